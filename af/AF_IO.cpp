@@ -1,0 +1,342 @@
+/* AF_IO.cpp: the chunked binary container: the 32-byte file start and its
+ * text chunk, chunk headers with back-patched lengths, short chunks, raw
+ * reads and writes with the running CRC-16.  Integers are little-endian on
+ * disk and are always written and read byte by byte. */
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "af_check.h"
+
+static const char kFileMagic[] = "3D Geometry File Format ";
+static const size_t kMagicLength = 24;
+static const size_t kFileStartLength = 32;
+
+/* The start chunk holds a few lines of text; anything far larger is not a
+ * start text, whatever the length word claims. */
+static const int32_t kMaxStartTextLength = 1 << 24;
+
+/* CRC-16 table of the polynomial 0x1021, most significant bit first. */
+struct CrcTable {
+  uint16_t t[256];
+  constexpr CrcTable() : t() {
+    for (int i = 0; i < 256; i++) {
+      uint16_t r = (uint16_t)(i << 8);
+      for (int b = 0; b < 8; b++)
+        r = (uint16_t)((r & 0x8000) ? ((r << 1) ^ 0x1021) : (r << 1));
+      t[i] = r;
+    }
+  }
+};
+static constexpr CrcTable s_crc;
+
+/* Feeds bytes through the (augmented-form) register. */
+uint16_t AF_UpdateCRC(uint16_t crc, size_t count, const unsigned char *data) {
+  for (size_t i = 0; i < count; i++)
+    crc = (uint16_t)(((crc << 8) & 0xFFFF) ^ data[i] ^ s_crc.t[crc >> 8]);
+  return crc;
+}
+
+void AF_AugmentCRC(uint16_t *crc) {
+  static const unsigned char zeros[2] = {0, 0};
+  *crc = AF_UpdateCRC(*crc, 2, zeros);
+}
+
+/* Returns 0 or AF_UNABLE_TO_WRITE. */
+int AF_Write(size_t count, const void *data, gooheader *header) {
+  if (count == 0) return 0;
+  if (fwrite(data, 1, count, header->file) != count) return AF_UNABLE_TO_WRITE;
+  if (header->crc_flag)
+    header->crc = AF_UpdateCRC(header->crc, count, static_cast<const unsigned char *>(data));
+  return 0;
+}
+
+/* Returns 0, AF_END_OF_FILE (a 4-byte request at the end of the file) or
+ * AF_UNABLE_TO_READ. */
+int AF_Read(size_t count, void *data, gooheader *header) {
+  if (count == 0) return 0;
+  const size_t got = fread(data, 1, count, header->file);
+  if (got != count) {
+    if (count == 4) {
+      unsigned char extra;
+      if (fread(&extra, 1, 1, header->file) != 1) return AF_END_OF_FILE;
+    }
+    return AF_UNABLE_TO_READ;
+  }
+  if (header->crc_flag)
+    header->crc = AF_UpdateCRC(header->crc, count, static_cast<unsigned char *>(data));
+  return 0;
+}
+
+static int WriteUint32(uint32_t v, gooheader *header) {
+  const unsigned char b[4] = {(unsigned char)(v & 0xFF), (unsigned char)((v >> 8) & 0xFF),
+                              (unsigned char)((v >> 16) & 0xFF), (unsigned char)(v >> 24)};
+  return AF_Write(4, b, header);
+}
+
+static int ReadUint32(uint32_t *v, gooheader *header) {
+  unsigned char b[4];
+  const int rc = AF_Read(4, b, header);
+  if (rc) return rc;
+  *v = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+  return 0;
+}
+
+int AF_ReadInt(int32_t *value, gooheader *header) {
+  uint32_t u;
+  const int rc = ReadUint32(&u, header);
+  if (rc) return rc;
+  *value = (int32_t)u;
+  return 0;
+}
+
+int AF_ReadArray(int count, void *data, gooheader *header) {
+  if (count < 1) return 0;
+  return AF_Read((size_t)count, data, header);
+}
+
+/* A 32-bit length, then the characters without terminator. */
+int AF_WriteString(const char *text, gooheader *header) {
+  const size_t n = text ? strlen(text) : 0;
+  if (n > (size_t)INT32_MAX) return AF_UNABLE_TO_WRITE;
+  int rc = WriteUint32((uint32_t)n, header);
+  if (rc || n == 0) return rc;
+  return AF_Write(n, text, header);
+}
+
+/* Returns 0 or AF_UNABLE_TO_SEEK. */
+int AF_Skip(long count, gooheader *header) {
+  if (count == 0) return 0;
+  if (fseek(header->file, count, SEEK_CUR) != 0) return AF_UNABLE_TO_SEEK;
+  return 0;
+}
+
+/* Writes the typecode and the length word (0 as the placeholder of a long
+ * chunk, the value of a short one).  Returns 0, AF_ILLEGAL_INPUT,
+ * AF_UNABLE_TO_WRITE or AF_UNABLE_TO_SEEK. */
+int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
+                       FILE *file) {
+  AF_CHECK(!(!header));
+  AF_CHECK(!(!file));
+  memset(header, 0, sizeof *header);
+  header->file = file;
+  int rc = WriteUint32(typecode, header);
+  if (rc) return rc;
+  const long pos = ftell(file);
+  if (pos < 4) return AF_UNABLE_TO_SEEK;
+  header->length_position = pos;
+  rc = WriteUint32((uint32_t)length, header);
+  if (rc) return rc;
+  header->typecode = typecode;
+  header->length = length;
+  return 0;
+}
+
+/* Back-patches the length word of a long chunk.  Returns 0,
+ * AF_UNABLE_TO_SEEK or AF_UNABLE_TO_WRITE (a chunk beyond 2 GiB). */
+int AF_EndWriteChunk(gooheader *header) {
+  const long end = ftell(header->file);
+  if (end < 0) return AF_UNABLE_TO_SEEK;
+  const long distance = end - header->length_position;
+  if (distance < 4) return AF_UNABLE_TO_SEEK;
+  const long length = distance - 4;
+  if (length > (long)INT32_MAX) return AF_UNABLE_TO_WRITE;
+  if (fseek(header->file, header->length_position, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
+  int rc = WriteUint32((uint32_t)length, header);
+  if (rc) return rc;
+  if (fseek(header->file, length, SEEK_CUR) != 0) return AF_UNABLE_TO_SEEK;
+  header->length = (int32_t)length;
+  return 0;
+}
+
+/* Reads typecode and length.  Returns 0, AF_ILLEGAL_INPUT, AF_END_OF_FILE or
+ * AF_UNABLE_TO_READ. */
+int AF_BeginReadChunk(gooheader *header, FILE *file) {
+  AF_CHECK(!(!header));
+  AF_CHECK(!(!file));
+  memset(header, 0, sizeof *header);
+  header->file = file;
+  uint32_t typecode, length;
+  int rc = ReadUint32(&typecode, header);
+  if (rc) return rc;
+  rc = ReadUint32(&length, header);
+  if (rc) return rc;
+  header->typecode = typecode;
+  header->length = (int32_t)length;
+  return 0;
+}
+
+/* Skips the data of a long chunk whose header was read.  Returns 0,
+ * AF_ILLEGAL_INPUT or AF_UNABLE_TO_SEEK. */
+int AF_SkipChunk(gooheader *gooheader) {
+  AF_CHECK(!(!gooheader));
+  AF_CHECK(!(!gooheader->file));
+  if (gooheader->typecode & 0x80000000u) return 0;
+  if (gooheader->length < 1) return AF_ILLEGAL_INPUT;
+  return AF_Skip(gooheader->length, gooheader);
+}
+
+int AF_BeginChunkCRC(gooheader *header) {
+  AF_CHECK(!(!header));
+  AF_CHECK(!(!header->file));
+  header->crc = 1;
+  header->crc_flag = 1;
+  return 0;
+}
+
+/* Stores the CRC high byte first.  Returns 0, AF_UNABLE_TO_WRITE,
+ * AF_CRC_FAILED or AF_ILLEGAL_INPUT. */
+int AF_WriteChunkCRC(gooheader *header) {
+  AF_CHECK(!(!header));
+  AF_CHECK(!(!header->file));
+  uint16_t crc = header->crc;
+  AF_AugmentCRC(&crc);
+  const unsigned char b[2] = {(unsigned char)(crc >> 8), (unsigned char)(crc & 0xFF)};
+  int rc = AF_Write(1, &b[0], header);
+  if (!rc) rc = AF_Write(1, &b[1], header);
+  if (rc) return rc;
+  return header->crc != 0 ? AF_CRC_FAILED : 0;
+}
+
+/* Reads the two CRC bytes; the register must end at 0.  Returns 0,
+ * AF_CRC_FAILED, a read code or AF_ILLEGAL_INPUT. */
+int AF_ReadChunkCRC(gooheader *header) {
+  AF_CHECK(!(!header));
+  AF_CHECK(!(!header->file));
+  unsigned char b[2];
+  const int rc = AF_Read(2, b, header);
+  if (rc) return rc;
+  return header->crc != 0 ? AF_CRC_FAILED : 0;
+}
+
+static int WriteText(const char *text, gooheader *header) {
+  return AF_Write(strlen(text), text, header);
+}
+
+/* Writes the 32-byte file start and the start chunk (typecode 1) with the
+ * time, units, build, interface, optional contact lines and notes.
+ * Returns 0, the first failing write's code, or AF_ILLEGAL_INPUT. */
+int AF_WriteFileStart(int units, const char *interface_text, const char *notes,
+                      int contact_flag, FILE *file) {
+  AF_CHECK(!(!file));
+  gooheader raw;
+  memset(&raw, 0, sizeof raw);
+  raw.file = file;
+  char start[kFileStartLength + 1];
+  snprintf(start, sizeof start, "%s%8d", kFileMagic, 1);
+  int rc = AF_Write(kFileStartLength, start, &raw);
+  if (rc) return rc;
+
+  gooheader h;
+  rc = AF_BeginWriteChunk(1, 0, &h, file);
+  if (rc) return rc;
+  char line[256];
+  int year, month, day, hour, minute, second;
+  if (!(rc = WriteText("\nLast modified: ", &h))) {
+    if (AF_GetCurrentTime(&year, &month, &day, &hour, &minute, &second) == 0) {
+      char date[64];
+      AF_FormatTime(year, month, day, hour, minute, second, date);
+      snprintf(line, sizeof line, "%4d%02d%02d.%02d%02d%02d UCT  %s\n", year, month,
+               day, hour, minute, second, date);
+      rc = WriteText(line, &h);
+    } else {
+      rc = WriteText("Not available\n", &h);
+    }
+  }
+  if (!rc) {
+    char unit_name[32] = "";
+    AF_GetUnitName(1, 0, units, unit_name);
+    snprintf(line, sizeof line, "Units:         %s\n", unit_name);
+    rc = WriteText(line, &h);
+  }
+  if (!rc) {
+    snprintf(line, sizeof line, "Preprocessor:  Alder Ford Geometry file IO (%s)\n", __DATE__);
+    rc = WriteText(line, &h);
+  }
+  if (!rc) rc = WriteText("Interface:     ", &h);
+  if (!rc)
+    rc = WriteText(interface_text && interface_text[0] ? interface_text : "Not available", &h);
+  if (!rc) rc = WriteText("\n", &h);
+  if (!rc && contact_flag)
+    rc = WriteText(
+        "  Zento Geometry Group\n"
+        "  Postal address: on request\n"
+        "  Fax: none\n"
+        "  E-mail: geometry@zento.invalid\n"
+        "  Web: https://zento.invalid/\n",
+        &h);
+  if (!rc && notes && notes[0]) {
+    rc = WriteText(notes, &h);
+    if (!rc) rc = WriteText("\n\n", &h);
+  }
+  if (rc) return rc;
+  return AF_EndWriteChunk(&h);
+}
+
+/* Bytes left in the file from the current position, or -1 when the stream
+ * cannot tell. */
+static long RemainingBytes(FILE *file) {
+  const long here = ftell(file);
+  if (here < 0 || fseek(file, 0, SEEK_END) != 0) return -1;
+  const long end = ftell(file);
+  if (fseek(file, here, SEEK_SET) != 0) return -1;
+  return end < here ? 0 : end - here;
+}
+
+/* Parses the version field: leading blanks, then a decimal integer. */
+static int ParseVersion(const char *field, size_t n, int *version) {
+  size_t i = 0;
+  while (i < n && field[i] == ' ') i++;
+  int negative = 0;
+  if (i < n && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
+  if (i >= n || field[i] < '0' || field[i] > '9') return -1;
+  long v = 0;
+  for (; i < n && field[i] >= '0' && field[i] <= '9'; i++) v = v * 10 + (field[i] - '0');
+  *version = (int)(negative ? -v : v);
+  return 0;
+}
+
+/* Checks the file start and the start chunk; passes the start text to the
+ * callback when given.  Returns 0 (positioned at the first chunk after the
+ * start chunk), AF_UNEXPECTED_VALUE, AF_OUT_OF_MEMORY, a read code or
+ * AF_ILLEGAL_INPUT. */
+int AF_ReadFileStart(int *version_number, AF_START_TEXT_CALLBACK callback,
+                     FILE *file) {
+  AF_CHECK(!(!file || !version_number));
+  *version_number = 0;
+  gooheader raw;
+  memset(&raw, 0, sizeof raw);
+  raw.file = file;
+  char start[kFileStartLength];
+  int rc = AF_Read(kFileStartLength, start, &raw);
+  if (rc) return rc;
+  if (memcmp(start, kFileMagic, kMagicLength) != 0) return AF_UNEXPECTED_VALUE;
+  int version = 0;
+  if (ParseVersion(start + kMagicLength, kFileStartLength - kMagicLength, &version) ||
+      version < 1)
+    return AF_UNEXPECTED_VALUE;
+  *version_number = version;
+
+  gooheader h;
+  rc = AF_BeginReadChunk(&h, file);
+  if (rc) return rc;
+  if (h.typecode != 1 || h.length < 0) return AF_UNEXPECTED_VALUE;
+  const long remaining = RemainingBytes(file);
+  if (h.length > kMaxStartTextLength || (remaining >= 0 && h.length > remaining))
+    return AF_UNEXPECTED_VALUE;
+  if (!callback) return AF_Skip(h.length, &h);
+  char *text = static_cast<char *>(malloc((size_t)h.length + 1));
+  if (!text) {
+    AF_REPORT_NO_MEMORY(text);
+    return AF_OUT_OF_MEMORY;
+  }
+  rc = AF_Read((size_t)h.length, text, &h);
+  if (rc) {
+    free(text);
+    return rc;
+  }
+  text[h.length] = 0;
+  callback(text);
+  free(text);
+  return 0;
+}

@@ -1,0 +1,445 @@
+/* NURB_EV.cpp: evaluation of NURBS curves: basis functions and their
+ * derivatives, the span evaluator with the rational quotient rule, the
+ * in-place de Boor step, unit tangents and span-to-Bezier conversion.
+ * Everything here is on the hot path: no allocation for orders up to 17. */
+#include <math.h>
+#include <string.h>
+
+#include "af_check.h"
+
+/* Orders up to this bound keep their basis triangles on the stack. */
+static const int kStackOrder = 17;
+
+double AF_EvBasisFunction(int degree, int i, const double *knot, double t) {
+  if (degree < 0) return 0.0;
+  const double a = knot[i - degree], b = knot[i + 1];
+  if (!(a <= t && t < b)) return 0.0;
+  if (degree == 0) return 1.0;
+  if (degree == 1) {
+    if (knot[i] <= t) return (b - t) / (b - knot[i]);
+    return (t - a) / (knot[i] - a);
+  }
+  if (degree == 2) {
+    const double u0 = knot[i - 2], u1 = knot[i - 1], u2 = knot[i], u3 = knot[i + 1];
+    if (t < u1) return (t - u0) * (t - u0) / ((u2 - u0) * (u1 - u0));
+    if (t < u2)
+      return (t - u0) * (u2 - t) / ((u2 - u0) * (u2 - u1)) +
+             (u3 - t) * (t - u1) / ((u3 - u1) * (u2 - u1));
+    return (u3 - t) * (u3 - t) / ((u3 - u1) * (u3 - u2));
+  }
+  /* Cox-de Boor on degree-1; a zero knot difference makes its term 0. */
+  double r = 0.0;
+  const double d0 = knot[i] - a;
+  if (d0 != 0.0) r += (t - a) / d0 * AF_EvBasisFunction(degree - 1, i - 1, knot, t);
+  const double d1 = b - knot[i - degree + 1];
+  if (d1 != 0.0)
+    r += (b - t) / d1 * AF_EvBasisFunction(degree - 1, i, knot, t);
+  return r;
+}
+
+/* Basis triangle of one span: row r holds the degree order-1-r functions in
+ * columns r..order-1; row 0 the full-degree values. */
+int AF_EvNurbBasis(int order, const double *knot, double t, double *N) {
+  const int p = order - 1;
+  if (knot[order - 2] == knot[order - 1]) {
+    memset(N, 0, (size_t)order * order * sizeof(double));
+    return 0;
+  }
+  AF_ScratchArray<double, 2 * kStackOrder> diff(2 * (size_t)order);
+  if (!diff.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbBasis: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *left = diff.data(), *right = diff.data() + order;
+  for (int j = 1; j <= p; j++) {
+    left[j] = t - knot[p - j];
+    right[j] = knot[p - 1 + j] - t;
+  }
+  N[(size_t)p * order + p] = 1.0;
+  for (int d = 1; d <= p; d++) {
+    const double *prev = N + (size_t)(p - d + 1) * order + (p - d + 1);
+    double *cur = N + (size_t)(p - d) * order + (p - d);
+    double saved = 0.0;
+    for (int r = 0; r < d; r++) {
+      const double temp = prev[r] / (right[r + 1] + left[d - r]);
+      cur[r] = saved + right[r + 1] * temp;
+      saved = left[d - r] * temp;
+    }
+    cur[d] = saved;
+  }
+  return 0;
+}
+
+/* Turns the basis triangle into derivatives 0..der_count of the full-degree
+ * functions: row k holds the k-th derivatives.  Each derivative is the
+ * combination of degree order-1-k values with coefficients built from the
+ * reciprocal knot differences; terms of functions that vanish on the span
+ * are skipped, so the knots outside the window are never read. */
+int AF_EvNurbBasisDer(int order, const double *knot, int der_count, double *N) {
+  const int p = order - 1;
+  if (der_count > p) der_count = p;
+  if (der_count < 1) return 0;
+  if (knot[order - 2] == knot[order - 1]) {
+    memset(N, 0, (size_t)order * order * sizeof(double));
+    return 0;
+  }
+  /* inv[k*order + c]: reciprocal of the knot difference of the degree
+   * p-k+1 function in column c, for c = k..p. */
+  AF_ScratchArray<double, 2 * kStackOrder * (kStackOrder + 1)> work(
+      2 * (size_t)order * order + 2 * (size_t)order);
+  if (!work.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbBasisDer: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *inv = work.data();
+  double *D = inv + (size_t)order * order;
+  double *a_prev = D + (size_t)order * order;
+  double *a_cur = a_prev + order;
+  for (int k = 1; k <= der_count; k++) {
+    const int e = p - k + 1;
+    for (int c = k; c <= p; c++) {
+      const double d = knot[c - 1 + e] - knot[c - 1];
+      inv[(size_t)k * order + c] = d != 0.0 ? 1.0 / d : 0.0;
+    }
+  }
+  for (int j = 0; j <= p; j++) {
+    a_prev[0] = 1.0;
+    for (int k = 1; k <= der_count; k++) {
+      const double *ik = inv + (size_t)k * order;
+      const double *row = N + (size_t)k * order;
+      double sum = 0.0;
+      for (int m = 0; m <= k; m++) {
+        const int c = j + m;
+        double a = 0.0;
+        if (c >= k && c <= p) {
+          const double hi = m < k ? a_prev[m] : 0.0;
+          const double lo = m > 0 ? a_prev[m - 1] : 0.0;
+          a = (hi - lo) * ik[c];
+          sum += a * row[c];
+        }
+        a_cur[m] = a;
+      }
+      D[(size_t)k * order + j] = sum;
+      double *t = a_prev;
+      a_prev = a_cur;
+      a_cur = t;
+    }
+  }
+  double factor = 1.0;
+  for (int k = 1; k <= der_count; k++) {
+    factor *= (double)(order - k);
+    for (int j = 0; j <= p; j++)
+      N[(size_t)k * order + j] = D[(size_t)k * order + j] * factor;
+  }
+  return 0;
+}
+
+/* Rational quotient rule in place on der_count+1 homogeneous vectors.
+ * Returns 0, or -1 when the weight of v[0] is zero (nothing changed). */
+int AF_EvQuotientRule(int dim, int der_count, double *v) {
+  const int cvdim = dim + 1;
+  const double w = v[dim];
+  if (w == 0.0) return -1;
+  const double r = 1.0 / w;
+  const int n = (der_count + 1) * cvdim;
+  for (int i = 0; i < n; i++) v[i] *= r;
+  if (der_count >= 1) {
+    const double w1 = v[cvdim + dim];
+    double *v1 = v + cvdim;
+    for (int d = 0; d < dim; d++) v1[d] -= w1 * v[d];
+  }
+  if (der_count >= 2) {
+    const double w1 = v[cvdim + dim], w2 = v[2 * cvdim + dim];
+    double *v2 = v + 2 * cvdim;
+    for (int d = 0; d < dim; d++) v2[d] -= 2.0 * w1 * v[cvdim + d] + w2 * v[d];
+  }
+  for (int k = 3; k <= der_count; k++) {
+    double *vk = v + (size_t)k * cvdim;
+    for (int j = 0; j < k; j++) {
+      const double c = AF_Binomial(j, k - j) * v[(size_t)(k - j) * cvdim + dim];
+      const double *vj = v + (size_t)j * cvdim;
+      for (int d = 0; d < dim; d++) vk[d] -= c * vj[d];
+    }
+  }
+  return 0;
+}
+
+/* Point and derivatives 0..der_count on one span from its order vertices and
+ * 2*order-2 knots.  Returns 0, -1 for a zero weight (outputs undivided), or
+ * AF_OUT_OF_MEMORY for a huge order or dimension whose scratch failed. */
+int AF_EvNurbSpanDer(int dim, int is_rat, int order, const double *cv,
+                     const double *knot, double t, int der_count, double **P) {
+  const int cvdim = dim + is_rat;
+  const int nd = der_count < order - 1 ? der_count : order - 1;
+  AF_ScratchArray<double, kStackOrder * kStackOrder> tri((size_t)order * order);
+  if (!tri.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbSpanDer: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *N = tri.data();
+  int rc = AF_EvNurbBasis(order, knot, t, N);
+  if (rc) return rc;
+  if (nd > 0 && (rc = AF_EvNurbBasisDer(order, knot, nd, N)) != 0) return rc;
+
+  if (!is_rat) {
+    for (int k = 0; k <= nd; k++) {
+      double *out = P[k];
+      if (!out) continue;
+      const double *row = N + (size_t)k * order;
+      if (dim == 3) {
+        double x = 0.0, y = 0.0, z = 0.0;
+        for (int j = 0; j < order; j++) {
+          const double b = row[j];
+          const double *c = cv + (size_t)j * 3;
+          x += b * c[0];
+          y += b * c[1];
+          z += b * c[2];
+        }
+        out[0] = x;
+        out[1] = y;
+        out[2] = z;
+      } else {
+        for (int d = 0; d < dim; d++) out[d] = 0.0;
+        for (int j = 0; j < order; j++) {
+          const double b = row[j];
+          const double *c = cv + (size_t)j * cvdim;
+          for (int d = 0; d < dim; d++) out[d] += b * c[d];
+        }
+      }
+    }
+    for (int k = order; k <= der_count; k++)
+      if (P[k])
+        for (int d = 0; d < dim; d++) P[k][d] = 0.0;
+    return 0;
+  }
+
+  /* Rational: homogeneous derivatives, then the quotient rule. */
+  AF_ScratchArray<double, 4 * kStackOrder> hbuf((size_t)(der_count + 1) * cvdim);
+  if (!hbuf.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbSpanDer: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *H = hbuf.data();
+  memset(H, 0, (size_t)(der_count + 1) * cvdim * sizeof(double));
+  for (int k = 0; k <= nd; k++) {
+    const double *row = N + (size_t)k * order;
+    double *h = H + (size_t)k * cvdim;
+    for (int j = 0; j < order; j++) {
+      const double b = row[j];
+      const double *c = cv + (size_t)j * cvdim;
+      for (int d = 0; d < cvdim; d++) h[d] += b * c[d];
+    }
+  }
+  rc = 0;
+  if (der_count == 0) {
+    const double w = H[dim];
+    if (w == 0.0)
+      rc = -1;
+    else
+      for (int d = 0; d < dim; d++) H[d] /= w;
+  } else {
+    rc = AF_EvQuotientRule(dim, der_count, H);
+  }
+  for (int k = 0; k <= der_count; k++)
+    if (P[k]) memcpy(P[k], H + (size_t)k * cvdim, (size_t)dim * sizeof(double));
+  return rc;
+}
+
+/* Core evaluator: point and derivatives at t, side >= 0 the right-hand limit
+ * at a knot, side < 0 the left-hand one.  Returns the span index used (pass
+ * it back as the next hint) or a negative value on failure.  Trusts its
+ * record. */
+int AF_EvNurbDer(const AF_NURB *pNurb, int hint, double t, int der_count,
+                 int side, double **P) {
+  const int order = pNurb->order;
+  const double *knot = pNurb->knot;
+  int s = 0;
+  AF_GetKnotSpan(order, pNurb->cv_count, knot, t, side, hint, &s);
+  const double *k = knot + s;
+  const double *cv = pNurb->cv + (size_t)s * (pNurb->dim + pNurb->is_rat);
+  int rc;
+  if (k[0] == k[order - 2] && k[order - 1] == k[2 * order - 3] &&
+      k[order - 2] < k[order - 1])
+    rc = AF_EvBezierDer(pNurb->dim, pNurb->is_rat, order, cv, k[order - 2],
+                        k[order - 1], t, der_count, P);
+  else
+    rc = AF_EvNurbSpanDer(pNurb->dim, pNurb->is_rat, order, cv, k, t, der_count, P);
+  return rc ? rc : s;
+}
+
+int AF_EvNurbPoint(const AF_NURB *pNurb, int hint, double t, double *P) {
+  double *out[1] = {P};
+  return AF_EvNurbDer(pNurb, hint, t, 0, 1, out);
+}
+
+int AF_EvNurb1Der(const AF_NURB *pNurb, int hint, double t, int side,
+                  double *P, double *D1) {
+  double *out[2] = {P, D1};
+  return AF_EvNurbDer(pNurb, hint, t, 1, side, out);
+}
+
+int AF_EvNurb2Der(const AF_NURB *pNurb, int hint, double t, int side,
+                  double *P, double *D1, double *D2) {
+  double *out[3] = {P, D1, D2};
+  return AF_EvNurbDer(pNurb, hint, t, 2, side, out);
+}
+
+/* Point at the domain start.  Returns 0, AF_ILLEGAL_INPUT or the
+ * evaluator's negative result. */
+int AF_EvNurbStart(const AF_NURB *nurb, double *P) {
+  AF_CHECK(!(!nurb || !nurb->knot || nurb->order < 2));
+  const int rc = AF_EvNurbPoint(nurb, 0, nurb->knot[nurb->order - 2], P);
+  return rc < 0 ? rc : 0;
+}
+
+/* Point at the domain end.  Returns 0, AF_ILLEGAL_INPUT or the evaluator's
+ * negative result. */
+int AF_EvNurbEnd(const AF_NURB *nurb, double *P) {
+  AF_CHECK(!(!nurb || !nurb->knot || nurb->cv_count < 2));
+  double *out[1] = {P};
+  const int rc = AF_EvNurbDer(nurb, nurb->cv_count - nurb->order,
+                              nurb->knot[nurb->cv_count - 1], 0, -1, out);
+  return rc < 0 ? rc : 0;
+}
+
+/* In-place de Boor step on one span window.  side >= 0 clamps the left end
+ * at t (cv[0] becomes the point at t), side < 0 the right end (cv[order-1]).
+ * side 2 / -2 state that all right / left knots equal end_knot.  Returns 0,
+ * -1 for an empty span, AF_OUT_OF_MEMORY for a huge order. */
+int AF_EvdeBoor(int cv_dim, int order, double *cv, const double *knot,
+                int side, double end_knot, double t) {
+  const int p = order - 1;
+  const double k_lo = (side == -2) ? end_knot : knot[order - 2];
+  const double k_hi = (side == 2) ? end_knot : knot[order - 1];
+  if (k_lo == k_hi) {
+    AF_Error(__FILE__, __LINE__, "AF_EvdeBoor: knots[degree-1] == knots[degree]");
+    return -1;
+  }
+  if (p < 1) return 0;
+  if (side >= 0) {
+    if (t == knot[order - 2] && t == knot[0]) return 0;
+    const int short_form = (side == 2) || knot[order - 1] == knot[2 * order - 3];
+    AF_ScratchArray<double, 16> diff(short_form ? 0 : (size_t)p);
+    if (!diff.ok()) {
+      AF_Error(__FILE__, __LINE__, "AF_EvdeBoor: out of memory");
+      return AF_OUT_OF_MEMORY;
+    }
+    double *right = diff.data();
+    if (!short_form)
+      for (int j = 0; j < p; j++) right[j] = knot[p + j] - t;
+    for (int L = 1; L <= p; L++) {
+      for (int j = 0; j <= p - L; j++) {
+        const double kl = knot[j + L - 1];
+        double a;
+        if (short_form)
+          a = (k_hi - t) / (k_hi - kl);
+        else
+          a = right[j] / (knot[p + j] - kl);
+        double *c0 = cv + (size_t)j * cv_dim, *c1 = c0 + cv_dim;
+        for (int d = 0; d < cv_dim; d++) c0[d] = a * c0[d] + (1.0 - a) * c1[d];
+      }
+    }
+  } else {
+    if (t == knot[order - 1] && t == knot[2 * order - 3]) return 0;
+    const int short_form = (side == -2) || knot[0] == knot[order - 2];
+    AF_ScratchArray<double, 16> diff(short_form ? 0 : (size_t)p);
+    if (!diff.ok()) {
+      AF_Error(__FILE__, __LINE__, "AF_EvdeBoor: out of memory");
+      return AF_OUT_OF_MEMORY;
+    }
+    double *left = diff.data();
+    if (!short_form)
+      for (int j = 0; j < p; j++) left[j] = t - knot[j];
+    for (int L = 1; L <= p; L++) {
+      for (int i = p; i >= L; i--) {
+        const double kr = knot[i + p - L];
+        double a; /* weight of vertex i */
+        if (short_form)
+          a = (t - k_lo) / (kr - k_lo);
+        else
+          a = left[i - 1] / (kr - knot[i - 1]);
+        double *c1 = cv + (size_t)i * cv_dim, *c0 = c1 - cv_dim;
+        for (int d = 0; d < cv_dim; d++) c1[d] = a * c1[d] + (1.0 - a) * c0[d];
+      }
+    }
+  }
+  return 0;
+}
+
+/* Turns one span's vertices into the Bezier vertices of [t0,t1]. */
+int AF_ConvertSpanToBezier(int cv_dim, int order, double *cv,
+                           const double *knot, double t0, double t1) {
+  int rc = AF_EvdeBoor(cv_dim, order, cv, knot, 1, 0.0, t0);
+  if (rc) return rc;
+  return AF_EvdeBoor(cv_dim, order, cv, knot, -2, t0, t1);
+}
+
+/* Point and unit tangent; where D1 vanishes the tangent comes from the
+ * Bezier piece at t.  Returns the span index, -3 when no direction exists,
+ * or the evaluator's negative result. */
+int AF_EvNurbUnitTangent(const AF_NURB *pNurb, int hint, double t, int side,
+                         double *P, double *T) {
+  const int dim = pNurb->dim;
+  AF_ScratchArray<double, 16> d1buf((size_t)dim);
+  if (!d1buf.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbUnitTangent: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *D1 = d1buf.data();
+  const int s = AF_EvNurb1Der(pNurb, hint, t, side, P, D1);
+  if (s < 0) return s;
+  const double len = AF_VectorLength(dim, D1);
+  if (len > 0.0) {
+    for (int d = 0; d < dim; d++) T[d] = D1[d] / len;
+    return s;
+  }
+  const int order = pNurb->order;
+  if (order <= 2) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbUnitTangent has zero length UnitTangent");
+    return -3;
+  }
+  const int cvdim = dim + pNurb->is_rat;
+  AF_ScratchArray<double, 4 * kStackOrder> bez((size_t)order * cvdim);
+  if (!bez.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbUnitTangent: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *b = bez.data();
+  memcpy(b, pNurb->cv + (size_t)s * cvdim, (size_t)order * cvdim * sizeof(double));
+  const double *k = pNurb->knot + s;
+  const double k0 = k[order - 2], k1 = k[order - 1];
+  const int starts_at_t = (0.5 * (k0 + k1) >= t);
+  int rc;
+  const double *q0, *q2;
+  if (starts_at_t) {
+    rc = AF_EvdeBoor(cvdim, order, b, k, 1, 0.0, t);
+    if (!rc) rc = AF_EvdeBoor(cvdim, order, b, k, -2, t, k1);
+    q0 = b;
+    q2 = b + 2 * cvdim;
+  } else {
+    rc = AF_EvdeBoor(cvdim, order, b, k, -1, 0.0, t);
+    if (!rc) rc = AF_EvdeBoor(cvdim, order, b, k, 2, t, k0);
+    q0 = b + (size_t)(order - 3) * cvdim;
+    q2 = b + (size_t)(order - 1) * cvdim;
+  }
+  double v[64];
+  double *vec = dim <= 64 ? v : T;
+  int ok = (rc == 0);
+  if (ok) {
+    double w0 = 1.0, w2 = 1.0;
+    if (pNurb->is_rat) {
+      w0 = q0[dim];
+      w2 = q2[dim];
+      ok = (w0 != 0.0 && w2 != 0.0);
+    }
+    if (ok)
+      for (int d = 0; d < dim; d++) vec[d] = q2[d] / w2 - q0[d] / w0;
+  }
+  const double l2 = ok ? AF_VectorLength(dim, vec) : 0.0;
+  if (!(l2 > 0.0)) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbUnitTangent has zero length UnitTangent");
+    return -3;
+  }
+  for (int d = 0; d < dim; d++) T[d] = vec[d] / l2;
+  return s;
+}

@@ -1,0 +1,332 @@
+/* af.h: public face of the in-house NURBS library: records, status codes
+ * and the prototypes of every library routine.  The library holds no state
+ * beyond its error counters; every record belongs to its caller.
+ * It calls nothing of the application except through the hooks declared here. */
+#ifndef AF_AF_H
+#define AF_AF_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+
+/* ------------------------------------------------------------------------
+ * Status codes
+ * ------------------------------------------------------------------------ */
+#define AF_SUCCESS 0
+#define AF_FAILURE (-32100)
+#define AF_ILLEGAL_INPUT (-32101)
+#define AF_CANCEL (-32102)
+#define AF_OUT_OF_MEMORY (-32103)
+#define AF_ILLEGAL_KNOTS (-32110)
+#define AF_ILLEGAL_CVS (-32111)
+#define AF_ILLEGAL_NURB (-32112)
+#define AF_UNABLE_TO_WRITE (-32130)
+#define AF_UNABLE_TO_READ (-32131)
+#define AF_UNABLE_TO_SEEK (-32132)
+#define AF_END_OF_FILE (-32133)
+#define AF_CRC_FAILED (-32134)
+#define AF_UNEXPECTED_VALUE (-32135)
+#define AF_NOT_ASCII_FILE (-32136)
+#define AF_NOT_SUPPORTED (-32137)
+
+/* Relative tolerances used throughout the library. AF_SQRT_EPSILON is the
+ * decimal constant as written, not a computed square root. */
+#define AF_EPSILON 2.220446049250313e-16
+#define AF_SQRT_EPSILON 1.490116119385e-08
+
+/* Angle unit codes carried by callers' parameter records. */
+#define AF_ANGLE_DEGREES 1
+#define AF_ANGLE_GRADS 2
+
+/* ------------------------------------------------------------------------
+ * Records
+ * ------------------------------------------------------------------------ */
+
+/* NURBS curve.  cv: cv_count vertices of dim+is_rat doubles (homogeneous,
+ * weight last); knot: order+cv_count-2 values; domain
+ * [knot[order-2], knot[cv_count-1]]. */
+typedef struct AF_NURB {
+  int dim;
+  int is_rat;
+  int order;
+  int cv_count;
+  double *cv;
+  double *knot;
+} AF_NURB;
+
+/* Tensor-product NURBS surface; index 0 is u, 1 is v.  Control point (i,j)
+ * starts at element (i*cv_count[1]+j)*(dim+is_rat). */
+typedef struct AF_NURB_SRF {
+  int dim;
+  int is_rat;
+  int order[2];
+  int cv_count[2];
+  double *knot[2];
+  double *cv;
+  int reserved; /* copied with the record, cleared by the constructors */
+} AF_NURB_SRF;
+
+/* Bezier piece on [0,1]: order vertices of dim+is_rat doubles. */
+typedef struct AF_BEZIER {
+  int dim;
+  int is_rat;
+  int order;
+  double *cv;
+} AF_BEZIER;
+
+/* Chunk header record of the chunked file layer; one per chunk being
+ * written or read, owned by the caller. */
+typedef struct gooheader {
+  uint32_t typecode;
+  int32_t length;
+  long length_position; /* file offset of the chunk's length word (writer) */
+  FILE *file;
+  int crc_flag;
+  uint16_t crc;
+} gooheader;
+
+/* The math library's exception record as the math-error hook receives it. */
+typedef struct AF_MATH_EXCEPTION {
+  int type;         /* 1 domain .. 6 partial loss of significance */
+  const char *name; /* failing function's name */
+  double arg1;
+  double arg2;
+  double retval; /* the result the failing function will return */
+} AF_MATH_EXCEPTION;
+
+#define AF_MATH_DOMAIN 1
+#define AF_MATH_SING 2
+#define AF_MATH_OVERFLOW 3
+#define AF_MATH_UNDERFLOW 4
+#define AF_MATH_TLOSS 5
+#define AF_MATH_PLOSS 6
+
+/* ========================================================================
+ * Return codes, argument checks and error counters (AF_ERR)
+ * ======================================================================== */
+void AF_Error(const char *file, int line, const char *message, ...);
+void AF_Warning(const char *file, int line, const char *message, ...);
+int AF_CheckCancel(void);
+void AF_CountMathError(const char *type_text, const char *function_name);
+uint32_t AF_GetMathErrorCount(void);
+uint32_t AF_GetFloatSignalCount(void);
+uint32_t AF_GetErrorCount(void);
+uint32_t AF_GetWarningCount(void);
+int AF_MathErrorHandler(AF_MATH_EXCEPTION *exception_record);
+
+/* Thin wrappers that apply the math-error repairs where glibc has no
+ * matherr-style hook: they detect the failing cases themselves. */
+double AF_Sqrt(double x);
+double AF_Pow(double x, double y);
+double AF_Atan2(double y, double x);
+double AF_Log(double x);
+double AF_Log10(double x);
+
+/* Message observer: receives every AF_Error (is_warning 0) and AF_Warning
+ * (is_warning 1) report with its unformatted arguments.  Null by default;
+ * tests install one to see the exact texts. */
+typedef void (*AF_MESSAGE_OBSERVER)(int is_warning, const char *file, int line,
+                                    const char *message, va_list args);
+AF_MESSAGE_OBSERVER AF_SetMessageObserver(AF_MESSAGE_OBSERVER observer);
+
+/* Console print hook: the few routines that print (the banded solver's
+ * self-check) go through it.  The default prints nothing; the application
+ * installs its console print. */
+typedef int (*AF_PRINT_HOOK)(const char *format, va_list args);
+AF_PRINT_HOOK AF_SetPrintHook(AF_PRINT_HOOK hook);
+int AF_Print(const char *format, ...);
+
+/* ========================================================================
+ * NURBS curve record, knot vectors and domains (NURB, KNOT, BINOM)
+ * ======================================================================== */
+void AF_InitNurb(int dim, int is_rat, int order, int cv_count, double *cv,
+                 double *knot, AF_NURB *pNurb);
+int AF_CopyNurb(const AF_NURB *source, AF_NURB *destination);
+int AF_AllocateStructArray(int count, size_t struct_size, int zero_flag,
+                           void ***papStructure);
+int AF_AllocateNurbArray(int count, int zero_flag, AF_NURB ***papNurb);
+void AF_FreeNurbArray(int count, AF_NURB ***papNurb);
+
+int AF_GetKnotDomain(int order, int cv_count, const double *knot, double *t0,
+                     double *t1);
+int AF_GetNurbDomain(const AF_NURB *pNurb, double *t0, double *t1);
+int AF_SetKnotDomain(double t0, double t1, int order, int cv_count,
+                     double *knot);
+int AF_SetNurbDomain(double t0, double t1, AF_NURB *pNurb);
+
+int AF_FindArrayInterval(const double *a, int count, double t);
+int AF_GetKnotSpan(int order, int cv_count, const double *knot, double t,
+                   int side, int hint, int *span_index);
+int AF_GetKnotMultiplicity(int count, const double *knot, int index);
+int AF_CountIncreases(const double *a, int count);
+int AF_GetKnotSpanCount(int order, int cv_count, const double *knot);
+int AF_GetKnotTolerance(int order, int cv_count, const double *aKnot,
+                        double *pTolerance);
+
+int AF_IsPeriodicKnotVector(int order, int cv_count, const double *aKnot);
+int AF_IsPeriodicCvList(int cv_dim, int order, int cv_count, const double *cv);
+int AF_IsNurbClosed(const AF_NURB *pNurb);
+int AF_MakePeriodicKnots(int order, int cv_count, double *aKnot);
+int AF_MakePeriodicCvs(int cv_dim, int order, int cv_count, double *cv);
+
+double AF_Binomial(int i, int j);
+int AF_TransposeMatrix(int row_count, int column_count, size_t element_size,
+                       const void *pSource, void *pDestination);
+
+/* ========================================================================
+ * Vector math, matrices and angle units (MATH)
+ * ======================================================================== */
+double **AF_AllocateMatrix(int row_count, int column_count);
+void AF_FreeMatrix(double ***matrix_addr);
+double AF_DistanceSquared(int dim, const double *P, const double *Q);
+double AF_VectorLengthSquared(int dim, const double *V);
+double AF_VectorLength(int dim, const double *V);
+double AF_Distance(int dim, const double *P, const double *Q);
+double AF_CentreToChordMidpoint(int dim, const double *Centre,
+                                const double *P0, const double *P1);
+int AF_UnitVector(int dim, const double *V, double *U);
+double AF_DotProduct(int dim, const double *A, const double *B);
+double AF_DotDifference(int dim, const double *V, const double *P,
+                        const double *Q);
+int AF_CrossProduct(const double *A, const double *B, double *Out,
+                    double *sine);
+void AF_MinCoords(int dim, const double *A, const double *B, double *Out);
+void AF_MaxCoords(int dim, const double *A, const double *B, double *Out);
+int AF_PointsCoincide(int dim, const double *P, const double *Q,
+                      double tolerance_squared);
+int AF_PointsNearlyEqual(int dim, const double *P, const double *Q);
+int AF_ReversePoints(int dim, int count, double *P);
+int AF_LengthPolygon(int dim, int is_rat, int count, const double *P,
+                     int stride, double *length);
+int AF_GetPolygonArea2d(int count, int dim, int is_rat, int stride,
+                        const double *P, double *area);
+int AF_GetGrevilleAbscissae(int order, int cv_count, const double *knot,
+                            int cv0, int cv1, double *g);
+void AF_GetBoxRangeAlongVector(const double *P, const double *V,
+                               const double *A, const double *B, double *min,
+                               double *max);
+int AF_PointToBoxDistances(int dim, const double *P, const double *BoxMin,
+                           const double *BoxMax, double *nearest,
+                           double *farthest);
+int AF_IsGramSingular(double E, double F, double G, double *determinant);
+int AF_EvSingularNormal(int quadrant, const double *Su, const double *Sv,
+                        const double *Suu, const double *Suv,
+                        const double *Svv, double *N);
+int AF_EvCurvature(int dim, const double *D1, const double *D2, double *T,
+                   double *K);
+int AF_CurvatureToSecondDer(int dim, const double *D1, const double *K,
+                            double *D2);
+int AF_BezierCv1FromDer(int dim, int order, const double *P0,
+                        const double *D1, double *P1);
+int AF_BezierCv2FromDer(int dim, int order, const double *P0,
+                        const double *P1, const double *D2, double *P2);
+int AF_SetBezierEndCurvature(int dim, int order, const double *P0,
+                             const double *P1, const double *K, double *P2);
+void AF_IdentityMatrix(int n, double *M);
+int AF_PowerToBezierMatrix(int degree, double M[4][4]);
+int AF_ProjectPointToPlane(const double plane[4], const double *P,
+                           double *Out);
+double AF_DegreesToRadians(double angle);
+double AF_GradiansToRadians(double angle);
+
+/* ========================================================================
+ * NURBS curve evaluation (NURB_EV)
+ * ======================================================================== */
+double AF_EvBasisFunction(int degree, int i, const double *knot, double t);
+int AF_EvNurbBasis(int order, const double *knot, double t, double *N);
+int AF_EvNurbBasisDer(int order, const double *knot, int der_count, double *N);
+int AF_EvNurbSpanDer(int dim, int is_rat, int order, const double *cv,
+                     const double *knot, double t, int der_count, double **P);
+int AF_EvNurbDer(const AF_NURB *pNurb, int hint, double t, int der_count,
+                 int side, double **P);
+int AF_EvNurbPoint(const AF_NURB *pNurb, int hint, double t, double *P);
+int AF_EvNurb1Der(const AF_NURB *pNurb, int hint, double t, int side,
+                  double *P, double *D1);
+int AF_EvNurb2Der(const AF_NURB *pNurb, int hint, double t, int side,
+                  double *P, double *D1, double *D2);
+int AF_EvNurbStart(const AF_NURB *nurb, double *P);
+int AF_EvNurbEnd(const AF_NURB *nurb, double *P);
+int AF_EvNurbUnitTangent(const AF_NURB *pNurb, int hint, double t, int side,
+                         double *P, double *T);
+int AF_EvQuotientRule(int dim, int der_count, double *v);
+int AF_EvdeBoor(int cv_dim, int order, double *cv, const double *knot,
+                int side, double end_knot, double t);
+int AF_ConvertSpanToBezier(int cv_dim, int order, double *cv,
+                           const double *knot, double t0, double t1);
+
+/* ========================================================================
+ * Bezier records and evaluation (BEZ_EV, BEZ)
+ * ======================================================================== */
+int AF_CopyBezier(const AF_BEZIER *source, AF_BEZIER *destination);
+int AF_EvBezierDer(int dim, int is_rat, int order, const double *cv, double a,
+                   double b, double t, int der_count, double **P);
+int AF_EvBezier(const AF_BEZIER *pBez, double t, double *Point);
+int AF_EvBezierStart(const AF_BEZIER *pBez, double *Point);
+int AF_EvBezierEnd(const AF_BEZIER *pBez, double *Point);
+int AF_EvBezier1Der(const AF_BEZIER *pBez, double t, double *Point,
+                    double *D1);
+int AF_EvBezier2Der(const AF_BEZIER *pBez, double t, double *Point,
+                    double *D1, double *D2);
+int AF_EvBezierUnitTangent(const AF_BEZIER *pBez, double t, double *Point,
+                           double *Tangent);
+int AF_EvPolynomialPoint(int dim, int is_rat, int order, const double *cv,
+                         double t, double *Point);
+int AF_EvPolynomial1Der(int dim, int is_rat, int order, const double *cv,
+                        double t, double *Point, double *Der);
+void AF_BezierToPolynomial(int cvdim, int order, double *cv);
+int AF_TrimBezier(double t, int side, int cvdim, int order, double *pBezCV);
+void AF_TrimBezierCvs(int cvdim, int order, int side, double *cv, int stride,
+                      double t);
+int AF_SplitBezierCvs(int cvdim, int order, const double *cv, double t,
+                      double *left, double *right);
+void AF_IncreaseBezierDegree(int cvdim, int order, const double *cv,
+                             double *new_cv);
+int AF_ChangeBezierOrder(int cvdim, int order, double *aBezCV, int new_order);
+int AF_ChangeBezierDim(int dim, int is_rat, int order, double *aBezCV,
+                       int new_dim);
+void AF_AddUnitWeights(int dim, int count, double *cv);
+int AF_ReweightBezier(int cvdim, int order, double *cv, int i0, double w0,
+                      int i1, double w1);
+void AF_ScaleBezierByPowers(double c, int cvdim, int order, double *cv);
+int AF_IsBezierMonotoneAlongChord(const AF_BEZIER *pBez);
+int AF_FixBezierZeroWeight(int dim, int order, double *rows);
+
+/* ========================================================================
+ * Chunked file layer with CRC-16 (AF_IO)
+ * ======================================================================== */
+typedef void (*AF_START_TEXT_CALLBACK)(const char *text);
+
+int AF_Write(size_t count, const void *data, gooheader *header);
+int AF_Read(size_t count, void *data, gooheader *header);
+int AF_ReadInt(int32_t *value, gooheader *header);
+int AF_ReadArray(int count, void *data, gooheader *header);
+int AF_WriteString(const char *text, gooheader *header);
+int AF_Skip(long count, gooheader *header);
+int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
+                       FILE *file);
+int AF_EndWriteChunk(gooheader *header);
+int AF_BeginReadChunk(gooheader *header, FILE *file);
+int AF_SkipChunk(gooheader *gooheader);
+int AF_BeginChunkCRC(gooheader *header);
+int AF_WriteChunkCRC(gooheader *header);
+void AF_AugmentCRC(uint16_t *crc);
+uint16_t AF_UpdateCRC(uint16_t crc, size_t count, const unsigned char *data);
+int AF_ReadChunkCRC(gooheader *header);
+int AF_WriteFileStart(int units, const char *interface_text, const char *notes,
+                      int contact_flag, FILE *file);
+int AF_ReadFileStart(int *version_number, AF_START_TEXT_CALLBACK callback,
+                     FILE *file);
+
+/* ========================================================================
+ * Return-code names, units and times (AFI)
+ * ======================================================================== */
+const char *AF_ReturnCodeName(int code);
+int AF_GetCurrentTime(int *year, int *month, int *day, int *hour, int *minute,
+                      int *second);
+int AF_FormatTime(int year, int month, int date, int hour, int minute,
+                  int second, char *sTime);
+int AF_GetUnitName(int capitalised, int singular, int unit_code,
+                   char *sUnitName);
+
+#endif /* AF_AF_H */

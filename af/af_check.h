@@ -1,0 +1,56 @@
+/* af_check.h: the library's internal argument-check and report helpers.
+ * Every check report quotes its condition exactly as written in the source,
+ * so the condition is written once and stringised here.  Not installed. */
+#ifndef AF_AF_CHECK_H
+#define AF_AF_CHECK_H
+
+#include <stdlib.h>
+
+#include "af.h"
+
+/* True when the condition fails; the failure is then reported as
+ * "ILLEGAL INPUT: (<condition>) failed" with this file and line. */
+#define AF_CHECK_FAILS(...)                                                    \
+  (!(__VA_ARGS__) &&                                                           \
+   (AF_Error(__FILE__, __LINE__, "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"),  \
+    1))
+
+/* Check a condition and return AF_ILLEGAL_INPUT at once when it fails. */
+#define AF_CHECK(...)                                                          \
+  do {                                                                         \
+    if (AF_CHECK_FAILS(__VA_ARGS__)) return AF_ILLEGAL_INPUT;                  \
+  } while (0)
+
+/* The curve record validity rule, quoted by most curve routines, with the
+ * record named pNurb or pN. */
+#define AF_CHECK_NURB(pNurb)                                                   \
+  AF_CHECK(pNurb&&pNurb->knot&&pNurb->cv&&pNurb->dim>0 &&pNurb->is_rat>=0&&pNurb->is_rat<=1&&pNurb->order>=2&&pNurb->cv_count>=pNurb->order)
+
+/* Report a failed allocation as "OUT_OF_MEMORY: <expression> = NULL". */
+#define AF_REPORT_NO_MEMORY(expr)                                              \
+  AF_Error(__FILE__, __LINE__, "OUT_OF_MEMORY: " #expr " = NULL")
+
+/* Stack buffer with a heap fallback above a fixed bound.  The common case
+ * allocates nothing; ok() is false when the heap refused. */
+template <typename T, size_t N>
+struct AF_ScratchArray {
+  T stack[N];
+  T *heap = nullptr;
+  T *ptr;
+  explicit AF_ScratchArray(size_t n) {
+    if (n <= N) {
+      ptr = stack;
+    } else {
+      heap = static_cast<T *>(malloc(n * sizeof(T)));
+      ptr = heap;
+    }
+  }
+  ~AF_ScratchArray() { free(heap); }
+  AF_ScratchArray(const AF_ScratchArray &) = delete;
+  AF_ScratchArray &operator=(const AF_ScratchArray &) = delete;
+  bool ok() const { return ptr != nullptr; }
+  T *data() { return ptr; }
+  T &operator[](size_t i) { return ptr[i]; }
+};
+
+#endif /* AF_AF_CHECK_H */
