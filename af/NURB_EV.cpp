@@ -37,8 +37,35 @@ double AF_EvBasisFunction(int degree, int i, const double *knot, double t) {
   return r;
 }
 
+/* Derivative rows of the full-degree basis functions from the values of the
+ * lower degrees.  V(d) points at the d+1 values of the degree-d functions
+ * and inv(d) at the d reciprocal knot differences of level d (the same
+ * denominators the value recurrence divides by), so no further division is
+ * needed: D^k N^e_r = e (D^{k-1}N^{e-1}_{r-1} inv_e[r-1] - D^{k-1}N^{e-1}_r inv_e[r]).
+ * Row k of D (order values) receives the k-th derivatives, k = 1..nd. */
+template <typename VALUES, typename RECIPROCALS>
+static inline void DerivativeRows(int order, int nd, VALUES V, RECIPROCALS inv,
+                                  double *D) {
+  const int p = order - 1;
+  double W[kStackOrder + 1];
+  for (int k = 1; k <= nd; k++) {
+    const double *v = V(p - k);
+    for (int r = 0; r <= p - k; r++) W[r] = v[r];
+    for (int e = p - k + 1; e <= p; e++) {
+      const double *iv = inv(e);
+      const double fe = (double)e;
+      W[e] = fe * W[e - 1] * iv[e - 1];
+      for (int r = e - 1; r >= 1; r--) W[r] = fe * (W[r - 1] * iv[r - 1] - W[r] * iv[r]);
+      W[0] = -fe * W[0] * iv[0];
+    }
+    double *row = D + (size_t)k * order;
+    for (int r = 0; r <= p; r++) row[r] = W[r];
+  }
+}
+
 /* Basis triangle of one span: row r holds the degree order-1-r functions in
- * columns r..order-1; row 0 the full-degree values. */
+ * columns r..order-1; row 0 the full-degree values.  Returns 0, or
+ * AF_OUT_OF_MEMORY when a huge order needs scratch the heap refused. */
 int AF_EvNurbBasis(int order, const double *knot, double t, double *N) {
   const int p = order - 1;
   if (knot[order - 2] == knot[order - 1]) {
@@ -71,10 +98,8 @@ int AF_EvNurbBasis(int order, const double *knot, double t, double *N) {
 }
 
 /* Turns the basis triangle into derivatives 0..der_count of the full-degree
- * functions: row k holds the k-th derivatives.  Each derivative is the
- * combination of degree order-1-k values with coefficients built from the
- * reciprocal knot differences; terms of functions that vanish on the span
- * are skipped, so the knots outside the window are never read. */
+ * functions in place: row k then holds the k-th derivatives.  Returns 0, or
+ * AF_OUT_OF_MEMORY for a huge order whose scratch the heap refused. */
 int AF_EvNurbBasisDer(int order, const double *knot, int der_count, double *N) {
   const int p = order - 1;
   if (der_count > p) der_count = p;
@@ -83,55 +108,124 @@ int AF_EvNurbBasisDer(int order, const double *knot, int der_count, double *N) {
     memset(N, 0, (size_t)order * order * sizeof(double));
     return 0;
   }
-  /* inv[k*order + c]: reciprocal of the knot difference of the degree
-   * p-k+1 function in column c, for c = k..p. */
-  AF_ScratchArray<double, 2 * kStackOrder * (kStackOrder + 1)> work(
-      2 * (size_t)order * order + 2 * (size_t)order);
-  if (!work.ok()) {
-    AF_Error(__FILE__, __LINE__, "AF_EvNurbBasisDer: out of memory");
-    return AF_OUT_OF_MEMORY;
-  }
-  double *inv = work.data();
-  double *D = inv + (size_t)order * order;
-  double *a_prev = D + (size_t)order * order;
-  double *a_cur = a_prev + order;
-  for (int k = 1; k <= der_count; k++) {
-    const int e = p - k + 1;
-    for (int c = k; c <= p; c++) {
-      const double d = knot[c - 1 + e] - knot[c - 1];
-      inv[(size_t)k * order + c] = d != 0.0 ? 1.0 / d : 0.0;
+  if (order > kStackOrder) {
+    /* Beyond the stack bound: the same recurrence on heap rows. */
+    const size_t n = (size_t)order * order;
+    double *work = static_cast<double *>(malloc((2 * n + 2 * (size_t)order) * sizeof(double)));
+    if (!work) {
+      AF_Error(__FILE__, __LINE__, "AF_EvNurbBasisDer: out of memory");
+      return AF_OUT_OF_MEMORY;
     }
-  }
-  for (int j = 0; j <= p; j++) {
-    a_prev[0] = 1.0;
-    for (int k = 1; k <= der_count; k++) {
-      const double *ik = inv + (size_t)k * order;
-      const double *row = N + (size_t)k * order;
-      double sum = 0.0;
-      for (int m = 0; m <= k; m++) {
-        const int c = j + m;
-        double a = 0.0;
-        if (c >= k && c <= p) {
-          const double hi = m < k ? a_prev[m] : 0.0;
-          const double lo = m > 0 ? a_prev[m - 1] : 0.0;
-          a = (hi - lo) * ik[c];
-          sum += a * row[c];
-        }
-        a_cur[m] = a;
+    double *inv = work, *D = work + n, *W = D + n;
+    for (int e = 1; e <= p; e++)
+      for (int r = 0; r < e; r++) {
+        const double d = knot[p + r] - knot[p - e + r];
+        inv[(size_t)e * order + r] = d != 0.0 ? 1.0 / d : 0.0;
       }
-      D[(size_t)k * order + j] = sum;
-      double *t = a_prev;
-      a_prev = a_cur;
-      a_cur = t;
+    for (int k = 1; k <= der_count; k++) {
+      const double *v = N + (size_t)k * order + k;
+      for (int r = 0; r <= p - k; r++) W[r] = v[r];
+      for (int e = p - k + 1; e <= p; e++) {
+        const double *iv = inv + (size_t)e * order;
+        const double fe = (double)e;
+        W[e] = fe * W[e - 1] * iv[e - 1];
+        for (int r = e - 1; r >= 1; r--) W[r] = fe * (W[r - 1] * iv[r - 1] - W[r] * iv[r]);
+        W[0] = -fe * W[0] * iv[0];
+      }
+      for (int r = 0; r <= p; r++) D[(size_t)k * order + r] = W[r];
     }
+    for (int k = 1; k <= der_count; k++)
+      memcpy(N + (size_t)k * order, D + (size_t)k * order, (size_t)order * sizeof(double));
+    free(work);
+    return 0;
   }
-  double factor = 1.0;
-  for (int k = 1; k <= der_count; k++) {
-    factor *= (double)(order - k);
-    for (int j = 0; j <= p; j++)
-      N[(size_t)k * order + j] = D[(size_t)k * order + j] * factor;
-  }
+  double inv[kStackOrder][kStackOrder];
+  double D[kStackOrder * kStackOrder];
+  for (int e = 1; e <= p; e++)
+    for (int r = 0; r < e; r++) {
+      const double d = knot[p + r] - knot[p - e + r];
+      inv[e][r] = d != 0.0 ? 1.0 / d : 0.0;
+    }
+  DerivativeRows(
+      order, der_count,
+      [&](int d) -> const double * { return N + (size_t)(p - d) * order + (p - d); },
+      [&](int e) -> const double * { return inv[e]; }, D);
+  for (int k = 1; k <= der_count; k++)
+    memcpy(N + (size_t)k * order, D + (size_t)k * order, (size_t)order * sizeof(double));
   return 0;
+}
+
+/* Values and derivatives 0..nd of the full-degree basis functions of one
+ * non-empty span, row k of D holding the k-th derivatives.  The value
+ * recurrence keeps its reciprocals for the derivatives.  ORD > 0 fixes the
+ * order at compile time so the common orders run fully unrolled. */
+template <int ORD, bool HIGH = true>
+static inline __attribute__((always_inline)) void FusedBasisDer(int order_rt, const double *knot, double t, int nd,
+                                 double *D) {
+  const int order = ORD > 0 ? ORD : order_rt;
+  const int p = order - 1;
+  constexpr int M = ORD > 0 ? ORD : kStackOrder;
+  if (ORD == 0 && (order < 2 || order > kStackOrder)) return;
+  double left[M], right[M];
+  double V[M][M];
+  double inv[M][M];
+#pragma GCC unroll 16
+  for (int j = 1; j <= p; j++) {
+    left[j] = t - knot[p - j];
+    right[j] = knot[p - 1 + j] - t;
+  }
+  V[0][0] = 1.0;
+#pragma GCC unroll 16
+  for (int d = 1; d < p; d++) {
+    double saved = 0.0;
+#pragma GCC unroll 16
+    for (int r = 0; r < d; r++) {
+      const double iv = 1.0 / (right[r + 1] + left[d - r]);
+      if (HIGH) inv[d][r] = iv;
+      const double temp = V[d - 1][r] * iv;
+      V[d][r] = saved + right[r + 1] * temp;
+      saved = left[d - r] * temp;
+    }
+    V[d][d] = saved;
+  }
+  /* Last level: the quotients V[p-1][r] * inv give the values and, by
+   * difference, the first derivatives. */
+  double temp[M];
+#pragma GCC unroll 16
+  for (int r = 0; r < p; r++) {
+    const double iv = 1.0 / (right[r + 1] + left[p - r]);
+    if (HIGH) inv[p][r] = iv;
+    temp[r] = V[p - 1][r] * iv;
+  }
+  D[0] = right[1] * temp[0];
+#pragma GCC unroll 16
+  for (int r = 1; r < p; r++) D[r] = left[p - r + 1] * temp[r - 1] + right[r + 1] * temp[r];
+  D[p] = left[1] * temp[p - 1];
+  if (nd < 1) return;
+  double *D1 = D + order;
+  const double fp = (double)p;
+  D1[0] = -fp * temp[0];
+#pragma GCC unroll 16
+  for (int r = 1; r < p; r++) D1[r] = fp * (temp[r - 1] - temp[r]);
+  D1[p] = fp * temp[p - 1];
+  if (!HIGH || nd < 2) return;
+  for (int r = 0; r <= p; r++) V[p][r] = D[r];
+  /* Rows 2..nd; DerivativeRows rewrites row 1 with the same values. */
+  DerivativeRows(
+      order, nd, [&](int d) -> const double * { return V[d]; },
+      [&](int e) -> const double * { return inv[e]; }, D);
+}
+
+/* Dispatch to the unrolled orders. */
+static void SpanBasisDer(int order, const double *knot, double t, int nd, double *D) {
+  switch (order) {
+    case 2: FusedBasisDer<2>(2, knot, t, nd, D); break;
+    case 3: FusedBasisDer<3>(3, knot, t, nd, D); break;
+    case 4: FusedBasisDer<4>(4, knot, t, nd, D); break;
+    case 5: FusedBasisDer<5>(5, knot, t, nd, D); break;
+    case 6: FusedBasisDer<6>(6, knot, t, nd, D); break;
+    default: FusedBasisDer<0>(order, knot, t, nd, D); break;
+  }
 }
 
 /* Rational quotient rule in place on der_count+1 homogeneous vectors.
@@ -164,22 +258,81 @@ int AF_EvQuotientRule(int dim, int der_count, double *v) {
   return 0;
 }
 
+/* Sums basis rows against vertices for the common non-rational cases with
+ * the order and dimension fixed at compile time. */
+template <int ORD, int DIM>
+static inline void SumRows(const double *N, int nd, const double *cv, double **P) {
+  for (int k = 0; k <= nd; k++) {
+    double *out = P[k];
+    if (!out) continue;
+    const double *row = N + k * ORD;
+    double acc[DIM];
+#pragma GCC unroll 4
+    for (int d = 0; d < DIM; d++) acc[d] = row[0] * cv[d];
+#pragma GCC unroll 16
+    for (int j = 1; j < ORD; j++)
+#pragma GCC unroll 4
+      for (int d = 0; d < DIM; d++) acc[d] += row[j] * cv[j * DIM + d];
+#pragma GCC unroll 4
+    for (int d = 0; d < DIM; d++) out[d] = acc[d];
+  }
+}
+
+template <int ORD, int DIM>
+static inline __attribute__((always_inline)) int FastSpanDer(const double *cv, const double *knot, double t, int der_count,
+                       double **P) {
+  const int nd = der_count < ORD - 1 ? der_count : ORD - 1;
+  double N[ORD * ORD];
+  if (knot[ORD - 2] == knot[ORD - 1])
+    for (int i = 0; i < (nd + 1) * ORD; i++) N[i] = 0.0;
+  else if (nd < 2)
+    FusedBasisDer<ORD, false>(ORD, knot, t, nd, N);
+  else
+    FusedBasisDer<ORD, true>(ORD, knot, t, nd, N);
+  SumRows<ORD, DIM>(N, nd, cv, P);
+  for (int k = ORD; k <= der_count; k++)
+    if (P[k])
+      for (int d = 0; d < DIM; d++) P[k][d] = 0.0;
+  return 0;
+}
+
 /* Point and derivatives 0..der_count on one span from its order vertices and
  * 2*order-2 knots.  Returns 0, -1 for a zero weight (outputs undivided), or
  * AF_OUT_OF_MEMORY for a huge order or dimension whose scratch failed. */
 int AF_EvNurbSpanDer(int dim, int is_rat, int order, const double *cv,
                      const double *knot, double t, int der_count, double **P) {
+  if (!is_rat && (dim == 2 || dim == 3) && order >= 2 && order <= 6) {
+    switch (order * 4 + dim) {
+      case 2 * 4 + 2: return FastSpanDer<2, 2>(cv, knot, t, der_count, P);
+      case 2 * 4 + 3: return FastSpanDer<2, 3>(cv, knot, t, der_count, P);
+      case 3 * 4 + 2: return FastSpanDer<3, 2>(cv, knot, t, der_count, P);
+      case 3 * 4 + 3: return FastSpanDer<3, 3>(cv, knot, t, der_count, P);
+      case 4 * 4 + 2: return FastSpanDer<4, 2>(cv, knot, t, der_count, P);
+      case 4 * 4 + 3: return FastSpanDer<4, 3>(cv, knot, t, der_count, P);
+      case 5 * 4 + 2: return FastSpanDer<5, 2>(cv, knot, t, der_count, P);
+      case 5 * 4 + 3: return FastSpanDer<5, 3>(cv, knot, t, der_count, P);
+      case 6 * 4 + 2: return FastSpanDer<6, 2>(cv, knot, t, der_count, P);
+      case 6 * 4 + 3: return FastSpanDer<6, 3>(cv, knot, t, der_count, P);
+    }
+  }
   const int cvdim = dim + is_rat;
   const int nd = der_count < order - 1 ? der_count : order - 1;
-  AF_ScratchArray<double, kStackOrder * kStackOrder> tri((size_t)order * order);
-  if (!tri.ok()) {
+  double stack_tri[kStackOrder * kStackOrder];
+  AF_ScratchArray<double, 1> heap_tri(order > kStackOrder ? (size_t)order * order : 0);
+  double *N = order > kStackOrder ? heap_tri.data() : stack_tri;
+  if (!N) {
     AF_Error(__FILE__, __LINE__, "AF_EvNurbSpanDer: out of memory");
     return AF_OUT_OF_MEMORY;
   }
-  double *N = tri.data();
-  int rc = AF_EvNurbBasis(order, knot, t, N);
-  if (rc) return rc;
-  if (nd > 0 && (rc = AF_EvNurbBasisDer(order, knot, nd, N)) != 0) return rc;
+  int rc;
+  if (knot[order - 2] == knot[order - 1]) {
+    memset(N, 0, (size_t)(nd + 1) * order * sizeof(double));
+  } else if (order <= kStackOrder) {
+    SpanBasisDer(order, knot, t, nd, N);
+  } else {
+    if ((rc = AF_EvNurbBasis(order, knot, t, N)) != 0) return rc;
+    if (nd > 0 && (rc = AF_EvNurbBasisDer(order, knot, nd, N)) != 0) return rc;
+  }
 
   if (!is_rat) {
     for (int k = 0; k <= nd; k++) {
@@ -251,19 +404,32 @@ int AF_EvNurbSpanDer(int dim, int is_rat, int order, const double *cv,
  * record. */
 int AF_EvNurbDer(const AF_NURB *pNurb, int hint, double t, int der_count,
                  int side, double **P) {
-  const int order = pNurb->order;
+  const int order = pNurb->order, dim = pNurb->dim, is_rat = pNurb->is_rat;
   const double *knot = pNurb->knot;
-  int s = 0;
-  AF_GetKnotSpan(order, pNurb->cv_count, knot, t, side, hint, &s);
+  /* A walk along the curve mostly stays in the hinted span or moves to the
+   * next one; a t strictly inside a non-empty span has that span whatever
+   * the side, so the full search is needed only elsewhere. */
+  const double *dk = knot + order - 2;
+  const int last_span = pNurb->cv_count - order;
+  int s;
+  if (hint >= 0 && hint <= last_span && dk[hint] < t && t < dk[hint + 1])
+    s = hint;
+  else if (hint >= 0 && hint < last_span && dk[hint + 1] < t && t < dk[hint + 2])
+    s = hint + 1;
+  else
+    AF_GetKnotSpan(order, pNurb->cv_count, knot, t, side, hint, &s);
   const double *k = knot + s;
-  const double *cv = pNurb->cv + (size_t)s * (pNurb->dim + pNurb->is_rat);
+  const double *cv = pNurb->cv + (size_t)s * (dim + is_rat);
   int rc;
   if (k[0] == k[order - 2] && k[order - 1] == k[2 * order - 3] &&
       k[order - 2] < k[order - 1])
-    rc = AF_EvBezierDer(pNurb->dim, pNurb->is_rat, order, cv, k[order - 2],
-                        k[order - 1], t, der_count, P);
+    rc = AF_EvBezierDer(dim, is_rat, order, cv, k[order - 2], k[order - 1], t, der_count, P);
+  else if (!is_rat && order == 4 && dim == 3)
+    rc = FastSpanDer<4, 3>(cv, k, t, der_count, P);
+  else if (!is_rat && order == 4 && dim == 2)
+    rc = FastSpanDer<4, 2>(cv, k, t, der_count, P);
   else
-    rc = AF_EvNurbSpanDer(pNurb->dim, pNurb->is_rat, order, cv, k, t, der_count, P);
+    rc = AF_EvNurbSpanDer(dim, is_rat, order, cv, k, t, der_count, P);
   return rc ? rc : s;
 }
 

@@ -45,7 +45,9 @@ struct AF_ScratchArray {
       ptr = heap;
     }
   }
-  ~AF_ScratchArray() { free(heap); }
+  ~AF_ScratchArray() {
+    if (heap) free(heap);
+  }
   AF_ScratchArray(const AF_ScratchArray &) = delete;
   AF_ScratchArray &operator=(const AF_ScratchArray &) = delete;
   bool ok() const { return ptr != nullptr; }
