@@ -166,7 +166,7 @@ static inline __attribute__((always_inline)) void FusedBasisDer(int order_rt, co
   const int p = order - 1;
   constexpr int M = ORD > 0 ? ORD : kStackOrder;
   if (ORD == 0 && (order < 2 || order > kStackOrder)) return;
-  double left[M], right[M];
+  double left[M] = {}, right[M] = {};
   double V[M][M];
   double inv[M][M];
 #pragma GCC unroll 16
