@@ -393,24 +393,102 @@ int AF_GetUnitName(int capitalised, int singular, int unit_code,
  * NURBS curve editing
  * ======================================================================== */
 /* [EDIT begin] */
+/* Routines that add vertices or knots take grow flags: nonzero makes the
+ * routine reallocate that array of the record itself, zero means the
+ * caller has already given it room for the result. */
+int AF_ReverseKnots(int order, int cv_count, double *aKnot);
+int AF_ReverseNurb(AF_NURB *pNurb);
+void AF_ClampNurbEnd(int side, AF_NURB *pNurb);
+int AF_ChangeNurbDim(AF_NURB *pNurb, int grow_flag, int dim);
+int AF_MakeNurbRational(AF_NURB *pNurb, int grow_flag);
+int AF_GetRaisedKnotCount(const AF_NURB *pNurb, int degree);
+int AF_ExtendNurb(int method, double distance, int side, int grow_cv,
+                  int grow_knot, AF_NURB *pNurb);
+int AF_GetNextNurbKink(const AF_NURB *pNurb, double t0, double t1,
+                       double cos_tolerance);
+int AF_GetNurbKinks(const AF_NURB *pNurb, double t0, double t1,
+                    double cos_tolerance, int *kinks);
 /* [EDIT end] */
 
 /* ========================================================================
  * Knot insertion
  * ======================================================================== */
 /* [KNOT_INSERT begin] */
+int AF_AddNurbKnotBohm(int cv_dim, int order, double *cv, double *knot,
+                       double t);
+int AF_AddNurbKnot(AF_NURB *pNurb, int grow_cv, int grow_knot,
+                   int t_multiplicity, double t);
 /* [KNOT_INSERT end] */
 
 /* ========================================================================
  * Curve trimming, closed-curve seams and Bezier span walks
  * ======================================================================== */
 /* [TRIM begin] */
+/* Span flags passed to a homogeneous span callback. */
+#define AF_SPAN_FIRST 1 /* the first span passed */
+#define AF_SPAN_LAST 2  /* the span that ends at the domain end */
+
+/* Receives one non-empty span as order homogeneous points (x, y, z, w). */
+typedef int (*AF_HOMOGENEOUS_SPAN_CALLBACK)(void *user, int flags, double t0,
+                                            double t1, int order,
+                                            const double *piece);
+/* Receives the Bezier form of the curve on [a, b]. */
+typedef int (*AF_BEZIER_SPAN_CALLBACK)(void *user, const AF_NURB *pNurb,
+                                       double a, double b,
+                                       const AF_BEZIER *pBezier);
+
+int AF_TrimNurb(double t, int side, AF_NURB *pNurb);
+int AF_SetClosedNurbStart(double t, double tolerance, int grow_cv,
+                          int grow_knot, AF_NURB *pNurb);
+int AF_ForEachHomogeneousBezierSpan(const AF_NURB *pNurb, void *user,
+                                    AF_HOMOGENEOUS_SPAN_CALLBACK callback);
+int AF_VisitNurbBezierSpans(const AF_NURB *pNurb, double t0, double t1,
+                            int monotone, void *user,
+                            AF_BEZIER_SPAN_CALLBACK callback);
+int AF_SplitBezierUntilMonotone(int depth, const AF_BEZIER *pBezier, double a,
+                                double b, const AF_NURB *pNurb, void *user,
+                                AF_BEZIER_SPAN_CALLBACK callback);
 /* [TRIM end] */
 
 /* ========================================================================
  * Adaptive polyline output of curves
  * ======================================================================== */
 /* [CURVE_OUT begin] */
+/* Polyline callbacks: a nonzero result stops the tessellation and becomes
+ * its result.  The start point has the curve's own dim coordinates, the
+ * segment ends have three. */
+typedef int (*AF_TESS_POINT_CALLBACK)(void *user, double t,
+                                      const double *point);
+typedef int (*AF_TESS_END_CALLBACK)(void *user);
+
+#define AF_TESS_CAPACITY 256 /* homogeneous points in the work array */
+
+/* One tessellation in progress; lives on the caller's stack.  The
+ * tolerances are kept squared. */
+typedef struct AF_TESS_CONTEXT {
+  double short_chord2;        /* a chord this short is one segment */
+  double long_chord2;         /* a chord longer than this is always split */
+  double deviation2;          /* allowed distance of the middle from the chord */
+  double relative_deviation2; /* allowed ratio of that distance to the chord */
+  int max_depth;              /* subdivision depth at which splitting stops */
+  int capacity;               /* points the work array holds */
+  double work[AF_TESS_CAPACITY][4];
+  void *user;
+  AF_TESS_POINT_CALLBACK start;
+  AF_TESS_POINT_CALLBACK segment;
+  AF_TESS_END_CALLBACK end;
+} AF_TESS_CONTEXT;
+
+int AF_TessellateNurb(const AF_NURB *pNurb, double short_chord,
+                      double long_chord, double deviation,
+                      double relative_deviation, int max_depth, void *user,
+                      AF_TESS_POINT_CALLBACK start,
+                      AF_TESS_POINT_CALLBACK segment,
+                      AF_TESS_END_CALLBACK end);
+int AF_TessellateSpan(void *context, int flags, double t0, double t1,
+                      int order, const double *piece);
+int AF_SubdivideDisplaySpan(double t0, double t1, AF_TESS_CONTEXT *context,
+                            int order, int depth, int src, int dst);
 /* [CURVE_OUT end] */
 
 /* ========================================================================

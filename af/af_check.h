@@ -15,10 +15,15 @@
    (AF_Error(__FILE__, __LINE__, "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"),  \
     1))
 
-/* Check a condition and return AF_ILLEGAL_INPUT at once when it fails. */
+/* Check a condition and return AF_ILLEGAL_INPUT at once when it fails.  It
+ * stringises the condition itself: handing it on to AF_CHECK_FAILS would
+ * macro-expand it first and quote NULL as the compiler's __null. */
 #define AF_CHECK(...)                                                          \
   do {                                                                         \
-    if (AF_CHECK_FAILS(__VA_ARGS__)) return AF_ILLEGAL_INPUT;                  \
+    if (!(__VA_ARGS__)) {                                                      \
+      AF_Error(__FILE__, __LINE__, "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"); \
+      return AF_ILLEGAL_INPUT;                                                 \
+    }                                                                          \
   } while (0)
 
 /* The curve record validity rule, quoted by most curve routines, with the
