@@ -351,6 +351,45 @@ int AF_GetUnitName(int capitalised, int singular, int unit_code,
  * Transforms
  * ======================================================================== */
 /* [XFORM begin] */
+/* 4 x 4 transform acting on column vectors: a point (x, y, z) is taken as
+ * (x, y, z, 1) and multiplied from the left, the translation sits in column
+ * 3 and the product A B applies B first.  Rows are stored one after another:
+ * xform[row][column]. */
+typedef double AF_XFORM[4][4];
+
+int AF_IsIdentityXform(const AF_XFORM xform);
+int AF_IsZeroXform(const AF_XFORM xform);
+int AF_IdentityXform(AF_XFORM xform);
+int AF_MultiplyXform(const AF_XFORM A, const AF_XFORM B, AF_XFORM Product);
+int AF_InvertXform(const AF_XFORM xform, AF_XFORM inverse);
+int AF_Invert3x3Matrix(const double *M, double *inverse);
+
+int AF_TranslationXform(const double *Delta, AF_XFORM xform);
+int AF_RotationXform(const double *Axis, const double *Center, double sine,
+                     double cosine, AF_XFORM xform);
+int AF_ScaleXform(double scale, const double *Center, AF_XFORM xform);
+int AF_GetNonuniformScaleXform(double s0, const double *Dir0, double s1,
+                               const double *Dir1, double s2,
+                               const double *Dir2, const double *Base,
+                               AF_XFORM xform);
+int AF_GetSkewProjectionXform(const double *PlaneEqn, const double *Vector,
+                              AF_XFORM xform);
+
+int AF_Xform3DPoint(const AF_XFORM xform, const double *pPoint0,
+                    double *pPoint1);
+int AF_XformPointPair(const AF_XFORM xform, const double *pPoint0,
+                      double *pPoint1);
+int AF_Xform3DVector(const AF_XFORM xform, const double *pVector0,
+                     double *pVector1);
+int AF_XformPoints(const AF_XFORM xform, int dim, int is_rat, int count,
+                   int stride0, const double *pPoint0, int stride1,
+                   double *pPoint1);
+int AF_TranslatePoints(const double *Delta, int dim, int is_rat, int count,
+                       double *Points);
+
+int AF_XformBezier(const AF_XFORM xform, AF_BEZIER *pBez);
+int AF_XformNurb(const AF_XFORM xform, AF_NURB *pNurb);
+int AF_XformNurbSrf(const AF_XFORM xform, AF_NURB_SRF *pNurbSrf);
 /* [XFORM end] */
 
 /* ========================================================================
