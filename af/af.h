@@ -396,6 +396,38 @@ int AF_XformNurbSrf(const AF_XFORM xform, AF_NURB_SRF *pNurbSrf);
  * Circles and arcs
  * ======================================================================== */
 /* [CIRCLE begin] */
+/* Circular arc given by points: it runs counter-clockwise about normal from
+ * start_point through midpoint (halfway along it) to end_point; dim (2 or 3)
+ * says how many coordinates of each point are used. */
+typedef struct AF_ARC {
+  double center[3];
+  double normal[3];
+  double start_point[3];
+  double midpoint[3];
+  double end_point[3];
+  int dim;
+} AF_ARC;
+
+int AF_QuadraticNurbEllipse(int dim, const double *Center, const double *Axis0,
+                            const double *Axis1, AF_NURB *pNurb);
+int AF_Quadratic3dNurbArc(int dim, const double *pNormal,
+                          const double *pCenter, double radius,
+                          const double *pStart, const double *pMidpoint,
+                          const double *pEnd, double angle, AF_NURB *pNurb);
+int AF_ArcCvsFromFrame(const double *pNormal, const double *pCenter,
+                       double radius, const double *pStart,
+                       const double *pMidpoint, const double *pEnd,
+                       double angle, AF_NURB *pNurb);
+int AF_ArcToNurb(const AF_ARC *pArc, AF_NURB *pNurb);
+double AF_ArcSweepAngle(int dim, const double *A, const double *B,
+                        const double *Centre);
+int AF_ArcCenterFromChord(const double *P0, const double *P1, double k,
+                          double *Center);
+int AF_ArcMidPoint2d(const double *P0, const double *P1, const double *Centre,
+                     double *Out);
+int AF_CircleFrom3Points(const double *P0, const double *P1,
+                         const double *Centre, const double *Normal,
+                         double *Out);
 /* [CIRCLE end] */
 
 /* ========================================================================
