@@ -436,3 +436,48 @@ int AF_XformNurbSrf(const AF_XFORM xform, AF_NURB_SRF *pNurbSrf) {
   }
   return 0;
 }
+
+/* Primitive solids: the placement becomes xform x placement; nothing else
+ * of the record changes.  Each returns 0, 1 for the zero transform, or
+ * AF_ILLEGAL_INPUT. */
+static int PremultiplyPlacement(const AF_XFORM xform, AF_XFORM placement) {
+  if (AF_IsIdentityXform(xform)) return 0;
+  if (AF_IsZeroXform(xform)) return 1;
+  return AF_MultiplyXform(xform, placement, placement);
+}
+
+int AF_XformBlock(const AF_XFORM xform, AF_BLOCK *pBlock) {
+  AF_CHECK(!(!xform));
+  AF_CHECK(!(!pBlock));
+  return PremultiplyPlacement(xform, pBlock->placement);
+}
+
+int AF_XformWedge(const AF_XFORM xform, AF_WEDGE *pWedge) {
+  AF_CHECK(!(!xform));
+  AF_CHECK(!(!pWedge));
+  return PremultiplyPlacement(xform, pWedge->placement);
+}
+
+int AF_XformSphere(const AF_XFORM xform, AF_SPHERE *pSphere) {
+  AF_CHECK(!(!xform));
+  AF_CHECK(!(!pSphere));
+  return PremultiplyPlacement(xform, pSphere->placement);
+}
+
+int AF_XformTorus(const AF_XFORM xform, AF_TORUS *pTorus) {
+  AF_CHECK(!(!xform));
+  AF_CHECK(!(!pTorus));
+  return PremultiplyPlacement(xform, pTorus->placement);
+}
+
+int AF_XformFrustrum(const AF_XFORM xform, AF_FRUSTRUM *pFrustrum) {
+  AF_CHECK(!(!xform));
+  AF_CHECK(!(!pFrustrum));
+  return PremultiplyPlacement(xform, pFrustrum->placement);
+}
+
+int AF_XformSlab(const AF_XFORM xform, AF_SLAB *pSlab) {
+  AF_CHECK(!(!xform));
+  AF_CHECK(!(!pSlab));
+  return PremultiplyPlacement(xform, pSlab->placement);
+}

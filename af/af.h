@@ -434,6 +434,98 @@ int AF_CircleFrom3Points(const double *P0, const double *P1,
  * Polycurve and primitive solid records, bounding boxes
  * ======================================================================== */
 /* [POLYCRV_BOX begin] */
+/* 2D polycurve: points[0] starts the curve and each segment consumes the
+ * points after the current one by its type code: 0 line (its end), 1
+ * circular arc (centre, midpoint, end), 2 / 3 full circle counter-clockwise /
+ * clockwise about the next point (the centre), 4 rational quadratic piece,
+ * 0x80 and above a non-rational piece of degree code - 0x7f; 5 to 0x7f are
+ * illegal.  The capacities size the arrays that AF_CreatePolycrv makes. */
+typedef struct AF_POLYCRV {
+  double value[3]; /* not read or written by the polycurve routines */
+  int segment_count;
+  int point_count;
+  int type_capacity;
+  int point_capacity;
+  double *points;              /* (x, y) pairs */
+  unsigned char *segment_type; /* one code per segment */
+} AF_POLYCRV;
+
+/* Primitive solids.  Each begins with its placement, which maps the
+ * primitive's own coordinates to model coordinates; angles are radians and
+ * equal start and end angles mean a full circle. */
+typedef struct AF_BLOCK {
+  AF_XFORM placement;
+  double corner[8][3]; /* bottom face in order, then top corner i+4 above i */
+} AF_BLOCK;
+
+typedef struct AF_WEDGE {
+  AF_XFORM placement;
+  double corner[6][3]; /* bottom triangle, then top corner i+3 above i */
+} AF_WEDGE;
+
+typedef struct AF_SPHERE {
+  AF_XFORM placement;
+  double radius; /* centred at the origin */
+  double start_longitude;
+  double end_longitude;
+  double start_latitude; /* latitudes from the xy-plane */
+  double end_latitude;
+} AF_SPHERE;
+
+typedef struct AF_TORUS {
+  AF_XFORM placement; /* axis along z through the origin */
+  double maj_radius;
+  double min_radius;
+  double start_angle; /* about the z axis */
+  double end_angle;
+  double tube_start_angle; /* about the tube circle */
+  double tube_end_angle;
+} AF_TORUS;
+
+typedef struct AF_FRUSTRUM {
+  AF_XFORM placement;
+  double height; /* along z from the origin */
+  double rx[2];  /* radii along x at the base (0) and the top (1) */
+  double ry[2];  /* radii along y */
+  double start_angle;
+  double end_angle;
+  double start_height; /* fractions of the height; equal values mean 0, 1 */
+  double end_height;
+  double base_normal[3]; /* cut normals of the base and the top */
+  double top_normal[3];
+} AF_FRUSTRUM;
+
+typedef struct AF_SLAB {
+  AF_XFORM placement;
+  double height;      /* not 0 */
+  AF_POLYCRV profile; /* in the xy-plane, extruded along z by the height */
+} AF_SLAB;
+
+int AF_CreatePolycrv(AF_POLYCRV *pCrv);
+int AF_FreePolycrv(AF_POLYCRV *pCrv);
+int AF_GetPolycrvPointCount(const AF_POLYCRV *pCrv, AF_NURB *pNurb);
+
+int AF_InitTorus(double min_radius, double maj_radius, AF_TORUS *pTorus);
+int AF_XformBlock(const AF_XFORM xform, AF_BLOCK *pBlock);
+int AF_XformWedge(const AF_XFORM xform, AF_WEDGE *pWedge);
+int AF_XformSphere(const AF_XFORM xform, AF_SPHERE *pSphere);
+int AF_XformTorus(const AF_XFORM xform, AF_TORUS *pTorus);
+int AF_XformFrustrum(const AF_XFORM xform, AF_FRUSTRUM *pFrustrum);
+int AF_XformSlab(const AF_XFORM xform, AF_SLAB *pSlab);
+
+/* Boxes: BoxMin[i] <= BoxMax[i] over dim coordinates; rational points are
+ * boxed after division by their weights; grow enlarges the box held. */
+int AF_UnionBox(int dim, const double *Amin, const double *Amax,
+                const double *Bmin, const double *Bmax, double *OutMin,
+                double *OutMax);
+int AF_GetPointsBox(int dim, int is_rat, int point_count, int point_stride,
+                    const double *P, int grow, double *BoxMin, double *BoxMax);
+int AF_GetBezierBox(const AF_BEZIER *pBez, int grow, double *BoxMin,
+                    double *BoxMax);
+int AF_GetRationalPointsBox(int depth, int dim, int order, const double *cv,
+                            double *BoxMin, double *BoxMax);
+int AF_GetNurbBox(const AF_NURB *pNurb, int grow, double *BoxMin,
+                  double *BoxMax);
 /* [POLYCRV_BOX end] */
 
 /* ========================================================================
