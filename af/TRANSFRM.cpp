@@ -332,6 +332,31 @@ int AF_XformPoints(const AF_XFORM xform, int dim, int is_rat, int count,
     }
     return 0;
   }
+  if (m[3][0] == 0.0 && m[3][1] == 0.0 && m[3][2] == 0.0 && m[3][3] == 1.0) {
+    /* Affine: every w' is exactly 1, so the divide is left out; the points
+     * come out the same. */
+    switch (dim) {
+      case 1:
+        for (int n = 0; n < count; n++, p += stride0, q += stride1) q[0] = m[0][0] * p[0] + m[0][3];
+        break;
+      case 2:
+        for (int n = 0; n < count; n++, p += stride0, q += stride1) {
+          const double x = p[0], y = p[1];
+          q[0] = m[0][0] * x + m[0][1] * y + m[0][3];
+          q[1] = m[1][0] * x + m[1][1] * y + m[1][3];
+        }
+        break;
+      default:
+        for (int n = 0; n < count; n++, p += stride0, q += stride1) {
+          const double x = p[0], y = p[1], z = p[2];
+          q[0] = m[0][0] * x + m[0][1] * y + m[0][2] * z + m[0][3];
+          q[1] = m[1][0] * x + m[1][1] * y + m[1][2] * z + m[1][3];
+          q[2] = m[2][0] * x + m[2][1] * y + m[2][2] * z + m[2][3];
+        }
+        break;
+    }
+    return 0;
+  }
   switch (dim) {
     case 1:
       for (int n = 0; n < count; n++, p += stride0, q += stride1) {

@@ -57,25 +57,62 @@ int AF_GetPointsBox(int dim, int is_rat, int point_count, int point_stride,
     const int rc = CheckBoxToGrow(dim, BoxMin, BoxMax);
     if (rc) return rc;
   }
+  /* A value below the minimum replaces it, otherwise one above the maximum
+   * replaces that; written without branches, which gives the same box. */
   int result = 0;
   const double *p = P;
-  for (int n = 0; n < point_count; n++, p += point_stride) {
+  int n = 0;
+  if (!grow) {
     double w = 1.0;
     if (is_rat) {
       w = p[dim];
       if (w == 0.0) return -1;
       if (w < 0.0) result = 1;
     }
-    if (n == 0 && !grow) {
-      for (int i = 0; i < dim; i++) BoxMin[i] = BoxMax[i] = is_rat ? p[i] / w : p[i];
-      continue;
+    for (int i = 0; i < dim; i++) BoxMin[i] = BoxMax[i] = is_rat ? p[i] / w : p[i];
+    n = 1;
+    p += point_stride;
+  }
+  if (!is_rat) {
+    for (; n < point_count; n++, p += point_stride)
+      for (int i = 0; i < dim; i++) {
+        const double v = p[i];
+        BoxMin[i] = v < BoxMin[i] ? v : BoxMin[i];
+        BoxMax[i] = v > BoxMax[i] ? v : BoxMax[i];
+      }
+    return 0;
+  }
+  if (dim == 3) {
+    double lo0 = BoxMin[0], lo1 = BoxMin[1], lo2 = BoxMin[2];
+    double hi0 = BoxMax[0], hi1 = BoxMax[1], hi2 = BoxMax[2];
+    for (; n < point_count; n++, p += point_stride) {
+      const double w = p[3];
+      if (w == 0.0) break;
+      if (w < 0.0) result = 1;
+      const double x = p[0] / w, y = p[1] / w, z = p[2] / w;
+      lo0 = x < lo0 ? x : lo0;
+      hi0 = x > hi0 ? x : hi0;
+      lo1 = y < lo1 ? y : lo1;
+      hi1 = y > hi1 ? y : hi1;
+      lo2 = z < lo2 ? z : lo2;
+      hi2 = z > hi2 ? z : hi2;
     }
+    BoxMin[0] = lo0;
+    BoxMin[1] = lo1;
+    BoxMin[2] = lo2;
+    BoxMax[0] = hi0;
+    BoxMax[1] = hi1;
+    BoxMax[2] = hi2;
+    return n < point_count ? -1 : result;
+  }
+  for (; n < point_count; n++, p += point_stride) {
+    const double w = p[dim];
+    if (w == 0.0) return -1;
+    if (w < 0.0) result = 1;
     for (int i = 0; i < dim; i++) {
-      const double v = is_rat ? p[i] / w : p[i];
-      if (v < BoxMin[i])
-        BoxMin[i] = v;
-      else if (v > BoxMax[i])
-        BoxMax[i] = v;
+      const double v = p[i] / w;
+      BoxMin[i] = v < BoxMin[i] ? v : BoxMin[i];
+      BoxMax[i] = v > BoxMax[i] ? v : BoxMax[i];
     }
   }
   return result;

@@ -240,6 +240,23 @@ TEST(Box, PointsBoxWeightsAndGrowth) {
   const double zero[3][3] = {{1, 1, 1}, {2, 2, 0}, {9, 9, 1}};
   EXPECT_EQ(-1, AF_GetPointsBox(2, 1, 3, 3, &zero[0][0], 0, lo, hi));
   EXPECT_EQ(1.0, hi[0]);
+
+  // The same rules in 3D, growing a held box.
+  const double rat3[4][4] = {{2, 4, 6, 2}, {3, -3, 0, -1}, {0, 0, 0, 0}, {50, 50, 50, 1}};
+  double lo3[3] = {0, 0, 0}, hi3[3] = {0, 0, 0};
+  ASSERT_EQ(1, AF_GetPointsBox(3, 1, 2, 4, &rat3[0][0], 1, lo3, hi3));
+  const double elo[3] = {-3, 0, 0}, ehi[3] = {1, 3, 3};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(elo[i], lo3[i]) << i;
+    EXPECT_EQ(ehi[i], hi3[i]) << i;
+  }
+  // Without the held box, and stopping at the zero weight.
+  EXPECT_EQ(-1, AF_GetPointsBox(3, 1, 4, 4, &rat3[0][0], 0, lo3, hi3));
+  const double flo[3] = {-3, 2, 0};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(flo[i], lo3[i]) << i;
+    EXPECT_EQ(ehi[i], hi3[i]) << i;
+  }
 }
 
 TEST(Box, PointsBoxChecks) {
