@@ -10,31 +10,35 @@
 /* Deepest halving level of a rational Bezier box: 16 pieces at most. */
 static const int kMaxBoxDepth = 4;
 
+/* One side of a union: the pick of A and B, or the one that is given.
+ * Returns 0, or -1 when both are null. */
+static int UnionSide(int dim, const double *A, const double *B, double *Out,
+                     void (*pick)(int, const double *, const double *, double *)) {
+  if (!A && !B) return -1;
+  if (A && B)
+    pick(dim, A, B, Out);
+  else
+    memmove(Out, A ? A : B, (size_t)dim * sizeof(double));
+  return 0;
+}
+
+/* OutMin / OutMax = the union of boxes A and B; a null side of one input is
+ * taken from the other, a null output is skipped, outputs may be inputs.
+ * Returns 0, or -1 when both inputs of a requested output are null. */
 int AF_UnionBox(int dim, const double *Amin, const double *Amax,
                 const double *Bmin, const double *Bmax, double *OutMin,
                 double *OutMax) {
   int rc = 0;
-  if (OutMin) {
-    if (!Amin && !Bmin)
-      rc = -1;
-    else if (!Amin)
-      memmove(OutMin, Bmin, (size_t)dim * sizeof(double));
-    else if (!Bmin)
-      memmove(OutMin, Amin, (size_t)dim * sizeof(double));
-    else
-      AF_MinCoords(dim, Amin, Bmin, OutMin);
-  }
-  if (OutMax) {
-    if (!Amax && !Bmax)
-      rc = -1;
-    else if (!Amax)
-      memmove(OutMax, Bmax, (size_t)dim * sizeof(double));
-    else if (!Bmax)
-      memmove(OutMax, Amax, (size_t)dim * sizeof(double));
-    else
-      AF_MaxCoords(dim, Amax, Bmax, OutMax);
-  }
+  if (OutMin && UnionSide(dim, Amin, Bmin, OutMin, AF_MinCoords)) rc = -1;
+  if (OutMax && UnionSide(dim, Amax, Bmax, OutMax, AF_MaxCoords)) rc = -1;
   return rc;
+}
+
+/* Copies the box (min, max) to (to_min, to_max). */
+static void CopyBox(int dim, const double *min, const double *max, double *to_min,
+                    double *to_max) {
+  memcpy(to_min, min, (size_t)dim * sizeof(double));
+  memcpy(to_max, max, (size_t)dim * sizeof(double));
 }
 
 /* A box that is to grow must be a box. */
@@ -182,10 +186,7 @@ int AF_GetBezierBox(const AF_BEZIER *pBez, int grow, double *BoxMin,
     return AF_OUT_OF_MEMORY;
   }
   double *held = scratch.data();
-  if (grow && pBez->is_rat && BoxMin && BoxMax) {
-    memcpy(held, BoxMin, (size_t)dim * sizeof(double));
-    memcpy(held + dim, BoxMax, (size_t)dim * sizeof(double));
-  }
+  if (grow && pBez->is_rat && BoxMin && BoxMax) CopyBox(dim, BoxMin, BoxMax, held, held + dim);
   int rc = AF_GetPointsBox(dim, pBez->is_rat, pBez->order, cvdim, pBez->cv, grow, BoxMin, BoxMax);
   if (rc == 0 || (rc != 1 && rc != -1)) return rc;
   if (!pBez->is_rat) return -1;
@@ -195,8 +196,7 @@ int AF_GetBezierBox(const AF_BEZIER *pBez, int grow, double *BoxMin,
   }
   double *lo = held + 2 * dim, *hi = lo + dim;
   rc = AF_GetRationalPointsBox(0, dim, pBez->order, pBez->cv, lo, hi);
-  memcpy(BoxMin, held, (size_t)dim * sizeof(double));
-  memcpy(BoxMax, held + dim, (size_t)dim * sizeof(double));
+  CopyBox(dim, held, held + dim, BoxMin, BoxMax);
   if (rc < 0) return rc == AF_OUT_OF_MEMORY ? rc : -1;
   AF_UnionBox(dim, BoxMin, BoxMax, lo, hi, BoxMin, BoxMax);
   return 0;
@@ -216,18 +216,14 @@ int AF_GetNurbBox(const AF_NURB *pNurb, int grow, double *BoxMin,
     return AF_OUT_OF_MEMORY;
   }
   double *held = scratch.data();
-  if (grow && pNurb->is_rat && BoxMin && BoxMax) {
-    memcpy(held, BoxMin, (size_t)dim * sizeof(double));
-    memcpy(held + dim, BoxMax, (size_t)dim * sizeof(double));
-  }
+  if (grow && pNurb->is_rat && BoxMin && BoxMax) CopyBox(dim, BoxMin, BoxMax, held, held + dim);
   int rc = AF_GetPointsBox(dim, pNurb->is_rat, pNurb->cv_count, cvdim, pNurb->cv, grow, BoxMin,
                            BoxMax);
   if (rc == 0 || (rc != 1 && rc != -1)) return rc;
   if (!pNurb->is_rat) return -1;
   if (grow) {
     /* The spans grow the box held on entry, not the box of the cvs. */
-    memcpy(BoxMin, held, (size_t)dim * sizeof(double));
-    memcpy(BoxMax, held + dim, (size_t)dim * sizeof(double));
+    CopyBox(dim, held, held + dim, BoxMin, BoxMax);
   }
   double *bez_cv = held + 2 * dim;
   AF_BEZIER bez = {dim, 1, order, bez_cv};
