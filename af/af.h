@@ -333,6 +333,29 @@ int AF_GetUnitName(int capitalised, int singular, int unit_code,
  * Singular value decomposition and heap sort
  * ======================================================================== */
 /* [SVD_HSORT begin] */
+/* A = U diag(w) V^T for an m x n row-pointer matrix (AF_AllocateMatrix);
+ * a becomes U, w gets n unsorted singular values >= 0, v (n x n) the right
+ * singular vectors as columns; callers pass max_it 30.  Returns 0; -1 for
+ * m < 2 or n < 2 (nothing touched); -2 when a value does not converge;
+ * AF_OUT_OF_MEMORY when its scratch cannot be allocated (nothing touched). */
+int AF_NRsvd(int max_it, int m, int n, double **a, double *w, double **v);
+/* Frees *vector_addr (any object pointer) and nulls it; a null address or
+ * pointer is ignored. */
+void AF_FreeVector(void *vector_addr);
+
+/* Comparisons: negative when the first operand sorts before the second. */
+typedef int (*AF_HEAP_INDEX_COMPARE)(void *context, int i, int j);
+typedef int (*AF_HEAP_RECORD_COMPARE)(const void *a, const void *b);
+/* index[0..count-1] = 0..count-1 ordered ascending by compare (heap sort,
+ * not stable).  Method 1 counts the warning "quick sort not implemented -
+ * using heap sort." and sorts all the same. */
+void AF_HeapSortIndex(int method, void *context, int *index, int count,
+                      AF_HEAP_INDEX_COMPARE compare);
+/* In-place heap sort of count records of record_size bytes.  Returns 0, or
+ * AF_OUT_OF_MEMORY (records untouched) when the temporary record of more
+ * than 64 bytes cannot be allocated. */
+int AF_HeapSort(void *base, unsigned count, unsigned record_size,
+                AF_HEAP_RECORD_COMPARE compare);
 /* [SVD_HSORT end] */
 
 /* ========================================================================
