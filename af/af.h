@@ -362,6 +362,17 @@ int AF_HeapSort(void *base, unsigned count, unsigned record_size,
  * Brent minimisation with derivatives
  * ======================================================================== */
 /* [BRENT begin] */
+/* One-dimensional minimisation callback: stores f(t) and f'(t); returns 0
+ * to go on, a positive value to stop at once (target met), a negative value
+ * on failure. */
+typedef int (*AF_DBRENT_FUNC)(void *ctx, double t, double *f, double *df);
+/* Brent's minimisation with derivatives from the bracket (ax, bx, cx).
+ * Returns 0 converged; 2 after max_it iterations (best abscissa kept); the
+ * callback's non-zero result; AF_ILLEGAL_INPUT for a null t_addr,
+ * max_it < 2, tol outside (0, 1) or zeps <= 0.  *t_addr = bx first. */
+int AF_NRdbrent(AF_DBRENT_FUNC func, void *ctx, double ax, double bx,
+                double cx, double tol, double zeps, int max_it,
+                double *t_addr);
 /* [BRENT end] */
 
 /* ========================================================================
