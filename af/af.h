@@ -333,18 +333,113 @@ int AF_GetUnitName(int capitalised, int singular, int unit_code,
  * Singular value decomposition and heap sort
  * ======================================================================== */
 /* [SVD_HSORT begin] */
+/* A = U diag(w) V^T for an m x n row-pointer matrix (AF_AllocateMatrix);
+ * a becomes U, w gets n unsorted singular values >= 0, v (n x n) the right
+ * singular vectors as columns; callers pass max_it 30.  Returns 0; -1 for
+ * m < 2 or n < 2 (nothing touched); -2 when a value does not converge;
+ * AF_OUT_OF_MEMORY when its scratch cannot be allocated (nothing touched). */
+int AF_NRsvd(int max_it, int m, int n, double **a, double *w, double **v);
+/* Frees *vector_addr (any object pointer) and nulls it; a null address or
+ * pointer is ignored. */
+void AF_FreeVector(void *vector_addr);
+
+/* Comparisons: negative when the first operand sorts before the second. */
+typedef int (*AF_HEAP_INDEX_COMPARE)(void *context, int i, int j);
+typedef int (*AF_HEAP_RECORD_COMPARE)(const void *a, const void *b);
+/* index[0..count-1] = 0..count-1 ordered ascending by compare (heap sort,
+ * not stable).  Method 1 counts the warning "quick sort not implemented -
+ * using heap sort." and sorts all the same. */
+void AF_HeapSortIndex(int method, void *context, int *index, int count,
+                      AF_HEAP_INDEX_COMPARE compare);
+/* In-place heap sort of count records of record_size bytes.  Returns 0, or
+ * AF_OUT_OF_MEMORY (records untouched) when the temporary record of more
+ * than 64 bytes cannot be allocated. */
+int AF_HeapSort(void *base, unsigned count, unsigned record_size,
+                AF_HEAP_RECORD_COMPARE compare);
 /* [SVD_HSORT end] */
 
 /* ========================================================================
  * Brent minimisation with derivatives
  * ======================================================================== */
 /* [BRENT begin] */
+/* One-dimensional minimisation callback: stores f(t) and f'(t); returns 0
+ * to go on, a positive value to stop at once (target met), a negative value
+ * on failure. */
+typedef int (*AF_DBRENT_FUNC)(void *ctx, double t, double *f, double *df);
+/* Brent's minimisation with derivatives from the bracket (ax, bx, cx).
+ * Returns 0 converged; 2 after max_it iterations (best abscissa kept); the
+ * callback's non-zero result; AF_ILLEGAL_INPUT for a null t_addr,
+ * max_it < 2, tol outside (0, 1) or zeps <= 0.  *t_addr = bx first. */
+int AF_NRdbrent(AF_DBRENT_FUNC func, void *ctx, double ax, double bx,
+                double cx, double tol, double zeps, int max_it,
+                double *t_addr);
 /* [BRENT end] */
 
 /* ========================================================================
  * Linear solvers and small geometric solves
  * ======================================================================== */
 /* [SOLVE begin] */
+/* Small dense solvers; the pivot ratio is the smallest pivot magnitude over
+ * the largest.  2x2: 0; -1 all coefficients zero; -2 singular.  3x3 (rows
+ * R0..R2): 0; -1, -2, -3 singular at the first, second, third pivot.
+ * Vector combination a A + b B = V: 0; -1 A and B zero; -2 parallel. */
+int AF_Solve2x2(double m00, double m01, double m10, double m11, double b0,
+                double b1, double *x, double *y, double *pivot_ratio);
+int AF_Solve3x3(const double *R0, const double *R1, const double *R2,
+                double b0, double b1, double b2, double *x, double *y,
+                double *z, double *pivot_ratio);
+int AF_SolveVectorCombination(const double *A, const double *B, double v0,
+                              double v1, double v2, double *a, double *b,
+                              double *residual, double *pivot_ratio);
+/* Banded (optionally periodic) Gauss-Jordan solve in place of rhs (n rows
+ * of rhs_count values, rhs_stride apart).  0; AF_ILLEGAL_INPUT on a zero
+ * pivot.  Entries left off the identity are printed through AF_Print. */
+int AF_SolveBandedSystem(int rhs_count, int rhs_stride, int n, int band_width,
+                         int is_periodic, double **matrix, double *rhs);
+
+/* Triangle normal: 0; 1 residual above AF_SQRT_EPSILON; -1 collinear. */
+int AF_NormalTo3Points(const double *P0, const double *P1, const double *P2,
+                       double *N);
+int AF_GetCentroid(int dim, int is_rat, int count, int stride,
+                   const double *points, double *centroid);
+/* Least-squares hyperplane (a, d) with a unit and d = -a . centroid:
+ * 0; 1 degenerate (collinear or coincident points); -2 decomposition
+ * failed; AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT. */
+int AF_FitPlaneToPoints(int dim, int is_rat, int count, int point_stride,
+                        const double *pPoints, double *pEquation);
+/* 1 all points within tolerance of the line; 0 not; -1 zero weight or
+ * P0 = P1; AF_ILLEGAL_INPUT.  max_distance optional. */
+int AF_PointsNearLine(int dim, int is_rat, int count, const double *points,
+                      const double *P0, const double *P1, double tolerance,
+                      double *max_distance);
+/* 1 all 3D points within tolerance of their fitted plane; 0 not; -1 no
+ * plane; AF_ILLEGAL_INPUT.  plane_point, plane_normal optional. */
+int AF_PointsNearPlane(int is_rat, int count, const double *points,
+                       double tolerance, double *plane_point,
+                       double *plane_normal);
+/* Fitted plane's unit normal and the centroid's foot (both optional):
+ * the fit's 0 or 1 (0 when a plane point is asked for); -1 no plane. */
+int AF_GetPolygonNormal(int is_rat, int count, int stride,
+                        const double *points, double *plane_point,
+                        double *normal);
+int AF_DistanceToLine(const double *P0, const double *D, int dim, int is_rat,
+                      const double *Q, double *distance);
+/* Foot parameter of Q on P0 + t (P1 - P0): 0; -1 degenerate (t = 0.5). */
+int AF_ClosestPointOnLine(int dim, const double *P0, const double *P1,
+                          const double *Q, double *t);
+int AF_ClosestPointOnSegment(int dim, const double *P0, const double *P1,
+                             const double *Q, double *t);
+/* 0 off, 1 inside, 2 at P0, 3 at P1; t optional. */
+int AF_PointOnSegment(int dim, const double *P0, const double *P1,
+                      const double *Q, double tolerance_squared, double *t);
+/* 0; 1 nearly parallel; negative: the 2x2 solver's code. */
+int AF_LineLineClosestPoints(const double *P0, const double *V0,
+                             const double *P1, const double *V1, double *s,
+                             double *t, double *midpoint);
+/* Perpendiculars: 0; -1 for a zero vector (or dim < 2). */
+int AF_GetPerpendicularVector(const double *V, double *X);
+int AF_GetVectorPerpendicular(int dim, const double *V, double *Out);
+int AF_GetPerpendicularPair(const double *N, double *X, double *Y);
 /* [SOLVE end] */
 
 /* ========================================================================
