@@ -344,3 +344,25 @@ TEST(CircleQuestions, ArcCentreFromChordAndBulge) {
                      hypot(c.p1[0] - centre[0], c.p1[1] - centre[1]));
   }
 }
+
+TEST(CircleQuestions, CentreThroughThreePoints) {
+  struct Case {
+    const char *name;
+    double p[3][2];
+    int rc;
+    double centre[2];
+  } cases[] = {
+      {"circle about (3, -2)", {{8, -2}, {3, 3}, {0, 2}}, 0, {3, -2}},
+      {"right angle", {{0, 0}, {4, 0}, {4, 2}}, 0, {2, 1}},
+      {"collinear", {{0, 0}, {1, 0}, {2, 0}}, -1, {0, 0}},
+      {"coincident", {{1, 1}, {1, 1}, {2, 0}}, -1, {0, 0}},
+      {"nearly collinear", {{0, 0}, {1, 1e-5}, {2, 0}}, 2, {1, (1e-10 - 1) / 2e-5}},
+  };
+  for (const Case &c : cases) {
+    double centre[2] = {99, 99};
+    EXPECT_EQ(c.rc, AF_CircleCenter2dFrom3Points(c.p[0], c.p[1], c.p[2], centre)) << c.name;
+    if (c.rc < 0) continue;
+    EXPECT_NEAR(c.centre[0], centre[0], 1e-14 * (1 + fabs(c.centre[0]))) << c.name;
+    EXPECT_NEAR(c.centre[1], centre[1], 1e-10 * (1 + fabs(c.centre[1]))) << c.name;
+  }
+}
