@@ -53,11 +53,17 @@ int AF_Solve2x2(double m00, double m01, double m10, double m11, double b0,
   *x = *y = *pivot_ratio = 0.0;
   double m[2][2] = {{m00, m01}, {m10, m11}};
   double b[2] = {b0, b1};
+  /* Largest coefficient in the order m00, m01, m10, m11; a later one wins
+   * only when strictly larger. */
   int pr = 0, pc = 0;
-  double big = fabs(m00);
-  if (fabs(m01) > big) big = fabs(m01), pr = 0, pc = 1;
-  if (fabs(m10) > big) big = fabs(m10), pr = 1, pc = 0;
-  if (fabs(m11) > big) big = fabs(m11), pr = 1, pc = 1;
+  double big = 0.0;
+  for (int r = 0; r < 2; r++)
+    for (int c = 0; c < 2; c++)
+      if (fabs(m[r][c]) > big) {
+        big = fabs(m[r][c]);
+        pr = r;
+        pc = c;
+      }
   if (big == 0.0) return -1;
   if (pc == 1) {
     for (int r = 0; r < 2; r++) {
@@ -155,7 +161,11 @@ int AF_Solve3x3(const double *R0, const double *R1, const double *R2,
     double big = 0.0;
     for (int r = p; r < 3; r++)
       for (int c = p; c < 3; c++)
-        if (fabs(m[r][c]) > big) big = fabs(m[r][c]), pr = r, pc = c;
+        if (fabs(m[r][c]) > big) {
+          big = fabs(m[r][c]);
+          pr = r;
+          pc = c;
+        }
     if (big == 0.0) return -1 - p;
     SwapRows3(m, b, p, pr);
     SwapColumns3(m, var, p, pc);
@@ -196,10 +206,14 @@ int AF_SolveVectorCombination(const double *A, const double *B, double v0,
   double m[3][2], v[3] = {v0, v1, v2};
   int pr = 0, swapped = 0;
   double big = 0.0;
-  for (int r = 0; r < 3; r++)
-    if (fabs(A[r]) > big) big = fabs(A[r]), pr = r;
-  for (int r = 0; r < 3; r++)
-    if (fabs(B[r]) > big) big = fabs(B[r]), pr = r, swapped = 1;
+  for (int r = 0; r < 6; r++) {
+    const double x = fabs(r < 3 ? A[r] : B[r - 3]);
+    if (x > big) {
+      big = x;
+      pr = r % 3;
+      swapped = r >= 3;
+    }
+  }
   if (big == 0.0) return -1;
   for (int r = 0; r < 3; r++) {
     m[r][0] = swapped ? B[r] : A[r];
