@@ -16,8 +16,8 @@
     1))
 
 /* Check a condition and return AF_ILLEGAL_INPUT at once when it fails.  It
- * stringises the condition itself: handing it on to AF_CHECK_FAILS would
- * macro-expand it first and quote NULL as the compiler's __null. */
+ * stringises its own argument (not through AF_CHECK_FAILS), so macros in
+ * the condition such as NULL are quoted as written, not expanded. */
 #define AF_CHECK(...)                                                          \
   do {                                                                         \
     if (!(__VA_ARGS__)) {                                                      \
