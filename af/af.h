@@ -759,6 +759,37 @@ int AF_SubdivideDisplaySpan(double t0, double t1, AF_TESS_CONTEXT *context,
  * NURBS surface record, evaluation and utilities
  * ======================================================================== */
 /* [NSRF begin] */
+/* Surface partials are ordered by total order, and within one total order
+ * from the highest u order down: S, Su, Sv, Suu, Suv, Svv, Suuu, ...
+ * ((der_count+1)(der_count+2)/2 vectors).  Quadrants choose the side at knot
+ * lines: 1 (+u,+v), 2 (-u,+v), 3 (-u,-v), 4 (+u,-v); 0 counts as 1. */
+int AF_CopyNurbSrf(const AF_NURB_SRF *source, AF_NURB_SRF *destination);
+int AF_GetNurbSrfDomain(const AF_NURB_SRF *pNurbSrf, int direction, double *t0,
+                        double *t1);
+int AF_SetNurbSrfDomain(int direction, double t0, double t1,
+                        AF_NURB_SRF *pNurbSrf);
+int AF_EvNurbSrfIsoCvs(const AF_NURB_SRF *pNurbSrf, int dir, double t, int cv0,
+                       int cv1, double *Out);
+int AF_TransposeNurbSrf(AF_NURB_SRF *pNurbSrf);
+int AF_ExtendNurbSrf(int method, double distance, int side, int grow_cvs,
+                     int grow_knots, AF_NURB_SRF *pNurbSrf);
+int AF_IsNurbSrfClosed(const AF_NURB_SRF *pNurbSrf, int direction);
+int AF_IsNurbSrfSideSingular(const AF_NURB_SRF *pNurbSrf, int side);
+int AF_LengthBezierPolygon(const AF_BEZIER *pBezier, double *length);
+int AF_LengthNurbPolygon(const AF_NURB *pNurb, double *length);
+int AF_EvSrfNormalCurvature(const double *Su, const double *Sv,
+                            const double *Suu, const double *Suv,
+                            const double *Svv, const double *N,
+                            const double *T, double *Kn);
+
+int AF_EvNurbSrfDer(const AF_NURB_SRF *pSrf, int span_u, int span_v, double u,
+                    double v, int der_count, double **P);
+int AF_EvNurbSrfDerSided(const AF_NURB_SRF *pSrf, int *hint, double u,
+                         double v, int der_count, int quadrant, double **P);
+int AF_EvSrfQuotientRule(int dim, int der_count, double *v);
+int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
+                       int quadrant, double *P, double *Su, double *Sv,
+                       double *N);
 /* [NSRF end] */
 
 /* ========================================================================
