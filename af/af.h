@@ -820,18 +820,289 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Mesh record and its operations
  * ======================================================================== */
 /* [MESH begin] */
+/* Parameter-space mesh of a surface: a grid of quad-tree cells over the
+ * domain whose corners are (u,v) vertices sharing 3D points and normals,
+ * edges between vertices, faces made of edges, and trimming boundaries.
+ * Every element array reserves index 0 for "none"; a count of n means
+ * elements 1..n-1 exist. */
+
+/* Side bits of cells and of the domain; corners are sums (3, 6, 12, 9). */
+#define AF_MESH_EAST 1
+#define AF_MESH_NORTH 2
+#define AF_MESH_WEST 4
+#define AF_MESH_SOUTH 8
+
+/* Slots of a cell's corners and children (NE, NW, SW, SE) and of its
+ * neighbours (east, north, west, south). */
+#define AF_MESH_NE 0
+#define AF_MESH_NW 1
+#define AF_MESH_SW 2
+#define AF_MESH_SE 3
+#define AF_MESH_E 0
+#define AF_MESH_N 1
+#define AF_MESH_W 2
+#define AF_MESH_S 3
+
+/* Cell flags: evaluation quadrant, the final mark, the culling mark and
+ * the marks of boundary vertices at the corners NE, NW, SW, SE. */
+#define AF_MESH_CELL_QUADRANT 0x0F
+#define AF_MESH_CELL_FINAL 0x10
+#define AF_MESH_CELL_CULLED 0x20
+#define AF_MESH_CELL_CORNER_NE 0x40
+#define AF_MESH_CELL_CORNER_NW 0x80
+#define AF_MESH_CELL_CORNER_SW 0x100
+#define AF_MESH_CELL_CORNER_SE 0x200
+#define AF_MESH_CELL_CORNERS 0x3C0
+
+/* Edge flags: boundary index, position in that boundary, use count (one
+ * for the boundary, one per face), the domain-border mark and the removed
+ * mark of edges of skipped boundaries. */
+#define AF_MESH_EDGE_BOUNDARY_MASK 0x7FFu
+#define AF_MESH_EDGE_POSITION_SHIFT 11
+#define AF_MESH_EDGE_POSITION_MASK 0x3FFFu
+#define AF_MESH_EDGE_USE_SHIFT 25
+#define AF_MESH_EDGE_USE_MASK 0xFu
+#define AF_MESH_EDGE_BORDER 0x20000000u
+#define AF_MESH_EDGE_REMOVED 0x80000000u
+
+/* Face flags: bit k set when the face walks edge k from its end to its
+ * start; the flipped mark; the triangle field (bits 5-6, 1 for a
+ * triangle); the kind (bits 7-8). */
+#define AF_MESH_FACE_FLIPPED 0x10u
+#define AF_MESH_FACE_TRIANGLE_FIELD 0x20u
+#define AF_MESH_FACE_KIND_SHIFT 7
+#define AF_MESH_FACE_KIND_MASK 0x3u
+#define AF_MESH_KIND_TRIANGLE 1 /* three edges */
+#define AF_MESH_KIND_QUAD_02 2  /* quad split along corners 0-2 */
+#define AF_MESH_KIND_QUAD_13 3  /* quad split along corners 1-3 */
+
+/* Largest number of boundaries a mesh can hold: the boundary index of an
+ * edge has 11 bits. */
+#define AF_MESH_MAX_BOUNDARIES 2047
+
+/* Cells below the grid come from pool blocks of this many cells. */
+#define AF_MESH_POOL_BLOCK_CELLS 1000
+
+typedef struct AF_MESH_BOUNDARY {
+  int index;
+  int closed;  /* 1 when the last vertex index equals the first */
+  int inner;   /* 1 for a hole */
+  int skipped; /* set when the mesher skips the boundary */
+  int count;   /* vertex indices; a closed loop repeats its first one */
+  int *vertex; /* count vertex indices (owned) */
+  int *edge;   /* count-1 edge indices (owned); edge i joins vertex i, i+1 */
+  int next;    /* boundary continuing this one at its end; 0 none */
+  int prev;    /* boundary continuing this one at its start; 0 none */
+  int start_side, end_side; /* side codes of the end vertices on the border */
+  int mark_start, mark_end; /* edges [mark_start, mark_end) run along the border */
+  int piece_count;          /* monotone pieces, filled by the culling */
+  int *piece_end;           /* last vertex of each piece (owned) */
+  double umin, vmin, umax, vmax; /* box, filled by the culling */
+} AF_MESH_BOUNDARY;
+
+typedef struct AF_MESH_VERTEX {
+  int index;
+  int first_out; /* first edge starting here; continues through next_out */
+  int first_in;  /* first edge ending here; continues through next_in */
+  int next;      /* next vertex in a cell's extra list */
+  int point;     /* index into pt; 0 while not evaluated */
+  int normal;    /* index into nrm; 0 for none */
+  int tag;       /* caller's mark; a tagged vertex survives AF_CleanMesh */
+  double u, v;
+} AF_MESH_VERTEX;
+
+typedef struct AF_MESH_EDGE {
+  int index;
+  int next_out; /* next edge with the same start */
+  int next_in;  /* next edge with the same end */
+  int start, end;
+  int face[2];  /* left face (runs start to end) and right face */
+  uint32_t flags;
+} AF_MESH_EDGE;
+
+typedef struct AF_MESH_FACE {
+  int index;
+  int edge[4];   /* walking order; edge[3] is 0 for a triangle */
+  int normal[4]; /* per-corner normal slots, created 0 */
+  uint32_t flags;
+} AF_MESH_FACE;
+
+typedef struct AF_MESH_CELL {
+  int flags;
+  struct AF_MESH_CELL *parent;       /* null for a grid cell */
+  struct AF_MESH_CELL *child[4];     /* NE, NW, SW, SE; null for a leaf */
+  struct AF_MESH_CELL *neighbour[4]; /* same-level cells E, N, W, S */
+  int corner[4];                     /* vertex indices NE, NW, SW, SE */
+  int extra;                         /* head of the list of further vertices */
+} AF_MESH_CELL;
+
+typedef struct AF_MESH_CELL_BLOCK {
+  struct AF_MESH_CELL_BLOCK *next;
+  int used;   /* cells handed out */
+  int serial; /* 1 for the first block */
+  AF_MESH_CELL cell[AF_MESH_POOL_BLOCK_CELLS];
+} AF_MESH_CELL_BLOCK;
+
+struct AF_MESH;
+
+/* Surface evaluation: point P and unit normal N at (u,v) from the side that
+ * quadrant names (1 from increasing u and v, 2 decreasing u, 3 decreasing
+ * both, 4 decreasing v; 0 none).  A zero normal means none. */
+typedef int (*AF_MESH_EVALUATE)(void *user_data, double u, double v,
+                                int quadrant, double *P, double *N);
+/* Stores point and normal of grid point (i, j) (AF_MeshCornerVertex). */
+typedef int (*AF_MESH_STORE)(struct AF_MESH *mesh, int i, int j,
+                             const double *P, const double *N);
+/* Evaluates every grid point and stores each through store.  grid_count
+ * holds the numbers of grid values in u and v. */
+typedef int (*AF_MESH_EVALUATE_GRID)(void *user_data, const int grid_count[2],
+                                     double *const grid[2],
+                                     struct AF_MESH *mesh, AF_MESH_STORE store);
+/* Positive: split the leaf cell; 0: leave it final; negative: stop. */
+typedef int (*AF_MESH_SUBDIVIDE)(void *user_data, struct AF_MESH *mesh,
+                                 AF_MESH_CELL *cell);
+typedef void (*AF_MESH_FREE_USER_DATA)(void *user_data);
+
+typedef struct AF_MESH {
+  int grid_count[2];    /* grid cells in u and v */
+  AF_MESH_CELL **rows;  /* row i: the grid cells (i, 0 .. nv-1) */
+  double *grid[2];      /* grid values, grid_count[d]+1 each (owned) */
+  int leaf_count;
+  int bnd_capacity, bnd_count;
+  AF_MESH_BOUNDARY *bnd;
+  int vtx_capacity, vtx_count;
+  AF_MESH_VERTEX *vtx;
+  int edge_capacity, edge_count;
+  AF_MESH_EDGE *edge;
+  int face_capacity, face_count;
+  AF_MESH_FACE *face;
+  int pt_capacity, pt_count;
+  double *pt; /* three doubles per point */
+  int nrm_capacity, nrm_count;
+  double *nrm; /* three doubles per normal; normal 0 is zero */
+  double cos_tol;         /* -2.0 when unset */
+  double rel_height_tol2; /* 1.0 when unset */
+  double length_tol2;     /* 1e300 when unset */
+  double height_tol2;     /* 1e300 when unset */
+  void *user_data;
+  AF_MESH_SUBDIVIDE subdivide;
+  AF_MESH_EVALUATE evaluate;
+  AF_MESH_FREE_USER_DATA free_user_data;
+  int closed[2];      /* 0 open, 1 seam shares points, 2 points and normals */
+  int side_vertex[4]; /* first vertex of each collapsed side E, N, W, S */
+  int triangulated;   /* 0 not yet, 1 built, 2 cancelled */
+  int sorted, culled, finished, cleaned;
+  AF_MESH_CELL_BLOCK *pool_first, *pool_last;
+  AF_MESH_CELL_BLOCK *pass_block; /* where the next refinement pass starts */
+  int pass_next;
+  double prepare_time, grid_time, refine_time, boundary_time, sort_time,
+      cull_time, cell_triangulate_time, region_triangulate_time, clean_time;
+  int split_count;
+} AF_MESH;
+
+/* Allocation filter of the mesher: when installed, every allocation of the
+ * mesh, polyline and STL code asks it first and fails when it answers
+ * nonzero.  Tests use it to exercise the out-of-memory paths; null (the
+ * default) lets every allocation through.  Returns the previous filter. */
+typedef int (*AF_MESH_ALLOC_FILTER)(size_t size);
+AF_MESH_ALLOC_FILTER AF_SetMeshAllocFilter(AF_MESH_ALLOC_FILTER filter);
+
+int AF_MeshAddVertex(AF_MESH *pMesh, int point, int normal, double u,
+                     double v);
+int AF_MeshAddParamVertex(AF_MESH *pMesh, int point, int normal, double u,
+                          double v, AF_MESH_CELL *cell);
+int AF_MeshFindVertexAtParam(const AF_MESH *pMesh, double u, double v);
+int AF_MeshAddEdge(AF_MESH *pMesh, int start, int end);
+int AF_MeshFindEdge(const AF_MESH *pMesh, int start, int end);
+int AF_MeshLinkEdgeVertex(AF_MESH *pMesh, int ei, int which, int vi);
+int AF_MeshUnlinkEdgeVertex(AF_MESH *pMesh, int ei, int vi);
+int AF_MeshAddFace(AF_MESH *pMesh, int e0, int e1, int e2, int e3, int d0,
+                   int d1, int d2, int d3);
+int AF_MeshQuadDiagonal(const AF_MESH *pMesh, int c0, int c1, int c2, int c3);
+int AF_MeshAddPoint(AF_MESH *pMesh, const double *P);
+int AF_MeshAddNormal(AF_MESH *pMesh, const double *N);
+AF_MESH_CELL *AF_MeshNewCell(AF_MESH *pMesh);
+typedef int (*AF_MESH_CELL_FUNCTION)(AF_MESH *pMesh, AF_MESH_CELL *cell,
+                                     void *arg);
+int AF_MeshForEachCell(AF_MESH *pMesh, void *arg, AF_MESH_CELL_FUNCTION fn);
+int AF_MeshCellCorners(const AF_MESH *pMesh, const AF_MESH_CELL *cell,
+                       double box[4], double P[4][3], double N[4][3]);
+int AF_MeshCellHangingVertices(const AF_MESH_CELL *cell, int mid[4]);
+int AF_GetMeshDomain(const AF_MESH *pMesh, int dir, double *start,
+                     double *end);
+double AF_ElapsedSeconds(void);
+int AF_FlipMesh(AF_MESH *pMesh);
+void AF_DestroyMesh(AF_MESH **ppMesh);
+void AF_MeshFreeCellPool(AF_MESH *pMesh);
+int AF_MeshFindGridCell(const AF_MESH *pMesh, double u, double v, int *iu,
+                        int *iv);
+int AF_MeshFindCell(double u, double v, const AF_MESH *pMesh,
+                    AF_MESH_CELL **ppQuad, int *flags);
+void AF_FreeMeshBoundary(AF_MESH_BOUNDARY *pBoundary);
 /* [MESH end] */
 
 /* ========================================================================
  * Surface meshing
  * ======================================================================== */
 /* [MESH_SRF begin] */
+/* Input of the adaptive surface mesher; the caller frees it after
+ * AF_MeshSurface, which keeps copies of what it needs. */
+typedef struct AF_MESH_PARAMS {
+  int closed[2];     /* 0 open, 1 closed (shared points), 2 shared normals too */
+  int singular[4];   /* side E, N, W, S collapses to one point */
+  int grid_count[2]; /* grid values in u and v, at least 2 each */
+  double *grid[2];   /* increasing grid values; the ends are the domain's */
+  double length[2];  /* longest sampled iso-curve along u and v */
+  double *iso_cv[2]; /* control points of those iso-curves */
+  int pass_limit;    /* refinement depth limit; below 1 means 6 */
+  int cell_limit;    /* leaf cell limit; below 1 means 500000 */
+  void *user_data;
+  AF_MESH_EVALUATE evaluate; /* required */
+  AF_MESH_EVALUATE_GRID evaluate_grid; /* optional */
+  AF_MESH_FREE_USER_DATA free_user_data; /* optional */
+  double cos_tol;        /* set when 0 < value < 1 */
+  double rel_height_tol; /* set when 0 < value < 1 */
+  double length_tol;     /* set when 0 < value < 1e150 */
+  double height_tol;     /* set when 0 < value < 1e150 */
+  AF_MESH_SUBDIVIDE subdivide; /* null: AF_MeshSurfaceRefine */
+  int no_clean;                /* mark the new mesh as cleaned */
+  double prepare_time;
+} AF_MESH_PARAMS;
+
+int AF_MeshSurface(const AF_MESH_PARAMS *params, AF_MESH **ppMesh);
+int AF_MeshSurfaceRefine(void *user_data, AF_MESH *mesh, AF_MESH_CELL *cell);
+int AF_MeshSplitCell(AF_MESH *mesh, AF_MESH_CELL *cell);
+int AF_MeshRefineAll(AF_MESH *mesh);
+int AF_MeshRefinePass(AF_MESH *mesh);
+int AF_MeshRefineCell(AF_MESH *mesh, AF_MESH_CELL *cell);
+int AF_MeshCornerVertex(AF_MESH *mesh, int i, int j, const double *P,
+                        const double *N);
+int AF_MeshEvaluateGrid(void *user_data, const int grid_count[2],
+                        double *const grid[2], AF_MESH *mesh);
+int AF_MeshSplitVertex(AF_MESH *mesh, AF_MESH_CELL *cell, int point,
+                       int normal, double u, double v);
+int AF_MeshTakeCellVertex(AF_MESH *mesh, AF_MESH_CELL *cell, double u,
+                          double v);
+int AF_MeshBalanceSeams(AF_MESH *mesh);
 /* [MESH_SRF end] */
 
 /* ========================================================================
  * Mesh boundaries
  * ======================================================================== */
 /* [MESH_BOUNDARY begin] */
+int AF_AddMeshBoundary(AF_MESH *pMesh, int inner, int refine, int vcnt,
+                       const int *vi, const int *ei);
+int AF_AddMeshTrimBoundary(AF_MESH *pMesh, int inner, int vcnt, const int *vi,
+                           const int *ei);
+int AF_AddMeshBoundaryRange(AF_MESH *pMesh, int inner, int i0, int i1,
+                            int vcnt, const int *vi, const int *ei);
+int AF_MeshCellSideFlags(double u, double v, const AF_MESH *pMesh,
+                         const AF_MESH_CELL *cell);
+int AF_MeshRefineNearBoundaryPoint(double u, double v, double size,
+                                   int direction, int max_splits,
+                                   AF_MESH *pMesh, AF_MESH_CELL **ppQuad);
+int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
+                          double vtol);
 /* [MESH_BOUNDARY end] */
 
 /* ========================================================================
