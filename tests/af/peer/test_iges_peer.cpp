@@ -236,6 +236,6 @@ TEST(IgesPeer, OcctReadsTheWrittenCurvesAndSurfaces) {
         EXPECT_NEAR(P[2], q.Z(), kPointTolerance) << "surface " << k;
       }
   }
-  remove(path.c_str());
+  remove(path.c_str());  // the file stays only while the test runs
 #endif
 }
