@@ -630,6 +630,24 @@ void AF_IGESR_ErrorMessage(AF_IGESR_FILE *pIGESRfile, int level, const char *for
  * IGES import journal reports
  * ======================================================================== */
 /* [IGES_JOURNAL begin] */
+/* Receives one finished journal line (without a line end). */
+typedef void (*AF_IGES_LINE_WRITER)(void *context, const char *line);
+
+int AF_IGESR_ReportStart(const AF_IGESR_FILE *pIGESRfile, void *context,
+                         AF_IGES_LINE_WRITER line_writer);
+int AF_IGESR_ReportGlobal(const AF_IGESR_FILE *pIGESRfile, void *context,
+                          AF_IGES_LINE_WRITER line_writer);
+int AF_IGESR_ReportDirectory(const AF_IGES_DE *pDE, const char *sFormat, char *s,
+                             size_t s_capacity);
+/* Cell texts of the directory report; -2 gives the header, a value without
+ * a text gives null (entity types give "Not Supp    "). */
+const char *AF_IGESR_StatusText(int value);
+const char *AF_IGESR_SubordinateText(int value);
+const char *AF_IGESR_EntityUseText(int value);
+const char *AF_IGESR_HierarchyText(int value);
+const char *AF_IGESR_ColorText(int value);
+const char *AF_IGESR_EntityTypeText(int value);
+int AF_IGESR_FormatField(char *out, const char *text, int width);
 /* [IGES_JOURNAL end] */
 
 /* ========================================================================

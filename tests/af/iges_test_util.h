@@ -52,10 +52,21 @@ struct IgesBuilder {
 
   std::vector<std::string> Records() const {
     std::vector<std::string> out;
+    int global_records = 0;
     int seq = 1;
     for (const std::string &s : start) out.push_back(IgesRecord(s, 'S', seq++));
     seq = 1;
-    for (size_t i = 0; i < global.size(); i += 72) out.push_back(IgesRecord(global.substr(i, 72), 'G', seq++));
+    // Global records break after a comma, as writers do, so that no number
+    // runs over the end of a record.
+    for (size_t i = 0, n; i < global.size(); i += n) {
+      n = global.size() - i < 72 ? global.size() - i : 72;
+      if (i + n < global.size()) {
+        const size_t comma = global.rfind(',', i + n - 1);
+        if (comma != std::string::npos && comma > i + 8) n = comma + 1 - i;
+      }
+      out.push_back(IgesRecord(global.substr(i, n), 'G', seq++));
+      global_records++;
+    }
     std::vector<std::string> p;
     std::vector<int> pstart, pcount;
     for (size_t k = 0; k < entities.size(); k++) {
@@ -88,7 +99,7 @@ struct IgesBuilder {
     for (size_t i = 0; i < p.size(); i++) out.push_back(IgesRecord(p[i], 'P', (int)i + 1));
     char t[80];
     snprintf(t, sizeof t, "S%07dG%07dD%07dP%07d", (int)start.size(),
-             (int)((global.size() + 71) / 72), (int)(2 * entities.size()), (int)p.size());
+             global_records, (int)(2 * entities.size()), (int)p.size());
     out.push_back(IgesRecord(t, 'T', 1));
     return out;
   }
