@@ -333,36 +333,294 @@ int AF_GetUnitName(int capitalised, int singular, int unit_code,
  * Singular value decomposition and heap sort
  * ======================================================================== */
 /* [SVD_HSORT begin] */
+/* A = U diag(w) V^T for an m x n row-pointer matrix (AF_AllocateMatrix);
+ * a becomes U, w gets n unsorted singular values >= 0, v (n x n) the right
+ * singular vectors as columns; callers pass max_it 30.  Returns 0; -1 for
+ * m < 2 or n < 2 (nothing touched); -2 when a value does not converge;
+ * AF_OUT_OF_MEMORY when its scratch cannot be allocated (nothing touched). */
+int AF_NRsvd(int max_it, int m, int n, double **a, double *w, double **v);
+/* Frees *vector_addr (any object pointer) and nulls it; a null address or
+ * pointer is ignored. */
+void AF_FreeVector(void *vector_addr);
+
+/* Comparisons: negative when the first operand sorts before the second. */
+typedef int (*AF_HEAP_INDEX_COMPARE)(void *context, int i, int j);
+typedef int (*AF_HEAP_RECORD_COMPARE)(const void *a, const void *b);
+/* index[0..count-1] = 0..count-1 ordered ascending by compare (heap sort,
+ * not stable).  Method 1 counts the warning "quick sort not implemented -
+ * using heap sort." and sorts all the same. */
+void AF_HeapSortIndex(int method, void *context, int *index, int count,
+                      AF_HEAP_INDEX_COMPARE compare);
+/* In-place heap sort of count records of record_size bytes.  Returns 0, or
+ * AF_OUT_OF_MEMORY (records untouched) when the temporary record of more
+ * than 64 bytes cannot be allocated. */
+int AF_HeapSort(void *base, unsigned count, unsigned record_size,
+                AF_HEAP_RECORD_COMPARE compare);
 /* [SVD_HSORT end] */
 
 /* ========================================================================
  * Brent minimisation with derivatives
  * ======================================================================== */
 /* [BRENT begin] */
+/* One-dimensional minimisation callback: stores f(t) and f'(t); returns 0
+ * to go on, a positive value to stop at once (target met), a negative value
+ * on failure. */
+typedef int (*AF_DBRENT_FUNC)(void *ctx, double t, double *f, double *df);
+/* Brent's minimisation with derivatives from the bracket (ax, bx, cx).
+ * Returns 0 converged; 2 after max_it iterations (best abscissa kept); the
+ * callback's non-zero result; AF_ILLEGAL_INPUT for a null t_addr,
+ * max_it < 2, tol outside (0, 1) or zeps <= 0.  *t_addr = bx first. */
+int AF_NRdbrent(AF_DBRENT_FUNC func, void *ctx, double ax, double bx,
+                double cx, double tol, double zeps, int max_it,
+                double *t_addr);
 /* [BRENT end] */
 
 /* ========================================================================
  * Linear solvers and small geometric solves
  * ======================================================================== */
 /* [SOLVE begin] */
+/* Small dense solvers; the pivot ratio is the smallest pivot magnitude over
+ * the largest.  2x2: 0; -1 all coefficients zero; -2 singular.  3x3 (rows
+ * R0..R2): 0; -1, -2, -3 singular at the first, second, third pivot.
+ * Vector combination a A + b B = V: 0; -1 A and B zero; -2 parallel. */
+int AF_Solve2x2(double m00, double m01, double m10, double m11, double b0,
+                double b1, double *x, double *y, double *pivot_ratio);
+int AF_Solve3x3(const double *R0, const double *R1, const double *R2,
+                double b0, double b1, double b2, double *x, double *y,
+                double *z, double *pivot_ratio);
+int AF_SolveVectorCombination(const double *A, const double *B, double v0,
+                              double v1, double v2, double *a, double *b,
+                              double *residual, double *pivot_ratio);
+/* Banded (optionally periodic) Gauss-Jordan solve in place of rhs (n rows
+ * of rhs_count values, rhs_stride apart).  0; AF_ILLEGAL_INPUT on a zero
+ * pivot.  Entries left off the identity are printed through AF_Print. */
+int AF_SolveBandedSystem(int rhs_count, int rhs_stride, int n, int band_width,
+                         int is_periodic, double **matrix, double *rhs);
+
+/* Triangle normal: 0; 1 residual above AF_SQRT_EPSILON; -1 collinear. */
+int AF_NormalTo3Points(const double *P0, const double *P1, const double *P2,
+                       double *N);
+int AF_GetCentroid(int dim, int is_rat, int count, int stride,
+                   const double *points, double *centroid);
+/* Least-squares hyperplane (a, d) with a unit and d = -a . centroid:
+ * 0; 1 degenerate (collinear or coincident points); -2 decomposition
+ * failed; AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT. */
+int AF_FitPlaneToPoints(int dim, int is_rat, int count, int point_stride,
+                        const double *pPoints, double *pEquation);
+/* 1 all points within tolerance of the line; 0 not; -1 zero weight or
+ * P0 = P1; AF_ILLEGAL_INPUT.  max_distance optional. */
+int AF_PointsNearLine(int dim, int is_rat, int count, const double *points,
+                      const double *P0, const double *P1, double tolerance,
+                      double *max_distance);
+/* 1 all 3D points within tolerance of their fitted plane; 0 not; -1 no
+ * plane; AF_ILLEGAL_INPUT.  plane_point, plane_normal optional. */
+int AF_PointsNearPlane(int is_rat, int count, const double *points,
+                       double tolerance, double *plane_point,
+                       double *plane_normal);
+/* Fitted plane's unit normal and the centroid's foot (both optional):
+ * the fit's 0 or 1 (0 when a plane point is asked for); -1 no plane. */
+int AF_GetPolygonNormal(int is_rat, int count, int stride,
+                        const double *points, double *plane_point,
+                        double *normal);
+int AF_DistanceToLine(const double *P0, const double *D, int dim, int is_rat,
+                      const double *Q, double *distance);
+/* Foot parameter of Q on P0 + t (P1 - P0): 0; -1 degenerate (t = 0.5). */
+int AF_ClosestPointOnLine(int dim, const double *P0, const double *P1,
+                          const double *Q, double *t);
+int AF_ClosestPointOnSegment(int dim, const double *P0, const double *P1,
+                             const double *Q, double *t);
+/* 0 off, 1 inside, 2 at P0, 3 at P1; t optional. */
+int AF_PointOnSegment(int dim, const double *P0, const double *P1,
+                      const double *Q, double tolerance_squared, double *t);
+/* 0; 1 nearly parallel; negative: the 2x2 solver's code. */
+int AF_LineLineClosestPoints(const double *P0, const double *V0,
+                             const double *P1, const double *V1, double *s,
+                             double *t, double *midpoint);
+/* Perpendiculars: 0; -1 for a zero vector (or dim < 2). */
+int AF_GetPerpendicularVector(const double *V, double *X);
+int AF_GetVectorPerpendicular(int dim, const double *V, double *Out);
+int AF_GetPerpendicularPair(const double *N, double *X, double *Y);
 /* [SOLVE end] */
 
 /* ========================================================================
  * Transforms
  * ======================================================================== */
 /* [XFORM begin] */
+/* 4 x 4 transform acting on column vectors: a point (x, y, z) is taken as
+ * (x, y, z, 1) and multiplied from the left, the translation sits in column
+ * 3 and the product A B applies B first.  Rows are stored one after another:
+ * xform[row][column]. */
+typedef double AF_XFORM[4][4];
+
+int AF_IsIdentityXform(const AF_XFORM xform);
+int AF_IsZeroXform(const AF_XFORM xform);
+int AF_IdentityXform(AF_XFORM xform);
+int AF_MultiplyXform(const AF_XFORM A, const AF_XFORM B, AF_XFORM Product);
+int AF_InvertXform(const AF_XFORM xform, AF_XFORM inverse);
+int AF_Invert3x3Matrix(const double *M, double *inverse);
+
+int AF_TranslationXform(const double *Delta, AF_XFORM xform);
+int AF_RotationXform(const double *Axis, const double *Center, double sine,
+                     double cosine, AF_XFORM xform);
+int AF_ScaleXform(double scale, const double *Center, AF_XFORM xform);
+int AF_GetNonuniformScaleXform(double s0, const double *Dir0, double s1,
+                               const double *Dir1, double s2,
+                               const double *Dir2, const double *Base,
+                               AF_XFORM xform);
+int AF_GetSkewProjectionXform(const double *PlaneEqn, const double *Vector,
+                              AF_XFORM xform);
+
+int AF_Xform3DPoint(const AF_XFORM xform, const double *pPoint0,
+                    double *pPoint1);
+int AF_XformPointPair(const AF_XFORM xform, const double *pPoint0,
+                      double *pPoint1);
+int AF_Xform3DVector(const AF_XFORM xform, const double *pVector0,
+                     double *pVector1);
+int AF_XformPoints(const AF_XFORM xform, int dim, int is_rat, int count,
+                   int stride0, const double *pPoint0, int stride1,
+                   double *pPoint1);
+int AF_TranslatePoints(const double *Delta, int dim, int is_rat, int count,
+                       double *Points);
+
+int AF_XformBezier(const AF_XFORM xform, AF_BEZIER *pBez);
+int AF_XformNurb(const AF_XFORM xform, AF_NURB *pNurb);
+int AF_XformNurbSrf(const AF_XFORM xform, AF_NURB_SRF *pNurbSrf);
 /* [XFORM end] */
 
 /* ========================================================================
  * Circles and arcs
  * ======================================================================== */
 /* [CIRCLE begin] */
+/* Circular arc given by points: it runs counter-clockwise about normal from
+ * start_point through midpoint (halfway along it) to end_point; dim (2 or 3)
+ * says how many coordinates of each point are used. */
+typedef struct AF_ARC {
+  double center[3];
+  double normal[3];
+  double start_point[3];
+  double midpoint[3];
+  double end_point[3];
+  int dim;
+} AF_ARC;
+
+int AF_QuadraticNurbEllipse(int dim, const double *Center, const double *Axis0,
+                            const double *Axis1, AF_NURB *pNurb);
+int AF_Quadratic3dNurbArc(int dim, const double *pNormal,
+                          const double *pCenter, double radius,
+                          const double *pStart, const double *pMidpoint,
+                          const double *pEnd, double angle, AF_NURB *pNurb);
+int AF_ArcCvsFromFrame(const double *pNormal, const double *pCenter,
+                       double radius, const double *pStart,
+                       const double *pMidpoint, const double *pEnd,
+                       double angle, AF_NURB *pNurb);
+int AF_ArcToNurb(const AF_ARC *pArc, AF_NURB *pNurb);
+double AF_ArcSweepAngle(int dim, const double *A, const double *B,
+                        const double *Centre);
+int AF_ArcCenterFromChord(const double *P0, const double *P1, double k,
+                          double *Center);
+int AF_ArcMidPoint2d(const double *P0, const double *P1, const double *Centre,
+                     double *Out);
+int AF_CircleFrom3Points(const double *P0, const double *P1,
+                         const double *Centre, const double *Normal,
+                         double *Out);
 /* [CIRCLE end] */
 
 /* ========================================================================
  * Polycurve and primitive solid records, bounding boxes
  * ======================================================================== */
 /* [POLYCRV_BOX begin] */
+/* 2D polycurve: points[0] starts the curve and each segment consumes the
+ * points after the current one by its type code: 0 line (its end), 1
+ * circular arc (centre, midpoint, end), 2 / 3 full circle counter-clockwise /
+ * clockwise about the next point (the centre), 4 rational quadratic piece,
+ * 0x80 and above a non-rational piece of degree code - 0x7f; 5 to 0x7f are
+ * illegal.  The capacities size the arrays that AF_CreatePolycrv makes. */
+typedef struct AF_POLYCRV {
+  double value[3]; /* not read or written by the polycurve routines */
+  int segment_count;
+  int point_count;
+  int type_capacity;
+  int point_capacity;
+  double *points;              /* (x, y) pairs */
+  unsigned char *segment_type; /* one code per segment */
+} AF_POLYCRV;
+
+/* Primitive solids.  Each begins with its placement, which maps the
+ * primitive's own coordinates to model coordinates; angles are radians and
+ * equal start and end angles mean a full circle. */
+typedef struct AF_BLOCK {
+  AF_XFORM placement;
+  double corner[8][3]; /* bottom face in order, then top corner i+4 above i */
+} AF_BLOCK;
+
+typedef struct AF_WEDGE {
+  AF_XFORM placement;
+  double corner[6][3]; /* bottom triangle, then top corner i+3 above i */
+} AF_WEDGE;
+
+typedef struct AF_SPHERE {
+  AF_XFORM placement;
+  double radius; /* centred at the origin */
+  double start_longitude;
+  double end_longitude;
+  double start_latitude; /* latitudes from the xy-plane */
+  double end_latitude;
+} AF_SPHERE;
+
+typedef struct AF_TORUS {
+  AF_XFORM placement; /* axis along z through the origin */
+  double maj_radius;
+  double min_radius;
+  double start_angle; /* about the z axis */
+  double end_angle;
+  double tube_start_angle; /* about the tube circle */
+  double tube_end_angle;
+} AF_TORUS;
+
+typedef struct AF_FRUSTRUM {
+  AF_XFORM placement;
+  double height; /* along z from the origin */
+  double rx[2];  /* radii along x at the base (0) and the top (1) */
+  double ry[2];  /* radii along y */
+  double start_angle;
+  double end_angle;
+  double start_height; /* fractions of the height; equal values mean 0, 1 */
+  double end_height;
+  double base_normal[3]; /* cut normals of the base and the top */
+  double top_normal[3];
+} AF_FRUSTRUM;
+
+typedef struct AF_SLAB {
+  AF_XFORM placement;
+  double height;      /* not 0 */
+  AF_POLYCRV profile; /* in the xy-plane, extruded along z by the height */
+} AF_SLAB;
+
+int AF_CreatePolycrv(AF_POLYCRV *pCrv);
+int AF_FreePolycrv(AF_POLYCRV *pCrv);
+int AF_GetPolycrvPointCount(const AF_POLYCRV *pCrv, AF_NURB *pNurb);
+
+int AF_InitTorus(double min_radius, double maj_radius, AF_TORUS *pTorus);
+int AF_XformBlock(const AF_XFORM xform, AF_BLOCK *pBlock);
+int AF_XformWedge(const AF_XFORM xform, AF_WEDGE *pWedge);
+int AF_XformSphere(const AF_XFORM xform, AF_SPHERE *pSphere);
+int AF_XformTorus(const AF_XFORM xform, AF_TORUS *pTorus);
+int AF_XformFrustrum(const AF_XFORM xform, AF_FRUSTRUM *pFrustrum);
+int AF_XformSlab(const AF_XFORM xform, AF_SLAB *pSlab);
+
+/* Boxes: BoxMin[i] <= BoxMax[i] over dim coordinates; rational points are
+ * boxed after division by their weights; grow enlarges the box held. */
+int AF_UnionBox(int dim, const double *Amin, const double *Amax,
+                const double *Bmin, const double *Bmax, double *OutMin,
+                double *OutMax);
+int AF_GetPointsBox(int dim, int is_rat, int point_count, int point_stride,
+                    const double *P, int grow, double *BoxMin, double *BoxMax);
+int AF_GetBezierBox(const AF_BEZIER *pBez, int grow, double *BoxMin,
+                    double *BoxMax);
+int AF_GetRationalPointsBox(int depth, int dim, int order, const double *cv,
+                            double *BoxMin, double *BoxMax);
+int AF_GetNurbBox(const AF_NURB *pNurb, int grow, double *BoxMin,
+                  double *BoxMax);
 /* [POLYCRV_BOX end] */
 
 /* ========================================================================

@@ -1,0 +1,20 @@
+/* af_malloc_fail.h: makes one of the library's next heap allocations fail,
+ * so that tests can walk its out-of-memory paths.  The test program links
+ * with --wrap=malloc: every malloc of the library (and of the tests) goes
+ * through a counter; operator new and the shared C++ runtime are unaffected. */
+#ifndef ZT_TESTS_AF_MALLOC_FAIL_H
+#define ZT_TESTS_AF_MALLOC_FAIL_H
+
+/* While alive, the nth malloc call from now (1 = the next) returns null;
+ * all others pass through.  calls() tells how many mallocs were seen. */
+class MallocFailure {
+ public:
+  explicit MallocFailure(int nth = 1);
+  ~MallocFailure();
+  MallocFailure(const MallocFailure &) = delete;
+  MallocFailure &operator=(const MallocFailure &) = delete;
+  int calls() const;
+  bool fired() const;
+};
+
+#endif
