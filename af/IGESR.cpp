@@ -979,3 +979,15 @@ int AF_IGESR_FreeEntityData(AF_IGES_DE *pDE) {
   pDE->pEntity = nullptr;
   return 0;
 }
+
+/* Fills index (DE_count ints) with the directory pointers of all entries in
+ * the order of the key list (codes ending with 0).  Returns 0 or
+ * AF_ILLEGAL_INPUT. */
+int AF_IGESR_SortEntities(AF_IGESR_FILE *pIGESRfile, const int *keys, int *index) {
+  AF_CHECK(pIGESRfile != NULL);
+  AF_CHECK(index != NULL);
+  AF_IGESR_SORT_CONTEXT context = {pIGESRfile->DE_table, keys};
+  AF_HeapSortIndex(0, &context, index, pIGESRfile->DE_count, AF_IGESR_CompareEntities);
+  for (int i = 0; i < pIGESRfile->DE_count; i++) index[i] = 2 * index[i] + 1;
+  return 0;
+}

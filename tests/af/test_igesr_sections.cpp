@@ -498,3 +498,43 @@ TEST(IgesTokenizer, HollerithStringsAcrossRecords) {
   EXPECT_EQ(1, AF_IGESR_ReadHollerithField(&r.r, sizeof small, small));
   EXPECT_STREQ("ab", small);
 }
+
+TEST(IgesSort, KeysInOrder) {
+  IgesBuilder b;
+  struct Row {
+    int type, form, level, color;
+    const char *label;
+    int subscript, blank;
+  } rows[] = {
+      {126, 0, 2, 1, "B", 2, 1}, {110, 0, 1, 3, "A", 1, 0}, {126, 0, 1, 2, "A", 3, 0},
+      {110, 1, 2, 2, "B", 1, 1}, {110, 0, 3, 1, "A", 2, 0},
+  };
+  for (const Row &w : rows) {
+    IgesEntity e;
+    e.type = w.type, e.form = w.form, e.level = w.level, e.color = w.color;
+    e.label = w.label, e.subscript = w.subscript, e.status[0] = w.blank;
+    e.params = "0;";
+    b.Add(e);
+  }
+  IgesReader r(b.Text());
+  ASSERT_EQ(0, r.rc);
+  ASSERT_EQ(5, r.r.DE_count);
+  struct Case {
+    std::vector<int> keys;
+    std::vector<int> order;  // directory pointers
+  } cases[] = {
+      {{1, 8, 0}, {3, 9, 7, 1, 5}},           // type, then form, then sequence
+      {{7, 8, 0}, {3, 9, 5, 7, 1}},           // label, subscript, then sequence
+      {{5, 2, 3, 8, 0}, {5, 3, 9, 1, 7}},     // blank, level, colour
+      {{9, 3, 8, 0}, {1, 9, 5, 7, 3}},        // unknown key 9 is skipped
+  };
+  for (const Case &c : cases) {
+    std::vector<int> index(5, -1);
+    EXPECT_EQ(0, AF_IGESR_SortEntities(&r.r, c.keys.data(), index.data()));
+    EXPECT_EQ(c.order, index) << c.keys[0];
+  }
+  // An empty key list compares every pair equal.
+  const int none[1] = {0};
+  AF_IGESR_SORT_CONTEXT ctx = {r.r.DE_table, none};
+  EXPECT_EQ(0, AF_IGESR_CompareEntities(&ctx, 0, 1));
+}
