@@ -1004,6 +1004,12 @@ int AF_IGES_FormatDate(int year, int month, int day, int hour, int minute, int s
  * AutoCAD colours and object coordinate systems
  * ======================================================================== */
 /* [ACAD begin] */
+int AF_RGBToAutoCADColor(int red, int green, int blue, int *AutoCADcolor);
+int AF_AutoCADColorToRGB(int index, int *red, int *green, int *blue);
+int AF_GetArbitraryAxis(const double *N, double *X, double *Y);
+int AF_GetOCSXform(const double *N, AF_XFORM xform);
+int AF_GetInsertXform(const double *insertion_point, const double *scale, double rotation,
+                      AF_XFORM xform);
 /* [ACAD end] */
 
 /* ========================================================================
