@@ -566,6 +566,70 @@ int AF_IGESW_GetTolerance(const AF_IGESW_FILE *pIGESfile, double *tolerance) {
   return 0;
 }
 
+/* Properties of a curve written as 126; every output may be null.  Linear:
+ * the cvs lie within tolerance of the chord (not for a closed curve);
+ * planar with its normal: a 2D curve, a box thinner than the tolerance in
+ * z, y or x, a plane fit within tolerance, or a line (any normal
+ * perpendicular to it).  Returns 0, AF_ILLEGAL_INPUT, or the failure of the
+ * box. */
+int AF_IGESW_GetNurbProperties(const AF_NURB *pNurb, double tolerance, int *linear, int *planar,
+                               int *closed, int *periodic, double *max_coord, double *normal) {
+  if (linear) *linear = 0;
+  if (planar) *planar = 0;
+  if (closed) *closed = 0;
+  if (periodic) *periodic = 0;
+  if (max_coord) *max_coord = 0.0;
+  if (normal) normal[0] = normal[1] = normal[2] = 0.0;
+  AF_CHECK(!(!pNurb || pNurb->dim < 2 || pNurb->dim > 3));
+  AF_CHECK_NURB(pNurb);
+  const int dim = pNurb->dim, n = pNurb->cv_count, stride = dim + pNurb->is_rat;
+  double box_min[3] = {0, 0, 0}, box_max[3] = {0, 0, 0};
+  if (max_coord || linear || planar || normal) {
+    const int rc = AF_GetNurbBox(pNurb, 0, box_min, box_max);
+    if (rc) return rc;
+  }
+  const int closedness = AF_IsNurbClosed(pNurb);
+  if (closed) *closed = closedness > 0;
+  if (periodic) *periodic = closedness == 2;
+  int is_linear = 0;
+  if ((linear || ((planar || normal) && dim == 3)) && closedness <= 0) {
+    is_linear = n == 2 ||
+                AF_PointsNearLine(dim, pNurb->is_rat, n - 2, pNurb->cv + stride, pNurb->cv,
+                                  pNurb->cv + (size_t)(n - 1) * stride, tolerance, nullptr) == 1;
+  }
+  if (linear) *linear = is_linear;
+  if (planar || normal) {
+    double N[3] = {0, 0, 0};
+    int is_planar = 0;
+    if (dim == 2) {
+      N[2] = 1.0, is_planar = 1;
+    } else if (!is_linear) {
+      for (int axis = 2; axis >= 0 && !is_planar; axis--)
+        if (box_max[axis] - box_min[axis] <= tolerance) N[axis] = 1.0, is_planar = 1;
+      if (!is_planar && n >= 3 &&
+          AF_PointsNearPlane(pNurb->is_rat, n, pNurb->cv, tolerance, nullptr, N) == 1)
+        is_planar = 1;
+    } else {
+      const double *A = pNurb->cv, *B = pNurb->cv + (pNurb->is_rat ? (size_t)(n - 1) * stride : stride);
+      const double wa = pNurb->is_rat ? A[dim] : 1.0, wb = pNurb->is_rat ? B[dim] : 1.0;
+      double D[3];
+      for (int i = 0; i < 3; i++) D[i] = B[i] / wb - A[i] / wa;
+      if (wa != 0.0 && wb != 0.0 && AF_UnitVector(3, D, D) == 0 &&
+          AF_GetPerpendicularVector(D, N) == 0)
+        is_planar = 1;
+    }
+    if (!is_planar) N[0] = N[1] = N[2] = 0.0;
+    if (planar) *planar = is_planar;
+    if (normal) memcpy(normal, N, sizeof N);
+  }
+  if (max_coord)
+    for (int i = 0; i < dim; i++) {
+      if (fabs(box_min[i]) > *max_coord) *max_coord = fabs(box_min[i]);
+      if (fabs(box_max[i]) > *max_coord) *max_coord = fabs(box_max[i]);
+    }
+  return 0;
+}
+
 /* Raises the file's maximum coordinate to the largest |value|.  Returns 0
  * or AF_ILLEGAL_INPUT. */
 int AF_IGESW_UpdateMaxCoord(int dim, const double *values, AF_IGESW_FILE *pIGESfile) {

@@ -967,6 +967,8 @@ int AF_IGES_RGBToColorNumber(float r, float g, float b, int *number);
 int AF_IGES_ColorNumberToRGB(int number, float *r, float *g, float *b);
 
 int AF_IGESW_GetTolerance(const AF_IGESW_FILE *pIGESfile, double *tolerance);
+int AF_IGESW_GetNurbProperties(const AF_NURB *pNurb, double tolerance, int *linear, int *planar,
+                               int *closed, int *periodic, double *max_coord, double *normal);
 int AF_IGESW_IsPolynomial(int dim, int is_rat, int cv_count, const double *cv);
 int AF_IGESW_Write126(const AF_NURB *pNurb, int reversed, int swap_xy, int planar,
                       int closed, int periodic, double max_coord, const double *normal,

@@ -397,3 +397,48 @@ TEST(IgesWriterFailures, WriteFailuresStickAndAreReturned) {
   EXPECT_EQ(AF_UNABLE_TO_WRITE, AF_IGESW_Write126(&line, 0, 0, 0, 0, 0, 1.0, nullptr, &de, &wr.w));
   EXPECT_NE(0, AF_IGESW_End(&wr.w));
 }
+
+TEST(IgesWriterProperties, LinesPlanesAndClosedCurves) {
+  struct Case {
+    const char *name;
+    int dim, is_rat, order;
+    std::vector<double> cv, knot;
+    int linear, planar, closed;
+    double normal[3];  // up to sign; zero: any unit normal perpendicular to the line
+    double max_coord;
+  } cases[] = {
+      {"line", 3, 0, 2, {1, 1, 1, 2, 3, 4}, {0, 1}, 1, 1, 0, {0, 0, 0}, 4},
+      {"nearly straight cubic", 3, 0, 4, {0, 0, 0, 1, 1e-9, 0, 2, -1e-9, 0, 3, 0, 0}, {0, 0, 0, 1, 1, 1}, 1, 1, 0, {0, 0, 0}, 3},
+      {"flat in z", 3, 0, 3, {0, 0, 2, 1, 5, 2, -7, 1, 2}, {0, 0, 1, 1}, 0, 1, 0, {0, 0, 1}, 7},
+      {"tilted plane x = y", 3, 0, 3, {0, 0, 0, 1, 1, 3, 2, 2, -1}, {0, 0, 1, 1}, 0, 1, 0, {M_SQRT1_2, -M_SQRT1_2, 0}, 3},
+      {"twisted", 3, 0, 4, {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, 0, 0, 0, {0, 0, 0}, 1},
+      {"planar 2D", 2, 0, 2, {0, 0, -3, 1}, {0, 1}, 1, 1, 0, {0, 0, 1}, 3},
+      {"closed square", 3, 0, 2, {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0}, {0, 1, 2, 3}, 0, 1, 1, {0, 0, 1}, 1},
+  };
+  for (const Case &c : cases) {
+    AF_NURB n;
+    std::vector<double> cv = c.cv, knot = c.knot;
+    AF_InitNurb(c.dim, c.is_rat, c.order, (int)cv.size() / (c.dim + c.is_rat), cv.data(), knot.data(), &n);
+    int linear = -1, planar = -1, closed = -1, periodic = -1;
+    double max_coord = -1, N[3];
+    ASSERT_EQ(0, AF_IGESW_GetNurbProperties(&n, 1e-6, &linear, &planar, &closed, &periodic, &max_coord, N)) << c.name;
+    EXPECT_EQ(c.linear, linear) << c.name;
+    EXPECT_EQ(c.planar, planar) << c.name;
+    EXPECT_EQ(c.closed, closed) << c.name;
+    EXPECT_EQ(0, periodic) << c.name;
+    EXPECT_EQ(c.max_coord, max_coord) << c.name;
+    if (c.normal[0] == 0 && c.normal[1] == 0 && c.normal[2] == 0) {
+      if (c.planar) {
+        // Perpendicular to the first-to-second cv direction.
+        double D[3];
+        for (int i = 0; i < 3; i++) D[i] = cv[(size_t)(c.dim + i)] - cv[(size_t)i];
+        EXPECT_NEAR(0.0, AF_DotProduct(3, D, N), 1e-12) << c.name;
+        EXPECT_NEAR(1.0, AF_VectorLength(3, N), 1e-12) << c.name;
+      } else {
+        EXPECT_EQ(0.0, AF_VectorLength(3, N)) << c.name;
+      }
+    } else {
+      EXPECT_NEAR(1.0, fabs(AF_DotProduct(3, c.normal, N)), 1e-9) << c.name;
+    }
+  }
+}
