@@ -467,6 +467,10 @@ int AF_GetNonuniformScaleXform(double s0, const double *Dir0, double s1,
                                const double *Dir1, double s2,
                                const double *Dir2, const double *Base,
                                AF_XFORM xform);
+int AF_GetAlignVectorsXform(const double *UnitV0, const double *UnitV1,
+                            AF_XFORM xform);
+int AF_GetAlignXform(const double *A0, const double *A1, const double *B0,
+                     const double *B1, double tolerance, AF_XFORM xform);
 int AF_GetSkewProjectionXform(const double *PlaneEqn, const double *Vector,
                               AF_XFORM xform);
 
@@ -516,6 +520,8 @@ int AF_ArcCvsFromFrame(const double *pNormal, const double *pCenter,
 int AF_ArcToNurb(const AF_ARC *pArc, AF_NURB *pNurb);
 double AF_ArcSweepAngle(int dim, const double *A, const double *B,
                         const double *Centre);
+int AF_CircleCenter2dFrom3Points(const double *P0, const double *P1,
+                                  const double *P2, double *Center);
 int AF_ArcCenterFromChord(const double *P0, const double *P1, double k,
                           double *Center);
 int AF_ArcMidPoint2d(const double *P0, const double *P1, const double *Centre,

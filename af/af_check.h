@@ -18,10 +18,15 @@
              "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"),                      \
     1))
 
-/* Check a condition and return AF_ILLEGAL_INPUT at once when it fails. */
+/* Check a condition and return AF_ILLEGAL_INPUT at once when it fails.  It
+ * stringises its own argument (not through AF_CHECK_FAILS), so macros in
+ * the condition such as NULL are quoted as written, not expanded. */
 #define AF_CHECK(...)                                                          \
   do {                                                                         \
-    if (AF_CHECK_FAILS(__VA_ARGS__)) return AF_ILLEGAL_INPUT;                  \
+    if (!(__VA_ARGS__)) {                                                      \
+      AF_Error(__FILE__, __LINE__, "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"); \
+      return AF_ILLEGAL_INPUT;                                                 \
+    }                                                                          \
   } while (0)
 
 /* The curve record validity rule, quoted by most curve routines, with the
