@@ -20,11 +20,13 @@
 
 /* Check a condition and return AF_ILLEGAL_INPUT at once when it fails.  It
  * stringises its own argument (not through AF_CHECK_FAILS), so macros in
- * the condition such as NULL are quoted as written, not expanded. */
+ * the condition such as NULL are quoted as written, not expanded; the text
+ * is a "%s" argument as above. */
 #define AF_CHECK(...)                                                          \
   do {                                                                         \
     if (!(__VA_ARGS__)) {                                                      \
-      AF_Error(__FILE__, __LINE__, "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"); \
+      AF_Error(__FILE__, __LINE__, "%s",                                       \
+               "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed");                    \
       return AF_ILLEGAL_INPUT;                                                 \
     }                                                                          \
   } while (0)

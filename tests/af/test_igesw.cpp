@@ -200,7 +200,8 @@ TEST(IgesWriterFile, BeginChecksTheRecord) {
       {"ILLEGAL INPUT: (pIGESfile->tolerance > 0.0) failed", [](AF_IGESW_FILE *w) { w->tolerance = 0; }},
       {"ILLEGAL INPUT: (pIGESfile->scale > 0.0) failed", [](AF_IGESW_FILE *w) { w->scale = -1; }},
       {"ILLEGAL INPUT: (pIGESfile->year >= 1960) failed", [](AF_IGESW_FILE *w) { w->year = 1959; }},
-      {"ILLEGAL INPUT: (pIGESfile->unit_system >= 0 && pIGESfile->unit_system <= 11) failed",
+      {"ILLEGAL INPUT: (pIGESfile->unit_system >= AF_NO_UNITS && pIGESfile->unit_system <= "
+       "AF_MICROINCHES) failed",
        [](AF_IGESW_FILE *w) { w->unit_system = 12; }},
   };
   for (const Case &c : cases) {
