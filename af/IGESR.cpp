@@ -298,6 +298,8 @@ int AF_IGESR_ReadInts(AF_IGESR_FILE *f, int default_allowed, int count, int *out
   if (!default_allowed && out) memset(out, 0, (size_t)count * sizeof(int));
   for (int i = 0; i < count; i++) {
     if (i > 0) {
+      /* A list whose later values take their defaults may end early. */
+      if (default_allowed && f->line[f->column] == f->record_delimiter) return 1;
       const int rc = AF_IGESR_SkipParamDelimiter(f);
       if (rc) return rc;
     }
@@ -314,6 +316,8 @@ int AF_IGESR_ReadReals(AF_IGESR_FILE *f, int default_allowed, int dim, double *o
     for (int i = 0; i < dim; i++) out[i] = 0.0;
   for (int i = 0; i < dim; i++) {
     if (i > 0) {
+      /* A list whose later values take their defaults may end early. */
+      if (default_allowed && f->line[f->column] == f->record_delimiter) return 1;
       const int rc = AF_IGESR_SkipParamDelimiter(f);
       if (rc) return rc;
     }
@@ -990,4 +994,277 @@ int AF_IGESR_SortEntities(AF_IGESR_FILE *pIGESRfile, const int *keys, int *index
   AF_HeapSortIndex(0, &context, index, pIGESRfile->DE_count, AF_IGESR_CompareEntities);
   for (int i = 0; i < pIGESRfile->DE_count; i++) index[i] = 2 * index[i] + 1;
   return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Entity records: location, the common frame and the curve entities
+ * ------------------------------------------------------------------------ */
+
+/* One zero-filled block for a record of record_size bytes and, when extra
+ * is at least 1 and extra_out is given, an extra area behind it (8-byte
+ * aligned) whose address goes to *extra_out.  The placement starts as the
+ * identity and the block hangs on the entry.  Null when out of memory. */
+static void *MallocEntity(AF_IGES_DE *pDE, size_t record_size, size_t extra, void **extra_out) {
+  const size_t head = (record_size + 7) & ~(size_t)7;
+  const size_t total = head + ((extra >= 1 && extra_out) ? extra : 0);
+  void *block = calloc(1, total);
+  if (extra_out) *extra_out = nullptr;
+  if (!block) {
+    AF_Error(__FILE__, __LINE__, "%s", "MallocEntity: out of memory");
+    return nullptr;
+  }
+  AF_IdentityXform(*static_cast<AF_XFORM *>(block));
+  if (extra >= 1 && extra_out) *extra_out = static_cast<char *>(block) + head;
+  pDE->pEntity = block;
+  return block;
+}
+
+/* Whether count items of per_item values each can still stand in the
+ * parameter data: every value takes at least one character (its
+ * delimiter).  Guards every allocation sized by the file. */
+static int CountFits(AF_IGESR_FILE *f, long long count, long long per_item) {
+  if (count < 0 || per_item < 1) return 0;
+  const long long left = RemainingCharacters(f);
+  return count <= left / per_item;
+}
+
+/* Reads count reals (no defaults) after a parameter delimiter. */
+static int NextReals(AF_IGESR_FILE *f, int default_allowed, int count, double *out) {
+  const int rc = AF_IGESR_SkipParamDelimiter(f);
+  return rc ? rc : AF_IGESR_ReadReals(f, default_allowed, count, out);
+}
+
+static int NextInt(AF_IGESR_FILE *f, int default_allowed, int *out) {
+  const int rc = AF_IGESR_SkipParamDelimiter(f);
+  return rc ? rc : AF_IGESR_ReadInt(f, default_allowed, out);
+}
+
+/* Frees the record of a reader that failed after allocating it. */
+static int Drop(AF_IGES_DE *pDE, int rc) {
+  AF_IGESR_FreeEntityData(pDE);
+  return rc;
+}
+
+/* 100 circular arc (and type 0, whose delimiter is not consumed). */
+static int ReadEntity100(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  double v[7];
+  const int rc = AF_IGESR_ReadReals(f, 0, 7, v);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  AF_IGES_ENTITY_100 *e = static_cast<AF_IGES_ENTITY_100 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  e->z = v[0];
+  e->center[0] = v[1], e->center[1] = v[2];
+  e->start[0] = v[3], e->start[1] = v[4];
+  e->end[0] = v[5], e->end[1] = v[6];
+  return 0;
+}
+
+/* 102 composite curve: the member pointers, later repeats removed. */
+static int ReadEntity102(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  int n;
+  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  if (rc) return rc;
+  if (n < 1 || !CountFits(f, n, 1)) return AF_UNEXPECTED_VALUE;
+  void *extra;
+  AF_IGES_ENTITY_102 *e = static_cast<AF_IGES_ENTITY_102 *>(
+      MallocEntity(pDE, sizeof *e, (size_t)n * sizeof(int), &extra));
+  if (!e) return AF_OUT_OF_MEMORY;
+  e->curves = static_cast<int *>(extra);
+  for (int i = 0; i < n; i++) {
+    if ((rc = NextInt(f, 0, &e->curves[i]))) return Drop(pDE, rc);
+    if (AF_IGESR_BadDEPointer(f, e->curves[i])) return Drop(pDE, AF_UNEXPECTED_VALUE);
+  }
+  unsigned char *seen = static_cast<unsigned char *>(calloc((size_t)f->DE_count, 1));
+  if (!seen) {
+    AF_REPORT_NO_MEMORY(seen);
+    return Drop(pDE, AF_OUT_OF_MEMORY);
+  }
+  int kept = 0;
+  for (int i = 0; i < n; i++) {
+    const int k = e->curves[i] / 2;
+    if (seen[k]) continue;
+    seen[k] = 1;
+    e->curves[kept++] = e->curves[i];
+  }
+  free(seen);
+  e->count = kept;
+  if (kept < n)
+    AF_IGESR_ErrorMessage(f, 1, "Composite curve (DE %d) had %d duplicate subcurves.  Duplicates removed.",
+                          pDE->sequence_number, n - kept);
+  return 0;
+}
+
+/* 104 conic arc: eleven reals as the file writes them. */
+static int ReadEntity104(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  double v[11];
+  const int rc = AF_IGESR_ReadReals(f, 0, 11, v);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  AF_IGES_ENTITY_104 *e = static_cast<AF_IGES_ENTITY_104 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  memcpy(e->coefficients, v, sizeof e->coefficients);
+  e->z = v[6];
+  e->start[0] = v[7], e->start[1] = v[8];
+  e->end[0] = v[9], e->end[1] = v[10];
+  return 0;
+}
+
+/* 110 line. */
+static int ReadEntity110(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  double v[6];
+  const int rc = AF_IGESR_ReadReals(f, 0, 6, v);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  AF_IGES_ENTITY_110 *e = static_cast<AF_IGES_ENTITY_110 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  memcpy(e->start, v, 3 * sizeof(double));
+  memcpy(e->end, v + 3, 3 * sizeof(double));
+  return 0;
+}
+
+/* 116 point (defaults 0) and 123 direction (no defaults). */
+static int ReadEntity116(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  double v[3] = {0.0, 0.0, 0.0};
+  const int allowed = pDE->type == 116;
+  const int rc = AF_IGESR_ReadReals(f, allowed, 3, v);
+  if (rc < 0 || (rc > 0 && !allowed)) return rc < 0 ? rc : AF_UNEXPECTED_VALUE;
+  AF_IGES_ENTITY_116 *e = static_cast<AF_IGES_ENTITY_116 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  memcpy(e->point, v, sizeof v);
+  return rc;
+}
+
+/* 124 transformation matrix: twelve reals with the identity's entries as
+ * defaults; a list cut short by the record delimiter keeps the record and
+ * gives 1. */
+static int ReadEntity124(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  AF_IGES_ENTITY_124 *e = static_cast<AF_IGES_ENTITY_124 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  AF_IdentityXform(e->matrix);
+  const int rc = AF_IGESR_ReadReals(f, 1, 12, &e->matrix[0][0]);
+  return rc < 0 ? Drop(pDE, rc) : rc;
+}
+
+/* 130 offset curve. */
+static int ReadEntity130(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  int k[5];
+  double v[9];
+  int rc = AF_IGESR_ReadInts(f, 0, 5, k);
+  if (!rc) rc = NextReals(f, 0, 9, v);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  const int flag = k[1];
+  if (AF_IGESR_BadDEPointer(f, k[0]) || flag < 1 || flag > 3) return AF_UNEXPECTED_VALUE;
+  if (flag == 3 && (AF_IGESR_BadDEPointer(f, k[2]) || k[3] < 1 || k[3] > 3)) return AF_UNEXPECTED_VALUE;
+  if (flag >= 2 && k[4] != 1 && k[4] != 2) return AF_UNEXPECTED_VALUE;
+  double N[3];
+  if (AF_UnitVector(3, v + 4, N) != 0 || !(v[7] < v[8])) return AF_UNEXPECTED_VALUE;
+  AF_IGES_ENTITY_130 *e = static_cast<AF_IGES_ENTITY_130 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  e->base_curve = k[0], e->distance_flag = k[1], e->function_curve = k[2];
+  e->function_index = k[3], e->taper_type = k[4];
+  e->d1 = v[0], e->td1 = v[1], e->d2 = v[2], e->td2 = v[3];
+  memcpy(e->normal, N, sizeof N);
+  e->tt1 = v[7], e->tt2 = v[8];
+  return 0;
+}
+
+typedef int (*EntityReader)(AF_IGESR_FILE *, AF_IGES_DE *);
+
+static EntityReader ReaderOf(int type) {
+  switch (type) {
+    case 0:
+    case 100: return ReadEntity100;
+    case 102: return ReadEntity102;
+    case 104: return ReadEntity104;
+    case 110: return ReadEntity110;
+    case 116:
+    case 123: return ReadEntity116;
+    case 124: return ReadEntity124;
+    case 130: return ReadEntity130;
+    default: return nullptr;
+  }
+}
+
+/* Sets the record's placement from the transformation its entry names.  A
+ * failure leaves the identity. */
+static void SetPlacement(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  AF_IGES_DE *xde = nullptr;
+  if (AF_IGESR_BadDEPointer(f, pDE->xform_pointer) || AF_IGESR_GetDE(f, pDE->xform_pointer, &xde))
+    return;
+  void *x = nullptr;
+  if (AF_IGESR_GetEntity(f, xde, &x) < 0 || !x || !pDE->pEntity) return;
+  AF_XFORM &placement = *static_cast<AF_XFORM *>(pDE->pEntity);
+  if (xde->type == 124) {
+    const AF_IGES_ENTITY_124 *m = static_cast<const AF_IGES_ENTITY_124 *>(x);
+    AF_MultiplyXform(m->xform, m->matrix, placement);
+  } else {
+    memcpy(placement, *static_cast<const AF_XFORM *>(x), sizeof placement);
+  }
+}
+
+/* Reads the entity of pDE into a record that hangs on the entry, and sets
+ * *ppEntity to it.  Returns 0; 1 when the record delimiter cut the
+ * parameters short where defaults stand; -1 when the P data name another
+ * entity type and -2 another entry; AF_NOT_SUPPORTED for a type or form the
+ * reader does not read; AF_ILLEGAL_INPUT for a type outside 100..999 or a
+ * failed check; AF_UNEXPECTED_VALUE for a format breach, a pointer beyond
+ * the P section or a reference chain deeper than AF_IGESR_MAX_ENTITY_DEPTH;
+ * AF_OUT_OF_MEMORY; or a read failure. */
+int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity) {
+  AF_CHECK(!(!ppEntity));
+  *ppEntity = nullptr;
+  AF_CHECK(!(!pIGESRfile || !pDE));
+  AF_CHECK(!(pDE->pdata < 1));
+  AF_CHECK(!(pDE->sequence_number < 1));
+  AF_IGESR_FILE *f = pIGESRfile;
+  if (pDE->pEntity) {
+    *ppEntity = pDE->pEntity;
+    return 0;
+  }
+  if (f->record_length < 81 || f->entity_depth >= AF_IGESR_MAX_ENTITY_DEPTH) return AF_UNEXPECTED_VALUE;
+  const long long p_records = (f->file_size - f->P_offset) / f->record_length;
+  if ((long long)pDE->pdata > p_records) return AF_UNEXPECTED_VALUE;
+  const long long offset = (long long)f->P_offset + (long long)(pDE->pdata - 1) * f->record_length;
+  if (offset > LONG_MAX || fseek(f->pFile, (long)offset, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
+  f->section = 'P';
+  int rc = AF_IGESR_ReadLine(f);
+  int type = 0;
+  if (!rc) rc = AF_IGESR_ReadInt(f, 0, &type);
+  if (rc) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGESR_GetEntity: Failed to read P section entity type");
+    return rc;
+  }
+  if (type != pDE->type) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGESR_GetEntity: P section entity type != DE entity type");
+    return -1;
+  }
+  if (f->line_DE_pointer != pDE->sequence_number) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGESR_GetEntity: P section DE pointer != DE sequence number");
+    return -2;
+  }
+  if (type != 0 && (rc = AF_IGESR_SkipParamDelimiter(f))) {
+    AF_Error(__FILE__, __LINE__, "%s",
+             "AF_IGESR_GetEntity: Failed to find a comma after P section entity type");
+    return rc;
+  }
+  const EntityReader reader = ReaderOf(type);
+  if (reader) {
+    f->entity_depth++;
+    rc = reader(f, pDE);
+    f->entity_depth--;
+  } else {
+    rc = (type >= 101 && type <= 999) ? AF_NOT_SUPPORTED : AF_ILLEGAL_INPUT;
+  }
+  const char *remark = nullptr;
+  if (pDE->pEntity && rc == AF_NOT_SUPPORTED) remark = "Read entity but return code = AF_NOT_SUPPORTED.";
+  else if (rc) remark = "Failed to read entity.";
+  else if (!pDE->pEntity) remark = "Failed to read entity but return code = AF_SUCCESS.";
+  if (remark)
+    AF_Error(__FILE__, __LINE__, "AF_IGESR_GetEntity:\n     type = %d  DE ptr = %d  rc = %s  %s\n",
+             type, pDE->sequence_number, AF_ReturnCodeName(rc), remark);
+  if (pDE->pEntity && pDE->xform_pointer >= 1) {
+    f->entity_depth++;
+    SetPlacement(f, pDE);
+    f->entity_depth--;
+  }
+  *ppEntity = pDE->pEntity;
+  return rc;
 }

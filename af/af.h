@@ -888,6 +888,57 @@ void AF_IGESR_Warning(AF_IGESR_FILE *pIGESRfile, int level, const char *format, 
     AF_PRINTF_LIKE(3, 4);
 void AF_IGESR_ErrorMessage(AF_IGESR_FILE *pIGESRfile, int level, const char *format, ...)
     AF_PRINTF_LIKE(3, 4);
+/* Entity records of AF_IGESR_GetEntity.  Each is one zero-filled block
+ * owned by its directory entry; it begins with the entity's placement (the
+ * transformation its entry names, composed along the chain), followed by
+ * the entity's fields as the file writes them (the placement is not
+ * applied).  Arrays sized by the file follow the record in the same block. */
+typedef struct AF_IGES_ENTITY_100 { /* circular arc */
+  AF_XFORM xform;
+  double center[2], start[2], end[2];
+  double z;
+} AF_IGES_ENTITY_100;
+
+typedef struct AF_IGES_ENTITY_102 { /* composite curve */
+  AF_XFORM xform;
+  int count;
+  int *curves; /* directory pointers of the members */
+} AF_IGES_ENTITY_102;
+
+typedef struct AF_IGES_ENTITY_104 { /* conic arc */
+  AF_XFORM xform;
+  double coefficients[6]; /* A x^2 + B x y + C y^2 + D x + E y + F = 0 */
+  double start[2], end[2];
+  double z;
+} AF_IGES_ENTITY_104;
+
+typedef struct AF_IGES_ENTITY_110 { /* line */
+  AF_XFORM xform;
+  double start[3], end[3];
+} AF_IGES_ENTITY_110;
+
+typedef struct AF_IGES_ENTITY_116 { /* point (116) and direction (123) */
+  AF_XFORM xform;
+  double point[3];
+} AF_IGES_ENTITY_116;
+
+typedef struct AF_IGES_ENTITY_124 { /* transformation matrix */
+  AF_XFORM xform;
+  AF_XFORM matrix; /* rows R11 R12 R13 T1 .. R31 R32 R33 T3, then 0 0 0 1 */
+} AF_IGES_ENTITY_124;
+
+typedef struct AF_IGES_ENTITY_130 { /* offset curve */
+  AF_XFORM xform;
+  int base_curve, distance_flag, function_curve, function_index, taper_type;
+  double d1, d2, td1, td2, tt1, tt2;
+  double normal[3]; /* unit normal of the offset plane */
+} AF_IGES_ENTITY_130;
+
+/* Deepest nesting of entity reads through references (placements, axes,
+ * lists); a longer chain is refused with AF_UNEXPECTED_VALUE. */
+#define AF_IGESR_MAX_ENTITY_DEPTH 32
+
+int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity);
 /* [IGESR end] */
 
 /* ========================================================================

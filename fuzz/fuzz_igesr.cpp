@@ -1,8 +1,10 @@
 // Fuzz target of the IGES reader: any bytes are opened as an IGES file; the
-// sections are read and every directory entry's parameter data tokenised.
+// sections are read, the journal reports written, the entries sorted, and
+// every entry read as an entity record and its parameter data tokenised.
 // The reader must refuse or read each input without a sanitizer report.
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "af.h"
@@ -33,6 +35,8 @@ void Tokenise(AF_IGESR_FILE *r, const AF_IGES_DE *de) {
   }
 }
 
+void Discard(void *, const char *) {}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -44,6 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   r.pFile = f;
   r.pJournal = Journal();
   if (AF_IGESR_Begin(&r) == 0) {
+    AF_IGESR_ReportStart(&r, nullptr, Discard);
+    AF_IGESR_ReportGlobal(&r, nullptr, Discard);
+    int *order = static_cast<int *>(malloc(sizeof(int) * (size_t)(r.DE_count + 1)));
+    const int keys[] = {5, 4, 6, 2, 3, 1, 8, 0};
+    if (order && AF_IGESR_SortEntities(&r, keys, order) == 0) {
+      for (int i = 0; i < r.DE_count; i++) {
+        AF_IGES_DE *de = nullptr;
+        if (AF_IGESR_GetDE(&r, order[i], &de)) continue;
+        char line[256];
+        AF_IGESR_ReportDirectory(de, "%n%t%f%d%v%x%l%_%b%s%u%h%c", line, sizeof line);
+        void *entity;
+        AF_IGESR_GetEntity(&r, de, &entity);
+      }
+    }
+    free(order);
     for (int i = 0; i < r.DE_count; i++) Tokenise(&r, &r.DE_table[i]);
   }
   AF_IGESR_End(&r);
