@@ -1145,18 +1145,292 @@ int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
  * IGES reader
  * ======================================================================== */
 /* [IGESR begin] */
+/* One directory entry of an IGES file (two D records). */
+typedef struct AF_IGES_DE {
+  int type;            /* entity type number */
+  int pdata;           /* first P record of the entity, 1-based in the P section */
+  int structure;
+  int line_font;
+  int level;
+  int view;
+  int xform_pointer;   /* directory pointer of a transformation, 0 for none */
+  int label_display;
+  int status;          /* blank bits 0-3, subordinate 4-7, entity use 8-11, hierarchy 12-15 */
+  int sequence_number; /* the entry's directory pointer (odd) */
+  int line_weight;
+  int color;
+  int param_line_count;
+  int form;
+  char label[9];
+  int subscript;
+  void *pEntity;       /* entity record once read, owned by the entry */
+} AF_IGES_DE;
+
+/* Entity-use value that marks a curve in a surface's parameter space. */
+#define AF_IGES_USE_PARAMETRIC 5
+
+/* Reader record.  The caller zeroes it, sets current_file_name, pFile (raw
+ * bytes, seekable) and optionally pJournal, then calls AF_IGESR_Begin. */
+typedef struct AF_IGESR_FILE {
+  char current_file_name[1024];
+  FILE *pFile;
+  FILE *pJournal;
+  char start_line[32][73];
+  char param_delimiter;
+  char record_delimiter;
+  char sender_product_id[256];
+  char sender_file_name[1024];
+  char system_id[256];
+  char preprocessor_version[256];
+  int integer_bits;
+  int float_max_power;
+  int float_digits;
+  int double_max_power;
+  int double_digits;
+  char receiver_product_id[256];
+  double model_scale;
+  int unit_flag;
+  char unit_name[32];
+  int line_weight_count;
+  double max_line_width;
+  int file_date[6]; /* year, month, day, hour, minute, second */
+  double min_resolution;
+  double max_coordinate;
+  char author[256];
+  char organization[256];
+  int iges_version;
+  int drafting_standard;
+  int model_date[6];
+  int DE_count;
+  AF_IGES_DE *DE_table;
+  int record_length;
+  int line_columns; /* data columns of the current record: 72, or 64 on P */
+  char section;     /* letter of the current section */
+  char line[88];    /* the current record, terminated after column 80 */
+  int column;       /* next column to parse, 0-based */
+  long P_offset;    /* file offset of the first P record */
+  int line_DE_pointer; /* directory pointer of the current P record, else 0 */
+  /* The reader's own bookkeeping, set by AF_IGESR_Begin. */
+  long long file_size;  /* bytes in the file, bounds every count read */
+  int entity_depth;     /* nesting of AF_IGESR_GetEntity through references */
+} AF_IGESR_FILE;
+
+/* Sort key codes of AF_IGESR_SortEntities; a key list ends with 0. */
+#define AF_IGES_SORT_TYPE_FORM 1
+#define AF_IGES_SORT_LEVEL 2
+#define AF_IGES_SORT_COLOR 3
+#define AF_IGES_SORT_ENTITY_USE 4
+#define AF_IGES_SORT_BLANK 5
+#define AF_IGES_SORT_SUBORDINATE 6
+#define AF_IGES_SORT_LABEL 7
+#define AF_IGES_SORT_SEQUENCE 8
+
+/* Context of AF_IGESR_CompareEntities: the directory and the key list. */
+typedef struct AF_IGESR_SORT_CONTEXT {
+  const AF_IGES_DE *DE_table;
+  const int *keys;
+} AF_IGESR_SORT_CONTEXT;
+
+int AF_IGESR_Begin(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_End(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_GetRecordLength(FILE *pFile, int *record_length);
+int AF_IGESR_ParseField(const char *line, int offset, int width);
+int AF_IGESR_GetDE(AF_IGESR_FILE *pIGESRfile, int DE_Pointer, AF_IGES_DE **ppDE);
+int AF_IGESR_BadDEPointer(const AF_IGESR_FILE *pIGESRfile, int pointer);
+int AF_IGESR_SortEntities(AF_IGESR_FILE *pIGESRfile, const int *keys, int *index);
+int AF_IGESR_CompareEntities(void *context, int i, int j);
+int AF_IGESR_FreeEntityData(AF_IGES_DE *pDE);
+
+/* Parameter-data tokenizer. */
+int AF_IGESR_ReadLine(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_SkipBlanks(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_ExpectChar(AF_IGESR_FILE *pIGESRfile, char character);
+int AF_IGESR_SkipParamDelimiter(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_IsNextChar(AF_IGESR_FILE *pIGESRfile, char character);
+int AF_IGESR_AtRecordDelimiter(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_ReadInt(AF_IGESR_FILE *pIGESRfile, int default_allowed, int *out);
+int AF_IGESR_ReadReal(AF_IGESR_FILE *pIGESRfile, int default_allowed, double *out);
+int AF_IGESR_ReadInts(AF_IGESR_FILE *pIGESRfile, int default_allowed, int count, int *out);
+int AF_IGESR_ReadReals(AF_IGESR_FILE *pIGESRfile, int default_allowed, int dim, double *out);
+int AF_IGESR_ReadHollerithLength(AF_IGESR_FILE *pIGESRfile, int *n);
+int AF_IGESR_ReadChars(AF_IGESR_FILE *pIGESRfile, int n, char *buffer);
+int AF_IGESR_ReadHollerithField(AF_IGESR_FILE *pIGESRfile, int size, char *buffer);
+int AF_IGESR_ReadDateField(AF_IGESR_FILE *pIGESRfile, int default_allowed, int *year,
+                           int *month, int *day, int *hour, int *minute, int *second);
+
+/* Journal messages; the format is always the library's own text. */
+#if defined(__GNUC__)
+#define AF_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#else
+#define AF_PRINTF_LIKE(f, a)
+#endif
+void AF_IGESR_Warning(AF_IGESR_FILE *pIGESRfile, int level, const char *format, ...)
+    AF_PRINTF_LIKE(3, 4);
+void AF_IGESR_ErrorMessage(AF_IGESR_FILE *pIGESRfile, int level, const char *format, ...)
+    AF_PRINTF_LIKE(3, 4);
+/* Entity records of AF_IGESR_GetEntity.  Each is one zero-filled block
+ * owned by its directory entry; it begins with the entity's placement (the
+ * transformation its entry names, composed along the chain), followed by
+ * the entity's fields as the file writes them (the placement is not
+ * applied).  Arrays sized by the file follow the record in the same block. */
+typedef struct AF_IGES_ENTITY_100 { /* circular arc */
+  AF_XFORM xform;
+  double center[2], start[2], end[2];
+  double z;
+} AF_IGES_ENTITY_100;
+
+typedef struct AF_IGES_ENTITY_102 { /* composite curve */
+  AF_XFORM xform;
+  int count;
+  int *curves; /* directory pointers of the members */
+} AF_IGES_ENTITY_102;
+
+typedef struct AF_IGES_ENTITY_104 { /* conic arc */
+  AF_XFORM xform;
+  double coefficients[6]; /* A x^2 + B x y + C y^2 + D x + E y + F = 0 */
+  double start[2], end[2];
+  double z;
+} AF_IGES_ENTITY_104;
+
+typedef struct AF_IGES_ENTITY_110 { /* line */
+  AF_XFORM xform;
+  double start[3], end[3];
+} AF_IGES_ENTITY_110;
+
+typedef struct AF_IGES_ENTITY_116 { /* point (116) and direction (123) */
+  AF_XFORM xform;
+  double point[3];
+} AF_IGES_ENTITY_116;
+
+typedef struct AF_IGES_ENTITY_124 { /* transformation matrix */
+  AF_XFORM xform;
+  AF_XFORM matrix; /* rows R11 R12 R13 T1 .. R31 R32 R33 T3, then 0 0 0 1 */
+} AF_IGES_ENTITY_124;
+
+typedef struct AF_IGES_ENTITY_130 { /* offset curve */
+  AF_XFORM xform;
+  int base_curve, distance_flag, function_curve, function_index, taper_type;
+  double d1, d2, td1, td2, tt1, tt2;
+  double normal[3]; /* unit normal of the offset plane */
+} AF_IGES_ENTITY_130;
+
+/* Deepest nesting of entity reads through references (placements, axes,
+ * lists); a longer chain is refused with AF_UNEXPECTED_VALUE. */
+#define AF_IGESR_MAX_ENTITY_DEPTH 32
+
+int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity);
 /* [IGESR end] */
 
 /* ========================================================================
  * IGES import journal reports
  * ======================================================================== */
 /* [IGES_JOURNAL begin] */
+/* Receives one finished journal line (without a line end). */
+typedef void (*AF_IGES_LINE_WRITER)(void *context, const char *line);
+
+int AF_IGESR_ReportStart(const AF_IGESR_FILE *pIGESRfile, void *context,
+                         AF_IGES_LINE_WRITER line_writer);
+int AF_IGESR_ReportGlobal(const AF_IGESR_FILE *pIGESRfile, void *context,
+                          AF_IGES_LINE_WRITER line_writer);
+int AF_IGESR_ReportDirectory(const AF_IGES_DE *pDE, const char *sFormat, char *s,
+                             size_t s_capacity);
+/* Cell texts of the directory report; -2 gives the header, a value without
+ * a text gives null (entity types give "Not Supp    "). */
+const char *AF_IGESR_StatusText(int value);
+const char *AF_IGESR_SubordinateText(int value);
+const char *AF_IGESR_EntityUseText(int value);
+const char *AF_IGESR_HierarchyText(int value);
+const char *AF_IGESR_ColorText(int value);
+const char *AF_IGESR_EntityTypeText(int value);
+int AF_IGESR_FormatField(char *out, const char *text, int width);
 /* [IGES_JOURNAL end] */
 
 /* ========================================================================
  * IGES writer
  * ======================================================================== */
 /* [IGESW begin] */
+/* IGES unit flags (global field 14); names in AF_GetUnitName. */
+#define AF_NO_UNITS 0
+#define AF_INCHES 1
+#define AF_MILLIMETERS 2
+#define AF_USER_UNITS 3
+#define AF_FEET 4
+#define AF_MILES 5
+#define AF_METERS 6
+#define AF_KILOMETERS 7
+#define AF_MILS 8
+#define AF_MICRONS 9
+#define AF_CENTIMETERS 10
+#define AF_MICROINCHES 11
+
+/* Writer record.  The caller fills the fields up to tolerance and owns both
+ * files; the writer keeps the rest. */
+typedef struct AF_IGESW_FILE {
+  char file_name[1024];      /* G4 */
+  FILE *pFile;               /* output, open for writing with seeking */
+  char temp_file_name[1024]; /* the caller's name for pTempFile; not used */
+  FILE *pTempFile;           /* P records until the end, open for update */
+  int line_end;              /* 1 CR LF, 2 CR, else LF */
+  char sender_product_id[256];   /* G3 */
+  char receiver_product_id[256]; /* G12 */
+  char system_id[256];           /* G5 */
+  char author[256];              /* G21 */
+  char organization[256];        /* G22 */
+  int year, month, date, hour, minute, second; /* G25; year 0: now */
+  int unit_system;           /* AF_NO_UNITS .. AF_MICROINCHES */
+  double scale;              /* G13 */
+  double tolerance;          /* G19 */
+  /* Kept by the writer. */
+  FILE *pOut;                /* pFile for S, G, D and T, pTempFile for P */
+  char param_delimiter;
+  char record_delimiter;
+  double max_coord;
+  long max_coord_position;   /* file offset of the G record holding it */
+  long max_coord_sequence;   /* its G sequence number */
+  long S_count, G_count, D_count, P_count;
+  long line_count;           /* records of the current section */
+  long P_end_count;          /* P records at the end of the last entity */
+  char section;
+  int width;                 /* 72, or 64 in P */
+  int column;
+  char buffer[84];
+  int write_error;           /* first failure of a record write, sticky */
+} AF_IGESW_FILE;
+
+int AF_IGESW_CreateTempFile(AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_Begin(AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_End(AF_IGESW_FILE *pIGESfile);
+int AF_IGES_RGBToColorNumber(float r, float g, float b, int *number);
+int AF_IGES_ColorNumberToRGB(int number, float *r, float *g, float *b);
+
+int AF_IGESW_GetTolerance(const AF_IGESW_FILE *pIGESfile, double *tolerance);
+int AF_IGESW_GetNurbProperties(const AF_NURB *pNurb, double tolerance, int *linear, int *planar,
+                               int *closed, int *periodic, double *max_coord, double *normal);
+int AF_IGESW_IsPolynomial(int dim, int is_rat, int cv_count, const double *cv);
+int AF_IGESW_Write126(const AF_NURB *pNurb, int reversed, int swap_xy, int planar,
+                      int closed, int periodic, double max_coord, const double *normal,
+                      AF_IGES_DE *de, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_WriteNurbSrf(const AF_NURB_SRF *pNurbSrf, const int reversed[2], int swap_uv,
+                          int closed[2], int periodic[2], double max_coord, AF_IGES_DE *de,
+                          AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_WriteDE(AF_IGES_DE *de, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_UpdateMaxCoord(int dim, const double *values, AF_IGESW_FILE *pIGESfile);
+
+/* Line functions: the current section's records, 72 (P: 64) data columns. */
+int AF_IGESW_PutChar(char character, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutString(const char *text, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutChars(int count, const char *text, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutInt(int value, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutReal(double value, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutReals(int count, const double *values, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutHollerith(const char *text, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutDate(int year, int month, int day, int hour, int minute, int second,
+                     AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_BeginSection(char letter, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_FlushLine(AF_IGESW_FILE *pIGESfile);
+int AF_IGES_FixRealText(char *text);
+int AF_IGES_FormatDate(int year, int month, int day, int hour, int minute, int second,
+                       char *text);
 /* [IGESW end] */
 
 /* ========================================================================
@@ -1169,6 +1443,12 @@ int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
  * AutoCAD colours and object coordinate systems
  * ======================================================================== */
 /* [ACAD begin] */
+int AF_RGBToAutoCADColor(int red, int green, int blue, int *AutoCADcolor);
+int AF_AutoCADColorToRGB(int index, int *red, int *green, int *blue);
+int AF_GetArbitraryAxis(const double *N, double *X, double *Y);
+int AF_GetOCSXform(const double *N, AF_XFORM xform);
+int AF_GetInsertXform(const double *insertion_point, const double *scale, double rotation,
+                      AF_XFORM xform);
 /* [ACAD end] */
 
 /* ========================================================================
