@@ -718,6 +718,60 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * ODE integration, arc length and rotation-minimising frames
  * ======================================================================== */
 /* [ODE begin] */
+/* Right-hand side dY/dt of an ODE of n components; negative on failure. */
+typedef int (*AF_ODE_EVAL)(void *context, double t, const double *Y,
+                           double *dYdt);
+/* One adaptive step from *t with the trial step h_try: Y and *t advance by
+ * the step done (*h_did); *h_next is the step to try next.  Negative on
+ * failure. */
+typedef int (*AF_ODE_STEP)(double *Y, const double *dYdt, int n, double *t,
+                           double h_try, double fractional_tol,
+                           const double *scale, double *h_did,
+                           double *h_next, AF_ODE_EVAL eval, void *context);
+
+/* Context of the arc-length ODE: a Bezier piece in power-basis form
+ * (AF_BezierToPolynomial) and room for one derivative of dim doubles. */
+typedef struct AF_ARC_LENGTH_CONTEXT {
+  int dim;
+  int is_rat;
+  int order;
+  const double *cv;
+  double *der;
+} AF_ARC_LENGTH_CONTEXT;
+
+int AF_NRodeint(int n, double *Y, double t0, double t1, double fractional_tol,
+                double absolute_tol, double first_step_size,
+                double min_step_size, int max_step, int *good_count,
+                int *bad_count, AF_ODE_EVAL eval, void *context,
+                AF_ODE_STEP ode_func, int K, double *tab_t, double *tab_Y,
+                int *tab_count);
+int rkqs(double *Y, const double *dYdt, int n, double *t, double h_try,
+         double fractional_tol, const double *scale, double *h_did,
+         double *h_next, AF_ODE_EVAL eval, void *context);
+int RPFrame_rkqs(double *Y, const double *dYdt, int n, double *t,
+                 double h_try, double fractional_tol, const double *scale,
+                 double *h_did, double *h_next, AF_ODE_EVAL eval,
+                 void *context);
+int rkck(const double *Y, const double *dYdt, int n, double t, double h,
+         double *Yout, double *Yerr, AF_ODE_EVAL eval, void *context);
+int AF_ArcLengthOdeFunc(void *context, double t, const double *Y,
+                        double *dYdt);
+int AF_RPFrameOdeFunc(void *context, double t, const double *Y, double *dYdt);
+
+int AF_LengthBezier(const AF_BEZIER *pBez, double t0, double t1,
+                    double tolerance, int *tab_count, double *tab_t,
+                    double *tab_s, double *length);
+int AF_LengthNurb(const AF_NURB *nurb, double t0, double t1, double tolerance,
+                  int *tab_count, double *tab_t, double *tab_s,
+                  double *length);
+int AF_ArcLengthPointsOnNurb(const AF_NURB *nurb, double t0, double t1,
+                             int count, const double *s, double tolerance,
+                             double *t, double *length);
+int AF_ArcLengthPointOnNurb(const AF_NURB *nurb, double t0, double t1,
+                            double s, double tolerance, double *t,
+                            double *length);
+int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
+                       const double *X0, double *X1);
 /* [ODE end] */
 
 /* ========================================================================
