@@ -784,6 +784,60 @@ int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
  * Surfaces of extrusion, revolution and the primitive solids
  * ======================================================================== */
 /* [SRF_MAKE begin] */
+/* Inputs of the constructors.  The surfaces use u (index 0) for the
+ * extrusion, apex or circular direction and v for the profile, whose knots
+ * become knot[1] unchanged.  Output arrays are reused when not null (they
+ * must be large enough) and allocated otherwise; the caller frees them. */
+typedef struct AF_EXTRUDE_INPUT {
+  double Direction[3];
+  double unused; /* not read; callers clear it */
+  AF_NURB *pProfileNurb;
+} AF_EXTRUDE_INPUT;
+
+typedef struct AF_CONE_INPUT {
+  double apex[3];
+  AF_NURB *pProfileNurb;
+} AF_CONE_INPUT;
+
+typedef struct AF_REVOLVE_INPUT {
+  double Point0[3]; /* two points on the axis */
+  double Point1[3];
+  double start_angle; /* radians */
+  double end_angle;
+  AF_NURB *pProfileNurb;
+} AF_REVOLVE_INPUT;
+
+typedef struct AF_SWING_INPUT {
+  double Point0[3];
+  double Point1[3];
+  double scale; /* 0 means 1 */
+  AF_NURB *pProfileNurb;
+  AF_NURB *pTrajectoryNurb;
+} AF_SWING_INPUT;
+
+/* Point function of AF_TensorProduct: from the reciprocal weight and
+ * homogeneous control point of each curve, writes the Euclidean surface
+ * control point S. */
+typedef int (*AF_TENSOR_POINT_FUNC)(void *context, double rA, const double *A,
+                                    double rB, const double *B, double *S);
+
+int AF_ExtrudeNurb(const AF_EXTRUDE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_ConeNurb(const AF_CONE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_ConeCvCallback(const double *point, int side, AF_NURB_SRF *pNurbSrf);
+int AF_TensorProduct(const AF_NURB *A, const AF_NURB *B, void *context,
+                     AF_TENSOR_POINT_FUNC f, AF_NURB_SRF *pNurbSrf);
+int AF_RevolveNurb(const AF_REVOLVE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_RevolveCvCallback(void *context, double rA, const double *A, double rB,
+                         const double *B, double *S);
+int AF_GetRevolveArc(int dim, const double *centre, double radius,
+                     double start_angle, double end_angle, double *sweep,
+                     AF_NURB *arc);
+int AF_SwingNurb(const AF_SWING_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_SwingCvCallback(void *context, double rA, const double *A, double rB,
+                       const double *B, double *S);
+int AF_NurbTorus(const AF_TORUS *pTorus, AF_NURB_SRF *pNurbSrf);
+int AF_NurbSphere(const AF_SPHERE *pSphere, AF_NURB_SRF *pNurbSrf);
+int AF_NurbFrustrum(const AF_FRUSTRUM *pFrustrum, AF_NURB_SRF *pNurbSrf);
 /* [SRF_MAKE end] */
 
 /* ========================================================================
