@@ -1,0 +1,1270 @@
+/* IGESR.cpp: the IGES reader's file layer: record length detection, the
+ * start, global and directory sections, the directory table and its sort,
+ * the parameter-data tokenizer and the journal messages. */
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <charconv>
+
+#include "af_check.h"
+
+/* Bytes examined to find the record length and to refuse binary files. */
+static const int kProbeBytes = 420;
+/* Directory entries added to the table at a time. */
+static const int kDirectoryGrowth = 1000;
+/* Entries read between two polls of the cancel hook. */
+static const int kDirectoryCancelPeriod = 128;
+/* Most digits a Hollerith length may have. */
+static const int kMaxHollerithDigits = 179;
+/* Longest journal line, terminator excluded. */
+static const int kJournalLineMax = 1023;
+
+/* ------------------------------------------------------------------------
+ * Record length and records
+ * ------------------------------------------------------------------------ */
+
+static int IsSectionLetter(int c) {
+  return c == 'D' || c == 'G' || c == 'P' || c == 'S' || c == 'T';
+}
+
+/* Whether section letter b may follow a record of section a in a file. */
+static int MayFollow(int a, int b) {
+  switch (b) {
+    case 'D': return a == 'G' || a == 'D';
+    case 'G': return a == 'S' || a == 'G';
+    case 'P': return a == 'D' || a == 'P';
+    case 'S': return a == 'S';
+    case 'T': return a == 'P';
+    default: return 0;
+  }
+}
+
+/* Finds the length of every record (80 columns and 1 to 4 line-end bytes)
+ * from the first 420 bytes at the current position, which is kept.
+ * Returns 0; AF_ILLEGAL_INPUT; AF_UNABLE_TO_READ for a shorter file;
+ * AF_UNABLE_TO_SEEK; AF_NOT_ASCII_FILE for control bytes other than line
+ * ends; AF_UNEXPECTED_VALUE when no length fits the records. */
+int AF_IGESR_GetRecordLength(FILE *pFile, int *record_length) {
+  AF_CHECK(!(!record_length));
+  *record_length = 0;
+  AF_CHECK(!(!pFile));
+  const long start = ftell(pFile);
+  if (start < 0) return AF_UNABLE_TO_SEEK;
+  unsigned char b[kProbeBytes];
+  const size_t got = fread(b, 1, sizeof b, pFile);
+  if (fseek(pFile, start, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
+  if (got < sizeof b) return AF_UNABLE_TO_READ;
+  for (int i = 0; i < kProbeBytes; i++)
+    if (b[i] < 32 && b[i] != '\n' && b[i] != '\r') return AF_NOT_ASCII_FILE;
+  if (b[72] != 'S' && b[72] != 'G') return AF_UNEXPECTED_VALUE;
+  for (int L = 81; L <= 84; L++) {
+    int ok = 1;
+    for (int k = 80; k < L && ok; k++)
+      if (b[k] >= 32 && b[k] <= 127) ok = 0;
+    for (int r = 1; r <= 3 && ok; r++) {
+      const unsigned char *rec = b + r * L;
+      for (int k = 80; k < L && ok; k++)
+        if (rec[k] != b[k]) ok = 0;
+      const int letter = rec[72];
+      if (!ok || letter < 'D' || letter > 'T' || !IsSectionLetter(letter)) {
+        ok = 0;
+        break;
+      }
+      if (!MayFollow(b[(r - 1) * L + 72], letter)) return AF_UNEXPECTED_VALUE;
+    }
+    if (ok) {
+      *record_length = L;
+      return 0;
+    }
+  }
+  return AF_UNEXPECTED_VALUE;
+}
+
+/* Reads the next record into line.  Returns 0, AF_UNABLE_TO_READ for a
+ * short read, or AF_UNEXPECTED_VALUE for a section change out of order or a
+ * malformed directory pointer on a P record. */
+int AF_IGESR_ReadLine(AF_IGESR_FILE *f) {
+  const size_t n = (size_t)f->record_length;
+  if (n < 81 || n > 84 || fread_unlocked(f->line, 1, n, f->pFile) != n) return AF_UNABLE_TO_READ;
+  f->line[80] = 0;
+  f->column = 0;
+  f->line_DE_pointer = 0;
+  const char letter = f->line[72];
+  int rc = 0;
+  if (letter != f->section &&
+      !((f->section == 'S' && letter == 'G') || (f->section == 'G' && letter == 'D') ||
+        (f->section == 'D' && letter == 'P')))
+    rc = AF_UNEXPECTED_VALUE;
+  f->section = letter;
+  if (letter != 'P') {
+    f->line_columns = 72;
+    return rc;
+  }
+  f->line_columns = 64;
+  if (rc) return rc;
+  if (f->line[64] != ' ' && f->line[64] != '0') return AF_UNEXPECTED_VALUE;
+  int i = 65;
+  while (i < 72 && f->line[i] == ' ') i++;
+  if (i == 72 || f->line[i] < '0' || f->line[i] > '9') return AF_UNEXPECTED_VALUE;
+  int value = 0;
+  for (; i < 72 && f->line[i] >= '0' && f->line[i] <= '9'; i++) value = value * 10 + (f->line[i] - '0');
+  for (; i < 72; i++)
+    if (f->line[i] != ' ') return AF_UNEXPECTED_VALUE;
+  if (value < 1 || value % 2 != 1) return AF_UNEXPECTED_VALUE;
+  f->line_DE_pointer = value;
+  return 0;
+}
+
+/* The integer of one fixed-width directory field: the decimal integer its
+ * text begins with (blanks and a sign allowed) when its last column holds a
+ * digit, else 0. */
+int AF_IGESR_ParseField(const char *line, int offset, int width) {
+  if (!line || offset < 0 || width < 1) return 0;
+  const char *p = line + offset;
+  const char last = p[width - 1];
+  if (last < '0' || last > '9') return 0;
+  int i = 0;
+  while (i < width && p[i] == ' ') i++;
+  int sign = 1;
+  if (i < width && (p[i] == '+' || p[i] == '-')) {
+    if (p[i] == '-') sign = -1;
+    i++;
+  }
+  long long value = 0;
+  for (; i < width && p[i] >= '0' && p[i] <= '9'; i++) {
+    value = value * 10 + (p[i] - '0');
+    if (value > INT_MAX) return 0; /* at most 8 digits reach here */
+  }
+  return (int)(sign * value);
+}
+
+/* ------------------------------------------------------------------------
+ * Tokenizer
+ * ------------------------------------------------------------------------ */
+
+/* Makes sure column points into the data columns, reading on if needed. */
+static inline int EnsureData(AF_IGESR_FILE *f) {
+  while (f->column >= f->line_columns) {
+    const int rc = AF_IGESR_ReadLine(f);
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+/* Skips blanks, reading further records when the data columns are used up.
+ * Returns 0 or the failure of reading a record. */
+int AF_IGESR_SkipBlanks(AF_IGESR_FILE *f) {
+  for (;;) {
+    const int rc = EnsureData(f);
+    if (rc) return rc;
+    if (f->line[f->column] != ' ') return 0;
+    f->column++;
+  }
+}
+
+/* Steps over the given character.  Returns 0, AF_UNEXPECTED_VALUE when
+ * another character stands there, or a read failure. */
+int AF_IGESR_ExpectChar(AF_IGESR_FILE *f, char character) {
+  const int rc = EnsureData(f);
+  if (rc) return rc;
+  if (f->line[f->column] != character) return AF_UNEXPECTED_VALUE;
+  f->column++;
+  return 0;
+}
+
+int AF_IGESR_SkipParamDelimiter(AF_IGESR_FILE *f) {
+  return AF_IGESR_ExpectChar(f, f->param_delimiter);
+}
+
+/* 1 when the character at column is the given one, else 0 (also when no
+ * further record can be read). */
+int AF_IGESR_IsNextChar(AF_IGESR_FILE *f, char character) {
+  if (EnsureData(f)) return 0;
+  return f->line[f->column] == character;
+}
+
+int AF_IGESR_AtRecordDelimiter(AF_IGESR_FILE *f) {
+  return AF_IGESR_IsNextChar(f, f->record_delimiter);
+}
+
+/* Skips blanks and sees whether the field there is empty.  Returns 0 with
+ * *empty 0 when a value follows; with *empty 1: 0 at the parameter
+ * delimiter, 1 at the record delimiter when the default is allowed; or a
+ * failure (an empty field without default gives AF_UNEXPECTED_VALUE). */
+static int BeginField(AF_IGESR_FILE *f, int default_allowed, int *empty) {
+  *empty = 0;
+  int rc = AF_IGESR_SkipBlanks(f);
+  if (rc) return rc;
+  const char c = f->line[f->column];
+  if (c != f->param_delimiter && c != f->record_delimiter) return 0;
+  *empty = 1;
+  if (!default_allowed) return AF_UNEXPECTED_VALUE;
+  return c == f->record_delimiter ? 1 : 0;
+}
+
+/* Reads one integer (rules in the file's header comment of the tokenizer:
+ * it and the character after it lie in one record).  Returns 0 when a
+ * number was read or the field was empty, 1 at the record delimiter (default
+ * allowed only), AF_UNEXPECTED_VALUE for a malformed or overlong number, or
+ * a read failure. */
+int AF_IGESR_ReadInt(AF_IGESR_FILE *f, int default_allowed, int *out) {
+  if (!default_allowed && out) *out = 0;
+  int empty;
+  int rc = BeginField(f, default_allowed, &empty);
+  if (rc || empty) return rc;
+  int i = f->column;
+  const int end = f->line_columns;
+  if (i >= end - 1) return AF_UNEXPECTED_VALUE;
+  int negative = 0;
+  if (f->line[i] == '+' || f->line[i] == '-') {
+    negative = f->line[i] == '-';
+    i++;
+  }
+  if (i >= end || f->line[i] < '0' || f->line[i] > '9') return AF_UNEXPECTED_VALUE;
+  long long value = 0;
+  for (; i < end && f->line[i] >= '0' && f->line[i] <= '9'; i++) {
+    value = value * 10 + (f->line[i] - '0');
+    if (value > (long long)INT_MAX + 1) return AF_UNEXPECTED_VALUE;
+  }
+  if (i >= end) return AF_UNEXPECTED_VALUE;
+  if (negative) value = -value;
+  if (value > INT_MAX || value < INT_MIN) return AF_UNEXPECTED_VALUE;
+  f->column = i;
+  if (out) *out = (int)value;
+  return AF_IGESR_SkipBlanks(f);
+}
+
+/* Converts a real token of at most 72 characters ("D" exponents allowed).
+ * Characters after the longest convertible prefix are ignored.  Returns 0
+ * or AF_UNEXPECTED_VALUE when nothing converts or the value overflows. */
+static int ConvertReal(const char *text, int length, double *value) {
+  char buf[80];
+  int n = 0;
+  int negative = 0;
+  int i = 0;
+  if (text[0] == '+' || text[0] == '-') {
+    negative = text[0] == '-';
+    i = 1;
+  }
+  for (; i < length; i++) buf[n++] = text[i] == 'D' ? 'E' : text[i];
+  buf[n] = 0;
+  double v = 0.0;
+  const std::from_chars_result r = std::from_chars(buf, buf + n, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    /* Overflow is refused; an underflowing value keeps what strtod gives. */
+    v = strtod(buf, nullptr);
+    if (!isfinite(v)) return AF_UNEXPECTED_VALUE;
+  } else if (r.ec != std::errc()) {
+    return AF_UNEXPECTED_VALUE;
+  }
+  *value = negative ? -v : v;
+  return 0;
+}
+
+/* Reads one real.  Same results as AF_IGESR_ReadInt. */
+int AF_IGESR_ReadReal(AF_IGESR_FILE *f, int default_allowed, double *out) {
+  if (!default_allowed && out) *out = 0.0;
+  int empty;
+  int rc = BeginField(f, default_allowed, &empty);
+  if (rc || empty) return rc;
+  const int start = f->column;
+  const int end = f->line_columns;
+  if (start >= end - 1) return AF_UNEXPECTED_VALUE;
+  int i = start;
+  if (f->line[i] == '+' || f->line[i] == '-') i++;
+  if (i < end && f->line[i] == '.') i++;
+  if (i >= end || f->line[i] < '0' || f->line[i] > '9') return AF_UNEXPECTED_VALUE;
+  const char pd = f->param_delimiter, rd = f->record_delimiter;
+  for (; i < end; i++) {
+    const char c = f->line[i];
+    if (c == pd || c == rd || c == ' ') break;
+  }
+  if (i >= end) return AF_UNEXPECTED_VALUE;
+  double v;
+  rc = ConvertReal(f->line + start, i - start, &v);
+  if (rc) return rc;
+  f->column = i;
+  if (out) *out = v;
+  return AF_IGESR_SkipBlanks(f);
+}
+
+/* Reads count integers separated by the parameter delimiter (none consumed
+ * after the last).  out may be null.  Returns as AF_IGESR_ReadInt, the first
+ * result that is not 0 ending the call, or AF_ILLEGAL_INPUT. */
+int AF_IGESR_ReadInts(AF_IGESR_FILE *f, int default_allowed, int count, int *out) {
+  AF_CHECK(!(count < 0));
+  if (!default_allowed && out) memset(out, 0, (size_t)count * sizeof(int));
+  for (int i = 0; i < count; i++) {
+    if (i > 0) {
+      /* A list whose later values take their defaults may end early. */
+      if (default_allowed && f->line[f->column] == f->record_delimiter) return 1;
+      const int rc = AF_IGESR_SkipParamDelimiter(f);
+      if (rc) return rc;
+    }
+    const int rc = AF_IGESR_ReadInt(f, default_allowed, out ? out + i : nullptr);
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+/* Reads dim reals separated by the parameter delimiter.  As ReadInts. */
+int AF_IGESR_ReadReals(AF_IGESR_FILE *f, int default_allowed, int dim, double *out) {
+  AF_CHECK(!(dim < 0));
+  if (!default_allowed && out)
+    for (int i = 0; i < dim; i++) out[i] = 0.0;
+  for (int i = 0; i < dim; i++) {
+    if (i > 0) {
+      /* A list whose later values take their defaults may end early. */
+      if (default_allowed && f->line[f->column] == f->record_delimiter) return 1;
+      const int rc = AF_IGESR_SkipParamDelimiter(f);
+      if (rc) return rc;
+    }
+    const int rc = AF_IGESR_ReadReal(f, default_allowed, out ? out + i : nullptr);
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+/* Characters the file can still supply to a string from here on. */
+static long long RemainingCharacters(AF_IGESR_FILE *f) {
+  long long left = f->line_columns - f->column;
+  const long pos = ftell(f->pFile);
+  if (pos >= 0 && f->file_size > pos) left += f->file_size - pos;
+  return left;
+}
+
+/* The n of an "nH" string.  Returns 0 (n = 0 for an empty field, its
+ * delimiter not consumed), 1 at the record delimiter, AF_UNEXPECTED_VALUE
+ * for a malformed length or one longer than the rest of the file, or a read
+ * failure. */
+int AF_IGESR_ReadHollerithLength(AF_IGESR_FILE *f, int *n) {
+  *n = 0;
+  int rc = AF_IGESR_SkipBlanks(f);
+  if (rc) return rc;
+  char c = f->line[f->column];
+  if (c == f->record_delimiter) return 1;
+  if (c == f->param_delimiter) return 0;
+  if (c < '0' || c > '9') return AF_UNEXPECTED_VALUE;
+  long long value = 0;
+  int digits = 0;
+  for (;;) {
+    rc = EnsureData(f);
+    if (rc) return rc;
+    c = f->line[f->column];
+    if (c < '0' || c > '9') break;
+    if (++digits > kMaxHollerithDigits) return AF_UNEXPECTED_VALUE;
+    value = value * 10 + (c - '0');
+    if (value > INT_MAX) return AF_UNEXPECTED_VALUE;
+    f->column++;
+  }
+  if (c != 'H') return AF_UNEXPECTED_VALUE;
+  f->column++;
+  if (value > RemainingCharacters(f)) return AF_UNEXPECTED_VALUE;
+  *n = (int)value;
+  return 0;
+}
+
+/* Reads the next n characters of a string, across records, into buffer
+ * (may be null; no terminator is added).  Returns 0, AF_ILLEGAL_INPUT for
+ * n < 0 (no report), AF_UNEXPECTED_VALUE for a character outside 32..126,
+ * or a read failure. */
+int AF_IGESR_ReadChars(AF_IGESR_FILE *f, int n, char *buffer) {
+  if (n < 0) return AF_ILLEGAL_INPUT;
+  while (n > 0) {
+    const int rc = EnsureData(f);
+    if (rc) return rc;
+    int run = f->line_columns - f->column;
+    if (run > n) run = n;
+    const char *src = f->line + f->column;
+    for (int k = 0; k < run; k++)
+      if ((unsigned char)src[k] < 32 || (unsigned char)src[k] > 126) return AF_UNEXPECTED_VALUE;
+    if (buffer) {
+      memcpy(buffer, src, (size_t)run);
+      buffer += run;
+    }
+    f->column += run;
+    n -= run;
+  }
+  return 0;
+}
+
+/* Reads a whole string field and the delimiter after it, keeping at most
+ * size - 1 characters.  Returns 0, 1 when the record delimiter stands in
+ * place of the field or after it, or a failure. */
+int AF_IGESR_ReadHollerithField(AF_IGESR_FILE *f, int size, char *buffer) {
+  if (buffer && size >= 1) buffer[0] = 0;
+  int n;
+  int rc = AF_IGESR_ReadHollerithLength(f, &n);
+  if (rc) return rc;
+  if (f->line[f->column] == f->param_delimiter && n == 0) {
+    f->column++;
+    return 0;
+  }
+  const int keep = (buffer && size >= 2) ? (n < size - 1 ? n : size - 1) : 0;
+  rc = AF_IGESR_ReadChars(f, keep, buffer);
+  if (rc) return rc;
+  if (keep > 0) buffer[keep] = 0;
+  rc = AF_IGESR_ReadChars(f, n - keep, nullptr);
+  if (rc) return rc;
+  rc = AF_IGESR_SkipBlanks(f);
+  if (rc) return rc;
+  if (f->line[f->column] == f->record_delimiter) return 1;
+  return AF_IGESR_SkipParamDelimiter(f);
+}
+
+/* Value of a two-character date pair; a blank counts as the digit 0. */
+static int DatePair(const char *p) {
+  const int hi = p[0] == ' ' ? 0 : p[0] - '0';
+  const int lo = p[1] == ' ' ? 0 : p[1] - '0';
+  return hi * 10 + lo;
+}
+
+/* Reads a "13HYYMMDD.HHNNSS" date; every output may be null.  Returns 0
+ * (the outputs untouched for an empty field), 1 at the record delimiter
+ * (default allowed), AF_UNEXPECTED_VALUE for any other form or an
+ * out-of-range part, or a read failure. */
+int AF_IGESR_ReadDateField(AF_IGESR_FILE *f, int default_allowed, int *year, int *month,
+                           int *day, int *hour, int *minute, int *second) {
+  int empty;
+  int rc = BeginField(f, default_allowed, &empty);
+  if (rc || empty) return rc;
+  int n;
+  rc = AF_IGESR_ReadHollerithLength(f, &n);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  if (n != 13) return AF_UNEXPECTED_VALUE;
+  char d[13];
+  rc = AF_IGESR_ReadChars(f, 13, d);
+  if (rc) return rc;
+  for (int i = 0; i < 13; i++) {
+    if (i == 6) {
+      if (d[i] != '.') return AF_UNEXPECTED_VALUE;
+    } else if (d[i] != ' ' && (d[i] < '0' || d[i] > '9')) {
+      return AF_UNEXPECTED_VALUE;
+    }
+  }
+  const int s = DatePair(d + 11), mi = DatePair(d + 9), h = DatePair(d + 7);
+  const int dd = DatePair(d + 4), mo = DatePair(d + 2), yy = DatePair(d);
+  if (s > 59 || mi > 59 || h > 23 || dd < 1 || dd > 31 || mo < 1 || mo > 12)
+    return AF_UNEXPECTED_VALUE;
+  int y = 1900 + yy;
+  if (y < 1960) y += 100;
+  if (year) *year = y;
+  if (month) *month = mo;
+  if (day) *day = dd;
+  if (hour) *hour = h;
+  if (minute) *minute = mi;
+  if (second) *second = s;
+  return AF_IGESR_SkipBlanks(f);
+}
+
+/* ------------------------------------------------------------------------
+ * Journal messages
+ * ------------------------------------------------------------------------ */
+
+static void JournalLine(AF_IGESR_FILE *f, const char *kind, const char *format, va_list args) {
+  if (!f || !f->pJournal) return;
+  int line = 0, column = 0;
+  if (f->pFile && f->record_length > 0) {
+    const long pos = ftell(f->pFile);
+    line = pos > 0 ? (int)(pos / f->record_length) : 0;
+    column = f->column;
+  }
+  char text[kJournalLineMax + 1];
+  int n = snprintf(text, sizeof text, "%s line %d  column %d: ", kind, line, column);
+  if (n < 0) n = 0;
+  if (n < (int)sizeof text) vsnprintf(text + n, sizeof text - (size_t)n, format, args);
+  fprintf(f->pJournal, "%s\n", text);
+}
+
+/* Writes "WARNING line %d  column %d: " and the message as one journal
+ * line; nothing without a journal.  The level is not used. */
+void AF_IGESR_Warning(AF_IGESR_FILE *f, int level, const char *format, ...) {
+  (void)level;
+  va_list args;
+  va_start(args, format);
+  JournalLine(f, "WARNING", format, args);
+  va_end(args);
+}
+
+/* As AF_IGESR_Warning with "ERROR". */
+void AF_IGESR_ErrorMessage(AF_IGESR_FILE *f, int level, const char *format, ...) {
+  (void)level;
+  va_list args;
+  va_start(args, format);
+  JournalLine(f, "ERROR", format, args);
+  va_end(args);
+}
+
+/* ------------------------------------------------------------------------
+ * Start and global sections
+ * ------------------------------------------------------------------------ */
+
+static const char kIncompleteGlobal[] =
+    "G section incomplete. Using default values for missing entries.";
+
+static int ReadStart(AF_IGESR_FILE *f) {
+  f->section = 'S';
+  int kept = 0;
+  for (;;) {
+    const int rc = AF_IGESR_ReadLine(f);
+    if (rc) return rc;
+    if (f->section != 'S') break;
+    if (kept < 32) {
+      memcpy(f->start_line[kept], f->line, 72);
+      f->start_line[kept][72] = 0;
+      kept++;
+    }
+  }
+  return f->section == 'G' ? 0 : AF_UNEXPECTED_VALUE;
+}
+
+/* Reads a one-character string field ("1H" and the character). */
+static int ReadDelimiterString(AF_IGESR_FILE *f, char *out) {
+  int n;
+  int rc = AF_IGESR_ReadHollerithLength(f, &n);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  if (n != 1) return AF_UNEXPECTED_VALUE;
+  return AF_IGESR_ReadChars(f, 1, out);
+}
+
+enum GlobalKind { kGlobalString, kGlobalInt, kGlobalReal, kGlobalDate };
+
+struct GlobalField {
+  GlobalKind kind;
+  const char *missing; /* warning when the record delimiter stands in its place */
+};
+
+/* Fields 3 to 25 of the global section, in file order. */
+static const GlobalField kGlobalFields[23] = {
+    {kGlobalString, "G section missing sender's product ID."},
+    {kGlobalString, "G section missing file name."},
+    {kGlobalString, "G section missing system ID."},
+    {kGlobalString, "G section missing preprocessor version."},
+    {kGlobalInt, "G section missing integer bit count."},
+    {kGlobalInt, "G section missing max float exponent. Skipping to D section."},
+    {kGlobalInt, "G section missing float significant digits. Skipping to D section."},
+    {kGlobalInt, "G section missing max double exponent. Skipping to D section."},
+    {kGlobalInt, "G section missing double significant digits. Skipping to D section."},
+    {kGlobalString, "G section missing receiver's product ID. Skipping to D section."},
+    {kGlobalReal, "G section missing model space scale. Skipping to D section."},
+    {kGlobalInt, "G section missing unit flag. Skipping to D section."},
+    {kGlobalString, "G section missing units name. Skipping to D section."},
+    {kGlobalInt, "G section missing max line weight. Skipping to D section."},
+    {kGlobalReal, "G section missing max line thickness. Skipping to D section."},
+    {kGlobalDate, "G section missing file creation date. Skipping to D section."},
+    {kGlobalReal, "G section missing tolerance. Skipping to D section."},
+    {kGlobalReal, "G section missing max coordinate value. Skipping to D section."},
+    {kGlobalString, "G section missing author name. Skipping to D section."},
+    {kGlobalString, "G section missing organization name. Skipping to D section."},
+    {kGlobalInt, "G section missing iges specification. Skipping to D section."},
+    {kGlobalInt, "G section missing drafting standard. Skipping to D section."},
+    {kGlobalDate, "G section missing model last modified date."},
+};
+
+/* Destination of a string field. */
+static char *GlobalString(AF_IGESR_FILE *f, int field, int *size) {
+  switch (field) {
+    case 3: *size = (int)sizeof f->sender_product_id; return f->sender_product_id;
+    case 4: *size = (int)sizeof f->sender_file_name; return f->sender_file_name;
+    case 5: *size = (int)sizeof f->system_id; return f->system_id;
+    case 6: *size = (int)sizeof f->preprocessor_version; return f->preprocessor_version;
+    case 12: *size = (int)sizeof f->receiver_product_id; return f->receiver_product_id;
+    case 15: *size = (int)sizeof f->unit_name; return f->unit_name;
+    case 21: *size = (int)sizeof f->author; return f->author;
+    default: *size = (int)sizeof f->organization; return f->organization;
+  }
+}
+
+/* Stores an integer field, or warns and keeps the default. */
+static void StoreGlobalInt(AF_IGESR_FILE *f, int field, int v) {
+  switch (field) {
+    case 7:
+      if (v <= 0)
+        AF_IGESR_Warning(f, 1, "G section read integer bit count = %d. Expecting positive value; will use 32.", v);
+      else
+        f->integer_bits = v;
+      break;
+    case 8:
+      if (v <= 0)
+        AF_IGESR_Warning(f, 1, "G section read max float exponent = %d. Expecting positive value; will use 38.", v);
+      else
+        f->float_max_power = v;
+      break;
+    case 9:
+      if (v <= 0)
+        AF_IGESR_Warning(f, 1, "G section read float significant digits = %d. Expecting positive value; will use 6.", v);
+      else
+        f->float_digits = v;
+      break;
+    case 10:
+      if (v <= 0)
+        AF_IGESR_Warning(f, 1, "G section read max double exponent = %d. Expecting positive value; will use 308.", v);
+      else
+        f->double_max_power = v;
+      break;
+    case 11:
+      if (v <= 0)
+        AF_IGESR_Warning(f, 1, "G section read double significant digits = %d. Expecting positive value; will use 15.", v);
+      else
+        f->double_digits = v;
+      break;
+    case 14:
+      if (v < 1 || v > 11)
+        AF_IGESR_Warning(f, 1, "G section read unit flag = %d. Expected a value from 1 to 10; will use 1 (inches)", v);
+      else
+        f->unit_flag = v;
+      break;
+    case 16: f->line_weight_count = v; break;
+    case 23:
+      if (v < 1)
+        AF_IGESR_Warning(f, 1, "G section read IGES specificaton = %d. Expected a positive value; will use 1.", v);
+      else
+        f->iges_version = v;
+      break;
+    default:
+      if (v < 0)
+        AF_IGESR_Warning(f, 1, "G section read drafting standard = %d. Expected a nonnegative value; will use 0.", v);
+      else
+        f->drafting_standard = v;
+      break;
+  }
+}
+
+static int GlobalIntDefault(const AF_IGESR_FILE *f, int field) {
+  switch (field) {
+    case 7: return f->integer_bits;
+    case 8: return f->float_max_power;
+    case 9: return f->float_digits;
+    case 10: return f->double_max_power;
+    case 11: return f->double_digits;
+    case 14: return f->unit_flag;
+    case 16: return f->line_weight_count;
+    case 23: return f->iges_version;
+    default: return f->drafting_standard;
+  }
+}
+
+static double *GlobalReal(AF_IGESR_FILE *f, int field) {
+  switch (field) {
+    case 13: return &f->model_scale;
+    case 17: return &f->max_line_width;
+    case 19: return &f->min_resolution;
+    default: return &f->max_coordinate;
+  }
+}
+
+/* After a number or date: the parameter delimiter goes on (0), the record
+ * delimiter ends the section (1), anything else is a failure. */
+static int EndOfValue(AF_IGESR_FILE *f) {
+  if (f->line[f->column] == f->record_delimiter) return 1;
+  return AF_IGESR_SkipParamDelimiter(f);
+}
+
+/* Reads fields 3 to 25.  Returns 0 or a failure; *read_all is set when
+ * field 25 was read. */
+static int ReadGlobalFields(AF_IGESR_FILE *f, int *read_all) {
+  *read_all = 0;
+  for (int field = 3; field <= 25; field++) {
+    const GlobalField &g = kGlobalFields[field - 3];
+    int rc = 0;
+    switch (g.kind) {
+      case kGlobalString: {
+        int size;
+        char *dest = GlobalString(f, field, &size);
+        rc = AF_IGESR_ReadHollerithField(f, size, dest);
+        if (rc == 1) {
+          AF_IGESR_Warning(f, 1, "%s", g.missing);
+          return 0;
+        }
+        if (rc) return rc;
+        continue;
+      }
+      case kGlobalInt: {
+        int v = GlobalIntDefault(f, field);
+        rc = AF_IGESR_ReadInt(f, 1, &v);
+        if (rc == 1) break;
+        if (rc) return rc;
+        StoreGlobalInt(f, field, v);
+        break;
+      }
+      case kGlobalReal: {
+        double *dest = GlobalReal(f, field);
+        double v = *dest;
+        rc = AF_IGESR_ReadReal(f, 1, &v);
+        if (rc == 1) break;
+        if (rc) return rc;
+        if (field == 13 && v <= 0.0)
+          AF_IGESR_Warning(f, 1, "G section read model space scale = %g. Expected a positive value; will use 1.0.", v);
+        else
+          *dest = v;
+        break;
+      }
+      case kGlobalDate: {
+        int *date = field == 18 ? f->file_date : f->model_date;
+        int d[6] = {-1, 0, 0, 0, 0, 0};
+        rc = AF_IGESR_ReadDateField(f, 1, d, d + 1, d + 2, d + 3, d + 4, d + 5);
+        if (rc == 1) break;
+        if (rc) return rc;
+        if (d[0] >= 0) {
+          memcpy(date, d, sizeof d);
+        } else if (field == 18) {
+          const int empty_date[6] = {1960, 1, 1, 0, 0, 0};
+          memcpy(date, empty_date, sizeof empty_date);
+        } else {
+          memcpy(date, f->file_date, sizeof f->file_date);
+        }
+        break;
+      }
+    }
+    if (rc == 1) {
+      AF_IGESR_Warning(f, 1, "%s", g.missing);
+      return 0;
+    }
+    if (field == 25) *read_all = 1;
+    rc = EndOfValue(f);
+    if (rc == 1) return 0;
+    if (rc) return rc;
+  }
+  return 0;
+}
+
+/* The delimiter after each of the two delimiter fields.  Writers put either
+ * the new parameter delimiter there or the comma that a reader expects
+ * before it knows the new one ("1H/,1H#,"); both are taken. */
+static int SkipOpeningDelimiter(AF_IGESR_FILE *f) {
+  if (f->line[f->column] == ',') {
+    f->column++;
+    return 0;
+  }
+  return AF_IGESR_SkipParamDelimiter(f);
+}
+
+static int ReadGlobal(AF_IGESR_FILE *f) {
+  f->section = 'G';
+  int rc = AF_IGESR_SkipBlanks(f);
+  if (rc) return rc;
+  int read_all = 0;
+  char c = f->line[f->column];
+  if (c < 33 || c > 126) return AF_UNEXPECTED_VALUE;
+  if (c != ';') {
+    if (c != ',') {
+      rc = ReadDelimiterString(f, &f->param_delimiter);
+      if (rc) return rc;
+    }
+    if ((rc = AF_IGESR_SkipBlanks(f)) || (rc = SkipOpeningDelimiter(f)) ||
+        (rc = AF_IGESR_SkipBlanks(f)))
+      return rc;
+    c = f->line[f->column];
+    if (c != ';') {
+      if (c != f->param_delimiter) {
+        rc = ReadDelimiterString(f, &f->record_delimiter);
+        if (rc) return rc;
+      }
+      if ((rc = AF_IGESR_SkipBlanks(f)) || (rc = SkipOpeningDelimiter(f))) return rc;
+      rc = ReadGlobalFields(f, &read_all);
+      if (rc) return rc;
+    }
+  }
+  if (!read_all) AF_IGESR_Warning(f, 1, "%s", kIncompleteGlobal);
+  while (f->section == 'G') {
+    rc = AF_IGESR_ReadLine(f);
+    if (rc) return rc;
+  }
+  return f->section == 'D' ? 0 : AF_UNEXPECTED_VALUE;
+}
+
+/* ------------------------------------------------------------------------
+ * Directory section
+ * ------------------------------------------------------------------------ */
+
+/* Fills one entry from its two records. */
+static void ParseEntry(const char *l1, const char *l2, AF_IGES_DE *de) {
+  memset(de, 0, sizeof *de);
+  de->type = AF_IGESR_ParseField(l1, 0, 8);
+  de->pdata = AF_IGESR_ParseField(l1, 8, 8);
+  de->structure = AF_IGESR_ParseField(l1, 16, 8);
+  de->line_font = AF_IGESR_ParseField(l1, 24, 8);
+  de->level = AF_IGESR_ParseField(l1, 32, 8);
+  de->view = AF_IGESR_ParseField(l1, 40, 8);
+  de->xform_pointer = AF_IGESR_ParseField(l1, 48, 8);
+  de->label_display = AF_IGESR_ParseField(l1, 56, 8);
+  de->status = (AF_IGESR_ParseField(l1, 64, 2) & 0xF) | (AF_IGESR_ParseField(l1, 66, 2) & 0xF) << 4 |
+               (AF_IGESR_ParseField(l1, 68, 2) & 0xF) << 8 | (AF_IGESR_ParseField(l1, 70, 2) & 0xF) << 12;
+  de->sequence_number = AF_IGESR_ParseField(l1, 73, 7);
+  de->line_weight = AF_IGESR_ParseField(l2, 8, 8);
+  de->color = AF_IGESR_ParseField(l2, 16, 8);
+  de->param_line_count = AF_IGESR_ParseField(l2, 24, 8);
+  de->form = AF_IGESR_ParseField(l2, 32, 8);
+  memcpy(de->label, l2 + 56, 8);
+  de->label[8] = 0;
+  de->subscript = AF_IGESR_ParseField(l2, 64, 8);
+}
+
+static int ReadDirectory(AF_IGESR_FILE *f) {
+  AF_IGES_DE *table = nullptr;
+  int count = 0, capacity = 0;
+  int rc = 0;
+  while (f->section == 'D') {
+    if (count % kDirectoryCancelPeriod == 0 && count > 0 && (rc = AF_CheckCancel())) break;
+    char line1[88];
+    memcpy(line1, f->line, sizeof line1);
+    if ((rc = AF_IGESR_ReadLine(f))) break;
+    if (f->section != 'D') {
+      rc = AF_UNEXPECTED_VALUE;
+      break;
+    }
+    const int n1 = AF_IGESR_ParseField(line1, 73, 7);
+    const int n2 = AF_IGESR_ParseField(f->line, 73, 7);
+    if (memcmp(line1, f->line, 8) != 0 || n1 < 1 || n2 != n1 + 1 || n2 % 2 != 0 ||
+        n2 != 2 * (count + 1)) {
+      rc = AF_UNEXPECTED_VALUE;
+      break;
+    }
+    if (count == capacity) {
+      if (capacity > INT_MAX - kDirectoryGrowth) {
+        rc = AF_UNEXPECTED_VALUE;
+        break;
+      }
+      const int grown = capacity + kDirectoryGrowth;
+      AF_IGES_DE *bigger = static_cast<AF_IGES_DE *>(realloc(table, (size_t)grown * sizeof *table));
+      if (!bigger) {
+        AF_REPORT_NO_MEMORY(bigger);
+        rc = AF_OUT_OF_MEMORY;
+        break;
+      }
+      table = bigger;
+      capacity = grown;
+    }
+    ParseEntry(line1, f->line, &table[count]);
+    count++;
+    if ((rc = AF_IGESR_ReadLine(f))) break;
+  }
+  if (rc) {
+    free(table);
+    return rc;
+  }
+  if (count > 0 && (long long)capacity * 9 > (long long)count * 10) {
+    AF_IGES_DE *exact = static_cast<AF_IGES_DE *>(realloc(table, (size_t)count * sizeof *table));
+    if (exact) table = exact; /* a refused shrink keeps the larger block */
+  }
+  f->DE_table = table;
+  f->DE_count = count;
+  if (count == 0) return 0;
+  if (f->section != 'P') return AF_UNEXPECTED_VALUE;
+  const long pos = ftell(f->pFile);
+  if (pos < f->record_length) return AF_UNABLE_TO_SEEK;
+  f->P_offset = pos - f->record_length;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Opening and closing
+ * ------------------------------------------------------------------------ */
+
+static void SetDefaults(AF_IGESR_FILE *f) {
+  char name[sizeof f->current_file_name];
+  memcpy(name, f->current_file_name, sizeof name);
+  FILE *file = f->pFile;
+  FILE *journal = f->pJournal;
+  memset(f, 0, sizeof *f);
+  memcpy(f->current_file_name, name, sizeof name);
+  f->pFile = file;
+  f->pJournal = journal;
+  f->param_delimiter = ',';
+  f->record_delimiter = ';';
+  f->integer_bits = 32;
+  f->float_max_power = 38;
+  f->float_digits = 6;
+  f->double_max_power = 308;
+  f->double_digits = 15;
+  f->model_scale = 1.0;
+  f->unit_flag = 1;
+  f->line_weight_count = 1;
+  f->iges_version = 1;
+  f->line_columns = 72;
+  f->section = 'S';
+}
+
+/* Reads the start, global and directory sections.  Returns 0;
+ * AF_ILLEGAL_INPUT; AF_UNABLE_TO_READ, AF_UNABLE_TO_SEEK; AF_NOT_ASCII_FILE;
+ * AF_UNEXPECTED_VALUE for any breach of the format; AF_OUT_OF_MEMORY; or
+ * the code of a stop request from AF_CheckCancel. */
+int AF_IGESR_Begin(AF_IGESR_FILE *pIGESRfile) {
+  AF_CHECK(pIGESRfile != NULL);
+  AF_CHECK(pIGESRfile->pFile != NULL);
+  AF_IGESR_FILE *f = pIGESRfile;
+  SetDefaults(f);
+  const long start = ftell(f->pFile);
+  if (start < 0 || fseek(f->pFile, 0, SEEK_END) != 0) return AF_UNABLE_TO_SEEK;
+  f->file_size = ftell(f->pFile);
+  if (f->file_size < 0 || fseek(f->pFile, start, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
+  int rc = AF_IGESR_GetRecordLength(f->pFile, &f->record_length);
+  if (rc) return rc;
+  if ((rc = AF_CheckCancel())) return rc;
+  if ((rc = ReadStart(f))) return rc;
+  if ((rc = AF_CheckCancel())) return rc;
+  if ((rc = ReadGlobal(f))) return rc;
+  if ((rc = AF_CheckCancel())) return rc;
+  return ReadDirectory(f);
+}
+
+/* Frees every entity record and the directory table.  Returns 0 or
+ * AF_ILLEGAL_INPUT; closes no file. */
+int AF_IGESR_End(AF_IGESR_FILE *pIGESRfile) {
+  AF_CHECK(pIGESRfile != NULL);
+  for (int i = 0; i < pIGESRfile->DE_count; i++) AF_IGESR_FreeEntityData(&pIGESRfile->DE_table[i]);
+  free(pIGESRfile->DE_table);
+  pIGESRfile->DE_table = nullptr;
+  pIGESRfile->DE_count = 0;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Directory lookup and order
+ * ------------------------------------------------------------------------ */
+
+/* Sets *ppDE to the entry with the directory pointer DE_Pointer.  Returns 0
+ * or AF_ILLEGAL_INPUT (*ppDE null). */
+int AF_IGESR_GetDE(AF_IGESR_FILE *pIGESRfile, int DE_Pointer, AF_IGES_DE **ppDE) {
+  AF_CHECK(!(!ppDE));
+  *ppDE = nullptr;
+  AF_CHECK(!(!pIGESRfile || DE_Pointer < 1 || (DE_Pointer % 2) != 1));
+  const int i = DE_Pointer / 2;
+  AF_CHECK(!(i >= pIGESRfile->DE_count));
+  *ppDE = &pIGESRfile->DE_table[i];
+  return 0;
+}
+
+/* Nonzero when the pointer names no entry (below 1, even, or too large). */
+int AF_IGESR_BadDEPointer(const AF_IGESR_FILE *pIGESRfile, int pointer) {
+  return pointer < 1 || pointer % 2 != 1 || pointer / 2 >= pIGESRfile->DE_count;
+}
+
+static int SortKey(const AF_IGES_DE *de, int code, int part) {
+  switch (code) {
+    case AF_IGES_SORT_TYPE_FORM: return part == 0 ? de->type : de->form;
+    case AF_IGES_SORT_LEVEL: return de->level;
+    case AF_IGES_SORT_COLOR: return de->color;
+    case AF_IGES_SORT_ENTITY_USE: return (de->status >> 8) & 0xF;
+    case AF_IGES_SORT_BLANK: return de->status & 0xF;
+    case AF_IGES_SORT_SUBORDINATE: return (de->status >> 4) & 0xF;
+    case AF_IGES_SORT_LABEL: return de->subscript;
+    default: return de->sequence_number;
+  }
+}
+
+/* -1 when entry i sorts before entry j under the key list of the context,
+ * 1 when after, 0 when every listed key is equal. */
+int AF_IGESR_CompareEntities(void *context, int i, int j) {
+  const AF_IGESR_SORT_CONTEXT *c = static_cast<const AF_IGESR_SORT_CONTEXT *>(context);
+  const AF_IGES_DE *a = &c->DE_table[i], *b = &c->DE_table[j];
+  for (const int *k = c->keys; k && *k; k++) {
+    const int code = *k;
+    if (code < AF_IGES_SORT_TYPE_FORM || code > AF_IGES_SORT_SEQUENCE) continue;
+    if (code == AF_IGES_SORT_LABEL) {
+      const int d = memcmp(a->label, b->label, 8);
+      if (d) return d < 0 ? -1 : 1;
+    }
+    const int parts = code == AF_IGES_SORT_TYPE_FORM ? 2 : 1;
+    for (int p = 0; p < parts; p++) {
+      const int x = SortKey(a, code, p), y = SortKey(b, code, p);
+      if (x != y) return x < y ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+/* Frees the entry's entity record, if any.  Returns 0 or AF_ILLEGAL_INPUT. */
+int AF_IGESR_FreeEntityData(AF_IGES_DE *pDE) {
+  AF_CHECK(!(!pDE));
+  free(pDE->pEntity);
+  pDE->pEntity = nullptr;
+  return 0;
+}
+
+/* Fills index (DE_count ints) with the directory pointers of all entries in
+ * the order of the key list (codes ending with 0).  Returns 0 or
+ * AF_ILLEGAL_INPUT. */
+int AF_IGESR_SortEntities(AF_IGESR_FILE *pIGESRfile, const int *keys, int *index) {
+  AF_CHECK(pIGESRfile != NULL);
+  AF_CHECK(index != NULL);
+  AF_IGESR_SORT_CONTEXT context = {pIGESRfile->DE_table, keys};
+  AF_HeapSortIndex(0, &context, index, pIGESRfile->DE_count, AF_IGESR_CompareEntities);
+  for (int i = 0; i < pIGESRfile->DE_count; i++) index[i] = 2 * index[i] + 1;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Entity records: location, the common frame and the curve entities
+ * ------------------------------------------------------------------------ */
+
+/* One zero-filled block for a record of record_size bytes and, when extra
+ * is at least 1 and extra_out is given, an extra area behind it (8-byte
+ * aligned) whose address goes to *extra_out.  The placement starts as the
+ * identity and the block hangs on the entry.  Null when out of memory. */
+static void *MallocEntity(AF_IGES_DE *pDE, size_t record_size, size_t extra, void **extra_out) {
+  const size_t head = (record_size + 7) & ~(size_t)7;
+  const size_t total = head + ((extra >= 1 && extra_out) ? extra : 0);
+  void *block = calloc(1, total);
+  if (extra_out) *extra_out = nullptr;
+  if (!block) {
+    AF_Error(__FILE__, __LINE__, "%s", "MallocEntity: out of memory");
+    return nullptr;
+  }
+  AF_IdentityXform(*static_cast<AF_XFORM *>(block));
+  if (extra >= 1 && extra_out) *extra_out = static_cast<char *>(block) + head;
+  pDE->pEntity = block;
+  return block;
+}
+
+/* Whether count items of per_item values each can still stand in the
+ * parameter data: every value takes at least one character (its
+ * delimiter).  Guards every allocation sized by the file. */
+static int CountFits(AF_IGESR_FILE *f, long long count, long long per_item) {
+  if (count < 0 || per_item < 1) return 0;
+  const long long left = RemainingCharacters(f);
+  return count <= left / per_item;
+}
+
+/* Reads count reals (no defaults) after a parameter delimiter. */
+static int NextReals(AF_IGESR_FILE *f, int default_allowed, int count, double *out) {
+  const int rc = AF_IGESR_SkipParamDelimiter(f);
+  return rc ? rc : AF_IGESR_ReadReals(f, default_allowed, count, out);
+}
+
+static int NextInt(AF_IGESR_FILE *f, int default_allowed, int *out) {
+  const int rc = AF_IGESR_SkipParamDelimiter(f);
+  return rc ? rc : AF_IGESR_ReadInt(f, default_allowed, out);
+}
+
+/* Frees the record of a reader that failed after allocating it. */
+static int Drop(AF_IGES_DE *pDE, int rc) {
+  AF_IGESR_FreeEntityData(pDE);
+  return rc;
+}
+
+/* 100 circular arc (and type 0, whose delimiter is not consumed). */
+static int ReadEntity100(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  double v[7];
+  const int rc = AF_IGESR_ReadReals(f, 0, 7, v);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  AF_IGES_ENTITY_100 *e = static_cast<AF_IGES_ENTITY_100 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  e->z = v[0];
+  e->center[0] = v[1], e->center[1] = v[2];
+  e->start[0] = v[3], e->start[1] = v[4];
+  e->end[0] = v[5], e->end[1] = v[6];
+  return 0;
+}
+
+/* 102 composite curve: the member pointers, later repeats removed. */
+static int ReadEntity102(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  int n;
+  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  if (rc) return rc;
+  if (n < 1 || !CountFits(f, n, 1)) return AF_UNEXPECTED_VALUE;
+  void *extra;
+  AF_IGES_ENTITY_102 *e = static_cast<AF_IGES_ENTITY_102 *>(
+      MallocEntity(pDE, sizeof *e, (size_t)n * sizeof(int), &extra));
+  if (!e) return AF_OUT_OF_MEMORY;
+  e->curves = static_cast<int *>(extra);
+  for (int i = 0; i < n; i++) {
+    if ((rc = NextInt(f, 0, &e->curves[i]))) return Drop(pDE, rc);
+    if (AF_IGESR_BadDEPointer(f, e->curves[i])) return Drop(pDE, AF_UNEXPECTED_VALUE);
+  }
+  unsigned char *seen = static_cast<unsigned char *>(calloc((size_t)f->DE_count, 1));
+  if (!seen) {
+    AF_REPORT_NO_MEMORY(seen);
+    return Drop(pDE, AF_OUT_OF_MEMORY);
+  }
+  int kept = 0;
+  for (int i = 0; i < n; i++) {
+    const int k = e->curves[i] / 2;
+    if (seen[k]) continue;
+    seen[k] = 1;
+    e->curves[kept++] = e->curves[i];
+  }
+  free(seen);
+  e->count = kept;
+  if (kept < n)
+    AF_IGESR_ErrorMessage(f, 1, "Composite curve (DE %d) had %d duplicate subcurves.  Duplicates removed.",
+                          pDE->sequence_number, n - kept);
+  return 0;
+}
+
+/* 104 conic arc: eleven reals as the file writes them. */
+static int ReadEntity104(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  double v[11];
+  const int rc = AF_IGESR_ReadReals(f, 0, 11, v);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  AF_IGES_ENTITY_104 *e = static_cast<AF_IGES_ENTITY_104 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  memcpy(e->coefficients, v, sizeof e->coefficients);
+  e->z = v[6];
+  e->start[0] = v[7], e->start[1] = v[8];
+  e->end[0] = v[9], e->end[1] = v[10];
+  return 0;
+}
+
+/* 110 line. */
+static int ReadEntity110(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  double v[6];
+  const int rc = AF_IGESR_ReadReals(f, 0, 6, v);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  AF_IGES_ENTITY_110 *e = static_cast<AF_IGES_ENTITY_110 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  memcpy(e->start, v, 3 * sizeof(double));
+  memcpy(e->end, v + 3, 3 * sizeof(double));
+  return 0;
+}
+
+/* 116 point (defaults 0) and 123 direction (no defaults). */
+static int ReadEntity116(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  double v[3] = {0.0, 0.0, 0.0};
+  const int allowed = pDE->type == 116;
+  const int rc = AF_IGESR_ReadReals(f, allowed, 3, v);
+  if (rc < 0 || (rc > 0 && !allowed)) return rc < 0 ? rc : AF_UNEXPECTED_VALUE;
+  AF_IGES_ENTITY_116 *e = static_cast<AF_IGES_ENTITY_116 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  memcpy(e->point, v, sizeof v);
+  return rc;
+}
+
+/* 124 transformation matrix: twelve reals with the identity's entries as
+ * defaults; a list cut short by the record delimiter keeps the record and
+ * gives 1. */
+static int ReadEntity124(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  AF_IGES_ENTITY_124 *e = static_cast<AF_IGES_ENTITY_124 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  AF_IdentityXform(e->matrix);
+  const int rc = AF_IGESR_ReadReals(f, 1, 12, &e->matrix[0][0]);
+  return rc < 0 ? Drop(pDE, rc) : rc;
+}
+
+/* 130 offset curve. */
+static int ReadEntity130(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  int k[5];
+  double v[9];
+  int rc = AF_IGESR_ReadInts(f, 0, 5, k);
+  if (!rc) rc = NextReals(f, 0, 9, v);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  const int flag = k[1];
+  if (AF_IGESR_BadDEPointer(f, k[0]) || flag < 1 || flag > 3) return AF_UNEXPECTED_VALUE;
+  if (flag == 3 && (AF_IGESR_BadDEPointer(f, k[2]) || k[3] < 1 || k[3] > 3)) return AF_UNEXPECTED_VALUE;
+  if (flag >= 2 && k[4] != 1 && k[4] != 2) return AF_UNEXPECTED_VALUE;
+  double N[3];
+  if (AF_UnitVector(3, v + 4, N) != 0 || !(v[7] < v[8])) return AF_UNEXPECTED_VALUE;
+  AF_IGES_ENTITY_130 *e = static_cast<AF_IGES_ENTITY_130 *>(MallocEntity(pDE, sizeof *e, 0, nullptr));
+  if (!e) return AF_OUT_OF_MEMORY;
+  e->base_curve = k[0], e->distance_flag = k[1], e->function_curve = k[2];
+  e->function_index = k[3], e->taper_type = k[4];
+  e->d1 = v[0], e->td1 = v[1], e->d2 = v[2], e->td2 = v[3];
+  memcpy(e->normal, N, sizeof N);
+  e->tt1 = v[7], e->tt2 = v[8];
+  return 0;
+}
+
+typedef int (*EntityReader)(AF_IGESR_FILE *, AF_IGES_DE *);
+
+static EntityReader ReaderOf(int type) {
+  switch (type) {
+    case 0:
+    case 100: return ReadEntity100;
+    case 102: return ReadEntity102;
+    case 104: return ReadEntity104;
+    case 110: return ReadEntity110;
+    case 116:
+    case 123: return ReadEntity116;
+    case 124: return ReadEntity124;
+    case 130: return ReadEntity130;
+    default: return nullptr;
+  }
+}
+
+/* Sets the record's placement from the transformation its entry names.  A
+ * failure leaves the identity. */
+static void SetPlacement(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  AF_IGES_DE *xde = nullptr;
+  if (AF_IGESR_BadDEPointer(f, pDE->xform_pointer) || AF_IGESR_GetDE(f, pDE->xform_pointer, &xde))
+    return;
+  void *x = nullptr;
+  if (AF_IGESR_GetEntity(f, xde, &x) < 0 || !x || !pDE->pEntity) return;
+  AF_XFORM &placement = *static_cast<AF_XFORM *>(pDE->pEntity);
+  if (xde->type == 124) {
+    const AF_IGES_ENTITY_124 *m = static_cast<const AF_IGES_ENTITY_124 *>(x);
+    AF_MultiplyXform(m->xform, m->matrix, placement);
+  } else {
+    memcpy(placement, *static_cast<const AF_XFORM *>(x), sizeof placement);
+  }
+}
+
+/* Reads the entity of pDE into a record that hangs on the entry, and sets
+ * *ppEntity to it.  Returns 0; 1 when the record delimiter cut the
+ * parameters short where defaults stand; -1 when the P data name another
+ * entity type and -2 another entry; AF_NOT_SUPPORTED for a type or form the
+ * reader does not read; AF_ILLEGAL_INPUT for a type outside 100..999 or a
+ * failed check; AF_UNEXPECTED_VALUE for a format breach, a pointer beyond
+ * the P section or a reference chain deeper than AF_IGESR_MAX_ENTITY_DEPTH;
+ * AF_OUT_OF_MEMORY; or a read failure. */
+int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity) {
+  AF_CHECK(!(!ppEntity));
+  *ppEntity = nullptr;
+  AF_CHECK(!(!pIGESRfile || !pDE));
+  AF_CHECK(!(pDE->pdata < 1));
+  AF_CHECK(!(pDE->sequence_number < 1));
+  AF_IGESR_FILE *f = pIGESRfile;
+  if (pDE->pEntity) {
+    *ppEntity = pDE->pEntity;
+    return 0;
+  }
+  if (f->record_length < 81 || f->entity_depth >= AF_IGESR_MAX_ENTITY_DEPTH) return AF_UNEXPECTED_VALUE;
+  const long long p_records = (f->file_size - f->P_offset) / f->record_length;
+  if ((long long)pDE->pdata > p_records) return AF_UNEXPECTED_VALUE;
+  const long long offset = (long long)f->P_offset + (long long)(pDE->pdata - 1) * f->record_length;
+  if (offset > LONG_MAX || fseek(f->pFile, (long)offset, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
+  f->section = 'P';
+  int rc = AF_IGESR_ReadLine(f);
+  int type = 0;
+  if (!rc) rc = AF_IGESR_ReadInt(f, 0, &type);
+  if (rc) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGESR_GetEntity: Failed to read P section entity type");
+    return rc;
+  }
+  if (type != pDE->type) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGESR_GetEntity: P section entity type != DE entity type");
+    return -1;
+  }
+  if (f->line_DE_pointer != pDE->sequence_number) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGESR_GetEntity: P section DE pointer != DE sequence number");
+    return -2;
+  }
+  if (type != 0 && (rc = AF_IGESR_SkipParamDelimiter(f))) {
+    AF_Error(__FILE__, __LINE__, "%s",
+             "AF_IGESR_GetEntity: Failed to find a comma after P section entity type");
+    return rc;
+  }
+  const EntityReader reader = ReaderOf(type);
+  if (reader) {
+    f->entity_depth++;
+    rc = reader(f, pDE);
+    f->entity_depth--;
+  } else {
+    rc = (type >= 101 && type <= 999) ? AF_NOT_SUPPORTED : AF_ILLEGAL_INPUT;
+  }
+  const char *remark = nullptr;
+  if (pDE->pEntity && rc == AF_NOT_SUPPORTED) remark = "Read entity but return code = AF_NOT_SUPPORTED.";
+  else if (rc) remark = "Failed to read entity.";
+  else if (!pDE->pEntity) remark = "Failed to read entity but return code = AF_SUCCESS.";
+  if (remark)
+    AF_Error(__FILE__, __LINE__, "AF_IGESR_GetEntity:\n     type = %d  DE ptr = %d  rc = %s  %s\n",
+             type, pDE->sequence_number, AF_ReturnCodeName(rc), remark);
+  if (pDE->pEntity && pDE->xform_pointer >= 1) {
+    f->entity_depth++;
+    SetPlacement(f, pDE);
+    f->entity_depth--;
+  }
+  *ppEntity = pDE->pEntity;
+  return rc;
+}
