@@ -1038,6 +1038,60 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * ODE integration, arc length and rotation-minimising frames
  * ======================================================================== */
 /* [ODE begin] */
+/* Right-hand side dY/dt of an ODE of n components; negative on failure. */
+typedef int (*AF_ODE_EVAL)(void *context, double t, const double *Y,
+                           double *dYdt);
+/* One adaptive step from *t with the trial step h_try: Y and *t advance by
+ * the step done (*h_did); *h_next is the step to try next.  Negative on
+ * failure. */
+typedef int (*AF_ODE_STEP)(double *Y, const double *dYdt, int n, double *t,
+                           double h_try, double fractional_tol,
+                           const double *scale, double *h_did,
+                           double *h_next, AF_ODE_EVAL eval, void *context);
+
+/* Context of the arc-length ODE: a Bezier piece in power-basis form
+ * (AF_BezierToPolynomial) and room for one derivative of dim doubles. */
+typedef struct AF_ARC_LENGTH_CONTEXT {
+  int dim;
+  int is_rat;
+  int order;
+  const double *cv;
+  double *der;
+} AF_ARC_LENGTH_CONTEXT;
+
+int AF_NRodeint(int n, double *Y, double t0, double t1, double fractional_tol,
+                double absolute_tol, double first_step_size,
+                double min_step_size, int max_step, int *good_count,
+                int *bad_count, AF_ODE_EVAL eval, void *context,
+                AF_ODE_STEP ode_func, int K, double *tab_t, double *tab_Y,
+                int *tab_count);
+int rkqs(double *Y, const double *dYdt, int n, double *t, double h_try,
+         double fractional_tol, const double *scale, double *h_did,
+         double *h_next, AF_ODE_EVAL eval, void *context);
+int RPFrame_rkqs(double *Y, const double *dYdt, int n, double *t,
+                 double h_try, double fractional_tol, const double *scale,
+                 double *h_did, double *h_next, AF_ODE_EVAL eval,
+                 void *context);
+int rkck(const double *Y, const double *dYdt, int n, double t, double h,
+         double *Yout, double *Yerr, AF_ODE_EVAL eval, void *context);
+int AF_ArcLengthOdeFunc(void *context, double t, const double *Y,
+                        double *dYdt);
+int AF_RPFrameOdeFunc(void *context, double t, const double *Y, double *dYdt);
+
+int AF_LengthBezier(const AF_BEZIER *pBez, double t0, double t1,
+                    double tolerance, int *tab_count, double *tab_t,
+                    double *tab_s, double *length);
+int AF_LengthNurb(const AF_NURB *nurb, double t0, double t1, double tolerance,
+                  int *tab_count, double *tab_t, double *tab_s,
+                  double *length);
+int AF_ArcLengthPointsOnNurb(const AF_NURB *nurb, double t0, double t1,
+                             int count, const double *s, double tolerance,
+                             double *t, double *length);
+int AF_ArcLengthPointOnNurb(const AF_NURB *nurb, double t0, double t1,
+                            double s, double tolerance, double *t,
+                            double *length);
+int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
+                       const double *X0, double *X1);
 /* [ODE end] */
 
 /* ========================================================================
@@ -1050,6 +1104,60 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Surfaces of extrusion, revolution and the primitive solids
  * ======================================================================== */
 /* [SRF_MAKE begin] */
+/* Inputs of the constructors.  The surfaces use u (index 0) for the
+ * extrusion, apex or circular direction and v for the profile, whose knots
+ * become knot[1] unchanged.  Output arrays are reused when not null (they
+ * must be large enough) and allocated otherwise; the caller frees them. */
+typedef struct AF_EXTRUDE_INPUT {
+  double Direction[3];
+  double unused; /* not read; callers clear it */
+  AF_NURB *pProfileNurb;
+} AF_EXTRUDE_INPUT;
+
+typedef struct AF_CONE_INPUT {
+  double apex[3];
+  AF_NURB *pProfileNurb;
+} AF_CONE_INPUT;
+
+typedef struct AF_REVOLVE_INPUT {
+  double Point0[3]; /* two points on the axis */
+  double Point1[3];
+  double start_angle; /* radians */
+  double end_angle;
+  AF_NURB *pProfileNurb;
+} AF_REVOLVE_INPUT;
+
+typedef struct AF_SWING_INPUT {
+  double Point0[3];
+  double Point1[3];
+  double scale; /* 0 means 1 */
+  AF_NURB *pProfileNurb;
+  AF_NURB *pTrajectoryNurb;
+} AF_SWING_INPUT;
+
+/* Point function of AF_TensorProduct: from the reciprocal weight and
+ * homogeneous control point of each curve, writes the Euclidean surface
+ * control point S. */
+typedef int (*AF_TENSOR_POINT_FUNC)(void *context, double rA, const double *A,
+                                    double rB, const double *B, double *S);
+
+int AF_ExtrudeNurb(const AF_EXTRUDE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_ConeNurb(const AF_CONE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_ConeCvCallback(const double *point, int side, AF_NURB_SRF *pNurbSrf);
+int AF_TensorProduct(const AF_NURB *A, const AF_NURB *B, void *context,
+                     AF_TENSOR_POINT_FUNC f, AF_NURB_SRF *pNurbSrf);
+int AF_RevolveNurb(const AF_REVOLVE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_RevolveCvCallback(void *context, double rA, const double *A, double rB,
+                         const double *B, double *S);
+int AF_GetRevolveArc(int dim, const double *centre, double radius,
+                     double start_angle, double end_angle, double *sweep,
+                     AF_NURB *arc);
+int AF_SwingNurb(const AF_SWING_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_SwingCvCallback(void *context, double rA, const double *A, double rB,
+                       const double *B, double *S);
+int AF_NurbTorus(const AF_TORUS *pTorus, AF_NURB_SRF *pNurbSrf);
+int AF_NurbSphere(const AF_SPHERE *pSphere, AF_NURB_SRF *pNurbSrf);
+int AF_NurbFrustrum(const AF_FRUSTRUM *pFrustrum, AF_NURB_SRF *pNurbSrf);
 /* [SRF_MAKE end] */
 
 /* ========================================================================
