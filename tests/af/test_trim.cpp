@@ -356,6 +356,24 @@ TEST(TrimMemory, RefusedWorkArrays) {
   }
   EXPECT_EQ(2u, mc.errors());
   EXPECT_EQ("OUT_OF_MEMORY: work = NULL", mc.Last());
+  // The halves of splitting a large piece (12 vertices of 6 doubles: the
+  // work array fits the stack, the two halves do not).
+  OwnedNurb hook;
+  hook.knot.assign(11, 0.0);
+  hook.knot.resize(22, 1.0);
+  hook.cv.assign(12 * 6, 0.0);
+  for (int i = 0; i < 12; i++) {
+    hook.cv[i * 6] = (i % 2) ? -1.0 * i : 1.0 * i;  // doubles back along the chord
+    hook.cv[i * 6 + 5] = 1.0;
+  }
+  hook.Bind(5, 1, 12);
+  {
+    MallocFailure fail;
+    visits.clear();
+    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_VisitNurbBezierSpans(&hook.n, 0, 1, 1, &visits, CollectVisit));
+    EXPECT_TRUE(fail.fired());
+  }
+  EXPECT_EQ("OUT_OF_MEMORY: halves = NULL", mc.Last());
   EXPECT_TRUE(pieces.empty());
   EXPECT_TRUE(visits.empty());
 }
