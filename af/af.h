@@ -908,6 +908,8 @@ int AF_GetNextNurbKink(const AF_NURB *pNurb, double t0, double t1,
                        double cos_tolerance);
 int AF_GetNurbKinks(const AF_NURB *pNurb, double t0, double t1,
                     double cos_tolerance, int *kinks);
+int AF_SetNurbEndDerivatives(const double *P, const double *D1,
+                             const double *D2, int side, AF_NURB *pNurb);
 /* [EDIT end] */
 
 /* ========================================================================
