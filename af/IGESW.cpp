@@ -44,7 +44,7 @@ static int WriteRecord(AF_IGESW_FILE *f, FILE *file, const char *data72, char le
   char rec[88];
   memcpy(rec, data72, 72);
   rec[72] = letter;
-  char num[16];
+  char num[24];
   snprintf(num, sizeof num, "%7ld", seq);
   memcpy(rec + 73, num, 7);
   int n = 80;
@@ -70,7 +70,7 @@ int AF_IGESW_FlushLine(AF_IGESW_FILE *pIGESfile) {
   f->column = 0;
   if (f->line_count >= kMaxSectionLines) return Fail(f, -1);
   if (f->section == 'P') {
-    char ptr[16];
+    char ptr[24];
     snprintf(ptr, sizeof ptr, "%07ld", f->D_count + 1);
     memcpy(data + 65, ptr, 7);
   }
