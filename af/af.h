@@ -1665,6 +1665,114 @@ typedef struct AF_IGES_ENTITY_130 { /* offset curve */
 #define AF_IGESR_MAX_ENTITY_DEPTH 32
 
 int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity);
+/* Rational B-spline surface (128) and parametric spline surface (114). */
+typedef struct AF_IGES_ENTITY_128 {
+  AF_XFORM xform;
+  AF_NURB_SRF *srf;
+} AF_IGES_ENTITY_128;
+
+/* Plane (108) and plane surface (190). */
+typedef struct AF_IGES_PLANE {
+  AF_XFORM xform;
+  double frame[9];    /* x axis, y axis, unit normal */
+  double origin[3];
+  double equation[4]; /* a x + b y + c z + d = 0 */
+  int bounding_curve; /* directory pointer, 0 for none */
+  AF_NURB_SRF *srf;   /* a square of the plane around the origin */
+} AF_IGES_PLANE;
+
+typedef struct AF_IGES_ENTITY_118 { /* ruled surface */
+  AF_XFORM xform;
+  int curve1, curve2, direction_flag, developable_flag;
+  int arc_length; /* 1 for form 0, 0 for form 1 */
+} AF_IGES_ENTITY_118;
+
+typedef struct AF_IGES_ENTITY_120 { /* surface of revolution */
+  AF_XFORM xform;
+  double axis_start[3], axis_end[3];
+  double start_angle, end_angle;
+  int generatrix;
+} AF_IGES_ENTITY_120;
+
+typedef struct AF_IGES_ENTITY_122 { /* tabulated cylinder */
+  AF_XFORM xform;
+  double end[3]; /* end point of the generatrix */
+  int directrix;
+} AF_IGES_ENTITY_122;
+
+typedef struct AF_IGES_ENTITY_140 { /* offset surface */
+  AF_XFORM xform;
+  int surface;
+  double distance;
+} AF_IGES_ENTITY_140;
+
+/* Room for parameter-space curve pointers inside a boundary item. */
+#define AF_IGES_ITEM_CURVE_ROOM 16
+
+/* One curve of a boundary (141), of a curve on a surface (142) or one edge
+ * or vertex of a loop (508). */
+typedef struct AF_IGES_BOUNDARY_ITEM {
+  int curve;       /* model-space curve pointer */
+  int reversed;    /* 1 when the curve runs against the boundary */
+  int preference;  /* 0 unspecified, 1 model space, 2 parameter space, 3 equal */
+  int vertex_flag; /* 1 for a vertex item of a loop */
+  double vertex[3];
+  int count;       /* parameter-space curves */
+  int *curves;     /* curve_room, or a separate block when count > 16 */
+  int curve_room[AF_IGES_ITEM_CURVE_ROOM];
+} AF_IGES_BOUNDARY_ITEM;
+
+typedef struct AF_IGES_ENTITY_141 { /* boundary */
+  AF_XFORM xform;
+  int surface;
+  int count;
+  AF_IGES_BOUNDARY_ITEM *items;
+} AF_IGES_ENTITY_141;
+
+typedef struct AF_IGES_ENTITY_142 { /* curve on a parametric surface */
+  AF_XFORM xform;
+  int surface;
+  int zero;
+  AF_IGES_BOUNDARY_ITEM item;
+} AF_IGES_ENTITY_142;
+
+/* Bounded surface (143), trimmed surface (144) and face (510). */
+typedef struct AF_IGES_BOUNDED_SURFACE {
+  AF_XFORM xform;
+  int type;
+  int surface;
+  int outer_code; /* 143: 2; 144: N1 (0 or 1); 510: 1 outer loop first, else 2 */
+  int count;
+  int *boundaries;
+} AF_IGES_BOUNDED_SURFACE;
+
+typedef struct AF_IGES_FRUSTRUM_ENTITY { /* 154, 156, 192, 194 */
+  AF_XFORM xform;
+  AF_FRUSTRUM frustrum;
+} AF_IGES_FRUSTRUM_ENTITY;
+
+typedef struct AF_IGES_SPHERE_ENTITY { /* 158, 168, 196 */
+  AF_XFORM xform;
+  AF_SPHERE sphere;
+} AF_IGES_SPHERE_ENTITY;
+
+typedef struct AF_IGES_TORUS_ENTITY { /* 160, 198 */
+  AF_XFORM xform;
+  AF_TORUS torus;
+} AF_IGES_TORUS_ENTITY;
+
+/* Largest order read from a spline entity. */
+#define AF_IGESR_MAX_ORDER 64
+
+/* Knot-vector routines of the spline entities (library knot convention). */
+int AF_IGESR_ClampKnotDomain(int order, int cv_count, double *knot);
+int AF_IGESR_CheckKnotVector(int order, int cv_count, const double *knot);
+int AF_IGESR_TrimToParamRange(double t0, double t1, int point_size, int order, int *cv_count,
+                              double **knot, double **cv);
+int AF_IGESR_ReadBreakpoints(AF_IGESR_FILE *pIGESRfile, int order, int segment_count,
+                             double *knot);
+int AF_IGESR_ReadKnotsAndWeights(AF_IGESR_FILE *pIGESRfile, int order, int cv_count,
+                                 double *knot);
 /* [IGESR end] */
 
 /* ========================================================================
