@@ -348,6 +348,61 @@ static int RefineAroundBoundary(AF_MESH *pMesh, int b) {
   return 0;
 }
 
+/* A boundary vertex within rounding of a corner of its leaf is replaced by
+ * that corner (when `replace` allows and its neighbours along the boundary
+ * are other vertices); one within rounding of a side of its leaf moves onto
+ * the side.  The caller's vertex then stays in the mesh unused. */
+static void SnapToCells(AF_MESH *m, int *vx, int count, int replace) {
+  double su, sv;
+  AF_MeshSnapTolerance(m, &su, &sv);
+  AF_MESH_CELL *hint = NULL;
+  const int closed = vx[0] == vx[count - 1];
+  for (int k = 0; k < count; k++) {
+    for (int round = 0; round < 2; round++) {
+      AF_MESH_VERTEX *p = &m->vtx[vx[k]];
+      AF_MeshFindCell(p->u, p->v, m, &hint, NULL);
+      const AF_MESH_CELL *c = hint;
+      int corner = 0;
+      for (int j = 0; j < 4; j++) {
+        const AF_MESH_VERTEX *q = &m->vtx[c->corner[j]];
+        if (c->corner[j] != vx[k] && fabs(q->u - p->u) <= su && fabs(q->v - p->v) <= sv)
+          corner = c->corner[j];
+      }
+      if (corner) {
+        const int prev = k > 0 ? vx[k - 1] : closed ? vx[count - 2] : 0;
+        const int next = k < count - 1 ? vx[k + 1] : closed ? vx[1] : 0;
+        if (replace && corner != prev && corner != next) {
+          const int old = vx[k];
+          for (int j = 0; j < count; j++)
+            if (vx[j] == old) vx[j] = corner;
+        }
+        break;
+      }
+      const double u0 = AF_CellU0(m, c), u1 = AF_CellU1(m, c);
+      const double v0 = AF_CellV0(m, c), v1 = AF_CellV1(m, c);
+      const double u = p->u, v = p->v;
+      if (fabs(p->u - u0) <= su) p->u = u0;
+      if (fabs(p->u - u1) <= su) p->u = u1;
+      if (fabs(p->v - v0) <= sv) p->v = v0;
+      if (fabs(p->v - v1) <= sv) p->v = v1;
+      if (p->u == u && p->v == v) break;
+      /* On a side the point location may name the finer cell across it:
+       * file the vertex there. */
+      AF_MESH_CELL *holder = hint;
+      for (int *link = &holder->extra; *link; link = &m->vtx[*link].next)
+        if (*link == vx[k]) {
+          *link = p->next;
+          p->next = 0;
+          AF_MESH_CELL *leaf = holder;
+          AF_MeshFindCell(p->u, p->v, m, &leaf, NULL);
+          p->next = leaf->extra;
+          leaf->extra = vx[k];
+          break;
+        }
+    }
+  }
+}
+
 /* Adds a trimming loop or piece of vcnt vertices (a closed loop repeats its
  * first vertex at the end), inner nonzero for a hole; ei gives existing
  * edges or null to create them; refine nonzero refines the cells around
@@ -416,8 +471,9 @@ int AF_AddMeshBoundary(AF_MESH *pMesh, int inner, int refine, int vcnt,
     return AF_OUT_OF_MEMORY;
   }
   memcpy(vcopy, vi, (size_t)vcnt * sizeof(int));
+  SnapToCells(pMesh, vcopy, vcnt, !ei);
   for (int i = 0; i < vcnt - 1; i++)
-    ecopy[i] = ei ? ei[i] : AF_MeshAddEdge(pMesh, vi[i], vi[i + 1]);
+    ecopy[i] = ei ? ei[i] : AF_MeshAddEdge(pMesh, vcopy[i], vcopy[i + 1]);
   const int b = pMesh->bnd_count++;
   AF_MESH_BOUNDARY *bd = &pMesh->bnd[b];
   memset(bd, 0, sizeof *bd);
