@@ -4,6 +4,7 @@
  * crossings are sorted and classified, and every cell not covered by an
  * inside span of its side's line gets the culling mark.  Marked cells are
  * left to the boundary-following triangulation of mesh_tri.cpp. */
+#include <math.h>
 #include <string.h>
 
 #include "mesh_internal.h"
@@ -550,6 +551,12 @@ static int SweepRun(const SweepAxis &ax, int pass, AF_MESH_CROSSING_CACHE *cache
   auto E = [&](int i) { return AF_CullCellCoord(m, run[i], ax.along, 1); };
   auto Mark = [&](int i) { run[i]->flags |= AF_MESH_CELL_CULLED; };
   const int smask = ax.start_mask[pass], emask = ax.end_mask[pass];
+  /* A crossing within rounding of a cell side counts as on it, so that the
+   * cells on both sides of a corner a boundary passes through are marked. */
+  double snap[2];
+  AF_MeshSnapTolerance(m, &snap[0], &snap[1]);
+  const double tol = snap[ax.along];
+  auto At = [&](double p, double side) { return fabs(p - side) <= tol; };
   int first = -1, last = -1;
   for (int i = 0; i < n - 1; i++)
     if (IsStart(X[i])) {
@@ -567,12 +574,12 @@ static int SweepRun(const SweepAxis &ax, int pass, AF_MESH_CROSSING_CACHE *cache
   }
   int i = a;
   while (i <= b && S(i) < X[first].param) Mark(i++);
-  if (i <= b && S(i) == X[first].param &&
+  if (i <= b && At(X[first].param, S(i)) &&
       (!(X[first].quadrants & smask) || (X[first].quadrants & AF_CROSSING_SEGMENT)))
     Mark(i);
   int j = b;
   while (j >= a && E(j) > X[last].param) Mark(j--);
-  if (j >= a && E(j) == X[last].param &&
+  if (j >= a && At(X[last].param, E(j)) &&
       (!(X[last].quadrants & emask) || (X[last].quadrants & AF_CROSSING_SEGMENT)))
     Mark(j);
   /* Spans between the first and the last crossing. */
@@ -600,8 +607,8 @@ static int SweepRun(const SweepAxis &ax, int pass, AF_MESH_CROSSING_CACHE *cache
       const double p0 = X[k].param, p1 = X[k + 1].param;
       if (!(s - eps < p1)) break;
       if (!inside ||
-          (p0 == s && (!(X[k].quadrants & smask) || (X[k].quadrants & AF_CROSSING_SEGMENT))) ||
-          (p1 == e && (!(X[k + 1].quadrants & emask) || (X[k + 1].quadrants & AF_CROSSING_SEGMENT))) ||
+          (At(p0, s) && (!(X[k].quadrants & smask) || (X[k].quadrants & AF_CROSSING_SEGMENT))) ||
+          (At(p1, e) && (!(X[k + 1].quadrants & emask) || (X[k + 1].quadrants & AF_CROSSING_SEGMENT))) ||
           (p1 < e + eps && !next_inside))
         Mark(ci);
       if (e <= p1)

@@ -400,7 +400,7 @@ void AF_UpdateFrontMarks(const AF_MESH *pMesh, int *marks, int face) {
 
 /* The front edge at A (at_B 0) or at B that bounds the open side next to
  * the edge: among the other front edges there whose far end lies strictly
- * on the open side, the one closest in angle to the edge.  Sets P (or N),
+ * on the open side, the one turning least from the edge.  Sets P (or N),
  * its edge and line; returns the far vertex, or 0 when there is none or it
  * cannot take the new triangle (reported). */
 int AF_FindFrontEdge(AF_APEX_SEARCH *s, int at_B) {
@@ -414,7 +414,9 @@ int AF_FindFrontEdge(AF_APEX_SEARCH *s, int at_B) {
   const double nx = -(b[1] - a[1]), ny = b[0] - a[0]; /* left normal of A to B */
   const double dx = p1[0] - p0[0], dy = p1[1] - p0[1];
   const double dl = SafeLength2(dx, dy);
-  double best = -3.0;
+  /* The smallest turn from the edge, as an angle: two neighbours a rounding
+   * angle apart (a sliver) have the same cosine but not the same atan2. */
+  double best = 4.0;
   int best_edge = 0, best_far = 0;
   for (int pass = 0; pass < 2; pass++) {
     for (int f = pass ? m->vtx[X0].first_in : m->vtx[X0].first_out; f;
@@ -427,9 +429,11 @@ int AF_FindFrontEdge(AF_APEX_SEARCH *s, int at_B) {
       const double ex = x[0] - p0[0], ey = x[1] - p0[1];
       const double el = SafeLength2(ex, ey);
       if (el == 0.0 || dl == 0.0) continue;
-      if (!(ex * nx + ey * ny > 0.0)) continue;
-      const double c = (dx / dl) * (ex / el) + (dy / dl) * (ey / el);
-      if (c > best) {
+      const double across = (ex / el) * nx + (ey / el) * ny;
+      if (!(across > 0.0)) continue;
+      const double along = (dx / dl) * (ex / el) + (dy / dl) * (ey / el);
+      const double c = atan2(across, along * SafeLength2(nx, ny));
+      if (c < best) {
         best = c;
         best_edge = f;
         best_far = X;
@@ -535,15 +539,28 @@ static int TriangleBlocked(const AF_APEX_SEARCH *s, int T) {
   return IndexQuery(x, q, [&](int f) { return EdgeConflicts(s, T, f); });
 }
 
+/* Can the triangle walk from a to b (on the left of that direction)?  An
+ * existing edge between them must have that side free, and a boundary edge
+ * must not be walked against its direction (its right side is outside). */
+static int SideFree(const AF_MESH *m, int a, int b) {
+  int e = AF_MeshFindEdge(m, a, b);
+  if (e) return !m->edge[e].face[0];
+  e = AF_MeshFindEdge(m, b, a);
+  if (e) return !m->edge[e].face[1] && !AF_EdgeBoundary(&m->edge[e]);
+  return 1;
+}
+
 /* Tries T as the apex of the new triangle: it must be on the front, not
  * tried yet for this edge, make an angle A T B at least as large as the
- * best so far and cross no front edge.  Returns 1 when it became the best. */
+ * best so far, find the sides of existing edges B-T and T-A free, and
+ * cross no front edge.  Returns 1 when it became the best. */
 int AF_TryApexVertex(AF_APEX_SEARCH *s, int T) {
   if (T == s->A || T == s->B || s->marks[T] == 0 || s->marks[T] == s->edge) return 0;
   s->marks[T] = s->edge;
   if (SideOfVertex(s->mesh, T, &s->AB) != 1) return 0;
   const double score = AF_ApexAngleCos(s, T);
   if (score > s->score) return 0;
+  if (!SideFree(s->mesh, s->B, T) || !SideFree(s->mesh, T, s->A)) return 0;
   LineOfVertices(s->mesh, T, s->A, &s->TA);
   LineOfVertices(s->mesh, s->B, T, &s->BT);
   if (TriangleBlocked(s, T)) return 0;
