@@ -1455,18 +1455,154 @@ int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
  * Sorting and closing open mesh boundaries
  * ======================================================================== */
 /* [MESH_SORT begin] */
+int SortBoundarySegments(AF_MESH *pMesh);
+int AF_CompareBoundarySegments(const void *a, const void *b);
+int FinishOuterBoundary(AF_MESH *pMesh, int bnd0, int bnd1);
+int AF_MeshAddDomainBorder(AF_MESH *pMesh);
+AF_MESH_CELL *AF_MeshCellNeighbour(const AF_MESH *pMesh,
+                                   const AF_MESH_CELL *cell, int side);
+int AF_MeshNextSide(int code);
+int AF_MeshTurnTest(const AF_MESH *pMesh, int a, int b, int c);
+void AF_MeshSkipBoundary(AF_MESH *pMesh, int b);
+void AF_MeshDetachBoundary(AF_MESH *pMesh, int b);
+void AF_MeshSkipOuterBoundaries(AF_MESH *pMesh);
 /* [MESH_SORT end] */
 
 /* ========================================================================
  * Trim-boundary walking and culling
  * ======================================================================== */
 /* [MESH_CULL begin] */
+/* Quadrant bits of a crossing (the quadrants around it that lie in the
+ * kept region) and the mark of a crossing inside a boundary segment. */
+#define AF_CROSSING_NE 1
+#define AF_CROSSING_NW 2
+#define AF_CROSSING_SW 4
+#define AF_CROSSING_SE 8
+#define AF_CROSSING_SEGMENT 0x10
+/* Kinds: the span after the crossing is outside, inside, or the boundary
+ * runs along the line from here. */
+#define AF_CROSSING_OUT 0
+#define AF_CROSSING_IN 1
+#define AF_CROSSING_ALONG 2
+
+typedef struct AF_MESH_CROSSING {
+  double param; /* u on a line of constant v, v on a line of constant u */
+  int marked;   /* at a vertex of the boundary's border range */
+  int kind;
+  int quadrants;
+} AF_MESH_CROSSING;
+
+typedef struct AF_MESH_CROSSING_LIST {
+  double t;
+  int direction; /* 0: the line u = t; 1: the line v = t */
+  int capacity, count;
+  AF_MESH_CROSSING *crossing; /* owned */
+} AF_MESH_CROSSING_LIST;
+
+#define AF_MESH_CROSSING_CACHE_SLOTS 8
+typedef struct AF_MESH_CROSSING_CACHE {
+  AF_MESH *mesh;
+  AF_MESH_CROSSING_LIST list[AF_MESH_CROSSING_CACHE_SLOTS];
+  int valid[AF_MESH_CROSSING_CACHE_SLOTS];
+  /* Work arrays of the sweeps (owned): a run of leaves along one line and
+   * the cells waiting to be swept. */
+  AF_MESH_CELL **run;
+  int run_capacity;
+  AF_MESH_CELL **pending;
+  int pending_count, pending_capacity;
+} AF_MESH_CROSSING_CACHE;
+
+int AF_CullMesh(AF_MESH *pMesh);
+int AF_MeshLineCrossings(AF_MESH *pMesh, int direction, double t,
+                         AF_MESH_CROSSING_LIST *list);
+AF_MESH_CROSSING_LIST *AF_GetLineCrossings(AF_MESH_CROSSING_CACHE *cache,
+                                           int direction, double t);
+int AF_BoundaryLineCrossings(AF_MESH *pMesh, int boundary, int direction,
+                             double t, AF_MESH_CROSSING_LIST *list);
+int AF_GetBoundaryPieces(AF_MESH *pMesh, int boundary, double box_min[2],
+                         double box_max[2]);
+double AF_BoundaryVertexCoord(const AF_MESH *pMesh, int boundary, int k,
+                              int coordinate);
+void AF_SegmentLineCrossing(double t, double c0, double o0, double c1,
+                            double o1, AF_MESH_CROSSING *crossing);
+void AF_VertexLineCrossing(double t, double x, double xa, double ya,
+                           double xb, double yb, AF_MESH_CROSSING *crossing);
+void AF_PrevBoundaryPoint(const AF_MESH *pMesh, int boundary, int k,
+                          double uv[2]);
+void AF_NextBoundaryPoint(const AF_MESH *pMesh, int boundary, int k,
+                          double uv[2]);
+int AF_AppendCrossing(AF_MESH_CROSSING_LIST *list,
+                      const AF_MESH_CROSSING *crossing);
+int AF_CompareCrossings(const void *a, const void *b);
+int AF_MeshMarkBoundaryVertexCells(AF_MESH *pMesh);
+void AF_MeshCellsAroundCorner(AF_MESH_CELL *cell, int corner,
+                              AF_MESH_CELL *around[3]);
+void AF_MeshCheckCellCorners(AF_MESH_CELL *cell);
+int AF_CullRow(int pass, AF_MESH_CROSSING_CACHE *cache, AF_MESH_CELL *cell);
+int AF_CullColumn(int pass, AF_MESH_CROSSING_CACHE *cache,
+                  AF_MESH_CELL *cell);
+AF_MESH_CELL *AF_MeshAlignedNeighbour(const AF_MESH *pMesh,
+                                      const AF_MESH_CELL *cell, int side);
+double AF_CullCellCoord(const AF_MESH *pMesh, const AF_MESH_CELL *cell,
+                        int coordinate, int corner);
 /* [MESH_CULL end] */
 
 /* ========================================================================
  * Mesh finishing and triangulation
  * ======================================================================== */
 /* [MESH_FINISH begin] */
+/* The line a x + b y + c = 0 through two 2D points (not normalised) with
+ * the arithmetic residue tol of points on it: left of the direction P0 to
+ * P1 is a x + b y + c > tol. */
+typedef struct AF_LINE_2D {
+  double a, b, c, tol;
+} AF_LINE_2D;
+
+/* State of the apex search for one edge side. */
+typedef struct AF_APEX_SEARCH {
+  AF_MESH *mesh;
+  int *marks;         /* front marks, one per vertex */
+  int edge;           /* the edge whose side is filled */
+  int A, B;           /* the open side lies left of A to B */
+  AF_LINE_2D AB;
+  int P, N;           /* front vertices before A and after B, 0 when none */
+  int edge_P, edge_N; /* the front edges A-P and B-N */
+  AF_LINE_2D PA, BN;
+  int best;           /* best apex so far, 0 when none */
+  double score;       /* its cosine of the angle A T B; 2.0 initially */
+  AF_LINE_2D TA, BT;  /* lines of the candidate under test */
+  double box[4];      /* umin, vmin, umax, vmax */
+  int use_box;
+  void *front_index;  /* spatial index of the front edges */
+} AF_APEX_SEARCH;
+
+int AF_FinishMesh(AF_MESH *pMesh);
+int AF_CleanMesh(AF_MESH **ppMesh);
+int AF_BuildMeshFaces(AF_MESH *pMesh);
+int AF_MeshCellFaces(AF_MESH *pMesh, AF_MESH_CELL *cell, void *arg);
+int AF_MeshGetEdge(AF_MESH *pMesh, int va, int vb, int *flip);
+int AF_FillEdgeSide(AF_MESH *pMesh, int *marks, int ei, int flip);
+int AF_FindFrontEdge(AF_APEX_SEARCH *search, int at_B);
+int AF_TryApexVertex(AF_APEX_SEARCH *search, int T);
+int AF_ClassifyApexVertex(const AF_APEX_SEARCH *search, int T);
+int AF_SearchCellForApex(AF_APEX_SEARCH *search, AF_MESH_CELL *cell);
+void AF_SetBestApex(AF_APEX_SEARCH *search, int T, double score);
+double AF_ApexAngleCos(const AF_APEX_SEARCH *search, int T);
+void AF_UpdateFrontMarks(const AF_MESH *pMesh, int *marks, int face);
+int AF_LineThrough2Points2d(const double *P0, const double *P1,
+                            AF_LINE_2D *line);
+int AF_SideOfLine2d(const double *P, const AF_LINE_2D *line);
+double AF_CosAngle2d(const double *P1, const double *P2, const double *V);
+int AF_TriangulatePolygon(int point_count, int point_stride, const double *P,
+                          int tri_stride, int *triangle);
+int AF_TriangulatePolygonIndices(int point_count, int point_stride,
+                                 const double *P, int tri_stride,
+                                 int *triangle);
+int AF_TriangulatePolygonRecursive(int count, const int *index,
+                                   const double *P, int point_stride,
+                                   int *triangle, int tri_stride,
+                                   int *triangle_count);
+int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
 /* [MESH_FINISH end] */
 
 /* ========================================================================
