@@ -633,24 +633,260 @@ int AF_GetNurbBox(const AF_NURB *pNurb, int grow, double *BoxMin,
  * Span trees and closest points
  * ======================================================================== */
 /* [TREE begin] */
+/* Span trees and Bezier trees for closest-point searches.  Every node
+ * starts with an AF_TREE_BASE: its kind code and its axis box (room for 3
+ * coordinates, dim of them used).  Kinds with the bit of value 2 set have
+ * children. */
+#define AF_TREE_INTERIOR 2
+#define AF_TREE_BEZIER_LEAF 9
+#define AF_TREE_SPAN_LEAF 17
+#define AF_TREE_NURB_HEAD 1030
+
+typedef struct AF_TREE_BASE {
+  int kind;
+  double box_min[3];
+  double box_max[3];
+} AF_TREE_BASE;
+
+/* Interior node; the left child covers the smaller parameters. */
+typedef struct AF_TREE_NODE {
+  AF_TREE_BASE base;
+  AF_TREE_BASE *left;
+  AF_TREE_BASE *right;
+} AF_TREE_NODE;
+
+/* Leaf of a Bezier tree: the part [t0, t1] of the piece's [0,1], its cvs
+ * reparametrised to [0,1]. */
+typedef struct AF_BEZIER_TREE_LEAF {
+  AF_TREE_BASE base;
+  double t0, t1;
+  double *cv;
+} AF_BEZIER_TREE_LEAF;
+
+/* Leaf of a span tree: one non-empty knot span [t0, t1] in Bezier form;
+ * span is its index (the evaluation hint); subtree is a Bezier tree of the
+ * span, made when a search first needs it. */
+typedef struct AF_SPAN_LEAF {
+  AF_TREE_BASE base;
+  double t0, t1;
+  double *cv;
+  int span;
+  AF_TREE_NODE *subtree;
+} AF_SPAN_LEAF;
+
+/* Head of a span tree (its root).  The tree points into pNurb, which must
+ * stay unchanged and alive while the tree is used.  A search may build
+ * span subtrees, so one tree serves one search at a time. */
+typedef struct AF_NURB_TREE {
+  AF_TREE_NODE node;
+  int span_count;
+  AF_SPAN_LEAF *leaves;
+  int closed; /* AF_IsNurbClosed when the tree was built */
+  const AF_NURB *pNurb;
+} AF_NURB_TREE;
+
+/* Closest point on a curve in [t0, t1] (cut to the domain).  method 0
+ * walks from the start value *t; 1 searches a span tree built for the call;
+ * 2 searches the prebuilt tree that pNurb then points to.  Returns 0; the
+ * piece search's 2 (no convergence), 3 (bracket end chosen) or -1
+ * (evaluation failed); AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_EvNurbClosestPoint(int method, const void *pNurb, double t0, double t1,
+                          const double *pPoint, double *t);
+/* Closest point on one Bezier piece on [0,1] within [t0, t1]: mode 0 from
+ * the start value *t, 1 global, 2 global on the Bezier tree pBez.  Same
+ * results as AF_EvNurbClosestPoint. */
+int AF_EvBezierClosestPoint(int mode, int dim, int is_rat, int order,
+                            const void *pBez, double t0, double t1,
+                            const double *P, double *t);
+/* Builds the span tree of a curve of dim 1..3.  Returns 0; AF_ILLEGAL_INPUT
+ * (also after "bad knot vector"); AF_OUT_OF_MEMORY.  *ppNurbTree is null on
+ * failure. */
+int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree);
+/* Frees the tree and its span subtrees and nulls *ppNurbTree. */
+void AF_FreeNurbTree(AF_NURB_TREE **ppNurbTree);
+/* Builds a Bezier tree of 2^depth leaves (depth < 1: a default from the
+ * order) in one block that AF_FreeVector frees.  Returns 0;
+ * AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_CreateBezierTree(int dim, int is_rat, int order, const double *pBezCV,
+                        int depth, AF_TREE_NODE **ppBezierTree);
+/* Narrows [*t0, *t1] around a minimum of func with *t inside (max_it < 1:
+ * 30 iterations from the midpoint).  Returns 0 (bracket found or
+ * iterations used up), the callback's positive result, or -1 (empty
+ * interval or a failed evaluation). */
+int AF_BracketMinimum(AF_DBRENT_FUNC func, void *ctx, int max_it, double *t0,
+                      double *t, double *t1);
 /* [TREE end] */
 
 /* ========================================================================
  * Cubic Bezier construction and fitting
  * ======================================================================== */
 /* [CUBIC_BEZ begin] */
+/* Cubics here are four separate dim-points P0..P3 on [0,1]. */
+void AF_EvCubicBezier(int dim, const double *P0, const double *P1,
+                      const double *P2, const double *P3, double t,
+                      double *Point, double *Der);
+void AF_QuadraticBezierThrough3Points(int dim, const double *P0,
+                                      const double *P1, const double *P2,
+                                      double *Q1);
+void AF_CubicBezierThrough4Points(int dim, const double *P0, const double *P1,
+                                  const double *P2, const double *P3,
+                                  double *Q1, double *Q2);
+/* Inner cvs from end points and unit end tangents.  Returns 0; 1 for a zero
+ * chord (P1 = P0, P2 = P3); -1 for dim < 1. */
+int AF_CubicBezierFromEndTangents(int dim, const double *P0, const double *T0,
+                                  const double *P3, const double *T3,
+                                  double *P1, double *P2);
+/* Inner cvs of the end-tangent cubic with both handles scaled so that it
+ * passes near Pm.  Returns 0; 1 nearly opposite tangents; 2 chord within
+ * tol; -1 for dim < 1.  Outside 0 the end-tangent cvs are kept. */
+int AF_CubicBezierFit(int dim, const double *P0, const double *T0,
+                      const double *P3, const double *T3, const double *Pm,
+                      double tol, double *P1, double *P2);
+/* Least-squares factor s of both handles bringing the cubic at t nearest Q.
+ * Returns 0, or -1 (s = 1) when the handles vanish at t. */
+int AF_CubicHandleScale(int dim, const double *P0, const double *P1,
+                        const double *P2, const double *P3, double t,
+                        const double *Q, double *s);
+/* Context of AF_BezierFitDistanceFunc: the cubic, the target and the
+ * distance tolerance. */
+typedef struct AF_BEZIER_FIT_CONTEXT {
+  int dim;
+  const double *P[4];
+  const double *Q;
+  double tol;
+} AF_BEZIER_FIT_CONTEXT;
+/* Parameter in *t of the cubic's point nearest Q, from the start value *t
+ * strictly inside (t0, t1), 0 <= t0 < t1 <= 1.  Returns 0; 1 (Brent met its
+ * target or ran out of iterations); -1 bad input or failure. */
+int AF_BezierFitError(int dim, const double *P0, const double *P1,
+                      const double *P2, const double *P3, double t0,
+                      double t1, const double *Q, double tol, double ttol,
+                      int max_it, double *t);
+/* f = |B(t) - Q|^2 and its derivative; 1 when f <= tol^2, else 0. */
+int AF_BezierFitDistanceFunc(void *ctx, double t, double *f, double *df);
+/* Point (outputs[0]) and partial derivatives up to der_count of the torus
+ * at the angles u (about its axis) and v (about the tube): for order n the
+ * next n + 1 entries, d^n/du^n first; null entries are skipped.  Returns 0
+ * or AF_ILLEGAL_INPUT for a null torus or output table. */
+int AF_TorusPoint(const AF_TORUS *pTorus, double u, double v, int der_count,
+                  double **outputs);
 /* [CUBIC_BEZ end] */
 
 /* ========================================================================
  * Box-constrained minimisation
  * ======================================================================== */
 /* [BOXMIN begin] */
+/* Value and gradient callbacks of AF_MinimizeInBox: 0 on success; AF_CANCEL
+ * or any other non-zero value is a failure. */
+typedef int (*AF_BOX_VALUE_FUNC)(void *ctx, const double *point, double *f);
+typedef int (*AF_BOX_GRADIENT_FUNC)(void *ctx, const double *point,
+                                    double *grad);
+/* Line record of one AF_MinimizeInBox call, the line callback's context. */
+typedef struct AF_LINE_MIN_RECORD {
+  double f;  /* value at the last evaluated point */
+  int dim;
+  const double *x; /* current point */
+  const double *d; /* search direction */
+  double *point;   /* x + t d of the last evaluation */
+  double *grad;
+  AF_BOX_VALUE_FUNC fval;
+  void *fval_ctx;
+  AF_BOX_GRADIENT_FUNC fgrad;
+  void *fgrad_ctx;
+} AF_LINE_MIN_RECORD;
+/* Minimises fval over the box [pmin, pmax] by projected Polak-Ribiere
+ * conjugate gradients with bracketing and Brent line searches.  x gets the
+ * point (always inside the box).  Returns 0 converged or stop value
+ * reached; 1 iterations used up or a line search stopped early; AF_CANCEL;
+ * -1 other callback failure; a negative Brent result; AF_ILLEGAL_INPUT. */
+int AF_MinimizeInBox(int dim, const double *start, const double *pmin,
+                     const double *pmax, AF_BOX_VALUE_FUNC fval,
+                     void *fval_ctx, AF_BOX_GRADIENT_FUNC fgrad,
+                     void *fgrad_ctx, double tol, double zeps, int max_it,
+                     int use_stop, double stop_value, double *x);
+/* Line callback: fval (and for df the gradient along d) at x + t d.
+ * Returns the first non-zero callback result, else 0. */
+int AF_LineMinimizeFunc(void *record, double t, double *f, double *df);
 /* [BOXMIN end] */
 
 /* ========================================================================
  * Interpolation through points
  * ======================================================================== */
 /* [INTERP begin] */
+/* Input of AF_InterpolateNurb, cleared by the caller and then filled. */
+typedef struct AF_INTERP_INPUT {
+  int dim;
+  int is_rat;        /* 1: each point carries a weight after dim coordinates */
+  int stride;        /* doubles from one point to the next */
+  int count;         /* >= 2; >= 3 when closed */
+  const double *P;
+  double uniformity; /* parameter exponent 1 - uniformity */
+  int bKnotsAreSet;  /* parameters already in the result's knot[2..] */
+  int is_closed;     /* 0 open, 1 closed, 2 periodic */
+  const double *aEndVector[2]; /* start, end: vectors of methods 3..7 */
+  int method[2];               /* start, end: end conditions 0..7 */
+} AF_INTERP_INPUT;
+
+/* Squared distance between items i and j of a caller's list. */
+typedef double (*AF_ITEM_DISTANCE2_FUNC)(void *ctx, int i, int j);
+
+/* Cubic through count packed dim-points; end_type 0 open, 1 closed, 2
+ * periodic; knot_spacing 1 chord, 2 square root of chord, else uniform.
+ * The record is cleared and gets new arrays.  Returns 0; -1 bad input;
+ * -2 degenerate spacing or a zero pivot (arrays freed); AF_OUT_OF_MEMORY. */
+int AF_InterpolatePoints(int dim, int count, const double *points,
+                         int end_type, const double *start_tangent,
+                         const double *end_tangent, int knot_spacing,
+                         AF_NURB *nurb);
+/* General cubic interpolant of an input record into pNurb (its knot and cv
+ * arrays used when given).  Returns 0; -1, -2 from the solvers;
+ * AF_ILLEGAL_INPUT (also for a zero weight); AF_OUT_OF_MEMORY (record as it
+ * was). */
+int AF_InterpolateNurb(const AF_INTERP_INPUT *pIn, AF_NURB *pNurb);
+/* Re-solves cv[cv0..cv1] so that the curve passes through the targets they
+ * hold at the abscissae gt[cv0..cv1].  Returns 0; -1 evaluation failed; -2
+ * a row without free entries; -3 the banded solve failed; -4 zero weight;
+ * AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_GrevilleInterpolation(int dim, int is_rat, int order, int cv_count,
+                             double *cv, const double *knot, int periodic,
+                             int cv0, int cv1, const double *gt);
+/* (value, derivative) pairs into the cvs of the C1 cubic on knot (double
+ * interior knots), in place.  Returns 0 or -1 on bad input. */
+int AF_CubicSpanCvs(int dim, int count, const double *knot, double *data);
+/* Sets cv[1] (end 0), cv[cv_count-2] (end 1) or both (end > 1) of an
+ * interpolant by end-condition method 0..7.  Returns 0 or
+ * AF_ILLEGAL_INPUT. */
+int AF_ApplyInterpEndConditions(int end, int method, const double *aEndVector,
+                                int cvdim, int cv_count, double *pCV,
+                                const double *aKnot);
+/* Solves cv[2..cv_count-3] of a clamped cubic through the points they hold.
+ * Returns 0; -1 bad input; -2 zero pivot; AF_OUT_OF_MEMORY. */
+int AF_CubicInterpolateOpen(int dim, int cv_count, const double *knot,
+                            double *cv);
+/* Solves the periodic cubic through the points in cv[1..cv_count-3].
+ * Returns 0; -1 bad input; -2 zero pivot; AF_OUT_OF_MEMORY. */
+int AF_CubicInterpolatePeriodic(int dim, int cv_count, const double *knot,
+                                double *cv);
+/* Tridiagonal solve (sub-diagonal a[i] in row i+1) for dim right-hand sides
+ * point by point; x may be r; c is overwritten.  Returns 0; -1 bad input;
+ * -2 zero pivot. */
+int AF_SolveTridiagonal(int dim, int count, const double *a, const double *b,
+                        double *c, const double *r, double *x);
+/* Parameters by the distance rule: cumulative sums of distance^exponent,
+ * |exponent| limited to [0.125, 32], uniform for |exponent| below
+ * AF_SQRT_EPSILON; params gets count values (+1 when closed).  Returns 0
+ * or AF_ILLEGAL_INPUT. */
+int AF_GetParametersByDistance(int count, double exponent, int is_closed,
+                               AF_ITEM_DISTANCE2_FUNC distance2, void *ctx,
+                               double *params);
+/* The distance rule over a point list.  Returns 0 or AF_ILLEGAL_INPUT. */
+int AF_GetPointParameters(int dim, int is_rat, int stride, int count,
+                          const double *points, double exponent,
+                          int is_closed, double *params);
+/* Squared Euclidean distance of two points, rational points divided by
+ * their weights first (a zero weight counting as 1). */
+double AF_HomogeneousDistanceSquared(int dim, int is_rat, const double *P,
+                                     const double *Q);
 /* [INTERP end] */
 
 /* ========================================================================
@@ -672,6 +908,8 @@ int AF_GetNextNurbKink(const AF_NURB *pNurb, double t0, double t1,
                        double cos_tolerance);
 int AF_GetNurbKinks(const AF_NURB *pNurb, double t0, double t1,
                     double cos_tolerance, int *kinks);
+int AF_SetNurbEndDerivatives(const double *P, const double *D1,
+                             const double *D2, int side, AF_NURB *pNurb);
 /* [EDIT end] */
 
 /* ========================================================================
@@ -802,6 +1040,60 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * ODE integration, arc length and rotation-minimising frames
  * ======================================================================== */
 /* [ODE begin] */
+/* Right-hand side dY/dt of an ODE of n components; negative on failure. */
+typedef int (*AF_ODE_EVAL)(void *context, double t, const double *Y,
+                           double *dYdt);
+/* One adaptive step from *t with the trial step h_try: Y and *t advance by
+ * the step done (*h_did); *h_next is the step to try next.  Negative on
+ * failure. */
+typedef int (*AF_ODE_STEP)(double *Y, const double *dYdt, int n, double *t,
+                           double h_try, double fractional_tol,
+                           const double *scale, double *h_did,
+                           double *h_next, AF_ODE_EVAL eval, void *context);
+
+/* Context of the arc-length ODE: a Bezier piece in power-basis form
+ * (AF_BezierToPolynomial) and room for one derivative of dim doubles. */
+typedef struct AF_ARC_LENGTH_CONTEXT {
+  int dim;
+  int is_rat;
+  int order;
+  const double *cv;
+  double *der;
+} AF_ARC_LENGTH_CONTEXT;
+
+int AF_NRodeint(int n, double *Y, double t0, double t1, double fractional_tol,
+                double absolute_tol, double first_step_size,
+                double min_step_size, int max_step, int *good_count,
+                int *bad_count, AF_ODE_EVAL eval, void *context,
+                AF_ODE_STEP ode_func, int K, double *tab_t, double *tab_Y,
+                int *tab_count);
+int rkqs(double *Y, const double *dYdt, int n, double *t, double h_try,
+         double fractional_tol, const double *scale, double *h_did,
+         double *h_next, AF_ODE_EVAL eval, void *context);
+int RPFrame_rkqs(double *Y, const double *dYdt, int n, double *t,
+                 double h_try, double fractional_tol, const double *scale,
+                 double *h_did, double *h_next, AF_ODE_EVAL eval,
+                 void *context);
+int rkck(const double *Y, const double *dYdt, int n, double t, double h,
+         double *Yout, double *Yerr, AF_ODE_EVAL eval, void *context);
+int AF_ArcLengthOdeFunc(void *context, double t, const double *Y,
+                        double *dYdt);
+int AF_RPFrameOdeFunc(void *context, double t, const double *Y, double *dYdt);
+
+int AF_LengthBezier(const AF_BEZIER *pBez, double t0, double t1,
+                    double tolerance, int *tab_count, double *tab_t,
+                    double *tab_s, double *length);
+int AF_LengthNurb(const AF_NURB *nurb, double t0, double t1, double tolerance,
+                  int *tab_count, double *tab_t, double *tab_s,
+                  double *length);
+int AF_ArcLengthPointsOnNurb(const AF_NURB *nurb, double t0, double t1,
+                             int count, const double *s, double tolerance,
+                             double *t, double *length);
+int AF_ArcLengthPointOnNurb(const AF_NURB *nurb, double t0, double t1,
+                            double s, double tolerance, double *t,
+                            double *length);
+int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
+                       const double *X0, double *X1);
 /* [ODE end] */
 
 /* ========================================================================
@@ -814,6 +1106,60 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Surfaces of extrusion, revolution and the primitive solids
  * ======================================================================== */
 /* [SRF_MAKE begin] */
+/* Inputs of the constructors.  The surfaces use u (index 0) for the
+ * extrusion, apex or circular direction and v for the profile, whose knots
+ * become knot[1] unchanged.  Output arrays are reused when not null (they
+ * must be large enough) and allocated otherwise; the caller frees them. */
+typedef struct AF_EXTRUDE_INPUT {
+  double Direction[3];
+  double unused; /* not read; callers clear it */
+  AF_NURB *pProfileNurb;
+} AF_EXTRUDE_INPUT;
+
+typedef struct AF_CONE_INPUT {
+  double apex[3];
+  AF_NURB *pProfileNurb;
+} AF_CONE_INPUT;
+
+typedef struct AF_REVOLVE_INPUT {
+  double Point0[3]; /* two points on the axis */
+  double Point1[3];
+  double start_angle; /* radians */
+  double end_angle;
+  AF_NURB *pProfileNurb;
+} AF_REVOLVE_INPUT;
+
+typedef struct AF_SWING_INPUT {
+  double Point0[3];
+  double Point1[3];
+  double scale; /* 0 means 1 */
+  AF_NURB *pProfileNurb;
+  AF_NURB *pTrajectoryNurb;
+} AF_SWING_INPUT;
+
+/* Point function of AF_TensorProduct: from the reciprocal weight and
+ * homogeneous control point of each curve, writes the Euclidean surface
+ * control point S. */
+typedef int (*AF_TENSOR_POINT_FUNC)(void *context, double rA, const double *A,
+                                    double rB, const double *B, double *S);
+
+int AF_ExtrudeNurb(const AF_EXTRUDE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_ConeNurb(const AF_CONE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_ConeCvCallback(const double *point, int side, AF_NURB_SRF *pNurbSrf);
+int AF_TensorProduct(const AF_NURB *A, const AF_NURB *B, void *context,
+                     AF_TENSOR_POINT_FUNC f, AF_NURB_SRF *pNurbSrf);
+int AF_RevolveNurb(const AF_REVOLVE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_RevolveCvCallback(void *context, double rA, const double *A, double rB,
+                         const double *B, double *S);
+int AF_GetRevolveArc(int dim, const double *centre, double radius,
+                     double start_angle, double end_angle, double *sweep,
+                     AF_NURB *arc);
+int AF_SwingNurb(const AF_SWING_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_SwingCvCallback(void *context, double rA, const double *A, double rB,
+                       const double *B, double *S);
+int AF_NurbTorus(const AF_TORUS *pTorus, AF_NURB_SRF *pNurbSrf);
+int AF_NurbSphere(const AF_SPHERE *pSphere, AF_NURB_SRF *pNurbSrf);
+int AF_NurbFrustrum(const AF_FRUSTRUM *pFrustrum, AF_NURB_SRF *pNurbSrf);
 /* [SRF_MAKE end] */
 
 /* ========================================================================
