@@ -1909,6 +1909,86 @@ int AF_IGESR_ReadBreakpoints(AF_IGESR_FILE *pIGESRfile, int order, int segment_c
                              double *knot);
 int AF_IGESR_ReadKnotsAndWeights(AF_IGESR_FILE *pIGESRfile, int order, int cv_count,
                                  double *knot);
+/* Solids, structure and B-rep entities.  Blocks (150) and wedges (152) are
+ * AF_BLOCK records (placement and 8 corners); 154 and 156 are frustum, 158
+ * and 168 sphere, 160 torus entities as above; 510 is a bounded surface. */
+typedef struct AF_IGES_ENTITY_184 { /* solid assembly */
+  AF_XFORM xform;
+  int count;
+  int *items;
+  int *matrices; /* 0 for none */
+} AF_IGES_ENTITY_184;
+
+typedef struct AF_IGES_ENTITY_186 { /* manifold solid B-rep object */
+  AF_XFORM xform;
+  int count;     /* the outer shell, then the voids */
+  int *shells;
+  int *reversed; /* 1 when the file's orientation flag is 0 */
+} AF_IGES_ENTITY_186;
+
+typedef struct AF_IGES_ENTITY_308 { /* subfigure definition */
+  AF_XFORM xform;
+  int depth;
+  int count;
+  int *members;
+  char *name; /* null when empty */
+} AF_IGES_ENTITY_308;
+
+typedef struct AF_IGES_ENTITY_314 { /* colour definition */
+  AF_XFORM xform;
+  float rgb[3]; /* fractions 0 to 1 */
+  char *name;   /* null when none */
+} AF_IGES_ENTITY_314;
+
+typedef struct AF_IGES_ENTITY_402 { /* associativity instance */
+  AF_XFORM xform;
+  int count;
+  int *members;
+} AF_IGES_ENTITY_402;
+
+typedef struct AF_IGES_ENTITY_408 { /* singular subfigure instance */
+  AF_XFORM xform;
+  int definition;
+  double scale;
+  double translation[3];
+} AF_IGES_ENTITY_408;
+
+typedef struct AF_IGES_ENTITY_502 { /* vertex list */
+  AF_XFORM xform;
+  int count;
+  double *points; /* 3 doubles each */
+} AF_IGES_ENTITY_502;
+
+typedef struct AF_IGES_EDGE {
+  int curve, start_list, start_index, end_list, end_index;
+} AF_IGES_EDGE;
+
+typedef struct AF_IGES_ENTITY_504 { /* edge list */
+  AF_XFORM xform;
+  int count;
+  AF_IGES_EDGE *edges;
+} AF_IGES_ENTITY_504;
+
+typedef struct AF_IGES_ENTITY_508 { /* loop */
+  AF_XFORM xform;
+  int zero;
+  int count;
+  AF_IGES_BOUNDARY_ITEM *items;
+} AF_IGES_ENTITY_508;
+
+typedef struct AF_IGES_ENTITY_514 { /* shell */
+  AF_XFORM xform;
+  int count;
+  int *faces;
+  int zero;
+  int *reversed;
+} AF_IGES_ENTITY_514;
+
+int AF_IGESR_IsEdgeCurveType(const AF_IGES_DE *pDE);
+int AF_IGESR_IsFaceSurfaceType(const AF_IGES_DE *pDE);
+int AF_IGESR_GetDirectionXform(double height, double base_radius, double top_radius,
+                               const double *location, const double *axis,
+                               AF_FRUSTRUM *pFrustrum);
 /* [IGESR end] */
 
 /* ========================================================================
