@@ -902,6 +902,10 @@ void AF_ClampNurbEnd(int side, AF_NURB *pNurb);
 int AF_ChangeNurbDim(AF_NURB *pNurb, int grow_flag, int dim);
 int AF_MakeNurbRational(AF_NURB *pNurb, int grow_flag);
 int AF_GetRaisedKnotCount(const AF_NURB *pNurb, int degree);
+int AF_IncreaseNurbDegree(AF_NURB *pNurb, int grow_cv, int grow_knot,
+                          int degree);
+int AF_JoinNurbs(int count, const AF_NURB *N, int grow_cv, int grow_knot,
+                 AF_NURB *pResult);
 int AF_ExtendNurb(int method, double distance, int side, int grow_cv,
                   int grow_knot, AF_NURB *pNurb);
 int AF_GetNextNurbKink(const AF_NURB *pNurb, double t0, double t1,
