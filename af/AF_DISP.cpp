@@ -85,7 +85,8 @@ int AF_ForEachHomogeneousBezierSpan(const AF_NURB *pNurb, void *user,
 /* Splits a Bezier piece on [a, b] at its middle until each part runs
  * monotonically along its chord, or the depth passes the order, and hands
  * each part to the callback.  Returns 0, the first nonzero callback
- * result, or -1 when a split fails. */
+ * result, -1 when a split fails, or AF_OUT_OF_MEMORY when the halves of a
+ * large piece find no heap. */
 int AF_SplitBezierUntilMonotone(int depth, const AF_BEZIER *pBezier, double a,
                                 double b, const AF_NURB *pNurb, void *user,
                                 AF_BEZIER_SPAN_CALLBACK callback) {
@@ -93,7 +94,10 @@ int AF_SplitBezierUntilMonotone(int depth, const AF_BEZIER *pBezier, double a,
   const int cvdim = pBezier->dim + pBezier->is_rat, order = pBezier->order;
   const size_t n = (size_t)order * cvdim;
   AF_ScratchArray<double, kVisitStackDoubles> halves(2 * n);
-  if (!halves.ok()) return -1;
+  if (!halves.ok()) {
+    AF_REPORT_NO_MEMORY(halves);
+    return AF_OUT_OF_MEMORY;
+  }
   AF_BEZIER left = *pBezier, right = *pBezier;
   left.cv = halves.data();
   right.cv = halves.data() + n;

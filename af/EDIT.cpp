@@ -16,11 +16,14 @@ static const int kExtendStackDim = 50;
 /* Coordinates of the kink search's two tangents kept on the stack. */
 static const int kKinkStackDim = 10;
 
-/* Grows a heap array of doubles to count values; the array is kept when
- * the heap refuses.  Returns 0 or AF_OUT_OF_MEMORY (nothing reported). */
-static int GrowDoubles(double **array, size_t count) {
-  double *grown = static_cast<double *>(realloc(*array, count * sizeof(double)));
+/* Grows a heap array of doubles to count values (a new block, the values
+ * copied, the old block freed); the array is kept as it was when the heap
+ * refuses.  Returns 0 or AF_OUT_OF_MEMORY (nothing reported). */
+static int GrowDoubles(double **array, size_t count, size_t used) {
+  double *grown = static_cast<double *>(malloc(count * sizeof(double)));
   if (!grown) return AF_OUT_OF_MEMORY;
+  if (*array && used) memcpy(grown, *array, (used < count ? used : count) * sizeof(double));
+  free(*array);
   *array = grown;
   return 0;
 }
@@ -84,8 +87,9 @@ int AF_ChangeNurbDim(AF_NURB *pNurb, int grow_flag, int dim) {
   AF_CHECK(pNurb != NULL);
   AF_CHECK(pNurb->cv != NULL);
   if (dim == pNurb->dim) return 0;
+  const size_t used = (size_t)(pNurb->dim + pNurb->is_rat) * (size_t)pNurb->cv_count;
   if (dim > pNurb->dim && grow_flag &&
-      GrowDoubles(&pNurb->cv, (size_t)(dim + pNurb->is_rat) * (size_t)pNurb->cv_count)) {
+      GrowDoubles(&pNurb->cv, (size_t)(dim + pNurb->is_rat) * (size_t)pNurb->cv_count, used)) {
     AF_Error(__FILE__, __LINE__, "realloc() returned NULL");
     return AF_OUT_OF_MEMORY;
   }
@@ -102,7 +106,8 @@ int AF_MakeNurbRational(AF_NURB *pNurb, int grow_flag) {
   AF_CHECK(pNurb != NULL);
   AF_CHECK(pNurb->cv != NULL);
   if (pNurb->is_rat) return 0;
-  if (grow_flag && GrowDoubles(&pNurb->cv, (size_t)(pNurb->dim + 1) * (size_t)pNurb->cv_count)) {
+  if (grow_flag && GrowDoubles(&pNurb->cv, (size_t)(pNurb->dim + 1) * (size_t)pNurb->cv_count,
+                               (size_t)pNurb->dim * (size_t)pNurb->cv_count)) {
     AF_REPORT_NO_MEMORY(pNurb->cv);
     return AF_OUT_OF_MEMORY;
   }
@@ -145,10 +150,10 @@ int AF_ExtendNurb(int method, double distance, int side, int grow_cv,
    * rational or not: the straight span is a Bezier piece of its own. */
   const int n = method == 1 ? order - 1 : 0;
   if (n > 0) {
-    const size_t knot_count = (size_t)order + pNurb->cv_count - 2 + n;
-    const size_t cv_size = ((size_t)pNurb->cv_count + n) * cvdim;
-    if ((grow_knot && GrowDoubles(&pNurb->knot, knot_count)) ||
-        (grow_cv && GrowDoubles(&pNurb->cv, cv_size))) {
+    const size_t knot_count = (size_t)order + pNurb->cv_count - 2;
+    const size_t cv_size = (size_t)pNurb->cv_count * cvdim;
+    if ((grow_knot && GrowDoubles(&pNurb->knot, knot_count + n, knot_count)) ||
+        (grow_cv && GrowDoubles(&pNurb->cv, cv_size + (size_t)n * cvdim, cv_size))) {
       AF_Error(__FILE__, __LINE__, "Out of memory");
       return AF_OUT_OF_MEMORY;
     }
@@ -274,6 +279,70 @@ int AF_GetNurbKinks(const AF_NURB *pNurb, double t0, double t1,
     t0 = pNurb->knot[i];
   }
   return count;
+}
+
+/* Basis triangles of the end derivatives stay on the stack up to this order. */
+static const int kEndStackOrder = 17;
+
+/* Replaces the three end vertices at the start (side below 1) or the end
+ * so that the curve has point P and derivatives D1, D2 (dim doubles each)
+ * there; weights are kept.  Returns 0, -1 when the three end basis
+ * functions are singular (order 2, or a singular matrix; the curve is
+ * unchanged), AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY. */
+int AF_SetNurbEndDerivatives(const double *P, const double *D1, const double *D2, int side,
+                             AF_NURB *pNurb) {
+  AF_CHECK_NURB(pNurb);
+  AF_CHECK(!(!P || !D1 || !D2));
+  const int order = pNurb->order, dim = pNurb->dim, is_rat = pNurb->is_rat;
+  const int cvdim = dim + is_rat, cv_count = pNurb->cv_count;
+  if (order < 3) return -1;
+  const bool start = side < 1;
+  const int w0 = start ? 0 : cv_count - order; /* first vertex and knot of the span */
+  const double t = start ? pNurb->knot[order - 2] : pNurb->knot[cv_count - 1];
+  const double *knot = pNurb->knot + w0;
+  double *cv = pNurb->cv + (size_t)w0 * cvdim;
+
+  AF_ScratchArray<double, kEndStackOrder * kEndStackOrder> tri((size_t)order * order);
+  AF_ScratchArray<double, 48> targets(3 * (size_t)dim);
+  if (!tri.ok() || !targets.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_SetNurbEndDerivatives: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *N = tri.data();
+  int rc = AF_EvNurbBasis(order, knot, t, N);
+  if (!rc) rc = AF_EvNurbBasisDer(order, knot, 2, N);
+  if (rc) return rc;
+  /* Span indices of the three end vertices, outermost first. */
+  const int end_cv[3] = {start ? 0 : order - 1, start ? 1 : order - 2, start ? 2 : order - 3};
+  double M[9], Minv[9];
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 3; c++) M[3 * r + c] = N[(size_t)r * order + end_cv[c]];
+  if (AF_Invert3x3Matrix(M, Minv) != 0) return -1;
+
+  double w[3] = {1.0, 0.0, 0.0}; /* weight function and its derivatives */
+  if (is_rat)
+    for (int r = 0; r < 3; r++) {
+      w[r] = 0.0;
+      for (int j = 0; j < order; j++) w[r] += N[(size_t)r * order + j] * cv[(size_t)j * cvdim + dim];
+    }
+  double *A = targets.data();
+  for (int d = 0; d < dim; d++) {
+    A[d] = w[0] * P[d];
+    A[dim + d] = w[0] * D1[d] + w[1] * P[d];
+    A[2 * dim + d] = w[0] * D2[d] + 2.0 * w[1] * D1[d] + w[2] * P[d];
+  }
+  for (int j = 0; j < order; j++) {
+    if (j == end_cv[0] || j == end_cv[1] || j == end_cv[2]) continue;
+    const double *v = cv + (size_t)j * cvdim;
+    for (int r = 0; r < 3; r++)
+      for (int d = 0; d < dim; d++) A[r * dim + d] -= N[(size_t)r * order + j] * v[d];
+  }
+  for (int c = 0; c < 3; c++) {
+    double *v = cv + (size_t)end_cv[c] * cvdim;
+    for (int d = 0; d < dim; d++)
+      v[d] = Minv[3 * c] * A[d] + Minv[3 * c + 1] * A[dim + d] + Minv[3 * c + 2] * A[2 * dim + d];
+  }
+  return 0;
 }
 
 /* ------------------------------------------------------------------------
@@ -442,8 +511,9 @@ int AF_AddNurbKnot(AF_NURB *nurb, int grow_cv, int grow_knot,
   }
 
   const int n = m - p;
-  if ((grow_knot && GrowDoubles(&nurb->knot, (size_t)knot_count + n)) ||
-      (grow_cv && GrowDoubles(&nurb->cv, ((size_t)cv_count + n) * cvdim))) {
+  if ((grow_knot && GrowDoubles(&nurb->knot, (size_t)knot_count + n, (size_t)knot_count)) ||
+      (grow_cv && GrowDoubles(&nurb->cv, ((size_t)cv_count + n) * cvdim,
+                              (size_t)cv_count * cvdim))) {
     AF_Error(__FILE__, __LINE__, "AF_AddNurbKnot");
     return AF_OUT_OF_MEMORY;
   }

@@ -633,24 +633,260 @@ int AF_GetNurbBox(const AF_NURB *pNurb, int grow, double *BoxMin,
  * Span trees and closest points
  * ======================================================================== */
 /* [TREE begin] */
+/* Span trees and Bezier trees for closest-point searches.  Every node
+ * starts with an AF_TREE_BASE: its kind code and its axis box (room for 3
+ * coordinates, dim of them used).  Kinds with the bit of value 2 set have
+ * children. */
+#define AF_TREE_INTERIOR 2
+#define AF_TREE_BEZIER_LEAF 9
+#define AF_TREE_SPAN_LEAF 17
+#define AF_TREE_NURB_HEAD 1030
+
+typedef struct AF_TREE_BASE {
+  int kind;
+  double box_min[3];
+  double box_max[3];
+} AF_TREE_BASE;
+
+/* Interior node; the left child covers the smaller parameters. */
+typedef struct AF_TREE_NODE {
+  AF_TREE_BASE base;
+  AF_TREE_BASE *left;
+  AF_TREE_BASE *right;
+} AF_TREE_NODE;
+
+/* Leaf of a Bezier tree: the part [t0, t1] of the piece's [0,1], its cvs
+ * reparametrised to [0,1]. */
+typedef struct AF_BEZIER_TREE_LEAF {
+  AF_TREE_BASE base;
+  double t0, t1;
+  double *cv;
+} AF_BEZIER_TREE_LEAF;
+
+/* Leaf of a span tree: one non-empty knot span [t0, t1] in Bezier form;
+ * span is its index (the evaluation hint); subtree is a Bezier tree of the
+ * span, made when a search first needs it. */
+typedef struct AF_SPAN_LEAF {
+  AF_TREE_BASE base;
+  double t0, t1;
+  double *cv;
+  int span;
+  AF_TREE_NODE *subtree;
+} AF_SPAN_LEAF;
+
+/* Head of a span tree (its root).  The tree points into pNurb, which must
+ * stay unchanged and alive while the tree is used.  A search may build
+ * span subtrees, so one tree serves one search at a time. */
+typedef struct AF_NURB_TREE {
+  AF_TREE_NODE node;
+  int span_count;
+  AF_SPAN_LEAF *leaves;
+  int closed; /* AF_IsNurbClosed when the tree was built */
+  const AF_NURB *pNurb;
+} AF_NURB_TREE;
+
+/* Closest point on a curve in [t0, t1] (cut to the domain).  method 0
+ * walks from the start value *t; 1 searches a span tree built for the call;
+ * 2 searches the prebuilt tree that pNurb then points to.  Returns 0; the
+ * piece search's 2 (no convergence), 3 (bracket end chosen) or -1
+ * (evaluation failed); AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_EvNurbClosestPoint(int method, const void *pNurb, double t0, double t1,
+                          const double *pPoint, double *t);
+/* Closest point on one Bezier piece on [0,1] within [t0, t1]: mode 0 from
+ * the start value *t, 1 global, 2 global on the Bezier tree pBez.  Same
+ * results as AF_EvNurbClosestPoint. */
+int AF_EvBezierClosestPoint(int mode, int dim, int is_rat, int order,
+                            const void *pBez, double t0, double t1,
+                            const double *P, double *t);
+/* Builds the span tree of a curve of dim 1..3.  Returns 0; AF_ILLEGAL_INPUT
+ * (also after "bad knot vector"); AF_OUT_OF_MEMORY.  *ppNurbTree is null on
+ * failure. */
+int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree);
+/* Frees the tree and its span subtrees and nulls *ppNurbTree. */
+void AF_FreeNurbTree(AF_NURB_TREE **ppNurbTree);
+/* Builds a Bezier tree of 2^depth leaves (depth < 1: a default from the
+ * order) in one block that AF_FreeVector frees.  Returns 0;
+ * AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_CreateBezierTree(int dim, int is_rat, int order, const double *pBezCV,
+                        int depth, AF_TREE_NODE **ppBezierTree);
+/* Narrows [*t0, *t1] around a minimum of func with *t inside (max_it < 1:
+ * 30 iterations from the midpoint).  Returns 0 (bracket found or
+ * iterations used up), the callback's positive result, or -1 (empty
+ * interval or a failed evaluation). */
+int AF_BracketMinimum(AF_DBRENT_FUNC func, void *ctx, int max_it, double *t0,
+                      double *t, double *t1);
 /* [TREE end] */
 
 /* ========================================================================
  * Cubic Bezier construction and fitting
  * ======================================================================== */
 /* [CUBIC_BEZ begin] */
+/* Cubics here are four separate dim-points P0..P3 on [0,1]. */
+void AF_EvCubicBezier(int dim, const double *P0, const double *P1,
+                      const double *P2, const double *P3, double t,
+                      double *Point, double *Der);
+void AF_QuadraticBezierThrough3Points(int dim, const double *P0,
+                                      const double *P1, const double *P2,
+                                      double *Q1);
+void AF_CubicBezierThrough4Points(int dim, const double *P0, const double *P1,
+                                  const double *P2, const double *P3,
+                                  double *Q1, double *Q2);
+/* Inner cvs from end points and unit end tangents.  Returns 0; 1 for a zero
+ * chord (P1 = P0, P2 = P3); -1 for dim < 1. */
+int AF_CubicBezierFromEndTangents(int dim, const double *P0, const double *T0,
+                                  const double *P3, const double *T3,
+                                  double *P1, double *P2);
+/* Inner cvs of the end-tangent cubic with both handles scaled so that it
+ * passes near Pm.  Returns 0; 1 nearly opposite tangents; 2 chord within
+ * tol; -1 for dim < 1.  Outside 0 the end-tangent cvs are kept. */
+int AF_CubicBezierFit(int dim, const double *P0, const double *T0,
+                      const double *P3, const double *T3, const double *Pm,
+                      double tol, double *P1, double *P2);
+/* Least-squares factor s of both handles bringing the cubic at t nearest Q.
+ * Returns 0, or -1 (s = 1) when the handles vanish at t. */
+int AF_CubicHandleScale(int dim, const double *P0, const double *P1,
+                        const double *P2, const double *P3, double t,
+                        const double *Q, double *s);
+/* Context of AF_BezierFitDistanceFunc: the cubic, the target and the
+ * distance tolerance. */
+typedef struct AF_BEZIER_FIT_CONTEXT {
+  int dim;
+  const double *P[4];
+  const double *Q;
+  double tol;
+} AF_BEZIER_FIT_CONTEXT;
+/* Parameter in *t of the cubic's point nearest Q, from the start value *t
+ * strictly inside (t0, t1), 0 <= t0 < t1 <= 1.  Returns 0; 1 (Brent met its
+ * target or ran out of iterations); -1 bad input or failure. */
+int AF_BezierFitError(int dim, const double *P0, const double *P1,
+                      const double *P2, const double *P3, double t0,
+                      double t1, const double *Q, double tol, double ttol,
+                      int max_it, double *t);
+/* f = |B(t) - Q|^2 and its derivative; 1 when f <= tol^2, else 0. */
+int AF_BezierFitDistanceFunc(void *ctx, double t, double *f, double *df);
+/* Point (outputs[0]) and partial derivatives up to der_count of the torus
+ * at the angles u (about its axis) and v (about the tube): for order n the
+ * next n + 1 entries, d^n/du^n first; null entries are skipped.  Returns 0
+ * or AF_ILLEGAL_INPUT for a null torus or output table. */
+int AF_TorusPoint(const AF_TORUS *pTorus, double u, double v, int der_count,
+                  double **outputs);
 /* [CUBIC_BEZ end] */
 
 /* ========================================================================
  * Box-constrained minimisation
  * ======================================================================== */
 /* [BOXMIN begin] */
+/* Value and gradient callbacks of AF_MinimizeInBox: 0 on success; AF_CANCEL
+ * or any other non-zero value is a failure. */
+typedef int (*AF_BOX_VALUE_FUNC)(void *ctx, const double *point, double *f);
+typedef int (*AF_BOX_GRADIENT_FUNC)(void *ctx, const double *point,
+                                    double *grad);
+/* Line record of one AF_MinimizeInBox call, the line callback's context. */
+typedef struct AF_LINE_MIN_RECORD {
+  double f;  /* value at the last evaluated point */
+  int dim;
+  const double *x; /* current point */
+  const double *d; /* search direction */
+  double *point;   /* x + t d of the last evaluation */
+  double *grad;
+  AF_BOX_VALUE_FUNC fval;
+  void *fval_ctx;
+  AF_BOX_GRADIENT_FUNC fgrad;
+  void *fgrad_ctx;
+} AF_LINE_MIN_RECORD;
+/* Minimises fval over the box [pmin, pmax] by projected Polak-Ribiere
+ * conjugate gradients with bracketing and Brent line searches.  x gets the
+ * point (always inside the box).  Returns 0 converged or stop value
+ * reached; 1 iterations used up or a line search stopped early; AF_CANCEL;
+ * -1 other callback failure; a negative Brent result; AF_ILLEGAL_INPUT. */
+int AF_MinimizeInBox(int dim, const double *start, const double *pmin,
+                     const double *pmax, AF_BOX_VALUE_FUNC fval,
+                     void *fval_ctx, AF_BOX_GRADIENT_FUNC fgrad,
+                     void *fgrad_ctx, double tol, double zeps, int max_it,
+                     int use_stop, double stop_value, double *x);
+/* Line callback: fval (and for df the gradient along d) at x + t d.
+ * Returns the first non-zero callback result, else 0. */
+int AF_LineMinimizeFunc(void *record, double t, double *f, double *df);
 /* [BOXMIN end] */
 
 /* ========================================================================
  * Interpolation through points
  * ======================================================================== */
 /* [INTERP begin] */
+/* Input of AF_InterpolateNurb, cleared by the caller and then filled. */
+typedef struct AF_INTERP_INPUT {
+  int dim;
+  int is_rat;        /* 1: each point carries a weight after dim coordinates */
+  int stride;        /* doubles from one point to the next */
+  int count;         /* >= 2; >= 3 when closed */
+  const double *P;
+  double uniformity; /* parameter exponent 1 - uniformity */
+  int bKnotsAreSet;  /* parameters already in the result's knot[2..] */
+  int is_closed;     /* 0 open, 1 closed, 2 periodic */
+  const double *aEndVector[2]; /* start, end: vectors of methods 3..7 */
+  int method[2];               /* start, end: end conditions 0..7 */
+} AF_INTERP_INPUT;
+
+/* Squared distance between items i and j of a caller's list. */
+typedef double (*AF_ITEM_DISTANCE2_FUNC)(void *ctx, int i, int j);
+
+/* Cubic through count packed dim-points; end_type 0 open, 1 closed, 2
+ * periodic; knot_spacing 1 chord, 2 square root of chord, else uniform.
+ * The record is cleared and gets new arrays.  Returns 0; -1 bad input;
+ * -2 degenerate spacing or a zero pivot (arrays freed); AF_OUT_OF_MEMORY. */
+int AF_InterpolatePoints(int dim, int count, const double *points,
+                         int end_type, const double *start_tangent,
+                         const double *end_tangent, int knot_spacing,
+                         AF_NURB *nurb);
+/* General cubic interpolant of an input record into pNurb (its knot and cv
+ * arrays used when given).  Returns 0; -1, -2 from the solvers;
+ * AF_ILLEGAL_INPUT (also for a zero weight); AF_OUT_OF_MEMORY (record as it
+ * was). */
+int AF_InterpolateNurb(const AF_INTERP_INPUT *pIn, AF_NURB *pNurb);
+/* Re-solves cv[cv0..cv1] so that the curve passes through the targets they
+ * hold at the abscissae gt[cv0..cv1].  Returns 0; -1 evaluation failed; -2
+ * a row without free entries; -3 the banded solve failed; -4 zero weight;
+ * AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_GrevilleInterpolation(int dim, int is_rat, int order, int cv_count,
+                             double *cv, const double *knot, int periodic,
+                             int cv0, int cv1, const double *gt);
+/* (value, derivative) pairs into the cvs of the C1 cubic on knot (double
+ * interior knots), in place.  Returns 0 or -1 on bad input. */
+int AF_CubicSpanCvs(int dim, int count, const double *knot, double *data);
+/* Sets cv[1] (end 0), cv[cv_count-2] (end 1) or both (end > 1) of an
+ * interpolant by end-condition method 0..7.  Returns 0 or
+ * AF_ILLEGAL_INPUT. */
+int AF_ApplyInterpEndConditions(int end, int method, const double *aEndVector,
+                                int cvdim, int cv_count, double *pCV,
+                                const double *aKnot);
+/* Solves cv[2..cv_count-3] of a clamped cubic through the points they hold.
+ * Returns 0; -1 bad input; -2 zero pivot; AF_OUT_OF_MEMORY. */
+int AF_CubicInterpolateOpen(int dim, int cv_count, const double *knot,
+                            double *cv);
+/* Solves the periodic cubic through the points in cv[1..cv_count-3].
+ * Returns 0; -1 bad input; -2 zero pivot; AF_OUT_OF_MEMORY. */
+int AF_CubicInterpolatePeriodic(int dim, int cv_count, const double *knot,
+                                double *cv);
+/* Tridiagonal solve (sub-diagonal a[i] in row i+1) for dim right-hand sides
+ * point by point; x may be r; c is overwritten.  Returns 0; -1 bad input;
+ * -2 zero pivot. */
+int AF_SolveTridiagonal(int dim, int count, const double *a, const double *b,
+                        double *c, const double *r, double *x);
+/* Parameters by the distance rule: cumulative sums of distance^exponent,
+ * |exponent| limited to [0.125, 32], uniform for |exponent| below
+ * AF_SQRT_EPSILON; params gets count values (+1 when closed).  Returns 0
+ * or AF_ILLEGAL_INPUT. */
+int AF_GetParametersByDistance(int count, double exponent, int is_closed,
+                               AF_ITEM_DISTANCE2_FUNC distance2, void *ctx,
+                               double *params);
+/* The distance rule over a point list.  Returns 0 or AF_ILLEGAL_INPUT. */
+int AF_GetPointParameters(int dim, int is_rat, int stride, int count,
+                          const double *points, double exponent,
+                          int is_closed, double *params);
+/* Squared Euclidean distance of two points, rational points divided by
+ * their weights first (a zero weight counting as 1). */
+double AF_HomogeneousDistanceSquared(int dim, int is_rat, const double *P,
+                                     const double *Q);
 /* [INTERP end] */
 
 /* ========================================================================
@@ -672,6 +908,8 @@ int AF_GetNextNurbKink(const AF_NURB *pNurb, double t0, double t1,
                        double cos_tolerance);
 int AF_GetNurbKinks(const AF_NURB *pNurb, double t0, double t1,
                     double cos_tolerance, int *kinks);
+int AF_SetNurbEndDerivatives(const double *P, const double *D1,
+                             const double *D2, int side, AF_NURB *pNurb);
 /* [EDIT end] */
 
 /* ========================================================================
@@ -1444,6 +1682,114 @@ typedef struct AF_IGES_ENTITY_130 { /* offset curve */
 #define AF_IGESR_MAX_ENTITY_DEPTH 32
 
 int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity);
+/* Rational B-spline surface (128) and parametric spline surface (114). */
+typedef struct AF_IGES_ENTITY_128 {
+  AF_XFORM xform;
+  AF_NURB_SRF *srf;
+} AF_IGES_ENTITY_128;
+
+/* Plane (108) and plane surface (190). */
+typedef struct AF_IGES_PLANE {
+  AF_XFORM xform;
+  double frame[9];    /* x axis, y axis, unit normal */
+  double origin[3];
+  double equation[4]; /* a x + b y + c z + d = 0 */
+  int bounding_curve; /* directory pointer, 0 for none */
+  AF_NURB_SRF *srf;   /* a square of the plane around the origin */
+} AF_IGES_PLANE;
+
+typedef struct AF_IGES_ENTITY_118 { /* ruled surface */
+  AF_XFORM xform;
+  int curve1, curve2, direction_flag, developable_flag;
+  int arc_length; /* 1 for form 0, 0 for form 1 */
+} AF_IGES_ENTITY_118;
+
+typedef struct AF_IGES_ENTITY_120 { /* surface of revolution */
+  AF_XFORM xform;
+  double axis_start[3], axis_end[3];
+  double start_angle, end_angle;
+  int generatrix;
+} AF_IGES_ENTITY_120;
+
+typedef struct AF_IGES_ENTITY_122 { /* tabulated cylinder */
+  AF_XFORM xform;
+  double end[3]; /* end point of the generatrix */
+  int directrix;
+} AF_IGES_ENTITY_122;
+
+typedef struct AF_IGES_ENTITY_140 { /* offset surface */
+  AF_XFORM xform;
+  int surface;
+  double distance;
+} AF_IGES_ENTITY_140;
+
+/* Room for parameter-space curve pointers inside a boundary item. */
+#define AF_IGES_ITEM_CURVE_ROOM 16
+
+/* One curve of a boundary (141), of a curve on a surface (142) or one edge
+ * or vertex of a loop (508). */
+typedef struct AF_IGES_BOUNDARY_ITEM {
+  int curve;       /* model-space curve pointer */
+  int reversed;    /* 1 when the curve runs against the boundary */
+  int preference;  /* 0 unspecified, 1 model space, 2 parameter space, 3 equal */
+  int vertex_flag; /* 1 for a vertex item of a loop */
+  double vertex[3];
+  int count;       /* parameter-space curves */
+  int *curves;     /* curve_room, or a separate block when count > 16 */
+  int curve_room[AF_IGES_ITEM_CURVE_ROOM];
+} AF_IGES_BOUNDARY_ITEM;
+
+typedef struct AF_IGES_ENTITY_141 { /* boundary */
+  AF_XFORM xform;
+  int surface;
+  int count;
+  AF_IGES_BOUNDARY_ITEM *items;
+} AF_IGES_ENTITY_141;
+
+typedef struct AF_IGES_ENTITY_142 { /* curve on a parametric surface */
+  AF_XFORM xform;
+  int surface;
+  int zero;
+  AF_IGES_BOUNDARY_ITEM item;
+} AF_IGES_ENTITY_142;
+
+/* Bounded surface (143), trimmed surface (144) and face (510). */
+typedef struct AF_IGES_BOUNDED_SURFACE {
+  AF_XFORM xform;
+  int type;
+  int surface;
+  int outer_code; /* 143: 2; 144: N1 (0 or 1); 510: 1 outer loop first, else 2 */
+  int count;
+  int *boundaries;
+} AF_IGES_BOUNDED_SURFACE;
+
+typedef struct AF_IGES_FRUSTRUM_ENTITY { /* 154, 156, 192, 194 */
+  AF_XFORM xform;
+  AF_FRUSTRUM frustrum;
+} AF_IGES_FRUSTRUM_ENTITY;
+
+typedef struct AF_IGES_SPHERE_ENTITY { /* 158, 168, 196 */
+  AF_XFORM xform;
+  AF_SPHERE sphere;
+} AF_IGES_SPHERE_ENTITY;
+
+typedef struct AF_IGES_TORUS_ENTITY { /* 160, 198 */
+  AF_XFORM xform;
+  AF_TORUS torus;
+} AF_IGES_TORUS_ENTITY;
+
+/* Largest order read from a spline entity. */
+#define AF_IGESR_MAX_ORDER 64
+
+/* Knot-vector routines of the spline entities (library knot convention). */
+int AF_IGESR_ClampKnotDomain(int order, int cv_count, double *knot);
+int AF_IGESR_CheckKnotVector(int order, int cv_count, const double *knot);
+int AF_IGESR_TrimToParamRange(double t0, double t1, int point_size, int order, int *cv_count,
+                              double **knot, double **cv);
+int AF_IGESR_ReadBreakpoints(AF_IGESR_FILE *pIGESRfile, int order, int segment_count,
+                             double *knot);
+int AF_IGESR_ReadKnotsAndWeights(AF_IGESR_FILE *pIGESRfile, int order, int cv_count,
+                                 double *knot);
 /* [IGESR end] */
 
 /* ========================================================================

@@ -75,12 +75,18 @@ struct IgesBuilder {
       pstart.push_back((int)p.size() + 1);
       char ptr[16];
       snprintf(ptr, sizeof ptr, " %7d", (int)(2 * k + 1));
+      // Like the global section, P records break after a delimiter when one
+      // stands in the last 56 columns; otherwise the text runs on.
       size_t n = 0;
-      for (size_t i = 0; i < text.size() || i == 0; i += 64, n++) {
-        std::string chunk = text.substr(i, 64);
+      for (size_t i = 0, len; i < text.size(); i += len, n++) {
+        len = text.size() - i < 64 ? text.size() - i : 64;
+        if (i + len < text.size()) {
+          const size_t cut = text.find_last_of(type_delimiter, i + len - 1);
+          if (cut != std::string::npos && cut > i + 8) len = cut + 1 - i;
+        }
+        std::string chunk = text.substr(i, len);
         chunk.resize(64, ' ');
         p.push_back(chunk + ptr);
-        if (text.empty()) break;
       }
       pcount.push_back((int)n);
     }
@@ -159,6 +165,24 @@ inline std::string ReadAll(FILE *f) {
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   return s;
+}
+
+/* Point of a surface record: each u row of cvs is a non-rational curve in
+ * homogeneous coordinates, evaluated at v; the column of results at u. */
+inline void SurfacePoint(const AF_NURB_SRF &s, double u, double v, double P[3]) {
+  const int cvdim = 3 + s.is_rat;
+  std::vector<double> column((size_t)s.cv_count[0] * cvdim);
+  for (int i = 0; i < s.cv_count[0]; i++) {
+    AF_NURB row;
+    AF_InitNurb(cvdim, 0, s.order[1], s.cv_count[1], s.cv + (size_t)i * s.cv_count[1] * cvdim,
+                s.knot[1], &row);
+    AF_EvNurbPoint(&row, 0, v, column.data() + (size_t)i * cvdim);
+  }
+  AF_NURB col;
+  AF_InitNurb(cvdim, 0, s.order[0], s.cv_count[0], column.data(), s.knot[0], &col);
+  double H[4];
+  AF_EvNurbPoint(&col, 0, u, H);
+  for (int k = 0; k < 3; k++) P[k] = s.is_rat ? H[k] / H[3] : H[k];
 }
 
 #endif

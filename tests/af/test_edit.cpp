@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "af_malloc_fail.h"
 #include "af_test_util.h"
 #include "curve_fixtures.h"
 #include "shape_check.h"
@@ -294,6 +295,85 @@ TEST(Kinks, CornersAtFullMultiplicityKnots) {
   dbl.Bind(2, 0, 4);
   EXPECT_EQ(0, AF_GetNurbKinks(&dbl.n, 0.0, 2.0, 0.999, nullptr));
   EXPECT_EQ(AF_ILLEGAL_INPUT, AF_GetNextNurbKink(nullptr, 0.0, 1.0, 0.5));
+}
+
+TEST(EndDerivatives, PrescribedPointAndDerivativesAreMet) {
+  std::mt19937_64 rng(26);
+  const struct {
+    const char *name;
+    int is_rat, order;
+    std::vector<double> interior;
+    bool unclamped;
+  } cases[] = {
+      {"cubic", 0, 4, {0.3, 0.6}, false},  {"rational cubic", 1, 4, {0.5}, false},
+      {"quadratic", 0, 3, {0.5}, false},   {"rational quintic", 1, 6, {0.4, 0.7}, false},
+      {"unclamped cubic", 0, 4, {}, true}, {"unclamped rational quartic", 1, 5, {}, true},
+  };
+  for (const auto &c : cases)
+    for (int side : {0, 1}) {
+      OwnedNurb base = c.unclamped ? UnclampedCurve(rng, 3, c.is_rat, c.order, c.order + 4)
+                                   : RandomCurve(rng, 3, c.is_rat, c.order, c.interior);
+      double t0, t1;
+      AF_GetNurbDomain(&base.n, &t0, &t1);
+      const double P[3] = {1, 2, 3}, D1[3] = {-4, 0.5, 2}, D2[3] = {7, -3, 1};
+      ASSERT_EQ(0, AF_SetNurbEndDerivatives(P, D1, D2, side, &base.n)) << c.name;
+      auto v = EvalDer(base.n, side ? t1 : t0, 2, side ? -1 : 1);
+      for (int d = 0; d < 3; d++) {
+        EXPECT_NEAR(P[d], v[0][d], 1e-12) << c.name << " side " << side;
+        EXPECT_NEAR(D1[d], v[1][d], 1e-11) << c.name << " side " << side;
+        EXPECT_NEAR(D2[d], v[2][d], 1e-10) << c.name << " side " << side;
+      }
+    }
+  // Order 2 has no second derivative to set: the curve is left alone.
+  OwnedNurb line = RandomCurve(rng, 3, 0, 2, {0.5});
+  std::vector<double> cvs = line.cv;
+  const double Z[3] = {0, 0, 0};
+  EXPECT_EQ(-1, AF_SetNurbEndDerivatives(Z, Z, Z, 0, &line.n));
+  EXPECT_EQ(cvs, line.cv);
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_SetNurbEndDerivatives(Z, nullptr, Z, 0, &line.n));
+}
+
+// Every allocation that fails leaves the curve as it was.
+TEST(EditMemory, RefusedAllocationsLeaveTheCurve) {
+  std::mt19937_64 rng(27);
+  OwnedNurb base = RandomCurve(rng, 3, 0, 4, {0.3, 0.6});
+  const struct {
+    const char *name, *text;
+    int nth;
+  } cases[] = {
+      {"insert, knots", "AF_AddNurbKnot", 1},
+      {"insert, vertices", "AF_AddNurbKnot", 2},
+      {"dimension", "realloc() returned NULL", 1},
+      {"rational", "OUT_OF_MEMORY: pNurb->cv = NULL", 1},
+      {"extend, knots", "Out of memory", 1},
+      {"extend, vertices", "Out of memory", 2},
+  };
+  for (const auto &c : cases) {
+    HeapCurve h(base.n);
+    MessageCapture mc;
+    int rc;
+    {
+      MallocFailure fail(c.nth);
+      const std::string name = c.name;
+      if (name.rfind("insert", 0) == 0)
+        rc = AF_AddNurbKnot(&h.n, 1, 1, 2, 0.45);
+      else if (name == "dimension")
+        rc = AF_ChangeNurbDim(&h.n, 1, 4);
+      else if (name == "rational")
+        rc = AF_MakeNurbRational(&h.n, 1);
+      else
+        rc = AF_ExtendNurb(1, 1.0, 1, 1, 1, &h.n);
+      EXPECT_TRUE(fail.fired()) << c.name;
+    }
+    EXPECT_EQ(AF_OUT_OF_MEMORY, rc) << c.name;
+    EXPECT_EQ(c.text, mc.Last()) << c.name;
+    EXPECT_EQ(1u, mc.errors()) << c.name;
+    EXPECT_EQ(base.n.cv_count, h.n.cv_count) << c.name;
+    EXPECT_EQ(base.n.dim, h.n.dim) << c.name;
+    EXPECT_EQ(base.n.is_rat, h.n.is_rat) << c.name;
+    EXPECT_EQ(base.knot, h.Knots()) << c.name;
+    EXPECT_EQ(base.cv, h.Cvs()) << c.name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "af_malloc_fail.h"
 #include "af_test_util.h"
 #include "curve_fixtures.h"
 #include "shape_check.h"
@@ -320,6 +321,61 @@ TEST(BezierVisit, RangesAndMonotoneSplit) {
   ASSERT_EQ(0, AF_VisitNurbBezierSpans(&hook.n, 0.0, 1.0, 0, &whole, CollectVisit));
   EXPECT_EQ(1u, whole.size());
   EXPECT_EQ(0, whole[0].monotone);
+}
+
+// Large records and high orders take their work arrays from the heap; a
+// refusal is reported and leaves the curve a valid copy of itself.
+TEST(TrimMemory, RefusedWorkArrays) {
+  std::mt19937_64 rng(38);
+  OwnedNurb base = PeriodicCurve(rng, 3, 1, 4, 40);  // 160 doubles of vertices
+  double t0, t1;
+  AF_GetNurbDomain(&base.n, &t0, &t1);
+  HeapCurve h(base.n, 3, 3);
+  MessageCapture mc;
+  {
+    MallocFailure fail;
+    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_SetClosedNurbStart(10.5, 0.0, 0, 0, &h.n));
+    EXPECT_TRUE(fail.fired());
+  }
+  EXPECT_EQ("AF_SetClosedNurbStart", mc.Last());
+  // Clamped, with the knot added, the same shape.
+  EXPECT_EQ(1, AF_IsNurbClosed(&h.n));
+  ExpectSameShape(base.n, h.n, t0, t1, 2, "after the refused seam move");
+
+  OwnedNurb high = RandomCurve(rng, 4, 1, 30, {});  // 150 doubles a span
+  std::vector<Piece> pieces;
+  std::vector<Visit> visits;
+  mc.Clear();
+  {
+    MallocFailure fail;
+    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_ForEachHomogeneousBezierSpan(&high.n, &pieces, CollectPiece));
+  }
+  {
+    MallocFailure fail;
+    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_VisitNurbBezierSpans(&high.n, 0, 1, 0, &visits, CollectVisit));
+  }
+  EXPECT_EQ(2u, mc.errors());
+  EXPECT_EQ("OUT_OF_MEMORY: work = NULL", mc.Last());
+  // The halves of splitting a large piece (12 vertices of 6 doubles: the
+  // work array fits the stack, the two halves do not).
+  OwnedNurb hook;
+  hook.knot.assign(11, 0.0);
+  hook.knot.resize(22, 1.0);
+  hook.cv.assign(12 * 6, 0.0);
+  for (int i = 0; i < 12; i++) {
+    hook.cv[i * 6] = (i % 2) ? -1.0 * i : 1.0 * i;  // doubles back along the chord
+    hook.cv[i * 6 + 5] = 1.0;
+  }
+  hook.Bind(5, 1, 12);
+  {
+    MallocFailure fail;
+    visits.clear();
+    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_VisitNurbBezierSpans(&hook.n, 0, 1, 1, &visits, CollectVisit));
+    EXPECT_TRUE(fail.fired());
+  }
+  EXPECT_EQ("OUT_OF_MEMORY: halves = NULL", mc.Last());
+  EXPECT_TRUE(pieces.empty());
+  EXPECT_TRUE(visits.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "af.h"
+#include "iges_test_util.h"
 
 #if ZT_HAVE_OCCT
 #include <BRep_Tool.hxx>
@@ -59,24 +60,6 @@ struct Surface {
     s.knot[0] = knot[0].data(), s.knot[1] = knot[1].data(), s.cv = cv.data();
   }
 };
-
-/* Point of a surface record: each u row of cvs is a non-rational curve in
- * homogeneous coordinates, evaluated at v; the column of results at u. */
-void SurfacePoint(const AF_NURB_SRF &s, double u, double v, double P[3]) {
-  const int cvdim = 3 + s.is_rat;
-  std::vector<double> column((size_t)s.cv_count[0] * cvdim);
-  for (int i = 0; i < s.cv_count[0]; i++) {
-    AF_NURB row;
-    AF_InitNurb(cvdim, 0, s.order[1], s.cv_count[1], s.cv + (size_t)i * s.cv_count[1] * cvdim,
-                s.knot[1], &row);
-    AF_EvNurbPoint(&row, 0, v, column.data() + (size_t)i * cvdim);
-  }
-  AF_NURB col;
-  AF_InitNurb(cvdim, 0, s.order[0], s.cv_count[0], column.data(), s.knot[0], &col);
-  double H[4];
-  AF_EvNurbPoint(&col, 0, u, H);
-  for (int k = 0; k < 3; k++) P[k] = s.is_rat ? H[k] / H[3] : H[k];
-}
 
 std::vector<Curve> TestCurves() {
   std::vector<Curve> out;
