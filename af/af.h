@@ -1038,6 +1038,12 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Periodic curves, vertex removal and redundant knots
  * ======================================================================== */
 /* [PERIODIC begin] */
+int AF_MakeUniformClampedKnots(double delta, int order, int cv_count,
+                               double *knot);
+int AF_RemoveNurbCv(AF_NURB *pN, int is_closed, int cv_index);
+int AF_RemoveKnotIfSmooth(int cv_dim, int order, int *pCvCount, double *cv,
+                          double *knot, int *pMult);
+int AF_RemoveRedundantKnots(AF_NURB *pNurb);
 /* [PERIODIC end] */
 
 /* ========================================================================
@@ -1104,6 +1110,17 @@ int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
  * Compatible knot vectors for several curves
  * ======================================================================== */
 /* [COMPAT begin] */
+/* The curves are an array of count records, changed in place. */
+int AF_MakeNurbsDomainCompatible(double t0, double t1, int count, AF_NURB *N);
+int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv);
+int AF_MergeKnotVectors(int order, int cv_count0, const double *aKnot0,
+                        int cv_count1, const double *aKnot1, double tolerance,
+                        double *aKnotOut);
+int AF_ReparamKnotsPiecewise(int kink_count, const int *kink_index,
+                             const double *target, int order, int cv_count,
+                             double *knot);
+int AF_AlignNurbKinks(double cos_tolerance, int count, AF_NURB *N,
+                      int *pKinkCount, double **pKinkParams);
 /* [COMPAT end] */
 
 /* ========================================================================
