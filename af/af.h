@@ -2176,6 +2176,121 @@ int AF_GetInsertXform(const double *insertion_point, const double *scale, double
  * Point editing of curves and surfaces
  * ======================================================================== */
 /* [POINT_EDIT begin] */
+/* Interactive edits follow Begin, Apply (or Move), End on a record reached
+ * through a handle: Begin clears the handle first, End frees the record and
+ * clears it.  is_closed is AF_IsNurbClosed's answer: 0 open, 1 closed (the
+ * last cv repeats the first), 2 periodic (the last order-1 cvs repeat the
+ * first).  Whatever an edit writes into an independent cv is copied onto
+ * its repeats. */
+
+/* One control-point or edit-point edit.  The curve fields copy the curve's
+ * record; its cv and knot arrays are the curve's own and the edit writes
+ * into them, so the curve must outlive the edit. */
+typedef struct AF_EDIT_INFO {
+  int dim;
+  int is_rat;
+  int order;
+  int cv_count;
+  double *knot;
+  double *cv;
+  int reserved; /* 0 */
+  int is_closed;
+  int point_count;
+  /* Control points: point_count pointers to points of dim doubles.  Edit
+   * points: a row-pointer matrix of point_count rows of dim + is_rat
+   * doubles, the first dim the Euclidean point. */
+  double **points;
+  const double *t;  /* parameters of the edit points (the caller's array) */
+  double *greville; /* abscissae owned by a Greville edit, else null */
+  int cv0, cv1;     /* first and last free cv */
+  double **solution; /* cv1-cv0+1 rows of point_count weights */
+  int *range; /* per free cv the first and last point with a weight (-1, -2: none) */
+  double *contribution; /* point_count x dim: minus the fixed cvs' share, or null */
+} AF_EDIT_INFO;
+
+/* Control points: *cp_count independent points of dim doubles, divided by
+ * their weights, in one block with the record.  Returns 0 or
+ * AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY (reported) when the block is refused. */
+int AF_BeginCvEdit(AF_NURB *nurb, int is_closed, AF_EDIT_INFO **edit_info_addr,
+                   int *cp_count_addr, double ***cp_addr);
+/* Writes the points back (times each cv's weight; a cv of weight 0 stays)
+ * and refreshes the repeats.  A null record is ignored. */
+void AF_ApplyCvEdit(AF_EDIT_INFO *edit_info);
+void AF_EndCvEdit(AF_EDIT_INFO **edit_info_addr);
+
+/* Least-squares edit of cvs cv0..cv1 so that the curve passes through
+ * t_count points at the parameters t (kept by pointer: the array must
+ * outlive the edit); w null or per-point row weights; tension and
+ * stiffness must not be negative and are not otherwise used.  *cp_addr
+ * receives the point rows (the curve's current points).  Returns 0,
+ * AF_ILLEGAL_INPUT, AF_OUT_OF_MEMORY, -2 a rational curve whose weight
+ * function vanishes at a parameter, -3 the decomposition failed, -4 every
+ * singular value negligible. */
+int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
+                           int t_count, const double *t, const double *w,
+                           double tension, double stiffness,
+                           AF_EDIT_INFO **edit_info_addr, double ***cp_addr);
+/* Edit points at the Greville abscissae of the independent cvs.  Returns as
+ * AF_EditNurbPointsBegin, and -5 for a periodic curve whose abscissae do
+ * not fit its domain. */
+int AF_BeginGrevilleEdit(AF_NURB *nurb, int is_closed,
+                         AF_EDIT_INFO **edit_info_addr, int *cp_count_addr,
+                         double ***cp_addr);
+/* Re-solves the free cvs from the point rows, refreshes the repeats and
+ * re-evaluates the rows from the changed curve.  0 or AF_ILLEGAL_INPUT. */
+int AF_ApplyGrevilleEdit(AF_EDIT_INFO *edit_info);
+/* Frees the record and everything it owns.  0 or AF_ILLEGAL_INPUT. */
+int AF_EndGrevilleEdit(AF_EDIT_INFO **edit_info_addr);
+
+/* Handle bar at a curve parameter: a point and two tangent handles whose
+ * lengths are the derivative times left_scale and right_scale.  The six
+ * dim-vectors live in the same block after the record. */
+typedef struct AF_HANDLEBAR_INFO {
+  double M[3][3];          /* inverse basis matrix of the moved cvs */
+  double W, dW;            /* weight function and derivative, right side */
+  double W_left, dW_left;  /* the same on the left side */
+  double t_right, t_left;
+  double left_scale, right_scale;
+  double *point_contribution; /* minus the unmoved cvs' share of the point */
+  double *right_contribution; /* ... of the right derivative */
+  double *left_contribution;  /* ... of the left derivative */
+  double *P;
+  double *D_right;
+  double *D_left;
+  double *moved_cv[3];  /* two cvs, a third at a corner */
+  double *repeat_cv[3]; /* their repeats in a closed or periodic curve */
+  AF_NURB *pNurb;
+  int span;   /* span index, the evaluation hint */
+  int corner; /* 1 at a knot of full multiplicity with a left span */
+  int dim;
+} AF_HANDLEBAR_INFO;
+
+/* Opens a handle bar at t; the handles are dim-vectors written by the call,
+ * t_lo and t_hi (optional) the parameter range an edit can change.
+ * Returns 0, AF_ILLEGAL_INPUT, AF_OUT_OF_MEMORY, or -1 when no usable cvs
+ * exist at t or their matrix is singular. */
+int AF_BeginHandleBarEdit(AF_NURB *pNurb, int is_closed, double t,
+                          AF_HANDLEBAR_INFO **ppHandleBarInfo,
+                          double *LeftHandle, double *MiddleHandle,
+                          double *RightHandle, double *t_lo, double *t_hi);
+/* what_changed: 0 nothing, 1 the left handle, 2 the middle point, 3 the
+ * right handle; the moved cvs are re-solved and all three handles
+ * re-evaluated.  Returns 0 or AF_ILLEGAL_INPUT. */
+int AF_MoveHandleBar(AF_HANDLEBAR_INFO *pHandleBarInfo, int what_changed,
+                     double *LeftHandle, double *MiddleHandle,
+                     double *RightHandle);
+/* Clears *ppHandleBarInfo and frees the record.  0 or AF_ILLEGAL_INPUT. */
+int AF_EndHandleBarEdit(AF_HANDLEBAR_INFO **ppHandleBarInfo);
+/* One cleared block with M the identity and W, W_left 1.  Returns 0,
+ * AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY (reported "OUT_OF_MEMORY: p = NULL"). */
+int AF_AllocHandleBar(int dim, AF_HANDLEBAR_INFO **ppHB);
+/* Frees and nulls.  0 or AF_ILLEGAL_INPUT (null address or record). */
+int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB);
+/* Point and handles from the curve.  Returns 0 or the evaluator's negative
+ * result. */
+int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
+                   double *MiddleHandle, double *RightHandle);
+
 /* [POINT_EDIT end] */
 
 /* ========================================================================
