@@ -244,3 +244,194 @@ int AF_IsBezierMonotoneAlongChord(const AF_BEZIER *pBez) {
   }
   return 1;
 }
+
+/* ------------------------------------------------------------------------
+ * Quadratic and cubic pieces from points and end tangents
+ * ------------------------------------------------------------------------ */
+
+/* Below this a chord or a solve determinant counts as zero: the pieces
+ * then fall back to defined cvs. */
+static const double kTinyLength = 1e-284;
+
+/* Handle factor tolerance of AF_CubicBezierFit: closer to 1 is no change. */
+static const double kHandleScaleTolerance = 1.490116119385e-08;
+
+/* Chord-length weights of the quadratic through P0, P1, P2: u = P1's
+ * parameter and v = 1 - u.  Returns 0 when the middle cv is well defined,
+ * 1 when it falls back to the chord midpoint. */
+static int QuadraticThroughWeights(int dim, const double *P0, const double *P1,
+                                   const double *P2, double *u, double *v) {
+  const double d0 = AF_Distance(dim, P0, P1), d1 = AF_Distance(dim, P1, P2);
+  if (d0 > 0.0 && d1 > 0.0) {
+    *u = d0 / (d0 + d1);
+    *v = 1.0 - *u;
+  } else {
+    *u = d0;
+    *v = d1;
+  }
+  return (*u <= AF_EPSILON || *v <= AF_EPSILON || *u >= 1.0 || *v >= 1.0) ? 1 : 0;
+}
+
+/* Middle cv Q1 of the quadratic from P0 to P2 that passes P1 at its
+ * chord-length parameter; the chord midpoint when that is degenerate.
+ * Q1 may be one of the inputs. */
+void AF_QuadraticBezierThrough3Points(int dim, const double *P0,
+                                      const double *P1, const double *P2,
+                                      double *Q1) {
+  double u, v;
+  const int mid = QuadraticThroughWeights(dim, P0, P1, P2, &u, &v);
+  for (int d = 0; d < dim; d++)
+    Q1[d] = mid ? 0.5 * (P0[d] + P2[d])
+                : (P1[d] - v * v * P0[d] - u * u * P2[d]) / (2.0 * u * v);
+}
+
+/* Inner cvs Q1, Q2 of the cubic from P0 to P3 through P1 and P2 at their
+ * chord-length parameters.  Coincident neighbours give the degree-raised
+ * quadratic through the other three points; a singular system the straight
+ * cubic; no length at all keeps Q1 = P1, Q2 = P2. */
+void AF_CubicBezierThrough4Points(int dim, const double *P0, const double *P1,
+                                  const double *P2, const double *P3,
+                                  double *Q1, double *Q2) {
+  const double d0 = AF_Distance(dim, P0, P1), d1 = AF_Distance(dim, P1, P2);
+  const double d2 = AF_Distance(dim, P2, P3), L = d0 + d1 + d2;
+  if (L <= kTinyLength) {
+    for (int d = 0; d < dim; d++) {
+      const double a = P1[d], b = P2[d];
+      Q1[d] = a;
+      Q2[d] = b;
+    }
+    return;
+  }
+  const double e = L * AF_EPSILON;
+  if (d0 <= e || d1 <= e || d2 <= e) {
+    const double *M = d0 <= e ? P2 : P1;
+    double u, v;
+    const int mid = QuadraticThroughWeights(dim, P0, M, P3, &u, &v);
+    for (int d = 0; d < dim; d++) {
+      const double q = mid ? 0.5 * (P0[d] + P3[d])
+                           : (M[d] - v * v * P0[d] - u * u * P3[d]) / (2.0 * u * v);
+      const double a = P0[d], b = P3[d];
+      Q1[d] = (a + 2.0 * q) / 3.0;
+      Q2[d] = (2.0 * q + b) / 3.0;
+    }
+    return;
+  }
+  const double u1 = d0 / L, u2 = 1.0 - d2 / L;
+  const double w1 = 1.0 - u1, w2 = 1.0 - u2;
+  const double B11 = 3.0 * u1 * w1 * w1, B21 = 3.0 * u1 * u1 * w1;
+  const double B12 = 3.0 * u2 * w2 * w2, B22 = 3.0 * u2 * u2 * w2;
+  const double D = B11 * B22 - B21 * B12;
+  for (int d = 0; d < dim; d++) {
+    const double p0 = P0[d], p1 = P1[d], p2 = P2[d], p3 = P3[d];
+    if (D > kTinyLength) {
+      const double R1 = p1 - w1 * w1 * w1 * p0 - u1 * u1 * u1 * p3;
+      const double R2 = p2 - w2 * w2 * w2 * p0 - u2 * u2 * u2 * p3;
+      Q1[d] = (B22 * R1 - B21 * R2) / D;
+      Q2[d] = (B11 * R2 - B12 * R1) / D;
+    } else {
+      Q1[d] = (2.0 * p0 + p3) / 3.0;
+      Q2[d] = (p0 + 2.0 * p3) / 3.0;
+    }
+  }
+}
+
+/* Inner cvs P1, P2 from the end points and unit end tangents: each handle
+ * is (2 - c^2) L / 3 for a tangent at cosine c >= 0 with the chord of
+ * length L, 2L/3 for one pointing back.  Returns 0; 1 for a zero chord
+ * (P1 = P0, P2 = P3); -1 for dim < 1. */
+int AF_CubicBezierFromEndTangents(int dim, const double *P0, const double *T0,
+                                  const double *P3, const double *T3,
+                                  double *P1, double *P2) {
+  if (dim < 1) return -1;
+  double L2 = 0.0, c0 = 0.0, c3 = 0.0;
+  for (int d = 0; d < dim; d++) {
+    const double D = P3[d] - P0[d];
+    L2 += D * D;
+    c0 += T0[d] * D;
+    c3 += T3[d] * D;
+  }
+  const double L = sqrt(L2);
+  if (L == 0.0) {
+    for (int d = 0; d < dim; d++) {
+      P1[d] = P0[d];
+      P2[d] = P3[d];
+    }
+    return 1;
+  }
+  c0 /= L;
+  c3 /= L;
+  const double a = c0 >= 0.0 ? (2.0 - c0 * c0) * L / 3.0 : 2.0 * L / 3.0;
+  const double b = c3 >= 0.0 ? (2.0 - c3 * c3) * L / 3.0 : 2.0 * L / 3.0;
+  for (int d = 0; d < dim; d++) {
+    P1[d] = P0[d] + a * T0[d];
+    P2[d] = P3[d] - b * T3[d];
+  }
+  return 0;
+}
+
+/* Distance from Q to the cubic's point at t, coordinate by coordinate. */
+static double CubicDistance(int dim, const double *P0, const double *P1,
+                            const double *P2, const double *P3, double t,
+                            const double *Q) {
+  double s = 0.0;
+  for (int d = 0; d < dim; d++) {
+    double b;
+    AF_EvCubicBezier(1, P0 + d, P1 + d, P2 + d, P3 + d, t, &b, nullptr);
+    s += (b - Q[d]) * (b - Q[d]);
+  }
+  return sqrt(s);
+}
+
+/* Least-squares factor s for both handles (P1 - P0 and P2 - P3) that
+ * brings the cubic's point at t nearest Q.  Returns 0, or -1 with s = 1
+ * when the handles contribute nothing at t. */
+int AF_CubicHandleScale(int dim, const double *P0, const double *P1,
+                        const double *P2, const double *P3, double t,
+                        const double *Q, double *s) {
+  const double u = 1.0 - t;
+  const double h = 3.0 * t * u, e0 = (1.0 + 2.0 * t) * u * u, e3 = (3.0 - 2.0 * t) * t * t;
+  double AA = 0.0, AR = 0.0;
+  for (int d = 0; d < dim; d++) {
+    const double A = h * (u * (P1[d] - P0[d]) + t * (P2[d] - P3[d]));
+    const double B0 = e0 * P0[d] + e3 * P3[d];
+    AA += A * A;
+    AR += A * (Q[d] - B0);
+  }
+  if (AA == 0.0) {
+    *s = 1.0;
+    return -1;
+  }
+  *s = AR / AA;
+  return 0;
+}
+
+/* Inner cvs P1, P2 of the cubic from P0 to P3 with the end tangents T0, T3
+ * whose handles are scaled together so that it passes near the sample Pm
+ * (within tol when it can).  Returns 0; 1 for nearly opposite tangents; 2
+ * for a chord within tol; -1 for dim < 1.  Outside 0, and whenever scaling
+ * does not help, the end-tangent cvs are kept. */
+int AF_CubicBezierFit(int dim, const double *P0, const double *T0,
+                      const double *P3, const double *T3, const double *Pm,
+                      double tol, double *P1, double *P2) {
+  if (tol < 0.0) tol = 0.0;
+  if (AF_CubicBezierFromEndTangents(dim, P0, T0, P3, T3, P1, P2) < 0) return -1;
+  if (AF_DotProduct(dim, T0, T3) <= -0.9999) return 1;
+  if (AF_Distance(dim, P0, P3) <= tol) return 2;
+  const double d0 = AF_Distance(dim, P0, Pm), d3 = AF_Distance(dim, P3, Pm);
+  if (d0 <= tol || d3 < tol) return 0;
+  double t = d0 / (d0 + d3);
+  AF_BezierFitError(dim, P0, P1, P2, P3, 0.0, 1.0, Pm, tol, AF_SQRT_EPSILON, 10, &t);
+  const double e = CubicDistance(dim, P0, P1, P2, P3, t, Pm);
+  if (e <= tol) return 0;
+  if (t < 0.1 || t > 0.9) return 0;
+  double s;
+  if (AF_CubicHandleScale(dim, P0, P1, P2, P3, t, Pm, &s) != 0) return 0;
+  if (!(s >= 0.25 && s <= 1.5 && fabs(1.0 - s) > kHandleScaleTolerance)) return 0;
+  for (int d = 0; d < dim; d++) {
+    P1[d] = P0[d] + s * (P1[d] - P0[d]);
+    P2[d] = P3[d] + s * (P2[d] - P3[d]);
+  }
+  if (!(CubicDistance(dim, P0, P1, P2, P3, t, Pm) < e))
+    AF_CubicBezierFromEndTangents(dim, P0, T0, P3, T3, P1, P2);
+  return 0;
+}

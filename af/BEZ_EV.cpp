@@ -257,3 +257,79 @@ int AF_EvPolynomial1Der(int dim, int is_rat, int order, const double *cv,
   }
   return rc;
 }
+
+/* ------------------------------------------------------------------------
+ * Cubics given as four points, and the torus point
+ * ------------------------------------------------------------------------ */
+
+/* Point and/or first derivative at t of the cubic with Bezier points P0..P3
+ * (either output may be null).  The ends and the midpoint have exact
+ * forms; elsewhere de Casteljau. */
+void AF_EvCubicBezier(int dim, const double *P0, const double *P1,
+                      const double *P2, const double *P3, double t,
+                      double *Point, double *Der) {
+  for (int d = 0; d < dim; d++) {
+    double p, q;
+    if (t == 0.0) {
+      p = P0[d];
+      q = 3.0 * (P1[d] - P0[d]);
+    } else if (t == 1.0) {
+      p = P3[d];
+      q = 3.0 * (P3[d] - P2[d]);
+    } else if (t == 0.5) {
+      const double m = P1[d] + P2[d];
+      const double L = P0[d] + P1[d] + m, R = P3[d] + P2[d] + m;
+      p = (L + R) / 8.0;
+      q = (R - L) * 0.75;
+    } else {
+      const double s = 1.0 - t;
+      const double m = s * P1[d] + t * P2[d];
+      const double L = s * (s * P0[d] + t * P1[d]) + t * m;
+      const double R = s * m + t * (s * P2[d] + t * P3[d]);
+      p = s * L + t * R;
+      q = 3.0 * (R - L);
+    }
+    if (Point) Point[d] = p;
+    if (Der) Der[d] = q;
+  }
+}
+
+/* k-th derivative of cos (sine 0) or sin (sine 1) at x. */
+static double CyclicDerivative(int sine, int k, double c, double s) {
+  switch ((k + (sine ? 3 : 0)) & 3) {
+    case 0: return c;
+    case 1: return -s;
+    case 2: return -c;
+    default: return s;
+  }
+}
+
+/* Point and partial derivatives of the torus at the angles u (about its
+ * axis) and v (about the tube), mapped by its placement.  outputs[0] gets
+ * the point; for each order n = 1..der_count the next n + 1 entries get
+ * d^n/du^n, d^n/du^(n-1)dv, ..., d^n/dv^n; null entries are skipped.
+ * Returns 0, or AF_ILLEGAL_INPUT for a null torus or table. */
+int AF_TorusPoint(const AF_TORUS *pTorus, double u, double v, int der_count,
+                  double **outputs) {
+  AF_CHECK(!(!pTorus || !outputs));
+  const double R = pTorus->maj_radius, r = pTorus->min_radius;
+  const double cu = cos(u), su = sin(u), cv = cos(v), sv = sin(v);
+  int entry = 0;
+  for (int n = 0; n <= (der_count > 0 ? der_count : 0); n++) {
+    for (int j = 0; j <= n; j++, entry++) {
+      double *out = outputs[entry];
+      if (!out) continue;
+      const int i = n - j; /* i derivatives in u, j in v */
+      /* (R + r cos v) (cos u, sin u) and r sin v, differentiated. */
+      const double ring = (j == 0 ? R : 0.0) + r * CyclicDerivative(0, j, cv, sv);
+      double local[3] = {ring * CyclicDerivative(0, i, cu, su),
+                         ring * CyclicDerivative(1, i, cu, su),
+                         i == 0 ? r * CyclicDerivative(1, j, cv, sv) : 0.0};
+      if (n == 0)
+        AF_Xform3DPoint(pTorus->placement, local, out);
+      else
+        AF_Xform3DVector(pTorus->placement, local, out);
+    }
+  }
+  return 0;
+}

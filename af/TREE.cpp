@@ -1,0 +1,595 @@
+/* TREE.cpp: span trees of NURBS curves and Bezier trees of pieces (binary
+ * trees of axis boxes over Bezier parts, each tree one heap block), and the
+ * pruned closest-point search over them, nearest box first.  The
+ * refinement on each piece is in BEZ_CLP.cpp. */
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "af_check.h"
+#include "af_tree.h"
+
+/* Deepest Bezier tree that may be asked for (2^20 leaves). */
+static const int kMaxBezierTreeDepth = 20;
+
+/* Local parameter ranges closer than this to an end of a leaf count as
+ * that end. */
+static const double kLocalRangeTolerance = 1.490116119385e-08;
+
+/* ------------------------------------------------------------------------
+ * Tree layout
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+/* A run of nodes of one kind, stride bytes apart (the leaves, or interior
+ * nodes just made). */
+struct NodeRun {
+  char *base;
+  size_t stride;
+  AF_TREE_BASE *At(int i) const { return reinterpret_cast<AF_TREE_BASE *>(base + (size_t)i * stride); }
+  NodeRun From(int k) const { return {base + (size_t)k * stride, stride}; }
+};
+
+/* Interior nodes are taken from the block in the order they are made. */
+struct NodePool {
+  AF_TREE_NODE *next;
+  int dim;
+};
+
+NodeRun RunOf(AF_TREE_NODE *first) {
+  return {reinterpret_cast<char *>(first), sizeof(AF_TREE_NODE)};
+}
+
+}  // namespace
+
+static void CopyBox(const AF_TREE_BASE *from, AF_TREE_BASE *to) {
+  memcpy(to->box_min, from->box_min, sizeof to->box_min);
+  memcpy(to->box_max, from->box_max, sizeof to->box_max);
+}
+
+/* An interior node's box: the union of its children's boxes, or the box of
+ * its only child. */
+static void AF_SetTreeNodeBox(int dim, AF_TREE_NODE *node) {
+  const AF_TREE_BASE *l = node->left, *r = node->right;
+  if (l && r) {
+    for (int i = 0; i < 3; i++) {
+      node->base.box_min[i] = 0.0;
+      node->base.box_max[i] = 0.0;
+    }
+    AF_UnionBox(dim, l->box_min, l->box_max, r->box_min, r->box_max, node->base.box_min,
+                node->base.box_max);
+  } else if (l || r) {
+    CopyBox(l ? l : r, &node->base);
+  }
+}
+
+static AF_TREE_BASE *NewNode(NodePool *pool, AF_TREE_BASE *left, AF_TREE_BASE *right) {
+  AF_TREE_NODE *node = pool->next++;
+  memset(node, 0, sizeof *node);
+  node->base.kind = AF_TREE_INTERIOR;
+  node->left = left;
+  node->right = right;
+  AF_SetTreeNodeBox(pool->dim, node);
+  return &node->base;
+}
+
+static void SetChildren(NodePool *pool, AF_TREE_NODE *node, AF_TREE_BASE *left,
+                        AF_TREE_BASE *right) {
+  node->left = left;
+  node->right = right;
+  AF_SetTreeNodeBox(pool->dim, node);
+}
+
+/* Pairs a run S into c new interior nodes, with PL put before it or PR
+ * after it: (PL,S0),(S1,S2),...; (S0,S1),...,(S(2c-2),PR); or (S0,S1),...
+ * Returns the first new node; the c nodes are consecutive. */
+static AF_TREE_NODE *AF_InitTreeNodes(NodePool *pool, int c, AF_TREE_BASE *PL, NodeRun S,
+                                      AF_TREE_BASE *PR) {
+  AF_TREE_NODE *first = pool->next;
+  for (int j = 0; j < c; j++) {
+    if (PL)
+      NewNode(pool, j == 0 ? PL : S.At(2 * j - 1), S.At(2 * j));
+    else if (PR && j == c - 1)
+      NewNode(pool, S.At(2 * j), PR);
+    else
+      NewNode(pool, S.At(2 * j), S.At(2 * j + 1));
+  }
+  return first;
+}
+
+/* The node's children as one subtree: joined into a new node when there
+ * are two. */
+static AF_TREE_BASE *JoinChildren(NodePool *pool, AF_TREE_NODE *node) {
+  AF_TREE_BASE *sub = (node->left && node->right) ? NewNode(pool, node->left, node->right)
+                                                  : (node->left ? node->left : node->right);
+  node->left = node->right = nullptr;
+  return sub;
+}
+
+/* Hangs n things (the run S plus PL or PR, never both) under node as a
+ * balanced tree that keeps their order from left to right.  Four or more
+ * things are paired into two halves, the odd ones carried into a half as
+ * its extra end node. */
+static void AF_BuildTreeNodes(NodePool *pool, AF_TREE_NODE *node, int n, AF_TREE_BASE *PL,
+                              NodeRun S, AF_TREE_BASE *PR) {
+  if (n == 1) {
+    AF_TREE_BASE *only = PL ? PL : (PR ? PR : S.At(0));
+    if (!node->left)
+      node->left = only;
+    else
+      node->right = only;
+    AF_SetTreeNodeBox(pool->dim, node);
+    return;
+  }
+  if (n == 2) {
+    if (PL)
+      SetChildren(pool, node, PL, S.At(0));
+    else if (PR)
+      SetChildren(pool, node, S.At(0), PR);
+    else
+      SetChildren(pool, node, S.At(0), S.At(1));
+    return;
+  }
+  if (n == 3) {
+    if (PL) {
+      AF_TREE_BASE *pair = NewNode(pool, PL, S.At(0));
+      SetChildren(pool, node, pair, S.At(1));
+    } else {
+      AF_TREE_BASE *pair = NewNode(pool, S.At(1), PR ? PR : S.At(2));
+      SetChildren(pool, node, S.At(0), pair);
+    }
+    return;
+  }
+  const int h = n / 2, r = n % 4;
+  int q = h / 2, qR = q, k = 0;
+  AF_TREE_BASE *CL = nullptr, *CR = nullptr;
+  switch (r) {
+    case 0:
+      k = PL ? h - 1 : h;
+      break;
+    case 1:
+      k = PL ? h : h + 1;
+      if (PR)
+        CR = S.At(k - 1);
+      else
+        CL = S.At(k - 1);
+      break;
+    case 2:
+      k = PL ? h : h + 1;
+      CL = S.At(k - 2);
+      CR = S.At(k - 1);
+      break;
+    default:
+      if (PL) {
+        CR = S.At(h);
+        k = h + 1;
+        q = q + 1;
+        qR = h - q;
+      } else {
+        CL = S.At(h - 1);
+        k = h;
+        qR = h - q;
+      }
+      break;
+  }
+  node->left = node->right = nullptr;
+  AF_TREE_NODE *lefts = AF_InitTreeNodes(pool, q, PL, S, nullptr);
+  AF_BuildTreeNodes(pool, node, q + (CL ? 1 : 0), nullptr, RunOf(lefts), CL);
+  AF_TREE_BASE *left = JoinChildren(pool, node);
+  AF_TREE_NODE *rights = AF_InitTreeNodes(pool, qR, nullptr, S.From(k), PR);
+  AF_BuildTreeNodes(pool, node, qR + (CR ? 1 : 0), CR, RunOf(rights), nullptr);
+  AF_TREE_BASE *right = JoinChildren(pool, node);
+  SetChildren(pool, node, left, right);
+}
+
+/* Box of a leaf's Bezier cvs; a piece that cannot be boxed (it runs
+ * through infinity) gets an unbounded box so that no search prunes it.
+ * Returns 0 or AF_OUT_OF_MEMORY. */
+static int LeafBox(int dim, int is_rat, int order, double *cv, AF_TREE_BASE *leaf) {
+  for (int i = 0; i < 3; i++) leaf->box_min[i] = leaf->box_max[i] = 0.0;
+  AF_BEZIER bez = {dim, is_rat, order, cv};
+  const int rc = AF_GetBezierBox(&bez, 0, leaf->box_min, leaf->box_max);
+  if (rc == AF_OUT_OF_MEMORY) return rc;
+  if (rc != 0)
+    for (int i = 0; i < dim; i++) {
+      leaf->box_min[i] = -HUGE_VAL;
+      leaf->box_max[i] = HUGE_VAL;
+    }
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Bezier trees
+ * ------------------------------------------------------------------------ */
+
+/* Halves the piece in slot first recursively so that the count slots from
+ * first hold its count equal parameter parts in order.  Returns 0 or
+ * AF_OUT_OF_MEMORY. */
+static int AF_SubdivideBezierTree(int cvdim, int order, double *slots, int first, int count) {
+  if (count < 2) return 0;
+  const size_t piece = (size_t)order * cvdim;
+  double *cv = slots + (size_t)first * piece;
+  const int half = count / 2;
+  if (AF_SplitBezierCvs(cvdim, order, cv, 0.5, cv, slots + (size_t)(first + half) * piece))
+    return AF_OUT_OF_MEMORY;
+  int rc = AF_SubdivideBezierTree(cvdim, order, slots, first, half);
+  if (!rc) rc = AF_SubdivideBezierTree(cvdim, order, slots, first + half, half);
+  return rc;
+}
+
+/* Bezier tree of a piece on [0,1] with 2^depth leaves in parameter order
+ * (depth < 1: 1 for order 2, 2 for order 3, 3 for orders 4 and 5, else 4),
+ * in one block: the interior nodes (the root first), the leaves' cvs and
+ * the leaves.  A leaf of a rational piece whose first weight is negative
+ * has all its values negated.  Returns 0; AF_ILLEGAL_INPUT (null pointers,
+ * dim outside 1..3, order < 2, is_rat not 0 or 1, depth above 20);
+ * AF_OUT_OF_MEMORY.  *ppBezierTree is null on failure. */
+int AF_CreateBezierTree(int dim, int is_rat, int order, const double *pBezCV,
+                        int depth, AF_TREE_NODE **ppBezierTree) {
+  if (ppBezierTree) *ppBezierTree = nullptr;
+  AF_CHECK(!(!ppBezierTree || !pBezCV || dim < 1 || order < 2 || is_rat < 0 || is_rat > 1));
+  AF_CHECK(!(dim > 3));
+  AF_CHECK(!(depth > kMaxBezierTreeDepth));
+  if (depth < 1) depth = order == 2 ? 1 : (order == 3 ? 2 : (order <= 5 ? 3 : 4));
+  const int leaves = 1 << depth;
+  const int cvdim = dim + is_rat;
+  const size_t piece = (size_t)order * cvdim;
+  const size_t node_bytes = (size_t)(leaves - 1) * sizeof(AF_TREE_NODE);
+  const size_t cv_bytes = (size_t)leaves * piece * sizeof(double);
+  char *block = static_cast<char *>(
+      malloc(node_bytes + cv_bytes + (size_t)leaves * sizeof(AF_BEZIER_TREE_LEAF)));
+  if (!block) {
+    AF_REPORT_NO_MEMORY(block);
+    return AF_OUT_OF_MEMORY;
+  }
+  AF_TREE_NODE *nodes = reinterpret_cast<AF_TREE_NODE *>(block);
+  double *slots = reinterpret_cast<double *>(block + node_bytes);
+  AF_BEZIER_TREE_LEAF *leaf = reinterpret_cast<AF_BEZIER_TREE_LEAF *>(block + node_bytes + cv_bytes);
+  memcpy(slots, pBezCV, piece * sizeof(double));
+  int rc = AF_SubdivideBezierTree(cvdim, order, slots, 0, leaves);
+  const double step = 1.0 / leaves;
+  for (int j = 0; j < leaves && !rc; j++) {
+    memset(&leaf[j], 0, sizeof leaf[j]);
+    leaf[j].base.kind = AF_TREE_BEZIER_LEAF;
+    leaf[j].cv = slots + (size_t)j * piece;
+    if (is_rat && leaf[j].cv[dim] < 0.0)
+      for (size_t i = 0; i < piece; i++) leaf[j].cv[i] = -leaf[j].cv[i];
+    rc = LeafBox(dim, is_rat, order, leaf[j].cv, &leaf[j].base);
+    leaf[j].t0 = j == 0 ? 0.0 : leaf[j - 1].t1;
+    leaf[j].t1 = j == leaves - 1 ? 1.0 : leaf[j].t0 + step;
+  }
+  if (rc) {
+    free(block);
+    return AF_OUT_OF_MEMORY;
+  }
+  memset(&nodes[0], 0, sizeof nodes[0]);
+  nodes[0].base.kind = AF_TREE_INTERIOR;
+  NodePool pool = {nodes + 1, dim};
+  AF_BuildTreeNodes(&pool, &nodes[0], leaves, nullptr,
+                    {reinterpret_cast<char *>(leaf), sizeof *leaf}, nullptr);
+  *ppBezierTree = nodes;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Span trees
+ * ------------------------------------------------------------------------ */
+
+/* Span tree of a curve of dim 1..3: one leaf per non-empty knot span in
+ * Bezier form, consecutive spans sharing their junction cv, under a
+ * balanced tree whose root is the head.  The tree points into the curve.
+ * Returns 0; AF_ILLEGAL_INPUT (null pointers, an invalid record, dim above
+ * 3, no span, or "bad knot vector" when the spans do not match the knot
+ * count); AF_OUT_OF_MEMORY.  *ppNurbTree is null on failure. */
+int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
+  if (ppNurbTree) *ppNurbTree = nullptr;
+  AF_CHECK(!(!ppNurbTree || !pNurb));
+  AF_CHECK_NURB(pNurb);
+  AF_CHECK(!(pNurb->dim > 3));
+  const int dim = pNurb->dim, is_rat = pNurb->is_rat, order = pNurb->order;
+  const int cv_count = pNurb->cv_count, cvdim = dim + is_rat;
+  const double *knot = pNurb->knot;
+  const int span_count = AF_GetKnotSpanCount(order, cv_count, knot);
+  if (span_count <= 0) return AF_ILLEGAL_INPUT;
+  const int interior = span_count > 2 ? span_count - 2 : 0;
+  const size_t cv_bytes = ((size_t)(order - 1) * span_count + 1) * cvdim * sizeof(double);
+  const size_t node_bytes = (size_t)interior * sizeof(AF_TREE_NODE);
+  char *block = static_cast<char *>(malloc(sizeof(AF_NURB_TREE) + cv_bytes + node_bytes +
+                                           (size_t)span_count * sizeof(AF_SPAN_LEAF)));
+  if (!block) {
+    AF_REPORT_NO_MEMORY(block);
+    return AF_OUT_OF_MEMORY;
+  }
+  AF_NURB_TREE *tree = reinterpret_cast<AF_NURB_TREE *>(block);
+  double *cvs = reinterpret_cast<double *>(block + sizeof(AF_NURB_TREE));
+  AF_TREE_NODE *nodes = reinterpret_cast<AF_TREE_NODE *>(block + sizeof(AF_NURB_TREE) + cv_bytes);
+  AF_SPAN_LEAF *leaves =
+      reinterpret_cast<AF_SPAN_LEAF *>(block + sizeof(AF_NURB_TREE) + cv_bytes + node_bytes);
+  memset(tree, 0, sizeof *tree);
+  tree->node.base.kind = AF_TREE_NURB_HEAD;
+  tree->span_count = span_count;
+  tree->leaves = leaves;
+  tree->closed = AF_IsNurbClosed(pNurb);
+  tree->pNurb = pNurb;
+
+  int found = 0, last = -1, rc = 0;
+  double *pos = cvs;
+  for (int i = 0; i <= cv_count - order && rc == 0; i++) {
+    const double *k = knot + i;
+    const double a = k[order - 2], b = k[order - 1];
+    if (a == b) continue;
+    if (found == span_count) {
+      found++; /* more spans than the knots promised */
+      break;
+    }
+    memcpy(pos, pNurb->cv + (size_t)i * cvdim, (size_t)order * cvdim * sizeof(double));
+    rc = AF_ConvertSpanToBezier(cvdim, order, pos, k, a, b);
+    if (rc) break;
+    AF_SPAN_LEAF *leaf = &leaves[found];
+    memset(leaf, 0, sizeof *leaf);
+    leaf->base.kind = AF_TREE_SPAN_LEAF;
+    leaf->t0 = a;
+    leaf->t1 = b;
+    leaf->cv = pos;
+    leaf->span = i;
+    rc = LeafBox(dim, is_rat, order, pos, &leaf->base);
+    pos += (size_t)(order - 1) * cvdim;
+    found++;
+    last = i;
+  }
+  if (rc) {
+    free(block);
+    return rc == AF_OUT_OF_MEMORY ? rc : AF_ILLEGAL_INPUT;
+  }
+  if (found != span_count || last != cv_count - order) {
+    AF_Error(__FILE__, __LINE__, "bad knot vector");
+    free(block);
+    return AF_ILLEGAL_INPUT;
+  }
+  NodePool pool = {nodes, dim};
+  AF_BuildTreeNodes(&pool, &tree->node, span_count, nullptr,
+                    {reinterpret_cast<char *>(leaves), sizeof *leaves}, nullptr);
+  *ppNurbTree = tree;
+  return 0;
+}
+
+/* Frees a span tree with the subtrees its searches built and nulls the
+ * pointer; a null address or tree does nothing. */
+void AF_FreeNurbTree(AF_NURB_TREE **ppNurbTree) {
+  if (!ppNurbTree || !*ppNurbTree) return;
+  AF_NURB_TREE *tree = *ppNurbTree;
+  for (int i = 0; i < tree->span_count; i++) AF_FreeVector(&tree->leaves[i].subtree);
+  free(tree);
+  *ppNurbTree = nullptr;
+}
+
+/* ------------------------------------------------------------------------
+ * Search
+ * ------------------------------------------------------------------------ */
+
+/* A leaf [a, b] against the searched [t0, t1]: the local range [s0, s1]
+ * and start s.  Returns -1 no overlap; 1 the overlap is a point (s set,
+ * nothing to solve); 0 a range to solve. */
+static int AF_ClampToInterval(double a, double b, double t0, double t1, double *s0,
+                              double *s1, double *s) {
+  if (t1 < a || b < t0) return -1;
+  *s0 = t0 <= a ? 0.0 : (t0 - a) / (b - a);
+  *s1 = t1 >= b ? 1.0 : (t1 - a) / (b - a);
+  const double e = kLocalRangeTolerance;
+  if (*s1 <= e) {
+    *s0 = *s1 = *s = 0.0;
+    return 1;
+  }
+  if (*s0 >= 1.0 - e) {
+    *s0 = *s1 = *s = 1.0;
+    return 1;
+  }
+  if (*s1 - *s0 <= e) {
+    *s = 0.5 * (*s0 + *s1);
+    return 1;
+  }
+  if (*s0 <= e) *s0 = 0.0;
+  if (*s1 >= 1.0 - e) *s1 = 1.0;
+  *s = 0.5 * (*s0 + *s1);
+  return 0;
+}
+
+/* Distance from the target to a node's box. */
+static double BoxDistance(const AF_CLOSEST_SEARCH *S, const AF_TREE_BASE *node) {
+  double d = 0.0;
+  AF_PointToBoxDistances(S->dim, S->P, node->box_min, node->box_max, &d, nullptr);
+  return d;
+}
+
+/* Solves one leaf and offers its point as the best. */
+static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
+  double a, b;
+  double *leaf_cv;
+  AF_SPAN_LEAF *span_leaf = nullptr;
+  if (node->kind == AF_TREE_SPAN_LEAF) {
+    span_leaf = reinterpret_cast<AF_SPAN_LEAF *>(node);
+    a = span_leaf->t0, b = span_leaf->t1, leaf_cv = span_leaf->cv;
+  } else {
+    AF_BEZIER_TREE_LEAF *leaf = reinterpret_cast<AF_BEZIER_TREE_LEAF *>(node);
+    a = leaf->t0, b = leaf->t1, leaf_cv = leaf->cv;
+  }
+  double s0, s1, s = 0.0;
+  const int range = AF_ClampToInterval(a, b, S->t0, S->t1, &s0, &s1, &s);
+  if (range < 0) return 0;
+  int result = 0;
+  if (range == 0) {
+    if (!span_leaf || S->order == 2) {
+      result = AF_BezierClosestPointCore(0, S->dim, S->is_rat, S->order, leaf_cv, s0, s1, S->P,
+                                         &s, S->nesting);
+    } else {
+      if (!span_leaf->subtree) {
+        const int rc =
+            AF_CreateBezierTree(S->dim, S->is_rat, S->order, leaf_cv, 0, &span_leaf->subtree);
+        if (rc) {
+          if (rc == AF_OUT_OF_MEMORY) S->out_of_memory = 1;
+          return rc;
+        }
+        CopyBox(&span_leaf->subtree->base, node);
+      }
+      result = AF_BezierClosestPointCore(2, S->dim, S->is_rat, S->order, span_leaf->subtree, s0,
+                                         s1, S->P, &s, S->nesting);
+    }
+    if (result == AF_OUT_OF_MEMORY) S->out_of_memory = 1;
+  }
+  double t = b * s + (1.0 - s) * a;
+  if (t < S->t0) t = S->t0;
+  if (t > S->t1) t = S->t1;
+  double pt[3];
+  double *out[1] = {pt};
+  int ev;
+  if (S->cv)
+    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, S->cv, 0.0, 1.0, t, 0, out);
+  else if (S->pNurb)
+    ev = AF_EvNurbPoint(S->pNurb, span_leaf ? span_leaf->span : 0, t, pt) < 0;
+  else
+    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, leaf_cv, 0.0, 1.0, s, 0, out);
+  if (ev == 0) {
+    const double d = AF_Distance(S->dim, S->P, pt);
+    if (!S->have_best || d < S->best_dist) {
+      S->have_best = 1;
+      S->best_dist = d;
+      S->best_t = t;
+    }
+  }
+  return result;
+}
+
+int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
+  if (!(node->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, node);
+  if (S->have_best && !(S->best_dist > 0.0)) return 0;
+  AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);
+  const double missing = 2.0 * fabs(S->best_dist) + 1.0;
+  const double dl = n->left ? BoxDistance(S, n->left) : missing;
+  const double dr = n->right ? BoxDistance(S, n->right) : missing;
+  AF_TREE_BASE *first = n->left, *second = n->right;
+  double d1 = dl, d2 = dr;
+  if (dr < dl) {
+    first = n->right, second = n->left;
+    d1 = dr, d2 = dl;
+  }
+  int result = 0;
+  if (first && (!S->have_best || d1 < S->best_dist)) result = AF_TreeClosestPoint(S, first);
+  if (second && (!S->have_best || d2 < S->best_dist)) result = AF_TreeClosestPoint(S, second);
+  return result;
+}
+
+/* Newton polish of a found parameter on the curve itself. */
+static void PolishOnCurve(const AF_NURB *pNurb, const double *P, double t0, double t1,
+                          double *t) {
+  int hint = 0;
+  AF_PolishClosestParameter(pNurb->dim, P, t0, t1, t,
+                            [&](double u, double *C, double *D1, double *D2) {
+                              const int s = AF_EvNurb2Der(pNurb, hint, u, 1, C, D1, D2);
+                              if (s < 0) return -1;
+                              hint = s;
+                              return 0;
+                            });
+}
+
+/* Worker of AF_EvNurbClosestPoint. */
+static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double t1,
+                               const double *pPoint, double *t) {
+  AF_CHECK(!(!pCurve || t0 > t1 || !pPoint || !t || method < 0 || method > 2));
+  AF_NURB_TREE *tree =
+      method == 2 ? const_cast<AF_NURB_TREE *>(static_cast<const AF_NURB_TREE *>(pCurve)) : nullptr;
+  const AF_NURB *pNurb = tree ? tree->pNurb : static_cast<const AF_NURB *>(pCurve);
+  const int order = pNurb->order, cv_count = pNurb->cv_count;
+  const double *knot = pNurb->knot;
+  const double d0 = knot[order - 2], d1 = knot[cv_count - 1];
+  if (t0 < d0) t0 = d0;
+  if (t1 > d1) t1 = d1;
+  AF_CHECK(!(t0 > t1));
+
+  if (method != 0) {
+    *t = 0.5 * (t0 + t1);
+    if (t0 == t1) return 0;
+    AF_NURB_TREE *own = nullptr;
+    if (method == 1) {
+      const int rc = AF_CreateNurbTree(pNurb, &own);
+      if (rc) return rc;
+      tree = own;
+    }
+    AF_CLOSEST_SEARCH search;
+    memset(&search, 0, sizeof search);
+    search.t0 = t0;
+    search.t1 = t1;
+    search.best_t = t0;
+    search.dim = pNurb->dim;
+    search.is_rat = pNurb->is_rat;
+    search.order = order;
+    search.pNurb = pNurb;
+    search.P = pPoint;
+    double S[3];
+    search.best_dist =
+        AF_EvNurbPoint(pNurb, 0, t0, S) >= 0 ? AF_Distance(pNurb->dim, pPoint, S) : HUGE_VAL;
+    const int rc = AF_TreeClosestPoint(&search, &tree->node.base);
+    *t = search.best_t;
+    AF_FreeNurbTree(&own);
+    if (search.out_of_memory) return AF_OUT_OF_MEMORY;
+    PolishOnCurve(pNurb, pPoint, t0, t1, t);
+    return rc;
+  }
+
+  /* Local search: solve the span of the start value and walk to the next
+   * span only while the minimum sits exactly at the span end that leads
+   * there, in one direction. */
+  double tt = *t < t0 ? t0 : (*t > t1 ? t1 : *t);
+  *t = tt;
+  if (t0 == t1) return 0;
+  const int cvdim = pNurb->dim + pNurb->is_rat;
+  AF_ScratchArray<double, 24> work((size_t)order * cvdim);
+  if (!work.ok()) {
+    AF_REPORT_NO_MEMORY(work);
+    return AF_OUT_OF_MEMORY;
+  }
+  int span = 0, dir = 0;
+  AF_GetKnotSpan(order, cv_count, knot, tt, 1, 0, &span);
+  for (;;) {
+    AF_GetKnotSpan(order, cv_count, knot, tt, dir, span, &span);
+    const double *k = knot + span;
+    const double a = k[order - 2], b = k[order - 1];
+    memcpy(work.data(), pNurb->cv + (size_t)span * cvdim, (size_t)order * cvdim * sizeof(double));
+    int rc = AF_ConvertSpanToBezier(cvdim, order, work.data(), k, a, b);
+    if (rc) return rc;
+    const double s0 = t0 > a ? (t0 - a) / (b - a) : 0.0;
+    const double s1 = t1 < b ? (t1 - a) / (b - a) : 1.0;
+    double s = (tt - a) / (b - a);
+    rc = AF_BezierClosestPointCore(0, pNurb->dim, pNurb->is_rat, order, work.data(), s0, s1,
+                                   pPoint, &s, 0);
+    if (s == 0.0 && a > t0 && dir <= 0 && a > d0) {
+      dir = -1;
+      t1 = a;
+      tt = a;
+      continue;
+    }
+    if (s == 1.0 && b < t1 && dir >= 0 && b < d1) {
+      dir = 1;
+      t0 = b;
+      tt = b;
+      continue;
+    }
+    double r = b * s + (1.0 - s) * a;
+    *t = r < t0 ? t0 : (r > t1 ? t1 : r);
+    if (rc == 0) PolishOnCurve(pNurb, pPoint, t0, t1, t);
+    return rc;
+  }
+}
+
+/* Closest point on a curve within [t0, t1], cut to its domain: method 0
+ * from the start value *t, walking across spans while the minimum lies at
+ * the span end in the walking direction; method 1 on a span tree built for
+ * the call; method 2 on the prebuilt tree pNurb.  *t gets the parameter.
+ * Returns 0; 2 the minimisation did not converge; 3 a bracket end was
+ * chosen; -1 an evaluation failed; AF_ILLEGAL_INPUT (null pointers, t0 >
+ * t1, a method outside 0..2, an interval outside the domain, or a tree of
+ * a curve above dim 3); AF_OUT_OF_MEMORY. */
+int AF_EvNurbClosestPoint(int method, const void *pNurb, double t0, double t1,
+                          const double *pPoint, double *t) {
+  return AF_NurbClosestPoint(method, pNurb, t0, t1, pPoint, t);
+}
