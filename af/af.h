@@ -1642,6 +1642,23 @@ int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
  * STL writer
  * ======================================================================== */
 /* [STL begin] */
+/* STL writer record; the caller opens and closes the file (open for
+ * writing with seeking, binary mode for binary STL). */
+typedef struct AF_STL_FILE {
+  FILE *pFile;
+  int binary;      /* 0 text, 1 binary */
+  int facet_count; /* facets written so far */
+  int has_xform;
+  AF_XFORM xform; /* stored with the record; identity when none is given */
+} AF_STL_FILE;
+
+int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
+                  AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
+                       AF_STL_FILE *pSTLFile);
+int AF_STLW_End(AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteInt32(uint32_t value, FILE *pFile);
+int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
 /* [STL end] */
 
 /* ========================================================================
