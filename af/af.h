@@ -1853,6 +1853,13 @@ int AF_IGESR_IsFaceSurfaceType(const AF_IGES_DE *pDE);
 int AF_IGESR_GetDirectionXform(double height, double base_radius, double top_radius,
                                const double *location, const double *axis,
                                AF_FRUSTRUM *pFrustrum);
+/* Conversions of arcs (100), conics (104) and lines (110) to NURBS curves
+ * in the entity's definition plane (z = the z displacement). */
+int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_110ToNurb(const double *Point0, const double *Point1, int dim, AF_NURB *pNurb);
 /* [IGESR end] */
 
 /* ========================================================================
