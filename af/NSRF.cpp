@@ -116,6 +116,35 @@ int AF_TransposeNurbSrf(AF_NURB_SRF *pNurbSrf) {
   return 0;
 }
 
+/* Extends the surface beyond one side (1 v minimum, 2 u maximum, 3 v
+ * maximum, 4 u minimum) by about distance, with the curve extension of
+ * direction u seen as one curve whose vertices are whole rows (homogeneous
+ * for a rational net); v sides go through a transpose and back.  The grow
+ * flags are passed to the curve extension.  Returns the result of
+ * AF_ExtendNurb; the transpose's failure code; AF_ILLEGAL_INPUT. */
+int AF_ExtendNurbSrf(int method, double distance, int side, int grow_cvs,
+                     int grow_knots, AF_NURB_SRF *pNurbSrf) {
+  AF_CHECK(!(method < 0 || method > 1 || distance <= 0.0 || !pNurbSrf || side < 1 || side > 4));
+  const int transposed = (side == 1 || side == 3);
+  if (transposed) {
+    const int rc = AF_TransposeNurbSrf(pNurbSrf);
+    if (rc) return rc;
+    side = side == 1 ? 4 : 2;
+  }
+  AF_NURB rows;
+  AF_InitNurb((pNurbSrf->dim + pNurbSrf->is_rat) * pNurbSrf->cv_count[1], 0, pNurbSrf->order[0],
+              pNurbSrf->cv_count[0], pNurbSrf->cv, pNurbSrf->knot[0], &rows);
+  /* Each row moves by about distance when the whole row-vertex does by
+   * distance sqrt(row length). */
+  const int rc = AF_ExtendNurb(method, distance * sqrt((double)pNurbSrf->cv_count[1]),
+                               side == 4 ? -1 : 1, grow_cvs, grow_knots, &rows);
+  pNurbSrf->cv_count[0] = rows.cv_count;
+  pNurbSrf->cv = rows.cv;
+  pNurbSrf->knot[0] = rows.knot;
+  if (transposed) AF_TransposeNurbSrf(pNurbSrf);
+  return rc;
+}
+
 /* 1 closed and clamped in that direction, 2 periodic there, 0 otherwise;
  * AF_ILLEGAL_INPUT. */
 int AF_IsNurbSrfClosed(const AF_NURB_SRF *pNurbSrf, int direction) {
