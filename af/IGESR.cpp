@@ -1818,6 +1818,211 @@ static int ReadCsgPrimitive(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
 }
 
 /* ------------------------------------------------------------------------
+ * Copious data, parametric splines and rational B-spline curves
+ * ------------------------------------------------------------------------ */
+
+/* Dimension of a curve entity: 2 for a curve in a surface's parameter
+ * space, else 3. */
+static int CurveDimension(const AF_IGES_DE *pDE) {
+  return ((pDE->status >> 8) & 0xF) == AF_IGES_USE_PARAMETRIC ? 2 : 3;
+}
+
+/* The NURB record and its arrays at the end of an extra area. */
+static AF_NURB *CarveNurb(void *extra, size_t knots, size_t cv_doubles, double **knot, double **cv) {
+  double *d = static_cast<double *>(extra);
+  *knot = d;
+  *cv = d + knots;
+  return reinterpret_cast<AF_NURB *>(d + knots + cv_doubles);
+}
+
+/* 106 copious data: point lists and polylines. */
+static int ReadEntity106(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  const int form = pDE->form;
+  const int polyline = form == 11 || form == 12 || form == 63;
+  if (!polyline && form != 1 && form != 2 && form != 3) return AF_NOT_SUPPORTED;
+  int k[2];
+  int rc = AF_IGESR_ReadInts(f, 0, 2, k);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  const int ip = k[0], n = k[1];
+  if (ip < 1 || ip > 3 || n < 1 || n >= INT_MAX || !CountFits(f, n, ip == 1 ? 2 : 3))
+    return AF_UNEXPECTED_VALUE;
+  const int dim = polyline ? CurveDimension(pDE) : 3;
+  const size_t room = (size_t)n + (form == 63 ? 1 : 0);
+  const size_t vec = (!polyline && form == 3) ? 3 * (size_t)n : 0;
+  const size_t bytes = polyline ? (room + room * dim) * sizeof(double) + sizeof(AF_NURB)
+                                : (3 * (size_t)n + vec) * sizeof(double);
+  void *extra;
+  AF_IGES_ENTITY_106 *e = static_cast<AF_IGES_ENTITY_106 *>(MallocEntity(pDE, sizeof *e, bytes, &extra));
+  if (!e) return AF_OUT_OF_MEMORY;
+  double *knot = nullptr, *pts;
+  AF_NURB *nurb = nullptr;
+  if (polyline) {
+    nurb = CarveNurb(extra, room, room * dim, &knot, &pts);
+  } else {
+    pts = static_cast<double *>(extra);
+    e->count = n;
+    e->points = pts;
+    if (vec) e->vectors = pts + 3 * (size_t)n;
+  }
+  double common_z = 0.0;
+  if (ip == 1 && (rc = NextReals(f, 1, 1, &common_z)) < 0) return Drop(pDE, rc);
+  for (int i = 0; i < n; i++) {
+    double p[6] = {0, 0, common_z, 0, 0, 0};
+    const int values = ip == 1 ? 2 : (ip == 2 ? 3 : 6);
+    if ((rc = NextReals(f, 0, values, p))) return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+    memcpy(pts + (size_t)i * dim, p, (size_t)dim * sizeof(double));
+    if (vec && ip == 3) memcpy(e->vectors + 3 * (size_t)i, p + 3, 3 * sizeof(double));
+  }
+  if (!polyline) return 0;
+  int count = n;
+  double *first = pts, *last = pts + (size_t)(count - 1) * dim;
+  if (count > 1 && AF_PointsCoincide(dim, first, last, AF_EPSILON)) {
+    memcpy(last, first, (size_t)dim * sizeof(double));
+  } else if (form == 63) {
+    memcpy(pts + (size_t)count * dim, first, (size_t)dim * sizeof(double));
+    count++;
+  }
+  for (int i = 0; i < count; i++) knot[i] = i;
+  for (int i = 1; i < count - 1; i++) {
+    if (!AF_PointsCoincide(dim, pts + (size_t)i * dim, pts + (size_t)(i - 1) * dim, AF_EPSILON)) continue;
+    memmove(pts + (size_t)i * dim, pts + (size_t)(i + 1) * dim, (size_t)(count - i - 1) * dim * sizeof(double));
+    memmove(knot + i, knot + i + 1, (size_t)(count - i - 1) * sizeof(double));
+    count--;
+  }
+  /* A polyline needs two distinct vertices to be a curve. */
+  if (count < 2) return Drop(pDE, AF_UNEXPECTED_VALUE);
+  AF_InitNurb(dim, 0, 2, count, pts, knot, nurb);
+  e->polyline = nurb;
+  if ((rc = AF_RemoveRedundantKnots(nurb)) < 0) return Drop(pDE, rc);
+  return 0;
+}
+
+/* Reads the power-form segments of a 112 into Bezier control points. */
+static int ReadSplineSegments(AF_IGESR_FILE *f, int dim, int order, int segments, const double *knot,
+                              double *cv) {
+  AF_CHECK(!(order < 2 || order > 4));
+  double B[4][4];
+  AF_PowerToBezierMatrix(order - 1, B);
+  for (int s = 0; s < segments; s++) {
+    const int at = (s + 1) * (order - 1);
+    const double h = knot[at] - knot[at - 1];
+    double c[12] = {0};
+    const int rc = NextReals(f, 1, 12, c);
+    if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+    for (int x = 0; x < dim; x++) {
+      double a[4];
+      for (int p = 0; p < 4; p++) a[p] = c[4 * x + p] * pow(h, p);
+      for (int k = 0; k < order; k++) {
+        double sum = 0.0;
+        for (int p = 0; p < order; p++) sum += B[k][p] * a[p];
+        cv[(size_t)(s * (order - 1) + k) * dim + x] = sum;
+      }
+    }
+  }
+  return 0;
+}
+
+/* 112 parametric spline curve. */
+static int ReadEntity112(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  int ctype = -1, h = -1, ndim = 0, n;
+  int rc = AF_IGESR_ReadInt(f, 1, &ctype);
+  if (!rc) rc = NextInt(f, 1, &h);
+  if (!rc) rc = NextInt(f, 1, &ndim);
+  if (!rc) rc = NextInt(f, 0, &n);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  const int order = ctype == 1 ? 2 : (ctype == 2 ? 3 : 4);
+  if (n < 1 || !CountFits(f, n, 12)) return AF_UNEXPECTED_VALUE;
+  const int dim = CurveDimension(pDE);
+  const int cv_count = (order - 1) * n + 1;
+  const size_t knots = (size_t)order + cv_count - 2, cvs = (size_t)dim * cv_count;
+  void *extra;
+  AF_IGES_ENTITY_126 *e = static_cast<AF_IGES_ENTITY_126 *>(
+      MallocEntity(pDE, sizeof *e, (knots + cvs) * sizeof(double) + sizeof(AF_NURB), &extra));
+  if (!e) return AF_OUT_OF_MEMORY;
+  double *knot, *cv;
+  AF_NURB *nurb = CarveNurb(extra, knots, cvs, &knot, &cv);
+  if ((rc = AF_IGESR_ReadBreakpoints(f, order, n, knot)) ||
+      (rc = ReadSplineSegments(f, dim, order, n, knot, cv)))
+    return Drop(pDE, rc);
+  double tp[9] = {0};
+  if (NextReals(f, 1, 9, tp) >= 0) {
+    double *end = cv + (size_t)(cv_count - 1) * dim;
+    end[0] = tp[0], end[1] = tp[4];
+    if (dim == 3) end[2] = tp[8];
+    if (ndim == 2 && dim == 3)
+      for (int i = 0; i < cv_count; i++) cv[(size_t)i * 3 + 2] = cv[2];
+  }
+  int count = cv_count;
+  double t0, t1;
+  AF_GetKnotDomain(order, count, knot, &t0, &t1);
+  if (AF_IGESR_CheckKnotVector(order, count, knot) &&
+      (rc = AF_IGESR_TrimToParamRange(t0, t1, dim, order, &count, &knot, &cv)))
+    return Drop(pDE, rc);
+  AF_InitNurb(dim, 0, order, count, cv, knot, nurb);
+  e->nurb = nurb;
+  if ((rc = AF_RemoveRedundantKnots(nurb)) < 0) return Drop(pDE, rc);
+  return 0;
+}
+
+/* 126 rational B-spline curve. */
+static int ReadEntity126(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  int km[2], prop[4] = {0, 0, 0, 0};
+  int rc = AF_IGESR_ReadInts(f, 0, 2, km);
+  if (!rc) rc = AF_IGESR_SkipParamDelimiter(f);
+  if (!rc) rc = AF_IGESR_ReadInts(f, 1, 4, prop);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  if (km[0] < 1 || km[1] < 1 || km[0] >= INT_MAX || km[1] >= INT_MAX) return AF_UNEXPECTED_VALUE;
+  const int cv_count = km[0] + 1, order = km[1] + 1;
+  if (!SaneSpline(order, cv_count) || !CountFits(f, cv_count, 4)) return AF_UNEXPECTED_VALUE;
+  const int dim = CurveDimension(pDE);
+  int is_rat = (prop[2] == 0 || prop[2] == 1) ? 1 - prop[2] : 1;
+  const size_t knots = (size_t)order + cv_count - 2, cvs = (size_t)(dim + 1) * cv_count;
+  void *extra;
+  AF_IGES_ENTITY_126 *e = static_cast<AF_IGES_ENTITY_126 *>(
+      MallocEntity(pDE, sizeof *e, (knots + cvs) * sizeof(double) + sizeof(AF_NURB), &extra));
+  if (!e) return AF_OUT_OF_MEMORY;
+  double *knot, *cv;
+  AF_NURB *nurb = CarveNurb(extra, knots, cvs, &knot, &cv);
+  if ((rc = AF_IGESR_ReadKnotsAndWeights(f, order, cv_count, knot)))
+    return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+  int all_equal = 1;
+  for (int i = 0; i < cv_count; i++) {
+    double w = 1.0;
+    if ((rc = NextReals(f, 1, 1, &w))) return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+    cv[(size_t)i * (dim + 1) + dim] = w;
+    if (w != cv[dim]) all_equal = 0;
+  }
+  if (is_rat && all_equal) is_rat = 0;
+  const int stride = dim + is_rat;
+  for (int i = 0; i < cv_count; i++) {
+    double p[3];
+    if ((rc = NextReals(f, 0, 3, p))) return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+    double *q = cv + (size_t)i * stride;
+    if (is_rat) {
+      const double w = q[dim];
+      for (int c = 0; c < dim; c++) q[c] = p[c] * w;
+    } else {
+      memcpy(q, p, (size_t)dim * sizeof(double));
+    }
+  }
+  int count = cv_count;
+  double range[2];
+  AF_GetKnotDomain(order, count, knot, range, range + 1);
+  const double t0 = range[0], t1 = range[1];
+  if ((rc = NextReals(f, 1, 2, range)) < 0) return Drop(pDE, rc);
+  if (AF_IGESR_CheckKnotVector(order, count, knot) || range[0] > t0 || range[1] < t1) {
+    rc = AF_IGESR_TrimToParamRange(range[0], range[1], stride, order, &count, &knot, &cv);
+    if (rc) return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+  }
+  AF_InitNurb(dim, is_rat, order, count, cv, knot, nurb);
+  e->nurb = nurb;
+  if ((rc = AF_RemoveRedundantKnots(nurb)) < 0) return Drop(pDE, rc);
+  if (prop[0] && !AF_IGESR_AtRecordDelimiter(f) && (rc = NextReals(f, 1, 3, nullptr)) < 0)
+    return Drop(pDE, rc);
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
  * Solids, structure and B-rep entities
  * ------------------------------------------------------------------------ */
 
@@ -2375,6 +2580,9 @@ static EntityReader ReaderOf(int type) {
     case 123: return ReadEntity116;
     case 124: return ReadEntity124;
     case 130: return ReadEntity130;
+    case 106: return ReadEntity106;
+    case 112: return ReadEntity112;
+    case 126: return ReadEntity126;
     case 108: return ReadEntity108;
     case 114: return ReadEntity114;
     case 118: return ReadEntity118;

@@ -2017,6 +2017,19 @@ int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
 int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double *StartPoint,
                       const double *EndPoint, int dim, AF_NURB *pNurb);
 int AF_IGES_110ToNurb(const double *Point0, const double *Point1, int dim, AF_NURB *pNurb);
+typedef struct AF_IGES_ENTITY_106 { /* copious data */
+  AF_XFORM xform;
+  int count;         /* points of a point list (forms 1 to 3), else 0 */
+  double *points;    /* 3 doubles each */
+  double *vectors;   /* form 3 only, 3 doubles each */
+  AF_NURB *polyline; /* forms 11, 12 and 63 only */
+} AF_IGES_ENTITY_106;
+
+/* Parametric spline curve (112) and rational B-spline curve (126). */
+typedef struct AF_IGES_ENTITY_126 {
+  AF_XFORM xform;
+  AF_NURB *nurb;
+} AF_IGES_ENTITY_126;
 /* [IGESR end] */
 
 /* ========================================================================
