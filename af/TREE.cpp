@@ -395,11 +395,19 @@ static int AF_ClampToInterval(double a, double b, double t0, double t1, double *
   return 0;
 }
 
-/* Distance from the target to a node's box. */
-static double BoxDistance(const AF_CLOSEST_SEARCH *S, const AF_TREE_BASE *node) {
-  double d = 0.0;
-  AF_PointToBoxDistances(S->dim, S->P, node->box_min, node->box_max, &d, nullptr);
-  return d;
+/* Squared distance from the target to a node's box (the nearest distance
+ * of AF_PointToBoxDistances, squared and written out for the hot path:
+ * the search compares squares). */
+static inline double BoxDistance2(const AF_CLOSEST_SEARCH *S, const AF_TREE_BASE *node) {
+  double s = 0.0;
+  for (int k = 0; k < S->dim; k++) {
+    /* Without branches: at most one of the two gaps is positive. */
+    const double below = node->box_min[k] - S->P[k], above = S->P[k] - node->box_max[k];
+    double e = below > above ? below : above;
+    e = e > 0.0 ? e : 0.0;
+    s += e * e;
+  }
+  return s;
 }
 
 /* Solves one leaf and offers its point as the best. */
@@ -417,11 +425,11 @@ static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   double s0, s1, s = 0.0;
   const int range = AF_ClampToInterval(a, b, S->t0, S->t1, &s0, &s1, &s);
   if (range < 0) return 0;
-  int result = 0;
+  int result = 0, found = 1;
   if (range == 0) {
     if (!span_leaf || S->order == 2) {
       result = AF_BezierClosestPointCore(0, S->dim, S->is_rat, S->order, leaf_cv, s0, s1, S->P,
-                                         &s, S->nesting);
+                                         &s, S->nesting, HUGE_VAL, nullptr);
     } else {
       if (!span_leaf->subtree) {
         const int rc =
@@ -432,25 +440,30 @@ static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
         }
         CopyBox(&span_leaf->subtree->base, node);
       }
+      /* The span's pieces cannot beat the best found so far from as far
+       * away as it is. */
+      const double bound = S->have_best && S->best_dist < S->bound ? S->best_dist : S->bound;
       result = AF_BezierClosestPointCore(2, S->dim, S->is_rat, S->order, span_leaf->subtree, s0,
-                                         s1, S->P, &s, S->nesting);
+                                         s1, S->P, &s, S->nesting, bound, &found);
     }
     if (result == AF_OUT_OF_MEMORY) S->out_of_memory = 1;
   }
+  if (!found) return result;
   double t = b * s + (1.0 - s) * a;
   if (t < S->t0) t = S->t0;
   if (t > S->t1) t = S->t1;
   double pt[3];
   double *out[1] = {pt};
-  int ev;
-  if (S->cv)
-    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, S->cv, 0.0, 1.0, t, 0, out);
-  else if (S->pNurb)
+  int ev = 0;
+  if (S->pNurb)
     ev = AF_EvNurbPoint(S->pNurb, span_leaf ? span_leaf->span : 0, t, pt) < 0;
+  else if (!S->is_rat && S->order <= 16)
+    AF_EvPolyBezier(S->dim, S->order, S->cv ? S->cv : leaf_cv, S->cv ? t : s, pt, nullptr);
   else
-    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, leaf_cv, 0.0, 1.0, s, 0, out);
+    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, S->cv ? S->cv : leaf_cv, 0.0, 1.0,
+                        S->cv ? t : s, 0, out);
   if (ev == 0) {
-    const double d = AF_Distance(S->dim, S->P, pt);
+    const double d = AF_PointDistance3(S->dim, S->P, pt);
     if (!S->have_best || d < S->best_dist) {
       S->have_best = 1;
       S->best_dist = d;
@@ -460,13 +473,19 @@ static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   return result;
 }
 
+/* A child at squared distance d2 is worth searching: below the best so
+ * far and below the enclosing search's bound. */
+static inline bool WorthSearching(const AF_CLOSEST_SEARCH *S, double d2) {
+  return d2 < S->bound * S->bound && (!S->have_best || d2 < S->best_dist * S->best_dist);
+}
+
 int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   if (!(node->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, node);
   if (S->have_best && !(S->best_dist > 0.0)) return 0;
   AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);
-  const double missing = 2.0 * fabs(S->best_dist) + 1.0;
-  const double dl = n->left ? BoxDistance(S, n->left) : missing;
-  const double dr = n->right ? BoxDistance(S, n->right) : missing;
+  /* A missing child counts as farther than any box. */
+  const double dl = n->left ? BoxDistance2(S, n->left) : HUGE_VAL;
+  const double dr = n->right ? BoxDistance2(S, n->right) : HUGE_VAL;
   AF_TREE_BASE *first = n->left, *second = n->right;
   double d1 = dl, d2 = dr;
   if (dr < dl) {
@@ -474,8 +493,8 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
     d1 = dr, d2 = dl;
   }
   int result = 0;
-  if (first && (!S->have_best || d1 < S->best_dist)) result = AF_TreeClosestPoint(S, first);
-  if (second && (!S->have_best || d2 < S->best_dist)) result = AF_TreeClosestPoint(S, second);
+  if (first && WorthSearching(S, d1)) result = AF_TreeClosestPoint(S, first);
+  if (second && WorthSearching(S, d2)) result = AF_TreeClosestPoint(S, second);
   return result;
 }
 
@@ -525,9 +544,8 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     search.order = order;
     search.pNurb = pNurb;
     search.P = pPoint;
-    double S[3];
-    search.best_dist =
-        AF_EvNurbPoint(pNurb, 0, t0, S) >= 0 ? AF_Distance(pNurb->dim, pPoint, S) : HUGE_VAL;
+    search.bound = HUGE_VAL;
+    search.best_dist = HUGE_VAL; /* see AF_BezierClosestPointCore */
     const int rc = AF_TreeClosestPoint(&search, &tree->node.base);
     *t = search.best_t;
     AF_FreeNurbTree(&own);
@@ -561,7 +579,7 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     const double s1 = t1 < b ? (t1 - a) / (b - a) : 1.0;
     double s = (tt - a) / (b - a);
     rc = AF_BezierClosestPointCore(0, pNurb->dim, pNurb->is_rat, order, work.data(), s0, s1,
-                                   pPoint, &s, 0);
+                                   pPoint, &s, 0, HUGE_VAL, nullptr);
     if (s == 0.0 && a > t0 && dir <= 0 && a > d0) {
       dir = -1;
       t1 = a;

@@ -18,6 +18,8 @@ struct AF_CLOSEST_SEARCH {
   const AF_NURB *pNurb; /* the curve, or null */
   const double *P;      /* the target point */
   int have_best;
+  double bound;         /* no point this far away or farther can win: the
+                         * best of an enclosing search, or HUGE_VAL */
   int nesting;          /* depth of searches started by failed refinements */
   int out_of_memory;    /* a span subtree could not be built */
 };
@@ -32,10 +34,49 @@ static const int AF_MAX_SEARCH_NESTING = 4;
 int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *search, AF_TREE_BASE *node);
 
 /* Worker of AF_EvBezierClosestPoint and of every leaf; nesting counts the
- * searches above it that failed refinements started. */
+ * searches above it that failed refinements started.  A tree search skips
+ * every box at least bound away (the best distance of the search that
+ * called it, which such boxes cannot beat); *found (optional) tells
+ * whether a point was found at all. */
 int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
                               const void *pBez, double t0, double t1,
-                              const double *P, double *t, int nesting);
+                              const double *P, double *t, int nesting,
+                              double bound, int *found);
+
+/* Point B (and D, the first derivative, unless null) at t of a
+ * non-rational Bezier piece on [0,1] by de Casteljau, for up to 3
+ * coordinates: the hot path of the closest-point refinement. */
+static inline void AF_EvPolyBezier(int dim, int order, const double *cv, double t, double *B,
+                                   double *D) {
+  const int n = order * dim;
+  if ((t == 0.0 || t == 1.0) && !D) {
+    /* The end points are cvs. */
+    const double *e = t == 0.0 ? cv : cv + n - dim;
+    for (int k = 0; k < dim; k++) B[k] = e[k];
+    return;
+  }
+  double q[3 * 16];
+  const double s = 1.0 - t;
+  for (int i = 0; i < n; i++) q[i] = cv[i];
+  for (int m = order - 1; m >= 2; m--)
+    for (int i = 0; i < m * dim; i++) q[i] = s * q[i] + t * q[i + dim];
+  for (int k = 0; k < dim; k++) {
+    if (order == 1) {
+      B[k] = q[k];
+      if (D) D[k] = 0.0;
+      continue;
+    }
+    B[k] = s * q[k] + t * q[k + dim];
+    if (D) D[k] = (order - 1) * (q[k + dim] - q[k]);
+  }
+}
+
+/* Distance of two points of up to 3 coordinates. */
+static inline double AF_PointDistance3(int dim, const double *A, const double *B) {
+  double s = 0.0;
+  for (int k = 0; k < dim; k++) s += (A[k] - B[k]) * (A[k] - B[k]);
+  return sqrt(s);
+}
 
 /* Newton steps on the squared distance from the parameter a search found.
  * The refinement's parameter tolerance gives the distance to full
