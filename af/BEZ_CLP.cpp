@@ -109,26 +109,34 @@ struct PieceDistance {
     double t, f, df;
     int rc;
   } memo[4];
-  int memo_count, memo_next;
+  int memo_next;
 };
 }  // namespace
 
+/* The four slots start with a NaN parameter, which equals nothing, so
+ * that every slot is compared: no loop bound to mispredict. */
+static inline void MemoClear(PieceDistance *c) {
+  for (int i = 0; i < 4; i++) c->memo[i].t = NAN;
+  c->memo_next = 0;
+}
+
 static inline bool MemoFind(const PieceDistance *c, double t, double *f, double *df, int *rc) {
-  for (int i = 0; i < c->memo_count; i++)
-    if (c->memo[i].t == t) {
-      *f = c->memo[i].f;
-      *df = c->memo[i].df;
-      *rc = c->memo[i].rc;
-      return true;
-    }
-  return false;
+  const int hit = c->memo[0].t == t   ? 0
+                  : c->memo[1].t == t ? 1
+                  : c->memo[2].t == t ? 2
+                  : c->memo[3].t == t ? 3
+                                      : -1;
+  if (hit < 0) return false;
+  *f = c->memo[hit].f;
+  *df = c->memo[hit].df;
+  *rc = c->memo[hit].rc;
+  return true;
 }
 
 static inline int MemoStore(PieceDistance *c, double t, double f, double df) {
   const int rc = f <= c->tol2 ? 1 : 0;
   c->memo[c->memo_next] = {t, f, df, rc};
   c->memo_next = (c->memo_next + 1) & 3;
-  if (c->memo_count < 4) c->memo_count++;
   return rc;
 }
 
@@ -239,7 +247,7 @@ static int AF_BezierClosestPointBrent(int dim, int is_rat, int order,
   if (t1 - t0 <= ttol) return 0;
   PieceDistance ctx;
   ctx.dim = dim, ctx.is_rat = is_rat, ctx.order = order, ctx.cv = cv, ctx.tol2 = tol * tol;
-  ctx.memo_count = ctx.memo_next = 0;
+  MemoClear(&ctx);
   const AF_DBRENT_FUNC func = DistanceFuncFor(dim, is_rat, order);
   double f0, d0, f1, d1, f, df;
   const int r0 = func(&ctx, t0, &f0, &d0);
@@ -399,12 +407,21 @@ int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
       AF_REPORT_NO_MEMORY(moved);
       return AF_OUT_OF_MEMORY;
     }
-    for (int i = 0; i < order; i++) {
-      const double *c = cv + (size_t)i * cvdim;
-      double *m = moved.data() + (size_t)i * cvdim;
-      const double w = is_rat ? c[dim] : 1.0;
-      for (int d = 0; d < dim; d++) m[d] = c[d] - P[d] * w;
-      if (is_rat) m[dim] = w;
+    double *m = moved.data();
+    if (!is_rat && dim == 3) {
+      for (int i = 0; i < 3 * order; i += 3) {
+        m[i] = cv[i] - P[0];
+        m[i + 1] = cv[i + 1] - P[1];
+        m[i + 2] = cv[i + 2] - P[2];
+      }
+    } else {
+      for (int i = 0; i < order; i++) {
+        const double *c = cv + (size_t)i * cvdim;
+        double *mi = m + (size_t)i * cvdim;
+        const double w = is_rat ? c[dim] : 1.0;
+        for (int d = 0; d < dim; d++) mi[d] = c[d] - P[d] * w;
+        if (is_rat) mi[dim] = w;
+      }
     }
     const int rc = AF_BezierClosestPointBrent(dim, is_rat, order, moved.data(), t0, t1, 0.0,
                                               kPieceParameterTolerance, t);

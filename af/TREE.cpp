@@ -3,6 +3,7 @@
  * pruned closest-point search over them, nearest box first.  The
  * refinement on each piece is in BEZ_CLP.cpp. */
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -401,10 +402,10 @@ static int AF_ClampToInterval(double a, double b, double t0, double t1, double *
 static inline double BoxDistance2(const AF_CLOSEST_SEARCH *S, const AF_TREE_BASE *node) {
   double s = 0.0;
   for (int k = 0; k < S->dim; k++) {
-    /* Without branches: at most one of the two gaps is positive. */
+    /* At most one of the two gaps is positive, and (x + |x|)/2 is exactly
+     * max(x, 0): no branch for the processor to mispredict. */
     const double below = node->box_min[k] - S->P[k], above = S->P[k] - node->box_max[k];
-    double e = below > above ? below : above;
-    e = e > 0.0 ? e : 0.0;
+    const double e = 0.5 * (below + fabs(below)) + 0.5 * (above + fabs(above));
     s += e * e;
   }
   return s;
@@ -454,32 +455,43 @@ static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   if (t > S->t1) t = S->t1;
   double pt[3];
   double *out[1] = {pt};
+  /* The point: on the whole piece at t when the search holds it, else on
+   * the leaf's own Bezier form at s (for a span leaf the same point as the
+   * curve's at t, without a knot search). */
+  const double *piece = S->cv ? S->cv : leaf_cv;
+  const double u = S->cv ? t : s;
   int ev = 0;
-  if (S->pNurb)
-    ev = AF_EvNurbPoint(S->pNurb, span_leaf ? span_leaf->span : 0, t, pt) < 0;
-  else if (!S->is_rat && S->order <= 16)
-    AF_EvPolyBezier(S->dim, S->order, S->cv ? S->cv : leaf_cv, S->cv ? t : s, pt, nullptr);
+  if (!S->is_rat && S->order <= 16)
+    AF_EvPolyBezier(S->dim, S->order, piece, u, pt, nullptr);
   else
-    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, S->cv ? S->cv : leaf_cv, 0.0, 1.0,
-                        S->cv ? t : s, 0, out);
+    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, piece, 0.0, 1.0, u, 0, out);
   if (ev == 0) {
     const double d = AF_PointDistance3(S->dim, S->P, pt);
     if (!S->have_best || d < S->best_dist) {
       S->have_best = 1;
       S->best_dist = d;
       S->best_t = t;
+      if (span_leaf) S->best_span = span_leaf->span;
     }
   }
   return result;
 }
 
-/* A child at squared distance d2 is worth searching: below the best so
- * far and below the enclosing search's bound. */
-static inline bool WorthSearching(const AF_CLOSEST_SEARCH *S, double d2) {
-  return d2 < S->bound * S->bound && (!S->have_best || d2 < S->best_dist * S->best_dist);
+/* Squared distance below which a box is worth searching: below the best
+ * so far and below the enclosing search's bound. */
+static inline double SearchLimit2(const AF_CLOSEST_SEARCH *S) {
+  const double bound2 = S->bound * S->bound;
+  const double best2 = S->have_best ? S->best_dist * S->best_dist : HUGE_VAL;
+  return best2 < bound2 ? best2 : bound2;
 }
 
-int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
+static inline bool WorthSearching(const AF_CLOSEST_SEARCH *S, double d2) {
+  return d2 < SearchLimit2(S);
+}
+
+/* Depth-first search, nearer child first (the left one on a tie): the
+ * fallback of the best-first search when its frontier is full. */
+static int DepthFirstClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   if (!(node->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, node);
   if (S->have_best && !(S->best_dist > 0.0)) return 0;
   AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);
@@ -493,15 +505,89 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
     d1 = dr, d2 = dl;
   }
   int result = 0;
-  if (first && WorthSearching(S, d1)) result = AF_TreeClosestPoint(S, first);
-  if (second && WorthSearching(S, d2)) result = AF_TreeClosestPoint(S, second);
+  if (first && WorthSearching(S, d1)) result = DepthFirstClosestPoint(S, first);
+  if (second && WorthSearching(S, d2)) result = DepthFirstClosestPoint(S, second);
+  return result;
+}
+
+/* Nodes the best-first frontier holds before it falls back to depth
+ * first; searches of trees of thousands of spans hold a few dozen. */
+static const int kFrontierCapacity = 64;
+static const int kFrontierScan = 4; /* a frontier this small is scanned whole */
+
+/* Best-first search: the nearest box of the whole frontier is taken next,
+ * so that pieces are solved in order of their box distance and the search
+ * ends as soon as the nearest box left is no nearer than the best point.
+ * Taking boxes in that order solves no piece that a tighter best would
+ * have pruned, which a depth-first walk does while its best is loose.  Of
+ * equally near boxes the one that came first goes first (left children
+ * come before right ones). */
+/* A non-negative double as an integer of the same order: squared
+ * distances compare as integers, which selects without branches. */
+static inline uint64_t DistanceKey(double d2) {
+  uint64_t k;
+  memcpy(&k, &d2, sizeof k);
+  return k;
+}
+
+int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
+  if (!(root->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, root);
+  /* The frontier stays small: arrays in arrival order whose nearest entry
+   * a scan finds beat a heap, whose comparisons the processor mispredicts.
+   * Slots past the end hold an infinite distance so that a small frontier
+   * is scanned over a fixed width; the scan keeps the first of equal
+   * distances. */
+  const uint64_t kEmpty = DistanceKey(HUGE_VAL);
+  uint64_t key[kFrontierCapacity + kFrontierScan];
+  AF_TREE_BASE *nodes[kFrontierCapacity];
+  for (int i = 0; i < kFrontierScan; i++) key[i] = kEmpty;
+  int result = 0;
+  int count = 0;
+  key[count] = DistanceKey(0.0);
+  nodes[count++] = root;
+  for (;;) {
+    const int width = count <= kFrontierScan ? kFrontierScan : count;
+    int m = 0;
+    uint64_t near = key[0];
+    for (int i = 1; i < width; i++) {
+      const bool nearer = key[i] < near;
+      near = nearer ? key[i] : near;
+      m = nearer ? i : m;
+    }
+    const double limit2 = SearchLimit2(S);
+    if (!(near < DistanceKey(limit2))) break; /* none left, or all as far */
+    if (S->have_best && !(S->best_dist > 0.0)) break;
+    AF_TREE_BASE *node = nodes[m];
+    count--;
+    for (int i = m; i < count; i++) {
+      key[i] = key[i + 1];
+      nodes[i] = nodes[i + 1];
+    }
+    key[count] = kEmpty;
+    if (!(node->kind & AF_TREE_INTERIOR)) {
+      result = LeafClosestPoint(S, node);
+      continue;
+    }
+    AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);
+    for (int side = 0; side < 2; side++) {
+      AF_TREE_BASE *child = side ? n->right : n->left;
+      if (!child) continue;
+      const double d2 = BoxDistance2(S, child);
+      if (!(d2 < limit2)) continue;
+      if (count == kFrontierCapacity) {
+        result = DepthFirstClosestPoint(S, child);
+      } else {
+        key[count] = DistanceKey(d2);
+        nodes[count++] = child;
+      }
+    }
+  }
   return result;
 }
 
 /* Newton polish of a found parameter on the curve itself. */
 static void PolishOnCurve(const AF_NURB *pNurb, const double *P, double t0, double t1,
-                          double *t) {
-  int hint = 0;
+                          double *t, int hint) {
   AF_PolishClosestParameter(pNurb->dim, P, t0, t1, t,
                             [&](double u, double *C, double *D1, double *D2) {
                               const int s = AF_EvNurb2Der(pNurb, hint, u, 1, C, D1, D2);
@@ -550,7 +636,7 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     *t = search.best_t;
     AF_FreeNurbTree(&own);
     if (search.out_of_memory) return AF_OUT_OF_MEMORY;
-    PolishOnCurve(pNurb, pPoint, t0, t1, t);
+    PolishOnCurve(pNurb, pPoint, t0, t1, t, search.best_span);
     return rc;
   }
 
@@ -594,7 +680,7 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     }
     double r = b * s + (1.0 - s) * a;
     *t = r < t0 ? t0 : (r > t1 ? t1 : r);
-    if (rc == 0) PolishOnCurve(pNurb, pPoint, t0, t1, t);
+    if (rc == 0) PolishOnCurve(pNurb, pPoint, t0, t1, t, span);
     return rc;
   }
 }

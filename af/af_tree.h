@@ -18,6 +18,7 @@ struct AF_CLOSEST_SEARCH {
   const AF_NURB *pNurb; /* the curve, or null */
   const double *P;      /* the target point */
   int have_best;
+  int best_span;        /* the span of the best point (a span tree's) */
   double bound;         /* no point this far away or farther can win: the
                          * best of an enclosing search, or HUGE_VAL */
   int nesting;          /* depth of searches started by failed refinements */
