@@ -530,19 +530,31 @@ static inline uint64_t DistanceKey(double d2) {
   return k;
 }
 
+/* Removes entry i of the frontier by moving the last one into its place. */
+static inline void FrontierRemove(uint64_t *key, AF_TREE_BASE **nodes, int *count, int i,
+                                  uint64_t empty) {
+  const int last = --*count;
+  key[i] = key[last];
+  nodes[i] = nodes[last];
+  key[last] = empty;
+}
+
 int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
   if (!(root->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, root);
-  /* The frontier stays small: arrays in arrival order whose nearest entry
-   * a scan finds beat a heap, whose comparisons the processor mispredicts.
-   * Slots past the end hold an infinite distance so that a small frontier
-   * is scanned over a fixed width; the scan keeps the first of equal
-   * distances. */
+  /* A Bezier tree (16 leaves by default) is too small for the frontier to
+   * pay: it is searched depth first, within the bound of the span search
+   * that called it. */
+  if (!S->pNurb) return DepthFirstClosestPoint(S, root);
+  /* The frontier stays small: an array whose nearest entry a scan finds
+   * beats a heap, whose comparisons the processor mispredicts.  A taken
+   * entry is replaced by the last one, and slots past the end hold an
+   * infinite distance so that a small frontier is scanned over a fixed
+   * width. */
   const uint64_t kEmpty = DistanceKey(HUGE_VAL);
   uint64_t key[kFrontierCapacity + kFrontierScan];
   AF_TREE_BASE *nodes[kFrontierCapacity];
   for (int i = 0; i < kFrontierScan; i++) key[i] = kEmpty;
-  int result = 0;
-  int count = 0;
+  int count = 0, result = 0;
   key[count] = DistanceKey(0.0);
   nodes[count++] = root;
   for (;;) {
@@ -558,14 +570,13 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
     if (!(near < DistanceKey(limit2))) break; /* none left, or all as far */
     if (S->have_best && !(S->best_dist > 0.0)) break;
     AF_TREE_BASE *node = nodes[m];
-    count--;
-    for (int i = m; i < count; i++) {
-      key[i] = key[i + 1];
-      nodes[i] = nodes[i + 1];
-    }
-    key[count] = kEmpty;
+    FrontierRemove(key, nodes, &count, m, kEmpty);
     if (!(node->kind & AF_TREE_INTERIOR)) {
       result = LeafClosestPoint(S, node);
+      /* Boxes pushed while the best was looser can go now. */
+      const uint64_t cut = DistanceKey(SearchLimit2(S));
+      for (int i = count - 1; i >= 0; i--)
+        if (!(key[i] < cut)) FrontierRemove(key, nodes, &count, i, kEmpty);
       continue;
     }
     AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);

@@ -29,9 +29,10 @@ struct AF_CLOSEST_SEARCH {
  * refinement that fails this deep returns its own result instead. */
 static const int AF_MAX_SEARCH_NESTING = 4;
 
-/* Recursive search from node: nearest box first, pruned by the best
- * distance.  Returns the result of the last piece solved on the last path
- * searched (0 when none). */
+/* Search from node, pruned by the best distance: a span tree best first
+ * (the nearest box of the frontier next), a Bezier tree depth first
+ * (nearer child first, the left one on a tie).  Returns the result of the
+ * last piece solved (0 when none). */
 int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *search, AF_TREE_BASE *node);
 
 /* Worker of AF_EvBezierClosestPoint and of every leaf; nesting counts the
@@ -103,6 +104,12 @@ static inline void AF_PolishClosestParameter(int dim, const double *P, double t0
       h += D1[k] * D1[k] + (C[k] - P[k]) * D2[k];
     }
     if (!(h > 0.0)) return;
+    /* The step would move the point by about |D1| g / h, bringing it
+     * nearer by about the square of that over twice the distance: below
+     * the rounding of the distance the step is not worth its evaluation. */
+    double speed2 = 0.0;
+    for (int k = 0; k < dim; k++) speed2 += D1[k] * D1[k];
+    if (speed2 * (g / h) * (g / h) <= 2.0 * AF_EPSILON * d2) return;
     double next = *t - g / h;
     next = next < t0 ? t0 : (next > t1 ? t1 : next);
     if (next == *t) return;
