@@ -19,6 +19,9 @@ static const double kTwoSpanSweep = 3.14159274721655;
 
 static const double kTwoPi = 6.283185307179586;
 
+/* A centre solve whose pivot ratio is at most this is ill-conditioned. */
+static const double kIllConditionedPivotRatio = 0.0001;
+
 /* Allocates the arrays of a rational quadratic record that are missing:
  * knot_count knots and cv_count cvs of dim + 1 doubles.  Returns 0, or
  * AF_OUT_OF_MEMORY (reported) with the record as it was. */
@@ -201,6 +204,26 @@ double AF_ArcSweepAngle(int dim, const double *A, const double *B,
   if (d < 1.0 && d * 1.7976931348623157e308 <= h) return kTwoPi;
   if (d > 1.0 && h <= d * 2.2250738585072014e-308) return 0.0;
   return 4.0 * atan(h / d);
+}
+
+/* Centre of the 2D circle through three points: the intersection of the
+ * perpendicular bisectors of P0-P1 and P1-P2.  Returns 0; 1 when the three
+ * distances from the centre differ by more than AF_SQRT_EPSILON relative;
+ * 2 when the solve was ill-conditioned; -1 for collinear points (Center as
+ * the solver left it). */
+int AF_CircleCenter2dFrom3Points(const double *P0, const double *P1,
+                                  const double *P2, double *Center) {
+  const double a0 = P0[0] - P1[0], a1 = P0[1] - P1[1];
+  const double c0 = P1[0] - P2[0], c1 = P1[1] - P2[1];
+  const double b0 = 0.5 * (a0 * (P0[0] + P1[0]) + a1 * (P0[1] + P1[1]));
+  const double b1 = 0.5 * (c0 * (P1[0] + P2[0]) + c1 * (P1[1] + P2[1]));
+  double pivot_ratio = 0.0;
+  if (AF_Solve2x2(a0, a1, c0, c1, b0, b1, &Center[0], &Center[1], &pivot_ratio) != 0) return -1;
+  const double r0 = AF_Distance(2, Center, P0), r1 = AF_Distance(2, Center, P1),
+               r2 = AF_Distance(2, Center, P2);
+  const double rmax = fmax(r0, fmax(r1, r2)), rmin = fmin(r0, fmin(r1, r2));
+  if (rmax - rmin > rmax * AF_SQRT_EPSILON) return 1;
+  return pivot_ratio > kIllConditionedPivotRatio ? 0 : 2;
 }
 
 /* 2D centre of the arc on the chord P0-P1 whose distance from the chord is

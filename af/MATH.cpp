@@ -553,3 +553,29 @@ int AF_ProjectPointToPlane(const double plane[4], const double *P,
 
 double AF_DegreesToRadians(double angle) { return angle * 0.017453292519943295; }
 double AF_GradiansToRadians(double angle) { return angle * 0.015707963267948967; }
+
+/* Normal curvature vector Kn = (K . N) N of a surface in the tangent
+ * direction T, with K the curvature of the surface curve whose velocity is
+ * T = du Su + dv Sv (least squares) and whose second derivative is
+ * du^2 Suu + 2 du dv Suv + dv^2 Svv; the tangential second-order terms do
+ * not reach the normal component.  All vectors 3D, N unit.  Returns the
+ * result of AF_EvCurvature, or the negative code of the tangent
+ * decomposition (Kn cleared). */
+int AF_EvSrfNormalCurvature(const double *Su, const double *Sv,
+                            const double *Suu, const double *Suv,
+                            const double *Svv, const double *N,
+                            const double *T, double *Kn) {
+  double du, dv, residual, pivot_ratio;
+  const int rc = AF_SolveVectorCombination(Su, Sv, T[0], T[1], T[2], &du, &dv, &residual,
+                                           &pivot_ratio);
+  if (rc < 0) {
+    Kn[0] = Kn[1] = Kn[2] = 0.0;
+    return rc;
+  }
+  double D2[3], unit[3], K[3];
+  for (int i = 0; i < 3; i++) D2[i] = du * du * Suu[i] + 2.0 * du * dv * Suv[i] + dv * dv * Svv[i];
+  const int result = AF_EvCurvature(3, T, D2, unit, K);
+  const double k = AF_DotProduct(3, K, N);
+  for (int i = 0; i < 3; i++) Kn[i] = k * N[i];
+  return result;
+}

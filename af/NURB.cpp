@@ -99,3 +99,25 @@ void AF_FreeNurbArray(int count, AF_NURB ***papNurb) {
   free(a);
   *papNurb = nullptr;
 }
+
+/* Copies every field but the array pointers, which the destination keeps,
+ * then the net and both knot vectors (null destination arrays are
+ * allocated, others reused and must be large enough).  Returns 0, or
+ * AF_OUT_OF_MEMORY (no report) when an allocation fails. */
+int AF_CopyNurbSrf(const AF_NURB_SRF *source, AF_NURB_SRF *destination) {
+  double *knot0 = destination->knot[0], *knot1 = destination->knot[1], *cv = destination->cv;
+  *destination = *source;
+  destination->knot[0] = knot0;
+  destination->knot[1] = knot1;
+  destination->cv = cv;
+  size_t cv_size = 0;
+  if (source->cv_count[0] > 0 && source->cv_count[1] > 0 && source->dim + source->is_rat > 0)
+    cv_size = (size_t)(source->dim + source->is_rat) * (size_t)source->cv_count[0] *
+              (size_t)source->cv_count[1];
+  int rc = CopyDoubles(source->cv, cv_size, &destination->cv);
+  for (int d = 0; d < 2 && !rc; d++) {
+    const int n = source->order[d] + source->cv_count[d] - 2;
+    rc = CopyDoubles(source->knot[d], n > 0 ? (size_t)n : 0, &destination->knot[d]);
+  }
+  return rc;
+}

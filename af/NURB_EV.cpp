@@ -609,3 +609,296 @@ int AF_EvNurbUnitTangent(const AF_NURB *pNurb, int hint, double t, int side,
   for (int d = 0; d < dim; d++) T[d] = vec[d] / l2;
   return s;
 }
+
+/* ------------------------------------------------------------------------
+ * Surfaces.  The net is u-major: control point (i, j) starts at element
+ * (i cv_count[1] + j)(dim + is_rat).  Partials come in the order S, Su, Sv,
+ * Suu, Suv, Svv, ...; partial (a, b) of total order d = a + b has index
+ * d (d + 1) / 2 + b.
+ * ------------------------------------------------------------------------ */
+
+static inline int PartialIndex(int a, int b) {
+  const int d = a + b;
+  return d * (d + 1) / 2 + b;
+}
+
+/* Quotient rule on homogeneous surface partials of any total order: with
+ * everything first divided by the weight w of S, each partial loses the
+ * Leibniz terms C(a,i) C(b,j) w_ij S_(a-i)(b-j) of the lower partials, which
+ * are already Euclidean when the partials are taken by rising total order.
+ * Returns 0, or -1 when the weight of S is zero (nothing changed). */
+int AF_EvSrfQuotientRule(int dim, int der_count, double *v) {
+  const int cvdim = dim + 1;
+  const double w = v[dim];
+  if (w == 0.0) return -1;
+  const int count = (der_count + 1) * (der_count + 2) / 2;
+  const double r = 1.0 / w;
+  for (int i = 0; i < count * cvdim; i++) v[i] *= r;
+  for (int d = 1; d <= der_count; d++) {
+    for (int a = d; a >= 0; a--) {
+      const int b = d - a;
+      double *out = v + (size_t)PartialIndex(a, b) * cvdim;
+      for (int i = 0; i <= a; i++) {
+        const double ci = AF_Binomial(i, a - i);
+        for (int j = 0; j <= b; j++) {
+          if (i == 0 && j == 0) continue;
+          const double c = ci * AF_Binomial(j, b - j) * v[(size_t)PartialIndex(i, j) * cvdim + dim];
+          if (c == 0.0) continue;
+          const double *lower = v + (size_t)PartialIndex(a - i, b - j) * cvdim;
+          for (int k = 0; k < dim; k++) out[k] -= c * lower[k];
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+/* Basis values and derivatives 0..nd of one span in rows of order values;
+ * N has room for order * order doubles.  An empty span gives zeros.
+ * Returns 0 or AF_OUT_OF_MEMORY (orders beyond the stack bound only). */
+static int SpanBasisRows(int order, const double *knot, double t, int nd, double *N) {
+  if (knot[order - 2] == knot[order - 1]) {
+    memset(N, 0, (size_t)(nd + 1) * order * sizeof(double));
+    return 0;
+  }
+  if (order <= kStackOrder) {
+    SpanBasisDer(order, knot, t, nd, N);
+    return 0;
+  }
+  int rc = AF_EvNurbBasis(order, knot, t, N);
+  if (!rc && nd > 0) rc = AF_EvNurbBasisDer(order, knot, nd, N);
+  return rc;
+}
+
+/* Point and first partials (der_count 0 or 1) of a 3D surface with both
+ * orders fixed at compile time; CVD is 3 (polynomial) or 4 (rational).
+ * Each of the order-u rows is first summed along v, then the rows along u,
+ * so a bicubic point with both partials costs about 130 multiply-adds. */
+template <int OU, int OV, int CVD>
+static int FastSrfDer(const AF_NURB_SRF *pSrf, int su, int sv, double u, double v,
+                      int der_count, double **P) {
+  const double *ku = pSrf->knot[0] + su, *kv = pSrf->knot[1] + sv;
+  /* First derivatives are always formed: they cost a few products and keep
+   * every basis row defined. */
+  const int nd = 1;
+  double Nu[2 * OU], Nv[2 * OV];
+  if (ku[OU - 2] == ku[OU - 1])
+    for (int i = 0; i < 2 * OU; i++) Nu[i] = 0.0;
+  else
+    FusedBasisDer<OU, false>(OU, ku, u, nd, Nu);
+  if (kv[OV - 2] == kv[OV - 1])
+    for (int i = 0; i < 2 * OV; i++) Nv[i] = 0.0;
+  else
+    FusedBasisDer<OV, false>(OV, kv, v, nd, Nv);
+  const size_t row = (size_t)pSrf->cv_count[1] * CVD;
+  const double *base = pSrf->cv + (size_t)su * row + (size_t)sv * CVD;
+  double H[3][CVD];
+  for (int k = 0; k < CVD; k++) H[0][k] = H[1][k] = H[2][k] = 0.0;
+#pragma GCC unroll 8
+  for (int i = 0; i < OU; i++) {
+    const double *c = base + (size_t)i * row;
+    double r0[CVD], r1[CVD];
+#pragma GCC unroll 4
+    for (int k = 0; k < CVD; k++) {
+      r0[k] = Nv[0] * c[k];
+      r1[k] = Nv[OV] * c[k];
+    }
+#pragma GCC unroll 8
+    for (int j = 1; j < OV; j++)
+#pragma GCC unroll 4
+      for (int k = 0; k < CVD; k++) {
+        r0[k] += Nv[j] * c[j * CVD + k];
+        r1[k] += Nv[OV + j] * c[j * CVD + k];
+      }
+#pragma GCC unroll 4
+    for (int k = 0; k < CVD; k++) {
+      H[0][k] += Nu[i] * r0[k];
+      H[1][k] += Nu[OU + i] * r0[k];
+      H[2][k] += Nu[i] * r1[k];
+    }
+  }
+  const int count = der_count > 0 ? 3 : 1;
+  if (CVD == 4) {
+    const double w = H[0][3];
+    if (w == 0.0) {
+      for (int p = 0; p < count; p++)
+        if (P[p]) memcpy(P[p], H[p], 3 * sizeof(double));
+      return -1;
+    }
+    const double r = 1.0 / w;
+    for (int k = 0; k < 3; k++) H[0][k] *= r;
+    if (count > 1) {
+      const double wu = H[1][3], wv = H[2][3];
+      for (int k = 0; k < 3; k++) {
+        H[1][k] = (H[1][k] - wu * H[0][k]) * r;
+        H[2][k] = (H[2][k] - wv * H[0][k]) * r;
+      }
+    }
+  }
+  for (int p = 0; p < count; p++)
+    if (P[p]) {
+      P[p][0] = H[p][0];
+      P[p][1] = H[p][1];
+      P[p][2] = H[p][2];
+    }
+  return 0;
+}
+
+typedef int (*SRF_DER_FUNC)(const AF_NURB_SRF *, int, int, double, double, int, double **);
+
+#define AF_SRF_PAIR(OU, OV) {FastSrfDer<OU, OV, 3>, FastSrfDer<OU, OV, 4>}
+#define AF_SRF_ROW(OU)                                                          \
+  {AF_SRF_PAIR(OU, 2), AF_SRF_PAIR(OU, 3), AF_SRF_PAIR(OU, 4), AF_SRF_PAIR(OU, 5), \
+   AF_SRF_PAIR(OU, 6)}
+/* Fast evaluators of 3D surfaces by [order u - 2][order v - 2][is_rat]. */
+static const SRF_DER_FUNC kFastSrfDer[5][5][2] = {AF_SRF_ROW(2), AF_SRF_ROW(3), AF_SRF_ROW(4),
+                                                  AF_SRF_ROW(5), AF_SRF_ROW(6)};
+#undef AF_SRF_ROW
+#undef AF_SRF_PAIR
+
+/* Point and partials of total order 0..der_count on the span pair
+ * (span_u, span_v); P holds (der_count+1)(der_count+2)/2 output pointers,
+ * each null or room for dim doubles.  Partials above the degree of a
+ * direction are zero.  Trusts its record.  Returns 0; -1 for a zero weight
+ * (outputs then homogeneous); AF_OUT_OF_MEMORY only for orders above 17 or
+ * huge dimensions whose scratch the heap refused. */
+int AF_EvNurbSrfDer(const AF_NURB_SRF *pSrf, int span_u, int span_v, double u,
+                    double v, int der_count, double **P) {
+  const int ou = pSrf->order[0], ov = pSrf->order[1], dim = pSrf->dim, is_rat = pSrf->is_rat;
+  if (der_count <= 1 && dim == 3 && ou >= 2 && ou <= 6 && ov >= 2 && ov <= 6)
+    return kFastSrfDer[ou - 2][ov - 2][is_rat ? 1 : 0](pSrf, span_u, span_v, u, v, der_count, P);
+  if (der_count < 0) der_count = 0;
+  const int cvdim = dim + is_rat;
+  const int ndu = der_count < ou - 1 ? der_count : ou - 1;
+  const int ndv = der_count < ov - 1 ? der_count : ov - 1;
+  const int count = (der_count + 1) * (der_count + 2) / 2;
+  AF_ScratchArray<double, kStackOrder * kStackOrder> Nu_buf((size_t)ou * ou), Nv_buf((size_t)ov * ov);
+  AF_ScratchArray<double, 512> R_buf((size_t)(ndv + 1) * ou * cvdim);
+  AF_ScratchArray<double, 128> H_buf((size_t)count * cvdim);
+  if (!Nu_buf.ok() || !Nv_buf.ok() || !R_buf.ok() || !H_buf.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_EvNurbSrfDer: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *Nu = Nu_buf.data(), *Nv = Nv_buf.data(), *R = R_buf.data(), *H = H_buf.data();
+  int rc = SpanBasisRows(ou, pSrf->knot[0] + span_u, u, ndu, Nu);
+  if (!rc) rc = SpanBasisRows(ov, pSrf->knot[1] + span_v, v, ndv, Nv);
+  if (rc) return rc;
+
+  /* R(b, i) = sum over j of Nv[b][j] cv(span_u + i, span_v + j). */
+  const size_t row = (size_t)pSrf->cv_count[1] * cvdim;
+  const double *base = pSrf->cv + (size_t)span_u * row + (size_t)span_v * cvdim;
+  for (int b = 0; b <= ndv; b++) {
+    const double *nv = Nv + (size_t)b * ov;
+    for (int i = 0; i < ou; i++) {
+      double *r = R + ((size_t)b * ou + i) * cvdim;
+      const double *c = base + (size_t)i * row;
+      for (int k = 0; k < cvdim; k++) r[k] = 0.0;
+      for (int j = 0; j < ov; j++) {
+        const double nj = nv[j];
+        const double *cj = c + (size_t)j * cvdim;
+        for (int k = 0; k < cvdim; k++) r[k] += nj * cj[k];
+      }
+    }
+  }
+  memset(H, 0, (size_t)count * cvdim * sizeof(double));
+  for (int d = 0; d <= der_count; d++)
+    for (int a = d; a >= 0; a--) {
+      const int b = d - a;
+      if (a > ndu || b > ndv) continue;
+      double *h = H + (size_t)PartialIndex(a, b) * cvdim;
+      const double *nu = Nu + (size_t)a * ou;
+      for (int i = 0; i < ou; i++) {
+        const double *r = R + ((size_t)b * ou + i) * cvdim;
+        for (int k = 0; k < cvdim; k++) h[k] += nu[i] * r[k];
+      }
+    }
+  rc = is_rat ? AF_EvSrfQuotientRule(dim, der_count, H) : 0;
+  for (int p = 0; p < count; p++)
+    if (P[p]) memcpy(P[p], H + (size_t)p * cvdim, (size_t)dim * sizeof(double));
+  return rc;
+}
+
+/* Span of one direction: side >= 0 the span that starts at a knot equal to
+ * t, side < 0 the one that ends there; the hinted span and its successor are
+ * tried first, as a walk over a grid mostly stays in them. */
+static inline int SrfSpan(int order, int cv_count, const double *knot, double t, int side,
+                          int hint) {
+  const double *dk = knot + order - 2;
+  const int last_span = cv_count - order;
+  if (hint >= 0 && hint <= last_span && dk[hint] < t && t < dk[hint + 1]) return hint;
+  if (hint >= 0 && hint < last_span && dk[hint + 1] < t && t < dk[hint + 2]) return hint + 1;
+  int s = 0;
+  AF_GetKnotSpan(order, cv_count, knot, t, side, hint, &s);
+  return s;
+}
+
+/* Finds the span pair for (u, v) on the quadrant's side of knot lines and
+ * evaluates there.  hint (may be null) is a pair of span indices, read and
+ * then updated.  Returns the result of AF_EvNurbSrfDer. */
+int AF_EvNurbSrfDerSided(const AF_NURB_SRF *pSrf, int *hint, double u,
+                         double v, int der_count, int quadrant, double **P) {
+  const int side_u = (quadrant == 2 || quadrant == 3) ? -1 : 1;
+  const int side_v = (quadrant == 3 || quadrant == 4) ? -1 : 1;
+  const int su = SrfSpan(pSrf->order[0], pSrf->cv_count[0], pSrf->knot[0], u, side_u,
+                         hint ? hint[0] : 0);
+  const int sv = SrfSpan(pSrf->order[1], pSrf->cv_count[1], pSrf->knot[1], v, side_v,
+                         hint ? hint[1] : 0);
+  if (hint) {
+    hint[0] = su;
+    hint[1] = sv;
+  }
+  return AF_EvNurbSrfDer(pSrf, su, sv, u, v, der_count, P);
+}
+
+/* Ratio below which one first partial counts as degenerate beside the
+ * other, so that the normal must come from second derivatives. */
+static const double kDegeneratePartialRatio = 1.490116119385e-8;
+
+/* Point, first partials (Su, Sv may be null) and unit normal of a 3D
+ * surface.  Where a partial vanishes (a pole, a cone apex) the quadrant is
+ * turned into the domain and the normal comes from second derivatives.
+ * Returns 0; -1 when the evaluation failed (N zero); -2 for a zero normal
+ * with regular partials (parallel partials); -3 when the singular-point
+ * normal failed. */
+int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
+                       int quadrant, double *P, double *Su, double *Sv,
+                       double *N) {
+  double d[6][3];
+  double *out[6] = {d[0], d[1], d[2], d[3], d[4], d[5]};
+  N[0] = N[1] = N[2] = 0.0;
+  if (AF_EvNurbSrfDerSided(pSrf, hint, u, v, 1, quadrant, out) < 0) return -1;
+  if (P) memcpy(P, d[0], sizeof d[0]);
+  if (Su) memcpy(Su, d[1], sizeof d[1]);
+  if (Sv) memcpy(Sv, d[2], sizeof d[2]);
+  const double lu = AF_VectorLength(3, d[1]), lv = AF_VectorLength(3, d[2]);
+  if (lv * kDegeneratePartialRatio < lu && lu * kDegeneratePartialRatio < lv) {
+    const double a[3] = {d[1][0] / lu, d[1][1] / lu, d[1][2] / lu};
+    const double b[3] = {d[2][0] / lv, d[2][1] / lv, d[2][2] / lv};
+    N[0] = a[1] * b[2] - a[2] * b[1];
+    N[1] = a[2] * b[0] - a[0] * b[2];
+    N[2] = a[0] * b[1] - a[1] * b[0];
+    const double len = AF_VectorLength(3, N);
+    if (len == 0.0) return -2;
+    for (int k = 0; k < 3; k++) N[k] /= len;
+    return 0;
+  }
+  /* Turn the quadrant into the domain at its edges, u first. */
+  double u0, u1, v0, v1;
+  AF_GetKnotDomain(pSrf->order[0], pSrf->cv_count[0], pSrf->knot[0], &u0, &u1);
+  AF_GetKnotDomain(pSrf->order[1], pSrf->cv_count[1], pSrf->knot[1], &v0, &v1);
+  int q = quadrant;
+  if (u <= u0)
+    q = q >= 3 ? 4 : 1;
+  else if (u >= u1)
+    q = q >= 3 ? 3 : 2;
+  if (v <= v0)
+    q = (q == 2 || q == 3) ? 2 : 1;
+  else if (v >= v1)
+    q = (q == 2 || q == 3) ? 3 : 4;
+  if (AF_EvNurbSrfDerSided(pSrf, hint, u, v, 2, q, out) < 0) return -1;
+  if (AF_EvSingularNormal(q, d[1], d[2], d[3], d[4], d[5], N) < 0) {
+    N[0] = N[1] = N[2] = 0.0;
+    return -3;
+  }
+  return 0;
+}

@@ -7,6 +7,10 @@
 
 #include "af_check.h"
 
+/* Dot products at or above this bound count as parallel unit vectors: one
+ * minus the square root of the double epsilon, as a float-rounded value. */
+static const double kParallelCosine = 0.9999999850988388;
+
 /* ------------------------------------------------------------------------
  * Tests and algebra
  * ------------------------------------------------------------------------ */
@@ -200,6 +204,121 @@ int AF_GetNonuniformScaleXform(double s0, const double *Dir0, double s1,
     for (int i = 0; i < 3; i++)
       xform[i][3] = Base[i] - (xform[i][0] * Base[0] + xform[i][1] * Base[1] +
                                xform[i][2] * Base[2]);
+  return 0;
+}
+
+/* Half turn about the unit axis a: 2 a a^T - I in the upper left block of
+ * the identity. */
+static void HalfTurnXform(const double a[3], AF_XFORM xform) {
+  AF_IdentityXform(xform);
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) xform[i][j] = 2.0 * a[i] * a[j] - (i == j ? 1.0 : 0.0);
+}
+
+/* Rotation about the origin that turns UnitV0 into UnitV1.  For opposite
+ * vectors (within kParallelCosine) the axis of their cross product is
+ * unreliable: the rotation is then a half turn about a perpendicular of
+ * UnitV0, which takes it to -UnitV0, followed by the small turn from
+ * -UnitV0 to UnitV1 (none when they are exactly opposite).  Returns 0, or
+ * AF_ILLEGAL_INPUT for a null argument. */
+int AF_GetAlignVectorsXform(const double *UnitV0, const double *UnitV1,
+                            AF_XFORM xform) {
+  AF_CHECK(xform);
+  AF_CHECK(UnitV0 && UnitV1);
+  AF_IdentityXform(xform);
+  if (UnitV0 == UnitV1) return 0;
+  const double c = AF_DotProduct(3, UnitV0, UnitV1);
+  if (c >= kParallelCosine) return 0;
+  double axis[3], s = 0.0;
+  const int rc = AF_CrossProduct(UnitV0, UnitV1, axis, &s);
+  if (rc == 0 && s != 0.0 && c > -kParallelCosine) {
+    if (AF_UnitVector(3, axis, axis)) return 0;
+    return AF_RotationXform(axis, nullptr, s, c, xform);
+  }
+  if (c >= 0.0) return 0;
+  double P[3];
+  if (AF_GetVectorPerpendicular(3, UnitV0, P) != 0) return 0; /* UnitV0 is zero */
+  HalfTurnXform(P, xform);
+  const double minus_v0[3] = {-UnitV0[0], -UnitV0[1], -UnitV0[2]};
+  double rest_sine = 0.0;
+  if (AF_CrossProduct(minus_v0, UnitV1, axis, &rest_sine) == 0 && rest_sine != 0.0 &&
+      AF_UnitVector(3, axis, axis) == 0) {
+    AF_XFORM rest;
+    AF_RotationXform(axis, nullptr, rest_sine, AF_DotProduct(3, minus_v0, UnitV1), rest);
+    AF_MultiplyXform(rest, xform, xform);
+  }
+  return 0;
+}
+
+/* Translation, uniform scale and rotation that carry the segment A0-A1 onto
+ * B0-B1.  Returns 0 (also when nothing moves), 1 when the target is shorter
+ * than the tolerance and everything collapses to its midpoint, -1 when the
+ * source is shorter than the tolerance but the target is not, or
+ * AF_ILLEGAL_INPUT. */
+int AF_GetAlignXform(const double *A0, const double *A1, const double *B0,
+                     const double *B1, double tolerance, AF_XFORM xform) {
+  AF_CHECK(!(!xform));
+  AF_CHECK(!(!A0 || !A1 || !B0 || !B1 || tolerance < 0.0));
+  AF_IdentityXform(xform);
+  if (AF_Distance(3, A0, B0) <= tolerance && AF_Distance(3, A1, B1) <= tolerance)
+    return 0;
+  const double La = AF_Distance(3, A0, A1), Lb = AF_Distance(3, B0, B1);
+  if (La <= tolerance && Lb > tolerance) return -1;
+  const double scale = (La > tolerance && Lb > tolerance) ? Lb / La : 0.0;
+  double Ma[3], Mb[3], delta[3];
+  for (int i = 0; i < 3; i++) {
+    Ma[i] = 0.5 * (A0[i] + A1[i]);
+    Mb[i] = 0.5 * (B0[i] + B1[i]);
+    delta[i] = Mb[i] - Ma[i];
+  }
+  const double *centre = Ma;
+  if (AF_VectorLength(3, delta) > tolerance) {
+    AF_TranslationXform(delta, xform);
+    centre = Mb;
+  }
+  if (scale == 0.0) {
+    memset(xform, 0, sizeof(AF_XFORM));
+    for (int i = 0; i < 3; i++) xform[i][3] = Mb[i];
+    xform[3][3] = 1.0;
+    return 1;
+  }
+  AF_XFORM step;
+  if (scale != 1.0) {
+    AF_ScaleXform(scale, centre, step);
+    AF_MultiplyXform(step, xform, xform);
+  }
+  double Ua[3], Ub[3];
+  for (int i = 0; i < 3; i++) {
+    Ua[i] = A1[i] - A0[i];
+    Ub[i] = B1[i] - B0[i];
+  }
+  if (AF_UnitVector(3, Ua, Ua) || AF_UnitVector(3, Ub, Ub)) return -1;
+  double c = AF_DotProduct(3, Ua, Ub);
+  if (c > 1.0) c = 1.0;
+  if (c < -1.0) c = -1.0;
+  double axis[3] = {Ua[1] * Ub[2] - Ua[2] * Ub[1], Ua[2] * Ub[0] - Ua[0] * Ub[2],
+                    Ua[0] * Ub[1] - Ua[1] * Ub[0]};
+  double s = AF_VectorLength(3, axis);
+  if (s != 0.0)
+    for (int i = 0; i < 3; i++) axis[i] /= s;
+  if (s > 1.0) {
+    s = 1.0;
+    c = 0.0;
+  } else if (c == 1.0 || c == -1.0) {
+    s = 0.0;
+  }
+  if (scale * s <= tolerance) {
+    if (c >= 0.0) {
+      c = 1.0;
+      s = 0.0;
+    } else {
+      AF_GetPerpendicularVector(Ua, axis);
+    }
+  }
+  if (c != 1.0) {
+    AF_RotationXform(axis, centre, s, c, step);
+    AF_MultiplyXform(step, xform, xform);
+  }
   return 0;
 }
 

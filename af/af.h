@@ -467,6 +467,10 @@ int AF_GetNonuniformScaleXform(double s0, const double *Dir0, double s1,
                                const double *Dir1, double s2,
                                const double *Dir2, const double *Base,
                                AF_XFORM xform);
+int AF_GetAlignVectorsXform(const double *UnitV0, const double *UnitV1,
+                            AF_XFORM xform);
+int AF_GetAlignXform(const double *A0, const double *A1, const double *B0,
+                     const double *B1, double tolerance, AF_XFORM xform);
 int AF_GetSkewProjectionXform(const double *PlaneEqn, const double *Vector,
                               AF_XFORM xform);
 
@@ -516,6 +520,8 @@ int AF_ArcCvsFromFrame(const double *pNormal, const double *pCenter,
 int AF_ArcToNurb(const AF_ARC *pArc, AF_NURB *pNurb);
 double AF_ArcSweepAngle(int dim, const double *A, const double *B,
                         const double *Centre);
+int AF_CircleCenter2dFrom3Points(const double *P0, const double *P1,
+                                  const double *P2, double *Center);
 int AF_ArcCenterFromChord(const double *P0, const double *P1, double k,
                           double *Center);
 int AF_ArcMidPoint2d(const double *P0, const double *P1, const double *Centre,
@@ -887,90 +893,737 @@ double AF_HomogeneousDistanceSquared(int dim, int is_rat, const double *P,
  * NURBS curve editing
  * ======================================================================== */
 /* [EDIT begin] */
+/* Routines that add vertices or knots take grow flags: nonzero makes the
+ * routine reallocate that array of the record itself, zero means the
+ * caller has already given it room for the result. */
+int AF_ReverseKnots(int order, int cv_count, double *aKnot);
+int AF_ReverseNurb(AF_NURB *pNurb);
+void AF_ClampNurbEnd(int side, AF_NURB *pNurb);
+int AF_ChangeNurbDim(AF_NURB *pNurb, int grow_flag, int dim);
+int AF_MakeNurbRational(AF_NURB *pNurb, int grow_flag);
+int AF_GetRaisedKnotCount(const AF_NURB *pNurb, int degree);
+int AF_IncreaseNurbDegree(AF_NURB *pNurb, int grow_cv, int grow_knot,
+                          int degree);
+int AF_JoinNurbs(int count, const AF_NURB *N, int grow_cv, int grow_knot,
+                 AF_NURB *pResult);
+int AF_ExtendNurb(int method, double distance, int side, int grow_cv,
+                  int grow_knot, AF_NURB *pNurb);
+int AF_GetNextNurbKink(const AF_NURB *pNurb, double t0, double t1,
+                       double cos_tolerance);
+int AF_GetNurbKinks(const AF_NURB *pNurb, double t0, double t1,
+                    double cos_tolerance, int *kinks);
+int AF_SetNurbEndDerivatives(const double *P, const double *D1,
+                             const double *D2, int side, AF_NURB *pNurb);
 /* [EDIT end] */
 
 /* ========================================================================
  * Knot insertion
  * ======================================================================== */
 /* [KNOT_INSERT begin] */
+int AF_AddNurbKnotBohm(int cv_dim, int order, double *cv, double *knot,
+                       double t);
+int AF_AddNurbKnot(AF_NURB *pNurb, int grow_cv, int grow_knot,
+                   int t_multiplicity, double t);
 /* [KNOT_INSERT end] */
 
 /* ========================================================================
  * Curve trimming, closed-curve seams and Bezier span walks
  * ======================================================================== */
 /* [TRIM begin] */
+/* Span flags passed to a homogeneous span callback. */
+#define AF_SPAN_FIRST 1 /* the first span passed */
+#define AF_SPAN_LAST 2  /* the span that ends at the domain end */
+
+/* Receives one non-empty span as order homogeneous points (x, y, z, w). */
+typedef int (*AF_HOMOGENEOUS_SPAN_CALLBACK)(void *user, int flags, double t0,
+                                            double t1, int order,
+                                            const double *piece);
+/* Receives the Bezier form of the curve on [a, b]. */
+typedef int (*AF_BEZIER_SPAN_CALLBACK)(void *user, const AF_NURB *pNurb,
+                                       double a, double b,
+                                       const AF_BEZIER *pBezier);
+
+int AF_TrimNurb(double t, int side, AF_NURB *pNurb);
+int AF_SetClosedNurbStart(double t, double tolerance, int grow_cv,
+                          int grow_knot, AF_NURB *pNurb);
+int AF_ForEachHomogeneousBezierSpan(const AF_NURB *pNurb, void *user,
+                                    AF_HOMOGENEOUS_SPAN_CALLBACK callback);
+int AF_VisitNurbBezierSpans(const AF_NURB *pNurb, double t0, double t1,
+                            int monotone, void *user,
+                            AF_BEZIER_SPAN_CALLBACK callback);
+int AF_SplitBezierUntilMonotone(int depth, const AF_BEZIER *pBezier, double a,
+                                double b, const AF_NURB *pNurb, void *user,
+                                AF_BEZIER_SPAN_CALLBACK callback);
 /* [TRIM end] */
 
 /* ========================================================================
  * Adaptive polyline output of curves
  * ======================================================================== */
 /* [CURVE_OUT begin] */
+/* Polyline callbacks: a nonzero result stops the tessellation and becomes
+ * its result.  The start point has the curve's own dim coordinates, the
+ * segment ends have three. */
+typedef int (*AF_TESS_POINT_CALLBACK)(void *user, double t,
+                                      const double *point);
+typedef int (*AF_TESS_END_CALLBACK)(void *user);
+
+#define AF_TESS_CAPACITY 256 /* homogeneous points in the work array */
+
+/* One tessellation in progress; lives on the caller's stack.  The
+ * tolerances are kept squared. */
+typedef struct AF_TESS_CONTEXT {
+  double short_chord2;        /* a chord this short is one segment */
+  double long_chord2;         /* a chord longer than this is always split */
+  double deviation2;          /* allowed distance of the middle from the chord */
+  double relative_deviation2; /* allowed ratio of that distance to the chord */
+  int max_depth;              /* subdivision depth at which splitting stops */
+  int capacity;               /* points the work array holds */
+  double work[AF_TESS_CAPACITY][4];
+  void *user;
+  AF_TESS_POINT_CALLBACK start;
+  AF_TESS_POINT_CALLBACK segment;
+  AF_TESS_END_CALLBACK end;
+} AF_TESS_CONTEXT;
+
+int AF_TessellateNurb(const AF_NURB *pNurb, double short_chord,
+                      double long_chord, double deviation,
+                      double relative_deviation, int max_depth, void *user,
+                      AF_TESS_POINT_CALLBACK start,
+                      AF_TESS_POINT_CALLBACK segment,
+                      AF_TESS_END_CALLBACK end);
+int AF_TessellateSpan(void *context, int flags, double t0, double t1,
+                      int order, const double *piece);
+int AF_SubdivideDisplaySpan(double t0, double t1, AF_TESS_CONTEXT *context,
+                            int order, int depth, int src, int dst);
 /* [CURVE_OUT end] */
 
 /* ========================================================================
  * NURBS surface record, evaluation and utilities
  * ======================================================================== */
 /* [NSRF begin] */
+/* Surface partials are ordered by total order, and within one total order
+ * from the highest u order down: S, Su, Sv, Suu, Suv, Svv, Suuu, ...
+ * ((der_count+1)(der_count+2)/2 vectors).  Quadrants choose the side at knot
+ * lines: 1 (+u,+v), 2 (-u,+v), 3 (-u,-v), 4 (+u,-v); 0 counts as 1. */
+int AF_CopyNurbSrf(const AF_NURB_SRF *source, AF_NURB_SRF *destination);
+int AF_GetNurbSrfDomain(const AF_NURB_SRF *pNurbSrf, int direction, double *t0,
+                        double *t1);
+int AF_SetNurbSrfDomain(int direction, double t0, double t1,
+                        AF_NURB_SRF *pNurbSrf);
+int AF_EvNurbSrfIsoCvs(const AF_NURB_SRF *pNurbSrf, int dir, double t, int cv0,
+                       int cv1, double *Out);
+int AF_TransposeNurbSrf(AF_NURB_SRF *pNurbSrf);
+int AF_ExtendNurbSrf(int method, double distance, int side, int grow_cvs,
+                     int grow_knots, AF_NURB_SRF *pNurbSrf);
+int AF_IsNurbSrfClosed(const AF_NURB_SRF *pNurbSrf, int direction);
+int AF_IsNurbSrfSideSingular(const AF_NURB_SRF *pNurbSrf, int side);
+int AF_LengthBezierPolygon(const AF_BEZIER *pBezier, double *length);
+int AF_LengthNurbPolygon(const AF_NURB *pNurb, double *length);
+int AF_EvSrfNormalCurvature(const double *Su, const double *Sv,
+                            const double *Suu, const double *Suv,
+                            const double *Svv, const double *N,
+                            const double *T, double *Kn);
+
+int AF_EvNurbSrfDer(const AF_NURB_SRF *pSrf, int span_u, int span_v, double u,
+                    double v, int der_count, double **P);
+int AF_EvNurbSrfDerSided(const AF_NURB_SRF *pSrf, int *hint, double u,
+                         double v, int der_count, int quadrant, double **P);
+int AF_EvSrfQuotientRule(int dim, int der_count, double *v);
+int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
+                       int quadrant, double *P, double *Su, double *Sv,
+                       double *N);
 /* [NSRF end] */
 
 /* ========================================================================
  * Periodic curves, vertex removal and redundant knots
  * ======================================================================== */
 /* [PERIODIC begin] */
+int AF_MakeUniformClampedKnots(double delta, int order, int cv_count,
+                               double *knot);
+int AF_RemoveNurbCv(AF_NURB *pN, int is_closed, int cv_index);
+int AF_RemoveKnotIfSmooth(int cv_dim, int order, int *pCvCount, double *cv,
+                          double *knot, int *pMult);
+int AF_RemoveRedundantKnots(AF_NURB *pNurb);
 /* [PERIODIC end] */
 
 /* ========================================================================
  * ODE integration, arc length and rotation-minimising frames
  * ======================================================================== */
 /* [ODE begin] */
+/* Right-hand side dY/dt of an ODE of n components; negative on failure. */
+typedef int (*AF_ODE_EVAL)(void *context, double t, const double *Y,
+                           double *dYdt);
+/* One adaptive step from *t with the trial step h_try: Y and *t advance by
+ * the step done (*h_did); *h_next is the step to try next.  Negative on
+ * failure. */
+typedef int (*AF_ODE_STEP)(double *Y, const double *dYdt, int n, double *t,
+                           double h_try, double fractional_tol,
+                           const double *scale, double *h_did,
+                           double *h_next, AF_ODE_EVAL eval, void *context);
+
+/* Context of the arc-length ODE: a Bezier piece in power-basis form
+ * (AF_BezierToPolynomial) and room for one derivative of dim doubles. */
+typedef struct AF_ARC_LENGTH_CONTEXT {
+  int dim;
+  int is_rat;
+  int order;
+  const double *cv;
+  double *der;
+} AF_ARC_LENGTH_CONTEXT;
+
+int AF_NRodeint(int n, double *Y, double t0, double t1, double fractional_tol,
+                double absolute_tol, double first_step_size,
+                double min_step_size, int max_step, int *good_count,
+                int *bad_count, AF_ODE_EVAL eval, void *context,
+                AF_ODE_STEP ode_func, int K, double *tab_t, double *tab_Y,
+                int *tab_count);
+int rkqs(double *Y, const double *dYdt, int n, double *t, double h_try,
+         double fractional_tol, const double *scale, double *h_did,
+         double *h_next, AF_ODE_EVAL eval, void *context);
+int RPFrame_rkqs(double *Y, const double *dYdt, int n, double *t,
+                 double h_try, double fractional_tol, const double *scale,
+                 double *h_did, double *h_next, AF_ODE_EVAL eval,
+                 void *context);
+int rkck(const double *Y, const double *dYdt, int n, double t, double h,
+         double *Yout, double *Yerr, AF_ODE_EVAL eval, void *context);
+int AF_ArcLengthOdeFunc(void *context, double t, const double *Y,
+                        double *dYdt);
+int AF_RPFrameOdeFunc(void *context, double t, const double *Y, double *dYdt);
+
+int AF_LengthBezier(const AF_BEZIER *pBez, double t0, double t1,
+                    double tolerance, int *tab_count, double *tab_t,
+                    double *tab_s, double *length);
+int AF_LengthNurb(const AF_NURB *nurb, double t0, double t1, double tolerance,
+                  int *tab_count, double *tab_t, double *tab_s,
+                  double *length);
+int AF_ArcLengthPointsOnNurb(const AF_NURB *nurb, double t0, double t1,
+                             int count, const double *s, double tolerance,
+                             double *t, double *length);
+int AF_ArcLengthPointOnNurb(const AF_NURB *nurb, double t0, double t1,
+                            double s, double tolerance, double *t,
+                            double *length);
+int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
+                       const double *X0, double *X1);
 /* [ODE end] */
 
 /* ========================================================================
  * Compatible knot vectors for several curves
  * ======================================================================== */
 /* [COMPAT begin] */
+/* The curves are an array of count records, changed in place. */
+int AF_MakeNurbsDomainCompatible(double t0, double t1, int count, AF_NURB *N);
+int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv);
+int AF_MergeKnotVectors(int order, int cv_count0, const double *aKnot0,
+                        int cv_count1, const double *aKnot1, double tolerance,
+                        double *aKnotOut);
+int AF_ReparamKnotsPiecewise(int kink_count, const int *kink_index,
+                             const double *target, int order, int cv_count,
+                             double *knot);
+int AF_AlignNurbKinks(double cos_tolerance, int count, AF_NURB *N,
+                      int *pKinkCount, double **pKinkParams);
 /* [COMPAT end] */
 
 /* ========================================================================
  * Surfaces of extrusion, revolution and the primitive solids
  * ======================================================================== */
 /* [SRF_MAKE begin] */
+/* Inputs of the constructors.  The surfaces use u (index 0) for the
+ * extrusion, apex or circular direction and v for the profile, whose knots
+ * become knot[1] unchanged.  Output arrays are reused when not null (they
+ * must be large enough) and allocated otherwise; the caller frees them. */
+typedef struct AF_EXTRUDE_INPUT {
+  double Direction[3];
+  double unused; /* not read; callers clear it */
+  AF_NURB *pProfileNurb;
+} AF_EXTRUDE_INPUT;
+
+typedef struct AF_CONE_INPUT {
+  double apex[3];
+  AF_NURB *pProfileNurb;
+} AF_CONE_INPUT;
+
+typedef struct AF_REVOLVE_INPUT {
+  double Point0[3]; /* two points on the axis */
+  double Point1[3];
+  double start_angle; /* radians */
+  double end_angle;
+  AF_NURB *pProfileNurb;
+} AF_REVOLVE_INPUT;
+
+typedef struct AF_SWING_INPUT {
+  double Point0[3];
+  double Point1[3];
+  double scale; /* 0 means 1 */
+  AF_NURB *pProfileNurb;
+  AF_NURB *pTrajectoryNurb;
+} AF_SWING_INPUT;
+
+/* Point function of AF_TensorProduct: from the reciprocal weight and
+ * homogeneous control point of each curve, writes the Euclidean surface
+ * control point S. */
+typedef int (*AF_TENSOR_POINT_FUNC)(void *context, double rA, const double *A,
+                                    double rB, const double *B, double *S);
+
+int AF_ExtrudeNurb(const AF_EXTRUDE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_ConeNurb(const AF_CONE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_ConeCvCallback(const double *point, int side, AF_NURB_SRF *pNurbSrf);
+int AF_TensorProduct(const AF_NURB *A, const AF_NURB *B, void *context,
+                     AF_TENSOR_POINT_FUNC f, AF_NURB_SRF *pNurbSrf);
+int AF_RevolveNurb(const AF_REVOLVE_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_RevolveCvCallback(void *context, double rA, const double *A, double rB,
+                         const double *B, double *S);
+int AF_GetRevolveArc(int dim, const double *centre, double radius,
+                     double start_angle, double end_angle, double *sweep,
+                     AF_NURB *arc);
+int AF_SwingNurb(const AF_SWING_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+int AF_SwingCvCallback(void *context, double rA, const double *A, double rB,
+                       const double *B, double *S);
+int AF_NurbTorus(const AF_TORUS *pTorus, AF_NURB_SRF *pNurbSrf);
+int AF_NurbSphere(const AF_SPHERE *pSphere, AF_NURB_SRF *pNurbSrf);
+int AF_NurbFrustrum(const AF_FRUSTRUM *pFrustrum, AF_NURB_SRF *pNurbSrf);
 /* [SRF_MAKE end] */
 
 /* ========================================================================
  * Mesh record and its operations
  * ======================================================================== */
 /* [MESH begin] */
+/* Parameter-space mesh of a surface: a grid of quad-tree cells over the
+ * domain whose corners are (u,v) vertices sharing 3D points and normals,
+ * edges between vertices, faces made of edges, and trimming boundaries.
+ * Every element array reserves index 0 for "none"; a count of n means
+ * elements 1..n-1 exist. */
+
+/* Side bits of cells and of the domain; corners are sums (3, 6, 12, 9). */
+#define AF_MESH_EAST 1
+#define AF_MESH_NORTH 2
+#define AF_MESH_WEST 4
+#define AF_MESH_SOUTH 8
+
+/* Slots of a cell's corners and children (NE, NW, SW, SE) and of its
+ * neighbours (east, north, west, south). */
+#define AF_MESH_NE 0
+#define AF_MESH_NW 1
+#define AF_MESH_SW 2
+#define AF_MESH_SE 3
+#define AF_MESH_E 0
+#define AF_MESH_N 1
+#define AF_MESH_W 2
+#define AF_MESH_S 3
+
+/* Cell flags: evaluation quadrant, the final mark, the culling mark and
+ * the marks of boundary vertices at the corners NE, NW, SW, SE. */
+#define AF_MESH_CELL_QUADRANT 0x0F
+#define AF_MESH_CELL_FINAL 0x10
+#define AF_MESH_CELL_CULLED 0x20
+#define AF_MESH_CELL_CORNER_NE 0x40
+#define AF_MESH_CELL_CORNER_NW 0x80
+#define AF_MESH_CELL_CORNER_SW 0x100
+#define AF_MESH_CELL_CORNER_SE 0x200
+#define AF_MESH_CELL_CORNERS 0x3C0
+
+/* Edge flags: boundary index, position in that boundary, use count (one
+ * for the boundary, one per face), the domain-border mark and the removed
+ * mark of edges of skipped boundaries. */
+#define AF_MESH_EDGE_BOUNDARY_MASK 0x7FFu
+#define AF_MESH_EDGE_POSITION_SHIFT 11
+#define AF_MESH_EDGE_POSITION_MASK 0x3FFFu
+#define AF_MESH_EDGE_USE_SHIFT 25
+#define AF_MESH_EDGE_USE_MASK 0xFu
+#define AF_MESH_EDGE_BORDER 0x20000000u
+#define AF_MESH_EDGE_REMOVED 0x80000000u
+
+/* Face flags: bit k set when the face walks edge k from its end to its
+ * start; the flipped mark; the triangle field (bits 5-6, 1 for a
+ * triangle); the kind (bits 7-8). */
+#define AF_MESH_FACE_FLIPPED 0x10u
+#define AF_MESH_FACE_TRIANGLE_FIELD 0x20u
+#define AF_MESH_FACE_KIND_SHIFT 7
+#define AF_MESH_FACE_KIND_MASK 0x3u
+#define AF_MESH_KIND_TRIANGLE 1 /* three edges */
+#define AF_MESH_KIND_QUAD_02 2  /* quad split along corners 0-2 */
+#define AF_MESH_KIND_QUAD_13 3  /* quad split along corners 1-3 */
+
+/* Largest number of boundaries a mesh can hold: the boundary index of an
+ * edge has 11 bits. */
+#define AF_MESH_MAX_BOUNDARIES 2047
+
+/* Cells below the grid come from pool blocks of this many cells. */
+#define AF_MESH_POOL_BLOCK_CELLS 1000
+
+typedef struct AF_MESH_BOUNDARY {
+  int index;
+  int closed;  /* 1 when the last vertex index equals the first */
+  int inner;   /* 1 for a hole */
+  int skipped; /* set when the mesher skips the boundary */
+  int count;   /* vertex indices; a closed loop repeats its first one */
+  int *vertex; /* count vertex indices (owned) */
+  int *edge;   /* count-1 edge indices (owned); edge i joins vertex i, i+1 */
+  int next;    /* boundary continuing this one at its end; 0 none */
+  int prev;    /* boundary continuing this one at its start; 0 none */
+  int start_side, end_side; /* side codes of the end vertices on the border */
+  int mark_start, mark_end; /* edges [mark_start, mark_end) run along the border */
+  int piece_count;          /* monotone pieces, filled by the culling */
+  int *piece_end;           /* last vertex of each piece (owned) */
+  double umin, vmin, umax, vmax; /* box, filled by the culling */
+} AF_MESH_BOUNDARY;
+
+typedef struct AF_MESH_VERTEX {
+  int index;
+  int first_out; /* first edge starting here; continues through next_out */
+  int first_in;  /* first edge ending here; continues through next_in */
+  int next;      /* next vertex in a cell's extra list */
+  int point;     /* index into pt; 0 while not evaluated */
+  int normal;    /* index into nrm; 0 for none */
+  int tag;       /* caller's mark; a tagged vertex survives AF_CleanMesh */
+  double u, v;
+} AF_MESH_VERTEX;
+
+typedef struct AF_MESH_EDGE {
+  int index;
+  int next_out; /* next edge with the same start */
+  int next_in;  /* next edge with the same end */
+  int start, end;
+  int face[2];  /* left face (runs start to end) and right face */
+  uint32_t flags;
+} AF_MESH_EDGE;
+
+typedef struct AF_MESH_FACE {
+  int index;
+  int edge[4];   /* walking order; edge[3] is 0 for a triangle */
+  int normal[4]; /* per-corner normal slots, created 0 */
+  uint32_t flags;
+} AF_MESH_FACE;
+
+typedef struct AF_MESH_CELL {
+  int flags;
+  struct AF_MESH_CELL *parent;       /* null for a grid cell */
+  struct AF_MESH_CELL *child[4];     /* NE, NW, SW, SE; null for a leaf */
+  struct AF_MESH_CELL *neighbour[4]; /* same-level cells E, N, W, S */
+  int corner[4];                     /* vertex indices NE, NW, SW, SE */
+  int extra;                         /* head of the list of further vertices */
+} AF_MESH_CELL;
+
+typedef struct AF_MESH_CELL_BLOCK {
+  struct AF_MESH_CELL_BLOCK *next;
+  int used;   /* cells handed out */
+  int serial; /* 1 for the first block */
+  AF_MESH_CELL cell[AF_MESH_POOL_BLOCK_CELLS];
+} AF_MESH_CELL_BLOCK;
+
+struct AF_MESH;
+
+/* Surface evaluation: point P and unit normal N at (u,v) from the side that
+ * quadrant names (1 from increasing u and v, 2 decreasing u, 3 decreasing
+ * both, 4 decreasing v; 0 none).  A zero normal means none. */
+typedef int (*AF_MESH_EVALUATE)(void *user_data, double u, double v,
+                                int quadrant, double *P, double *N);
+/* Stores point and normal of grid point (i, j) (AF_MeshCornerVertex). */
+typedef int (*AF_MESH_STORE)(struct AF_MESH *mesh, int i, int j,
+                             const double *P, const double *N);
+/* Evaluates every grid point and stores each through store.  grid_count
+ * holds the numbers of grid values in u and v. */
+typedef int (*AF_MESH_EVALUATE_GRID)(void *user_data, const int grid_count[2],
+                                     double *const grid[2],
+                                     struct AF_MESH *mesh, AF_MESH_STORE store);
+/* Positive: split the leaf cell; 0: leave it final; negative: stop. */
+typedef int (*AF_MESH_SUBDIVIDE)(void *user_data, struct AF_MESH *mesh,
+                                 AF_MESH_CELL *cell);
+typedef void (*AF_MESH_FREE_USER_DATA)(void *user_data);
+
+typedef struct AF_MESH {
+  int grid_count[2];    /* grid cells in u and v */
+  AF_MESH_CELL **rows;  /* row i: the grid cells (i, 0 .. nv-1) */
+  double *grid[2];      /* grid values, grid_count[d]+1 each (owned) */
+  int leaf_count;
+  int bnd_capacity, bnd_count;
+  AF_MESH_BOUNDARY *bnd;
+  int vtx_capacity, vtx_count;
+  AF_MESH_VERTEX *vtx;
+  int edge_capacity, edge_count;
+  AF_MESH_EDGE *edge;
+  int face_capacity, face_count;
+  AF_MESH_FACE *face;
+  int pt_capacity, pt_count;
+  double *pt; /* three doubles per point */
+  int nrm_capacity, nrm_count;
+  double *nrm; /* three doubles per normal; normal 0 is zero */
+  double cos_tol;         /* -2.0 when unset */
+  double rel_height_tol2; /* 1.0 when unset */
+  double length_tol2;     /* 1e300 when unset */
+  double height_tol2;     /* 1e300 when unset */
+  void *user_data;
+  AF_MESH_SUBDIVIDE subdivide;
+  AF_MESH_EVALUATE evaluate;
+  AF_MESH_FREE_USER_DATA free_user_data;
+  int closed[2];      /* 0 open, 1 seam shares points, 2 points and normals */
+  int side_vertex[4]; /* first vertex of each collapsed side E, N, W, S */
+  int triangulated;   /* 0 not yet, 1 built, 2 cancelled */
+  int sorted, culled, finished, cleaned;
+  AF_MESH_CELL_BLOCK *pool_first, *pool_last;
+  AF_MESH_CELL_BLOCK *pass_block; /* where the next refinement pass starts */
+  int pass_next;
+  double prepare_time, grid_time, refine_time, boundary_time, sort_time,
+      cull_time, cell_triangulate_time, region_triangulate_time, clean_time;
+  int split_count;
+} AF_MESH;
+
+/* Allocation filter of the mesher: when installed, every allocation of the
+ * mesh, polyline and STL code asks it first and fails when it answers
+ * nonzero.  Tests use it to exercise the out-of-memory paths; null (the
+ * default) lets every allocation through.  Returns the previous filter. */
+typedef int (*AF_MESH_ALLOC_FILTER)(size_t size);
+AF_MESH_ALLOC_FILTER AF_SetMeshAllocFilter(AF_MESH_ALLOC_FILTER filter);
+
+int AF_MeshAddVertex(AF_MESH *pMesh, int point, int normal, double u,
+                     double v);
+int AF_MeshAddParamVertex(AF_MESH *pMesh, int point, int normal, double u,
+                          double v, AF_MESH_CELL *cell);
+int AF_MeshFindVertexAtParam(const AF_MESH *pMesh, double u, double v);
+int AF_MeshAddEdge(AF_MESH *pMesh, int start, int end);
+int AF_MeshFindEdge(const AF_MESH *pMesh, int start, int end);
+int AF_MeshLinkEdgeVertex(AF_MESH *pMesh, int ei, int which, int vi);
+int AF_MeshUnlinkEdgeVertex(AF_MESH *pMesh, int ei, int vi);
+int AF_MeshAddFace(AF_MESH *pMesh, int e0, int e1, int e2, int e3, int d0,
+                   int d1, int d2, int d3);
+int AF_MeshQuadDiagonal(const AF_MESH *pMesh, int c0, int c1, int c2, int c3);
+int AF_MeshAddPoint(AF_MESH *pMesh, const double *P);
+int AF_MeshAddNormal(AF_MESH *pMesh, const double *N);
+AF_MESH_CELL *AF_MeshNewCell(AF_MESH *pMesh);
+typedef int (*AF_MESH_CELL_FUNCTION)(AF_MESH *pMesh, AF_MESH_CELL *cell,
+                                     void *arg);
+int AF_MeshForEachCell(AF_MESH *pMesh, void *arg, AF_MESH_CELL_FUNCTION fn);
+int AF_MeshCellCorners(const AF_MESH *pMesh, const AF_MESH_CELL *cell,
+                       double box[4], double P[4][3], double N[4][3]);
+int AF_MeshCellHangingVertices(const AF_MESH_CELL *cell, int mid[4]);
+int AF_GetMeshDomain(const AF_MESH *pMesh, int dir, double *start,
+                     double *end);
+double AF_ElapsedSeconds(void);
+int AF_FlipMesh(AF_MESH *pMesh);
+void AF_DestroyMesh(AF_MESH **ppMesh);
+void AF_MeshFreeCellPool(AF_MESH *pMesh);
+int AF_MeshFindGridCell(const AF_MESH *pMesh, double u, double v, int *iu,
+                        int *iv);
+int AF_MeshFindCell(double u, double v, const AF_MESH *pMesh,
+                    AF_MESH_CELL **ppQuad, int *flags);
+void AF_FreeMeshBoundary(AF_MESH_BOUNDARY *pBoundary);
 /* [MESH end] */
 
 /* ========================================================================
  * Surface meshing
  * ======================================================================== */
 /* [MESH_SRF begin] */
+/* Input of the adaptive surface mesher; the caller frees it after
+ * AF_MeshSurface, which keeps copies of what it needs. */
+typedef struct AF_MESH_PARAMS {
+  int closed[2];     /* 0 open, 1 closed (shared points), 2 shared normals too */
+  int singular[4];   /* side E, N, W, S collapses to one point */
+  int grid_count[2]; /* grid values in u and v, at least 2 each */
+  double *grid[2];   /* increasing grid values; the ends are the domain's */
+  double length[2];  /* longest sampled iso-curve along u and v */
+  double *iso_cv[2]; /* control points of those iso-curves */
+  int pass_limit;    /* refinement depth limit; below 1 means 6 */
+  int cell_limit;    /* leaf cell limit; below 1 means 500000 */
+  void *user_data;
+  AF_MESH_EVALUATE evaluate; /* required */
+  AF_MESH_EVALUATE_GRID evaluate_grid; /* optional */
+  AF_MESH_FREE_USER_DATA free_user_data; /* optional */
+  double cos_tol;        /* set when 0 < value < 1 */
+  double rel_height_tol; /* set when 0 < value < 1 */
+  double length_tol;     /* set when 0 < value < 1e150 */
+  double height_tol;     /* set when 0 < value < 1e150 */
+  AF_MESH_SUBDIVIDE subdivide; /* null: AF_MeshSurfaceRefine */
+  int no_clean;                /* mark the new mesh as cleaned */
+  double prepare_time;
+} AF_MESH_PARAMS;
+
+int AF_MeshSurface(const AF_MESH_PARAMS *params, AF_MESH **ppMesh);
+int AF_MeshSurfaceRefine(void *user_data, AF_MESH *mesh, AF_MESH_CELL *cell);
+int AF_MeshSplitCell(AF_MESH *mesh, AF_MESH_CELL *cell);
+int AF_MeshRefineAll(AF_MESH *mesh);
+int AF_MeshRefinePass(AF_MESH *mesh);
+int AF_MeshRefineCell(AF_MESH *mesh, AF_MESH_CELL *cell);
+int AF_MeshCornerVertex(AF_MESH *mesh, int i, int j, const double *P,
+                        const double *N);
+int AF_MeshEvaluateGrid(void *user_data, const int grid_count[2],
+                        double *const grid[2], AF_MESH *mesh);
+int AF_MeshSplitVertex(AF_MESH *mesh, AF_MESH_CELL *cell, int point,
+                       int normal, double u, double v);
+int AF_MeshTakeCellVertex(AF_MESH *mesh, AF_MESH_CELL *cell, double u,
+                          double v);
+int AF_MeshBalanceSeams(AF_MESH *mesh);
 /* [MESH_SRF end] */
 
 /* ========================================================================
  * Mesh boundaries
  * ======================================================================== */
 /* [MESH_BOUNDARY begin] */
+int AF_AddMeshBoundary(AF_MESH *pMesh, int inner, int refine, int vcnt,
+                       const int *vi, const int *ei);
+int AF_AddMeshTrimBoundary(AF_MESH *pMesh, int inner, int vcnt, const int *vi,
+                           const int *ei);
+int AF_AddMeshBoundaryRange(AF_MESH *pMesh, int inner, int i0, int i1,
+                            int vcnt, const int *vi, const int *ei);
+int AF_MeshCellSideFlags(double u, double v, const AF_MESH *pMesh,
+                         const AF_MESH_CELL *cell);
+int AF_MeshRefineNearBoundaryPoint(double u, double v, double size,
+                                   int direction, int max_splits,
+                                   AF_MESH *pMesh, AF_MESH_CELL **ppQuad);
+int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
+                          double vtol);
 /* [MESH_BOUNDARY end] */
 
 /* ========================================================================
  * Sorting and closing open mesh boundaries
  * ======================================================================== */
 /* [MESH_SORT begin] */
+int SortBoundarySegments(AF_MESH *pMesh);
+int AF_CompareBoundarySegments(const void *a, const void *b);
+int FinishOuterBoundary(AF_MESH *pMesh, int bnd0, int bnd1);
+int AF_MeshAddDomainBorder(AF_MESH *pMesh);
+AF_MESH_CELL *AF_MeshCellNeighbour(const AF_MESH *pMesh,
+                                   const AF_MESH_CELL *cell, int side);
+int AF_MeshNextSide(int code);
+int AF_MeshTurnTest(const AF_MESH *pMesh, int a, int b, int c);
+void AF_MeshSkipBoundary(AF_MESH *pMesh, int b);
+void AF_MeshDetachBoundary(AF_MESH *pMesh, int b);
+void AF_MeshSkipOuterBoundaries(AF_MESH *pMesh);
 /* [MESH_SORT end] */
 
 /* ========================================================================
  * Trim-boundary walking and culling
  * ======================================================================== */
 /* [MESH_CULL begin] */
+/* Quadrant bits of a crossing (the quadrants around it that lie in the
+ * kept region) and the mark of a crossing inside a boundary segment. */
+#define AF_CROSSING_NE 1
+#define AF_CROSSING_NW 2
+#define AF_CROSSING_SW 4
+#define AF_CROSSING_SE 8
+#define AF_CROSSING_SEGMENT 0x10
+/* Kinds: the span after the crossing is outside, inside, or the boundary
+ * runs along the line from here. */
+#define AF_CROSSING_OUT 0
+#define AF_CROSSING_IN 1
+#define AF_CROSSING_ALONG 2
+
+typedef struct AF_MESH_CROSSING {
+  double param; /* u on a line of constant v, v on a line of constant u */
+  int marked;   /* at a vertex of the boundary's border range */
+  int kind;
+  int quadrants;
+} AF_MESH_CROSSING;
+
+typedef struct AF_MESH_CROSSING_LIST {
+  double t;
+  int direction; /* 0: the line u = t; 1: the line v = t */
+  int capacity, count;
+  AF_MESH_CROSSING *crossing; /* owned */
+} AF_MESH_CROSSING_LIST;
+
+#define AF_MESH_CROSSING_CACHE_SLOTS 8
+typedef struct AF_MESH_CROSSING_CACHE {
+  AF_MESH *mesh;
+  AF_MESH_CROSSING_LIST list[AF_MESH_CROSSING_CACHE_SLOTS];
+  int valid[AF_MESH_CROSSING_CACHE_SLOTS];
+  /* Work arrays of the sweeps (owned): a run of leaves along one line and
+   * the cells waiting to be swept. */
+  AF_MESH_CELL **run;
+  int run_capacity;
+  AF_MESH_CELL **pending;
+  int pending_count, pending_capacity;
+} AF_MESH_CROSSING_CACHE;
+
+int AF_CullMesh(AF_MESH *pMesh);
+int AF_MeshLineCrossings(AF_MESH *pMesh, int direction, double t,
+                         AF_MESH_CROSSING_LIST *list);
+AF_MESH_CROSSING_LIST *AF_GetLineCrossings(AF_MESH_CROSSING_CACHE *cache,
+                                           int direction, double t);
+int AF_BoundaryLineCrossings(AF_MESH *pMesh, int boundary, int direction,
+                             double t, AF_MESH_CROSSING_LIST *list);
+int AF_GetBoundaryPieces(AF_MESH *pMesh, int boundary, double box_min[2],
+                         double box_max[2]);
+double AF_BoundaryVertexCoord(const AF_MESH *pMesh, int boundary, int k,
+                              int coordinate);
+void AF_SegmentLineCrossing(double t, double c0, double o0, double c1,
+                            double o1, AF_MESH_CROSSING *crossing);
+void AF_VertexLineCrossing(double t, double x, double xa, double ya,
+                           double xb, double yb, AF_MESH_CROSSING *crossing);
+void AF_PrevBoundaryPoint(const AF_MESH *pMesh, int boundary, int k,
+                          double uv[2]);
+void AF_NextBoundaryPoint(const AF_MESH *pMesh, int boundary, int k,
+                          double uv[2]);
+int AF_AppendCrossing(AF_MESH_CROSSING_LIST *list,
+                      const AF_MESH_CROSSING *crossing);
+int AF_CompareCrossings(const void *a, const void *b);
+int AF_MeshMarkBoundaryVertexCells(AF_MESH *pMesh);
+void AF_MeshCellsAroundCorner(AF_MESH_CELL *cell, int corner,
+                              AF_MESH_CELL *around[3]);
+void AF_MeshCheckCellCorners(AF_MESH_CELL *cell);
+int AF_CullRow(int pass, AF_MESH_CROSSING_CACHE *cache, AF_MESH_CELL *cell);
+int AF_CullColumn(int pass, AF_MESH_CROSSING_CACHE *cache,
+                  AF_MESH_CELL *cell);
+AF_MESH_CELL *AF_MeshAlignedNeighbour(const AF_MESH *pMesh,
+                                      const AF_MESH_CELL *cell, int side);
+double AF_CullCellCoord(const AF_MESH *pMesh, const AF_MESH_CELL *cell,
+                        int coordinate, int corner);
 /* [MESH_CULL end] */
 
 /* ========================================================================
  * Mesh finishing and triangulation
  * ======================================================================== */
 /* [MESH_FINISH begin] */
+/* The line a x + b y + c = 0 through two 2D points (not normalised) with
+ * the arithmetic residue tol of points on it: left of the direction P0 to
+ * P1 is a x + b y + c > tol. */
+typedef struct AF_LINE_2D {
+  double a, b, c, tol;
+} AF_LINE_2D;
+
+/* State of the apex search for one edge side. */
+typedef struct AF_APEX_SEARCH {
+  AF_MESH *mesh;
+  int *marks;         /* front marks, one per vertex */
+  int edge;           /* the edge whose side is filled */
+  int A, B;           /* the open side lies left of A to B */
+  AF_LINE_2D AB;
+  int P, N;           /* front vertices before A and after B, 0 when none */
+  int edge_P, edge_N; /* the front edges A-P and B-N */
+  AF_LINE_2D PA, BN;
+  int best;           /* best apex so far, 0 when none */
+  double score;       /* its cosine of the angle A T B; 2.0 initially */
+  AF_LINE_2D TA, BT;  /* lines of the candidate under test */
+  double box[4];      /* umin, vmin, umax, vmax */
+  int use_box;
+  void *front_index;  /* spatial index of the front edges */
+} AF_APEX_SEARCH;
+
+int AF_FinishMesh(AF_MESH *pMesh);
+int AF_CleanMesh(AF_MESH **ppMesh);
+int AF_BuildMeshFaces(AF_MESH *pMesh);
+int AF_MeshCellFaces(AF_MESH *pMesh, AF_MESH_CELL *cell, void *arg);
+int AF_MeshGetEdge(AF_MESH *pMesh, int va, int vb, int *flip);
+int AF_FillEdgeSide(AF_MESH *pMesh, int *marks, int ei, int flip);
+int AF_FindFrontEdge(AF_APEX_SEARCH *search, int at_B);
+int AF_TryApexVertex(AF_APEX_SEARCH *search, int T);
+int AF_ClassifyApexVertex(const AF_APEX_SEARCH *search, int T);
+int AF_SearchCellForApex(AF_APEX_SEARCH *search, AF_MESH_CELL *cell);
+void AF_SetBestApex(AF_APEX_SEARCH *search, int T, double score);
+double AF_ApexAngleCos(const AF_APEX_SEARCH *search, int T);
+void AF_UpdateFrontMarks(const AF_MESH *pMesh, int *marks, int face);
+int AF_LineThrough2Points2d(const double *P0, const double *P1,
+                            AF_LINE_2D *line);
+int AF_SideOfLine2d(const double *P, const AF_LINE_2D *line);
+double AF_CosAngle2d(const double *P1, const double *P2, const double *V);
+int AF_TriangulatePolygon(int point_count, int point_stride, const double *P,
+                          int tri_stride, int *triangle);
+int AF_TriangulatePolygonIndices(int point_count, int point_stride,
+                                 const double *P, int tri_stride,
+                                 int *triangle);
+int AF_TriangulatePolygonRecursive(int count, const int *index,
+                                   const double *P, int point_stride,
+                                   int *triangle, int tri_stride,
+                                   int *triangle_count);
+int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
 /* [MESH_FINISH end] */
 
 /* ========================================================================
@@ -995,18 +1648,480 @@ double AF_HomogeneousDistanceSquared(int dim, int is_rat, const double *P,
  * IGES reader
  * ======================================================================== */
 /* [IGESR begin] */
+/* One directory entry of an IGES file (two D records). */
+typedef struct AF_IGES_DE {
+  int type;            /* entity type number */
+  int pdata;           /* first P record of the entity, 1-based in the P section */
+  int structure;
+  int line_font;
+  int level;
+  int view;
+  int xform_pointer;   /* directory pointer of a transformation, 0 for none */
+  int label_display;
+  int status;          /* blank bits 0-3, subordinate 4-7, entity use 8-11, hierarchy 12-15 */
+  int sequence_number; /* the entry's directory pointer (odd) */
+  int line_weight;
+  int color;
+  int param_line_count;
+  int form;
+  char label[9];
+  int subscript;
+  void *pEntity;       /* entity record once read, owned by the entry */
+} AF_IGES_DE;
+
+/* Entity-use value that marks a curve in a surface's parameter space. */
+#define AF_IGES_USE_PARAMETRIC 5
+
+/* Reader record.  The caller zeroes it, sets current_file_name, pFile (raw
+ * bytes, seekable) and optionally pJournal, then calls AF_IGESR_Begin. */
+typedef struct AF_IGESR_FILE {
+  char current_file_name[1024];
+  FILE *pFile;
+  FILE *pJournal;
+  char start_line[32][73];
+  char param_delimiter;
+  char record_delimiter;
+  char sender_product_id[256];
+  char sender_file_name[1024];
+  char system_id[256];
+  char preprocessor_version[256];
+  int integer_bits;
+  int float_max_power;
+  int float_digits;
+  int double_max_power;
+  int double_digits;
+  char receiver_product_id[256];
+  double model_scale;
+  int unit_flag;
+  char unit_name[32];
+  int line_weight_count;
+  double max_line_width;
+  int file_date[6]; /* year, month, day, hour, minute, second */
+  double min_resolution;
+  double max_coordinate;
+  char author[256];
+  char organization[256];
+  int iges_version;
+  int drafting_standard;
+  int model_date[6];
+  int DE_count;
+  AF_IGES_DE *DE_table;
+  int record_length;
+  int line_columns; /* data columns of the current record: 72, or 64 on P */
+  char section;     /* letter of the current section */
+  char line[88];    /* the current record, terminated after column 80 */
+  int column;       /* next column to parse, 0-based */
+  long P_offset;    /* file offset of the first P record */
+  int line_DE_pointer; /* directory pointer of the current P record, else 0 */
+  /* The reader's own bookkeeping, set by AF_IGESR_Begin. */
+  long long file_size;  /* bytes in the file, bounds every count read */
+  int entity_depth;     /* nesting of AF_IGESR_GetEntity through references */
+} AF_IGESR_FILE;
+
+/* Sort key codes of AF_IGESR_SortEntities; a key list ends with 0. */
+#define AF_IGES_SORT_TYPE_FORM 1
+#define AF_IGES_SORT_LEVEL 2
+#define AF_IGES_SORT_COLOR 3
+#define AF_IGES_SORT_ENTITY_USE 4
+#define AF_IGES_SORT_BLANK 5
+#define AF_IGES_SORT_SUBORDINATE 6
+#define AF_IGES_SORT_LABEL 7
+#define AF_IGES_SORT_SEQUENCE 8
+
+/* Context of AF_IGESR_CompareEntities: the directory and the key list. */
+typedef struct AF_IGESR_SORT_CONTEXT {
+  const AF_IGES_DE *DE_table;
+  const int *keys;
+} AF_IGESR_SORT_CONTEXT;
+
+int AF_IGESR_Begin(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_End(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_GetRecordLength(FILE *pFile, int *record_length);
+int AF_IGESR_ParseField(const char *line, int offset, int width);
+int AF_IGESR_GetDE(AF_IGESR_FILE *pIGESRfile, int DE_Pointer, AF_IGES_DE **ppDE);
+int AF_IGESR_BadDEPointer(const AF_IGESR_FILE *pIGESRfile, int pointer);
+int AF_IGESR_SortEntities(AF_IGESR_FILE *pIGESRfile, const int *keys, int *index);
+int AF_IGESR_CompareEntities(void *context, int i, int j);
+int AF_IGESR_FreeEntityData(AF_IGES_DE *pDE);
+
+/* Parameter-data tokenizer. */
+int AF_IGESR_ReadLine(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_SkipBlanks(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_ExpectChar(AF_IGESR_FILE *pIGESRfile, char character);
+int AF_IGESR_SkipParamDelimiter(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_IsNextChar(AF_IGESR_FILE *pIGESRfile, char character);
+int AF_IGESR_AtRecordDelimiter(AF_IGESR_FILE *pIGESRfile);
+int AF_IGESR_ReadInt(AF_IGESR_FILE *pIGESRfile, int default_allowed, int *out);
+int AF_IGESR_ReadReal(AF_IGESR_FILE *pIGESRfile, int default_allowed, double *out);
+int AF_IGESR_ReadInts(AF_IGESR_FILE *pIGESRfile, int default_allowed, int count, int *out);
+int AF_IGESR_ReadReals(AF_IGESR_FILE *pIGESRfile, int default_allowed, int dim, double *out);
+int AF_IGESR_ReadHollerithLength(AF_IGESR_FILE *pIGESRfile, int *n);
+int AF_IGESR_ReadChars(AF_IGESR_FILE *pIGESRfile, int n, char *buffer);
+int AF_IGESR_ReadHollerithField(AF_IGESR_FILE *pIGESRfile, int size, char *buffer);
+int AF_IGESR_ReadDateField(AF_IGESR_FILE *pIGESRfile, int default_allowed, int *year,
+                           int *month, int *day, int *hour, int *minute, int *second);
+
+/* Journal messages; the format is always the library's own text. */
+#if defined(__GNUC__)
+#define AF_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#else
+#define AF_PRINTF_LIKE(f, a)
+#endif
+void AF_IGESR_Warning(AF_IGESR_FILE *pIGESRfile, int level, const char *format, ...)
+    AF_PRINTF_LIKE(3, 4);
+void AF_IGESR_ErrorMessage(AF_IGESR_FILE *pIGESRfile, int level, const char *format, ...)
+    AF_PRINTF_LIKE(3, 4);
+/* Entity records of AF_IGESR_GetEntity.  Each is one zero-filled block
+ * owned by its directory entry; it begins with the entity's placement (the
+ * transformation its entry names, composed along the chain), followed by
+ * the entity's fields as the file writes them (the placement is not
+ * applied).  Arrays sized by the file follow the record in the same block. */
+typedef struct AF_IGES_ENTITY_100 { /* circular arc */
+  AF_XFORM xform;
+  double center[2], start[2], end[2];
+  double z;
+} AF_IGES_ENTITY_100;
+
+typedef struct AF_IGES_ENTITY_102 { /* composite curve */
+  AF_XFORM xform;
+  int count;
+  int *curves; /* directory pointers of the members */
+} AF_IGES_ENTITY_102;
+
+typedef struct AF_IGES_ENTITY_104 { /* conic arc */
+  AF_XFORM xform;
+  double coefficients[6]; /* A x^2 + B x y + C y^2 + D x + E y + F = 0 */
+  double start[2], end[2];
+  double z;
+} AF_IGES_ENTITY_104;
+
+typedef struct AF_IGES_ENTITY_110 { /* line */
+  AF_XFORM xform;
+  double start[3], end[3];
+} AF_IGES_ENTITY_110;
+
+typedef struct AF_IGES_ENTITY_116 { /* point (116) and direction (123) */
+  AF_XFORM xform;
+  double point[3];
+} AF_IGES_ENTITY_116;
+
+typedef struct AF_IGES_ENTITY_124 { /* transformation matrix */
+  AF_XFORM xform;
+  AF_XFORM matrix; /* rows R11 R12 R13 T1 .. R31 R32 R33 T3, then 0 0 0 1 */
+} AF_IGES_ENTITY_124;
+
+typedef struct AF_IGES_ENTITY_130 { /* offset curve */
+  AF_XFORM xform;
+  int base_curve, distance_flag, function_curve, function_index, taper_type;
+  double d1, d2, td1, td2, tt1, tt2;
+  double normal[3]; /* unit normal of the offset plane */
+} AF_IGES_ENTITY_130;
+
+/* Deepest nesting of entity reads through references (placements, axes,
+ * lists); a longer chain is refused with AF_UNEXPECTED_VALUE. */
+#define AF_IGESR_MAX_ENTITY_DEPTH 32
+
+int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity);
+/* Rational B-spline surface (128) and parametric spline surface (114). */
+typedef struct AF_IGES_ENTITY_128 {
+  AF_XFORM xform;
+  AF_NURB_SRF *srf;
+} AF_IGES_ENTITY_128;
+
+/* Plane (108) and plane surface (190). */
+typedef struct AF_IGES_PLANE {
+  AF_XFORM xform;
+  double frame[9];    /* x axis, y axis, unit normal */
+  double origin[3];
+  double equation[4]; /* a x + b y + c z + d = 0 */
+  int bounding_curve; /* directory pointer, 0 for none */
+  AF_NURB_SRF *srf;   /* a square of the plane around the origin */
+} AF_IGES_PLANE;
+
+typedef struct AF_IGES_ENTITY_118 { /* ruled surface */
+  AF_XFORM xform;
+  int curve1, curve2, direction_flag, developable_flag;
+  int arc_length; /* 1 for form 0, 0 for form 1 */
+} AF_IGES_ENTITY_118;
+
+typedef struct AF_IGES_ENTITY_120 { /* surface of revolution */
+  AF_XFORM xform;
+  double axis_start[3], axis_end[3];
+  double start_angle, end_angle;
+  int generatrix;
+} AF_IGES_ENTITY_120;
+
+typedef struct AF_IGES_ENTITY_122 { /* tabulated cylinder */
+  AF_XFORM xform;
+  double end[3]; /* end point of the generatrix */
+  int directrix;
+} AF_IGES_ENTITY_122;
+
+typedef struct AF_IGES_ENTITY_140 { /* offset surface */
+  AF_XFORM xform;
+  int surface;
+  double distance;
+} AF_IGES_ENTITY_140;
+
+/* Room for parameter-space curve pointers inside a boundary item. */
+#define AF_IGES_ITEM_CURVE_ROOM 16
+
+/* One curve of a boundary (141), of a curve on a surface (142) or one edge
+ * or vertex of a loop (508). */
+typedef struct AF_IGES_BOUNDARY_ITEM {
+  int curve;       /* model-space curve pointer */
+  int reversed;    /* 1 when the curve runs against the boundary */
+  int preference;  /* 0 unspecified, 1 model space, 2 parameter space, 3 equal */
+  int vertex_flag; /* 1 for a vertex item of a loop */
+  double vertex[3];
+  int count;       /* parameter-space curves */
+  int *curves;     /* curve_room, or a separate block when count > 16 */
+  int curve_room[AF_IGES_ITEM_CURVE_ROOM];
+} AF_IGES_BOUNDARY_ITEM;
+
+typedef struct AF_IGES_ENTITY_141 { /* boundary */
+  AF_XFORM xform;
+  int surface;
+  int count;
+  AF_IGES_BOUNDARY_ITEM *items;
+} AF_IGES_ENTITY_141;
+
+typedef struct AF_IGES_ENTITY_142 { /* curve on a parametric surface */
+  AF_XFORM xform;
+  int surface;
+  int zero;
+  AF_IGES_BOUNDARY_ITEM item;
+} AF_IGES_ENTITY_142;
+
+/* Bounded surface (143), trimmed surface (144) and face (510). */
+typedef struct AF_IGES_BOUNDED_SURFACE {
+  AF_XFORM xform;
+  int type;
+  int surface;
+  int outer_code; /* 143: 2; 144: N1 (0 or 1); 510: 1 outer loop first, else 2 */
+  int count;
+  int *boundaries;
+} AF_IGES_BOUNDED_SURFACE;
+
+typedef struct AF_IGES_FRUSTRUM_ENTITY { /* 154, 156, 192, 194 */
+  AF_XFORM xform;
+  AF_FRUSTRUM frustrum;
+} AF_IGES_FRUSTRUM_ENTITY;
+
+typedef struct AF_IGES_SPHERE_ENTITY { /* 158, 168, 196 */
+  AF_XFORM xform;
+  AF_SPHERE sphere;
+} AF_IGES_SPHERE_ENTITY;
+
+typedef struct AF_IGES_TORUS_ENTITY { /* 160, 198 */
+  AF_XFORM xform;
+  AF_TORUS torus;
+} AF_IGES_TORUS_ENTITY;
+
+/* Largest order read from a spline entity. */
+#define AF_IGESR_MAX_ORDER 64
+
+/* Knot-vector routines of the spline entities (library knot convention). */
+int AF_IGESR_ClampKnotDomain(int order, int cv_count, double *knot);
+int AF_IGESR_CheckKnotVector(int order, int cv_count, const double *knot);
+int AF_IGESR_TrimToParamRange(double t0, double t1, int point_size, int order, int *cv_count,
+                              double **knot, double **cv);
+int AF_IGESR_ReadBreakpoints(AF_IGESR_FILE *pIGESRfile, int order, int segment_count,
+                             double *knot);
+int AF_IGESR_ReadKnotsAndWeights(AF_IGESR_FILE *pIGESRfile, int order, int cv_count,
+                                 double *knot);
+/* Solids, structure and B-rep entities.  Blocks (150) and wedges (152) are
+ * AF_BLOCK records (placement and 8 corners); 154 and 156 are frustum, 158
+ * and 168 sphere, 160 torus entities as above; 510 is a bounded surface. */
+typedef struct AF_IGES_ENTITY_184 { /* solid assembly */
+  AF_XFORM xform;
+  int count;
+  int *items;
+  int *matrices; /* 0 for none */
+} AF_IGES_ENTITY_184;
+
+typedef struct AF_IGES_ENTITY_186 { /* manifold solid B-rep object */
+  AF_XFORM xform;
+  int count;     /* the outer shell, then the voids */
+  int *shells;
+  int *reversed; /* 1 when the file's orientation flag is 0 */
+} AF_IGES_ENTITY_186;
+
+typedef struct AF_IGES_ENTITY_308 { /* subfigure definition */
+  AF_XFORM xform;
+  int depth;
+  int count;
+  int *members;
+  char *name; /* null when empty */
+} AF_IGES_ENTITY_308;
+
+typedef struct AF_IGES_ENTITY_314 { /* colour definition */
+  AF_XFORM xform;
+  float rgb[3]; /* fractions 0 to 1 */
+  char *name;   /* null when none */
+} AF_IGES_ENTITY_314;
+
+typedef struct AF_IGES_ENTITY_402 { /* associativity instance */
+  AF_XFORM xform;
+  int count;
+  int *members;
+} AF_IGES_ENTITY_402;
+
+typedef struct AF_IGES_ENTITY_408 { /* singular subfigure instance */
+  AF_XFORM xform;
+  int definition;
+  double scale;
+  double translation[3];
+} AF_IGES_ENTITY_408;
+
+typedef struct AF_IGES_ENTITY_502 { /* vertex list */
+  AF_XFORM xform;
+  int count;
+  double *points; /* 3 doubles each */
+} AF_IGES_ENTITY_502;
+
+typedef struct AF_IGES_EDGE {
+  int curve, start_list, start_index, end_list, end_index;
+} AF_IGES_EDGE;
+
+typedef struct AF_IGES_ENTITY_504 { /* edge list */
+  AF_XFORM xform;
+  int count;
+  AF_IGES_EDGE *edges;
+} AF_IGES_ENTITY_504;
+
+typedef struct AF_IGES_ENTITY_508 { /* loop */
+  AF_XFORM xform;
+  int zero;
+  int count;
+  AF_IGES_BOUNDARY_ITEM *items;
+} AF_IGES_ENTITY_508;
+
+typedef struct AF_IGES_ENTITY_514 { /* shell */
+  AF_XFORM xform;
+  int count;
+  int *faces;
+  int zero;
+  int *reversed;
+} AF_IGES_ENTITY_514;
+
+int AF_IGESR_IsEdgeCurveType(const AF_IGES_DE *pDE);
+int AF_IGESR_IsFaceSurfaceType(const AF_IGES_DE *pDE);
+int AF_IGESR_GetDirectionXform(double height, double base_radius, double top_radius,
+                               const double *location, const double *axis,
+                               AF_FRUSTRUM *pFrustrum);
 /* [IGESR end] */
 
 /* ========================================================================
  * IGES import journal reports
  * ======================================================================== */
 /* [IGES_JOURNAL begin] */
+/* Receives one finished journal line (without a line end). */
+typedef void (*AF_IGES_LINE_WRITER)(void *context, const char *line);
+
+int AF_IGESR_ReportStart(const AF_IGESR_FILE *pIGESRfile, void *context,
+                         AF_IGES_LINE_WRITER line_writer);
+int AF_IGESR_ReportGlobal(const AF_IGESR_FILE *pIGESRfile, void *context,
+                          AF_IGES_LINE_WRITER line_writer);
+int AF_IGESR_ReportDirectory(const AF_IGES_DE *pDE, const char *sFormat, char *s,
+                             size_t s_capacity);
+/* Cell texts of the directory report; -2 gives the header, a value without
+ * a text gives null (entity types give "Not Supp    "). */
+const char *AF_IGESR_StatusText(int value);
+const char *AF_IGESR_SubordinateText(int value);
+const char *AF_IGESR_EntityUseText(int value);
+const char *AF_IGESR_HierarchyText(int value);
+const char *AF_IGESR_ColorText(int value);
+const char *AF_IGESR_EntityTypeText(int value);
+int AF_IGESR_FormatField(char *out, const char *text, int width);
 /* [IGES_JOURNAL end] */
 
 /* ========================================================================
  * IGES writer
  * ======================================================================== */
 /* [IGESW begin] */
+/* IGES unit flags (global field 14); names in AF_GetUnitName. */
+#define AF_NO_UNITS 0
+#define AF_INCHES 1
+#define AF_MILLIMETERS 2
+#define AF_USER_UNITS 3
+#define AF_FEET 4
+#define AF_MILES 5
+#define AF_METERS 6
+#define AF_KILOMETERS 7
+#define AF_MILS 8
+#define AF_MICRONS 9
+#define AF_CENTIMETERS 10
+#define AF_MICROINCHES 11
+
+/* Writer record.  The caller fills the fields up to tolerance and owns both
+ * files; the writer keeps the rest. */
+typedef struct AF_IGESW_FILE {
+  char file_name[1024];      /* G4 */
+  FILE *pFile;               /* output, open for writing with seeking */
+  char temp_file_name[1024]; /* the caller's name for pTempFile; not used */
+  FILE *pTempFile;           /* P records until the end, open for update */
+  int line_end;              /* 1 CR LF, 2 CR, else LF */
+  char sender_product_id[256];   /* G3 */
+  char receiver_product_id[256]; /* G12 */
+  char system_id[256];           /* G5 */
+  char author[256];              /* G21 */
+  char organization[256];        /* G22 */
+  int year, month, date, hour, minute, second; /* G25; year 0: now */
+  int unit_system;           /* AF_NO_UNITS .. AF_MICROINCHES */
+  double scale;              /* G13 */
+  double tolerance;          /* G19 */
+  /* Kept by the writer. */
+  FILE *pOut;                /* pFile for S, G, D and T, pTempFile for P */
+  char param_delimiter;
+  char record_delimiter;
+  double max_coord;
+  long max_coord_position;   /* file offset of the G record holding it */
+  long max_coord_sequence;   /* its G sequence number */
+  long S_count, G_count, D_count, P_count;
+  long line_count;           /* records of the current section */
+  long P_end_count;          /* P records at the end of the last entity */
+  char section;
+  int width;                 /* 72, or 64 in P */
+  int column;
+  char buffer[84];
+  int write_error;           /* first failure of a record write, sticky */
+} AF_IGESW_FILE;
+
+int AF_IGESW_CreateTempFile(AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_Begin(AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_End(AF_IGESW_FILE *pIGESfile);
+int AF_IGES_RGBToColorNumber(float r, float g, float b, int *number);
+int AF_IGES_ColorNumberToRGB(int number, float *r, float *g, float *b);
+
+int AF_IGESW_GetTolerance(const AF_IGESW_FILE *pIGESfile, double *tolerance);
+int AF_IGESW_GetNurbProperties(const AF_NURB *pNurb, double tolerance, int *linear, int *planar,
+                               int *closed, int *periodic, double *max_coord, double *normal);
+int AF_IGESW_IsPolynomial(int dim, int is_rat, int cv_count, const double *cv);
+int AF_IGESW_Write126(const AF_NURB *pNurb, int reversed, int swap_xy, int planar,
+                      int closed, int periodic, double max_coord, const double *normal,
+                      AF_IGES_DE *de, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_WriteNurbSrf(const AF_NURB_SRF *pNurbSrf, const int reversed[2], int swap_uv,
+                          int closed[2], int periodic[2], double max_coord, AF_IGES_DE *de,
+                          AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_WriteDE(AF_IGES_DE *de, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_UpdateMaxCoord(int dim, const double *values, AF_IGESW_FILE *pIGESfile);
+
+/* Line functions: the current section's records, 72 (P: 64) data columns. */
+int AF_IGESW_PutChar(char character, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutString(const char *text, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutChars(int count, const char *text, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutInt(int value, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutReal(double value, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutReals(int count, const double *values, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutHollerith(const char *text, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_PutDate(int year, int month, int day, int hour, int minute, int second,
+                     AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_BeginSection(char letter, AF_IGESW_FILE *pIGESfile);
+int AF_IGESW_FlushLine(AF_IGESW_FILE *pIGESfile);
+int AF_IGES_FixRealText(char *text);
+int AF_IGES_FormatDate(int year, int month, int day, int hour, int minute, int second,
+                       char *text);
 /* [IGESW end] */
 
 /* ========================================================================
@@ -1019,6 +2134,12 @@ double AF_HomogeneousDistanceSquared(int dim, int is_rat, const double *P,
  * AutoCAD colours and object coordinate systems
  * ======================================================================== */
 /* [ACAD begin] */
+int AF_RGBToAutoCADColor(int red, int green, int blue, int *AutoCADcolor);
+int AF_AutoCADColorToRGB(int index, int *red, int *green, int *blue);
+int AF_GetArbitraryAxis(const double *N, double *X, double *Y);
+int AF_GetOCSXform(const double *N, AF_XFORM xform);
+int AF_GetInsertXform(const double *insertion_point, const double *scale, double rotation,
+                      AF_XFORM xform);
 /* [ACAD end] */
 
 /* ========================================================================
@@ -1055,6 +2176,121 @@ double AF_HomogeneousDistanceSquared(int dim, int is_rat, const double *P,
  * Point editing of curves and surfaces
  * ======================================================================== */
 /* [POINT_EDIT begin] */
+/* Interactive edits follow Begin, Apply (or Move), End on a record reached
+ * through a handle: Begin clears the handle first, End frees the record and
+ * clears it.  is_closed is AF_IsNurbClosed's answer: 0 open, 1 closed (the
+ * last cv repeats the first), 2 periodic (the last order-1 cvs repeat the
+ * first).  Whatever an edit writes into an independent cv is copied onto
+ * its repeats. */
+
+/* One control-point or edit-point edit.  The curve fields copy the curve's
+ * record; its cv and knot arrays are the curve's own and the edit writes
+ * into them, so the curve must outlive the edit. */
+typedef struct AF_EDIT_INFO {
+  int dim;
+  int is_rat;
+  int order;
+  int cv_count;
+  double *knot;
+  double *cv;
+  int reserved; /* 0 */
+  int is_closed;
+  int point_count;
+  /* Control points: point_count pointers to points of dim doubles.  Edit
+   * points: a row-pointer matrix of point_count rows of dim + is_rat
+   * doubles, the first dim the Euclidean point. */
+  double **points;
+  const double *t;  /* parameters of the edit points (the caller's array) */
+  double *greville; /* abscissae owned by a Greville edit, else null */
+  int cv0, cv1;     /* first and last free cv */
+  double **solution; /* cv1-cv0+1 rows of point_count weights */
+  int *range; /* per free cv the first and last point with a weight (-1, -2: none) */
+  double *contribution; /* point_count x dim: minus the fixed cvs' share, or null */
+} AF_EDIT_INFO;
+
+/* Control points: *cp_count independent points of dim doubles, divided by
+ * their weights, in one block with the record.  Returns 0 or
+ * AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY (reported) when the block is refused. */
+int AF_BeginCvEdit(AF_NURB *nurb, int is_closed, AF_EDIT_INFO **edit_info_addr,
+                   int *cp_count_addr, double ***cp_addr);
+/* Writes the points back (times each cv's weight; a cv of weight 0 stays)
+ * and refreshes the repeats.  A null record is ignored. */
+void AF_ApplyCvEdit(AF_EDIT_INFO *edit_info);
+void AF_EndCvEdit(AF_EDIT_INFO **edit_info_addr);
+
+/* Least-squares edit of cvs cv0..cv1 so that the curve passes through
+ * t_count points at the parameters t (kept by pointer: the array must
+ * outlive the edit); w null or per-point row weights; tension and
+ * stiffness must not be negative and are not otherwise used.  *cp_addr
+ * receives the point rows (the curve's current points).  Returns 0,
+ * AF_ILLEGAL_INPUT, AF_OUT_OF_MEMORY, -2 a rational curve whose weight
+ * function vanishes at a parameter, -3 the decomposition failed, -4 every
+ * singular value negligible. */
+int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
+                           int t_count, const double *t, const double *w,
+                           double tension, double stiffness,
+                           AF_EDIT_INFO **edit_info_addr, double ***cp_addr);
+/* Edit points at the Greville abscissae of the independent cvs.  Returns as
+ * AF_EditNurbPointsBegin, and -5 for a periodic curve whose abscissae do
+ * not fit its domain. */
+int AF_BeginGrevilleEdit(AF_NURB *nurb, int is_closed,
+                         AF_EDIT_INFO **edit_info_addr, int *cp_count_addr,
+                         double ***cp_addr);
+/* Re-solves the free cvs from the point rows, refreshes the repeats and
+ * re-evaluates the rows from the changed curve.  0 or AF_ILLEGAL_INPUT. */
+int AF_ApplyGrevilleEdit(AF_EDIT_INFO *edit_info);
+/* Frees the record and everything it owns.  0 or AF_ILLEGAL_INPUT. */
+int AF_EndGrevilleEdit(AF_EDIT_INFO **edit_info_addr);
+
+/* Handle bar at a curve parameter: a point and two tangent handles whose
+ * lengths are the derivative times left_scale and right_scale.  The six
+ * dim-vectors live in the same block after the record. */
+typedef struct AF_HANDLEBAR_INFO {
+  double M[3][3];          /* inverse basis matrix of the moved cvs */
+  double W, dW;            /* weight function and derivative, right side */
+  double W_left, dW_left;  /* the same on the left side */
+  double t_right, t_left;
+  double left_scale, right_scale;
+  double *point_contribution; /* minus the unmoved cvs' share of the point */
+  double *right_contribution; /* ... of the right derivative */
+  double *left_contribution;  /* ... of the left derivative */
+  double *P;
+  double *D_right;
+  double *D_left;
+  double *moved_cv[3];  /* two cvs, a third at a corner */
+  double *repeat_cv[3]; /* their repeats in a closed or periodic curve */
+  AF_NURB *pNurb;
+  int span;   /* span index, the evaluation hint */
+  int corner; /* 1 at a knot of full multiplicity with a left span */
+  int dim;
+} AF_HANDLEBAR_INFO;
+
+/* Opens a handle bar at t; the handles are dim-vectors written by the call,
+ * t_lo and t_hi (optional) the parameter range an edit can change.
+ * Returns 0, AF_ILLEGAL_INPUT, AF_OUT_OF_MEMORY, or -1 when no usable cvs
+ * exist at t or their matrix is singular. */
+int AF_BeginHandleBarEdit(AF_NURB *pNurb, int is_closed, double t,
+                          AF_HANDLEBAR_INFO **ppHandleBarInfo,
+                          double *LeftHandle, double *MiddleHandle,
+                          double *RightHandle, double *t_lo, double *t_hi);
+/* what_changed: 0 nothing, 1 the left handle, 2 the middle point, 3 the
+ * right handle; the moved cvs are re-solved and all three handles
+ * re-evaluated.  Returns 0 or AF_ILLEGAL_INPUT. */
+int AF_MoveHandleBar(AF_HANDLEBAR_INFO *pHandleBarInfo, int what_changed,
+                     double *LeftHandle, double *MiddleHandle,
+                     double *RightHandle);
+/* Clears *ppHandleBarInfo and frees the record.  0 or AF_ILLEGAL_INPUT. */
+int AF_EndHandleBarEdit(AF_HANDLEBAR_INFO **ppHandleBarInfo);
+/* One cleared block with M the identity and W, W_left 1.  Returns 0,
+ * AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY (reported "OUT_OF_MEMORY: p = NULL"). */
+int AF_AllocHandleBar(int dim, AF_HANDLEBAR_INFO **ppHB);
+/* Frees and nulls.  0 or AF_ILLEGAL_INPUT (null address or record). */
+int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB);
+/* Point and handles from the curve.  Returns 0 or the evaluator's negative
+ * result. */
+int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
+                   double *MiddleHandle, double *RightHandle);
+
 /* [POINT_EDIT end] */
 
 /* ========================================================================

@@ -9,16 +9,26 @@
 #include "af.h"
 
 /* True when the condition fails; the failure is then reported as
- * "ILLEGAL INPUT: (<condition>) failed" with this file and line. */
+ * "ILLEGAL INPUT: (<condition>) failed" with this file and line.  The text
+ * goes in as a "%s" argument: a condition such as "(i % 2)" must not be
+ * read as a format. */
 #define AF_CHECK_FAILS(...)                                                    \
   (!(__VA_ARGS__) &&                                                           \
-   (AF_Error(__FILE__, __LINE__, "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"),  \
+   (AF_Error(__FILE__, __LINE__, "%s",                                         \
+             "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"),                      \
     1))
 
-/* Check a condition and return AF_ILLEGAL_INPUT at once when it fails. */
+/* Check a condition and return AF_ILLEGAL_INPUT at once when it fails.  It
+ * stringises its own argument (not through AF_CHECK_FAILS), so macros in
+ * the condition such as NULL are quoted as written, not expanded; the text
+ * is a "%s" argument as above. */
 #define AF_CHECK(...)                                                          \
   do {                                                                         \
-    if (AF_CHECK_FAILS(__VA_ARGS__)) return AF_ILLEGAL_INPUT;                  \
+    if (!(__VA_ARGS__)) {                                                      \
+      AF_Error(__FILE__, __LINE__, "%s",                                       \
+               "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed");                    \
+      return AF_ILLEGAL_INPUT;                                                 \
+    }                                                                          \
   } while (0)
 
 /* The curve record validity rule, quoted by most curve routines, with the
@@ -28,7 +38,7 @@
 
 /* Report a failed allocation as "OUT_OF_MEMORY: <expression> = NULL". */
 #define AF_REPORT_NO_MEMORY(expr)                                              \
-  AF_Error(__FILE__, __LINE__, "OUT_OF_MEMORY: " #expr " = NULL")
+  AF_Error(__FILE__, __LINE__, "%s", "OUT_OF_MEMORY: " #expr " = NULL")
 
 /* Stack buffer with a heap fallback above a fixed bound.  The common case
  * allocates nothing; ok() is false when the heap refused. */

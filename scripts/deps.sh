@@ -6,10 +6,10 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev)
 test_pkgs=(libsisl-dev libocct-foundation-dev libocct-modeling-data-dev
            libocct-modeling-algorithms-dev libocct-data-exchange-dev
-           admesh python3-numpy)
+           admesh python3-numpy occt-misc freecad-common)
 bench_pkgs=(libbenchmark-dev libsisl-dev libocct-foundation-dev
             libocct-modeling-data-dev libocct-modeling-algorithms-dev
-            libocct-data-exchange-dev)
+            libocct-data-exchange-dev occt-misc)
 fuzz_pkgs=(clang libclang-rt-dev)
 
 want=()

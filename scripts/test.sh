@@ -8,6 +8,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZT_SANITIZE=ON -DZT_WERROR=ON -DZT_TESTS=ON
 cmake --build build-test -j "$jobs"
+# The optimised build must be warning-free too (-O3 finds other warnings).
+cmake -S . -B build-release-check -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DZT_WERROR=ON -DZT_TESTS=OFF
+cmake --build build-release-check -j "$jobs"
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 ctest --test-dir build-test --output-on-failure -j "$jobs" --timeout 600

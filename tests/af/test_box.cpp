@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "af_malloc_fail.h"
 #include "af_test_util.h"
 
 namespace {
@@ -395,4 +396,40 @@ TEST(Box, GrowingAddsTheCurveBoxNotItsCvBox) {
   EXPECT_EQ(two_lo[1], lo[1]);
   EXPECT_EQ(11.0, hi[0]);
   EXPECT_EQ(11.0, hi[1]);
+}
+
+TEST(Box, HighDimensionUsesHeapScratchAndReportsItsRefusal) {
+  // The 2D piece with weight -0.5 embedded in 20 dimensions (the rest 0):
+  // the scratch comes from the heap and the box is the 2D box, padded.
+  const int dim = 20;
+  Quadratic q(1, -0.5, 1);
+  double lo2[2], hi2[2];
+  ASSERT_EQ(0, AF_GetNurbBox(&q.n, 0, lo2, hi2));
+  std::vector<double> cv(3 * (dim + 1), 0.0);
+  for (int k = 0; k < 3; k++) {
+    cv[k * (dim + 1)] = q.cv[3 * k];
+    cv[k * (dim + 1) + 1] = q.cv[3 * k + 1];
+    cv[k * (dim + 1) + dim] = q.cv[3 * k + 2];
+  }
+  AF_NURB n;
+  AF_InitNurb(dim, 1, 3, 3, cv.data(), q.knot, &n);
+  std::vector<double> lo(dim), hi(dim);
+  ASSERT_EQ(0, AF_GetNurbBox(&n, 0, lo.data(), hi.data()));
+  EXPECT_EQ(lo2[0], lo[0]);
+  EXPECT_EQ(lo2[1], lo[1]);
+  EXPECT_EQ(hi2[0], hi[0]);
+  EXPECT_EQ(hi2[1], hi[1]);
+  for (int i = 2; i < dim; i++) EXPECT_EQ(0.0, lo[i] + hi[i]);
+  // Each heap scratch in turn: the curve's, the piece's, the halving's.
+  const char *texts[3] = {"AF_GetNurbBox: out of memory", "AF_GetBezierBox: out of memory",
+                          "AF_GetRationalPointsBox: out of memory"};
+  for (int nth = 1; nth <= 3; nth++) {
+    MessageCapture cap;
+    {
+      MallocFailure fail(nth);
+      EXPECT_EQ(AF_OUT_OF_MEMORY, AF_GetNurbBox(&n, 0, lo.data(), hi.data())) << nth;
+      EXPECT_TRUE(fail.fired()) << nth;
+    }
+    EXPECT_EQ(texts[nth - 1], cap.Last());
+  }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "af_malloc_fail.h"
 #include "af_test_util.h"
 
 namespace {
@@ -342,5 +343,53 @@ TEST(CircleQuestions, ArcCentreFromChordAndBulge) {
     // The centre is equidistant from both chord ends.
     EXPECT_DOUBLE_EQ(hypot(c.p0[0] - centre[0], c.p0[1] - centre[1]),
                      hypot(c.p1[0] - centre[0], c.p1[1] - centre[1]));
+  }
+}
+
+TEST(CircleQuestions, CentreThroughThreePoints) {
+  struct Case {
+    const char *name;
+    double p[3][2];
+    int rc;
+    double centre[2];
+  } cases[] = {
+      {"circle about (3, -2)", {{8, -2}, {3, 3}, {0, 2}}, 0, {3, -2}},
+      {"right angle", {{0, 0}, {4, 0}, {4, 2}}, 0, {2, 1}},
+      {"collinear", {{0, 0}, {1, 0}, {2, 0}}, -1, {0, 0}},
+      {"coincident", {{1, 1}, {1, 1}, {2, 0}}, -1, {0, 0}},
+      {"nearly collinear", {{0, 0}, {1, 1e-5}, {2, 0}}, 2, {1, (1e-10 - 1) / 2e-5}},
+  };
+  for (const Case &c : cases) {
+    double centre[2] = {99, 99};
+    EXPECT_EQ(c.rc, AF_CircleCenter2dFrom3Points(c.p[0], c.p[1], c.p[2], centre)) << c.name;
+    if (c.rc < 0) continue;
+    EXPECT_NEAR(c.centre[0], centre[0], 1e-14 * (1 + fabs(c.centre[0]))) << c.name;
+    EXPECT_NEAR(c.centre[1], centre[1], 1e-10 * (1 + fabs(c.centre[1]))) << c.name;
+  }
+}
+
+TEST(Arc, RefusedAllocationLeavesTheRecordAsItWas) {
+  // The cv array comes first, then the knots; when the knots are refused
+  // the new cv array is given back (LeakSanitizer watches).
+  const char *texts[2] = {"OUT_OF_MEMORY: pNurb->cv = NULL", "OUT_OF_MEMORY: pNurb->knot = NULL"};
+  const double x[2] = {1, 0}, y[2] = {0, 1}, s[2] = {1, 0}, m[2] = {0, 1}, e[2] = {-1, 0};
+  for (int arc = 0; arc <= 1; arc++) {
+    for (int nth = 1; nth <= 2; nth++) {
+      AF_NURB n;
+      AF_InitNurb(7, 7, 7, 7, nullptr, nullptr, &n);
+      MessageCapture cap;
+      {
+        MallocFailure fail(nth);
+        EXPECT_EQ(AF_OUT_OF_MEMORY,
+                  arc ? AF_Quadratic3dNurbArc(2, nullptr, nullptr, 1, s, m, e, M_PI, &n)
+                      : AF_QuadraticNurbEllipse(2, nullptr, x, y, &n));
+        EXPECT_TRUE(fail.fired());
+      }
+      EXPECT_EQ(texts[nth - 1], cap.Last());
+      EXPECT_EQ(7, n.dim);
+      EXPECT_EQ(7, n.cv_count);
+      EXPECT_EQ(nullptr, n.cv);
+      EXPECT_EQ(nullptr, n.knot);
+    }
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "af_check.h"
 #include "af_test_util.h"
 
 TEST(Reporters, NullRecordCountsOneErrorWithExactText) {
@@ -170,4 +171,15 @@ TEST(TimeAndUnits, UnitNames) {
   EXPECT_STREQ("keep", s);
   EXPECT_EQ(0, AF_GetUnitName(0, 0, -1, s));
   EXPECT_STREQ("keep", s);
+}
+
+// Macros inside a checked condition are quoted as written, not expanded.
+static int CheckWithMacro(const void *p) {
+  AF_CHECK(p != NULL);
+  return 0;
+}
+TEST(Reporters, CheckTextQuotesMacrosUnexpanded) {
+  MessageCapture cap;
+  EXPECT_EQ(AF_ILLEGAL_INPUT, CheckWithMacro(nullptr));
+  EXPECT_EQ("ILLEGAL INPUT: (p != NULL) failed", cap.Last());
 }

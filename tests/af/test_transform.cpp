@@ -446,3 +446,139 @@ TEST(XformApply, SurfaceNetIsTransformedPointByPoint) {
   ASSERT_EQ(0, AF_XformNurbSrf(M, &s));
   for (int i = 0; i < 24; i++) EXPECT_EQ(expect[i], cv[i]) << i;
 }
+
+namespace {
+
+// R is a proper rotation: orthonormal 3 x 3 block with determinant +1, no
+// translation and row 3 = (0, 0, 0, 1).
+void ExpectRotation(const AF_XFORM R, const char *what) {
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) {
+      double d = 0;
+      for (int k = 0; k < 3; k++) d += R[k][i] * R[k][j];
+      EXPECT_NEAR(i == j ? 1.0 : 0.0, d, 1e-15 * 4) << what << " column " << i << "." << j;
+    }
+  const double det = R[0][0] * (R[1][1] * R[2][2] - R[1][2] * R[2][1]) -
+                     R[0][1] * (R[1][0] * R[2][2] - R[1][2] * R[2][0]) +
+                     R[0][2] * (R[1][0] * R[2][1] - R[1][1] * R[2][0]);
+  EXPECT_NEAR(1.0, det, 1e-14) << what;
+  for (int i = 0; i < 3; i++) EXPECT_EQ(0.0, R[i][3]) << what;
+  EXPECT_EQ(1.0, R[3][3]) << what;
+}
+
+void Unit(double *v) {
+  const double l = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  for (int i = 0; i < 3; i++) v[i] /= l;
+}
+
+}  // namespace
+
+TEST(XformAlign, QuarterTurnAndSameVector) {
+  const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0}, z[3] = {0, 0, 1};
+  AF_XFORM A, R;
+  ASSERT_EQ(0, AF_GetAlignVectorsXform(x, y, A));
+  AF_RotationXform(z, nullptr, 1.0, 0.0, R);
+  ExpectXformNear(R, A, 1e-16);
+  ASSERT_EQ(0, AF_GetAlignVectorsXform(x, x, A));
+  EXPECT_EQ(1, AF_IsIdentityXform(A));
+  const double x2[3] = {1, 0, 0};
+  ASSERT_EQ(0, AF_GetAlignVectorsXform(x, x2, A));
+  EXPECT_EQ(1, AF_IsIdentityXform(A));
+  MessageCapture cap;
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_GetAlignVectorsXform(x, y, nullptr));
+  EXPECT_EQ("ILLEGAL INPUT: (xform) failed", cap.Last());
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_GetAlignVectorsXform(nullptr, y, A));
+  EXPECT_EQ("ILLEGAL INPUT: (UnitV0 && UnitV1) failed", cap.Last());
+}
+
+TEST(XformAlign, EveryPairIncludingOppositeOnesIsTurnedExactly) {
+  // Opposite and nearly opposite pairs must give a rotation that takes V0
+  // to V1, never the identity; ordinary pairs the plain rotation.
+  struct Case {
+    const char *name;
+    double v0[3];
+    double angle;  // from v0 to v1 about a perpendicular axis
+    double axis_hint[3];
+  } cases[] = {
+      {"opposite x", {1, 0, 0}, M_PI, {0, 0, 1}},
+      {"opposite y", {0, 1, 0}, M_PI, {1, 0, 0}},
+      {"opposite z", {0, 0, 1}, M_PI, {1, 0, 0}},
+      {"opposite skew", {1, 2, 3}, M_PI, {3, 0, -1}},
+      {"opposite but 1e-4", {1, 2, 3}, M_PI - 1e-4, {3, 0, -1}},
+      {"opposite but 1e-6", {-2, 1, 0.5}, M_PI - 1e-6, {1, 2, 0}},
+      {"opposite but 1e-9", {0, 0, 1}, M_PI - 1e-9, {0, 1, 0}},
+      {"wide", {1, 2, 3}, 3.0, {3, 0, -1}},
+      {"small", {1, 2, 3}, 1e-3, {3, 0, -1}},
+      {"general", {0.3, -0.2, 0.9}, 1.7, {0.9, 0, -0.3}},
+  };
+  for (const Case &c : cases) {
+    double v0[3] = {c.v0[0], c.v0[1], c.v0[2]}, ax[3] = {c.axis_hint[0], c.axis_hint[1], c.axis_hint[2]};
+    Unit(v0);
+    Unit(ax);
+    AF_XFORM turn;
+    AF_RotationXform(ax, nullptr, sin(c.angle), cos(c.angle), turn);
+    double v1[3];
+    AF_Xform3DVector(turn, v0, v1);
+    AF_XFORM A;
+    ASSERT_EQ(0, AF_GetAlignVectorsXform(v0, v1, A)) << c.name;
+    EXPECT_EQ(0, AF_IsIdentityXform(A)) << c.name;
+    ExpectRotation(A, c.name);
+    double got[3];
+    AF_Xform3DVector(A, v0, got);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(v1[i], got[i], 1e-15 * 4) << c.name << " [" << i << "]";
+    if (c.angle == M_PI) {
+      // A half turn: applied twice it is the identity.
+      AF_XFORM AA, I;
+      AF_MultiplyXform(A, A, AA);
+      AF_IdentityXform(I);
+      ExpectXformNear(I, AA, 1e-15 * 4);
+    }
+  }
+}
+
+TEST(XformAlign, SegmentOntoSegment) {
+  const double o[3] = {0, 0, 0}, x1[3] = {1, 0, 0}, y2[3] = {0, 2, 0};
+  struct Case {
+    const char *name;
+    double a0[3], a1[3], b0[3], b1[3];
+  } cases[] = {
+      {"quarter turn and double", {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 2, 0}},
+      {"reversed", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 0, 0}},
+      {"reversed and moved", {1, 2, 3}, {1, 2, 5}, {4, 0, 1}, {4, 0, -2}},
+      {"same direction moved", {0, 0, 0}, {1, 1, 1}, {5, 5, 5}, {7, 7, 7}},
+      {"general", {1, -2, 0.5}, {3, 1, -1}, {-4, 0, 2}, {-3.5, 2, 6}},
+  };
+  for (const Case &c : cases) {
+    AF_XFORM X;
+    ASSERT_EQ(0, AF_GetAlignXform(c.a0, c.a1, c.b0, c.b1, 1e-6, X)) << c.name;
+    double p[3];
+    Apply(X, c.a0, p);
+    ExpectPoint(c.b0, p, 1e-14 * 8, c.name);
+    Apply(X, c.a1, p);
+    ExpectPoint(c.b1, p, 1e-14 * 8, c.name);
+    // A similarity: scale^3 times a proper rotation, no reflection.
+    const double La = AF_Distance(3, c.a0, c.a1), Lb = AF_Distance(3, c.b0, c.b1), s = Lb / La;
+    AF_XFORM R;
+    memcpy(R, X, sizeof R);
+    for (int i = 0; i < 3; i++) {
+      R[i][3] = 0;
+      for (int j = 0; j < 3; j++) R[i][j] /= s;
+    }
+    ExpectRotation(R, c.name);
+  }
+  AF_XFORM X;
+  // Nothing to move.
+  ASSERT_EQ(0, AF_GetAlignXform(o, x1, o, x1, 1e-6, X));
+  EXPECT_EQ(1, AF_IsIdentityXform(X));
+  // A target of length zero collapses everything onto it.
+  ASSERT_EQ(1, AF_GetAlignXform(o, x1, y2, y2, 1e-6, X));
+  const double any[3] = {7, -3, 2};
+  double p[3];
+  Apply(X, any, p);
+  ExpectPoint(y2, p, 0.0, "collapsed");
+  // A source shorter than the tolerance cannot be stretched.
+  EXPECT_EQ(-1, AF_GetAlignXform(o, o, o, y2, 1e-6, X));
+  MessageCapture cap;
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_GetAlignXform(o, x1, o, y2, -1.0, X));
+  EXPECT_EQ("ILLEGAL INPUT: (!(!A0 || !A1 || !B0 || !B1 || tolerance < 0.0)) failed", cap.Last());
+}

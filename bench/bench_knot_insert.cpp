@@ -1,0 +1,115 @@
+// Knot insertion speed: 1000 distinct knots into a 3D cubic of 100
+// vertices, beside SISL (s1018, all knots in one call) and OCCT
+// (Geom_BSplineCurve::InsertKnots) on the same curve and values.  Ours
+// copies the curve into arrays with room for the result and inserts the
+// values one call each, in rising order.
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string.h>
+#include <vector>
+
+#include "af.h"
+#include "bench_curve.h"
+#include "bench_util.h"
+
+namespace {
+
+const int kOrder = 4;
+const int kCvCount = 100;
+const int kSpans = kCvCount - kOrder + 1;
+const int kInserted = 1000;
+
+std::vector<double> RandomVertices() {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> coord(-10.0, 10.0);
+  std::vector<double> cv;
+  for (int i = 0; i < kCvCount * 3; i++) cv.push_back(coord(rng));
+  return cv;
+}
+
+struct Fixture : BenchCurve {
+  std::vector<double> values, work_cv, work_knot;
+  Handle(Geom_BSplineCurve) occt;
+  TColStd_Array1OfReal occt_values{1, kInserted};
+  TColStd_Array1OfInteger occt_mults{1, kInserted};
+
+  Fixture() : BenchCurve(kOrder, RandomVertices()) {
+    std::mt19937_64 rng(6);
+    // Distinct values inside the spans, none on an existing knot.
+    std::uniform_real_distribution<double> param(0.0, kSpans);
+    std::set<double> distinct;
+    while ((int)distinct.size() < kInserted) {
+      const double t = param(rng);
+      if (t != floor(t)) distinct.insert(t);
+    }
+    values.assign(distinct.begin(), distinct.end());
+    for (int i = 0; i < (int)values.size(); i++) {
+      occt_values.SetValue(i + 1, values[i]);
+      occt_mults.SetValue(i + 1, 1);
+    }
+    work_cv.resize((size_t)(kCvCount + kInserted) * 3);
+    work_knot.resize((size_t)(kOrder + kCvCount + kInserted - 2));
+    occt = Occt();
+  }
+};
+
+Fixture &F() {
+  static Fixture f;
+  return f;
+}
+
+void Ours(benchmark::State &state) {
+  Fixture &f = F();
+  int count = 0;
+  for (auto _ : state) {
+    memcpy(f.work_cv.data(), f.cv.data(), f.cv.size() * sizeof(double));
+    memcpy(f.work_knot.data(), f.knot.data(), f.knot.size() * sizeof(double));
+    AF_NURB n;
+    AF_InitNurb(3, 0, kOrder, kCvCount, f.work_cv.data(), f.work_knot.data(), &n);
+    for (double t : f.values) AF_AddNurbKnot(&n, 0, 0, 1, t);
+    count = n.cv_count;
+    benchmark::DoNotOptimize(n.cv[n.cv_count * 3 / 2]);
+  }
+  state.counters["cv_count"] = count;
+  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
+}
+
+void Sisl(benchmark::State &state) {
+  Fixture &f = F();
+  int count = 0;
+  for (auto _ : state) {
+    SISLCurve *added = nullptr;
+    int stat = 0;
+    s1018(f.sisl, f.values.data(), (int)f.values.size(), &added, &stat);
+    count = added->in;
+    benchmark::DoNotOptimize(added->ecoef[count * 3 / 2]);
+    freeCurve(added);
+  }
+  state.counters["cv_count"] = count;
+  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
+}
+
+void Occt(benchmark::State &state) {
+  Fixture &f = F();
+  int count = 0;
+  for (auto _ : state) {
+    Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(f.occt->Copy());
+    c->InsertKnots(f.occt_values, f.occt_mults, 0.0, Standard_True);
+    count = c->NbPoles();
+    benchmark::DoNotOptimize(c->Pole(count / 2).X());
+  }
+  state.counters["cv_count"] = count;
+  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
+}
+
+}  // namespace
+
+BENCHMARK(Ours)->Name("Insert1000Knots/zento")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Sisl)->Name("Insert1000Knots/sisl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Occt)->Name("Insert1000Knots/occt")->Unit(benchmark::kMicrosecond);
+
+ZT_BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz and runs each one for a bounded
+# time, seeded from the test files.  Usage: scripts/fuzz.sh [seconds per target]
+# Any crash, leak, hang or sanitizer report fails the run; the input that
+# caused it is left in build-fuzz/artifacts/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+bash scripts/deps.sh build fuzz
+jobs=$(nproc 2>/dev/null || echo 2)
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZT_SANITIZE=ON -DZT_TESTS=OFF -DZT_FUZZ=ON
+cmake --build build-fuzz -j "$jobs"
+mkdir -p build-fuzz/artifacts
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="build-fuzz/corpus-$name"
+  mkdir -p "$corpus"
+  # Seeds: the test data of this reader and the sample files Debian ships.
+  case "$name" in
+    fuzz_igesr)
+      for f in tests/data/*.igs tests/data/*.iges /usr/share/opencascade/data/iges/*.iges \
+               /usr/share/freecad/Mod/Idf/Idflibs/*.igs; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+  esac
+  echo "== $name for ${seconds}s"
+  "$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/
+done

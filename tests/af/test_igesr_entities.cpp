@@ -1,0 +1,249 @@
+// Tests of AF_IGESR_GetEntity: locating and checking entities, dispatch by
+// type, placements through transformation chains and the curve records.
+#include <gtest/gtest.h>
+
+#include "af_test_util.h"
+#include "iges_test_util.h"
+
+namespace {
+
+IgesEntity Entity(int type, const std::string &params, int xform = 0) {
+  IgesEntity e;
+  e.type = type;
+  e.params = params;
+  e.xform = xform;
+  return e;
+}
+
+IgesEntity Translation(double x, double y, double z, int xform = 0) {
+  char p[128];
+  snprintf(p, sizeof p, "1,0,0,%g,0,1,0,%g,0,0,1,%g;", x, y, z);
+  return Entity(124, p, xform);
+}
+
+}  // namespace
+
+TEST(IgesEntity, TypesOutsideTheReaderAreRefused) {
+  struct Case {
+    int type;
+    int rc;
+  } cases[] = {
+      {0, AF_UNEXPECTED_VALUE}, {101, AF_NOT_SUPPORTED}, {999, AF_NOT_SUPPORTED},
+      {50, AF_ILLEGAL_INPUT},   {1002, AF_ILLEGAL_INPUT},
+  };
+  for (const Case &c : cases) {
+    IgesBuilder b;
+    b.Add(Entity(c.type, "1.0,2.0;"));
+    IgesReader r(b.Text());
+    ASSERT_EQ(0, r.rc) << c.type;
+    MessageCapture cap;
+    void *rec = &r;
+    EXPECT_EQ(c.rc, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec)) << c.type;
+    EXPECT_EQ(nullptr, rec) << c.type;
+    EXPECT_EQ(nullptr, r.r.DE_table[0].pEntity) << c.type;
+    char report[200];
+    snprintf(report, sizeof report,
+             "AF_IGESR_GetEntity:\n     type = %d  DE ptr = 1  rc = %s  Failed to read entity.\n",
+             c.type, AF_ReturnCodeName(c.rc));
+    EXPECT_TRUE(cap.Has(report)) << cap.All();
+  }
+}
+
+TEST(IgesEntity, ParameterDataMustBelongToTheEntry) {
+  struct Case {
+    const char *name;
+    int p_type;          // entity type written in the P data
+    const char *p_ptr;   // DE pointer written in columns 66-72
+    int rc;
+    const char *report;
+  } cases[] = {
+      {"other type", 116, "      1", -1, "AF_IGESR_GetEntity: P section entity type != DE entity type"},
+      {"other entry", 110, "      3", -2, "AF_IGESR_GetEntity: P section DE pointer != DE sequence number"},
+  };
+  for (const Case &c : cases) {
+    IgesBuilder b;
+    b.Add(Entity(110, "0,0,0,1,1,1;"));
+    b.Add(Entity(110, "0,0,0,1,1,1;"));
+    std::vector<std::string> recs = b.Records();
+    size_t p = 0;
+    while (recs[p][72] != 'P') p++;
+    std::string data = std::to_string(c.p_type) + ",0,0,0,1,1,1;";
+    data.resize(64, ' ');
+    recs[p] = IgesRecord(data + " " + c.p_ptr, 'P', 1);
+    std::string text;
+    for (const std::string &s : recs) text += s + "\n";
+    IgesReader r(text);
+    ASSERT_EQ(0, r.rc) << c.name;
+    MessageCapture cap;
+    void *rec;
+    EXPECT_EQ(c.rc, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec)) << c.name;
+    EXPECT_EQ(nullptr, r.r.DE_table[0].pEntity) << c.name;
+    EXPECT_TRUE(cap.Has(c.report)) << c.name;
+  }
+}
+
+TEST(IgesEntity, PointerBeyondTheParameterSection) {
+  IgesBuilder b;
+  b.Add(Entity(110, "0,0,0,1,1,1;"));
+  std::vector<std::string> recs = b.Records();
+  size_t d = 0;
+  while (recs[d][72] != 'D') d++;
+  recs[d].replace(8, 8, "  999999");
+  std::string text;
+  for (const std::string &s : recs) text += s + "\n";
+  IgesReader r(text);
+  ASSERT_EQ(0, r.rc);
+  void *rec;
+  EXPECT_EQ(AF_UNEXPECTED_VALUE, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec));
+}
+
+TEST(IgesEntity, PlacementsComposeAlongTheChain) {
+  IgesBuilder b;
+  const int line = b.Add(Entity(110, "1,2,3,4,5,6;", 3));
+  b.Add(Translation(10, 0, 0, 5));  // 3: names the next one
+  b.Add(Translation(0, 20, 0));     // 5
+  const int self = b.Add(Translation(1, 1, 1, 7));  // 7: names itself
+  IgesReader r(b.Text());
+  ASSERT_EQ(0, r.rc);
+  AF_IGES_DE *de;
+  ASSERT_EQ(0, AF_IGESR_GetDE(&r.r, line, &de));
+  void *rec;
+  ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, de, &rec));
+  const AF_IGES_ENTITY_110 *l = static_cast<const AF_IGES_ENTITY_110 *>(rec);
+  EXPECT_EQ(1.0, l->start[0]);  // as written
+  EXPECT_EQ(6.0, l->end[2]);
+  const double p[3] = {0, 0, 0};
+  double q[3];
+  AF_Xform3DPoint(l->xform, p, q);
+  EXPECT_EQ(10.0, q[0]);
+  EXPECT_EQ(20.0, q[1]);
+  EXPECT_EQ(0.0, q[2]);
+  // A second read returns the same record.
+  void *again;
+  EXPECT_EQ(0, AF_IGESR_GetEntity(&r.r, de, &again));
+  EXPECT_EQ(rec, again);
+  ASSERT_EQ(0, AF_IGESR_GetDE(&r.r, self, &de));
+  ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, de, &rec));
+  const AF_IGES_ENTITY_124 *m = static_cast<const AF_IGES_ENTITY_124 *>(rec);
+  EXPECT_EQ(1.0, m->matrix[2][3]);
+  // Naming itself ends at once: its placement is its own matrix, once.
+  EXPECT_EQ(1.0, m->xform[2][3]);
+  EXPECT_EQ(1.0, m->xform[2][2]);
+}
+
+TEST(IgesEntity, LongAndCyclicChainsEndCleanly) {
+  IgesBuilder b;
+  const int n = 60;
+  b.Add(Entity(110, "0,0,0,1,1,1;", 3));
+  for (int i = 0; i < n; i++) b.Add(Translation(1, 0, 0, i + 1 < n ? 2 * i + 5 : 0));
+  const int a = b.Add(Entity(116, "1,2,3;", 0));
+  // Two points whose placements name each other.
+  b.entities.back().xform = a + 2;
+  b.Add(Entity(116, "4,5,6;", a));
+  IgesReader r(b.Text());
+  ASSERT_EQ(0, r.rc);
+  void *rec;
+  EXPECT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec));
+  ASSERT_NE(nullptr, rec);
+  // The chain is cut at the depth limit: fewer than n translations apply.
+  const AF_IGES_ENTITY_110 *l = static_cast<const AF_IGES_ENTITY_110 *>(rec);
+  EXPECT_GT(l->xform[0][3], 0.0);
+  EXPECT_LT(l->xform[0][3], n);
+  AF_IGES_DE *de;
+  ASSERT_EQ(0, AF_IGESR_GetDE(&r.r, a, &de));
+  EXPECT_EQ(0, AF_IGESR_GetEntity(&r.r, de, &rec));
+}
+
+TEST(IgesEntity, CompositeCurveDropsRepeatedMembers) {
+  IgesBuilder b;
+  b.Add(Entity(102, "4,5,5,5,7;"));
+  b.Add(Entity(110, "0,0,0,1,0,0;"));
+  b.Add(Entity(110, "1,0,0,2,0,0;"));
+  b.Add(Entity(110, "2,0,0,3,0,0;"));
+  b.Add(Entity(102, "2,3,4;"));  // 9: an even pointer
+  b.Add(Entity(102, "0;"));      // 11: no members
+  FILE *journal = tmpfile();
+  {
+    IgesReader r(b.Text(), journal);
+    ASSERT_EQ(0, r.rc);
+    void *rec;
+    ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec));
+    const AF_IGES_ENTITY_102 *c = static_cast<const AF_IGES_ENTITY_102 *>(rec);
+    ASSERT_EQ(2, c->count);
+    EXPECT_EQ(5, c->curves[0]);
+    EXPECT_EQ(7, c->curves[1]);
+    EXPECT_EQ(AF_UNEXPECTED_VALUE, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[4], &rec));
+    EXPECT_EQ(AF_UNEXPECTED_VALUE, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[5], &rec));
+  }
+  const std::string j = ReadAll(journal);
+  fclose(journal);
+  EXPECT_NE(std::string::npos,
+            j.find(": Composite curve (DE 1) had 2 duplicate subcurves.  Duplicates removed.\n"))
+      << j;
+  EXPECT_EQ("ERROR line", j.substr(0, 10));
+}
+
+TEST(IgesEntity, CurveRecordsKeepTheFileValues) {
+  IgesBuilder b;
+  b.Add(Entity(100, "0.5,1,2,3,2,1,4;"));
+  b.Add(Entity(104, "1,0,1,0,0,-1,2.5,1,0,0,1;"));
+  b.Add(Entity(116, "7,8;"));  // z defaults, the list ends early
+  b.Add(Entity(123, "7,8;"));  // no defaults
+  b.Add(Entity(124, "2,0,0,5;"));
+  IgesReader r(b.Text());
+  ASSERT_EQ(0, r.rc);
+  void *rec;
+  ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec));
+  const AF_IGES_ENTITY_100 *arc = static_cast<const AF_IGES_ENTITY_100 *>(rec);
+  EXPECT_EQ(0.5, arc->z);
+  EXPECT_EQ(1.0, arc->center[0]);
+  EXPECT_EQ(3.0, arc->start[0]);
+  EXPECT_EQ(4.0, arc->end[1]);
+  ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[1], &rec));
+  const AF_IGES_ENTITY_104 *conic = static_cast<const AF_IGES_ENTITY_104 *>(rec);
+  EXPECT_EQ(-1.0, conic->coefficients[5]);
+  EXPECT_EQ(2.5, conic->z);
+  EXPECT_EQ(1.0, conic->start[0]);
+  EXPECT_EQ(1.0, conic->end[1]);
+  EXPECT_EQ(1, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[2], &rec));
+  ASSERT_NE(nullptr, rec);
+  EXPECT_EQ(0.0, static_cast<const AF_IGES_ENTITY_116 *>(rec)->point[2]);
+  EXPECT_EQ(AF_UNEXPECTED_VALUE, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[3], &rec));
+  EXPECT_EQ(nullptr, rec);
+  EXPECT_EQ(1, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[4], &rec));
+  const AF_IGES_ENTITY_124 *m = static_cast<const AF_IGES_ENTITY_124 *>(rec);
+  EXPECT_EQ(2.0, m->matrix[0][0]);
+  EXPECT_EQ(5.0, m->matrix[0][3]);
+  EXPECT_EQ(1.0, m->matrix[1][1]);  // the identity's entry stays
+}
+
+TEST(IgesEntity, OffsetCurveChecks) {
+  struct Case {
+    const char *params;
+    int rc;
+  } cases[] = {
+      {"3,1,0,0,0,1.5,0,0,0,0,0,2,0,1;", 0},
+      {"3,2,0,0,1,1.5,0,2,0,0,0,2,0,1;", 0},
+      {"3,4,0,0,0,1.5,0,0,0,0,0,2,0,1;", AF_UNEXPECTED_VALUE},   // flag 4
+      {"4,1,0,0,0,1.5,0,0,0,0,0,2,0,1;", AF_UNEXPECTED_VALUE},   // even base pointer
+      {"3,3,9,1,1,1.5,0,0,0,0,0,2,0,1;", AF_UNEXPECTED_VALUE},   // function pointer beyond
+      {"3,2,0,0,3,1.5,0,0,0,0,0,2,0,1;", AF_UNEXPECTED_VALUE},   // taper 3
+      {"3,1,0,0,0,1.5,0,0,0,0,0,0,0,1;", AF_UNEXPECTED_VALUE},   // zero normal
+      {"3,1,0,0,0,1.5,0,0,0,0,0,2,1,1;", AF_UNEXPECTED_VALUE},   // TT1 = TT2
+  };
+  for (const Case &c : cases) {
+    IgesBuilder b;
+    b.Add(Entity(130, c.params));
+    b.Add(Entity(110, "0,0,0,1,0,0;"));
+    IgesReader r(b.Text());
+    ASSERT_EQ(0, r.rc);
+    void *rec;
+    EXPECT_EQ(c.rc, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec)) << c.params;
+    if (c.rc == 0) {
+      const AF_IGES_ENTITY_130 *o = static_cast<const AF_IGES_ENTITY_130 *>(rec);
+      EXPECT_EQ(1.0, o->normal[2]);
+      EXPECT_EQ(1.5, o->d1);
+      EXPECT_EQ(1.0, o->tt2);
+    }
+  }
+}
