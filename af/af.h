@@ -1034,6 +1034,9 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Periodic curves, vertex removal and redundant knots
  * ======================================================================== */
 /* [PERIODIC begin] */
+int AF_MakeNurbPeriodic(AF_NURB *pN, double tolerance);
+int AF_MakeNurbSrfPeriodic(AF_NURB_SRF *pS, int dir, double tolerance);
+int AF_SmoothNurbKnots(AF_NURB *pN, int make_periodic, double tolerance);
 int AF_MakeUniformClampedKnots(double delta, int order, int cv_count,
                                double *knot);
 int AF_RemoveNurbCv(AF_NURB *pN, int is_closed, int cv_index);
