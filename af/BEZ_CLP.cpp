@@ -255,6 +255,34 @@ static int LineClosestPoint(int dim, int is_rat, const double *cv, double t0,
   return 0;
 }
 
+/* The leaf of a Bezier tree whose part holds t. */
+static const AF_BEZIER_TREE_LEAF *LeafAt(const AF_TREE_BASE *node, double t) {
+  if (!(node->kind & AF_TREE_INTERIOR)) {
+    const AF_BEZIER_TREE_LEAF *leaf = reinterpret_cast<const AF_BEZIER_TREE_LEAF *>(node);
+    return leaf->t0 <= t && t <= leaf->t1 ? leaf : nullptr;
+  }
+  const AF_TREE_NODE *n = reinterpret_cast<const AF_TREE_NODE *>(node);
+  const AF_BEZIER_TREE_LEAF *found = n->left ? LeafAt(n->left, t) : nullptr;
+  return found ? found : (n->right ? LeafAt(n->right, t) : nullptr);
+}
+
+/* Newton polish of a found parameter on the piece, or on the leaf of the
+ * tree that holds it when only the tree is known. */
+static void PolishOnPiece(int dim, int is_rat, int order, const double *cv,
+                          const AF_TREE_NODE *tree, const double *P, double t0, double t1,
+                          double *t) {
+  double a = 0.0, b = 1.0;
+  if (!cv) {
+    const AF_BEZIER_TREE_LEAF *leaf = tree ? LeafAt(&tree->base, *t) : nullptr;
+    if (!leaf) return;
+    cv = leaf->cv, a = leaf->t0, b = leaf->t1;
+  }
+  AF_PolishClosestParameter(dim, P, t0, t1, t, [&](double u, double *C, double *D1, double *D2) {
+    double *out[3] = {C, D1, D2};
+    return AF_EvBezierDer(dim, is_rat, order, cv, a, b, u, 2, out);
+  });
+}
+
 int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
                               const void *pBez, double t0, double t1,
                               const double *P, double *t, int nesting) {
@@ -291,6 +319,7 @@ int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
     }
     const int rc = AF_BezierClosestPointBrent(dim, is_rat, order, moved.data(), t0, t1, 0.0,
                                               kPieceParameterTolerance, t);
+    if (rc == 0 && nesting == 0) PolishOnPiece(dim, is_rat, order, cv, nullptr, P, t0, t1, t);
     if (rc == 0 || nesting >= AF_MAX_SEARCH_NESTING) return rc;
   }
 
@@ -329,6 +358,7 @@ int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
       PiecePoint(dim, is_rat, order, start_cv, 0.0, S) == 0 ? AF_Distance(dim, P, S) : HUGE_VAL;
   const int rc = AF_TreeClosestPoint(&search, const_cast<AF_TREE_BASE *>(&tree->base));
   *t = search.best_t;
+  if (nesting == 0 && !search.out_of_memory) PolishOnPiece(dim, is_rat, order, cv, tree, P, t0, t1, t);
   if (own) AF_FreeVector(&own);
   return search.out_of_memory ? AF_OUT_OF_MEMORY : rc;
 }
@@ -406,6 +436,10 @@ int AF_BezierFitError(int dim, const double *P0, const double *P1,
  * Box-constrained minimisation
  * ------------------------------------------------------------------------ */
 
+/* Coordinates this close to a bound (relative to the box width) while the
+ * direction points out count as on the bound. */
+static const double kBoundSnap = 1.490116119385e-08;
+
 int AF_LineMinimizeFunc(void *record, double t, double *f, double *df) {
   AF_LINE_MIN_RECORD *r = static_cast<AF_LINE_MIN_RECORD *>(record);
   for (int i = 0; i < r->dim; i++) r->point[i] = r->x[i] + t * r->d[i];
@@ -433,8 +467,8 @@ static void ClampToBox(int dim, const double *pmin, const double *pmax, double *
 
 /* Minimises fval over the box [pmin, pmax]: Polak-Ribiere conjugate
  * gradients whose outward direction components are zeroed at the bounds,
- * each line minimised by bracketing and Brent within the largest step that
- * the negated gradient allows.  tol and zeps are the relative and absolute
+ * each line minimised by bracketing and Brent within the largest step
+ * that stays in the box.  tol and zeps are the relative and absolute
  * tolerances; max_it bounds the iterations (and each bracketing); with
  * use_stop, a value at or below stop_value ends the call.  x gets the
  * point, always inside the box.  Returns 0 converged or stop value
@@ -485,22 +519,27 @@ int AF_MinimizeInBox(int dim, const double *start, const double *pmin,
     }
     memcpy(g_prev, g, (size_t)dim * sizeof(double));
     memcpy(h, d, (size_t)dim * sizeof(double));
+    /* A line search that ends on a face leaves the coordinate a rounding
+     * error inside it; within the snap distance it counts as on the face,
+     * or the next step along the face would be limited to that error. */
     int moving = 0;
     for (int i = 0; i < dim; i++) {
-      if (x[i] <= pmin[i]) {
+      const double snap = kBoundSnap * (pmax[i] - pmin[i]);
+      if (x[i] <= pmin[i] + snap && (x[i] <= pmin[i] || d[i] < 0.0)) {
         x[i] = pmin[i];
         if (d[i] < 0.0) d[i] = 0.0;
-      } else if (x[i] >= pmax[i]) {
+      } else if (x[i] >= pmax[i] - snap && (x[i] >= pmax[i] || d[i] > 0.0)) {
         x[i] = pmax[i];
         if (d[i] > 0.0) d[i] = 0.0;
       }
       if (d[i] != 0.0) moving = 1;
     }
     if (!moving) return status;
+    /* The largest step along d that stays in the box. */
     double s_max = 0.0;
     for (int i = 0; i < dim; i++) {
-      if (g[i] == 0.0) continue;
-      const double a = (pmin[i] - x[i]) / g[i], b = (pmax[i] - x[i]) / g[i];
+      if (d[i] == 0.0) continue;
+      const double a = (pmin[i] - x[i]) / d[i], b = (pmax[i] - x[i]) / d[i];
       const double s = a > b ? a : b;
       if (s > 0.0 && (s_max == 0.0 || s < s_max)) s_max = s;
     }

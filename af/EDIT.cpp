@@ -346,6 +346,224 @@ int AF_SetNurbEndDerivatives(const double *P, const double *D1, const double *D2
 }
 
 /* ------------------------------------------------------------------------
+ * Degree raise and join
+ * ------------------------------------------------------------------------ */
+
+/* Work values of the degree raise kept on the stack below this count. */
+static const int kRaiseStackDoubles = 256;
+
+/* Knot vector of the raised curve: the domain ends m-1 times each, every
+ * distinct interior knot with its multiplicity plus the increase r.
+ * Writes at most capacity values; returns the count, or AF_ILLEGAL_KNOTS
+ * for an interior knot of multiplicity order or more. */
+static int RaisedKnots(const AF_NURB *c, int m, double *out, int capacity) {
+  const int order = c->order, cv_count = c->cv_count, r = m - order;
+  const double *knot = c->knot;
+  const double t0 = knot[order - 2], t1 = knot[cv_count - 1];
+  int n = 0;
+  for (int i = 0; i < m - 1 && n < capacity; i++) out[n++] = t0;
+  for (int i = order - 1; i <= cv_count - 2;) {
+    const double v = knot[i];
+    int mult = 1;
+    while (i + mult <= cv_count - 2 && knot[i + mult] == v) mult++;
+    i += mult;
+    if (!(v > t0 && v < t1)) continue;
+    if (mult >= order) return AF_ILLEGAL_KNOTS;
+    for (int j = 0; j < mult + r && n < capacity; j++) out[n++] = v;
+  }
+  for (int i = 0; i < m - 1 && n < capacity; i++) out[n++] = t1;
+  return n;
+}
+
+/* Raises the degree exactly: the curve (rational ones in homogeneous
+ * space) is interpolated at the Greville abscissae of the raised knot
+ * vector, which reproduces it; the result is clamped at both ends.
+ * Returns 0; 1 when the curve already has that degree; 2 when its degree
+ * is higher (nothing done); AF_ILLEGAL_KNOTS for an interior knot of
+ * multiplicity order or more; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY;
+ * AF_FAILURE when the interpolation failed.  On failure the record is as
+ * it was. */
+int AF_IncreaseNurbDegree(AF_NURB *pNurb, int grow_cv, int grow_knot, int degree) {
+  AF_CHECK(!(!pNurb || degree < 1));
+  AF_CHECK(!(!pNurb->knot || !pNurb->cv));
+  AF_CHECK(!(pNurb->order < 2 || pNurb->cv_count < pNurb->order));
+  const int order = pNurb->order, cv_count = pNurb->cv_count;
+  if (degree == order - 1) return 1;
+  if (degree < order - 1) return 2;
+  const int K = AF_GetRaisedKnotCount(pNurb, degree);
+  if (K < 0) return K;
+  const int m = degree + 1;
+  if (K < 2 * degree) return AF_ILLEGAL_INPUT;
+  const int cvdim = pNurb->dim + pNurb->is_rat;
+  const size_t old_cvs = (size_t)cv_count * cvdim, old_knots = (size_t)order + cv_count - 2;
+  const size_t max_cvs = ((size_t)K - m + 2) * cvdim;
+
+  /* The old curve (read as a polynomial curve of cvdim coordinates, so a
+   * rational one is raised in homogeneous space), the abscissae, and the
+   * new arrays when the record's own are to be replaced. */
+  AF_ScratchArray<double, kRaiseStackDoubles> work(old_cvs + old_knots + (size_t)K);
+  if (!work.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_IncreaseNurbDegree: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *old_cv = work.data(), *old_knot = old_cv + old_cvs, *g = old_knot + old_knots;
+  memcpy(old_cv, pNurb->cv, old_cvs * sizeof(double));
+  memcpy(old_knot, pNurb->knot, old_knots * sizeof(double));
+  AF_NURB old_curve;
+  AF_InitNurb(cvdim, 0, order, cv_count, old_cv, old_knot, &old_curve);
+
+  double *new_cv = grow_cv ? static_cast<double *>(malloc(max_cvs * sizeof(double))) : pNurb->cv;
+  double *new_knot =
+      grow_knot ? static_cast<double *>(malloc((size_t)K * sizeof(double))) : pNurb->knot;
+  if (!new_cv || !new_knot) {
+    if (grow_cv) free(new_cv);
+    if (grow_knot) free(new_knot);
+    AF_Error(__FILE__, __LINE__, "AF_IncreaseNurbDegree: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  int rc = RaisedKnots(&old_curve, m, new_knot, K);
+  const int knot_count = rc;
+  const int new_count = knot_count - m + 2;
+  if (rc >= 0) rc = AF_GetGrevilleAbscissae(m, new_count, new_knot, 0, new_count - 1, g);
+  for (int i = 0, hint = 0; rc == 0 && i < new_count; i++) {
+    hint = AF_EvNurbPoint(&old_curve, hint, g[i], new_cv + (size_t)i * cvdim);
+    if (hint < 0) rc = hint;
+  }
+  if (rc == 0)
+    rc = AF_GrevilleInterpolation(cvdim, 0, m, new_count, new_cv, new_knot, 0, 0, new_count - 1,
+                                  g);
+  if (rc != 0) {
+    if (grow_cv) free(new_cv); else memcpy(pNurb->cv, old_cv, old_cvs * sizeof(double));
+    if (grow_knot) free(new_knot); else memcpy(pNurb->knot, old_knot, old_knots * sizeof(double));
+    return rc > AF_FAILURE ? AF_FAILURE : rc;
+  }
+  if (grow_cv) {
+    free(pNurb->cv);
+    pNurb->cv = new_cv;
+  }
+  if (grow_knot) {
+    free(pNurb->knot);
+    pNurb->knot = new_knot;
+  }
+  pNurb->order = m;
+  pNurb->cv_count = new_count;
+  return 0;
+}
+
+/* Brings a piece to the common order, dimension and rationality in its
+ * own (already large enough) arrays: clamped, raised, re-dimensioned,
+ * made rational.  Returns 0 or the first failure. */
+static int ConformPiece(AF_NURB *piece, int order, int dim, int is_rat) {
+  AF_ClampNurbEnd(-1, piece);
+  AF_ClampNurbEnd(1, piece);
+  int rc = AF_IncreaseNurbDegree(piece, 0, 0, order - 1);
+  if (rc < 0) return rc;
+  if ((rc = AF_ChangeNurbDim(piece, 0, dim)) != 0) return rc;
+  if (is_rat && (rc = AF_MakeNurbRational(piece, 0)) != 0) return rc;
+  return 0;
+}
+
+/* Joins the count curves of N end to end into pResult: one order, the
+ * largest dimension, rational when any input is; each joint is a knot of
+ * full multiplicity through the joint vertex (the later curve's first
+ * vertex replaces the earlier one's last), and each later piece is shifted
+ * in parameter to start where the result ends.  pResult's arrays are
+ * allocated when null, reallocated when present and their grow flag is
+ * set, else used as they are.  Returns 0; -2 on a zero weight at a joint
+ * (pResult then holds the pieces joined so far); AF_ILLEGAL_INPUT;
+ * AF_OUT_OF_MEMORY (pResult unchanged); or a failure of a piece's degree
+ * raise. */
+int AF_JoinNurbs(int count, const AF_NURB *N, int grow_cv, int grow_knot, AF_NURB *pResult) {
+  AF_CHECK(!(count < 1 || !N || !pResult));
+  int dim = 0, is_rat = 0, order = 0;
+  for (int i = 0; i < count; i++) {
+    const AF_NURB *pN = N + i;
+    AF_CHECK_NURB(pN);
+    if (pN->dim > dim) dim = pN->dim;
+    if (pN->is_rat) is_rat = 1;
+    if (pN->order > order) order = pN->order;
+  }
+  long long knot_total = order - 1;
+  for (int i = 0; i < count; i++) {
+    const int raised = AF_GetRaisedKnotCount(N + i, order - 1);
+    if (raised < 0) return raised;
+    knot_total += raised - order + 1;
+  }
+  const long long cv_total = knot_total - order + 2;
+  const int cvdim = dim + is_rat;
+  AF_CHECK(!(knot_total > INT_MAX || cv_total * cvdim > INT_MAX));
+
+  double *knot = pResult->knot, *cv = pResult->cv;
+  const bool new_knot = !knot || grow_knot, new_cv = !cv || grow_cv;
+  if (new_knot) knot = static_cast<double *>(malloc((size_t)knot_total * sizeof(double)));
+  if (!knot) {
+    AF_REPORT_NO_MEMORY(knot);
+    return AF_OUT_OF_MEMORY;
+  }
+  if (new_cv) cv = static_cast<double *>(malloc((size_t)(cv_total * cvdim) * sizeof(double)));
+  if (!cv) {
+    if (new_knot) free(knot);
+    AF_REPORT_NO_MEMORY(cv);
+    return AF_OUT_OF_MEMORY;
+  }
+  if (new_knot) {
+    free(pResult->knot);
+    pResult->knot = knot;
+  }
+  if (new_cv) {
+    free(pResult->cv);
+    pResult->cv = cv;
+  }
+
+  AF_CopyNurb(N, pResult);
+  int rc = ConformPiece(pResult, order, dim, is_rat);
+  if (rc) return rc;
+  /* The joint vertex and the end knots, which each piece overwrites before
+   * it is known to fit, so that a refused piece leaves the joined ones. */
+  AF_ScratchArray<double, 64> saved((size_t)cvdim + order - 1);
+  if (!saved.ok()) {
+    AF_REPORT_NO_MEMORY(saved);
+    return AF_OUT_OF_MEMORY;
+  }
+  for (int i = 1; i < count; i++) {
+    const AF_NURB *in = N + i;
+    const int last = pResult->cv_count - 1;
+    double *joint = pResult->cv + (size_t)last * cvdim, *end_knots = pResult->knot + last;
+    memcpy(saved.data(), joint, (size_t)cvdim * sizeof(double));
+    memcpy(saved.data() + cvdim, end_knots, (size_t)(order - 1) * sizeof(double));
+    const double w = is_rat ? joint[dim] : 1.0;
+    const double e = pResult->knot[last];
+    AF_NURB piece;
+    AF_InitNurb(in->dim, in->is_rat, in->order, in->cv_count, joint, end_knots, &piece);
+    memcpy(piece.cv, in->cv, (size_t)in->cv_count * (in->dim + in->is_rat) * sizeof(double));
+    memcpy(piece.knot, in->knot, (size_t)(in->order + in->cv_count - 2) * sizeof(double));
+    rc = ConformPiece(&piece, order, dim, is_rat);
+    if (!rc && is_rat && piece.cv[dim] != w) {
+      const double w0 = piece.cv[dim];
+      if (w0 == 0.0) {
+        rc = -2;
+      } else {
+        const double f = w / w0;
+        for (size_t k = 0; k < (size_t)piece.cv_count * cvdim; k++) piece.cv[k] *= f;
+        piece.cv[dim] = w;
+      }
+    }
+    if (rc) {
+      memcpy(joint, saved.data(), (size_t)cvdim * sizeof(double));
+      memcpy(end_knots, saved.data() + cvdim, (size_t)(order - 1) * sizeof(double));
+      return rc;
+    }
+    const double s = piece.knot[order - 2];
+    if (s != e) {
+      const int n = order + piece.cv_count - 2;
+      for (int k = 0; k < n; k++) piece.knot[k] = piece.knot[k] == s ? e : piece.knot[k] + (e - s);
+    }
+    pResult->cv_count += piece.cv_count - 1;
+  }
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
  * Knot insertion
  * ------------------------------------------------------------------------ */
 

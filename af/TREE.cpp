@@ -479,6 +479,19 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   return result;
 }
 
+/* Newton polish of a found parameter on the curve itself. */
+static void PolishOnCurve(const AF_NURB *pNurb, const double *P, double t0, double t1,
+                          double *t) {
+  int hint = 0;
+  AF_PolishClosestParameter(pNurb->dim, P, t0, t1, t,
+                            [&](double u, double *C, double *D1, double *D2) {
+                              const int s = AF_EvNurb2Der(pNurb, hint, u, 1, C, D1, D2);
+                              if (s < 0) return -1;
+                              hint = s;
+                              return 0;
+                            });
+}
+
 /* Worker of AF_EvNurbClosestPoint. */
 static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double t1,
                                const double *pPoint, double *t) {
@@ -518,7 +531,9 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     const int rc = AF_TreeClosestPoint(&search, &tree->node.base);
     *t = search.best_t;
     AF_FreeNurbTree(&own);
-    return search.out_of_memory ? AF_OUT_OF_MEMORY : rc;
+    if (search.out_of_memory) return AF_OUT_OF_MEMORY;
+    PolishOnCurve(pNurb, pPoint, t0, t1, t);
+    return rc;
   }
 
   /* Local search: solve the span of the start value and walk to the next
@@ -561,6 +576,7 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     }
     double r = b * s + (1.0 - s) * a;
     *t = r < t0 ? t0 : (r > t1 ? t1 : r);
+    if (rc == 0) PolishOnCurve(pNurb, pPoint, t0, t1, t);
     return rc;
   }
 }

@@ -5,7 +5,9 @@
 #ifndef AF_AF_TREE_H
 #define AF_AF_TREE_H
 
-#include "af.h"
+#include <math.h>
+
+#include "af_check.h"
 
 /* One closest-point search over a span tree or a Bezier tree. */
 struct AF_CLOSEST_SEARCH {
@@ -34,5 +36,42 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *search, AF_TREE_BASE *node);
 int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
                               const void *pBez, double t0, double t1,
                               const double *P, double *t, int nesting);
+
+/* Newton steps on the squared distance from the parameter a search found.
+ * The refinement's parameter tolerance gives the distance to full
+ * precision only where it is not zero: for a point on the curve it leaves
+ * an error of about the speed times that tolerance, which these steps
+ * remove.  A step is kept only when it brings the point nearer, and t
+ * stays inside [t0, t1].  eval(t, C, D1, D2) returns 0 on success. */
+static const int AF_POLISH_STEPS = 4;
+
+template <typename EVAL>
+static inline void AF_PolishClosestParameter(int dim, const double *P, double t0, double t1,
+                                             double *t, EVAL eval) {
+  AF_ScratchArray<double, 24> buf(6 * (size_t)dim);
+  if (!buf.ok() || !(t0 < t1)) return;
+  double *C = buf.data(), *D1 = C + dim, *D2 = D1 + dim, *Q = D2 + dim;
+  if (eval(*t, C, D1, D2) != 0) return;
+  double d2 = 0.0;
+  for (int k = 0; k < dim; k++) d2 += (C[k] - P[k]) * (C[k] - P[k]);
+  for (int step = 0; step < AF_POLISH_STEPS && d2 > 0.0; step++) {
+    double g = 0.0, h = 0.0;
+    for (int k = 0; k < dim; k++) {
+      g += (C[k] - P[k]) * D1[k];
+      h += D1[k] * D1[k] + (C[k] - P[k]) * D2[k];
+    }
+    if (!(h > 0.0)) return;
+    double next = *t - g / h;
+    next = next < t0 ? t0 : (next > t1 ? t1 : next);
+    if (next == *t) return;
+    if (eval(next, Q, Q + dim, Q + 2 * dim) != 0) return;
+    double e2 = 0.0;
+    for (int k = 0; k < dim; k++) e2 += (Q[k] - P[k]) * (Q[k] - P[k]);
+    if (!(e2 < d2)) return;
+    *t = next;
+    d2 = e2;
+    for (int k = 0; k < 3 * dim; k++) C[k] = Q[k];
+  }
+}
 
 #endif /* AF_AF_TREE_H */
