@@ -1116,6 +1116,12 @@ int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
 /* The curves are an array of count records, changed in place. */
 int AF_MakeNurbsDomainCompatible(double t0, double t1, int count, AF_NURB *N);
 int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv);
+int AF_MakeNurbsOrderCompatible(int count, AF_NURB *N, int grow_cv,
+                                int grow_knot);
+int AF_MakeNurbsKnotCompatible(double tolerance, int count, AF_NURB *N,
+                               int grow_cv, int grow_knot);
+int AF_MakeNurbsCompatible(double tolerance, int count, AF_NURB *N,
+                           int grow_cv, int grow_knot);
 int AF_MergeKnotVectors(int order, int cv_count0, const double *aKnot0,
                         int cv_count1, const double *aKnot1, double tolerance,
                         double *aKnotOut);
