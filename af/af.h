@@ -1038,6 +1038,9 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Periodic curves, vertex removal and redundant knots
  * ======================================================================== */
 /* [PERIODIC begin] */
+int AF_MakeNurbPeriodic(AF_NURB *pN, double tolerance);
+int AF_MakeNurbSrfPeriodic(AF_NURB_SRF *pS, int dir, double tolerance);
+int AF_SmoothNurbKnots(AF_NURB *pN, int make_periodic, double tolerance);
 int AF_MakeUniformClampedKnots(double delta, int order, int cv_count,
                                double *knot);
 int AF_RemoveNurbCv(AF_NURB *pN, int is_closed, int cv_index);
@@ -1113,6 +1116,12 @@ int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
 /* The curves are an array of count records, changed in place. */
 int AF_MakeNurbsDomainCompatible(double t0, double t1, int count, AF_NURB *N);
 int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv);
+int AF_MakeNurbsOrderCompatible(int count, AF_NURB *N, int grow_cv,
+                                int grow_knot);
+int AF_MakeNurbsKnotCompatible(double tolerance, int count, AF_NURB *N,
+                               int grow_cv, int grow_knot);
+int AF_MakeNurbsCompatible(double tolerance, int count, AF_NURB *N,
+                           int grow_cv, int grow_knot);
 int AF_MergeKnotVectors(int order, int cv_count0, const double *aKnot0,
                         int cv_count1, const double *aKnot1, double tolerance,
                         double *aKnotOut);
