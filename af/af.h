@@ -1038,6 +1038,9 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Periodic curves, vertex removal and redundant knots
  * ======================================================================== */
 /* [PERIODIC begin] */
+int AF_MakeNurbPeriodic(AF_NURB *pN, double tolerance);
+int AF_MakeNurbSrfPeriodic(AF_NURB_SRF *pS, int dir, double tolerance);
+int AF_SmoothNurbKnots(AF_NURB *pN, int make_periodic, double tolerance);
 int AF_MakeUniformClampedKnots(double delta, int order, int cv_count,
                                double *knot);
 int AF_RemoveNurbCv(AF_NURB *pN, int is_closed, int cv_index);
@@ -1113,6 +1116,12 @@ int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
 /* The curves are an array of count records, changed in place. */
 int AF_MakeNurbsDomainCompatible(double t0, double t1, int count, AF_NURB *N);
 int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv);
+int AF_MakeNurbsOrderCompatible(int count, AF_NURB *N, int grow_cv,
+                                int grow_knot);
+int AF_MakeNurbsKnotCompatible(double tolerance, int count, AF_NURB *N,
+                               int grow_cv, int grow_knot);
+int AF_MakeNurbsCompatible(double tolerance, int count, AF_NURB *N,
+                           int grow_cv, int grow_knot);
 int AF_MergeKnotVectors(int order, int cv_count0, const double *aKnot0,
                         int cv_count1, const double *aKnot1, double tolerance,
                         double *aKnotOut);
@@ -1642,6 +1651,23 @@ int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
  * STL writer
  * ======================================================================== */
 /* [STL begin] */
+/* STL writer record; the caller opens and closes the file (open for
+ * writing with seeking, binary mode for binary STL). */
+typedef struct AF_STL_FILE {
+  FILE *pFile;
+  int binary;      /* 0 text, 1 binary */
+  int facet_count; /* facets written so far */
+  int has_xform;
+  AF_XFORM xform; /* stored with the record; identity when none is given */
+} AF_STL_FILE;
+
+int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
+                  AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
+                       AF_STL_FILE *pSTLFile);
+int AF_STLW_End(AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteInt32(uint32_t value, FILE *pFile);
+int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
 /* [STL end] */
 
 /* ========================================================================
@@ -2010,6 +2036,26 @@ int AF_IGESR_IsFaceSurfaceType(const AF_IGES_DE *pDE);
 int AF_IGESR_GetDirectionXform(double height, double base_radius, double top_radius,
                                const double *location, const double *axis,
                                AF_FRUSTRUM *pFrustrum);
+/* Conversions of arcs (100), conics (104) and lines (110) to NURBS curves
+ * in the entity's definition plane (z = the z displacement). */
+int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_110ToNurb(const double *Point0, const double *Point1, int dim, AF_NURB *pNurb);
+typedef struct AF_IGES_ENTITY_106 { /* copious data */
+  AF_XFORM xform;
+  int count;         /* points of a point list (forms 1 to 3), else 0 */
+  double *points;    /* 3 doubles each */
+  double *vectors;   /* form 3 only, 3 doubles each */
+  AF_NURB *polyline; /* forms 11, 12 and 63 only */
+} AF_IGES_ENTITY_106;
+
+/* Parametric spline curve (112) and rational B-spline curve (126). */
+typedef struct AF_IGES_ENTITY_126 {
+  AF_XFORM xform;
+  AF_NURB *nurb;
+} AF_IGES_ENTITY_126;
 /* [IGESR end] */
 
 /* ========================================================================
@@ -2128,6 +2174,44 @@ int AF_IGES_FormatDate(int year, int month, int day, int hour, int minute, int s
  * SLC writer
  * ======================================================================== */
 /* [SLC begin] */
+/* SLC slice-contour writer record.  The caller opens pFile (seekable) and
+ * fills the settings; the writer keeps the rest. */
+typedef struct AF_SLC_INFO {
+  FILE *pFile;
+  int unit;                  /* 2 millimetres, else inches */
+  char package[32];          /* written when 1 to 30 characters long */
+  double chord_deviation;    /* "-CHORDDEV" and the tessellation's deviation */
+  double short_chord;        /* further tessellation settings */
+  double long_chord;
+  double relative_deviation;
+  int max_depth;
+  float extents[6];          /* min x, min y, min z, max x, max y, max z */
+  int extents_set;
+  long extents_position;     /* file offset of the "-EXTENTS" line */
+  int table_size;            /* sampling-table entries written */
+  long table_size_position;  /* file offset of the table-size byte, 0 once written */
+  int boundary_count;        /* boundaries of the current layer */
+  long offset_boundary_count; /* file offset of the current layer's count */
+  int point_count;           /* points of AF_SLC_TessellateCurve */
+  int point_capacity;
+  float *points;             /* (x, y) pairs, owned */
+  int write_error;           /* first failed write, returned by AF_SLC_Finish */
+} AF_SLC_INFO;
+
+int AF_SLC_WriteHeader(AF_SLC_INFO *pInfo);
+int AF_SLC_AddSampling(double min_z, double layer_thickness, double line_width_compensation,
+                       AF_SLC_INFO *pInfo);
+int AF_SLC_BeginLayer(double z, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteBoundary(int vertex_count, const float *aVertex, AF_SLC_INFO *pInfo);
+int AF_SLC_Finish(double z, AF_SLC_INFO *pInfo);
+int AF_SLC_TessellateCurve(const AF_NURB *pNurb, AF_SLC_INFO *pInfo);
+int AF_SLC_AddPoint(void *pInfo, double t, const double *point);
+int AF_SLC_NoCancel(void *pInfo);
+int AF_SLC_WriteByte(int count, const unsigned char *bytes, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteString(const char *s, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteNewline(AF_SLC_INFO *pInfo);
+int AF_SLC_Seek(AF_SLC_INFO *pInfo, long offset, long *old);
+int AF_SLC_WriteExtents(AF_SLC_INFO *pInfo);
 /* [SLC end] */
 
 /* ========================================================================

@@ -249,6 +249,32 @@ TEST(ArcLength, ExactLengths) {
   EXPECT_NEAR(2 * M_PI, L, 1e-10 * M_PI);  // knots run by angle
 }
 
+// Pieces of order 20 keep their power form on the heap: a refused
+// allocation is reported as such, and the length is left at 0.
+TEST(ArcLength, LargePiecesOnTheHeap) {
+  std::vector<double> cv;
+  for (int i = 0; i < 20; i++) cv.insert(cv.end(), {i / 19.0 * 2, 0.0, 0.0});
+  AF_BEZIER line = {3, 0, 20, cv.data()};
+  double L = -1;
+  ASSERT_EQ(0, AF_LengthBezier(&line, 0.0, 1.0, 1e-12, nullptr, nullptr, nullptr, &L));
+  EXPECT_NEAR(2.0, L, 2e-10);
+  {
+    MallocFailure fail(1);
+    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_LengthBezier(&line, 0.0, 1.0, 1e-12, nullptr, nullptr,
+                                                nullptr, &L));
+    EXPECT_EQ(0.0, L);
+  }
+  OwnedNurb c;
+  c.cv = cv;
+  c.knot.assign(19, 0.0);
+  c.knot.insert(c.knot.end(), 19, 1.0);
+  c.Bind(3, 0, 20);
+  ASSERT_EQ(0, AF_LengthNurb(&c.n, 0.0, 1.0, 1e-12, nullptr, nullptr, nullptr, &L));
+  EXPECT_NEAR(2.0, L, 2e-10);
+  MallocFailure fail(1);
+  EXPECT_EQ(AF_OUT_OF_MEMORY, AF_LengthNurb(&c.n, 0.0, 1.0, 1e-12, nullptr, nullptr, nullptr, &L));
+}
+
 TEST(ArcLength, TablesAndShortTables) {
   OwnedNurb c = UnitCircle(2.0);
   double tt[64], ts[64], L = 0;
