@@ -2568,6 +2568,27 @@ int AF_SegmentGapGradient(void *ctx, const double *point, double *grad);
  * Polycurve to NURBS conversion
  * ======================================================================== */
 /* [POLYCRV_CONV begin] */
+/* Upper bound of the cvs that AF_PolycrvToNurb writes for a polycurve:
+ * order - 1 per line and 4 (order - 1) per arc or circle, plus one; the
+ * knots then number order + capacity - 2.  Returns 0; -1 for an illegal
+ * segment code or a count beyond an int (reported); AF_ILLEGAL_INPUT. */
+int AF_GetPolycrvCvCapacity(const AF_POLYCRV *pCrv, int *cv_capacity);
+/* The polycurve as one curve of the counted order, rational when it has
+ * arcs, parametrised by accumulated length, with knots of multiplicity
+ * order - 1 at the joints; 3-D (z = 0) when make_3d.  Arrays the record
+ * holds are reused and must hold the capacity above; missing ones are
+ * allocated.  Codes 4 and 0x80 and above are counted but add nothing.
+ * Returns 0; -1 (an illegal code, reported); AF_ILLEGAL_INPUT (also when a
+ * segment needs points beyond point_count); AF_OUT_OF_MEMORY (reported);
+ * an arc's or degree raise's failure.  On failure the record gets back
+ * its counts and the arrays it came with. */
+int AF_PolycrvToNurb(const AF_POLYCRV *pCrv, int make_3d, AF_NURB *pNurb);
+/* Stores the 2-D point as cv number cv_count (z = 0 when make_3d, weight 1
+ * when rational); the caller advances cv_count. */
+void AF_PolycrvAddArcCvs(const double *point, int make_3d, AF_NURB *pNurb);
+/* Stores t as knot[order + cv_count - 2], the knot of the cv about to be
+ * added. */
+void AF_PolycrvSetKnot(double t, AF_NURB *pNurb);
 /* [POLYCRV_CONV end] */
 
 /* ========================================================================
