@@ -36,6 +36,20 @@ static void RefreshRepeats(int cvdim, int order, int cv_count, int is_closed,
     AF_MakePeriodicCvs(cvdim, order, cv_count, cv);
 }
 
+/* The record's copy of the curve fields; the arrays stay the curve's. */
+static void CopyCurveFields(const AF_NURB *nurb, int is_closed, int point_count,
+                            AF_EDIT_INFO *info) {
+  *info = AF_EDIT_INFO();
+  info->dim = nurb->dim;
+  info->is_rat = nurb->is_rat;
+  info->order = nurb->order;
+  info->cv_count = nurb->cv_count;
+  info->knot = nurb->knot;
+  info->cv = nurb->cv;
+  info->is_closed = is_closed;
+  info->point_count = point_count;
+}
+
 /* ------------------------------------------------------------------------
  * Control-point editing
  * ------------------------------------------------------------------------ */
@@ -72,15 +86,7 @@ int AF_BeginCvEdit(AF_NURB *nurb, int is_closed, AF_EDIT_INFO **edit_info_addr,
   double **ptr = reinterpret_cast<double **>(block);
   double *p = reinterpret_cast<double *>(block + head);
   AF_EDIT_INFO *info = reinterpret_cast<AF_EDIT_INFO *>(block + head + points);
-  memset(info, 0, sizeof *info);
-  info->dim = dim;
-  info->is_rat = nurb->is_rat;
-  info->order = nurb->order;
-  info->cv_count = nurb->cv_count;
-  info->knot = nurb->knot;
-  info->cv = nurb->cv;
-  info->is_closed = is_closed;
-  info->point_count = n;
+  CopyCurveFields(nurb, is_closed, n, info);
   info->points = ptr;
   for (int j = 0; j < n; j++) {
     const double *c = nurb->cv + (size_t)j * cvdim;
@@ -256,15 +262,7 @@ int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
     AF_REPORT_NO_MEMORY(info);
     return AF_OUT_OF_MEMORY;
   }
-  *info = AF_EDIT_INFO();
-  info->dim = dim;
-  info->is_rat = nurb->is_rat;
-  info->order = nurb->order;
-  info->cv_count = nurb->cv_count;
-  info->knot = nurb->knot;
-  info->cv = nurb->cv;
-  info->is_closed = is_closed;
-  info->point_count = m;
+  CopyCurveFields(nurb, is_closed, m, info);
   info->t = t;
   info->cv0 = cv0;
   info->cv1 = cv1;

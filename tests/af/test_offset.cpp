@@ -125,6 +125,19 @@ void ExpectChain(const AF_OFFSET_STATE &s, int first, double tol, const std::str
   }
 }
 
+// The largest of measure(point) over samples + 1 points of every segment.
+template <typename Measure>
+double WorstOverSegments(const AF_OFFSET_STATE &s, int samples, Measure measure) {
+  double worst = 0;
+  for (int seg = 0; seg < s.count; seg++)
+    for (int i = 0; i <= samples; i++) {
+      double p[2];
+      BezXY(s.BezSeg[seg], (double)i / samples, p);
+      worst = fmax(worst, measure(p));
+    }
+  return worst;
+}
+
 TEST(Offset, LineGoesToTheParallelLineAtTheDistance) {
   for (double d : {1.5, -0.75}) {
     OwnedNurb line = Polyline({{0, 0}, {4, 3}});
@@ -167,13 +180,8 @@ TEST(Offset, CircleGoesToTheConcentricCircleOrToNothing) {
     EXPECT_EQ(o.s.bToleranceChecked, 1) << what;
     // Every sample of every segment lies on the circle of the offset
     // radius, within the tolerance.
-    double worst = 0;
-    for (int seg = 0; seg < o.s.count; seg++)
-      for (int i = 0; i <= 60; i++) {
-        double p[2];
-        BezXY(o.s.BezSeg[seg], i / 60.0, p);
-        worst = fmax(worst, fabs(hypot(p[0], p[1]) - k.radius));
-      }
+    const double worst =
+        WorstOverSegments(o.s, 60, [&](const double *p) { return fabs(hypot(p[0], p[1]) - k.radius); });
     EXPECT_LT(worst, tol) << what;
     // The intervals cover the domain without gaps.
     EXPECT_EQ(o.s.t[0][0], 0.0) << what;
@@ -211,13 +219,8 @@ TEST(Offset, RandomCurvesOffsetToTheDistanceEverywhere) {
     const std::string what = "trial " + std::to_string(trial);
     EXPECT_EQ(o.s.bPartial, 0) << what;
     ASSERT_GT(o.s.count, 0) << what;
-    double worst = 0;
-    for (int seg = 0; seg < o.s.count; seg++)
-      for (int i = 0; i <= 20; i++) {
-        double p[2];
-        BezXY(o.s.BezSeg[seg], i / 20.0, p);
-        worst = fmax(worst, fabs(distance_to(p) - fabs(d)));
-      }
+    const double worst =
+        WorstOverSegments(o.s, 20, [&](const double *p) { return fabs(distance_to(p) - fabs(d)); });
     EXPECT_LT(worst, tol) << what;
     ExpectChain(o.s, 0, 1e-9, what);
   }
@@ -242,13 +245,8 @@ TEST(Offset, TightPartsAreCutAndTheHolesBridged) {
     int holes = 0;
     for (int k = 1; k < o.s.count; k++) holes += o.s.t[k][0] != o.s.t[k - 1][1];
     EXPECT_GE(holes, 2) << what;
-    double worst = 0;
-    for (int seg = 0; seg < o.s.count; seg++)
-      for (int i = 0; i <= 10; i++) {
-        double p[2];
-        BezXY(o.s.BezSeg[seg], i / 10.0, p);
-        worst = fmax(worst, fabs(distance_to(p) - fabs(d)));
-      }
+    const double worst =
+        WorstOverSegments(o.s, 10, [&](const double *p) { return fabs(distance_to(p) - fabs(d)); });
     // The offset checks its error at its own samples; between them it may
     // stray a few per cent further.
     EXPECT_LT(worst, 1.05 * tol) << what;
