@@ -25,6 +25,71 @@ static const double kSideCornerCosine = 0.99939082701909576;
 static const double kSeamFraction = 0.1;
 /* Work copies of cvs up to this many doubles stay on the stack. */
 static const int kStackCvDoubles = 64;
+/* Pieces up to this order and dimension 3 are sampled in power form. */
+static const int kPowerOrder = 8;
+
+/* The power form of a small piece: x, y and the weight as polynomials on
+ * [0, 1], lowest power first, sampled by Horner's rule (z plays no part in
+ * the offset).  The offset samples every piece some 20 times per order, so
+ * this form pays for its conversion many times over. */
+struct PowerPiece {
+  int is_rat = 0, order = 0;
+  double a[kPowerOrder][3];
+  /* False when the piece is too large for the form. */
+  bool Init(const AF_BEZIER *b) {
+    if (b->order > kPowerOrder || b->dim > 3 || b->dim < 2) return false;
+    is_rat = b->is_rat;
+    order = b->order;
+    const int cvdim = b->dim + is_rat;
+    double flat[kPowerOrder * 3];
+    for (int k = 0; k < order; k++) {
+      const double *q = b->cv + (size_t)k * cvdim;
+      flat[3 * k] = q[0];
+      flat[3 * k + 1] = q[1];
+      flat[3 * k + 2] = is_rat ? q[b->dim] : 1.0;
+    }
+    AF_BezierToPolynomial(3, order, flat);
+    memcpy(a, flat, (size_t)order * 3 * sizeof(double));
+    return true;
+  }
+  /* x, y of the point and of its first two derivatives at s (D2 may be
+   * null); false at a zero weight. */
+  bool Eval(double s, double *P, double *D1, double *D2) const {
+    const int n = order - 1, m = is_rat ? 3 : 2;
+    double h[3], h1[3] = {0, 0, 0}, h2[3] = {0, 0, 0};
+    for (int d = 0; d < m; d++) h[d] = a[n][d];
+    if (D2) {
+      for (int k = n - 1; k >= 0; k--)
+        for (int d = 0; d < m; d++) {
+          h2[d] = h2[d] * s + h1[d];
+          h1[d] = h1[d] * s + h[d];
+          h[d] = h[d] * s + a[k][d];
+        }
+    } else {
+      for (int k = n - 1; k >= 0; k--)
+        for (int d = 0; d < m; d++) {
+          h1[d] = h1[d] * s + h[d];
+          h[d] = h[d] * s + a[k][d];
+        }
+    }
+    if (!is_rat) {
+      for (int d = 0; d < 2; d++) {
+        P[d] = h[d];
+        D1[d] = h1[d];
+        if (D2) D2[d] = 2.0 * h2[d];
+      }
+      return true;
+    }
+    const double W = h[2], W1 = h1[2], W2 = 2.0 * h2[2];
+    if (W == 0.0) return false;
+    for (int d = 0; d < 2; d++) {
+      P[d] = h[d] / W;
+      D1[d] = (h1[d] - W1 * P[d]) / W;
+      if (D2) D2[d] = (2.0 * h2[d] - 2.0 * W1 * D1[d] - W2 * P[d]) / W;
+    }
+    return true;
+  }
+};
 
 /* ------------------------------------------------------------------------
  * The segment list
@@ -239,14 +304,12 @@ int AF_OffsetControlPolygon(double distance, int bIsClosed, int dim,
  * vanishing derivative leaves the tangent zero. */
 static void PieceFrame(const AF_BEZIER *pBez, double s, double *P, double *T) {
   double p[16] = {0}, t[16] = {0};
-  if (pBez->dim > 16) return;
-  if (AF_EvBezierUnitTangent(pBez, s, p, t) != 0) {
-    for (int d = 0; d < 16; d++) t[d] = 0.0;
-    AF_EvBezier(pBez, s, p);
-  }
-  for (int d = 0; d < 3; d++) {
-    P[d] = d < pBez->dim ? p[d] : 0.0;
-    T[d] = d < pBez->dim ? t[d] : 0.0;
+  for (int d = 0; d < 3; d++) P[d] = T[d] = 0.0;
+  if (pBez->dim > 16 || AF_EvBezier1Der(pBez, s, p, t) != 0) return;
+  const double len = AF_VectorLength(pBez->dim, t);
+  for (int d = 0; d < 3 && d < pBez->dim; d++) {
+    P[d] = p[d];
+    T[d] = len > 0.0 ? t[d] / len : 0.0;
   }
 }
 
@@ -296,10 +359,12 @@ struct FoldScan {
   int after = -1;  /* first sample after it that does not fold, or -1 */
 };
 
-/* Samples (T x K) distance at i/n; samples that cannot be evaluated are
- * passed over. */
+/* Samples (T x K) distance, the signed curvature times the distance, at
+ * i/n; samples that cannot be evaluated are passed over. */
 static FoldScan ScanFolds(const AF_BEZIER *pBez, int n, double distance) {
   FoldScan scan;
+  PowerPiece power;
+  const bool fast = power.Init(pBez);
   const int dim = pBez->dim;
   AF_ScratchArray<double, 5 * 8> work(5 * (size_t)dim);
   if (!work.ok()) return scan;
@@ -307,9 +372,17 @@ static FoldScan ScanFolds(const AF_BEZIER *pBez, int n, double distance) {
   int last_good = -1;
   for (int i = 0; i <= n; i++) {
     const double s = i == n ? 1.0 : (double)i / n;
-    if (AF_EvBezier2Der(pBez, s, P, D1, D2) != 0) continue;
-    if (AF_EvCurvature(dim, D1, D2, T, K) != 0) continue;
-    const double c = (T[0] * K[1] - T[1] * K[0]) * distance;
+    double c;
+    if (fast) {
+      if (!power.Eval(s, P, D1, D2)) continue;
+      const double v2 = D1[0] * D1[0] + D1[1] * D1[1];
+      if (!(v2 > 0.0)) continue;
+      c = (D1[0] * D2[1] - D1[1] * D2[0]) / (v2 * sqrt(v2)) * distance;
+    } else {
+      if (AF_EvBezier2Der(pBez, s, P, D1, D2) != 0) continue;
+      if (AF_EvCurvature(dim, D1, D2, T, K) != 0) continue;
+      c = (T[0] * K[1] - T[1] * K[0]) * distance;
+    }
     if (!scan.folds) {
       if (c > kFoldLimit) {
         scan.folds = 1;
@@ -328,14 +401,24 @@ static FoldScan ScanFolds(const AF_BEZIER *pBez, int n, double distance) {
  * offset at the inner samples. */
 static bool MissesTolerance(const AF_BEZIER *pBez, const AF_BEZIER *seg, int n,
                             const AF_OFFSET_STATE *pOS) {
-  const double tol2 = pOS->tolerance * pOS->tolerance;
-  double P[3], T[3], Q[16];
+  const double tol2 = pOS->tolerance * pOS->tolerance, d = pOS->distance;
+  PowerPiece source, offset;
+  const bool fast = source.Init(pBez) && offset.Init(seg);
+  double P[3], T[3], Q[16], D1[2];
   for (int i = 1; i < n; i++) {
     const double s = (double)i / n;
-    PieceFrame(pBez, s, P, T);
-    if (T[0] == 0.0 && T[1] == 0.0) continue;
-    if (AF_EvBezier(seg, s, Q) != 0) continue;
-    const double x = P[0] - pOS->distance * T[1], y = P[1] + pOS->distance * T[0];
+    if (fast) {
+      if (!source.Eval(s, P, D1, nullptr) || !offset.Eval(s, Q, T, nullptr)) continue;
+      const double len = sqrt(D1[0] * D1[0] + D1[1] * D1[1]);
+      if (!(len > 0.0)) continue;
+      T[0] = D1[0] / len;
+      T[1] = D1[1] / len;
+    } else {
+      PieceFrame(pBez, s, P, T);
+      if (T[0] == 0.0 && T[1] == 0.0) continue;
+      if (AF_EvBezier(seg, s, Q) != 0) continue;
+    }
+    const double x = P[0] - d * T[1], y = P[1] + d * T[0];
     const double dx = Q[0] - x, dy = Q[1] - y;
     if (dx * dx + dy * dy > tol2) return true;
   }

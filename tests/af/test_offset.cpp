@@ -208,9 +208,10 @@ OwnedNurb RandomGraph(std::mt19937_64 &rng, int order, int cv_count, int is_rat)
 
 TEST(Offset, RandomCurvesOffsetToTheDistanceEverywhere) {
   std::mt19937_64 rng(1234);
-  for (int trial = 0; trial < 12; trial++) {
-    const int order = 3 + trial % 3, is_rat = trial % 2;
-    OwnedNurb c = RandomGraph(rng, order, 8, is_rat);
+  // Orders 9 and 10 take the general evaluators instead of the power form.
+  for (int trial = 0; trial < 14; trial++) {
+    const int order = trial < 12 ? 3 + trial % 3 : 9 + trial % 2, is_rat = trial % 2;
+    OwnedNurb c = RandomGraph(rng, order, order + 4, is_rat);
     const double d = (trial % 4 < 2 ? 1 : -1) * 0.25;
     const double tol = 1e-3;
     Offset o(d, tol);
