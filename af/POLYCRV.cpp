@@ -104,6 +104,9 @@ static int PointsConsumed(int code) {
   return 0;
 }
 
+/* Order - 1 cvs per line, four spans' worth per arc, plus one.  Returns
+ * 0; -1 for an illegal code or a count beyond an int (reported);
+ * AF_ILLEGAL_INPUT. */
 int AF_GetPolycrvCvCapacity(const AF_POLYCRV *pCrv, int *cv_capacity) {
   AF_CHECK(!(!pCrv || !cv_capacity));
   *cv_capacity = 0;
@@ -125,6 +128,7 @@ int AF_GetPolycrvCvCapacity(const AF_POLYCRV *pCrv, int *cv_capacity) {
   return 0;
 }
 
+/* Writes cv number cv_count; the caller advances the count. */
 void AF_PolycrvAddArcCvs(const double *point, int make_3d, AF_NURB *pNurb) {
   const int cvdim = pNurb->dim + pNurb->is_rat;
   double *cv = pNurb->cv + (size_t)pNurb->cv_count * cvdim;
@@ -134,6 +138,7 @@ void AF_PolycrvAddArcCvs(const double *point, int make_3d, AF_NURB *pNurb) {
   if (pNurb->is_rat) cv[pNurb->dim] = 1.0;
 }
 
+/* The knot of the cv about to be added. */
 void AF_PolycrvSetKnot(double t, AF_NURB *pNurb) {
   pNurb->knot[pNurb->order + pNurb->cv_count - 2] = t;
 }
@@ -204,6 +209,10 @@ static int AddArc(int code, const double *P, const double *C, const double *M, c
   return 0;
 }
 
+/* Returns 0; -1 for an illegal code (reported); AF_ILLEGAL_INPUT (also for
+ * segments that need points beyond point_count); AF_OUT_OF_MEMORY
+ * (reported); an arc's or degree raise's failure.  On failure the record
+ * is given back its counts and the arrays it came with. */
 int AF_PolycrvToNurb(const AF_POLYCRV *pCrv, int make_3d, AF_NURB *pNurb) {
   AF_CHECK(!(!pCrv || !pNurb));
   const AF_NURB given = *pNurb;

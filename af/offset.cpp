@@ -106,6 +106,8 @@ static T *GrowBlock(const T *old, int old_count, int new_count) {
   return p;
 }
 
+/* Fresh blocks 128 entries larger (so a refusal leaves the old ones).
+ * Returns 0 or AF_OUT_OF_MEMORY (reported). */
 int AF_GrowOffsetSegments(AF_OFFSET_STATE *pOS) {
   const int old = pOS->array_length;
   if (old > INT_MAX - kSegmentGrowth) {
@@ -178,6 +180,8 @@ static void FreePending(AF_OFFSET_STATE *pOS) {
   pOS->pending_length = 0;
 }
 
+/* Frees all the record owns and zeroes its counts; the settings stay.  A
+ * null record is ignored. */
 void AF_FreeOffsetState(AF_OFFSET_STATE *pOS) {
   if (!pOS) return;
   FreeSegmentsFrom(pOS, 0);
@@ -425,6 +429,9 @@ static bool MissesTolerance(const AF_BEZIER *pBez, const AF_BEZIER *seg, int n,
   return false;
 }
 
+/* Offsets one piece over [t0, t1]: split until monotone, tight parts cut
+ * out, refined until within tolerance.  Returns 0, -1 when a tight part
+ * cannot be cut out by level 10, or AF_OUT_OF_MEMORY. */
 int AF_OffsetBezierPiece(int depth, const AF_BEZIER *pBez, double t0,
                          double t1, AF_OFFSET_STATE *pOS) {
   const int level = depth + 1;
@@ -509,6 +516,8 @@ static int CurveTangent(const AF_NURB *pNurb, double t, int side, double *P, dou
   return 0;
 }
 
+/* Offsets one span and cuts the overlap at an inner corner with the span
+ * before.  Returns the piece's result. */
 int AF_OffsetSpanCallback(void *user, const AF_NURB *pNurb, double t0,
                           double t1, const AF_BEZIER *pBez) {
   AF_OFFSET_STATE *pOS = static_cast<AF_OFFSET_STATE *>(user);
@@ -610,6 +619,9 @@ static int SettleSeam(AF_OFFSET_STATE *pOS) {
   return 0;
 }
 
+/* The worker on a curve in the plane frame.  Returns 0 for a zero
+ * distance, else the span walk's result; AF_ILLEGAL_INPUT;
+ * AF_OUT_OF_MEMORY. */
 int AF_OffsetBezierSegments(const AF_NURB *pNurb, double t0, double t1,
                             AF_OFFSET_STATE *pOS) {
   int rc = CheckOffsetInput(pNurb, pOS);
@@ -631,6 +643,8 @@ int AF_OffsetBezierSegments(const AF_NURB *pNurb, double t0, double t1,
   return walk;
 }
 
+/* Returns 0 (a partial result sets bPartial), AF_ILLEGAL_INPUT, or
+ * AF_OUT_OF_MEMORY with the record as it was before the call. */
 int AF_OffsetCurve(const AF_NURB *pNurb, double t0, double t1,
                    AF_OFFSET_STATE *pOS) {
   int rc = CheckOffsetInput(pNurb, pOS);

@@ -50,6 +50,8 @@ static void SegmentEnd(const AF_BEZIER *seg, int at_end, double *xy) {
   xy[1] = p[1];
 }
 
+/* 1 when the end of segment i is more than the gap tolerance from the
+ * start of segment j, else 0. */
 int AF_OffsetSegmentsApart(AF_OFFSET_STATE *pOS, int i, int j) {
   const double g = AF_OffsetGapTolerance(pOS);
   double E[2], S[2];
@@ -100,6 +102,8 @@ void AF_ClearSegmentCache(AF_SEGMENT_CACHE *pCache) {
   *pCache = AF_SEGMENT_CACHE();
 }
 
+/* The chord frame, the band of the inner cvs and the band's corners from
+ * the cache's S and E. */
 void AF_SetFatLine(const AF_BEZIER *pSeg, AF_SEGMENT_CACHE *c) {
   const double dx = c->E[0] - c->S[0], dy = c->E[1] - c->S[1];
   c->L = sqrt(dx * dx + dy * dy);
@@ -134,6 +138,8 @@ void AF_SetFatLine(const AF_BEZIER *pSeg, AF_SEGMENT_CACHE *c) {
   }
 }
 
+/* Builds the cache of a segment.  Returns 0, or -1 when its ends cannot
+ * be evaluated. */
 int AF_PrepareSegmentCache(const AF_BEZIER *pSeg, AF_SEGMENT_CACHE *pCache) {
   AF_ClearSegmentCache(pCache);
   pCache->last = *pSeg;
@@ -177,6 +183,8 @@ static int RectangleOutside(double tol, const AF_SEGMENT_CACHE *A, const AF_SEGM
   return shared ? 1 : 0;
 }
 
+/* 0 when the boxes or the fat lines show the segments more than tol
+ * apart, else 1. */
 int AF_FatLinesOverlap(double tol, const AF_SEGMENT_CACHE *pA,
                        const AF_SEGMENT_CACHE *pB) {
   for (int d = 0; d < 2; d++)
@@ -221,6 +229,7 @@ static int SegmentPointDer(const AF_BEZIER *seg, double s, double *P, double *D)
   return 0;
 }
 
+/* Returns 0, or -1 when a segment cannot be evaluated. */
 int AF_SegmentGapFunc(void *ctx, const double *point, double *f) {
   const AF_BEZIER *const *seg = static_cast<const AF_BEZIER *const *>(ctx);
   double A[2], B[2];
@@ -231,6 +240,7 @@ int AF_SegmentGapFunc(void *ctx, const double *point, double *f) {
   return 0;
 }
 
+/* Returns 0, or -1 when a segment cannot be evaluated. */
 int AF_SegmentGapGradient(void *ctx, const double *point, double *grad) {
   const AF_BEZIER *const *seg = static_cast<const AF_BEZIER *const *>(ctx);
   double A[2], dA[2], B[2], dB[2];
@@ -242,6 +252,8 @@ int AF_SegmentGapGradient(void *ctx, const double *point, double *grad) {
   return 0;
 }
 
+/* Returns 0 found, 1 not within tol, -1 rejected by the fat lines or
+ * parallel lines. */
 int AF_IntersectOffsetSegments(double tol, const AF_SEGMENT_CACHE *pA,
                                const AF_SEGMENT_CACHE *pB, double *sA,
                                double *sB) {
@@ -372,6 +384,8 @@ static int QueueCornerPiece(AF_BEZIER *piece, bool split, double p, AF_OFFSET_ST
   return AF_AddPendingJoin(&right, p, pOS);
 }
 
+/* Queues the corner piece(s) of the style.  Returns 0 or
+ * AF_OUT_OF_MEMORY. */
 int AF_JoinOffsetCorner(AF_OFFSET_STATE *pOS, int i, int j) {
   int style = pOS->corner_style;
   if (style < AF_CORNER_ARC || style > AF_CORNER_CHORD) return 0;
@@ -446,6 +460,7 @@ int AF_JoinOffsetCorner(AF_OFFSET_STATE *pOS, int i, int j) {
   return 0;
 }
 
+/* Returns 0 or AF_OUT_OF_MEMORY. */
 int AF_JoinOffsetCorners(AF_OFFSET_STATE *pOS, int first) {
   if (pOS->corner_style < AF_CORNER_ARC || pOS->corner_style > AF_CORNER_CHORD) return 0;
   for (int i = first < 0 ? 0 : first; i + 1 < pOS->count; i++) {
@@ -478,6 +493,8 @@ static void FreeSegment(AF_OFFSET_STATE *pOS, int k) {
   if (pOS->cache) AF_ClearSegmentCache(&pOS->cache[k]);
 }
 
+/* Returns the index of the segment after the cut; -1 bad ranges; -2 the
+ * runs' facing ends meet; -3 no crossing; AF_OUT_OF_MEMORY. */
 int AF_TrimOffsetRuns(int a, int b, int c, int d, AF_OFFSET_STATE *pOS) {
   if (a < 0 || b > pOS->count || a >= b || c < 0 || d > pOS->count || d <= c ||
       (c <= b - 1 && d - 1 >= a))
@@ -545,6 +562,7 @@ int AF_TrimOffsetRuns(int a, int b, int c, int d, AF_OFFSET_STATE *pOS) {
   return front;
 }
 
+/* Returns 0 or AF_OUT_OF_MEMORY. */
 int AF_BridgeOffsetGaps(AF_OFFSET_STATE *pOS, int first) {
   if (pOS->bNoGapBridging) return 0;
   if (first < 0) first = 0;
@@ -682,6 +700,7 @@ static void LinkJoints(CrossingList &L) {
   }
 }
 
+/* Returns 0 or AF_OUT_OF_MEMORY. */
 int AF_FindOffsetSelfIntersections(AF_OFFSET_STATE *pOS, int first, int end) {
   if (!pOS->bFindCrossings || first < 0 || end - first < 3 || end > pOS->count) return 0;
   if (EnsureCaches(pOS)) return AF_OUT_OF_MEMORY;
