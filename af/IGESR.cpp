@@ -421,10 +421,11 @@ static int DatePair(const char *p) {
   return hi * 10 + lo;
 }
 
-/* Reads a "13HYYMMDD.HHNNSS" date; every output may be null.  Returns 0
- * (the outputs untouched for an empty field), 1 at the record delimiter
- * (default allowed), AF_UNEXPECTED_VALUE for any other form or an
- * out-of-range part, or a read failure. */
+/* Reads a "13HYYMMDD.HHNNSS" date, or the "15HYYYYMMDD.HHNNSS" form of
+ * later IGES versions; every output may be null.  Returns 0 (the outputs
+ * untouched for an empty field), 1 at the record delimiter (default
+ * allowed), AF_UNEXPECTED_VALUE for any other form or an out-of-range part,
+ * or a read failure. */
 int AF_IGESR_ReadDateField(AF_IGESR_FILE *f, int default_allowed, int *year, int *month,
                            int *day, int *hour, int *minute, int *second) {
   int empty;
@@ -433,23 +434,30 @@ int AF_IGESR_ReadDateField(AF_IGESR_FILE *f, int default_allowed, int *year, int
   int n;
   rc = AF_IGESR_ReadHollerithLength(f, &n);
   if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
-  if (n != 13) return AF_UNEXPECTED_VALUE;
-  char d[13];
-  rc = AF_IGESR_ReadChars(f, 13, d);
+  if (n != 13 && n != 15) return AF_UNEXPECTED_VALUE;
+  char d[15];
+  rc = AF_IGESR_ReadChars(f, n, d);
   if (rc) return rc;
-  for (int i = 0; i < 13; i++) {
-    if (i == 6) {
+  const int point = n - 7; /* the date part has 6 or 8 characters */
+  for (int i = 0; i < n; i++) {
+    if (i == point) {
       if (d[i] != '.') return AF_UNEXPECTED_VALUE;
     } else if (d[i] != ' ' && (d[i] < '0' || d[i] > '9')) {
       return AF_UNEXPECTED_VALUE;
     }
   }
-  const int s = DatePair(d + 11), mi = DatePair(d + 9), h = DatePair(d + 7);
-  const int dd = DatePair(d + 4), mo = DatePair(d + 2), yy = DatePair(d);
+  const char *t = d + point + 1;
+  const int s = DatePair(t + 4), mi = DatePair(t + 2), h = DatePair(t);
+  const int dd = DatePair(d + point - 2), mo = DatePair(d + point - 4);
   if (s > 59 || mi > 59 || h > 23 || dd < 1 || dd > 31 || mo < 1 || mo > 12)
     return AF_UNEXPECTED_VALUE;
-  int y = 1900 + yy;
-  if (y < 1960) y += 100;
+  int y;
+  if (n == 15) {
+    y = DatePair(d) * 100 + DatePair(d + 2);
+  } else {
+    y = 1900 + DatePair(d);
+    if (y < 1960) y += 100;
+  }
   if (year) *year = y;
   if (month) *month = mo;
   if (day) *day = dd;
