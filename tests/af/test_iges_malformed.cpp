@@ -9,11 +9,7 @@
 namespace {
 
 IgesEntity Entity(int type, const std::string &params, int xform = 0) {
-  IgesEntity e;
-  e.type = type;
-  e.params = params;
-  e.xform = xform;
-  return e;
+  return EntityOf(type, params, 0, xform);
 }
 
 /* Begin's code, and the code of the first entity that failed (0 if none). */

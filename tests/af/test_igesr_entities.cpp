@@ -8,11 +8,7 @@
 namespace {
 
 IgesEntity Entity(int type, const std::string &params, int xform = 0) {
-  IgesEntity e;
-  e.type = type;
-  e.params = params;
-  e.xform = xform;
-  return e;
+  return EntityOf(type, params, 0, xform);
 }
 
 IgesEntity Translation(double x, double y, double z, int xform = 0) {

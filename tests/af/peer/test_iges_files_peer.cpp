@@ -39,12 +39,6 @@
 #include <TopoDS_Shape.hxx>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED __lsan::ScopedDisabler peer_allocations_not_checked
-#else
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED
-#endif
 
 namespace {
 
