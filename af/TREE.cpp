@@ -400,14 +400,16 @@ static int AF_ClampToInterval(double a, double b, double t0, double t1, double *
  * of AF_PointToBoxDistances, squared and written out for the hot path:
  * the search compares squares). */
 static inline double BoxDistance2(const AF_CLOSEST_SEARCH *S, const AF_TREE_BASE *node) {
-  double s = 0.0;
-  for (int k = 0; k < S->dim; k++) {
-    /* At most one of the two gaps is positive, and (x + |x|)/2 is exactly
-     * max(x, 0): no branch for the processor to mispredict. */
+  /* At most one of the two gaps is positive, and (x + |x|)/2 is exactly
+   * max(x, 0): no branch for the processor to mispredict. */
+  const auto gap2 = [&](int k) {
     const double below = node->box_min[k] - S->P[k], above = S->P[k] - node->box_max[k];
     const double e = 0.5 * (below + fabs(below)) + 0.5 * (above + fabs(above));
-    s += e * e;
-  }
+    return e * e;
+  };
+  if (S->dim == 3) return gap2(0) + gap2(1) + gap2(2);
+  double s = 0.0;
+  for (int k = 0; k < S->dim; k++) s += gap2(k);
   return s;
 }
 
@@ -579,17 +581,31 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
         if (!(key[i] < cut)) FrontierRemove(key, nodes, &count, i, kEmpty);
       continue;
     }
+    /* Interior children are opened at once: their children go to the
+     * frontier, which halves the scans. */
     AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);
+    AF_TREE_BASE *kids[4];
+    int kid_count = 0;
     for (int side = 0; side < 2; side++) {
       AF_TREE_BASE *child = side ? n->right : n->left;
       if (!child) continue;
-      const double d2 = BoxDistance2(S, child);
+      if (!(child->kind & AF_TREE_INTERIOR)) {
+        kids[kid_count++] = child;
+        continue;
+      }
+      if (!(BoxDistance2(S, child) < limit2)) continue;
+      AF_TREE_NODE *c = reinterpret_cast<AF_TREE_NODE *>(child);
+      if (c->left) kids[kid_count++] = c->left;
+      if (c->right) kids[kid_count++] = c->right;
+    }
+    for (int i = 0; i < kid_count; i++) {
+      const double d2 = BoxDistance2(S, kids[i]);
       if (!(d2 < limit2)) continue;
       if (count == kFrontierCapacity) {
-        result = DepthFirstClosestPoint(S, child);
+        result = DepthFirstClosestPoint(S, kids[i]);
       } else {
         key[count] = DistanceKey(d2);
-        nodes[count++] = child;
+        nodes[count++] = kids[i];
       }
     }
   }
