@@ -449,20 +449,7 @@ int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
     tree = own;
   }
   AF_CLOSEST_SEARCH search;
-  memset(&search, 0, sizeof search);
-  search.t0 = t0;
-  search.t1 = t1;
-  search.best_t = t0;
-  search.dim = dim;
-  search.is_rat = is_rat;
-  search.order = order;
-  search.cv = cv;
-  search.P = P;
-  search.bound = bound;
-  search.nesting = nesting + 1;
-  /* Until a best exists the start distance only ranks a missing child
-   * against a present one, which changes nothing: it is not computed. */
-  search.best_dist = HUGE_VAL;
+  AF_StartClosestSearch(&search, t0, t1, dim, is_rat, order, cv, nullptr, P, bound, nesting + 1);
   const int rc = AF_TreeClosestPoint(&search, const_cast<AF_TREE_BASE *>(&tree->base));
   *t = search.best_t;
   if (found) *found = search.have_best;

@@ -517,13 +517,6 @@ static int DepthFirstClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
 static const int kFrontierCapacity = 64;
 static const int kFrontierScan = 4; /* a frontier this small is scanned whole */
 
-/* Best-first search: the nearest box of the whole frontier is taken next,
- * so that pieces are solved in order of their box distance and the search
- * ends as soon as the nearest box left is no nearer than the best point.
- * Taking boxes in that order solves no piece that a tighter best would
- * have pruned, which a depth-first walk does while its best is loose.  Of
- * equally near boxes the one that came first goes first (left children
- * come before right ones). */
 /* A non-negative double as an integer of the same order: squared
  * distances compare as integers, which selects without branches. */
 static inline uint64_t DistanceKey(double d2) {
@@ -541,6 +534,14 @@ static inline void FrontierRemove(uint64_t *key, AF_TREE_BASE **nodes, int *coun
   key[last] = empty;
 }
 
+/* Span trees are searched best first: the nearest box of the whole
+ * frontier is taken next, so that pieces are solved in order of their box
+ * distance and the search ends as soon as the nearest box left is no
+ * nearer than the best point.  Taking boxes in that order solves no piece
+ * that a tighter best would have pruned, which a depth-first walk does
+ * while its best is loose (about twice as many pieces on a wandering
+ * curve).  Of boxes at exactly the same distance (a target inside both)
+ * either may come first; the nearest point found is the same. */
 int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
   if (!(root->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, root);
   /* A Bezier tree (16 leaves by default) is too small for the frontier to
@@ -648,17 +649,8 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
       tree = own;
     }
     AF_CLOSEST_SEARCH search;
-    memset(&search, 0, sizeof search);
-    search.t0 = t0;
-    search.t1 = t1;
-    search.best_t = t0;
-    search.dim = pNurb->dim;
-    search.is_rat = pNurb->is_rat;
-    search.order = order;
-    search.pNurb = pNurb;
-    search.P = pPoint;
-    search.bound = HUGE_VAL;
-    search.best_dist = HUGE_VAL; /* see AF_BezierClosestPointCore */
+    AF_StartClosestSearch(&search, t0, t1, pNurb->dim, pNurb->is_rat, order, nullptr, pNurb,
+                          pPoint, HUGE_VAL, 0);
     const int rc = AF_TreeClosestPoint(&search, &tree->node.base);
     *t = search.best_t;
     AF_FreeNurbTree(&own);
