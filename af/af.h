@@ -1651,6 +1651,23 @@ int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
  * STL writer
  * ======================================================================== */
 /* [STL begin] */
+/* STL writer record; the caller opens and closes the file (open for
+ * writing with seeking, binary mode for binary STL). */
+typedef struct AF_STL_FILE {
+  FILE *pFile;
+  int binary;      /* 0 text, 1 binary */
+  int facet_count; /* facets written so far */
+  int has_xform;
+  AF_XFORM xform; /* stored with the record; identity when none is given */
+} AF_STL_FILE;
+
+int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
+                  AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
+                       AF_STL_FILE *pSTLFile);
+int AF_STLW_End(AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteInt32(uint32_t value, FILE *pFile);
+int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
 /* [STL end] */
 
 /* ========================================================================
@@ -2019,6 +2036,26 @@ int AF_IGESR_IsFaceSurfaceType(const AF_IGES_DE *pDE);
 int AF_IGESR_GetDirectionXform(double height, double base_radius, double top_radius,
                                const double *location, const double *axis,
                                AF_FRUSTRUM *pFrustrum);
+/* Conversions of arcs (100), conics (104) and lines (110) to NURBS curves
+ * in the entity's definition plane (z = the z displacement). */
+int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_110ToNurb(const double *Point0, const double *Point1, int dim, AF_NURB *pNurb);
+typedef struct AF_IGES_ENTITY_106 { /* copious data */
+  AF_XFORM xform;
+  int count;         /* points of a point list (forms 1 to 3), else 0 */
+  double *points;    /* 3 doubles each */
+  double *vectors;   /* form 3 only, 3 doubles each */
+  AF_NURB *polyline; /* forms 11, 12 and 63 only */
+} AF_IGES_ENTITY_106;
+
+/* Parametric spline curve (112) and rational B-spline curve (126). */
+typedef struct AF_IGES_ENTITY_126 {
+  AF_XFORM xform;
+  AF_NURB *nurb;
+} AF_IGES_ENTITY_126;
 /* [IGESR end] */
 
 /* ========================================================================
@@ -2137,6 +2174,44 @@ int AF_IGES_FormatDate(int year, int month, int day, int hour, int minute, int s
  * SLC writer
  * ======================================================================== */
 /* [SLC begin] */
+/* SLC slice-contour writer record.  The caller opens pFile (seekable) and
+ * fills the settings; the writer keeps the rest. */
+typedef struct AF_SLC_INFO {
+  FILE *pFile;
+  int unit;                  /* 2 millimetres, else inches */
+  char package[32];          /* written when 1 to 30 characters long */
+  double chord_deviation;    /* "-CHORDDEV" and the tessellation's deviation */
+  double short_chord;        /* further tessellation settings */
+  double long_chord;
+  double relative_deviation;
+  int max_depth;
+  float extents[6];          /* min x, min y, min z, max x, max y, max z */
+  int extents_set;
+  long extents_position;     /* file offset of the "-EXTENTS" line */
+  int table_size;            /* sampling-table entries written */
+  long table_size_position;  /* file offset of the table-size byte, 0 once written */
+  int boundary_count;        /* boundaries of the current layer */
+  long offset_boundary_count; /* file offset of the current layer's count */
+  int point_count;           /* points of AF_SLC_TessellateCurve */
+  int point_capacity;
+  float *points;             /* (x, y) pairs, owned */
+  int write_error;           /* first failed write, returned by AF_SLC_Finish */
+} AF_SLC_INFO;
+
+int AF_SLC_WriteHeader(AF_SLC_INFO *pInfo);
+int AF_SLC_AddSampling(double min_z, double layer_thickness, double line_width_compensation,
+                       AF_SLC_INFO *pInfo);
+int AF_SLC_BeginLayer(double z, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteBoundary(int vertex_count, const float *aVertex, AF_SLC_INFO *pInfo);
+int AF_SLC_Finish(double z, AF_SLC_INFO *pInfo);
+int AF_SLC_TessellateCurve(const AF_NURB *pNurb, AF_SLC_INFO *pInfo);
+int AF_SLC_AddPoint(void *pInfo, double t, const double *point);
+int AF_SLC_NoCancel(void *pInfo);
+int AF_SLC_WriteByte(int count, const unsigned char *bytes, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteString(const char *s, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteNewline(AF_SLC_INFO *pInfo);
+int AF_SLC_Seek(AF_SLC_INFO *pInfo, long offset, long *old);
+int AF_SLC_WriteExtents(AF_SLC_INFO *pInfo);
 /* [SLC end] */
 
 /* ========================================================================
@@ -2300,6 +2375,32 @@ int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB);
 int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
                    double *MiddleHandle, double *RightHandle);
 
+/* A surface seen as the curves through the rows of its net along the
+ * second direction (the first after a transpose when dir is odd), placed
+ * at the Greville abscissae of the first. */
+typedef struct AF_SRF_ROW_EDIT {
+  AF_NURB_SRF *srf;
+  int transposed;
+  int dim;
+  int is_rat;
+  int order[2];
+  int cv_count[2];
+  double *knot[2];
+  int reserved;
+  double *cv;       /* private copy of the net, transposed when flagged */
+  int row_count;
+  AF_NURB *rows;    /* own their cvs, share knot[1] */
+  double *greville; /* abscissae of the first direction */
+} AF_SRF_ROW_EDIT;
+
+/* Returns 0, AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY (nothing kept). */
+int AF_BeginSrfRowEdit(AF_NURB_SRF *srf, int dir, AF_SRF_ROW_EDIT *edit);
+/* Re-interpolates the net copy through the rows: AF_GrevilleInterpolation's
+ * result, or AF_ILLEGAL_INPUT. */
+int AF_ApplySrfRowEdit(AF_SRF_ROW_EDIT *edit);
+/* Writes the net back into the surface and frees the edit's arrays.
+ * Returns 0 (AF_ILLEGAL_INPUT for a null record). */
+int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit);
 /* [POINT_EDIT end] */
 
 /* ========================================================================
@@ -2318,6 +2419,38 @@ int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
  * G2 blend curve
  * ======================================================================== */
 /* [BLEND begin] */
+/* Input of the G2 blend: two ends, each a point, a unit tangent pointing
+ * from the end into the blend and the wanted curvature vector
+ * (perpendicular to the tangent); index 0 the start, 1 the end. */
+typedef struct AF_G2_BLEND_INPUT {
+  const double *point[2];
+  const double *tangent[2];
+  const double *curvature[2];
+  AF_NURB *pNurb;        /* the result */
+  double shape_factor;   /* a of the tangent rule (1.2) */
+  double tangent_bias;   /* c of the tangent adjustment (0.5) */
+  double tangent_gain;   /* g of the tangent adjustment (1.5) */
+  double length_factor;  /* b of the tangent rule (0.5) */
+  double curvature_bias; /* c of the curvature adjustment (0.7) */
+  double curvature_gain; /* g of the curvature adjustment (1.5) */
+  double reserved;       /* not read by the blend */
+  int tangent_adjust;    /* non-zero: adjust the tangent handles */
+  int curvature_adjust;  /* non-zero: adjust the curvature handles */
+} AF_G2_BLEND_INPUT;
+
+/* The cubic of 6 cvs and knots 0 0 0 0.33 0.67 1 1 1 into pInput->pNurb
+ * (arrays it holds are reused: 6 cvs of 3 doubles, 8 knots).  Returns 0;
+ * -1 when a held array does not fit or an end has no solution (arrays the
+ * call allocated are freed); AF_OUT_OF_MEMORY (reported). */
+int AF_G2BlendCurve(AF_G2_BLEND_INPUT *pInput);
+/* The three cvs of one end (side 0 the start, 1 the end).  0 or -1. */
+int AF_G2BlendEnd(AF_G2_BLEND_INPUT *pInput, int side);
+/* Second cv of an end: P + b L |Q - P| T for n cvs; Out and length may be
+ * null.  Returns 0, or -1 when the rule has no real solution (also for
+ * P = Q). */
+int AF_G2BlendTangentCv(int n, double a, double b, const double *P,
+                        const double *Q, const double *T, double *Out,
+                        double *length);
 /* [BLEND end] */
 
 #endif /* AF_AF_H */
