@@ -680,3 +680,112 @@ int AF_EndHandleBarEdit(AF_HANDLEBAR_INFO **ppHandleBarInfo) {
   AF_CHECK(!(!ppHandleBarInfo || !*ppHandleBarInfo));
   return AF_FreeHandleBar(ppHandleBarInfo);
 }
+
+/* ------------------------------------------------------------------------
+ * Surface rows
+ * ------------------------------------------------------------------------ */
+
+/* Frees the rows and the edit's own arrays; the surface is not touched. */
+static void FreeSrfRowEdit(AF_SRF_ROW_EDIT *edit) {
+  if (edit->rows)
+    for (int i = 0; i < edit->row_count; i++) free(edit->rows[i].cv);
+  free(edit->rows);
+  free(edit->cv);
+  free(edit->greville);
+  edit->rows = nullptr;
+  edit->cv = nullptr;
+  edit->greville = nullptr;
+  edit->row_count = 0;
+}
+
+int AF_BeginSrfRowEdit(AF_NURB_SRF *srf, int dir, AF_SRF_ROW_EDIT *edit) {
+  AF_CHECK(!(!srf || !edit));
+  *edit = AF_SRF_ROW_EDIT();
+  AF_CHECK(!(srf->dim < 1 || srf->is_rat < 0 || srf->is_rat > 1 || !srf->cv));
+  AF_CHECK(!(srf->order[0] < 2 || srf->order[1] < 2 || srf->cv_count[0] < srf->order[0] || srf->cv_count[1] < srf->order[1]));
+  AF_CHECK(!(!srf->knot[0] || !srf->knot[1]));
+  const int t = dir & 1, a = t, b = 1 - t;
+  const int cvdim = srf->dim + srf->is_rat;
+  edit->srf = srf;
+  edit->transposed = t;
+  edit->dim = srf->dim;
+  edit->is_rat = srf->is_rat;
+  edit->order[0] = srf->order[a];
+  edit->order[1] = srf->order[b];
+  edit->cv_count[0] = srf->cv_count[a];
+  edit->cv_count[1] = srf->cv_count[b];
+  edit->knot[0] = srf->knot[a];
+  edit->knot[1] = srf->knot[b];
+  edit->reserved = srf->reserved;
+  const int n0 = edit->cv_count[0], n1 = edit->cv_count[1];
+  const size_t grid = (size_t)n0 * n1 * cvdim;
+  edit->cv = static_cast<double *>(malloc(grid * sizeof(double)));
+  edit->greville = static_cast<double *>(malloc((size_t)n0 * sizeof(double)));
+  edit->rows = static_cast<AF_NURB *>(malloc((size_t)n0 * sizeof(AF_NURB)));
+  if (!edit->cv || !edit->greville || !edit->rows) {
+    AF_REPORT_NO_MEMORY(edit->cv);
+    FreeSrfRowEdit(edit);
+    return AF_OUT_OF_MEMORY;
+  }
+  int rc = t ? AF_TransposeMatrix(srf->cv_count[0], srf->cv_count[1], cvdim * sizeof(double),
+                                  srf->cv, edit->cv)
+             : (memcpy(edit->cv, srf->cv, grid * sizeof(double)), 0);
+  if (rc) {
+    FreeSrfRowEdit(edit);
+    return rc;
+  }
+  AF_GetGrevilleAbscissae(edit->order[0], n0, edit->knot[0], 0, n0 - 1, edit->greville);
+  /* The copied surface, in the edit's own direction order. */
+  AF_NURB_SRF copy = *srf;
+  copy.order[0] = edit->order[0];
+  copy.order[1] = edit->order[1];
+  copy.cv_count[0] = n0;
+  copy.cv_count[1] = n1;
+  copy.knot[0] = edit->knot[0];
+  copy.knot[1] = edit->knot[1];
+  copy.cv = edit->cv;
+  for (int i = 0; i < n0; i++) {
+    double *row_cv = static_cast<double *>(malloc((size_t)n1 * cvdim * sizeof(double)));
+    if (!row_cv) {
+      AF_REPORT_NO_MEMORY(row_cv);
+      FreeSrfRowEdit(edit);
+      return AF_OUT_OF_MEMORY;
+    }
+    AF_InitNurb(srf->dim, srf->is_rat, edit->order[1], n1, row_cv, edit->knot[1], &edit->rows[i]);
+    edit->row_count = i + 1;
+    rc = AF_EvNurbSrfIsoCvs(&copy, 1, edit->greville[i], 0, n1 - 1, row_cv);
+    if (rc) {
+      FreeSrfRowEdit(edit);
+      return rc;
+    }
+  }
+  return 0;
+}
+
+int AF_ApplySrfRowEdit(AF_SRF_ROW_EDIT *edit) {
+  AF_CHECK(!(!edit || !edit->cv || !edit->rows));
+  const int n0 = edit->cv_count[0], n1 = edit->cv_count[1];
+  const int cvdim = edit->dim + edit->is_rat;
+  const size_t row_doubles = (size_t)n1 * cvdim;
+  for (int i = 0; i < n0; i++)
+    memcpy(edit->cv + (size_t)i * row_doubles, edit->rows[i].cv, row_doubles * sizeof(double));
+  /* A whole row of the net is one point of the interpolation. */
+  return AF_GrevilleInterpolation((int)row_doubles, 0, edit->order[0], n0, edit->cv,
+                                  edit->knot[0], 0, 0, n0 - 1, edit->greville);
+}
+
+int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit) {
+  AF_CHECK(!(!edit));
+  if (edit->cv && edit->srf) {
+    AF_NURB_SRF *srf = edit->srf;
+    const int cvdim = edit->dim + edit->is_rat;
+    if (edit->transposed)
+      AF_TransposeMatrix(edit->cv_count[0], edit->cv_count[1], cvdim * sizeof(double), edit->cv,
+                         srf->cv);
+    else
+      memcpy(srf->cv, edit->cv,
+             (size_t)edit->cv_count[0] * edit->cv_count[1] * cvdim * sizeof(double));
+  }
+  FreeSrfRowEdit(edit);
+  return 0;
+}

@@ -1038,6 +1038,9 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Periodic curves, vertex removal and redundant knots
  * ======================================================================== */
 /* [PERIODIC begin] */
+int AF_MakeNurbPeriodic(AF_NURB *pN, double tolerance);
+int AF_MakeNurbSrfPeriodic(AF_NURB_SRF *pS, int dir, double tolerance);
+int AF_SmoothNurbKnots(AF_NURB *pN, int make_periodic, double tolerance);
 int AF_MakeUniformClampedKnots(double delta, int order, int cv_count,
                                double *knot);
 int AF_RemoveNurbCv(AF_NURB *pN, int is_closed, int cv_index);
@@ -1113,6 +1116,12 @@ int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
 /* The curves are an array of count records, changed in place. */
 int AF_MakeNurbsDomainCompatible(double t0, double t1, int count, AF_NURB *N);
 int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv);
+int AF_MakeNurbsOrderCompatible(int count, AF_NURB *N, int grow_cv,
+                                int grow_knot);
+int AF_MakeNurbsKnotCompatible(double tolerance, int count, AF_NURB *N,
+                               int grow_cv, int grow_knot);
+int AF_MakeNurbsCompatible(double tolerance, int count, AF_NURB *N,
+                           int grow_cv, int grow_knot);
 int AF_MergeKnotVectors(int order, int cv_count0, const double *aKnot0,
                         int cv_count1, const double *aKnot1, double tolerance,
                         double *aKnotOut);
@@ -1642,6 +1651,23 @@ int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
  * STL writer
  * ======================================================================== */
 /* [STL begin] */
+/* STL writer record; the caller opens and closes the file (open for
+ * writing with seeking, binary mode for binary STL). */
+typedef struct AF_STL_FILE {
+  FILE *pFile;
+  int binary;      /* 0 text, 1 binary */
+  int facet_count; /* facets written so far */
+  int has_xform;
+  AF_XFORM xform; /* stored with the record; identity when none is given */
+} AF_STL_FILE;
+
+int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
+                  AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
+                       AF_STL_FILE *pSTLFile);
+int AF_STLW_End(AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteInt32(uint32_t value, FILE *pFile);
+int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
 /* [STL end] */
 
 /* ========================================================================
@@ -2349,6 +2375,32 @@ int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB);
 int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
                    double *MiddleHandle, double *RightHandle);
 
+/* A surface seen as the curves through the rows of its net along the
+ * second direction (the first after a transpose when dir is odd), placed
+ * at the Greville abscissae of the first. */
+typedef struct AF_SRF_ROW_EDIT {
+  AF_NURB_SRF *srf;
+  int transposed;
+  int dim;
+  int is_rat;
+  int order[2];
+  int cv_count[2];
+  double *knot[2];
+  int reserved;
+  double *cv;       /* private copy of the net, transposed when flagged */
+  int row_count;
+  AF_NURB *rows;    /* own their cvs, share knot[1] */
+  double *greville; /* abscissae of the first direction */
+} AF_SRF_ROW_EDIT;
+
+/* Returns 0, AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY (nothing kept). */
+int AF_BeginSrfRowEdit(AF_NURB_SRF *srf, int dir, AF_SRF_ROW_EDIT *edit);
+/* Re-interpolates the net copy through the rows: AF_GrevilleInterpolation's
+ * result, or AF_ILLEGAL_INPUT. */
+int AF_ApplySrfRowEdit(AF_SRF_ROW_EDIT *edit);
+/* Writes the net back into the surface and frees the edit's arrays.
+ * Returns 0 (AF_ILLEGAL_INPUT for a null record). */
+int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit);
 /* [POINT_EDIT end] */
 
 /* ========================================================================
@@ -2367,6 +2419,38 @@ int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
  * G2 blend curve
  * ======================================================================== */
 /* [BLEND begin] */
+/* Input of the G2 blend: two ends, each a point, a unit tangent pointing
+ * from the end into the blend and the wanted curvature vector
+ * (perpendicular to the tangent); index 0 the start, 1 the end. */
+typedef struct AF_G2_BLEND_INPUT {
+  const double *point[2];
+  const double *tangent[2];
+  const double *curvature[2];
+  AF_NURB *pNurb;        /* the result */
+  double shape_factor;   /* a of the tangent rule (1.2) */
+  double tangent_bias;   /* c of the tangent adjustment (0.5) */
+  double tangent_gain;   /* g of the tangent adjustment (1.5) */
+  double length_factor;  /* b of the tangent rule (0.5) */
+  double curvature_bias; /* c of the curvature adjustment (0.7) */
+  double curvature_gain; /* g of the curvature adjustment (1.5) */
+  double reserved;       /* not read by the blend */
+  int tangent_adjust;    /* non-zero: adjust the tangent handles */
+  int curvature_adjust;  /* non-zero: adjust the curvature handles */
+} AF_G2_BLEND_INPUT;
+
+/* The cubic of 6 cvs and knots 0 0 0 0.33 0.67 1 1 1 into pInput->pNurb
+ * (arrays it holds are reused: 6 cvs of 3 doubles, 8 knots).  Returns 0;
+ * -1 when a held array does not fit or an end has no solution (arrays the
+ * call allocated are freed); AF_OUT_OF_MEMORY (reported). */
+int AF_G2BlendCurve(AF_G2_BLEND_INPUT *pInput);
+/* The three cvs of one end (side 0 the start, 1 the end).  0 or -1. */
+int AF_G2BlendEnd(AF_G2_BLEND_INPUT *pInput, int side);
+/* Second cv of an end: P + b L |Q - P| T for n cvs; Out and length may be
+ * null.  Returns 0, or -1 when the rule has no real solution (also for
+ * P = Q). */
+int AF_G2BlendTangentCv(int n, double a, double b, const double *P,
+                        const double *Q, const double *T, double *Out,
+                        double *length);
 /* [BLEND end] */
 
 #endif /* AF_AF_H */

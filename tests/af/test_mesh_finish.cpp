@@ -5,6 +5,7 @@
 // the surface, and watertight closed surfaces.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "af_test_util.h"
@@ -305,5 +306,172 @@ TEST(MeshFinish, RefinementMeetsTheHeightTolerance) {
     EXPECT_LE(worst_mid, tol) << "edge midpoints, tolerance " << tol;
     EXPECT_LE(worst_centroid, tol) << "centroids, tolerance " << tol;
     AF_DestroyMesh(&m);
+  }
+}
+
+namespace {
+
+Polygon Star(double cu, double cv, double r0, double r1, int n, double phase) {
+  Polygon uv;
+  for (int k = 0; k < n; k++) {
+    const double a = phase - 2 * kPi * k / n, r = (k % 2) ? r0 : r1;
+    uv.push_back({cu + r * cos(a), cv + r * sin(a)});
+  }
+  uv.push_back(uv[0]);
+  return uv;
+}
+
+Polygon Rect(double u0, double v0, double u1, double v1, bool clockwise) {
+  return clockwise ? Polygon{{u0, v0}, {u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}}
+                   : Polygon{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}, {u0, v0}};
+}
+
+/* A random trimmed patch: up to four holes (stars, circles, rectangles on
+ * or near cell lines), and an outer rectangle or open outer pieces cutting
+ * off corners (some given as two joined pieces).  refine 0 adds the holes
+ * without refining around them; jitter moves rectangle corners off the
+ * cell lines by up to that much.  Returns the expected trimmed area;
+ * `cut` receives the regions that must stay empty and `keep` the outer
+ * rectangle (if any) that must hold every triangle. */
+double RandomTrim(Trimmed &t, std::mt19937 &rng, int grid, int refine, double jitter,
+                  std::vector<Polygon> &cut, Polygon &keep) {
+  std::uniform_real_distribution<double> U(0, 1);
+  double area = 1.0;
+  const int outer = rng() % 3;
+  auto add = [&](const Polygon &uv, int inner) {
+    std::vector<int> vi = t.Vertices(uv);
+    return AF_AddMeshBoundary(t.m, inner, refine, (int)vi.size(), vi.data(), nullptr);
+  };
+  if (outer == 1) {
+    const Polygon r = Rect(0.02 * (rng() % 5), 0.02 * (rng() % 5), 1 - 0.02 * (rng() % 5), 1 - 0.02 * (rng() % 5), false);
+    EXPECT_EQ(AF_SUCCESS, add(r, 0));
+    area = PolygonArea(r);
+    keep = r;
+  }
+  int slots[4] = {0, 1, 2, 3};
+  std::shuffle(slots, slots + 4, rng);
+  int holes = 1 + rng() % 4;
+  if (outer == 2) {
+    const int which = 1 + rng() % 3;
+    const double snap = 1.0 / (grid * 4);
+    for (int c = 0; c < 2; c++) {
+      if (!(which & (1 << c))) continue;
+      double a = 0.55 + 0.3 * U(rng), b = 0.15 + 0.3 * U(rng);
+      if (rng() % 2) {
+        a = std::min(1 - snap, round(a / snap) * snap);
+        b = std::max(snap, round(b / snap) * snap);
+      }
+      const int n = 1 + rng() % 12;
+      Polygon piece{{a, 0}};
+      for (int k = 1; k < n; k++) {
+        const double s = (double)k / n, w = 0.3 * (U(rng) - 0.5) * std::min(1 - a, b) * sin(kPi * s);
+        piece.push_back({a + (1 - a) * s - w, b * s + w});
+      }
+      piece.push_back({1, b});
+      if (c == 1)
+        for (auto &q : piece) q = {1 - q.first, 1 - q.second};
+      std::vector<int> vi = t.Vertices(piece);
+      const int split = n > 2 ? 1 + rng() % (n - 1) : 0;
+      if (split && rng() % 2) {
+        EXPECT_EQ(AF_SUCCESS, AF_AddMeshTrimBoundary(t.m, 0, split + 1, vi.data(), nullptr));
+        EXPECT_EQ(AF_SUCCESS, AF_AddMeshTrimBoundary(t.m, 0, (int)vi.size() - split, vi.data() + split, nullptr));
+      } else {
+        EXPECT_EQ(AF_SUCCESS, AF_AddMeshTrimBoundary(t.m, 0, (int)vi.size(), vi.data(), nullptr));
+      }
+      Polygon corner{c == 0 ? std::make_pair(1.0, 0.0) : std::make_pair(0.0, 1.0)};
+      for (int k = (int)piece.size() - 1; k >= 0; k--) corner.push_back(piece[k]);
+      corner.push_back(corner[0]);
+      area -= PolygonArea(corner);
+      cut.push_back(corner);
+    }
+    slots[0] = 0;
+    slots[1] = 3;
+    holes = std::min(holes, 2);
+  }
+  for (int h = 0; h < holes; h++) {
+    const double cu = 0.27 + 0.46 * (slots[h] % 2), cv = 0.27 + 0.46 * (slots[h] / 2);
+    const double snap = 1.0 / (grid * 8);
+    Polygon hp;
+    switch (rng() % 4) {
+      case 0: hp = Star(cu, cv, 0.05 + 0.13 * U(rng), 0.05 + 0.13 * U(rng), 6 + 2 * (rng() % 20), U(rng)); break;
+      case 1: {
+        const double r = 0.05 + 0.13 * U(rng);
+        hp = Star(cu, cv, r, r, 3 + rng() % 60, 0);
+        break;
+      }
+      case 2: {
+        const double a = std::min(0.17, snap * (1 + rng() % 3)), b = std::min(0.17, snap * (1 + rng() % 3));
+        double u0 = ceil((cu - a) / snap) * snap, v0 = ceil((cv - b) / snap) * snap;
+        double u1 = floor((cu + a) / snap) * snap, v1 = floor((cv + b) / snap) * snap;
+        if (u1 <= u0) u1 = u0 + 0.5 * snap;
+        if (v1 <= v0) v1 = v0 + 0.5 * snap;
+        auto j = [&]() { return jitter * (U(rng) - 0.5); };
+        hp = Rect(u0 + j(), v0 + j(), u1 + j(), v1 + j(), true);
+        break;
+      }
+      default: {
+        const double r = 0.05 + 0.13 * U(rng);
+        hp = Star(cu, cv, r, 0.5 * r, 4 + 2 * (rng() % 8), kPi / 4);
+      }
+    }
+    EXPECT_EQ(AF_SUCCESS, add(hp, 1));
+    t.holes.push_back(hp);
+    area += PolygonArea(hp);
+  }
+  return area;
+}
+
+}  // namespace
+
+TEST(MeshFinish, RandomTrimsTileExactly) {
+  /* Each variant runs the same generator: holes refined or not, and
+   * rectangle corners exactly on cell lines, within rounding of them (the
+   * vertices snap), or just beyond rounding (slivers the fill must take). */
+  struct Variant {
+    const char *name;
+    int refine;
+    double jitter;
+  } variants[] = {
+      {"refined, on cell lines", 1, 0},
+      {"unrefined, on cell lines", 0, 0},
+      {"refined, within rounding of cell lines", 1, 3e-15},
+      {"refined, just off cell lines", 1, 1e-13},
+      {"unrefined, off cell lines", 0, 1e-10},
+  };
+  for (const Variant &var : variants) {
+    for (int seed = 0; seed < 60; seed++) {
+      std::mt19937 rng(seed);
+      Bicubic s;
+      const int grid = 1 + rng() % 6;
+      Params p(s, grid, grid);
+      p.p.height_tol = 0.002 + 0.02 * std::uniform_real_distribution<double>(0, 1)(rng);
+      p.p.cos_tol = 0.97;
+      Trimmed t(s, p.p);
+      std::vector<Polygon> cut;
+      Polygon keep;
+      const double area = RandomTrim(t, rng, grid, var.refine, var.jitter, cut, keep);
+      ASSERT_EQ(AF_SUCCESS, AF_FinishMesh(t.m));
+      double sum = 0;
+      int flat = 0, overlap = 0, in_cut = 0;
+      std::map<std::pair<int, int>, int> directed;
+      for (const auto &tri : Triangles(t.m)) {
+        const double a = UvArea(t.m, tri);
+        sum += a;
+        flat += !(a > 0);
+        double cu = 0, cv = 0;
+        for (int k = 0; k < 3; k++) {
+          cu += t.m->vtx[tri[k]].u / 3, cv += t.m->vtx[tri[k]].v / 3;
+          overlap += ++directed[{tri[k], tri[(k + 1) % 3]}] > 1;
+        }
+        if (a < 1e-12) continue; /* a sliver's centre may round into its hole */
+        for (const Polygon &h : t.holes) in_cut += InsidePolygon(h, cu, cv);
+        for (const Polygon &c : cut) in_cut += InsidePolygon(c, cu, cv);
+        if (!keep.empty()) in_cut += !InsidePolygon(keep, cu, cv);
+      }
+      ASSERT_NEAR(area, sum, 1e-9) << var.name << ", seed " << seed;
+      ASSERT_EQ(0, flat) << var.name << ", seed " << seed;
+      ASSERT_EQ(0, overlap) << var.name << ", seed " << seed;
+      ASSERT_EQ(0, in_cut) << var.name << ", seed " << seed;
+    }
   }
 }
