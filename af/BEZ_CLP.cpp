@@ -169,7 +169,17 @@ static int PolyDistanceFunc(void *ctx, double t, double *f, double *df) {
   const double *cv = c->cv;
   const double s = 1.0 - t;
   double ff = 0.0, dd = 0.0;
-  if (ORD == 4) {
+  if (t == 0.0 || t == 1.0) {
+    /* The ends: the end cv and the leg next to it, the values the forms
+     * below give there exactly. */
+    const double *e = t == 0.0 ? cv : cv + (ORD - 1) * DIM;
+    const double *n = t == 0.0 ? cv + DIM : cv + (ORD - 2) * DIM;
+    const double sign = t == 0.0 ? 1.0 : -1.0;
+    for (int k = 0; k < DIM; k++) {
+      ff += e[k] * e[k];
+      dd += e[k] * (sign * (ORD - 1) * (n[k] - e[k]));
+    }
+  } else if (ORD == 4) {
     /* The Bernstein form: independent products instead of a chain. */
     const double s2 = s * s, t2 = t * t, st = s * t;
     const double b0 = s2 * s, b1 = 3.0 * s2 * t, b2 = 3.0 * s * t2, b3 = t2 * t;
@@ -439,20 +449,7 @@ int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
     tree = own;
   }
   AF_CLOSEST_SEARCH search;
-  memset(&search, 0, sizeof search);
-  search.t0 = t0;
-  search.t1 = t1;
-  search.best_t = t0;
-  search.dim = dim;
-  search.is_rat = is_rat;
-  search.order = order;
-  search.cv = cv;
-  search.P = P;
-  search.bound = bound;
-  search.nesting = nesting + 1;
-  /* Until a best exists the start distance only ranks a missing child
-   * against a present one, which changes nothing: it is not computed. */
-  search.best_dist = HUGE_VAL;
+  AF_StartClosestSearch(&search, t0, t1, dim, is_rat, order, cv, nullptr, P, bound, nesting + 1);
   const int rc = AF_TreeClosestPoint(&search, const_cast<AF_TREE_BASE *>(&tree->base));
   *t = search.best_t;
   if (found) *found = search.have_best;

@@ -421,10 +421,11 @@ static int DatePair(const char *p) {
   return hi * 10 + lo;
 }
 
-/* Reads a "13HYYMMDD.HHNNSS" date; every output may be null.  Returns 0
- * (the outputs untouched for an empty field), 1 at the record delimiter
- * (default allowed), AF_UNEXPECTED_VALUE for any other form or an
- * out-of-range part, or a read failure. */
+/* Reads a "13HYYMMDD.HHNNSS" date, or the "15HYYYYMMDD.HHNNSS" form of
+ * later IGES versions; every output may be null.  Returns 0 (the outputs
+ * untouched for an empty field), 1 at the record delimiter (default
+ * allowed), AF_UNEXPECTED_VALUE for any other form or an out-of-range part,
+ * or a read failure. */
 int AF_IGESR_ReadDateField(AF_IGESR_FILE *f, int default_allowed, int *year, int *month,
                            int *day, int *hour, int *minute, int *second) {
   int empty;
@@ -433,23 +434,30 @@ int AF_IGESR_ReadDateField(AF_IGESR_FILE *f, int default_allowed, int *year, int
   int n;
   rc = AF_IGESR_ReadHollerithLength(f, &n);
   if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
-  if (n != 13) return AF_UNEXPECTED_VALUE;
-  char d[13];
-  rc = AF_IGESR_ReadChars(f, 13, d);
+  if (n != 13 && n != 15) return AF_UNEXPECTED_VALUE;
+  char d[15];
+  rc = AF_IGESR_ReadChars(f, n, d);
   if (rc) return rc;
-  for (int i = 0; i < 13; i++) {
-    if (i == 6) {
+  const int point = n - 7; /* the date part has 6 or 8 characters */
+  for (int i = 0; i < n; i++) {
+    if (i == point) {
       if (d[i] != '.') return AF_UNEXPECTED_VALUE;
     } else if (d[i] != ' ' && (d[i] < '0' || d[i] > '9')) {
       return AF_UNEXPECTED_VALUE;
     }
   }
-  const int s = DatePair(d + 11), mi = DatePair(d + 9), h = DatePair(d + 7);
-  const int dd = DatePair(d + 4), mo = DatePair(d + 2), yy = DatePair(d);
+  const char *t = d + point + 1;
+  const int s = DatePair(t + 4), mi = DatePair(t + 2), h = DatePair(t);
+  const int dd = DatePair(d + point - 2), mo = DatePair(d + point - 4);
   if (s > 59 || mi > 59 || h > 23 || dd < 1 || dd > 31 || mo < 1 || mo > 12)
     return AF_UNEXPECTED_VALUE;
-  int y = 1900 + yy;
-  if (y < 1960) y += 100;
+  int y;
+  if (n == 15) {
+    y = DatePair(d) * 100 + DatePair(d + 2);
+  } else {
+    y = 1900 + DatePair(d);
+    if (y < 1960) y += 100;
+  }
   if (year) *year = y;
   if (month) *month = mo;
   if (day) *day = dd;
@@ -577,74 +585,52 @@ static char *GlobalString(AF_IGESR_FILE *f, int field, int *size) {
   }
 }
 
-/* Stores an integer field, or warns and keeps the default. */
-static void StoreGlobalInt(AF_IGESR_FILE *f, int field, int v) {
-  switch (field) {
-    case 7:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read integer bit count = %d. Expecting positive value; will use 32.", v);
-      else
-        f->integer_bits = v;
-      break;
-    case 8:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read max float exponent = %d. Expecting positive value; will use 38.", v);
-      else
-        f->float_max_power = v;
-      break;
-    case 9:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read float significant digits = %d. Expecting positive value; will use 6.", v);
-      else
-        f->float_digits = v;
-      break;
-    case 10:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read max double exponent = %d. Expecting positive value; will use 308.", v);
-      else
-        f->double_max_power = v;
-      break;
-    case 11:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read double significant digits = %d. Expecting positive value; will use 15.", v);
-      else
-        f->double_digits = v;
-      break;
-    case 14:
-      if (v < 1 || v > 11)
-        AF_IGESR_Warning(f, 1, "G section read unit flag = %d. Expected a value from 1 to 10; will use 1 (inches)", v);
-      else
-        f->unit_flag = v;
-      break;
-    case 16: f->line_weight_count = v; break;
-    case 23:
-      if (v < 1)
-        AF_IGESR_Warning(f, 1, "G section read IGES specificaton = %d. Expected a positive value; will use 1.", v);
-      else
-        f->iges_version = v;
-      break;
-    default:
-      if (v < 0)
-        AF_IGESR_Warning(f, 1, "G section read drafting standard = %d. Expected a nonnegative value; will use 0.", v);
-      else
-        f->drafting_standard = v;
-      break;
-  }
+/* The integer fields of the global section: where each goes, the values
+ * it accepts and the warning that keeps the default otherwise (empty: any
+ * value is taken). */
+struct GlobalIntField {
+  int field;
+  int AF_IGESR_FILE::*member;
+  int low, high;
+  const char *warning;
+};
+
+static const GlobalIntField kGlobalInts[] = {
+    {7, &AF_IGESR_FILE::integer_bits, 1, INT_MAX,
+     "G section read integer bit count = %d. Expecting positive value; will use 32."},
+    {8, &AF_IGESR_FILE::float_max_power, 1, INT_MAX,
+     "G section read max float exponent = %d. Expecting positive value; will use 38."},
+    {9, &AF_IGESR_FILE::float_digits, 1, INT_MAX,
+     "G section read float significant digits = %d. Expecting positive value; will use 6."},
+    {10, &AF_IGESR_FILE::double_max_power, 1, INT_MAX,
+     "G section read max double exponent = %d. Expecting positive value; will use 308."},
+    {11, &AF_IGESR_FILE::double_digits, 1, INT_MAX,
+     "G section read double significant digits = %d. Expecting positive value; will use 15."},
+    {14, &AF_IGESR_FILE::unit_flag, 1, 11,
+     "G section read unit flag = %d. Expected a value from 1 to 10; will use 1 (inches)"},
+    {16, &AF_IGESR_FILE::line_weight_count, INT_MIN, INT_MAX, ""},
+    {23, &AF_IGESR_FILE::iges_version, 1, INT_MAX,
+     "G section read IGES specificaton = %d. Expected a positive value; will use 1."},
+    {24, &AF_IGESR_FILE::drafting_standard, 0, INT_MAX,
+     "G section read drafting standard = %d. Expected a nonnegative value; will use 0."},
+};
+
+static const GlobalIntField &GlobalInt(int field) {
+  for (const GlobalIntField &g : kGlobalInts)
+    if (g.field == field) return g;
+  return kGlobalInts[sizeof kGlobalInts / sizeof kGlobalInts[0] - 1];
 }
 
-static int GlobalIntDefault(const AF_IGESR_FILE *f, int field) {
-  switch (field) {
-    case 7: return f->integer_bits;
-    case 8: return f->float_max_power;
-    case 9: return f->float_digits;
-    case 10: return f->double_max_power;
-    case 11: return f->double_digits;
-    case 14: return f->unit_flag;
-    case 16: return f->line_weight_count;
-    case 23: return f->iges_version;
-    default: return f->drafting_standard;
-  }
+/* Stores an integer field, or warns and keeps the default. */
+static void StoreGlobalInt(AF_IGESR_FILE *f, int field, int v) {
+  const GlobalIntField &g = GlobalInt(field);
+  if (v >= g.low && v <= g.high)
+    f->*g.member = v;
+  else
+    AF_IGESR_Warning(f, 1, g.warning, v);
 }
+
+static int GlobalIntDefault(const AF_IGESR_FILE *f, int field) { return f->*GlobalInt(field).member; }
 
 static double *GlobalReal(AF_IGESR_FILE *f, int field) {
   switch (field) {

@@ -1,8 +1,6 @@
-/* PERIODIC.cpp: operations that rebuild the knot structure of a curve:
- * periodic curves and surface directions by interpolation, refits with
- * simple knots, uniform clamped knots, deletion of one vertex keeping open,
- * closed and periodic curves of their kind, and removal of full-multiplicity
- * knots where the curve is smooth. */
+/* PERIODIC.cpp: rebuilding the knot structure of curves: periodic curves
+ * and surface directions, refits with simple knots, vertex deletion that
+ * keeps a curve's kind, and removal of knots where the curve is smooth. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

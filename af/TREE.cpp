@@ -400,14 +400,16 @@ static int AF_ClampToInterval(double a, double b, double t0, double t1, double *
  * of AF_PointToBoxDistances, squared and written out for the hot path:
  * the search compares squares). */
 static inline double BoxDistance2(const AF_CLOSEST_SEARCH *S, const AF_TREE_BASE *node) {
-  double s = 0.0;
-  for (int k = 0; k < S->dim; k++) {
-    /* At most one of the two gaps is positive, and (x + |x|)/2 is exactly
-     * max(x, 0): no branch for the processor to mispredict. */
+  /* At most one of the two gaps is positive, and (x + |x|)/2 is exactly
+   * max(x, 0): no branch for the processor to mispredict. */
+  const auto gap2 = [&](int k) {
     const double below = node->box_min[k] - S->P[k], above = S->P[k] - node->box_max[k];
     const double e = 0.5 * (below + fabs(below)) + 0.5 * (above + fabs(above));
-    s += e * e;
-  }
+    return e * e;
+  };
+  if (S->dim == 3) return gap2(0) + gap2(1) + gap2(2);
+  double s = 0.0;
+  for (int k = 0; k < S->dim; k++) s += gap2(k);
   return s;
 }
 
@@ -515,13 +517,6 @@ static int DepthFirstClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
 static const int kFrontierCapacity = 64;
 static const int kFrontierScan = 4; /* a frontier this small is scanned whole */
 
-/* Best-first search: the nearest box of the whole frontier is taken next,
- * so that pieces are solved in order of their box distance and the search
- * ends as soon as the nearest box left is no nearer than the best point.
- * Taking boxes in that order solves no piece that a tighter best would
- * have pruned, which a depth-first walk does while its best is loose.  Of
- * equally near boxes the one that came first goes first (left children
- * come before right ones). */
 /* A non-negative double as an integer of the same order: squared
  * distances compare as integers, which selects without branches. */
 static inline uint64_t DistanceKey(double d2) {
@@ -539,6 +534,14 @@ static inline void FrontierRemove(uint64_t *key, AF_TREE_BASE **nodes, int *coun
   key[last] = empty;
 }
 
+/* Span trees are searched best first: the nearest box of the whole
+ * frontier is taken next, so that pieces are solved in order of their box
+ * distance and the search ends as soon as the nearest box left is no
+ * nearer than the best point.  Taking boxes in that order solves no piece
+ * that a tighter best would have pruned, which a depth-first walk does
+ * while its best is loose (about twice as many pieces on a wandering
+ * curve).  Of boxes at exactly the same distance (a target inside both)
+ * either may come first; the nearest point found is the same. */
 int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
   if (!(root->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, root);
   /* A Bezier tree (16 leaves by default) is too small for the frontier to
@@ -579,17 +582,31 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
         if (!(key[i] < cut)) FrontierRemove(key, nodes, &count, i, kEmpty);
       continue;
     }
+    /* Interior children are opened at once: their children go to the
+     * frontier, which halves the scans. */
     AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);
+    AF_TREE_BASE *kids[4];
+    int kid_count = 0;
     for (int side = 0; side < 2; side++) {
       AF_TREE_BASE *child = side ? n->right : n->left;
       if (!child) continue;
-      const double d2 = BoxDistance2(S, child);
+      if (!(child->kind & AF_TREE_INTERIOR)) {
+        kids[kid_count++] = child;
+        continue;
+      }
+      if (!(BoxDistance2(S, child) < limit2)) continue;
+      AF_TREE_NODE *c = reinterpret_cast<AF_TREE_NODE *>(child);
+      if (c->left) kids[kid_count++] = c->left;
+      if (c->right) kids[kid_count++] = c->right;
+    }
+    for (int i = 0; i < kid_count; i++) {
+      const double d2 = BoxDistance2(S, kids[i]);
       if (!(d2 < limit2)) continue;
       if (count == kFrontierCapacity) {
-        result = DepthFirstClosestPoint(S, child);
+        result = DepthFirstClosestPoint(S, kids[i]);
       } else {
         key[count] = DistanceKey(d2);
-        nodes[count++] = child;
+        nodes[count++] = kids[i];
       }
     }
   }
@@ -632,17 +649,8 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
       tree = own;
     }
     AF_CLOSEST_SEARCH search;
-    memset(&search, 0, sizeof search);
-    search.t0 = t0;
-    search.t1 = t1;
-    search.best_t = t0;
-    search.dim = pNurb->dim;
-    search.is_rat = pNurb->is_rat;
-    search.order = order;
-    search.pNurb = pNurb;
-    search.P = pPoint;
-    search.bound = HUGE_VAL;
-    search.best_dist = HUGE_VAL; /* see AF_BezierClosestPointCore */
+    AF_StartClosestSearch(&search, t0, t1, pNurb->dim, pNurb->is_rat, order, nullptr, pNurb,
+                          pPoint, HUGE_VAL, 0);
     const int rc = AF_TreeClosestPoint(&search, &tree->node.base);
     *t = search.best_t;
     AF_FreeNurbTree(&own);

@@ -6,6 +6,7 @@
 #define AF_AF_TREE_H
 
 #include <math.h>
+#include <string.h>
 
 #include "af_check.h"
 
@@ -24,6 +25,29 @@ struct AF_CLOSEST_SEARCH {
   int nesting;          /* depth of searches started by failed refinements */
   int out_of_memory;    /* a span subtree could not be built */
 };
+
+/* A search over [t0, t1] of the piece cv or the curve pNurb (one of them,
+ * or neither for a prebuilt Bezier tree) for the point nearest P.  Until a
+ * best exists the start distance only ranks a missing child against a
+ * present one, which changes nothing, so none is computed. */
+static inline void AF_StartClosestSearch(AF_CLOSEST_SEARCH *S, double t0, double t1, int dim,
+                                         int is_rat, int order, const double *cv,
+                                         const AF_NURB *pNurb, const double *P, double bound,
+                                         int nesting) {
+  memset(S, 0, sizeof *S);
+  S->t0 = t0;
+  S->t1 = t1;
+  S->best_t = t0;
+  S->best_dist = HUGE_VAL;
+  S->dim = dim;
+  S->is_rat = is_rat;
+  S->order = order;
+  S->cv = cv;
+  S->pNurb = pNurb;
+  S->P = P;
+  S->bound = bound;
+  S->nesting = nesting;
+}
 
 /* Deepest chain of tree searches that failed refinements may start: a
  * refinement that fails this deep returns its own result instead. */

@@ -3,10 +3,12 @@
 // (method 2), beside SISL's closest-point routine s1957 on the same curve.
 #include <sisl.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "af.h"
+#include "bench_curve.h"
 #include "bench_util.h"
 
 namespace {
@@ -16,34 +18,31 @@ const int kOrder = 4;
 const int kCvCount = kSpans + kOrder - 1;
 const int kPoints = 1000;
 
+// A wandering space curve: each cv a small random step from the last, so
+// that the curve stays in a bounded region and doubles back.
+std::vector<double> WanderingVertices() {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> step(-1.0, 1.0);
+  std::vector<double> cv;
+  double p[3] = {0, 0, 0};
+  for (int i = 0; i < kCvCount; i++)
+    for (int k = 0; k < 3; k++) {
+      p[k] = 0.9 * p[k] + step(rng);
+      cv.push_back(p[k]);
+    }
+  return cv;
+}
+
 struct Fixture {
-  std::vector<double> cv, knot, full_knot, points;
-  AF_NURB nurb;
+  BenchCurve curve{kOrder, WanderingVertices()};
   AF_NURB_TREE *tree = nullptr;
-  SISLCurve *sisl = nullptr;
+  std::vector<double> points;
 
   Fixture() {
-    // A wandering space curve: each cv a small random step from the last,
-    // so that the curve stays in a bounded region and doubles back.
-    std::mt19937_64 rng(5);
-    std::uniform_real_distribution<double> step(-1.0, 1.0);
-    double p[3] = {0, 0, 0};
-    for (int i = 0; i < kCvCount; i++)
-      for (int k = 0; k < 3; k++) {
-        p[k] = 0.9 * p[k] + step(rng);
-        cv.push_back(p[k]);
-      }
-    for (int i = 0; i < kOrder - 2; i++) knot.push_back(0.0);
-    for (int i = 0; i <= kSpans; i++) knot.push_back(i);
-    for (int i = 0; i < kOrder - 2; i++) knot.push_back(kSpans);
-    AF_InitNurb(3, 0, kOrder, kCvCount, cv.data(), knot.data(), &nurb);
-    AF_CreateNurbTree(&nurb, &tree);
-    full_knot.push_back(0.0);
-    full_knot.insert(full_knot.end(), knot.begin(), knot.end());
-    full_knot.push_back(kSpans);
-    sisl = newCurve(kCvCount, kOrder, full_knot.data(), cv.data(), 1, 3, 1);
+    AF_CreateNurbTree(&curve.nurb, &tree);
+    std::mt19937_64 rng(6);
     double lo[3], hi[3];
-    AF_GetNurbBox(&nurb, 0, lo, hi);
+    AF_GetNurbBox(&curve.nurb, 0, lo, hi);
     for (int i = 0; i < kPoints; i++)
       for (int k = 0; k < 3; k++) {
         std::uniform_real_distribution<double> u(lo[k], hi[k]);
@@ -55,10 +54,7 @@ struct Fixture {
       AF_EvNurbClosestPoint(2, tree, 0, kSpans, &points[3 * i], &t);
     }
   }
-  ~Fixture() {
-    AF_FreeNurbTree(&tree);
-    freeCurve(sisl);
-  }
+  ~Fixture() { AF_FreeNurbTree(&tree); }
 };
 
 Fixture &F() {
@@ -87,7 +83,7 @@ void Sisl(benchmark::State &state) {
     for (int i = 0; i < kPoints; i++) {
       double t = 0.0, dist = 0.0;
       int stat = 0;
-      s1957(f.sisl, &f.points[3 * i], 3, 1e-15, 1e-9, &t, &dist, &stat);
+      s1957(f.curve.sisl, &f.points[3 * i], 3, 1e-15, 1e-9, &t, &dist, &stat);
       sum += t;
     }
   }

@@ -2,17 +2,15 @@
 // type, placements through transformation chains and the curve records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "af_test_util.h"
 #include "iges_test_util.h"
 
 namespace {
 
 IgesEntity Entity(int type, const std::string &params, int xform = 0) {
-  IgesEntity e;
-  e.type = type;
-  e.params = params;
-  e.xform = xform;
-  return e;
+  return EntityOf(type, params, 0, xform);
 }
 
 IgesEntity Translation(double x, double y, double z, int xform = 0) {
@@ -396,4 +394,29 @@ TEST(IgesEntity, RationalCurvesWeightsRangesAndDimension) {
       EXPECT_NEAR(0.5, P[1], 1e-12);
     }
   }
+}
+
+TEST(IgesEntity, EveryTypeOfTheSampleFileReads) {
+  const std::string path = std::string(ZT_TEST_DATA_DIR) + "/entity_types.igs";
+  FILE *f = fopen(path.c_str(), "rb");
+  ASSERT_NE(nullptr, f) << path;
+  AF_IGESR_FILE r;
+  memset(&r, 0, sizeof r);
+  r.pFile = f;
+  ASSERT_EQ(0, AF_IGESR_Begin(&r));
+  EXPECT_EQ(45, r.DE_count);
+  std::vector<int> types;
+  for (int i = 0; i < r.DE_count; i++) {
+    void *rec;
+    EXPECT_EQ(0, AF_IGESR_GetEntity(&r, &r.DE_table[i], &rec)) << "type " << r.DE_table[i].type;
+    EXPECT_NE(nullptr, rec);
+    types.push_back(r.DE_table[i].type);
+  }
+  // The placement of the line comes from its translation.
+  EXPECT_EQ(5.0, (*static_cast<AF_XFORM *>(r.DE_table[4].pEntity))[0][3]);
+  EXPECT_EQ(0, AF_IGESR_End(&r));
+  EXPECT_EQ(nullptr, r.DE_table);
+  fclose(f);
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types.end(), std::unique(types.begin(), types.end()));
 }
