@@ -1630,6 +1630,62 @@ int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
  * Polylines and adaptive curve polylines
  * ======================================================================== */
 /* [POLYLINE begin] */
+/* Growable polyline: count points of dim coordinates, with optional
+ * parameters and unit tangents; the three arrays share one capacity and
+ * which exist is decided by the first append. */
+typedef struct AF_POLYLINE {
+  int dim;      /* coordinates per point; 0 until set */
+  int count;    /* points */
+  int capacity; /* points the arrays can hold */
+  double *t;    /* one parameter per point (owned, may be absent) */
+  double *P;    /* dim coordinates per point (owned, may be absent) */
+  double *T;    /* dim tangent components per point (owned, may be absent) */
+} AF_POLYLINE;
+
+/* Work record of the curve-to-polyline conversion, shared by the span
+ * routines: squared tolerances (unset ones 1e300), the recursion depth and
+ * point count limits, and the Bezier buffer of homogeneous points (x, y,
+ * z, w) in which each halving level is written behind the one above. */
+typedef struct AF_POLYLINE_WORK {
+  double cos_tol;     /* cosine of the turning-angle tolerance */
+  double rel_tol2;    /* squared deviation / chord length */
+  double height_tol2; /* squared deviation */
+  double length_tol2; /* squared segment length */
+  int depth_limit;
+  int point_limit;
+  int Blength;    /* points the buffer holds */
+  double (*B)[4]; /* the Bezier buffer */
+  AF_POLYLINE *polyline;
+} AF_POLYLINE_WORK;
+
+int AF_InitPolyline(int dim, AF_POLYLINE *pPolyline);
+int AF_ReservePolyline(int capacity, AF_POLYLINE *pPolyline);
+int AF_AppendPolylinePoint(const double *t, const double *P, const double *T,
+                           AF_POLYLINE *pPolyline);
+int AF_FreePolyline(AF_POLYLINE *pPolyline);
+int AF_PolylineLength(const AF_POLYLINE *pPolyline, double *length);
+int AF_PolylineExtremeSegments(const AF_POLYLINE *pPolyline, int *shortest,
+                               int *longest);
+int AF_AppendPolyline(AF_POLYLINE *p1, const AF_POLYLINE *p2, int skip);
+int AF_ShrinkPolyline(AF_POLYLINE *pPolyline);
+int AF_SimplifyPolyline(double angle, double rel_height, double height,
+                        double max_length, int first, int last,
+                        AF_POLYLINE *pPolyline);
+int AF_NurbToPolyline(const AF_NURB *pNurb, double t0, double t1,
+                      int include_start, int count, int sub, double angle,
+                      double rel_height, double ratio, double height,
+                      double max_length, AF_POLYLINE *pPolyline);
+int AF_NurbToPolylineByArcLength(const AF_NURB *pNurb, double t0, double t1,
+                                 int include_start, int count, int sub,
+                                 double angle, double rel_height,
+                                 double height, double max_length,
+                                 AF_POLYLINE *pPolyline);
+int AF_BezierSpanToPolyline(int order, double ta, double tb,
+                            int include_start, AF_POLYLINE_WORK *pMB);
+int AF_SubdivideBezierToPolyline(double ta, double tb, const double *Pa,
+                                 const double *Pb, const double *Ta,
+                                 const double *Tb, AF_POLYLINE_WORK *pMB,
+                                 int order, int depth, int src, int dst);
 /* [POLYLINE end] */
 
 /* ========================================================================
