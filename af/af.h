@@ -1692,6 +1692,39 @@ int AF_SubdivideBezierToPolyline(double ta, double tb, const double *Pa,
  * NURBS surface mesh set-up
  * ======================================================================== */
 /* [MESH_NURB begin] */
+/* The caller's mesh settings that AF_MeshNurbSrf reads (the application
+ * fills them from its mesh dialog and the bridge adjusts them). */
+typedef struct AF_MESH_OPTIONS {
+  double aspect;     /* largest ratio of grid cell sizes; below 1 no limit */
+  int unused_word;   /* a word of the callers', not read here */
+  int min_cells;     /* smallest number of grid cells */
+  int max_cells;     /* largest number, when positive and below max_triangles/2 */
+  int uniform;       /* nonzero: no refinement, the grid is the mesh */
+  int one_size;      /* the application's flag for one cell size across a solid */
+  int max_triangles; /* above 1: the cell limit is half of it */
+  int no_clean;      /* copied to the parameter record */
+  int angle_unit;    /* AF_ANGLE_DEGREES, AF_ANGLE_GRADS, else radians */
+  double angle;      /* largest angle between neighbouring normals */
+  double rel_height; /* largest chord deviation over chord length */
+  double max_height; /* largest deviation of the iso-curve polylines */
+} AF_MESH_OPTIONS;
+
+int AF_MeshNurbSrf(const AF_NURB_SRF *pSrf, double ustart, double uend,
+                   double vstart, double vend, const AF_MESH_OPTIONS *options,
+                   AF_MESH_PARAMS **ppInput);
+AF_MESH_PARAMS *AF_MeshNurbSrfGrid(int count_v, int count_u, double ustart,
+                                   double uend, double vstart, double vend,
+                                   const double *ugrid, const double *vgrid,
+                                   const AF_NURB_SRF *pSrf);
+int AF_MeshNurbSrfTolerances(const AF_MESH_OPTIONS *options,
+                             AF_MESH_PARAMS *params);
+int AF_MeshNurbSrfEvaluator(void *user_data, double u, double v, int quadrant,
+                            double *P, double *N);
+int AF_MeshNurbSrfEvaluateGrid(void *user_data, const int grid_count[2],
+                               double *const grid[2], AF_MESH *mesh,
+                               AF_MESH_STORE store);
+int AF_MeshIsoPolylineSize(const AF_POLYLINE *polyline, double *length,
+                           int *count);
 /* [MESH_NURB end] */
 
 /* ========================================================================
