@@ -517,15 +517,6 @@ void AF_DestroyMesh(AF_MESH **ppMesh) {
  * Sorting and closing open boundaries
  * ------------------------------------------------------------------------ */
 
-/* Open end of an outer piece on the domain's border. */
-typedef struct AF_OPEN_END {
-  int boundary;
-  int which; /* 0 its start, 1 its end */
-  int position; /* border position of its side code, counter-clockwise */
-  int vertex;
-  double u, v;
-} AF_OPEN_END;
-
 /* Normals within 30 degrees for AF_MeshTurnTest. */
 static const double kTurnCos = 0.8660254037844;
 /* A corner nearer a piece's end than this share of the next border segment
@@ -572,7 +563,7 @@ static int SideSlot(int code) {
 /* Order of open ends around the border: by position; along one side in the
  * counter-clockwise direction.  1 when a goes after b, -1 before, 0 equal. */
 int AF_CompareBoundarySegments(const void *a, const void *b) {
-  const AF_OPEN_END *x = (const AF_OPEN_END *)a, *y = (const AF_OPEN_END *)b;
+  const AF_MESH_OPEN_END *x = (const AF_MESH_OPEN_END *)a, *y = (const AF_MESH_OPEN_END *)b;
   if (x->position != y->position) return x->position > y->position ? 1 : -1;
   double p = 0, q = 0;
   switch (x->position) {
@@ -982,7 +973,7 @@ int SortBoundarySegments(AF_MESH *pMesh) {
     return 0;
   }
   if (open) {
-    AF_OPEN_END *ends = (AF_OPEN_END *)AF_MeshMalloc((size_t)open * sizeof(AF_OPEN_END));
+    AF_MESH_OPEN_END *ends = (AF_MESH_OPEN_END *)AF_MeshMalloc((size_t)open * sizeof(AF_MESH_OPEN_END));
     if (!ends) {
       AF_REPORT_NO_MEMORY(ends);
       return AF_OUT_OF_MEMORY;
@@ -995,7 +986,7 @@ int SortBoundarySegments(AF_MESH *pMesh) {
         const int link = which ? x->next : x->prev;
         const int side = which ? x->end_side : x->start_side;
         if (link != 0 || side == 0) continue;
-        AF_OPEN_END *o = &ends[n++];
+        AF_MESH_OPEN_END *o = &ends[n++];
         o->boundary = b;
         o->which = which;
         o->position = BorderPosition(side);
@@ -1010,13 +1001,13 @@ int SortBoundarySegments(AF_MESH *pMesh) {
       free(ends);
       return -3;
     }
-    if (AF_HeapSort(ends, (unsigned)n, sizeof(AF_OPEN_END), AF_CompareBoundarySegments)) {
+    if (AF_HeapSort(ends, (unsigned)n, sizeof(AF_MESH_OPEN_END), AF_CompareBoundarySegments)) {
       free(ends);
       return AF_OUT_OF_MEMORY;
     }
     if (ends[0].which == 0) {
-      const AF_OPEN_END first = ends[0];
-      memmove(ends, ends + 1, (size_t)(n - 1) * sizeof(AF_OPEN_END));
+      const AF_MESH_OPEN_END first = ends[0];
+      memmove(ends, ends + 1, (size_t)(n - 1) * sizeof(AF_MESH_OPEN_END));
       ends[n - 1] = first;
     }
     for (int k = 0; k < n; k++)

@@ -1476,6 +1476,16 @@ int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
  * Sorting and closing open mesh boundaries
  * ======================================================================== */
 /* [MESH_SORT begin] */
+/* Open end of an outer piece on the domain's border, for sorting the ends
+ * counter-clockwise around the border. */
+typedef struct AF_MESH_OPEN_END {
+  int boundary;
+  int which;    /* 0 its start, 1 its end */
+  int position; /* border position of its side code, from the NE corner */
+  int vertex;
+  double u, v;
+} AF_MESH_OPEN_END;
+
 int SortBoundarySegments(AF_MESH *pMesh);
 int AF_CompareBoundarySegments(const void *a, const void *b);
 int FinishOuterBoundary(AF_MESH *pMesh, int bnd0, int bnd1);
