@@ -752,3 +752,346 @@ int AF_MeshSurface(const AF_MESH_PARAMS *params, AF_MESH **ppMesh) {
   m->split_count = m->leaf_count - (int)cells;
   return 0;
 }
+
+/* ------------------------------------------------------------------------
+ * Curves to polylines
+ * ------------------------------------------------------------------------ */
+
+static const double kPi = 3.14159265358979323846;
+/* Bezier buffer sizes tried in turn, in points. */
+static const int kBezierBufferPoints[3] = {512, 256, 128};
+static const int kPolylineDepthLimit = 6;
+static const int kPolylinePointLimit = 2147483647;
+static const double kUnsetTolerance2 = 1e300;
+/* Evenness ratios from 1 up to this act as this. */
+static const double kLeastRatio = 1.4142135623730951;
+/* A piece's midpoint must project into the middle half of its chord. */
+static const double kMidShare = 0.25;
+
+static double SegmentLength2Of(const AF_POLYLINE *p, int i) {
+  if (!p->P || i + 1 >= p->count) return 0.0;
+  return AF_DistanceSquared(p->dim, p->P + (size_t)i * p->dim, p->P + (size_t)(i + 1) * p->dim);
+}
+
+static void Unit3(const double *v, double *u) {
+  const double l = sqrt(Dot3(v, v));
+  for (int d = 0; d < 3; d++) u[d] = l > 0.0 ? v[d] / l : 0.0;
+}
+
+/* Appends (t, P, T) with the polyline's dim of the three coordinates. */
+static int AppendPoint(AF_POLYLINE *p, double t, const double *P, const double *T) {
+  return AF_AppendPolylinePoint(&t, P, T, p);
+}
+
+static int IsZero4(const double *b) { return b[0] == 0.0 && b[1] == 0.0 && b[2] == 0.0 && b[3] == 0.0; }
+
+/* Halves the span of n homogeneous points at src into dst .. dst+2n-2 by de
+ * Casteljau: the left half at dst .. dst+n-1, the right half from dst+n-1. */
+static int HalveBezier(double (*B)[4], int n, int src, int dst) {
+  AF_ScratchArray<double, 4 * 32> q(4 * (size_t)n);
+  if (!q.ok()) {
+    AF_REPORT_NO_MEMORY(halving scratch);
+    return AF_OUT_OF_MEMORY;
+  }
+  double *Q = q.data();
+  memcpy(Q, B[src], 4 * (size_t)n * sizeof(double));
+  for (int d = 0; d < 4; d++) B[dst][d] = Q[d];
+  for (int d = 0; d < 4; d++) B[dst + 2 * n - 2][d] = Q[4 * (n - 1) + d];
+  for (int level = 1; level < n; level++) {
+    for (int i = 0; i < n - level; i++)
+      for (int d = 0; d < 4; d++) Q[4 * i + d] = 0.5 * (Q[4 * i + d] + Q[4 * (i + 1) + d]);
+    for (int d = 0; d < 4; d++) {
+      B[dst + level][d] = Q[d];
+      B[dst + 2 * n - 2 - level][d] = Q[4 * (n - 1 - level) + d];
+    }
+  }
+  return 0;
+}
+
+/* Halves the Bezier piece recursively until it is flat enough for the
+ * tolerances, appending each accepted piece's end point.  Returns 0, or a
+ * failure of an append. */
+int AF_SubdivideBezierToPolyline(double ta, double tb, const double *Pa, const double *Pb,
+                                 const double *Ta, const double *Tb, AF_POLYLINE_WORK *pMB,
+                                 int order, int depth, int src, int dst) {
+  const int n = order;
+  double (*B)[4] = pMB->B;
+  int r = HalveBezier(B, n, src, dst);
+  if (r) return r;
+  const double *Mh = B[dst + n - 1], *prev = B[dst + n - 2], *next = B[dst + n];
+  const double tm = 0.5 * (ta + tb);
+  double T[3], M[3], dir[3];
+  for (int d = 0; d < 3; d++) dir[d] = prev[3] * next[d] - next[3] * prev[d];
+  Unit3(dir, T);
+  for (int d = 0; d < 3; d++) M[d] = Mh[3] != 0.0 ? Mh[d] / Mh[3] : 0.5 * (Pa[d] + Pb[d]);
+  double D[3], E[3];
+  for (int d = 0; d < 3; d++) {
+    D[d] = Pb[d] - Pa[d];
+    E[d] = M[d] - 0.5 * (Pa[d] + Pb[d]);
+  }
+  const double L2 = Dot3(D, D), ED = Dot3(E, D);
+  int accept = pMB->polyline->count >= pMB->point_limit;
+  if (!accept) {
+    const double h2 = L2 > 0.0 ? Dot3(E, E) - ED * ED / L2 : 0.0;
+    accept = 0.0 < L2 && L2 < pMB->length_tol2 && Mh[3] > 0.0 && Dot3(Ta, Tb) >= pMB->cos_tol &&
+             Dot3(Ta, T) >= pMB->cos_tol && Dot3(Tb, T) >= pMB->cos_tol && fabs(ED) <= kMidShare * L2 &&
+             h2 <= pMB->height_tol2 && h2 <= pMB->rel_tol2 * L2;
+    if (accept && depth == 0) {
+      /* The whole control polygon must run along the chord, in order. */
+      double last_s = 0.0;
+      for (int i = dst + 1; i <= dst + 2 * n - 3 && accept; i++) {
+        if (!(B[i][3] > 0.0)) {
+          accept = 0;
+          break;
+        }
+        double X[3], W[3];
+        for (int d = 0; d < 3; d++) X[d] = B[i][d] / B[i][3], W[d] = X[d] - Pa[d];
+        const double s = Dot3(W, D);
+        const double x2 = Dot3(W, W) - s * s / L2;
+        if (s < last_s || s > L2 || x2 > pMB->height_tol2 || x2 > pMB->rel_tol2 * L2) accept = 0;
+        last_s = s;
+      }
+    }
+  }
+  if (!accept) {
+    if (pMB->Blength < dst + 4 * n - 1 || depth >= pMB->depth_limit) {
+      if ((r = AppendPoint(pMB->polyline, tm, M, T))) return r;
+    } else {
+      const int deeper = dst + 2 * n - 1;
+      r = AF_SubdivideBezierToPolyline(ta, tm, Pa, M, Ta, T, pMB, n, depth + 1, dst, deeper);
+      if (!r) r = AF_SubdivideBezierToPolyline(tm, tb, M, Pb, T, Tb, pMB, n, depth + 1, dst + n - 1, deeper);
+      return r;
+    }
+  }
+  return AppendPoint(pMB->polyline, tb, Pb, Tb);
+}
+
+/* Appends the polyline of the Bezier span at the start of the work
+ * record's buffer over [ta, tb].  A span whose first or last homogeneous
+ * point is zero is taken as the span of one order lower.  Returns 0 or
+ * AF_ILLEGAL_INPUT (order below 2, a buffer too short, an end weight not
+ * positive). */
+int AF_BezierSpanToPolyline(int order, double ta, double tb, int include_start, AF_POLYLINE_WORK *pMB) {
+  AF_CHECK(!(order < 2 || 3*order > pMB->Blength));
+  double (*B)[4] = pMB->B;
+  while (IsZero4(B[0]) && order >= 2) {
+    for (int j = 0; j <= order - 2; j++)
+      for (int d = 0; d < 4; d++) B[j][d] = B[j + 1][d] * order / (j + 1);
+    order--;
+  }
+  while (IsZero4(B[order - 1]) && order >= 2) {
+    for (int i = 0; i <= order - 2; i++)
+      for (int d = 0; d < 4; d++) B[i][d] = B[i][d] * order / (order - 1 - i);
+    order--;
+  }
+  AF_CHECK(!(order < 2));
+  if (B[0][3] < 0.0 && B[order - 1][3] < 0.0)
+    for (int i = 0; i < order; i++)
+      for (int d = 0; d < 4; d++) B[i][d] = -B[i][d];
+  AF_CHECK(!(B[0][3] <= 0.0 || B[order-1][3] <= 0.0));
+  const int n = order;
+  double Pa[3], Pb[3], Ta[3], Tb[3], v[3];
+  for (int d = 0; d < 3; d++) Pa[d] = B[0][d] / B[0][3], Pb[d] = B[n - 1][d] / B[n - 1][3];
+  if (n == 2) {
+    for (int d = 0; d < 3; d++) v[d] = Pb[d] - Pa[d];
+    Unit3(v, Ta);
+    memcpy(Tb, Ta, sizeof Tb);
+  } else {
+    for (int d = 0; d < 3; d++) v[d] = B[1][3] != 0.0 ? B[1][d] / B[1][3] - Pa[d] : B[1][d];
+    Unit3(v, Ta);
+    for (int d = 0; d < 3; d++) v[d] = B[n - 2][3] != 0.0 ? Pb[d] - B[n - 2][d] / B[n - 2][3] : -B[n - 2][d];
+    Unit3(v, Tb);
+  }
+  AF_POLYLINE *out = pMB->polyline;
+  int r = 0;
+  if (include_start && (r = AppendPoint(out, ta, Pa, Ta))) return r;
+  if (n == 2) {
+    for (int d = 0; d < 3; d++) v[d] = Pb[d] - Pa[d];
+    const double chord2 = Dot3(v, v);
+    if (chord2 > pMB->length_tol2) {
+      const int k = (int)ceil(sqrt(chord2 / pMB->length_tol2));
+      for (int i = 1; i < k && !r; i++) {
+        const double f = (double)i / k;
+        double P[3];
+        for (int d = 0; d < 3; d++) P[d] = Pa[d] + f * v[d];
+        r = AppendPoint(out, ta + f * (tb - ta), P, Tb);
+      }
+    }
+    return r ? r : AppendPoint(out, tb, Pb, Tb);
+  }
+  return AF_SubdivideBezierToPolyline(ta, tb, Pa, Pb, Ta, Tb, pMB, n, 0, 0, n);
+}
+
+/* The range [t0, t1] when it is increasing and inside the curve's domain,
+ * else the whole domain. */
+static void CurveRange(const AF_NURB *pNurb, double t0, double t1, double *lo, double *hi) {
+  double a, b;
+  AF_GetNurbDomain(pNurb, &a, &b);
+  if (a <= t0 && t0 < t1 && t1 <= b) {
+    *lo = t0;
+    *hi = t1;
+  } else {
+    *lo = a;
+    *hi = b;
+  }
+}
+
+/* Parameters at the fractions k/N (k = 0 .. N) of the arc length of
+ * [lo, hi]; when the arc-length placement fails, at equal parameter steps.
+ * Returns 0 or AF_OUT_OF_MEMORY. */
+static int ArcLengthParameters(const AF_NURB *pNurb, double lo, double hi, int N, double *t) {
+  AF_ScratchArray<double, 64> s((size_t)N + 1);
+  if (!s.ok()) {
+    AF_REPORT_NO_MEMORY(fractions);
+    return AF_OUT_OF_MEMORY;
+  }
+  for (int k = 0; k < N; k++) s[k] = (double)k / N;
+  s[N] = 1.0;
+  double tol = 0.05 / (N + 1);
+  if (tol < 1e-5) tol = 1e-5;
+  if (tol > 0.01) tol = 0.01;
+  const int r = AF_ArcLengthPointsOnNurb(pNurb, lo, hi, N + 1, s.data(), tol, t, NULL);
+  if (r == AF_OUT_OF_MEMORY) return r;
+  int increasing = r >= 0;
+  for (int k = 0; k < N && increasing; k++) increasing = t[k] < t[k + 1];
+  if (!increasing) {
+    /* An unusable placement would leave garbage: fall back to even steps. */
+    for (int k = 0; k < N; k++) t[k] = lo + (hi - lo) * k / N;
+    t[N] = hi;
+  }
+  return 0;
+}
+
+static int AppendCurvePoint(const AF_NURB *pNurb, int *hint, double t, AF_POLYLINE *p) {
+  double P[3] = {0, 0, 0}, T[3] = {0, 0, 0};
+  const int span = AF_EvNurbUnitTangent(pNurb, *hint, t, 1, P, T);
+  if (span >= 0) *hint = span;
+  return AF_AppendPolylinePoint(&t, P, T, p);
+}
+
+/* Appends the curve sampled at count x sub equal arc-length steps over the
+ * range; with sub of 2 or more each group of sub steps is simplified by the
+ * tolerances.  Returns 0, AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY. */
+int AF_NurbToPolylineByArcLength(const AF_NURB *pNurb, double t0, double t1, int include_start, int count,
+                                 int sub, double angle, double rel_height, double height, double max_length,
+                                 AF_POLYLINE *pPolyline) {
+  AF_CHECK(!(!pPolyline || pPolyline->dim < 0 || pPolyline->count < 0));
+  AF_CHECK_NURB(pNurb);
+  AF_CHECK(!(count < 1 || sub < 1 || (long long)count * sub > kPolylinePointLimit - 1));
+  if (pPolyline->count == 0) pPolyline->dim = pNurb->dim;
+  double lo, hi;
+  CurveRange(pNurb, t0, t1, &lo, &hi);
+  const int N = count * sub;
+  double *t = (double *)AF_MeshMalloc(((size_t)N + 1) * sizeof(double));
+  if (!t) {
+    AF_REPORT_NO_MEMORY(t);
+    return AF_OUT_OF_MEMORY;
+  }
+  int r = ArcLengthParameters(pNurb, lo, hi, N, t);
+  int hint = 0;
+  if (!r && sub < 2) {
+    if (include_start) r = AppendCurvePoint(pNurb, &hint, t[0], pPolyline);
+    for (int k = 1; k <= N && !r; k++)
+      if (t[k] > t[k - 1]) r = AppendCurvePoint(pNurb, &hint, t[k], pPolyline);
+  } else {
+    for (int g = 0; g < count && !r; g++) {
+      AF_POLYLINE group;
+      AF_InitPolyline(pNurb->dim, &group);
+      for (int k = g * sub; k <= g * sub + sub && !r; k++) r = AppendCurvePoint(pNurb, &hint, t[k], &group);
+      if (!r) {
+        AF_SimplifyPolyline(angle, rel_height, height, max_length, 0, group.count, &group);
+        r = AF_AppendPolyline(pPolyline, &group, (g == 0 && include_start) ? 0 : 1);
+      }
+      AF_FreePolyline(&group);
+    }
+  }
+  free(t);
+  return r;
+}
+
+/* Appends the polyline of a curve (dim 1 to 3) within the tolerances:
+ * every Bezier span halved until flat enough, points across span joints
+ * removed when the tolerances allow, and optionally resampled at even arc
+ * length (count at least 1, or an evenness ratio of 1 or more that the
+ * segments miss).  Returns 0 or the arc-length sampling's result;
+ * AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY when no Bezier buffer could be
+ * allocated. */
+int AF_NurbToPolyline(const AF_NURB *pNurb, double t0, double t1, int include_start, int count, int sub,
+                      double angle, double rel_height, double ratio, double height, double max_length,
+                      AF_POLYLINE *pPolyline) {
+  AF_CHECK(!(!pPolyline || pPolyline->dim < 0 || pPolyline->count < 0));
+  AF_CHECK_NURB(pNurb);
+  AF_CHECK(!(pPolyline->dim > 0 && pPolyline->dim != pNurb->dim));
+  AF_CHECK(!(pNurb->dim > 3));
+  pPolyline->dim = pNurb->dim;
+  if (count >= 1)
+    return AF_NurbToPolylineByArcLength(pNurb, t0, t1, include_start, count, sub > 1 ? sub : 1, angle,
+                                        rel_height, height, max_length, pPolyline);
+  AF_POLYLINE_WORK MB;
+  memset(&MB, 0, sizeof MB);
+  for (int k = 0; k < 3 && !MB.B; k++) {
+    MB.B = (double (*)[4])AF_MeshMalloc((size_t)kBezierBufferPoints[k] * 4 * sizeof(double));
+    MB.Blength = kBezierBufferPoints[k];
+  }
+  if (!MB.B) {
+    AF_REPORT_NO_MEMORY(MB.B);
+    return AF_OUT_OF_MEMORY;
+  }
+  MB.cos_tol = (0.0 < angle && angle < kPi) ? cos(angle) : 0.0;
+  MB.rel_tol2 = rel_height > 0.0 ? rel_height * rel_height : kUnsetTolerance2;
+  MB.height_tol2 = height > 0.0 ? height * height : kUnsetTolerance2;
+  MB.length_tol2 = max_length > 0.0 ? max_length * max_length : kUnsetTolerance2;
+  MB.depth_limit = kPolylineDepthLimit;
+  MB.point_limit = kPolylinePointLimit;
+  MB.polyline = pPolyline;
+  double lo, hi;
+  CurveRange(pNurb, t0, t1, &lo, &hi);
+  const int order = pNurb->order, dim = pNurb->dim, cvdim = dim + pNurb->is_rat;
+  const double *knot = pNurb->knot;
+  const int old = pPolyline->count;
+  int first = 1, result = 0;
+  for (int i = 0; i <= pNurb->cv_count - order; i++) {
+    const double ks = knot[order - 2 + i], ke = knot[order - 1 + i];
+    const double eps = (ke - ks) * AF_SQRT_EPSILON;
+    if (ks + eps >= hi) break;
+    if (!(ke > ks) || ke - eps <= lo) continue;
+    for (int j = 0; j < order; j++) {
+      const double *c = pNurb->cv + (size_t)(i + j) * cvdim;
+      for (int d = 0; d < 3; d++) MB.B[j][d] = d < dim ? c[d] : 0.0;
+      MB.B[j][3] = pNurb->is_rat ? c[dim] : 1.0;
+    }
+    const double sa = ks > lo ? ks : lo, sb = ke < hi ? ke : hi;
+    if (AF_ConvertSpanToBezier(4, order, &MB.B[0][0], knot + i, sa, sb)) continue;
+    const int r = AF_BezierSpanToPolyline(order, sa, sb, first && include_start, &MB);
+    first = 0;
+    if (r == AF_OUT_OF_MEMORY) {
+      result = r;
+      break;
+    }
+  }
+  if (!result && pPolyline->count > old && order < pNurb->cv_count)
+    AF_SimplifyPolyline(angle, rel_height, height, max_length, old, pPolyline->count, pPolyline);
+  if (!result && ratio >= 1.0 && pPolyline->count > old) {
+    const double r = ratio > kLeastRatio ? ratio : kLeastRatio;
+    int shortest, longest;
+    AF_PolylineExtremeSegments(pPolyline, &shortest, &longest);
+    const double dmin = sqrt(SegmentLength2Of(pPolyline, shortest));
+    const double dmax = sqrt(SegmentLength2Of(pPolyline, longest));
+    if (dmin > 0.0 && dmin * r < dmax) {
+      /* This curve's part of the polyline, from the point it joins. */
+      const int from = (old > 0 && !include_start) ? old - 1 : old;
+      double L = 0.0;
+      if (pPolyline->count - from >= 2)
+        AF_LengthPolygon(dim, 0, pPolyline->count - from, pPolyline->P + (size_t)from * dim, dim, &L);
+      const double x = r >= 2.0 ? dmin * r : dmin;
+      pPolyline->count = old;
+      const double steps = ceil(L / x);
+      const int n = steps < 1.0 ? 1 : steps > 1e6 ? 1000000 : (int)steps;
+      result = AF_NurbToPolylineByArcLength(pNurb, lo, hi, include_start, n, (int)floor(r), angle, rel_height,
+                                            height, max_length, pPolyline);
+    }
+  }
+  free(MB.B);
+  AF_ShrinkPolyline(pPolyline);
+  return result;
+}

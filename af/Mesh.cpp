@@ -517,15 +517,6 @@ void AF_DestroyMesh(AF_MESH **ppMesh) {
  * Sorting and closing open boundaries
  * ------------------------------------------------------------------------ */
 
-/* Open end of an outer piece on the domain's border. */
-typedef struct AF_OPEN_END {
-  int boundary;
-  int which; /* 0 its start, 1 its end */
-  int position; /* border position of its side code, counter-clockwise */
-  int vertex;
-  double u, v;
-} AF_OPEN_END;
-
 /* Normals within 30 degrees for AF_MeshTurnTest. */
 static const double kTurnCos = 0.8660254037844;
 /* A corner nearer a piece's end than this share of the next border segment
@@ -572,7 +563,7 @@ static int SideSlot(int code) {
 /* Order of open ends around the border: by position; along one side in the
  * counter-clockwise direction.  1 when a goes after b, -1 before, 0 equal. */
 int AF_CompareBoundarySegments(const void *a, const void *b) {
-  const AF_OPEN_END *x = (const AF_OPEN_END *)a, *y = (const AF_OPEN_END *)b;
+  const AF_MESH_OPEN_END *x = (const AF_MESH_OPEN_END *)a, *y = (const AF_MESH_OPEN_END *)b;
   if (x->position != y->position) return x->position > y->position ? 1 : -1;
   double p = 0, q = 0;
   switch (x->position) {
@@ -982,7 +973,7 @@ int SortBoundarySegments(AF_MESH *pMesh) {
     return 0;
   }
   if (open) {
-    AF_OPEN_END *ends = (AF_OPEN_END *)AF_MeshMalloc((size_t)open * sizeof(AF_OPEN_END));
+    AF_MESH_OPEN_END *ends = (AF_MESH_OPEN_END *)AF_MeshMalloc((size_t)open * sizeof(AF_MESH_OPEN_END));
     if (!ends) {
       AF_REPORT_NO_MEMORY(ends);
       return AF_OUT_OF_MEMORY;
@@ -995,7 +986,7 @@ int SortBoundarySegments(AF_MESH *pMesh) {
         const int link = which ? x->next : x->prev;
         const int side = which ? x->end_side : x->start_side;
         if (link != 0 || side == 0) continue;
-        AF_OPEN_END *o = &ends[n++];
+        AF_MESH_OPEN_END *o = &ends[n++];
         o->boundary = b;
         o->which = which;
         o->position = BorderPosition(side);
@@ -1010,13 +1001,13 @@ int SortBoundarySegments(AF_MESH *pMesh) {
       free(ends);
       return -3;
     }
-    if (AF_HeapSort(ends, (unsigned)n, sizeof(AF_OPEN_END), AF_CompareBoundarySegments)) {
+    if (AF_HeapSort(ends, (unsigned)n, sizeof(AF_MESH_OPEN_END), AF_CompareBoundarySegments)) {
       free(ends);
       return AF_OUT_OF_MEMORY;
     }
     if (ends[0].which == 0) {
-      const AF_OPEN_END first = ends[0];
-      memmove(ends, ends + 1, (size_t)(n - 1) * sizeof(AF_OPEN_END));
+      const AF_MESH_OPEN_END first = ends[0];
+      memmove(ends, ends + 1, (size_t)(n - 1) * sizeof(AF_MESH_OPEN_END));
       ends[n - 1] = first;
     }
     for (int k = 0; k < n; k++)
@@ -1034,4 +1025,468 @@ int SortBoundarySegments(AF_MESH *pMesh) {
   }
   pMesh->sort_time = AF_ElapsedSeconds();
   return result;
+}
+
+/* ------------------------------------------------------------------------
+ * NURBS surface mesh set-up
+ * ------------------------------------------------------------------------ */
+
+static const double kMeshPi = 3.14159265358979323846;
+/* Aspect ratios from 1 up to this act as this. */
+static const double kLeastAspect = 1.4142135623730951;
+/* Cell count bound when the options give none. */
+static const int kDefaultCellBound = 100000;
+/* Segments of an iso-curve polyline no longer than this share of its
+ * longest count together as one grid interval. */
+static const double kShortSegmentShare = 1.0 / 32.0;
+
+static double AngleInRadians(const AF_MESH_OPTIONS *o) {
+  if (o->angle_unit == AF_ANGLE_DEGREES) return AF_DegreesToRadians(o->angle);
+  if (o->angle_unit == AF_ANGLE_GRADS) return AF_GradiansToRadians(o->angle);
+  return o->angle;
+}
+
+/* The length of an iso-curve polyline and the number of grid intervals it
+ * calls for: runs of very short segments (where the curve turns sharply)
+ * count as one interval.  Returns 0. */
+int AF_MeshIsoPolylineSize(const AF_POLYLINE *polyline, double *length, int *count) {
+  *length = 0.0;
+  *count = 1;
+  if (!polyline || polyline->count < 2 || !polyline->P) return 0;
+  double L = 0.0;
+  AF_PolylineLength(polyline, &L);
+  int lo, hi;
+  AF_PolylineExtremeSegments(polyline, &lo, &hi);
+  const int dim = polyline->dim;
+  auto seg = [&](int i) {
+    return AF_Distance(dim, polyline->P + (size_t)i * dim, polyline->P + (size_t)(i + 1) * dim);
+  };
+  const double dmax = seg(hi), dmin = seg(lo);
+  const int segments = polyline->count - 1;
+  int k = segments;
+  if (dmin < dmax * kShortSegmentShare) {
+    k = 0;
+    int in_run = 0;
+    for (int i = 0; i < segments; i++) {
+      const int is_short = seg(i) <= dmax * kShortSegmentShare;
+      if (!is_short)
+        k++;
+      else if (!in_run)
+        k++;
+      in_run = is_short;
+    }
+  }
+  *length = L;
+  if (L <= 0.0 || k < 1) return 0;
+  double size = L / k;
+  if (dmax < size) size = dmax;
+  const double c = ceil(L / size);
+  *count = c < 1.0 ? 1 : c > 1e9 ? 1000000000 : (int)c;
+  return 0;
+}
+
+/* A zeroed parameter record with count_u x count_v cells, its grids (the
+ * given ones when both are, else even) and, for a surface, room for the two
+ * iso-curve control point arrays, all in one block that one free releases.
+ * Returns the record, or null (reported) when it could not be allocated. */
+AF_MESH_PARAMS *AF_MeshNurbSrfGrid(int count_v, int count_u, double ustart, double uend, double vstart,
+                                   double vend, const double *ugrid, const double *vgrid,
+                                   const AF_NURB_SRF *pSrf) {
+  if (count_u < 1 || count_v < 1) return NULL;
+  const size_t nu = (size_t)count_u + 1, nv = (size_t)count_v + 1;
+  const size_t cvdim = pSrf ? (size_t)(pSrf->dim + pSrf->is_rat) : 0;
+  const size_t iso = pSrf ? ((size_t)pSrf->cv_count[0] + (size_t)pSrf->cv_count[1]) * cvdim : 0;
+  AF_MESH_PARAMS *p =
+      (AF_MESH_PARAMS *)AF_MeshCalloc(1, sizeof(AF_MESH_PARAMS) + (nu + nv + iso) * sizeof(double));
+  if (!p) {
+    AF_REPORT_NO_MEMORY(params);
+    return NULL;
+  }
+  double *d = (double *)(p + 1);
+  p->grid[0] = d;
+  p->grid[1] = d + nu;
+  if (pSrf) {
+    p->iso_cv[0] = d + nu + nv;
+    p->iso_cv[1] = p->iso_cv[0] + (size_t)pSrf->cv_count[0] * cvdim;
+  }
+  p->grid_count[0] = (int)nu;
+  p->grid_count[1] = (int)nv;
+  if (ugrid && vgrid) {
+    memcpy(p->grid[0], ugrid, nu * sizeof(double));
+    memcpy(p->grid[1], vgrid, nv * sizeof(double));
+  } else {
+    for (size_t i = 0; i < nu; i++) p->grid[0][i] = ustart + (uend - ustart) * (double)i / (double)count_u;
+    for (size_t j = 0; j < nv; j++) p->grid[1][j] = vstart + (vend - vstart) * (double)j / (double)count_v;
+    p->grid[0][nu - 1] = uend;
+    p->grid[1][nv - 1] = vend;
+  }
+  return p;
+}
+
+/* Sets the angle, relative height, cleaning, cell limit and uniform pass
+ * limit of a parameter record from the options.  Returns 0. */
+int AF_MeshNurbSrfTolerances(const AF_MESH_OPTIONS *options, AF_MESH_PARAMS *params) {
+  const double angle = AngleInRadians(options);
+  if (0.0 < angle && angle < 0.5 * kMeshPi) params->cos_tol = cos(angle);
+  params->rel_height_tol = options->rel_height;
+  params->no_clean = options->no_clean;
+  if (options->max_triangles > 1) params->cell_limit = options->max_triangles / 2;
+  if (options->uniform) params->pass_limit = 1;
+  return 0;
+}
+
+/* One process-wide span hint: meshing runs on one thread. */
+static int s_span_hint[2];
+
+/* Point and unit normal of the AF_NURB_SRF given as user_data. */
+int AF_MeshNurbSrfEvaluator(void *user_data, double u, double v, int quadrant, double *P, double *N) {
+  return AF_EvNurbSrfNormal((const AF_NURB_SRF *)user_data, s_span_hint, u, v, quadrant ? quadrant : 1, P,
+                            NULL, NULL, N);
+}
+
+/* Basis values and first derivatives of one direction at every grid value,
+ * with each value's span (found by walking forward through the knots). */
+struct GridBasis {
+  int order, count;
+  int *span;
+  double *value, *der; /* count x order each */
+};
+
+static int FillGridBasis(const AF_NURB_SRF *s, int dir, int count, const double *grid, GridBasis *b,
+                         double *scratch) {
+  const int order = s->order[dir], cv_count = s->cv_count[dir];
+  const double *knot = s->knot[dir];
+  int span = 0;
+  for (int i = 0; i < count; i++) {
+    const double t = grid[i];
+    /* Spans start at a knot; the last value is taken from inside. */
+    while (span < cv_count - order && (t > knot[span + order - 1] || (t == knot[span + order - 1] && i < count - 1)))
+      span++;
+    while (span > 0 && t == knot[span + order - 2] && i == count - 1) span--;
+    b->span[i] = span;
+    int r = AF_EvNurbBasis(order, knot + span, t, scratch);
+    if (!r) r = AF_EvNurbBasisDer(order, knot + span, 1, scratch);
+    if (r) return r;
+    memcpy(b->value + (size_t)i * order, scratch, (size_t)order * sizeof(double));
+    memcpy(b->der + (size_t)i * order, scratch + order, (size_t)order * sizeof(double));
+  }
+  return 0;
+}
+
+/* Point and normal from homogeneous sums of the point and both partials. */
+static void FinishGridPoint(int dim, int is_rat, const double *H, const double *Hu, const double *Hv, double *P,
+                            double *N) {
+  double Su[3], Sv[3];
+  const double w = is_rat ? H[dim] : 1.0;
+  for (int d = 0; d < 3; d++) {
+    P[d] = H[d];
+    Su[d] = Hu[d];
+    Sv[d] = Hv[d];
+  }
+  if (is_rat && w != 0.0) {
+    for (int d = 0; d < 3; d++) {
+      P[d] = H[d] / w;
+      Su[d] = (Hu[d] - P[d] * Hu[dim]) / w;
+      Sv[d] = (Hv[d] - P[d] * Hv[dim]) / w;
+    }
+  }
+  N[0] = Su[1] * Sv[2] - Su[2] * Sv[1];
+  N[1] = Su[2] * Sv[0] - Su[0] * Sv[2];
+  N[2] = Su[0] * Sv[1] - Su[1] * Sv[0];
+  const double l = AF_VectorLength(3, N);
+  for (int d = 0; d < 3; d++) N[d] = l > 0.0 ? N[d] / l : 0.0;
+}
+
+/* The grid evaluation of an AF_NURB_SRF given as user_data: each grid
+ * value's basis is computed once, one direction is contracted into the
+ * control points of an iso-curve that serves every value of the other, and
+ * only the lines of collapsed sides go through the general evaluator (for
+ * their limit normals).  Returns 0, the first failure of store, or
+ * AF_OUT_OF_MEMORY. */
+int AF_MeshNurbSrfEvaluateGrid(void *user_data, const int grid_count[2], double *const grid[2], AF_MESH *mesh,
+                               AF_MESH_STORE store) {
+  const AF_NURB_SRF *s = (const AF_NURB_SRF *)user_data;
+  const int gu = grid_count[0], gv = grid_count[1];
+  if (s->dim != 3) {
+    for (int i = 0; i < gu; i++)
+      for (int j = 0; j < gv; j++) {
+        double P[3], N[3];
+        AF_MeshNurbSrfEvaluator(user_data, grid[0][i], grid[1][j], 1, P, N);
+        const int r = store(mesh, i, j, P, N);
+        if (r) return r;
+      }
+    return 0;
+  }
+  const int ou = s->order[0], ov = s->order[1], cvdim = s->dim + s->is_rat;
+  const int nu = s->cv_count[0], nv = s->cv_count[1];
+  int sing[4];
+  for (int k = 0; k < 4; k++) sing[k] = AF_IsNurbSrfSideSingular(s, k + 1) > 0;
+  const int maxorder = ou > ov ? ou : ov, maxcv = nu > nv ? nu : nv;
+  const size_t doubles = 2 * ((size_t)gu * ou + (size_t)gv * ov) + 2 * (size_t)maxcv * cvdim +
+                         (size_t)maxorder * maxorder + 3 * (size_t)cvdim;
+  double *work = (double *)AF_MeshMalloc(doubles * sizeof(double));
+  int *spans = (int *)AF_MeshMalloc(((size_t)gu + gv) * sizeof(int));
+  if (!work || !spans) {
+    AF_REPORT_NO_MEMORY(grid evaluation work);
+    free(work);
+    free(spans);
+    return AF_OUT_OF_MEMORY;
+  }
+  GridBasis bu = {ou, gu, spans, work, work + (size_t)gu * ou};
+  GridBasis bv = {ov, gv, spans + gu, bu.der + (size_t)gu * ou, bu.der + (size_t)gu * ou + (size_t)gv * ov};
+  double *Q = bv.der + (size_t)gv * ov, *Qd = Q + (size_t)maxcv * cvdim;
+  double *scratch = Qd + (size_t)maxcv * cvdim, *H = scratch + (size_t)maxorder * maxorder;
+  double *Hu = H + cvdim, *Hv = Hu + cvdim;
+  int r = FillGridBasis(s, 0, gu, grid[0], &bu, scratch);
+  if (!r) r = FillGridBasis(s, 1, gv, grid[1], &bv, scratch);
+  /* The cheaper nesting: contracting the outer direction costs its order
+   * times the inner control points, evaluating costs the inner order. */
+  const int v_outer = (double)gv * ((double)ov * ov + (double)gu * ou * ou) <
+                      (double)gu * ((double)ou * ou + (double)gv * ov * ov);
+  const int outer_count = v_outer ? gv : gu, inner_count = v_outer ? gu : gv;
+  const GridBasis &bo = v_outer ? bv : bu, &bi = v_outer ? bu : bv;
+  const int inner_cvs = v_outer ? nu : nv;
+  for (int a = 0; a < outer_count && !r; a++) {
+    /* Iso-curve control points at this outer value, and their derivative
+     * along the outer direction. */
+    const int so = bo.span[a];
+    const double *No = bo.value + (size_t)a * bo.order, *Do = bo.der + (size_t)a * bo.order;
+    for (int c = 0; c < inner_cvs; c++) {
+      double *q = Q + (size_t)c * cvdim, *qd = Qd + (size_t)c * cvdim;
+      for (int d = 0; d < cvdim; d++) q[d] = qd[d] = 0.0;
+      for (int k = 0; k < bo.order; k++) {
+        const int iu = v_outer ? c : so + k, iv = v_outer ? so + k : c;
+        const double *cv = s->cv + ((size_t)iu * nv + iv) * cvdim;
+        for (int d = 0; d < cvdim; d++) {
+          q[d] += No[k] * cv[d];
+          qd[d] += Do[k] * cv[d];
+        }
+      }
+    }
+    for (int b = 0; b < inner_count && !r; b++) {
+      const int i = v_outer ? b : a, j = v_outer ? a : b;
+      if ((sing[0] && i == gu - 1) || (sing[2] && i == 0) || (sing[1] && j == gv - 1) || (sing[3] && j == 0)) {
+        double P[3], N[3];
+        AF_EvNurbSrfNormal(s, s_span_hint, grid[0][i], grid[1][j], 1, P, NULL, NULL, N);
+        r = store(mesh, i, j, P, N);
+        continue;
+      }
+      const int si = bi.span[b];
+      const double *Ni = bi.value + (size_t)b * bi.order, *Di = bi.der + (size_t)b * bi.order;
+      for (int d = 0; d < cvdim; d++) H[d] = Hu[d] = Hv[d] = 0.0;
+      double *Hi = v_outer ? Hu : Hv, *Ho = v_outer ? Hv : Hu; /* inner, outer partials */
+      for (int k = 0; k < bi.order; k++) {
+        const double *q = Q + (size_t)(si + k) * cvdim, *qd = Qd + (size_t)(si + k) * cvdim;
+        for (int d = 0; d < cvdim; d++) {
+          H[d] += Ni[k] * q[d];
+          Hi[d] += Di[k] * q[d];
+          Ho[d] += Ni[k] * qd[d];
+        }
+      }
+      double P[3], N[3];
+      FinishGridPoint(s->dim, s->is_rat, H, Hu, Hv, P, N);
+      r = store(mesh, i, j, P, N);
+    }
+  }
+  free(work);
+  free(spans);
+  return r;
+}
+
+/* Grid values at the fractions k/n of the arc length of an iso-curve over
+ * [lo, hi]; an even grid when the arc-length placement fails or gives
+ * values that do not increase.  Returns 0 or AF_OUT_OF_MEMORY. */
+static int ArcLengthGrid(const AF_NURB *curve, double lo, double hi, int n, double *g) {
+  double *s = (double *)AF_MeshMalloc(((size_t)n + 1) * sizeof(double));
+  if (!s) {
+    AF_REPORT_NO_MEMORY(fractions);
+    return AF_OUT_OF_MEMORY;
+  }
+  for (int k = 0; k < n; k++) s[k] = (double)k / n;
+  s[n] = 1.0;
+  double tol = 0.05 / (n + 1);
+  if (tol < 1e-5) tol = 1e-5;
+  if (tol > 0.01) tol = 0.01;
+  const int r = AF_ArcLengthPointsOnNurb(curve, lo, hi, n + 1, s, tol, g, NULL);
+  free(s);
+  if (r == AF_OUT_OF_MEMORY) return r;
+  int ok = r >= 0 && g[0] == lo && g[n] == hi;
+  for (int k = 0; k < n && ok; k++) ok = g[k] < g[k + 1];
+  if (!ok) {
+    for (int k = 0; k < n; k++) g[k] = lo + (hi - lo) * k / n;
+    g[n] = hi;
+  }
+  return 0;
+}
+
+/* Sizes the grid from polylines of sampled iso-curves and builds the
+ * mesher's parameter record for a NURBS surface over its domain, or over
+ * [ustart, uend] x [vstart, vend] where that lies inside it: collapsed and
+ * closed sides, grid lines at equal arc length, the NURBS evaluators and
+ * the tolerances of the options.  *ppInput receives the record (freed by
+ * the caller with free()), null on failure.  Returns AF_SUCCESS,
+ * AF_ILLEGAL_INPUT (a null ppInput, surface or options, or a failed side or
+ * closedness test), or AF_OUT_OF_MEMORY. */
+int AF_MeshNurbSrf(const AF_NURB_SRF *pSrf, double ustart, double uend, double vstart, double vend,
+                   const AF_MESH_OPTIONS *options, AF_MESH_PARAMS **ppInput) {
+  AF_ElapsedSeconds();
+  AF_CHECK(!(!ppInput));
+  *ppInput = NULL;
+  AF_CHECK(!(!pSrf || !options || !pSrf->cv || !pSrf->knot[0] || !pSrf->knot[1]));
+  const double angle = AngleInRadians(options);
+  double dom[2][2];
+  for (int d = 0; d < 2; d++)
+    if (AF_GetNurbSrfDomain(pSrf, d, &dom[d][0], &dom[d][1])) return AF_ILLEGAL_INPUT;
+  int bSing[4], bClosed[2];
+  for (int i = 0; i < 4; i++) {
+    bSing[i] = AF_IsNurbSrfSideSingular(pSrf, i + 1);
+    AF_CHECK(!(bSing[i] < 0));
+  }
+  for (int i = 0; i < 2; i++) {
+    bClosed[i] = AF_IsNurbSrfClosed(pSrf, i);
+    AF_CHECK(!(bClosed[i] < 0));
+  }
+  const double start[2] = {ustart, vstart}, end[2] = {uend, vend};
+  const int low_side[2] = {AF_MESH_W, AF_MESH_S}, high_side[2] = {AF_MESH_E, AF_MESH_N};
+  for (int d = 0; d < 2; d++) {
+    if (!(dom[d][0] <= start[d] && start[d] < end[d] && end[d] <= dom[d][1])) continue;
+    if (start[d] > dom[d][0]) {
+      dom[d][0] = start[d];
+      bSing[low_side[d]] = 0;
+      bClosed[d] = 0;
+    }
+    if (end[d] < dom[d][1]) {
+      dom[d][1] = end[d];
+      bSing[high_side[d]] = 0;
+      bClosed[d] = 0;
+    }
+  }
+  /* Samples of each direction's parameter, kept off collapsed sides and
+   * the seam of a closed direction. */
+  double samples[2][3];
+  for (int d = 0; d < 2; d++) {
+    double lo = dom[d][0], hi = dom[d][1];
+    const double q = (hi - lo) / 4;
+    const int at_lo = bSing[low_side[d]] != 0, at_hi = bSing[high_side[d]] != 0;
+    if (at_lo) lo += q;
+    if (at_hi || (!at_lo && bClosed[d])) hi -= q;
+    samples[d][0] = lo;
+    samples[d][1] = 0.5 * (lo + hi);
+    samples[d][2] = hi;
+  }
+  const int cvdim = pSrf->dim + pSrf->is_rat;
+  const int maxcv = pSrf->cv_count[0] > pSrf->cv_count[1] ? pSrf->cv_count[0] : pSrf->cv_count[1];
+  double *cvs = (double *)AF_MeshMalloc((size_t)3 * maxcv * cvdim * sizeof(double));
+  if (!cvs) {
+    AF_REPORT_NO_MEMORY(iso cvs);
+    return AF_OUT_OF_MEMORY;
+  }
+  double *kept[2] = {cvs, cvs + (size_t)maxcv * cvdim}, *trial = cvs + 2 * (size_t)maxcv * cvdim;
+  double length[2] = {0, 0};
+  int count[2] = {1, 1}, have[2] = {0, 0};
+  int r = 0;
+  for (int d = 0; d < 2 && !r; d++) {
+    /* Curves running in direction d sit at samples of the other one. */
+    for (int k = 0; k < 3 && !r; k++) {
+      if ((r = AF_EvNurbSrfIsoCvs(pSrf, d, samples[1 - d][k], 0, pSrf->cv_count[d] - 1, trial))) break;
+      AF_NURB iso;
+      AF_InitNurb(pSrf->dim, pSrf->is_rat, pSrf->order[d], pSrf->cv_count[d], trial, pSrf->knot[d], &iso);
+      AF_POLYLINE pl;
+      AF_InitPolyline(pSrf->dim, &pl);
+      r = AF_NurbToPolyline(&iso, dom[d][0], dom[d][1], 1, 0, 0, angle, options->rel_height, 0,
+                            options->max_height, 0, &pl);
+      double L = 0;
+      int n = 1;
+      if (!r) AF_MeshIsoPolylineSize(&pl, &L, &n);
+      AF_FreePolyline(&pl);
+      if (r) break;
+      if (!have[d] || L > length[d]) {
+        length[d] = L;
+        memcpy(kept[d], trial, (size_t)pSrf->cv_count[d] * cvdim * sizeof(double));
+        have[d] = 1;
+      }
+      if (n > count[d]) count[d] = n;
+    }
+  }
+  if (r) {
+    free(cvs);
+    return r;
+  }
+  /* Cell sizes, kept within the aspect ratio. */
+  double size[2] = {length[0] / count[0], length[1] / count[1]};
+  if (options->aspect >= 1.0) {
+    const double ratio = options->aspect > kLeastAspect ? options->aspect : kLeastAspect;
+    const int big = size[0] > size[1] ? 0 : 1;
+    /* A direction of zero length sets no ratio. */
+    if (size[1 - big] > 0.0 && size[big] > ratio * size[1 - big]) {
+      const double c = ceil(length[big] / (ratio * size[1 - big]));
+      count[big] = c < 1.0 ? 1 : c > 1e6 ? 1000000 : (int)c;
+      size[big] = length[big] / count[big];
+    }
+  }
+  const int lower = options->min_cells;
+  int upper = options->max_triangles / 2;
+  if (0 < options->max_cells && options->max_cells < upper) upper = options->max_cells;
+  if (upper < 1) upper = kDefaultCellBound;
+  if (upper < lower) upper = lower;
+  while ((long long)count[0] * count[1] < lower) {
+    if (size[0] < size[1])
+      count[1]++;
+    else if (size[0] > size[1])
+      count[0]++;
+    else
+      count[count[0] < count[1] ? 0 : 1]++;
+    size[0] = length[0] / count[0];
+    size[1] = length[1] / count[1];
+  }
+  while ((long long)count[0] * count[1] > upper) {
+    if (count[1] >= 2 && size[0] > size[1])
+      count[1]--;
+    else if (count[0] >= 2 && size[1] > size[0])
+      count[0]--;
+    else if (count[0] > count[1])
+      count[0]--;
+    else if (count[1] > 1)
+      count[1]--;
+    else
+      break;
+    size[0] = length[0] / count[0];
+    size[1] = length[1] / count[1];
+  }
+  double *grids[2] = {NULL, NULL};
+  for (int d = 0; d < 2 && !r; d++) {
+    grids[d] = (double *)AF_MeshMalloc(((size_t)count[d] + 1) * sizeof(double));
+    if (!grids[d]) {
+      AF_REPORT_NO_MEMORY(grid);
+      r = AF_OUT_OF_MEMORY;
+      break;
+    }
+    AF_NURB iso;
+    AF_InitNurb(pSrf->dim, pSrf->is_rat, pSrf->order[d], pSrf->cv_count[d], kept[d], pSrf->knot[d], &iso);
+    r = ArcLengthGrid(&iso, dom[d][0], dom[d][1], count[d], grids[d]);
+  }
+  AF_MESH_PARAMS *p = NULL;
+  if (!r) {
+    p = AF_MeshNurbSrfGrid(count[1], count[0], dom[0][0], dom[0][1], dom[1][0], dom[1][1], grids[0], grids[1],
+                           pSrf);
+    if (!p) r = AF_OUT_OF_MEMORY;
+  }
+  if (!r) {
+    for (int d = 0; d < 2; d++) {
+      memcpy(p->iso_cv[d], kept[d], (size_t)pSrf->cv_count[d] * cvdim * sizeof(double));
+      p->length[d] = length[d];
+      p->closed[d] = bClosed[d];
+    }
+    for (int i = 0; i < 4; i++) p->singular[i] = bSing[i] ? 1 : 0;
+    p->user_data = (void *)pSrf;
+    p->evaluate = AF_MeshNurbSrfEvaluator;
+    p->evaluate_grid = AF_MeshNurbSrfEvaluateGrid;
+    AF_MeshNurbSrfTolerances(options, p);
+    p->prepare_time += AF_ElapsedSeconds();
+    *ppInput = p;
+  }
+  free(grids[0]);
+  free(grids[1]);
+  free(cvs);
+  return r;
 }

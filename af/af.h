@@ -1485,6 +1485,16 @@ int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
  * Sorting and closing open mesh boundaries
  * ======================================================================== */
 /* [MESH_SORT begin] */
+/* Open end of an outer piece on the domain's border, for sorting the ends
+ * counter-clockwise around the border. */
+typedef struct AF_MESH_OPEN_END {
+  int boundary;
+  int which;    /* 0 its start, 1 its end */
+  int position; /* border position of its side code, from the NE corner */
+  int vertex;
+  double u, v;
+} AF_MESH_OPEN_END;
+
 int SortBoundarySegments(AF_MESH *pMesh);
 int AF_CompareBoundarySegments(const void *a, const void *b);
 int FinishOuterBoundary(AF_MESH *pMesh, int bnd0, int bnd1);
@@ -1639,12 +1649,101 @@ int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
  * Polylines and adaptive curve polylines
  * ======================================================================== */
 /* [POLYLINE begin] */
+/* Growable polyline: count points of dim coordinates, with optional
+ * parameters and unit tangents; the three arrays share one capacity and
+ * which exist is decided by the first append. */
+typedef struct AF_POLYLINE {
+  int dim;      /* coordinates per point; 0 until set */
+  int count;    /* points */
+  int capacity; /* points the arrays can hold */
+  double *t;    /* one parameter per point (owned, may be absent) */
+  double *P;    /* dim coordinates per point (owned, may be absent) */
+  double *T;    /* dim tangent components per point (owned, may be absent) */
+} AF_POLYLINE;
+
+/* Work record of the curve-to-polyline conversion, shared by the span
+ * routines: squared tolerances (unset ones 1e300), the recursion depth and
+ * point count limits, and the Bezier buffer of homogeneous points (x, y,
+ * z, w) in which each halving level is written behind the one above. */
+typedef struct AF_POLYLINE_WORK {
+  double cos_tol;     /* cosine of the turning-angle tolerance */
+  double rel_tol2;    /* squared deviation / chord length */
+  double height_tol2; /* squared deviation */
+  double length_tol2; /* squared segment length */
+  int depth_limit;
+  int point_limit;
+  int Blength;    /* points the buffer holds */
+  double (*B)[4]; /* the Bezier buffer */
+  AF_POLYLINE *polyline;
+} AF_POLYLINE_WORK;
+
+int AF_InitPolyline(int dim, AF_POLYLINE *pPolyline);
+int AF_ReservePolyline(int capacity, AF_POLYLINE *pPolyline);
+int AF_AppendPolylinePoint(const double *t, const double *P, const double *T,
+                           AF_POLYLINE *pPolyline);
+int AF_FreePolyline(AF_POLYLINE *pPolyline);
+int AF_PolylineLength(const AF_POLYLINE *pPolyline, double *length);
+int AF_PolylineExtremeSegments(const AF_POLYLINE *pPolyline, int *shortest,
+                               int *longest);
+int AF_AppendPolyline(AF_POLYLINE *p1, const AF_POLYLINE *p2, int skip);
+int AF_ShrinkPolyline(AF_POLYLINE *pPolyline);
+int AF_SimplifyPolyline(double angle, double rel_height, double height,
+                        double max_length, int first, int last,
+                        AF_POLYLINE *pPolyline);
+int AF_NurbToPolyline(const AF_NURB *pNurb, double t0, double t1,
+                      int include_start, int count, int sub, double angle,
+                      double rel_height, double ratio, double height,
+                      double max_length, AF_POLYLINE *pPolyline);
+int AF_NurbToPolylineByArcLength(const AF_NURB *pNurb, double t0, double t1,
+                                 int include_start, int count, int sub,
+                                 double angle, double rel_height,
+                                 double height, double max_length,
+                                 AF_POLYLINE *pPolyline);
+int AF_BezierSpanToPolyline(int order, double ta, double tb,
+                            int include_start, AF_POLYLINE_WORK *pMB);
+int AF_SubdivideBezierToPolyline(double ta, double tb, const double *Pa,
+                                 const double *Pb, const double *Ta,
+                                 const double *Tb, AF_POLYLINE_WORK *pMB,
+                                 int order, int depth, int src, int dst);
 /* [POLYLINE end] */
 
 /* ========================================================================
  * NURBS surface mesh set-up
  * ======================================================================== */
 /* [MESH_NURB begin] */
+/* The caller's mesh settings that AF_MeshNurbSrf reads (the application
+ * fills them from its mesh dialog and the bridge adjusts them). */
+typedef struct AF_MESH_OPTIONS {
+  double aspect;     /* largest ratio of grid cell sizes; below 1 no limit */
+  int unused_word;   /* a word of the callers', not read here */
+  int min_cells;     /* smallest number of grid cells */
+  int max_cells;     /* largest number, when positive and below max_triangles/2 */
+  int uniform;       /* nonzero: no refinement, the grid is the mesh */
+  int one_size;      /* the application's flag for one cell size across a solid */
+  int max_triangles; /* above 1: the cell limit is half of it */
+  int no_clean;      /* copied to the parameter record */
+  int angle_unit;    /* AF_ANGLE_DEGREES, AF_ANGLE_GRADS, else radians */
+  double angle;      /* largest angle between neighbouring normals */
+  double rel_height; /* largest chord deviation over chord length */
+  double max_height; /* largest deviation of the iso-curve polylines */
+} AF_MESH_OPTIONS;
+
+int AF_MeshNurbSrf(const AF_NURB_SRF *pSrf, double ustart, double uend,
+                   double vstart, double vend, const AF_MESH_OPTIONS *options,
+                   AF_MESH_PARAMS **ppInput);
+AF_MESH_PARAMS *AF_MeshNurbSrfGrid(int count_v, int count_u, double ustart,
+                                   double uend, double vstart, double vend,
+                                   const double *ugrid, const double *vgrid,
+                                   const AF_NURB_SRF *pSrf);
+int AF_MeshNurbSrfTolerances(const AF_MESH_OPTIONS *options,
+                             AF_MESH_PARAMS *params);
+int AF_MeshNurbSrfEvaluator(void *user_data, double u, double v, int quadrant,
+                            double *P, double *N);
+int AF_MeshNurbSrfEvaluateGrid(void *user_data, const int grid_count[2],
+                               double *const grid[2], AF_MESH *mesh,
+                               AF_MESH_STORE store);
+int AF_MeshIsoPolylineSize(const AF_POLYLINE *polyline, double *length,
+                           int *count);
 /* [MESH_NURB end] */
 
 /* ========================================================================

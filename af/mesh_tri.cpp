@@ -223,10 +223,12 @@ int AF_MeshCellFaces(AF_MESH *pMesh, AF_MESH_CELL *cell, void *arg) {
  * Spatial index of the front edges
  * ------------------------------------------------------------------------ */
 
-/* A quad tree over the domain in which each front edge sits in the
- * smallest node whose region holds its box.  Edges that leave the front
- * (use count 2) are dropped lazily.  It keeps the conflict test of an apex
- * candidate to the edges near the candidate triangle. */
+/* A loose quad tree over the domain: each front edge sits in the deepest
+ * node no smaller than its box, chosen by the box's centre, and a node's
+ * region reaches half its size beyond its cell, so that it holds the box
+ * of every edge in it.  Edges that leave the front (use count 2) are
+ * dropped lazily.  It keeps the conflict test of an apex candidate to the
+ * edges near the candidate triangle, whatever the cells' lines. */
 struct FrontNode {
   int child[4];
   int items;
@@ -236,7 +238,7 @@ struct FrontItem {
 };
 struct FrontIndex {
   AF_MESH *m;
-  double u0, v0, u1, v1;
+  double u0, v0, su, sv; /* domain origin and reciprocal extents */
   FrontNode *node;
   int node_count, node_cap;
   FrontItem *item;
@@ -278,8 +280,11 @@ static int IndexNewNode(FrontIndex *x) {
 static int IndexInit(FrontIndex *x, AF_MESH *m) {
   memset(x, 0, sizeof *x);
   x->m = m;
-  AF_GetMeshDomain(m, 0, &x->u0, &x->u1);
-  AF_GetMeshDomain(m, 1, &x->v0, &x->v1);
+  double u1, v1;
+  AF_GetMeshDomain(m, 0, &x->u0, &u1);
+  AF_GetMeshDomain(m, 1, &x->v0, &v1);
+  x->su = u1 > x->u0 ? 1.0 / (u1 - x->u0) : 1.0;
+  x->sv = v1 > x->v0 ? 1.0 / (v1 - x->v0) : 1.0;
   x->item_count = 1; /* item 0 means none */
   if (IndexGrow((void **)&x->item, &x->item_cap, 0, sizeof(FrontItem))) return AF_OUT_OF_MEMORY;
   return IndexNewNode(x) < 0 ? AF_OUT_OF_MEMORY : 0;
@@ -292,25 +297,28 @@ static void IndexFree(FrontIndex *x) {
   x->item = NULL;
 }
 
+/* A box in the unit square of the domain. */
+static void Normalised(const FrontIndex *x, const double b[4], double n[4]) {
+  n[0] = (b[0] - x->u0) * x->su;
+  n[1] = (b[1] - x->v0) * x->sv;
+  n[2] = (b[2] - x->u0) * x->su;
+  n[3] = (b[3] - x->v0) * x->sv;
+}
+
 static int IndexInsert(FrontIndex *x, int e) {
-  double b[4];
-  EdgeBox(x->m, e, b);
-  double lo[2] = {x->u0, x->v0}, hi[2] = {x->u1, x->v1};
+  double box[4], b[4];
+  EdgeBox(x->m, e, box);
+  Normalised(x, box, b);
+  const double extent = b[2] - b[0] > b[3] - b[1] ? b[2] - b[0] : b[3] - b[1];
+  const double cu = 0.5 * (b[0] + b[2]), cv = 0.5 * (b[1] + b[3]);
+  double lo[2] = {0, 0}, size = 1.0;
   int n = 0;
-  for (int depth = 0; depth < kIndexDepth; depth++) {
-    int q = 0, fits = 1;
-    for (int d = 0; d < 2 && fits; d++) {
-      const double mid = 0.5 * (lo[d] + hi[d]);
-      if (b[2 + d] < mid) {
-        hi[d] = mid;
-      } else if (b[d] >= mid) {
-        lo[d] = mid;
-        q |= 1 << d;
-      } else {
-        fits = 0;
-      }
-    }
-    if (!fits) break;
+  for (int depth = 0; depth < kIndexDepth && extent <= 0.5 * size; depth++) {
+    size *= 0.5;
+    const int qu = cu >= lo[0] + size, qv = cv >= lo[1] + size;
+    lo[0] += qu ? size : 0;
+    lo[1] += qv ? size : 0;
+    const int q = qu | (qv << 1);
     int c = x->node[n].child[q];
     if (!c) {
       if ((c = IndexNewNode(x)) < 0) return AF_OUT_OF_MEMORY;
@@ -330,13 +338,15 @@ static int IndexInsert(FrontIndex *x, int e) {
 /* Calls test(edge) for every front edge whose box meets the query box;
  * stops at the first nonzero answer and returns it. */
 template <typename TEST>
-static int IndexQuery(FrontIndex *x, const double q[4], TEST test) {
+static int IndexQuery(FrontIndex *x, const double box[4], TEST test) {
+  double q[4];
+  Normalised(x, box, q);
   struct Frame {
     int node;
-    double lo[2], hi[2];
+    double lo[2], size;
   } stack[4 * 32];
   int top = 0;
-  stack[top++] = {0, {x->u0, x->v0}, {x->u1, x->v1}};
+  stack[top++] = {0, {0, 0}, 1.0};
   while (top > 0) {
     const Frame f = stack[--top];
     for (int *link = &x->node[f.node].items; *link;) {
@@ -347,24 +357,22 @@ static int IndexQuery(FrontIndex *x, const double q[4], TEST test) {
       }
       double b[4];
       EdgeBox(x->m, it.edge, b);
-      if (b[0] <= q[2] && q[0] <= b[2] && b[1] <= q[3] && q[1] <= b[3]) {
+      if (b[0] <= box[2] && box[0] <= b[2] && b[1] <= box[3] && box[1] <= b[3]) {
         const int r = test(it.edge);
         if (r) return r;
       }
       link = &x->item[*link].next;
     }
+    const double half = 0.5 * f.size;
     for (int c = 0; c < 4; c++) {
       const int child = x->node[f.node].child[c];
       if (!child) continue;
-      Frame g = {child, {f.lo[0], f.lo[1]}, {f.hi[0], f.hi[1]}};
-      for (int d = 0; d < 2; d++) {
-        const double mid = 0.5 * (f.lo[d] + f.hi[d]);
-        if (c & (1 << d))
-          g.lo[d] = mid;
-        else
-          g.hi[d] = mid;
-      }
-      if (g.hi[0] < q[0] || g.lo[0] > q[2] || g.hi[1] < q[1] || g.lo[1] > q[3]) continue;
+      const Frame g = {child, {f.lo[0] + ((c & 1) ? half : 0), f.lo[1] + ((c & 2) ? half : 0)}, half};
+      /* The child's loose region: its cell and half its size around. */
+      const double slack = 0.5 * half;
+      if (g.lo[0] + half + slack < q[0] || g.lo[0] - slack > q[2] || g.lo[1] + half + slack < q[1] ||
+          g.lo[1] - slack > q[3])
+        continue;
       stack[top++] = g;
     }
   }
@@ -607,6 +615,33 @@ static void SearchRange(AF_APEX_SEARCH *s, const int range[4]) {
     for (int j = range[1]; j <= range[3]; j++) AF_SearchCellForApex(s, &s->mesh->rows[i][j]);
 }
 
+static int CellHoldsBox(const AF_MESH *m, const AF_MESH_CELL *c, const double box[4]) {
+  return AF_CellU0(m, c) <= box[0] && box[2] <= AF_CellU1(m, c) && AF_CellV0(m, c) <= box[1] &&
+         box[3] <= AF_CellV1(m, c);
+}
+
+/* Searches the cells that meet the search box.  Within one grid cell the
+ * search starts at the deepest cell that holds the whole box: the cells
+ * around it lie outside the box, and the order of trying is the same. */
+static void SearchBox(AF_APEX_SEARCH *s) {
+  AF_MESH *m = s->mesh;
+  int range[4];
+  GridRange(m, s->box, range);
+  if (range[0] != range[2] || range[1] != range[3] || !s->use_box) {
+    SearchRange(s, range);
+    return;
+  }
+  AF_MESH_CELL *c = &m->rows[range[0]][range[1]];
+  while (c->child[0]) {
+    AF_MESH_CELL *inside = NULL;
+    for (int k = 0; k < 4 && !inside; k++)
+      if (CellHoldsBox(m, c->child[k], s->box)) inside = c->child[k];
+    if (!inside) break;
+    c = inside;
+  }
+  AF_SearchCellForApex(s, c);
+}
+
 static void GrowBoxByPoint(double box[4], double u, double v) {
   if (u < box[0]) box[0] = u;
   if (v < box[1]) box[1] = v;
@@ -651,9 +686,7 @@ static void FindApex(AF_APEX_SEARCH *s) {
   GrowBoxByCell(m, box, cb);
   memcpy(s->box, box, sizeof box);
   s->use_box = 1;
-  int range[4];
-  GridRange(m, box, range);
-  SearchRange(s, range);
+  SearchBox(s);
   if (s->best) return;
   double dom[4];
   AF_GetMeshDomain(m, 0, &dom[0], &dom[2]);
@@ -674,8 +707,7 @@ static void FindApex(AF_APEX_SEARCH *s) {
       s->box[d] = c - h;
       s->box[2 + d] = c + h;
     }
-    GridRange(m, s->box, range);
-    SearchRange(s, range);
+    SearchBox(s);
     if (s->best) break;
   }
   if (!s->best) return;
@@ -691,8 +723,7 @@ static void FindApex(AF_APEX_SEARCH *s) {
   const double circle[4] = {a[0] + ux - r, a[1] + uy - r, a[0] + ux + r, a[1] + uy + r};
   memcpy(s->box, circle, sizeof circle);
   s->use_box = 1;
-  GridRange(m, s->box, range);
-  SearchRange(s, range);
+  SearchBox(s);
 }
 
 /* Adds at most one triangle on side `flip` (0 left, 1 right) of edge ei.

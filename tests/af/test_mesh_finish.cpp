@@ -200,7 +200,16 @@ TEST(MeshFinish, TenThousandVertexLoopIsFilledExactly) {
   const Polygon hole = Circle(0.5, 0.5, 0.3, 10000, true);
   ASSERT_EQ(AF_SUCCESS, t.Loop(hole, 1));
   ASSERT_EQ(AF_SUCCESS, AF_FinishMesh(t.m));
+  /* No triangle inside the hole, checked against its inscribed circle
+   * (testing every centre against 10^4 edges would dwarf the meshing). */
+  t.holes.clear();
   ExpectTrimmedTiling(t, 1.0 + PolygonArea(hole), "10^4 hole");
+  const double inscribed = 0.3 * cos(kPi / 10000) * (1 - 1e-12);
+  for (const auto &tri : Triangles(t.m)) {
+    double cu = 0, cv = 0;
+    for (int v : tri) cu += t.m->vtx[v].u / 3, cv += t.m->vtx[v].v / 3;
+    ASSERT_GE(hypot(cu - 0.5, cv - 0.5), inscribed);
+  }
 }
 
 TEST(MeshFinish, ClosedSurfacesAreWatertight) {
