@@ -131,6 +131,202 @@ int AF_GetRaisedKnotCount(const AF_NURB *pNurb, int degree) {
   return (int)raised;
 }
 
+/* Raises the degree exactly (new order m = degree + 1): the new knots keep
+ * the domain, every distinct interior knot gains m - order in multiplicity,
+ * and the new vertices interpolate the old curve (in homogeneous space) at
+ * the new Greville abscissae.  The new data is built in fresh blocks; the
+ * record takes it only on success: into new arrays with the grow flags
+ * set, else into its own arrays, which must have room.  Returns 0; 1 the
+ * curve already has the degree; 2 its degree is higher (nothing done);
+ * AF_ILLEGAL_KNOTS an interior knot of multiplicity order or more;
+ * AF_FAILURE the interpolation failed; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY
+ * (reported).  The record is unchanged on every failure. */
+int AF_IncreaseNurbDegree(AF_NURB *pNurb, int grow_cv, int grow_knot, int degree) {
+  AF_CHECK(!(!pNurb || degree < 1));
+  AF_CHECK(!(!pNurb->knot || !pNurb->cv));
+  AF_CHECK(!(pNurb->order < 2 || pNurb->cv_count < pNurb->order));
+  const int order = pNurb->order, cv_count = pNurb->cv_count, m = degree + 1;
+  if (m == order) return 1;
+  if (m < order) return 2;
+  const int K = AF_GetRaisedKnotCount(pNurb, degree);
+  if (K < 0) return K;
+  if (K < 2 * degree) return AF_ILLEGAL_INPUT;
+  const int r = m - order, cvdim = pNurb->dim + pNurb->is_rat;
+  const double *knot = pNurb->knot;
+  const double t0 = knot[order - 2], t1 = knot[cv_count - 1];
+  double *new_knot = static_cast<double *>(malloc((size_t)K * sizeof(double)));
+  if (!new_knot) {
+    AF_REPORT_NO_MEMORY(new_knot);
+    return AF_OUT_OF_MEMORY;
+  }
+  int n = 0;
+  for (int i = 0; i < m - 1; i++) new_knot[n++] = t0;
+  for (int i = order - 1; i <= cv_count - 2;) {
+    int j = i;
+    while (j + 1 <= cv_count - 2 && knot[j + 1] == knot[i]) j++;
+    const int mult = j - i + 1;
+    if (knot[i] > t0 && knot[i] < t1) {
+      if (mult >= order) {
+        free(new_knot);
+        return AF_ILLEGAL_KNOTS;
+      }
+      for (int k = 0; k < mult + r && n < K - (m - 1); k++) new_knot[n++] = knot[i];
+    }
+    i = j + 1;
+  }
+  for (int i = 0; i < m - 1; i++) new_knot[n++] = t1;
+  const int new_count = n - m + 2;
+  double *new_cv = static_cast<double *>(malloc((size_t)new_count * cvdim * sizeof(double)));
+  double *g = static_cast<double *>(malloc((size_t)new_count * sizeof(double)));
+  if (!new_cv || !g) {
+    free(new_knot);
+    free(new_cv);
+    free(g);
+    AF_REPORT_NO_MEMORY(new_cv);
+    return AF_OUT_OF_MEMORY;
+  }
+  int rc = AF_GetGrevilleAbscissae(m, new_count, new_knot, 0, new_count - 1, g);
+  /* The old curve as a polynomial one of cvdim coordinates. */
+  AF_NURB homogeneous = *pNurb;
+  homogeneous.dim = cvdim;
+  homogeneous.is_rat = 0;
+  for (int i = 0, span = 0; i < new_count && rc == 0; i++) {
+    double *out[1] = {new_cv + (size_t)i * cvdim};
+    span = AF_EvNurbDer(&homogeneous, span, g[i], 0, 1, out);
+    if (span < 0) rc = span;
+  }
+  if (rc == 0)
+    rc = AF_GrevilleInterpolation(cvdim, 0, m, new_count, new_cv, new_knot, 0, 0, new_count - 1,
+                                  g);
+  free(g);
+  if (rc != 0) {
+    free(new_knot);
+    free(new_cv);
+    if (rc == AF_OUT_OF_MEMORY) return rc;
+    return rc > AF_FAILURE ? AF_FAILURE : rc;
+  }
+  if (grow_cv) {
+    free(pNurb->cv);
+    pNurb->cv = new_cv;
+  } else {
+    memcpy(pNurb->cv, new_cv, (size_t)new_count * cvdim * sizeof(double));
+    free(new_cv);
+  }
+  if (grow_knot) {
+    free(pNurb->knot);
+    pNurb->knot = new_knot;
+  } else {
+    memcpy(pNurb->knot, new_knot, (size_t)n * sizeof(double));
+    free(new_knot);
+  }
+  pNurb->order = m;
+  pNurb->cv_count = new_count;
+  return 0;
+}
+
+/* Brings one piece of a join to the common form in place, in arrays that
+ * already have room: clamped, raised, of the common dimension and
+ * rational when the result is. */
+static int ConformJoinPiece(AF_NURB *piece, int order, int dim, int is_rat) {
+  AF_ClampNurbEnd(-1, piece);
+  AF_ClampNurbEnd(1, piece);
+  int rc = AF_IncreaseNurbDegree(piece, 0, 0, order - 1);
+  if (rc < 0) return rc;
+  rc = AF_ChangeNurbDim(piece, 0, dim);
+  if (rc == 0 && is_rat) rc = AF_MakeNurbRational(piece, 0);
+  return rc;
+}
+
+/* Joins the count curves of N end to end into pResult: the largest order
+ * and dimension, rational when any curve is; each curve's parameters
+ * continue where the previous one's end, and its first vertex replaces the
+ * previous curve's last.  pResult's null arrays are allocated, present
+ * ones reallocated with the grow flags set or else used as they are (they
+ * must have room).  Returns 0; -2 at a zero weight at a joint (the curves
+ * before it joined); the raise's failure; AF_ILLEGAL_INPUT;
+ * AF_OUT_OF_MEMORY (reported; pResult as it was). */
+int AF_JoinNurbs(int count, const AF_NURB *N, int grow_cv, int grow_knot, AF_NURB *pResult) {
+  AF_CHECK(count >= 1 && N != NULL && pResult != NULL);
+  int dim = 0, is_rat = 0, order = 0;
+  for (int i = 0; i < count; i++) {
+    const AF_NURB *pN = N + i;
+    AF_CHECK_NURB(pN);
+    if (pN->dim > dim) dim = pN->dim;
+    if (pN->is_rat) is_rat = 1;
+    if (pN->order > order) order = pN->order;
+  }
+  /* Each piece is copied in its own size where it goes and grows there:
+   * raised, wider and weighted it still fits the room counted here. */
+  long long knot_count = order - 1;
+  for (int i = 0; i < count; i++) {
+    const int raised = AF_GetRaisedKnotCount(N + i, order - 1);
+    if (raised < 0) return raised;
+    knot_count += raised - order + 1;
+  }
+  const long long cv_count = knot_count - order + 2;
+  AF_CHECK(cv_count >= order && knot_count <= INT_MAX / 2);
+  const size_t cv_size = (size_t)(cv_count * (dim + is_rat));
+  double *cv = pResult->cv, *knot = pResult->knot;
+  double *own_cv = nullptr, *own_knot = nullptr;
+  if (!cv || grow_cv) {
+    own_cv = cv = static_cast<double *>(malloc(cv_size * sizeof(double)));
+    if (!cv) {
+      AF_REPORT_NO_MEMORY(cv);
+      return AF_OUT_OF_MEMORY;
+    }
+  }
+  if (!knot || grow_knot) {
+    own_knot = knot = static_cast<double *>(malloc((size_t)knot_count * sizeof(double)));
+    if (!knot) {
+      free(own_cv);
+      AF_REPORT_NO_MEMORY(knot);
+      return AF_OUT_OF_MEMORY;
+    }
+  }
+  AF_NURB result = {0, 0, 0, 0, cv, knot};
+  int rc = AF_CopyNurb(N, &result);
+  if (rc == 0) rc = ConformJoinPiece(&result, order, dim, is_rat);
+  const int cvdim = dim + is_rat;
+  for (int i = 1; i < count && rc == 0; i++) {
+    const AF_NURB *src = N + i;
+    const int last = result.cv_count - 1;
+    const double w = is_rat ? result.cv[(size_t)last * cvdim + dim] : 1.0;
+    const double e = result.knot[result.cv_count - 1];
+    AF_NURB piece = *src;
+    piece.cv = result.cv + (size_t)last * cvdim;
+    piece.knot = result.knot + last;
+    memcpy(piece.cv, src->cv, (size_t)src->cv_count * (src->dim + src->is_rat) * sizeof(double));
+    memcpy(piece.knot, src->knot, (size_t)(src->order + src->cv_count - 2) * sizeof(double));
+    rc = ConformJoinPiece(&piece, order, dim, is_rat);
+    if (rc != 0) break;
+    if (is_rat && piece.cv[dim] != w) {
+      const double w0 = piece.cv[dim];
+      if (w0 == 0.0) {
+        rc = -2;
+        break;
+      }
+      const double f = w / w0;
+      for (int k = 0; k < piece.cv_count * cvdim; k++) piece.cv[k] *= f;
+      piece.cv[dim] = w;
+    }
+    const double s = piece.knot[order - 2];
+    if (s != e)
+      for (int k = 0; k < order + piece.cv_count - 2; k++)
+        piece.knot[k] = piece.knot[k] == s ? e : piece.knot[k] + (e - s);
+    result.cv_count += piece.cv_count - 1;
+  }
+  if (rc < 0 && rc != -2) {
+    /* The caller's record stays as it was. */
+    free(own_cv);
+    free(own_knot);
+    return rc;
+  }
+  if (own_cv && pResult->cv) free(pResult->cv);
+  if (own_knot && pResult->knot) free(pResult->knot);
+  *pResult = result;
+  return rc;
+}
+
 /* Extends the start (side -1) or the end (side +1) by distance.  Method 1
  * appends a straight span along the end tangent, method 0 continues the
  * end span's polynomial.  The new span's parameter length is distance
