@@ -16,6 +16,10 @@ static const double kEditPointLengthTol = 0.001;
 static const double kPi = 3.141592653589793;
 /* Coordinates of a fairing span's work kept on the stack. */
 static const int kStackCvDim = 8;
+/* A target this close to a span's Bezier point, relative to the span's
+ * coordinates, is the point itself: the quadratic of a raised quadratic
+ * comes back only to rounding. */
+static const double kFairRoundoff = 256 * AF_EPSILON;
 
 int AF_CvDistance(int dim, int is_rat, const double *A, const double *B,
                   double *dist) {
@@ -148,6 +152,17 @@ int AF_EditPointFit(const AF_EDIT_POINT_FIT_INPUT *pInput, AF_NURB *pFitNurb) {
  * Fairing
  * ------------------------------------------------------------------------ */
 
+/* Largest Euclidean coordinate of a span's four Bezier points. */
+static double SpanScale(int dim, int is_rat, const double *B) {
+  double m = 0.0;
+  for (int k = 0; k < 4; k++) {
+    const double *p = B + (size_t)k * (dim + is_rat);
+    const double w = is_rat && p[dim] != 0.0 ? fabs(p[dim]) : 1.0;
+    for (int d = 0; d < dim; d++) m = fmax(m, fabs(p[d]) / w);
+  }
+  return m;
+}
+
 /* One sweep over the free window; returns whether a span moved, or
  * AF_OUT_OF_MEMORY. */
 static int FairPass(const AF_FAIR_PARAMS *pF, double tol, AF_NURB *c) {
@@ -178,13 +193,14 @@ static int FairPass(const AF_FAIR_PARAMS *pF, double tol, AF_NURB *c) {
     if (!span_moved) {
       const double *from[2] = {B1, B2};
       double *to[2] = {Q1, Q2};
+      const double roundoff = kFairRoundoff * SpanScale(c->dim, c->is_rat, B);
       for (int i = 0; i < 2; i++) {
         double dist = 0.0;
-        if (AF_CvDistance(c->dim, c->is_rat, from[i], to[i], &dist) != 0) {
+        if (AF_CvDistance(c->dim, c->is_rat, from[i], to[i], &dist) != 0 || dist <= roundoff) {
           memcpy(to[i], from[i], (size_t)cvdim * sizeof(double));
           continue;
         }
-        if (dist > 0.0) span_moved = 1;
+        span_moved = 1;
         if (dist > 2.0 * tol) AF_LimitCvMove(2.0 * tol, c->dim, c->is_rat, from[i], to[i], to[i]);
       }
     }

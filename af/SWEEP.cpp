@@ -448,18 +448,18 @@ int CheckSweepInput(int rail_count, const AF_SWEEP_INPUT *pInput) {
  * rails they share one knot vector on the mean length. */
 static int SweepPieces(const AF_NURB *rail0, const AF_NURB *rail1, double a0, double b0,
                        double a1, double b1, double h, AF_NURB piece[2]) {
-  if (AF_RefitNurb(rail0, a0, b0, h, 0.0, 1, piece) < 0) return -1;
+  int rc = AF_RefitNurb(rail0, a0, b0, h, 0.0, 1, piece);
+  if (rc >= 0 && rail1) rc = AF_RefitNurb(rail1, a1, b1, h, 0.0, 1, piece + 1);
+  if (rc < 0) return rc == AF_OUT_OF_MEMORY ? rc : -1;
   if (!rail1) return 0;
-  if (AF_RefitNurb(rail1, a1, b1, h, 0.0, 1, piece + 1) < 0) return -1;
   const double L = 0.5 * (piece[0].knot[piece[0].cv_count - 1] + piece[1].knot[piece[1].cv_count - 1]);
   AF_NURB family = {};
   /* The family fit raises a tolerance below its rounding floor. */
-  if (AF_NurbFitToNurbs(2, piece, nullptr, h > 0.0 ? h : AF_EPSILON * AF_EPSILON, 0.0, &family) <
-      0)
-    return -1;
+  rc = AF_NurbFitToNurbs(2, piece, nullptr, h > 0.0 ? h : AF_EPSILON * AF_EPSILON, 0.0, &family);
+  if (rc < 0) return rc == AF_OUT_OF_MEMORY ? rc : -1;
   AF_SetKnotDomain(0.0, L, family.order, family.cv_count, family.knot);
   const int cv_count = family.cv_count, knots = cv_count + 2;
-  int rc = 0;
+  rc = 0;
   for (int k = 0; k < 2 && rc == 0; k++) {
     const int dim = piece[k].dim, offset = k == 0 ? 0 : piece[0].dim;
     double *cv = static_cast<double *>(malloc((size_t)cv_count * dim * sizeof(double)));
@@ -696,8 +696,8 @@ static double ParabolaSlope(const double *U, const double *v, double at) {
   const double R0[3] = {1.0, U[0] - at, (U[0] - at) * (U[0] - at)};
   const double R1[3] = {1.0, U[1] - at, (U[1] - at) * (U[1] - at)};
   const double R2[3] = {1.0, U[2] - at, (U[2] - at) * (U[2] - at)};
-  double c0 = 0.0, c1 = 0.0, c2 = 0.0;
-  if (AF_Solve3x3(R0, R1, R2, v[0], v[1], v[2], &c0, &c1, &c2, nullptr) != 0) return 0.0;
+  double c0 = 0.0, c1 = 0.0, c2 = 0.0, pivot_ratio = 0.0;
+  if (AF_Solve3x3(R0, R1, R2, v[0], v[1], v[2], &c0, &c1, &c2, &pivot_ratio) != 0) return 0.0;
   return c1;
 }
 
