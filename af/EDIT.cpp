@@ -131,202 +131,6 @@ int AF_GetRaisedKnotCount(const AF_NURB *pNurb, int degree) {
   return (int)raised;
 }
 
-/* Raises the degree exactly (new order m = degree + 1): the new knots keep
- * the domain, every distinct interior knot gains m - order in multiplicity,
- * and the new vertices interpolate the old curve (in homogeneous space) at
- * the new Greville abscissae.  The new data is built in fresh blocks; the
- * record takes it only on success: into new arrays with the grow flags
- * set, else into its own arrays, which must have room.  Returns 0; 1 the
- * curve already has the degree; 2 its degree is higher (nothing done);
- * AF_ILLEGAL_KNOTS an interior knot of multiplicity order or more;
- * AF_FAILURE the interpolation failed; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY
- * (reported).  The record is unchanged on every failure. */
-int AF_IncreaseNurbDegree(AF_NURB *pNurb, int grow_cv, int grow_knot, int degree) {
-  AF_CHECK(!(!pNurb || degree < 1));
-  AF_CHECK(!(!pNurb->knot || !pNurb->cv));
-  AF_CHECK(!(pNurb->order < 2 || pNurb->cv_count < pNurb->order));
-  const int order = pNurb->order, cv_count = pNurb->cv_count, m = degree + 1;
-  if (m == order) return 1;
-  if (m < order) return 2;
-  const int K = AF_GetRaisedKnotCount(pNurb, degree);
-  if (K < 0) return K;
-  if (K < 2 * degree) return AF_ILLEGAL_INPUT;
-  const int r = m - order, cvdim = pNurb->dim + pNurb->is_rat;
-  const double *knot = pNurb->knot;
-  const double t0 = knot[order - 2], t1 = knot[cv_count - 1];
-  double *new_knot = static_cast<double *>(malloc((size_t)K * sizeof(double)));
-  if (!new_knot) {
-    AF_REPORT_NO_MEMORY(new_knot);
-    return AF_OUT_OF_MEMORY;
-  }
-  int n = 0;
-  for (int i = 0; i < m - 1; i++) new_knot[n++] = t0;
-  for (int i = order - 1; i <= cv_count - 2;) {
-    int j = i;
-    while (j + 1 <= cv_count - 2 && knot[j + 1] == knot[i]) j++;
-    const int mult = j - i + 1;
-    if (knot[i] > t0 && knot[i] < t1) {
-      if (mult >= order) {
-        free(new_knot);
-        return AF_ILLEGAL_KNOTS;
-      }
-      for (int k = 0; k < mult + r && n < K - (m - 1); k++) new_knot[n++] = knot[i];
-    }
-    i = j + 1;
-  }
-  for (int i = 0; i < m - 1; i++) new_knot[n++] = t1;
-  const int new_count = n - m + 2;
-  double *new_cv = static_cast<double *>(malloc((size_t)new_count * cvdim * sizeof(double)));
-  double *g = static_cast<double *>(malloc((size_t)new_count * sizeof(double)));
-  if (!new_cv || !g) {
-    free(new_knot);
-    free(new_cv);
-    free(g);
-    AF_REPORT_NO_MEMORY(new_cv);
-    return AF_OUT_OF_MEMORY;
-  }
-  int rc = AF_GetGrevilleAbscissae(m, new_count, new_knot, 0, new_count - 1, g);
-  /* The old curve as a polynomial one of cvdim coordinates. */
-  AF_NURB homogeneous = *pNurb;
-  homogeneous.dim = cvdim;
-  homogeneous.is_rat = 0;
-  for (int i = 0, span = 0; i < new_count && rc == 0; i++) {
-    double *out[1] = {new_cv + (size_t)i * cvdim};
-    span = AF_EvNurbDer(&homogeneous, span, g[i], 0, 1, out);
-    if (span < 0) rc = span;
-  }
-  if (rc == 0)
-    rc = AF_GrevilleInterpolation(cvdim, 0, m, new_count, new_cv, new_knot, 0, 0, new_count - 1,
-                                  g);
-  free(g);
-  if (rc != 0) {
-    free(new_knot);
-    free(new_cv);
-    if (rc == AF_OUT_OF_MEMORY) return rc;
-    return rc > AF_FAILURE ? AF_FAILURE : rc;
-  }
-  if (grow_cv) {
-    free(pNurb->cv);
-    pNurb->cv = new_cv;
-  } else {
-    memcpy(pNurb->cv, new_cv, (size_t)new_count * cvdim * sizeof(double));
-    free(new_cv);
-  }
-  if (grow_knot) {
-    free(pNurb->knot);
-    pNurb->knot = new_knot;
-  } else {
-    memcpy(pNurb->knot, new_knot, (size_t)n * sizeof(double));
-    free(new_knot);
-  }
-  pNurb->order = m;
-  pNurb->cv_count = new_count;
-  return 0;
-}
-
-/* Brings one piece of a join to the common form in place, in arrays that
- * already have room: clamped, raised, of the common dimension and
- * rational when the result is. */
-static int ConformJoinPiece(AF_NURB *piece, int order, int dim, int is_rat) {
-  AF_ClampNurbEnd(-1, piece);
-  AF_ClampNurbEnd(1, piece);
-  int rc = AF_IncreaseNurbDegree(piece, 0, 0, order - 1);
-  if (rc < 0) return rc;
-  rc = AF_ChangeNurbDim(piece, 0, dim);
-  if (rc == 0 && is_rat) rc = AF_MakeNurbRational(piece, 0);
-  return rc;
-}
-
-/* Joins the count curves of N end to end into pResult: the largest order
- * and dimension, rational when any curve is; each curve's parameters
- * continue where the previous one's end, and its first vertex replaces the
- * previous curve's last.  pResult's null arrays are allocated, present
- * ones reallocated with the grow flags set or else used as they are (they
- * must have room).  Returns 0; -2 at a zero weight at a joint (the curves
- * before it joined); the raise's failure; AF_ILLEGAL_INPUT;
- * AF_OUT_OF_MEMORY (reported; pResult as it was). */
-int AF_JoinNurbs(int count, const AF_NURB *N, int grow_cv, int grow_knot, AF_NURB *pResult) {
-  AF_CHECK(count >= 1 && N != NULL && pResult != NULL);
-  int dim = 0, is_rat = 0, order = 0;
-  for (int i = 0; i < count; i++) {
-    const AF_NURB *pN = N + i;
-    AF_CHECK_NURB(pN);
-    if (pN->dim > dim) dim = pN->dim;
-    if (pN->is_rat) is_rat = 1;
-    if (pN->order > order) order = pN->order;
-  }
-  /* Each piece is copied in its own size where it goes and grows there:
-   * raised, wider and weighted it still fits the room counted here. */
-  long long knot_count = order - 1;
-  for (int i = 0; i < count; i++) {
-    const int raised = AF_GetRaisedKnotCount(N + i, order - 1);
-    if (raised < 0) return raised;
-    knot_count += raised - order + 1;
-  }
-  const long long cv_count = knot_count - order + 2;
-  AF_CHECK(cv_count >= order && knot_count <= INT_MAX / 2);
-  const size_t cv_size = (size_t)(cv_count * (dim + is_rat));
-  double *cv = pResult->cv, *knot = pResult->knot;
-  double *own_cv = nullptr, *own_knot = nullptr;
-  if (!cv || grow_cv) {
-    own_cv = cv = static_cast<double *>(malloc(cv_size * sizeof(double)));
-    if (!cv) {
-      AF_REPORT_NO_MEMORY(cv);
-      return AF_OUT_OF_MEMORY;
-    }
-  }
-  if (!knot || grow_knot) {
-    own_knot = knot = static_cast<double *>(malloc((size_t)knot_count * sizeof(double)));
-    if (!knot) {
-      free(own_cv);
-      AF_REPORT_NO_MEMORY(knot);
-      return AF_OUT_OF_MEMORY;
-    }
-  }
-  AF_NURB result = {0, 0, 0, 0, cv, knot};
-  int rc = AF_CopyNurb(N, &result);
-  if (rc == 0) rc = ConformJoinPiece(&result, order, dim, is_rat);
-  const int cvdim = dim + is_rat;
-  for (int i = 1; i < count && rc == 0; i++) {
-    const AF_NURB *src = N + i;
-    const int last = result.cv_count - 1;
-    const double w = is_rat ? result.cv[(size_t)last * cvdim + dim] : 1.0;
-    const double e = result.knot[result.cv_count - 1];
-    AF_NURB piece = *src;
-    piece.cv = result.cv + (size_t)last * cvdim;
-    piece.knot = result.knot + last;
-    memcpy(piece.cv, src->cv, (size_t)src->cv_count * (src->dim + src->is_rat) * sizeof(double));
-    memcpy(piece.knot, src->knot, (size_t)(src->order + src->cv_count - 2) * sizeof(double));
-    rc = ConformJoinPiece(&piece, order, dim, is_rat);
-    if (rc != 0) break;
-    if (is_rat && piece.cv[dim] != w) {
-      const double w0 = piece.cv[dim];
-      if (w0 == 0.0) {
-        rc = -2;
-        break;
-      }
-      const double f = w / w0;
-      for (int k = 0; k < piece.cv_count * cvdim; k++) piece.cv[k] *= f;
-      piece.cv[dim] = w;
-    }
-    const double s = piece.knot[order - 2];
-    if (s != e)
-      for (int k = 0; k < order + piece.cv_count - 2; k++)
-        piece.knot[k] = piece.knot[k] == s ? e : piece.knot[k] + (e - s);
-    result.cv_count += piece.cv_count - 1;
-  }
-  if (rc < 0 && rc != -2) {
-    /* The caller's record stays as it was. */
-    free(own_cv);
-    free(own_knot);
-    return rc;
-  }
-  if (own_cv && pResult->cv) free(pResult->cv);
-  if (own_knot && pResult->knot) free(pResult->knot);
-  *pResult = result;
-  return rc;
-}
-
 /* Extends the start (side -1) or the end (side +1) by distance.  Method 1
  * appends a straight span along the end tangent, method 0 continues the
  * end span's polynomial.  The new span's parameter length is distance
@@ -542,44 +346,284 @@ int AF_SetNurbEndDerivatives(const double *P, const double *D1, const double *D2
 }
 
 /* ------------------------------------------------------------------------
+ * Degree raise and join
+ * ------------------------------------------------------------------------ */
+
+/* Work values of the degree raise kept on the stack below this count. */
+static const int kRaiseStackDoubles = 256;
+
+/* Knot vector of the raised curve: the domain ends m-1 times each, every
+ * distinct interior knot with its multiplicity plus the increase r.
+ * Writes at most capacity values; returns the count, or AF_ILLEGAL_KNOTS
+ * for an interior knot of multiplicity order or more. */
+static int RaisedKnots(const AF_NURB *c, int m, double *out, int capacity) {
+  const int order = c->order, cv_count = c->cv_count, r = m - order;
+  const double *knot = c->knot;
+  const double t0 = knot[order - 2], t1 = knot[cv_count - 1];
+  int n = 0;
+  for (int i = 0; i < m - 1 && n < capacity; i++) out[n++] = t0;
+  for (int i = order - 1; i <= cv_count - 2;) {
+    const double v = knot[i];
+    int mult = 1;
+    while (i + mult <= cv_count - 2 && knot[i + mult] == v) mult++;
+    i += mult;
+    if (!(v > t0 && v < t1)) continue;
+    if (mult >= order) return AF_ILLEGAL_KNOTS;
+    for (int j = 0; j < mult + r && n < capacity; j++) out[n++] = v;
+  }
+  for (int i = 0; i < m - 1 && n < capacity; i++) out[n++] = t1;
+  return n;
+}
+
+/* Raises the degree exactly: the curve (rational ones in homogeneous
+ * space) is interpolated at the Greville abscissae of the raised knot
+ * vector, which reproduces it; the result is clamped at both ends.
+ * Returns 0; 1 when the curve already has that degree; 2 when its degree
+ * is higher (nothing done); AF_ILLEGAL_KNOTS for an interior knot of
+ * multiplicity order or more; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY;
+ * AF_FAILURE when the interpolation failed.  On failure the record is as
+ * it was. */
+int AF_IncreaseNurbDegree(AF_NURB *pNurb, int grow_cv, int grow_knot, int degree) {
+  AF_CHECK(!(!pNurb || degree < 1));
+  AF_CHECK(!(!pNurb->knot || !pNurb->cv));
+  AF_CHECK(!(pNurb->order < 2 || pNurb->cv_count < pNurb->order));
+  const int order = pNurb->order, cv_count = pNurb->cv_count;
+  if (degree == order - 1) return 1;
+  if (degree < order - 1) return 2;
+  const int K = AF_GetRaisedKnotCount(pNurb, degree);
+  if (K < 0) return K;
+  const int m = degree + 1;
+  if (K < 2 * degree) return AF_ILLEGAL_INPUT;
+  const int cvdim = pNurb->dim + pNurb->is_rat;
+  const size_t old_cvs = (size_t)cv_count * cvdim, old_knots = (size_t)order + cv_count - 2;
+  const size_t max_cvs = ((size_t)K - m + 2) * cvdim;
+
+  /* The old curve (read as a polynomial curve of cvdim coordinates, so a
+   * rational one is raised in homogeneous space), the abscissae, and the
+   * new arrays when the record's own are to be replaced. */
+  AF_ScratchArray<double, kRaiseStackDoubles> work(old_cvs + old_knots + (size_t)K);
+  if (!work.ok()) {
+    AF_Error(__FILE__, __LINE__, "AF_IncreaseNurbDegree: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  double *old_cv = work.data(), *old_knot = old_cv + old_cvs, *g = old_knot + old_knots;
+  memcpy(old_cv, pNurb->cv, old_cvs * sizeof(double));
+  memcpy(old_knot, pNurb->knot, old_knots * sizeof(double));
+  AF_NURB old_curve;
+  AF_InitNurb(cvdim, 0, order, cv_count, old_cv, old_knot, &old_curve);
+
+  double *new_cv = grow_cv ? static_cast<double *>(malloc(max_cvs * sizeof(double))) : pNurb->cv;
+  double *new_knot =
+      grow_knot ? static_cast<double *>(malloc((size_t)K * sizeof(double))) : pNurb->knot;
+  if (!new_cv || !new_knot) {
+    if (grow_cv) free(new_cv);
+    if (grow_knot) free(new_knot);
+    AF_Error(__FILE__, __LINE__, "AF_IncreaseNurbDegree: out of memory");
+    return AF_OUT_OF_MEMORY;
+  }
+  int rc = RaisedKnots(&old_curve, m, new_knot, K);
+  const int knot_count = rc;
+  const int new_count = knot_count - m + 2;
+  if (rc >= 0) rc = AF_GetGrevilleAbscissae(m, new_count, new_knot, 0, new_count - 1, g);
+  for (int i = 0, hint = 0; rc == 0 && i < new_count; i++) {
+    hint = AF_EvNurbPoint(&old_curve, hint, g[i], new_cv + (size_t)i * cvdim);
+    if (hint < 0) rc = hint;
+  }
+  if (rc == 0)
+    rc = AF_GrevilleInterpolation(cvdim, 0, m, new_count, new_cv, new_knot, 0, 0, new_count - 1,
+                                  g);
+  if (rc != 0) {
+    if (grow_cv) free(new_cv); else memcpy(pNurb->cv, old_cv, old_cvs * sizeof(double));
+    if (grow_knot) free(new_knot); else memcpy(pNurb->knot, old_knot, old_knots * sizeof(double));
+    return rc > AF_FAILURE ? AF_FAILURE : rc;
+  }
+  if (grow_cv) {
+    free(pNurb->cv);
+    pNurb->cv = new_cv;
+  }
+  if (grow_knot) {
+    free(pNurb->knot);
+    pNurb->knot = new_knot;
+  }
+  pNurb->order = m;
+  pNurb->cv_count = new_count;
+  return 0;
+}
+
+/* Brings a piece to the common order, dimension and rationality in its
+ * own (already large enough) arrays: clamped, raised, re-dimensioned,
+ * made rational.  Returns 0 or the first failure. */
+static int ConformPiece(AF_NURB *piece, int order, int dim, int is_rat) {
+  AF_ClampNurbEnd(-1, piece);
+  AF_ClampNurbEnd(1, piece);
+  int rc = AF_IncreaseNurbDegree(piece, 0, 0, order - 1);
+  if (rc < 0) return rc;
+  if ((rc = AF_ChangeNurbDim(piece, 0, dim)) != 0) return rc;
+  if (is_rat && (rc = AF_MakeNurbRational(piece, 0)) != 0) return rc;
+  return 0;
+}
+
+/* Joins the count curves of N end to end into pResult: one order, the
+ * largest dimension, rational when any input is; each joint is a knot of
+ * full multiplicity through the joint vertex (the later curve's first
+ * vertex replaces the earlier one's last), and each later piece is shifted
+ * in parameter to start where the result ends.  pResult's arrays are
+ * allocated when null, reallocated when present and their grow flag is
+ * set, else used as they are.  Returns 0; -2 on a zero weight at a joint
+ * (pResult then holds the pieces joined so far); AF_ILLEGAL_INPUT;
+ * AF_OUT_OF_MEMORY (pResult unchanged); or a failure of a piece's degree
+ * raise. */
+int AF_JoinNurbs(int count, const AF_NURB *N, int grow_cv, int grow_knot, AF_NURB *pResult) {
+  AF_CHECK(!(count < 1 || !N || !pResult));
+  int dim = 0, is_rat = 0, order = 0;
+  for (int i = 0; i < count; i++) {
+    const AF_NURB *pN = N + i;
+    AF_CHECK_NURB(pN);
+    if (pN->dim > dim) dim = pN->dim;
+    if (pN->is_rat) is_rat = 1;
+    if (pN->order > order) order = pN->order;
+  }
+  long long knot_total = order - 1;
+  for (int i = 0; i < count; i++) {
+    const int raised = AF_GetRaisedKnotCount(N + i, order - 1);
+    if (raised < 0) return raised;
+    knot_total += raised - order + 1;
+  }
+  const long long cv_total = knot_total - order + 2;
+  const int cvdim = dim + is_rat;
+  AF_CHECK(!(knot_total > INT_MAX || cv_total * cvdim > INT_MAX));
+
+  double *knot = pResult->knot, *cv = pResult->cv;
+  const bool new_knot = !knot || grow_knot, new_cv = !cv || grow_cv;
+  if (new_knot) knot = static_cast<double *>(malloc((size_t)knot_total * sizeof(double)));
+  if (!knot) {
+    AF_REPORT_NO_MEMORY(knot);
+    return AF_OUT_OF_MEMORY;
+  }
+  if (new_cv) cv = static_cast<double *>(malloc((size_t)(cv_total * cvdim) * sizeof(double)));
+  if (!cv) {
+    if (new_knot) free(knot);
+    AF_REPORT_NO_MEMORY(cv);
+    return AF_OUT_OF_MEMORY;
+  }
+  if (new_knot) {
+    free(pResult->knot);
+    pResult->knot = knot;
+  }
+  if (new_cv) {
+    free(pResult->cv);
+    pResult->cv = cv;
+  }
+
+  AF_CopyNurb(N, pResult);
+  int rc = ConformPiece(pResult, order, dim, is_rat);
+  if (rc) return rc;
+  /* The joint vertex and the end knots, which each piece overwrites before
+   * it is known to fit, so that a refused piece leaves the joined ones. */
+  AF_ScratchArray<double, 64> saved((size_t)cvdim + order - 1);
+  if (!saved.ok()) {
+    AF_REPORT_NO_MEMORY(saved);
+    return AF_OUT_OF_MEMORY;
+  }
+  for (int i = 1; i < count; i++) {
+    const AF_NURB *in = N + i;
+    const int last = pResult->cv_count - 1;
+    double *joint = pResult->cv + (size_t)last * cvdim, *end_knots = pResult->knot + last;
+    memcpy(saved.data(), joint, (size_t)cvdim * sizeof(double));
+    memcpy(saved.data() + cvdim, end_knots, (size_t)(order - 1) * sizeof(double));
+    const double w = is_rat ? joint[dim] : 1.0;
+    const double e = pResult->knot[last];
+    AF_NURB piece;
+    AF_InitNurb(in->dim, in->is_rat, in->order, in->cv_count, joint, end_knots, &piece);
+    memcpy(piece.cv, in->cv, (size_t)in->cv_count * (in->dim + in->is_rat) * sizeof(double));
+    memcpy(piece.knot, in->knot, (size_t)(in->order + in->cv_count - 2) * sizeof(double));
+    rc = ConformPiece(&piece, order, dim, is_rat);
+    if (!rc && is_rat && piece.cv[dim] != w) {
+      const double w0 = piece.cv[dim];
+      if (w0 == 0.0) {
+        rc = -2;
+      } else {
+        const double f = w / w0;
+        for (size_t k = 0; k < (size_t)piece.cv_count * cvdim; k++) piece.cv[k] *= f;
+        piece.cv[dim] = w;
+      }
+    }
+    if (rc) {
+      memcpy(joint, saved.data(), (size_t)cvdim * sizeof(double));
+      memcpy(end_knots, saved.data() + cvdim, (size_t)(order - 1) * sizeof(double));
+      return rc;
+    }
+    const double s = piece.knot[order - 2];
+    if (s != e) {
+      const int n = order + piece.cv_count - 2;
+      for (int k = 0; k < n; k++) piece.knot[k] = piece.knot[k] == s ? e : piece.knot[k] + (e - s);
+    }
+    pResult->cv_count += piece.cv_count - 1;
+  }
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
  * Knot insertion
  * ------------------------------------------------------------------------ */
 
-/* The blends of one Boehm insertion on a window whose last vertex and
- * right-hand knots have already moved up one place, t standing at
- * knot[order-1]: vertex i (from the right end down to 1) becomes a blend
- * of vertices i and i-1.  Each ratio is formed from the end of the window
- * nearer to t, which keeps it accurate for t near either end.  P (the
- * degree) and D (doubles a vertex) fixed at compile time unroll the
+/* The blends of one Boehm insertion: for i = p down to 1, new vertex i =
+ * a v[i] + (1 - a) v[i-1] with a = (t - lo[i-1]) / (hi[i-1] - lo[i-1]),
+ * written to out + (i-1) * cv_dim (out may be v + cv_dim: the blends run
+ * from the right so each reads its vertices before they are replaced).
+ * The ratio formed directly is the one measured from the end of the
+ * window nearer to t, which keeps it accurate for t near either end.  P
+ * (the degree) and D (doubles a vertex) fixed at compile time unroll the
  * common cases; 0 means given at run time. */
 template <int P, int D>
-static inline void BohmBlendFixed(int p_rt, int cv_dim_rt, double *cv, const double *knot,
-                                  double t) {
+static inline void BohmBlendFixed(int p_rt, int cv_dim_rt, const double *v, const double *lo,
+                                  const double *hi, double t, bool from_right, double *out) {
   const int p = P > 0 ? P : p_rt, cv_dim = D > 0 ? D : cv_dim_rt;
-  /* Weight of vertex i is a, of vertex i-1 it is b = 1 - a; the ratio
-   * that is formed directly is the one measured from the nearer end. */
-  const bool from_right = knot[2 * p] - t < t - knot[p - 1];
 #pragma GCC unroll 8
   for (int i = p; i >= 1; i--) {
-    const double lo = knot[i - 1], hi = knot[i + p];
-    const double r = (from_right ? hi - t : t - lo) / (hi - lo);
+    const double l = lo[i - 1], h = hi[i - 1];
+    const double r = (from_right ? h - t : t - l) / (h - l);
     const double a = from_right ? 1.0 - r : r, b = from_right ? r : 1.0 - r;
-    double *q = cv + (size_t)i * cv_dim;
-    const double *v = q - cv_dim;
+    const double *q = v + (size_t)i * cv_dim;
+    double *o = out + (size_t)(i - 1) * cv_dim;
 #pragma GCC unroll 4
-    for (int d = 0; d < cv_dim; d++) q[d] = a * q[d] + b * v[d];
+    for (int d = 0; d < cv_dim; d++) o[d] = a * q[d] + b * q[d - cv_dim];
   }
 }
 
+/* The blends in place on a window whose last vertex and right-hand knots
+ * have already moved up one place, t standing at knot[order-1]. */
 static void BohmBlend(int cv_dim, int order, double *cv, const double *knot, double t) {
+  const int p = order - 1;
+  const double *lo = knot, *hi = knot + p + 1;
+  const bool from_right = knot[2 * p] - t < t - knot[p - 1];
+  double *out = cv + cv_dim;
   switch (order * 8 + cv_dim) {
-    case 4 * 8 + 3: BohmBlendFixed<3, 3>(3, 3, cv, knot, t); break;
-    case 4 * 8 + 4: BohmBlendFixed<3, 4>(3, 4, cv, knot, t); break;
-    case 4 * 8 + 2: BohmBlendFixed<3, 2>(3, 2, cv, knot, t); break;
-    case 3 * 8 + 3: BohmBlendFixed<2, 3>(2, 3, cv, knot, t); break;
-    case 3 * 8 + 4: BohmBlendFixed<2, 4>(2, 4, cv, knot, t); break;
-    default: BohmBlendFixed<0, 0>(order - 1, cv_dim, cv, knot, t); break;
+    case 4 * 8 + 3: BohmBlendFixed<3, 3>(3, 3, cv, lo, hi, t, from_right, out); break;
+    case 4 * 8 + 4: BohmBlendFixed<3, 4>(3, 4, cv, lo, hi, t, from_right, out); break;
+    case 4 * 8 + 2: BohmBlendFixed<3, 2>(3, 2, cv, lo, hi, t, from_right, out); break;
+    case 3 * 8 + 3: BohmBlendFixed<2, 3>(2, 3, cv, lo, hi, t, from_right, out); break;
+    case 3 * 8 + 4: BohmBlendFixed<2, 4>(2, 4, cv, lo, hi, t, from_right, out); break;
+    default: BohmBlendFixed<0, 0>(p, cv_dim, cv, lo, hi, t, from_right, out); break;
   }
+}
+
+/* One insertion into span s of a whole record (knot_count knots, cv_count
+ * vertices, room for one more of each): the new window vertices are formed
+ * from the old ones first, so that the divisions overlap with moving the
+ * tail up one place, and stored afterwards.  P and D fixed at compile time. */
+template <int P, int D>
+static inline void InsertOnceFixed(double *cv, double *kv, int s, int knot_count, int cv_count,
+                                   double t) {
+  const double *k = kv + s; /* the window's knots before the insertion */
+  double *w = cv + (size_t)s * D;
+  double Q[P][D];
+  BohmBlendFixed<P, D>(P, D, w, k, k + P, t, k[2 * P - 1] - t < t - k[P - 1], &Q[0][0]);
+  const int kf = s + P, vf = s + P;
+  memmove(kv + kf + 1, kv + kf, (size_t)(knot_count - kf) * sizeof(double));
+  kv[kf] = t;
+  memmove(cv + ((size_t)vf + 1) * D, cv + (size_t)vf * D, (size_t)(cv_count - vf) * D * sizeof(double));
+  memcpy(w + D, Q, sizeof Q);
 }
 
 /* Inserts t once into a one-span window: order vertices and 2*order-2
@@ -717,12 +761,18 @@ int AF_AddNurbKnot(AF_NURB *nurb, int grow_cv, int grow_knot,
   if (n == 1) {
     /* One insertion: the window's last vertex and right-hand knots move up
      * together with everything after them. */
-    const int kf = s + order - 1, vf = s + order - 1;
-    memmove(kv + kf + 1, kv + kf, (size_t)(knot_count - kf) * sizeof(double));
-    kv[kf] = t;
-    memmove(cv + ((size_t)vf + 1) * cvdim, cv + (size_t)vf * cvdim,
-            (size_t)(cv_count - vf) * cvdim * sizeof(double));
-    BohmBlend((int)cvdim, order, cv + (size_t)s * cvdim, kv + s, t);
+    if (order == 4 && cvdim == 3) {
+      InsertOnceFixed<3, 3>(cv, kv, s, knot_count, cv_count, t);
+    } else if (order == 4 && cvdim == 4) {
+      InsertOnceFixed<3, 4>(cv, kv, s, knot_count, cv_count, t);
+    } else {
+      const int kf = s + order - 1, vf = s + order - 1;
+      memmove(kv + kf + 1, kv + kf, (size_t)(knot_count - kf) * sizeof(double));
+      kv[kf] = t;
+      memmove(cv + ((size_t)vf + 1) * cvdim, cv + (size_t)vf * cvdim,
+              (size_t)(cv_count - vf) * cvdim * sizeof(double));
+      BohmBlend((int)cvdim, order, cv + (size_t)s * cvdim, kv + s, t);
+    }
     nurb->cv_count++;
     if (repair != kNoRepair) RepairPeriodic(repair, nurb);
     return 0;

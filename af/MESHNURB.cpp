@@ -75,13 +75,18 @@ int AF_MeshEvaluateGrid(void *user_data, const int grid_count[2],
  * Splitting
  * ------------------------------------------------------------------------ */
 
-/* Takes the vertex at exactly (u, v) out of an extra list; 0 when none. */
+/* Takes the first vertex at (u, v), within rounding, out of an extra list
+ * and puts it exactly at (u, v); 0 when none. */
 static int TakeFromList(AF_MESH *m, int *head, double u, double v) {
+  double su, sv;
+  AF_MeshSnapTolerance(m, &su, &sv);
   for (int *link = head; *link; link = &m->vtx[*link].next) {
     const int i = *link;
-    if (m->vtx[i].u == u && m->vtx[i].v == v) {
+    if (fabs(m->vtx[i].u - u) <= su && fabs(m->vtx[i].v - v) <= sv) {
       *link = m->vtx[i].next;
       m->vtx[i].next = 0;
+      m->vtx[i].u = u;
+      m->vtx[i].v = v;
       return i;
     }
   }
@@ -107,21 +112,22 @@ static void EvaluateMissing(AF_MESH *m, const AF_MESH_CELL *q, double u,
 }
 
 /* The vertex at (u, v) for a split of cell Q: a boundary vertex already
- * filed at exactly that parameter (in Q's own extra list, or across Q's
- * east or north side) is taken over; otherwise a new vertex with the given
+ * filed at exactly that parameter (in Q's own extra list, or in the leaf
+ * across the side of Q it lies on) is taken over; otherwise a new vertex with the given
  * point and normal, evaluating what is 0.  Returns the vertex index, or
  * AF_OUT_OF_MEMORY. */
 int AF_MeshSplitVertex(AF_MESH *mesh, AF_MESH_CELL *cell, int point,
                        int normal, double u, double v) {
-  /* A vertex in the cell's own list sits on its west or south side or at
-   * its centre; reusing it keeps one vertex per parameter. */
+  /* A boundary vertex filed at exactly this parameter becomes the split
+   * vertex, so that one parameter has one vertex: it sits in the cell's own
+   * list (its west or south side, its centre) or in the leaf across the side
+   * the parameter lies on (where the point location filed it). */
   int found = TakeFromList(mesh, &cell->extra, u, v);
   const AF_MESH_VERTEX *ne = &mesh->vtx[cell->corner[AF_MESH_NE]];
-  const double umax = mesh->grid[0][mesh->grid_count[0]];
-  const double vmax = mesh->grid[1][mesh->grid_count[1]];
-  for (int side = AF_MESH_E; !found && side <= AF_MESH_N; side++) {
-    const int on = side == AF_MESH_E ? (u == ne->u && u < umax) : (v == ne->v && v < vmax);
-    if (!on) continue;
+  const AF_MESH_VERTEX *sw = &mesh->vtx[cell->corner[AF_MESH_SW]];
+  const int on[4] = {u == ne->u, v == ne->v, u == sw->u, v == sw->v};
+  for (int side = 0; side < 4 && !found; side++) {
+    if (!on[side]) continue;
     AF_MESH_CELL *nb = cell->neighbour[side];
     if (!nb && cell->parent) nb = cell->parent->neighbour[side];
     if (nb) found = AF_MeshTakeCellVertex(mesh, nb, u, v);
@@ -180,6 +186,13 @@ int AF_MeshSplitCell(AF_MESH *mesh, AF_MESH_CELL *cell) {
                     : mid[AF_MESH_W] ? m->vtx[mid[AF_MESH_W]].v
                                      : 0.5 * (v1 + v0);
   if (!(u0 < cu && cu < u1 && v0 < cv && cv < v1)) return 1;
+  /* Extras within rounding of the new centre lines move onto them. */
+  double su, sv;
+  AF_MeshSnapTolerance(m, &su, &sv);
+  for (int x = q->extra; x; x = m->vtx[x].next) {
+    if (fabs(m->vtx[x].u - cu) <= su) m->vtx[x].u = cu;
+    if (fabs(m->vtx[x].v - cv) <= sv) m->vtx[x].v = cv;
+  }
   /* Reserve everything first so that the split cannot fail half way. */
   if (AF_MeshReserveCells(m, 4) || AF_MeshReserve(m, 5, 5, 5)) return AF_OUT_OF_MEMORY;
 
@@ -398,13 +411,95 @@ static double CrossDot3(const double *a, const double *b, const double *s) {
          (a[0] * b[1] - a[1] * b[0]) * s[2];
 }
 
+/* The triangle shapes of every cell layout (quads split either way, the
+ * fans around split neighbours' midpoints, the corner layouts), as their
+ * three edge vectors in half-cell units. */
+static const signed char kLayoutShapes[22][3][2] = {
+    {{0, 1}, {1, -2}, {1, -1}}, {{0, 1}, {1, -1}, {1, 0}},  {{0, 1}, {1, 0}, {1, 1}},
+    {{0, 1}, {1, 1}, {1, 2}},   {{0, 1}, {2, -2}, {2, -1}}, {{0, 1}, {2, -1}, {2, 0}},
+    {{0, 1}, {2, 0}, {2, 1}},   {{0, 1}, {2, 1}, {2, 2}},   {{0, 2}, {1, -2}, {1, 0}},
+    {{0, 2}, {1, -1}, {1, 1}},  {{0, 2}, {1, 0}, {1, 2}},   {{0, 2}, {2, -2}, {2, 0}},
+    {{0, 2}, {2, -1}, {2, 1}},  {{0, 2}, {2, 0}, {2, 2}},   {{1, -2}, {1, 0}, {2, -2}},
+    {{1, -2}, {1, 1}, {2, -1}}, {{1, -2}, {1, 2}, {2, 0}},  {{1, -1}, {1, 0}, {2, -1}},
+    {{1, -1}, {1, 1}, {2, 0}},  {{1, -1}, {1, 2}, {2, 1}},  {{1, 0}, {1, 1}, {2, 1}},
+    {{1, 0}, {1, 2}, {2, 2}},
+};
+/* The deviation of linear interpolation at a triangle's centroid is 4/9 of
+ * the sum of its edges' midpoint deviations (for a quadratic surface). */
+static const double kCentroidShare = 4.0 / 9.0;
+
+/* The cell is drawn as two triangles, or as a fan around the midpoints of
+ * finer neighbours, and the surface can stand off those triangles' inner
+ * edges and centres while every side is straight (twist, a saddle).  The
+ * normal deviations of the side midpoints (dev, per side E, N, W, S) and of
+ * the centre from both diagonals give a quadratic model of the surface over
+ * the cell, from which the deviation of every edge and every centroid of
+ * every layout follows.  True when one exceeds the height tolerance, or an
+ * edge's deviation exceeds the relative tolerance of its length. */
+static int InteriorDeviates(AF_MESH *mesh, const AF_MESH_CELL *cell, double P[4][3],
+                            const double S[3], double dev[4][3], double umid, double vmid,
+                            int quadrant) {
+  (void)cell;
+  double n[3] = {S[0], S[1], S[2]};
+  double nl = sqrt(Dot3(n, n));
+  if (nl == 0.0) {
+    double d02[3], d13[3];
+    Sub3(P[0], P[2], d02);
+    Sub3(P[1], P[3], d13);
+    n[0] = d02[1] * d13[2] - d02[2] * d13[1];
+    n[1] = d02[2] * d13[0] - d02[0] * d13[2];
+    n[2] = d02[0] * d13[1] - d02[1] * d13[0];
+    nl = sqrt(Dot3(n, n));
+    if (nl == 0.0) return 0;
+  }
+  for (int d = 0; d < 3; d++) n[d] /= nl;
+  double C[3] = {0, 0, 0}, Nc[3];
+  mesh->evaluate(mesh->user_data, umid, vmid, quadrant, C, Nc);
+  double d1 = 0, d2 = 0;
+  for (int d = 0; d < 3; d++) {
+    d1 += (C[d] - 0.5 * (P[0][d] + P[2][d])) * n[d];
+    d2 += (C[d] - 0.5 * (P[1][d] + P[3][d])) * n[d];
+  }
+  const double sE = Dot3(dev[AF_MESH_E], n), sW = Dot3(dev[AF_MESH_W], n);
+  const double sN = Dot3(dev[AF_MESH_N], n), sS = Dot3(dev[AF_MESH_S], n);
+  const double a = fabs(sN) > fabs(sS) ? sN : sS; /* along u */
+  const double c = fabs(sE) > fabs(sW) ? sE : sW; /* along v */
+  const double b = 0.25 * (d1 - d2);
+  /* Side vectors along u and v for the lengths of inner edges. */
+  double U[3], V[3];
+  for (int d = 0; d < 3; d++) {
+    U[d] = 0.5 * (P[AF_MESH_NE][d] - P[AF_MESH_NW][d] + P[AF_MESH_SE][d] - P[AF_MESH_SW][d]);
+    V[d] = 0.5 * (P[AF_MESH_NE][d] - P[AF_MESH_SE][d] + P[AF_MESH_NW][d] - P[AF_MESH_SW][d]);
+  }
+  const double tol2 = mesh->height_tol2, rel2 = mesh->rel_height_tol2;
+  if (d1 * d1 > tol2 || d2 * d2 > tol2) return 1;
+  if (d1 * d1 > rel2 * AF_DistanceSquared(3, P[0], P[2]) ||
+      d2 * d2 > rel2 * AF_DistanceSquared(3, P[1], P[3]))
+    return 1;
+  for (const auto &shape : kLayoutShapes) {
+    double sum = 0;
+    for (const auto &e : shape) {
+      const double i = 0.5 * e[0], j = 0.5 * e[1];
+      const double q = a * i * i + 2 * b * i * j + c * j * j;
+      if (q * q > tol2) return 1;
+      double L[3];
+      for (int d = 0; d < 3; d++) L[d] = i * U[d] + j * V[d];
+      if (q * q > rel2 * Dot3(L, L)) return 1;
+      sum += q;
+    }
+    const double centroid = kCentroidShare * sum;
+    if (centroid * centroid > tol2) return 1;
+  }
+  return 0;
+}
+
 /* The default subdivision test.  Returns 1 when neighbouring corner normals
  * turn by more than the angle tolerance, 2 or 3 for a folded cell, 4 for a
  * grid cell with a side of zero length, 5 when a side's midpoint does not
  * project into the side's middle half, 6 when a side's midpoint deviates
- * too far (relative or absolute) or a side is too long, 7 when the cell's
- * centre deviates too far from the diagonal the cell will be drawn with,
- * 0 otherwise.  user_data is not used. */
+ * too far (relative or absolute) or a side is too long, 7 when an inner
+ * edge or the centre of a triangle the cell may be drawn with would deviate
+ * too far, 0 otherwise.  user_data is not used. */
 int AF_MeshSurfaceRefine(void *user_data, AF_MESH *mesh, AF_MESH_CELL *cell) {
   (void)user_data;
   double box[4], P[4][3], N[4][3];
@@ -426,16 +521,21 @@ int AF_MeshSurfaceRefine(void *user_data, AF_MESH *mesh, AF_MESH_CELL *cell) {
   const double umid = 0.5 * (box[0] + box[1]), vmid = 0.5 * (box[2] + box[3]);
   const double side_u[4] = {box[1], umid, box[0], umid};
   const double side_v[4] = {vmid, box[3], vmid, box[2]};
+  const int interior = mesh->height_tol2 < kUnsetLength2 || mesh->rel_height_tol2 < 1.0;
+  double dev[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}; /* side midpoint - chord midpoint */
   for (int k = 0; k < 4; k++) {
     const int a = cell->corner[(k + 3) % 4], b = cell->corner[k];
     if (mesh->vtx[a].point == mesh->vtx[b].point) continue;
     const AF_MESH_CELL *nb = cell->neighbour[k];
-    if (nb && (nb->flags & AF_MESH_CELL_FINAL)) continue;
+    const int skip = nb && (nb->flags & AF_MESH_CELL_FINAL);
+    if (skip && !interior) continue;
     double M[3] = {0, 0, 0}, Nm[3];
     if (hang[k] && mesh->vtx[hang[k]].point)
       memcpy(M, mesh->pt + 3 * (size_t)mesh->vtx[hang[k]].point, sizeof M);
     else
       mesh->evaluate(mesh->user_data, side_u[k], side_v[k], quadrant, M, Nm);
+    for (int d = 0; d < 3; d++) dev[k][d] = M[d] - 0.5 * (P[k][d] + P[(k + 3) % 4][d]);
+    if (skip) continue;
     double W[3];
     Sub3(M, P[k], W);
     const double L2 = Dot3(D[k], D[k]);
@@ -446,21 +546,7 @@ int AF_MeshSurfaceRefine(void *user_data, AF_MESH *mesh, AF_MESH_CELL *cell) {
     if (h2 > mesh->rel_height_tol2 * L2 || h2 > mesh->height_tol2 || L2 > mesh->length_tol2)
       return 6;
   }
-  /* The sides alone miss twist: the cell is drawn as two triangles, and the
-   * surface's centre can stand off their shared diagonal while every side
-   * is straight. */
-  if (mesh->height_tol2 < kUnsetLength2 || mesh->rel_height_tol2 < 1.0) {
-    const int c0 = cell->corner[0], c1 = cell->corner[1], c2 = cell->corner[2],
-              c3 = cell->corner[3];
-    const int diag13 = AF_MeshQuadDiagonal(mesh, c0, c1, c2, c3);
-    const double *A = P[diag13 ? 1 : 0], *B = P[diag13 ? 3 : 2];
-    double C[3] = {0, 0, 0}, Nc[3], Mid[3];
-    mesh->evaluate(mesh->user_data, umid, vmid, quadrant, C, Nc);
-    for (int d = 0; d < 3; d++) Mid[d] = 0.5 * (A[d] + B[d]);
-    const double L2 = AF_DistanceSquared(3, A, B);
-    const double h2 = AF_DistanceSquared(3, C, Mid);
-    if (h2 > mesh->height_tol2 || h2 > mesh->rel_height_tol2 * L2) return 7;
-  }
+  if (interior && InteriorDeviates(mesh, cell, P, S, dev, umid, vmid, quadrant)) return 7;
   return 0;
 }
 

@@ -16,6 +16,10 @@ static const double kRefineDiagonalFactor = 8.0;
 /* ... unless the segment is so short against the cell (squared ratio below
  * this) that splitting towards it would take absurdly many levels. */
 static const double kRefineGiveUpRatio = 1e-10;
+/* The finest subdivision line a boundary vertex snaps to is this many
+ * snapping tolerances apart from its neighbours (some 36 levels below a
+ * unit grid cell). */
+static const double kSnapFinestLine = 1024.0;
 /* Splits allowed per boundary vertex. */
 static const int kRefineSplitsPerVertex = 5;
 
@@ -348,6 +352,87 @@ static int RefineAroundBoundary(AF_MESH *pMesh, int b) {
   return 0;
 }
 
+/* The grid line or line of the cell tree's subdivision nearest t in the
+ * grid interval [a, b] when one lies within tol; t otherwise.  The lines
+ * are computed as the splits compute cell centres (halving the interval),
+ * so a parameter snapped now lies exactly on a line that a later split
+ * draws. */
+static double SnapToSubdivision(double t, double a, double b, double tol) {
+  if (fabs(t - a) <= tol) return a;
+  if (fabs(t - b) <= tol) return b;
+  /* Lines finer than this are never drawn in practice; halving on would
+   * snap every parameter to some line, since they lie dense. */
+  while (b - a > kSnapFinestLine * tol) {
+    const double c = 0.5 * (b + a);
+    if (fabs(t - c) <= tol) return c;
+    if (!(a < c && c < b)) break;
+    if (t < c)
+      b = c;
+    else
+      a = c;
+  }
+  return t;
+}
+
+/* Takes a vertex out of the extra list of the leaf that holds it (found
+ * from the hint) and files it where the point location now puts it. */
+static void RefileVertex(AF_MESH *m, int vertex, AF_MESH_CELL *holder) {
+  for (int *link = &holder->extra; *link; link = &m->vtx[*link].next)
+    if (*link == vertex) {
+      *link = m->vtx[vertex].next;
+      m->vtx[vertex].next = 0;
+      AF_MESH_CELL *leaf = holder;
+      AF_MeshFindCell(m->vtx[vertex].u, m->vtx[vertex].v, m, &leaf, NULL);
+      m->vtx[vertex].next = leaf->extra;
+      leaf->extra = vertex;
+      return;
+    }
+}
+
+/* Boundary vertices within rounding of a line of the cell subdivision (a
+ * grid line or any line a split draws) move onto it, and one then within
+ * rounding of a corner of its leaf is replaced by that corner (when
+ * `replace` allows and its neighbours along the boundary are other
+ * vertices; the caller's vertex stays in the mesh unused).  Without this, a
+ * trim vertex computed a rounding error off a cell line would leave a
+ * boundary edge a rounding error off the cell corners along that line,
+ * where no side test can tell on which side they lie. */
+static void SnapToCells(AF_MESH *m, int *vx, int count, int replace) {
+  double su, sv;
+  AF_MeshSnapTolerance(m, &su, &sv);
+  AF_MESH_CELL *hint = NULL;
+  const int closed = vx[0] == vx[count - 1];
+  for (int k = 0; k < count; k++) {
+    AF_MESH_VERTEX *p = &m->vtx[vx[k]];
+    AF_MeshFindCell(p->u, p->v, m, &hint, NULL);
+    AF_MESH_CELL *holder = hint;
+    int iu, iv;
+    AF_MeshFindGridCell(m, p->u, p->v, &iu, &iv);
+    const double u = SnapToSubdivision(p->u, m->grid[0][iu], m->grid[0][iu + 1], su);
+    const double v = SnapToSubdivision(p->v, m->grid[1][iv], m->grid[1][iv + 1], sv);
+    if (u != p->u || v != p->v) {
+      p->u = u;
+      p->v = v;
+      RefileVertex(m, vx[k], holder);
+      AF_MeshFindCell(u, v, m, &hint, NULL);
+    }
+    const AF_MESH_CELL *c = hint;
+    int corner = 0;
+    for (int j = 0; j < 4; j++) {
+      const AF_MESH_VERTEX *q = &m->vtx[c->corner[j]];
+      if (c->corner[j] != vx[k] && fabs(q->u - u) <= su && fabs(q->v - v) <= sv) corner = c->corner[j];
+    }
+    if (!corner || !replace) continue;
+    const int prev = k > 0 ? vx[k - 1] : closed ? vx[count - 2] : 0;
+    const int next = k < count - 1 ? vx[k + 1] : closed ? vx[1] : 0;
+    if (corner != prev && corner != next) {
+      const int old = vx[k];
+      for (int j = 0; j < count; j++)
+        if (vx[j] == old) vx[j] = corner;
+    }
+  }
+}
+
 /* Adds a trimming loop or piece of vcnt vertices (a closed loop repeats its
  * first vertex at the end), inner nonzero for a hole; ei gives existing
  * edges or null to create them; refine nonzero refines the cells around
@@ -416,8 +501,9 @@ int AF_AddMeshBoundary(AF_MESH *pMesh, int inner, int refine, int vcnt,
     return AF_OUT_OF_MEMORY;
   }
   memcpy(vcopy, vi, (size_t)vcnt * sizeof(int));
+  SnapToCells(pMesh, vcopy, vcnt, !ei);
   for (int i = 0; i < vcnt - 1; i++)
-    ecopy[i] = ei ? ei[i] : AF_MeshAddEdge(pMesh, vi[i], vi[i + 1]);
+    ecopy[i] = ei ? ei[i] : AF_MeshAddEdge(pMesh, vcopy[i], vcopy[i + 1]);
   const int b = pMesh->bnd_count++;
   AF_MESH_BOUNDARY *bd = &pMesh->bnd[b];
   memset(bd, 0, sizeof *bd);

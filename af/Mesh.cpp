@@ -436,6 +436,14 @@ int AF_GetMeshDomain(const AF_MESH *pMesh, int dir, double *start,
   return 0;
 }
 
+/* Rounding units of the domain's extent within which parameters snap. */
+static const double kSnapUnits = 64.0;
+
+void AF_MeshSnapTolerance(const AF_MESH *mesh, double *su, double *sv) {
+  *su = kSnapUnits * AF_EPSILON * (mesh->grid[0][mesh->grid_count[0]] - mesh->grid[0][0]);
+  *sv = kSnapUnits * AF_EPSILON * (mesh->grid[1][mesh->grid_count[1]] - mesh->grid[1][0]);
+}
+
 int AF_MeshDomainSideCode(const AF_MESH *mesh, double u, double v) {
   const double u0 = mesh->grid[0][0], u1 = mesh->grid[0][mesh->grid_count[0]];
   const double v0 = mesh->grid[1][0], v1 = mesh->grid[1][mesh->grid_count[1]];
@@ -503,4 +511,527 @@ void AF_DestroyMesh(AF_MESH **ppMesh) {
     for (int b = m->bnd_count - 1; b >= 0; b--) AF_FreeMeshBoundary(&m->bnd[b]);
   free(m->bnd);
   free(m);
+}
+
+/* ------------------------------------------------------------------------
+ * Sorting and closing open boundaries
+ * ------------------------------------------------------------------------ */
+
+/* Open end of an outer piece on the domain's border. */
+typedef struct AF_OPEN_END {
+  int boundary;
+  int which; /* 0 its start, 1 its end */
+  int position; /* border position of its side code, counter-clockwise */
+  int vertex;
+  double u, v;
+} AF_OPEN_END;
+
+/* Normals within 30 degrees for AF_MeshTurnTest. */
+static const double kTurnCos = 0.8660254037844;
+/* A corner nearer a piece's end than this share of the next border segment
+ * is dropped from the closing boundary. */
+static const double kTurnShare = 0.25;
+
+/* Border position of a side code counter-clockwise from the NE corner; 0
+ * for an inside point. */
+static int BorderPosition(int side) {
+  switch (side) {
+    case 3: return 1;
+    case 2: return 2;
+    case 6: return 3;
+    case 4: return 4;
+    case 12: return 5;
+    case 8: return 6;
+    case 9: return 7;
+    case 1: return 8;
+    default: return 0;
+  }
+}
+
+int AF_MeshNextSide(int code) {
+  switch (code) {
+    case AF_MESH_EAST: return AF_MESH_NORTH;
+    case AF_MESH_NORTH: return AF_MESH_WEST;
+    case AF_MESH_WEST: return AF_MESH_SOUTH;
+    case AF_MESH_SOUTH: return AF_MESH_EAST;
+    default: return 0;
+  }
+}
+
+/* Slot (0 E, 1 N, 2 W, 3 S) of a single side code, -1 otherwise. */
+static int SideSlot(int code) {
+  switch (code) {
+    case AF_MESH_EAST: return AF_MESH_E;
+    case AF_MESH_NORTH: return AF_MESH_N;
+    case AF_MESH_WEST: return AF_MESH_W;
+    case AF_MESH_SOUTH: return AF_MESH_S;
+    default: return -1;
+  }
+}
+
+/* Order of open ends around the border: by position; along one side in the
+ * counter-clockwise direction.  1 when a goes after b, -1 before, 0 equal. */
+int AF_CompareBoundarySegments(const void *a, const void *b) {
+  const AF_OPEN_END *x = (const AF_OPEN_END *)a, *y = (const AF_OPEN_END *)b;
+  if (x->position != y->position) return x->position > y->position ? 1 : -1;
+  double p = 0, q = 0;
+  switch (x->position) {
+    case 2: p = -x->u, q = -y->u; break;
+    case 4: p = -x->v, q = -y->v; break;
+    case 6: p = x->u, q = y->u; break;
+    case 8: p = x->v, q = y->v; break;
+    default: return 0;
+  }
+  return p > q ? 1 : p < q ? -1 : 0;
+}
+
+/* The leaf across `direction` (a side code) from a cell on the border, one
+ * level down into the child that touches the same border; null where the
+ * cells do not meet exactly (the domain's end, a closed seam). */
+static AF_MESH_CELL *BorderStep(const AF_MESH *m, const AF_MESH_CELL *cell,
+                                int direction, int child_when_split) {
+  const int s = SideSlot(direction);
+  if (s < 0) return NULL;
+  AF_MESH_CELL *nb = cell->neighbour[s];
+  if (!nb && cell->parent) nb = cell->parent->neighbour[s];
+  if (!nb) return NULL;
+  if (nb->child[0]) nb = nb->child[child_when_split];
+  int meets;
+  switch (direction) {
+    case AF_MESH_EAST: meets = AF_CellU0(m, nb) == AF_CellU1(m, cell); break;
+    case AF_MESH_NORTH: meets = AF_CellV0(m, nb) == AF_CellV1(m, cell); break;
+    case AF_MESH_WEST: meets = AF_CellU1(m, nb) == AF_CellU0(m, cell); break;
+    default: meets = AF_CellV1(m, nb) == AF_CellV0(m, cell); break;
+  }
+  return meets ? nb : NULL;
+}
+
+/* The next leaf along the border walking `side` (east along the south
+ * border, north along the east, west along the north, south along the
+ * west). */
+AF_MESH_CELL *AF_MeshCellNeighbour(const AF_MESH *pMesh,
+                                   const AF_MESH_CELL *cell, int side) {
+  switch (side) {
+    case AF_MESH_EAST: return BorderStep(pMesh, cell, side, AF_MESH_SW);
+    case AF_MESH_NORTH: return BorderStep(pMesh, cell, side, AF_MESH_SE);
+    case AF_MESH_WEST: return BorderStep(pMesh, cell, side, AF_MESH_NE);
+    case AF_MESH_SOUTH: return BorderStep(pMesh, cell, side, AF_MESH_NW);
+    default: return NULL;
+  }
+}
+
+/* 1 when a is nearer to b than a quarter of b to c and the normals of a
+ * and b are within 30 degrees; else 0. */
+int AF_MeshTurnTest(const AF_MESH *pMesh, int a, int b, int c) {
+  const AF_MESH_VERTEX *A = &pMesh->vtx[a], *B = &pMesh->vtx[b], *C = &pMesh->vtx[c];
+  const double *P = pMesh->pt, *N = pMesh->nrm;
+  const double ab = AF_Distance(3, P + 3 * (size_t)A->point, P + 3 * (size_t)B->point);
+  const double bc = AF_Distance(3, P + 3 * (size_t)B->point, P + 3 * (size_t)C->point);
+  if (!(ab < kTurnShare * bc)) return 0;
+  if (!A->normal || !B->normal) return 0;
+  return AF_DotProduct(3, N + 3 * (size_t)A->normal, N + 3 * (size_t)B->normal) >= kTurnCos;
+}
+
+/* Marks every edge of boundary b removed, unlinks it from its vertices (last
+ * edge first) and sets the boundary's skipped mark. */
+void AF_MeshDetachBoundary(AF_MESH *pMesh, int b) {
+  AF_MESH_BOUNDARY *bd = &pMesh->bnd[b];
+  for (int i = bd->count - 2; i >= 0; i--) {
+    const int e = bd->edge[i];
+    AF_MESH_EDGE *edge = &pMesh->edge[e];
+    edge->flags |= AF_MESH_EDGE_REMOVED;
+    if (edge->start) AF_MeshUnlinkEdgeVertex(pMesh, e, edge->start);
+    if (edge->end) AF_MeshUnlinkEdgeVertex(pMesh, e, edge->end);
+  }
+  bd->skipped = 1;
+}
+
+/* Skips boundary b and every boundary joined to it, with a warning. */
+void AF_MeshSkipBoundary(AF_MESH *pMesh, int b) {
+  AF_Warning(__FILE__, __LINE__, "Mesher is skipping an illegal boudnary portion.");
+  int k = b, steps = 0, back_at_b = 0;
+  while (k >= 1 && k < pMesh->bnd_count && steps++ < pMesh->bnd_count) {
+    if (!pMesh->bnd[k].skipped) AF_MeshDetachBoundary(pMesh, k);
+    k = pMesh->bnd[k].next;
+    if (k == b) {
+      back_at_b = 1;
+      break;
+    }
+  }
+  if (back_at_b) return;
+  k = pMesh->bnd[b].prev;
+  steps = 0;
+  while (k >= 1 && k < pMesh->bnd_count && k != b && steps++ < pMesh->bnd_count) {
+    if (!pMesh->bnd[k].skipped) AF_MeshDetachBoundary(pMesh, k);
+    k = pMesh->bnd[k].prev;
+  }
+}
+
+void AF_MeshSkipOuterBoundaries(AF_MESH *pMesh) {
+  for (int b = 1; b < pMesh->bnd_count; b++)
+    if (!pMesh->bnd[b].inner && !pMesh->bnd[b].skipped) AF_MeshSkipBoundary(pMesh, b);
+}
+
+/* Growable vertex list of a closing boundary (steps of 256). */
+typedef struct VertexList {
+  int *v;
+  int count, capacity;
+} VertexList;
+
+static int ListAppend(VertexList *list, int vertex) {
+  if (list->count == list->capacity) {
+    int *p = (int *)AF_MeshRealloc(list->v, ((size_t)list->capacity + 256) * sizeof(int));
+    if (!p) {
+      AF_REPORT_NO_MEMORY(list);
+      return AF_OUT_OF_MEMORY;
+    }
+    list->v = p;
+    list->capacity += 256;
+  }
+  list->v[list->count++] = vertex;
+  return 0;
+}
+
+/* Start corner of a cell's border side walking `direction`: walking east
+ * (along the south border) SW, north SE, west NE, south NW. */
+static int StartCorner(int direction) {
+  switch (direction) {
+    case AF_MESH_EAST: return AF_MESH_SW;
+    case AF_MESH_NORTH: return AF_MESH_SE;
+    case AF_MESH_WEST: return AF_MESH_NE;
+    default: return AF_MESH_NW;
+  }
+}
+/* The domain corner reached walking `direction`: the start corner after
+ * the turn. */
+static int TurnCorner(int direction) { return StartCorner(AF_MeshNextSide(direction)); }
+
+static int SameParam(const AF_MESH *m, int a, int b) {
+  return m->vtx[a].u == m->vtx[b].u && m->vtx[a].v == m->vtx[b].v;
+}
+
+static void MarkLeavesAt(AF_MESH_CELL *c, const AF_MESH *m, double u, double v) {
+  if (u < AF_CellU0(m, c) || u > AF_CellU1(m, c) || v < AF_CellV0(m, c) || v > AF_CellV1(m, c))
+    return;
+  if (!c->child[0]) {
+    c->flags |= AF_MESH_CELL_CULLED;
+    return;
+  }
+  for (int k = 0; k < 4; k++) MarkLeavesAt(c->child[k], m, u, v);
+}
+
+/* Gives the culling mark to every leaf whose closed rectangle holds the
+ * vertex, so that a corner dropped from a closing boundary is used by no
+ * face: it then lies on a boundary edge, where no triangle could reach it. */
+static void MarkLeavesAtVertex(AF_MESH *m, int vertex) {
+  const double u = m->vtx[vertex].u, v = m->vtx[vertex].v;
+  int iu, iv;
+  AF_MeshFindGridCell(m, u, v, &iu, &iv);
+  for (int i = iu - 1; i <= iu + 1; i++)
+    for (int j = iv - 1; j <= iv + 1; j++)
+      if (i >= 0 && j >= 0 && i < m->grid_count[0] && j < m->grid_count[1])
+        MarkLeavesAt(&m->rows[i][j], m, u, v);
+}
+
+/* Adds the outer boundary that closes the border gap from the end of
+ * boundary bnd0 to the start of bnd1, counter-clockwise through the border
+ * cells' corners.  Returns 0; -1 when an end vertex lies in no cell or the
+ * walk found no way along the border; -3 when it ran out without reaching
+ * bnd1; AF_ILLEGAL_INPUT when bnd0's end side code is neither a side nor a
+ * corner; AF_OUT_OF_MEMORY. */
+int FinishOuterBoundary(AF_MESH *pMesh, int bnd0, int bnd1) {
+  const AF_MESH_BOUNDARY *b0 = &pMesh->bnd[bnd0], *b1 = &pMesh->bnd[bnd1];
+  const int e = b0->vertex[b0->count - 1], f = b1->vertex[0];
+  int s0 = b0->end_side, s1 = b1->start_side;
+  switch (s0) {
+    case 3: s0 = AF_MESH_NORTH; break;
+    case 6: s0 = AF_MESH_WEST; break;
+    case 12: s0 = AF_MESH_SOUTH; break;
+    case 9: s0 = AF_MESH_EAST; break;
+  }
+  switch (s1) {
+    case 3: s1 = AF_MESH_EAST; break;
+    case 6: s1 = AF_MESH_NORTH; break;
+    case 12: s1 = AF_MESH_WEST; break;
+    case 9: s1 = AF_MESH_SOUTH; break;
+  }
+  AF_CHECK(SideSlot(s0) >= 0);
+  if (SideSlot(s1) < 0) return -1;
+  const AF_MESH_VERTEX E = pMesh->vtx[e], F = pMesh->vtx[f];
+  AF_MESH_CELL *ce = NULL, *cf = NULL;
+  if (AF_MeshFindCell(E.u, E.v, pMesh, &ce, NULL) || !ce) {
+    AF_Error(__FILE__, __LINE__, "FinishOuterBoundary: Vtx and end of bnd0 is not in mesh");
+    return -1;
+  }
+  if (AF_MeshFindCell(F.u, F.v, pMesh, &cf, NULL) || !cf) {
+    AF_Error(__FILE__, __LINE__, "FinishOuterBoundary: Vtx and start of bnd1 is not in mesh");
+    return -1;
+  }
+  /* The walk leaves e along side s0 and arrives at f along side s1; the
+   * walking direction is the side after each. */
+  int c = AF_MeshNextSide(s0);
+  int at_far_end;
+  switch (c) {
+    case AF_MESH_NORTH: at_far_end = E.v == AF_CellV1(pMesh, ce); break;
+    case AF_MESH_WEST: at_far_end = E.u == AF_CellU0(pMesh, ce); break;
+    case AF_MESH_SOUTH: at_far_end = E.v == AF_CellV0(pMesh, ce); break;
+    default: at_far_end = E.u == AF_CellU1(pMesh, ce); break;
+  }
+  if (at_far_end) {
+    AF_MESH_CELL *next = AF_MeshCellNeighbour(pMesh, ce, c);
+    if (next) ce = next;
+  } else if (!SameParam(pMesh, e, ce->corner[StartCorner(c)])) {
+    ce->flags |= AF_MESH_CELL_CULLED;
+  }
+  const int arrive = AF_MeshNextSide(s1);
+  int at_near_end;
+  switch (arrive) {
+    case AF_MESH_NORTH: at_near_end = F.v == AF_CellV0(pMesh, cf); break;
+    case AF_MESH_WEST: at_near_end = F.u == AF_CellU1(pMesh, cf); break;
+    case AF_MESH_SOUTH: at_near_end = F.v == AF_CellV1(pMesh, cf); break;
+    default: at_near_end = F.u == AF_CellU0(pMesh, cf); break;
+  }
+  if (at_near_end) {
+    /* The previous cell along the walk, down into its child on the border. */
+    const int back = AF_MeshNextSide(AF_MeshNextSide(arrive));
+    const int child = arrive == AF_MESH_NORTH ? AF_MESH_NE
+                      : arrive == AF_MESH_WEST ? AF_MESH_NW
+                      : arrive == AF_MESH_SOUTH ? AF_MESH_SW
+                                                : AF_MESH_SE;
+    AF_MESH_CELL *prev = BorderStep(pMesh, cf, back, child);
+    if (prev) cf = prev;
+  } else if (!SameParam(pMesh, f, cf->corner[TurnCorner(arrive)])) {
+    cf->flags |= AF_MESH_CELL_CULLED;
+  }
+  if (ce == cf && (s0 & s1)) {
+    int after;
+    switch (s0) {
+      case AF_MESH_EAST: after = E.v < F.v; break;
+      case AF_MESH_NORTH: after = E.u > F.u; break;
+      case AF_MESH_WEST: after = E.v > F.v; break;
+      default: after = E.u < F.u; break;
+    }
+    if (after) {
+      const int two[2] = {e, f};
+      const int r = AF_AddMeshBoundaryRange(pMesh, 0, 0, 0, 2, two, NULL);
+      return r < 0 ? r : 0;
+    }
+  }
+
+  VertexList list = {NULL, 0, 0};
+  int r = ListAppend(&list, e);
+  /* First part: domain corners turned inside the start cell. */
+  int moved = 0;
+  for (int t = 0; t < 4 && !r; t++) {
+    if (AF_MeshCellNeighbour(pMesh, ce, c)) {
+      moved = 1;
+      break;
+    }
+    if ((r = ListAppend(&list, ce->corner[TurnCorner(c)]))) break;
+    if (ce == cf && (s1 & c)) {
+      if (!(r = ListAppend(&list, f)))
+        r = AF_AddMeshBoundaryRange(pMesh, 0, 0, 0, list.count, list.v, NULL);
+      free(list.v);
+      return r < 0 ? r : 0;
+    }
+    c = AF_MeshNextSide(c);
+  }
+  if (!r && !moved) {
+    AF_Error(__FILE__, __LINE__, "Unable to add 1rst part to open outer bndry");
+    free(list.v);
+    return -1;
+  }
+  /* Middle part: the start corner of every border cell up to the end cell,
+   * turning at the domain's corners. */
+  const int mark_start = list.count;
+  const int drop_first = list.count == 1;
+  int turned_since_first = 0;
+  AF_MESH_CELL *cell = r ? NULL : AF_MeshCellNeighbour(pMesh, ce, c);
+  long steps = 0;
+  const long max_steps = 4L * pMesh->leaf_count + 16;
+  while (!r && cell != cf) {
+    if (steps++ > max_steps) {
+      AF_Error(__FILE__, __LINE__, "Unable to add 3rd part to open outer bndry");
+      free(list.v);
+      return -3;
+    }
+    if ((r = ListAppend(&list, cell->corner[StartCorner(c)]))) break;
+    AF_MESH_CELL *next;
+    while (!r && !(next = AF_MeshCellNeighbour(pMesh, cell, c))) {
+      c = AF_MeshNextSide(c);
+      if (list.count >= 2) turned_since_first = 1;
+      r = ListAppend(&list, cell->corner[StartCorner(c)]);
+      if (steps++ > max_steps) break;
+    }
+    if (r) break;
+    /* A corner right next to e (on the same border line) would leave a
+     * sliver; it is dropped and the cells at it are left to the fill. */
+    if (drop_first && list.count == 3 && !turned_since_first &&
+        AF_MeshTurnTest(pMesh, e, list.v[1], list.v[2])) {
+      MarkLeavesAtVertex(pMesh, list.v[1]);
+      list.v[1] = list.v[2];
+      list.count = 2;
+    }
+    cell = next;
+  }
+  /* Last part: the end cell's corners up to f. */
+  const int last_start = list.count;
+  int turns = 0, dropped = 0;
+  while (!r) {
+    if ((r = ListAppend(&list, cf->corner[StartCorner(c)]))) break;
+    const int walked_side = AF_MeshNextSide(AF_MeshNextSide(AF_MeshNextSide(c)));
+    if (s1 & walked_side) {
+      if (turns == 0 && list.count >= 3 &&
+          AF_MeshTurnTest(pMesh, f, list.v[list.count - 1], list.v[list.count - 2])) {
+        MarkLeavesAtVertex(pMesh, list.v[list.count - 1]);
+        list.count--;
+        dropped = 1;
+      }
+      if ((r = ListAppend(&list, f))) break;
+      r = AF_AddMeshBoundaryRange(pMesh, 0, mark_start, last_start - dropped, list.count, list.v, NULL);
+      free(list.v);
+      return r < 0 ? r : 0;
+    }
+    if (++turns > 4) {
+      AF_Error(__FILE__, __LINE__, "Unable to add 3rd part to open outer bndry");
+      free(list.v);
+      return -3;
+    }
+    c = AF_MeshNextSide(c);
+  }
+  free(list.v);
+  return r;
+}
+
+/* Adds the domain's border, walked counter-clockwise through the leaves
+ * along it, as one closed outer boundary marked over its whole length.
+ * Returns AF_AddMeshBoundaryRange's result or AF_OUT_OF_MEMORY. */
+int AF_MeshAddDomainBorder(AF_MESH *pMesh) {
+  AF_MESH_CELL *cell = &pMesh->rows[0][0];
+  while (cell->child[0]) cell = cell->child[AF_MESH_SW];
+  VertexList list = {NULL, 0, 0};
+  int r = 0, direction = AF_MESH_EAST;
+  long steps = 0;
+  const long max_steps = 4L * pMesh->leaf_count + 16;
+  for (int side = 0; side < 4 && !r; side++) {
+    for (;;) {
+      if ((r = ListAppend(&list, cell->corner[StartCorner(direction)]))) break;
+      AF_MESH_CELL *next = AF_MeshCellNeighbour(pMesh, cell, direction);
+      if (!next || steps++ > max_steps) break;
+      cell = next;
+    }
+    direction = AF_MeshNextSide(direction);
+  }
+  if (!r) r = ListAppend(&list, list.v[0]);
+  if (!r) r = AF_AddMeshBoundaryRange(pMesh, 0, 0, list.count - 1, list.count, list.v, NULL);
+  free(list.v);
+  return r;
+}
+
+/* Checks the boundaries, skips the pieces that cannot be part of a valid
+ * outline, and closes every gap between open outer pieces along the
+ * domain's border; a mesh with holes but no outer boundary gets the domain
+ * border.  Runs once per mesh.  Returns 0, -3 when fewer open ends were
+ * collected than counted, -4 when they do not alternate. */
+int SortBoundarySegments(AF_MESH *pMesh) {
+  if (pMesh->sorted) return 0;
+  pMesh->sorted = 1;
+  if (pMesh->bnd_count < 2) return 0;
+  AF_ElapsedSeconds();
+  AF_MESH_BOUNDARY *bnd = pMesh->bnd;
+  const int count = pMesh->bnd_count;
+  for (int b = 1; b < count; b++) {
+    const AF_MESH_BOUNDARY *x = &bnd[b];
+    if (x->skipped) continue;
+    const int prev = x->prev, next = x->next;
+    const int prev_inner = prev > 0 && prev < count && bnd[prev].inner;
+    const int next_inner = next > 0 && next < count && bnd[next].inner;
+    int skip;
+    if (!x->inner)
+      skip = prev < 0 || next < 0 || prev_inner || (prev == 0 && x->start_side == 0) ||
+             next_inner || (next == 0 && x->end_side == 0);
+    else
+      skip = !(prev_inner && next_inner);
+    if (skip) AF_MeshSkipBoundary(pMesh, b);
+  }
+  int open = 0;
+  for (int b = 1; b < count; b++) {
+    const AF_MESH_BOUNDARY *x = &bnd[b];
+    if (x->inner || x->skipped) continue;
+    open += (x->prev == 0 && x->start_side != 0) + (x->next == 0 && x->end_side != 0);
+  }
+  if (open % 2) {
+    AF_Warning(__FILE__, __LINE__, "Skipping outer mesh boundary with an odd number of open ends.");
+    AF_MeshSkipOuterBoundaries(pMesh);
+    open = 0;
+  }
+  int outer = 0, inner = 0;
+  for (int b = 1; b < count; b++) {
+    if (bnd[b].skipped) continue;
+    if (bnd[b].inner)
+      inner++;
+    else
+      outer++;
+  }
+  int result = 0;
+  if (!outer) {
+    if (inner) {
+      AF_MeshAddDomainBorder(pMesh);
+      pMesh->sort_time = AF_ElapsedSeconds();
+    }
+    return 0;
+  }
+  if (open) {
+    AF_OPEN_END *ends = (AF_OPEN_END *)AF_MeshMalloc((size_t)open * sizeof(AF_OPEN_END));
+    if (!ends) {
+      AF_REPORT_NO_MEMORY(ends);
+      return AF_OUT_OF_MEMORY;
+    }
+    int n = 0;
+    for (int b = 1; b < count && n < open; b++) {
+      const AF_MESH_BOUNDARY *x = &bnd[b];
+      if (x->inner || x->skipped) continue;
+      for (int which = 0; which < 2 && n < open; which++) {
+        const int link = which ? x->next : x->prev;
+        const int side = which ? x->end_side : x->start_side;
+        if (link != 0 || side == 0) continue;
+        AF_OPEN_END *o = &ends[n++];
+        o->boundary = b;
+        o->which = which;
+        o->position = BorderPosition(side);
+        o->vertex = x->vertex[which ? x->count - 1 : 0];
+        o->u = pMesh->vtx[o->vertex].u;
+        o->v = pMesh->vtx[o->vertex].v;
+      }
+    }
+    if (n < open) {
+      AF_Error(__FILE__, __LINE__, "SortBoundarySegments");
+      AF_MeshSkipOuterBoundaries(pMesh);
+      free(ends);
+      return -3;
+    }
+    if (AF_HeapSort(ends, (unsigned)n, sizeof(AF_OPEN_END), AF_CompareBoundarySegments)) {
+      free(ends);
+      return AF_OUT_OF_MEMORY;
+    }
+    if (ends[0].which == 0) {
+      const AF_OPEN_END first = ends[0];
+      memmove(ends, ends + 1, (size_t)(n - 1) * sizeof(AF_OPEN_END));
+      ends[n - 1] = first;
+    }
+    for (int k = 0; k < n; k++)
+      if (ends[k].which != (k % 2 == 0 ? 1 : 0)) {
+        AF_Error(__FILE__, __LINE__, "SortBoundarySegments: open ends don't alternate");
+        AF_MeshSkipOuterBoundaries(pMesh);
+        free(ends);
+        return -4;
+      }
+    for (int k = 0; k + 1 < n; k += 2) {
+      const int r = FinishOuterBoundary(pMesh, ends[k].boundary, ends[k + 1].boundary);
+      if (r == AF_OUT_OF_MEMORY) result = r;
+    }
+    free(ends);
+  }
+  pMesh->sort_time = AF_ElapsedSeconds();
+  return result;
 }

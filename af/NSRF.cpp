@@ -1,7 +1,6 @@
-/* NSRF.cpp: utilities of an existing NURBS surface (domains, iso-curve
- * control points, transpose, extension, closed and collapsed sides, control
- * polygon lengths) and the constructors of extruded, revolved, swung and
- * primitive surfaces.  Evaluation lives with the curve evaluator. */
+/* NSRF.cpp: utilities of an existing NURBS surface (domains, iso-curves,
+ * transpose, extension, closed and collapsed sides, polygon lengths) and the
+ * surface constructors.  Evaluation lives with the curve evaluator. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -114,6 +113,35 @@ int AF_TransposeNurbSrf(AF_NURB_SRF *pNurbSrf) {
   pNurbSrf->knot[0] = pNurbSrf->knot[1];
   pNurbSrf->knot[1] = k;
   return 0;
+}
+
+/* Extends the surface beyond one side (1 v minimum, 2 u maximum, 3 v
+ * maximum, 4 u minimum) by about distance, with the curve extension of
+ * direction u seen as one curve whose vertices are whole rows (homogeneous
+ * for a rational net); v sides go through a transpose and back.  The grow
+ * flags are passed to the curve extension.  Returns the result of
+ * AF_ExtendNurb; the transpose's failure code; AF_ILLEGAL_INPUT. */
+int AF_ExtendNurbSrf(int method, double distance, int side, int grow_cvs,
+                     int grow_knots, AF_NURB_SRF *pNurbSrf) {
+  AF_CHECK(!(method < 0 || method > 1 || distance <= 0.0 || !pNurbSrf || side < 1 || side > 4));
+  const int transposed = (side == 1 || side == 3);
+  if (transposed) {
+    const int rc = AF_TransposeNurbSrf(pNurbSrf);
+    if (rc) return rc;
+    side = side == 1 ? 4 : 2;
+  }
+  AF_NURB rows;
+  AF_InitNurb((pNurbSrf->dim + pNurbSrf->is_rat) * pNurbSrf->cv_count[1], 0, pNurbSrf->order[0],
+              pNurbSrf->cv_count[0], pNurbSrf->cv, pNurbSrf->knot[0], &rows);
+  /* Each row moves by about distance when the whole row-vertex does by
+   * distance sqrt(row length). */
+  const int rc = AF_ExtendNurb(method, distance * sqrt((double)pNurbSrf->cv_count[1]),
+                               side == 4 ? -1 : 1, grow_cvs, grow_knots, &rows);
+  pNurbSrf->cv_count[0] = rows.cv_count;
+  pNurbSrf->cv = rows.cv;
+  pNurbSrf->knot[0] = rows.knot;
+  if (transposed) AF_TransposeNurbSrf(pNurbSrf);
+  return rc;
 }
 
 /* 1 closed and clamped in that direction, 2 periodic there, 0 otherwise;
@@ -256,16 +284,25 @@ static int SrfArrays(AF_NURB_SRF *pNurbSrf, size_t cv_size, size_t k0, size_t k1
   return 0;
 }
 
+/* The checks shared by the extrusion and the cone: an output record, an
+ * input, a valid 2D or 3D profile.  Returns 0 or AF_ILLEGAL_INPUT. */
+template <typename INPUT>
+static int CheckProfileInput(const INPUT *pInput, const AF_NURB_SRF *pNurbSrf) {
+  AF_CHECK(!(!pNurbSrf));
+  AF_CHECK(!(!pInput));
+  AF_CHECK_NURB(pInput->pProfileNurb);
+  AF_CHECK(!(pInput->pProfileNurb->dim < 2 || pInput->pProfileNurb->dim > 3));
+  return 0;
+}
+
 /* Extrusion of a 2D or 3D profile along Direction: row 0 is the profile
  * (z = 0 for a planar one), row 1 the profile moved by Direction; the u
  * knots are {0, |Direction|}.  Returns 0; -1 for a zero Direction
  * (reported); AF_OUT_OF_MEMORY (reported; record unchanged);
  * AF_ILLEGAL_INPUT. */
 int AF_ExtrudeNurb(const AF_EXTRUDE_INPUT *pInput, AF_NURB_SRF *pNurbSrf) {
-  AF_CHECK(!(!pNurbSrf));
-  AF_CHECK(!(!pInput));
-  AF_CHECK_NURB(pInput->pProfileNurb);
-  AF_CHECK(!(pInput->pProfileNurb->dim < 2 || pInput->pProfileNurb->dim > 3));
+  const int checked = CheckProfileInput(pInput, pNurbSrf);
+  if (checked) return checked;
   const AF_NURB *p = pInput->pProfileNurb;
   const double length = AF_VectorLength(3, pInput->Direction);
   if (!(length > 0.0)) {
@@ -336,10 +373,8 @@ int AF_ConeCvCallback(const double *point, int side, AF_NURB_SRF *pNurbSrf) {
  * the profile's start point); both reported; AF_OUT_OF_MEMORY;
  * AF_ILLEGAL_INPUT. */
 int AF_ConeNurb(const AF_CONE_INPUT *pInput, AF_NURB_SRF *pNurbSrf) {
-  AF_CHECK(!(!pNurbSrf));
-  AF_CHECK(!(!pInput));
-  AF_CHECK_NURB(pInput->pProfileNurb);
-  AF_CHECK(!(pInput->pProfileNurb->dim < 2 || pInput->pProfileNurb->dim > 3));
+  const int checked = CheckProfileInput(pInput, pNurbSrf);
+  if (checked) return checked;
   double P[3] = {0.0, 0.0, 0.0};
   if (AF_EvNurbStart(pInput->pProfileNurb, P) != 0) {
     AF_Error(__FILE__, __LINE__, "AF_ConeNurb: Unable to evaluate profile nurb");

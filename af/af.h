@@ -902,7 +902,8 @@ void AF_ClampNurbEnd(int side, AF_NURB *pNurb);
 int AF_ChangeNurbDim(AF_NURB *pNurb, int grow_flag, int dim);
 int AF_MakeNurbRational(AF_NURB *pNurb, int grow_flag);
 int AF_GetRaisedKnotCount(const AF_NURB *pNurb, int degree);
-int AF_IncreaseNurbDegree(AF_NURB *pNurb, int grow_cv, int grow_knot, int degree);
+int AF_IncreaseNurbDegree(AF_NURB *pNurb, int grow_cv, int grow_knot,
+                          int degree);
 int AF_JoinNurbs(int count, const AF_NURB *N, int grow_cv, int grow_knot,
                  AF_NURB *pResult);
 int AF_ExtendNurb(int method, double distance, int side, int grow_cv,
@@ -1037,6 +1038,15 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Periodic curves, vertex removal and redundant knots
  * ======================================================================== */
 /* [PERIODIC begin] */
+int AF_MakeNurbPeriodic(AF_NURB *pN, double tolerance);
+int AF_MakeNurbSrfPeriodic(AF_NURB_SRF *pS, int dir, double tolerance);
+int AF_SmoothNurbKnots(AF_NURB *pN, int make_periodic, double tolerance);
+int AF_MakeUniformClampedKnots(double delta, int order, int cv_count,
+                               double *knot);
+int AF_RemoveNurbCv(AF_NURB *pN, int is_closed, int cv_index);
+int AF_RemoveKnotIfSmooth(int cv_dim, int order, int *pCvCount, double *cv,
+                          double *knot, int *pMult);
+int AF_RemoveRedundantKnots(AF_NURB *pNurb);
 /* [PERIODIC end] */
 
 /* ========================================================================
@@ -1103,6 +1113,23 @@ int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
  * Compatible knot vectors for several curves
  * ======================================================================== */
 /* [COMPAT begin] */
+/* The curves are an array of count records, changed in place. */
+int AF_MakeNurbsDomainCompatible(double t0, double t1, int count, AF_NURB *N);
+int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv);
+int AF_MakeNurbsOrderCompatible(int count, AF_NURB *N, int grow_cv,
+                                int grow_knot);
+int AF_MakeNurbsKnotCompatible(double tolerance, int count, AF_NURB *N,
+                               int grow_cv, int grow_knot);
+int AF_MakeNurbsCompatible(double tolerance, int count, AF_NURB *N,
+                           int grow_cv, int grow_knot);
+int AF_MergeKnotVectors(int order, int cv_count0, const double *aKnot0,
+                        int cv_count1, const double *aKnot1, double tolerance,
+                        double *aKnotOut);
+int AF_ReparamKnotsPiecewise(int kink_count, const int *kink_index,
+                             const double *target, int order, int cv_count,
+                             double *knot);
+int AF_AlignNurbKinks(double cos_tolerance, int count, AF_NURB *N,
+                      int *pKinkCount, double **pKinkParams);
 /* [COMPAT end] */
 
 /* ========================================================================
@@ -1458,18 +1485,154 @@ int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
  * Sorting and closing open mesh boundaries
  * ======================================================================== */
 /* [MESH_SORT begin] */
+int SortBoundarySegments(AF_MESH *pMesh);
+int AF_CompareBoundarySegments(const void *a, const void *b);
+int FinishOuterBoundary(AF_MESH *pMesh, int bnd0, int bnd1);
+int AF_MeshAddDomainBorder(AF_MESH *pMesh);
+AF_MESH_CELL *AF_MeshCellNeighbour(const AF_MESH *pMesh,
+                                   const AF_MESH_CELL *cell, int side);
+int AF_MeshNextSide(int code);
+int AF_MeshTurnTest(const AF_MESH *pMesh, int a, int b, int c);
+void AF_MeshSkipBoundary(AF_MESH *pMesh, int b);
+void AF_MeshDetachBoundary(AF_MESH *pMesh, int b);
+void AF_MeshSkipOuterBoundaries(AF_MESH *pMesh);
 /* [MESH_SORT end] */
 
 /* ========================================================================
  * Trim-boundary walking and culling
  * ======================================================================== */
 /* [MESH_CULL begin] */
+/* Quadrant bits of a crossing (the quadrants around it that lie in the
+ * kept region) and the mark of a crossing inside a boundary segment. */
+#define AF_CROSSING_NE 1
+#define AF_CROSSING_NW 2
+#define AF_CROSSING_SW 4
+#define AF_CROSSING_SE 8
+#define AF_CROSSING_SEGMENT 0x10
+/* Kinds: the span after the crossing is outside, inside, or the boundary
+ * runs along the line from here. */
+#define AF_CROSSING_OUT 0
+#define AF_CROSSING_IN 1
+#define AF_CROSSING_ALONG 2
+
+typedef struct AF_MESH_CROSSING {
+  double param; /* u on a line of constant v, v on a line of constant u */
+  int marked;   /* at a vertex of the boundary's border range */
+  int kind;
+  int quadrants;
+} AF_MESH_CROSSING;
+
+typedef struct AF_MESH_CROSSING_LIST {
+  double t;
+  int direction; /* 0: the line u = t; 1: the line v = t */
+  int capacity, count;
+  AF_MESH_CROSSING *crossing; /* owned */
+} AF_MESH_CROSSING_LIST;
+
+#define AF_MESH_CROSSING_CACHE_SLOTS 8
+typedef struct AF_MESH_CROSSING_CACHE {
+  AF_MESH *mesh;
+  AF_MESH_CROSSING_LIST list[AF_MESH_CROSSING_CACHE_SLOTS];
+  int valid[AF_MESH_CROSSING_CACHE_SLOTS];
+  /* Work arrays of the sweeps (owned): a run of leaves along one line and
+   * the cells waiting to be swept. */
+  AF_MESH_CELL **run;
+  int run_capacity;
+  AF_MESH_CELL **pending;
+  int pending_count, pending_capacity;
+} AF_MESH_CROSSING_CACHE;
+
+int AF_CullMesh(AF_MESH *pMesh);
+int AF_MeshLineCrossings(AF_MESH *pMesh, int direction, double t,
+                         AF_MESH_CROSSING_LIST *list);
+AF_MESH_CROSSING_LIST *AF_GetLineCrossings(AF_MESH_CROSSING_CACHE *cache,
+                                           int direction, double t);
+int AF_BoundaryLineCrossings(AF_MESH *pMesh, int boundary, int direction,
+                             double t, AF_MESH_CROSSING_LIST *list);
+int AF_GetBoundaryPieces(AF_MESH *pMesh, int boundary, double box_min[2],
+                         double box_max[2]);
+double AF_BoundaryVertexCoord(const AF_MESH *pMesh, int boundary, int k,
+                              int coordinate);
+void AF_SegmentLineCrossing(double t, double c0, double o0, double c1,
+                            double o1, AF_MESH_CROSSING *crossing);
+void AF_VertexLineCrossing(double t, double x, double xa, double ya,
+                           double xb, double yb, AF_MESH_CROSSING *crossing);
+void AF_PrevBoundaryPoint(const AF_MESH *pMesh, int boundary, int k,
+                          double uv[2]);
+void AF_NextBoundaryPoint(const AF_MESH *pMesh, int boundary, int k,
+                          double uv[2]);
+int AF_AppendCrossing(AF_MESH_CROSSING_LIST *list,
+                      const AF_MESH_CROSSING *crossing);
+int AF_CompareCrossings(const void *a, const void *b);
+int AF_MeshMarkBoundaryVertexCells(AF_MESH *pMesh);
+void AF_MeshCellsAroundCorner(AF_MESH_CELL *cell, int corner,
+                              AF_MESH_CELL *around[3]);
+void AF_MeshCheckCellCorners(AF_MESH_CELL *cell);
+int AF_CullRow(int pass, AF_MESH_CROSSING_CACHE *cache, AF_MESH_CELL *cell);
+int AF_CullColumn(int pass, AF_MESH_CROSSING_CACHE *cache,
+                  AF_MESH_CELL *cell);
+AF_MESH_CELL *AF_MeshAlignedNeighbour(const AF_MESH *pMesh,
+                                      const AF_MESH_CELL *cell, int side);
+double AF_CullCellCoord(const AF_MESH *pMesh, const AF_MESH_CELL *cell,
+                        int coordinate, int corner);
 /* [MESH_CULL end] */
 
 /* ========================================================================
  * Mesh finishing and triangulation
  * ======================================================================== */
 /* [MESH_FINISH begin] */
+/* The line a x + b y + c = 0 through two 2D points (not normalised) with
+ * the arithmetic residue tol of points on it: left of the direction P0 to
+ * P1 is a x + b y + c > tol. */
+typedef struct AF_LINE_2D {
+  double a, b, c, tol;
+} AF_LINE_2D;
+
+/* State of the apex search for one edge side. */
+typedef struct AF_APEX_SEARCH {
+  AF_MESH *mesh;
+  int *marks;         /* front marks, one per vertex */
+  int edge;           /* the edge whose side is filled */
+  int A, B;           /* the open side lies left of A to B */
+  AF_LINE_2D AB;
+  int P, N;           /* front vertices before A and after B, 0 when none */
+  int edge_P, edge_N; /* the front edges A-P and B-N */
+  AF_LINE_2D PA, BN;
+  int best;           /* best apex so far, 0 when none */
+  double score;       /* its cosine of the angle A T B; 2.0 initially */
+  AF_LINE_2D TA, BT;  /* lines of the candidate under test */
+  double box[4];      /* umin, vmin, umax, vmax */
+  int use_box;
+  void *front_index;  /* spatial index of the front edges */
+} AF_APEX_SEARCH;
+
+int AF_FinishMesh(AF_MESH *pMesh);
+int AF_CleanMesh(AF_MESH **ppMesh);
+int AF_BuildMeshFaces(AF_MESH *pMesh);
+int AF_MeshCellFaces(AF_MESH *pMesh, AF_MESH_CELL *cell, void *arg);
+int AF_MeshGetEdge(AF_MESH *pMesh, int va, int vb, int *flip);
+int AF_FillEdgeSide(AF_MESH *pMesh, int *marks, int ei, int flip);
+int AF_FindFrontEdge(AF_APEX_SEARCH *search, int at_B);
+int AF_TryApexVertex(AF_APEX_SEARCH *search, int T);
+int AF_ClassifyApexVertex(const AF_APEX_SEARCH *search, int T);
+int AF_SearchCellForApex(AF_APEX_SEARCH *search, AF_MESH_CELL *cell);
+void AF_SetBestApex(AF_APEX_SEARCH *search, int T, double score);
+double AF_ApexAngleCos(const AF_APEX_SEARCH *search, int T);
+void AF_UpdateFrontMarks(const AF_MESH *pMesh, int *marks, int face);
+int AF_LineThrough2Points2d(const double *P0, const double *P1,
+                            AF_LINE_2D *line);
+int AF_SideOfLine2d(const double *P, const AF_LINE_2D *line);
+double AF_CosAngle2d(const double *P1, const double *P2, const double *V);
+int AF_TriangulatePolygon(int point_count, int point_stride, const double *P,
+                          int tri_stride, int *triangle);
+int AF_TriangulatePolygonIndices(int point_count, int point_stride,
+                                 const double *P, int tri_stride,
+                                 int *triangle);
+int AF_TriangulatePolygonRecursive(int count, const int *index,
+                                   const double *P, int point_stride,
+                                   int *triangle, int tri_stride,
+                                   int *triangle_count);
+int AF_IsConvexQuad2d(const int *index, const double *P, int point_stride);
 /* [MESH_FINISH end] */
 
 /* ========================================================================
@@ -1488,6 +1651,23 @@ int AF_JoinMeshBoundaries(AF_MESH *pMesh, int first, int second, double utol,
  * STL writer
  * ======================================================================== */
 /* [STL begin] */
+/* STL writer record; the caller opens and closes the file (open for
+ * writing with seeking, binary mode for binary STL). */
+typedef struct AF_STL_FILE {
+  FILE *pFile;
+  int binary;      /* 0 text, 1 binary */
+  int facet_count; /* facets written so far */
+  int has_xform;
+  AF_XFORM xform; /* stored with the record; identity when none is given */
+} AF_STL_FILE;
+
+int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
+                  AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
+                       AF_STL_FILE *pSTLFile);
+int AF_STLW_End(AF_STL_FILE *pSTLFile);
+int AF_STLW_WriteInt32(uint32_t value, FILE *pFile);
+int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
 /* [STL end] */
 
 /* ========================================================================
@@ -1776,6 +1956,106 @@ int AF_IGESR_ReadBreakpoints(AF_IGESR_FILE *pIGESRfile, int order, int segment_c
                              double *knot);
 int AF_IGESR_ReadKnotsAndWeights(AF_IGESR_FILE *pIGESRfile, int order, int cv_count,
                                  double *knot);
+/* Solids, structure and B-rep entities.  Blocks (150) and wedges (152) are
+ * AF_BLOCK records (placement and 8 corners); 154 and 156 are frustum, 158
+ * and 168 sphere, 160 torus entities as above; 510 is a bounded surface. */
+typedef struct AF_IGES_ENTITY_184 { /* solid assembly */
+  AF_XFORM xform;
+  int count;
+  int *items;
+  int *matrices; /* 0 for none */
+} AF_IGES_ENTITY_184;
+
+typedef struct AF_IGES_ENTITY_186 { /* manifold solid B-rep object */
+  AF_XFORM xform;
+  int count;     /* the outer shell, then the voids */
+  int *shells;
+  int *reversed; /* 1 when the file's orientation flag is 0 */
+} AF_IGES_ENTITY_186;
+
+typedef struct AF_IGES_ENTITY_308 { /* subfigure definition */
+  AF_XFORM xform;
+  int depth;
+  int count;
+  int *members;
+  char *name; /* null when empty */
+} AF_IGES_ENTITY_308;
+
+typedef struct AF_IGES_ENTITY_314 { /* colour definition */
+  AF_XFORM xform;
+  float rgb[3]; /* fractions 0 to 1 */
+  char *name;   /* null when none */
+} AF_IGES_ENTITY_314;
+
+typedef struct AF_IGES_ENTITY_402 { /* associativity instance */
+  AF_XFORM xform;
+  int count;
+  int *members;
+} AF_IGES_ENTITY_402;
+
+typedef struct AF_IGES_ENTITY_408 { /* singular subfigure instance */
+  AF_XFORM xform;
+  int definition;
+  double scale;
+  double translation[3];
+} AF_IGES_ENTITY_408;
+
+typedef struct AF_IGES_ENTITY_502 { /* vertex list */
+  AF_XFORM xform;
+  int count;
+  double *points; /* 3 doubles each */
+} AF_IGES_ENTITY_502;
+
+typedef struct AF_IGES_EDGE {
+  int curve, start_list, start_index, end_list, end_index;
+} AF_IGES_EDGE;
+
+typedef struct AF_IGES_ENTITY_504 { /* edge list */
+  AF_XFORM xform;
+  int count;
+  AF_IGES_EDGE *edges;
+} AF_IGES_ENTITY_504;
+
+typedef struct AF_IGES_ENTITY_508 { /* loop */
+  AF_XFORM xform;
+  int zero;
+  int count;
+  AF_IGES_BOUNDARY_ITEM *items;
+} AF_IGES_ENTITY_508;
+
+typedef struct AF_IGES_ENTITY_514 { /* shell */
+  AF_XFORM xform;
+  int count;
+  int *faces;
+  int zero;
+  int *reversed;
+} AF_IGES_ENTITY_514;
+
+int AF_IGESR_IsEdgeCurveType(const AF_IGES_DE *pDE);
+int AF_IGESR_IsFaceSurfaceType(const AF_IGES_DE *pDE);
+int AF_IGESR_GetDirectionXform(double height, double base_radius, double top_radius,
+                               const double *location, const double *axis,
+                               AF_FRUSTRUM *pFrustrum);
+/* Conversions of arcs (100), conics (104) and lines (110) to NURBS curves
+ * in the entity's definition plane (z = the z displacement). */
+int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_110ToNurb(const double *Point0, const double *Point1, int dim, AF_NURB *pNurb);
+typedef struct AF_IGES_ENTITY_106 { /* copious data */
+  AF_XFORM xform;
+  int count;         /* points of a point list (forms 1 to 3), else 0 */
+  double *points;    /* 3 doubles each */
+  double *vectors;   /* form 3 only, 3 doubles each */
+  AF_NURB *polyline; /* forms 11, 12 and 63 only */
+} AF_IGES_ENTITY_106;
+
+/* Parametric spline curve (112) and rational B-spline curve (126). */
+typedef struct AF_IGES_ENTITY_126 {
+  AF_XFORM xform;
+  AF_NURB *nurb;
+} AF_IGES_ENTITY_126;
 /* [IGESR end] */
 
 /* ========================================================================
@@ -1894,6 +2174,44 @@ int AF_IGES_FormatDate(int year, int month, int day, int hour, int minute, int s
  * SLC writer
  * ======================================================================== */
 /* [SLC begin] */
+/* SLC slice-contour writer record.  The caller opens pFile (seekable) and
+ * fills the settings; the writer keeps the rest. */
+typedef struct AF_SLC_INFO {
+  FILE *pFile;
+  int unit;                  /* 2 millimetres, else inches */
+  char package[32];          /* written when 1 to 30 characters long */
+  double chord_deviation;    /* "-CHORDDEV" and the tessellation's deviation */
+  double short_chord;        /* further tessellation settings */
+  double long_chord;
+  double relative_deviation;
+  int max_depth;
+  float extents[6];          /* min x, min y, min z, max x, max y, max z */
+  int extents_set;
+  long extents_position;     /* file offset of the "-EXTENTS" line */
+  int table_size;            /* sampling-table entries written */
+  long table_size_position;  /* file offset of the table-size byte, 0 once written */
+  int boundary_count;        /* boundaries of the current layer */
+  long offset_boundary_count; /* file offset of the current layer's count */
+  int point_count;           /* points of AF_SLC_TessellateCurve */
+  int point_capacity;
+  float *points;             /* (x, y) pairs, owned */
+  int write_error;           /* first failed write, returned by AF_SLC_Finish */
+} AF_SLC_INFO;
+
+int AF_SLC_WriteHeader(AF_SLC_INFO *pInfo);
+int AF_SLC_AddSampling(double min_z, double layer_thickness, double line_width_compensation,
+                       AF_SLC_INFO *pInfo);
+int AF_SLC_BeginLayer(double z, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteBoundary(int vertex_count, const float *aVertex, AF_SLC_INFO *pInfo);
+int AF_SLC_Finish(double z, AF_SLC_INFO *pInfo);
+int AF_SLC_TessellateCurve(const AF_NURB *pNurb, AF_SLC_INFO *pInfo);
+int AF_SLC_AddPoint(void *pInfo, double t, const double *point);
+int AF_SLC_NoCancel(void *pInfo);
+int AF_SLC_WriteByte(int count, const unsigned char *bytes, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteString(const char *s, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteNewline(AF_SLC_INFO *pInfo);
+int AF_SLC_Seek(AF_SLC_INFO *pInfo, long offset, long *old);
+int AF_SLC_WriteExtents(AF_SLC_INFO *pInfo);
 /* [SLC end] */
 
 /* ========================================================================
@@ -2242,6 +2560,147 @@ void AF_LimitCvMove(double max_dist, int dim, int is_rat, const double *A,
  * Point editing of curves and surfaces
  * ======================================================================== */
 /* [POINT_EDIT begin] */
+/* Interactive edits follow Begin, Apply (or Move), End on a record reached
+ * through a handle: Begin clears the handle first, End frees the record and
+ * clears it.  is_closed is AF_IsNurbClosed's answer: 0 open, 1 closed (the
+ * last cv repeats the first), 2 periodic (the last order-1 cvs repeat the
+ * first).  Whatever an edit writes into an independent cv is copied onto
+ * its repeats. */
+
+/* One control-point or edit-point edit.  The curve fields copy the curve's
+ * record; its cv and knot arrays are the curve's own and the edit writes
+ * into them, so the curve must outlive the edit. */
+typedef struct AF_EDIT_INFO {
+  int dim;
+  int is_rat;
+  int order;
+  int cv_count;
+  double *knot;
+  double *cv;
+  int reserved; /* 0 */
+  int is_closed;
+  int point_count;
+  /* Control points: point_count pointers to points of dim doubles.  Edit
+   * points: a row-pointer matrix of point_count rows of dim + is_rat
+   * doubles, the first dim the Euclidean point. */
+  double **points;
+  const double *t;  /* parameters of the edit points (the caller's array) */
+  double *greville; /* abscissae owned by a Greville edit, else null */
+  int cv0, cv1;     /* first and last free cv */
+  double **solution; /* cv1-cv0+1 rows of point_count weights */
+  int *range; /* per free cv the first and last point with a weight (-1, -2: none) */
+  double *contribution; /* point_count x dim: minus the fixed cvs' share, or null */
+} AF_EDIT_INFO;
+
+/* Control points: *cp_count independent points of dim doubles, divided by
+ * their weights, in one block with the record.  Returns 0 or
+ * AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY (reported) when the block is refused. */
+int AF_BeginCvEdit(AF_NURB *nurb, int is_closed, AF_EDIT_INFO **edit_info_addr,
+                   int *cp_count_addr, double ***cp_addr);
+/* Writes the points back (times each cv's weight; a cv of weight 0 stays)
+ * and refreshes the repeats.  A null record is ignored. */
+void AF_ApplyCvEdit(AF_EDIT_INFO *edit_info);
+void AF_EndCvEdit(AF_EDIT_INFO **edit_info_addr);
+
+/* Least-squares edit of cvs cv0..cv1 so that the curve passes through
+ * t_count points at the parameters t (kept by pointer: the array must
+ * outlive the edit); w null or per-point row weights; tension and
+ * stiffness must not be negative and are not otherwise used.  *cp_addr
+ * receives the point rows (the curve's current points).  Returns 0,
+ * AF_ILLEGAL_INPUT, AF_OUT_OF_MEMORY, -2 a rational curve whose weight
+ * function vanishes at a parameter, -3 the decomposition failed, -4 every
+ * singular value negligible. */
+int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
+                           int t_count, const double *t, const double *w,
+                           double tension, double stiffness,
+                           AF_EDIT_INFO **edit_info_addr, double ***cp_addr);
+/* Edit points at the Greville abscissae of the independent cvs.  Returns as
+ * AF_EditNurbPointsBegin, and -5 for a periodic curve whose abscissae do
+ * not fit its domain. */
+int AF_BeginGrevilleEdit(AF_NURB *nurb, int is_closed,
+                         AF_EDIT_INFO **edit_info_addr, int *cp_count_addr,
+                         double ***cp_addr);
+/* Re-solves the free cvs from the point rows, refreshes the repeats and
+ * re-evaluates the rows from the changed curve.  0 or AF_ILLEGAL_INPUT. */
+int AF_ApplyGrevilleEdit(AF_EDIT_INFO *edit_info);
+/* Frees the record and everything it owns.  0 or AF_ILLEGAL_INPUT. */
+int AF_EndGrevilleEdit(AF_EDIT_INFO **edit_info_addr);
+
+/* Handle bar at a curve parameter: a point and two tangent handles whose
+ * lengths are the derivative times left_scale and right_scale.  The six
+ * dim-vectors live in the same block after the record. */
+typedef struct AF_HANDLEBAR_INFO {
+  double M[3][3];          /* inverse basis matrix of the moved cvs */
+  double W, dW;            /* weight function and derivative, right side */
+  double W_left, dW_left;  /* the same on the left side */
+  double t_right, t_left;
+  double left_scale, right_scale;
+  double *point_contribution; /* minus the unmoved cvs' share of the point */
+  double *right_contribution; /* ... of the right derivative */
+  double *left_contribution;  /* ... of the left derivative */
+  double *P;
+  double *D_right;
+  double *D_left;
+  double *moved_cv[3];  /* two cvs, a third at a corner */
+  double *repeat_cv[3]; /* their repeats in a closed or periodic curve */
+  AF_NURB *pNurb;
+  int span;   /* span index, the evaluation hint */
+  int corner; /* 1 at a knot of full multiplicity with a left span */
+  int dim;
+} AF_HANDLEBAR_INFO;
+
+/* Opens a handle bar at t; the handles are dim-vectors written by the call,
+ * t_lo and t_hi (optional) the parameter range an edit can change.
+ * Returns 0, AF_ILLEGAL_INPUT, AF_OUT_OF_MEMORY, or -1 when no usable cvs
+ * exist at t or their matrix is singular. */
+int AF_BeginHandleBarEdit(AF_NURB *pNurb, int is_closed, double t,
+                          AF_HANDLEBAR_INFO **ppHandleBarInfo,
+                          double *LeftHandle, double *MiddleHandle,
+                          double *RightHandle, double *t_lo, double *t_hi);
+/* what_changed: 0 nothing, 1 the left handle, 2 the middle point, 3 the
+ * right handle; the moved cvs are re-solved and all three handles
+ * re-evaluated.  Returns 0 or AF_ILLEGAL_INPUT. */
+int AF_MoveHandleBar(AF_HANDLEBAR_INFO *pHandleBarInfo, int what_changed,
+                     double *LeftHandle, double *MiddleHandle,
+                     double *RightHandle);
+/* Clears *ppHandleBarInfo and frees the record.  0 or AF_ILLEGAL_INPUT. */
+int AF_EndHandleBarEdit(AF_HANDLEBAR_INFO **ppHandleBarInfo);
+/* One cleared block with M the identity and W, W_left 1.  Returns 0,
+ * AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY (reported "OUT_OF_MEMORY: p = NULL"). */
+int AF_AllocHandleBar(int dim, AF_HANDLEBAR_INFO **ppHB);
+/* Frees and nulls.  0 or AF_ILLEGAL_INPUT (null address or record). */
+int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB);
+/* Point and handles from the curve.  Returns 0 or the evaluator's negative
+ * result. */
+int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
+                   double *MiddleHandle, double *RightHandle);
+
+/* A surface seen as the curves through the rows of its net along the
+ * second direction (the first after a transpose when dir is odd), placed
+ * at the Greville abscissae of the first. */
+typedef struct AF_SRF_ROW_EDIT {
+  AF_NURB_SRF *srf;
+  int transposed;
+  int dim;
+  int is_rat;
+  int order[2];
+  int cv_count[2];
+  double *knot[2];
+  int reserved;
+  double *cv;       /* private copy of the net, transposed when flagged */
+  int row_count;
+  AF_NURB *rows;    /* own their cvs, share knot[1] */
+  double *greville; /* abscissae of the first direction */
+} AF_SRF_ROW_EDIT;
+
+/* Returns 0, AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY (nothing kept). */
+int AF_BeginSrfRowEdit(AF_NURB_SRF *srf, int dir, AF_SRF_ROW_EDIT *edit);
+/* Re-interpolates the net copy through the rows: AF_GrevilleInterpolation's
+ * result, or AF_ILLEGAL_INPUT. */
+int AF_ApplySrfRowEdit(AF_SRF_ROW_EDIT *edit);
+/* Writes the net back into the surface and frees the edit's arrays.
+ * Returns 0 (AF_ILLEGAL_INPUT for a null record). */
+int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit);
 /* [POINT_EDIT end] */
 
 /* ========================================================================
@@ -2260,6 +2719,38 @@ void AF_LimitCvMove(double max_dist, int dim, int is_rat, const double *A,
  * G2 blend curve
  * ======================================================================== */
 /* [BLEND begin] */
+/* Input of the G2 blend: two ends, each a point, a unit tangent pointing
+ * from the end into the blend and the wanted curvature vector
+ * (perpendicular to the tangent); index 0 the start, 1 the end. */
+typedef struct AF_G2_BLEND_INPUT {
+  const double *point[2];
+  const double *tangent[2];
+  const double *curvature[2];
+  AF_NURB *pNurb;        /* the result */
+  double shape_factor;   /* a of the tangent rule (1.2) */
+  double tangent_bias;   /* c of the tangent adjustment (0.5) */
+  double tangent_gain;   /* g of the tangent adjustment (1.5) */
+  double length_factor;  /* b of the tangent rule (0.5) */
+  double curvature_bias; /* c of the curvature adjustment (0.7) */
+  double curvature_gain; /* g of the curvature adjustment (1.5) */
+  double reserved;       /* not read by the blend */
+  int tangent_adjust;    /* non-zero: adjust the tangent handles */
+  int curvature_adjust;  /* non-zero: adjust the curvature handles */
+} AF_G2_BLEND_INPUT;
+
+/* The cubic of 6 cvs and knots 0 0 0 0.33 0.67 1 1 1 into pInput->pNurb
+ * (arrays it holds are reused: 6 cvs of 3 doubles, 8 knots).  Returns 0;
+ * -1 when a held array does not fit or an end has no solution (arrays the
+ * call allocated are freed); AF_OUT_OF_MEMORY (reported). */
+int AF_G2BlendCurve(AF_G2_BLEND_INPUT *pInput);
+/* The three cvs of one end (side 0 the start, 1 the end).  0 or -1. */
+int AF_G2BlendEnd(AF_G2_BLEND_INPUT *pInput, int side);
+/* Second cv of an end: P + b L |Q - P| T for n cvs; Out and length may be
+ * null.  Returns 0, or -1 when the rule has no real solution (also for
+ * P = Q). */
+int AF_G2BlendTangentCv(int n, double a, double b, const double *P,
+                        const double *Q, const double *T, double *Out,
+                        double *length);
 /* [BLEND end] */
 
 #endif /* AF_AF_H */

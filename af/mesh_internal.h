@@ -80,6 +80,13 @@ static inline void AF_EdgeAddUse(AF_MESH_EDGE *e) {
     e->flags += 1u << AF_MESH_EDGE_USE_SHIFT;
 }
 
+/* Parameters closer than this (per direction, a few units of rounding of
+ * the domain's extent) are the same parameter: boundary vertices that
+ * close to a cell corner or side are snapped onto it, so that the exact
+ * comparisons of the culling and the side tests of the fill never meet two
+ * vertices rounding apart. */
+void AF_MeshSnapTolerance(const AF_MESH *mesh, double *su, double *sv);
+
 /* Side codes of (u, v) against the domain by exact comparison: east 1
  * (9 and 3 at the corners), west 4 (12, 6), south 8, north 2, else 0. */
 int AF_MeshDomainSideCode(const AF_MESH *mesh, double u, double v);

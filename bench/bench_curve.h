@@ -1,10 +1,14 @@
 // bench_curve.h: the test curve of the curve benchmarks: a clamped 3D curve
 // with uniform integer knots built from given vertices, held both as our
 // record and as a SISL curve (whose knot vector keeps the two outer knots
-// this library's convention drops).
+// this library's convention drops), and its OCCT twin on demand.
 #ifndef ZT_BENCH_BENCH_CURVE_H
 #define ZT_BENCH_BENCH_CURVE_H
 
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 #include <sisl.h>
 
 #include <vector>
@@ -31,6 +35,21 @@ struct BenchCurve {
   BenchCurve(const BenchCurve &) = delete;
   BenchCurve &operator=(const BenchCurve &) = delete;
   ~BenchCurve() { freeCurve(sisl); }
+
+  // The same curve as an OCCT B-spline (knots with multiplicities).
+  Handle(Geom_BSplineCurve) Occt() const {
+    const int order = nurb.order, cv_count = nurb.cv_count, spans = cv_count - order + 1;
+    TColgp_Array1OfPnt poles(1, cv_count);
+    for (int i = 0; i < cv_count; i++)
+      poles.SetValue(i + 1, gp_Pnt(cv[3 * i], cv[3 * i + 1], cv[3 * i + 2]));
+    TColStd_Array1OfReal knots(1, spans + 1);
+    TColStd_Array1OfInteger mults(1, spans + 1);
+    for (int i = 0; i <= spans; i++) {
+      knots.SetValue(i + 1, i);
+      mults.SetValue(i + 1, (i == 0 || i == spans) ? order : 1);
+    }
+    return new Geom_BSplineCurve(poles, knots, mults, order - 1);
+  }
 };
 
 #endif

@@ -3,10 +3,8 @@
 // (Geom_BSplineCurve::InsertKnots) on the same curve and values.  Ours
 // copies the curve into arrays with room for the result and inserts the
 // values one call each, in rising order.
-#include <Geom_BSplineCurve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
 
 #include <algorithm>
 #include <random>
@@ -55,17 +53,7 @@ struct Fixture : BenchCurve {
     }
     work_cv.resize((size_t)(kCvCount + kInserted) * 3);
     work_knot.resize((size_t)(kOrder + kCvCount + kInserted - 2));
-
-    TColgp_Array1OfPnt poles(1, kCvCount);
-    for (int i = 0; i < kCvCount; i++)
-      poles.SetValue(i + 1, gp_Pnt(cv[3 * i], cv[3 * i + 1], cv[3 * i + 2]));
-    TColStd_Array1OfReal knots(1, kSpans + 1);
-    TColStd_Array1OfInteger mults(1, kSpans + 1);
-    for (int i = 0; i <= kSpans; i++) {
-      knots.SetValue(i + 1, i);
-      mults.SetValue(i + 1, (i == 0 || i == kSpans) ? kOrder : 1);
-    }
-    occt = new Geom_BSplineCurve(poles, knots, mults, kOrder - 1);
+    occt = Occt();
   }
 };
 

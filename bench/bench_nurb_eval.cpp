@@ -2,16 +2,12 @@
 // cubic with 1000 spans at 10^6 parameters, in order and at random, beside
 // SISL (s1221) and OCCT (GeomAdaptor_Curve::D1) on the same curve.
 #include <GeomAdaptor_Curve.hxx>
-#include <Geom_BSplineCurve.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array1OfPnt.hxx>
-#include <sisl.h>
 
 #include <random>
 #include <vector>
 
 #include "af.h"
+#include "bench_curve.h"
 #include "bench_util.h"
 
 namespace {
@@ -21,44 +17,26 @@ const int kOrder = 4;
 const int kCvCount = kSpans + kOrder - 1;
 const int kParams = 1000000;
 
-struct Fixture {
-  std::vector<double> cv, knot, full_knot, in_order, random;
-  AF_NURB nurb;
-  SISLCurve *sisl = nullptr;
+std::vector<double> RandomVertices(std::mt19937_64 &rng) {
+  std::uniform_real_distribution<double> coord(-10.0, 10.0);
+  std::vector<double> cv;
+  for (int i = 0; i < kCvCount * 3; i++) cv.push_back(coord(rng));
+  return cv;
+}
+
+struct Fixture : BenchCurve {
+  std::vector<double> in_order, random;
   Handle(Geom_BSplineCurve) occt;
 
-  Fixture() {
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> coord(-10.0, 10.0);
-    for (int i = 0; i < kCvCount * 3; i++) cv.push_back(coord(rng));
-    // Library convention: order+cv_count-2 knots, clamped ends.
-    for (int i = 0; i < kOrder - 2; i++) knot.push_back(0.0);
-    for (int i = 0; i <= kSpans; i++) knot.push_back(i);
-    for (int i = 0; i < kOrder - 2; i++) knot.push_back(kSpans);
-    AF_InitNurb(3, 0, kOrder, kCvCount, cv.data(), knot.data(), &nurb);
-    full_knot.push_back(0.0);
-    full_knot.insert(full_knot.end(), knot.begin(), knot.end());
-    full_knot.push_back(kSpans);
-    sisl = newCurve(kCvCount, kOrder, full_knot.data(), cv.data(), 1, 3, 1);
-
-    TColgp_Array1OfPnt poles(1, kCvCount);
-    for (int i = 0; i < kCvCount; i++)
-      poles.SetValue(i + 1, gp_Pnt(cv[3 * i], cv[3 * i + 1], cv[3 * i + 2]));
-    TColStd_Array1OfReal knots(1, kSpans + 1);
-    TColStd_Array1OfInteger mults(1, kSpans + 1);
-    for (int i = 0; i <= kSpans; i++) {
-      knots.SetValue(i + 1, i);
-      mults.SetValue(i + 1, (i == 0 || i == kSpans) ? kOrder : 1);
-    }
-    occt = new Geom_BSplineCurve(poles, knots, mults, kOrder - 1);
-
+  Fixture() : Fixture(std::mt19937_64(7)) {}
+  explicit Fixture(std::mt19937_64 rng) : BenchCurve(kOrder, RandomVertices(rng)) {
+    occt = Occt();
     std::uniform_real_distribution<double> param(0.0, kSpans);
     for (int i = 0; i < kParams; i++) {
       in_order.push_back((double)kSpans * i / (kParams - 1));
       random.push_back(param(rng));
     }
   }
-  ~Fixture() { freeCurve(sisl); }
 };
 
 Fixture &F() {

@@ -103,6 +103,49 @@ struct Bicubic : Surface {
   }
 };
 
+/* Distance from X to the patch by Gauss-Newton from (u, v), clamped to
+ * the domain; an independent check of how far mesh points stray. */
+inline double DistanceToPatch(const Bicubic &s, const double X[3], double u, double v) {
+  for (int it = 0; it < 30; it++) {
+    double P[3], Su[3], Sv[3];
+    s.Derivs(u, v, P, Su, Sv);
+    const double r[3] = {P[0] - X[0], P[1] - X[1], P[2] - X[2]};
+    const double a = Su[0] * Su[0] + Su[1] * Su[1] + Su[2] * Su[2];
+    const double b = Su[0] * Sv[0] + Su[1] * Sv[1] + Su[2] * Sv[2];
+    const double c = Sv[0] * Sv[0] + Sv[1] * Sv[1] + Sv[2] * Sv[2];
+    const double gu = Su[0] * r[0] + Su[1] * r[1] + Su[2] * r[2];
+    const double gv = Sv[0] * r[0] + Sv[1] * r[1] + Sv[2] * r[2];
+    const double det = a * c - b * b;
+    if (det <= 0) break;
+    const double du = (c * gu - b * gv) / det, dv = (a * gv - b * gu) / det;
+    u = std::min(1.0, std::max(0.0, u - du));
+    v = std::min(1.0, std::max(0.0, v - dv));
+    if (fabs(du) + fabs(dv) < 1e-15) break;
+  }
+  double P[3], N[3];
+  s.Eval(u, v, P, N);
+  return Dist(P, X);
+}
+
+/* Even-odd point in polygon (closed: last point repeats the first). */
+inline bool InsidePolygon(const std::vector<std::pair<double, double>> &poly, double u, double v) {
+  bool in = false;
+  for (size_t i = 0, j = poly.size() - 2; i + 1 < poly.size(); j = i++) {
+    const auto &a = poly[i], &b = poly[j];
+    if ((a.second > v) != (b.second > v) &&
+        u < (b.first - a.first) * (v - a.second) / (b.second - a.second) + a.first)
+      in = !in;
+  }
+  return in;
+}
+
+inline double PolygonArea(const std::vector<std::pair<double, double>> &poly) {
+  double a = 0;
+  for (size_t i = 0; i + 1 < poly.size(); i++)
+    a += poly[i].first * poly[i + 1].second - poly[i + 1].first * poly[i].second;
+  return 0.5 * a;
+}
+
 /* Sphere of radius R: u around the z axis on [0, 2pi] (a seam), v the
  * latitude on [-pi/2, pi/2] (poles at south and north). */
 struct Sphere : Surface {

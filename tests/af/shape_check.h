@@ -69,13 +69,28 @@ inline double ShortestSpan(const AF_NURB &c, double t0, double t1) {
   return h;
 }
 
+// Largest Euclidean vertex coordinate of c.
+inline double VertexScale(const AF_NURB &c) {
+  const int cvdim = c.dim + c.is_rat;
+  double v = 0.0;
+  for (int i = 0; i < c.cv_count; i++) {
+    const double *q = c.cv + (size_t)i * cvdim;
+    const double w = c.is_rat && q[c.dim] != 0.0 ? q[c.dim] : 1.0;
+    for (int d = 0; d < c.dim; d++) v = fmax(v, fabs(q[d] / w));
+  }
+  return v;
+}
+
 // Compares the curves a and b at samples + 1 parameters spread over [t0,
 // t1]; b is evaluated at the same parameter plus shift.  Points agree to
 // kShapeTolerance relative to the largest coordinate.  A k-th derivative
 // on a span of length h is formed from vertex differences divided by h^k,
 // so its rounding grows like (h_a / h_b)^k when one curve has much shorter
 // spans than the other: derivative k is compared relative to the largest
-// value of its order times that conditioning factor.
+// value of its order times that conditioning factor.  A derivative that
+// vanishes (above the degree of a, say) is compared against the bound the
+// control polygon gives it, p!/(p-k)! 2^k max|cv| / h^k, which is what its
+// rounding is proportional to.
 inline void ExpectSameShape(const AF_NURB &a, const AF_NURB &b, double t0, double t1, int der,
                             const std::string &what, double shift = 0.0, int samples = 200) {
   ASSERT_EQ(a.dim, b.dim) << what;
@@ -91,12 +106,17 @@ inline void ExpectSameShape(const AF_NURB &a, const AF_NURB &b, double t0, doubl
   }
   const double ha = ShortestSpan(a, t0, t1), hb = ShortestSpan(b, t0 + shift, t1 + shift);
   const double ratio = fmax(ha / hb, hb / ha);
+  const int p = (a.order > b.order ? a.order : b.order) - 1;
+  std::vector<double> floor_k(der + 1, fmax(VertexScale(a), VertexScale(b)));
+  for (int k = 1; k <= der; k++)
+    floor_k[k] = floor_k[k - 1] * 2.0 * (p - k + 1 > 1 ? p - k + 1 : 1) / fmin(ha, hb);
   int failures = 0;
   for (int i = 0; i <= samples && failures < 5; i++)
     for (int k = 0; k <= der; k++)
       for (int d = 0; d < a.dim; d++) {
         const double x = va[i][k][d], y = vb[i][k][d];
-        const double tol = kShapeTolerance * fmax(scale[k], 1e-300) * pow(ratio, k);
+        const double tol =
+            kShapeTolerance * fmax(fmax(scale[k], 1e-300) * pow(ratio, k), floor_k[k]);
         if (!(fabs(x - y) <= tol)) {
           ADD_FAILURE() << what << ": sample " << i << " derivative " << k << " coordinate " << d
                         << ": " << x << " vs " << y << " (scale " << scale[k] << ")";

@@ -261,3 +261,61 @@ TEST(SurfacePolygonLength, BezierAndCurvePolygons) {
 }
 
 }  // namespace
+
+namespace {
+
+// Extension at each side keeps the surface over its old domain, lengthens
+// only the count across that side, and reaches about the distance.
+TEST(SurfaceExtend, EachSideKeepsTheOldSurface) {
+  std::mt19937_64 rng(27);
+  const struct {
+    int side, dir, at_max;
+  } rows[] = {{1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 0}};
+  for (int method = 0; method <= 1; method++)
+    for (const auto &r : rows) {
+      OwnedSrf f = RandomSurface(rng, 3, 0, 4, 3, {0.5}, {0.3, 0.6});
+      AF_NURB_SRF s;
+      memset(&s, 0, sizeof s);
+      ASSERT_EQ(0, AF_CopyNurbSrf(&f.s, &s));
+      ASSERT_EQ(0, AF_ExtendNurbSrf(method, 0.5, r.side, 1, 1, &s)) << r.side;
+      // A straight extension adds a span of vertices; continuing the end
+      // polynomial may only stretch the end span.
+      if (method == 1) {
+        EXPECT_GT(s.cv_count[r.dir], f.s.cv_count[r.dir]) << r.side;
+      } else {
+        EXPECT_GE(s.cv_count[r.dir], f.s.cv_count[r.dir]) << r.side;
+      }
+      EXPECT_EQ(f.s.cv_count[1 - r.dir], s.cv_count[1 - r.dir]) << r.side;
+      EXPECT_EQ(4, s.order[0]);
+      EXPECT_EQ(3, s.order[1]);
+      for (double u = 0; u <= 1.0; u += 0.125)
+        for (double v = 0; v <= 1.0; v += 0.125) {
+          auto a = SrfEval(f.s, u, v, 0)[0], b = SrfEval(s, u, v, 0)[0];
+          for (int d = 0; d < 3; d++) EXPECT_NEAR(a[d], b[d], 1e-12) << r.side;
+        }
+      // The new edge lies about the distance beyond the old one.
+      double t0, t1;
+      AF_GetNurbSrfDomain(&s, r.dir, &t0, &t1);
+      const double edge = r.at_max ? t1 : t0;
+      double moved = 0;
+      for (double w = 0; w <= 1.0; w += 0.25) {
+        auto a = r.dir == 0 ? SrfEval(f.s, r.at_max, w, 0)[0] : SrfEval(f.s, w, r.at_max, 0)[0];
+        auto b = r.dir == 0 ? SrfEval(s, edge, w, 0)[0] : SrfEval(s, w, edge, 0)[0];
+        moved = fmax(moved, AF_Distance(3, a.data(), b.data()));
+      }
+      EXPECT_GT(moved, 0.2) << r.side;
+      EXPECT_LT(moved, 2.5) << r.side;
+      free(s.cv);
+      free(s.knot[0]);
+      free(s.knot[1]);
+    }
+  MessageCapture cap;
+  OwnedSrf f = RandomSurface(rng, 3, 0, 4, 3, {}, {});
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_ExtendNurbSrf(0, 0.5, 5, 1, 1, &f.s));
+  EXPECT_EQ(
+      "ILLEGAL INPUT: (!(method < 0 || method > 1 || distance <= 0.0 || !pNurbSrf || side < 1 || "
+      "side > 4)) failed",
+      cap.Last());
+}
+
+}  // namespace

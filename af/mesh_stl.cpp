@@ -1,0 +1,141 @@
+/* mesh_stl.cpp: the STL writer, text and binary.  The caller meshes, opens
+ * and closes the file; this file writes the header, one facet per triangle
+ * with a normal computed from its corners, and the final facet count.
+ * Binary numbers are written byte by byte, least significant first. */
+#include <string.h>
+
+#include "af_check.h"
+
+/* The library's build date quoted in the binary header. */
+static const char kBuildDate[] = "Mar 11 1997";
+static const int kHeaderSize = 80;
+/* Offset of the facet count in a binary file. */
+static const long kCountOffset = 80;
+
+/* Writes 4 bytes, least significant first.  Returns 0, or -1 on a short
+ * write. */
+int AF_STLW_WriteInt32(uint32_t value, FILE *pFile) {
+  unsigned char b[4];
+  for (int k = 0; k < 4; k++) b[k] = (unsigned char)(value >> (8 * k));
+  return fwrite(b, 1, 4, pFile) == 4 ? 0 : -1;
+}
+
+/* Writes count doubles as IEEE single floats (nearest), least significant
+ * byte first.  Returns 0 (also for count < 1), or -1 at the first short
+ * write. */
+int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile) {
+  for (int i = 0; i < count; i++) {
+    const float f = (float)values[i];
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof bits);
+    if (AF_STLW_WriteInt32(bits, pFile)) return -1;
+  }
+  return 0;
+}
+
+/* Fills the record and writes the header: binary, the 80 header bytes and
+ * a count of 0; text, "solid OBJECT".  Returns 0, -2 when the header could
+ * not be written (reported), or AF_ILLEGAL_INPUT. */
+int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
+                  AF_STL_FILE *pSTLFile) {
+  AF_CHECK(pSTLFile != NULL);
+  memset(pSTLFile, 0, sizeof *pSTLFile);
+  AF_CHECK(pFile != NULL);
+  if (has_xform) AF_CHECK(xform != NULL);
+  pSTLFile->pFile = pFile;
+  pSTLFile->binary = binary ? 1 : 0;
+  pSTLFile->has_xform = has_xform ? 1 : 0;
+  if (has_xform)
+    memcpy(pSTLFile->xform, xform, sizeof(AF_XFORM));
+  else
+    AF_IdentityXform(pSTLFile->xform);
+  if (!binary) {
+    if (fputs("solid OBJECT\n", pFile) < 0) {
+      AF_Error(__FILE__, __LINE__, "AF_STLW_Begin: unable to write the STL header");
+      return -2;
+    }
+    return 0;
+  }
+  char header[kHeaderSize + 1];
+  memset(header, ' ', sizeof header);
+  int n = snprintf(header, sizeof header, "Alder Ford Binary STL ( %s )", kBuildDate);
+  header[n++] = '\r';
+  header[n++] = '\n';
+  for (; n < kHeaderSize - 2; n++) header[n] = ' ';
+  header[kHeaderSize - 2] = '\n';
+  header[kHeaderSize - 1] = '\r';
+  /* A lost header would leave a file no reader accepts: report it. */
+  if (fwrite(header, 1, (size_t)kHeaderSize, pFile) != (size_t)kHeaderSize ||
+      AF_STLW_WriteInt32(0, pFile)) {
+    AF_Error(__FILE__, __LINE__, "AF_STLW_Begin: unable to write the STL header");
+    return -2;
+  }
+  return 0;
+}
+
+/* Writes one facet with the unit normal of its plane (zero for collinear
+ * or coincident corners) and counts it.  Returns 0, -1 on a write failure
+ * (the facet is not counted; the file holds part of it), or
+ * AF_ILLEGAL_INPUT. */
+int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
+                       AF_STL_FILE *pSTLFile) {
+  AF_CHECK(pSTLFile != NULL);
+  AF_CHECK(pSTLFile->pFile != NULL);
+  AF_CHECK(P0 && P1 && P2);
+  double N[3] = {0, 0, 0};
+  if (AF_NormalTo3Points(P0, P1, P2, N) < 0) N[0] = N[1] = N[2] = 0.0;
+  FILE *f = pSTLFile->pFile;
+  const double *P[3] = {P0, P1, P2};
+  if (pSTLFile->binary) {
+    static const unsigned char kAttribute[2] = {0, 0};
+    if (AF_STLW_WriteFloats(N, 3, f)) return -1;
+    for (int k = 0; k < 3; k++)
+      if (AF_STLW_WriteFloats(P[k], 3, f)) return -1;
+    if (fwrite(kAttribute, 1, 2, f) != 2) return -1;
+  } else {
+    if (fprintf(f, "  facet normal %.6e %.6e %.6e\n", N[0], N[1], N[2]) < 0) return -1;
+    if (fputs("    outer loop\n", f) < 0) return -1;
+    for (int k = 0; k < 3; k++)
+      if (fprintf(f, "      vertex %.6e %.6e %.6e\n", P[k][0], P[k][1], P[k][2]) < 0) return -1;
+    if (fputs("    endloop\n", f) < 0 || fputs("  endfacet\n", f) < 0) return -1;
+  }
+  pSTLFile->facet_count++;
+  return 0;
+}
+
+/* Text: writes "endsolid OBJECT".  Binary: flushes, writes the facet count
+ * at byte 80 and seeks back to the end; the count is written even after a
+ * failed flush, so an interrupted file still carries its complete facets.
+ * Returns 0, AF_UNABLE_TO_WRITE or AF_UNABLE_TO_SEEK (each reported), or
+ * AF_ILLEGAL_INPUT. */
+int AF_STLW_End(AF_STL_FILE *pSTLFile) {
+  AF_CHECK(pSTLFile != NULL);
+  AF_CHECK(pSTLFile->pFile != NULL);
+  AF_CHECK(pSTLFile->facet_count >= 0);
+  FILE *f = pSTLFile->pFile;
+  if (!pSTLFile->binary) {
+    if (fputs("endsolid OBJECT\n", f) < 0 || fflush(f)) {
+      AF_Error(__FILE__, __LINE__, "AF_STLW_End: unable to write the end of the STL file");
+      return AF_UNABLE_TO_WRITE;
+    }
+    return 0;
+  }
+  int result = 0;
+  if (fflush(f)) {
+    AF_Error(__FILE__, __LINE__, "AF_STLW_End: unable to write the STL facets");
+    result = AF_UNABLE_TO_WRITE;
+  }
+  if (fseek(f, kCountOffset, SEEK_SET)) {
+    AF_Error(__FILE__, __LINE__, "AF_STLW_End: unable to seek to the STL facet count");
+    return AF_UNABLE_TO_SEEK;
+  }
+  if (AF_STLW_WriteInt32((uint32_t)pSTLFile->facet_count, f) || fflush(f)) {
+    AF_Error(__FILE__, __LINE__, "AF_STLW_End: unable to write the STL facet count");
+    result = AF_UNABLE_TO_WRITE;
+  }
+  if (fseek(f, 0, SEEK_END)) {
+    AF_Error(__FILE__, __LINE__, "AF_STLW_End: unable to seek to the end of the STL file");
+    if (!result) result = AF_UNABLE_TO_SEEK;
+  }
+  return result;
+}
