@@ -267,8 +267,7 @@ static int FitHalf(AF_FIT_INFO *fit, int half, double *P[3], double *D[3], int d
 int AF_CubicNurbFitter(AF_FIT_INFO *fit, int depth, int max_it) {
   AF_CHECK(fit != NULL);
   for (int j = 1; j <= 8; j++) AF_CHECK(fit->t[j - 1] < fit->t[j]);
-  if (depth > 2 && (depth & 1) && AF_CheckCancel() != 0)
-    return depth == 0 ? FinishFit(fit, AF_CANCEL) : AF_CANCEL;
+  if (depth > 2 && (depth & 1) && AF_CheckCancel() != 0) return AF_CANCEL;
   fit->depth = depth;
   if (depth > fit->max_depth) fit->max_depth = depth;
   const int dim = fit->dim;
@@ -522,6 +521,9 @@ int AF_NurbFitToHelix(const double *AxisStart, const double *AxisDirection,
   int max_it = (int)ceil(log2(4.0 * T)) + 1;
   if (max_it < kHelixMinDepth) max_it = kHelixMinDepth;
   if (max_it > kHelixMaxDepth) max_it = kHelixMaxDepth;
+  const double size = fmax(fabs(r0), fabs(r1)) + fabs(pitch) * T + AF_VectorLength(3, AxisStart);
+  if (tolerance >= 0.0 && tolerance < kRelativeToleranceFloor * size)
+    tolerance = kRelativeToleranceFloor * size;
   int rc = AF_NurbFitToFunction(3, AF_HelixEvaluator, &helix, 1, t, max_it, tolerance, n, check,
                                 nurb);
   free(check);
@@ -547,6 +549,8 @@ int AF_NurbFitToToroidalHelix(const AF_TORUS *pTorus, int turn_count,
   AF_CHECK(turn_count >= 1);
   AF_CHECK(tolerance > 0.0);
   AF_TOROIDAL_HELIX helix = {pTorus, turn_count};
+  const double size = fabs(pTorus->maj_radius) + fabs(pTorus->min_radius);
+  if (tolerance < kRelativeToleranceFloor * size) tolerance = kRelativeToleranceFloor * size;
   double t[9], *check = nullptr;
   const int n = TurnParameters((double)turn_count, t, &check);
   if (n < 0) return n;

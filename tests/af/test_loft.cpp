@@ -52,6 +52,12 @@ struct LoftSurface {
   const double *RowAt(int i) const { return s.cv + (size_t)i * Row(); }
 };
 
+void SurfacePoint(const AF_NURB_SRF &srf, double u, double v, double *P) {
+  int hint[2] = {0, 0};
+  double *out[1] = {P};
+  EXPECT_EQ(0, AF_EvNurbSrfDerSided(&srf, hint, u, v, 0, 1, out)) << u << " " << v;
+}
+
 // The loft at u, sampled along v, against the section: the same points.
 void ExpectThroughSection(const AF_NURB_SRF &srf, double u, const AF_NURB &section,
                           const std::string &what) {
@@ -59,9 +65,7 @@ void ExpectThroughSection(const AF_NURB_SRF &srf, double u, const AF_NURB &secti
   for (int k = 0; k <= 50; k++) {
     const double v = v0 + (v1 - v0) * k / 50;
     double P[3], Q[3];
-    int hint[2] = {0, 0};
-    double *out[1] = {P};
-    ASSERT_EQ(0, AF_EvNurbSrfDerSided(&srf, hint, u, v, 0, 1, out)) << what;
+    SurfacePoint(srf, u, v, P);
     AF_EvNurbPoint(&section, 0, v, Q);
     for (int d = 0; d < 3; d++) EXPECT_NEAR(Q[d], P[d], 1e-11) << what << " v " << v;
   }
@@ -147,9 +151,7 @@ TEST(Loft, RowLayouts) {
     for (double u : {0.25, 0.6})
       for (double v : {0.1, 0.5, 0.95}) {
         double P[3], A[3], B[3];
-        int hint[2] = {0, 0};
-        double *out[1] = {P};
-        AF_EvNurbSrfDerSided(&loft.s, hint, u, v, 0, 1, out);
+        SurfacePoint(loft.s, u, v, P);
         AF_EvNurbPoint(&N[0], 0, v, A);
         AF_EvNurbPoint(&N[1], 0, v, B);
         for (int d = 0; d < 3; d++) EXPECT_NEAR((1 - u) * A[d] + u * B[d], P[d], 1e-12);

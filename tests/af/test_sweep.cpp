@@ -103,6 +103,43 @@ OwnedNurb Line(const double *A, const double *B) {
   return c;
 }
 
+// Half circle of radius r about C from C + r X through C + r Z to C - r X:
+// the first five control points of the full circle, on kHalfCircleKnots.
+const double kHalfCircleKnots[6] = {0, 0, 0.5, 0.5, 1, 1};
+std::vector<double> HalfCircle(const double *C, const double *X, const double *Z, double r) {
+  std::vector<double> full = CircleCvs(C, X, Z, r);
+  return std::vector<double>(full.begin(), full.begin() + 5 * 4);
+}
+
+// Input of a sweep of two shapes at the ends [0, 1] of one or two rails:
+// half circles (rational, order 3, five points) unless another layout is
+// given.
+struct TwoShapeInput {
+  std::vector<double> shape[2];
+  const double *cvs[2];
+  const double p[2] = {0, 1};
+  AF_SWEEP_INPUT in;
+  TwoShapeInput(std::vector<double> s0, std::vector<double> s1, const AF_NURB *rail0,
+                const AF_NURB *rail1, int is_rat = 1, int order = 3, int cv_count = 5,
+                const double *knot = kHalfCircleKnots) {
+    shape[0] = std::move(s0);
+    shape[1] = std::move(s1);
+    cvs[0] = shape[0].data();
+    cvs[1] = shape[1].data();
+    memset(&in, 0, sizeof in);
+    in.shape_count = 2;
+    in.shape_is_rat = is_rat;
+    in.shape_order = order;
+    in.shape_cv_count = cv_count;
+    in.shape_knot = knot;
+    in.shape_cv = cvs;
+    in.apRail[0] = rail0;
+    in.apRail[1] = rail1;
+    in.aRailParameter[0] = p;
+    in.aRailParameter[1] = rail1 ? p : nullptr;
+  }
+};
+
 // ------------------------------------------------------------------------
 // Knots along the rails
 // ------------------------------------------------------------------------
@@ -369,20 +406,11 @@ TEST(OneRailSweep, PlanarFramesKeepSectionsLevel) {
   rail.Bind(3, 0, 4);
   // A straight segment across the rail's start, level, as a degree-1 shape.
   // Both run along their frame's X: level and across the rail.
-  std::vector<double> seg0 = {0, -1, 0, 0, 1, 0}, seg1 = {7, 6, 3, 5, 6, 3};
+  const std::vector<double> seg0 = {0, -1, 0, 0, 1, 0}, seg1 = {7, 6, 3, 5, 6, 3};
   const double knot[2] = {0, 1};
-  const double *cvs[2] = {seg0.data(), seg1.data()};
   for (int fitted = 0; fitted < 2; fitted++) {
-    AF_SWEEP_INPUT in;
-    memset(&in, 0, sizeof in);
-    const double p[2] = {0, 1};
-    in.shape_count = 2;
-    in.shape_order = 2;
-    in.shape_cv_count = 2;
-    in.shape_knot = knot;
-    in.shape_cv = cvs;
-    in.apRail[0] = &rail.n;
-    in.aRailParameter[0] = p;
+    TwoShapeInput input(seg0, seg1, &rail.n, nullptr, 0, 2, 2, knot);
+    AF_SWEEP_INPUT &in = input.in;
     in.tolerance = 1e-5;
     in.frame_option = 1;
     if (!fitted) in.plane_normal[2] = 2.0;
@@ -406,16 +434,8 @@ TEST(OneRailSweep, PlanarFramesKeepSectionsLevel) {
   // A straight rail has no plane to fit.
   const double A[3] = {0, 0, 0}, B[3] = {1, 1, 1};
   OwnedNurb line = Line(A, B);
-  AF_SWEEP_INPUT in;
-  memset(&in, 0, sizeof in);
-  const double p[2] = {0, 1};
-  in.shape_count = 2;
-  in.shape_order = 2;
-  in.shape_cv_count = 2;
-  in.shape_knot = knot;
-  in.shape_cv = cvs;
-  in.apRail[0] = &line.n;
-  in.aRailParameter[0] = p;
+  TwoShapeInput input(seg0, seg1, &line.n, nullptr, 0, 2, 2, knot);
+  AF_SWEEP_INPUT &in = input.in;
   in.frame_option = 1;
   MessageCapture cap;
   SweptSurface srf;
@@ -426,14 +446,6 @@ TEST(OneRailSweep, PlanarFramesKeepSectionsLevel) {
 // ------------------------------------------------------------------------
 // Two-rail sweeps
 // ------------------------------------------------------------------------
-
-// Half circle of radius r about C from C + r X through C + r Z to C - r X:
-// the first five control points of the full circle, on the knots 0 0 0.5
-// 0.5 1 1.
-std::vector<double> HalfCircle(const double *C, const double *X, const double *Z, double r) {
-  std::vector<double> full = CircleCvs(C, X, Z, r);
-  return std::vector<double>(full.begin(), full.begin() + 5 * 4);
-}
 
 struct HookLog {
   std::vector<double> t0, t1;
@@ -462,22 +474,8 @@ TEST(TwoRailSweep, SectionsSpanTheRailsAndTheHookSeesEachOne) {
   rail1.Bind(2, 0, 3);
   // Each shape runs from rail 0 over the top to rail 1.
   const double Xp[3] = {1, 0, 0}, Z[3] = {0, 0, 1}, C0[3] = {0, 0, 0}, C1[3] = {-1, 10, 0};
-  std::vector<double> s0 = HalfCircle(C0, Xp, Z, 1.0), s1 = HalfCircle(C1, Xp, Z, 2.0);
-  const double knot[6] = {0, 0, 0.5, 0.5, 1, 1};
-  const double *cvs[2] = {s0.data(), s1.data()};
-  AF_SWEEP_INPUT in;
-  memset(&in, 0, sizeof in);
-  const double p[2] = {0, 1};
-  in.shape_count = 2;
-  in.shape_is_rat = 1;
-  in.shape_order = 3;
-  in.shape_cv_count = 5;
-  in.shape_knot = knot;
-  in.shape_cv = cvs;
-  in.apRail[0] = &rail0.n;
-  in.apRail[1] = &rail1.n;
-  in.aRailParameter[0] = p;
-  in.aRailParameter[1] = p;
+  TwoShapeInput input(HalfCircle(C0, Xp, Z, 1.0), HalfCircle(C1, Xp, Z, 2.0), &rail0.n, &rail1.n);
+  AF_SWEEP_INPUT &in = input.in;
   in.tolerance = 1e-6;
   HookLog log;
   SweptSurface srf;
@@ -535,22 +533,9 @@ TEST(TwoRailSweep, RailsMeetingAtTheFirstShape) {
   rail1.Bind(3, 0, 2);
   const double X[3] = {1, 0, 0}, Z[3] = {0, 0, 1}, C0[3] = {0, 0, 0}, C1[3] = {0, 10, 0};
   // At the meeting point the first shape is a small half circle of its own.
-  std::vector<double> s0 = HalfCircle(C0, X, Z, 0.3), s1 = HalfCircle(C1, X, Z, 2.0);
-  const double knot[6] = {0, 0, 0.5, 0.5, 1, 1};
-  const double *cvs[2] = {s0.data(), s1.data()};
-  AF_SWEEP_INPUT in;
-  memset(&in, 0, sizeof in);
-  const double p[2] = {0, 1};
-  in.shape_count = 2;
-  in.shape_is_rat = 1;
-  in.shape_order = 3;
-  in.shape_cv_count = 5;
-  in.shape_knot = knot;
-  in.shape_cv = cvs;
-  in.apRail[0] = &rail0.n;
-  in.apRail[1] = &rail1.n;
-  in.aRailParameter[0] = p;
-  in.aRailParameter[1] = p;
+  TwoShapeInput input(HalfCircle(C0, X, Z, 0.3), HalfCircle(C1, X, Z, 2.0), &rail0.n, &rail1.n);
+  const AF_SWEEP_INPUT &in = input.in;
+  const std::vector<double> &s0 = input.shape[0];
   SweptSurface srf;
   ASSERT_EQ(0, AF_2RailSweep(&in, nullptr, nullptr, &srf.s));
   // The first section is the first shape unscaled.
@@ -651,22 +636,8 @@ TEST(SweepFailures, FramesAlongTheChordAndRefusedBlocks) {
   rail1.knot = {0, 1};
   rail1.Bind(2, 0, 2);
   const double X[3] = {1, 0, 0}, Z[3] = {0, 0, 1}, C[3] = {0.5, 0, 0};
-  std::vector<double> s0 = HalfCircle(C, X, Z, 0.5);
-  const double knot[6] = {0, 0, 0.5, 0.5, 1, 1};
-  const double *cvs[2] = {s0.data(), s0.data()};
-  AF_SWEEP_INPUT in;
-  memset(&in, 0, sizeof in);
-  const double p[2] = {0, 1};
-  in.shape_count = 2;
-  in.shape_is_rat = 1;
-  in.shape_order = 3;
-  in.shape_cv_count = 5;
-  in.shape_knot = knot;
-  in.shape_cv = cvs;
-  in.apRail[0] = &rail0.n;
-  in.apRail[1] = &rail1.n;
-  in.aRailParameter[0] = p;
-  in.aRailParameter[1] = p;
+  TwoShapeInput input(HalfCircle(C, X, Z, 0.5), HalfCircle(C, X, Z, 0.5), &rail0.n, &rail1.n);
+  const AF_SWEEP_INPUT &in = input.in;
   {
     MessageCapture cap;
     SweptSurface srf;
