@@ -1,7 +1,6 @@
-/* FAIR.cpp: smoothing of existing curves: rebuilding a curve as a uniform
- * cubic through points spaced evenly by arc length, and fairing a cubic in
- * place by pulling each span towards the quadratic it nearly is.  Fitting
- * within a tolerance lives in FITTER.cpp. */
+/* FAIR.cpp: smoothing of existing curves: rebuilds through points evenly
+ * spaced by arc length, and fairing of cubics in place towards quadratic
+ * spans.  Fitting within a tolerance lives in FITTER.cpp. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

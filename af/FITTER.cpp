@@ -1,8 +1,6 @@
-/* FITTER.cpp: approximation of anything that can be evaluated by C1 cubic
- * curves within a tolerance, by recursive splitting of the parameter
- * interval; and its front ends: helices, toroidal helices, refits of
- * curves, common fits of curve families and helices swept along rails.
- * Exact interpolation lives in NURB_FIT.cpp. */
+/* FITTER.cpp: C1 cubic approximation within a tolerance of anything that
+ * can be evaluated, by recursive splitting, with its helix, refit, family
+ * and swept helix front ends.  Exact interpolation lives in NURB_FIT.cpp. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,8 +1,6 @@
-/* LOFT.cpp: surfaces through a row of compatible section curves, straight
- * between consecutive sections (ruled) or cubic across them (interpolating
- * the rows of control points, open, closed or periodic).  Only the
- * sections' control points are used; making sections compatible and
- * sweeping shapes along rails happen elsewhere. */
+/* LOFT.cpp: ruled and cubic surfaces through a row of compatible section
+ * curves, open, closed or periodic across them; only the sections' control
+ * points are used (making them compatible happens elsewhere). */
 #include <stdlib.h>
 #include <string.h>
 

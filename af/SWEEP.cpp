@@ -1,7 +1,6 @@
-/* SWEEP.cpp: moving frames along rail curves (planar, rotation-minimising
- * along one rail, and between two rails), and the surfaces swept by
- * placing shape curves in those frames along one or two rails.  Surfaces
- * through given sections (lofts) live in LOFT.cpp. */
+/* SWEEP.cpp: frames along rails (planar, rotation-minimising, between two
+ * rails) and the surfaces swept by placing shape curves in those frames.
+ * Surfaces through given sections (lofts) live in LOFT.cpp. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

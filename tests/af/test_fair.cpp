@@ -1,7 +1,6 @@
-// Tests of the edit-point refit (points evenly spaced by arc length, clamped
-// and periodic rebuilds) and of fairing: raised quadratics stay, moves are
-// limited by the tolerance, passes repeat, periodic curves stay periodic,
-// and the refusals and refused allocations.
+// Tests of edit-point refits (clamped and periodic rebuilds) and of
+// fairing: raised quadratics stay, moves are limited, passes repeat,
+// periodic curves stay periodic, refusals and refused allocations.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

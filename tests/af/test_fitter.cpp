@@ -1,8 +1,6 @@
-// Tests of the recursive cubic fitter and its front ends: fits checked at a
-// thousand samples against their evaluators, helices against the exact
-// helix, toroidal helices against the torus, refits against their source
-// curves, family fits per member, swept helices against points placed by
-// hand, and the failure and out-of-memory paths.
+// Tests of the recursive cubic fitter and its front ends against their
+// evaluators at a thousand samples, exact helices and tori, source curves
+// and hand-placed points, and their failure and out-of-memory paths.
 #include <math.h>
 #include <string.h>
 

@@ -1,7 +1,6 @@
-// Tests of the rail frames: planar frames against their defining cross
-// products, one-rail frames on exact lines and circles and against an
-// independent double-reflection construction, frame invariants along random
-// rails, and the two-rail frames with meeting and planar rails.
+// Tests of the rail frames: planar frames, one-rail frames on exact lines
+// and circles and against double reflection, frame invariants along random
+// rails, and two-rail frames with meeting and planar rails.
 #include <math.h>
 #include <string.h>
 

@@ -1,7 +1,6 @@
-// Tests of the lofts: the surface passes through every section (sampled
-// against its iso-curve), the row layouts of ruled, cubic, closed and
-// periodic lofts, parameters from the largest control-point displacement,
-// end conditions on whole rows, refusals and refused allocations.
+// Tests of the lofts: through every section (against the iso-curves), row
+// layouts of ruled, cubic, closed and periodic lofts, parameters, end
+// conditions on whole rows, refusals and refused allocations.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,8 +1,6 @@
-// Tests of the sweep surfaces: the u knots of the knot rule's examples, the
-// surface through its shapes at their positions, pipes that must be exact
-// cylinders and tori, blends of shapes of different sizes, two-rail sweeps
-// whose sections span the rails, the section hook, the input checks and
-// the failure and out-of-memory paths.
+// Tests of the sweeps: the knot rule's examples, surfaces through their
+// shapes, pipes that must be cylinders and tori, blends, two-rail sections
+// spanning the rails, the section hook, checks and refused blocks.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
