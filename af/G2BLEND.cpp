@@ -18,6 +18,7 @@ static const int kBlendOrder = 4;
 /* The interior knots are these decimal values, not thirds. */
 static const double kBlendKnots[8] = {0.0, 0.0, 0.0, 0.33, 0.67, 1.0, 1.0, 1.0};
 
+/* Returns 0, or -1 when the handle rule has no real root (or P = Q). */
 int AF_G2BlendTangentCv(int n, double a, double b, const double *P,
                         const double *Q, const double *T, double *Out,
                         double *length) {
@@ -63,6 +64,7 @@ static double AdjustmentFactor(double r, double bias, double gain) {
   return ((3.0 - 2.0 * r) * r * r - bias) * gain;
 }
 
+/* Returns 0, or -1 when the tangent rule or the end derivatives fail. */
 int AF_G2BlendEnd(AF_G2_BLEND_INPUT *pInput, int side) {
   AF_NURB *c = pInput->pNurb;
   const int other = 1 - side;
@@ -103,6 +105,8 @@ int AF_G2BlendEnd(AF_G2_BLEND_INPUT *pInput, int side) {
   return 0;
 }
 
+/* Returns 0; -1 when a held array does not fit or an end fails (arrays
+ * made here are freed); AF_OUT_OF_MEMORY (reported). */
 int AF_G2BlendCurve(AF_G2_BLEND_INPUT *pInput) {
   AF_NURB *c = pInput->pNurb;
   if (c->cv && c->cv_count != kBlendCvCount) return -1;

@@ -36,6 +36,20 @@ static void RefreshRepeats(int cvdim, int order, int cv_count, int is_closed,
     AF_MakePeriodicCvs(cvdim, order, cv_count, cv);
 }
 
+/* The record's copy of the curve fields; the arrays stay the curve's. */
+static void CopyCurveFields(const AF_NURB *nurb, int is_closed, int point_count,
+                            AF_EDIT_INFO *info) {
+  *info = AF_EDIT_INFO();
+  info->dim = nurb->dim;
+  info->is_rat = nurb->is_rat;
+  info->order = nurb->order;
+  info->cv_count = nurb->cv_count;
+  info->knot = nurb->knot;
+  info->cv = nurb->cv;
+  info->is_closed = is_closed;
+  info->point_count = point_count;
+}
+
 /* ------------------------------------------------------------------------
  * Control-point editing
  * ------------------------------------------------------------------------ */
@@ -72,15 +86,7 @@ int AF_BeginCvEdit(AF_NURB *nurb, int is_closed, AF_EDIT_INFO **edit_info_addr,
   double **ptr = reinterpret_cast<double **>(block);
   double *p = reinterpret_cast<double *>(block + head);
   AF_EDIT_INFO *info = reinterpret_cast<AF_EDIT_INFO *>(block + head + points);
-  memset(info, 0, sizeof *info);
-  info->dim = dim;
-  info->is_rat = nurb->is_rat;
-  info->order = nurb->order;
-  info->cv_count = nurb->cv_count;
-  info->knot = nurb->knot;
-  info->cv = nurb->cv;
-  info->is_closed = is_closed;
-  info->point_count = n;
+  CopyCurveFields(nurb, is_closed, n, info);
   info->points = ptr;
   for (int j = 0; j < n; j++) {
     const double *c = nurb->cv + (size_t)j * cvdim;
@@ -95,6 +101,8 @@ int AF_BeginCvEdit(AF_NURB *nurb, int is_closed, AF_EDIT_INFO **edit_info_addr,
   return 0;
 }
 
+/* Writes the points back into their cvs, times each cv's weight (a cv of
+ * weight 0 stays), and refreshes the repeats.  A null record is ignored. */
 void AF_ApplyCvEdit(AF_EDIT_INFO *edit_info) {
   if (!edit_info) return;
   const int dim = edit_info->dim, cvdim = dim + edit_info->is_rat;
@@ -108,6 +116,7 @@ void AF_ApplyCvEdit(AF_EDIT_INFO *edit_info) {
                  edit_info->cv);
 }
 
+/* Frees the block and clears the handle; a null handle is ignored. */
 void AF_EndCvEdit(AF_EDIT_INFO **edit_info_addr) {
   if (!edit_info_addr || !*edit_info_addr) return;
   /* The block starts at the pointer array. */
@@ -224,6 +233,10 @@ static void BuildSolution(int n, int m, double **U, const double *inv_s, double 
   }
 }
 
+/* Least squares of cvs cv0..cv1 through t_count points at t (kept by
+ * pointer).  Returns 0; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY; -2 a rational
+ * curve with a zero weight function at a parameter; -3 the decomposition
+ * failed; -4 every singular value negligible.  Failures free everything. */
 int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
                            int t_count, const double *t, const double *w,
                            double tension, double stiffness,
@@ -256,15 +269,7 @@ int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
     AF_REPORT_NO_MEMORY(info);
     return AF_OUT_OF_MEMORY;
   }
-  *info = AF_EDIT_INFO();
-  info->dim = dim;
-  info->is_rat = nurb->is_rat;
-  info->order = nurb->order;
-  info->cv_count = nurb->cv_count;
-  info->knot = nurb->knot;
-  info->cv = nurb->cv;
-  info->is_closed = is_closed;
-  info->point_count = m;
+  CopyCurveFields(nurb, is_closed, m, info);
   info->t = t;
   info->cv0 = cv0;
   info->cv1 = cv1;
@@ -322,6 +327,9 @@ int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
   return 0;
 }
 
+/* Edit points at the Greville abscissae of the independent cvs.  Returns
+ * as AF_EditNurbPointsBegin, and -5 for a periodic curve whose abscissae do
+ * not fit the domain. */
 int AF_BeginGrevilleEdit(AF_NURB *nurb, int is_closed,
                          AF_EDIT_INFO **edit_info_addr, int *cp_count_addr,
                          double ***cp_addr) {
@@ -361,6 +369,8 @@ int AF_BeginGrevilleEdit(AF_NURB *nurb, int is_closed,
   return 0;
 }
 
+/* Re-solves the free cvs from the rows and re-evaluates the rows from the
+ * changed curve.  Returns 0 or AF_ILLEGAL_INPUT (null record). */
 int AF_ApplyGrevilleEdit(AF_EDIT_INFO *edit_info) {
   AF_CHECK(!(!edit_info));
   AF_EDIT_INFO *e = edit_info;
@@ -390,6 +400,8 @@ int AF_ApplyGrevilleEdit(AF_EDIT_INFO *edit_info) {
   return 0;
 }
 
+/* Frees the record and all it owns and clears the handle.  Returns 0 or
+ * AF_ILLEGAL_INPUT (null handle or record). */
 int AF_EndGrevilleEdit(AF_EDIT_INFO **edit_info_addr) {
   AF_CHECK(!(!edit_info_addr || !*edit_info_addr));
   FreeEditPoints(edit_info_addr);
@@ -424,6 +436,7 @@ int AF_AllocHandleBar(int dim, AF_HANDLEBAR_INFO **ppHB) {
   return 0;
 }
 
+/* Returns 0, or AF_ILLEGAL_INPUT for a null address or record. */
 int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB) {
   AF_CHECK(!(!ppHB || !*ppHB));
   free(*ppHB);
@@ -431,6 +444,8 @@ int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB) {
   return 0;
 }
 
+/* The point and the handles from the curve at t_right (and t_left at a
+ * corner).  Returns 0 or the evaluator's negative result. */
 int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
                    double *MiddleHandle, double *RightHandle) {
   const int dim = pHB->dim;
@@ -535,6 +550,9 @@ static void EditableRange(const AF_NURB *c, const int *index, int count, int has
   if (t_hi) *t_hi = c->knot[hi];
 }
 
+/* Opens a handle bar at t (moved to the domain start from the end of a
+ * closed curve).  Returns 0; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY; -1 when
+ * no usable cvs exist at t or their matrix is singular. */
 int AF_BeginHandleBarEdit(AF_NURB *pNurb, int is_closed, double t,
                           AF_HANDLEBAR_INFO **ppHandleBarInfo,
                           double *LeftHandle, double *MiddleHandle,
@@ -641,6 +659,8 @@ int AF_BeginHandleBarEdit(AF_NURB *pNurb, int is_closed, double t,
   return 0;
 }
 
+/* Takes the changed handle, re-solves the moved cvs and their repeats and
+ * re-evaluates the handles.  Returns 0 or AF_ILLEGAL_INPUT. */
 int AF_MoveHandleBar(AF_HANDLEBAR_INFO *pHandleBarInfo, int what_changed,
                      double *LeftHandle, double *MiddleHandle,
                      double *RightHandle) {
@@ -676,6 +696,7 @@ int AF_MoveHandleBar(AF_HANDLEBAR_INFO *pHandleBarInfo, int what_changed,
   return 0;
 }
 
+/* Returns 0, or AF_ILLEGAL_INPUT for a null address or record. */
 int AF_EndHandleBarEdit(AF_HANDLEBAR_INFO **ppHandleBarInfo) {
   AF_CHECK(!(!ppHandleBarInfo || !*ppHandleBarInfo));
   return AF_FreeHandleBar(ppHandleBarInfo);
@@ -698,6 +719,9 @@ static void FreeSrfRowEdit(AF_SRF_ROW_EDIT *edit) {
   edit->row_count = 0;
 }
 
+/* Copies the net (transposed for an odd dir) and makes the row curves at
+ * the Greville abscissae.  Returns 0, AF_ILLEGAL_INPUT, or
+ * AF_OUT_OF_MEMORY with nothing kept. */
 int AF_BeginSrfRowEdit(AF_NURB_SRF *srf, int dir, AF_SRF_ROW_EDIT *edit) {
   AF_CHECK(!(!srf || !edit));
   *edit = AF_SRF_ROW_EDIT();
@@ -762,6 +786,7 @@ int AF_BeginSrfRowEdit(AF_NURB_SRF *srf, int dir, AF_SRF_ROW_EDIT *edit) {
   return 0;
 }
 
+/* Returns AF_GrevilleInterpolation's result, or AF_ILLEGAL_INPUT. */
 int AF_ApplySrfRowEdit(AF_SRF_ROW_EDIT *edit) {
   AF_CHECK(!(!edit || !edit->cv || !edit->rows));
   const int n0 = edit->cv_count[0], n1 = edit->cv_count[1];
@@ -774,6 +799,8 @@ int AF_ApplySrfRowEdit(AF_SRF_ROW_EDIT *edit) {
                                   edit->knot[0], 0, 0, n0 - 1, edit->greville);
 }
 
+/* Writes the net back and frees the edit.  Returns 0 (AF_ILLEGAL_INPUT
+ * for a null record). */
 int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit) {
   AF_CHECK(!(!edit));
   if (edit->cv && edit->srf) {

@@ -2707,12 +2707,188 @@ int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit);
  * Planar curve offset, corners, gaps and self-crossings
  * ======================================================================== */
 /* [OFFSET begin] */
+/* Per-segment cache of the offset's crossing tests: the box and the fat
+ * line (the band about the chord that holds the control polygon) of one
+ * segment, in the plane frame (x, y).  A cache whose last.cv differs from
+ * its segment's cv is stale. */
+typedef struct AF_SEGMENT_CACHE {
+  double box_min[2], box_max[2];
+  double corner[4][2]; /* S+hmin n, E+hmin n, E+hmax n, S+hmax n */
+  double S[2], E[2];
+  double L;      /* chord length */
+  double ux, uy; /* chord direction */
+  double a, b;   /* unit left normal (-uy, ux) */
+  double c;      /* a x + b y + c = 0 on the chord line */
+  double hmin, hmax;
+  AF_BEZIER last; /* the segment record the cache was built from */
+} AF_SEGMENT_CACHE;
+
+/* Crossing flags: where the crossing lies on its two segments. */
+#define AF_CROSSING_START_I 1
+#define AF_CROSSING_END_I 2
+#define AF_CROSSING_START_J 4
+#define AF_CROSSING_END_J 8
+#define AF_CROSSING_REMOVE 128
+
+/* One self-crossing of an offset: segments i < j at si and sj. */
+typedef struct AF_OFFSET_CROSSING {
+  int i, j;
+  double si, sj;
+  int group; /* 0, or shared by the entries of one geometric crossing */
+  int flags;
+} AF_OFFSET_CROSSING;
+
+/* Corner styles of outer corners. */
+#define AF_CORNER_ARC 1
+#define AF_CORNER_CUBIC 2
+#define AF_CORNER_SHARP 3
+#define AF_CORNER_CHORD 4
+
+/* Offset state: settings first (the caller zeroes the record and sets
+ * them), then the results that successive AF_OffsetCurve calls append.
+ * Emptied by AF_FreeOffsetState. */
+typedef struct AF_OFFSET_STATE {
+  int bKeepZ;        /* 0: flatten a 3-D curve onto its plane */
+  int bUseSidePoint; /* distance from side_point */
+  double distance;   /* signed, positive to the left */
+  double side_point[3];
+  double rel_tolerance; /* with the side point: tolerance = |distance| x this */
+  double tolerance;     /* largest error of a segment; <= 0 no check */
+  double plane_origin[3];
+  double plane_normal[3]; /* unit */
+  int bRefining;          /* internal: a piece is being split for tolerance */
+  int bNoGapBridging;
+  int bNoKnotTrim;
+  int bFindCrossings;
+  int corner_style; /* AF_CORNER_..., anything else leaves corners open */
+  int bToleranceChecked; /* out: a curved segment passed the tolerance test */
+  double side_t;         /* out: parameter nearest side_point */
+  int bLoopTrimmed;      /* out: a trim kept only a closed loop */
+  int count;
+  AF_BEZIER *BezSeg;
+  double (*t)[2]; /* [t0, t1] of the curve that segment i offsets */
+  int crossing_count;
+  AF_OFFSET_CROSSING *crossings;
+  int array_length; /* capacity of BezSeg, t and cache */
+  int pending_length;
+  int crossing_length;
+  int pending_count;
+  AF_BEZIER *pending; /* corner pieces waiting to be merged */
+  double *pending_t;
+  double start_t;
+  double start_point[3], start_tangent[3];
+  double end_t;
+  double end_point[3], end_tangent[3];
+  double gap_tolerance; /* cached; 0 not yet computed */
+  int first_new;        /* first segment of the current call */
+  AF_SEGMENT_CACHE *cache;
+  int bPartial; /* out: a tight part could not be cut out, so part of a
+                   curve has no offset */
+} AF_OFFSET_STATE;
+
+/* Offsets [t0, t1] of a planar curve of dim 2 or 3 in pOS's plane and
+ * appends Bezier segments to pOS.  Returns 0 (a tight part that could not
+ * be cut out sets bPartial), AF_ILLEGAL_INPUT, or AF_OUT_OF_MEMORY
+ * (reported; the record as it was before the call). */
+int AF_OffsetCurve(const AF_NURB *pNurb, double t0, double t1,
+                   AF_OFFSET_STATE *pOS);
+/* The worker on a curve already in the plane frame.  Returns 0 for a zero
+ * distance, the span walk's result (-1 a tight part could not be cut out),
+ * AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY. */
+int AF_OffsetBezierSegments(const AF_NURB *pNurb, double t0, double t1,
+                            AF_OFFSET_STATE *pOS);
+/* Frees every array and cv array of the record and zeroes its counts; the
+ * settings stay.  A null record is ignored. */
+void AF_FreeOffsetState(AF_OFFSET_STATE *pOS);
+/* Span callback of the walk (user is the offset state). */
+int AF_OffsetSpanCallback(void *user, const AF_NURB *pNurb, double t0,
+                          double t1, const AF_BEZIER *pBez);
+/* Offsets one Bezier piece covering [t0, t1] of the curve.  Returns 0, -1
+ * when a tight part cannot be cut out within the depth limit, or
+ * AF_OUT_OF_MEMORY. */
+int AF_OffsetBezierPiece(int depth, const AF_BEZIER *pBez, double t0,
+                         double t1, AF_OFFSET_STATE *pOS);
+/* Moves the legs of a control polygon (x and y only) by distance and makes
+ * them meet again; bIsClosed joins the last point back to the first.
+ * Returns 0, AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY. */
+int AF_OffsetControlPolygon(double distance, int bIsClosed, int dim,
+                            int is_rat, int count, int stride, double *P);
+/* Grows the segment arrays (and the caches) by 128.  0 or
+ * AF_OUT_OF_MEMORY (reported; the arrays as they were). */
+int AF_GrowOffsetSegments(AF_OFFSET_STATE *pOS);
+
+/* Corners, gaps and self-crossings of the segment list (plane frame). */
+double AF_OffsetGapTolerance(AF_OFFSET_STATE *pOS);
+/* 1 when the end of segment i and the start of segment j are more than the
+ * gap tolerance apart, else 0. */
+int AF_OffsetSegmentsApart(AF_OFFSET_STATE *pOS, int i, int j);
+/* Queues corner pieces at the outer corners between consecutive segments
+ * from first on.  0 or AF_OUT_OF_MEMORY. */
+int AF_JoinOffsetCorners(AF_OFFSET_STATE *pOS, int first);
+/* Queues the corner piece(s) from the end of segment i to the start of
+ * segment j.  0 or AF_OUT_OF_MEMORY. */
+int AF_JoinOffsetCorner(AF_OFFSET_STATE *pOS, int i, int j);
+/* Appends a corner piece (its cv array moves into the list; freed on
+ * failure) with curve parameter p.  0 or AF_OUT_OF_MEMORY. */
+int AF_AddPendingJoin(AF_BEZIER *piece, double p, AF_OFFSET_STATE *pOS);
+/* Trims the runs on both sides of every parameter hole from first on.
+ * 0 or AF_OUT_OF_MEMORY. */
+int AF_BridgeOffsetGaps(AF_OFFSET_STATE *pOS, int first);
+/* Trims the runs a..b-1 and c..d-1 at their crossing.  Returns the index
+ * of the segment after the cut; -1 bad ranges; -2 no gap between segments
+ * b-1 and c; -3 no crossing; AF_OUT_OF_MEMORY. */
+int AF_TrimOffsetRuns(int a, int b, int c, int d, AF_OFFSET_STATE *pOS);
+/* Fills the crossing list for segments first..end-1 when bFindCrossings is
+ * set.  0 or AF_OUT_OF_MEMORY. */
+int AF_FindOffsetSelfIntersections(AF_OFFSET_STATE *pOS, int first, int end);
+/* Build, fill the fat line of, and invalidate a segment cache.  Prepare
+ * returns 0, or -1 when the segment cannot be evaluated. */
+int AF_PrepareSegmentCache(const AF_BEZIER *pSeg, AF_SEGMENT_CACHE *pCache);
+void AF_SetFatLine(const AF_BEZIER *pSeg, AF_SEGMENT_CACHE *pCache);
+void AF_ClearSegmentCache(AF_SEGMENT_CACHE *pCache);
+/* 0 when the two segments are surely more than tol apart, else 1. */
+int AF_FatLinesOverlap(double tol, const AF_SEGMENT_CACHE *pA,
+                       const AF_SEGMENT_CACHE *pB);
+/* Crossing parameters of two cached segments.  0 found; 1 not within
+ * tol; -1 rejected by the fat lines or parallel lines. */
+int AF_IntersectOffsetSegments(double tol, const AF_SEGMENT_CACHE *pA,
+                               const AF_SEGMENT_CACHE *pB, double *sA,
+                               double *sB);
+/* Crossing of P0 + s D0 and P1 + u D1 in 2-D.  0, or -1 when parallel (s
+ * and u then 0.5). */
+int AF_IntersectLines2D(const double *P0, const double *D0, const double *P1,
+                        const double *D1, double *s, double *u);
+/* |A(s) - B(u)|^2 over (s, u) and its gradient; ctx points at two
+ * AF_BEZIER pointers.  Callbacks of AF_MinimizeInBox; 0 or -1. */
+int AF_SegmentGapFunc(void *ctx, const double *point, double *f);
+int AF_SegmentGapGradient(void *ctx, const double *point, double *grad);
 /* [OFFSET end] */
 
 /* ========================================================================
  * Polycurve to NURBS conversion
  * ======================================================================== */
 /* [POLYCRV_CONV begin] */
+/* Upper bound of the cvs that AF_PolycrvToNurb writes for a polycurve:
+ * order - 1 per line and 4 (order - 1) per arc or circle, plus one; the
+ * knots then number order + capacity - 2.  Returns 0; -1 for an illegal
+ * segment code or a count beyond an int (reported); AF_ILLEGAL_INPUT. */
+int AF_GetPolycrvCvCapacity(const AF_POLYCRV *pCrv, int *cv_capacity);
+/* The polycurve as one curve of the counted order, rational when it has
+ * arcs, parametrised by accumulated length, with knots of multiplicity
+ * order - 1 at the joints; 3-D (z = 0) when make_3d.  Arrays the record
+ * holds are reused and must hold the capacity above; missing ones are
+ * allocated.  Codes 4 and 0x80 and above are counted but add nothing.
+ * Returns 0; -1 (an illegal code, reported); AF_ILLEGAL_INPUT (also when a
+ * segment needs points beyond point_count); AF_OUT_OF_MEMORY (reported);
+ * an arc's or degree raise's failure.  On failure the record gets back
+ * its counts and the arrays it came with. */
+int AF_PolycrvToNurb(const AF_POLYCRV *pCrv, int make_3d, AF_NURB *pNurb);
+/* Stores the 2-D point as cv number cv_count (z = 0 when make_3d, weight 1
+ * when rational); the caller advances cv_count. */
+void AF_PolycrvAddArcCvs(const double *point, int make_3d, AF_NURB *pNurb);
+/* Stores t as knot[order + cv_count - 2], the knot of the cv about to be
+ * added. */
+void AF_PolycrvSetKnot(double t, AF_NURB *pNurb);
 /* [POLYCRV_CONV end] */
 
 /* ========================================================================
