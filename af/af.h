@@ -2329,30 +2329,330 @@ int AF_GetInsertXform(const double *insertion_point, const double *scale, double
  * Rail frames
  * ======================================================================== */
 /* [FRAME begin] */
+/* One frame along a rail: origin P, then the unit axes X, Y, T with
+ * X x Y = T.  T is the rail's unit tangent for one-rail and planar frames
+ * and the forward direction between two rails. */
+typedef struct AF_FRAME {
+  double P[3];
+  double X[3];
+  double Y[3];
+  double T[3];
+} AF_FRAME;
+
+/* Frame from a rail derivative D and a unit plane normal N: T along D,
+ * X = N x T, Y = T x X (Y = N when D lies in the plane).  Returns 0; -1
+ * for a zero D (Y = N); -2 for D parallel to N (X, Y perpendiculars of T);
+ * the frame is complete in every case. */
+int AF_GetPlanarRailFrame(const double *D, const double *N, double *X,
+                          double *Y, double *T);
+/* Planar frames of a 3D rail at t[0..t_count-1].  Returns 0; -1 a rail
+ * evaluation failed; -2 a planar frame failed (frames before the failing
+ * one are filled); AF_ILLEGAL_INPUT. */
+int AF_GetPlanarRailFrames(const double *N, const AF_NURB *rail, int t_count,
+                           const double *t, AF_FRAME *frame);
+/* Rotation-minimising frames of a 3D rail at the non-decreasing t[]; the
+ * start X axis X0 (unit, perpendicular to the start tangent) is optional:
+ * without it X starts along the principal normal, or along a perpendicular
+ * of a straight start.  Returns 0; -1 the start evaluation failed; -2 zero
+ * start derivative; -3 no start axis; -4 a later evaluation failed;
+ * AF_ILLEGAL_INPUT (also for a bad X0); AF_OUT_OF_MEMORY for a rail of
+ * order above 5 whose scratch cannot be had. */
+int AF_Get1RailFrames(const double *X0, const AF_NURB *rail, int t_count,
+                      const double *t, AF_FRAME *frame);
+/* Frame between a point P0 (derivative D0) of one rail and P1 (D1) of the
+ * other: origin the midpoint, X from P0 to P1, T forward; half_width
+ * (optional) gets |P1 - P0| / 2.  Returns 0 rails apart; 1 rails meet
+ * (half width 0, axes from the derivatives); -1 forward along the chord;
+ * -2 meeting rails with no forward direction (fixed axes); -3 meeting
+ * rails with (anti)parallel derivatives.  The frame is complete in every
+ * case. */
+int AF_Get2RailFrame(const double *P0, const double *D0, const double *P1,
+                     const double *D1, double *half_width, double *origin,
+                     double *X, double *Y, double *T);
+/* Two-rail frames at t0[i] on rail0 and t1[i] on rail1 (rails of dim 2 or
+ * 3; 2D rails lie in z = 0); half_width (optional) gets t_count values.
+ * When the first frame finds the rails meeting, its X and Y are negated.
+ * Returns 0; -1, -2 evaluation of the first, second rail failed; -3 a
+ * frame failed; AF_ILLEGAL_INPUT. */
+int AF_Get2RailFrames(const AF_NURB *rail0, const AF_NURB *rail1, int t_count,
+                      const double *t0, const double *t1, double *half_width,
+                      AF_FRAME *frame);
 /* [FRAME end] */
 
 /* ========================================================================
  * Recursive cubic fitting to evaluators
  * ======================================================================== */
 /* [FIT begin] */
+/* Curve evaluator of the fitter: writes the point at t (dim doubles) into
+ * P and, when D is not null, the derivative (derivative mode) or a tangent
+ * direction (tangent mode) into D.  At the fitter's quarter parameters P
+ * holds on entry the midpoint of the neighbouring known points, a starting
+ * guess.  Negative on failure. */
+typedef int (*AF_FIT_EVAL)(void *ctx, double t, double *P, double *D);
+/* Difference test: nonzero when the fitted point P_fit is too far from the
+ * evaluated point P_eval. */
+typedef int (*AF_FIT_DIFFER)(void *ctx, const double *P_eval,
+                             const double *P_fit);
+
+/* One recursive fit, shared by every level of the recursion.  t holds the
+ * current interval at its eighths; P and D the points and derivatives at
+ * t[0], t[4] and t[8].  The result arrays grow as spans are appended; the
+ * caller takes them over (and frees them). */
+typedef struct AF_FIT_INFO {
+  int dim;
+  AF_FIT_EVAL func;
+  AF_FIT_DIFFER differ; /* null: the points coincide within tolerance */
+  void *ctx;            /* passed to func and differ */
+  double t[9];
+  double *P[3];
+  double *D[3];
+  double tolerance;
+  int check_count;      /* extra parameters at which every span is tested */
+  const double *check_t;
+  int cv_count;
+  int cv_capacity;
+  double *knot; /* cv_capacity + 3 values */
+  double *cv;   /* cv_capacity points of dim doubles */
+  int depth;
+  int max_depth; /* largest depth reached */
+  int use_derivatives;
+} AF_FIT_INFO;
+
+/* Helix about an axis: X towards the start point, Y = Z x X, Z along the
+ * axis.  The point at t (in turns) is origin + r cos(a) X + r sin(a) Y +
+ * pitch t Z with r = r0 + radius_rate t and a = angle_rate t. */
+typedef struct AF_HELIX {
+  double origin[3];
+  double X[3];
+  double Y[3];
+  double Z[3];
+  double pitch;
+  double r0;
+  double radius_rate; /* (r1 - r0) / |turn_count| */
+  double angle_rate;  /* +2 pi for a positive turn count, -2 pi otherwise */
+} AF_HELIX;
+
+/* Fits the interval of fit->t with C1 cubic spans appended to fit's result
+ * (callers pass depth 0; an interval may be split while depth < max_it).
+ * Returns 0 every span met the tolerance; 1 some span was accepted at the
+ * depth limit without meeting it; -1 a Bezier fit failed; -2 an evaluation
+ * failed; -3 a check failed; -4 a zero-length span; -5 no control points;
+ * AF_CANCEL; AF_OUT_OF_MEMORY (work space or result arrays); and
+ * AF_ILLEGAL_INPUT (parameters not strictly increasing).  At depth 0 a
+ * negative result frees and clears the result arrays. */
+int AF_CubicNurbFitter(AF_FIT_INFO *fit, int depth, int max_it);
+/* Cubic fitted to an evaluator over the nine parameters t (increasing, or
+ * decreasing for a reversed result), tested also at the optional
+ * check_t[0..check_count-1].  nurb is cleared and gets new arrays.
+ * Returns the fitter's result; -1 the evaluator failed at t[0], t[4] or
+ * t[8]; AF_ILLEGAL_INPUT. */
+int AF_NurbFitToFunction(int dim, AF_FIT_EVAL func, void *ctx,
+                         int use_derivatives, const double *t, int max_it,
+                         double tolerance, int check_count,
+                         const double *check_t, AF_NURB *nurb);
+/* Returns 0; -1 degenerate frame (zero axis, start point on the axis);
+ * AF_ILLEGAL_INPUT. */
+int AF_SetupHelix(const double *AxisStart, const double *AxisDirection,
+                  const double *StartPoint, double pitch, double turn_count,
+                  double r0, double r1, AF_HELIX *helix);
+/* Point and derivative of the AF_HELIX ctx at t.  Returns 0. */
+int AF_HelixEvaluator(void *ctx, double t, double *P, double *D);
+/* Cubic within tolerance of the helix.  Returns 0 or 1 as the fitter; -1
+ * null nurb or no helix; -2 the fit failed. */
+int AF_NurbFitToHelix(const double *AxisStart, const double *AxisDirection,
+                      const double *StartPoint, double pitch,
+                      double turn_count, double r0, double r1,
+                      double tolerance, AF_NURB *nurb);
+/* Context of AF_ToroidalHelixEvaluator. */
+typedef struct AF_TOROIDAL_HELIX {
+  const AF_TORUS *pTorus;
+  int turn_count;
+} AF_TOROIDAL_HELIX;
+/* The torus point at u = 2 pi t / turn_count, v = 2 pi t and its
+ * derivative in t.  Returns 0, or -1 when the torus point fails. */
+int AF_ToroidalHelixEvaluator(void *ctx, double t, double *P, double *D);
+/* Cubic within tolerance of the curve winding turn_count times around the
+ * tube while going once around the torus.  Returns the fit's result or
+ * AF_ILLEGAL_INPUT. */
+int AF_NurbFitToToroidalHelix(const AF_TORUS *pTorus, int turn_count,
+                              double tolerance, AF_NURB *pNurb);
+/* Cubic within tolerance of nurb on [t0, t1] (either order), split at the
+ * first kink of cosine below kink_cos (kink_cos <= -1: no kink search);
+ * with arc_length the result is parameterised by length on [0, L].
+ * nurbfit is cleared and gets new arrays.  Returns the fit's result; -1
+ * the fit failed; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_RefitNurb(const AF_NURB *nurb, double t0, double t1, double tolerance,
+                 double kink_cos, int arc_length, AF_NURB *nurbfit);
+/* One cubic fitted to count curves at once on the common parameter [0, 1]:
+ * its dimension is the sum of theirs, each curve's coordinates following
+ * the previous curve's.  t is null (whole domains) or holds [t[2i],
+ * t[2i+1]] of curve i.  Returns the fit's result; -1 the fit failed;
+ * AF_ILLEGAL_INPUT. */
+int AF_NurbFitToNurbs(int count, const AF_NURB *N, const double *t,
+                      double tolerance, double angle_tolerance,
+                      AF_NURB *nurbfit);
+/* Cubic helix (and with pHelix2 the second strand half a turn apart)
+ * wound around a rail on [rail_t0, rail_t1] (the whole domain when rail_t0
+ * >= rail_t1; closed when that is the domain of a closed rail), by
+ * interpolating points_per_turn points a turn on rotation-minimising
+ * frames.  A zero turn_count is the rail length over the pitch.  Returns
+ * the interpolation solver's code; the frames' negative code; -1 no rail
+ * tangent at the start; -2 StartPoint on the rail; -3 StartPoint along
+ * the tangent; -4 no rail length; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_NurbFitToSweptHelix(const AF_NURB *pRail, double rail_t0,
+                           double rail_t1, const double *StartPoint,
+                           double pitch, double turn_count, double radius0,
+                           double radius1, int points_per_turn,
+                           AF_NURB *pHelix, AF_NURB *pHelix2);
 /* [FIT end] */
 
 /* ========================================================================
  * Sweep surfaces
  * ======================================================================== */
 /* [SWEEP begin] */
+/* Input of the sweeps, cleared by the caller and then filled.  The shapes
+ * are compatible 3D curves (one order, cv count and knot vector), placed
+ * at increasing parameters on the rail(s). */
+typedef struct AF_SWEEP_INPUT {
+  int shape_count; /* at least 2 */
+  int shape_is_rat;
+  int shape_order;
+  int shape_cv_count;
+  const double *shape_knot;        /* shape_order + shape_cv_count - 2 */
+  const double *const *shape_cv;   /* shape_count cv arrays */
+  int is_closed;   /* the sweep closes on itself along u */
+  int repeat_shape; /* open sweep: the last shape is the one before it,
+                       carried into the last shape's frame */
+  double tolerance; /* rail fitting tolerance, >= 0 */
+  const AF_NURB *apRail[2];            /* rail 1 null for one rail */
+  const double *aRailParameter[2];     /* the shapes' rail parameters */
+  double plane_normal[3]; /* planar frames; all zero: fitted to the rail */
+  int frame_option;       /* 1 planar frames, else rotation-minimising */
+  int blend_option;       /* 0 local, 1 global blending of the shapes */
+  double shape_tenacity;  /* blending sharpness exponent, used in [-5, 5] */
+} AF_SWEEP_INPUT;
+
+/* Called for each section of a two-rail sweep in order of u with the
+ * section's rail parameters and the section as a curve whose cvs are its
+ * column of the surface; it may change them in place.  The result is not
+ * used. */
+typedef int (*AF_SWEEP_SECTION_HOOK)(void *context, double t0, double t1,
+                                     AF_NURB *section);
+
+/* One-rail sweep: u along the rail (cubic, by arc length), v the shapes'.
+ * The record is cleared except for knot[1] (used when given).  Returns 0;
+ * -1 no rail tangent at the first shape; -2 no plane for planar frames;
+ * -3 no u knots; -4 no frames; -5 the interpolation failed; -6 no
+ * Greville abscissae; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY.  On a failure
+ * after the knots the surface's cv and knot[0] are freed and cleared. */
+int AF_1RailSweep(const AF_SWEEP_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+/* Two-rail sweep: the shapes are placed between the rails and scaled by
+ * their half distance; hook (optional) adjusts each section.  Returns 0;
+ * -2 no u knots; -3 no frames; -4 the interpolation failed; -6 no
+ * Greville abscissae; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_2RailSweep(const AF_SWEEP_INPUT *pInput, void *hook_context,
+                  AF_SWEEP_SECTION_HOOK hook, AF_NURB_SRF *pNurbSrf);
+/* 0, or AF_ILLEGAL_INPUT for the first failed check (rail_count 1 or 2). */
+int CheckSweepInput(int rail_count, const AF_SWEEP_INPUT *pInput);
+/* u knots of a sweep (order[0] set by the caller) into knot[0] (a new
+ * array) and cv_count[0], and the shapes' u positions U[0..shape_count-1]
+ * by arc length.  rail1 and t1 null for one rail.  Returns 0; -1 a rail
+ * refit failed; -2 the closed knots are not periodic; AF_OUT_OF_MEMORY. */
+int GetSweepKnots(const AF_NURB *rail0, const AF_NURB *rail1, int shape_count,
+                  const double *t0, const double *t1, double tolerance,
+                  int is_closed, AF_NURB_SRF *pNurbSrf, double *U);
+/* Greville abscissae g[0..cv_count[0]-1] of the u knots and the range
+ * first..last of the sections to build (one period when closed).
+ * Returns 0 or -1 (reported). */
+int AF_GetSweepGrevAb(const AF_NURB_SRF *pNurbSrf, int is_closed, int *first,
+                      int *last, double *g);
+/* Rail parameters out0[k] (and out1[k] with two rails) of the count
+ * abscissae g[k], by arc length between the shapes around them. */
+void GetSweepFrameAb(const AF_NURB *rail0, const AF_NURB *rail1,
+                     int shape_count, const double *t0, const double *t1,
+                     int count, const double *g, const double *U,
+                     double *out0, double *out1);
 /* [SWEEP end] */
 
 /* ========================================================================
  * Lofting through section curves
  * ======================================================================== */
 /* [LOFT begin] */
+/* Input of the lofts, cleared by the caller and then filled.  The
+ * sections share one order, cv count, knot vector, dimension and rational
+ * flag; only their control points are used. */
+typedef struct AF_LOFT_INPUT {
+  int count;        /* >= 2; >= 3 when closed */
+  const AF_NURB *N; /* count sections in loft order */
+  double uniformity; /* parameter exponent 1 - uniformity */
+  int bKnotsAreSet;  /* the section parameters already in knot[0] */
+  int is_closed;     /* 0 open, 1 closed; 2 periodic (cubic loft) */
+  int method[2];     /* cubic loft end conditions 0..7, start and end */
+  const double *aEndVector[2]; /* a whole row of control points each */
+} AF_LOFT_INPUT;
+
+/* Surface through the sections, straight between consecutive ones: order
+ * 2 across them (index 0), cv_count[0] = count (+1 closed, the first
+ * section repeated).  The caller's knot[0], knot[1] and cv arrays are used
+ * when given (knot[1] may be the first section's own), the others
+ * allocated.  Returns 0; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY (reported;
+ * the record's arrays as they were). */
+int AF_LoftNurbsRuled(const AF_LOFT_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+/* Cubic through the sections: order 4 across them, cv_count[0] = count + 2
+ * (+1 closed or periodic), with the end conditions of the interpolation.
+ * Returns 0; the solver's -1 or -2; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_LoftNurbsCubic(const AF_LOFT_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+/* Section parameters by the distance rule over the largest control-point
+ * displacement between consecutive sections: count values (+1 closed).
+ * Returns 0 or a negative AF code. */
+int AF_GetLoftParameters(int count, const AF_NURB *N, double exponent,
+                         int is_closed, double *params);
 /* [LOFT end] */
 
 /* ========================================================================
  * Edit-point refitting and fairing
  * ======================================================================== */
 /* [FAIR begin] */
+/* Input of AF_EditPointFit, cleared by the caller and then filled. */
+typedef struct AF_EDIT_POINT_FIT_INPUT {
+  const AF_NURB *pNurb;
+  int edit_point_count; /* points to pass through */
+  double tolerance;     /* above 0 with fewer than 3 points: 32 points */
+  double periodic_angle; /* radians, for periodic_mode 0 */
+  int periodic_mode; /* closed input: 0 periodic when the end tangents agree
+                        within periodic_angle, 2 always periodic, other
+                        values clamped */
+  int method[2];     /* end conditions 0..2 of a clamped rebuild */
+} AF_EDIT_POINT_FIT_INPUT;
+
+/* Fairing parameters. */
+typedef struct AF_FAIR_PARAMS {
+  double tolerance; /* total move of an inner Bezier point, 0 no limit */
+  double angle_tol; /* validated, not used */
+  int clamp_start;  /* cvs held after the first one */
+  int clamp_end;    /* cvs held before the last one */
+  int extra_passes; /* passes after the first; negative: none */
+} AF_FAIR_PARAMS;
+
+/* Uniform cubic through points spaced evenly by arc length along the
+ * curve, into pFitNurb (its arrays used when not null).  Returns the
+ * solver's 0, -1 or -2; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY (pFitNurb as
+ * it was). */
+int AF_EditPointFit(const AF_EDIT_POINT_FIT_INPUT *pInput, AF_NURB *pFitNurb);
+/* Fairs a curve of order 2 to 4 in place (orders 2 and 3 come back as
+ * cubics when something moved).  Returns 0 something moved; 1 nothing
+ * moved; -1 order above 4 or a failed degree raise; AF_ILLEGAL_INPUT;
+ * AF_OUT_OF_MEMORY. */
+int AF_FairNurb(const AF_FAIR_PARAMS *pF, AF_NURB *pNurb);
+/* Euclidean distance of two control points.  Returns 0, or -1 (distance
+ * 0) at a zero weight. */
+int AF_CvDistance(int dim, int is_rat, const double *A, const double *B,
+                  double *dist);
+/* Writes into out the point at distance max_dist from A towards B (the
+ * weight moving by the same fraction); nothing at a zero weight or when A
+ * and B coincide. */
+void AF_LimitCvMove(double max_dist, int dim, int is_rat, const double *A,
+                    const double *B, double *out);
 /* [FAIR end] */
 
 /* ========================================================================
