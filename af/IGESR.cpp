@@ -512,7 +512,7 @@ void AF_IGESR_ErrorMessage(AF_IGESR_FILE *f, int level, const char *format, ...)
 static const char kIncompleteGlobal[] =
     "G section incomplete. Using default values for missing entries.";
 
-static int ReadStart(AF_IGESR_FILE *f) {
+static int AF_IGESR_ReadStart(AF_IGESR_FILE *f) {
   f->section = 'S';
   int kept = 0;
   for (;;) {
@@ -727,7 +727,7 @@ static int SkipOpeningDelimiter(AF_IGESR_FILE *f) {
   return AF_IGESR_SkipParamDelimiter(f);
 }
 
-static int ReadGlobal(AF_IGESR_FILE *f) {
+static int AF_IGESR_ReadGlobal(AF_IGESR_FILE *f) {
   f->section = 'G';
   int rc = AF_IGESR_SkipBlanks(f);
   if (rc) return rc;
@@ -788,7 +788,7 @@ static void ParseEntry(const char *l1, const char *l2, AF_IGES_DE *de) {
   de->subscript = AF_IGESR_ParseField(l2, 64, 8);
 }
 
-static int ReadDirectory(AF_IGESR_FILE *f) {
+static int AF_IGESR_ReadDirectory(AF_IGESR_FILE *f) {
   AF_IGES_DE *table = nullptr;
   int count = 0, capacity = 0;
   int rc = 0;
@@ -889,11 +889,11 @@ int AF_IGESR_Begin(AF_IGESR_FILE *pIGESRfile) {
   int rc = AF_IGESR_GetRecordLength(f->pFile, &f->record_length);
   if (rc) return rc;
   if ((rc = AF_CheckCancel())) return rc;
-  if ((rc = ReadStart(f))) return rc;
+  if ((rc = AF_IGESR_ReadStart(f))) return rc;
   if ((rc = AF_CheckCancel())) return rc;
-  if ((rc = ReadGlobal(f))) return rc;
+  if ((rc = AF_IGESR_ReadGlobal(f))) return rc;
   if ((rc = AF_CheckCancel())) return rc;
-  return ReadDirectory(f);
+  return AF_IGESR_ReadDirectory(f);
 }
 
 /* Frees every entity record and the directory table.  Returns 0 or
@@ -1273,7 +1273,7 @@ static const double kPlaneMinHalfSize = 1.0;
 static const double kPlaneMaxHalfSize = 1e10;
 
 /* Fills the plane record of 108 and 190 and its square surface. */
-static int MakePlaneRecord(AF_IGESR_FILE *f, AF_IGES_DE *pDE, int bounding_curve,
+static int AF_IGESR_MakePlaneRecord(AF_IGESR_FILE *f, AF_IGES_DE *pDE, int bounding_curve,
                            const double origin[3], const double frame[9], const double equation[4]) {
   void *extra;
   const size_t cv_bytes = 12 * sizeof(double), knot_bytes = 4 * sizeof(double);
@@ -1321,7 +1321,7 @@ static int ReadEntity108(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   AF_GetPerpendicularPair(frame + 6, frame, frame + 3);
   double origin[3];
   AF_ProjectPointToPlane(equation, display, origin);
-  return MakePlaneRecord(f, pDE, curve, origin, frame, equation);
+  return AF_IGESR_MakePlaneRecord(f, pDE, curve, origin, frame, equation);
 }
 
 /* Whether order and count from the file make a usable spline direction. */
@@ -1725,7 +1725,7 @@ static int PrimitiveFrame(const double axis[3], const double *ref, double X[3], 
 
 /* The placement of an analytic surface: columns X, Y, Z, then the
  * translation to the location unless it is the origin. */
-static void GetPrimitiveXform(const double location[3], const double X[3], const double Y[3],
+static void AF_IGESR_GetPrimitiveXform(const double location[3], const double X[3], const double Y[3],
                               const double Z[3], AF_XFORM placement) {
   AF_IdentityXform(placement);
   for (int r = 0; r < 3; r++) placement[r][0] = X[r], placement[r][1] = Y[r], placement[r][2] = Z[r];
@@ -1739,7 +1739,7 @@ static void GetPrimitiveXform(const double location[3], const double X[3], const
 static const double kDegreesToRadians = 3.14159265358979323846 / 180.0;
 
 /* 190 to 198 analytic surfaces. */
-static int ReadCsgPrimitive(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+static int AF_IGESR_ReadCsgPrimitive(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   const int type = pDE->type, form = pDE->form;
   if (form != 0 && form != 1) return AF_NOT_SUPPORTED;
   int location = 0, axis = 0, ref = 0;
@@ -1763,10 +1763,10 @@ static int ReadCsgPrimitive(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   if (type == 190) {
     const double frame[9] = {X[0], X[1], X[2], Y[0], Y[1], Y[2], Z[0], Z[1], Z[2]};
     const double equation[4] = {Z[0], Z[1], Z[2], -AF_DotProduct(3, L, Z)};
-    return MakePlaneRecord(f, pDE, 0, L, frame, equation);
+    return AF_IGESR_MakePlaneRecord(f, pDE, 0, L, frame, equation);
   }
   AF_XFORM placement;
-  GetPrimitiveXform(L, X, Y, Z, placement);
+  AF_IGESR_GetPrimitiveXform(L, X, Y, Z, placement);
   const double r = size[0];
   if (!(r > 0.0)) return AF_UNEXPECTED_VALUE;
   if (type == 192 || type == 194) {
@@ -1884,7 +1884,7 @@ static int ReadEntity106(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
 }
 
 /* Reads the power-form segments of a 112 into Bezier control points. */
-static int ReadSplineSegments(AF_IGESR_FILE *f, int dim, int order, int segments, const double *knot,
+static int AF_IGESR_ReadSplineSegments(AF_IGESR_FILE *f, int dim, int order, int segments, const double *knot,
                               double *cv) {
   AF_CHECK(!(order < 2 || order > 4));
   double B[4][4];
@@ -1928,7 +1928,7 @@ static int ReadEntity112(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   double *knot, *cv;
   AF_NURB *nurb = CarveNurb(extra, knots, cvs, &knot, &cv);
   if ((rc = AF_IGESR_ReadBreakpoints(f, order, n, knot)) ||
-      (rc = ReadSplineSegments(f, dim, order, n, knot, cv)))
+      (rc = AF_IGESR_ReadSplineSegments(f, dim, order, n, knot, cv)))
     return Drop(pDE, rc);
   double tp[9] = {0};
   if (NextReals(f, 1, 9, tp) >= 0) {
@@ -2584,7 +2584,7 @@ static EntityReader ReaderOf(int type) {
     case 192:
     case 194:
     case 196:
-    case 198: return ReadCsgPrimitive;
+    case 198: return AF_IGESR_ReadCsgPrimitive;
     case 150:
     case 152: return ReadEntity150;
     case 154:

@@ -253,7 +253,7 @@ int AF_IGESW_PutDate(int year, int month, int day, int hour, int minute, int sec
  * Start and global sections
  * ------------------------------------------------------------------------ */
 
-static int WriteStart(AF_IGESW_FILE *f) {
+static int AF_IGESW_WriteStart(AF_IGESW_FILE *f) {
   int rc = AF_IGESW_BeginSection('S', f);
   for (size_t i = 0; !rc && i < sizeof kStartRecords / sizeof kStartRecords[0]; i++) {
     rc = AF_IGESW_PutString(kStartRecords[i], f);
@@ -288,7 +288,7 @@ static int PutRealField(double value, AF_IGESW_FILE *f) {
 
 /* The maximum coordinate's record: written in G with its own record, then
  * rewritten in place by AF_IGESW_End with the final value. */
-static int PatchReal(AF_IGESW_FILE *f, int final_value) {
+static int AF_IGESW_PatchReal(AF_IGESW_FILE *f, int final_value) {
   if (!final_value) {
     int rc = AF_IGESW_FlushLine(f);
     if (rc) return rc;
@@ -337,7 +337,7 @@ static double MaxLineWidth(int unit_system) {
   }
 }
 
-static int WriteGlobal(AF_IGESW_FILE *f) {
+static int AF_IGESW_WriteGlobal(AF_IGESW_FILE *f) {
   int now[6];
   AF_GetCurrentTime(now, now + 1, now + 2, now + 3, now + 4, now + 5);
   int rc = AF_IGESW_BeginSection('G', f);
@@ -367,7 +367,7 @@ static int WriteGlobal(AF_IGESW_FILE *f) {
   if (!rc) rc = AF_IGESW_PutDate(now[0], now[1], now[2], now[3], now[4], now[5], f);
   if (!rc) rc = AF_IGESW_PutChar(f->param_delimiter, f);
   if (!rc) rc = PutRealField(f->tolerance, f);
-  if (!rc) rc = PatchReal(f, 0);
+  if (!rc) rc = AF_IGESW_PatchReal(f, 0);
   if (!rc) rc = PutTextField(f->author, f);
   if (!rc) rc = AF_IGESW_FlushLine(f);
   if (!rc) rc = PutTextField(f->organization, f);
@@ -428,8 +428,8 @@ int AF_IGESW_Begin(AF_IGESW_FILE *pIGESfile) {
   f->width = 72;
   f->column = 0;
   f->write_error = 0;
-  int rc = WriteStart(f);
-  if (!rc) rc = WriteGlobal(f);
+  int rc = AF_IGESW_WriteStart(f);
+  if (!rc) rc = AF_IGESW_WriteGlobal(f);
   if (!rc && AF_IGESW_BeginSection('D', f)) rc = AF_UNABLE_TO_WRITE;
   if (rc) return rc;
   f->pOut = f->pTempFile;
@@ -448,7 +448,7 @@ int AF_IGESW_End(AF_IGESW_FILE *pIGESfile) {
   int rc = AF_IGESW_FlushLine(f);
   if (rc) return rc;
   f->P_count = f->line_count;
-  if ((rc = PatchReal(f, 1))) return rc;
+  if ((rc = AF_IGESW_PatchReal(f, 1))) return rc;
   if (fflush(f->pFile) != 0 || fflush(f->pTempFile) != 0) return Fail(f, AF_UNABLE_TO_WRITE);
   rewind(f->pTempFile);
   const int bytes = RecordBytes(f);
@@ -652,7 +652,7 @@ static int PutDelimiter(AF_IGESW_FILE *f) { return AF_IGESW_PutChar(f->param_del
 
 /* The IGES knot vector: the library's knots with the first and last values
  * repeated once more; reversed: negated and in reverse order. */
-static int WriteKnots(int order, int cv_count, const double *knot, int reversed, AF_IGESW_FILE *f) {
+static int AF_IGESW_WriteKnots(int order, int cv_count, const double *knot, int reversed, AF_IGESW_FILE *f) {
   const int n = order + cv_count - 2;
   int rc = 0;
   for (int i = -1; i <= n && !rc; i++) {
@@ -664,7 +664,7 @@ static int WriteKnots(int order, int cv_count, const double *knot, int reversed,
   return rc;
 }
 
-static int WriteParamRange(int order, int cv_count, const double *knot, int reversed,
+static int AF_IGESW_WriteParamRange(int order, int cv_count, const double *knot, int reversed,
                            AF_IGESW_FILE *f) {
   double v[2] = {knot[order - 2], knot[cv_count - 1]};
   if (reversed) {
@@ -752,11 +752,11 @@ int AF_IGESW_Write126(const AF_NURB *pNurb, int reversed, int swap_xy, int plana
   const int head[7] = {126, n - 1, order - 1, planar ? 1 : 0, closed ? 1 : 0, polynomial,
                        periodic ? 1 : 0};
   PutIntsWithDelimiters(7, head, f);
-  WriteKnots(order, n, pNurb->knot, reversed, f);
+  AF_IGESW_WriteKnots(order, n, pNurb->knot, reversed, f);
   WriteWeightsAndPoints(
       dim, pNurb->is_rat, n, polynomial, swap_xy,
       [&](int i) { return pNurb->cv + (size_t)(reversed ? n - 1 - i : i) * stride; }, f);
-  WriteParamRange(order, n, pNurb->knot, reversed, f);
+  AF_IGESW_WriteParamRange(order, n, pNurb->knot, reversed, f);
   PutDelimiter(f);
   const double zero[3] = {0.0, 0.0, 0.0};
   int rc = AF_IGESW_PutReals(3, normal ? normal : zero, f);
@@ -767,7 +767,7 @@ int AF_IGESW_Write126(const AF_NURB *pNurb, int reversed, int swap_xy, int plana
 
 /* Index of the stored cv for written index i1 (fastest, written direction
  * 1) and i2. */
-static int MapSrfIndex(const AF_NURB_SRF *s, int swap_uv, const int reversed[2], int i1, int i2) {
+static int AF_IGESW_MapSrfIndex(const AF_NURB_SRF *s, int swap_uv, const int reversed[2], int i1, int i2) {
   const int d1 = swap_uv ? 1 : 0, d2 = 1 - d1;
   int idx[2];
   idx[d1] = reversed[d1] ? s->cv_count[d1] - 1 - i1 : i1;
@@ -802,16 +802,16 @@ int AF_IGESW_WriteNurbSrf(const AF_NURB_SRF *pNurbSrf, const int reversed[2], in
                         s->order[d2] - 1, closed[d1], closed[d2], polynomial,
                         periodic[d1], periodic[d2]};
   PutIntsWithDelimiters(10, head, f);
-  WriteKnots(s->order[d1], s->cv_count[d1], s->knot[d1], reversed[d1], f);
-  WriteKnots(s->order[d2], s->cv_count[d2], s->knot[d2], reversed[d2], f);
+  AF_IGESW_WriteKnots(s->order[d1], s->cv_count[d1], s->knot[d1], reversed[d1], f);
+  AF_IGESW_WriteKnots(s->order[d2], s->cv_count[d2], s->knot[d2], reversed[d2], f);
   const int n1 = s->cv_count[d1];
   WriteWeightsAndPoints(
       3, s->is_rat, total, polynomial, 0,
-      [&](int i) { return s->cv + (size_t)MapSrfIndex(s, swap_uv, reversed, i % n1, i / n1) * stride; },
+      [&](int i) { return s->cv + (size_t)AF_IGESW_MapSrfIndex(s, swap_uv, reversed, i % n1, i / n1) * stride; },
       f);
-  WriteParamRange(s->order[d1], s->cv_count[d1], s->knot[d1], reversed[d1], f);
+  AF_IGESW_WriteParamRange(s->order[d1], s->cv_count[d1], s->knot[d1], reversed[d1], f);
   PutDelimiter(f);
-  int rc = WriteParamRange(s->order[d2], s->cv_count[d2], s->knot[d2], reversed[d2], f);
+  int rc = AF_IGESW_WriteParamRange(s->order[d2], s->cv_count[d2], s->knot[d2], reversed[d2], f);
   if (!rc) rc = AF_IGESW_PutChar(f->record_delimiter, f);
   return FinishEntity(rc, 1, max_coord, de, f);
 }
