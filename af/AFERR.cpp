@@ -71,15 +71,15 @@ int AF_Print(const char *format, ...) {
 }
 
 /* Special values built from their bit patterns (high bytes given). */
-static double BitsToDouble(uint64_t bits) {
+static double BitsAsDouble(uint64_t bits) {
   double d;
   memcpy(&d, &bits, sizeof d);
   return d;
 }
-static double QuietNaN(void) { return BitsToDouble(0x7FF8000000000000ull); }
-static double PlusInfinity(void) { return BitsToDouble(0x7FF0000000000000ull); }
-static double MinusInfinity(void) { return BitsToDouble(0xFFF0000000000000ull); }
-static double MinusZero(void) { return BitsToDouble(0x8000000000000000ull); }
+static double QuietNaN(void) { return BitsAsDouble(0x7FF8000000000000ull); }
+static double PlusInfinity(void) { return BitsAsDouble(0x7FF0000000000000ull); }
+static double MinusInfinity(void) { return BitsAsDouble(0xFFF0000000000000ull); }
+static double MinusZero(void) { return BitsAsDouble(0x8000000000000000ull); }
 
 /* "Zero" means all bits clear apart from the sign bit. */
 static int IsZero(double x) {

@@ -1,7 +1,6 @@
-/* AFNRODE.cpp: the library's adaptive Runge-Kutta integrator (embedded
- * Cash-Karp pairs with step-size control) and its two uses: arc length of
- * Bezier pieces and curves, with tables and their inversion, and the
- * rotation-minimising frame carried along a Bezier rail. */
+/* AFNRODE.cpp: the adaptive Runge-Kutta integrator (embedded Cash-Karp
+ * steps) and its uses: arc length of Bezier pieces and curves with tables
+ * and their inversion, and rotation-minimising frames along a rail. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>

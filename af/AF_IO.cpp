@@ -111,8 +111,8 @@ int AF_Skip(long count, gooheader *header) {
   return 0;
 }
 
-/* Writes the typecode and the length word (0 as the placeholder of a long
- * chunk, the value of a short one).  Returns 0, AF_ILLEGAL_INPUT,
+/* Writes the typecode and the length word (0 for a long chunk, patched by
+ * AF_EndWriteChunk; the value of a short one).  Returns 0, AF_ILLEGAL_INPUT,
  * AF_UNABLE_TO_WRITE or AF_UNABLE_TO_SEEK. */
 int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
                        FILE *file) {

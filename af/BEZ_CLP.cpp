@@ -98,33 +98,143 @@ int AF_BracketMinimum(AF_DBRENT_FUNC func, void *ctx, int max_it, double *t0,
  * ------------------------------------------------------------------------ */
 
 namespace {
-/* A Bezier piece on [0,1] whose cvs have the target moved to the origin. */
+/* A Bezier piece on [0,1] whose cvs have the target moved to the origin,
+ * with the last few evaluations: the end tests, the bracketing and Brent
+ * each start by evaluating points the step before has evaluated. */
 struct PieceDistance {
   int dim, is_rat, order;
   const double *cv;
   double tol2;
+  struct Memo {
+    double t, f, df;
+    int rc;
+  } memo[4];
+  int memo_next;
 };
 }  // namespace
+
+/* The four slots start with a NaN parameter, which equals nothing, so
+ * that every slot is compared: no loop bound to mispredict. */
+static inline void MemoClear(PieceDistance *c) {
+  for (int i = 0; i < 4; i++) c->memo[i].t = NAN;
+  c->memo_next = 0;
+}
+
+static inline bool MemoFind(const PieceDistance *c, double t, double *f, double *df, int *rc) {
+  const int hit = c->memo[0].t == t   ? 0
+                  : c->memo[1].t == t ? 1
+                  : c->memo[2].t == t ? 2
+                  : c->memo[3].t == t ? 3
+                                      : -1;
+  if (hit < 0) return false;
+  *f = c->memo[hit].f;
+  *df = c->memo[hit].df;
+  *rc = c->memo[hit].rc;
+  return true;
+}
+
+static inline int MemoStore(PieceDistance *c, double t, double f, double df) {
+  const int rc = f <= c->tol2 ? 1 : 0;
+  c->memo[c->memo_next] = {t, f, df, rc};
+  c->memo_next = (c->memo_next + 1) & 3;
+  return rc;
+}
 
 /* f = |B(t)|^2 and f' = 2 B(t).B'(t) of the moved piece.  Returns 1 when f
  * is within the tolerance, 0 otherwise, -1 when the point cannot be formed
  * (reported). */
 static int AF_BezierDistanceFunc(void *ctx, double t, double *f, double *df) {
-  const PieceDistance *c = static_cast<const PieceDistance *>(ctx);
+  PieceDistance *c = static_cast<PieceDistance *>(ctx);
+  int rc;
+  if (MemoFind(c, t, f, df, &rc)) return rc;
   AF_ScratchArray<double, 32> buf(2 * (size_t)c->dim);
-  double *pt = buf.data();
-  if (!pt) {
+  double *pt = buf.data(), *der = pt + c->dim;
+  double *out[2] = {pt, der};
+  if (!pt || AF_EvBezierDer(c->dim, c->is_rat, c->order, c->cv, 0.0, 1.0, t, 1, out) != 0) {
     AF_Error(__FILE__, __LINE__, "Evaluator failed.");
     return -1;
   }
-  double *out[2] = {pt, pt + c->dim};
-  if (AF_EvBezierDer(c->dim, c->is_rat, c->order, c->cv, 0.0, 1.0, t, 1, out) != 0) {
-    AF_Error(__FILE__, __LINE__, "Evaluator failed.");
-    return -1;
+  *f = AF_DotProduct(c->dim, pt, pt);
+  *df = 2.0 * AF_DotProduct(c->dim, pt, der);
+  return MemoStore(c, t, *f, *df);
+}
+
+/* The same for a non-rational piece of order ORD in DIM coordinates: de
+ * Casteljau with the sizes known, the common case of every search. */
+template <int ORD, int DIM>
+static int PolyDistanceFunc(void *ctx, double t, double *f, double *df) {
+  PieceDistance *c = static_cast<PieceDistance *>(ctx);
+  int rc;
+  if (MemoFind(c, t, f, df, &rc)) return rc;
+  const double *cv = c->cv;
+  const double s = 1.0 - t;
+  double ff = 0.0, dd = 0.0;
+  if (t == 0.0 || t == 1.0) {
+    /* The ends: the end cv and the leg next to it, the values the forms
+     * below give there exactly. */
+    const double *e = t == 0.0 ? cv : cv + (ORD - 1) * DIM;
+    const double *n = t == 0.0 ? cv + DIM : cv + (ORD - 2) * DIM;
+    const double sign = t == 0.0 ? 1.0 : -1.0;
+    for (int k = 0; k < DIM; k++) {
+      ff += e[k] * e[k];
+      dd += e[k] * (sign * (ORD - 1) * (n[k] - e[k]));
+    }
+  } else if (ORD == 4) {
+    /* The Bernstein form: independent products instead of a chain. */
+    const double s2 = s * s, t2 = t * t, st = s * t;
+    const double b0 = s2 * s, b1 = 3.0 * s2 * t, b2 = 3.0 * s * t2, b3 = t2 * t;
+    const double d0 = 3.0 * s2, d1 = 6.0 * st, d2 = 3.0 * t2;
+    for (int k = 0; k < DIM; k++) {
+      const double p0 = cv[k], p1 = cv[DIM + k], p2 = cv[2 * DIM + k], p3 = cv[3 * DIM + k];
+      const double B = (b0 * p0 + b1 * p1) + (b2 * p2 + b3 * p3);
+      const double D = d0 * (p1 - p0) + d1 * (p2 - p1) + d2 * (p3 - p2);
+      ff += B * B;
+      dd += B * D;
+    }
+  } else if (ORD == 3) {
+    const double b0 = s * s, b1 = 2.0 * s * t, b2 = t * t;
+    for (int k = 0; k < DIM; k++) {
+      const double p0 = cv[k], p1 = cv[DIM + k], p2 = cv[2 * DIM + k];
+      const double B = b0 * p0 + b1 * p1 + b2 * p2;
+      const double D = 2.0 * (s * (p1 - p0) + t * (p2 - p1));
+      ff += B * B;
+      dd += B * D;
+    }
+  } else {
+    double q[ORD * DIM];
+    for (int i = 0; i < ORD * DIM; i++) q[i] = cv[i];
+    for (int m = ORD - 1; m >= 2; m--)
+      for (int i = 0; i < m * DIM; i++) q[i] = s * q[i] + t * q[i + DIM];
+    for (int k = 0; k < DIM; k++) {
+      const double B = s * q[k] + t * q[k + DIM], D = (ORD - 1) * (q[k + DIM] - q[k]);
+      ff += B * B;
+      dd += B * D;
+    }
   }
-  *f = AF_DotProduct(c->dim, out[0], out[0]);
-  *df = 2.0 * AF_DotProduct(c->dim, out[0], out[1]);
-  return *f <= c->tol2 ? 1 : 0;
+  *f = ff;
+  *df = 2.0 * dd;
+  return MemoStore(c, t, ff, *df);
+}
+
+/* The distance callback for a piece. */
+static AF_DBRENT_FUNC DistanceFuncFor(int dim, int is_rat, int order) {
+  if (is_rat || dim < 1 || dim > 3) return AF_BezierDistanceFunc;
+#define AF_POLY_CASE(O)                                                            \
+  case O:                                                                          \
+    return dim == 1 ? PolyDistanceFunc<O, 1> : (dim == 2 ? PolyDistanceFunc<O, 2>  \
+                                                         : PolyDistanceFunc<O, 3>);
+  switch (order) {
+    AF_POLY_CASE(2)
+    AF_POLY_CASE(3)
+    AF_POLY_CASE(4)
+    AF_POLY_CASE(5)
+    AF_POLY_CASE(6)
+    AF_POLY_CASE(7)
+    AF_POLY_CASE(8)
+    default:
+      return AF_BezierDistanceFunc;
+  }
+#undef AF_POLY_CASE
 }
 
 /* Minimises the squared distance of the moved piece over [t0, t1] from
@@ -145,17 +255,18 @@ static int AF_BezierClosestPointBrent(int dim, int is_rat, int order,
   if (tol < 0.0) tol = 0.0;
   if (ttol < (t1 - t0) * AF_EPSILON) ttol = (t1 - t0) * AF_EPSILON;
   if (t1 - t0 <= ttol) return 0;
-  const int n = (int)(log((t1 - t0) / ttol) / log(2.0));
-  const int m = n < 20 ? 30 : (n <= 90 ? n + 10 : 100);
-  PieceDistance ctx = {dim, is_rat, order, cv, tol * tol};
+  PieceDistance ctx;
+  ctx.dim = dim, ctx.is_rat = is_rat, ctx.order = order, ctx.cv = cv, ctx.tol2 = tol * tol;
+  MemoClear(&ctx);
+  const AF_DBRENT_FUNC func = DistanceFuncFor(dim, is_rat, order);
   double f0, d0, f1, d1, f, df;
-  const int r0 = AF_BezierDistanceFunc(&ctx, t0, &f0, &d0);
+  const int r0 = func(&ctx, t0, &f0, &d0);
   if (r0 < 0) return -1;
-  const int r1 = AF_BezierDistanceFunc(&ctx, t1, &f1, &d1);
+  const int r1 = func(&ctx, t1, &f1, &d1);
   if (r1 < 0) return -1;
   int r;
   if (tt > t0 && tt < t1) {
-    r = AF_BezierDistanceFunc(&ctx, tt, &f, &df);
+    r = func(&ctx, tt, &f, &df);
     if (r < 0) return -1;
   } else if (tt <= t0) {
     r = r0, f = f0, df = d0;
@@ -174,16 +285,18 @@ static int AF_BezierClosestPointBrent(int dim, int is_rat, int order,
   if (tt <= t0) tt = (63.0 * t0 + t1) / 64.0;
   else if (tt >= t1) tt = (63.0 * t1 + t0) / 64.0;
   if (!(tt > t0 && tt < t1)) tt = 0.5 * (t0 + t1);
+  const int n = ilogb((t1 - t0) / ttol); /* log2 truncated */
+  const int m = n < 20 ? 30 : (n <= 90 ? n + 10 : 100);
 
   double a = t0, b = tt, c = t1;
-  const int rb = AF_BracketMinimum(AF_BezierDistanceFunc, &ctx, m, &a, &b, &c);
+  const int rb = AF_BracketMinimum(func, &ctx, m, &a, &b, &c);
   if (rb < 0) {
     *t = 0.5 * (a + c);
     return -1;
   }
   if (rb == 0) {
     double x = b;
-    const int rd = AF_NRdbrent(AF_BezierDistanceFunc, &ctx, a, b, c, AF_EPSILON, ttol, m, &x);
+    const int rd = AF_NRdbrent(func, &ctx, a, b, c, AF_EPSILON, ttol, m, &x);
     *t = x;
     if (rd < 0) {
       AF_Error(__FILE__, __LINE__, "evaluator error");
@@ -196,9 +309,9 @@ static int AF_BezierClosestPointBrent(int dim, int is_rat, int order,
   /* The callback met the tolerance inside the bracketing: take the best of
    * the bracket's three points, the middle one first on ties. */
   double fa, fb, fc, g;
-  const int ra = AF_BezierDistanceFunc(&ctx, a, &fa, &g);
-  const int rm = AF_BezierDistanceFunc(&ctx, b, &fb, &g);
-  const int rc = AF_BezierDistanceFunc(&ctx, c, &fc, &g);
+  const int ra = func(&ctx, a, &fa, &g);
+  const int rm = func(&ctx, b, &fb, &g);
+  const int rc = func(&ctx, c, &fc, &g);
   if (ra < 0 || rm < 0 || rc < 0) return -1;
   int chosen = rm;
   *t = b;
@@ -210,14 +323,6 @@ static int AF_BezierClosestPointBrent(int dim, int is_rat, int order,
     chosen = rc;
   }
   return (c - a <= ttol || chosen == 1) ? 0 : 3;
-}
-
-/* Point of a Bezier piece on [0,1] at t.  Returns 0, or non-zero when the
- * point cannot be formed. */
-static int PiecePoint(int dim, int is_rat, int order, const double *cv, double t,
-                      double *Point) {
-  double *out[1] = {Point};
-  return AF_EvBezierDer(dim, is_rat, order, cv, 0.0, 1.0, t, 0, out);
 }
 
 /* Closest point of a line piece, solved exactly.  Returns 0, or -1 for a
@@ -285,7 +390,9 @@ static void PolishOnPiece(int dim, int is_rat, int order, const double *cv,
 
 int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
                               const void *pBez, double t0, double t1,
-                              const double *P, double *t, int nesting) {
+                              const double *P, double *t, int nesting,
+                              double bound, int *found) {
+  if (found) *found = 1;
   AF_CHECK(!(dim < 1 || is_rat < 0 || is_rat > 1 || order < 2 || !pBez || !t));
   AF_CHECK(mode >= 0 && mode <= 2);
   if (t0 < 0.0) t0 = 0.0;
@@ -310,16 +417,24 @@ int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
       AF_REPORT_NO_MEMORY(moved);
       return AF_OUT_OF_MEMORY;
     }
-    for (int i = 0; i < order; i++) {
-      const double *c = cv + (size_t)i * cvdim;
-      double *m = moved.data() + (size_t)i * cvdim;
-      const double w = is_rat ? c[dim] : 1.0;
-      for (int d = 0; d < dim; d++) m[d] = c[d] - P[d] * w;
-      if (is_rat) m[dim] = w;
+    double *m = moved.data();
+    if (!is_rat && dim == 3) {
+      for (int i = 0; i < 3 * order; i += 3) {
+        m[i] = cv[i] - P[0];
+        m[i + 1] = cv[i + 1] - P[1];
+        m[i + 2] = cv[i + 2] - P[2];
+      }
+    } else {
+      for (int i = 0; i < order; i++) {
+        const double *c = cv + (size_t)i * cvdim;
+        double *mi = m + (size_t)i * cvdim;
+        const double w = is_rat ? c[dim] : 1.0;
+        for (int d = 0; d < dim; d++) mi[d] = c[d] - P[d] * w;
+        if (is_rat) mi[dim] = w;
+      }
     }
     const int rc = AF_BezierClosestPointBrent(dim, is_rat, order, moved.data(), t0, t1, 0.0,
                                               kPieceParameterTolerance, t);
-    if (rc == 0 && nesting == 0) PolishOnPiece(dim, is_rat, order, cv, nullptr, P, t0, t1, t);
     if (rc == 0 || nesting >= AF_MAX_SEARCH_NESTING) return rc;
   }
 
@@ -334,31 +449,10 @@ int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
     tree = own;
   }
   AF_CLOSEST_SEARCH search;
-  memset(&search, 0, sizeof search);
-  search.t0 = t0;
-  search.t1 = t1;
-  search.best_t = t0;
-  search.dim = dim;
-  search.is_rat = is_rat;
-  search.order = order;
-  search.cv = cv;
-  search.P = P;
-  search.nesting = nesting + 1;
-  /* The start distance: to the piece's start point (in a prebuilt tree,
-   * the first cv of its first leaf). */
-  const AF_TREE_BASE *first = &tree->base;
-  while (first->kind & AF_TREE_INTERIOR) {
-    const AF_TREE_NODE *node = reinterpret_cast<const AF_TREE_NODE *>(first);
-    first = node->left ? node->left : node->right;
-  }
-  const double *start_cv =
-      cv ? cv : reinterpret_cast<const AF_BEZIER_TREE_LEAF *>(first)->cv;
-  double S[3];
-  search.best_dist =
-      PiecePoint(dim, is_rat, order, start_cv, 0.0, S) == 0 ? AF_Distance(dim, P, S) : HUGE_VAL;
+  AF_StartClosestSearch(&search, t0, t1, dim, is_rat, order, cv, nullptr, P, bound, nesting + 1);
   const int rc = AF_TreeClosestPoint(&search, const_cast<AF_TREE_BASE *>(&tree->base));
   *t = search.best_t;
-  if (nesting == 0 && !search.out_of_memory) PolishOnPiece(dim, is_rat, order, cv, tree, P, t0, t1, t);
+  if (found) *found = search.have_best;
   if (own) AF_FreeVector(&own);
   return search.out_of_memory ? AF_OUT_OF_MEMORY : rc;
 }
@@ -371,7 +465,14 @@ int AF_BezierClosestPointCore(int mode, int dim, int is_rat, int order,
 int AF_EvBezierClosestPoint(int mode, int dim, int is_rat, int order,
                             const void *pBez, double t0, double t1,
                             const double *P, double *t) {
-  return AF_BezierClosestPointCore(mode, dim, is_rat, order, pBez, t0, t1, P, t, 0);
+  const int rc =
+      AF_BezierClosestPointCore(mode, dim, is_rat, order, pBez, t0, t1, P, t, 0, HUGE_VAL, nullptr);
+  if (rc == 0 && order > 2 && t0 < t1) {
+    const double a = t0 < 0.0 ? 0.0 : t0, b = t1 > 1.0 ? 1.0 : t1;
+    PolishOnPiece(dim, is_rat, order, mode == 2 ? nullptr : static_cast<const double *>(pBez),
+                  mode == 2 ? static_cast<const AF_TREE_NODE *>(pBez) : nullptr, P, a, b, t);
+  }
+  return rc;
 }
 
 /* ------------------------------------------------------------------------

@@ -59,6 +59,23 @@ int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv) {
   return 0;
 }
 
+/* Raises every curve to the largest order among them (exactly, by
+ * AF_IncreaseNurbDegree; a raise that fails leaves its curve, which the
+ * knot step then finds).  Returns 0 or AF_ILLEGAL_INPUT. */
+int AF_MakeNurbsOrderCompatible(int count, AF_NURB *N, int grow_cv,
+                                int grow_knot) {
+  AF_CHECK(count >= 1 && N != NULL);
+  AF_CHECK(N[0].order >= 2);
+  int order = N[0].order;
+  for (int i = 1; i < count; i++) {
+    AF_CHECK(N[i].order >= 2);
+    if (N[i].order > order) order = N[i].order;
+  }
+  for (int i = 0; i < count; i++)
+    if (N[i].order < order) AF_IncreaseNurbDegree(&N[i], grow_cv, grow_knot, order - 1);
+  return 0;
+}
+
 /* Merges two knot vectors of one order and domain: interior values within
  * tolerance of each other count once (at their mean), so a value present
  * m0 and m1 times occurs max(m0, m1) times.  Returns the merged cv_count;
@@ -303,4 +320,190 @@ int AF_AlignNurbKinks(double cos_tolerance, int count, AF_NURB *N,
     }
   }
   return rc;
+}
+
+/* Sets every domain knot of the curve that lies within tol of a domain
+ * knot of the merged vector to that value (a run of equal knots moves as
+ * one). */
+static void SnapToMerged(AF_NURB *c, int merged_count, const double *merged, double tol) {
+  const int order = c->order;
+  for (int k = order - 2; k <= c->cv_count - 1;) {
+    const double v = c->knot[k];
+    int end = k;
+    while (end + 1 <= c->cv_count - 1 && c->knot[end + 1] == v) end++;
+    for (int m = order - 2; m <= merged_count - 1; m++)
+      if (fabs(merged[m] - v) <= tol) {
+        for (int q = k; q <= end; q++) c->knot[q] = merged[m];
+        break;
+      }
+    k = end + 1;
+  }
+}
+
+/* Inserts into the curve the interior knots of the merged vector that it
+ * lacks, each to its multiplicity there, without reallocation.  Returns 0
+ * or the first insertion failure. */
+static int InsertMissingKnots(AF_NURB *c, int merged_count, const double *merged, double tol) {
+  const int order = c->order;
+  int k = order - 1;
+  for (int j = order - 1; j <= merged_count - 2;) {
+    const double v = merged[j];
+    int mult = 1;
+    while (j + mult <= merged_count - 2 && merged[j + mult] == v) mult++;
+    if (k > c->cv_count - 2 || v < c->knot[k] + tol) {
+      const int rc = AF_AddNurbKnot(c, 0, 0, mult, v);
+      if (rc < 0) return rc;
+      while (k <= c->cv_count - 2 && c->knot[k] <= v) k++;
+      j += mult;
+    } else {
+      k++;
+    }
+  }
+  return 0;
+}
+
+/* Gives all curves one order, one domain (the longest) and one knot
+ * vector, the union of theirs with knots within the tolerance (at least
+ * each curve's own knot tolerance) counted once, by exact knot insertion.
+ * Periodic curves whose outer knots agree stay periodic; others are
+ * clamped.  Returns 0; -1 when the domains cannot be made equal or a curve
+ * does not reach the merged count; -2 when a knot tolerance fails; -3 when
+ * all knots are equal; -4 when a curve has different knots closer than
+ * twice the tolerance (each reported); AF_OUT_OF_MEMORY (reported; earlier
+ * steps stay done); AF_ILLEGAL_INPUT. */
+int AF_MakeNurbsKnotCompatible(double tolerance, int count, AF_NURB *N,
+                               int grow_cv, int grow_knot) {
+  AF_CHECK(count >= 1 && N != NULL);
+  if (count == 1) return 0;
+  if (AF_MakeNurbsDomainCompatible(0.0, 0.0, count, N) != 0) {
+    AF_Error(__FILE__, __LINE__,
+             "AF_MakeNurbsKnotCompatible: AF_MakeNurbsDomainCompatible() failed.");
+    return -1;
+  }
+  double tol = tolerance;
+  for (int i = 0; i < count; i++) {
+    double t = 0.0;
+    if (AF_GetKnotTolerance(N[i].order, N[i].cv_count, N[i].knot, &t) != 0) {
+      AF_Error(__FILE__, __LINE__, "AF_MakeNurbsKnotCompatible: AF_GetKnotTolerance() faile.");
+      return -2;
+    }
+    if (t > tol) tol = t;
+  }
+  if (!(tol > 0.0)) {
+    AF_Error(__FILE__, __LINE__, "AF_MakeNurbsKnotCompatible: all knots are equal.");
+    return -3;
+  }
+  for (int i = 0; i < count; i++)
+    for (int k = N[i].order - 2; k < N[i].cv_count - 1; k++) {
+      const double a = N[i].knot[k], b = N[i].knot[k + 1];
+      if (a != b && b - a < 2.0 * tol) {
+        AF_Error(__FILE__, __LINE__, "AF_MakeNurbsKnotCompatible: knots too close together.");
+        return -4;
+      }
+    }
+  int rc = AF_MakeNurbsOrderCompatible(count, N, grow_cv, grow_knot);
+  if (rc) return rc;
+  const int order = N[0].order;
+  int periodic = order >= 3;
+  for (int i = 0; i < count && periodic; i++) {
+    if (AF_IsNurbClosed(&N[i]) != 2) periodic = 0;
+    for (int k = 0; k < order - 2 && periodic; k++)
+      if (fabs(N[i].knot[k] - N[0].knot[k]) > tol ||
+          fabs(N[i].knot[N[i].cv_count + k] - N[0].knot[N[0].cv_count + k]) > tol)
+        periodic = 0;
+  }
+  for (int i = 0; i < count; i++) {
+    if (periodic) {
+      for (int k = 0; k < order - 2; k++) {
+        N[i].knot[k] = N[0].knot[k];
+        N[i].knot[N[i].cv_count + k] = N[0].knot[N[0].cv_count + k];
+      }
+    } else {
+      AF_ClampNurbEnd(-1, &N[i]);
+      AF_ClampNurbEnd(1, &N[i]);
+    }
+  }
+  /* The merged vector grows in a work array sized for every knot. */
+  int largest = 0;
+  for (int i = 0; i < count; i++) {
+    if (N[i].order != order) {
+      AF_Error(__FILE__, __LINE__, "AF_MakeNurbsKnotCompatible: Unable to add knot.");
+      return -1;
+    }
+    if (order + N[i].cv_count - 2 > largest) largest = order + N[i].cv_count - 2;
+  }
+  size_t capacity = (size_t)largest * (size_t)count;
+  double *merged = static_cast<double *>(malloc(capacity * sizeof(double)));
+  if (!merged) {
+    AF_Error(__FILE__, __LINE__, "Out of memory.");
+    return AF_OUT_OF_MEMORY;
+  }
+  int M = N[0].cv_count;
+  memcpy(merged, N[0].knot, (size_t)(order + M - 2) * sizeof(double));
+  for (int i = 1; i < count && !rc; i++) {
+    SnapToMerged(&N[i], M, merged, tol);
+    const int m = AF_MergeKnotVectors(order, M, merged, N[i].cv_count, N[i].knot, tol, nullptr);
+    if (m < 0) {
+      rc = m;
+      break;
+    }
+    if ((size_t)(order + m - 2) > capacity) {
+      const size_t grown = (size_t)(order + m - 2) + 8;
+      double *bigger = static_cast<double *>(realloc(merged, grown * sizeof(double)));
+      if (!bigger) {
+        AF_Error(__FILE__, __LINE__, "Out of memory.");
+        rc = AF_OUT_OF_MEMORY;
+        break;
+      }
+      merged = bigger;
+      capacity = grown;
+    }
+    M = AF_MergeKnotVectors(order, M, merged, N[i].cv_count, N[i].knot, tol, merged);
+  }
+  for (int i = 0; i < count && !rc; i++) {
+    AF_NURB *c = &N[i];
+    if (c->cv_count >= M) continue;
+    const size_t cv_dim = (size_t)(c->dim + c->is_rat);
+    if (grow_knot) {
+      double *k = static_cast<double *>(realloc(c->knot, (size_t)(order + M - 2) * sizeof(double)));
+      if (!k) {
+        AF_REPORT_NO_MEMORY(N[i].knot);
+        rc = AF_OUT_OF_MEMORY;
+        break;
+      }
+      c->knot = k;
+    }
+    if (grow_cv) {
+      double *v = static_cast<double *>(realloc(c->cv, (size_t)M * cv_dim * sizeof(double)));
+      if (!v) {
+        AF_REPORT_NO_MEMORY(N[i].cv);
+        rc = AF_OUT_OF_MEMORY;
+        break;
+      }
+      c->cv = v;
+    }
+    InsertMissingKnots(c, M, merged, tol);
+  }
+  for (int i = 0; i < count && !rc; i++)
+    if (N[i].cv_count != M) {
+      AF_Error(__FILE__, __LINE__, "AF_MakeNurbsKnotCompatible: Unable to add knot.");
+      rc = -1;
+    }
+  /* Knots already present may still differ from the merged values within
+   * the tolerance; the common vector is the merged one. */
+  for (int i = 0; i < count && !rc; i++)
+    memcpy(N[i].knot, merged, (size_t)(order + M - 2) * sizeof(double));
+  free(merged);
+  return rc;
+}
+
+/* One order, domain, knot vector and rationality for all curves.  Returns
+ * 0 or the first failure of the knot or rationality step;
+ * AF_ILLEGAL_INPUT. */
+int AF_MakeNurbsCompatible(double tolerance, int count, AF_NURB *N,
+                           int grow_cv, int grow_knot) {
+  AF_CHECK(count >= 1 && N != NULL);
+  const int rc = AF_MakeNurbsKnotCompatible(tolerance, count, N, grow_cv, grow_knot);
+  if (rc) return rc;
+  return AF_MakeNurbsRationalCompatible(count, N, grow_cv);
 }

@@ -567,41 +567,63 @@ int AF_JoinNurbs(int count, const AF_NURB *N, int grow_cv, int grow_knot, AF_NUR
  * Knot insertion
  * ------------------------------------------------------------------------ */
 
-/* The blends of one Boehm insertion on a window whose last vertex and
- * right-hand knots have already moved up one place, t standing at
- * knot[order-1]: vertex i (from the right end down to 1) becomes a blend
- * of vertices i and i-1.  Each ratio is formed from the end of the window
- * nearer to t, which keeps it accurate for t near either end.  P (the
- * degree) and D (doubles a vertex) fixed at compile time unroll the
+/* The blends of one Boehm insertion: for i = p down to 1, new vertex i =
+ * a v[i] + (1 - a) v[i-1] with a = (t - lo[i-1]) / (hi[i-1] - lo[i-1]),
+ * written to out + (i-1) * cv_dim (out may be v + cv_dim: the blends run
+ * from the right so each reads its vertices before they are replaced).
+ * The ratio formed directly is the one measured from the end of the
+ * window nearer to t, which keeps it accurate for t near either end.  P
+ * (the degree) and D (doubles a vertex) fixed at compile time unroll the
  * common cases; 0 means given at run time. */
 template <int P, int D>
-static inline void BohmBlendFixed(int p_rt, int cv_dim_rt, double *cv, const double *knot,
-                                  double t) {
+static inline void BohmBlendFixed(int p_rt, int cv_dim_rt, const double *v, const double *lo,
+                                  const double *hi, double t, bool from_right, double *out) {
   const int p = P > 0 ? P : p_rt, cv_dim = D > 0 ? D : cv_dim_rt;
-  /* Weight of vertex i is a, of vertex i-1 it is b = 1 - a; the ratio
-   * that is formed directly is the one measured from the nearer end. */
-  const bool from_right = knot[2 * p] - t < t - knot[p - 1];
 #pragma GCC unroll 8
   for (int i = p; i >= 1; i--) {
-    const double lo = knot[i - 1], hi = knot[i + p];
-    const double r = (from_right ? hi - t : t - lo) / (hi - lo);
+    const double l = lo[i - 1], h = hi[i - 1];
+    const double r = (from_right ? h - t : t - l) / (h - l);
     const double a = from_right ? 1.0 - r : r, b = from_right ? r : 1.0 - r;
-    double *q = cv + (size_t)i * cv_dim;
-    const double *v = q - cv_dim;
+    const double *q = v + (size_t)i * cv_dim;
+    double *o = out + (size_t)(i - 1) * cv_dim;
 #pragma GCC unroll 4
-    for (int d = 0; d < cv_dim; d++) q[d] = a * q[d] + b * v[d];
+    for (int d = 0; d < cv_dim; d++) o[d] = a * q[d] + b * q[d - cv_dim];
   }
 }
 
+/* The blends in place on a window whose last vertex and right-hand knots
+ * have already moved up one place, t standing at knot[order-1]. */
 static void BohmBlend(int cv_dim, int order, double *cv, const double *knot, double t) {
+  const int p = order - 1;
+  const double *lo = knot, *hi = knot + p + 1;
+  const bool from_right = knot[2 * p] - t < t - knot[p - 1];
+  double *out = cv + cv_dim;
   switch (order * 8 + cv_dim) {
-    case 4 * 8 + 3: BohmBlendFixed<3, 3>(3, 3, cv, knot, t); break;
-    case 4 * 8 + 4: BohmBlendFixed<3, 4>(3, 4, cv, knot, t); break;
-    case 4 * 8 + 2: BohmBlendFixed<3, 2>(3, 2, cv, knot, t); break;
-    case 3 * 8 + 3: BohmBlendFixed<2, 3>(2, 3, cv, knot, t); break;
-    case 3 * 8 + 4: BohmBlendFixed<2, 4>(2, 4, cv, knot, t); break;
-    default: BohmBlendFixed<0, 0>(order - 1, cv_dim, cv, knot, t); break;
+    case 4 * 8 + 3: BohmBlendFixed<3, 3>(3, 3, cv, lo, hi, t, from_right, out); break;
+    case 4 * 8 + 4: BohmBlendFixed<3, 4>(3, 4, cv, lo, hi, t, from_right, out); break;
+    case 4 * 8 + 2: BohmBlendFixed<3, 2>(3, 2, cv, lo, hi, t, from_right, out); break;
+    case 3 * 8 + 3: BohmBlendFixed<2, 3>(2, 3, cv, lo, hi, t, from_right, out); break;
+    case 3 * 8 + 4: BohmBlendFixed<2, 4>(2, 4, cv, lo, hi, t, from_right, out); break;
+    default: BohmBlendFixed<0, 0>(p, cv_dim, cv, lo, hi, t, from_right, out); break;
   }
+}
+
+/* One insertion into span s of a whole record (knot_count knots, cv_count
+ * vertices, room for one more of each): the new window vertices are formed
+ * from the old ones first, so that the divisions overlap with moving the
+ * tail up one place, and stored afterwards.  P and D fixed at compile time. */
+template <int P, int D>
+static inline void InsertOnceFixed(double *cv, double *kv, int s, int knot_count, int cv_count,
+                                   double t) {
+  const double *k = kv + s; /* the window's knots before the insertion */
+  double *w = cv + (size_t)s * D;
+  double Q[P][D];
+  BohmBlendFixed<P, D>(P, D, w, k, k + P, t, k[2 * P - 1] - t < t - k[P - 1], &Q[0][0]);
+  const int kf = s + P, vf = s + P;
+  memmove(kv + kf + 1, kv + kf, (size_t)(knot_count - kf) * sizeof(double));
+  kv[kf] = t;
+  memmove(cv + ((size_t)vf + 1) * D, cv + (size_t)vf * D, (size_t)(cv_count - vf) * D * sizeof(double));
+  memcpy(w + D, Q, sizeof Q);
 }
 
 /* Inserts t once into a one-span window: order vertices and 2*order-2
@@ -739,12 +761,18 @@ int AF_AddNurbKnot(AF_NURB *nurb, int grow_cv, int grow_knot,
   if (n == 1) {
     /* One insertion: the window's last vertex and right-hand knots move up
      * together with everything after them. */
-    const int kf = s + order - 1, vf = s + order - 1;
-    memmove(kv + kf + 1, kv + kf, (size_t)(knot_count - kf) * sizeof(double));
-    kv[kf] = t;
-    memmove(cv + ((size_t)vf + 1) * cvdim, cv + (size_t)vf * cvdim,
-            (size_t)(cv_count - vf) * cvdim * sizeof(double));
-    BohmBlend((int)cvdim, order, cv + (size_t)s * cvdim, kv + s, t);
+    if (order == 4 && cvdim == 3) {
+      InsertOnceFixed<3, 3>(cv, kv, s, knot_count, cv_count, t);
+    } else if (order == 4 && cvdim == 4) {
+      InsertOnceFixed<3, 4>(cv, kv, s, knot_count, cv_count, t);
+    } else {
+      const int kf = s + order - 1, vf = s + order - 1;
+      memmove(kv + kf + 1, kv + kf, (size_t)(knot_count - kf) * sizeof(double));
+      kv[kf] = t;
+      memmove(cv + ((size_t)vf + 1) * cvdim, cv + (size_t)vf * cvdim,
+              (size_t)(cv_count - vf) * cvdim * sizeof(double));
+      BohmBlend((int)cvdim, order, cv + (size_t)s * cvdim, kv + s, t);
+    }
     nurb->cv_count++;
     if (repair != kNoRepair) RepairPeriodic(repair, nurb);
     return 0;

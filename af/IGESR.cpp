@@ -421,10 +421,11 @@ static int DatePair(const char *p) {
   return hi * 10 + lo;
 }
 
-/* Reads a "13HYYMMDD.HHNNSS" date; every output may be null.  Returns 0
- * (the outputs untouched for an empty field), 1 at the record delimiter
- * (default allowed), AF_UNEXPECTED_VALUE for any other form or an
- * out-of-range part, or a read failure. */
+/* Reads a "13HYYMMDD.HHNNSS" date, or the "15HYYYYMMDD.HHNNSS" form of
+ * later IGES versions; every output may be null.  Returns 0 (the outputs
+ * untouched for an empty field), 1 at the record delimiter (default
+ * allowed), AF_UNEXPECTED_VALUE for any other form or an out-of-range part,
+ * or a read failure. */
 int AF_IGESR_ReadDateField(AF_IGESR_FILE *f, int default_allowed, int *year, int *month,
                            int *day, int *hour, int *minute, int *second) {
   int empty;
@@ -433,23 +434,30 @@ int AF_IGESR_ReadDateField(AF_IGESR_FILE *f, int default_allowed, int *year, int
   int n;
   rc = AF_IGESR_ReadHollerithLength(f, &n);
   if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
-  if (n != 13) return AF_UNEXPECTED_VALUE;
-  char d[13];
-  rc = AF_IGESR_ReadChars(f, 13, d);
+  if (n != 13 && n != 15) return AF_UNEXPECTED_VALUE;
+  char d[15];
+  rc = AF_IGESR_ReadChars(f, n, d);
   if (rc) return rc;
-  for (int i = 0; i < 13; i++) {
-    if (i == 6) {
+  const int point = n - 7; /* the date part has 6 or 8 characters */
+  for (int i = 0; i < n; i++) {
+    if (i == point) {
       if (d[i] != '.') return AF_UNEXPECTED_VALUE;
     } else if (d[i] != ' ' && (d[i] < '0' || d[i] > '9')) {
       return AF_UNEXPECTED_VALUE;
     }
   }
-  const int s = DatePair(d + 11), mi = DatePair(d + 9), h = DatePair(d + 7);
-  const int dd = DatePair(d + 4), mo = DatePair(d + 2), yy = DatePair(d);
+  const char *t = d + point + 1;
+  const int s = DatePair(t + 4), mi = DatePair(t + 2), h = DatePair(t);
+  const int dd = DatePair(d + point - 2), mo = DatePair(d + point - 4);
   if (s > 59 || mi > 59 || h > 23 || dd < 1 || dd > 31 || mo < 1 || mo > 12)
     return AF_UNEXPECTED_VALUE;
-  int y = 1900 + yy;
-  if (y < 1960) y += 100;
+  int y;
+  if (n == 15) {
+    y = DatePair(d) * 100 + DatePair(d + 2);
+  } else {
+    y = 1900 + DatePair(d);
+    if (y < 1960) y += 100;
+  }
   if (year) *year = y;
   if (month) *month = mo;
   if (day) *day = dd;
@@ -577,74 +585,52 @@ static char *GlobalString(AF_IGESR_FILE *f, int field, int *size) {
   }
 }
 
-/* Stores an integer field, or warns and keeps the default. */
-static void StoreGlobalInt(AF_IGESR_FILE *f, int field, int v) {
-  switch (field) {
-    case 7:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read integer bit count = %d. Expecting positive value; will use 32.", v);
-      else
-        f->integer_bits = v;
-      break;
-    case 8:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read max float exponent = %d. Expecting positive value; will use 38.", v);
-      else
-        f->float_max_power = v;
-      break;
-    case 9:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read float significant digits = %d. Expecting positive value; will use 6.", v);
-      else
-        f->float_digits = v;
-      break;
-    case 10:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read max double exponent = %d. Expecting positive value; will use 308.", v);
-      else
-        f->double_max_power = v;
-      break;
-    case 11:
-      if (v <= 0)
-        AF_IGESR_Warning(f, 1, "G section read double significant digits = %d. Expecting positive value; will use 15.", v);
-      else
-        f->double_digits = v;
-      break;
-    case 14:
-      if (v < 1 || v > 11)
-        AF_IGESR_Warning(f, 1, "G section read unit flag = %d. Expected a value from 1 to 10; will use 1 (inches)", v);
-      else
-        f->unit_flag = v;
-      break;
-    case 16: f->line_weight_count = v; break;
-    case 23:
-      if (v < 1)
-        AF_IGESR_Warning(f, 1, "G section read IGES specificaton = %d. Expected a positive value; will use 1.", v);
-      else
-        f->iges_version = v;
-      break;
-    default:
-      if (v < 0)
-        AF_IGESR_Warning(f, 1, "G section read drafting standard = %d. Expected a nonnegative value; will use 0.", v);
-      else
-        f->drafting_standard = v;
-      break;
-  }
+/* The integer fields of the global section: where each goes, the values
+ * it accepts and the warning that keeps the default otherwise (empty: any
+ * value is taken). */
+struct GlobalIntField {
+  int field;
+  int AF_IGESR_FILE::*member;
+  int low, high;
+  const char *warning;
+};
+
+static const GlobalIntField kGlobalInts[] = {
+    {7, &AF_IGESR_FILE::integer_bits, 1, INT_MAX,
+     "G section read integer bit count = %d. Expecting positive value; will use 32."},
+    {8, &AF_IGESR_FILE::float_max_power, 1, INT_MAX,
+     "G section read max float exponent = %d. Expecting positive value; will use 38."},
+    {9, &AF_IGESR_FILE::float_digits, 1, INT_MAX,
+     "G section read float significant digits = %d. Expecting positive value; will use 6."},
+    {10, &AF_IGESR_FILE::double_max_power, 1, INT_MAX,
+     "G section read max double exponent = %d. Expecting positive value; will use 308."},
+    {11, &AF_IGESR_FILE::double_digits, 1, INT_MAX,
+     "G section read double significant digits = %d. Expecting positive value; will use 15."},
+    {14, &AF_IGESR_FILE::unit_flag, 1, 11,
+     "G section read unit flag = %d. Expected a value from 1 to 10; will use 1 (inches)"},
+    {16, &AF_IGESR_FILE::line_weight_count, INT_MIN, INT_MAX, ""},
+    {23, &AF_IGESR_FILE::iges_version, 1, INT_MAX,
+     "G section read IGES specificaton = %d. Expected a positive value; will use 1."},
+    {24, &AF_IGESR_FILE::drafting_standard, 0, INT_MAX,
+     "G section read drafting standard = %d. Expected a nonnegative value; will use 0."},
+};
+
+static const GlobalIntField &GlobalInt(int field) {
+  for (const GlobalIntField &g : kGlobalInts)
+    if (g.field == field) return g;
+  return kGlobalInts[sizeof kGlobalInts / sizeof kGlobalInts[0] - 1];
 }
 
-static int GlobalIntDefault(const AF_IGESR_FILE *f, int field) {
-  switch (field) {
-    case 7: return f->integer_bits;
-    case 8: return f->float_max_power;
-    case 9: return f->float_digits;
-    case 10: return f->double_max_power;
-    case 11: return f->double_digits;
-    case 14: return f->unit_flag;
-    case 16: return f->line_weight_count;
-    case 23: return f->iges_version;
-    default: return f->drafting_standard;
-  }
+/* Stores an integer field, or warns and keeps the default. */
+static void StoreGlobalInt(AF_IGESR_FILE *f, int field, int v) {
+  const GlobalIntField &g = GlobalInt(field);
+  if (v >= g.low && v <= g.high)
+    f->*g.member = v;
+  else
+    AF_IGESR_Warning(f, 1, g.warning, v);
 }
+
+static int GlobalIntDefault(const AF_IGESR_FILE *f, int field) { return f->*GlobalInt(field).member; }
 
 static double *GlobalReal(AF_IGESR_FILE *f, int field) {
   switch (field) {
@@ -1818,6 +1804,211 @@ static int ReadCsgPrimitive(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
 }
 
 /* ------------------------------------------------------------------------
+ * Copious data, parametric splines and rational B-spline curves
+ * ------------------------------------------------------------------------ */
+
+/* Dimension of a curve entity: 2 for a curve in a surface's parameter
+ * space, else 3. */
+static int CurveDimension(const AF_IGES_DE *pDE) {
+  return ((pDE->status >> 8) & 0xF) == AF_IGES_USE_PARAMETRIC ? 2 : 3;
+}
+
+/* The NURB record and its arrays at the end of an extra area. */
+static AF_NURB *CarveNurb(void *extra, size_t knots, size_t cv_doubles, double **knot, double **cv) {
+  double *d = static_cast<double *>(extra);
+  *knot = d;
+  *cv = d + knots;
+  return reinterpret_cast<AF_NURB *>(d + knots + cv_doubles);
+}
+
+/* 106 copious data: point lists and polylines. */
+static int ReadEntity106(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  const int form = pDE->form;
+  const int polyline = form == 11 || form == 12 || form == 63;
+  if (!polyline && form != 1 && form != 2 && form != 3) return AF_NOT_SUPPORTED;
+  int k[2];
+  int rc = AF_IGESR_ReadInts(f, 0, 2, k);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  const int ip = k[0], n = k[1];
+  if (ip < 1 || ip > 3 || n < 1 || n >= INT_MAX || !CountFits(f, n, ip == 1 ? 2 : 3))
+    return AF_UNEXPECTED_VALUE;
+  const int dim = polyline ? CurveDimension(pDE) : 3;
+  const size_t room = (size_t)n + (form == 63 ? 1 : 0);
+  const size_t vec = (!polyline && form == 3) ? 3 * (size_t)n : 0;
+  const size_t bytes = polyline ? (room + room * dim) * sizeof(double) + sizeof(AF_NURB)
+                                : (3 * (size_t)n + vec) * sizeof(double);
+  void *extra;
+  AF_IGES_ENTITY_106 *e = static_cast<AF_IGES_ENTITY_106 *>(MallocEntity(pDE, sizeof *e, bytes, &extra));
+  if (!e) return AF_OUT_OF_MEMORY;
+  double *knot = nullptr, *pts;
+  AF_NURB *nurb = nullptr;
+  if (polyline) {
+    nurb = CarveNurb(extra, room, room * dim, &knot, &pts);
+  } else {
+    pts = static_cast<double *>(extra);
+    e->count = n;
+    e->points = pts;
+    if (vec) e->vectors = pts + 3 * (size_t)n;
+  }
+  double common_z = 0.0;
+  if (ip == 1 && (rc = NextReals(f, 1, 1, &common_z)) < 0) return Drop(pDE, rc);
+  for (int i = 0; i < n; i++) {
+    double p[6] = {0, 0, common_z, 0, 0, 0};
+    const int values = ip == 1 ? 2 : (ip == 2 ? 3 : 6);
+    if ((rc = NextReals(f, 0, values, p))) return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+    memcpy(pts + (size_t)i * dim, p, (size_t)dim * sizeof(double));
+    if (vec && ip == 3) memcpy(e->vectors + 3 * (size_t)i, p + 3, 3 * sizeof(double));
+  }
+  if (!polyline) return 0;
+  int count = n;
+  double *first = pts, *last = pts + (size_t)(count - 1) * dim;
+  if (count > 1 && AF_PointsCoincide(dim, first, last, AF_EPSILON)) {
+    memcpy(last, first, (size_t)dim * sizeof(double));
+  } else if (form == 63) {
+    memcpy(pts + (size_t)count * dim, first, (size_t)dim * sizeof(double));
+    count++;
+  }
+  for (int i = 0; i < count; i++) knot[i] = i;
+  for (int i = 1; i < count - 1; i++) {
+    if (!AF_PointsCoincide(dim, pts + (size_t)i * dim, pts + (size_t)(i - 1) * dim, AF_EPSILON)) continue;
+    memmove(pts + (size_t)i * dim, pts + (size_t)(i + 1) * dim, (size_t)(count - i - 1) * dim * sizeof(double));
+    memmove(knot + i, knot + i + 1, (size_t)(count - i - 1) * sizeof(double));
+    count--;
+  }
+  /* A polyline needs two distinct vertices to be a curve. */
+  if (count < 2) return Drop(pDE, AF_UNEXPECTED_VALUE);
+  AF_InitNurb(dim, 0, 2, count, pts, knot, nurb);
+  e->polyline = nurb;
+  if ((rc = AF_RemoveRedundantKnots(nurb)) < 0) return Drop(pDE, rc);
+  return 0;
+}
+
+/* Reads the power-form segments of a 112 into Bezier control points. */
+static int ReadSplineSegments(AF_IGESR_FILE *f, int dim, int order, int segments, const double *knot,
+                              double *cv) {
+  AF_CHECK(!(order < 2 || order > 4));
+  double B[4][4];
+  AF_PowerToBezierMatrix(order - 1, B);
+  for (int s = 0; s < segments; s++) {
+    const int at = (s + 1) * (order - 1);
+    const double h = knot[at] - knot[at - 1];
+    double c[12] = {0};
+    const int rc = NextReals(f, 1, 12, c);
+    if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+    for (int x = 0; x < dim; x++) {
+      double a[4];
+      for (int p = 0; p < 4; p++) a[p] = c[4 * x + p] * pow(h, p);
+      for (int k = 0; k < order; k++) {
+        double sum = 0.0;
+        for (int p = 0; p < order; p++) sum += B[k][p] * a[p];
+        cv[(size_t)(s * (order - 1) + k) * dim + x] = sum;
+      }
+    }
+  }
+  return 0;
+}
+
+/* 112 parametric spline curve. */
+static int ReadEntity112(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  int ctype = -1, h = -1, ndim = 0, n;
+  int rc = AF_IGESR_ReadInt(f, 1, &ctype);
+  if (!rc) rc = NextInt(f, 1, &h);
+  if (!rc) rc = NextInt(f, 1, &ndim);
+  if (!rc) rc = NextInt(f, 0, &n);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  const int order = ctype == 1 ? 2 : (ctype == 2 ? 3 : 4);
+  if (n < 1 || !CountFits(f, n, 12)) return AF_UNEXPECTED_VALUE;
+  const int dim = CurveDimension(pDE);
+  const int cv_count = (order - 1) * n + 1;
+  const size_t knots = (size_t)order + cv_count - 2, cvs = (size_t)dim * cv_count;
+  void *extra;
+  AF_IGES_ENTITY_126 *e = static_cast<AF_IGES_ENTITY_126 *>(
+      MallocEntity(pDE, sizeof *e, (knots + cvs) * sizeof(double) + sizeof(AF_NURB), &extra));
+  if (!e) return AF_OUT_OF_MEMORY;
+  double *knot, *cv;
+  AF_NURB *nurb = CarveNurb(extra, knots, cvs, &knot, &cv);
+  if ((rc = AF_IGESR_ReadBreakpoints(f, order, n, knot)) ||
+      (rc = ReadSplineSegments(f, dim, order, n, knot, cv)))
+    return Drop(pDE, rc);
+  double tp[9] = {0};
+  if (NextReals(f, 1, 9, tp) >= 0) {
+    double *end = cv + (size_t)(cv_count - 1) * dim;
+    end[0] = tp[0], end[1] = tp[4];
+    if (dim == 3) end[2] = tp[8];
+    if (ndim == 2 && dim == 3)
+      for (int i = 0; i < cv_count; i++) cv[(size_t)i * 3 + 2] = cv[2];
+  }
+  int count = cv_count;
+  double t0, t1;
+  AF_GetKnotDomain(order, count, knot, &t0, &t1);
+  if (AF_IGESR_CheckKnotVector(order, count, knot) &&
+      (rc = AF_IGESR_TrimToParamRange(t0, t1, dim, order, &count, &knot, &cv)))
+    return Drop(pDE, rc);
+  AF_InitNurb(dim, 0, order, count, cv, knot, nurb);
+  e->nurb = nurb;
+  if ((rc = AF_RemoveRedundantKnots(nurb)) < 0) return Drop(pDE, rc);
+  return 0;
+}
+
+/* 126 rational B-spline curve. */
+static int ReadEntity126(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
+  int km[2], prop[4] = {0, 0, 0, 0};
+  int rc = AF_IGESR_ReadInts(f, 0, 2, km);
+  if (!rc) rc = AF_IGESR_SkipParamDelimiter(f);
+  if (!rc) rc = AF_IGESR_ReadInts(f, 1, 4, prop);
+  if (rc) return rc > 0 ? AF_UNEXPECTED_VALUE : rc;
+  if (km[0] < 1 || km[1] < 1 || km[0] >= INT_MAX || km[1] >= INT_MAX) return AF_UNEXPECTED_VALUE;
+  const int cv_count = km[0] + 1, order = km[1] + 1;
+  if (!SaneSpline(order, cv_count) || !CountFits(f, cv_count, 4)) return AF_UNEXPECTED_VALUE;
+  const int dim = CurveDimension(pDE);
+  int is_rat = (prop[2] == 0 || prop[2] == 1) ? 1 - prop[2] : 1;
+  const size_t knots = (size_t)order + cv_count - 2, cvs = (size_t)(dim + 1) * cv_count;
+  void *extra;
+  AF_IGES_ENTITY_126 *e = static_cast<AF_IGES_ENTITY_126 *>(
+      MallocEntity(pDE, sizeof *e, (knots + cvs) * sizeof(double) + sizeof(AF_NURB), &extra));
+  if (!e) return AF_OUT_OF_MEMORY;
+  double *knot, *cv;
+  AF_NURB *nurb = CarveNurb(extra, knots, cvs, &knot, &cv);
+  if ((rc = AF_IGESR_ReadKnotsAndWeights(f, order, cv_count, knot)))
+    return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+  int all_equal = 1;
+  for (int i = 0; i < cv_count; i++) {
+    double w = 1.0;
+    if ((rc = NextReals(f, 1, 1, &w))) return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+    cv[(size_t)i * (dim + 1) + dim] = w;
+    if (w != cv[dim]) all_equal = 0;
+  }
+  if (is_rat && all_equal) is_rat = 0;
+  const int stride = dim + is_rat;
+  for (int i = 0; i < cv_count; i++) {
+    double p[3];
+    if ((rc = NextReals(f, 0, 3, p))) return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+    double *q = cv + (size_t)i * stride;
+    if (is_rat) {
+      const double w = q[dim];
+      for (int c = 0; c < dim; c++) q[c] = p[c] * w;
+    } else {
+      memcpy(q, p, (size_t)dim * sizeof(double));
+    }
+  }
+  int count = cv_count;
+  double range[2];
+  AF_GetKnotDomain(order, count, knot, range, range + 1);
+  const double t0 = range[0], t1 = range[1];
+  if ((rc = NextReals(f, 1, 2, range)) < 0) return Drop(pDE, rc);
+  if (AF_IGESR_CheckKnotVector(order, count, knot) || range[0] > t0 || range[1] < t1) {
+    rc = AF_IGESR_TrimToParamRange(range[0], range[1], stride, order, &count, &knot, &cv);
+    if (rc) return Drop(pDE, rc > 0 ? AF_UNEXPECTED_VALUE : rc);
+  }
+  AF_InitNurb(dim, is_rat, order, count, cv, knot, nurb);
+  e->nurb = nurb;
+  if ((rc = AF_RemoveRedundantKnots(nurb)) < 0) return Drop(pDE, rc);
+  if (prop[0] && !AF_IGESR_AtRecordDelimiter(f) && (rc = NextReals(f, 1, 3, nullptr)) < 0)
+    return Drop(pDE, rc);
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
  * Solids, structure and B-rep entities
  * ------------------------------------------------------------------------ */
 
@@ -2375,6 +2566,9 @@ static EntityReader ReaderOf(int type) {
     case 123: return ReadEntity116;
     case 124: return ReadEntity124;
     case 130: return ReadEntity130;
+    case 106: return ReadEntity106;
+    case 112: return ReadEntity112;
+    case 126: return ReadEntity126;
     case 108: return ReadEntity108;
     case 114: return ReadEntity114;
     case 118: return ReadEntity118;
@@ -2496,5 +2690,319 @@ int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEnti
     f->entity_depth--;
   }
   *ppEntity = pDE->pEntity;
+  return rc;
+}
+
+/* ------------------------------------------------------------------------
+ * Arcs, conics and lines to NURBS
+ * ------------------------------------------------------------------------ */
+
+static const double kTwoPi = 6.283185307179586;
+/* Relative radius mismatch and end-point gap an arc tolerates. */
+static const double kArcRelativeTolerance = 0.0001;
+/* Values of a conic at its end points beyond (largest coefficient + 1)
+ * times this are worth a warning. */
+static const double kConicResidualWarning = 100000.0;
+/* Relative size below which a conic's term counts as zero in a parabola. */
+static const double kParabolaTermTolerance = 0.0001;
+
+/* Angle of P about O brought into [0, 2 pi). */
+static double ArcAngle(const double *O, const double *P) {
+  double a = atan2(P[1] - O[1], P[0] - O[0]);
+  if (a < 0.0) a += kTwoPi;
+  if (a >= kTwoPi) a -= kTwoPi;
+  if (a < 0.0) a = 0.0;
+  return a;
+}
+
+/* The circular arc 100 as a rational quadratic, its domain its angle
+ * range (a full circle from +x when start and end coincide, [0, 2 pi]).
+ * Returns 0, AF_ILLEGAL_INPUT (also for unequal radii), or the failure of
+ * the arc or ellipse routine. */
+int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb) {
+  AF_CHECK(!(!pNurb));
+  pNurb->is_rat = 1;
+  pNurb->order = 3;
+  pNurb->cv_count = 0;
+  pNurb->dim = dim;
+  AF_CHECK(!(dim < 2 || dim > 3));
+  AF_CHECK(!(!Center || !StartPoint || !EndPoint));
+  const double O[3] = {Center[0], Center[1], z}, S[3] = {StartPoint[0], StartPoint[1], z},
+               E[3] = {EndPoint[0], EndPoint[1], z}, N[3] = {0.0, 0.0, 1.0};
+  const double r0 = AF_Distance(2, O, S), r1 = AF_Distance(2, O, E);
+  const double a0 = ArcAngle(O, S);
+  double a1 = ArcAngle(O, E);
+  if (a1 < a0) a1 += kTwoPi;
+  const double r = 0.5 * (r0 + r1);
+  if (fabs(r0 - r1) > kArcRelativeTolerance * r) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_100ToNurb: |StartPoint - Center| != |EndPoint - Center|");
+    return AF_ILLEGAL_INPUT;
+  }
+  const double gap = kArcRelativeTolerance * r;
+  int rc;
+  if (!AF_PointsCoincide(3, S, E, gap * gap)) {
+    const double am = 0.5 * (a0 + a1);
+    const double M[3] = {O[0] + r * cos(am), O[1] + r * sin(am), z};
+    rc = AF_Quadratic3dNurbArc(dim, N, O, r, S, M, E, a1 - a0, pNurb);
+    if (!rc) rc = AF_SetNurbDomain(a0, a1, pNurb);
+    if (rc) AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_100ToNurb: AF_Quadratic3dNurbArc() failed");
+    return rc;
+  }
+  const double X[3] = {r, 0.0, 0.0}, Y[3] = {0.0, r, 0.0};
+  rc = AF_QuadraticNurbEllipse(dim, O, X, Y, pNurb);
+  if (!rc) rc = AF_SetNurbDomain(0.0, kTwoPi, pNurb);
+  if (rc) AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_100ToNurb: AF_QuadraticNurbEllipse() failed");
+  return rc;
+}
+
+/* The line 110 of two cvs with knots 0 and 1; arrays are allocated when the
+ * record has none.  Returns 0; 1 when the points coincide (the curve is
+ * built all the same); AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_IGES_110ToNurb(const double *Point0, const double *Point1, int dim, AF_NURB *pNurb) {
+  AF_CHECK(!(!pNurb));
+  pNurb->dim = dim;
+  pNurb->is_rat = 0;
+  pNurb->order = 2;
+  pNurb->cv_count = 2;
+  AF_CHECK(!(dim < 2 || dim > 3 || !Point0 || !Point1));
+  if (!pNurb->cv) pNurb->cv = static_cast<double *>(malloc(2 * (size_t)dim * sizeof(double)));
+  if (!pNurb->knot) pNurb->knot = static_cast<double *>(malloc(2 * sizeof(double)));
+  if (!pNurb->cv || !pNurb->knot) {
+    AF_REPORT_NO_MEMORY(pNurb->cv);
+    return AF_OUT_OF_MEMORY;
+  }
+  memcpy(pNurb->cv, Point0, (size_t)dim * sizeof(double));
+  memcpy(pNurb->cv + dim, Point1, (size_t)dim * sizeof(double));
+  pNurb->knot[0] = 0.0;
+  pNurb->knot[1] = 1.0;
+  return AF_PointsCoincide(dim, Point0, Point1, AF_EPSILON) ? 1 : 0;
+}
+
+static double ConicValue(const double c[6], const double *p) {
+  return c[0] * p[0] * p[0] + c[1] * p[0] * p[1] + c[2] * p[1] * p[1] + c[3] * p[0] + c[4] * p[1] + c[5];
+}
+
+/* Sets coefficients of magnitude up to m * AF_SQRT_EPSILON to 0. */
+static void DropSmallTerms(double *c, const int *which, int count, double m) {
+  for (int k = 0; k < count; k++)
+    if (fabs(c[which[k]]) <= m * AF_SQRT_EPSILON) c[which[k]] = 0.0;
+}
+
+/* Cuts the full ellipse in pNurb to the arc from S to E (its own frame),
+ * joining two pieces at a double knot when the arc runs through the seam.
+ * owned: the record's arrays were allocated here and may grow.  Returns 0,
+ * 1 when the ellipse is left whole, or a failure. */
+static int CutEllipse(const double *S, const double *E, int owned, AF_NURB *pNurb) {
+  double t0, t1;
+  int rc = AF_GetNurbDomain(pNurb, &t0, &t1);
+  if (rc) return rc;
+  AF_NURB_TREE *tree = nullptr;
+  double tS = t0, tE = t0;
+  int found = AF_CreateNurbTree(pNurb, &tree) == 0;
+  if (found) {
+    found = AF_EvNurbClosestPoint(2, tree, t0, t1, S, &tS) == 0 &&
+            AF_EvNurbClosestPoint(2, tree, t0, t1, E, &tE) == 0;
+  }
+  AF_FreeNurbTree(&tree);
+  const double tau = (t1 - t0) * AF_SQRT_EPSILON;
+  if (tE <= tS) {
+    if (fabs(tS - t1) <= tau) tS = t0;
+    if (fabs(tE - t0) <= tau) tE = t1;
+  }
+  if (!found || fabs(tS - tE) <= tau) {
+    AF_Warning(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: Can't trim ellipse; returning untrimmed ellipse.");
+    return 1;
+  }
+  if (tE > tS) {
+    if ((rc = AF_TrimNurb(tS, 1, pNurb))) return rc;
+    return AF_TrimNurb(tE, -1, pNurb);
+  }
+  if (fabs(tE) <= AF_SQRT_EPSILON) return AF_TrimNurb(tS, 1, pNurb);
+  AF_NURB second = {0, 0, 0, 0, nullptr, nullptr};
+  if ((rc = AF_CopyNurb(pNurb, &second))) {
+    AF_REPORT_NO_MEMORY(second.cv);
+    free(second.cv);
+    free(second.knot);
+    return rc;
+  }
+  if (!(rc = AF_TrimNurb(tS, 1, pNurb)) && !(rc = AF_TrimNurb(tE, -1, &second))) {
+    double a, b, c, d;
+    AF_GetNurbDomain(pNurb, &a, &b);
+    AF_GetNurbDomain(&second, &c, &d);
+    rc = AF_SetNurbDomain(b, b + (d - c), &second);
+  }
+  const int cvdim = pNurb->dim + 1;
+  const int n1 = pNurb->cv_count, n2 = second.cv_count;
+  const int cvs = n1 - 1 + n2, knots = (n1 + 1) - 2 + (n2 + 1);
+  if (!rc && owned) {
+    double *cv = static_cast<double *>(realloc(pNurb->cv, (size_t)cvs * cvdim * sizeof(double)));
+    if (cv) pNurb->cv = cv;
+    double *kn = cv ? static_cast<double *>(realloc(pNurb->knot, (size_t)knots * sizeof(double))) : nullptr;
+    if (kn) pNurb->knot = kn;
+    if (!cv || !kn) {
+      AF_REPORT_NO_MEMORY(pNurb->cv);
+      rc = AF_OUT_OF_MEMORY;
+    }
+  }
+  if (!rc) {
+    memcpy(pNurb->cv + (size_t)(n1 - 1) * cvdim, second.cv, (size_t)n2 * cvdim * sizeof(double));
+    memcpy(pNurb->knot + (n1 + 1) - 2, second.knot, (size_t)(n2 + 1) * sizeof(double));
+    pNurb->cv_count = cvs;
+  }
+  free(second.cv);
+  free(second.knot);
+  return rc;
+}
+
+/* The conic arc 104 as a NURBS curve: ellipse arcs rational quadratic,
+ * parabolas non-rational quadratic; hyperbolas are not converted.  Returns
+ * 0; 1 when an ellipse is left uncut; AF_FAILURE for a hyperbola;
+ * AF_ILLEGAL_INPUT for a degenerate conic or a failed check; or the code of
+ * a failed inner routine. */
+int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb) {
+  AF_CHECK(!(!pNurb));
+  pNurb->dim = dim;
+  pNurb->is_rat = 0;
+  pNurb->order = 2;
+  pNurb->cv_count = 2;
+  AF_CHECK(!(dim < 2 || dim > 3 || !ConicCoeff || !StartPoint || !EndPoint));
+  double c[6];
+  memcpy(c, ConicCoeff, sizeof c);
+  double m = 0.0;
+  for (int k = 0; k < 6; k++) m = fabs(c[k]) > m ? fabs(c[k]) : m;
+  if (m == 0.0) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: All conic coefficients are zero.");
+    return AF_ILLEGAL_INPUT;
+  }
+  double S[3] = {StartPoint[0], StartPoint[1], z}, E[3] = {EndPoint[0], EndPoint[1], z};
+  double v0 = ConicValue(c, S), v1 = ConicValue(c, E);
+  if (fabs(v0) > (m + 1.0) * kConicResidualWarning || fabs(v1) > (m + 1.0) * kConicResidualWarning)
+    AF_Warning(__FILE__, __LINE__, "AF_IGES_104ToNurb: conic(p0) = %g and conic(p1) = %g", v0, v1);
+  const int all[6] = {0, 1, 2, 3, 4, 5};
+  DropSmallTerms(c, all, 6, m);
+  double a = c[0], b = c[1], cc = c[2], d = c[3], e = c[4], f = c[5];
+  double theta = 0.0;
+  if (b != 0.0) {
+    theta = a == cc ? 0.25 * M_PI : 0.5 * atan(b / (a - cc));
+    const double si = sin(theta), co = cos(theta);
+    const double a2 = a * co * co + cc * si * si + b * co * si;
+    const double c2 = a * si * si + cc * co * co - b * co * si;
+    const double d2 = d * co + e * si, e2 = e * co - d * si;
+    a = a2, cc = c2, d = d2, e = e2, b = 0.0;
+  }
+  double q[6] = {a, 0.0, cc, d, e, f};
+  double m2 = 0.0;
+  const int five[5] = {0, 2, 3, 4, 5};
+  for (int k : five) m2 = fabs(q[k]) > m2 ? fabs(q[k]) : m2;
+  DropSmallTerms(q, five, 5, m2);
+  a = q[0], cc = q[2], d = q[3], e = q[4], f = q[5];
+  if (a == 0.0 && cc == 0.0) {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: Conic has degree <= 1");
+    return AF_ILLEGAL_INPUT;
+  }
+  if (fabs(a) < fabs(cc)) {
+    if (form == 3 && fabs(a) <= kParabolaTermTolerance * fabs(d)) a = 0.0;
+    if (a == 0.0) {
+      theta += 0.5 * M_PI;
+      const double old_d = d;
+      a = cc, cc = 0.0, d = e, e = -old_d;
+    }
+  }
+  if (form == 3 && fabs(cc) <= kParabolaTermTolerance * fabs(e)) cc = 0.0;
+  if (a < 0.0) a = -a, cc = -cc, d = -d, e = -e, f = -f;
+  double x0 = 0.0, y0 = 0.0;
+  if (a != 0.0 && d != 0.0) {
+    x0 = -d / (2.0 * a);
+    const double delta = (x0 * a + d) * x0;
+    f += delta;
+    if (fabs(f) <= (fabs(delta) + 1.0) * AF_SQRT_EPSILON) f = 0.0;
+    d = 0.0;
+  }
+  if (cc != 0.0 && e != 0.0) {
+    y0 = -e / (2.0 * cc);
+    const double delta = (y0 * cc + e) * y0;
+    f += delta;
+    if (fabs(f) <= (fabs(delta) + 1.0) * AF_SQRT_EPSILON) f = 0.0;
+    e = 0.0;
+  }
+  const double si = sin(theta), co = cos(theta);
+  double *const ends[2] = {S, E};
+  for (double *p : ends) {
+    const double x = co * p[0] + si * p[1], y = -si * p[0] + co * p[1];
+    p[0] = x - x0, p[1] = y - y0;
+  }
+  const double std_form[6] = {a, 0.0, cc, d, e, f};
+  v0 = ConicValue(std_form, S), v1 = ConicValue(std_form, E);
+  if (fabs(v0) > (m2 + 1.0) * kConicResidualWarning || fabs(v1) > (m2 + 1.0) * kConicResidualWarning)
+    AF_Warning(__FILE__, __LINE__, "AF_IGES_104ToNurb: (after xform) conic(p0) = %g and conic(p1) = %g",
+               v0, v1);
+  const int owned = !pNurb->cv && !pNurb->knot;
+  int rc = 0;
+  if (a > 0.0 && cc > 0.0) {
+    if (!(f < 0.0)) {
+      AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: Degenerate ellipse");
+      return AF_ILLEGAL_INPUT;
+    }
+    if (form != 1) AF_Warning(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: conic is an ellipse and form != 1");
+    const double O[3] = {0.0, 0.0, z}, X[3] = {sqrt(-f / a), 0.0, 0.0}, Y[3] = {0.0, sqrt(-f / cc), 0.0};
+    if ((rc = AF_QuadraticNurbEllipse(dim, O, X, Y, pNurb))) {
+      AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: AF_QuadraticNurbEllipse() failed.");
+      return rc;
+    }
+    if (!AF_PointsCoincide(2, S, E, AF_EPSILON)) rc = CutEllipse(S, E, owned, pNurb);
+    if (rc < 0) return rc;
+  } else if (a > 0.0 && cc < 0.0) {
+    if (f == 0.0) {
+      AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: Degenerate hyperbola");
+      return AF_ILLEGAL_INPUT;
+    }
+    if (form != 2)
+      AF_Warning(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: conic is a hyperbola and form != 2; continuing.");
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: hyperbolas are not converted.");
+    return AF_FAILURE;
+  } else if (a > 0.0 && cc == 0.0) {
+    if (e == 0.0 || S[0] == E[0]) {
+      AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: Degenerate parabola");
+      return AF_ILLEGAL_INPUT;
+    }
+    if (form != 3) AF_Warning(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: conic is a parabola and form != 3");
+    /* Tangents of y = -(a x^2 + f) / e at the two ends: slope_i x - y = slope_i x_i - y_i. */
+    const double k0 = -2.0 * a * S[0] / e, k1 = -2.0 * a * E[0] / e;
+    const double y_s = -(a * S[0] * S[0] + f) / e, y_e = -(a * E[0] * E[0] + f) / e;
+    double x, y, ratio;
+    rc = AF_Solve2x2(k0, -1.0, k1, -1.0, k0 * S[0] - y_s, k1 * E[0] - y_e, &x, &y, &ratio);
+    if (rc) {
+      AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: parabola leads to poorly conditioned system of eqns.");
+      return rc;
+    }
+    if (!pNurb->cv) pNurb->cv = static_cast<double *>(malloc(3 * (size_t)dim * sizeof(double)));
+    if (!pNurb->knot) pNurb->knot = static_cast<double *>(malloc(4 * sizeof(double)));
+    if (!pNurb->cv || !pNurb->knot) {
+      AF_REPORT_NO_MEMORY(pNurb->cv);
+      return AF_OUT_OF_MEMORY;
+    }
+    const double M[3] = {x, y, z};
+    const double *pts[3] = {S, M, E};
+    for (int k = 0; k < 3; k++) memcpy(pNurb->cv + (size_t)k * dim, pts[k], (size_t)dim * sizeof(double));
+    const double s = S[0] < E[0] ? 1.0 : -1.0;
+    pNurb->knot[0] = pNurb->knot[1] = s * S[0];
+    pNurb->knot[2] = pNurb->knot[3] = s * E[0];
+    pNurb->order = 3;
+    pNurb->cv_count = 3;
+  } else {
+    AF_Error(__FILE__, __LINE__, "%s", "AF_IGES_104ToNurb: Degenerate conic");
+    return AF_ILLEGAL_INPUT;
+  }
+  AF_XFORM back;
+  AF_IdentityXform(back);
+  back[0][0] = co, back[0][1] = -si, back[1][0] = si, back[1][1] = co;
+  back[0][3] = co * x0 - si * y0;
+  back[1][3] = si * x0 + co * y0;
+  if (!AF_IsIdentityXform(back)) {
+    const int xrc = AF_XformNurb(back, pNurb);
+    if (xrc < 0) return xrc;
+  }
   return rc;
 }

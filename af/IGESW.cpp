@@ -717,6 +717,22 @@ static int PutIntsWithDelimiters(int count, const int *values, AF_IGESW_FILE *f)
   return rc;
 }
 
+/* Ends an entity whose last parameter's write gave last_rc: an entity that
+ * could not be completed gets a directory entry of type 0 and the result 0;
+ * otherwise its entry is written and, when raise is set and the entry was
+ * written, the file's maximum coordinate raised to max_coord.  A write
+ * failure met anywhere in the file since AF_IGESW_Begin is returned. */
+static int FinishEntity(int last_rc, int raise, double max_coord, AF_IGES_DE *de, AF_IGESW_FILE *f) {
+  if (last_rc) {
+    de->type = 0;
+    AF_IGESW_WriteDE(de, f);
+    return f->write_error ? f->write_error : 0;
+  }
+  const int rc = AF_IGESW_WriteDE(de, f);
+  if (raise && rc > 0 && max_coord > f->max_coord) f->max_coord = max_coord;
+  return f->write_error ? f->write_error : rc;
+}
+
 /* Writes one rational B-spline curve (126) and its directory entry.
  * Returns the DE pointer; 0 when the parameter data could not be completed
  * (the entry is written with type 0); AF_ILLEGAL_INPUT; or the first write
@@ -745,16 +761,8 @@ int AF_IGESW_Write126(const AF_NURB *pNurb, int reversed, int swap_xy, int plana
   const double zero[3] = {0.0, 0.0, 0.0};
   int rc = AF_IGESW_PutReals(3, normal ? normal : zero, f);
   if (!rc) rc = AF_IGESW_PutChar(f->record_delimiter, f);
-  if (rc) {
-    de->type = 0;
-    AF_IGESW_WriteDE(de, f);
-    return f->write_error ? f->write_error : 0;
-  }
-  rc = AF_IGESW_WriteDE(de, f);
-  if (rc > 0 && ((de->status >> 8) & 0xF) != AF_IGES_USE_PARAMETRIC && max_coord > f->max_coord)
-    f->max_coord = max_coord;
-  if (f->write_error) return f->write_error;
-  return rc;
+  const int raise = ((de->status >> 8) & 0xF) != AF_IGES_USE_PARAMETRIC;
+  return FinishEntity(rc, raise, max_coord, de, f);
 }
 
 /* Index of the stored cv for written index i1 (fastest, written direction
@@ -805,13 +813,5 @@ int AF_IGESW_WriteNurbSrf(const AF_NURB_SRF *pNurbSrf, const int reversed[2], in
   PutDelimiter(f);
   int rc = WriteParamRange(s->order[d2], s->cv_count[d2], s->knot[d2], reversed[d2], f);
   if (!rc) rc = AF_IGESW_PutChar(f->record_delimiter, f);
-  if (rc) {
-    de->type = 0;
-    AF_IGESW_WriteDE(de, f);
-    return f->write_error ? f->write_error : 0;
-  }
-  rc = AF_IGESW_WriteDE(de, f);
-  if (max_coord > f->max_coord) f->max_coord = max_coord;
-  if (f->write_error) return f->write_error;
-  return rc;
+  return FinishEntity(rc, 1, max_coord, de, f);
 }

@@ -1,7 +1,6 @@
-/* NSRF.cpp: utilities of an existing NURBS surface (domains, iso-curve
- * control points, transpose, extension, closed and collapsed sides, control
- * polygon lengths) and the constructors of extruded, revolved, swung and
- * primitive surfaces.  Evaluation lives with the curve evaluator. */
+/* NSRF.cpp: utilities of an existing NURBS surface (domains, iso-curves,
+ * transpose, extension, closed and collapsed sides, polygon lengths) and the
+ * surface constructors.  Evaluation lives with the curve evaluator. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -285,16 +284,25 @@ static int SrfArrays(AF_NURB_SRF *pNurbSrf, size_t cv_size, size_t k0, size_t k1
   return 0;
 }
 
+/* The checks shared by the extrusion and the cone: an output record, an
+ * input, a valid 2D or 3D profile.  Returns 0 or AF_ILLEGAL_INPUT. */
+template <typename INPUT>
+static int CheckProfileInput(const INPUT *pInput, const AF_NURB_SRF *pNurbSrf) {
+  AF_CHECK(!(!pNurbSrf));
+  AF_CHECK(!(!pInput));
+  AF_CHECK_NURB(pInput->pProfileNurb);
+  AF_CHECK(!(pInput->pProfileNurb->dim < 2 || pInput->pProfileNurb->dim > 3));
+  return 0;
+}
+
 /* Extrusion of a 2D or 3D profile along Direction: row 0 is the profile
  * (z = 0 for a planar one), row 1 the profile moved by Direction; the u
  * knots are {0, |Direction|}.  Returns 0; -1 for a zero Direction
  * (reported); AF_OUT_OF_MEMORY (reported; record unchanged);
  * AF_ILLEGAL_INPUT. */
 int AF_ExtrudeNurb(const AF_EXTRUDE_INPUT *pInput, AF_NURB_SRF *pNurbSrf) {
-  AF_CHECK(!(!pNurbSrf));
-  AF_CHECK(!(!pInput));
-  AF_CHECK_NURB(pInput->pProfileNurb);
-  AF_CHECK(!(pInput->pProfileNurb->dim < 2 || pInput->pProfileNurb->dim > 3));
+  const int checked = CheckProfileInput(pInput, pNurbSrf);
+  if (checked) return checked;
   const AF_NURB *p = pInput->pProfileNurb;
   const double length = AF_VectorLength(3, pInput->Direction);
   if (!(length > 0.0)) {
@@ -365,10 +373,8 @@ int AF_ConeCvCallback(const double *point, int side, AF_NURB_SRF *pNurbSrf) {
  * the profile's start point); both reported; AF_OUT_OF_MEMORY;
  * AF_ILLEGAL_INPUT. */
 int AF_ConeNurb(const AF_CONE_INPUT *pInput, AF_NURB_SRF *pNurbSrf) {
-  AF_CHECK(!(!pNurbSrf));
-  AF_CHECK(!(!pInput));
-  AF_CHECK_NURB(pInput->pProfileNurb);
-  AF_CHECK(!(pInput->pProfileNurb->dim < 2 || pInput->pProfileNurb->dim > 3));
+  const int checked = CheckProfileInput(pInput, pNurbSrf);
+  if (checked) return checked;
   double P[3] = {0.0, 0.0, 0.0};
   if (AF_EvNurbStart(pInput->pProfileNurb, P) != 0) {
     AF_Error(__FILE__, __LINE__, "AF_ConeNurb: Unable to evaluate profile nurb");

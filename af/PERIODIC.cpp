@@ -1,7 +1,6 @@
-/* PERIODIC.cpp: operations that rebuild the knot structure of a curve:
- * uniform clamped knots, deletion of one control vertex keeping open,
- * closed and periodic curves of their kind, and removal of full-multiplicity
- * knots where the curve is smooth. */
+/* PERIODIC.cpp: rebuilding the knot structure of curves: periodic curves
+ * and surface directions, refits with simple knots, vertex deletion that
+ * keeps a curve's kind, and removal of knots where the curve is smooth. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -239,4 +238,196 @@ int AF_RemoveRedundantKnots(AF_NURB *pNurb) {
   }
   if (pNurb->cv_count > old_count) pNurb->cv_count = old_count;
   return 0;
+}
+
+/* A curve record with its own heap copies of the arrays; freed by
+ * FreeCopy. */
+static int CopyCurve(const AF_NURB *source, AF_NURB *copy) {
+  memset(copy, 0, sizeof *copy);
+  const int rc = AF_CopyNurb(source, copy);
+  if (rc) {
+    free(copy->cv);
+    free(copy->knot);
+    copy->cv = copy->knot = nullptr;
+    AF_REPORT_NO_MEMORY(copy->cv);
+  }
+  return rc;
+}
+
+static void FreeCopy(AF_NURB *copy) {
+  free(copy->cv);
+  free(copy->knot);
+  copy->cv = copy->knot = nullptr;
+}
+
+/* Bezier vertices of the first (end 0) or last (end 1) span of a curve,
+ * divided by their weights, into out (order x dim).  Returns 0, -1 at a
+ * zero weight. */
+static int EndBezier(const AF_NURB *c, int end, int real_dim, int is_rat, double *work,
+                     double *out) {
+  const int order = c->order, cv_dim = c->dim;
+  const int s = end ? c->cv_count - order : 0;
+  const double *k = c->knot + s;
+  memcpy(work, c->cv + (size_t)s * cv_dim, (size_t)order * cv_dim * sizeof(double));
+  AF_ConvertSpanToBezier(cv_dim, order, work, k, k[order - 2], k[order - 1]);
+  for (int i = 0; i < order; i++) {
+    const double *v = work + (size_t)i * cv_dim;
+    const double w = is_rat ? v[real_dim] : 1.0;
+    if (w == 0.0) return -1;
+    for (int d = 0; d < real_dim; d++) out[(size_t)i * real_dim + d] = v[d] / w;
+  }
+  return 0;
+}
+
+/* Replaces a closed curve by the periodic curve of the same order and
+ * vertex count that interpolates it at the Greville abscissae of the
+ * periodic knot vector (rational curves in homogeneous form).  With
+ * tolerance > 0 the Bezier vertices of both end spans must stay within it.
+ * Returns 0; 1 when order < 3 (nothing done); -1 when cv_count < order + 2;
+ * -2 when the knots cannot be made periodic; -3 for degenerate abscissae,
+ * a zero weight or ends beyond the tolerance; -4 when the interpolation
+ * fails; AF_OUT_OF_MEMORY (reported); AF_ILLEGAL_INPUT.  The record is
+ * unchanged on every failure. */
+int AF_MakeNurbPeriodic(AF_NURB *pN, double tolerance) {
+  AF_CHECK_NURB(pN);
+  if (pN->order < 3) return 1;
+  if (pN->cv_count < pN->order + 2) return -1;
+  const int order = pN->order, cv_count = pN->cv_count;
+  const int real_dim = pN->dim, is_rat = pN->is_rat, hdim = real_dim + is_rat;
+  AF_NURB input = *pN; /* homogeneous view */
+  input.dim = hdim;
+  input.is_rat = 0;
+  AF_NURB copy;
+  int rc = CopyCurve(&input, &copy);
+  if (rc) return rc;
+  const size_t bez_size = (size_t)order * hdim;
+  double *work = static_cast<double *>(
+      malloc(((size_t)cv_count + 3 * bez_size) * sizeof(double)));
+  if (!work) {
+    AF_REPORT_NO_MEMORY(work);
+    FreeCopy(&copy);
+    return AF_OUT_OF_MEMORY;
+  }
+  double *g = work, *bez = g + cv_count, *b0 = bez + bez_size, *b1 = b0 + bez_size;
+  double t0, t1;
+  AF_GetNurbDomain(&input, &t0, &t1);
+  rc = 0;
+  if (AF_MakePeriodicKnots(order, cv_count, copy.knot) != 0) rc = -2;
+  if (!rc) AF_GetGrevilleAbscissae(order, cv_count, copy.knot, 0, cv_count - 1, g);
+  int i0 = 0;
+  while (!rc && i0 < order - 2 && g[i0] < t0 && g[i0 + cv_count - order + 1] < t1) i0++;
+  const int i1 = i0 + cv_count - order;
+  if (!rc) {
+    if (g[i0] < t0) g[i0] = t0;
+    if (g[i1] > t1) g[i1] = t1;
+    if (g[i0] >= g[i0 + 1] || g[i1 - 1] >= g[i1]) rc = -3;
+  }
+  for (int i = i0; !rc && i <= i1; i++)
+    if (AF_EvNurbPoint(&input, 0, g[i], copy.cv + (size_t)i * hdim) < 0) rc = -4;
+  if (!rc && AF_GrevilleInterpolation(hdim, 0, order, cv_count, copy.cv, copy.knot, 1, i0, i1, g) != 0)
+    rc = -4;
+  if (!rc && tolerance > 0.0) {
+    const double tol2 = tolerance * tolerance;
+    for (int end = 0; end <= 1 && !rc; end++) {
+      if (EndBezier(&input, end, real_dim, is_rat, bez, b0) != 0 ||
+          EndBezier(&copy, end, real_dim, is_rat, bez, b1) != 0) {
+        rc = -3;
+        break;
+      }
+      for (int i = 0; i < order && !rc; i++)
+        if (!AF_PointsCoincide(real_dim, b0 + (size_t)i * real_dim, b1 + (size_t)i * real_dim,
+                               tol2))
+          rc = -3;
+    }
+  }
+  if (!rc) {
+    memcpy(pN->cv, copy.cv, (size_t)cv_count * hdim * sizeof(double));
+    memcpy(pN->knot, copy.knot, (size_t)(order + cv_count - 2) * sizeof(double));
+  }
+  free(work);
+  FreeCopy(&copy);
+  return rc;
+}
+
+/* Makes direction dir (0 u, 1 v) of a surface periodic: its rows (or
+ * columns) are the vertices of one curve made periodic as a whole.  The
+ * tolerance is not used (no end test).  Returns the result of
+ * AF_MakeNurbPeriodic (the surface changes only on 0); the transpose's
+ * failure; AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT. */
+int AF_MakeNurbSrfPeriodic(AF_NURB_SRF *pS, int dir, double tolerance) {
+  (void)tolerance;
+  AF_CHECK(dir >= 0 && dir <= 1);
+  AF_CHECK(pS&&pS->knot[0]&&pS->knot[1]&&pS->cv &&pS->dim>0&&pS->is_rat>=0&&pS->is_rat<=1&&pS->order[0]>=2&&pS->order[1]>=2 &&pS->cv_count[0]>=pS->order[0]&&pS->cv_count[1]>=pS->order[1]);
+  AF_NURB_SRF copy;
+  memset(&copy, 0, sizeof copy);
+  int rc = AF_CopyNurbSrf(pS, &copy);
+  if (!rc && dir == 1) rc = AF_TransposeNurbSrf(&copy);
+  if (!rc) {
+    AF_NURB rows;
+    AF_InitNurb((copy.dim + copy.is_rat) * copy.cv_count[1], 0, copy.order[0], copy.cv_count[0],
+                copy.cv, copy.knot[0], &rows);
+    rc = AF_MakeNurbPeriodic(&rows, 0.0);
+    if (!rc && dir == 1) rc = AF_TransposeNurbSrf(&copy);
+    if (!rc) rc = AF_CopyNurbSrf(&copy, pS);
+  } else if (rc == AF_OUT_OF_MEMORY) {
+    AF_REPORT_NO_MEMORY(copy.cv);
+  }
+  free(copy.cv);
+  free(copy.knot[0]);
+  free(copy.knot[1]);
+  return rc;
+}
+
+/* Refits the curve on its knot vector with every interior run of degree or
+ * degree - 1 equal knots reduced to one knot (the vertex count drops by the
+ * knots removed), interpolating it at the new Greville abscissae; the
+ * result is polynomial (a rational input is fitted in space).  Optionally
+ * the refit is then made periodic (its result ignored).  Returns 0; 1 when
+ * the degree is below 3 (nothing done); the interpolation's failure (curve
+ * unchanged); AF_OUT_OF_MEMORY (reported; curve unchanged);
+ * AF_ILLEGAL_INPUT. */
+int AF_SmoothNurbKnots(AF_NURB *pN, int make_periodic, double tolerance) {
+  AF_CHECK_NURB(pN);
+  const int order = pN->order, d = order - 1, dim = pN->dim;
+  if (d < 3) return 1;
+  AF_NURB copy;
+  int rc = CopyCurve(pN, &copy);
+  if (rc) return rc;
+  double *knot = copy.knot;
+  int cv_count = copy.cv_count;
+  for (int i = d; i < cv_count - 2; i++) {
+    int removed = 0;
+    if (knot[i + d - 1] == knot[i])
+      removed = d - 1;
+    else if (knot[i + d - 2] == knot[i])
+      removed = d - 2;
+    if (!removed) continue;
+    memmove(knot + i + 1, knot + i + 1 + removed,
+            (size_t)(order + cv_count - 2 - (i + 1 + removed)) * sizeof(double));
+    cv_count -= removed;
+  }
+  for (int i = 0; i < order - 2; i++) {
+    knot[i] = knot[order - 2];
+    knot[cv_count + i] = knot[cv_count - 1];
+  }
+  copy.cv_count = cv_count;
+  copy.is_rat = 0;
+  double *g = static_cast<double *>(malloc((size_t)cv_count * sizeof(double)));
+  if (!g) {
+    AF_REPORT_NO_MEMORY(g);
+    FreeCopy(&copy);
+    return AF_OUT_OF_MEMORY;
+  }
+  AF_GetGrevilleAbscissae(order, cv_count, knot, 0, cv_count - 1, g);
+  for (int i = 0; i < cv_count && !rc; i++)
+    if (AF_EvNurbPoint(pN, 0, g[i], copy.cv + (size_t)i * dim) < 0) rc = -1;
+  if (!rc) rc = AF_GrevilleInterpolation(dim, 0, order, cv_count, copy.cv, knot, 0, 0,
+                                         cv_count - 1, g);
+  free(g);
+  if (!rc) {
+    if (make_periodic) AF_MakeNurbPeriodic(&copy, tolerance);
+    rc = AF_CopyNurb(&copy, pN);
+  }
+  FreeCopy(&copy);
+  return rc;
 }

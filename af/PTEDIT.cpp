@@ -36,6 +36,20 @@ static void RefreshRepeats(int cvdim, int order, int cv_count, int is_closed,
     AF_MakePeriodicCvs(cvdim, order, cv_count, cv);
 }
 
+/* The record's copy of the curve fields; the arrays stay the curve's. */
+static void CopyCurveFields(const AF_NURB *nurb, int is_closed, int point_count,
+                            AF_EDIT_INFO *info) {
+  *info = AF_EDIT_INFO();
+  info->dim = nurb->dim;
+  info->is_rat = nurb->is_rat;
+  info->order = nurb->order;
+  info->cv_count = nurb->cv_count;
+  info->knot = nurb->knot;
+  info->cv = nurb->cv;
+  info->is_closed = is_closed;
+  info->point_count = point_count;
+}
+
 /* ------------------------------------------------------------------------
  * Control-point editing
  * ------------------------------------------------------------------------ */
@@ -72,15 +86,7 @@ int AF_BeginCvEdit(AF_NURB *nurb, int is_closed, AF_EDIT_INFO **edit_info_addr,
   double **ptr = reinterpret_cast<double **>(block);
   double *p = reinterpret_cast<double *>(block + head);
   AF_EDIT_INFO *info = reinterpret_cast<AF_EDIT_INFO *>(block + head + points);
-  memset(info, 0, sizeof *info);
-  info->dim = dim;
-  info->is_rat = nurb->is_rat;
-  info->order = nurb->order;
-  info->cv_count = nurb->cv_count;
-  info->knot = nurb->knot;
-  info->cv = nurb->cv;
-  info->is_closed = is_closed;
-  info->point_count = n;
+  CopyCurveFields(nurb, is_closed, n, info);
   info->points = ptr;
   for (int j = 0; j < n; j++) {
     const double *c = nurb->cv + (size_t)j * cvdim;
@@ -95,6 +101,8 @@ int AF_BeginCvEdit(AF_NURB *nurb, int is_closed, AF_EDIT_INFO **edit_info_addr,
   return 0;
 }
 
+/* Writes the points back into their cvs, times each cv's weight (a cv of
+ * weight 0 stays), and refreshes the repeats.  A null record is ignored. */
 void AF_ApplyCvEdit(AF_EDIT_INFO *edit_info) {
   if (!edit_info) return;
   const int dim = edit_info->dim, cvdim = dim + edit_info->is_rat;
@@ -108,6 +116,7 @@ void AF_ApplyCvEdit(AF_EDIT_INFO *edit_info) {
                  edit_info->cv);
 }
 
+/* Frees the block and clears the handle; a null handle is ignored. */
 void AF_EndCvEdit(AF_EDIT_INFO **edit_info_addr) {
   if (!edit_info_addr || !*edit_info_addr) return;
   /* The block starts at the pointer array. */
@@ -224,6 +233,10 @@ static void BuildSolution(int n, int m, double **U, const double *inv_s, double 
   }
 }
 
+/* Least squares of cvs cv0..cv1 through t_count points at t (kept by
+ * pointer).  Returns 0; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY; -2 a rational
+ * curve with a zero weight function at a parameter; -3 the decomposition
+ * failed; -4 every singular value negligible.  Failures free everything. */
 int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
                            int t_count, const double *t, const double *w,
                            double tension, double stiffness,
@@ -256,15 +269,7 @@ int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
     AF_REPORT_NO_MEMORY(info);
     return AF_OUT_OF_MEMORY;
   }
-  *info = AF_EDIT_INFO();
-  info->dim = dim;
-  info->is_rat = nurb->is_rat;
-  info->order = nurb->order;
-  info->cv_count = nurb->cv_count;
-  info->knot = nurb->knot;
-  info->cv = nurb->cv;
-  info->is_closed = is_closed;
-  info->point_count = m;
+  CopyCurveFields(nurb, is_closed, m, info);
   info->t = t;
   info->cv0 = cv0;
   info->cv1 = cv1;
@@ -322,6 +327,9 @@ int AF_EditNurbPointsBegin(AF_NURB *nurb, int is_closed, int cv0, int cv1,
   return 0;
 }
 
+/* Edit points at the Greville abscissae of the independent cvs.  Returns
+ * as AF_EditNurbPointsBegin, and -5 for a periodic curve whose abscissae do
+ * not fit the domain. */
 int AF_BeginGrevilleEdit(AF_NURB *nurb, int is_closed,
                          AF_EDIT_INFO **edit_info_addr, int *cp_count_addr,
                          double ***cp_addr) {
@@ -361,6 +369,8 @@ int AF_BeginGrevilleEdit(AF_NURB *nurb, int is_closed,
   return 0;
 }
 
+/* Re-solves the free cvs from the rows and re-evaluates the rows from the
+ * changed curve.  Returns 0 or AF_ILLEGAL_INPUT (null record). */
 int AF_ApplyGrevilleEdit(AF_EDIT_INFO *edit_info) {
   AF_CHECK(!(!edit_info));
   AF_EDIT_INFO *e = edit_info;
@@ -390,6 +400,8 @@ int AF_ApplyGrevilleEdit(AF_EDIT_INFO *edit_info) {
   return 0;
 }
 
+/* Frees the record and all it owns and clears the handle.  Returns 0 or
+ * AF_ILLEGAL_INPUT (null handle or record). */
 int AF_EndGrevilleEdit(AF_EDIT_INFO **edit_info_addr) {
   AF_CHECK(!(!edit_info_addr || !*edit_info_addr));
   FreeEditPoints(edit_info_addr);
@@ -424,6 +436,7 @@ int AF_AllocHandleBar(int dim, AF_HANDLEBAR_INFO **ppHB) {
   return 0;
 }
 
+/* Returns 0, or AF_ILLEGAL_INPUT for a null address or record. */
 int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB) {
   AF_CHECK(!(!ppHB || !*ppHB));
   free(*ppHB);
@@ -431,6 +444,8 @@ int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB) {
   return 0;
 }
 
+/* The point and the handles from the curve at t_right (and t_left at a
+ * corner).  Returns 0 or the evaluator's negative result. */
 int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
                    double *MiddleHandle, double *RightHandle) {
   const int dim = pHB->dim;
@@ -535,6 +550,9 @@ static void EditableRange(const AF_NURB *c, const int *index, int count, int has
   if (t_hi) *t_hi = c->knot[hi];
 }
 
+/* Opens a handle bar at t (moved to the domain start from the end of a
+ * closed curve).  Returns 0; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY; -1 when
+ * no usable cvs exist at t or their matrix is singular. */
 int AF_BeginHandleBarEdit(AF_NURB *pNurb, int is_closed, double t,
                           AF_HANDLEBAR_INFO **ppHandleBarInfo,
                           double *LeftHandle, double *MiddleHandle,
@@ -641,6 +659,8 @@ int AF_BeginHandleBarEdit(AF_NURB *pNurb, int is_closed, double t,
   return 0;
 }
 
+/* Takes the changed handle, re-solves the moved cvs and their repeats and
+ * re-evaluates the handles.  Returns 0 or AF_ILLEGAL_INPUT. */
 int AF_MoveHandleBar(AF_HANDLEBAR_INFO *pHandleBarInfo, int what_changed,
                      double *LeftHandle, double *MiddleHandle,
                      double *RightHandle) {
@@ -676,7 +696,123 @@ int AF_MoveHandleBar(AF_HANDLEBAR_INFO *pHandleBarInfo, int what_changed,
   return 0;
 }
 
+/* Returns 0, or AF_ILLEGAL_INPUT for a null address or record. */
 int AF_EndHandleBarEdit(AF_HANDLEBAR_INFO **ppHandleBarInfo) {
   AF_CHECK(!(!ppHandleBarInfo || !*ppHandleBarInfo));
   return AF_FreeHandleBar(ppHandleBarInfo);
+}
+
+/* ------------------------------------------------------------------------
+ * Surface rows
+ * ------------------------------------------------------------------------ */
+
+/* Frees the rows and the edit's own arrays; the surface is not touched. */
+static void FreeSrfRowEdit(AF_SRF_ROW_EDIT *edit) {
+  if (edit->rows)
+    for (int i = 0; i < edit->row_count; i++) free(edit->rows[i].cv);
+  free(edit->rows);
+  free(edit->cv);
+  free(edit->greville);
+  edit->rows = nullptr;
+  edit->cv = nullptr;
+  edit->greville = nullptr;
+  edit->row_count = 0;
+}
+
+/* Copies the net (transposed for an odd dir) and makes the row curves at
+ * the Greville abscissae.  Returns 0, AF_ILLEGAL_INPUT, or
+ * AF_OUT_OF_MEMORY with nothing kept. */
+int AF_BeginSrfRowEdit(AF_NURB_SRF *srf, int dir, AF_SRF_ROW_EDIT *edit) {
+  AF_CHECK(!(!srf || !edit));
+  *edit = AF_SRF_ROW_EDIT();
+  AF_CHECK(!(srf->dim < 1 || srf->is_rat < 0 || srf->is_rat > 1 || !srf->cv));
+  AF_CHECK(!(srf->order[0] < 2 || srf->order[1] < 2 || srf->cv_count[0] < srf->order[0] || srf->cv_count[1] < srf->order[1]));
+  AF_CHECK(!(!srf->knot[0] || !srf->knot[1]));
+  const int t = dir & 1, a = t, b = 1 - t;
+  const int cvdim = srf->dim + srf->is_rat;
+  edit->srf = srf;
+  edit->transposed = t;
+  edit->dim = srf->dim;
+  edit->is_rat = srf->is_rat;
+  edit->order[0] = srf->order[a];
+  edit->order[1] = srf->order[b];
+  edit->cv_count[0] = srf->cv_count[a];
+  edit->cv_count[1] = srf->cv_count[b];
+  edit->knot[0] = srf->knot[a];
+  edit->knot[1] = srf->knot[b];
+  edit->reserved = srf->reserved;
+  const int n0 = edit->cv_count[0], n1 = edit->cv_count[1];
+  const size_t grid = (size_t)n0 * n1 * cvdim;
+  edit->cv = static_cast<double *>(malloc(grid * sizeof(double)));
+  edit->greville = static_cast<double *>(malloc((size_t)n0 * sizeof(double)));
+  edit->rows = static_cast<AF_NURB *>(malloc((size_t)n0 * sizeof(AF_NURB)));
+  if (!edit->cv || !edit->greville || !edit->rows) {
+    AF_REPORT_NO_MEMORY(edit->cv);
+    FreeSrfRowEdit(edit);
+    return AF_OUT_OF_MEMORY;
+  }
+  int rc = t ? AF_TransposeMatrix(srf->cv_count[0], srf->cv_count[1], cvdim * sizeof(double),
+                                  srf->cv, edit->cv)
+             : (memcpy(edit->cv, srf->cv, grid * sizeof(double)), 0);
+  if (rc) {
+    FreeSrfRowEdit(edit);
+    return rc;
+  }
+  AF_GetGrevilleAbscissae(edit->order[0], n0, edit->knot[0], 0, n0 - 1, edit->greville);
+  /* The copied surface, in the edit's own direction order. */
+  AF_NURB_SRF copy = *srf;
+  copy.order[0] = edit->order[0];
+  copy.order[1] = edit->order[1];
+  copy.cv_count[0] = n0;
+  copy.cv_count[1] = n1;
+  copy.knot[0] = edit->knot[0];
+  copy.knot[1] = edit->knot[1];
+  copy.cv = edit->cv;
+  for (int i = 0; i < n0; i++) {
+    double *row_cv = static_cast<double *>(malloc((size_t)n1 * cvdim * sizeof(double)));
+    if (!row_cv) {
+      AF_REPORT_NO_MEMORY(row_cv);
+      FreeSrfRowEdit(edit);
+      return AF_OUT_OF_MEMORY;
+    }
+    AF_InitNurb(srf->dim, srf->is_rat, edit->order[1], n1, row_cv, edit->knot[1], &edit->rows[i]);
+    edit->row_count = i + 1;
+    rc = AF_EvNurbSrfIsoCvs(&copy, 1, edit->greville[i], 0, n1 - 1, row_cv);
+    if (rc) {
+      FreeSrfRowEdit(edit);
+      return rc;
+    }
+  }
+  return 0;
+}
+
+/* Returns AF_GrevilleInterpolation's result, or AF_ILLEGAL_INPUT. */
+int AF_ApplySrfRowEdit(AF_SRF_ROW_EDIT *edit) {
+  AF_CHECK(!(!edit || !edit->cv || !edit->rows));
+  const int n0 = edit->cv_count[0], n1 = edit->cv_count[1];
+  const int cvdim = edit->dim + edit->is_rat;
+  const size_t row_doubles = (size_t)n1 * cvdim;
+  for (int i = 0; i < n0; i++)
+    memcpy(edit->cv + (size_t)i * row_doubles, edit->rows[i].cv, row_doubles * sizeof(double));
+  /* A whole row of the net is one point of the interpolation. */
+  return AF_GrevilleInterpolation((int)row_doubles, 0, edit->order[0], n0, edit->cv,
+                                  edit->knot[0], 0, 0, n0 - 1, edit->greville);
+}
+
+/* Writes the net back and frees the edit.  Returns 0 (AF_ILLEGAL_INPUT
+ * for a null record). */
+int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit) {
+  AF_CHECK(!(!edit));
+  if (edit->cv && edit->srf) {
+    AF_NURB_SRF *srf = edit->srf;
+    const int cvdim = edit->dim + edit->is_rat;
+    if (edit->transposed)
+      AF_TransposeMatrix(edit->cv_count[0], edit->cv_count[1], cvdim * sizeof(double), edit->cv,
+                         srf->cv);
+    else
+      memcpy(srf->cv, edit->cv,
+             (size_t)edit->cv_count[0] * edit->cv_count[1] * cvdim * sizeof(double));
+  }
+  FreeSrfRowEdit(edit);
+  return 0;
 }

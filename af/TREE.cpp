@@ -3,6 +3,7 @@
  * pruned closest-point search over them, nearest box first.  The
  * refinement on each piece is in BEZ_CLP.cpp. */
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -395,11 +396,21 @@ static int AF_ClampToInterval(double a, double b, double t0, double t1, double *
   return 0;
 }
 
-/* Distance from the target to a node's box. */
-static double BoxDistance(const AF_CLOSEST_SEARCH *S, const AF_TREE_BASE *node) {
-  double d = 0.0;
-  AF_PointToBoxDistances(S->dim, S->P, node->box_min, node->box_max, &d, nullptr);
-  return d;
+/* Squared distance from the target to a node's box (the nearest distance
+ * of AF_PointToBoxDistances, squared and written out for the hot path:
+ * the search compares squares). */
+static inline double BoxDistance2(const AF_CLOSEST_SEARCH *S, const AF_TREE_BASE *node) {
+  /* At most one of the two gaps is positive, and (x + |x|)/2 is exactly
+   * max(x, 0): no branch for the processor to mispredict. */
+  const auto gap2 = [&](int k) {
+    const double below = node->box_min[k] - S->P[k], above = S->P[k] - node->box_max[k];
+    const double e = 0.5 * (below + fabs(below)) + 0.5 * (above + fabs(above));
+    return e * e;
+  };
+  if (S->dim == 3) return gap2(0) + gap2(1) + gap2(2);
+  double s = 0.0;
+  for (int k = 0; k < S->dim; k++) s += gap2(k);
+  return s;
 }
 
 /* Solves one leaf and offers its point as the best. */
@@ -417,11 +428,11 @@ static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   double s0, s1, s = 0.0;
   const int range = AF_ClampToInterval(a, b, S->t0, S->t1, &s0, &s1, &s);
   if (range < 0) return 0;
-  int result = 0;
+  int result = 0, found = 1;
   if (range == 0) {
     if (!span_leaf || S->order == 2) {
       result = AF_BezierClosestPointCore(0, S->dim, S->is_rat, S->order, leaf_cv, s0, s1, S->P,
-                                         &s, S->nesting);
+                                         &s, S->nesting, HUGE_VAL, nullptr);
     } else {
       if (!span_leaf->subtree) {
         const int rc =
@@ -432,41 +443,63 @@ static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
         }
         CopyBox(&span_leaf->subtree->base, node);
       }
+      /* The span's pieces cannot beat the best found so far from as far
+       * away as it is. */
+      const double bound = S->have_best && S->best_dist < S->bound ? S->best_dist : S->bound;
       result = AF_BezierClosestPointCore(2, S->dim, S->is_rat, S->order, span_leaf->subtree, s0,
-                                         s1, S->P, &s, S->nesting);
+                                         s1, S->P, &s, S->nesting, bound, &found);
     }
     if (result == AF_OUT_OF_MEMORY) S->out_of_memory = 1;
   }
+  if (!found) return result;
   double t = b * s + (1.0 - s) * a;
   if (t < S->t0) t = S->t0;
   if (t > S->t1) t = S->t1;
   double pt[3];
   double *out[1] = {pt};
-  int ev;
-  if (S->cv)
-    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, S->cv, 0.0, 1.0, t, 0, out);
-  else if (S->pNurb)
-    ev = AF_EvNurbPoint(S->pNurb, span_leaf ? span_leaf->span : 0, t, pt) < 0;
+  /* The point: on the whole piece at t when the search holds it, else on
+   * the leaf's own Bezier form at s (for a span leaf the same point as the
+   * curve's at t, without a knot search). */
+  const double *piece = S->cv ? S->cv : leaf_cv;
+  const double u = S->cv ? t : s;
+  int ev = 0;
+  if (!S->is_rat && S->order <= 16)
+    AF_EvPolyBezier(S->dim, S->order, piece, u, pt, nullptr);
   else
-    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, leaf_cv, 0.0, 1.0, s, 0, out);
+    ev = AF_EvBezierDer(S->dim, S->is_rat, S->order, piece, 0.0, 1.0, u, 0, out);
   if (ev == 0) {
-    const double d = AF_Distance(S->dim, S->P, pt);
+    const double d = AF_PointDistance3(S->dim, S->P, pt);
     if (!S->have_best || d < S->best_dist) {
       S->have_best = 1;
       S->best_dist = d;
       S->best_t = t;
+      if (span_leaf) S->best_span = span_leaf->span;
     }
   }
   return result;
 }
 
-int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
+/* Squared distance below which a box is worth searching: below the best
+ * so far and below the enclosing search's bound. */
+static inline double SearchLimit2(const AF_CLOSEST_SEARCH *S) {
+  const double bound2 = S->bound * S->bound;
+  const double best2 = S->have_best ? S->best_dist * S->best_dist : HUGE_VAL;
+  return best2 < bound2 ? best2 : bound2;
+}
+
+static inline bool WorthSearching(const AF_CLOSEST_SEARCH *S, double d2) {
+  return d2 < SearchLimit2(S);
+}
+
+/* Depth-first search, nearer child first (the left one on a tie): the
+ * fallback of the best-first search when its frontier is full. */
+static int DepthFirstClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   if (!(node->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, node);
   if (S->have_best && !(S->best_dist > 0.0)) return 0;
   AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);
-  const double missing = 2.0 * fabs(S->best_dist) + 1.0;
-  const double dl = n->left ? BoxDistance(S, n->left) : missing;
-  const double dr = n->right ? BoxDistance(S, n->right) : missing;
+  /* A missing child counts as farther than any box. */
+  const double dl = n->left ? BoxDistance2(S, n->left) : HUGE_VAL;
+  const double dr = n->right ? BoxDistance2(S, n->right) : HUGE_VAL;
   AF_TREE_BASE *first = n->left, *second = n->right;
   double d1 = dl, d2 = dr;
   if (dr < dl) {
@@ -474,15 +507,115 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
     d1 = dr, d2 = dl;
   }
   int result = 0;
-  if (first && (!S->have_best || d1 < S->best_dist)) result = AF_TreeClosestPoint(S, first);
-  if (second && (!S->have_best || d2 < S->best_dist)) result = AF_TreeClosestPoint(S, second);
+  if (first && WorthSearching(S, d1)) result = DepthFirstClosestPoint(S, first);
+  if (second && WorthSearching(S, d2)) result = DepthFirstClosestPoint(S, second);
+  return result;
+}
+
+/* Nodes the best-first frontier holds before it falls back to depth
+ * first; searches of trees of thousands of spans hold a few dozen. */
+static const int kFrontierCapacity = 64;
+static const int kFrontierScan = 4; /* a frontier this small is scanned whole */
+
+/* A non-negative double as an integer of the same order: squared
+ * distances compare as integers, which selects without branches. */
+static inline uint64_t DistanceKey(double d2) {
+  uint64_t k;
+  memcpy(&k, &d2, sizeof k);
+  return k;
+}
+
+/* Removes entry i of the frontier by moving the last one into its place. */
+static inline void FrontierRemove(uint64_t *key, AF_TREE_BASE **nodes, int *count, int i,
+                                  uint64_t empty) {
+  const int last = --*count;
+  key[i] = key[last];
+  nodes[i] = nodes[last];
+  key[last] = empty;
+}
+
+/* Span trees are searched best first: the nearest box of the whole
+ * frontier is taken next, so that pieces are solved in order of their box
+ * distance and the search ends as soon as the nearest box left is no
+ * nearer than the best point.  Taking boxes in that order solves no piece
+ * that a tighter best would have pruned, which a depth-first walk does
+ * while its best is loose (about twice as many pieces on a wandering
+ * curve).  Of boxes at exactly the same distance (a target inside both)
+ * either may come first; the nearest point found is the same. */
+int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
+  if (!(root->kind & AF_TREE_INTERIOR)) return LeafClosestPoint(S, root);
+  /* A Bezier tree (16 leaves by default) is too small for the frontier to
+   * pay: it is searched depth first, within the bound of the span search
+   * that called it. */
+  if (!S->pNurb) return DepthFirstClosestPoint(S, root);
+  /* The frontier stays small: an array whose nearest entry a scan finds
+   * beats a heap, whose comparisons the processor mispredicts.  A taken
+   * entry is replaced by the last one, and slots past the end hold an
+   * infinite distance so that a small frontier is scanned over a fixed
+   * width. */
+  const uint64_t kEmpty = DistanceKey(HUGE_VAL);
+  uint64_t key[kFrontierCapacity + kFrontierScan];
+  AF_TREE_BASE *nodes[kFrontierCapacity];
+  for (int i = 0; i < kFrontierScan; i++) key[i] = kEmpty;
+  int count = 0, result = 0;
+  key[count] = DistanceKey(0.0);
+  nodes[count++] = root;
+  for (;;) {
+    const int width = count <= kFrontierScan ? kFrontierScan : count;
+    int m = 0;
+    uint64_t near = key[0];
+    for (int i = 1; i < width; i++) {
+      const bool nearer = key[i] < near;
+      near = nearer ? key[i] : near;
+      m = nearer ? i : m;
+    }
+    const double limit2 = SearchLimit2(S);
+    if (!(near < DistanceKey(limit2))) break; /* none left, or all as far */
+    if (S->have_best && !(S->best_dist > 0.0)) break;
+    AF_TREE_BASE *node = nodes[m];
+    FrontierRemove(key, nodes, &count, m, kEmpty);
+    if (!(node->kind & AF_TREE_INTERIOR)) {
+      result = LeafClosestPoint(S, node);
+      /* Boxes pushed while the best was looser can go now. */
+      const uint64_t cut = DistanceKey(SearchLimit2(S));
+      for (int i = count - 1; i >= 0; i--)
+        if (!(key[i] < cut)) FrontierRemove(key, nodes, &count, i, kEmpty);
+      continue;
+    }
+    /* Interior children are opened at once: their children go to the
+     * frontier, which halves the scans. */
+    AF_TREE_NODE *n = reinterpret_cast<AF_TREE_NODE *>(node);
+    AF_TREE_BASE *kids[4];
+    int kid_count = 0;
+    for (int side = 0; side < 2; side++) {
+      AF_TREE_BASE *child = side ? n->right : n->left;
+      if (!child) continue;
+      if (!(child->kind & AF_TREE_INTERIOR)) {
+        kids[kid_count++] = child;
+        continue;
+      }
+      if (!(BoxDistance2(S, child) < limit2)) continue;
+      AF_TREE_NODE *c = reinterpret_cast<AF_TREE_NODE *>(child);
+      if (c->left) kids[kid_count++] = c->left;
+      if (c->right) kids[kid_count++] = c->right;
+    }
+    for (int i = 0; i < kid_count; i++) {
+      const double d2 = BoxDistance2(S, kids[i]);
+      if (!(d2 < limit2)) continue;
+      if (count == kFrontierCapacity) {
+        result = DepthFirstClosestPoint(S, kids[i]);
+      } else {
+        key[count] = DistanceKey(d2);
+        nodes[count++] = kids[i];
+      }
+    }
+  }
   return result;
 }
 
 /* Newton polish of a found parameter on the curve itself. */
 static void PolishOnCurve(const AF_NURB *pNurb, const double *P, double t0, double t1,
-                          double *t) {
-  int hint = 0;
+                          double *t, int hint) {
   AF_PolishClosestParameter(pNurb->dim, P, t0, t1, t,
                             [&](double u, double *C, double *D1, double *D2) {
                               const int s = AF_EvNurb2Der(pNurb, hint, u, 1, C, D1, D2);
@@ -516,23 +649,13 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
       tree = own;
     }
     AF_CLOSEST_SEARCH search;
-    memset(&search, 0, sizeof search);
-    search.t0 = t0;
-    search.t1 = t1;
-    search.best_t = t0;
-    search.dim = pNurb->dim;
-    search.is_rat = pNurb->is_rat;
-    search.order = order;
-    search.pNurb = pNurb;
-    search.P = pPoint;
-    double S[3];
-    search.best_dist =
-        AF_EvNurbPoint(pNurb, 0, t0, S) >= 0 ? AF_Distance(pNurb->dim, pPoint, S) : HUGE_VAL;
+    AF_StartClosestSearch(&search, t0, t1, pNurb->dim, pNurb->is_rat, order, nullptr, pNurb,
+                          pPoint, HUGE_VAL, 0);
     const int rc = AF_TreeClosestPoint(&search, &tree->node.base);
     *t = search.best_t;
     AF_FreeNurbTree(&own);
     if (search.out_of_memory) return AF_OUT_OF_MEMORY;
-    PolishOnCurve(pNurb, pPoint, t0, t1, t);
+    PolishOnCurve(pNurb, pPoint, t0, t1, t, search.best_span);
     return rc;
   }
 
@@ -561,7 +684,7 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     const double s1 = t1 < b ? (t1 - a) / (b - a) : 1.0;
     double s = (tt - a) / (b - a);
     rc = AF_BezierClosestPointCore(0, pNurb->dim, pNurb->is_rat, order, work.data(), s0, s1,
-                                   pPoint, &s, 0);
+                                   pPoint, &s, 0, HUGE_VAL, nullptr);
     if (s == 0.0 && a > t0 && dir <= 0 && a > d0) {
       dir = -1;
       t1 = a;
@@ -576,7 +699,7 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     }
     double r = b * s + (1.0 - s) * a;
     *t = r < t0 ? t0 : (r > t1 ? t1 : r);
-    if (rc == 0) PolishOnCurve(pNurb, pPoint, t0, t1, t);
+    if (rc == 0) PolishOnCurve(pNurb, pPoint, t0, t1, t, span);
     return rc;
   }
 }

@@ -1038,6 +1038,9 @@ int AF_EvNurbSrfNormal(const AF_NURB_SRF *pSrf, int *hint, double u, double v,
  * Periodic curves, vertex removal and redundant knots
  * ======================================================================== */
 /* [PERIODIC begin] */
+int AF_MakeNurbPeriodic(AF_NURB *pN, double tolerance);
+int AF_MakeNurbSrfPeriodic(AF_NURB_SRF *pS, int dir, double tolerance);
+int AF_SmoothNurbKnots(AF_NURB *pN, int make_periodic, double tolerance);
 int AF_MakeUniformClampedKnots(double delta, int order, int cv_count,
                                double *knot);
 int AF_RemoveNurbCv(AF_NURB *pN, int is_closed, int cv_index);
@@ -1113,6 +1116,12 @@ int AF_EvBezierRPFrame(const AF_BEZIER *rail, double t0, double t1,
 /* The curves are an array of count records, changed in place. */
 int AF_MakeNurbsDomainCompatible(double t0, double t1, int count, AF_NURB *N);
 int AF_MakeNurbsRationalCompatible(int count, AF_NURB *N, int grow_cv);
+int AF_MakeNurbsOrderCompatible(int count, AF_NURB *N, int grow_cv,
+                                int grow_knot);
+int AF_MakeNurbsKnotCompatible(double tolerance, int count, AF_NURB *N,
+                               int grow_cv, int grow_knot);
+int AF_MakeNurbsCompatible(double tolerance, int count, AF_NURB *N,
+                           int grow_cv, int grow_knot);
 int AF_MergeKnotVectors(int order, int cv_count0, const double *aKnot0,
                         int cv_count1, const double *aKnot1, double tolerance,
                         double *aKnotOut);
@@ -2126,6 +2135,26 @@ int AF_IGESR_IsFaceSurfaceType(const AF_IGES_DE *pDE);
 int AF_IGESR_GetDirectionXform(double height, double base_radius, double top_radius,
                                const double *location, const double *axis,
                                AF_FRUSTRUM *pFrustrum);
+/* Conversions of arcs (100), conics (104) and lines (110) to NURBS curves
+ * in the entity's definition plane (z = the z displacement). */
+int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double *StartPoint,
+                      const double *EndPoint, int dim, AF_NURB *pNurb);
+int AF_IGES_110ToNurb(const double *Point0, const double *Point1, int dim, AF_NURB *pNurb);
+typedef struct AF_IGES_ENTITY_106 { /* copious data */
+  AF_XFORM xform;
+  int count;         /* points of a point list (forms 1 to 3), else 0 */
+  double *points;    /* 3 doubles each */
+  double *vectors;   /* form 3 only, 3 doubles each */
+  AF_NURB *polyline; /* forms 11, 12 and 63 only */
+} AF_IGES_ENTITY_106;
+
+/* Parametric spline curve (112) and rational B-spline curve (126). */
+typedef struct AF_IGES_ENTITY_126 {
+  AF_XFORM xform;
+  AF_NURB *nurb;
+} AF_IGES_ENTITY_126;
 /* [IGESR end] */
 
 /* ========================================================================
@@ -2244,6 +2273,44 @@ int AF_IGES_FormatDate(int year, int month, int day, int hour, int minute, int s
  * SLC writer
  * ======================================================================== */
 /* [SLC begin] */
+/* SLC slice-contour writer record.  The caller opens pFile (seekable) and
+ * fills the settings; the writer keeps the rest. */
+typedef struct AF_SLC_INFO {
+  FILE *pFile;
+  int unit;                  /* 2 millimetres, else inches */
+  char package[32];          /* written when 1 to 30 characters long */
+  double chord_deviation;    /* "-CHORDDEV" and the tessellation's deviation */
+  double short_chord;        /* further tessellation settings */
+  double long_chord;
+  double relative_deviation;
+  int max_depth;
+  float extents[6];          /* min x, min y, min z, max x, max y, max z */
+  int extents_set;
+  long extents_position;     /* file offset of the "-EXTENTS" line */
+  int table_size;            /* sampling-table entries written */
+  long table_size_position;  /* file offset of the table-size byte, 0 once written */
+  int boundary_count;        /* boundaries of the current layer */
+  long offset_boundary_count; /* file offset of the current layer's count */
+  int point_count;           /* points of AF_SLC_TessellateCurve */
+  int point_capacity;
+  float *points;             /* (x, y) pairs, owned */
+  int write_error;           /* first failed write, returned by AF_SLC_Finish */
+} AF_SLC_INFO;
+
+int AF_SLC_WriteHeader(AF_SLC_INFO *pInfo);
+int AF_SLC_AddSampling(double min_z, double layer_thickness, double line_width_compensation,
+                       AF_SLC_INFO *pInfo);
+int AF_SLC_BeginLayer(double z, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteBoundary(int vertex_count, const float *aVertex, AF_SLC_INFO *pInfo);
+int AF_SLC_Finish(double z, AF_SLC_INFO *pInfo);
+int AF_SLC_TessellateCurve(const AF_NURB *pNurb, AF_SLC_INFO *pInfo);
+int AF_SLC_AddPoint(void *pInfo, double t, const double *point);
+int AF_SLC_NoCancel(void *pInfo);
+int AF_SLC_WriteByte(int count, const unsigned char *bytes, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteString(const char *s, AF_SLC_INFO *pInfo);
+int AF_SLC_WriteNewline(AF_SLC_INFO *pInfo);
+int AF_SLC_Seek(AF_SLC_INFO *pInfo, long offset, long *old);
+int AF_SLC_WriteExtents(AF_SLC_INFO *pInfo);
 /* [SLC end] */
 
 /* ========================================================================
@@ -2262,30 +2329,330 @@ int AF_GetInsertXform(const double *insertion_point, const double *scale, double
  * Rail frames
  * ======================================================================== */
 /* [FRAME begin] */
+/* One frame along a rail: origin P, then the unit axes X, Y, T with
+ * X x Y = T.  T is the rail's unit tangent for one-rail and planar frames
+ * and the forward direction between two rails. */
+typedef struct AF_FRAME {
+  double P[3];
+  double X[3];
+  double Y[3];
+  double T[3];
+} AF_FRAME;
+
+/* Frame from a rail derivative D and a unit plane normal N: T along D,
+ * X = N x T, Y = T x X (Y = N when D lies in the plane).  Returns 0; -1
+ * for a zero D (Y = N); -2 for D parallel to N (X, Y perpendiculars of T);
+ * the frame is complete in every case. */
+int AF_GetPlanarRailFrame(const double *D, const double *N, double *X,
+                          double *Y, double *T);
+/* Planar frames of a 3D rail at t[0..t_count-1].  Returns 0; -1 a rail
+ * evaluation failed; -2 a planar frame failed (frames before the failing
+ * one are filled); AF_ILLEGAL_INPUT. */
+int AF_GetPlanarRailFrames(const double *N, const AF_NURB *rail, int t_count,
+                           const double *t, AF_FRAME *frame);
+/* Rotation-minimising frames of a 3D rail at the non-decreasing t[]; the
+ * start X axis X0 (unit, perpendicular to the start tangent) is optional:
+ * without it X starts along the principal normal, or along a perpendicular
+ * of a straight start.  Returns 0; -1 the start evaluation failed; -2 zero
+ * start derivative; -3 no start axis; -4 a later evaluation failed;
+ * AF_ILLEGAL_INPUT (also for a bad X0); AF_OUT_OF_MEMORY for a rail of
+ * order above 5 whose scratch cannot be had. */
+int AF_Get1RailFrames(const double *X0, const AF_NURB *rail, int t_count,
+                      const double *t, AF_FRAME *frame);
+/* Frame between a point P0 (derivative D0) of one rail and P1 (D1) of the
+ * other: origin the midpoint, X from P0 to P1, T forward; half_width
+ * (optional) gets |P1 - P0| / 2.  Returns 0 rails apart; 1 rails meet
+ * (half width 0, axes from the derivatives); -1 forward along the chord;
+ * -2 meeting rails with no forward direction (fixed axes); -3 meeting
+ * rails with (anti)parallel derivatives.  The frame is complete in every
+ * case. */
+int AF_Get2RailFrame(const double *P0, const double *D0, const double *P1,
+                     const double *D1, double *half_width, double *origin,
+                     double *X, double *Y, double *T);
+/* Two-rail frames at t0[i] on rail0 and t1[i] on rail1 (rails of dim 2 or
+ * 3; 2D rails lie in z = 0); half_width (optional) gets t_count values.
+ * When the first frame finds the rails meeting, its X and Y are negated.
+ * Returns 0; -1, -2 evaluation of the first, second rail failed; -3 a
+ * frame failed; AF_ILLEGAL_INPUT. */
+int AF_Get2RailFrames(const AF_NURB *rail0, const AF_NURB *rail1, int t_count,
+                      const double *t0, const double *t1, double *half_width,
+                      AF_FRAME *frame);
 /* [FRAME end] */
 
 /* ========================================================================
  * Recursive cubic fitting to evaluators
  * ======================================================================== */
 /* [FIT begin] */
+/* Curve evaluator of the fitter: writes the point at t (dim doubles) into
+ * P and, when D is not null, the derivative (derivative mode) or a tangent
+ * direction (tangent mode) into D.  At the fitter's quarter parameters P
+ * holds on entry the midpoint of the neighbouring known points, a starting
+ * guess.  Negative on failure. */
+typedef int (*AF_FIT_EVAL)(void *ctx, double t, double *P, double *D);
+/* Difference test: nonzero when the fitted point P_fit is too far from the
+ * evaluated point P_eval. */
+typedef int (*AF_FIT_DIFFER)(void *ctx, const double *P_eval,
+                             const double *P_fit);
+
+/* One recursive fit, shared by every level of the recursion.  t holds the
+ * current interval at its eighths; P and D the points and derivatives at
+ * t[0], t[4] and t[8].  The result arrays grow as spans are appended; the
+ * caller takes them over (and frees them). */
+typedef struct AF_FIT_INFO {
+  int dim;
+  AF_FIT_EVAL func;
+  AF_FIT_DIFFER differ; /* null: the points coincide within tolerance */
+  void *ctx;            /* passed to func and differ */
+  double t[9];
+  double *P[3];
+  double *D[3];
+  double tolerance;
+  int check_count;      /* extra parameters at which every span is tested */
+  const double *check_t;
+  int cv_count;
+  int cv_capacity;
+  double *knot; /* cv_capacity + 3 values */
+  double *cv;   /* cv_capacity points of dim doubles */
+  int depth;
+  int max_depth; /* largest depth reached */
+  int use_derivatives;
+} AF_FIT_INFO;
+
+/* Helix about an axis: X towards the start point, Y = Z x X, Z along the
+ * axis.  The point at t (in turns) is origin + r cos(a) X + r sin(a) Y +
+ * pitch t Z with r = r0 + radius_rate t and a = angle_rate t. */
+typedef struct AF_HELIX {
+  double origin[3];
+  double X[3];
+  double Y[3];
+  double Z[3];
+  double pitch;
+  double r0;
+  double radius_rate; /* (r1 - r0) / |turn_count| */
+  double angle_rate;  /* +2 pi for a positive turn count, -2 pi otherwise */
+} AF_HELIX;
+
+/* Fits the interval of fit->t with C1 cubic spans appended to fit's result
+ * (callers pass depth 0; an interval may be split while depth < max_it).
+ * Returns 0 every span met the tolerance; 1 some span was accepted at the
+ * depth limit without meeting it; -1 a Bezier fit failed; -2 an evaluation
+ * failed; -3 a check failed; -4 a zero-length span; -5 no control points;
+ * AF_CANCEL; AF_OUT_OF_MEMORY (work space or result arrays); and
+ * AF_ILLEGAL_INPUT (parameters not strictly increasing).  At depth 0 a
+ * negative result frees and clears the result arrays. */
+int AF_CubicNurbFitter(AF_FIT_INFO *fit, int depth, int max_it);
+/* Cubic fitted to an evaluator over the nine parameters t (increasing, or
+ * decreasing for a reversed result), tested also at the optional
+ * check_t[0..check_count-1].  nurb is cleared and gets new arrays.
+ * Returns the fitter's result; -1 the evaluator failed at t[0], t[4] or
+ * t[8]; AF_ILLEGAL_INPUT. */
+int AF_NurbFitToFunction(int dim, AF_FIT_EVAL func, void *ctx,
+                         int use_derivatives, const double *t, int max_it,
+                         double tolerance, int check_count,
+                         const double *check_t, AF_NURB *nurb);
+/* Returns 0; -1 degenerate frame (zero axis, start point on the axis);
+ * AF_ILLEGAL_INPUT. */
+int AF_SetupHelix(const double *AxisStart, const double *AxisDirection,
+                  const double *StartPoint, double pitch, double turn_count,
+                  double r0, double r1, AF_HELIX *helix);
+/* Point and derivative of the AF_HELIX ctx at t.  Returns 0. */
+int AF_HelixEvaluator(void *ctx, double t, double *P, double *D);
+/* Cubic within tolerance of the helix.  Returns 0 or 1 as the fitter; -1
+ * null nurb or no helix; -2 the fit failed. */
+int AF_NurbFitToHelix(const double *AxisStart, const double *AxisDirection,
+                      const double *StartPoint, double pitch,
+                      double turn_count, double r0, double r1,
+                      double tolerance, AF_NURB *nurb);
+/* Context of AF_ToroidalHelixEvaluator. */
+typedef struct AF_TOROIDAL_HELIX {
+  const AF_TORUS *pTorus;
+  int turn_count;
+} AF_TOROIDAL_HELIX;
+/* The torus point at u = 2 pi t / turn_count, v = 2 pi t and its
+ * derivative in t.  Returns 0, or -1 when the torus point fails. */
+int AF_ToroidalHelixEvaluator(void *ctx, double t, double *P, double *D);
+/* Cubic within tolerance of the curve winding turn_count times around the
+ * tube while going once around the torus.  Returns the fit's result or
+ * AF_ILLEGAL_INPUT. */
+int AF_NurbFitToToroidalHelix(const AF_TORUS *pTorus, int turn_count,
+                              double tolerance, AF_NURB *pNurb);
+/* Cubic within tolerance of nurb on [t0, t1] (either order), split at the
+ * first kink of cosine below kink_cos (kink_cos <= -1: no kink search);
+ * with arc_length the result is parameterised by length on [0, L].
+ * nurbfit is cleared and gets new arrays.  Returns the fit's result; -1
+ * the fit failed; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_RefitNurb(const AF_NURB *nurb, double t0, double t1, double tolerance,
+                 double kink_cos, int arc_length, AF_NURB *nurbfit);
+/* One cubic fitted to count curves at once on the common parameter [0, 1]:
+ * its dimension is the sum of theirs, each curve's coordinates following
+ * the previous curve's.  t is null (whole domains) or holds [t[2i],
+ * t[2i+1]] of curve i.  Returns the fit's result; -1 the fit failed;
+ * AF_ILLEGAL_INPUT. */
+int AF_NurbFitToNurbs(int count, const AF_NURB *N, const double *t,
+                      double tolerance, double angle_tolerance,
+                      AF_NURB *nurbfit);
+/* Cubic helix (and with pHelix2 the second strand half a turn apart)
+ * wound around a rail on [rail_t0, rail_t1] (the whole domain when rail_t0
+ * >= rail_t1; closed when that is the domain of a closed rail), by
+ * interpolating points_per_turn points a turn on rotation-minimising
+ * frames.  A zero turn_count is the rail length over the pitch.  Returns
+ * the interpolation solver's code; the frames' negative code; -1 no rail
+ * tangent at the start; -2 StartPoint on the rail; -3 StartPoint along
+ * the tangent; -4 no rail length; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_NurbFitToSweptHelix(const AF_NURB *pRail, double rail_t0,
+                           double rail_t1, const double *StartPoint,
+                           double pitch, double turn_count, double radius0,
+                           double radius1, int points_per_turn,
+                           AF_NURB *pHelix, AF_NURB *pHelix2);
 /* [FIT end] */
 
 /* ========================================================================
  * Sweep surfaces
  * ======================================================================== */
 /* [SWEEP begin] */
+/* Input of the sweeps, cleared by the caller and then filled.  The shapes
+ * are compatible 3D curves (one order, cv count and knot vector), placed
+ * at increasing parameters on the rail(s). */
+typedef struct AF_SWEEP_INPUT {
+  int shape_count; /* at least 2 */
+  int shape_is_rat;
+  int shape_order;
+  int shape_cv_count;
+  const double *shape_knot;        /* shape_order + shape_cv_count - 2 */
+  const double *const *shape_cv;   /* shape_count cv arrays */
+  int is_closed;   /* the sweep closes on itself along u */
+  int repeat_shape; /* open sweep: the last shape is the one before it,
+                       carried into the last shape's frame */
+  double tolerance; /* rail fitting tolerance, >= 0 */
+  const AF_NURB *apRail[2];            /* rail 1 null for one rail */
+  const double *aRailParameter[2];     /* the shapes' rail parameters */
+  double plane_normal[3]; /* planar frames; all zero: fitted to the rail */
+  int frame_option;       /* 1 planar frames, else rotation-minimising */
+  int blend_option;       /* 0 local, 1 global blending of the shapes */
+  double shape_tenacity;  /* blending sharpness exponent, used in [-5, 5] */
+} AF_SWEEP_INPUT;
+
+/* Called for each section of a two-rail sweep in order of u with the
+ * section's rail parameters and the section as a curve whose cvs are its
+ * column of the surface; it may change them in place.  The result is not
+ * used. */
+typedef int (*AF_SWEEP_SECTION_HOOK)(void *context, double t0, double t1,
+                                     AF_NURB *section);
+
+/* One-rail sweep: u along the rail (cubic, by arc length), v the shapes'.
+ * The record is cleared except for knot[1] (used when given).  Returns 0;
+ * -1 no rail tangent at the first shape; -2 no plane for planar frames;
+ * -3 no u knots; -4 no frames; -5 the interpolation failed; -6 no
+ * Greville abscissae; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY.  On a failure
+ * after the knots the surface's cv and knot[0] are freed and cleared. */
+int AF_1RailSweep(const AF_SWEEP_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+/* Two-rail sweep: the shapes are placed between the rails and scaled by
+ * their half distance; hook (optional) adjusts each section.  Returns 0;
+ * -2 no u knots; -3 no frames; -4 the interpolation failed; -6 no
+ * Greville abscissae; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_2RailSweep(const AF_SWEEP_INPUT *pInput, void *hook_context,
+                  AF_SWEEP_SECTION_HOOK hook, AF_NURB_SRF *pNurbSrf);
+/* 0, or AF_ILLEGAL_INPUT for the first failed check (rail_count 1 or 2). */
+int CheckSweepInput(int rail_count, const AF_SWEEP_INPUT *pInput);
+/* u knots of a sweep (order[0] set by the caller) into knot[0] (a new
+ * array) and cv_count[0], and the shapes' u positions U[0..shape_count-1]
+ * by arc length.  rail1 and t1 null for one rail.  Returns 0; -1 a rail
+ * refit failed; -2 the closed knots are not periodic; AF_OUT_OF_MEMORY. */
+int GetSweepKnots(const AF_NURB *rail0, const AF_NURB *rail1, int shape_count,
+                  const double *t0, const double *t1, double tolerance,
+                  int is_closed, AF_NURB_SRF *pNurbSrf, double *U);
+/* Greville abscissae g[0..cv_count[0]-1] of the u knots and the range
+ * first..last of the sections to build (one period when closed).
+ * Returns 0 or -1 (reported). */
+int AF_GetSweepGrevAb(const AF_NURB_SRF *pNurbSrf, int is_closed, int *first,
+                      int *last, double *g);
+/* Rail parameters out0[k] (and out1[k] with two rails) of the count
+ * abscissae g[k], by arc length between the shapes around them. */
+void GetSweepFrameAb(const AF_NURB *rail0, const AF_NURB *rail1,
+                     int shape_count, const double *t0, const double *t1,
+                     int count, const double *g, const double *U,
+                     double *out0, double *out1);
 /* [SWEEP end] */
 
 /* ========================================================================
  * Lofting through section curves
  * ======================================================================== */
 /* [LOFT begin] */
+/* Input of the lofts, cleared by the caller and then filled.  The
+ * sections share one order, cv count, knot vector, dimension and rational
+ * flag; only their control points are used. */
+typedef struct AF_LOFT_INPUT {
+  int count;        /* >= 2; >= 3 when closed */
+  const AF_NURB *N; /* count sections in loft order */
+  double uniformity; /* parameter exponent 1 - uniformity */
+  int bKnotsAreSet;  /* the section parameters already in knot[0] */
+  int is_closed;     /* 0 open, 1 closed; 2 periodic (cubic loft) */
+  int method[2];     /* cubic loft end conditions 0..7, start and end */
+  const double *aEndVector[2]; /* a whole row of control points each */
+} AF_LOFT_INPUT;
+
+/* Surface through the sections, straight between consecutive ones: order
+ * 2 across them (index 0), cv_count[0] = count (+1 closed, the first
+ * section repeated).  The caller's knot[0], knot[1] and cv arrays are used
+ * when given (knot[1] may be the first section's own), the others
+ * allocated.  Returns 0; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY (reported;
+ * the record's arrays as they were). */
+int AF_LoftNurbsRuled(const AF_LOFT_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+/* Cubic through the sections: order 4 across them, cv_count[0] = count + 2
+ * (+1 closed or periodic), with the end conditions of the interpolation.
+ * Returns 0; the solver's -1 or -2; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY. */
+int AF_LoftNurbsCubic(const AF_LOFT_INPUT *pInput, AF_NURB_SRF *pNurbSrf);
+/* Section parameters by the distance rule over the largest control-point
+ * displacement between consecutive sections: count values (+1 closed).
+ * Returns 0 or a negative AF code. */
+int AF_GetLoftParameters(int count, const AF_NURB *N, double exponent,
+                         int is_closed, double *params);
 /* [LOFT end] */
 
 /* ========================================================================
  * Edit-point refitting and fairing
  * ======================================================================== */
 /* [FAIR begin] */
+/* Input of AF_EditPointFit, cleared by the caller and then filled. */
+typedef struct AF_EDIT_POINT_FIT_INPUT {
+  const AF_NURB *pNurb;
+  int edit_point_count; /* points to pass through */
+  double tolerance;     /* above 0 with fewer than 3 points: 32 points */
+  double periodic_angle; /* radians, for periodic_mode 0 */
+  int periodic_mode; /* closed input: 0 periodic when the end tangents agree
+                        within periodic_angle, 2 always periodic, other
+                        values clamped */
+  int method[2];     /* end conditions 0..2 of a clamped rebuild */
+} AF_EDIT_POINT_FIT_INPUT;
+
+/* Fairing parameters. */
+typedef struct AF_FAIR_PARAMS {
+  double tolerance; /* total move of an inner Bezier point, 0 no limit */
+  double angle_tol; /* validated, not used */
+  int clamp_start;  /* cvs held after the first one */
+  int clamp_end;    /* cvs held before the last one */
+  int extra_passes; /* passes after the first; negative: none */
+} AF_FAIR_PARAMS;
+
+/* Uniform cubic through points spaced evenly by arc length along the
+ * curve, into pFitNurb (its arrays used when not null).  Returns the
+ * solver's 0, -1 or -2; AF_ILLEGAL_INPUT; AF_OUT_OF_MEMORY (pFitNurb as
+ * it was). */
+int AF_EditPointFit(const AF_EDIT_POINT_FIT_INPUT *pInput, AF_NURB *pFitNurb);
+/* Fairs a curve of order 2 to 4 in place (orders 2 and 3 come back as
+ * cubics when something moved).  Returns 0 something moved; 1 nothing
+ * moved; -1 order above 4 or a failed degree raise; AF_ILLEGAL_INPUT;
+ * AF_OUT_OF_MEMORY. */
+int AF_FairNurb(const AF_FAIR_PARAMS *pF, AF_NURB *pNurb);
+/* Euclidean distance of two control points.  Returns 0, or -1 (distance
+ * 0) at a zero weight. */
+int AF_CvDistance(int dim, int is_rat, const double *A, const double *B,
+                  double *dist);
+/* Writes into out the point at distance max_dist from A towards B (the
+ * weight moving by the same fraction); nothing at a zero weight or when A
+ * and B coincide. */
+void AF_LimitCvMove(double max_dist, int dim, int is_rat, const double *A,
+                    const double *B, double *out);
 /* [FAIR end] */
 
 /* ========================================================================
@@ -2407,24 +2774,258 @@ int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB);
 int AF_EvHandleBar(AF_HANDLEBAR_INFO *pHB, double *LeftHandle,
                    double *MiddleHandle, double *RightHandle);
 
+/* A surface seen as the curves through the rows of its net along the
+ * second direction (the first after a transpose when dir is odd), placed
+ * at the Greville abscissae of the first. */
+typedef struct AF_SRF_ROW_EDIT {
+  AF_NURB_SRF *srf;
+  int transposed;
+  int dim;
+  int is_rat;
+  int order[2];
+  int cv_count[2];
+  double *knot[2];
+  int reserved;
+  double *cv;       /* private copy of the net, transposed when flagged */
+  int row_count;
+  AF_NURB *rows;    /* own their cvs, share knot[1] */
+  double *greville; /* abscissae of the first direction */
+} AF_SRF_ROW_EDIT;
+
+/* Returns 0, AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY (nothing kept). */
+int AF_BeginSrfRowEdit(AF_NURB_SRF *srf, int dir, AF_SRF_ROW_EDIT *edit);
+/* Re-interpolates the net copy through the rows: AF_GrevilleInterpolation's
+ * result, or AF_ILLEGAL_INPUT. */
+int AF_ApplySrfRowEdit(AF_SRF_ROW_EDIT *edit);
+/* Writes the net back into the surface and frees the edit's arrays.
+ * Returns 0 (AF_ILLEGAL_INPUT for a null record). */
+int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit);
 /* [POINT_EDIT end] */
 
 /* ========================================================================
  * Planar curve offset, corners, gaps and self-crossings
  * ======================================================================== */
 /* [OFFSET begin] */
+/* Per-segment cache of the offset's crossing tests: the box and the fat
+ * line (the band about the chord that holds the control polygon) of one
+ * segment, in the plane frame (x, y).  A cache whose last.cv differs from
+ * its segment's cv is stale. */
+typedef struct AF_SEGMENT_CACHE {
+  double box_min[2], box_max[2];
+  double corner[4][2]; /* S+hmin n, E+hmin n, E+hmax n, S+hmax n */
+  double S[2], E[2];
+  double L;      /* chord length */
+  double ux, uy; /* chord direction */
+  double a, b;   /* unit left normal (-uy, ux) */
+  double c;      /* a x + b y + c = 0 on the chord line */
+  double hmin, hmax;
+  AF_BEZIER last; /* the segment record the cache was built from */
+} AF_SEGMENT_CACHE;
+
+/* Crossing flags: where the crossing lies on its two segments. */
+#define AF_CROSSING_START_I 1
+#define AF_CROSSING_END_I 2
+#define AF_CROSSING_START_J 4
+#define AF_CROSSING_END_J 8
+#define AF_CROSSING_REMOVE 128
+
+/* One self-crossing of an offset: segments i < j at si and sj. */
+typedef struct AF_OFFSET_CROSSING {
+  int i, j;
+  double si, sj;
+  int group; /* 0, or shared by the entries of one geometric crossing */
+  int flags;
+} AF_OFFSET_CROSSING;
+
+/* Corner styles of outer corners. */
+#define AF_CORNER_ARC 1
+#define AF_CORNER_CUBIC 2
+#define AF_CORNER_SHARP 3
+#define AF_CORNER_CHORD 4
+
+/* Offset state: settings first (the caller zeroes the record and sets
+ * them), then the results that successive AF_OffsetCurve calls append.
+ * Emptied by AF_FreeOffsetState. */
+typedef struct AF_OFFSET_STATE {
+  int bKeepZ;        /* 0: flatten a 3-D curve onto its plane */
+  int bUseSidePoint; /* distance from side_point */
+  double distance;   /* signed, positive to the left */
+  double side_point[3];
+  double rel_tolerance; /* with the side point: tolerance = |distance| x this */
+  double tolerance;     /* largest error of a segment; <= 0 no check */
+  double plane_origin[3];
+  double plane_normal[3]; /* unit */
+  int bRefining;          /* internal: a piece is being split for tolerance */
+  int bNoGapBridging;
+  int bNoKnotTrim;
+  int bFindCrossings;
+  int corner_style; /* AF_CORNER_..., anything else leaves corners open */
+  int bToleranceChecked; /* out: a curved segment passed the tolerance test */
+  double side_t;         /* out: parameter nearest side_point */
+  int bLoopTrimmed;      /* out: a trim kept only a closed loop */
+  int count;
+  AF_BEZIER *BezSeg;
+  double (*t)[2]; /* [t0, t1] of the curve that segment i offsets */
+  int crossing_count;
+  AF_OFFSET_CROSSING *crossings;
+  int array_length; /* capacity of BezSeg, t and cache */
+  int pending_length;
+  int crossing_length;
+  int pending_count;
+  AF_BEZIER *pending; /* corner pieces waiting to be merged */
+  double *pending_t;
+  double start_t;
+  double start_point[3], start_tangent[3];
+  double end_t;
+  double end_point[3], end_tangent[3];
+  double gap_tolerance; /* cached; 0 not yet computed */
+  int first_new;        /* first segment of the current call */
+  AF_SEGMENT_CACHE *cache;
+  int bPartial; /* out: a tight part could not be cut out, so part of a
+                   curve has no offset */
+} AF_OFFSET_STATE;
+
+/* Offsets [t0, t1] of a planar curve of dim 2 or 3 in pOS's plane and
+ * appends Bezier segments to pOS.  Returns 0 (a tight part that could not
+ * be cut out sets bPartial), AF_ILLEGAL_INPUT, or AF_OUT_OF_MEMORY
+ * (reported; the record as it was before the call). */
+int AF_OffsetCurve(const AF_NURB *pNurb, double t0, double t1,
+                   AF_OFFSET_STATE *pOS);
+/* The worker on a curve already in the plane frame.  Returns 0 for a zero
+ * distance, the span walk's result (-1 a tight part could not be cut out),
+ * AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY. */
+int AF_OffsetBezierSegments(const AF_NURB *pNurb, double t0, double t1,
+                            AF_OFFSET_STATE *pOS);
+/* Frees every array and cv array of the record and zeroes its counts; the
+ * settings stay.  A null record is ignored. */
+void AF_FreeOffsetState(AF_OFFSET_STATE *pOS);
+/* Span callback of the walk (user is the offset state). */
+int AF_OffsetSpanCallback(void *user, const AF_NURB *pNurb, double t0,
+                          double t1, const AF_BEZIER *pBez);
+/* Offsets one Bezier piece covering [t0, t1] of the curve.  Returns 0, -1
+ * when a tight part cannot be cut out within the depth limit, or
+ * AF_OUT_OF_MEMORY. */
+int AF_OffsetBezierPiece(int depth, const AF_BEZIER *pBez, double t0,
+                         double t1, AF_OFFSET_STATE *pOS);
+/* Moves the legs of a control polygon (x and y only) by distance and makes
+ * them meet again; bIsClosed joins the last point back to the first.
+ * Returns 0, AF_ILLEGAL_INPUT or AF_OUT_OF_MEMORY. */
+int AF_OffsetControlPolygon(double distance, int bIsClosed, int dim,
+                            int is_rat, int count, int stride, double *P);
+/* Grows the segment arrays (and the caches) by 128.  0 or
+ * AF_OUT_OF_MEMORY (reported; the arrays as they were). */
+int AF_GrowOffsetSegments(AF_OFFSET_STATE *pOS);
+
+/* Corners, gaps and self-crossings of the segment list (plane frame). */
+double AF_OffsetGapTolerance(AF_OFFSET_STATE *pOS);
+/* 1 when the end of segment i and the start of segment j are more than the
+ * gap tolerance apart, else 0. */
+int AF_OffsetSegmentsApart(AF_OFFSET_STATE *pOS, int i, int j);
+/* Queues corner pieces at the outer corners between consecutive segments
+ * from first on.  0 or AF_OUT_OF_MEMORY. */
+int AF_JoinOffsetCorners(AF_OFFSET_STATE *pOS, int first);
+/* Queues the corner piece(s) from the end of segment i to the start of
+ * segment j.  0 or AF_OUT_OF_MEMORY. */
+int AF_JoinOffsetCorner(AF_OFFSET_STATE *pOS, int i, int j);
+/* Appends a corner piece (its cv array moves into the list; freed on
+ * failure) with curve parameter p.  0 or AF_OUT_OF_MEMORY. */
+int AF_AddPendingJoin(AF_BEZIER *piece, double p, AF_OFFSET_STATE *pOS);
+/* Trims the runs on both sides of every parameter hole from first on.
+ * 0 or AF_OUT_OF_MEMORY. */
+int AF_BridgeOffsetGaps(AF_OFFSET_STATE *pOS, int first);
+/* Trims the runs a..b-1 and c..d-1 at their crossing.  Returns the index
+ * of the segment after the cut; -1 bad ranges; -2 no gap between segments
+ * b-1 and c; -3 no crossing; AF_OUT_OF_MEMORY. */
+int AF_TrimOffsetRuns(int a, int b, int c, int d, AF_OFFSET_STATE *pOS);
+/* Fills the crossing list for segments first..end-1 when bFindCrossings is
+ * set.  0 or AF_OUT_OF_MEMORY. */
+int AF_FindOffsetSelfIntersections(AF_OFFSET_STATE *pOS, int first, int end);
+/* Build, fill the fat line of, and invalidate a segment cache.  Prepare
+ * returns 0, or -1 when the segment cannot be evaluated. */
+int AF_PrepareSegmentCache(const AF_BEZIER *pSeg, AF_SEGMENT_CACHE *pCache);
+void AF_SetFatLine(const AF_BEZIER *pSeg, AF_SEGMENT_CACHE *pCache);
+void AF_ClearSegmentCache(AF_SEGMENT_CACHE *pCache);
+/* 0 when the two segments are surely more than tol apart, else 1. */
+int AF_FatLinesOverlap(double tol, const AF_SEGMENT_CACHE *pA,
+                       const AF_SEGMENT_CACHE *pB);
+/* Crossing parameters of two cached segments.  0 found; 1 not within
+ * tol; -1 rejected by the fat lines or parallel lines. */
+int AF_IntersectOffsetSegments(double tol, const AF_SEGMENT_CACHE *pA,
+                               const AF_SEGMENT_CACHE *pB, double *sA,
+                               double *sB);
+/* Crossing of P0 + s D0 and P1 + u D1 in 2-D.  0, or -1 when parallel (s
+ * and u then 0.5). */
+int AF_IntersectLines2D(const double *P0, const double *D0, const double *P1,
+                        const double *D1, double *s, double *u);
+/* |A(s) - B(u)|^2 over (s, u) and its gradient; ctx points at two
+ * AF_BEZIER pointers.  Callbacks of AF_MinimizeInBox; 0 or -1. */
+int AF_SegmentGapFunc(void *ctx, const double *point, double *f);
+int AF_SegmentGapGradient(void *ctx, const double *point, double *grad);
 /* [OFFSET end] */
 
 /* ========================================================================
  * Polycurve to NURBS conversion
  * ======================================================================== */
 /* [POLYCRV_CONV begin] */
+/* Upper bound of the cvs that AF_PolycrvToNurb writes for a polycurve:
+ * order - 1 per line and 4 (order - 1) per arc or circle, plus one; the
+ * knots then number order + capacity - 2.  Returns 0; -1 for an illegal
+ * segment code or a count beyond an int (reported); AF_ILLEGAL_INPUT. */
+int AF_GetPolycrvCvCapacity(const AF_POLYCRV *pCrv, int *cv_capacity);
+/* The polycurve as one curve of the counted order, rational when it has
+ * arcs, parametrised by accumulated length, with knots of multiplicity
+ * order - 1 at the joints; 3-D (z = 0) when make_3d.  Arrays the record
+ * holds are reused and must hold the capacity above; missing ones are
+ * allocated.  Codes 4 and 0x80 and above are counted but add nothing.
+ * Returns 0; -1 (an illegal code, reported); AF_ILLEGAL_INPUT (also when a
+ * segment needs points beyond point_count); AF_OUT_OF_MEMORY (reported);
+ * an arc's or degree raise's failure.  On failure the record gets back
+ * its counts and the arrays it came with. */
+int AF_PolycrvToNurb(const AF_POLYCRV *pCrv, int make_3d, AF_NURB *pNurb);
+/* Stores the 2-D point as cv number cv_count (z = 0 when make_3d, weight 1
+ * when rational); the caller advances cv_count. */
+void AF_PolycrvAddArcCvs(const double *point, int make_3d, AF_NURB *pNurb);
+/* Stores t as knot[order + cv_count - 2], the knot of the cv about to be
+ * added. */
+void AF_PolycrvSetKnot(double t, AF_NURB *pNurb);
 /* [POLYCRV_CONV end] */
 
 /* ========================================================================
  * G2 blend curve
  * ======================================================================== */
 /* [BLEND begin] */
+/* Input of the G2 blend: two ends, each a point, a unit tangent pointing
+ * from the end into the blend and the wanted curvature vector
+ * (perpendicular to the tangent); index 0 the start, 1 the end. */
+typedef struct AF_G2_BLEND_INPUT {
+  const double *point[2];
+  const double *tangent[2];
+  const double *curvature[2];
+  AF_NURB *pNurb;        /* the result */
+  double shape_factor;   /* a of the tangent rule (1.2) */
+  double tangent_bias;   /* c of the tangent adjustment (0.5) */
+  double tangent_gain;   /* g of the tangent adjustment (1.5) */
+  double length_factor;  /* b of the tangent rule (0.5) */
+  double curvature_bias; /* c of the curvature adjustment (0.7) */
+  double curvature_gain; /* g of the curvature adjustment (1.5) */
+  double reserved;       /* not read by the blend */
+  int tangent_adjust;    /* non-zero: adjust the tangent handles */
+  int curvature_adjust;  /* non-zero: adjust the curvature handles */
+} AF_G2_BLEND_INPUT;
+
+/* The cubic of 6 cvs and knots 0 0 0 0.33 0.67 1 1 1 into pInput->pNurb
+ * (arrays it holds are reused: 6 cvs of 3 doubles, 8 knots).  Returns 0;
+ * -1 when a held array does not fit or an end has no solution (arrays the
+ * call allocated are freed); AF_OUT_OF_MEMORY (reported). */
+int AF_G2BlendCurve(AF_G2_BLEND_INPUT *pInput);
+/* The three cvs of one end (side 0 the start, 1 the end).  0 or -1. */
+int AF_G2BlendEnd(AF_G2_BLEND_INPUT *pInput, int side);
+/* Second cv of an end: P + b L |Q - P| T for n cvs; Out and length may be
+ * null.  Returns 0, or -1 when the rule has no real solution (also for
+ * P = Q). */
+int AF_G2BlendTangentCv(int n, double a, double b, const double *P,
+                        const double *Q, const double *T, double *Out,
+                        double *length);
 /* [BLEND end] */
 
 #endif /* AF_AF_H */

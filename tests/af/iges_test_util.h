@@ -26,6 +26,26 @@ struct IgesEntity {
   int subscript = 0;
 };
 
+/* An entity of the given type, parameter text, form and transformation. */
+inline IgesEntity EntityOf(int type, const std::string &params, int form = 0, int xform = 0) {
+  IgesEntity e;
+  e.type = type;
+  e.params = params;
+  e.form = form;
+  e.xform = xform;
+  return e;
+}
+
+/* OCCT keeps its IGES session objects for the life of the process; they are
+ * not this library's allocations, so peer tests let the leak checker skip
+ * what OCCT makes while this guard lives. */
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZT_PEER_ALLOCATIONS_NOT_CHECKED __lsan::ScopedDisabler peer_allocations_not_checked
+#else
+#define ZT_PEER_ALLOCATIONS_NOT_CHECKED
+#endif
+
 /* Pads to 72 columns and adds the section letter and sequence number. */
 inline std::string IgesRecord(const std::string &data, char letter, int seq) {
   std::string r = data.substr(0, 72);

@@ -548,6 +548,30 @@ TEST(ClosestPoint, EquallyNearPointsGiveOneOfThem) {
   }
 }
 
+TEST(ClosestPoint, ManyEquallyNearBoxesOverflowTheFrontierSafely) {
+  // A circle of 400 spans through points on the unit circle, and its
+  // centre: every span box is about equally near, so the frontier of the
+  // best-first search overflows and the rest is searched depth first.
+  std::vector<double> pts;
+  const int n = 400;
+  for (int i = 0; i < n; i++) pts.insert(pts.end(), {cos(2 * M_PI * i / n), sin(2 * M_PI * i / n)});
+  AF_NURB c;
+  ASSERT_EQ(0, AF_InterpolatePoints(2, n, pts.data(), 2, nullptr, nullptr, 1, &c));
+  AF_NURB_TREE *tree = nullptr;
+  ASSERT_EQ(0, AF_CreateNurbTree(&c, &tree));
+  double t0, t1;
+  AF_GetNurbDomain(&c, &t0, &t1);
+  const double queries[][2] = {{0, 0}, {0.001, -0.002}, {0.3, 0.2}, {5, 5}};
+  for (const auto &P : queries) {
+    double t = 0;
+    EXPECT_EQ(0, AF_EvNurbClosestPoint(2, tree, t0, t1, P, &t));
+    const Truth truth = BruteClosest(c, P, t0, t1);
+    EXPECT_NEAR(truth.dist, CurveDistance(c, t, P), 1e-10) << P[0] << " " << P[1];
+  }
+  AF_FreeNurbTree(&tree);
+  free(c.cv), free(c.knot);
+}
+
 TEST(ClosestPoint, IntervalsAreCutToTheDomain) {
   OwnedNurb c = UnitCircle();
   AF_NURB_TREE *tree = nullptr;

@@ -196,3 +196,93 @@ TEST(AlignKinks, AllLinesShareTheReferenceKnots) {
 }
 
 }  // namespace
+
+namespace {
+
+// A curve in malloc'd arrays that the compatibility routines may grow.
+AF_NURB HeapCopy(const OwnedNurb &c) {
+  AF_NURB n = c.n;  // counts only: the arrays are copied from the vectors
+  n.cv = static_cast<double *>(malloc(c.cv.size() * sizeof(double)));
+  n.knot = static_cast<double *>(malloc(c.knot.size() * sizeof(double)));
+  memcpy(n.cv, c.cv.data(), c.cv.size() * sizeof(double));
+  memcpy(n.knot, c.knot.data(), c.knot.size() * sizeof(double));
+  return n;
+}
+
+TEST(CompatibleCurves, KnotVectorsBecomeIdenticalAndShapesStay) {
+  std::mt19937_64 rng(72);
+  const struct {
+    const char *name;
+    double shape_tol;  // knots merged within the tolerance move the curve a little
+    std::vector<OwnedNurb> curves;
+  } rows[] = {
+      {"two cubics", 1e-12, {RandomCurve(rng, 3, 0, 4, {0.5}), RandomCurve(rng, 3, 0, 4, {0.25, 0.5})}},
+      {"orders, domains, rationality", 1e-12,
+       {RandomCurve(rng, 3, 0, 3, {0.3, 0.3}), RandomCurve(rng, 3, 1, 4, {1.0, 2.0}, 0.0, 4.0),
+        RandomCurve(rng, 3, 0, 2, {0.5, 0.9})}},
+      {"nearly equal knots", 1e-7, {RandomCurve(rng, 2, 0, 4, {0.5}), RandomCurve(rng, 2, 0, 4, {0.5 + 1e-9})}},
+  };
+  for (const auto &r : rows) {
+    const int count = (int)r.curves.size();
+    std::vector<AF_NURB> N;
+    std::vector<std::vector<std::vector<double>>> before;
+    for (const OwnedNurb &c : r.curves) {
+      // The rows hold copies: point their records at their own arrays.
+      AF_NURB view = c.n;
+      view.cv = const_cast<double *>(c.cv.data());
+      view.knot = const_cast<double *>(c.knot.data());
+      N.push_back(HeapCopy(c));
+      before.push_back(Samples(view, 60));
+    }
+    ASSERT_EQ(0, AF_MakeNurbsCompatible(1e-6, count, N.data(), 1, 1)) << r.name;
+    for (int i = 0; i < count; i++) {
+      EXPECT_EQ(N[0].order, N[i].order) << r.name;
+      ASSERT_EQ(N[0].cv_count, N[i].cv_count) << r.name;
+      EXPECT_EQ(N[0].is_rat, N[i].is_rat) << r.name;
+      for (int k = 0; k < N[0].order + N[0].cv_count - 2; k++)
+        EXPECT_EQ(N[0].knot[k], N[i].knot[k]) << r.name << " knot " << k;
+      const auto after = Samples(N[i], 60);
+      for (size_t s = 0; s < after.size(); s++)
+        for (size_t d = 0; d < after[s].size(); d++)
+          EXPECT_NEAR(before[i][s][d], after[s][d], r.shape_tol) << r.name << " curve " << i;
+    }
+    for (AF_NURB &n : N) {
+      free(n.cv);
+      free(n.knot);
+    }
+  }
+}
+
+TEST(CompatibleCurves, TwoCubicsGetTheUnionOfTheirKnots) {
+  std::mt19937_64 rng(73);
+  OwnedNurb a = RandomCurve(rng, 3, 0, 4, {0.5}), b = RandomCurve(rng, 3, 0, 4, {0.25, 0.5});
+  AF_NURB N[2] = {HeapCopy(a), HeapCopy(b)};
+  ASSERT_EQ(0, AF_MakeNurbsKnotCompatible(0.0, 2, N, 1, 1));
+  EXPECT_EQ(6, N[0].cv_count);
+  EXPECT_EQ((std::vector<double>{0.25, 0.5}), Interior(4, 6, N[0].knot));
+  for (AF_NURB &n : N) {
+    free(n.cv);
+    free(n.knot);
+  }
+}
+
+TEST(CompatibleCurves, Refusals) {
+  std::mt19937_64 rng(74);
+  OwnedNurb a = RandomCurve(rng, 3, 0, 4, {0.5}), b = RandomCurve(rng, 3, 0, 4, {0.3, 0.3 + 1e-7});
+  AF_NURB N[2] = {HeapCopy(a), HeapCopy(b)};
+  MessageCapture cap;
+  EXPECT_EQ(-4, AF_MakeNurbsKnotCompatible(1e-6, 2, N, 1, 1));
+  EXPECT_EQ("AF_MakeNurbsKnotCompatible: knots too close together.", cap.Last());
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_MakeNurbsCompatible(1e-6, 0, N, 1, 1));
+  EXPECT_EQ("ILLEGAL INPUT: (count >= 1 && N != NULL) failed", cap.Last());
+  N[1].order = 1;
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_MakeNurbsOrderCompatible(2, N, 1, 1));
+  EXPECT_EQ("ILLEGAL INPUT: (N[i].order >= 2) failed", cap.Last());
+  N[1].order = 4;
+  for (AF_NURB &n : N) {
+    free(n.cv);
+    free(n.knot);
+  }
+}
+
+}  // namespace

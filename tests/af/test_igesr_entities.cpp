@@ -2,17 +2,15 @@
 // type, placements through transformation chains and the curve records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "af_test_util.h"
 #include "iges_test_util.h"
 
 namespace {
 
 IgesEntity Entity(int type, const std::string &params, int xform = 0) {
-  IgesEntity e;
-  e.type = type;
-  e.params = params;
-  e.xform = xform;
-  return e;
+  return EntityOf(type, params, 0, xform);
 }
 
 IgesEntity Translation(double x, double y, double z, int xform = 0) {
@@ -246,4 +244,179 @@ TEST(IgesEntity, OffsetCurveChecks) {
       EXPECT_EQ(1.0, o->tt2);
     }
   }
+}
+
+TEST(IgesEntity, CopiousDataPointsAndPolylines) {
+  struct Case {
+    const char *name;
+    int form;
+    const char *params;
+    int rc;
+    int count;            // points or polyline cvs
+    int closed_exactly;   // last cv equals the first
+  } cases[] = {
+      {"closed form 63 of three points", 63, "1,3,0,0,0,1,0,1,1;", 0, 4, 1},
+      {"form 12 ending at its start", 12, "2,3,0,0,0,1,0,0,1e-20,0,0;", 0, 3, 1},
+      {"repeated point removed", 12, "2,4,0,0,0,1,0,0,1,0,0,2,0,0;", 0, 3, 0},
+      {"three in a row keep one repeat", 12, "2,5,0,0,0,1,0,0,1,0,0,1,0,0,2,0,0;", 0, 4, 0},
+      {"point list with vectors", 3, "3,2,1,2,3,0,0,1,4,5,6,0,1,0;", 0, 2, 0},
+      {"common z", 1, "1,2,7,1,2,3,4;", 0, 2, 0},
+      {"form 4", 4, "1,2,7,1,2,3,4;", AF_NOT_SUPPORTED, 0, 0},
+      {"interpretation flag 4", 1, "4,2,7,1,2,3,4;", AF_UNEXPECTED_VALUE, 0, 0},
+      {"count beyond the data", 12, "2,999999,0,0,0;", AF_UNEXPECTED_VALUE, 0, 0},
+      {"single-point polyline", 11, "2,1,0,0,0;", AF_UNEXPECTED_VALUE, 0, 0},
+  };
+  for (const Case &c : cases) {
+    IgesBuilder b;
+    IgesEntity e = Entity(106, c.params);
+    e.form = c.form;
+    b.Add(e);
+    IgesReader r(b.Text());
+    ASSERT_EQ(0, r.rc);
+    void *rec;
+    EXPECT_EQ(c.rc, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec)) << c.name;
+    if (c.rc) continue;
+    ASSERT_NE(nullptr, rec) << c.name;
+    const AF_IGES_ENTITY_106 *d = static_cast<const AF_IGES_ENTITY_106 *>(rec);
+    if (c.form < 10) {
+      EXPECT_EQ(c.count, d->count) << c.name;
+      EXPECT_EQ(nullptr, d->polyline);
+      if (c.form == 1) {
+        EXPECT_EQ(7.0, d->points[5]);
+      }
+      if (c.form == 3) {
+        ASSERT_NE(nullptr, d->vectors);
+        EXPECT_EQ(1.0, d->vectors[4]);
+      }
+      continue;
+    }
+    const AF_NURB *n = d->polyline;
+    ASSERT_NE(nullptr, n) << c.name;
+    EXPECT_EQ(2, n->order);
+    EXPECT_EQ(c.count, n->cv_count) << c.name;
+    const double *last = n->cv + (size_t)(n->cv_count - 1) * n->dim;
+    if (c.closed_exactly) {
+      for (int k = 0; k < n->dim; k++) EXPECT_EQ(n->cv[k], last[k]) << c.name;
+    }
+    for (int i = 0; i + 1 < n->cv_count; i++) EXPECT_LT(n->knot[i], n->knot[i + 1]) << c.name;
+    if (c.form == 63) {
+      EXPECT_EQ(3.0, n->knot[3]);
+    }
+  }
+}
+
+TEST(IgesEntity, ParametricSplineSegments) {
+  // Two cubic segments on breakpoints 0, 1, 3 with a corner at the joint:
+  // x = t on [0, 1], then x = 1 - (t - 1) / 2 ... written in local powers.
+  // Segment 1: x = s, y = s^2, z = 0; segment 2 (h = 2): x = 1 + 2 s_local
+  // ... the coefficients are of (t - T), not scaled.
+  const std::string params =
+      "3,1,3,2,0,1,3,"
+      "0,1,0,0, 0,0,1,0, 0,0,0,0,"
+      "1,0,0.25,0, 1,-1,0,0.125, 0,0,0,0,"
+      "2,0,0,0, 0,0,0,0, 0,0,0,0;";
+  IgesBuilder b;
+  b.Add(Entity(112, params));
+  IgesReader r(b.Text());
+  ASSERT_EQ(0, r.rc);
+  void *rec;
+  ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec));
+  const AF_NURB *n = static_cast<const AF_IGES_ENTITY_126 *>(rec)->nurb;
+  EXPECT_EQ(4, n->order);
+  EXPECT_EQ(7, n->cv_count);  // the corner keeps the triple knot
+  const double knots[9] = {0, 0, 0, 1, 1, 1, 3, 3, 3};
+  for (int i = 0; i < 9; i++) EXPECT_EQ(knots[i], n->knot[i]) << i;
+  for (double t : {0.0, 0.3, 0.9, 1.0, 1.5, 2.2, 3.0}) {
+    double P[3];
+    AF_EvNurbPoint(n, 0, t, P);
+    const double s = t <= 1.0 ? t : t - 1.0;
+    const double x = t <= 1.0 ? s : 1.0 + 0.25 * s * s;
+    const double y = t <= 1.0 ? s * s : 1.0 - s + 0.125 * s * s * s;
+    EXPECT_NEAR(x, P[0], 1e-12) << t;
+    EXPECT_NEAR(y, P[1], 1e-12) << t;
+    EXPECT_NEAR(0.0, P[2], 1e-12) << t;
+  }
+}
+
+TEST(IgesEntity, RationalCurvesWeightsRangesAndDimension) {
+  struct Case {
+    const char *name;
+    const char *params;
+    int use;  // entity use digit
+    int rc, is_rat, dim;
+    double t0, t1;
+  } cases[] = {
+      {"common weight 2", "3,1,0,0,0,0,0,0,0.3,0.6,1,1,2,2,2,2,1,2,3,4,5,6,7,8,0,10,11,12,0,1;", 0, 0, 0, 3, 0, 1},
+      {"one weight differs", "3,1,0,0,0,0,0,0,0.3,0.6,1,1,2,2,1,2,1,2,3,4,5,6,7,8,0,10,11,12,0,1;", 0, 0, 1, 3, 0, 1},
+      {"range inside", "2,2,0,0,1,0,0,0,0,1,1,1,1,1,1,0,0,0,1,1,0,2,0,0,0.25,0.75;", 0, 0, 0, 3, 0.25, 0.75},
+      {"parameter space", "1,1,0,0,1,0,0,0,1,1,1,1,0,0,9,1,1,9,0,1;", 5, 0, 0, 2, 0, 1},
+      {"order above the cap", "99,99,0,0,1,0,0;", 0, AF_UNEXPECTED_VALUE, 0, 0, 0, 0},
+      {"fewer cvs than the order", "1,2,0,0,1,0,0,0,0,1,1,1;", 0, AF_UNEXPECTED_VALUE, 0, 0, 0, 0},
+      {"knots cut short", "3,1,0,0,1,0,0,0,0;", 0, AF_UNEXPECTED_VALUE, 0, 0, 0, 0},
+      {"empty domain", "1,1,0,0,1,0,0,0,0,0,1,1,0,0,0,1,1,1,0,0;", 0, AF_UNEXPECTED_VALUE, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    IgesBuilder b;
+    IgesEntity e = Entity(126, c.params);
+    e.status[2] = c.use;
+    b.Add(e);
+    IgesReader r(b.Text());
+    ASSERT_EQ(0, r.rc);
+    void *rec;
+    EXPECT_EQ(c.rc, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec)) << c.name;
+    if (c.rc) {
+      EXPECT_EQ(nullptr, r.r.DE_table[0].pEntity) << c.name;
+      continue;
+    }
+    ASSERT_NE(nullptr, rec) << c.name;
+    const AF_NURB *n = static_cast<const AF_IGES_ENTITY_126 *>(rec)->nurb;
+    EXPECT_EQ(c.is_rat, n->is_rat) << c.name;
+    EXPECT_EQ(c.dim, n->dim) << c.name;
+    double t0, t1;
+    AF_GetNurbDomain(n, &t0, &t1);
+    EXPECT_EQ(c.t0, t0) << c.name;
+    EXPECT_EQ(c.t1, t1) << c.name;
+    if (!strcmp(c.name, "common weight 2")) {
+      EXPECT_EQ(4.0, n->cv[3]);  // as written, not multiplied
+      EXPECT_EQ(12.0, n->cv[11]);
+    }
+    if (!strcmp(c.name, "one weight differs")) {
+      EXPECT_EQ(8.0, n->cv[4]);  // second cv (4, 5, 6) times its weight 2
+      EXPECT_EQ(2.0, n->cv[7]);
+    }
+    if (c.dim == 2) {
+      EXPECT_EQ(1.0, n->cv[2]);  // z of the file dropped
+    }
+    if (c.t0 == 0.25) {
+      double P[3];
+      AF_EvNurbPoint(n, 0, 0.5, P);
+      EXPECT_NEAR(1.0, P[0], 1e-12);  // quadratic (0,0) (1,1) (2,0) at 0.5
+      EXPECT_NEAR(0.5, P[1], 1e-12);
+    }
+  }
+}
+
+TEST(IgesEntity, EveryTypeOfTheSampleFileReads) {
+  const std::string path = std::string(ZT_TEST_DATA_DIR) + "/entity_types.igs";
+  FILE *f = fopen(path.c_str(), "rb");
+  ASSERT_NE(nullptr, f) << path;
+  AF_IGESR_FILE r;
+  memset(&r, 0, sizeof r);
+  r.pFile = f;
+  ASSERT_EQ(0, AF_IGESR_Begin(&r));
+  EXPECT_EQ(45, r.DE_count);
+  std::vector<int> types;
+  for (int i = 0; i < r.DE_count; i++) {
+    void *rec;
+    EXPECT_EQ(0, AF_IGESR_GetEntity(&r, &r.DE_table[i], &rec)) << "type " << r.DE_table[i].type;
+    EXPECT_NE(nullptr, rec);
+    types.push_back(r.DE_table[i].type);
+  }
+  // The placement of the line comes from its translation.
+  EXPECT_EQ(5.0, (*static_cast<AF_XFORM *>(r.DE_table[4].pEntity))[0][3]);
+  EXPECT_EQ(0, AF_IGESR_End(&r));
+  EXPECT_EQ(nullptr, r.DE_table);
+  fclose(f);
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types.end(), std::unique(types.begin(), types.end()));
 }

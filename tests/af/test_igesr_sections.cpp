@@ -168,7 +168,9 @@ TEST(IgesGlobal, MalformedOpeningsAreRefused) {
   } cases[] = {
       {"two-character delimiter", "2H//,1H;;", AF_UNEXPECTED_VALUE},
       {"control character first", "\x7f;", AF_UNEXPECTED_VALUE},
-      {"four-digit year", "1H,,1H;,,,,,32,38,6,308,15,,1.0,1,,1,0.0,15H19970318.142501;",
+      {"four-digit year without its point", "1H,,1H;,,,,,32,38,6,308,15,,1.0,1,,1,0.0,15H199703181142501;",
+       AF_UNEXPECTED_VALUE},
+      {"fourteen-character date", "1H,,1H;,,,,,32,38,6,308,15,,1.0,1,,1,0.0,14H1997318.142501;",
        AF_UNEXPECTED_VALUE},
       {"month 13", "1H,,1H;,,,,,32,38,6,308,15,,1.0,1,,1,0.0,13H971318.142501;",
        AF_UNEXPECTED_VALUE},
@@ -284,6 +286,26 @@ TEST(IgesGlobal, MissingFieldsEndTheSection) {
     }
     EXPECT_EQ(expect, got) << c.global;
     EXPECT_EQ(1, r.DE_count);
+  }
+}
+
+TEST(IgesGlobal, DatesOfBothIgesForms) {
+  struct Case {
+    const char *date;
+    int year;
+  } cases[] = {
+      {"13H970318.142501", 1997}, {"13H050318.142501", 2005}, {"15H19970318.142501", 1997},
+      {"15H20120128.235219", 2012},
+  };
+  for (const Case &c : cases) {
+    IgesBuilder b = OneLine();
+    b.global = std::string("1H,,1H;,,,,,32,38,6,308,15,,1.0,1,,1,0.0,") + c.date + ";";
+    IgesReader r(b.Text());
+    ASSERT_EQ(0, r.rc) << c.date;
+    EXPECT_EQ(c.year, r.r.file_date[0]) << c.date;
+    const int rest[5] = {3, 18, 14, 25, 1};
+    if (c.year == 2012) continue;
+    for (int i = 0; i < 5; i++) EXPECT_EQ(rest[i], r.r.file_date[i + 1]) << c.date;
   }
 }
 

@@ -9,10 +9,7 @@
 namespace {
 
 IgesEntity Entity(int type, const std::string &params, int form = 0, int subordinate = 1) {
-  IgesEntity e;
-  e.type = type;
-  e.params = params;
-  e.form = form;
+  IgesEntity e = EntityOf(type, params, form);
   e.status[1] = subordinate;
   e.status[3] = type == 504 ? 1 : 0;
   return e;

@@ -10,11 +10,7 @@
 namespace {
 
 IgesEntity Entity(int type, const std::string &params, int form = 0) {
-  IgesEntity e;
-  e.type = type;
-  e.params = params;
-  e.form = form;
-  return e;
+  return EntityOf(type, params, form);
 }
 
 /* Reads entry de of a file made of the given entities. */

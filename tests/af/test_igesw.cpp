@@ -443,3 +443,84 @@ TEST(IgesWriterProperties, LinesPlanesAndClosedCurves) {
     }
   }
 }
+
+TEST(IgesRoundTrip, CurvesAndSurfacesReadBackExactly) {
+  // Values with 17 significant digits, rational and non-rational, 2D and
+  // 3D: the reader must give back the same doubles.
+  const double w = sqrt(0.5), third = 1.0 / 3.0;
+  double ccv[] = {0.1, 0.2 + 0.1, 1.0, 1.0, third * w, M_PI * w, 2.0 * w, w, 5e-7, -3.25, 1e5, 1.0};
+  double cknot[] = {0.0, 0.0, third, 1.0, 1.0};
+  AF_NURB rational;
+  AF_InitNurb(3, 1, 3, 3, ccv, cknot, &rational);
+  rational.cv_count = 3;
+  double k3[] = {0, 0, 0, 0.5, 1.0 / 7.0 + 1.0, 2, 2, 2};
+  double c3[] = {0, 0, 0, 1, 2, 0.5, 3, 3, -1, 4, 1, 2, 6, -1, 0, M_E, 2, 1};
+  AF_NURB cubic;
+  AF_InitNurb(3, 0, 4, 6, c3, k3, &cubic);
+  double k2[] = {0, 1};
+  double c2[] = {0.5, 0.25, 0.125, 1.0 / 9.0};
+  AF_NURB flat;
+  AF_InitNurb(2, 0, 2, 2, c2, k2, &flat);
+  double scv[2 * 3 * 4];
+  for (int i = 0; i < 6; i++) {
+    const double wt = 1.0 + i * 0.1;
+    scv[4 * i + 0] = (i / 3) * wt / 3.0;
+    scv[4 * i + 1] = (i % 3) * wt * M_PI;
+    scv[4 * i + 2] = sin(i) * wt;
+    scv[4 * i + 3] = wt;
+  }
+  double sku[] = {0, 1.0 / 3.0}, skv[] = {0, 0, 0.7, 0.7};
+  AF_NURB_SRF srf;
+  memset(&srf, 0, sizeof srf);
+  srf.dim = 3, srf.is_rat = 1, srf.order[0] = 2, srf.order[1] = 3;
+  srf.cv_count[0] = 2, srf.cv_count[1] = 3, srf.knot[0] = sku, srf.knot[1] = skv, srf.cv = scv;
+
+  Writer wr(1);
+  ASSERT_EQ(0, AF_IGESW_Begin(&wr.w));
+  const AF_NURB *curves[3] = {&rational, &cubic, &flat};
+  for (const AF_NURB *c : curves) {
+    AF_IGES_DE de;
+    memset(&de, 0, sizeof de);
+    if (c->dim == 2) de.status = AF_IGES_USE_PARAMETRIC << 8;
+    ASSERT_GT(AF_IGESW_Write126(c, 0, 0, c->dim == 2, 0, 0, 1.0, nullptr, &de, &wr.w), 0);
+  }
+  AF_IGES_DE de;
+  memset(&de, 0, sizeof de);
+  int reversed[2] = {0, 0}, closed[2] = {0, 0}, periodic[2] = {0, 0};
+  ASSERT_GT(AF_IGESW_WriteNurbSrf(&srf, reversed, 0, closed, periodic, 1.0, &de, &wr.w), 0);
+  ASSERT_EQ(0, AF_IGESW_End(&wr.w));
+
+  IgesReader r(wr.Bytes());
+  ASSERT_EQ(0, r.rc);
+  ASSERT_EQ(4, r.r.DE_count);
+  for (int k = 0; k < 3; k++) {
+    void *rec;
+    ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[k], &rec)) << k;
+    const AF_NURB *a = curves[k], *b = static_cast<const AF_IGES_ENTITY_126 *>(rec)->nurb;
+    ASSERT_EQ(a->dim, b->dim) << k;
+    ASSERT_EQ(a->is_rat, b->is_rat) << k;
+    ASSERT_EQ(a->order, b->order) << k;
+    ASSERT_EQ(a->cv_count, b->cv_count) << k;
+    for (int i = 0; i < a->order + a->cv_count - 2; i++) EXPECT_EQ(a->knot[i], b->knot[i]) << k;
+    const int stride = a->dim + a->is_rat;
+    for (int i = 0; i < a->cv_count * stride; i++) {
+      // A rational cv is written as x / w and read back as that times w:
+      // the file's text reproduces x / w exactly, and the weight too.
+      const double w = a->is_rat ? a->cv[(i / stride) * stride + a->dim] : 1.0;
+      const double expect = (a->is_rat && i % stride != a->dim) ? (a->cv[i] / w) * w : a->cv[i];
+      EXPECT_EQ(expect, b->cv[i]) << k << " cv value " << i;
+    }
+  }
+  void *rec;
+  ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[3], &rec));
+  const AF_NURB_SRF *s = static_cast<const AF_IGES_ENTITY_128 *>(rec)->srf;
+  ASSERT_EQ(1, s->is_rat);
+  ASSERT_EQ(2, s->cv_count[0]);
+  ASSERT_EQ(3, s->cv_count[1]);
+  for (int i = 0; i < 2; i++) EXPECT_EQ(sku[i], s->knot[0][i]);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(skv[i], s->knot[1][i]);
+  for (int i = 0; i < 24; i++) {
+    const double w = scv[(i / 4) * 4 + 3];
+    EXPECT_EQ(i % 4 == 3 ? w : (scv[i] / w) * w, s->cv[i]) << i;
+  }
+}

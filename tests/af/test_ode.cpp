@@ -249,6 +249,32 @@ TEST(ArcLength, ExactLengths) {
   EXPECT_NEAR(2 * M_PI, L, 1e-10 * M_PI);  // knots run by angle
 }
 
+// Pieces of order 20 keep their power form on the heap: a refused
+// allocation is reported as such, and the length is left at 0.
+TEST(ArcLength, LargePiecesOnTheHeap) {
+  std::vector<double> cv;
+  for (int i = 0; i < 20; i++) cv.insert(cv.end(), {i / 19.0 * 2, 0.0, 0.0});
+  AF_BEZIER line = {3, 0, 20, cv.data()};
+  double L = -1;
+  ASSERT_EQ(0, AF_LengthBezier(&line, 0.0, 1.0, 1e-12, nullptr, nullptr, nullptr, &L));
+  EXPECT_NEAR(2.0, L, 2e-10);
+  {
+    MallocFailure fail(1);
+    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_LengthBezier(&line, 0.0, 1.0, 1e-12, nullptr, nullptr,
+                                                nullptr, &L));
+    EXPECT_EQ(0.0, L);
+  }
+  OwnedNurb c;
+  c.cv = cv;
+  c.knot.assign(19, 0.0);
+  c.knot.insert(c.knot.end(), 19, 1.0);
+  c.Bind(3, 0, 20);
+  ASSERT_EQ(0, AF_LengthNurb(&c.n, 0.0, 1.0, 1e-12, nullptr, nullptr, nullptr, &L));
+  EXPECT_NEAR(2.0, L, 2e-10);
+  MallocFailure fail(1);
+  EXPECT_EQ(AF_OUT_OF_MEMORY, AF_LengthNurb(&c.n, 0.0, 1.0, 1e-12, nullptr, nullptr, nullptr, &L));
+}
+
 TEST(ArcLength, TablesAndShortTables) {
   OwnedNurb c = UnitCircle(2.0);
   double tt[64], ts[64], L = 0;
@@ -337,6 +363,31 @@ TEST(ArcLengthInversion, RoundTripsThroughTheLength) {
       EXPECT_NEAR(t[3], one, 1e-9 * (row.t1 - row.t0));
     }
   }
+}
+
+// At a loose tolerance the length table of this sextic is off by more than
+// the tolerance near s = 0.85, so the refinement narrows its interval and
+// then stops without a table point within the tolerance (counted in the
+// result).  The answer must come from the narrowed sub-interval: it stays
+// within twice the tolerance, where interpolating over the whole table
+// interval misses by three times.
+TEST(ArcLengthInversion, UnrefinedAnswerComesFromTheNarrowedInterval) {
+  OwnedNurb c;
+  c.knot = {0, 0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4, 4};
+  c.cv = {11.019433218886828,  0.47297346765423054,  -0.74431722696170477, 0.69145740873794215,
+          -0.45295605268109596, 0.047351759860748688, 0.29006296831196599,  6.3738226346795006,
+          0.99731162846002808,  -0.86088019769055701, -0.072542163834458551, -0.34231504170399263,
+          -0.9097166854015486,  0.132451915040805,    -5.173061937342335,   -0.68626696993306391,
+          -0.23729455666614785, -0.87346546749078191, 0.84451739517886648,  -0.21936278101770679,
+          -0.67505299488949189, -19.948385831378317,  -0.72596371635943147, 0.17711800282201118,
+          -0.27496651684837925, -0.5741701075916299,  -0.73088665258618335};
+  c.Bind(3, 0, 6);
+  const double s = 0.84999497005424696, tol = 0.01;
+  double t = 0, L = 0, exact = 0, part = 0;
+  ASSERT_EQ(1, AF_ArcLengthPointOnNurb(&c.n, 0.0, 4.0, s, tol, &t, &L));
+  ASSERT_EQ(0, AF_LengthNurb(&c.n, 0.0, 4.0, 1e-13, nullptr, nullptr, nullptr, &exact));
+  ASSERT_EQ(0, AF_LengthNurb(&c.n, 0.0, t, 1e-13, nullptr, nullptr, nullptr, &part));
+  EXPECT_LT(fabs(part / exact - s), 2 * tol);
 }
 
 TEST(ArcLengthInversion, EndsLineAndChecks) {

@@ -220,3 +220,163 @@ TEST(RemoveCv, RationalEndsGetUnitWeightsAndBezierDropsTheOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A uniform periodic cubic (or quadratic) with n distinct vertices on a
+// wobbly ring, optionally rational.
+OwnedNurb PeriodicRing(int order, int distinct, int is_rat) {
+  OwnedNurb c;
+  const int cv_count = distinct + order - 1;
+  for (int i = 0; i < cv_count; i++) {
+    const int k = i % distinct;
+    const double a = 2 * M_PI * k / distinct, w = is_rat ? 1.0 + 0.3 * (k % 2) : 1.0;
+    c.cv.insert(c.cv.end(), {w * (1 + 0.2 * (k % 3)) * cos(a), w * sin(a), w * 0.1 * k});
+    if (is_rat) c.cv.push_back(w);
+  }
+  for (int i = 0; i < order + cv_count - 2; i++) c.knot.push_back(i - (order - 2));
+  c.Bind(3, is_rat, order);
+  return c;
+}
+
+TEST(MakePeriodic, ClampedFormOfAPeriodicCurveComesBackExactly) {
+  for (int is_rat = 0; is_rat <= 1; is_rat++)
+    for (int order : {3, 4, 5}) {
+      OwnedNurb ring = PeriodicRing(order, 7, is_rat);
+      ASSERT_EQ(2, AF_IsNurbClosed(&ring.n));
+      OwnedNurb clamped = ring;
+      clamped.Bind(3, is_rat, order);
+      AF_ClampNurbEnd(-1, &clamped.n);
+      AF_ClampNurbEnd(1, &clamped.n);
+      ASSERT_EQ(1, AF_IsNurbClosed(&clamped.n));
+      OwnedNurb made = clamped;
+      made.Bind(3, is_rat, order);
+      ASSERT_EQ(0, AF_MakeNurbPeriodic(&made.n, 1e-9)) << order << " " << is_rat;
+      EXPECT_EQ(2, AF_IsNurbClosed(&made.n));
+      EXPECT_LT(MaxDistance(ring.n, made.n), 1e-12);
+    }
+}
+
+TEST(MakePeriodic, RefusalsAndEndTolerance) {
+  OwnedNurb line = PeriodicRing(2, 5, 0);  // order 2: nothing to do
+  EXPECT_EQ(1, AF_MakeNurbPeriodic(&line.n, 0.0));
+  OwnedNurb small = ClampedCubic(5, true);
+  EXPECT_EQ(-1, AF_MakeNurbPeriodic(&small.n, 0.0));
+  // A closed clamped cubic with a corner at its seam: the periodic curve
+  // rounds it off, beyond a tight tolerance; with none it is accepted.
+  OwnedNurb corner = ClampedCubic(8, true);
+  const std::vector<double> cv0 = corner.cv, knot0 = corner.knot;
+  EXPECT_EQ(-3, AF_MakeNurbPeriodic(&corner.n, 1e-3));
+  EXPECT_EQ(cv0, corner.cv);
+  EXPECT_EQ(knot0, corner.knot);
+  EXPECT_EQ(0, AF_MakeNurbPeriodic(&corner.n, 0.0));
+  EXPECT_EQ(2, AF_IsNurbClosed(&corner.n));
+}
+
+TEST(MakePeriodic, SurfaceDirections) {
+  // The clamped ring times a segment: periodic in u afterwards, the shape
+  // unchanged; the same on the transposed net in v.
+  OwnedNurb ring = PeriodicRing(4, 6, 1);
+  OwnedNurb clamped = ring;
+  clamped.Bind(3, 1, 4);
+  AF_ClampNurbEnd(-1, &clamped.n);
+  AF_ClampNurbEnd(1, &clamped.n);
+  for (int dir = 0; dir <= 1; dir++) {
+    std::vector<double> cv;
+    const int n = clamped.n.cv_count;
+    AF_NURB_SRF s;
+    memset(&s, 0, sizeof s);
+    s.dim = 3;
+    s.is_rat = 1;
+    std::vector<double> line_knot = {0, 1};
+    for (int i = 0; i < n; i++)
+      for (int j = 0; j < 2; j++) {
+        const double *c = &clamped.cv[i * 4];
+        cv.insert(cv.end(), {c[0], c[1], c[2] + j * c[3], c[3]});
+      }
+    s.order[0] = 4;
+    s.order[1] = 2;
+    s.cv_count[0] = n;
+    s.cv_count[1] = 2;
+    s.knot[1] = line_knot.data();
+    s.cv = cv.data();
+    std::vector<double> knot_u = clamped.knot;
+    s.knot[0] = knot_u.data();
+    if (dir == 1) {
+      ASSERT_EQ(0, AF_TransposeNurbSrf(&s));
+    }
+    ASSERT_EQ(0, AF_MakeNurbSrfPeriodic(&s, dir, 0.5));
+    EXPECT_EQ(2, AF_IsNurbSrfClosed(&s, dir));
+    for (int i = 0; i <= 40; i++) {
+      const double t = 6.0 * i / 40;  // over the ring's domain [0, 6]
+      double P[3];
+      AF_EvNurbPoint(&ring.n, 0, t, P);
+      double *out[1];
+      double S[3];
+      out[0] = S;
+      int hint[2] = {0, 0};
+      if (dir == 0)
+        AF_EvNurbSrfDerSided(&s, hint, t, 0.0, 0, 1, out);
+      else
+        AF_EvNurbSrfDerSided(&s, hint, 0.0, t, 0, 1, out);
+      for (int d = 0; d < 3; d++) EXPECT_NEAR(P[d], S[d], 1e-12) << dir;
+    }
+  }
+  MessageCapture cap;
+  AF_NURB_SRF bad;
+  memset(&bad, 0, sizeof bad);
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_MakeNurbSrfPeriodic(&bad, 2, 0.0));
+  EXPECT_EQ("ILLEGAL INPUT: (dir >= 0 && dir <= 1) failed", cap.Last());
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_MakeNurbSrfPeriodic(&bad, 0, 0.0));
+  EXPECT_EQ(
+      "ILLEGAL INPUT: (pS&&pS->knot[0]&&pS->knot[1]&&pS->cv &&pS->dim>0&&pS->is_rat>=0&&pS->is_rat<=1"
+      "&&pS->order[0]>=2&&pS->order[1]>=2 &&pS->cv_count[0]>=pS->order[0]&&pS->cv_count[1]>=pS->"
+      "order[1]) failed",
+      cap.Last());
+}
+
+// A smooth spline with its interior knots raised to multiplicity degree or
+// degree - 1 comes back to simple knots with the same shape, the vertex
+// count lowered by exactly the knots removed (degrees 3 to 5).
+TEST(SmoothKnots, RaisedKnotsReturnToSimpleOnes) {
+  std::mt19937_64 rng(63);
+  const struct {
+    int order;
+    std::vector<double> interior;
+    std::vector<int> raise;
+  } rows[] = {
+      {4, {0.25, 0.5, 0.75}, {3, 2, 1}},
+      {5, {0.3, 0.6}, {4, 3}},
+      {6, {0.5}, {5}},
+  };
+  for (const auto &r : rows) {
+    OwnedNurb c = RandomCurve(rng, 3, 0, r.order, r.interior);
+    HeapNurb h(c);
+    for (size_t k = 0; k < r.interior.size(); k++)
+      ASSERT_EQ(r.raise[k] > 1 ? 0 : 1, AF_AddNurbKnot(&h.n, 1, 1, r.raise[k], r.interior[k]));
+    ASSERT_EQ(0, AF_SmoothNurbKnots(&h.n, 0, 0.0)) << r.order;
+    EXPECT_EQ(c.n.cv_count, h.n.cv_count) << r.order;
+    for (int i = 0; i < r.order + c.n.cv_count - 2; i++) EXPECT_NEAR(c.knot[i], h.n.knot[i], 1e-15);
+    EXPECT_LT(MaxDistance(c.n, h.n), 1e-12) << r.order;
+  }
+  // Rational input: the refit is polynomial and passes through the curve
+  // at its Greville abscissae.
+  OwnedNurb rat = RandomCurve(rng, 2, 1, 4, {0.5, 0.5});
+  HeapNurb h(rat);
+  ASSERT_EQ(0, AF_SmoothNurbKnots(&h.n, 0, 0.0));
+  EXPECT_EQ(0, h.n.is_rat);
+  EXPECT_EQ(5, h.n.cv_count);
+  double g[5];
+  AF_GetGrevilleAbscissae(4, 5, h.n.knot, 0, 4, g);
+  for (double t : g) {
+    double P[2], Q[2];
+    AF_EvNurbPoint(&rat.n, 0, t, P);
+    AF_EvNurbPoint(&h.n, 0, t, Q);
+    EXPECT_NEAR(P[0], Q[0], 1e-12);
+    EXPECT_NEAR(P[1], Q[1], 1e-12);
+  }
+  OwnedNurb quad = RandomCurve(rng, 2, 0, 3, {0.5, 0.5});
+  EXPECT_EQ(1, AF_SmoothNurbKnots(&quad.n, 0, 0.0));
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "af_test_util.h"
 #include "curve_fixtures.h"
 #include "shape_check.h"
+#include "surface_fixtures.h"
 
 namespace {
 
@@ -473,6 +474,98 @@ TEST(HandleBar, RefusalsAndAllocation) {
   ASSERT_EQ(AF_BeginHandleBarEdit(&c.n, 0, 0.5, &hb, h.L, h.M, h.R, nullptr, nullptr), 0);
   EXPECT_EQ(AF_MoveHandleBar(hb, 4, h.L, h.M, h.R), AF_ILLEGAL_INPUT);
   AF_EndHandleBarEdit(&hb);
+}
+
+// --- Surface rows ----------------------------------------------------------
+
+// Euclidean surface point at (a, b) in the edit's direction order: a across
+// the rows, b along them.
+std::vector<double> SrfPointAlong(const AF_NURB_SRF &s, int dir, double a, double b) {
+  const bool t = dir & 1;
+  return DefinitionSrfPoint(s, t ? b : a, t ? a : b);
+}
+
+TEST(SrfRowEdit, EditedRowBecomesTheIsoCurveAndTheOthersStay) {
+  std::mt19937_64 rng(61);
+  for (int is_rat = 0; is_rat <= 1; is_rat++)
+    for (int dir = 0; dir <= 1; dir++) {
+      const std::string name = "is_rat " + std::to_string(is_rat) + " dir " + std::to_string(dir);
+      OwnedSrf f = RandomSurface(rng, 3, is_rat, 4, 3, {0.3, 0.6}, {0.25, 0.5, 0.75});
+      const std::vector<double> original = f.cv;
+      AF_SRF_ROW_EDIT edit;
+      ASSERT_EQ(AF_BeginSrfRowEdit(&f.s, dir, &edit), 0) << name;
+      ASSERT_EQ(edit.row_count, f.s.cv_count[dir & 1]) << name;
+      // Each row is the iso-curve at its abscissa.
+      for (int i = 0; i < edit.row_count; i++)
+        for (int k = 0; k <= 10; k++) {
+          const double b = k / 10.0;
+          const std::vector<double> p = PointAt(edit.rows[i], b);
+          const std::vector<double> q = SrfPointAlong(f.s, dir, edit.greville[i], b);
+          EXPECT_LT(Dist(q, p.data()), 1e-12) << name << " row " << i;
+        }
+      // Lift row 2 and re-interpolate.
+      const int cvdim = 3 + is_rat;
+      for (int j = 0; j < edit.rows[2].cv_count; j++) {
+        double *c = edit.rows[2].cv + (size_t)j * cvdim;
+        const double w = is_rat ? c[3] : 1.0;
+        c[2] += 2.0 * w;
+      }
+      std::vector<std::vector<double>> want;
+      for (int i = 0; i < edit.row_count; i++)
+        for (int k = 0; k <= 10; k++) want.push_back(PointAt(edit.rows[i], k / 10.0));
+      ASSERT_EQ(AF_ApplySrfRowEdit(&edit), 0) << name;
+      const std::vector<double> g(edit.greville, edit.greville + edit.row_count);
+      ASSERT_EQ(AF_EndSrfRowEdit(&edit), 0);
+      EXPECT_EQ(edit.rows, nullptr);
+      size_t w = 0;
+      for (int i = 0; i < (int)g.size(); i++)
+        for (int k = 0; k <= 10; k++, w++) {
+          const std::vector<double> q = SrfPointAlong(f.s, dir, g[i], k / 10.0);
+          EXPECT_LT(Dist(q, want[w].data()), 1e-10) << name << " row " << i << " sample " << k;
+        }
+      // Weights are re-solved like coordinates and so kept to rounding.
+      if (is_rat) {
+        for (size_t i = 3; i < original.size(); i += 4)
+          EXPECT_NEAR(f.cv[i], original[i], 1e-12) << name;
+      }
+    }
+}
+
+TEST(SrfRowEdit, OddDirectionWithoutEditsLeavesTheNet) {
+  std::mt19937_64 rng(67);
+  OwnedSrf f = RandomSurface(rng, 3, 1, 3, 4, {0.5}, {0.2, 0.4});
+  const std::vector<double> original = f.cv;
+  AF_SRF_ROW_EDIT edit;
+  ASSERT_EQ(AF_BeginSrfRowEdit(&f.s, 3, &edit), 0);
+  EXPECT_EQ(edit.transposed, 1);
+  EXPECT_EQ(AF_EndSrfRowEdit(&edit), 0);
+  EXPECT_EQ(f.cv, original);
+  // Applying the untouched rows reproduces the net.
+  ASSERT_EQ(AF_BeginSrfRowEdit(&f.s, 1, &edit), 0);
+  ASSERT_EQ(AF_ApplySrfRowEdit(&edit), 0);
+  EXPECT_EQ(AF_EndSrfRowEdit(&edit), 0);
+  for (size_t i = 0; i < original.size(); i++) EXPECT_NEAR(f.cv[i], original[i], 1e-12) << i;
+}
+
+TEST(SrfRowEdit, RefusedAllocationsKeepNothing) {
+  std::mt19937_64 rng(71);
+  OwnedSrf f = RandomSurface(rng, 3, 0, 3, 3, {0.5}, {0.5});
+  AF_SRF_ROW_EDIT edit;
+  for (int nth = 1;; nth++) {
+    MallocFailure fail(nth);
+    const int rc = AF_BeginSrfRowEdit(&f.s, 0, &edit);
+    if (!fail.fired()) {
+      EXPECT_EQ(rc, 0);
+      AF_EndSrfRowEdit(&edit);
+      break;
+    }
+    EXPECT_EQ(rc, AF_OUT_OF_MEMORY) << nth;
+    EXPECT_EQ(edit.rows, nullptr);
+    EXPECT_EQ(edit.cv, nullptr);
+  }
+  MessageCapture capture;
+  EXPECT_EQ(AF_BeginSrfRowEdit(nullptr, 0, &edit), AF_ILLEGAL_INPUT);
+  EXPECT_EQ(AF_ApplySrfRowEdit(nullptr), AF_ILLEGAL_INPUT);
 }
 
 }  // namespace

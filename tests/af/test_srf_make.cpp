@@ -68,6 +68,29 @@ void PointAndNormal(const AF_NURB_SRF &s, double u, double v, double *P, double 
   }
 }
 
+// Su, Sv, Suu, Suv, Svv against central differences of the orders below,
+// at parameters inside the domain.
+void ExpectPartialsMatchDifferences(const AF_NURB_SRF &s, const char *name) {
+  double u0, u1, v0, v1;
+  AF_GetNurbSrfDomain(&s, 0, &u0, &u1);
+  AF_GetNurbSrfDomain(&s, 1, &v0, &v1);
+  const double h = 1e-6 * fmax(u1 - u0, v1 - v0);
+  for (double fu : {0.13, 0.41, 0.77})
+    for (double fv : {0.21, 0.58, 0.86}) {
+      const double u = u0 + fu * (u1 - u0), v = v0 + fv * (v1 - v0);
+      auto d = SrfEval(s, u, v, 2);
+      auto up = SrfEval(s, u + h, v, 1), um = SrfEval(s, u - h, v, 1);
+      auto vp = SrfEval(s, u, v + h, 1), vm = SrfEval(s, u, v - h, 1);
+      for (int k = 0; k < 3; k++) {
+        EXPECT_NEAR((up[0][k] - um[0][k]) / (2 * h), d[1][k], 1e-7) << name;
+        EXPECT_NEAR((vp[0][k] - vm[0][k]) / (2 * h), d[2][k], 1e-7) << name;
+        EXPECT_NEAR((up[1][k] - um[1][k]) / (2 * h), d[3][k], 1e-6) << name;
+        EXPECT_NEAR((vp[1][k] - vm[1][k]) / (2 * h), d[4][k], 1e-6) << name;
+        EXPECT_NEAR((vp[2][k] - vm[2][k]) / (2 * h), d[5][k], 1e-6) << name;
+      }
+    }
+}
+
 TEST(Revolve, CylinderNetKnotsAndShape) {
   const struct {
     double radius;
@@ -219,6 +242,7 @@ TEST(Torus, NetKnotsShapeAndNormals) {
     if (sign == 0) sign = radial > 0 ? 1 : -1;
     EXPECT_NEAR(sign, radial, 1e-13);
   }
+  ExpectPartialsMatchDifferences(f.s, "torus");
   // A partial, placed torus: its points move with the placement.
   AF_TORUS p;
   AF_InitTorus(0.5, 3.0, &p);
@@ -287,6 +311,7 @@ TEST(Sphere, FullSphereShapeNormalsAndPoles) {
     if (sign == 0) sign = radial > 0 ? 1 : -1;
     EXPECT_NEAR(sign, radial, 1e-13) << u << "," << v;
   }
+  ExpectPartialsMatchDifferences(f.s, "sphere");
 }
 
 TEST(Sphere, LatitudeRules) {

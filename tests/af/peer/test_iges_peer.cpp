@@ -27,14 +27,6 @@
 #include <TopoDS_Shape.hxx>
 #endif
 
-// OCCT keeps its IGES session objects for the life of the process; they are
-// not this library's allocations, so the leak checker skips what OCCT makes.
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED __lsan::ScopedDisabler peer_allocations_not_checked
-#else
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED
-#endif
 
 namespace {
 

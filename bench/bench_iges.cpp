@@ -1,0 +1,177 @@
+// IGES reading speed in MB/s: Debian's bearing.iges (occt-misc) and a
+// generated 20 MB file of rational B-spline curves (126) and surfaces (128)
+// written by this library, each read completely (sections, directory and
+// every entity record) beside OCCT's IGESControl_Reader::ReadFile on the
+// same bytes in the same run.  Items are bytes, so the ratio table compares
+// throughput.
+#include <IFSelect_ReturnStatus.hxx>
+#include <IGESControl_Reader.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "af.h"
+#include "bench_util.h"
+
+namespace {
+
+const char *const kSampleFiles[] = {"/usr/share/opencascade/data/iges/bearing.iges",
+                                    "/usr/share/opencascade/data/iges/hammer.iges"};
+const long kGeneratedBytes = 20L * 1000 * 1000;
+
+long FileSize(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (long)st.st_size : -1;
+}
+
+/* Writes cubic curves of 24 cvs and bicubic 12 x 12 surfaces, some of them
+ * rational, until the file passes the size.  Returns the path or "". */
+char g_generated[64];
+
+void RemoveGenerated() { unlink(g_generated); }
+
+std::string Generate() {
+  char *path = g_generated;
+  strcpy(path, "/tmp/zt_bench_igesXXXXXX");
+  const int fd = mkstemp(path);
+  if (fd < 0) return "";
+  atexit(RemoveGenerated);
+  AF_IGESW_FILE w;
+  memset(&w, 0, sizeof w);
+  strcpy(w.file_name, "generated.igs");
+  w.pFile = fdopen(fd, "wb");
+  if (!w.pFile || AF_IGESW_CreateTempFile(&w)) return "";
+  w.unit_system = AF_MILLIMETERS;
+  w.scale = 1.0;
+  w.tolerance = 1e-6;
+  if (AF_IGESW_Begin(&w)) return "";
+  double ccv[24 * 4], cknot[26];
+  double scv[12 * 12 * 4], sknot[14];
+  for (int i = 0; i < 26; i++) cknot[i] = i < 3 ? 0.0 : (i > 22 ? 21.0 : i - 2);
+  for (int i = 0; i < 14; i++) sknot[i] = i < 3 ? 0.0 : (i > 10 ? 9.0 : i - 2);
+  for (int k = 0; FileSize(path) + ftell(w.pTempFile) < kGeneratedBytes; k++) {
+    const int rational = k % 3 == 0;
+    AF_IGES_DE de;
+    memset(&de, 0, sizeof de);
+    if (k % 4 != 3) {
+      for (int i = 0; i < 24; i++) {
+        const double wt = rational ? 1.0 + 0.25 * sin(i + k) : 1.0;
+        ccv[4 * i + 0] = (i + 0.1 * k) * wt;
+        ccv[4 * i + 1] = sin(0.37 * i + k) * wt;
+        ccv[4 * i + 2] = cos(0.11 * i * k) * wt;
+        ccv[4 * i + 3] = wt;
+      }
+      AF_NURB n;
+      AF_InitNurb(3, 1, 4, 24, ccv, cknot, &n);
+      if (AF_IGESW_Write126(&n, 0, 0, 0, 0, 0, 100.0, nullptr, &de, &w) <= 0) return "";
+    } else {
+      for (int i = 0; i < 144; i++) {
+        const double wt = rational ? 1.0 + 0.125 * cos(i) : 1.0;
+        scv[4 * i + 0] = (i / 12) * wt;
+        scv[4 * i + 1] = (i % 12 + 0.01 * k) * wt;
+        scv[4 * i + 2] = sin(0.3 * i) * wt;
+        scv[4 * i + 3] = wt;
+      }
+      AF_NURB_SRF s;
+      memset(&s, 0, sizeof s);
+      s.dim = 3, s.is_rat = 1, s.order[0] = s.order[1] = 4, s.cv_count[0] = s.cv_count[1] = 12;
+      s.knot[0] = s.knot[1] = sknot, s.cv = scv;
+      int rev[2] = {0, 0}, closed[2] = {0, 0}, periodic[2] = {0, 0};
+      if (AF_IGESW_WriteNurbSrf(&s, rev, 0, closed, periodic, 100.0, &de, &w) <= 0) return "";
+    }
+  }
+  const int rc = AF_IGESW_End(&w);
+  fclose(w.pFile);
+  fclose(w.pTempFile);
+  return rc == 0 ? path : "";
+}
+
+const std::string &GeneratedFile() {
+  static const std::string path = Generate();
+  return path;
+}
+
+std::string SampleFile() {
+  for (const char *p : kSampleFiles)
+    if (FileSize(p) > 0) return p;
+  return "";
+}
+
+/* Reads every entity of the file; returns the entities read or -1. */
+int ReadOurs(const std::string &path) {
+  AF_IGESR_FILE r;
+  memset(&r, 0, sizeof r);
+  r.pFile = fopen(path.c_str(), "rb");
+  if (!r.pFile) return -1;
+  int read = -1;
+  if (AF_IGESR_Begin(&r) == 0) {
+    read = 0;
+    for (int i = 0; i < r.DE_count; i++) {
+      void *rec;
+      if (AF_IGESR_GetEntity(&r, &r.DE_table[i], &rec) >= 0 && rec) read++;
+    }
+  }
+  AF_IGESR_End(&r);
+  fclose(r.pFile);
+  return read;
+}
+
+void Report(benchmark::State &state, long bytes) {
+  state.SetItemsProcessed(state.iterations() * bytes);
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["MB/s"] = benchmark::Counter((double)bytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void Zento(benchmark::State &state, const std::string &path) {
+  if (path.empty()) {
+    state.SkipWithError("file not available (install occt-misc)");
+    return;
+  }
+  int entities = 0;
+  for (auto _ : state) {
+    entities = ReadOurs(path);
+    benchmark::DoNotOptimize(entities);
+  }
+  if (entities < 0) state.SkipWithError("the file did not read");
+  Report(state, FileSize(path));
+}
+
+void Occt(benchmark::State &state, const std::string &path) {
+  if (path.empty()) {
+    state.SkipWithError("file not available (install occt-misc)");
+    return;
+  }
+  // OCCT reports each load on its default messenger; keep the table clean.
+  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+  for (auto _ : state) {
+    IGESControl_Reader reader;
+    const IFSelect_ReturnStatus rc = reader.ReadFile(path.c_str());
+    benchmark::DoNotOptimize(rc);
+    if (rc != IFSelect_RetDone) {
+      state.SkipWithError("OCCT did not read the file");
+      break;
+    }
+  }
+  Report(state, FileSize(path));
+}
+
+void BM_SampleZento(benchmark::State &state) { Zento(state, SampleFile()); }
+void BM_SampleOcct(benchmark::State &state) { Occt(state, SampleFile()); }
+void BM_GeneratedZento(benchmark::State &state) { Zento(state, GeneratedFile()); }
+void BM_GeneratedOcct(benchmark::State &state) { Occt(state, GeneratedFile()); }
+
+BENCHMARK(BM_SampleZento)->Name("read_bearing/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleOcct)->Name("read_bearing/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedZento)->Name("read_generated_20MB/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedOcct)->Name("read_generated_20MB/occt")->Unit(benchmark::kMillisecond);
+
+
+}  // namespace
+
+ZT_BENCHMARK_MAIN();
