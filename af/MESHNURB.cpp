@@ -936,28 +936,26 @@ static void CurveRange(const AF_NURB *pNurb, double t0, double t1, double *lo, d
   }
 }
 
-/* Parameters at the fractions k/N (k = 0 .. N) of the arc length of
- * [lo, hi]; when the arc-length placement fails, at equal parameter steps.
- * Returns 0 or AF_OUT_OF_MEMORY. */
-static int ArcLengthParameters(const AF_NURB *pNurb, double lo, double hi, int N, double *t) {
-  AF_ScratchArray<double, 64> s((size_t)N + 1);
+/* Shared by the curve sampling here and the NURBS grid of Mesh.cpp. */
+int AF_MeshArcLengthParameters(const AF_NURB *curve, double lo, double hi, int n, double *t) {
+  AF_ScratchArray<double, 64> s((size_t)n + 1);
   if (!s.ok()) {
     AF_REPORT_NO_MEMORY(fractions);
     return AF_OUT_OF_MEMORY;
   }
-  for (int k = 0; k < N; k++) s[k] = (double)k / N;
-  s[N] = 1.0;
-  double tol = 0.05 / (N + 1);
+  for (int k = 0; k < n; k++) s[k] = (double)k / n;
+  s[n] = 1.0;
+  double tol = 0.05 / (n + 1);
   if (tol < 1e-5) tol = 1e-5;
   if (tol > 0.01) tol = 0.01;
-  const int r = AF_ArcLengthPointsOnNurb(pNurb, lo, hi, N + 1, s.data(), tol, t, NULL);
+  const int r = AF_ArcLengthPointsOnNurb(curve, lo, hi, n + 1, s.data(), tol, t, NULL);
   if (r == AF_OUT_OF_MEMORY) return r;
-  int increasing = r >= 0;
-  for (int k = 0; k < N && increasing; k++) increasing = t[k] < t[k + 1];
-  if (!increasing) {
+  int rising = r >= 0 && t[0] == lo && t[n] == hi;
+  for (int k = 0; k < n && rising; k++) rising = t[k] < t[k + 1];
+  if (!rising) {
     /* An unusable placement would leave garbage: fall back to even steps. */
-    for (int k = 0; k < N; k++) t[k] = lo + (hi - lo) * k / N;
-    t[N] = hi;
+    for (int k = 0; k < n; k++) t[k] = lo + (hi - lo) * k / n;
+    t[n] = hi;
   }
   return 0;
 }
@@ -987,7 +985,7 @@ int AF_NurbToPolylineByArcLength(const AF_NURB *pNurb, double t0, double t1, int
     AF_REPORT_NO_MEMORY(t);
     return AF_OUT_OF_MEMORY;
   }
-  int r = ArcLengthParameters(pNurb, lo, hi, N, t);
+  int r = AF_MeshArcLengthParameters(pNurb, lo, hi, N, t);
   int hint = 0;
   if (!r && sub < 2) {
     if (include_start) r = AppendCurvePoint(pNurb, &hint, t[0], pPolyline);

@@ -697,6 +697,17 @@ static int StartCorner(int direction) {
  * the turn. */
 static int TurnCorner(int direction) { return StartCorner(AF_MeshNextSide(direction)); }
 
+/* Does P lie exactly at the far (or near) end of the cell's border side
+ * when walking `direction` along it? */
+static int AtSideEnd(const AF_MESH *m, const AF_MESH_VERTEX *P, const AF_MESH_CELL *c, int direction, int far) {
+  switch (direction) {
+    case AF_MESH_NORTH: return P->v == (far ? AF_CellV1(m, c) : AF_CellV0(m, c));
+    case AF_MESH_WEST: return P->u == (far ? AF_CellU0(m, c) : AF_CellU1(m, c));
+    case AF_MESH_SOUTH: return P->v == (far ? AF_CellV0(m, c) : AF_CellV1(m, c));
+    default: return P->u == (far ? AF_CellU1(m, c) : AF_CellU0(m, c));
+  }
+}
+
 static int SameParam(const AF_MESH *m, int a, int b) {
   return m->vtx[a].u == m->vtx[b].u && m->vtx[a].v == m->vtx[b].v;
 }
@@ -761,28 +772,14 @@ int FinishOuterBoundary(AF_MESH *pMesh, int bnd0, int bnd1) {
   /* The walk leaves e along side s0 and arrives at f along side s1; the
    * walking direction is the side after each. */
   int c = AF_MeshNextSide(s0);
-  int at_far_end;
-  switch (c) {
-    case AF_MESH_NORTH: at_far_end = E.v == AF_CellV1(pMesh, ce); break;
-    case AF_MESH_WEST: at_far_end = E.u == AF_CellU0(pMesh, ce); break;
-    case AF_MESH_SOUTH: at_far_end = E.v == AF_CellV0(pMesh, ce); break;
-    default: at_far_end = E.u == AF_CellU1(pMesh, ce); break;
-  }
-  if (at_far_end) {
+  if (AtSideEnd(pMesh, &E, ce, c, 1)) {
     AF_MESH_CELL *next = AF_MeshCellNeighbour(pMesh, ce, c);
     if (next) ce = next;
   } else if (!SameParam(pMesh, e, ce->corner[StartCorner(c)])) {
     ce->flags |= AF_MESH_CELL_CULLED;
   }
   const int arrive = AF_MeshNextSide(s1);
-  int at_near_end;
-  switch (arrive) {
-    case AF_MESH_NORTH: at_near_end = F.v == AF_CellV0(pMesh, cf); break;
-    case AF_MESH_WEST: at_near_end = F.u == AF_CellU1(pMesh, cf); break;
-    case AF_MESH_SOUTH: at_near_end = F.v == AF_CellV1(pMesh, cf); break;
-    default: at_near_end = F.u == AF_CellU0(pMesh, cf); break;
-  }
-  if (at_near_end) {
+  if (AtSideEnd(pMesh, &F, cf, arrive, 0)) {
     /* The previous cell along the walk, down into its child on the border. */
     const int back = AF_MeshNextSide(AF_MeshNextSide(arrive));
     const int child = arrive == AF_MESH_NORTH ? AF_MESH_NE
@@ -1293,32 +1290,6 @@ int AF_MeshNurbSrfEvaluateGrid(void *user_data, const int grid_count[2], double 
   return r;
 }
 
-/* Grid values at the fractions k/n of the arc length of an iso-curve over
- * [lo, hi]; an even grid when the arc-length placement fails or gives
- * values that do not increase.  Returns 0 or AF_OUT_OF_MEMORY. */
-static int ArcLengthGrid(const AF_NURB *curve, double lo, double hi, int n, double *g) {
-  double *s = (double *)AF_MeshMalloc(((size_t)n + 1) * sizeof(double));
-  if (!s) {
-    AF_REPORT_NO_MEMORY(fractions);
-    return AF_OUT_OF_MEMORY;
-  }
-  for (int k = 0; k < n; k++) s[k] = (double)k / n;
-  s[n] = 1.0;
-  double tol = 0.05 / (n + 1);
-  if (tol < 1e-5) tol = 1e-5;
-  if (tol > 0.01) tol = 0.01;
-  const int r = AF_ArcLengthPointsOnNurb(curve, lo, hi, n + 1, s, tol, g, NULL);
-  free(s);
-  if (r == AF_OUT_OF_MEMORY) return r;
-  int ok = r >= 0 && g[0] == lo && g[n] == hi;
-  for (int k = 0; k < n && ok; k++) ok = g[k] < g[k + 1];
-  if (!ok) {
-    for (int k = 0; k < n; k++) g[k] = lo + (hi - lo) * k / n;
-    g[n] = hi;
-  }
-  return 0;
-}
-
 /* Sizes the grid from polylines of sampled iso-curves and builds the
  * mesher's parameter record for a NURBS surface over its domain, or over
  * [ustart, uend] x [vstart, vend] where that lies inside it: collapsed and
@@ -1463,7 +1434,7 @@ int AF_MeshNurbSrf(const AF_NURB_SRF *pSrf, double ustart, double uend, double v
     }
     AF_NURB iso;
     AF_InitNurb(pSrf->dim, pSrf->is_rat, pSrf->order[d], pSrf->cv_count[d], kept[d], pSrf->knot[d], &iso);
-    r = ArcLengthGrid(&iso, dom[d][0], dom[d][1], count[d], grids[d]);
+    r = AF_MeshArcLengthParameters(&iso, dom[d][0], dom[d][1], count[d], grids[d]);
   }
   AF_MESH_PARAMS *p = NULL;
   if (!r) {

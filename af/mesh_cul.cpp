@@ -518,19 +518,25 @@ static int IsStart(const AF_MESH_CROSSING &x) {
   return x.kind == AF_CROSSING_IN || (x.kind == AF_CROSSING_ALONG && x.marked);
 }
 
-static int Push(AF_MESH_CROSSING_CACHE *cache, AF_MESH_CELL *cell) {
-  if (cache->pending_count == cache->pending_capacity) {
-    const int cap = cache->pending_capacity ? 2 * cache->pending_capacity : 64;
-    AF_MESH_CELL **p = (AF_MESH_CELL **)AF_MeshRealloc(cache->pending, (size_t)cap * sizeof *p);
+/* Appends a cell to a growable array of cells.  Returns 0 or
+ * AF_OUT_OF_MEMORY. */
+static int AppendCell(AF_MESH_CELL ***array, int *capacity, int *count, AF_MESH_CELL *cell) {
+  if (*count == *capacity) {
+    const int cap = *capacity ? 2 * *capacity : 64;
+    AF_MESH_CELL **p = (AF_MESH_CELL **)AF_MeshRealloc(*array, (size_t)cap * sizeof *p);
     if (!p) {
-      AF_REPORT_NO_MEMORY(cache->pending);
+      AF_REPORT_NO_MEMORY(cells);
       return AF_OUT_OF_MEMORY;
     }
-    cache->pending = p;
-    cache->pending_capacity = cap;
+    *array = p;
+    *capacity = cap;
   }
-  cache->pending[cache->pending_count++] = cell;
+  (*array)[(*count)++] = cell;
   return 0;
+}
+
+static int Push(AF_MESH_CROSSING_CACHE *cache, AF_MESH_CELL *cell) {
+  return AppendCell(&cache->pending, &cache->pending_capacity, &cache->pending_count, cell);
 }
 
 /* Marks the cells of one run of leaves along one line that its crossings
@@ -636,17 +642,7 @@ static int Sweep(const SweepAxis &ax, int pass, AF_MESH_CROSSING_CACHE *cache, A
     int count = 0;
     const double line = AF_CullCellCoord(m, c, ax.line_coord, pass);
     for (;;) {
-      if (count == cache->run_capacity) {
-        const int cap = cache->run_capacity ? 2 * cache->run_capacity : 64;
-        AF_MESH_CELL **p = (AF_MESH_CELL **)AF_MeshRealloc(cache->run, (size_t)cap * sizeof *p);
-        if (!p) {
-          AF_REPORT_NO_MEMORY(cache->run);
-          return AF_OUT_OF_MEMORY;
-        }
-        cache->run = p;
-        cache->run_capacity = cap;
-      }
-      cache->run[count++] = c;
+      if ((r = AppendCell(&cache->run, &cache->run_capacity, &count, c))) return r;
       AF_MESH_CELL *next = AF_MeshAlignedNeighbour(m, c, ax.walk);
       /* A coarser cell continues the run when the leaf's side on the line is
        * part of its parent's. */

@@ -87,6 +87,13 @@ static inline void AF_EdgeAddUse(AF_MESH_EDGE *e) {
  * vertices rounding apart. */
 void AF_MeshSnapTolerance(const AF_MESH *mesh, double *su, double *sv);
 
+/* Parameters at the fractions k/n (k = 0 .. n) of the arc length of a
+ * curve over [lo, hi], placed with the tolerance 0.05/(n+1) kept within
+ * [1e-5, 0.01]; equal parameter steps when the placement fails or gives
+ * values that do not rise from lo to hi.  Returns 0 or AF_OUT_OF_MEMORY. */
+int AF_MeshArcLengthParameters(const AF_NURB *curve, double lo, double hi,
+                               int n, double *t);
+
 /* Side codes of (u, v) against the domain by exact comparison: east 1
  * (9 and 3 at the corners), west 4 (12, 6), south 8, north 2, else 0. */
 int AF_MeshDomainSideCode(const AF_MESH *mesh, double u, double v);

@@ -15,7 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "af.h"
+#include "af_test_util.h"
 
 namespace meshtest {
 
@@ -196,6 +199,12 @@ struct Params {
     p.user_data = const_cast<Surface *>(&s);
     p.evaluate = Surface::Callback;
   }
+  /* The sphere's seam in u (sharing normals) and its two poles. */
+  Params &SeamAndPoles() {
+    p.closed[0] = 2;
+    p.singular[AF_MESH_N] = p.singular[AF_MESH_S] = 1;
+    return *this;
+  }
 };
 
 inline const double *Pt(const AF_MESH *m, int vertex) {
@@ -288,6 +297,23 @@ struct AllocBudget {
  private:
   AF_MESH_ALLOC_FILTER previous_;
 };
+
+/* Runs attempt(budget) for allocation budgets 0, step, 2 step, ... below
+ * max_budget until it succeeds (a result of 0 or more); every earlier run
+ * must have failed with AF_OUT_OF_MEMORY and reported it.  attempt scopes
+ * an AllocBudget around the calls under test and checks what they left.
+ * Returns whether some budget sufficed. */
+template <typename F>
+bool SucceedsOnceAllocationsSuffice(long max_budget, long step, F attempt) {
+  for (long budget = 0; budget < max_budget; budget += step) {
+    MessageCapture cap;
+    const int r = attempt(budget);
+    if (r >= 0) return true;
+    EXPECT_EQ(AF_OUT_OF_MEMORY, r) << "budget " << budget;
+    EXPECT_NE(std::string::npos, cap.All().find("OUT_OF_MEMORY")) << "budget " << budget;
+  }
+  return false;
+}
 
 }  // namespace meshtest
 

@@ -258,8 +258,7 @@ TEST(MeshBoundary, NoRefinementWhereSegmentsVanishOrCellsAreSmallEnough) {
 TEST(MeshBoundary, VerticesOnACollapsedSideTakeItsPoint) {
   Sphere s;
   Params p(s, 4, 2);
-  p.p.closed[0] = 2;
-  p.p.singular[AF_MESH_N] = p.p.singular[AF_MESH_S] = 1;
+  p.SeamAndPoles();
   p.p.pass_limit = 1;
   AF_MESH *m = nullptr;
   ASSERT_EQ(0, AF_MeshSurface(&p.p, &m));
@@ -288,23 +287,18 @@ TEST(MeshBoundary, BadArgumentsAreRefused) {
 }
 
 TEST(MeshBoundary, EveryFailedAllocationLeavesTheMeshDestroyable) {
-  bool completed = false;
-  for (long budget = 0; budget < 200 && !completed; budget++) {
+  EXPECT_TRUE(SucceedsOnceAllocationsSuffice(200, 1, [](long budget) {
     PlaneMesh pm(2);
     std::vector<int> vi = pm.Polygon(Circle(0.5, 0.5, 0.2, 40, true));
     vi.back() = vi.front();
-    MessageCapture cap;
     int r;
     {
       AllocBudget limit(budget);
       r = AF_AddMeshTrimBoundary(pm.m, 1, (int)vi.size(), vi.data(), nullptr);
     }
     if (r == AF_SUCCESS) {
-      completed = true;
       EXPECT_EQ(2, pm.m->bnd_count);
-    } else {
-      EXPECT_EQ(AF_OUT_OF_MEMORY, r) << budget;
     }
-  }
-  EXPECT_TRUE(completed);
+    return r;
+  }));
 }

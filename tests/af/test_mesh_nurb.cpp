@@ -76,6 +76,26 @@ void PeriodicTube(Srf &f, int su) {
   f.Bind(0, 4, 4, su + 3, 4);
 }
 
+/* The full NURBS sphere of a radius about the origin, into f. */
+void FullSphere(Srf &f, double radius) {
+  AF_SPHERE sp;
+  memset(&sp, 0, sizeof sp);
+  AF_IdentityXform(sp.placement);
+  sp.radius = radius;
+  sp.end_longitude = 2 * kPi;
+  sp.start_latitude = -kPi / 2;
+  sp.end_latitude = kPi / 2;
+  ASSERT_EQ(0, AF_NurbSphere(&sp, &f.s));
+  f.owned = true;
+}
+
+void FullTorus(Srf &f) {
+  AF_TORUS t;
+  AF_InitTorus(1.0, 3.0, &t);
+  ASSERT_EQ(0, AF_NurbTorus(&t, &f.s));
+  f.owned = true;
+}
+
 AF_MESH_OPTIONS Options(double angle_degrees) {
   AF_MESH_OPTIONS o;
   memset(&o, 0, sizeof o);
@@ -101,19 +121,8 @@ int StorePoint(AF_MESH *mesh, int i, int j, const double *P, const double *N) {
 TEST(MeshNurb, GridEvaluationMatchesTheGeneralEvaluator) {
   Srf patch, sphere, torus, tube;
   ClampedBicubic(patch, 20, 20, 2, 1, Wavy);
-  AF_SPHERE sp;
-  memset(&sp, 0, sizeof sp);
-  AF_IdentityXform(sp.placement);
-  sp.radius = 2;
-  sp.end_longitude = 2 * kPi;
-  sp.start_latitude = -kPi / 2;
-  sp.end_latitude = kPi / 2;
-  ASSERT_EQ(0, AF_NurbSphere(&sp, &sphere.s));
-  sphere.owned = true;
-  AF_TORUS t;
-  AF_InitTorus(1.0, 3.0, &t);
-  ASSERT_EQ(0, AF_NurbTorus(&t, &torus.s));
-  torus.owned = true;
+  FullSphere(sphere, 2);
+  FullTorus(torus);
   PeriodicTube(tube, 7);
   const AF_NURB_SRF *surfaces[] = {&patch.s, &sphere.s, &torus.s, &tube.s};
   for (const AF_NURB_SRF *s : surfaces) {
@@ -146,16 +155,8 @@ TEST(MeshNurb, GridEvaluationMatchesTheGeneralEvaluator) {
 }
 
 TEST(MeshNurb, SidesAndSeamsAreDetected) {
-  AF_SPHERE sp;
-  memset(&sp, 0, sizeof sp);
-  AF_IdentityXform(sp.placement);
-  sp.radius = 1;
-  sp.end_longitude = 2 * kPi;
-  sp.start_latitude = -kPi / 2;
-  sp.end_latitude = kPi / 2;
   Srf sphere, tube;
-  ASSERT_EQ(0, AF_NurbSphere(&sp, &sphere.s));
-  sphere.owned = true;
+  FullSphere(sphere, 1);
   PeriodicTube(tube, 6);
   const AF_MESH_OPTIONS o = Options(10);
   {
@@ -196,16 +197,8 @@ TEST(MeshNurb, SidesAndSeamsAreDetected) {
 }
 
 TEST(MeshNurb, CollapsedUSidesMoveTheVSamplesInward) {
-  AF_SPHERE sp;
-  memset(&sp, 0, sizeof sp);
-  AF_IdentityXform(sp.placement);
-  sp.radius = 1;
-  sp.end_longitude = 2 * kPi;
-  sp.start_latitude = -kPi / 2;
-  sp.end_latitude = kPi / 2;
   Srf sphere;
-  ASSERT_EQ(0, AF_NurbSphere(&sp, &sphere.s));
-  sphere.owned = true;
+  FullSphere(sphere, 1);
   ASSERT_EQ(0, AF_TransposeNurbSrf(&sphere.s)); /* poles now at u min and u max */
   const AF_MESH_OPTIONS o = Options(10);
   Input in;
@@ -307,40 +300,22 @@ TEST(MeshNurb, ChecksAndFailedAllocations) {
   EXPECT_EQ(AF_ILLEGAL_INPUT, AF_MeshNurbSrf(&patch.s, 0, 0, 0, 0, &o, nullptr));
   EXPECT_EQ("ILLEGAL INPUT: (!(!ppInput)) failed", cap.Last());
   EXPECT_EQ("Mesh.cpp", BaseName(cap.messages().back().file));
-  bool completed = false;
-  for (long budget = 0; budget < 400 && !completed; budget++) {
+  EXPECT_TRUE(SucceedsOnceAllocationsSuffice(400, 1, [&](long budget) {
     Input in;
     int r;
     {
       AllocBudget limit(budget);
       r = AF_MeshNurbSrf(&patch.s, 0, 0, 0, 0, &o, &in.p);
     }
-    if (r == AF_SUCCESS) {
-      completed = true;
-      EXPECT_NE(nullptr, in.p);
-    } else {
-      EXPECT_EQ(AF_OUT_OF_MEMORY, r) << budget;
-      EXPECT_EQ(nullptr, in.p) << budget;
-    }
-  }
-  EXPECT_TRUE(completed);
+    EXPECT_EQ(r == AF_SUCCESS, in.p != nullptr) << budget;
+    return r;
+  }));
 }
 
 TEST(MeshNurb, NurbsSphereAndTorusMeshWatertightOnTheSurface) {
-  AF_SPHERE sp;
-  memset(&sp, 0, sizeof sp);
-  AF_IdentityXform(sp.placement);
-  sp.radius = 2;
-  sp.end_longitude = 2 * kPi;
-  sp.start_latitude = -kPi / 2;
-  sp.end_latitude = kPi / 2;
   Srf sphere, torus;
-  ASSERT_EQ(0, AF_NurbSphere(&sp, &sphere.s));
-  sphere.owned = true;
-  AF_TORUS t;
-  AF_InitTorus(1.0, 3.0, &t);
-  ASSERT_EQ(0, AF_NurbTorus(&t, &torus.s));
-  torus.owned = true;
+  FullSphere(sphere, 2);
+  FullTorus(torus);
   for (const AF_NURB_SRF *s : {&sphere.s, &torus.s}) {
     const AF_MESH_OPTIONS o = Options(8);
     Input in;

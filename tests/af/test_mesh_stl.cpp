@@ -227,8 +227,7 @@ TEST(MeshStl, IndependentReaderFindsTheSameFacets) {
 TEST(MeshStl, MeshedSphereIsClosedForAnIndependentReader) {
   Sphere s;
   Params p(s, 8, 6);
-  p.p.closed[0] = 2;
-  p.p.singular[AF_MESH_N] = p.p.singular[AF_MESH_S] = 1;
+  p.SeamAndPoles();
   p.p.cos_tol = 0.98;
   AF_MESH *m = nullptr;
   ASSERT_EQ(0, AF_MeshSurface(&p.p, &m));

@@ -264,8 +264,7 @@ TEST(MeshSurface, ClosedDirectionWithOneCellGetsTwo) {
 TEST(MeshSurface, CollapsedSidesShareOnePoint) {
   Sphere s;
   Params p(s, 4, 3);
-  p.p.closed[0] = 2;
-  p.p.singular[AF_MESH_N] = p.p.singular[AF_MESH_S] = 1;
+  p.SeamAndPoles();
   p.p.cos_tol = 0.95;
   Mesh mesh;
   ASSERT_EQ(0, AF_MeshSurface(&p.p, &mesh.m));
@@ -358,14 +357,11 @@ TEST(MeshSurface, EveryFailedAllocationIsReportedAndLeavesNothingBehind) {
   static int released;
   Sphere s;
   Params p(s, 8, 6);
-  p.p.closed[0] = 2;
-  p.p.singular[AF_MESH_N] = p.p.singular[AF_MESH_S] = 1;
+  p.SeamAndPoles();
   p.p.cos_tol = 0.97;
   p.p.free_user_data = [](void *) { released++; };
-  bool completed = false;
-  for (long budget = 0; budget < 400 && !completed; budget++) {
+  EXPECT_TRUE(SucceedsOnceAllocationsSuffice(400, 1, [&](long budget) {
     released = 0;
-    MessageCapture cap;
     AF_MESH *m = nullptr;
     int r;
     {
@@ -373,16 +369,13 @@ TEST(MeshSurface, EveryFailedAllocationIsReportedAndLeavesNothingBehind) {
       r = AF_MeshSurface(&p.p, &m);
     }
     if (r == 0) {
-      completed = true;
       EXPECT_GT(m->split_count, 0);
       AF_DestroyMesh(&m);
       EXPECT_EQ(1, released);
     } else {
-      EXPECT_EQ(AF_OUT_OF_MEMORY, r) << "budget " << budget;
       EXPECT_EQ(nullptr, m);
-      EXPECT_EQ(0, released);
-      EXPECT_NE(std::string::npos, cap.All().find("OUT_OF_MEMORY")) << budget;
+      EXPECT_EQ(0, released); /* the caller keeps its data */
     }
-  }
-  EXPECT_TRUE(completed);
+    return r;
+  }));
 }

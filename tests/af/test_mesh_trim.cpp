@@ -440,14 +440,12 @@ TEST(MeshClean, CompactsOnceAndKeepsTheFaces) {
 }
 
 TEST(MeshPipeline, EveryFailedAllocationInTrimmingLeavesADestroyableMesh) {
-  bool completed = false;
-  for (long budget = 0; budget < 3000 && !completed; budget += 3) {
+  EXPECT_TRUE(SucceedsOnceAllocationsSuffice(3000, 3, [](long budget) {
     Bicubic s;
     Params p(s, 3, 3);
     p.p.height_tol = 1e-2;
     AF_MESH *m = nullptr;
-    ASSERT_EQ(0, AF_MeshSurface(&p.p, &m));
-    MessageCapture cap;
+    EXPECT_EQ(0, AF_MeshSurface(&p.p, &m));
     int r = 0;
     {
       AllocBudget limit(budget);
@@ -468,14 +466,11 @@ TEST(MeshPipeline, EveryFailedAllocationInTrimmingLeavesADestroyableMesh) {
       if (r >= 0) r = AF_CleanMesh(&m);
     }
     if (r >= 0) {
-      completed = true;
       EXPECT_GT(m->face_count, 10);
-    } else {
-      EXPECT_EQ(AF_OUT_OF_MEMORY, r) << budget;
     }
     AF_DestroyMesh(&m);
-  }
-  EXPECT_TRUE(completed);
+    return r;
+  }));
 }
 
 TEST(PolygonTriangulation, ConvexQuadsSplitAlongTheShorterDiagonal) {

@@ -298,22 +298,16 @@ TEST(CurvePolyline, ChecksQuoteTheirConditions) {
 
 TEST(CurvePolyline, FailedAllocationsAreReported) {
   Curve c = Cubic2d(0, 0, 1, 2, 2, -2, 3, 0);
-  bool completed = false;
-  for (long budget = 0; budget < 1000 && !completed; budget++) {
+  EXPECT_TRUE(meshtest::SucceedsOnceAllocationsSuffice(1000, 1, [&](long budget) {
     Poly p;
-    MessageCapture cap;
     int r;
     {
       meshtest::AllocBudget limit(budget);
       r = AF_NurbToPolyline(&c.n, 0, 0, 1, 0, 0, 0.1, 0, 2.0, 1e-4, 0, &p.p);
     }
     if (r == 0) {
-      completed = true;
       ExpectOnCurve(c.n, p.p);
-    } else {
-      EXPECT_EQ(AF_OUT_OF_MEMORY, r) << budget;
-      EXPECT_NE(std::string::npos, cap.All().find("OUT_OF_MEMORY")) << budget;
     }
-  }
-  EXPECT_TRUE(completed);
+    return r;
+  }));
 }
