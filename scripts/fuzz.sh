@@ -27,6 +27,11 @@ for target in build-fuzz/fuzz/fuzz_*; do
                /usr/share/freecad/Mod/Idf/Idflibs/*.igs; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_chunks)
+      # Seed: a hand-made file start, a short chunk and a nested chunk with a CRC.
+      printf '3D Geometry File Format        1\001\000\000\000\004\000\000\000text%b' \
+        '\x25\x00\x40\x80\x05\x00\x00\x00\x02\x00\x00\x40\x0c\x00\x00\x00\x25\x00\x40\x80\x05\x00\x00\x00\x10\x21' \
+        > "$corpus/seed.3dm" ;;
   esac
   echo "== $name for ${seconds}s"
   "$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
