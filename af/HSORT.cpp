@@ -28,8 +28,9 @@ static void SiftIndex(void *context, int *index, size_t start,
 }
 
 /* Fill index with 0 .. count-1 ordered ascending by compare, which receives
- * context and two entries of index.  Method 1 (quick sort) is not provided:
- * it counts a warning and sorts by heap sort like every other method. */
+ * context and two entries of index.  Every method sorts by heap sort;
+ * callers asking for method 1 are told so through the warning counter,
+ * whose text is the library's fixed message for it. */
 void AF_HeapSortIndex(int method, void *context, int *index, int count,
                       AF_HEAP_INDEX_COMPARE compare) {
   if (method == 1)

@@ -1031,6 +1031,16 @@ static int CountFits(AF_IGESR_FILE *f, long long count, long long per_item) {
   return count <= left / per_item;
 }
 
+/* Reads the leading item count of a list entity: at least 1, and no more
+ * items of per_item fields than the rest of the input can hold.  Returns 0,
+ * a read code, or AF_UNEXPECTED_VALUE. */
+static int ReadListCount(AF_IGESR_FILE *f, int per_item, int *n) {
+  const int rc = AF_IGESR_ReadInt(f, 0, n);
+  if (rc) return rc;
+  if (*n < 1 || !CountFits(f, *n, per_item)) return AF_UNEXPECTED_VALUE;
+  return 0;
+}
+
 /* Reads count reals (no defaults) after a parameter delimiter. */
 static int NextReals(AF_IGESR_FILE *f, int default_allowed, int count, double *out) {
   const int rc = AF_IGESR_SkipParamDelimiter(f);
@@ -1065,9 +1075,8 @@ static int ReadEntity100(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
 /* 102 composite curve: the member pointers, later repeats removed. */
 static int ReadEntity102(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   int n;
-  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  int rc = ReadListCount(f, 1, &n);
   if (rc) return rc;
-  if (n < 1 || !CountFits(f, n, 1)) return AF_UNEXPECTED_VALUE;
   void *extra;
   AF_IGES_ENTITY_102 *e = static_cast<AF_IGES_ENTITY_102 *>(
       MallocEntity(pDE, sizeof *e, (size_t)n * sizeof(int), &extra));
@@ -2212,9 +2221,8 @@ static int RefersTo(AF_IGESR_FILE *f, int pointer, int type) {
 static int ReadEntity184(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   if (pDE->form != 0) return AF_NOT_SUPPORTED;
   int n;
-  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  int rc = ReadListCount(f, 1, &n);
   if (rc) return rc;
-  if (n < 1 || !CountFits(f, n, 1)) return AF_UNEXPECTED_VALUE;
   void *extra;
   AF_IGES_ENTITY_184 *e = static_cast<AF_IGES_ENTITY_184 *>(
       MallocEntity(pDE, sizeof *e, 2 * (size_t)n * sizeof(int), &extra));
@@ -2324,9 +2332,8 @@ static int ReadEntity402(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   const int form = pDE->form;
   if (form != 1 && form != 7 && form != 14 && form != 15) return AF_NOT_SUPPORTED;
   int n;
-  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  int rc = ReadListCount(f, 1, &n);
   if (rc) return rc;
-  if (n < 1 || !CountFits(f, n, 1)) return AF_UNEXPECTED_VALUE;
   void *extra;
   AF_IGES_ENTITY_402 *e = static_cast<AF_IGES_ENTITY_402 *>(
       MallocEntity(pDE, sizeof *e, (size_t)n * sizeof(int), &extra));
@@ -2380,9 +2387,8 @@ static int ReadEntity502(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   CheckBrepEntry(pDE);
   if (pDE->form != 1) return AF_NOT_SUPPORTED;
   int n;
-  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  int rc = ReadListCount(f, 3, &n);
   if (rc) return rc;
-  if (n < 1 || !CountFits(f, n, 3)) return AF_UNEXPECTED_VALUE;
   void *extra;
   AF_IGES_ENTITY_502 *e = static_cast<AF_IGES_ENTITY_502 *>(
       MallocEntity(pDE, sizeof *e, 3 * (size_t)n * sizeof(double), &extra));
@@ -2398,9 +2404,8 @@ static int ReadEntity502(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
 static int ReadEntity504(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   CheckBrepEntry(pDE);
   int n;
-  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  int rc = ReadListCount(f, 5, &n);
   if (rc) return rc;
-  if (n < 1 || !CountFits(f, n, 5)) return AF_UNEXPECTED_VALUE;
   void *extra;
   AF_IGES_ENTITY_504 *e = static_cast<AF_IGES_ENTITY_504 *>(
       MallocEntity(pDE, sizeof *e, (size_t)n * sizeof(AF_IGES_EDGE), &extra));
@@ -2431,9 +2436,8 @@ struct LoopEdge {
 static int ReadEntity508(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   CheckBrepEntry(pDE);
   int n;
-  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  int rc = ReadListCount(f, 5, &n);
   if (rc) return rc;
-  if (n < 1 || !CountFits(f, n, 5)) return AF_UNEXPECTED_VALUE;
   LoopEdge *edges = static_cast<LoopEdge *>(malloc((size_t)n * sizeof(LoopEdge)));
   int *curves = nullptr;
   size_t used = 0, room = 0;
@@ -2532,9 +2536,8 @@ static int ReadEntity510(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
 static int ReadEntity514(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   CheckBrepEntry(pDE);
   int n;
-  int rc = AF_IGESR_ReadInt(f, 0, &n);
+  int rc = ReadListCount(f, 2, &n);
   if (rc) return rc;
-  if (n < 1 || !CountFits(f, n, 2)) return AF_UNEXPECTED_VALUE;
   void *extra;
   AF_IGES_ENTITY_514 *e = static_cast<AF_IGES_ENTITY_514 *>(
       MallocEntity(pDE, sizeof *e, 2 * (size_t)n * sizeof(int), &extra));

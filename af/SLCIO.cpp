@@ -1,6 +1,6 @@
 /* SLCIO.cpp: the SLC slice-contour writer: a text header, a binary sampling
  * table and layers of closed 2D contours at rising heights.  Counts and
- * extents known only later are written as placeholders and patched in
+ * extents known only later are written as zeros first and patched in
  * place, so the file must allow seeking back. */
 #include <math.h>
 #include <stdlib.h>

@@ -347,8 +347,7 @@ void AF_FreeVector(void *vector_addr);
 typedef int (*AF_HEAP_INDEX_COMPARE)(void *context, int i, int j);
 typedef int (*AF_HEAP_RECORD_COMPARE)(const void *a, const void *b);
 /* index[0..count-1] = 0..count-1 ordered ascending by compare (heap sort,
- * not stable).  Method 1 counts the warning "quick sort not implemented -
- * using heap sort." and sorts all the same. */
+ * not stable) for every method; method 1 also counts a warning. */
 void AF_HeapSortIndex(int method, void *context, int *index, int count,
                       AF_HEAP_INDEX_COMPARE compare);
 /* In-place heap sort of count records of record_size bytes.  Returns 0, or

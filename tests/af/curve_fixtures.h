@@ -57,4 +57,24 @@ inline OwnedNurb RandomCurve(std::mt19937_64 &rng, int dim, int is_rat, int orde
   return c;
 }
 
+// One step of the rotation-minimising frame by double reflection (Wang,
+// Juettler, Zheng and Liu, 2008): carries the reference vector r from the
+// point P0 with unit tangent T0 to P1 with unit tangent T1.  An independent
+// construction that the frame tests compare against.
+inline void DoubleReflectionStep(const double P0[3], const double T0[3], const double P1[3],
+                                 const double T1[3], double r[3]) {
+  double v1[3], rL[3], tL[3], v2[3];
+  for (int i = 0; i < 3; i++) v1[i] = P1[i] - P0[i];
+  const double c1 = AF_DotProduct(3, v1, v1);
+  const double a = 2 * AF_DotProduct(3, v1, r) / c1, b = 2 * AF_DotProduct(3, v1, T0) / c1;
+  for (int i = 0; i < 3; i++) {
+    rL[i] = r[i] - a * v1[i];
+    tL[i] = T0[i] - b * v1[i];
+    v2[i] = T1[i] - tL[i];
+  }
+  const double c2 = AF_DotProduct(3, v2, v2);
+  const double e = c2 > 0 ? 2 * AF_DotProduct(3, v2, rL) / c2 : 0.0;
+  for (int i = 0; i < 3; i++) r[i] = rL[i] - e * v2[i];
+}
+
 #endif

@@ -202,19 +202,9 @@ std::vector<std::vector<double>> DoubleReflectionFrames(const AF_NURB &rail,
     const double a = s;
     for (int j = 1; j <= steps && t[k] > a; j++) {
       const double u = j == steps ? t[k] : a + (t[k] - a) * j / steps;
-      double P1[3], T1[3], v1[3], rL[3], tL[3], v2[3];
+      double P1[3], T1[3];
       AF_EvNurbUnitTangent(&rail, 0, u, u == rail.knot[rail.cv_count - 1] ? -1 : 1, P1, T1);
-      for (int i = 0; i < 3; i++) v1[i] = P1[i] - P0[i];
-      const double c1 = AF_DotProduct(3, v1, v1);
-      const double f = 2 * AF_DotProduct(3, v1, r) / c1, g = 2 * AF_DotProduct(3, v1, T0) / c1;
-      for (int i = 0; i < 3; i++) {
-        rL[i] = r[i] - f * v1[i];
-        tL[i] = T0[i] - g * v1[i];
-        v2[i] = T1[i] - tL[i];
-      }
-      const double c2 = AF_DotProduct(3, v2, v2);
-      const double e = c2 > 0 ? 2 * AF_DotProduct(3, v2, rL) / c2 : 0.0;
-      for (int i = 0; i < 3; i++) r[i] = rL[i] - e * v2[i];
+      DoubleReflectionStep(P0, T0, P1, T1, r);
       memcpy(P0, P1, sizeof P0);
       memcpy(T0, T1, sizeof T0);
     }

@@ -16,10 +16,7 @@ void Collect(void *context, const char *line) {
 TEST(IgesJournal, StartLinesUpToTheFirstEmptyOne) {
   IgesBuilder b;
   b.start = {"first", "second"};
-  IgesEntity e;
-  e.type = 116;
-  e.params = "0,0,0;";
-  b.Add(e);
+  b.Add(EntityOf(116, "0,0,0;"));
   IgesReader r(b.Text());
   ASSERT_EQ(0, r.rc);
   std::vector<std::string> lines;
@@ -34,10 +31,7 @@ TEST(IgesJournal, GlobalReportOfAReadFile) {
   IgesBuilder b;
   b.global = "1H,,1H;,4Hpart,8Hpart.igs,5HCAD 9,7Hpre 1.0,32,38,6,308,15,4Hrecv,-1.0,2,"
              "2HMM,4,0.5,13H970318.142501,0.001,1.0,3Hann,3Horg,8,3;";
-  IgesEntity e;
-  e.type = 116;
-  e.params = "0,0,0;";
-  b.Add(e);
+  b.Add(EntityOf(116, "0,0,0;"));
   IgesReader r(b.Text());
   ASSERT_EQ(0, r.rc);
   std::vector<std::string> lines;

@@ -11,10 +11,7 @@ namespace {
 
 IgesBuilder OneLine() {
   IgesBuilder b;
-  IgesEntity e;
-  e.type = 110;
-  e.params = "0.0,0.0,0.0,1.0,2.0,3.0;";
-  b.Add(e);
+  b.Add(EntityOf(110, "0.0,0.0,0.0,1.0,2.0,3.0;"));
   return b;
 }
 
@@ -139,10 +136,7 @@ TEST(IgesGlobal, DelimitersFromTheFile) {
   IgesBuilder b;
   b.global = "1H/,1H#,4Hname/8Hfile.igs/1Hs/1Hp/32/38/6/308/15/1Hr/2.5/1/2HIN/1/0.01/"
              "13H050318.142501/0.001/10.0/1Ha/1Ho/11/0/13H970318.142501#";
-  IgesEntity e;
-  e.type = 116;
-  e.params = "1.0/2.0/3.0#";
-  b.Add(e);
+  b.Add(EntityOf(116, "1.0/2.0/3.0#"));
   b.type_delimiter = "/";
   IgesReader r(b.Text());
   ASSERT_EQ(0, r.rc);
@@ -434,10 +428,7 @@ TEST(IgesDirectory, GetDEChecksThePointer) {
 
 TEST(IgesTokenizer, NumbersAndDelimiters) {
   IgesBuilder b;
-  IgesEntity e;
-  e.type = 116;
-  e.params = " -12 , 3.5D2,1.5d3,, 7 ;";
-  b.Add(e);
+  b.Add(EntityOf(116, " -12 , 3.5D2,1.5d3,, 7 ;"));
   IgesReader r(b.Text());
   ASSERT_EQ(0, r.rc);
   ASSERT_EQ(0, r.SeekParams(1));
@@ -485,10 +476,7 @@ TEST(IgesTokenizer, NumbersMustEndInsideTheirRecord) {
   };
   for (const Case &c : cases) {
     IgesBuilder b;
-    IgesEntity e;
-    e.type = 116;
-    e.params = c.params;  // "116," comes first: 4 columns
-    b.Add(e);
+    b.Add(EntityOf(116, c.params));  // "116," comes first: 4 columns
     IgesReader r(b.Text());
     ASSERT_EQ(0, r.rc) << c.name;
     ASSERT_EQ(0, r.SeekParams(1)) << c.name;

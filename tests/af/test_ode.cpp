@@ -427,8 +427,7 @@ TEST(ArcLengthInversion, EndsLineAndChecks) {
   }
 }
 
-// Rotation-minimising frame by double reflection (Wang, Juettler, Zheng and
-// Liu, 2008) with many small steps: an independent construction.
+// Rotation-minimising frame by double reflection with many small steps.
 void DoubleReflection(const AF_BEZIER &rail, double t0, double t1, const double *X0,
                       double *X1) {
   const int steps = 20000;
@@ -438,19 +437,9 @@ void DoubleReflection(const AF_BEZIER &rail, double t0, double t1, const double 
   for (int i = 0; i < 3; i++) r[i] = X0[i] - d * T0[i];
   AF_UnitVector(3, r, r);
   for (int k = 1; k <= steps; k++) {
-    double P1[3], T1[3], v1[3], rL[3], tL[3], v2[3];
+    double P1[3], T1[3];
     AF_EvBezierUnitTangent(&rail, t0 + (t1 - t0) * k / steps, P1, T1);
-    for (int i = 0; i < 3; i++) v1[i] = P1[i] - P0[i];
-    const double c1 = AF_DotProduct(3, v1, v1);
-    const double a = 2 * AF_DotProduct(3, v1, r) / c1, b = 2 * AF_DotProduct(3, v1, T0) / c1;
-    for (int i = 0; i < 3; i++) {
-      rL[i] = r[i] - a * v1[i];
-      tL[i] = T0[i] - b * v1[i];
-      v2[i] = T1[i] - tL[i];
-    }
-    const double c2 = AF_DotProduct(3, v2, v2);
-    const double e = c2 > 0 ? 2 * AF_DotProduct(3, v2, rL) / c2 : 0.0;
-    for (int i = 0; i < 3; i++) r[i] = rL[i] - e * v2[i];
+    DoubleReflectionStep(P0, T0, P1, T1, r);
     memcpy(P0, P1, sizeof P0);
     memcpy(T0, T1, sizeof T0);
   }
