@@ -6,7 +6,7 @@
 
 #include <stdlib.h>
 
-#include "af.h"
+#include "af/af.h"
 
 /* True when the condition fails; the failure is then reported as
  * "ILLEGAL INPUT: (<condition>) failed" with this file and line.  The text

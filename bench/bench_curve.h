@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 
 struct BenchCurve {
   std::vector<double> cv, knot, full_knot;

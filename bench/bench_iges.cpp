@@ -16,7 +16,7 @@
 
 #include <string>
 
-#include "af.h"
+#include "af/af.h"
 #include "bench_util.h"
 
 namespace {

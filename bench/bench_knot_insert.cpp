@@ -12,7 +12,7 @@
 #include <string.h>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 #include "bench_curve.h"
 #include "bench_util.h"
 

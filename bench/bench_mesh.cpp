@@ -32,7 +32,7 @@
 #include <array>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 #include "bench_util.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 #include "bench_util.h"
 
 namespace {

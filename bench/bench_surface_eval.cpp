@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 #include "bench_util.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 #include "bench_curve.h"
 #include "bench_util.h"
 

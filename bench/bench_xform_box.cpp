@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 #include "bench_util.h"
 
 namespace {

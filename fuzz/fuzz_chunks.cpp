@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "af.h"
+#include "af/af.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 
 struct AfMessage {
   int is_warning;

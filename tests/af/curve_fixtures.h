@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 
 // A curve that owns its arrays.
 struct OwnedNurb {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 
 /* One entity of a built file: its directory fields and parameter text
  * (without the entity type, which is put in front). */

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "af.h"
+#include "af/af.h"
 #include "af_test_util.h"
 
 namespace meshtest {

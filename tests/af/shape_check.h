@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "af.h"
+#include "af/af.h"
 #include "curve_fixtures.h"
 
 // Relative agreement that a shape-preserving edit must keep.

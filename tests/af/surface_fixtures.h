@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 
 struct OwnedSrf {
   std::vector<double> cv, knot[2];

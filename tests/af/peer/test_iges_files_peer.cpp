@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 #include "iges_test_util.h"
 
 #if ZT_HAVE_OCCT
@@ -42,7 +42,7 @@
 
 namespace {
 
-bool Exists(const std::string &path) {
+[[maybe_unused]] bool Exists(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }

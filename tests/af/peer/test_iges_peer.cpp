@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "af.h"
+#include "af/af.h"
 #include "iges_test_util.h"
 
 #if ZT_HAVE_OCCT
@@ -53,7 +53,7 @@ struct Surface {
   }
 };
 
-std::vector<Curve> TestCurves() {
+[[maybe_unused]] std::vector<Curve> TestCurves() {
   std::vector<Curve> out;
   Curve a;  // non-rational cubic with a double inner knot
   a.cv = {0, 0, 0, 1, 2, 0.5, 3, 3, -1, 4, 1, 2, 6, -1, 0, 7, 2, 1};
@@ -78,7 +78,7 @@ std::vector<Curve> TestCurves() {
   return out;
 }
 
-std::vector<Surface> TestSurfaces() {
+[[maybe_unused]] std::vector<Surface> TestSurfaces() {
   std::vector<Surface> out;
   Surface a;  // bicubic 4 x 5 net over a wavy height field
   for (int i = 0; i < 4; i++)
@@ -113,7 +113,7 @@ std::vector<Surface> TestSurfaces() {
 }
 
 /* Writes the curves and surfaces; returns false when a step failed. */
-bool WriteFile(const std::string &path, std::vector<Curve> &curves,
+[[maybe_unused]] bool WriteFile(const std::string &path, std::vector<Curve> &curves,
                std::vector<Surface> &surfaces) {
   AF_IGESW_FILE w;
   memset(&w, 0, sizeof w);

@@ -12,7 +12,7 @@
 
 #include "../curve_fixtures.h"
 #include "../shape_check.h"
-#include "af.h"
+#include "af/af.h"
 
 #if ZT_HAVE_SISL
 #include <sisl.h>

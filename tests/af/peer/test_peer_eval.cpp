@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "../curve_fixtures.h"
-#include "af.h"
+#include "af/af.h"
 
 #if ZT_HAVE_SISL
 #include <sisl.h>
