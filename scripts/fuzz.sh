@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz and runs each one for a bounded
-# time, seeded from the test files.  Usage: scripts/fuzz.sh [seconds per target]
+# time, seeded from the test files.  Usage: scripts/fuzz.sh [total seconds]
+# The total is shared out evenly between the targets, each getting at least
+# the floor below, so adding a reader does not lengthen the run unboundedly.
 # Any crash, leak, hang or sanitizer report fails the run; the input that
 # caused it is left in build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
+total="${1:-600}"
+floor=15
 bash scripts/deps.sh build fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZT_SANITIZE=ON -DZT_TESTS=OFF -DZT_FUZZ=ON
 cmake --build build-fuzz -j "$jobs"
 mkdir -p build-fuzz/artifacts
+targets=()
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] && targets+=("$target")
+done
+[ ${#targets[@]} -eq 0 ] && { echo "no fuzz targets"; exit 0; }
+seconds=$(( total / ${#targets[@]} ))
+[ "$seconds" -lt "$floor" ] && seconds=$floor
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="build-fuzz/corpus-$name"
   mkdir -p "$corpus"
