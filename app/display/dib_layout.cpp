@@ -60,13 +60,21 @@ int64_t DIBRowBytes(const DIBHeader *dib) {
   return ((int64_t)dib->biBitCount * dib->biWidth + 31) / 32 * 4;
 }
 
+// Sizes from a header written elsewhere may not fit 64 bits: they saturate.
+static int64_t SaturatedProduct(int64_t a, int64_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > INT64_MAX / b ? INT64_MAX : a * b;
+}
+
+static int64_t SaturatedSum(int64_t a, int64_t b) { return a > INT64_MAX - b ? INT64_MAX : a + b; }
+
 int64_t DIBImageSize(const DIBHeader *dib) {
   if (dib->biHeight < 0) return 0;
-  return dib->biHeight * DIBRowBytes(dib);
+  return SaturatedProduct(dib->biHeight, DIBRowBytes(dib));
 }
 
 int64_t DIBTotalSize(const DIBHeader *dib) {
-  return (int64_t)dib->biSize + DIBPaletteSize(dib) + DIBImageSize(dib);
+  return SaturatedSum((int64_t)dib->biSize + DIBPaletteSize(dib), DIBImageSize(dib));
 }
 
 uint8_t **DIBRowPointers(const DIBHeader *dib) {

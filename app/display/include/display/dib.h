@@ -5,8 +5,8 @@
 //
 // A packed DIB is owned by whoever created it and freed with free().  Row y
 // (0 at the bottom) starts at DIBBits + y * DIBRowBytes.  Sizes are
-// computed in 64-bit arithmetic, so a header from elsewhere cannot make
-// them wrap.
+// computed in 64-bit arithmetic and saturate, so a header written elsewhere
+// cannot make them wrap.
 #ifndef ZT_DISPLAY_DIB_H
 #define ZT_DISPLAY_DIB_H
 
