@@ -119,26 +119,24 @@ int ArcFrom3Points(const double start[3], const double mid[3], const double end[
 
 int ArcFromStartTangentEnd(const double start[3], const double end[3], const double dirPoint[3],
                            ArcRecord *out) {
-  double c[3], t[3], n[3], y[3];
-  VecFromTo(start, end, c);
+  // The plane frame {start, c, n x c} with the chord c = unit(end - start),
+  // the tangent t = unit(dirPoint - start) and n = unit(c x t).
+  PlaneFrame pf;
+  if (!PlaneFrameFrom3Points(start, end, dirPoint, &pf)) return 0;
+  double t[3], n[3];
   VecFromTo(start, dirPoint, t);
-  if (VecIsZero(c) || VecIsZero(t)) return 0;
-  VecUnitize(c);
   VecUnitize(t);
-  VecCross(c, t, n);
-  if (VecIsZero(n)) return 0;
-  VecUnitize(n);
-  VecCross(n, c, y);
-  // In the plane frame {start, c, n x c}: the perpendicular bisector of the
-  // chord meets the line through start perpendicular to the tangent.
+  FrameNormal(&pf, n);
+  // In that frame the perpendicular bisector of the chord meets the line
+  // through start perpendicular to the tangent.
   const double L = PointDistance(start, end);
-  const double t2[2] = {Dot3(t, c), Dot3(t, y)};
+  const double t2[2] = {Dot3(t, pf.xaxis), Dot3(t, pf.yaxis)};
   const double bisector[4] = {L / 2, 0.0, L / 2, 1.0};
   const double normalLine[4] = {0.0, 0.0, -t2[1], t2[0]};
   double uv[2];
   if (!Line2dIntersection(bisector, normalLine, uv)) return 0;
   double centre[3];
-  PointAddScaled2(start, c, uv[0], y, uv[1], centre);
+  FrameUVToPoint(uv[0], uv[1], &pf, centre);
   const double r = PointDistance(centre, start);
   if (r < GEOM_DEGENERATE_TOL) return 0;
   PlaneFrame *f = &out->circle.frame;

@@ -7,16 +7,12 @@
 #include <random>
 
 #include "display/geom_util.h"
+#include "display_test_util.h"
 
 namespace {
 
 constexpr double kTol = 1e-10;
 
-void ExpectNear3(const double a[3], double x, double y, double z, double tol = kTol) {
-  EXPECT_NEAR(a[0], x, tol);
-  EXPECT_NEAR(a[1], y, tol);
-  EXPECT_NEAR(a[2], z, tol);
-}
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -289,10 +285,7 @@ TEST(Screen2d, SegmentsAndBoxes) {
   const IntRect r1 = {0, 5, 3, 9}, r2 = {-2, 6, 1, 12};
   IntRect m;
   MergeScreenRects(&r1, &r2, &m);
-  EXPECT_EQ(m.left, -2);
-  EXPECT_EQ(m.top, 5);
-  EXPECT_EQ(m.right, 3);
-  EXPECT_EQ(m.bottom, 12);
+  ExpectRect(m, -2, 5, 3, 12);
   EXPECT_EQ(SafeReciprocal(0.0), 0.0);
   EXPECT_EQ(SafeReciprocal(4.0), 0.25);
   LineRecord2d l = {{1, 1}, {0, 2}};

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "display/raster.h"
+#include "display_test_util.h"
 #include "raster_fixture.h"
 
 namespace {
@@ -292,10 +293,7 @@ TEST(ScreenRect, EmptinessAndOverlap) {
   const ScreenRect t = {9, 0, 12, 3, 0};
   EXPECT_EQ(ScreenRectsDisjoint(&r, &t), 1);
   UnionScreenRect(&r, &t, &u);
-  EXPECT_EQ(u.left, 1);
-  EXPECT_EQ(u.top, 0);
-  EXPECT_EQ(u.right, 12);
-  EXPECT_EQ(u.bottom, 9);
+  ExpectRect(u, 1, 0, 12, 9);
   EXPECT_EQ(u.valid, 1);
 }
 
@@ -303,17 +301,11 @@ TEST(ScreenRect, RectanglesAroundPoints) {
   const int16_t p[2] = {10, 20};
   IntRect r;
   RectAroundScreenPoint(p, 5, 4, 1, &r);
-  EXPECT_EQ(r.left, 10 - 2 - 1);
-  EXPECT_EQ(r.top, 20 - 2 - 1);
-  EXPECT_EQ(r.right, 10 + 2 + 1 + 1);
-  EXPECT_EQ(r.bottom, 20 + 2 + 1 + 1);
+  ExpectRect(r, 10 - 2 - 1, 20 - 2 - 1, 10 + 2 + 1 + 1, 20 + 2 + 1 + 1);
   ScreenRect box = {0, 0, 0, 0, 7};
   const double q[2] = {10.9, -3.7};
   PickBoxAroundPoint(q, 2.9, &box);
-  EXPECT_EQ(box.left, 10 - 2 - 1);
-  EXPECT_EQ(box.top, -3 - 2 - 1);
-  EXPECT_EQ(box.right, 10 + 2 + 1);
-  EXPECT_EQ(box.bottom, -3 + 2 + 1);
+  ExpectRect(box, 10 - 2 - 1, -3 - 2 - 1, 10 + 2 + 1, -3 + 2 + 1);
   EXPECT_EQ(box.valid, 7);
   const double huge[2] = {1e12, -1e12};
   PickBoxAroundPoint(huge, 1e9, &box);
@@ -325,19 +317,13 @@ TEST(ScreenRect, BoundsOfPointsAndLines) {
   const int16_t pts[3][2] = {{4, 9}, {-2, 3}, {7, 5}};
   IntRect r;
   BoundsOfScreenPoints(pts, 3, &r);
-  EXPECT_EQ(r.left, -2);
-  EXPECT_EQ(r.top, 3);
-  EXPECT_EQ(r.right, 7);
-  EXPECT_EQ(r.bottom, 9);
+  ExpectRect(r, -2, 3, 7, 9);
   BoundsOfScreenPoints(pts, 0, &r);
   EXPECT_EQ(r.left | r.top | r.right | r.bottom, 0);
   const ScreenSegment segs[2] = {Seg(5, 5, 1, 8), Seg(3, -4, 9, 2)};
   ScreenRect b;
   BoundsOfScreenLines(segs, 2, &b);
-  EXPECT_EQ(b.left, 1);
-  EXPECT_EQ(b.top, -4);
-  EXPECT_EQ(b.right, 9);
-  EXPECT_EQ(b.bottom, 8);
+  ExpectRect(b, 1, -4, 9, 8);
   EXPECT_EQ(b.valid, 1);
   BoundsOfScreenLines(segs, 0, &b);
   EXPECT_EQ(b.left | b.top | b.right | b.bottom, 0);

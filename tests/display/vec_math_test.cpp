@@ -7,16 +7,12 @@
 #include <random>
 
 #include "display/vec_math.h"
+#include "display_test_util.h"
 
 namespace {
 
 constexpr double kTight = 1e-12;
 
-void ExpectNear3(const double a[3], double x, double y, double z, double tol = kTight) {
-  EXPECT_NEAR(a[0], x, tol);
-  EXPECT_NEAR(a[1], y, tol);
-  EXPECT_NEAR(a[2], z, tol);
-}
 
 void RandomUnit(std::mt19937 &rng, double v[3]) {
   std::normal_distribution<double> n(0.0, 1.0);
