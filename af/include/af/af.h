@@ -1852,49 +1852,12 @@ typedef struct AF_IGESR_FILE {
 #define AF_IGES_SORT_LABEL 7
 #define AF_IGES_SORT_SEQUENCE 8
 
-/* Context of AF_IGESR_CompareEntities: the directory and the key list. */
-typedef struct AF_IGESR_SORT_CONTEXT {
-  const AF_IGES_DE *DE_table;
-  const int *keys;
-} AF_IGESR_SORT_CONTEXT;
 
 int AF_IGESR_Begin(AF_IGESR_FILE *pIGESRfile);
 int AF_IGESR_End(AF_IGESR_FILE *pIGESRfile);
-int AF_IGESR_GetRecordLength(FILE *pFile, int *record_length);
-int AF_IGESR_ParseField(const char *line, int offset, int width);
 int AF_IGESR_GetDE(AF_IGESR_FILE *pIGESRfile, int DE_Pointer, AF_IGES_DE **ppDE);
-int AF_IGESR_BadDEPointer(const AF_IGESR_FILE *pIGESRfile, int pointer);
 int AF_IGESR_SortEntities(AF_IGESR_FILE *pIGESRfile, const int *keys, int *index);
-int AF_IGESR_CompareEntities(void *context, int i, int j);
-int AF_IGESR_FreeEntityData(AF_IGES_DE *pDE);
 
-/* Parameter-data tokenizer. */
-int AF_IGESR_ReadLine(AF_IGESR_FILE *pIGESRfile);
-int AF_IGESR_SkipBlanks(AF_IGESR_FILE *pIGESRfile);
-int AF_IGESR_ExpectChar(AF_IGESR_FILE *pIGESRfile, char character);
-int AF_IGESR_SkipParamDelimiter(AF_IGESR_FILE *pIGESRfile);
-int AF_IGESR_IsNextChar(AF_IGESR_FILE *pIGESRfile, char character);
-int AF_IGESR_AtRecordDelimiter(AF_IGESR_FILE *pIGESRfile);
-int AF_IGESR_ReadInt(AF_IGESR_FILE *pIGESRfile, int default_allowed, int *out);
-int AF_IGESR_ReadReal(AF_IGESR_FILE *pIGESRfile, int default_allowed, double *out);
-int AF_IGESR_ReadInts(AF_IGESR_FILE *pIGESRfile, int default_allowed, int count, int *out);
-int AF_IGESR_ReadReals(AF_IGESR_FILE *pIGESRfile, int default_allowed, int dim, double *out);
-int AF_IGESR_ReadHollerithLength(AF_IGESR_FILE *pIGESRfile, int *n);
-int AF_IGESR_ReadChars(AF_IGESR_FILE *pIGESRfile, int n, char *buffer);
-int AF_IGESR_ReadHollerithField(AF_IGESR_FILE *pIGESRfile, int size, char *buffer);
-int AF_IGESR_ReadDateField(AF_IGESR_FILE *pIGESRfile, int default_allowed, int *year,
-                           int *month, int *day, int *hour, int *minute, int *second);
-
-/* Journal messages; the format is always the library's own text. */
-#if defined(__GNUC__)
-#define AF_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
-#else
-#define AF_PRINTF_LIKE(f, a)
-#endif
-void AF_IGESR_Warning(AF_IGESR_FILE *pIGESRfile, int level, const char *format, ...)
-    AF_PRINTF_LIKE(3, 4);
-void AF_IGESR_ErrorMessage(AF_IGESR_FILE *pIGESRfile, int level, const char *format, ...)
-    AF_PRINTF_LIKE(3, 4);
 /* Entity records of AF_IGESR_GetEntity.  Each is one zero-filled block
  * owned by its directory entry; it begins with the entity's placement (the
  * transformation its entry names, composed along the chain), followed by
@@ -2042,18 +2005,6 @@ typedef struct AF_IGES_TORUS_ENTITY { /* 160, 198 */
   AF_TORUS torus;
 } AF_IGES_TORUS_ENTITY;
 
-/* Largest order read from a spline entity. */
-#define AF_IGESR_MAX_ORDER 64
-
-/* Knot-vector routines of the spline entities (library knot convention). */
-int AF_IGESR_ClampKnotDomain(int order, int cv_count, double *knot);
-int AF_IGESR_CheckKnotVector(int order, int cv_count, const double *knot);
-int AF_IGESR_TrimToParamRange(double t0, double t1, int point_size, int order, int *cv_count,
-                              double **knot, double **cv);
-int AF_IGESR_ReadBreakpoints(AF_IGESR_FILE *pIGESRfile, int order, int segment_count,
-                             double *knot);
-int AF_IGESR_ReadKnotsAndWeights(AF_IGESR_FILE *pIGESRfile, int order, int cv_count,
-                                 double *knot);
 /* Solids, structure and B-rep entities.  Blocks (150) and wedges (152) are
  * AF_BLOCK records (placement and 8 corners); 154 and 156 are frustum, 158
  * and 168 sphere, 160 torus entities as above; 510 is a bounded surface. */
@@ -2129,11 +2080,6 @@ typedef struct AF_IGES_ENTITY_514 { /* shell */
   int *reversed;
 } AF_IGES_ENTITY_514;
 
-int AF_IGESR_IsEdgeCurveType(const AF_IGES_DE *pDE);
-int AF_IGESR_IsFaceSurfaceType(const AF_IGES_DE *pDE);
-int AF_IGESR_GetDirectionXform(double height, double base_radius, double top_radius,
-                               const double *location, const double *axis,
-                               AF_FRUSTRUM *pFrustrum);
 /* Conversions of arcs (100), conics (104) and lines (110) to NURBS curves
  * in the entity's definition plane (z = the z displacement). */
 int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
@@ -2169,15 +2115,6 @@ int AF_IGESR_ReportGlobal(const AF_IGESR_FILE *pIGESRfile, void *context,
                           AF_IGES_LINE_WRITER line_writer);
 int AF_IGESR_ReportDirectory(const AF_IGES_DE *pDE, const char *sFormat, char *s,
                              size_t s_capacity);
-/* Cell texts of the directory report; -2 gives the header, a value without
- * a text gives null (entity types give "Not Supp    "). */
-const char *AF_IGESR_StatusText(int value);
-const char *AF_IGESR_SubordinateText(int value);
-const char *AF_IGESR_EntityUseText(int value);
-const char *AF_IGESR_HierarchyText(int value);
-const char *AF_IGESR_ColorText(int value);
-const char *AF_IGESR_EntityTypeText(int value);
-int AF_IGESR_FormatField(char *out, const char *text, int width);
 /* [IGES_JOURNAL end] */
 
 /* ========================================================================
