@@ -470,7 +470,7 @@ static void AF_IGESR_GetPrimitiveXform(const double location[3], const double X[
   }
 }
 
-static const double kDegreesToRadians = 3.14159265358979323846 / 180.0;
+static const double kDegreesToRadians = AF_PI / 180.0;
 
 /* 190 to 198 analytic surfaces. */
 static int AF_IGESR_ReadCsgPrimitive(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {

@@ -10,7 +10,6 @@
 
 #include "igesr_internal.h"
 
-static const double kTwoPi = 6.283185307179586;
 /* Relative radius mismatch and end-point gap an arc tolerates. */
 static const double kArcRelativeTolerance = 0.0001;
 /* Values of a conic at its end points beyond (largest coefficient + 1)
@@ -22,8 +21,8 @@ static const double kParabolaTermTolerance = 0.0001;
 /* Angle of P about O brought into [0, 2 pi). */
 static double ArcAngle(const double *O, const double *P) {
   double a = atan2(P[1] - O[1], P[0] - O[0]);
-  if (a < 0.0) a += kTwoPi;
-  if (a >= kTwoPi) a -= kTwoPi;
+  if (a < 0.0) a += AF_TWO_PI;
+  if (a >= AF_TWO_PI) a -= AF_TWO_PI;
   if (a < 0.0) a = 0.0;
   return a;
 }
@@ -46,7 +45,7 @@ int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
   const double r0 = AF_Distance(2, O, S), r1 = AF_Distance(2, O, E);
   const double a0 = ArcAngle(O, S);
   double a1 = ArcAngle(O, E);
-  if (a1 < a0) a1 += kTwoPi;
+  if (a1 < a0) a1 += AF_TWO_PI;
   const double r = 0.5 * (r0 + r1);
   if (fabs(r0 - r1) > kArcRelativeTolerance * r) {
     AF_Error(AF_REPORT_FILE, __LINE__, "%s", "AF_IGES_100ToNurb: |StartPoint - Center| != |EndPoint - Center|");
@@ -64,7 +63,7 @@ int AF_IGES_100ToNurb(double z, const double *Center, const double *StartPoint,
   }
   const double X[3] = {r, 0.0, 0.0}, Y[3] = {0.0, r, 0.0};
   rc = AF_QuadraticNurbEllipse(dim, O, X, Y, pNurb);
-  if (!rc) rc = AF_SetNurbDomain(0.0, kTwoPi, pNurb);
+  if (!rc) rc = AF_SetNurbDomain(0.0, AF_TWO_PI, pNurb);
   if (rc) AF_Error(AF_REPORT_FILE, __LINE__, "%s", "AF_IGES_100ToNurb: AF_QuadraticNurbEllipse() failed");
   return rc;
 }
@@ -198,7 +197,7 @@ int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double
   double a = c[0], b = c[1], cc = c[2], d = c[3], e = c[4], f = c[5];
   double theta = 0.0;
   if (b != 0.0) {
-    theta = a == cc ? 0.25 * M_PI : 0.5 * atan(b / (a - cc));
+    theta = a == cc ? 0.25 * AF_PI : 0.5 * atan(b / (a - cc));
     const double si = sin(theta), co = cos(theta);
     const double a2 = a * co * co + cc * si * si + b * co * si;
     const double c2 = a * si * si + cc * co * co - b * co * si;
@@ -218,7 +217,7 @@ int AF_IGES_104ToNurb(int form, const double *ConicCoeff, double z, const double
   if (fabs(a) < fabs(cc)) {
     if (form == 3 && fabs(a) <= kParabolaTermTolerance * fabs(d)) a = 0.0;
     if (a == 0.0) {
-      theta += 0.5 * M_PI;
+      theta += AF_HALF_PI;
       const double old_d = d;
       a = cc, cc = 0.0, d = e, e = -old_d;
     }

@@ -16,7 +16,7 @@ static const int kSegmentGrowth = 128;
 static const int kSamplesPerOrder = 10;
 static const int kMaxLevel = 10;
 /* Curvature times distance above this folds the offset: 1 - 2^-26. */
-static const double kFoldLimit = 0.9999999850988388;
+static const double kFoldLimit = 1.0 - AF_SQRT_EPSILON;
 /* Tangents meeting at a side point's parameter below the cosine of 2
  * degrees make a corner there. */
 static const double kSideCornerCosine = 0.99939082701909576;

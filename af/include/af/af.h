@@ -35,6 +35,15 @@
 #define AF_EPSILON 2.220446049250313e-16
 #define AF_SQRT_EPSILON 1.490116119385e-08
 
+/* pi, twice and half of it: the doubles nearest to them. */
+#define AF_PI 3.141592653589793
+#define AF_TWO_PI 6.283185307179586
+#define AF_HALF_PI 1.5707963267948966
+
+/* The squared tolerance that stands for "no limit" in the mesher's and the
+ * polylines' settings. */
+#define AF_UNSET_TOLERANCE2 1e300
+
 /* Angle unit codes carried by callers' parameter records. */
 #define AF_ANGLE_DEGREES 1
 #define AF_ANGLE_GRADS 2
