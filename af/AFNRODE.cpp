@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Systems up to this size keep their scratch on the stack. */
 static const int kStackSystem = 5;

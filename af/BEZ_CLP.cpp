@@ -6,7 +6,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 #include "af_tree.h"
 
 /* Parabola steps of the bracketing are refused when their denominator is

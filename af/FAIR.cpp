@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* Points a rebuild uses when it is given a tolerance but no count. */
 static const int kDefaultEditPoints = 32;

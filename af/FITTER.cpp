@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* Work vectors of up to this dimension stay on the stack. */
 static const int kStackDim = 9;

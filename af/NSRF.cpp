@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Returns 0; -1 when the knot domain cannot be read (reported);
  * AF_ILLEGAL_INPUT.  t0, t1 may be null. */

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* Cubic end condition in AF_ApplyInterpEndConditions: below this the 2x2
  * system of Bernstein weights counts as singular. */

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Allocates, or reallocates to the capacities when already present, the
  * type codes and the points (each only when its capacity is above 0).

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Iteration bound of the decomposition behind the edit-point solve. */
 static const int kSvdIterations = 30;

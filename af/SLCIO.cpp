@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "writer_internal.h"
 
 /* Points the tessellation buffer grows by. */
 static const int kPointGrowth = 625;

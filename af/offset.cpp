@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "offset_internal.h"
 
 /* Segment arrays grow by this many entries. */
 static const int kSegmentGrowth = 128;

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "offset_internal.h"
 
 /* Gap tolerance: at most this fraction of the distance (with a tolerance),
  * or this other fraction of it (without). */
