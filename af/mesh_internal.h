@@ -14,11 +14,14 @@ void *AF_MeshMalloc(size_t size);
 void *AF_MeshCalloc(size_t count, size_t size);
 void *AF_MeshRealloc(void *block, size_t size);
 
-/* Grows an element array so that it can hold at least `needed` elements.
- * A new array gets element 0 zeroed and *count set to 1.  Returns 0 or
- * AF_OUT_OF_MEMORY (the array is then unchanged). */
+/* Grows an element array so that `extra` more elements fit behind its
+ * *count ones (capacity at least count + extra).  A new array (null) gets
+ * first_capacity elements when that is 2 or more, element 0 zeroed and
+ * *count set to 1, so that index 0 stays "none".  Returns 0, or
+ * AF_OUT_OF_MEMORY (unreported; the array unchanged) when the heap or an
+ * int refuses the size. */
 int AF_MeshGrowArray(void **array, int *capacity, int *count, size_t size,
-                     int needed, int first_capacity);
+                     int extra, int first_capacity);
 
 /* Makes room for `extra` more vertices, points and normals, so that the
  * additions that follow cannot fail.  Returns 0 or AF_OUT_OF_MEMORY. */
