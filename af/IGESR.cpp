@@ -290,41 +290,38 @@ int AF_IGESR_ReadReal(AF_IGESR_FILE *f, int default_allowed, double *out) {
   return AF_IGESR_SkipBlanks(f);
 }
 
-/* Reads count integers separated by the parameter delimiter (none consumed
- * after the last).  out may be null.  Returns as AF_IGESR_ReadInt, the first
- * result that is not 0 ending the call, or AF_ILLEGAL_INPUT. */
-int AF_IGESR_ReadInts(AF_IGESR_FILE *f, int default_allowed, int count, int *out) {
-  AF_CHECK(!(count < 0));
-  if (!default_allowed && out) memset(out, 0, (size_t)count * sizeof(int));
+/* Reads count values with read, separated by the parameter delimiter (none
+ * consumed after the last); out may be null.  A list whose later values
+ * take their defaults may end early at the record delimiter (1).  Returns
+ * as read, the first result that is not 0 ending the call. */
+template <typename T>
+static int ReadList(AF_IGESR_FILE *f, int default_allowed, int count, T *out,
+                    int (*read)(AF_IGESR_FILE *, int, T *)) {
   for (int i = 0; i < count; i++) {
     if (i > 0) {
-      /* A list whose later values take their defaults may end early. */
       if (default_allowed && f->line[f->column] == f->record_delimiter) return 1;
       const int rc = AF_IGESR_SkipParamDelimiter(f);
       if (rc) return rc;
     }
-    const int rc = AF_IGESR_ReadInt(f, default_allowed, out ? out + i : nullptr);
+    const int rc = read(f, default_allowed, out ? out + i : nullptr);
     if (rc) return rc;
   }
   return 0;
 }
 
-/* Reads dim reals separated by the parameter delimiter.  As ReadInts. */
+/* Reads count integers.  Returns as ReadList, or AF_ILLEGAL_INPUT. */
+int AF_IGESR_ReadInts(AF_IGESR_FILE *f, int default_allowed, int count, int *out) {
+  AF_CHECK(!(count < 0));
+  if (!default_allowed && out) memset(out, 0, (size_t)count * sizeof(int));
+  return ReadList(f, default_allowed, count, out, AF_IGESR_ReadInt);
+}
+
+/* Reads dim reals.  As AF_IGESR_ReadInts. */
 int AF_IGESR_ReadReals(AF_IGESR_FILE *f, int default_allowed, int dim, double *out) {
   AF_CHECK(!(dim < 0));
   if (!default_allowed && out)
     for (int i = 0; i < dim; i++) out[i] = 0.0;
-  for (int i = 0; i < dim; i++) {
-    if (i > 0) {
-      /* A list whose later values take their defaults may end early. */
-      if (default_allowed && f->line[f->column] == f->record_delimiter) return 1;
-      const int rc = AF_IGESR_SkipParamDelimiter(f);
-      if (rc) return rc;
-    }
-    const int rc = AF_IGESR_ReadReal(f, default_allowed, out ? out + i : nullptr);
-    if (rc) return rc;
-  }
-  return 0;
+  return ReadList(f, default_allowed, dim, out, AF_IGESR_ReadReal);
 }
 
 /* Characters the file can still supply to a string from here on. */
@@ -817,8 +814,7 @@ int AF_IGESR_Begin(AF_IGESR_FILE *pIGESRfile) {
 int AF_IGESR_End(AF_IGESR_FILE *pIGESRfile) {
   AF_CHECK(pIGESRfile != NULL);
   for (int i = 0; i < pIGESRfile->DE_count; i++) AF_IGESR_FreeEntityData(&pIGESRfile->DE_table[i]);
-  free(pIGESRfile->DE_table);
-  pIGESRfile->DE_table = nullptr;
+  AF_FreeVector(&pIGESRfile->DE_table);
   pIGESRfile->DE_count = 0;
   return 0;
 }

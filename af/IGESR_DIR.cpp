@@ -154,8 +154,7 @@ int AF_IGESR_CompareEntities(void *context, int i, int j) {
 static void FreeItemLists(AF_IGES_BOUNDARY_ITEM *items, int count) {
   for (int i = 0; i < count; i++)
     if (items[i].curves && items[i].curves != items[i].curve_room) {
-      free(items[i].curves);
-      items[i].curves = nullptr;
+      AF_FreeVector(&items[i].curves);
     }
 }
 
@@ -170,8 +169,7 @@ int AF_IGESR_FreeEntityData(AF_IGES_DE *pDE) {
     AF_IGES_ENTITY_508 *e = static_cast<AF_IGES_ENTITY_508 *>(pDE->pEntity);
     FreeItemLists(e->items, e->count);
   }
-  free(pDE->pEntity);
-  pDE->pEntity = nullptr;
+  AF_FreeVector(&pDE->pEntity);
   return 0;
 }
 

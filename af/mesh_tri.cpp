@@ -292,10 +292,8 @@ static int IndexInit(FrontIndex *x, AF_MESH *m) {
 }
 
 static void IndexFree(FrontIndex *x) {
-  free(x->node);
-  free(x->item);
-  x->node = NULL;
-  x->item = NULL;
+  AF_FreeVector(&x->node);
+  AF_FreeVector(&x->item);
 }
 
 /* A box in the unit square of the domain. */
@@ -1003,8 +1001,7 @@ int AF_CleanMesh(AF_MESH **ppMesh) {
       bd->vertex = bd->edge = NULL;
     }
     bd->piece_count = 0;
-    free(bd->piece_end);
-    bd->piece_end = NULL;
+    AF_FreeVector(&bd->piece_end);
   }
   ShrinkArray((void **)&m->bnd, &m->bnd_capacity, m->bnd_count, sizeof(AF_MESH_BOUNDARY));
   ShrinkArray((void **)&m->face, &m->face_capacity, m->face_count, sizeof(AF_MESH_FACE));
