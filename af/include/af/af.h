@@ -7,11 +7,12 @@
  *
  * Results: the AF_ status codes below, or the small plain codes a routine
  * lists (-1, -2, ... for distinct failures, 1 and 2 for partial outcomes);
- * a negative result is a failure unless the routine says otherwise.  Unless
- * a routine says otherwise, AF_ILLEGAL_INPUT is a failed argument check,
- * reported through AF_Error as "ILLEGAL INPUT: (<condition>) failed" before
- * anything is changed, and AF_OUT_OF_MEMORY leaves the caller's records as
- * they were. */
+ * a negative result is a failure unless the routine says otherwise.
+ * AF_ILLEGAL_INPUT is a failed argument check, reported through AF_Error as
+ * "ILLEGAL INPUT: (<condition>) failed", unless the routine says otherwise;
+ * the checks come before any work (a routine may clear its outputs first,
+ * as it says).  AF_OUT_OF_MEMORY leaves the caller's records as they were
+ * unless the routine says otherwise. */
 #ifndef AF_AF_H
 #define AF_AF_H
 
@@ -134,12 +135,14 @@ int AF_CheckCancel(void);
 /* Adds 1 to the math error count (the type text and the function name are
  * not kept).  No result. */
 void AF_CountMathError(const char *type_text, const char *function_name);
-/* The process-wide counters, from 0: math errors counted by the hook and
- * the wrappers, floating-point signals (always 0: nothing raises it),
- * AF_Error reports and AF_Warning reports. */
+/* The process-wide counters, from 0, never reset.  The math errors counted
+ * by the hook and the wrappers: */
 uint32_t AF_GetMathErrorCount(void);
+/* The floating-point signals: always 0, nothing raises it. */
 uint32_t AF_GetFloatSignalCount(void);
+/* The AF_Error reports. */
 uint32_t AF_GetErrorCount(void);
+/* The AF_Warning reports. */
 uint32_t AF_GetWarningCount(void);
 /* The math-error hook: sets exception_record->retval and errno by the error
  * type, repairs sqrt of a negative, pow(0, 0), atan2 of signed zeros and
@@ -147,13 +150,18 @@ uint32_t AF_GetWarningCount(void);
  * ("handled"). */
 int AF_MathErrorHandler(AF_MATH_EXCEPTION *exception_record);
 
-/* sqrt, pow, atan2, log and log10 with the hook's repairs applied where
- * glibc has no matherr-style hook: each failing case goes through
- * AF_MathErrorHandler and returns its result, else the plain function's. */
+/* The math functions with the hook's repairs, since glibc has no
+ * matherr-style hook: each failing case goes through AF_MathErrorHandler
+ * and returns its result, any other the plain function's.  sqrt: a
+ * negative x gives sqrt(-x). */
 double AF_Sqrt(double x);
+/* pow: 0 to the power 0 gives 1; a negative x to a fractional power NaN. */
 double AF_Pow(double x, double y);
+/* atan2 of signed zeros: +0 or pi with the sign of y. */
 double AF_Atan2(double y, double x);
+/* log: zero gives minus infinity, a negative x NaN. */
 double AF_Log(double x);
+/* log10: the same. */
 double AF_Log10(double x);
 
 /* Message observer: receives every AF_Error (is_warning 0) and AF_Warning
@@ -297,20 +305,23 @@ double **AF_AllocateMatrix(int row_count, int column_count);
 /* Frees a matrix of AF_AllocateMatrix and nulls *matrix_addr; a null
  * address or matrix is reported and ignored. */
 void AF_FreeMatrix(double ***matrix_addr);
-/* Squared distance |Q - P|^2 and squared length |V|^2. */
+/* |Q - P|^2. */
 double AF_DistanceSquared(int dim, const double *P, const double *Q);
+/* |V|^2. */
 double AF_VectorLengthSquared(int dim, const double *V);
-/* |V|, |Q - P| and |Centre - (P0 + P1) / 2|, scaled against overflow for
- * dims 2 and 3. */
+/* |V|, scaled against overflow for dims 2 and 3. */
 double AF_VectorLength(int dim, const double *V);
+/* |Q - P|, scaled as AF_VectorLength. */
 double AF_Distance(int dim, const double *P, const double *Q);
+/* |Centre - (P0 + P1) / 2|, scaled as AF_VectorLength. */
 double AF_CentreToChordMidpoint(int dim, const double *Centre,
                                 const double *P0, const double *P1);
 /* U = V / |V| (U may be V).  Returns 0, or -1 with a warning for a zero
  * vector (U untouched). */
 int AF_UnitVector(int dim, const double *V, double *U);
-/* A . B, and V . (P - Q). */
+/* A . B. */
 double AF_DotProduct(int dim, const double *A, const double *B);
+/* V . (P - Q). */
 double AF_DotDifference(int dim, const double *V, const double *P,
                         const double *Q);
 /* Out = A x B (3D), formed from the unit vectors and rescaled; sine (may be
@@ -318,8 +329,9 @@ double AF_DotDifference(int dim, const double *V, const double *P,
  * (both zero) with a zero result. */
 int AF_CrossProduct(const double *A, const double *B, double *Out,
                     double *sine);
-/* Component-wise minimum and maximum of A and B. */
+/* Out = the component-wise minimum of A and B. */
 void AF_MinCoords(int dim, const double *A, const double *B, double *Out);
+/* Out = the component-wise maximum of A and B. */
 void AF_MaxCoords(int dim, const double *A, const double *B, double *Out);
 /* 1 when |P - Q|^2 <= tolerance_squared, else 0 (also for a negative
  * tolerance). */
@@ -377,11 +389,12 @@ int AF_EvCurvature(int dim, const double *D1, const double *D2, double *T,
 /* D2 = (D1 . D1) K, the second derivative with curvature K.  Returns 0. */
 int AF_CurvatureToSecondDer(int dim, const double *D1, const double *K,
                             double *D2);
-/* Second and third Bezier cvs from the end derivatives: P1 = P0 +
- * D1 / (order - 1); P2 = 2 P1 - P0 + D2 / ((order - 2)(order - 1)).  Both
- * return 0. */
+/* The second Bezier cv from the end derivative: P1 = P0 + D1 / (order -
+ * 1).  Returns 0. */
 int AF_BezierCv1FromDer(int dim, int order, const double *P0,
                         const double *D1, double *P1);
+/* The third from the second derivative: P2 = 2 P1 - P0 + D2 / ((order -
+ * 2)(order - 1)).  Returns 0. */
 int AF_BezierCv2FromDer(int dim, int order, const double *P0,
                         const double *P1, const double *D2, double *P2);
 /* P2 such that the Bezier's curvature vector at P0 is K.  Returns 0, or
@@ -399,8 +412,9 @@ int AF_PowerToBezierMatrix(int degree, double M[4][4]);
  * a zero normal. */
 int AF_ProjectPointToPlane(const double plane[4], const double *P,
                            double *Out);
-/* angle x pi/180 and angle x pi/200. */
+/* angle x pi/180. */
 double AF_DegreesToRadians(double angle);
+/* angle x pi/200. */
 double AF_GradiansToRadians(double angle);
 /* Normal curvature vector Kn = (K . N) N of a surface in the tangent
  * direction T = du Su + dv Sv (3D, N unit), K the curvature of the surface
@@ -613,20 +627,27 @@ int AF_XformPoints(const AF_XFORM xform, int dim, int is_rat, int count,
 int AF_TranslatePoints(const double *Delta, int dim, int is_rat, int count,
                        double *Points);
 
-/* The control points of a Bezier piece, a curve or a surface (dim 1 to 3)
- * transformed in place; knots are not touched.  Each returns 0, 1 for the
- * zero transform, AF_XformPoints's -1, or AF_ILLEGAL_INPUT. */
+/* The control points of a Bezier piece (dim 1 to 3) transformed in place.
+ * Returns 0, 1 for the zero transform, AF_XformPoints's -1, or
+ * AF_ILLEGAL_INPUT. */
 int AF_XformBezier(const AF_XFORM xform, AF_BEZIER *pBez);
+/* The same for a curve's cvs (knots untouched); the same results. */
 int AF_XformNurb(const AF_XFORM xform, AF_NURB *pNurb);
+/* The same for a surface's net (knots untouched); the same results. */
 int AF_XformNurbSrf(const AF_XFORM xform, AF_NURB_SRF *pNurbSrf);
-/* The primitive's placement becomes xform x placement; nothing else
- * changes.  Each returns 0, 1 for the zero transform, or AF_ILLEGAL_INPUT
- * for a null transform or record. */
+/* The block's placement becomes xform x placement; nothing else changes.
+ * Returns 0, 1 for the zero transform, or AF_ILLEGAL_INPUT for a null
+ * transform or record. */
 int AF_XformBlock(const AF_XFORM xform, AF_BLOCK *pBlock);
+/* As AF_XformBlock for a wedge. */
 int AF_XformWedge(const AF_XFORM xform, AF_WEDGE *pWedge);
+/* As AF_XformBlock for a sphere. */
 int AF_XformSphere(const AF_XFORM xform, AF_SPHERE *pSphere);
+/* As AF_XformBlock for a torus. */
 int AF_XformTorus(const AF_XFORM xform, AF_TORUS *pTorus);
+/* As AF_XformBlock for a frustum. */
 int AF_XformFrustrum(const AF_XFORM xform, AF_FRUSTRUM *pFrustrum);
+/* As AF_XformBlock for a slab. */
 int AF_XformSlab(const AF_XFORM xform, AF_SLAB *pSlab);
 
 /* ========================================================================
@@ -702,17 +723,21 @@ int AF_EvNurbSpanDer(int dim, int is_rat, int order, const double *cv,
  * or AF_EvNurbSpanDer's negative result.  No checks: trusts its record. */
 int AF_EvNurbDer(const AF_NURB *pNurb, int hint, double t, int der_count,
                  int side, double **P);
-/* AF_EvNurbDer for the point alone (side +1), with one derivative, and with
- * two; the same results. */
+/* AF_EvNurbDer for the point alone (side +1); its results. */
 int AF_EvNurbPoint(const AF_NURB *pNurb, int hint, double t, double *P);
+/* AF_EvNurbDer with one derivative; its results. */
 int AF_EvNurb1Der(const AF_NURB *pNurb, int hint, double t, int side,
                   double *P, double *D1);
+/* AF_EvNurbDer with two derivatives; its results. */
 int AF_EvNurb2Der(const AF_NURB *pNurb, int hint, double t, int side,
                   double *P, double *D1, double *D2);
-/* The point at the domain's start (right-hand) and end (left-hand).
- * Returns 0, AF_ILLEGAL_INPUT (no record or knots, order < 2 / cv_count <
- * 2), or the evaluator's negative result. */
+/* The point at the domain's start (right-hand limit).  Returns 0,
+ * AF_ILLEGAL_INPUT (no record or knots, order < 2), or the evaluator's
+ * negative result. */
 int AF_EvNurbStart(const AF_NURB *nurb, double *P);
+/* The point at the domain's end (left-hand limit).  Returns 0,
+ * AF_ILLEGAL_INPUT (no record or knots, cv_count < 2), or the evaluator's
+ * negative result. */
 int AF_EvNurbEnd(const AF_NURB *nurb, double *P);
 /* Point (P may be null) and unit tangent; where D1 vanishes the tangent
  * comes from the Bezier piece at t.  Returns the span index; -3 when no
@@ -1074,9 +1099,10 @@ int AF_IsNurbSrfClosed(const AF_NURB_SRF *pNurbSrf, int direction);
  * when not or the side is not clamped; -1 on a zero weight;
  * AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT. */
 int AF_IsNurbSrfSideSingular(const AF_NURB_SRF *pNurbSrf, int side);
-/* Length of the control polygon of a Bezier piece or a curve.  Returns 0;
- * -1 when the polygon length failed (reported); AF_ILLEGAL_INPUT. */
+/* Length of the control polygon of a Bezier piece.  Returns 0; -1 when
+ * the polygon length failed (reported); AF_ILLEGAL_INPUT. */
 int AF_LengthBezierPolygon(const AF_BEZIER *pBezier, double *length);
+/* The same for a curve's control polygon; the same results. */
 int AF_LengthNurbPolygon(const AF_NURB *pNurb, double *length);
 
 /* Inputs of the constructors.  The surfaces use u (index 0) for the
@@ -1593,13 +1619,16 @@ int AF_EndSrfRowEdit(AF_SRF_ROW_EDIT *edit);
  * a >= b; AF_OUT_OF_MEMORY. */
 int AF_EvBezierDer(int dim, int is_rat, int order, const double *cv, double a,
                    double b, double t, int der_count, double **P);
-/* Point at t (on [0,1]), at 0, at 1, with one and with two derivatives:
- * AF_EvBezierDer's results. */
+/* The point at t on [0,1]; AF_EvBezierDer's results. */
 int AF_EvBezier(const AF_BEZIER *pBez, double t, double *Point);
+/* The point at 0; AF_EvBezierDer's results. */
 int AF_EvBezierStart(const AF_BEZIER *pBez, double *Point);
+/* The point at 1; AF_EvBezierDer's results. */
 int AF_EvBezierEnd(const AF_BEZIER *pBez, double *Point);
+/* The point and first derivative at t; AF_EvBezierDer's results. */
 int AF_EvBezier1Der(const AF_BEZIER *pBez, double t, double *Point,
                     double *D1);
+/* The point and two derivatives at t; AF_EvBezierDer's results. */
 int AF_EvBezier2Der(const AF_BEZIER *pBez, double t, double *Point,
                     double *D1, double *D2);
 /* Point and unit tangent (Tangent may be null).  Returns 0, -3 for a
@@ -2517,9 +2546,11 @@ int AF_MeshAddParamVertex(AF_MESH *pMesh, int point, int normal, double u,
 /* The corner or extra vertex of the leaf holding (u, v) at exactly that
  * parameter; 0 when none. */
 int AF_MeshFindVertexAtParam(const AF_MESH *pMesh, double u, double v);
-/* Appends a copy of the 3D point or normal.  Returns its index, or
- * AF_OUT_OF_MEMORY.  Normal 0 stays the zero vector. */
+/* Appends a copy of the 3D point.  Returns its index, or
+ * AF_OUT_OF_MEMORY. */
 int AF_MeshAddPoint(AF_MESH *pMesh, const double *P);
+/* Appends a copy of the 3D normal (normal 0 stays the zero vector).
+ * Returns its index, or AF_OUT_OF_MEMORY. */
 int AF_MeshAddNormal(AF_MESH *pMesh, const double *N);
 /* First and last grid value in direction dir (0 u, 1 v); either output may
  * be null.  Returns 0, or AF_ILLEGAL_INPUT for a bad direction. */
