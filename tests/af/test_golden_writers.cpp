@@ -109,7 +109,7 @@ struct IgesWriter {
     AF_IGES_DE de;
     memset(&de, 0, sizeof de);
     de.color = color;
-    strncpy(de.label, label, 8);
+    snprintf(de.label, sizeof de.label, "%.8s", label);
     return AF_IGESW_Write126(&n, 0, 0, planar, closed, periodic, max_coord, normal, &de, &w);
   }
   int Surface(const AF_NURB_SRF &s) {
