@@ -1,6 +1,8 @@
 // Curve evaluation speed: point and first derivative of a 3D non-rational
 // cubic with 1000 spans at 10^6 parameters, in order and at random, beside
-// SISL (s1221) and OCCT (GeomAdaptor_Curve::D1) on the same curve.
+// SISL (s1221) and OCCT (GeomAdaptor_Curve::D1) on the same curve; at random
+// parameters also on a twin with unevenly spaced knots, where the span
+// search cannot take its uniform-spacing shortcut.
 #include <GeomAdaptor_Curve.hxx>
 
 #include <random>
@@ -24,12 +26,25 @@ std::vector<double> RandomVertices(std::mt19937_64 &rng) {
   return cv;
 }
 
+// Breakpoints 0 .. kSpans with gaps drawn between 0.2 and 1.8 of the mean.
+std::vector<double> UnevenBreaks() {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> gap(0.2, 1.8);
+  std::vector<double> b = {0.0};
+  for (int i = 0; i < kSpans; i++) b.push_back(b.back() + gap(rng));
+  const double scale = kSpans / b.back();
+  for (double &x : b) x *= scale;
+  b.back() = kSpans;
+  return b;
+}
+
 struct Fixture : BenchCurve {
   std::vector<double> in_order, random;
   Handle(Geom_BSplineCurve) occt;
 
-  Fixture() : Fixture(std::mt19937_64(7)) {}
-  explicit Fixture(std::mt19937_64 rng) : BenchCurve(kOrder, RandomVertices(rng)) {
+  Fixture(std::mt19937_64 rng, bool uneven)
+      : BenchCurve(kOrder, RandomVertices(rng),
+                   uneven ? UnevenBreaks() : UniformBreaks(kSpans)) {
     occt = Occt();
     std::uniform_real_distribution<double> param(0.0, kSpans);
     for (int i = 0; i < kParams; i++) {
@@ -39,23 +54,25 @@ struct Fixture : BenchCurve {
   }
 };
 
-Fixture &F() {
-  static Fixture f;
-  return f;
+// range(0): 0 in order, 1 random; range(1): 1 for the uneven knots.
+Fixture &F(const benchmark::State &state) {
+  static Fixture even(std::mt19937_64(7), false), uneven(std::mt19937_64(7), true);
+  return state.range(1) ? uneven : even;
 }
 
 const std::vector<double> &Params(const benchmark::State &state) {
-  return state.range(0) ? F().random : F().in_order;
+  return state.range(0) ? F(state).random : F(state).in_order;
 }
 
 void Ours(benchmark::State &state) {
   const std::vector<double> &t = Params(state);
+  const AF_NURB &nurb = F(state).nurb;
   double P[3], D[3], sum = 0.0;
   for (auto _ : state) {
     int hint = 0;
     for (double u : t) {
       double *out[2] = {P, D};
-      hint = AF_EvNurbDer(&F().nurb, hint, u, 1, 1, out);
+      hint = AF_EvNurbDer(&nurb, hint, u, 1, 1, out);
       sum += P[0] + D[1];
     }
   }
@@ -65,11 +82,12 @@ void Ours(benchmark::State &state) {
 
 void Sisl(benchmark::State &state) {
   const std::vector<double> &t = Params(state);
+  SISLCurve *curve = F(state).sisl;
   double der[6], sum = 0.0;
   for (auto _ : state) {
     int left = 0, stat = 0;
     for (double u : t) {
-      s1221(F().sisl, 1, u, &left, der, &stat);
+      s1221(curve, 1, u, &left, der, &stat);
       sum += der[0] + der[4];
     }
   }
@@ -79,7 +97,7 @@ void Sisl(benchmark::State &state) {
 
 void Occt(benchmark::State &state) {
   const std::vector<double> &t = Params(state);
-  GeomAdaptor_Curve adaptor(F().occt);
+  GeomAdaptor_Curve adaptor(F(state).occt);
   gp_Pnt P;
   gp_Vec V;
   double sum = 0.0;
@@ -95,11 +113,14 @@ void Occt(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(Ours)->Name("CubicD1_InOrder/zento")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(Sisl)->Name("CubicD1_InOrder/sisl")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(Occt)->Name("CubicD1_InOrder/occt")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours)->Name("CubicD1_Random/zento")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Sisl)->Name("CubicD1_Random/sisl")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Occt)->Name("CubicD1_Random/occt")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("CubicD1_InOrder/zento")->Args({0, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Sisl)->Name("CubicD1_InOrder/sisl")->Args({0, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("CubicD1_InOrder/occt")->Args({0, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("CubicD1_Random/zento")->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Sisl)->Name("CubicD1_Random/sisl")->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("CubicD1_Random/occt")->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("CubicD1_RandomUneven/zento")->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(Sisl)->Name("CubicD1_RandomUneven/sisl")->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("CubicD1_RandomUneven/occt")->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();
