@@ -43,14 +43,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    printf("\n%-44s %-8s %14s %14s %8s\n", "case", "peer", "zento items/s", "peer items/s",
+    printf("\n%-44s %-13s %14s %14s %8s\n", "case", "peer", "zento items/s", "peer items/s",
            "ratio");
     for (const auto &c : rates_) {
       auto ours = c.second.find("zento");
       if (ours == c.second.end()) continue;
       for (const auto &p : c.second) {
         if (p.first == "zento") continue;
-        printf("%-44s %-8s %14.4g %14.4g %7.2fx\n", c.first.c_str(), p.first.c_str(),
+        printf("%-44s %-13s %14.4g %14.4g %7.2fx\n", c.first.c_str(), p.first.c_str(),
                ours->second, p.second, ours->second / p.second);
       }
     }
