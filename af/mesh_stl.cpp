@@ -16,9 +16,15 @@ static const long kCountOffset = 80;
 /* Bytes of one binary facet: four 3D float vectors and the attribute. */
 static const int kFacetBytes = 50;
 
-/* Lays out 4 bytes, least significant first. */
+/* Lays out 4 bytes, least significant first: one store of the value in
+ * that order (the byte loop it replaces cost eight instructions a number,
+ * and a facet has twelve). */
 static inline unsigned char *PutInt32(uint32_t value, unsigned char *b) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  memcpy(b, &value, 4);
+#else
   for (int k = 0; k < 4; k++) b[k] = (unsigned char)(value >> (8 * k));
+#endif
   return b + 4;
 }
 

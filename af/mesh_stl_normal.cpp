@@ -57,57 +57,78 @@ static inline int Largest(const double *v) {
   return fabs(v[k]) < fabs(v[2]) ? 2 : k;
 }
 
-/* Data-dependent choices below are integer indices (conditional moves and
+/* The work goes phase by phase over the whole batch: each phase is a short
+ * loop whose lanes do not depend on each other, so that the long chains of
+ * divisions and roots of several facets are in flight at once.
+ * Data-dependent choices are integer indices (conditional moves and
  * indexed loads): a branch on them would be mispredicted half the time. */
 void AF_STLW_FacetNormalBits(int count, const double corners[9][AF_STL_BATCH],
                              uint32_t bits[AF_STL_BATCH][3]) {
   static const double kSign[2] = {-1.0, 1.0};
-  int redo[AF_STL_BATCH];
-  for (int l = 0; l < count; l++) {
-    double e[3][3];
-    for (int d = 0; d < 3; d++) {
-      e[0][d] = 0.5 * (corners[3 + d][l] - corners[d][l]);
-      e[1][d] = 0.5 * (corners[6 + d][l] - corners[3 + d][l]);
-      e[2][d] = 0.5 * (corners[d][l] - corners[6 + d][l]);
-    }
+  /* Every lane is worked (a short batch's spare lanes hold earlier or
+   * zeroed corners) so that the loops have a fixed length. */
+  const int n = AF_STL_BATCH;
+  double e[3][3][AF_STL_BATCH]; /* half-edge i, coordinate d, lane */
+  double u[3][AF_STL_BATCH], w[3][AF_STL_BATCH];
+  int ia[AF_STL_BATCH], ib[AF_STL_BATCH], kk[AF_STL_BATCH], bad[AF_STL_BATCH];
+
+  /* Half-edges; the shortest m (the first on a tie), which the other two
+   * must clear by the margin. */
+  for (int l = 0; l < n; l++) {
     double s[3];
-    int bad = 0;
-    for (int i = 0; i < 3; i++) {
-      s[i] = e[i][0] * e[i][0] + e[i][1] * e[i][1] + e[i][2] * e[i][2];
-      bad |= !((s[i] >= kSmallestSquare) & (s[i] <= DBL_MAX));
+    int b = 0;
+    for (int d = 0; d < 3; d++) {
+      e[0][d][l] = 0.5 * (corners[3 + d][l] - corners[d][l]);
+      e[1][d][l] = 0.5 * (corners[6 + d][l] - corners[3 + d][l]);
+      e[2][d][l] = 0.5 * (corners[d][l] - corners[6 + d][l]);
     }
-    /* The shortest half-edge m (the first on a tie); the other two must
-     * clear it by the margin. */
+    for (int i = 0; i < 3; i++) {
+      s[i] = e[i][0][l] * e[i][0][l] + e[i][1][l] * e[i][1][l] + e[i][2][l] * e[i][2][l];
+      b |= !((s[i] >= kSmallestSquare) & (s[i] <= DBL_MAX));
+    }
     const int m01 = s[1] < s[0] ? 1 : 0;
     const int m = s[2] < s[m01] ? 2 : m01;
-    const int ia = m == 2 ? 0 : m + 1, ib = ia == 2 ? 0 : ia + 1;
+    const int a = m == 2 ? 0 : m + 1, c = a == 2 ? 0 : a + 1;
     const double limit = s[m] * kSquareMargin;
-    bad |= !((s[ia] > limit) & (s[ib] > limit));
-
-    /* u: e1 x e2, e2 x e0 or e0 x e1, normalised. */
-    double u[3];
-    AF_Cross3(e[ia], e[ib], u);
-    const int k = Largest(u);
-    bad |= u[k] == 0.0;
-    const double ru = 1.0 / LengthAlong(u, k);
-    for (int d = 0; d < 3; d++) u[d] *= ru;
-
-    /* w: w[k] = +-1 and w[k1], w[k2] (k1 = k+1, k2 = k+2 modulo 3) from
-     * the vector-combination solve on columns k1 and k2 of the edges. */
-    const int k1 = k == 2 ? 0 : k + 1, k2 = k1 == 2 ? 0 : k1 + 1;
-    const double sk = kSign[u[k] >= 0.0];
+    bad[l] = b | !((s[a] > limit) & (s[c] > limit));
+    ia[l] = a;
+    ib[l] = c;
+  }
+  /* u: e1 x e2, e2 x e0 or e0 x e1, and its largest component k. */
+  for (int l = 0; l < n; l++) {
+    double A[3], B[3], v[3];
+    for (int d = 0; d < 3; d++) {
+      A[d] = e[ia[l]][d][l];
+      B[d] = e[ib[l]][d][l];
+    }
+    AF_Cross3(A, B, v);
+    const int k = Largest(v);
+    bad[l] |= v[k] == 0.0;
+    kk[l] = k;
+    for (int d = 0; d < 3; d++) u[d][l] = v[d];
+  }
+  /* u normalised. */
+  for (int l = 0; l < n; l++) {
+    const double v[3] = {u[0][l], u[1][l], u[2][l]};
+    const double r = 1.0 / LengthAlong(v, kk[l]);
+    for (int d = 0; d < 3; d++) u[d][l] = v[d] * r;
+  }
+  /* w: w[k] = +-1 and w[k1], w[k2] (k1 = k+1, k2 = k+2 modulo 3) from
+   * the vector-combination solve on columns k1 and k2 of the edges. */
+  for (int l = 0; l < n; l++) {
+    const int k = kk[l], k1 = k == 2 ? 0 : k + 1, k2 = k1 == 2 ? 0 : k1 + 1;
+    const double sk = kSign[u[k][l] >= 0.0];
     double A[3], B[3], V[3];
     for (int r = 0; r < 3; r++) {
-      A[r] = e[r][k1];
-      B[r] = e[r][k2];
-      V[r] = -sk * e[r][k];
+      A[r] = e[r][k1][l];
+      B[r] = e[r][k2][l];
+      V[r] = -sk * e[r][k][l];
     }
     /* The pivot: the first largest |entry| of A then B; slot 6 holds the
      * zero a pivot must beat. */
     const double c[7] = {fabs(A[0]), fabs(A[1]), fabs(A[2]), fabs(B[0]), fabs(B[1]), fabs(B[2]), 0.0};
     int pivot = 6;
     for (int r = 0; r < 6; r++) pivot = c[r] > c[pivot] ? r : pivot;
-    bad |= pivot == 6;
     const int swapped = pivot >= 3;
     const int r0 = swapped ? pivot - 3 : (pivot == 6 ? 0 : pivot);
     const int r1 = r0 == 1 ? 0 : 1, r2 = r0 == 2 ? 0 : 2;
@@ -119,26 +140,32 @@ void AF_STLW_FacetNormalBits(int count, const double corners[9][AF_STL_BATCH],
     const double row2[2][2] = {{Y[r2] - g2 * m1, V[r2] - g2 * v0}, {Y[r2], V[r2]}};
     const double *n1 = row1[X[r1] == 0.0], *n2 = row2[X[r2] == 0.0];
     const double *q = fabs(n1[0]) > fabs(n2[0]) ? n1 : n2;
-    bad |= q[0] == 0.0;
+    bad[l] |= (pivot == 6) | (q[0] == 0.0);
     double sf[2];
-    sf[1] = q[1] / q[0];                 /* the second unknown */
-    sf[0] = (v0 - m1 * sf[1]) / p1;      /* the first */
-    double w[3];
-    w[k] = sk;
-    w[k1] = sf[swapped];
-    w[k2] = sf[!swapped];
-    const double rw = 1.0 / LengthAlong(w, Largest(w));
-    for (int d = 0; d < 3; d++) w[d] *= rw;
-
+    sf[1] = q[1] / q[0];            /* the second unknown */
+    sf[0] = (v0 - m1 * sf[1]) / p1; /* the first */
+    w[k][l] = sk;
+    w[k1][l] = sf[swapped];
+    w[k2][l] = sf[!swapped];
+  }
+  /* w normalised. */
+  for (int l = 0; l < n; l++) {
+    const double v[3] = {w[0][l], w[1][l], w[2][l]};
+    const double r = 1.0 / LengthAlong(v, Largest(v));
+    for (int d = 0; d < 3; d++) w[d][l] = v[d] * r;
+  }
+  /* Where u and w round to the same finite floats, those are the bits. */
+  for (int l = 0; l < n; l++) {
+    int b = bad[l];
     for (int d = 0; d < 3; d++) {
-      const uint32_t ub = FloatBits(u[d]);
-      bad |= (ub != FloatBits(w[d])) | ((ub & 0x7f800000u) == 0x7f800000u);
+      const uint32_t ub = FloatBits(u[d][l]);
+      b |= (ub != FloatBits(w[d][l])) | ((ub & 0x7f800000u) == 0x7f800000u);
       bits[l][d] = ub;
     }
-    redo[l] = bad;
+    bad[l] = b;
   }
   for (int l = 0; l < count; l++) {
-    if (!redo[l]) continue;
+    if (!bad[l]) continue;
     double P[3][3], N[3];
     for (int i = 0; i < 3; i++)
       for (int d = 0; d < 3; d++) P[i][d] = corners[3 * i + d][l];
