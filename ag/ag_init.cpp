@@ -159,6 +159,13 @@ void ag_exit(void) {
  * order; a module adds its function here when it is built.  The list ends
  * with a null entry. */
 static const AG_REG_FN s_class_regs[] = {
+    ag_reg_list,       // 6 AG_LIST
+    ag_reg_point,      // 7 AG_POINT
+    ag_reg_cp_list,    // 8 AG_CP_LIST
+    ag_reg_cpl_list,   // 9 AG_CPL_LIST
+    ag_reg_sp_array,   // 10 AG_SP_ARRAY
+    ag_reg_spline,     // 11 AG_SPLINE
+    ag_reg_crvs_list,  // 13 AG_CRVS_LIST
     nullptr,
 };
 

@@ -75,13 +75,63 @@ int ag_tan_curv(const double *D1, const double *D2, double eps, int d,
   return 0;
 }
 
+/* The Cartesian coordinates of a control point (a homogeneous one divided
+ * by its weight) into out. */
+static void control_point(const AG_SPLINE *bs, const AG_CNODE *x, double *out) {
+  ag_v_copy(x->Pw, out, bs->dim);
+  if (bs->rat == -1 && x->Pw[bs->dim] != 0.0)
+    ag_v_scale(1.0 / x->Pw[bs->dim], out, out, bs->dim);
+}
+
+/* The unit direction from the control point of a towards the first
+ * control point after it (walking by step) that differs from it, not
+ * passing stop; 0, or -1 when there is none or it cannot be normalised. */
+static int end_direction(const AG_SPLINE *bs, const AG_CNODE *a, int forward,
+                         const AG_CNODE *stop, double *T) {
+  const int d = bs->dim;
+  AG_WORK<double, 2 * AG_TAN_STACK_DIM> work(2 * (size_t)d);
+  if (!work.ok()) return -1;
+  double *pa = work.p, *pb = work.p + d;
+  control_point(bs, a, pa);
+  for (const AG_CNODE *b = forward ? a->next : a->prev; b; b = forward ? b->next : b->prev) {
+    control_point(bs, b, pb);
+    if (!ag_v_eq_rel(pa, pb, d)) {
+      if (forward)
+        ag_v_sub(pb, pa, T, d);
+      else
+        ag_v_sub(pa, pb, T, d);
+      return ag_v_unit(T, d) ? 0 : -1;
+    }
+    if (b == stop) break;
+  }
+  return -1;
+}
+
+/* The tangent of a spline whose first derivative vanishes at t: along the
+ * control polygon at a clamped end, else along the second derivative. */
+static int spline_tan_degen(AG_SPLINE *bs, double t, double *T) {
+  const int d = bs->dim;
+  const AG_CNODE *last = ag_bs_last_node(bs);
+  if (bs->node == bs->node0 && fabs(t - *bs->node0->t) <= ag_zero_10) {
+    if (!ag_bs_end_clamped(bs, 0)) return -1;
+    if (end_direction(bs, bs->node0, 1, last, T) == 0) return 0;
+  } else if (bs->node == bs->noden->prev && fabs(t - *bs->noden->t) <= ag_zero_10) {
+    if (!ag_bs_end_clamped(bs, 1)) return -1;
+    if (end_direction(bs, last, 0, bs->node0, T) == 0) return 0;
+  }
+  ag_v_set_zero(T, d);
+  if (ag_eval1_2(t, bs, nullptr, nullptr, T) < 0) return -1;
+  return ag_v_unit(T, d) ? 0 : -1;
+}
+
 int ag_tan_degen(AG_OB *ob, double t, int side, double *T) {
-  (void)t;
   (void)side;
   if (!ob || !T) return -1;
   switch (ob->rec) {
-    // Splines, curves and reversed trimmed edges find a tangent from
-    // their control points; their branches join with their classes.
+    case AG_ID_SPLINE:
+      return spline_tan_degen(static_cast<AG_SPLINE *>(ob), t, T);
+    // Curves (through their current piece) and reversed trimmed edges
+    // join with their classes.
     default:
       return -1;
   }

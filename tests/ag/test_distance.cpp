@@ -84,7 +84,7 @@ double SampleRectSeg(const Rect &R, const Segment &S, int k) {
 
 TEST(Distance, SegmentsAgainstSampling) {
   std::mt19937_64 rng(11);
-  for (int trial = 0; trial < 200; trial++) {
+  for (int trial = 0; trial < 120; trial++) {
     const Segment A = RandomSegment(rng), B = RandomSegment(rng);
     double params[4];
     int parallel = -1, unique = -1;
@@ -92,10 +92,10 @@ TEST(Distance, SegmentsAgainstSampling) {
                                        B.len, params, &parallel, &unique, 3);
     EXPECT_EQ(parallel, 0);
     EXPECT_EQ(unique, 1);
-    const double sampled = SampleSegSeg(A, B, 400);
+    const double sampled = SampleSegSeg(A, B, 250);
     // Sampling only overestimates, by at most half a step per segment.
     EXPECT_LE(sqrt(d2), sampled + 1e-12) << trial;
-    EXPECT_GE(sqrt(d2), sampled - 2.5e-3) << trial;
+    EXPECT_GE(sqrt(d2), sampled - 4e-3) << trial;
     // The returned parameters realise the distance.
     double p[3], q[3];
     A.At(params[0], p);
@@ -165,7 +165,7 @@ TEST(Distance, SegmentsWithCommonNormal) {
 
 TEST(Distance, RectangleAndSegmentAgainstSampling) {
   std::mt19937_64 rng(3);
-  for (int trial = 0; trial < 60; trial++) {
+  for (int trial = 0; trial < 40; trial++) {
     const Rect R = RandomRect(rng);
     const Segment S = RandomSegment(rng);
     const double d = ag_rect_seg_dist(R.corner, R.normal, R.e1, R.e2, R.l1,

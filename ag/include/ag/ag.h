@@ -8,6 +8,10 @@
  *   ag_ops.h    generic operations dispatched through the class records
  *   ag_vec.h    vector, scalar and matrix routines
  *   ag_box.h    boxes, tolerance predicates, closest-point entry points
+ *   ag_point.h  point, point-list and point-array classes
+ *   ag_list.h   object lists and curve lists
+ *   ag_spline.h splines and curves: records, class, builders, queries
+ *   ag_eval.h   curve evaluation and B-spline basis
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -19,5 +23,9 @@
 #include "ag/ag_ops.h"
 #include "ag/ag_vec.h"
 #include "ag/ag_box.h"
+#include "ag/ag_point.h"
+#include "ag/ag_list.h"
+#include "ag/ag_spline.h"
+#include "ag/ag_eval.h"
 
 #endif
