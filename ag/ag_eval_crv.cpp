@@ -4,6 +4,7 @@
  * the rational quotient rule, power-form spans, and the process-wide work
  * arrays that make evaluation allocation-free once they have grown. */
 #include <math.h>
+#include <string.h>
 
 #include "ag_bs_span.h"
 
@@ -27,8 +28,13 @@ int ag_eval_bs_cache_free(void) {
   return 0;
 }
 
+/* True when the work arrays already serve the degree and dimension. */
+static inline bool cache_serves(int degree, int dim) {
+  return s_vec && s_cap >= degree && dim <= s_dimcap;
+}
+
 int ag_eval_bs_cache(int degree, int dim) {
-  if (s_vec && s_cap >= degree && dim <= s_dimcap) return 0;
+  if (cache_serves(degree, dim)) return 0;
   if (s_vec)
     ag_eval_bs_cache_free();
   else
@@ -58,15 +64,75 @@ int ag_eval_bs_cache(int degree, int dim) {
  * The core
  * ------------------------------------------------------------------------ */
 
-/* Copies a control point into a work vector in homogeneous form. */
-static inline void load_point(const double *Pw, double *V, int dim, int rat) {
+/* Copies a control point into a work vector in homogeneous form; W is
+ * the count of values (dim, plus the weight when rational), or 0 when it
+ * is only known at run time as w. */
+template <int W>
+static inline void load_point(const double *Pw, double *V, int w, int dim, int rat) {
+  const int count = W ? W : w;
   if (rat == 1) {
-    const double w = Pw[dim];
-    for (int c = 0; c < dim; c++) V[c] = Pw[c] * w;
-    V[dim] = w;
+    const double wt = Pw[dim];
+    for (int c = 0; c < dim; c++) V[c] = Pw[c] * wt;
+    V[dim] = wt;
   } else {
-    const int count = rat ? dim + 1 : dim;
-    for (int c = 0; c < count; c++) V[c] = Pw[c];
+    // One block copy: later wide loads of V then read what wide stores
+    // wrote, without waiting on a stalled store-to-load forward.
+    memcpy(V, Pw, (size_t)count * sizeof(double));
+  }
+}
+
+/* Gathers the span at X into the knot window K and the work vectors V
+ * (from the nearer end), runs de Boor and the derivative differences up
+ * to order e.  W as for load_point; the arithmetic is the same for every
+ * W, written once so that small counts unroll. */
+template <int W, typename Vectors>
+static void span_values(double t, const AG_CNODE *X, int m, int e, int w, int dim,
+                        int rat, double *K, Vectors V) {
+  const int count = W ? W : w;
+  const double eps = ag_mach_eps;
+  const double a = *X->t, b = *X->next->t;
+  const AG_CNODE *Y = X;
+  if (b - t < t - a) {  // mirrored
+    for (int k = 1; k < m; k++) {
+      Y = Y->prev;
+      K[1 + k] = *Y->t;
+    }
+    Y = X;
+    for (int j = 0; j <= m; j++, Y = Y->next) {
+      K[1 - j] = *Y->t;
+      load_point<W>(Y->Pw, &V[m - j][0], w, dim, rat);
+    }
+  } else {
+    for (int k = 1; k < m; k++) {
+      Y = Y->prev;
+      K[-k] = *Y->t;
+    }
+    Y = X;
+    for (int j = 0; j <= m; j++, Y = Y->next) {
+      K[j] = *Y->t;
+      load_point<W>(Y->Pw, &V[j][0], w, dim, rat);
+    }
+  }
+  // De Boor: V[0] becomes the point, V[i] the outer edge of level m-i.
+  for (int r = 1; r <= m; r++) {
+    for (int i = 0; i <= m - r; i++) {
+      const double L = K[i - (m - r)], R = K[i + 1];
+      const double alpha = fabs(R - L) <= eps ? 1.0 : (t - L) / (R - L);
+      const double beta = 1.0 - alpha;
+      double *vi = &V[i][0];
+      const double *vn = &V[i + 1][0];
+      for (int c = 0; c < count; c++) vi[c] = vn[c] * alpha + vi[c] * beta;
+    }
+  }
+  // Differences along the outer edge give the derivatives.
+  for (int r = 1; r <= e; r++) {
+    for (int j = e; j >= r; j--) {
+      const double delta = K[j - r + 1] - t;
+      const double f = fabs(delta) <= eps ? 0.0 : (m - r + 1) / delta;
+      double *vj = &V[j][0];
+      const double *vp = &V[j - 1][0];
+      for (int c = 0; c < count; c++) vj[c] = (vj[c] - vp[c]) * f;
+    }
   }
 }
 
@@ -85,6 +151,28 @@ int ag_eval_bs_rat(int nd, double **W, int dim) {
   return 0;
 }
 
+/* The span evaluation for a degree M and value count W known at compile
+ * time: the same arithmetic as the general path on work vectors held in
+ * registers and on the stack, then the quotient rule and the outputs.
+ * nd is at most M. */
+template <int M, int W>
+static int span_fixed(double t, const AG_CNODE *X, int e, int nd, int dim, int rat,
+                      double **D) {
+  double V[M + 1][W];
+  double window[2 * M];
+  span_values<W>(t, X, M, e, W, dim, rat, window + (M - 1), V);
+  int result = 0;
+  if (rat) {
+    double *rows[M + 1];
+    for (int i = 0; i <= M; i++) rows[i] = V[i];
+    result = ag_eval_bs_rat(nd, rows, dim);
+  }
+  for (int k = 0; k <= nd; k++)
+    if (double *d = D[k])
+      for (int c = 0; c < dim; c++) d[c] = V[k][c];
+  return result;
+}
+
 int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
   if (!S) return -4;
   // Special evaluators of the property list answer here once property
@@ -92,13 +180,12 @@ int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
   const int m = S->m, dim = S->dim, rat = S->rat;
   const int w = rat ? dim + 1 : dim;
   if (nd < 0) nd = 0;
-  if (ag_eval_bs_cache(m > nd ? m : nd, dim) != 0) return -5;
+  const int degree = m > nd ? m : nd;
+  if (!cache_serves(degree, dim) && ag_eval_bs_cache(degree, dim) != 0) return -5;
   double **V = s_vec;
   double *K = s_window + (s_cap - 1);
-  const double eps = ag_mach_eps;
-  AG_CNODE *X = S->node;
-  const double a = *X->t, b = *X->next->t;
-  if (a == b) return -1;
+  const AG_CNODE *X = S->node;
+  if (*X->t == *X->next->t) return -1;
 
   // Orders above the degree vanish for the homogeneous curve.
   const int e = nd < m ? nd : m;
@@ -112,56 +199,36 @@ int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
     }
   }
 
-  // Gather the span's 2m knots and m+1 control points from the nearer end.
-  AG_CNODE *Y = X;
-  if (b - t < t - a) {  // mirrored
-    for (int k = 1; k < m; k++) {
-      Y = Y->prev;
-      K[1 + k] = *Y->t;
-    }
-    Y = X;
-    for (int j = 0; j <= m; j++, Y = Y->next) {
-      K[1 - j] = *Y->t;
-      load_point(Y->Pw, V[m - j], dim, rat);
-    }
-  } else {
-    for (int k = 1; k < m; k++) {
-      Y = Y->prev;
-      K[-k] = *Y->t;
-    }
-    Y = X;
-    for (int j = 0; j <= m; j++, Y = Y->next) {
-      K[j] = *Y->t;
-      load_point(Y->Pw, V[j], dim, rat);
+  // The usual degrees and dimensions run unrolled on the stack.
+  if (nd <= m && m <= 3 && w <= 4) {
+    switch (4 * (m - 1) + (w - 1)) {
+      case 0: return span_fixed<1, 1>(t, X, e, nd, dim, rat, D);
+      case 1: return span_fixed<1, 2>(t, X, e, nd, dim, rat, D);
+      case 2: return span_fixed<1, 3>(t, X, e, nd, dim, rat, D);
+      case 3: return span_fixed<1, 4>(t, X, e, nd, dim, rat, D);
+      case 4: return span_fixed<2, 1>(t, X, e, nd, dim, rat, D);
+      case 5: return span_fixed<2, 2>(t, X, e, nd, dim, rat, D);
+      case 6: return span_fixed<2, 3>(t, X, e, nd, dim, rat, D);
+      case 7: return span_fixed<2, 4>(t, X, e, nd, dim, rat, D);
+      case 8: return span_fixed<3, 1>(t, X, e, nd, dim, rat, D);
+      case 9: return span_fixed<3, 2>(t, X, e, nd, dim, rat, D);
+      case 10: return span_fixed<3, 3>(t, X, e, nd, dim, rat, D);
+      default: return span_fixed<3, 4>(t, X, e, nd, dim, rat, D);
     }
   }
-
-  // De Boor: V[0] becomes the point, V[i] the outer edge of level m-i.
-  for (int r = 1; r <= m; r++) {
-    for (int i = 0; i <= m - r; i++) {
-      const double L = K[i - (m - r)], R = K[i + 1];
-      const double alpha = fabs(R - L) <= eps ? 1.0 : (t - L) / (R - L);
-      const double beta = 1.0 - alpha;
-      double *vi = V[i];
-      const double *vn = V[i + 1];
-      for (int c = 0; c < w; c++) vi[c] = vn[c] * alpha + vi[c] * beta;
-    }
-  }
-  // Differences along the outer edge give the derivatives.
-  for (int r = 1; r <= e; r++) {
-    for (int j = e; j >= r; j--) {
-      const double delta = K[j - r + 1] - t;
-      const double f = fabs(delta) <= eps ? 0.0 : (m - r + 1) / delta;
-      double *vj = V[j];
-      const double *vp = V[j - 1];
-      for (int c = 0; c < w; c++) vj[c] = (vj[c] - vp[c]) * f;
-    }
+  switch (w) {
+    case 1: span_values<1>(t, X, m, e, w, dim, rat, K, V); break;
+    case 2: span_values<2>(t, X, m, e, w, dim, rat, K, V); break;
+    case 3: span_values<3>(t, X, m, e, w, dim, rat, K, V); break;
+    case 4: span_values<4>(t, X, m, e, w, dim, rat, K, V); break;
+    default: span_values<0>(t, X, m, e, w, dim, rat, K, V); break;
   }
 
   int result = 0;
   if (rat) result = ag_eval_bs_rat(nd, V, dim);
   for (int k = 0; k <= nd; k++)
-    if (D[k]) ag_v_copy(V[k], D[k], dim);
+    if (double *d = D[k])
+      for (int c = 0; c < dim; c++) d[c] = V[k][c];
   return result;
 }
 
@@ -183,7 +250,8 @@ int ag_eval_bs_d2(double t, AG_SPLINE *S, double *P, double *D1, double *D2) {
 int ag_eval_bs(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
   if (!S) return -4;
   const int orders = nd < 0 ? 0 : nd;
-  if (ag_eval_bs_cache(S->m > orders ? S->m : orders, S->dim) != 0) return -5;
+  const int degree = S->m > orders ? S->m : orders;
+  if (!cache_serves(degree, S->dim) && ag_eval_bs_cache(degree, S->dim) != 0) return -5;
   AG_CPOINT *record = D;
   for (int k = 0; k <= orders; k++) {
     s_out[k] = record ? record->P : nullptr;
