@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ libgtest-dev libgmock-dev)
 test_pkgs=(libsisl-dev libocct-foundation-dev libocct-modeling-data-dev
            libocct-modeling-algorithms-dev libocct-data-exchange-dev
-           admesh python3-numpy occt-misc freecad-common)
+           admesh python3-numpy python3-scipy occt-misc freecad-common)
 bench_pkgs=(libbenchmark-dev libsisl-dev libocct-foundation-dev
             libocct-modeling-data-dev libocct-modeling-algorithms-dev
             libocct-data-exchange-dev occt-misc)
