@@ -22,14 +22,18 @@ static uint8_t scale_field(uint32_t v, int bits) {
   return (uint8_t)((v * 255 + maxv / 2) / maxv);
 }
 
-// RLE8 / RLE4 into bottom-up rows; a run past the picture fails.
+// RLE8 / RLE4 into bottom-up rows; pixels outside the picture are dropped.
 static int decode_rle(const uint8_t *p, size_t n, PlDib *d, int four) {
   int w = d->h.biWidth, h = d->h.biHeight;
   size_t stride = pl_dib_stride(w, d->h.biBitCount);
   int x = 0, y = 0;
   size_t i = 0;
+  // Runs past the row's end (encoders pad rows to whole words) are dropped.
   auto put = [&](int v) -> int {
-    if (x >= w || y >= h) return 0;
+    if (x >= w || y >= h) {
+      ++x;
+      return 1;
+    }
     uint8_t *row = d->rows + (size_t)y * stride;
     if (four) {
       if (x & 1) row[x >> 1] = (uint8_t)((row[x >> 1] & 0xF0) | (v & 15));

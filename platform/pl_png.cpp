@@ -21,6 +21,7 @@ static void png_read_mem(png_structp png, png_bytep out, png_size_t len) {
 }
 
 static void png_quiet(png_structp, png_const_charp) {}
+static void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 // Reads into out; rows points at an array the caller owns so that nothing
 // here needs freeing after a longjmp but the libpng structures.
@@ -74,7 +75,7 @@ static int png_read_core(png_structp png, png_infop info, PngSrc *src, PlDib *ou
 int pl_read_png(const uint8_t *p, size_t n, PlDib *out) {
   memset(out, 0, sizeof *out);
   if (n < 8 || png_sig_cmp(p, 0, 8)) return IMAGE_ERR_FORMAT;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, png_quiet, png_quiet);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, png_fail, png_quiet);
   if (!png) return IMAGE_ERR_NOMEMORY;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -128,7 +129,7 @@ static int png_write_core(png_structp png, png_infop info, const PlDib *d, FILE 
 }
 
 int pl_write_png(const PlDib *d, FILE *f) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, png_quiet, png_quiet);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, png_fail, png_quiet);
   if (!png) return IMAGE_ERR_NOMEMORY;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -1,6 +1,6 @@
 // Targa files: colour-mapped, true-colour and grey pictures, plain or RLE,
 // either origin, read into 8- or 24-bit DIBs; written uncompressed (8-bit
-// colour-mapped or 24-bit), bottom-left origin.
+// colour-mapped or 24-bit), top-left origin.
 #include "pl_bytes.h"
 #include "pl_internal.h"
 
@@ -129,14 +129,15 @@ int pl_write_tga(const PlDib *d, FILE *f) {
   int pal = d->h.biBitCount <= 8;
   int ok = pl_wr8(f, 0) && pl_wr8(f, pal ? 1 : 0) && pl_wr8(f, pal ? 1 : 2) && pl_wr16(f, 0) &&
            pl_wr16(f, pal ? 256 : 0) && pl_wr8(f, pal ? 24 : 0) && pl_wr16(f, 0) && pl_wr16(f, 0) &&
-           pl_wr16(f, (unsigned)w) && pl_wr16(f, (unsigned)h) && pl_wr8(f, pal ? 8 : 24) && pl_wr8(f, 0);
+           pl_wr16(f, (unsigned)w) && pl_wr16(f, (unsigned)h) && pl_wr8(f, pal ? 8 : 24) && pl_wr8(f, 0x20);
   if (pal)
     for (int i = 0; ok && i < 256; ++i) {
       RGBQUAD c = i < d->ncolors ? d->pal[i] : RGBQUAD{0, 0, 0, 0};
       ok = pl_wr8(f, c.rgbBlue) && pl_wr8(f, c.rgbGreen) && pl_wr8(f, c.rgbRed);
     }
   size_t stride = pl_dib_stride(w, d->h.biBitCount);
-  for (int y = 0; ok && y < h; ++y) {
+  // Rows top first (origin top-left), which every reader shows upright.
+  for (int y = h - 1; ok && y >= 0; --y) {
     if (pal) {
       for (int x = 0; ok && x < w; ++x) ok = pl_wr8(f, (unsigned)dib_index(d, x, y));
     } else {
