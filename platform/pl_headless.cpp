@@ -123,7 +123,8 @@ static void hl_wait(int ms) {
       pl_type_text(line, 1);
       typed = 1;
     }
-    if (at_end()) end_of_input();
+    // The end of input acts once what was typed has been taken.
+    if (at_end() && !typed && !pl_input_pending()) end_of_input();
     if (typed || ms == 0 || !g_feeding) return;
   }
   if (ms > 0) Sleep((DWORD)ms);

@@ -229,7 +229,8 @@ void pl_queue_drop_window(HWND h);
 void pl_timers_drop_window(HWND h);
 void pl_queue_wake(void);     // something new arrived
 void pl_queue_shutdown(void);
-int pl_queue_has_work(void);  // posted, input, quit or paint messages waiting
+int pl_queue_has_work(void);
+int pl_input_pending(void);  // key or mouse input not yet retrieved  // posted, input, quit or paint messages waiting
 // Waits for outside events at most ms (-1: no limit), delivering a script
 // event first when one is ready.
 void pl_block(int ms);

@@ -445,6 +445,8 @@ BOOL GetMessageA(LPMSG m, HWND filt, UINT min, UINT max) {
   return m->message == WM_QUIT ? 0 : 1;
 }
 
+int pl_input_pending(void) { return g_ninput > 0; }
+
 int pl_queue_has_work(void) {
   if (g_nposted || g_ninput || g_quit_flag) return 1;
   return find_paint(NULL) != NULL;
