@@ -224,6 +224,8 @@ HWND pl_create_dialog_indirect(HINSTANCE inst, const PL_DIALOG_TEMPLATE *t, HWND
   PlWindow *w = pl_win(h);
   w->is_dialog = 1;
   w->dlg_font = font;
+  // The procedure is in place while the items are made (WM_MEASUREITEM).
+  w->dlgproc = proc;
   for (int i = 0; i < t->item_count; ++i) {
     const PL_DIALOG_ITEM &it = t->items[i];
     HWND c = CreateWindowExA(0, it.class_name, it.text ? it.text : "", it.style | WS_CHILD, MulDiv(it.x, bx, 4),
@@ -232,7 +234,6 @@ HWND pl_create_dialog_indirect(HINSTANCE inst, const PL_DIALOG_TEMPLATE *t, HWND
     if (c) SendMessageA(c, WM_SETFONT, (WPARAM)font, FALSE);
     if (!pl_win(h)) return NULL;
   }
-  w->dlgproc = proc;
   HWND focus = first_tab(w);
   w->dlg_focus = focus;
   LRESULT r = SendMessageA(h, WM_INITDIALOG, (WPARAM)focus, param);
