@@ -107,11 +107,10 @@ int AF_MathErrorHandler(AF_MATH_EXCEPTION *e) {
         e->retval = 1.0;
       } else if (!strcmp(name, "atan2") && IsZero(e->arg1) && IsZero(e->arg2)) {
         /* atan2(y, x): arg1 is y, arg2 is x */
-        const double pi = 3.141592653589793;
         if (!IsNegative(e->arg1))
-          e->retval = IsNegative(e->arg2) ? pi : 0.0;
+          e->retval = IsNegative(e->arg2) ? AF_PI : 0.0;
         else
-          e->retval = IsNegative(e->arg2) ? -pi : MinusZero();
+          e->retval = IsNegative(e->arg2) ? -AF_PI : MinusZero();
       }
       break;
     case AF_MATH_SING:

@@ -6,7 +6,7 @@
 #include <string.h>
 #include <time.h>
 
-#include "af_check.h"
+#include "igesr_internal.h"
 
 const char *AF_ReturnCodeName(int code) {
   switch (code) {

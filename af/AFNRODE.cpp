@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Systems up to this size keep their scratch on the stack. */
 static const int kStackSystem = 5;
@@ -41,7 +41,7 @@ static const int kStackBezier = 51;
 
 /* Rotation-minimising frame tolerances. */
 static const double kFrameFractionalTol = 1e-06;
-static const double kFrameAbsoluteTol = 1.490116119385e-08;
+static const double kFrameAbsoluteTol = AF_SQRT_EPSILON;
 
 /* The Cash-Karp embedded pair: nodes c, stage coefficients a, fifth-order
  * weights b and the differences from the embedded fourth-order weights. */

@@ -5,7 +5,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Orders whose display piece stays on the stack. */
 static const int kDisplayStackOrder = 25;

@@ -8,9 +8,9 @@
 
 #include "af_check.h"
 
-static const char kFileMagic[] = "3D Geometry File Format ";
-static const size_t kMagicLength = 24;
-static const size_t kFileStartLength = 32;
+static const char kFileMagic[] = AF_FILE_MAGIC;
+static const size_t kMagicLength = sizeof kFileMagic - 1;
+static const size_t kFileStartLength = AF_FILE_START_SIZE;
 
 /* The start chunk holds a few lines of text; anything far larger is not a
  * start text, whatever the length word claims. */

@@ -254,7 +254,7 @@ int AF_IsBezierMonotoneAlongChord(const AF_BEZIER *pBez) {
 static const double kTinyLength = 1e-284;
 
 /* Handle factor tolerance of AF_CubicBezierFit: closer to 1 is no change. */
-static const double kHandleScaleTolerance = 1.490116119385e-08;
+static const double kHandleScaleTolerance = AF_SQRT_EPSILON;
 
 /* Chord-length weights of the quadratic through P0, P1, P2: u = P1's
  * parameter and v = 1 - u.  Returns 0 when the middle cv is well defined,

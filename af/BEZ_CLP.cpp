@@ -6,12 +6,12 @@
 #include <math.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 #include "af_tree.h"
 
 /* Parabola steps of the bracketing are refused when their denominator is
  * this small against the numerator. */
-static const double kParabolaTolerance = 1.490116119385e-08;
+static const double kParabolaTolerance = AF_SQRT_EPSILON;
 
 /* Parameter tolerance of the refinement on one piece: about the square
  * root of the precision, which gives the distance to full precision. */
@@ -539,7 +539,7 @@ int AF_BezierFitError(int dim, const double *P0, const double *P1,
 
 /* Coordinates this close to a bound (relative to the box width) while the
  * direction points out count as on the bound. */
-static const double kBoundSnap = 1.490116119385e-08;
+static const double kBoundSnap = AF_SQRT_EPSILON;
 
 int AF_LineMinimizeFunc(void *record, double t, double *f, double *df) {
   AF_LINE_MIN_RECORD *r = static_cast<AF_LINE_MIN_RECORD *>(record);

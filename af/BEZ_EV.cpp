@@ -4,7 +4,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* A degree-n Bezier whose first cv vanishes is s times a degree n-1 Bezier;
  * the factor cancels in the rational quotient, so strip such cvs and raise

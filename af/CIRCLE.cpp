@@ -17,8 +17,6 @@ static const double kCornerWeight = 0.7071067811865475;
 static const double kOneSpanSweep = 1.570796373608275;
 static const double kTwoSpanSweep = 3.14159274721655;
 
-static const double kTwoPi = 6.283185307179586;
-
 /* A centre solve whose pivot ratio is at most this is ill-conditioned. */
 static const double kIllConditionedPivotRatio = 0.0001;
 
@@ -75,7 +73,7 @@ int AF_QuadraticNurbEllipse(int dim, const double *Center, const double *Axis0,
     }
     p[dim] = w;
   }
-  const double L = M_PI * (r0 + r1);
+  const double L = AF_PI * (r0 + r1);
   const double knots[10] = {0.0, 0.0, 0.25 * L, 0.25 * L, 0.5 * L, 0.5 * L, 0.75 * L, 0.75 * L, L, L};
   memcpy(pNurb->knot, knots, sizeof knots);
   return 0;
@@ -201,7 +199,7 @@ double AF_ArcSweepAngle(int dim, const double *A, const double *B,
                         const double *Centre) {
   const double h = 0.5 * AF_Distance(dim, A, B);
   const double d = AF_CentreToChordMidpoint(dim, Centre, A, B);
-  if (d < 1.0 && d * 1.7976931348623157e308 <= h) return kTwoPi;
+  if (d < 1.0 && d * 1.7976931348623157e308 <= h) return AF_TWO_PI;
   if (d > 1.0 && h <= d * 2.2250738585072014e-308) return 0.0;
   return 4.0 * atan(h / d);
 }
@@ -272,7 +270,7 @@ int AF_ArcMidPoint2d(const double *P0, const double *P1, const double *Centre,
     return -1;
   }
   double theta = atan2(s, c);
-  if (theta < 0.0) theta += kTwoPi;
+  if (theta < 0.0) theta += AF_TWO_PI;
   const double ch = cos(0.5 * theta), sh = sin(0.5 * theta);
   Out[0] = Centre[0] + r * (ux * ch - uy * sh);
   Out[1] = Centre[1] + r * (ux * sh + uy * ch);

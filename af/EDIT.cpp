@@ -703,7 +703,7 @@ int AF_AddNurbKnot(AF_NURB *nurb, int grow_cv, int grow_knot,
     return -1;
   }
   const int k = s + order - 2;
-  const double tol = (fabs(t) - knot[k] + knot[k + 1]) * 2.220446049250313e-16;
+  const double tol = (fabs(t) - knot[k] + knot[k + 1]) * AF_EPSILON;
   AF_CHECK(!(t < knot[order-2]-tol));
   AF_CHECK(!(t > knot[cv_count-1]+tol));
 

@@ -5,14 +5,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* Points a rebuild uses when it is given a tolerance but no count. */
 static const int kDefaultEditPoints = 32;
 /* Arc-length placement tolerance of the edit points. */
 static const double kEditPointLengthTol = 0.001;
-/* The fairing's angle tolerance is validated against half a turn. */
-static const double kPi = 3.141592653589793;
 /* Coordinates of a fairing span's work kept on the stack. */
 static const int kStackCvDim = 8;
 /* A target this close to a span's Bezier point, relative to the span's
@@ -243,7 +241,7 @@ int AF_FairNurb(const AF_FAIR_PARAMS *pF, AF_NURB *pNurb) {
   AF_CHECK_NURB(pNurb);
   AF_CHECK(pF != NULL);
   AF_CHECK(pF->tolerance >= 0.0);
-  AF_CHECK(pF->angle_tol >= 0.0 && pF->angle_tol <= kPi + AF_SQRT_EPSILON);
+  AF_CHECK(pF->angle_tol >= 0.0 && pF->angle_tol <= AF_PI + AF_SQRT_EPSILON);
   AF_CHECK(pF->clamp_start >= 0);
   AF_CHECK(pF->clamp_end >= 0);
   AF_CHECK(pNurb->cv_count - 2 - pF->clamp_start - pF->clamp_end > 0);

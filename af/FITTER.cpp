@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* Work vectors of up to this dimension stay on the stack. */
 static const int kStackDim = 9;
@@ -27,7 +27,7 @@ static const double kCheckMargin = 0.01;
 /* Fractions of a quarter outside (kFractionLow, kFractionHigh), or this
  * close to its middle, are already covered by the seven samples. */
 static const double kFractionLow = AF_SQRT_EPSILON;
-static const double kFractionHigh = 0.9999999850988388;
+static const double kFractionHigh = 1.0 - AF_SQRT_EPSILON;
 /* Refits and family fits split down to depth 40; a tolerance below this
  * fraction of the curve's size could never be met in rounding and would
  * split every span to that depth, so it is raised to it. */
@@ -49,7 +49,6 @@ static const int kToroidalDepthPerTurn = 6;
 static const int kToroidalMaxDepth = 32;
 /* Check parameters of a family fit: 0.02, 0.04, ..., 0.98. */
 static const int kFamilyChecks = 49;
-static const double kTwoPi = 6.283185307179586;
 
 /* ------------------------------------------------------------------------
  * The recursive fitter
@@ -482,7 +481,7 @@ int AF_SetupHelix(const double *AxisStart, const double *AxisDirection,
   helix->pitch = pitch;
   helix->r0 = r0;
   helix->radius_rate = (r1 - r0) / fabs(turn_count);
-  helix->angle_rate = turn_count > 0.0 ? kTwoPi : -kTwoPi;
+  helix->angle_rate = turn_count > 0.0 ? AF_TWO_PI : -AF_TWO_PI;
   return 0;
 }
 
@@ -531,7 +530,7 @@ int AF_NurbFitToHelix(const double *AxisStart, const double *AxisDirection,
 
 int AF_ToroidalHelixEvaluator(void *ctx, double t, double *P, double *D) {
   const AF_TOROIDAL_HELIX *h = static_cast<const AF_TOROIDAL_HELIX *>(ctx);
-  const double du = kTwoPi / h->turn_count, dv = kTwoPi;
+  const double du = AF_TWO_PI / h->turn_count, dv = AF_TWO_PI;
   double Pu[3], Pv[3];
   double *out[3] = {P, D ? Pu : nullptr, D ? Pv : nullptr};
   if (AF_TorusPoint(h->pTorus, du * t, dv * t, D ? 1 : 0, out) != 0) return -1;
@@ -829,7 +828,7 @@ static int SolveStrand(const SweptHelixWork &w, int n, int m, int closed, double
   double *cv = helix->cv;
   for (int i = 0; i < m; i++) {
     const double f = w.f[i], r = sign * ((1.0 - f) * radius0 + f * radius1);
-    const double a = kTwoPi * f * turn_count, c = cos(a), s = sin(a);
+    const double a = AF_TWO_PI * f * turn_count, c = cos(a), s = sin(a);
     const AF_FRAME &F = w.frame[i];
     for (int d = 0; d < 3; d++) cv[3 * (i + 1) + d] = F.P[d] + r * c * F.X[d] + r * s * F.Y[d];
   }
@@ -966,7 +965,7 @@ int AF_NurbFitToSweptHelix(const AF_NURB *pRail, double rail_t0,
     }
   }
   const double span =
-      (kTwoPi * fabs(turn_count) + L) * (fabs(radius0) + fabs(radius1)) / 2.0;
+      (AF_TWO_PI * fabs(turn_count) + L) * (fabs(radius0) + fabs(radius1)) / 2.0;
   for (int s = 0; s < 2 && strands[s]; s++) {
     AF_NURB *h = strands[s];
     AF_InitNurb(3, 0, 4, cv_count, h->cv, h->knot, h);

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* Below this |cos| the chord and the tangent count as perpendicular, and
  * below this |q| the handle rule's quadratic as linear. */

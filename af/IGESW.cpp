@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "writer_internal.h"
 
 static const char kPreprocessor[] = "Alder Ford IGES Preprocessor 0004 Mar 11 1997";
 /* Longest text written for one global text field. */

@@ -147,7 +147,7 @@ int AF_GetKnotTolerance(int order, int cv_count, const double *aKnot,
       return -1;
     }
     differ = 1;
-    const double d = (fabs(b) - a + fabs(a) + b) * 2.220446049250313e-16;
+    const double d = (fabs(b) - a + fabs(a) + b) * AF_EPSILON;
     if (d > tol) tol = d;
   }
   if (!differ) {

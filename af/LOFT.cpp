@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* Squared distance between sections i and j: the largest squared distance
  * between corresponding control points (Euclidean, a zero weight counting

@@ -551,8 +551,8 @@ int AF_ProjectPointToPlane(const double plane[4], const double *P,
   return 0;
 }
 
-double AF_DegreesToRadians(double angle) { return angle * 0.017453292519943295; }
-double AF_GradiansToRadians(double angle) { return angle * 0.015707963267948967; }
+double AF_DegreesToRadians(double angle) { return angle * (AF_PI / 180.0); }
+double AF_GradiansToRadians(double angle) { return angle * (AF_PI / 200.0); }
 
 /* Normal curvature vector Kn = (K . N) N of a surface in the tangent
  * direction T, with K the curvature of the surface curve whose velocity is

@@ -14,7 +14,6 @@ static const int kDefaultPassLimit = 6;
 static const int kDefaultCellLimit = 500000;
 /* Tolerances arrive unset unless within these ranges. */
 static const double kUnsetLengthBound = 1e150;
-static const double kUnsetLength2 = 1e300;
 static const double kUnsetCos = -2.0;
 /* The foot of a side's midpoint must lie in the middle half of the side. */
 static const double kMidFootLow = 0.25, kMidFootHigh = 0.75;
@@ -521,7 +520,7 @@ int AF_MeshSurfaceRefine(void *user_data, AF_MESH *mesh, AF_MESH_CELL *cell) {
   const double umid = 0.5 * (box[0] + box[1]), vmid = 0.5 * (box[2] + box[3]);
   const double side_u[4] = {box[1], umid, box[0], umid};
   const double side_v[4] = {vmid, box[3], vmid, box[2]};
-  const int interior = mesh->height_tol2 < kUnsetLength2 || mesh->rel_height_tol2 < 1.0;
+  const int interior = mesh->height_tol2 < AF_UNSET_TOLERANCE2 || mesh->rel_height_tol2 < 1.0;
   double dev[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}; /* side midpoint - chord midpoint */
   for (int k = 0; k < 4; k++) {
     const int a = cell->corner[(k + 3) % 4], b = cell->corner[k];
@@ -704,8 +703,8 @@ int AF_MeshSurface(const AF_MESH_PARAMS *params, AF_MESH **ppMesh) {
   m->cos_tol = (0.0 < c && c < 1.0) ? c : kUnsetCos;
   m->rel_height_tol2 = (0.0 < rh && rh < 1.0) ? rh * rh : 1.0;
   const double lt = params->length_tol, ht = params->height_tol;
-  m->length_tol2 = (0.0 < lt && lt < kUnsetLengthBound) ? lt * lt : kUnsetLength2;
-  m->height_tol2 = (0.0 < ht && ht < kUnsetLengthBound) ? ht * ht : kUnsetLength2;
+  m->length_tol2 = (0.0 < lt && lt < kUnsetLengthBound) ? lt * lt : AF_UNSET_TOLERANCE2;
+  m->height_tol2 = (0.0 < ht && ht < kUnsetLengthBound) ? ht * ht : AF_UNSET_TOLERANCE2;
   m->subdivide = params->subdivide ? params->subdivide : AF_MeshSurfaceRefine;
   m->closed[0] = params->closed[0];
   m->closed[1] = params->closed[1];
@@ -757,12 +756,10 @@ int AF_MeshSurface(const AF_MESH_PARAMS *params, AF_MESH **ppMesh) {
  * Curves to polylines
  * ------------------------------------------------------------------------ */
 
-static const double kPi = 3.14159265358979323846;
 /* Bezier buffer sizes tried in turn, in points. */
 static const int kBezierBufferPoints[3] = {512, 256, 128};
 static const int kPolylineDepthLimit = 6;
 static const int kPolylinePointLimit = 2147483647;
-static const double kUnsetTolerance2 = 1e300;
 /* Evenness ratios from 1 up to this act as this. */
 static const double kLeastRatio = 1.4142135623730951;
 /* A piece's midpoint must project into the middle half of its chord. */
@@ -1035,10 +1032,10 @@ int AF_NurbToPolyline(const AF_NURB *pNurb, double t0, double t1, int include_st
     AF_REPORT_NO_MEMORY(MB.B);
     return AF_OUT_OF_MEMORY;
   }
-  MB.cos_tol = (0.0 < angle && angle < kPi) ? cos(angle) : 0.0;
-  MB.rel_tol2 = rel_height > 0.0 ? rel_height * rel_height : kUnsetTolerance2;
-  MB.height_tol2 = height > 0.0 ? height * height : kUnsetTolerance2;
-  MB.length_tol2 = max_length > 0.0 ? max_length * max_length : kUnsetTolerance2;
+  MB.cos_tol = (0.0 < angle && angle < AF_PI) ? cos(angle) : 0.0;
+  MB.rel_tol2 = rel_height > 0.0 ? rel_height * rel_height : AF_UNSET_TOLERANCE2;
+  MB.height_tol2 = height > 0.0 ? height * height : AF_UNSET_TOLERANCE2;
+  MB.length_tol2 = max_length > 0.0 ? max_length * max_length : AF_UNSET_TOLERANCE2;
   MB.depth_limit = kPolylineDepthLimit;
   MB.point_limit = kPolylinePointLimit;
   MB.polyline = pPolyline;

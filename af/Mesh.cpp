@@ -1028,7 +1028,6 @@ int SortBoundarySegments(AF_MESH *pMesh) {
  * NURBS surface mesh set-up
  * ------------------------------------------------------------------------ */
 
-static const double kMeshPi = 3.14159265358979323846;
 /* Aspect ratios from 1 up to this act as this. */
 static const double kLeastAspect = 1.4142135623730951;
 /* Cell count bound when the options give none. */
@@ -1124,7 +1123,7 @@ AF_MESH_PARAMS *AF_MeshNurbSrfGrid(int count_v, int count_u, double ustart, doub
  * limit of a parameter record from the options.  Returns 0. */
 int AF_MeshNurbSrfTolerances(const AF_MESH_OPTIONS *options, AF_MESH_PARAMS *params) {
   const double angle = AngleInRadians(options);
-  if (0.0 < angle && angle < 0.5 * kMeshPi) params->cos_tol = cos(angle);
+  if (0.0 < angle && angle < AF_HALF_PI) params->cos_tol = cos(angle);
   params->rel_height_tol = options->rel_height;
   params->no_clean = options->no_clean;
   if (options->max_triangles > 1) params->cell_limit = options->max_triangles / 2;

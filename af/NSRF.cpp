@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Returns 0; -1 when the knot domain cannot be read (reported);
  * AF_ILLEGAL_INPUT.  t0, t1 may be null. */
@@ -252,16 +252,14 @@ int AF_LengthNurbPolygon(const AF_NURB *pNurb, double *length) {
  * profile's.
  * ------------------------------------------------------------------------ */
 
-static const double kTwoPi = 6.283185307179586;
 /* A sweep within a relative AF_SQRT_EPSILON of a full turn is a full turn. */
 static const double kFullTurn = 6.283185213552829;
 /* Latitude spans of a quarter turn or more, and latitudes within a relative
  * AF_SQRT_EPSILON of a pole, count as reaching the pole. */
 static const double kPoleLatitude = 1.5707963033882073;
-static const double kHalfPi = 1.5707963267948966;
 /* A tube whose minor radius is within a relative 1.5e-8 of the major radius
  * touches its axis. */
-static const double kTubeTouchesAxis = 0.9999999850988388;
+static const double kTubeTouchesAxis = 1.0 - AF_SQRT_EPSILON;
 
 /* Gives the record a net of cv_size doubles and knot vectors of k0 and k1
  * values: null arrays are allocated, others kept.  Returns 0, or
@@ -504,7 +502,7 @@ int AF_GetRevolveArc(int dim, const double *centre, double radius,
   double a1 = end_angle;
   int full = (a1 == a0 || fabs(a1 - a0) >= kFullTurn);
   if (!full && a1 < a0) {
-    a1 += kTwoPi;
+    a1 += AF_TWO_PI;
     full = (a1 <= a0 || a1 - a0 >= kFullTurn);
   }
   const int z = dim == 3 ? 2 : 1; /* index of the sine coordinate */
@@ -534,7 +532,7 @@ int AF_GetRevolveArc(int dim, const double *centre, double radius,
     AF_Error(__FILE__, __LINE__, "AF_RevolveNurb: AF_QuadraticNurbEllipse() failed");
     return -1;
   }
-  if (sweep) *sweep = kTwoPi;
+  if (sweep) *sweep = AF_TWO_PI;
   return 1;
 }
 
@@ -678,11 +676,11 @@ int AF_NurbSphere(const AF_SPHERE *pSphere, AF_NURB_SRF *pNurbSrf) {
   double lat0 = pSphere->start_latitude, lat1 = pSphere->end_latitude;
   const double span = fabs(lat0 - lat1);
   if (span <= AF_SQRT_EPSILON || span >= kPoleLatitude) {
-    lat0 = -kHalfPi;
-    lat1 = kHalfPi;
+    lat0 = -AF_HALF_PI;
+    lat1 = AF_HALF_PI;
   }
-  if (fabs(lat0) >= kPoleLatitude) lat0 = -kHalfPi;
-  if (fabs(lat1) >= kPoleLatitude) lat1 = kHalfPi;
+  if (fabs(lat0) >= kPoleLatitude) lat0 = -AF_HALF_PI;
+  if (fabs(lat1) >= kPoleLatitude) lat1 = AF_HALF_PI;
   double arc_cv[9 * 4], arc_knot[10], sweep = 0.0;
   AF_NURB arc;
   AF_InitNurb(0, 0, 0, 0, arc_cv, arc_knot, &arc);

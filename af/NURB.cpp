@@ -91,10 +91,8 @@ void AF_FreeNurbArray(int count, AF_NURB ***papNurb) {
   if (!papNurb || !*papNurb) return;
   AF_NURB **a = *papNurb;
   for (int i = count - 1; i >= 0; i--) {
-    free(a[i]->knot);
-    a[i]->knot = nullptr;
-    free(a[i]->cv);
-    a[i]->cv = nullptr;
+    AF_FreeVector(&a[i]->knot);
+    AF_FreeVector(&a[i]->cv);
   }
   free(a);
   *papNurb = nullptr;

@@ -852,7 +852,7 @@ int AF_EvNurbSrfDerSided(const AF_NURB_SRF *pSrf, int *hint, double u,
 
 /* Ratio below which one first partial counts as degenerate beside the
  * other, so that the normal must come from second derivatives. */
-static const double kDegeneratePartialRatio = 1.490116119385e-8;
+static const double kDegeneratePartialRatio = AF_SQRT_EPSILON;
 
 /* Point, first partials (Su, Sv may be null) and unit normal of a 3D
  * surface.  Where a partial vanishes (a pole, a cone apex) the quadrant is

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* Cubic end condition in AF_ApplyInterpEndConditions: below this the 2x2
  * system of Bernstein weights counts as singular. */
@@ -355,7 +355,7 @@ int AF_ApplyInterpEndConditions(int end, int method, const double *aEndVector,
 
 /* Exponents this close to 1, 1/2 and 1/4 are taken exactly, so that the
  * common spacings need no pow. */
-static const double kExponentSnap = 1.490116119385e-8;
+static const double kExponentSnap = AF_SQRT_EPSILON;
 
 int AF_GetParametersByDistance(int count, double exponent, int is_closed,
                                AF_ITEM_DISTANCE2_FUNC distance2, void *ctx,

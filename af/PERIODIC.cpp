@@ -9,7 +9,7 @@
 
 /* Relative size of the jump of the first derivative below which a joint
  * counts as smooth. */
-static const double kSmoothJointTol = 1.490116119385e-8;
+static const double kSmoothJointTol = AF_SQRT_EPSILON;
 
 /* knot[order-2+j] = j delta for j = 0 .. cv_count-order+1, the order-2
  * knots beyond each end equal to that end.  Returns 0 or AF_ILLEGAL_INPUT. */

@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Allocates, or reallocates to the capacities when already present, the
  * type codes and the points (each only when its capacity is above 0).
@@ -36,10 +36,8 @@ int AF_CreatePolycrv(AF_POLYCRV *pCrv) {
 /* Frees both arrays and nulls them.  Returns 0 or AF_ILLEGAL_INPUT. */
 int AF_FreePolycrv(AF_POLYCRV *pCrv) {
   AF_CHECK(!(!pCrv));
-  free(pCrv->points);
-  pCrv->points = nullptr;
-  free(pCrv->segment_type);
-  pCrv->segment_type = nullptr;
+  AF_FreeVector(&pCrv->points);
+  AF_FreeVector(&pCrv->segment_type);
   return 0;
 }
 

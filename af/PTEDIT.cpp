@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "core_internal.h"
 
 /* Iteration bound of the decomposition behind the edit-point solve. */
 static const int kSvdIterations = 30;
@@ -439,8 +439,7 @@ int AF_AllocHandleBar(int dim, AF_HANDLEBAR_INFO **ppHB) {
 /* Returns 0, or AF_ILLEGAL_INPUT for a null address or record. */
 int AF_FreeHandleBar(AF_HANDLEBAR_INFO **ppHB) {
   AF_CHECK(!(!ppHB || !*ppHB));
-  free(*ppHB);
-  *ppHB = nullptr;
+  AF_FreeVector(ppHB);
   return 0;
 }
 
@@ -710,12 +709,9 @@ int AF_EndHandleBarEdit(AF_HANDLEBAR_INFO **ppHandleBarInfo) {
 static void FreeSrfRowEdit(AF_SRF_ROW_EDIT *edit) {
   if (edit->rows)
     for (int i = 0; i < edit->row_count; i++) free(edit->rows[i].cv);
-  free(edit->rows);
-  free(edit->cv);
-  free(edit->greville);
-  edit->rows = nullptr;
-  edit->cv = nullptr;
-  edit->greville = nullptr;
+  AF_FreeVector(&edit->rows);
+  AF_FreeVector(&edit->cv);
+  AF_FreeVector(&edit->greville);
   edit->row_count = 0;
 }
 

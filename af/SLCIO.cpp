@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "writer_internal.h"
 
 /* Points the tessellation buffer grows by. */
 static const int kPointGrowth = 625;
@@ -231,8 +231,7 @@ int AF_SLC_Finish(double z, AF_SLC_INFO *pInfo) {
   AF_SLC_WriteExtents(pInfo);
   WriteUint32(0xFFFFFFFFu, pInfo);
   if (fflush(pInfo->pFile) != 0) Fail(pInfo, AF_UNABLE_TO_WRITE);
-  free(pInfo->points);
-  pInfo->points = nullptr;
+  AF_FreeVector(&pInfo->points);
   pInfo->point_count = pInfo->point_capacity = 0;
   return pInfo->write_error;
 }

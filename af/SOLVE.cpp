@@ -18,7 +18,7 @@
  * (collinear or coincident): their hyperplane is not determined. */
 #define AF_PLANE_FIT_DEGENERATE_RATIO AF_SQRT_EPSILON
 /* A pivot ratio below this marks two lines as nearly parallel. */
-#define AF_NEARLY_PARALLEL_PIVOT_RATIO 1.490116119385e-08
+#define AF_NEARLY_PARALLEL_PIVOT_RATIO AF_SQRT_EPSILON
 /* Up to this dimension the near-line test keeps its vectors on the stack. */
 #define AF_NEAR_LINE_STACK_DIM 5
 

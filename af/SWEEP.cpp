@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "fit_internal.h"
 
 /* A vector this short (or a cross product this small) counts as zero when a
  * frame axis is built from it. */

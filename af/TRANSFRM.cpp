@@ -9,7 +9,7 @@
 
 /* Dot products at or above this bound count as parallel unit vectors: one
  * minus the square root of the double epsilon, as a float-rounded value. */
-static const double kParallelCosine = 0.9999999850988388;
+static const double kParallelCosine = 1.0 - AF_SQRT_EPSILON;
 
 /* ------------------------------------------------------------------------
  * Tests and algebra

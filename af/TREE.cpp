@@ -15,7 +15,7 @@ static const int kMaxBezierTreeDepth = 20;
 
 /* Local parameter ranges closer than this to an end of a leaf count as
  * that end. */
-static const double kLocalRangeTolerance = 1.490116119385e-08;
+static const double kLocalRangeTolerance = AF_SQRT_EPSILON;
 
 /* ------------------------------------------------------------------------
  * Tree layout

@@ -8,13 +8,19 @@
 
 #include "af/af.h"
 
+/* The source file that check and memory reports name; a file whose
+ * reports speak for another defines it before its first include. */
+#ifndef AF_REPORT_FILE
+#define AF_REPORT_FILE __FILE__
+#endif
+
 /* True when the condition fails; the failure is then reported as
  * "ILLEGAL INPUT: (<condition>) failed" with this file and line.  The text
  * goes in as a "%s" argument: a condition such as "(i % 2)" must not be
  * read as a format. */
 #define AF_CHECK_FAILS(...)                                                    \
   (!(__VA_ARGS__) &&                                                           \
-   (AF_Error(__FILE__, __LINE__, "%s",                                         \
+   (AF_Error(AF_REPORT_FILE, __LINE__, "%s",                                   \
              "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"),                      \
     1))
 
@@ -25,7 +31,7 @@
 #define AF_CHECK(...)                                                          \
   do {                                                                         \
     if (!(__VA_ARGS__)) {                                                      \
-      AF_Error(__FILE__, __LINE__, "%s",                                       \
+      AF_Error(AF_REPORT_FILE, __LINE__, "%s",                                 \
                "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed");                    \
       return AF_ILLEGAL_INPUT;                                                 \
     }                                                                          \
@@ -38,7 +44,7 @@
 
 /* Report a failed allocation as "OUT_OF_MEMORY: <expression> = NULL". */
 #define AF_REPORT_NO_MEMORY(expr)                                              \
-  AF_Error(__FILE__, __LINE__, "%s", "OUT_OF_MEMORY: " #expr " = NULL")
+  AF_Error(AF_REPORT_FILE, __LINE__, "%s", "OUT_OF_MEMORY: " #expr " = NULL")
 
 /* Stack buffer with a heap fallback above a fixed bound.  The common case
  * allocates nothing; ok() is false when the heap refused. */

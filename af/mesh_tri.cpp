@@ -258,21 +258,22 @@ static void EdgeBox(const AF_MESH *m, int e, double box[4]) {
   box[3] = a.v < b.v ? b.v : a.v;
 }
 
-static int IndexGrow(void **array, int *cap, int count, size_t size) {
-  if (count < *cap) return 0;
-  const int n = *cap ? 2 * *cap : 256;
-  void *p = AF_MeshRealloc(*array, (size_t)n * size);
-  if (!p) {
+/* Both arrays keep element 0 for "none": node 1 is the root. */
+static const int kIndexRoot = 1;
+static const int kIndexFirstCapacity = 256;
+
+/* Room for one more element of an index array.  Returns 0 or
+ * AF_OUT_OF_MEMORY (reported). */
+static int IndexGrow(void **array, int *cap, int *count, size_t size) {
+  if (AF_MeshGrowArray(array, cap, count, size, 1, kIndexFirstCapacity)) {
     AF_REPORT_NO_MEMORY(front index);
     return AF_OUT_OF_MEMORY;
   }
-  *array = p;
-  *cap = n;
   return 0;
 }
 
 static int IndexNewNode(FrontIndex *x) {
-  if (IndexGrow((void **)&x->node, &x->node_cap, x->node_count, sizeof(FrontNode))) return -1;
+  if (IndexGrow((void **)&x->node, &x->node_cap, &x->node_count, sizeof(FrontNode))) return -1;
   memset(&x->node[x->node_count], 0, sizeof(FrontNode));
   return x->node_count++;
 }
@@ -285,16 +286,14 @@ static int IndexInit(FrontIndex *x, AF_MESH *m) {
   AF_GetMeshDomain(m, 1, &x->v0, &v1);
   x->su = u1 > x->u0 ? 1.0 / (u1 - x->u0) : 1.0;
   x->sv = v1 > x->v0 ? 1.0 / (v1 - x->v0) : 1.0;
-  x->item_count = 1; /* item 0 means none */
-  if (IndexGrow((void **)&x->item, &x->item_cap, 0, sizeof(FrontItem))) return AF_OUT_OF_MEMORY;
-  return IndexNewNode(x) < 0 ? AF_OUT_OF_MEMORY : 0;
+  if (IndexGrow((void **)&x->item, &x->item_cap, &x->item_count, sizeof(FrontItem)))
+    return AF_OUT_OF_MEMORY;
+  return IndexNewNode(x) == kIndexRoot ? 0 : AF_OUT_OF_MEMORY;
 }
 
 static void IndexFree(FrontIndex *x) {
-  free(x->node);
-  free(x->item);
-  x->node = NULL;
-  x->item = NULL;
+  AF_FreeVector(&x->node);
+  AF_FreeVector(&x->item);
 }
 
 /* A box in the unit square of the domain. */
@@ -312,7 +311,7 @@ static int IndexInsert(FrontIndex *x, int e) {
   const double extent = b[2] - b[0] > b[3] - b[1] ? b[2] - b[0] : b[3] - b[1];
   const double cu = 0.5 * (b[0] + b[2]), cv = 0.5 * (b[1] + b[3]);
   double lo[2] = {0, 0}, size = 1.0;
-  int n = 0;
+  int n = kIndexRoot;
   for (int depth = 0; depth < kIndexDepth && extent <= 0.5 * size; depth++) {
     size *= 0.5;
     const int qu = cu >= lo[0] + size, qv = cv >= lo[1] + size;
@@ -326,7 +325,7 @@ static int IndexInsert(FrontIndex *x, int e) {
     }
     n = c;
   }
-  if (IndexGrow((void **)&x->item, &x->item_cap, x->item_count, sizeof(FrontItem)))
+  if (IndexGrow((void **)&x->item, &x->item_cap, &x->item_count, sizeof(FrontItem)))
     return AF_OUT_OF_MEMORY;
   const int it = x->item_count++;
   x->item[it].edge = e;
@@ -346,7 +345,7 @@ static int IndexQuery(FrontIndex *x, const double box[4], TEST test) {
     double lo[2], size;
   } stack[4 * 32];
   int top = 0;
-  stack[top++] = {0, {0, 0}, 1.0};
+  stack[top++] = {kIndexRoot, {0, 0}, 1.0};
   while (top > 0) {
     const Frame f = stack[--top];
     for (int *link = &x->node[f.node].items; *link;) {
@@ -1002,8 +1001,7 @@ int AF_CleanMesh(AF_MESH **ppMesh) {
       bd->vertex = bd->edge = NULL;
     }
     bd->piece_count = 0;
-    free(bd->piece_end);
-    bd->piece_end = NULL;
+    AF_FreeVector(&bd->piece_end);
   }
   ShrinkArray((void **)&m->bnd, &m->bnd_capacity, m->bnd_count, sizeof(AF_MESH_BOUNDARY));
   ShrinkArray((void **)&m->face, &m->face_capacity, m->face_count, sizeof(AF_MESH_FACE));

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "offset_internal.h"
 
 /* Segment arrays grow by this many entries. */
 static const int kSegmentGrowth = 128;
@@ -16,7 +16,7 @@ static const int kSegmentGrowth = 128;
 static const int kSamplesPerOrder = 10;
 static const int kMaxLevel = 10;
 /* Curvature times distance above this folds the offset: 1 - 2^-26. */
-static const double kFoldLimit = 0.9999999850988388;
+static const double kFoldLimit = 1.0 - AF_SQRT_EPSILON;
 /* Tangents meeting at a side point's parameter below the cosine of 2
  * degrees make a corner there. */
 static const double kSideCornerCosine = 0.99939082701909576;
@@ -163,8 +163,7 @@ static int AppendSegment(AF_OFFSET_STATE *pOS, const AF_BEZIER *seg, double t0, 
 /* Frees the segments from first on. */
 static void FreeSegmentsFrom(AF_OFFSET_STATE *pOS, int first) {
   for (int i = first; i < pOS->count; i++) {
-    free(pOS->BezSeg[i].cv);
-    pOS->BezSeg[i].cv = nullptr;
+    AF_FreeVector(&pOS->BezSeg[i].cv);
     if (pOS->cache) AF_ClearSegmentCache(&pOS->cache[i]);
   }
   if (first < pOS->count) pOS->count = first;
@@ -172,10 +171,8 @@ static void FreeSegmentsFrom(AF_OFFSET_STATE *pOS, int first) {
 
 static void FreePending(AF_OFFSET_STATE *pOS) {
   for (int i = 0; i < pOS->pending_count; i++) free(pOS->pending[i].cv);
-  free(pOS->pending);
-  free(pOS->pending_t);
-  pOS->pending = nullptr;
-  pOS->pending_t = nullptr;
+  AF_FreeVector(&pOS->pending);
+  AF_FreeVector(&pOS->pending_t);
   pOS->pending_count = 0;
   pOS->pending_length = 0;
 }
@@ -186,14 +183,10 @@ void AF_FreeOffsetState(AF_OFFSET_STATE *pOS) {
   if (!pOS) return;
   FreeSegmentsFrom(pOS, 0);
   FreePending(pOS);
-  free(pOS->BezSeg);
-  free(pOS->t);
-  free(pOS->crossings);
-  free(pOS->cache);
-  pOS->BezSeg = nullptr;
-  pOS->t = nullptr;
-  pOS->crossings = nullptr;
-  pOS->cache = nullptr;
+  AF_FreeVector(&pOS->BezSeg);
+  AF_FreeVector(&pOS->t);
+  AF_FreeVector(&pOS->crossings);
+  AF_FreeVector(&pOS->cache);
   pOS->count = 0;
   pOS->array_length = 0;
   pOS->bToleranceChecked = 0;

@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "af_check.h"
+#include "offset_internal.h"
 
 /* Gap tolerance: at most this fraction of the distance (with a tolerance),
  * or this other fraction of it (without). */
@@ -306,8 +306,7 @@ int AF_IntersectOffsetSegments(double tol, const AF_SEGMENT_CACHE *pA,
 int AF_AddPendingJoin(AF_BEZIER *piece, double p, AF_OFFSET_STATE *pOS) {
   if (pOS->pending_count >= pOS->pending_length) {
     if (pOS->pending_length > INT_MAX - kPendingGrowth) {
-      free(piece->cv);
-      piece->cv = nullptr;
+      AF_FreeVector(&piece->cv);
       AF_REPORT_NO_MEMORY(pOS->pending);
       return AF_OUT_OF_MEMORY;
     }
@@ -317,8 +316,7 @@ int AF_AddPendingJoin(AF_BEZIER *piece, double p, AF_OFFSET_STATE *pOS) {
     if (!list || !t) {
       free(list);
       free(t);
-      free(piece->cv);
-      piece->cv = nullptr;
+      AF_FreeVector(&piece->cv);
       AF_REPORT_NO_MEMORY(pOS->pending);
       return AF_OUT_OF_MEMORY;
     }
@@ -364,8 +362,7 @@ static int QueueCornerPiece(AF_BEZIER *piece, bool split, double p, AF_OFFSET_ST
   if (!split) return AF_AddPendingJoin(piece, p, pOS);
   AF_BEZIER right = {piece->dim, piece->is_rat, piece->order, nullptr};
   if (AF_CopyBezier(piece, &right) != 0) {
-    free(piece->cv);
-    piece->cv = nullptr;
+    AF_FreeVector(&piece->cv);
     AF_REPORT_NO_MEMORY(right.cv);
     return AF_OUT_OF_MEMORY;
   }
@@ -488,8 +485,7 @@ static void MoveSegments(AF_OFFSET_STATE *pOS, int dst, int src, int n) {
 }
 
 static void FreeSegment(AF_OFFSET_STATE *pOS, int k) {
-  free(pOS->BezSeg[k].cv);
-  pOS->BezSeg[k].cv = nullptr;
+  AF_FreeVector(&pOS->BezSeg[k].cv);
   if (pOS->cache) AF_ClearSegmentCache(&pOS->cache[k]);
 }
 

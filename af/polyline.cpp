@@ -9,9 +9,6 @@
 
 /* Points added at a time; large polylines grow by half their capacity. */
 static const int kPolylineGrowth = 512;
-/* Unset squared tolerances. */
-static const double kUnset2 = 1e300;
-static const double kHalfPi = 1.5707963267948966;
 
 /* Zeroes the record and sets dim.  Returns 0, or AF_ILLEGAL_INPUT. */
 int AF_InitPolyline(int dim, AF_POLYLINE *pPolyline) {
@@ -283,10 +280,10 @@ int AF_SimplifyPolyline(double angle, double rel_height, double height, double m
   if (last > p->count) last = p->count;
   if (last - first < 3) return 0;
   SimplifyTolerances tol;
-  tol.cos = (0.0 < angle && angle < kHalfPi) ? cos(angle) : 0.0;
-  tol.height2 = height > 0.0 ? height * height : kUnset2;
-  tol.rel2 = rel_height > 0.0 ? rel_height * rel_height : kUnset2;
-  tol.length2 = max_length > 0.0 ? max_length * max_length : kUnset2;
+  tol.cos = (0.0 < angle && angle < AF_HALF_PI) ? cos(angle) : 0.0;
+  tol.height2 = height > 0.0 ? height * height : AF_UNSET_TOLERANCE2;
+  tol.rel2 = rel_height > 0.0 ? rel_height * rel_height : AF_UNSET_TOLERANCE2;
+  tol.length2 = max_length > 0.0 ? max_length * max_length : AF_UNSET_TOLERANCE2;
   char *gone = (char *)AF_MeshCalloc((size_t)p->count, 1);
   if (!gone) {
     AF_REPORT_NO_MEMORY(gone);

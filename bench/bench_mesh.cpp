@@ -34,6 +34,7 @@
 
 #include "af/af.h"
 #include "bench_util.h"
+#include "mesh_internal.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "af/af.h"
+#include "igesr_internal.h"
 
 namespace {
 

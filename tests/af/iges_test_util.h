@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "af/af.h"
+#include "igesr_internal.h"
 
 /* One entity of a built file: its directory fields and parameter text
  * (without the entity type, which is put in front). */

@@ -19,6 +19,7 @@
 
 #include "af/af.h"
 #include "af_test_util.h"
+#include "mesh_internal.h"
 
 namespace meshtest {
 

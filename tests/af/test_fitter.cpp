@@ -14,6 +14,7 @@
 #include "af_malloc_fail.h"
 #include "af_test_util.h"
 #include "curve_fixtures.h"
+#include "fit_internal.h"
 
 namespace {
 

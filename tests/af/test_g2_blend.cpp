@@ -11,6 +11,7 @@
 
 #include "af_malloc_fail.h"
 #include "af_test_util.h"
+#include "fit_internal.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "af_malloc_fail.h"
 #include "af_test_util.h"
 #include "curve_fixtures.h"
+#include "fit_internal.h"
 
 namespace {
 

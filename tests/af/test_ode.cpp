@@ -12,6 +12,7 @@
 
 #include "af_malloc_fail.h"
 #include "af_test_util.h"
+#include "core_internal.h"
 #include "curve_fixtures.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "af_test_util.h"
 #include "iges_test_util.h"
+#include "writer_internal.h"
 
 namespace {
 

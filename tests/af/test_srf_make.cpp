@@ -13,6 +13,7 @@
 
 #include "af_malloc_fail.h"
 #include "af_test_util.h"
+#include "core_internal.h"
 #include "curve_fixtures.h"
 #include "surface_fixtures.h"
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "af_test_util.h"
+#include "core_internal.h"
 #include "curve_fixtures.h"
 
 namespace {

@@ -1,0 +1,89 @@
+// raster_target.cpp: the selected raster target and colour, the single
+// pixel, the point marker and the one-pixel line (through the fixed-slope
+// table for short lines, its own loops for long ones).
+#include <string.h>
+
+#include "display/raster.h"
+#include "raster_walk.h"
+
+uint8_t **g_RasterRows = nullptr;
+int32_t g_RasterStride = 0;
+int32_t g_RasterWidth = 0;
+int32_t g_RasterHeight = 0;
+uint8_t g_RasterColor = 0;
+
+void SetRasterTarget(const Viewport *vp) {
+  g_RasterRows = vp->rows;
+  g_RasterStride = vp->stride;
+  g_RasterWidth = vp->width;
+  g_RasterHeight = vp->height;
+  g_RasterColor = 0;
+}
+
+void SetRasterColor(uint8_t index) { g_RasterColor = index; }
+
+void RasterPixel(const int16_t pt[2]) { PutPixel(pt[0], pt[1]); }
+
+void RasterPointMarker(const int16_t pt[2]) {
+  // The margin is 3, one more than the square needs.  The tests run in
+  // 32 bits so that points near the int16 limits cannot wrap inside.
+  const int32_t x = pt[0], y = pt[1];
+  if (x - 3 < 0 || y - 3 < 0 || x + 3 >= g_RasterWidth || y + 3 >= g_RasterHeight) return;
+  const uint8_t c = g_RasterColor;
+  for (int32_t j = -2; j <= 2; j++) {
+    uint8_t *row = g_RasterRows[y + j] + x;
+    const bool edgeRow = j == -2 || j == 2;
+    for (int32_t i = -2; i <= 2; i++)
+      row[i] = (edgeRow || i == -2 || i == 2) ? c : (uint8_t)MARKER_FILL_INDEX;
+  }
+}
+
+// Lines that are neither straight nor diagonal and too long for the table.
+// Pixel i sits at major offset i and minor offset floor(i*m/M + 1/2),
+// computed as the top bits of a 64-bit accumulator: 1/2 plus i times m/M
+// rounded up in 47 fraction bits.  The rounding-up error stays below
+// i / 2^47 < 1/(2M) for extents below 2^23, smaller than the distance of
+// i*m/M + 1/2 to the next integer, so the floor is exact (ties included)
+// and matches the error-term loop while each pixel's address depends only
+// on its own index.
+static void RasterLineSlanted(uint8_t *p, int32_t majorStep, int32_t minorStep, int32_t M,
+                              int32_t m) {
+  const uint8_t c = g_RasterColor;
+  const uint64_t slope = (((uint64_t)m << 47) + (uint64_t)M - 1) / (uint64_t)M;
+  uint64_t acc = (uint64_t)1 << 46;
+  const intptr_t ms = minorStep;
+  for (int32_t i = 0; i < M; i++) {
+    p[(intptr_t)(acc >> 47) * ms] = c;
+    p += majorStep;
+    acc += slope;
+  }
+  p[(intptr_t)(acc >> 47) * ms] = c;
+}
+
+void RasterLine(const ScreenSegment *s) {
+  const int32_t x0 = s->x0, y0 = s->y0;
+  const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
+  const int32_t sx = (dx > 0) - (dx < 0);
+  const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const int32_t rs = dy < 0 ? -g_RasterStride : g_RasterStride;
+  uint8_t *p = g_RasterRows[y0] + x0;
+  if (adx < LINE_ROUTINE_LIMIT && ady < LINE_ROUTINE_LIMIT) {
+    LineRoutineTable[ady][adx](p, g_RasterColor, sx, rs);
+    return;
+  }
+  const uint8_t c = g_RasterColor;
+  if (dx == 0) {
+    for (int32_t i = 0; i < ady; i++, p += rs) *p = c;
+    *p = c;
+  } else if (dy == 0) {
+    memset(sx > 0 ? p : p - adx, c, (size_t)adx + 1);
+  } else if (adx == ady) {
+    const int32_t step = sx + rs;
+    for (int32_t i = 0; i < adx; i++, p += step) *p = c;
+    *p = c;
+  } else if (adx > ady) {
+    RasterLineSlanted(p, sx, rs, adx, ady);
+  } else {
+    RasterLineSlanted(p, rs, sx, ady, adx);
+  }
+}
