@@ -1149,25 +1149,24 @@ static LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, msg, wp, lp);
 }
 
-static void reg(const char *name, WNDPROC proc, UINT style, HCURSOR cur) {
+void pl_register_system_class(const char *name, WNDPROC proc, UINT style, int extra, HBRUSH background) {
   WNDCLASSA wc;
   memset(&wc, 0, sizeof wc);
   wc.style = style;
   wc.lpfnWndProc = proc;
+  wc.cbWndExtra = extra;
   wc.lpszClassName = name;
-  wc.hCursor = cur;
-  if (RegisterClassA(&wc)) {
-    // System classes stay registered until the layer stops.
-    extern void pl_mark_system_class(const char *);
-    pl_mark_system_class(name);
-  }
+  wc.hCursor = LoadCursorA(NULL, strcmp(name, "EDIT") == 0 ? IDC_IBEAM : IDC_ARROW);
+  wc.hbrBackground = background;
+  // System classes stay registered until the layer stops.
+  if (RegisterClassA(&wc)) pl_mark_system_class(name);
 }
 
 void pl_register_system_classes(void) {
-  reg("BUTTON", ButtonProc, CS_DBLCLKS, LoadCursorA(NULL, IDC_ARROW));
-  reg("STATIC", StaticProc, 0, LoadCursorA(NULL, IDC_ARROW));
-  reg("EDIT", EditProc, CS_DBLCLKS, LoadCursorA(NULL, IDC_IBEAM));
-  reg("LISTBOX", ListBoxProc, CS_DBLCLKS, LoadCursorA(NULL, IDC_ARROW));
+  pl_register_system_class("BUTTON", ButtonProc, CS_DBLCLKS, 0, NULL);
+  pl_register_system_class("STATIC", StaticProc, 0, 0, NULL);
+  pl_register_system_class("EDIT", EditProc, CS_DBLCLKS, 0, NULL);
+  pl_register_system_class("LISTBOX", ListBoxProc, CS_DBLCLKS, 0, NULL);
   pl_register_dialog_class();
   pl_register_menu_class();
 }

@@ -172,17 +172,7 @@ static LRESULT CALLBACK DialogWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void pl_register_dialog_class(void) {
-  WNDCLASSA wc;
-  memset(&wc, 0, sizeof wc);
-  wc.style = CS_DBLCLKS | CS_SAVEBITS;
-  wc.lpfnWndProc = DialogWndProc;
-  wc.lpszClassName = "#32770";
-  wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
-  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-  if (RegisterClassA(&wc)) {
-    extern void pl_mark_system_class(const char *);
-    pl_mark_system_class("#32770");
-  }
+  pl_register_system_class("#32770", DialogWndProc, CS_DBLCLKS | CS_SAVEBITS, 0, (HBRUSH)(COLOR_BTNFACE + 1));
 }
 
 HWND pl_create_dialog_indirect(HINSTANCE inst, const PL_DIALOG_TEMPLATE *t, HWND owner, DLGPROC proc, LPARAM param) {

@@ -68,6 +68,22 @@ static PlImageHandle *handle_of(void *h) {
   return ih && ih->magic == PL_IMAGE_MAGIC && ih->dib ? ih : NULL;
 }
 
+// Moves a picture into the handle, replacing what it held.
+static int keep_in_handle(void *handle, PlDib *d, int fmt) {
+  PlDib *keep = (PlDib *)malloc(sizeof(PlDib));
+  if (!keep) {
+    pl_dib_free(d);
+    return IMAGE_ERR_NOMEMORY;
+  }
+  *keep = *d;
+  ImageFree(handle);
+  PlImageHandle *ih = (PlImageHandle *)handle;
+  ih->magic = PL_IMAGE_MAGIC;
+  ih->format = fmt;
+  ih->dib = keep;
+  return IMAGE_SUCCESS;
+}
+
 int ImageMemoryLoad(const void *data, size_t n, void *handle) {
   if (!handle || (!data && n)) return IMAGE_ERR_BADARG;
   const uint8_t *p = (const uint8_t *)data;
@@ -87,18 +103,7 @@ int ImageMemoryLoad(const void *data, size_t n, void *handle) {
     pl_dib_free(&d);
     return r;
   }
-  PlDib *keep = (PlDib *)malloc(sizeof(PlDib));
-  if (!keep) {
-    pl_dib_free(&d);
-    return IMAGE_ERR_NOMEMORY;
-  }
-  *keep = d;
-  ImageFree(handle);
-  PlImageHandle *ih = (PlImageHandle *)handle;
-  ih->magic = PL_IMAGE_MAGIC;
-  ih->format = fmt;
-  ih->dib = keep;
-  return IMAGE_SUCCESS;
+  return keep_in_handle(handle, &d, fmt);
 }
 
 int ImageFileLoad(const char *file, void *handle, int, int) {
@@ -160,18 +165,7 @@ int ImageFromDIB(void *handle, const BITMAPINFO *dib, const void *bits) {
     int64_t sy = h.biHeight < 0 ? hh - 1 - y : y;
     memcpy(d.rows + (size_t)y * stride, (const uint8_t *)bits + (size_t)sy * stride, stride);
   }
-  PlDib *keep = (PlDib *)malloc(sizeof(PlDib));
-  if (!keep) {
-    pl_dib_free(&d);
-    return IMAGE_ERR_NOMEMORY;
-  }
-  *keep = d;
-  ImageFree(handle);
-  PlImageHandle *ih = (PlImageHandle *)handle;
-  ih->magic = PL_IMAGE_MAGIC;
-  ih->format = IMAGE_FORMAT_BMP;
-  ih->dib = keep;
-  return IMAGE_SUCCESS;
+  return keep_in_handle(handle, &d, IMAGE_FORMAT_BMP);
 }
 
 int ImageFileSave(const char *file, void *handle, int format, int, int) {

@@ -289,6 +289,9 @@ const BITMAPINFO *pl_find_bitmap(LPCSTR name);
 const BITMAPINFO *pl_find_icon(LPCSTR name);
 void pl_resources_shutdown(void);
 void pl_register_system_classes(void);
+// Registers a class of the layer's own, kept until the layer stops.
+void pl_register_system_class(const char *name, WNDPROC proc, UINT style, int extra, HBRUSH background);
+void pl_mark_system_class(const char *name);
 int pl_menu_bar_height(PlWindow *w);
 void pl_menu_bar_paint(PlWindow *w, PlDC *dc, const RECT *bar);
 void pl_menu_bar_click(PlWindow *w, POINT screen);

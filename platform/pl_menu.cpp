@@ -438,17 +438,7 @@ static LRESULT CALLBACK PopupProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void pl_register_menu_class(void) {
-  WNDCLASSA wc;
-  memset(&wc, 0, sizeof wc);
-  wc.style = CS_SAVEBITS | CS_DBLCLKS;
-  wc.lpfnWndProc = PopupProc;
-  wc.cbWndExtra = 4;
-  wc.lpszClassName = "#32768";
-  wc.hCursor = LoadCursorA(NULL, IDC_ARROW);
-  if (RegisterClassA(&wc)) {
-    extern void pl_mark_system_class(const char *);
-    pl_mark_system_class("#32768");
-  }
+  pl_register_system_class("#32768", PopupProc, CS_SAVEBITS | CS_DBLCLKS, 4, NULL);
 }
 
 // Shows the popup at the screen point and tracks it until an item is

@@ -321,7 +321,7 @@ void pl_script_step(void) {
   char cmd[32];
   const char *rest = word(l.text, cmd, sizeof cmd);
   char title[512];
-  int v[4], right;
+  int v[4] = {0, 0, 0, 0}, right = 0;
   pl_queue_wake();
   if (!strcasecmp(cmd, "type")) {
     // The text is everything after "type ", blanks included.

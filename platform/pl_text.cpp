@@ -305,7 +305,10 @@ static void make_line(PlFont *f, const char *s, int n, UINT fmt, Line *ln) {
       continue;
     }
     if (c == '\t' && (fmt & DT_EXPANDTABS)) {
-      for (int k = 0; k < 8 - (ln->n % 8); ++k) ln->text[ln->n++] = ' ';
+      // Tab stops every 8 characters; the loop bound leaves room for 8.
+      int spaces = 8 - (ln->n % 8);
+      memset(ln->text + ln->n, ' ', (size_t)spaces);
+      ln->n += spaces;
       continue;
     }
     if (c == '\r') continue;

@@ -232,11 +232,11 @@ void pl_mark_layout(PlWindow *top) {
 }
 
 // ---------------------------------------------------------------------------
-// Messages to one window
-LRESULT pl_call(PlWindow *w, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!w || !w->proc) return 0;
-  HWND h = w->h;
-  WNDPROC proc = w->proc;
+// Messages to one window.  A window destroyed while its procedure runs is
+// freed only when the outermost call into it returns; callers then find its
+// handle refused and never touch the record again.
+__attribute__((noinline)) static LRESULT guarded_call(PlWindow *w, WNDPROC proc, HWND h, UINT msg, WPARAM wp,
+                                                      LPARAM lp) {
   w->in_proc++;
   LRESULT r = proc(h, msg, wp, lp);
   w->in_proc--;
@@ -246,6 +246,11 @@ LRESULT pl_call(PlWindow *w, UINT msg, WPARAM wp, LPARAM lp) {
     free(w);
   }
   return r;
+}
+
+LRESULT pl_call(PlWindow *w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!w || !w->proc) return 0;
+  return guarded_call(w, w->proc, w->h, msg, wp, lp);
 }
 
 LRESULT SendMessageA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -258,15 +263,7 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (!proc) return 0;
   PlWindow *w = pl_win(h);
   if (!w) return proc(h, msg, wp, lp);
-  w->in_proc++;
-  LRESULT r = proc(h, msg, wp, lp);
-  w->in_proc--;
-  if (w->freed_pending && w->in_proc == 0) {
-    free(w->title);
-    free(w->extra);
-    free(w);
-  }
-  return r;
+  return guarded_call(w, proc, h, msg, wp, lp);
 }
 
 // ---------------------------------------------------------------------------
