@@ -194,7 +194,7 @@ static DWORD copy_list(char **names, int count, LPSTR buf, DWORD n) {
   for (int i = 0; i < count; ++i) {
     size_t len = strlen(names[i]);
     if (pos + len + 1 > n - 1) {
-      size_t room = n - 2 - pos;
+      size_t room = pos < n - 2 ? n - 2 - pos : 0;
       memcpy(buf + pos, names[i], room);
       buf[n - 2] = 0;
       buf[n - 1] = 0;

@@ -70,6 +70,11 @@ TEST(IniTest, SectionNamesComeInFileOrderAndAShortBufferEndsInTwoNuls) {
   EXPECT_EQ(small[6], 0);
   EXPECT_EQ(small[7], 0);
   EXPECT_EQ(0, memcmp(small, "Zeta\0a\0\0", 8));
+  // A name that fills the buffer to its last byte but one: the list is still cut.
+  std::string g = fresh("names2.ini", "[ab]\n[cd]\n");
+  char four[4];
+  EXPECT_EQ(GetPrivateProfileSectionNamesA(four, sizeof four, g.c_str()), 2u);
+  EXPECT_EQ(0, memcmp(four, "ab\0\0", 4));
   // A value cut to the buffer.
   char v[4];
   EXPECT_EQ(GetPrivateProfileStringA("Zeta", "a", "", v, sizeof v, f.c_str()), 1u);
