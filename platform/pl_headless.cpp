@@ -137,7 +137,7 @@ static void hl_present(PlWindow *, const RECT *) {}
 
 PlBackendOps *pl_backend_headless(void) {
   static PlBackendOps ops = {hl_start,       hl_stop,  hl_wait, hl_noop_shown, hl_noop, hl_noop,
-                             hl_noop,        hl_present, NULL,  NULL,          NULL,    PL_SCREEN_WIDTH,
+                             hl_noop,        hl_present, NULL,  NULL,          NULL,    NULL, PL_SCREEN_WIDTH,
                              PL_SCREEN_HEIGHT};
   return &ops;
 }

@@ -254,6 +254,7 @@ struct PlBackendOps {
   void (*clip_set_text)(const char *text);
   char *(*clip_get_text)(void);  // malloc'd or NULL
   int (*clip_has_text)(void);
+  void (*bell)(void);  // NULL: no sound
   int screen_w, screen_h;
 };
 extern PlBackendOps *g_pl_backend;

@@ -231,7 +231,6 @@ BOOL DrawMenuBar(HWND h) {
   pl_nc_paint(w);
   return TRUE;
 }
-HMENU GetSystemMenu(HWND, BOOL) { return NULL; }
 
 static HMENU build(const PL_MENU_ITEM **pp, int popup) {
   HMENU m = new_menu(popup);

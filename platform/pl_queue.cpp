@@ -145,7 +145,10 @@ static PlInput *new_input(void) {
   return e;
 }
 
+static POINT clip_point(POINT p);
+
 void pl_input_mouse(UINT msg, POINT screen) {
+  screen = clip_point(screen);
   g_cursor = screen;
   switch (msg) {
     case WM_LBUTTONDOWN: pl_set_async_key(VK_LBUTTON, 1); break;
@@ -746,7 +749,38 @@ BOOL RedrawWindow(HWND h, const RECT *r, HRGN rgn, UINT flags) {
   return TRUE;
 }
 
-BOOL LockWindowUpdate(HWND) { return TRUE; }
+// Moves the pixels of the area by dx, dy and marks the uncovered band for
+// painting (with erasing); the caret is hidden meanwhile.
+BOOL ScrollWindow(HWND h, int dx, int dy, const RECT *scroll, const RECT *clip) {
+  PlWindow *w = pl_win(h);
+  if (!w) return FALSE;
+  RECT cl = {0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top}, src = cl;
+  if (scroll) IntersectRect(&src, scroll, &cl);
+  RECT lim = cl;
+  if (clip) IntersectRect(&lim, clip, &cl);
+  if (IsRectEmpty(&src) || IsRectEmpty(&lim)) return TRUE;
+  pl_caret_hide_for_paint(h, 1);
+  HDC dc = GetDC(h);
+  SaveDC(dc);
+  IntersectClipRect(dc, lim.left, lim.top, lim.right, lim.bottom);
+  BitBlt(dc, src.left + dx, src.top + dy, src.right - src.left, src.bottom - src.top, dc, src.left, src.top, SRCCOPY);
+  RestoreDC(dc, -1);
+  ReleaseDC(h, dc);
+  pl_caret_hide_for_paint(h, 0);
+  // Bands the move uncovered, and the pending update moved along.
+  RECT band;
+  if (dy > 0) { band = src; band.bottom = src.top + dy; InvalidateRect(h, &band, TRUE); }
+  if (dy < 0) { band = src; band.top = src.bottom + dy; InvalidateRect(h, &band, TRUE); }
+  if (dx > 0) { band = src; band.right = src.left + dx; InvalidateRect(h, &band, TRUE); }
+  if (dx < 0) { band = src; band.left = src.right + dx; InvalidateRect(h, &band, TRUE); }
+  if (!IsRectEmpty(&w->update)) {
+    RECT u = w->update;
+    OffsetRect(&u, dx, dy);
+    UnionRect(&w->update, &w->update, &u);
+  }
+  return TRUE;
+}
+
 
 // Paints every window that owes a paint, outside any message loop (used
 // before a snapshot so that the picture shows what the user would see).
@@ -775,8 +809,8 @@ BOOL GetCursorPos(LPPOINT p) {
   return TRUE;
 }
 BOOL SetCursorPos(int x, int y) {
-  g_cursor.x = x;
-  g_cursor.y = y;
+  POINT p = {x, y};
+  g_cursor = clip_point(p);
   return TRUE;
 }
 HCURSOR SetCursor(HCURSOR c) {
@@ -790,7 +824,22 @@ int ShowCursor(BOOL show) {
   count += show ? 1 : -1;
   return count;
 }
-BOOL ClipCursor(const RECT *) { return TRUE; }
+static RECT g_cursor_clip;
+static int g_cursor_clipped;
+BOOL ClipCursor(const RECT *r) {
+  g_cursor_clipped = r != NULL;
+  if (r) g_cursor_clip = *r;
+  return TRUE;
+}
+// The pointer stays inside the ClipCursor rectangle.
+static POINT clip_point(POINT p) {
+  if (!g_cursor_clipped) return p;
+  if (p.x < g_cursor_clip.left) p.x = g_cursor_clip.left;
+  if (p.x >= g_cursor_clip.right) p.x = g_cursor_clip.right - 1;
+  if (p.y < g_cursor_clip.top) p.y = g_cursor_clip.top;
+  if (p.y >= g_cursor_clip.bottom) p.y = g_cursor_clip.bottom - 1;
+  return p;
+}
 UINT GetDoubleClickTime(void) { return 500; }
 
 // ---------------------------------------------------------------------------
@@ -879,5 +928,6 @@ void pl_queue_shutdown(void) {
   memset(&g_caret, 0, sizeof g_caret);
   memset(&g_lastclick, 0, sizeof g_lastclick);
   g_cursor.x = g_cursor.y = 0;
+  g_cursor_clipped = 0;
   g_next_thread_timer = 1;
 }

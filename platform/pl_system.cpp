@@ -153,8 +153,14 @@ DWORD GetCurrentDirectoryA(DWORD n, LPSTR buf) {
 }
 BOOL SetCurrentDirectoryA(LPCSTR d) { return d && chdir(d) == 0; }
 
-void MessageBeep(UINT) {}
-BOOL Beep(DWORD, DWORD) { return TRUE; }
+// The bell of the display; a headless run has none.
+void MessageBeep(UINT) {
+  if (g_pl_backend && g_pl_backend->bell) g_pl_backend->bell();
+}
+BOOL Beep(DWORD, DWORD) {
+  MessageBeep(0);
+  return TRUE;
+}
 
 // ---------------------------------------------------------------------------
 // Global memory: blocks with their size, checked by a set of live blocks.

@@ -307,8 +307,13 @@ static char *x_clip_get(void) {
 
 static int x_clip_has(void) { return g_own_clip || XGetSelectionOwner(g_dpy, a_clipboard) != None; }
 
+static void x_bell(void) {
+  XBell(g_dpy, 0);
+  XFlush(g_dpy);
+}
+
 PlBackendOps *pl_backend_x11(void) {
   static PlBackendOps ops = {x_start,   x_stop,      x_wait,     x_shown,    x_moved,  x_title,  x_destroyed,
-                             x_present, x_clip_set, x_clip_get, x_clip_has, PL_SCREEN_WIDTH, PL_SCREEN_HEIGHT};
+                             x_present, x_clip_set, x_clip_get, x_clip_has, x_bell, PL_SCREEN_WIDTH, PL_SCREEN_HEIGHT};
   return &ops;
 }

@@ -300,6 +300,24 @@ TEST_F(GdiTest, ChildWindowsAreClippedFromTheirParent) {
   ReleaseDC(c, cdc);
 }
 
+TEST_F(GdiTest, ScrollWindowMovesPixelsAndInvalidatesTheUncoveredBand) {
+  HWND w = make_window("S", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30);
+  pump();
+  HDC dc = GetDC(w);
+  RECT stripe = {0, 0, 5, 30};
+  FillRect(dc, &stripe, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  ReleaseDC(w, dc);
+  ASSERT_TRUE(ScrollWindow(w, 10, 0, NULL, NULL));
+  dc = GetDC(w);
+  EXPECT_EQ(GetPixel(dc, 12, 5), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 16, 5), RGB(255, 255, 255));
+  ReleaseDC(w, dc);
+  RECT u;
+  ASSERT_TRUE(GetUpdateRect(w, &u, FALSE));
+  RECT band = {0, 0, 10, 30};
+  EXPECT_TRUE(EqualRect(&u, &band));
+}
+
 // Compares a context's pixels with a golden PNG (ZT_UPDATE_GOLDEN=1 writes it).
 void expect_golden(const Dib &d, const char *name) {
   std::string golden = std::string(ZT_TEST_DATA_DIR) + "/" + name;

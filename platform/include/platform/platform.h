@@ -716,10 +716,15 @@ HWND CreateWindowExA(DWORD exstyle, LPCSTR cls, LPCSTR title, DWORD style, int x
 BOOL DestroyWindow(HWND w);
 // TRUE when w is a live window.
 BOOL IsWindow(HWND w);
+// TRUE when w and every parent have WS_VISIBLE; FALSE for a bad handle.
 BOOL IsWindowVisible(HWND w);
+// TRUE unless w has WS_DISABLED; FALSE for a bad handle.
 BOOL IsWindowEnabled(HWND w);
+// TRUE while w is minimised; FALSE for a bad handle.
 BOOL IsIconic(HWND w);
+// TRUE while w is maximised; FALSE for a bad handle.
 BOOL IsZoomed(HWND w);
+// TRUE when w is a child (at any depth) of parent; FALSE for bad handles.
 BOOL IsChild(HWND parent, HWND w);
 // Enables or disables input; sends WM_ENABLE on a change.  Returns TRUE
 // when the window was disabled before.
@@ -732,22 +737,34 @@ BOOL ShowWindow(HWND w, int cmd);
 BOOL MoveWindow(HWND w, int x, int y, int cx, int cy, BOOL repaint);
 // Position, size and z-order by the SWP_ flags.  FALSE for a bad handle.
 BOOL SetWindowPos(HWND w, HWND after, int x, int y, int cx, int cy, UINT flags);
+// Puts w at the top of its siblings' z-order.  FALSE for a bad handle.
 BOOL BringWindowToTop(HWND w);
 // Sends WM_PAINT at once when the update region is not empty.
 BOOL UpdateWindow(HWND w);
+// Invalidates, validates, repaints the frame and/or paints at once by the RDW_ flags.  FALSE for a
+// bad handle.
 BOOL RedrawWindow(HWND w, const RECT *r, HRGN rgn, UINT flags);
+// The client area, origin 0,0.  FALSE for a bad handle or a NULL rectangle.
 BOOL GetClientRect(HWND w, LPRECT r);
+// The window's rectangle in screen coordinates.  FALSE for a bad handle.
 BOOL GetWindowRect(HWND w, LPRECT r);
+// Client to screen coordinates, in place.  FALSE for a bad handle.
 BOOL ClientToScreen(HWND w, LPPOINT p);
+// Screen to client coordinates, in place.  FALSE for a bad handle.
 BOOL ScreenToClient(HWND w, LPPOINT p);
 int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT n);
+// The parent of a child, the owner of a top-level window, or NULL.
 HWND GetParent(HWND w);
+// Moves a child under another parent; returns the old parent, NULL on failure.
 HWND SetParent(HWND w, HWND parent);
+// The window related to w by the GW_ code, or NULL.
 HWND GetWindow(HWND w, UINT cmd);
+// The desktop: NULL, which the coordinate functions take as the screen.
 HWND GetDesktopWindow(void);
 // The window that holds the screen point: the top-most visible, enabled
 // top-level window there and its deepest visible child.  NULL over nothing.
 HWND WindowFromPoint(POINT p);
+// The child of parent containing the client point, parent itself when none, NULL outside.
 HWND ChildWindowFromPoint(HWND parent, POINT client_pt);
 // Finds a top-level window by class and/or title (NULL matches any).
 HWND FindWindowA(LPCSTR cls, LPCSTR title);
@@ -756,6 +773,7 @@ HWND FindWindowA(LPCSTR cls, LPCSTR title);
 // word holds a pointer-sized value); negative indexes are the GWL_ values.
 // Return the old value, 0 for a bad handle or index.
 LONG_PTR GetWindowLongA(HWND w, int index);
+// Sets a window word (see GetWindowLong); returns the old value, 0 for a bad handle or index.
 LONG_PTR SetWindowLongA(HWND w, int index, LONG_PTR value);
 #define GetWindowLong GetWindowLongA
 #define SetWindowLong SetWindowLongA
@@ -763,7 +781,9 @@ LONG_PTR SetWindowLongA(HWND w, int index, LONG_PTR value);
 #define SetWindowLongPtr SetWindowLongA
 #define GetWindowLongPtrA GetWindowLongA
 #define SetWindowLongPtrA SetWindowLongA
+// A class value (GCL_); 0 for a bad handle.
 ULONG_PTR GetClassLongA(HWND w, int index);
+// Sets a class value (GCL_); returns the old one, 0 for a bad handle.
 ULONG_PTR SetClassLongA(HWND w, int index, LONG_PTR value);
 #define GetClassLong GetClassLongA
 #define SetClassLong SetClassLongA
@@ -777,26 +797,37 @@ int GetWindowTextLengthA(HWND w);
 #define SetWindowText SetWindowTextA
 #define GetWindowText GetWindowTextA
 #define GetWindowTextLength GetWindowTextLengthA
+// Show state and normal rectangle.  FALSE for a bad handle.
 BOOL GetWindowPlacement(HWND w, WINDOWPLACEMENT *wp);
+// Sets the normal rectangle and shows by showCmd.  FALSE for a bad handle.
 BOOL SetWindowPlacement(HWND w, const WINDOWPLACEMENT *wp);
 // Default handling of every message (non-client frame, activation, close,
 // erase, cursor, text, system commands).
 LRESULT DefWindowProcA(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 #define DefWindowProc DefWindowProcA
+// Calls proc for w (a subclassed window's old procedure); 0 when proc is NULL.
 LRESULT CallWindowProcA(WNDPROC proc, HWND w, UINT msg, WPARAM wp, LPARAM lp);
 #define CallWindowProc CallWindowProcA
 
 // Focus, activation, capture
 HWND SetFocus(HWND w);
+// The window with the keyboard focus, or NULL.
 HWND GetFocus(void);
+// Activates w's top-level window (WM_NCACTIVATE, WM_ACTIVATE); returns the previous one, NULL for a
+// bad handle.
 HWND SetActiveWindow(HWND w);
+// The active top-level window, or NULL.
 HWND GetActiveWindow(void);
+// As SetActiveWindow.  FALSE for a bad handle.
 BOOL SetForegroundWindow(HWND w);
+// The active top-level window, or NULL.
 HWND GetForegroundWindow(void);
 // Mouse messages go to w wherever the pointer is, until ReleaseCapture.
 // Returns the previous capture window.
 HWND SetCapture(HWND w);
+// Ends the capture (WM_CAPTURECHANGED to its window).  Always TRUE.
 BOOL ReleaseCapture(void);
+// The capturing window, or NULL.
 HWND GetCapture(void);
 
 // ---------------------------------------------------------------------------
@@ -804,6 +835,7 @@ HWND GetCapture(void);
 // Posts to w's queue (NULL: a thread message).  FALSE when w is not a live window.
 BOOL PostMessageA(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 #define PostMessage PostMessageA
+// Posts a thread message (hwnd NULL).  FALSE when memory fails.
 BOOL PostThreadMessageA(DWORD thread, UINT msg, WPARAM wp, LPARAM lp);
 // Posts WM_QUIT with the code, retrieved once the queue holds no posted or
 // input messages.
@@ -833,52 +865,77 @@ BOOL TranslateMessage(const MSG *m);
 // WM_TIMER); returns its result, 0 for thread messages.
 LRESULT DispatchMessageA(const MSG *m);
 #define DispatchMessage DispatchMessageA
+// Time of the last message retrieved.
 DWORD GetMessageTime(void);
+// Screen position of the pointer for the last message retrieved (x low, y high).
 DWORD GetMessagePos(void);
 // Returns a message number unique to the name (0xC000 and up), the same
 // number for the same name.
 UINT RegisterWindowMessageA(LPCSTR name);
 #define RegisterWindowMessage RegisterWindowMessageA
+// FALSE: one thread sends only to itself.
 BOOL InSendMessage(void);
 
 // Timers: WM_TIMER is made when the queue has nothing else for the window
 // and at most once per timer between retrievals.  hwnd NULL makes a thread
 // timer with a new id.  Returns the id, 0 on failure.
 UINT_PTR SetTimer(HWND w, UINT_PTR id, UINT ms, TIMERPROC proc);
+// Stops the timer.  FALSE when w has no timer of that id.
 BOOL KillTimer(HWND w, UINT_PTR id);
 
 // Painting
 BOOL InvalidateRect(HWND w, const RECT *r, BOOL erase);
+// Removes r (NULL: all) from the update region.  FALSE for a bad handle.
 BOOL ValidateRect(HWND w, const RECT *r);
+// Invalidates the region's bounding box (NULL: all).  FALSE for a bad handle.
 BOOL InvalidateRgn(HWND w, HRGN rgn, BOOL erase);
+// The update rectangle; TRUE when it is not empty.
 BOOL GetUpdateRect(HWND w, LPRECT r, BOOL erase);
+// Starts painting: erases (WM_ERASEBKGND) when asked, validates, and returns a context clipped to
+// the update rectangle; NULL for a bad handle.
 HDC BeginPaint(HWND w, LPPAINTSTRUCT ps);
+// Ends painting and releases the context.  FALSE for a NULL paint record.
 BOOL EndPaint(HWND w, const PAINTSTRUCT *ps);
+// Moves the client pixels by dx, dy within scroll (NULL: all) and clip, and invalidates the
+// uncovered band.  FALSE for a bad handle.
 BOOL ScrollWindow(HWND w, int dx, int dy, const RECT *scroll, const RECT *clip);
-BOOL LockWindowUpdate(HWND w);
 
 // Keyboard and mouse state
 // High bit set while the key is down as of the last message retrieved, low
 // bit toggled by each press.
 SHORT GetKeyState(int vk);
+// High bit set while the key is down now (as the input arrived).
 SHORT GetAsyncKeyState(int vk);
+// The pointer's screen position.  FALSE for NULL.
 BOOL GetCursorPos(LPPOINT p);
+// Moves the pointer (inside the ClipCursor rectangle).  Always TRUE.
 BOOL SetCursorPos(int x, int y);
+// Sets the pointer shape; returns the previous one.
 HCURSOR SetCursor(HCURSOR c);
+// The pointer shape set last.
 HCURSOR GetCursor(void);
 int ShowCursor(BOOL show);
+// Keeps the pointer inside r (NULL: anywhere).  Always TRUE.
 BOOL ClipCursor(const RECT *r);
+// Milliseconds within which two presses make a double click (500).
 UINT GetDoubleClickTime(void);
 void MessageBeep(UINT type);
+// Sounds the bell.  Always TRUE.
 BOOL Beep(DWORD freq, DWORD ms);
 
 // Carets (one per queue), drawn by inverting the caret rectangle.
 BOOL CreateCaret(HWND w, HBITMAP bmp, int width, int height);
+// Removes the caret.  FALSE when there is none.
 BOOL DestroyCaret(void);
+// Undoes one HideCaret (the caret starts hidden).  FALSE when w does not own it.
 BOOL ShowCaret(HWND w);
+// Hides the caret (counted).  FALSE when w does not own it.
 BOOL HideCaret(HWND w);
+// Moves the caret (client coordinates).  FALSE without a caret.
 BOOL SetCaretPos(int x, int y);
+// The caret position.  FALSE without a caret.
 BOOL GetCaretPos(LPPOINT p);
+// The nominal blink period; the caret is drawn steadily.
 UINT GetCaretBlinkTime(void);
 
 // Scroll bars (WS_VSCROLL / WS_HSCROLL and SB_CTL), drawn and tracked by the layer.
@@ -913,24 +970,36 @@ typedef struct tagSCROLLINFO {
 } SCROLLINFO, *LPSCROLLINFO;
 int SetScrollPos(HWND w, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND w, int bar);
+// Sets a bar's range.  FALSE for a bad handle or bar.
 BOOL SetScrollRange(HWND w, int bar, int min, int max, BOOL redraw);
+// A bar's range.  FALSE for a bad handle or bar.
 BOOL GetScrollRange(HWND w, int bar, int *min, int *max);
 int SetScrollInfo(HWND w, int bar, const SCROLLINFO *si, BOOL redraw);
+// Fills the fields asked by fMask.  FALSE for a bad handle or bar.
 BOOL GetScrollInfo(HWND w, int bar, LPSCROLLINFO si);
+// Adds or removes the window's bars (the frame is measured again).  FALSE for a bad handle.
 BOOL ShowScrollBar(HWND w, int bar, BOOL show);
 
 // ---------------------------------------------------------------------------
 // Rectangles
 BOOL SetRect(LPRECT r, int l, int t, int rt, int b);
+// All four sides 0.  FALSE for NULL.
 BOOL SetRectEmpty(LPRECT r);
+// Copies s to d.  FALSE for NULL.
 BOOL CopyRect(LPRECT d, const RECT *s);
+// TRUE when right <= left or bottom <= top (or NULL).
 BOOL IsRectEmpty(const RECT *r);
+// TRUE when p lies in left..right-1, top..bottom-1.
 BOOL PtInRect(const RECT *r, POINT p);
+// Moves r by dx, dy.  FALSE for NULL.
 BOOL OffsetRect(LPRECT r, int dx, int dy);
+// Grows r by dx, dy on each side.  FALSE for NULL.
 BOOL InflateRect(LPRECT r, int dx, int dy);
 // TRUE when the result is not empty (an empty result is all zero).
 BOOL IntersectRect(LPRECT d, const RECT *a, const RECT *b);
+// The smallest rectangle holding both; FALSE when both are empty.
 BOOL UnionRect(LPRECT d, const RECT *a, const RECT *b);
+// TRUE when all four sides are equal.
 BOOL EqualRect(const RECT *a, const RECT *b);
 // (a * b) / c rounded to nearest, -1 when c is 0.
 int MulDiv(int a, int b, int c);
@@ -999,6 +1068,7 @@ int GetSystemMetrics(int index);
 #define COLOR_3DFACE COLOR_BTNFACE
 #define COLOR_3DSHADOW COLOR_BTNSHADOW
 #define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
+// The system colour of the COLOR_ index (a Windows NT grey scheme); 0 for others.
 DWORD GetSysColor(int index);
 // A stock solid brush of the system colour (never deleted).
 HBRUSH GetSysColorBrush(int index);
@@ -1018,16 +1088,23 @@ BOOL GetVersionExA(LPOSVERSIONINFO v);
 // Returns the copied length, 0 on failure.
 DWORD GetModuleFileNameA(HMODULE m, LPSTR buf, DWORD n);
 #define GetModuleFileName GetModuleFileNameA
+// The program's instance.
 HMODULE GetModuleHandleA(LPCSTR name);
 #define GetModuleHandle GetModuleHandleA
 // Milliseconds of the monotonic clock (wraps at 2^32).
 DWORD GetTickCount(void);
+// Milliseconds of the monotonic clock, as GetTickCount.
 DWORD timeGetTime(void);
 void Sleep(DWORD ms);
+// The id of the layer's one thread (1).
 DWORD GetCurrentThreadId(void);
+// The last value given to SetLastError.
 DWORD GetLastError(void);
 void SetLastError(DWORD e);
+// The working folder; returns its length, or the size needed (with the NUL) when buf is too small;
+// 0 on failure.
 DWORD GetCurrentDirectoryA(DWORD n, LPSTR buf);
+// Changes the working folder.  FALSE when it does not exist.
 BOOL SetCurrentDirectoryA(LPCSTR dir);
 #define GetCurrentDirectory GetCurrentDirectoryA
 #define SetCurrentDirectory SetCurrentDirectoryA
@@ -1041,8 +1118,12 @@ BOOL SetCurrentDirectoryA(LPCSTR dir);
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 // NULL when memory fails.
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
+// Resizes a block (zeroing the new bytes with GMEM_ZEROINIT); NULL on failure, the old block then
+// stays.
 HGLOBAL GlobalReAlloc(HGLOBAL h, size_t bytes, UINT flags);
+// The block's bytes; NULL for a bad handle.
 LPVOID GlobalLock(HGLOBAL h);
+// Undoes one lock; TRUE while the block stays locked.
 BOOL GlobalUnlock(HGLOBAL h);
 // Returns NULL on success, the handle when it is not a global block.
 HGLOBAL GlobalFree(HGLOBAL h);
@@ -1056,12 +1137,15 @@ size_t GlobalSize(HGLOBAL h);
 #define CF_DIB 8
 // FALSE when the clipboard is already open.
 BOOL OpenClipboard(HWND owner);
+// FALSE when the clipboard is not open.
 BOOL CloseClipboard(void);
+// Frees every format.  FALSE when the clipboard is not open.
 BOOL EmptyClipboard(void);
 // The clipboard takes the global block; NULL when it is not open.
 HANDLE SetClipboardData(UINT fmt, HANDLE h);
 // The clipboard's block (owned by the clipboard), NULL when absent or closed.
 HANDLE GetClipboardData(UINT fmt);
+// TRUE when the format is on the clipboard (CF_TEXT: also another X client's).
 BOOL IsClipboardFormatAvailable(UINT fmt);
 
 // ---------------------------------------------------------------------------
@@ -1077,6 +1161,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf
 // when the key is missing.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR file);
 #define GetPrivateProfileInt GetPrivateProfileIntA
+// The section names, as GetPrivateProfileString with a NULL section.
 DWORD GetPrivateProfileSectionNamesA(LPSTR buf, DWORD n, LPCSTR file);
 #define GetPrivateProfileSectionNames GetPrivateProfileSectionNamesA
 // value writes the key, value NULL deletes it, key NULL deletes the section,
@@ -1291,26 +1376,37 @@ typedef struct tagTEXTMETRICA {
 // draw only where the window is visible (children and windows above it are
 // clipped).
 HDC GetDC(HWND w);
+// A context of the whole window, frame included (NULL for a bad handle).
 HDC GetWindowDC(HWND w);
 int ReleaseDC(HWND w, HDC dc);
 // A memory context with a 1x1 monochrome-like default bitmap; NULL on failure.
 HDC CreateCompatibleDC(HDC dc);
+// Frees a memory context.  FALSE for a bad or owned context.
 BOOL DeleteDC(HDC dc);
 int SaveDC(HDC dc);
+// Restores the state saved by SaveDC (negative: relative).  FALSE when there is no such state.
 BOOL RestoreDC(HDC dc, int saved);
 int GetDeviceCaps(HDC dc, int index);
+// Shows every window's drawing on the screen now.  Always TRUE.
 BOOL GdiFlush(void);
 // Objects
 HPEN CreatePen(int style, int width, COLORREF color);
+// A pen from a LOGPEN; NULL on failure.
 HPEN CreatePenIndirect(const LOGPEN *lp);
+// A solid brush; NULL when memory fails.
 HBRUSH CreateSolidBrush(COLORREF color);
+// A solid or hollow brush from a LOGBRUSH; NULL on failure.
 HBRUSH CreateBrushIndirect(const LOGBRUSH *lb);
+// A font (face mapped to DejaVu Sans or Sans Mono; negative height = character height, positive =
+// cell height); NULL when the face file cannot be loaded.
 HFONT CreateFontA(int height, int width, int esc, int orient, int weight, DWORD italic,
                   DWORD underline, DWORD strike, DWORD charset, DWORD outprec, DWORD clipprec,
                   DWORD quality, DWORD pitch, LPCSTR face);
 #define CreateFont CreateFontA
+// As CreateFont from a LOGFONT.
 HFONT CreateFontIndirectA(const LOGFONTA *lf);
 #define CreateFontIndirect CreateFontIndirectA
+// A stock pen, brush, font or palette (never deleted); NULL for an unknown index.
 HGDIOBJ GetStockObject(int index);
 // Selects a pen, brush, font or bitmap; returns the previous one, NULL on failure.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
@@ -1318,6 +1414,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
 BOOL DeleteObject(HGDIOBJ obj);
 int GetObjectA(HGDIOBJ obj, int n, LPVOID out);
 #define GetObject GetObjectA
+// The object of the OBJ_ kind selected into the context, or NULL.
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 #define OBJ_PEN 1
 #define OBJ_BRUSH 2
@@ -1326,14 +1423,19 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 #define OBJ_BITMAP 7
 // State
 COLORREF SetTextColor(HDC dc, COLORREF c);
+// The text colour; 0 for a bad context.
 COLORREF GetTextColor(HDC dc);
+// Sets the background colour of opaque text and pen gaps; returns the old one.
 COLORREF SetBkColor(HDC dc, COLORREF c);
+// The background colour.
 COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int GetBkMode(HDC dc);
 int SetROP2(HDC dc, int rop);
 int GetROP2(HDC dc);
+// Sets the TA_ alignment; returns the old one.
 UINT SetTextAlign(HDC dc, UINT align);
+// The TA_ alignment.
 UINT GetTextAlign(HDC dc);
 int SetStretchBltMode(HDC dc, int mode);
 int SetPolyFillMode(HDC dc, int mode);
@@ -1343,20 +1445,39 @@ int GetClipBox(HDC dc, LPRECT r);
 // Drawing.  Lines leave out their last pixel; shapes cover left..right-1 and
 // top..bottom-1, filled with the brush and outlined with the pen.
 BOOL MoveToEx(HDC dc, int x, int y, LPPOINT old);
+// A line from the current position to x, y (x, y left out), which becomes current.  FALSE for a bad
+// context.
 BOOL LineTo(HDC dc, int x, int y);
+// Lines through the points.  FALSE for a bad context or fewer than 2 points.
 BOOL Polyline(HDC dc, const POINT *p, int n);
+// A closed polygon filled by the fill mode and outlined.  FALSE for a bad context or fewer than 2
+// points.
 BOOL Polygon(HDC dc, const POINT *p, int n);
+// Filled with the brush, outlined with the pen (with a null pen the fill is one pixel smaller). 
+// FALSE for a bad context.
 BOOL Rectangle(HDC dc, int l, int t, int r, int b);
+// The ellipse inscribed in the box, filled and outlined.  FALSE for a bad context.
 BOOL Ellipse(HDC dc, int l, int t, int r, int b);
+// Sets one pixel; returns the colour set, CLR_INVALID outside or for a bad context.
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF c);
+// As SetPixel; TRUE on success.
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF c);
+// The pixel's colour; CLR_INVALID outside the visible part or for a bad context.
 COLORREF GetPixel(HDC dc, int x, int y);
 int FillRect(HDC dc, const RECT *r, HBRUSH br);
 int FrameRect(HDC dc, const RECT *r, HBRUSH br);
+// Inverts every pixel of r.  FALSE for a bad context.
 BOOL InvertRect(HDC dc, const RECT *r);
+// The dotted focus frame, drawn by inversion (twice removes it).  FALSE for a bad context.
 BOOL DrawFocusRect(HDC dc, const RECT *r);
+// Fills with the brush or inverts by the ternary code (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS,
+// WHITENESS).  FALSE for a bad context.
 BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
+// Copies pixels between contexts by the ternary code, converting through colour tables.  FALSE for
+// a bad context.
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
+// As BitBlt, scaled to the target size (nearest pixel; negative sizes mirror).  FALSE for a bad
+// context.
 BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh,
                 DWORD rop);
 // Draws DIB pixels scaled (nearest pixel); sy counts from the DIB's bottom
@@ -1369,7 +1490,11 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD w, DWORD h, int sx, int sy, UI
 // NULL for sizes or depths other than 1, 4, 8, 24, 32 bits, or on failure.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO *bmi, UINT usage, void **bits,
                          HANDLE section, DWORD offset);
+// A bitmap like the context's: 32 bits for window and screen contexts, the selected bitmap's format
+// for memory ones; NULL on failure.
 HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h);
+// A device bitmap of 1, 4, 8, 24 or 32 bits with word-aligned rows (bits may be NULL); NULL on
+// failure.
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void *bits);
 // Lines of the bitmap written into the DIB (bits NULL: only the header's
 // biSizeImage and colour table are filled); 0 on failure.
@@ -1377,40 +1502,57 @@ int GetDIBits(HDC dc, HBITMAP bmp, UINT start, UINT lines, void *bits, BITMAPINF
               UINT usage);
 int SetDIBits(HDC dc, HBITMAP bmp, UINT start, UINT lines, const void *bits,
               const BITMAPINFO *bmi, UINT usage);
+// A registered bitmap (inst given) or OBM_RESTORE (inst NULL); NULL when unknown.
 HBITMAP LoadBitmapA(HINSTANCE inst, LPCSTR name);
 #define LoadBitmap LoadBitmapA
 // Palettes: index tables.  The display is true colour, so realising a
 // palette changes no system entries and returns 0.
 HPALETTE CreatePalette(const LOGPALETTE *lp);
+// Selects a palette for PALETTEINDEX colours and DIB_PAL_COLORS; returns the old one, NULL on
+// failure.
 HPALETTE SelectPalette(HDC dc, HPALETTE pal, BOOL background);
+// 0 entries changed (true-colour display); GDI_ERROR for a bad context.
 UINT RealizePalette(HDC dc);
+// Sets entries; returns how many were set (0 for stock palettes or bad arguments).
 UINT SetPaletteEntries(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY *pe);
+// Copies entries (pe NULL: the entry count); returns how many.
 UINT GetPaletteEntries(HPALETTE pal, UINT start, UINT n, LPPALETTEENTRY pe);
+// Replaces the entries made with PC_RESERVED.  FALSE for a bad palette.
 BOOL AnimatePalette(HPALETTE pal, UINT start, UINT n, const PALETTEENTRY *pe);
+// The index of the nearest entry; CLR_INVALID for a bad palette.
 UINT GetNearestPaletteIndex(HPALETTE pal, COLORREF c);
+// 0: a true-colour display has no system palette.
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT n, LPPALETTEENTRY pe);
 // Regions: rectangles and polygons (ALTERNATE or WINDING); a pixel belongs
 // to a polygon region when its centre lies inside.
 HRGN CreateRectRgn(int l, int t, int r, int b);
+// A polygon region (WINDING or ALTERNATE); NULL for fewer than 2 points or on memory failure.
 HRGN CreatePolygonRgn(const POINT *p, int n, int mode);
+// TRUE when the pixel at x, y belongs to the region.
 BOOL PtInRegion(HRGN rgn, int x, int y);
 int GetRgnBox(HRGN rgn, LPRECT r);
+// Fills the region's pixels with the brush.  FALSE for bad arguments.
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH br);
 // Text (FreeType, DejaVu faces, unsmoothed).
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR s, int n);
 #define TextOut TextOutA
+// Text with ETO_OPAQUE (fills r with the background) and ETO_CLIPPED; dx gives advances.  FALSE for
+// a bad context.
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT opts, const RECT *r, LPCSTR s, UINT n,
                  const INT *dx);
 #define ExtTextOut ExtTextOutA
 // Draws or (DT_CALCRECT) measures; returns the text height, 0 on failure.
 int DrawTextA(HDC dc, LPCSTR s, int n, LPRECT r, UINT fmt);
 #define DrawText DrawTextA
+// The selected font's metrics.  FALSE for a bad context.
 BOOL GetTextMetricsA(HDC dc, LPTEXTMETRIC tm);
 #define GetTextMetrics GetTextMetricsA
+// Width (sum of advances) and height of the text.  FALSE for bad arguments.
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR s, int n, LPSIZE sz);
 #define GetTextExtentPoint32 GetTextExtentPoint32A
 #define GetTextExtentPointA GetTextExtentPoint32A
 #define GetTextExtentPoint GetTextExtentPoint32A
+// Advances of the characters first..last (at most 255).  FALSE for bad arguments.
 BOOL GetCharWidthA(HDC dc, UINT first, UINT last, INT *widths);
 // Icons and cursors
 #define IDC_ARROW MAKEINTRESOURCE(32512)
@@ -1429,10 +1571,14 @@ BOOL GetCharWidthA(HDC dc, UINT first, UINT last, INT *widths);
 // Standard cursors (inst NULL) or cursors registered in code; NULL when unknown.
 HCURSOR LoadCursorA(HINSTANCE inst, LPCSTR name);
 #define LoadCursor LoadCursorA
+// A registered icon (inst given) or a standard one; NULL when unknown.
 HICON LoadIconA(HINSTANCE inst, LPCSTR name);
 #define LoadIcon LoadIconA
+// Draws a registered icon at x, y.  FALSE for a standard or unknown icon.
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// Icons belong to the layer; nothing to free.  TRUE.
 BOOL DestroyIcon(HICON icon);
+// Cursors belong to the layer; nothing to free.  TRUE.
 BOOL DestroyCursor(HCURSOR c);
 
 // ---------------------------------------------------------------------------
@@ -1470,33 +1616,46 @@ typedef struct PL_MENU_ITEM {
   UINT_PTR id;
   const char *text;
 } PL_MENU_ITEM;
+// An empty menu bar; NULL when memory fails.
 HMENU CreateMenu(void);
+// An empty popup menu; NULL when memory fails.
 HMENU CreatePopupMenu(void);
+// Frees the menu and its submenus.  FALSE for a bad handle.
 BOOL DestroyMenu(HMENU m);
 // Appends an item (MF_POPUP: id is the submenu).  FALSE on a bad menu or
 // memory failure.
 BOOL AppendMenuA(HMENU m, UINT flags, UINT_PTR id, LPCSTR text);
 #define AppendMenu AppendMenuA
+// Inserts before the item given by position or command.  FALSE on failure.
 BOOL InsertMenuA(HMENU m, UINT pos, UINT flags, UINT_PTR id, LPCSTR text);
 #define InsertMenu InsertMenuA
+// Replaces the item given by position or command.  FALSE when not found.
 BOOL ModifyMenuA(HMENU m, UINT pos, UINT flags, UINT_PTR id, LPCSTR text);
 #define ModifyMenu ModifyMenuA
 // Removes (and for a popup, destroys) an item; searched through submenus by command.
 BOOL DeleteMenu(HMENU m, UINT pos, UINT flags);
+// Removes an item without destroying its submenu.  FALSE when not found.
 BOOL RemoveMenu(HMENU m, UINT pos, UINT flags);
 // Previous state (MF_ENABLED/MF_GRAYED/MF_CHECKED bits), -1 when not found.
 DWORD CheckMenuItem(HMENU m, UINT id, UINT flags);
+// MF_ENABLED / MF_GRAYED / MF_DISABLED; returns the previous state, -1 when not found.
 BOOL EnableMenuItem(HMENU m, UINT id, UINT flags);
+// The item's MF_ flags, (UINT)-1 when not found.
 UINT GetMenuState(HMENU m, UINT id, UINT flags);
 int GetMenuItemCount(HMENU m);
+// The command id at pos; (UINT)-1 for a popup or a bad position.
 UINT GetMenuItemID(HMENU m, int pos);
+// The popup at pos, or NULL.
 HMENU GetSubMenu(HMENU m, int pos);
 int GetMenuStringA(HMENU m, UINT id, LPSTR buf, int n, UINT flags);
 #define GetMenuString GetMenuStringA
+// A top-level window's menu, or NULL.
 HMENU GetMenu(HWND w);
+// Gives a top-level window a menu bar (the frame is measured again).  FALSE for a child or a bad
+// handle.
 BOOL SetMenu(HWND w, HMENU m);
+// Draws the menu bar again.  FALSE for a bad handle.
 BOOL DrawMenuBar(HWND w);
-HMENU GetSystemMenu(HWND w, BOOL revert);
 // Shows the popup at the screen point and tracks it; with TPM_RETURNCMD
 // returns the chosen id, else posts WM_COMMAND to owner and returns TRUE.
 BOOL TrackPopupMenu(HMENU m, UINT flags, int x, int y, int reserved, HWND owner,
@@ -1534,29 +1693,45 @@ INT_PTR DialogBoxParamA(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, L
 HWND CreateDialogParamA(HINSTANCE inst, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param);
 #define CreateDialogParam CreateDialogParamA
 #define CreateDialog(i, n, o, p) CreateDialogParamA(i, n, o, p, 0)
+// Ends a modal dialog with the result (hidden at once, destroyed by its loop).  FALSE for a window
+// that is not a dialog.
 BOOL EndDialog(HWND dlg, INT_PTR result);
 // Handles keyboard navigation of a dialog (Tab, Enter, Escape, arrows in a
 // radio group).  TRUE when the message was for the dialog and was handled.
 BOOL IsDialogMessageA(HWND dlg, LPMSG m);
 #define IsDialogMessage IsDialogMessageA
+// The child of the dialog with the id, or NULL.
 HWND GetDlgItem(HWND dlg, int id);
 int GetDlgCtrlID(HWND w);
+// The item's text cut to n - 1; returns its length, 0 when there is no such item.
 UINT GetDlgItemTextA(HWND dlg, int id, LPSTR buf, int n);
+// Sets the item's text.  FALSE when there is no such item.
 BOOL SetDlgItemTextA(HWND dlg, int id, LPCSTR text);
 #define GetDlgItemText GetDlgItemTextA
 #define SetDlgItemText SetDlgItemTextA
+// The item's text as a whole number; *ok FALSE (result 0) when it is not one.
 UINT GetDlgItemInt(HWND dlg, int id, BOOL *ok, BOOL is_signed);
+// Sets the item's text to the number.  FALSE when there is no such item.
 BOOL SetDlgItemInt(HWND dlg, int id, UINT value, BOOL is_signed);
+// SendMessage to the item; 0 when there is no such item.
 LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp);
 #define SendDlgItemMessage SendDlgItemMessageA
+// BM_SETCHECK to the item.  FALSE when there is no such item.
 BOOL CheckDlgButton(HWND dlg, int id, UINT check);
+// BM_GETCHECK of the item; 0 when there is no such item.
 UINT IsDlgButtonChecked(HWND dlg, int id);
+// Checks check and clears the others of first..last.  FALSE for a bad dialog.
 BOOL CheckRadioButton(HWND dlg, int first, int last, int check);
+// The next (or previous) WS_TABSTOP item in creation order, wrapping.
 HWND GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous);
+// The next (or previous) item of ctl's WS_GROUP group, wrapping.
 HWND GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous);
+// Default dialog handling (erase, close as Cancel, focus, DM_GETDEFID).
 LRESULT DefDlgProcA(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 #define DefDlgProc DefDlgProcA
+// Dialog units to pixels for the dialog's font.  FALSE for a bad handle.
 BOOL MapDialogRect(HWND dlg, LPRECT r);
+// Base units of the system font (width low, height high).
 LONG GetDialogBaseUnits(void);
 
 // Message boxes
@@ -1633,9 +1808,11 @@ typedef struct tagOFNA {
 // the filter index in nFilterIndex); FALSE when cancelled or the buffer is
 // too small.  The hook gets WM_INITDIALOG and the dialog's WM_COMMANDs first.
 BOOL GetOpenFileNameA(LPOPENFILENAME ofn);
+// The save form of GetOpenFileName.
 BOOL GetSaveFileNameA(LPOPENFILENAME ofn);
 #define GetOpenFileName GetOpenFileNameA
 #define GetSaveFileName GetSaveFileNameA
+// FNERR_BUFFERTOOSMALL after a name that did not fit, else 0.
 DWORD CommDlgExtendedError(void);
 #define FNERR_BUFFERTOOSMALL 0x3003
 
@@ -1701,6 +1878,7 @@ int PlatformStart(void);
 int PlatformStartHeadless(void);
 // Destroys every window and object left and closes the backend.
 void PlatformStop(void);
+// The backend in use.
 PL_BACKEND PlatformBackend(void);
 // The instance handle given to WinMain.
 HINSTANCE PlatformInstance(void);
@@ -1710,6 +1888,7 @@ void PlatformConsoleText(const char *text);
 // The main window: set by the program, else the first unowned top-level
 // window with a caption.
 void PlatformSetMainWindow(HWND w);
+// The main window, or NULL.
 HWND PlatformMainWindow(void);
 // Writes a PNG of the window as it shows on screen (frame included; a
 // child is cut out of its top-level window).  1 on success, 0 otherwise.
