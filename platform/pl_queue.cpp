@@ -767,17 +767,17 @@ BOOL ScrollWindow(HWND h, int dx, int dy, const RECT *scroll, const RECT *clip) 
   RestoreDC(dc, -1);
   ReleaseDC(h, dc);
   pl_caret_hide_for_paint(h, 0);
-  // Bands the move uncovered, and the pending update moved along.
-  RECT band;
-  if (dy > 0) { band = src; band.bottom = src.top + dy; InvalidateRect(h, &band, TRUE); }
-  if (dy < 0) { band = src; band.top = src.bottom + dy; InvalidateRect(h, &band, TRUE); }
-  if (dx > 0) { band = src; band.right = src.left + dx; InvalidateRect(h, &band, TRUE); }
-  if (dx < 0) { band = src; band.left = src.right + dx; InvalidateRect(h, &band, TRUE); }
+  // A pending update moves along with the pixels; then the uncovered bands.
   if (!IsRectEmpty(&w->update)) {
     RECT u = w->update;
     OffsetRect(&u, dx, dy);
     UnionRect(&w->update, &w->update, &u);
   }
+  RECT band;
+  if (dy > 0) { band = src; band.bottom = src.top + dy; InvalidateRect(h, &band, TRUE); }
+  if (dy < 0) { band = src; band.top = src.bottom + dy; InvalidateRect(h, &band, TRUE); }
+  if (dx > 0) { band = src; band.right = src.left + dx; InvalidateRect(h, &band, TRUE); }
+  if (dx < 0) { band = src; band.left = src.right + dx; InvalidateRect(h, &band, TRUE); }
   return TRUE;
 }
 
