@@ -1352,6 +1352,18 @@ static void stretch(PlTarget *t, int x, int y, int w, int h, const PlSurface *sr
       }
       continue;
     }
+    if (src && rop == SRCCOPY && w == sw && !flipx && src->bpp == 8 && t->s->bpp == 32 && !cv.same) {
+      // The frame-buffer blit: 8-bit indices through the colour table.
+      const uint8_t *sr = pl_row(src, srow);
+      uint32_t *dr = (uint32_t *)pl_row(t->s, dy);
+      for (int i = 0; i < w; ++i) {
+        int dx = t->ox + x + i, scol = sx + i;
+        if (dx < t->clip.left || dx >= t->clip.right || scol < 0 || scol >= src->w) continue;
+        if (m && m[dx] != t->slot) continue;
+        dr[dx] = cv.lut[sr[scol]];
+      }
+      continue;
+    }
     for (int i = 0; i < w; ++i) {
       int dx = t->ox + x + i;
       if (dx < t->clip.left || dx >= t->clip.right) continue;
