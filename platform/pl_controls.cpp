@@ -53,6 +53,20 @@ struct CtlBase {
   HFONT font;
 };
 
+// The control record of a window, made zeroed at WM_NCCREATE; NULL before
+// then (the caller passes the message on) and when memory fails (the
+// caller's WM_NCCREATE then fails the creation).
+static void *ctl_record(HWND h, UINT msg, size_t size, void (*free_fn)(void *)) {
+  PlWindow *w = pl_win(h);
+  if (!w) return NULL;
+  if (!w->ctl && msg == WM_NCCREATE) {
+    w->ctl = calloc(1, size);
+    w->ctl_free = free_fn;
+    return NULL;
+  }
+  return w->ctl;
+}
+
 // ---------------------------------------------------------------------------
 // Scroll bars
 static PlScroll *bar_of(PlWindow *w, int bar) { return bar == SB_HORZ ? &w->sb[0] : &w->sb[1]; }
@@ -341,16 +355,9 @@ static void button_click(HWND h, Button *bt) {
 }
 
 static LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  Button *bt = (Button *)ctl_record(h, msg, sizeof(Button), free);
   PlWindow *w = pl_win(h);
-  Button *bt = w ? (Button *)w->ctl : NULL;
-  if (!bt) {
-    if (msg == WM_NCCREATE && w) {
-      w->ctl = calloc(1, sizeof(Button));
-      w->ctl_free = free;
-      if (!w->ctl) return FALSE;
-    }
-    return DefWindowProcA(h, msg, wp, lp);
-  }
+  if (!bt) return msg == WM_NCCREATE && !w->ctl ? FALSE : DefWindowProcA(h, msg, wp, lp);
   int type = (int)(w->style & BS_TYPEMASK);
   switch (msg) {
     case WM_PAINT: button_paint(h, bt); return 0;
@@ -425,16 +432,9 @@ static LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 // ---------------------------------------------------------------------------
 // Static controls
 static LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  CtlBase *cb = (CtlBase *)ctl_record(h, msg, sizeof(CtlBase), free);
   PlWindow *w = pl_win(h);
-  CtlBase *cb = w ? (CtlBase *)w->ctl : NULL;
-  if (!cb) {
-    if (msg == WM_NCCREATE && w) {
-      w->ctl = calloc(1, sizeof(CtlBase));
-      w->ctl_free = free;
-      if (!w->ctl) return FALSE;
-    }
-    return DefWindowProcA(h, msg, wp, lp);
-  }
+  if (!cb) return msg == WM_NCCREATE && !w->ctl ? FALSE : DefWindowProcA(h, msg, wp, lp);
   switch (msg) {
     case WM_SETFONT: cb->font = (HFONT)wp; if (lp) InvalidateRect(h, NULL, TRUE); return 0;
     case WM_GETFONT: return (LRESULT)cb->font;

@@ -891,6 +891,16 @@ static void set_visible(PlWindow *w, int show) {
   }
 }
 
+// Moves the window to r and tells it its size kind (maximised, restored);
+// the window, or NULL when it went away meanwhile.
+static PlWindow *place_with_size_kind(HWND h, const RECT *r, WPARAM kind) {
+  SetWindowPos(h, NULL, r->left, r->top, r->right - r->left, r->bottom - r->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  PlWindow *w = pl_win(h);
+  if (!w) return NULL;
+  pl_call(w, WM_SIZE, kind, MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
+  return pl_win(h);
+}
+
 BOOL ShowWindow(HWND h, int cmd) {
   PlWindow *w = pl_win(h);
   if (!w) return FALSE;
@@ -922,14 +932,7 @@ BOOL ShowWindow(HWND h, int cmd) {
         SetRect(&r, -in.left, -in.top, GetSystemMetrics(SM_CXSCREEN) + in.right,
                 GetSystemMetrics(SM_CYSCREEN) + in.bottom);
       }
-      SetWindowPos(h, NULL, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      w = pl_win(h);
-      if (!w) return was;
-      pl_call(w, WM_SIZE, SIZE_MAXIMIZED,
-              MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
-      w = pl_win(h);
-      if (!w) return was;
+      if (!(w = place_with_size_kind(h, &r, SIZE_MAXIMIZED))) return was;
     }
   } else if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE) {
     if (!w->minimized) {
@@ -945,14 +948,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (w->maximized || w->minimized) {
       w->maximized = w->minimized = 0;
       RECT r = w->normal_rect;
-      SetWindowPos(h, NULL, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-      w = pl_win(h);
-      if (!w) return was;
-      pl_call(w, WM_SIZE, SIZE_RESTORED,
-              MAKELPARAM(w->client.right - w->client.left, w->client.bottom - w->client.top));
-      w = pl_win(h);
-      if (!w) return was;
+      if (!(w = place_with_size_kind(h, &r, SIZE_RESTORED))) return was;
     }
   }
   set_visible(w, 1);
