@@ -400,7 +400,10 @@ static int find_message(MSG *out, HWND filt, UINT min, UINT max, int remove, int
         out->time = now;
         out->pt = g_cursor;
         if (remove) {
-          t.due = now + t.ms;
+          // Timers keep their period; one that fell a whole period behind
+          // starts again from now (missed periods make no extra messages).
+          t.due += t.ms;
+          if ((int32_t)(now - t.due) >= 0) t.due = now + t.ms;
           t.announced = 0;
         }
         return 1;
