@@ -46,6 +46,12 @@ for target in "${targets[@]}"; do
       for f in tests/data/ag_*.ag tests/data/ag_*.bin; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_bmp) cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp "$corpus/" ;;
+    fuzz_tga) cp -n tests/data/platform_seed.tga "$corpus/" ;;
+    fuzz_pcx) cp -n tests/data/platform_seed.pcx "$corpus/" ;;
+    fuzz_png) cp -n tests/data/platform_*.png "$corpus/" ;;
+    fuzz_jpeg) cp -n tests/data/platform_seed.jpg "$corpus/" ;;
+    fuzz_ini) cp -n tests/data/platform_seed.ini "$corpus/" ;;
   esac
   echo "== $name for ${seconds}s"
   "$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
