@@ -144,11 +144,16 @@ int AF_IGESR_ParseField(const char *line, int offset, int width) {
  * Tokenizer
  * ------------------------------------------------------------------------ */
 
-/* Makes sure column points into the data columns, reading on if needed. */
+/* Makes sure column points into the data columns, reading on if needed.
+ * While an entity is being read, a P record of another entry ends its
+ * parameters with AF_UNEXPECTED_VALUE: a list that runs on into the next
+ * entities would otherwise let each of them re-read all that follow. */
 static inline int EnsureData(AF_IGESR_FILE *f) {
   while (f->column >= f->line_columns) {
     const int rc = AF_IGESR_ReadLine(f);
     if (rc) return rc;
+    if (f->entity_pointer && f->section == 'P' && f->line_DE_pointer != f->entity_pointer)
+      return AF_UNEXPECTED_VALUE;
   }
   return 0;
 }

@@ -81,6 +81,52 @@ static int ReadEntity100(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   return 0;
 }
 
+/* Members a composite curve compares pairwise; longer lists are sorted. */
+static const int kPairwiseMembers = 64;
+
+/* One member of a sorted composite curve: its pointer and its place. */
+struct Member {
+  int pointer, place;
+};
+
+static int CompareMembers(const void *a, const void *b) {
+  const Member &x = *static_cast<const Member *>(a), &y = *static_cast<const Member *>(b);
+  if (x.pointer != y.pointer) return x.pointer < y.pointer ? -1 : 1;
+  return x.place < y.place ? -1 : (x.place > y.place ? 1 : 0);
+}
+
+/* Removes every later occurrence of a pointer from the list, keeping the
+ * order of the first ones.  Short lists compare every pair in place; long
+ * ones sort (pointer, place) pairs, so that the work follows the list and
+ * not the size of the directory.  Returns the count kept, or
+ * AF_OUT_OF_MEMORY (reported). */
+static int RemoveRepeats(int *list, int n) {
+  if (n <= kPairwiseMembers) {
+    int kept = 0;
+    for (int i = 0; i < n; i++) {
+      int seen = 0;
+      for (int j = 0; j < kept && !seen; j++) seen = list[j] == list[i];
+      if (!seen) list[kept++] = list[i];
+    }
+    return kept;
+  }
+  Member *m = static_cast<Member *>(malloc((size_t)n * sizeof(Member)));
+  if (!m) {
+    AF_REPORT_NO_MEMORY(m);
+    return AF_OUT_OF_MEMORY;
+  }
+  for (int i = 0; i < n; i++) m[i] = {list[i], i};
+  qsort(m, (size_t)n, sizeof(Member), CompareMembers);
+  /* Mark the later repeats (negative pointers never occur: all checked). */
+  for (int i = 1; i < n; i++)
+    if (m[i].pointer == m[i - 1].pointer) list[m[i].place] = -1;
+  free(m);
+  int kept = 0;
+  for (int i = 0; i < n; i++)
+    if (list[i] >= 0) list[kept++] = list[i];
+  return kept;
+}
+
 /* 102 composite curve: the member pointers, later repeats removed. */
 static int ReadEntity102(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   int n;
@@ -94,19 +140,8 @@ static int ReadEntity102(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
     if ((rc = AF_IGESR_NextInt(f, 0, &e->curves[i]))) return AF_IGESR_Drop(pDE, rc);
     if (AF_IGESR_BadDEPointer(f, e->curves[i])) return AF_IGESR_Drop(pDE, AF_UNEXPECTED_VALUE);
   }
-  unsigned char *seen = static_cast<unsigned char *>(calloc((size_t)f->DE_count, 1));
-  if (!seen) {
-    AF_REPORT_NO_MEMORY(seen);
-    return AF_IGESR_Drop(pDE, AF_OUT_OF_MEMORY);
-  }
-  int kept = 0;
-  for (int i = 0; i < n; i++) {
-    const int k = e->curves[i] / 2;
-    if (seen[k]) continue;
-    seen[k] = 1;
-    e->curves[kept++] = e->curves[i];
-  }
-  free(seen);
+  const int kept = RemoveRepeats(e->curves, n);
+  if (kept < 0) return AF_IGESR_Drop(pDE, kept);
   e->count = kept;
   if (kept < n)
     AF_IGESR_ErrorMessage(f, 1, "Composite curve (DE %d) had %d duplicate subcurves.  Duplicates removed.",
@@ -220,8 +255,22 @@ int AF_IGESR_CheckKnotVector(int order, int cv_count, const double *knot) {
   return 0;
 }
 
+/* The domain knot nearest to t when it lies within snap of t, else t.
+ * Files written elsewhere give range ends a few rounding units off their
+ * knots; a cut there would leave a span of that length beside a full one,
+ * and derivatives in such a span are noise. */
+static double SnapToKnot(double t, double snap, int order, int cv_count, const double *knot) {
+  double best = t, distance = snap;
+  for (int i = order - 2; i <= cv_count - 1; i++) {
+    const double d = fabs(knot[i] - t);
+    if (d <= distance) best = knot[i], distance = d;
+  }
+  return best;
+}
+
 /* Removes empty end spans and full-multiplicity inner knots, then cuts the
- * spline to [t0, t1] clamped into its domain.  Works in place, moving the
+ * spline to [t0, t1] clamped into its domain, a range end within
+ * AF_SPAN_TOLERANCE of the domain's length from a knot moving onto it.  Works in place, moving the
  * starts of *knot and *cv and lowering *cv_count.  Returns 0, the defect
  * code of AF_IGESR_CheckKnotVector that remains, or AF_TrimNurb's failure. */
 int AF_IGESR_TrimToParamRange(double t0, double t1, int point_size, int order, int *cv_count,
@@ -244,6 +293,9 @@ int AF_IGESR_TrimToParamRange(double t0, double t1, int point_size, int order, i
   if (rc) return rc;
   if (t0 < k[order - 2]) t0 = k[order - 2];
   if (t1 > k[n - 1]) t1 = k[n - 1];
+  const double snap = AF_SPAN_TOLERANCE * (k[n - 1] - k[order - 2]);
+  t0 = SnapToKnot(t0, snap, order, n, k);
+  t1 = SnapToKnot(t1, snap, order, n, k);
   if (!(t0 < t1)) return 0;
   AF_NURB piece;
   AF_InitNurb(point_size, 0, order, n, c, k, &piece);
@@ -507,31 +559,75 @@ static AF_IGESR_ENTITY_READER ReaderOf(int type) {
   return surface ? surface : AF_IGESR_SolidReader(type);
 }
 
-/* Sets the record's placement from the transformation its entry names.  A
- * failure leaves the identity. */
+/* Sets the record's placement from the transformation its entry names: a
+ * transformation matrix (124), read first with its own placement.  A
+ * pointer to any other entity is ignored with a warning: IGES places
+ * entities by matrices only, and following any entity would let every
+ * placement field of a file re-read one large entity.  A failure leaves
+ * the identity. */
 static void SetPlacement(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   AF_IGES_DE *xde = nullptr;
   if (AF_IGESR_BadDEPointer(f, pDE->xform_pointer) || AF_IGESR_GetDE(f, pDE->xform_pointer, &xde))
     return;
+  if (xde->type != 124) {
+    AF_IGESR_Warning(f, 1,
+                     "Entity (DE %d) names entity (DE %d) of type %d as its transformation; only a "
+                     "transformation matrix (124) can place an entity.  Placement ignored.",
+                     pDE->sequence_number, xde->sequence_number, xde->type);
+    return;
+  }
   void *x = nullptr;
   if (AF_IGESR_GetEntity(f, xde, &x) < 0 || !x || !pDE->pEntity) return;
   AF_XFORM &placement = *static_cast<AF_XFORM *>(pDE->pEntity);
-  if (xde->type == 124) {
-    const AF_IGES_ENTITY_124 *m = static_cast<const AF_IGES_ENTITY_124 *>(x);
-    AF_MultiplyXform(m->xform, m->matrix, placement);
-  } else {
-    memcpy(placement, *static_cast<const AF_XFORM *>(x), sizeof placement);
+  const AF_IGES_ENTITY_124 *m = static_cast<const AF_IGES_ENTITY_124 *>(x);
+  AF_MultiplyXform(m->xform, m->matrix, placement);
+}
+
+/* Locates the entity's P data, checks that they belong to the entry and
+ * runs the reader of its type.  *type gets the type read; *dispatched is
+ * set once the type has passed its checks. */
+static int ReadParameters(AF_IGESR_FILE *f, AF_IGES_DE *pDE, int *type, int *dispatched) {
+  *type = 0;
+  *dispatched = 0;
+  const long long p_records = (f->file_size - f->P_offset) / f->record_length;
+  if ((long long)pDE->pdata > p_records) return AF_UNEXPECTED_VALUE;
+  const long long offset = (long long)f->P_offset + (long long)(pDE->pdata - 1) * f->record_length;
+  if (offset > LONG_MAX || fseek(f->pFile, (long)offset, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
+  f->section = 'P';
+  int rc = AF_IGESR_ReadLine(f);
+  if (!rc) rc = AF_IGESR_ReadInt(f, 0, type);
+  if (rc) {
+    AF_Error(AF_REPORT_FILE, __LINE__, "%s", "AF_IGESR_GetEntity: Failed to read P section entity type");
+    return rc;
   }
+  if (*type != pDE->type) {
+    AF_Error(AF_REPORT_FILE, __LINE__, "%s", "AF_IGESR_GetEntity: P section entity type != DE entity type");
+    return -1;
+  }
+  if (f->line_DE_pointer != pDE->sequence_number) {
+    AF_Error(AF_REPORT_FILE, __LINE__, "%s", "AF_IGESR_GetEntity: P section DE pointer != DE sequence number");
+    return -2;
+  }
+  if (*type != 0 && (rc = AF_IGESR_SkipParamDelimiter(f))) {
+    AF_Error(AF_REPORT_FILE, __LINE__, "%s",
+             "AF_IGESR_GetEntity: Failed to find a comma after P section entity type");
+    return rc;
+  }
+  *dispatched = 1;
+  const AF_IGESR_ENTITY_READER reader = ReaderOf(*type);
+  if (!reader) return (*type >= 101 && *type <= 999) ? AF_NOT_SUPPORTED : AF_ILLEGAL_INPUT;
+  f->entity_depth++;
+  rc = reader(f, pDE);
+  f->entity_depth--;
+  return rc;
 }
 
 /* Reads the entity of pDE into a record that hangs on the entry, and sets
- * *ppEntity to it.  Returns 0; 1 when the record delimiter cut the
- * parameters short where defaults stand; -1 when the P data name another
- * entity type and -2 another entry; AF_NOT_SUPPORTED for a type or form the
- * reader does not read; AF_ILLEGAL_INPUT for a type outside 100..999 or a
- * failed check; AF_UNEXPECTED_VALUE for a format breach, a pointer beyond
- * the P section or a reference chain deeper than AF_IGESR_MAX_ENTITY_DEPTH;
- * AF_OUT_OF_MEMORY; or a read failure. */
+ * *ppEntity to it.  Every entity is parsed at most once per file: a record
+ * is kept, a failure is remembered (but for AF_OUT_OF_MEMORY, which a later
+ * call may overcome), and a reference back to an entity whose parameters
+ * are still being read fails, so that no reader's record is allocated
+ * twice.  Results as in af.h. */
 int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity) {
   AF_CHECK(!(!ppEntity));
   *ppEntity = nullptr;
@@ -543,45 +639,29 @@ int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEnti
     *ppEntity = pDE->pEntity;
     return 0;
   }
+  if (pDE->read_state == AF_IGES_READ_FAILED) return pDE->read_rc;
+  if (pDE->read_state == AF_IGES_READING) {
+    AF_Error(AF_REPORT_FILE, __LINE__, "AF_IGESR_GetEntity: entity (DE %d) refers back to itself",
+             pDE->sequence_number);
+    return AF_UNEXPECTED_VALUE;
+  }
   if (f->record_length < 81 || f->entity_depth >= AF_IGESR_MAX_ENTITY_DEPTH) return AF_UNEXPECTED_VALUE;
-  const long long p_records = (f->file_size - f->P_offset) / f->record_length;
-  if ((long long)pDE->pdata > p_records) return AF_UNEXPECTED_VALUE;
-  const long long offset = (long long)f->P_offset + (long long)(pDE->pdata - 1) * f->record_length;
-  if (offset > LONG_MAX || fseek(f->pFile, (long)offset, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
-  f->section = 'P';
-  int rc = AF_IGESR_ReadLine(f);
-  int type = 0;
-  if (!rc) rc = AF_IGESR_ReadInt(f, 0, &type);
-  if (rc) {
-    AF_Error(AF_REPORT_FILE, __LINE__, "%s", "AF_IGESR_GetEntity: Failed to read P section entity type");
-    return rc;
-  }
-  if (type != pDE->type) {
-    AF_Error(AF_REPORT_FILE, __LINE__, "%s", "AF_IGESR_GetEntity: P section entity type != DE entity type");
-    return -1;
-  }
-  if (f->line_DE_pointer != pDE->sequence_number) {
-    AF_Error(AF_REPORT_FILE, __LINE__, "%s", "AF_IGESR_GetEntity: P section DE pointer != DE sequence number");
-    return -2;
-  }
-  if (type != 0 && (rc = AF_IGESR_SkipParamDelimiter(f))) {
-    AF_Error(AF_REPORT_FILE, __LINE__, "%s",
-             "AF_IGESR_GetEntity: Failed to find a comma after P section entity type");
-    return rc;
-  }
-  const AF_IGESR_ENTITY_READER reader = ReaderOf(type);
-  if (reader) {
-    f->entity_depth++;
-    rc = reader(f, pDE);
-    f->entity_depth--;
-  } else {
-    rc = (type >= 101 && type <= 999) ? AF_NOT_SUPPORTED : AF_ILLEGAL_INPUT;
+  const int outer_pointer = f->entity_pointer;
+  f->entity_pointer = pDE->sequence_number;
+  pDE->read_state = AF_IGES_READING;
+  int type, dispatched;
+  const int rc = ReadParameters(f, pDE, &type, &dispatched);
+  pDE->read_state = 0;
+  f->entity_pointer = outer_pointer;
+  if (!pDE->pEntity && rc != AF_OUT_OF_MEMORY) {
+    pDE->read_state = AF_IGES_READ_FAILED;
+    pDE->read_rc = rc;
   }
   const char *remark = nullptr;
   if (pDE->pEntity && rc == AF_NOT_SUPPORTED) remark = "Read entity but return code = AF_NOT_SUPPORTED.";
   else if (rc) remark = "Failed to read entity.";
   else if (!pDE->pEntity) remark = "Failed to read entity but return code = AF_SUCCESS.";
-  if (remark)
+  if (remark && dispatched)
     AF_Error(AF_REPORT_FILE, __LINE__, "AF_IGESR_GetEntity:\n     type = %d  DE ptr = %d  rc = %s  %s\n",
              type, pDE->sequence_number, AF_ReturnCodeName(rc), remark);
   if (pDE->pEntity && pDE->xform_pointer >= 1) {

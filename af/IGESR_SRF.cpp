@@ -343,7 +343,9 @@ static int ReadEntity141(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   return 0;
 }
 
-/* 142 curve on a parametric surface. */
+/* 142 curve on a parametric surface.  BPTR = 0 is a curve given in model
+ * space only (many writers describe trimmed faces so): the item then holds
+ * no parameter-space curve. */
 static int ReadEntity142(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   if (pDE->form != 0) return AF_NOT_SUPPORTED;
   int crtn = 0, k[3], pref = 0;
@@ -352,15 +354,16 @@ static int ReadEntity142(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   if (!rc) rc = AF_IGESR_ReadInts(f, 0, 3, k);
   if (rc) return AF_IGESR_Required(rc);
   if (!AF_IGESR_AtRecordDelimiter(f) && (rc = AF_IGESR_NextInt(f, 1, &pref)) < 0) return rc;
-  if (crtn < 0 || crtn > 3 || AF_IGESR_BadDEPointer(f, k[0]) || AF_IGESR_BadDEPointer(f, k[1]) ||
-      AF_IGESR_BadDEPointer(f, k[2]))
+  const int has_bptr = k[1] != 0;
+  if (crtn < 0 || crtn > 3 || AF_IGESR_BadDEPointer(f, k[0]) ||
+      (has_bptr && AF_IGESR_BadDEPointer(f, k[1])) || AF_IGESR_BadDEPointer(f, k[2]))
     return AF_UNEXPECTED_VALUE;
   AF_IGES_ENTITY_142 *e = AF_IGESR_NewEntity<AF_IGES_ENTITY_142>(pDE);
   if (!e) return AF_OUT_OF_MEMORY;
   e->surface = k[0];
   e->item.curve = k[2];
-  AF_IGESR_ItemCurves(&e->item, 1);
-  e->item.curves[0] = k[1];
+  AF_IGESR_ItemCurves(&e->item, has_bptr);
+  if (has_bptr) e->item.curves[0] = k[1];
   static const int kPreference[4] = {0, 2, 1, 3};
   e->item.preference = pref >= 0 && pref <= 3 ? kPreference[pref] : 0;
   return 0;

@@ -1134,10 +1134,66 @@ int AF_MeshNurbSrfTolerances(const AF_MESH_OPTIONS *options, AF_MESH_PARAMS *par
 /* One process-wide span hint: meshing runs on one thread. */
 static int s_span_hint[2];
 
-/* Point and unit normal of the AF_NURB_SRF given as user_data. */
+/* The span nearest to span (an index of AF_GetKnotSpan) that is longer
+ * than AF_SPAN_TOLERANCE of the domain, looking down first when side is
+ * negative, else up; span itself when it is that long or no span is.  A span within
+ * rounding of zero, as range trimming elsewhere leaves them, has
+ * derivatives made of rounding noise: normals read there turn by up to
+ * 180 degrees and would drive refinement to its limit along the side.  The
+ * neighbour's polynomial, carried over the degenerate span's length, gives
+ * the point within rounding and the true derivatives. */
+static int SoundSpan(int order, int cv_count, const double *knot, int span, int side) {
+  const double *k = knot + order - 2;
+  const int last = cv_count - order;
+  const double tol = AF_SPAN_TOLERANCE * (k[last + 1] - k[0]);
+  if (k[span + 1] - k[span] > tol) return span;
+  side = side < 0 ? -1 : 1;
+  for (int pass = 0; pass < 2; pass++, side = -side)
+    for (int i = span + side; i >= 0 && i <= last; i += side) {
+      if (k[i + 1] - k[i] > tol) return i;
+      if (k[i + 1] > k[span + 1] + tol || k[i] < k[span] - tol) break; /* too far off t */
+    }
+  return span;
+}
+
+/* For direction dir at t seen from side: when the span there is
+ * degenerate, moves t onto the near end of the nearest sound span and side
+ * towards it.  Returns 1 when it moved them, else 0. */
+static int AvoidDegenerateSpan(const AF_NURB_SRF *s, int dir, double *t, int *side) {
+  const int order = s->order[dir], n = s->cv_count[dir];
+  const double *knot = s->knot[dir];
+  if (*t <= knot[order - 2]) *side = 1;
+  else if (*t >= knot[n - 1]) *side = -1;
+  int span;
+  AF_GetKnotSpan(order, n, knot, *t, *side, 0, &span);
+  const int sound = SoundSpan(order, n, knot, span, *side);
+  if (sound == span) return 0;
+  *side = sound > span ? 1 : -1;
+  *t = knot[order - 2 + sound + (sound > span ? 0 : 1)];
+  return 1;
+}
+
+/* Point and unit normal of the AF_NURB_SRF given as user_data.  Where the
+ * quadrant's side of (u, v) lies in a degenerate span, the normal comes
+ * from the nearest sound span (a rounding step away), the point from
+ * (u, v) itself. */
 int AF_MeshNurbSrfEvaluator(void *user_data, double u, double v, int quadrant, double *P, double *N) {
-  return AF_EvNurbSrfNormal((const AF_NURB_SRF *)user_data, s_span_hint, u, v, quadrant ? quadrant : 1, P,
-                            NULL, NULL, N);
+  const AF_NURB_SRF *s = (const AF_NURB_SRF *)user_data;
+  const int q = quadrant ? quadrant : 1;
+  const int r = AF_EvNurbSrfNormal(s, s_span_hint, u, v, q, P, NULL, NULL, N);
+  /* The hint now holds the spans the derivatives came from: the common
+   * case costs two comparisons. */
+  if (SoundSpan(s->order[0], s->cv_count[0], s->knot[0], s_span_hint[0], 0) == s_span_hint[0] &&
+      SoundSpan(s->order[1], s->cv_count[1], s->knot[1], s_span_hint[1], 0) == s_span_hint[1])
+    return r;
+  int su = (q == 2 || q == 3) ? -1 : 1, sv = (q == 3 || q == 4) ? -1 : 1;
+  double u2 = u, v2 = v;
+  const int moved_u = AvoidDegenerateSpan(s, 0, &u2, &su);
+  const int moved_v = AvoidDegenerateSpan(s, 1, &v2, &sv);
+  if (!moved_u && !moved_v) return r;
+  const int q2 = su > 0 ? (sv > 0 ? 1 : 4) : (sv > 0 ? 2 : 3);
+  double Q[3];
+  return AF_EvNurbSrfNormal(s, s_span_hint, u2, v2, q2, Q, NULL, NULL, N);
 }
 
 /* Basis values and first derivatives of one direction at every grid value,
@@ -1159,8 +1215,9 @@ static int FillGridBasis(const AF_NURB_SRF *s, int dir, int count, const double 
     while (span < cv_count - order && (t > knot[span + order - 1] || (t == knot[span + order - 1] && i < count - 1)))
       span++;
     while (span > 0 && t == knot[span + order - 2] && i == count - 1) span--;
-    b->span[i] = span;
-    int r = AF_EvNurbBasis(order, knot + span, t, scratch);
+    const int sound = SoundSpan(order, cv_count, knot, span, i < count - 1 ? 1 : -1);
+    b->span[i] = sound;
+    int r = AF_EvNurbBasis(order, knot + sound, t, scratch);
     if (!r) r = AF_EvNurbBasisDer(order, knot + span, 1, scratch);
     if (r) return r;
     memcpy(b->value + (size_t)i * order, scratch, (size_t)order * sizeof(double));

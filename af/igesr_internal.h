@@ -175,7 +175,9 @@ int AF_IGESR_ClampKnotDomain(int order, int cv_count, double *knot);
  * below its predecessor; -7 an inner knot of multiplicity order or more. */
 int AF_IGESR_CheckKnotVector(int order, int cv_count, const double *knot);
 /* Removes empty end spans and full-multiplicity inner knots, then cuts the
- * spline to [t0, t1] clamped into its domain, in place (the starts of
+ * spline to [t0, t1] clamped into its domain (a range end within
+ * AF_SPAN_TOLERANCE of the domain's length from a knot is moved onto that
+ * knot, so no sliver span is made), in place (the starts of
  * *knot and *cv move, *cv_count drops).  Returns 0, the defect code of
  * AF_IGESR_CheckKnotVector that remains, or AF_TrimNurb's failure. */
 int AF_IGESR_TrimToParamRange(double t0, double t1, int point_size, int order, int *cv_count,

@@ -41,6 +41,17 @@ for target in "${targets[@]}"; do
       printf '3D Geometry File Format        1\001\000\000\000\004\000\000\000text%b' \
         '\x25\x00\x40\x80\x05\x00\x00\x00\x02\x00\x00\x40\x0c\x00\x00\x00\x25\x00\x40\x80\x05\x00\x00\x00\x10\x21' \
         > "$corpus/seed.3dm" ;;
+    fuzz_ag_stream)
+      # Seeds: the kernel object files and stream items of the tests.
+      for f in tests/data/ag_*.ag tests/data/ag_*.bin; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_bmp) cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp "$corpus/" ;;
+    fuzz_tga) cp -n tests/data/platform_seed.tga "$corpus/" ;;
+    fuzz_pcx) cp -n tests/data/platform_seed.pcx "$corpus/" ;;
+    fuzz_png) cp -n tests/data/platform_*.png "$corpus/" ;;
+    fuzz_jpeg) cp -n tests/data/platform_seed.jpg "$corpus/" ;;
+    fuzz_ini) cp -n tests/data/platform_seed.ini "$corpus/" ;;
   esac
   echo "== $name for ${seconds}s"
   "$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

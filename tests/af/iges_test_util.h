@@ -178,6 +178,18 @@ struct IgesReader {
   }
 };
 
+/* The bytes of a file of tests/data, empty when it cannot be read. */
+inline std::string DataFileBytes(const std::string &name) {
+  std::string s;
+  FILE *f = fopen((std::string(ZT_TEST_DATA_DIR) + "/" + name).c_str(), "rb");
+  if (!f) return s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
 /* Everything written to a journal file, as text. */
 inline std::string ReadAll(FILE *f) {
   std::string s;

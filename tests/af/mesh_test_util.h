@@ -245,6 +245,19 @@ inline double UvArea(const AF_MESH *m, const std::array<int, 3> &t) {
   return 0.5 * ((b.u - a.u) * (c.v - a.v) - (c.u - a.u) * (b.v - a.v));
 }
 
+/* Triangles of a NURBS surface meshed over its domain with the options
+ * (quads count two); -1 when a step fails. */
+inline int NurbSrfTriangles(const AF_NURB_SRF &s, const AF_MESH_OPTIONS &options) {
+  AF_MESH_PARAMS *p = nullptr;
+  if (AF_MeshNurbSrf(&s, 0, 0, 0, 0, &options, &p) != AF_SUCCESS) return -1;
+  AF_MESH *m = nullptr;
+  int triangles = -1;
+  if (AF_MeshSurface(p, &m) == 0 && AF_FinishMesh(m) == AF_SUCCESS) triangles = (int)Triangles(m).size();
+  AF_DestroyMesh(&m);
+  free(p);
+  return triangles;
+}
+
 /* Undirected 3D edges (by point index) of the non-degenerate triangles with
  * the number of triangles using each. */
 inline std::map<std::pair<int, int>, int> PointEdgeUse(const AF_MESH *m) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "af_malloc_fail.h"
 #include "af_test_util.h"
 #include "iges_test_util.h"
 
@@ -179,6 +181,37 @@ TEST(IgesEntity, CompositeCurveDropsRepeatedMembers) {
             j.find(": Composite curve (DE 1) had 2 duplicate subcurves.  Duplicates removed.\n"))
       << j;
   EXPECT_EQ("ERROR line", j.substr(0, 10));
+}
+
+TEST(IgesEntity, LongCompositeCurveKeepsTheFirstOfEachMember) {
+  // 200 members cycling through 0..39 backwards, then 3, 5 and 7 again: the
+  // first occurrences stay in file order, as for short lists.
+  IgesBuilder b;
+  std::string members = "203";
+  std::vector<int> want;
+  for (int i = 0; i < 200; i++) {
+    const int p = 2 * (39 - i % 40) + 3;
+    members += "," + std::to_string(p);
+    if (i < 40) want.push_back(p);
+  }
+  members += ",3,5,7;";
+  b.Add(Entity(102, members));
+  for (int i = 0; i < 40; i++) b.Add(Entity(110, "0,0,0,1,0,0;"));
+  IgesReader r(b.Text());
+  ASSERT_EQ(0, r.rc);
+  void *rec;
+  {
+    // Out of memory while sorting: no record, and a later call tries again.
+    MessageCapture cap;
+    MallocFailure fail(1);
+    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec));
+    EXPECT_TRUE(fail.fired());
+    EXPECT_EQ(nullptr, r.r.DE_table[0].pEntity);
+  }
+  ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec));
+  const AF_IGES_ENTITY_102 *c = static_cast<const AF_IGES_ENTITY_102 *>(rec);
+  ASSERT_EQ(40, c->count);
+  EXPECT_EQ(want, std::vector<int>(c->curves, c->curves + c->count));
 }
 
 TEST(IgesEntity, CurveRecordsKeepTheFileValues) {

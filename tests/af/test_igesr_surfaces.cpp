@@ -1,11 +1,15 @@
 // Tests of the IGES surface entity readers: planes, spline surfaces, the
 // trimming and boundary entities and the analytic surfaces.
 #include <math.h>
+#include <string.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
 #include "af_test_util.h"
 #include "iges_test_util.h"
+#include "mesh_test_util.h"
 
 namespace {
 
@@ -346,4 +350,80 @@ TEST(IgesSurfaces, AnalyticSurfaces) {
       EXPECT_EQ(1.0, p->frame[0]);
     }
   }
+}
+
+namespace {
+
+/* A bicubic 128 over [0, 1]^2 with one inner v knot at 0.5 and the v range
+ * given as text (17 digits), u over the whole domain. */
+std::string Bicubic128(const char *v_range) {
+  std::string p = "3,4,3,3,0,0,1,0,0,0,0,0,0,1,1,1,1,0,0,0,0,0.5,1,1,1,1";
+  for (int k = 0; k < 20; k++) p += ",1";
+  const double z[5][4] = {{0, 0.4, 0.1, 0}, {0.3, 0.9, -0.3, 0.2}, {-0.2, 0.7, 0.8, 0.3},
+                          {0.1, -0.4, 0.5, 0}, {0, 0.2, 0.6, 0.1}};
+  char buf[96];
+  for (int j = 0; j < 5; j++)
+    for (int i = 0; i < 4; i++) {
+      snprintf(buf, sizeof buf, ",%.17g,%.17g,%.17g", i / 3.0, j / 4.0, z[j][i]);
+      p += buf;
+    }
+  return p + ",0,1," + v_range + ";";
+}
+
+/* Shortest span of one direction relative to its domain. */
+double ShortestSpan(const AF_NURB_SRF &s, int dir) {
+  const double *k = s.knot[dir];
+  const double length = k[s.cv_count[dir] - 1] - k[s.order[dir] - 2];
+  double shortest = 1.0;
+  for (int i = s.order[dir] - 2; i < s.cv_count[dir] - 1; i++)
+    if (k[i + 1] > k[i]) shortest = std::min(shortest, (k[i + 1] - k[i]) / length);
+  return shortest;
+}
+
+/* Triangles of the surface meshed at 10 degrees and 1% of its size. */
+int MeshTriangles(const AF_NURB_SRF &s) {
+  AF_MESH_OPTIONS o;
+  memset(&o, 0, sizeof o);
+  o.angle_unit = AF_ANGLE_DEGREES;
+  o.angle = 10;
+  o.max_height = 0.01 * sqrt(2.0);
+  return meshtest::NurbSrfTriangles(s, o);
+}
+
+}  // namespace
+
+TEST(IgesSplineSurface, RangeEndsRoundingUnitsOffAKnotSnapToIt) {
+  // Files carry range ends a few rounding units off their knots: here 3e-16
+  // below the inner v knot and 2e-13 below the last one.
+  IgesBuilder exact, off, inside;
+  exact.Add(Entity(128, Bicubic128("0.5,1")));
+  off.Add(Entity(128, Bicubic128("0.49999999999999970,0.99999999999980005")));
+  inside.Add(Entity(128, Bicubic128("0.49999999,1")));  // a real cut, 2e-8 of the domain off
+  IgesBuilder whole;
+  whole.Add(Entity(128, Bicubic128("0,1")));
+  Read e(exact, 1), o(off, 1), w(whole, 1), in(inside, 1);
+  ASSERT_EQ(0, e.rc);
+  ASSERT_EQ(0, o.rc);
+  ASSERT_EQ(0, w.rc);
+  ASSERT_EQ(0, in.rc);
+  const AF_NURB_SRF &se = *static_cast<const AF_IGES_ENTITY_128 *>(e.rec)->srf;
+  const AF_NURB_SRF &so = *static_cast<const AF_IGES_ENTITY_128 *>(o.rec)->srf;
+  const AF_NURB_SRF &sw = *static_cast<const AF_IGES_ENTITY_128 *>(w.rec)->srf;
+  const AF_NURB_SRF &si = *static_cast<const AF_IGES_ENTITY_128 *>(in.rec)->srf;
+  EXPECT_GE(ShortestSpan(so, 1), AF_SPAN_TOLERANCE);
+  EXPECT_EQ(0.5, so.knot[1][so.order[1] - 2]);
+  EXPECT_EQ(1.0, so.knot[1][so.cv_count[1] - 1]);
+  // The genuine cut stays where the file puts it.
+  EXPECT_EQ(0.49999999, si.knot[1][si.order[1] - 2]);
+  for (int a = 0; a <= 8; a++)
+    for (int b = 0; b <= 8; b++) {
+      const double u = a / 8.0, v = 0.5 + 0.5 * b / 8.0;
+      double P[3], Q[3];
+      SurfacePoint(so, u, v, P);
+      SurfacePoint(sw, u, v, Q);
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(Q[k], P[k], 1e-12) << u << " " << v;
+    }
+  const int want = MeshTriangles(se);
+  ASSERT_GT(want, 0);
+  EXPECT_NEAR(want, MeshTriangles(so), 4);
 }

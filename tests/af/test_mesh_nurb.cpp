@@ -335,3 +335,43 @@ TEST(MeshNurb, NurbsSphereAndTorusMeshWatertightOnTheSurface) {
     AF_DestroyMesh(&m);
   }
 }
+
+TEST(MeshNurb, DegenerateSpansDoNotDriveRefinement) {
+  // A bicubic cut a rounding step off its inner knot keeps a span of 1e-16
+  // of its domain beside a full one; normals read inside that span are
+  // noise.  It must mesh as the same surface cut exactly at the knot.
+  struct Case {
+    const char *name;
+    double cut;
+    int keep;       // AF_TrimNurb side: 1 keeps what follows the cut
+    int transpose;  // the degenerate span in v instead of u
+  } cases[] = {
+      {"first span in u", 0.5 - 3e-16, 1, 0},
+      {"last span in u", 0.5 + 3e-16, -1, 0},
+      {"first span in v", 0.5 - 3e-16, 1, 1},
+  };
+  for (const Case &c : cases) {
+    int triangles[2];
+    for (int exact = 0; exact < 2; exact++) {
+      Srf f;
+      ClampedBicubic(f, 2, 3, 1.0, 1.0, Wavy);
+      AF_NURB rows;  // the net as a curve in u whose points are rows of cvs
+      AF_InitNurb(3 * f.s.cv_count[1], 0, 4, f.s.cv_count[0], f.s.cv, f.s.knot[0], &rows);
+      ASSERT_EQ(0, AF_TrimNurb(exact ? 0.5 : c.cut, c.keep, &rows)) << c.name;
+      f.s.cv = rows.cv, f.s.knot[0] = rows.knot, f.s.cv_count[0] = rows.cv_count;
+      double u0, u1;
+      AF_GetNurbSrfDomain(&f.s, 0, &u0, &u1);
+      const double *k = f.s.knot[0];
+      const double edge = c.keep > 0 ? k[3] - k[2] : k[f.s.cv_count[0] - 1] - k[f.s.cv_count[0] - 2];
+      if (!exact) {
+        ASSERT_LT(edge, AF_SPAN_TOLERANCE * (u1 - u0)) << c.name;  // the case is what it claims
+      }
+      if (c.transpose) {
+        ASSERT_EQ(0, AF_TransposeNurbSrf(&f.s)) << c.name;
+      }
+      triangles[exact] = NurbSrfTriangles(f.s, Options(10));
+    }
+    ASSERT_GT(triangles[1], 0) << c.name;
+    EXPECT_NEAR(triangles[1], triangles[0], 4) << c.name;
+  }
+}

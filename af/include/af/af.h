@@ -46,6 +46,12 @@
 #define AF_EPSILON 2.220446049250313e-16
 #define AF_SQRT_EPSILON 1.490116119385e-08
 
+/* A knot span shorter than this share of its knot vector's domain is
+ * degenerate: derivatives inside it are rounding noise.  4096 rounding
+ * units, above the 1e-16 to 4e-13 by which files written elsewhere miss
+ * their own knots, far below any span a designer means. */
+#define AF_SPAN_TOLERANCE (4096.0 * AF_EPSILON)
+
 /* pi, twice and half of it: the doubles nearest to them. */
 #define AF_PI 3.141592653589793
 #define AF_TWO_PI 6.283185307179586
@@ -2794,7 +2800,16 @@ typedef struct AF_IGES_DE {
   char label[9];
   int subscript;
   void *pEntity;       /* entity record once read, owned by the entry */
+  /* The reader's own bookkeeping: AF_IGES_READING while the entity's
+   * parameters are being read, AF_IGES_READ_FAILED (with the result in
+   * read_rc) once a read failed, else 0. */
+  int read_state;
+  int read_rc;
 } AF_IGES_DE;
+
+/* Values of read_state. */
+#define AF_IGES_READING 1
+#define AF_IGES_READ_FAILED 2
 
 /* Entity-use value that marks a curve in a surface's parameter space. */
 #define AF_IGES_USE_PARAMETRIC 5
@@ -2843,6 +2858,7 @@ typedef struct AF_IGESR_FILE {
   /* The reader's own bookkeeping, set by AF_IGESR_Begin. */
   long long file_size;  /* bytes in the file, bounds every count read */
   int entity_depth;     /* nesting of AF_IGESR_GetEntity through references */
+  int entity_pointer;   /* entry whose parameters are being read, else 0 */
 } AF_IGESR_FILE;
 
 /* Reads the start, global and directory sections (the reader record is
@@ -2948,14 +2964,18 @@ typedef struct AF_IGES_ENTITY_126 {
 #define AF_IGESR_MAX_ENTITY_DEPTH 32
 
 /* Reads the entity of pDE into a record that hangs on the entry (read once;
- * later calls return it) and sets *ppEntity to it, with its placement.
+ * later calls return it) and sets *ppEntity to it, with its placement.  A
+ * failed read is remembered: later calls return its result without reading
+ * again (except after AF_OUT_OF_MEMORY).  A placement that names anything
+ * but a transformation matrix (124) is ignored with a journal warning.
  * Returns 0; 1 when the record delimiter cut the parameters short where
  * defaults stand; -1 when the P data name another entity type and -2
  * another entry; AF_NOT_SUPPORTED for a type or form the reader does not
  * read; AF_ILLEGAL_INPUT for a type outside 100..999 or a failed check;
- * AF_UNEXPECTED_VALUE for a format breach, a pointer beyond the P section
- * or a reference chain deeper than AF_IGESR_MAX_ENTITY_DEPTH;
- * AF_OUT_OF_MEMORY; or a read failure. */
+ * AF_UNEXPECTED_VALUE for a format breach, parameters that run into
+ * another entry's P records, a pointer beyond the P section, a reference
+ * back to an entity still being read, or a reference chain deeper than
+ * AF_IGESR_MAX_ENTITY_DEPTH; AF_OUT_OF_MEMORY; or a read failure. */
 int AF_IGESR_GetEntity(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void **ppEntity);
 
 /* ========================================================================

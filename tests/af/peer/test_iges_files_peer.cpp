@@ -1,8 +1,9 @@
 // IGES files nobody here wrote, read completely by this reader and by
 // OCCT's independent IGES reader: the same entities by type, and the same
 // points of every B-spline curve and surface at sampled parameters.  B-rep
-// entities come from OCCT's writer in B-rep mode, run on OCCT's sample
-// solids during the test.
+// entities come from OCCT's writer in B-rep mode, and trimmed faces bounded
+// by model-space curves alone from its writer in face mode, run on OCCT's
+// sample solids during the test.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include <IGESData_IGESModel.hxx>
 #include <IGESGeom_BSplineCurve.hxx>
 #include <IGESGeom_BSplineSurface.hxx>
+#include <IGESGeom_CurveOnSurface.hxx>
 #include <IGESSolid_VertexList.hxx>
 #include <Interface_Static.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -196,11 +199,96 @@ int CompareSplines(OurFile &ours, const Handle(IGESData_IGESModel) &model) {
   return checked;
 }
 
+/* Spline entities read with a knot span shorter than AF_SPAN_TOLERANCE of
+ * their domain: range ends a rounding step off a knot must not make one. */
+int SliverSpans(const OurFile &ours) {
+  int slivers = 0;
+  auto check = [&](int order, int cv_count, const double *k) {
+    const double tol = AF_SPAN_TOLERANCE * (k[cv_count - 1] - k[order - 2]);
+    for (int i = order - 2; i < cv_count - 1; i++)
+      if (k[i + 1] > k[i] && k[i + 1] - k[i] <= tol) return 1;
+    return 0;
+  };
+  for (int i = 0; i < ours.r.DE_count; i++) {
+    const AF_IGES_DE *de = &ours.r.DE_table[i];
+    if (!de->pEntity) continue;
+    if (de->type == 126) {
+      const AF_NURB *n = static_cast<const AF_IGES_ENTITY_126 *>(de->pEntity)->nurb;
+      slivers += check(n->order, n->cv_count, n->knot);
+    } else if (de->type == 128) {
+      const AF_NURB_SRF *f = static_cast<const AF_IGES_ENTITY_128 *>(de->pEntity)->srf;
+      slivers += check(f->order[0], f->cv_count[0], f->knot[0]) | check(f->order[1], f->cv_count[1], f->knot[1]);
+    }
+  }
+  return slivers;
+}
+
 /* Entities of OCCT's model by type. */
 std::map<int, int> OcctTypes(const Handle(IGESData_IGESModel) &model) {
   std::map<int, int> types;
   for (int i = 1; i <= model->NbEntities(); i++) types[model->Entity(i)->TypeNumber()]++;
   return types;
+}
+
+/* Writes OCCT's sample solid name (in /usr/share/opencascade/data/occ) as
+ * IGES with OCCT's writer, brep_mode 1 giving B-rep entities and 0 trimmed
+ * faces, into *out.  False when the sample is missing. */
+bool WriteSampleSolid(const char *name, int brep_mode, std::string *out) {
+  const std::string src = std::string("/usr/share/opencascade/data/occ/") + name;
+  if (!Exists(src)) return false;
+  *out = std::string(ZT_TEST_TMP_DIR) + (brep_mode ? "/brep_" : "/faces_") + name + ".igs";
+  ZT_PEER_ALLOCATIONS_NOT_CHECKED;
+  TopoDS_Shape shape;
+  BRep_Builder builder;
+  EXPECT_TRUE(BRepTools::Read(shape, src.c_str(), builder));
+  IGESControl_Writer writer("MM", brep_mode);
+  EXPECT_TRUE(writer.AddShape(shape));
+  writer.ComputeModel();
+  EXPECT_TRUE(writer.Write(out->c_str()));
+  return true;
+}
+
+/* OCCT's model of the file that ours read, through reader (which owns
+ * it): every entity read by us, the same entities by type in both.  Null
+ * when OCCT cannot read the file. */
+Handle(IGESData_IGESModel) OcctModelOf(const OurFile &ours, const std::string &path,
+                                       IGESControl_Reader &reader) {
+  EXPECT_EQ(0, ours.begin_rc);
+  EXPECT_TRUE(ours.failed.empty()) << ours.failed.size() << " entities failed, first "
+                                   << ours.failed[0];
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+    ADD_FAILURE() << "OCCT cannot read " << path;
+    return Handle(IGESData_IGESModel)();
+  }
+  Handle(IGESData_IGESModel) model = reader.IGESModel();
+  EXPECT_EQ(model->NbEntities(), ours.r.DE_count);
+  EXPECT_EQ(OcctTypes(model), ours.types);
+  return model;
+}
+
+/* Writes each of OCCT's sample solids that is installed with OCCT's writer
+ * (brep_mode as for WriteSampleSolid), reads the file with both readers,
+ * hands both to check, and compares their splines.  Returns the solids
+ * done. */
+template <typename Check>
+int ForEachSolidWrittenByOcct(std::initializer_list<const char *> names, int brep_mode, Check check) {
+  int done = 0;
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    std::string out;
+    if (!WriteSampleSolid(name, brep_mode, &out)) continue;
+    OurFile ours(out);
+    ZT_PEER_ALLOCATIONS_NOT_CHECKED;
+    IGESControl_Reader reader;
+    Handle(IGESData_IGESModel) model = OcctModelOf(ours, out, reader);
+    if (!model.IsNull() && model->NbEntities() == ours.r.DE_count) {
+      check(ours, model);
+      CompareSplines(ours, model);
+    }
+    remove(out.c_str());
+    done++;
+  }
+  return done;
 }
 #endif
 
@@ -226,16 +314,13 @@ TEST(IgesFilesPeer, SampleFilesReadAsOcctReadsThem) {
     files++;
     SCOPED_TRACE(path);
     OurFile ours(path);
-    ASSERT_EQ(0, ours.begin_rc);
-    EXPECT_TRUE(ours.failed.empty()) << ours.failed.size() << " entities failed, first "
-                                     << ours.failed[0];
     ZT_PEER_ALLOCATIONS_NOT_CHECKED;
     IGESControl_Reader reader;
-    ASSERT_EQ(IFSelect_RetDone, reader.ReadFile(path));
-    Handle(IGESData_IGESModel) model = reader.IGESModel();
+    Handle(IGESData_IGESModel) model = OcctModelOf(ours, path, reader);
+    ASSERT_FALSE(model.IsNull());
     ASSERT_EQ(model->NbEntities(), ours.r.DE_count);
-    EXPECT_EQ(OcctTypes(model), ours.types);
     EXPECT_GT(CompareSplines(ours, model), 0);
+    EXPECT_EQ(0, SliverSpans(ours));
   }
   if (files == 0)
     GTEST_SKIP() << "no sample IGES files: install occt-misc and freecad-common (scripts/deps.sh test)";
@@ -247,53 +332,57 @@ TEST(IgesFilesPeer, BrepEntitiesWrittenByOcct) {
   GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the B-rep entity check is "
                   "skipped";
 #else
-  const char *const solids[] = {"bottle.brep", "wedge_ok.brep", "Ball.brep", "Pump_Nut.brep"};
-  int done = 0;
-  for (const char *name : solids) {
-    const std::string src = std::string("/usr/share/opencascade/data/occ/") + name;
-    if (!Exists(src)) continue;
-    SCOPED_TRACE(name);
-    const std::string out = std::string(ZT_TEST_TMP_DIR) + "/brep_" + name + ".igs";
-    {
-      ZT_PEER_ALLOCATIONS_NOT_CHECKED;
-      TopoDS_Shape shape;
-      BRep_Builder builder;
-      ASSERT_TRUE(BRepTools::Read(shape, src.c_str(), builder));
-      IGESControl_Writer writer("MM", 1);
-      ASSERT_TRUE(writer.AddShape(shape));
-      writer.ComputeModel();
-      ASSERT_TRUE(writer.Write(out.c_str()));
-    }
-    OurFile ours(out);
-    ASSERT_EQ(0, ours.begin_rc);
-    EXPECT_TRUE(ours.failed.empty()) << ours.failed.size() << " entities failed, first "
-                                     << ours.failed[0];
-    for (int type : {186, 514, 510, 508, 504, 502}) EXPECT_GT(ours.types[type], 0) << type;
-    ZT_PEER_ALLOCATIONS_NOT_CHECKED;
-    IGESControl_Reader reader;
-    ASSERT_EQ(IFSelect_RetDone, reader.ReadFile(out.c_str()));
-    Handle(IGESData_IGESModel) model = reader.IGESModel();
-    ASSERT_EQ(model->NbEntities(), ours.r.DE_count);
-    EXPECT_EQ(OcctTypes(model), ours.types);
-    // Vertex lists hold the same points.
-    for (int i = 0; i < ours.r.DE_count; i++) {
-      const AF_IGES_DE *de = &ours.r.DE_table[i];
-      if (de->type != 502 || !de->pEntity) continue;
-      Handle(IGESSolid_VertexList) v = Handle(IGESSolid_VertexList)::DownCast(model->Entity(i + 1));
-      ASSERT_FALSE(v.IsNull());
-      const AF_IGES_ENTITY_502 *e = static_cast<const AF_IGES_ENTITY_502 *>(de->pEntity);
-      ASSERT_EQ(v->NbVertices(), e->count);
-      for (int k = 0; k < e->count; k++) {
-        const gp_Pnt p = v->Vertex(k + 1);
-        EXPECT_EQ(p.X(), e->points[3 * k]);
-        EXPECT_EQ(p.Y(), e->points[3 * k + 1]);
-        EXPECT_EQ(p.Z(), e->points[3 * k + 2]);
-      }
-    }
-    CompareSplines(ours, model);
-    remove(out.c_str());
-    done++;
-  }
+  const int done = ForEachSolidWrittenByOcct(
+      {"bottle.brep", "wedge_ok.brep", "Ball.brep", "Pump_Nut.brep"}, 1,
+      [](const OurFile &ours, const Handle(IGESData_IGESModel) &model) {
+        for (int type : {186, 514, 510, 508, 504, 502}) EXPECT_GT(ours.types.at(type), 0) << type;
+        // Vertex lists hold the same points.
+        for (int i = 0; i < ours.r.DE_count; i++) {
+          const AF_IGES_DE *de = &ours.r.DE_table[i];
+          if (de->type != 502 || !de->pEntity) continue;
+          Handle(IGESSolid_VertexList) v = Handle(IGESSolid_VertexList)::DownCast(model->Entity(i + 1));
+          ASSERT_FALSE(v.IsNull());
+          const AF_IGES_ENTITY_502 *e = static_cast<const AF_IGES_ENTITY_502 *>(de->pEntity);
+          ASSERT_EQ(v->NbVertices(), e->count);
+          for (int k = 0; k < e->count; k++) {
+            const gp_Pnt p = v->Vertex(k + 1);
+            EXPECT_EQ(p.X(), e->points[3 * k]);
+            EXPECT_EQ(p.Y(), e->points[3 * k + 1]);
+            EXPECT_EQ(p.Z(), e->points[3 * k + 2]);
+          }
+        }
+      });
   if (done == 0) GTEST_SKIP() << "no OCCT sample solids: install occt-misc (scripts/deps.sh test)";
+#endif
+}
+
+TEST(IgesFilesPeer, FacesBoundedByModelSpaceCurvesWrittenByOcct) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the face-mode file check is "
+                  "skipped";
+#else
+  // OCCT's writer in face mode gives planar and other analytic faces
+  // curves on surfaces without a parameter-space curve (BPTR = 0).
+  int without = 0;
+  const int done = ForEachSolidWrittenByOcct(
+      {"bottle.brep", "Pump_Nut.brep", "CrankArm.brep"}, 0,
+      [&without](const OurFile &ours, const Handle(IGESData_IGESModel) &model) {
+        for (int i = 0; i < ours.r.DE_count; i++) {
+          const AF_IGES_DE *de = &ours.r.DE_table[i];
+          if (de->type != 142 || !de->pEntity) continue;
+          Handle(IGESGeom_CurveOnSurface) c = Handle(IGESGeom_CurveOnSurface)::DownCast(model->Entity(i + 1));
+          ASSERT_FALSE(c.IsNull());
+          const AF_IGES_ENTITY_142 *e = static_cast<const AF_IGES_ENTITY_142 *>(de->pEntity);
+          const int entry = de->sequence_number;
+          EXPECT_EQ(c->CurveUV().IsNull() ? 0 : 1, e->item.count) << "entry " << entry;
+          EXPECT_EQ(model->Number(c->Curve3D()), (e->item.curve + 1) / 2) << "entry " << entry;
+          if (e->item.count) {
+            EXPECT_EQ(model->Number(c->CurveUV()), (e->item.curves[0] + 1) / 2) << "entry " << entry;
+          }
+          without += e->item.count == 0;
+        }
+      });
+  if (done == 0) GTEST_SKIP() << "no OCCT sample solids: install occt-misc (scripts/deps.sh test)";
+  EXPECT_GT(without, 0);
 #endif
 }

@@ -1,0 +1,275 @@
+/* ag_bld_bs.cpp: spline records and their node lists: nodes with shared
+ * knot doubles, builders (empty, uniform knots, shaped like another),
+ * copies of splines and rings, and the take-over that replaces a spline's
+ * contents in place.  Every allocation is checked; a failed builder frees
+ * what it made and answers null. */
+#include "ag_bs_span.h"
+
+/* ------------------------------------------------------------------------
+ * Nodes
+ * ------------------------------------------------------------------------ */
+
+AG_CNODE *ag_bld_node(AG_CNODE *next, AG_CNODE *prev, double *Pw, double *t) {
+  AG_CNODE *node = (AG_CNODE *)ag_mem_alloc(sizeof(AG_CNODE));
+  if (!node) return nullptr;
+  ag_cnode_generation++;
+  node->next = next;
+  node->prev = prev;
+  node->Pw = Pw;
+  node->t = t;
+  if (next) next->prev = node;
+  if (prev) prev->next = node;
+  return node;
+}
+
+void ag_db_node(AG_CNODE **node, int d) {
+  (void)d;
+  if (!node || !*node) return;
+  AG_CNODE *x = *node;
+  ag_cnode_generation++;
+  if (x->prev) x->prev->next = x->next;
+  if (x->next) x->next->prev = x->prev;
+  const int shared = (x->prev && x->prev->t == x->t) || (x->next && x->next->t == x->t);
+  if (!shared) ag_mem_free(&x->t);
+  ag_mem_free(&x->Pw);
+  ag_mem_free(node);
+}
+
+void ag_db_nodes(AG_CNODE **node, int d) {
+  (void)d;
+  if (!node || !*node) return;
+  ag_cnode_generation++;
+  // Find the first node; a ring is opened just before the given node.
+  AG_CNODE *first = *node;
+  while (first->prev && first->prev != *node) first = first->prev;
+  if (first->prev) {
+    first = *node;
+    first->prev->next = nullptr;
+    first->prev = nullptr;
+  }
+  // Runs of one knot are consecutive: the last node of a run frees its
+  // double.
+  for (AG_CNODE *x = first; x;) {
+    AG_CNODE *next = x->next;
+    if (!next || next->t != x->t) ag_mem_free(&x->t);
+    ag_mem_free(&x->Pw);
+    ag_mem_free(&x);
+    x = next;
+  }
+  *node = nullptr;
+}
+
+AG_CNODE *ag_bs_first_node(const AG_SPLINE *bs) {
+  if (!bs || !bs->node0) return nullptr;
+  AG_CNODE *x = bs->node0;
+  while (x->prev && x->prev != bs->node0) x = x->prev;
+  return x;
+}
+
+AG_CNODE *ag_bs_last_node(const AG_SPLINE *bs) {
+  if (!bs || !bs->noden) return nullptr;
+  AG_CNODE *x = bs->noden;
+  while (x->next && x->next != bs->noden) x = x->next;
+  return x;
+}
+
+AG_CNODE *ag_bs_tail_node(const AG_SPLINE *bs) { return ag_bs_last_node(bs); }
+
+/* ------------------------------------------------------------------------
+ * Splines
+ * ------------------------------------------------------------------------ */
+
+/* Links a spline that is a ring of itself into the ring given by next
+ * and prev. */
+static void ring_insert(AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
+  if (!next && !prev) return;
+  if (!next) next = prev->next;
+  if (!prev) prev = next->prev;
+  bs->next = next;
+  bs->prev = prev;
+  next->prev = bs;
+  prev->next = bs;
+}
+
+AG_SPLINE *ag_bs_alloc(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                       int m, int n, int rat, int form) {
+  AG_SPLINE *bs = static_cast<AG_SPLINE *>(ag_ob_new(AG_ID_SPLINE));
+  if (!bs) return nullptr;
+  bs->ctype = ctype;
+  bs->dim = dim;
+  bs->m = m;
+  bs->n = n;
+  bs->rat = rat;
+  bs->form = form;
+  if (dim >= 1) {
+    bs->box = ag_bld_mmbox(dim);
+    if (!bs->box) {
+      ag_db_bs(&bs);
+      return nullptr;
+    }
+  }
+  ring_insert(bs, next, prev);
+  return bs;
+}
+
+AG_SPLINE *ag_bld_bs(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                     int m, int n, int rat, int form) {
+  return ag_bld_bs_kn(dim, next, prev, ctype, m, n, rat, form, 0);
+}
+
+/* Makes the m+n control-point nodes and the m-1 nodes before them. */
+static int build_nodes(AG_SPLINE *bs) {
+  const int m = bs->m, n = bs->n;
+  const size_t cp = (size_t)(bs->dim + (bs->rat ? 1 : 0)) * sizeof(double);
+  AG_CNODE *last = nullptr;
+  for (int i = 0; i < m + n; i++) {
+    double *Pw = (double *)ag_mem_alloc(cp);
+    AG_CNODE *node = Pw ? ag_bld_node(nullptr, last, Pw, nullptr) : nullptr;
+    if (!node) {
+      ag_mem_free(&Pw);
+      return -1;
+    }
+    if (i == 0) bs->node0 = bs->node = node;
+    if (i == n) bs->noden = node;
+    last = node;
+  }
+  for (int i = 0; i < m - 1; i++)
+    if (!ag_bld_node(ag_bs_first_node(bs), nullptr, nullptr, nullptr)) return -1;
+  return 0;
+}
+
+/* A new knot double holding value; null when it cannot be allocated. */
+static double *new_knot(double value) {
+  double *t = (double *)ag_mem_alloc(sizeof(double));
+  if (t) *t = value;
+  return t;
+}
+
+/* Uniform knots 0..n from node0 to noden, clamped (or, for form 2,
+ * continued by steps of 1) on both sides. */
+static int uniform_knots(AG_SPLINE *bs) {
+  const int m = bs->m, n = bs->n;
+  AG_CNODE *x = bs->node0;
+  for (int i = 0; i <= n; i++, x = x->next)
+    if (!(x->t = new_knot(i))) return -1;
+  x = bs->node0->prev;
+  for (int i = 1; i < m; i++, x = x->prev)
+    if (!(x->t = bs->form == 2 ? new_knot(-i) : bs->node0->t)) return -1;
+  x = bs->noden->next;
+  for (int i = 1; i < m; i++, x = x->next)
+    if (!(x->t = bs->form == 2 ? new_knot(n + i) : bs->noden->t)) return -1;
+  return 0;
+}
+
+AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                        int m, int n, int rat, int form, int knot_flag) {
+  if (dim < 1 || m < 1 || n < 1) return nullptr;
+  AG_SPLINE *bs = ag_bs_alloc(dim, next, prev, ctype, m, n, rat, form);
+  if (!bs) return nullptr;
+  if (build_nodes(bs) != 0 || (knot_flag && uniform_knots(bs) != 0)) {
+    ag_db_bs(&bs);
+    return nullptr;
+  }
+  return bs;
+}
+
+AG_SPLINE *ag_bld_bs_like(const AG_SPLINE *model, int dim, AG_SPLINE *next,
+                          AG_SPLINE *prev, int ctype, int rat, int form,
+                          double tol) {
+  if (!model) return nullptr;
+  AG_SPLINE *bs = ag_bld_bs(dim, next, prev, ctype, model->m, model->n, rat, form);
+  if (!bs) return nullptr;
+  ag_db_mmbox(&bs->box, dim);
+  const int count = 2 * model->m + model->n - 1;
+  AG_CNODE *src = ag_bs_first_node(model), *dst = ag_bs_first_node(bs);
+  double *run = nullptr;
+  for (int i = 0; i < count; i++, src = src->next, dst = dst->next) {
+    if (!src || !src->t) {
+      ag_db_bs(&bs);
+      return nullptr;
+    }
+    if (!run || !(*src->t - *run <= tol && *run - *src->t <= tol)) {
+      if (!(run = new_knot(*src->t))) {
+        ag_db_bs(&bs);
+        return nullptr;
+      }
+    }
+    dst->t = run;
+  }
+  return bs;
+}
+
+int ag_db_bs(AG_SPLINE **bs) { return ag_ob_delete_as(bs); }
+
+/* Copies control points from node0 on and the box of src into dst (both
+ * of the same shape). */
+static int copy_contents(const AG_SPLINE *src, AG_SPLINE *dst) {
+  const int w = src->dim + (src->rat ? 1 : 0);
+  AG_CNODE *a = src->node0, *b = dst->node0;
+  for (int i = 0; i < src->m + src->n; i++, a = a->next, b = b->next) {
+    if (!a || !a->Pw) return -1;
+    ag_v_copy(a->Pw, b->Pw, w);
+  }
+  if (src->box)
+    ag_box_copy(src->box, dst->box, src->dim);
+  else
+    ag_db_mmbox(&dst->box, dst->dim);
+  return 0;
+}
+
+AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev) {
+  if (!bs) return nullptr;
+  AG_SPLINE *copy = ag_bld_bs(bs->dim, next, prev, bs->ctype, bs->m, bs->n,
+                              bs->rat, bs->form);
+  if (!copy) return nullptr;
+  if (ag_bs_copy_knots(bs, copy) != 0 || copy_contents(bs, copy) != 0) {
+    ag_db_bs(&copy);
+    return nullptr;
+  }
+  copy->node = copy->node0;
+  return copy;
+}
+
+AG_OB *ag_bs_copy_method(AG_OB *bs) {
+  return ag_bs_copy(static_cast<AG_SPLINE *>(bs), nullptr, nullptr);
+}
+
+void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b) {
+  if (!a || !b || !*b) return;
+  AG_SPLINE *from = *b;
+  ag_db_nodes(&a->node0, a->dim);
+  ag_db_mmbox(&a->box, a->dim);
+  ag_bs_span_index_drop(a);
+  ag_bs_span_index_drop(from);
+  a->ctype = from->ctype;
+  a->dim = from->dim;
+  a->m = from->m;
+  a->n = from->n;
+  a->rat = from->rat;
+  a->form = from->form;
+  a->node0 = from->node0;
+  a->noden = from->noden;
+  a->node = from->node;
+  a->box = from->box;
+  from->node0 = from->noden = from->node = nullptr;
+  from->box = nullptr;
+  ag_cnode_generation++;
+  ag_db_bs(b);
+}
+
+AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs) {
+  if (!bs) return nullptr;
+  AG_SPLINE *head = nullptr, *result = nullptr;
+  const AG_SPLINE *x = bs;
+  do {
+    AG_SPLINE *copy = ag_bs_copy(x, head, head ? head->prev : nullptr);
+    if (!copy) {
+      ag_ob_ring_delete(&head);
+      return nullptr;
+    }
+    if (!head) head = copy;
+    if (x == bs) result = copy;
+    x = x->next;
+  } while (x && x != bs);
+  return result;
+}

@@ -1,0 +1,42 @@
+/* ag_bs_span.h: the span search of splines (internal to the kernel): the
+ * node X with knot(X) <= t < knot(X.next) strictly inside the domain's
+ * first and last spans, found by walking from a hint and, for long
+ * searches on splines of many spans, by bisection in a cached index. */
+#ifndef AG_BS_SPAN_H
+#define AG_BS_SPAN_H
+
+#include "ag/ag.h"
+
+/* The index of a spline's span starts: the nodes node0 .. noden and their
+ * knot values, valid while the node generation and the spline's ends and
+ * span count are those it was built with. */
+struct AG_BS_SPAN_INDEX {
+  unsigned long generation;
+  const AG_CNODE *node0;
+  const AG_CNODE *noden;
+  int n;
+  int capacity;
+  AG_CNODE **nodes;
+  double *knots;
+};
+
+/* Counts the making and freeing of nodes; any change invalidates every
+ * span index.  Node builders and deleters bump it. */
+extern unsigned long ag_cnode_generation;
+
+/* Splines of fewer spans always walk. */
+#define AG_BS_INDEX_MIN_SPANS 16
+/* Walks up to this many steps from the hint before the index is used. */
+#define AG_BS_SHORT_WALK 8
+
+/* The node that starts the span holding t, for knot(node0.next) <= t <
+ * knot(noden.prev) on a spline of two or more spans: the last node of the
+ * run whose knot is at most t.  hint is where the walk starts (any node of
+ * the list). */
+AG_CNODE *ag_bs_span_find(AG_SPLINE *bs, AG_CNODE *hint, double t);
+
+/* The walk alone, as the evaluation Parts describe it (tests compare the
+ * index against it). */
+AG_CNODE *ag_bs_span_walk(AG_CNODE *hint, double t);
+
+#endif

@@ -1,0 +1,546 @@
+/* ag_eval_crv.cpp: points and derivatives of splines and curves: location
+ * with the cursor fast path, the de Boor core (gathered from the nearer
+ * end of the span so that the derivative divisions stay away from zero),
+ * the rational quotient rule, power-form spans, and the process-wide work
+ * arrays that make evaluation allocation-free once they have grown. */
+#include <math.h>
+#include <string.h>
+
+#include "ag_bs_span.h"
+
+/* ------------------------------------------------------------------------
+ * Work arrays
+ * ------------------------------------------------------------------------ */
+
+static int s_cap;          // degree capacity
+static int s_dimcap;       // dimension capacity
+static double **s_out;     // cap+1 destination pointers
+static double **s_vec;     // cap+1 work vectors of dimcap+1 doubles
+static double *s_window;   // 2*cap knots; position 0 is element cap-1
+
+int ag_eval_bs_cache_free(void) {
+  if (!s_vec) return 0;
+  ag_mem_free(&s_window);
+  for (int i = 0; i <= s_cap; i++) ag_mem_free(&s_vec[i]);
+  ag_mem_free(&s_vec);
+  ag_mem_free(&s_out);
+  s_cap = s_dimcap = 0;
+  return 0;
+}
+
+/* True when the work arrays already serve the degree and dimension. */
+static inline bool cache_serves(int degree, int dim) {
+  return s_vec && s_cap >= degree && dim <= s_dimcap;
+}
+
+int ag_eval_bs_cache(int degree, int dim) {
+  if (cache_serves(degree, dim)) return 0;
+  if (s_vec)
+    ag_eval_bs_cache_free();
+  else
+    ag_at_exit(ag_eval_bs_cache_free);
+  const int cap = degree > AG_EVAL_MIN_DEGREE ? degree : AG_EVAL_MIN_DEGREE;
+  const int dimcap = dim > AG_EVAL_MIN_DIM ? dim : AG_EVAL_MIN_DIM;
+  s_out = (double **)ag_mem_zalloc(((size_t)cap + 1) * sizeof(double *));
+  s_vec = (double **)ag_mem_zalloc(((size_t)cap + 1) * sizeof(double *));
+  s_window = (double *)ag_mem_alloc(2 * (size_t)cap * sizeof(double));
+  int ok = s_out && s_vec && s_window;
+  for (int i = 0; ok && i <= cap; i++)
+    ok = (s_vec[i] = (double *)ag_mem_alloc(((size_t)dimcap + 1) * sizeof(double))) != nullptr;
+  s_cap = cap;
+  s_dimcap = dimcap;
+  if (ok) return 0;
+  // Free what was made; the next evaluation tries again.
+  if (s_vec)
+    for (int i = 0; i <= cap; i++) ag_mem_free(&s_vec[i]);
+  ag_mem_free(&s_vec);
+  ag_mem_free(&s_out);
+  ag_mem_free(&s_window);
+  s_cap = s_dimcap = 0;
+  return -1;
+}
+
+/* ------------------------------------------------------------------------
+ * The core
+ * ------------------------------------------------------------------------ */
+
+/* Copies a control point into a work vector in homogeneous form; W is
+ * the count of values (dim, plus the weight when rational), or 0 when it
+ * is only known at run time as w. */
+template <int W>
+static inline void load_point(const double *Pw, double *V, int w, int dim, int rat) {
+  const int count = W ? W : w;
+  if (rat == 1) {
+    const double wt = Pw[dim];
+    for (int c = 0; c < dim; c++) V[c] = Pw[c] * wt;
+    V[dim] = wt;
+  } else {
+    // One block copy: later wide loads of V then read what wide stores
+    // wrote, without waiting on a stalled store-to-load forward.
+    memcpy(V, Pw, (size_t)count * sizeof(double));
+  }
+}
+
+/* Gathers the span at X into the knot window K and the work vectors V
+ * (from the nearer end), runs de Boor and the derivative differences up
+ * to order e.  W as for load_point; the arithmetic is the same for every
+ * W, written once so that small counts unroll. */
+template <int W, typename Vectors>
+static void span_values(double t, const AG_CNODE *X, int m, int e, int w, int dim,
+                        int rat, double *K, Vectors V) {
+  const int count = W ? W : w;
+  const double eps = ag_mach_eps;
+  const double a = *X->t, b = *X->next->t;
+  const AG_CNODE *Y = X;
+  if (b - t < t - a) {  // mirrored
+    for (int k = 1; k < m; k++) {
+      Y = Y->prev;
+      K[1 + k] = *Y->t;
+    }
+    Y = X;
+    for (int j = 0; j <= m; j++, Y = Y->next) {
+      K[1 - j] = *Y->t;
+      load_point<W>(Y->Pw, &V[m - j][0], w, dim, rat);
+    }
+  } else {
+    for (int k = 1; k < m; k++) {
+      Y = Y->prev;
+      K[-k] = *Y->t;
+    }
+    Y = X;
+    for (int j = 0; j <= m; j++, Y = Y->next) {
+      K[j] = *Y->t;
+      load_point<W>(Y->Pw, &V[j][0], w, dim, rat);
+    }
+  }
+  // De Boor: V[0] becomes the point, V[i] the outer edge of level m-i.
+  for (int r = 1; r <= m; r++) {
+    for (int i = 0; i <= m - r; i++) {
+      const double L = K[i - (m - r)], R = K[i + 1];
+      const double alpha = fabs(R - L) <= eps ? 1.0 : (t - L) / (R - L);
+      const double beta = 1.0 - alpha;
+      double *vi = &V[i][0];
+      const double *vn = &V[i + 1][0];
+      for (int c = 0; c < count; c++) vi[c] = vn[c] * alpha + vi[c] * beta;
+    }
+  }
+  // Differences along the outer edge give the derivatives.
+  for (int r = 1; r <= e; r++) {
+    for (int j = e; j >= r; j--) {
+      const double delta = K[j - r + 1] - t;
+      const double f = fabs(delta) <= eps ? 0.0 : (m - r + 1) / delta;
+      double *vj = &V[j][0];
+      const double *vp = &V[j - 1][0];
+      for (int c = 0; c < count; c++) vj[c] = (vj[c] - vp[c]) * f;
+    }
+  }
+}
+
+int ag_eval_bs_rat(int nd, double **W, int dim) {
+  const double w0 = W[0][dim];
+  if (w0 == 0.0) return -1;
+  const double q = 1.0 / w0;
+  for (int i = 0; i < dim; i++) W[0][i] *= q;
+  for (int k = 1; k <= nd; k++) {
+    for (int j = 1; j <= k; j++) {
+      const double c = ag_binom(k, j) * W[j][dim];
+      for (int i = 0; i < dim; i++) W[k][i] -= W[k - j][i] * c;
+    }
+    for (int i = 0; i < dim; i++) W[k][i] *= q;
+  }
+  return 0;
+}
+
+/* The span evaluation for a degree M and value count W known at compile
+ * time: the same arithmetic as the general path on work vectors held in
+ * registers and on the stack, then the quotient rule and the outputs.
+ * nd is at most M. */
+template <int M, int W>
+static int span_fixed(double t, const AG_CNODE *X, int e, int nd, int dim, int rat,
+                      double **D) {
+  double V[M + 1][W];
+  double window[2 * M];
+  span_values<W>(t, X, M, e, W, dim, rat, window + (M - 1), V);
+  int result = 0;
+  if (rat) {
+    double *rows[M + 1];
+    for (int i = 0; i <= M; i++) rows[i] = V[i];
+    result = ag_eval_bs_rat(nd, rows, dim);
+  }
+  for (int k = 0; k <= nd; k++)
+    if (double *d = D[k])
+      for (int c = 0; c < dim; c++) d[c] = V[k][c];
+  return result;
+}
+
+int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
+  if (!S) return -4;
+  // Special evaluators of the property list answer here once property
+  // lists are built.
+  const int m = S->m, dim = S->dim, rat = S->rat;
+  const int w = rat ? dim + 1 : dim;
+  if (nd < 0) nd = 0;
+  const int degree = m > nd ? m : nd;
+  if (!cache_serves(degree, dim) && ag_eval_bs_cache(degree, dim) != 0) return -5;
+  double **V = s_vec;
+  double *K = s_window + (s_cap - 1);
+  const AG_CNODE *X = S->node;
+  if (*X->t == *X->next->t) return -1;
+
+  // Orders above the degree vanish for the homogeneous curve.
+  const int e = nd < m ? nd : m;
+  if (nd > m) {
+    if (!rat) {
+      for (int k = m + 1; k <= nd; k++)
+        if (D[k]) ag_v_set_zero(D[k], dim);
+      nd = m;
+    } else {
+      for (int k = m + 1; k <= nd; k++) ag_v_set_zero(V[k], w);
+    }
+  }
+
+  // The usual degrees and dimensions run unrolled on the stack.
+  if (nd <= m && m <= 3 && w <= 4) {
+    switch (4 * (m - 1) + (w - 1)) {
+      case 0: return span_fixed<1, 1>(t, X, e, nd, dim, rat, D);
+      case 1: return span_fixed<1, 2>(t, X, e, nd, dim, rat, D);
+      case 2: return span_fixed<1, 3>(t, X, e, nd, dim, rat, D);
+      case 3: return span_fixed<1, 4>(t, X, e, nd, dim, rat, D);
+      case 4: return span_fixed<2, 1>(t, X, e, nd, dim, rat, D);
+      case 5: return span_fixed<2, 2>(t, X, e, nd, dim, rat, D);
+      case 6: return span_fixed<2, 3>(t, X, e, nd, dim, rat, D);
+      case 7: return span_fixed<2, 4>(t, X, e, nd, dim, rat, D);
+      case 8: return span_fixed<3, 1>(t, X, e, nd, dim, rat, D);
+      case 9: return span_fixed<3, 2>(t, X, e, nd, dim, rat, D);
+      case 10: return span_fixed<3, 3>(t, X, e, nd, dim, rat, D);
+      default: return span_fixed<3, 4>(t, X, e, nd, dim, rat, D);
+    }
+  }
+  switch (w) {
+    case 1: span_values<1>(t, X, m, e, w, dim, rat, K, V); break;
+    case 2: span_values<2>(t, X, m, e, w, dim, rat, K, V); break;
+    case 3: span_values<3>(t, X, m, e, w, dim, rat, K, V); break;
+    case 4: span_values<4>(t, X, m, e, w, dim, rat, K, V); break;
+    default: span_values<0>(t, X, m, e, w, dim, rat, K, V); break;
+  }
+
+  int result = 0;
+  if (rat) result = ag_eval_bs_rat(nd, V, dim);
+  for (int k = 0; k <= nd; k++)
+    if (double *d = D[k])
+      for (int c = 0; c < dim; c++) d[c] = V[k][c];
+  return result;
+}
+
+int ag_eval_bs_side(double t, AG_SPLINE *S, double *P) {
+  double *D[1] = {P};
+  return ag_eval_bs_core(t, 0, S, D);
+}
+
+int ag_eval_bs_d1(double t, AG_SPLINE *S, double *P, double *D1) {
+  double *D[2] = {P, D1};
+  return ag_eval_bs_core(t, 1, S, D);
+}
+
+int ag_eval_bs_d2(double t, AG_SPLINE *S, double *P, double *D1, double *D2) {
+  double *D[3] = {P, D1, D2};
+  return ag_eval_bs_core(t, 2, S, D);
+}
+
+int ag_eval_bs(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
+  if (!S) return -4;
+  const int orders = nd < 0 ? 0 : nd;
+  const int degree = S->m > orders ? S->m : orders;
+  if (!cache_serves(degree, S->dim) && ag_eval_bs_cache(degree, S->dim) != 0) return -5;
+  AG_CPOINT *record = D;
+  for (int k = 0; k <= orders; k++) {
+    s_out[k] = record ? record->P : nullptr;
+    if (record) record = record->next;
+  }
+  return ag_eval_bs_core(t, nd, S, s_out);
+}
+
+int ag_eval_bs_homog(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
+  if (!S) return -4;
+  if (!S->rat) return ag_eval_bs(t, nd, S, D);
+  const int rat = S->rat;
+  S->rat = 0;
+  S->dim++;
+  const int result = ag_eval_bs(t, nd, S, D);
+  S->dim--;
+  S->rat = rat;
+  return result;
+}
+
+int ag_eval_bs_local(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
+  if (!S) return -2;
+  AG_CNODE *X = S->node;
+  const int unit = S->ctype == AG_BEZIER01;
+  double a = 0.0, b = 0.0;
+  if (unit) {
+    a = *X->t;
+    b = *X->next->t;
+    *X->t = 0.0;
+    *X->next->t = 1.0;
+  }
+  const int in = *X->t <= t && t <= *X->next->t;
+  const int r = ag_eval_bs(t, nd, S, D);
+  if (unit) {
+    *X->t = a;
+    *X->next->t = b;
+  }
+  return r != 0 ? -1 : in;
+}
+
+/* ------------------------------------------------------------------------
+ * Locating and evaluating curves
+ * ------------------------------------------------------------------------ */
+
+static AG_CURVE s_wrap;
+
+AG_CURVE *ag_crv_tmp_wrap(AG_SPLINE *S) {
+  if (!S) return nullptr;
+  s_wrap.rec = AG_ID_CURVE;
+  s_wrap.mbk_hanger = nullptr;
+  s_wrap.owner = nullptr;
+  s_wrap.dim = S->dim;
+  s_wrap.nbs = 1;
+  s_wrap.form = S->form > 0 ? 1 : 0;
+  s_wrap.bs0 = s_wrap.bs = S;
+  s_wrap.box = S->box;
+  return &s_wrap;
+}
+
+int ag_crv_locate_t(AG_CURVE *crv, double *tp) {
+  if (!crv || !crv->bs0 || !tp) return -1;
+  double t = *tp;
+  // Fast path: t still in the current span (its right end included).
+  if (crv->bs) {
+    const AG_SPLINE *S = crv->bs;
+    const AG_CNODE *X = S->node;
+    if (X && X->next && X->next->t != X->t) {
+      const double t0 = *S->node0->t, t1 = *S->noden->t, a = *X->t;
+      if (t0 <= t && t <= t1 && a <= t && t <= *X->next->t && t0 <= a && a < t1)
+        return 1;
+    }
+  } else {
+    crv->bs = crv->bs0;
+  }
+  AG_SPLINE *first = crv->bs0, *last = first;
+  if (crv->nbs > 1 && first->prev)
+    last = first->prev;
+  else
+    for (int i = 1; i < crv->nbs && last->next; i++) last = last->next;
+  const double start = *first->node0->t, end = *last->noden->t;
+  if (crv->form > 0 || (crv->nbs == 1 && first->form > 0)) {
+    ag_param_periodic(start, end, &t);
+    *tp = t;
+  }
+  AG_SPLINE *S = first;
+  if (crv->nbs > 1) {
+    if (t >= *last->node0->t) {
+      S = last;
+    } else if (t < *first->noden->t) {
+      S = first;
+    } else {
+      S = crv->bs;
+      while (t < *S->node0->t) S = S->prev;
+      while (*S->noden->t <= t) S = S->next;
+    }
+  }
+  crv->bs = S;
+  AG_CNODE *X = S->node0;
+  if (S->n >= 2 && t >= *S->node0->next->t) {
+    if (*S->noden->prev->t <= t) {
+      X = S->noden->prev;
+    } else {
+      AG_CNODE *hint = S->node;
+      if (!hint || !hint->next || hint->next->t == hint->t) hint = S->node0;
+      X = ag_bs_span_find(S, hint, t);
+    }
+  }
+  S->node = X;
+  return start <= t && t <= end ? 1 : 0;
+}
+
+int ag_eval_crv_nd(double t, int nd, AG_CURVE *crv, AG_CPOINT *D) {
+  double u = t;
+  const int located = ag_crv_locate_t(crv, &u);
+  if (located < 0) return -1;
+  return ag_eval_bs(u, nd, crv->bs, D) != 0 ? -1 : located;
+}
+
+int ag_eval_crv_w(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
+  return ag_eval_crv_nd(t, nd, ag_crv_tmp_wrap(S), D);
+}
+
+/* ------------------------------------------------------------------------
+ * Power forms
+ * ------------------------------------------------------------------------ */
+
+/* The coefficient a_k of a power-form span: node0, noden, then the m-1
+ * nodes after noden. */
+static const double *power_coefficient(const AG_SPLINE *S, int k) {
+  if (k == 0) return S->node0->Pw;
+  const AG_CNODE *x = S->noden;
+  for (int i = 1; i < k; i++) x = x->next;
+  return x->Pw;
+}
+
+int ag_eval_crv(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
+  if (!S) return -1;
+  // Special evaluators answer here once property lists are built.
+  const int m = S->m, dim = S->dim, rat = S->rat;
+  const int w = rat ? dim + 1 : dim;
+  if (nd < 0) nd = 0;
+  if (ag_eval_bs_cache(m > nd ? m : nd, dim) != 0) return -1;
+  double **V = s_vec;
+  double s = t, h = 1.0;
+  const int unit = S->ctype == AG_POWER01;
+  if (!unit) {
+    h = 1.0 / (*S->node0->next->t - *S->node0->t);
+    s = (t - *S->node0->t) * h;
+  }
+  // Horner with a Taylor shift: V[r] becomes the r-th s-derivative / r!.
+  ag_v_copy(power_coefficient(S, m), V[m], w);
+  for (int k = m; k >= 1; k--) {
+    const double *a = power_coefficient(S, k - 1);
+    for (int c = 0; c < w; c++) V[k - 1][c] = V[k][c] * s + a[c];
+  }
+  const int top = nd < m ? nd : m;
+  for (int r = 1; r <= top; r++) {
+    if (r >= m) break;
+    for (int j = m - 1; j >= r; j--)
+      for (int c = 0; c < w; c++) V[j][c] = V[j + 1][c] * s + V[j][c];
+  }
+  // The destinations of the derivative list, short lists padded with null.
+  double **dest = s_out;
+  AG_CPOINT *record = D;
+  for (int k = 0; k <= nd; k++) {
+    dest[k] = record ? record->P : nullptr;
+    if (record) record = record->next;
+  }
+  if (!rat) {
+    if (dest[0]) ag_v_copy(V[0], dest[0], dim);
+    double fact = 1.0, hr = 1.0;  // r! and h^r
+    for (int r = 1; r <= nd; r++) {
+      fact *= r;
+      hr *= h;
+      if (!dest[r]) continue;
+      if (r > m)
+        ag_v_set_zero(dest[r], dim);
+      else
+        ag_v_scale(unit ? fact : fact * hr, V[r], dest[r], dim);
+    }
+    return 0;
+  }
+  double fact = 1.0;
+  for (int r = 2; r <= top; r++) {
+    fact *= r;
+    ag_v_scale(fact, V[r], V[r], w);
+  }
+  for (int r = m + 1; r <= nd; r++) ag_v_set_zero(V[r], w);
+  const double w0 = V[0][dim];
+  const double q = w0 >= ag_mach_eps ? 1.0 / w0 : 1.0;
+  for (int i = 0; i < dim; i++) V[0][i] *= q;
+  for (int r = 1; r <= nd; r++) {
+    for (int i = 0; i < dim; i++) V[r][i] -= V[0][i] * V[r][dim];
+    for (int j = r - 1; j >= 1; j--) {
+      const double c = ag_binom(r, j) * V[r - j][dim];
+      for (int i = 0; i < dim; i++) V[r][i] -= V[j][i] * c;
+    }
+    for (int i = 0; i < dim; i++) V[r][i] *= q;
+  }
+  if (dest[0]) ag_v_copy(V[0], dest[0], dim);
+  double hr = 1.0;
+  for (int r = 1; r <= nd; r++) {
+    hr *= h;
+    if (dest[r]) ag_v_scale(unit ? 1.0 : hr, V[r], dest[r], dim);
+  }
+  return 0;
+}
+
+int ag_eval_pow_crv(double t, AG_SPLINE *S, double *D1) {
+  if (!S || !D1) return -1;
+  // A rational span goes through ag_eval_crv on a two-record chain made
+  // by the frame links of the surface module; that branch joins with them.
+  if (S->rat) return -1;
+  const int m = S->m, dim = S->dim;
+  const int unit = S->ctype == AG_POWER01;
+  double h = 1.0, s = t;
+  if (!unit) {
+    const double span = *S->node0->next->t - *S->node0->t;
+    if (fabs(span) > ag_mach_eps) {
+      h = 1.0 / span;
+      s = (t - *S->node0->t) * h;
+    }
+  }
+  const double *a1 = power_coefficient(S, 1);
+  if (m == 1) {
+    ag_v_scale(unit ? 1.0 : h, a1, D1, dim);
+    return 0;
+  }
+  ag_v_scale((double)m, power_coefficient(S, m), D1, dim);
+  for (int k = m - 1; k >= 2; k--) {
+    const double *ak = power_coefficient(S, k);
+    for (int i = 0; i < dim; i++) D1[i] = ak[i] * k + D1[i] * s;
+  }
+  for (int i = 0; i < dim; i++) D1[i] = D1[i] * s + a1[i];
+  if (!unit) ag_v_scale(h, D1, D1, dim);
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Small routines on the evaluators
+ * ------------------------------------------------------------------------ */
+
+double ag_poly_horner(double t, const double *c, int n) {
+  double v = c[n];
+  for (int k = n; k >= 1; k--) v = (v / k) * t + c[k - 1];
+  return v;
+}
+
+/* Curvature vectors up to this dimension stay on the stack. */
+#define AG_CURV_STACK_DIM 10
+
+double ag_crv_curv_along(double t, AG_CURVE *crv, const double *dir, int flip) {
+  if (!crv) return AG_CURV_NONE;
+  const int d = crv->dim;
+  if (d < 1) return AG_CURV_NONE;
+  double stack[AG_CURV_STACK_DIM];
+  double *K = d <= AG_CURV_STACK_DIM ? stack : (double *)ag_mem_alloc((size_t)d * sizeof(double));
+  if (!K) return AG_CURV_NONE;
+  double result = AG_CURV_NONE;
+  if (ag_eval_crv_geom(t, crv, nullptr, nullptr, K) >= 0) {
+    result = ag_v_dot(dir, K, d);
+    if (flip > 0) result = -result;
+  }
+  if (K != stack) ag_mem_free(&K);
+  return result;
+}
+
+double ag_bs_curv_along(double t, AG_SPLINE *S, const double *dir, int flip) {
+  return ag_crv_curv_along(t, ag_crv_tmp_wrap(S), dir, flip);
+}
+
+int ag_eval_crv_pt(double t, AG_OB *ob, double *P) { return ag_eval1_0(t, ob, P); }
+int ag_eval_pt_crv(double t, AG_OB *ob, double *P) { return ag_eval1_0(t, ob, P); }
+int ag_eval_crv_d1(double t, AG_OB *ob, double *P, double *D1) {
+  return ag_eval1_1(t, ob, P, D1);
+}
+int ag_eval_pt_crv_d1(double t, AG_OB *ob, double *P, double *D1) {
+  return ag_eval1_1(t, ob, P, D1);
+}
+int ag_eval_pt_crv_d2(double t, AG_OB *ob, double *P, double *D1, double *D2) {
+  return ag_eval1_2(t, ob, P, D1, D2);
+}
+int ag_eval_crv_tan(double t, AG_OB *ob, double *T) { return ag_eval1_tan(t, ob, T); }
+int ag_eval_crv_side(double t, AG_OB *ob, double *P, double *T) {
+  return ag_eval1_geom(t, ob, 1, P, T, nullptr);
+}
+int ag_eval_pt_crv_geom(double t, AG_OB *ob, double *P, double *T) {
+  return ag_eval1_geom(t, ob, 1, P, T, nullptr);
+}
+int ag_eval_crv_geom(double t, AG_OB *ob, double *P, double *T, double *K) {
+  return ag_eval1_geom(t, ob, 1, P, T, K);
+}

@@ -1,0 +1,31 @@
+/* ag_q_pt.cpp: entry points for the parameters of the point of a surface,
+ * face or curve closest to a given point.  They check their arguments and
+ * dispatch by class to the point inversions and projections of the class
+ * modules. */
+#include "ag/ag.h"
+
+int ag_q_pt_face_uv(AG_OB *ob, const double *point, double *uv) {
+  if (!uv) return AG_RES_NO_OUTPUT;
+  uv[0] = uv[1] = 0.0;
+  if (!ob || !point) return AG_RES_BAD_INPUT;
+  switch (ob->rec) {
+    // Surfaces (point inversion by patch subdivision) and faces (closest
+    // point within the small tolerance) answer here once those inversions
+    // are built; until then they fail like any other class.
+    default:
+      return AG_RES_FAILED;
+  }
+}
+
+int ag_q_pt_crv_t(AG_OB *ob, const double *point, double *t) {
+  if (!t) return AG_RES_NO_OUTPUT;
+  *t = 0.0;
+  if (!ob || !point) return AG_RES_BAD_INPUT;
+  switch (ob->rec) {
+    // Splines and curves (curve projection) and trimmed edges and
+    // boundaries (through a temporary curve) answer here once curve
+    // projection is built; until then they fail like any other class.
+    default:
+      return -4;
+  }
+}

@@ -1,0 +1,31 @@
+/* ag.h: public face of the geometry kernel.  Include this header alone;
+ * it gathers the kernel's topic headers:
+ *   ag_run.h    allocator, status word and error hook, tolerances,
+ *               constants, clean-up list, start and stop
+ *   ag_class.h  object header, class ids and records, registry, messages,
+ *               the five base classes
+ *   ag_io.h     print, read and write functions, the object stream
+ *   ag_ops.h    generic operations dispatched through the class records
+ *   ag_vec.h    vector, scalar and matrix routines
+ *   ag_box.h    boxes, tolerance predicates, closest-point entry points
+ *   ag_point.h  point, point-list and point-array classes
+ *   ag_list.h   object lists and curve lists
+ *   ag_spline.h splines and curves: records, class, builders, queries
+ *   ag_eval.h   curve evaluation and B-spline basis
+ * The kernel reaches the application only through the hooks declared in
+ * these headers (console and print functions, error hook, visit hooks). */
+#ifndef AG_AG_H
+#define AG_AG_H
+
+#include "ag/ag_run.h"
+#include "ag/ag_class.h"
+#include "ag/ag_io.h"
+#include "ag/ag_ops.h"
+#include "ag/ag_vec.h"
+#include "ag/ag_box.h"
+#include "ag/ag_point.h"
+#include "ag/ag_list.h"
+#include "ag/ag_spline.h"
+#include "ag/ag_eval.h"
+
+#endif

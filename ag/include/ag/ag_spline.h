@@ -1,0 +1,236 @@
+/* ag_spline.h: the kernel's B-spline (AG_SPLINE, a node list of AG_CNODEs
+ * carrying shared knot doubles and control points) and composite curve
+ * (AG_CURVE, a ring of splines): records, class operations, builders,
+ * copies, the parameter slots and the small queries they rely on.
+ * Evaluation is in ag_eval.h. */
+#ifndef AG_AG_SPLINE_H
+#define AG_AG_SPLINE_H
+
+#include "ag/ag_class.h"
+#include "ag/ag_ops.h"
+
+struct AG_MMBOX;
+struct AG_PROP;
+struct AG_BS_SPAN_INDEX;
+
+/* One node of a spline's node list. */
+struct AG_CNODE {
+  AG_CNODE *next; /* null at the last node */
+  AG_CNODE *prev; /* null at the first node */
+  double *Pw;     /* dim doubles (weight last when rational), or null */
+  double *t;      /* the knot; the nodes of one repeated knot share it */
+};
+
+/* A spline of degree m with n spans: 2m+n-1 nodes, m-1 of them before
+ * node0, noden the n-th after node0, m-1 after noden; the m+n nodes from
+ * node0 on carry the control points. */
+struct AG_SPLINE : AG_OB {
+  AG_SPLINE *next; /* ring of splines; a lone spline is a ring of itself */
+  AG_SPLINE *prev;
+  int ctype;       /* curve type, AG_LINE .. AG_POWER_STD */
+  int dim;
+  int m;           /* degree */
+  int n;           /* spans, zero-length ones included */
+  int rat;         /* 0 polynomial, -1 homogeneous, 1 non-homogeneous */
+  int form;        /* 0 open, 1 closed, 2 periodic */
+  AG_CNODE *node0; /* start of the domain */
+  AG_CNODE *noden; /* end of the domain */
+  AG_CNODE *node;  /* cursor: start node of the span last located */
+  AG_MMBOX *box;
+  AG_PROP *prop;
+  /* Kernel-internal cache of the span search; null until a long search
+   * builds it.  Never written, never copied. */
+  AG_BS_SPAN_INDEX *span_index;
+};
+
+/* A composite curve: a ring of nbs splines from bs0. */
+struct AG_CURVE : AG_OB {
+  AG_OB *owner;   /* the owning object (a trimmed edge), or null */
+  int dim;
+  int nbs;
+  int form;       /* -1 pieces do not join, 0 open, 1 closed, 2 periodic */
+  AG_SPLINE *bs0;
+  AG_SPLINE *bs;  /* current piece */
+  AG_MMBOX *box;
+};
+
+/* ctype values. */
+#define AG_LINE 1
+#define AG_PARABOLA 2
+#define AG_CIRCLE 3
+#define AG_ELLIPSE 4
+#define AG_HYPERBOLA 5
+#define AG_C2_CUBIC 10
+#define AG_POWER 101
+#define AG_POWER01 102
+#define AG_BEZIER 103
+#define AG_BEZIER01 104
+#define AG_POWER_STD 105
+
+/* Limits of splines read from outside input. */
+#define AG_BS_MAX_DIM 16
+#define AG_BS_MAX_DEGREE 65
+#define AG_BS_MAX_SPANS (1 << 24)
+
+/* Parameters and knots closer than this fraction of the domain are one;
+ * end points within this squared distance meet. */
+#define AG_BS_KNOT_TOL 1e-10
+#define AG_BS_POINT_TOL 1e-6
+
+/* ------------------------------------------------------------------------
+ * Class operations (AG_SPLINE, id 11)
+ * ------------------------------------------------------------------------ */
+/* 0, or the number (1 to 31) of the first failed test of the spline's
+ * check table. */
+int ag_bs_check(AG_OB *bs);
+/* 0, or the number (1 to 12) of the first difference of a against b. */
+int ag_bs_compare(AG_OB *a, AG_OB *b);
+/* A new independent spline alone in its ring (knot sharing, control
+ * points and box copied; no property list); null on failure. */
+AG_OB *ag_bs_copy_method(AG_OB *bs);
+/* Frees box, property list, node list and record, unlinking the spline
+ * from its ring; *bs becomes null; 0. */
+int ag_bs_delete(AG_OB **bs);
+/* The spline's text at level (1 fields, 2 box and end points, 3 all
+ * control points): 0; -1 when its node list is damaged. */
+int ag_bs_print(AG_OB *bs, int level);
+/* Fills an empty spline from the stream: 0, or -1 at a short read or a
+ * value out of range (dim 1..AG_BS_MAX_DIM, m 1..AG_BS_MAX_DEGREE, n
+ * 1..AG_BS_MAX_SPANS, form -1..2, rat -1..1, multiplicities 1..m adding
+ * to 2m+n-1, a box of no or the spline's dimension).  Nodes are made as
+ * their knots are read. */
+int ag_bs_read(void *stream, AG_OB *bs);
+/* Writes the spline's fields: 0, or -1 for fields out of range, a damaged
+ * node list or a short write. */
+int ag_bs_write(AG_OB *bs, void *stream);
+/* Bytes held by the spline (record, nodes, knot doubles, control points,
+ * box). */
+long ag_bs_mem_size(AG_OB *bs);
+/* Switch the check's G1 test (message 31) off and on (on at start). */
+void ag_bs_g1_check_off(void);
+void ag_bs_g1_check_on(void);
+/* Registration (id 11). */
+void ag_reg_spline(AG_CLASS_RECORD **table);
+
+/* ------------------------------------------------------------------------
+ * Parameter slots
+ * ------------------------------------------------------------------------ */
+/* [knot of node0, knot of noden] ([0, 1] for AG_POWER01 and AG_BEZIER01):
+ * 0; -1 when node0, noden or a knot is missing. */
+int ag_bs_domain(AG_OB *bs, double *domain);
+/* The number of non-empty spans (n, less the shared-knot pairs strictly
+ * inside the domain, for n >= 3). */
+int ag_bs_nknots(AG_OB *bs);
+/* The distinct knots of the domain in increasing order; their number. */
+int ag_bs_knots(AG_OB *bs, double *values);
+/* 1 inside or for form > 0; 2 at an end within the tolerance; 3 just
+ * outside within it; 0 outside; -1 without a domain. */
+int ag_bs_param_locate(AG_OB *bs, double t);
+/* Point and n derivatives at t from the side into P[0..n] (null entries
+ * skipped): 0, 1 when t lies on a knot where the derivatives may differ,
+ * -1 on failure (no domain, a zero-length span, a zero weight). */
+int ag_bs_eval_slot(double t, AG_OB *bs, int side, int n, double **P);
+
+/* ------------------------------------------------------------------------
+ * Nodes
+ * ------------------------------------------------------------------------ */
+/* A new node with the given fields, linked as next's predecessor and
+ * prev's successor when given; null when it cannot be allocated. */
+AG_CNODE *ag_bld_node(AG_CNODE *next, AG_CNODE *prev, double *Pw, double *t);
+/* Unlinks and frees one node (its knot unless a neighbour shares it, its
+ * control point) and nulls the pointer. */
+void ag_db_node(AG_CNODE **node, int d);
+/* Frees the whole list holding *node and nulls the pointer; each knot
+ * double once. */
+void ag_db_nodes(AG_CNODE **node, int d);
+/* The first and the last node of the list; null for a null spline. */
+AG_CNODE *ag_bs_first_node(const AG_SPLINE *bs);
+AG_CNODE *ag_bs_last_node(const AG_SPLINE *bs);
+AG_CNODE *ag_bs_tail_node(const AG_SPLINE *bs);
+
+/* ------------------------------------------------------------------------
+ * Splines
+ * ------------------------------------------------------------------------ */
+/* The record alone (no nodes) with an empty box, placed in the ring given
+ * by next and prev (both null: a ring of itself); null when it cannot be
+ * allocated. */
+AG_SPLINE *ag_bs_alloc(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                       int m, int n, int rat, int form);
+/* ag_bld_bs_kn without knots. */
+AG_SPLINE *ag_bld_bs(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                     int m, int n, int rat, int form);
+/* The record and its 2m+n-1 nodes with control-point arrays from node0
+ * on; with knot_flag, uniform knots 0..n clamped at both ends (form 2:
+ * continued by steps of 1).  Null for dim, m or n below 1 or a failed
+ * allocation (nothing is left behind). */
+AG_SPLINE *ag_bld_bs_kn(int dim, AG_SPLINE *next, AG_SPLINE *prev, int ctype,
+                        int m, int n, int rat, int form, int knot_flag);
+/* A spline with model's m, n and knots (knots within tol of a run's first
+ * value joined into the run), its own dim, ctype, rat and form, no box;
+ * control points not filled.  Null for a null model or a failed
+ * allocation. */
+AG_SPLINE *ag_bld_bs_like(const AG_SPLINE *model, int dim, AG_SPLINE *next,
+                          AG_SPLINE *prev, int ctype, int rat, int form,
+                          double tol);
+/* ag_ob_delete on the spline. */
+int ag_db_bs(AG_SPLINE **bs);
+/* Deletes every object of the ring headed by *head (records with next and
+ * prev ring links, such as splines): the ring is cut before the head and
+ * each object's links are cleared before its delete.  0, or -1 when a
+ * delete failed (the rest are deleted all the same); *head becomes null. */
+template <typename T>
+inline int ag_ob_ring_delete(T **head) {
+  if (!head || !*head) return 0;
+  int result = 0;
+  if ((*head)->prev) (*head)->prev->next = nullptr;
+  for (T *ob = *head; ob;) {
+    T *next = ob->next;
+    ob->next = ob->prev = nullptr;
+    if (ag_ob_delete_as(&ob) != 0) result = -1;
+    ob = next;
+  }
+  *head = nullptr;
+  return result;
+}
+/* An independent copy in the ring given by next and prev; null for a null
+ * spline or a failed allocation. */
+AG_SPLINE *ag_bs_copy(const AG_SPLINE *bs, AG_SPLINE *next, AG_SPLINE *prev);
+/* a takes over b's contents (a's old ones freed); b is deleted and
+ * nulled.  Nothing for a null a. */
+void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b);
+/* Copies every spline of bs's ring into a new ring; the copy of bs, or
+ * null (nothing left behind). */
+AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs);
+/* Gives B's nodes new knot doubles holding A's values, shared exactly
+ * where A's are (B's old doubles are not freed): 0; -1 when a double
+ * cannot be allocated (B keeps the doubles made so far and its old ones
+ * for the rest) or the lists are shorter than B's 2m+n-1 nodes. */
+int ag_bs_copy_knots(const AG_SPLINE *A, AG_SPLINE *B);
+/* Drops the spline's cached span index; every edit of a node list that
+ * neither makes nor frees nodes through the builders calls it (or
+ * ag_bs_changed, which does). */
+void ag_bs_span_index_drop(AG_SPLINE *bs);
+
+/* ------------------------------------------------------------------------
+ * Queries
+ * ------------------------------------------------------------------------ */
+/* 1 when the end (0 start, 1 end) has a knot of multiplicity m (1 for
+ * degree below 2), else 0; 0 for null. */
+int ag_bs_end_clamped(const AG_SPLINE *bs, int end);
+/* 1 when both ends are clamped; 0 for null or a spline without nodes. */
+int ag_bs_ends_clamped(const AG_SPLINE *bs);
+/* 1 when the spline is one Bezier span (one span, and a Bezier ctype or
+ * clamped ends; power forms give 0), else 0. */
+int ag_bs_is_bez(const AG_SPLINE *bs);
+/* 2 periodic, 1 closed, 0 open, for a one-parameter object with knot
+ * tolerance kt and distance tolerance dt. */
+int ag_crv_form(AG_OB *ob, double kt, double dt);
+
+/* ------------------------------------------------------------------------
+ * Curves
+ * ------------------------------------------------------------------------ */
+/* The temporary curve that presents one spline as a curve (one static
+ * record, refilled by every call); null for null. */
+AG_CURVE *ag_crv_tmp_wrap(AG_SPLINE *bs);
+
+#endif

@@ -1,0 +1,408 @@
+// Curve evaluation: location at knots and its cursor fast path, periodic
+// wrapping, derivatives above the degree, zero-length spans, the side
+// taken at knots, rational quotients on an exact circle, power forms,
+// basis functions, the span index against the walk, degenerate tangents,
+// planes of curves, and evaluation without allocation.
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <math.h>
+
+#include <random>
+
+#include "af_malloc_fail.h"
+#include "ag/ag.h"
+#include "ag_bs_span.h"
+#include "ag_test_util.h"
+#include "spline_fixtures.h"
+
+namespace {
+
+/* A point and its first derivative through the derivative-list form. */
+struct Chain {
+  double P[4], D1[4], D2[4], D3[4];
+  AG_CPOINT c[4];
+  Chain() {
+    double *p[4] = {P, D1, D2, D3};
+    for (int i = 0; i < 4; i++) c[i] = {i < 3 ? &c[i + 1] : nullptr, i ? &c[i - 1] : nullptr, p[i]};
+  }
+};
+
+SplinePtr UniformCubic(int spans) {
+  std::vector<double> cv;
+  std::mt19937_64 rng(spans);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (int i = 0; i < 3 * (spans + 3); i++) cv.push_back(u(rng));
+  return SplinePtr(MakeClamped(3, 3, cv));
+}
+
+TEST(Evaluation, KnotFromScratchFallsRightAndTheCursorKeepsTheLeftSpan) {
+  SplinePtr bs = UniformCubic(4);
+  AG_CURVE *crv = ag_crv_tmp_wrap(bs.get());
+  double t = 2.0;
+  bs->node = nullptr;
+  crv->bs = nullptr;
+  EXPECT_EQ(ag_crv_locate_t(crv, &t), 1);
+  EXPECT_EQ(*bs->node->t, 2.0);  // the span [2, 3]
+  // With the cursor on [1, 2], the same t stays there.
+  bs->node = bs->node->prev;
+  ASSERT_EQ(*bs->node->t, 1.0);
+  EXPECT_EQ(ag_crv_locate_t(crv, &t), 1);
+  EXPECT_EQ(*bs->node->t, 1.0);
+  // Outside the domain: 0 and the end span.
+  t = -0.5;
+  EXPECT_EQ(ag_crv_locate_t(crv, &t), 0);
+  EXPECT_EQ(bs->node, bs->node0);
+  t = 4.5;
+  EXPECT_EQ(ag_crv_locate_t(crv, &t), 0);
+  EXPECT_EQ(bs->node, bs->noden->prev);
+  EXPECT_EQ(ag_crv_locate_t(nullptr, &t), -1);
+  EXPECT_EQ(ag_crv_locate_t(crv, nullptr), -1);
+}
+
+TEST(Evaluation, PeriodicCurvesWrap) {
+  // A closed periodic cubic: the knots run on by steps of one on both sides.
+  SplinePtr bs(ag_bld_bs_kn(2, nullptr, nullptr, 0, 3, 5, 0, 2, 1));
+  const double pts[8][2] = {{0, 0}, {2, -1}, {3, 1}, {1, 3}, {-1, 2}, {0, 0}, {2, -1}, {3, 1}};
+  int k = 0;
+  for (AG_CNODE *x = bs->node0; x; x = x->next, k++) ag_v_copy(pts[k], x->Pw, 2);
+  EXPECT_EQ(ag_crv_form(bs.get(), 1e-10, 1e-6), 2);
+  EXPECT_EQ(ag_check(bs.get()), 0);
+  Chain a, b;
+  const double L = 5.0;
+  EXPECT_EQ(ag_eval_crv_w(0 - 0.25 * L, 1, bs.get(), a.c), 1);
+  EXPECT_EQ(ag_eval_crv_w(L - 0.25 * L, 1, bs.get(), b.c), 1);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_NEAR(a.P[i], b.P[i], 1e-14);
+    EXPECT_NEAR(a.D1[i], b.D1[i], 1e-13);
+  }
+  double P1[2], P2[2];
+  ASSERT_GE(ag_eval1_0(-1.25, bs.get(), P1), 0);
+  ASSERT_GE(ag_eval1_0(3.75, bs.get(), P2), 0);
+  EXPECT_NEAR(P1[0], P2[0], 1e-14);
+  // A t past the end by less than rounding maps to the end.
+  double t = nextafter(L, 10.0);
+  ag_param_periodic(0, L, &t);
+  EXPECT_EQ(t, L);
+}
+
+TEST(Evaluation, DerivativesAboveTheDegreeAreZero) {
+  SplinePtr bs(MakeClamped(2, 2, {0, 0, 1, 3, 2, 1, 4, 0}));
+  double P[2], D[5][2];
+  for (auto &d : D) d[0] = d[1] = 7.0;
+  double *out[6] = {P, D[0], D[1], D[2], D[3], D[4]};
+  bs->node = bs->node0;
+  EXPECT_EQ(ag_eval_bs_core(0.3, 5, bs.get(), out), 0);
+  for (int k = 2; k < 5; k++) {
+    EXPECT_EQ(D[k][0], 0.0) << k + 1;
+    EXPECT_EQ(D[k][1], 0.0) << k + 1;
+  }
+  EXPECT_NE(D[1][0], 0.0);  // the second derivative of a quadratic
+  // A null destination skips its order.
+  double *skip[3] = {P, nullptr, D[1]};
+  D[0][0] = 7.0;
+  EXPECT_EQ(ag_eval_bs_core(0.3, 2, bs.get(), skip), 0);
+  EXPECT_EQ(D[0][0], 7.0);
+}
+
+TEST(Evaluation, ZeroLengthSpanFailsAndLeavesTheOutputs) {
+  SplinePtr bs(MakeSpline(1, 2, {0, 0, 1, 1, 2, 2}, {0, 1, 2, 3, 4}));
+  bs->node = bs->node0->next;  // the span [1, 1]
+  double P = 7.0, D = 8.0;
+  double *out[2] = {&P, &D};
+  EXPECT_EQ(ag_eval_bs_core(1.0, 1, bs.get(), out), -1);
+  EXPECT_EQ(P, 7.0);
+  EXPECT_EQ(D, 8.0);
+  EXPECT_EQ(ag_eval_bs_core(1.0, 1, nullptr, out), -4);
+  EXPECT_EQ(ag_eval_bs(1.0, 1, nullptr, nullptr), -4);
+  EXPECT_EQ(ag_eval_bs_local(1.0, 1, nullptr, nullptr), -2);
+}
+
+TEST(Evaluation, SidesAtAKnot) {
+  // A corner at the triple knot 1: the right and left derivatives differ.
+  SplinePtr kink(MakeSpline(2, 3, {0, 0, 0, 1, 1, 1, 2, 2, 2},
+                            {0, 0, 1, 0, 2, 0, 3, 0, 3, 1, 3, 2, 3, 3}));
+  double P[2], D[2];
+  EXPECT_EQ(ag_eval1_1(1.0, kink.get(), P, D), 1);
+  EXPECT_EQ(P[0], 3.0);
+  EXPECT_NEAR(D[0], 0.0, 1e-15);
+  EXPECT_NEAR(D[1], 3.0, 1e-15);
+  EXPECT_EQ(ag_eval1_1_left(1.0, kink.get(), P, D), 1);
+  EXPECT_NEAR(D[0], 3.0, 1e-15);
+  EXPECT_NEAR(D[1], 0.0, 1e-15);
+  EXPECT_EQ(ag_crv_g1_at(kink.get(), 1.0), 0);
+  // Domain ends of an open spline are no knots to take a side at.
+  EXPECT_EQ(ag_eval1_1(0.0, kink.get(), P, D), 0);
+  EXPECT_EQ(ag_eval1_1_left(2.0, kink.get(), P, D), 0);
+  EXPECT_EQ(P[1], 3.0);
+  EXPECT_EQ(ag_eval1_0(0.5, kink.get(), P), 0);
+}
+
+TEST(Evaluation, RationalCircleIsExact) {
+  SplinePtr arc(MakeSpline(2, 2, {0, 0, 1, 1}, {1, 0, 1, 1, 1, M_SQRT1_2, 0, 1, 1}, 1));
+  SplinePtr hom(MakeSpline(2, 2, {0, 0, 1, 1},
+                           {1, 0, 1, M_SQRT1_2, M_SQRT1_2, M_SQRT1_2, 0, 1, 1}, -1));
+  for (AG_SPLINE *bs : {arc.get(), hom.get()}) {
+    for (double t = 0; t <= 1.0; t += 0.125) {
+      double P[2], D1[2], D2[2], D3[2], D4[2];
+      double *out[5] = {P, D1, D2, D3, D4};
+      bs->node = bs->node0;
+      ASSERT_EQ(ag_eval_bs_core(t, 4, bs, out), 0);
+      EXPECT_NEAR(hypot(P[0], P[1]), 1.0, 1e-15);
+      EXPECT_NEAR(ag_v_dot(P, D1, 2), 0.0, 1e-14);  // tangent
+      // Derivatives of |P|^2 = 1 vanish: P.D2 = -|D1|^2, and so on.
+      EXPECT_NEAR(ag_v_dot(P, D2, 2) + ag_v_dot(D1, D1, 2), 0.0, 1e-13);
+      EXPECT_NEAR(ag_v_dot(P, D3, 2) + 3 * ag_v_dot(D1, D2, 2), 0.0, 1e-12);
+      EXPECT_NEAR(ag_v_dot(P, D4, 2) + 4 * ag_v_dot(D1, D3, 2) + 3 * ag_v_dot(D2, D2, 2),
+                  0.0, 1e-10);
+    }
+  }
+  // A zero weight at t: -1 with the homogeneous values left.
+  SplinePtr zero(MakeSpline(1, 1, {0, 1}, {2, 0, 4, 0}, -1));
+  double P = 0.0;
+  double *out[1] = {&P};
+  zero->node = zero->node0;
+  EXPECT_EQ(ag_eval_bs_core(0.5, 0, zero.get(), out), -1);
+  EXPECT_EQ(P, 3.0);
+}
+
+TEST(Evaluation, QuotientRule) {
+  double w0[2] = {4, 2}, w1[2] = {6, 2}, w2[2] = {2, 0};  // x = 2t+... / w
+  double *W[3] = {w0, w1, w2};
+  ASSERT_EQ(ag_eval_bs_rat(2, W, 1), 0);
+  EXPECT_EQ(w0[0], 2.0);
+  EXPECT_EQ(w1[0], (6.0 - 2.0 * 2.0) / 2.0);
+  EXPECT_EQ(w0[1], 2.0);  // weights stay
+  double z0[2] = {4, 0};
+  double *Z[1] = {z0};
+  EXPECT_EQ(ag_eval_bs_rat(0, Z, 1), -1);
+  EXPECT_EQ(z0[0], 4.0);
+}
+
+TEST(Evaluation, HomogeneousAndLocalForms) {
+  SplinePtr rat(MakeSpline(1, 1, {0, 2}, {2, 1, 6, 3}, 1));
+  Chain c;
+  rat->node = rat->node0;
+  // The stored values as plain coordinates: from (2, 1) to (6, 3).
+  EXPECT_EQ(ag_eval_bs_homog(1.0, 1, rat.get(), c.c), 0);
+  EXPECT_EQ(c.P[0], 4.0);
+  EXPECT_EQ(c.P[1], 2.0);
+  EXPECT_EQ(c.D1[0], 2.0);
+  EXPECT_EQ(c.D1[1], 1.0);
+  EXPECT_EQ(rat->rat, 1);
+  EXPECT_EQ(rat->dim, 1);
+  SplinePtr bez(MakeSpline(1, 2, {3, 3, 7, 7}, {0, 1, 4}, 0, 0, AG_BEZIER01));
+  bez->node = bez->node0;
+  EXPECT_EQ(ag_eval_bs_local(0.5, 0, bez.get(), c.c), 1);
+  EXPECT_EQ(c.P[0], 1.5);  // (0 + 2 + 4) / 4 on [0, 1]
+  EXPECT_EQ(ag_eval_bs_local(1.5, 0, bez.get(), c.c), 0);
+  EXPECT_EQ(NodeKnots(bez.get()), (std::vector<double>{3, 3, 7, 7}));
+  double dom[2];
+  EXPECT_EQ(ag_domain(bez.get(), dom), 0);
+  EXPECT_EQ(dom[1], 1.0);
+}
+
+TEST(Evaluation, PowerForms) {
+  // 1 - 2 s + 3 s^2 + s^3 on [2, 4]: s = (t - 2) / 2.
+  SplinePtr pow3(MakeSpline(1, 3, {0, 1, 2, 4, 5, 6}, {1, -2, 3, 1}, 0, 0, AG_POWER));
+  Chain c;
+  ASSERT_EQ(ag_eval_crv(3.0, 3, pow3.get(), c.c), 0);
+  const double s = 0.5, h = 0.5;
+  EXPECT_DOUBLE_EQ(c.P[0], 1 - 2 * s + 3 * s * s + s * s * s);
+  EXPECT_DOUBLE_EQ(c.D1[0], h * (-2 + 6 * s + 3 * s * s));
+  EXPECT_DOUBLE_EQ(c.D2[0], h * h * (6 + 6 * s));
+  EXPECT_DOUBLE_EQ(c.D3[0], h * h * h * 6);
+  double D1 = 0;
+  ASSERT_EQ(ag_eval_pow_crv(3.0, pow3.get(), &D1), 0);
+  EXPECT_DOUBLE_EQ(D1, c.D1[0]);
+  // On [0, 1] the parameter is the variable itself.
+  pow3->ctype = AG_POWER01;
+  ASSERT_EQ(ag_eval_crv(0.5, 2, pow3.get(), c.c), 0);
+  EXPECT_DOUBLE_EQ(c.P[0], 1 - 2 * s + 3 * s * s + s * s * s);
+  EXPECT_DOUBLE_EQ(c.D2[0], 6 + 6 * s);
+  ASSERT_EQ(ag_eval_pow_crv(0.5, pow3.get(), &D1), 0);
+  EXPECT_DOUBLE_EQ(D1, -2 + 6 * s + 3 * s * s);
+  // A rational power form: (1 + s) / (1 + s^2) in homogeneous form.
+  SplinePtr rat(MakeSpline(1, 2, {0, 0, 1, 2}, {1, 1, 1, 0, 0, 1}, -1, 0, AG_POWER01));
+  ASSERT_EQ(ag_eval_crv(0.5, 1, rat.get(), c.c), 0);
+  EXPECT_DOUBLE_EQ(c.P[0], 1.5 / 1.25);
+  EXPECT_NEAR(c.D1[0], (1.25 - 1.5 * 1.0) / (1.25 * 1.25), 1e-15);
+  EXPECT_EQ(ag_eval_crv(0.5, 1, nullptr, c.c), -1);
+}
+
+TEST(Evaluation, TaylorSum) {
+  const double c[3] = {1, 1, 2};
+  EXPECT_EQ(ag_poly_horner(2.0, c, 2), 7.0);
+  EXPECT_EQ(ag_poly_horner(2.0, c, 0), 1.0);
+}
+
+TEST(Basis, Quadratic) {
+  const double knots[] = {0, 0, 0, 1, 2, 3, 4, 4, 5, 5, 5};
+  const double *U = knots + 4;  // the span [2, 3]
+  double N[3];
+  ag_bs_basis_d(U, 2, 2.5, N, 0);
+  EXPECT_DOUBLE_EQ(N[0], 1.0 / 8);
+  EXPECT_DOUBLE_EQ(N[1], 6.0 / 8);
+  EXPECT_DOUBLE_EQ(N[2], 1.0 / 8);
+  ag_bs_basis_d(U, 2, 2.5, N, 3);
+  EXPECT_EQ(N[0] + N[1] + N[2], 0.0);
+  // All orders at once agree with one order at a time; derivatives of the
+  // partition of unity sum to zero.
+  const double *V = knots + 5;  // the span [3, 4]
+  double r0[3], r1[3], r2[3], r3[3];
+  double *rows[4] = {r0, r1, r2, r3};
+  ag_bs_basis_all(V, 2, 3.3, rows, 3);
+  for (int d = 0; d <= 3; d++) {
+    double one[3];
+    ag_bs_basis_d(V, 2, 3.3, one, d);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(rows[d][i], one[i], 1e-15) << d;
+  }
+  EXPECT_NEAR(r0[0] + r0[1] + r0[2], 1.0, 1e-15);
+  EXPECT_NEAR(r1[0] + r1[1] + r1[2], 0.0, 1e-15);
+}
+
+TEST(Basis, RationalFrameWithEqualWeights) {
+  double w0[3] = {0.25, 0.5, 0.25}, w1[3] = {-1, 0, 1};
+  double *W[2] = {w0, w1};
+  const double M[3] = {2, 2, 2};
+  double v0[3], v1[3];
+  double *V[2] = {v0, v1};
+  ag_set_frame(2, W, 1, M, V);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_DOUBLE_EQ(v0[i], w0[i]);
+    EXPECT_DOUBLE_EQ(v1[i], w1[i]);
+  }
+}
+
+/* Spans for the index tests: simple, double and triple knots and a
+ * zero-length span. */
+SplinePtr RaggedCubic(int spans) {
+  std::vector<double> knots = {0, 0, 0};
+  double k = 0;
+  for (int i = 0; i < spans; i++) {
+    k += (i % 7 == 3) ? 0.0 : 0.5 + (i % 3);  // a double knot now and then
+    knots.push_back(k);
+  }
+  knots.push_back(k);
+  knots.push_back(k);
+  const int n = (int)knots.size() - 5;
+  return SplinePtr(MakeSpline(1, 3, knots, std::vector<double>(n + 3, 1.0)));
+}
+
+TEST(SpanIndex, PicksTheNodeTheWalkPicks) {
+  SplinePtr bs = RaggedCubic(200);
+  ASSERT_NE(bs, nullptr);
+  ASSERT_GE(bs->n, AG_BS_INDEX_MIN_SPANS);
+  const double lo = *bs->node0->next->t, hi = *bs->noden->prev->t;
+  std::vector<double> ts;
+  for (const AG_CNODE *x = bs->node0; x != bs->noden; x = x->next) {
+    ts.push_back(*x->t);
+    ts.push_back(nextafter(*x->t, -1e9));
+    ts.push_back(nextafter(*x->t, 1e9));
+    ts.push_back(0.5 * (*x->t + *x->next->t));
+  }
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> u(lo, hi);
+  for (int i = 0; i < 2000; i++) ts.push_back(u(rng));
+  int compared = 0;
+  for (double t : ts) {
+    if (t < lo || t >= hi) continue;
+    AG_CNODE *hint = bs->node0;
+    const AG_CNODE *walked = ag_bs_span_walk(hint, t);
+    ASSERT_EQ(ag_bs_span_find(bs.get(), hint, t), walked) << t;
+    compared++;
+  }
+  EXPECT_GT(compared, 2000);
+  EXPECT_NE(bs->span_index, nullptr);  // the long searches built it
+}
+
+TEST(SpanIndex, EditsInvalidateIt) {
+  SplinePtr bs = RaggedCubic(100);
+  const double t = 0.75 * *bs->noden->prev->t;
+  ag_bs_span_find(bs.get(), bs->node0, t);
+  ASSERT_NE(bs->span_index, nullptr);
+  // Insert a knot by hand: a new node and a new control point.
+  AG_CNODE *at = ag_bs_span_walk(bs->node0, t);
+  double *knot = (double *)ag_mem_alloc(sizeof(double));
+  *knot = 0.5 * (*at->t + *at->next->t);
+  double *Pw = (double *)ag_mem_alloc(sizeof(double));
+  *Pw = 1.0;
+  ag_bld_node(at->next, at, Pw, knot);
+  bs->n++;
+  EXPECT_EQ(ag_bs_span_find(bs.get(), bs->node0, *knot), at->next);
+  // Move a knot value in place: the live list has the last word.
+  *at->t = 0.5 * (*at->prev->t + *at->t);
+  const double s = nextafter(*at->t, -1e9);
+  EXPECT_EQ(ag_bs_span_find(bs.get(), bs->node0, s), ag_bs_span_walk(bs->node0, s));
+  // Remove the node again.
+  const double removed = *knot;
+  AG_CNODE *added = at->next;
+  ag_db_node(&added, 1);
+  bs->n--;
+  EXPECT_EQ(ag_bs_span_find(bs.get(), bs->node0, removed), ag_bs_span_walk(bs->node0, removed));
+}
+
+TEST(SpanIndex, EvaluationAllocatesNothingOnceWarm) {
+  SplinePtr bs = UniformCubic(300);
+  Chain c;
+  std::mt19937_64 rng(2);
+  std::uniform_real_distribution<double> u(0, 300);
+  for (int i = 0; i < 10; i++) ag_eval_crv_w(u(rng), 1, bs.get(), c.c);  // warm-up
+  double P[3], D[3];
+  ag_eval1_1(1.0, bs.get(), P, D);
+  MallocFailure count(INT_MAX);
+  for (int i = 0; i < 2000; i++) {
+    ag_eval_crv_w(u(rng), 1, bs.get(), c.c);
+    ag_eval1_1(u(rng), bs.get(), P, D);
+    ag_eval_crv_w(i * 0.15, 1, bs.get(), c.c);
+  }
+  EXPECT_EQ(count.calls(), 0);
+}
+
+TEST(Evaluation, WorkArraysThatCannotGrowFailTheEvaluation) {
+  SplinePtr bs(MakeClamped(2, 9, std::vector<double>(2 * 12, 1.0)));  // degree 9
+  ag_eval_bs_cache_free();
+  double P[2] = {7, 7};
+  double *out[1] = {P};
+  bs->node = bs->node0;
+  {
+    MallocFailure fail(2);
+    EXPECT_EQ(ag_eval_bs_core(0.5, 0, bs.get(), out), -5);
+  }
+  EXPECT_EQ(P[0], 7.0);
+  EXPECT_EQ(ag_eval_bs_core(0.5, 0, bs.get(), out), 0);
+  EXPECT_EQ(P[0], 1.0);
+}
+
+TEST(Evaluation, DegenerateStartTangentFollowsTheControlPolygon) {
+  // A clamped cubic whose first two control points coincide.
+  SplinePtr bs(MakeClamped(3, 3, {1, 1, 0, 1, 1, 0, 4, 5, 0, 6, 5, 1, 8, 2, 2}));
+  double T[3];
+  EXPECT_GE(ag_eval1_tan(0.0, bs.get(), T), 0);
+  EXPECT_NEAR(T[0], 0.6, 1e-15);
+  EXPECT_NEAR(T[1], 0.8, 1e-15);
+  EXPECT_NEAR(T[2], 0.0, 1e-15);
+  // At the end the polygon's last differing point leads in.
+  SplinePtr end(MakeClamped(2, 2, {0, 0, 3, 4, 3, 4}));
+  EXPECT_GE(ag_eval1_tan_left(1.0, end.get(), T), 0);
+  EXPECT_NEAR(T[0], 0.6, 1e-15);
+  EXPECT_NEAR(T[1], 0.8, 1e-15);
+}
+
+TEST(Evaluation, PlaneOfSplines) {
+  SplinePtr line(MakeClamped(3, 1, {0, 0, 0, 1, 2, 3}));
+  double P[3], X[3], Y[3], N[3];
+  EXPECT_EQ(ag_ob_plane(line.get(), P, X, Y, N), 1);
+  EXPECT_EQ(ag_v_len(N, 3), 0.0);
+  EXPECT_EQ(ag_v_len(Y, 3), 0.0);
+  // A half circle in the plane x + z = 2 (rational, two quarter arcs).
+  const double h = M_SQRT1_2;
+  SplinePtr arc(MakeSpline(3, 2, {0, 0, 0.5, 0.5, 1, 1},
+                           {1, 0, 1, 1, 1, 1, 1, h, 0, 1, 2, 1, -1, 1, 3, h, -1, 0, 3, 1}, 1));
+  ASSERT_EQ(ag_ob_plane(arc.get(), P, X, Y, N), 0);
+  EXPECT_NEAR(fabs(N[0]), h, 1e-12);
+  EXPECT_NEAR(N[1], 0.0, 1e-12);
+  EXPECT_NEAR(N[0], N[2], 1e-12);
+  EXPECT_NEAR(ag_v_dot(X, N, 3), 0.0, 1e-12);
+}
+
+}  // namespace
