@@ -129,8 +129,8 @@ void AF_STLW_FacetNormalBits(int count, const double corners[9][AF_STL_BATCH],
     const double c[7] = {fabs(A[0]), fabs(A[1]), fabs(A[2]), fabs(B[0]), fabs(B[1]), fabs(B[2]), 0.0};
     int pivot = 6;
     for (int r = 0; r < 6; r++) pivot = c[r] > c[pivot] ? r : pivot;
-    const int swapped = pivot >= 3;
-    const int r0 = swapped ? pivot - 3 : (pivot == 6 ? 0 : pivot);
+    const int none = pivot == 6, swapped = (pivot >= 3) & !none;
+    const int r0 = none ? 0 : (swapped ? pivot - 3 : pivot);
     const int r1 = r0 == 1 ? 0 : 1, r2 = r0 == 2 ? 0 : 2;
     const double *X = swapped ? B : A, *Y = swapped ? A : B;
     const double p1 = X[r0], m1 = Y[r0], v0 = V[r0];
@@ -140,7 +140,7 @@ void AF_STLW_FacetNormalBits(int count, const double corners[9][AF_STL_BATCH],
     const double row2[2][2] = {{Y[r2] - g2 * m1, V[r2] - g2 * v0}, {Y[r2], V[r2]}};
     const double *n1 = row1[X[r1] == 0.0], *n2 = row2[X[r2] == 0.0];
     const double *q = fabs(n1[0]) > fabs(n2[0]) ? n1 : n2;
-    bad[l] |= (pivot == 6) | (q[0] == 0.0);
+    bad[l] |= none | (q[0] == 0.0);
     double sf[2];
     sf[1] = q[1] / q[0];            /* the second unknown */
     sf[0] = (v0 - m1 * sf[1]) / p1; /* the first */

@@ -125,23 +125,9 @@ void Sisl(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)kGrid * kGrid);
 }
 
-void OcctAdaptor(benchmark::State &state) {
-  GeomAdaptor_Surface adaptor(F().occt);
-  gp_Pnt P;
-  gp_Vec Du, Dv;
-  double sum = 0.0;
-  for (auto _ : state) {
-    Sweep(state, [&](double u, double v) {
-      adaptor.D1(u, v, P, Du, Dv);
-      sum += P.X() + Du.Y() + Dv.Z();
-    });
-  }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * (int64_t)kGrid * kGrid);
-}
-
-void OcctBSpline(benchmark::State &state) {
-  const Geom_BSplineSurface &surface = *F().occt;
+// OCCT's D1 through any evaluator with D1(u, v, P, Du, Dv).
+template <typename Surface>
+void OcctD1(benchmark::State &state, const Surface &surface) {
   gp_Pnt P;
   gp_Vec Du, Dv;
   double sum = 0.0;
@@ -154,6 +140,9 @@ void OcctBSpline(benchmark::State &state) {
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations() * (int64_t)kGrid * kGrid);
 }
+
+void OcctAdaptor(benchmark::State &state) { OcctD1(state, GeomAdaptor_Surface(F().occt)); }
+void OcctBSpline(benchmark::State &state) { OcctD1(state, *F().occt); }
 
 }  // namespace
 
