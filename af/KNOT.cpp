@@ -6,61 +6,67 @@
 #include "af_check.h"
 
 /* Index i of the last of a run of equal values with a[i] <= t < a[i+1];
- * -1 below the array, count-1 at its last value, count beyond it. */
+ * -1 below the array, count-1 at its last value, count beyond it.  In a
+ * sorted array that is simply the largest i with a[i] <= t, so inside the
+ * array no walk over equal values is needed.  Random parameters make the
+ * branches of a classic bisection unpredictable, so the search first tries
+ * the interval a uniform spacing would give (exact for uniform knots) and
+ * otherwise halves a fixed number of times with conditional moves. */
 int AF_FindArrayInterval(const double *a, int count, double t) {
   if (count < 1 || t < a[0]) return -1;
-  if (t == a[count - 1]) return count - 1;
-  if (t > a[count - 1]) return count;
-  if (count < 2) return 0; /* only a NaN gets here */
-  if (t < a[1]) return 0;
-  if (a[count - 2] <= t) return count - 2;
-  int lo = 0, hi = count - 1;
-  while (lo + 1 < count && a[lo + 1] == a[0]) lo++;
-  while (hi > 0 && a[hi - 1] == a[count - 1]) hi--;
-  while (lo + 1 < hi) {
-    int mid = (lo + hi) / 2;
-    if (a[mid] <= t) {
-      lo = mid;
-      while (lo + 1 < hi && a[lo + 1] == a[lo]) lo++;
-    } else {
-      hi = mid;
-      while (hi - 1 > lo && a[hi - 1] == a[hi]) hi--;
-    }
+  const double last = a[count - 1];
+  if (t >= last) return t == last ? count - 1 : count;
+  if (!(t >= a[0])) {
+    /* A NaN: the last of the first run, as the search has always given. */
+    int i = 0;
+    while (i + 1 < count && a[i + 1] == a[0]) i++;
+    return i;
   }
-  return lo;
+  /* Here a[0] <= t < a[count-1], so count >= 2 and the answer lies in
+   * 0 .. count-2.  The guess is range-checked as a double first: an
+   * overflowing or NaN quotient must not reach the int conversion. */
+  const double g = (t - a[0]) / (last - a[0]) * (double)(count - 1);
+  const int guess = (g >= 0.0 && g < (double)(count - 1)) ? (int)g : 0;
+  if (a[guess] <= t && t < a[guess + 1]) return guess;
+  const double *base = a;
+  int n = count - 1;
+  while (n > 1) {
+    const int half = n >> 1;
+    base = (base[half] <= t) ? base + half : base;
+    n -= half;
+  }
+  return (int)(base - a);
 }
 
 /* Span containing t: side >= 0 takes the span that starts at a knot equal to
  * t, side < 0 the span that ends there.  The hint (a span index from an
- * earlier call) only shortens the search.  Always returns 0. */
+ * earlier call) only shortens the search: a t strictly inside the hinted
+ * span or the next one has that span whatever the side, and anything else
+ * takes the full search, which is as fast as a search narrowed by the hint
+ * and gives the same span.  Always returns 0. */
 int AF_GetKnotSpan(int order, int cv_count, const double *knot, double t,
                    int side, int hint, int *span_index) {
   const double *k = knot + order - 2;
   const int n = cv_count - order + 2;
-  int b = 0, count = n;
-  if (hint >= 1 && hint < n - 1) {
-    int i = hint;
-    while (i > 0 && k[i] == k[i - 1]) i--;
-    if (i >= 1) {
-      if (k[i] <= t) {
-        b = (side < 0 && t == k[i]) ? i - 1 : i;
-        count = n - b;
-      } else {
-        count = i + 1;
-      }
+  if (hint >= 0 && hint <= n - 2 && k[hint] < t) {
+    if (t < k[hint + 1]) {
+      *span_index = hint;
+      return 0;
+    }
+    if (hint <= n - 3 && k[hint + 1] < t && t < k[hint + 2]) {
+      *span_index = hint + 1;
+      return 0;
     }
   }
-  const double *a = k + b;
-  int j = AF_FindArrayInterval(a, count, t);
+  int j = AF_FindArrayInterval(k, n, t);
   if (j < 0) {
-    *span_index = b;
-  } else if (j >= count - 1) {
-    *span_index = b + count - 2;
-  } else {
-    if (side < 0)
-      while (j > 0 && t == a[j]) j--;
-    *span_index = b + j;
+    j = 0;
+  } else if (j >= n - 1) {
+    j = n - 2;
+  } else if (side < 0) {
+    while (j > 0 && t == k[j]) j--;
   }
+  *span_index = j;
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "af_check.h"
+#include "solve3_internal.h"
 
 double **AF_AllocateMatrix(int row_count, int column_count) {
   if (row_count < 1 || column_count < 1) {
@@ -78,24 +79,8 @@ static double ScaledLength(int dim, const double *v) {
       }
       return a * 1.4142135623730951;
     }
-    case 3: {
-      double x = fabs(v[0]), y = fabs(v[1]), z = fabs(v[2]);
-      if (x == y && y == z) return x * 1.7320508075688772;
-      double m = x, p = y, q = z;
-      if (y > m) {
-        m = y;
-        p = x;
-        q = z;
-      }
-      if (z > m) {
-        m = z;
-        p = x;
-        q = y;
-      }
-      p /= m;
-      q /= m;
-      return m * sqrt(1.0 + p * p + q * q);
-    }
+    case 3:
+      return AF_ScaledLength3(v);
     default: {
       double s = 0.0;
       for (int i = 0; i < dim; i++) s += v[i] * v[i];

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "af_check.h"
+#include "solve3_internal.h"
 
 /* Iteration limit of the decomposition behind the hyperplane fit. */
 #define AF_PLANE_FIT_SVD_ITERATIONS 30
@@ -21,25 +22,6 @@
 #define AF_NEARLY_PARALLEL_PIVOT_RATIO AF_SQRT_EPSILON
 /* Up to this dimension the near-line test keeps its vectors on the stack. */
 #define AF_NEAR_LINE_STACK_DIM 5
-
-/* Index of the largest |V[i]| of a 3D vector: later components win only
- * when strictly larger. */
-static int LargestComponent3(const double *V) {
-  int k = fabs(V[0]) < fabs(V[1]) ? 1 : 0;
-  if (fabs(V[k]) < fabs(V[2])) k = 2;
-  return k;
-}
-
-static void Cross3(const double *A, const double *B, double *C) {
-  C[0] = A[1] * B[2] - A[2] * B[1];
-  C[1] = A[2] * B[0] - A[0] * B[2];
-  C[2] = A[0] * B[1] - A[1] * B[0];
-}
-
-static double PivotRatio(double p, double q) {
-  const double a = fabs(p), b = fabs(q);
-  return a < b ? a / b : b / a;
-}
 
 /* ------------------------------------------------------------------------
  * Small dense solvers
@@ -99,7 +81,7 @@ int AF_Solve2x2(double m00, double m01, double m10, double m11, double b0,
     *x = first;
     *y = second;
   }
-  *pivot_ratio = PivotRatio(p1, p2);
+  *pivot_ratio = AF_PivotRatio(p1, p2);
   return 0;
 }
 
@@ -200,54 +182,7 @@ int AF_Solve3x3(const double *R0, const double *R1, const double *R2,
 int AF_SolveVectorCombination(const double *A, const double *B, double v0,
                               double v1, double v2, double *a, double *b,
                               double *residual, double *pivot_ratio) {
-  *a = *b = *pivot_ratio = 0.0;
-  *residual = DBL_MAX;
-  /* Column 0 is the pivot's vector; `swapped` when that is B. */
-  double m[3][2], v[3] = {v0, v1, v2};
-  int pr = 0, swapped = 0;
-  double big = 0.0;
-  for (int r = 0; r < 6; r++) {
-    const double x = fabs(r < 3 ? A[r] : B[r - 3]);
-    if (x > big) {
-      big = x;
-      pr = r % 3;
-      swapped = r >= 3;
-    }
-  }
-  if (big == 0.0) return -1;
-  for (int r = 0; r < 3; r++) {
-    m[r][0] = swapped ? B[r] : A[r];
-    m[r][1] = swapped ? A[r] : B[r];
-  }
-  if (pr != 0) {
-    for (int c = 0; c < 2; c++) {
-      const double t = m[0][c];
-      m[0][c] = m[pr][c];
-      m[pr][c] = t;
-    }
-    const double t = v[0];
-    v[0] = v[pr];
-    v[pr] = t;
-  }
-  const double p1 = m[0][0];
-  for (int r = 1; r < 3; r++) {
-    if (m[r][0] == 0.0) continue;
-    const double f = m[r][0] / p1;
-    m[r][1] -= f * m[0][1];
-    v[r] -= f * v[0];
-    m[r][0] = 0.0;
-  }
-  const int q = fabs(m[1][1]) > fabs(m[2][1]) ? 1 : 2; /* row 2 on a tie */
-  const int o = 3 - q;
-  const double p2 = m[q][1];
-  if (p2 == 0.0) return -2;
-  const double second = v[q] / p2;
-  const double first = (v[0] - m[0][1] * second) / p1;
-  *a = swapped ? second : first;
-  *b = swapped ? first : second;
-  *residual = fabs(v[o] - m[o][1] * second);
-  *pivot_ratio = PivotRatio(p1, p2);
-  return 0;
+  return AF_SolveCombination3(A, B, v0, v1, v2, a, b, residual, pivot_ratio);
 }
 
 /* ------------------------------------------------------------------------
@@ -345,54 +280,15 @@ int AF_SolveBandedSystem(int rhs_count, int rhs_stride, int n, int band_width,
 int AF_NormalTo3Points(const double *P0, const double *P1, const double *P2,
                        double *N) {
   N[0] = N[1] = N[2] = 0.0;
-  double e[3][3], L[3];
-  for (int c = 0; c < 3; c++) {
-    e[0][c] = 0.5 * (P1[c] - P0[c]);
-    e[1][c] = 0.5 * (P2[c] - P1[c]);
-    e[2][c] = 0.5 * (P0[c] - P2[c]);
-  }
-  for (int i = 0; i < 3; i++) L[i] = AF_VectorLength(3, e[i]);
-
-  double u[3];
-  if (L[0] <= L[1] && L[0] <= L[2])
-    Cross3(e[1], e[2], u);
-  else if (L[1] <= L[0] && L[1] <= L[2])
-    Cross3(e[2], e[0], u);
-  else
-    Cross3(e[0], e[1], u);
-  const int k = LargestComponent3(u);
-  if (u[k] == 0.0) return -1;
-  AF_UnitVector(3, u, u);
-
-  /* w[k] = +-1 and the other two components make w . e_i = 0. */
-  const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
-  double w[3];
-  w[k] = u[k] >= 0.0 ? 1.0 : -1.0;
-  const double colA[3] = {e[0][k1], e[1][k1], e[2][k1]};
-  const double colB[3] = {e[0][k2], e[1][k2], e[2][k2]};
-  double residual, ratio;
-  if (AF_SolveVectorCombination(colA, colB, -w[k] * e[0][k], -w[k] * e[1][k],
-                                -w[k] * e[2][k], &w[k1], &w[k2], &residual,
-                                &ratio) < 0) {
+  double e[3][3], L[3], u[3], w[3];
+  const int rc = AF_TriangleNormalCandidates(P0, P1, P2, e, L, u, w);
+  if (rc == -1) return -1;
+  if (rc < 0) {
     AF_Error(__FILE__, __LINE__,
              "This should never happen in AF_NormalTo3Points.");
     return -1;
   }
-  AF_UnitVector(3, w, w);
-
-  double ru[3], rw[3], su = 0.0, sw = 0.0;
-  for (int i = 0; i < 3; i++) {
-    ru[i] = fabs(AF_DotProduct(3, u, e[i])) / L[i];
-    rw[i] = fabs(AF_DotProduct(3, w, e[i])) / L[i];
-    su += ru[i];
-    sw += rw[i];
-  }
-  const double *best = su < sw ? u : w;
-  const double *r = su < sw ? ru : rw;
-  memcpy(N, best, 3 * sizeof(double));
-  for (int i = 0; i < 3; i++)
-    if (r[i] > AF_SQRT_EPSILON) return 1;
-  return 0;
+  return AF_PickTriangleNormal(e, L, u, w, N);
 }
 
 /* Mean of the Euclidean points (a rational point of weight 0 counts with
@@ -575,7 +471,7 @@ int AF_PointsNearPlane(int is_rat, int count, const double *points,
   if (fit != 0) return -1;
   if (AF_UnitVector(3, e, nn) != 0) return -1;
 
-  const int k = LargestComponent3(e);
+  const int k = AF_LargestComponent3(e);
   const double offset = e[0] * c[0] + e[1] * c[1] + e[2] * c[2] + e[3];
   for (int j = 0; j < 3; j++) pp[j] = c[j];
   pp[k] -= offset / e[k];
@@ -726,7 +622,7 @@ int AF_LineLineClosestPoints(const double *P0, const double *V0,
 /* Unit vector X perpendicular to the 3D vector V, made from V's two largest
  * components.  Returns 0; -1 when V is zero (X zero). */
 int AF_GetPerpendicularVector(const double *V, double *X) {
-  const int k = LargestComponent3(V);
+  const int k = AF_LargestComponent3(V);
   const int a = (k + 1) % 3, b = (k + 2) % 3;
   const int j = fabs(V[b]) > fabs(V[a]) ? b : a;
   const int o = 3 - k - j;
@@ -769,7 +665,7 @@ int AF_GetVectorPerpendicular(int dim, const double *V, double *Out) {
  * other (N need not be unit).  Returns 0; -1 when N is zero. */
 int AF_GetPerpendicularPair(const double *N, double *X, double *Y) {
   if (AF_GetPerpendicularVector(N, X) != 0) return -1;
-  Cross3(N, X, Y);
+  AF_Cross3(N, X, Y);
   const double len = AF_VectorLength(3, Y);
   for (int j = 0; j < 3; j++) Y[j] /= len;
   return 0;

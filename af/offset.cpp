@@ -55,7 +55,13 @@ struct PowerPiece {
   /* x, y of the point and of its first two derivatives at s (D2 may be
    * null); false at a zero weight. */
   bool Eval(double s, double *P, double *D1, double *D2) const {
-    const int n = order - 1, m = is_rat ? 3 : 2;
+    return is_rat ? EvalRows<3>(s, P, D1, D2) : EvalRows<2>(s, P, D1, D2);
+  }
+  /* The same with the number of polynomial rows (x, y and the weight of a
+   * rational piece) fixed, so that the row loops unroll. */
+  template <int m>
+  bool EvalRows(double s, double *P, double *D1, double *D2) const {
+    const int n = order - 1;
     double h[3], h1[3] = {0, 0, 0}, h2[3] = {0, 0, 0};
     for (int d = 0; d < m; d++) h[d] = a[n][d];
     if (D2) {
@@ -72,7 +78,7 @@ struct PowerPiece {
           h[d] = h[d] * s + a[k][d];
         }
     }
-    if (!is_rat) {
+    if constexpr (m == 2) {
       for (int d = 0; d < 2; d++) {
         P[d] = h[d];
         D1[d] = h1[d];
@@ -394,30 +400,50 @@ static FoldScan ScanFolds(const AF_BEZIER *pBez, int n, double distance) {
   return scan;
 }
 
+/* The distance from a point of the moved polygon to the true offset curve,
+ * from the error e of the point against the exact offset point of the same
+ * parameter, split along the curve's unit tangent T (e_t) and normal N
+ * (e_n).  The two curves are only parametrised differently: the moved
+ * polygon runs ahead or behind along the offset by e_t, which moves it off
+ * the offset by no more than the offset's curvature times e_t^2 / 2, so the
+ * distance is at most |e_n| + |k_o| e_t^2; the factor 2 on the curvature
+ * term covers the terms of higher order.  k is the curve's signed
+ * curvature (positive turning towards N) and the offset's is
+ * k / (1 - k distance); where that denominator is not positive (a fold the
+ * scan did not cut out) the plain |e| is kept. */
+static double OffsetPointError(const double *e, const double *T, double k, double distance) {
+  const double et = e[0] * T[0] + e[1] * T[1], en = e[1] * T[0] - e[0] * T[1];
+  const double shrink = 1.0 - k * distance;
+  if (!(shrink > 0.0)) return sqrt(e[0] * e[0] + e[1] * e[1]);
+  return fabs(en) + fabs(k / shrink) * et * et;
+}
+
 /* True when the moved polygon strays more than the tolerance from the true
- * offset at the inner samples. */
+ * offset at the inner samples.  The measure is the distance to the offset
+ * curve (OffsetPointError), not to the offset point of the same parameter:
+ * that one is dominated by the drift along the curve and asked for many
+ * times the segments the tolerance needs. */
 static bool MissesTolerance(const AF_BEZIER *pBez, const AF_BEZIER *seg, int n,
                             const AF_OFFSET_STATE *pOS) {
-  const double tol2 = pOS->tolerance * pOS->tolerance, d = pOS->distance;
+  const double tol = pOS->tolerance, d = pOS->distance;
   PowerPiece source, offset;
   const bool fast = source.Init(pBez) && offset.Init(seg);
-  double P[3], T[3], Q[16], D1[2];
+  double P[16], D1[16], D2[16], Q[16], Qt[2];
   for (int i = 1; i < n; i++) {
     const double s = (double)i / n;
     if (fast) {
-      if (!source.Eval(s, P, D1, nullptr) || !offset.Eval(s, Q, T, nullptr)) continue;
-      const double len = sqrt(D1[0] * D1[0] + D1[1] * D1[1]);
-      if (!(len > 0.0)) continue;
-      T[0] = D1[0] / len;
-      T[1] = D1[1] / len;
+      if (!source.Eval(s, P, D1, D2) || !offset.Eval(s, Q, Qt, nullptr)) continue;
     } else {
-      PieceFrame(pBez, s, P, T);
-      if (T[0] == 0.0 && T[1] == 0.0) continue;
+      if (pBez->dim > 16 || AF_EvBezier2Der(pBez, s, P, D1, D2) != 0) continue;
       if (AF_EvBezier(seg, s, Q) != 0) continue;
     }
-    const double x = P[0] - d * T[1], y = P[1] + d * T[0];
-    const double dx = Q[0] - x, dy = Q[1] - y;
-    if (dx * dx + dy * dy > tol2) return true;
+    const double v2 = D1[0] * D1[0] + D1[1] * D1[1];
+    if (!(v2 > 0.0)) continue;
+    const double len = sqrt(v2);
+    const double T[2] = {D1[0] / len, D1[1] / len};
+    const double k = (D1[0] * D2[1] - D1[1] * D2[0]) / (v2 * len);
+    const double e[2] = {Q[0] - (P[0] - d * T[1]), Q[1] - (P[1] + d * T[0])};
+    if (OffsetPointError(e, T, k, d) > tol) return true;
   }
   return false;
 }

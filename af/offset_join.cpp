@@ -288,15 +288,18 @@ int AF_IntersectOffsetSegments(double tol, const AF_SEGMENT_CACHE *pA,
   const AF_BEZIER *ctx[2] = {A, B};
   static const double kLow[2] = {0.0, 0.0}, kHigh[2] = {1.0, 1.0};
   double x[2] = {start[0], start[1]};
+  /* The gap function is a squared distance and tol a distance: the search
+   * may stop, and the crossing counts, once the gap is within tol^2. */
+  const double tol2 = tol * tol;
   AF_MinimizeInBox(2, start, kLow, kHigh, AF_SegmentGapFunc, ctx, AF_SegmentGapGradient, ctx,
                    kGapMinimiserTolerance, kGapMinimiserTolerance, kGapMinimiserIterations,
-                   tol > 0.0, tol, x);
+                   tol > 0.0, tol2, x);
   *sA = x[0];
   *sB = x[1];
   if (tol <= 0.0) return 0;
   double f = HUGE_VAL;
   if (AF_SegmentGapFunc(ctx, x, &f)) return 1;
-  return f <= tol ? 0 : 1;
+  return f <= tol2 ? 0 : 1;
 }
 
 /* ------------------------------------------------------------------------

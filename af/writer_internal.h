@@ -40,6 +40,12 @@ int AF_STLW_WriteInt32(uint32_t value, FILE *pFile);
  * write. */
 int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
 
+/* mesh_stl_normal.cpp: the float bits of the normal AF_NormalTo3Points
+ * gives (zero where it fails) for each of count <= AF_STL_BATCH facets
+ * whose corners are stored coordinate-major (P0 x y z, P1, P2). */
+void AF_STLW_FacetNormalBits(int count, const double corners[9][AF_STL_BATCH],
+                             uint32_t bits[AF_STL_BATCH][3]);
+
 /* ------------------------------------------------------------------------
  * SLCIO.cpp
  * ------------------------------------------------------------------------ */

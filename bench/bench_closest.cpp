@@ -1,6 +1,10 @@
 // Closest point speed: the nearest point of a 3D non-rational cubic with
-// 200 spans to 1000 random points near it, through a span tree built once
-// (method 2), beside SISL's closest-point routine s1957 on the same curve.
+// 200 spans to 1000 random points near it, through a span tree (method 2),
+// beside SISL's closest-point routine s1957 on the same curve.  SISL needs
+// no precomputation, so besides the warm tree ("WarmTree") the tree's build
+// is timed as its own row and the first 1, 10 and 1000 queries are timed
+// with a fresh tree each time, its build (and the span subtrees the
+// queries make) shared out over them.
 #include <sisl.h>
 
 #include <memory>
@@ -62,25 +66,51 @@ Fixture &F() {
   return f;
 }
 
-void Ours(benchmark::State &state) {
+// The first range(0) queries through the warm tree of the fixture.
+void OursWarm(benchmark::State &state) {
   Fixture &f = F();
+  const int queries = (int)state.range(0);
   double sum = 0.0;
   for (auto _ : state) {
-    for (int i = 0; i < kPoints; i++) {
+    for (int i = 0; i < queries; i++) {
       double t = 0.0;
       AF_EvNurbClosestPoint(2, f.tree, 0, kSpans, &f.points[3 * i], &t);
       sum += t;
     }
   }
   benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * (int64_t)kPoints);
+  state.SetItemsProcessed(state.iterations() * (int64_t)queries);
+}
+
+// A fresh tree, then the first range(0) queries through it; range(0) = 0
+// times the build alone (one item per build).
+void OursFresh(benchmark::State &state) {
+  Fixture &f = F();
+  const int queries = (int)state.range(0);
+  double sum = 0.0;
+  for (auto _ : state) {
+    AF_NURB_TREE *tree = nullptr;
+    if (AF_CreateNurbTree(&f.curve.nurb, &tree) != 0) {
+      state.SkipWithError("AF_CreateNurbTree failed");
+      return;
+    }
+    for (int i = 0; i < queries; i++) {
+      double t = 0.0;
+      AF_EvNurbClosestPoint(2, tree, 0, kSpans, &f.points[3 * i], &t);
+      sum += t;
+    }
+    AF_FreeNurbTree(&tree);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * (int64_t)(queries > 0 ? queries : 1));
 }
 
 void Sisl(benchmark::State &state) {
   Fixture &f = F();
+  const int queries = (int)state.range(0);
   double sum = 0.0;
   for (auto _ : state) {
-    for (int i = 0; i < kPoints; i++) {
+    for (int i = 0; i < queries; i++) {
       double t = 0.0, dist = 0.0;
       int stat = 0;
       s1957(f.curve.sisl, &f.points[3 * i], 3, 1e-15, 1e-9, &t, &dist, &stat);
@@ -88,12 +118,19 @@ void Sisl(benchmark::State &state) {
     }
   }
   benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * (int64_t)kPoints);
+  state.SetItemsProcessed(state.iterations() * (int64_t)queries);
 }
 
 }  // namespace
 
-BENCHMARK(Ours)->Name("ClosestPoint200Spans/zento")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Sisl)->Name("ClosestPoint200Spans/sisl")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursWarm)->Name("ClosestPoint200Spans_WarmTree/zento")->Arg(kPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Sisl)->Name("ClosestPoint200Spans_WarmTree/sisl")->Arg(kPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursFresh)->Name("ClosestPoint200Spans_TreeBuild/zento")->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursFresh)->Name("ClosestPoint200Spans_1Query/zento")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Sisl)->Name("ClosestPoint200Spans_1Query/sisl")->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursFresh)->Name("ClosestPoint200Spans_10Queries/zento")->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Sisl)->Name("ClosestPoint200Spans_10Queries/sisl")->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursFresh)->Name("ClosestPoint200Spans_1000Queries/zento")->Arg(kPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Sisl)->Name("ClosestPoint200Spans_1000Queries/sisl")->Arg(kPoints)->Unit(benchmark::kMicrosecond);
 
 ZT_BENCHMARK_MAIN();

@@ -1,7 +1,8 @@
 // bench_cubic_eval.h: the case of the curve evaluation benchmarks: a 3D
-// non-rational cubic with 1000 spans of random vertices and 10^6
-// parameters in order and at random, with the loops that evaluate point
-// and first derivative through the in-house library, SISL and OCCT.
+// non-rational cubic with 1000 spans of random vertices (knots at the
+// integers, or unevenly spaced) and 10^6 parameters in order and at random,
+// with the loops that evaluate point and first derivative through the
+// in-house library, SISL and OCCT.
 #ifndef ZT_BENCH_BENCH_CUBIC_EVAL_H
 #define ZT_BENCH_BENCH_CUBIC_EVAL_H
 
@@ -23,8 +24,11 @@ struct CubicEvalCase : BenchCurve {
   std::vector<double> in_order, random;
   Handle(Geom_BSplineCurve) occt;
 
-  CubicEvalCase() : CubicEvalCase(std::mt19937_64(7)) {}
-  explicit CubicEvalCase(std::mt19937_64 rng) : BenchCurve(kOrder, Vertices(rng)) {
+  CubicEvalCase() : CubicEvalCase(std::mt19937_64(7), false) {}
+  // uneven: breakpoints 0 .. kSpans with gaps drawn between 0.2 and 1.8 of
+  // the mean, where a span search cannot take a uniform-spacing shortcut.
+  CubicEvalCase(std::mt19937_64 rng, bool uneven)
+      : BenchCurve(kOrder, Vertices(rng), uneven ? UnevenBreaks() : UniformBreaks(kSpans)) {
     occt = Occt();
     std::uniform_real_distribution<double> param(0.0, kSpans);
     for (int i = 0; i < kParams; i++) {
@@ -43,6 +47,16 @@ struct CubicEvalCase : BenchCurve {
     std::vector<double> cv;
     for (int i = 0; i < kCvCount * 3; i++) cv.push_back(coord(rng));
     return cv;
+  }
+  static std::vector<double> UnevenBreaks() {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> gap(0.2, 1.8);
+    std::vector<double> b = {0.0};
+    for (int i = 0; i < kSpans; i++) b.push_back(b.back() + gap(rng));
+    const double scale = kSpans / b.back();
+    for (double &x : b) x *= scale;
+    b.back() = kSpans;
+    return b;
   }
 };
 

@@ -1,7 +1,8 @@
 // bench_curve.h: the test curve of the curve benchmarks: a clamped 3D curve
-// with uniform integer knots built from given vertices, held both as our
-// record and as a SISL curve (whose knot vector keeps the two outer knots
-// this library's convention drops), and its OCCT twin on demand.
+// built from given vertices, with uniform integer knots or given simple
+// breakpoints, held both as our record and as a SISL curve (whose knot
+// vector keeps the two outer knots this library's convention drops), and
+// its OCCT twin on demand.
 #ifndef ZT_BENCH_BENCH_CURVE_H
 #define ZT_BENCH_BENCH_CURVE_H
 
@@ -16,25 +17,37 @@
 #include "af/af.h"
 
 struct BenchCurve {
-  std::vector<double> cv, knot, full_knot;
+  std::vector<double> cv, breaks, knot, full_knot;
   AF_NURB nurb;
   SISLCurve *sisl = nullptr;
 
-  // cv holds the vertices, 3 doubles each; the domain is [0, spans].
-  BenchCurve(int order, std::vector<double> vertices) : cv(std::move(vertices)) {
-    const int cv_count = (int)cv.size() / 3, spans = cv_count - order + 1;
-    for (int i = 0; i < order - 2; i++) knot.push_back(0.0);
-    for (int i = 0; i <= spans; i++) knot.push_back(i);
-    for (int i = 0; i < order - 2; i++) knot.push_back(spans);
+  // cv holds the vertices, 3 doubles each; the domain is [0, spans] with a
+  // knot at each integer.
+  BenchCurve(int order, std::vector<double> vertices)
+      : BenchCurve(order, vertices, UniformBreaks((int)vertices.size() / 3 - order + 1)) {}
+  // The same with the given increasing breakpoints, spans + 1 of them, as
+  // the simple interior knots and the clamped ends.
+  BenchCurve(int order, std::vector<double> vertices, std::vector<double> breakpoints)
+      : cv(std::move(vertices)), breaks(std::move(breakpoints)) {
+    const int cv_count = (int)cv.size() / 3;
+    for (int i = 0; i < order - 2; i++) knot.push_back(breaks.front());
+    knot.insert(knot.end(), breaks.begin(), breaks.end());
+    for (int i = 0; i < order - 2; i++) knot.push_back(breaks.back());
     AF_InitNurb(3, 0, order, cv_count, cv.data(), knot.data(), &nurb);
-    full_knot.push_back(0.0);
+    full_knot.push_back(breaks.front());
     full_knot.insert(full_knot.end(), knot.begin(), knot.end());
-    full_knot.push_back(spans);
+    full_knot.push_back(breaks.back());
     sisl = newCurve(cv_count, order, full_knot.data(), cv.data(), 1, 3, 1);
   }
   BenchCurve(const BenchCurve &) = delete;
   BenchCurve &operator=(const BenchCurve &) = delete;
   ~BenchCurve() { freeCurve(sisl); }
+
+  static std::vector<double> UniformBreaks(int spans) {
+    std::vector<double> b;
+    for (int i = 0; i <= spans; i++) b.push_back(i);
+    return b;
+  }
 
   // The same curve as an OCCT B-spline (knots with multiplicities).
   Handle(Geom_BSplineCurve) Occt() const {
@@ -45,7 +58,7 @@ struct BenchCurve {
     TColStd_Array1OfReal knots(1, spans + 1);
     TColStd_Array1OfInteger mults(1, spans + 1);
     for (int i = 0; i <= spans; i++) {
-      knots.SetValue(i + 1, i);
+      knots.SetValue(i + 1, breaks[i]);
       mults.SetValue(i + 1, (i == 0 || i == spans) ? order : 1);
     }
     return new Geom_BSplineCurve(poles, knots, mults, order - 1);

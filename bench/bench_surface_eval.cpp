@@ -1,7 +1,10 @@
 // Surface evaluation speed: point and both first partials of a 3D
 // non-rational bicubic with 20 x 20 spans on a 1000 x 1000 grid (row by
-// row) and at 10^6 random parameters, beside SISL (s1421) and OCCT
-// (GeomAdaptor_Surface::D1) on the same surface.
+// row) and at 10^6 random parameters, beside SISL (s1421) and OCCT on the
+// same surface.  OCCT is timed twice: through GeomAdaptor_Surface::D1
+// ("occt_adaptor"), which caches one span and rebuilds the cache at every
+// jump, and through Geom_BSplineSurface::D1 ("occt_bspline"), its faster
+// path at random parameters.
 #include <GeomAdaptor_Surface.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -122,14 +125,15 @@ void Sisl(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)kGrid * kGrid);
 }
 
-void Occt(benchmark::State &state) {
-  GeomAdaptor_Surface adaptor(F().occt);
+// OCCT's D1 through any evaluator with D1(u, v, P, Du, Dv).
+template <typename Surface>
+void OcctD1(benchmark::State &state, const Surface &surface) {
   gp_Pnt P;
   gp_Vec Du, Dv;
   double sum = 0.0;
   for (auto _ : state) {
     Sweep(state, [&](double u, double v) {
-      adaptor.D1(u, v, P, Du, Dv);
+      surface.D1(u, v, P, Du, Dv);
       sum += P.X() + Du.Y() + Dv.Z();
     });
   }
@@ -137,13 +141,18 @@ void Occt(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)kGrid * kGrid);
 }
 
+void OcctAdaptor(benchmark::State &state) { OcctD1(state, GeomAdaptor_Surface(F().occt)); }
+void OcctBSpline(benchmark::State &state) { OcctD1(state, *F().occt); }
+
 }  // namespace
 
 BENCHMARK(Ours)->Name("BicubicD1_Grid/zento")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sisl)->Name("BicubicD1_Grid/sisl")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(Occt)->Name("BicubicD1_Grid/occt")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(OcctAdaptor)->Name("BicubicD1_Grid/occt_adaptor")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(OcctBSpline)->Name("BicubicD1_Grid/occt_bspline")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("BicubicD1_Random/zento")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sisl)->Name("BicubicD1_Random/sisl")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Occt)->Name("BicubicD1_Random/occt")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OcctAdaptor)->Name("BicubicD1_Random/occt_adaptor")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OcctBSpline)->Name("BicubicD1_Random/occt_bspline")->Arg(1)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

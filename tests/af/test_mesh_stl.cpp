@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -110,6 +111,70 @@ TEST(MeshStl, BinaryFacetsAreFiftyBytesEachAndCounted) {
   }
 }
 
+uint32_t Bits(float f) {
+  uint32_t b;
+  memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+/* Binary facets are gathered in batches for their normals and in a buffer
+ * for the file.  Whatever the triangle, each facet carries the float bits
+ * of AF_NormalTo3Points' normal (zero where it fails) and of its corners:
+ * awkward triangles among random ones, in a count that ends in a partial
+ * batch and spans several buffers. */
+TEST(MeshStl, BinaryFacetsCarryTheTriangleNormalBitForBit) {
+  const double inf = INFINITY, nan = NAN;
+  std::vector<std::array<std::array<double, 3>, 3>> tris = {
+      {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},                 /* two equal legs */
+      {{{0, 0, 0}, {1, 0, 0}, {0.5, 0.8660254037844386, 0}}}, /* nearly equilateral */
+      {{{0, 0, 0}, {2, 0, 0}, {1, 1, 0}}},                 /* equal legs, apex up */
+      {{{0, 0, -0.0}, {-0.0, 1, 0}, {1, -0.0, -0.0}}},     /* signed zeros */
+      {{{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},                 /* one point */
+      {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}},                 /* collinear */
+      {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2 + 1e-15}}},         /* nearly collinear */
+      {{{1e300, 0, 0}, {0, 1e300, 0}, {0, 0, 1e300}}},     /* squares overflow */
+      {{{-1e300, 0, 0}, {1e300, 1e300, 0}, {0, 0, 1e300}}},/* differences overflow */
+      {{{1e-300, 0, 0}, {0, 1e-300, 0}, {0, 0, 1e-300}}},  /* squares underflow */
+      {{{1000, 1000, 1000}, {1000 + 1e-9, 1000, 1000}, {1000, 1000 + 1e-9, 1000 + 1e-12}}},
+      {{{inf, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+      {{{nan, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+      {{{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}},                 /* normal along -x */
+      {{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}}},                 /* along +y */
+  };
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  while (tris.size() < 3000) {
+    std::array<std::array<double, 3>, 3> t;
+    const int kind = (int)(rng() % 5);
+    for (auto &p : t)
+      for (double &x : p) {
+        x = u(rng);
+        if (kind == 1) x = floor(4 * x) / 4; /* ties and zeros */
+        if (kind == 2) x = ldexp(x, (int)(rng() % 200) - 100);
+        if (kind == 4) x = rng() % 3 ? floor(2 * x) : -0.0; /* signed zeros in the solve */
+      }
+    if (kind == 3)
+      for (int d = 0; d < 3; d++) t[2][d] = t[0][d] + 1e-9 * (t[1][d] - t[0][d]) + 1e-13 * u(rng);
+    tris.push_back(t);
+  }
+  tris.resize(3000 - 5); /* not a whole number of batches */
+  const std::string path = TmpPath("normals.stl");
+  ASSERT_EQ(0, WriteStl(path, 1, tris));
+  const std::string b = ReadAll(path);
+  ASSERT_EQ(84u + 50u * tris.size(), b.size());
+  EXPECT_EQ((uint32_t)tris.size(), U32(b, 80));
+  for (size_t i = 0; i < tris.size(); i++) {
+    const auto &t = tris[i];
+    double N[3];
+    if (AF_NormalTo3Points(t[0].data(), t[1].data(), t[2].data(), N) < 0) N[0] = N[1] = N[2] = 0.0;
+    const size_t f = 84 + 50 * i;
+    for (int k = 0; k < 3; k++) ASSERT_EQ(Bits((float)N[k]), U32(b, f + 4 * k)) << "facet " << i;
+    for (int c = 0; c < 3; c++)
+      for (int k = 0; k < 3; k++)
+        ASSERT_EQ(Bits((float)t[c][k]), U32(b, f + 12 + 12 * c + 4 * k)) << "facet " << i;
+  }
+}
+
 TEST(MeshStl, DegenerateFacetGetsZeroNormal) {
   const std::string path = TmpPath("degenerate.stl");
   ASSERT_EQ(0, WriteStl(path, 1, {{{{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}}, {{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}}}));
@@ -194,6 +259,19 @@ TEST(MeshStl, WriteAndSeekFailuresAreReported) {
     ASSERT_EQ(0, AF_STLW_WriteFacet(A, B, C, &stl));
     EXPECT_EQ(AF_UNABLE_TO_WRITE, AF_STLW_End(&stl));
     EXPECT_TRUE(cap.Has("AF_STLW_End: unable to write the STL facets"));
+    fclose(f);
+    /* Facets fill the writer's buffer before it goes to the file: the
+     * facet that finds the full buffer unwritable fails and is not
+     * counted, and the stream in error takes no more. */
+    f = fopen("/dev/full", "wb");
+    ASSERT_EQ(0, AF_STLW_Begin(1, f, 0, nullptr, &stl));
+    int written = 0, rc = 0;
+    while (written < 10000 && (rc = AF_STLW_WriteFacet(A, B, C, &stl)) == 0) written++;
+    EXPECT_EQ(-1, rc);
+    EXPECT_GT(written, 1000);
+    EXPECT_EQ(written, stl.facet_count);
+    EXPECT_EQ(-1, AF_STLW_WriteFacet(A, B, C, &stl));
+    EXPECT_EQ(written, stl.facet_count);
     fclose(f);
   }
   {

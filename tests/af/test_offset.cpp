@@ -228,6 +228,44 @@ TEST(Offset, RandomCurvesOffsetToTheDistanceEverywhere) {
   }
 }
 
+// The tolerance is met, and not by a wide margin: a piece is split only
+// when its error passes the tolerance, and halving a cubic piece's offset
+// cuts the error about four to eight times, so wherever a span was split
+// the largest error left is above a tenth of the tolerance.  (A check that
+// measured the gap to the exact offset point of the same parameter, most
+// of it drift along the curve, left errors of 1/26 to 1/190 of the
+// tolerance here.)
+TEST(Offset, ToleranceIsMetWithoutNeedlessSegments) {
+  OwnedNurb wave;
+  const int spans = 10;
+  for (int i = 0; i < spans + 3; i++) wave.cv.insert(wave.cv.end(), {(double)i, 0.5 * sin(0.7 * i)});
+  wave.knot = {0, 0, 0};
+  for (int i = 1; i < spans; i++) wave.knot.push_back(i);
+  wave.knot.insert(wave.knot.end(), {(double)spans, (double)spans, (double)spans});
+  wave.Bind(2, 0, 4);
+  const CurveDistance distance_to(wave.n, 8000);
+  struct Case {
+    double distance, tol;
+  } cases[] = {{0.1, 1e-3}, {0.1, 1e-4}, {0.1, 1e-5}, {-0.1, 1e-4}, {0.3, 1e-4}, {-0.3, 1e-5}};
+  int last_count = 0;
+  for (const Case &k : cases) {
+    const std::string what = "distance " + std::to_string(k.distance) + " tol " + std::to_string(k.tol);
+    Offset o(k.distance, k.tol);
+    ASSERT_EQ(AF_OffsetCurve(&wave.n, 0, spans, &o.s), 0) << what;
+    ASSERT_GE(o.s.count, spans) << what;
+    const double worst = WorstOverSegments(
+        o.s, 24, [&](const double *p) { return fabs(distance_to(p) - fabs(k.distance)); });
+    EXPECT_LT(worst, k.tol) << what;
+    if (o.s.count > spans) {
+      EXPECT_GT(worst, 0.1 * k.tol) << what << ", " << o.s.count << " segments";
+    }
+    if (k.distance == 0.1) {
+      EXPECT_GE(o.s.count, last_count) << what;
+      last_count = o.s.count;
+    }
+  }
+}
+
 // A cubic wave whose crests are tighter than the distances below: the
 // offset on the concave side folds there, so tight parts are cut out and
 // the holes bridged.  Every point left is at the distance from the whole
@@ -686,6 +724,24 @@ TEST(OffsetCrossings, SegmentCrossingsAgainstTheirPoints) {
   EXPECT_EQ(sa, 1.0);
   EXPECT_EQ(sb, 0.0);
   EXPECT_EQ(AF_FatLinesOverlap(0.0, &A.c, &B.c), 1);
+}
+
+// The crossing tolerance is a distance: a hump that passes 1e-3 below a
+// level cubic crosses it within 1e-2, not within 1e-4 (the gap function is
+// the squared distance, 1e-6 here, which must not be held against 1e-4).
+TEST(OffsetCrossings, ToleranceIsADistance) {
+  CachedSeg hump({0, 0, 1, 1, 2, 1, 3, 0}), level({0, 0.751, 1, 0.751, 2, 0.751, 3, 0.751});
+  struct Case {
+    double tol;
+    int rc;
+  } cases[] = {{1e-2, 0}, {2e-3, 0}, {5e-4, 1}, {1e-4, 1}};
+  for (const Case &k : cases) {
+    double sa = -1, sb = -1;
+    EXPECT_EQ(AF_IntersectOffsetSegments(k.tol, &hump.c, &level.c, &sa, &sb), k.rc) << k.tol;
+    if (k.rc == 0) {
+      EXPECT_NEAR(sa, 0.5, 1e-3) << k.tol;
+    }
+  }
 }
 
 // --- Control polygons, checks, memory ---------------------------------------

@@ -3311,14 +3311,29 @@ int AF_IGESW_PutDate(int year, int month, int day, int hour, int minute, int sec
  * mesh_stl.cpp: the STL writer, text and binary: the header, one facet per
  * triangle with the normal of its corners, and the final facet count
  * ======================================================================== */
+/* Binary facets the STL writer takes together for their normals. */
+#define AF_STL_BATCH 8
+/* Bytes of binary facets the STL writer gathers before it writes them
+ * (164 batches of 8 facets of 50 bytes). */
+#define AF_STL_BUFFER_BYTES 65600
+
 /* STL writer record; the caller opens and closes the file (open for
- * writing with seeking, binary mode for binary STL). */
+ * writing with seeking, binary mode for binary STL).  Binary facets are
+ * gathered in the record and reach the file a buffer at a time and at
+ * AF_STLW_End, so nothing else may write to the file in between. */
 typedef struct AF_STL_FILE {
   FILE *pFile;
   int binary;      /* 0 text, 1 binary */
   int facet_count; /* facets written so far */
   int has_xform;
   AF_XFORM xform; /* stored with the record; identity when none is given */
+  /* The writer's own: the corners of up to AF_STL_BATCH binary facets that
+   * wait for their normals (coordinate-major: P0 x y z, P1, P2), then the
+   * laid-out facets that wait for the file. */
+  int batched;
+  int buffered;
+  double corners[9][AF_STL_BATCH];
+  unsigned char buffer[AF_STL_BUFFER_BYTES];
 } AF_STL_FILE;
 
 /* Fills the record and writes the header (binary: the 80 header bytes and
@@ -3328,11 +3343,13 @@ int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
                   AF_STL_FILE *pSTLFile);
 /* Writes one facet with the unit normal of its plane (zero for collinear
  * or coincident corners) and counts it.  Returns 0, -1 on a write failure
- * (not counted; the file holds part of it), or AF_ILLEGAL_INPUT. */
+ * (not counted; the file holds part of it; binary: the stream is in error
+ * or the gathered facets could not be written), or AF_ILLEGAL_INPUT. */
 int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
                        AF_STL_FILE *pSTLFile);
-/* Text: writes "endsolid OBJECT".  Binary: flushes, writes the facet count
- * at byte 80 (also after a failed flush) and seeks back to the end.
+/* Text: writes "endsolid OBJECT".  Binary: writes the gathered facets,
+ * flushes, writes the facet count at byte 80 (also after a failed write)
+ * and seeks back to the end.
  * Returns 0, AF_UNABLE_TO_WRITE or AF_UNABLE_TO_SEEK (each reported), or
  * AF_ILLEGAL_INPUT. */
 int AF_STLW_End(AF_STL_FILE *pSTLFile);
