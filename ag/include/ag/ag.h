@@ -12,6 +12,10 @@
  *   ag_list.h   object lists and curve lists
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
+ *   ag_prop.h   property lists and special evaluators
+ *   ag_bez.h    Bezier and power forms of spans, their caches
+ *   ag_knot.h   knot insertion, removal and the small spline editors
+ *   ag_root.h   scalar roots and spline/plane crossings
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -27,5 +31,9 @@
 #include "ag/ag_list.h"
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
+#include "ag/ag_prop.h"
+#include "ag/ag_bez.h"
+#include "ag/ag_knot.h"
+#include "ag/ag_root.h"
 
 #endif
