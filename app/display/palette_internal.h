@@ -19,6 +19,10 @@ struct LogPalette256 {
   PALETTEENTRY palPalEntry[256];
 };
 
+// Version 0x300 and 256 entries; with system set, the entries are the
+// system palette's (ReadSystemPaletteEntries), else left as they are.
+void InitLogPalette256(LogPalette256 *lp, bool system);
+
 // True on an 8-bit display; measures the display first when
 // g_DisplayBitsPerPixel has not been set yet.
 bool DisplayIs8Bit(void);

@@ -13,10 +13,8 @@ HPALETTE CreateRenderPalette(void) {
   if (!DisplayIs8Bit()) return (HPALETTE)GetStockObject(DEFAULT_PALETTE);
   const int n = NumStaticColors();
   LogPalette256 lp;
-  lp.palVersion = PALETTE_VERSION;
-  lp.palNumEntries = 256;
+  InitLogPalette256(&lp, true);
   PALETTEENTRY *e = lp.palPalEntry;
-  ReadSystemPaletteEntries(e);
   const int top = RENDER_CUBE_SIDE - 1;
   for (int r = 0; r <= top; r++)
     for (int g = 0; g <= top; g++)
@@ -40,8 +38,7 @@ int32_t RenderPaletteIndex(int32_t r, int32_t g, int32_t b) {
 
 HPALETTE CreateGreyRampPalette(void) {
   LogPalette256 lp;
-  lp.palVersion = PALETTE_VERSION;
-  lp.palNumEntries = 256;
+  InitLogPalette256(&lp, false);
   for (int i = 0; i < 256; i++) lp.palPalEntry[i] = Entry(i, i, i, PC_NOCOLLAPSE);
   return CreatePalette((const LOGPALETTE *)&lp);
 }

@@ -69,14 +69,18 @@ void ReadSystemPaletteEntries(PALETTEENTRY out[256]) {
   for (int i = 0; i < 256; i++) out[i].peFlags = (i < n || i >= 256 - n) ? 0 : PC_NOCOLLAPSE;
 }
 
+void InitLogPalette256(LogPalette256 *lp, bool system) {
+  lp->palVersion = PALETTE_VERSION;
+  lp->palNumEntries = 256;
+  if (system) ReadSystemPaletteEntries(lp->palPalEntry);
+}
+
 HPALETTE CreateViewportPalette(void) {
   if (!DisplayIs8Bit()) return (HPALETTE)GetStockObject(DEFAULT_PALETTE);
   const int n = NumStaticColors();
   LogPalette256 lp;
-  lp.palVersion = PALETTE_VERSION;
-  lp.palNumEntries = 256;
+  InitLogPalette256(&lp, true);
   PALETTEENTRY *e = lp.palPalEntry;
-  ReadSystemPaletteEntries(e);
   for (int i = 0; i < VIEWPORT_GREY_LEVELS; i++) {
     const int level = i * 255 / (VIEWPORT_GREY_LEVELS - 1);
     e[n + i] = Entry(level, level, level, PC_NOCOLLAPSE);
