@@ -13,11 +13,6 @@ int32_t g_DisplayBitsPerPixel;
 uint8_t g_BackgroundColorIndex;
 uint8_t g_SelectColorIndex;
 
-// A display that reports more reserved colours than this would push the
-// palettes' ramps past their 256 entries (the render palette's grey ramp
-// of 39 - 2n levels needs n <= 18 to keep at least two).
-static constexpr int STATIC_COLORS_MAX = 18;
-
 const PALETTEENTRY kStaticColors[STATIC_COLOR_COUNT] = {
     {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},
     {0, 0, 128, 0},     {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0},
@@ -52,8 +47,9 @@ int32_t NumStaticColors(void) {
   int reserved = dc ? GetDeviceCaps(dc, NUMRESERVED) : 0;
   if (dc) ReleaseDC(NULL, dc);
   if (reserved < 2 * PALETTE_STATIC_COLORS) reserved = 2 * PALETTE_STATIC_COLORS;
+  // More would push the palettes' ramps past their 256 entries.
   const int n = reserved / 2;
-  return n > STATIC_COLORS_MAX ? STATIC_COLORS_MAX : n;
+  return n > PALETTE_STATIC_COLORS_MAX ? PALETTE_STATIC_COLORS_MAX : n;
 }
 
 void ReadSystemPaletteEntries(PALETTEENTRY out[256]) {

@@ -19,6 +19,10 @@
 // Static colours at each end of the palette where the display is not
 // 8-bit, and the least number on an 8-bit one.
 constexpr int PALETTE_STATIC_COLORS = 10;
+// The most static colours the palette layouts leave room for: the render
+// palette's grey ramp of 39 - 2n entries keeps at least two.  A display
+// reporting more reserved colours is held to this.
+constexpr int PALETTE_STATIC_COLORS_MAX = 18;
 // The palette version of every logical palette made here.
 constexpr WORD PALETTE_VERSION = 0x300;
 // Viewport palette: 64 greys at n, the 5 x 5 x 5 cube at n + 64, blues from
@@ -52,10 +56,12 @@ extern uint8_t g_SelectColorIndex;
 
 // ---- The viewport palette ----
 
-// Bits per pixel times planes of a screen device context.
+// Bits per pixel times planes of a screen device context; 0 when no screen
+// context can be had.
 int32_t DisplayBitsPerPixel(void);
 // PALETTE_STATIC_COLORS when the display is not 8-bit; otherwise half the
-// display's reserved colours, at least PALETTE_STATIC_COLORS.
+// display's reserved colours, at least PALETTE_STATIC_COLORS and at most
+// PALETTE_STATIC_COLORS_MAX.
 int32_t NumStaticColors(void);
 // The display's 256 system palette entries (black where the display has no
 // system palette); the first n and the last n get flags 0, the others
