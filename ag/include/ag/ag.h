@@ -14,6 +14,7 @@
  *   ag_eval.h   curve evaluation and B-spline basis
  *   ag_srf.h    surfaces: records, class, evaluation, node grids,
  *               surface lists, rational basis derivatives
+ *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -30,5 +31,6 @@
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
 #include "ag/ag_srf.h"
+#include "ag/ag_numeric.h"
 
 #endif
