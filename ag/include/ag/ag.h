@@ -15,6 +15,7 @@
  *   ag_drv.h    derivatives of inverse and composed functions, principal
  *               axes, the widest point pair
  *   ag_smat.h   sparse matrices and their pivoted solve
+ *   ag_fn.h     spline-function algebra and the zeros of spline functions
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -32,5 +33,6 @@
 #include "ag/ag_eval.h"
 #include "ag/ag_drv.h"
 #include "ag/ag_smat.h"
+#include "ag/ag_fn.h"
 
 #endif
