@@ -84,8 +84,9 @@ static void FitToText(HWND w, const char *text) {
   DrawTextA(dc, buf, -1, &r, DT_CALCRECT | DT_CENTER);
   SelectObject(dc, old);
   ReleaseDC(NULL, dc);
-  r.right += MESSAGE_WINDOW_PAD_X;
-  r.bottom += MESSAGE_WINDOW_PAD_Y;
+  // Measuring centred may move the rectangle; the tip keeps its corner.
+  SetRect(&r, wr.left, wr.top, wr.left + (r.right - r.left) + MESSAGE_WINDOW_PAD_X,
+          wr.top + (r.bottom - r.top) + MESSAGE_WINDOW_PAD_Y);
   ClampRectToScreen(&r);
   MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
   InvalidateRect(w, NULL, TRUE);

@@ -90,8 +90,12 @@ void NextQuotedToken(char *out, size_t size) {
 
 int32_t ParseDouble(const char *text, double *value) {
   if (!text || !value) return 0;
-  double v;
-  if (sscanf(SkipSpaces(text), "%lf", &v) != 1) return 0;
+  // strtod reads what "%lf" reads, and takes back a partial exponent or hex
+  // prefix ("1e", "0x") where a scan may fail.
+  const char *s = SkipSpaces(text);
+  char *end;
+  const double v = strtod(s, &end);
+  if (end == s) return 0;
   *value = v;
   return 1;
 }
@@ -128,10 +132,7 @@ int32_t ParseAngleConstraint(const char *text, double *value) {
   if (!text || !value) return 0;
   const char *s = SkipSpaces(text);
   if (*s != '<') return 0;
-  double v;
-  if (sscanf(s + 1, "%lf", &v) != 1) return 0;
-  *value = v;
-  return 1;
+  return ParseDouble(s + 1, value);
 }
 
 static int32_t CountChar(const char *s, char c) {
