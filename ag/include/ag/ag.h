@@ -12,6 +12,9 @@
  *   ag_list.h   object lists and curve lists
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
+ *   ag_srf.h    surfaces: records, class, evaluation, node grids,
+ *               surface lists, rational basis derivatives
+ *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
  *   ag_drv.h    derivatives of inverse and composed functions, principal
  *               axes, the widest point pair
  *   ag_smat.h   sparse matrices and their pivoted solve
@@ -31,6 +34,8 @@
 #include "ag/ag_list.h"
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
+#include "ag/ag_srf.h"
+#include "ag/ag_numeric.h"
 #include "ag/ag_drv.h"
 #include "ag/ag_smat.h"
 #include "ag/ag_fn.h"
