@@ -12,6 +12,7 @@
  *   ag_list.h   object lists and curve lists
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
+ *   ag_curve.h  composite curves, spline and curve editing, predicates
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -27,5 +28,6 @@
 #include "ag/ag_list.h"
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
+#include "ag/ag_curve.h"
 
 #endif
