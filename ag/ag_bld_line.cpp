@@ -36,3 +36,28 @@ int ag_v_normal_3pt3(const double *P1, const double *P2, const double *P3,
                      double *N) {
   return ag_v_normal_3pt(P1, P2, P3, 3, N);
 }
+
+/* ------------------------------------------------------------------------
+ * Straight lines
+ * ------------------------------------------------------------------------ */
+
+AG_SPLINE *ag_bld_line_bs_t(double t0, double t1, const double *P0, const double *P1,
+                            int dim) {
+  if (!P0 || !P1) return nullptr;
+  AG_SPLINE *bs = ag_bld_bs_kn(dim, nullptr, nullptr, AG_LINE, 1, 1, 0, 0, 1);
+  if (!bs) return nullptr;
+  *bs->node0->t = t0;
+  *bs->noden->t = t1;
+  ag_v_copy(P0, bs->node0->Pw, dim);
+  ag_v_copy(P1, bs->noden->Pw, dim);
+  bs->node = bs->node0;
+  ag_bs_touch(bs);
+  return bs;
+}
+
+AG_SPLINE *ag_bld_line_bs(const double *P0, const double *P1, int dim) {
+  if (!P0 || !P1 || dim < 1) return nullptr;
+  const double d = ag_v_dist(P0, P1, dim);
+  if (d < ag_zero_6) return nullptr;
+  return ag_bld_line_bs_t(0.0, d, P0, P1, dim);
+}

@@ -298,3 +298,70 @@ int ag_bs_legs_agree(const AG_SPLINE *a, const AG_SPLINE *b) {
     s += (la->Pw[c] - la->prev->Pw[c]) * (b->node0->next->Pw[c] - b->node0->Pw[c]);
   return s > 0.0 ? 1 : 0;
 }
+
+/* ------------------------------------------------------------------------
+ * Type and weight sign
+ * ------------------------------------------------------------------------ */
+
+void ag_bs_set_ctype(AG_SPLINE *bs) {
+  if (!bs || !bs->node0 || !bs->noden) return;
+  if (bs->form != 0) bs->form = ag_crv_form(bs, ag_zero_10, ag_zero_6);
+  if (!bs->rat && bs->m == 1 && bs->n == 1) {
+    bs->ctype = AG_LINE;
+  } else {
+    bs->ctype = 0;
+    bs->ctype = ag_bs_is_bez(bs) ? AG_BEZIER : 0;
+  }
+  if (bs->rat) {
+    // The weight of the homogeneous point at the start decides the sign.
+    const int d = bs->dim;
+    double H[AG_BS_MAX_DIM + 1];
+    AG_CPOINT point = {nullptr, nullptr, H};
+    bs->node = bs->node0;
+    if (d <= AG_BS_MAX_DIM && ag_eval_bs_homog(ag_bs_t0(bs), 0, bs, &point) == 0 && H[d] < 0.0) {
+      for (AG_CNODE *x = bs->node0; x; x = x->next) {
+        if (bs->rat == -1)
+          ag_v_neg(x->Pw, x->Pw, d + 1);
+        else
+          x->Pw[d] = -x->Pw[d];
+      }
+    }
+  }
+  if (bs->box) ag_bs_touch(bs);
+  bs->node = bs->node0;
+}
+
+/* ------------------------------------------------------------------------
+ * De Casteljau on one span's control points
+ * ------------------------------------------------------------------------ */
+
+/* The m+1 control-point arrays from node0; false when the list is short. */
+static bool span_points(AG_SPLINE *bs, double **P) {
+  AG_CNODE *x = bs->node0;
+  for (int i = 0; i <= bs->m; i++, x = x->next) {
+    if (!x || !x->Pw) return false;
+    P[i] = x->Pw;
+  }
+  return true;
+}
+
+/* Control points of a one-span spline up to this degree are handled. */
+#define AG_CASTELJAU_MAX_DEGREE AG_BS_MAX_DEGREE
+
+void ag_bs_fix_start_cps(AG_SPLINE *bs, double s) {
+  double *P[AG_CASTELJAU_MAX_DEGREE + 1];
+  if (!bs || bs->m > AG_CASTELJAU_MAX_DEGREE || !span_points(bs, P)) return;
+  const int m = bs->m, w = bs->rat ? bs->dim + 1 : bs->dim;
+  for (int level = 1; level <= m; level++)
+    for (int i = 0; i <= m - level; i++) ag_v_comb(s, P[i + 1], 1.0 - s, P[i], P[i], w);
+  ag_bs_touch(bs);
+}
+
+void ag_bs_fix_end_cps(AG_SPLINE *bs, double s) {
+  double *P[AG_CASTELJAU_MAX_DEGREE + 1];
+  if (!bs || bs->m > AG_CASTELJAU_MAX_DEGREE || !span_points(bs, P)) return;
+  const int m = bs->m, w = bs->rat ? bs->dim + 1 : bs->dim;
+  for (int level = 1; level <= m; level++)
+    for (int j = m; j >= level; j--) ag_v_comb(s, P[j], 1.0 - s, P[j - 1], P[j], w);
+  ag_bs_touch(bs);
+}

@@ -268,3 +268,157 @@ TEST(Flip, GenericOperationByClass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Append, QuadraticsMeetWithAFullJoint) {
+  SplinePtr a(MakeSpline(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1, 2, 0}));
+  AG_SPLINE *b = MakeSpline(2, 2, {0, 0, 1, 2, 2}, {2, 0, 3, -1, 4, 0, 5, 1});
+  SplinePtr ra(ag_bs_copy(a.get(), nullptr, nullptr)), rb(ag_bs_copy(b, nullptr, nullptr));
+  EXPECT_EQ(ag_bs_join(a.get(), &b), 0);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(Domain(a.get()), (std::vector<double>{0, 3}));
+  EXPECT_EQ(a->n, 4);
+  EXPECT_EQ(Runs(a.get()), (std::vector<int>{2, 2, 1, 2}));
+  EXPECT_EQ(NodeKnots(a.get()), (std::vector<double>{0, 0, 1, 1, 2, 3, 3}));
+  ag_bs_g1_check_off();
+  EXPECT_EQ(ag_check(a.get()), 0);
+  ag_bs_g1_check_on();
+  for (double t = 0; t <= 1.0; t += 1.0 / 32) {
+    EXPECT_LT(Dist(At(a.get(), t, -1), At(ra.get(), t, -1)), 1e-14);
+    EXPECT_LT(Dist(At(a.get(), 1.0 + 2 * t), At(rb.get(), 2 * t)), 1e-14);
+  }
+  // Closing the loop gives form 1.
+  AG_SPLINE *back = MakeSpline(2, 1, {3, 4}, {5, 1, 0, 0});
+  EXPECT_EQ(ag_bs_join(a.get(), &back), -1);  // another degree
+  EXPECT_NE(back, nullptr);
+  ag_db_bs(&back);
+  AG_SPLINE *loop = MakeSpline(2, 2, {0, 0, 1, 1}, {5, 1, 3, 3, 0, 0});
+  EXPECT_EQ(ag_bs_join(a.get(), &loop), 1);
+  EXPECT_EQ(a->form, 1);
+}
+
+TEST(Append, RationalWeightsMatchAtTheJoint) {
+  // a ends with weight 1; b starts with weight 2 (x, y, w per point; the
+  // homogeneous storage carries w x, w y).
+  const double A[3][3] = {{0, 0, 1}, {1, 0.5, 0.5}, {2, 0, 1}};
+  const double B[3][3] = {{2, 0, 2}, {3, 1, 3}, {4, 0, 2}};
+  for (int rat : {1, -1}) {
+    std::vector<double> pa, pb;
+    for (int i = 0; i < 3; i++) {
+      const double fa = rat == -1 ? A[i][2] : 1.0, fb = rat == -1 ? B[i][2] : 1.0;
+      pa.insert(pa.end(), {A[i][0] * fa, A[i][1] * fa, A[i][2]});
+      pb.insert(pb.end(), {B[i][0] * fb, B[i][1] * fb, B[i][2]});
+    }
+    SplinePtr a(MakeSpline(2, 2, {0, 0, 1, 1}, pa, rat));
+    AG_SPLINE *b = MakeSpline(2, 2, {0, 0, 1, 1}, pb, rat);
+    SplinePtr ra(ag_bs_copy(a.get(), nullptr, nullptr)), rb(ag_bs_copy(b, nullptr, nullptr));
+    ASSERT_EQ(ag_bs_join(a.get(), &b), 0) << rat;
+    // The second piece was rescaled by 1/2.
+    EXPECT_DOUBLE_EQ(ControlPoint(a.get(), 3)[2], 1.5);
+    EXPECT_DOUBLE_EQ(ControlPoint(a.get(), 4)[2], 1.0);
+    for (double t = 0; t <= 1.0; t += 1.0 / 32) {
+      EXPECT_LT(Dist(At(a.get(), t, -1), At(ra.get(), t, -1)), 1e-14);
+      EXPECT_LT(Dist(At(a.get(), 1.0 + t), At(rb.get(), t)), 1e-14);
+    }
+  }
+}
+
+TEST(Join, RefusalsLeaveBothAlone) {
+  SplinePtr q(MakeClamped(2, 2, {0, 0, 1, 1, 2, 0}));
+  AG_SPLINE *c = MakeClamped(2, 3, {2, 0, 3, 1, 4, 1, 5, 0});
+  EXPECT_EQ(ag_bs_join(q.get(), &c), -1);
+  ASSERT_NE(c, nullptr);
+  ag_db_bs(&c);
+  AG_SPLINE *apart = MakeClamped(2, 2, {2, 1e-5, 3, 1, 4, 0});
+  EXPECT_EQ(ag_bs_join(q.get(), &apart), -2);
+  EXPECT_EQ(q->n, 1);
+  ag_db_bs(&apart);
+  AG_SPLINE *none = nullptr;
+  EXPECT_EQ(ag_bs_join(q.get(), &none), -2);
+}
+
+TEST(JoinPieces, GapLeavesTwoPiecesAndFormMinusOne) {
+  CurvePtr crv(MakeCurve(2, {MakeLine(2, {0, 0}, {1, 0}, 0, 1), MakeLine(2, {1, 0}, {2, 0}, 1, 2),
+                             MakeLine(2, {3, 0}, {4, 0}, 2, 3)}));
+  ag_crv_join_pieces(5.0, crv.get());
+  EXPECT_EQ(crv->nbs, 2);
+  EXPECT_EQ(crv->form, -1);
+  EXPECT_EQ(ag_crv_count_bs(crv.get()), 2);
+  EXPECT_EQ(Domain(crv->bs0), (std::vector<double>{5, 7}));
+  EXPECT_EQ(crv->bs0->n, 2);
+}
+
+TEST(AddBs, RingPiecesFollowInParameter) {
+  AG_SPLINE *a = MakeLine(2, {0, 0}, {1, 0}, 0, 1);
+  AG_SPLINE *b = MakeLine(2, {1, 0}, {1, 1}, 5, 6);
+  AG_SPLINE *c = MakeLine(2, {1, 1}, {0, 0}, -3, -2);
+  // Ring a, b, c.
+  a->next = b, b->next = c, c->next = a;
+  a->prev = c, b->prev = a, c->prev = b;
+  CurvePtr crv(ag_bld_crv(2));
+  ag_crv_add_bs(crv.get(), a);
+  EXPECT_EQ(crv->nbs, 3);
+  EXPECT_EQ(crv->bs0, a);
+  EXPECT_EQ(Domain(b), (std::vector<double>{1, 2}));
+  EXPECT_EQ(Domain(c), (std::vector<double>{2, 3}));
+  EXPECT_EQ(ag_check(crv.get()), 0);
+  // A lone spline with a broken link is added as a ring of itself.
+  AG_SPLINE *d = MakeLine(2, {0, 0}, {0, -1}, 0, 1);
+  d->next = nullptr;
+  ag_crv_add_bs(crv.get(), d);
+  EXPECT_EQ(crv->nbs, 4);
+  EXPECT_EQ(crv->bs0->prev, d);
+  EXPECT_EQ(Domain(d), (std::vector<double>{3, 4}));
+  // Form -1 keeps the parameters.
+  crv->form = -1;
+  AG_SPLINE *e = MakeLine(2, {5, 5}, {6, 6}, 10, 11);
+  ag_crv_add_bs(crv.get(), e);
+  EXPECT_EQ(Domain(e), (std::vector<double>{10, 11}));
+  EXPECT_EQ(ag_check(crv.get()), 0);
+}
+
+TEST(Lines, ArcLengthAndRefusals) {
+  const double P0[3] = {0, 0, 0}, P1[3] = {3, 4, 0}, Q[3] = {1e-7, 0, 0};
+  SplinePtr line(ag_bld_line_bs(P0, P1, 3));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(NodeKnots(line.get()), (std::vector<double>{0, 5}));
+  EXPECT_EQ(line->ctype, AG_LINE);
+  EXPECT_EQ(ag_check(line.get()), 0);
+  EXPECT_FALSE(SplinePtr(ag_bld_line_bs(P0, Q, 3)));
+  SplinePtr t(ag_bld_line_bs_t(2, 4, P0, P0, 3));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Domain(t.get()), (std::vector<double>{2, 4}));
+}
+
+TEST(SetCtype, LinesBeziersAndWeightSigns) {
+  SplinePtr line(MakeClamped(2, 1, {0, 0, 1, 1}));
+  ag_bs_set_ctype(line.get());
+  EXPECT_EQ(line->ctype, AG_LINE);
+  SplinePtr neg(MakeSpline(2, 2, {0, 0, 1, 1}, {0, 0, -1, 1, 1, -1, 2, 0, -1}, 1));
+  ag_bs_set_ctype(neg.get());
+  EXPECT_EQ(neg->ctype, AG_BEZIER);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(ControlPoint(neg.get(), i)[2], 1.0);
+  SplinePtr two(RandomSpline(2, 2, 2, 0, 0.0, 1));
+  two->ctype = AG_BEZIER;
+  ag_bs_set_ctype(two.get());
+  EXPECT_EQ(two->ctype, 0);
+}
+
+TEST(FixCps, SubIntervalsOfOneSpan) {
+  // The scheme runs on the stored values: polynomial and homogeneous.
+  for (int rat : {0, -1}) {
+    SplinePtr ref(RandomSpline(2, 3, 1, rat, 1.0, 7 + rat));
+    const double s = 0.3;
+    SplinePtr start(ag_bs_copy(ref.get(), nullptr, nullptr));
+    SplinePtr end(ag_bs_copy(ref.get(), nullptr, nullptr));
+    ag_bs_fix_start_cps(start.get(), s);
+    ag_bs_fix_end_cps(end.get(), s);
+    for (double u = 0; u <= 1.0; u += 1.0 / 16) {
+      EXPECT_LT(Dist(At(start.get(), 1.0 + u), At(ref.get(), 1.0 + s + u * (1 - s))), 1e-14);
+      EXPECT_LT(Dist(At(end.get(), 1.0 + u), At(ref.get(), 1.0 + u * s)), 1e-14);
+    }
+  }
+}
+
+}  // namespace

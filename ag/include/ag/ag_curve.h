@@ -114,6 +114,18 @@ double *ag_bs_last_cp(const AG_SPLINE *bs);
 int ag_bs_node_skip(const AG_CNODE *node, int k, int base);
 
 /* ------------------------------------------------------------------------
+ * Lines
+ * ------------------------------------------------------------------------ */
+/* A straight degree-1 spline (ctype AG_LINE) from P0 to P1 parametrised
+ * by arc length on [0, |P1 - P0|]; null when the points are closer than
+ * 1e-6, for dim < 1 or a failed allocation. */
+AG_SPLINE *ag_bld_line_bs(const double *P0, const double *P1, int dim);
+/* The same over [t0, t1] without a distance test; null for dim < 1 or a
+ * failed allocation. */
+AG_SPLINE *ag_bld_line_bs_t(double t0, double t1, const double *P0,
+                            const double *P1, int dim);
+
+/* ------------------------------------------------------------------------
  * Normals
  * ------------------------------------------------------------------------ */
 /* Unit normal of the plane through three points of dimension d (2 or 3):
@@ -156,6 +168,30 @@ void ag_crv_dom_negshift(AG_CURVE *crv);
 int ag_crv_lowest_first(AG_CURVE *crv);
 
 /* ------------------------------------------------------------------------
+ * Joining
+ * ------------------------------------------------------------------------ */
+/* Appends *b (same degree and rat, its start meeting a's end) to a: b is
+ * shifted to start at a's end, rescaled so that rational weights agree
+ * at the joint, spliced in after a with the joint knot of multiplicity m
+ * (n becomes n_a + m + n_b - 1), and deleted; *b becomes null.  The ends
+ * must be clamped at the joint.  Returns a's new form: 1 when its ends
+ * now meet, else 0. */
+int ag_bs_append(AG_SPLINE *a, AG_SPLINE **b);
+/* ag_bs_append after the tests: -2 for a missing spline, other
+ * dimensions, a form other than 0, or an end point of a farther than
+ * 1e-6 from the start of b; -1 for another degree or rat (nothing
+ * changes); else the append's 0 or 1. */
+int ag_bs_join(AG_SPLINE *a, AG_SPLINE **b);
+/* Joins consecutive pieces that meet, settles the curve's form (-1 when
+ * a gap remains or a joined piece closed) and restarts it at t. */
+void ag_crv_join_pieces(double t, AG_CURVE *crv);
+/* Appends bs and the rest of its ring to the curve (a broken ring is
+ * mended first); unless the curve's form is -1 each added spline is
+ * shifted to start where its predecessor ends.  Nothing for null. */
+void ag_crv_add_bs(AG_CURVE *crv, AG_SPLINE *bs);
+void ag_crv_add_bs_w(AG_CURVE *crv, AG_SPLINE *bs);
+
+/* ------------------------------------------------------------------------
  * Knot maps
  * ------------------------------------------------------------------------ */
 /* Maps the domain onto [0, 1] (a domain shorter than 2^-52 is shifted);
@@ -174,6 +210,17 @@ void ag_bs_set_dom_ends(AG_SPLINE *bs, double a, double b);
 /* A new spline of degree m + 1 describing the same curve (alone in its
  * ring); null for null or a failed allocation. */
 AG_SPLINE *ag_bs_raise_degree(const AG_SPLINE *bs);
+/* Settles form (when not 0, from the geometry), ctype (AG_LINE for a
+ * polynomial one-span line, AG_BEZIER for one Bezier span, else 0) and
+ * the sign of the weights (made positive at the start; the curve is
+ * unchanged); node = node0.  Nothing for null. */
+void ag_bs_set_ctype(AG_SPLINE *bs);
+/* For a one-span spline: replaces its m+1 control points by the Bezier
+ * points of the same polynomial over [t0 + s (t1 - t0), t1] (start) or
+ * [t0, t0 + s (t1 - t0)] (end); all dim (+1) values, in the storage the
+ * spline has.  Nothing for null or a short node list. */
+void ag_bs_fix_start_cps(AG_SPLINE *bs, double s);
+void ag_bs_fix_end_cps(AG_SPLINE *bs, double s);
 /* Scales the weights of a rational spline so that they average 1 (the
  * curve is unchanged); nothing for a polynomial or null spline. */
 void ag_bs_norm_weights(AG_SPLINE *bs);
