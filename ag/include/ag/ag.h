@@ -12,6 +12,7 @@
  *   ag_list.h   object lists and curve lists
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
+ *   ag_curve.h  composite curves, spline and curve editing, predicates
  *   ag_srf.h    surfaces: records, class, evaluation, node grids,
  *               surface lists, rational basis derivatives
  *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
@@ -38,6 +39,7 @@
 #include "ag/ag_list.h"
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
+#include "ag/ag_curve.h"
 #include "ag/ag_srf.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_drv.h"
