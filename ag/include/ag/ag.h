@@ -12,6 +12,8 @@
  *   ag_list.h   object lists and curve lists
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
+ *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
+ *   ag_tribez.h triangular Bezier patches
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -27,5 +29,7 @@
 #include "ag/ag_list.h"
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
+#include "ag/ag_mesh.h"
+#include "ag/ag_tribez.h"
 
 #endif
