@@ -171,6 +171,8 @@ static const AG_REG_FN s_class_regs[] = {
     ag_reg_medge,      // 17 AG_MESHEDGE
     ag_reg_mface,      // 18 AG_MESHFACE
     ag_reg_tribez,     // 19 AG_TRIBEZIER
+    ag_reg_surface,    // 20 AG_SURFACE
+    ag_reg_srfs_list,  // 21 AG_SRFS_LIST
     nullptr,
 };
 

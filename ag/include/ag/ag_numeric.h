@@ -1,0 +1,133 @@
+/* ag_numeric.h: the kernel's small numeric services: progress ticks, the
+ * callback-driven heap sort, dense and banded small solvers, quadratic
+ * roots and quadratic-form directions, and real roots of polynomials in
+ * the power and Bernstein bases.  None of these report through the error
+ * hook; every outcome is a return value or a status word.  The progress
+ * state, the sort's arrays and the iterative root finder's polynomial are
+ * process-wide: these routines are not re-entrant. */
+#ifndef AG_AG_NUMERIC_H
+#define AG_AG_NUMERIC_H
+
+/* ------------------------------------------------------------------------
+ * Progress ticks
+ * ------------------------------------------------------------------------ */
+
+/* Progress callback: (count, total); a nonzero answer asks the kernel to
+ * stop the running operation. */
+typedef int (*AG_TICK_FN)(int count, int total);
+
+/* The progress callback; null from the start (no callback). */
+extern AG_TICK_FN ag_tick_callback;
+
+/* Opens a progress run for owner (a kernel routine id) over total steps.
+ * -1: a callback is installed, no run is open, and owner < 1 or total < 1
+ *     (the callback is not called).
+ *  0: with a callback and no open run, the run opens and the callback is
+ *     called with (0, total); in every other case (no callback, or a run
+ *     already open) any open run is dropped without telling the
+ *     callback. */
+int ag_tick_begin(int owner, int total);
+
+/* Reports progress of the open run.
+ * 1: no callback installed, or the callback answered 0 (go on).
+ * 0: the callback answered nonzero (stop).
+ * The owner is not examined; the count passed is the run's count word. */
+int ag_tick(int owner);
+
+/* Closes the run when owner >= 1 owns it, calling the callback with
+ * (0, 0); otherwise does nothing. */
+void ag_tick_end(int owner);
+
+/* ------------------------------------------------------------------------
+ * Heap sort
+ * ------------------------------------------------------------------------ */
+
+/* Exchanges items i and j. */
+typedef void (*AG_SORT_SWAP_FN)(int i, int j);
+/* Nonzero when item i belongs after item j. */
+typedef int (*AG_SORT_GREATER_FN)(int i, int j);
+
+/* Sorts n items known only by index into ascending order of greater;
+ * equal items keep no particular order; nothing for n < 2. */
+void ag_heap_sort(AG_SORT_SWAP_FN swap, AG_SORT_GREATER_FN greater, int n);
+
+/* Sorts n doubles ascending in place (a NaN sorts after every number). */
+void ag_heap_sort_d(double *values, int n);
+
+/* Fills index with 0..n-1 and sorts it so that values[index[0]] <=
+ * values[index[1]] <= ...; the values are not moved. */
+void ag_heap_sort_dx(const double *values, int *index, int n);
+
+/* The same over integer keys. */
+void ag_heap_sort_ix(const int *keys, int *index, int n);
+
+/* ------------------------------------------------------------------------
+ * Small solvers (eps is ag_mach_eps)
+ * ------------------------------------------------------------------------ */
+
+/* Solves x0 a + x1 b + x2 c = d for x by Cramer's rule (a, b, c are the
+ * columns) and stores the determinant in *det.
+ * 0: solved.
+ * 1: the determinant is exactly 0; x is set to zero. */
+int ag_solve_3x3(const double *a, const double *b, const double *c,
+                 const double *d, double *x, double *det);
+
+/* Solves p x + q y = r, s x + t y = w into xy[0..1].
+ * 1: solved.
+ * 0: the determinant is 0 or either component would reach
+ *    AG_SOLVE_2X2_BOUND in magnitude; xy is set to (0, 0). */
+int ag_solve_2x2(double *xy, double p, double q, double r, double s,
+                 double t, double w);
+
+/* The bound on the components of a 2x2 solution. */
+#define AG_SOLVE_2X2_BOUND 1e10
+
+/* Resolves P - Q into ab[0] A + ab[1] B (3D) in the least-squares sense.
+ * 1: resolved; when the normal equations are singular, along the longer
+ *    direction alone (B when the lengths are equal), the other component
+ *    0.
+ * 0: both directions have squared length at most 10 eps; ab untouched. */
+int ag_lsq_2dir(const double *P, const double *Q, const double *A,
+                const double *B, double *ab);
+
+/* Solves the n x n system given by n row pointers A and the right-hand
+ * side rhs into x, with row scaling and partial pivoting.  The rows, rhs
+ * and the order of the row pointers are changed in place.
+ * 1: solved.
+ * 0: a row has absolute sum below eps, a right-hand side is out of scale
+ *    (|rhs_i| eps > row sum), or a pivot falls below eps; the system is
+ *    then partly transformed. */
+int ag_lin_solve_n(double **A, double *rhs, double *x, int n);
+
+/* Solves a banded system by Gaussian elimination without pivoting.  diag
+ * holds lower + upper + 1 pointers, from the lowest sub-diagonal to the
+ * highest super-diagonal; entry i of diag[lower + d] is the element in
+ * row i and column i + d.  rhs holds n pointers to vectors of dim
+ * doubles, replaced by the solution.  *status is cleared first and set to
+ * 1 when a pivot falls below eps (the system is left partly eliminated).
+ * Nothing is done for n < 1. */
+void ag_band_solve(int n, double **diag, int lower, int upper, double **rhs,
+                   int dim, int *status);
+
+/* Real roots of a x^2 + b x + c into roots[0..1], ascending.
+ * 2, 1 or 0: the number of real roots (a negligible a makes the equation
+ *    linear; a negligible discriminant gives one root);
+ * -1: every coefficient is negligible. */
+int ag_quad_roots(double a, double b, double c, double *roots);
+
+/* The unit directions (x, y) with a x^2 + b x y + c y^2 = 0, each with a
+ * non-negative first component, into dir1 and dir2 (dir1 has the smaller
+ * second component); tol is raised to eps when smaller.
+ * 2: two directions;
+ * 1: one direction (dir2 = dir1);
+ * 0: no real direction (both set to (0, 0));
+ * -1: the form vanishes (|a| + |b| + |c| < eps^2; both set to (0, 0)). */
+int ag_quad_form_dirs(double a, double b, double c, double tol, double *dir1,
+                      double *dir2);
+
+/* ag_quad_form_dirs with the tolerance AG_QUAD_FORM_TOL_EPS * eps. */
+int ag_quad_form_dirs_eps(double a, double b, double c, double *dir1,
+                          double *dir2);
+#define AG_QUAD_FORM_TOL_EPS 5.0
+
+#endif
