@@ -24,6 +24,8 @@
  *   ag_bez.h    Bezier and power forms of spans, their caches
  *   ag_knot.h   knot insertion, removal and the small spline editors
  *   ag_root.h   scalar roots and spline/plane crossings
+ *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
+ *   ag_tribez.h triangular Bezier patches
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -49,5 +51,7 @@
 #include "ag/ag_bez.h"
 #include "ag/ag_knot.h"
 #include "ag/ag_root.h"
+#include "ag/ag_mesh.h"
+#include "ag/ag_tribez.h"
 
 #endif
