@@ -13,6 +13,7 @@
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
  *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
+ *   ag_cubic.h  cubic splines from points, node setters, interpolation set-up
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -29,5 +30,6 @@
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
 #include "ag/ag_numeric.h"
+#include "ag/ag_cubic.h"
 
 #endif
