@@ -35,26 +35,26 @@ static inline uint32_t FloatBits(double value) {
   return bits;
 }
 
-/* Writes 4 bytes, least significant first.  Returns 0, or -1 on a short
- * write. */
+/* Writes 4 bytes, least significant first.  Returns 0, or
+ * AF_UNABLE_TO_WRITE on a short write. */
 int AF_STLW_WriteInt32(uint32_t value, FILE *pFile) {
   unsigned char b[4];
   PutInt32(value, b);
-  return fwrite(b, 1, 4, pFile) == 4 ? 0 : -1;
+  return fwrite(b, 1, 4, pFile) == 4 ? 0 : AF_UNABLE_TO_WRITE;
 }
 
 /* Writes count doubles as IEEE single floats (nearest), least significant
- * byte first.  Returns 0 (also for count < 1), or -1 at the first short
- * write. */
+ * byte first.  Returns 0 (also for count < 1), or AF_UNABLE_TO_WRITE at the
+ * first short write. */
 int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile) {
   for (int i = 0; i < count; i++)
-    if (AF_STLW_WriteInt32(FloatBits(values[i]), pFile)) return -1;
+    if (AF_STLW_WriteInt32(FloatBits(values[i]), pFile)) return AF_UNABLE_TO_WRITE;
   return 0;
 }
 
 /* Fills the record and writes the header: binary, the 80 header bytes and
- * a count of 0; text, "solid OBJECT".  Returns 0, -2 when the header could
- * not be written (reported), or AF_ILLEGAL_INPUT. */
+ * a count of 0; text, "solid OBJECT".  Returns 0, AF_UNABLE_TO_WRITE when
+ * the header could not be written (reported), or AF_ILLEGAL_INPUT. */
 int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
                   AF_STL_FILE *pSTLFile) {
   AF_CHECK(pSTLFile != NULL);
@@ -72,7 +72,7 @@ int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
   if (!binary) {
     if (fputs("solid OBJECT\n", pFile) < 0) {
       AF_Error(__FILE__, __LINE__, "AF_STLW_Begin: unable to write the STL header");
-      return -2;
+      return AF_UNABLE_TO_WRITE;
     }
     return 0;
   }
@@ -88,29 +88,30 @@ int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
   if (fwrite(header, 1, (size_t)kHeaderSize, pFile) != (size_t)kHeaderSize ||
       AF_STLW_WriteInt32(0, pFile)) {
     AF_Error(__FILE__, __LINE__, "AF_STLW_Begin: unable to write the STL header");
-    return -2;
+    return AF_UNABLE_TO_WRITE;
   }
   return 0;
 }
 
-/* Writes the laid-out facets and empties the buffer.  Returns 0, or -1 on
- * a short write. */
+/* Writes the laid-out facets and empties the buffer.  Returns 0, or
+ * AF_UNABLE_TO_WRITE on a short write. */
 static int WriteBufferedFacets(AF_STL_FILE *pSTLFile) {
   const size_t n = (size_t)pSTLFile->buffered;
   pSTLFile->buffered = 0;
-  return n == 0 || fwrite(pSTLFile->buffer, 1, n, pSTLFile->pFile) == n ? 0 : -1;
+  return n == 0 || fwrite(pSTLFile->buffer, 1, n, pSTLFile->pFile) == n ? 0 : AF_UNABLE_TO_WRITE;
 }
 
 /* Lays out the batched facets (normal, three corners as floats, the zero
  * attribute) in the buffer, writing the buffer first when they would not
- * fit.  Returns 0, or -1 when that write failed (the batch is dropped). */
+ * fit.  Returns 0, or AF_UNABLE_TO_WRITE when that write failed (the batch
+ * is dropped). */
 static int LayOutBatch(AF_STL_FILE *pSTLFile) {
   const int n = pSTLFile->batched;
   pSTLFile->batched = 0;
   if (n == 0) return 0;
   if (pSTLFile->buffered > AF_STL_BUFFER_BYTES - AF_STL_BATCH * kFacetBytes &&
       WriteBufferedFacets(pSTLFile))
-    return -1;
+    return AF_UNABLE_TO_WRITE;
   uint32_t normal[AF_STL_BATCH][3];
   AF_STLW_FacetNormalBits(n, pSTLFile->corners, normal);
   unsigned char *b = pSTLFile->buffer + pSTLFile->buffered;
@@ -129,7 +130,7 @@ static int LayOutBatch(AF_STL_FILE *pSTLFile) {
  * AF_STL_BATCH whose normals are computed together; full batches are laid
  * out in the record's buffer, which goes to the file whole: one write per
  * 1312 facets instead of thirteen small locked ones per facet.  Returns 0,
- * -1 on a write failure (the facet is not counted; the file holds part of
+ * AF_UNABLE_TO_WRITE on a write failure (the facet is not counted; the file holds part of
  * it or of the gathered facets; a stream already in error takes no binary
  * facets), or AF_ILLEGAL_INPUT. */
 int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
@@ -141,8 +142,8 @@ int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
   if (pSTLFile->binary) {
     /* With nothing gathered, see whether the header or the last buffer
      * failed: the facets would be lost behind it. */
-    if (pSTLFile->batched == 0 && pSTLFile->buffered == 0 && ferror(f)) return -1;
-    if (pSTLFile->batched == AF_STL_BATCH && LayOutBatch(pSTLFile)) return -1;
+    if (pSTLFile->batched == 0 && pSTLFile->buffered == 0 && ferror(f)) return AF_UNABLE_TO_WRITE;
+    if (pSTLFile->batched == AF_STL_BATCH && LayOutBatch(pSTLFile)) return AF_UNABLE_TO_WRITE;
     const int l = pSTLFile->batched++;
     const double *P[3] = {P0, P1, P2};
     for (int i = 0; i < 3; i++)
@@ -150,12 +151,12 @@ int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
   } else {
     double N[3] = {0, 0, 0};
     if (AF_NormalTo3Points(P0, P1, P2, N) < 0) N[0] = N[1] = N[2] = 0.0;
-    if (fprintf(f, "  facet normal %.6e %.6e %.6e\n", N[0], N[1], N[2]) < 0) return -1;
-    if (fputs("    outer loop\n", f) < 0) return -1;
+    if (fprintf(f, "  facet normal %.6e %.6e %.6e\n", N[0], N[1], N[2]) < 0) return AF_UNABLE_TO_WRITE;
+    if (fputs("    outer loop\n", f) < 0) return AF_UNABLE_TO_WRITE;
     const double *P[3] = {P0, P1, P2};
     for (int k = 0; k < 3; k++)
-      if (fprintf(f, "      vertex %.6e %.6e %.6e\n", P[k][0], P[k][1], P[k][2]) < 0) return -1;
-    if (fputs("    endloop\n", f) < 0 || fputs("  endfacet\n", f) < 0) return -1;
+      if (fprintf(f, "      vertex %.6e %.6e %.6e\n", P[k][0], P[k][1], P[k][2]) < 0) return AF_UNABLE_TO_WRITE;
+    if (fputs("    endloop\n", f) < 0 || fputs("  endfacet\n", f) < 0) return AF_UNABLE_TO_WRITE;
   }
   pSTLFile->facet_count++;
   return 0;

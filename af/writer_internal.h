@@ -32,12 +32,12 @@ int AF_IGES_FormatDate(int year, int month, int day, int hour, int minute, int s
  * mesh_stl.cpp
  * ------------------------------------------------------------------------ */
 
-/* Writes 4 bytes, least significant first.  Returns 0, or -1 on a short
- * write. */
+/* Writes 4 bytes, least significant first.  Returns 0, or
+ * AF_UNABLE_TO_WRITE on a short write. */
 int AF_STLW_WriteInt32(uint32_t value, FILE *pFile);
 /* Writes count doubles as IEEE single floats (nearest), least significant
- * byte first.  Returns 0 (also for count < 1), or -1 at the first short
- * write. */
+ * byte first.  Returns 0 (also for count < 1), or AF_UNABLE_TO_WRITE at the
+ * first short write. */
 int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
 
 /* mesh_stl_normal.cpp: the float bits of the normal AF_NormalTo3Points

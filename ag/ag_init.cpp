@@ -166,6 +166,8 @@ static const AG_REG_FN s_class_regs[] = {
     ag_reg_sp_array,   // 10 AG_SP_ARRAY
     ag_reg_spline,     // 11 AG_SPLINE
     ag_reg_crvs_list,  // 13 AG_CRVS_LIST
+    ag_reg_surface,    // 20 AG_SURFACE
+    ag_reg_srfs_list,  // 21 AG_SRFS_LIST
     nullptr,
 };
 

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Builds the system and runs the program.  The program itself is not built
-# yet: this builds every library there is and says so.
+# Builds the system and starts the program zt_main: in an X11 window when
+# DISPLAY is set, otherwise at the terminal (its console on standard output,
+# each typed line entered as a command line; the end of input closes it).
+# Arguments go to the program (a model file name).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh build
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZT_TESTS=OFF
-cmake --build build -j "$jobs"
-if [ -x build/zt_main ]; then
-  exec build/zt_main "$@"
-fi
-echo "Built the libraries (af). The program zt_main is not built."
+cmake --build build -j "$jobs" --target zt_main
+exec build/zt_main "$@"

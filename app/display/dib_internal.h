@@ -17,4 +17,7 @@ static inline uint8_t *DIBRow(const DIBHeader *dib, int32_t y) {
 
 static inline bool IsDIB24(const DIBHeader *dib) { return dib->biBitCount == 24; }
 
+// The colour-table operations work only on tables of 256 entries.
+static inline bool Has256Colors(const DIBHeader *dib) { return DIBNumColors(dib) == 256; }
+
 #endif

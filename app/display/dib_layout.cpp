@@ -107,8 +107,6 @@ void DIBFlipRectYDouble(const DIBHeader *dib, DoubleRect *r) {
   r->bottom = h - top - 1;
 }
 
-static bool Has256Colors(const DIBHeader *dib) { return DIBNumColors(dib) == 256; }
-
 void GetDIBColorTable256(const DIBHeader *dib, DIBColor out[256]) {
   if (Has256Colors(dib)) memcpy(out, DIBColorTableOf(dib), 256 * sizeof(DIBColor));
 }

@@ -243,9 +243,9 @@ TEST(MeshStl, WriteAndSeekFailuresAreReported) {
       FILE *f = fopen(path.c_str(), "rb");
       MessageCapture cap;
       AF_STL_FILE stl;
-      EXPECT_EQ(-2, AF_STLW_Begin(binary, f, 0, nullptr, &stl)) << binary;
+      EXPECT_EQ(AF_UNABLE_TO_WRITE, AF_STLW_Begin(binary, f, 0, nullptr, &stl)) << binary;
       EXPECT_EQ(1u, cap.errors()) << binary;
-      EXPECT_EQ(-1, AF_STLW_WriteFacet(A, B, C, &stl)) << binary;
+      EXPECT_EQ(AF_UNABLE_TO_WRITE, AF_STLW_WriteFacet(A, B, C, &stl)) << binary;
       EXPECT_EQ(0, stl.facet_count);
       fclose(f);
     }
@@ -267,10 +267,10 @@ TEST(MeshStl, WriteAndSeekFailuresAreReported) {
     ASSERT_EQ(0, AF_STLW_Begin(1, f, 0, nullptr, &stl));
     int written = 0, rc = 0;
     while (written < 10000 && (rc = AF_STLW_WriteFacet(A, B, C, &stl)) == 0) written++;
-    EXPECT_EQ(-1, rc);
+    EXPECT_EQ(AF_UNABLE_TO_WRITE, rc);
     EXPECT_GT(written, 1000);
     EXPECT_EQ(written, stl.facet_count);
-    EXPECT_EQ(-1, AF_STLW_WriteFacet(A, B, C, &stl));
+    EXPECT_EQ(AF_UNABLE_TO_WRITE, AF_STLW_WriteFacet(A, B, C, &stl));
     EXPECT_EQ(written, stl.facet_count);
     fclose(f);
   }

@@ -3337,14 +3337,15 @@ typedef struct AF_STL_FILE {
 } AF_STL_FILE;
 
 /* Fills the record and writes the header (binary: the 80 header bytes and
- * a count of 0; text: "solid OBJECT").  Returns 0, -2 when the header could
- * not be written (reported), or AF_ILLEGAL_INPUT. */
+ * a count of 0; text: "solid OBJECT").  Returns 0, AF_UNABLE_TO_WRITE when
+ * the header could not be written (reported), or AF_ILLEGAL_INPUT. */
 int AF_STLW_Begin(int binary, FILE *pFile, int has_xform, const AF_XFORM xform,
                   AF_STL_FILE *pSTLFile);
 /* Writes one facet with the unit normal of its plane (zero for collinear
- * or coincident corners) and counts it.  Returns 0, -1 on a write failure
- * (not counted; the file holds part of it; binary: the stream is in error
- * or the gathered facets could not be written), or AF_ILLEGAL_INPUT. */
+ * or coincident corners) and counts it.  Returns 0, AF_UNABLE_TO_WRITE on a
+ * write failure (not counted; the file holds part of it; binary: the stream
+ * is in error or the gathered facets could not be written), or
+ * AF_ILLEGAL_INPUT. */
 int AF_STLW_WriteFacet(const double *P0, const double *P1, const double *P2,
                        AF_STL_FILE *pSTLFile);
 /* Text: writes "endsolid OBJECT".  Binary: writes the gathered facets,

@@ -12,8 +12,14 @@
  *   ag_list.h   object lists and curve lists
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
+ *   ag_srf.h    surfaces: records, class, evaluation, node grids,
+ *               surface lists, rational basis derivatives
  *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
  *   ag_cubic.h  cubic splines from points, node setters, interpolation set-up
+ *   ag_drv.h    derivatives of inverse and composed functions, principal
+ *               axes, the widest point pair
+ *   ag_smat.h   sparse matrices and their pivoted solve
+ *   ag_fn.h     spline-function algebra and the zeros of spline functions
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -29,7 +35,11 @@
 #include "ag/ag_list.h"
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
+#include "ag/ag_srf.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_cubic.h"
+#include "ag/ag_drv.h"
+#include "ag/ag_smat.h"
+#include "ag/ag_fn.h"
 
 #endif

@@ -1,0 +1,519 @@
+/* ag_eval_srf.cpp: surface evaluation: the span search with its cursor,
+ * stepping across span boundaries, the core evaluator (mirrored gathering,
+ * tensor de Boor, derivatives, the quotient rule), power-form patches,
+ * bilinear quads and the evaluation work arrays.  Normals and curvature
+ * are in ag_srf_nrm.cpp, grid walkers in ag_srf_grid.cpp. */
+#include <math.h>
+
+#include "ag_o_srf.h"
+#include "ag_work.h"
+
+/* The work arrays never hold fewer rows than this (degrees up to 32). */
+#define AG_SRF_CACHE_MIN_ROWS 33
+/* Nor fewer doubles per grid point (dimension 3 with a weight). */
+#define AG_SRF_CACHE_MIN_WIDTH 4
+/* Destination tables of the entry points stay on the stack up to this
+ * many partials (orders up to 9). */
+#define AG_SRF_STACK_PARTIALS 55
+
+/* ------------------------------------------------------------------------
+ * Work arrays: two knot windows of 2N doubles addressed from element N-1,
+ * and a grid of N x N points of W doubles.  Grown, never shrunk.
+ * ------------------------------------------------------------------------ */
+static int s_rows = 0, s_width = 0;
+static double *s_ku = nullptr, *s_kv = nullptr, *s_grid = nullptr;
+
+int ag_eval_srf_cache_free(void) {
+  if (s_rows == 0) return 0;
+  ag_mem_free(&s_ku);
+  ag_mem_free(&s_kv);
+  ag_mem_free(&s_grid);
+  s_rows = s_width = 0;
+  return 0;
+}
+
+/* Grows the arrays to at least rows rows and width doubles per point: 1
+ * grown, 0 large enough, -1 failed (the arrays are then empty). */
+static int cache_grow(int rows, int width) {
+  if (rows < AG_SRF_CACHE_MIN_ROWS) rows = AG_SRF_CACHE_MIN_ROWS;
+  if (width < AG_SRF_CACHE_MIN_WIDTH) width = AG_SRF_CACHE_MIN_WIDTH;
+  if (rows <= s_rows && width <= s_width) return 0;
+  if (rows < s_rows) rows = s_rows;
+  if (width < s_width) width = s_width;
+  if (s_rows == 0 && ag_at_exit(ag_eval_srf_cache_free) != 0) return -1;
+  ag_mem_free(&s_ku);
+  ag_mem_free(&s_kv);
+  ag_mem_free(&s_grid);
+  s_ku = (double *)ag_mem_alloc(2 * (size_t)rows * sizeof(double));
+  s_kv = (double *)ag_mem_alloc(2 * (size_t)rows * sizeof(double));
+  s_grid = (double *)ag_mem_alloc((size_t)rows * rows * width * sizeof(double));
+  if (!s_ku || !s_kv || !s_grid) {
+    ag_mem_free(&s_ku);
+    ag_mem_free(&s_kv);
+    ag_mem_free(&s_grid);
+    s_width = 0;
+    // The clean-up function stays registered; with no rows it does nothing.
+    s_rows = 0;
+    return -1;
+  }
+  s_rows = rows;
+  s_width = width;
+  return 1;
+}
+
+int ag_eval_srf_cache(int mu, int mv) {
+  return cache_grow((mu > mv ? mu : mv) + 1, AG_SRF_CACHE_MIN_WIDTH);
+}
+
+static inline double *G(int i, int j) {
+  return s_grid + ((size_t)i * (size_t)s_rows + (size_t)j) * (size_t)s_width;
+}
+
+static inline int imax(int a, int b) { return a > b ? a : b; }
+static inline int imin(int a, int b) { return a < b ? a : b; }
+
+/* ------------------------------------------------------------------------
+ * Span search
+ * ------------------------------------------------------------------------ */
+
+int ag_find_srf_span(double u, double v, AG_SURFACE *S) {
+  if (!S || !S->node0 || !S->noden) return 0;
+  AG_SNODE *n0 = S->node0, *nn = S->noden;
+  const double ulo = *n0->u, vlo = *n0->v, uhi = *nn->u, vhi = *nn->v;
+  if (!S->node) S->node = n0;
+  AG_SNODE *X = S->node;
+  if (!X->unext || !X->vnext || X->u == nn->u || X->v == nn->v || X->unext->u == X->u ||
+      X->vnext->v == X->v)
+    X = n0;
+  int fu = 1, fv = 1;
+  if (u > *X->unext->u) {
+    fu = 0;
+    if (uhi > *X->unext->u) {
+      AG_SNODE *Y = X->unext;
+      while (Y->unext) {
+        Y = Y->unext;
+        fu = *Y->u >= u;
+        if (fu || *Y->u >= uhi) break;
+      }
+      X = Y->uprev;
+    }
+  } else if (u < *X->u) {
+    fu = 0;
+    if (*X->u > ulo) {
+      while (X->uprev) {
+        X = X->uprev;
+        fu = *X->u <= u;
+        if (fu || *X->u <= ulo) break;
+      }
+    }
+  }
+  if (v > *X->vnext->v) {
+    fv = 0;
+    if (vhi > *X->vnext->v) {
+      AG_SNODE *Y = X->vnext;
+      while (Y->vnext) {
+        Y = Y->vnext;
+        fv = *Y->v >= v;
+        if (fv || *Y->v >= vhi) break;
+      }
+      X = Y->vprev;
+    }
+  } else if (v < *X->v) {
+    fv = 0;
+    if (*X->v > vlo) {
+      while (X->vprev) {
+        X = X->vprev;
+        fv = *X->v <= v;
+        if (fv || *X->v <= vlo) break;
+      }
+    }
+  }
+  S->node = X;
+  return fu && fv;
+}
+
+int ag_srf_uv_periodic(AG_SURFACE *S, double *u, double *v) {
+  if (!S || !S->node0 || !S->noden) return 0;
+  if (S->formu > 0) ag_param_periodic(*S->node0->u, *S->noden->u, u);
+  if (S->formv > 0) ag_param_periodic(*S->node0->v, *S->noden->v, v);
+  return ag_find_srf_span(*u, *v, S);
+}
+
+int ag_srf_span_step(double u, double v, double du, double dv, AG_SURFACE *S) {
+  int r = ag_find_srf_span(u, v, S);
+  if (!S || !S->node) return r;
+  const double tol = ag_zero_10;
+  AG_SNODE *X = S->node;
+  if (u < *X->u + tol && du < -tol) {
+    if (X->u == S->node0->u) {
+      r = 0;
+    } else {
+      const double *old = X->u;
+      while (X->uprev && X->u == old) X = X->uprev;
+    }
+  } else if (u > *X->unext->u - tol && du > tol) {
+    if (X->unext->u == S->noden->u) {
+      r = 0;
+    } else {
+      X = X->unext;
+      while (X->unext && X->unext->u == X->u) X = X->unext;
+    }
+  }
+  if (v < *X->v + tol && dv < -tol) {
+    if (X->v == S->node0->v) {
+      r = 0;
+    } else {
+      const double *old = X->v;
+      while (X->vprev && X->v == old) X = X->vprev;
+    }
+  } else if (v > *X->vnext->v - tol && dv > tol) {
+    if (X->vnext->v == S->noden->v) {
+      r = 0;
+    } else {
+      X = X->vnext;
+      while (X->vnext && X->vnext->v == X->v) X = X->vnext;
+    }
+  }
+  S->node = X;
+  return r;
+}
+
+/* ------------------------------------------------------------------------
+ * Core evaluation
+ * ------------------------------------------------------------------------ */
+
+/* Gathers the knots of the span at the cursor into the windows and its
+ * control net into the grid, each direction mirrored when the parameter
+ * lies in the upper half of the span: 0, or -1 when the grid around the
+ * cursor is incomplete. */
+static int gather(double u, double v, const AG_SURFACE *S, int w) {
+  const int mu = S->mu, mv = S->mv;
+  AG_SNODE *X = S->node;
+  if (!X || !X->unext || !X->vnext) return -1;
+  const bool mir_u = (*X->unext->u - u) <= (u - *X->u);
+  const bool mir_v = (*X->vnext->v - v) <= (v - *X->v);
+  double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
+  // Columns 1-mu .. mu relative to X along X's row; rows likewise.
+  AG_SNODE *x = ag_srf_walk(X, 1 - mu, 0);
+  for (int k = 1 - mu; k <= mu; k++, x = x->unext) {
+    if (!x || !x->u) return -1;
+    Ku[mir_u ? 1 - k : k] = *x->u;
+    if (k == mu) break;
+  }
+  x = ag_srf_walk(X, 0, 1 - mv);
+  for (int k = 1 - mv; k <= mv; k++, x = x->vnext) {
+    if (!x || !x->v) return -1;
+    Kv[mir_v ? 1 - k : k] = *x->v;
+    if (k == mv) break;
+  }
+  const bool weigh = (S->ratu || S->ratv) && S->ratu != -1 && S->ratv != -1;
+  const int dim = S->dim;
+  AG_SNODE *row = X;
+  for (int j = 0; j <= mv; j++, row = row->vnext) {
+    if (!row) return -1;
+    x = row;
+    const int gj = mir_v ? mv - j : j;
+    for (int i = 0; i <= mu; i++, x = x->unext) {
+      if (!x || !x->Pw) return -1;
+      double *g = G(mir_u ? mu - i : i, gj);
+      const double *P = x->Pw;
+      if (weigh) {
+        const double wt = P[dim];
+        for (int c = 0; c < dim; c++) g[c] = P[c] * wt;
+        g[dim] = wt;
+      } else {
+        for (int c = 0; c < w; c++) g[c] = P[c];
+      }
+    }
+  }
+  return 0;
+}
+
+/* The quotient rule on the grid for every partial of the returned set, in
+ * row order: S(i,j) = q A(i,j) - sum of binom(i,k) binom(j,l) (q w(k,l))
+ * S(i-k, j-l) over (k,l) != (0,0).  The weights stay in place. */
+static void quotient_rule(int nu, int nv, int dim) {
+  const int nmax = imax(nu, nv);
+  const double q = 1.0 / G(0, 0)[dim];
+  double *g00 = G(0, 0);
+  for (int c = 0; c < dim; c++) g00[c] = q * g00[c];
+  for (int j = 0; j <= nv; j++) {
+    for (int i = 0; i <= imin(nu, nmax - j); i++) {
+      if (i == 0 && j == 0) continue;
+      double *g = G(i, j);
+      for (int c = 0; c < dim; c++) {
+        double sum = 0.0;
+        for (int l = 0; l <= j; l++) {
+          for (int k = 0; k <= i; k++) {
+            if (k == 0 && l == 0) continue;
+            const double b = ag_binom(i, k) * ag_binom(j, l);
+            sum += b * (q * G(k, l)[dim]) * G(i - k, j - l)[c];
+          }
+        }
+        g[c] = q * g[c] - sum;
+      }
+    }
+  }
+}
+
+int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+  if (!S || nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER) return -1;
+  const int mu = S->mu, mv = S->mv;
+  if (mu < 1 || mv < 1 || S->dim < 1) return -1;
+  const int w = ag_srf_width(S);
+  // The grid holds rows 0..max(mu, nu) and columns 0..max(mv, nv).
+  if (cache_grow(imax(imax(mu, mv), imax(nu, nv)) + 1, w) < 0) return -1;
+  // A special evaluator on the property list takes over here once
+  // property lists are built.
+  const int eu = imin(nu, mu), ev = imin(nv, mv), nmax = imax(nu, nv);
+  const bool rat = S->ratu || S->ratv;
+  if (gather(u, v, S, w) != 0) return -1;
+  const double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
+  for (int r = 1; r <= mu; r++) {
+    for (int i = 0; i <= mu - r; i++) {
+      const double L = Ku[i - (mu - r)], R = Ku[i + 1];
+      const double a = fabs(R - L) >= ag_zero_20 ? (u - L) / (R - L) : 1.0;
+      for (int j = 0; j <= mv; j++) {
+        double *g = G(i, j);
+        const double *h = G(i + 1, j);
+        for (int c = 0; c < w; c++) g[c] = g[c] * (1.0 - a) + h[c] * a;
+      }
+    }
+  }
+  for (int i = 0; i <= eu; i++) {
+    for (int r = 1; r <= mv; r++) {
+      for (int j = 0; j <= mv - r; j++) {
+        const double L = Kv[j - (mv - r)], R = Kv[j + 1];
+        const double a = fabs(R - L) >= ag_zero_20 ? (v - L) / (R - L) : 1.0;
+        double *g = G(i, j);
+        const double *h = G(i, j + 1);
+        for (int c = 0; c < w; c++) g[c] = g[c] * (1.0 - a) + h[c] * a;
+      }
+    }
+  }
+  for (int r = 1; r <= eu; r++) {
+    for (int i = eu; i >= r; i--) {
+      const double d = Ku[i - r + 1] - u;
+      const double f = fabs(d) >= ag_zero_20 ? (mu - r + 1) / d : 0.0;
+      for (int j = 0; j <= imin(mv, nmax - i); j++) {
+        double *g = G(i, j);
+        const double *h = G(i - 1, j);
+        for (int c = 0; c < w; c++) g[c] = (g[c] - h[c]) * f;
+      }
+    }
+  }
+  for (int i = mu + 1; i <= nu; i++)
+    for (int j = 0; j <= imin(nv, nmax - i); j++)
+      for (int c = 0; c < w; c++) G(i, j)[c] = 0.0;
+  for (int r = 1; r <= ev; r++) {
+    for (int j = ev; j >= r; j--) {
+      const double d = Kv[j - r + 1] - v;
+      const double f = fabs(d) >= ag_zero_20 ? (mv - r + 1) / d : 0.0;
+      for (int i = 0; i <= eu; i++) {
+        double *g = G(i, j);
+        const double *h = G(i, j - 1);
+        for (int c = 0; c < w; c++) g[c] = (g[c] - h[c]) * f;
+      }
+    }
+  }
+  for (int j = mv + 1; j <= nv; j++)
+    for (int i = 0; i <= imin(nu, nmax - j); i++)
+      for (int c = 0; c < w; c++) G(i, j)[c] = 0.0;
+  if (rat) quotient_rule(nu, nv, S->dim);
+  int k = 0;
+  for (int j = 0; j <= nv; j++)
+    for (int i = 0; i <= imin(nu, nmax - j); i++, k++)
+      if (D[k]) ag_v_copy(G(i, j), D[k], S->dim);
+  return 0;
+}
+
+/* The number of partials of the returned set of orders (nu, nv). */
+static int partial_count(int nu, int nv) {
+  const int nmax = imax(nu, nv);
+  int count = 0;
+  for (int j = 0; j <= nv; j++) count += imin(nu, nmax - j) + 1;
+  return count;
+}
+
+/* The core into a partial-derivative grid: the destination of S(i,j) is
+ * the node i steps along unext and j along vnext from grid. */
+static int core_into_grid(double u, double v, int nu, int nv, AG_SURFACE *S,
+                          AG_SPOINT *grid) {
+  if (nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER) return -1;
+  AG_WORK<double *, AG_SRF_STACK_PARTIALS> D((size_t)partial_count(nu, nv));
+  if (!D.ok()) return -1;
+  const int nmax = imax(nu, nv);
+  int k = 0;
+  AG_SPOINT *row = grid;
+  for (int j = 0; j <= nv; j++) {
+    AG_SPOINT *x = row;
+    for (int i = 0; i <= imin(nu, nmax - j); i++, k++) {
+      D[(size_t)k] = x ? x->P : nullptr;
+      if (x) x = x->unext;
+    }
+    if (row) row = row->vnext;
+  }
+  return ag_eval_srf_core(u, v, nu, nv, S, D.p);
+}
+
+int ag_eval_srf_at_node(double u, double v, int nu, int nv, AG_SURFACE *S,
+                        AG_SPOINT *grid) {
+  if (!S) return -1;
+  return core_into_grid(u, v, nu, nv, S, grid);
+}
+
+int ag_eval_srf(double u, double v, int nu, int nv, AG_SURFACE *S, AG_SPOINT *grid) {
+  if (!S) return 0;
+  const int r = ag_srf_uv_periodic(S, &u, &v);
+  return core_into_grid(u, v, nu, nv, S, grid) < 0 ? -1 : r;
+}
+
+/* Locates and evaluates into a destination table of the orders. */
+static int locate_eval(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+  if (!S) return 0;
+  const int r = ag_srf_uv_periodic(S, &u, &v);
+  return ag_eval_srf_core(u, v, nu, nv, S, D) < 0 ? -1 : r;
+}
+
+int ag_eval_srf_pt(double u, double v, AG_SURFACE *S, double *P) {
+  if (ag_srf_is_plane_quad(S)) return ag_eval_plnquad_pt(u, v, S, P);
+  double *D[1] = {P};
+  return locate_eval(u, v, 0, 0, S, D);
+}
+
+int ag_eval_srf_d1(double u, double v, AG_SURFACE *S, double *P, double *Su, double *Sv) {
+  double *D[3] = {P, Su, Sv};
+  return locate_eval(u, v, 1, 1, S, D);
+}
+
+int ag_eval_srf_d2(double u, double v, AG_SURFACE *S, double *P, double *Su, double *Sv,
+                   double *Suu, double *Suv, double *Svv) {
+  double *D[6] = {P, Su, Suu, Sv, Suv, Svv};
+  return locate_eval(u, v, 2, 2, S, D);
+}
+
+/* ------------------------------------------------------------------------
+ * Power-form patches
+ * ------------------------------------------------------------------------ */
+
+int ag_eval_srf_span(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+  if (!S || !S->node0 || nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER)
+    return -1;
+  const int mu = S->mu, mv = S->mv, dim = S->dim;
+  const int w = ag_srf_width(S);
+  if (cache_grow(imax(imax(mu, mv), imax(nu, nv)) + 1, w) < 0) return -1;
+  const int eu = imin(nu, mu), ev = imin(nv, mv), nmax = imax(nu, nv);
+  const AG_SNODE *n0 = S->node0;
+  if (!n0->unext || !n0->vnext) return -1;
+  double s = u, t = v, hu = 1.0, hv = 1.0;
+  if (S->stype != AG_POWER01) {
+    const double Du = *n0->unext->u - *n0->u, Dv = *n0->vnext->v - *n0->v;
+    if (nu > 0) {
+      hu = 1.0 / Du;
+      s = (u - *n0->u) * hu;
+    } else {
+      s = (u - *n0->u) / Du;
+    }
+    if (nv > 0) {
+      hv = 1.0 / Dv;
+      t = (v - *n0->v) * hv;
+    } else {
+      t = (v - *n0->v) / Dv;
+    }
+  }
+  const AG_SNODE *row = n0;
+  for (int j = 0; j <= mv; j++, row = row->vnext) {
+    if (!row) return -1;
+    const AG_SNODE *x = row;
+    for (int i = 0; i <= mu; i++, x = x->unext) {
+      if (!x || !x->Pw) return -1;
+      ag_v_copy(x->Pw, G(i, j), w);
+    }
+  }
+  for (int i = 0; i <= mu; i++)
+    for (int r = 0; r <= ev; r++)
+      for (int j = mv; j >= r + 1; j--) {
+        double *a = G(i, j - 1);
+        const double *b = G(i, j);
+        for (int c = 0; c < w; c++) a[c] = b[c] * t + a[c];
+      }
+  for (int j = 0; j <= ev; j++)
+    for (int r = 0; r <= imin(eu, nmax - j); r++)
+      for (int i = mu; i >= r + 1; i--) {
+        double *a = G(i - 1, j);
+        const double *b = G(i, j);
+        for (int c = 0; c < w; c++) a[c] = b[c] * s + a[c];
+      }
+  const bool rat = S->ratu || S->ratv;
+  if (rat) {
+    // Divide the Taylor coefficients by the weight's, order by order; the
+    // rows and columns above the degrees read as zeros.
+    const double q = 1.0 / G(0, 0)[dim];
+    for (int k = 0; k <= nmax; k++) {
+      for (int i = imax(0, k - nv); i <= imin(nu, k); i++) {
+        const int j = k - i;
+        double *X = G(i, j);
+        if (i > mu || j > mv)
+          for (int c = 0; c < dim; c++) X[c] = 0.0;
+        for (int a = 0; a <= imin(i, mu); a++)
+          for (int b = 0; b <= imin(j, mv); b++) {
+            if (a == 0 && b == 0) continue;
+            const double *Y = G(i - a, j - b);
+            const double wt = G(a, b)[dim];
+            for (int c = 0; c < dim; c++) X[c] = X[c] - Y[c] * wt;
+          }
+        for (int c = 0; c < dim; c++) X[c] = X[c] * q;
+      }
+    }
+  }
+  int k = 0;
+  for (int j = 0; j <= nv; j++) {
+    for (int i = 0; i <= imin(nu, nmax - j); i++, k++) {
+      if (!D[k]) continue;
+      if (i == 0 && j == 0) {
+        ag_v_copy(G(0, 0), D[k], dim);
+        continue;
+      }
+      if (!rat && (i > eu || j > ev)) {
+        ag_v_set_zero(D[k], dim);
+        continue;
+      }
+      int64_t fact = 1;
+      for (int a = 2; a <= i; a++) fact *= a;
+      for (int b = 2; b <= j; b++) fact *= b;
+      double h = 1.0;
+      for (int a = 0; a < i; a++) h = h * hu;
+      for (int b = 0; b < j; b++) h = h * hv;
+      ag_v_scale((double)fact * h, G(i, j), D[k], dim);
+    }
+  }
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Bilinear quads
+ * ------------------------------------------------------------------------ */
+
+int ag_srf_is_plane_quad(const AG_SURFACE *S) {
+  if (!S) return 0;
+  // A special evaluator on the property list rules a quad out once
+  // property lists are built.
+  return (S->stype == AG_SRF_PLANE || S->stype == AG_SRF_PLNQUAD) && S->mu == 1 &&
+         S->mv == 1 && S->nu == 1 && S->nv == 1 && S->ratu == 0 && S->ratv == 0;
+}
+
+int ag_eval_plnquad_pt(double u, double v, const AG_SURFACE *S, double *P) {
+  if (!S || !S->node0) return 0;
+  const AG_SNODE *n0 = S->node0;
+  const double *P00 = n0->Pw, *P10 = n0->unext->Pw, *P01 = n0->vnext->Pw,
+               *P11 = n0->unext->vnext->Pw;
+  const double du = *n0->unext->u - *n0->u, dv = *n0->vnext->v - *n0->v;
+  const double s = du > 0.0 ? (u - *n0->u) / du : u;
+  const double t = dv > 0.0 ? (v - *n0->v) / dv : v;
+  const double w00 = (1.0 - t) * (1.0 - s), w10 = (1.0 - t) * s, w01 = (1.0 - s) * t,
+               w11 = t * s;
+  for (int c = 0; c < S->dim; c++)
+    P[c] = ((P01[c] * w01 + P10[c] * w10) + P00[c] * w00) + P11[c] * w11;
+  const double lo = -ag_zero_10, hi = 1.0 + ag_zero_10;
+  return s >= lo && s <= hi && t >= lo && t <= hi;
+}

@@ -1,0 +1,27 @@
+/* ag_o_srf.h: helpers of the surface modules (internal to the kernel):
+ * the record cast, the control-point width and the grid walks that the
+ * class module, the evaluators and the surface list share. */
+#ifndef AG_O_SRF_H
+#define AG_O_SRF_H
+
+#include "ag/ag.h"
+
+inline AG_SURFACE *Srf(AG_OB *ob) { return static_cast<AG_SURFACE *>(ob); }
+
+/* The number of doubles of a control point. */
+inline int ag_srf_width(const AG_SURFACE *s) {
+  return s->dim + ((s->ratu || s->ratv) ? 1 : 0);
+}
+
+/* The node du columns right (left when negative) and dv rows up (down)
+ * of x; null when a link is missing on the way. */
+AG_SNODE *ag_srf_walk(AG_SNODE *x, int du, int dv);
+/* The bottom-left node of the grid (mu-1 left of and mv-1 below node0);
+ * null without node0 or when a link is missing. */
+AG_SNODE *ag_srf_corner(const AG_SURFACE *srf);
+/* Frees a whole grid from its corner: each knot double once (the runs of
+ * the bottom row and the left column), every control point and node;
+ * nothing for null. */
+void ag_srf_free_grid(AG_SNODE *corner);
+
+#endif

@@ -1,0 +1,80 @@
+/* ag_drv.h: derivatives of one quantity with respect to another: the
+ * derivatives of an inverse function, of one coordinate of a curve as a
+ * function of another (Faa di Bruno), and of a curve re-parametrised by a
+ * second curve whose normal plane holds it; and two small geometric
+ * services on point sets: principal axes from moments, and the widest
+ * pair of a list of point pairs. */
+#ifndef AG_AG_DRV_H
+#define AG_AG_DRV_H
+
+struct AG_CPOINT;
+struct AG_CP_LIST;
+
+/* Highest orders the routines compute. */
+#define AG_DRV_INVERSE_MAX 4
+#define AG_FAA_DI_BRUNO_MAX 9
+#define AG_DRV_COMPOSE_MAX 2
+
+/* ------------------------------------------------------------------------
+ * Derivatives of inverse and composed functions
+ * ------------------------------------------------------------------------ */
+/* From f[0..n], the value and derivatives of x(t), the derivatives of the
+ * inverse t(x): g[0] = f[0], g[k] = d^k t / dx^k for k = 1..min(n, 4).
+ * Returns 0; -1 when n >= 1 and f[1] is 0 (only g[0] is written). */
+int ag_drv_inverse(const double *f, double *g, int n);
+
+/* Derivatives of y over x of a curve, with x = (D_k - P) . U and y =
+ * (D_k - P) . V taken from the derivative list D (point, first derivative,
+ * ...; n+1 nodes of dim coordinates): values[k] = d^k y / dx^k for
+ * k = 0..n.  work holds n+1 doubles for the inverse derivatives (null: a
+ * local array).  Returns 0; -1 when n lies outside 0..4, when D has fewer
+ * than n+1 nodes, or when dx/dt is 0 for n >= 1 (values not written). */
+int ag_drv_y_of_x(AG_CPOINT *D, int n, const double *P, const double *U,
+                  const double *V, double *values, double *work, int dim);
+
+/* d^k y / dx^k of y(t(x)) by Faa di Bruno's formula, from y[0..k], the
+ * derivatives of y in t, and g[1..k], those of t in x (g[0] unused).
+ * The arrays stay in module state for ag_faa_di_bruno_term; one caller at
+ * a time.  Returns 0.0 for k outside 0..9 (not computed). */
+double ag_faa_di_bruno(const double *y, const double *g, int k);
+
+/* One partial sum of the formula over the arrays of the last
+ * ag_faa_di_bruno call: the partitions of n into parts of at most m, with
+ * j parts chosen already (see the source).  0.0 before any call. */
+double ag_faa_di_bruno_term(int m, int n, int j);
+
+/* The derivatives of A(s(t)) in t, where s(t) keeps A(s) in the normal
+ * plane of curve B at t: (A(s) - B(t)) . B'(t) = 0.  A holds A0, A1, A2
+ * (at least n+1 nodes), B holds B0 .. B(n+1), out receives orders 0..n
+ * (n from 0 to 2; larger n are computed to 2), each of dim coordinates.
+ * *status: 0 done; 1 when A1 . B1 is exactly 0 (only order 0 written);
+ * -1 when a list has too few nodes for n (nothing written). */
+void ag_drv_compose2(AG_CPOINT *A, AG_CPOINT *B, AG_CPOINT *out, int n,
+                     int dim, int *status);
+
+/* ------------------------------------------------------------------------
+ * Principal axes and the widest pair
+ * ------------------------------------------------------------------------ */
+/* Most Jacobi rotations of the principal-axes search. */
+#define AG_QUADRIC_AXES_ROTATIONS 100
+
+/* The principal axes X1, X2, X3 and moments m1, m2, m3 of inertia about Q
+ * from the ten moments c about P (c0 mass, c1..c3 first moments of x, y,
+ * z, c4..c6 of x^2, y^2, z^2, c7..c9 of yz, xz, xy), ordered and signed
+ * as the right-handed frame nearest to the coordinate axes.  tol is the
+ * Jacobi tolerance on off-diagonal entries.  *status: 0, or 1 when the
+ * iteration needed more than AG_QUADRIC_AXES_ROTATIONS rotations (the
+ * outputs then come from the last iterate). */
+void ag_quadric_axes(const double *c, const double *P, const double *Q,
+                     double tol, double *X1, double *X2, double *X3,
+                     double *m1, double *m2, double *m3, int *status);
+
+/* The widest of the pairs (1st, 2nd), (3rd, 4th), ... of a point list: the
+ * first pair of the largest squared distance is written to P1 and P2
+ * (only a pair at a distance above 0 is written).  Returns 1 when a pair
+ * was written and its squared distance is at least bound; 0 for a null
+ * list, fewer than 2 or an odd number of points, no pair apart, or a
+ * widest squared distance below bound. */
+int ag_cpl_max_pair_gap(AG_CP_LIST *list, double *P1, double *P2, double bound);
+
+#endif

@@ -1,0 +1,85 @@
+/* ag_fn.h: splines as functions of their parameter: exact algebra on
+ * spline functions (weights, reciprocals, products, sums, derivatives,
+ * the continuity test at knots) and every zero of a scalar spline
+ * function, with the Bernstein-polynomial root finder beneath it. */
+#ifndef AG_AG_FN_H
+#define AG_AG_FN_H
+
+struct AG_SPLINE;
+
+/* ------------------------------------------------------------------------
+ * Zeros of spline functions
+ * ------------------------------------------------------------------------ */
+/* One zero of a spline function, in a chain. */
+struct AG_FN_ZERO {
+  double t;
+  AG_FN_ZERO *next; /* null at the end */
+  AG_FN_ZERO *prev; /* null at the start */
+  int order;        /* 0 simple; 1 f' within sqrt(eps) of 0; 2 f'' too,
+                       and always 2 at an end of a zero stretch */
+  int sign_before;  /* +1, -1, or AG_FN_SIGN_UNKNOWN */
+  int sign_after;
+  int where;        /* AG_FN_AT_START .. AG_FN_AT_END */
+  int isolated;     /* 1 a single point; 0 an end of a zero stretch (the
+                       start record, then the end record) */
+};
+
+/* Codes of the where field. */
+#define AG_FN_AT_START (-2)     /* the start of the domain */
+#define AG_FN_AT_SPAN_START (-1) /* the knot that starts a span */
+#define AG_FN_IN_SPAN 0
+#define AG_FN_AT_SPAN_END 1     /* the knot that ends a span */
+#define AG_FN_AT_END 2          /* the end of the domain */
+/* A sign that cannot be told (first and second derivatives exactly 0). */
+#define AG_FN_SIGN_UNKNOWN (-99)
+
+/* The work arrays never hold fewer values than this degree needs. */
+#define AG_FN_ZEROS_MIN_DEGREE 10
+/* Derivative coefficients of the piece solver up to this degree live on
+ * the stack. */
+#define AG_FN_ZEROS_STACK_DEGREE 10
+
+/* A cleared record appended after the last record of the chain that
+ * holds chain (or a new chain for null); null when it cannot be
+ * allocated (the chain is unchanged). */
+AG_FN_ZERO *ag_fn_zero_rec_new(AG_FN_ZERO *chain);
+/* Frees the whole chain that holds *chain (records before it too) and
+ * nulls the handle: 1 when the handle was already null (or chain is
+ * null), else 0. */
+int ag_free_dlist(AG_FN_ZERO **chain);
+
+/* Grows the module work arrays (work values, coefficients, roots) to hold
+ * at least n+1 values each: 0; -1 when they cannot be allocated or their
+ * clean-up cannot be registered (they are then empty). */
+int ag_bs_fn_zeros_work(int n);
+/* Frees the work arrays; 0.  Registered with ag_at_exit on first growth,
+ * and again on the first growth after each release. */
+int ag_bs_fn_zeros_free(void);
+/* The three work arrays (null while they are empty) and their capacity
+ * in degree. */
+double *ag_bs_fn_zeros_values(void);
+double *ag_bs_fn_zeros_coefs(void);
+double *ag_bs_fn_zeros_roots(void);
+int ag_bs_fn_zeros_capacity(void);
+
+/* Updates the run counters with value v: |v| <= tol lengthens *small,
+ * else ends it; v > 0 lengthens *nonneg and ends *nonpos; v < 0 the
+ * reverse; v = 0 lengthens both.  0. */
+int ag_fn_sign_count(double v, double tol, int *small, int *nonneg, int *nonpos);
+
+/* The roots in [0, 1] of the Bernstein polynomial b[0..*n], in
+ * increasing order, into roots (at most max(*n, 1) of them; an
+ * identically zero piece gives the one root 0).  A cubic or quadratic whose top difference
+ * is exactly 0 is solved at the lower degree, and *n is lowered.  The
+ * count of roots, or -1 when derivative scratch above degree 10 or the
+ * work arrays cannot be allocated. */
+int ag_bs_fn_zeros_rec(double *b, int *n, double *roots);
+/* Value and slope of the Bernstein polynomial b[0..n] at s (de Casteljau
+ * in the module work array): 0; -1 when the work array cannot grow. */
+int ag_bez1_eval(double s, const double *b, int n, double *value, double *slope);
+/* The root in [a, b] of the Bernstein polynomial b[0..n] (safeguarded
+ * Newton, the closed form for quadratics, then Brent's method); -1.0 when
+ * the values at a and b have the same sign (or cannot be evaluated). */
+double ag_bez1_roots(double a, double b, const double *coef, int n);
+
+#endif

@@ -1,0 +1,251 @@
+// command.cpp: the command registry, the queue's buffers and their growth,
+// the dispatcher that runs one queued token per call, the last-command
+// repeat, and the commands that feed the queue.  Tokens are taken off the
+// queue in token.cpp.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+#include "shell/command.h"
+#include "shell/console.h"
+#include "shell/mainwnd.h"
+#include "shell/shell_const.h"
+#include "shell/token.h"
+
+CommandRecord *g_CommandList;
+char *g_CommandQueue;
+char *g_CommandQueueSpare;
+int32_t g_CommandQueueSize;
+char *g_ScratchBuffer;
+CommandRecord *g_LastCommand;
+int32_t g_CommandDepth;
+CommandRecord *g_RunningCommand;
+int32_t g_ModelChanged;
+
+CommandRecord *AddCommand(const char *name, CommandHandler handler) {
+  if (!name || !handler) return NULL;
+  CommandRecord *r = (CommandRecord *)calloc(1, sizeof *r);
+  if (!r) return NULL;
+  r->name = strdup(name);
+  if (!r->name) {
+    free(r);
+    return NULL;
+  }
+  r->handler = handler;
+  r->next = g_CommandList;
+  if (g_CommandList) g_CommandList->prev = r;
+  g_CommandList = r;
+  return r;
+}
+
+CommandRecord *AddTransparentCommand(const char *name, CommandHandler handler) {
+  CommandRecord *r = AddCommand(name, handler);
+  if (r) r->transparent = 1;
+  return r;
+}
+
+CommandRecord *FindCommand(const char *name) {
+  if (!name) return NULL;
+  for (CommandRecord *r = g_CommandList; r; r = r->next)
+    if (CompareNoCase(r->name, name) == 0) return r;
+  return NULL;
+}
+
+void FreeCommands(void) {
+  while (g_CommandList) {
+    CommandRecord *next = g_CommandList->next;
+    free(g_CommandList->name);
+    free(g_CommandList);
+    g_CommandList = next;
+  }
+  g_LastCommand = NULL;
+  g_RunningCommand = NULL;
+}
+
+int32_t AllocCommandQueue(void) {
+  FreeCommandQueue();
+  g_CommandQueue = (char *)calloc(COMMAND_QUEUE_START_SIZE, 1);
+  g_CommandQueueSpare = (char *)calloc(COMMAND_QUEUE_START_SIZE, 1);
+  g_ScratchBuffer = (char *)calloc(SCRATCH_BUFFER_SIZE, 1);
+  if (!g_CommandQueue || !g_CommandQueueSpare || !g_ScratchBuffer) {
+    FreeCommandQueue();
+    return 0;
+  }
+  g_CommandQueueSize = COMMAND_QUEUE_START_SIZE;
+  return 1;
+}
+
+void FreeCommandQueue(void) {
+  free(g_CommandQueue);
+  free(g_CommandQueueSpare);
+  free(g_ScratchBuffer);
+  g_CommandQueue = g_CommandQueueSpare = g_ScratchBuffer = NULL;
+  g_CommandQueueSize = 0;
+}
+
+int32_t EnsureQueueRoom(int64_t extra) {
+  if (!g_CommandQueue || !g_CommandQueueSpare || extra < 0) return 0;
+  const int64_t len = (int64_t)strlen(g_CommandQueue);
+  // The current text, a blank, the new text and the final NUL.
+  if (len + extra + 2 <= (int64_t)g_CommandQueueSize) return 1;
+  if (extra > (int64_t)COMMAND_QUEUE_MAX_SIZE || len + extra + 3 > (int64_t)COMMAND_QUEUE_MAX_SIZE) {
+    ConsolePrint("Error - the command queue cannot hold %lld more bytes.\n", (long long)extra);
+    return 0;
+  }
+  const size_t size = (size_t)(len + extra + 3);
+  // The spare is scratch space: a fresh block will do, and the queue keeps
+  // its text through realloc.  Either failing leaves both buffers as they
+  // were.
+  char *spare = (char *)calloc(size, 1);
+  if (!spare) {
+    ConsolePrint("Error - out of memory growing the command queue.\n");
+    return 0;
+  }
+  char *queue = (char *)realloc(g_CommandQueue, size);
+  if (!queue) {
+    free(spare);
+    ConsolePrint("Error - out of memory growing the command queue.\n");
+    return 0;
+  }
+  free(g_CommandQueueSpare);
+  g_CommandQueue = queue;
+  g_CommandQueueSpare = spare;
+  g_CommandQueueSize = (int32_t)size;
+  return 1;
+}
+
+int32_t QueueCommandBytes(const char *text, int64_t n) {
+  if (!text || n < 0 || !EnsureQueueRoom(n)) return 0;
+  const size_t len = strlen(g_CommandQueue);
+  g_CommandQueue[len] = ' ';
+  memcpy(g_CommandQueue + len + 1, text, (size_t)n);
+  g_CommandQueue[len + 1 + (size_t)n] = 0;
+  return 1;
+}
+
+int32_t QueueCommandText(const char *text) {
+  static const char enter[1] = {ENTER_TOKEN_CHAR};
+  if (!text || !*text) return QueueCommandBytes(enter, 1);
+  return QueueCommandBytes(text, (int64_t)strlen(text));
+}
+
+int32_t QueueAndEchoCommand(const char *text) {
+  if (!text || !*text) return QueueCommandText("");
+  const int32_t r = QueueCommandText(text);
+  ConsoleNewLine();
+  ConsolePrint("%s\n", text);
+  return r;
+}
+
+int32_t CancelAndQueueCommand(const char *text) {
+  if (!QueueCommandText(CANCEL_TOKEN)) return 0;
+  return QueueAndEchoCommand(text);
+}
+
+void RunCommand(CommandRecord *record) {
+  if (!record || !record->handler) return;
+  // The undo bracket (BeginCommand / EndCommand) joins here with the
+  // document's undo records.
+  g_CommandDepth++;
+  g_RunningCommand = record;
+  record->handler();
+  g_RunningCommand = NULL;
+  g_CommandDepth--;
+  if (CompareNoCase(record->name, "delete") != 0) g_LastCommand = record;
+}
+
+void RepeatLastCommand(void) {
+  if (g_CommandDepth != 0 || !g_LastCommand || CompareNoCase(g_LastCommand->name, "enter") == 0)
+    return;
+  ConsoleNewLine();
+  ConsolePrint("%s\n", g_LastCommand->name);
+  RunCommand(g_LastCommand);
+}
+
+void ExecutePendingCommand(void) {
+  char token[DISPATCH_TOKEN_SIZE];
+  NextCommandToken(token, sizeof token);
+  if (!token[0]) return;
+  if (token[0] == ENTER_TOKEN_CHAR) {
+    RepeatLastCommand();
+    return;
+  }
+  while (strcmp(token, CANCEL_TOKEN) == 0) NextCommandToken(token, sizeof token);
+  if (!token[0]) return;
+  CommandRecord *r = FindCommand(token);
+  if (r) RunCommand(r);
+  else ConsolePrint("Unknown Command: %s\n", token);
+}
+
+int32_t RunTransparentCommand(const char *name) {
+  CommandRecord *r = FindCommand(name);
+  if (!r) return 0;
+  if (r->transparent && r->handler) r->handler();
+  return 1;
+}
+
+void PrintCommandPrompt(void) { SetCommandPrompt("Command: "); }
+
+int32_t PressEnter(void) {
+  SendMessageA(g_CommandWindow, WM_CHAR, '\r', 1);
+  return 1;
+}
+
+int32_t ReadCommandFile(void) {
+  char name[PROMPT_TOKEN_SIZE];
+  NextCommandToken(name, sizeof name);
+  if (!name[0]) {
+    OPENFILENAMEA ofn;
+    memset(&ofn, 0, sizeof ofn);
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = g_MainWindow;
+    ofn.lpstrFilter = "Command Lists\0*.txt\0All Files\0*.*\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrTitle = "Read Command File";
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&ofn)) return 0;
+  }
+  struct stat st;
+  if (stat(name, &st) != 0) {
+    ConsolePrint("Couldn't find file named %s\n", name);
+    return 0;
+  }
+  FILE *f = fopen(name, "rb");
+  if (!f) {
+    ConsolePrint("Couldn't open file named %s\n", name);
+    return 0;
+  }
+  // The length is what the open file holds, measured in 64 bits.
+  int64_t n = -1;
+  if (fseeko(f, 0, SEEK_END) == 0) n = (int64_t)ftello(f);
+  if (n < 0 || fseeko(f, 0, SEEK_SET) != 0 || !EnsureQueueRoom(n)) {
+    if (n < 0) ConsolePrint("Couldn't open file named %s\n", name);
+    fclose(f);
+    return 0;
+  }
+  const size_t len = strlen(g_CommandQueue);
+  char *dst = g_CommandQueue + len + 1;
+  const size_t got = fread(dst, 1, (size_t)n, f);
+  fclose(f);
+  g_CommandQueue[len] = ' ';
+  dst[got] = 0;
+  return 1;
+}
+
+int32_t CommandPaste(void) {
+  if (!OpenClipboard(g_MainWindow)) return 0;
+  HANDLE h = GetClipboardData(CF_TEXT);
+  const char *text = h ? (const char *)GlobalLock(h) : NULL;
+  if (!text) {
+    CloseClipboard();
+    return 0;
+  }
+  const int32_t r = QueueCommandBytes(text, (int64_t)strnlen(text, GlobalSize(h)));
+  GlobalUnlock(h);
+  CloseClipboard();
+  return r;
+}

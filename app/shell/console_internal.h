@@ -1,0 +1,38 @@
+// console_internal.h: what the console's text side (console.cpp) and its
+// window side (console_window.cpp) share; used by the shell library and its
+// tests only.
+#ifndef ZT_SHELL_CONSOLE_INTERNAL_H
+#define ZT_SHELL_CONSOLE_INTERNAL_H
+
+#include "shell/console.h"
+
+// The input line.
+ConsoleLine *ConsoleInputLine(ConsoleRecord *c);
+// Finishes the input line (echoing what the echo has not had yet), dropping
+// the oldest line when CONSOLE_MAX_FINISHED are kept; the caret goes to the
+// new, empty input line.
+void ConsoleFinishLine(ConsoleRecord *c);
+// Repaints line l of both windows from column `from` on, at once.
+void ConsoleRedrawLine(ConsoleRecord *c, int32_t l, int32_t from);
+// Repaints both windows.
+void ConsoleRedrawAll(ConsoleRecord *c);
+// Scrolls the part so that the caret shows (10-column horizontal steps).
+void ConsoleKeepCaretVisible(EditorPart *part);
+// The part whose window has the focus (the command part when neither has).
+EditorPart *ConsoleFocusedPart(ConsoleRecord *c);
+// The text of the line without a leading prompt (compared ignoring case).
+const char *ConsoleTextAfterPrompt(ConsoleRecord *c, const ConsoleLine *line);
+// Deletes the character before the caret on the input line, after its prompt.
+void ConsoleBackspace(ConsoleRecord *c);
+// Clears the selection of both parts.
+void ConsoleClearSelection(ConsoleRecord *c);
+// Paints one part's window.
+void ConsolePaint(EditorPart *part);
+// The window procedures of the two classes.
+LRESULT CALLBACK ConsoleCommandWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK ConsoleHistoryWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+// The two class names, formatted with the instance.
+extern char g_ConsoleCommandClass[];
+extern char g_ConsoleHistoryClass[];
+
+#endif

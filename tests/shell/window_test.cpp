@@ -1,0 +1,174 @@
+// The main window's layout, the status bar's panes and the tip window.
+#include <gtest/gtest.h>
+
+#include "shell_test_util.h"
+
+using WindowTest = AppTest;
+
+static RECT ChildRect(HWND w) {
+  RECT r;
+  GetChildWindowRect(w, &r);
+  return r;
+}
+
+TEST_F(WindowTest, LayoutPutsTheStatusBarBelowTheConsoleAboveAndTheFrameBetween) {
+  RECT client;
+  GetClientRect(g_MainWindow, &client);
+  const RECT bar = ChildRect(g_StatusBar->window), cmd = ChildRect(g_CommandWindow),
+             frame = ChildRect(g_FrameWindow);
+  EXPECT_EQ(bar.bottom, client.bottom);
+  EXPECT_EQ(bar.bottom - bar.top, MainStatusBarHeight());
+  EXPECT_EQ(bar.right - bar.left, client.right);
+  EXPECT_EQ(cmd.top, 0);
+  EXPECT_EQ(cmd.bottom - cmd.top, CommandWindowHeight());
+  EXPECT_EQ(frame.top, cmd.bottom);
+  EXPECT_EQ(frame.bottom, bar.top);
+  EXPECT_EQ(frame.right - frame.left, client.right);
+  // With the console below, it sits on the status bar.
+  g_ConsoleOnTop = 0;
+  LayoutDockedToolboxes();
+  const RECT cmd2 = ChildRect(g_CommandWindow), frame2 = ChildRect(g_FrameWindow);
+  EXPECT_EQ(cmd2.bottom, bar.top);
+  EXPECT_EQ(frame2.top, 0);
+  EXPECT_EQ(frame2.bottom, cmd2.top);
+}
+
+TEST_F(WindowTest, TheSamePaneTextTwiceRepaintsOnce) {
+  HWND w = g_StatusBar->window;
+  UpdateWindow(w);
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
+  ASSERT_EQ(SetStatusPaneText(g_StatusBar, 1, "1.000"), 1);
+  EXPECT_TRUE(GetUpdateRect(w, &u, FALSE));
+  EXPECT_EQ(u.left, g_StatusBar->panes[1].left);
+  UpdateWindow(w);
+  ASSERT_EQ(SetStatusPaneText(g_StatusBar, 1, "1.000"), 1);
+  EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
+  EXPECT_EQ(SetStatusPaneText(g_StatusBar, 8, "x"), 0);
+  EXPECT_EQ(SetStatusPaneText(g_StatusBar, -1, "x"), 0);
+  EXPECT_EQ(SetStatusPaneText(g_StatusBar, 0, nullptr), 0);
+  const double p[3] = {1, -2.5, 1e6};
+  ShowCursorCoordinates(p);
+  EXPECT_STREQ(g_StatusBar->panes[3].text, "-2.500");
+  EXPECT_STREQ(g_StatusBar->panes[5].text, "1000000.000");
+  ShowStatusDistance(3.25);
+  EXPECT_STREQ(g_StatusBar->panes[6].text, "3.250");
+  ClearStatusDistance();
+  EXPECT_STREQ(g_StatusBar->panes[6].text, " ");
+}
+
+TEST_F(WindowTest, PanesAreLaidOutInCharacterWidthsWithGapsOnlyBetweenGroups) {
+  const int w = g_StatusBar->charWidth;
+  const StatusPane *p = g_StatusBar->panes;
+  EXPECT_EQ(p[0].left, 10);  // (8 - 3) + (3 + 1) + 1
+  for (int i = 0; i < MAIN_STATUS_PANES; ++i) {
+    const int width = (i % 2 == 0 && i < 6) ? 2 : 8;
+    EXPECT_EQ(p[i].right - p[i].left + 2, width * w) << i;
+    if (i > 0) {
+      EXPECT_EQ(p[i].left - p[i - 1].right, (i == 6 || i == 7) ? 6 : 2) << i;
+    }
+  }
+  EXPECT_EQ(p[0].flags, STATUS_PANE_JOIN_RIGHT);
+  EXPECT_EQ(p[5].flags, STATUS_PANE_JOIN_LEFT);
+  EXPECT_EQ(p[6].flags, 0);
+  EXPECT_EQ(p[7].flags, 0);
+}
+
+// Whether pane i's top border shows in the bar (the shadow line).
+static bool PaneShown(int i) {
+  UpdateWindow(g_StatusBar->window);
+  HDC dc = GetDC(g_StatusBar->window);
+  const StatusPane &p = g_StatusBar->panes[i];
+  const COLORREF c = GetPixel(dc, p.left + 1, p.top - 1);
+  ReleaseDC(g_StatusBar->window, dc);
+  return c == GetSysColor(COLOR_BTNSHADOW);
+}
+
+TEST_F(WindowTest, ANarrowWindowDropsPaneGroupsFromTheRight) {
+  ShowWindow(g_MainWindow, SW_RESTORE);
+  const StatusPane *p = g_StatusBar->panes;
+  RECT wr, cr;
+  GetWindowRect(g_MainWindow, &wr);
+  GetClientRect(g_MainWindow, &cr);
+  const int frame = (wr.right - wr.left) - cr.right;
+  auto widthFor = [&](int clientWidth) {
+    MoveWindow(g_MainWindow, 0, 0, clientWidth + frame, 400, TRUE);
+  };
+  widthFor(p[7].right + 20);
+  EXPECT_TRUE(PaneShown(0));
+  EXPECT_TRUE(PaneShown(6));
+  EXPECT_TRUE(PaneShown(7));
+  widthFor(p[6].right + 10);  // pane 7 no longer fits within 8 pixels of the edge
+  EXPECT_TRUE(PaneShown(5));
+  EXPECT_TRUE(PaneShown(6));
+  EXPECT_FALSE(PaneShown(7));
+  widthFor(p[5].right + 5);  // the coordinate group goes as a whole
+  EXPECT_FALSE(PaneShown(0));
+  EXPECT_FALSE(PaneShown(5));
+  EXPECT_FALSE(PaneShown(6));
+  widthFor(p[7].right + 20);
+  EXPECT_TRUE(PaneShown(0));
+  EXPECT_TRUE(PaneShown(7));
+}
+
+TEST_F(WindowTest, ATwoLineTipFitsItsTextStaysOnScreenAndNeverActivates) {
+  const char *text = "Unable to track with the mouse in that view.\nTry another.";
+  HWND active = GetActiveWindow(), focus = GetFocus();
+  ShowMessageWindow(text, 100, 120);
+  ASSERT_NE(g_MessageWindow, nullptr);
+  HDC dc = GetDC(NULL);
+  HGDIOBJ old = SelectObject(dc, g_MessageFont);
+  RECT t = {0, 0, 0, 0};
+  DrawTextA(dc, text, -1, &t, DT_CALCRECT | DT_CENTER);
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(NULL, dc);
+  RECT r;
+  GetWindowRect(g_MessageWindow, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 120);
+  EXPECT_EQ(r.right - r.left, t.right - t.left + 8);
+  EXPECT_EQ(r.bottom - r.top, t.bottom - t.top + 3);
+  EXPECT_EQ(t.bottom - t.top, 2 * tm.tmHeight);  // two lines
+  EXPECT_TRUE(IsWindowVisible(g_MessageWindow));
+  EXPECT_EQ(GetActiveWindow(), active);
+  EXPECT_EQ(GetFocus(), focus);
+  EXPECT_EQ(SendMessageA(g_MessageWindow, WM_MOUSEACTIVATE, (WPARAM)g_MainWindow, 0), MA_NOACTIVATE);
+  // Near the corner it is moved back onto the screen, reusing the window.
+  HWND same = g_MessageWindow;
+  ShowMessageWindow(text, PL_SCREEN_WIDTH - 5, PL_SCREEN_HEIGHT - 5);
+  EXPECT_EQ(g_MessageWindow, same);
+  GetWindowRect(g_MessageWindow, &r);
+  EXPECT_EQ(r.right, PL_SCREEN_WIDTH);
+  EXPECT_EQ(r.bottom, PL_SCREEN_HEIGHT);
+  EXPECT_EQ(GetActiveWindow(), active);
+  ShowMessageWindow("", 0, 0);  // nothing
+  EXPECT_EQ(g_MessageWindow, same);
+  DestroyMessageWindow();
+  EXPECT_EQ(g_MessageWindow, nullptr);
+}
+
+TEST_F(WindowTest, ClampRectToScreenKeepsTheSize) {
+  struct Case {
+    RECT in, out;
+  } cases[] = {{{1000, 700, 1100, 800}, {924, 668, 1024, 768}},
+               {{-10, -20, 90, 80}, {0, 0, 100, 100}},
+               {{5, 6, 50, 60}, {5, 6, 50, 60}}};
+  for (const Case &c : cases) {
+    RECT r = c.in;
+    ClampRectToScreen(&r);
+    EXPECT_TRUE(EqualRect(&r, &c.out)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+}
+
+TEST_F(WindowTest, ExitClosesTheMainWindowAndTheLoopReturnsZero) {
+  EXPECT_EQ(ExitCommand(), 1);
+  EXPECT_EQ(RunScript(""), 0);
+  EXPECT_EQ(g_MainWindow, nullptr);
+}
+
+TEST_F(WindowTest, CharactersTypedAtTheMainWindowReachTheCommandLine) {
+  SendMessageA(g_MainWindow, WM_CHAR, 'Z', 1);
+  EXPECT_EQ(Line(0), "Command: Z");
+}
