@@ -16,6 +16,7 @@
  *   ag_srf.h    surfaces: records, class, evaluation, node grids,
  *               surface lists, rational basis derivatives
  *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
+ *   ag_cubic.h  cubic splines from points, node setters, interpolation set-up
  *   ag_drv.h    derivatives of inverse and composed functions, principal
  *               axes, the widest point pair
  *   ag_smat.h   sparse matrices and their pivoted solve
@@ -44,6 +45,7 @@
 #include "ag/ag_curve.h"
 #include "ag/ag_srf.h"
 #include "ag/ag_numeric.h"
+#include "ag/ag_cubic.h"
 #include "ag/ag_drv.h"
 #include "ag/ag_smat.h"
 #include "ag/ag_fn.h"
