@@ -239,6 +239,7 @@ void ag_bs_take(AG_SPLINE *a, AG_SPLINE **b) {
   AG_SPLINE *from = *b;
   ag_db_nodes(&a->node0, a->dim);
   ag_db_mmbox(&a->box, a->dim);
+  ag_prop_free_all(&a->prop);
   ag_bs_span_index_drop(a);
   ag_bs_span_index_drop(from);
   a->ctype = from->ctype;

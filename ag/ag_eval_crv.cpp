@@ -175,8 +175,8 @@ static int span_fixed(double t, const AG_CNODE *X, int e, int nd, int dim, int r
 
 int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
   if (!S) return -4;
-  // Special evaluators of the property list answer here once property
-  // lists are built.
+  // A special evaluator answers before anything else.
+  if (S->prop && ag_bs_has_eval(S)) return ag_bs_prop_eval(t, nd, S, D) == 0 ? 0 : -3;
   const int m = S->m, dim = S->dim, rat = S->rat;
   const int w = rat ? dim + 1 : dim;
   if (nd < 0) nd = 0;
@@ -389,7 +389,13 @@ static const double *power_coefficient(const AG_SPLINE *S, int k) {
 
 int ag_eval_crv(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
   if (!S) return -1;
-  // Special evaluators answer here once property lists are built.
+  if (S->prop && ag_bs_has_eval(S)) {
+    double *out[AG_EVAL_SPEC_MAX_ORDER + 1] = {};
+    if (nd < 0 || nd > AG_EVAL_SPEC_MAX_ORDER) return -1;
+    AG_CPOINT *record = D;
+    for (int k = 0; k <= nd && record; k++, record = record->next) out[k] = record->P;
+    return ag_bs_prop_eval(t, nd, S, out) == 0 ? 0 : -1;
+  }
   const int m = S->m, dim = S->dim, rat = S->rat;
   const int w = rat ? dim + 1 : dim;
   if (nd < 0) nd = 0;

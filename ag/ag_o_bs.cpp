@@ -248,7 +248,7 @@ static AG_OB *bs_new(void) {
 int ag_bs_delete(AG_OB **ob) {
   AG_SPLINE *bs = Bs(*ob);
   ag_db_mmbox(&bs->box, bs->dim);
-  // The property list is freed here once property lists are built.
+  ag_prop_free_all(&bs->prop);
   if (bs->next && bs->next != bs) bs->next->prev = bs->prev;
   if (bs->prev && bs->prev != bs) bs->prev->next = bs->next;
   ag_db_nodes(&bs->node0, bs->dim);
@@ -503,9 +503,18 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.ob.sub_ob = ag_slot_null_sub;
   r.ob.count_sub = bs_count;
   r.ob.mem_size = ag_bs_mem_size;
-  // visit: the Bezier-span walk joins with the spline's geometric slots.
+  r.ob.visit = ag_bs_visit;
+  r.gob.box_of = ag_bs_box_calc;
+  r.gob.box_update = ag_bs_box_update;
+  r.gob.box_get = ag_bs_box_get;
+  r.gob.box_set = ag_bs_box_set;
   r.gob.dim = ag_bs_dim;
-  // box_of .. translate: the spline's boxes and transforms join here.
+  r.gob.mirror = ag_bs_mirror;
+  r.gob.scale = ag_bs_scale;
+  r.gob.matrix = ag_bs_matrix;
+  r.gob.translate = ag_bs_translate;
+  r.pob.pt_param = ag_bs_pt_param;
+  r.pob.pt_on = ag_bs_pt_on;
   r.pob.domain = ag_bs_domain;
   r.pob.nparam = 1;
   r.pob1.locate = ag_bs_param_locate;

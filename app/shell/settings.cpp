@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/command.h"
+#include "shell/mainwnd.h"
 #include "shell/settings.h"
 #include "shell/shell_const.h"
 #include "shell/token.h"
@@ -158,14 +159,7 @@ static void MakeSharedObjects(void) {
   g_BlackPen = (HPEN)GetStockObject(BLACK_PEN);
   g_WhitePen = (HPEN)GetStockObject(WHITE_PEN);
   g_ProgramIcon = LoadIconA(g_hInstance, "zento");
-  LOGFONTA lf;
-  memset(&lf, 0, sizeof lf);
-  HDC dc = GetDC(NULL);
-  lf.lfHeight = -MulDiv(8, dc ? GetDeviceCaps(dc, LOGPIXELSY) : PL_LOGPIXELS, 72);
-  if (dc) ReleaseDC(NULL, dc);
-  lf.lfWeight = FW_NORMAL;
-  snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS San Serif");
-  g_StatusButtonFont = CreateFontIndirectA(&lf);
+  g_StatusButtonFont = CreateScreenPointFont("MS San Serif", 8);
 }
 
 void LoadSettings(void) {

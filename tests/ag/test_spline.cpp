@@ -271,8 +271,10 @@ TEST(SplineStream, RationalGoldenFile) {
   EXPECT_EQ(bs->ctype, AG_CIRCLE);
   EXPECT_EQ(bs->box, nullptr);
   EXPECT_EQ(Runs(bs), (std::vector<int>{2, 2, 2}));
-  EXPECT_EQ(ag_check(bs), 0);
+  // Written back before anything computes its box (the check's tangent
+  // tests do, and the box then joins the stream).
   EXPECT_EQ(StreamBytes(bs), DataFile("ag_spline_rat.ag"));
+  EXPECT_EQ(ag_check(bs), 0);
   // Every point lies on the unit circle.
   for (double t = 0; t <= 1.0; t += 0.0625) {
     double P[3];

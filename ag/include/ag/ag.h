@@ -19,6 +19,10 @@
  *               axes, the widest point pair
  *   ag_smat.h   sparse matrices and their pivoted solve
  *   ag_fn.h     spline-function algebra and the zeros of spline functions
+ *   ag_prop.h   property lists and special evaluators
+ *   ag_bez.h    Bezier and power forms of spans, their caches
+ *   ag_knot.h   knot insertion, removal and the small spline editors
+ *   ag_root.h   scalar roots and spline/plane crossings
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -39,5 +43,9 @@
 #include "ag/ag_drv.h"
 #include "ag/ag_smat.h"
 #include "ag/ag_fn.h"
+#include "ag/ag_prop.h"
+#include "ag/ag_bez.h"
+#include "ag/ag_knot.h"
+#include "ag/ag_root.h"
 
 #endif

@@ -15,6 +15,8 @@ struct AG_CPOINT;
 /* The work arrays never hold less than this degree and dimension. */
 #define AG_EVAL_MIN_DEGREE 6
 #define AG_EVAL_MIN_DIM 4
+/* The highest order a chain asks of a special evaluator. */
+#define AG_EVAL_SPEC_MAX_ORDER 8
 
 /* ------------------------------------------------------------------------
  * Locating and evaluating curves and splines
@@ -35,8 +37,9 @@ int ag_eval_bs(double t, int nd, AG_SPLINE *S, AG_CPOINT *D);
 /* Point and nd derivatives of the span at S's cursor (for any t) into
  * D[0..nd] (null entries skipped; derivatives above the degree are 0): 0;
  * -1 for a zero-length span (D untouched) or a zero weight (D then holds
- * homogeneous values); -4 for a null S; -5 when the work arrays cannot be
- * grown (D untouched). */
+ * homogeneous values); -3 when a special evaluator of the property list
+ * (which answers first) fails; -4 for a null S; -5 when the work arrays
+ * cannot be grown (D untouched). */
 int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D);
 /* ag_eval_bs_core with nd = 0, 1, 2. */
 int ag_eval_bs_side(double t, AG_SPLINE *S, double *P);
@@ -52,7 +55,9 @@ int ag_eval_bs_cache(int degree, int dim);
 /* Frees the work arrays; 0 (registered with ag_at_exit on first growth). */
 int ag_eval_bs_cache_free(void);
 /* Point and nd derivatives of a one-span power-form spline into the chain
- * D: 0; -1 for a null S or when the work arrays cannot be grown. */
+ * D: 0; -1 for a null S, when the work arrays cannot be grown, or when a
+ * special evaluator (which answers first, up to order
+ * AG_EVAL_SPEC_MAX_ORDER) fails. */
 int ag_eval_crv(double t, int nd, AG_SPLINE *S, AG_CPOINT *D);
 /* First derivative of a power-form span: 0; -1 for a null S or a failed
  * allocation, and for a rational S until its chain builder (the frame

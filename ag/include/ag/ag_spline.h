@@ -132,6 +132,38 @@ int ag_bs_param_locate(AG_OB *bs, double t);
 int ag_bs_eval_slot(double t, AG_OB *bs, int side, int n, double **P);
 
 /* ------------------------------------------------------------------------
+ * Geometric slots and the Bezier-span walk
+ * ------------------------------------------------------------------------ */
+/* The box_of slot: the kept box, computed when empty: the control points'
+ * box (homogeneous points divided by their weights; the property list is
+ * dropped), the special evaluator's, or for homogeneous splines with a
+ * weight of 0 or less the union of rational Bezier boxes.  Null for dim
+ * below 1, power forms, a missing node list, or a box that cannot be had
+ * (it is then left empty). */
+AG_MMBOX *ag_bs_box_calc(AG_OB *bs);
+/* The parameter of the point closest to point: 0; -1 for every spline but
+ * a polynomial one-span line until curve projection is built. */
+int ag_bs_pt_param(AG_OB *bs, const double *point, double *t);
+/* 1 when point lies within tol of the spline (with its parameter in *t
+ * when t is given), 0 when not; -1 without a box, and for a curved span
+ * the point lies near, until the multi-representation point test is
+ * built. */
+int ag_bs_pt_on(AG_OB *bs, const double *point, double tol, double *t);
+/* The Bezier-span callback: (order, points) with order points of four
+ * doubles (w x, w y, w z, w); non-zero marks a failure. */
+typedef int (*AG_BEZ_CALLBACK)(int order, double *points);
+/* Installs the callback (null removes it); the one installed before. */
+AG_BEZ_CALLBACK ag_set_bez_callback(AG_BEZ_CALLBACK fn);
+/* -1 without a callback, else its result. */
+int ag_call_bez_callback(int order, double *points);
+/* The visit slot: every non-empty span to the callback as homogeneous
+ * Bezier points (one-dimensional splines carry the parameter as first
+ * coordinate, rational ones raised by a degree): 0; -1 without callback,
+ * with dim, m or n below 1, a damaged node list, a failed work array, or
+ * when a callback failed (the walk goes on). */
+int ag_bs_visit(AG_OB *bs);
+
+/* ------------------------------------------------------------------------
  * Nodes
  * ------------------------------------------------------------------------ */
 /* A new node with the given fields, linked as next's predecessor and

@@ -1,0 +1,340 @@
+/* ag_kn_insert.cpp: knot insertion into splines: open splines by Boehm's
+ * algorithm on the node list, periodic splines by inserting into a
+ * temporarily unwrapped list, and bare nodes for callers that compute the
+ * control points themselves.  The box is kept exact: updated point by
+ * point where that gives the full recomputation's box, recomputed where
+ * it might not. */
+#include <math.h>
+
+#include "ag_bs_span.h"
+
+static int width(const AG_SPLINE *bs) { return bs->dim + (bs->rat ? 1 : 0); }
+
+static double *new_knot(double value) {
+  double *t = (double *)ag_mem_alloc(sizeof(double));
+  if (t) *t = value;
+  return t;
+}
+
+/* ------------------------------------------------------------------------
+ * The box during an insertion
+ * ------------------------------------------------------------------------ */
+
+/* Keeps the control-point box of a spline exact while points are replaced
+ * by convex combinations of their neighbours: a replaced point that
+ * attains no bound leaves the box of the others equal to the box, so the
+ * new point only extends it.  Once a replaced point touches a bound the
+ * box must be recomputed (exact stays false). */
+struct BoxTrack {
+  AG_MMBOX *box = nullptr;
+  int dim = 0;
+  bool exact = false;
+
+  BoxTrack(AG_SPLINE *S, bool wanted) {
+    // Only the plain control-point rule of the box slot is tracked: not
+    // special splines, power forms, or homogeneous splines (whose box may
+    // come from their weights' signs).
+    box = S->box;
+    dim = S->dim;
+    exact = wanted && box && box->min[0] <= box->max[0] && S->rat != -1 &&
+            S->ctype != AG_POWER && S->ctype != AG_POWER01 && S->ctype != AG_POWER_STD &&
+            !ag_bs_has_eval(S);
+  }
+  void replacing(const double *P) {
+    if (!exact) return;
+    for (int c = 0; c < dim; c++)
+      if (P[c] == box->min[c] || P[c] == box->max[c]) {
+        exact = false;
+        return;
+      }
+  }
+  void added(const double *P) {
+    if (!exact) return;
+    for (int c = 0; c < dim; c++) {
+      if (P[c] < box->min[c]) box->min[c] = P[c];
+      if (P[c] > box->max[c]) box->max[c] = P[c];
+    }
+  }
+};
+
+/* Brings the spline up to date after nodes were inserted: the tracked
+ * box stands (with the property list freed, as the box slot would); else
+ * the full notification. */
+static void finish(AG_SPLINE *S, const BoxTrack &track) {
+  if (track.exact) {
+    ag_bs_span_index_drop(S);
+    if (S->prop) ag_prop_free_all(&S->prop);
+  } else {
+    ag_bs_changed(S);
+  }
+}
+
+/* ------------------------------------------------------------------------
+ * Locating the insertion
+ * ------------------------------------------------------------------------ */
+
+/* Steps 2 to 5 shared by the open and the bare insertion: locates t,
+ * snaps it to a knot within tol, and gives the multiplicity s it has
+ * already; S's cursor is left on the node after which the new nodes go
+ * in.  *t receives the snapped value. */
+static int locate(double *t, AG_SPLINE *S, double tol) {
+  ag_bs_find_node(*t, S);
+  AG_CNODE *X = S->node;
+  int s = 0;
+  if (*t - *X->t >= tol) {
+    if (*X->next->t - *t < tol) {
+      *t = *X->next->t;
+      s = 1;
+      for (AG_CNODE *y = X->next->next; y && *y->t == *t; y = y->next) s++;
+    }
+  } else {
+    *t = *X->t;
+    s = 1;
+    AG_CNODE *y = X;
+    for (; y->prev && *y->prev->t == *t; y = y->prev) s++;
+    S->node = y->prev ? y->prev : y;
+  }
+  return s;
+}
+
+/* ------------------------------------------------------------------------
+ * Open splines
+ * ------------------------------------------------------------------------ */
+
+/* Combines Q with A at ratio a (Q = A a + Q (1 - a)), with the weights of
+ * non-homogeneous storage blended first. */
+static inline void combine(double *Q, const double *A, double a, int w, int dim, int rat) {
+  if (rat == 1) {
+    const double wq = Q[dim] * (1.0 - a) + A[dim] * a;
+    const double b = (A[dim] * a) / wq;
+    Q[dim] = wq;
+    for (int c = 0; c < dim; c++) Q[c] = A[c] * b + Q[c] * (1.0 - b);
+  } else {
+    for (int c = 0; c < w; c++) Q[c] = A[c] * a + Q[c] * (1.0 - a);
+  }
+}
+
+/* The open insertion; notify = false leaves n and the box to the caller
+ * (the periodic insertion works on a temporary list). */
+static int add_open(double t, int k, AG_SPLINE *S, double tol, bool notify) {
+  if (!S || !S->node0 || !S->noden) return 0;
+  if (t - *S->node0->t < tol || *S->noden->t - t < tol) return 0;
+  const int m = S->m;
+  const int s = locate(&t, S, tol);
+  if (k > m) k = m;
+  const int r = k - s;
+  if (r < 1) return 0;
+  AG_CNODE *L = S->node, *R = L->next;
+  double *K = s == 0 ? new_knot(t) : R->t;
+  if (!K) return 0;
+  for (int i = 0; i < s; i++) R = R->next;
+  for (int i = 0; i < m - s - 1; i++) L = L->prev;
+  const int w = width(S), dim = S->dim, rat = S->rat;
+  BoxTrack track(S, notify);
+  int done = 0;
+  for (int j = 0; j < r; j++) {
+    AG_CNODE *N = R->prev;
+    double *Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double));
+    AG_CNODE *E = Pw ? ag_bld_node(R, N, Pw, K) : nullptr;
+    if (!E) {
+      ag_mem_free(&Pw);
+      break;
+    }
+    ag_v_copy(N->Pw, Pw, w);
+    AG_CNODE *Q = E, *A = R, *B = L;
+    for (int i = 0; i < m - j - s; i++) {
+      const double a = (t - *B->t) / (*A->t - *B->t);
+      if (Q != E) track.replacing(Q->Pw);
+      combine(Q->Pw, A->Pw, a, w, dim, rat);
+      track.added(Q->Pw);
+      B = B->next;
+      Q = A;
+      A = A->next;
+    }
+    L = L->next;
+    done++;
+  }
+  if (done == 0) {
+    if (s == 0) ag_mem_free(&K);
+    return 0;
+  }
+  if (notify) {
+    S->n += done;
+    finish(S, track);
+  }
+  return done;
+}
+
+int ag_bs_add_knot_open(double t, int k, AG_SPLINE *S, double tol) {
+  return add_open(t, k, S, tol, true);
+}
+
+/* ------------------------------------------------------------------------
+ * Periodic splines
+ * ------------------------------------------------------------------------ */
+
+/* The knot i nodes after node0 (i < 0: before it) of the periodic
+ * extension, beyond the stored nodes too. */
+static double periodic_knot(const AG_SPLINE *S, int i, double P) {
+  int shifts = 0;
+  const int m = S->m, n = S->n;
+  while (i < -(m - 1)) {
+    i += n;
+    shifts++;
+  }
+  const AG_CNODE *x = S->node0;
+  for (; i > 0; i--) x = x->next;
+  for (; i < 0; i++) x = x->prev;
+  return *x->t - shifts * P;
+}
+
+int ag_bs_add_knot_per(double t, int k, AG_SPLINE *S, double tol) {
+  if (!S || !S->node0 || !S->noden) return 0;
+  const int m = S->m, w = width(S);
+  AG_CNODE *node0 = S->node0, *noden = S->noden;
+  AG_CNODE *a = node0, *b = noden;
+  for (int i = 0; i < m - 1; i++) a = a->next, b = b->prev;
+  if (t > *a->t && t < *b->t) return ag_bs_add_knot_open(t, k, S, tol);
+  const double P = *noden->t - *node0->t;
+  const int n0 = S->n, form = S->form;
+  // Unwrap: the knot-only nodes before node0 take the wrapped control
+  // points, and m-1 more nodes in front carry the knots before them.
+  int ok = 1;
+  AG_CNODE *x = node0->prev, *y = noden->prev;
+  for (int i = 1; i < m && ok; i++, x = x->prev, y = y->prev) {
+    x->Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double));
+    if (x->Pw)
+      ag_v_copy(y->Pw, x->Pw, w);
+    else
+      ok = 0;
+  }
+  AG_CNODE *first = ag_bs_first_node(S);
+  for (int i = m; i < 2 * m - 1 && ok; i++) {
+    const double value = periodic_knot(S, -i, P);
+    double *K = P < ag_mach_eps || value == *first->t ? first->t : new_knot(value);
+    AG_CNODE *front = K ? ag_bld_node(first, nullptr, nullptr, K) : nullptr;
+    if (!front) {
+      if (K && K != first->t) ag_mem_free(&K);
+      ok = 0;
+      break;
+    }
+    first = front;
+  }
+  int count = 0;
+  if (ok) {
+    S->node0 = S->node = ag_bs_first_node(S);
+    for (int i = 0; i < m - 1; i++) S->node0 = S->node0->next;
+    S->node = S->node0;
+    S->form = 0;
+    count = add_open(t, k, S, tol, false);
+    for (double u = t - P; count > 0 && P >= ag_mach_eps; u -= P)
+      if (add_open(u, k, S, tol, false) == 0) break;
+  }
+  // Restore: node0 again, m-1 knot-only nodes before it.
+  S->node0 = S->node = node0;
+  S->form = form;
+  for (x = node0->prev; x; x = x->prev) ag_mem_free(&x->Pw);
+  int before = 0;
+  for (x = node0->prev; x; x = x->prev) before++;
+  while (before-- > m - 1) {
+    AG_CNODE *f = ag_bs_first_node(S);
+    ag_db_node(&f, w);
+  }
+  if (count > 0) {
+    // The nodes after noden repeat those after node0, shifted by the
+    // period.
+    AG_CNODE *e = node0->next, *l = noden->next;
+    for (int i = 1; i < m && e && l; i++, e = e->next, l = l->next) {
+      const double v = *e->t + P;
+      AG_CNODE *p = l->prev;
+      if (*p->t == v) {
+        if (l->t != p->t) {
+          double *old = l->t;
+          l->t = p->t;
+          if (!(l->next && l->next->t == old)) ag_mem_free(&old);
+        }
+      } else if (l->t == p->t) {
+        // Shared with a predecessor of another value: a record of its own.
+        double *own = new_knot(v);
+        if (own) l->t = own;
+      } else {
+        *l->t = v;
+      }
+      ag_v_copy(e->Pw, l->Pw, w);
+    }
+    S->n = n0 + count;
+    ag_cnode_generation++;
+  }
+  ag_bs_changed(S);
+  ag_bs_find_node(t - ag_zero_10, S);
+  return count;
+}
+
+/* ------------------------------------------------------------------------
+ * Choosing the routine
+ * ------------------------------------------------------------------------ */
+
+/* 1 when S is to be treated as periodic.  A spline clamped at both ends is
+ * not (its knot spacings after the end are 0), so the end evaluations of
+ * the form test are spared. */
+static int is_periodic(AG_SPLINE *S) {
+  if (ag_bs_ends_clamped(S)) return 0;
+  return ag_crv_form(S, ag_zero_10, ag_zero_6) == 2;
+}
+
+static int insert(double t, int k, AG_SPLINE *S, double tol) {
+  return is_periodic(S) ? ag_bs_add_knot_per(t, k, S, tol) : ag_bs_add_knot_open(t, k, S, tol);
+}
+
+int ag_kn_insert(double t, int k, AG_SPLINE *S, double tol) {
+  if (!S || !S->node0 || !S->noden) return 0;
+  const int r = insert(t, k, S, tol);
+  if (*S->node0->t <= t && t <= *S->noden->t) {
+    // The last node whose knot does not exceed t, found from the cursor
+    // the insertion left near t (the same node as a walk back from noden).
+    AG_CNODE *X = S->node ? S->node : S->noden;
+    while (X != S->noden && *X->next->t <= t) X = X->next;
+    while (X != S->node0 && *X->t > t) X = X->prev;
+    S->node = X;
+  }
+  if (r > 0 && (S->ctype == AG_BEZIER || S->ctype == AG_BEZIER01)) S->ctype = 0;
+  return r;
+}
+
+int ag_bs_add_knot(double t, int k, AG_SPLINE *S) {
+  if (!S) return 0;
+  AG_CNODE *cursor = S->node;
+  const int r = insert(t, k, S, ag_zero_10);
+  S->node = cursor ? cursor : S->node0;
+  return r;
+}
+
+/* ------------------------------------------------------------------------
+ * Bare nodes
+ * ------------------------------------------------------------------------ */
+
+int ag_kn_insert_raw(double t, int k, AG_SPLINE *S) {
+  if (!S || !S->node0 || !S->noden) return 0;
+  if (t - *S->node0->t < ag_zero_10 || *S->noden->t - t < ag_zero_10) return 0;
+  const int s = locate(&t, S, ag_zero_10);
+  if (k > S->m) k = S->m;
+  const int r = k - s;
+  if (r < 1) return 0;
+  AG_CNODE *at = S->node;
+  double *K = s == 0 ? new_knot(t) : at->next->t;
+  if (!K) return 0;
+  const size_t bytes = (size_t)width(S) * sizeof(double);
+  int done = 0;
+  for (; done < r; done++) {
+    double *Pw = (double *)ag_mem_alloc(bytes);
+    AG_CNODE *E = Pw ? ag_bld_node(at->next, at, Pw, K) : nullptr;
+    if (!E) {
+      ag_mem_free(&Pw);
+      break;
+    }
+    at = E;
+  }
+  if (done == 0 && s == 0) ag_mem_free(&K);
+  S->n += done;
+  return done;
+}

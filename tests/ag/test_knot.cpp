@@ -1,0 +1,334 @@
+// Knot insertion and removal, clamping, counts, chord knots and the
+// polyline length: every insertion must leave the curve where it was and
+// the kept box equal to a full recomputation.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <random>
+#include <vector>
+
+#include "ag/ag.h"
+#include "ag_test_util.h"
+#include "spline_fixtures.h"
+
+namespace {
+
+std::vector<double> Eval(AG_SPLINE *bs, double t) {
+  std::vector<double> P(bs->dim);
+  EXPECT_GE(ag_eval1_0(t, bs, P.data()), 0);
+  return P;
+}
+
+double Dist(const std::vector<double> &a, const std::vector<double> &b) {
+  double d = 0;
+  for (size_t i = 0; i < a.size(); i++) d = fmax(d, fabs(a[i] - b[i]));
+  return d;
+}
+
+/* Points of the curve at many parameters of its domain. */
+std::vector<std::vector<double>> Samples(AG_SPLINE *bs, int count = 97) {
+  std::vector<std::vector<double>> s;
+  const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+  for (int i = 0; i <= count; i++) s.push_back(Eval(bs, t0 + (t1 - t0) * i / count));
+  return s;
+}
+
+void ExpectSameCurve(AG_SPLINE *bs, const std::vector<std::vector<double>> &before,
+                     double tol, const char *what) {
+  std::vector<std::vector<double>> after = Samples(bs, (int)before.size() - 1);
+  for (size_t i = 0; i < before.size(); i++)
+    ASSERT_LT(Dist(before[i], after[i]), tol) << what << " sample " << i;
+}
+
+/* The box a full recomputation gives, on a copy. */
+void ExpectBoxIsRecomputation(AG_SPLINE *bs) {
+  SplinePtr copy(ag_bs_copy(bs, nullptr, nullptr));
+  ag_box_empty(copy->box);
+  const AG_MMBOX *full = ag_box(copy.get());
+  ASSERT_NE(full, nullptr);
+  ASSERT_NE(bs->box, nullptr);
+  for (int c = 0; c < bs->dim; c++) {
+    EXPECT_EQ(bs->box->min[c], full->min[c]) << c;
+    EXPECT_EQ(bs->box->max[c], full->max[c]) << c;
+  }
+}
+
+/* A clamped cubic in the plane on [0, 3] with simple knots 1 and 2. */
+AG_SPLINE *PlaneCubic() {
+  return MakeSpline(2, 3, {0, 0, 0, 1, 2, 3, 3, 3},
+                    {0, 0, 1, 2, 2, -1, 3, 1, 4, 3, 5, 0});
+}
+
+/* A random clamped spline with interior knots of random multiplicity,
+ * stored as rat asks (rat -1: homogeneous). */
+AG_SPLINE *RandomSpline(std::mt19937_64 &rng, int dim, int m, int rat) {
+  std::uniform_real_distribution<double> coord(-3, 3), weight(0.4, 2.5), gap(0.3, 1.2);
+  // Interior multiplicities below the degree keep the curve G1.
+  std::uniform_int_distribution<int> mult(1, m > 1 ? m - 1 : 1);
+  std::vector<double> knots(m - 1, -1.0);
+  double t = -1.0;
+  knots.push_back(t);
+  for (int i = 0; i < 3 + m % 2; i++) {
+    t += gap(rng);
+    for (int k = mult(rng); k > 0; k--) knots.push_back(t);
+  }
+  t += gap(rng);
+  for (int i = 0; i < m; i++) knots.push_back(t);
+  const int n = (int)knots.size() - 2 * m + 1;
+  std::vector<double> pts;
+  for (int i = 0; i < m + n; i++) {
+    const double w = weight(rng);
+    for (int c = 0; c < dim; c++) pts.push_back(coord(rng) * (rat == -1 ? w : 1.0));
+    if (rat) pts.push_back(w);
+  }
+  return MakeSpline(dim, m, knots, pts, rat);
+}
+
+/* A periodic spline of degree m with n spans and uniform knots whose
+ * control points repeat the first m after noden. */
+AG_SPLINE *PeriodicSpline(std::mt19937_64 &rng, int dim, int m, int n, int rat) {
+  AG_SPLINE *bs = ag_bld_bs_kn(dim, nullptr, nullptr, 0, m, n, rat, 2, 1);
+  std::uniform_real_distribution<double> coord(-3, 3), weight(0.5, 2);
+  std::vector<std::vector<double>> free_pts;
+  for (int i = 0; i < n; i++) {
+    std::vector<double> p;
+    const double w = weight(rng);
+    for (int c = 0; c < dim; c++) p.push_back(coord(rng) * (rat == -1 ? w : 1.0));
+    if (rat) p.push_back(w);
+    free_pts.push_back(p);
+  }
+  AG_CNODE *x = bs->node0;
+  for (int i = 0; i < m + n; i++, x = x->next)
+    for (size_t c = 0; c < free_pts[0].size(); c++) x->Pw[c] = free_pts[i % n][c];
+  ag_bs_changed(bs);
+  return bs;
+}
+
+TEST(KnotInsert, ExistingSimpleKnotRaisesOnlyPastItsMultiplicity) {
+  SplinePtr bs(PlaneCubic());
+  EXPECT_EQ(ag_kn_insert(1.0, 1, bs.get(), 1e-10), 0);
+  EXPECT_EQ(bs->n, 3);
+  EXPECT_EQ(ag_kn_insert(1.0, 2, bs.get(), 1e-10), 1);
+  EXPECT_EQ(bs->n, 4);
+  EXPECT_EQ(Runs(bs.get()), (std::vector<int>{3, 2, 1, 3}));
+  // The cursor stands on the last node of the knot.
+  EXPECT_EQ(*bs->node->t, 1.0);
+  EXPECT_NE(*bs->node->next->t, 1.0);
+  EXPECT_EQ(ag_kn_count(bs->node), 2);
+  EXPECT_EQ(ag_check(bs.get()), 0);
+}
+
+TEST(KnotInsert, ValuesWithinTheToleranceSnapToTheKnotOrAreRefused) {
+  SplinePtr bs(PlaneCubic());
+  EXPECT_EQ(ag_kn_insert(2.0 + 1e-12, 2, bs.get(), 1e-10), 1);
+  EXPECT_EQ(NodeKnots(bs.get()), (std::vector<double>{0, 0, 0, 1, 2, 2, 3, 3, 3}));
+  EXPECT_EQ(ag_kn_insert(1.0 - 1e-12, 2, bs.get(), 1e-10), 1);
+  EXPECT_EQ(NodeKnots(bs.get()), (std::vector<double>{0, 0, 0, 1, 1, 2, 2, 3, 3, 3}));
+  // At the domain ends nothing goes in.
+  EXPECT_EQ(ag_kn_insert(5e-11, 1, bs.get(), 1e-10), 0);
+  EXPECT_EQ(ag_kn_insert(3.0, 1, bs.get(), 1e-10), 0);
+  // Never beyond the degree.
+  EXPECT_EQ(ag_kn_insert(1.5, 7, bs.get(), 1e-10), 3);
+  EXPECT_EQ(ag_kn_count(bs->node), 3);
+}
+
+TEST(KnotInsert, BezierTypeIsDroppedWhenKnotsAreGained) {
+  SplinePtr bs(MakeSpline(2, 2, {0, 0, 1, 1}, {0, 0, 1, 2, 2, 0}, 0, 0, AG_BEZIER));
+  EXPECT_EQ(ag_kn_insert(0.5, 1, bs.get(), 1e-10), 1);
+  EXPECT_EQ(bs->ctype, 0);
+  SplinePtr kept(MakeSpline(2, 2, {0, 0, 1, 1}, {0, 0, 1, 2, 2, 0}, 0, 0, AG_BEZIER));
+  EXPECT_EQ(ag_bs_add_knot(0.5, 1, kept.get()), 1);
+  EXPECT_EQ(kept->ctype, AG_BEZIER);
+  EXPECT_EQ(kept->node, kept->node0);
+}
+
+TEST(KnotInsert, RandomInsertionsLeaveOpenSplinesInPlace) {
+  std::mt19937_64 rng(7);
+  for (int rat : {0, 1, -1}) {
+    for (int m = 1; m <= 5; m++) {
+      for (int dim = 1; dim <= 3; dim++) {
+        SplinePtr bs(RandomSpline(rng, dim, m, rat));
+        ASSERT_NE(bs, nullptr);
+        ag_box(bs.get());
+        const std::vector<std::vector<double>> before = Samples(bs.get());
+        std::uniform_real_distribution<double> where(*bs->node0->t, *bs->noden->t);
+        std::uniform_int_distribution<int> mult(1, m);
+        for (int i = 0; i < 12; i++) {
+          const int n = bs->n;
+          const int r = ag_kn_insert(where(rng), mult(rng), bs.get(), 1e-10);
+          ASSERT_EQ(bs->n, n + r);
+          ExpectBoxIsRecomputation(bs.get());
+        }
+        ExpectSameCurve(bs.get(), before, 1e-11, "open");
+        ASSERT_EQ(ag_check(bs.get()), 0) << ag_message(AG_ID_SPLINE, ag_check(bs.get()));
+      }
+    }
+  }
+}
+
+TEST(KnotInsert, RandomInsertionsLeavePeriodicSplinesInPlaceAndPeriodic) {
+  std::mt19937_64 rng(11);
+  for (int rat : {0, 1, -1}) {
+    for (int m = 2; m <= 4; m++) {
+      SplinePtr bs(PeriodicSpline(rng, 2, m, m + 3, rat));
+      ASSERT_EQ(ag_crv_form(bs.get(), 1e-10, 1e-6), 2);
+      const std::vector<std::vector<double>> before = Samples(bs.get());
+      const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+      // Near both ends (the wrapped spans) and inside.
+      for (double u : {0.05, 0.97, 0.55, 0.01, 0.995, 0.3}) {
+        const int n = bs->n;
+        const int r = ag_kn_insert(t0 + u * (t1 - t0), 1, bs.get(), 1e-10);
+        EXPECT_EQ(r, 1) << "m " << m << " u " << u;
+        ASSERT_EQ(bs->n, n + r);
+        ASSERT_EQ(ag_crv_form(bs.get(), 1e-10, 1e-6), 2) << "m " << m << " u " << u;
+      }
+      ExpectSameCurve(bs.get(), before, 1e-11, "periodic");
+      EXPECT_EQ(ag_check(bs.get()), 0) << ag_message(AG_ID_SPLINE, ag_check(bs.get()));
+    }
+  }
+}
+
+TEST(KnotInsert, RawNodesShareTheKnotAndWaitForTheirPoints) {
+  SplinePtr bs(PlaneCubic());
+  EXPECT_EQ(ag_kn_insert_raw(1.5, 2, bs.get()), 2);
+  EXPECT_EQ(bs->n, 5);
+  EXPECT_EQ(NodeKnots(bs.get()), (std::vector<double>{0, 0, 0, 1, 1.5, 1.5, 2, 3, 3, 3}));
+  EXPECT_EQ(Runs(bs.get()), (std::vector<int>{3, 1, 2, 1, 3}));
+  EXPECT_EQ(ag_kn_insert_raw(1.0, 1, bs.get()), 0) << "multiplicity reached";
+  EXPECT_EQ(ag_kn_insert_raw(1.0, 3, bs.get()), 2);
+  EXPECT_EQ(ag_kn_insert_raw(1e-11, 1, bs.get()), 0);
+}
+
+TEST(KnotRemove, AJustInsertedKnotComesOutAndRestoresThePoints) {
+  std::mt19937_64 rng(3);
+  for (int rat : {0, 1, -1}) {
+    for (int m = 1; m <= 4; m++) {
+      SplinePtr bs(RandomSpline(rng, 3, m, rat));
+      const int w = 3 + (rat ? 1 : 0);
+      std::vector<double> before;
+      for (AG_CNODE *x = bs->node0; x; x = x->next)
+        before.insert(before.end(), x->Pw, x->Pw + w);
+      const std::vector<double> knots = NodeKnots(bs.get());
+      const double t = 0.5 * (*bs->node0->t + *bs->node0->next->t);
+      ASSERT_EQ(ag_kn_insert(t, 1, bs.get(), 1e-10), 1);
+      EXPECT_EQ(ag_kn_remove(bs.get(), 1e-10, 0), 1) << "removable";
+      EXPECT_EQ(ag_kn_remove(bs.get(), 1e-10, 1), 1);
+      EXPECT_EQ(NodeKnots(bs.get()), knots);
+      std::vector<double> after;
+      for (AG_CNODE *x = bs->node0; x; x = x->next) after.insert(after.end(), x->Pw, x->Pw + w);
+      ASSERT_EQ(after.size(), before.size());
+      for (size_t i = 0; i < after.size(); i++)
+        EXPECT_NEAR(after[i], before[i], 1e-10 * (1 + fabs(before[i]))) << "m " << m << " rat " << rat;
+      EXPECT_EQ(ag_check(bs.get()), 0);
+    }
+  }
+}
+
+TEST(KnotRemove, RefusesEndKnotsAndShapeChangesBeyondTheTolerance) {
+  SplinePtr bs(PlaneCubic());
+  bs->node = bs->node0;
+  EXPECT_EQ(ag_kn_remove(bs.get(), 1e9, 2), 0) << "end knot";
+  ag_bs_find_node(1.5, bs.get());  // the span starting at knot 1
+  ASSERT_EQ(*bs->node->t, 1.0);
+  EXPECT_EQ(ag_kn_remove(bs.get(), 1e-10, 1), 0) << "the knot shapes the curve";
+  EXPECT_EQ(bs->n, 3);
+  EXPECT_EQ(ag_kn_remove(bs.get(), 1e-10, 7), 0) << "unknown mode";
+  EXPECT_EQ(ag_kn_remove(bs.get(), 0.0, 2), 1) << "forced";
+  EXPECT_EQ(bs->n, 2);
+  EXPECT_EQ(ag_check(bs.get()), 0);
+}
+
+TEST(KnotCount, EveryNodeOfATripleKnotCountsThree) {
+  SplinePtr bs(MakeSpline(1, 3, {0, 0, 0, 1, 1, 1, 2, 2, 2}, {0, 1, 2, 3, 4, 5, 6}));
+  AG_CNODE *x = bs->node0;
+  for (int i = 0; i < 3; i++) x = x->next;
+  for (int i = 0; i < 3; i++, x = x->prev) EXPECT_EQ(ag_kn_count(x), 3);
+  EXPECT_EQ(ag_kn_count(nullptr), 0);
+}
+
+TEST(KnotClamp, UnclampedEndsGetFullMultiplicityWithTheSameShape) {
+  // Uniform knots continuing past both ends.
+  SplinePtr bs(MakeSpline(2, 3, {-2, -1, 0, 1, 2, 3, 4, 5},
+                          {0, 0, 1, 2, 2, -1, 3, 1, 4, 3, 5, 0}));
+  const std::vector<std::vector<double>> before = Samples(bs.get());
+  EXPECT_EQ(ag_bs_clamp(bs.get(), 0), 0);
+  EXPECT_EQ(NodeKnots(bs.get()), (std::vector<double>{0, 0, 0, 1, 2, 3, 3, 3}));
+  ExpectSameCurve(bs.get(), before, 1e-12, "clamp");
+  EXPECT_EQ(ag_bs_clamp(bs.get(), 0), 0) << "already clamped";
+  EXPECT_EQ(ag_bs_clamp(bs.get(), 2), 1);
+  EXPECT_EQ(ag_bs_clamp(nullptr, 0), 1);
+}
+
+TEST(KnotClamp, AFirstSpanBelowTheToleranceCannotBeClamped) {
+  SplinePtr bs(MakeSpline(1, 3, {-2, -1, 0, 5e-11, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(ag_bs_clamp(bs.get(), -1), 2);
+  SplinePtr end(MakeSpline(1, 3, {-2, -1, 0, 1, 3 - 5e-11, 3, 4, 5}, {0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(ag_bs_clamp(end.get(), 1), 3);
+}
+
+TEST(ChordKnots, SquareRootsRescaledToTheTotalLength) {
+  struct Row {
+    int mode;
+    std::vector<double> knots;
+  } rows[] = {{2, {0, 5.0 / 3, 5}}, {0, {0, 1, 5}}, {1, {0, 1, 2}}};
+  for (const Row &row : rows) {
+    SplinePtr bs(MakeSpline(2, 1, {0, 1, 2}, {0, 0, 1, 0, 5, 0}));
+    ASSERT_EQ(ag_bs_chord_knots(bs.get(), bs->node0, row.mode), 0);
+    const std::vector<double> k = NodeKnots(bs.get());
+    ASSERT_EQ(k.size(), 3u);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(k[i], row.knots[i], 1e-15) << "mode " << row.mode;
+  }
+  // From a point list, for a quadratic: the outer nodes share the ends.
+  AG_CP_LIST *list = ag_bld_cpl(nullptr, nullptr, 3, 2);
+  const double pts[3][2] = {{0, 0}, {3, 4}, {3, 5}};
+  AG_CPOINT *c = list->cp1;
+  for (int i = 0; i < 3; i++, c = c->next) ag_v_copy(pts[i], c->P, 2);
+  SplinePtr q(MakeSpline(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1, 2, 2}));
+  ASSERT_EQ(ag_bs_chord_knots(q.get(), list->cp1, 0), 0);
+  EXPECT_EQ(NodeKnots(q.get()), (std::vector<double>{0, 0, 5, 5}));
+  EXPECT_EQ(Runs(q.get()), (std::vector<int>{2, 2}));
+  ag_db_cpl(&list);
+}
+
+TEST(ApproxLength, PolylineThroughKnotsAndMidpoints) {
+  SplinePtr line(MakeSpline(3, 1, {0, 1, 2}, {0, 0, 0, 3, 4, 0, 3, 4, 12}));
+  EXPECT_NEAR(ag_bs_approx_len(line.get()), 5 + 12, 1e-12);
+  // A quarter circle (rational quadratic) is longer than its chord and
+  // shorter than its arc.
+  const double s = sqrt(0.5);
+  SplinePtr arc(MakeSpline(2, 2, {0, 0, 1, 1}, {1, 0, 1, 1, 1, s, 0, 1, 1}, 1));
+  const double len = ag_bs_approx_len(arc.get());
+  EXPECT_GT(len, sqrt(2.0));
+  EXPECT_LT(len, M_PI / 2);
+  EXPECT_EQ(ag_bs_approx_len(nullptr), 0.0);
+}
+
+TEST(DomainEnds, SetEndTrimsOrExtendsTheLastSpan) {
+  SplinePtr bs(MakeSpline(1, 3, {0, 0, 0, 1, 2, 2, 2}, {0, 1, 3, 2, 5}));
+  std::vector<double> at15 = Eval(bs.get(), 1.5), at12 = Eval(bs.get(), 1.2);
+  EXPECT_EQ(ag_bs_set_end_t(bs.get(), 1 + 5e-11), 0);
+  EXPECT_EQ(ag_bs_set_end_t(bs.get(), 1.5), 1);
+  EXPECT_EQ(NodeKnots(bs.get()), (std::vector<double>{0, 0, 0, 1, 1.5, 1.5, 1.5}));
+  EXPECT_LT(Dist(Eval(bs.get(), 1.5), at15), 1e-13);
+  EXPECT_LT(Dist(Eval(bs.get(), 1.2), at12), 1e-13);
+  EXPECT_NEAR(ControlPoint(bs.get(), 4)[0], at15[0], 1e-13) << "clamped end point";
+  SplinePtr start(MakeSpline(1, 3, {0, 0, 0, 1, 2, 2, 2}, {0, 1, 3, 2, 5}));
+  std::vector<double> at05 = Eval(start.get(), 0.5);
+  EXPECT_EQ(ag_bs_set_start_t(start.get(), 0.5), 1);
+  EXPECT_EQ(NodeKnots(start.get()), (std::vector<double>{0.5, 0.5, 0.5, 1, 2, 2, 2}));
+  EXPECT_NEAR(ControlPoint(start.get(), 0)[0], at05[0], 1e-13);
+}
+
+TEST(FindNode, KnotsLandInTheSpanTheWalkComesFrom) {
+  SplinePtr bs(PlaneCubic());
+  bs->node = bs->node0;
+  EXPECT_EQ(ag_bs_find_node(2.0, bs.get()), 1);
+  EXPECT_EQ(*bs->node->t, 1.0) << "walking forward: the span ending at 2";
+  bs->node = bs->noden->prev;
+  EXPECT_EQ(ag_bs_find_node(1.0, bs.get()), 1);
+  EXPECT_EQ(*bs->node->t, 1.0) << "walking back: the span beginning at 1";
+  EXPECT_EQ(ag_bs_find_node(4.0, bs.get()), 0);
+  EXPECT_EQ(bs->node, bs->noden->prev);
+}
+
+}  // namespace
