@@ -19,21 +19,11 @@ namespace {
 
 using namespace knot_data;
 
-struct Fixture : BenchCurve {
-  std::vector<double> values;
+struct Fixture : KnotCase {
   AG_SPLINE *spline = nullptr;
-  Handle(Geom_BSplineCurve) occt;
-  TColStd_Array1OfReal occt_values{1, kInserted};
-  TColStd_Array1OfInteger occt_mults{1, kInserted};
 
-  Fixture() : BenchCurve(kOrder, RandomVertices()) {
+  Fixture() {
     ag_init();
-    values = InsertedValues();
-    for (int i = 0; i < kInserted; i++) {
-      occt_values.SetValue(i + 1, values[i]);
-      occt_mults.SetValue(i + 1, 1);
-    }
-    occt = Occt();
     spline = ag_bld_bs_kn(3, nullptr, nullptr, 0, kOrder - 1, kSpans, 0, 0, 1);
     AG_CNODE *x = spline->node0;
     for (int i = 0; i < kCvCount; i++, x = x->next) ag_v_copy(&cv[3 * (size_t)i], x->Pw, 3);
@@ -64,33 +54,8 @@ void Ours(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
 }
 
-void Sisl(benchmark::State &state) {
-  Fixture &f = F();
-  int count = 0;
-  for (auto _ : state) {
-    SISLCurve *added = nullptr;
-    int stat = 0;
-    s1018(f.sisl, f.values.data(), (int)f.values.size(), &added, &stat);
-    count = added->in;
-    benchmark::DoNotOptimize(added->ecoef[count * 3 / 2]);
-    freeCurve(added);
-  }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
-}
-
-void Occt(benchmark::State &state) {
-  Fixture &f = F();
-  int count = 0;
-  for (auto _ : state) {
-    Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(f.occt->Copy());
-    c->InsertKnots(f.occt_values, f.occt_mults, 0.0, Standard_True);
-    count = c->NbPoles();
-    benchmark::DoNotOptimize(c->Pole(count / 2).X());
-  }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
-}
+void Sisl(benchmark::State &state) { SislInsert(state, F()); }
+void Occt(benchmark::State &state) { OcctInsert(state, F()); }
 
 }  // namespace
 

@@ -20,21 +20,12 @@ namespace {
 
 using namespace knot_data;
 
-struct Fixture : BenchCurve {
-  std::vector<double> values, work_cv, work_knot;
-  Handle(Geom_BSplineCurve) occt;
-  TColStd_Array1OfReal occt_values{1, kInserted};
-  TColStd_Array1OfInteger occt_mults{1, kInserted};
+struct Fixture : KnotCase {
+  std::vector<double> work_cv, work_knot;
 
-  Fixture() : BenchCurve(kOrder, RandomVertices()) {
-    values = InsertedValues();
-    for (int i = 0; i < (int)values.size(); i++) {
-      occt_values.SetValue(i + 1, values[i]);
-      occt_mults.SetValue(i + 1, 1);
-    }
+  Fixture() {
     work_cv.resize((size_t)(kCvCount + kInserted) * 3);
     work_knot.resize((size_t)(kOrder + kCvCount + kInserted - 2));
-    occt = Occt();
   }
 };
 
@@ -59,33 +50,8 @@ void Ours(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
 }
 
-void Sisl(benchmark::State &state) {
-  Fixture &f = F();
-  int count = 0;
-  for (auto _ : state) {
-    SISLCurve *added = nullptr;
-    int stat = 0;
-    s1018(f.sisl, f.values.data(), (int)f.values.size(), &added, &stat);
-    count = added->in;
-    benchmark::DoNotOptimize(added->ecoef[count * 3 / 2]);
-    freeCurve(added);
-  }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
-}
-
-void Occt(benchmark::State &state) {
-  Fixture &f = F();
-  int count = 0;
-  for (auto _ : state) {
-    Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(f.occt->Copy());
-    c->InsertKnots(f.occt_values, f.occt_mults, 0.0, Standard_True);
-    count = c->NbPoles();
-    benchmark::DoNotOptimize(c->Pole(count / 2).X());
-  }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
-}
+void Sisl(benchmark::State &state) { SislInsert(state, F()); }
+void Occt(benchmark::State &state) { OcctInsert(state, F()); }
 
 }  // namespace
 
