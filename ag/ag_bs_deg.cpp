@@ -207,6 +207,7 @@ int ag_bs_add_dim(AG_SPLINE *bs, double c) {
     bs->box->max = made[count + 1];
   }
   ag_mem_free(&made);
+  ag_prop_free_all(&bs->prop);
   bs->dim = d + 1;
   ag_bs_span_index_drop(bs);
   return 0;

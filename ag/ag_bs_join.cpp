@@ -74,6 +74,7 @@ int ag_bs_append(AG_SPLINE *a, AG_SPLINE **pb) {
   ag_bs_span_index_drop(a);
   a->node = a->node0;
   a->ctype = 0;
+  ag_prop_free_all(&a->prop);
   AG_WORK<double, 2 * AG_JOIN_STACK_DIM> ends(2 * (size_t)d);
   a->form = 0;
   if (ends.ok() && ag_bs_end_pt_eval(a, 0, ends.p) == 0 && ag_bs_end_pt_eval(a, 1, ends.p + d) == 0 &&

@@ -13,7 +13,7 @@ void ag_bs_set_start(double t, AG_SPLINE *bs) {
   if (!bs || !bs->node0 || !bs->node0->t) return;
   const double d = t - ag_bs_t0(bs);
   if (d == 0.0) return;
-  // The property list is dropped here once property lists are built.
+  ag_prop_free_all(&bs->prop);
   ag_bs_map_knots(bs, [d](double k) { return k + d; });
 }
 
@@ -41,7 +41,7 @@ void ag_crv_dom_negshift(AG_CURVE *crv) {
 
 void ag_bs_reverse(AG_SPLINE *bs) {
   if (!bs || !bs->node0 || !bs->noden) return;
-  // The property list is dropped here once property lists are built.
+  ag_prop_free_all(&bs->prop);
   // Negating every distinct double once and then mirroring the pointers
   // keeps each run contiguous and shared.
   ag_bs_map_knots(bs, [](double k) { return -k; });

@@ -30,13 +30,9 @@ inline void ag_bs_map_knots(AG_SPLINE *bs, F f) {
 inline double ag_bs_t0(const AG_SPLINE *bs) { return *bs->node0->t; }
 inline double ag_bs_t1(const AG_SPLINE *bs) { return *bs->noden->t; }
 
-/* Marks a spline's cached data stale after an edit of its knots or
- * control points: the span index is dropped and the box emptied, so that
- * the next ag_box recomputes it. */
-inline void ag_bs_touch(AG_SPLINE *bs) {
-  ag_bs_span_index_drop(bs);
-  ag_box_empty(bs->box);
-}
+/* Brings a spline's cached data up to date after an edit of its knots
+ * or control points (ag_bs_changed). */
+inline void ag_bs_touch(AG_SPLINE *bs) { ag_bs_changed(bs); }
 
 /* The Cartesian coordinates (dim values; a homogeneous point divided by
  * its weight) of a control point into out: true, or false for a zero
@@ -82,7 +78,7 @@ constexpr void ag_crv_geo_slots(AG_CLASS_RECORD *r) {
   r->gob.scale = ag_crv_scale;
   r->gob.matrix = ag_crv_matrix;
   r->gob.translate = ag_crv_translate;
-  // pt_param: the merged-spline projection joins with point projection.
+  r->pob.pt_param = ag_crv_pt_param;
   r->pob.domain = ag_crv_domain_slot;
   r->pob.nparam = 1;
   r->pob.pt_on = ag_crv_pt_on;
@@ -90,7 +86,7 @@ constexpr void ag_crv_geo_slots(AG_CLASS_RECORD *r) {
   r->pob1.eval = ag_crv_eval_slot;
   r->pob1.nknots = ag_crv_nknots;
   r->pob1.knots = ag_crv_knots;
-  // split: the curve cut joins with knot insertion.
+  r->pob1.split = ag_crv_split_slot;
 }
 
 #endif

@@ -221,10 +221,12 @@ static int plane_of_curve(AG_OB *ob, double *P, double *X, double *Y,
                           double *N) {
   double dom[2];
   if (ag_dim(ob) != 3 || ag_domain(ob, dom) < 0) return -1;
-  // A spline whose control points are planar gives its plane at once.
-  // (The planarity test of a whole curve joins with the merge of its
-  // pieces into one spline.)
-  if (ob->rec == AG_ID_SPLINE && ag_bs_cp_normal(static_cast<AG_SPLINE *>(ob), N) == 1) {
+  // A planar spline (its control points) or curve (its merged pieces)
+  // gives its plane at once.
+  const int planar = ob->rec == AG_ID_SPLINE
+                         ? ag_bs_cp_normal(static_cast<AG_SPLINE *>(ob), N)
+                         : ag_crv_planar(static_cast<AG_CURVE *>(ob), N);
+  if (planar == 1) {
     ag_v_neg(N, N, 3);
     if (ag_eval1_geom(dom[0], ob, 1, P, X, nullptr) >= 0 && ag_v_unit(X, 3)) {
       ag_v_cross(N, X, Y);

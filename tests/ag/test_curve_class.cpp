@@ -234,6 +234,26 @@ TEST(CurveStream, ReadRefusesBadPieces) {
   EXPECT_FALSE(ReadStream(CurveStream(AG_BS_MAX_DIM + 1, 1, {line.get()})));
 }
 
+TEST(CurveStream, DataFileReadsAndRoundTrips) {
+  const Bytes bytes = DataFile("ag_curves.ag");
+  ASSERT_FALSE(bytes.empty());
+  std::vector<ObPtr> obs = ReadAll(bytes);
+  ASSERT_EQ(obs.size(), 2u);
+  for (const ObPtr &ob : obs) {
+    EXPECT_EQ(ob->rec, AG_ID_CURVE);
+    EXPECT_EQ(ag_check(ob.get()), 0);
+    ObPtr again = ReadStream(StreamBytes(ob.get()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(ag_compare(ob.get(), again.get()), 0);
+  }
+  AG_CURVE *open = static_cast<AG_CURVE *>(obs[0].get());
+  EXPECT_EQ(open->nbs, 2);
+  EXPECT_EQ(static_cast<AG_CURVE *>(obs[1].get())->form, 1);
+  double P[2];
+  ASSERT_EQ(ag_eval1_0(3.0, open, P), 0);
+  EXPECT_EQ(std::vector<double>(P, P + 2), (std::vector<double>{4, 1}));
+}
+
 TEST(CurveStream, WriteRefusesBadFields) {
   CurvePtr crv = ThreeLines();
   bool ok = true;

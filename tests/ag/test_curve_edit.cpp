@@ -111,6 +111,12 @@ TEST(Reverse, CurveReverseFlipAndNegativeShift) {
 
   AG_OB *ob = copy.get();
   EXPECT_EQ(ag_ob_flip(&ob), 0);
+  // Boxes are caches: bring both up to date before comparing.
+  for (AG_CURVE *c : {static_cast<AG_CURVE *>(ob), crv.get()}) {
+    AG_SPLINE *x = c->bs0;
+    for (int i = 0; i < c->nbs; i++, x = x->next) ag_box_update(x);
+    ag_box_update(c);
+  }
   EXPECT_EQ(ag_compare(ob, crv.get()), 0);
   CurvePtr empty(ag_bld_crv(3));
   EXPECT_EQ(ag_crv_reverse(empty.get()), empty.get());
@@ -419,6 +425,444 @@ TEST(FixCps, SubIntervalsOfOneSpan) {
       EXPECT_LT(Dist(At(end.get(), 1.0 + u), At(ref.get(), 1.0 + u * s)), 1e-14);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Split, ClampedCubicKeepsItsPoints) {
+  SplinePtr bs(RandomSpline(3, 3, 3, 0, 0.0, 21));
+  SplinePtr ref(ag_bs_copy(bs.get(), nullptr, nullptr));
+  AG_SPLINE *first = ag_bs_split(bs.get(), 1.5);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first, bs.get());
+  SplinePtr own(first);
+  EXPECT_EQ(Domain(first), (std::vector<double>{0, 1.5}));
+  EXPECT_EQ(Domain(bs.get()), (std::vector<double>{1.5, 3}));
+  EXPECT_TRUE(ag_bs_ends_clamped(first));
+  EXPECT_TRUE(ag_bs_ends_clamped(bs.get()));
+  EXPECT_EQ(first->next, bs.get());
+  EXPECT_EQ(ag_check(first), 0);
+  EXPECT_EQ(ag_check(bs.get()), 0);
+  for (double t = 0.0; t <= 1.5; t += 1.0 / 64) {
+    EXPECT_LT(Dist(At(first, t), At(ref.get(), t)), 1e-13) << t;
+    EXPECT_LT(Dist(At(bs.get(), 1.5 + t), At(ref.get(), 1.5 + t)), 1e-13) << t;
+  }
+  // Cuts at the ends.
+  EXPECT_EQ(ag_bs_split(bs.get(), 3 - 5e-11), bs.get());
+  EXPECT_EQ(ag_bs_split(bs.get(), 1.5 + 5e-11), nullptr);
+  EXPECT_EQ(Domain(bs.get()), (std::vector<double>{1.5, 3}));
+}
+
+TEST(Split, RationalAndAtAKnot) {
+  for (int rat : {1, -1}) {
+    SplinePtr bs(RandomSpline(2, 2, 4, rat, 0.0, 40 + rat));
+    SplinePtr ref(ag_bs_copy(bs.get(), nullptr, nullptr));
+    const double at = *bs->node0->next->next->t;  // an interior knot
+    SplinePtr first(ag_bs_split(bs.get(), at));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->n, 2);
+    EXPECT_EQ(bs->n, 2);
+    for (double t = 0.0; t <= 4.0; t += 1.0 / 32) {
+      AG_SPLINE *part = t <= at ? first.get() : bs.get();
+      EXPECT_LT(Dist(At(part, t), At(ref.get(), t)), 1e-13) << t;
+    }
+  }
+}
+
+TEST(Split, PeriodicWrapsByWholePeriods) {
+  // A periodic quadratic on [0, 4] with uniform knots.
+  std::vector<double> pts = {1, 0, 0, 1, -1, 0, 0, -1, 1, 0, 0, 1};
+  SplinePtr bs(MakeSpline(2, 2, {-1, 0, 1, 2, 3, 4, 5}, pts, 0, 2));
+  ASSERT_TRUE(bs);
+  ASSERT_EQ(ag_crv_form(bs.get(), 1e-10, 1e-6), 2);
+  SplinePtr ref(ag_bs_copy(bs.get(), nullptr, nullptr));
+  SplinePtr first(ag_bs_split(bs.get(), 5.0));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(Domain(first.get()), (std::vector<double>{0, 1}));
+  EXPECT_EQ(Domain(bs.get()), (std::vector<double>{1, 4}));
+  for (double t = 1.0; t <= 4.0; t += 1.0 / 16)
+    EXPECT_LT(Dist(At(bs.get(), t), At(ref.get(), t)), 1e-13) << t;
+}
+
+TEST(Split, SubParts) {
+  SplinePtr bs(RandomSpline(2, 3, 3, 0, 0.0, 5));
+  SplinePtr sub(ag_bs_sub(0.5, 2.25, bs.get()));
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(Domain(sub.get()), (std::vector<double>{0.5, 2.25}));
+  for (double t = 0.5; t <= 2.25; t += 1.0 / 32) EXPECT_LT(Dist(At(sub.get(), t), At(bs.get(), t)), 1e-13);
+  EXPECT_FALSE(SplinePtr(ag_bs_sub(2.0, 1.0, bs.get())));
+  EXPECT_FALSE(SplinePtr(ag_bs_sub(3.0, 4.0, bs.get())));
+  SplinePtr whole(ag_bs_sub(-1.0, 9.0, bs.get()));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(ag_compare(whole.get(), bs.get()), 0);
+}
+
+CurvePtr ThreePieces() {
+  AG_SPLINE *a = RandomSpline(2, 3, 1, 0, 0.0, 1);
+  AG_SPLINE *b = RandomSpline(2, 2, 1, 0, 1.0, 2);
+  AG_SPLINE *c = RandomSpline(2, 1, 1, 0, 2.0, 3);
+  ag_v_copy(ag_bs_last_cp(a), b->node0->Pw, 2);
+  ag_v_copy(ag_bs_last_cp(b), c->node0->Pw, 2);
+  return CurvePtr(MakeCurve(2, {a, b, c}));
+}
+
+TEST(CurveSplit, AtAJointAndInsideAPiece) {
+  CurvePtr crv = ThreePieces();
+  ObPtr ref(ag_ob_copy(crv.get()));
+  CurvePtr before(ag_crv_split(crv.get(), 1.0));
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->nbs, 1);
+  EXPECT_EQ(crv->nbs, 2);
+  EXPECT_EQ(Domain(crv.get()), (std::vector<double>{1, 3}));
+  EXPECT_EQ(ag_check(before.get()), 0);
+  EXPECT_EQ(ag_check(crv.get()), 0);
+  CurvePtr mid(ag_crv_split(crv.get(), 2.5));
+  ASSERT_TRUE(mid);
+  EXPECT_EQ(mid->nbs, 2);
+  EXPECT_EQ(Domain(mid.get()), (std::vector<double>{1, 2.5}));
+  EXPECT_EQ(Domain(crv.get()), (std::vector<double>{2.5, 3}));
+  for (double t = 1.0; t <= 2.5; t += 1.0 / 32)
+    EXPECT_LT(Dist(At(mid.get(), t), At(ref.get(), t)), 1e-13) << t;
+  EXPECT_EQ(ag_crv_split(crv.get(), 3.0), crv.get());
+  EXPECT_EQ(ag_crv_split(crv.get(), 2.5), nullptr);
+  EXPECT_EQ(ag_crv_split(crv.get(), 7.0), nullptr);
+  // Through the generic operation.
+  AG_OB *piece = ag_pob1_split(ref.get(), 0.5);
+  ASSERT_NE(piece, nullptr);
+  ObPtr own(piece);
+  EXPECT_EQ(Domain(piece), (std::vector<double>{0, 0.5}));
+}
+
+TEST(CurveSplit, SubCurves) {
+  CurvePtr crv = ThreePieces();
+  CurvePtr sub(ag_crv_sub(crv.get(), 0.5, 2.5));
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(sub->nbs, 3);
+  EXPECT_EQ(Domain(sub.get()), (std::vector<double>{0.5, 2.5}));
+  for (double t = 0.5; t <= 2.5; t += 1.0 / 32) EXPECT_LT(Dist(At(sub.get(), t), At(crv.get(), t)), 1e-13);
+  EXPECT_FALSE(CurvePtr(ag_crv_sub(crv.get(), 2.0, 1.0)));
+  EXPECT_FALSE(CurvePtr(ag_crv_sub(crv.get(), 4.0, 5.0)));
+}
+
+TEST(CurveForm, JumpsInParameterOpenTheCurve) {
+  CurvePtr crv(MakeCurve(2, {MakeLine(2, {0, 0}, {0.5, 0}, 0, 0.5),
+                             MakeLine(2, {0.5, 0}, {1, 0}, 0.5 + 1e-9, 1)}));
+  ag_crv_set_form(crv.get());
+  EXPECT_EQ(crv->form, -1);
+  ag_bs_set_start(0.5, crv->bs0->next);
+  ag_crv_set_form(crv.get());
+  EXPECT_EQ(crv->form, 0);
+  CurvePtr tri(MakeCurve(2, {MakeLine(2, {0, 0}, {1, 0}, 0, 1), MakeLine(2, {1, 0}, {0, 1}, 1, 2),
+                             MakeLine(2, {0, 1}, {0, 0}, 2, 3)}));
+  ag_crv_set_form(tri.get());
+  EXPECT_EQ(tri->form, 1);
+  double P[2];
+  ag_crv_end_pt(tri.get(), 1, P);
+  EXPECT_EQ(P[1], 0.0);
+}
+
+TEST(CurveFromSplines, LinesPolylinesAndMerging) {
+  const double P0[3] = {0, 0, 0}, P1[3] = {3, 4, 0};
+  CurvePtr line(ag_line_crv(P0, P1, 3));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(Domain(line.get()), (std::vector<double>{0, 5}));
+  EXPECT_FALSE(CurvePtr(ag_line_crv_t(0, 1, P0, P0, 3)));
+  double N[3];
+  EXPECT_EQ(ag_crv_planar(line.get(), N), -1);
+
+  CurvePtr crv = ThreePieces();
+  SplinePtr one(ag_crv_to_bs(crv.get()));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->next, one.get());
+  EXPECT_EQ(one->m, 3);
+  EXPECT_EQ(Domain(one.get()), (std::vector<double>{0, 3}));
+  for (double t = 0.0; t <= 3.0; t += 1.0 / 32) EXPECT_LT(Dist(At(one.get(), t), At(crv.get(), t)), 1e-12) << t;
+}
+
+TEST(Planarity, LinesCirclesAndHelices) {
+  // Collinear points of a polyline.
+  double pts[3][3] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
+  AG_CP_LIST *list = ag_bld_cpl(nullptr, nullptr, 3, 3);
+  ASSERT_TRUE(list);
+  int i = 0;
+  for (AG_CPOINT *p = list->cp1; p; p = p->next, i++) ag_v_copy(pts[i], p->P, 3);
+  CurvePtr poly(ag_crv_polyline(list));
+  ag_ob_delete_as(&list);
+  ASSERT_TRUE(poly);
+  double N[3];
+  EXPECT_EQ(ag_crv_planar(poly.get(), N), -1);
+  // A circle of four rational arcs in the plane x + y + z = 0 tilted.
+  const double s = sqrt(0.5);
+  const double C[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+  std::vector<AG_SPLINE *> arcs;
+  for (int q = 0; q < 4; q++) {
+    std::vector<double> cp;
+    for (int k = 0; k < 3; k++) {
+      const double x = C[2 * q + k][0], y = C[2 * q + k][1];
+      cp.insert(cp.end(), {x, y * 0.6, y * 0.8, k == 1 ? s : 1.0});
+    }
+    arcs.push_back(MakeSpline(3, 2, {double(q), double(q), double(q + 1), double(q + 1)}, cp, 1));
+  }
+  CurvePtr circle(MakeCurve(3, arcs, 1));
+  EXPECT_EQ(ag_crv_planar(circle.get(), N), 1);
+  EXPECT_NEAR(fabs(N[1] * 0.8 - N[2] * 0.6), 1.0, 1e-9);
+  double P[3], X[3], Y[3], M[3];
+  EXPECT_EQ(ag_ob_plane(circle.get(), P, X, Y, M), 0);
+  EXPECT_NEAR(fabs(ag_v_dot(M, N, 3)), 1.0, 1e-9);
+  // A helix is not planar.
+  std::vector<double> hp;
+  for (int k = 0; k < 9; k++) hp.insert(hp.end(), {cos(k * 0.8), sin(k * 0.8), 0.3 * k});
+  CurvePtr helix(MakeCurve(3, {MakeClamped(3, 3, hp)}));
+  EXPECT_EQ(ag_crv_planar(helix.get(), N), 0);
+  // Planar in two dimensions: the points lie in z = 0.
+  CurvePtr flat(MakeCurve(2, {MakeClamped(2, 2, {0, 0, 1, 2, 3, -1, 4, 0})}));
+  EXPECT_EQ(ag_crv_planar(flat.get(), N), 1);
+  EXPECT_NEAR(fabs(N[2]), 1.0, 1e-12);
+  CurvePtr four(MakeCurve(4, {MakeClamped(4, 1, {0, 0, 0, 0, 1, 1, 1, 1})}));
+  EXPECT_EQ(ag_crv_planar(four.get(), N), -2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DomainEnds, TrimExtendAndRefuse) {
+  SplinePtr bs(MakeClamped(2, 3, {0, 0, 1, 2, 2, -1, 3, 1, 4, 0}));
+  ASSERT_EQ(NodeKnots(bs.get()), (std::vector<double>{0, 0, 0, 1, 2, 2, 2}));
+  SplinePtr ref(ag_bs_copy(bs.get(), nullptr, nullptr));
+  EXPECT_EQ(ag_bs_set_end_t(bs.get(), 1 + 5e-11), 0);
+  EXPECT_EQ(ag_compare(bs.get(), ref.get()), 0);
+  ASSERT_EQ(ag_bs_set_end_t(bs.get(), 1.5), 1);
+  EXPECT_EQ(Domain(bs.get()), (std::vector<double>{0, 1.5}));
+  EXPECT_TRUE(ag_bs_end_clamped(bs.get(), 1));
+  for (double t = 0; t <= 1.5; t += 1.0 / 32) EXPECT_LT(Dist(At(bs.get(), t), At(ref.get(), t)), 1e-13);
+  SplinePtr ext(ag_bs_copy(ref.get(), nullptr, nullptr));
+  ASSERT_EQ(ag_bs_set_end_t(ext.get(), 2.5), 1);
+  EXPECT_EQ(Domain(ext.get()), (std::vector<double>{0, 2.5}));
+  for (double t = 0; t <= 2.0; t += 1.0 / 32) EXPECT_LT(Dist(At(ext.get(), t), At(ref.get(), t)), 1e-12);
+}
+
+TEST(DomainEnds, ExtendALineToAPoint) {
+  const double P0[2] = {0, 0}, P1[2] = {1, 0}, X[2] = {3, 0};
+  SplinePtr line(ag_bld_line_bs(P0, P1, 2));
+  ASSERT_EQ(ag_bs_extend_len(line.get(), X, 1), 1);
+  EXPECT_EQ(Domain(line.get()), (std::vector<double>{0, 3}));
+  EXPECT_EQ(NodeKnots(line.get()), (std::vector<double>{0, 1, 3}));
+  EXPECT_EQ(std::vector<double>(ag_bs_last_cp(line.get()), ag_bs_last_cp(line.get()) + 2),
+            (std::vector<double>{3, 0}));
+  const double Y[2] = {-2, 0};
+  ASSERT_EQ(ag_bs_extend_len(line.get(), Y, 0), 1);
+  EXPECT_EQ(Domain(line.get()), (std::vector<double>{-2, 3}));
+  EXPECT_EQ(ag_bs_extend_len(nullptr, Y, 0), 0);
+}
+
+TEST(DomainEnds, MoveTheKnotsOfOneSpan) {
+  for (int rat : {0, 1, -1}) {
+    SplinePtr ref(RandomSpline(2, 3, 1, rat, 0.0, 70 + rat));
+    SplinePtr a(ag_bs_copy(ref.get(), nullptr, nullptr)), b(ag_bs_copy(ref.get(), nullptr, nullptr));
+    ag_bs_move_start_knot(a.get(), 0.25);
+    ag_bs_move_end_knot(b.get(), 1.5);  // beyond the end: the polynomial extended
+    EXPECT_EQ(Domain(a.get()), (std::vector<double>{0.25, 1}));
+    EXPECT_EQ(Domain(b.get()), (std::vector<double>{0, 1.5}));
+    for (double t = 0.25; t <= 1.0; t += 1.0 / 32) {
+      EXPECT_LT(Dist(At(a.get(), t), At(ref.get(), t)), 1e-13) << rat;
+      EXPECT_LT(Dist(At(b.get(), t), At(ref.get(), t)), 1e-13) << rat;
+    }
+  }
+}
+
+TEST(BezierKnots, FullMultiplicityKeepsTheShape) {
+  SplinePtr bs(MakeSpline(1, 3, {0, 0, 0, 1, 2, 3, 3, 3}, {0, 1, 3, 2, 5, 4}));
+  ASSERT_EQ(bs->n, 3);
+  SplinePtr ref(ag_bs_copy(bs.get(), nullptr, nullptr));
+  ag_bs_bez_knots(bs.get());
+  EXPECT_EQ(bs->n, 7);
+  EXPECT_EQ(Runs(bs.get()), (std::vector<int>{3, 3, 3, 3}));
+  for (double t = 0; t <= 3.0; t += 1.0 / 32) EXPECT_LT(Dist(At(bs.get(), t), At(ref.get(), t)), 1e-13);
+  // Two cubic Bezier segments elevate to quartics: n from 4 to 5.
+  SplinePtr two(MakeSpline(2, 3, {0, 0, 0, 1, 1, 1, 2, 2, 2},
+                           {0, 0, 1, 1, 2, 1, 3, 0, 4, -1, 5, 0, 6, 1}));
+  ASSERT_EQ(two->n, 4);
+  SplinePtr tref(ag_bs_copy(two.get(), nullptr, nullptr));
+  AG_SPLINE *record = two.get();
+  ag_bs_elevate_bez(two.get());
+  EXPECT_EQ(two.get(), record);
+  EXPECT_EQ(two->m, 4);
+  EXPECT_EQ(two->n, 5);
+  for (double t = 0; t <= 2.0; t += 1.0 / 32) EXPECT_LT(Dist(At(two.get(), t), At(tref.get(), t)), 1e-13);
+}
+
+TEST(RaiseDeg, ToAGivenDegree) {
+  SplinePtr bs(RandomSpline(2, 2, 3, 0, 0.0, 80));
+  SplinePtr ref(ag_bs_copy(bs.get(), nullptr, nullptr));
+  EXPECT_EQ(ag_bs_raise_deg(bs.get(), 1), -1);
+  EXPECT_EQ(ag_bs_raise_deg(bs.get(), 2), 0);
+  EXPECT_EQ(ag_bs_raise_deg(nullptr, 3), 2);
+  ASSERT_EQ(ag_bs_raise_deg(bs.get(), 4), 0);
+  EXPECT_EQ(bs->m, 4);
+  std::vector<int> expect = Runs(ref.get());
+  for (int &k : expect) k += 2;
+  EXPECT_EQ(Runs(bs.get()), expect);
+  for (double t = 0; t <= 3.0; t += 1.0 / 64) EXPECT_LT(Dist(At(bs.get(), t), At(ref.get(), t)), 1e-12);
+}
+
+TEST(RationalMaps, MoebiusAndEndWeights) {
+  SplinePtr bs(RandomSpline(2, 2, 2, 1, 0.0, 90));
+  *bs->node0->next->t = 0.5;
+  *bs->noden->t = 1.0;
+  for (AG_CNODE *x = bs->noden; x; x = x->next) x->t = bs->noden->t;
+  ASSERT_EQ(Domain(bs.get()), (std::vector<double>{0, 1}));
+  SplinePtr ref(ag_bs_copy(bs.get(), nullptr, nullptr));
+  ag_bs_reparam_mobius(bs.get(), 0.5, 0.25);
+  EXPECT_DOUBLE_EQ(*bs->node0->next->t, 0.25);
+  EXPECT_EQ(Domain(bs.get()), (std::vector<double>{0, 1}));
+  const double c = 3.0;
+  for (double t = 0; t <= 1.0; t += 1.0 / 32) {
+    const double s = t / ((1 - c) * t + c);
+    EXPECT_LT(Dist(At(bs.get(), s), At(ref.get(), t)), 1e-13) << t;
+  }
+  SplinePtr unit(MakeSpline(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1, 1, 0.5, 2, 0, 1}, 1));
+  SplinePtr uref(ag_bs_copy(unit.get(), nullptr, nullptr));
+  EXPECT_EQ(ag_bs_end_weights(unit.get(), 1, 1), 1);
+  EXPECT_EQ(ag_compare(unit.get(), uref.get()), 0);
+  ASSERT_EQ(ag_bs_end_weights(unit.get(), 2, 3), 1);
+  EXPECT_DOUBLE_EQ(ControlPoint(unit.get(), 0)[2], 2.0);
+  EXPECT_DOUBLE_EQ(ControlPoint(unit.get(), 2)[2], 3.0);
+  int flag = 0;
+  SplinePtr back(ag_bs_copy(unit.get(), nullptr, nullptr));
+  ag_bs_end_weights(back.get(), 1, 1);
+  EXPECT_EQ(ag_bs_geom_equal(back.get(), uref.get(), 1e-12, 1), 1);
+  (void)flag;
+}
+
+TEST(Compat, QuadraticAndCubicShareDegreeDomainAndKnots) {
+  SplinePtr a(MakeSpline(2, 2, {0, 0, 0.5, 1, 1}, {0, 0, 1, 1, 2, 0, 3, 1}));
+  SplinePtr b(MakeSpline(2, 3, {0, 0, 0, 2, 2, 2}, {0, 2, 1, 3, 2, 3, 3, 2}));
+  SplinePtr ra(ag_bs_copy(a.get(), nullptr, nullptr)), rb(ag_bs_copy(b.get(), nullptr, nullptr));
+  ASSERT_EQ(ag_bs_compat(a.get(), b.get()), 0);
+  EXPECT_EQ(a->m, 3);
+  EXPECT_EQ(b->m, 3);
+  EXPECT_EQ(Domain(a.get()), (std::vector<double>{0, 1.5}));
+  EXPECT_EQ(Domain(b.get()), (std::vector<double>{0, 1.5}));
+  EXPECT_EQ(NodeKnots(a.get()), NodeKnots(b.get()));
+  EXPECT_EQ(Runs(a.get()), Runs(b.get()));
+  EXPECT_EQ(ag_bs_same_layout(a.get(), b.get()), 1);
+  for (double s = 0; s <= 1.5; s += 1.0 / 32) {
+    EXPECT_LT(Dist(At(a.get(), s), At(ra.get(), s / 1.5)), 1e-12) << s;
+    EXPECT_LT(Dist(At(b.get(), s), At(rb.get(), s * 2 / 1.5)), 1e-12) << s;
+  }
+  EXPECT_EQ(ag_bs_compat(nullptr, b.get()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+AG_SPLINE *Seg(double x0, double y0, double x1, double y1, double t0) {
+  return MakeLine(2, {x0, y0}, {x1, y1}, t0, t0 + 1);
+}
+
+TEST(CurveRuns, DisconnectedRingBreaksIntoItsRuns) {
+  // P1-P2 and P3-P4 meet, P2-P3 do not; the ring holds P1, P3, P2, P4.
+  AG_SPLINE *P1 = Seg(0, 0, 1, 0, 0), *P2 = Seg(1, 0, 2, 0, 1);
+  AG_SPLINE *P3 = Seg(5, 5, 6, 5, 2), *P4 = Seg(6, 5, 7, 5, 3);
+  CurvePtr crv(MakeCurve(2, {P1, P3, P2, P4}, -1));
+  AG_CRVS_LIST *list = nullptr;
+  ASSERT_EQ(ag_crv_split_runs(0.0, crv.get(), 0, &list), list);
+  ASSERT_TRUE(list);
+  ObPtr own(list);
+  EXPECT_EQ(list->n, 2);
+  EXPECT_EQ(crv->nbs, 0);
+  EXPECT_EQ(crv->bs0, nullptr);
+  AG_CURVE *r1 = list->crvs0->crv, *r2 = list->crvs0->next->crv;
+  EXPECT_EQ(r1->bs0, P1);
+  EXPECT_EQ(r1->bs0->next, P2);
+  EXPECT_EQ(r2->bs0, P3);
+  EXPECT_EQ(r2->bs0->next, P4);
+  EXPECT_EQ(r1->form, 0);
+  EXPECT_EQ(Domain(r2), (std::vector<double>{0, 2}));
+  // Merging the list gives one curve of four pieces again.
+  CurvePtr merged(ag_crvl_merge(list));
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->nbs, 4);
+  EXPECT_EQ(merged->form, -1);
+  EXPECT_EQ(list->n, 0);
+  EXPECT_EQ(ag_check(merged.get()), 0);
+}
+
+TEST(CurveRuns, JoinEndsReversesWhereNeeded) {
+  CurvePtr a0(MakeCurve(2, {Seg(0, 0, 1, 0, 0)}));
+  CurvePtr b0(MakeCurve(2, {Seg(0, 0, 0, 1, 0)}));
+  AG_CURVE *a = a0.release(), *b = b0.release();
+  CurvePtr joined(ag_crv_join_ends(&a, &b));
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(joined->nbs, 2);
+  double P[2];
+  ag_crv_end_pt(joined.get(), 0, P);
+  EXPECT_EQ(std::vector<double>(P, P + 2), (std::vector<double>{0, 1}));
+  ag_crv_end_pt(joined.get(), 1, P);
+  EXPECT_EQ(std::vector<double>(P, P + 2), (std::vector<double>{1, 0}));
+  EXPECT_EQ(ag_check(joined.get()), 0);
+  CurvePtr far(MakeCurve(2, {Seg(5, 5, 6, 6, 0)}));
+  AG_CURVE *j = joined.get(), *f = far.get();
+  EXPECT_EQ(ag_crv_join_ends(&j, &f), nullptr);
+  EXPECT_EQ(f, far.get());
+}
+
+/* A unit circle of four rational quarter arcs (non-homogeneous). */
+CurvePtr Circle() {
+  const double s = sqrt(0.5);
+  const double C[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
+  std::vector<AG_SPLINE *> arcs;
+  for (int q = 0; q < 4; q++) {
+    std::vector<double> cp;
+    for (int k = 0; k < 3; k++) cp.insert(cp.end(), {C[2 * q + k][0], C[2 * q + k][1], k == 1 ? s : 1.0});
+    arcs.push_back(MakeSpline(2, 2, {double(q), double(q), double(q + 1), double(q + 1)}, cp, 1));
+  }
+  return CurvePtr(MakeCurve(2, arcs, 1));
+}
+
+TEST(CurveSimplify, FourQuarterArcsBecomeOnePiece) {
+  CurvePtr crv = Circle();
+  ObPtr ref(ag_ob_copy(crv.get()));
+  ag_crv_simplify(crv.get());
+  EXPECT_EQ(crv->nbs, 1);
+  EXPECT_EQ(crv->bs, crv->bs0);
+  EXPECT_EQ(ag_crv_count_bs(crv.get()), 1);
+  EXPECT_EQ(crv->bs0->form, 1);
+  for (double t = 0; t <= 4.0; t += 1.0 / 16) {
+    std::vector<double> P = At(crv->bs0, t);
+    EXPECT_NEAR(P[0] * P[0] + P[1] * P[1], 1.0, 1e-14) << t;
+    EXPECT_LT(Dist(P, At(ref.get(), t)), 1e-14) << t;
+  }
+}
+
+TEST(CurveKinks, CutsAtCornersOnly) {
+  // A polyline with a kink at 1 and a straight knot at 2.
+  SplinePtr poly(MakeSpline(2, 1, {0, 1, 2, 3}, {0, 0, 1, 0, 1, 1, 1, 2}));
+  CurvePtr crv(MakeCurve(2, {poly.release()}));
+  EXPECT_EQ(ag_crv_split_at_knots(crv.get()), 1);
+  EXPECT_EQ(crv->nbs, 2);
+  EXPECT_EQ(Domain(crv->bs0), (std::vector<double>{0, 1}));
+  EXPECT_EQ(ag_check(crv.get()), 0);
+  EXPECT_EQ(ag_crv_split_at_knots(crv.get()), 0);
+}
+
+TEST(CurveConcat, PiecesFollowAndTheSourceEmpties) {
+  CurvePtr a(MakeCurve(2, {Seg(0, 0, 1, 0, 0)}));
+  CurvePtr b(MakeCurve(2, {Seg(1, 0, 1, 1, 7), Seg(1, 1, 0, 0, 8)}));
+  EXPECT_EQ(ag_crv_concat(a.get(), b.get()), a.get());
+  EXPECT_EQ(a->nbs, 3);
+  EXPECT_EQ(b->nbs, 0);
+  EXPECT_EQ(Domain(a.get()), (std::vector<double>{0, 3}));
+  EXPECT_EQ(a->form, 1);
+  CurvePtr copy(ag_crv_concat(nullptr, a.get()));
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(ag_compare(copy.get(), a.get()), 0);
 }
 
 }  // namespace

@@ -168,6 +168,74 @@ void ag_crv_dom_negshift(AG_CURVE *crv);
 int ag_crv_lowest_first(AG_CURVE *crv);
 
 /* ------------------------------------------------------------------------
+ * Cutting
+ * ------------------------------------------------------------------------ */
+/* Cuts bs at t (within 1e-10 of an end snaps to it; a periodic spline
+ * wraps t by whole periods; both ends are clamped first): null when t is
+ * at or before the start (or the ends cannot be clamped, or an allocation
+ * fails: bs then keeps its shape); bs itself when t is at or after the
+ * end; else a new spline for the part before t, linked before bs in its
+ * ring, bs keeping the part from t on.  Neither part moves. */
+AG_SPLINE *ag_bs_split(AG_SPLINE *bs, double t);
+/* Cuts a curve at t: null at or before its start (or when t lies outside
+ * by more than 1e-10, or an allocation fails); the curve itself at or
+ * after its end; else a new curve holding the pieces before t, the curve
+ * keeping the rest.  Forms above 0 become open; both forms are settled
+ * and both boxes recomputed. */
+AG_CURVE *ag_crv_split(AG_CURVE *crv, double t);
+/* A new spline (curve) for the part between t0 and t1 (for a curve both
+ * first clamped into its domain); null when t0 lies at or after the end,
+ * t1 at or before t0, or a copy fails. */
+AG_SPLINE *ag_bs_sub(double t0, double t1, const AG_SPLINE *bs);
+AG_CURVE *ag_crv_sub(const AG_CURVE *crv, double t0, double t1);
+/* The split slots of AG_SPLINE and AG_CURVE. */
+AG_OB *ag_bs_split_slot(AG_OB *bs, double t);
+AG_OB *ag_crv_split_slot(AG_OB *crv, double t);
+
+/* ------------------------------------------------------------------------
+ * Forms, curves from splines, merging, planarity
+ * ------------------------------------------------------------------------ */
+/* Settles every piece's form and the curve's: -1 when pieces do not join
+ * (a gap in space or parameter, or a closed piece among several), the
+ * piece's form for one piece, else 1 closed or 0 open.  Nothing for a
+ * null curve, one without pieces or one of form 2. */
+void ag_crv_set_form(AG_CURVE *crv);
+/* The start (end 0) or end point of the curve (dim values); nothing for
+ * a null curve or point or a curve without pieces. */
+void ag_crv_end_pt(AG_CURVE *crv, int end, double *P);
+/* A new curve receiving bs and the rest of its ring, parameters made
+ * continuous, form settled; null for null or a failed allocation. */
+AG_CURVE *ag_crv_from_bs(AG_SPLINE *bs);
+/* Curves of ag_bld_line_bs and ag_bld_line_bs_t; null when the line
+ * cannot be made (for _t: when the points are within 1e-6). */
+AG_CURVE *ag_line_crv(const double *P0, const double *P1, int dim);
+AG_CURVE *ag_line_crv_t(double t0, double t1, const double *P0, const double *P1, int dim);
+/* The degree-1 spline (curve) through the points of a point list with
+ * chord-length knots; null for a null list, fewer than two points, two
+ * consecutive points within 1e-6, or a failed allocation. */
+AG_SPLINE *ag_bs_polyline(const AG_CP_LIST *list);
+AG_CURVE *ag_crv_polyline(const AG_CP_LIST *list);
+/* The curve's pieces merged into one new spline (degrees raised to the
+ * highest, all rational when one is, pieces joined); when pieces do not
+ * meet the spline heads a ring with the rest.  Null for a null curve,
+ * one without pieces or a failed allocation. */
+AG_SPLINE *ag_crv_to_bs(const AG_CURVE *crv);
+/* Whether a curve of dimension 2 or 3 lies in a plane (its merged control
+ * points; 2-D points lie in z = 0): 1 planar (point and unit normal of the
+ * fitted plane written when given), 0 not, -1 straight within line_tol
+ * (an open curve) or only two points, -2 for a null curve, another
+ * dimension, a failed merge or allocation, or a zero weight.  The outputs
+ * are cleared first. */
+int ag_crv_planar_tol(AG_CURVE *crv, double line_tol, double plane_tol, double *point,
+                      double *normal);
+/* ag_crv_planar_tol with the kernel distance tolerance for both. */
+int ag_crv_planar(AG_CURVE *crv, double *normal);
+/* The curve's pt_param slot: the parameter of its point closest to point
+ * (one piece asked directly, several through their merged spline); -1
+ * without pieces or when the merge or the projection fails. */
+int ag_crv_pt_param(AG_OB *crv, const double *point, double *t);
+
+/* ------------------------------------------------------------------------
  * Joining
  * ------------------------------------------------------------------------ */
 /* Appends *b (same degree and rat, its start meeting a's end) to a: b is
@@ -190,6 +258,32 @@ void ag_crv_join_pieces(double t, AG_CURVE *crv);
  * shifted to start where its predecessor ends.  Nothing for null. */
 void ag_crv_add_bs(AG_CURVE *crv, AG_SPLINE *bs);
 void ag_crv_add_bs_w(AG_CURVE *crv, AG_SPLINE *bs);
+/* Appends b's pieces to a (restarted at a's end unless a's form is -1)
+ * and empties b; a's form settled; a.  With a null a: a new copy of b;
+ * with a null b: a. */
+AG_CURVE *ag_crv_concat(AG_CURVE *a, AG_CURVE *b);
+/* Joins two curves that share an end point (within 1e-6), reversing b
+ * where needed; the curve not returned is deleted and both handles
+ * cleared.  Null, with nothing changed, when no ends meet, for missing
+ * curves or different dimensions. */
+AG_CURVE *ag_crv_join_ends(AG_CURVE **a, AG_CURVE **b);
+/* Breaks a curve into connected runs appended to *list (made when null):
+ * a curve of form -1 with several pieces gives up its pieces run by run
+ * (and is left empty); any other curve adds one copy.  Each run is joined
+ * (join non-zero) or restarted at t, its form settled.  The list; null
+ * for a null curve, one without pieces or a failed list allocation. */
+AG_CRVS_LIST *ag_crv_split_runs(double t, AG_CURVE *crv, int join, AG_CRVS_LIST **list);
+/* One new curve holding the pieces of every curve of the list in order
+ * (parameters kept); the list is emptied and its curves freed.  Null for
+ * a null or empty list or a failed allocation. */
+AG_CURVE *ag_crvl_merge(AG_CRVS_LIST *list);
+/* Appends each piece to its predecessor when they meet with tangent
+ * continuity (degrees raised, weights given as needed): as few pieces as
+ * possible, the lowest first; bs = bs0.  Nothing below two pieces. */
+void ag_crv_simplify(AG_CURVE *crv);
+/* Cuts every piece at each interior knot of full multiplicity where it is
+ * not tangent-continuous: the number of cuts. */
+int ag_crv_split_at_knots(AG_CURVE *crv);
 
 /* ------------------------------------------------------------------------
  * Knot maps
@@ -241,6 +335,63 @@ void ag_bs_weld_ends(AG_SPLINE *a, AG_SPLINE *b);
 /* 1 when a's last control leg and b's first leg point the same way
  * (positive dot product), else 0; 1 for null input. */
 int ag_bs_legs_agree(const AG_SPLINE *a, const AG_SPLINE *b);
+
+/* ------------------------------------------------------------------------
+ * Domain ends, degree, rational reparametrisation, compatibility
+ * ------------------------------------------------------------------------ */
+/* ag_bs_set_start_t(bs, t0), then ag_bs_set_end_t(bs, t1); nothing for
+ * null. */
+void ag_bs_set_domain(double t0, double t1, AG_SPLINE *bs);
+/* Extends the end (at_end non-zero) or start span's polynomial until the
+ * spline ends at X (the old end becomes a simple knot, the end control
+ * point becomes X, a rational end keeps its weight): 1; 0 for null, a
+ * zero end speed or an extension that cannot be made. */
+int ag_bs_extend_len(AG_SPLINE *bs, const double *X, int at_end);
+/* For a one-span spline: the start (end) knot becomes t and the control
+ * points those of the same polynomial over the new domain; nothing for
+ * null or several spans. */
+void ag_bs_move_start_knot(AG_SPLINE *bs, double t);
+void ag_bs_move_end_knot(AG_SPLINE *bs, double t);
+/* Clamps both ends at the domain and raises every interior knot to
+ * multiplicity m: piecewise Bezier, same shape.  Nothing for null. */
+void ag_bs_bez_knots(AG_SPLINE *bs);
+/* Degree m + 1 in place (the record kept), same shape; nothing for null
+ * or a failed allocation. */
+void ag_bs_elevate_bez(AG_SPLINE *bs);
+/* Raises the degree to degree in place: 0 done (or already there); -1
+ * degree below m; 1 the ends cannot be clamped or an allocation fails
+ * (the steps done are kept; the shape never changes); 2 null. */
+int ag_bs_raise_deg(AG_SPLINE *bs, int degree);
+/* For a spline on [0, 1]: the rational linear reparametrisation with
+ * factor c (interior knots t -> t / ((1 - c) t + c), weights times the
+ * B-spline coefficients of (1 - t + c t)^m); polynomial splines become
+ * rational.  1 done; 0 for null or when the factor spline cannot be made
+ * (the knots are then mapped but the weights stay). */
+int ag_bs_mobius_weights(AG_SPLINE *bs, double c);
+/* ag_bs_mobius_weights on the domain mapped to [0, 1] and back: its 1 or
+ * 0; 0 for null. */
+int ag_bs_reparam_rat(AG_SPLINE *bs, double c);
+/* The reparametrisation that moves parameter a to b keeping both ends. */
+void ag_bs_reparam_mobius(AG_SPLINE *bs, double a, double b);
+/* Gives the spline end weights w0 and w1 without changing its shape: 1
+ * done (at once when all are 1); 0 for null, a weight not above 0 or a
+ * failed reparametrisation. */
+int ag_bs_end_weights(AG_SPLINE *bs, double w0, double w1);
+/* Gives a and b one set of interior knots (domains first mapped to [0, 1]
+ * when they differ; knots within tol count as one): 0; 1 for null input,
+ * a negative tol or an empty domain. */
+int ag_bs_common_knots(AG_SPLINE *a, AG_SPLINE *b, double tol);
+/* Raises the lower multiplicity of every pair of knots within tol to the
+ * higher one (never above the degree): 0; 1 for null input. */
+int ag_bs_match_mults(AG_SPLINE *a, AG_SPLINE *b, double tol);
+/* Makes a and b compatible: one degree, both rational or not (weights
+ * normalised, end weights 1), one domain (the mean ends), nearly equal
+ * knots snapped within the tolerances scaled to it, one knot vector with
+ * equal multiplicities.  Shapes are unchanged.  0; 1 for null input or a
+ * failed degree raise. */
+int ag_bs_compat_tol(AG_SPLINE *a, double ta, AG_SPLINE *b, double tb);
+/* ag_bs_compat_tol with both tolerances 1e-10. */
+int ag_bs_compat(AG_SPLINE *a, AG_SPLINE *b);
 
 /* ------------------------------------------------------------------------
  * Point and polygon predicates
