@@ -6,6 +6,7 @@
 set -uo pipefail
 program= script= data= out= imgdiff= log= xvfb=0
 snaps=()
+pargs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --program) program=$2; shift 2 ;;
@@ -15,6 +16,7 @@ while [ $# -gt 0 ]; do
     --imgdiff) imgdiff=$2; shift 2 ;;
     --log) log=$2; shift 2 ;;
     --snap) snaps+=("$2"); shift 2 ;;
+    --arg) pargs+=("$2"); shift 2 ;;
     --xvfb) xvfb=1; shift ;;
     *) echo "zt_e2e: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -51,7 +53,7 @@ else
   unset DISPLAY
 fi
 export ZT_SCRIPT="$script" ZT_CONSOLE_LOG="$work/console.log"
-"./$(basename "$program")" </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
+"./$(basename "$program")" ${pargs[@]+"${pargs[@]}"} </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
 rc=$?
 status=0
 if [ "$rc" != 0 ]; then

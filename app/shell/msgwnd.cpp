@@ -16,14 +16,7 @@ static HBRUSH g_MessageBrush;  // the class background, deleted with the class
 
 int32_t CreateMessageWindowClass(void) {
   snprintf(g_MessageClass, sizeof g_MessageClass, "Zento message class %d", (int)(intptr_t)g_hInstance);
-  LOGFONTA lf;
-  memset(&lf, 0, sizeof lf);
-  HDC dc = GetDC(NULL);
-  lf.lfHeight = -MulDiv(8, dc ? GetDeviceCaps(dc, LOGPIXELSY) : PL_LOGPIXELS, 72);
-  if (dc) ReleaseDC(NULL, dc);
-  lf.lfWeight = FW_NORMAL;
-  snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", "MS Sans Serif");
-  g_MessageFont = CreateFontIndirectA(&lf);
+  g_MessageFont = CreateScreenPointFont("MS Sans Serif", 8);
   WNDCLASSA wc;
   memset(&wc, 0, sizeof wc);
   wc.style = CS_HREDRAW | CS_VREDRAW;

@@ -125,6 +125,14 @@ static int KeepQuit(const MSG &m) {
   return 1;
 }
 
+// Translates and dispatches a paint message; 1 when m was one.
+static int DispatchPaint(const MSG &m) {
+  if (!IsPaint(m.message)) return 0;
+  TranslateMessage(&m);
+  DispatchMessageA(&m);
+  return 1;
+}
+
 static void RepostOrSay(const MSG &m, const char *failure) {
   if (!PostMessageA(m.hwnd, m.message, m.wParam, m.lParam)) ConsolePrint("%s", failure);
 }
@@ -134,10 +142,8 @@ int32_t MouseInterrupt(void) {
   MSG m;
   while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
     if (KeepQuit(m)) return 1;
-    if (IsPaint(m.message)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    } else if (IsMouseMoveOrPress(m.message)) {
+    if (DispatchPaint(m)) continue;
+    if (IsMouseMoveOrPress(m.message)) {
       RepostOrSay(m, "PostMessage failure on MouseInterrupt.\n");
       return 1;
     } else if (m.message == WM_KEYDOWN) {
@@ -167,11 +173,7 @@ int32_t ViewportInterrupt(void) {
     if (!HIWORD(GetQueueStatus(QS_KEY))) return 0;
     while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       if (KeepQuit(m)) return 1;
-      if (IsPaint(m.message)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-        return 0;
-      }
+      if (DispatchPaint(m)) return 0;
       if (m.message != WM_KEYDOWN || !IsInterruptKey((uint32_t)m.wParam)) continue;
       ClearMouseButtonMessages();
       RepostOrSay(m, "PostMessage on ViewportInterrupt failure\n");
@@ -182,11 +184,7 @@ int32_t ViewportInterrupt(void) {
   if (!HIWORD(GetQueueStatus(QS_MOUSEMOVE | QS_MOUSEBUTTON))) return 0;
   while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
     if (KeepQuit(m)) return 1;
-    if (IsPaint(m.message)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-      return 0;
-    }
+    if (DispatchPaint(m)) return 0;
     if (m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP) {
       PostMessageA(m.hwnd, m.message, m.wParam, m.lParam);
       return 1;
@@ -200,11 +198,7 @@ int32_t EscapePressed(void) {
   MSG m;
   while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
     if (KeepQuit(m)) return 1;
-    if (IsPaint(m.message)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-      return 0;
-    }
+    if (DispatchPaint(m)) return 0;
     if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) return 1;
   }
   return 0;

@@ -101,6 +101,17 @@ int32_t GetCommandNotifyCode(WPARAM wp, LPARAM lp) {
   return HIWORD(wp);
 }
 
+HFONT CreateScreenPointFont(const char *face, int32_t points) {
+  LOGFONTA lf;
+  memset(&lf, 0, sizeof lf);
+  HDC dc = GetDC(NULL);
+  lf.lfHeight = -MulDiv(points, dc ? GetDeviceCaps(dc, LOGPIXELSY) : PL_LOGPIXELS, 72);
+  if (dc) ReleaseDC(NULL, dc);
+  lf.lfWeight = FW_NORMAL;
+  snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", face);
+  return CreateFontIndirectA(&lf);
+}
+
 int32_t CopyTextToClipboard(const char *text) {
   if (!text) return 0;
   const size_t n = strlen(text);

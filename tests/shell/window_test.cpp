@@ -1,7 +1,11 @@
 // The main window's layout, the status bar's panes and the tip window.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <string.h>
+
 #include "shell_test_util.h"
+#include "app_internal.h"
 
 using WindowTest = AppTest;
 
@@ -171,4 +175,77 @@ TEST_F(WindowTest, ExitClosesTheMainWindowAndTheLoopReturnsZero) {
 TEST_F(WindowTest, CharactersTypedAtTheMainWindowReachTheCommandLine) {
   SendMessageA(g_MainWindow, WM_CHAR, 'Z', 1);
   EXPECT_EQ(Line(0), "Command: Z");
+}
+
+TEST_F(WindowTest, AnEndOfSessionWithAnUnchangedModelWritesTheWindowSettingsAndIsAllowed) {
+  EXPECT_EQ(SendMessageA(g_MainWindow, WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_TRUE(IsWindow(g_MainWindow));
+  const std::string ini = ReadFile(g_IniPath);
+  EXPECT_NE(ini.find("WindowMaximized=y"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("WindowSize="), std::string::npos) << ini;
+}
+
+namespace {
+std::vector<LPARAM> g_moves;
+LRESULT CALLBACK RecordMoves(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_MOUSEMOVE) g_moves.push_back(lp);
+  return DefWindowProcA(w, msg, wp, lp);
+}
+}  // namespace
+
+TEST_F(WindowTest, MovesOverTheTipReachTheWindowBeneathIt) {
+  WNDCLASSA wc;
+  memset(&wc, 0, sizeof wc);
+  wc.lpfnWndProc = RecordMoves;
+  wc.hInstance = g_hInstance;
+  wc.lpszClassName = "ShellTestView";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND view = CreateWindowExA(0, "ShellTestView", "view", WS_CHILD | WS_VISIBLE, 20, 30, 300, 200,
+                              g_FrameWindow, NULL, g_hInstance, NULL);
+  ASSERT_NE(view, nullptr);
+  POINT corner = {60, 70};
+  ClientToScreen(view, &corner);
+  ShowMessageWindow("tip", corner.x, corner.y);
+  g_moves.clear();
+  SendMessageA(g_MessageWindow, WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+  Pump();
+  POINT tip = {5, 6};
+  ClientToScreen(g_MessageWindow, &tip);
+  ScreenToClient(view, &tip);
+  ASSERT_EQ(g_moves.size(), 1u);
+  EXPECT_EQ(GET_X_LPARAM(g_moves[0]), tip.x);
+  EXPECT_EQ(GET_Y_LPARAM(g_moves[0]), tip.y);
+  EXPECT_EQ(WindowUnderMessageWindow(g_MessageWindow, 5, 6), view);
+  DestroyMessageWindow();
+  DestroyWindow(view);
+  UnregisterClassA("ShellTestView", g_hInstance);
+}
+
+namespace {
+LRESULT CALLBACK RefuseCreation(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) return FALSE;
+  return DefWindowProcA(w, msg, wp, lp);
+}
+}  // namespace
+
+TEST_F(PlatformOnlyTest, StartUpFailsWhenTheMainWindowCannotBeMade) {
+  // A class of the main window's name that refuses every window.
+  char name[64];
+  snprintf(name, sizeof name, "Zento Parent %d Class", (int)(intptr_t)PlatformInstance());
+  WNDCLASSA wc;
+  memset(&wc, 0, sizeof wc);
+  wc.lpfnWndProc = RefuseCreation;
+  wc.hInstance = PlatformInstance();
+  wc.lpszClassName = name;
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  const std::string folder = TestFolder();
+  const std::string program = folder + "/zt_main";
+  g_ProgramPathOverride = program.c_str();
+  ASSERT_EQ(PlatformSetScript("answer ok\n"), 0);
+  EXPECT_EQ(InitApplication(PlatformInstance(), "", SW_SHOWDEFAULT), 0);
+  EXPECT_EQ(g_MainWindow, nullptr);
+  EXPECT_FALSE(PlatformScriptPending());  // the message box took its answer
+  // The process would end here; release what start-up made so far.
+  ShutdownApplication();
+  g_ProgramPathOverride = NULL;
 }

@@ -8,6 +8,42 @@
 struct AG_SPLINE;
 
 /* ------------------------------------------------------------------------
+ * Spline-function algebra
+ * ------------------------------------------------------------------------ */
+/* A bilinear combination of two control points a and b (homogeneous where
+ * a factor is rational) written into out; out may be a itself. */
+typedef void (*AG_BS_FN_CB)(const double *a, const double *b, void *data,
+                            double *out);
+
+/* Combination modes of ag_bs_fn_comb and ag_bs_fn_comb_cps. */
+#define AG_FN_COMB_CALLBACK 0
+#define AG_FN_COMB_SUM 1
+#define AG_FN_COMB_DIFF 2
+
+/* Continuity test modes. */
+#define AG_CONT_STORED (-1)  /* parametric, on the stored coordinates */
+#define AG_CONT_PARAM 0      /* parametric: the first derivatives */
+#define AG_CONT_TANGENT 1    /* the tangent directions; tol an angle */
+
+/* Tests the first derivative at the interior knots of multiplicity at
+ * least the degree, from the first knot after the node cursor's (node0's
+ * when the cursor is null) on.  Mode 0 compares the derivative vectors,
+ * mode 1 their directions within the angle tol, mode -1 the derivatives
+ * of the stored coordinates (homogeneous splines as polynomial ones of
+ * one more dimension).  Returns 1 continuous at every knot tested (also
+ * for one span; the cursor is kept); 0 a jump, with the cursor left on
+ * the last node of the jump's knot; -1 a null spline, a cursor whose knot
+ * lies before the domain or at or after its end, or failed work storage;
+ * -2 tol negative, or for mode 1 at least pi/2; -3 mode outside -1..1. */
+int ag_bs_cont_at_knots(AG_SPLINE *bs, double tol, int mode);
+
+/* Combines the control points of two compatible splines (same degree,
+ * knots and span count) into a's, over a's dim coordinates: mode 1 adds
+ * b's, 2 subtracts them, 0 calls cb(a's, b's, data, a's).  Returns 0. */
+int ag_bs_fn_comb_cps(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb,
+                      void *data);
+
+/* ------------------------------------------------------------------------
  * Zeros of spline functions
  * ------------------------------------------------------------------------ */
 /* One zero of a spline function, in a chain. */

@@ -80,6 +80,9 @@ void MoveWindowTo(HWND w, int32_t x, int32_t y);
 void ClampRectToScreen(RECT *r);
 // The notification code (high word of wParam) of a control's WM_COMMAND.
 int32_t GetCommandNotifyCode(WPARAM wp, LPARAM lp);
+// A font of the face at the point size on the screen (a zeroed description
+// with the height and normal weight); null when it cannot be made.
+HFONT CreateScreenPointFont(const char *face, int32_t points);
 // Puts the text on the clipboard as CF_TEXT.  Returns 1; 0 when memory
 // fails or the clipboard cannot be opened.
 int32_t CopyTextToClipboard(const char *text);

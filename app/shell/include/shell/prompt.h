@@ -44,13 +44,15 @@ int32_t WaitForDoubleOrDefault(double *value);
 int32_t WaitForIntegerOrDefault(int32_t *value);
 
 // 1 when a mouse move or click, or a key other than Shift and Ctrl, is
-// queued (it is posted again); 0 otherwise.  Paint is dispatched.
+// queued (it is posted again), or WM_QUIT (posted again for the main
+// loop); 0 otherwise.  Paint is dispatched, other messages dropped.
 int32_t MouseInterrupt(void);
 // 1 when an interrupt key (Escape, Page Up, Page Down, arrows) is queued,
-// or during a view drag a mouse move or button release (posted again);
-// 0 otherwise.
+// or during a view drag a mouse move or button release (posted again), or
+// WM_QUIT (posted again); 0 otherwise.
 int32_t ViewportInterrupt(void);
-// 1 when Escape was pressed (the key is consumed); 0 otherwise.
+// 1 when Escape was pressed (the key is consumed) or WM_QUIT came (posted
+// again); 0 otherwise.
 int32_t EscapePressed(void);
 // Removes and dispatches one message when there is one.
 void PumpOneMessage(void);
