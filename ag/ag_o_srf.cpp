@@ -370,7 +370,7 @@ static AG_OB *srf_new(void) {
 int ag_srf_delete(AG_OB **ob) {
   AG_SURFACE *s = Srf(*ob);
   ag_db_mmbox(&s->box, s->dim);
-  // The property list is freed here once property lists are built.
+  ag_prop_free_all(&s->prop);
   ag_srf_free_grid(ag_srf_corner(s));
   s->node0 = s->noden = s->node = nullptr;
   ag_mem_free(&s);

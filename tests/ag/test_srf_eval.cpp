@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include "af_malloc_fail.h"
 #include "srf_fixtures.h"
 
 namespace {
@@ -220,6 +221,23 @@ TEST(SurfaceEval, QuadrantsGiveOneSidedDerivatives) {
       }
     }
   }
+}
+
+TEST(SurfaceEval, NothingAllocatesPerCall) {
+  SrfPtr s = ReadSurface(KinkedSurface(3, 3, 1));
+  ASSERT_TRUE(s);
+  double P[3], Su[3], Sv[3], N[3], D[6][3];
+  double *out[6] = {D[0], D[1], D[2], D[3], D[4], D[5]};
+  ag_eval_srf_d1(0.3, 0.3, s.get(), P, Su, Sv);  // the work arrays grow once
+  MallocFailure count(1 << 30);
+  for (double u = -0.1; u <= 2.1; u += 0.05)
+    for (double v = -0.1; v <= 1.6; v += 0.05) {
+      ag_eval_srf_d1(u, v, s.get(), P, Su, Sv);
+      ag_eval2_1(v, u, s.get(), P, Su, Sv);
+      ag_eval2_side(u, v, s.get(), 3, 2, out);
+      ag_eval_srf_nrm(u, v, s.get(), N);
+    }
+  EXPECT_EQ(0, count.calls());
 }
 
 TEST(SurfaceEval, OutputOrders) {

@@ -74,6 +74,16 @@ TEST(SurfaceList, MembersStreamAndIndex) {
   EXPECT_EQ(0, ag_translate(l.get(), T));
 }
 
+TEST(SurfaceList, ReadsTheSeedFile) {
+  const Bytes bytes = DataFile("ag_srfs_list.ag");
+  ObPtr l = ReadStream(bytes);
+  ASSERT_TRUE(l);
+  EXPECT_EQ(2, ag_ob_count(l.get()));
+  EXPECT_EQ(0, ag_check(l.get()));
+  EXPECT_EQ(0, ag_compare(ag_ob_get(l.get(), 0), ag_ob_get(l.get(), 1)));
+  EXPECT_EQ(Hex(bytes), Hex(StreamBytes(l.get())));
+}
+
 TEST(SurfaceList, ReaderTakesOnlySurfaces) {
   ObPtr spline(ReadStream(DataFile("ag_spline.ag")));
   ASSERT_TRUE(spline);

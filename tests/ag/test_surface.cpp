@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "af_malloc_fail.h"
 #include "spline_fixtures.h"
 #include "srf_fixtures.h"
 
@@ -287,6 +288,27 @@ TEST(SurfaceStream, ReaderRefusesCraftedInput) {
   }
 }
 
+TEST(SurfaceStream, ReaderSurvivesEveryFailedAllocation) {
+  // Each allocation of a read fails in turn: the read gives null and frees
+  // what it built (the sanitizers find leaks and double frees).
+  const Bytes bytes = SurfaceBytes(TwoSpanBicubic(1));
+  for (int nth = 1;; nth++) {
+    ObPtr ob;
+    bool fired;
+    {
+      MallocFailure fail(nth);
+      ob = ReadStream(bytes);
+      fired = fail.fired();
+    }
+    if (!fired) {
+      EXPECT_TRUE(ob);
+      break;
+    }
+    EXPECT_FALSE(ob) << nth;
+    ASSERT_LT(nth, 1000);
+  }
+}
+
 TEST(SurfacePrint, LevelsShowKnotsThenPoints) {
   SrfPtr s = ReadSurface(TwoSpanBicubic());
   ASSERT_TRUE(s);
@@ -361,7 +383,11 @@ TEST(SurfaceTransforms, ScaleTranslateAndRefusals) {
   SrfPtr s = ReadSurface(TwoSpanBicubic()), t = ReadSurface(TwoSpanBicubic());
   ASSERT_TRUE(s && t);
   const double c[3] = {1, 1, 1}, T[3] = {0.5, -2, 4};
+  // Cached derived data goes with the first transform.
+  ASSERT_EQ(1, ag_prop_add(&t->prop, ag_mem_zalloc(8), AG_PROP_PLANE, 8, 0));
   ASSERT_EQ(0, ag_scale(t.get(), c, 3.0));
+  EXPECT_EQ(nullptr, t->prop);
+  ASSERT_EQ(1, ag_prop_add(&t->prop, ag_mem_zalloc(8), AG_PROP_PLANE, 8, 0));
   ASSERT_EQ(0, ag_translate(t.get(), T));
   double P[3], Q[3];
   ag_eval_srf_pt(1.2, 0.8, s.get(), P);
