@@ -12,9 +12,11 @@
  *   ag_list.h   object lists and curve lists
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
+ *   ag_curve.h  composite curves, spline and curve editing, predicates
  *   ag_srf.h    surfaces: records, class, evaluation, node grids,
  *               surface lists, rational basis derivatives
  *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
+ *   ag_cubic.h  cubic splines from points, node setters, interpolation set-up
  *   ag_drv.h    derivatives of inverse and composed functions, principal
  *               axes, the widest point pair
  *   ag_smat.h   sparse matrices and their pivoted solve
@@ -41,8 +43,10 @@
 #include "ag/ag_list.h"
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
+#include "ag/ag_curve.h"
 #include "ag/ag_srf.h"
 #include "ag/ag_numeric.h"
+#include "ag/ag_cubic.h"
 #include "ag/ag_drv.h"
 #include "ag/ag_smat.h"
 #include "ag/ag_fn.h"
