@@ -174,6 +174,7 @@ static const AG_REG_FN s_class_regs[] = {
     ag_reg_tribez,     // 19 AG_TRIBEZIER
     ag_reg_surface,    // 20 AG_SURFACE
     ag_reg_srfs_list,  // 21 AG_SRFS_LIST
+    ag_reg_plate,      // 32 AG_PLATE
     nullptr,
 };
 

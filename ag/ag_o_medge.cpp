@@ -382,6 +382,31 @@ static long medge_size(AG_OB *ob) {
          (long)ag_medge_of(ob)->facecnt * (long)sizeof(AG_MESHFACE *);
 }
 
+/* The display shape to the Bezier-span callback: the cubic of the two end
+ * tangents when both are set, else the chord (homogeneous points of
+ * weight 1).  The callback's answer is not used: 0, or -1 when the end
+ * points cannot be had. */
+static int medge_visit(AG_OB *ob) {
+  const AG_MESHEDGE *e = ag_medge_of(ob);
+  double P0[3], P1[3];
+  if (ag_medge_pts(e, P0, P1) != 0) return -1;
+  double H[4][4];
+  if (e->tangent0 && e->tangent1) {
+    ag_v_copy(P0, H[0], 3);
+    ag_v_add_s(P0, 1.0 / 3.0, e->tangent[0], H[1], 3);
+    ag_v_add_s(P1, 1.0 / 3.0, e->tangent[1], H[2], 3);
+    ag_v_copy(P1, H[3], 3);
+    for (double *h : H) h[3] = 1.0;
+    ag_call_bez_callback(4, H[0]);
+  } else {
+    ag_v_copy(P0, H[0], 3);
+    ag_v_copy(P1, H[1], 3);
+    H[0][3] = H[1][3] = 1.0;
+    ag_call_bez_callback(2, H[0]);
+  }
+  return 0;
+}
+
 /* ------------------------------------------------------------------------
  * Geometric slots: the box of the chord; transforms move the vertices,
  * never the edge
@@ -489,6 +514,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.ob.sub_ob = medge_sub;
   r.ob.count_sub = medge_count;
   r.ob.mem_size = medge_size;
+  r.ob.visit = medge_visit;
   r.gob.box_of = medge_box_of;
   r.gob.box_update = ag_slot_zero;
   r.gob.box_get = medge_box_get;

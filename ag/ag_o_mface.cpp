@@ -259,6 +259,27 @@ static AG_OB *mface_next(AG_OB *ob) { return ag_mface_of(ob)->next; }
 static AG_OB *mface_prev(AG_OB *ob) { return ag_mface_of(ob)->prev; }
 static long mface_size(AG_OB *) { return (long)sizeof(AG_MESHFACE); }
 
+/* The corner normals as lines from the corners to the Bezier-span
+ * callback, and each edge's visit; the answers are not used.  A face whose
+ * corners or normals cannot be had shows its edges alone.  0. */
+static int mface_visit(AG_OB *ob) {
+  const AG_MESHFACE *f = ag_mface_of(ob);
+  double P[3][3], N[3][3];
+  const int lines = ag_mface_pts(f, P[0], P[1], P[2]) == 0 &&
+                    ag_get_meshface_normal(f, N[0], N[1], N[2]) == 0;
+  for (int k = 0; k < 3; k++) {
+    if (lines) {
+      double H[2][4];
+      ag_v_copy(P[k], H[0], 3);
+      ag_v_add(P[k], N[k], H[1], 3);
+      H[0][3] = H[1][3] = 1.0;
+      ag_call_bez_callback(2, H[0]);
+    }
+    if (f->edge[k]) ag_ob_visit(f->edge[k]);
+  }
+  return 0;
+}
+
 /* ------------------------------------------------------------------------
  * Geometric slots: the box of the corners; transforms move the vertices,
  * never the face
@@ -336,6 +357,25 @@ static int mface_knots(AG_OB *, double *u_values, double *v_values) {
   return 0;
 }
 
+/* The straight line u = t (direction 1) or v = t (direction 2) across the
+ * triangle, a one-span line from the Bezier cache over [0, 1 - t]; null
+ * unless 0 <= t < 1, or when the face cannot be evaluated. */
+static AG_OB *mface_iso(AG_OB *ob, double t, int direction) {
+  if (!(t >= 0.0 && t < 1.0) || (direction != 1 && direction != 2)) return nullptr;
+  AG_SPLINE *bs = ag_get_bez(1, 0, AG_BEZIER, 3);
+  if (!bs) return nullptr;
+  *bs->noden->t = 1.0 - t;
+  const double u0 = direction == 1 ? t : 0.0, v0 = direction == 1 ? 0.0 : t;
+  const double u1 = direction == 1 ? t : 1.0 - t, v1 = direction == 1 ? 1.0 - t : t;
+  if (ag_eval2_0(u0, v0, ob, bs->node0->Pw) != 0 ||
+      ag_eval2_0(u1, v1, ob, bs->noden->Pw) != 0) {
+    ag_ret_bez(&bs);
+    return nullptr;
+  }
+  ag_bs_changed(bs);
+  return bs;
+}
+
 static constexpr AG_CLASS_RECORD make_record() {
   AG_CLASS_RECORD r = {};
   r.name = "AG_MESHFACE";
@@ -355,6 +395,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.ob.sub_ob = ag_slot_null_sub;
   r.ob.count_sub = ag_slot_zero;
   r.ob.mem_size = mface_size;
+  r.ob.visit = mface_visit;
   r.gob.box_of = mface_box_of;
   r.gob.box_update = ag_slot_zero;
   r.gob.box_get = mface_box_get;
@@ -372,6 +413,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.pob2.eval = mface_eval;
   r.pob2.nknots = mface_nknots;
   r.pob2.knots = mface_knots;
+  r.pob2.iso = mface_iso;
   return r;
 }
 

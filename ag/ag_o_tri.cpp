@@ -286,6 +286,69 @@ int ag_tribez_iso_pts(const AG_TRIBEZIER *p, double t, int dir, double *Q) {
   return 0;
 }
 
+/* 1 when a spline passed in can carry the patch's iso curves. */
+static int iso_fits(const AG_SPLINE *bs, int d, int dim, int rat) {
+  return bs->m == d && bs->n == 1 && bs->dim == dim && bs->rat == rat &&
+         bs->node0 && bs->noden && bs->node0->t && bs->noden->t;
+}
+
+AG_SPLINE *ag_tribez_iso(AG_TRIBEZIER *p, double t, int dir, AG_SPLINE **out) {
+  const double z = AG_MESH_PARAM_TOL;
+  if (!p || !p->P || p->dim < 1 || p->degree < 1 || dir < 0 || dir > 2) return nullptr;
+  if (!(t >= -z && t <= 1.0 - z)) return nullptr;
+  const int d = (int)p->degree, dim = (int)p->dim, k = coords_of(p);
+  const int rat = p->rat ? -1 : 0;
+  AG_SPLINE *bs = out ? *out : nullptr;
+  if (bs && !iso_fits(bs, d, dim, rat)) ag_ret_bez(&bs);
+  if (!bs) bs = ag_get_bez(d, rat, AG_BEZIER, dim);
+  if (out) *out = bs;
+  if (!bs) return nullptr;
+  AG_WORK<double, AG_TRIBEZ_NET_STACK> Q((size_t)(d + 1) * (size_t)k);
+  if (!Q.ok() || ag_tribez_iso_pts(p, t, dir, Q.p) != 0) {
+    ag_ret_bez(&bs);
+    if (out) *out = nullptr;
+    return nullptr;
+  }
+  bs->form = 0;
+  *bs->node0->t = 0.0;
+  *bs->noden->t = 1.0 - t;
+  AG_CNODE *node = bs->node0;
+  for (int l = 0; l <= d && node; l++, node = node->next)
+    ag_v_copy(Q.p + (size_t)l * k, node->Pw, k);
+  if (p->rat && bs->node0->Pw[dim] == 0.0) {
+    // A curve that starts at infinity keeps no box.
+    ag_box_cache_ret(&bs->box, dim);
+    return bs;
+  }
+  ag_bs_changed(bs);
+  return bs;
+}
+
+/* The three boundary curves, then, for an iso-curve mode n > 0, the
+ * curves at t = 1/(n + 1) ... n/(n + 1), each in directions 2, 1 and 0,
+ * through one spline: 0, or -1 when a curve cannot be made or its visit
+ * fails (the others are still visited). */
+static int tri_visit(AG_OB *ob) {
+  AG_TRIBEZIER *p = Tri(ob);
+  const int n = ag_get_iso_mode();
+  AG_SPLINE *bs = nullptr;
+  int result = 0;
+  static const int kDirections[3] = {2, 1, 0};
+  for (int i = 0; i <= (n > 0 ? n : 0); i++)
+    for (int dir : kDirections) {
+      const double t = i == 0 ? 0.0 : (double)i / (double)(n + 1);
+      AG_SPLINE *c = ag_tribez_iso(p, t, dir, &bs);
+      if (!c || ag_ob_visit(c) != 0) result = -1;
+    }
+  ag_ret_bez(&bs);
+  return result;
+}
+
+/* The iso slot: a new spline for u = t (direction 1) or v = t (2). */
+static AG_OB *tri_iso(AG_OB *ob, double t, int direction) {
+  return ag_tribez_iso(Tri(ob), t, direction, nullptr);
+}
+
 /* ------------------------------------------------------------------------
  * Check, compare, life
  * ------------------------------------------------------------------------ */
@@ -558,6 +621,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.ob.sub_ob = ag_slot_null_sub;
   r.ob.count_sub = ag_slot_zero;
   r.ob.mem_size = tri_size;
+  r.ob.visit = tri_visit;
   r.gob.box_of = tri_box_of;
   r.gob.box_update = tri_box_update;
   r.gob.box_get = tri_box_get;
@@ -575,6 +639,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.pob2.eval = tri_eval;
   r.pob2.nknots = tri_nknots;
   r.pob2.knots = tri_knots;
+  r.pob2.iso = tri_iso;
   return r;
 }
 

@@ -47,11 +47,16 @@ Grid MakeGrid(int n) {
 
 Tri3 MakeTriangle(const double *a, const double *b, const double *c,
                   const int flip[3]) {
+  return MakeTriangleOf(ag_bld_mvert(a), ag_bld_mvert(b), ag_bld_mvert(c), flip);
+}
+
+Tri3 MakeTriangleOf(AG_MESHVERTEX *a, AG_MESHVERTEX *b, AG_MESHVERTEX *c,
+                    const int flip[3]) {
   Tri3 t;
   t.mesh = static_cast<AG_MESH *>(ag_ob_new(AG_ID_MESH));
-  const double *P[3] = {a, b, c};
+  AG_MESHVERTEX *V[3] = {a, b, c};
   for (int k = 0; k < 3; k++) {
-    t.v[k] = ag_bld_mvert(P[k]);
+    t.v[k] = V[k];
     ag_mesh_add_vert(t.v[k], 0, t.mesh);
   }
   for (int k = 0; k < 3; k++) {

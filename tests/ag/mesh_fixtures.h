@@ -32,5 +32,8 @@ struct Tri3 {
 };
 Tri3 MakeTriangle(const double *a, const double *b, const double *c,
                   const int flip[3]);
+/* The same on three vertices made by the caller. */
+Tri3 MakeTriangleOf(AG_MESHVERTEX *a, AG_MESHVERTEX *b, AG_MESHVERTEX *c,
+                    const int flip[3]);
 
 #endif

@@ -5,11 +5,13 @@
 // stale links), the parametric slots of edges and faces, transforms, and
 // the four classes' checks, compares, prints and stream fields.
 #include <gtest/gtest.h>
+#include <math.h>
 
 #include <string>
 
 #include "af_malloc_fail.h"
 #include "ag/ag.h"
+#include "ag_test_classes.h"
 #include "ag_test_util.h"
 #include "mesh_fixtures.h"
 
@@ -324,6 +326,91 @@ TEST(MeshFace, ParametricSlots) {
   EXPECT_EQ(hi[0], 4.0);
   EXPECT_EQ(hi[2], 1.0);
   EXPECT_EQ(lo[1], 0.0);
+  DeleteMesh(t.mesh);
+}
+
+TEST(MeshFace, IsoLines) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0}, c[3] = {0, 2, 1};
+  const int flip[3] = {1, 0, 0};
+  Tri3 t = MakeTriangle(a, b, c, flip);
+  EXPECT_EQ(ag_iso_crv(t.f, 1.0, 1), nullptr);
+  for (int dir : {1, 2}) {
+    AG_OB *iso = ag_iso_crv(t.f, 0.25, dir);
+    ASSERT_NE(iso, nullptr);
+    AG_SPLINE *bs = static_cast<AG_SPLINE *>(iso);
+    EXPECT_EQ(bs->m, 1);
+    EXPECT_EQ(bs->rat, 0);
+    double dom[2];
+    ASSERT_EQ(ag_domain(iso, dom), 0);
+    EXPECT_EQ(dom[0], 0.0);
+    EXPECT_EQ(dom[1], 0.75);
+    double S0[3], S1[3];
+    if (dir == 1) {
+      ag_eval2_0(0.25, 0, t.f, S0);
+      ag_eval2_0(0.25, 0.75, t.f, S1);
+    } else {
+      ag_eval2_0(0, 0.25, t.f, S0);
+      ag_eval2_0(0.75, 0.25, t.f, S1);
+    }
+    for (int d = 0; d < 3; d++) {
+      EXPECT_DOUBLE_EQ(bs->node0->Pw[d], S0[d]);
+      EXPECT_DOUBLE_EQ(bs->noden->Pw[d], S1[d]);
+    }
+    ag_ob_delete(&iso);
+  }
+  DeleteMesh(t.mesh);
+}
+
+/* Collects the orders and points the Bezier-span callback receives. */
+struct SpanLog {
+  static std::vector<std::vector<double>> spans;
+  static int Record(int order, double *points) {
+    spans.emplace_back(points, points + 4 * order);
+    return 0;
+  }
+};
+std::vector<std::vector<double>> SpanLog::spans;
+
+TEST(MeshVisit, EdgesFacesAndIsolatedVertices) {
+  const double a[3] = {0, 0, 0}, b[3] = {3, 0, 0}, c[3] = {0, 3, 0};
+  const int flip[3] = {0, 0, 0};
+  Tri3 t = MakeTriangle(a, b, c, flip);
+  AG_BEZ_CALLBACK before = ag_set_bez_callback(SpanLog::Record);
+  SpanLog::spans.clear();
+  EXPECT_EQ(ag_ob_visit(t.e[0]), 0);
+  ASSERT_EQ(SpanLog::spans.size(), 1u);
+  EXPECT_EQ(SpanLog::spans[0], (std::vector<double>{0, 0, 0, 1, 3, 0, 0, 1}));
+  t.e[0]->tangent0 = t.e[0]->tangent1 = 1;
+  ag_v_set3(t.e[0]->tangent[0], 3, 3, 0);
+  ag_v_set3(t.e[0]->tangent[1], -3, 3, 0);
+  SpanLog::spans.clear();
+  EXPECT_EQ(ag_ob_visit(t.e[0]), 0);
+  ASSERT_EQ(SpanLog::spans.size(), 1u);
+  EXPECT_EQ(SpanLog::spans[0],
+            (std::vector<double>{0, 0, 0, 1, 1, 1, 0, 1, 2, 1, 0, 1, 3, 0, 0, 1}));
+  t.e[0]->tangent0 = t.e[0]->tangent1 = 0;
+  // A face: each corner's normal line, then its edge.
+  SpanLog::spans.clear();
+  EXPECT_EQ(ag_ob_visit(t.f), 0);
+  ASSERT_EQ(SpanLog::spans.size(), 6u);
+  EXPECT_EQ(SpanLog::spans[0], (std::vector<double>{0, 3, 0, 1, 0, 3, 1, 1}));  // c + 9/9 z
+  // The mesh: its three edges, and an isolated vertex through a point.
+  static std::vector<double> seen;
+  seen.clear();
+  AG_VISIT_FN point_before = ag_class_set_visit(AG_ID_POINT, [](AG_OB *ob) {
+    AG_POINT *p = static_cast<AG_POINT *>(ob);
+    seen.assign(p->array, p->array + p->dim);
+    return 0;
+  });
+  const double lone[3] = {7, 8, 9};
+  ag_mesh_add_vert(ag_bld_mvert(lone), 0, t.mesh);
+  SpanLog::spans.clear();
+  EXPECT_EQ(ag_ob_visit(t.mesh), 0);
+  EXPECT_EQ(SpanLog::spans.size(), 3u);
+  EXPECT_EQ(seen, (std::vector<double>{7, 8, 9}));
+  ag_class_set_visit(AG_ID_POINT, point_before);
+  EXPECT_EQ(ag_ob_visit(t.mesh), -1);  // a point has no visit of its own
+  ag_set_bez_callback(before);
   DeleteMesh(t.mesh);
 }
 
@@ -700,6 +787,166 @@ TEST(MeshStream, OutsideInputIsRefused) {
   EXPECT_EQ(ReadStream(with(vertex, {0xFF, 0xFF, 0xFF, 0xFF})), nullptr);
   const Bytes name_m = {'A', 'G', '_', 'M', 'E', 'S', 'H', 0};
   EXPECT_EQ(ReadStream(name_m), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Queries on the geometry under the vertices
+// ---------------------------------------------------------------------------
+
+TEST(MeshOnGeometry, EdgeMidpointOnACurve) {
+  RegisterTestClasses();  // a test elsewhere may have restarted the kernel
+  ObPtr helix(NewTestCurve(1.0, 0.5, 0.0, 2.0, 2));
+  AG_MESHVERTEX *v0 = ag_bld_mvert_crv(helix.get(), 0.5);
+  AG_MESHVERTEX *v1 = ag_bld_mvert_crv(helix.get(), 0.0);  // the end, stored as tmin
+  ASSERT_NE(v0, nullptr);
+  ASSERT_NE(v1, nullptr);
+  EXPECT_EQ(v0->type, 1u);
+  EXPECT_EQ(ag_check(v0), 0);
+  AG_MESHEDGE *e = ag_bld_medge(v0, v1);
+  e->at_end1 = 2;
+  double P[3], params[2], Q[3];
+  AG_OB *on = nullptr;
+  EXPECT_EQ(ag_medge_mid_pt(e, P, &on, params), 1);
+  EXPECT_EQ(on, helix.get());
+  EXPECT_DOUBLE_EQ(params[0], 1.25);
+  ag_eval1_0(1.25, helix.get(), Q);
+  for (int d = 0; d < 3; d++) EXPECT_DOUBLE_EQ(P[d], Q[d]);
+  e->at_end0 = 2;
+  EXPECT_EQ(ag_medge_mid_pt(e, P, &on, params), -1);
+  EXPECT_EQ(on, nullptr);
+  e->at_end0 = 0;
+  e->at_end1 = 0;
+  EXPECT_EQ(ag_medge_mid_pt(e, P, &on, params), 1);
+  EXPECT_DOUBLE_EQ(params[0], 0.25);
+  EXPECT_EQ(ag_medge_mid_pt(e, P, nullptr, params), 0);  // the chord's midpoint
+  EXPECT_DOUBLE_EQ(P[0], 0.5 * (v0->coordinates[0] + v1->coordinates[0]));
+  ag_ob_delete_as(&v0);
+  ag_ob_delete_as(&v1);
+}
+
+TEST(MeshOnGeometry, EdgeMidpointOnASurface) {
+  RegisterTestClasses();  // a test elsewhere may have restarted the kernel
+  ObPtr cone(NewTestPatch(2.0, 3.0, 1, 1));
+  ObPtr other(NewTestPatch(2.0, 3.0, 1, 1));
+  AG_MESHVERTEX *v0 = ag_bld_mvert_srf(cone.get(), 1.0, 0.5);
+  AG_MESHVERTEX *v1 = ag_bld_mvert_srf(cone.get(), 2.0, 1.5);
+  ASSERT_NE(v1, nullptr);
+  EXPECT_EQ(ag_check(v1), 0);
+  AG_MESHEDGE *e = ag_bld_medge(v0, v1);
+  double P[3], params[2];
+  AG_OB *on = nullptr;
+  EXPECT_EQ(ag_medge_mid_pt(e, P, &on, params), 2);
+  EXPECT_EQ(on, cone.get());
+  EXPECT_DOUBLE_EQ(params[0], 1.5);
+  EXPECT_DOUBLE_EQ(params[1], 1.0);
+  EXPECT_NEAR(P[0], 1.5 * cos(1.0), 1e-14);
+  EXPECT_NEAR(P[2], 1.5, 1e-14);
+  // A singular end takes its collapsed coordinate from the other end.
+  v0->singular = 1;
+  EXPECT_EQ(ag_medge_mid_pt(e, P, &on, params), 2);
+  EXPECT_DOUBLE_EQ(params[0], 2.0);
+  v0->singular = 0;
+  const double uv[2] = {1.0, 0.5};
+  ASSERT_EQ(ag_mvert_set_ob(other.get(), uv, v0), 0);
+  EXPECT_EQ(ag_medge_mid_pt(e, P, &on, params), -1);  // two surfaces
+  EXPECT_EQ(ag_mvert_set_ob(other.get(), nullptr, v0), -1);
+  AG_MESHVERTEX *free_v = ag_bld_mvert(nullptr);
+  EXPECT_EQ(ag_mvert_set_ob(other.get(), uv, free_v), -1);
+  ag_ob_delete_as(&free_v);
+  ag_ob_delete_as(&v0);
+  ag_ob_delete_as(&v1);
+}
+
+/* A face whose corners (in corner order) lie at the given (u, v) of one
+ * surface record. */
+struct UvFace {
+  ObPtr surface{ag_ob_new(AG_ID_SURFACE)};
+  ObPtr patch{NewTestPatch(2.0, 3.0, 1, 1)};
+  Tri3 t;
+  UvFace(const double *uv0, const double *uv1, const double *uv2) {
+    // Corners are (c, a, b) of the triangle a -> b -> c.
+    const double *at[3] = {uv1, uv2, uv0};
+    AG_MESHVERTEX *v[3];
+    for (int k = 0; k < 3; k++) {
+      v[k] = ag_bld_mvert_srf(patch.get(), 1.0 + at[k][0], at[k][1]);
+      ag_mvert_set_ob(surface.get(), at[k], v[k]);
+    }
+    const int flip[3] = {0, 1, 0};
+    t = MakeTriangleOf(v[0], v[1], v[2], flip);
+  }
+  ~UvFace() { DeleteMesh(t.mesh); }
+};
+
+TEST(MeshOnGeometry, FaceCornersInTheParameterPlane) {
+  RegisterTestClasses();  // a test elsewhere may have restarted the kernel
+  const double a[2] = {0.1, 0.2}, b[2] = {0.7, 0.3}, c[2] = {0.4, 0.9};
+  UvFace f(a, b, c);
+  AG_OB *srf = nullptr;
+  int flip = 7;
+  double uv[3][2];
+  ASSERT_EQ(mbk_get_meshface_uv(f.t.f, &srf, &flip, uv[0], uv[1], uv[2]), 0);
+  EXPECT_EQ(srf, f.surface.get());
+  EXPECT_EQ(flip, 0);
+  EXPECT_EQ(uv[0][0], 0.1);
+  EXPECT_EQ(uv[1][1], 0.3);
+  EXPECT_EQ(uv[2][0], 0.4);
+  // A singular corner takes the mean of the others' collapsed coordinate.
+  f.t.v[2]->singular = 3;  // corner 0
+  ASSERT_EQ(mbk_get_meshface_uv(f.t.f, &srf, &flip, uv[0], uv[1], uv[2]), 0);
+  EXPECT_DOUBLE_EQ(uv[0][0], 0.55);
+  f.t.v[2]->singular = 0;
+  EXPECT_EQ(mbk_get_meshface_uv(f.t.f, nullptr, &flip, uv[0], uv[1], uv[2]), -1);
+  // Corners on another object, or on none.
+  const double elsewhere[2] = {0.5, 0.5};
+  ag_mvert_set_ob(f.patch.get(), elsewhere, f.t.v[0]);  // corner 1
+  EXPECT_EQ(mbk_get_meshface_uv(f.t.f, &srf, &flip, uv[0], uv[1], uv[2]), -7);
+  ag_mvert_set_ob(f.patch.get(), elsewhere, f.t.v[1]);
+  ag_mvert_set_ob(f.patch.get(), elsewhere, f.t.v[2]);
+  EXPECT_EQ(mbk_get_meshface_uv(f.t.f, &srf, &flip, uv[0], uv[1], uv[2]), -1);  // no surface
+  const double P[3] = {0, 0, 0};
+  for (int corner = 0; corner < 3; corner++) {
+    const int flips[3] = {0, 0, 0};
+    AG_MESHVERTEX *v[3] = {ag_bld_mvert_srf(f.patch.get(), 1, 0), ag_bld_mvert_srf(f.patch.get(), 1, 1),
+                           ag_bld_mvert_srf(f.patch.get(), 2, 0)};
+    // Corner k is triangle vertex (k + 2) % 3.
+    AG_OB *dead = v[(corner + 2) % 3];
+    ag_ob_delete(&dead);
+    v[(corner + 2) % 3] = ag_bld_mvert(P);
+    Tri3 t = MakeTriangleOf(v[0], v[1], v[2], flips);
+    EXPECT_EQ(mbk_get_meshface_uv(t.f, &srf, &flip, uv[0], uv[1], uv[2]), -1 - corner);
+    DeleteMesh(t.mesh);
+  }
+}
+
+TEST(MeshOnGeometry, ClockwiseFacesAgreeWithTheShoelaceArea) {
+  RegisterTestClasses();  // a test elsewhere may have restarted the kernel
+  {
+    const double a[2] = {0, 0}, b[2] = {0.005, 1}, c[2] = {0.01, 0};  // sides 1, 1, 0.01
+    UvFace f(a, b, c);
+    EXPECT_EQ(ag_mface_uv_reversed(f.t.f), 3);
+    ag_mface_flip(f.t.f);
+    EXPECT_EQ(ag_mface_uv_reversed(f.t.f), 0);
+  }
+  {
+    const double a[2] = {0.2, 0.2}, b[2] = {0.2, 0.2}, c[2] = {0.5, 0.9};
+    UvFace f(a, b, c);
+    EXPECT_EQ(ag_mface_uv_reversed(f.t.f), 2);
+  }
+  unsigned seed = 7;
+  auto next = [&]() { return (seed = seed * 1103515245u + 12345u) / 4294967296.0; };
+  for (int i = 0; i < 40; i++) {
+    double uv[3][2];
+    for (auto &p : uv) p[0] = next(), p[1] = next();
+    UvFace f(uv[0], uv[1], uv[2]);
+    const double area = (uv[1][0] - uv[0][0]) * (uv[2][1] - uv[0][1]) -
+                        (uv[2][0] - uv[0][0]) * (uv[1][1] - uv[0][1]);
+    const int r = ag_mface_uv_reversed(f.t.f);
+    EXPECT_EQ(r != 0, area < 0) << i;
+    if (r != 0) {
+      ag_mface_flip(f.t.f);
+      EXPECT_EQ(ag_mface_uv_reversed(f.t.f), 0);
+    }
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
  *   ag_root.h   scalar roots and spline/plane crossings
  *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
  *   ag_tribez.h triangular Bezier patches
+ *   ag_plate.h  plates: framed slabs with line and arc boundary loops
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -55,5 +56,6 @@
 #include "ag/ag_root.h"
 #include "ag/ag_mesh.h"
 #include "ag/ag_tribez.h"
+#include "ag/ag_plate.h"
 
 #endif

@@ -215,6 +215,43 @@ int ag_mface_labels(const AG_MESHFACE *face, int *label0, int *label1,
 int ag_mface_flip(AG_MESHFACE *face);
 
 /* ------------------------------------------------------------------------
+ * Queries on the geometry under the vertices
+ * ------------------------------------------------------------------------ */
+/* Singular 1 or 3: target's u becomes source's u; 2 or 4: target's v
+ * becomes source's v; other values change nothing. */
+void ag_fix_singular_uv(int singular, double *target, const double *source);
+/* The point halfway along the edge on the geometry its vertices lie on,
+ * with the object (when asked for) and its parameters: 1 on a
+ * one-parameter object (the mean of the ends' parameters, an end at the
+ * object's start or end by at_end0 and at_end1), 2 on a two-parameter
+ * object (the mean (u, v); an end on a trimmed edge of that face is
+ * carried onto the face through the edge's pedge), 0 the straight
+ * midpoint of the coordinates (no object asked for, or a free vertex);
+ * -1 for a null edge, vertex, point or params, objects that do not meet
+ * on one curve or surface, or a failed evaluation (the object output is
+ * then null, other outputs may hold partial values). */
+int ag_medge_mid_pt(const AG_MESHEDGE *edge, double *point, AG_OB **object,
+                    double *params);
+/* The surface the face's corners lie on and their (u, v) in corner order
+ * (corners on trimmed edges taken onto the edge's face through its pedge;
+ * a singular corner's collapsed coordinate the mean of the other two when
+ * they differ): 0 with the surface for corners on an AG_SURFACE; -1 when
+ * the surface or flip output or the face is null, corner 0's vertex is
+ * free (-2, -3 for corners 1, 2), or the common object is no surface;
+ * -4 - k when corner k's pedge cannot be evaluated; -7 when the corners
+ * lie on different objects; -8 when the corners cannot be had.  The
+ * outputs are set to null and 0 first; the uv outputs may be null and may
+ * hold partial values after a failure. */
+int mbk_get_meshface_uv(const AG_MESHFACE *face, AG_OB **surface, int *flip,
+                        double *uv0, double *uv1, double *uv2);
+/* Whether the face runs clockwise in its surface's parameter plane: 0 no
+ * (counterclockwise, or clockwise on a face whose normal is flipped); 1
+ * yes; 2 a side of zero length; 3 clockwise and a sliver (longest side
+ * more than 50 times the shortest); a negative result of
+ * mbk_get_meshface_uv unchanged. */
+int ag_mface_uv_reversed(const AG_MESHFACE *face);
+
+/* ------------------------------------------------------------------------
  * Class registration (ids 15 to 18)
  * ------------------------------------------------------------------------ */
 void ag_reg_mesh(AG_CLASS_RECORD **table);

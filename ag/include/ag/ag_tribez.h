@@ -14,6 +14,8 @@
 
 #include "ag/ag_class.h"
 
+struct AG_SPLINE;
+
 /* Limits of the fields (and of patches read from outside input). */
 #define AG_TRIBEZ_MAX_DIM 15
 #define AG_TRIBEZ_MAX_DEGREE 255
@@ -73,6 +75,19 @@ int ag_tribez_rat_derivs(int dim, const double *A, const double *Au,
  * AG_TRIBEZ_NET_STACK doubles cannot be allocated. */
 int ag_tribez_iso_pts(const AG_TRIBEZIER *patch, double t, int direction,
                       double *Q);
+
+/* The iso-parameter curve at t in direction 0, 1 or 2 (as for
+ * ag_tribez_iso_pts) as a one-span Bezier spline of the patch's degree and
+ * dimension (homogeneous, rat -1, for a rational patch; ctype AG_BEZIER)
+ * over [0, 1 - t].  With an address that holds a spline of that degree,
+ * dimension and rational flag and one span, that spline is filled again;
+ * a spline there that does not fit goes back to the Bezier cache and one
+ * that fits is taken; the result is stored at the address.  Null (the
+ * address untouched) for a null patch or one without control points, a
+ * direction outside 0 to 2, or t outside [-1e-10, 1 - 1e-10]; null (and
+ * null at the address) when no spline or work copy can be had. */
+AG_SPLINE *ag_tribez_iso(AG_TRIBEZIER *patch, double t, int direction,
+                         AG_SPLINE **bs);
 
 /* Registration (id 19). */
 void ag_reg_tribez(AG_CLASS_RECORD **table);
