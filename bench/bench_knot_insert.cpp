@@ -6,30 +6,19 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 
-#include <algorithm>
-#include <random>
-#include <set>
 #include <string.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "af/af.h"
 #include "bench_curve.h"
+#include "bench_knot_data.h"
 #include "bench_util.h"
 
 namespace {
 
-const int kOrder = 4;
-const int kCvCount = 100;
-const int kSpans = kCvCount - kOrder + 1;
-const int kInserted = 1000;
-
-std::vector<double> RandomVertices() {
-  std::mt19937_64 rng(5);
-  std::uniform_real_distribution<double> coord(-10.0, 10.0);
-  std::vector<double> cv;
-  for (int i = 0; i < kCvCount * 3; i++) cv.push_back(coord(rng));
-  return cv;
-}
+using namespace knot_data;
 
 struct Fixture : BenchCurve {
   std::vector<double> values, work_cv, work_knot;
@@ -38,15 +27,7 @@ struct Fixture : BenchCurve {
   TColStd_Array1OfInteger occt_mults{1, kInserted};
 
   Fixture() : BenchCurve(kOrder, RandomVertices()) {
-    std::mt19937_64 rng(6);
-    // Distinct values inside the spans, none on an existing knot.
-    std::uniform_real_distribution<double> param(0.0, kSpans);
-    std::set<double> distinct;
-    while ((int)distinct.size() < kInserted) {
-      const double t = param(rng);
-      if (t != floor(t)) distinct.insert(t);
-    }
-    values.assign(distinct.begin(), distinct.end());
+    values = InsertedValues();
     for (int i = 0; i < (int)values.size(); i++) {
       occt_values.SetValue(i + 1, values[i]);
       occt_mults.SetValue(i + 1, 1);
