@@ -51,11 +51,13 @@ typedef int (*AG_SORT_GREATER_FN)(int i, int j);
  * equal items keep no particular order; nothing for n < 2. */
 void ag_heap_sort(AG_SORT_SWAP_FN swap, AG_SORT_GREATER_FN greater, int n);
 
-/* Sorts n doubles ascending in place (a NaN sorts after every number). */
+/* Sorts n doubles ascending in place; greater(i, j) is true unless
+ * values[j] >= values[i], so the order is defined only without NaNs. */
 void ag_heap_sort_d(double *values, int n);
 
 /* Fills index with 0..n-1 and sorts it so that values[index[0]] <=
- * values[index[1]] <= ...; the values are not moved. */
+ * values[index[1]] <= ... (greater is strict: a NaN is never greater);
+ * the values are not moved. */
 void ag_heap_sort_dx(const double *values, int *index, int n);
 
 /* The same over integer keys. */
