@@ -221,3 +221,280 @@ TEST(SetCubTans, PeriodicInterpolantThroughCirclePoints) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A point list of the given 2D points. */
+AG_CP_LIST *List(const std::vector<Vec> &Q) {
+  const int dim = (int)Q[0].size();
+  std::vector<double> flat;
+  for (const Vec &q : Q) flat.insert(flat.end(), q.begin(), q.end());
+  AG_CP_LIST *cpl = nullptr;
+  EXPECT_EQ(ag_con_cp_list(dim, (int)Q.size(), flat.data(), &cpl), 0);
+  return cpl;
+}
+struct CplDeleter {
+  void operator()(AG_CP_LIST *c) const { ag_db_cpl(&c); }
+};
+typedef std::unique_ptr<AG_CP_LIST, CplDeleter> CplPtr;
+
+/* Dense samples of a spline over its domain. */
+std::vector<Vec> Samples(AG_SPLINE *S, int k) {
+  double dom[2];
+  ag_bs_domain(S, dom);
+  std::vector<Vec> out;
+  for (int i = 0; i <= k; i++) out.push_back(Eval(S, dom[0] + (dom[1] - dom[0]) * i / k));
+  return out;
+}
+
+/* The distance from p to the polyline through b. */
+double PolylineDistance(const Vec &p, const std::vector<Vec> &b) {
+  const int dim = (int)p.size();
+  double best = 1e300;
+  for (size_t j = 0; j + 1 < b.size(); j++) {
+    Vec d(dim), e(dim);
+    ag_v_sub(b[j + 1].data(), b[j].data(), d.data(), dim);
+    ag_v_sub(p.data(), b[j].data(), e.data(), dim);
+    const double dd = ag_v_dot(d.data(), d.data(), dim);
+    double s = dd > 0 ? ag_v_dot(e.data(), d.data(), dim) / dd : 0;
+    s = s < 0 ? 0 : s > 1 ? 1 : s;
+    ag_v_dec_s(s, d.data(), e.data(), dim);
+    best = fmin(best, ag_v_len(e.data(), dim));
+  }
+  return best;
+}
+
+/* The largest distance from dense samples of A to the polyline of dense
+ * samples of B. */
+double Deviation(AG_SPLINE *A, AG_SPLINE *B) {
+  const std::vector<Vec> a = Samples(A, 400), b = Samples(B, 4000);
+  double worst = 0;
+  for (const Vec &p : a) worst = fmax(worst, PolylineDistance(p, b));
+  return worst;
+}
+
+TEST(CubInterp, TwoPoints) {
+  int status = -1;
+  CplPtr cpl(List({{0, 0}, {3, 6}}));
+  SplinePtr bs(ag_cub_interp(cpl.get(), nullptr, 0, nullptr, 0, 0, &status));
+  ASSERT_TRUE(bs);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(bs->m, 3);
+  for (int k = 0; k < 4; k++) {  // evenly spaced along the chord
+    EXPECT_NEAR(ControlPoint(bs.get(), k)[0], k, 1e-14);
+    EXPECT_NEAR(ControlPoint(bs.get(), k)[1], 2 * k, 1e-14);
+  }
+  // One tangent given: a true cubic whose other end runs along the chord.
+  double T0[2] = {0, 2};
+  SplinePtr bent(ag_cub_interp(cpl.get(), T0, 2, nullptr, 0, 0, &status));
+  ASSERT_TRUE(bent);
+  EXPECT_NEAR(T0[1], 1, 1e-15);  // normalised in place
+  EXPECT_NEAR(ControlPoint(bent.get(), 1)[0], 0, 1e-14);
+  const double *b2 = ControlPoint(bent.get(), 2), *b3 = ControlPoint(bent.get(), 3);
+  EXPECT_NEAR((b3[1] - b2[1]) / (b3[0] - b2[0]), 2, 1e-12);
+}
+
+TEST(CubInterp, RepeatedPointAndTooFew) {
+  int status = -1;
+  CplPtr dup(List({{0, 0}, {1, 1}, {1, 1 + 1e-7}, {2, 0}}));
+  EXPECT_EQ(ag_cub_interp(dup.get(), nullptr, 0, nullptr, 0, 0, &status), nullptr);
+  EXPECT_EQ(status, 2);
+  CplPtr one(List({{0, 0}}));
+  EXPECT_EQ(ag_cub_interp(one.get(), nullptr, 0, nullptr, 0, 0, &status), nullptr);
+  EXPECT_EQ(ag_cub_interp(nullptr, nullptr, 0, nullptr, 0, 0, &status), nullptr);
+}
+
+TEST(CubInterp, MatchesScipyCubicSpline) {
+  // scipy.interpolate.CubicSpline on chord-length parameters, natural and
+  // clamped with the unit tangents (1, 1)/sqrt 2 and (1, 0).
+  const std::vector<Vec> Q = {{0, 0}, {1, 2}, {2.5, 1.5}, {4, -1}, {5, 0.5}, {7, 1}};
+  const double knots[6] = {0.0, 2.23606797749979, 3.81720680758398, 6.73268275500663,
+                           8.535458392738624, 10.597011205547455};
+  const double q[5] = {0.3, 1.7, 4.21720680758398, 5.1, 10.397011205547456};
+  const double natural[5][2] = {{0.08171314695428594, 0.3572218340134827},
+                                {0.6325363696530641, 1.7369971129356707},
+                                {2.814226050607258, 1.0967993145243313},
+                                {3.333197297910756, 0.05041362154617468},
+                                {6.785490945424591, 1.0054681738335247}};
+  const double clamped[5][2] = {{0.18372358082799276, 0.24330995568367822},
+                                {0.7066065552849013, 1.6543544079510304},
+                                {2.825274610241593, 1.0849102370269772},
+                                {3.351418271643137, 0.03174957139130799},
+                                {6.797841571716007, 1.0004209183726414}};
+  CplPtr cpl(List(Q));
+  for (int code : {3, 2}) {
+    double T0[2] = {1, 1}, T1[2] = {1, 0};
+    int status = -1;
+    SplinePtr bs(ag_cub_interp(cpl.get(), code == 2 ? T0 : nullptr, code,
+                               code == 2 ? T1 : nullptr, code, 0, &status));
+    ASSERT_TRUE(bs);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(bs->n, 5);
+    EXPECT_NEAR(*bs->noden->t, knots[5], 1e-12);
+    for (int i = 0; i < 5; i++) {
+      const Vec P = Eval(bs.get(), q[i]);
+      const double *want = code == 3 ? natural[i] : clamped[i];
+      EXPECT_NEAR(P[0], want[0], 1e-12) << code << " " << i;
+      EXPECT_NEAR(P[1], want[1], 1e-12) << code << " " << i;
+    }
+  }
+}
+
+TEST(CrvCub, SampleCounts) {
+  EXPECT_EQ(ag_crv_cub_samples(0.1), 5);
+  EXPECT_EQ(ag_crv_cub_samples(0.1000001), 17);
+  EXPECT_EQ(ag_crv_cub_samples(0.0001), 5000);
+  EXPECT_EQ(ag_crv_cub_samples(0.00009), 1025);
+}
+
+TEST(CrvCub, ClosedSplineWithThreeDistinctSamples) {
+  // Degree 1 on knots 0..16: the 17 samples at tol 0.5 are its control
+  // points, which reduce to A, B, A.
+  std::vector<double> pts;
+  for (int i = 0; i <= 16; i++) {
+    const bool b = i >= 6 && i <= 10;
+    pts.push_back(b ? 1 : 0);
+    pts.push_back(b ? 1 : 0);
+  }
+  SplinePtr bs(MakeClamped(2, 1, pts));
+  ASSERT_TRUE(bs);
+  bs->form = 1;
+  int status = -1;
+  EXPECT_EQ(ag_crv_cub(bs.get(), 0.5, &status), nullptr);
+  EXPECT_EQ(status, 0);
+  // Open, the same samples give a cubic; a constant spline gives null, 1.
+  bs->form = 0;
+  SplinePtr open(ag_crv_cub(bs.get(), 0.5, &status));
+  EXPECT_TRUE(open);
+  SplinePtr dot(MakeClamped(2, 1, {1, 1, 1, 1}));
+  EXPECT_EQ(ag_crv_cub(dot.get(), 0.5, &status), nullptr);
+  EXPECT_EQ(status, 1);
+}
+
+TEST(CrvCubPts, StartingSpansAndFallBack) {
+  // Collinear, unevenly spaced points: the first approximant already fits.
+  for (int n : {10, 11}) {
+    std::vector<Vec> Q;
+    for (int i = 0; i < n; i++) Q.push_back({i + 0.3 * (i % 3), 0.5 * (i + 0.3 * (i % 3))});
+    CplPtr cpl(List(Q));
+    int status = -1;
+    SplinePtr A(ag_crv_cub_pts(cpl.get(), 1e-3, nullptr, 0, nullptr, 0, 0, &status));
+    ASSERT_TRUE(A);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(A->n, n == 10 ? 2 : 4);
+  }
+  // A zigzag that nothing coarser follows within 1e-9: the interpolant.
+  std::vector<Vec> Z;
+  for (int i = 0; i < 12; i++) Z.push_back({(double)i, (i % 2) ? 1.0 : -1.0});
+  CplPtr zig(List(Z));
+  int status = -1;
+  SplinePtr A(ag_crv_cub_pts(zig.get(), 1e-9, nullptr, 0, nullptr, 0, 0, &status));
+  ASSERT_TRUE(A);
+  EXPECT_EQ(A->n, 11);
+}
+
+TEST(CrvCubPts, StaysWithinTolOfTheInterpolant) {
+  std::vector<Vec> Q;
+  for (int i = 0; i < 60; i++) Q.push_back({i * 0.1, sin(i * 0.1)});
+  CplPtr cpl(List(Q));
+  for (double tol : {1e-2, 1e-4}) {
+    int status = -1, st = -1;
+    SplinePtr A(ag_crv_cub_pts(cpl.get(), tol, nullptr, 0, nullptr, 0, 0, &status));
+    SplinePtr I(ag_cub_interp(cpl.get(), nullptr, 0, nullptr, 0, 0, &st));
+    ASSERT_TRUE(A && I);
+    EXPECT_LT(A->n, I->n);
+    // The span test checks at the interpolant's knots, where the points
+    // lie: each point is within tol of the approximant.  Between them the
+    // approximant may stray a little further.
+    const std::vector<Vec> a = Samples(A.get(), 5000);
+    for (const Vec &q : Q) EXPECT_LE(PolylineDistance(q, a), tol) << tol;
+    EXPECT_LE(Deviation(A.get(), I.get()), 1.5 * tol) << tol;
+  }
+}
+
+TEST(CrvCubTan, ClosedApproximationOfACircle) {
+  std::vector<Vec> Q;
+  const int n = 40;
+  for (int i = 0; i <= n; i++) Q.push_back({cos(2 * M_PI * i / n), sin(2 * M_PI * i / n)});
+  CplPtr cpl(List(Q));
+  int status = -1;
+  SplinePtr A(ag_crv_cub_tan(cpl.get(), 1e-4, 0, &status));
+  ASSERT_TRUE(A);
+  EXPECT_EQ(A->form, 2);
+  EXPECT_LT(A->n, n);
+  double dom[2];
+  ag_bs_domain(A.get(), dom);
+  for (int i = 0; i <= 200; i++) {
+    const Vec P = Eval(A.get(), dom[0] + (dom[1] - dom[0]) * i / 200);
+    EXPECT_NEAR(hypot(P[0], P[1]), 1, 2e-4) << i;
+  }
+  CplPtr few(List({{0, 0}, {1, 0}, {0, 0}}));
+  EXPECT_EQ(ag_crv_cub_tan(few.get(), 1e-4, 0, &status), nullptr);
+}
+
+TEST(CubBez, EqualLegsAndRationalArc) {
+  const double P0[2] = {0, 0}, P1[2] = {3, 0}, T[2] = {1, 0};
+  SplinePtr bs(ag_bez_cub_eq_legs(P0, T, P1, T, 2));
+  ASSERT_TRUE(bs);
+  EXPECT_NEAR(ControlPoint(bs.get(), 1)[0], 1, 1e-14);
+  EXPECT_NEAR(ControlPoint(bs.get(), 2)[0], 2, 1e-14);
+  const double back[2] = {-1, 0};  // no positive leg length
+  EXPECT_EQ(ag_bez_cub_eq_legs(P0, back, P1, back, 2), nullptr);
+  // The quarter circle as a raised rational quadratic.
+  const double w = sqrt(0.5), s = 1 + 2 * w;
+  const double A[2] = {1, 0}, B[2] = {(1 + 2 * w) / s, 2 * w / s}, C[2] = {2 * w / s, (1 + 2 * w) / s},
+               D[2] = {0, 1};
+  SplinePtr arc(ag_bld_cub_bez(A, B, C, D, s / 3, s / 3, 2, 5, 2));
+  ASSERT_TRUE(arc);
+  EXPECT_EQ(arc->rat, 1);
+  EXPECT_EQ(NodeKnots(arc.get()), (Vec{2, 2, 2, 5, 5, 5}));
+  for (double t = 2; t <= 5; t += 0.25) {
+    const Vec P = Eval(arc.get(), t);
+    EXPECT_NEAR(hypot(P[0], P[1]), 1, 1e-14) << t;
+  }
+}
+
+TEST(FitAtT, ReproducesItsSourceAndKeepsFixedEnds) {
+  SplinePtr src(MakeClamped(2, 3, {0, 0, 1, 2, 2, 3, 4, 1, 5, 0, 6, 2, 7, 1}));
+  ASSERT_TRUE(src);
+  std::vector<double> t;
+  std::vector<Vec> pts;
+  for (int i = 0; i <= 30; i++) {
+    t.push_back(4.0 * i / 30);
+    pts.push_back(Eval(src.get(), t.back()));
+  }
+  std::vector<double *> P;
+  for (Vec &p : pts) P.push_back(p.data());
+  // A copy with scrambled free points comes back to the source.
+  SplinePtr fit(ag_bs_copy(src.get(), nullptr, nullptr));
+  for (int k = 1; k < 6; k++) ControlPoint(fit.get(), k)[1] += 3;
+  const double end0 = ControlPoint(fit.get(), 0)[1], end1 = ControlPoint(fit.get(), 6)[1];
+  int status = -1;
+  ag_bs_fit_at_t(fit.get(), (int)t.size(), t.data(), P.data(), 1, 1, &status);
+  EXPECT_EQ(status, 0);
+  for (int k = 0; k < 7; k++) {
+    EXPECT_NEAR(ControlPoint(fit.get(), k)[0], ControlPoint(src.get(), k)[0], 1e-12);
+    EXPECT_NEAR(ControlPoint(fit.get(), k)[1], ControlPoint(src.get(), k)[1], 1e-12);
+  }
+  EXPECT_EQ(ControlPoint(fit.get(), 0)[1], end0);
+  EXPECT_EQ(ControlPoint(fit.get(), 6)[1], end1);
+  // Too few points for the free control points: status 2, nothing moved.
+  SplinePtr few(ag_bs_copy(src.get(), nullptr, nullptr));
+  ag_bs_fit_at_t(few.get(), 2, t.data(), P.data(), 1, 1, &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(ControlPoint(few.get(), 3)[1], ControlPoint(src.get(), 3)[1]);
+}
+
+TEST(FitAtT, WideBandLeavesTheSplineUnchanged) {
+  SplinePtr bs(MakeClamped(1, 20, std::vector<double>(21, 1.0)));
+  ASSERT_TRUE(bs);
+  ControlPoint(bs.get(), 3)[0] = 5;
+  const double t = 0.5, p = 0;
+  const double *P[1] = {&p};
+  int status = -1;
+  ag_bs_fit_at_t(bs.get(), 1, &t, (double *const *)P, 0, 0, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ControlPoint(bs.get(), 3)[0], 5);
+}
+
+}  // namespace

@@ -129,4 +129,93 @@ void ag_set_bs_coef(AG_SPLINE *bs, int n, const AG_CPOINT *rhs, int cond0,
 void ag_set_cub_tans(int n, double *a, double *b, double *c, AG_CNODE *node,
                      int dim, int *status);
 
+/* ------------------------------------------------------------------------
+ * Interpolants and approximations.  End codes: 0 tangent from the three
+ * end points, 1 from the four end points, 2 given by the caller, 3 none
+ * (natural end).  Knot options: 0 chord lengths, 1 uniform, 2 square
+ * roots of the chord lengths rescaled to the polygon length.
+ * ------------------------------------------------------------------------ */
+/* The C2 cubic interpolant of the points (degree 3, n - 1 spans); a
+ * non-null tangent is normalised in place and, when it can be, makes its
+ * end code 2.  Null for no list or fewer than two points.
+ * *status 0; 1 the interior solve met a near-singular system (the spline
+ * is still returned); 2 two consecutive points coincide (squared distance
+ * at most AG_CUB_PT_TOL2), no spline. */
+AG_SPLINE *ag_cub_interp(AG_CP_LIST *cpl, double *tan0, int code0, double *tan1,
+                         int code1, int knot_option, int *status);
+/* ag_cub_interp with chord-length knots. */
+AG_SPLINE *ag_crv_cub_cpl(AG_CP_LIST *cpl, double *tan0, int code0, double *tan1,
+                          int code1, int *status);
+
+/* A cubic with as few spans as the coarse-to-fine refinement allows whose
+ * spans stay within tol of the interpolant; the interpolant itself when
+ * nothing coarser meets tol.  Null for no list, fewer than two points, or
+ * as below.  *status 0; 1 from the interpolant; 2 a solve of the
+ * approximant reported trouble; 3 the interpolant's first or last leg has
+ * no direction (null). */
+AG_SPLINE *ag_crv_cub_pts(AG_CP_LIST *cpl, double tol, double *tan0, int code0,
+                          double *tan1, int code1, int knot_option, int *status);
+
+/* The same for a closed list (first point repeated last): a periodic
+ * result (form 2), no tangents; null below 4 points.  *status 0; 1 from
+ * the periodic interpolant; 2 a solve of the approximant reported
+ * trouble. */
+AG_SPLINE *ag_crv_cub_tan(AG_CP_LIST *cpl, double tol, int knot_option, int *status);
+
+/* The periodic C2 cubic through a closed list of n >= 4 points (n - 1
+ * spans, form 2, knots continued periodically); null below 4 points or
+ * when it cannot be built.  *status as ag_cub_per_coef sets it. */
+AG_SPLINE *ag_cub_interp_per(AG_CP_LIST *cpl, int knot_option, int *status);
+
+/* The control points of a periodic cubic through the bs->n points of the
+ * chain from points (its knots set and continued).  0, with *status 0, 1
+ * (the rows met a near-zero denominator) or 2 (the cyclic solve met a
+ * near-zero pivot); -1 for missing input or a chain too short or work
+ * arrays that cannot be had. */
+int ag_cub_per_coef(AG_SPLINE *bs, const AG_CPOINT *points, int *status);
+
+/* 1 when the power-form span on [ta, tb] stays within tol of I: at the
+ * knots of I inside the span, visited coarse to fine, the span crosses
+ * the normal plane of I within tol of I's point; 0 at the first failure
+ * (no tangent, no crossing, or too far). */
+int ag_cub_span_in_tol(AG_SPLINE *span, double ta, double tb, AG_SPLINE *I, double tol);
+/* The plane crossings of the span test settle to this fraction of tol. */
+#define AG_CUB_CROSS_FRACTION 1e-3
+
+/* The number of samples ag_crv_cub takes at tol: 17 above 0.1, the
+ * truncation of 0.5 / tol from 0.0001 to 0.1, 1025 below. */
+int ag_crv_cub_samples(double tol);
+
+/* A cubic approximation of bs within tol from samples (periodic for a
+ * closed or periodic bs); a straight line when only two distinct samples
+ * remain.  Null for no spline, tol not above 0, or as below.  *status 0;
+ * 1 fewer than two distinct samples (null); 2 the fitting reported
+ * trouble. */
+AG_SPLINE *ag_crv_cub(AG_SPLINE *bs, double tol, int *status);
+
+/* ------------------------------------------------------------------------
+ * One-span cubics and fitting
+ * ------------------------------------------------------------------------ */
+/* The rational one-span cubic with control points P0..P3, weights 1, w1,
+ * w2, 1, knots t0 and t1; null for missing points, dim below 1 or a
+ * failed allocation. */
+AG_SPLINE *ag_bld_cub_bez(const double *P0, const double *P1, const double *P2,
+                          const double *P3, double w1, double w2, double t0, double t1,
+                          int dim);
+
+/* The cubic Bezier P0, P0 + r T0, P1 - r T1, P1 on [0, 1] (T0, T1 unit,
+ * T1 along the curve at P1) whose three legs are equally long; null when
+ * no positive r exists or a record cannot be had. */
+AG_SPLINE *ag_bez_cub_eq_legs(const double *P0, const double *T0, const double *P1,
+                              const double *T1, int dim);
+
+/* Replaces the free control points of bs (all but the first nfix0 and the
+ * last nfix1) by the least-squares fit to the n points P[i] at the
+ * parameters t[i] (polynomial basis; weights of a rational spline are
+ * neither used nor changed).  *status 0; 1 the degree needs a band wider
+ * than AG_FIT_MAX_BAND; 2 the banded solve met a small pivot; 3 work
+ * arrays cannot be had.  On a nonzero status the spline is unchanged. */
+void ag_bs_fit_at_t(AG_SPLINE *bs, int n, const double *t, double *const *P, int nfix0,
+                    int nfix1, int *status);
+
 #endif
