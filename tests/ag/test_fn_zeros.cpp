@@ -12,6 +12,7 @@
 #include "af_malloc_fail.h"
 #include "ag/ag.h"
 #include "ag_test_util.h"
+#include "spline_fixtures.h"
 
 namespace {
 
@@ -227,6 +228,243 @@ TEST(Bez1Roots, HighDegreeUsesAllocatedScratch) {
   MallocFailure fail(1);
   EXPECT_EQ(Solve(b), std::vector<double>{-1.0});
   EXPECT_TRUE(fail.fired());
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------
+ * Zeros of spline functions
+ * ------------------------------------------------------------------------ */
+namespace {
+
+struct ZeroChain {
+  AG_FN_ZERO *head = nullptr;
+  ~ZeroChain() { ag_free_dlist(&head); }
+  std::vector<AG_FN_ZERO *> records() const {
+    std::vector<AG_FN_ZERO *> r;
+    for (AG_FN_ZERO *z = head; z; z = z->next) r.push_back(z);
+    return r;
+  }
+};
+
+/* The Bernstein coefficients over [a, b] of scale * prod (t - r_i), as
+ * products of the linear factors (a - r, b - r): exact zeros at an end
+ * that is a root stay exact. */
+std::vector<double> SpanFromRoots(const std::vector<double> &roots, double a, double b,
+                                  double scale) {
+  std::vector<double> p = {scale};
+  for (double r : roots) {
+    const int n = (int)p.size() - 1;
+    std::vector<double> q(n + 2, 0.0);
+    for (int k = 0; k <= n + 1; k++) {
+      // (n+1 choose k) q_k = (n choose k) p_k (a - r) + (n choose k-1) p_{k-1} (b - r)
+      double s = 0.0;
+      if (k <= n) s += ag_binom(n, k) * p[k] * (a - r);
+      if (k >= 1) s += ag_binom(n, k - 1) * p[k - 1] * (b - r);
+      q[k] = s / ag_binom(n + 1, k);
+    }
+    p = q;
+  }
+  return p;
+}
+
+/* A one-dimensional spline of Bezier pieces over the breaks (knots of
+ * full multiplicity) whose function is scale * prod (t - r_i), divided by
+ * a positive weight function when rat is not 0 (stored as rat asks). */
+SplinePtr PiecewiseFromRoots(const std::vector<double> &roots, const std::vector<double> &breaks,
+                             int rat, double scale = 1.0) {
+  const int m = (int)roots.size();
+  std::vector<double> values;
+  for (size_t j = 0; j + 1 < breaks.size(); j++) {
+    std::vector<double> b = SpanFromRoots(roots, breaks[j], breaks[j + 1], scale);
+    for (int i = j ? 1 : 0; i <= m; i++) {
+      const double w = rat ? 1.0 + 0.25 * sin(3.0 * values.size()) : 1.0;
+      values.push_back(rat == -1 ? b[i] : b[i] / w);
+      if (rat) values.push_back(w);
+    }
+  }
+  // Runs of m knots at every break: 2m+n-1 nodes with n = m (breaks - 2) + 1.
+  std::vector<double> nodes;
+  for (int k = 0; k < m; k++) nodes.push_back(breaks.front());
+  for (size_t j = 1; j + 1 < breaks.size(); j++)
+    for (int k = 0; k < m; k++) nodes.push_back(breaks[j]);
+  for (int k = 0; k < m; k++) nodes.push_back(breaks.back());
+  // The nodes of a spline are 2m+n-1: drop one at each end.
+  return SplinePtr(MakeSpline(1, m, nodes, values, rat));
+}
+
+/* One Bezier over [a, b] with simple knots inserted at `at`. */
+SplinePtr SmoothFromRoots(const std::vector<double> &roots, double a, double b,
+                          const std::vector<double> &at, int rat, double scale = 1.0) {
+  SplinePtr s = PiecewiseFromRoots(roots, {a, b}, rat, scale);
+  for (double t : at) EXPECT_EQ(ag_bs_add_knot(t, 1, s.get()), 1) << t;
+  return s;
+}
+
+double ValueAt(AG_SPLINE *f, double t) {
+  double v = 0;
+  EXPECT_EQ(ag_eval1_0(t, f, &v), 0);
+  return v;
+}
+
+/* Checks the isolated zeros of f against the expected roots (each within
+ * its tolerance), the signs beside each against evaluation, and orders. */
+void ExpectRoots(AG_SPLINE *f, const std::vector<double> &roots,
+                 const std::vector<double> &tols, const std::vector<int> &orders,
+                 const char *name) {
+  ZeroChain z;
+  z.head = ag_bs_fn_zeros(f);
+  std::vector<AG_FN_ZERO *> got = z.records();
+  ASSERT_EQ(got.size(), roots.size()) << name;
+  double dom[2];
+  ag_bs_domain(f, dom);
+  for (size_t i = 0; i < roots.size(); i++) {
+    AG_FN_ZERO *r = got[i];
+    EXPECT_EQ(r->isolated, 1) << name;
+    EXPECT_NEAR(r->t, roots[i], tols[i]) << name << " root " << i;
+    EXPECT_EQ(r->order, orders[i]) << name << " root " << i;
+    const double lo = i ? got[i - 1]->t : dom[0], hi = i + 1 < got.size() ? got[i + 1]->t : dom[1];
+    const double d = fmin(1e-3, 0.5 * fmin(r->t - lo, hi - r->t));
+    if (r->t - d > dom[0] && r->t - lo > 0) {
+      EXPECT_EQ(r->sign_before, ValueAt(f, r->t - d) > 0 ? 1 : -1) << name << " root " << i;
+    }
+    if (r->t + d < dom[1] && hi - r->t > 0) {
+      EXPECT_EQ(r->sign_after, ValueAt(f, r->t + d) > 0 ? 1 : -1) << name << " root " << i;
+    }
+  }
+}
+
+TEST(BsFnZeros, IdenticallyZeroGivesTheDomainAsOneStretch) {
+  SplinePtr f(MakeClamped(1, 3, {0, 0, 0, 0, 0, 0}));
+  ZeroChain z;
+  z.head = ag_bs_fn_zeros(f.get());
+  std::vector<AG_FN_ZERO *> r = z.records();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0]->where, AG_FN_AT_START);
+  EXPECT_EQ(r[1]->where, AG_FN_AT_END);
+  EXPECT_EQ(r[0]->t, 0.0);
+  EXPECT_EQ(r[1]->t, 3.0);
+  for (AG_FN_ZERO *x : r) {
+    EXPECT_EQ(x->order, 2);
+    EXPECT_EQ(x->isolated, 0);
+  }
+  EXPECT_EQ(ag_bs_fn_zeros(nullptr), nullptr);
+  SplinePtr positive(MakeClamped(1, 2, {1, 2, 0.5, 3}));
+  EXPECT_EQ(ag_bs_fn_zeros(positive.get()), nullptr);
+}
+
+TEST(BsFnZeros, ZeroOverTwoAdjacentSpansIsOneStretch) {
+  SplinePtr f(MakeSpline(1, 1, {0, 1, 2, 3, 4}, {1, 0, 0, 0, -1}));
+  ZeroChain z;
+  z.head = ag_bs_fn_zeros(f.get());
+  std::vector<AG_FN_ZERO *> r = z.records();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0]->t, 1.0);
+  EXPECT_EQ(r[0]->where, AG_FN_AT_SPAN_START);
+  EXPECT_EQ(r[1]->t, 3.0);
+  EXPECT_EQ(r[1]->where, AG_FN_AT_SPAN_END);
+  EXPECT_EQ(r[0]->isolated + r[1]->isolated, 0);
+}
+
+TEST(BsFnZeros, TouchAtAKnot) {
+  // (t - 1)^2 on [0, 2] as a quadratic with a simple knot at 1.
+  SplinePtr f(MakeSpline(1, 2, {0, 0, 1, 2, 2}, {1, 0, 0, 1}));
+  ZeroChain z;
+  z.head = ag_bs_fn_zeros(f.get());
+  std::vector<AG_FN_ZERO *> r = z.records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0]->t, 1.0);
+  EXPECT_EQ(r[0]->isolated, 1);
+  EXPECT_TRUE(r[0]->where == AG_FN_AT_SPAN_END || r[0]->where == AG_FN_AT_SPAN_START);
+  EXPECT_EQ(r[0]->sign_before, 1);
+  EXPECT_EQ(r[0]->sign_after, 1);
+  EXPECT_TRUE(r[0]->order == 1 || r[0]->order == 2);
+}
+
+TEST(BsFnZeros, RootsNextToAKnotAreReportedAtTheKnot) {
+  struct KnotCase {
+    const char *name;
+    std::vector<double> knots, values;
+    double t;
+    std::vector<int> where;  // accepted codes
+  };
+  const KnotCase cases[] = {
+      {"at the domain start", {0, 0, 1, 1}, {1e-16, -5, 1}, 0.0, {AG_FN_AT_START}},
+      {"at the domain end", {0, 0, 1, 1}, {1, -5, 1e-16}, 1.0, {AG_FN_AT_END}},
+      {"at an interior knot", {0, 0, 1, 1, 2, 2}, {1, -5, 1e-16, 3, 2}, 1.0,
+       {AG_FN_AT_SPAN_END, AG_FN_AT_SPAN_START}},
+  };
+  for (const KnotCase &c : cases) {
+    SplinePtr f(MakeSpline(1, 2, c.knots, c.values));
+    ZeroChain z;
+    z.head = ag_bs_fn_zeros(f.get());
+    int found = 0;
+    for (AG_FN_ZERO *r : z.records())
+      if (r->t == c.t) {
+        found++;
+        EXPECT_NE(std::find(c.where.begin(), c.where.end(), r->where), c.where.end()) << c.name;
+      }
+    EXPECT_EQ(found, 1) << c.name;
+  }
+}
+
+TEST(BsFnZeros, KnownRootsPolynomialAndRational) {
+  const double cube = cbrt(ag_mach_eps);
+  for (int rat : {0, 1, -1}) {
+    // Simple roots inside spans of a smooth quintic, outside factors too.
+    SplinePtr f = SmoothFromRoots({0.31, 1.17, 2.6, -1.5, 4.2}, 0, 3, {0.7, 1.5, 2.2}, rat, 2.0);
+    ExpectRoots(f.get(), {0.31, 1.17, 2.6}, {1e-12, 1e-12, 1e-12}, {0, 0, 0}, "simple");
+    // A triple root inside a span beside a simple one.
+    f = SmoothFromRoots({1.3, 1.3, 1.3, 0.4, 5}, 0, 2, {0.9, 1.6}, rat, -1.0);
+    ExpectRoots(f.get(), {0.4, 1.3}, {1e-12, cube}, {0, 1}, "triple inside");
+    // Double and triple roots at knots of full multiplicity.
+    f = PiecewiseFromRoots({1, 1, 2.5, -3}, {0, 1, 2, 3}, rat);
+    ExpectRoots(f.get(), {1, 2.5}, {0, 1e-12}, {1, 0}, "double at a knot");
+    f = PiecewiseFromRoots({2, 2, 2, 0.5}, {0, 1, 2, 3}, rat);
+    ExpectRoots(f.get(), {0.5, 2}, {1e-12, 0}, {0, 2}, "triple at a knot");
+  }
+}
+
+TEST(BsFnZeros, ExactTripleRootInsideASpan) {
+  // (s - 1/2)^3: Bernstein coefficients -1/8, 1/8, -1/8, 1/8.
+  SplinePtr f(MakeClamped(1, 3, {-0.125, 0.125, -0.125, 0.125}));
+  ZeroChain z;
+  z.head = ag_bs_fn_zeros(f.get());
+  std::vector<AG_FN_ZERO *> r = z.records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0]->t, 0.5);
+  EXPECT_EQ(r[0]->where, AG_FN_IN_SPAN);
+  EXPECT_EQ(r[0]->order, 2);
+  EXPECT_EQ(r[0]->sign_before, -1);
+  EXPECT_EQ(r[0]->sign_after, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BsFnZeros, FailedAllocationsLeaveNothingBehind) {
+  SplinePtr f = SmoothFromRoots({0.31, 1.17, 2.6, -1.5, 4.2}, 0, 3, {0.7, 1.5, 2.2}, -1);
+  ag_bs_fn_zeros_free();
+  int failures = 0;
+  for (int nth = 1; nth < 200; nth++) {
+    AG_FN_ZERO *z;
+    {
+      MallocFailure fail(nth);
+      z = ag_bs_fn_zeros(f.get());
+      if (!fail.fired()) {
+        ag_free_dlist(&z);
+        break;
+      }
+    }
+    EXPECT_EQ(z, nullptr) << nth;
+    ag_free_dlist(&z);
+    failures++;
+  }
+  EXPECT_GT(failures, 3);
+  ZeroChain ok;
+  ok.head = ag_bs_fn_zeros(f.get());
+  EXPECT_EQ(ok.records().size(), 3u);
 }
 
 }  // namespace

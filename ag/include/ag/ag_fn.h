@@ -75,6 +75,15 @@ struct AG_FN_ZERO {
  * the stack. */
 #define AG_FN_ZEROS_STACK_DEGREE 10
 
+/* Every zero of the first coordinate of f (rational or not) over its
+ * domain, in increasing order: isolated zeros (isolated 1) and stretches
+ * on which |f| stays within sqrt(eps) max(1, extent of f's box) (pairs
+ * of records, isolated 0, order 2).  Adjacent stretches are joined; an
+ * identically small function gives the two records at the domain's ends
+ * (where -2 and 2).  A root within (t1 - t0) eps of a span end is put on
+ * the knot.  Null for a null f, a function without zeros, or when memory
+ * runs out (nothing is left allocated).  f's box may be computed. */
+AG_FN_ZERO *ag_bs_fn_zeros(AG_SPLINE *f);
 /* A cleared record appended after the last record of the chain that
  * holds chain (or a new chain for null); null when it cannot be
  * allocated (the chain is unchanged). */
