@@ -197,21 +197,6 @@ void ag_srf_isect_dir(double *uv, const double *d, int side, int flip, AG_SURFAC
  * Parameter direction of a tangent
  * ------------------------------------------------------------------------ */
 
-/* a x + b y = c, d x + e y = f by Cramer's rule: 1, or 0 with (0, 0) when
- * the determinant is negligible against the numerators. */
-static int solve_2x2(double *xy, double a, double b, double c, double d, double e,
-                     double f) {
-  const double det = e * a - d * b;
-  const double nx = e * c - f * b, ny = f * a - d * c;
-  if (fabs(nx) >= 1e10 * fabs(det) || fabs(ny) >= 1e10 * fabs(det)) {
-    xy[0] = xy[1] = 0.0;
-    return 0;
-  }
-  xy[0] = nx / det;
-  xy[1] = ny / det;
-  return 1;
-}
-
 static int set_dir_fail(int error, int code, int *status) {
   ag_error_hook(AG_ERR_SET_DIR, error, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
   *status = code;
@@ -240,7 +225,7 @@ int ag_ssx_set_dir(const double *T, const double *Su, const double *Sv, double *
     return set_dir_fail(3, 3, status);
   }
   double x[2];
-  if (solve_2x2(x, a, b, p, b, c, q)) {
+  if (ag_solve_2x2(x, a, b, p, b, c, q)) {
     if (!ag_v_unit_tol(x, duv, 2, t)) return set_dir_fail(4, 1, status);
   } else {
     x[0] = p * c - q * b;
