@@ -316,7 +316,9 @@ int ag_srf_check(AG_OB *ob) {
   // join here with the surface flag and query routines.
   if (const int r = check_coincident(s)) return r;
   if (s->stype == AG_C2_CUBIC && (s->mu != 3 || s->mv != 3)) return 53;
-  if (!ag_ob_is_g1(s)) return 55;
+  // Tangent continuity is a property of normals, which only 3-D surfaces
+  // have; the G1 test answers 0 for every other dimension.
+  if (s->dim == 3 && !ag_ob_is_g1(s)) return 55;
   return 0;
 }
 

@@ -51,6 +51,7 @@ static void slot_search(AG_SURFACE *s, double *u, double *v, int quadrant,
     } else if (s->formu > 0) {
       const double *target = last_span(s, 1)->u;
       while (X->unext && X->u != target) X = X->unext;
+      while (X->unext && X->unext->u == X->u) X = X->unext;
       *u += lenu;
     }
   }
@@ -61,6 +62,7 @@ static void slot_search(AG_SURFACE *s, double *u, double *v, int quadrant,
     } else if (s->formv > 0) {
       const double *target = last_span(s, 0)->v;
       while (X->vnext && X->v != target) X = X->vnext;
+      while (X->vnext && X->vnext->v == X->v) X = X->vnext;
       *v += lenv;
     }
   }

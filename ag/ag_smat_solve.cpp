@@ -249,20 +249,24 @@ static int eliminate(AG_SMAT *mat, double **B, int d, int k, int m) {
 }
 
 void ag_smat_backsolve(AG_SMAT *mat, double **B, int d, int *status) {
+  ag_tick_begin(AG_SMAT_SOLVE_OWNER, 1);
   *status = 0;
   if (ag_smat_solve(mat, AG_SMAT_LIST) != 0) {
     *status = -1;
+    ag_tick_end(AG_SMAT_SOLVE_OWNER);
     return;
   }
   const int m = mat->nused < mat->order ? mat->nused : mat->order;
   for (int k = 0; k < m; k++) {
-    const int r = eliminate(mat, B, d, k, m);
+    const int r = ag_tick(AG_SMAT_SOLVE_OWNER) ? eliminate(mat, B, d, k, m) : 2;
     if (r != 0) {
       *status = r;
+      ag_tick_end(AG_SMAT_SOLVE_OWNER);
       return;
     }
   }
   for (int k = m - 1; k >= 0; k--)
     for (AG_SMAT_ENTRY *e = mat->rows[k].e; e; e = e->next)
       if (e->col < m) ag_v_dec_s(e->value, B[e->col], B[k], d);
+  ag_tick_end(AG_SMAT_SOLVE_OWNER);
 }

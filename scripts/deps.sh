@@ -7,7 +7,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
             libx11-dev libfreetype-dev fonts-dejavu-core libpng-dev libjpeg-dev)
 test_pkgs=(libsisl-dev libocct-foundation-dev libocct-modeling-data-dev
            libocct-modeling-algorithms-dev libocct-data-exchange-dev
-           admesh python3-numpy python3-scipy occt-misc freecad-common xvfb imagemagick)
+           admesh python3-numpy python3-scipy python3-sympy occt-misc freecad-common xvfb imagemagick)
 bench_pkgs=(libbenchmark-dev libsisl-dev libocct-foundation-dev
             libocct-modeling-data-dev libocct-modeling-algorithms-dev
             libocct-data-exchange-dev occt-misc)

@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "af_malloc_fail.h"
@@ -315,6 +316,30 @@ TEST(Smat, SingularSystem) {
   int status = 0;
   ag_smat_backsolve(m.get(), B, 1, &status);
   EXPECT_EQ(status, 1);
+}
+
+/* Progress callback recording its calls; it asks to stop at the fourth
+ * (the opening of the run, then the third pivot's tick). */
+std::vector<std::pair<int, int>> g_ticks;
+int StopAtThird(int count, int total) {
+  g_ticks.push_back({count, total});
+  return g_ticks.size() == 4 ? 1 : 0;
+}
+
+TEST(Smat, StopAskedThroughTheProgressCallback) {
+  SmatPtr m = ListFrom({{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, {0, 0, 0, 2}});
+  double b[4][1] = {{1}, {2}, {3}, {4}}, *B[4] = {b[0], b[1], b[2], b[3]};
+  g_ticks.clear();
+  ag_tick_callback = StopAtThird;
+  int status = 0;
+  ag_smat_backsolve(m.get(), B, 1, &status);
+  ag_tick_callback = nullptr;
+  EXPECT_EQ(status, 2);
+  ASSERT_EQ(g_ticks.size(), 5u);
+  EXPECT_EQ(g_ticks.front(), std::make_pair(0, 1)) << "the run opens over 1 step";
+  EXPECT_EQ(g_ticks.back(), std::make_pair(0, 0)) << "and is closed";
+  EXPECT_DOUBLE_EQ(b[0][0], 0.5) << "two pivots were eliminated";
+  EXPECT_EQ(b[3][0], 4) << "the rest untouched";
 }
 
 /* A random sparse system with a heavy diagonal, as a dense oracle. */

@@ -16,6 +16,7 @@
  *   ag_srf.h    surfaces: records, class, evaluation, node grids,
  *               surface lists, rational basis derivatives
  *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
+ *   ag_cubic.h  cubic splines from points, node setters, interpolation set-up
  *   ag_drv.h    derivatives of inverse and composed functions, principal
  *               axes, the widest point pair
  *   ag_smat.h   sparse matrices and their pivoted solve
@@ -24,6 +25,8 @@
  *   ag_bez.h    Bezier and power forms of spans, their caches
  *   ag_knot.h   knot insertion, removal and the small spline editors
  *   ag_root.h   scalar roots and spline/plane crossings
+ *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
+ *   ag_tribez.h triangular Bezier patches
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -42,6 +45,7 @@
 #include "ag/ag_curve.h"
 #include "ag/ag_srf.h"
 #include "ag/ag_numeric.h"
+#include "ag/ag_cubic.h"
 #include "ag/ag_drv.h"
 #include "ag/ag_smat.h"
 #include "ag/ag_fn.h"
@@ -49,5 +53,7 @@
 #include "ag/ag_bez.h"
 #include "ag/ag_knot.h"
 #include "ag/ag_root.h"
+#include "ag/ag_mesh.h"
+#include "ag/ag_tribez.h"
 
 #endif

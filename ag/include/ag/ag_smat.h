@@ -127,7 +127,8 @@ int ag_smat_solve(AG_SMAT *mat, int kind);
 /* Solves mat X = B in place over the m = nused rows by elimination with
  * partial pivoting (the matrix is converted to lists and consumed); B
  * holds m pointers to right-hand-side rows of d values and receives X.
- * Progress is reported under AG_SMAT_SOLVE_OWNER, a step per pivot.
+ * Progress is reported under AG_SMAT_SOLVE_OWNER (ag_tick_begin with a
+ * total of 1, an ag_tick before each pivot, ag_tick_end on every return).
  * *status: 0 solved; 1 singular (best pivot measure at most ag_mach_eps);
  * 2 the progress callback asked to stop; -1 a failed allocation.  On 1, 2
  * and -1 the matrix and B are left partly eliminated. */
