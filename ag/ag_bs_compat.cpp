@@ -221,30 +221,23 @@ int ag_bs_common_knots(AG_SPLINE *a, AG_SPLINE *b, double tol) {
   return 0;
 }
 
-/* The next node with another knot record, not passing noden. */
-static AG_CNODE *next_knot(const AG_SPLINE *bs, AG_CNODE *x) {
-  const double *t = x->t;
-  while (x != bs->noden && x->t == t) x = x->next;
-  return x;
-}
-
 int ag_bs_match_mults(AG_SPLINE *a, AG_SPLINE *b, double tol) {
   if (!a || !b || !a->node0 || !b->node0) return 1;
   if (a->n == 1) return 0;
-  AG_CNODE *xa = next_knot(a, a->node0), *xb = next_knot(b, b->node0);
+  AG_CNODE *xa = ag_bs_next_knot(a, a->node0), *xb = ag_bs_next_knot(b, b->node0);
   while (xa != a->noden && xb != b->noden) {
     const double ka = *xa->t, kb = *xb->t;
     if (ka < kb - tol) {
-      xa = next_knot(a, xa);
+      xa = ag_bs_next_knot(a, xa);
     } else if (kb < ka - tol) {
-      xb = next_knot(b, xb);
+      xb = ag_bs_next_knot(b, xb);
     } else {
       const int ma = ag_kn_count(xa), mb = ag_kn_count(xb);
       if (ma < mb) ag_bs_add_knot(ka, mb < a->m ? mb : a->m, a);
       if (mb < ma) ag_bs_add_knot(kb, ma < b->m ? ma : b->m, b);
       // The insertion may have put new nodes after xa or xb in the run.
-      xa = next_knot(a, xa);
-      xb = next_knot(b, xb);
+      xa = ag_bs_next_knot(a, xa);
+      xb = ag_bs_next_knot(b, xb);
     }
   }
   return 0;

@@ -239,13 +239,6 @@ int ag_crv_add_dim(AG_CURVE *crv, double c) {
  * Two splines' knots and ends
  * ------------------------------------------------------------------------ */
 
-/* The next node with another knot record, not passing noden. */
-static AG_CNODE *next_knot(const AG_SPLINE *bs, AG_CNODE *x) {
-  const double *t = x->t;
-  while (x != bs->noden && x->t == t) x = x->next;
-  return x;
-}
-
 void ag_bs_meet_weighted(AG_SPLINE *a, double ta, AG_SPLINE *b, double tb) {
   if (!a || !b || !a->node0 || !b->node0 || !(ta + tb > ag_mach_eps)) return;
   const double w = tb / (ta + tb), tol = ta + tb;
@@ -254,26 +247,26 @@ void ag_bs_meet_weighted(AG_SPLINE *a, double ta, AG_SPLINE *b, double tb) {
     const double ka = *xa->t, kb = *xb->t;
     const bool enda = xa == a->noden, endb = xb == b->noden;
     if (fabs(ka - kb) < tol) {
-      if (ka > kb && !endb && *next_knot(b, xb)->t < ka) {
-        xb = next_knot(b, xb);
-      } else if (ka < kb && !enda && *next_knot(a, xa)->t < kb) {
-        xa = next_knot(a, xa);
+      if (ka > kb && !endb && *ag_bs_next_knot(b, xb)->t < ka) {
+        xb = ag_bs_next_knot(b, xb);
+      } else if (ka < kb && !enda && *ag_bs_next_knot(a, xa)->t < kb) {
+        xa = ag_bs_next_knot(a, xa);
       } else {
         *xa->t = *xb->t = kb * (1.0 - w) + ka * w;
         if (enda || endb) break;
-        xa = next_knot(a, xa);
-        xb = next_knot(b, xb);
+        xa = ag_bs_next_knot(a, xa);
+        xb = ag_bs_next_knot(b, xb);
       }
     } else if (enda && endb) {
       break;
     } else if (enda) {
-      xb = next_knot(b, xb);
+      xb = ag_bs_next_knot(b, xb);
     } else if (endb) {
-      xa = next_knot(a, xa);
-    } else if (fabs(*next_knot(a, xa)->t - kb) >= fabs(*next_knot(b, xb)->t - ka)) {
-      xb = next_knot(b, xb);
+      xa = ag_bs_next_knot(a, xa);
+    } else if (fabs(*ag_bs_next_knot(a, xa)->t - kb) >= fabs(*ag_bs_next_knot(b, xb)->t - ka)) {
+      xb = ag_bs_next_knot(b, xb);
     } else {
-      xa = next_knot(a, xa);
+      xa = ag_bs_next_knot(a, xa);
     }
   }
   ag_bs_touch(a);

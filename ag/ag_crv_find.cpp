@@ -109,23 +109,34 @@ static AG_SPLINE *current_span(const AG_CURVE *crv, AG_CNODE **node) {
   return bs;
 }
 
-int ag_crv_prev_span(AG_CURVE *crv, AG_SPLINE **bs_out, AG_CNODE **node_out) {
+/* The piece and start node of the span next to the curve's current span
+ * (forward or backward): 1, or 0 at an open end or for a null curve. */
+static int step_span(AG_CURVE *crv, bool forward, AG_SPLINE **bs_out, AG_CNODE **node_out) {
   AG_SPLINE *bs = nullptr;
   AG_CNODE *node = nullptr;
   int result = 0;
   if (crv && crv->bs0) {
     AG_CNODE *x = nullptr;
     AG_SPLINE *piece = current_span(crv, &x);
-    if (x && x != piece->node0) {
-      // Back past the rest of x's run to the last node of the run before.
-      AG_CNODE *y = x->prev;
-      while (y && y != piece->node0 && y->next->t == y->t) y = y->prev;
+    AG_CNODE *const edge = forward ? piece->noden->prev : piece->node0;
+    AG_SPLINE *const end_piece = forward ? crv->bs0->prev : crv->bs0;
+    if (x && x != edge) {
+      AG_CNODE *y = nullptr;
+      if (forward) {
+        // Forward to the last node of the next run.
+        y = x->next;
+        while (y->next && y->next->t == y->t && y != edge) y = y->next;
+      } else {
+        // Back past the rest of x's run to the last node of the run before.
+        y = x->prev;
+        while (y && y != edge && y->next->t == y->t) y = y->prev;
+      }
       bs = piece;
       node = y;
       result = y != nullptr;
-    } else if (!(piece == crv->bs0 && crv->form == 0)) {
-      bs = crv->nbs > 1 ? piece->prev : piece;
-      node = bs->noden->prev;
+    } else if (!(piece == end_piece && crv->form == 0)) {
+      bs = crv->nbs == 1 ? piece : forward ? piece->next : piece->prev;
+      node = forward ? bs->node0 : bs->noden->prev;
       result = 1;
     }
   }
@@ -134,29 +145,12 @@ int ag_crv_prev_span(AG_CURVE *crv, AG_SPLINE **bs_out, AG_CNODE **node_out) {
   return result;
 }
 
+int ag_crv_prev_span(AG_CURVE *crv, AG_SPLINE **bs_out, AG_CNODE **node_out) {
+  return step_span(crv, false, bs_out, node_out);
+}
+
 int ag_crv_next_span(AG_CURVE *crv, AG_SPLINE **bs_out, AG_CNODE **node_out) {
-  AG_SPLINE *bs = nullptr;
-  AG_CNODE *node = nullptr;
-  int result = 0;
-  if (crv && crv->bs0) {
-    AG_CNODE *x = nullptr;
-    AG_SPLINE *piece = current_span(crv, &x);
-    if (x && x != piece->noden->prev) {
-      // Forward to the last node of the next run.
-      AG_CNODE *y = x->next;
-      while (y->next && y->next->t == y->t && y != piece->noden->prev) y = y->next;
-      bs = piece;
-      node = y;
-      result = 1;
-    } else if (!(piece == crv->bs0->prev && crv->form == 0)) {
-      bs = crv->nbs > 1 ? piece->next : piece;
-      node = bs->node0;
-      result = 1;
-    }
-  }
-  if (bs_out) *bs_out = bs;
-  if (node_out) *node_out = node;
-  return result;
+  return step_span(crv, true, bs_out, node_out);
 }
 
 int ag_crv_advance_span(AG_CURVE *crv) {

@@ -26,6 +26,13 @@ inline void ag_bs_map_knots(AG_SPLINE *bs, F f) {
   ag_bs_span_index_drop(bs);
 }
 
+/* The next node after x with another knot record, not passing noden. */
+inline AG_CNODE *ag_bs_next_knot(const AG_SPLINE *bs, AG_CNODE *x) {
+  const double *t = x->t;
+  while (x != bs->noden && x->t == t) x = x->next;
+  return x;
+}
+
 /* The start and end knots of a spline with nodes. */
 inline double ag_bs_t0(const AG_SPLINE *bs) { return *bs->node0->t; }
 inline double ag_bs_t1(const AG_SPLINE *bs) { return *bs->noden->t; }

@@ -149,3 +149,41 @@ TEST(Normal3pt, PlanesAndCollinearFallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SplineType, ConicsByTheirWeights) {
+  struct {
+    double w0, w1, w2;
+    int ctype;
+  } cases[] = {{1, 0.5, 1, AG_ELLIPSE}, {1, 2, 1, AG_HYPERBOLA}, {1, 1, 1, AG_PARABOLA}};
+  for (const auto &c : cases) {
+    SplinePtr bs(MakeSpline(2, 2, {0, 0, 1, 1}, {0, 0, c.w0, 1, 1, c.w1, 2, 0, c.w2}, 1));
+    EXPECT_EQ(ag_bs_find_ctype(bs.get()), c.ctype) << c.w1;
+    EXPECT_EQ(bs->ctype, c.ctype);
+  }
+}
+
+TEST(SplineSpans, PeriodicSplineWrapsToTheSpanHoldingOne) {
+  std::vector<double> pts = {1, 0, 0, 1, -1, 0, 0, -1, 1, 0, 0, 1};
+  SplinePtr bs(MakeSpline(2, 2, {-1, 0, 1, 2, 3, 4, 5}, pts, 0, 2));
+  ASSERT_TRUE(bs);
+  EXPECT_EQ(ag_bs_find_node(5.0, bs.get()), 1);
+  EXPECT_LE(*bs->node->t, 1.0);
+  EXPECT_GE(*bs->node->next->t, 1.0);
+  EXPECT_EQ(ag_bs_find_node(5.5, bs.get()), 1);
+  EXPECT_EQ(*bs->node->t, 1.0);
+}
+
+TEST(CurveCurvature, AlongADirectionOnACurve) {
+  // A unit circle's curvature vector points at the centre.
+  const double s = sqrt(0.5);
+  AG_SPLINE *arc = MakeSpline(2, 2, {0, 0, 1, 1}, {1, 0, 1, 1, 1, s, 0, 1, 1}, 1);
+  CurvePtr crv(MakeCurve(2, {arc}));
+  const double in[2] = {-s, -s};
+  EXPECT_NEAR(ag_crv_curv_along(0.5, crv.get(), in, 0), 1.0, 1e-12);
+  EXPECT_NEAR(ag_crv_curv_along(0.5, crv.get(), in, 1), -1.0, 1e-12);
+  EXPECT_EQ(ag_crv_curv_along(0.5, nullptr, in, 0), AG_CURV_NONE);
+}
+
+}  // namespace
