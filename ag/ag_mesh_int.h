@@ -162,4 +162,27 @@ inline int ag_tri_locate(double u, double v) {
   return inside ? 1 : below ? 3 : 2;
 }
 
+/* The parametric slots that mesh faces and triangular patches share: the
+ * domain [0, 1] x [0, 1] and one knot span {0, 1} in each direction
+ * (either output may be null). */
+inline int ag_tri_domain(AG_OB *, double *domain) {
+  domain[0] = domain[1] = 0.0;
+  domain[2] = domain[3] = 1.0;
+  return 0;
+}
+inline int ag_tri_nknots(AG_OB *, int *count_u, int *count_v) {
+  if (count_u) *count_u = 1;
+  if (count_v) *count_v = 1;
+  return 0;
+}
+inline int ag_tri_knots(AG_OB *, double *u_values, double *v_values) {
+  double *const out[2] = {u_values, v_values};
+  for (double *x : out)
+    if (x) {
+      x[0] = 0.0;
+      x[1] = 1.0;
+    }
+  return 0;
+}
+
 #endif

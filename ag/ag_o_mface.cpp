@@ -315,12 +315,6 @@ static int mface_box_get(AG_OB *ob, double *min, double *max) {
 static int mface_no_param(AG_OB *, const double *, double *) { return -1; }
 static int mface_no_pt_on(AG_OB *, const double *, double, double *) { return -1; }
 
-static int mface_domain(AG_OB *, double *domain) {
-  domain[0] = domain[1] = 0.0;
-  domain[2] = domain[3] = 1.0;
-  return 0;
-}
-
 static int mface_locate(AG_OB *, double u, double v) { return ag_tri_locate(u, v); }
 
 static int mface_eval(double u, double v, AG_OB *ob, int quadrant, int n,
@@ -336,24 +330,6 @@ static int mface_eval(double u, double v, AG_OB *ob, int quadrant, int n,
   const int last = (n + 1) * (n + 2) / 2 - 1;
   for (int k = 3; k <= last; k++)
     if (P[k]) ag_v_set_zero(P[k], 3);
-  return 0;
-}
-
-static int mface_nknots(AG_OB *, int *count_u, int *count_v) {
-  if (count_u) *count_u = 1;
-  if (count_v) *count_v = 1;
-  return 0;
-}
-
-static int mface_knots(AG_OB *, double *u_values, double *v_values) {
-  if (u_values) {
-    u_values[0] = 0.0;
-    u_values[1] = 1.0;
-  }
-  if (v_values) {
-    v_values[0] = 0.0;
-    v_values[1] = 1.0;
-  }
   return 0;
 }
 
@@ -406,13 +382,13 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.gob.matrix = mface_matrix;
   r.gob.translate = mface_translate;
   r.pob.pt_param = mface_no_param;
-  r.pob.domain = mface_domain;
+  r.pob.domain = ag_tri_domain;
   r.pob.nparam = 2;
   r.pob.pt_on = mface_no_pt_on;
   r.pob2.locate = mface_locate;
   r.pob2.eval = mface_eval;
-  r.pob2.nknots = mface_nknots;
-  r.pob2.knots = mface_knots;
+  r.pob2.nknots = ag_tri_nknots;
+  r.pob2.knots = ag_tri_knots;
   r.pob2.iso = mface_iso;
   return r;
 }

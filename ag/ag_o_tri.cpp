@@ -578,30 +578,6 @@ static int tri_translate(AG_OB *, const double *) { return 0; }
 static int tri_no_param(AG_OB *, const double *, double *) { return -1; }
 static int tri_no_pt_on(AG_OB *, const double *, double, double *) { return -1; }
 
-static int tri_domain(AG_OB *, double *domain) {
-  domain[0] = domain[1] = 0.0;
-  domain[2] = domain[3] = 1.0;
-  return 0;
-}
-
-static int tri_nknots(AG_OB *, int *count_u, int *count_v) {
-  if (count_u) *count_u = 1;
-  if (count_v) *count_v = 1;
-  return 0;
-}
-
-static int tri_knots(AG_OB *, double *u_values, double *v_values) {
-  if (u_values) {
-    u_values[0] = 0.0;
-    u_values[1] = 1.0;
-  }
-  if (v_values) {
-    v_values[0] = 0.0;
-    v_values[1] = 1.0;
-  }
-  return 0;
-}
-
 static constexpr AG_CLASS_RECORD make_record() {
   AG_CLASS_RECORD r = {};
   r.name = "AG_TRIBEZIER";
@@ -632,13 +608,13 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.gob.matrix = tri_matrix;
   r.gob.translate = tri_translate;
   r.pob.pt_param = tri_no_param;
-  r.pob.domain = tri_domain;
+  r.pob.domain = ag_tri_domain;
   r.pob.nparam = 2;
   r.pob.pt_on = tri_no_pt_on;
   r.pob2.locate = tri_locate;
   r.pob2.eval = tri_eval;
-  r.pob2.nknots = tri_nknots;
-  r.pob2.knots = tri_knots;
+  r.pob2.nknots = ag_tri_nknots;
+  r.pob2.knots = ag_tri_knots;
   r.pob2.iso = tri_iso;
   return r;
 }
