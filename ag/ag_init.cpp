@@ -165,9 +165,16 @@ static const AG_REG_FN s_class_regs[] = {
     ag_reg_cpl_list,   // 9 AG_CPL_LIST
     ag_reg_sp_array,   // 10 AG_SP_ARRAY
     ag_reg_spline,     // 11 AG_SPLINE
+    ag_reg_curve,      // 12 AG_CURVE
     ag_reg_crvs_list,  // 13 AG_CRVS_LIST
+    ag_reg_mesh,       // 15 AG_MESH
+    ag_reg_mvert,      // 16 AG_MESHVERTEX
+    ag_reg_medge,      // 17 AG_MESHEDGE
+    ag_reg_mface,      // 18 AG_MESHFACE
+    ag_reg_tribez,     // 19 AG_TRIBEZIER
     ag_reg_surface,    // 20 AG_SURFACE
     ag_reg_srfs_list,  // 21 AG_SRFS_LIST
+    ag_reg_plate,      // 32 AG_PLATE
     nullptr,
 };
 

@@ -521,7 +521,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.pob1.eval = ag_bs_eval_slot;
   r.pob1.nknots = ag_bs_nknots;
   r.pob1.knots = ag_bs_knots;
-  // split: the spline split joins with the curve editing module.
+  r.pob1.split = ag_bs_split_slot;
   return r;
 }
 

@@ -8,9 +8,8 @@
 #include "ag_o_bs.h"
 #include "ag_work.h"
 
-/* Stack sizes of the work arrays: a point of the box and of the matrix
- * transform, the rational Bezier box's control points and its halves. */
-#define AG_BOX_STACK_DIM 10
+/* Stack sizes of the work arrays: a point of the matrix transform, the
+ * rational Bezier box's control points and its halves. */
 #define AG_XFORM_STACK_DIM 10
 #define AG_RBOX_STACK_DOUBLES 128
 /* Deepest subdivision of the rational Bezier box. */
@@ -182,6 +181,26 @@ static AG_MMBOX *split_box(AG_SPLINE *bs, AG_CNODE *X) {
   return result;
 }
 
+/* The box of the m+n control points from node0, homogeneous ones divided
+ * by their weights; the corners of the first point start it.  Written as
+ * plain comparisons: edits of long splines recompute it often. */
+template <bool Homogeneous>
+static void point_box(const AG_SPLINE *bs, AG_MMBOX *box) {
+  const int d = bs->dim, count = bs->m + bs->n;
+  double *lo = box->min, *hi = box->max;
+  const AG_CNODE *x = bs->node0;
+  for (int c = 0; c < d; c++) lo[c] = hi[c] = Homogeneous ? x->Pw[c] / x->Pw[d] : x->Pw[c];
+  x = x->next;
+  for (int i = 1; i < count && x; i++, x = x->next) {
+    const double *P = x->Pw;
+    for (int c = 0; c < d; c++) {
+      const double v = Homogeneous ? P[c] / P[d] : P[c];
+      lo[c] = v < lo[c] ? v : lo[c];
+      hi[c] = v > hi[c] ? v : hi[c];
+    }
+  }
+}
+
 AG_MMBOX *ag_bs_box_calc(AG_OB *ob) {
   AG_SPLINE *bs = Bs(ob);
   const int d = bs->dim;
@@ -204,17 +223,10 @@ AG_MMBOX *ag_bs_box_calc(AG_OB *ob) {
       }
     }
   }
-  AG_WORK<double, AG_BOX_STACK_DIM> P((size_t)d);
-  if (!P.ok()) return nullptr;
-  const AG_CNODE *x = bs->node0;
-  for (int i = 0; i < bs->m + bs->n && x; i++, x = x->next) {
-    const double *Q = x->Pw;
-    if (bs->rat == -1) {
-      ag_v_scale(1.0 / x->Pw[d], x->Pw, P.p, d);
-      Q = P.p;
-    }
-    ag_box_add_pt(i == 0 ? nullptr : box, Q, box, d);
-  }
+  if (bs->rat == -1)
+    point_box<true>(bs, box);
+  else
+    point_box<false>(bs, box);
   if (bs->prop) ag_prop_free_all(&bs->prop);
   return box;
 }

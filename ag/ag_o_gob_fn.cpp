@@ -172,11 +172,33 @@ int ag_ob_proj_plane(AG_OB *ob, const double *point, const double *normal) {
  * Whole objects
  * ------------------------------------------------------------------------ */
 
+/* Flips every member of a list, taking them from its cursor. */
+static int flip_list(AG_LIST *list) {
+  const int count = list->length;
+  for (int i = 0; i < count; i++) {
+    AG_OB *member = ag_list_pop(list);
+    if (member) ag_ob_flip(&member);
+  }
+  return 0;
+}
+
 int ag_ob_flip(AG_OB **ob) {
   if (!ob || !*ob) return -1;
   switch ((*ob)->rec) {
-    // The reversals of lists, splines, curves, surfaces, faces, shells,
-    // parts and assemblies join here with their classes.
+    case AG_ID_LIST:
+      return flip_list(static_cast<AG_LIST *>(*ob));
+    case AG_ID_SPLINE:
+      ag_bs_flip(static_cast<AG_SPLINE *>(*ob));
+      return 0;
+    case AG_ID_CURVE:
+      ag_crv_flip(static_cast<AG_CURVE *>(*ob));
+      return 0;
+    case AG_ID_CRVS_LIST:
+      for (AG_CRVS *x = static_cast<AG_CRVS_LIST *>(*ob)->crvs0; x; x = x->next)
+        ag_crv_flip(x->crv);
+      return 0;
+    // The reversals of surfaces, faces, shells, parts and assemblies join
+    // here with their classes.
     default:
       return -2;
   }
@@ -199,9 +221,18 @@ static int plane_of_curve(AG_OB *ob, double *P, double *X, double *Y,
                           double *N) {
   double dom[2];
   if (ag_dim(ob) != 3 || ag_domain(ob, dom) < 0) return -1;
-  // The control-point plane of a planar spline or curve answers first
-  // once the planarity tests of the curve modules are built; until then
-  // the sampling below finds the plane from a curvature vector.
+  // A planar spline (its control points) or curve (its merged pieces)
+  // gives its plane at once.
+  const int planar = ob->rec == AG_ID_SPLINE
+                         ? ag_bs_cp_normal(static_cast<AG_SPLINE *>(ob), N)
+                         : ag_crv_planar(static_cast<AG_CURVE *>(ob), N);
+  if (planar == 1) {
+    ag_v_neg(N, N, 3);
+    if (ag_eval1_geom(dom[0], ob, 1, P, X, nullptr) >= 0 && ag_v_unit(X, 3)) {
+      ag_v_cross(N, X, Y);
+      if (ag_v_unit(Y, 3)) return 0;
+    }
+  }
   const double step = (dom[1] - dom[0]) * 0.1;
   int result = 1;
   for (int i = 0; i <= 10 && result == 1; i++) {

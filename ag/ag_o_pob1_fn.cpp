@@ -130,8 +130,12 @@ int ag_tan_degen(AG_OB *ob, double t, int side, double *T) {
   switch (ob->rec) {
     case AG_ID_SPLINE:
       return spline_tan_degen(static_cast<AG_SPLINE *>(ob), t, T);
-    // Curves (through their current piece) and reversed trimmed edges
-    // join with their classes.
+    case AG_ID_CURVE: {
+      // The piece the curve's last evaluation used.
+      AG_SPLINE *bs = static_cast<AG_CURVE *>(ob)->bs;
+      return bs ? spline_tan_degen(bs, t, T) : -1;
+    }
+    // Reversed trimmed edges join with their class.
     default:
       return -1;
   }

@@ -316,7 +316,9 @@ int ag_srf_check(AG_OB *ob) {
   // join here with the surface flag and query routines.
   if (const int r = check_coincident(s)) return r;
   if (s->stype == AG_C2_CUBIC && (s->mu != 3 || s->mv != 3)) return 53;
-  if (!ag_ob_is_g1(s)) return 55;
+  // Tangent continuity is a property of normals, which only 3-D surfaces
+  // have; the G1 test answers 0 for every other dimension.
+  if (s->dim == 3 && !ag_ob_is_g1(s)) return 55;
   return 0;
 }
 
@@ -368,7 +370,7 @@ static AG_OB *srf_new(void) {
 int ag_srf_delete(AG_OB **ob) {
   AG_SURFACE *s = Srf(*ob);
   ag_db_mmbox(&s->box, s->dim);
-  // The property list is freed here once property lists are built.
+  ag_prop_free_all(&s->prop);
   ag_srf_free_grid(ag_srf_corner(s));
   s->node0 = s->noden = s->node = nullptr;
   ag_mem_free(&s);

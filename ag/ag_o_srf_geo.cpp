@@ -51,6 +51,7 @@ static void slot_search(AG_SURFACE *s, double *u, double *v, int quadrant,
     } else if (s->formu > 0) {
       const double *target = last_span(s, 1)->u;
       while (X->unext && X->u != target) X = X->unext;
+      while (X->unext && X->unext->u == X->u) X = X->unext;
       *u += lenu;
     }
   }
@@ -61,6 +62,7 @@ static void slot_search(AG_SURFACE *s, double *u, double *v, int quadrant,
     } else if (s->formv > 0) {
       const double *target = last_span(s, 0)->v;
       while (X->vnext && X->v != target) X = X->vnext;
+      while (X->vnext && X->vnext->v == X->v) X = X->vnext;
       *v += lenv;
     }
   }
@@ -130,10 +132,12 @@ static void srf_box_update_empty(AG_SURFACE *s) {
   if (s->box) ag_box_empty(s->box);
 }
 
-/* The shared preconditions of the transforms; the property list is freed
- * here once property lists are built. */
-static bool transformable(const AG_SURFACE *s) {
-  return s->dim >= 1 && s->node0 && s->nu + s->mu >= 2 && s->nv + s->mv >= 2;
+/* The shared preconditions of the transforms; when they hold, the cached
+ * derived data (the whole property list) goes before any point moves. */
+static bool transformable(AG_SURFACE *s) {
+  if (!(s->dim >= 1 && s->node0 && s->nu + s->mu >= 2 && s->nv + s->mv >= 2)) return false;
+  ag_prop_free_all(&s->prop);
+  return true;
 }
 
 int ag_srf_mirror(AG_OB *ob, const double *P0, const double *n) {

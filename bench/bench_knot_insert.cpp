@@ -6,54 +6,26 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 
-#include <algorithm>
-#include <random>
-#include <set>
 #include <string.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "af/af.h"
 #include "bench_curve.h"
+#include "bench_knot_data.h"
 #include "bench_util.h"
 
 namespace {
 
-const int kOrder = 4;
-const int kCvCount = 100;
-const int kSpans = kCvCount - kOrder + 1;
-const int kInserted = 1000;
+using namespace knot_data;
 
-std::vector<double> RandomVertices() {
-  std::mt19937_64 rng(5);
-  std::uniform_real_distribution<double> coord(-10.0, 10.0);
-  std::vector<double> cv;
-  for (int i = 0; i < kCvCount * 3; i++) cv.push_back(coord(rng));
-  return cv;
-}
+struct Fixture : KnotCase {
+  std::vector<double> work_cv, work_knot;
 
-struct Fixture : BenchCurve {
-  std::vector<double> values, work_cv, work_knot;
-  Handle(Geom_BSplineCurve) occt;
-  TColStd_Array1OfReal occt_values{1, kInserted};
-  TColStd_Array1OfInteger occt_mults{1, kInserted};
-
-  Fixture() : BenchCurve(kOrder, RandomVertices()) {
-    std::mt19937_64 rng(6);
-    // Distinct values inside the spans, none on an existing knot.
-    std::uniform_real_distribution<double> param(0.0, kSpans);
-    std::set<double> distinct;
-    while ((int)distinct.size() < kInserted) {
-      const double t = param(rng);
-      if (t != floor(t)) distinct.insert(t);
-    }
-    values.assign(distinct.begin(), distinct.end());
-    for (int i = 0; i < (int)values.size(); i++) {
-      occt_values.SetValue(i + 1, values[i]);
-      occt_mults.SetValue(i + 1, 1);
-    }
+  Fixture() {
     work_cv.resize((size_t)(kCvCount + kInserted) * 3);
     work_knot.resize((size_t)(kOrder + kCvCount + kInserted - 2));
-    occt = Occt();
   }
 };
 
@@ -78,33 +50,8 @@ void Ours(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
 }
 
-void Sisl(benchmark::State &state) {
-  Fixture &f = F();
-  int count = 0;
-  for (auto _ : state) {
-    SISLCurve *added = nullptr;
-    int stat = 0;
-    s1018(f.sisl, f.values.data(), (int)f.values.size(), &added, &stat);
-    count = added->in;
-    benchmark::DoNotOptimize(added->ecoef[count * 3 / 2]);
-    freeCurve(added);
-  }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
-}
-
-void Occt(benchmark::State &state) {
-  Fixture &f = F();
-  int count = 0;
-  for (auto _ : state) {
-    Handle(Geom_BSplineCurve) c = Handle(Geom_BSplineCurve)::DownCast(f.occt->Copy());
-    c->InsertKnots(f.occt_values, f.occt_mults, 0.0, Standard_True);
-    count = c->NbPoles();
-    benchmark::DoNotOptimize(c->Pole(count / 2).X());
-  }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
-}
+void Sisl(benchmark::State &state) { SislInsert(state, F()); }
+void Occt(benchmark::State &state) { OcctInsert(state, F()); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "display/dib_convert.h"
 #include "display/palette.h"
 #include "display/vec_math.h"
+#include "shell/console.h"
 
 const uint8_t kDitherMatrix[8][8] = {
     {0, 192, 48, 240, 12, 204, 60, 252},   {128, 64, 176, 112, 140, 76, 188, 124},
@@ -60,21 +61,47 @@ static uint8_t QuantizeIndex(const uint8_t *p, int32_t, int32_t, int32_t n) {
                    5 * RoundToInt(g * top / 255) + RoundToInt(b * top / 255));
 }
 
+// The console texts of one pass; null where the pass says nothing.
+struct RectPassTexts {
+  const char *wrongDepth;
+  const char *columnsOut;
+  const char *rowsOut;
+};
+
+static const RectPassTexts kGreyTexts = {
+    "Called GrayScaleDIBRect with wrong color depth in bitmaps.\n",
+    "Warning! GrayScaleDIBRect X out of bounds!\n", "Warning! GrayScaleDIBRect Y out of bounds!\n"};
+static const RectPassTexts kDitherTexts = {
+    "Called OrderedDitherDIBRect with wrong color depth in bitmaps.\n",
+    "Warning! DitherDIBRect X out of bounds!\n", "Warning! DitherScaleDIBRect Y out of bounds!\n"};
+static const RectPassTexts kQuantizeTexts = {nullptr,
+                                             "Warning! GrayQuantizeDIBRect X out of bounds!\n",
+                                             "Warning! GrayQuantizeDIBRect Y out of bounds!\n"};
+
+static void Warn(const char *text) {
+  MessageBeep(0);
+  ConsolePrint("%s", text);
+}
+
 // The rectangle's pixels through fn, between a 24-bit source and an 8-bit
 // target of the same size.  The loops run over the part inside the
-// picture only: a rectangle reaching outside beeps once for its rows and
+// picture only: a rectangle reaching outside warns once for its rows and
 // once for its columns (a huge rectangle must not turn into a long loop).
 static void IndexRect(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader *dst,
-                      uint8_t *const *dstRows, const IntRect *rect, PixelIndexFn fn) {
-  if (!IsDIB24(src) || dst->biBitCount != 8) return;
+                      uint8_t *const *dstRows, const IntRect *rect, PixelIndexFn fn,
+                      const RectPassTexts &texts) {
+  if (!IsDIB24(src) || dst->biBitCount != 8) {
+    if (texts.wrongDepth) ConsolePrint("%s", texts.wrongDepth);
+    return;
+  }
   const int32_t w = src->biWidth, h = src->biHeight;
   if (dst->biWidth != w || dst->biHeight != h) return;
   const int32_t top = rect->top < 0 ? 0 : rect->top;
   const int32_t bottom = rect->bottom >= h ? h - 1 : rect->bottom;
   const int32_t left = rect->left < 0 ? 0 : rect->left;
   const int32_t right = rect->right >= w ? w - 1 : rect->right;
-  if (rect->top < 0 || rect->bottom >= h) MessageBeep(0);
-  if (rect->left < 0 || rect->right >= w) MessageBeep(0);
+  if (rect->top < 0 || rect->bottom >= h) Warn(texts.rowsOut);
+  if (rect->left < 0 || rect->right >= w) Warn(texts.columnsOut);
   const int32_t n = NumStaticColors();
   for (int32_t y = top; y <= bottom; y++) {
     const uint8_t *s = srcRows[y];
@@ -85,17 +112,17 @@ static void IndexRect(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader *
 
 void GrayScaleDIBRect(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader *dst,
                       uint8_t *const *dstRows, const IntRect *rect) {
-  IndexRect(src, srcRows, dst, dstRows, rect, GreyIndex);
+  IndexRect(src, srcRows, dst, dstRows, rect, GreyIndex, kGreyTexts);
 }
 
 void OrderedDitherDIBRect(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader *dst,
                           uint8_t *const *dstRows, const IntRect *rect) {
-  IndexRect(src, srcRows, dst, dstRows, rect, DitherIndex);
+  IndexRect(src, srcRows, dst, dstRows, rect, DitherIndex, kDitherTexts);
 }
 
 void GrayQuantizeDIBRect(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader *dst,
                          uint8_t *const *dstRows, const IntRect *rect) {
-  IndexRect(src, srcRows, dst, dstRows, rect, QuantizeIndex);
+  IndexRect(src, srcRows, dst, dstRows, rect, QuantizeIndex, kQuantizeTexts);
 }
 
 static IntRect WholePicture(const DIBHeader *dib) {

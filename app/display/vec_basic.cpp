@@ -4,6 +4,7 @@
 #include <math.h>
 
 #include "display/vec_math.h"
+#include "shell/console.h"
 #include "vec_internal.h"
 
 int32_t RoundToInt(double v) {
@@ -87,7 +88,10 @@ double VecLength(const double v[3]) {
 
 int VecUnitize(double v[3]) {
   const double sq = Dot3(v, v);
-  if (sq < VEC_UNITIZE_MIN_SQ) return 0;
+  if (sq < VEC_UNITIZE_MIN_SQ) {
+    ConsolePrint("normalize failure 1 - dist = %g x %g y %g z %g", sq, v[0], v[1], v[2]);
+    return 0;
+  }
   VecScale(v, 1.0 / sqrt(sq));
   return 1;
 }

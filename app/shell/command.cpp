@@ -214,7 +214,8 @@ int32_t ReadCommandFile(void) {
     ConsolePrint("Couldn't find file named %s\n", name);
     return 0;
   }
-  FILE *f = fopen(name, "rb");
+  // A folder or a device opens but has no length to read.
+  FILE *f = S_ISREG(st.st_mode) ? fopen(name, "rb") : NULL;
   if (!f) {
     ConsolePrint("Couldn't open file named %s\n", name);
     return 0;

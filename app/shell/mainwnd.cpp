@@ -191,7 +191,9 @@ LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       LayoutDockedToolboxes();
       return 0;
     case WM_ACTIVATE:
-      SetFocus(w);
+      // Taking the focus back while another window is being activated
+      // would activate this one again.
+      if (LOWORD(wp) != WA_INACTIVE) SetFocus(w);
       return 0;
     case WM_SETFOCUS:
       if (g_Console) ConsoleCreateCaret(&g_Console->command);

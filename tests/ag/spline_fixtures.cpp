@@ -57,3 +57,30 @@ double *ControlPoint(AG_SPLINE *bs, int k) {
   for (int i = 0; i < k && x; i++) x = x->next;
   return x ? x->Pw : nullptr;
 }
+
+AG_CURVE *MakeCurve(int dim, const std::vector<AG_SPLINE *> &pieces, int form) {
+  AG_CURVE *crv = ag_bld_crv(dim);
+  if (!crv) return nullptr;
+  for (AG_SPLINE *bs : pieces) {
+    if (!crv->bs0) {
+      crv->bs0 = bs;
+    } else {
+      AG_SPLINE *last = crv->bs0->prev;
+      bs->prev = last;
+      bs->next = crv->bs0;
+      last->next = bs;
+      crv->bs0->prev = bs;
+    }
+    crv->nbs++;
+  }
+  crv->bs = crv->bs0;
+  crv->form = form;
+  return crv;
+}
+
+AG_SPLINE *MakeLine(int dim, const std::vector<double> &P0, const std::vector<double> &P1,
+                    double t0, double t1) {
+  std::vector<double> points(P0.begin(), P0.begin() + dim);
+  points.insert(points.end(), P1.begin(), P1.begin() + dim);
+  return MakeSpline(dim, 1, {t0, t1}, points);
+}

@@ -35,4 +35,18 @@ struct SplineDeleter {
 };
 typedef std::unique_ptr<AG_SPLINE, SplineDeleter> SplinePtr;
 
+/* A curve of the given form holding the pieces (each alone in its ring)
+ * in order; bs = bs0.  The curve owns the pieces. */
+AG_CURVE *MakeCurve(int dim, const std::vector<AG_SPLINE *> &pieces, int form = 0);
+
+/* A straight degree-1 spline from P0 to P1 over [t0, t1]. */
+AG_SPLINE *MakeLine(int dim, const std::vector<double> &P0, const std::vector<double> &P1,
+                    double t0, double t1);
+
+/* Owns a curve and deletes it with ag_ob_delete. */
+struct CurveDeleter {
+  void operator()(AG_CURVE *crv) const { ag_db_crv(&crv); }
+};
+typedef std::unique_ptr<AG_CURVE, CurveDeleter> CurvePtr;
+
 #endif

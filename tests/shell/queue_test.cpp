@@ -99,6 +99,11 @@ TEST_F(QueueTest, ReadCommandFileReportsMissingFiles) {
   QueueCommandText((folder_ + "/absent.txt").c_str());
   ExecutePendingCommand();
   EXPECT_EQ(Line(0), "Command: Couldn't find file named " + folder_ + "/absent.txt");
+  QueueCommandText("ReadCommandFile");
+  QueueCommandText(folder_.c_str());  // a folder
+  ExecutePendingCommand();
+  EXPECT_EQ(Line(1), "Couldn't open file named " + folder_);
+  EXPECT_EQ(Queue(), "");
 }
 
 TEST_F(QueueTest, CommandPasteWithoutTextReturnsZeroAndLeavesTheClipboardUsable) {

@@ -2,6 +2,7 @@
 // closing read and write.
 #include <gtest/gtest.h>
 
+#include "display/palette.h"
 #include "shell_test_util.h"
 
 class SettingsTest : public AppTest {
@@ -18,6 +19,10 @@ TEST_F(SettingsTest, ColoursAreClampedAndShortOnesRefused) {
   EXPECT_EQ(r, 255);
   EXPECT_EQ(g, 0);
   EXPECT_EQ(b, 7);
+  // Start-up turned the same key into the selection colour's palette index.
+  EXPECT_EQ(g_SelectColorIndex, NearestPaletteIndex(255, 0, 7));
+  EXPECT_EQ(g_BackgroundColorIndex, NearestPaletteIndex(160, 160, 160));
+  EXPECT_NE(g_SelectPen, nullptr);
   r = g = b = 9;
   EXPECT_EQ(IniReadColor("Colors", "Grid", &r, &g, &b), 0);
   EXPECT_EQ(IniReadColor("Colors", "Absent", &r, &g, &b), 0);

@@ -12,9 +12,11 @@
  *   ag_list.h   object lists and curve lists
  *   ag_spline.h splines and curves: records, class, builders, queries
  *   ag_eval.h   curve evaluation and B-spline basis
+ *   ag_curve.h  composite curves, spline and curve editing, predicates
  *   ag_srf.h    surfaces: records, class, evaluation, node grids,
  *               surface lists, rational basis derivatives
  *   ag_numeric.h progress ticks, heap sort, small solvers, polynomial roots
+ *   ag_cubic.h  cubic splines from points, node setters, interpolation set-up
  *   ag_drv.h    derivatives of inverse and composed functions, principal
  *               axes, the widest point pair
  *   ag_smat.h   sparse matrices and their pivoted solve
@@ -23,6 +25,9 @@
  *   ag_bez.h    Bezier and power forms of spans, their caches
  *   ag_knot.h   knot insertion, removal and the small spline editors
  *   ag_root.h   scalar roots and spline/plane crossings
+ *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
+ *   ag_tribez.h triangular Bezier patches
+ *   ag_plate.h  plates: framed slabs with line and arc boundary loops
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -38,8 +43,10 @@
 #include "ag/ag_list.h"
 #include "ag/ag_spline.h"
 #include "ag/ag_eval.h"
+#include "ag/ag_curve.h"
 #include "ag/ag_srf.h"
 #include "ag/ag_numeric.h"
+#include "ag/ag_cubic.h"
 #include "ag/ag_drv.h"
 #include "ag/ag_smat.h"
 #include "ag/ag_fn.h"
@@ -47,5 +54,8 @@
 #include "ag/ag_bez.h"
 #include "ag/ag_knot.h"
 #include "ag/ag_root.h"
+#include "ag/ag_mesh.h"
+#include "ag/ag_tribez.h"
+#include "ag/ag_plate.h"
 
 #endif

@@ -51,11 +51,13 @@ typedef int (*AG_SORT_GREATER_FN)(int i, int j);
  * equal items keep no particular order; nothing for n < 2. */
 void ag_heap_sort(AG_SORT_SWAP_FN swap, AG_SORT_GREATER_FN greater, int n);
 
-/* Sorts n doubles ascending in place (a NaN sorts after every number). */
+/* Sorts n doubles ascending in place; greater(i, j) is true unless
+ * values[j] >= values[i], so the order is defined only without NaNs. */
 void ag_heap_sort_d(double *values, int n);
 
 /* Fills index with 0..n-1 and sorts it so that values[index[0]] <=
- * values[index[1]] <= ...; the values are not moved. */
+ * values[index[1]] <= ... (greater is strict: a NaN is never greater);
+ * the values are not moved. */
 void ag_heap_sort_dx(const double *values, int *index, int n);
 
 /* The same over integer keys. */
@@ -129,5 +131,82 @@ int ag_quad_form_dirs(double a, double b, double c, double tol, double *dir1,
 int ag_quad_form_dirs_eps(double a, double b, double c, double *dir1,
                           double *dir2);
 #define AG_QUAD_FORM_TOL_EPS 5.0
+
+/* ------------------------------------------------------------------------
+ * Polynomial roots.  Power basis: c[0..n], p(x) = c0 + c1 x + ... + cn x^n.
+ * Bernstein basis on [a, b]: b[0..n], f(x) = sum b_i B_i,n((x-a)/(b-a)).
+ * Root arrays hold n + 2 doubles.  Degrees are limited only by memory:
+ * above the local work sizes the work arrays come from the kernel
+ * allocator, and where they cannot be had the finders report no roots.
+ * ------------------------------------------------------------------------ */
+
+/* p(x) by Horner's rule. */
+double ag_poly_eval(const double *c, int n, double x);
+
+/* 1 when x > tol, 0 when -tol <= x <= tol, -1 when x < -tol. */
+int ag_dbl_cmp(double x, double tol);
+
+/* The real roots of p in [a, b] (a only when inc_a, b only when inc_b),
+ * ascending, into roots; roots within the interval tolerance
+ * (|a| + |b|) (n + 1) eps of each other are merged.
+ * >= 0: the number of roots (0 also when work arrays cannot be had);
+ * -1: the polynomial is negligible on the interval. */
+int ag_poly_roots(const double *c, int n, double a, int inc_a, double b,
+                  int inc_b, double *roots);
+
+/* The real roots of a Bernstein polynomial of degree n >= 1 on [a, b]
+ * (ends as in ag_poly_roots), ascending; their number (0 for n < 1 or
+ * when work arrays cannot be had). */
+int ag_fn_roots(const double *bc, int n, double a, int inc_a, double b,
+                int inc_b, double *roots);
+
+/* The real roots of p in [a, b] by the iterative scheme over the
+ * derivatives, ascending.
+ * >= 0: the number of roots (0 also when work arrays cannot be had);
+ * -1: the coefficients' absolute sum is below AG_POLY_NEGLIGIBLE.
+ * Keeps the polynomial in module words for its callback: not
+ * re-entrant. */
+int ag_poly_roots_iter(const double *c, int n, double a, int inc_a, double b,
+                       int inc_b, double *roots);
+
+/* 1 when p has a root within AG_POLY_ROOT_NEAR of x, else 0. */
+int ag_poly_root_near(const double *c, int n, double x);
+#define AG_POLY_ROOT_NEAR 1e-10
+
+/* f(x) by de Casteljau's algorithm; NaN when a degree above the local
+ * work size needs memory that cannot be had. */
+double ag_bern_eval(const double *bc, double a, double b, int n, double x);
+
+/* out[i] = c[i+1] - c[i] for i = 0..m-1 (c holds m + 1 values). */
+void ag_bern_diff(const double *c, int m, double *out);
+
+/* out[i] = (i + 1) c[i+1] for i = 0..n-1; out may be c. */
+void ag_poly_deriv(const double *c, int n, double *out);
+
+/* Divides count coefficients by their absolute sum into out.
+ * 0: done;
+ * 1: the sum is below AG_POLY_NEGLIGIBLE; nothing written. */
+int ag_poly_normalize(const double *c, double *out, int count);
+#define AG_POLY_NEGLIGIBLE 1e-20
+
+/* Contexts and callbacks (x, context) -> value handed to Brent's method. */
+struct AG_POLY_CTX {
+  const double *c; /* power-basis coefficients */
+  int n;           /* degree */
+};
+struct AG_BERN_CTX {
+  const double *c; /* Bernstein coefficients */
+  double a, b;     /* the interval */
+  int n;           /* degree */
+};
+/* p(x) for an AG_POLY_CTX. */
+double ag_poly_eval_cb(double x, void *ctx);
+/* f(x) for an AG_BERN_CTX. */
+double ag_bern_eval_cb(double x, void *ctx);
+/* p(x) for the polynomial held by ag_poly_zeroin; ctx is not read. */
+double ag_poly_eval_static_cb(double x, void *ctx);
+/* Holds (c, n) for ag_poly_eval_static_cb and returns the root in [lo, hi]
+ * found by ag_zeroin_wrap with tolerance 0. */
+double ag_poly_zeroin(const double *c, int n, double lo, double hi);
 
 #endif

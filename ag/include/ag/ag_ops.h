@@ -208,9 +208,11 @@ AG_OB *ag_iso_crv(AG_OB *ob, double t, int direction);
 /* ------------------------------------------------------------------------
  * Whole objects
  * ------------------------------------------------------------------------ */
-/* Reverses the orientation: 0; -1 for a null object; -2 for classes it
- * does not handle (for now every class: the reversals are built with their
- * classes). */
+/* Reverses the orientation: splines and curves keep their start parameter,
+ * curve lists flip each curve, lists each member.  0; -1 for a null
+ * object; -2 for classes it does not handle (surfaces, faces, shells,
+ * parts and assemblies until their reversals are built, and every class
+ * without an orientation). */
 int ag_ob_flip(AG_OB **ob);
 /* A frame of the plane of a planar object (any output may be null): 0
  * found; 1 no plane (a straight curve; Y and N cleared); -1 failure or an

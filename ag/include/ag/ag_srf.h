@@ -79,7 +79,8 @@ struct AG_SURFACE : AG_OB {
  * Class operations (AG_SURFACE, id 20)
  * ------------------------------------------------------------------------ */
 /* 0 when sound, else the number (1 to 60) of the first failed test in the
- * check's order (1, 54, 2..15, 60, 16..49, 56, 57, 51, 53, 55). */
+ * check's order (1, 54, 2..15, 60, 16..49, 56, 57, 51, 53, 55; 55, the G1
+ * test, only for dimension 3). */
 int ag_srf_check(AG_OB *srf);
 /* 0 equal; 1 one node0 null or a grid shorter than its degrees promise;
  * 2..13 the first differing field (dim, stype, mu, mv, nu, nv, ratu, ratv,

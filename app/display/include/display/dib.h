@@ -116,14 +116,16 @@ DIBHeader *DuplicateDIB(const DIBHeader *dib);
 // Every pixel of a 24-bit DIB gets the colour; other depths are left alone.
 void FillDIB(DIBHeader *dib, uint8_t r, uint8_t g, uint8_t b);
 // Copies w x h pixels row by row from (sx, sy) of source to (x, y) of
-// target, both 24-bit; nothing when w or h is 0, either is not 24-bit, or
-// the rectangle does not lie wholly inside both (no clipping).
+// target, both 24-bit.  Nothing when w or h is 0; nothing but a console
+// message when either is not 24-bit, or when the rectangle does not lie
+// wholly inside both (no clipping): one message for each of the four
+// ranges (target x, target y, source x, source y) that fails.
 void DIBBlt(DIBHeader *target, int32_t x, int32_t y, int32_t w, int32_t h,
             const DIBHeader *source, int32_t sx, int32_t sy);
 // Fills rows top .. bottom-1 and columns left .. right-1 (right and bottom
 // exclusive) of a 24-bit DIB; nothing when left is outside 0 .. width-1,
 // right outside 0 .. width, top outside 0 .. height-1 or bottom outside
-// 0 .. height.
+// 0 .. height, which the console is told of (each text after a backspace).
 void SetDIBColorRect(DIBHeader *dib, const IntRect *rect, uint8_t r, uint8_t g, uint8_t b);
 // A new 24-bit DIB n pixels wider with the picture at the left and the new
 // columns in the colour (left zero when it is black).  Null for other
@@ -137,7 +139,7 @@ void FloodFillDIB(DIBHeader *dib, int32_t x, int32_t y, uint8_t r, uint8_t g, ui
 // rectangle (sx0, sy0)-(sx1, sy1), target rectangle (dx0, dy0)-(dx1, dy1)
 // inclusive.  A source pixel outside the source ends that target row;
 // target rows and columns outside the target are skipped.  Nothing unless
-// both DIBs have 8 bits.
+// both DIBs have 8 bits.  The console is told of each row ended early.
 void StretchDIB(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader *dst,
                 uint8_t *const *dstRows, double sx0, double sy0, double sx1, double sy1,
                 int32_t dx0, int32_t dy0, int32_t dx1, int32_t dy1);

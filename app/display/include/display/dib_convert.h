@@ -22,8 +22,9 @@ void DIBToGrayIndexRows(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader
 
 // The rectangle of a 24-bit source becomes viewport greys n +
 // RoundToInt(((b + g + r) / 3) * 63 / 255) in the 8-bit target of the same
-// size.  Nothing for other depths or sizes; rows and columns outside the
-// picture are skipped, each band after MessageBeep(0).
+// size.  Nothing for other sizes, and nothing but a console message for
+// other depths; rows and columns outside the picture are skipped with one
+// warning (after MessageBeep(0)) for the rows and one for the columns.
 void GrayScaleDIBRect(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader *dst,
                       uint8_t *const *dstRows, const IntRect *rect);
 // The same rectangle dithered into render-palette cube indices: per
@@ -34,7 +35,8 @@ void OrderedDitherDIBRect(const DIBHeader *src, uint8_t *const *srcRows, DIBHead
 // The same rectangle quantized into the viewport palette for 10 static
 // colours: greys n + RoundToInt(r * 63 / 255), the six dark static colours
 // (one component 128, the others 0 or 128) at their own indices 1 .. 6,
-// all others the cube index 74 + 25 R + 5 G + B.
+// all others the cube index 74 + 25 R + 5 G + B.  Other depths are left
+// without a message.
 void GrayQuantizeDIBRect(const DIBHeader *src, uint8_t *const *srcRows, DIBHeader *dst,
                          uint8_t *const *dstRows, const IntRect *rect);
 // The three above over the whole source picture.

@@ -97,7 +97,8 @@ void VecCross(const double a[3], const double b[3], double out[3]);
 // Length of v; 0 when its squared length is below VEC_LENGTH_MIN_SQ.
 double VecLength(const double v[3]);
 // In place v = v / |v|.  Returns 1, or 0 with v unchanged when the squared
-// length is below VEC_UNITIZE_MIN_SQ.
+// length is below VEC_UNITIZE_MIN_SQ; the console is then told "normalize
+// failure 1 - dist = ..." with the squared length and the components.
 int VecUnitize(double v[3]);
 // Returns 0 and sets v to (0, 0, 0) when VecIsZero(v); otherwise unitizes v
 // and returns 1.

@@ -23,6 +23,8 @@ extern int32_t g_ConsoleOnTop;
 extern HBITMAP g_RestoreBitmap;
 extern HPEN g_BlackPen;
 extern HPEN g_WhitePen;
+// The pen of selected objects, in the [Colors] Select colour.
+extern HPEN g_SelectPen;
 extern HICON g_ProgramIcon;
 extern HFONT g_StatusButtonFont;
 extern HCURSOR g_CrosshairCursor;
@@ -50,8 +52,9 @@ int32_t IniReadBool(const char *section, const char *key, int32_t *value);
 int32_t IniSectionNames(char ***names, int32_t *count);
 // Frees what IniSectionNames gave; *names becomes null.
 void FreeIniSectionNames(char ***names, int32_t count);
-// Reads the general settings, makes the shared GDI objects and cursors, and
-// sets the program-wide defaults.
+// Reads the general settings, makes the palettes, the shared GDI objects
+// and cursors, turns the [Colors] keys into palette indices, and sets the
+// program-wide defaults.
 void LoadSettings(void);
 // Deletes the GDI objects of LoadSettings (shutdown).
 void FreeSettingsObjects(void);

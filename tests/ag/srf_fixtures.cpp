@@ -1,0 +1,91 @@
+/* srf_fixtures.cpp: writing surface stream bytes for tests and reading them
+ * back through the kernel's reader. */
+#include "srf_fixtures.h"
+
+#include <string.h>
+
+std::vector<std::pair<int, double>> ClampedRuns(int m, const std::vector<double> &breaks,
+                                                int mult) {
+  std::vector<std::pair<int, double>> runs;
+  for (size_t k = 0; k < breaks.size(); k++) {
+    const bool end = k == 0 || k + 1 == breaks.size();
+    runs.push_back({end ? m : mult, breaks[k]});
+  }
+  return runs;
+}
+
+SrfSpec GridSpec(int dim, int mu, int mv, const std::vector<double> &ubreaks,
+                 const std::vector<double> &vbreaks,
+                 const std::function<std::vector<double>(int, int)> &point, int rat, int umult,
+                 int vmult) {
+  SrfSpec s;
+  s.dim = dim;
+  s.mu = mu;
+  s.mv = mv;
+  s.nu = (int)(ubreaks.size() - 2) * umult + 1;
+  s.nv = (int)(vbreaks.size() - 2) * vmult + 1;
+  s.ratu = s.ratv = rat;
+  s.uk = ClampedRuns(mu, ubreaks, umult);
+  s.vk = ClampedRuns(mv, vbreaks, vmult);
+  for (int j = 0; j < s.nv + mv; j++)
+    for (int i = 0; i < s.nu + mu; i++) {
+      const std::vector<double> p = point(i, j);
+      s.pts.insert(s.pts.end(), p.begin(), p.end());
+    }
+  return s;
+}
+
+Bytes SurfaceFieldBytes(const SrfSpec &s) {
+  return StreamOf([&](FILE *f) {
+    const int fields[12] = {s.dim, s.formu, s.formv, s.stype, s.mu,    s.mv,
+                            s.nu,  s.nv,    s.ratu,  s.ratv,  s.poleu, s.polev};
+    for (int x : fields)
+      if (ag_write_int(x, f)) return -1;
+    for (const auto *runs : {&s.uk, &s.vk})
+      for (const auto &r : *runs)
+        if (ag_write_int(r.first, f) || ag_write_dbl(r.second, f)) return -1;
+    for (double x : s.pts)
+      if (ag_write_dbl(x, f)) return -1;
+    if (s.box.empty()) return ag_write_int(0, f);
+    if (ag_write_int(s.dim, f)) return -1;
+    for (double x : s.box)
+      if (ag_write_dbl(x, f)) return -1;
+    return 0;
+  });
+}
+
+Bytes SurfaceBytes(const SrfSpec &spec) {
+  static const char kName[] = "AG_SURFACE";
+  Bytes bytes(kName, kName + sizeof kName);
+  const Bytes fields = SurfaceFieldBytes(spec);
+  bytes.insert(bytes.end(), fields.begin(), fields.end());
+  return bytes;
+}
+
+SrfPtr ReadSurface(const SrfSpec &spec) {
+  ObPtr ob = ReadStream(SurfaceBytes(spec));
+  if (!ob || ob->rec != AG_ID_SURFACE) return nullptr;
+  return SrfPtr(static_cast<AG_SURFACE *>(ob.release()));
+}
+
+SrfSpec CubicPatchSpec() {
+  return GridSpec(3, 3, 3, {0, 1}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{i / 3.0, j / 3.0, i * (i - 1) / 6.0 * (j / 3.0)};
+  });
+}
+
+static int distinct(const AG_SURFACE *s, bool along_u) {
+  const AG_SNODE *x = s->node0;
+  while (along_u ? x->uprev : x->vprev) x = along_u ? x->uprev : x->vprev;
+  int count = 0;
+  const double *last = nullptr;
+  for (; x; x = along_u ? x->unext : x->vnext) {
+    const double *t = along_u ? x->u : x->v;
+    if (t != last) count++;
+    last = t;
+  }
+  return count;
+}
+
+int DistinctKnotsU(const AG_SURFACE *s) { return distinct(s, true); }
+int DistinctKnotsV(const AG_SURFACE *s) { return distinct(s, false); }
