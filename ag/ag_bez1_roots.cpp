@@ -1,7 +1,8 @@
 /* ag_bez1_roots.cpp: roots in [0, 1] of one Bernstein polynomial: the
  * recursion on the roots of the derivative, which cut the interval into
  * monotone pieces, and the root in one bracket by the closed form for
- * quadratics, safeguarded Newton steps and Brent's method. */
+ * quadratics and safeguarded Newton steps, finished where needed by the
+ * kernel's Brent method. */
 #include <math.h>
 
 #include "ag/ag.h"
@@ -50,58 +51,17 @@ static double quadratic_root(const double *b, double d, double rise) {
   return (rise > 0.0) == (q > 0.0) ? s / d : b0 / s;
 }
 
-/* Brent's method on a bracket with opposite signs: inverse quadratic
- * interpolation and secant steps, bisection where they fail. */
-static double brent(double a, double b, double fa, double fb, const double *coef,
-                    int n, int limit) {
-  double c = b, fc = fb, d = 0.0, e = 0.0;
-  for (int it = 0; it < limit; it++) {
-    // c stays on the other side of the root from b.
-    if ((fb > 0.0 && fc > 0.0) || (fb < 0.0 && fc < 0.0)) {
-      c = a;
-      fc = fa;
-      e = d = b - a;
-    }
-    if (fabs(fc) < fabs(fb)) {
-      a = b, b = c, c = a;
-      fa = fb, fb = fc, fc = fa;
-    }
-    const double tol = ag_mach_eps * fabs(b);
-    const double xm = 0.5 * (c - b);
-    if (fabs(xm) <= tol || fb == 0.0) return b;
-    if (fabs(e) >= tol && fabs(fa) > fabs(fb)) {
-      double p, q, r;
-      const double s = fb / fa;
-      if (a == c) {
-        p = 2.0 * xm * s;
-        q = 1.0 - s;
-      } else {
-        q = fa / fc;
-        r = fb / fc;
-        p = s * (2.0 * xm * q * (q - r) - (b - a) * (r - 1.0));
-        q = (q - 1.0) * (r - 1.0) * (s - 1.0);
-      }
-      if (p > 0.0) q = -q;
-      p = fabs(p);
-      const double m1 = 3.0 * xm * q - fabs(tol * q), m2 = fabs(e * q);
-      if (2.0 * p < (m1 < m2 ? m1 : m2)) {
-        e = d;
-        d = p / q;
-      } else {
-        d = xm;
-        e = d;
-      }
-    } else {
-      d = xm;
-      e = d;
-    }
-    a = b;
-    fa = fb;
-    b += fabs(d) > tol ? d : (xm > 0.0 ? tol : -tol);
-    double slope;
-    if (ag_bez1_eval(b, coef, n, &fb, &slope) != 0) return a;
-  }
-  return b;
+/* The Bernstein polynomial as a callback of the kernel's Brent method. */
+struct Bez1 {
+  const double *coef;
+  int n;
+};
+
+static double bez1_value(double s, void *data) {
+  const Bez1 *p = (const Bez1 *)data;
+  double v = 0.0, slope;
+  ag_bez1_eval(s, p->coef, p->n, &v, &slope);
+  return v;
 }
 
 double ag_bez1_roots(double a, double b, const double *coef, int n) {
@@ -164,7 +124,8 @@ double ag_bez1_roots(double a, double b, const double *coef, int n) {
   }
   if (fabs(fa) <= ag_mach_eps * fmin) return a;
   if (same_sign(fa, fb)) return a;
-  return brent(a, b, fa, fb, coef, n, limit);
+  Bez1 poly = {coef, n};
+  return ag_zeroin_brent(a, b, fa, fb, 0.0, bez1_value, &poly);
 }
 
 /* ------------------------------------------------------------------------

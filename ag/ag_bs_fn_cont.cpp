@@ -7,20 +7,7 @@
 
 #include "ag/ag.h"
 #include "ag_work.h"
-
-/* The last node of the run of equal knots that holds X. */
-static AG_CNODE *run_last(AG_CNODE *X) {
-  while (X->next && X->next->t == X->t) X = X->next;
-  return X;
-}
-
-/* Nodes of the run that holds X, counted by shared knot doubles. */
-static int run_count(AG_CNODE *X) {
-  while (X->prev && X->prev->t == X->t) X = X->prev;
-  int count = 1;
-  for (; X->next && X->next->t == X->t; X = X->next) count++;
-  return count;
-}
+#include "ag_fn_run.h"
 
 /* True when the first derivatives from both sides of the knot of the run
  * holding X differ by more than the squared tolerance allows. */
@@ -30,7 +17,7 @@ static bool jumps_at(AG_SPLINE *bs, AG_CNODE *X, double tol2, int mode, double *
   AG_CNODE *first = X;
   while (first->prev && first->prev->t == first->t) first = first->prev;
   const double t = *X->t;
-  bs->node = run_last(X);
+  bs->node = ag_fn_run_last(X);
   if (ag_eval_bs_d1(t, bs, P, right) != 0) return true;
   bs->node = first->prev;
   if (!bs->node || ag_eval_bs_d1(t, bs, P, left) != 0) return true;
@@ -78,10 +65,10 @@ int ag_bs_cont_at_knots(AG_SPLINE *bs, double tol, int mode) {
   if (!work.ok()) {
     result = -1;
   } else {
-    for (AG_CNODE *X = run_last(cursor)->next; X && X->t && *X->t < end;
-         X = run_last(X)->next) {
-      if (run_count(X) >= bs->m && jumps_at(bs, X, tol2, mode, work.p)) {
-        jump = run_last(X);
+    for (AG_CNODE *X = ag_fn_run_last(cursor)->next; X && X->t && *X->t < end;
+         X = ag_fn_run_last(X)->next) {
+      if (ag_fn_run_count(X) >= bs->m && jumps_at(bs, X, tol2, mode, work.p)) {
+        jump = ag_fn_run_last(X);
         result = 0;
         break;
       }

@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "ag/ag.h"
+#include "ag_fn_run.h"
 
 namespace {
 
@@ -26,21 +27,15 @@ inline double value_of(const AG_SPLINE *F, const double *Pw) {
 
 inline int sign_of(double v) { return v > 0.0 ? 1 : -1; }
 
-/* The last node of the run of equal knots that holds X. */
-AG_CNODE *run_last(AG_CNODE *X) {
-  while (X->next && X->next->t == X->t) X = X->next;
-  return X;
-}
-
 /* The start node of the non-empty span holding t: the span starting at
  * the largest knot at or below t, the last span for t at the end. */
 AG_CNODE *span_of(AG_SPLINE *F, double t) {
-  AG_CNODE *X = run_last(F->node0);
+  AG_CNODE *X = ag_fn_run_last(F->node0);
   const double end = *F->noden->t;
   for (;;) {
     AG_CNODE *Y = X->next;
     if (!Y || *Y->t >= end || *Y->t > t) return X;
-    X = run_last(Y);
+    X = ag_fn_run_last(Y);
   }
 }
 
@@ -140,7 +135,7 @@ void one_signed(Walk &w, AG_CNODE *X, AG_CNODE *Xn, int sign) {
   F->node = X;
   if (ag_eval_bs_side(t1, F, &v) == 0 && fabs(v) <= w.tol) {
     int before, after;
-    AG_CNODE *right = Xn == F->noden ? X : run_last(Xn);
+    AG_CNODE *right = Xn == F->noden ? X : ag_fn_run_last(Xn);
     side_signs(F, right, t1, &before, &after);
     add_isolated(w, t1, Xn == F->noden ? AG_FN_AT_END : AG_FN_AT_SPAN_END, sign, after);
   }

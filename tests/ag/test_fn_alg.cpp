@@ -114,3 +114,269 @@ TEST(BsFnCombCps, ModesOverTheControlPoints) {
 }
 
 }  // namespace
+
+/* ------------------------------------------------------------------------
+ * Weights, reciprocals and products against pointwise results
+ * ------------------------------------------------------------------------ */
+namespace {
+
+std::vector<double> Eval(AG_SPLINE *s, double t) {
+  std::vector<double> P(s->dim);
+  EXPECT_GE(ag_eval1_0(t, s, P.data()), 0) << t;
+  return P;
+}
+
+/* Every node knot and stored coordinate, in order. */
+std::vector<double> Snapshot(const AG_SPLINE *s) {
+  std::vector<double> v = NodeKnots(s);
+  const int w = s->dim + (s->rat ? 1 : 0);
+  for (const AG_CNODE *x = s->node0; x; x = x->next)
+    if (x->Pw) v.insert(v.end(), x->Pw, x->Pw + w);
+  return v;
+}
+
+/* Dense samples of the domain. */
+std::vector<double> Samples(AG_SPLINE *s, int count = 97) {
+  double dom[2];
+  ag_bs_domain(s, dom);
+  std::vector<double> t;
+  for (int i = 0; i <= count; i++) t.push_back(dom[0] + (dom[1] - dom[0]) * i / count);
+  return t;
+}
+
+/* A scalar cubic with positive values over [0, 3] in the given storage. */
+SplinePtr PositiveScalar(int rat) {
+  const std::vector<double> x = {1, 3, 0.5, 2, 4, 1.5};
+  const std::vector<double> w = {1, 0.5, 2, 1.5, 0.7, 1};
+  std::vector<double> pts;
+  for (size_t i = 0; i < x.size(); i++) {
+    pts.push_back(rat == -1 ? x[i] * w[i] : x[i]);
+    if (rat) pts.push_back(w[i]);
+  }
+  return SplinePtr(MakeClamped(1, 3, pts, rat));
+}
+
+/* A planar curve of two quadratic spans; rational ones in the storage. */
+SplinePtr Curve(int dim, int rat) {
+  const std::vector<double> w = {1, 0.6, 1.3, 0.9};
+  std::vector<double> pts;
+  for (int i = 0; i < 4; i++) {
+    for (int c = 0; c < dim; c++) {
+      const double x = 0.5 * i + c * (i % 2 ? 1.0 : -0.5) + 0.25 * c * c;
+      pts.push_back(rat == -1 ? x * w[i] : x);
+    }
+    if (rat) pts.push_back(w[i]);
+  }
+  return SplinePtr(MakeClamped(dim, 2, pts, rat));
+}
+
+TEST(BsFnAlg, WeightFunction) {
+  for (int rat : {0, 1, -1}) {
+    SplinePtr f = PositiveScalar(rat);
+    std::vector<double> before = Snapshot(f.get());
+    SplinePtr w(ag_bs_fn_weight(f.get()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->rat, 0);
+    EXPECT_EQ(w->dim, 1);
+    EXPECT_EQ(NodeKnots(w.get()), NodeKnots(f.get()));
+    EXPECT_EQ(ControlPoint(w.get(), 1)[0], rat ? 0.5 : 1.0);
+    EXPECT_EQ(Snapshot(f.get()), before);
+  }
+}
+
+TEST(BsFnAlg, ReciprocalTimesFunctionIsOne) {
+  for (int rat : {0, 1, -1}) {
+    SplinePtr f = PositiveScalar(rat);
+    std::vector<double> before = Snapshot(f.get());
+    SplinePtr r(ag_bs_fn_recip_hom(f.get()));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->rat, -1);
+    SplinePtr one(ag_bs_fn_prod(f.get(), r.get(), AG_FN_PROD_SCALAR, nullptr, nullptr, 0));
+    ASSERT_NE(one, nullptr) << rat;
+    EXPECT_EQ(one->next, nullptr);
+    EXPECT_EQ(one->prev, nullptr);
+    for (double t : Samples(f.get())) {
+      EXPECT_NEAR(Eval(r.get(), t)[0], 1.0 / Eval(f.get(), t)[0], 1e-13) << rat << " " << t;
+      EXPECT_NEAR(Eval(one.get(), t)[0], 1.0, 1e-13) << rat << " " << t;
+    }
+    EXPECT_EQ(Snapshot(f.get()), before);
+  }
+  SplinePtr c = Curve(2, 0);
+  EXPECT_EQ(ag_bs_fn_recip_hom(c.get()), nullptr) << "not one-dimensional";
+}
+
+TEST(BsFnAlg, SelfDotIsTheSquaredLength) {
+  for (int rat : {0, 1, -1}) {
+    SplinePtr c = Curve(3, rat);
+    std::vector<double> before = Snapshot(c.get());
+    SplinePtr d(ag_bs_fn_prod(c.get(), c.get(), AG_FN_PROD_DOT, nullptr, nullptr, 0));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m, 4);
+    EXPECT_EQ(d->dim, 1);
+    for (double t : Samples(c.get())) {
+      std::vector<double> X = Eval(c.get(), t);
+      EXPECT_NEAR(Eval(d.get(), t)[0], ag_v_len2(X.data(), 3), 1e-12) << rat << " " << t;
+    }
+    EXPECT_EQ(Snapshot(c.get()), before);
+  }
+  SplinePtr a = Curve(2, 0), b = Curve(3, 0);
+  EXPECT_EQ(ag_bs_fn_prod(a.get(), b.get(), AG_FN_PROD_SCALAR, nullptr, nullptr, 0), nullptr)
+      << "no one-dimensional factor";
+  EXPECT_EQ(ag_bs_fn_prod(a.get(), b.get(), AG_FN_PROD_DOT, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(ag_bs_fn_prod(a.get(), a.get(), AG_FN_PROD_CROSS, nullptr, nullptr, 0), nullptr);
+  EXPECT_EQ(ag_bs_fn_prod(a.get(), a.get(), AG_FN_PROD_CALLBACK, nullptr, nullptr, 2), nullptr);
+}
+
+/* A bilinear form for mode 0: (a0 b1 - a1 b0, a0 b0). */
+void Wedge(const double *a, const double *b, void *data, double *out) {
+  (void)data;
+  const double x = a[0] * b[1] - a[1] * b[0], y = a[0] * b[0];
+  out[0] = x;
+  out[1] = y;
+}
+
+TEST(BsFnAlg, BezierProductsOfEveryModeAndDegree) {
+  // One-span factors of different degrees over one span.
+  struct Factor {
+    int dim, m, rat;
+  };
+  const Factor factors[] = {{1, 2, 0}, {1, 3, -1}, {3, 1, 0}, {3, 2, 1}, {3, 3, -1}, {2, 2, 1}};
+  auto make = [](const Factor &f, int seed) {
+    std::vector<double> pts;
+    for (int i = 0; i <= f.m; i++) {
+      const double w = f.rat ? 0.7 + 0.2 * ((i + seed) % 3) : 1.0;
+      for (int c = 0; c < f.dim; c++) {
+        const double x = sin(1.3 * i + 0.7 * c + seed) + 0.3;
+        pts.push_back(f.rat == -1 ? x * w : x);
+      }
+      if (f.rat) pts.push_back(w);
+    }
+    std::vector<double> knots(2 * f.m, 0.5);
+    for (int k = f.m; k < 2 * f.m; k++) knots[k] = 2.0;
+    return SplinePtr(MakeSpline(f.dim, f.m, knots, pts, f.rat));
+  };
+  int checked = 0;
+  for (const Factor &fa : factors)
+    for (const Factor &fb : factors) {
+      SplinePtr a = make(fa, 1), b = make(fb, 2);
+      for (int mode = AG_FN_PROD_CALLBACK; mode <= AG_FN_PROD_COMPONENTS; mode++) {
+        const bool fits = mode == AG_FN_PROD_SCALAR ? (fa.dim == 1 || fb.dim == 1)
+                          : mode == AG_FN_PROD_CROSS ? (fa.dim == 3 && fb.dim == 3)
+                          : mode == AG_FN_PROD_CALLBACK ? (fa.dim >= 2 && fb.dim >= 2)
+                                                         : fa.dim == fb.dim;
+        if (!fits) continue;
+        SplinePtr p(ag_bs_fn_prod(a.get(), b.get(), mode, Wedge, nullptr, 2));
+        ASSERT_NE(p, nullptr) << mode;
+        EXPECT_EQ(p->m, fa.m + fb.m);
+        EXPECT_EQ(p->rat, fa.rat || fb.rat ? -1 : 0);
+        for (double t : Samples(a.get(), 31)) {
+          std::vector<double> A = Eval(a.get(), t), B = Eval(b.get(), t), P = Eval(p.get(), t);
+          std::vector<double> want(p->dim);
+          if (mode == AG_FN_PROD_SCALAR) {
+            const std::vector<double> &s = fa.dim == 1 ? A : B, &v = fa.dim == 1 ? B : A;
+            for (int c = 0; c < p->dim; c++) want[c] = s[0] * v[c];
+          } else if (mode == AG_FN_PROD_DOT) {
+            want[0] = ag_v_dot(A.data(), B.data(), fa.dim);
+          } else if (mode == AG_FN_PROD_CROSS) {
+            ag_v_cross(A.data(), B.data(), want.data());
+          } else if (mode == AG_FN_PROD_COMPONENTS) {
+            for (int c = 0; c < p->dim; c++) want[c] = A[c] * B[c];
+          } else {
+            Wedge(A.data(), B.data(), nullptr, want.data());
+          }
+          for (int c = 0; c < p->dim; c++)
+            EXPECT_NEAR(P[c], want[c], 1e-12) << "mode " << mode << " t " << t;
+        }
+        checked++;
+      }
+    }
+  EXPECT_GT(checked, 40);
+}
+
+TEST(BsFnAlg, ProductsOfMultiSpanFactorsWithOneKnotVector) {
+  // Degrees 2 and 3 over the breaks 0, 1, 2 (a double knot where it is
+  // needed for the cubic to share the breaks).
+  SplinePtr a = Curve(2, -1);
+  SplinePtr s(MakeSpline(1, 3, {0, 0, 0, 1, 2, 2, 2}, {1, 2, -1, 0.5, 3}));
+  ASSERT_NE(s, nullptr);
+  SplinePtr p(ag_bs_fn_sprod(a.get(), s.get()));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m, 5);
+  EXPECT_EQ(p->n, 1 + 5) << "one joint of full multiplicity";
+  for (double t : Samples(a.get())) {
+    std::vector<double> A = Eval(a.get(), t), S = Eval(s.get(), t), P = Eval(p.get(), t);
+    for (int c = 0; c < 2; c++) EXPECT_NEAR(P[c], S[0] * A[c], 1e-12) << t;
+  }
+}
+
+}  // namespace
+
+/* ------------------------------------------------------------------------
+ * Derivatives
+ * ------------------------------------------------------------------------ */
+namespace {
+
+TEST(BsFnDeriv, CollinearEqualSpeedLinearIsOneConstantSpan) {
+  SplinePtr p(MakeSpline(2, 1, {0, 1, 2, 4}, {0, 0, 1, 2, 2, 4, 4, 8}));
+  std::vector<double> before = Snapshot(p.get());
+  SplinePtr d(ag_bs_fn_deriv(p.get()));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->n, 1);
+  EXPECT_EQ(d->m, 1);
+  EXPECT_EQ(NodeKnots(d.get()), (std::vector<double>{0, 4}));
+  EXPECT_EQ(ControlPoint(d.get(), 0)[1], 2);
+  EXPECT_EQ(ControlPoint(d.get(), 1)[0], 1);
+  EXPECT_EQ(Snapshot(p.get()), before);
+  EXPECT_EQ(d->next, nullptr);
+}
+
+TEST(BsFnDeriv, FullMultiplicityKnotWhereC1LosesOneNode) {
+  // Two quadratic pieces joined C1 at 1 (P2 the midpoint of P1 and P3).
+  SplinePtr s = Joined(0.5);
+  SplinePtr d(ag_bs_fn_deriv(s.get()));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->m, 1);
+  // Plain differencing would give 4 control points and 3 spans.
+  EXPECT_EQ(d->n, 2);
+  EXPECT_EQ(d->n + d->m, 3);
+  EXPECT_EQ(d->next, nullptr) << "no split";
+  for (double t : Samples(s.get())) {
+    double P[2], D1[2];
+    s->node = nullptr;
+    double *out[2] = {P, D1};
+    ASSERT_GE(ag_eval1_side(t, s.get(), 1, 1, out), 0);
+    std::vector<double> v = Eval(d.get(), t);
+    EXPECT_NEAR(v[0], D1[0], 1e-13) << t;
+    EXPECT_NEAR(v[1], D1[1], 1e-13) << t;
+  }
+  // Where the derivative jumps, no single spline holds it.
+  SplinePtr g = Joined(0.3);
+  EXPECT_EQ(ag_bs_fn_deriv(g.get()), nullptr);
+}
+
+TEST(BsFnDeriv, PolynomialDerivativesMatchEvaluation) {
+  SplinePtr f = PositiveScalar(0);
+  SplinePtr c = Curve(3, 0);
+  for (AG_SPLINE *s : {f.get(), c.get()}) {
+    SplinePtr d(ag_bs_fn_deriv(s));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m, s->m - 1);
+    // The cubic is C2: its second derivative is one spline too.
+    SplinePtr dd(s->m == 3 ? ag_bs_fn_deriv(d.get()) : nullptr);
+    if (s->m == 3) {
+      ASSERT_NE(dd, nullptr);
+    }
+    for (double t : Samples(s)) {
+      std::vector<double> P(s->dim), D1(s->dim), D2(s->dim);
+      double *out[3] = {P.data(), D1.data(), D2.data()};
+      ASSERT_GE(ag_eval1_side(t, s, 1, 2, out), 0);
+      std::vector<double> v = Eval(d.get(), t);
+      for (int k = 0; k < s->dim; k++) EXPECT_NEAR(v[k], D1[k], 1e-12) << t;
+      if (!dd) continue;
+      std::vector<double> w = Eval(dd.get(), t);
+      for (int k = 0; k < s->dim; k++) EXPECT_NEAR(w[k], D2[k], 1e-11) << t;
+    }
+  }
+}
+
+}  // namespace

@@ -20,6 +20,48 @@ typedef void (*AG_BS_FN_CB)(const double *a, const double *b, void *data,
 #define AG_FN_COMB_SUM 1
 #define AG_FN_COMB_DIFF 2
 
+/* Product modes and the dimension of their results. */
+#define AG_FN_PROD_CALLBACK 0   /* cb(a, b): the outdim argument */
+#define AG_FN_PROD_SCALAR 1     /* one-dimensional factor times the other */
+#define AG_FN_PROD_DOT 2        /* equal dimensions: 1 */
+#define AG_FN_PROD_CROSS 3      /* both three-dimensional: 3 */
+#define AG_FN_PROD_COMPONENTS 4 /* equal dimensions: a's */
+
+/* The weight function of s: a one-dimensional polynomial spline with s's
+ * knots whose control values are s's weights (all 1 for a polynomial s).
+ * Null for a null s or a failed allocation. */
+AG_SPLINE *ag_bs_fn_weight(AG_SPLINE *s);
+/* The exact reciprocal 1/f of a one-dimensional spline: a homogeneous
+ * rational spline with f's knots whose weights are f's values.  Null
+ * unless f is one-dimensional, or when memory runs out. */
+AG_SPLINE *ag_bs_fn_recip_hom(AG_SPLINE *f);
+/* The product of two one-span splines (Bezier pieces) of degrees p and q
+ * by mode: a one-span Bezier of degree p+q from the Bezier cache,
+ * homogeneous rational when either factor is rational, on the factors'
+ * common span (else [0, 1]), ring links null.  In mode 1 the
+ * one-dimensional factor is the scalar whichever it is.  Null for null or
+ * multi-span factors, factors that do not fit the mode (or dimensions
+ * above AG_BS_MAX_DIM), mode 0 without cb or outdim below 1, or when no
+ * record can be had.  The record is the caller's. */
+AG_SPLINE *ag_bs_fn_prod_bez(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb,
+                             void *data, int outdim);
+/* The product a*b by mode as a new spline, built span by span from Bezier
+ * products joined at knots of full multiplicity; ring links null, no box.
+ * Null as for ag_bs_fn_prod_bez, and when the factors' span breaks differ
+ * or memory runs out.  The factors keep their geometry. */
+AG_SPLINE *ag_bs_fn_prod(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb,
+                         void *data, int outdim);
+/* ag_bs_fn_prod in mode 1 (scalar times vector). */
+AG_SPLINE *ag_bs_fn_sprod(AG_SPLINE *a, AG_SPLINE *b);
+
+/* The derivative ds/dt of a polynomial spline as a new spline of degree
+ * m-1 (a degree-1 spline: one constant span over the domain); interior
+ * knots of full multiplicity across which s is C1 lose one multiplicity.
+ * Null for a null or rational s, for a first derivative that jumps at an
+ * interior knot, or when memory runs out.  s keeps its geometry; its
+ * cursor is left at node0. */
+AG_SPLINE *ag_bs_fn_deriv(AG_SPLINE *s);
+
 /* Continuity test modes. */
 #define AG_CONT_STORED (-1)  /* parametric, on the stored coordinates */
 #define AG_CONT_PARAM 0      /* parametric: the first derivatives */
