@@ -51,28 +51,20 @@ Fixture &F() {
 }
 
 void Ours(benchmark::State &state) {
-  double P[3], Su[3], Sv[3], sum = 0.0;
   AG_SURFACE *s = static_cast<AG_SURFACE *>(F().srf);
-  for (auto _ : state) {
-    F().Sweep(state, [&](double u, double v) {
-      ag_eval_srf_d1(u, v, s, P, Su, Sv);
-      sum += P[0] + Su[1] + Sv[2];
-    });
-  }
-  benchmark::DoNotOptimize(sum);
-  SrfCountItems(state);
+  SrfEvalLoop(
+      state, F(), [] {},
+      [&](double u, double v, double *P, double *Su, double *Sv) {
+        ag_eval_srf_d1(u, v, s, P, Su, Sv);
+      });
 }
 
 void OursGeneric(benchmark::State &state) {
-  double P[3], Su[3], Sv[3], sum = 0.0;
-  for (auto _ : state) {
-    F().Sweep(state, [&](double u, double v) {
-      ag_eval2_1(u, v, F().srf, P, Su, Sv);
-      sum += P[0] + Su[1] + Sv[2];
-    });
-  }
-  benchmark::DoNotOptimize(sum);
-  SrfCountItems(state);
+  SrfEvalLoop(
+      state, F(), [] {},
+      [&](double u, double v, double *P, double *Su, double *Sv) {
+        ag_eval2_1(u, v, F().srf, P, Su, Sv);
+      });
 }
 
 void Sisl(benchmark::State &state) { SrfEvalSisl(state, F()); }

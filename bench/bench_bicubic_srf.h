@@ -92,6 +92,23 @@ inline void SrfCountItems(benchmark::State &state) {
                           BicubicSrfCase::kGrid);
 }
 
+/* Runs eval(u, v, P, Su, Sv) over the case's parameters, calling start()
+ * before each sweep (to reset span hints), and counts them as items. */
+template <typename START, typename EVAL>
+inline void SrfEvalLoop(benchmark::State &state, const BicubicSrfCase &c, START start,
+                        EVAL eval) {
+  double P[3], Su[3], Sv[3], sum = 0.0;
+  for (auto _ : state) {
+    start();
+    c.Sweep(state, [&](double u, double v) {
+      eval(u, v, P, Su, Sv);
+      sum += P[0] + Su[1] + Sv[2];
+    });
+  }
+  benchmark::DoNotOptimize(sum);
+  SrfCountItems(state);
+}
+
 /* SISL's s1421, its span hints kept through one sweep. */
 inline void SrfEvalSisl(benchmark::State &state, const BicubicSrfCase &c) {
   double der[9], normal[3], sum = 0.0;

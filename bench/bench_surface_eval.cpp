@@ -30,17 +30,13 @@ Fixture &F() {
 }
 
 void Ours(benchmark::State &state) {
-  double P[3], Su[3], Sv[3], sum = 0.0;
-  double *out[3] = {P, Su, Sv};
-  for (auto _ : state) {
-    int hint[2] = {0, 0};
-    F().Sweep(state, [&](double u, double v) {
-      AF_EvNurbSrfDerSided(&F().srf, hint, u, v, 1, 1, out);
-      sum += P[0] + Su[1] + Sv[2];
-    });
-  }
-  benchmark::DoNotOptimize(sum);
-  SrfCountItems(state);
+  int hint[2] = {0, 0};
+  SrfEvalLoop(
+      state, F(), [&] { hint[0] = hint[1] = 0; },
+      [&](double u, double v, double *P, double *Su, double *Sv) {
+        double *out[3] = {P, Su, Sv};
+        AF_EvNurbSrfDerSided(&F().srf, hint, u, v, 1, 1, out);
+      });
 }
 
 void Sisl(benchmark::State &state) { SrfEvalSisl(state, F()); }
