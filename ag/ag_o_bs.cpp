@@ -6,6 +6,7 @@
 
 #include "ag_bs_span.h"
 #include "ag_o_bs.h"
+#include "ag_o_text.h"
 #include "ag_work.h"
 
 static const char *const kCheckMessages[] = {
@@ -264,37 +265,13 @@ int ag_bs_delete(AG_OB **ob) {
 
 static const char *ctype_name(int ctype) {
   switch (ctype) {
-    case 0: return "nothing special";
     case AG_LINE: return "LINE";
     case AG_PARABOLA: return "PARABOLA";
     case AG_CIRCLE: return "CIRCLE";
     case AG_ELLIPSE: return "ELLIPSE";
     case AG_HYPERBOLA: return "HYPERBOLA";
     case AG_C2_CUBIC: return "C2_CUBIC";
-    case AG_POWER: return "POWER";
-    case AG_POWER01: return "POWER01";
-    case AG_BEZIER: return "BEZIER";
-    case AG_BEZIER01: return "BEZIER01";
-    case AG_POWER_STD: return "POWER_STD";
-    default: return "?UNKNOWN?";
-  }
-}
-
-static const char *rat_text(int rat) {
-  switch (rat) {
-    case -1: return "homogeneous rational)\n";
-    case 0: return "not rational)\n";
-    case 1: return "non-homogeneous rational)\n";
-    default: return "Illegal value)\n";
-  }
-}
-
-static const char *form_text(int form) {
-  switch (form) {
-    case 0: return "open)\n";
-    case 1: return "closed)\n";
-    case 2: return "closed with periodic control data)\n";
-    default: return "Illegal value)\n";
+    default: return ag_o_basis_type_name(ctype);
   }
 }
 
@@ -314,9 +291,9 @@ int ag_bs_print(AG_OB *ob, int level) {
   const int m = bs->m, n = bs->n, w = point_width(bs);
   ag_print_fmt("dimension: %d\n", bs->dim);
   ag_print_fmt("degree %d  spans %d\n", m, n);
-  ag_print_fmt("->rat %d (%s", bs->rat, rat_text(bs->rat));
+  ag_print_fmt("->rat %d (%s", bs->rat, ag_o_rat_text(bs->rat));
   ag_print_fmt("B-spline type: %d (%s)\n", bs->ctype, ctype_name(bs->ctype));
-  ag_print_fmt("->form %d  (%s", bs->form, form_text(bs->form));
+  ag_print_fmt("->form %d  (%s", bs->form, ag_o_form_text(bs->form));
   ag_print_fmt("->prev " AG_ADDR_FMT "  ->next " AG_ADDR_FMT "\n", ag_addr(bs->prev),
                ag_addr(bs->next));
   if (level >= 2) ag_box_print(bs->box, bs->dim);

@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "ag_o_srf.h"
+#include "ag_o_text.h"
 #include "ag_work.h"
 
 static const char *const kCheckMessages[] = {
@@ -384,7 +385,6 @@ int ag_srf_delete(AG_OB **ob) {
 
 static const char *stype_name(int stype) {
   switch (stype) {
-    case 0: return "nothing special";
     case AG_SRF_PLANE: return "PLANE";
     case AG_SRF_CYLINDER: return "CYLINDER";
     case AG_SRF_CONE: return "CONE";
@@ -397,30 +397,7 @@ static const char *stype_name(int stype) {
     case AG_C2_CUBIC: return "SRF_C2_CUBIC";
     case AG_SRF_PLNQUAD: return "PLNQUAD";
     case AG_SRF_TRISRF: return "TRISRF";
-    case AG_POWER: return "POWER";
-    case AG_POWER01: return "POWER01";
-    case AG_BEZIER: return "BEZIER";
-    case AG_BEZIER01: return "BEZIER01";
-    case AG_POWER_STD: return "POWER_STD";
-    default: return "?UNKNOWN?";
-  }
-}
-
-static const char *rat_text(int rat) {
-  switch (rat) {
-    case -1: return "homogeneous rational)\n";
-    case 0: return "not rational)\n";
-    case 1: return "non-homogeneous rational)\n";
-    default: return "Illegal value)\n";
-  }
-}
-
-static const char *form_text(int form) {
-  switch (form) {
-    case 0: return "open)\n";
-    case 1: return "closed)\n";
-    case 2: return "closed with periodic control data)\n";
-    default: return "Illegal value)\n";
+    default: return ag_o_basis_type_name(stype);
   }
 }
 
@@ -489,11 +466,11 @@ int ag_srf_print(AG_OB *ob, int level) {
   ag_print_fmt("dimension: %d\n", s->dim);
   ag_print_fmt("u degree %d  u spans %d\n", s->mu, s->nu);
   ag_print_fmt("v degree %d  v spans %d\n", s->mv, s->nv);
-  ag_print_fmt("->ratu  %d  (%s", s->ratu, rat_text(s->ratu));
-  ag_print_fmt("->ratv  %d  (%s", s->ratv, rat_text(s->ratv));
+  ag_print_fmt("->ratu  %d  (%s", s->ratu, ag_o_rat_text(s->ratu));
+  ag_print_fmt("->ratv  %d  (%s", s->ratv, ag_o_rat_text(s->ratv));
   ag_print_fmt("surface type: %d (%s)\n", s->stype, stype_name(s->stype));
-  ag_print_fmt("->formu %d  (%s", s->formu, form_text(s->formu));
-  ag_print_fmt("->formv %d  (%s", s->formv, form_text(s->formv));
+  ag_print_fmt("->formu %d  (%s", s->formu, ag_o_form_text(s->formu));
+  ag_print_fmt("->formv %d  (%s", s->formv, ag_o_form_text(s->formv));
   ag_print_fmt("->poleu %d  (%s", s->poleu, pole_text(s->poleu, 1));
   ag_print_fmt("->polev %d  (%s", s->polev, pole_text(s->polev, 0));
   if (level == 1) return 0;

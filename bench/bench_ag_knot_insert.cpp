@@ -50,8 +50,7 @@ void Ours(benchmark::State &state) {
     ag_db_bs(&S);
     state.ResumeTiming();
   }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
+  KnotReport(state, f, count);
 }
 
 void Sisl(benchmark::State &state) { SislInsert(state, F()); }

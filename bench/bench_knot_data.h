@@ -57,6 +57,13 @@ struct KnotCase : BenchCurve {
   }
 };
 
+/* Reports the vertex count after insertion and counts the inserted values
+ * of every iteration as items. */
+inline void KnotReport(benchmark::State &state, const KnotCase &f, int count) {
+  state.counters["cv_count"] = count;
+  state.SetItemsProcessed(state.iterations() * (int64_t)f.values.size());
+}
+
 inline void SislInsert(benchmark::State &state, const KnotCase &f) {
   int count = 0;
   for (auto _ : state) {
@@ -67,8 +74,7 @@ inline void SislInsert(benchmark::State &state, const KnotCase &f) {
     benchmark::DoNotOptimize(added->ecoef[count * 3 / 2]);
     freeCurve(added);
   }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)f.values.size());
+  KnotReport(state, f, count);
 }
 
 inline void OcctInsert(benchmark::State &state, const KnotCase &f) {
@@ -79,8 +85,7 @@ inline void OcctInsert(benchmark::State &state, const KnotCase &f) {
     count = c->NbPoles();
     benchmark::DoNotOptimize(c->Pole(count / 2).X());
   }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)f.values.size());
+  KnotReport(state, f, count);
 }
 
 }  // namespace knot_data

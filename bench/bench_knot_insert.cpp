@@ -46,8 +46,7 @@ void Ours(benchmark::State &state) {
     count = n.cv_count;
     benchmark::DoNotOptimize(n.cv[n.cv_count * 3 / 2]);
   }
-  state.counters["cv_count"] = count;
-  state.SetItemsProcessed(state.iterations() * (int64_t)F().values.size());
+  KnotReport(state, f, count);
 }
 
 void Sisl(benchmark::State &state) { SislInsert(state, F()); }

@@ -5,79 +5,23 @@
 // ("occt_adaptor"), which caches one span and rebuilds the cache at every
 // jump, and through Geom_BSplineSurface::D1 ("occt_bspline"), its faster
 // path at random parameters.
-#include <GeomAdaptor_Surface.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
-#include <sisl.h>
-
-#include <random>
-#include <vector>
-
 #include "af/af.h"
+#include "bench_bicubic_srf.h"
 #include "bench_util.h"
 
 namespace {
 
-const int kSpans = 20;
-const int kOrder = 4;
-const int kCvCount = kSpans + kOrder - 1;
-const int kGrid = 1000;
-
-struct Fixture {
-  std::vector<double> cv, knot, full_knot, sisl_cv, grid_u, grid_v, random_u, random_v;
+struct Fixture : BicubicSrfCase {
   AF_NURB_SRF srf;
-  SISLSurf *sisl = nullptr;
-  Handle(Geom_BSplineSurface) occt;
 
   Fixture() {
-    std::mt19937_64 rng(9);
-    std::uniform_real_distribution<double> coord(-10.0, 10.0);
-    for (int i = 0; i < kCvCount * kCvCount * 3; i++) cv.push_back(coord(rng));
-    for (int i = 0; i < kOrder - 2; i++) knot.push_back(0.0);
-    for (int i = 0; i <= kSpans; i++) knot.push_back(i);
-    for (int i = 0; i < kOrder - 2; i++) knot.push_back(kSpans);
     srf = AF_NURB_SRF{};
     srf.dim = 3;
     srf.order[0] = srf.order[1] = kOrder;
     srf.cv_count[0] = srf.cv_count[1] = kCvCount;
     srf.knot[0] = srf.knot[1] = knot.data();
     srf.cv = cv.data();
-
-    full_knot.push_back(0.0);
-    full_knot.insert(full_knot.end(), knot.begin(), knot.end());
-    full_knot.push_back(kSpans);
-    // SISL runs the first parameter fastest.
-    for (int j = 0; j < kCvCount; j++)
-      for (int i = 0; i < kCvCount; i++)
-        for (int d = 0; d < 3; d++) sisl_cv.push_back(cv[(i * kCvCount + j) * 3 + d]);
-    sisl = newSurf(kCvCount, kCvCount, kOrder, kOrder, full_knot.data(), full_knot.data(),
-                   sisl_cv.data(), 1, 3, 1);
-
-    TColgp_Array2OfPnt poles(1, kCvCount, 1, kCvCount);
-    for (int i = 0; i < kCvCount; i++)
-      for (int j = 0; j < kCvCount; j++) {
-        const double *c = &cv[(i * kCvCount + j) * 3];
-        poles.SetValue(i + 1, j + 1, gp_Pnt(c[0], c[1], c[2]));
-      }
-    TColStd_Array1OfReal knots(1, kSpans + 1);
-    TColStd_Array1OfInteger mults(1, kSpans + 1);
-    for (int i = 0; i <= kSpans; i++) {
-      knots.SetValue(i + 1, i);
-      mults.SetValue(i + 1, (i == 0 || i == kSpans) ? kOrder : 1);
-    }
-    occt = new Geom_BSplineSurface(poles, knots, knots, mults, mults, kOrder - 1, kOrder - 1);
-
-    std::uniform_real_distribution<double> param(0.0, kSpans);
-    for (int i = 0; i < kGrid; i++) grid_u.push_back((double)kSpans * i / (kGrid - 1));
-    grid_v = grid_u;
-    for (int i = 0; i < kGrid * kGrid; i++) {
-      random_u.push_back(param(rng));
-      random_v.push_back(param(rng));
-    }
   }
-  ~Fixture() { freeSurf(sisl); }
 };
 
 Fixture &F() {
@@ -85,64 +29,19 @@ Fixture &F() {
   return f;
 }
 
-// Calls eval(u, v) over the grid (u outer, v inner) or the random pairs.
-template <typename EVAL>
-void Sweep(const benchmark::State &state, EVAL eval) {
-  const Fixture &f = F();
-  if (state.range(0) == 0) {
-    for (double u : f.grid_u)
-      for (double v : f.grid_v) eval(u, v);
-  } else {
-    for (size_t k = 0; k < f.random_u.size(); k++) eval(f.random_u[k], f.random_v[k]);
-  }
-}
-
 void Ours(benchmark::State &state) {
-  double P[3], Su[3], Sv[3], sum = 0.0;
-  double *out[3] = {P, Su, Sv};
-  for (auto _ : state) {
-    int hint[2] = {0, 0};
-    Sweep(state, [&](double u, double v) {
-      AF_EvNurbSrfDerSided(&F().srf, hint, u, v, 1, 1, out);
-      sum += P[0] + Su[1] + Sv[2];
-    });
-  }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * (int64_t)kGrid * kGrid);
+  int hint[2] = {0, 0};
+  SrfEvalLoop(
+      state, F(), [&] { hint[0] = hint[1] = 0; },
+      [&](double u, double v, double *P, double *Su, double *Sv) {
+        double *out[3] = {P, Su, Sv};
+        AF_EvNurbSrfDerSided(&F().srf, hint, u, v, 1, 1, out);
+      });
 }
 
-void Sisl(benchmark::State &state) {
-  double der[9], normal[3], sum = 0.0;
-  for (auto _ : state) {
-    int left1 = 0, left2 = 0, stat = 0;
-    Sweep(state, [&](double u, double v) {
-      double uv[2] = {u, v};
-      s1421(F().sisl, 1, uv, &left1, &left2, der, normal, &stat);
-      sum += der[0] + der[4] + der[8];
-    });
-  }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * (int64_t)kGrid * kGrid);
-}
-
-// OCCT's D1 through any evaluator with D1(u, v, P, Du, Dv).
-template <typename Surface>
-void OcctD1(benchmark::State &state, const Surface &surface) {
-  gp_Pnt P;
-  gp_Vec Du, Dv;
-  double sum = 0.0;
-  for (auto _ : state) {
-    Sweep(state, [&](double u, double v) {
-      surface.D1(u, v, P, Du, Dv);
-      sum += P.X() + Du.Y() + Dv.Z();
-    });
-  }
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * (int64_t)kGrid * kGrid);
-}
-
-void OcctAdaptor(benchmark::State &state) { OcctD1(state, GeomAdaptor_Surface(F().occt)); }
-void OcctBSpline(benchmark::State &state) { OcctD1(state, *F().occt); }
+void Sisl(benchmark::State &state) { SrfEvalSisl(state, F()); }
+void OcctAdaptor(benchmark::State &state) { SrfEvalOcctAdaptor(state, F()); }
+void OcctBSpline(benchmark::State &state) { SrfEvalOcctBSpline(state, F()); }
 
 }  // namespace
 
