@@ -236,7 +236,8 @@ AG_SPLINE *ag_bs_fn_prod(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb,
     if (A && B) {
       ag_db_mmbox(&A->box, A->dim);
       ag_db_mmbox(&B->box, B->dim);
-      R = product_by_spans(A, B, mode, cb, data, outdim);
+      // One knot vector (domains that differ are both mapped to [0, 1]).
+      if (ag_bs_common_knots(A, B, 0.0) == 0) R = product_by_spans(A, B, mode, cb, data, outdim);
     }
     ag_db_bs(&A);
     ag_db_bs(&B);
