@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "af_malloc_fail.h"
 #include "ag_test_util.h"
 #include "spline_fixtures.h"
 
@@ -612,6 +613,41 @@ TEST(BsFnAlg, ProductsOfFactorsWithDifferentKnots) {
   }
   EXPECT_EQ(Snapshot(a.get()), sa);
   EXPECT_EQ(Snapshot(s.get()), ss);
+}
+
+TEST(BsFnAlg, FailedAllocationsLeaveNothingBehind) {
+  // Each allocation in turn fails: the result is null or right, the
+  // operands keep their shape, and the sanitizer sees no leak.
+  SplinePtr circle = QuarterCircle(1), poly = Polyline(), a = Curve(2, -1);
+  SplinePtr cubic(MakeSpline(2, 3, {0, 0, 0, 0.5, 2, 2, 2}, {0, 1, 1, 3, 2, -1, 3, 0, 4, 2}));
+  const std::vector<double> sc = Snapshot(circle.get()), sp = Snapshot(poly.get());
+  for (int op = 0; op < 3; op++) {
+    bool fired = true;
+    for (int nth = 1; fired && nth < 5000; nth++) {
+      AG_SPLINE *r = nullptr;
+      {
+        MallocFailure fail(nth);
+        if (op == 0) r = ag_bs_fn_deriv(circle.get());
+        if (op == 1) r = ag_bs_fn_deriv(poly.get());
+        if (op == 2) r = ag_bs_fn_diff(a.get(), cubic.get());
+        fired = fail.fired();
+      }
+      if (!r) continue;
+      if (op == 2) {
+        ExpectCombination(a.get(), cubic.get(), r, 2, 1e-12);
+      } else if (op == 0) {
+        double D[2];
+        QuarterCircleDeriv(0.3, D);
+        EXPECT_NEAR(Eval(r, 0.3)[0], D[0], 1e-13) << nth;
+      } else {
+        EXPECT_EQ(Chain(r).size(), 3u) << nth;
+      }
+      DeleteChain(r);
+    }
+    EXPECT_FALSE(fired) << "op " << op;
+  }
+  EXPECT_EQ(Snapshot(circle.get()), sc);
+  EXPECT_EQ(Snapshot(poly.get()), sp);
 }
 
 }  // namespace
