@@ -2,13 +2,7 @@
  * spline functions, exactly from the control points of copies made
  * compatible; rational operands through (P1 w2 op P2 w1) / (w1 w2). */
 #include "ag/ag.h"
-
-/* Deletes *s when set (ring links cleared first). */
-static void drop(AG_SPLINE **s) {
-  if (!*s) return;
-  (*s)->next = (*s)->prev = nullptr;
-  ag_db_bs(s);
-}
+#include "ag_fn_run.h"
 
 /* 1 when the two one-dimensional splines have the same degree, nodes,
  * knots and control values exactly. */
@@ -53,16 +47,16 @@ static AG_SPLINE *comb_rational(AG_SPLINE *A, AG_SPLINE *B, int mode, AG_BS_FN_C
       AG_SPLINE *W = ag_bs_fn_sprod(W1, W2);
       AG_SPLINE *V = W ? ag_bs_fn_recip_hom(W) : nullptr;
       if (C && V) R = ag_bs_fn_sprod(V, C);
-      drop(&P1);
-      drop(&P2);
-      drop(&C);
-      drop(&W);
-      drop(&V);
+      ag_fn_drop(&P1);
+      ag_fn_drop(&P2);
+      ag_fn_drop(&C);
+      ag_fn_drop(&W);
+      ag_fn_drop(&V);
       A->rat = B->rat = -1;
     }
   }
-  drop(&W1);
-  drop(&W2);
+  ag_fn_drop(&W1);
+  ag_fn_drop(&W2);
   return R;
 }
 
@@ -70,13 +64,11 @@ AG_SPLINE *ag_bs_fn_comb(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb, v
   if (!a || !b || !a->node0 || !b->node0 || a->dim != b->dim) return nullptr;
   if (mode < AG_FN_COMB_CALLBACK || mode > AG_FN_COMB_DIFF) return nullptr;
   if (mode == AG_FN_COMB_CALLBACK && !cb) return nullptr;
-  AG_SPLINE *A = ag_bs_copy(a, nullptr, nullptr);
-  AG_SPLINE *B = A ? ag_bs_copy(b, nullptr, nullptr) : nullptr;
+  AG_SPLINE *A = ag_fn_bare_copy(a);
+  AG_SPLINE *B = A ? ag_fn_bare_copy(b) : nullptr;
   AG_SPLINE *R = nullptr;
   bool ok = A && B;
   if (ok) {
-    ag_db_mmbox(&A->box, A->dim);
-    ag_db_mmbox(&B->box, B->dim);
     // The operand of lower degree is raised to the other's.
     if (A->m < B->m) ok = ag_bs_raise_deg(A, B->m) == 0;
     else if (B->m < A->m) ok = ag_bs_raise_deg(B, A->m) == 0;
@@ -92,8 +84,8 @@ AG_SPLINE *ag_bs_fn_comb(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb, v
   } else if (ok) {
     R = comb_rational(A, B, mode, cb, data);
   }
-  drop(&A);
-  drop(&B);
+  ag_fn_drop(&A);
+  ag_fn_drop(&B);
   if (!R) return nullptr;
   R->next = R->prev = nullptr;
   ag_db_mmbox(&R->box, R->dim);

@@ -70,12 +70,6 @@ static void drop_chain(AG_SPLINE *d) {
   }
 }
 
-/* Deletes *s when set (ring links cleared first). */
-static void drop(AG_SPLINE **s) {
-  if (!*s) return;
-  (*s)->next = (*s)->prev = nullptr;
-  ag_db_bs(s);
-}
 
 /* The derivative of s cut at the knot t where its first derivative
  * jumps: the chain of the two parts' derivatives. */
@@ -85,7 +79,7 @@ static AG_SPLINE *deriv_cut(AG_SPLINE *s, double t) {
   ag_bs_set_form(C);
   AG_SPLINE *P = ag_bs_split(C, t);
   if (!P || P == C) {
-    drop(&C);
+    ag_fn_drop(&C);
     return nullptr;
   }
   // The cut links P before C in their ring: each becomes a ring of its own.
@@ -94,8 +88,8 @@ static AG_SPLINE *deriv_cut(AG_SPLINE *s, double t) {
   ag_bs_set_form(P);
   ag_bs_set_form(C);
   AG_SPLINE *D1 = ag_bs_fn_deriv(P), *D2 = D1 ? ag_bs_fn_deriv(C) : nullptr;
-  drop(&P);
-  drop(&C);
+  ag_fn_drop(&P);
+  ag_fn_drop(&C);
   if (!D1 || !D2) {
     drop_chain(D1);
     drop_chain(D2);
@@ -113,16 +107,14 @@ static AG_SPLINE *deriv_cut(AG_SPLINE *s, double t) {
  * coordinates. */
 static AG_SPLINE *homog_deriv(AG_SPLINE *H) {
   const int dim = H->dim;
-  AG_SPLINE *G = ag_bs_copy(H, nullptr, nullptr);
+  AG_SPLINE *G = ag_fn_bare_copy(H);
   if (!G) return nullptr;
-  G->next = G->prev = nullptr;
-  ag_db_mmbox(&G->box, dim);
   G->rat = 0;
   G->dim = dim + 1;
   AG_SPLINE *D = ag_bs_fn_deriv(G);
   G->dim = dim;
   G->rat = -1;
-  drop(&G);
+  ag_fn_drop(&G);
   return D;
 }
 
@@ -130,10 +122,8 @@ static AG_SPLINE *homog_deriv(AG_SPLINE *H) {
  * continuous derivative: (P' w - P w') / w^2 as a homogeneous spline. */
 static AG_SPLINE *rational_deriv(AG_SPLINE *s) {
   const int dim = s->dim;
-  AG_SPLINE *H = ag_bs_copy(s, nullptr, nullptr);
+  AG_SPLINE *H = ag_fn_bare_copy(s);
   if (!H) return nullptr;
-  H->next = H->prev = nullptr;
-  ag_db_mmbox(&H->box, dim);
   AG_SPLINE *D = homog_deriv(H), *R = nullptr;
   AG_SPLINE *w = nullptr, *wp = nullptr, *A1 = nullptr, *A2 = nullptr, *N = nullptr,
             *W2 = nullptr;
@@ -168,14 +158,14 @@ static AG_SPLINE *rational_deriv(AG_SPLINE *s) {
       }
     }
   }
-  drop(&H);
-  drop(&D);
-  drop(&w);
-  drop(&wp);
-  drop(&A1);
-  drop(&A2);
-  drop(&N);
-  drop(&W2);
+  ag_fn_drop(&H);
+  ag_fn_drop(&D);
+  ag_fn_drop(&w);
+  ag_fn_drop(&wp);
+  ag_fn_drop(&A1);
+  ag_fn_drop(&A2);
+  ag_fn_drop(&N);
+  ag_fn_drop(&W2);
   return R;
 }
 
@@ -195,13 +185,11 @@ AG_SPLINE *ag_bs_fn_deriv(AG_SPLINE *s) {
   if (s->rat > 0) {
     // Euclidean weights: the stored coordinates of the homogeneous form
     // decide where to cut.
-    AG_SPLINE *H = ag_bs_copy(s, nullptr, nullptr);
+    AG_SPLINE *H = ag_fn_bare_copy(s);
     if (!H) return nullptr;
-    H->next = H->prev = nullptr;
-    ag_db_mmbox(&H->box, H->dim);
     ag_bs_to_homog(H);
     AG_SPLINE *r = ag_bs_fn_deriv(H);
-    drop(&H);
+    ag_fn_drop(&H);
     s->node = s->node0;
     return r;
   }
@@ -224,9 +212,8 @@ AG_SPLINE *ag_bs_fn_deriv(AG_SPLINE *s) {
     }
     return c;
   }
-  AG_SPLINE *d = ag_bs_copy(s, nullptr, nullptr);
+  AG_SPLINE *d = ag_fn_bare_copy(s);
   if (!d) return nullptr;
-  ag_db_mmbox(&d->box, d->dim);
   difference(d);
   d->next = d->prev = nullptr;
   d->ctype = 0;
