@@ -86,13 +86,7 @@ AG_SPLINE *ag_bs_fn_comb(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb, v
   }
   ag_fn_drop(&A);
   ag_fn_drop(&B);
-  if (!R) return nullptr;
-  R->next = R->prev = nullptr;
-  ag_db_mmbox(&R->box, R->dim);
-  R->ctype = 0;
-  ag_bs_set_form(R);
-  ag_bs_find_ctype(R);
-  R->node = R->node0;
+  if (R) ag_fn_finish(R);
   return R;
 }
 

@@ -8,13 +8,6 @@
 /* Knots of the quotient rule's parts this close count as one. */
 static const double AG_FN_KNOT_TOL = 1e-10;
 
-/* Settles the form and type of a new result; cursor at node0. */
-static void settle_result(AG_SPLINE *r) {
-  ag_bs_set_form(r);
-  ag_bs_find_ctype(r);
-  r->node = r->node0;
-}
-
 /* The constant derivative of a degree-1 spline whose velocity does not
  * jump: one span over the domain. */
 static AG_SPLINE *linear_deriv(const AG_SPLINE *s) {
@@ -196,30 +189,18 @@ AG_SPLINE *ag_bs_fn_deriv(AG_SPLINE *s) {
   if (s->rat) {
     AG_SPLINE *r = rational_deriv(s);
     s->node = s->node0;
-    if (r) {
-      r->next = r->prev = nullptr;
-      r->ctype = 0;
-      settle_result(r);
-    }
+    if (r) ag_fn_finish(r);
     return r;
   }
   if (s->m == 1) {
     AG_SPLINE *c = linear_deriv(s);
-    if (c) {
-      c->next = c->prev = nullptr;
-      ag_bs_set_form(c);
-      ag_bs_find_ctype(c);
-    }
+    if (c) ag_fn_finish(c);
     return c;
   }
   AG_SPLINE *d = ag_fn_bare_copy(s);
   if (!d) return nullptr;
   difference(d);
-  d->next = d->prev = nullptr;
-  d->ctype = 0;
   d->node = d->node0;
-  ag_bs_set_form(d);
-  ag_bs_find_ctype(d);
-  d->node = d->node0;
+  ag_fn_finish(d);
   return d;
 }

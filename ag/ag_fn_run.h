@@ -35,4 +35,15 @@ static inline void ag_fn_drop(AG_SPLINE **s) {
   ag_db_bs(s);
 }
 
+/* Finishes a new result: ring links null, no box, type and form settled
+ * from its geometry, cursor at node0. */
+static inline void ag_fn_finish(AG_SPLINE *r) {
+  r->next = r->prev = nullptr;
+  ag_db_mmbox(&r->box, r->dim);
+  r->ctype = 0;
+  ag_bs_set_form(r);
+  ag_bs_find_ctype(r);
+  r->node = r->node0;
+}
+
 #endif
