@@ -4,6 +4,7 @@
  * products by mode, Bezier piece by Bezier piece, joined at knots of full
  * multiplicity.  Inputs keep their geometry; results are new splines. */
 #include "ag/ag.h"
+#include "ag_fn_run.h"
 
 /* Stored width of a spline's control points. */
 static inline int width(const AG_SPLINE *s) { return s->dim + (s->rat ? 1 : 0); }
@@ -236,16 +237,13 @@ AG_SPLINE *ag_bs_fn_prod(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb,
     if (A && B) {
       ag_db_mmbox(&A->box, A->dim);
       ag_db_mmbox(&B->box, B->dim);
-      R = product_by_spans(A, B, mode, cb, data, outdim);
+      // One knot vector (domains that differ are both mapped to [0, 1]).
+      if (ag_bs_common_knots(A, B, 0.0) == 0) R = product_by_spans(A, B, mode, cb, data, outdim);
     }
     ag_db_bs(&A);
     ag_db_bs(&B);
   }
-  if (!R) return nullptr;
-  R->next = R->prev = nullptr;
-  ag_db_mmbox(&R->box, R->dim);
-  R->ctype = 0;
-  settle(R);
+  if (R) ag_fn_finish(R);
   return R;
 }
 

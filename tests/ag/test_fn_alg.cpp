@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <memory>
 #include <vector>
 
 #include "ag/ag.h"
+#include "af_malloc_fail.h"
 #include "ag_test_util.h"
 #include "spline_fixtures.h"
 
@@ -349,9 +351,6 @@ TEST(BsFnDeriv, FullMultiplicityKnotWhereC1LosesOneNode) {
     EXPECT_NEAR(v[0], D1[0], 1e-13) << t;
     EXPECT_NEAR(v[1], D1[1], 1e-13) << t;
   }
-  // Where the derivative jumps, no single spline holds it.
-  SplinePtr g = Joined(0.3);
-  EXPECT_EQ(ag_bs_fn_deriv(g.get()), nullptr);
 }
 
 TEST(BsFnDeriv, PolynomialDerivativesMatchEvaluation) {
@@ -377,6 +376,278 @@ TEST(BsFnDeriv, PolynomialDerivativesMatchEvaluation) {
       for (int k = 0; k < s->dim; k++) EXPECT_NEAR(w[k], D2[k], 1e-11) << t;
     }
   }
+}
+
+/* The chain's splines in order; checks the links both ways and the null
+ * ends. */
+std::vector<AG_SPLINE *> Chain(AG_SPLINE *d) {
+  std::vector<AG_SPLINE *> v;
+  EXPECT_EQ(d->prev, nullptr);
+  for (AG_SPLINE *x = d; x; x = x->next) {
+    if (!v.empty()) {
+      EXPECT_EQ(x->prev, v.back());
+    }
+    v.push_back(x);
+  }
+  return v;
+}
+
+void DeleteChain(AG_SPLINE *d) {
+  while (d) {
+    AG_SPLINE *next = d->next;
+    d->next = d->prev = nullptr;
+    ag_db_bs(&d);
+    d = next;
+  }
+}
+
+struct ChainDeleter {
+  void operator()(AG_SPLINE *d) const { DeleteChain(d); }
+};
+typedef std::unique_ptr<AG_SPLINE, ChainDeleter> ChainPtr;
+
+TEST(BsFnDeriv, PolylineWithCornersIsAChainOfConstantPieces) {
+  // Corners at 1 and 2; straight and equally fast across 3.
+  SplinePtr p = Polyline();
+  std::vector<double> before = Snapshot(p.get());
+  ChainPtr d(ag_bs_fn_deriv(p.get()));
+  ASSERT_NE(d, nullptr);
+  std::vector<AG_SPLINE *> c = Chain(d.get());
+  ASSERT_EQ(c.size(), 3u);
+  const double dom[3][2] = {{0, 1}, {1, 2}, {2, 4}};
+  const double vel[3][2] = {{1, 0}, {0, 1}, {1, 0}};
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(c[k]->m, 1);
+    EXPECT_EQ(c[k]->n, 1) << k;
+    EXPECT_EQ(NodeKnots(c[k]), (std::vector<double>{dom[k][0], dom[k][1]})) << k;
+    for (int i = 0; i < 2; i++)
+      for (int j = 0; j < 2; j++) EXPECT_EQ(ControlPoint(c[k], i)[j], vel[k][j]) << k;
+  }
+  EXPECT_EQ(Snapshot(p.get()), before);
+  EXPECT_EQ(p->node, p->node0);
+}
+
+TEST(BsFnDeriv, JumpingQuadraticIsCutIntoTwoPieces) {
+  SplinePtr s = Joined(0.3);
+  ChainPtr d(ag_bs_fn_deriv(s.get()));
+  ASSERT_NE(d, nullptr);
+  std::vector<AG_SPLINE *> c = Chain(d.get());
+  ASSERT_EQ(c.size(), 2u);
+  for (int k = 0; k < 2; k++) {
+    EXPECT_EQ(c[k]->m, 1);
+    double dom[2];
+    ag_bs_domain(c[k], dom);
+    EXPECT_EQ(dom[0], k);
+    EXPECT_EQ(dom[1], k + 1);
+    // Evaluated from inside the piece, so the side at the jump is its own.
+    for (double t : Samples(c[k], 20)) {
+      double P[2], D1[2];
+      double *out[2] = {P, D1};
+      s->node = nullptr;
+      ASSERT_GE(ag_eval1_side(t, s.get(), k == 0 ? -1 : 1, 1, out), 0);
+      std::vector<double> v = Eval(c[k], t);
+      EXPECT_NEAR(v[0], D1[0], 1e-13) << t;
+      EXPECT_NEAR(v[1], D1[1], 1e-13) << t;
+    }
+  }
+}
+
+/* The quarter circle from (1, 0) to (0, 1) as one rational quadratic
+ * span in the given storage, and its derivative in closed form. */
+SplinePtr QuarterCircle(int rat) {
+  const double c = sqrt(0.5);
+  if (rat == 1) return SplinePtr(MakeClamped(2, 2, {1, 0, 1, 1, 1, c, 0, 1, 1}, 1));
+  return SplinePtr(MakeClamped(2, 2, {1, 0, 1, c, c, c, 0, 1, 1}, -1));
+}
+
+void QuarterCircleDeriv(double t, double D[2]) {
+  const double c = sqrt(0.5), u = 1 - t;
+  const double Nx = u * u + 2 * c * t * u, Ny = 2 * c * t * u + t * t;
+  const double W = u * u + 2 * c * t * u + t * t;
+  const double dNx = -2 * u + 2 * c * (u - t), dNy = 2 * c * (u - t) + 2 * t;
+  const double dW = -2 * u + 2 * c * (u - t) + 2 * t;
+  D[0] = (dNx * W - Nx * dW) / (W * W);
+  D[1] = (dNy * W - Ny * dW) / (W * W);
+}
+
+TEST(BsFnDeriv, RationalCircleArcIsHomogeneousOfDoubleDegree) {
+  for (int rat : {1, -1}) {
+    SplinePtr s = QuarterCircle(rat);
+    std::vector<double> before = Snapshot(s.get());
+    SplinePtr d(ag_bs_fn_deriv(s.get()));
+    ASSERT_NE(d, nullptr) << rat;
+    EXPECT_EQ(d->rat, -1);
+    EXPECT_EQ(d->m, 4);
+    EXPECT_EQ(d->dim, 2);
+    EXPECT_EQ(d->next, nullptr);
+    EXPECT_EQ(d->prev, nullptr);
+    for (double t : Samples(s.get(), 40)) {
+      double D[2];
+      QuarterCircleDeriv(t, D);
+      std::vector<double> v = Eval(d.get(), t), P = Eval(s.get(), t);
+      EXPECT_NEAR(v[0], D[0], 1e-13) << t;
+      EXPECT_NEAR(v[1], D[1], 1e-13) << t;
+      EXPECT_NEAR(v[0] * P[0] + v[1] * P[1], 0.0, 1e-13) << "tangent of a circle";
+    }
+    EXPECT_EQ(Snapshot(s.get()), before);
+  }
+}
+
+TEST(BsFnDeriv, RationalSplineOfTwoSpansMatchesEvaluation) {
+  SplinePtr s = Curve(3, 1);
+  SplinePtr d(ag_bs_fn_deriv(s.get()));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->rat, -1);
+  for (double t : Samples(s.get())) {
+    std::vector<double> P(3), D1(3);
+    double *out[2] = {P.data(), D1.data()};
+    s->node = nullptr;
+    ASSERT_GE(ag_eval1_side(t, s.get(), 1, 1, out), 0);
+    std::vector<double> v = Eval(d.get(), t);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(v[k], D1[k], 1e-11) << t;
+  }
+}
+
+/* Samples of a and b against their combination r, value by value:
+ * r = a + b (op 1) or a - b (op 2). */
+void ExpectCombination(AG_SPLINE *a, AG_SPLINE *b, AG_SPLINE *r, int op, double tol) {
+  for (double t : Samples(a)) {
+    std::vector<double> A = Eval(a, t), B = Eval(b, t), R = Eval(r, t);
+    for (int k = 0; k < a->dim; k++)
+      EXPECT_NEAR(R[k], op == 1 ? A[k] + B[k] : A[k] - B[k], tol) << t << " " << k;
+  }
+}
+
+TEST(BsFnComb, SumsAndDifferencesOfDifferentKnotsDegreesAndWeights) {
+  // Quadratic breaks 0, 1, 2 against cubic breaks 0, 0.5, 2.
+  SplinePtr cubic(MakeSpline(2, 3, {0, 0, 0, 0.5, 2, 2, 2}, {0, 1, 1, 3, 2, -1, 3, 0, 4, 2}));
+  ASSERT_NE(cubic, nullptr);
+  struct Case {
+    int rat_a, rat_b, op;
+  };
+  const Case cases[] = {{0, 0, 1}, {0, 0, 2}, {1, 0, 2}, {-1, 0, 1}, {0, -1, 2}, {1, -1, 2}};
+  for (const Case &k : cases) {
+    SplinePtr a = Curve(2, k.rat_a);
+    SplinePtr other = Curve(2, k.rat_b == 0 ? 0 : k.rat_b);
+    AG_SPLINE *b = k.rat_b == 0 ? cubic.get() : other.get();
+    // A rational second operand gets weights of its own.
+    if (k.rat_b) {
+      int i = 0;
+      for (AG_CNODE *x = b->node0; x; x = x->next, i++) {
+        const double w = 1.0 + 0.2 * i;
+        for (int c = 0; c < 2; c++) x->Pw[c] *= w;
+        x->Pw[2] *= w;
+      }
+    }
+    std::vector<double> sa = Snapshot(a.get()), sb = Snapshot(b);
+    SplinePtr r(ag_bs_fn_comb(a.get(), b, k.op, nullptr, nullptr));
+    ASSERT_NE(r, nullptr) << k.rat_a << " " << k.rat_b;
+    EXPECT_EQ(r->next, nullptr);
+    EXPECT_EQ(r->prev, nullptr);
+    EXPECT_EQ(r->rat, k.rat_a || k.rat_b ? -1 : 0);
+    ExpectCombination(a.get(), b, r.get(), k.op, 1e-12);
+    EXPECT_EQ(Snapshot(a.get()), sa);
+    EXPECT_EQ(Snapshot(b), sb);
+  }
+}
+
+TEST(BsFnComb, EqualWeightsCombineTheNumeratorsOnly) {
+  SplinePtr a = Curve(2, -1), b = Curve(2, -1);
+  for (AG_CNODE *x = b->node0; x; x = x->next) x->Pw[1] += 2 * x->Pw[2];
+  SplinePtr r(ag_bs_fn_diff(a.get(), b.get()));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->rat, -1);
+  EXPECT_EQ(r->m, 2) << "no product by the weights";
+  ExpectCombination(a.get(), b.get(), r.get(), 2, 1e-13);
+}
+
+TEST(BsFnComb, CallbackAndRefusals) {
+  SplinePtr a = Curve(2, 0), b(MakeSpline(2, 3, {0, 0, 0, 0.5, 2, 2, 2},
+                                          {0, 1, 1, 3, 2, -1, 3, 0, 4, 2}));
+  double half = 0.5;
+  SplinePtr r(ag_bs_fn_comb(a.get(), b.get(), AG_FN_COMB_CALLBACK, Halve, &half));
+  ASSERT_NE(r, nullptr);
+  for (double t : Samples(a.get())) {
+    std::vector<double> A = Eval(a.get(), t), B = Eval(b.get(), t), R = Eval(r.get(), t);
+    EXPECT_NEAR(R[0], 0.5 * (A[0] + B[0]), 1e-12) << t;
+    EXPECT_NEAR(R[1], 0.5 * (A[1] - B[1]), 1e-12) << t;
+  }
+  SplinePtr c3 = Curve(3, 0);
+  EXPECT_EQ(ag_bs_fn_comb(a.get(), c3.get(), AG_FN_COMB_SUM, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ag_bs_fn_comb(a.get(), b.get(), 3, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ag_bs_fn_comb(a.get(), b.get(), AG_FN_COMB_CALLBACK, nullptr, nullptr), nullptr);
+  EXPECT_EQ(ag_bs_fn_diff(nullptr, b.get()), nullptr);
+}
+
+TEST(BsFnAlg, ProductsOfFactorsWithDifferentKnots) {
+  SplinePtr a = Curve(2, -1);
+  SplinePtr s(MakeSpline(1, 3, {0, 0, 0, 0.5, 1.5, 2, 2, 2}, {1, 2, -1, 0.5, 3, 2}));
+  ASSERT_NE(s, nullptr);
+  std::vector<double> sa = Snapshot(a.get()), ss = Snapshot(s.get());
+  for (int mode : {AG_FN_PROD_SCALAR, AG_FN_PROD_COMPONENTS}) {
+    SplinePtr v = Curve(2, 0);
+    AG_SPLINE *second = mode == AG_FN_PROD_SCALAR ? s.get() : v.get();
+    SplinePtr p(ag_bs_fn_prod(a.get(), second, mode, nullptr, nullptr, 0));
+    ASSERT_NE(p, nullptr) << mode;
+    EXPECT_EQ(p->rat, -1);
+    for (double t : Samples(a.get())) {
+      std::vector<double> A = Eval(a.get(), t), B = Eval(second, t), P = Eval(p.get(), t);
+      for (int c = 0; c < 2; c++)
+        EXPECT_NEAR(P[c], A[c] * B[mode == AG_FN_PROD_SCALAR ? 0 : c], 1e-12) << t;
+    }
+  }
+  // Domains that differ are both mapped to [0, 1].
+  SplinePtr u(MakeSpline(1, 2, {5, 5, 6, 9, 9}, {1, -2, 0.5, 2}));
+  ASSERT_NE(u, nullptr);
+  SplinePtr q(ag_bs_fn_sprod(u.get(), a.get()));
+  ASSERT_NE(q, nullptr);
+  double dom[2];
+  ag_bs_domain(q.get(), dom);
+  EXPECT_EQ(dom[0], 0);
+  EXPECT_EQ(dom[1], 1);
+  for (int i = 0; i <= 50; i++) {
+    const double x = i / 50.0;
+    std::vector<double> A = Eval(a.get(), 2 * x), U = Eval(u.get(), 5 + 4 * x),
+                        Q = Eval(q.get(), x);
+    for (int c = 0; c < 2; c++) EXPECT_NEAR(Q[c], U[0] * A[c], 1e-12) << x;
+  }
+  EXPECT_EQ(Snapshot(a.get()), sa);
+  EXPECT_EQ(Snapshot(s.get()), ss);
+}
+
+TEST(BsFnAlg, FailedAllocationsLeaveNothingBehind) {
+  // Each allocation in turn fails: the result is null or right, the
+  // operands keep their shape, and the sanitizer sees no leak.
+  SplinePtr circle = QuarterCircle(1), poly = Polyline(), a = Curve(2, -1);
+  SplinePtr cubic(MakeSpline(2, 3, {0, 0, 0, 0.5, 2, 2, 2}, {0, 1, 1, 3, 2, -1, 3, 0, 4, 2}));
+  const std::vector<double> sc = Snapshot(circle.get()), sp = Snapshot(poly.get());
+  for (int op = 0; op < 3; op++) {
+    bool fired = true;
+    for (int nth = 1; fired && nth < 5000; nth++) {
+      AG_SPLINE *r = nullptr;
+      {
+        MallocFailure fail(nth);
+        if (op == 0) r = ag_bs_fn_deriv(circle.get());
+        if (op == 1) r = ag_bs_fn_deriv(poly.get());
+        if (op == 2) r = ag_bs_fn_diff(a.get(), cubic.get());
+        fired = fail.fired();
+      }
+      if (!r) continue;
+      if (op == 2) {
+        ExpectCombination(a.get(), cubic.get(), r, 2, 1e-12);
+      } else if (op == 0) {
+        double D[2];
+        QuarterCircleDeriv(0.3, D);
+        EXPECT_NEAR(Eval(r, 0.3)[0], D[0], 1e-13) << nth;
+      } else {
+        EXPECT_EQ(Chain(r).size(), 3u) << nth;
+      }
+      DeleteChain(r);
+    }
+    EXPECT_FALSE(fired) << "op " << op;
+  }
+  EXPECT_EQ(Snapshot(circle.get()), sc);
+  EXPECT_EQ(Snapshot(poly.get()), sp);
 }
 
 }  // namespace

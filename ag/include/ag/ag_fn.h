@@ -46,21 +46,38 @@ AG_SPLINE *ag_bs_fn_recip_hom(AG_SPLINE *f);
 AG_SPLINE *ag_bs_fn_prod_bez(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb,
                              void *data, int outdim);
 /* The product a*b by mode as a new spline, built span by span from Bezier
- * products joined at knots of full multiplicity; ring links null, no box.
- * Null as for ag_bs_fn_prod_bez, and when the factors' span breaks differ
- * or memory runs out.  The factors keep their geometry. */
+ * products joined at knots of full multiplicity, on copies of the factors
+ * given one knot vector (both domains mapped to [0, 1] when they differ);
+ * ring links null, no box.  Null as for ag_bs_fn_prod_bez, and when memory
+ * runs out.  The factors keep their geometry. */
 AG_SPLINE *ag_bs_fn_prod(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb,
                          void *data, int outdim);
 /* ag_bs_fn_prod in mode 1 (scalar times vector). */
 AG_SPLINE *ag_bs_fn_sprod(AG_SPLINE *a, AG_SPLINE *b);
 
-/* The derivative ds/dt of a polynomial spline as a new spline of degree
- * m-1 (a degree-1 spline: one constant span over the domain); interior
- * knots of full multiplicity across which s is C1 lose one multiplicity.
- * Null for a null or rational s, for a first derivative that jumps at an
- * interior knot, or when memory runs out.  s keeps its geometry; its
- * cursor is left at node0. */
+/* The derivative ds/dt as a new spline: for a polynomial s of degree m-1
+ * (a degree-1 stretch: one constant span); interior knots of full
+ * multiplicity across which s is C1 lose one multiplicity.  A rational s
+ * gives a homogeneous rational spline of degree 2m, (P' w - P w') / w^2.
+ * Where the first derivative (of the stored coordinates) jumps, s is cut
+ * there and the result is a chain, one derivative per stretch, linked by
+ * next and prev (null at both ends).  Null for null, or when memory runs
+ * out or a cut or degree raise fails (nothing is left allocated).  s keeps
+ * its geometry; its cursor is left at node0. */
 AG_SPLINE *ag_bs_fn_deriv(AG_SPLINE *s);
+
+/* The combination of a and b control point by control point, on copies
+ * made compatible (the lower degree raised, one knot vector, equal
+ * multiplicities): mode 1 a + b, 2 a - b, 0 cb(a's, b's, data, a's).  A
+ * rational operand makes the result homogeneous rational, through
+ * (P1 w2 op P2 w1) / (w1 w2), or over the common weight when the weight
+ * functions are equal.  Ring links null, no box.  Null for null input,
+ * dimensions that differ, a mode outside 0..2 (mode 0 without cb), a
+ * failed degree raise or knot merge, or when memory runs out.  The
+ * operands keep their geometry. */
+AG_SPLINE *ag_bs_fn_comb(AG_SPLINE *a, AG_SPLINE *b, int mode, AG_BS_FN_CB cb, void *data);
+/* ag_bs_fn_comb in mode 2: a - b. */
+AG_SPLINE *ag_bs_fn_diff(AG_SPLINE *a, AG_SPLINE *b);
 
 /* Continuity test modes. */
 #define AG_CONT_STORED (-1)  /* parametric, on the stored coordinates */

@@ -3,7 +3,8 @@
 // (Debian python3-sympy) for inverse derivatives, Faa di Bruno's formula
 // to order 9 and the implicit differentiation of a curve held in another
 // curve's normal plane; numpy (python3-numpy) for eigh of inertia tensors
-// and linalg.solve of random sparse systems.
+// and linalg.solve of random sparse systems; scipy (python3-scipy) for
+// BSpline.derivative, sympy for derivatives of rational splines.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -15,6 +16,7 @@
 
 #include "ag/ag.h"
 #include "ag_test_util.h"
+#include "spline_fixtures.h"
 
 namespace {
 
@@ -408,6 +410,187 @@ TEST(PeerNumpy, SparseSolveAgainstLinalgSolve) {
     for (int i = 0; i < n; i++)
       EXPECT_NEAR(x[i], theirs[at + i], 1e-9 * scale) << "kind " << c.kind << " n " << n;
     at += n;
+  }
+  EXPECT_EQ(at, theirs.size());
+}
+
+/* ------------------------------------------------------------------------
+ * Derivatives of spline functions
+ * ------------------------------------------------------------------------ */
+
+/* Clamped knots of a spline of degree m with the interior knots given:
+ * the kernel's list (ends m times) and the full one (ends m+1 times). */
+std::vector<double> ClampedKnots(int m, const std::vector<double> &inner, bool full) {
+  std::vector<double> k(full ? m + 1 : m, 0.0);
+  k.insert(k.end(), inner.begin(), inner.end());
+  k.insert(k.end(), full ? m + 1 : m, 3.0);
+  return k;
+}
+
+const char kScipyDerivScript[] = R"PY(
+import sys
+try:
+    from scipy.interpolate import BSpline
+except ImportError:
+    print("MISSING scipy"); sys.exit(0)
+import numpy as np
+out = []
+for line in open(sys.argv[1]):
+    v = [float(x) for x in line.split()]
+    if not v: continue
+    k, nt = int(v[0]), int(v[1])
+    t = np.array(v[2:2 + nt]); c = np.array(v[2 + nt:])
+    d = BSpline(t, c, k).derivative()
+    out.append(" ".join("%.17g" % x for x in d.c[:len(c) - 1]))
+print("\n".join(out))
+)PY";
+
+TEST(PeerScipy, PolynomialDerivativeControlPoints) {
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> value(-2, 2);
+  struct Case {
+    int m;
+    std::vector<double> inner, c;
+  };
+  std::vector<Case> cases;
+  std::string input;
+  const std::vector<std::vector<double>> inners = {{1, 2}, {0.4, 1.1, 2.5}, {0.5, 1.5, 1.5, 2.2}};
+  for (int m = 2; m <= 4; m++)
+    for (const std::vector<double> &inner : inners) {
+      // A double knot of a quadratic may break the derivative: cubics on.
+      if (m == 2 && inner.size() == 4) continue;
+      Case k{m, inner, {}};
+      const size_t n = inner.size() + m + 1;
+      for (size_t i = 0; i < n; i++) k.c.push_back(value(rng));
+      std::vector<double> line = {double(m), 0.0};
+      std::vector<double> full = ClampedKnots(m, inner, true);
+      line[1] = double(full.size());
+      line.insert(line.end(), full.begin(), full.end());
+      line.insert(line.end(), k.c.begin(), k.c.end());
+      input += Numbers(line);
+      cases.push_back(k);
+    }
+  std::string skip;
+  std::vector<double> theirs = RunPython("peer_bs_deriv", kScipyDerivScript, input, &skip);
+  if (!skip.empty()) GTEST_SKIP() << skip << "; comparison skipped";
+  size_t at = 0;
+  for (const Case &k : cases) {
+    AG_SPLINE *s = MakeSpline(1, k.m, ClampedKnots(k.m, k.inner, false), k.c);
+    ASSERT_NE(s, nullptr);
+    AG_SPLINE *d = ag_bs_fn_deriv(s);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->next, nullptr);
+    EXPECT_EQ(d->m, k.m - 1);
+    ASSERT_EQ(d->m + d->n, int(k.c.size()) - 1) << "one control point fewer";
+    ASSERT_LE(at + k.c.size() - 1, theirs.size());
+    AG_CNODE *x = d->node0;
+    for (size_t i = 0; i + 1 < k.c.size(); i++, x = x->next) {
+      const double want = theirs[at + i];
+      EXPECT_NEAR(x->Pw[0], want, 1e-12 * fmax(1.0, fabs(want))) << "degree " << k.m << " cp " << i;
+    }
+    at += k.c.size() - 1;
+    ag_db_bs(&d);
+    ag_db_bs(&s);
+  }
+  EXPECT_EQ(at, theirs.size());
+}
+
+const char kSympyRatDerivScript[] = R"PY(
+import sys
+try:
+    import sympy as sp
+except ImportError:
+    print("MISSING sympy"); sys.exit(0)
+t = sp.symbols('t')
+out = []
+for line in open(sys.argv[1]):
+    v = [sp.Rational(x) for x in line.split()]
+    if not v: continue
+    m, nt, nc = int(v[0]), int(v[1]), int(v[2])
+    knots = v[3:3 + nt]
+    cps = v[3 + nt:3 + nt + 3 * nc]
+    at = v[3 + nt + 3 * nc:]
+    # Each sample lies inside one span: the polynomial pieces there.
+    vals = []
+    for s in at:
+        span = max(i for i in range(len(knots) - 1) if knots[i] <= s and knots[i] < knots[i + 1])
+        basis = []
+        for i in range(nc):
+            b = sp.bspline_basis(m, tuple(knots), i, t)
+            piece = None
+            for expr, cond in b.args:
+                if cond == True or bool(cond.subs(t, s)):
+                    piece = expr; break
+            basis.append(piece if piece is not None else sp.Integer(0))
+        W = sum(basis[i] * cps[3 * i + 2] for i in range(nc))
+        X = [sum(basis[i] * cps[3 * i + 2] * cps[3 * i + c] for i in range(nc)) / W for c in range(2)]
+        vals += [sp.diff(X[c], t).subs(t, s) for c in range(2)]
+    out.append(" ".join("%.17g" % float(x) for x in vals))
+print("\n".join(out))
+)PY";
+
+TEST(PeerSympy, RationalDerivativesOnEachSpan) {
+  std::mt19937_64 rng(43);
+  std::uniform_real_distribution<double> value(-2, 2), weight(0.5, 2);
+  struct Case {
+    int m;
+    std::vector<double> inner, pts, at;
+  };
+  std::vector<Case> cases;
+  std::string input;
+  const std::vector<double> inner = {1, 2};
+  for (int m = 2; m <= 3; m++)
+    for (int rep = 0; rep < 2; rep++) {
+      Case k{m, inner, {}, {}};
+      const int n = int(inner.size()) + m + 1;
+      // Points and weights as dyadic rationals, exact in both programs.
+      for (int i = 0; i < n; i++) {
+        k.pts.push_back(ldexp(floor(ldexp(value(rng), 10)), -10));
+        k.pts.push_back(ldexp(floor(ldexp(value(rng), 10)), -10));
+        k.pts.push_back(ldexp(floor(ldexp(weight(rng), 10)), -10));
+      }
+      for (double t : {0.125, 0.5, 0.875, 1.25, 1.625, 2.375, 2.75}) k.at.push_back(t);
+      std::vector<double> full = ClampedKnots(m, inner, true);
+      std::vector<double> line = {double(m), double(full.size()), double(n)};
+      line.insert(line.end(), full.begin(), full.end());
+      line.insert(line.end(), k.pts.begin(), k.pts.end());
+      line.insert(line.end(), k.at.begin(), k.at.end());
+      input += Numbers(line);
+      cases.push_back(k);
+    }
+  std::string skip;
+  std::vector<double> theirs = RunPython("peer_bs_rat_deriv", kSympyRatDerivScript, input, &skip);
+  if (!skip.empty()) GTEST_SKIP() << skip << "; comparison skipped";
+  size_t at = 0;
+  for (const Case &k : cases) {
+    for (int rat : {1, -1}) {
+      std::vector<double> pts = k.pts;
+      if (rat == -1)
+        for (size_t i = 0; i < pts.size(); i += 3) {
+          pts[i] *= pts[i + 2];
+          pts[i + 1] *= pts[i + 2];
+        }
+      AG_SPLINE *s = MakeSpline(2, k.m, ClampedKnots(k.m, k.inner, false), pts, rat);
+      ASSERT_NE(s, nullptr);
+      AG_SPLINE *d = ag_bs_fn_deriv(s);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->rat, -1);
+      EXPECT_EQ(d->m, 2 * k.m);
+      EXPECT_EQ(d->next, nullptr);
+      ASSERT_LE(at + 2 * k.at.size(), theirs.size());
+      for (size_t j = 0; j < k.at.size(); j++) {
+        double P[2];
+        ASSERT_GE(ag_eval1_0(k.at[j], d, P), 0);
+        for (int c = 0; c < 2; c++) {
+          const double want = theirs[at + 2 * j + c];
+          EXPECT_NEAR(P[c], want, 1e-11 * fmax(1.0, fabs(want)))
+              << "degree " << k.m << " rat " << rat << " t " << k.at[j];
+        }
+      }
+      ag_db_bs(&d);
+      ag_db_bs(&s);
+    }
+    at += 2 * k.at.size();
   }
   EXPECT_EQ(at, theirs.size());
 }
