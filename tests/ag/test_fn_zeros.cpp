@@ -446,6 +446,14 @@ namespace {
 TEST(BsFnZeros, FailedAllocationsLeaveNothingBehind) {
   SplinePtr f = SmoothFromRoots({0.31, 1.17, 2.6, -1.5, 4.2}, 0, 3, {0.7, 1.5, 2.2}, -1);
   ag_bs_fn_zeros_free();
+  std::vector<double> want;
+  {
+    ZeroChain ok;
+    ok.head = ag_bs_fn_zeros(f.get());
+    for (AG_FN_ZERO *r : ok.records()) want.push_back(r->t);
+    ASSERT_EQ(want.size(), 3u);
+  }
+  ag_bs_fn_zeros_free();
   int failures = 0;
   for (int nth = 1; nth < 200; nth++) {
     AG_FN_ZERO *z;
@@ -457,14 +465,19 @@ TEST(BsFnZeros, FailedAllocationsLeaveNothingBehind) {
         break;
       }
     }
-    EXPECT_EQ(z, nullptr) << nth;
-    ag_free_dlist(&z);
-    failures++;
+    /* A refused allocation either fails the search or lands in a cache
+     * the search can do without; then the answer must be the whole one. */
+    ZeroChain got;
+    got.head = z;
+    if (z) {
+      std::vector<AG_FN_ZERO *> r = got.records();
+      ASSERT_EQ(r.size(), 3u) << nth;
+      for (size_t i = 0; i < r.size(); i++) EXPECT_NEAR(r[i]->t, want[i], 1e-12) << nth;
+    } else {
+      failures++;
+    }
   }
   EXPECT_GT(failures, 3);
-  ZeroChain ok;
-  ok.head = ag_bs_fn_zeros(f.get());
-  EXPECT_EQ(ok.records().size(), 3u);
 }
 
 }  // namespace
