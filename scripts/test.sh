@@ -5,7 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs=$(nproc 2>/dev/null || echo 2)
+# -O1 with line tables only: the sanitizers see the same code paths and
+# report file and line, and the build takes half the time of -O2 -g on a
+# small machine (the -O3 build below still looks for optimiser warnings).
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DZT_SANITIZE=ON -DZT_WERROR=ON -DZT_TESTS=ON
 cmake --build build-test -j "$jobs"
 # The optimised build must be warning-free too (-O3 finds other warnings).
