@@ -159,11 +159,18 @@ static int span_boxes(AG_SPLINE *bs, AG_MMBOX *box) {
  * node X: the union of the boxes of the pieces before and after a split
  * knot; span by span when no split is to be had. */
 static AG_MMBOX *split_box(AG_SPLINE *bs, AG_CNODE *X) {
+  /* The split inserts knots, and each insertion refreshes the box of the
+   * piece it edits, which may come back here: inside a split the pieces
+   * take the span-by-span box, so the recursion stops at one level. */
+  static thread_local int depth = 0;
   AG_MMBOX *box = bs->box;
+  if (depth > 0) return span_boxes(bs, box) == 0 ? box : nullptr;
   const double t0 = *bs->node0->t, t1 = *bs->noden->t;
   const double t = *X->t > t0 && *X->t < t1 ? *X->t : *bs->node0->next->t;
   AG_SPLINE *rest = ag_bs_copy(bs, nullptr, nullptr);
+  depth++;
   AG_OB *before = rest ? ag_pob1_split(rest, t) : nullptr;
+  depth--;
   if (!before || before == rest) {
     ag_db_bs(&rest);
     return span_boxes(bs, box) == 0 ? box : nullptr;
