@@ -1,6 +1,6 @@
-// Tests of the heap sorts: orders against std::sort on random keys with
-// many ties, the quick-sort warning, trivial counts, records on both sides
-// of the stack bound, and the failed temporary record.
+// Tests of the sorts: orders against std::sort on random keys with many
+// ties, the quick sort on inputs that defeat naive pivots, trivial counts,
+// records on both sides of the stack bound, and the failed temporary record.
 #include <string.h>
 
 #include <algorithm>
@@ -69,41 +69,72 @@ void CheckRecordSort(unsigned count, std::mt19937 &rng) {
 
 }  // namespace
 
+/* Checks that index is a permutation of 0..n-1 whose keys are ascending. */
+void ExpectSortedPermutation(const Keys &k, const std::vector<int> &index) {
+  std::vector<int> sorted_keys, expected = k.key;
+  for (int i : index) sorted_keys.push_back(k.key[i]);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, sorted_keys);
+  std::vector<int> perm = index;
+  std::sort(perm.begin(), perm.end());
+  for (int i = 0; i < (int)perm.size(); i++) ASSERT_EQ(i, perm[i]);
+}
+
 TEST(HeapSortIndex, OrdersLikeStdSortWithTies) {
   std::mt19937 rng(99);
-  for (int count : {2, 3, 7, 64, 1000}) {
-    SCOPED_TRACE(count);
-    Keys k;
-    std::uniform_int_distribution<int> d(0, count / 3 + 1);
-    for (int i = 0; i < count; i++) k.key.push_back(d(rng));
-    std::vector<int> index(count, -1);
-    AF_HeapSortIndex(0, &k, index.data(), count, CompareKeys);
-    std::vector<int> sorted_keys, expected = k.key;
-    for (int i : index) sorted_keys.push_back(k.key[i]);
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(expected, sorted_keys);
-    std::vector<int> perm = index;
-    std::sort(perm.begin(), perm.end());
-    for (int i = 0; i < count; i++) EXPECT_EQ(i, perm[i]);
+  for (int method : {0, 1, 7}) {
+    for (int count : {2, 3, 7, 17, 64, 1000}) {
+      SCOPED_TRACE(testing::Message() << "method " << method << " count " << count);
+      Keys k;
+      std::uniform_int_distribution<int> d(0, count / 3 + 1);
+      for (int i = 0; i < count; i++) k.key.push_back(d(rng));
+      std::vector<int> index(count, -1);
+      MessageCapture cap;
+      AF_HeapSortIndex(method, &k, index.data(), count, CompareKeys);
+      ExpectSortedPermutation(k, index);
+      EXPECT_EQ(0u, cap.messages().size());
+    }
   }
 }
 
-TEST(HeapSortIndex, QuickSortMethodWarnsAndSortsTheSame) {
-  Keys k;
-  k.key = {5, 3, 9, 1, 1, 7, 0, 3};
-  const int n = (int)k.key.size();
-  std::vector<int> by0(n), by1(n);
-  AF_HeapSortIndex(0, &k, by0.data(), n, CompareKeys);
-  MessageCapture cap;
-  AF_HeapSortIndex(1, &k, by1.data(), n, CompareKeys);
-  EXPECT_EQ(by0, by1);
-  ASSERT_EQ(1u, cap.warnings());
-  EXPECT_EQ(0u, cap.errors());
-  EXPECT_EQ("quick sort not implemented - using heap sort.", cap.Last());
-  cap.Clear();
-  AF_HeapSortIndex(7, &k, by1.data(), n, CompareKeys);
-  EXPECT_EQ(by0, by1);
-  EXPECT_EQ(0u, cap.messages().size());
+TEST(HeapSortIndex, QuickSortStaysNearNLogNOnHardInputs) {
+  const int n = 20000;
+  const struct {
+    const char *name;
+    int (*key)(int i, int n);
+  } cases[] = {
+      {"ascending", [](int i, int) { return i; }},
+      {"descending", [](int i, int n) { return n - i; }},
+      {"all equal", [](int, int) { return 7; }},
+      {"organ pipe", [](int i, int n) { return i < n / 2 ? i : n - i; }},
+      {"two values", [](int i, int) { return i % 2; }},
+      {"sawtooth", [](int i, int) { return i % 97; }},
+  };
+  double log2n = 0;
+  for (int m = n; m > 1; m >>= 1) log2n++;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Keys k;
+    for (int i = 0; i < n; i++) k.key.push_back(c.key(i, n));
+    std::vector<int> index(n, -1);
+    AF_HeapSortIndex(1, &k, index.data(), n, CompareKeys);
+    ExpectSortedPermutation(k, index);
+    // Quadratic behaviour would cost about n^2 / 4 = 10^8 comparisons.
+    EXPECT_LT(k.calls, 4.0 * n * log2n);
+  }
+}
+
+TEST(HeapSortIndex, QuickSortSurvivesAComparisonThatIsNoOrder) {
+  // A comparison that answers "less" whatever it is given (as NaN keys
+  // compared carelessly may): the sort must stay inside the array and
+  // still hand back a permutation.
+  for (int n : {5, 40, 3000}) {
+    std::vector<int> index(n, -1);
+    AF_HeapSortIndex(1, nullptr, index.data(), n, [](void *, int, int) { return -1; });
+    std::vector<int> perm = index;
+    std::sort(perm.begin(), perm.end());
+    for (int i = 0; i < n; i++) ASSERT_EQ(i, perm[i]) << n;
+  }
 }
 
 TEST(HeapSortIndex, TrivialCountsNeverCompare) {

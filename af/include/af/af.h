@@ -1401,7 +1401,8 @@ void AF_FreeVector(void *vector_addr);
 typedef int (*AF_HEAP_INDEX_COMPARE)(void *context, int i, int j);
 typedef int (*AF_HEAP_RECORD_COMPARE)(const void *a, const void *b);
 /* index[0..count-1] = 0..count-1 ordered ascending by compare(context, i,
- * j) for every method; method 1 also counts a warning.  No result. */
+ * j): method 1 by quick sort (heap sort on ranges that partition badly),
+ * any other method by heap sort.  Not stable.  No result. */
 void AF_HeapSortIndex(int method, void *context, int *index, int count,
                       AF_HEAP_INDEX_COMPARE compare);
 /* Sorts count records of record_size bytes at base ascending by compare.
