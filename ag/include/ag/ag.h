@@ -28,6 +28,9 @@
  *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
  *   ag_tribez.h triangular Bezier patches
  *   ag_plate.h  plates: framed slabs with line and arc boundary loops
+ *   ag_crv_build.h line and circle queries, circles and arcs, point
+ *               projection, integration, length, conic spans, corners,
+ *               curve point drag
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -57,5 +60,6 @@
 #include "ag/ag_mesh.h"
 #include "ag/ag_tribez.h"
 #include "ag/ag_plate.h"
+#include "ag/ag_crv_build.h"
 
 #endif
