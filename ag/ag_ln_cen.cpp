@@ -8,7 +8,7 @@
 #include "ag/ag.h"
 
 double ag_dist_pt_ln(const double *P, const double *L, const double *D, int dim) {
-  double foot[3] = {0.0, 0.0, 0.0};
+  double foot[AG_BS_MAX_DIM];
   ag_v_add_s(L, ag_v_dot_diff(P, L, D, dim), D, foot, dim);
   return ag_v_dist(P, foot, dim);
 }
@@ -19,7 +19,7 @@ int ag_ln_ln_closest(const double *P1, const double *D1, const double *P2, const
   double s, t;
   int parallel = 0;
   if (fabs(den) >= ag_mach_eps_sqrt) {
-    double a[3], b[3];
+    double a[AG_BS_MAX_DIM], b[AG_BS_MAX_DIM];
     ag_v_sub_s(D1, d, D2, a, dim);
     ag_v_sub_s(D2, d, D1, b, dim);
     s = ag_v_dot_diff(P2, P1, a, dim) / den;
@@ -39,7 +39,7 @@ int ag_ln_ln_closest(const double *P1, const double *D1, const double *P2, const
 
 int ag_x_ln_ln(const double *P1, const double *D1, const double *P2, const double *D2,
                double *X, int dim) {
-  double Q1[3], Q2[3], dist = 0.0;
+  double Q1[AG_BS_MAX_DIM], Q2[AG_BS_MAX_DIM], dist = 0.0;
   const int parallel = ag_ln_ln_closest(P1, D1, P2, D2, &dist, Q1, Q2, dim);
   ag_v_mid(Q1, Q2, X, dim);
   if (parallel) return 0;
