@@ -204,10 +204,10 @@ int ag_pt_crv_local(AG_OB *ob, const double *P, int m, double *t) {
   return brent_min(ob, P, dim, ta, tb, x, fx, m, t);
 }
 
-/* The closed-curve seam rule: an answer more than kSeamFraction of the
- * period from the start value that lies on one end of [ts, te] moves to
- * the other end. */
-static void seam_choice(double start, double ts, double te, double *t) {
+/* An answer far from the start value that lies on the seam is taken at
+ * the seam's other side: the caller's start value says which side of the
+ * seam it is working on. */
+void ag_param_seam_choice(double start, double ts, double te, double *t) {
   const double p = te - ts;
   if (!(fabs(*t - start) > kSeamFraction * p)) return;
   const double s = p < 1.0 ? 1.0 : p, tol = AG_BS_KNOT_TOL * s;
@@ -251,7 +251,7 @@ int ag_pt_crv_param(AG_OB *ob, const double *P, int n, double *t) {
   }
   if (n != 0 && closed) {
     double dom[2];
-    if (ag_domain(ob, dom) == 0) seam_choice(start, dom[0], dom[1], t);
+    if (ag_domain(ob, dom) == 0) ag_param_seam_choice(start, dom[0], dom[1], t);
   }
   return 0;
 }

@@ -115,6 +115,10 @@ int ag_pt_crv_param(AG_OB *ob, const double *P, int n, double *t);
  * inside the bracket nearer than its ends; -4 the minimisation did not
  * converge. */
 int ag_pt_crv_local(AG_OB *ob, const double *P, int m, double *t);
+/* The seam rule of a closed parameter range [lo, hi]: when *x lies more
+ * than 0.6 of the range from start and within 1e-10 (times the range when
+ * it is 1 or more) of one end, it moves to the other end. */
+void ag_param_seam_choice(double start, double lo, double hi, double *x);
 /* Global searches: 1 found (*t, the spline's node or the curve's bs left
  * on the span or piece holding the nearest point), 0 not.  *status = 0. */
 int ag_bs_pt_proj(AG_SPLINE *bs, const double *P, double *t, int *status);
