@@ -6,9 +6,9 @@
  * perpendiculars) are compared.  Also the perpendicular-foot variant, the
  * one-span searches, and the tolerance and end tests.
  *
- * Visiting order: a min-heap over the box distances is built in linear
- * time and popped only as far as the bound allows, instead of sorting
- * every box.  The answer is the first candidate of least distance in
+ * Visiting order: the nearest box is searched first, then only the boxes
+ * within the bound it gave go into a min-heap, popped as far as the bound
+ * allows, instead of sorting every box.  The answer is the first candidate of least distance in
  * visiting order, so the order matters only when two different
  * parameters reach exactly the same least distance; the search notes such
  * a tie and then runs again in fully sorted order, which gives exactly the
@@ -87,7 +87,8 @@ static int order_work_grow(ORDER_WORK *w, int n) {
 }
 
 /* Visiting order of n items by their box distances d: a sorted index
- * array (sorted) or a min-heap popped as the search goes. */
+ * array (sorted), or the nearest item first and then a min-heap of only
+ * those items that lie within the bound it gave. */
 struct VISIT {
   const double *d;
   int *index;
@@ -95,6 +96,8 @@ struct VISIT {
   int left;
   int sorted;
   int next;
+  int stage;
+  int first;
   bool operator()(int a, int b) const { return d[a] > d[b]; }
 };
 
@@ -104,17 +107,31 @@ static void visit_start(VISIT *v, const double *d, int *index, int n, int sorted
   v->n = v->left = n;
   v->sorted = sorted;
   v->next = 0;
-  if (sorted) {
-    ag_heap_sort_dx(d, index, n);
-  } else {
-    for (int i = 0; i < n; i++) index[i] = i;
-    std::make_heap(index, index + n, *v);
-  }
+  v->stage = 0;
+  v->first = -1;
+  if (sorted) ag_heap_sort_dx(d, index, n);
 }
 
-/* The next item, or -1 when none is left. */
-static int visit_next(VISIT *v) {
+/* The next item, or -1 when none is left; bound (when has_bound) limits
+ * the items still worth a visit. */
+static int visit_next(VISIT *v, int has_bound, double bound) {
   if (v->sorted) return v->next < v->n ? v->index[v->next++] : -1;
+  if (v->stage == 0) {
+    v->stage = 1;
+    if (v->n == 0) return -1;
+    int j = 0;
+    for (int i = 1; i < v->n; i++)
+      if (v->d[i] < v->d[j]) j = i;
+    return v->first = j;
+  }
+  if (v->stage == 1) {
+    v->stage = 2;
+    int k = 0;
+    for (int i = 0; i < v->n; i++)
+      if (i != v->first && (!has_bound || v->d[i] <= bound)) v->index[k++] = i;
+    v->left = k;
+    std::make_heap(v->index, v->index + k, *v);
+  }
   if (v->left == 0) return -1;
   std::pop_heap(v->index, v->index + v->left, *v);
   return v->index[--v->left];
@@ -233,28 +250,32 @@ static int span_search(SEARCH *s, AG_SPLINE *bs) {
 }
 
 /* Squared distance from P to the box of the m + 1 control points from x;
- * 0 when a weight is not positive (the points then bound nothing). */
+ * 0 when a weight is not positive (the points then bound nothing).  Every
+ * query measures every span, so the loop is kept tight. */
 static double cp_box_dist2(const AG_SPLINE *bs, const AG_CNODE *x, const double *P) {
-  const int dim = bs->dim;
-  double lo[AG_BS_MAX_DIM], hi[AG_BS_MAX_DIM], X[AG_BS_MAX_DIM];
-  for (int i = 0; i <= bs->m; i++, x = x->next) {
-    const double *p = x->Pw;
-    if (bs->rat) {
+  const int dim = bs->dim, m = bs->m, rat = bs->rat;
+  const double *pts[AG_BS_MAX_DEGREE + 1];
+  double scaled[AG_BS_MAX_DEGREE + 1][AG_BS_MAX_DIM];
+  for (int i = 0; i <= m; i++, x = x->next) {
+    pts[i] = x->Pw;
+    if (rat) {
       const double w = x->Pw[dim];
       if (!(w > 0.0)) return 0.0;
-      if (bs->rat < 0) {
-        ag_v_scale(1.0 / w, x->Pw, X, dim);
-        p = X;
+      if (rat < 0) {
+        ag_v_scale(1.0 / w, x->Pw, scaled[i], dim);
+        pts[i] = scaled[i];
       }
-    }
-    for (int c = 0; c < dim; c++) {
-      if (i == 0 || p[c] < lo[c]) lo[c] = p[c];
-      if (i == 0 || p[c] > hi[c]) hi[c] = p[c];
     }
   }
   double d2 = 0.0;
   for (int c = 0; c < dim; c++) {
-    const double e = ag_interval_excess(P[c], lo[c], hi[c]);
+    double lo = pts[0][c], hi = lo;
+    for (int i = 1; i <= m; i++) {
+      const double v = pts[i][c];
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+    const double e = P[c] < lo ? lo - P[c] : P[c] > hi ? P[c] - hi : 0.0;
     d2 += e * e;
   }
   return d2;
@@ -286,7 +307,7 @@ static int spline_search(SEARCH *s, AG_SPLINE *bs) {
   VISIT v;
   visit_start(&v, span_work.d, span_work.index, count, s->sorted);
   AG_CNODE *best = nullptr;
-  for (int j; (j = visit_next(&v)) >= 0;) {
+  for (int j; (j = visit_next(&v, has_bound(s), s->best)) >= 0;) {
     if (has_bound(s) && span_work.d[j] > s->best) break;
     bs->node = nodes[j];
     if (span_search(s, bs)) best = nodes[j];
@@ -312,7 +333,7 @@ static int curve_search(SEARCH *s, AG_CURVE *crv) {
   VISIT v;
   visit_start(&v, piece_work.d, piece_work.index, count, s->sorted);
   AG_SPLINE *best = nullptr;
-  for (int j; (j = visit_next(&v)) >= 0;) {
+  for (int j; (j = visit_next(&v, has_bound(s), s->best)) >= 0;) {
     if (has_bound(s) && piece_work.d[j] > s->best) break;
     if (spline_search(s, pieces[j])) best = pieces[j];
   }

@@ -143,6 +143,7 @@ Fixture &F() {
 
 template <typename Q>
 void Loop(benchmark::State &state, Q q) {
+  F();  // the fixture and its reference answers are made before timing
   double sum = 0.0;
   for (auto _ : state)
     for (int i = 0; i < kPoints; i++) sum += q(i);
