@@ -249,29 +249,40 @@ static int span_search(SEARCH *s, AG_SPLINE *bs) {
   return improved;
 }
 
-/* Squared distance from P to the box of the m + 1 control points from x;
- * 0 when a weight is not positive (the points then bound nothing).  Every
- * query measures every span, so the loop is kept tight. */
-static double cp_box_dist2(const AG_SPLINE *bs, const AG_CNODE *x, const double *P) {
-  const int dim = bs->dim, m = bs->m, rat = bs->rat;
+/* The window of m + 1 control points of the span being measured, slid
+ * one node per span so that every node is read once per query. */
+struct CP_WINDOW {
   const double *pts[AG_BS_MAX_DEGREE + 1];
   double scaled[AG_BS_MAX_DEGREE + 1][AG_BS_MAX_DIM];
-  for (int i = 0; i <= m; i++, x = x->next) {
-    pts[i] = x->Pw;
-    if (rat) {
-      const double w = x->Pw[dim];
-      if (!(w > 0.0)) return 0.0;
-      if (rat < 0) {
-        ag_v_scale(1.0 / w, x->Pw, scaled[i], dim);
-        pts[i] = scaled[i];
-      }
-    }
+  int bad[AG_BS_MAX_DEGREE + 1]; /* a weight that is not positive */
+};
+
+/* Puts the control point of node x into window slot k (homogeneous
+ * points divided by their weight). */
+static void window_put(CP_WINDOW *w, int k, const AG_SPLINE *bs, const AG_CNODE *x) {
+  const int dim = bs->dim;
+  w->pts[k] = x->Pw;
+  w->bad[k] = 0;
+  if (!bs->rat) return;
+  const double wt = x->Pw[dim];
+  if (!(wt > 0.0)) {
+    w->bad[k] = 1;
+  } else if (bs->rat < 0) {
+    ag_v_scale(1.0 / wt, x->Pw, w->scaled[k], dim);
+    w->pts[k] = w->scaled[k];
   }
+}
+
+/* Squared distance from P to the box of the window's m + 1 points; 0
+ * when a weight is not positive (the points then bound nothing). */
+static double window_box_dist2(const CP_WINDOW *w, int m, int dim, const double *P) {
+  for (int i = 0; i <= m; i++)
+    if (w->bad[i]) return 0.0;
   double d2 = 0.0;
   for (int c = 0; c < dim; c++) {
-    double lo = pts[0][c], hi = lo;
+    double lo = w->pts[0][c], hi = lo;
     for (int i = 1; i <= m; i++) {
-      const double v = pts[i][c];
+      const double v = w->pts[i][c];
       lo = v < lo ? v : lo;
       hi = v > hi ? v : hi;
     }
@@ -295,13 +306,24 @@ static int spline_search(SEARCH *s, AG_SPLINE *bs) {
   if (order_work_grow(&span_work, bs->n) != 0) return 0;
   // Non-empty spans and their box distances; a special spline's control
   // points do not bound it.
-  const int spec = ag_bs_has_eval(bs);
-  int count = 0;
+  const int spec = ag_bs_has_eval(bs), m = bs->m;
+  CP_WINDOW win;
+  AG_CNODE *lead = bs->node0;
+  for (int k = 0; k <= m && lead; k++, lead = lead->next) window_put(&win, k, bs, lead);
+  int count = 0, slot = 0;
   AG_CNODE *x = bs->node0;
   for (int i = 0; i < bs->n && x->next; i++, x = x->next) {
-    if (x->t == x->next->t) continue;
-    span_work.item[count] = x;
-    span_work.d[count++] = spec ? 0.0 : cp_box_dist2(bs, x, s->P);
+    if (x->t != x->next->t) {
+      span_work.item[count] = x;
+      span_work.d[count++] = spec ? 0.0 : window_box_dist2(&win, m, bs->dim, s->P);
+    }
+    // Slide: the slot of node i takes node i + m + 1 (the box is the same
+    // whatever the order of its points).
+    if (lead) {
+      window_put(&win, slot, bs, lead);
+      lead = lead->next;
+    }
+    slot = slot == m ? 0 : slot + 1;
   }
   AG_CNODE **nodes = (AG_CNODE **)span_work.item;
   VISIT v;
