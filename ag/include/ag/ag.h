@@ -28,6 +28,8 @@
  *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
  *   ag_tribez.h triangular Bezier patches
  *   ag_plate.h  plates: framed slabs with line and arc boundary loops
+ *   ag_topo.h   boundary representation: trimmed edges, loops, faces,
+ *               shells, parts, assemblies and their constructors
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
@@ -60,6 +62,7 @@
 #include "ag/ag_mesh.h"
 #include "ag/ag_tribez.h"
 #include "ag/ag_plate.h"
+#include "ag/ag_topo.h"
 #include "ag/ag_crv_build.h"
 
 #endif
