@@ -221,13 +221,20 @@ int ag_pt_crv_param(AG_OB *ob, const double *P, int n, double *t) {
   if (!ob || !P || !t) return -1;
   AG_SPLINE *bs = nullptr;
   AG_CURVE *crv = nullptr;
-  int closed = 0;
+  int closed = 0, reversed = 0;
   if (ob->rec == AG_ID_SPLINE) {
     bs = static_cast<AG_SPLINE *>(ob);
     closed = bs->form >= 1;
   } else if (ob->rec == AG_ID_CURVE) {
     crv = static_cast<AG_CURVE *>(ob);
     closed = crv->form >= 1;
+  } else if (ob->rec == AG_ID_TEDGE) {
+    // A trimmed edge is searched on its 3D curve (its twin's when it has
+    // none); a reversed edge's parameter is the curve's negated.
+    const AG_TEDGE *te = static_cast<const AG_TEDGE *>(ob);
+    if (!(crv = ag_te_edge(te))) return -1;
+    closed = crv->form >= 1;
+    reversed = te->revedge == 1;
   }
   const double start = *t;
   int found = 0;
@@ -244,6 +251,7 @@ int ag_pt_crv_param(AG_OB *ob, const double *P, int n, double *t) {
       if (!ag_bs_pt_proj(bs, P, &x, nullptr)) return n ? -2 : -5;
     } else if (crv) {
       if (!ag_crv_pt_proj(crv, P, &x, nullptr)) return n ? -3 : -6;
+      if (reversed) x = -x;
     } else {
       return n ? -4 : -6;
     }
@@ -251,7 +259,14 @@ int ag_pt_crv_param(AG_OB *ob, const double *P, int n, double *t) {
   }
   if (n != 0 && closed) {
     double dom[2];
-    if (ag_domain(ob, dom) == 0) ag_param_seam_choice(start, dom[0], dom[1], t);
+    if (ag_domain(crv ? (AG_OB *)crv : ob, dom) == 0) {
+      if (reversed) {
+        const double lo = -dom[1];
+        dom[1] = -dom[0];
+        dom[0] = lo;
+      }
+      ag_param_seam_choice(start, dom[0], dom[1], t);
+    }
   }
   return 0;
 }

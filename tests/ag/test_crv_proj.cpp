@@ -86,6 +86,32 @@ TEST(Projection, SeamOfAClosedCurveFollowsTheStartValue) {
   EXPECT_NEAR(t, 1.0, 1e-9);
 }
 
+TEST(Projection, TrimmedEdgesProjectOnTheirCurve) {
+  // A 3D curve over [0, 2]; the reversed edge answers -0.5 for the point
+  // at the curve's 0.5, also through its twin when it has no curve of
+  // its own; without any 3D curve: -1.
+  auto line = [] { return MakeCurve(3, {MakeLine(3, {0, 0, 0}, {2, 0, 0}, 0, 2)}); };
+  auto pline = [] { return MakeCurve(2, {MakeLine(2, {0, 0}, {1, 0}, 0, 2)}); };
+  AG_TEDGE *te = ag_bld_te(nullptr, nullptr, nullptr, line(), 0.0, 1, -1, 1, pline(), 0.0, nullptr);
+  ASSERT_TRUE(te);
+  AG_TEDGE *twin = ag_bld_te(nullptr, nullptr, nullptr, nullptr, 0.0, 0, -1, 1, pline(), 0.0, te);
+  ASSERT_TRUE(twin);
+  const double P[3] = {0.5, 0.3, 0};
+  for (int n : {0, 5}) {
+    double t = -1.2;
+    ASSERT_EQ(ag_pt_crv_param(te, P, n, &t), 0) << n;
+    EXPECT_NEAR(t, -0.5, 1e-12) << n;
+    t = 1.0;
+    ASSERT_EQ(ag_pt_crv_param(twin, P, n, &t), 0) << n;
+    EXPECT_NEAR(t, 0.5, 1e-12) << n;
+  }
+  AG_TEDGE *bare = ag_bld_te(nullptr, nullptr, nullptr, nullptr, 0.0, 0, -1, 1, pline(), 0.0, nullptr);
+  double t = 0;
+  EXPECT_EQ(ag_pt_crv_param(bare, P, 0, &t), -1);
+  AG_OB *obs[3] = {bare, twin, te};
+  for (AG_OB *ob : obs) ag_ob_delete(&ob);
+}
+
 TEST(Projection, SeamRule) {
   const struct {
     double start, lo, hi, x, expect;

@@ -100,13 +100,15 @@ AG_SPLINE *ag_bs_arc_w(const double *c, const double *N, double r, const double 
 /* ------------------------------------------------------------------------
  * Point projection onto curves
  * ------------------------------------------------------------------------ */
-/* The parameter t of the point of a spline, curve or other one-parameter
- * object nearest P.  With n not 0, *t is a start value and max(n, 5) the
+/* The parameter t of the point of a spline, curve, trimmed edge (on its
+ * 3D curve, negated for a reversed edge) or other one-parameter object
+ * nearest P.  With n not 0, *t is a start value and max(n, 5) the
  * local step's iteration limit; with n 0 only the global search runs.  A
  * point on the seam of a closed object answers the domain end nearer the
- * start value.  0 found; -1 null object or point; the global search found
- * nothing: -2 spline, -3 curve, -4 other class (n not 0), -5 spline, -6
- * any other (n 0). */
+ * start value.  0 found; -1 null object or point, or a trimmed edge
+ * without a 3D curve; the global search found nothing: -2 spline, -3
+ * curve or trimmed edge, -4 other class (n not 0), -5 spline, -6 any
+ * other (n 0). */
 int ag_pt_crv_param(AG_OB *ob, const double *P, int n, double *t);
 /* Newton refinement from *t on a one-parameter object of dimension 2 to
  * 16, with a bracketed minimisation when it overshoots.  0 converged (*t
