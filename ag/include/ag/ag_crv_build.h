@@ -143,9 +143,9 @@ int ag_pt_on_crv_tol(const double *P, AG_CURVE *crv, double d, double *t, int *f
  * its end), 0 otherwise or for a null curve. */
 int ag_crv_pt_at_end(const double *P, AG_CURVE *crv, double d, double *t);
 /* The parameters in [a, b] of the feet of the perpendiculars from P on a
- * one-span Bezier spline (special evaluator, or power or Bezier form) into
- * roots, ascending: their number; -1 when (c - P) . c' vanishes
- * identically or the span cannot be converted. */
+ * one-span spline in power form (ctype 101 or 102) or with a special
+ * evaluator, into roots (room for 3m + 1), ascending: their number; -1
+ * when (c - P) . c' vanishes identically or the span is in another form. */
 int ag_bez_pt_perp(const double *P, AG_SPLINE *bez, double a, double b, double *roots);
 
 /* ------------------------------------------------------------------------
