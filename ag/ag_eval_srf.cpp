@@ -5,6 +5,8 @@
  * are in ag_srf_nrm.cpp, grid walkers in ag_srf_grid.cpp. */
 #include <math.h>
 
+#include <type_traits>
+
 #include "ag_o_srf.h"
 #include "ag_work.h"
 
@@ -182,17 +184,19 @@ int ag_srf_span_step(double u, double v, double du, double dv, AG_SURFACE *S) {
  * Core evaluation
  * ------------------------------------------------------------------------ */
 
-/* Gathers the knots of the span at the cursor into the windows and its
- * control net into the grid, each direction mirrored when the parameter
- * lies in the upper half of the span: 0, or -1 when the grid around the
- * cursor is incomplete. */
-static int gather(double u, double v, const AG_SURFACE *S, int w) {
-  const int mu = S->mu, mv = S->mv;
+/* Gathers the knots of the span at the cursor into the windows Ku, Kv
+ * (addressed from 1-m to m) and its control net into net(i, j), each
+ * direction mirrored when the parameter lies in the upper half of the
+ * span: 0, or -1 when the grid around the cursor is incomplete.  The
+ * width and degrees are S's, passed as constants by the fixed-bound core
+ * so that its loops unroll. */
+template <typename IntW, typename IntU, typename IntV, typename Net>
+static int gather(double u, double v, const AG_SURFACE *S, IntW w, IntU mu, IntV mv, double *Ku,
+                  double *Kv, Net net) {
   AG_SNODE *X = S->node;
   if (!X || !X->unext || !X->vnext) return -1;
   const bool mir_u = (*X->unext->u - u) <= (u - *X->u);
   const bool mir_v = (*X->vnext->v - v) <= (v - *X->v);
-  double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
   // Columns 1-mu .. mu relative to X along X's row; rows likewise.
   AG_SNODE *x = ag_srf_walk(X, 1 - mu, 0);
   for (int k = 1 - mu; k <= mu; k++, x = x->unext) {
@@ -215,7 +219,7 @@ static int gather(double u, double v, const AG_SURFACE *S, int w) {
     const int gj = mir_v ? mv - j : j;
     for (int i = 0; i <= mu; i++, x = x->unext) {
       if (!x || !x->Pw) return -1;
-      double *g = G(mir_u ? mu - i : i, gj);
+      double *g = net(mir_u ? mu - i : i, gj);
       const double *P = x->Pw;
       if (weigh) {
         const double wt = P[dim];
@@ -256,7 +260,7 @@ static void quotient_rule(int nu, int nv, int dim) {
   }
 }
 
-int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
   if (!S || nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER) return -1;
   const int mu = S->mu, mv = S->mv;
   if (mu < 1 || mv < 1 || S->dim < 1) return -1;
@@ -267,8 +271,8 @@ int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double *
   // property lists are built.
   const int eu = imin(nu, mu), ev = imin(nv, mv), nmax = imax(nu, nv);
   const bool rat = S->ratu || S->ratv;
-  if (gather(u, v, S, w) != 0) return -1;
-  const double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
+  double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
+  if (gather(u, v, S, w, mu, mv, Ku, Kv, G) != 0) return -1;
   for (int r = 1; r <= mu; r++) {
     for (int i = 0; i <= mu - r; i++) {
       const double L = Ku[i - (mu - r)], R = Ku[i + 1];
@@ -325,6 +329,85 @@ int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double *
     for (int i = 0; i <= imin(nu, nmax - j); i++, k++)
       if (D[k]) ag_v_copy(G(i, j), D[k], S->dim);
   return 0;
+}
+
+/* The core's steps for a polynomial three-dimensional surface of degrees
+ * (MU, MV) at orders (N, N), N 0 or 1, on a net of its own on the stack:
+ * the same operations in the same order as the general loops (values are
+ * identical bit for bit), with every bound known to the compiler.  The
+ * blends of one v step are the same for every row of the net, so they are
+ * computed once. */
+template <int MU, int MV, int N>
+static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+  const int W = 3;
+  double net[MU + 1][MV + 1][W];
+  double ku[2 * MU], kv[2 * MV];
+  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
+  typedef std::integral_constant<int, W> Width;
+  typedef std::integral_constant<int, MU> Du;
+  typedef std::integral_constant<int, MV> Dv;
+  if (gather(u, v, S, Width(), Du(), Dv(), Ku, Kv,
+             [&net](int i, int j) { return net[i][j]; }) != 0)
+    return -1;
+  for (int r = 1; r <= MU; r++) {
+    for (int i = 0; i <= MU - r; i++) {
+      const double L = Ku[i - (MU - r)], R = Ku[i + 1];
+      const double a = fabs(R - L) >= ag_zero_20 ? (u - L) / (R - L) : 1.0;
+      double *g = net[i][0];
+      const double *h = net[i + 1][0];
+      for (int k = 0; k < (MV + 1) * W; k++) g[k] = g[k] * (1.0 - a) + h[k] * a;
+    }
+  }
+  double av[MV + 1][MV + 1];
+  for (int r = 1; r <= MV; r++)
+    for (int j = 0; j <= MV - r; j++) {
+      const double L = Kv[j - (MV - r)], R = Kv[j + 1];
+      av[r][j] = fabs(R - L) >= ag_zero_20 ? (v - L) / (R - L) : 1.0;
+    }
+  for (int i = 0; i <= N; i++) {
+    for (int r = 1; r <= MV; r++) {
+      for (int j = 0; j <= MV - r; j++) {
+        const double a = av[r][j];
+        double *g = net[i][j];
+        const double *h = net[i][j + 1];
+        for (int c = 0; c < W; c++) g[c] = g[c] * (1.0 - a) + h[c] * a;
+      }
+    }
+  }
+  if (N == 1) {
+    const double du = Ku[1] - u;
+    const double fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
+    for (int c = 0; c < W; c++) net[1][0][c] = (net[1][0][c] - net[0][0][c]) * fu;
+    const double dv = Kv[1] - v;
+    const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
+    for (int c = 0; c < W; c++) net[0][1][c] = (net[0][1][c] - net[0][0][c]) * fv;
+    if (D[1]) ag_v_copy(net[1][0], D[1], W);
+    if (D[2]) ag_v_copy(net[0][1], D[2], W);
+  }
+  if (D[0]) ag_v_copy(net[0][0], D[0], W);
+  return 0;
+}
+
+/* A fixed-bound core of the surface's degrees and the orders, or null. */
+typedef int (*AG_SRF_CORE_FN)(double u, double v, AG_SURFACE *S, double **D);
+
+static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
+  if (S->ratu || S->ratv || S->dim != 3 || nu != nv || nu > 1) return nullptr;
+  if (S->mu < 1 || S->mu > 3 || S->mv < 1 || S->mv > 3) return nullptr;
+  static const AG_SRF_CORE_FN table[2][3][3] = {
+      {{core_fixed<1, 1, 0>, core_fixed<1, 2, 0>, core_fixed<1, 3, 0>},
+       {core_fixed<2, 1, 0>, core_fixed<2, 2, 0>, core_fixed<2, 3, 0>},
+       {core_fixed<3, 1, 0>, core_fixed<3, 2, 0>, core_fixed<3, 3, 0>}},
+      {{core_fixed<1, 1, 1>, core_fixed<1, 2, 1>, core_fixed<1, 3, 1>},
+       {core_fixed<2, 1, 1>, core_fixed<2, 2, 1>, core_fixed<2, 3, 1>},
+       {core_fixed<3, 1, 1>, core_fixed<3, 2, 1>, core_fixed<3, 3, 1>}}};
+  return table[nu][S->mu - 1][S->mv - 1];
+}
+
+int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+  if (S && nu >= 0 && nv >= 0)
+    if (AG_SRF_CORE_FN f = fixed_core(S, nu, nv)) return f(u, v, S, D);
+  return ag_eval_srf_core_plain(u, v, nu, nv, S, D);
 }
 
 /* The number of partials of the returned set of orders (nu, nv). */
