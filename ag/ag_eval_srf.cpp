@@ -6,6 +6,9 @@
 #include <math.h>
 
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ag_o_srf.h"
 #include "ag_work.h"
@@ -185,14 +188,14 @@ int ag_srf_span_step(double u, double v, double du, double dv, AG_SURFACE *S) {
  * ------------------------------------------------------------------------ */
 
 /* Gathers the knots of the span at the cursor into the windows Ku, Kv
- * (addressed from 1-m to m) and its control net into net(i, j), each
- * direction mirrored when the parameter lies in the upper half of the
- * span: 0, or -1 when the grid around the cursor is incomplete.  The
- * width and degrees are S's, passed as constants by the fixed-bound core
- * so that its loops unroll. */
-template <typename IntW, typename IntU, typename IntV, typename Net>
-static int gather(double u, double v, const AG_SURFACE *S, IntW w, IntU mu, IntV mv, double *Ku,
-                  double *Kv, Net net) {
+ * (addressed from 1-m to m) and hands each control point of its net to
+ * store(i, j, Pw), each direction mirrored when the parameter lies in the
+ * upper half of the span: 0, or -1 when the grid around the cursor is
+ * incomplete.  The degrees are S's, passed as constants by the
+ * fixed-bound core so that its loops unroll. */
+template <typename IntU, typename IntV, typename Store>
+static int gather(double u, double v, const AG_SURFACE *S, IntU mu, IntV mv, double *Ku,
+                  double *Kv, Store store) {
   AG_SNODE *X = S->node;
   if (!X || !X->unext || !X->vnext) return -1;
   const bool mir_u = (*X->unext->u - u) <= (u - *X->u);
@@ -210,8 +213,6 @@ static int gather(double u, double v, const AG_SURFACE *S, IntW w, IntU mu, IntV
     Kv[mir_v ? 1 - k : k] = *x->v;
     if (k == mv) break;
   }
-  const bool weigh = (S->ratu || S->ratv) && S->ratu != -1 && S->ratv != -1;
-  const int dim = S->dim;
   AG_SNODE *row = X;
   for (int j = 0; j <= mv; j++, row = row->vnext) {
     if (!row) return -1;
@@ -219,15 +220,7 @@ static int gather(double u, double v, const AG_SURFACE *S, IntW w, IntU mu, IntV
     const int gj = mir_v ? mv - j : j;
     for (int i = 0; i <= mu; i++, x = x->unext) {
       if (!x || !x->Pw) return -1;
-      double *g = net(mir_u ? mu - i : i, gj);
-      const double *P = x->Pw;
-      if (weigh) {
-        const double wt = P[dim];
-        for (int c = 0; c < dim; c++) g[c] = P[c] * wt;
-        g[dim] = wt;
-      } else {
-        for (int c = 0; c < w; c++) g[c] = P[c];
-      }
+      store(mir_u ? mu - i : i, gj, x->Pw);
     }
   }
   return 0;
@@ -272,7 +265,21 @@ int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, do
   const int eu = imin(nu, mu), ev = imin(nv, mv), nmax = imax(nu, nv);
   const bool rat = S->ratu || S->ratv;
   double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
-  if (gather(u, v, S, w, mu, mv, Ku, Kv, G) != 0) return -1;
+  // Non-homogeneous rational points enter the grid multiplied by their
+  // weights.
+  const bool weigh = rat && S->ratu != -1 && S->ratv != -1;
+  const int dim = S->dim;
+  const auto store = [weigh, dim, w](int i, int j, const double *P) {
+    double *g = G(i, j);
+    if (weigh) {
+      const double wt = P[dim];
+      for (int c = 0; c < dim; c++) g[c] = P[c] * wt;
+      g[dim] = wt;
+    } else {
+      for (int c = 0; c < w; c++) g[c] = P[c];
+    }
+  };
+  if (gather(u, v, S, mu, mv, Ku, Kv, store) != 0) return -1;
   for (int r = 1; r <= mu; r++) {
     for (int i = 0; i <= mu - r; i++) {
       const double L = Ku[i - (mu - r)], R = Ku[i + 1];
@@ -331,60 +338,75 @@ int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, do
   return 0;
 }
 
+#if defined(__SSE2__)
 /* The core's steps for a polynomial three-dimensional surface of degrees
- * (MU, MV) at orders (N, N), N 0 or 1, on a net of its own on the stack:
- * the same operations in the same order as the general loops (values are
- * identical bit for bit), with every bound known to the compiler.  The
- * blends of one v step are the same for every row of the net, so they are
- * computed once. */
+ * (MU, MV) at orders (N, N), N 0 or 1: the same operations in the same
+ * order as the general loops, with every bound known to the compiler and
+ * each point held as two pairs, (x, y) and (z, 0), so that a blend is two
+ * paired multiply-adds (values are identical bit for bit: the pairs round
+ * each lane alone, and the zero lane stays zero). */
+struct AG_SRF_PT3 {
+  __m128d xy, z0;
+};
+
+static inline AG_SRF_PT3 pt3_load(const double *P) {
+  return {_mm_loadu_pd(P), _mm_load_sd(P + 2)};
+}
+
+/* g (1 - a) + h a, lane by lane. */
+static inline AG_SRF_PT3 pt3_blend(const AG_SRF_PT3 &g, const AG_SRF_PT3 &h, double a) {
+  const __m128d b = _mm_set1_pd(1.0 - a), c = _mm_set1_pd(a);
+  return {_mm_add_pd(_mm_mul_pd(g.xy, b), _mm_mul_pd(h.xy, c)),
+          _mm_add_pd(_mm_mul_pd(g.z0, b), _mm_mul_pd(h.z0, c))};
+}
+
+/* (g - h) f, lane by lane. */
+static inline AG_SRF_PT3 pt3_diff(const AG_SRF_PT3 &g, const AG_SRF_PT3 &h, double f) {
+  const __m128d k = _mm_set1_pd(f);
+  return {_mm_mul_pd(_mm_sub_pd(g.xy, h.xy), k), _mm_mul_pd(_mm_sub_pd(g.z0, h.z0), k)};
+}
+
+static inline void pt3_store(const AG_SRF_PT3 &g, double *D) {
+  if (!D) return;
+  _mm_storeu_pd(D, g.xy);
+  _mm_store_sd(D + 2, g.z0);
+}
+
+/* The blend factor of knots L, R at t, as the general loops take it. */
+static inline double blend_at(double t, double L, double R) {
+  return fabs(R - L) >= ag_zero_20 ? (t - L) / (R - L) : 1.0;
+}
+
 template <int MU, int MV, int N>
 static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
-  const int W = 3;
-  double net[MU + 1][MV + 1][W];
+  AG_SRF_PT3 net[MU + 1][MV + 1];
   double ku[2 * MU], kv[2 * MV];
   double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
-  typedef std::integral_constant<int, W> Width;
   typedef std::integral_constant<int, MU> Du;
   typedef std::integral_constant<int, MV> Dv;
-  if (gather(u, v, S, Width(), Du(), Dv(), Ku, Kv,
-             [&net](int i, int j) { return net[i][j]; }) != 0)
+  if (gather(u, v, S, Du(), Dv(), Ku, Kv,
+             [&net](int i, int j, const double *Pw) { net[i][j] = pt3_load(Pw); }) != 0)
     return -1;
-  for (int r = 1; r <= MU; r++) {
+  for (int r = 1; r <= MU; r++)
     for (int i = 0; i <= MU - r; i++) {
-      const double L = Ku[i - (MU - r)], R = Ku[i + 1];
-      const double a = fabs(R - L) >= ag_zero_20 ? (u - L) / (R - L) : 1.0;
-      double *g = net[i][0];
-      const double *h = net[i + 1][0];
-      for (int k = 0; k < (MV + 1) * W; k++) g[k] = g[k] * (1.0 - a) + h[k] * a;
+      const double a = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
+      for (int j = 0; j <= MV; j++) net[i][j] = pt3_blend(net[i][j], net[i + 1][j], a);
     }
-  }
-  double av[MV + 1][MV + 1];
+  // The rows of the v steps are independent: each blend is taken for all
+  // of them at once.
   for (int r = 1; r <= MV; r++)
     for (int j = 0; j <= MV - r; j++) {
-      const double L = Kv[j - (MV - r)], R = Kv[j + 1];
-      av[r][j] = fabs(R - L) >= ag_zero_20 ? (v - L) / (R - L) : 1.0;
+      const double a = blend_at(v, Kv[j - (MV - r)], Kv[j + 1]);
+      for (int i = 0; i <= N; i++) net[i][j] = pt3_blend(net[i][j], net[i][j + 1], a);
     }
-  for (int i = 0; i <= N; i++) {
-    for (int r = 1; r <= MV; r++) {
-      for (int j = 0; j <= MV - r; j++) {
-        const double a = av[r][j];
-        double *g = net[i][j];
-        const double *h = net[i][j + 1];
-        for (int c = 0; c < W; c++) g[c] = g[c] * (1.0 - a) + h[c] * a;
-      }
-    }
-  }
   if (N == 1) {
-    const double du = Ku[1] - u;
+    const double du = Ku[1] - u, dv = Kv[1] - v;
     const double fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
-    for (int c = 0; c < W; c++) net[1][0][c] = (net[1][0][c] - net[0][0][c]) * fu;
-    const double dv = Kv[1] - v;
     const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
-    for (int c = 0; c < W; c++) net[0][1][c] = (net[0][1][c] - net[0][0][c]) * fv;
-    if (D[1]) ag_v_copy(net[1][0], D[1], W);
-    if (D[2]) ag_v_copy(net[0][1], D[2], W);
+    pt3_store(pt3_diff(net[1][0], net[0][0], fu), D[1]);
+    pt3_store(pt3_diff(net[0][1], net[0][0], fv), D[2]);
   }
-  if (D[0]) ag_v_copy(net[0][0], D[0], W);
+  pt3_store(net[0][0], D[0]);
   return 0;
 }
 
@@ -403,6 +425,10 @@ static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
        {core_fixed<3, 1, 1>, core_fixed<3, 2, 1>, core_fixed<3, 3, 1>}}};
   return table[nu][S->mu - 1][S->mv - 1];
 }
+#else
+typedef int (*AG_SRF_CORE_FN)(double u, double v, AG_SURFACE *S, double **D);
+static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *, int, int) { return nullptr; }
+#endif
 
 int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
   if (S && nu >= 0 && nv >= 0)
