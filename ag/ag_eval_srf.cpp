@@ -6,8 +6,8 @@
 #include <math.h>
 
 #include <type_traits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "ag_o_srf.h"
@@ -338,38 +338,38 @@ int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, do
   return 0;
 }
 
-#if defined(__SSE2__)
+/* A fixed-bound core of the surface's degrees and the orders, or null. */
+typedef int (*AG_SRF_CORE_FN)(double u, double v, AG_SURFACE *S, double **D);
+
+#if defined(__x86_64__) && defined(__GNUC__)
 /* The core's steps for a polynomial three-dimensional surface of degrees
  * (MU, MV) at orders (N, N), N 0 or 1: the same operations in the same
  * order as the general loops, with every bound known to the compiler and
- * each point held as two pairs, (x, y) and (z, 0), so that a blend is two
- * paired multiply-adds (values are identical bit for bit: the pairs round
- * each lane alone, and the zero lane stays zero). */
-struct AG_SRF_PT3 {
-  __m128d xy, z0;
-};
+ * each point held as one four-lane vector (x, y, z, 0), so that a blend
+ * is one vector multiply-add.  The values are identical bit for bit: the
+ * lanes round alone, no fused multiply-add is used, and the zero lane
+ * stays zero.  Taken on processors with AVX (checked once). */
+#define AG_SRF_AVX __attribute__((target("avx")))
 
-static inline AG_SRF_PT3 pt3_load(const double *P) {
-  return {_mm_loadu_pd(P), _mm_load_sd(P + 2)};
+AG_SRF_AVX static inline __m256d pt3_load(const double *P) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(P)), _mm_load_sd(P + 2), 1);
 }
 
 /* g (1 - a) + h a, lane by lane. */
-static inline AG_SRF_PT3 pt3_blend(const AG_SRF_PT3 &g, const AG_SRF_PT3 &h, double a) {
-  const __m128d b = _mm_set1_pd(1.0 - a), c = _mm_set1_pd(a);
-  return {_mm_add_pd(_mm_mul_pd(g.xy, b), _mm_mul_pd(h.xy, c)),
-          _mm_add_pd(_mm_mul_pd(g.z0, b), _mm_mul_pd(h.z0, c))};
+AG_SRF_AVX static inline __m256d pt3_blend(__m256d g, __m256d h, double a) {
+  return _mm256_add_pd(_mm256_mul_pd(g, _mm256_set1_pd(1.0 - a)),
+                       _mm256_mul_pd(h, _mm256_set1_pd(a)));
 }
 
 /* (g - h) f, lane by lane. */
-static inline AG_SRF_PT3 pt3_diff(const AG_SRF_PT3 &g, const AG_SRF_PT3 &h, double f) {
-  const __m128d k = _mm_set1_pd(f);
-  return {_mm_mul_pd(_mm_sub_pd(g.xy, h.xy), k), _mm_mul_pd(_mm_sub_pd(g.z0, h.z0), k)};
+AG_SRF_AVX static inline __m256d pt3_diff(__m256d g, __m256d h, double f) {
+  return _mm256_mul_pd(_mm256_sub_pd(g, h), _mm256_set1_pd(f));
 }
 
-static inline void pt3_store(const AG_SRF_PT3 &g, double *D) {
+AG_SRF_AVX static inline void pt3_store(__m256d g, double *D) {
   if (!D) return;
-  _mm_storeu_pd(D, g.xy);
-  _mm_store_sd(D + 2, g.z0);
+  _mm_storeu_pd(D, _mm256_castpd256_pd128(g));
+  _mm_store_sd(D + 2, _mm256_extractf128_pd(g, 1));
 }
 
 /* The blend factor of knots L, R at t, as the general loops take it. */
@@ -378,15 +378,18 @@ static inline double blend_at(double t, double L, double R) {
 }
 
 template <int MU, int MV, int N>
-static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
-  AG_SRF_PT3 net[MU + 1][MV + 1];
+AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+  const double *pts[MU + 1][MV + 1];
   double ku[2 * MU], kv[2 * MV];
   double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
   typedef std::integral_constant<int, MU> Du;
   typedef std::integral_constant<int, MV> Dv;
   if (gather(u, v, S, Du(), Dv(), Ku, Kv,
-             [&net](int i, int j, const double *Pw) { net[i][j] = pt3_load(Pw); }) != 0)
+             [&pts](int i, int j, const double *Pw) { pts[i][j] = Pw; }) != 0)
     return -1;
+  __m256d net[MU + 1][MV + 1];
+  for (int i = 0; i <= MU; i++)
+    for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
   for (int r = 1; r <= MU; r++)
     for (int i = 0; i <= MU - r; i++) {
       const double a = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
@@ -410,11 +413,9 @@ static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
   return 0;
 }
 
-/* A fixed-bound core of the surface's degrees and the orders, or null. */
-typedef int (*AG_SRF_CORE_FN)(double u, double v, AG_SURFACE *S, double **D);
-
 static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
-  if (S->ratu || S->ratv || S->dim != 3 || nu != nv || nu > 1) return nullptr;
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (!avx || S->ratu || S->ratv || S->dim != 3 || nu != nv || nu > 1) return nullptr;
   if (S->mu < 1 || S->mu > 3 || S->mv < 1 || S->mv > 3) return nullptr;
   static const AG_SRF_CORE_FN table[2][3][3] = {
       {{core_fixed<1, 1, 0>, core_fixed<1, 2, 0>, core_fixed<1, 3, 0>},
@@ -426,7 +427,6 @@ static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
   return table[nu][S->mu - 1][S->mv - 1];
 }
 #else
-typedef int (*AG_SRF_CORE_FN)(double u, double v, AG_SURFACE *S, double **D);
 static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *, int, int) { return nullptr; }
 #endif
 
