@@ -200,26 +200,35 @@ static int gather(double u, double v, const AG_SURFACE *S, IntU mu, IntV mv, dou
   if (!X || !X->unext || !X->vnext) return -1;
   const bool mir_u = (*X->unext->u - u) <= (u - *X->u);
   const bool mir_v = (*X->vnext->v - v) <= (v - *X->v);
-  // Columns 1-mu .. mu relative to X along X's row; rows likewise.
-  AG_SNODE *x = ag_srf_walk(X, 1 - mu, 0);
-  for (int k = 1 - mu; k <= mu; k++, x = x->unext) {
+  // Knots of columns 1-mu .. 0 relative to X, walking left along X's row,
+  // and of rows 1-mv .. 0 walking down its column; those of columns and
+  // rows 0 .. m come with the control points.
+  AG_SNODE *x = X;
+  for (int k = 0;; k--) {
     if (!x || !x->u) return -1;
     Ku[mir_u ? 1 - k : k] = *x->u;
-    if (k == mu) break;
+    if (k == 1 - mu) break;
+    x = x->uprev;
   }
-  x = ag_srf_walk(X, 0, 1 - mv);
-  for (int k = 1 - mv; k <= mv; k++, x = x->vnext) {
+  x = X;
+  for (int k = 0;; k--) {
     if (!x || !x->v) return -1;
     Kv[mir_v ? 1 - k : k] = *x->v;
-    if (k == mv) break;
+    if (k == 1 - mv) break;
+    x = x->vprev;
   }
   AG_SNODE *row = X;
   for (int j = 0; j <= mv; j++, row = row->vnext) {
-    if (!row) return -1;
+    if (!row || !row->v) return -1;
+    Kv[mir_v ? 1 - j : j] = *row->v;
     x = row;
     const int gj = mir_v ? mv - j : j;
     for (int i = 0; i <= mu; i++, x = x->unext) {
       if (!x || !x->Pw) return -1;
+      if (j == 0) {
+        if (!x->u) return -1;
+        Ku[mir_u ? 1 - i : i] = *x->u;
+      }
       store(mir_u ? mu - i : i, gj, x->Pw);
     }
   }
