@@ -49,4 +49,10 @@ AG_SNODE *ag_srf_corner(const AG_SURFACE *srf);
  * nothing for null. */
 void ag_srf_free_grid(AG_SNODE *corner);
 
+/* The core evaluator's general loops, taken for every surface and order
+ * (ag_eval_srf_core takes fixed-bound copies of them for polynomial 3-D
+ * surfaces of degrees up to 3 at orders (0,0) and (1,1), which give the
+ * same values bit for bit); results as ag_eval_srf_core. */
+int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, double **D);
+
 #endif
