@@ -45,6 +45,12 @@ int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
  * whose corners are stored coordinate-major (P0 x y z, P1, P2). */
 void AF_STLW_FacetNormalBits(int count, const double corners[9][AF_STL_BATCH],
                              uint32_t bits[AF_STL_BATCH][3]);
+/* The same through the vector lanes of the given width: 2 (SSE2 or
+ * portable), 4 (AVX2) or 8 (AVX-512), all giving the same bits.  Any other
+ * width, or one the processor cannot run, takes the widest it can.
+ * Returns the width used; for count <= 0 nothing is read or written. */
+int AF_STLW_FacetNormalBitsWidth(int width, int count, const double corners[9][AF_STL_BATCH],
+                                 uint32_t bits[AF_STL_BATCH][3]);
 
 /* ------------------------------------------------------------------------
  * SLCIO.cpp
