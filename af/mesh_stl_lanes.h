@@ -28,6 +28,7 @@
 typedef double D2 __attribute__((vector_size(8 * AF_LANE_WIDTH)));
 typedef long long M2 __attribute__((vector_size(8 * AF_LANE_WIDTH)));
 typedef float F2 __attribute__((vector_size(4 * AF_LANE_WIDTH)));
+typedef uint32_t U2 __attribute__((vector_size(4 * AF_LANE_WIDTH)));
 enum { kPairs = AF_STL_BATCH / AF_LANE_WIDTH };
 struct VD {
   D2 h[kPairs];
@@ -109,8 +110,6 @@ AF_LANE_FN VD Sqrt(VD v) {
     for (int l = 0; l < AF_LANE_WIDTH; l++) v.h[g][l] = __builtin_sqrt(v.h[g][l]);
   return v;
 }
-AF_LANE_FN double Lane(const VD &v, int l) { return v.h[l / AF_LANE_WIDTH][l % AF_LANE_WIDTH]; }
-AF_LANE_FN bool Lane(const VM &m, int l) { return m.h[l / AF_LANE_WIDTH][l % AF_LANE_WIDTH] != 0; }
 /* A choice among three by an index given as its masks is1, is2. */
 struct Index3 {
   VM is1, is2;
@@ -143,7 +142,7 @@ AF_LANE_FN Index3 Largest(const VD v[3]) {
 /* The normals of the batch; every lane is worked (a short batch's spare
  * lanes hold earlier or zeroed corners) so that the vectors are whole. */
 AF_LANE_ENTRY void NormalBits(int count, const double corners[9][AF_STL_BATCH],
-                       uint32_t bits[AF_STL_BATCH][3]) {
+                       uint32_t bits[3][AF_STL_BATCH]) {
   static_assert(AF_STL_BATCH % AF_LANE_WIDTH == 0, "whole vectors of facets");
   VD P[9];
   for (int j = 0; j < 9; j++) memcpy(P[j].h, corners[j], sizeof P[j].h);
@@ -241,26 +240,29 @@ AF_LANE_ENTRY void NormalBits(int count, const double corners[9][AF_STL_BATCH],
 
   /* Where u and w round to the same finite floats, those are the bits;
    * the routine itself gives the others. */
-  uint32_t ub[3][AF_STL_BATCH], wb[3][AF_STL_BATCH];
-  for (int d = 0; d < 3; d++)
-    for (int g = 0; g < kPairs; g++) {
+  uint32_t odd[AF_STL_BATCH];
+  long long failed[AF_STL_BATCH];
+  for (int g = 0; g < kPairs; g++) {
+    U2 o = U2{};
+    for (int d = 0; d < 3; d++) {
       const F2 uf = __builtin_convertvector(u[d].h[g], F2);
       const F2 wf = __builtin_convertvector(w[d].h[g], F2);
-      memcpy(&ub[d][g * AF_LANE_WIDTH], &uf, sizeof uf);
-      memcpy(&wb[d][g * AF_LANE_WIDTH], &wf, sizeof wf);
+      U2 ub, wb;
+      memcpy(&ub, &uf, sizeof ub);
+      memcpy(&wb, &wf, sizeof wb);
+      o |= (U2)(ub != wb) | (U2)((ub & 0x7f800000u) == 0x7f800000u);
+      memcpy(&bits[d][g * AF_LANE_WIDTH], &ub, sizeof ub);
     }
+    memcpy(&odd[g * AF_LANE_WIDTH], &o, sizeof o);
+    memcpy(&failed[g * AF_LANE_WIDTH], &bad.h[g], sizeof bad.h[g]);
+  }
   for (int l = 0; l < count; l++) {
-    bool odd = Lane(bad, l);
-    for (int d = 0; d < 3; d++) {
-      odd |= (ub[d][l] != wb[d][l]) | ((ub[d][l] & 0x7f800000u) == 0x7f800000u);
-      bits[l][d] = ub[d][l];
-    }
-    if (!odd) continue;
+    if (!(odd[l] | failed[l])) continue;
     double Q[3][3], N[3];
     for (int i = 0; i < 3; i++)
       for (int d = 0; d < 3; d++) Q[i][d] = corners[3 * i + d][l];
     if (AF_NormalTo3Points(Q[0], Q[1], Q[2], N) < 0) N[0] = N[1] = N[2] = 0.0;
-    for (int d = 0; d < 3; d++) bits[l][d] = FloatBits(N[d]);
+    for (int d = 0; d < 3; d++) bits[d][l] = FloatBits(N[d]);
   }
 }
 

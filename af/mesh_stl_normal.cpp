@@ -62,7 +62,7 @@ namespace lanes_avx2 {
 #undef AF_LANE_WIDTH
 }  // namespace lanes_avx2
 
-/* All eight lanes in one vector and mask registers for the selects. */
+/* Eight lanes a vector and mask registers for the selects. */
 namespace lanes_avx512 {
 #define AF_LANE_WIDTH 8
 #define AF_LANE_TARGET "avx512f,avx512dq"
@@ -82,7 +82,7 @@ static int WidestLanes(void) {
 }
 
 int AF_STLW_FacetNormalBitsWidth(int width, int count, const double corners[9][AF_STL_BATCH],
-                                 uint32_t bits[AF_STL_BATCH][3]) {
+                                 uint32_t bits[3][AF_STL_BATCH]) {
   static const int widest = WidestLanes();
   if (width != 2 && width != 4 && width != 8) width = widest;
   if (width > widest) width = widest;
@@ -102,6 +102,6 @@ int AF_STLW_FacetNormalBitsWidth(int width, int count, const double corners[9][A
 }
 
 void AF_STLW_FacetNormalBits(int count, const double corners[9][AF_STL_BATCH],
-                             uint32_t bits[AF_STL_BATCH][3]) {
+                             uint32_t bits[3][AF_STL_BATCH]) {
   AF_STLW_FacetNormalBitsWidth(0, count, corners, bits);
 }

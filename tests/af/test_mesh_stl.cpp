@@ -205,11 +205,11 @@ TEST(MeshStl, EveryLaneWidthGivesTheTriangleNormalBits) {
       for (int l = 0; l < n; l++)
         for (int i = 0; i < 3; i++)
           for (int d = 0; d < 3; d++) corners[3 * i + d][l] = tris[at + l][i][d];
-      uint32_t bits[AF_STL_BATCH][3];
+      uint32_t bits[3][AF_STL_BATCH];
       ASSERT_EQ(width, AF_STLW_FacetNormalBitsWidth(width, n, corners, bits));
       for (int l = 0; l < n; l++) {
         const std::array<uint32_t, 3> N = RoutineNormalBits(tris[at + l]);
-        for (int k = 0; k < 3; k++) ASSERT_EQ(N[k], bits[l][k]) << "triangle " << at + l;
+        for (int k = 0; k < 3; k++) ASSERT_EQ(N[k], bits[k][l]) << "triangle " << at + l;
       }
     }
   }
