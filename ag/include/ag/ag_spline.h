@@ -142,8 +142,9 @@ int ag_bs_eval_slot(double t, AG_OB *bs, int side, int n, double **P);
  * below 1, power forms, a missing node list, or a box that cannot be had
  * (it is then left empty). */
 AG_MMBOX *ag_bs_box_calc(AG_OB *bs);
-/* The parameter of the point closest to point: 0; -1 for every spline but
- * a polynomial one-span line until curve projection is built. */
+/* The parameter of the point closest to point (a polynomial one-span line
+ * in closed form, every other spline by the global projection): 0; -1
+ * when the projection finds nothing. */
 int ag_bs_pt_param(AG_OB *bs, const double *point, double *t);
 /* 1 when point lies within tol of the spline (with its parameter in *t
  * when t is given), 0 when not; -1 without a box, and for a curved span
