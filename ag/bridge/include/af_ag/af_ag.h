@@ -1,0 +1,104 @@
+/* af_ag.h: public face of the bridge between the in-house NURBS library
+ * (af/af.h) and the geometry kernel (ag/ag.h): in-house curves and
+ * surfaces to kernel splines and surfaces and back, any kernel curve
+ * object to an in-house curve, and sketched points to a cubic curve.
+ *
+ * Results: 0 on success; AF_ILLEGAL_INPUT (-32101) for a failed argument
+ * check, reported through AF_Error with the source "AF_AG" as
+ * "ILLEGAL INPUT: (<condition>) failed"; AF_OUT_OF_MEMORY (-32103) when a
+ * record cannot be allocated (reported, nothing is left allocated); and
+ * the small codes each function lists.  Kernel objects made here belong to
+ * the caller and are deleted with ag_ob_delete; in-house arrays come from
+ * the process heap and are freed by the caller with free. */
+#ifndef AF_AG_AF_AG_H
+#define AF_AG_AF_AG_H
+
+#include "af/af.h"
+#include "ag/ag.h"
+
+/* The source names that the bridge's reports carry. */
+#define AF_AG_SOURCE "AF_AG"
+#define AF_AGIO_SOURCE "AF_AGIO"
+
+/* ========================================================================
+ * AF_AG.cpp: in-house curves and kernel splines
+ * ======================================================================== */
+
+/* A new kernel spline of the in-house curve into *bs_addr (cleared first):
+ * degree order - 1, cv_count - order + 1 spans, equal knots sharing one
+ * knot record, rational curves stored with plain coordinates (rat 1) and
+ * positive weights, interior knots of a multiplicity above the degree
+ * lowered to it, form from the geometry, ctype AG_LINE for a polynomial
+ * one-span line, AG_BEZIER for one Bezier span, else 0.
+ * @return AF_ILLEGAL_INPUT for a null bs_addr or a curve record that is
+ *         not valid (null arrays, dim < 1, is_rat outside 0..1, order < 2,
+ *         cv_count < order)
+ * @return -2 when a knot is smaller than, or equal to, the distinct knot
+ *         before it where they should differ, or not a number (no spline)
+ * @return AF_OUT_OF_MEMORY when the spline cannot be allocated */
+int AF_ConvertNurbToAG_SPLINE(const AF_NURB *pNurb, AG_SPLINE **bs_addr);
+
+/* A new one-span Bezier spline of degree cv_count - 1 on [0, 1] from
+ * cv_count control points of dim + is_rat doubles (homogeneous when
+ * rational), into *bs_addr; form from the geometry, ctype 0.
+ * @return -1 (no report) when dim < 1, cv_count < 2, cv or bs_addr is null
+ * @return AF_OUT_OF_MEMORY when the spline cannot be allocated */
+int AF_ConvertBezierToAG_SPLINE(int dim, int is_rat, int cv_count,
+                                const double *cv, AG_SPLINE **bs_addr);
+
+/* Fills the caller's record (all six fields cleared first) with the
+ * spline: its 2m + n - 1 knots and m + n homogeneous control points in
+ * arrays from the process heap; is_rat 1 for any non-zero rat.
+ * @return AF_ILLEGAL_INPUT for a null record or spline, or m, n or dim
+ *         below 1
+ * @return -2 when the knots cannot be copied (see AF_CopyAG_SPLINEKnots)
+ * @return -3 when the control points cannot be copied (the knots are
+ *         freed) */
+int AF_ConvertAG_SPLINEToNurb(const AG_SPLINE *bs, AF_NURB *pNurb);
+
+/* Fills the caller's record (cleared first) with a kernel curve object:
+ * an AG_SPLINE as AF_ConvertAG_SPLINEToNurb; an AG_CURVE or AG_BOUNDARY of
+ * one part as that part; one of several parts as the one spline its parts
+ * join into (ag_ob_to_bs).  The kernel's result checking is off during the
+ * call and restored afterwards.
+ * @return AF_ILLEGAL_INPUT for a null record or object (reported), or
+ *         (without report) for any other class, and for an object of
+ *         several parts that do not join into one spline
+ * @return the codes of AF_ConvertAG_SPLINEToNurb */
+int AF_ConvertAG_ObjectToNurb(AG_OB *ob, AF_NURB *pNurb);
+
+/* Copies the spline's m + n control points, made homogeneous (coordinates
+ * times weight, weight last, for rat 1), into a new heap array at *cv.
+ * @return the number of control points copied, or 0 (nothing allocated)
+ *         for a null spline or cv, m or n below 1, a missing node0, a
+ *         missing node or control point, or a failed allocation */
+int AF_CopyAG_SPLINECVs(const AG_SPLINE *bs, double **cv);
+
+/* Copies the spline's 2m + n - 1 knots into a new heap array at *knot; a
+ * one-span spline of ctype AG_POWER or AG_BEZIER gives m copies of its
+ * start knot and m of its end knot, one of ctype AG_POWER01 or AG_BEZIER01
+ * m zeros and m ones.
+ * @return the number of knots, or 0 (nothing allocated) for a null spline
+ *         or knot, m or n below 1, a missing node0, noden, node or knot,
+ *         a knot smaller than the one before it, or a failed allocation */
+int AF_CopyAG_SPLINEKnots(const AG_SPLINE *bs, double **knot);
+
+/* A cubic in-house curve through point_count points of dim doubles, made
+ * by the kernel's cubic fitter within tolerance, into a new heap record
+ * at *nurb_addr (its arrays from the heap too).  A closed curve returns
+ * to its first point.  Knot spacing: 0 uniform, 1 chord length, 2 square
+ * roots of the chord lengths, any other value uniform.  Two open points
+ * without tangents give the straight order-2 curve over [0, distance].
+ * Tangents, when given, hold dim doubles and are not changed.
+ * @return AF_ILLEGAL_INPUT for a null nurb_addr, fewer than two points, or
+ *         two closed points
+ * @return -1 when the kernel cannot build the point list or the curve
+ * @return AF_OUT_OF_MEMORY when the record or its arrays cannot be had
+ * @return the codes of AF_ConvertAG_SPLINEToNurb */
+int AF_ConvertPolylineToNurb(int dim, int point_count, const double *points,
+                             double tolerance, int is_closed,
+                             const double *start_tangent,
+                             const double *end_tangent, int knot_spacing,
+                             AF_NURB **nurb_addr);
+
+#endif
