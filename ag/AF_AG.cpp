@@ -145,6 +145,16 @@ int AF_ConvertBezierToAG_SPLINE(int dim, int is_rat, int cv_count, const double 
  * Kernel spline to in-house curve
  * ------------------------------------------------------------------------ */
 
+bool AF_AG_OneSpanKnots(int type, int m, double t0, double t1, double *K) {
+  const bool unit = type == AG_POWER01 || type == AG_BEZIER01;
+  if (!unit && type != AG_POWER && type != AG_BEZIER) return false;
+  for (int i = 0; i < m; i++) {
+    K[i] = unit ? 0.0 : t0;
+    K[m + i] = unit ? 1.0 : t1;
+  }
+  return true;
+}
+
 /* The number of knots 2m + n - 1 of a spline, or 0 when it would not fit
  * an int. */
 static int knot_count(const AG_SPLINE *bs) {
@@ -165,23 +175,14 @@ int AF_CopyAG_SPLINEKnots(const AG_SPLINE *bs, double **knot) {
     AF_AG_REPORT_NO_MEMORY(K);
     return 0;
   }
-  const int ct = bs->ctype;
-  if (bs->n == 1 && (ct == AG_POWER || ct == AG_BEZIER || ct == AG_POWER01 || ct == AG_BEZIER01)) {
-    // One span in power or Bezier form: the knots the form stands for.
-    const bool unit = ct == AG_POWER01 || ct == AG_BEZIER01;
-    for (int i = 0; i < m; i++) {
-      K[i] = unit ? 0.0 : *bs->node0->t;
-      K[m + i] = unit ? 1.0 : *bs->noden->t;
-    }
-  } else {
+  if (bs->n != 1 || !AF_AG_OneSpanKnots(bs->ctype, m, *bs->node0->t, *bs->noden->t, K)) {
     const AG_CNODE *nd = bs->node0;
     for (int i = 1; i < m && nd; i++) nd = nd->prev;
-    for (int i = 0; i < count; i++, nd = nd->next) {
-      if (!nd || !nd->t || (i > 0 && !(*nd->t >= K[i - 1]))) {
-        free(K);
-        return 0;
-      }
-      K[i] = *nd->t;
+    if (!AF_AG_CopyKnotWalk(
+            nd, count, [](const AG_CNODE *x) { return x->next; },
+            [](const AG_CNODE *x) { return x->t; }, K)) {
+      free(K);
+      return 0;
     }
   }
   *knot = K;

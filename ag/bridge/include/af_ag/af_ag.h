@@ -101,4 +101,37 @@ int AF_ConvertPolylineToNurb(int dim, int point_count, const double *points,
                              const double *end_tangent, int knot_spacing,
                              AF_NURB **nurb_addr);
 
+/* ========================================================================
+ * AF_AG_SRF.cpp: kernel surfaces to in-house surfaces
+ * ======================================================================== */
+
+/* Fills the caller's record (cleared first) with the surface: the u knots
+ * along node0's row, the v knots along its column (2m + n - 1 each), and
+ * the (mu + nu) x (mv + nv) control points, u index outer, homogeneous;
+ * is_rat 1 when ratu or ratv is non-zero.  Arrays from the process heap.
+ * @return AF_ILLEGAL_INPUT for a null record or surface, or a degree, span
+ *         count or dim below 1
+ * @return -2 when the u or v knots cannot be copied (nothing left)
+ * @return -3 when the control net cannot be copied (knots freed) */
+int AF_ConvertAG_SURFACEToNurbSrf(const AG_SURFACE *srf, AF_NURB_SRF *pNurbSrf);
+
+/* Copies the (mu + nu) x (mv + nv) control points from node0, u outer and
+ * v inner, into a new heap array at *cv, dim doubles each plus the weight
+ * when ratu or ratv is non-zero; when the first non-zero of them is
+ * positive (plain coordinates) the coordinates are multiplied by the
+ * weights.  counts (when given) receives the counts in u and v.
+ * @return the number of control points, or 0 (nothing allocated) for a
+ *         null surface or cv, a degree, span count or dim below 1, a
+ *         missing node or control point, or a failed allocation */
+int AF_CopyAG_SURFACECVs(const AG_SURFACE *srf, int *counts, double **cv);
+
+/* Copies the 2m + n - 1 knots of direction dir (0 u along node0's row, 1
+ * v along its column) into a new heap array at *knot; with stype AG_POWER
+ * to AG_BEZIER01 and one span in that direction, the knots the type stands
+ * for (as AF_CopyAG_SPLINEKnots).
+ * @return the number of knots, or 0 (nothing allocated) for a null surface
+ *         or knot, dir not 0 or 1, a degree or span count below 1, a
+ *         missing node or knot, a decreasing knot or a failed allocation */
+int AF_CopyAG_SURFACEKnots(const AG_SURFACE *srf, int dir, double **knot);
+
 #endif
