@@ -240,7 +240,16 @@ static int object_to_nurb(AG_OB *ob, AF_NURB *pNurb) {
   switch (ag_type(ob)) {
     case AG_ID_SPLINE:
       return AF_ConvertAG_SPLINEToNurb(static_cast<AG_SPLINE *>(ob), pNurb);
-    case AG_ID_CURVE: {
+    case AG_ID_TEDGE: {
+      const AG_TEDGE *te = static_cast<AG_TEDGE *>(ob);
+      AG_CURVE *edge = ag_te_edge(te);
+      if (!edge) return AF_ILLEGAL_INPUT;
+      const int rc = object_to_nurb(edge, pNurb);
+      if (rc == 0 && te->revedge > 0) AF_ReverseNurb(pNurb);
+      return rc;
+    }
+    case AG_ID_CURVE:
+    case AG_ID_BOUNDARY: {
       if (ag_ob_count(ob) == 1) return object_to_nurb(ag_ob_get(ob, 0), pNurb);
       AG_SPLINE *bs = nullptr;
       if (ag_ob_to_bs(ob, &bs) != 0 || !bs) return AF_ILLEGAL_INPUT;

@@ -1,12 +1,14 @@
 /* ag_ob_convert.cpp: the converters that turn a picked curve-like object
- * (a spline, a composite curve, a list of curves) into the one class an
- * operation needs: a composite curve of one-span pieces, or a single
- * spline.  Trimmed edges and face boundaries join once the topology
- * classes exist; until then they are not convertible (-3). */
+ * (a spline, a composite curve, a trimmed edge, a face boundary, a list of
+ * curves) into the one class an operation needs: a composite curve of
+ * one-span pieces, or a single spline. */
 #include "ag/ag.h"
 
 /* Ends closer than this squared distance meet when list members chain. */
 static const double kChainTol2 = 1e-12;
+/* A loop's edge ring is walked at most this far: a ring that does not
+ * close sooner is broken. */
+static const int kLoopWalkMax = 1 << 20;
 
 /* Cuts every piece of the curve at each distinct knot inside its domain,
  * so that every piece has one span of positive length (zero-length spans
@@ -61,6 +63,42 @@ static int chain_onto(AG_CURVE **a, AG_CURVE **b) {
   return 0;
 }
 
+/* A copy of the edge's 3D curve (the twin's when it has none), running
+ * the edge's way; null when there is none or the copy fails. */
+static AG_CURVE *te_curve(const AG_TEDGE *te) {
+  AG_CURVE *crv = ag_crv_copy(ag_te_edge(te), nullptr);
+  if (crv && te->revedge > 0) ag_crv_reverse(crv);
+  return crv;
+}
+
+/* The loop's edges in ring order appended into *crv, passing over seam
+ * edges (whose twin lies in the same loop) and edges with neither twin nor
+ * 3D curve.  0; -5 (nothing left) when an edge has no curve to give. */
+static int chain_loop(const AG_BOUNDARY *bnd, AG_CURVE **crv) {
+  AG_CURVE *chain = nullptr;
+  const AG_TEDGE *te = bnd->te0;
+  for (int guard = 0; te && guard < kLoopWalkMax; guard++) {
+    const bool seam = te->twin && te->twin->owner == bnd;
+    if (!seam && (te->twin || te->edge)) {
+      AG_CURVE *piece = te_curve(te);
+      if (!piece) {
+        ag_db_crv(&chain);
+        return -5;
+      }
+      if (!chain) {
+        chain = piece;
+      } else {
+        ag_crv_concat(chain, piece);
+        ag_db_crv(&piece);
+      }
+    }
+    te = te->next;
+    if (te == bnd->te0) break;
+  }
+  *crv = chain;
+  return 0;
+}
+
 /* The members of a list or curve list converted one by one and chained
  * in order into *crv.  0, or -3 (nothing left) when the list is empty, a
  * member is not convertible, the first is not an open curve of dimension
@@ -100,6 +138,14 @@ int ag_ob_to_crv(AG_OB *ob, AG_CURVE **result) {
     case AG_ID_CURVE:
       crv = ag_crv_copy(static_cast<AG_CURVE *>(ob), nullptr);
       break;
+    case AG_ID_TEDGE:
+      crv = te_curve(static_cast<AG_TEDGE *>(ob));
+      break;
+    case AG_ID_BOUNDARY: {
+      const int code = chain_loop(static_cast<AG_BOUNDARY *>(ob), &crv);
+      if (code != 0) return code;
+      break;
+    }
     case AG_ID_LIST:
     case AG_ID_CRVS_LIST: {
       const int code = chain_members(ob, &crv);
@@ -144,6 +190,11 @@ int ag_ob_to_bs(AG_OB *ob, AG_SPLINE **result) {
     case AG_ID_CURVE:
       bs = ag_crv_to_bs(static_cast<AG_CURVE *>(ob));
       break;
+    case AG_ID_TEDGE: {
+      const AG_TEDGE *te = static_cast<AG_TEDGE *>(ob);
+      if ((bs = ag_crv_to_bs(ag_te_edge(te))) && bs->next == bs && te->revedge > 0) ag_bs_reverse(bs);
+      break;
+    }
     default: {
       AG_CURVE *crv = nullptr;
       if (ag_ob_to_crv(ob, &crv) != 0) return -3;

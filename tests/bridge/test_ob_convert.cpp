@@ -126,4 +126,69 @@ TEST(ObToBs, KinkedCurveIsKeptWithCodeOne) {
   EXPECT_LT(Distance(KernelPoint(other, 2, 1.5), KernelPoint(crv.get(), 2, 1.5)), 1e-14);
 }
 
+/* A trimmed edge of the 3D line P0 P1 (none when P0 is empty) with a 2D
+ * parameter line, appended to the ring of next (or alone). */
+AG_TEDGE *Edge(AG_TEDGE *next, const Vec &P0, const Vec &P1, int revedge, AG_TEDGE *twin = nullptr) {
+  AG_CURVE *edge = P0.empty() ? nullptr : MakeCurve(3, {MakeLine(3, P0, P1, 0, 1)});
+  AG_CURVE *pedge = MakeCurve(2, {MakeLine(2, {0, 0}, {1, 0}, 0, 1)});
+  return ag_bld_te(next, nullptr, nullptr, edge, 0, revedge, -1, 1, pedge, 0, twin);
+}
+
+TEST(ObToCrv, ReversedTrimmedEdge) {
+  AG_TEDGE *te = Edge(nullptr, {0, 0, 0}, {1, 2, 2}, 1);
+  ObPtr keep(te);
+  AG_CURVE *raw = nullptr;
+  ASSERT_EQ(ag_ob_to_crv(te, &raw), 0);
+  CurvePtr crv(raw);
+  Vec S(3), E(3);
+  ag_crv_end_pt(crv.get(), 0, S.data());
+  ag_crv_end_pt(crv.get(), 1, E.data());
+  EXPECT_EQ(S, (Vec{1, 2, 2}));
+  EXPECT_EQ(E, (Vec{0, 0, 0}));
+  AG_SPLINE *bs = nullptr;
+  ASSERT_EQ(ag_ob_to_bs(te, &bs), 0);
+  SplinePtr spline(bs);
+  ag_bs_end_pt(bs, 0, S.data());
+  EXPECT_EQ(S, (Vec{1, 2, 2}));
+  HeapNurb n;
+  ASSERT_EQ(AF_ConvertAG_ObjectToNurb(te, &n.n), 0);
+  double P[3];
+  AF_EvNurbStart(&n.n, P);
+  EXPECT_EQ(Vec(P, P + 3), (Vec{1, 2, 2}));
+  // An edge with no 3D curve of its own takes its twin's.
+  AG_TEDGE *twin = Edge(nullptr, {}, {}, 0, te);
+  ObPtr keep_twin(twin);
+  HeapNurb m;
+  ASSERT_EQ(AF_ConvertAG_ObjectToNurb(twin, &m.n), 0);
+  AF_EvNurbStart(&m.n, P);
+  EXPECT_EQ(Vec(P, P + 3), (Vec{0, 0, 0}));
+  twin->twin = te->twin = nullptr;
+}
+
+TEST(ObToCrv, BoundaryPassesOverSeamsAndBareEdges) {
+  // A, a seam pair, a singular edge without curve or twin, then B.
+  AG_TEDGE *a = Edge(nullptr, {0, 0, 0}, {1, 0, 0}, 0);
+  AG_TEDGE *s1 = Edge(a, {1, 0, 0}, {1, 1, 0}, 0);
+  Edge(a, {}, {}, 1, s1);
+  Edge(a, {}, {}, 0);
+  Edge(a, {1, 0, 0}, {2, 0, 0}, 0);
+  ObPtr loop(ag_bld_bnd(nullptr, nullptr, nullptr, 0, a));
+  ASSERT_TRUE(loop);
+  AG_CURVE *raw = nullptr;
+  ASSERT_EQ(ag_ob_to_crv(loop.get(), &raw), 0);
+  CurvePtr crv(raw);
+  EXPECT_EQ(crv->nbs, 2);
+  Vec S(3), E(3);
+  ag_crv_end_pt(crv.get(), 0, S.data());
+  ag_crv_end_pt(crv.get(), 1, E.data());
+  EXPECT_EQ(S, (Vec{0, 0, 0}));
+  EXPECT_EQ(E, (Vec{2, 0, 0}));
+  // The boundary as an in-house curve: the two lines joined.
+  HeapNurb n;
+  ASSERT_EQ(AF_ConvertAG_ObjectToNurb(loop.get(), &n.n), 0);
+  double P[3];
+  AF_EvNurbEnd(&n.n, P);
+  EXPECT_EQ(Vec(P, P + 3), (Vec{2, 0, 0}));
+}
+
 }  // namespace

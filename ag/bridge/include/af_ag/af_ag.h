@@ -59,11 +59,13 @@ int AF_ConvertAG_SPLINEToNurb(const AG_SPLINE *bs, AF_NURB *pNurb);
 /* Fills the caller's record (cleared first) with a kernel curve object:
  * an AG_SPLINE as AF_ConvertAG_SPLINEToNurb; an AG_CURVE or AG_BOUNDARY of
  * one part as that part; one of several parts as the one spline its parts
- * join into (ag_ob_to_bs).  The kernel's result checking is off during the
- * call and restored afterwards.
+ * join into (ag_ob_to_bs); an AG_TEDGE as its 3D curve (the twin's when it
+ * has none), reversed when revedge is set.  The kernel's result checking
+ * is off during the call and restored afterwards.
  * @return AF_ILLEGAL_INPUT for a null record or object (reported), or
- *         (without report) for any other class, and for an object of
- *         several parts that do not join into one spline
+ *         (without report) for any other class, a trimmed edge without 3D
+ *         curve, and an object of several parts that do not join into one
+ *         spline
  * @return the codes of AF_ConvertAG_SPLINEToNurb */
 int AF_ConvertAG_ObjectToNurb(AG_OB *ob, AF_NURB *pNurb);
 
