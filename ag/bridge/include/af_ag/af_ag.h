@@ -136,4 +136,112 @@ int AF_CopyAG_SURFACECVs(const AG_SURFACE *srf, int *counts, double **cv);
  *         missing node or knot, a decreasing knot or a failed allocation */
 int AF_CopyAG_SURFACEKnots(const AG_SURFACE *srf, int dir, double **knot);
 
+/* ========================================================================
+ * AF_AGIO.cpp: kernel objects as chunks of the model file
+ * ======================================================================== */
+
+/* Object chunk typecodes; each body chunk's typecode is its object's plus
+ * AF_AG_BODY_OFFSET. */
+#define AF_AG_SHELL_CHUNK 0x10003u
+#define AF_AG_FACE_CHUNK 0x10004u
+#define AF_AG_BOUNDARY_CHUNK 0x10005u
+#define AF_AG_TEDGE_CHUNK 0x10006u
+#define AF_AG_SURFACE_CHUNK 0x10007u
+#define AF_AG_CURVE_CHUNK 0x10008u
+#define AF_AG_SPLINE_CHUNK 0x10009u
+#define AF_AG_BODY_OFFSET 0x100u
+
+/* The largest dimension and degree read from a model file. */
+#define AF_AGIO_MAX_DIM 11
+#define AF_AGIO_MAX_DEGREE 15
+
+/* The twin marks a trimmed edge holds while its face or shell is read. */
+#define AF_AG_TWIN_SAME_FACE 1
+#define AF_AG_TWIN_OTHER_FACE 2
+
+/* The application's hooks.  The write hook is called inside every object
+ * chunk, before its body, with (object, object typecode, file): 0 goes on,
+ * anything else ends the write with that value.  The read hook is called
+ * for every object chunk read, with (object typecode, body typecode, user
+ * data, address of the application data word (null on entry), file): it
+ * must consume every chunk before the body and then the body's typecode
+ * and length words; 0 or an error code.  The done hook is called with
+ * (rebuilt object, user data, application data word) once the body, its
+ * parts and its CRC are read; its result is the read's.  Nested parts are
+ * read with the user data value 1. */
+typedef int (*AF_AG_WRITE_HOOK)(AG_OB *object, uint32_t typecode, FILE *file);
+typedef int (*AF_AG_READ_HOOK)(uint32_t typecode, uint32_t body_typecode, void *user_data,
+                               void **app_data, FILE *file);
+typedef int (*AF_AG_READ_DONE_HOOK)(AG_OB *object, void *user_data, void *app_data);
+
+/* Installs the three hooks (any may be null).  No result. */
+void AF_SetAG_IOHooks(AF_AG_WRITE_HOOK write_hook, AF_AG_READ_HOOK read_hook,
+                      AF_AG_READ_DONE_HOOK done_hook);
+
+/* The object typecode of a kernel class id (AF_AG_SHELL_CHUNK to
+ * AF_AG_SPLINE_CHUNK), or 0 for a class without one. */
+uint32_t AF_AG_TypeCode(int class_id);
+
+/* The twin mark an edge holds: AF_AG_TWIN_SAME_FACE, AF_AG_TWIN_OTHER_FACE,
+ * or 0 for none and for a null edge. */
+int AF_AG_TwinMark(const AG_TEDGE *tedge);
+
+/* Writes one object chunk holding the object's whole tree to the file,
+ * which becomes the current file.
+ * @return AF_ILLEGAL_INPUT for a null object or file (reported), for a
+ *         class without typecode (no report, nothing written), and for
+ *         the body writers' failed checks (reported)
+ * @return the write hook's non-zero result, or the chunk layer's codes
+ *         (AF_UNABLE_TO_WRITE, AF_UNABLE_TO_SEEK)
+ * @return -3 for a spline node without knot or control point
+ * @return AF_OUT_OF_MEMORY when a long twin list cannot be had
+ * A failed write leaves the file as far as it got. */
+int AF_WriteAG_Object(AG_OB *object, FILE *fileptr);
+
+/* Body writers: one body chunk each to the current file.  Besides the
+ * checks that the model file's layout makes (reported, AF_ILLEGAL_INPUT):
+ * any value wider than its field (dimensions and orders above 127, counts
+ * above 32,767, twin lists above 65,536 entries) is refused.  The surface
+ * writer stores dimension 3 only; the face and shell writers refuse an
+ * entry whose twin is not in their list. */
+int AF_WriteAG_SPLINE(AG_SPLINE *bs);
+int AF_WriteAG_CURVE(AG_CURVE *crv);
+int AF_WriteAG_SURFACE(AG_SURFACE *srf);
+int AF_WriteAG_TEDGE(AG_TEDGE *tedge);
+int AF_WriteAG_BOUNDARY(AG_BOUNDARY *bnd);
+int AF_WriteAG_FACE(AG_FACE *face);
+int AF_WriteAG_SHELL(AG_SHELL *shell);
+
+/* Reads the object chunk whose header (typecode and length) the caller
+ * has just read from its file, which becomes the current file; *object
+ * (when given) is cleared at once and receives the rebuilt object, which
+ * then belongs to the caller.  A trimmed edge read outside a whole face or
+ * shell gets a null twin.
+ * @return 0; also for an object chunk of another typecode, which is
+ *         passed over (the file stands at the next chunk, no object)
+ * @return AF_ILLEGAL_INPUT for a null header or a header without file, a
+ *         typecode outside 0x10000 to 0x1FFFF (bit 31 ignored), a length
+ *         below 10, and when the read or done hook is not installed (all
+ *         reported)
+ * @return AF_NOT_SUPPORTED for a surface, face or shell chunk, passed
+ *         over: their readers are not built
+ * @return AF_UNEXPECTED_VALUE for a field out of range, a count that the
+ *         chunk cannot hold, a part of another class than its place wants
+ * @return AF_CRC_FAILED when a body's CRC does not match
+ * @return AF_OUT_OF_MEMORY, the chunk layer's read codes, and the hooks'
+ *         non-zero results
+ * On every failure nothing built is left: *object stays null. */
+int AF_ReadAG_Object(gooheader *objectheader, void *user_data, AG_OB **object);
+
+/* Body readers: each reads the fixed fields through the body header
+ * (whose CRC is running, and whose length_position + length mark the end
+ * of the enclosing object chunk), reads its parts from the current file
+ * and builds the record into *ob (cleared first).  AF_ILLEGAL_INPUT
+ * (reported) for a null ob, header or file; otherwise as
+ * AF_ReadAG_Object. */
+int AF_ReadAG_SPLINE(AG_SPLINE **ob, gooheader *obheader);
+int AF_ReadAG_CURVE(AG_CURVE **ob, gooheader *obheader);
+int AF_ReadAG_TEDGE(AG_TEDGE **ob, gooheader *obheader);
+int AF_ReadAG_BOUNDARY(AG_BOUNDARY **ob, gooheader *obheader);
+
 #endif
