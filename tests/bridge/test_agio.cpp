@@ -13,6 +13,8 @@
 #include "agio_test_util.h"
 #include "bridge_test_util.h"
 #include "spline_fixtures.h"
+#include "srf_fixtures.h"
+#include "topo_fixtures.h"
 
 namespace {
 
@@ -350,6 +352,131 @@ TEST_F(Agio, AnEdgeReadAloneKeepsNoTwinMark) {
   EXPECT_EQ(AF_AG_TwinMark(r->te0), 0);
   ag_ob_delete(&ob);
   (void)b;
+}
+
+/* A little-endian 32-bit field. */
+int32_t Int32At(const ChunkBytes &b, size_t at) {
+  return (int32_t)(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24);
+}
+
+TEST_F(Agio, SeamFaceStoresItsTwinsInTheFaceList) {
+  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
+  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  int rc = -1;
+  const ChunkBytes bytes = AgioWrite(face.get(), &rc);
+  ASSERT_EQ(rc, 0);
+  // flipnorm, ftype, the boundary word 2 * 1 + 1, the box, T, the indices.
+  EXPECT_EQ(Int32At(bytes, kFixed + 8), 3);
+  const size_t T = kFixed + 12 + 48;
+  EXPECT_EQ(Int32At(bytes, T), 2);
+  EXPECT_EQ(bytes[T + 4] | bytes[T + 5] << 8, 1);
+  EXPECT_EQ(bytes[T + 6] | bytes[T + 7] << 8, 0);
+  // The surface part follows the fixed fields.
+  EXPECT_EQ(Int32At(bytes, T + 8), (int32_t)AF_AG_SURFACE_CHUNK);
+  // A face without its seam pairing has an empty list.
+  ObPtr plain(MakeQuadFace(P00, P10, P01, P11, false));
+  EXPECT_EQ(Int32At(AgioWrite(plain.get()), T), 0);
+}
+
+TEST_F(Agio, BoxShellStoresEverySharedEdgeInTheShellList) {
+  ObPtr shell(MakeBoxShell());
+  AG_SHELL *sh = static_cast<AG_SHELL *>(shell.get());
+  int rc = -1;
+  const ChunkBytes bytes = AgioWrite(sh, &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(Int32At(bytes, kFixed), 1);       // outer
+  EXPECT_EQ(Int32At(bytes, kFixed + 4), 6);   // faces
+  const size_t T = kFixed + 8 + 48;
+  ASSERT_EQ(Int32At(bytes, T), 24);
+  // Every index names another entry whose index names this one.
+  std::vector<int> index(24);
+  for (int k = 0; k < 24; k++) index[k] = bytes[T + 4 + 2 * k] | bytes[T + 5 + 2 * k] << 8;
+  for (int k = 0; k < 24; k++) {
+    ASSERT_LT(index[k], 24);
+    EXPECT_NE(index[k], k);
+    EXPECT_EQ(index[index[k]], k);
+  }
+  // Each face alone lists none of them.
+  AG_FACE *face = sh->f;
+  for (int i = 0; i < 6; i++, face = face->next)
+    EXPECT_EQ(Int32At(AgioWrite(face), kFixed + 12 + 48), 0) << i;
+  // A twin outside the shell cannot be listed.
+  AG_TEDGE *te = sh->f->ob->te0, *twin = te->twin;
+  AG_TEDGE stray = *twin;
+  stray.owner = nullptr;
+  te->twin = &stray;
+  MessageCapture capture;
+  AgioWrite(sh, &rc);
+  EXPECT_EQ(rc, AF_ILLEGAL_INPUT);
+  EXPECT_EQ(capture.Last(), "ILLEGAL INPUT: (!(j >= twincnt)) failed");
+  te->twin = twin;
+}
+
+TEST_F(Agio, SurfaceWriterStoresDimensionThreeOnly) {
+  SrfPtr srf = ReadSurface(CubicPatchSpec());
+  int rc = -1;
+  ChunkBytes bytes = AgioWrite(srf.get(), &rc);
+  ASSERT_EQ(rc, 0);
+  // dim 3, degrees 3 and 3, one span each, 2 x 7 knots, 16 points.
+  EXPECT_EQ(bytes.size(), kFixed + 14 + 48 + 8 * (12 + 48) + 2);
+  EXPECT_EQ(bytes[kFixed], 3);
+  EXPECT_EQ(bytes[kFixed + 2], 3);
+  SrfSpec flat = GridSpec(2, 1, 1, {0, 1}, {0, 1}, [](int i, int j) {
+    return Vec{(double)i, (double)j};
+  });
+  SrfPtr plane = ReadSurface(flat);
+  ASSERT_TRUE(plane);
+  MessageCapture capture;
+  bytes = AgioWrite(plane.get(), &rc);
+  EXPECT_EQ(rc, AF_ILLEGAL_INPUT);
+  EXPECT_EQ(bytes.size(), 8u);  // the object chunk's header only
+  EXPECT_EQ(capture.Last(),
+            "ILLEGAL INPUT: (!(!srf || srf->dim != 3 || srf->mu < 1 || srf->nu < 1 || "
+            "srf->mv < 1 || srf->nv < 1 || !srf->node0)) failed");
+}
+
+/* The golden chunk of each class that is read back, and of the face and
+ * shell bodies; ZT_UPDATE_GOLDEN=1 writes them afresh (they are the seeds
+ * of the chunk reader's fuzz target too). */
+TEST_F(Agio, GoldenChunksOfEachClass) {
+  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
+  CurvePtr crv = ThreePieces();
+  AG_TEDGE *a = Edge(nullptr, {0, 0, 0}, {1, 0, 0});
+  Edge(a, {1, 0, 0}, {1, 1, 0});
+  ObPtr loop(ag_bld_bnd(nullptr, nullptr, nullptr, 0, a));
+  ObPtr tedge(Edge(nullptr, {0, 0, 0}, {0, 0, 2}));
+  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  ObPtr shell(MakeBoxShell());
+  SrfPtr srf = ReadSurface(CubicPatchSpec());
+  const struct {
+    const char *file;
+    AG_OB *ob;
+  } cases[] = {{"agio_curve.bin", crv.get()},       {"agio_tedge.bin", tedge.get()},
+               {"agio_boundary.bin", loop.get()},   {"agio_surface.bin", srf.get()},
+               {"agio_seam_face.bin", face.get()},  {"agio_box_shell.bin", shell.get()}};
+  const char *update = getenv("ZT_UPDATE_GOLDEN");
+  for (const auto &k : cases) {
+    const ChunkBytes bytes = AgioWrite(k.ob);
+    ASSERT_FALSE(bytes.empty()) << k.file;
+    if (update && update[0] == '1') {
+      FILE *f = fopen((std::string(ZT_TEST_DATA_DIR) + "/" + k.file).c_str(), "wb");
+      ASSERT_TRUE(f);
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+      continue;
+    }
+    const Bytes golden = DataFile(k.file);
+    EXPECT_EQ(Hex(Bytes(bytes.begin(), bytes.end())), Hex(golden)) << k.file;
+    AG_OB *ob = nullptr;
+    const int rc = AgioRead(bytes, &ob);
+    ObPtr back(ob);
+    if (ag_type(k.ob) == AG_ID_SURFACE || ag_type(k.ob) >= AG_ID_FACE) {
+      EXPECT_EQ(rc, AF_NOT_SUPPORTED) << k.file;  // their readers are not built
+    } else {
+      ASSERT_EQ(rc, 0) << k.file;
+      EXPECT_EQ(ag_compare(k.ob, ob), 0) << k.file;
+    }
+  }
 }
 
 }  // namespace
