@@ -137,6 +137,62 @@ int AF_CopyAG_SURFACECVs(const AG_SURFACE *srf, int *counts, double **cv);
 int AF_CopyAG_SURFACEKnots(const AG_SURFACE *srf, int dir, double **knot);
 
 /* ========================================================================
+ * AF_AG_MESH.cpp: kernel surfaces to meshes, curve objects to polylines
+ * ======================================================================== */
+
+/* Frees an in-house surface record made by the mesher bridge, its control
+ * points and both knot vectors; nothing for null.  The free callback of
+ * the meshes AF_MeshAG_SURFACE makes. */
+void AF_FreeMeshNurbSrf(void *surface);
+
+/* Meshes a kernel surface with the in-house adaptive mesher over its
+ * domain, or over the part of it between the (u, v) corners low_uv and
+ * high_uv (both given; a direction in which high does not exceed low, or
+ * an end within 2^-26 of the domain's, keeps the domain's ends).  The
+ * mesh is finished and cleaned and owns its converted surface; *spacing
+ * (when given) receives the mean grid spacing of the two directions.
+ * @return 0, or AF_FinishMesh's non-zero result: with any code but
+ *         AF_CANCEL the mesh is still delivered and belongs to the caller
+ *         (free it with AF_DestroyMesh)
+ * @return AF_CANCEL: the mesh was cancelled and destroyed (*ppMesh null)
+ * @return AF_ILLEGAL_INPUT for a null ppMesh, surface or options
+ *         (reported)
+ * @return -1 when the surface cannot be converted
+ * @return -2 when the mesher refuses the surface or makes no mesh
+ * @return AF_OUT_OF_MEMORY when a record cannot be had */
+int AF_MeshAG_SURFACE(AG_SURFACE *srf, const double *low_uv, const double *high_uv,
+                      const AF_MESH_OPTIONS *options, double *spacing, AF_MESH **ppMesh);
+
+/* The meshes of a kernel object into a new heap array at *pppMesh (one
+ * mesh per surface), their number in *mesh_count; the caller destroys each
+ * mesh and frees the array.
+ * @return the codes of AF_MeshAG_SURFACE (a mesh delivered with a code
+ *         other than 0 and AF_CANCEL belongs to the caller too)
+ * @return AF_ILLEGAL_INPUT for a null pppMesh, object or options
+ *         (reported), and without report for any class but AG_SURFACE
+ *         (faces and shells are not meshed yet)
+ * @return AF_CANCEL when the cancel poll asks to stop */
+int AF_MeshAG_Object(AG_OB *ob, const AF_MESH_OPTIONS *pParams, int *mesh_count,
+                     AF_MESH ***pppMesh);
+
+/* Appends the tessellation of a kernel curve object to the caller's 3-D
+ * polyline: a spline; a curve's pieces in ring order; a trimmed edge's 3D
+ * curve (the twin's when it has none), from its end to its start when
+ * revedge is set; a boundary's edges that have a curve or a twin.  The
+ * options give the angle (in their unit), the chord tolerance
+ * (rel_height) and the distance tolerance (max_height); start asks for
+ * the first point of the first piece.
+ * @return 0, or the tessellator's last result; the first negative one
+ *         ends the walk
+ * @return AF_ILLEGAL_INPUT (no report) for a null argument, another
+ *         class, a curve without pieces, a trimmed edge without curve, or
+ *         a boundary none of whose edges was tessellated
+ * @return AF_CANCEL when the cancel poll asks to stop
+ * @return the codes of AF_ConvertAG_SPLINEToNurb */
+int AF_ConvertAG_ObjectToPolyline(AG_OB *ob, const AF_MESH_OPTIONS *options, int start,
+                                  AF_POLYLINE *pPolyline);
+
+/* ========================================================================
  * AF_AGIO.cpp: kernel objects as chunks of the model file
  * ======================================================================== */
 
