@@ -46,4 +46,5 @@ static void DisplayFreeSettings(void) {
 static void DisplayStop(void) { FreeLineRoutineTables(); }
 
 const APP_LAYER g_DisplayLayer = {DisplayStart, DisplayLoadSettings, DisplayFreeSettings,
-                                  DisplayStop};
+                                  DisplayStop,  NULL,                NULL,
+                                  NULL};

@@ -106,6 +106,8 @@ void RegisterCommands(void) {
   AddTransparentCommand("CommandPaste", CommandPaste);
   AddTransparentCommand("CommandHistory", CommandHistoryCommand);
   AddCommand("Exit", ExitCommand);
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->register_commands) g_AppLayers[i]->register_commands();
 }
 
 int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {

@@ -26,6 +26,12 @@ typedef struct APP_LAYER {
   void (*free_settings)(void);
   // Shutdown, where start's resources go (layers in reverse order).
   void (*stop)(void);
+  // Inside RegisterCommands, after the shell's own commands.
+  void (*register_commands)(void);
+  // BeginCommand and EndCommand: the bracket around every command the
+  // dispatcher runs (layers in order).
+  void (*begin_command)(void);
+  void (*end_command)(void);
 } APP_LAYER;
 enum { APP_LAYER_MAX = 8 };
 // Adds a layer (the record must outlive the application).  Returns 1; 0
