@@ -58,11 +58,6 @@ uint32_t AF_AG_TypeCode(int class_id) {
   }
 }
 
-/* True for the seven object typecodes of kernel classes. */
-static bool AF_AG_TypeCode_Known(uint32_t typecode) {
-  return typecode >= AF_AG_SHELL_CHUNK && typecode <= AF_AG_SPLINE_CHUNK;
-}
-
 static void prepare_marks() {
   if (s_marks_ready) return;
   s_same_face_mark.revedge = 101;
@@ -123,6 +118,12 @@ static int get_i16(int *x, gooheader *h) {
   uint64_t v;
   const int rc = get_bytes(&v, 2, h);
   if (!rc) *x = (int16_t)(uint16_t)v;
+  return rc;
+}
+static int get_u16(int *x, gooheader *h) {
+  uint64_t v;
+  const int rc = get_bytes(&v, 2, h);
+  if (!rc) *x = (int)v;
   return rc;
 }
 static int get_i32(int *x, gooheader *h) {
@@ -630,6 +631,9 @@ static int read_as(AG_OB **ob, gooheader *h) {
 
 static BodyReader body_reader(uint32_t typecode) {
   switch (typecode) {
+    case AF_AG_SHELL_CHUNK: return read_as<AG_SHELL, AF_ReadAG_SHELL>;
+    case AF_AG_FACE_CHUNK: return read_as<AG_FACE, AF_ReadAG_FACE>;
+    case AF_AG_SURFACE_CHUNK: return read_as<AG_SURFACE, AF_ReadAG_SURFACE>;
     case AF_AG_BOUNDARY_CHUNK: return read_as<AG_BOUNDARY, AF_ReadAG_BOUNDARY>;
     case AF_AG_TEDGE_CHUNK: return read_as<AG_TEDGE, AF_ReadAG_TEDGE>;
     case AF_AG_CURVE_CHUNK: return read_as<AG_CURVE, AF_ReadAG_CURVE>;
@@ -649,11 +653,8 @@ int AF_ReadAG_Object(gooheader *objectheader, void *user_data, AG_OB **object) {
   BodyReader read = body_reader(typecode);
   if (!read) {
     // Another object chunk: passed over.  A short chunk carries its value
-    // in the length word.  Faces, shells and surfaces are not read yet:
-    // passed over too, but said so rather than dropped in silence.
-    const int rc = typecode & 0x80000000u ? 0 : AF_Skip(objectheader->length, objectheader);
-    if (rc) return rc;
-    return AF_AG_TypeCode_Known(typecode) ? AF_NOT_SUPPORTED : 0;
+    // in the length word.
+    return typecode & 0x80000000u ? 0 : AF_Skip(objectheader->length, objectheader);
   }
   AF_AGIO_CHECK(!(!s_read_hook || !s_done_hook));
   void *app_data = nullptr;
@@ -940,5 +941,277 @@ int AF_ReadAG_BOUNDARY(AG_BOUNDARY **ob, gooheader *obheader) {
   memcpy(bnd->box->min, lo, sizeof lo);
   memcpy(bnd->box->max, hi, sizeof hi);
   *ob = bnd;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Surfaces
+ * ------------------------------------------------------------------------ */
+
+static AG_SNODE *next_u(AG_SNODE *x) { return x->unext; }
+static AG_SNODE *next_v(AG_SNODE *x) { return x->vnext; }
+static double *&knot_u(AG_SNODE *x) { return x->u; }
+static double *&knot_v(AG_SNODE *x) { return x->v; }
+
+/* Reads count knots into the nodes from nd on along one direction: equal
+ * neighbours share a record, others must increase; no run longer than
+ * the degree m. */
+template <typename Next, typename Knot>
+static int read_knot_row(AG_SNODE *nd, int count, int m, Next next, Knot knot, gooheader *h) {
+  double *run = nullptr;
+  int run_length = 0;
+  for (int i = 0; i < count; i++, nd = next(nd)) {
+    double t;
+    int rc = get_f64(&t, h);
+    double *before = run;
+    if (!rc) rc = next_knot(t, &run);
+    if (rc) return rc;
+    run_length = run == before ? run_length + 1 : 1;
+    if (!nd || run_length > m) return AF_UNEXPECTED_VALUE;
+    knot(nd) = run;
+  }
+  return 0;
+}
+
+int AF_ReadAG_SURFACE(AG_SURFACE **ob, gooheader *obheader) {
+  if (ob) *ob = nullptr;
+  AF_AGIO_CHECK_BODY();
+  int f[4], nu, nv, g[6];
+  int rc = 0;
+  for (int &x : f)
+    if (!rc) rc = get_i8(&x, obheader);
+  if (!rc) rc = get_i16(&nu, obheader);
+  if (!rc) rc = get_i16(&nv, obheader);
+  for (int &x : g)
+    if (!rc) rc = get_i8(&x, obheader);
+  if (rc) return rc;
+  const int dim = f[0], stype = f[1], mu = f[2], mv = f[3];
+  const int ratu = g[0], ratv = g[1], formu = g[2], formv = g[3], poleu = g[4], polev = g[5];
+  if (dim < 1 || dim > AF_AGIO_MAX_DIM || mu < 1 || mu > AF_AGIO_MAX_DEGREE || mv < 1 ||
+      mv > AF_AGIO_MAX_DEGREE || nu < 1 || nv < 1 || ratu < -1 || ratu > 1 || ratv < -1 ||
+      ratv > 1 || formu < 0 || formu > 2 || formv < 0 || formv > 2 || poleu < 0 || poleu > 3 ||
+      polev < 0 || polev > 3)
+    return AF_UNEXPECTED_VALUE;
+  const long long ku = 2LL * mu + nu - 1, kv = 2LL * mv + nv - 1;
+  const long long w = dim + ((ratu || ratv) ? 1 : 0);
+  if (!fits(2LL * dim + ku + kv + ((long long)mu + nu) * ((long long)mv + nv) * w, 8, obheader))
+    return AF_UNEXPECTED_VALUE;
+  int status = 0;
+  AG_SURFACE *srf = ag_bld_srf(dim, stype, mu, mv, nu, nv, ratu, ratv, formu, formv, &status);
+  if (!srf || !srf->box) {
+    ag_db_srf(&srf);
+    if (status == AG_SRF_BLD_NO_MEMORY) {
+      AF_AG_REPORT_NO_MEMORY_AS(AF_AGIO_SOURCE, srf);
+      return AF_OUT_OF_MEMORY;
+    }
+    return AF_UNEXPECTED_VALUE;
+  }
+  srf->poleu = poleu;
+  srf->polev = polev;
+  AG_SNODE *corner = srf->node0;
+  while (corner->uprev) corner = corner->uprev;
+  while (corner->vprev) corner = corner->vprev;
+  rc = get_box(srf->box, dim, obheader);
+  if (!rc) rc = read_knot_row(corner, (int)ku, mu, next_u, knot_u, obheader);
+  if (!rc) rc = read_knot_row(corner, (int)kv, mv, next_v, knot_v, obheader);
+  if (!rc) {
+    // The corner's row and column hold the knots; every other node takes
+    // its column's u and its row's v.
+    for (AG_SNODE *row = corner; row; row = row->vnext)
+      for (AG_SNODE *nd = row; nd; nd = nd->unext) {
+        if (nd->vprev) nd->u = nd->vprev->u;
+        if (nd->uprev) nd->v = nd->uprev->v;
+      }
+    if (!(*srf->node0->u < *srf->noden->u && *srf->node0->v < *srf->noden->v))
+      rc = AF_UNEXPECTED_VALUE;
+  }
+  for (AG_SNODE *col = srf->node0; col && !rc; col = col->unext)
+    for (AG_SNODE *nd = col; nd && !rc; nd = nd->vnext) rc = get_f64s(nd->Pw, (int)w, obheader);
+  if (rc) {
+    ag_db_srf(&srf);
+    return rc;
+  }
+  srf->node = srf->node0;
+  *ob = srf;
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Faces and shells: twin lists
+ * ------------------------------------------------------------------------ */
+
+/* The twin positions of a face or shell body, checked as they are read:
+ * each below T, not its own, and naming an entry that names it back. */
+struct TwinIndex {
+  int local[kTwinBuffer];
+  int *p = local;
+  int count = 0;
+  TwinIndex() = default;
+  TwinIndex(const TwinIndex &) = delete;
+  TwinIndex &operator=(const TwinIndex &) = delete;
+  ~TwinIndex() {
+    if (p != local) free(p);
+  }
+};
+
+static int read_twin_index(TwinIndex *index, gooheader *h) {
+  int T;
+  int rc = get_i32(&T, h);
+  if (rc) return rc;
+  if (T < 0 || T > AF_AGIO_MAX_TWINS || !fits(T, 2, h)) return AF_UNEXPECTED_VALUE;
+  if (T > kTwinBuffer && !(index->p = static_cast<int *>(malloc((size_t)T * sizeof(int))))) {
+    index->p = index->local;
+    AF_AG_REPORT_NO_MEMORY_AS(AF_AGIO_SOURCE, index);
+    return AF_OUT_OF_MEMORY;
+  }
+  index->count = T;
+  for (int k = 0; k < T && !rc; k++) rc = get_u16(&index->p[k], h);
+  if (rc) return rc;
+  for (int k = 0; k < T; k++) {
+    const int j = index->p[k];
+    if (j >= T || j == k || index->p[j] != k) return AF_UNEXPECTED_VALUE;
+  }
+  return 0;
+}
+
+/* Collects the edges of a face that hold the mark, loops and edges in
+ * ring order, up to max of them, into list (when given).  The count. */
+static int collect_marked(AG_FACE *face, const AG_TEDGE *mark, AG_TEDGE **list, int max) {
+  int i = 0;
+  AG_BOUNDARY *bnd = face->ob;
+  for (int b = 0; bnd && b < kRingMax && i < max; b++) {
+    AG_TEDGE *te = bnd->te0;
+    for (int e = 0; te && e < kEdgeRingMax && i < max; e++) {
+      if (te->twin == mark) {
+        if (list) list[i] = te;
+        i++;
+      }
+      if ((te = te->next) == bnd->te0) break;
+    }
+    if ((bnd = bnd->next) == face->ob) break;
+  }
+  return i;
+}
+
+/* Pairs the T marked edges of the faces of the ring from face0 (one face
+ * when single) as the index says.  0, AF_OUT_OF_MEMORY, or
+ * AF_ILLEGAL_INPUT (reported) when fewer edges hold the mark. */
+static int pair_twins(AG_FACE *face0, bool single, const AG_TEDGE *mark, const TwinIndex &index) {
+  const int twincnt = index.count;
+  if (twincnt == 0) return 0;
+  TwinList list(twincnt);
+  if (!list.ok) {
+    AF_AG_REPORT_NO_MEMORY_AS(AF_AGIO_SOURCE, list.p);
+    return AF_OUT_OF_MEMORY;
+  }
+  int i = 0;
+  AG_FACE *face = face0;
+  for (int k = 0; face && k < kRingMax && i < twincnt; k++) {
+    i += collect_marked(face, mark, list.p + i, twincnt - i);
+    if (single || (face = face->next) == face0) break;
+  }
+  AF_AGIO_CHECK(!(i != twincnt));
+  for (int k = 0; k < twincnt; k++) list.p[k]->twin = list.p[index.p[k]];
+  return 0;
+}
+
+int AF_ReadAG_FACE(AG_FACE **ob, gooheader *obheader) {
+  if (ob) *ob = nullptr;
+  AF_AGIO_CHECK_BODY();
+  int flipnorm, ftype, word;
+  double lo[3], hi[3];
+  int rc = get_i32(&flipnorm, obheader);
+  if (!rc) rc = get_i32(&ftype, obheader);
+  if (!rc) rc = get_i32(&word, obheader);
+  if (!rc) rc = get_f64s(lo, 3, obheader);
+  if (!rc) rc = get_f64s(hi, 3, obheader);
+  if (rc) return rc;
+  const int loops = word / 2;
+  if (word < 0 || !fits(loops, kMinPartBytes, obheader)) return AF_UNEXPECTED_VALUE;
+  // A face whose boundaries are not all stored starts with the loop of its
+  // surface's whole domain, which the kernel cannot make yet.
+  if (!(word & 1)) return AF_NOT_SUPPORTED;
+  TwinIndex index;
+  if ((rc = read_twin_index(&index, obheader)) != 0) return rc;
+  AG_OB *srf = nullptr;
+  if ((rc = read_part(AF_AG_SURFACE_CHUNK, obheader, &srf)) != 0) return rc;
+  if (static_cast<AG_SURFACE *>(srf)->dim != 3) {
+    ag_ob_delete(&srf);
+    return AF_UNEXPECTED_VALUE;
+  }
+  AG_BOUNDARY *head = nullptr;
+  for (int i = 0; i < loops && !rc; i++) {
+    AG_OB *part = nullptr;
+    if ((rc = read_part(AF_AG_BOUNDARY_CHUNK, obheader, &part)) == 0)
+      ring_append(&head, static_cast<AG_BOUNDARY *>(part));
+  }
+  AG_FACE *face = nullptr;
+  if (!rc && !(face = ag_bld_face(nullptr, nullptr, nullptr, static_cast<AG_SURFACE *>(srf),
+                                  flipnorm, ftype, head))) {
+    AF_AG_REPORT_NO_MEMORY_AS(AF_AGIO_SOURCE, face);
+    rc = AF_OUT_OF_MEMORY;
+  }
+  if (!rc) rc = pair_twins(face, true, &s_same_face_mark, index);
+  if (rc) {
+    if (face) {
+      clear_face_marks(face);
+      ag_db_face(&face);
+    } else {
+      for (AG_BOUNDARY *b = head; b;) {
+        clear_loop_marks(b);
+        if ((b = b->next) == head) break;
+      }
+      ag_ob_ring_delete(&head);
+      ag_ob_delete(&srf);
+    }
+    return rc;
+  }
+  memcpy(face->box->min, lo, sizeof lo);
+  memcpy(face->box->max, hi, sizeof hi);
+  *ob = face;
+  return 0;
+}
+
+int AF_ReadAG_SHELL(AG_SHELL **ob, gooheader *obheader) {
+  if (ob) *ob = nullptr;
+  AF_AGIO_CHECK_BODY();
+  int outer, faces;
+  double lo[3], hi[3];
+  int rc = get_i32(&outer, obheader);
+  if (!rc) rc = get_i32(&faces, obheader);
+  if (!rc) rc = get_f64s(lo, 3, obheader);
+  if (!rc) rc = get_f64s(hi, 3, obheader);
+  if (rc) return rc;
+  if (faces < 1 || !fits(faces, kMinPartBytes, obheader)) return AF_UNEXPECTED_VALUE;
+  TwinIndex index;
+  if ((rc = read_twin_index(&index, obheader)) != 0) return rc;
+  AG_FACE *head = nullptr;
+  for (int i = 0; i < faces && !rc; i++) {
+    AG_OB *part = nullptr;
+    if ((rc = read_part(AF_AG_FACE_CHUNK, obheader, &part)) == 0)
+      ring_append(&head, static_cast<AG_FACE *>(part));
+  }
+  AG_SHELL *sh = nullptr;
+  if (!rc && !(sh = ag_bld_sh(nullptr, nullptr, nullptr, outer, head))) {
+    AF_AG_REPORT_NO_MEMORY_AS(AF_AGIO_SOURCE, sh);
+    rc = AF_OUT_OF_MEMORY;
+  }
+  if (!rc) rc = pair_twins(head, false, &s_other_face_mark, index);
+  if (rc) {
+    if (sh) {
+      clear_marks(sh);
+      ag_ob_delete_as(&sh);
+    } else {
+      for (AG_FACE *f = head; f;) {
+        clear_face_marks(f);
+        if ((f = f->next) == head) break;
+      }
+      ag_ob_ring_delete(&head);
+    }
+    return rc;
+  }
+  memcpy(sh->box->min, lo, sizeof lo);
+  memcpy(sh->box->max, hi, sizeof hi);
+  *ob = sh;
   return 0;
 }

@@ -72,12 +72,17 @@ inline int AgioRead(const ChunkBytes &bytes, AG_OB **ob, long *end = nullptr) {
 }
 
 /* Recomputes the CRC of the body chunk starting at offset body (its
- * typecode word) whose fixed fields are fixed bytes long. */
+ * typecode word) whose fixed fields are fixed bytes long; the CRC closes
+ * the body, after its parts. */
 inline void AgioResign(ChunkBytes &bytes, size_t body, size_t fixed) {
   uint16_t crc = AF_UpdateCRC(1, fixed, bytes.data() + body + 8);
   AF_AugmentCRC(&crc);
-  bytes[body + 8 + fixed] = (unsigned char)(crc >> 8);
-  bytes[body + 8 + fixed + 1] = (unsigned char)(crc & 0xFF);
+  const unsigned char *L = bytes.data() + body + 4;
+  const size_t length = L[0] | L[1] << 8 | L[2] << 16 | (size_t)L[3] << 24;
+  const size_t at = body + 8 + length - 2;
+  if (at + 2 > bytes.size()) return;
+  bytes[at] = (unsigned char)(crc >> 8);
+  bytes[at + 1] = (unsigned char)(crc & 0xFF);
 }
 
 #endif

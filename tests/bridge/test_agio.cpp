@@ -470,13 +470,136 @@ TEST_F(Agio, GoldenChunksOfEachClass) {
     AG_OB *ob = nullptr;
     const int rc = AgioRead(bytes, &ob);
     ObPtr back(ob);
-    if (ag_type(k.ob) == AG_ID_SURFACE || ag_type(k.ob) >= AG_ID_FACE) {
-      EXPECT_EQ(rc, AF_NOT_SUPPORTED) << k.file;  // their readers are not built
-    } else {
-      ASSERT_EQ(rc, 0) << k.file;
-      EXPECT_EQ(ag_compare(k.ob, ob), 0) << k.file;
+    ASSERT_EQ(rc, 0) << k.file;
+    EXPECT_EQ(ag_compare(k.ob, ob), 0) << k.file;
+  }
+}
+
+/* The edge k steps after the first of the face's first loop. */
+AG_TEDGE *LoopEdge(AG_FACE *face, int k) {
+  AG_TEDGE *te = face->ob->te0;
+  while (k-- > 0) te = te->next;
+  return te;
+}
+
+TEST_F(Agio, SeamFaceReadsBackPaired) {
+  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
+  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  const ChunkBytes bytes = AgioWrite(face.get());
+  AG_OB *ob = nullptr;
+  ASSERT_EQ(AgioRead(bytes, &ob), 0);
+  ObPtr back(ob);
+  AG_FACE *r = static_cast<AG_FACE *>(ob);
+  EXPECT_EQ(LoopEdge(r, 1)->twin, LoopEdge(r, 3));
+  EXPECT_EQ(LoopEdge(r, 3)->twin, LoopEdge(r, 1));
+  EXPECT_EQ(LoopEdge(r, 0)->twin, nullptr);
+  EXPECT_EQ(r->srf->dim, 3);
+  EXPECT_EQ(r->ob->owner, r);
+  EXPECT_EQ(ag_compare(face.get(), ob), 0);
+}
+
+/* The bytes with the face body's fixed int32 at offset set to value and
+ * the top-level face body re-signed. */
+ChunkBytes FaceWith(ChunkBytes bytes, size_t offset, int32_t value, size_t fixed) {
+  for (int i = 0; i < 4; i++) bytes[offset + i] = (unsigned char)((uint32_t)value >> (8 * i));
+  AgioResign(bytes, 8, fixed);
+  return bytes;
+}
+
+/* Lowers the object and body length words of a top-level chunk. */
+void Shrink(ChunkBytes &b, uint32_t by) {
+  for (size_t at : {size_t(4), size_t(12)}) {
+    const uint32_t len = (uint32_t)Int32At(b, at) - by;
+    for (int i = 0; i < 4; i++) b[at + i] = (unsigned char)(len >> (8 * i));
+  }
+}
+
+/* A face chunk without the parts after its surface, whose chunk starts at
+ * offset surface; the body re-signed is left to the caller. */
+ChunkBytes WithoutLoops(ChunkBytes b, size_t surface) {
+  const size_t loops = surface + 8 + (size_t)Int32At(b, surface + 4);
+  const size_t crc = 16 + (size_t)Int32At(b, 12) - 2;
+  b.erase(b.begin() + loops, b.begin() + crc);
+  Shrink(b, (uint32_t)(crc - loops));
+  return b;
+}
+
+TEST_F(Agio, FaceReaderChecksItsWordAndTwins) {
+  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
+  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  const ChunkBytes bytes = AgioWrite(face.get());
+  const size_t word = kFixed + 8, T = kFixed + 12 + 48, fixed = 12 + 48 + 4 + 4;
+  AG_OB *ob = nullptr;
+  // Word 1 and the loop taken out: no boundary, so the two listed twins
+  // find no marked edge.
+  ChunkBytes none = WithoutLoops(bytes, T + 8);
+  none = FaceWith(none, word, 1, fixed);
+  MessageCapture capture;
+  EXPECT_EQ(AgioRead(none, &ob), AF_ILLEGAL_INPUT);
+  EXPECT_EQ(capture.Last(), "ILLEGAL INPUT: (!(i != twincnt)) failed");
+  EXPECT_EQ(ob, nullptr);
+  // With no twins listed it reads as a face without boundary.
+  ChunkBytes bare = none;
+  for (int i = 0; i < 4; i++) bare[T + i] = 0;
+  bare.erase(bare.begin() + T + 4, bare.begin() + T + 8);
+  Shrink(bare, 4);
+  AgioResign(bare, 8, fixed - 4);
+  ASSERT_EQ(AgioRead(bare, &ob), 0);
+  EXPECT_EQ(static_cast<AG_FACE *>(ob)->ob, nullptr);
+  ag_ob_delete(&ob);
+  // Word 0 asks for the loop of the whole domain.
+  EXPECT_EQ(AgioRead(FaceWith(bytes, word, 0, fixed), &ob), AF_NOT_SUPPORTED);
+  EXPECT_EQ(AgioRead(FaceWith(bytes, word, -3, fixed), &ob), AF_UNEXPECTED_VALUE);
+  // Twin positions: T or more, the entry itself, not paired both ways.
+  const struct {
+    const char *name;
+    int a, b;
+  } twins[] = {{"position 2 of 2", 2, 0}, {"own entry", 0, 0}, {"one way", 1, 1}};
+  for (const auto &k : twins) {
+    ChunkBytes c = bytes;
+    c[T + 4] = (unsigned char)k.a;
+    c[T + 6] = (unsigned char)k.b;
+    AgioResign(c, 8, fixed);
+    EXPECT_EQ(AgioRead(c, &ob), AF_UNEXPECTED_VALUE) << k.name;
+    EXPECT_EQ(ob, nullptr) << k.name;
+  }
+  // A twin count past the chunk.
+  EXPECT_EQ(AgioRead(FaceWith(bytes, T, 1 << 20, fixed), &ob), AF_UNEXPECTED_VALUE);
+}
+
+TEST_F(Agio, BoxShellReadsBackWithItsTwinsAndFaceOrder) {
+  ObPtr shell(MakeBoxShell());
+  AG_SHELL *sh = static_cast<AG_SHELL *>(shell.get());
+  const ChunkBytes bytes = AgioWrite(sh);
+  AG_OB *ob = nullptr;
+  ASSERT_EQ(AgioRead(bytes, &ob), 0);
+  ObPtr back(ob);
+  AG_SHELL *r = static_cast<AG_SHELL *>(ob);
+  EXPECT_EQ(ag_compare(sh, r), 0);
+  EXPECT_EQ(r->outer, 1);
+  // Faces in the stored order, each edge's twin the edge of the same place.
+  AG_FACE *f0 = sh->f, *f1 = r->f;
+  for (int i = 0; i < 6; i++, f0 = f0->next, f1 = f1->next) {
+    EXPECT_EQ(f1->owner, r);
+    EXPECT_EQ(f1->srf->node0->Pw[0], f0->srf->node0->Pw[0]) << i;
+    for (int k = 0; k < 4; k++) {
+      AG_TEDGE *a = LoopEdge(f0, k), *b = LoopEdge(f1, k);
+      ASSERT_TRUE(b->twin) << i << " " << k;
+      EXPECT_EQ(b->twin->twin, b);
+      EXPECT_NE(ag_te_face(b->twin), f1);
+      // The twin sits where the original's twin sits.
+      AG_FACE *g0 = sh->f, *g1 = r->f;
+      while (g0 != ag_te_face(a->twin)) g0 = g0->next, g1 = g1->next;
+      EXPECT_EQ(ag_te_face(b->twin), g1);
     }
   }
+  EXPECT_EQ(f1, r->f);
+  // A shell without faces.
+  ChunkBytes empty = bytes;
+  for (int i = 0; i < 4; i++) empty[kFixed + 4 + i] = 0;
+  AgioResign(empty, 8, 8 + 48 + 4 + 48);
+  EXPECT_EQ(AgioRead(empty, &ob), AF_UNEXPECTED_VALUE);
+  EXPECT_EQ(ob, nullptr);
 }
 
 }  // namespace

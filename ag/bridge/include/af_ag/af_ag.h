@@ -279,10 +279,18 @@ int AF_WriteAG_SHELL(AG_SHELL *shell);
  *         typecode outside 0x10000 to 0x1FFFF (bit 31 ignored), a length
  *         below 10, and when the read or done hook is not installed (all
  *         reported)
- * @return AF_NOT_SUPPORTED for a surface, face or shell chunk, passed
- *         over: their readers are not built
- * @return AF_UNEXPECTED_VALUE for a field out of range, a count that the
- *         chunk cannot hold, a part of another class than its place wants
+ * @return AF_NOT_SUPPORTED for a face whose boundary word is even (its
+ *         loops start with the loop of the surface's whole domain, which
+ *         the kernel cannot make yet)
+ * @return AF_UNEXPECTED_VALUE for a field out of range (dimensions above
+ *         AF_AGIO_MAX_DIM, degrees above AF_AGIO_MAX_DEGREE included), a
+ *         negative count, a count that the chunk cannot hold, a shell
+ *         without faces, knots that decrease, are not finite, repeat more
+ *         often than the degree or leave an empty domain, twin positions
+ *         of T or more, naming their own entry or not paired both ways, a
+ *         part of another class or dimension than its place wants
+ * @return AF_ILLEGAL_INPUT (reported) when fewer edges of a face or shell
+ *         hold a twin mark than its list counts
  * @return AF_CRC_FAILED when a body's CRC does not match
  * @return AF_OUT_OF_MEMORY, the chunk layer's read codes, and the hooks'
  *         non-zero results
@@ -299,5 +307,8 @@ int AF_ReadAG_SPLINE(AG_SPLINE **ob, gooheader *obheader);
 int AF_ReadAG_CURVE(AG_CURVE **ob, gooheader *obheader);
 int AF_ReadAG_TEDGE(AG_TEDGE **ob, gooheader *obheader);
 int AF_ReadAG_BOUNDARY(AG_BOUNDARY **ob, gooheader *obheader);
+int AF_ReadAG_SURFACE(AG_SURFACE **ob, gooheader *obheader);
+int AF_ReadAG_FACE(AG_FACE **ob, gooheader *obheader);
+int AF_ReadAG_SHELL(AG_SHELL **ob, gooheader *obheader);
 
 #endif
