@@ -102,36 +102,19 @@ static int get_bytes(uint64_t *v, int n, gooheader *h) {
   for (int i = 0; i < n; i++) *v |= (uint64_t)b[i] << (8 * i);
   return 0;
 }
-static int get_i8(int *x, gooheader *h) {
+/* An integer field of the type F (its width and signedness). */
+template <typename F>
+static int get_int(int *x, gooheader *h) {
   uint64_t v;
-  const int rc = get_bytes(&v, 1, h);
-  if (!rc) *x = (int8_t)(uint8_t)v;
+  const int rc = get_bytes(&v, (int)sizeof(F), h);
+  if (!rc) *x = (int)(F)v;
   return rc;
 }
-static int get_u8(int *x, gooheader *h) {
-  uint64_t v;
-  const int rc = get_bytes(&v, 1, h);
-  if (!rc) *x = (int)v;
-  return rc;
-}
-static int get_i16(int *x, gooheader *h) {
-  uint64_t v;
-  const int rc = get_bytes(&v, 2, h);
-  if (!rc) *x = (int16_t)(uint16_t)v;
-  return rc;
-}
-static int get_u16(int *x, gooheader *h) {
-  uint64_t v;
-  const int rc = get_bytes(&v, 2, h);
-  if (!rc) *x = (int)v;
-  return rc;
-}
-static int get_i32(int *x, gooheader *h) {
-  uint64_t v;
-  const int rc = get_bytes(&v, 4, h);
-  if (!rc) *x = (int32_t)(uint32_t)v;
-  return rc;
-}
+static int get_i8(int *x, gooheader *h) { return get_int<int8_t>(x, h); }
+static int get_u8(int *x, gooheader *h) { return get_int<uint8_t>(x, h); }
+static int get_i16(int *x, gooheader *h) { return get_int<int16_t>(x, h); }
+static int get_u16(int *x, gooheader *h) { return get_int<uint16_t>(x, h); }
+static int get_i32(int *x, gooheader *h) { return get_int<int32_t>(x, h); }
 static int get_f64(double *x, gooheader *h) {
   uint64_t v;
   const int rc = get_bytes(&v, 8, h);

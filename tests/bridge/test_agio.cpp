@@ -8,10 +8,12 @@
 
 #include <vector>
 
+#include "af_malloc_fail.h"
 #include "af_test_util.h"
 #include "ag_test_util.h"
 #include "agio_test_util.h"
 #include "bridge_test_util.h"
+#include "curve_fixtures.h"
 #include "spline_fixtures.h"
 #include "srf_fixtures.h"
 #include "topo_fixtures.h"
@@ -600,6 +602,51 @@ TEST_F(Agio, BoxShellReadsBackWithItsTwinsAndFaceOrder) {
   AgioResign(empty, 8, 8 + 48 + 4 + 48);
   EXPECT_EQ(AgioRead(empty, &ob), AF_UNEXPECTED_VALUE);
   EXPECT_EQ(ob, nullptr);
+}
+
+/* Runs op with the nth allocation failing for n = 1, 2, ... until it no
+ * longer meets a failure; each failed run must answer 0 or
+ * AF_OUT_OF_MEMORY and leave nothing behind (the leak check sees it). */
+template <typename Op>
+void WalkFailedAllocations(const char *name, Op op) {
+  for (int nth = 1; nth < 100000; nth++) {
+    int rc;
+    bool fired;
+    {
+      MallocFailure fail(nth);
+      rc = op();
+      fired = fail.fired();
+    }
+    if (!fired) {
+      EXPECT_EQ(rc, 0) << name;
+      EXPECT_GT(nth, 2) << name << ": no allocation was met";
+      return;
+    }
+    EXPECT_TRUE(rc == 0 || rc == AF_OUT_OF_MEMORY) << name << " " << nth << ": " << rc;
+  }
+  ADD_FAILURE() << name << " never finished";
+}
+
+TEST_F(Agio, FailedAllocationsLeaveNothingBehind) {
+  ObPtr shell(MakeBoxShell());
+  const ChunkBytes box = AgioWrite(shell.get());
+  CurvePtr crv = ThreePieces();
+  const ChunkBytes curve = AgioWrite(crv.get());
+  for (const ChunkBytes *bytes : {&box, &curve})
+    WalkFailedAllocations("read", [&] {
+      AG_OB *ob = nullptr;
+      const int rc = AgioRead(*bytes, &ob);
+      if (rc != 0 && ob) ADD_FAILURE() << "an object came back with " << rc;
+      ag_ob_delete(&ob);
+      return rc;
+    });
+  OwnedNurb c = UnitCircle();
+  WalkFailedAllocations("curve to spline", [&] {
+    AG_SPLINE *bs = nullptr;
+    const int rc = AF_ConvertNurbToAG_SPLINE(&c.n, &bs);
+    ag_db_bs(&bs);
+    return rc;
+  });
 }
 
 }  // namespace
