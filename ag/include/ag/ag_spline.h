@@ -84,6 +84,9 @@ struct AG_CURVE : AG_OB {
 /* 0, or the number (1 to 31) of the first failed test of the spline's
  * check table. */
 int ag_bs_check(AG_OB *bs);
+/* The check number of a spline of degree 2 or more that is not
+ * tangent-continuous ("31: bspline is not G1 and has degree >= 2"). */
+#define AG_BS_CHECK_NOT_G1 31
 /* 0, or the number (1 to 12) of the first difference of a against b. */
 int ag_bs_compare(AG_OB *a, AG_OB *b);
 /* A new independent spline alone in its ring (knot sharing, control
