@@ -131,8 +131,7 @@ static AG_OB *part_copy(AG_OB *ob) {
 
 static int part_delete(AG_OB **ob) {
   AG_PART *part = Part(*ob);
-  if (part->owner && part->owner->part0 == part) part->owner->part0 = ag_ring_successor(part);
-  ag_ring_unlink(part);
+  ag_ring_leave(part, part->owner ? &part->owner->part0 : nullptr);
   const int result = ag_ring_delete_children(&part->oshell);
   ag_mem_free(&part);
   *ob = nullptr;

@@ -113,8 +113,7 @@ static AG_OB *sh_new(void) {
 static int sh_delete(AG_OB **ob) {
   AG_SHELL *sh = Sh(*ob);
   ag_db_mmbox(&sh->box, 3);
-  if (sh->owner && sh->owner->oshell == sh) sh->owner->oshell = ag_ring_successor(sh);
-  ag_ring_unlink(sh);
+  ag_ring_leave(sh, sh->owner ? &sh->owner->oshell : nullptr);
   const int result = ag_ring_delete_children(&sh->f);
   ag_mem_free(&sh);
   *ob = nullptr;
@@ -124,8 +123,7 @@ static int sh_delete(AG_OB **ob) {
 static int sh_print(AG_OB *ob, int level) {
   if (level == 0) return 0;
   AG_SHELL *sh = Sh(ob);
-  ag_print_fmt("->owner " AG_ADDR_FMT "  ->prev " AG_ADDR_FMT "  ->next " AG_ADDR_FMT "\n",
-               ag_addr(sh->owner), ag_addr(sh->prev), ag_addr(sh->next));
+  ag_print_ring_links(sh->owner, sh->prev, sh->next);
   ag_print_fmt("->outer %d\n", sh->outer);
   const int n = ag_ring_count(sh->f);
   ag_print_fmt("Shell has %d face", n);

@@ -131,6 +131,21 @@ inline int ag_ring_apply(T *head, int empty, F f) {
   }
 }
 
+/* Takes x out of its ring on delete: a container whose head (*head) is x
+ * moves on to x's successor (null when x was alone). */
+template <typename T>
+inline void ag_ring_leave(T *x, T **head) {
+  if (head && *head == x) *head = ag_ring_successor(x);
+  ag_ring_unlink(x);
+}
+
+/* Prints the ring line of loops, faces and shells:
+ * "->owner %X  ->prev %X  ->next %X\n". */
+inline void ag_print_ring_links(const void *owner, const void *prev, const void *next) {
+  ag_print_fmt("->owner " AG_ADDR_FMT "  ->prev " AG_ADDR_FMT "  ->next " AG_ADDR_FMT "\n",
+               ag_addr(owner), ag_addr(prev), ag_addr(next));
+}
+
 /* Sets the owner of every child of the ring from head. */
 template <typename T, typename O>
 inline void ag_ring_own(T *head, O *owner) {
