@@ -289,8 +289,10 @@ static int face_read(void *stream, AG_OB *ob) {
 
 static AG_MMBOX *face_box_of(AG_OB *ob) {
   AG_FACE *face = Face(ob);
+  // The face box is 3-D: other dimensions have none (the constructors
+  // take any surface).
   const int d = face_dim(ob);
-  if (d < 2) return nullptr;
+  if (d < 2 || d > 3) return nullptr;
   if (face->box && face->box->max[0] >= face->box->min[0]) return face->box;
   if (!face->box && !(face->box = ag_bld_mmbox(d))) return nullptr;
   if (ag_box_get(face->srf, face->box->min, face->box->max) != 0) {
@@ -319,7 +321,7 @@ static int face_box_get(AG_OB *ob, double *min, double *max) {
 static int face_box_set(AG_OB *ob, const double *min, const double *max) {
   AG_FACE *face = Face(ob);
   const int d = face_dim(ob);
-  if (d < 1) return -1;
+  if (d < 1 || d > 3) return -1;
   if (!face->box && !(face->box = ag_bld_mmbox(d))) return -1;
   if (min) ag_v_copy(min, face->box->min, d);
   if (max) ag_v_copy(max, face->box->max, d);

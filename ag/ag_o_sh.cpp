@@ -214,7 +214,7 @@ static AG_MMBOX *sh_box_of(AG_OB *ob) {
   if (!sh->box && !(sh->box = ag_bld_mmbox(3))) return nullptr;
   bool filled = false;
   ag_ring_each(sh->f, [&](AG_FACE *face) {
-    const AG_MMBOX *b = ag_box(face);
+    const AG_MMBOX *b = ag_dim(face) == 3 ? ag_box(face) : nullptr;
     if (!b) return 0;
     if (filled) ag_box_union(sh->box, b, sh->box, 3);
     else ag_box_copy(b, sh->box, 3);
@@ -233,9 +233,12 @@ static int sh_box_update(AG_OB *ob) {
 
 static int sh_dim(AG_OB *ob) { return Sh(ob)->f ? ag_dim(Sh(ob)->f) : -1; }
 
+/* The shell box has three coordinates whatever its first face says. */
+static int sh_box_dim(AG_OB *ob) { return sh_dim(ob) == 3 ? 3 : -1; }
+
 static int sh_box_get(AG_OB *ob, double *min, double *max) {
   const AG_MMBOX *box = sh_box_of(ob);
-  const int d = sh_dim(ob);
+  const int d = sh_box_dim(ob);
   if (!box || d < 1) return -1;
   if (min) ag_v_copy(box->min, min, d);
   if (max) ag_v_copy(box->max, max, d);

@@ -797,3 +797,37 @@ TEST(TopoShell, PrintsTheirRecords) {
   EXPECT_NE(cap.text().find("->revedge      0\n->gcon         -1\n->mono         1\n"),
             std::string::npos);
 }
+
+// ---------------------------------------------------------------------------
+// Outside input: every truncation and single-item corruption of the seeds
+// is refused or read into records that check, print, write and delete
+// cleanly (the sanitizers watch every path).
+// ---------------------------------------------------------------------------
+
+void Exercise(AG_OB *ob) {
+  ag_check(ob);
+  {
+    PrintCapture quiet;
+    ag_ob_print(ob, 4);
+  }
+  StreamBytes(ob);
+  ag_ob_delete(&ob);
+}
+
+TEST(TopoStream, SeedsSurviveTruncationAndCorruption) {
+  for (const char *name : {"ag_seam_face.ag", "ag_cube_shell.ag", "ag_assembly.ag"}) {
+    const Bytes seed = DataFile(name);
+    ASSERT_FALSE(seed.empty()) << name;
+    const size_t step = seed.size() > 4000 ? 29 : 3;
+    for (size_t cut = 0; cut < seed.size(); cut += step)
+      EXPECT_FALSE(ReadStream(Bytes(seed.begin(), seed.begin() + cut))) << name << " " << cut;
+    for (size_t at = 0; at + 4 <= seed.size(); at += step) {
+      for (int v : {0, 1, -1, 0x7fffffff}) {
+        Bytes bad = seed;
+        PutInt(&bad, at, v);
+        ObPtr ob = ReadStream(bad);
+        if (ob) Exercise(ob.release());
+      }
+    }
+  }
+}
