@@ -220,12 +220,4 @@ int ag_te_collect(AG_FACE *face, int all_faces, AG_TEDGE ***edges, int *n);
  * (no twin is changed then). */
 int ag_te_read_twins(void *stream, AG_TEDGE **edges, int n, int keep_links);
 
-/* ------------------------------------------------------------------------
- * Slots shared across the modules
- * ------------------------------------------------------------------------ */
-
-/* The face visit: every loop's visit (all of them), then the iso-curve
- * visit of the face; -1 when anything failed, else 0. */
-int ag_face_visit(AG_OB *ob);
-
 #endif
