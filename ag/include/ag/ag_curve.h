@@ -335,6 +335,31 @@ void ag_bs_reparam(AG_SPLINE *bs, double a, double b);
 /* For a spline on [0, 1]: each knot t becomes (1 - t) a + t b; ends
  * exactly a and b.  Nothing for null. */
 void ag_bs_set_dom_ends(AG_SPLINE *bs, double a, double b);
+/* Maps the curve's whole domain [t0, t1] (first piece's start to last
+ * piece's end) linearly onto [a, b] over every piece; the ends become
+ * exactly a and b.  Nothing for null or an empty domain. */
+void ag_crv_reparam(AG_CURVE *crv, double a, double b);
+
+/* ------------------------------------------------------------------------
+ * Normalisation
+ * ------------------------------------------------------------------------ */
+/* The length of the control polygon from node0 to the last node (first
+ * dim coordinates); 0 for null, no nodes or dimension 0. */
+double ag_bs_cp_len(const AG_SPLINE *bs);
+/* Any of three steps, each when its flag is set: the domain becomes [0,
+ * L] with L the polygon length (a spline whose L is not above 0 is left
+ * untouched, form included); the parameter after every C0 joint is
+ * stretched so that the speed from the right equals the speed from the
+ * left (the domain mapped back); every interior knot is removed as often
+ * as it goes within tol.  Then form and type are settled.  Nothing for
+ * null. */
+void ag_bs_normalize(AG_SPLINE *bs, int by_length, int speeds, int knots,
+                     double tol);
+/* The same over the pieces of a curve, each step a pass over all pieces;
+ * by length, each piece then starts where the one before ends (unless
+ * the curve's form is -1).  Nothing for null. */
+void ag_crv_normalize(AG_CURVE *crv, int by_length, int speeds, int knots,
+                      double tol);
 
 /* ------------------------------------------------------------------------
  * Degree, weights, dimension
