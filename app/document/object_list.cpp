@@ -67,15 +67,19 @@ void InitHeader(ObjectHeader *h, int32_t classId, void *objectData) {
   h->objectData = objectData;
 }
 
+void LinkAtHead(ObjectHeader **head, ObjectHeader *h) {
+  h->next = *head;
+  if (*head) (*head)->prev = h;
+  *head = h;
+}
+
 void HookupHeader(ObjectHeader *h) {
   if (!h) return;
   if (h->next || h->prev) {
     ConsolePrint("Error - hookup object - prev or next is not NULL\n");
     return;
   }
-  h->next = FirstHeader;
-  if (FirstHeader) FirstHeader->prev = h;
-  FirstHeader = h;
+  LinkAtHead(&FirstHeader, h);
 }
 
 void UnhookHeader(ObjectHeader *h) {
