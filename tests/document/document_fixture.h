@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../app/segment_class.h"
 #include "../shell/shell_test_util.h"
 #include "display/viewport.h"
 #include "document/document.h"
+#include "segment_class.h"
 
 class DocumentTest : public AppTest {
  protected:
