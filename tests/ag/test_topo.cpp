@@ -831,3 +831,34 @@ TEST(TopoStream, SeedsSurviveTruncationAndCorruption) {
     }
   }
 }
+
+// ---------------------------------------------------------------------------
+// Visits
+// ---------------------------------------------------------------------------
+
+std::vector<AG_OB *> g_visited;
+
+int RecordVisit(AG_OB *ob) {
+  g_visited.push_back(ob);
+  return 0;
+}
+
+TEST(TopoVisit, FaceVisitsItsLoopsEdgeByEdge) {
+  FacePtr face(SeamFace());
+  const AG_VISIT_FN old = ag_class_set_visit(AG_ID_TEDGE, RecordVisit);
+  const int mode = ag_get_iso_mode();
+  ag_set_iso_mode(-1);  // no iso curves: the loops alone
+  g_visited.clear();
+  EXPECT_EQ(ag_ob_visit(face.get()), 0);
+  const std::vector<AG_TEDGE *> e = FaceEdges(face.get());
+  EXPECT_EQ(g_visited, std::vector<AG_OB *>(e.begin(), e.end()));
+  // A shell visits every face; an empty shell fails.
+  ShellPtr sh(CubeShell());
+  g_visited.clear();
+  EXPECT_EQ(ag_ob_visit(sh.get()), 0);
+  EXPECT_EQ(g_visited.size(), 24u);
+  ShellPtr empty(ag_bld_sh(nullptr, nullptr, nullptr, 0, nullptr));
+  EXPECT_EQ(ag_ob_visit(empty.get()), -1);
+  ag_set_iso_mode(mode);
+  ag_class_set_visit(AG_ID_TEDGE, old);
+}
