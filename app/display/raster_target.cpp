@@ -1,6 +1,7 @@
 // raster_target.cpp: the selected raster target and colour, the single
 // pixel, the point marker and the one-pixel line (through the fixed-slope
-// table for short lines, its own loops for long ones).
+// table for short lines, a fixed run of steps for the shortest, its own
+// loops for long ones).
 #include <string.h>
 
 #include "display/raster.h"
@@ -63,7 +64,7 @@ static void RasterLineSlanted(uint8_t *p, int32_t majorStep, int32_t minorStep, 
 // Lines whose longer extent is at most kShortExtent, drawn without the
 // call through the table: with random lines its target changes from line
 // to line, and the mispredicted call cost more than the line's stores.
-// The pixels are those of the table routine (the rule below), so the
+// Both follow the same pixel rule, so the pixels are the routine's; the
 // routine is skipped only while the table holds the built-in one.
 constexpr int32_t kShortExtent = 8;
 
@@ -111,7 +112,8 @@ void RasterLine(const ScreenSegment *s) {
   uint8_t *p = g_RasterRows[y0] + x0;
   if (adx < LINE_ROUTINE_LIMIT && ady < LINE_ROUTINE_LIMIT) {
     const LineRoutine routine = LineRoutineTable[ady][adx];
-    if (adx <= kShortExtent && ady <= kShortExtent && routine == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
+    if (adx <= kShortExtent && ady <= kShortExtent &&
+        routine == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
       if (adx >= ady)
         RasterShortLine(p, sx, (intptr_t)sx + rs, adx, ady);
       else
