@@ -1,8 +1,11 @@
 // display_layer.cpp: what the display layer does when the application
 // starts, reads its settings and shuts down.
 #include "display/display_layer.h"
+#include "display/display_list.h"
+#include "display/grid.h"
 #include "display/palette.h"
 #include "display/raster.h"
+#include "display/viewport.h"
 #include "shell/settings.h"
 
 // The palettes and the display's depth; the static colours at each end of
@@ -15,6 +18,12 @@ static void MakePalettes(void) {
   ResetSystemPalette();
 }
 
+// One [Colors] key as a viewport-palette index.
+static uint8_t ReadColorIndex(const char *key, int32_t r, int32_t g, int32_t b) {
+  IniReadColor("Colors", key, &r, &g, &b);
+  return (uint8_t)NearestPaletteIndex(r, g, b);
+}
+
 // The [Colors] keys the drawing colours come from.
 static void ReadColors(void) {
   const int32_t grey = g_DisplayBitsPerPixel < 8 ? 128 : 160;
@@ -25,6 +34,10 @@ static void ReadColors(void) {
   IniReadColor("Colors", "Select", &r, &g, &b);
   g_SelectColorIndex = (uint8_t)NearestPaletteIndex(r, g, b);
   g_SelectPen = CreatePen(PS_SOLID, 1, PALETTERGB(r, g, b));
+  g_GridColorIndex = ReadColorIndex("Grid", 192, 192, 192);
+  g_ThickGridColorIndex = ReadColorIndex("ThickGrid", 192, 192, 192);
+  g_GridXAxisColorIndex = ReadColorIndex("GridXAxis", 255, 0, 0);
+  g_GridYAxisColorIndex = ReadColorIndex("GridYAxis", 0, 255, 0);
 }
 
 static int32_t DisplayStart(void) { return InitLineRoutineTable(); }
@@ -32,6 +45,8 @@ static int32_t DisplayStart(void) { return InitLineRoutineTable(); }
 static void DisplayLoadSettings(void) {
   MakePalettes();
   ReadColors();
+  g_GdiMarkerHalfSize = 2;
+  CreateAxisPens(PALETTERGB(255, 0, 0), PALETTERGB(0, 255, 0), PALETTERGB(0, 0, 255));
 }
 
 // The palettes are the stock default palette where the display is not
@@ -43,7 +58,23 @@ static void DisplayFreeSettings(void) {
   g_ViewportPalette = g_RenderPalette = NULL;
 }
 
-static void DisplayStop(void) { FreeLineRoutineTables(); }
+// The viewports open last: Top, Perspective and Front.
+static int32_t DisplayOpenWindows(void) {
+  if (!RegisterViewportClass()) return 0;
+  CreateStandardViewports();
+  return 1;
+}
 
-const APP_LAYER g_DisplayLayer = {DisplayStart, DisplayLoadSettings, DisplayFreeSettings,
-                                  DisplayStop};
+// Every viewport has gone with the main window by now.
+static void DisplayStop(void) {
+  if (FirstViewport) MessageBoxA(NULL, "Error - FirstViewport is not NULL", NULL, MB_OK);
+  DeleteAxisPens();
+  UnregisterViewportClass();
+  FreeLineRoutineTables();
+}
+
+const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
+                                  DisplayFreeSettings, DisplayStop,
+                                  RegisterViewportCommands, NULL,
+                                  NULL,               DisplayOpenWindows,
+                                  TileViewports,      DestroyAllViewports};

@@ -106,6 +106,8 @@ void RegisterCommands(void) {
   AddTransparentCommand("CommandPaste", CommandPaste);
   AddTransparentCommand("CommandHistory", CommandHistoryCommand);
   AddCommand("Exit", ExitCommand);
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->register_commands) g_AppLayers[i]->register_commands();
 }
 
 int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {
@@ -125,6 +127,8 @@ int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {
   CreateMessageWindowClass();
   RegisterCommands();
   snprintf(g_ModelName, sizeof g_ModelName, "%s", "Untitled.3dm");
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->open_windows && !g_AppLayers[i]->open_windows()) return 0;
   return 1;
 }
 
