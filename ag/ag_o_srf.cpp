@@ -362,6 +362,9 @@ int ag_srf_compare(AG_OB *oa, AG_OB *ob) {
  * New and delete
  * ------------------------------------------------------------------------ */
 
+/* The copy slot: a new record (ag_srf_copy into no target). */
+static AG_OB *srf_copy(AG_OB *ob) { return ag_srf_copy(Srf(ob), nullptr); }
+
 static AG_OB *srf_new(void) {
   AG_SURFACE *s = (AG_SURFACE *)ag_mem_zalloc(sizeof(AG_SURFACE));
   if (s) s->rec = AG_ID_SURFACE;
@@ -799,7 +802,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.messages = &kMessages;
   r.ob.check = ag_srf_check;
   r.ob.compare = ag_srf_compare;
-  // copy: the deep copy joins with the surface builders.
+  r.ob.copy = srf_copy;
   r.ob.new_ob = srf_new;
   r.ob.delete_ob = ag_srf_delete;
   r.ob.print = ag_srf_print;

@@ -13,6 +13,31 @@ inline int ag_srf_width(const AG_SURFACE *s) {
   return s->dim + ((s->ratu || s->ratv) ? 1 : 0);
 }
 
+/* One direction of the grid as a flag: along nonzero is u (columns, the
+ * unext/uprev links and the u knots), 0 is v.  They let one routine serve
+ * both directions. */
+inline AG_SNODE *ag_sn_next(const AG_SNODE *x, int along) {
+  return along ? x->unext : x->vnext;
+}
+inline AG_SNODE *ag_sn_prev(const AG_SNODE *x, int along) {
+  return along ? x->uprev : x->vprev;
+}
+inline double *&ag_sn_knot(AG_SNODE *x, int along) { return along ? x->u : x->v; }
+inline const double *ag_sn_knot(const AG_SNODE *x, int along) {
+  return along ? x->u : x->v;
+}
+/* The first node of x's row (along nonzero) or column. */
+inline AG_SNODE *ag_sn_first(AG_SNODE *x, int along) {
+  while (ag_sn_prev(x, along)) x = ag_sn_prev(x, along);
+  return x;
+}
+/* Sets the knot pointer of every node of x's column (along nonzero, the
+ * u knots) or row (the v knots). */
+inline void ag_sn_set_line_knot(AG_SNODE *x, int along, double *t) {
+  for (AG_SNODE *y = ag_sn_first(x, !along); y; y = ag_sn_next(y, !along))
+    ag_sn_knot(y, along) = t;
+}
+
 /* The node du columns right (left when negative) and dv rows up (down)
  * of x; null when a link is missing on the way. */
 AG_SNODE *ag_srf_walk(AG_SNODE *x, int du, int dv);

@@ -3,10 +3,12 @@
 // WinMain adds the application's layers above the shell, lowest first, and
 // runs the application (shell/app.h).
 #include "display/display_layer.h"
+#include "document/document.h"
 #include "shell/app.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) {
   (void)prev;
+  AddApplicationLayer(&g_DocumentLayer);
   AddApplicationLayer(&g_DisplayLayer);
   return RunApplication(instance, cmdline, show);
 }

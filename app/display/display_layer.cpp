@@ -5,7 +5,9 @@
 #include "display/grid.h"
 #include "display/palette.h"
 #include "display/raster.h"
+#include "display/redraw.h"
 #include "display/viewport.h"
+#include "document/object.h"
 #include "shell/settings.h"
 
 // The palettes and the display's depth; the static colours at each end of
@@ -40,7 +42,30 @@ static void ReadColors(void) {
   g_GridYAxisColorIndex = ReadColorIndex("GridYAxis", 0, 255, 0);
 }
 
-static int32_t DisplayStart(void) { return InitLineRoutineTable(); }
+static Viewport *NextViewport(Viewport *vp) { return vp->next; }
+static Viewport *FirstOfViewports(void) { return FirstViewport; }
+static int32_t ViewportIsHidden(Viewport *vp) { return vp->hidden; }
+// The end of every command makes a viewport active when none is.
+static void ActivateAnyViewport(void) {
+  if (!g_ActiveViewport) SetActiveViewport(FirstViewport);
+}
+
+// The document reaches the viewports through its hooks.
+static void FillDocumentViewports(void) {
+  g_DocumentViewports.first = FirstOfViewports;
+  g_DocumentViewports.next = NextViewport;
+  g_DocumentViewports.is_hidden = ViewportIsHidden;
+  g_DocumentViewports.redraw_all = RedrawAllViewports;
+  g_DocumentViewports.flush_all = FlushAllViewports;
+  g_DocumentViewports.blit_all = PrepAndBlitAllViewports;
+  g_DocumentViewports.activate_any = ActivateAnyViewport;
+  g_DocumentViewports.palette_index = NearestPaletteIndex;
+}
+
+static int32_t DisplayStart(void) {
+  FillDocumentViewports();
+  return InitLineRoutineTable();
+}
 
 static void DisplayLoadSettings(void) {
   MakePalettes();

@@ -268,8 +268,8 @@ TEST(AppLayers, StartInOrderStopInReverseAndAFailedStartStopsStartUp) {
   ASSERT_GE(PlatformStartHeadless(), 0);
   const int32_t saved = g_AppLayerCount;
   g_AppLayerCount = 0;
-  static const APP_LAYER a = {StartA, LoadA, FreeA, StopA};
-  static const APP_LAYER b = {StartB, NULL, NULL, StopB};
+  static const APP_LAYER a = {StartA, LoadA, FreeA, StopA, NULL, NULL, NULL, NULL, NULL, NULL};
+  static const APP_LAYER b = {StartB, NULL, NULL, StopB, NULL, NULL, NULL, NULL, NULL, NULL};
   EXPECT_EQ(AddApplicationLayer(NULL), 0);
   EXPECT_EQ(AddApplicationLayer(&a), 1);
   EXPECT_EQ(AddApplicationLayer(&a), 0);  // once only
@@ -286,4 +286,40 @@ TEST(AppLayers, StartInOrderStopInReverseAndAFailedStartStopsStartUp) {
   g_ProgramPathOverride = NULL;
   g_AppLayerCount = saved;
   PlatformStop();
+}
+
+// Each layer's bracket steps run in the order added around the handler, and
+// each layer registers its commands after the shell's own.
+static void BeginC(void) { LogStep('c'); }
+static void EndC(void) { LogStep('C'); }
+static void BeginD(void) { LogStep('d'); }
+static void EndD(void) { LogStep('D'); }
+static int32_t LayerHandler(void) {
+  LogStep('h');
+  return 1;
+}
+static void RegisterC(void) { AddCommand("LayerCommand", LayerHandler); }
+
+TEST(AppLayers, TheCommandBracketRunsEachLayerInOrderAroundTheHandler) {
+  const int32_t saved = g_AppLayerCount;
+  g_AppLayerCount = 0;
+  static const APP_LAYER c = {NULL, NULL, NULL, NULL, RegisterC, BeginC, EndC, NULL, NULL, NULL};
+  static const APP_LAYER d = {NULL, NULL, NULL, NULL, NULL, BeginD, EndD, NULL, NULL, NULL};
+  ASSERT_EQ(AddApplicationLayer(&c), 1);
+  ASSERT_EQ(AddApplicationLayer(&d), 1);
+  RegisterCommands();
+  CommandRecord *r = FindCommand("layercommand");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(g_CommandList, r);  // registered after the shell's names
+  g_LayerLog[0] = 0;
+  RunCommand(r);
+  EXPECT_STREQ(g_LayerLog, "cdhCD");
+  EXPECT_EQ(g_LastCommand, r);
+  // A transparent run inside a prompt has no bracket.
+  AddTransparentCommand("LayerTransparent", LayerHandler);
+  g_LayerLog[0] = 0;
+  EXPECT_EQ(RunTransparentCommand("LayerTransparent"), 1);
+  EXPECT_STREQ(g_LayerLog, "h");
+  FreeCommands();
+  g_AppLayerCount = saved;
 }

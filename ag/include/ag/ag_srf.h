@@ -128,6 +128,95 @@ AG_SNODE *ag_bld_snode(AG_SNODE *unext, AG_SNODE *uprev, AG_SNODE *vnext,
                        AG_SNODE *vprev, double *Pw, double *u, double *v);
 
 /* ------------------------------------------------------------------------
+ * Builders, copies, node freeing and knot vectors
+ * ------------------------------------------------------------------------ */
+/* Failure codes the builders write through their optional status word (0
+ * on success): a dimension, degree or span count below 1; a degree above
+ * AG_SRF_MAX_BLD_DEGREE (the form conversions index the binomial table by
+ * degree) or a grid whose node or double count overflows an int; an
+ * allocation that failed. */
+#define AG_SRF_BLD_BAD_SIZE 1
+#define AG_SRF_BLD_TOO_BIG 2
+#define AG_SRF_BLD_NO_MEMORY 3
+#define AG_SRF_MAX_BLD_DEGREE 65
+
+/* A new surface with the ten fields, pole flags 0, no properties, an empty
+ * box of dimension dim and the whole grid of nu+2mu-1 by nv+2mv-1 nodes;
+ * control points (dim doubles, dim+1 when ratu or ratv is not 0) are
+ * allocated, unset, at the nodes from node0 rightwards and upwards; knot
+ * pointers are null for the caller to fill; node = node0.  Null, with
+ * *status set (when status is given), for a size out of range or a failed
+ * allocation (nothing is left allocated). */
+AG_SURFACE *ag_bld_srf(int dim, int stype, int mu, int mv, int nu, int nv,
+                       int ratu, int ratv, int formu, int formv,
+                       int *status = nullptr);
+/* A one-span surface with standard knots (0 shared by the first mu
+ * columns, 1 by the last mu; likewise in v); control points unset.  Null
+ * with *status as ag_bld_srf. */
+AG_SURFACE *ag_bld_bez_srf(int dim, int stype, int mu, int mv, int ratu,
+                           int ratv, int formu, int formv,
+                           int *status = nullptr);
+/* A surface of stype 0 with bsu's degree, spans, rational flag, form and
+ * knots in u and bsv's in v (new doubles shared as the splines share
+ * theirs); control points unset.  Null for a null spline (status
+ * AG_SRF_BLD_BAD_SIZE) and as ag_bld_srf. */
+AG_SURFACE *ag_bld_srf_kn2bs(int dim, const AG_SPLINE *bsu,
+                             const AG_SPLINE *bsv, int *status = nullptr);
+/* The copy of srf: into dst when given (dst keeps its knot sharing and
+ * gets srf's values, fields, points, pole flags and box; its property list
+ * is dropped); otherwise into a cached bi-Bezier record when srf is one
+ * clamped span each way, else into a new surface with one double per
+ * distinct knot double of srf.  Cached analytic data are not copied.
+ * Null for a null srf, a dst whose degrees, spans, point width or knot
+ * sharing differ from srf's (dst is then untouched), or a failed
+ * allocation. */
+AG_SURFACE *ag_srf_copy(AG_SURFACE *srf, AG_SURFACE *dst);
+/* Deletes *srf through the generic delete and nulls it; 0. */
+int ag_db_srf(AG_SURFACE **srf);
+/* Unlinks *node (its u neighbours joined, its v neighbours joined), frees
+ * its control point, its u and v doubles and the node, nulls *node;
+ * nothing for null.  Null a shared knot field first. */
+void ag_free_cnode(AG_SNODE **node);
+/* Frees the whole row (along_u nonzero) or column through node, the node
+ * and the control points included, not the knot doubles; the neighbouring
+ * lines keep dangling links for the caller to mend. */
+void ag_free_snode_line(AG_SNODE *node, int along_u, int ncoord);
+/* Standard knots in u (v): a new double for the first column and for each
+ * column 1..nu, values 0, 1, 2, ..; the others share the latest.  The old
+ * doubles are freed.  0; -1 for a null or knotless grid or a failed
+ * allocation (the old knots stay). */
+int ag_kn_srf_u(AG_SURFACE *srf);
+int ag_kn_srf_v(AG_SURFACE *srf);
+/* dst's u (v) knots become src's values, one new double per distinct
+ * double of src, shared as src's are; dst's old doubles are freed.  0; -1
+ * for a null surface, other degrees or spans in that direction, a broken
+ * grid or a failed allocation (dst keeps its knots). */
+int ag_srf_copy_knots_u(const AG_SURFACE *src, AG_SURFACE *dst);
+int ag_srf_copy_knots_v(const AG_SURFACE *src, AG_SURFACE *dst);
+
+/* ------------------------------------------------------------------------
+ * The bi-Bezier cache: one-span surfaces by (mu, mv, kind), kind = dim + 1
+ * when rational, recycled below AG_BEZ_CACHE_DEGREES and
+ * AG_BEZ_CACHE_KINDS, at most AG_BEZ_CACHE_PER_LIST per list.
+ * ------------------------------------------------------------------------ */
+/* A one-span surface of those degrees, flags and dimension, knots 0 at
+ * node0 and 1 at noden, an empty box, no properties, stype, forms and pole
+ * flags 0, node = node0; control points unset.  Null for sizes below 1 or
+ * a failed allocation. */
+AG_SURFACE *ag_get_bibez(int mu, int mv, int ratu, int ratv, int dim);
+/* Gives *srf back to the cache (properties freed, box returned) or deletes
+ * it when it does not fit; *srf becomes null. */
+void ag_ret_bibez(AG_SURFACE **srf);
+/* Deletes every cached surface, then every cached box: 0. */
+int ag_bibez_cache_free(void);
+/* Empties the lists without freeing; clears the needs-initialisation flag. */
+void ag_bibez_cache_init(void);
+/* The clean-up function: frees the cache, clears its registered flag; 0. */
+int ag_bibez_cache_exit(void);
+/* Surfaces cached for (mu, mv, kind); 0 outside the limits. */
+int ag_bibez_cache_count(int mu, int mv, int kind);
+
+/* ------------------------------------------------------------------------
  * Geometric slots (eval, transforms) and knot skeletons
  * ------------------------------------------------------------------------ */
 /* Fills outputs P[0 .. (n+1)(n+2)/2 - 1] in the order S, Su, Sv, Suu, Suv,
