@@ -112,13 +112,9 @@ void ToggleViewportPerspective(Viewport *vp) {
 }
 
 void CopyViewportView(Viewport *dst, const Viewport *src) {
-  dst->projection = src->projection;
-  memcpy(dst->target, src->target, sizeof dst->target);
-  dst->twist = src->twist;
-  dst->tilt = src->tilt;
-  dst->turn = src->turn;
-  dst->lens = src->lens;
-  dst->distance = src->distance;
+  ViewRecord view;
+  SaveViewToRecord(src, &view);
+  LoadViewFromRecord(dst, &view);
   dst->cplane = src->cplane;
   dst->gridSpacing = src->gridSpacing;
   dst->gridSections = src->gridSections;

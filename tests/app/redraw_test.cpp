@@ -119,6 +119,25 @@ TEST_F(ViewportTest, ALongRedrawShowsItsPartialPictureOncePerSecond) {
   EXPECT_EQ(g_TickCalls - 1 - drawn, 2);
 }
 
+TEST_F(ViewportTest, ExtentsCoverVisibleOrSelectedObjects) {
+  BoundingBox box;
+  EXPECT_EQ(ExtentsOfVisibleObjects(&box), 0);
+  EXPECT_EQ(box.valid, 0);
+  ObjectHeader *a = AddSegments({-1, 2, 0, 3, 4, 5});
+  AddSegments({7, -2, 1, 8, 0, 1});
+  ASSERT_EQ(ExtentsOfVisibleObjects(&box), 1);
+  EXPECT_EQ(box.valid, 1);
+  EXPECT_EQ(box.min[0], -1.0);
+  EXPECT_EQ(box.min[1], -2.0);
+  EXPECT_EQ(box.max[0], 8.0);
+  EXPECT_EQ(box.max[2], 5.0);
+  EXPECT_EQ(ExtentsOfSelectedObjects(&box), 0);
+  a->flags |= HEADER_SELECTED;
+  ASSERT_EQ(ExtentsOfSelectedObjects(&box), 1);
+  EXPECT_EQ(box.max[0], 3.0);
+  EXPECT_EQ(box.min[1], 2.0);
+}
+
 TEST_F(ViewportTest, ClosingAViewportDropsItsDisplayLists) {
   ObjectHeader *h = AddSegments(Cross(1, 1));
   Viewport *front = Named("Front");

@@ -195,6 +195,35 @@ TEST(ViewSettings, TogglePerspectiveKeepsTheOtherLens) {
   EXPECT_EQ(vp.otherLens, 0.3);
 }
 
+TEST(ViewSettings, CopyViewportViewLeavesTheOtherLensSnapAndIcon) {
+  TestView src(300, 200, PROJECTION_PERSPECTIVE, 0.4, 0.9, 0.2, 0.3, 40);
+  src.vp.otherLens = 9.0, src.vp.snapSize = 0.25, src.vp.showAxesIcon = 0;
+  src.vp.gridSections = 12, src.vp.showAxes = 1;
+  Viewport dst{};
+  dst.otherLens = 3.0, dst.snapSize = 2.0, dst.showAxesIcon = 1;
+  CopyViewportView(&dst, &src.vp);
+  EXPECT_EQ(dst.projection, PROJECTION_PERSPECTIVE);
+  EXPECT_EQ(dst.tilt, 0.4);
+  EXPECT_EQ(dst.lens, 0.3);
+  EXPECT_EQ(dst.distance, 40.0);
+  EXPECT_EQ(dst.target[1], -2.0);
+  EXPECT_EQ(dst.gridSections, 12);
+  EXPECT_EQ(dst.cplane.xaxis[0], 1.0);
+  EXPECT_EQ(dst.nearDistance, 0.001);
+  EXPECT_EQ(dst.otherLens, 3.0);
+  EXPECT_EQ(dst.snapSize, 2.0);
+  EXPECT_EQ(dst.showAxesIcon, 1);
+}
+
+TEST(ViewSettings, AspectFitScaleFitsTheLongerSide) {
+  const struct {
+    double w1, h1, w2, h2, f;
+  } cases[] = {{4, 2, 3, 2, 0.75}, {4, 2, 2, 3, 0.5}, {2, 4, 3, 2, 0.5},
+               {2, 4, 2, 3, 0.75}, {4, 2, 8, 2, 1.0}, {2, 4, 2, 8, 1.0}};
+  for (const auto &c : cases)
+    EXPECT_DOUBLE_EQ(AspectFitScale(c.w1, c.h1, c.w2, c.h2), c.f) << c.w1 << c.h1 << c.w2 << c.h2;
+}
+
 TEST(ViewSettings, PlanViewOnlyFromAboveTheConstructionPlane) {
   TestView above(200, 200, VIEW_PARALLEL, 0, 0, 0, 16, 100);
   EXPECT_EQ(IsPlanView(&above.vp), 1);

@@ -113,6 +113,13 @@ void ProjectSegmentsToScreen(const Viewport *vp, const double (*segs)[2][3], int
 // 0 box inside clipRect, 1 partly outside, 2 wholly outside one side.
 int32_t ClipTestBoxInViewport(const Viewport *vp, const BoundingBox *box);
 
+// The union of the boxes of the objects on visible layers.  Returns 1 with
+// box->valid 1; 0 with box->valid 0 when no object lies on a visible layer.
+int32_t ExtentsOfVisibleObjects(BoundingBox *box);
+// The same over the selected objects, on any layer.  Returns 0 when none is
+// selected.
+int32_t ExtentsOfSelectedObjects(BoundingBox *box);
+
 // ---- View settings ----
 
 // 1 when the view looks straight down the construction plane's normal.
