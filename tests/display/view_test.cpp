@@ -2,12 +2,14 @@
 // built independently in the test (rotation matrices from the three
 // angles), screen-to-world round trips, the near cut of segments, and the
 // segment clipping against a textbook Liang-Barsky clipper over random
-// segments.
+// segments, and world points recovered from a z-buffer.
+#include <float.h>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
 
 #include <random>
+#include <vector>
 
 #include "display/geom_util.h"
 #include "display/view.h"
@@ -229,6 +231,74 @@ TEST(ViewSettings, PlanViewOnlyFromAboveTheConstructionPlane) {
   EXPECT_EQ(IsPlanView(&above.vp), 1);
   TestView below(200, 200, VIEW_PARALLEL, kPi, 0, 0, 16, 100);
   EXPECT_EQ(IsPlanView(&below.vp), 0);
+}
+
+// ---- Z-buffer ----
+
+// A z-buffer over a view: empty but for the pixels set.
+struct ZView : TestView {
+  std::vector<uint16_t> z;
+  ZView(int32_t projection, double lens)
+      : TestView(120, 90, projection, 0.5, 0.3, 0, lens, 60), z(120 * 90, ZBUFFER_EMPTY) {
+    vp.zBuffer = z.data();
+    vp.zWidth = 120, vp.zHeight = 90;
+    vp.depthScale = 100.0, vp.depthOffset = 50.0;
+  }
+  void Set(int x, int y, uint16_t v) { z[y * 120 + x] = v; }
+};
+
+TEST(ViewZBuffer, PickedPointsProjectBackToTheirPixelAtTheirDepth) {
+  for (int32_t projection : {VIEW_PARALLEL, PROJECTION_PERSPECTIVE}) {
+    ZView t(projection, projection == VIEW_PARALLEL ? 16 : 0.3);
+    t.Set(17, 63, 1234);
+    double p[3], s[2];
+    ASSERT_EQ(ZBufferPickPoint(&t.vp, 17, 63, p), 1);
+    ASSERT_EQ(WorldToScreen(p, s, &t.vp), 1);
+    EXPECT_NEAR(s[0], 17, 1e-9);
+    EXPECT_NEAR(s[1], 63, 1e-9);
+    EXPECT_NEAR(PointPlaneDistance(p, &t.vp.depthRow), 12.34 + 50.0, 1e-9);
+    EXPECT_EQ(ZBufferPickPoint(&t.vp, 18, 63, p), 0);
+    EXPECT_EQ(ZBufferPickPoint(&t.vp, 120, 63, p), 0);
+    EXPECT_EQ(ZBufferPickPoint(&t.vp, -1, 0, p), 0);
+  }
+}
+
+TEST(ViewZBuffer, GridSamplesStepOverTheRectangle) {
+  ZView t(PROJECTION_PERSPECTIVE, 0.3);
+  // Window corners (y down) of raster rows 10 .. 30 and columns 20 .. 47.
+  const double a[2] = {20, 2 * t.vp.centreY - 10}, b[2] = {47, 2 * t.vp.centreY - 30};
+  double(*pts)[3] = nullptr;
+  int32_t cols = -1, rows = -1;
+  EXPECT_EQ(ZBufferGridPoints(&t.vp, a, b, 5, &pts, &cols, &rows, 0), 0);
+  EXPECT_EQ(pts, nullptr);
+  EXPECT_EQ(cols, 0);
+  t.Set(25, 15, 500);
+  t.Set(40, 30, 900);
+  ASSERT_EQ(ZBufferGridPoints(&t.vp, a, b, 5, &pts, &cols, &rows, 0), 1);
+  // 20 .. 45 by 5 and 10 .. 30 by 5.
+  EXPECT_EQ(cols, 6);
+  EXPECT_EQ(rows, 5);
+  double q[3];
+  ZBufferPickPoint(&t.vp, 25, 15, q);
+  ExpectNear3(pts[1 * 6 + 1], q[0], q[1], q[2]);
+  EXPECT_EQ(pts[0][0], DBL_MAX);
+  free(pts);
+  // Filled: the empty samples lie at the largest depth found.
+  ASSERT_EQ(ZBufferGridPoints(&t.vp, a, b, 5, &pts, &cols, &rows, 1), 1);
+  EXPECT_NEAR(PointPlaneDistance(pts[0], &t.vp.depthRow), 9.0 + 50.0, 1e-9);
+  double s[2];
+  WorldToScreen(pts[0], s, &t.vp);
+  EXPECT_NEAR(s[0], 20, 1e-9);
+  EXPECT_NEAR(s[1], 10, 1e-9);
+  free(pts);
+  BoundingBox box;
+  ASSERT_EQ(ZBufferBoundsInRect(&t.vp, a, b, &box), 1);
+  double r[3];
+  ZBufferPickPoint(&t.vp, 40, 30, r);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(box.min[i], fmin(q[i], r[i]));
+    EXPECT_DOUBLE_EQ(box.max[i], fmax(q[i], r[i]));
+  }
 }
 
 // ---- Segments ----

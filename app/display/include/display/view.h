@@ -120,6 +120,27 @@ int32_t ExtentsOfVisibleObjects(BoundingBox *box);
 // selected.
 int32_t ExtentsOfSelectedObjects(BoundingBox *box);
 
+// ---- Z-buffer conversions (after a quick render filled the z-buffer) ----
+
+// The world point of raster pixel (x, y) at its z-buffer depth (value /
+// depthScale + depthOffset).  Returns 1; 0 when the pixel lies outside the
+// z-buffer or holds ZBUFFER_EMPTY.
+int32_t ZBufferPickPoint(const Viewport *vp, int32_t x, int32_t y, double out[3]);
+// The world points of every step-th pixel of the rectangle between the
+// window corners p0 and p1 (clamped to the frame), row by row from the
+// bottom left, in a new array (*points, caller frees) of *rows x *columns;
+// an empty pixel gives (DBL_MAX, DBL_MAX, DBL_MAX), or with fill the point
+// at that pixel on the largest depth found.  Returns 1; 0 with the outputs
+// 0 and null when the rectangle has no width or height, step is below 1,
+// no pixel holds a depth, or memory fails.
+int32_t ZBufferGridPoints(const Viewport *vp, const double p0[2], const double p1[2],
+                          int32_t step, double (**points)[3], int32_t *columns, int32_t *rows,
+                          int32_t fill);
+// The box of the world points of every pixel of the rectangle that holds a
+// depth.  Returns 1; 0 (box->valid 0) when none does.
+int32_t ZBufferBoundsInRect(const Viewport *vp, const double p0[2], const double p1[2],
+                            BoundingBox *box);
+
 // ---- View settings ----
 
 // 1 when the view looks straight down the construction plane's normal.
