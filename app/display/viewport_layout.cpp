@@ -109,6 +109,7 @@ void MaximizeViewport(Viewport *vp) {
     MoveWindow(v->window, 0, 0, 0, 0, FALSE);
   }
   vp->hidden = 0;
+  ShowWindow(vp->window, SW_SHOW);
   g_MaximizedViewport = vp;
   SetWindowLongA(vp->window, GWL_STYLE, MAXIMIZED_VIEWPORT_STYLE);
   ResizeViewport(vp);

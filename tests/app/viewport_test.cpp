@@ -180,11 +180,23 @@ TEST_F(ViewportTest, MaximizeShowsOneViewportAndRestoreTilesAgain) {
   Viewport *top = Named("Top");
   MaximizeViewport(top);
   EXPECT_EQ(g_MaximizedViewport, top);
-  for (Viewport *vp = FirstViewport; vp; vp = vp->next) EXPECT_EQ(vp->hidden, vp != top);
+  for (Viewport *vp = FirstViewport; vp; vp = vp->next) {
+    EXPECT_EQ(vp->hidden, vp != top);
+    EXPECT_EQ(IsWindowVisible(vp->window) != 0, vp == top);
+  }
+  // It covers the frame, one pixel past each side.
+  RECT fr, r;
+  GetClientRect(g_FrameWindow, &fr);
+  GetChildWindowRect(top->window, &r);
+  EXPECT_EQ(r.left, -1);
+  EXPECT_EQ(r.right, fr.right + 1);
   EXPECT_EQ(RedrawViewport(Named("Front")), 0);
   RestoreMaximizedViewport();
   EXPECT_EQ(g_MaximizedViewport, nullptr);
-  for (Viewport *vp = FirstViewport; vp; vp = vp->next) EXPECT_EQ(vp->hidden, 0);
+  for (Viewport *vp = FirstViewport; vp; vp = vp->next) {
+    EXPECT_EQ(vp->hidden, 0);
+    EXPECT_TRUE(IsWindowVisible(vp->window));
+  }
   EXPECT_FALSE(Shows("Error - couldn't find the maximized viewport to restore"));
   RestoreMaximizedViewport();
   EXPECT_TRUE(Shows("Error - couldn't find the maximized viewport to restore"));
