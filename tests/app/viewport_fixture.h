@@ -5,6 +5,7 @@
 #ifndef TESTS_APP_VIEWPORT_FIXTURE_H
 #define TESTS_APP_VIEWPORT_FIXTURE_H
 
+#include <ctype.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,6 +58,16 @@ class ViewportTest : public AppTest {
     for (const std::string &l : Lines())
       if (l.size() >= text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0)
         return true;
+    return false;
+  }
+  // True when a console line holds text followed by a number.
+  bool ShowsPrefix(const std::string &text) {
+    for (const std::string &l : Lines()) {
+      const size_t at = l.find(text);
+      if (at != std::string::npos && at + text.size() < l.size() &&
+          isdigit((unsigned char)l[at + text.size()]))
+        return true;
+    }
     return false;
   }
   // Frame-buffer pixel (x, y), row 0 at the bottom.

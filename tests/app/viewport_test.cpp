@@ -165,6 +165,19 @@ TEST_F(ViewportTest, NextAndPrevViewportWrapAround) {
   EXPECT_EQ(g_ActiveViewport, LastViewport()->prev);
 }
 
+TEST_F(ViewportTest, SpeedTestsTimeTheActiveViewport) {
+  ASSERT_EQ(TestRegenSpeedCommand(), 1);
+  EXPECT_TRUE(ShowsPrefix("Time to prep regen 100 times ( no objects) = "));
+  ASSERT_EQ(TestBlitSpeedCommand(), 1);
+  EXPECT_TRUE(ShowsPrefix("Time to FlushViewport() 100 times = "));
+  EXPECT_TRUE(ShowsPrefix("Time to PrepBlitViewport() 100 times = "));
+  EXPECT_TRUE(ShowsPrefix("Time to BlitViewport(NULL) 100 times = "));
+  g_ActiveViewport = nullptr;
+  EXPECT_EQ(TestRegenSpeedCommand(), 0);
+  EXPECT_EQ(TestBlitSpeedCommand(), 0);
+  EXPECT_EQ(NextViewportCommand(), 0);
+}
+
 TEST_F(ViewportTest, FourViewReplacesTheSet) {
   ASSERT_NE(FindCommand("4View"), nullptr);
   RunCommand(FindCommand("4View"));

@@ -3,6 +3,7 @@
 // buffer checked against the surface evaluated by the in-house library.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 
 #include <array>
 #include <random>
@@ -175,6 +176,72 @@ struct RasterView {
     if (!LineRoutineTable) InitLineRoutineTable();
   }
 };
+
+int LitCount(const RasterView &r) {
+  int n = 0;
+  for (uint8_t b : r.pixels) n += b != 0;
+  return n;
+}
+
+TEST(Primitives, MarkersOutsideTheClipRectangleDrawNothing) {
+  RasterView r(100, 80);
+  // A world point whose projection lands at a chosen screen position.
+  auto at = [&](double sx, double sy, double p[3]) {
+    double s[2] = {sx, sy}, q[3];
+    ScreenToViewPlane(s, &r.vp, q);
+    // A parallel view maps the view plane straight to the screen.
+    memcpy(p, q, sizeof q);
+  };
+  double p[3], s[2];
+  at(r.vp.clipRect[2] + 1.0, 40, p);
+  ASSERT_EQ(WorldToScreen(p, s, &r.vp), 1);
+  ASSERT_NEAR(s[0], r.vp.clipRect[2] + 1.0, 1e-9);
+  DrawPointMarker(&r.vp, p, DRAW_RASTER);
+  DrawGripMarker(&r.vp, p, DRAW_RASTER);
+  EXPECT_EQ(LitCount(r), 0);
+  at(50, 40, p);
+  DrawPointMarker(&r.vp, p, DRAW_RASTER);
+  EXPECT_EQ(LitCount(r), 25);
+  EXPECT_EQ(r.rows[40][50], MARKER_FILL_INDEX);
+  EXPECT_EQ(r.rows[38][48], 9);
+  // Nothing in a hidden viewport.
+  r.pixels.assign(r.pixels.size(), 0);
+  r.vp.hidden = 1;
+  DrawPointMarker(&r.vp, p, DRAW_RASTER);
+  EXPECT_EQ(LitCount(r), 0);
+}
+
+TEST(Primitives, LinesAndArrowsIntoTheFrameBuffer) {
+  RasterView r(100, 80);
+  double seg[2][3];
+  double s0[2] = {10, 10}, s1[2] = {60, 10};
+  ScreenToViewPlane(s0, &r.vp, seg[0]);
+  ScreenToViewPlane(s1, &r.vp, seg[1]);
+  DrawLine3d(&r.vp, seg, DRAW_RASTER);
+  EXPECT_EQ(LitCount(r), 51);
+  r.pixels.assign(r.pixels.size(), 0);
+  DrawDashedLine3d(&r.vp, seg, DRAW_RASTER, 5);
+  EXPECT_EQ(LitCount(r), 11);
+  r.pixels.assign(r.pixels.size(), 0);
+  // An arrow of no direction draws nothing; one of 30 pixels draws a shaft
+  // and two barbs ending 0.2 of it back from the tip.
+  const double same[2][3] = {{seg[0][0], seg[0][1], seg[0][2]}, {seg[0][0], seg[0][1], seg[0][2]}};
+  DrawArrow(&r.vp, same, DRAW_RASTER, 30);
+  EXPECT_EQ(LitCount(r), 0);
+  DrawArrow(&r.vp, seg, DRAW_RASTER, 30);
+  EXPECT_EQ(r.rows[10][40], 9);
+  EXPECT_EQ(r.rows[10][41], 0);
+  auto anyLit = [&](int x0, int x1, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (r.rows[y][x]) return true;
+    return false;
+  };
+  // The barbs lean back from the tip to both sides of the shaft.
+  EXPECT_TRUE(anyLit(33, 38, 11, 14));
+  EXPECT_TRUE(anyLit(33, 38, 6, 9));
+  EXPECT_FALSE(anyLit(41, 99, 0, 79));
+}
 
 // Screen points of the iso-curves at the parameters, 400 samples each.
 std::vector<std::array<double, 2>> IsoSamples(const Viewport &vp, const AF_NURB_SRF &s,
