@@ -98,6 +98,8 @@ int32_t IsPlanView(const Viewport *vp) {
   VecFromTo(vp->target, vp->camera, d);
   if (VecIsZero(d)) return 0;
   FrameNormal(&vp->cplane, n);
+  VecUnitize(d);
+  VecUnitize(n);
   return VecCosAngle(d, n) >= VIEW_PLAN_COS;
 }
 

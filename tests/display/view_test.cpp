@@ -231,6 +231,10 @@ TEST(ViewSettings, PlanViewOnlyFromAboveTheConstructionPlane) {
   EXPECT_EQ(IsPlanView(&above.vp), 1);
   TestView below(200, 200, VIEW_PARALLEL, kPi, 0, 0, 16, 100);
   EXPECT_EQ(IsPlanView(&below.vp), 0);
+  TestView tilted(200, 200, VIEW_PARALLEL, 0.01, 0.3, 0, 16, 100);
+  EXPECT_EQ(IsPlanView(&tilted.vp), 0);
+  TestView twisted(200, 200, VIEW_PARALLEL, 0, 0.3, 1.2, 16, 100);
+  EXPECT_EQ(IsPlanView(&twisted.vp), 1);
 }
 
 // ---- Z-buffer ----
