@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "display/raster.h"
+#include "display/viewport.h"
 #include "raster_walk.h"
 
 uint8_t **g_RasterRows = nullptr;

@@ -70,4 +70,5 @@ void DocumentEndCommand(void) {
 const APP_LAYER g_DocumentLayer = {DocumentStart,           DocumentLoadSettings,
                                    NULL,                    DocumentStop,
                                    RegisterDocumentCommands, DocumentBeginCommand,
-                                   DocumentEndCommand};
+                                   DocumentEndCommand,      NULL,
+                                   NULL,                    NULL};
