@@ -49,4 +49,19 @@ AG_SNODE *ag_srf_corner(const AG_SURFACE *srf);
  * nothing for null. */
 void ag_srf_free_grid(AG_SNODE *corner);
 
+/* Side helpers of the queries and flags (sides 0 bottom, 1 right, 2 top,
+ * 3 left): the side's first node and direction with its node count (0 for
+ * a bad side or a broken grid); the side's pole flag; the squared box
+ * diagonal (0 without a kept, non-empty box); the Euclidean point of a
+ * control point into P (1 when divided by a homogeneous weight, else 0
+ * with the stored coordinates copied). */
+int ag_srf_side_walk(const AG_SURFACE *s, int side, AG_SNODE **first, int *along);
+int ag_srf_side_pole_flag(const AG_SURFACE *s, int side);
+int ag_srf_box_diag2(const AG_SURFACE *s, double *d2);
+int ag_srf_euclid_pt(const AG_SURFACE *s, const double *Pw, double *P);
+/* 1 when the quadrilateral P00 P10 P11 P01 has opposite sides of equal
+ * squared length within 1e-6. */
+int ag_srf_quad_parallelogram(const double *P00, const double *P10, const double *P11,
+                              const double *P01, int dim);
+
 #endif
