@@ -472,3 +472,64 @@ TEST(SrfQuery, CurvatureOrderAgreesWithAnalyticCurvatures) {
 }
 
 }  // namespace
+
+namespace {
+
+/* ------------------------------------------------------------------------
+ * The class slots that use the flags and the box
+ * ------------------------------------------------------------------------ */
+
+TEST(SrfClassSlots, CheckDerivesThePoleFlags) {
+  SrfSpec sphere = Sphere(1);
+  sphere.polev = 3;
+  SrfPtr s = ReadSurface(sphere);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(0, ag_check(s.get()));
+  EXPECT_EQ(3, s->polev);
+  // A wrong polev: 59, the stored value put back.
+  s->polev = 1;
+  EXPECT_EQ(59, ag_check(s.get()));
+  EXPECT_EQ(1, s->polev);
+  // A wrong poleu (the poles on the u sides after a transpose): 58, both
+  // stored flags put back.
+  s->polev = 3;
+  ag_srf_transpose(s.get());
+  ASSERT_EQ(3, s->poleu);
+  s->poleu = 1;
+  EXPECT_EQ(58, ag_check(s.get()));
+  EXPECT_EQ(1, s->poleu);
+  EXPECT_EQ(0, s->polev);
+}
+
+TEST(SrfClassSlots, CheckFindsCoincidentSidePointsAndFalseBezierTypes) {
+  SrfSpec spec = GridSpec(3, 2, 2, {0, 1, 2}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{(double)i, (double)j, 0.1 * i * j};
+  });
+  SrfPtr s = ReadSurface(spec);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(0, ag_check(s.get()));
+  // Two consecutive points of the bottom side on one another.
+  ag_v_copy(s->node0->Pw, s->node0->unext->Pw, 3);
+  EXPECT_EQ(50, ag_check(s.get()));
+  // A Bezier type on two spans.
+  SrfPtr t = ReadSurface(spec);
+  t->stype = AG_BEZIER;
+  EXPECT_EQ(52, ag_check(t.get()));
+  EXPECT_EQ(AG_BEZIER, t->stype);
+  SrfPtr one = ReadSurface(CubicPatchSpec());
+  one->stype = AG_BEZIER01;
+  EXPECT_EQ(0, ag_check(one.get()));
+}
+
+TEST(SrfClassSlots, BoxSlotMakesAMissingBox) {
+  SrfPtr s = ReadSurface(CubicPatchSpec());
+  ASSERT_TRUE(s);
+  ASSERT_EQ(nullptr, s->box);
+  AG_MMBOX *box = ag_box(s.get());
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box, s->box);
+  EXPECT_DOUBLE_EQ(1.0, box->max[0]);
+  EXPECT_DOUBLE_EQ(0.0, box->min[2]);
+}
+
+}  // namespace

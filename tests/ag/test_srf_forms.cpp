@@ -436,3 +436,54 @@ TEST(SrfForm, MakeRational) {
 }
 
 }  // namespace
+
+namespace {
+
+/* ------------------------------------------------------------------------
+ * The class transforms that use the forms, and the flip
+ * ------------------------------------------------------------------------ */
+
+/* The projective image of P under the 4 by 4 rows M. */
+std::vector<double> Project(const double M[4][4], const std::vector<double> &P) {
+  double h[4];
+  for (int r = 0; r < 4; r++) h[r] = M[r][0] * P[0] + M[r][1] * P[1] + M[r][2] * P[2] + M[r][3];
+  return {h[0] / h[3], h[1] / h[3], h[2] / h[3]};
+}
+
+TEST(SrfClassSlots, MatricesOnPolynomialAndRationalSurfaces) {
+  const double proj[4][4] = {{1, 0.2, 0, 1}, {0, 2, 0, -1}, {0.1, 0, 1, 0}, {0.05, 0.02, 0, 1}};
+  const double affine[4][4] = {{0, -1, 0, 2}, {1, 0, 0, 0}, {0, 0, 3, 1}, {0, 0, 0, 1}};
+  for (const auto *m : {&proj, &affine})
+    for (int rat = 0; rat <= 1; rat++) {
+      double rows[4][4];
+      double *M[4];
+      for (int r = 0; r < 4; r++) {
+        for (int c = 0; c < 4; c++) rows[r][c] = (*m)[r][c];
+        M[r] = rows[r];
+      }
+      SrfPtr s = ReadSurface(Sheet(rat));
+      SrfPtr before(ag_srf_copy(s.get(), nullptr));
+      ASSERT_TRUE(s && before);
+      ASSERT_EQ(0, ag_transform(s.get(), M));
+      EXPECT_EQ(m == &proj || rat ? 1 : 0, s->ratu);
+      EXPECT_GRID_OK(s.get());
+      for (auto uv : Params(before.get(), 5))
+        EXPECT_LT(Dist(Project(*m, Point(before.get(), uv.first, uv.second)),
+                       Point(s.get(), uv.first, uv.second)),
+                  1e-12);
+    }
+}
+
+TEST(SrfClassSlots, FlipExchangesTheDirections) {
+  SrfPtr s = ReadSurface(Sheet());
+  ASSERT_TRUE(s);
+  AG_OB *ob = s.get();
+  EXPECT_EQ(0, ag_ob_flip(&ob));
+  EXPECT_EQ(2, s->mu);
+  EXPECT_EQ(3, s->mv);
+  EXPECT_GRID_OK(s.get());
+  SrfPtr orig = ReadSurface(Sheet());
+  EXPECT_LT(Dist(Point(orig.get(), 0.7, 2.5), Point(s.get(), 2.5, 0.7)), 1e-14);
+}
+
+}  // namespace
