@@ -174,6 +174,12 @@ static const AG_REG_FN s_class_regs[] = {
     ag_reg_tribez,     // 19 AG_TRIBEZIER
     ag_reg_surface,    // 20 AG_SURFACE
     ag_reg_srfs_list,  // 21 AG_SRFS_LIST
+    ag_reg_tedge,      // 25 AG_TEDGE
+    ag_reg_boundary,   // 26 AG_BOUNDARY
+    ag_reg_face,       // 27 AG_FACE
+    ag_reg_shell,      // 28 AG_SHELL
+    ag_reg_part,       // 29 AG_PART
+    ag_reg_assembly,   // 30 AG_ASSEMBLY
     ag_reg_plate,      // 32 AG_PLATE
     nullptr,
 };

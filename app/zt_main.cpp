@@ -1,4 +1,14 @@
 // zt_main.cpp: the program zt_main.  Its entry is the platform layer's
 // main (target platform_main), which starts the backend and calls WinMain;
-// WinMain and everything it brings up live in the shell layer (shell/app.h).
+// WinMain adds the application's layers above the shell, lowest first, and
+// runs the application (shell/app.h).
+#include "display/display_layer.h"
+#include "document/document.h"
 #include "shell/app.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) {
+  (void)prev;
+  AddApplicationLayer(&g_DocumentLayer);
+  AddApplicationLayer(&g_DisplayLayer);
+  return RunApplication(instance, cmdline, show);
+}

@@ -7,7 +7,6 @@
 
 #include "ag/ag_run.h"
 #include "app_internal.h"
-#include "display/raster.h"
 #include "shell/app.h"
 #include "shell/command.h"
 #include "shell/console.h"
@@ -17,6 +16,27 @@
 #include "shell/shell_const.h"
 
 HINSTANCE g_hInstance;
+const APP_LAYER *g_AppLayers[APP_LAYER_MAX];
+int32_t g_AppLayerCount;
+
+int32_t AddApplicationLayer(const APP_LAYER *layer) {
+  if (!layer || g_AppLayerCount >= APP_LAYER_MAX) return 0;
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i] == layer) return 0;
+  g_AppLayers[g_AppLayerCount++] = layer;
+  return 1;
+}
+
+static int32_t StartLayers(void) {
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->start && !g_AppLayers[i]->start()) return 0;
+  return 1;
+}
+
+static void StopLayers(void) {
+  for (int32_t i = g_AppLayerCount; i-- > 0;)
+    if (g_AppLayers[i]->stop) g_AppLayers[i]->stop();
+}
 char g_ModelName[MODEL_NAME_SIZE];
 const char *g_ProgramPathOverride;
 
@@ -86,6 +106,8 @@ void RegisterCommands(void) {
   AddTransparentCommand("CommandPaste", CommandPaste);
   AddTransparentCommand("CommandHistory", CommandHistoryCommand);
   AddCommand("Exit", ExitCommand);
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->register_commands) g_AppLayers[i]->register_commands();
 }
 
 int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {
@@ -98,7 +120,7 @@ int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {
     return 0;
   }
   if (!RegisterProgramResources()) return 0;
-  if (!InitLineRoutineTable()) return 0;
+  if (!StartLayers()) return 0;
   if (!AllocCommandQueue()) return 0;
   LoadSettings();
   if (!CreateMainWindows()) return 0;
@@ -113,7 +135,7 @@ void ShutdownApplication(void) {
   UnregisterMainWindowClasses();
   UnregisterConsoleClasses(g_hInstance);
   UnregisterStatusBarClass(g_hInstance);
-  FreeLineRoutineTables();
+  StopLayers();
   FreeConsole(&g_Console);
   FreeCommands();
   ag_exit();
@@ -146,8 +168,7 @@ int32_t RunMainLoop(void) {
   }
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) {
-  (void)prev;
+int32_t RunApplication(HINSTANCE instance, const char *cmdline, int show) {
   if (!InitApplication(instance, cmdline, show)) return 0;
   PrintCommandPrompt();
   QueueOpenFromCommandLine(cmdline);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "platform/platform.h"
+#include "shell/app.h"
 #include "shell/command.h"
 #include "shell/console.h"
 #include "shell/mainwnd.h"
@@ -144,14 +145,26 @@ int32_t CancelAndQueueCommand(const char *text) {
   return QueueAndEchoCommand(text);
 }
 
+// The layers above keep what a command changed (its undo record, the
+// layer rules, the active viewport): each joins the bracket in order.
+void BeginCommand(void) {
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->begin_command) g_AppLayers[i]->begin_command();
+}
+
+void EndCommand(void) {
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->end_command) g_AppLayers[i]->end_command();
+}
+
 void RunCommand(CommandRecord *record) {
   if (!record || !record->handler) return;
-  // The undo bracket (BeginCommand / EndCommand) joins here with the
-  // document's undo records.
   g_CommandDepth++;
+  BeginCommand();
   g_RunningCommand = record;
   record->handler();
   g_RunningCommand = NULL;
+  EndCommand();
   g_CommandDepth--;
   if (CompareNoCase(record->name, "delete") != 0) g_LastCommand = record;
 }

@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "display/palette.h"
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/command.h"
@@ -155,28 +154,6 @@ static void ReadSelectRect(void) {
   else g_SelectRectMode = 2;
 }
 
-// The palettes and the display's depth; the static colours at each end of
-// the palette decide the animated entry of an 8-bit display.
-static void MakePalettes(void) {
-  g_ViewportPalette = CreateViewportPalette();
-  g_RenderPalette = CreateRenderPalette();
-  g_DisplayBitsPerPixel = DisplayBitsPerPixel();
-  if (g_DisplayBitsPerPixel == 8) g_AnimatedPaletteIndex = 255 - NumStaticColors();
-  ResetSystemPalette();
-}
-
-// The [Colors] keys the display layer's drawing colours come from.
-static void ReadColors(void) {
-  const int32_t grey = g_DisplayBitsPerPixel < 8 ? 128 : 160;
-  int32_t r = grey, g = grey, b = grey;
-  IniReadColor("Colors", "Background", &r, &g, &b);
-  g_BackgroundColorIndex = (uint8_t)NearestPaletteIndex(r, g, b);
-  r = 255, g = 255, b = 0;
-  IniReadColor("Colors", "Select", &r, &g, &b);
-  g_SelectColorIndex = (uint8_t)NearestPaletteIndex(r, g, b);
-  g_SelectPen = CreatePen(PS_SOLID, 1, PALETTERGB(r, g, b));
-}
-
 // The GDI objects that live until shutdown.
 static void MakeSharedObjects(void) {
   g_RestoreBitmap = LoadBitmapA(NULL, MAKEINTRESOURCE(OBM_RESTORE));
@@ -188,9 +165,9 @@ static void MakeSharedObjects(void) {
 
 void LoadSettings(void) {
   ReadSelectRect();
-  MakePalettes();
   MakeSharedObjects();
-  ReadColors();
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->load_settings) g_AppLayers[i]->load_settings();
   g_ModelChanged = 0;
   g_ConsoleOnTop = 1;
   IniReadBool("Stuff", "ConsoleOnTop", &g_ConsoleOnTop);
@@ -202,13 +179,12 @@ void LoadSettings(void) {
 }
 
 void FreeSettingsObjects(void) {
-  // The palettes are the stock default palette where the display is not
-  // 8-bit; deleting a stock object does nothing.
-  HGDIOBJ objects[] = {g_SelectPen, g_ViewportPalette, g_RenderPalette, g_RestoreBitmap};
+  for (int32_t i = g_AppLayerCount; i-- > 0;)
+    if (g_AppLayers[i]->free_settings) g_AppLayers[i]->free_settings();
+  HGDIOBJ objects[] = {g_SelectPen, g_RestoreBitmap};
   for (HGDIOBJ o : objects)
     if (o) DeleteObject(o);
   g_SelectPen = NULL;
-  g_ViewportPalette = g_RenderPalette = NULL;
   if (g_ProgramIcon) DestroyIcon(g_ProgramIcon);
   if (g_StatusButtonFont) DeleteObject(g_StatusButtonFont);
   HCURSOR *cursors[] = {&g_CrosshairCursor, &g_InvalidCursor, &g_HandCursor, &g_MagCursor};

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "app_internal.h"
+#include "display/display_layer.h"
 
 std::string TestFolder() {
   const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -51,6 +52,7 @@ void AppTest::SetUp() {
 
 void AppTest::StartApp() {
   g_ProgramPathOverride = programPath_.c_str();
+  AddApplicationLayer(&g_DisplayLayer);  // as zt_main does
   ASSERT_EQ(InitApplication(PlatformInstance(), "", SW_SHOWDEFAULT), 1);
   running_ = true;
   PrintCommandPrompt();

@@ -249,3 +249,77 @@ TEST_F(PlatformOnlyTest, StartUpFailsWhenTheMainWindowCannotBeMade) {
   ShutdownApplication();
   g_ProgramPathOverride = NULL;
 }
+
+// Layers above the shell join start-up in the order added and leave in
+// reverse; a layer whose start fails stops start-up before the windows.
+static char g_LayerLog[32];
+static void LogStep(char c) {
+  size_t n = strlen(g_LayerLog);
+  if (n + 1 < sizeof g_LayerLog) g_LayerLog[n] = c, g_LayerLog[n + 1] = 0;
+}
+static int32_t StartA(void) { LogStep('a'); return 1; }
+static void StopA(void) { LogStep('A'); }
+static void LoadA(void) { LogStep('l'); }
+static void FreeA(void) { LogStep('f'); }
+static int32_t StartB(void) { LogStep('b'); return 0; }
+static void StopB(void) { LogStep('B'); }
+
+TEST(AppLayers, StartInOrderStopInReverseAndAFailedStartStopsStartUp) {
+  ASSERT_GE(PlatformStartHeadless(), 0);
+  const int32_t saved = g_AppLayerCount;
+  g_AppLayerCount = 0;
+  static const APP_LAYER a = {StartA, LoadA, FreeA, StopA, NULL, NULL, NULL};
+  static const APP_LAYER b = {StartB, NULL, NULL, StopB, NULL, NULL, NULL};
+  EXPECT_EQ(AddApplicationLayer(NULL), 0);
+  EXPECT_EQ(AddApplicationLayer(&a), 1);
+  EXPECT_EQ(AddApplicationLayer(&a), 0);  // once only
+  EXPECT_EQ(AddApplicationLayer(&b), 1);
+  g_LayerLog[0] = 0;
+  const std::string folder = TestFolder();
+  const std::string program = folder + "/zt_main";
+  g_ProgramPathOverride = program.c_str();
+  EXPECT_EQ(InitApplication(PlatformInstance(), "", SW_SHOWDEFAULT), 0);
+  EXPECT_EQ(g_MainWindow, nullptr);
+  EXPECT_STREQ(g_LayerLog, "ab");  // settings are never read
+  ShutdownApplication();
+  EXPECT_STREQ(g_LayerLog, "abBAf");
+  g_ProgramPathOverride = NULL;
+  g_AppLayerCount = saved;
+  PlatformStop();
+}
+
+// Each layer's bracket steps run in the order added around the handler, and
+// each layer registers its commands after the shell's own.
+static void BeginC(void) { LogStep('c'); }
+static void EndC(void) { LogStep('C'); }
+static void BeginD(void) { LogStep('d'); }
+static void EndD(void) { LogStep('D'); }
+static int32_t LayerHandler(void) {
+  LogStep('h');
+  return 1;
+}
+static void RegisterC(void) { AddCommand("LayerCommand", LayerHandler); }
+
+TEST(AppLayers, TheCommandBracketRunsEachLayerInOrderAroundTheHandler) {
+  const int32_t saved = g_AppLayerCount;
+  g_AppLayerCount = 0;
+  static const APP_LAYER c = {NULL, NULL, NULL, NULL, RegisterC, BeginC, EndC};
+  static const APP_LAYER d = {NULL, NULL, NULL, NULL, NULL, BeginD, EndD};
+  ASSERT_EQ(AddApplicationLayer(&c), 1);
+  ASSERT_EQ(AddApplicationLayer(&d), 1);
+  RegisterCommands();
+  CommandRecord *r = FindCommand("layercommand");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(g_CommandList, r);  // registered after the shell's names
+  g_LayerLog[0] = 0;
+  RunCommand(r);
+  EXPECT_STREQ(g_LayerLog, "cdhCD");
+  EXPECT_EQ(g_LastCommand, r);
+  // A transparent run inside a prompt has no bracket.
+  AddTransparentCommand("LayerTransparent", LayerHandler);
+  g_LayerLog[0] = 0;
+  EXPECT_EQ(RunTransparentCommand("LayerTransparent"), 1);
+  EXPECT_STREQ(g_LayerLog, "h");
+  FreeCommands();
+  g_AppLayerCount = saved;
+}

@@ -28,6 +28,8 @@
  *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
  *   ag_tribez.h triangular Bezier patches
  *   ag_plate.h  plates: framed slabs with line and arc boundary loops
+ *   ag_topo.h   boundary representation: trimmed edges, loops, faces,
+ *               shells, parts, assemblies and their constructors
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -57,5 +59,6 @@
 #include "ag/ag_mesh.h"
 #include "ag/ag_tribez.h"
 #include "ag/ag_plate.h"
+#include "ag/ag_topo.h"
 
 #endif

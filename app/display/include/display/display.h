@@ -10,6 +10,7 @@
 #include "display/dib_convert.h"
 #include "display/dib_device.h"
 #include "display/display_const.h"
+#include "display/display_layer.h"
 #include "display/geom_util.h"
 #include "display/palette.h"
 #include "display/raster.h"

@@ -12,8 +12,42 @@ extern HINSTANCE g_hInstance;
 // The name of the current model ("Untitled.3dm" at start).
 extern char g_ModelName[MODEL_NAME_SIZE];
 
+// A layer above the shell (display, document, ...) joins the shell's
+// start-up, settings and shutdown sequences through this record, so that
+// the shell never calls upward.  The program adds its layers, lowest first,
+// before start-up; a null member is skipped.
+typedef struct APP_LAYER {
+  // Start-up, after the program's resources and before the command queue.
+  // Returns 1; 0 stops start-up.
+  int32_t (*start)(void);
+  // Inside LoadSettings, after the shell's shared GDI objects.
+  void (*load_settings)(void);
+  // Inside FreeSettingsObjects, before the shell's own objects go.
+  void (*free_settings)(void);
+  // Shutdown, where start's resources go (layers in reverse order).
+  void (*stop)(void);
+  // Inside RegisterCommands, after the shell's own commands.
+  void (*register_commands)(void);
+  // BeginCommand and EndCommand: the bracket around every command the
+  // dispatcher runs (layers in order).
+  void (*begin_command)(void);
+  void (*end_command)(void);
+} APP_LAYER;
+enum { APP_LAYER_MAX = 8 };
+// Adds a layer (the record must outlive the application).  Returns 1; 0
+// when the layer is null, already added, or APP_LAYER_MAX are added.
+int32_t AddApplicationLayer(const APP_LAYER *layer);
+// The layers added, in order, and their count.
+extern const APP_LAYER *g_AppLayers[APP_LAYER_MAX];
+extern int32_t g_AppLayerCount;
+
+// The program's entry: adds nothing, starts the application and runs the
+// main loop (WinMain of a program is this call after AddApplicationLayer).
+// Returns the quit code, 0 when start-up fails.
+int32_t RunApplication(HINSTANCE instance, const char *cmdline, int show);
+
 // Brings every subsystem up in order.  Returns 1; 0 at the first failing
-// step (unsupported platform, line-routine table, command buffers, window
+// step (unsupported platform, a layer's start, command buffers, window
 // creation).
 int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show);
 // Returns 1 on a supported platform (Windows NT 3.51 or later, Windows 95);

@@ -77,9 +77,14 @@ int32_t CancelAndQueueCommand(const char *text);
 // last command, cancel tokens are skipped, an unknown name prints
 // "Unknown Command: %s\n".
 void ExecutePendingCommand(void);
-// Runs the handler (counting it in g_CommandDepth and g_RunningCommand)
-// and makes the record the last command unless it is named "delete".
-// Nothing for a null record or handler.
+// The bracket around every command RunCommand runs: each application
+// layer's begin_command (end_command) member, in the order added.
+void BeginCommand(void);
+void EndCommand(void);
+// Runs the handler between BeginCommand and EndCommand (counting it in
+// g_CommandDepth and g_RunningCommand) and makes the record the last
+// command unless it is named "delete".  Nothing for a null record or
+// handler.
 void RunCommand(CommandRecord *record);
 // Reruns g_LastCommand (echoing its name) when no command runs and the last
 // command is not "enter".

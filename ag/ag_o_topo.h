@@ -1,0 +1,216 @@
+/* ag_o_topo.h: what the topology class modules share (internal to the
+ * kernel): record casts, the ring walks every container uses for its
+ * children (count, index, insertion, detaching for delete), and the
+ * scratch numbering of trimmed edges that the face and shell streams use
+ * for their twin lists. */
+#ifndef AG_O_TOPO_H
+#define AG_O_TOPO_H
+
+#include "ag/ag.h"
+
+inline AG_TEDGE *Te(AG_OB *ob) { return static_cast<AG_TEDGE *>(ob); }
+inline AG_BOUNDARY *Bnd(AG_OB *ob) { return static_cast<AG_BOUNDARY *>(ob); }
+inline AG_FACE *Face(AG_OB *ob) { return static_cast<AG_FACE *>(ob); }
+inline AG_SHELL *Sh(AG_OB *ob) { return static_cast<AG_SHELL *>(ob); }
+inline AG_PART *Part(AG_OB *ob) { return static_cast<AG_PART *>(ob); }
+inline AG_ASSEMBLY *Asy(AG_OB *ob) { return static_cast<AG_ASSEMBLY *>(ob); }
+
+/* Walks a child ring once from head along next, stopping when the walk is
+ * back at the head or meets a null link: f(x) for each record; a non-zero
+ * answer of f stops the walk and is returned (0 after the whole ring). */
+template <typename T, typename F>
+inline int ag_ring_each(T *head, F f) {
+  for (T *x = head; x;) {
+    T *next = x->next;
+    if (const int r = f(x)) return r;
+    if (next == head) break;
+    x = next;
+  }
+  return 0;
+}
+
+/* The number of records of the ring from head (0 for none). */
+template <typename T>
+inline int ag_ring_count(T *head) {
+  int n = 0;
+  ag_ring_each(head, [&n](T *) { n++; return 0; });
+  return n;
+}
+
+/* 1 when the ring from head closes (the walk along next comes back to the
+ * head without a null link), else 0; 1 for an empty ring. */
+template <typename T>
+inline int ag_ring_closed(T *head) {
+  if (!head) return 1;
+  for (T *x = head->next; x; x = x->next)
+    if (x == head) return 1;
+  return 0;
+}
+
+/* The i-th record from head along next (0 the head), a negative i along
+ * prev from the end (-1 the last); null when the ring ends first. */
+template <typename T>
+inline T *ag_ring_at(T *head, int i) {
+  if (!head) return nullptr;
+  T *x = head;
+  if (i >= 0) {
+    for (int k = 0; k < i; k++) {
+      x = x->next;
+      if (!x || x == head) return nullptr;
+    }
+    return x;
+  }
+  for (int k = 1; k <= -i; k++) {
+    x = x->prev;
+    if (!x || (x == head && k < -i)) return nullptr;
+  }
+  return x;
+}
+
+/* Links x into a ring by the constructors' ring rule. */
+template <typename T>
+inline void ag_ring_link(T *x, T *next, T *prev) {
+  if (!next && !prev) {
+    x->next = x->prev = x;
+    return;
+  }
+  if (!prev) prev = next->prev ? next->prev : next;
+  if (!next) next = prev->next ? prev->next : prev;
+  x->next = next;
+  x->prev = prev;
+  prev->next = x;
+  next->prev = x;
+}
+
+/* Appends x at the end of the ring whose head is *head (x becomes the
+ * head of an empty ring). */
+template <typename T>
+inline void ag_ring_append(T *x, T **head) {
+  if (!*head) {
+    *head = x;
+    x->next = x->prev = x;
+    return;
+  }
+  ag_ring_link(x, *head, (T *)nullptr);
+}
+
+/* Takes x out of its ring, joining its neighbours; x keeps no links.  A
+ * record that is its own neighbour (or has none) is alone. */
+template <typename T>
+inline void ag_ring_unlink(T *x) {
+  T *next = x->next, *prev = x->prev;
+  if (next && next != x && prev && prev != x) {
+    prev->next = next;
+    next->prev = prev;
+  } else {
+    if (next && next != x && next->prev == x) next->prev = nullptr;
+    if (prev && prev != x && prev->next == x) prev->next = nullptr;
+  }
+  x->next = x->prev = nullptr;
+}
+
+/* The record that follows x as a container's head when x leaves: x's
+ * next, or null when x is alone. */
+template <typename T>
+inline T *ag_ring_successor(const T *x) {
+  return x->next && x->next != x ? x->next : nullptr;
+}
+
+/* Applies f to every child of the ring from head, all of them, for the
+ * transforms and visits of containers: 0; -1 when any f failed or a null
+ * link broke the ring; empty for a ring without children. */
+template <typename T, typename F>
+inline int ag_ring_apply(T *head, int empty, F f) {
+  if (!head) return empty;
+  int result = 0;
+  for (T *x = head;;) {
+    if (f(x) != 0) result = -1;
+    x = x->next;
+    if (!x) return -1;
+    if (x == head) return result;
+  }
+}
+
+/* Sets the owner of every child of the ring from head. */
+template <typename T, typename O>
+inline void ag_ring_own(T *head, O *owner) {
+  ag_ring_each(head, [owner](T *x) { x->owner = owner; return 0; });
+}
+
+/* Opens the child ring of *head, clears each child's next, prev and
+ * owner and deletes it; *head becomes null.  0, or -1 when a delete
+ * failed (the others are deleted all the same). */
+template <typename T>
+inline int ag_ring_delete_children(T **head) {
+  if (!*head) return 0;
+  T *x = *head;
+  *head = nullptr;
+  if (x->prev) x->prev->next = nullptr;
+  int result = 0;
+  while (x) {
+    T *next = x->next;
+    if (next == x) next = nullptr;
+    x->next = x->prev = nullptr;
+    x->owner = nullptr;
+    if (ag_ob_delete_as(&x) != 0) result = -1;
+    x = next;
+  }
+  return result;
+}
+
+/* 1 when the rings from a and b pair up equal under ag_compare in ring
+ * order and end together; 0 otherwise. */
+template <typename T>
+inline int ag_rings_equal(T *a, T *b) {
+  for (T *x = a, *y = b; x && y;) {
+    if (ag_compare(x, y) != 0) return 0;
+    x = x->next;
+    y = y->next;
+    if (x == a || y == b) return x == a && y == b;
+  }
+  return !a && !b;
+}
+
+/* Calls f(te) for every edge of every loop of the face, loops and edges
+ * in ring order; a non-zero answer stops the walk and is returned. */
+template <typename F>
+inline int ag_face_each_te(AG_FACE *face, F f) {
+  return ag_ring_each(face->ob, [&f](AG_BOUNDARY *bnd) { return ag_ring_each(bnd->te0, f); });
+}
+
+/* ------------------------------------------------------------------------
+ * Twin lists of the face and shell streams
+ * ------------------------------------------------------------------------ */
+
+/* Numbers the edges of a loop (of a face) for a twin list: each edge's
+ * revedge holds 2k + (1 when it was non-zero), k running on from *k. */
+void ag_te_number_bnd(AG_BOUNDARY *bnd, int *k);
+void ag_te_number_face(AG_FACE *face, int *k);
+/* Puts every revedge of the face back to 0 or 1 (a scratch number to its
+ * remainder, -1 and other negative values to 1). */
+void ag_te_restore_face(AG_FACE *face);
+/* The position a numbered edge holds (revedge / 2), 0 for an edge not
+ * numbered. */
+inline int ag_te_number(const AG_TEDGE *te) { return te->revedge >= 2 ? te->revedge / 2 : 0; }
+
+/* The edges of a face (or of the faces of a ring when all_faces is set)
+ * in stream order, in a new array; their number in *n.  0, or -1 when
+ * the array cannot be allocated (*edges null). */
+int ag_te_collect(AG_FACE *face, int all_faces, AG_TEDGE ***edges, int *n);
+/* Reads a twin list of n indices for the n edges and checks it: each
+ * index 0 or 1..n, never the edge's own position, pointing back.  With
+ * keep_links 0 the twins are set from the list; otherwise the edges'
+ * present twins must equal the list already in full or join it (links
+ * the list gives are set).  0, or -1 on a short read or any violation
+ * (no twin is changed then). */
+int ag_te_read_twins(void *stream, AG_TEDGE **edges, int n, int keep_links);
+
+/* ------------------------------------------------------------------------
+ * Slots shared across the modules
+ * ------------------------------------------------------------------------ */
+
+/* The face visit: every loop's visit (all of them), then the iso-curve
+ * visit of the face; -1 when anything failed, else 0. */
+int ag_face_visit(AG_OB *ob);
+
+#endif

@@ -1,0 +1,34 @@
+// document_internal.h: helpers shared by the document layer's sources and,
+// privately, its tests.
+#ifndef ZT_DOCUMENT_INTERNAL_H
+#define ZT_DOCUMENT_INTERNAL_H
+
+#include <stdint.h>
+
+#include "document/object.h"
+#include "shell/list.h"
+
+// The first and the next viewport of the display layer's list (null when
+// the display layer set no list).
+struct Viewport *FirstDocumentViewport(void);
+struct Viewport *NextDocumentViewport(struct Viewport *vp);
+// 1 when the viewport is hidden (0 when no hook says so).
+int32_t DocumentViewportHidden(struct Viewport *vp);
+// The display layer's redraw, flush and blit of every viewport; nothing
+// when it set none.
+void RedrawDocumentViewports(void);
+void FlushDocumentViewports(void);
+void BlitDocumentViewports(void);
+
+// The index of ptr in a List of pointers; -1 when it is not there.
+int32_t FindPointerInList(const List *list, const void *ptr);
+// Replaces every entry equal to ptr in a List of pointers by null.
+void NullPointerInList(List *list, const void *ptr);
+// The header pointer at index i of a List of header pointers.
+ObjectHeader *HeaderInList(const List *list, int32_t i);
+
+// The message box of the document's consistency errors: owned by the main
+// window, the system's caption, an OK button.
+void DocumentMessageBox(const char *text);
+
+#endif

@@ -1,0 +1,212 @@
+// object_list.cpp: the model list and the list of headers held by undo,
+// the document operations every command uses (create, delete, free, draw
+// in every viewport) and the thin wrappers over a header's class slots.
+// The undo records themselves live in undo.cpp.
+#include <stdlib.h>
+#include <string.h>
+
+#include "document/document.h"
+#include "document_internal.h"
+#include "shell/console.h"
+#include "shell/mainwnd.h"
+
+ObjectHeader *FirstHeader;
+ObjectHeader *UndoHeader;
+DOCUMENT_VIEWPORTS g_DocumentViewports;
+
+struct Viewport *FirstDocumentViewport(void) {
+  return g_DocumentViewports.first ? g_DocumentViewports.first() : NULL;
+}
+
+struct Viewport *NextDocumentViewport(struct Viewport *vp) {
+  return vp && g_DocumentViewports.next ? g_DocumentViewports.next(vp) : NULL;
+}
+
+int32_t DocumentViewportHidden(struct Viewport *vp) {
+  return g_DocumentViewports.is_hidden ? g_DocumentViewports.is_hidden(vp) : 0;
+}
+
+void RedrawDocumentViewports(void) {
+  if (g_DocumentViewports.redraw_all) g_DocumentViewports.redraw_all();
+}
+
+void FlushDocumentViewports(void) {
+  if (g_DocumentViewports.flush_all) g_DocumentViewports.flush_all();
+}
+
+void BlitDocumentViewports(void) {
+  if (g_DocumentViewports.blit_all) g_DocumentViewports.blit_all();
+}
+
+int32_t FindPointerInList(const List *list, const void *ptr) {
+  const void *const *items = (const void *const *)list->data;
+  for (int32_t i = 0; i < list->count; i++)
+    if (items[i] == ptr) return i;
+  return -1;
+}
+
+void NullPointerInList(List *list, const void *ptr) {
+  void **items = (void **)list->data;
+  for (int32_t i = 0; i < list->count; i++)
+    if (items[i] == ptr) items[i] = NULL;
+}
+
+ObjectHeader *HeaderInList(const List *list, int32_t i) {
+  return ((ObjectHeader *const *)list->data)[i];
+}
+
+void DocumentMessageBox(const char *text) { MessageBoxA(g_MainWindow, text, NULL, MB_OK); }
+
+void InitHeader(ObjectHeader *h, int32_t classId, void *objectData) {
+  if (!h) return;
+  memset(h, 0, sizeof *h);
+  h->classId = (uint16_t)classId;
+  h->layer = CurrentLayer;
+  memset(h->color, HEADER_NEW_COLOR, sizeof h->color);
+  h->shine = HEADER_NEW_SHINE;
+  h->objectData = objectData;
+}
+
+void HookupHeader(ObjectHeader *h) {
+  if (!h) return;
+  if (h->next || h->prev) {
+    ConsolePrint("Error - hookup object - prev or next is not NULL\n");
+    return;
+  }
+  h->next = FirstHeader;
+  if (FirstHeader) FirstHeader->prev = h;
+  FirstHeader = h;
+}
+
+void UnhookHeader(ObjectHeader *h) {
+  if (!h) return;
+  ObjectHeader **head = (h->flags & HEADER_IN_UNDO) ? &UndoHeader : &FirstHeader;
+  if (h->prev) h->prev->next = h->next;
+  else if (*head == h) *head = h->next;
+  if (h->next) h->next->prev = h->prev;
+  h->next = h->prev = NULL;
+}
+
+void CreateHeader(ObjectHeader *h) {
+  if (!h) return;
+  if (h->next || h->prev) DocumentMessageBox("Error - CreateHeader - next or prev != NULL");
+  HookupHeader(h);
+  if (FindPointerInList(&g_CurrentUndo.created, h) >= 0) {
+    DocumentMessageBox("Same Header Created twice in one command!");
+    return;
+  }
+  if (!ListAppend(&g_CurrentUndo.created, &h))
+    ConsolePrint("Error - out of memory recording a new object for undo.\n");
+}
+
+// A header the running record already names as deleted is on UndoHeader
+// for good: moving it again would be harmless, but a second entry would
+// free it twice when the record is filed or falls off the stack.
+void DeleteHeader(ObjectHeader *h) {
+  if (!h) return;
+  if (FindPointerInList(&g_CurrentUndo.deleted, h) >= 0) {
+    DocumentMessageBox("Same Header Deleted twice in one command!");
+    return;
+  }
+  // Room first: a header out of the model that no record names would
+  // never be freed.
+  if (!ListAppend(&g_CurrentUndo.deleted, &h)) {
+    ConsolePrint("Error - out of memory recording a deleted object for undo.\n");
+    return;
+  }
+  UnhookHeader(h);
+  AddUndoHeader(h);
+}
+
+void AddObjectToDocument(ObjectHeader *h) {
+  if (!h) return;
+  CreateHeader(h);
+  DrawObjectInViewports(h);
+  DrawObjectOverlays(h);
+  BlitDocumentViewports();
+}
+
+static void NullInStack(List *stack, const ObjectHeader *h) {
+  for (int32_t i = 0; i < stack->count; i++) {
+    UndoRecord *r = (UndoRecord *)ListItem(stack, i);
+    NullPointerInList(&r->created, h);
+    NullPointerInList(&r->deleted, h);
+  }
+}
+
+void FreeHeader(ObjectHeader *h) {
+  if (!h) return;
+  free(h->spareText);
+  free(h->textureFile);
+  free(h->bumpFile);
+  FreeUserData(h);
+  h->spareText = h->textureFile = h->bumpFile = NULL;
+  const ObjectClass *c = HeaderClass(h);
+  if (c) c->Free(h);
+  else UnhookHeader(h);
+  NullInStack(&g_UndoStack, h);
+  NullInStack(&g_RedoStack, h);
+  // The running command's record may name it too: a dangling entry there
+  // would be filed on the undo stack.
+  NullPointerInList(&g_CurrentUndo.created, h);
+  NullPointerInList(&g_CurrentUndo.deleted, h);
+}
+
+void FreeAllHeaders(void) {
+  while (FirstHeader) {
+    ObjectHeader *h = FirstHeader;
+    FreeHeader(h);
+    // A class whose Free left the header linked would loop for ever.
+    if (FirstHeader == h) UnhookHeader(h);
+  }
+}
+
+ObjectHeader *DuplicateObject(ObjectHeader *h) {
+  const ObjectClass *c = HeaderClass(h);
+  return c ? c->Duplicate(h) : NULL;
+}
+
+void DrawObjectInViewports(ObjectHeader *h) {
+  const ObjectClass *c = HeaderClass(h);
+  if (!c) return;
+  for (struct Viewport *vp = FirstDocumentViewport(); vp; vp = NextDocumentViewport(vp))
+    if (!DocumentViewportHidden(vp)) c->Regenerate(h, vp);
+}
+
+void DrawObjectOverlays(ObjectHeader *h) {
+  const ObjectClass *c = HeaderClass(h);
+  if (!c) return;
+  for (struct Viewport *vp = FirstDocumentViewport(); vp; vp = NextDocumentViewport(vp))
+    if (!DocumentViewportHidden(vp)) {
+      c->DrawNormal(h, vp, NULL);
+      c->DrawSelected(h, vp, NULL);
+    }
+}
+
+void DrawSelectedInViewports(void) {
+  for (ObjectHeader *h = FirstHeader; h; h = h->next)
+    if (h->flags & HEADER_SELECTED) DrawObjectInViewports(h);
+}
+
+void DrawSelectedObjectOverlays(void) {
+  for (ObjectHeader *h = FirstHeader; h; h = h->next)
+    if (h->flags & HEADER_SELECTED) DrawObjectOverlays(h);
+}
+
+int32_t ObjectPointsAreOn(ObjectHeader *h) {
+  const ObjectClass *c = HeaderClass(h);
+  return c ? c->PointsAreOn(h) : 0;
+}
+
+int32_t ObjectPointsOff(ObjectHeader *h) {
+  const ObjectClass *c = HeaderClass(h);
+  return c ? c->PointsOff(h) : 0;
+}
+
+int32_t ObjectPointsOn(ObjectHeader *h) {
+  const ObjectClass *c = HeaderClass(h);
+  if (!c) return 0;
+  const int32_t r = c->PointsOn(h);
+  if (r) h->flags |= HEADER_SELECTED;
+  return r;
+}

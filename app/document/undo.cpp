@@ -1,0 +1,147 @@
+// undo.cpp: undo records and the two stacks: how a finished command's
+// record is filed, how a header moves to the undo list, and how records
+// that fall off a stack free what only they held.  The commands over the
+// stacks are in undo_commands.cpp.
+#include <string.h>
+
+#include "document/document.h"
+#include "document_internal.h"
+#include "shell/console.h"
+
+UndoRecord g_CurrentUndo;
+List g_UndoStack;
+List g_RedoStack;
+int32_t numundo = UNDO_DEFAULT_LIMIT;
+int32_t numredo = UNDO_DEFAULT_LIMIT;
+
+void InitUndoRecord(UndoRecord *r) {
+  memset(r, 0, sizeof *r);
+  InitList(&r->created, (int32_t)sizeof(ObjectHeader *), UNDO_RECORD_GROWTH);
+  InitList(&r->deleted, (int32_t)sizeof(ObjectHeader *), UNDO_RECORD_GROWTH);
+}
+
+void InitUndoStacks(void) {
+  InitList(&g_UndoStack, (int32_t)sizeof(UndoRecord), UNDO_STACK_GROWTH);
+  InitList(&g_RedoStack, (int32_t)sizeof(UndoRecord), UNDO_STACK_GROWTH);
+  numundo = numredo = UNDO_DEFAULT_LIMIT;
+  UndoHeader = NULL;
+  InitUndoRecord(&g_CurrentUndo);
+}
+
+void AddUndoHeader(ObjectHeader *h) {
+  if (!h) return;
+  if (h->next || h->prev) {
+    ConsolePrint("Error - AddUndoHeader - prev or next is not NULL\n");
+    return;
+  }
+  h->next = UndoHeader;
+  if (UndoHeader) UndoHeader->prev = h;
+  UndoHeader = h;
+  h->flags |= HEADER_IN_UNDO;
+  const ObjectClass *c = HeaderClass(h);
+  if (!c) return;
+  for (struct Viewport *vp = FirstDocumentViewport(); vp; vp = NextDocumentViewport(vp))
+    c->DropViewportData(h, vp);
+}
+
+static void FreeRecordLists(UndoRecord *r) {
+  ListFree(&r->created);
+  ListFree(&r->deleted);
+}
+
+// A record that falls off a stack frees the headers only it held: those of
+// its deleted list (its created headers are in the model).
+static void FreeRecord(UndoRecord *r) {
+  for (int32_t j = 0; j < r->deleted.count; j++) FreeHeader(HeaderInList(&r->deleted, j));
+  FreeRecordLists(r);
+}
+
+static int32_t RecordIsEmpty(const UndoRecord *r) {
+  for (int32_t i = 0; i < r->created.count; i++)
+    if (HeaderInList(&r->created, i)) return 0;
+  for (int32_t i = 0; i < r->deleted.count; i++)
+    if (HeaderInList(&r->deleted, i)) return 0;
+  return 1;
+}
+
+// Frees the records from index keep on and leaves keep records.  The
+// stack's count drops before each record is freed: FreeHeader walks the
+// stack to null references, and must not meet a record whose lists are
+// already gone.
+static void TrimStack(List *stack, int32_t keep) {
+  if (keep < 0) keep = 0;
+  while (stack->count > keep) {
+    UndoRecord r = *(UndoRecord *)ListItem(stack, stack->count - 1);
+    stack->count--;
+    FreeRecord(&r);
+  }
+}
+
+void ClearUndoList(void) { TrimStack(&g_UndoStack, 0); }
+
+void ClearRedoList(void) { TrimStack(&g_RedoStack, 0); }
+
+void PurgeUndo(void) {
+  if (numundo <= 0) {
+    ClearUndoList();
+    ClearRedoList();
+    if (UndoHeader) ConsolePrint("Error - PurgeUndo - numundo == 0 and UndoHeader != NULL\n");
+    return;
+  }
+  TrimStack(&g_UndoStack, numundo);
+  if (numredo <= 0) ClearRedoList();
+  else TrimStack(&g_RedoStack, numredo);
+}
+
+// Files the record at the head of a stack; a record the stack has no room
+// for is freed as if it had fallen off at once.  Either way the caller's
+// record is left empty, so that it never shares lists with a filed record
+// (g_CurrentUndo lives on until the next command starts).
+static void PushRecord(List *stack, UndoRecord *r) {
+  if (ListInsertAt(stack, r, 0)) InitUndoRecord(r);
+  else {
+    ConsolePrint("Error - out of memory keeping an undo record.\n");
+    FreeRecord(r);
+  }
+}
+
+void CommitUndoRecord(UndoRecord *r, int32_t clearRedo) {
+  if (r->created.count == 0 && r->deleted.count == 0) {
+    FreeRecordLists(r);
+    return;
+  }
+  // A header both created and deleted by this command belongs to nothing
+  // else: both entries go and the header is freed.
+  for (int32_t j = 0; j < r->deleted.count; j++) {
+    ObjectHeader *h = HeaderInList(&r->deleted, j);
+    if (!h || FindPointerInList(&r->created, h) < 0) continue;
+    NullPointerInList(&r->created, h);
+    NullPointerInList(&r->deleted, h);
+    FreeHeader(h);
+  }
+  if (RecordIsEmpty(r)) {
+    FreeRecordLists(r);
+    return;
+  }
+  PushRecord(&g_UndoStack, r);
+  if (clearRedo) ClearRedoList();
+  PurgeUndo();
+}
+
+void PushRedoRecord(UndoRecord *r) {
+  if (r->created.count == 0 && r->deleted.count == 0) {
+    FreeRecordLists(r);
+    return;
+  }
+  PushRecord(&g_RedoStack, r);
+  PurgeUndo();
+}
+
+void FreeUndoRedo(void) {
+  ClearUndoList();
+  ClearRedoList();
+  if (UndoHeader) MessageBoxA(NULL, "Failed to clear undo/redo lists", NULL, MB_OK);
+  ListFree(&g_UndoStack);
+  ListFree(&g_RedoStack);
+  FreeRecordLists(&g_CurrentUndo);
+}
