@@ -604,38 +604,6 @@ static int read_runs(void *stream, int degree, int64_t count, KnotRuns *r) {
   return 0;
 }
 
-/* Builds the full grid from the runs, rows bottom-up and each row left to
- * right, every node linked to its left and lower neighbours; the corner,
- * or null (the nodes made are freed, the knot doubles stay with the runs). */
-static AG_SNODE *build_grid(const KnotRuns *ur, const KnotRuns *vr, int cols, int rows) {
-  AG_SNODE *corner = nullptr, *below = nullptr;
-  for (int j = 0; j < rows; j++) {
-    double *v = vr->at[j];
-    AG_SNODE *left = nullptr, *first = nullptr, *b = below;
-    for (int i = 0; i < cols; i++) {
-      AG_SNODE *x = ag_bld_snode(nullptr, left, nullptr, b, nullptr, ur->at[i], v);
-      if (!x) {
-        for (AG_SNODE *row = corner; row;) {
-          AG_SNODE *above = row->vnext;
-          for (AG_SNODE *y = row; y;) {
-            AG_SNODE *right = y->unext;
-            ag_mem_free(&y);
-            y = right;
-          }
-          row = above;
-        }
-        return nullptr;
-      }
-      if (!first) first = x;
-      if (!corner) corner = x;
-      left = x;
-      if (b) b = b->unext;
-    }
-    below = first;
-  }
-  return corner;
-}
-
 int ag_srf_read(void *stream, AG_OB *ob) {
   AG_SURFACE *s = Srf(ob);
   int f[12];
@@ -669,7 +637,7 @@ int ag_srf_read(void *stream, AG_OB *ob) {
   KnotRuns ur, vr;
   AG_SNODE *corner = nullptr;
   if (read_runs(stream, mu, cols, &ur) != 0 || read_runs(stream, mv, rows, &vr) != 0 ||
-      !(corner = build_grid(&ur, &vr, (int)cols, (int)rows))) {
+      !(corner = ag_srf_bld_grid((int)cols, (int)rows, mu, mv, 0, ur.at, vr.at))) {
     free_runs(&ur);
     free_runs(&vr);
     return -1;

@@ -49,6 +49,15 @@ AG_SNODE *ag_srf_corner(const AG_SURFACE *srf);
  * nothing for null. */
 void ag_srf_free_grid(AG_SNODE *corner);
 
+/* Builds a cols x rows grid, rows from the bottom and each row from the
+ * left, every node linked to its left and lower neighbours, column i
+ * taking the knot ut[i] and row j vt[j] (null tables: null knots), and a
+ * control point of w doubles at the nodes from column mu-1 and row mv-1 on
+ * (none for w = 0).  The bottom-left node, or null after freeing the nodes
+ * and points made (the knot doubles stay with the caller). */
+AG_SNODE *ag_srf_bld_grid(int cols, int rows, int mu, int mv, int w, double *const *ut,
+                          double *const *vt);
+
 /* Side helpers of the queries and flags (sides 0 bottom, 1 right, 2 top,
  * 3 left): the side's first node and direction with its node count (0 for
  * a bad side or a broken grid); the side's pole flag; the squared box

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "spline_fixtures.h"
 #include "srf_fixtures.h"
 #include "srf_grid_rules.h"
 
@@ -530,6 +531,87 @@ TEST(SrfClassSlots, BoxSlotMakesAMissingBox) {
   EXPECT_EQ(box, s->box);
   EXPECT_DOUBLE_EQ(1.0, box->max[0]);
   EXPECT_DOUBLE_EQ(0.0, box->min[2]);
+}
+
+}  // namespace
+
+namespace {
+
+/* ------------------------------------------------------------------------
+ * Boxes of the topology above surfaces
+ * ------------------------------------------------------------------------ */
+
+/* A face on a copy of the bicubic patch moved by T. */
+AG_FACE *FaceAt(double tx, double ty, double tz) {
+  SrfPtr s = ReadSurface(CubicPatchSpec());
+  const double T[3] = {tx, ty, tz};
+  ag_translate(s.get(), T);
+  return ag_bld_face(nullptr, nullptr, nullptr, s.release(), 0, 0, nullptr);
+}
+
+TEST(SrfTopologyBoxes, FaceShellAndAssembly) {
+  AG_FACE *f1 = FaceAt(0, 0, 0), *f2 = FaceAt(2, -1, 0.5);
+  ASSERT_TRUE(f1 && f2);
+  // The face box follows its surface after an edit.
+  const double T[3] = {0, 0, 1};
+  ag_translate(f1->srf, T);
+  ag_srf_box(f1->srf);
+  ag_face_box_from_srf(f1);
+  ASSERT_TRUE(f1->box);
+  EXPECT_DOUBLE_EQ(1.0, f1->box->min[2]);
+  EXPECT_DOUBLE_EQ(2.0, f1->box->max[2]);
+  ag_face_box_from_srf(f2);
+  AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 0, f1);
+  ASSERT_TRUE(sh);
+  ag_sh_append_face(f2, &sh->f);
+  ag_sh_box_faces(sh);
+  const double lo[3] = {0, -1, 0.5}, hi[3] = {3, 1, 2};
+  for (int c = 0; c < 3; c++) {
+    EXPECT_DOUBLE_EQ(lo[c], sh->box->min[c]) << c;
+    EXPECT_DOUBLE_EQ(hi[c], sh->box->max[c]) << c;
+  }
+  // An assembly of one part: its box slot unites the parts' first shells.
+  AG_ASSEMBLY *asy = static_cast<AG_ASSEMBLY *>(ag_ob_new(AG_ID_ASSEMBLY));
+  ASSERT_TRUE(asy);
+  asy->part0 = ag_bld_part(nullptr, nullptr, asy, sh);
+  ASSERT_TRUE(asy->part0);
+  const AG_MMBOX *box = ag_box(asy);
+  ASSERT_TRUE(box);
+  for (int c = 0; c < 3; c++) {
+    EXPECT_DOUBLE_EQ(lo[c], box->min[c]) << c;
+    EXPECT_DOUBLE_EQ(hi[c], box->max[c]) << c;
+  }
+  ag_ob_delete_as(&asy);
+  ag_face_box_from_srf(nullptr);
+  ag_sh_box_faces(nullptr);
+  ag_asy_set_box(nullptr);
+}
+
+TEST(SrfTopologyBoxes, LoopBoxAndOwners) {
+  auto pedge = [](std::vector<double> a, std::vector<double> b) {
+    return MakeCurve(2, {MakeLine(2, a, b, 0, 1)});
+  };
+  AG_TEDGE *a = ag_bld_te(nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 1,
+                          pedge({0.25, 0.5}, {0.75, 0.1}), 0, nullptr);
+  AG_TEDGE *b = ag_bld_te(a, nullptr, nullptr, nullptr, 0, 0, -1, 1,
+                          pedge({0.75, 0.1}, {0.5, 0.9}), 0, nullptr);
+  AG_TEDGE *c = ag_bld_te(a, nullptr, nullptr, nullptr, 0, 0, -1, 1,
+                          pedge({0.5, 0.9}, {0.25, 0.5}), 0, nullptr);
+  ASSERT_TRUE(a && b && c);
+  AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, a);
+  ASSERT_TRUE(bnd);
+  a->owner = b->owner = c->owner = nullptr;
+  ag_bnd_set_box(bnd);
+  EXPECT_EQ(bnd, a->owner);
+  EXPECT_EQ(bnd, b->owner);
+  EXPECT_EQ(bnd, c->owner);
+  ASSERT_TRUE(bnd->box);
+  EXPECT_DOUBLE_EQ(0.25, bnd->box->min[0]);
+  EXPECT_DOUBLE_EQ(0.1, bnd->box->min[1]);
+  EXPECT_DOUBLE_EQ(0.75, bnd->box->max[0]);
+  EXPECT_DOUBLE_EQ(0.9, bnd->box->max[1]);
+  ag_db_bnd(&bnd);
+  ag_bnd_set_box(nullptr);
 }
 
 }  // namespace

@@ -14,26 +14,7 @@
 
 namespace {
 
-/* A bicubic by quadratic over u breaks {0, 0.5, 1.25, 2} (a double knot at
- * 1.25) and v breaks {0, 1, 3}; rational (weights 1/2, 1, 2) when asked. */
-SrfSpec Sheet(int rat = 0) {
-  SrfSpec s;
-  s.mu = 3;
-  s.mv = 2;
-  s.uk = {{3, 0.0}, {1, 0.5}, {2, 1.25}, {3, 2.0}};
-  s.vk = {{2, 0.0}, {1, 1.0}, {2, 3.0}};
-  s.nu = 4;
-  s.nv = 2;
-  s.ratu = s.ratv = rat;
-  for (int j = 0; j < s.nv + s.mv; j++)
-    for (int i = 0; i < s.nu + s.mu; i++) {
-      s.pts.push_back(i + 0.2 * sin(3.0 * j));
-      s.pts.push_back(j - 0.1 * i * i);
-      s.pts.push_back(0.3 * cos(i + 2.0 * j));
-      if (rat) s.pts.push_back(std::vector<double>{0.5, 1.0, 2.0}[(size_t)((i + 2 * j) % 3)]);
-    }
-  return s;
-}
+SrfSpec Sheet(int rat = 0) { return SheetSpec(rat); }
 
 std::vector<double> Point(AG_SURFACE *s, double u, double v) {
   std::vector<double> P(3);

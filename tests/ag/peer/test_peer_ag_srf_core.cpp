@@ -29,26 +29,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 
 namespace {
 
-/* A cubic by quadratic sheet over u breaks {0, 0.5, 1.25, 2} with a double
- * knot at 1.25 and v breaks {0, 1, 3}; rational when asked. */
-SrfSpec Sheet(int rat) {
-  SrfSpec s;
-  s.mu = 3;
-  s.mv = 2;
-  s.uk = {{3, 0.0}, {1, 0.5}, {2, 1.25}, {3, 2.0}};
-  s.vk = {{2, 0.0}, {1, 1.0}, {2, 3.0}};
-  s.nu = 4;
-  s.nv = 2;
-  s.ratu = s.ratv = rat;
-  for (int j = 0; j < s.nv + s.mv; j++)
-    for (int i = 0; i < s.nu + s.mu; i++) {
-      s.pts.push_back(i + 0.2 * sin(3.0 * j));
-      s.pts.push_back(j - 0.1 * i * i);
-      s.pts.push_back(0.3 * cos(i + 2.0 * j));
-      if (rat) s.pts.push_back(0.6 + 0.3 * ((i * 5 + j * 3) % 4));
-    }
-  return s;
-}
+SrfSpec Sheet(int rat = 0) { return SheetSpec(rat); }
 
 
 #if ZT_HAVE_OCCT
