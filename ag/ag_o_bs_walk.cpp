@@ -49,10 +49,8 @@ int ag_bs_pt_param(AG_OB *ob, const double *point, double *t) {
     *t = segment_param(bs, point);
     return 0;
   }
-  // Other splines take the closest point of the curve projection, which
-  // the projection module provides.
   ag_box(bs);
-  return -1;
+  return ag_bs_pt_proj(bs, point, t, nullptr) ? 0 : -1;
 }
 
 int ag_bs_pt_on(AG_OB *ob, const double *point, double tol, double *t) {

@@ -73,4 +73,10 @@ int ag_srf_euclid_pt(const AG_SURFACE *s, const double *Pw, double *P);
 int ag_srf_quad_parallelogram(const double *P00, const double *P10, const double *P11,
                               const double *P01, int dim);
 
+/* The core evaluator's general loops, taken for every surface and order
+ * (ag_eval_srf_core takes fixed-bound copies of them for polynomial 3-D
+ * surfaces of degrees up to 3 at orders (0,0) and (1,1), which give the
+ * same values bit for bit); results as ag_eval_srf_core. */
+int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, double **D);
+
 #endif

@@ -61,12 +61,18 @@ void *ag_prop_take(AG_PROP **head, int tag) {
 void ag_prop_free(void **data, int tag, int size) {
   (void)size;
   if (!data || !*data) return;
-  // The length cache (21), the revolution data (37) and the special
-  // surfaces (38) own further blocks; their free functions come with the
-  // modules that make them, and until then no maker hangs them on a
-  // record.  Every other block is one allocation.
+  // The revolution data (37) and the special surfaces (38) own further
+  // blocks; their free functions come with the modules that make them, and
+  // until then no maker hangs them on a record.  Every other block is one
+  // allocation.
   if (tag == AG_PROP_SPEC_CRV) {
     ag_spec_prop_free_crv(data);
+    return;
+  }
+  if (tag == AG_PROP_LENGTH) {
+    AG_LENG_REC *rec = (AG_LENG_REC *)*data;
+    ag_leng_rec_free(&rec);
+    *data = nullptr;
     return;
   }
   ag_mem_free(data);

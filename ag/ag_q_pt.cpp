@@ -22,9 +22,13 @@ int ag_q_pt_crv_t(AG_OB *ob, const double *point, double *t) {
   *t = 0.0;
   if (!ob || !point) return AG_RES_BAD_INPUT;
   switch (ob->rec) {
-    // Splines and curves (curve projection) and trimmed edges and
-    // boundaries (through a temporary curve) answer here once curve
-    // projection is built; until then they fail like any other class.
+    case AG_ID_SPLINE:
+      return ag_bs_pt_proj(static_cast<AG_SPLINE *>(ob), point, t, nullptr) ? 0 : -3;
+    case AG_ID_CURVE:
+      return ag_crv_pt_proj(static_cast<AG_CURVE *>(ob), point, t, nullptr) ? 0 : -4;
+    // Trimmed edges and boundaries answer through a temporary curve once
+    // the topology's curve conversion is built; until then they fail like
+    // any other class.
     default:
       return -4;
   }

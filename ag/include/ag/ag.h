@@ -30,6 +30,9 @@
  *   ag_plate.h  plates: framed slabs with line and arc boundary loops
  *   ag_topo.h   boundary representation: trimmed edges, loops, faces,
  *               shells, parts, assemblies and their constructors
+ *   ag_crv_build.h line and circle queries, circles and arcs, point
+ *               projection, integration, length, conic spans, corners,
+ *               curve point drag
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -60,5 +63,6 @@
 #include "ag/ag_tribez.h"
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
+#include "ag/ag_crv_build.h"
 
 #endif

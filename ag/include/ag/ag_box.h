@@ -137,9 +137,10 @@ int ag_rect_rect_near(const double *c1, const double *e1a, const double *e1b,
  * faces until their point inversion is built. */
 int ag_q_pt_face_uv(AG_OB *ob, const double *point, double *uv);
 /* Entry point: the parameter t of the point of a curve closest to point.
- * -1 for a null output (else t is first set to 0); -2 for a null object or
- * point; -4 for every other class, and for splines, curves, trimmed edges
- * and boundaries until curve projection is built. */
+ * 0 found; -1 for a null output (else t is first set to 0); -2 for a null
+ * object or point; -3 when the spline projection finds nothing; -4 when
+ * the curve projection finds nothing, for every other class, and for
+ * trimmed edges and boundaries until their curve conversion is built. */
 int ag_q_pt_crv_t(AG_OB *ob, const double *point, double *t);
 
 #endif

@@ -38,8 +38,9 @@ struct AG_SPLINE : AG_OB {
   AG_CNODE *node;  /* cursor: start node of the span last located */
   AG_MMBOX *box;
   AG_PROP *prop;
-  /* Kernel-internal cache of the span search; null until a long search
-   * builds it.  Never written, never copied. */
+  /* Kernel-internal caches of the span search and of the box bounds
+   * during knot insertion; null until first needed.  Never written, never
+   * copied. */
   AG_BS_SPAN_INDEX *span_index;
 };
 
@@ -83,6 +84,9 @@ struct AG_CURVE : AG_OB {
 /* 0, or the number (1 to 31) of the first failed test of the spline's
  * check table. */
 int ag_bs_check(AG_OB *bs);
+/* The check number of a spline of degree 2 or more that is not
+ * tangent-continuous ("31: bspline is not G1 and has degree >= 2"). */
+#define AG_BS_CHECK_NOT_G1 31
 /* 0, or the number (1 to 12) of the first difference of a against b. */
 int ag_bs_compare(AG_OB *a, AG_OB *b);
 /* A new independent spline alone in its ring (knot sharing, control
@@ -141,8 +145,9 @@ int ag_bs_eval_slot(double t, AG_OB *bs, int side, int n, double **P);
  * below 1, power forms, a missing node list, or a box that cannot be had
  * (it is then left empty). */
 AG_MMBOX *ag_bs_box_calc(AG_OB *bs);
-/* The parameter of the point closest to point: 0; -1 for every spline but
- * a polynomial one-span line until curve projection is built. */
+/* The parameter of the point closest to point (a polynomial one-span line
+ * in closed form, every other spline by the global projection): 0; -1
+ * when the projection finds nothing. */
 int ag_bs_pt_param(AG_OB *bs, const double *point, double *t);
 /* 1 when point lies within tol of the spline (with its parameter in *t
  * when t is given), 0 when not; -1 without a box, and for a curved span
@@ -238,9 +243,9 @@ AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs);
  * cannot be allocated (B keeps the doubles made so far and its old ones
  * for the rest) or the lists are shorter than B's 2m+n-1 nodes. */
 int ag_bs_copy_knots(const AG_SPLINE *A, AG_SPLINE *B);
-/* Drops the spline's cached span index; every edit of a node list that
- * neither makes nor frees nodes through the builders calls it (or
- * ag_bs_changed, which does). */
+/* Drops the spline's cached span index and the box bounds knot insertion
+ * keeps; every edit of a node list that neither makes nor frees nodes
+ * through the builders calls it (or ag_bs_changed, which does). */
 void ag_bs_span_index_drop(AG_SPLINE *bs);
 
 /* ------------------------------------------------------------------------

@@ -524,6 +524,14 @@ AG_SNODE *ag_snode_next(const AG_SURFACE *S, const AG_SNODE *node, int dir);
 /* The node i columns and j rows from node0; null unless -mu < i < mu+nu
  * and -mv < j < mv+nv. */
 AG_SNODE *ag_snode_at(const AG_SURFACE *S, int i, int j);
+/* Widens the rectangle [ulo, uhi] x [vlo, vhi] to knot-aligned bounds:
+ * clamped to the domain, each lower side strictly inside a span [a, b]
+ * moves to a (within a quarter of the span), to a + 3L/4 (past seven
+ * eighths) or down by L/8; each upper side to b (past three quarters), a
+ * + L/4 (within an eighth) or up by L/8.  0; -1 when a side pair lies
+ * within 1e-10 max(domain length, 1) after clamping, or for null input. */
+int ag_srf_snap_rect(AG_SURFACE *srf, double *ulo, double *uhi, double *vlo,
+                     double *vhi);
 
 /* ------------------------------------------------------------------------
  * Surface lists (AG_SRFS_LIST, id 21)

@@ -157,6 +157,10 @@ int ag_sh_add_face(AG_FACE *face, AG_SHELL **shell, int match, int *err);
 AG_CURVE *ag_te_edge(const AG_TEDGE *te);
 /* The face of an edge (its loop's owner), or null. */
 AG_FACE *ag_te_face(const AG_TEDGE *te);
+/* The default visit of AG_FACE: every loop's visit (all of them, even
+ * after a failure), then the iso-curve visit of the face
+ * (ag_pob2_visit_isos); -1 when anything failed, else 0. */
+int ag_face_visit(AG_OB *face);
 /* The orientation of a loop from the control polygons of its parameter
  * curves: 1 counter-clockwise, -1 clockwise, 0 zero area, no edges, a
  * weight of 0 or less or a failed evaluation. */

@@ -1,0 +1,212 @@
+/* ag_crv_leng.cpp: arc length of splines and curves to a requested
+ * tolerance, span by span: straight spans and circular arcs in closed
+ * form, other spans by Romberg integration of the speed on a power-form
+ * copy.  A spline keeps its last length, the tolerance it was reached to,
+ * the lengths of its spans and the number of spans that missed their
+ * tolerance as a property, so that a request with the same or a looser
+ * tolerance costs nothing and still reports the misses. */
+#include <math.h>
+
+#include "ag/ag.h"
+
+namespace {
+
+/* What the speed callback evaluates. */
+struct SPEED {
+  AG_SPLINE *bs;
+  int power; /* a power-form span */
+};
+
+}  // namespace
+
+void ag_leng_rec_free(AG_LENG_REC **rec) {
+  if (!rec || !*rec) return;
+  AG_LENG_SPAN *head = (*rec)->spans;
+  if (head) {
+    head->prev->next = nullptr;
+    for (AG_LENG_SPAN *x = head; x;) {
+      AG_LENG_SPAN *next = x->next;
+      ag_mem_free(&x);
+      x = next;
+    }
+  }
+  ag_mem_free(rec);
+}
+
+/* |c'(t)| over the spline's dimension. */
+static double ag_leng_speed(double t, void *data) {
+  const SPEED *s = (const SPEED *)data;
+  double D1[AG_BS_MAX_DIM];
+  int r;
+  if (s->power && !s->bs->rat) {
+    r = ag_eval_pow_crv(t, s->bs, D1);
+  } else if (s->power) {
+    double X[AG_BS_MAX_DIM];
+    AG_CPOINT d1 = {nullptr, nullptr, D1}, p = {&d1, nullptr, X};
+    d1.prev = &p;
+    r = ag_eval_crv(t, 1, s->bs, &p);
+  } else {
+    double *out[2] = {nullptr, D1};
+    r = ag_eval_bs_core(t, 1, s->bs, out);
+  }
+  return r == 0 ? ag_v_len(D1, s->bs->dim) : 0.0;
+}
+
+double ag_leng_integ(AG_SPLINE *bs, double t0, double t1, double tol, int *flag) {
+  SPEED s = {bs, bs->ctype == AG_POWER || bs->ctype == AG_POWER01};
+  double result = 0.0;
+  const int r = ag_integ_fn(ag_leng_speed, &s, t0, t1, tol, &result);
+  if (flag) *flag = r;
+  return result;
+}
+
+double ag_leng_arc3(const double *A, const double *B, const double *Q, int dim) {
+  const double ab2 = ag_v_dist2(A, B, dim), bq2 = ag_v_dist2(B, Q, dim);
+  const double aq2 = ag_v_dist2(A, Q, dim);
+  const double ab = sqrt(ab2), bq = sqrt(bq2), aq = sqrt(aq2);
+  if (ab * bq <= AG_CRV_PT_TOL2) return 0.0;
+  const double cb = (ab2 + bq2 - aq2) / (2.0 * ab * bq);
+  const double sb = sqrt(fabs(1.0 - cb * cb));
+  if (sb < ag_mach_eps_sqrt) return cb < 0.0 ? ab + bq : AG_PI * ab;
+  return aq * acos(ag_clamp(-cb, -1.0, 1.0)) / sb;
+}
+
+/* The point of the span at the cursor at t (dim coordinates). */
+static int span_point(AG_SPLINE *bs, double t, double *X) {
+  double *out[1] = {X};
+  return ag_eval_bs_core(t, 0, bs, out);
+}
+
+double ag_leng_span(AG_SPLINE *bs, double tol, int *flag) {
+  if (flag) *flag = 0;
+  if (!bs || !bs->node || !bs->node->next) return 0.0;
+  AG_CNODE *x = bs->node;
+  const int power = bs->ctype == AG_POWER || bs->ctype == AG_POWER01;
+  double t0 = *x->t, t1 = *x->next->t;
+  if (power) {
+    t0 = bs->ctype == AG_POWER01 ? 0.0 : *bs->node0->t;
+    t1 = bs->ctype == AG_POWER01 ? 1.0 : *bs->noden->t;
+  } else if (x->t == x->next->t) {
+    return 0.0;
+  }
+  const int dim = bs->dim;
+  if (bs->m == 1 && !power && !ag_bs_has_eval(bs)) {
+    double A[AG_BS_MAX_DIM], B[AG_BS_MAX_DIM];
+    if (span_point(bs, t0, A) != 0 || span_point(bs, t1, B) != 0) {
+      if (flag) *flag = 1;
+      return 0.0;
+    }
+    return ag_v_dist(A, B, dim);
+  }
+  if (bs->ctype == AG_CIRCLE) {
+    double A[AG_BS_MAX_DIM], B[AG_BS_MAX_DIM], Q[AG_BS_MAX_DIM];
+    if (span_point(bs, t0, A) != 0 || span_point(bs, 0.5 * (t0 + t1), B) != 0 ||
+        span_point(bs, t1, Q) != 0) {
+      if (flag) *flag = 1;
+      return 0.0;
+    }
+    return ag_leng_arc3(A, B, Q, dim);
+  }
+  return ag_leng_integ(bs, t0, t1, tol, flag);
+}
+
+/* Measures every non-empty span into a new record: null when it cannot be
+ * allocated. */
+static AG_LENG_REC *measure(AG_SPLINE *bs, double tol) {
+  AG_LENG_REC *rec = (AG_LENG_REC *)ag_mem_zalloc(sizeof(AG_LENG_REC));
+  if (!rec) return nullptr;
+  rec->tol = tol;
+  const double span_tol = tol / (bs->n > 0 ? bs->n : 1);
+  const int direct = bs->ctype == AG_POWER || bs->ctype == AG_POWER01 || bs->m < 2 ||
+                     bs->ctype == AG_CIRCLE || ag_bs_has_eval(bs);
+  AG_SPLINE *copy = nullptr;
+  AG_CNODE *cursor = bs->node;
+  AG_CNODE *x = bs->node0;
+  for (int i = 0; i < bs->n && x && x->next; i++, x = x->next) {
+    if (x->t == x->next->t) continue;
+    bs->node = x;
+    int flag = 0;
+    double len = 0.0;
+    if (direct) {
+      len = ag_leng_span(bs, span_tol, &flag);
+    } else {
+      int status = 0;
+      AG_SPLINE *p = ag_bs_pow_span(bs, copy, &status);
+      if (p) {
+        copy = p;
+        copy->node = copy->node0;
+        len = ag_leng_span(copy, span_tol, &flag);
+      } else {
+        flag = 1;
+      }
+    }
+    if (flag) rec->failures++;
+    AG_LENG_SPAN *e = (AG_LENG_SPAN *)ag_mem_zalloc(sizeof(AG_LENG_SPAN));
+    if (!e) {
+      ag_ret_bez(&copy);
+      bs->node = cursor;
+      ag_leng_rec_free(&rec);
+      return nullptr;
+    }
+    e->node = x;
+    e->length = len;
+    if (!rec->spans) {
+      rec->spans = e->next = e->prev = e;
+    } else {
+      e->prev = rec->spans->prev;
+      e->next = rec->spans;
+      rec->spans->prev->next = e;
+      rec->spans->prev = e;
+    }
+    rec->length += len;
+    if (bs->ctype == AG_POWER || bs->ctype == AG_POWER01) break;
+  }
+  ag_ret_bez(&copy);
+  bs->node = cursor;
+  return rec;
+}
+
+double ag_leng_bs_tol(AG_SPLINE *bs, double tol, int *failures) {
+  if (failures) *failures = 0;
+  if (!bs || !bs->node0) return 0.0;
+  if (tol <= 0.0) tol = AG_LENG_MIN_TOL;
+  AG_LENG_REC *rec = (AG_LENG_REC *)ag_prop_get(&bs->prop, AG_PROP_LENGTH);
+  if (rec) {
+    if (rec->tol - AG_LENG_MIN_TOL < tol) {
+      if (failures) *failures = rec->failures;
+      return rec->length;
+    }
+    void *old = ag_prop_take(&bs->prop, AG_PROP_LENGTH);
+    ag_prop_free(&old, AG_PROP_LENGTH, (int)sizeof(AG_LENG_REC));
+  }
+  rec = measure(bs, tol);
+  if (!rec) {
+    if (failures) *failures = bs->n > 0 ? bs->n : 1;
+    return 0.0;
+  }
+  const double length = rec->length;
+  if (failures) *failures = rec->failures;
+  // Without room for the property the length is still the answer; it is
+  // only not kept.
+  if (!ag_prop_add(&bs->prop, rec, AG_PROP_LENGTH, (int)sizeof(AG_LENG_REC), 0))
+    ag_leng_rec_free(&rec);
+  return length;
+}
+
+double ag_leng_crv_tol(AG_CURVE *crv, double tol, int *failures) {
+  if (failures) *failures = 0;
+  if (!crv || !crv->bs0) return 0.0;
+  if (tol < AG_LENG_MIN_TOL) tol = AG_LENG_MIN_TOL;
+  if (crv->nbs > 0) tol /= crv->nbs;
+  double length = 0.0;
+  int count = 0, k = 0;
+  AG_SPLINE *bs = crv->bs0;
+  do {
+    int f = 0;
+    length += ag_leng_bs_tol(bs, tol, &f);
+    if (f) count++;
+    bs = bs->next;
+  } while (bs && bs != crv->bs0 && ++k < crv->nbs);
+  if (failures) *failures = count;
+  return length;
+}

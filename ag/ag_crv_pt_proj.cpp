@@ -1,0 +1,452 @@
+/* ag_crv_pt_proj.cpp: the global point projection onto splines and
+ * composite curves.  Pieces and spans are visited nearest box first and
+ * the search stops at the first one whose box lies beyond the best
+ * distance found; each visited span is taken as a Bezier from the cache,
+ * turned into power form, and its candidates (ends and feet of the
+ * perpendiculars) are compared.  Also the perpendicular-foot variant, the
+ * one-span searches, and the tolerance and end tests.
+ *
+ * Visiting order: the nearest box is searched first, then only the boxes
+ * within the bound it gave go into a min-heap, popped as far as the bound
+ * allows, instead of sorting every box.  The answer is the first candidate of least distance in
+ * visiting order, so the order matters only when two different
+ * parameters reach exactly the same least distance; the search notes such
+ * a tie and then runs again in fully sorted order, which gives exactly the
+ * answer of the sorted visit.  Work arrays grow once and are kept. */
+#include <math.h>
+
+#include <algorithm>
+
+#include "ag/ag.h"
+#include "ag_work.h"
+
+namespace {
+
+/* No bound yet. */
+const double kNoBound = -2.0;
+
+/* One search: the point, the bound, the best parameter and what decides
+ * the candidates. */
+struct SEARCH {
+  const double *P;
+  const double *Q;  /* perpendicular feet from Q (null: ends and feet from P) */
+  double best;      /* best squared distance, kNoBound for none */
+  double t;
+  int sorted;       /* visit in fully sorted order */
+  int tie;          /* a different parameter reached exactly the best */
+  double tie_d2;
+};
+
+/* A kept, growing work array of box distances and visiting indices. */
+struct ORDER_WORK {
+  double *d = nullptr;
+  int *index = nullptr;
+  void **item = nullptr;
+  int size = 0;
+};
+
+ORDER_WORK span_work, piece_work;
+int work_registered = 0;
+
+}  // namespace
+
+static int order_work_free(void) {
+  ORDER_WORK *w[2] = {&span_work, &piece_work};
+  for (ORDER_WORK *x : w) {
+    ag_mem_free(&x->d);
+    ag_mem_free(&x->index);
+    ag_mem_free(&x->item);
+    x->size = 0;
+  }
+  work_registered = 0;
+  return 0;
+}
+
+/* Room for n entries: 0, or -1 when it cannot be had (the old arrays
+ * stay). */
+static int order_work_grow(ORDER_WORK *w, int n) {
+  if (n <= w->size) return 0;
+  double *d = (double *)ag_mem_alloc((size_t)n * sizeof(double));
+  int *index = (int *)ag_mem_alloc((size_t)n * sizeof(int));
+  void **item = (void **)ag_mem_alloc((size_t)n * sizeof(void *));
+  if (!d || !index || !item) {
+    ag_mem_free(&d);
+    ag_mem_free(&index);
+    ag_mem_free(&item);
+    return -1;
+  }
+  ag_mem_free(&w->d);
+  ag_mem_free(&w->index);
+  ag_mem_free(&w->item);
+  w->d = d;
+  w->index = index;
+  w->item = item;
+  w->size = n;
+  if (!work_registered && ag_at_exit(order_work_free) == 0) work_registered = 1;
+  return 0;
+}
+
+/* Visiting order of n items by their box distances d: a sorted index
+ * array (sorted), or the nearest item first and then a min-heap of only
+ * those items that lie within the bound it gave. */
+struct VISIT {
+  const double *d;
+  int *index;
+  int n;
+  int left;
+  int sorted;
+  int next;
+  int stage;
+  int first;
+  bool operator()(int a, int b) const { return d[a] > d[b]; }
+};
+
+static void visit_start(VISIT *v, const double *d, int *index, int n, int sorted) {
+  v->d = d;
+  v->index = index;
+  v->n = v->left = n;
+  v->sorted = sorted;
+  v->next = 0;
+  v->stage = 0;
+  v->first = -1;
+  if (sorted) ag_heap_sort_dx(d, index, n);
+}
+
+/* The next item, or -1 when none is left; bound (when has_bound) limits
+ * the items still worth a visit. */
+static int visit_next(VISIT *v, int has_bound, double bound) {
+  if (v->sorted) return v->next < v->n ? v->index[v->next++] : -1;
+  if (v->stage == 0) {
+    v->stage = 1;
+    if (v->n == 0) return -1;
+    int j = 0;
+    for (int i = 1; i < v->n; i++)
+      if (v->d[i] < v->d[j]) j = i;
+    return v->first = j;
+  }
+  if (v->stage == 1) {
+    v->stage = 2;
+    int k = 0;
+    for (int i = 0; i < v->n; i++)
+      if (i != v->first && (!has_bound || v->d[i] <= bound)) v->index[k++] = i;
+    v->left = k;
+    std::make_heap(v->index, v->index + k, *v);
+  }
+  if (v->left == 0) return -1;
+  std::pop_heap(v->index, v->index + v->left, *v);
+  return v->index[--v->left];
+}
+
+static bool has_bound(const SEARCH *s) { return s->best >= -1.0; }
+
+/* Offers the candidate at parameter t with squared distance d2. */
+static int offer(SEARCH *s, double t, double d2) {
+  if (!has_bound(s) || d2 < s->best) {
+    s->best = d2;
+    s->t = t;
+    return 1;
+  }
+  if (d2 == s->best && t != s->t) {
+    s->tie = 1;
+    s->tie_d2 = d2;
+  }
+  return 0;
+}
+
+/* The point at s of a power-form span (homogeneous coefficients divided
+ * by the weight): 0; -1 for a zero weight. */
+static int pow_point(const AG_SPLINE *S, double s, double *X) {
+  const int dim = S->dim, w = S->rat ? dim + 1 : dim;
+  double H[AG_BS_MAX_DIM + 1];
+  const AG_CNODE *nodes[AG_BS_MAX_DEGREE + 1];
+  const AG_CNODE *x = S->node0;
+  for (int k = 0; k <= S->m; k++, x = x->next) nodes[k] = x;
+  ag_v_copy(nodes[S->m]->Pw, H, w);
+  for (int k = S->m - 1; k >= 0; k--)
+    for (int c = 0; c < w; c++) H[c] = H[c] * s + nodes[k]->Pw[c];
+  if (!S->rat) {
+    ag_v_copy(H, X, dim);
+    return 0;
+  }
+  if (H[dim] == 0.0) return -1;
+  ag_v_scale(1.0 / H[dim], H, X, dim);
+  return 0;
+}
+
+/* The candidates of one power-form span: the feet from Q, or 0, the feet
+ * from P and 1 (only 0 when the foot solver fails).  Their number. */
+static int pow_candidates(const SEARCH *s, AG_SPLINE *B, double *u) {
+  if (s->Q) {
+    const int k = ag_bez_pt_perp(s->Q, B, 0.0, 1.0, u);
+    return k > 0 ? k : 0;
+  }
+  u[0] = 0.0;
+  const int k = ag_bez_pt_perp(s->P, B, 0.0, 1.0, u + 1);
+  if (k < 0) return 1;
+  u[k + 1] = 1.0;
+  return k + 2;
+}
+
+/* Searches one power-form span mapped onto [t0, t1]: 1 when it improved
+ * the bound. */
+static int pow_span_search(SEARCH *s, AG_SPLINE *B, double t0, double t1) {
+  const int dim = B->dim;
+  AG_WORK<double, 3 * 32 + 4> u((size_t)(3 * B->m + 4));
+  if (!u.ok()) return 0;
+  const int k = pow_candidates(s, B, u.p);
+  int improved = 0;
+  double X[AG_BS_MAX_DIM];
+  for (int i = 0; i < k; i++) {
+    if (pow_point(B, u[i], X) != 0) continue;
+    improved |= offer(s, t0 + (t1 - t0) * u[i], ag_v_dist2(X, s->P, dim));
+  }
+  return improved;
+}
+
+/* Searches the span of a special spline at its cursor through its own
+ * evaluator: 1 when it improved the bound. */
+static int spec_span_search(SEARCH *s, AG_SPLINE *bs) {
+  const double t0 = *bs->node->t, t1 = *bs->node->next->t;
+  double roots[AG_SPEC_XPLN_PTS_MAX * 4 + 2];
+  const int max = (int)(sizeof(roots) / sizeof(roots[0])) - 2;
+  int k = 0;
+  if (s->Q) {
+    k = ag_bs_spec_pt_perp(s->Q, bs, t0, t1, roots, max);
+  } else {
+    roots[0] = t0;
+    k = ag_bs_spec_pt_perp(s->P, bs, t0, t1, roots + 1, max);
+    if (k < 0) k = 0;
+    roots[++k] = t1;
+    k++;
+  }
+  int improved = 0;
+  double X[AG_BS_MAX_DIM];
+  for (int i = 0; i < k; i++) {
+    double *out[1] = {X};
+    if (ag_eval_bs_core(roots[i], 0, bs, out) != 0) continue;
+    improved |= offer(s, roots[i], ag_v_dist2(X, s->P, bs->dim));
+  }
+  return improved;
+}
+
+/* Searches the span at bs's cursor: 1 when it improved the bound. */
+static int span_search(SEARCH *s, AG_SPLINE *bs) {
+  if (ag_bs_has_eval(bs)) return spec_span_search(s, bs);
+  if (bs->ctype == AG_POWER || bs->ctype == AG_POWER01) {
+    const double t0 = bs->ctype == AG_POWER01 ? 0.0 : *bs->node0->t;
+    const double t1 = bs->ctype == AG_POWER01 ? 1.0 : *bs->noden->t;
+    return pow_span_search(s, bs, t0, t1);
+  }
+  const double t0 = *bs->node->t, t1 = *bs->node->next->t;
+  AG_SPLINE *B = ag_bs_bez_span(bs, nullptr);
+  if (!B) return 0;
+  int improved = 0;
+  if (!(has_bound(s) && B->box && ag_box_pt_dist2(B->box, s->P, bs->dim) > s->best)) {
+    ag_bs_bez_to_pow(B);
+    improved = pow_span_search(s, B, t0, t1);
+  }
+  ag_ret_bez(&B);
+  return improved;
+}
+
+/* The window of m + 1 control points of the span being measured, slid
+ * one node per span so that every node is read once per query. */
+struct CP_WINDOW {
+  const double *pts[AG_BS_MAX_DEGREE + 1];
+  double scaled[AG_BS_MAX_DEGREE + 1][AG_BS_MAX_DIM];
+  int bad[AG_BS_MAX_DEGREE + 1]; /* a weight that is not positive */
+};
+
+/* Puts the control point of node x into window slot k (homogeneous
+ * points divided by their weight). */
+static void window_put(CP_WINDOW *w, int k, const AG_SPLINE *bs, const AG_CNODE *x) {
+  const int dim = bs->dim;
+  w->pts[k] = x->Pw;
+  w->bad[k] = 0;
+  if (!bs->rat) return;
+  const double wt = x->Pw[dim];
+  if (!(wt > 0.0)) {
+    w->bad[k] = 1;
+  } else if (bs->rat < 0) {
+    ag_v_scale(1.0 / wt, x->Pw, w->scaled[k], dim);
+    w->pts[k] = w->scaled[k];
+  }
+}
+
+/* Squared distance from P to the box of the window's m + 1 points; 0
+ * when a weight is not positive (the points then bound nothing). */
+static double window_box_dist2(const CP_WINDOW *w, int m, int dim, const double *P) {
+  for (int i = 0; i <= m; i++)
+    if (w->bad[i]) return 0.0;
+  double d2 = 0.0;
+  for (int c = 0; c < dim; c++) {
+    double lo = w->pts[0][c], hi = lo;
+    for (int i = 1; i <= m; i++) {
+      const double v = w->pts[i][c];
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+    const double e = P[c] < lo ? lo - P[c] : P[c] > hi ? P[c] - hi : 0.0;
+    d2 += e * e;
+  }
+  return d2;
+}
+
+/* The global search on one spline against the search's bound: 1 when it
+ * improved the bound (the cursor is then the span of the best point). */
+static int spline_search(SEARCH *s, AG_SPLINE *bs) {
+  if (!bs || !bs->node0 || !bs->noden || bs->dim < 1 || bs->dim > AG_BS_MAX_DIM ||
+      bs->m < 1 || bs->m > AG_BS_MAX_DEGREE)
+    return 0;
+  if (bs->ctype == AG_POWER || bs->ctype == AG_POWER01 || bs->n == 1) {
+    bs->node = bs->node0;
+    if (bs->node0->t == bs->node0->next->t && bs->ctype != AG_POWER01) return 0;
+    return span_search(s, bs);
+  }
+  if (order_work_grow(&span_work, bs->n) != 0) return 0;
+  // Non-empty spans and their box distances; a special spline's control
+  // points do not bound it.
+  const int spec = ag_bs_has_eval(bs), m = bs->m;
+  CP_WINDOW win;
+  AG_CNODE *lead = bs->node0;
+  for (int k = 0; k <= m && lead; k++, lead = lead->next) window_put(&win, k, bs, lead);
+  int count = 0, slot = 0;
+  AG_CNODE *x = bs->node0;
+  for (int i = 0; i < bs->n && x->next; i++, x = x->next) {
+    if (x->t != x->next->t) {
+      span_work.item[count] = x;
+      span_work.d[count++] = spec ? 0.0 : window_box_dist2(&win, m, bs->dim, s->P);
+    }
+    // Slide: the slot of node i takes node i + m + 1 (the box is the same
+    // whatever the order of its points).
+    if (lead) {
+      window_put(&win, slot, bs, lead);
+      lead = lead->next;
+    }
+    slot = slot == m ? 0 : slot + 1;
+  }
+  AG_CNODE **nodes = (AG_CNODE **)span_work.item;
+  VISIT v;
+  visit_start(&v, span_work.d, span_work.index, count, s->sorted);
+  AG_CNODE *best = nullptr;
+  for (int j; (j = visit_next(&v, has_bound(s), s->best)) >= 0;) {
+    if (has_bound(s) && span_work.d[j] > s->best) break;
+    bs->node = nodes[j];
+    if (span_search(s, bs)) best = nodes[j];
+  }
+  if (best) bs->node = best;
+  return best ? 1 : 0;
+}
+
+/* The global search on a curve against the search's bound: 1 when it
+ * improved the bound (bs is then the piece of the best point). */
+static int curve_search(SEARCH *s, AG_CURVE *crv) {
+  if (!crv || !crv->bs0 || crv->nbs < 1) return 0;
+  if (order_work_grow(&piece_work, crv->nbs) != 0) return 0;
+  int count = 0;
+  AG_SPLINE *bs = crv->bs0;
+  do {
+    const AG_MMBOX *box = ag_box(bs);
+    piece_work.item[count] = bs;
+    piece_work.d[count++] = box ? ag_box_pt_dist2(box, s->P, bs->dim) : 0.0;
+    bs = bs->next;
+  } while (bs && bs != crv->bs0 && count < crv->nbs);
+  AG_SPLINE **pieces = (AG_SPLINE **)piece_work.item;
+  VISIT v;
+  visit_start(&v, piece_work.d, piece_work.index, count, s->sorted);
+  AG_SPLINE *best = nullptr;
+  for (int j; (j = visit_next(&v, has_bound(s), s->best)) >= 0;) {
+    if (has_bound(s) && piece_work.d[j] > s->best) break;
+    if (spline_search(s, pieces[j])) best = pieces[j];
+  }
+  if (best) crv->bs = best;
+  return best ? 1 : 0;
+}
+
+/* Runs a search on a spline or a curve, again in sorted order when two
+ * different parameters tied at the least distance.  1 found (*t), 0
+ * not. */
+static int run_search(AG_SPLINE *bs, AG_CURVE *crv, const double *P, const double *Q,
+                      double bound, double *t) {
+  SEARCH s = {P, Q, bound, 0.0, 0, 0, 0.0};
+  int found = crv ? curve_search(&s, crv) : spline_search(&s, bs);
+  if (found && s.tie && s.tie_d2 == s.best) {
+    SEARCH again = {P, Q, bound, 0.0, 1, 0, 0.0};
+    found = crv ? curve_search(&again, crv) : spline_search(&again, bs);
+    s = again;
+  }
+  if (found) *t = s.t;
+  return found;
+}
+
+int ag_bs_pt_proj(AG_SPLINE *bs, const double *P, double *t, int *status) {
+  if (status) *status = 0;
+  if (!bs || !P || !t) return 0;
+  return run_search(bs, nullptr, P, nullptr, kNoBound, t);
+}
+
+int ag_crv_pt_proj(AG_CURVE *crv, const double *P, double *t, int *status) {
+  if (status) *status = 0;
+  if (!crv || !P || !t) return 0;
+  return run_search(nullptr, crv, P, nullptr, kNoBound, t);
+}
+
+int ag_crv_pt_proj_exact(AG_CURVE *crv, const double *Q, const double *P, double *t,
+                         int *status) {
+  if (status) *status = 0;
+  if (!crv || !P || !Q || !t) return 0;
+  return run_search(nullptr, crv, P, Q, kNoBound, t);
+}
+
+int ag_bs_pt_proj_exact(AG_SPLINE *bez, const double *P, double *t) {
+  if (!bez || !P || !t || !bez->node0 || !bez->node0->next) return 0;
+  SEARCH s = {P, nullptr, kNoBound, 0.0, 0, 0, 0.0};
+  bez->node = bez->node0;
+  if (!span_search(&s, bez)) return 0;
+  *t = s.t;
+  return 1;
+}
+
+int ag_span_pt_perp(AG_SPLINE *bez, const double *P, double *t) {
+  if (!bez || !P || !t || !bez->node0 || !bez->noden) return 0;
+  const double t0 = *bez->node0->t, t1 = *bez->noden->t;
+  if (ag_bs_has_eval(bez)) {
+    double u = 0.0;
+    if (ag_bs_spec_pt_perp(P, bez, t0, t1, &u, 1) < 1) return 0;
+    *t = u;
+    return 1;
+  }
+  // Searched on [0, 1]; the knots are restored on every path.
+  *bez->node0->t = 0.0;
+  *bez->noden->t = 1.0;
+  double u = 0.0;
+  const int found = ag_bs_pt_proj_exact(bez, P, &u);
+  *bez->node0->t = t0;
+  *bez->noden->t = t1;
+  if (found) *t = t0 + (t1 - t0) * u;
+  return found;
+}
+
+int ag_crv_pt_at_end(const double *P, AG_CURVE *crv, double d, double *t) {
+  if (!crv || !crv->bs0 || !P) return 0;
+  const int dim = crv->dim;
+  double E[AG_BS_MAX_DIM];
+  if (dim < 1 || dim > AG_BS_MAX_DIM) return 0;
+  if (ag_crv_get_end_pt(crv, 0, E) == 0 && ag_v_dist2(E, P, dim) <= d * d) {
+    if (t) *t = *crv->bs0->node0->t;
+    return -1;
+  }
+  const AG_SPLINE *last = crv->nbs > 1 ? crv->bs0->prev : crv->bs0;
+  if (ag_crv_get_end_pt(crv, 1, E) == 0 && ag_v_dist2(E, P, dim) <= d * d) {
+    if (t) *t = *last->noden->t;
+    return 1;
+  }
+  return 0;
+}
+
+int ag_pt_on_crv_tol(const double *P, AG_CURVE *crv, double d, double *t, int *flag) {
+  if (flag) *flag = 0;
+  if (!crv || !P || !t) return 0;
+  if (ag_crv_pt_at_end(P, crv, d, t) != 0) return 1;
+  return run_search(nullptr, crv, P, nullptr, d * d, t);
+}
