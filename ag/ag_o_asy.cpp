@@ -320,12 +320,13 @@ static int asy_read(void *stream, AG_OB *ob) {
   return ag_box_read_dim(stream, 3, &asy->box);
 }
 
-/* The kept box when it is not empty; recomputing it from the parts'
- * shells joins here with the shell services, so an empty one gives null. */
+/* The kept box when it is not empty; otherwise it is recomputed from the
+ * first shell of each part, null when none gives a box. */
 static AG_MMBOX *asy_box_of(AG_OB *ob) {
   AG_ASSEMBLY *asy = Asy(ob);
   if (asy->box && asy->box->max[0] > asy->box->min[0]) return asy->box;
-  if (!asy->box) asy->box = ag_bld_mmbox(3);
+  ag_asy_set_box(asy);
+  if (asy->box && asy->box->max[0] >= asy->box->min[0]) return asy->box;
   return nullptr;
 }
 

@@ -167,6 +167,22 @@ int ag_face_visit(AG_OB *face);
 int ag_bnd_sense(AG_BOUNDARY *bnd);
 
 /* ------------------------------------------------------------------------
+ * Boxes.  Null records are ignored; a box is made when missing and left
+ * empty when no member gives one.
+ * ------------------------------------------------------------------------ */
+
+/* The face box becomes its surface's box (made from the net when
+ * missing), three coordinates. */
+void ag_face_box_from_srf(AG_FACE *face);
+/* Every edge of the loop gets the loop as owner; the 2D box becomes the
+ * union of the edges' parameter-curve boxes. */
+void ag_bnd_set_box(AG_BOUNDARY *bnd);
+/* The shell box: the union of its faces' boxes. */
+void ag_sh_box_faces(AG_SHELL *sh);
+/* The assembly box: the union of the boxes of each part's first shell. */
+void ag_asy_set_box(AG_ASSEMBLY *asy);
+
+/* ------------------------------------------------------------------------
  * Trimmed-edge parameters and split
  * ------------------------------------------------------------------------ */
 
