@@ -112,12 +112,15 @@ static int LayOutBatch(AF_STL_FILE *pSTLFile) {
   if (pSTLFile->buffered > AF_STL_BUFFER_BYTES - AF_STL_BATCH * kFacetBytes &&
       WriteBufferedFacets(pSTLFile))
     return AF_UNABLE_TO_WRITE;
-  uint32_t normal[AF_STL_BATCH][3];
+  uint32_t normal[3][AF_STL_BATCH], corner[9][AF_STL_BATCH];
   AF_STLW_FacetNormalBits(n, pSTLFile->corners, normal);
+  /* Whole rows of lanes, which the compiler converts a vector at a time. */
+  for (int k = 0; k < 9; k++)
+    for (int l = 0; l < AF_STL_BATCH; l++) corner[k][l] = FloatBits(pSTLFile->corners[k][l]);
   unsigned char *b = pSTLFile->buffer + pSTLFile->buffered;
   for (int l = 0; l < n; l++) {
-    for (int k = 0; k < 3; k++) b = PutInt32(normal[l][k], b);
-    for (int k = 0; k < 9; k++) b = PutInt32(FloatBits(pSTLFile->corners[k][l]), b);
+    for (int k = 0; k < 3; k++) b = PutInt32(normal[k][l], b);
+    for (int k = 0; k < 9; k++) b = PutInt32(corner[k][l], b);
     *b++ = 0;
     *b++ = 0;
   }

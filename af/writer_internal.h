@@ -42,9 +42,17 @@ int AF_STLW_WriteFloats(const double *values, int count, FILE *pFile);
 
 /* mesh_stl_normal.cpp: the float bits of the normal AF_NormalTo3Points
  * gives (zero where it fails) for each of count <= AF_STL_BATCH facets
- * whose corners are stored coordinate-major (P0 x y z, P1, P2). */
+ * whose corners are stored coordinate-major (P0 x y z, P1, P2); bits[d][l]
+ * is component d of facet l's normal.  Lanes from count on are worked as
+ * well, so they must hold numbers (earlier or zeroed corners). */
 void AF_STLW_FacetNormalBits(int count, const double corners[9][AF_STL_BATCH],
-                             uint32_t bits[AF_STL_BATCH][3]);
+                             uint32_t bits[3][AF_STL_BATCH]);
+/* The same through the vector lanes of the given width: 2 (SSE2 or
+ * portable), 4 (AVX2) or 8 (AVX-512), all giving the same bits.  Any other
+ * width, or one the processor cannot run, takes the widest it can.
+ * Returns the width used; for count <= 0 nothing is read or written. */
+int AF_STLW_FacetNormalBitsWidth(int width, int count, const double corners[9][AF_STL_BATCH],
+                                 uint32_t bits[3][AF_STL_BATCH]);
 
 /* ------------------------------------------------------------------------
  * SLCIO.cpp

@@ -12,6 +12,15 @@ static T *new_record(int id) {
   return static_cast<T *>(ag_ob_new(id));
 }
 
+/* The same with a new empty box of dimension dim; null when either cannot
+ * be had. */
+template <typename T>
+static T *new_boxed(int id, int dim) {
+  T *x = new_record<T>(id);
+  if (x && !(x->box = ag_bld_mmbox(dim))) ag_ob_delete_as(&x);
+  return x;
+}
+
 AG_PART *ag_bld_part(AG_PART *next, AG_PART *prev, AG_ASSEMBLY *owner, AG_SHELL *shells) {
   AG_PART *part = new_record<AG_PART>(AG_ID_PART);
   if (!part) return nullptr;
@@ -24,12 +33,8 @@ AG_PART *ag_bld_part(AG_PART *next, AG_PART *prev, AG_ASSEMBLY *owner, AG_SHELL 
 
 AG_SHELL *ag_bld_sh(AG_SHELL *next, AG_SHELL *prev, AG_PART *owner, int outer,
                     AG_FACE *faces) {
-  AG_SHELL *sh = new_record<AG_SHELL>(AG_ID_SHELL);
+  AG_SHELL *sh = new_boxed<AG_SHELL>(AG_ID_SHELL, 3);
   if (!sh) return nullptr;
-  if (!(sh->box = ag_bld_mmbox(3))) {
-    ag_ob_delete_as(&sh);
-    return nullptr;
-  }
   ag_ring_link(sh, next, prev);
   sh->owner = owner;
   sh->outer = outer;
@@ -40,12 +45,8 @@ AG_SHELL *ag_bld_sh(AG_SHELL *next, AG_SHELL *prev, AG_PART *owner, int outer,
 
 AG_FACE *ag_bld_face(AG_FACE *next, AG_FACE *prev, AG_SHELL *owner, AG_SURFACE *srf,
                      int flipnorm, int ftype, AG_BOUNDARY *boundaries) {
-  AG_FACE *face = new_record<AG_FACE>(AG_ID_FACE);
+  AG_FACE *face = new_boxed<AG_FACE>(AG_ID_FACE, 3);
   if (!face) return nullptr;
-  if (!(face->box = ag_bld_mmbox(3))) {
-    ag_ob_delete_as(&face);
-    return nullptr;
-  }
   if (srf) ag_box_copy(ag_box(srf), face->box, 3);
   ag_ring_link(face, next, prev);
   face->owner = owner;
@@ -59,12 +60,8 @@ AG_FACE *ag_bld_face(AG_FACE *next, AG_FACE *prev, AG_SHELL *owner, AG_SURFACE *
 
 AG_BOUNDARY *ag_bld_bnd(AG_BOUNDARY *next, AG_BOUNDARY *prev, AG_FACE *owner, int btype,
                         AG_TEDGE *tedges) {
-  AG_BOUNDARY *bnd = new_record<AG_BOUNDARY>(AG_ID_BOUNDARY);
+  AG_BOUNDARY *bnd = new_boxed<AG_BOUNDARY>(AG_ID_BOUNDARY, 2);
   if (!bnd) return nullptr;
-  if (!(bnd->box = ag_bld_mmbox(2))) {
-    ag_ob_delete_as(&bnd);
-    return nullptr;
-  }
   ag_ring_link(bnd, next, prev);
   bnd->owner = owner;
   bnd->btype = btype;

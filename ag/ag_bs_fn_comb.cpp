@@ -4,21 +4,13 @@
 #include "ag/ag.h"
 #include "ag_fn_run.h"
 
-/* 1 when the two one-dimensional splines have the same degree, nodes,
- * knots and control values exactly. */
-static int same_fn(const AG_SPLINE *a, const AG_SPLINE *b) {
-  if (a->m != b->m || a->n != b->n) return 0;
-  const AG_CNODE *x = ag_bs_first_node(a), *y = ag_bs_first_node(b);
-  for (; x && y; x = x->next, y = y->next) {
-    if (*x->t != *y->t) return 0;
-    if (x == a->node0 && y != b->node0) return 0;
-  }
-  if (x || y) return 0;
-  x = a->node0;
-  y = b->node0;
-  for (int i = 0; i < a->m + a->n; i++, x = x->next, y = y->next)
-    if (x->Pw[0] != y->Pw[0]) return 0;
-  return 1;
+/* 1 when the weight functions of the two operands coincide: the spline
+ * coincidence test at tolerance 0 (equal control values, spans of equal
+ * length).  Only the same direction counts: weights that match reversed
+ * are another function, and combining the numerators over one of them
+ * would give a wrong result. */
+static int same_weights(const AG_SPLINE *w1, const AG_SPLINE *w2) {
+  return ag_bs_same_geom(w1, w2, 0.0, nullptr) == 1;
 }
 
 /* Rational copies A, B (one knot vector) in homogeneous form with every
@@ -37,7 +29,7 @@ static AG_SPLINE *comb_rational(AG_SPLINE *A, AG_SPLINE *B, int mode, AG_BS_FN_C
   if (W1 && W2) {
     // Only the numerators take part while the flags are 0.
     A->rat = B->rat = 0;
-    if (same_fn(W1, W2) && A->n == B->n) {
+    if (same_weights(W1, W2)) {
       ag_bs_fn_comb_cps(A, B, mode, cb, data);
       A->rat = B->rat = -1;
       R = ag_bs_copy(A, nullptr, nullptr);

@@ -109,8 +109,14 @@ static int ob_end(AG_OB *ob, int end, double *P) {
       return ag_bs_end_pt_eval(static_cast<AG_SPLINE *>(ob), end, P) == 0 ? 0 : -2;
     case AG_ID_CURVE:
       return ag_crv_get_end_pt(static_cast<AG_CURVE *>(ob), end, P) == 0 ? 0 : -2;
-    // Trimmed edges (their 3D curve, reversed by revedge) and boundaries
-    // (their joined curve) join with their classes.
+    case AG_ID_TEDGE: {
+      // A reversed edge starts where its 3D curve ends.
+      const AG_TEDGE *te = static_cast<AG_TEDGE *>(ob);
+      AG_CURVE *crv = ag_te_edge(te);
+      if (!crv) return -2;
+      return ag_crv_get_end_pt(crv, te->revedge ? !end : end, P) == 0 ? 0 : -2;
+    }
+    // Boundaries (their joined curve) join with the loop-to-curve service.
     default:
       return -2;
   }

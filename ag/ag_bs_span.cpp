@@ -30,12 +30,17 @@ void ag_bs_span_index_drop(AG_SPLINE *bs) {
   if (!bs || !bs->span_index) return;
   ag_mem_free(&bs->span_index->nodes);
   ag_mem_free(&bs->span_index->knots);
+  ag_mem_free(&bs->span_index->box_rank);
   ag_mem_free(&bs->span_index);
+}
+
+void ag_bs_box_rank_drop(AG_SPLINE *bs) {
+  if (bs && bs->span_index) ag_mem_free(&bs->span_index->box_rank);
 }
 
 static int index_is_current(const AG_SPLINE *bs) {
   const AG_BS_SPAN_INDEX *x = bs->span_index;
-  return x && x->generation == ag_cnode_generation && x->node0 == bs->node0 &&
+  return x && x->nodes && x->generation == ag_cnode_generation && x->node0 == bs->node0 &&
          x->noden == bs->noden && x->n == bs->n;
 }
 

@@ -7,9 +7,15 @@
 
 #include "ag/ag.h"
 
-/* The index of a spline's span starts: the nodes node0 .. noden and their
- * knot values, valid while the node generation and the spline's ends and
- * span count are those it was built with. */
+/* The ranks of a spline's box bounds that knot insertion keeps between
+ * calls (one block, defined in ag_kn_insert.cpp). */
+struct AG_BS_BOX_RANK;
+
+/* The search caches of a spline.  The index of its span starts: the nodes
+ * node0 .. noden and their knot values, valid while the node generation
+ * and the spline's ends and span count are those it was built with.  The
+ * box ranks, which carry their own validity.  Every edit that does not
+ * keep them up to date drops the record (ag_bs_changed does). */
 struct AG_BS_SPAN_INDEX {
   unsigned long generation;
   const AG_CNODE *node0;
@@ -18,11 +24,16 @@ struct AG_BS_SPAN_INDEX {
   int capacity;
   AG_CNODE **nodes;
   double *knots;
+  AG_BS_BOX_RANK *box_rank;
 };
 
 /* Counts the making and freeing of nodes; any change invalidates every
  * span index.  Node builders and deleters bump it. */
 extern unsigned long ag_cnode_generation;
+
+/* Frees the box ranks alone: whoever sets or recomputes a box, or moves
+ * control points without the change notification, calls it. */
+void ag_bs_box_rank_drop(AG_SPLINE *bs);
 
 /* Splines of fewer spans always walk. */
 #define AG_BS_INDEX_MIN_SPANS 16

@@ -5,6 +5,11 @@
  * are in ag_srf_nrm.cpp, grid walkers in ag_srf_grid.cpp. */
 #include <math.h>
 
+#include <type_traits>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "ag_o_srf.h"
 #include "ag_work.h"
 
@@ -182,48 +187,49 @@ int ag_srf_span_step(double u, double v, double du, double dv, AG_SURFACE *S) {
  * Core evaluation
  * ------------------------------------------------------------------------ */
 
-/* Gathers the knots of the span at the cursor into the windows and its
- * control net into the grid, each direction mirrored when the parameter
- * lies in the upper half of the span: 0, or -1 when the grid around the
- * cursor is incomplete. */
-static int gather(double u, double v, const AG_SURFACE *S, int w) {
-  const int mu = S->mu, mv = S->mv;
+/* Gathers the knots of the span at the cursor into the windows Ku, Kv
+ * (addressed from 1-m to m) and hands each control point of its net to
+ * store(i, j, Pw), each direction mirrored when the parameter lies in the
+ * upper half of the span: 0, or -1 when the grid around the cursor is
+ * incomplete.  The degrees are S's, passed as constants by the
+ * fixed-bound core so that its loops unroll. */
+template <typename IntU, typename IntV, typename Store>
+static int gather(double u, double v, const AG_SURFACE *S, IntU mu, IntV mv, double *Ku,
+                  double *Kv, Store store) {
   AG_SNODE *X = S->node;
   if (!X || !X->unext || !X->vnext) return -1;
   const bool mir_u = (*X->unext->u - u) <= (u - *X->u);
   const bool mir_v = (*X->vnext->v - v) <= (v - *X->v);
-  double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
-  // Columns 1-mu .. mu relative to X along X's row; rows likewise.
-  AG_SNODE *x = ag_srf_walk(X, 1 - mu, 0);
-  for (int k = 1 - mu; k <= mu; k++, x = x->unext) {
+  // Knots of columns 1-mu .. 0 relative to X, walking left along X's row,
+  // and of rows 1-mv .. 0 walking down its column; those of columns and
+  // rows 0 .. m come with the control points.
+  AG_SNODE *x = X;
+  for (int k = 0;; k--) {
     if (!x || !x->u) return -1;
     Ku[mir_u ? 1 - k : k] = *x->u;
-    if (k == mu) break;
+    if (k == 1 - mu) break;
+    x = x->uprev;
   }
-  x = ag_srf_walk(X, 0, 1 - mv);
-  for (int k = 1 - mv; k <= mv; k++, x = x->vnext) {
+  x = X;
+  for (int k = 0;; k--) {
     if (!x || !x->v) return -1;
     Kv[mir_v ? 1 - k : k] = *x->v;
-    if (k == mv) break;
+    if (k == 1 - mv) break;
+    x = x->vprev;
   }
-  const bool weigh = (S->ratu || S->ratv) && S->ratu != -1 && S->ratv != -1;
-  const int dim = S->dim;
   AG_SNODE *row = X;
   for (int j = 0; j <= mv; j++, row = row->vnext) {
-    if (!row) return -1;
+    if (!row || !row->v) return -1;
+    Kv[mir_v ? 1 - j : j] = *row->v;
     x = row;
     const int gj = mir_v ? mv - j : j;
     for (int i = 0; i <= mu; i++, x = x->unext) {
       if (!x || !x->Pw) return -1;
-      double *g = G(mir_u ? mu - i : i, gj);
-      const double *P = x->Pw;
-      if (weigh) {
-        const double wt = P[dim];
-        for (int c = 0; c < dim; c++) g[c] = P[c] * wt;
-        g[dim] = wt;
-      } else {
-        for (int c = 0; c < w; c++) g[c] = P[c];
+      if (j == 0) {
+        if (!x->u) return -1;
+        Ku[mir_u ? 1 - i : i] = *x->u;
       }
+      store(mir_u ? mu - i : i, gj, x->Pw);
     }
   }
   return 0;
@@ -256,7 +262,7 @@ static void quotient_rule(int nu, int nv, int dim) {
   }
 }
 
-int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
   if (!S || nu < 0 || nv < 0 || nu > AG_SRF_MAX_ORDER || nv > AG_SRF_MAX_ORDER) return -1;
   const int mu = S->mu, mv = S->mv;
   if (mu < 1 || mv < 1 || S->dim < 1) return -1;
@@ -267,8 +273,22 @@ int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double *
   // property lists are built.
   const int eu = imin(nu, mu), ev = imin(nv, mv), nmax = imax(nu, nv);
   const bool rat = S->ratu || S->ratv;
-  if (gather(u, v, S, w) != 0) return -1;
-  const double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
+  double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
+  // Non-homogeneous rational points enter the grid multiplied by their
+  // weights.
+  const bool weigh = rat && S->ratu != -1 && S->ratv != -1;
+  const int dim = S->dim;
+  const auto store = [weigh, dim, w](int i, int j, const double *P) {
+    double *g = G(i, j);
+    if (weigh) {
+      const double wt = P[dim];
+      for (int c = 0; c < dim; c++) g[c] = P[c] * wt;
+      g[dim] = wt;
+    } else {
+      for (int c = 0; c < w; c++) g[c] = P[c];
+    }
+  };
+  if (gather(u, v, S, mu, mv, Ku, Kv, store) != 0) return -1;
   for (int r = 1; r <= mu; r++) {
     for (int i = 0; i <= mu - r; i++) {
       const double L = Ku[i - (mu - r)], R = Ku[i + 1];
@@ -325,6 +345,104 @@ int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double *
     for (int i = 0; i <= imin(nu, nmax - j); i++, k++)
       if (D[k]) ag_v_copy(G(i, j), D[k], S->dim);
   return 0;
+}
+
+/* A fixed-bound core of the surface's degrees and the orders, or null. */
+typedef int (*AG_SRF_CORE_FN)(double u, double v, AG_SURFACE *S, double **D);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+/* The core's steps for a polynomial three-dimensional surface of degrees
+ * (MU, MV) at orders (N, N), N 0 or 1: the same operations in the same
+ * order as the general loops, with every bound known to the compiler and
+ * each point held as one four-lane vector (x, y, z, 0), so that a blend
+ * is one vector multiply-add.  The values are identical bit for bit: the
+ * lanes round alone, no fused multiply-add is used, and the zero lane
+ * stays zero.  Taken on processors with AVX (checked once). */
+#define AG_SRF_AVX __attribute__((target("avx")))
+
+AG_SRF_AVX static inline __m256d pt3_load(const double *P) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(P)), _mm_load_sd(P + 2), 1);
+}
+
+/* g (1 - a) + h a, lane by lane. */
+AG_SRF_AVX static inline __m256d pt3_blend(__m256d g, __m256d h, double a) {
+  return _mm256_add_pd(_mm256_mul_pd(g, _mm256_set1_pd(1.0 - a)),
+                       _mm256_mul_pd(h, _mm256_set1_pd(a)));
+}
+
+/* (g - h) f, lane by lane. */
+AG_SRF_AVX static inline __m256d pt3_diff(__m256d g, __m256d h, double f) {
+  return _mm256_mul_pd(_mm256_sub_pd(g, h), _mm256_set1_pd(f));
+}
+
+AG_SRF_AVX static inline void pt3_store(__m256d g, double *D) {
+  if (!D) return;
+  _mm_storeu_pd(D, _mm256_castpd256_pd128(g));
+  _mm_store_sd(D + 2, _mm256_extractf128_pd(g, 1));
+}
+
+/* The blend factor of knots L, R at t, as the general loops take it. */
+static inline double blend_at(double t, double L, double R) {
+  return fabs(R - L) >= ag_zero_20 ? (t - L) / (R - L) : 1.0;
+}
+
+template <int MU, int MV, int N>
+AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+  const double *pts[MU + 1][MV + 1];
+  double ku[2 * MU], kv[2 * MV];
+  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
+  typedef std::integral_constant<int, MU> Du;
+  typedef std::integral_constant<int, MV> Dv;
+  if (gather(u, v, S, Du(), Dv(), Ku, Kv,
+             [&pts](int i, int j, const double *Pw) { pts[i][j] = Pw; }) != 0)
+    return -1;
+  __m256d net[MU + 1][MV + 1];
+  for (int i = 0; i <= MU; i++)
+    for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
+  for (int r = 1; r <= MU; r++)
+    for (int i = 0; i <= MU - r; i++) {
+      const double a = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
+      for (int j = 0; j <= MV; j++) net[i][j] = pt3_blend(net[i][j], net[i + 1][j], a);
+    }
+  // The rows of the v steps are independent: each blend is taken for all
+  // of them at once.
+  for (int r = 1; r <= MV; r++)
+    for (int j = 0; j <= MV - r; j++) {
+      const double a = blend_at(v, Kv[j - (MV - r)], Kv[j + 1]);
+      for (int i = 0; i <= N; i++) net[i][j] = pt3_blend(net[i][j], net[i][j + 1], a);
+    }
+  if (N == 1) {
+    const double du = Ku[1] - u, dv = Kv[1] - v;
+    const double fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
+    const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
+    pt3_store(pt3_diff(net[1][0], net[0][0], fu), D[1]);
+    pt3_store(pt3_diff(net[0][1], net[0][0], fv), D[2]);
+  }
+  pt3_store(net[0][0], D[0]);
+  return 0;
+}
+
+static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (!avx || S->ratu || S->ratv || S->dim != 3 || nu != nv || nu > 1) return nullptr;
+  if (S->mu < 1 || S->mu > 3 || S->mv < 1 || S->mv > 3) return nullptr;
+  static const AG_SRF_CORE_FN table[2][3][3] = {
+      {{core_fixed<1, 1, 0>, core_fixed<1, 2, 0>, core_fixed<1, 3, 0>},
+       {core_fixed<2, 1, 0>, core_fixed<2, 2, 0>, core_fixed<2, 3, 0>},
+       {core_fixed<3, 1, 0>, core_fixed<3, 2, 0>, core_fixed<3, 3, 0>}},
+      {{core_fixed<1, 1, 1>, core_fixed<1, 2, 1>, core_fixed<1, 3, 1>},
+       {core_fixed<2, 1, 1>, core_fixed<2, 2, 1>, core_fixed<2, 3, 1>},
+       {core_fixed<3, 1, 1>, core_fixed<3, 2, 1>, core_fixed<3, 3, 1>}}};
+  return table[nu][S->mu - 1][S->mv - 1];
+}
+#else
+static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *, int, int) { return nullptr; }
+#endif
+
+int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+  if (S && nu >= 0 && nv >= 0)
+    if (AG_SRF_CORE_FN f = fixed_core(S, nu, nv)) return f(u, v, S, D);
+  return ag_eval_srf_core_plain(u, v, nu, nv, S, D);
 }
 
 /* The number of partials of the returned set of orders (nu, nv). */

@@ -1,9 +1,8 @@
 /* ag_kn_insert.cpp: knot insertion into splines: open splines by Boehm's
  * algorithm on the node list, periodic splines by inserting into a
  * temporarily unwrapped list, and bare nodes for callers that compute the
- * control points themselves.  The box is kept exact: updated point by
- * point where that gives the full recomputation's box, recomputed where
- * it might not. */
+ * control points themselves.  The box is kept exact: from ranked bounds
+ * the spline keeps between insertions, recomputed where those run out. */
 #include <math.h>
 
 #include "ag_bs_span.h"
@@ -20,49 +19,181 @@ static double *new_knot(double value) {
  * The box during an insertion
  * ------------------------------------------------------------------------ */
 
-/* Keeps the control-point box of a spline exact while points are replaced
- * by convex combinations of their neighbours: a replaced point that
- * attains no bound leaves the box of the others equal to the box, so the
- * new point only extends it.  Once a replaced point touches a bound the
- * box must be recomputed (exact stays false). */
+/* Values kept per bound. */
+#define AG_BOX_RANK_SIZE 16
+
+/* The box bounds of the plain control-point rule, kept exact while points
+ * are replaced by convex combinations of their neighbours.  Each bound is
+ * a channel whose maximum it is (channel 2c holds coordinate c, channel
+ * 2c+1 its negative).  A channel keeps its largest control-point values,
+ * falling, and a threshold: every point not listed is at most the
+ * threshold, every listed value at least it.  While a list is not empty
+ * its first value is the bound; a replaced point leaves the list, a new
+ * one above the threshold joins it, and a full list drops its last value
+ * into the threshold.  Only values are kept, so a point of a value listed
+ * twice may take either entry away.  The record stays with the spline
+ * between insertions: the spline, box and span count it belongs to are
+ * noted, and any other edit drops it with the search caches. */
+struct AG_BS_BOX_RANK {
+  const AG_MMBOX *box;
+  const AG_CNODE *node0;
+  int n;
+  int dim;
+  bool sound; /* false once an entry went missing: the bounds are lost */
+  double *top;   /* 2 dim lists of AG_BOX_RANK_SIZE */
+  double *limit; /* 2 dim thresholds */
+  int *count;    /* 2 dim list lengths */
+};
+
+/* Only the plain control-point rule is ranked: not special splines, power
+ * forms, or homogeneous splines (whose box may come from their weights'
+ * signs); and only a box that has been computed. */
+static bool rank_applies(const AG_SPLINE *S) {
+  const AG_MMBOX *box = S->box;
+  return box && box->min[0] <= box->max[0] && S->rat != -1 && S->ctype != AG_POWER &&
+         S->ctype != AG_POWER01 && S->ctype != AG_POWER_STD && !ag_bs_has_eval(S);
+}
+
+/* Enters v, above the threshold, into channel k's list. */
+static void rank_enter(AG_BS_BOX_RANK *R, int k, double v) {
+  double *L = R->top + (size_t)k * AG_BOX_RANK_SIZE;
+  int &count = R->count[k];
+  if (count == AG_BOX_RANK_SIZE) {
+    if (v <= L[count - 1]) {
+      R->limit[k] = v;
+      return;
+    }
+    R->limit[k] = L[--count];
+  }
+  int i = count++;
+  for (; i > 0 && L[i - 1] < v; i--) L[i] = L[i - 1];
+  L[i] = v;
+}
+
+/* Takes a point of value v, not below the threshold, out of channel k. */
+static void rank_take(AG_BS_BOX_RANK *R, int k, double v) {
+  double *L = R->top + (size_t)k * AG_BOX_RANK_SIZE;
+  int &count = R->count[k];
+  int i = 0;
+  while (i < count && L[i] != v) i++;
+  if (i == count) {
+    // Above the threshold every point is listed: one that is not means
+    // the record no longer describes the points.
+    if (v > R->limit[k]) R->sound = false;
+    return;
+  }
+  for (count--; i < count; i++) L[i] = L[i + 1];
+}
+
+/* Offers v to channel k: it joins the list when above the threshold (most
+ * values are not, and cost one comparison). */
+static inline void rank_add(AG_BS_BOX_RANK *R, int k, double v) {
+  if (v > R->limit[k]) rank_enter(R, k, v);
+}
+
+/* Takes a point of value v out of channel k. */
+static inline void rank_remove(AG_BS_BOX_RANK *R, int k, double v) {
+  if (v >= R->limit[k]) rank_take(R, k, v);
+}
+
+/* True when every list of R is non-empty and heads with box's bound. */
+static bool ranks_give(const AG_BS_BOX_RANK *R, const AG_MMBOX *box) {
+  for (int c = 0; c < R->dim; c++) {
+    const int hi = 2 * c, lo = 2 * c + 1;
+    if (R->count[hi] == 0 || R->count[lo] == 0) return false;
+    if (R->top[(size_t)hi * AG_BOX_RANK_SIZE] != box->max[c] ||
+        -R->top[(size_t)lo * AG_BOX_RANK_SIZE] != box->min[c])
+      return false;
+  }
+  return true;
+}
+
+/* The record of S's box ranks, made or remade from the m+n control points
+ * when it does not describe S; null when it cannot be had. */
+static AG_BS_BOX_RANK *rank_of(AG_SPLINE *S) {
+  const int d = S->dim;
+  AG_BS_BOX_RANK *R = S->span_index ? S->span_index->box_rank : nullptr;
+  if (R && R->sound && R->box == S->box && R->node0 == S->node0 && R->n == S->n &&
+      R->dim == d && ranks_give(R, S->box))
+    return R;
+  if (!R || R->dim != d) {
+    if (!S->span_index &&
+        !(S->span_index = (AG_BS_SPAN_INDEX *)ag_mem_zalloc(sizeof(AG_BS_SPAN_INDEX))))
+      return nullptr;
+    ag_mem_free(&S->span_index->box_rank);
+    const size_t k = 2 * (size_t)d;
+    const size_t bytes = sizeof(AG_BS_BOX_RANK) + k * (AG_BOX_RANK_SIZE + 1) * sizeof(double) +
+                         k * sizeof(int);
+    R = (AG_BS_BOX_RANK *)ag_mem_alloc(bytes);
+    if (!R) return nullptr;
+    R->top = (double *)(R + 1);
+    R->limit = R->top + k * AG_BOX_RANK_SIZE;
+    R->count = (int *)(R->limit + k);
+    R->dim = d;
+    S->span_index->box_rank = R;
+  }
+  for (int k = 0; k < 2 * d; k++) {
+    R->count[k] = 0;
+    R->limit[k] = -HUGE_VAL;
+  }
+  const AG_CNODE *x = S->node0;
+  for (int i = 0; i < S->m + S->n && x; i++, x = x->next)
+    for (int c = 0; c < d; c++) {
+      rank_add(R, 2 * c, x->Pw[c]);
+      rank_add(R, 2 * c + 1, -x->Pw[c]);
+    }
+  R->box = S->box;
+  R->node0 = S->node0;
+  R->n = S->n;
+  R->sound = true;
+  return R;
+}
+
+/* The box kept through one insertion: the ranks take out every replaced
+ * point and take in every new one (a null rank: the box is recomputed). */
 struct BoxTrack {
-  AG_MMBOX *box = nullptr;
+  AG_BS_BOX_RANK *rank = nullptr;
   int dim = 0;
-  bool exact = false;
 
   BoxTrack(AG_SPLINE *S, bool wanted) {
-    // Only the plain control-point rule of the box slot is tracked: not
-    // special splines, power forms, or homogeneous splines (whose box may
-    // come from their weights' signs).
-    box = S->box;
     dim = S->dim;
-    exact = wanted && box && box->min[0] <= box->max[0] && S->rat != -1 &&
-            S->ctype != AG_POWER && S->ctype != AG_POWER01 && S->ctype != AG_POWER_STD &&
-            !ag_bs_has_eval(S);
+    if (wanted && rank_applies(S)) rank = rank_of(S);
   }
   void replacing(const double *P) {
-    if (!exact) return;
-    for (int c = 0; c < dim; c++)
-      if (P[c] == box->min[c] || P[c] == box->max[c]) {
-        exact = false;
-        return;
-      }
+    if (!rank) return;
+    for (int c = 0; c < dim; c++) {
+      rank_remove(rank, 2 * c, P[c]);
+      rank_remove(rank, 2 * c + 1, -P[c]);
+    }
   }
   void added(const double *P) {
-    if (!exact) return;
+    if (!rank) return;
     for (int c = 0; c < dim; c++) {
-      if (P[c] < box->min[c]) box->min[c] = P[c];
-      if (P[c] > box->max[c]) box->max[c] = P[c];
+      rank_add(rank, 2 * c, P[c]);
+      rank_add(rank, 2 * c + 1, -P[c]);
     }
+  }
+  /* Writes the ranked bounds into S's box: false when a list ran empty or
+   * an entry went missing, and the box must be recomputed. */
+  bool settle(AG_SPLINE *S) const {
+    if (!rank || !rank->sound) return false;
+    for (int k = 0; k < 2 * dim; k++)
+      if (rank->count[k] == 0) return false;
+    const double *top = rank->top;
+    for (int c = 0; c < dim; c++) {
+      S->box->max[c] = top[(size_t)(2 * c) * AG_BOX_RANK_SIZE];
+      S->box->min[c] = -top[(size_t)(2 * c + 1) * AG_BOX_RANK_SIZE];
+    }
+    rank->n = S->n;
+    return true;
   }
 };
 
-/* Brings the spline up to date after nodes were inserted: the tracked
- * box stands (with the property list freed, as the box slot would); else
- * the full notification. */
+/* Brings the spline up to date after nodes were inserted: the ranked box
+ * stands (with the property list freed, as the box slot would); else the
+ * full notification.  The span index goes stale by the node generation. */
 static void finish(AG_SPLINE *S, const BoxTrack &track) {
-  if (track.exact) {
-    ag_bs_span_index_drop(S);
+  if (track.settle(S)) {
     if (S->prop) ag_prop_free_all(&S->prop);
   } else {
     ag_bs_changed(S);

@@ -131,8 +131,7 @@ static AG_OB *part_copy(AG_OB *ob) {
 
 static int part_delete(AG_OB **ob) {
   AG_PART *part = Part(*ob);
-  if (part->owner && part->owner->part0 == part) part->owner->part0 = ag_ring_successor(part);
-  ag_ring_unlink(part);
+  ag_ring_leave(part, part->owner ? &part->owner->part0 : nullptr);
   const int result = ag_ring_delete_children(&part->oshell);
   ag_mem_free(&part);
   *ob = nullptr;
@@ -168,7 +167,7 @@ static int part_box_get(AG_OB *ob, double *min, double *max) {
   AG_SHELL *first = Part(ob)->oshell;
   if (!first) return 0;
   if (ag_box_get(first, min, max) != 0) return -1;
-  const int d = ag_dim(first);
+  const int d = 3;  // the shells' boxes are 3-D
   ag_ring_each(first, [&](AG_SHELL *sh) {
     const AG_MMBOX *b = sh == first ? nullptr : ag_box(sh);
     for (int i = 0; b && i < d; i++) {
@@ -321,12 +320,13 @@ static int asy_read(void *stream, AG_OB *ob) {
   return ag_box_read_dim(stream, 3, &asy->box);
 }
 
-/* The kept box when it is not empty; recomputing it from the parts'
- * shells joins here with the shell services, so an empty one gives null. */
+/* The kept box when it is not empty; otherwise it is recomputed from the
+ * first shell of each part, null when none gives a box. */
 static AG_MMBOX *asy_box_of(AG_OB *ob) {
   AG_ASSEMBLY *asy = Asy(ob);
   if (asy->box && asy->box->max[0] > asy->box->min[0]) return asy->box;
-  if (!asy->box) asy->box = ag_bld_mmbox(3);
+  ag_asy_set_box(asy);
+  if (asy->box && asy->box->max[0] >= asy->box->min[0]) return asy->box;
   return nullptr;
 }
 

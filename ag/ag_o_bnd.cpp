@@ -184,8 +184,7 @@ static AG_OB *bnd_copy(AG_OB *ob) {
 static int bnd_delete(AG_OB **ob) {
   AG_BOUNDARY *bnd = Bnd(*ob);
   ag_db_mmbox(&bnd->box, 2);
-  if (bnd->owner && bnd->owner->ob == bnd) bnd->owner->ob = ag_ring_successor(bnd);
-  ag_ring_unlink(bnd);
+  ag_ring_leave(bnd, bnd->owner ? &bnd->owner->ob : nullptr);
   const int result = ag_ring_delete_children(&bnd->te0);
   ag_mem_free(&bnd);
   *ob = nullptr;
@@ -199,8 +198,7 @@ static int bnd_delete(AG_OB **ob) {
 static int bnd_print(AG_OB *ob, int level) {
   if (level == 0) return 0;
   AG_BOUNDARY *bnd = Bnd(ob);
-  ag_print_fmt("->owner " AG_ADDR_FMT "  ->prev " AG_ADDR_FMT "  ->next " AG_ADDR_FMT "\n",
-               ag_addr(bnd->owner), ag_addr(bnd->prev), ag_addr(bnd->next));
+  ag_print_ring_links(bnd->owner, bnd->prev, bnd->next);
   ag_print_fmt("->btype %d (", bnd->btype);
   ag_print_fmt(bnd->btype == 0   ? "outer boundary)\n"
                : bnd->btype == 1 ? "inner boundary)\n"

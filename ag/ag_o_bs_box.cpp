@@ -215,6 +215,7 @@ AG_MMBOX *ag_bs_box_calc(AG_OB *ob) {
   if (!bs->box && !(bs->box = ag_bld_mmbox(d))) return nullptr;
   AG_MMBOX *box = bs->box;
   if (computed(box)) return box;
+  ag_bs_box_rank_drop(bs);
   if (bs->ctype == AG_POWER || bs->ctype == AG_POWER01 || bs->ctype == AG_POWER_STD) return nullptr;
   if (!bs->node0 || !bs->noden) return nullptr;
   if (ag_bs_has_eval(bs)) {
@@ -258,6 +259,7 @@ int ag_bs_box_get(AG_OB *ob, double *min, double *max) {
 int ag_bs_box_set(AG_OB *ob, const double *min, const double *max) {
   AG_SPLINE *bs = Bs(ob);
   if (!bs->box && !(bs->box = ag_bld_mmbox(bs->dim))) return -1;
+  ag_bs_box_rank_drop(bs);
   if (min) ag_v_copy(min, bs->box->min, bs->dim);
   if (max) ag_v_copy(max, bs->box->max, bs->dim);
   return 0;
@@ -271,6 +273,7 @@ int ag_bs_box_set(AG_OB *ob, const double *min, const double *max) {
  * list: 0, or -1 for a spline without dimension, points, or a point. */
 static int transform_ready(AG_SPLINE *bs) {
   if (bs->prop) ag_prop_free_all(&bs->prop);
+  ag_bs_box_rank_drop(bs);
   if (bs->dim < 1 || bs->m + bs->n < 1 || !bs->node0) return -1;
   const AG_CNODE *x = bs->node0;
   for (int i = 0; i < bs->m + bs->n; i++, x = x->next)

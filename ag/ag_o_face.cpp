@@ -158,8 +158,7 @@ static AG_OB *face_new(void) {
 static int face_delete(AG_OB **ob) {
   AG_FACE *face = Face(*ob);
   int result = 0;
-  if (face->owner && face->owner->f == face) face->owner->f = ag_ring_successor(face);
-  ag_ring_unlink(face);
+  ag_ring_leave(face, face->owner ? &face->owner->f : nullptr);
   ag_db_mmbox(&face->box, 3);
   ag_prop_free_all(&face->prop);
   if (face->srf && ag_ob_delete_as(&face->srf) != 0) result = -1;
@@ -181,8 +180,7 @@ static int face_dim(AG_OB *ob) {
 static int face_print(AG_OB *ob, int level) {
   if (level == 0) return 0;
   AG_FACE *face = Face(ob);
-  ag_print_fmt("->owner " AG_ADDR_FMT "  ->prev " AG_ADDR_FMT "  ->next " AG_ADDR_FMT "\n",
-               ag_addr(face->owner), ag_addr(face->prev), ag_addr(face->next));
+  ag_print_ring_links(face->owner, face->prev, face->next);
   ag_print_fmt("->flipnorm %d\n", face->flipnorm);
   ag_print_fmt("->ftype %d\n", face->ftype);
   const int n = ag_ring_count(face->ob);
@@ -291,8 +289,10 @@ static int face_read(void *stream, AG_OB *ob) {
 
 static AG_MMBOX *face_box_of(AG_OB *ob) {
   AG_FACE *face = Face(ob);
+  // The face box is 3-D: other dimensions have none (the constructors
+  // take any surface).
   const int d = face_dim(ob);
-  if (d < 2) return nullptr;
+  if (d < 2 || d > 3) return nullptr;
   if (face->box && face->box->max[0] >= face->box->min[0]) return face->box;
   if (!face->box && !(face->box = ag_bld_mmbox(d))) return nullptr;
   if (ag_box_get(face->srf, face->box->min, face->box->max) != 0) {
@@ -321,7 +321,7 @@ static int face_box_get(AG_OB *ob, double *min, double *max) {
 static int face_box_set(AG_OB *ob, const double *min, const double *max) {
   AG_FACE *face = Face(ob);
   const int d = face_dim(ob);
-  if (d < 1) return -1;
+  if (d < 1 || d > 3) return -1;
   if (!face->box && !(face->box = ag_bld_mmbox(d))) return -1;
   if (min) ag_v_copy(min, face->box->min, d);
   if (max) ag_v_copy(max, face->box->max, d);

@@ -197,8 +197,12 @@ int ag_ob_flip(AG_OB **ob) {
       for (AG_CRVS *x = static_cast<AG_CRVS_LIST *>(*ob)->crvs0; x; x = x->next)
         ag_crv_flip(x->crv);
       return 0;
-    // The reversals of surfaces, faces, shells, parts and assemblies join
-    // here with their classes.
+    case AG_ID_SURFACE:
+      // Exchanging u and v reverses the normal and keeps the shape.
+      ag_srf_transpose(static_cast<AG_SURFACE *>(*ob));
+      return 0;
+    // The reversals of faces, shells, parts and assemblies join here with
+    // their classes.
     default:
       return -2;
   }

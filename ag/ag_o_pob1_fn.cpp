@@ -135,7 +135,16 @@ int ag_tan_degen(AG_OB *ob, double t, int side, double *T) {
       AG_SPLINE *bs = static_cast<AG_CURVE *>(ob)->bs;
       return bs ? spline_tan_degen(bs, t, T) : -1;
     }
-    // Reversed trimmed edges join with their class.
+    case AG_ID_TEDGE: {
+      // A reversed edge's tangent is its curve's at -t from the other
+      // side, turned round; an edge running with its curve has none here.
+      const AG_TEDGE *te = static_cast<AG_TEDGE *>(ob);
+      AG_CURVE *crv = ag_te_edge(te);
+      if (!te->revedge || !crv) return -1;
+      const int r = ag_tan_degen(crv, -t, side < 0 ? 1 : -1, T);
+      if (r == 0) ag_v_neg(T, T, crv->dim);
+      return r;
+    }
     default:
       return -1;
   }

@@ -113,8 +113,7 @@ static AG_OB *sh_new(void) {
 static int sh_delete(AG_OB **ob) {
   AG_SHELL *sh = Sh(*ob);
   ag_db_mmbox(&sh->box, 3);
-  if (sh->owner && sh->owner->oshell == sh) sh->owner->oshell = ag_ring_successor(sh);
-  ag_ring_unlink(sh);
+  ag_ring_leave(sh, sh->owner ? &sh->owner->oshell : nullptr);
   const int result = ag_ring_delete_children(&sh->f);
   ag_mem_free(&sh);
   *ob = nullptr;
@@ -124,8 +123,7 @@ static int sh_delete(AG_OB **ob) {
 static int sh_print(AG_OB *ob, int level) {
   if (level == 0) return 0;
   AG_SHELL *sh = Sh(ob);
-  ag_print_fmt("->owner " AG_ADDR_FMT "  ->prev " AG_ADDR_FMT "  ->next " AG_ADDR_FMT "\n",
-               ag_addr(sh->owner), ag_addr(sh->prev), ag_addr(sh->next));
+  ag_print_ring_links(sh->owner, sh->prev, sh->next);
   ag_print_fmt("->outer %d\n", sh->outer);
   const int n = ag_ring_count(sh->f);
   ag_print_fmt("Shell has %d face", n);
@@ -216,7 +214,7 @@ static AG_MMBOX *sh_box_of(AG_OB *ob) {
   if (!sh->box && !(sh->box = ag_bld_mmbox(3))) return nullptr;
   bool filled = false;
   ag_ring_each(sh->f, [&](AG_FACE *face) {
-    const AG_MMBOX *b = ag_box(face);
+    const AG_MMBOX *b = ag_dim(face) == 3 ? ag_box(face) : nullptr;
     if (!b) return 0;
     if (filled) ag_box_union(sh->box, b, sh->box, 3);
     else ag_box_copy(b, sh->box, 3);
@@ -235,9 +233,12 @@ static int sh_box_update(AG_OB *ob) {
 
 static int sh_dim(AG_OB *ob) { return Sh(ob)->f ? ag_dim(Sh(ob)->f) : -1; }
 
+/* The shell box has three coordinates whatever its first face says. */
+static int sh_box_dim(AG_OB *ob) { return sh_dim(ob) == 3 ? 3 : -1; }
+
 static int sh_box_get(AG_OB *ob, double *min, double *max) {
   const AG_MMBOX *box = sh_box_of(ob);
-  const int d = sh_dim(ob);
+  const int d = sh_box_dim(ob);
   if (!box || d < 1) return -1;
   if (min) ag_v_copy(box->min, min, d);
   if (max) ag_v_copy(box->max, max, d);

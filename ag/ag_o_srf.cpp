@@ -278,6 +278,24 @@ static int check_coincident(const AG_SURFACE *s) {
   return 0;
 }
 
+/* Tests 58 and 59: the pole flags derived from the geometry.  A wrong
+ * poleu puts both stored flags back, a wrong polev its own; equal flags
+ * stay as derived. */
+static int check_poles(AG_SURFACE *s) {
+  const int poleu = s->poleu, polev = s->polev;
+  ag_srf_set_sing(s);
+  if (s->poleu != poleu) {
+    s->poleu = poleu;
+    s->polev = polev;
+    return 58;
+  }
+  if (s->polev != polev) {
+    s->polev = polev;
+    return 59;
+  }
+  return 0;
+}
+
 int ag_srf_check(AG_OB *ob) {
   AG_SURFACE *s = Srf(ob);
   if (ag_class_verify(s->rec, AG_ID_POB2, "AG_SURFACE", sizeof(AG_SURFACE))) return 1;
@@ -312,11 +330,19 @@ int ag_srf_check(AG_OB *ob) {
   if (const int r = check_knots(corner, s->mv, *s->noden->v - *s->node0->v, 0)) return r;
   if (const int r = check_interior(corner)) return r;
   if (const int r = check_points(s, corner)) return r;
-  // Tests 58 and 59 (pole flags derived from the geometry), 50 (coincident
-  // side points) and 52 (the Bezier test of the power and Bezier types)
-  // join here with the surface flag and query routines.
+  if (const int r = check_poles(s)) return r;
+  for (int side = 0; side < 4; side++)
+    if (ag_srf_side_sing_tol(s, side)) return 50;
   if (const int r = check_coincident(s)) return r;
   if (s->stype == AG_C2_CUBIC && (s->mu != 3 || s->mv != 3)) return 53;
+  if (s->stype >= AG_POWER && s->stype <= AG_BEZIER01) {
+    // The Bezier test without the type, which would answer for itself.
+    const int stype = s->stype;
+    s->stype = 0;
+    const int bezier = ag_srf_is_bezier(s);
+    s->stype = stype;
+    if (!bezier) return 52;
+  }
   // Tangent continuity is a property of normals, which only 3-D surfaces
   // have; the G1 test answers 0 for every other dimension.
   if (s->dim == 3 && !ag_ob_is_g1(s)) return 55;
@@ -578,38 +604,6 @@ static int read_runs(void *stream, int degree, int64_t count, KnotRuns *r) {
   return 0;
 }
 
-/* Builds the full grid from the runs, rows bottom-up and each row left to
- * right, every node linked to its left and lower neighbours; the corner,
- * or null (the nodes made are freed, the knot doubles stay with the runs). */
-static AG_SNODE *build_grid(const KnotRuns *ur, const KnotRuns *vr, int cols, int rows) {
-  AG_SNODE *corner = nullptr, *below = nullptr;
-  for (int j = 0; j < rows; j++) {
-    double *v = vr->at[j];
-    AG_SNODE *left = nullptr, *first = nullptr, *b = below;
-    for (int i = 0; i < cols; i++) {
-      AG_SNODE *x = ag_bld_snode(nullptr, left, nullptr, b, nullptr, ur->at[i], v);
-      if (!x) {
-        for (AG_SNODE *row = corner; row;) {
-          AG_SNODE *above = row->vnext;
-          for (AG_SNODE *y = row; y;) {
-            AG_SNODE *right = y->unext;
-            ag_mem_free(&y);
-            y = right;
-          }
-          row = above;
-        }
-        return nullptr;
-      }
-      if (!first) first = x;
-      if (!corner) corner = x;
-      left = x;
-      if (b) b = b->unext;
-    }
-    below = first;
-  }
-  return corner;
-}
-
 int ag_srf_read(void *stream, AG_OB *ob) {
   AG_SURFACE *s = Srf(ob);
   int f[12];
@@ -643,7 +637,7 @@ int ag_srf_read(void *stream, AG_OB *ob) {
   KnotRuns ur, vr;
   AG_SNODE *corner = nullptr;
   if (read_runs(stream, mu, cols, &ur) != 0 || read_runs(stream, mv, rows, &vr) != 0 ||
-      !(corner = build_grid(&ur, &vr, (int)cols, (int)rows))) {
+      !(corner = ag_srf_bld_grid((int)cols, (int)rows, mu, mv, 0, ur.at, vr.at))) {
     free_runs(&ur);
     free_runs(&vr);
     return -1;
@@ -697,14 +691,15 @@ long ag_srf_mem_size(AG_OB *ob) {
  * Boxes, dimension, domain and knots
  * ------------------------------------------------------------------------ */
 
-/* The kept box when it is not empty.  Computing a missing or empty one
- * from the control net joins here with the surface box routine; until then
- * such a surface answers null. */
+/* The kept box when it is not empty; a missing or empty one is computed
+ * from the control net first (which drops the cached properties, as every
+ * box recomputation does).  Null when no box can be had. */
 static AG_MMBOX *srf_box_of(AG_OB *ob) {
   AG_SURFACE *s = Srf(ob);
   if (s->dim < 1) return nullptr;
   if (s->box && s->box->max[0] >= s->box->min[0]) return s->box;
-  return nullptr;
+  if (ag_srf_box(s) != 0 || s->box->max[0] < s->box->min[0]) return nullptr;
+  return s->box;
 }
 
 static int srf_box_update(AG_OB *ob) {

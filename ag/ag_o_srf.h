@@ -49,4 +49,34 @@ AG_SNODE *ag_srf_corner(const AG_SURFACE *srf);
  * nothing for null. */
 void ag_srf_free_grid(AG_SNODE *corner);
 
+/* Builds a cols x rows grid, rows from the bottom and each row from the
+ * left, every node linked to its left and lower neighbours, column i
+ * taking the knot ut[i] and row j vt[j] (null tables: null knots), and a
+ * control point of w doubles at the nodes from column mu-1 and row mv-1 on
+ * (none for w = 0).  The bottom-left node, or null after freeing the nodes
+ * and points made (the knot doubles stay with the caller). */
+AG_SNODE *ag_srf_bld_grid(int cols, int rows, int mu, int mv, int w, double *const *ut,
+                          double *const *vt);
+
+/* Side helpers of the queries and flags (sides 0 bottom, 1 right, 2 top,
+ * 3 left): the side's first node and direction with its node count (0 for
+ * a bad side or a broken grid); the side's pole flag; the squared box
+ * diagonal (0 without a kept, non-empty box); the Euclidean point of a
+ * control point into P (1 when divided by a homogeneous weight, else 0
+ * with the stored coordinates copied). */
+int ag_srf_side_walk(const AG_SURFACE *s, int side, AG_SNODE **first, int *along);
+int ag_srf_side_pole_flag(const AG_SURFACE *s, int side);
+int ag_srf_box_diag2(const AG_SURFACE *s, double *d2);
+int ag_srf_euclid_pt(const AG_SURFACE *s, const double *Pw, double *P);
+/* 1 when the quadrilateral P00 P10 P11 P01 has opposite sides of equal
+ * squared length within 1e-6. */
+int ag_srf_quad_parallelogram(const double *P00, const double *P10, const double *P11,
+                              const double *P01, int dim);
+
+/* The core evaluator's general loops, taken for every surface and order
+ * (ag_eval_srf_core takes fixed-bound copies of them for polynomial 3-D
+ * surfaces of degrees up to 3 at orders (0,0) and (1,1), which give the
+ * same values bit for bit); results as ag_eval_srf_core. */
+int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, double **D);
+
 #endif

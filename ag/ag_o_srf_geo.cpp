@@ -185,24 +185,27 @@ int ag_srf_matrix(AG_OB *ob, double **M) {
   AG_SURFACE *s = Srf(ob);
   if (!transformable(s)) return -1;
   const int d = s->dim;
-  const bool rat = s->ratu || s->ratv;
+  bool rat = s->ratu || s->ratv;
   double inv_h = 1.0;
+  AG_WORK<double, AG_SRF_MATRIX_STACK> X((size_t)d + 1);
+  if (!X.ok()) return -1;
   if (!rat) {
     bool affine = true;
     for (int c = 0; c < d; c++)
       if (M[d][c] != 0.0) affine = false;
-    // A projective matrix first gives the surface unit weights; that joins
-    // here with the surface form conversions.
-    if (!affine) return -1;
-    if (M[d][d] == 0.0) return -1;
-    inv_h = 1.0 / M[d][d];
-  } else if ((s->ratu ? s->ratu : s->ratv) == 1) {
-    // Non-homogeneous storage goes through homogeneous form and back; that
-    // joins here with the surface form conversions.
-    return -1;
+    if (affine) {
+      if (M[d][d] == 0.0) return -1;
+      inv_h = 1.0 / M[d][d];
+    } else {
+      // A projective matrix makes weights: the surface gets unit weights
+      // first.
+      if (ag_srf_make_rat(s) != 0) return -1;
+      rat = true;
+    }
   }
-  AG_WORK<double, AG_SRF_MATRIX_STACK> X((size_t)d + 1);
-  if (!X.ok()) return -1;
+  // Non-homogeneous storage goes through homogeneous form and back.
+  const bool nonhomog = rat && s->ratu != -1 && s->ratv != -1;
+  if (nonhomog) ag_srf_to_homog(s);
   const int r = each_point(s, [&](double *Pw) {
     for (int c = 0; c < d; c++) X[(size_t)c] = Pw[c];
     X[(size_t)d] = rat ? Pw[d] : 1.0;
@@ -212,6 +215,7 @@ int ag_srf_matrix(AG_OB *ob, double **M) {
       for (int c = 0; c < d; c++) Pw[c] *= inv_h;
   });
   srf_box_update_empty(s);
+  if (nonhomog) ag_srf_to_nonhomog(s);
   return r;
 }
 

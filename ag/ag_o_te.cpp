@@ -295,8 +295,7 @@ static int te_delete(AG_OB **ob) {
   if (te->pedge && ag_ob_delete_as(&te->pedge) != 0) result = -1;
   // The loop stays a ring: the neighbours are joined and a loop headed by
   // this edge moves on to the next one.
-  if (te->owner && te->owner->te0 == te) te->owner->te0 = ag_ring_successor(te);
-  ag_ring_unlink(te);
+  ag_ring_leave(te, te->owner ? &te->owner->te0 : nullptr);
   ag_mem_free(&te);
   *ob = nullptr;
   return result;

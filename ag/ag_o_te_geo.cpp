@@ -90,7 +90,7 @@ static int te_eval(double t, AG_OB *ob, int side, int n, double **P) {
   const int r = ag_eval1_side(-t, crv, side >= 0 ? -1 : 1, n, P);
   if (r < 0) return r;
   for (int k = 1; k <= n; k += 2)
-    if (P[k]) ag_v_neg(P[k], P[k], 3);
+    if (P[k]) ag_v_neg(P[k], P[k], crv->dim);
   return r;
 }
 

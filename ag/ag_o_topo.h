@@ -131,6 +131,21 @@ inline int ag_ring_apply(T *head, int empty, F f) {
   }
 }
 
+/* Takes x out of its ring on delete: a container whose head (*head) is x
+ * moves on to x's successor (null when x was alone). */
+template <typename T>
+inline void ag_ring_leave(T *x, T **head) {
+  if (head && *head == x) *head = ag_ring_successor(x);
+  ag_ring_unlink(x);
+}
+
+/* Prints the ring line of loops, faces and shells:
+ * "->owner %X  ->prev %X  ->next %X\n". */
+inline void ag_print_ring_links(const void *owner, const void *prev, const void *next) {
+  ag_print_fmt("->owner " AG_ADDR_FMT "  ->prev " AG_ADDR_FMT "  ->next " AG_ADDR_FMT "\n",
+               ag_addr(owner), ag_addr(prev), ag_addr(next));
+}
+
 /* Sets the owner of every child of the ring from head. */
 template <typename T, typename O>
 inline void ag_ring_own(T *head, O *owner) {
@@ -204,13 +219,5 @@ int ag_te_collect(AG_FACE *face, int all_faces, AG_TEDGE ***edges, int *n);
  * the list gives are set).  0, or -1 on a short read or any violation
  * (no twin is changed then). */
 int ag_te_read_twins(void *stream, AG_TEDGE **edges, int n, int keep_links);
-
-/* ------------------------------------------------------------------------
- * Slots shared across the modules
- * ------------------------------------------------------------------------ */
-
-/* The face visit: every loop's visit (all of them), then the iso-curve
- * visit of the face; -1 when anything failed, else 0. */
-int ag_face_visit(AG_OB *ob);
 
 #endif

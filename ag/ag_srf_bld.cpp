@@ -29,27 +29,38 @@ static int grid_size_code(int dim, int mu, int mv, int nu, int nv, int w) {
   return 0;
 }
 
-/* Builds the cols x rows grid, rows from the bottom and each row from the
- * left, every node linked to its left and lower neighbours, with a
- * control point of w doubles at the nodes from column mu-1 and row mv-1
- * on.  The bottom-left node, or null after freeing what was made. */
-static AG_SNODE *build_grid(int cols, int rows, int mu, int mv, int w) {
+/* Frees the nodes of a grid (a partly built last row included) and their
+ * control points; the knot doubles stay with their owner. */
+static void free_nodes(AG_SNODE *corner) {
+  for (AG_SNODE *row = corner; row;) {
+    AG_SNODE *above = row->vnext;
+    for (AG_SNODE *x = row; x;) {
+      AG_SNODE *right = x->unext;
+      ag_mem_free(&x->Pw);
+      ag_mem_free(&x);
+      x = right;
+    }
+    row = above;
+  }
+}
+
+AG_SNODE *ag_srf_bld_grid(int cols, int rows, int mu, int mv, int w, double *const *ut,
+                          double *const *vt) {
   AG_SNODE *corner = nullptr, *below = nullptr;
   for (int j = 0; j < rows; j++) {
     AG_SNODE *left = nullptr, *first = nullptr, *b = below;
     for (int i = 0; i < cols; i++) {
       double *Pw = nullptr;
-      if (i >= mu - 1 && j >= mv - 1) {
-        Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double));
-        if (!Pw) {
-          ag_srf_free_grid(corner);
-          return nullptr;
-        }
+      if (w > 0 && i >= mu - 1 && j >= mv - 1 &&
+          !(Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double)))) {
+        free_nodes(corner);
+        return nullptr;
       }
-      AG_SNODE *x = ag_bld_snode(nullptr, left, nullptr, b, Pw, nullptr, nullptr);
+      AG_SNODE *x = ag_bld_snode(nullptr, left, nullptr, b, Pw, ut ? ut[i] : nullptr,
+                                 vt ? vt[j] : nullptr);
       if (!x) {
         ag_mem_free(&Pw);
-        ag_srf_free_grid(corner);
+        free_nodes(corner);
         return nullptr;
       }
       if (!first) first = x;
@@ -71,7 +82,9 @@ AG_SURFACE *ag_bld_srf(int dim, int stype, int mu, int mv, int nu, int nv, int r
   }
   AG_SURFACE *s = Srf(ag_ob_new(AG_ID_SURFACE));
   AG_MMBOX *box = s ? ag_bld_mmbox(dim) : nullptr;
-  AG_SNODE *corner = box ? build_grid(nu + 2 * mu - 1, nv + 2 * mv - 1, mu, mv, w) : nullptr;
+  AG_SNODE *corner =
+      box ? ag_srf_bld_grid(nu + 2 * mu - 1, nv + 2 * mv - 1, mu, mv, w, nullptr, nullptr)
+          : nullptr;
   if (!corner) {
     ag_db_mmbox(&box, dim);
     if (s) ag_ob_delete_as(&s);

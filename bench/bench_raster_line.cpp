@@ -13,6 +13,7 @@
 
 #include "bench_util.h"
 #include "display/raster.h"
+#include "display/viewport.h"
 
 namespace {
 

@@ -46,6 +46,11 @@ for target in "${targets[@]}"; do
       for f in tests/data/ag_*.ag tests/data/ag_*.bin; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_af_agio)
+      # Seeds: one chunk of each class, a seam-twin face and a box shell.
+      for f in tests/data/agio_*.bin; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
     fuzz_bmp) cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp "$corpus/" ;;
     fuzz_tga) cp -n tests/data/platform_seed.tga "$corpus/" ;;
     fuzz_pcx) cp -n tests/data/platform_seed.pcx "$corpus/" ;;

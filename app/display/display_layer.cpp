@@ -1,8 +1,13 @@
 // display_layer.cpp: what the display layer does when the application
 // starts, reads its settings and shuts down.
 #include "display/display_layer.h"
+#include "display/display_list.h"
+#include "display/grid.h"
 #include "display/palette.h"
 #include "display/raster.h"
+#include "display/redraw.h"
+#include "display/viewport.h"
+#include "document/object.h"
 #include "shell/settings.h"
 
 // The palettes and the display's depth; the static colours at each end of
@@ -15,6 +20,12 @@ static void MakePalettes(void) {
   ResetSystemPalette();
 }
 
+// One [Colors] key as a viewport-palette index.
+static uint8_t ReadColorIndex(const char *key, int32_t r, int32_t g, int32_t b) {
+  IniReadColor("Colors", key, &r, &g, &b);
+  return (uint8_t)NearestPaletteIndex(r, g, b);
+}
+
 // The [Colors] keys the drawing colours come from.
 static void ReadColors(void) {
   const int32_t grey = g_DisplayBitsPerPixel < 8 ? 128 : 160;
@@ -25,13 +36,42 @@ static void ReadColors(void) {
   IniReadColor("Colors", "Select", &r, &g, &b);
   g_SelectColorIndex = (uint8_t)NearestPaletteIndex(r, g, b);
   g_SelectPen = CreatePen(PS_SOLID, 1, PALETTERGB(r, g, b));
+  g_GridColorIndex = ReadColorIndex("Grid", 192, 192, 192);
+  g_ThickGridColorIndex = ReadColorIndex("ThickGrid", 192, 192, 192);
+  g_GridXAxisColorIndex = ReadColorIndex("GridXAxis", 255, 0, 0);
+  g_GridYAxisColorIndex = ReadColorIndex("GridYAxis", 0, 255, 0);
 }
 
-static int32_t DisplayStart(void) { return InitLineRoutineTable(); }
+static Viewport *NextViewport(Viewport *vp) { return vp->next; }
+static Viewport *FirstOfViewports(void) { return FirstViewport; }
+static int32_t ViewportIsHidden(Viewport *vp) { return vp->hidden; }
+// The end of every command makes a viewport active when none is.
+static void ActivateAnyViewport(void) {
+  if (!g_ActiveViewport) SetActiveViewport(FirstViewport);
+}
+
+// The document reaches the viewports through its hooks.
+static void FillDocumentViewports(void) {
+  g_DocumentViewports.first = FirstOfViewports;
+  g_DocumentViewports.next = NextViewport;
+  g_DocumentViewports.is_hidden = ViewportIsHidden;
+  g_DocumentViewports.redraw_all = RedrawAllViewports;
+  g_DocumentViewports.flush_all = FlushAllViewports;
+  g_DocumentViewports.blit_all = PrepAndBlitAllViewports;
+  g_DocumentViewports.activate_any = ActivateAnyViewport;
+  g_DocumentViewports.palette_index = NearestPaletteIndex;
+}
+
+static int32_t DisplayStart(void) {
+  FillDocumentViewports();
+  return InitLineRoutineTable();
+}
 
 static void DisplayLoadSettings(void) {
   MakePalettes();
   ReadColors();
+  g_GdiMarkerHalfSize = 2;
+  CreateAxisPens(PALETTERGB(255, 0, 0), PALETTERGB(0, 255, 0), PALETTERGB(0, 0, 255));
 }
 
 // The palettes are the stock default palette where the display is not
@@ -43,8 +83,23 @@ static void DisplayFreeSettings(void) {
   g_ViewportPalette = g_RenderPalette = NULL;
 }
 
-static void DisplayStop(void) { FreeLineRoutineTables(); }
+// The viewports open last: Top, Perspective and Front.
+static int32_t DisplayOpenWindows(void) {
+  if (!RegisterViewportClass()) return 0;
+  CreateStandardViewports();
+  return 1;
+}
 
-const APP_LAYER g_DisplayLayer = {DisplayStart, DisplayLoadSettings, DisplayFreeSettings,
-                                  DisplayStop,  NULL,                NULL,
-                                  NULL};
+// Every viewport has gone with the main window by now.
+static void DisplayStop(void) {
+  if (FirstViewport) MessageBoxA(NULL, "Error - FirstViewport is not NULL", NULL, MB_OK);
+  DeleteAxisPens();
+  UnregisterViewportClass();
+  FreeLineRoutineTables();
+}
+
+const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
+                                  DisplayFreeSettings, DisplayStop,
+                                  RegisterViewportCommands, NULL,
+                                  NULL,               DisplayOpenWindows,
+                                  TileViewports,      DestroyAllViewports};

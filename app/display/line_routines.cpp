@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "display/raster.h"
+#include "raster_walk.h"
 
 LineRoutine **LineRoutineTable = nullptr;
 LineRoutine *LineRoutineEntries = nullptr;
@@ -16,9 +17,6 @@ namespace {
 
 // Pointer advance between two pixels: bit 0 the x step, bit 1 the row stride.
 constexpr unsigned ADVANCE_X = 1, ADVANCE_Y = 2;
-
-// Minor offset of pixel i of a line with major extent M and minor extent m.
-constexpr int MinorOffset(int i, int m, int M) { return M == 0 ? 0 : (2 * i * m + M) / (2 * M); }
 
 // The advance from pixel i to pixel i + 1 of the routine for rows r (|dy|)
 // and columns c (|dx|); x is major when c >= r.
@@ -63,6 +61,8 @@ constexpr std::array<LineRoutine, LINE_ROUTINE_COUNT> kRoutines =
     RoutineList(std::make_integer_sequence<int, LINE_ROUTINE_COUNT>{});
 
 }  // namespace
+
+const LineRoutine *const g_BuiltInLineRoutines = kRoutines.data();
 
 int32_t InitLineRoutineTable(void) {
   FreeLineRoutineTables();  // built once per run; a second call must not leak

@@ -1,9 +1,11 @@
 // raster_target.cpp: the selected raster target and colour, the single
 // pixel, the point marker and the one-pixel line (through the fixed-slope
-// table for short lines, its own loops for long ones).
+// table for short lines, a fixed run of steps for the shortest, its own
+// loops for long ones).
 #include <string.h>
 
 #include "display/raster.h"
+#include "display/viewport.h"
 #include "raster_walk.h"
 
 uint8_t **g_RasterRows = nullptr;
@@ -60,6 +62,48 @@ static void RasterLineSlanted(uint8_t *p, int32_t majorStep, int32_t minorStep, 
   p[(intptr_t)(acc >> 47) * ms] = c;
 }
 
+// Lines whose longer extent is at most kShortExtent, drawn without the
+// call through the table: with random lines its target changes from line
+// to line, and the mispredicted call cost more than the line's stores.
+// Both follow the same pixel rule, so the pixels are the routine's; the
+// routine is skipped only while the table holds the built-in one.
+constexpr int32_t kShortExtent = 8;
+
+// Step codes of the short lines, two bits per step i (from pixel i to
+// i + 1, i = 0 .. kShortExtent - 1): 1 along the major axis, 2 along both
+// axes, 0 none (past the end, so the end pixel is written again).
+struct ShortLineSteps {
+  uint16_t code[kShortExtent + 1][kShortExtent + 1];  // [major][minor]
+};
+
+constexpr ShortLineSteps MakeShortLineSteps() {
+  ShortLineSteps t{};
+  for (int M = 0; M <= kShortExtent; M++)
+    for (int m = 0; m <= M; m++) {
+      unsigned v = 0;
+      for (int i = 0; i < M; i++)
+        v |= (MinorOffset(i + 1, m, M) != MinorOffset(i, m, M) ? 2u : 1u) << (2 * i);
+      t.code[M][m] = (uint16_t)v;
+    }
+  return t;
+}
+
+constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
+
+// A fixed run of kShortExtent steps, no test per pixel.
+static inline void RasterShortLine(uint8_t *p, intptr_t majorStep, intptr_t bothSteps,
+                                   int32_t M, int32_t m) {
+  const intptr_t step[4] = {0, majorStep, bothSteps, 0};
+  const unsigned code = kShortLineSteps.code[M][m];
+  const uint8_t c = g_RasterColor;
+  *p = c;
+#pragma GCC unroll 8
+  for (int i = 0; i < kShortExtent; i++) {
+    p += step[(code >> (2 * i)) & 3];
+    *p = c;
+  }
+}
+
 void RasterLine(const ScreenSegment *s) {
   const int32_t x0 = s->x0, y0 = s->y0;
   const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
@@ -68,7 +112,16 @@ void RasterLine(const ScreenSegment *s) {
   const int32_t rs = dy < 0 ? -g_RasterStride : g_RasterStride;
   uint8_t *p = g_RasterRows[y0] + x0;
   if (adx < LINE_ROUTINE_LIMIT && ady < LINE_ROUTINE_LIMIT) {
-    LineRoutineTable[ady][adx](p, g_RasterColor, sx, rs);
+    const LineRoutine routine = LineRoutineTable[ady][adx];
+    if (adx <= kShortExtent && ady <= kShortExtent &&
+        routine == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
+      if (adx >= ady)
+        RasterShortLine(p, sx, (intptr_t)sx + rs, adx, ady);
+      else
+        RasterShortLine(p, rs, (intptr_t)sx + rs, ady, adx);
+      return;
+    }
+    routine(p, g_RasterColor, sx, rs);
     return;
   }
   const uint8_t c = g_RasterColor;

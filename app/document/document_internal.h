@@ -20,6 +20,9 @@ void RedrawDocumentViewports(void);
 void FlushDocumentViewports(void);
 void BlitDocumentViewports(void);
 
+// Links a header that is on no list at the head of the list *head.
+void LinkAtHead(ObjectHeader **head, ObjectHeader *h);
+
 // The index of ptr in a List of pointers; -1 when it is not there.
 int32_t FindPointerInList(const List *list, const void *ptr);
 // Replaces every entry equal to ptr in a List of pointers by null.

@@ -49,7 +49,14 @@ void RegisterDocumentCommands(void) {
   AddCommand("SortLayers", SortLayersCommand);
 }
 
-void DocumentBeginCommand(void) { InitUndoRecord(&g_CurrentUndo); }
+// A filed record leaves g_CurrentUndo empty; what is left in it was
+// recorded outside any command (nothing to undo it by), and only its lists
+// need to go.
+void DocumentBeginCommand(void) {
+  ListFree(&g_CurrentUndo.created);
+  ListFree(&g_CurrentUndo.deleted);
+  InitUndoRecord(&g_CurrentUndo);
+}
 
 // The model counts as changed before the commit, so that an object both
 // created and deleted by the command still marks it.
@@ -63,4 +70,5 @@ void DocumentEndCommand(void) {
 const APP_LAYER g_DocumentLayer = {DocumentStart,           DocumentLoadSettings,
                                    NULL,                    DocumentStop,
                                    RegisterDocumentCommands, DocumentBeginCommand,
-                                   DocumentEndCommand};
+                                   DocumentEndCommand,      NULL,
+                                   NULL,                    NULL};

@@ -67,15 +67,19 @@ void InitHeader(ObjectHeader *h, int32_t classId, void *objectData) {
   h->objectData = objectData;
 }
 
+void LinkAtHead(ObjectHeader **head, ObjectHeader *h) {
+  h->next = *head;
+  if (*head) (*head)->prev = h;
+  *head = h;
+}
+
 void HookupHeader(ObjectHeader *h) {
   if (!h) return;
   if (h->next || h->prev) {
     ConsolePrint("Error - hookup object - prev or next is not NULL\n");
     return;
   }
-  h->next = FirstHeader;
-  if (FirstHeader) FirstHeader->prev = h;
-  FirstHeader = h;
+  LinkAtHead(&FirstHeader, h);
 }
 
 void UnhookHeader(ObjectHeader *h) {
@@ -141,9 +145,11 @@ void FreeHeader(ObjectHeader *h) {
   free(h->bumpFile);
   FreeUserData(h);
   h->spareText = h->textureFile = h->bumpFile = NULL;
+  // Free unhooks too; unhooking first keeps the lists whole whatever the
+  // class does, and a second unhook of an unlinked header changes nothing.
+  UnhookHeader(h);
   const ObjectClass *c = HeaderClass(h);
   if (c) c->Free(h);
-  else UnhookHeader(h);
   NullInStack(&g_UndoStack, h);
   NullInStack(&g_RedoStack, h);
   // The running command's record may name it too: a dangling entry there
@@ -153,12 +159,7 @@ void FreeHeader(ObjectHeader *h) {
 }
 
 void FreeAllHeaders(void) {
-  while (FirstHeader) {
-    ObjectHeader *h = FirstHeader;
-    FreeHeader(h);
-    // A class whose Free left the header linked would loop for ever.
-    if (FirstHeader == h) UnhookHeader(h);
-  }
+  while (FirstHeader) FreeHeader(FirstHeader);
 }
 
 ObjectHeader *DuplicateObject(ObjectHeader *h) {

@@ -34,9 +34,7 @@ void AddUndoHeader(ObjectHeader *h) {
     ConsolePrint("Error - AddUndoHeader - prev or next is not NULL\n");
     return;
   }
-  h->next = UndoHeader;
-  if (UndoHeader) UndoHeader->prev = h;
-  UndoHeader = h;
+  LinkAtHead(&UndoHeader, h);
   h->flags |= HEADER_IN_UNDO;
   const ObjectClass *c = HeaderClass(h);
   if (!c) return;

@@ -127,6 +127,8 @@ int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {
   CreateMessageWindowClass();
   RegisterCommands();
   snprintf(g_ModelName, sizeof g_ModelName, "%s", "Untitled.3dm");
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->open_windows && !g_AppLayers[i]->open_windows()) return 0;
   return 1;
 }
 

@@ -183,6 +183,8 @@ static void PaintIconic(HWND w) {
 LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_DESTROY:
+      for (int32_t i = 0; i < g_AppLayerCount; i++)
+        if (g_AppLayers[i]->main_destroy) g_AppLayers[i]->main_destroy();
       // The status bar's record goes with its window.
       g_StatusBar = NULL;
       PostQuitMessage(0);
@@ -234,8 +236,13 @@ LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK FrameWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  // The frame only holds the viewports; they are tiled on WM_SIZE once
-  // they exist.
+  // The frame only holds the viewports, which the layers above tile on
+  // WM_SIZE.
+  if (msg == WM_SIZE) {
+    for (int32_t i = 0; i < g_AppLayerCount; i++)
+      if (g_AppLayers[i]->frame_size) g_AppLayers[i]->frame_size();
+    return 0;
+  }
   return DefWindowProcA(w, msg, wp, lp);
 }
 

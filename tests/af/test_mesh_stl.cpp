@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "af_test_util.h"
 #include "mesh_test_util.h"
+#include "writer_internal.h"
 
 using namespace meshtest;
 
@@ -117,14 +119,13 @@ uint32_t Bits(float f) {
   return b;
 }
 
-/* Binary facets are gathered in batches for their normals and in a buffer
- * for the file.  Whatever the triangle, each facet carries the float bits
- * of AF_NormalTo3Points' normal (zero where it fails) and of its corners:
- * awkward triangles among random ones, in a count that ends in a partial
- * batch and spans several buffers. */
-TEST(MeshStl, BinaryFacetsCarryTheTriangleNormalBitForBit) {
+using Triangle = std::array<std::array<double, 3>, 3>;
+
+/* Awkward triangles among random ones, 2995 of them: a count that ends in
+ * a partial batch and spans several buffers. */
+std::vector<Triangle> AwkwardTriangles() {
   const double inf = INFINITY, nan = NAN;
-  std::vector<std::array<std::array<double, 3>, 3>> tris = {
+  std::vector<Triangle> tris = {
       {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}},                 /* two equal legs */
       {{{0, 0, 0}, {1, 0, 0}, {0.5, 0.8660254037844386, 0}}}, /* nearly equilateral */
       {{{0, 0, 0}, {2, 0, 0}, {1, 1, 0}}},                 /* equal legs, apex up */
@@ -158,6 +159,21 @@ TEST(MeshStl, BinaryFacetsCarryTheTriangleNormalBitForBit) {
     tris.push_back(t);
   }
   tris.resize(3000 - 5); /* not a whole number of batches */
+  return tris;
+}
+
+/* The float bits of AF_NormalTo3Points' normal, zero where it fails. */
+std::array<uint32_t, 3> RoutineNormalBits(const Triangle &t) {
+  double N[3];
+  if (AF_NormalTo3Points(t[0].data(), t[1].data(), t[2].data(), N) < 0) N[0] = N[1] = N[2] = 0.0;
+  return {Bits((float)N[0]), Bits((float)N[1]), Bits((float)N[2])};
+}
+
+/* Binary facets are gathered in batches for their normals and in a buffer
+ * for the file.  Whatever the triangle, each facet carries the float bits
+ * of AF_NormalTo3Points' normal (zero where it fails) and of its corners. */
+TEST(MeshStl, BinaryFacetsCarryTheTriangleNormalBitForBit) {
+  const std::vector<Triangle> tris = AwkwardTriangles();
   const std::string path = TmpPath("normals.stl");
   ASSERT_EQ(0, WriteStl(path, 1, tris));
   const std::string b = ReadAll(path);
@@ -165,13 +181,37 @@ TEST(MeshStl, BinaryFacetsCarryTheTriangleNormalBitForBit) {
   EXPECT_EQ((uint32_t)tris.size(), U32(b, 80));
   for (size_t i = 0; i < tris.size(); i++) {
     const auto &t = tris[i];
-    double N[3];
-    if (AF_NormalTo3Points(t[0].data(), t[1].data(), t[2].data(), N) < 0) N[0] = N[1] = N[2] = 0.0;
+    const std::array<uint32_t, 3> N = RoutineNormalBits(t);
     const size_t f = 84 + 50 * i;
-    for (int k = 0; k < 3; k++) ASSERT_EQ(Bits((float)N[k]), U32(b, f + 4 * k)) << "facet " << i;
+    for (int k = 0; k < 3; k++) ASSERT_EQ(N[k], U32(b, f + 4 * k)) << "facet " << i;
     for (int c = 0; c < 3; c++)
       for (int k = 0; k < 3; k++)
         ASSERT_EQ(Bits((float)t[c][k]), U32(b, f + 12 + 12 * c + 4 * k)) << "facet " << i;
+  }
+}
+
+/* The writer takes the widest vector lanes the processor runs; every
+ * narrower width it can run must give the same bits, batch by batch,
+ * partial batches included. */
+TEST(MeshStl, EveryLaneWidthGivesTheTriangleNormalBits) {
+  const std::vector<Triangle> tris = AwkwardTriangles();
+  const int widest = AF_STLW_FacetNormalBitsWidth(0, 0, nullptr, nullptr);
+  for (int width : {2, 4, 8}) {
+    if (width > widest) continue;
+    SCOPED_TRACE(width);
+    for (size_t at = 0; at < tris.size(); at += AF_STL_BATCH) {
+      const int n = (int)std::min<size_t>(AF_STL_BATCH, tris.size() - at);
+      double corners[9][AF_STL_BATCH] = {};
+      for (int l = 0; l < n; l++)
+        for (int i = 0; i < 3; i++)
+          for (int d = 0; d < 3; d++) corners[3 * i + d][l] = tris[at + l][i][d];
+      uint32_t bits[3][AF_STL_BATCH];
+      ASSERT_EQ(width, AF_STLW_FacetNormalBitsWidth(width, n, corners, bits));
+      for (int l = 0; l < n; l++) {
+        const std::array<uint32_t, 3> N = RoutineNormalBits(tris[at + l]);
+        for (int k = 0; k < 3; k++) ASSERT_EQ(N[k], bits[k][l]) << "triangle " << at + l;
+      }
+    }
   }
 }
 

@@ -2,6 +2,7 @@
  * back through the kernel's reader. */
 #include "srf_fixtures.h"
 
+#include <math.h>
 #include <string.h>
 
 std::vector<std::pair<int, double>> ClampedRuns(int m, const std::vector<double> &breaks,
@@ -72,6 +73,26 @@ SrfSpec CubicPatchSpec() {
   return GridSpec(3, 3, 3, {0, 1}, {0, 1}, [](int i, int j) {
     return std::vector<double>{i / 3.0, j / 3.0, i * (i - 1) / 6.0 * (j / 3.0)};
   });
+}
+
+SrfSpec SheetSpec(int rat) {
+  SrfSpec s;
+  s.mu = 3;
+  s.mv = 2;
+  s.uk = {{3, 0.0}, {1, 0.5}, {2, 1.25}, {3, 2.0}};
+  s.vk = {{2, 0.0}, {1, 1.0}, {2, 3.0}};
+  s.nu = 4;
+  s.nv = 2;
+  s.ratu = s.ratv = rat;
+  static const double weights[3] = {0.5, 1.0, 2.0};
+  for (int j = 0; j < s.nv + s.mv; j++)
+    for (int i = 0; i < s.nu + s.mu; i++) {
+      s.pts.push_back(i + 0.2 * sin(3.0 * j));
+      s.pts.push_back(j - 0.1 * i * i);
+      s.pts.push_back(0.3 * cos(i + 2.0 * j));
+      if (rat) s.pts.push_back(weights[(i + 2 * j) % 3]);
+    }
+  return s;
 }
 
 static int distinct(const AG_SURFACE *s, bool along_u) {

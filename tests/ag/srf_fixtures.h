@@ -49,6 +49,10 @@ SrfPtr ReadSurface(const SrfSpec &spec);
 /* The bicubic Bezier patch on [0, 1]^2 with P(i, j) = (i/3, j/3, z) for
  * z = u^2 v (exact). */
 SrfSpec CubicPatchSpec();
+/* A cubic by quadratic sheet over u breaks {0, 0.5, 1.25, 2} with a double
+ * knot at 1.25 and v breaks {0, 1, 3}; rational (weights 1/2, 1, 2) when
+ * asked.  No two control points coincide. */
+SrfSpec SheetSpec(int rat = 0);
 /* The number of distinct knot doubles along node0's row and column. */
 int DistinctKnotsU(const AG_SURFACE *s);
 int DistinctKnotsV(const AG_SURFACE *s);

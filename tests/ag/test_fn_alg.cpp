@@ -561,6 +561,48 @@ TEST(BsFnComb, EqualWeightsCombineTheNumeratorsOnly) {
   ExpectCombination(a.get(), b.get(), r.get(), 2, 1e-13);
 }
 
+/* Gives the homogeneous spline the weights w (one per control point),
+ * its Cartesian points kept. */
+void SetWeights(AG_SPLINE *bs, const std::vector<double> &w) {
+  size_t i = 0;
+  for (AG_CNODE *x = bs->node0; x && i < w.size(); x = x->next, i++) {
+    for (int c = 0; c < bs->dim; c++) x->Pw[c] *= w[i] / x->Pw[bs->dim];
+    x->Pw[bs->dim] = w[i];
+  }
+}
+
+TEST(BsFnComb, WeightsCoincideAsSplinesNotAsStoredKnots) {
+  // b has a's weight function but one more knot: after the insertion its
+  // knots and weights are stored differently, yet the weights coincide
+  // once both operands have one knot vector, so only the numerators are
+  // combined.
+  SplinePtr a = Curve(2, -1), b = Curve(2, -1);
+  for (AG_CNODE *x = b->node0; x; x = x->next) x->Pw[0] -= 1.5 * x->Pw[2];
+  ASSERT_EQ(ag_kn_insert(0.3 * *b->noden->t, 1, b.get(), 1e-10), 1);
+  SplinePtr r(ag_bs_fn_comb(a.get(), b.get(), AG_FN_COMB_SUM, nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->m, 2) << "no product by the weights";
+  ExpectCombination(a.get(), b.get(), r.get(), 1, 1e-13);
+}
+
+TEST(BsFnComb, WeightsMatchingOnlyReversedAreNotOneFunction) {
+  // The coincidence test matches these weight functions in the reverse
+  // direction; over one of them the sum of the numerators would be wrong,
+  // so the sum takes the products by the weights.
+  SplinePtr a = Curve(2, -1), b = Curve(2, -1);
+  SetWeights(a.get(), {1, 0.6, 1.3, 0.9});
+  SetWeights(b.get(), {0.9, 1.3, 0.6, 1});
+  SplinePtr w1(ag_bs_fn_weight(a.get())), w2(ag_bs_fn_weight(b.get()));
+  ASSERT_EQ(ag_bs_same_geom(w1.get(), w2.get(), 0.0, nullptr), -1);
+  for (int op : {AG_FN_COMB_SUM, AG_FN_COMB_DIFF}) {
+    SplinePtr r(ag_bs_fn_comb(a.get(), b.get(), op, nullptr, nullptr));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->rat, -1);
+    EXPECT_GT(r->m, 2) << "numerators times the other weights";
+    ExpectCombination(a.get(), b.get(), r.get(), op, 1e-12);
+  }
+}
+
 TEST(BsFnComb, CallbackAndRefusals) {
   SplinePtr a = Curve(2, 0), b(MakeSpline(2, 3, {0, 0, 0, 0.5, 2, 2, 2},
                                           {0, 1, 1, 3, 2, -1, 3, 0, 4, 2}));

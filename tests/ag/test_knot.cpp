@@ -166,6 +166,58 @@ TEST(KnotInsert, RandomInsertionsLeaveOpenSplinesInPlace) {
   }
 }
 
+TEST(KnotInsert, LongSplinesKeepTheRecomputedBoxThroughManyInsertions) {
+  // Enough points that the bounds change hands many times, insertions
+  // crowded round the extreme points, and edits between insertions that
+  // the kept bounds must not outlive: a moved point with the change
+  // notification, a translation, a box set by hand and recomputed.
+  std::mt19937_64 rng(21);
+  for (int rat : {0, 1}) {
+    const int dim = 3, m = 3, count = 60;
+    std::uniform_real_distribution<double> coord(-5, 5), weight(0.5, 2);
+    std::vector<double> knots(m, 0.0), pts;
+    for (int i = 1; i < count - m; i++) knots.push_back(i);
+    for (int i = 0; i < m; i++) knots.push_back(count - m);
+    for (int i = 0; i < count; i++) {
+      // Ties at the bounds too: every fifth point on the same plane.
+      for (int c = 0; c < dim; c++) pts.push_back(i % 5 == 0 && c == 0 ? 5.0 : coord(rng));
+      if (rat) pts.push_back(weight(rng));
+    }
+    SplinePtr bs(MakeSpline(dim, m, knots, pts, rat));
+    ASSERT_NE(bs, nullptr);
+    ag_box(bs.get());
+    const double t1 = *bs->noden->t;
+    std::uniform_real_distribution<double> anywhere(0.0, t1), near(-1.5, 1.5);
+    for (int i = 0; i < 600; i++) {
+      double t = anywhere(rng);
+      if (i % 2) {
+        // Next to the control point that holds a bound now.
+        const int c = i % dim;
+        int k = 0, at = 0;
+        for (AG_CNODE *x = bs->node0; x; x = x->next, k++)
+          if (x->Pw[c] == bs->box->max[c]) at = k;
+        t = fmin(fmax(at - 1 + near(rng), 0.01), t1 - 0.01);
+      }
+      const int r = ag_kn_insert(t, 1 + i % 3, bs.get(), 1e-10);
+      ASSERT_GE(r, 0);
+      ExpectBoxIsRecomputation(bs.get());
+      if (HasFailure()) FAIL() << "rat " << rat << " insertion " << i;
+      if (i == 200) {
+        bs->node0->next->Pw[1] = 40.0;
+        ag_bs_changed(bs.get());
+      } else if (i == 300) {
+        const double v[3] = {-100.0, 3.0, 0.0};
+        ASSERT_EQ(ag_translate(bs.get(), v), 0);
+      } else if (i == 400) {
+        const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+        ASSERT_EQ(ag_box_set(bs.get(), lo, hi), 0);
+        ag_box_update(bs.get());
+      }
+    }
+    ASSERT_EQ(ag_check(bs.get()), 0) << ag_message(AG_ID_SPLINE, ag_check(bs.get()));
+  }
+}
+
 TEST(KnotInsert, RandomInsertionsLeavePeriodicSplinesInPlaceAndPeriodic) {
   std::mt19937_64 rng(11);
   for (int rat : {0, 1, -1}) {

@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "af_malloc_fail.h"
+#include "ag_o_srf.h"
 #include "srf_fixtures.h"
 
 namespace {
@@ -238,6 +239,47 @@ TEST(SurfaceEval, NothingAllocatesPerCall) {
       ag_eval_srf_nrm(u, v, s.get(), N);
     }
   EXPECT_EQ(0, count.calls());
+}
+
+TEST(SurfaceEval, FixedBoundCoresMatchTheGeneralLoopsBitForBit) {
+  // Polynomial 3-D surfaces of every degree pair up to 3, with simple and
+  // with full-multiplicity interior knots: on a lattice that hits the knot
+  // lines, the domain sides and beyond, in both walk directions, the fast
+  // cores (through ag_eval_srf_d1 and ag_eval_srf_pt) give exactly the general loops' values at the same span.
+  const double us[] = {-0.2, 0.0, 0.3, 0.5, 0.99, 1.0, 1.0 + 1e-15, 1.7, 2.0, 2.3};
+  const double vs[] = {-0.1, 0.0, 0.2, 0.5, 0.5 - 1e-16, 1.0, 1.5, 1.6};
+  for (int mult = 0; mult < 2; mult++)
+    for (int p = 1; p <= 3; p++)
+      for (int q = 1; q <= 3; q++) {
+        SrfPtr s = ReadSurface(mult ? KinkedSurface(p, q, 0)
+                                    : GridSpec(3, p, q, {0, 1, 2}, {0, 0.5, 1.5},
+                                               [](int i, int j) {
+                                                 return std::vector<double>{
+                                                     i + 0.3 * sin(1.1 * j + i), j - 0.1 * i,
+                                                     cos(0.7 * i + 1.9 * j)};
+                                               }));
+        ASSERT_TRUE(s) << p << q;
+        for (int pass = 0; pass < 2; pass++)
+          for (int a = 0; a < 10; a++)
+            for (int b = 0; b < 8; b++) {
+              const double u = us[pass ? 9 - a : a], v = vs[pass ? 7 - b : b];
+              double P[3], Su[3], Sv[3], Q[3][3], R[3];
+              const int r = ag_eval_srf_d1(u, v, s.get(), P, Su, Sv);
+              AG_SNODE *at = s->node;
+              double *plain[3] = {Q[0], Q[1], Q[2]};
+              ASSERT_EQ(ag_eval_srf_core_plain(u, v, 1, 1, s.get(), plain), 0);
+              EXPECT_EQ(s->node, at);
+              const int r0 = ag_eval_srf_pt(u, v, s.get(), R);
+              EXPECT_EQ(r, r0);
+              for (int c = 0; c < 3; c++) {
+                EXPECT_EQ(P[c], Q[0][c]) << p << q << " " << u << " " << v;
+                EXPECT_EQ(Su[c], Q[1][c]) << p << q << " " << u << " " << v;
+                EXPECT_EQ(Sv[c], Q[2][c]) << p << q << " " << u << " " << v;
+                EXPECT_EQ(R[c], Q[0][c]) << p << q << " " << u << " " << v;
+              }
+              if (HasFailure()) return;
+            }
+      }
 }
 
 TEST(SurfaceEval, OutputOrders) {

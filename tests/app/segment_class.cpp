@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "display/palette.h"
 #include "display/vec_math.h"
 
 std::vector<SlotCall> g_SlotCalls;
@@ -18,6 +19,7 @@ static void Log(const char *slot, ObjectHeader *h, struct Viewport *vp, int32_t 
 
 static int32_t SegFree(ObjectHeader *h) {
   UnhookHeader(h);
+  FreeDisplayLists(&Seg(h)->lists);
   free(Seg(h)->ends);
   free(Seg(h)->endFlags);
   free(h);
@@ -27,6 +29,7 @@ static int32_t SegFree(ObjectHeader *h) {
 
 static int32_t SegDropViewportData(ObjectHeader *h, struct Viewport *vp) {
   Log("DropViewportData", h, vp);
+  FreeViewportDisplayList(&Seg(h)->lists, vp);
   return 1;
 }
 
@@ -45,25 +48,51 @@ static ObjectHeader *SegDuplicate(ObjectHeader *h) {
   return copy;
 }
 
+// The list keeps its memory: a redraw after the first allocates nothing.
 static int32_t SegResetDisplay(ObjectHeader *h, struct Viewport *vp) {
   Log("ResetDisplay", h, vp);
+  DisplayList *dl = FindDisplayList(Seg(h)->lists, vp);
+  if (dl) dl->lineCount = dl->pointCount = 0;
   return 1;
 }
 
+// Viewports without a frame buffer (the document tests' stand-ins) get no
+// list.
 static int32_t SegRegenerate(ObjectHeader *h, struct Viewport *vp) {
   Log("Regenerate", h, vp);
+  if (!vp->rows) return 1;
+  SegmentObject *s = Seg(h);
+  DisplayList *dl = GetOrCreateDisplayList(&s->lists, vp, 0, 0);
+  if (!dl) return 0;
+  dl->lineCount = 0;
+  if (!AddWorldSegmentsToDisplayList(dl, (const double(*)[2][3])s->ends, s->endCount / 2)) return 0;
+  BoundsOfScreenLines(dl->lines, dl->lineCount, &dl->screenBox);
   return 1;
+}
+
+static void DrawList(ObjectHeader *h, struct Viewport *vp, uint8_t color) {
+  const DisplayList *dl = FindDisplayList(Seg(h)->lists, vp);
+  if (!dl || !vp->rows) return;
+  SetRasterTarget(vp);
+  SetRasterColor(color);
+  DrawDisplayList(dl);
 }
 
 static int32_t SegDrawNormal(ObjectHeader *h, struct Viewport *vp, InterruptFunction interrupt) {
   if (interrupt && interrupt()) return 0;
-  if (!(h->flags & HEADER_SELECTED)) Log("DrawNormal", h, vp, ObjectLayerPaletteIndex(h));
+  if (!(h->flags & HEADER_SELECTED)) {
+    Log("DrawNormal", h, vp, ObjectLayerPaletteIndex(h));
+    DrawList(h, vp, (uint8_t)ObjectLayerPaletteIndex(h));
+  }
   return 1;
 }
 
 static int32_t SegDrawSelected(ObjectHeader *h, struct Viewport *vp, InterruptFunction interrupt) {
   if (interrupt && interrupt()) return 0;
-  if (h->flags & HEADER_SELECTED) Log("DrawSelected", h, vp);
+  if (h->flags & HEADER_SELECTED) {
+    Log("DrawSelected", h, vp);
+    DrawList(h, vp, g_SelectColorIndex);
+  }
   return 1;
 }
 
@@ -88,7 +117,13 @@ static int32_t SegGetBox(ObjectHeader *h, struct BoundingBox *box) {
   return 1;
 }
 
-static int32_t SegGetScreenRect(ObjectHeader *, struct Viewport *, double *) { return 0; }
+static int32_t SegGetScreenRect(ObjectHeader *h, struct Viewport *vp, double *rect) {
+  const DisplayList *dl = FindDisplayList(Seg(h)->lists, vp);
+  if (!dl) return 0;
+  const ScreenRect &b = dl->screenBox;
+  rect[0] = b.left, rect[1] = b.top, rect[2] = b.right, rect[3] = b.bottom;
+  return 1;
+}
 
 static int32_t SegCanTransform(ObjectHeader *, PointMapFunction, void *, int32_t, int32_t) {
   return 1;

@@ -1,7 +1,8 @@
 // A test-only object class, "TestSegments": an object holding world line
-// segments whose end points are its control points.  Tests register it
-// after start-up and watch the slot calls the document makes; it is never
-// part of the product.
+// segments whose end points are its control points, drawn through one
+// display list per viewport.  Tests register it after start-up and watch
+// the slot calls the document and the redraw make; it is never part of the
+// product.
 #ifndef TESTS_APP_SEGMENT_CLASS_H
 #define TESTS_APP_SEGMENT_CLASS_H
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_list.h"
 #include "document/document.h"
 
 struct SegmentObject {
@@ -19,6 +21,7 @@ struct SegmentObject {
   uint8_t *endFlags;    // selection byte per end point
   int32_t pointsOn;     // 1 while the control points are shown
   int32_t refuse;       // 1: Select and PointsOn refuse
+  DisplayList *lists;   // one per viewport that has a frame buffer
 };
 
 // One call of a slot: its name, the header, the viewport (or null) and,

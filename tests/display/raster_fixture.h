@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "display/raster.h"
+#include "display/viewport.h"
 
 constexpr uint8_t kGuardByte = 0xA5;
 constexpr uint8_t kInk = 7;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "display/raster.h"
+#include "display/viewport.h"
 #include "display_test_util.h"
 #include "raster_fixture.h"
 

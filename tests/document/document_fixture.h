@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "../app/segment_class.h"
 #include "../shell/shell_test_util.h"
 #include "display/viewport.h"
 #include "document/document.h"
+#include "segment_class.h"
 
 class DocumentTest : public AppTest {
  protected:
@@ -32,6 +32,14 @@ class DocumentTest : public AppTest {
   // Runs the registered command of that name through the dispatcher's
   // bracket; the script (if any) answers its prompts and dialogs.
   void Run(const char *name, const char *script = nullptr);
+  // What f printed on stdout: the headless platform's message boxes print
+  // their text there.
+  template <class F>
+  static std::string Shown(F f) {
+    testing::internal::CaptureStdout();
+    f();
+    return testing::internal::GetCapturedStdout();
+  }
   // One command creating a new segment object; returns its header.
   ObjectHeader *CreateOne(double x = 0);
   // Headers of a list from its head.

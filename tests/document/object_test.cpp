@@ -90,15 +90,12 @@ TEST_F(ObjectTest, UnhookingTheOnlyHeaderOrAnUndoHeaderMovesTheRightHead) {
   AddUndoHeader(b);
 }
 
-// Message boxes of the headless platform print their text on stdout.
 TEST_F(ObjectTest, CreatingOrDeletingTwiceInOneCommandKeepsOneEntry) {
   ObjectHeader *a = NewSegmentAt(1);
   InCommand([&] {
     CreateHeader(a);
     UnhookHeader(a);
-    testing::internal::CaptureStdout();
-    CreateHeader(a);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = Shown([&] { CreateHeader(a); });
     EXPECT_NE(out.find("Same Header Created twice in one command!"), std::string::npos) << out;
     EXPECT_EQ(g_CurrentUndo.created.count, 1);
     EXPECT_EQ(FirstHeader, a);
@@ -106,9 +103,7 @@ TEST_F(ObjectTest, CreatingOrDeletingTwiceInOneCommandKeepsOneEntry) {
   ObjectHeader *b = CreateOne(2);
   InCommand([&] {
     DeleteHeader(b);
-    testing::internal::CaptureStdout();
-    DeleteHeader(b);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = Shown([&] { DeleteHeader(b); });
     EXPECT_NE(out.find("Same Header Deleted twice in one command!"), std::string::npos) << out;
     EXPECT_EQ(g_CurrentUndo.deleted.count, 1);
     EXPECT_EQ(UndoHeader, b);
@@ -124,9 +119,7 @@ TEST_F(ObjectTest, ALinkedHeaderGivenToCreateHeaderIsStillRecorded) {
   ObjectHeader *a = CreateOne(1), *b = CreateOne(2);
   (void)b;
   InCommand([&] {
-    testing::internal::CaptureStdout();
-    CreateHeader(a);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = Shown([&] { CreateHeader(a); });
     EXPECT_NE(out.find("Error - CreateHeader - next or prev != NULL"), std::string::npos) << out;
     EXPECT_EQ(g_CurrentUndo.created.count, 1);
   });
@@ -137,9 +130,7 @@ TEST_F(ObjectTest, CreatedAndDeletedTwiceInOneCommandIsFreedOnce) {
   InCommand([&] {
     CreateHeader(a);
     DeleteHeader(a);
-    testing::internal::CaptureStdout();
-    DeleteHeader(a);
-    testing::internal::GetCapturedStdout();
+    Shown([&] { DeleteHeader(a); });
   });
   EXPECT_EQ(g_SegmentFrees, 1);
   EXPECT_EQ(UndoHeader, nullptr);

@@ -196,3 +196,14 @@ TEST_F(UndoTest, TheBracketValidatesLayersAndActivatesAViewport) {
   ASSERT_EQ(LayerTable.count, 1);
   EXPECT_STREQ(LayerAt(0)->name, "Default");
 }
+
+// A header linked outside any command (as a reader may) leaves entries in
+// the running record; the next command starts afresh without leaking them.
+TEST_F(UndoTest, ARecordMadeOutsideACommandIsDroppedAtTheNextCommand) {
+  ObjectHeader *a = NewSegmentAt(1);
+  CreateHeader(a);
+  ASSERT_EQ(g_CurrentUndo.created.count, 1);
+  InCommand([] {});
+  EXPECT_EQ(g_UndoStack.count, 0);
+  EXPECT_EQ(FirstHeader, a);
+}

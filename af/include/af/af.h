@@ -3313,9 +3313,9 @@ int AF_IGESW_PutDate(int year, int month, int day, int hour, int minute, int sec
  * triangle with the normal of its corners, and the final facet count
  * ======================================================================== */
 /* Binary facets the STL writer takes together for their normals. */
-#define AF_STL_BATCH 8
+#define AF_STL_BATCH 16
 /* Bytes of binary facets the STL writer gathers before it writes them
- * (164 batches of 8 facets of 50 bytes). */
+ * (82 batches of 16 facets of 50 bytes). */
 #define AF_STL_BUFFER_BYTES 65600
 
 /* STL writer record; the caller opens and closes the file (open for

@@ -286,6 +286,44 @@ void ag_crv_simplify(AG_CURVE *crv);
 int ag_crv_split_at_knots(AG_CURVE *crv);
 
 /* ------------------------------------------------------------------------
+ * Converters of curve-like objects
+ * ------------------------------------------------------------------------ */
+/* A new curve of one-span pieces into *crv (cleared first): a spline's
+ * copy; a curve's copy; a trimmed edge's 3D curve (the twin's when it has
+ * none), reversed when revedge is set; a boundary's edges in ring order,
+ * passing over seam edges (twin in the same loop) and edges with neither
+ * twin nor 3D curve; the members of an AG_LIST or AG_CRVS_LIST chained in
+ * order (each member converted by this function; the first must be an
+ * open curve of dimension 2 to 10, each further one must meet an end of
+ * the chain within 1e-6, reversing the chain or the member as needed).
+ * Every piece is cut at each distinct knot inside its domain.
+ *   0: done;
+ *  -1: crv is null;
+ *  -2: ob is null;
+ *  -3: a class that is not convertible, a trimmed edge without 3D curve,
+ *      an empty list or loop, a first member that is closed or of another
+ *      dimension, a member that does not meet the chain, or a failed
+ *      allocation;
+ *  -5: an edge of a boundary has no curve to give;
+ *  -9: the pieces do not form one chain;
+ * -99: result checking is on and the curve fails its check (deleted). */
+int ag_ob_to_crv(AG_OB *ob, AG_CURVE **crv);
+/* A new single spline into *bs (cleared first): a spline's copy; a
+ * curve's pieces merged into one spline of their highest degree; a
+ * trimmed edge's 3D curve merged, reversed when revedge is set; any other
+ * object through ag_ob_to_crv, then merged.
+ *   0: done;
+ *   1: result checking is on and the spline is kept although it is not
+ *      tangent-continuous (AG_BS_CHECK_NOT_G1);
+ *  -1: bs is null;
+ *  -2: ob is null;
+ *  -3: not convertible (ag_ob_to_crv failed, pieces that do not meet, a
+ *      failed allocation);
+ * -99: result checking is on and the spline fails another check
+ *      (deleted). */
+int ag_ob_to_bs(AG_OB *ob, AG_SPLINE **bs);
+
+/* ------------------------------------------------------------------------
  * Knot maps
  * ------------------------------------------------------------------------ */
 /* Maps the domain onto [0, 1] (a domain shorter than 2^-52 is shifted);
@@ -297,6 +335,31 @@ void ag_bs_reparam(AG_SPLINE *bs, double a, double b);
 /* For a spline on [0, 1]: each knot t becomes (1 - t) a + t b; ends
  * exactly a and b.  Nothing for null. */
 void ag_bs_set_dom_ends(AG_SPLINE *bs, double a, double b);
+/* Maps the curve's whole domain [t0, t1] (first piece's start to last
+ * piece's end) linearly onto [a, b] over every piece; the ends become
+ * exactly a and b.  Nothing for null or an empty domain. */
+void ag_crv_reparam(AG_CURVE *crv, double a, double b);
+
+/* ------------------------------------------------------------------------
+ * Normalisation
+ * ------------------------------------------------------------------------ */
+/* The length of the control polygon from node0 to the last node (first
+ * dim coordinates); 0 for null, no nodes or dimension 0. */
+double ag_bs_cp_len(const AG_SPLINE *bs);
+/* Any of three steps, each when its flag is set: the domain becomes [0,
+ * L] with L the polygon length (a spline whose L is not above 0 is left
+ * untouched, form included); the parameter after every C0 joint is
+ * stretched so that the speed from the right equals the speed from the
+ * left (the domain mapped back); every interior knot is removed as often
+ * as it goes within tol.  Then form and type are settled.  Nothing for
+ * null. */
+void ag_bs_normalize(AG_SPLINE *bs, int by_length, int speeds, int knots,
+                     double tol);
+/* The same over the pieces of a curve, each step a pass over all pieces;
+ * by length, each piece then starts where the one before ends (unless
+ * the curve's form is -1).  Nothing for null. */
+void ag_crv_normalize(AG_CURVE *crv, int by_length, int speeds, int knots,
+                      double tol);
 
 /* ------------------------------------------------------------------------
  * Degree, weights, dimension

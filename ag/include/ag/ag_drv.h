@@ -3,12 +3,76 @@
  * function of another (Faa di Bruno), and of a curve re-parametrised by a
  * second curve whose normal plane holds it; and two small geometric
  * services on point sets: principal axes from moments, and the widest
- * pair of a list of point pairs. */
+ * pair of a list of point pairs; and the derivative frames the evaluators
+ * fill. */
 #ifndef AG_AG_DRV_H
 #define AG_AG_DRV_H
 
-struct AG_CPOINT;
-struct AG_CP_LIST;
+#include "ag/ag_point.h"
+
+/* Derivative frames over caller storage.  A curve frame node is the point
+ * chain node {next (one derivative higher), prev, P}; a surface frame node
+ * the point grid node {unext (one order higher in u), uprev, vnext, vprev,
+ * P}, the evaluators' derivative lists. */
+typedef AG_CPOINT AG_DRV_CNODE;
+typedef AG_SPOINT AG_DRV_NODE;
+
+/* Fixed-storage surface frames: the vectors of the partials of total order
+ * up to k in triangle-row order (each row from pure u to pure v), then one
+ * node per vector; order 5 is a 6 by 6 grid indexed (i, j). */
+struct AG_FRAME_O1 {
+  double V[3][3];
+  AG_DRV_NODE N[3];
+};
+struct AG_FRAME_O2 {
+  double V[6][3];
+  AG_DRV_NODE N[6];
+};
+struct AG_FRAME_O3 {
+  double V[10][3];
+  AG_DRV_NODE N[10];
+};
+struct AG_FRAME_O4 {
+  double V[15][3];
+  AG_DRV_NODE N[15];
+};
+struct AG_FRAME_O5 {
+  double V[6][6][3];
+  AG_DRV_NODE N[6][6];
+};
+
+/* Order-1 and order-2 surface frames over the given nodes and vectors (S,
+ * Su, Sv; S, Su, Sv, Suu, Suv, Svv): the partial (i, j) is i unext and j
+ * vnext steps from S, Suv both the vnext of Su and the unext of Sv, links
+ * beyond the order null.  The S node. */
+AG_DRV_NODE *ag_frame_list3(AG_DRV_NODE *a, AG_DRV_NODE *b, AG_DRV_NODE *c,
+                            double *Pa, double *Pb, double *Pc);
+AG_DRV_NODE *ag_frame_list6(AG_DRV_NODE *a, AG_DRV_NODE *b, AG_DRV_NODE *c,
+                            AG_DRV_NODE *d, AG_DRV_NODE *e, AG_DRV_NODE *f,
+                            double *Pa, double *Pb, double *Pc, double *Pd,
+                            double *Pe, double *Pf);
+/* The frame of its own storage, linked to its order; the S node. */
+AG_DRV_NODE *ag_frame_init_o1(AG_FRAME_O1 *frame);
+AG_DRV_NODE *ag_frame_init_o2(AG_FRAME_O2 *frame);
+AG_DRV_NODE *ag_frame_init_o3(AG_FRAME_O3 *frame);
+AG_DRV_NODE *ag_frame_init_o4(AG_FRAME_O4 *frame);
+/* Nodes (i, j) with i + j <= 5 linked, the others cleared. */
+AG_DRV_NODE *ag_frame_init_o5(AG_FRAME_O5 *frame);
+/* Curve chains: point, first, (second, third) derivative. */
+void ag_frame_link2(AG_DRV_CNODE *a, AG_DRV_CNODE *b, double *Pa, double *Pb);
+void ag_frame_link3(AG_DRV_CNODE *a, AG_DRV_CNODE *b, AG_DRV_CNODE *c,
+                    double *Pa, double *Pb, double *Pc);
+void ag_frame_link4(AG_DRV_CNODE *a, AG_DRV_CNODE *b, AG_DRV_CNODE *c,
+                    AG_DRV_CNODE *d, double *Pa, double *Pb, double *Pc,
+                    double *Pd);
+/* A chain of n+1 nodes, node k at base + k dim: its first node; null for
+ * null storage, n < 0 or dim < 1. */
+AG_DRV_CNODE *ag_frame_chain_init(AG_DRV_CNODE *nodes, double *base, int n,
+                                  int dim);
+/* ag_frame_chain_init at the two cursors, which then move past the n+1
+ * nodes and (n+1) dim doubles used; null (cursors kept) as above. */
+AG_DRV_CNODE *ag_frame_chain_alloc(AG_DRV_CNODE **nodes, double **doubles,
+                                   int n, int dim);
 
 /* Highest orders the routines compute. */
 #define AG_DRV_INVERSE_MAX 4

@@ -38,8 +38,9 @@ struct AG_SPLINE : AG_OB {
   AG_CNODE *node;  /* cursor: start node of the span last located */
   AG_MMBOX *box;
   AG_PROP *prop;
-  /* Kernel-internal cache of the span search; null until a long search
-   * builds it.  Never written, never copied. */
+  /* Kernel-internal caches of the span search and of the box bounds
+   * during knot insertion; null until first needed.  Never written, never
+   * copied. */
   AG_BS_SPAN_INDEX *span_index;
 };
 
@@ -83,6 +84,9 @@ struct AG_CURVE : AG_OB {
 /* 0, or the number (1 to 31) of the first failed test of the spline's
  * check table. */
 int ag_bs_check(AG_OB *bs);
+/* The check number of a spline of degree 2 or more that is not
+ * tangent-continuous ("31: bspline is not G1 and has degree >= 2"). */
+#define AG_BS_CHECK_NOT_G1 31
 /* 0, or the number (1 to 12) of the first difference of a against b. */
 int ag_bs_compare(AG_OB *a, AG_OB *b);
 /* A new independent spline alone in its ring (knot sharing, control
@@ -239,9 +243,9 @@ AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs);
  * cannot be allocated (B keeps the doubles made so far and its old ones
  * for the rest) or the lists are shorter than B's 2m+n-1 nodes. */
 int ag_bs_copy_knots(const AG_SPLINE *A, AG_SPLINE *B);
-/* Drops the spline's cached span index; every edit of a node list that
- * neither makes nor frees nodes through the builders calls it (or
- * ag_bs_changed, which does). */
+/* Drops the spline's cached span index and the box bounds knot insertion
+ * keeps; every edit of a node list that neither makes nor frees nodes
+ * through the builders calls it (or ag_bs_changed, which does). */
 void ag_bs_span_index_drop(AG_SPLINE *bs);
 
 /* ------------------------------------------------------------------------

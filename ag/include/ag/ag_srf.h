@@ -217,6 +217,167 @@ int ag_bibez_cache_exit(void);
 int ag_bibez_cache_count(int mu, int mv, int kind);
 
 /* ------------------------------------------------------------------------
+ * Boxes and derived flags.  After editing a net callers run, in this
+ * order, ag_srf_box, ag_srf_set_props and ag_srf_set_sing.
+ * ------------------------------------------------------------------------ */
+/* Makes the box when missing and fills it with the bounds of the control
+ * points (a homogeneous surface's points divided by their weights, a zero
+ * weight taken as stored); then frees the property list, whose cached data
+ * describe the old net.  0; -1 for a null surface, dim < 1 or a failed
+ * allocation. */
+int ag_srf_box(AG_SURFACE *srf);
+/* The box of the (mu+1) x (mv+1) points from the cursor (node0 when null),
+ * into box or into a new box when box is null; null for a null surface, no
+ * points or a failed allocation. */
+AG_MMBOX *ag_srf_patch_box(AG_SURFACE *srf, AG_MMBOX *box);
+/* poleu = 2 (side 1 collapsed) + 1 (side 3), polev = 1 (side 0) + 2 (side
+ * 2), from ag_srf_side_collapsed with the flags cleared first.  0; -1 for
+ * a null surface. */
+int ag_srf_set_sing(AG_SURFACE *srf);
+/* Three-dimensional surfaces: formu (formv) from the corner and mid-side
+ * points: 1 closed, 2 closed with an unclamped start and degree above 1,
+ * 0 open; a form already 2 stays; then the planar type.  Nothing when both
+ * forms are 2.  The cursor is restored. */
+void ag_srf_set_props(AG_SURFACE *srf);
+/* A flat bilinear one-span patch (stype 0, not rational, open) becomes
+ * AG_SRF_PLANE when its opposite sides have equal squared lengths within
+ * 1e-6, else AG_SRF_PLNQUAD. */
+void ag_srf_set_planar_type(AG_SURFACE *srf);
+/* Each side (bottom, left, right, top in turn) whose consecutive points all
+ * match within tol is snapped to their average; then box, forms and flags
+ * are recomputed.  The last side snapped: 1 bottom, 4 left, 2 right, 3 top;
+ * 0 for none. */
+int ag_srf_collapse_sides(AG_SURFACE *srf, double tol);
+
+/* ------------------------------------------------------------------------
+ * Queries.  Sides: 0 v minimum, 1 u maximum, 2 v maximum, 3 u minimum.
+ * ------------------------------------------------------------------------ */
+/* The number of knot changes in nu (nv) steps from node0; 0 for null. */
+int ag_srf_nkn_u(const AG_SURFACE *srf);
+int ag_srf_nkn_v(const AG_SURFACE *srf);
+/* 1 when both end knots have full multiplicity (always for degree 1); 0
+ * otherwise and for null. */
+int ag_srf_clamped_u(const AG_SURFACE *srf);
+int ag_srf_clamped_v(const AG_SURFACE *srf);
+/* 1 when the form is 2 and neither end knot is repeated beyond the
+ * domain; else 0. */
+int ag_srf_periodic_u(const AG_SURFACE *srf);
+int ag_srf_periodic_v(const AG_SURFACE *srf);
+/* The multiplicity of the knot across the side; 0 for null or a bad side. */
+int ag_srf_side_kn_mult(const AG_SURFACE *srf, int side);
+/* 1 when the side collapses to a point: from the pole flags when either is
+ * set, else when the knot across has full multiplicity and every point of
+ * the side (homogeneous ones divided by their weights) lies within the box
+ * diagonal times sqrt(2^-52) (1e-6 without a box) of the first; 0
+ * otherwise, for a bad side or null. */
+int ag_srf_side_collapsed(const AG_SURFACE *srf, int side);
+/* 1 when a side the pole flags leave regular has two consecutive points
+ * within tol of each other, or (homogeneous) a weight below 2^-52 in
+ * magnitude; else 0. */
+int ag_srf_side_sing_test(const AG_SURFACE *srf, int side, double tol);
+/* ag_srf_side_sing_test with tol the box diagonal times 2^-52 (1e-6
+ * without a box). */
+int ag_srf_side_sing_tol(const AG_SURFACE *srf, int side);
+/* 1 when the pole flags mark the side, or its knot across has full
+ * multiplicity and its first two or last two points coincide within the
+ * box diagonal times 2^-52 (1e-6 without a box); else 0. */
+int ag_srf_side_degen(const AG_SURFACE *srf, int side);
+/* The collapsed side (tested 0 to 3) that (u, v) lies on within 10 times
+ * 2^-52 times the domain length; -1 for none or null. */
+int ag_srf_pt_pole_side(const AG_SURFACE *srf, double u, double v);
+/* 0 for null or both pole flags 0; else by ag_srf_pt_pole_side: side 0
+ * -1, side 1 2, side 2 -2, side 3 1, none 0. */
+int ag_srf_pole_code(const AG_SURFACE *srf, double u, double v);
+/* 1 when u (v) lies within 1e-10 of a knot of the span holding it; 0
+ * inside a span or beyond the domain by more than 1e-10. */
+int ag_srf_u_at_knot(double u, const AG_SURFACE *srf);
+int ag_srf_v_at_knot(double v, const AG_SURFACE *srf);
+/* 1 when every control point lies within tol of the tangent plane at the
+ * centre of the domain (point and unit normal returned); 0 when the
+ * evaluation fails, a point is farther, dim is not 3 or srf is null.  The
+ * cursor is restored. */
+int ag_srf_is_planar(AG_SURFACE *srf, double tol, double *point, double *normal);
+/* 1 when |(P - point) . normal| <= tol over the first three coordinates of
+ * every control point, and for a surface without nodes; 0 otherwise, for
+ * dim below 3 and for null. */
+int ag_srf_cp_in_plane(const AG_SURFACE *srf, double tol, const double *point,
+                       const double *normal);
+/* 1 when the corner points of node0's span (node0, its unext and their
+ * vnexts) have opposite sides of equal squared length within 1e-6. */
+int ag_srf_cp_parallelogram(const AG_SURFACE *srf);
+/* 1 for one span each way with stype AG_BEZIER01, or with another stype
+ * than AG_POWER and AG_POWER01 and clamped knots both ways; else 0. */
+int ag_srf_is_bezier(const AG_SURFACE *srf);
+/* Compares the normal curvatures kA of srfA at uvA and kB of srfB at uvB
+ * along the tangent of the intersection direction (ag_srf_isect_dir with
+ * dirdata and the flags; srfB from side 1 when fwd <= 0).  With s = kB - kA
+ * (fwd > 0) or kB + kA: *code1 2 for s <= -1e-6, -2 for s >= 1e-6, 3 (fwd >
+ * 0) or -3 for a tie.  *code2 the same after evaluating again from the
+ * other side at a point on a knot line (equal to *code1 off knot lines).
+ * *status 1 (srfA) or 2 (srfB) when an evaluation fails. */
+void ag_ss_curv_cmp(const double *dirdata, double fwd, int flagA, double *uvA,
+                    AG_SURFACE *srfA, int flagB, double *uvB, AG_SURFACE *srfB,
+                    int *code1, int *code2, int *status);
+
+/* ------------------------------------------------------------------------
+ * Domain edits (the property list is freed; shapes are kept)
+ * ------------------------------------------------------------------------ */
+/* urange = the u knots of node0 and noden, vrange their v knots: 0; -1
+ * when a node or knot is missing. */
+int ag_srf_get_domain(const AG_SURFACE *srf, double *urange, double *vrange);
+/* Maps the u (v) knots linearly onto [a, b] (each double once; the end
+ * knots become a and b exactly): 1; 0 for null or an empty domain. */
+int ag_srf_reparam_u(AG_SURFACE *srf, double a, double b);
+int ag_srf_reparam_v(AG_SURFACE *srf, double a, double b);
+/* ag_srf_reparam_u for dir 0, ag_srf_reparam_v otherwise. */
+int ag_srf_reparam_dir(AG_SURFACE *srf, int dir, double a, double b);
+/* The domain moved to start at ustart (vstart), its length kept: 1; 0 as
+ * above. */
+int ag_srf_shift_u(double ustart, AG_SURFACE *srf);
+int ag_srf_shift_v(double vstart, AG_SURFACE *srf);
+/* Reverses u (v): the domain [a, b] becomes [-b, -a], S'(u, v) = S(-u, v);
+ * pole flags 1 and 2 exchange.  Nothing for null. */
+void ag_srf_rev_u(AG_SURFACE *srf);
+void ag_srf_rev_v(AG_SURFACE *srf);
+/* Exchanges u and v in every node and field pair (degrees, spans,
+ * rational flags, forms, pole flags); the normal changes sign. */
+void ag_srf_transpose(AG_SURFACE *srf);
+
+/* ------------------------------------------------------------------------
+ * Forms: span patches, power basis, homogeneous and rational storage
+ * ------------------------------------------------------------------------ */
+/* The bi-Bezier patch of the span at the cursor (node0 when null), in bez
+ * when given or in a new record: knots the span's, forms the surface's for
+ * one span else 0, pole flags of the sides the span touches, rational data
+ * as the surface stores them, the box filled unless homogeneous.  *status
+ * 0; null for a null surface or an empty span (status 0), dim below 1 or a
+ * failed allocation (status 1), a bez of other degrees, spans or point
+ * width, or a cursor whose block of points leaves the net (status 3, bez
+ * unchanged). */
+AG_SURFACE *ag_srf_span_bibez(AG_SURFACE *srf, AG_SURFACE *bez, int *status);
+/* A one-span Bezier surface's points in place become power coefficients
+ * (stype AG_POWER01 from AG_BEZIER01, else AG_POWER), homogeneous when
+ * rational; srf, or null (nothing done) when it is not one span. */
+AG_SURFACE *ag_srf_bez_to_pow(AG_SURFACE *srf);
+/* The inverse (stype AG_BEZIER); a non-homogeneous rational patch gets its
+ * Euclidean points back.  Nothing unless srf is one span. */
+void ag_srf_pow_to_bez(AG_SURFACE *srf);
+/* Divides control point (i, j) by B(mu, i) B(mv, j), the first step of
+ * ag_srf_pow_to_bez.  Nothing unless srf is one span. */
+void ag_srf_scale_binom(AG_SURFACE *srf);
+/* Homogeneous (flags -1) to non-homogeneous (flags 1): coordinates divided
+ * by weights other than 1 and 0; the box is recomputed.  Nothing unless a
+ * flag is -1. */
+void ag_srf_to_nonhomog(AG_SURFACE *srf);
+/* Non-homogeneous to homogeneous: coordinates multiplied by weights other
+ * than 1; flags 1 become -1.  Nothing unless a flag is 1. */
+void ag_srf_to_homog(AG_SURFACE *srf);
+/* A polynomial surface gets weight 1 at every point and flags 1: 0; 0
+ * with nothing done when already rational or null; -1 when the new points
+ * cannot be allocated (the surface is unchanged). */
+int ag_srf_make_rat(AG_SURFACE *srf);
+
+/* ------------------------------------------------------------------------
  * Geometric slots (eval, transforms) and knot skeletons
  * ------------------------------------------------------------------------ */
 /* Fills outputs P[0 .. (n+1)(n+2)/2 - 1] in the order S, Su, Sv, Suu, Suv,
@@ -231,9 +392,10 @@ int ag_srf_eval_slot(double u, double v, AG_OB *srf, int quadrant, int n,
  * property list first.  0; -1 for dim < 1, fewer than two control points
  * in a direction, a missing control point (the walk stops), a short row or
  * column (the walk goes on), and for matrix: an affine matrix with a zero
- * last diagonal entry (nothing moved), and, until the surface form
- * conversions are built, a projective matrix on a non-rational surface or
- * any matrix on a non-homogeneous rational one (nothing moved). */
+ * last diagonal entry on a non-rational surface (nothing moved) or unit
+ * weights that cannot be allocated.  A projective matrix makes a
+ * non-rational surface rational; non-homogeneous points are transformed in
+ * homogeneous form and stored back non-homogeneous. */
 int ag_srf_mirror(AG_OB *srf, const double *point, const double *normal);
 int ag_srf_scale(AG_OB *srf, const double *centre, double factor);
 int ag_srf_matrix(AG_OB *srf, double **M);
@@ -362,6 +524,14 @@ AG_SNODE *ag_snode_next(const AG_SURFACE *S, const AG_SNODE *node, int dir);
 /* The node i columns and j rows from node0; null unless -mu < i < mu+nu
  * and -mv < j < mv+nv. */
 AG_SNODE *ag_snode_at(const AG_SURFACE *S, int i, int j);
+/* Widens the rectangle [ulo, uhi] x [vlo, vhi] to knot-aligned bounds:
+ * clamped to the domain, each lower side strictly inside a span [a, b]
+ * moves to a (within a quarter of the span), to a + 3L/4 (past seven
+ * eighths) or down by L/8; each upper side to b (past three quarters), a
+ * + L/4 (within an eighth) or up by L/8.  0; -1 when a side pair lies
+ * within 1e-10 max(domain length, 1) after clamping, or for null input. */
+int ag_srf_snap_rect(AG_SURFACE *srf, double *ulo, double *uhi, double *vlo,
+                     double *vhi);
 
 /* ------------------------------------------------------------------------
  * Surface lists (AG_SRFS_LIST, id 21)

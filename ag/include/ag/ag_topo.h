@@ -157,10 +157,30 @@ int ag_sh_add_face(AG_FACE *face, AG_SHELL **shell, int match, int *err);
 AG_CURVE *ag_te_edge(const AG_TEDGE *te);
 /* The face of an edge (its loop's owner), or null. */
 AG_FACE *ag_te_face(const AG_TEDGE *te);
+/* The default visit of AG_FACE: every loop's visit (all of them, even
+ * after a failure), then the iso-curve visit of the face
+ * (ag_pob2_visit_isos); -1 when anything failed, else 0. */
+int ag_face_visit(AG_OB *face);
 /* The orientation of a loop from the control polygons of its parameter
  * curves: 1 counter-clockwise, -1 clockwise, 0 zero area, no edges, a
  * weight of 0 or less or a failed evaluation. */
 int ag_bnd_sense(AG_BOUNDARY *bnd);
+
+/* ------------------------------------------------------------------------
+ * Boxes.  Null records are ignored; a box is made when missing and left
+ * empty when no member gives one.
+ * ------------------------------------------------------------------------ */
+
+/* The face box becomes its surface's box (made from the net when
+ * missing), three coordinates. */
+void ag_face_box_from_srf(AG_FACE *face);
+/* Every edge of the loop gets the loop as owner; the 2D box becomes the
+ * union of the edges' parameter-curve boxes. */
+void ag_bnd_set_box(AG_BOUNDARY *bnd);
+/* The shell box: the union of its faces' boxes. */
+void ag_sh_box_faces(AG_SHELL *sh);
+/* The assembly box: the union of the boxes of each part's first shell. */
+void ag_asy_set_box(AG_ASSEMBLY *asy);
 
 /* ------------------------------------------------------------------------
  * Trimmed-edge parameters and split

@@ -15,7 +15,8 @@
 #include <stdint.h>
 
 #include "display/display_const.h"
-#include "display/viewport.h"
+
+struct Viewport;
 
 // A line from (x0, y0) to (x1, y1) in raster coordinates.
 struct ScreenSegment {

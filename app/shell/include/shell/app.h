@@ -32,6 +32,15 @@ typedef struct APP_LAYER {
   // dispatcher runs (layers in order).
   void (*begin_command)(void);
   void (*end_command)(void);
+  // The last start-up step, once the main windows exist and the commands
+  // are registered (the layer's windows open here).  Returns 1; 0 stops
+  // start-up.
+  int32_t (*open_windows)(void);
+  // The frame window's WM_SIZE, after the frame has its new size.
+  void (*frame_size)(void);
+  // The main window's WM_DESTROY, before the quit message is posted (the
+  // layer's child windows go here).
+  void (*main_destroy)(void);
 } APP_LAYER;
 enum { APP_LAYER_MAX = 8 };
 // Adds a layer (the record must outlive the application).  Returns 1; 0

@@ -1,0 +1,55 @@
+/* AF_AG_internal.h: what the bridge's source files share: the argument
+ * check that reports through AF_Error under the bridge's source names, and
+ * the out-of-memory report.  Not installed; the public face is
+ * af_ag/af_ag.h. */
+#ifndef AG_AF_AG_INTERNAL_H
+#define AG_AF_AG_INTERNAL_H
+
+#include "af_ag/af_ag.h"
+
+/* Checks a condition; when it fails, reports "ILLEGAL INPUT: (<condition>)
+ * failed" under source and returns AF_ILLEGAL_INPUT.  The condition is
+ * quoted as written and passed as a "%s" argument, never as a format. */
+#define AF_AG_CHECK_AS(source, ...)                                            \
+  do {                                                                         \
+    if (!(__VA_ARGS__)) {                                                      \
+      AF_Error(source, __LINE__, "%s",                                         \
+               "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed");                    \
+      return AF_ILLEGAL_INPUT;                                                 \
+    }                                                                          \
+  } while (0)
+
+/* The same, true when the condition fails (for callers that must free
+ * what they hold before returning). */
+#define AF_AG_CHECK_FAILS_AS(source, ...)                                      \
+  (!(__VA_ARGS__) &&                                                           \
+   (AF_Error(source, __LINE__, "%s",                                           \
+             "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"),                      \
+    1))
+
+/* Reports a failed allocation as "OUT_OF_MEMORY: <expression> = NULL". */
+#define AF_AG_REPORT_NO_MEMORY_AS(source, expr)                                \
+  AF_Error(source, __LINE__, "%s", "OUT_OF_MEMORY: " #expr " = NULL")
+
+/* Fills K[0 .. 2m-1] with the knots that one span of a power or Bezier
+ * type stands for: m copies of t0 and m of t1 (AG_POWER, AG_BEZIER), or m
+ * zeros and m ones (AG_POWER01, AG_BEZIER01).  False, K untouched, for
+ * any other type. */
+bool AF_AG_OneSpanKnots(int type, int m, double t0, double t1, double *K);
+
+/* Copies count knots into K walking from start with next(node) and
+ * reading knot(node) (a pointer to the knot double).  True when every node
+ * and knot exists and no knot is smaller than the one before it (nor not
+ * a number). */
+template <typename Node, typename Next, typename Knot>
+bool AF_AG_CopyKnotWalk(const Node *start, int count, Next next, Knot knot, double *K) {
+  const Node *nd = start;
+  for (int i = 0; i < count; i++, nd = next(nd)) {
+    const double *t = nd ? knot(nd) : nullptr;
+    if (!t || (i > 0 && !(*t >= K[i - 1]))) return false;
+    K[i] = *t;
+  }
+  return true;
+}
+
+#endif

@@ -1,0 +1,314 @@
+/* af_ag.h: public face of the bridge between the in-house NURBS library
+ * (af/af.h) and the geometry kernel (ag/ag.h): in-house curves and
+ * surfaces to kernel splines and surfaces and back, any kernel curve
+ * object to an in-house curve, and sketched points to a cubic curve.
+ *
+ * Results: 0 on success; AF_ILLEGAL_INPUT (-32101) for a failed argument
+ * check, reported through AF_Error with the source "AF_AG" as
+ * "ILLEGAL INPUT: (<condition>) failed"; AF_OUT_OF_MEMORY (-32103) when a
+ * record cannot be allocated (reported, nothing is left allocated); and
+ * the small codes each function lists.  Kernel objects made here belong to
+ * the caller and are deleted with ag_ob_delete; in-house arrays come from
+ * the process heap and are freed by the caller with free. */
+#ifndef AF_AG_AF_AG_H
+#define AF_AG_AF_AG_H
+
+#include "af/af.h"
+#include "ag/ag.h"
+
+/* The source names that the bridge's reports carry. */
+#define AF_AG_SOURCE "AF_AG"
+#define AF_AGIO_SOURCE "AF_AGIO"
+
+/* ========================================================================
+ * AF_AG.cpp: in-house curves and kernel splines
+ * ======================================================================== */
+
+/* A new kernel spline of the in-house curve into *bs_addr (cleared first):
+ * degree order - 1, cv_count - order + 1 spans, equal knots sharing one
+ * knot record, rational curves stored with plain coordinates (rat 1) and
+ * positive weights, interior knots of a multiplicity above the degree
+ * lowered to it, form from the geometry, ctype AG_LINE for a polynomial
+ * one-span line, AG_BEZIER for one Bezier span, else 0.
+ * @return AF_ILLEGAL_INPUT for a null bs_addr or a curve record that is
+ *         not valid (null arrays, dim < 1, is_rat outside 0..1, order < 2,
+ *         cv_count < order)
+ * @return -2 when a knot is smaller than, or equal to, the distinct knot
+ *         before it where they should differ, or not a number (no spline)
+ * @return AF_OUT_OF_MEMORY when the spline cannot be allocated */
+int AF_ConvertNurbToAG_SPLINE(const AF_NURB *pNurb, AG_SPLINE **bs_addr);
+
+/* A new one-span Bezier spline of degree cv_count - 1 on [0, 1] from
+ * cv_count control points of dim + is_rat doubles (homogeneous when
+ * rational), into *bs_addr; form from the geometry, ctype 0.
+ * @return -1 (no report) when dim < 1, cv_count < 2, cv or bs_addr is null
+ * @return AF_OUT_OF_MEMORY when the spline cannot be allocated */
+int AF_ConvertBezierToAG_SPLINE(int dim, int is_rat, int cv_count,
+                                const double *cv, AG_SPLINE **bs_addr);
+
+/* Fills the caller's record (all six fields cleared first) with the
+ * spline: its 2m + n - 1 knots and m + n homogeneous control points in
+ * arrays from the process heap; is_rat 1 for any non-zero rat.
+ * @return AF_ILLEGAL_INPUT for a null record or spline, or m, n or dim
+ *         below 1
+ * @return -2 when the knots cannot be copied (see AF_CopyAG_SPLINEKnots)
+ * @return -3 when the control points cannot be copied (the knots are
+ *         freed) */
+int AF_ConvertAG_SPLINEToNurb(const AG_SPLINE *bs, AF_NURB *pNurb);
+
+/* Fills the caller's record (cleared first) with a kernel curve object:
+ * an AG_SPLINE as AF_ConvertAG_SPLINEToNurb; an AG_CURVE or AG_BOUNDARY of
+ * one part as that part; one of several parts as the one spline its parts
+ * join into (ag_ob_to_bs); an AG_TEDGE as its 3D curve (the twin's when it
+ * has none), reversed when revedge is set.  The kernel's result checking
+ * is off during the call and restored afterwards.
+ * @return AF_ILLEGAL_INPUT for a null record or object (reported), or
+ *         (without report) for any other class, a trimmed edge without 3D
+ *         curve, and an object of several parts that do not join into one
+ *         spline
+ * @return the codes of AF_ConvertAG_SPLINEToNurb */
+int AF_ConvertAG_ObjectToNurb(AG_OB *ob, AF_NURB *pNurb);
+
+/* Copies the spline's m + n control points, made homogeneous (coordinates
+ * times weight, weight last, for rat 1), into a new heap array at *cv.
+ * @return the number of control points copied, or 0 (nothing allocated)
+ *         for a null spline or cv, m or n below 1, a missing node0, a
+ *         missing node or control point, or a failed allocation */
+int AF_CopyAG_SPLINECVs(const AG_SPLINE *bs, double **cv);
+
+/* Copies the spline's 2m + n - 1 knots into a new heap array at *knot; a
+ * one-span spline of ctype AG_POWER or AG_BEZIER gives m copies of its
+ * start knot and m of its end knot, one of ctype AG_POWER01 or AG_BEZIER01
+ * m zeros and m ones.
+ * @return the number of knots, or 0 (nothing allocated) for a null spline
+ *         or knot, m or n below 1, a missing node0, noden, node or knot,
+ *         a knot smaller than the one before it, or a failed allocation */
+int AF_CopyAG_SPLINEKnots(const AG_SPLINE *bs, double **knot);
+
+/* A cubic in-house curve through point_count points of dim doubles, made
+ * by the kernel's cubic fitter within tolerance, into a new heap record
+ * at *nurb_addr (its arrays from the heap too).  A closed curve returns
+ * to its first point.  Knot spacing: 0 uniform, 1 chord length, 2 square
+ * roots of the chord lengths, any other value uniform.  Two open points
+ * without tangents give the straight order-2 curve over [0, distance].
+ * Tangents, when given, hold dim doubles and are not changed.
+ * @return AF_ILLEGAL_INPUT for a null nurb_addr, fewer than two points, or
+ *         two closed points
+ * @return -1 when the kernel cannot build the point list or the curve
+ * @return AF_OUT_OF_MEMORY when the record or its arrays cannot be had
+ * @return the codes of AF_ConvertAG_SPLINEToNurb */
+int AF_ConvertPolylineToNurb(int dim, int point_count, const double *points,
+                             double tolerance, int is_closed,
+                             const double *start_tangent,
+                             const double *end_tangent, int knot_spacing,
+                             AF_NURB **nurb_addr);
+
+/* ========================================================================
+ * AF_AG_SRF.cpp: kernel surfaces to in-house surfaces
+ * ======================================================================== */
+
+/* Fills the caller's record (cleared first) with the surface: the u knots
+ * along node0's row, the v knots along its column (2m + n - 1 each), and
+ * the (mu + nu) x (mv + nv) control points, u index outer, homogeneous;
+ * is_rat 1 when ratu or ratv is non-zero.  Arrays from the process heap.
+ * @return AF_ILLEGAL_INPUT for a null record or surface, or a degree, span
+ *         count or dim below 1
+ * @return -2 when the u or v knots cannot be copied (nothing left)
+ * @return -3 when the control net cannot be copied (knots freed) */
+int AF_ConvertAG_SURFACEToNurbSrf(const AG_SURFACE *srf, AF_NURB_SRF *pNurbSrf);
+
+/* Copies the (mu + nu) x (mv + nv) control points from node0, u outer and
+ * v inner, into a new heap array at *cv, dim doubles each plus the weight
+ * when ratu or ratv is non-zero; when the first non-zero of them is
+ * positive (plain coordinates) the coordinates are multiplied by the
+ * weights.  counts (when given) receives the counts in u and v.
+ * @return the number of control points, or 0 (nothing allocated) for a
+ *         null surface or cv, a degree, span count or dim below 1, a
+ *         missing node or control point, or a failed allocation */
+int AF_CopyAG_SURFACECVs(const AG_SURFACE *srf, int *counts, double **cv);
+
+/* Copies the 2m + n - 1 knots of direction dir (0 u along node0's row, 1
+ * v along its column) into a new heap array at *knot; with stype AG_POWER
+ * to AG_BEZIER01 and one span in that direction, the knots the type stands
+ * for (as AF_CopyAG_SPLINEKnots).
+ * @return the number of knots, or 0 (nothing allocated) for a null surface
+ *         or knot, dir not 0 or 1, a degree or span count below 1, a
+ *         missing node or knot, a decreasing knot or a failed allocation */
+int AF_CopyAG_SURFACEKnots(const AG_SURFACE *srf, int dir, double **knot);
+
+/* ========================================================================
+ * AF_AG_MESH.cpp: kernel surfaces to meshes, curve objects to polylines
+ * ======================================================================== */
+
+/* Frees an in-house surface record made by the mesher bridge, its control
+ * points and both knot vectors; nothing for null.  The free callback of
+ * the meshes AF_MeshAG_SURFACE makes. */
+void AF_FreeMeshNurbSrf(void *surface);
+
+/* Meshes a kernel surface with the in-house adaptive mesher over its
+ * domain, or over the part of it between the (u, v) corners low_uv and
+ * high_uv (both given; a direction in which high does not exceed low, or
+ * an end within 2^-26 of the domain's, keeps the domain's ends).  The
+ * mesh is finished and cleaned and owns its converted surface; *spacing
+ * (when given) receives the mean grid spacing of the two directions.
+ * @return 0, or AF_FinishMesh's non-zero result: with any code but
+ *         AF_CANCEL the mesh is still delivered and belongs to the caller
+ *         (free it with AF_DestroyMesh)
+ * @return AF_CANCEL: the mesh was cancelled and destroyed (*ppMesh null)
+ * @return AF_ILLEGAL_INPUT for a null ppMesh, surface or options
+ *         (reported)
+ * @return -1 when the surface cannot be converted
+ * @return -2 when the mesher refuses the surface or makes no mesh
+ * @return AF_OUT_OF_MEMORY when a record cannot be had */
+int AF_MeshAG_SURFACE(AG_SURFACE *srf, const double *low_uv, const double *high_uv,
+                      const AF_MESH_OPTIONS *options, double *spacing, AF_MESH **ppMesh);
+
+/* The meshes of a kernel object into a new heap array at *pppMesh (one
+ * mesh per surface), their number in *mesh_count; the caller destroys each
+ * mesh and frees the array.
+ * @return the codes of AF_MeshAG_SURFACE (a mesh delivered with a code
+ *         other than 0 and AF_CANCEL belongs to the caller too)
+ * @return AF_ILLEGAL_INPUT for a null pppMesh, object or options
+ *         (reported), and without report for any class but AG_SURFACE
+ *         (faces and shells are not meshed yet)
+ * @return AF_CANCEL when the cancel poll asks to stop */
+int AF_MeshAG_Object(AG_OB *ob, const AF_MESH_OPTIONS *pParams, int *mesh_count,
+                     AF_MESH ***pppMesh);
+
+/* Appends the tessellation of a kernel curve object to the caller's 3-D
+ * polyline: a spline; a curve's pieces in ring order; a trimmed edge's 3D
+ * curve (the twin's when it has none), from its end to its start when
+ * revedge is set; a boundary's edges that have a curve or a twin.  The
+ * options give the angle (in their unit), the chord tolerance
+ * (rel_height) and the distance tolerance (max_height); start asks for
+ * the first point of the first piece.
+ * @return 0, or the tessellator's last result; the first negative one
+ *         ends the walk
+ * @return AF_ILLEGAL_INPUT (no report) for a null argument, another
+ *         class, a curve without pieces, a trimmed edge without curve, or
+ *         a boundary none of whose edges was tessellated
+ * @return AF_CANCEL when the cancel poll asks to stop
+ * @return the codes of AF_ConvertAG_SPLINEToNurb */
+int AF_ConvertAG_ObjectToPolyline(AG_OB *ob, const AF_MESH_OPTIONS *options, int start,
+                                  AF_POLYLINE *pPolyline);
+
+/* ========================================================================
+ * AF_AGIO.cpp: kernel objects as chunks of the model file
+ * ======================================================================== */
+
+/* Object chunk typecodes; each body chunk's typecode is its object's plus
+ * AF_AG_BODY_OFFSET. */
+#define AF_AG_SHELL_CHUNK 0x10003u
+#define AF_AG_FACE_CHUNK 0x10004u
+#define AF_AG_BOUNDARY_CHUNK 0x10005u
+#define AF_AG_TEDGE_CHUNK 0x10006u
+#define AF_AG_SURFACE_CHUNK 0x10007u
+#define AF_AG_CURVE_CHUNK 0x10008u
+#define AF_AG_SPLINE_CHUNK 0x10009u
+#define AF_AG_BODY_OFFSET 0x100u
+
+/* The largest dimension and degree read from a model file. */
+#define AF_AGIO_MAX_DIM 11
+#define AF_AGIO_MAX_DEGREE 15
+
+/* The twin marks a trimmed edge holds while its face or shell is read. */
+#define AF_AG_TWIN_SAME_FACE 1
+#define AF_AG_TWIN_OTHER_FACE 2
+
+/* The application's hooks.  The write hook is called inside every object
+ * chunk, before its body, with (object, object typecode, file): 0 goes on,
+ * anything else ends the write with that value.  The read hook is called
+ * for every object chunk read, with (object typecode, body typecode, user
+ * data, address of the application data word (null on entry), file): it
+ * must consume every chunk before the body and then the body's typecode
+ * and length words; 0 or an error code.  The done hook is called with
+ * (rebuilt object, user data, application data word) once the body, its
+ * parts and its CRC are read; its result is the read's.  Nested parts are
+ * read with the user data value 1. */
+typedef int (*AF_AG_WRITE_HOOK)(AG_OB *object, uint32_t typecode, FILE *file);
+typedef int (*AF_AG_READ_HOOK)(uint32_t typecode, uint32_t body_typecode, void *user_data,
+                               void **app_data, FILE *file);
+typedef int (*AF_AG_READ_DONE_HOOK)(AG_OB *object, void *user_data, void *app_data);
+
+/* Installs the three hooks (any may be null).  No result. */
+void AF_SetAG_IOHooks(AF_AG_WRITE_HOOK write_hook, AF_AG_READ_HOOK read_hook,
+                      AF_AG_READ_DONE_HOOK done_hook);
+
+/* The object typecode of a kernel class id (AF_AG_SHELL_CHUNK to
+ * AF_AG_SPLINE_CHUNK), or 0 for a class without one. */
+uint32_t AF_AG_TypeCode(int class_id);
+
+/* The twin mark an edge holds: AF_AG_TWIN_SAME_FACE, AF_AG_TWIN_OTHER_FACE,
+ * or 0 for none and for a null edge. */
+int AF_AG_TwinMark(const AG_TEDGE *tedge);
+
+/* Writes one object chunk holding the object's whole tree to the file,
+ * which becomes the current file.
+ * @return AF_ILLEGAL_INPUT for a null object or file (reported), for a
+ *         class without typecode (no report, nothing written), and for
+ *         the body writers' failed checks (reported)
+ * @return the write hook's non-zero result, or the chunk layer's codes
+ *         (AF_UNABLE_TO_WRITE, AF_UNABLE_TO_SEEK)
+ * @return -3 for a spline node without knot or control point
+ * @return AF_OUT_OF_MEMORY when a long twin list cannot be had
+ * A failed write leaves the file as far as it got. */
+int AF_WriteAG_Object(AG_OB *object, FILE *fileptr);
+
+/* Body writers: one body chunk each to the current file.  Besides the
+ * checks that the model file's layout makes (reported, AF_ILLEGAL_INPUT):
+ * any value wider than its field (dimensions and orders above 127, counts
+ * above 32,767, twin lists above 65,536 entries) is refused.  The surface
+ * writer stores dimension 3 only; the face and shell writers refuse an
+ * entry whose twin is not in their list. */
+int AF_WriteAG_SPLINE(AG_SPLINE *bs);
+int AF_WriteAG_CURVE(AG_CURVE *crv);
+int AF_WriteAG_SURFACE(AG_SURFACE *srf);
+int AF_WriteAG_TEDGE(AG_TEDGE *tedge);
+int AF_WriteAG_BOUNDARY(AG_BOUNDARY *bnd);
+int AF_WriteAG_FACE(AG_FACE *face);
+int AF_WriteAG_SHELL(AG_SHELL *shell);
+
+/* Reads the object chunk whose header (typecode and length) the caller
+ * has just read from its file, which becomes the current file; *object
+ * (when given) is cleared at once and receives the rebuilt object, which
+ * then belongs to the caller.  A trimmed edge read outside a whole face or
+ * shell gets a null twin.
+ * @return 0; also for an object chunk of another typecode, which is
+ *         passed over (the file stands at the next chunk, no object)
+ * @return AF_ILLEGAL_INPUT for a null header or a header without file, a
+ *         typecode outside 0x10000 to 0x1FFFF (bit 31 ignored), a length
+ *         below 10, and when the read or done hook is not installed (all
+ *         reported)
+ * @return AF_NOT_SUPPORTED for a face whose boundary word is even (its
+ *         loops start with the loop of the surface's whole domain, which
+ *         the kernel cannot make yet)
+ * @return AF_UNEXPECTED_VALUE for a field out of range (dimensions above
+ *         AF_AGIO_MAX_DIM, degrees above AF_AGIO_MAX_DEGREE included), a
+ *         negative count, a count that the chunk cannot hold, a shell
+ *         without faces, knots that decrease, are not finite, repeat more
+ *         often than the degree or leave an empty domain, twin positions
+ *         of T or more, naming their own entry or not paired both ways, a
+ *         part of another class or dimension than its place wants
+ * @return AF_ILLEGAL_INPUT (reported) when fewer edges of a face or shell
+ *         hold a twin mark than its list counts
+ * @return AF_CRC_FAILED when a body's CRC does not match
+ * @return AF_OUT_OF_MEMORY, the chunk layer's read codes, and the hooks'
+ *         non-zero results
+ * On every failure nothing built is left: *object stays null. */
+int AF_ReadAG_Object(gooheader *objectheader, void *user_data, AG_OB **object);
+
+/* Body readers: each reads the fixed fields through the body header
+ * (whose CRC is running, and whose length_position + length mark the end
+ * of the enclosing object chunk), reads its parts from the current file
+ * and builds the record into *ob (cleared first).  AF_ILLEGAL_INPUT
+ * (reported) for a null ob, header or file; otherwise as
+ * AF_ReadAG_Object. */
+int AF_ReadAG_SPLINE(AG_SPLINE **ob, gooheader *obheader);
+int AF_ReadAG_CURVE(AG_CURVE **ob, gooheader *obheader);
+int AF_ReadAG_TEDGE(AG_TEDGE **ob, gooheader *obheader);
+int AF_ReadAG_BOUNDARY(AG_BOUNDARY **ob, gooheader *obheader);
+int AF_ReadAG_SURFACE(AG_SURFACE **ob, gooheader *obheader);
+int AF_ReadAG_FACE(AG_FACE **ob, gooheader *obheader);
+int AF_ReadAG_SHELL(AG_SHELL **ob, gooheader *obheader);
+
+#endif

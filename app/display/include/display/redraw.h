@@ -1,0 +1,41 @@
+// redraw.h: the full wireframe redraw of a viewport from the model (grid,
+// every object's unselected wireframe, then every selected part, then the
+// running command's overlay), interruptible by the user between objects,
+// and the dynamic-draw overlay that commands install over every redraw.
+#ifndef ZT_DISPLAY_REDRAW_H
+#define ZT_DISPLAY_REDRAW_H
+
+#include <stdint.h>
+
+#include "display/viewport.h"
+
+// The overlay of the running command, drawn at the end of every redraw
+// into the raster target (the viewport's frame buffer).
+typedef void (*DynamicDrawFunction)(Viewport *vp, void *data);
+extern DynamicDrawFunction DynamicDrawCallback;
+extern void *DynamicDrawData;
+// Millisecond tick after which a redraw shows its partial picture next.
+extern uint32_t RedrawDeadline;
+// 0 "Interrupt Redraw", 1 "Don't Interrupt", 2 "Interrupt After n
+// Objects"; only 1 changes anything: the redraw is then never interrupted.
+extern int32_t g_RedrawInterruptMode;
+// The clock of the partial-picture deadline (GetTickCount; tests drive
+// their own).
+extern uint32_t (*g_RedrawTickCount)(void);
+// Milliseconds between partial pictures of a long redraw.
+constexpr uint32_t REDRAW_PARTIAL_BLIT_MS = 1000;
+
+// Installs the overlay (replacing any other) and its data.
+void SetDynamicDraw(DynamicDrawFunction callback, void *data);
+void ClearDynamicDraw(void);
+// Repaints the frame buffer from the model and blits it.  Returns 1 when
+// the picture was completed; 0 when the viewport is hidden, its client
+// area is empty or its frame buffer cannot be made, or the redraw was
+// interrupted (the input that interrupted it stays queued).
+int32_t RedrawViewport(Viewport *vp);
+// RedrawViewport of every viewport in list order.
+void RedrawAllViewports(void);
+// Tells every object of the model that the viewport goes away.
+void DropViewportFromObjects(Viewport *vp);
+
+#endif

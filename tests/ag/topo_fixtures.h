@@ -1,0 +1,50 @@
+/* topo_fixtures.h: boundary-representation fixtures for tests, built with
+ * the kernel's constructors: planar quadrilateral faces on bilinear
+ * patches, the six faces of the unit cube as one closed shell with twin
+ * edges, and a seam face on a flattened tube closed in u whose two seam
+ * edges are twins of each other. */
+#ifndef ZT_TESTS_AG_TOPO_FIXTURES_H
+#define ZT_TESTS_AG_TOPO_FIXTURES_H
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "srf_fixtures.h"
+
+typedef std::array<double, 3> Pt3;
+
+/* The bilinear patch on [0, 1]^2 with corners S(0,0) = p00, S(1,0) = p10,
+ * S(0,1) = p01 and S(1,1) = p10 + p01 - p00, with its box. */
+AG_SURFACE *PlanePatch(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01);
+/* A curve of one straight degree-1 piece from a to b over [t0, t1]
+ * (dimension 2 or 3 from the point sizes). */
+AG_CURVE *LineCurve(const std::vector<double> &a, const std::vector<double> &b, double t0,
+                    double t1);
+/* A lone face on PlanePatch with a counter-clockwise outer loop of four
+ * edges along the sides of [0, 1]^2, each with its own 3D line. */
+AG_FACE *QuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, int flipnorm = 0);
+
+/* The closed shell of the unit cube: six quadrilateral faces with outward
+ * normals; each shared edge has one owner of the 3D line (revedge 0) and
+ * a twin without a curve (revedge 1); outer 1 and the box set. */
+AG_SHELL *CubeShell();
+
+/* The seam face: a flattened quadratic tube of height 1 closed in u, its
+ * loop vmin, seam at u = 1, vmax, seam at u = 0; the u = 0 seam edge has
+ * no curve, revedge 1, and the u = 1 one as twin. */
+AG_FACE *SeamFace();
+
+/* The edges of a face (or of every face of a shell) in stream order. */
+std::vector<AG_TEDGE *> FaceEdges(AG_FACE *face);
+std::vector<AG_TEDGE *> ShellEdges(AG_SHELL *sh);
+
+/* Owners that delete with ag_ob_delete. */
+template <typename T>
+struct TopoDeleter {
+  void operator()(T *x) const { ag_ob_delete_as(&x); }
+};
+typedef std::unique_ptr<AG_FACE, TopoDeleter<AG_FACE>> FacePtr;
+typedef std::unique_ptr<AG_SHELL, TopoDeleter<AG_SHELL>> ShellPtr;
+
+#endif
