@@ -73,21 +73,22 @@ static void lift3(const double *P, int dim, double *Q) {
   ag_v_copy(P, Q, dim);
 }
 
-AG_SPLINE *ag_bs_circle_bld(const double *P0, const double *P1, const double *P2, int dim,
-                            int *status) {
-  *status = 0;
-  if (dim != 2 && dim != 3) {
-    *status = 1;
-    return nullptr;
-  }
-  double A[3], B[3], K[3], c[3] = {0.0, 0.0, 0.0}, N[3], r = 0.0;
+/* The three points in three coordinates and the circle through them:
+ * 0; 1 for dim not 2 or 3; 2 when no circle passes them. */
+static int circle_through(const double *P0, const double *P1, const double *P2, int dim,
+                          double *A, double *B, double *K, double *c, double *r, double *N) {
+  if (dim != 2 && dim != 3) return 1;
   lift3(P0, dim, A);
   lift3(P1, dim, B);
   lift3(P2, dim, K);
-  if (ag_cen_rad(A, B, K, 3, c, &r, N) != 0) {
-    *status = 2;
-    return nullptr;
-  }
+  ag_v_set3(c, 0.0, 0.0, 0.0);
+  return ag_cen_rad(A, B, K, 3, c, r, N) != 0 ? 2 : 0;
+}
+
+AG_SPLINE *ag_bs_circle_bld(const double *P0, const double *P1, const double *P2, int dim,
+                            int *status) {
+  double A[3], B[3], K[3], c[3], N[3], r = 0.0;
+  if ((*status = circle_through(P0, P1, P2, dim, A, B, K, c, &r, N)) != 0) return nullptr;
   double chord[3], Y[3], d[3];
   ag_v_sub(K, A, chord, 3);
   ag_v_cross(N, chord, Y);
@@ -141,19 +142,8 @@ AG_CURVE *ag_bs_circle(const double *P0, const double *P1, const double *P2, int
 
 AG_SPLINE *ag_bs_arc_3pt(const double *Q1, const double *Q2, const double *Q3, int dim,
                          int *status) {
-  *status = 0;
-  if (dim != 2 && dim != 3) {
-    *status = 1;
-    return nullptr;
-  }
-  double A[3], B[3], K[3], c[3] = {0.0, 0.0, 0.0}, N[3], r = 0.0;
-  lift3(Q1, dim, A);
-  lift3(Q2, dim, B);
-  lift3(Q3, dim, K);
-  if (ag_cen_rad(A, B, K, 3, c, &r, N) != 0) {
-    *status = 2;
-    return nullptr;
-  }
+  double A[3], B[3], K[3], c[3], N[3], r = 0.0;
+  if ((*status = circle_through(Q1, Q2, Q3, dim, A, B, K, c, &r, N)) != 0) return nullptr;
   double d[3], e[3];
   ag_v_sub(c, A, d, 3);
   ag_v_cross(N, d, e);

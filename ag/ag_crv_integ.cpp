@@ -233,14 +233,6 @@ AG_CHAIN_NODE *ag_chain_add(AG_CHAIN_NODE *node, void *data) {
 
 void ag_free_chain(AG_CHAIN **chain) {
   if (!chain || !*chain) return;
-  AG_CHAIN_NODE *head = (*chain)->head;
-  if (head) {
-    head->prev->next = nullptr;
-    for (AG_CHAIN_NODE *x = head; x;) {
-      AG_CHAIN_NODE *next = x->next;
-      ag_mem_free(&x);
-      x = next;
-    }
-  }
+  ag_ring_nodes_free((*chain)->head);
   ag_mem_free(chain);
 }

@@ -21,15 +21,7 @@ struct SPEED {
 
 void ag_leng_rec_free(AG_LENG_REC **rec) {
   if (!rec || !*rec) return;
-  AG_LENG_SPAN *head = (*rec)->spans;
-  if (head) {
-    head->prev->next = nullptr;
-    for (AG_LENG_SPAN *x = head; x;) {
-      AG_LENG_SPAN *next = x->next;
-      ag_mem_free(&x);
-      x = next;
-    }
-  }
+  ag_ring_nodes_free((*rec)->spans);
   ag_mem_free(rec);
 }
 

@@ -5,29 +5,11 @@
 // generic dispatcher (ag_eval1_1), beside the in-house library
 // (AF_EvNurbDer), SISL (s1221) and OCCT (GeomAdaptor_Curve::D1).
 #include "ag/ag.h"
+#include "bench_ag_curve.h"
 #include "bench_cubic_eval.h"
 
 namespace {
 
-/* The case's curve as a kernel spline: its node knots are the in-house
- * knot vector, its control points the vertices. */
-AG_SPLINE *KernelSpline(const BenchCurve &c) {
-  AG_SPLINE *bs = ag_bld_bs(3, nullptr, nullptr, 0, CubicEvalCase::kOrder - 1,
-                            CubicEvalCase::kSpans, 0, 0);
-  AG_CNODE *x = ag_bs_first_node(bs);
-  for (size_t i = 0; i < c.knot.size(); i++, x = x->next) {
-    if (i > 0 && c.knot[i] == c.knot[i - 1]) {
-      x->t = x->prev->t;
-    } else {
-      x->t = (double *)ag_mem_alloc(sizeof(double));
-      *x->t = c.knot[i];
-    }
-  }
-  x = bs->node0;
-  for (int i = 0; i < CubicEvalCase::kCvCount; i++, x = x->next)
-    ag_v_copy(&c.cv[3 * i], x->Pw, 3);
-  return bs;
-}
 
 struct Fixture : CubicEvalCase {
   AG_SPLINE *bs;

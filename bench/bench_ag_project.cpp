@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ag/ag.h"
-#include "bench_curve.h"
+#include "bench_ag_curve.h"
 #include "bench_util.h"
 
 namespace {
@@ -22,35 +22,7 @@ const int kOrder = 4;
 const int kCvCount = kSpans + kOrder - 1;
 const int kPoints = 1000;
 
-std::vector<double> WanderingVertices() {
-  std::mt19937_64 rng(15);
-  std::uniform_real_distribution<double> step(-1.0, 1.0);
-  std::vector<double> cv;
-  double p[3] = {0, 0, 0};
-  for (int i = 0; i < kCvCount; i++)
-    for (int k = 0; k < 3; k++) {
-      p[k] = 0.9 * p[k] + step(rng);
-      cv.push_back(p[k]);
-    }
-  return cv;
-}
 
-AG_SPLINE *KernelSpline(const BenchCurve &c) {
-  AG_SPLINE *bs = ag_bld_bs(3, nullptr, nullptr, 0, kOrder - 1, kSpans, 0, 0);
-  AG_CNODE *x = ag_bs_first_node(bs);
-  for (size_t i = 0; i < c.knot.size(); i++, x = x->next) {
-    if (i > 0 && c.knot[i] == c.knot[i - 1]) {
-      x->t = x->prev->t;
-    } else {
-      x->t = (double *)ag_mem_alloc(sizeof(double));
-      *x->t = c.knot[i];
-    }
-  }
-  x = bs->node0;
-  for (int i = 0; i < kCvCount; i++, x = x->next) ag_v_copy(&c.cv[3 * i], x->Pw, 3);
-  ag_bs_changed(bs);
-  return bs;
-}
 
 double Dist2(AG_SPLINE *bs, double t, const double *P) {
   double X[3];
@@ -85,7 +57,7 @@ double Reference(AG_SPLINE *bs, const double *P) {
 }
 
 struct Fixture {
-  BenchCurve curve{kOrder, WanderingVertices()};
+  BenchCurve curve{kOrder, WanderingVertices(kCvCount, 15)};
   AG_SPLINE *bs = nullptr;
   Handle(Geom_BSplineCurve) occt;
   std::vector<double> points, ref;

@@ -22,23 +22,9 @@ const int kOrder = 4;
 const int kCvCount = kSpans + kOrder - 1;
 const int kPoints = 1000;
 
-// A wandering space curve: each cv a small random step from the last, so
-// that the curve stays in a bounded region and doubles back.
-std::vector<double> WanderingVertices() {
-  std::mt19937_64 rng(5);
-  std::uniform_real_distribution<double> step(-1.0, 1.0);
-  std::vector<double> cv;
-  double p[3] = {0, 0, 0};
-  for (int i = 0; i < kCvCount; i++)
-    for (int k = 0; k < 3; k++) {
-      p[k] = 0.9 * p[k] + step(rng);
-      cv.push_back(p[k]);
-    }
-  return cv;
-}
 
 struct Fixture {
-  BenchCurve curve{kOrder, WanderingVertices()};
+  BenchCurve curve{kOrder, WanderingVertices(kCvCount, 5)};
   AF_NURB_TREE *tree = nullptr;
   std::vector<double> points;
 

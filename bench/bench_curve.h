@@ -12,6 +12,7 @@
 #include <TColgp_Array1OfPnt.hxx>
 #include <sisl.h>
 
+#include <random>
 #include <vector>
 
 #include "af/af.h"
@@ -64,5 +65,21 @@ struct BenchCurve {
     return new Geom_BSplineCurve(poles, knots, mults, order - 1);
   }
 };
+
+// A wandering space curve's count vertices: each a small random step from
+// the last (seeded), so that the curve stays in a bounded region and
+// doubles back.
+inline std::vector<double> WanderingVertices(int count, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> step(-1.0, 1.0);
+  std::vector<double> cv;
+  double p[3] = {0, 0, 0};
+  for (int i = 0; i < count; i++)
+    for (int k = 0; k < 3; k++) {
+      p[k] = 0.9 * p[k] + step(rng);
+      cv.push_back(p[k]);
+    }
+  return cv;
+}
 
 #endif

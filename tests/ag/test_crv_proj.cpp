@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "af_malloc_fail.h"
 #include "spline_fixtures.h"
 
 namespace {
@@ -361,6 +362,36 @@ TEST(Projection, RandomCurvesAreNeverFartherThanTheReference) {
           }
         }
   EXPECT_GT(cases, 0);
+}
+
+TEST(Projection, QueriesAllocateNothingOnceWarm) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> step(-1, 1);
+  std::vector<double> pts;
+  double p[3] = {0, 0, 0};
+  for (int i = 0; i < 203; i++)
+    for (int k = 0; k < 3; k++) pts.push_back(p[k] = 0.9 * p[k] + step(rng));
+  SplinePtr bs(MakeClamped(3, 3, pts));
+  CurvePtr crv(MakeCurve(3, {MakeClamped(3, 3, pts)}));
+  std::vector<std::vector<double>> queries;
+  for (int i = 0; i < 40; i++) queries.push_back({3 * step(rng), 3 * step(rng), 3 * step(rng)});
+  double t = 0;
+  // A first round grows the work arrays, fills the Bezier cache and lets
+  // the evaluator build each spline's span index (once per spline).
+  for (const auto &q : queries)
+    for (int n : {0, 5}) {
+      t = 100.0;
+      ag_pt_crv_param(bs.get(), q.data(), n, &t);
+      ag_pt_crv_param(crv.get(), q.data(), n, &t);
+    }
+  MallocFailure count(1 << 30);
+  for (const auto &q : queries) {
+    ASSERT_EQ(ag_pt_crv_param(bs.get(), q.data(), 0, &t), 0);
+    ASSERT_EQ(ag_pt_crv_param(crv.get(), q.data(), 0, &t), 0);
+    t = 100.0;
+    ASSERT_EQ(ag_pt_crv_param(bs.get(), q.data(), 5, &t), 0);
+  }
+  EXPECT_EQ(count.calls(), 0);
 }
 
 TEST(Projection, LocalStepConvergesNearTheFoot) {

@@ -9,6 +9,8 @@
 #ifndef AG_AG_CRV_BUILD_H
 #define AG_AG_CRV_BUILD_H
 
+#include "ag/ag_run.h"
+
 struct AG_OB;
 struct AG_SPLINE;
 struct AG_CURVE;
@@ -141,9 +143,9 @@ int ag_pt_on_crv_tol(const double *P, AG_CURVE *crv, double d, double *t, int *f
  * its end), 0 otherwise or for a null curve. */
 int ag_crv_pt_at_end(const double *P, AG_CURVE *crv, double d, double *t);
 /* The parameters in [a, b] of the feet of the perpendiculars from P on a
- * one-span Bezier spline (special evaluator, or power or Bezier form) into
- * roots, ascending: their number; -1 when (c - P) . c' vanishes
- * identically or the span cannot be converted. */
+ * one-span spline in power form (ctype 101 or 102) or with a special
+ * evaluator, into roots (room for 3m + 1), ascending: their number; -1
+ * when (c - P) . c' vanishes identically or the span is in another form. */
 int ag_bez_pt_perp(const double *P, AG_SPLINE *bez, double a, double b, double *roots);
 
 /* ------------------------------------------------------------------------
@@ -166,6 +168,19 @@ int ag_integ_fn(AG_INTEG_FN f, void *data, double a, double b, double tol, doubl
 int ag_integ_adapt(AG_INTEG_VEC_FN f, void *data, const double *lo, const double *hi, int nvar,
                    int ncomp, const double *abs_tol, const double *rel_tol, int max_levels,
                    double *result, double *error);
+
+/* Frees every node of the ring from head (records with next and prev
+ * links and nothing else to free); nothing for null. */
+template <typename T>
+inline void ag_ring_nodes_free(T *head) {
+  if (!head) return;
+  head->prev->next = nullptr;
+  for (T *x = head; x;) {
+    T *next = x->next;
+    ag_mem_free(&x);
+    x = next;
+  }
+}
 
 /* Result chains: a keyed ring of data words. */
 struct AG_CHAIN_NODE {
