@@ -120,16 +120,7 @@ void ag_srf_free_grid(AG_SNODE *corner) {
     if (!x->unext || x->unext->u != x->u) ag_mem_free(&x->u);
   for (AG_SNODE *x = corner; x; x = x->vnext)
     if (!x->vnext || x->vnext->v != x->v) ag_mem_free(&x->v);
-  for (AG_SNODE *row = corner; row;) {
-    AG_SNODE *above = row->vnext;
-    for (AG_SNODE *x = row; x;) {
-      AG_SNODE *right = x->unext;
-      ag_mem_free(&x->Pw);
-      ag_mem_free(&x);
-      x = right;
-    }
-    row = above;
-  }
+  ag_srf_free_grid_nodes(corner);
 }
 
 AG_SNODE *ag_bld_snode(AG_SNODE *unext, AG_SNODE *uprev, AG_SNODE *vnext,

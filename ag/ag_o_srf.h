@@ -48,6 +48,10 @@ AG_SNODE *ag_srf_corner(const AG_SURFACE *srf);
  * the bottom row and the left column), every control point and node;
  * nothing for null. */
 void ag_srf_free_grid(AG_SNODE *corner);
+/* Frees the nodes of a grid from its bottom-left node (a partly built last
+ * row included) and their control points; the knot doubles stay with
+ * their owner. */
+void ag_srf_free_grid_nodes(AG_SNODE *corner);
 
 /* Builds a cols x rows grid, rows from the bottom and each row from the
  * left, every node linked to its left and lower neighbours, column i

@@ -29,9 +29,7 @@ static int grid_size_code(int dim, int mu, int mv, int nu, int nv, int w) {
   return 0;
 }
 
-/* Frees the nodes of a grid (a partly built last row included) and their
- * control points; the knot doubles stay with their owner. */
-static void free_nodes(AG_SNODE *corner) {
+void ag_srf_free_grid_nodes(AG_SNODE *corner) {
   for (AG_SNODE *row = corner; row;) {
     AG_SNODE *above = row->vnext;
     for (AG_SNODE *x = row; x;) {
@@ -53,14 +51,14 @@ AG_SNODE *ag_srf_bld_grid(int cols, int rows, int mu, int mv, int w, double *con
       double *Pw = nullptr;
       if (w > 0 && i >= mu - 1 && j >= mv - 1 &&
           !(Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double)))) {
-        free_nodes(corner);
+        ag_srf_free_grid_nodes(corner);
         return nullptr;
       }
       AG_SNODE *x = ag_bld_snode(nullptr, left, nullptr, b, Pw, ut ? ut[i] : nullptr,
                                  vt ? vt[j] : nullptr);
       if (!x) {
         ag_mem_free(&Pw);
-        free_nodes(corner);
+        ag_srf_free_grid_nodes(corner);
         return nullptr;
       }
       if (!first) first = x;
