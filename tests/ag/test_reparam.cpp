@@ -295,12 +295,15 @@ TEST(Reparam, FaceToPolygonLengthsKeepsTheGeometry) {
 
 TEST(Reparam, FaceSingularEdgeSpansItsSide) {
   FacePtr face(ApexFace());
+  // The singular edge's domain is its own: it starts out as [0, 5].
+  AG_TEDGE *sing = FaceEdges(face.get())[2];
+  ag_crv_reparam(sing->pedge, 0, 5);
+  ASSERT_EQ(ag_check(face.get()), 0);
   ASSERT_EQ(ag_face_reparam_cp_len(face.get()), 0);
   double u[2], v[2];
   ag_srf_get_domain(face->srf, u, v);
   EXPECT_NEAR(u[1], 1.0, 1e-14);           // the base row; the apex row has length 0
   EXPECT_NEAR(v[1], sqrt(1.25), 1e-14);    // either slanted side
-  AG_TEDGE *sing = FaceEdges(face.get())[2];
   double d[2];
   ag_domain(sing->pedge, d);
   EXPECT_EQ(d[0], 0.0);
