@@ -177,6 +177,38 @@ static int check_ends(AG_TEDGE *te, AG_CURVE *edge, const double *pd, const doub
   return 0;
 }
 
+/* The interior test: surface points of the p-curve at a quarter, half and
+ * three quarters of its domain lie on the 3D curve (41; 43 without a
+ * tolerance) at parameters that run strictly from the curve end at the
+ * p-curve's start to the other end (42, which wins); 44 when an
+ * evaluation or the projection fails. */
+static int check_interior(AG_TEDGE *te, AG_CURVE *edge, const double *pd, const double *ed) {
+  const double T = te->e_tol + te->pe_tol;
+  const bool zero = !(T > 0.0);
+  const int rev = te->revedge == 1;
+  AG_SURFACE *srf = ag_te_face(te)->srf;
+  double par[5];
+  par[0] = rev ? ed[1] : ed[0];
+  par[4] = rev ? ed[0] : ed[1];
+  int r = 0;
+  for (int k = 1; k <= 3; k++) {
+    double q[2], S[3], E[3], d;
+    if (ag_eval1_0(pd[0] + (pd[1] - pd[0]) * k / 4.0, te->pedge, q) < 0) return 44;
+    if (ag_eval2_0(q[0], q[1], srf, S) < 0) return 44;
+    if (ag_pt_crv_param(edge, S, 0, &d) != 0) return 44;
+    if (ag_eval1_0(d, edge, E) < 0) return 44;
+    par[k] = d;
+    const double gap = ag_v_dist(E, S, 3);
+    if (!zero && gap > T) r = 41;
+    if (zero && gap > ag_zero_6 && !ag_v_eq_rel(E, S, 3)) r = 43;
+  }
+  for (int k = 1; k <= 4; k++) {
+    const double step = rev ? par[k - 1] - par[k] : par[k] - par[k - 1];
+    if (!(step > 1e-10)) return 42;
+  }
+  return r;
+}
+
 static int te_check(AG_OB *ob) {
   AG_TEDGE *te = Te(ob);
   if (ag_class_verify(te->rec, AG_ID_POB1, "AG_TEDGE", sizeof(AG_TEDGE))) return 1;
@@ -189,10 +221,8 @@ static int te_check(AG_OB *ob) {
   if (!face->srf) return 10;
   if (face->srf->dim != 3) return 11;
   AG_CURVE *edge = ag_te_edge(te);
-  // An edge without a 3D curve passes 12 only when it is singular; that
-  // test joins here with the singular-edge query, which needs the
-  // collapsed-side test of surfaces.
-  if (!edge) return 12;
+  // An edge without a 3D curve passes 12 only when it is singular.
+  if (!edge && !ag_q_te_sing(te, 0, nullptr)) return 12;
   if (edge) {
     if (ag_check(edge) != 0) return 13;
     if (edge->dim != 3) return 14;
@@ -217,9 +247,7 @@ static int te_check(AG_OB *ob) {
   if (!te->twin && te->gcon > -1) return 33;
   if (te->gcon < -2 || te->gcon > 2) return 39;
   if (te->revedge < 0 || te->revedge > 1) return 40;
-  // The interior test (41 to 44) projects surface points of the p-curve
-  // onto the 3D curve; it joins here with curve point projection.
-  return 0;
+  return edge ? check_interior(te, edge, pd, ed) : 0;
 }
 
 /* ------------------------------------------------------------------------
@@ -322,9 +350,12 @@ static int te_print(AG_OB *ob, int level) {
   ag_print_fmt("->twin         " AG_ADDR_FMT "\n", ag_addr(te->twin));
   if (level == 1) return 0;
   int result = 0;
-  // The singular edge's line "Singular twin edge at ( %g %g %g )" joins
-  // here with the singular-edge query.
-  if (te->edge && ag_ob_print(te->edge, level - 1) != 0) result = -1;
+  double S[3];
+  if (te->edge) {
+    if (ag_ob_print(te->edge, level - 1) != 0) result = -1;
+  } else if (ag_q_te_sing(te, 0, S) > 0) {
+    ag_print_fmt("Singular twin edge at ( %g %g %g )\n", S[0], S[1], S[2]);
+  }
   if (ag_ob_print(te->pedge, level - 1) != 0) result = -1;
   return result;
 }

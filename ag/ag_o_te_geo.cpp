@@ -4,10 +4,51 @@
  * edge parameter, so evaluation, knots and point parameters turn through
  * the sign.  Transforms move the own 3D curve only: a shared curve is
  * moved once, by its owner. */
+#include <math.h>
+
 #include "ag_o_te.h"
 #include "ag_o_topo.h"
 
 static AG_CURVE *te_curve(AG_OB *ob) { return ag_te_edge(Te(ob)); }
+
+int ag_q_te_sing(const AG_TEDGE *te, int match, double *P) {
+  if (!te || te->twin || te->edge || !te->pedge) return 0;
+  const AG_FACE *face = ag_te_face(te);
+  AG_SURFACE *srf = face ? face->srf : nullptr;
+  const AG_CURVE *pc = te->pedge;
+  const AG_SPLINE *bs = pc->bs0;
+  if (!srf || pc->nbs != 1 || !bs || bs->dim != 2 || bs->m != 1 || bs->n != 1 || bs->rat != 0)
+    return 0;
+  if (!bs->node0 || !bs->node0->next || !bs->node0->Pw || !bs->node0->next->Pw) return 0;
+  const double *a = bs->node0->Pw, *b = bs->node0->next->Pw;
+  double sd[4];  // umin, vmin, umax, vmax
+  if (ag_domain(srf, sd) < 0) return 0;
+  const double tol[2] = {1e-10 * (sd[2] - sd[0]), 1e-10 * (sd[3] - sd[1])};
+  // Side codes 1..4 are the surface sides 0..3: the fixed coordinate and
+  // its value, and the corners the side runs between.
+  static const struct { int fixed, at; } kSide[4] = {{1, 1}, {0, 2}, {1, 3}, {0, 0}};
+  for (int k = 0; k < 4; k++) {
+    const int c = kSide[k].fixed, free = 1 - c;
+    const double x = sd[kSide[k].at];
+    if (fabs(a[c] - x) > tol[c] || fabs(b[c] - x) > tol[c]) continue;
+    if (!ag_srf_side_collapsed(srf, k)) continue;
+    if (match) {
+      const double lo = sd[free], hi = sd[free + 2], t = tol[free];
+      const bool fwd = fabs(a[free] - lo) <= t && fabs(b[free] - hi) <= t;
+      const bool bwd = fabs(a[free] - hi) <= t && fabs(b[free] - lo) <= t;
+      if (!fwd && !bwd) continue;
+    }
+    if (P && ag_eval2_0(a[0], a[1], srf, P) < 0) return 0;
+    return k + 1;
+  }
+  return 0;
+}
+
+/* The collapse point of a singular edge into P; 0, or -1 when te is not
+ * singular. */
+static int te_sing_point(AG_OB *ob, double *P) {
+  return ag_q_te_sing(Te(ob), 0, P) > 0 ? 0 : -1;
+}
 
 static int te_visit(AG_OB *ob) {
   if (ag_dim(ob) < 1) return -1;
@@ -63,7 +104,15 @@ static int te_domain(AG_OB *ob, double *d) { return ag_domain(Te(ob)->pedge, d);
 
 static int te_pt_on(AG_OB *ob, const double *point, double tol, double *t) {
   AG_CURVE *crv = te_curve(ob);
-  if (!crv) return -1;  // the singular edge's point test joins here
+  if (!crv) {
+    // A singular edge is its collapse point over the whole domain; a
+    // point on it answers the domain start.
+    double S[3], d[2];
+    if (te_sing_point(ob, S) < 0 || ag_domain(Te(ob)->pedge, d) < 0) return -1;
+    if (!ag_v_eq_tol2(S, point, tol * tol, 3)) return 0;
+    if (t) *t = d[0];
+    return 1;
+  }
   const int r = ag_pt_on_ob(crv, point, tol, t);
   if (r >= 1 && t && Te(ob)->revedge == 1) *t = -*t;
   return r;
@@ -83,9 +132,13 @@ static int te_locate(AG_OB *ob, double t) {
 
 static int te_eval(double t, AG_OB *ob, int side, int n, double **P) {
   AG_CURVE *crv = te_curve(ob);
-  // The singular edge's collapse point joins here with the singular-edge
-  // query.
-  if (!crv) return -1;
+  if (!crv) {
+    // A singular edge stays at its collapse point: every derivative is 0.
+    if (!P || !P[0] || te_sing_point(ob, P[0]) < 0) return -1;
+    for (int k = 1; k <= n; k++)
+      if (P[k]) ag_v_set_zero(P[k], 3);
+    return 0;
+  }
   if (Te(ob)->revedge != 1) return ag_eval1_side(t, crv, side, n, P);
   const int r = ag_eval1_side(-t, crv, side >= 0 ? -1 : 1, n, P);
   if (r < 0) return r;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ag/ag.h"
@@ -215,4 +216,98 @@ TEST(TeSplit, ReversedEdgeEndPoints) {
   EXPECT_EQ(r, ag_tan_degen(tw->twin->edge, 1, -1, U));
   for (int i = 0; r == 0 && i < 3; i++) EXPECT_EQ(T[i], -U[i]);
   EXPECT_EQ(ag_tan_degen(tw->twin, 0, 1, T), -1);
+}
+
+namespace {
+
+/* A face on the sheet whose loop is a quadrilateral of p-curves inside
+ * the domain, without 3D curves. */
+AG_FACE *SheetFace() {
+  AG_SURFACE *srf = ReadSurface(SheetSpec(1)).release();
+  static const double kUv[5][2] = {{0.2, 0.3}, {1.8, 0.5}, {1.5, 2.7}, {0.4, 2.2}, {0.2, 0.3}};
+  AG_TEDGE *first = nullptr;
+  for (int k = 0; k < 4; k++) {
+    AG_CURVE *pedge = LineCurve({kUv[k][0], kUv[k][1]}, {kUv[k + 1][0], kUv[k + 1][1]}, 0, 1);
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, nullptr, 0, 0, -1, 1, pedge, 0, nullptr);
+    if (!first) first = te;
+  }
+  return ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0,
+                     ag_bld_bnd(nullptr, nullptr, nullptr, 0, first));
+}
+
+/* Surface points of every p-curve of the face at dense parameters. */
+std::vector<Pt3> LoopPoints(AG_FACE *face) {
+  std::vector<Pt3> out;
+  for (AG_TEDGE *te : FaceEdges(face)) {
+    double d[2];
+    ag_domain(te->pedge, d);
+    for (int i = 0; i <= 50; i++) {
+      double q[2];
+      Pt3 P;
+      ag_eval1_0(d[0] + (d[1] - d[0]) * i / 50.0, te->pedge, q);
+      ag_eval2_0(q[0], q[1], face->srf, P.data());
+      out.push_back(P);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Reparam, FaceToPolygonLengthsKeepsTheGeometry) {
+  // A 3 by 2 rectangle: the domain becomes [0, 3] x [0, 2] and the face
+  // stays sound.
+  FacePtr quad(QuadFace({1, 1, 0}, {4, 1, 0}, {1, 3, 0}));
+  ASSERT_EQ(ag_face_reparam_cp_len(quad.get()), 0);
+  double u[2], v[2];
+  ASSERT_EQ(ag_srf_get_domain(quad->srf, u, v), 0);
+  EXPECT_EQ(u[0], 0.0);
+  EXPECT_NEAR(u[1], 3.0, 1e-14);
+  EXPECT_EQ(v[0], 0.0);
+  EXPECT_NEAR(v[1], 2.0, 1e-14);
+  EXPECT_EQ(ag_check(quad.get()), 0);
+
+  // A rational sheet: every surface point and every loop point is kept.
+  FacePtr face(SheetFace());
+  SrfPtr before(static_cast<AG_SURFACE *>(ag_ob_copy(face->srf)));
+  double u0[2], v0[2];
+  ag_srf_get_domain(before.get(), u0, v0);
+  const std::vector<Pt3> loop0 = LoopPoints(face.get());
+  ASSERT_EQ(ag_face_reparam_cp_len(face.get()), 0);
+  ag_srf_get_domain(face->srf, u, v);
+  EXPECT_EQ(u[0], 0.0);
+  EXPECT_EQ(v[0], 0.0);
+  double worst = 0;
+  for (int i = 0; i <= 40; i++)
+    for (int j = 0; j <= 40; j++) {
+      const double a = i / 40.0, b = j / 40.0;
+      double P[3], Q[3];
+      ag_eval2_0(u0[0] + a * (u0[1] - u0[0]), v0[0] + b * (v0[1] - v0[0]), before.get(), P);
+      ag_eval2_0(u[0] + a * (u[1] - u[0]), v[0] + b * (v[1] - v[0]), face->srf, Q);
+      worst = std::max(worst, ag_v_dist(P, Q, 3));
+    }
+  EXPECT_LT(worst, 1e-12);
+  const std::vector<Pt3> loop1 = LoopPoints(face.get());
+  ASSERT_EQ(loop0.size(), loop1.size());
+  for (size_t k = 0; k < loop0.size(); k++)
+    EXPECT_LT(ag_v_dist(loop0[k].data(), loop1[k].data(), 3), 1e-12) << k;
+}
+
+TEST(Reparam, FaceSingularEdgeSpansItsSide) {
+  FacePtr face(ApexFace());
+  // The singular edge's domain is its own: it starts out as [0, 5].
+  AG_TEDGE *sing = FaceEdges(face.get())[2];
+  ag_crv_reparam(sing->pedge, 0, 5);
+  ASSERT_EQ(ag_check(face.get()), 0);
+  ASSERT_EQ(ag_face_reparam_cp_len(face.get()), 0);
+  double u[2], v[2];
+  ag_srf_get_domain(face->srf, u, v);
+  EXPECT_NEAR(u[1], 1.0, 1e-14);           // the base row; the apex row has length 0
+  EXPECT_NEAR(v[1], sqrt(1.25), 1e-14);    // either slanted side
+  double d[2];
+  ag_domain(sing->pedge, d);
+  EXPECT_EQ(d[0], 0.0);
+  EXPECT_NEAR(d[1], 1.0, 1e-14);
+  EXPECT_EQ(ag_q_te_sing(sing, 1, nullptr), 3);
+  EXPECT_EQ(ag_check(face.get()), 0);
 }

@@ -146,6 +146,7 @@ TEST(TopoCheck, FixturesAreSound) {
   EXPECT_EQ(ag_check(quad.get()), 0);
   FacePtr seam(SeamFace());
   EXPECT_EQ(ag_check(seam.get()), 0);
+  for (AG_TEDGE *te : FaceEdges(seam.get())) EXPECT_EQ(ag_check(te), 0);
   ShellPtr cube(CubeShell());
   EXPECT_EQ(ag_check(cube.get()), 0);
   for (AG_TEDGE *te : ShellEdges(cube.get())) EXPECT_NE(te->twin, nullptr);
@@ -348,11 +349,12 @@ TEST(TopoCheck, FreeEdgesAndKinks) {
   te->gcon = 0;
   EXPECT_EQ(ag_check(te), 33);
   te->gcon = -1;
-  // A kinked p-curve is accepted (34 never occurs): the first edge's
-  // p-curve bends at (0.5, 0.1); its ends still meet the 3D line's.
+  // A kinked p-curve never gives 34: the first edge's p-curve bends at
+  // (0.5, 0.1), its ends still meet the 3D line's, and only the interior
+  // test finds the line 0.05 away from it (no tolerance: 43).
   ag_ob_delete_as(&te->pedge);
   te->pedge = MakeCurve(2, {MakeSpline(2, 1, {0, 0.5, 1}, {0, 0, 0.5, 0.1, 1, 0})});
-  EXPECT_EQ(ag_check(te), 0);
+  EXPECT_EQ(ag_check(te), 43);
   // No 3D curve at all and not singular.
   ag_ob_delete_as(&te->edge);
   EXPECT_EQ(ag_check(te), 12);
@@ -861,4 +863,105 @@ TEST(TopoVisit, FaceVisitsItsLoopsEdgeByEdge) {
   EXPECT_EQ(ag_ob_visit(empty.get()), -1);
   ag_set_iso_mode(mode);
   ag_class_set_visit(AG_ID_TEDGE, old);
+}
+
+TEST(TopoSingular, CollapsedSideEdgeIsItsApex) {
+  FacePtr face(ApexFace());
+  std::vector<AG_TEDGE *> tes = FaceEdges(face.get());
+  ASSERT_EQ(tes.size(), 4u);
+  AG_TEDGE *te = tes[2];  // along v maximum, no 3D curve
+  ASSERT_EQ(ag_te_edge(te), nullptr);
+  EXPECT_EQ(ag_check(te), 0);
+  EXPECT_EQ(ag_check(face.get()), 0);
+  double S[3] = {9, 9, 9};
+  EXPECT_EQ(ag_q_te_sing(te, 1, S), 3);
+  EXPECT_NEAR(S[0], 0.5, 1e-15);
+  EXPECT_NEAR(S[1], 1.0, 1e-15);
+  EXPECT_NEAR(S[2], 0.0, 1e-15);
+  // The apex with zero derivatives at every parameter, from either side.
+  for (double t : {0.0, 0.3, 1.0})
+    for (int side : {-1, 1}) {
+      double P0[3], P1[3] = {7, 7, 7}, P2[3] = {7, 7, 7};
+      double *P[3] = {P0, P1, P2};
+      ASSERT_GE(ag_eval1_side(t, te, side, 2, P), 0);
+      for (int c = 0; c < 3; c++) {
+        EXPECT_EQ(P0[c], S[c]);
+        EXPECT_EQ(P1[c], 0.0);
+        EXPECT_EQ(P2[c], 0.0);
+      }
+    }
+  double t = -1;
+  const double near[3] = {0.5, 1 + 1e-9, 0}, far[3] = {0.5, 0.9, 0};
+  EXPECT_EQ(ag_pt_on_ob(te, near, 1e-6, &t), 1);
+  EXPECT_EQ(t, 0.0);
+  EXPECT_EQ(ag_pt_on_ob(te, far, 1e-6, &t), 0);
+}
+
+TEST(TopoSingular, OnlyCollapsedSidesAreSingular) {
+  struct Case {
+    const char *name;
+    void (*edit)(AG_TEDGE *te);
+    int sing, match, check;  // check -1: not asked (the p-curve box is stale)
+  };
+  const Case cases[] = {
+      {"whole side", [](AG_TEDGE *) {}, 3, 3, 0},
+      {"half the side",  // still on the collapsed side, not its corners
+       [](AG_TEDGE *te) { te->pedge->bs0->node0->next->Pw[0] = 0.5; }, 3, 0, -1},
+      {"off the side", [](AG_TEDGE *te) { te->pedge->bs0->node0->Pw[1] = 1 - 1e-6; }, 0, 0, 12},
+      {"degree 2", [](AG_TEDGE *te) { te->pedge->bs0->m = 2; }, 0, 0, 12},
+  };
+  for (const Case &c : cases) {
+    FacePtr face(ApexFace());
+    AG_TEDGE *te = FaceEdges(face.get())[2];
+    c.edit(te);
+    EXPECT_EQ(ag_q_te_sing(te, 0, nullptr), c.sing) << c.name;
+    EXPECT_EQ(ag_q_te_sing(te, 1, nullptr), c.match) << c.name;
+    if (c.check >= 0) {
+      EXPECT_EQ(ag_check(te), c.check) << c.name;
+    }
+    te->pedge->bs0->m = 1;
+  }
+  // A side that does not collapse: a quad edge stripped of its line.
+  FacePtr quad(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *te = quad->ob->te0->next->next;
+  ag_ob_delete_as(&te->edge);
+  EXPECT_EQ(ag_q_te_sing(te, 0, nullptr), 0);
+  EXPECT_EQ(ag_check(te), 12);
+}
+
+TEST(TopoCheck, InteriorOfEdgeAgainstItsPcurve) {
+  // The first edge of the unit quad runs from (0,0,0) to (1,0,0) over
+  // [0, 1]; its 3D curve is swapped for a quadratic through the same ends
+  // with the middle point lifted by h, its p-curve optionally for a cubic
+  // from (0,0) to (1,0) that turns back in u (its samples fall at u =
+  // 0.578, 0.5, 0.422).
+  struct Case {
+    const char *name;
+    double h, e_tol;
+    bool back;
+    int code;
+  };
+  const Case cases[] = {
+      {"on the curve", 0, 1e-6, false, 0},
+      {"lifted beyond the tolerance", 1e-3, 1e-6, false, 41},
+      {"lifted within the tolerance", 1e-3, 1e-3, false, 0},
+      {"lifted, no tolerance", 1e-3, 0, false, 43},
+      {"p-curve turns back", 0, 1e-6, true, 42},
+      {"turns back and lifted", 1e-3, 1e-6, true, 42},
+  };
+  for (const Case &c : cases) {
+    FacePtr face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    AG_TEDGE *te = face->ob->te0;
+    ag_ob_delete_as(&te->edge);
+    te->edge = MakeCurve(3, {MakeClamped(3, 2, {0, 0, 0, 0.5, 0, c.h, 1, 0, 0})});
+    te->edge->owner = te;
+    te->e_tol = c.e_tol;
+    te->pe_tol = 0;
+    if (c.back) {
+      ag_ob_delete_as(&te->pedge);
+      te->pedge = MakeCurve(2, {MakeClamped(2, 3, {0, 0, 1.5, 0, -0.5, 0, 1, 0})});
+      te->pedge->owner = te;
+    }
+    EXPECT_EQ(ag_check(te), c.code) << c.name;
+  }
 }

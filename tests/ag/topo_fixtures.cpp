@@ -63,6 +63,28 @@ AG_FACE *QuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, int flipnorm) 
   return ag_bld_face(nullptr, nullptr, nullptr, PlanePatch(p00, p10, p01), flipnorm, 0, bnd);
 }
 
+AG_FACE *ApexFace() {
+  static const double kApex[3] = {0.5, 1, 0};
+  SrfSpec s = GridSpec(3, 1, 1, {0, 1}, {0, 1}, [](int i, int j) {
+    return j ? std::vector<double>(kApex, kApex + 3) : std::vector<double>{(double)i, 0, 0};
+  });
+  s.polev = 2;  // the v-maximum side is a pole
+  AG_SURFACE *srf = ReadSurface(BoxedSpec(s)).release();
+  AG_TEDGE *first = nullptr;
+  for (int k = 0; k < 4; k++) {
+    const double *a = kLoop[k], *b = kLoop[k + 1];
+    std::vector<double> A(3), B(3);
+    ag_eval2_0(a[0], a[1], srf, A.data());
+    ag_eval2_0(b[0], b[1], srf, B.data());
+    AG_CURVE *edge = k == 2 ? nullptr : LineCurve(A, B, 0, 1);
+    AG_CURVE *pedge = LineCurve({a[0], a[1]}, {b[0], b[1]}, 0, 1);
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, first);
+  return ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, bnd);
+}
+
 /* Turns te into the twin of owner: te gives up its curve, runs against
  * it (revedge 1) and gets a p-curve over the negated parameter. */
 static void MakeTwin(AG_TEDGE *owner, AG_TEDGE *te) {
@@ -112,19 +134,19 @@ AG_SHELL *CubeShell() {
 }
 
 AG_FACE *SeamFace() {
-  // Quadratic in u over one span with columns P0, P1, P0: the tube is
-  // flattened, each row a closed smooth curve out to P1 and back.
-  const double cols[3][2] = {{1, 0}, {-1, 0.5}, {1, 0}};
-  SrfSpec spec = GridSpec(3, 2, 1, {0, 1}, {0, 1}, [&](int i, int j) {
+  // Quadratic in u over two spans with columns P0, P1, P2, P0: each row a
+  // closed curve, above y = 0 out to (-0.5, 0) and back below it.
+  const double cols[4][2] = {{1, 0}, {0, 1}, {-1, -1}, {1, 0}};
+  SrfSpec spec = GridSpec(3, 2, 1, {0, 0.5, 1}, {0, 1}, [&](int i, int j) {
     return std::vector<double>{cols[i][0], cols[i][1], (double)j};
   });
   spec.formu = 1;
   AG_SURFACE *srf = ReadSurface(BoxedSpec(spec)).release();
   std::vector<double> bottom, top;
-  for (int i = 0; i < 3; i++) bottom.insert(bottom.end(), {cols[i][0], cols[i][1], 0});
-  for (int i = 2; i >= 0; i--) top.insert(top.end(), {cols[i][0], cols[i][1], 1});
-  AG_CURVE *e0 = MakeCurve(3, {MakeSpline(3, 2, {0, 0, 1, 1}, bottom)});
-  AG_CURVE *e2 = MakeCurve(3, {MakeSpline(3, 2, {0, 0, 1, 1}, top)});
+  for (int i = 0; i < 4; i++) bottom.insert(bottom.end(), {cols[i][0], cols[i][1], 0});
+  for (int i = 3; i >= 0; i--) top.insert(top.end(), {cols[i][0], cols[i][1], 1});
+  AG_CURVE *e0 = MakeCurve(3, {MakeSpline(3, 2, {0, 0, 0.5, 1, 1}, bottom)});
+  AG_CURVE *e2 = MakeCurve(3, {MakeSpline(3, 2, {0, 0, 0.5, 1, 1}, top)});
   AG_TEDGE *t0 = ag_bld_te(nullptr, nullptr, nullptr, e0, 0, 0, -1, 1,
                            LineCurve({0, 0}, {1, 0}, 0, 1), 0, nullptr);
   AG_TEDGE *t1 = ag_bld_te(t0, nullptr, nullptr, LineCurve({1, 0, 0}, {1, 0, 1}, 0, 1), 0, 0,

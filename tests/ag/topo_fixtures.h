@@ -1,7 +1,7 @@
 /* topo_fixtures.h: boundary-representation fixtures for tests, built with
  * the kernel's constructors: planar quadrilateral faces on bilinear
  * patches, the six faces of the unit cube as one closed shell with twin
- * edges, and a seam face on a flattened tube closed in u whose two seam
+ * edges, and a seam face on a quadratic tube closed in u whose two seam
  * edges are twins of each other. */
 #ifndef ZT_TESTS_AG_TOPO_FIXTURES_H
 #define ZT_TESTS_AG_TOPO_FIXTURES_H
@@ -30,10 +30,16 @@ AG_FACE *QuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, int flipnorm =
  * a twin without a curve (revedge 1); outer 1 and the box set. */
 AG_SHELL *CubeShell();
 
-/* The seam face: a flattened quadratic tube of height 1 closed in u, its
+/* The seam face: a two-span quadratic tube of height 1 closed in u, its
  * loop vmin, seam at u = 1, vmax, seam at u = 0; the u = 0 seam edge has
  * no curve, revedge 1, and the u = 1 one as twin. */
 AG_FACE *SeamFace();
+
+/* A triangle face on a bilinear patch of [0, 1]^2 whose v-maximum side
+ * collapses to the apex (0.5, 1, 0): S(0,0) = (0,0,0), S(1,0) = (1,0,0).
+ * Its loop runs along v minimum, u maximum, v maximum and u minimum; the
+ * v-maximum edge has no 3D curve and no twin (a singular edge). */
+AG_FACE *ApexFace();
 
 /* The edges of a face (or of every face of a shell) in stream order. */
 std::vector<AG_TEDGE *> FaceEdges(AG_FACE *face);

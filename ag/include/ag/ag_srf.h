@@ -532,6 +532,11 @@ AG_SNODE *ag_snode_at(const AG_SURFACE *S, int i, int j);
  * within 1e-10 max(domain length, 1) after clamping, or for null input. */
 int ag_srf_snap_rect(AG_SURFACE *srf, double *ulo, double *uhi, double *vlo,
                      double *vhi);
+/* Maps the u domain onto [0, Lu] and the v domain onto [0, Lv], Lu the
+ * longest control-polygon length (first three coordinates as stored) of
+ * the rows of the net along u, Lv that of its columns along v.  0; -1 for
+ * null or when a direction's length is 0. */
+int ag_srf_reparam_cp_len(AG_SURFACE *srf);
 
 /* ------------------------------------------------------------------------
  * Surface lists (AG_SRFS_LIST, id 21)

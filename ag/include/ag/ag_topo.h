@@ -157,6 +157,14 @@ int ag_sh_add_face(AG_FACE *face, AG_SHELL **shell, int match, int *err);
 AG_CURVE *ag_te_edge(const AG_TEDGE *te);
 /* The face of an edge (its loop's owner), or null. */
 AG_FACE *ag_te_face(const AG_TEDGE *te);
+/* For an edge with no twin and no 3D curve whose p-curve is one
+ * polynomial straight segment of one span in the plane, lying (within
+ * 1e-10 of the domain length) along a side of its surface's domain that
+ * collapses to a point: that side, 1 v minimum, 2 u maximum, 3 v maximum,
+ * 4 u minimum; with match non-zero the segment's ends must also be the
+ * side's corners.  The surface point at the segment's start goes to P
+ * (when given).  0 otherwise. */
+int ag_q_te_sing(const AG_TEDGE *te, int match, double *P);
 /* The default visit of AG_FACE: every loop's visit (all of them, even
  * after a failure), then the iso-curve visit of the face
  * (ag_pob2_visit_isos); -1 when anything failed, else 0. */
@@ -177,6 +185,12 @@ void ag_face_box_from_srf(AG_FACE *face);
 /* Every edge of the loop gets the loop as owner; the 2D box becomes the
  * union of the edges' parameter-curve boxes. */
 void ag_bnd_set_box(AG_BOUNDARY *bnd);
+/* Reparametrises the face's surface with ag_srf_reparam_cp_len and maps
+ * every loop's p-curves with the same affine map of (u, v); the singular
+ * edges of the first loop are then given the domain their segment spans
+ * along its side.  The loop boxes are updated.  0; -1 without a surface
+ * or loops, for an empty surface domain or a failed map. */
+int ag_face_reparam_cp_len(AG_FACE *face);
 /* The shell box: the union of its faces' boxes. */
 void ag_sh_box_faces(AG_SHELL *sh);
 /* The assembly box: the union of the boxes of each part's first shell. */
