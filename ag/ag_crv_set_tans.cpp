@@ -49,7 +49,7 @@ void ag_bs_tan_cps_fallback(const double *P, const double *D, const double *J, d
   if (la > 0.0) {
     const double ratio = lb / la, k = 1.0 - ratio * ratio;
     const double B = -2.0 * ag_v_dot(D, c, dim), G = ag_v_len2(c, dim), q = kShortLeg * la;
-    double r[2];
+    double r[2] = {0.0, 0.0};  // only the first nr are read
     int nr = 0;
     if (fabs(k) <= kFlat) {
       if (fabs(B) > kFlat) r[nr++] = -G / B;
