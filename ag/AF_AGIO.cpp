@@ -147,7 +147,14 @@ static int get_box(AG_MMBOX *box, int dim, gooheader *h) {
 static long bytes_left(const gooheader *h) {
   const long here = ftell(h->file);
   if (here < 0) return 0;
-  const long left = h->length_position + (long)h->length - here;
+  long left = h->length_position + (long)h->length - here;
+  // A length word can claim more than the file holds: bound by the file's
+  // end as well, so no count of a truncated file sizes an allocation.
+  if (fseek(h->file, 0, SEEK_END) == 0) {
+    const long end = ftell(h->file);
+    if (end >= here && end - here < left) left = end - here;
+  }
+  if (fseek(h->file, here, SEEK_SET) != 0) return 0;
   return left > 0 ? left : 0;
 }
 
