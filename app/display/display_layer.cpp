@@ -3,6 +3,7 @@
 #include "display/display_layer.h"
 #include "display/display_list.h"
 #include "display/grid.h"
+#include "display/input.h"
 #include "display/palette.h"
 #include "display/raster.h"
 #include "display/redraw.h"
@@ -64,7 +65,21 @@ static void FillDocumentViewports(void) {
 
 static int32_t DisplayStart(void) {
   FillDocumentViewports();
+  InitOsnapPoints();
   return InitLineRoutineTable();
+}
+
+static void DisplayRegisterCommands(void) {
+  RegisterViewportCommands();
+  RegisterInputCommands();
+}
+
+// The display's steps at the end of every command: the point snap forgets
+// the command's points, and what GetSelectedObjects let the user pick is
+// unselected again.
+static void DisplayEndCommand(void) {
+  ClearOsnapPoints();
+  UnselectAllPending();
 }
 
 static void DisplayLoadSettings(void) {
@@ -96,10 +111,11 @@ static void DisplayStop(void) {
   DeleteAxisPens();
   UnregisterViewportClass();
   FreeLineRoutineTables();
+  FreeOsnapPoints();
 }
 
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayFreeSettings, DisplayStop,
-                                  RegisterViewportCommands, NULL,
-                                  NULL,               DisplayOpenWindows,
+                                  DisplayRegisterCommands, NULL,
+                                  DisplayEndCommand,  DisplayOpenWindows,
                                   TileViewports,      DestroyAllViewports};

@@ -7,10 +7,12 @@
 #include <strings.h>
 
 #include "display/grid.h"
+#include "display/input.h"
 #include "display/palette.h"
 #include "display/redraw.h"
 #include "display/view.h"
 #include "shell/app.h"
+#include "shell/command.h"
 #include "shell/console.h"
 #include "shell/mainwnd.h"
 #include "shell/prompt.h"
@@ -206,7 +208,19 @@ void InvalidateAllViewports(void) {
 }
 
 LRESULT CALLBACK ViewportWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!GetWindowLongA(w, VIEWPORT_WINDOW_WORD)) return DefWindowProcA(w, msg, wp, lp);
+  Viewport *vp = (Viewport *)GetWindowLongA(w, VIEWPORT_WINDOW_WORD);
+  if (!vp) return DefWindowProcA(w, msg, wp, lp);
+  const int32_t x = (int16_t)LOWORD(lp), y = (int16_t)HIWORD(lp);
+  if (msg == WM_LBUTTONDOWN) {
+    // A click selects only while no command runs.
+    const double q[2] = {(double)x, (double)y};
+    if (g_CommandDepth == 0) SelectOrDrag(vp, q, ShiftKeyDown(), 0);
+    return 0;
+  }
+  if (msg == WM_RBUTTONDOWN) {
+    if (IsViewNavigationEnabled()) RightButtonDownInViewport(vp, x, y);
+    return 0;
+  }
   return ViewportMessage(w, msg, wp, lp);
 }
 

@@ -1,0 +1,152 @@
+// osnap.cpp: object snap codes and names, the persistent snap, the list of
+// points picked in the running command, the screen test that picks the
+// nearest point, the point snap, and the snap commands.
+#include <math.h>
+#include <string.h>
+
+#include "display/geom_util.h"
+#include "display/input.h"
+#include "display/view.h"
+#include "shell/console.h"
+#include "shell/prompt.h"
+#include "shell/token.h"
+
+int32_t g_PersistentOsnap = 0;
+int32_t g_ProjectOsnap = 0;
+List g_OsnapPoints;
+
+static const int32_t OSNAP_POINTS_GROWTH = 40;
+// The Osnap command's answer holds up to this many bytes.
+static const size_t OSNAP_NAME_SIZE = 500;
+
+struct OsnapName {
+  const char *name;
+  int32_t code;
+};
+
+// Searched in this order; the first equal name (any case) wins.
+static const OsnapName OsnapNameTable[] = {
+    {"nosnap", 0},     {"near", 6},          {"end", 1},         {"e", 1},
+    {"center", 7},     {"cen", 7},           {"knot", 3},        {"mid", 2},
+    {"midpoint", 2},   {"midpt", 2},         {"tan", 8},         {"tangent", 8},
+    {"tangentto", 8},  {"point", 4},         {"pt", 4},          {"int", 5},
+    {"inter", 5},      {"intersection", 5},  {"perp", 9},        {"perpto", 9},
+    {"perpendicular", 9}, {"onsrf", 10},     {"onface", 10},     {"onsurface", 10},
+    {"along", 11},     {"alongtan", 12},     {"alongtangent", 12}, {"tanfrom", 12},
+    {"tangentfrom", 12}, {"alongperp", 13},  {"alongperpendicular", 13}, {"perpfrom", 13},
+    {"perpendicularfrom", 13},
+};
+
+static const char *const OsnapCanonicalNames[] = {
+    "nosnap", "end",       "midpoint",        "knot",      "point",
+    "intersection", "near", "center",         "tangentto", "perpendicularto",
+    "onsurface", "along",  "tangentfrom",     "perpendicularfrom",
+};
+
+void InitOsnapPoints(void) { InitList(&g_OsnapPoints, (int32_t)(3 * sizeof(double)), OSNAP_POINTS_GROWTH); }
+void FreeOsnapPoints(void) { ListFree(&g_OsnapPoints); }
+void AddOsnapPoint(const double p[3]) { ListAppend(&g_OsnapPoints, p); }
+void ClearOsnapPoints(void) { g_OsnapPoints.count = 0; }
+
+int32_t LookupOsnapName(const char *text, int32_t *code) {
+  if (!text) return 0;
+  for (const OsnapName &e : OsnapNameTable) {
+    if (CompareNoCase(text, e.name) == 0) {
+      *code = e.code;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+const char *OsnapDisplayName(int32_t code) {
+  if (code < 0 || code > OSNAP_ALONG_PERPENDICULAR) return OsnapCanonicalNames[0];
+  return OsnapCanonicalNames[code];
+}
+
+int32_t IsOneShotOsnap(int32_t code) { return code >= OSNAP_ONSURFACE && code <= OSNAP_ALONG_PERPENDICULAR; }
+int32_t GetPersistentOsnap(void) { return g_PersistentOsnap; }
+
+int32_t SetPersistentOsnap(int32_t code) {
+  const int32_t old = g_PersistentOsnap;
+  g_PersistentOsnap = IsOneShotOsnap(code) ? 0 : code;
+  return old;
+}
+
+int32_t PickClosestPoint(const double q[2], double distance, const Viewport *vp,
+                         const double (*pts)[3], int32_t count, double *dist) {
+  const Box2d clip = {vp->clipRect[0], vp->clipRect[1], vp->clipRect[2], vp->clipRect[3]};
+  int32_t best = -1;
+  double bestD = 0.0;
+  for (int32_t i = 0; i < count; ++i) {
+    double s[2];
+    if (!WorldToScreen(pts[i], s, vp)) continue;
+    const Box2d box = {s[0] - OSNAP_POINT_MARGIN, s[1] - OSNAP_POINT_MARGIN,
+                       s[0] + OSNAP_POINT_MARGIN, s[1] + OSNAP_POINT_MARGIN};
+    if (!Box2dContains(&box, &clip)) continue;
+    const double d = PointDistance2d(s, q);
+    if (d > distance) continue;
+    if (best < 0 || d < bestD) {
+      best = i;
+      bestD = d;
+    }
+  }
+  if (best >= 0 && dist) *dist = bestD;
+  return best;
+}
+
+int32_t PickClosestPointInWindow(const double q[2], double distance, const Viewport *vp,
+                                 const double (*pts)[3], int32_t count, double *dist) {
+  g_ScreenYSign = -1.0;
+  const int32_t i = PickClosestPoint(q, distance, vp, pts, count, dist);
+  ResetScreenYSign();
+  return i;
+}
+
+int32_t SnapToPoint(const double q[2], double distance, double out[3], Viewport *vp) {
+  // The candidates besides these (point objects, shown control points of
+  // kernel objects and meshes) wait for those classes.
+  const double(*pts)[3] = (const double(*)[3])g_OsnapPoints.data;
+  const int32_t i = PickClosestPoint(q, distance, vp, pts, g_OsnapPoints.count, NULL);
+  if (i < 0) return 0;
+  memcpy(out, pts[i], 3 * sizeof(double));
+  return 1;
+}
+
+int32_t ComputeOsnap(Viewport *vp, const double q[2], double distance, int32_t code,
+                     double out[3]) {
+  double p[2] = {q[0], q[1]};
+  FlipScreenPointY(vp, p);
+  // The curve snaps wait for the kernel-object class.
+  if (code == OSNAP_POINT) return SnapToPoint(p, distance, out, vp);
+  return 0;
+}
+
+int32_t OsnapCommand(void) {
+  char text[OSNAP_NAME_SIZE];
+  strncpy(text, OsnapDisplayName(g_PersistentOsnap), sizeof text - 1);
+  text[sizeof text - 1] = 0;
+  if (GetString("Enter persistent osnap name", 1, text, sizeof text) != 0) return 0;
+  if (CompareNoCase(text, "none") == 0) {
+    g_PersistentOsnap = 0;
+    return 1;
+  }
+  int32_t code;
+  if (!LookupOsnapName(text, &code) || code >= OSNAP_ONSURFACE) {
+    ConsolePrint("Not a valid persistent osnap name.\n");
+    return 0;
+  }
+  g_PersistentOsnap = code;
+  return 1;
+}
+
+int32_t NosnapCommand(void) {
+  g_PersistentOsnap = 0;
+  return 1;
+}
+
+int32_t ProjectOsnapCommand(void) {
+  g_ProjectOsnap = !g_ProjectOsnap;
+  ConsolePrint("Osnap Projection is now %s\n", g_ProjectOsnap ? "On" : "Off");
+  return 1;
+}

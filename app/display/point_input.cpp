@@ -1,0 +1,699 @@
+// point_input.cpp: GetPoint, the point pick every command that needs a
+// location runs: a nested message loop that maps the cursor to a 3-D point
+// under the record's constraint, applies snaps, ortho, grid snap and the
+// fixed distance, draws feedback in every viewport, and reads typed
+// points, numbers, options and snap names from the command queue.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "display/display_list.h"
+#include "display/geom_util.h"
+#include "display/grid.h"
+#include "display/input.h"
+#include "display/view.h"
+#include "shell/command.h"
+#include "shell/console.h"
+#include "shell/mainwnd.h"
+#include "shell/msgwnd.h"
+#include "shell/prompt.h"
+#include "shell/settings.h"
+#include "shell/shell_const.h"
+#include "shell/token.h"
+
+int32_t g_Ortho = 0;
+double g_OrthoAngle = M_PI / 2.0;
+int32_t g_GridSnap = 0;
+int32_t g_PointPickDepth = 0;
+double g_TrackingLine[2][3];
+int32_t g_ShowTrackingLine = 0;
+static int32_t g_ViewNavigationEnabled = 1;
+static double g_LastPickedPoint[3];
+
+// A point equals the base when every component differs by less than this.
+static const double FIXED_DISTANCE_ZERO = 1e-10;
+static const double DEGREES_TO_RADIANS = 0.017453292519943295;
+static const double RADIANS_TO_DEGREES = 57.29577951308232;
+// Snap sizes at or below this leave the size unchanged.
+static const double SNAP_SIZE_MIN = 1e-6;
+
+void InitGetPoint(GETPOINT *gp) {
+  memset(gp, 0, sizeof *gp);
+  gp->check = GETPOINT_CHECK;
+}
+
+void SetLastPickedPoint(const double p[3]) { memcpy(g_LastPickedPoint, p, sizeof g_LastPickedPoint); }
+void GetLastPickedPoint(double out[3]) { memcpy(out, g_LastPickedPoint, sizeof g_LastPickedPoint); }
+
+int32_t SetViewNavigationEnabled(int32_t on) {
+  const int32_t old = g_ViewNavigationEnabled;
+  g_ViewNavigationEnabled = on;
+  return old;
+}
+int32_t IsViewNavigationEnabled(void) { return g_ViewNavigationEnabled; }
+
+int32_t PostMouseMoveAtCursor(void) {
+  POINT p;
+  GetCursorPos(&p);
+  HWND w = WindowFromPoint(p);
+  if (!IsViewportWindow(w)) return 0;
+  ScreenToClient(w, &p);
+  PostMessageA(w, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  return 1;
+}
+
+int32_t ApplyFixedDistance(GETPOINT *gp) {
+  if (gp->distance <= 0.0 || !gp->has_base) return 1;
+  double d[3];
+  VecFromTo(gp->base, gp->point, d);
+  if (fabs(d[0]) < FIXED_DISTANCE_ZERO && fabs(d[1]) < FIXED_DISTANCE_ZERO &&
+      fabs(d[2]) < FIXED_DISTANCE_ZERO)
+    return 0;
+  VecUnitize(d);
+  PointAddScaled(gp->base, d, gp->distance, gp->point);
+  return 1;
+}
+
+int32_t ApplyGetPointOsnap(GETPOINT *gp) {
+  double q[2] = {gp->screen[0], gp->screen[1]};
+  FlipScreenPointY(gp->viewport, q);
+  // The curve snaps (end, mid, knot, intersection, near, center, tangent,
+  // perpendicular) search kernel curves, which wait for the kernel-object
+  // class; the point snap is built.
+  if (gp->osnap == OSNAP_POINT) return SnapToPoint(q, OSNAP_SEARCH_DISTANCE, gp->point, gp->viewport);
+  return 0;
+}
+
+void StartElevator(GETPOINT *gp) {
+  if (gp->mode != GP_MODE_CPLANE || !gp->viewport) return;
+  gp->plane = gp->viewport->cplane;
+  FrameNormal(&gp->plane, gp->line_dir);
+  VecUnitizeOrZero(gp->line_dir);
+  gp->line_t = 0.0;
+  memcpy(gp->line_origin, gp->point, sizeof gp->line_origin);
+  gp->mode = GP_MODE_ELEVATOR;
+  gp->osnap = 0;
+}
+
+// The signed distance of p from the plane through the line origin normal
+// to the line direction, and the line point there.
+static void PlaceOnLine(GETPOINT *gp, const double p[3]) {
+  const double t = PointNormalPlaneDistance(p, gp->line_origin, gp->line_dir);
+  gp->line_t = t;
+  PointAddScaled(gp->line_origin, gp->line_dir, t, gp->point);
+}
+
+static void SetTrackingLine(GETPOINT *gp) {
+  memcpy(g_TrackingLine[0], gp->line_origin, sizeof g_TrackingLine[0]);
+  memcpy(g_TrackingLine[1], gp->point, sizeof g_TrackingLine[1]);
+}
+
+// A snap that found a point decides the position by mode.
+static int32_t PlaceSnappedPoint(GETPOINT *gp) {
+  Viewport *vp = gp->viewport;
+  switch (gp->mode) {
+    case GP_MODE_CPLANE:
+      if (g_ProjectOsnap) {
+        ProjectPointToFramePlane(gp->point, &vp->cplane);
+        gp->object = NULL;
+      }
+      return 0;
+    case GP_MODE_ON_CPLANE:
+      ProjectPointToFramePlane(gp->point, &vp->cplane);
+      return 0;
+    case GP_MODE_PARALLEL:
+    case GP_MODE_PLANE:
+      ProjectPointToFramePlane(gp->point, &gp->plane);
+      return 0;
+    default: {  // the line modes
+      double p[3];
+      memcpy(p, gp->point, sizeof p);
+      const double t = PointNormalPlaneDistance(p, gp->line_origin, gp->line_dir);
+      if (gp->ray_only && t < 0.0) return -4;
+      PlaceOnLine(gp, p);
+      SetTrackingLine(gp);
+      return 0;
+    }
+  }
+}
+
+// Ortho from the base (when asked) or grid snap of a point on plane f.
+static void OrthoOrGrid(GETPOINT *gp, int32_t ortho, const PlaneFrame *f) {
+  if (ortho && gp->has_base) {
+    ApplyOrthoAngle(gp->point, gp->base, gp->angle != 0.0 ? gp->angle : g_OrthoAngle, f);
+    if (g_GridSnap) SnapOrthoPointToGrid(gp->viewport, gp->base, gp->point);
+  } else if (g_GridSnap) {
+    SnapPointToGridAll(gp->viewport, gp->point);
+  }
+}
+
+static int32_t PositionOnCplane(GETPOINT *gp, int32_t ortho) {
+  Viewport *vp = gp->viewport;
+  gp->plane = vp->cplane;
+  int32_t r;
+  if (ortho && gp->has_base) {
+    // The plane through the base parallel to the cplane, for the mapping.
+    const PlaneFrame saved = vp->cplane;
+    memcpy(vp->cplane.origin, gp->base, sizeof vp->cplane.origin);
+    r = ScreenToCplanePoint(gp->point, gp->screen, vp);
+    vp->cplane = saved;
+  } else {
+    r = ScreenToCplanePoint(gp->point, gp->screen, vp);
+  }
+  if (r != 0) {
+    EraseDynamicDraw();
+    return r;
+  }
+  OrthoOrGrid(gp, ortho, &vp->cplane);
+  return 0;
+}
+
+static int32_t PositionOnPlane(GETPOINT *gp, int32_t ortho) {
+  Viewport *vp = gp->viewport;
+  const PlaneFrame saved = vp->cplane;
+  vp->cplane = gp->plane;
+  int32_t r = ScreenToCplanePoint(gp->point, gp->screen, vp);
+  if (r == -1) {
+    // Seen edge-on: the plane's x axis line, else its y axis line.
+    r = ScreenToLinePoint(gp->point, NULL, gp->screen, vp, gp->plane.origin, gp->plane.xaxis);
+    if (r != 0)
+      r = ScreenToLinePoint(gp->point, NULL, gp->screen, vp, gp->plane.origin, gp->plane.yaxis);
+  } else if (r == 0) {
+    OrthoOrGrid(gp, ortho, &gp->plane);
+    ProjectPointToFramePlane(gp->point, &gp->plane);
+  }
+  vp->cplane = saved;
+  return r;
+}
+
+static int32_t PositionOnLine(GETPOINT *gp) {
+  Viewport *vp = gp->viewport;
+  if (g_ActiveViewport) gp->plane = g_ActiveViewport->cplane;
+  double t = 0.0;
+  if (ScreenToLinePoint(gp->point, &t, gp->screen, vp, gp->line_origin, gp->line_dir) != 0) {
+    // The line points at the eye: the distance on the parallel plane.
+    double p[3];
+    if (ScreenToPlaneParallelToCplane(p, gp->screen, vp, gp->line_origin) != 0) return -1;
+    t = PointDistance(gp->line_origin, p);
+    double w[2];
+    if (WorldToWindowPoint(gp->line_origin, w, vp) && gp->screen[1] > w[1]) t = -t;
+    PointAddScaled(gp->line_origin, gp->line_dir, t, gp->point);
+  }
+  if (gp->ray_only && t < 0.0) return -4;
+  if (g_GridSnap) {
+    t = SnapToStep(vp->snapSize, t);
+    PointAddScaled(gp->line_origin, gp->line_dir, t, gp->point);
+  }
+  gp->line_t = t;
+  SetTrackingLine(gp);
+  return 0;
+}
+
+int32_t ComputeGetPointPosition(GETPOINT *gp, int32_t ortho) {
+  if (!gp || !gp->viewport) return -5;
+  if (gp->position_hook && gp->position_hook(gp)) return 0;
+  if (gp->mode > GP_MODE_OBJECT || gp->mode < 0 || gp->mode == 4) return -5;
+  Viewport *vp = gp->viewport;
+  if (gp->mode != GP_MODE_OBJECT) {
+    int32_t found;
+    if (gp->osnap) {
+      found = ApplyGetPointOsnap(gp);
+    } else if (GetPersistentOsnap()) {
+      gp->osnap = GetPersistentOsnap();
+      found = ApplyGetPointOsnap(gp);
+      gp->osnap = 0;
+    } else {
+      found = 0;
+    }
+    if (found) {
+      if (gp->mode == GP_MODE_PARALLEL) {
+        gp->plane = vp->cplane;
+        MoveFramePlaneThroughPoint(&gp->plane, gp->plane_point);
+      }
+      return PlaceSnappedPoint(gp);
+    }
+  }
+  switch (gp->mode) {
+    case GP_MODE_CPLANE:
+      return PositionOnCplane(gp, ortho);
+    case GP_MODE_ON_CPLANE: {
+      const Viewport *active = g_ActiveViewport ? g_ActiveViewport : vp;
+      gp->plane = active->cplane;
+      const int32_t r = ScreenToCplanePoint(gp->point, gp->screen, vp);
+      if (r != 0) {
+        EraseDynamicDraw();
+        return r;
+      }
+      OrthoOrGrid(gp, ortho, &vp->cplane);
+      ProjectPointToFramePlane(gp->point, &vp->cplane);
+      return 0;
+    }
+    case GP_MODE_PARALLEL:
+      gp->plane = vp->cplane;
+      MoveFramePlaneThroughPoint(&gp->plane, gp->plane_point);
+      return PositionOnPlane(gp, ortho);
+    case GP_MODE_PLANE:
+      return PositionOnPlane(gp, ortho);
+    case GP_MODE_LINE:
+    case GP_MODE_ELEVATOR:
+      return PositionOnLine(gp);
+    default:
+      // Mode 7 places the point on a kernel curve or face; that class
+      // waits, so no object it is given can be used.
+      if (g_ActiveViewport) gp->plane = g_ActiveViewport->cplane;
+      return -5;
+  }
+}
+
+int32_t DrawGetPointFeedback(Viewport *vp, void *data) {
+  GETPOINT *gp = (GETPOINT *)data;
+  const int tracking = gp->show_perp_line || gp->show_tangent_line;
+  if ((g_Crosshairs || tracking) && vp != gp->viewport && MouseInterrupt()) return 0;
+  if (gp->mode == GP_MODE_OBJECT && tracking) {
+    HGDIOBJ old = SelectObject(vp->windowDC, GetStockObject(WHITE_PEN));
+    if (gp->show_perp_line) DrawLine3d(vp, gp->perp_line, DRAW_WINDOW);
+    if (gp->show_tangent_line) DrawLine3d(vp, gp->tangent_line, DRAW_WINDOW);
+    SelectObject(vp->windowDC, old);
+  }
+  DrawGripPoint(vp, gp->point);
+  return 1;
+}
+
+// ---- Typed points ----
+
+// The working frame of the typed forms; 0 when the mode takes no point
+// on a frame.
+static int32_t TypedFrame(GETPOINT *gp, PlaneFrame *f) {
+  const Viewport *active = g_ActiveViewport;
+  switch (gp->mode) {
+    case GP_MODE_CPLANE:
+    case GP_MODE_ON_CPLANE:
+      if (!active) return 0;
+      *f = active->cplane;
+      return 1;
+    case GP_MODE_PARALLEL:
+      if (!active) return 0;
+      *f = active->cplane;
+      MoveFramePlaneThroughPoint(f, gp->plane_point);
+      return 1;
+    case GP_MODE_PLANE:
+      *f = gp->plane;
+      return 1;
+  }
+  return 0;
+}
+
+static void RelativeBase(const GETPOINT *gp, double r[3]) {
+  if (gp->has_base) memcpy(r, gp->base, sizeof gp->base);
+  else GetLastPickedPoint(r);
+}
+
+static void TypedPointTaken(GETPOINT *gp, const double p[3]) {
+  memcpy(gp->point, p, sizeof gp->point);
+  gp->screen[0] = gp->screen[1] = 0.0;
+  gp->typed = 1;
+  gp->viewport = g_ActiveViewport;
+  gp->object = NULL;
+}
+
+static void FramePoint(const double o[3], const PlaneFrame *f, double x, double y, double z,
+                       double out[3]) {
+  double n[3];
+  FrameNormal(f, n);
+  VecUnitizeOrZero(n);
+  PointAddScaled3(o, f->xaxis, x, f->yaxis, y, n, z, out);
+}
+
+// The line modes take the three-number forms only.
+static int32_t ParseTypedLinePoint(GETPOINT *gp, const char *text) {
+  PlaneFrame f;
+  if (gp->mode == GP_MODE_LINE) {
+    if (!gp->viewport) return 0;
+    f = gp->viewport->cplane;
+    gp->plane = f;
+  } else {
+    f = gp->plane;
+  }
+  double x, y, z, q[3];
+  if (ParsePointXYZ(text, &x, &y, &z)) {
+    FramePoint(f.origin, &f, x, y, z, q);
+  } else if (text[0] == '@' && ParsePointXYZ(text + 1, &x, &y, &z)) {
+    double r[3];
+    RelativeBase(gp, r);
+    FramePoint(r, &f, x, y, z, q);
+  } else {
+    return 0;
+  }
+  const double t = PointNormalPlaneDistance(q, gp->line_origin, gp->line_dir);
+  double p[3];
+  PointAddScaled(gp->line_origin, gp->line_dir, t, p);
+  TypedPointTaken(gp, p);
+  gp->line_t = t;
+  return 1;
+}
+
+int32_t ParseTypedPoint(GETPOINT *gp, const char *text) {
+  if (!text) return 0;
+  if (gp->mode == GP_MODE_LINE || gp->mode == GP_MODE_ELEVATOR) return ParseTypedLinePoint(gp, text);
+  PlaneFrame f;
+  if (!TypedFrame(gp, &f)) return 0;
+  const int rel = text[0] == '@';
+  double r[3];
+  RelativeBase(gp, r);
+  double x, y, z, a, d, p[3];
+  if (ParsePointXY(text, &x, &y)) {
+    FramePoint(f.origin, &f, x, y, 0.0, p);
+  } else if (rel && ParsePointXY(text + 1, &x, &y)) {
+    FramePoint(r, &f, x, y, 0.0, p);
+  } else if (ParsePolarPoint(text, &a, &d) && !rel) {
+    FramePoint(f.origin, &f, d * cos(a * DEGREES_TO_RADIANS), d * sin(a * DEGREES_TO_RADIANS), 0.0, p);
+  } else if (rel && ParsePolarPoint(text + 1, &a, &d)) {
+    FramePoint(r, &f, d * cos(a * DEGREES_TO_RADIANS), d * sin(a * DEGREES_TO_RADIANS), 0.0, p);
+  } else if (ParsePointXYZ(text, &x, &y, &z)) {
+    if (gp->mode == GP_MODE_ON_CPLANE || gp->mode == GP_MODE_PLANE) {
+      // Taken only when the triple, read as a world point, lies in the plane.
+      const double w[1][3] = {{x, y, z}};
+      if (!PointsInFramePlane(w, 1, &f)) return 0;
+    }
+    FramePoint(f.origin, &f, x, y, z, p);
+  } else if (rel && gp->mode == GP_MODE_CPLANE && ParsePointXYZ(text + 1, &x, &y, &z)) {
+    FramePoint(r, &f, x, y, z, p);
+  } else {
+    return 0;
+  }
+  if (gp->mode == GP_MODE_PLANE || gp->mode == GP_MODE_PARALLEL) gp->plane = f;
+  TypedPointTaken(gp, p);
+  return 1;
+}
+
+// ---- The pick loop ----
+
+// Mouse position state of a message over a viewport; null when the window
+// is no viewport.
+static Viewport *MouseViewport(GETPOINT *gp, const MSG &m, int32_t *ortho) {
+  Viewport *vp = ViewportOfWindow(m.hwnd);
+  if (!vp) return NULL;
+  gp->viewport = vp;
+  gp->screen[0] = (int16_t)LOWORD(m.lParam);
+  gp->screen[1] = (int16_t)HIWORD(m.lParam);
+  if (gp->mode != GP_MODE_OBJECT) gp->object = NULL;
+  *ortho = gp->angle != 0.0 ? 1 : (ShiftKeyDown() ? !g_Ortho : g_Ortho);
+  return vp;
+}
+
+static void ShowPositionInStatusBar(GETPOINT *gp) {
+  ShowCursorCoordinates(gp->point);
+  if (gp->mode == GP_MODE_ELEVATOR) ShowStatusDistance(gp->line_t);
+  else if (gp->has_base) ShowStatusDistance(PointDistance(gp->base, gp->point));
+  else ClearStatusDistance();
+}
+
+static void PointFeedback(GETPOINT *gp) {
+  if (gp->mode == GP_MODE_LINE || gp->mode == GP_MODE_ELEVATOR) g_ShowTrackingLine = 1;
+  if (gp->draw_hook) gp->draw_hook(gp);
+  else DrawInAllViewports(gp->viewport, DrawGetPointFeedback, gp);
+  g_ShowTrackingLine = 0;
+}
+
+static void PointMouseMove(GETPOINT *gp, const MSG &m) {
+  int32_t ortho;
+  Viewport *vp = MouseViewport(gp, m, &ortho);
+  if (!vp) return;
+  if (vp != g_ActiveViewport) SetActiveViewport(vp);
+  const int32_t r = ComputeGetPointPosition(gp, ortho);
+  if (r == -1) {
+    SetCursor(g_InvalidCursor);
+    return;
+  }
+  DestroyMessageWindow();
+  SetCursor(g_CrosshairCursor);
+  if (r != 0) {
+    EraseDynamicDraw();
+    return;
+  }
+  if (!ApplyFixedDistance(gp)) return;
+  ShowPositionInStatusBar(gp);
+  PointFeedback(gp);
+}
+
+// A button that picks: the result that ends the pick, or -2 to go on.
+static int32_t PointButton(GETPOINT *gp, const MSG &m) {
+  int32_t ortho;
+  if (!MouseViewport(gp, m, &ortho)) return -2;
+  const int32_t r = ComputeGetPointPosition(gp, ortho);
+  if (r == -1) {
+    POINT p = {(int16_t)LOWORD(m.lParam), (int16_t)HIWORD(m.lParam)};
+    ClientToScreen(m.hwnd, &p);
+    ShowMessageWindow(
+        "Unable to track with the mouse in that view.\nTry using the mouse in a different viewport.",
+        p.x, p.y);
+    return -2;
+  }
+  if (r == -3 && (gp->flags & GP_EMPTY_CLICK)) return PICK_EMPTY_CLICK;
+  if (r != 0) {
+    EraseDynamicDraw();
+    return -2;
+  }
+  if (!ApplyFixedDistance(gp)) return -2;
+  ShowCursorCoordinates(gp->point);
+  if (gp->has_base) ShowStatusDistance(PointDistance(gp->base, gp->point));
+  else ClearStatusDistance();
+  if (ControlKeyDown() && !gp->no_elevator && gp->mode == GP_MODE_CPLANE) {
+    StartElevator(gp);
+    return -2;
+  }
+  return m.message == WM_RBUTTONDOWN ? PICK_RIGHT_POINT : PICK_POINT;
+}
+
+// One message: the result that ends the pick, or -2.
+static int32_t PointMessage(GETPOINT *gp, MSG &m) {
+  switch (m.message) {
+    case WM_KEYDOWN:
+      if (m.wParam == VK_ESCAPE) return PICK_CANCEL;
+      if (gp->key_hook) {
+        gp->hook_key = (int32_t)m.wParam;
+        if (gp->key_hook(gp)) return PICK_KEY_HOOK;
+      }
+      // Bit 30 is the previous key state: set on auto-repeat.
+      if (m.wParam == VK_SHIFT && !(m.lParam & (1L << 30))) PostMouseMoveAtCursor();
+      break;
+    case WM_KEYUP:
+      if (m.wParam == VK_SHIFT) PostMouseMoveAtCursor();
+      break;
+    case WM_CLOSE:
+      if (m.hwnd != g_MainWindow) break;
+      PostMessageA(g_MainWindow, WM_CLOSE, m.wParam, m.lParam);
+      return PICK_CANCEL;
+    case WM_QUIT:
+      PostQuitMessage((int)m.wParam);
+      return PICK_CANCEL;
+    case WM_MOUSEMOVE:
+      if (!IsViewportWindow(m.hwnd)) break;
+      PointMouseMove(gp, m);
+      return -2;
+    case WM_LBUTTONDOWN:
+      if (IsViewportWindow(m.hwnd) && ViewportOfWindow(m.hwnd)) return PointButton(gp, m);
+      break;
+    case WM_LBUTTONUP:
+      if ((gp->flags & GP_BUTTON_UP) && ViewportOfWindow(m.hwnd)) return PointButton(gp, m);
+      break;
+    case WM_RBUTTONDOWN:
+      if ((gp->flags & GP_RIGHT_PICKS) && ViewportOfWindow(m.hwnd)) return PointButton(gp, m);
+      break;
+  }
+  TranslateMessage(&m);
+  DispatchMessageA(&m);
+  return -2;
+}
+
+// A typed snap name (code from the table); the result that ends the pick
+// or -2.
+static int32_t PointTypedSnap(GETPOINT *gp, const char *token, int32_t code) {
+  if (code <= OSNAP_CENTER || code == OSNAP_TANGENT || code == OSNAP_PERPENDICULAR) {
+    if (code <= OSNAP_CENTER || gp->has_base) gp->osnap = code;
+    RunTransparentCommand(token);
+    return -2;
+  }
+  if (code == OSNAP_ONSURFACE) {
+    // Only in mode 0; the face pick it runs waits for the kernel-object
+    // class, so the word is ignored.
+    return -2;
+  }
+  const int32_t mode = gp->mode;
+  if (mode != GP_MODE_CPLANE && mode != GP_MODE_ON_CPLANE && mode != GP_MODE_PLANE) {
+    ConsolePrint("Invalid osnap for this situation..\n");
+    return -2;
+  }
+  // along asks for a line (the line input of the curve commands);
+  // alongtangent and alongperpendicular pick a kernel curve: all three wait
+  // for those, and the pick goes on as after a cancelled guide.
+  return -2;
+}
+
+// One typed token: the result that ends the pick, or -2.
+static int32_t PointToken(GETPOINT *gp, char *token) {
+  if (strcmp(token, CANCEL_TOKEN) == 0) return PICK_CANCEL;
+  if (token[0] == ENTER_TOKEN_CHAR || CompareNoCase(token, "enter") == 0) {
+    if (gp->flags & GP_ENTER) return PICK_ENTER;
+    return -2;
+  }
+  if ((gp->flags & GP_UNDO) && (CompareNoCase(token, "undo") == 0 || CompareNoCase(token, "u") == 0))
+    return PICK_UNDO;
+  if (ParseTypedPoint(gp, token)) return PICK_POINT;
+  double v;
+  if (ParseDouble(token, &v)) {
+    if (gp->flags & GP_NUMBER) {
+      gp->number = v;
+      return PICK_NUMBER;
+    }
+    if (gp->has_base && v >= 0.0) gp->distance = v;
+    if (gp->mode == GP_MODE_LINE || gp->mode == GP_MODE_ELEVATOR) {
+      double p[3];
+      PointAddScaled(gp->line_origin, gp->line_dir, v, p);
+      TypedPointTaken(gp, p);
+      gp->line_t = v;
+      return PICK_POINT;
+    }
+  }
+  double a;
+  if (ParseAngleConstraint(token, &a) && gp->has_base && a != 0.0) gp->angle = a * M_PI / 180.0;
+  if (gp->token_hook) {
+    gp->hook_token = token;
+    if (gp->token_hook(gp)) return PICK_TOKEN_HOOK;
+  }
+  if (gp->options && gp->options[0]) {
+    gp->option_index = MatchOption(token, gp->options);
+    if (gp->option_index >= 0) return PICK_OPTION;
+  }
+  if (CompareNoCase(token, "noelev") == 0) {
+    if (gp->mode == GP_MODE_ELEVATOR) {
+      gp->mode = GP_MODE_CPLANE;
+      gp->line_t = 0.0;
+    }
+    return -2;
+  }
+  int32_t code;
+  if (LookupOsnapName(token, &code) && code <= OSNAP_ALONG_PERPENDICULAR)
+    return PointTypedSnap(gp, token, code);
+  RunTransparentCommand(token);
+  return -2;
+}
+
+static int32_t PointLoop(GETPOINT *gp) {
+  char token[PROMPT_TOKEN_SIZE];
+  for (;;) {
+    WaitMessage();
+    MSG m;
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+      const int32_t r = PointMessage(gp, m);
+      if (r != -2) return r;
+    }
+    if (g_CommandQueue && g_CommandQueue[0]) {
+      NextCommandToken(token, sizeof token);
+      const int32_t r = PointToken(gp, token);
+      gp->hook_token = NULL;  // the token lives in this frame only
+      if (r != -2) return r;
+    }
+  }
+}
+
+int32_t GetPoint(GETPOINT *gp) {
+  if (!FirstViewport) {
+    ConsolePrint("Must have a viewport open to pick a point.\n");
+    return PICK_CANCEL;
+  }
+  if (!g_ActiveViewport) SetActiveViewport(FirstViewport);
+  if (!gp || gp->check != GETPOINT_CHECK) {
+    MessageBoxA(g_MainWindow,
+                "GETPOINT structure not initialized properly.\nUse InitGetPoint(&gp); before every use.",
+                NULL, MB_OK);
+    return PICK_CANCEL;
+  }
+  if (gp->mode == GP_MODE_OBJECT && !gp->object) return PICK_CANCEL;
+  const int32_t waiting = SetWaitingForInput(1);
+  gp->entry_mode = gp->mode;
+  gp->owns_pick_ctx = 0;
+  char *prompt = BuildOptionPrompt(gp->prompt ? gp->prompt : "Choose a point", gp->options);
+  if (prompt) {
+    SetCommandPrompt(prompt);
+    free(prompt);
+  }
+  g_PointPickDepth++;
+  if (CursorInViewport()) SetCursor(g_CrosshairCursor);
+  const int32_t result = PointLoop(gp);
+  DestroyMessageWindow();
+  if (gp->mode == GP_MODE_ON_CPLANE) {
+    if (gp->viewport) gp->plane = gp->viewport->cplane;
+    else {
+      memset(&gp->plane, 0, sizeof gp->plane);
+      gp->plane.xaxis[0] = gp->plane.yaxis[1] = 1.0;
+    }
+  }
+  gp->check = 0;
+  SetWaitingForInput(waiting);
+  PostMouseMoveAtCursor();
+  EraseDynamicDraw();
+  if (result == PICK_POINT || result == PICK_RIGHT_POINT) {
+    SetLastPickedPoint(gp->point);
+    AddOsnapPoint(gp->point);
+  }
+  g_PointPickDepth--;
+  return result;
+}
+
+// ---- Commands ----
+
+static const char *OnOff(int32_t v) { return v ? "On" : "Off"; }
+
+// Ortho and GridSnap: show the switch and read On, Off or Toggle.
+static int32_t SwitchCommand(const char *format, int32_t *value) {
+  char text[128];
+  snprintf(text, sizeof text, format, OnOff(*value));
+  ConsolePrint("%s", text);
+  char token[PROMPT_TOKEN_SIZE];
+  if (!WaitForCommandInput(token, sizeof token)) return 0;
+  if (CompareNoCase(token, "On") == 0) *value = 1;
+  else if (CompareNoCase(token, "Off") == 0) *value = 0;
+  else if (CompareNoCase(token, "Toggle") == 0) *value = !*value;
+  // The toolbox buttons that show the switch are redrawn by the toolbox
+  // palettes once they exist.
+  return 1;
+}
+
+int32_t OrthoCommand(void) {
+  return SwitchCommand("Ortho is currently %s\nEnter New Value (On/Off):\n", &g_Ortho);
+}
+
+int32_t GridSnapCommand(void) {
+  return SwitchCommand("GridSnap is currently %s\nEnter New Value (On/Off):\n", &g_GridSnap);
+}
+
+int32_t OrthoToggleCommand(void) {
+  g_Ortho = !g_Ortho;
+  ConsolePrint("Ortho is now %s.\n", OnOff(g_Ortho));
+  return 1;
+}
+
+int32_t SnapToggleCommand(void) {
+  g_GridSnap = !g_GridSnap;
+  ConsolePrint("GridSnap is now %s.\n", OnOff(g_GridSnap));
+  return 1;
+}
+
+int32_t OrthoAngleCommand(void) {
+  double degrees = g_OrthoAngle * RADIANS_TO_DEGREES;
+  if (GetNumber("Ortho Angle", 1, &degrees) != 0) return 0;
+  g_OrthoAngle = degrees * DEGREES_TO_RADIANS;
+  return 1;
+}
+
+int32_t SnapSizeCommand(void) {
+  Viewport *vp = g_ActiveViewport;
+  if (!vp) return 0;
+  double size = vp->snapSize;
+  if (GetNumber("Snap size", 1, &size) != 0) return 0;
+  size = fabs(size);
+  if (size > SNAP_SIZE_MIN) vp->snapSize = size;
+  return 1;
+}
