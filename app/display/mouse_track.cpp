@@ -6,6 +6,7 @@
 
 #include "display/grid.h"
 #include "display/input.h"
+#include "input_internal.h"
 #include "display/view.h"
 #include "display/display_list.h"
 #include "document/undo.h"
@@ -106,7 +107,7 @@ int32_t TrackRubberRect(Viewport *vp, double c1[2], double c2[2], int32_t *style
   c2[1] = c1[1];
   int32_t r = 1;
   while (r > 0) {
-    WaitMessage();
+    WaitUnlessPending(0);
     MSG m;
     while (r > 0 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       if (GetFocus() != vp->window) {
@@ -137,7 +138,7 @@ int32_t TrackRubberRect(Viewport *vp, double c1[2], double c2[2], int32_t *style
 // The drag waits: messages are taken and never dispatched.
 static int32_t WaitForDrag(const double p[2], double d, UINT release) {
   for (;;) {
-    WaitMessage();
+    WaitUnlessPending(0);
     MSG m;
     while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) return 0;

@@ -8,6 +8,7 @@
 #include "display/display_list.h"
 #include "display/geom_util.h"
 #include "display/input.h"
+#include "input_internal.h"
 #include "display/view.h"
 #include "document/object.h"
 #include "shell/command.h"
@@ -137,7 +138,7 @@ int32_t GetObj(GETOBJ *go) {
   int32_t r = -2;
   char token[PROMPT_TOKEN_SIZE];
   while (r == -2) {
-    WaitMessage();
+    WaitUnlessPending(1);
     MSG m;
     while (r == -2 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) r = ObjMessage(go, m);
     if (r == -2 && g_CommandQueue && g_CommandQueue[0]) {
@@ -255,7 +256,7 @@ int32_t GetPickRect(PickRectRecord *pr) {
   int32_t r = -2;
   char token[PROMPT_TOKEN_SIZE];
   while (r == -2) {
-    WaitMessage();
+    WaitUnlessPending(1);
     MSG m;
     while (r == -2 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) r = PickRectMessage(pr, m);
     if (r == -2 && g_CommandQueue && g_CommandQueue[0]) {

@@ -12,6 +12,7 @@
 #include "display/geom_util.h"
 #include "display/grid.h"
 #include "display/input.h"
+#include "input_internal.h"
 #include "display/view.h"
 #include "shell/command.h"
 #include "shell/console.h"
@@ -583,7 +584,7 @@ static int32_t PointToken(GETPOINT *gp, char *token) {
 static int32_t PointLoop(GETPOINT *gp) {
   char token[PROMPT_TOKEN_SIZE];
   for (;;) {
-    WaitMessage();
+    WaitUnlessPending(1);
     MSG m;
     while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       const int32_t r = PointMessage(gp, m);

@@ -12,6 +12,7 @@
 
 #include "display/geom_util.h"
 #include "display/input.h"
+#include "input_internal.h"
 #include "display/redraw.h"
 #include "display/view.h"
 #include "document/layer.h"
@@ -365,10 +366,17 @@ int32_t ChooseTwoObjectsDialog(ClickCandidate *candidates, int32_t n) {
   c.dialog = CreateDialogParamA(g_hInstance, name, g_MainWindow, ChooseTwoObjectsDlgProc, 0);
   int32_t go = c.dialog != NULL;
   while (go) {
-    WaitMessage();
+    WaitUnlessPending(0);
     MSG m;
     while (go && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) go = ChooserMessage(m);
     if (!c.dialog) go = 0;
+  }
+  // Escape and WM_QUIT end the choice as Cancel does: the candidate the
+  // dialog showed selected is unselected again.
+  if (c.result < 0 && c.current >= 0 && c.dialog) {
+    const int32_t previous = c.current;
+    c.current = -1;
+    UpdateChooseTwoObjectsDialog(c.dialog, previous);
   }
   if (c.dialog) DestroyWindow(c.dialog);
   c.dialog = NULL;
@@ -627,7 +635,7 @@ int32_t TrackLasso(Viewport *vp, const double s[2], List *out) {
   int16_t rubber[2] = {INT16_MIN, 0};
   int32_t r = l.count > 0 ? 1 : -1;
   while (r > 0) {
-    WaitMessage();
+    WaitUnlessPending(0);
     MSG m;
     while (r > 0 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       r = GetFocus() != vp->window ? -1 : LassoMessage(vp, m, &l, rubber);

@@ -7,6 +7,7 @@
 
 #include "display/display_list.h"
 #include "display/input.h"
+#include "input_internal.h"
 #include "display/redraw.h"
 #include "display/view.h"
 #include "document/layer.h"
@@ -17,6 +18,13 @@
 #include "shell/settings.h"
 #include "shell/shell_const.h"
 #include "shell/token.h"
+
+void WaitUnlessPending(int32_t tokens) {
+  MSG m;
+  if (PeekMessageA(&m, NULL, 0, 0, PM_NOREMOVE)) return;
+  if (tokens && g_CommandQueue && g_CommandQueue[0]) return;
+  WaitMessage();
+}
 
 void EraseDynamicDraw(void) {
   for (Viewport *vp = FirstViewport; vp; vp = vp->next) {
@@ -99,7 +107,7 @@ typedef void (*DragStep)(Viewport *vp, int32_t x, int32_t y, void *state);
 static void RunDragLoop(Viewport *vp, DragStep step, void *state) {
   SetCapture(vp->window);
   for (;;) {
-    WaitMessage();
+    WaitUnlessPending(0);
     MSG m;
     while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       if (m.message == WM_LBUTTONUP || m.message == WM_RBUTTONUP) {
@@ -324,7 +332,7 @@ int32_t WaitForEnterToken(void) {
   const int32_t previous = SetWaitingForInput(1);
   int32_t result = 1;
   while (result > 0) {
-    WaitMessage();
+    WaitUnlessPending(1);
     MSG m;
     while (result > 0 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {

@@ -1,10 +1,13 @@
 // The test-only object class "TestSegments" (see segment_class.h).
 #include "segment_class.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "display/input.h"
 #include "display/palette.h"
+#include "display/view.h"
 #include "display/vec_math.h"
 
 std::vector<SlotCall> g_SlotCalls;
@@ -201,13 +204,34 @@ static int32_t SegUnselect(ObjectHeader *h) {
   return 1;
 }
 
-static int32_t SegPickAtPoint(ObjectHeader *, struct Viewport *, const double *, double,
-                              double *) {
-  return 0;
+// The window point taken to the raster sense of the display list.
+static void ToRaster(const struct Viewport *vp, const double in[2], double out[2]) {
+  out[0] = in[0];
+  out[1] = in[1];
+  FlipScreenPointY(vp, out);
 }
 
-static int32_t SegPickInRect(ObjectHeader *, struct Viewport *, const double *, const double *) {
-  return 0;
+static int32_t SegPickAtPoint(ObjectHeader *h, struct Viewport *vp, const double *point,
+                              double radius, double *distance) {
+  const DisplayList *dl = FindDisplayList(Seg(h)->lists, vp);
+  if (!dl) return 0;
+  double q[2], d2 = 0.0;
+  ToRaster(vp, point, q);
+  if (HitTestScreenSegments(q, radius, dl->lines, dl->lineCount, 1, &d2) < 0) return 0;
+  if (distance) *distance = sqrt(d2);
+  return 1;
+}
+
+static int32_t SegPickInRect(ObjectHeader *h, struct Viewport *vp, const double *c0,
+                             const double *c1) {
+  const DisplayList *dl = FindDisplayList(Seg(h)->lists, vp);
+  if (!dl) return 0;
+  double a[2], b[2];
+  ToRaster(vp, c0, a);
+  ToRaster(vp, c1, b);
+  const double lo[2] = {fmin(a[0], b[0]), fmin(a[1], b[1])};
+  const double hi[2] = {fmax(a[0], b[0]), fmax(a[1], b[1])};
+  return SegmentsCrossRect(lo, hi, dl->lines, dl->lineCount) >= 0;
 }
 
 static const ObjectClass s_SegmentSlots = {
