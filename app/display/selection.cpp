@@ -254,10 +254,10 @@ static const PL_DIALOG_ITEM s_ChooserItems[] = {
     {"BUTTON", "Next", CHOOSER_NEXT, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 89, 24, 36, 14},
     {"STATIC", "Current Object:", CHOOSER_TEXT, WS_CHILD | WS_VISIBLE | SS_LEFT, 7, 7, 118, 10}};
 static const PL_DIALOG_TEMPLATE s_ChooserSmall = {
-    "CHOOSE2OBJECT", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 132, 45, "Choose specific object",
+    "CHOOSE2OBJECT", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, 0, 132, 45, "Choose specific object",
     "MS Sans Serif", 8, NULL, 4, s_ChooserItems};
 static const PL_DIALOG_TEMPLATE s_ChooserLarge = {
-    "CHOOSE2OBJECTBAK", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, 132, 45,
+    "CHOOSE2OBJECTBAK", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 0, 0, 132, 45,
     "Choose between multiple objects", "MS Sans Serif", 8, NULL, 4, s_ChooserItems};
 
 static void UpdateChooseTwoObjectsDialog(HWND dlg, int32_t previous) {

@@ -501,15 +501,23 @@ double RefD2(const double q[2], const ScreenSegment &s) {
   return ex * ex + ey * ey;
 }
 
-// Whether the segment meets the closed rectangle, by dense sampling
-// refined at the ends (integer coordinates make crossings exact enough).
+// Whether the segment meets the closed rectangle: Liang-Barsky clipping
+// of its parameter range against the four sides.
 bool RefCrosses(const double lo[2], const double hi[2], const ScreenSegment &s) {
-  const int n = 4000;
-  for (int i = 0; i <= n; i++) {
-    const double t = (double)i / n, x = s.x0 + t * (s.x1 - s.x0), y = s.y0 + t * (s.y1 - s.y0);
-    if (x >= lo[0] && x <= hi[0] && y >= lo[1] && y <= hi[1]) return true;
+  const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {s.x0 - lo[0], hi[0] - s.x0, s.y0 - lo[1], hi[1] - s.y0};
+  double t0 = 0, t1 = 1;
+  for (int i = 0; i < 4; i++) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
   }
-  return false;
+  return t0 <= t1;
 }
 
 TEST(ScreenSegmentTest, HitTestAndRectCrossingEqualABruteForceReference) {
@@ -542,14 +550,26 @@ TEST(ScreenSegmentTest, HitTestAndRectCrossingEqualABruteForceReference) {
   }
 }
 
-// The winding number of the polygon around (x, y) by summed angles.
-int RefWinding(const std::vector<POINT> &p, double x, double y) {
-  double sum = 0;
+// The winding number at the centre of pixel (x, y) by scanline crossings
+// in exact integer arithmetic (coordinates doubled): an edge counts when
+// the centre's row lies in its half-open y range [top, bottom) and it
+// crosses that row at or left of the centre, so a centre on a left or top
+// edge is inside and one on a right or bottom edge outside.
+int RefWinding(const std::vector<POINT> &p, int x, int y) {
+  const int64_t px = 2 * x + 1, py = 2 * y + 1;
+  int w = 0;
   for (size_t i = 0; i < p.size(); i++) {
     const POINT &a = p[i], &b = p[(i + 1) % p.size()];
-    sum += atan2((a.x - x) * (b.y - y) - (a.y - y) * (b.x - x), (a.x - x) * (b.x - x) + (a.y - y) * (b.y - y));
+    const int64_t ax = 2 * a.x, ay = 2 * a.y, bx = 2 * b.x, by = 2 * b.y;
+    if (ay == by) continue;
+    const int down = by > ay;
+    const int64_t top = down ? ay : by, bottom = down ? by : ay;
+    if (py < top || py >= bottom) continue;
+    // crossing x = ax + (py - ay) (bx - ax) / (by - ay) <= px
+    const int64_t lhs = (py - ay) * (bx - ax), rhs = (px - ax) * (by - ay);
+    if (down ? lhs <= rhs : lhs >= rhs) w += down ? 1 : -1;
   }
-  return (int)lround(sum / (2 * M_PI));
+  return w;
 }
 
 TEST(ScreenSegmentTest, TheLassoRegionIsTheWindingTestOfPixelCentres) {
@@ -563,7 +583,7 @@ TEST(ScreenSegmentTest, TheLassoRegionIsTheWindingTestOfPixelCentres) {
     ASSERT_TRUE(rgn);
     for (int y = 0; y < 41; y++)
       for (int x = 0; x < 41; x++)
-        ASSERT_EQ(PtInRegion(rgn, x, y) != 0, RefWinding(p, x + 0.5, y + 0.5) != 0)
+        ASSERT_EQ(PtInRegion(rgn, x, y) != 0, RefWinding(p, x, y) != 0)
             << round << ": " << x << "," << y;
     DeleteObject(rgn);
   }
@@ -590,7 +610,12 @@ class SelectionTest : public InputTest {
  protected:
   // A segment object between two world-XY points.
   ObjectHeader *Seg(double x0, double y0, double x1, double y1) {
-    return AddSegments({x0, y0, 0, x1, y1, 0});
+    return Drawn(AddSegments({x0, y0, 0, x1, y1, 0}));
+  }
+  // The object with its display lists made in every viewport.
+  static ObjectHeader *Drawn(ObjectHeader *h) {
+    DrawObjectInViewports(h);
+    return h;
   }
   static bool Selected(ObjectHeader *h) { return h->flags & HEADER_SELECTED; }
 };
@@ -617,6 +642,7 @@ TEST_F(SelectionTest, TheRubberRectangleReportsItsStyleAndEscapeRepaints) {
   EXPECT_EQ(style, 1);
   EXPECT_EQ(c1[0], a.first - 40);
   EXPECT_EQ(c2[1], a.second + 10);
+  Pump();  // the click's release
   c1[0] = a.first, c1[1] = a.second;
   style = 2;
   Script("move Top " + std::to_string(a.first + 40) + " " + std::to_string(a.second + 30) + "\nkey Escape\n");
@@ -678,8 +704,8 @@ TEST_F(SelectionTest, TwoObjectsUnderTheClickOpenTheChooserAndEscapeSelectsNothi
   probe.q[0] = p.first, probe.q[1] = p.second;
   probe.vp = top_;
   g_probe = &probe;
-  SetTimer(g_MainWindow, 77, 10, ProbeTimer);
-  Drive("click " + At("Top", p) + "\nwait 300\nkey Escape\n");
+  SetTimer(g_MainWindow, 77, 100, ProbeTimer);
+  Drive("click " + At("Top", p) + "\nwait 500\nkey Escape\n");
   EXPECT_EQ(probe.text, "Object #1 of 2");
   EXPECT_EQ(probe.selectedBefore, 1);  // the chooser shows its current one
   EXPECT_EQ(probe.nestedClick, 0);     // a nested click finds nothing
@@ -693,15 +719,24 @@ TEST_F(SelectionTest, APressOnASelectedObjectDragsOnlyPastEightPixels) {
   a->flags |= HEADER_SELECTED;
   b->flags |= HEADER_SELECTED;
   const auto p = Px(top_, 1, 2);
-  g_SlotCalls.clear();
+  // The drag's point pick ends on the release and remembers its point.
+  const double sentinel[3] = {-99, -99, -99};
+  SetLastPickedPoint(sentinel);
   Drive("drag " + At("Top", p) + " " + std::to_string(p.first + 4) + " " + std::to_string(p.second) + "\n");
-  EXPECT_TRUE(CallsOf("DynamicDraw").empty());
+  double last[3];
+  GetLastPickedPoint(last);
+  EXPECT_EQ(last[0], -99);   // no drag
   EXPECT_TRUE(Selected(a));  // a click: only the clicked object stays
   EXPECT_FALSE(Selected(b));
   b->flags |= HEADER_SELECTED;
   Drive("drag " + At("Top", p) + " " + std::to_string(p.first + 12) + " " + std::to_string(p.second) + "\n");
-  EXPECT_FALSE(CallsOf("DynamicDraw").empty());  // the selection was dragged
+  GetLastPickedPoint(last);
+  double want[3];
+  TopPoint(top_, p.first + 12, p.second, want);
+  EXPECT_NEAR(last[0], want[0], 1e-9);  // the drag picked where it was let go
+  EXPECT_NEAR(last[1], want[1], 1e-9);
   EXPECT_TRUE(Selected(a) && Selected(b));
+  EXPECT_EQ(g_OsnapPoints.count, 0);
 }
 
 int32_t g_selectedInCommand = -1;
@@ -725,7 +760,7 @@ TEST_F(SelectionTest, GetSelectedObjectsAsksAndTheCommandsEndUnselects) {
 }
 
 TEST_F(SelectionTest, ALassoOfTwoClicksAndARightClickSelectsThePointsInside) {
-  ObjectHeader *h = AddSegments({1, 1, 0, 2, 2, 0, 6, 6, 0, 1, 6, 0});
+  ObjectHeader *h = Drawn(AddSegments({1, 1, 0, 2, 2, 0, 6, 6, 0, 1, 6, 0}));
   ASSERT_TRUE(ObjectPointsOn(h));
   const auto s = Px(top_, 0, 0), a = Px(top_, 5, 0), b = Px(top_, 0, 5), e = Px(top_, 9, 9);
   Script("click " + At("Top", a) + "\nclick " + At("Top", b) + "\nclick right " + At("Top", e) + "\n");
