@@ -112,6 +112,7 @@ static void DisplayStop(void) {
   UnregisterViewportClass();
   FreeLineRoutineTables();
   FreeOsnapPoints();
+  FreeClickCandidates();
 }
 
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,

@@ -183,8 +183,12 @@ static void CollectPointCandidates(List *list, ObjectHeader *h, const double q[2
   GiveBackPoints(h, &e);
 }
 
-static void CollectObjectsUnderCursor(List *list, const double q[2], Viewport *vp) {
-  InitList(list, (int32_t)sizeof(ClickCandidate), CLICK_CANDIDATES_GROWTH);
+void CollectObjectsUnderCursor(List *list, const double q[2], Viewport *vp) {
+  // A list of candidates already keeps its block, so that a click
+  // allocates nothing once the list has grown.
+  if (list->elementSize != (int32_t)sizeof(ClickCandidate))
+    InitList(list, (int32_t)sizeof(ClickCandidate), CLICK_CANDIDATES_GROWTH);
+  list->count = 0;
   for (ObjectHeader *h = FirstHeader; h; h = h->next) {
     if (!Selectable(h)) continue;
     const ObjectClass *c = HeaderClass(h);
@@ -437,12 +441,15 @@ static int32_t SelectOrDragLocked(Viewport *vp, const double q[2], int32_t keep,
   return 0;
 }
 
+// The click's candidates, kept between clicks (FreeClickCandidates).
+static List s_ClickCandidates;
+
+void FreeClickCandidates(void) { ListFree(&s_ClickCandidates); }
+
 int32_t SelectOrDrag(Viewport *vp, const double q[2], int32_t keep, int32_t noDrag) {
   if (s_ClickBusy) return 0;
   s_ClickBusy = 1;
-  List l;
-  const int32_t r = SelectOrDragLocked(vp, q, keep, noDrag, &l);
-  ListFree(&l);
+  const int32_t r = SelectOrDragLocked(vp, q, keep, noDrag, &s_ClickCandidates);
   s_ClickBusy = 0;
   return r;
 }

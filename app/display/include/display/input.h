@@ -345,6 +345,12 @@ void UnselectAllPending(void);
 // space, or drag the selection.  0, or -1 when the chooser or rectangle
 // was cancelled.
 int32_t SelectOrDrag(Viewport *vp, const double q[2], int32_t keep, int32_t noDrag);
+// The click candidates at window point q: list (kept between calls; its
+// block is reused) gets the objects on visible, thawed layers within
+// g_SelectPickRadius, or their control points when shown.
+void CollectObjectsUnderCursor(List *list, const double q[2], Viewport *vp);
+// Frees the candidate list the viewport clicks keep (shutdown).
+void FreeClickCandidates(void);
 // Rectangle selection from s (mode 0 window, 1 crossing, 2 by direction).
 // 0, or -1 when the rectangle was cancelled.
 int32_t SelectInScreenRect(Viewport *vp, const double s[2], int32_t keep, int32_t mode);
