@@ -21,6 +21,7 @@
 #include "display/view.h"
 #include "document/document.h"
 #include "shell/app.h"
+#include "shell/mainwnd.h"
 
 extern const char *g_ProgramPathOverride;
 
