@@ -643,6 +643,86 @@ int32_t GetPoint(GETPOINT *gp) {
   return result;
 }
 
+// ---- A distance by two picks ----
+
+// The distance pick's feedback: the segment from the start to the point.
+struct DistanceSegment {
+  double start[3], end[3];
+};
+
+static int32_t DrawDistanceLine(Viewport *vp, void *data) {
+  if (MouseInterrupt()) return 0;
+  const DistanceSegment *s = (const DistanceSegment *)data;
+  const double seg[2][3] = {{s->start[0], s->start[1], s->start[2]}, {s->end[0], s->end[1], s->end[2]}};
+  DrawLine3d(vp, seg, DRAW_WINDOW);
+  DrawPointMarker(vp, s->start, DRAW_WINDOW);
+  DrawGripPoint(vp, s->end);
+  return 1;
+}
+
+static int32_t DrawDistanceFeedback(GETPOINT *gp) {
+  DistanceSegment *s = (DistanceSegment *)gp->user_data;
+  memcpy(s->end, gp->point, sizeof s->end);
+  if (PointsEqual(s->start, s->end)) EraseDynamicDraw();
+  else DrawInAllViewports(gp->viewport, DrawDistanceLine, s);
+  return 1;
+}
+
+// A fresh record for an inner pick: the caller's prompt, options, flags
+// and mode, with typed numbers accepted.
+static void InnerDistancePick(const GETPOINT *gp, GETPOINT *inner) {
+  InitGetPoint(inner);
+  inner->prompt = gp->prompt;
+  inner->options = gp->options;
+  inner->flags = gp->flags | GP_NUMBER;
+  inner->mode = gp->mode;
+  inner->plane = gp->plane;
+  inner->plane_point[0] = gp->plane_point[0];
+  inner->plane_point[1] = gp->plane_point[1];
+  inner->plane_point[2] = gp->plane_point[2];
+  memcpy(inner->line_dir, gp->line_dir, sizeof inner->line_dir);
+  memcpy(inner->line_origin, gp->line_origin, sizeof inner->line_origin);
+}
+
+int32_t GetPointDistance(GETPOINT *gp) {
+  double start[3];
+  GETPOINT inner;
+  if (gp->has_base) {
+    memcpy(start, gp->base, sizeof start);
+  } else {
+    InnerDistancePick(gp, &inner);
+    const int32_t r = GetPoint(&inner);
+    if (r == PICK_NUMBER) {
+      gp->number = inner.number;
+      return 0;
+    }
+    if (r != PICK_POINT) {
+      *gp = inner;
+      return r;
+    }
+    memcpy(start, inner.point, sizeof start);
+  }
+  DistanceSegment seg;
+  memcpy(seg.start, start, sizeof start);
+  memcpy(seg.end, start, sizeof start);
+  InnerDistancePick(gp, &inner);
+  inner.has_base = 1;
+  memcpy(inner.base, start, sizeof start);
+  inner.draw_hook = DrawDistanceFeedback;
+  inner.user_data = &seg;
+  const int32_t r = GetPoint(&inner);
+  if (r == PICK_POINT) {
+    gp->number = PointDistance(start, inner.point);
+    return 0;
+  }
+  if (r == PICK_NUMBER) {
+    gp->number = inner.number;
+    return 0;
+  }
+  *gp = inner;
+  return r;
+}
+
 // ---- Commands ----
 
 static const char *OnOff(int32_t v) { return v ? "On" : "Off"; }

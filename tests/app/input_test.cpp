@@ -343,6 +343,34 @@ TEST_F(InputTest, OrthoWithGridSnapLandsOnTheGridCrossingOfTheOrthoRay) {
   EXPECT_NEAR(gp.point[1], 0.25, 1e-9);
 }
 
+TEST_F(InputTest, ADistanceComesFromTwoPicksOrATypedNumber) {
+  const auto a = Px(top_, 1, 1), b = Px(top_, 4, 5);
+  double pa[3], pb[3];
+  TopPoint(top_, a.first, a.second, pa);
+  TopPoint(top_, b.first, b.second, pb);
+  GETPOINT gp;
+  InitGetPoint(&gp);
+  Script("click " + At("Top", a) + "\nclick " + At("Top", b) + "\n");
+  ASSERT_EQ(GetPointDistance(&gp), 0);
+  EXPECT_NEAR(gp.number, PointDistance(pa, pb), 1e-9);
+  InitGetPoint(&gp);
+  gp.has_base = 1;
+  Script("type 2.75\nenter\n");
+  ASSERT_EQ(GetPointDistance(&gp), 0);
+  EXPECT_EQ(gp.number, 2.75);
+  InitGetPoint(&gp);
+  Script("key Escape\n");
+  EXPECT_EQ(GetPointDistance(&gp), PICK_CANCEL);
+}
+
+TEST_F(InputTest, TheEnterWaitRunsTransparentCommandsAndCancels) {
+  Script("type o\nenter\nenter\n");
+  EXPECT_EQ(WaitForEnterToken(), 0);
+  EXPECT_EQ(g_Ortho, 1);
+  Script("type !\nenter\n");
+  EXPECT_EQ(WaitForEnterToken(), -1);
+}
+
 // ---- Snaps ----
 
 TEST_F(InputTest, SnapNamesIgnoreCaseAndKeepTheirTableOrder) {
@@ -654,6 +682,22 @@ TEST_F(SelectionTest, TheRubberRectangleReportsItsStyleAndEscapeRepaints) {
     const COLORREF w = GetPixel(top_->windowDC, x, y);
     const COLORREF f = GetPixel(top_->memoryDC, x, y);
     EXPECT_EQ(w, f) << x;
+  }
+}
+
+TEST_F(SelectionTest, TheCrossingRectangleIsDottedAndTheWindowOneSolid) {
+  const double a[2] = {40, 40}, b[2] = {90, 70};
+  FlushViewport(top_);  // the window shows the frame buffer
+  for (int style : {0, 1}) {
+    DrawXorPickRect(top_, a, b, style);
+    int changed = 0;
+    for (int x = 41; x < 89; x++)
+      changed += GetPixel(top_->windowDC, x, 40) != GetPixel(top_->memoryDC, x, 40);
+    if (style == 0) EXPECT_EQ(changed, 48);
+    else EXPECT_TRUE(changed > 12 && changed < 36) << changed;
+    DrawXorPickRect(top_, a, b, style);  // the second pass takes it away
+    for (int x = 41; x < 89; x++)
+      ASSERT_EQ(GetPixel(top_->windowDC, x, 40), GetPixel(top_->memoryDC, x, 40)) << style << " " << x;
   }
 }
 

@@ -187,6 +187,10 @@ int32_t ParseTypedPoint(GETPOINT *gp, const char *text);
 // Posts a mouse move at the cursor to the viewport under it.  Returns 1;
 // 0 when the cursor is not over a viewport.
 int32_t PostMouseMoveAtCursor(void);
+// A distance from two picks (the start is base when has_base), or a typed
+// number, into number.  Returns 0 then; another result of the inner pick
+// (its record copied over gp) otherwise.
+int32_t GetPointDistance(GETPOINT *gp);
 void SetLastPickedPoint(const double p[3]);
 void GetLastPickedPoint(double out[3]);
 // Sets the switch that lets arrow keys and the right button change views;
