@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../tests/app/segment_class.h"
+#include "bench_app.h"
 #include "bench_util.h"
 #include "display/display.h"
 #include "display/input.h"
@@ -22,8 +23,6 @@
 #include "document/document.h"
 #include "shell/app.h"
 #include "shell/mainwnd.h"
-
-extern const char *g_ProgramPathOverride;
 
 namespace {
 
@@ -36,15 +35,7 @@ bool StartApplication() {
   static bool started = false, ok = false;
   if (started) return ok;
   started = true;
-  if (PlatformStartHeadless() < 0) return false;
-  const std::string dir = "/tmp/zt_bench_input";
-  mkdir(dir.c_str(), 0755);
-  static std::string program = dir + "/zt_main";
-  g_ProgramPathOverride = program.c_str();
-  AddApplicationLayer(&g_DocumentLayer);
-  AddApplicationLayer(&g_DisplayLayer);
-  if (InitApplication(PlatformInstance(), "", SW_SHOWDEFAULT) != 1) return false;
-  if (RegisterSegmentClass() < 0) return false;
+  if (!StartBenchApplication("/tmp/zt_bench_input")) return false;
   // Three viewports side by side in a large main window.
   MoveWindow(g_MainWindow, 0, 0, 3060, 1000, TRUE);
   int i = 0;
@@ -72,17 +63,9 @@ bool StartApplication() {
   return ok;
 }
 
-Viewport *Named(const char *title) {
-  for (Viewport *vp = FirstViewport; vp; vp = vp->next) {
-    char text[64];
-    GetWindowTextA(vp->window, text, sizeof text);
-    if (!strcmp(text, title)) return vp;
-  }
-  return nullptr;
-}
 
 void BM_Feedback(benchmark::State &state) {
-  Viewport *vp = StartApplication() ? Named("Top") : nullptr;
+  Viewport *vp = StartApplication() ? NamedViewport("Top") : nullptr;
   if (!vp) {
     state.SkipWithError("the application did not start");
     return;
@@ -110,7 +93,7 @@ void BM_Feedback(benchmark::State &state) {
 }
 
 void BM_ClickHitTest(benchmark::State &state) {
-  Viewport *vp = StartApplication() ? Named("Top") : nullptr;
+  Viewport *vp = StartApplication() ? NamedViewport("Top") : nullptr;
   if (!vp) {
     state.SkipWithError("the application did not start");
     return;

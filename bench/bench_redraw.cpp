@@ -14,13 +14,12 @@
 #include <vector>
 
 #include "../tests/app/segment_class.h"
+#include "bench_app.h"
 #include "bench_util.h"
 #include "display/display.h"
 #include "display/redraw.h"
 #include "document/document.h"
 #include "shell/app.h"
-
-extern const char *g_ProgramPathOverride;
 
 namespace {
 
@@ -35,15 +34,7 @@ bool StartApplication() {
   static bool started = false, ok = false;
   if (started) return ok;
   started = true;
-  if (PlatformStartHeadless() < 0) return false;
-  const std::string dir = "/tmp/zt_bench_redraw";
-  mkdir(dir.c_str(), 0755);
-  static std::string program = dir + "/zt_main";
-  g_ProgramPathOverride = program.c_str();
-  AddApplicationLayer(&g_DocumentLayer);
-  AddApplicationLayer(&g_DisplayLayer);
-  if (InitApplication(PlatformInstance(), "", SW_SHOWDEFAULT) != 1) return false;
-  if (RegisterSegmentClass() < 0) return false;
+  if (!StartBenchApplication("/tmp/zt_bench_redraw")) return false;
   // Segments over the middle of the grid, as a dense wireframe model.
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> u(-12, 12), d(-0.5, 0.5);
@@ -60,17 +51,9 @@ bool StartApplication() {
   return ok;
 }
 
-Viewport *Named(const char *title) {
-  for (Viewport *vp = FirstViewport; vp; vp = vp->next) {
-    char text[64];
-    GetWindowTextA(vp->window, text, sizeof text);
-    if (!strcmp(text, title)) return vp;
-  }
-  return nullptr;
-}
 
 void RedrawCase(benchmark::State &state, const char *title) {
-  Viewport *vp = StartApplication() ? Named(title) : nullptr;
+  Viewport *vp = StartApplication() ? NamedViewport(title) : nullptr;
   if (!vp) {
     state.SkipWithError("the application did not start");
     return;

@@ -14,9 +14,7 @@
 #include "shell/mainwnd.h"
 #include "shell/prompt.h"
 
-// The viewport window's client area in screen coordinates, as the cursor
-// clip.
-static void ClipCursorToViewport(Viewport *vp) {
+void ClipCursorToViewport(Viewport *vp) {
   RECT r;
   GetClientRect(vp->window, &r);
   POINT a = {r.left, r.top}, b = {r.right, r.bottom};

@@ -58,26 +58,46 @@ static void TypedKindWord(GETOBJ *go, const char *t) {
     if (CompareNoCase(t, w.word) == 0) go->typed_kind = w.kind;
 }
 
-// One typed token of GetObj: the result, or -2 to go on.
-static int32_t ObjToken(GETOBJ *go, char *token) {
+void ShowOptionPrompt(const char *prompt, const char *options) {
+  char *text = BuildOptionPrompt(prompt, options);
+  if (!text) return;
+  SetCommandPrompt(text);
+  free(text);
+}
+
+int32_t CommonPickToken(char *token, int32_t flags, double *number, const char *options,
+                        int32_t *optionIndex, PickTokenHook hook, void *record) {
   if (strcmp(token, CANCEL_TOKEN) == 0) return PICK_CANCEL;
-  if (token[0] == ENTER_TOKEN_CHAR && (go->flags & GP_ENTER)) return PICK_ENTER;
-  if ((go->flags & GP_UNDO) && IsUndoWord(token)) return PICK_UNDO;
+  if (token[0] == ENTER_TOKEN_CHAR && (flags & GP_ENTER)) return PICK_ENTER;
+  if ((flags & GP_UNDO) && IsUndoWord(token)) return PICK_UNDO;
   double v;
-  if ((go->flags & GP_NUMBER) && ParseDouble(token, &v)) {
-    go->number = v;
+  if ((flags & GP_NUMBER) && ParseDouble(token, &v)) {
+    *number = v;
     return PICK_NUMBER;
   }
-  if (go->token_hook) {
-    go->hook_token = token;
-    const int32_t took = go->token_hook(go);
-    go->hook_token = NULL;
-    if (took) return PICK_TOKEN_HOOK;
+  if (hook && hook(record, token)) return PICK_TOKEN_HOOK;
+  if (options && options[0]) {
+    *optionIndex = MatchOption(token, options);
+    if (*optionIndex >= 0) return PICK_OPTION;
   }
-  if (go->options && go->options[0]) {
-    go->option_index = MatchOption(token, go->options);
-    if (go->option_index >= 0) return PICK_OPTION;
-  }
+  return -2;
+}
+
+// The record's token hook, offered the token through hook_token.
+static int32_t ObjTokenHook(void *record, char *token) {
+  GETOBJ *go = (GETOBJ *)record;
+  if (!go->token_hook) return 0;
+  go->hook_token = token;
+  const int32_t took = go->token_hook(go);
+  go->hook_token = NULL;
+  return took;
+}
+
+// One typed token of GetObj: the result, or -2 to go on.
+static int32_t ObjToken(GETOBJ *go, char *token) {
+  const int32_t r = CommonPickToken(token, go->flags, &go->number, go->options, &go->option_index,
+                                    ObjTokenHook, go);
+  if (r != -2) return r;
   TypedKindWord(go, token);
   RunTransparentCommand(token);
   return -2;
@@ -98,7 +118,8 @@ static int32_t ObjMessage(GETOBJ *go, MSG &m) {
   } else if (m.message == WM_LBUTTONDOWN && ViewportOfWindow(m.hwnd)) {
     Viewport *vp = ViewportOfWindow(m.hwnd);
     go->viewport = vp;
-    g_ActiveViewport = NULL;  // made active even when it already is
+    // Made active even when it already is (its caption is drawn again).
+    if (vp == g_ActiveViewport) g_ActiveViewport = NULL;
     SetActiveViewport(vp);
     go->screen[0] = (int16_t)LOWORD(m.lParam);
     go->screen[1] = (int16_t)HIWORD(m.lParam);
@@ -130,11 +151,7 @@ int32_t GetObj(GETOBJ *go) {
   }
   const int32_t waiting = SetWaitingForInput(1);
   if (!(go->flags & GO_KEEP_SELECTION)) UnselectAllObjectsAndFlush(1);
-  char *prompt = BuildOptionPrompt(go->prompt ? go->prompt : "Choose an object", go->options);
-  if (prompt) {
-    SetCommandPrompt(prompt);
-    free(prompt);
-  }
+  ShowOptionPrompt(go->prompt ? go->prompt : "Choose an object", go->options);
   int32_t r = -2;
   char token[PROMPT_TOKEN_SIZE];
   while (r == -2) {
@@ -189,28 +206,21 @@ int32_t GetObjectsNoDuplicates(GETOBJ *go) {
   }
 }
 
+static int32_t PickRectTokenHook(void *record, char *token) {
+  PickRectRecord *pr = (PickRectRecord *)record;
+  if (!pr->token_hook) return 0;
+  pr->hook_token = token;
+  const int32_t took = pr->token_hook(pr);
+  pr->hook_token = NULL;
+  return took;
+}
+
 // One token of GetPickRect: the result or -2.
 static int32_t PickRectToken(PickRectRecord *pr, char *token) {
-  if (strcmp(token, CANCEL_TOKEN) == 0) return PICK_CANCEL;
-  if (token[0] == ENTER_TOKEN_CHAR && (pr->flags & GP_ENTER)) return PICK_ENTER;
-  if ((pr->flags & GP_UNDO) && IsUndoWord(token)) return PICK_UNDO;
-  double v;
-  if ((pr->flags & GP_NUMBER) && ParseDouble(token, &v)) {
-    pr->number = v;
-    return PICK_NUMBER;
-  }
-  if (pr->token_hook) {
-    pr->hook_token = token;
-    const int32_t took = pr->token_hook(pr);
-    pr->hook_token = NULL;
-    if (took) return PICK_TOKEN_HOOK;
-  }
-  if (pr->options && pr->options[0]) {
-    pr->option_index = MatchOption(token, pr->options);
-    if (pr->option_index >= 0) return PICK_OPTION;
-  }
-  if (!(pr->flags & PR_DROP_UNMATCHED)) RunTransparentCommand(token);
-  return -2;
+  const int32_t r = CommonPickToken(token, pr->flags, &pr->number, pr->options, &pr->option_index,
+                                    PickRectTokenHook, pr);
+  if (r == -2 && !(pr->flags & PR_DROP_UNMATCHED)) RunTransparentCommand(token);
+  return r;
 }
 
 static int32_t PickRectMessage(PickRectRecord *pr, MSG &m) {
@@ -246,13 +256,7 @@ int32_t GetPickRect(PickRectRecord *pr) {
   const int32_t noNav = (pr->flags & PR_NO_VIEW_NAVIGATION) != 0;
   const int32_t nav = noNav ? SetViewNavigationEnabled(0) : 0;
   if (pr->cursor && CursorInViewport()) SetCursor(pr->cursor);
-  if (pr->prompt) {
-    char *prompt = BuildOptionPrompt(pr->prompt, pr->options);
-    if (prompt) {
-      SetCommandPrompt(prompt);
-      free(prompt);
-    }
-  }
+  if (pr->prompt) ShowOptionPrompt(pr->prompt, pr->options);
   int32_t r = -2;
   char token[PROMPT_TOKEN_SIZE];
   while (r == -2) {

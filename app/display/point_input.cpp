@@ -615,11 +615,7 @@ int32_t GetPoint(GETPOINT *gp) {
   const int32_t waiting = SetWaitingForInput(1);
   gp->entry_mode = gp->mode;
   gp->owns_pick_ctx = 0;
-  char *prompt = BuildOptionPrompt(gp->prompt ? gp->prompt : "Choose a point", gp->options);
-  if (prompt) {
-    SetCommandPrompt(prompt);
-    free(prompt);
-  }
+  ShowOptionPrompt(gp->prompt ? gp->prompt : "Choose a point", gp->options);
   g_PointPickDepth++;
   if (CursorInViewport()) SetCursor(g_CrosshairCursor);
   const int32_t result = PointLoop(gp);

@@ -472,6 +472,12 @@ static void SelectControlPointsInRect(ObjectHeader *h, Viewport *vp, const doubl
   GiveBackPoints(h, &e);
 }
 
+// 1 when h is selectable and its screen rectangle meets r.
+static int32_t MeetsRect(ObjectHeader *h, Viewport *vp, const Box2d &r) {
+  Box2d box;
+  return Selectable(h) && ScreenRectOf(h, vp, &box) && !Boxes2dDisjoint(&box, &r);
+}
+
 // What the rectangle holds of h: 1 inside, 2 crossing it, 0 neither.
 static int32_t RectHolds(ObjectHeader *h, Viewport *vp, const Box2d &rect, int32_t crossing) {
   Box2d box;
@@ -490,9 +496,7 @@ int32_t UnselectInRectIfAllSelected(Viewport *vp, const double rect[4], int32_t 
   const double lo[2] = {rect[0], rect[1]}, hi[2] = {rect[2], rect[3]};
   int32_t any = 0;
   for (ObjectHeader *h = FirstHeader; h; h = h->next) {
-    if (!Selectable(h)) continue;
-    Box2d box;
-    if (!ScreenRectOf(h, vp, &box) || Boxes2dDisjoint(&box, &r)) continue;
+    if (!MeetsRect(h, vp, r)) continue;
     if (ObjectPointsAreOn(h)) {
       EditPoints e;
       if (!FetchPoints(h, &e, 1)) continue;
@@ -511,9 +515,7 @@ int32_t UnselectInRectIfAllSelected(Viewport *vp, const double rect[4], int32_t 
   }
   if (!any) return 0;
   for (ObjectHeader *h = FirstHeader; h; h = h->next) {
-    if (!Selectable(h)) continue;
-    Box2d box;
-    if (!ScreenRectOf(h, vp, &box) || Boxes2dDisjoint(&box, &r)) continue;
+    if (!MeetsRect(h, vp, r)) continue;
     if (ObjectPointsAreOn(h)) {
       EditPoints e;
       if (!FetchPoints(h, &e, 1)) continue;
@@ -540,9 +542,7 @@ int32_t SelectInScreenRect(Viewport *vp, const double s[2], int32_t keep, int32_
   const Box2d r = {rect[0], rect[1], rect[2], rect[3]};
   const double lo[2] = {rect[0], rect[1]}, hi[2] = {rect[2], rect[3]};
   for (ObjectHeader *h = FirstHeader; h; h = h->next) {
-    if (!Selectable(h)) continue;
-    Box2d box;
-    if (!ScreenRectOf(h, vp, &box) || Boxes2dDisjoint(&box, &r)) continue;
+    if (!MeetsRect(h, vp, r)) continue;
     if (ObjectPointsAreOn(h)) {
       SelectControlPointsInRect(h, vp, lo, hi);
       DrawObjectOverlays(h);
@@ -626,14 +626,8 @@ static int32_t LassoMessage(Viewport *vp, const MSG &m, List *l, int16_t rubber[
 int32_t TrackLasso(Viewport *vp, const double s[2], List *out) {
   memset(out, 0, sizeof *out);
   if (!vp || !s) return -1;
-  RECT rc;
-  GetClientRect(vp->window, &rc);
-  POINT a = {rc.left, rc.top}, b = {rc.right, rc.bottom};
-  ClientToScreen(vp->window, &a);
-  ClientToScreen(vp->window, &b);
-  const RECT clip = {a.x, a.y, b.x, b.y};
   const int32_t waiting = SetWaitingForInput(1);
-  ClipCursor(&clip);
+  ClipCursorToViewport(vp);
   SetCapture(vp->window);
   SetFocus(vp->window);
   List l;

@@ -45,52 +45,58 @@ constexpr int32_t GP_MODE_ELEVATOR = 5;
 constexpr int32_t GP_MODE_PLANE = 6;
 constexpr int32_t GP_MODE_OBJECT = 7;
 
+// The fields a point pick and a click pick share, in their order, with
+// the record's own hook type.  Kernel objects (object, osnap_face,
+// pick_ctx) are untyped pointers here.
+#define PICK_RECORD_FIELDS(Hook) \
+  int32_t check; \
+  double point[3]; \
+  double screen[2]; \
+  int32_t typed; \
+  Viewport *viewport; \
+  void *object; \
+  int32_t has_base; \
+  double base[3]; \
+  int32_t no_elevator; \
+  int32_t ray_only; \
+  int32_t show_perp_line; \
+  int32_t show_tangent_line; \
+  double perp_line[2][3]; \
+  double tangent_line[2][3]; \
+  double curve_t; \
+  double surface_u, surface_v; \
+  double plane_point[3]; \
+  PlaneFrame plane; \
+  double line_t; \
+  double line_dir[3]; \
+  double line_origin[3]; \
+  void *osnap_face; \
+  void *pick_ctx; \
+  int32_t owns_pick_ctx; \
+  int32_t mode; \
+  int32_t entry_mode; \
+  int32_t osnap; \
+  Hook position_hook; \
+  Hook draw_hook; \
+  Hook token_hook; \
+  char *hook_token; \
+  Hook key_hook; \
+  int32_t hook_key; \
+  const char *options; \
+  int32_t option_index; \
+  const char *prompt; \
+  double number; \
+  int32_t flags; \
+  double distance; \
+  double angle;
+
 struct GETPOINT;
 typedef int32_t (*GetPointHook)(GETPOINT *gp);
-
 // One point pick, in the caller's frame; InitGetPoint before every use.
-// Kernel objects (object, osnap_face, pick_ctx) are untyped pointers here.
+// check is GETPOINT_CHECK after InitGetPoint and 0 after a pick; screen
+// is the window position of the last mouse message (0, 0 when typed).
 struct GETPOINT {
-  int32_t check;  // GETPOINT_CHECK after InitGetPoint, 0 after a pick
-  double point[3];
-  double screen[2];  // window coordinates of the last mouse position
-  int32_t typed;
-  Viewport *viewport;
-  void *object;
-  int32_t has_base;
-  double base[3];
-  int32_t no_elevator;
-  int32_t ray_only;
-  int32_t show_perp_line;
-  int32_t show_tangent_line;
-  double perp_line[2][3];
-  double tangent_line[2][3];
-  double curve_t;
-  double surface_u, surface_v;
-  double plane_point[3];
-  PlaneFrame plane;
-  double line_t;
-  double line_dir[3];
-  double line_origin[3];
-  void *osnap_face;
-  void *pick_ctx;
-  int32_t owns_pick_ctx;
-  int32_t mode;
-  int32_t entry_mode;
-  int32_t osnap;
-  GetPointHook position_hook;
-  GetPointHook draw_hook;
-  GetPointHook token_hook;
-  char *hook_token;
-  GetPointHook key_hook;
-  int32_t hook_key;
-  const char *options;
-  int32_t option_index;
-  const char *prompt;
-  double number;
-  int32_t flags;
-  double distance;
-  double angle;
+  PICK_RECORD_FIELDS(GetPointHook)
   void *user_data;
 };
 
@@ -102,46 +108,7 @@ constexpr int32_t PR_DROP_UNMATCHED = 0x10000;
 struct PickRectRecord;
 typedef int32_t (*PickRectHook)(PickRectRecord *pr);
 struct PickRectRecord {
-  int32_t check;
-  double point[3];
-  double screen[2];
-  int32_t typed;
-  Viewport *viewport;
-  void *object;
-  int32_t has_base;
-  double base[3];
-  int32_t no_elevator;
-  int32_t ray_only;
-  int32_t show_perp_line;
-  int32_t show_tangent_line;
-  double perp_line[2][3];
-  double tangent_line[2][3];
-  double curve_t;
-  double surface_u, surface_v;
-  double plane_point[3];
-  PlaneFrame plane;
-  double line_t;
-  double line_dir[3];
-  double line_origin[3];
-  void *osnap_face;
-  void *pick_ctx;
-  int32_t owns_pick_ctx;
-  int32_t mode;
-  int32_t entry_mode;
-  int32_t osnap;
-  PickRectHook position_hook;
-  PickRectHook draw_hook;
-  PickRectHook token_hook;
-  char *hook_token;
-  PickRectHook key_hook;
-  int32_t hook_key;
-  const char *options;
-  int32_t option_index;
-  const char *prompt;
-  double number;
-  int32_t flags;
-  double distance;
-  double angle;
+  PICK_RECORD_FIELDS(PickRectHook)
   HCURSOR cursor;
   void *user_data;
 };
