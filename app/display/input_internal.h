@@ -12,6 +12,11 @@
 // on it: the platform's wait returns for new input only.
 void WaitUnlessPending(int32_t tokens);
 
+// The token buffer of a pick: hook_token points into it after the pick
+// returns, until PICK_TOKEN_BUFFERS more picks have started (nested picks
+// take buffers of their own).
+enum { PICK_TOKEN_BUFFERS = 8 };
+char *NextPickTokenBuffer(void);
 // Confines the cursor to the viewport window's client area.
 void ClipCursorToViewport(struct Viewport *vp);
 // Shows BuildOptionPrompt of prompt and options as the command prompt.

@@ -58,6 +58,15 @@ static void TypedKindWord(GETOBJ *go, const char *t) {
     if (CompareNoCase(t, w.word) == 0) go->typed_kind = w.kind;
 }
 
+char *NextPickTokenBuffer(void) {
+  static char buffers[PICK_TOKEN_BUFFERS][PROMPT_TOKEN_SIZE];
+  static int32_t next = 0;
+  char *b = buffers[next];
+  next = (next + 1) % PICK_TOKEN_BUFFERS;
+  b[0] = 0;
+  return b;
+}
+
 void ShowOptionPrompt(const char *prompt, const char *options) {
   char *text = BuildOptionPrompt(prompt, options);
   if (!text) return;
@@ -88,9 +97,7 @@ static int32_t ObjTokenHook(void *record, char *token) {
   GETOBJ *go = (GETOBJ *)record;
   if (!go->token_hook) return 0;
   go->hook_token = token;
-  const int32_t took = go->token_hook(go);
-  go->hook_token = NULL;
-  return took;
+  return go->token_hook(go);
 }
 
 // One typed token of GetObj: the result, or -2 to go on.
@@ -153,13 +160,13 @@ int32_t GetObj(GETOBJ *go) {
   if (!(go->flags & GO_KEEP_SELECTION)) UnselectAllObjectsAndFlush(1);
   ShowOptionPrompt(go->prompt ? go->prompt : "Choose an object", go->options);
   int32_t r = -2;
-  char token[PROMPT_TOKEN_SIZE];
+  char *token = NextPickTokenBuffer();
   while (r == -2) {
     WaitUnlessPending(1);
     MSG m;
     while (r == -2 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) r = ObjMessage(go, m);
     if (r == -2 && g_CommandQueue && g_CommandQueue[0]) {
-      NextCommandToken(token, sizeof token);
+      NextCommandToken(token, PROMPT_TOKEN_SIZE);
       r = ObjToken(go, token);
     }
   }
@@ -210,9 +217,7 @@ static int32_t PickRectTokenHook(void *record, char *token) {
   PickRectRecord *pr = (PickRectRecord *)record;
   if (!pr->token_hook) return 0;
   pr->hook_token = token;
-  const int32_t took = pr->token_hook(pr);
-  pr->hook_token = NULL;
-  return took;
+  return pr->token_hook(pr);
 }
 
 // One token of GetPickRect: the result or -2.
@@ -258,13 +263,13 @@ int32_t GetPickRect(PickRectRecord *pr) {
   if (pr->cursor && CursorInViewport()) SetCursor(pr->cursor);
   if (pr->prompt) ShowOptionPrompt(pr->prompt, pr->options);
   int32_t r = -2;
-  char token[PROMPT_TOKEN_SIZE];
+  char *token = NextPickTokenBuffer();
   while (r == -2) {
     WaitUnlessPending(1);
     MSG m;
     while (r == -2 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) r = PickRectMessage(pr, m);
     if (r == -2 && g_CommandQueue && g_CommandQueue[0]) {
-      NextCommandToken(token, sizeof token);
+      NextCommandToken(token, PROMPT_TOKEN_SIZE);
       r = PickRectToken(pr, token);
     }
   }

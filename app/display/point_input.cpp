@@ -582,7 +582,7 @@ static int32_t PointToken(GETPOINT *gp, char *token) {
 }
 
 static int32_t PointLoop(GETPOINT *gp) {
-  char token[PROMPT_TOKEN_SIZE];
+  char *token = NextPickTokenBuffer();
   for (;;) {
     WaitUnlessPending(1);
     MSG m;
@@ -591,9 +591,8 @@ static int32_t PointLoop(GETPOINT *gp) {
       if (r != -2) return r;
     }
     if (g_CommandQueue && g_CommandQueue[0]) {
-      NextCommandToken(token, sizeof token);
+      NextCommandToken(token, PROMPT_TOKEN_SIZE);
       const int32_t r = PointToken(gp, token);
-      gp->hook_token = NULL;  // the token lives in this frame only
       if (r != -2) return r;
     }
   }

@@ -371,6 +371,23 @@ TEST_F(InputTest, TheEnterWaitRunsTransparentCommandsAndCancels) {
   EXPECT_EQ(WaitForEnterToken(), -1);
 }
 
+int32_t TakeHello(GETPOINT *gp) { return strcmp(gp->hook_token, "hello") == 0; }
+
+TEST_F(InputTest, TheTokenHookTakesATokenThatStaysReadable) {
+  GETPOINT gp;
+  InitGetPoint(&gp);
+  gp.token_hook = TakeHello;
+  gp.options = "Radius Diameter";
+  Script("type diam\nenter\n");
+  EXPECT_EQ(GetPoint(&gp), PICK_OPTION);
+  EXPECT_EQ(gp.option_index, 1);
+  InitGetPoint(&gp);
+  gp.token_hook = TakeHello;
+  Script("type hello\nenter\n");
+  ASSERT_EQ(GetPoint(&gp), PICK_TOKEN_HOOK);
+  EXPECT_STREQ(gp.hook_token, "hello");
+}
+
 // ---- Snaps ----
 
 TEST_F(InputTest, SnapNamesIgnoreCaseAndKeepTheirTableOrder) {
