@@ -388,6 +388,30 @@ TEST_F(InputTest, TheTokenHookTakesATokenThatStaysReadable) {
   EXPECT_STREQ(gp.hook_token, "hello");
 }
 
+TEST_F(InputTest, TheLineConstraintSnapsItsParameterAndRefusesTheBackOfARay) {
+  top_->snapSize = 0.5;
+  g_GridSnap = 1;
+  const auto back = Px(top_, -3, 1), front = Px(top_, 3.3, 1);
+  GETPOINT gp;
+  InitGetPoint(&gp);
+  gp.mode = GP_MODE_LINE;
+  gp.ray_only = 1;
+  gp.line_dir[0] = 1;  // the x axis through the origin
+  Script("click " + At("Top", back) + "\nclick " + At("Top", front) + "\n");
+  ASSERT_EQ(GetPoint(&gp), PICK_POINT);
+  double q[3];
+  TopPoint(top_, front.first, front.second, q);
+  EXPECT_DOUBLE_EQ(gp.line_t, 0.5 * lround(q[0] / 0.5));
+  EXPECT_DOUBLE_EQ(gp.point[0], gp.line_t);
+  EXPECT_EQ(gp.point[1], 0);
+  EXPECT_EQ(gp.point[2], 0);
+  InitGetPoint(&gp);
+  Script("key Escape\n");
+  EXPECT_EQ(GetPoint(&gp), PICK_CANCEL);
+  EXPECT_EQ(g_PointPickDepth, 0);
+  EXPECT_EQ(g_WaitingForInput, 0);
+}
+
 // ---- Snaps ----
 
 TEST_F(InputTest, SnapNamesIgnoreCaseAndKeepTheirTableOrder) {
@@ -716,6 +740,20 @@ TEST_F(SelectionTest, TheCrossingRectangleIsDottedAndTheWindowOneSolid) {
     for (int x = 41; x < 89; x++)
       ASSERT_EQ(GetPixel(top_->windowDC, x, 40), GetPixel(top_->memoryDC, x, 40)) << style << " " << x;
   }
+}
+
+TEST_F(SelectionTest, AnotherKeyEndsTheRectangleAndGoesToTheMainWindow) {
+  double c1[2] = {60, 60}, c2[2];
+  int32_t style = 0;
+  Script("move Top 90 90\nkey F3\n");
+  EXPECT_EQ(TrackRubberRect(top_, c1, c2, &style), -1);
+  EXPECT_EQ(GetCapture(), (HWND)NULL);
+  EXPECT_NE(GetFocus(), top_->window);
+  MSG m;
+  bool reposted = false;
+  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE))
+    reposted |= m.message == WM_KEYDOWN && m.wParam == VK_F3 && m.hwnd == g_MainWindow;
+  EXPECT_TRUE(reposted);
 }
 
 TEST_F(SelectionTest, ShiftRectangleUnselectsWhenAllAreSelectedElseSelectsAll) {
