@@ -749,6 +749,13 @@ TEST_F(SelectionTest, AnotherKeyEndsTheRectangleAndGoesToTheMainWindow) {
   EXPECT_EQ(TrackRubberRect(top_, c1, c2, &style), -1);
   EXPECT_EQ(GetCapture(), (HWND)NULL);
   EXPECT_NE(GetFocus(), top_->window);
+  // The cursor clip is given back: the pointer reaches the screen's corner
+  // above the viewports again.
+  SetCursorPos(2, 2);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p.x, 2);
+  EXPECT_EQ(p.y, 2);
   MSG m;
   bool reposted = false;
   while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE))
