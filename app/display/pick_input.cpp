@@ -176,6 +176,23 @@ int32_t GetObj(GETOBJ *go) {
   return r;
 }
 
+int32_t GetObjects(GETOBJ *go) {
+  go->flags |= GP_ENTER;
+  for (;;) {
+    const int32_t r = GetObj(go);
+    if (r == PICK_POINT) {
+      if (go->objects && go->count < go->max_count) go->objects[go->count++] = go->picked;
+      if (go->count >= go->max_count) return PICK_POINT;
+    } else if (r == PICK_ENTER) {
+      if (go->count >= go->min_count) return PICK_POINT;
+    } else {
+      // Clearing the kernel objects' highlights waits with their class.
+      if (r == PICK_CANCEL) FlushAllViewports();
+      return r;
+    }
+  }
+}
+
 static int32_t IndexOfObject(const GETOBJ *go, const void *o) {
   for (int32_t i = 0; i < go->count; ++i)
     if (go->objects[i] == o) return i;

@@ -540,6 +540,23 @@ TEST_F(InputTest, GetObjectsNoDuplicatesRefusesBadCounts) {
   EXPECT_EQ(GetObjectsNoDuplicates(&go), PICK_POINT);  // Enter with min 0
 }
 
+TEST_F(InputTest, GetObjectsTakesEnterOnlyAfterItsMinimum) {
+  void *objects[3] = {};
+  GETOBJ go;
+  InitGetObj(&go);
+  go.objects = objects;
+  go.max_count = 3;
+  Script("enter\n");
+  EXPECT_EQ(GetObjects(&go), PICK_POINT);
+  InitGetObj(&go);
+  go.objects = objects;
+  go.max_count = 3;
+  go.min_count = 1;
+  Script("enter\ntype !\nenter\n");  // Enter with none is ignored
+  EXPECT_EQ(GetObjects(&go), PICK_CANCEL);
+  EXPECT_EQ(go.count, 0);
+}
+
 TEST_F(InputTest, PickRectDropsUnmatchedTokensAndTurnsNavigationOff) {
   PickRectRecord pr;
   InitGetPickRect(&pr);

@@ -272,6 +272,10 @@ GETOBJ *InitGetObj(GETOBJ *go);
 // 0 picked; 1 Enter; 2 undo; 3 option; 4 token hook; 5 key hook; 7
 // number; 8 a click that found nothing (0x40).
 int32_t GetObj(GETOBJ *go);
+// GetObj (with Enter accepted) until max_count objects are collected or
+// Enter comes with at least min_count.  Returns 0 then; -1 cancelled (the
+// viewports flushed); any other GetObj result as it comes.
+int32_t GetObjects(GETOBJ *go);
 // Runs GetObj until max_count objects or Enter with at least min_count.
 // Returns -1 when refused (min_count < 0, max_count < 1, max_count <
 // min_count, max_count <= count), else the last GetObj result (0 when
