@@ -47,10 +47,12 @@ AG_FACE *ag_bld_face(AG_FACE *next, AG_FACE *prev, AG_SHELL *owner, AG_SURFACE *
                      int flipnorm, int ftype, AG_BOUNDARY *boundaries) {
   AG_FACE *face = new_boxed<AG_FACE>(AG_ID_FACE, 3);
   if (!face) return nullptr;
-  if (srf) ag_box_copy(ag_box(srf), face->box, 3);
   ag_ring_link(face, next, prev);
   face->owner = owner;
   face->srf = srf;
+  // The surface's box, its missing coordinates 0 when it has fewer than
+  // three (a plane surface's box has only two).
+  ag_face_box_from_srf(face);
   face->flipnorm = flipnorm;
   face->ftype = ftype;
   face->ob = boundaries;

@@ -105,6 +105,23 @@ TEST(TopoBuild, EdgeWithTwinLinksBothWays) {
   EXPECT_EQ(bnd, nullptr);
 }
 
+TEST(TopoBuild, FaceOnAPlaneSurfaceGetsItsTwoCoordinatesInTheBox) {
+  // A surface of dimension 2 has a box of two coordinates: the face box
+  // (three) takes them and 0 for the third, reading nothing beyond.
+  SrfSpec flat = GridSpec(2, 1, 1, {0, 1}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{2.0 * i, 3.0 * j};
+  });
+  AG_SURFACE *srf = ReadSurface(flat).release();
+  ASSERT_NE(srf, nullptr);
+  AG_FACE *face = ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, nullptr);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(std::vector<double>(face->box->min, face->box->min + 3),
+            (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(std::vector<double>(face->box->max, face->box->max + 3),
+            (std::vector<double>{2, 3, 0}));
+  ag_db_face(&face);
+}
+
 TEST(TopoBuild, AddFaceMakesOrGrowsTheShell) {
   AG_SHELL *sh = nullptr;
   int err = 7;
