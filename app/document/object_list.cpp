@@ -91,15 +91,112 @@ void UnhookHeader(ObjectHeader *h) {
   h->next = h->prev = NULL;
 }
 
+// A membership index over one of the running record's pointer lists, so
+// that the duplicate checks of CreateHeader and DeleteHeader cost O(1)
+// rather than a walk of everything the command has recorded (n^2/2
+// compares for a command making n objects).  The list stays the record:
+// only these two functions append to the running record, so the index
+// follows it by the block and count it last saw and is rebuilt when
+// anything else changed them (a new command, a filed record).  A hit is
+// confirmed against the list (FreeHeader nulls entries in place), and an
+// index that cannot get memory falls back to the walk.
+struct RecordListIndex {
+  const void *data;   // the list block last seen
+  int32_t seen;       // entries of the list taken in
+  size_t capacity;    // slots, a power of two; 0 for no table
+  size_t used;        // slots holding a key
+  const void **slots; // open addressing, linear probing; null is empty
+};
+
+static RecordListIndex s_createdIndex, s_deletedIndex;
+
+static size_t IndexSlot(const RecordListIndex *x, const void *key) {
+  const uint64_t v = (uint64_t)(uintptr_t)key * 0x9E3779B97F4A7C15ull;
+  return (size_t)(v >> 32) & (x->capacity - 1);
+}
+
+static void IndexInsert(RecordListIndex *x, const void *key) {
+  size_t i = IndexSlot(x, key);
+  while (x->slots[i] && x->slots[i] != key) i = (i + 1) & (x->capacity - 1);
+  if (!x->slots[i]) {
+    x->slots[i] = key;
+    x->used++;
+  }
+}
+
+static void IndexDrop(RecordListIndex *x) {
+  free(x->slots);
+  x->slots = NULL;
+  x->capacity = x->used = 0;
+  x->seen = 0;
+  x->data = NULL;
+}
+
+// Brings the index up to the list: 1 when it covers every entry, 0 when
+// it has no memory (the caller walks the list).
+static int32_t SyncRecordIndex(RecordListIndex *x, const List *list) {
+  if (list->data != x->data || list->count < x->seen) {
+    if (x->slots) memset(x->slots, 0, x->capacity * sizeof *x->slots);
+    x->used = 0;
+    x->seen = 0;
+    x->data = list->data;
+  }
+  // Load at most one half: grow to the smallest power of two above twice
+  // the entries, re-inserting what is held.
+  const size_t need = 2 * (size_t)list->count + 2;
+  if (x->capacity < need) {
+    size_t capacity = 16;
+    while (capacity < need) capacity *= 2;
+    const void **slots = (const void **)calloc(capacity, sizeof *slots);
+    if (!slots) {
+      IndexDrop(x);
+      return 0;
+    }
+    const void **old = x->slots;
+    const size_t oldCapacity = x->capacity;
+    x->slots = slots;
+    x->capacity = capacity;
+    x->used = 0;
+    for (size_t i = 0; i < oldCapacity; i++)
+      if (old[i]) IndexInsert(x, old[i]);
+    free(old);
+  }
+  for (; x->seen < list->count; x->seen++)
+    if (const ObjectHeader *h = HeaderInList(list, x->seen)) IndexInsert(x, h);
+  return 1;
+}
+
+static int32_t IsInRecordList(RecordListIndex *x, const List *list, const ObjectHeader *h) {
+  if (SyncRecordIndex(x, list)) {
+    size_t i = IndexSlot(x, h);
+    while (x->slots[i] && x->slots[i] != h) i = (i + 1) & (x->capacity - 1);
+    if (!x->slots[i]) return 0;
+  }
+  return FindPointerInList(list, h) >= 0;
+}
+
+// Appends h to the list, the index following: 0 when the list cannot grow
+// (list unchanged).
+static int32_t AppendToRecordList(RecordListIndex *x, List *list, ObjectHeader *h) {
+  if (!ListAppend(list, &h)) return 0;
+  // The block may have moved: the index still holds every entry before h.
+  if (x->slots && x->seen == list->count - 1) {
+    x->data = list->data;
+    x->seen = list->count;
+    IndexInsert(x, h);
+  }
+  return 1;
+}
+
 void CreateHeader(ObjectHeader *h) {
   if (!h) return;
   if (h->next || h->prev) DocumentMessageBox("Error - CreateHeader - next or prev != NULL");
   HookupHeader(h);
-  if (FindPointerInList(&g_CurrentUndo.created, h) >= 0) {
+  if (IsInRecordList(&s_createdIndex, &g_CurrentUndo.created, h)) {
     DocumentMessageBox("Same Header Created twice in one command!");
     return;
   }
-  if (!ListAppend(&g_CurrentUndo.created, &h))
+  if (!AppendToRecordList(&s_createdIndex, &g_CurrentUndo.created, h))
     ConsolePrint("Error - out of memory recording a new object for undo.\n");
 }
 
@@ -108,13 +205,13 @@ void CreateHeader(ObjectHeader *h) {
 // free it twice when the record is filed or falls off the stack.
 void DeleteHeader(ObjectHeader *h) {
   if (!h) return;
-  if (FindPointerInList(&g_CurrentUndo.deleted, h) >= 0) {
+  if (IsInRecordList(&s_deletedIndex, &g_CurrentUndo.deleted, h)) {
     DocumentMessageBox("Same Header Deleted twice in one command!");
     return;
   }
   // Room first: a header out of the model that no record names would
   // never be freed.
-  if (!ListAppend(&g_CurrentUndo.deleted, &h)) {
+  if (!AppendToRecordList(&s_deletedIndex, &g_CurrentUndo.deleted, h)) {
     ConsolePrint("Error - out of memory recording a deleted object for undo.\n");
     return;
   }

@@ -115,6 +115,45 @@ TEST_F(ObjectTest, CreatingOrDeletingTwiceInOneCommandKeepsOneEntry) {
   EXPECT_EQ(UndoHeader, nullptr);
 }
 
+// A big command: every header is recorded once, a repeat anywhere in the
+// record is caught, a freed header's reused address counts as new, and
+// the next command starts from an empty record.
+TEST_F(ObjectTest, DuplicateChecksHoldAcrossALargeCommand) {
+  const int n = 20000;
+  std::vector<ObjectHeader *> made;
+  InCommand([&] {
+    for (int i = 0; i < n; i++) {
+      made.push_back(NewSegmentAt(i));
+      CreateHeader(made.back());
+    }
+    EXPECT_EQ(g_CurrentUndo.created.count, n);
+    for (int i : {0, n / 2, n - 1}) {
+      UnhookHeader(made[i]);
+      const std::string out = Shown([&] { CreateHeader(made[i]); });
+      EXPECT_NE(out.find("Same Header Created twice in one command!"), std::string::npos) << i;
+    }
+    EXPECT_EQ(g_CurrentUndo.created.count, n);
+    for (int i = 0; i < n; i += 2) DeleteHeader(made[i]);
+    const std::string out = Shown([&] { DeleteHeader(made[n / 2]); });
+    EXPECT_NE(out.find("Same Header Deleted twice in one command!"), std::string::npos);
+    EXPECT_EQ(g_CurrentUndo.deleted.count, n / 2);
+    // Freed in the command: its entries are nulled, so a header that gets
+    // the same address is recorded afresh.
+    ObjectHeader *gone = made[1];
+    FreeHeader(gone);  // the class's Free releases the block
+    ObjectHeader *fresh = NewSegmentAt(-1);
+    const std::string again = Shown([&] { CreateHeader(fresh); });
+    EXPECT_EQ(again.find("twice"), std::string::npos) << (fresh == gone);
+    EXPECT_EQ(g_CurrentUndo.created.count, n + 1);
+  });
+  // The next command sees none of the last one's entries.
+  InCommand([&] {
+    const std::string out = Shown([&] { DeleteHeader(made[3]); });
+    EXPECT_EQ(out.find("twice"), std::string::npos);
+    EXPECT_EQ(g_CurrentUndo.deleted.count, 1);
+  });
+}
+
 TEST_F(ObjectTest, ALinkedHeaderGivenToCreateHeaderIsStillRecorded) {
   ObjectHeader *a = CreateOne(1), *b = CreateOne(2);
   (void)b;
