@@ -420,8 +420,7 @@ int32_t Int32At(const ChunkBytes &b, size_t at) {
 }
 
 TEST_F(Agio, SeamFaceStoresItsTwinsInTheFaceList) {
-  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
-  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  ObPtr face(SeamFace());
   int rc = -1;
   const ChunkBytes bytes = AgioWrite(face.get(), &rc);
   ASSERT_EQ(rc, 0);
@@ -434,12 +433,12 @@ TEST_F(Agio, SeamFaceStoresItsTwinsInTheFaceList) {
   // The surface part follows the fixed fields.
   EXPECT_EQ(Int32At(bytes, T + 8), (int32_t)AF_AG_SURFACE_CHUNK);
   // A face without its seam pairing has an empty list.
-  ObPtr plain(MakeQuadFace(P00, P10, P01, P11, false));
+  ObPtr plain(QuadFace({1, 0, 0}, {1, 0, 1}, {0, 1, 0}));
   EXPECT_EQ(Int32At(AgioWrite(plain.get()), T), 0);
 }
 
 TEST_F(Agio, BoxShellStoresEverySharedEdgeInTheShellList) {
-  ObPtr shell(MakeBoxShell());
+  ObPtr shell(CubeShell());
   AG_SHELL *sh = static_cast<AG_SHELL *>(shell.get());
   int rc = -1;
   const ChunkBytes bytes = AgioWrite(sh, &rc);
@@ -499,14 +498,13 @@ TEST_F(Agio, SurfaceWriterStoresDimensionThreeOnly) {
  * shell bodies; ZT_UPDATE_GOLDEN=1 writes them afresh (they are the seeds
  * of the chunk reader's fuzz target too). */
 TEST_F(Agio, GoldenChunksOfEachClass) {
-  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
   CurvePtr crv = ThreePieces();
   AG_TEDGE *a = Edge(nullptr, {0, 0, 0}, {1, 0, 0});
   Edge(a, {1, 0, 0}, {1, 1, 0});
   ObPtr loop(ag_bld_bnd(nullptr, nullptr, nullptr, 0, a));
   ObPtr tedge(Edge(nullptr, {0, 0, 0}, {0, 0, 2}));
-  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
-  ObPtr shell(MakeBoxShell());
+  ObPtr face(SeamFace());
+  ObPtr shell(CubeShell());
   SrfPtr srf = ReadSurface(CubicPatchSpec());
   const struct {
     const char *file;
@@ -543,8 +541,7 @@ AG_TEDGE *LoopEdge(AG_FACE *face, int k) {
 }
 
 TEST_F(Agio, SeamFaceReadsBackPaired) {
-  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
-  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  ObPtr face(SeamFace());
   const ChunkBytes bytes = AgioWrite(face.get());
   AG_OB *ob = nullptr;
   ASSERT_EQ(AgioRead(bytes, &ob), 0);
@@ -585,8 +582,7 @@ ChunkBytes WithoutLoops(ChunkBytes b, size_t surface) {
 }
 
 TEST_F(Agio, FaceReaderChecksItsWordAndTwins) {
-  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
-  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  ObPtr face(SeamFace());
   const ChunkBytes bytes = AgioWrite(face.get());
   const size_t word = kFixed + 8, T = kFixed + 12 + 48, fixed = 12 + 48 + 4 + 4;
   AG_OB *ob = nullptr;
@@ -628,7 +624,7 @@ TEST_F(Agio, FaceReaderChecksItsWordAndTwins) {
 }
 
 TEST_F(Agio, BoxShellReadsBackWithItsTwinsAndFaceOrder) {
-  ObPtr shell(MakeBoxShell());
+  ObPtr shell(CubeShell());
   AG_SHELL *sh = static_cast<AG_SHELL *>(shell.get());
   const ChunkBytes bytes = AgioWrite(sh);
   AG_OB *ob = nullptr;
@@ -686,7 +682,7 @@ void WalkFailedAllocations(const char *name, Op op) {
 }
 
 TEST_F(Agio, FailedAllocationsLeaveNothingBehind) {
-  ObPtr shell(MakeBoxShell());
+  ObPtr shell(CubeShell());
   const ChunkBytes box = AgioWrite(shell.get());
   CurvePtr crv = ThreePieces();
   const ChunkBytes curve = AgioWrite(crv.get());
