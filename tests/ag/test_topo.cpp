@@ -169,6 +169,37 @@ TEST(TopoCheck, FixturesAreSound) {
   for (AG_TEDGE *te : ShellEdges(cube.get())) EXPECT_NE(te->twin, nullptr);
 }
 
+TEST(TopoCheck, ALoopWhoseLinksCircleElsewhereIsWalkedOnce) {
+  // The last edge's next points back at the second: the walk from the
+  // head never returns to it.  Every walk still ends, meets each edge
+  // once, and the delete frees each edge once (the sanitizers see it).
+  FacePtr face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_BOUNDARY *bnd = face->ob;
+  AG_TEDGE *e0 = bnd->te0, *e1 = e0->next, *e3 = e0->prev;
+  e3->next = e1;
+  EXPECT_EQ(ag_ob_count(bnd), 4);
+  EXPECT_EQ(ag_ob_copy(bnd), nullptr);
+  EXPECT_NE(ag_check(bnd), 0);
+  EXPECT_NE(ag_compare(bnd, bnd), 0);  // a ring that does not close
+  {
+    PrintCapture capture;
+    EXPECT_EQ(ag_ob_print(bnd, 3), 0);
+    EXPECT_EQ(capture.text().find("Boundary Tedge 5"), std::string::npos);
+  }
+  const double v[3] = {1, 0, 0};
+  EXPECT_EQ(ag_translate(face.get(), v), 0);
+  double P[3];
+  ag_ob_end_pt(e3, P);
+  EXPECT_EQ(P[0], 1.0);  // moved once: (0, 0, 0) + (1, 0, 0)
+  EXPECT_EQ(P[1], 0.0);
+  // A face ring of the same shape: the shell's walks end too.
+  ShellPtr sh(CubeShell());
+  AG_FACE *f0 = sh->f;
+  f0->prev->next = f0->next;
+  EXPECT_EQ(ag_ob_count(sh.get()), 6);
+  EXPECT_EQ(ag_translate(sh.get(), v), -1);
+}
+
 TEST(TopoCheck, MessagesKeepTheirTexts) {
   EXPECT_STREQ(ag_message(AG_ID_FACE, 9), "9: Tne face has an inner boundary with ->btype != 1.");
   EXPECT_STREQ(ag_message(AG_ID_BOUNDARY, 11),
