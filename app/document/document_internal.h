@@ -30,6 +30,25 @@ void NullPointerInList(List *list, const void *ptr);
 // The header pointer at index i of a List of header pointers.
 ObjectHeader *HeaderInList(const List *list, int32_t i);
 
+// A membership index over a List of header pointers, so that asking
+// whether a header is in it costs O(1) rather than a walk of the list.
+// The list stays the truth: the index takes in the entries added since it
+// last looked (rebuilt when the list's block changed or it got shorter),
+// and a hit is confirmed against the list, whose entries may since have
+// been nulled in place.  Zero-initialised it is empty.
+typedef struct RecordListIndex {
+  const void *data;    // the list block last seen
+  int32_t seen;        // entries of the list taken in
+  size_t capacity;     // slots, a power of two; 0 for no table
+  size_t used;         // slots holding a key
+  const void **slots;  // open addressing, linear probing; null is empty
+} RecordListIndex;
+// 1 when h is an entry of list (h not null), else 0; an index that cannot
+// get memory falls back to the walk.
+int32_t IsInRecordList(RecordListIndex *x, const List *list, const ObjectHeader *h);
+// Frees the index's table; the index is empty afterwards.
+void FreeRecordListIndex(RecordListIndex *x);
+
 // The message box of the document's consistency errors: owned by the main
 // window, the system's caption, an OK button.
 void DocumentMessageBox(const char *text);

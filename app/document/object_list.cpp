@@ -91,23 +91,12 @@ void UnhookHeader(ObjectHeader *h) {
   h->next = h->prev = NULL;
 }
 
-// A membership index over one of the running record's pointer lists, so
-// that the duplicate checks of CreateHeader and DeleteHeader cost O(1)
-// rather than a walk of everything the command has recorded (n^2/2
-// compares for a command making n objects).  The list stays the record:
-// only these two functions append to the running record, so the index
-// follows it by the block and count it last saw and is rebuilt when
-// anything else changed them (a new command, a filed record).  A hit is
-// confirmed against the list (FreeHeader nulls entries in place), and an
-// index that cannot get memory falls back to the walk.
-struct RecordListIndex {
-  const void *data;   // the list block last seen
-  int32_t seen;       // entries of the list taken in
-  size_t capacity;    // slots, a power of two; 0 for no table
-  size_t used;        // slots holding a key
-  const void **slots; // open addressing, linear probing; null is empty
-};
-
+// The running record's lists are indexed for the duplicate checks of
+// CreateHeader and DeleteHeader (n^2/2 compares for a command making n
+// objects otherwise): only these two functions append to the running
+// record, so each index follows its list by the block and count it last
+// saw and is rebuilt when anything else changed them (a new command, a
+// filed record).
 static RecordListIndex s_createdIndex, s_deletedIndex;
 
 static size_t IndexSlot(const RecordListIndex *x, const void *key) {
@@ -124,7 +113,7 @@ static void IndexInsert(RecordListIndex *x, const void *key) {
   }
 }
 
-static void IndexDrop(RecordListIndex *x) {
+void FreeRecordListIndex(RecordListIndex *x) {
   free(x->slots);
   x->slots = NULL;
   x->capacity = x->used = 0;
@@ -149,7 +138,7 @@ static int32_t SyncRecordIndex(RecordListIndex *x, const List *list) {
     while (capacity < need) capacity *= 2;
     const void **slots = (const void **)calloc(capacity, sizeof *slots);
     if (!slots) {
-      IndexDrop(x);
+      FreeRecordListIndex(x);
       return 0;
     }
     const void **old = x->slots;
@@ -166,7 +155,7 @@ static int32_t SyncRecordIndex(RecordListIndex *x, const List *list) {
   return 1;
 }
 
-static int32_t IsInRecordList(RecordListIndex *x, const List *list, const ObjectHeader *h) {
+int32_t IsInRecordList(RecordListIndex *x, const List *list, const ObjectHeader *h) {
   if (SyncRecordIndex(x, list)) {
     size_t i = IndexSlot(x, h);
     while (x->slots[i] && x->slots[i] != h) i = (i + 1) & (x->capacity - 1);

@@ -109,14 +109,17 @@ void CommitUndoRecord(UndoRecord *r, int32_t clearRedo) {
     return;
   }
   // A header both created and deleted by this command belongs to nothing
-  // else: both entries go and the header is freed.
+  // else: both entries go and the header is freed.  The created list is
+  // indexed, so a record of many deletions is not a walk per entry.
+  RecordListIndex created = {};
   for (int32_t j = 0; j < r->deleted.count; j++) {
     ObjectHeader *h = HeaderInList(&r->deleted, j);
-    if (!h || FindPointerInList(&r->created, h) < 0) continue;
+    if (!h || !IsInRecordList(&created, &r->created, h)) continue;
     NullPointerInList(&r->created, h);
     NullPointerInList(&r->deleted, h);
     FreeHeader(h);
   }
+  FreeRecordListIndex(&created);
   if (RecordIsEmpty(r)) {
     FreeRecordLists(r);
     return;

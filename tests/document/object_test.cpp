@@ -116,11 +116,13 @@ TEST_F(ObjectTest, CreatingOrDeletingTwiceInOneCommandKeepsOneEntry) {
 }
 
 // A big command: every header is recorded once, a repeat anywhere in the
-// record is caught, a freed header's reused address counts as new, and
-// the next command starts from an empty record.
+// record is caught, a freed header's reused address counts as new, what
+// was both created and deleted is freed once when the record is filed,
+// and the next command starts from an empty record.
 TEST_F(ObjectTest, DuplicateChecksHoldAcrossALargeCommand) {
   const int n = 20000;
   std::vector<ObjectHeader *> made;
+  const int32_t frees = g_SegmentFrees;
   InCommand([&] {
     for (int i = 0; i < n; i++) {
       made.push_back(NewSegmentAt(i));
@@ -146,6 +148,10 @@ TEST_F(ObjectTest, DuplicateChecksHoldAcrossALargeCommand) {
     EXPECT_EQ(again.find("twice"), std::string::npos) << (fresh == gone);
     EXPECT_EQ(g_CurrentUndo.created.count, n + 1);
   });
+  // Filing the record frees what the command both created and deleted,
+  // each once; the rest stays in the model.
+  EXPECT_EQ(g_SegmentFrees, frees + 1 + n / 2);
+  EXPECT_EQ(Walk(FirstHeader).size(), (size_t)(n / 2));
   // The next command sees none of the last one's entries.
   InCommand([&] {
     const std::string out = Shown([&] { DeleteHeader(made[3]); });
