@@ -15,20 +15,20 @@ inline AG_SHELL *Sh(AG_OB *ob) { return static_cast<AG_SHELL *>(ob); }
 inline AG_PART *Part(AG_OB *ob) { return static_cast<AG_PART *>(ob); }
 inline AG_ASSEMBLY *Asy(AG_OB *ob) { return static_cast<AG_ASSEMBLY *>(ob); }
 
-/* The number of distinct records on the walk along next from head, which
- * ends at a null link, back at the head, or before the first record met a
- * second time (links that loop without coming back to the head), so the
- * count is finite whatever the links hold; 0 for none.  *closed is 1 when
- * the walk came back to the head (or there is no head), else 0.  The loop
- * is found as Brent's cycle search finds it, in time linear in the records
- * and without memory. */
-template <typename T>
-inline int ag_ring_span(T *head, int *closed) {
+/* The number of distinct records on the walk along link (next or prev)
+ * from head, which ends at a null link, back at the head, or before the
+ * first record met a second time (links that loop without coming back to
+ * the head), so the count is finite whatever the links hold; 0 for none.
+ * *closed is 1 when the walk came back to the head (or there is no head),
+ * else 0.  The loop is found as Brent's cycle search finds it, in time
+ * linear in the records and without memory. */
+template <typename T, typename Link>
+inline int ag_ring_span_by(T *head, int *closed, Link link) {
   *closed = 1;
   if (!head) return 0;
   T *saved = head;
   int n = 1, power = 1, lam = 0;
-  for (T *x = head->next;; x = x->next) {
+  for (T *x = link(head);; x = link(x)) {
     if (x == head) return n;
     if (!x) {
       *closed = 0;
@@ -47,13 +47,19 @@ inline int ag_ring_span(T *head, int *closed) {
   *closed = 0;
   const int loop = lam + 1;
   T *a = head, *b = head;
-  for (int i = 0; i < loop; i++) b = b->next;
+  for (int i = 0; i < loop; i++) b = link(b);
   int mu = 0;
   for (; a != b; mu++) {
-    a = a->next;
-    b = b->next;
+    a = link(a);
+    b = link(b);
   }
   return mu + loop;
+}
+
+/* The same along next, the links every ring walk follows. */
+template <typename T>
+inline int ag_ring_span(T *head, int *closed) {
+  return ag_ring_span_by(head, closed, [](T *x) { return x->next; });
 }
 
 /* Walks a child ring once from head along next, stopping when the walk is

@@ -198,6 +198,13 @@ TEST(TopoCheck, ALoopWhoseLinksCircleElsewhereIsWalkedOnce) {
   f0->prev->next = f0->next;
   EXPECT_EQ(ag_ob_count(sh.get()), 6);
   EXPECT_EQ(ag_translate(sh.get(), v), -1);
+  // The ring delete along prev: the links of an edge ring that circle
+  // back short of the head along prev still free each edge once.
+  FacePtr other(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *t0 = other->ob->te0;
+  t0->next->prev = t0->prev;  // t3 <- t1: along prev t0, t3, t2, t1, t3
+  other->ob->te0 = nullptr;
+  ag_db_tes(&t0);
 }
 
 TEST(TopoCheck, MessagesKeepTheirTexts) {
