@@ -192,6 +192,7 @@ TEST(TopoCheck, ALoopWhoseLinksCircleElsewhereIsWalkedOnce) {
   ag_ob_end_pt(e3, P);
   EXPECT_EQ(P[0], 1.0);  // moved once: (0, 0, 0) + (1, 0, 0)
   EXPECT_EQ(P[1], 0.0);
+  EXPECT_EQ(ag_face_reparam_cp_len(face.get()), 0);
   // A face ring of the same shape: the shell's walks end too.
   ShellPtr sh(CubeShell());
   AG_FACE *f0 = sh->f;
