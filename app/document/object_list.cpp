@@ -113,6 +113,13 @@ static void IndexInsert(RecordListIndex *x, const void *key) {
   }
 }
 
+// 1 when the index holds key (an index with a table).
+static int32_t IndexHolds(const RecordListIndex *x, const void *key) {
+  size_t i = IndexSlot(x, key);
+  while (x->slots[i] && x->slots[i] != key) i = (i + 1) & (x->capacity - 1);
+  return x->slots[i] != NULL;
+}
+
 void FreeRecordListIndex(RecordListIndex *x) {
   free(x->slots);
   x->slots = NULL;
@@ -156,11 +163,7 @@ static int32_t SyncRecordIndex(RecordListIndex *x, const List *list) {
 }
 
 int32_t IsInRecordList(RecordListIndex *x, const List *list, const ObjectHeader *h) {
-  if (SyncRecordIndex(x, list)) {
-    size_t i = IndexSlot(x, h);
-    while (x->slots[i] && x->slots[i] != h) i = (i + 1) & (x->capacity - 1);
-    if (!x->slots[i]) return 0;
-  }
+  if (SyncRecordIndex(x, list) && !IndexHolds(x, h)) return 0;
   return FindPointerInList(list, h) >= 0;
 }
 
@@ -224,8 +227,8 @@ static void NullInStack(List *stack, const ObjectHeader *h) {
   }
 }
 
-void FreeHeader(ObjectHeader *h) {
-  if (!h) return;
+// Everything of FreeHeader but the nulling of the records' references.
+static void ReleaseHeader(ObjectHeader *h) {
   free(h->spareText);
   free(h->textureFile);
   free(h->bumpFile);
@@ -236,6 +239,11 @@ void FreeHeader(ObjectHeader *h) {
   UnhookHeader(h);
   const ObjectClass *c = HeaderClass(h);
   if (c) c->Free(h);
+}
+
+void FreeHeader(ObjectHeader *h) {
+  if (!h) return;
+  ReleaseHeader(h);
   NullInStack(&g_UndoStack, h);
   NullInStack(&g_RedoStack, h);
   // The running command's record may name it too: a dangling entry there
@@ -244,8 +252,40 @@ void FreeHeader(ObjectHeader *h) {
   NullPointerInList(&g_CurrentUndo.deleted, h);
 }
 
+// Nulls the entries of a record list that the index holds.
+static void NullIndexedInList(List *list, const RecordListIndex *gone) {
+  ObjectHeader **items = (ObjectHeader **)list->data;
+  for (int32_t i = 0; i < list->count; i++)
+    if (items[i] && IndexHolds(gone, items[i])) items[i] = NULL;
+}
+
+static void NullIndexedInStack(List *stack, const RecordListIndex *gone) {
+  for (int32_t i = 0; i < stack->count; i++) {
+    UndoRecord *r = (UndoRecord *)ListItem(stack, i);
+    NullIndexedInList(&r->created, gone);
+    NullIndexedInList(&r->deleted, gone);
+  }
+}
+
+// The whole model at once: the records' references to its headers are
+// nulled in one pass over the records (through an index of the model),
+// not one pass per header; without memory for the index, one by one.
 void FreeAllHeaders(void) {
+  List model;
+  InitList(&model, (int32_t)sizeof(ObjectHeader *), FREE_ALL_HEADERS_GROWTH);
+  RecordListIndex gone = {};
+  bool indexed = true;
+  for (ObjectHeader *h = FirstHeader; h && indexed; h = h->next) indexed = ListAppend(&model, &h);
+  if (indexed && SyncRecordIndex(&gone, &model)) {
+    NullIndexedInStack(&g_UndoStack, &gone);
+    NullIndexedInStack(&g_RedoStack, &gone);
+    NullIndexedInList(&g_CurrentUndo.created, &gone);
+    NullIndexedInList(&g_CurrentUndo.deleted, &gone);
+    while (FirstHeader) ReleaseHeader(FirstHeader);
+  }
   while (FirstHeader) FreeHeader(FirstHeader);
+  FreeRecordListIndex(&gone);
+  ListFree(&model);
 }
 
 ObjectHeader *DuplicateObject(ObjectHeader *h) {

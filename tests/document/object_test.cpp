@@ -263,6 +263,38 @@ TEST_F(ObjectTest, DuplicateCopiesTheObjectOntoNoList) {
   EXPECT_EQ(DuplicateObject(nullptr), nullptr);
 }
 
+// Freeing the whole model nulls every record entry naming a model header
+// and leaves the undo list's headers to their records.
+TEST_F(ObjectTest, FreeAllHeadersNullsTheRecordsThatNamedTheModel) {
+  ObjectHeader *a = NewSegmentAt(1), *b = NewSegmentAt(2), *c = NewSegmentAt(3);
+  InCommand([&] {
+    CreateHeader(a);
+    CreateHeader(b);
+  });
+  InCommand([&] { CreateHeader(c); });
+  InCommand([&] { DeleteHeader(b); });
+  ObjectHeader *d = NewSegmentAt(4);
+  CreateHeader(d);  // outside a command: the running record names it
+  ASSERT_EQ(g_UndoStack.count, 3);
+  FreeAllHeaders();
+  EXPECT_EQ(FirstHeader, nullptr);
+  EXPECT_EQ(g_SegmentFrees, 3);
+  const auto entries = [](const List &l) {
+    return std::vector<ObjectHeader *>((ObjectHeader **)l.data, (ObjectHeader **)l.data + l.count);
+  };
+  const UndoRecord *r = (const UndoRecord *)ListItem(&g_UndoStack, 0);
+  EXPECT_EQ(entries(r->deleted), (std::vector<ObjectHeader *>{b}));
+  r = (const UndoRecord *)ListItem(&g_UndoStack, 1);
+  EXPECT_EQ(entries(r->created), (std::vector<ObjectHeader *>{nullptr}));
+  r = (const UndoRecord *)ListItem(&g_UndoStack, 2);
+  EXPECT_EQ(entries(r->created), (std::vector<ObjectHeader *>{nullptr, b}));
+  EXPECT_EQ(entries(g_CurrentUndo.created), (std::vector<ObjectHeader *>{nullptr}));
+  EXPECT_EQ(UndoHeader, b);
+  ClearUndoList();  // b goes with the record that deleted it, once
+  EXPECT_EQ(g_SegmentFrees, 4);
+  EXPECT_EQ(UndoHeader, nullptr);
+}
+
 TEST_F(ObjectTest, FreeHeaderReleasesTextsAndUserData) {
   ObjectHeader *a = CreateOne(1);
   a->spareText = strdup("spare");
