@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "document/object.h"
+#include "document/undo.h"
 #include "shell/list.h"
 
 // The first and the next viewport of the display layer's list (null when
@@ -48,6 +49,17 @@ typedef struct RecordListIndex {
 int32_t IsInRecordList(RecordListIndex *x, const List *list, const ObjectHeader *h);
 // Frees the index's table; the index is empty afterwards.
 void FreeRecordListIndex(RecordListIndex *x);
+// Without the confirmation: 1 when h is an entry of list as the index
+// sees it (exact for a list nothing nulled or shortened since the index
+// first looked at it), 0 when not, -1 when the index has no memory.
+int32_t IndexedInList(RecordListIndex *x, const List *list, const ObjectHeader *h);
+// Nulls the entries of both lists of r that the List of headers holds: 1,
+// or 0 (r unchanged) when there is no memory for the index.
+int32_t NullListedInRecord(UndoRecord *r, const List *headers);
+// Frees the headers of a List of distinct, non-null headers as FreeHeader
+// frees each, in order, nulling the references of the undo records and the
+// running record in one pass (one walk per header without memory).
+void FreeHeaderList(const List *headers);
 
 // The message box of the document's consistency errors: owned by the main
 // window, the system's caption, an OK button.

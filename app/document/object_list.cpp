@@ -267,24 +267,44 @@ static void NullIndexedInStack(List *stack, const RecordListIndex *gone) {
   }
 }
 
-// The whole model at once: the records' references to its headers are
-// nulled in one pass over the records (through an index of the model),
-// not one pass per header; without memory for the index, one by one.
-void FreeAllHeaders(void) {
-  List model;
-  InitList(&model, (int32_t)sizeof(ObjectHeader *), FREE_ALL_HEADERS_GROWTH);
+void FreeHeaderList(const List *headers) {
   RecordListIndex gone = {};
-  bool indexed = true;
-  for (ObjectHeader *h = FirstHeader; h && indexed; h = h->next) indexed = ListAppend(&model, &h);
-  if (indexed && SyncRecordIndex(&gone, &model)) {
+  if (SyncRecordIndex(&gone, headers)) {
     NullIndexedInStack(&g_UndoStack, &gone);
     NullIndexedInStack(&g_RedoStack, &gone);
     NullIndexedInList(&g_CurrentUndo.created, &gone);
     NullIndexedInList(&g_CurrentUndo.deleted, &gone);
-    while (FirstHeader) ReleaseHeader(FirstHeader);
+    for (int32_t i = 0; i < headers->count; i++) ReleaseHeader(HeaderInList(headers, i));
+  } else {
+    for (int32_t i = 0; i < headers->count; i++) FreeHeader(HeaderInList(headers, i));
   }
-  while (FirstHeader) FreeHeader(FirstHeader);
   FreeRecordListIndex(&gone);
+}
+
+int32_t NullListedInRecord(UndoRecord *r, const List *headers) {
+  RecordListIndex listed = {};
+  if (!SyncRecordIndex(&listed, headers)) return 0;
+  NullIndexedInList(&r->created, &listed);
+  NullIndexedInList(&r->deleted, &listed);
+  FreeRecordListIndex(&listed);
+  return 1;
+}
+
+int32_t IndexedInList(RecordListIndex *x, const List *list, const ObjectHeader *h) {
+  if (!SyncRecordIndex(x, list)) return -1;
+  return IndexHolds(x, h);
+}
+
+// The whole model at once: the records' references to its headers are
+// nulled in one pass over the records (through an index of the model),
+// not one pass per header; without memory for the list, one by one.
+void FreeAllHeaders(void) {
+  List model;
+  InitList(&model, (int32_t)sizeof(ObjectHeader *), FREE_ALL_HEADERS_GROWTH);
+  bool listed = true;
+  for (ObjectHeader *h = FirstHeader; h && listed; h = h->next) listed = ListAppend(&model, &h);
+  if (listed) FreeHeaderList(&model);
+  while (FirstHeader) FreeHeader(FirstHeader);
   ListFree(&model);
 }
 

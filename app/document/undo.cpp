@@ -103,23 +103,54 @@ static void PushRecord(List *stack, UndoRecord *r) {
   }
 }
 
+// The headers of r both created and deleted, in the deleted list's order:
+// both entries nulled and each header freed.  The created list is indexed
+// and the nulling is one pass over each list, so a command that makes and
+// drops many objects files in linear time; without memory, entry by entry.
+static void FreeCreatedAndDeletedOneByOne(UndoRecord *r) {
+  for (int32_t j = 0; j < r->deleted.count; j++) {
+    ObjectHeader *h = HeaderInList(&r->deleted, j);
+    if (!h || FindPointerInList(&r->created, h) < 0) continue;
+    NullPointerInList(&r->created, h);
+    NullPointerInList(&r->deleted, h);
+    FreeHeader(h);
+  }
+}
+
+static void FreeCreatedAndDeleted(UndoRecord *r) {
+  RecordListIndex created = {}, taken = {};
+  List both;
+  InitList(&both, (int32_t)sizeof(ObjectHeader *), FREE_ALL_HEADERS_GROWTH);
+  int32_t ok = 1;
+  for (int32_t j = 0; j < r->deleted.count && ok; j++) {
+    ObjectHeader *h = HeaderInList(&r->deleted, j);
+    const int32_t in = h ? IndexedInList(&created, &r->created, h) : 0;
+    if (in <= 0) {
+      ok = in == 0;
+      continue;
+    }
+    // A header listed twice is freed once.
+    const int32_t again = IndexedInList(&taken, &both, h);
+    if (again < 0 || (again == 0 && !ListAppend(&both, &h))) ok = 0;
+  }
+  FreeRecordListIndex(&created);
+  FreeRecordListIndex(&taken);
+  if (ok && both.count > 0) ok = NullListedInRecord(r, &both);
+  if (ok) FreeHeaderList(&both);
+  ListFree(&both);
+  // Without memory for the passes it is done entry by entry (nothing has
+  // been nulled or freed then).
+  if (!ok) FreeCreatedAndDeletedOneByOne(r);
+}
+
 void CommitUndoRecord(UndoRecord *r, int32_t clearRedo) {
   if (r->created.count == 0 && r->deleted.count == 0) {
     FreeRecordLists(r);
     return;
   }
   // A header both created and deleted by this command belongs to nothing
-  // else: both entries go and the header is freed.  The created list is
-  // indexed, so a record of many deletions is not a walk per entry.
-  RecordListIndex created = {};
-  for (int32_t j = 0; j < r->deleted.count; j++) {
-    ObjectHeader *h = HeaderInList(&r->deleted, j);
-    if (!h || !IsInRecordList(&created, &r->created, h)) continue;
-    NullPointerInList(&r->created, h);
-    NullPointerInList(&r->deleted, h);
-    FreeHeader(h);
-  }
-  FreeRecordListIndex(&created);
+  // else: both entries go and the header is freed.
+  FreeCreatedAndDeleted(r);
   if (RecordIsEmpty(r)) {
     FreeRecordLists(r);
     return;
