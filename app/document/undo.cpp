@@ -48,9 +48,18 @@ static void FreeRecordLists(UndoRecord *r) {
 }
 
 // A record that falls off a stack frees the headers only it held: those of
-// its deleted list (its created headers are in the model).
+// its deleted list (its created headers are in the model), together, so
+// that the other records are walked once for all of them.
 static void FreeRecord(UndoRecord *r) {
-  for (int32_t j = 0; j < r->deleted.count; j++) FreeHeader(HeaderInList(&r->deleted, j));
+  List gone;
+  InitList(&gone, (int32_t)sizeof(ObjectHeader *), FREE_ALL_HEADERS_GROWTH);
+  bool listed = true;
+  for (int32_t j = 0; j < r->deleted.count && listed; j++)
+    if (ObjectHeader *h = HeaderInList(&r->deleted, j)) listed = ListAppend(&gone, &h);
+  if (listed) FreeHeaderList(&gone);
+  else
+    for (int32_t j = 0; j < r->deleted.count; j++) FreeHeader(HeaderInList(&r->deleted, j));
+  ListFree(&gone);
   FreeRecordLists(r);
 }
 
