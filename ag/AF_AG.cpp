@@ -125,6 +125,7 @@ int AF_ConvertBezierToAG_SPLINE(int dim, int is_rat, int cv_count, const double 
   double *t1 = t0 ? static_cast<double *>(ag_mem_alloc(sizeof(double))) : nullptr;
   if (!bs || !t1) {
     ag_mem_free(&t0);
+    ag_mem_free(&t1);
     ag_db_bs(&bs);
     AF_AG_REPORT_NO_MEMORY(bs);
     return AF_OUT_OF_MEMORY;

@@ -19,8 +19,9 @@
 /* The user data with which every nested part is read. */
 static void *const kPartUserData = reinterpret_cast<void *>(1);
 
-/* Rings of boundaries, edges and faces are walked at most this far; the
- * edge ring of one face loop at most kEdgeRingMax. */
+/* Rings of boundaries, edges and faces are walked at most this far (the
+ * readers refuse longer ones, which no writer stores); the check of one
+ * face loop's ring before writing at most kEdgeRingMax. */
 static const int kRingMax = 10000;
 static const int kEdgeRingMax = 1 << 24;
 /* Twin lists up to this length live in a local buffer. */
@@ -908,7 +909,10 @@ int AF_ReadAG_BOUNDARY(AG_BOUNDARY **ob, gooheader *obheader) {
   if (!rc) rc = get_f64s(lo, 2, obheader);
   if (!rc) rc = get_f64s(hi, 2, obheader);
   if (rc) return rc;
-  if (count < 1 || !fits(count, kMinPartBytes, obheader)) return AF_UNEXPECTED_VALUE;
+  // No writer stores a longer loop, and the twin marks are cleared over
+  // at most that many edges.
+  if (count < 1 || count > kRingMax || !fits(count, kMinPartBytes, obheader))
+    return AF_UNEXPECTED_VALUE;
   AG_TEDGE *head = nullptr;
   for (int i = 0; i < count && !rc; i++) {
     AG_OB *part = nullptr;
@@ -1117,7 +1121,8 @@ int AF_ReadAG_FACE(AG_FACE **ob, gooheader *obheader) {
   if (!rc) rc = get_f64s(hi, 3, obheader);
   if (rc) return rc;
   const int loops = word / 2;
-  if (word < 0 || !fits(loops, kMinPartBytes, obheader)) return AF_UNEXPECTED_VALUE;
+  if (word < 0 || loops > kRingMax || !fits(loops, kMinPartBytes, obheader))
+    return AF_UNEXPECTED_VALUE;
   // A face whose boundaries are not all stored starts with the loop of its
   // surface's whole domain, which the kernel cannot make yet.
   if (!(word & 1)) return AF_NOT_SUPPORTED;
@@ -1172,7 +1177,8 @@ int AF_ReadAG_SHELL(AG_SHELL **ob, gooheader *obheader) {
   if (!rc) rc = get_f64s(lo, 3, obheader);
   if (!rc) rc = get_f64s(hi, 3, obheader);
   if (rc) return rc;
-  if (faces < 1 || !fits(faces, kMinPartBytes, obheader)) return AF_UNEXPECTED_VALUE;
+  if (faces < 1 || faces > kRingMax || !fits(faces, kMinPartBytes, obheader))
+    return AF_UNEXPECTED_VALUE;
   TwinIndex index;
   if ((rc = read_twin_index(&index, obheader)) != 0) return rc;
   AG_FACE *head = nullptr;

@@ -47,10 +47,12 @@ AG_FACE *ag_bld_face(AG_FACE *next, AG_FACE *prev, AG_SHELL *owner, AG_SURFACE *
                      int flipnorm, int ftype, AG_BOUNDARY *boundaries) {
   AG_FACE *face = new_boxed<AG_FACE>(AG_ID_FACE, 3);
   if (!face) return nullptr;
-  if (srf) ag_box_copy(ag_box(srf), face->box, 3);
   ag_ring_link(face, next, prev);
   face->owner = owner;
   face->srf = srf;
+  // The surface's box, its missing coordinates 0 when it has fewer than
+  // three (a plane surface's box has only two).
+  ag_face_box_from_srf(face);
   face->flipnorm = flipnorm;
   face->ftype = ftype;
   face->ob = boundaries;
@@ -96,20 +98,23 @@ int ag_db_bnd(AG_BOUNDARY **bnd) { return ag_ob_delete_as(bnd); }
 int ag_db_te(AG_TEDGE **te) { return ag_ob_delete_as(te); }
 
 /* The ring walk of ag_db_faces and ag_db_tes: along prev from the head,
- * each record cut loose before it is deleted. */
+ * each record cut loose before it is deleted, and each deleted once
+ * whatever the links hold. */
 template <typename T>
 static void delete_ring_back(T *head) {
-  if (!head) return;
+  int closed;
+  const int n = ag_ring_span_by(head, &closed, [](T *x) { return x->prev; });
   T *x = head;
-  do {
-    T *prev = x->prev;
+  for (int k = 0; k < n; k++) {
+    // The last record's prev is one already deleted (or none).
+    T *prev = k + 1 < n ? x->prev : nullptr;
     if (prev == x) prev = nullptr;
     if (x->next && x->next != x && x->next->prev == x) x->next->prev = nullptr;
     if (prev && prev->next == x) prev->next = nullptr;
     x->next = x->prev = nullptr;
     ag_ob_delete_as(&x);
     x = prev;
-  } while (x && x != head);
+  }
 }
 
 void ag_db_faces(AG_FACE **head) {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ag/ag.h"
+#include "ag_o_topo.h"
 
 /* The longest polygon length of the net's lines from node0: rows along u
  * (along 0) or columns along v (along 1). */
@@ -51,13 +51,10 @@ int ag_face_reparam_cp_len(AG_FACE *face) {
   if (!face || !face->srf || !face->ob) return -1;
   // The singular sides of the first loop's edges, taken before the map.
   std::vector<int> codes;
-  if (AG_TEDGE *te0 = face->ob->te0) {
-    AG_TEDGE *te = te0;
-    do {
-      codes.push_back(ag_q_te_sing(te, 0, nullptr));
-      te = te->next;
-    } while (te && te != te0);
-  }
+  ag_ring_each(face->ob->te0, [&codes](AG_TEDGE *te) {
+    codes.push_back(ag_q_te_sing(te, 0, nullptr));
+    return 0;
+  });
   double u0[2], v0[2], u1[2], v1[2];
   if (ag_srf_get_domain(face->srf, u0, v0) != 0) return -1;
   if (!(u0[1] > u0[0]) || !(v0[1] > v0[0])) return -1;
@@ -69,23 +66,21 @@ int ag_face_reparam_cp_len(AG_FACE *face) {
   double *rows[3] = {r0, r1, r2};
   size_t k = 0;
   int result = 0;
-  AG_BOUNDARY *bnd = face->ob;
-  do {
-    AG_TEDGE *te = bnd->te0;
-    if (te) do {
-        if (te->pedge && ag_transform(te->pedge, rows) != 0) result = -1;
-        const int code = k < codes.size() ? codes[k++] : 0;
-        const double *a, *b;
-        if (result == 0 && code >= 1 && code <= 4 && end_points(te->pedge, &a, &b)) {
-          // A singular edge has no 3D curve to follow: its domain becomes
-          // the stretch of the side it covers.
-          const int c = code % 2 ? 0 : 1;
-          ag_crv_reparam(te->pedge, std::min(a[c], b[c]), std::max(a[c], b[c]));
-        }
-        te = te->next;
-      } while (te && te != bnd->te0);
+  ag_ring_each(face->ob, [&](AG_BOUNDARY *bnd) {
+    ag_ring_each(bnd->te0, [&](AG_TEDGE *te) {
+      if (te->pedge && ag_transform(te->pedge, rows) != 0) result = -1;
+      const int code = k < codes.size() ? codes[k++] : 0;
+      const double *a, *b;
+      if (result == 0 && code >= 1 && code <= 4 && end_points(te->pedge, &a, &b)) {
+        // A singular edge has no 3D curve to follow: its domain becomes
+        // the stretch of the side it covers.
+        const int c = code % 2 ? 0 : 1;
+        ag_crv_reparam(te->pedge, std::min(a[c], b[c]), std::max(a[c], b[c]));
+      }
+      return 0;
+    });
     ag_bnd_set_box(bnd);
-    bnd = bnd->next;
-  } while (bnd && bnd != face->ob);
+    return 0;
+  });
   return result;
 }

@@ -335,10 +335,14 @@ static int transform_face(AG_FACE *face, F f) {
   if (f(face->srf) != 0) return -1;
   AG_BOUNDARY *head = face->ob;
   if (!head) return 0;
-  for (AG_BOUNDARY *x = head->next;; x = x->next) {
-    if (!x || f(x) != 0) return -1;
-    if (x == head) return 0;
-  }
+  // A ring that does not close is moved as far as it reaches, never a
+  // loop twice.
+  int closed;
+  const int n = ag_ring_span(head, &closed);
+  AG_BOUNDARY *x = head;
+  for (int k = 1; k < n; k++)
+    if (f(x = x->next) != 0) return -1;
+  return closed && f(head) == 0 ? 0 : -1;
 }
 
 static bool box_kept(const AG_MMBOX *box) { return box && box->max[0] >= box->min[0]; }

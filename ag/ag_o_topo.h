@@ -15,15 +15,65 @@ inline AG_SHELL *Sh(AG_OB *ob) { return static_cast<AG_SHELL *>(ob); }
 inline AG_PART *Part(AG_OB *ob) { return static_cast<AG_PART *>(ob); }
 inline AG_ASSEMBLY *Asy(AG_OB *ob) { return static_cast<AG_ASSEMBLY *>(ob); }
 
+/* The number of distinct records on the walk along link (next or prev)
+ * from head, which ends at a null link, back at the head, or before the
+ * first record met a second time (links that loop without coming back to
+ * the head), so the count is finite whatever the links hold; 0 for none.
+ * *closed is 1 when the walk came back to the head (or there is no head),
+ * else 0.  The loop is found as Brent's cycle search finds it, in time
+ * linear in the records and without memory. */
+template <typename T, typename Link>
+inline int ag_ring_span_by(T *head, int *closed, Link link) {
+  *closed = 1;
+  if (!head) return 0;
+  T *saved = head;
+  int n = 1, power = 1, lam = 0;
+  for (T *x = link(head);; x = link(x)) {
+    if (x == head) return n;
+    if (!x) {
+      *closed = 0;
+      return n;
+    }
+    if (x == saved) break;
+    n++;
+    if (++lam == power) {
+      saved = x;
+      power *= 2;
+      lam = 0;
+    }
+  }
+  // The loop has lam + 1 records; the walk enters it after mu steps, so
+  // mu + lam + 1 records are distinct.
+  *closed = 0;
+  const int loop = lam + 1;
+  T *a = head, *b = head;
+  for (int i = 0; i < loop; i++) b = link(b);
+  int mu = 0;
+  for (; a != b; mu++) {
+    a = link(a);
+    b = link(b);
+  }
+  return mu + loop;
+}
+
+/* The same along next, the links every ring walk follows. */
+template <typename T>
+inline int ag_ring_span(T *head, int *closed) {
+  return ag_ring_span_by(head, closed, [](T *x) { return x->next; });
+}
+
 /* Walks a child ring once from head along next, stopping when the walk is
- * back at the head or meets a null link: f(x) for each record; a non-zero
- * answer of f stops the walk and is returned (0 after the whole ring). */
+ * back at the head, meets a null link or would meet a record a second
+ * time: f(x) for each record; a non-zero answer of f stops the walk and is
+ * returned (0 after the whole ring). */
 template <typename T, typename F>
 inline int ag_ring_each(T *head, F f) {
-  for (T *x = head; x;) {
+  int closed;
+  const int n = ag_ring_span(head, &closed);
+  T *x = head;
+  for (int k = 0; k < n; k++) {
     T *next = x->next;
     if (const int r = f(x)) return r;
-    if (next == head) break;
     x = next;
   }
   return 0;
@@ -32,19 +82,18 @@ inline int ag_ring_each(T *head, F f) {
 /* The number of records of the ring from head (0 for none). */
 template <typename T>
 inline int ag_ring_count(T *head) {
-  int n = 0;
-  ag_ring_each(head, [&n](T *) { n++; return 0; });
-  return n;
+  int closed;
+  return ag_ring_span(head, &closed);
 }
 
 /* 1 when the ring from head closes (the walk along next comes back to the
- * head without a null link), else 0; 1 for an empty ring. */
+ * head without a null link or a loop elsewhere), else 0; 1 for an empty
+ * ring. */
 template <typename T>
 inline int ag_ring_closed(T *head) {
-  if (!head) return 1;
-  for (T *x = head->next; x; x = x->next)
-    if (x == head) return 1;
-  return 0;
+  int closed;
+  ag_ring_span(head, &closed);
+  return closed;
 }
 
 /* The i-th record from head along next (0 the head), a negative i along
@@ -117,18 +166,22 @@ inline T *ag_ring_successor(const T *x) {
 }
 
 /* Applies f to every child of the ring from head, all of them, for the
- * transforms and visits of containers: 0; -1 when any f failed or a null
- * link broke the ring; empty for a ring without children. */
+ * transforms and visits of containers: 0; -1 when any f failed or the
+ * ring does not close (each record reached is still given to f once);
+ * empty for a ring without children. */
 template <typename T, typename F>
 inline int ag_ring_apply(T *head, int empty, F f) {
   if (!head) return empty;
-  int result = 0;
-  for (T *x = head;;) {
+  int closed;
+  const int n = ag_ring_span(head, &closed);
+  int result = closed ? 0 : -1;
+  T *x = head;
+  for (int k = 0; k < n; k++) {
+    T *next = x->next;
     if (f(x) != 0) result = -1;
-    x = x->next;
-    if (!x) return -1;
-    if (x == head) return result;
+    x = next;
   }
+  return result;
 }
 
 /* Takes x out of its ring on delete: a container whose head (*head) is x
@@ -153,18 +206,19 @@ inline void ag_ring_own(T *head, O *owner) {
 }
 
 /* Opens the child ring of *head, clears each child's next, prev and
- * owner and deletes it; *head becomes null.  0, or -1 when a delete
- * failed (the others are deleted all the same). */
+ * owner and deletes it, each record once whatever the links hold; *head
+ * becomes null.  0, or -1 when a delete failed (the others are deleted
+ * all the same). */
 template <typename T>
 inline int ag_ring_delete_children(T **head) {
   if (!*head) return 0;
   T *x = *head;
+  int closed;
+  const int n = ag_ring_span(x, &closed);
   *head = nullptr;
-  if (x->prev) x->prev->next = nullptr;
   int result = 0;
-  while (x) {
+  for (int k = 0; k < n; k++) {
     T *next = x->next;
-    if (next == x) next = nullptr;
     x->next = x->prev = nullptr;
     x->owner = nullptr;
     if (ag_ob_delete_as(&x) != 0) result = -1;
@@ -173,17 +227,16 @@ inline int ag_ring_delete_children(T **head) {
   return result;
 }
 
-/* 1 when the rings from a and b pair up equal under ag_compare in ring
- * order and end together; 0 otherwise. */
+/* 1 when the rings from a and b close, have as many records and pair up
+ * equal under ag_compare in ring order; 0 otherwise. */
 template <typename T>
 inline int ag_rings_equal(T *a, T *b) {
-  for (T *x = a, *y = b; x && y;) {
-    if (ag_compare(x, y) != 0) return 0;
-    x = x->next;
-    y = y->next;
-    if (x == a || y == b) return x == a && y == b;
-  }
-  return !a && !b;
+  int closed_a, closed_b;
+  const int n = ag_ring_span(a, &closed_a);
+  if (n != ag_ring_span(b, &closed_b) || !closed_a || !closed_b) return 0;
+  for (int k = 0; k < n; k++, a = a->next, b = b->next)
+    if (ag_compare(a, b) != 0) return 0;
+  return 1;
 }
 
 /* Calls f(te) for every edge of every loop of the face, loops and edges

@@ -32,9 +32,11 @@ void DropViewportFromObjects(Viewport *vp) {
   }
 }
 
-// Shows the partial picture when the deadline has passed.
+// Shows the partial picture when the deadline has passed.  The tick count
+// wraps every 49.7 days: the time left is taken modulo 2^32, so a deadline
+// past the wrap is not already due.
 static void PartialBlitWhenDue(Viewport *vp) {
-  if (g_RedrawTickCount() <= RedrawDeadline) return;
+  if ((int32_t)(g_RedrawTickCount() - RedrawDeadline) <= 0) return;
   PrepBlitViewport(vp);
   BlitViewport(vp, NULL);
   RedrawDeadline = g_RedrawTickCount() + REDRAW_PARTIAL_BLIT_MS;

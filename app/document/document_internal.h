@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "document/object.h"
+#include "document/undo.h"
 #include "shell/list.h"
 
 // The first and the next viewport of the display layer's list (null when
@@ -29,6 +30,36 @@ int32_t FindPointerInList(const List *list, const void *ptr);
 void NullPointerInList(List *list, const void *ptr);
 // The header pointer at index i of a List of header pointers.
 ObjectHeader *HeaderInList(const List *list, int32_t i);
+
+// A membership index over a List of header pointers, so that asking
+// whether a header is in it costs O(1) rather than a walk of the list.
+// The list stays the truth: the index takes in the entries added since it
+// last looked (rebuilt when the list's block changed or it got shorter),
+// and a hit is confirmed against the list, whose entries may since have
+// been nulled in place.  Zero-initialised it is empty.
+typedef struct RecordListIndex {
+  const void *data;    // the list block last seen
+  int32_t seen;        // entries of the list taken in
+  size_t capacity;     // slots, a power of two; 0 for no table
+  size_t used;         // slots holding a key
+  const void **slots;  // open addressing, linear probing; null is empty
+} RecordListIndex;
+// 1 when h is an entry of list (h not null), else 0; an index that cannot
+// get memory falls back to the walk.
+int32_t IsInRecordList(RecordListIndex *x, const List *list, const ObjectHeader *h);
+// Frees the index's table; the index is empty afterwards.
+void FreeRecordListIndex(RecordListIndex *x);
+// Without the confirmation: 1 when h is an entry of list as the index
+// sees it (exact for a list nothing nulled or shortened since the index
+// first looked at it), 0 when not, -1 when the index has no memory.
+int32_t IndexedInList(RecordListIndex *x, const List *list, const ObjectHeader *h);
+// Nulls the entries of both lists of r that the List of headers holds: 1,
+// or 0 (r unchanged) when there is no memory for the index.
+int32_t NullListedInRecord(UndoRecord *r, const List *headers);
+// Frees the headers of a List of distinct, non-null headers as FreeHeader
+// frees each, in order, nulling the references of the undo records and the
+// running record in one pass (one walk per header without memory).
+void FreeHeaderList(const List *headers);
 
 // The message box of the document's consistency errors: owned by the main
 // window, the system's caption, an OK button.

@@ -91,15 +91,104 @@ void UnhookHeader(ObjectHeader *h) {
   h->next = h->prev = NULL;
 }
 
+// The running record's lists are indexed for the duplicate checks of
+// CreateHeader and DeleteHeader (n^2/2 compares for a command making n
+// objects otherwise): only these two functions append to the running
+// record, so each index follows its list by the block and count it last
+// saw and is rebuilt when anything else changed them (a new command, a
+// filed record).
+static RecordListIndex s_createdIndex, s_deletedIndex;
+
+static size_t IndexSlot(const RecordListIndex *x, const void *key) {
+  const uint64_t v = (uint64_t)(uintptr_t)key * 0x9E3779B97F4A7C15ull;
+  return (size_t)(v >> 32) & (x->capacity - 1);
+}
+
+static void IndexInsert(RecordListIndex *x, const void *key) {
+  size_t i = IndexSlot(x, key);
+  while (x->slots[i] && x->slots[i] != key) i = (i + 1) & (x->capacity - 1);
+  if (!x->slots[i]) {
+    x->slots[i] = key;
+    x->used++;
+  }
+}
+
+// 1 when the index holds key (an index with a table).
+static int32_t IndexHolds(const RecordListIndex *x, const void *key) {
+  size_t i = IndexSlot(x, key);
+  while (x->slots[i] && x->slots[i] != key) i = (i + 1) & (x->capacity - 1);
+  return x->slots[i] != NULL;
+}
+
+void FreeRecordListIndex(RecordListIndex *x) {
+  free(x->slots);
+  x->slots = NULL;
+  x->capacity = x->used = 0;
+  x->seen = 0;
+  x->data = NULL;
+}
+
+// Brings the index up to the list: 1 when it covers every entry, 0 when
+// it has no memory (the caller walks the list).
+static int32_t SyncRecordIndex(RecordListIndex *x, const List *list) {
+  if (list->data != x->data || list->count < x->seen) {
+    if (x->slots) memset(x->slots, 0, x->capacity * sizeof *x->slots);
+    x->used = 0;
+    x->seen = 0;
+    x->data = list->data;
+  }
+  // Load at most one half: grow to the smallest power of two above twice
+  // the entries, re-inserting what is held.
+  const size_t need = 2 * (size_t)list->count + 2;
+  if (x->capacity < need) {
+    size_t capacity = 16;
+    while (capacity < need) capacity *= 2;
+    const void **slots = (const void **)calloc(capacity, sizeof *slots);
+    if (!slots) {
+      FreeRecordListIndex(x);
+      return 0;
+    }
+    const void **old = x->slots;
+    const size_t oldCapacity = x->capacity;
+    x->slots = slots;
+    x->capacity = capacity;
+    x->used = 0;
+    for (size_t i = 0; i < oldCapacity; i++)
+      if (old[i]) IndexInsert(x, old[i]);
+    free(old);
+  }
+  for (; x->seen < list->count; x->seen++)
+    if (const ObjectHeader *h = HeaderInList(list, x->seen)) IndexInsert(x, h);
+  return 1;
+}
+
+int32_t IsInRecordList(RecordListIndex *x, const List *list, const ObjectHeader *h) {
+  if (SyncRecordIndex(x, list) && !IndexHolds(x, h)) return 0;
+  return FindPointerInList(list, h) >= 0;
+}
+
+// Appends h to the list, the index following: 0 when the list cannot grow
+// (list unchanged).
+static int32_t AppendToRecordList(RecordListIndex *x, List *list, ObjectHeader *h) {
+  if (!ListAppend(list, &h)) return 0;
+  // The block may have moved: the index still holds every entry before h.
+  if (x->slots && x->seen == list->count - 1) {
+    x->data = list->data;
+    x->seen = list->count;
+    IndexInsert(x, h);
+  }
+  return 1;
+}
+
 void CreateHeader(ObjectHeader *h) {
   if (!h) return;
   if (h->next || h->prev) DocumentMessageBox("Error - CreateHeader - next or prev != NULL");
   HookupHeader(h);
-  if (FindPointerInList(&g_CurrentUndo.created, h) >= 0) {
+  if (IsInRecordList(&s_createdIndex, &g_CurrentUndo.created, h)) {
     DocumentMessageBox("Same Header Created twice in one command!");
     return;
   }
-  if (!ListAppend(&g_CurrentUndo.created, &h))
+  if (!AppendToRecordList(&s_createdIndex, &g_CurrentUndo.created, h))
     ConsolePrint("Error - out of memory recording a new object for undo.\n");
 }
 
@@ -108,13 +197,13 @@ void CreateHeader(ObjectHeader *h) {
 // free it twice when the record is filed or falls off the stack.
 void DeleteHeader(ObjectHeader *h) {
   if (!h) return;
-  if (FindPointerInList(&g_CurrentUndo.deleted, h) >= 0) {
+  if (IsInRecordList(&s_deletedIndex, &g_CurrentUndo.deleted, h)) {
     DocumentMessageBox("Same Header Deleted twice in one command!");
     return;
   }
   // Room first: a header out of the model that no record names would
   // never be freed.
-  if (!ListAppend(&g_CurrentUndo.deleted, &h)) {
+  if (!AppendToRecordList(&s_deletedIndex, &g_CurrentUndo.deleted, h)) {
     ConsolePrint("Error - out of memory recording a deleted object for undo.\n");
     return;
   }
@@ -138,8 +227,8 @@ static void NullInStack(List *stack, const ObjectHeader *h) {
   }
 }
 
-void FreeHeader(ObjectHeader *h) {
-  if (!h) return;
+// Everything of FreeHeader but the nulling of the records' references.
+static void ReleaseHeader(ObjectHeader *h) {
   free(h->spareText);
   free(h->textureFile);
   free(h->bumpFile);
@@ -150,6 +239,11 @@ void FreeHeader(ObjectHeader *h) {
   UnhookHeader(h);
   const ObjectClass *c = HeaderClass(h);
   if (c) c->Free(h);
+}
+
+void FreeHeader(ObjectHeader *h) {
+  if (!h) return;
+  ReleaseHeader(h);
   NullInStack(&g_UndoStack, h);
   NullInStack(&g_RedoStack, h);
   // The running command's record may name it too: a dangling entry there
@@ -158,8 +252,60 @@ void FreeHeader(ObjectHeader *h) {
   NullPointerInList(&g_CurrentUndo.deleted, h);
 }
 
+// Nulls the entries of a record list that the index holds.
+static void NullIndexedInList(List *list, const RecordListIndex *gone) {
+  ObjectHeader **items = (ObjectHeader **)list->data;
+  for (int32_t i = 0; i < list->count; i++)
+    if (items[i] && IndexHolds(gone, items[i])) items[i] = NULL;
+}
+
+static void NullIndexedInStack(List *stack, const RecordListIndex *gone) {
+  for (int32_t i = 0; i < stack->count; i++) {
+    UndoRecord *r = (UndoRecord *)ListItem(stack, i);
+    NullIndexedInList(&r->created, gone);
+    NullIndexedInList(&r->deleted, gone);
+  }
+}
+
+void FreeHeaderList(const List *headers) {
+  RecordListIndex gone = {};
+  if (SyncRecordIndex(&gone, headers)) {
+    NullIndexedInStack(&g_UndoStack, &gone);
+    NullIndexedInStack(&g_RedoStack, &gone);
+    NullIndexedInList(&g_CurrentUndo.created, &gone);
+    NullIndexedInList(&g_CurrentUndo.deleted, &gone);
+    for (int32_t i = 0; i < headers->count; i++) ReleaseHeader(HeaderInList(headers, i));
+  } else {
+    for (int32_t i = 0; i < headers->count; i++) FreeHeader(HeaderInList(headers, i));
+  }
+  FreeRecordListIndex(&gone);
+}
+
+int32_t NullListedInRecord(UndoRecord *r, const List *headers) {
+  RecordListIndex listed = {};
+  if (!SyncRecordIndex(&listed, headers)) return 0;
+  NullIndexedInList(&r->created, &listed);
+  NullIndexedInList(&r->deleted, &listed);
+  FreeRecordListIndex(&listed);
+  return 1;
+}
+
+int32_t IndexedInList(RecordListIndex *x, const List *list, const ObjectHeader *h) {
+  if (!SyncRecordIndex(x, list)) return -1;
+  return IndexHolds(x, h);
+}
+
+// The whole model at once: the records' references to its headers are
+// nulled in one pass over the records (through an index of the model),
+// not one pass per header; without memory for the list, one by one.
 void FreeAllHeaders(void) {
+  List model;
+  InitList(&model, (int32_t)sizeof(ObjectHeader *), FREE_ALL_HEADERS_GROWTH);
+  bool listed = true;
+  for (ObjectHeader *h = FirstHeader; h && listed; h = h->next) listed = ListAppend(&model, &h);
+  if (listed) FreeHeaderList(&model);
   while (FirstHeader) FreeHeader(FirstHeader);
+  ListFree(&model);
 }
 
 ObjectHeader *DuplicateObject(ObjectHeader *h) {

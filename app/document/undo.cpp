@@ -48,9 +48,18 @@ static void FreeRecordLists(UndoRecord *r) {
 }
 
 // A record that falls off a stack frees the headers only it held: those of
-// its deleted list (its created headers are in the model).
+// its deleted list (its created headers are in the model), together, so
+// that the other records are walked once for all of them.
 static void FreeRecord(UndoRecord *r) {
-  for (int32_t j = 0; j < r->deleted.count; j++) FreeHeader(HeaderInList(&r->deleted, j));
+  List gone;
+  InitList(&gone, (int32_t)sizeof(ObjectHeader *), FREE_ALL_HEADERS_GROWTH);
+  bool listed = true;
+  for (int32_t j = 0; j < r->deleted.count && listed; j++)
+    if (ObjectHeader *h = HeaderInList(&r->deleted, j)) listed = ListAppend(&gone, &h);
+  if (listed) FreeHeaderList(&gone);
+  else
+    for (int32_t j = 0; j < r->deleted.count; j++) FreeHeader(HeaderInList(&r->deleted, j));
+  ListFree(&gone);
   FreeRecordLists(r);
 }
 
@@ -103,13 +112,11 @@ static void PushRecord(List *stack, UndoRecord *r) {
   }
 }
 
-void CommitUndoRecord(UndoRecord *r, int32_t clearRedo) {
-  if (r->created.count == 0 && r->deleted.count == 0) {
-    FreeRecordLists(r);
-    return;
-  }
-  // A header both created and deleted by this command belongs to nothing
-  // else: both entries go and the header is freed.
+// The headers of r both created and deleted, in the deleted list's order:
+// both entries nulled and each header freed.  The created list is indexed
+// and the nulling is one pass over each list, so a command that makes and
+// drops many objects files in linear time; without memory, entry by entry.
+static void FreeCreatedAndDeletedOneByOne(UndoRecord *r) {
   for (int32_t j = 0; j < r->deleted.count; j++) {
     ObjectHeader *h = HeaderInList(&r->deleted, j);
     if (!h || FindPointerInList(&r->created, h) < 0) continue;
@@ -117,6 +124,42 @@ void CommitUndoRecord(UndoRecord *r, int32_t clearRedo) {
     NullPointerInList(&r->deleted, h);
     FreeHeader(h);
   }
+}
+
+static void FreeCreatedAndDeleted(UndoRecord *r) {
+  RecordListIndex created = {}, taken = {};
+  List both;
+  InitList(&both, (int32_t)sizeof(ObjectHeader *), FREE_ALL_HEADERS_GROWTH);
+  int32_t ok = 1;
+  for (int32_t j = 0; j < r->deleted.count && ok; j++) {
+    ObjectHeader *h = HeaderInList(&r->deleted, j);
+    const int32_t in = h ? IndexedInList(&created, &r->created, h) : 0;
+    if (in <= 0) {
+      ok = in == 0;
+      continue;
+    }
+    // A header listed twice is freed once.
+    const int32_t again = IndexedInList(&taken, &both, h);
+    if (again < 0 || (again == 0 && !ListAppend(&both, &h))) ok = 0;
+  }
+  FreeRecordListIndex(&created);
+  FreeRecordListIndex(&taken);
+  if (ok && both.count > 0) ok = NullListedInRecord(r, &both);
+  if (ok) FreeHeaderList(&both);
+  ListFree(&both);
+  // Without memory for the passes it is done entry by entry (nothing has
+  // been nulled or freed then).
+  if (!ok) FreeCreatedAndDeletedOneByOne(r);
+}
+
+void CommitUndoRecord(UndoRecord *r, int32_t clearRedo) {
+  if (r->created.count == 0 && r->deleted.count == 0) {
+    FreeRecordLists(r);
+    return;
+  }
+  // A header both created and deleted by this command belongs to nothing
+  // else: both entries go and the header is freed.
+  FreeCreatedAndDeleted(r);
   if (RecordIsEmpty(r)) {
     FreeRecordLists(r);
     return;

@@ -105,6 +105,23 @@ TEST(TopoBuild, EdgeWithTwinLinksBothWays) {
   EXPECT_EQ(bnd, nullptr);
 }
 
+TEST(TopoBuild, FaceOnAPlaneSurfaceGetsItsTwoCoordinatesInTheBox) {
+  // A surface of dimension 2 has a box of two coordinates: the face box
+  // (three) takes them and 0 for the third, reading nothing beyond.
+  SrfSpec flat = GridSpec(2, 1, 1, {0, 1}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{2.0 * i, 3.0 * j};
+  });
+  AG_SURFACE *srf = ReadSurface(flat).release();
+  ASSERT_NE(srf, nullptr);
+  AG_FACE *face = ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, nullptr);
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(std::vector<double>(face->box->min, face->box->min + 3),
+            (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(std::vector<double>(face->box->max, face->box->max + 3),
+            (std::vector<double>{2, 3, 0}));
+  ag_db_face(&face);
+}
+
 TEST(TopoBuild, AddFaceMakesOrGrowsTheShell) {
   AG_SHELL *sh = nullptr;
   int err = 7;
@@ -150,6 +167,45 @@ TEST(TopoCheck, FixturesAreSound) {
   ShellPtr cube(CubeShell());
   EXPECT_EQ(ag_check(cube.get()), 0);
   for (AG_TEDGE *te : ShellEdges(cube.get())) EXPECT_NE(te->twin, nullptr);
+}
+
+TEST(TopoCheck, ALoopWhoseLinksCircleElsewhereIsWalkedOnce) {
+  // The last edge's next points back at the second: the walk from the
+  // head never returns to it.  Every walk still ends, meets each edge
+  // once, and the delete frees each edge once (the sanitizers see it).
+  FacePtr face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_BOUNDARY *bnd = face->ob;
+  AG_TEDGE *e0 = bnd->te0, *e1 = e0->next, *e3 = e0->prev;
+  e3->next = e1;
+  EXPECT_EQ(ag_ob_count(bnd), 4);
+  EXPECT_EQ(ag_ob_copy(bnd), nullptr);
+  EXPECT_NE(ag_check(bnd), 0);
+  EXPECT_NE(ag_compare(bnd, bnd), 0);  // a ring that does not close
+  {
+    PrintCapture capture;
+    EXPECT_EQ(ag_ob_print(bnd, 3), 0);
+    EXPECT_EQ(capture.text().find("Boundary Tedge 5"), std::string::npos);
+  }
+  const double v[3] = {1, 0, 0};
+  EXPECT_EQ(ag_translate(face.get(), v), 0);
+  double P[3];
+  ag_ob_end_pt(e3, P);
+  EXPECT_EQ(P[0], 1.0);  // moved once: (0, 0, 0) + (1, 0, 0)
+  EXPECT_EQ(P[1], 0.0);
+  EXPECT_EQ(ag_face_reparam_cp_len(face.get()), 0);
+  // A face ring of the same shape: the shell's walks end too.
+  ShellPtr sh(CubeShell());
+  AG_FACE *f0 = sh->f;
+  f0->prev->next = f0->next;
+  EXPECT_EQ(ag_ob_count(sh.get()), 6);
+  EXPECT_EQ(ag_translate(sh.get(), v), -1);
+  // The ring delete along prev: the links of an edge ring that circle
+  // back short of the head along prev still free each edge once.
+  FacePtr other(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *t0 = other->ob->te0;
+  t0->next->prev = t0->prev;  // t3 <- t1: along prev t0, t3, t2, t1, t3
+  other->ob->te0 = nullptr;
+  ag_db_tes(&t0);
 }
 
 TEST(TopoCheck, MessagesKeepTheirTexts) {

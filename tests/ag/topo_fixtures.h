@@ -2,7 +2,8 @@
  * the kernel's constructors: planar quadrilateral faces on bilinear
  * patches, the six faces of the unit cube as one closed shell with twin
  * edges, and a seam face on a quadratic tube closed in u whose two seam
- * edges are twins of each other. */
+ * edges are twins of each other.  The kernel and the bridge tests share
+ * them. */
 #ifndef ZT_TESTS_AG_TOPO_FIXTURES_H
 #define ZT_TESTS_AG_TOPO_FIXTURES_H
 

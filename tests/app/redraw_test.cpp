@@ -90,33 +90,39 @@ TEST_F(ViewportTest, AQueuedEscapeInterruptsBeforeTheFirstObject) {
   EXPECT_NE(Pixel(top, 10, 20), g_OverlayColor);
 }
 
-// The test's clock: 250 ms pass with each object drawn.
+// The test's clock: it reads g_ClockStart when the redraw starts, and
+// 250 ms pass with each object drawn.
 int g_TickCalls;
+uint32_t g_ClockStart;
 uint32_t DrawingClock(void) {
   ++g_TickCalls;
   uint32_t drawn = 0;
   for (const SlotCall &c : g_SlotCalls) drawn += c.slot == "DrawNormal" || c.slot == "DrawSelected";
-  return 250u * drawn;
+  return g_ClockStart + 250u * drawn;
 }
 
 TEST_F(ViewportTest, ALongRedrawShowsItsPartialPictureOncePerSecond) {
   Viewport *top = Named("Top");
   // Ten objects at 250 ms each: 2.5 s of drawing.
   for (int i = 0; i < 10; ++i) AddSegments(Cross(i, 0));
-  uint32_t (*saved)(void) = g_RedrawTickCount;
-  g_RedrawTickCount = DrawingClock;
-  g_SlotCalls.clear();
-  g_TickCalls = 0;
-  const int32_t done = RedrawViewport(top);
-  g_RedrawTickCount = saved;
-  EXPECT_EQ(done, 1);
-  // The clock is read at the start, once after each object of both passes
-  // and once more after each partial picture: two of them, at 1.25 s and
-  // at 2.5 s.
-  const int resets = (int)CallsOf("ResetDisplay").size();
-  EXPECT_EQ(resets, 10);
-  const int drawn = 10 + 10;  // the two passes
-  EXPECT_EQ(g_TickCalls - 1 - drawn, 2);
+  // From the start of the count, and 0.6 s before it wraps (49.7 days up).
+  for (uint32_t start : {0u, UINT32_MAX - 600u}) {
+    uint32_t (*saved)(void) = g_RedrawTickCount;
+    g_RedrawTickCount = DrawingClock;
+    g_ClockStart = start;
+    g_SlotCalls.clear();
+    g_TickCalls = 0;
+    const int32_t done = RedrawViewport(top);
+    g_RedrawTickCount = saved;
+    EXPECT_EQ(done, 1) << start;
+    // The clock is read at the start, once after each object of both
+    // passes and once more after each partial picture: two of them, at
+    // 1.25 s and at 2.5 s.
+    const int resets = (int)CallsOf("ResetDisplay").size();
+    EXPECT_EQ(resets, 10) << start;
+    const int drawn = 10 + 10;  // the two passes
+    EXPECT_EQ(g_TickCalls - 1 - drawn, 2) << start;
+  }
 }
 
 TEST_F(ViewportTest, ExtentsCoverVisibleOrSelectedObjects) {

@@ -356,14 +356,71 @@ TEST_F(Agio, AnEdgeReadAloneKeepsNoTwinMark) {
   (void)b;
 }
 
+/* A boundary chunk of count copies of one edge chunk (fixed fields: the
+ * count, btype 0 and the box [0, 1]^2), signed. */
+ChunkBytes LoopOfCopies(const ChunkBytes &edge, int count) {
+  ChunkBytes c;
+  const auto put32 = [&c](uint32_t v) {
+    for (int i = 0; i < 4; i++) c.push_back((unsigned char)(v >> (8 * i)));
+  };
+  const uint32_t body = 40 + (uint32_t)count * (uint32_t)edge.size() + 2;
+  put32(AF_AG_BOUNDARY_CHUNK);
+  put32(8 + body);
+  put32(AF_AG_BOUNDARY_CHUNK + AF_AG_BODY_OFFSET);
+  put32(body);
+  put32((uint32_t)count);
+  put32(0);
+  for (double x : {0.0, 0.0, 1.0, 1.0}) {
+    uint64_t v;
+    memcpy(&v, &x, sizeof v);
+    for (int i = 0; i < 8; i++) c.push_back((unsigned char)(v >> (8 * i)));
+  }
+  for (int k = 0; k < count; k++) c.insert(c.end(), edge.begin(), edge.end());
+  c.insert(c.end(), {0, 0});
+  AgioResign(c, 8, 40);
+  return c;
+}
+
+TEST_F(Agio, ALoopLongerThanAnyWriterStoresIsRefused) {
+  // Edges whose twin lies in the same face: read as a loop, none may keep
+  // the mark.  The writers store at most 10000 edges a loop and the marks
+  // are cleared over that many; a longer stored loop is refused.
+  AG_TEDGE *a = Edge(nullptr, {0, 0, 0}, {0, 0, 1});
+  Edge(a, {}, {}, a);
+  ObPtr loop(ag_bld_bnd(nullptr, nullptr, nullptr, 0, a));
+  ObPtr face(ag_bld_face(nullptr, nullptr, nullptr, nullptr, 0, 0,
+                         static_cast<AG_BOUNDARY *>(loop.release())));
+  const ChunkBytes edge = AgioWrite(a);
+  ASSERT_EQ(edge[kFixed] & 6, 2);
+  for (int count : {10000, 10001}) {
+    AG_OB *ob = nullptr;
+    const int rc = AgioRead(LoopOfCopies(edge, count), &ob);
+    ObPtr back(ob);
+    if (count == 10001) {
+      EXPECT_EQ(rc, AF_UNEXPECTED_VALUE);
+      continue;
+    }
+    ASSERT_EQ(rc, 0);
+    AG_BOUNDARY *r = static_cast<AG_BOUNDARY *>(ob);
+    int n = 0, marked = 0;
+    AG_TEDGE *te = r->te0;
+    do {
+      n++;
+      if (AF_AG_TwinMark(te)) marked++;
+      te = te->next;
+    } while (te != r->te0);
+    EXPECT_EQ(n, count);
+    EXPECT_EQ(marked, 0);
+  }
+}
+
 /* A little-endian 32-bit field. */
 int32_t Int32At(const ChunkBytes &b, size_t at) {
   return (int32_t)(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24);
 }
 
 TEST_F(Agio, SeamFaceStoresItsTwinsInTheFaceList) {
-  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
-  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  ObPtr face(SeamFace());
   int rc = -1;
   const ChunkBytes bytes = AgioWrite(face.get(), &rc);
   ASSERT_EQ(rc, 0);
@@ -376,12 +433,12 @@ TEST_F(Agio, SeamFaceStoresItsTwinsInTheFaceList) {
   // The surface part follows the fixed fields.
   EXPECT_EQ(Int32At(bytes, T + 8), (int32_t)AF_AG_SURFACE_CHUNK);
   // A face without its seam pairing has an empty list.
-  ObPtr plain(MakeQuadFace(P00, P10, P01, P11, false));
+  ObPtr plain(QuadFace({1, 0, 0}, {1, 0, 1}, {0, 1, 0}));
   EXPECT_EQ(Int32At(AgioWrite(plain.get()), T), 0);
 }
 
 TEST_F(Agio, BoxShellStoresEverySharedEdgeInTheShellList) {
-  ObPtr shell(MakeBoxShell());
+  ObPtr shell(CubeShell());
   AG_SHELL *sh = static_cast<AG_SHELL *>(shell.get());
   int rc = -1;
   const ChunkBytes bytes = AgioWrite(sh, &rc);
@@ -441,14 +498,13 @@ TEST_F(Agio, SurfaceWriterStoresDimensionThreeOnly) {
  * shell bodies; ZT_UPDATE_GOLDEN=1 writes them afresh (they are the seeds
  * of the chunk reader's fuzz target too). */
 TEST_F(Agio, GoldenChunksOfEachClass) {
-  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
   CurvePtr crv = ThreePieces();
   AG_TEDGE *a = Edge(nullptr, {0, 0, 0}, {1, 0, 0});
   Edge(a, {1, 0, 0}, {1, 1, 0});
   ObPtr loop(ag_bld_bnd(nullptr, nullptr, nullptr, 0, a));
   ObPtr tedge(Edge(nullptr, {0, 0, 0}, {0, 0, 2}));
-  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
-  ObPtr shell(MakeBoxShell());
+  ObPtr face(SeamFace());
+  ObPtr shell(CubeShell());
   SrfPtr srf = ReadSurface(CubicPatchSpec());
   const struct {
     const char *file;
@@ -485,8 +541,7 @@ AG_TEDGE *LoopEdge(AG_FACE *face, int k) {
 }
 
 TEST_F(Agio, SeamFaceReadsBackPaired) {
-  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
-  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  ObPtr face(SeamFace());
   const ChunkBytes bytes = AgioWrite(face.get());
   AG_OB *ob = nullptr;
   ASSERT_EQ(AgioRead(bytes, &ob), 0);
@@ -527,8 +582,7 @@ ChunkBytes WithoutLoops(ChunkBytes b, size_t surface) {
 }
 
 TEST_F(Agio, FaceReaderChecksItsWordAndTwins) {
-  const double P00[3] = {1, 0, 0}, P10[3] = {1, 0, 1}, P01[3] = {0, 1, 0}, P11[3] = {0, 1, 1};
-  ObPtr face(MakeQuadFace(P00, P10, P01, P11, true));
+  ObPtr face(SeamFace());
   const ChunkBytes bytes = AgioWrite(face.get());
   const size_t word = kFixed + 8, T = kFixed + 12 + 48, fixed = 12 + 48 + 4 + 4;
   AG_OB *ob = nullptr;
@@ -570,7 +624,7 @@ TEST_F(Agio, FaceReaderChecksItsWordAndTwins) {
 }
 
 TEST_F(Agio, BoxShellReadsBackWithItsTwinsAndFaceOrder) {
-  ObPtr shell(MakeBoxShell());
+  ObPtr shell(CubeShell());
   AG_SHELL *sh = static_cast<AG_SHELL *>(shell.get());
   const ChunkBytes bytes = AgioWrite(sh);
   AG_OB *ob = nullptr;
@@ -628,7 +682,7 @@ void WalkFailedAllocations(const char *name, Op op) {
 }
 
 TEST_F(Agio, FailedAllocationsLeaveNothingBehind) {
-  ObPtr shell(MakeBoxShell());
+  ObPtr shell(CubeShell());
   const ChunkBytes box = AgioWrite(shell.get());
   CurvePtr crv = ThreePieces();
   const ChunkBytes curve = AgioWrite(crv.get());

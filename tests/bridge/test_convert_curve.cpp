@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "af_malloc_fail.h"
 #include "af_test_util.h"
 #include "ag_test_util.h"
 #include "bridge_test_util.h"
@@ -287,6 +288,34 @@ TEST(Bezier, OneSpanOnTheUnitInterval) {
     EXPECT_EQ(r, nullptr);
   }
   EXPECT_EQ(capture.errors(), 0u);
+}
+
+TEST(Bezier, FailedAllocationsLeaveNothingBehind) {
+  // Whichever allocation fails, nothing is left allocated (the leak check
+  // sees it).
+  const double cv[] = {0, 0, 1, 2, 3, 2, 4, 0};
+  MessageCapture capture;
+  for (int nth = 1;; nth++) {
+    AG_SPLINE *raw = nullptr;
+    int rc;
+    bool fired;
+    {
+      MallocFailure fail(nth);
+      rc = AF_ConvertBezierToAG_SPLINE(2, 0, 4, cv, &raw);
+      fired = fail.fired();
+    }
+    SplinePtr bs(raw);
+    if (!fired) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_GT(nth, 3);
+      break;
+    }
+    // A failure the builder can do without (a box) still gives the curve.
+    EXPECT_TRUE(rc == 0 || rc == AF_OUT_OF_MEMORY) << nth << ": " << rc;
+    if (rc) {
+      EXPECT_EQ(raw, nullptr) << nth;
+    }
+  }
 }
 
 TEST(ObjectToNurb, SplineCurveAndRefusedClasses) {

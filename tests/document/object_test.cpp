@@ -115,6 +115,51 @@ TEST_F(ObjectTest, CreatingOrDeletingTwiceInOneCommandKeepsOneEntry) {
   EXPECT_EQ(UndoHeader, nullptr);
 }
 
+// A big command: every header is recorded once, a repeat anywhere in the
+// record is caught, a freed header's reused address counts as new, what
+// was both created and deleted is freed once when the record is filed,
+// and the next command starts from an empty record.
+TEST_F(ObjectTest, DuplicateChecksHoldAcrossALargeCommand) {
+  const int n = 20000;
+  std::vector<ObjectHeader *> made;
+  const int32_t frees = g_SegmentFrees;
+  InCommand([&] {
+    for (int i = 0; i < n; i++) {
+      made.push_back(NewSegmentAt(i));
+      CreateHeader(made.back());
+    }
+    EXPECT_EQ(g_CurrentUndo.created.count, n);
+    for (int i : {0, n / 2, n - 1}) {
+      UnhookHeader(made[i]);
+      const std::string out = Shown([&] { CreateHeader(made[i]); });
+      EXPECT_NE(out.find("Same Header Created twice in one command!"), std::string::npos) << i;
+    }
+    EXPECT_EQ(g_CurrentUndo.created.count, n);
+    for (int i = 0; i < n; i += 2) DeleteHeader(made[i]);
+    const std::string out = Shown([&] { DeleteHeader(made[n / 2]); });
+    EXPECT_NE(out.find("Same Header Deleted twice in one command!"), std::string::npos);
+    EXPECT_EQ(g_CurrentUndo.deleted.count, n / 2);
+    // Freed in the command: its entries are nulled, so a header that gets
+    // the same address is recorded afresh.
+    ObjectHeader *gone = made[1];
+    FreeHeader(gone);  // the class's Free releases the block
+    ObjectHeader *fresh = NewSegmentAt(-1);
+    const std::string again = Shown([&] { CreateHeader(fresh); });
+    EXPECT_EQ(again.find("twice"), std::string::npos) << (fresh == gone);
+    EXPECT_EQ(g_CurrentUndo.created.count, n + 1);
+  });
+  // Filing the record frees what the command both created and deleted,
+  // each once; the rest stays in the model.
+  EXPECT_EQ(g_SegmentFrees, frees + 1 + n / 2);
+  EXPECT_EQ(Walk(FirstHeader).size(), (size_t)(n / 2));
+  // The next command sees none of the last one's entries.
+  InCommand([&] {
+    const std::string out = Shown([&] { DeleteHeader(made[3]); });
+    EXPECT_EQ(out.find("twice"), std::string::npos);
+    EXPECT_EQ(g_CurrentUndo.deleted.count, 1);
+  });
+}
+
 TEST_F(ObjectTest, ALinkedHeaderGivenToCreateHeaderIsStillRecorded) {
   ObjectHeader *a = CreateOne(1), *b = CreateOne(2);
   (void)b;
@@ -216,6 +261,38 @@ TEST_F(ObjectTest, DuplicateCopiesTheObjectOntoNoList) {
   InCommand([&] { CreateHeader(d); });
   EXPECT_EQ(Walk(FirstHeader), (std::vector<ObjectHeader *>{d, a}));
   EXPECT_EQ(DuplicateObject(nullptr), nullptr);
+}
+
+// Freeing the whole model nulls every record entry naming a model header
+// and leaves the undo list's headers to their records.
+TEST_F(ObjectTest, FreeAllHeadersNullsTheRecordsThatNamedTheModel) {
+  ObjectHeader *a = NewSegmentAt(1), *b = NewSegmentAt(2), *c = NewSegmentAt(3);
+  InCommand([&] {
+    CreateHeader(a);
+    CreateHeader(b);
+  });
+  InCommand([&] { CreateHeader(c); });
+  InCommand([&] { DeleteHeader(b); });
+  ObjectHeader *d = NewSegmentAt(4);
+  CreateHeader(d);  // outside a command: the running record names it
+  ASSERT_EQ(g_UndoStack.count, 3);
+  FreeAllHeaders();
+  EXPECT_EQ(FirstHeader, nullptr);
+  EXPECT_EQ(g_SegmentFrees, 3);
+  const auto entries = [](const List &l) {
+    return std::vector<ObjectHeader *>((ObjectHeader **)l.data, (ObjectHeader **)l.data + l.count);
+  };
+  const UndoRecord *r = (const UndoRecord *)ListItem(&g_UndoStack, 0);
+  EXPECT_EQ(entries(r->deleted), (std::vector<ObjectHeader *>{b}));
+  r = (const UndoRecord *)ListItem(&g_UndoStack, 1);
+  EXPECT_EQ(entries(r->created), (std::vector<ObjectHeader *>{nullptr}));
+  r = (const UndoRecord *)ListItem(&g_UndoStack, 2);
+  EXPECT_EQ(entries(r->created), (std::vector<ObjectHeader *>{nullptr, b}));
+  EXPECT_EQ(entries(g_CurrentUndo.created), (std::vector<ObjectHeader *>{nullptr}));
+  EXPECT_EQ(UndoHeader, b);
+  ClearUndoList();  // b goes with the record that deleted it, once
+  EXPECT_EQ(g_SegmentFrees, 4);
+  EXPECT_EQ(UndoHeader, nullptr);
 }
 
 TEST_F(ObjectTest, FreeHeaderReleasesTextsAndUserData) {

@@ -21,6 +21,8 @@
 // the undo and redo stacks.
 #define UNDO_RECORD_GROWTH 3
 #define UNDO_STACK_GROWTH 10
+// Entries added at a time to the list of the model FreeAllHeaders indexes.
+#define FREE_ALL_HEADERS_GROWTH 1024
 // Records the undo and redo stacks keep at start-up.
 #define UNDO_DEFAULT_LIMIT 5
 
