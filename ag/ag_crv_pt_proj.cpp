@@ -12,12 +12,22 @@
  * visiting order, so the order matters only when two different
  * parameters reach exactly the same least distance; the search notes such
  * a tie and then runs again in fully sorted order, which gives exactly the
- * answer of the sorted visit.  Work arrays grow once and are kept. */
+ * answer of the sorted visit.  Work arrays grow once and are kept.
+ *
+ * Span boxes: the box of each span's control-point window and the box of
+ * its Bezier (which decides whether the span's candidates are worked out)
+ * are kept with the spline between queries, so a query reads two arrays
+ * instead of walking the node list and extracting every Bezier it looks
+ * at.  They are the very values the walk computes, so every query prunes
+ * and visits exactly as without them; any edit of the control points or
+ * the node list drops them (and a change of the node generation, the
+ * spline's shape or its box makes them rebuilt). */
 #include <math.h>
 
 #include <algorithm>
 
 #include "ag/ag.h"
+#include "ag_bs_span.h"
 #include "ag_work.h"
 
 namespace {
@@ -292,6 +302,250 @@ static double window_box_dist2(const CP_WINDOW *w, int m, int dim, const double 
   return d2;
 }
 
+namespace {
+
+/* Span flags of the kept boxes. */
+enum {
+  SPAN_WINDOW_UNBOUNDED = 1, /* a window weight is not positive: distance 0 */
+  SPAN_BEZ_BOX = 2,          /* the span's Bezier has a box, kept in bez */
+  SPAN_PTS = 4               /* the span's Bezier points are kept in pts */
+};
+
+/* Spans beyond this many bytes of kept boxes are searched by the walk. */
+const size_t kSpanBoxesMaxBytes = (size_t)64 << 20;
+
+/* Polynomial spans up to this degree also keep their Bezier points, for
+ * the lower bound of their squared distance. */
+const int kBoundMaxDegree = 8;
+
+/* A span is passed over on its lower bound only when the bound exceeds
+ * the best squared distance by this much more than any rounding of the
+ * candidates' distances could take back: kBoundDist times the scale of
+ * the coordinates on the distance, and kBoundDist2 times its square on
+ * the squared distance (the rounding is near 1e-15 of the scale). */
+const double kBoundDist = 1e-9;
+const double kBoundDist2 = 1e-12;
+
+}  // namespace
+
+/* The kept span boxes of a spline (one block): for each non-empty span
+ * its start node, the box of its control-point window and its Bezier's
+ * box (lo then hi, dim each), and its flags; valid for the node
+ * generation, shape and box they were built with. */
+struct AG_BS_SPAN_BOXES {
+  unsigned long generation;
+  const AG_CNODE *node0;
+  const AG_CNODE *noden;
+  const AG_MMBOX *box;
+  double box_lo[AG_BS_MAX_DIM];
+  double box_hi[AG_BS_MAX_DIM];
+  int n, m, dim, rat, ctype;
+  int count;
+  AG_CNODE **node;
+  double *window;
+  double *bez;
+  double *pts;  /* (m + 1) dim Bezier points per span, or null */
+  unsigned char *flags;
+  /* Bernstein weights of the product of two degree-m polynomials:
+   * C(m,i) C(m,j) / C(2m,i+j) at i (m + 1) + j. */
+  double weight[(kBoundMaxDegree + 1) * (kBoundMaxDegree + 1)];
+};
+
+namespace {
+
+/* True when the spline's box is the one noted (both absent, or the same
+ * record with the same bounds). */
+bool same_box(const AG_BS_SPAN_BOXES *k, const AG_SPLINE *bs) {
+  if (k->box != bs->box) return false;
+  if (!bs->box) return true;
+  for (int c = 0; c < k->dim; c++)
+    if (k->box_lo[c] != bs->box->min[c] || k->box_hi[c] != bs->box->max[c]) return false;
+  return true;
+}
+
+bool span_boxes_current(const AG_BS_SPAN_BOXES *k, const AG_SPLINE *bs) {
+  return k && k->generation == ag_cnode_generation && k->node0 == bs->node0 &&
+         k->noden == bs->noden && k->n == bs->n && k->m == bs->m && k->dim == bs->dim &&
+         k->rat == bs->rat && k->ctype == bs->ctype && same_box(k, bs);
+}
+
+}  // namespace
+
+/* Fills the kept boxes of the spline's non-empty spans: the block, or
+ * null when it cannot be had (the search then walks).  The cursor is
+ * left as it was. */
+static AG_BS_SPAN_BOXES *span_boxes_build(AG_SPLINE *bs) {
+  const int dim = bs->dim, m = bs->m;
+  const bool keep_pts = bs->rat == 0 && m <= kBoundMaxDegree;
+  const size_t npts = keep_pts ? (size_t)(m + 1) * dim : 0;
+  const size_t per = sizeof(AG_CNODE *) + (4 * (size_t)dim + npts) * sizeof(double) + 1;
+  if ((size_t)bs->n > kSpanBoxesMaxBytes / per) return nullptr;
+  if (!bs->span_index &&
+      !(bs->span_index = (AG_BS_SPAN_INDEX *)ag_mem_zalloc(sizeof(AG_BS_SPAN_INDEX))))
+    return nullptr;
+  ag_mem_free(&bs->span_index->span_boxes);
+  const size_t n = (size_t)bs->n;
+  AG_BS_SPAN_BOXES *k =
+      (AG_BS_SPAN_BOXES *)ag_mem_alloc(sizeof(AG_BS_SPAN_BOXES) + n * per + sizeof(double));
+  if (!k) return nullptr;
+  // Pointers and doubles first (aligned after the header), flags last.
+  k->node = (AG_CNODE **)(k + 1);
+  k->window = (double *)(k->node + n);
+  k->bez = k->window + 2 * n * dim;
+  k->pts = keep_pts ? k->bez + 2 * n * dim : nullptr;
+  k->flags = (unsigned char *)(k->bez + 2 * n * dim + n * npts);
+  if (keep_pts)
+    for (int i = 0; i <= m; i++)
+      for (int j = 0; j <= m; j++)
+        k->weight[i * (m + 1) + j] = ag_binom(m, i) * ag_binom(m, j) / ag_binom(2 * m, i + j);
+  AG_CNODE *cursor = bs->node;
+  CP_WINDOW win;
+  AG_CNODE *lead = bs->node0;
+  for (int j = 0; j <= m && lead; j++, lead = lead->next) window_put(&win, j, bs, lead);
+  int count = 0, slot = 0;
+  AG_CNODE *x = bs->node0;
+  for (int i = 0; i < bs->n && x->next; i++, x = x->next) {
+    if (x->t != x->next->t) {
+      double *W = k->window + 2 * (size_t)count * dim, *Z = k->bez + 2 * (size_t)count * dim;
+      unsigned char f = 0;
+      for (int j = 0; j <= m; j++)
+        if (win.bad[j]) f |= SPAN_WINDOW_UNBOUNDED;
+      for (int c = 0; c < dim; c++) {
+        double lo = win.pts[0][c], hi = lo;
+        for (int j = 1; j <= m; j++) {
+          const double v = win.pts[j][c];
+          lo = v < lo ? v : lo;
+          hi = v > hi ? v : hi;
+        }
+        W[c] = lo;
+        W[dim + c] = hi;
+      }
+      bs->node = x;
+      if (AG_SPLINE *B = ag_bs_bez_span(bs, nullptr)) {
+        if (B->box) {
+          ag_v_copy(B->box->min, Z, dim);
+          ag_v_copy(B->box->max, Z + dim, dim);
+          f |= SPAN_BEZ_BOX;
+        }
+        if (keep_pts) {
+          double *Q = k->pts + (size_t)count * npts;
+          const AG_CNODE *y = B->node0;
+          for (int j = 0; j <= m; j++, y = y->next) ag_v_copy(y->Pw, Q + (size_t)j * dim, dim);
+          f |= SPAN_PTS;
+        }
+        ag_ret_bez(&B);
+      }
+      k->node[count] = x;
+      k->flags[count++] = f;
+    }
+    if (lead) {
+      window_put(&win, slot, bs, lead);
+      lead = lead->next;
+    }
+    slot = slot == m ? 0 : slot + 1;
+  }
+  bs->node = cursor;
+  k->count = count;
+  // Noted last: a Bezier made above may have changed the generation.
+  k->generation = ag_cnode_generation;
+  k->node0 = bs->node0;
+  k->noden = bs->noden;
+  k->box = bs->box;
+  if (bs->box) {
+    ag_v_copy(bs->box->min, k->box_lo, dim);
+    ag_v_copy(bs->box->max, k->box_hi, dim);
+  }
+  k->n = bs->n;
+  k->m = m;
+  k->dim = dim;
+  k->rat = bs->rat;
+  k->ctype = bs->ctype;
+  bs->span_index->span_boxes = k;
+  return k;
+}
+
+/* The spline's kept span boxes, built when missing or stale; null when
+ * they cannot be had. */
+static AG_BS_SPAN_BOXES *span_boxes_of(AG_SPLINE *bs) {
+  AG_BS_SPAN_BOXES *k = bs->span_index ? bs->span_index->span_boxes : nullptr;
+  if (span_boxes_current(k, bs)) return k;
+  return span_boxes_build(bs);
+}
+
+/* Squared distance from P to a kept box (lo then hi), as the window's
+ * distance is computed. */
+static double kept_box_dist2(const double *W, int dim, const double *P) {
+  double d2 = 0.0;
+  for (int c = 0; c < dim; c++) {
+    const double lo = W[c], hi = W[dim + c];
+    const double e = P[c] < lo ? lo - P[c] : P[c] > hi ? P[c] - hi : 0.0;
+    d2 += e * e;
+  }
+  return d2;
+}
+
+/* True when no point of the polynomial span j can come within the bound:
+ * the least Bernstein coefficient of its squared distance to P (which
+ * bounds it from below on the span) lies beyond the bound by more than
+ * rounding could take back, so its candidates could neither improve nor
+ * tie the best. */
+static bool span_beyond(const AG_BS_SPAN_BOXES *k, int j, const double *P, double best) {
+  const int m = k->m, dim = k->dim;
+  const double *Q = k->pts + (size_t)j * (m + 1) * dim;
+  double D[(kBoundMaxDegree + 1) * AG_BS_MAX_DIM];
+  double scale = 0.0;
+  for (int i = 0; i <= m; i++)
+    for (int c = 0; c < dim; c++) {
+      D[i * dim + c] = Q[i * dim + c] - P[c];
+      scale = fmax(scale, fmax(fabs(Q[i * dim + c]), fabs(P[c])));
+    }
+  const double limit =
+      best + kBoundDist * scale * 4.0 * sqrt(best) + kBoundDist2 * scale * scale;
+  for (int e = 0; e <= 2 * m; e++) {
+    double ce = 0.0;
+    for (int i = e > m ? e - m : 0; i <= m && i <= e; i++)
+      ce += k->weight[i * (m + 1) + (e - i)] * ag_v_dot(D + i * dim, D + (e - i) * dim, dim);
+    if (!(ce > limit)) return false;
+  }
+  return true;
+}
+
+/* The global search on one spline through its kept span boxes: the visit
+ * of spline_search with the distances read from the boxes, and a span
+ * whose Bezier box lies beyond the bound passed over without extracting
+ * its Bezier, as span_search would after extracting it. */
+static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *k) {
+  const int dim = bs->dim, count = k->count;
+  for (int i = 0; i < count; i++) {
+    span_work.item[i] = k->node[i];
+    span_work.d[i] = k->flags[i] & SPAN_WINDOW_UNBOUNDED
+                         ? 0.0
+                         : kept_box_dist2(k->window + 2 * (size_t)i * dim, dim, s->P);
+  }
+  VISIT v;
+  visit_start(&v, span_work.d, span_work.index, count, s->sorted);
+  AG_CNODE *best = nullptr;
+  for (int j; (j = visit_next(&v, has_bound(s), s->best)) >= 0;) {
+    if (has_bound(s) && span_work.d[j] > s->best) break;
+    if (has_bound(s) && (k->flags[j] & SPAN_BEZ_BOX)) {
+      double *Z = k->bez + 2 * (size_t)j * dim;
+      const AG_MMBOX box = {Z, Z + dim};
+      if (ag_box_pt_dist2(&box, s->P, dim) > s->best) {
+        bs->node = k->node[j];
+        continue;
+      }
+    }
+    if (has_bound(s) && (k->flags[j] & SPAN_PTS) && span_beyond(k, j, s->P, s->best)) {
+      bs->node = k->node[j];
+      continue;
+    }
+    bs->node = k->node[j];
+    if (span_search(s, bs)) best = k->node[j];
+  }
+  if (best) bs->node = best;
+  return best ? 1 : 0;
+}
+
 /* The global search on one spline against the search's bound: 1 when it
  * improved the bound (the cursor is then the span of the best point). */
 static int spline_search(SEARCH *s, AG_SPLINE *bs) {
@@ -304,6 +558,8 @@ static int spline_search(SEARCH *s, AG_SPLINE *bs) {
     return span_search(s, bs);
   }
   if (order_work_grow(&span_work, bs->n) != 0) return 0;
+  if (!ag_bs_has_eval(bs))
+    if (const AG_BS_SPAN_BOXES *k = span_boxes_of(bs)) return spline_search_kept(s, bs, k);
   // Non-empty spans and their box distances; a special spline's control
   // points do not bound it.
   const int spec = ag_bs_has_eval(bs), m = bs->m;
