@@ -43,6 +43,10 @@ extern unsigned long ag_cnode_generation;
  * notification, calls it. */
 void ag_bs_box_rank_drop(AG_SPLINE *bs);
 
+/* ag_bs_pt_proj without the kept span boxes: the walk of the node list
+ * (tests compare the kept search against it). */
+int ag_bs_pt_proj_walk(AG_SPLINE *bs, const double *P, double *t);
+
 /* Splines of fewer spans always walk. */
 #define AG_BS_INDEX_MIN_SPANS 16
 /* Walks up to this many steps from the hint before the index is used. */
