@@ -560,9 +560,11 @@ static double beyond_rounding(double d2, double scale) {
  * distance to a span end (a point of the curve), raised past rounding;
  * -1 (none) when the ends are not kept.  The ends of a block lie in its
  * box, so blocks no nearer than the least so far are not read; bd holds
- * the block distances. */
+ * the block distances.  *end is the index of the nearest end. */
 template <int D>
-static double kept_end_bound(const AG_BS_SPAN_BOXES *k, const double *P, const double *bd) {
+static double kept_end_bound(const AG_BS_SPAN_BOXES *k, const double *P, const double *bd,
+                             int *end) {
+  *end = -1;
   if (!k->ends || k->blocks == 0) return -1.0;
   const int dim = D ? D : k->dim;
   int near = 0;
@@ -578,7 +580,10 @@ static double kept_end_bound(const AG_BS_SPAN_BOXES *k, const double *P, const d
         const double *E = k->ends + (size_t)i * dim;
         double d2 = 0.0;
         for (int c = 0; c < dim; c++) d2 += (E[c] - P[c]) * (E[c] - P[c]);
-        u = d2 < u ? d2 : u;
+        if (d2 < u) {
+          u = d2;
+          *end = i;
+        }
       }
     }
   double scale = k->scale;
@@ -668,15 +673,16 @@ static int kept_pow_search(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *k, 
   return improved;
 }
 
-/* The global search on one spline through its kept span boxes, nearest
- * Bezier box first.  Spans are passed over beyond the bound: the best
- * distance found, and (when the ends are kept) the least distance to a
- * span end, which the nearest point cannot exceed; only found distances
- * are offered, so the answer is the one of the walk.  Blocks beyond the
- * bound are not read.  Without any bound, the nearest span is searched
- * first to get one, as visit_next does.  A span whose lower bound lies
- * beyond the bound is passed over, and a polynomial span is searched from
- * its kept power form. */
+/* The global search on one spline through its kept span boxes.  Spans
+ * are passed over beyond the bound: the best distance found, and (when
+ * the ends are kept) the least distance to a span end, which the nearest
+ * point cannot exceed; only found distances are offered, so the answer is
+ * the one of the walk whatever the order of the visit.  The two spans at
+ * the nearest end are searched first (without ends and without a bound,
+ * the nearest box, as visit_next does), then the rest nearest Bezier box
+ * first; blocks beyond the bound are not read.  A span whose lower bound
+ * lies beyond the bound is passed over, and a polynomial span is searched
+ * from its kept power form. */
 template <int D>
 static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *k) {
   const int dim = D ? D : bs->dim, count = k->count;
@@ -685,7 +691,8 @@ static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *
   int *index = span_work.index;
   for (int b = 0; b < k->blocks; b++)
     bd[b] = kept_box_dist2<D>(k->block + 2 * (size_t)b * dim, k->block_flags[b], dim, P);
-  const double ends = kept_end_bound<D>(k, P, bd);
+  int end = -1;
+  const double ends = kept_end_bound<D>(k, P, bd, &end);
   double prune = 0.0;
   auto bounded = [&]() {
     if (!has_bound(s)) return (prune = ends) >= 0.0;
@@ -702,8 +709,24 @@ static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *
       best = k->node[j];
     }
   };
+  // First the span most likely to hold the nearest point, for a close
+  // bound: of the two at the nearest end, the one leaving it towards the
+  // point; without ends (and without a bound) the nearest box.
   int first = -1;
-  if (!bounded() && count > 0) {
+  if (end >= 0) {
+    first = end < count ? end : end - 1;
+    if (end >= 1 && end < count) {
+      const size_t npts = (size_t)(k->m + 1) * dim;
+      const double *A = k->pts + (size_t)end * npts, *Z = k->pts + (size_t)end * npts - dim;
+      double fa = 0.0, fz = 0.0;
+      for (int c = 0; c < dim; c++) {
+        fa += (P[c] - A[c]) * (A[dim + c] - A[c]);
+        fz += (P[c] - Z[c]) * (Z[c - dim] - Z[c]);
+      }
+      if (fz > fa) first = end - 1;
+    }
+    visit(first);
+  } else if (!bounded() && count > 0) {
     first = 0;
     for (int i = 0; i < count; i++)
       if ((d[i] = kept_span_dist2<D>(k, i, P)) < d[first]) first = i;
