@@ -700,10 +700,12 @@ static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *
     return true;
   };
   AG_CNODE *best = nullptr;
-  auto visit = [&](int j) {
+  auto visit = [&](int j, bool likely) {
     bs->node = k->node[j];
     if (k->flags[j] & SPAN_PTS) {
-      if (bounded() && span_beyond<D>(k, j, P, prune)) return;
+      // The span picked first most often holds the answer: not worth the
+      // lower bound.
+      if (!likely && bounded() && span_beyond<D>(k, j, P, prune)) return;
       if (kept_pow_search(s, bs, k, j)) best = k->node[j];
     } else if (span_search(s, bs)) {
       best = k->node[j];
@@ -725,12 +727,12 @@ static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *
       }
       if (fz > fa) first = end - 1;
     }
-    visit(first);
+    visit(first, true);
   } else if (!bounded() && count > 0) {
     first = 0;
     for (int i = 0; i < count; i++)
       if ((d[i] = kept_span_dist2<D>(k, i, P)) < d[first]) first = i;
-    visit(first);
+    visit(first, true);
   }
   bool b = bounded();
   int left = 0;
@@ -749,7 +751,7 @@ static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *
     std::pop_heap(index, index + left, v);
     const int j = index[--left];
     if (bounded() && d[j] > prune) break;
-    visit(j);
+    visit(j, false);
   }
   if (best) bs->node = best;
   return best ? 1 : 0;
