@@ -498,6 +498,11 @@ static AG_BS_SPAN_BOXES *span_boxes_build(AG_SPLINE *bs) {
     count++;
   }
   bs->node = cursor;
+  // Nothing above touches the spline's caches; checked all the same.
+  if (!bs->span_index) {
+    ag_mem_free(&k);
+    return nullptr;
+  }
   k->count = count;
   k->blocks = (count + kSpanBlock - 1) / kSpanBlock;
   keep_blocks(k);
@@ -769,7 +774,12 @@ static int spline_search(SEARCH *s, AG_SPLINE *bs) {
     return span_search(s, bs);
   }
   if (order_work_grow(&span_work, bs->n) != 0) return 0;
-  if (!s->sorted && !walk_only && !ag_bs_has_eval(bs))
+  // Kept boxes only where the span Beziers come from the Bezier cache: a
+  // Bezier made or freed afresh changes the node generation, which would
+  // drop the boxes at every query.
+  const int kind = bs->dim + (bs->rat ? 1 : 0);
+  if (!s->sorted && !walk_only && !ag_bs_has_eval(bs) && kind < AG_BEZ_CACHE_KINDS &&
+      bs->m < AG_BEZ_CACHE_DEGREES)
     if (const AG_BS_SPAN_BOXES *k = span_boxes_of(bs)) {
       // Fixed loops for the usual dimensions.
       if (bs->dim == 3) return spline_search_kept<3>(s, bs, k);
