@@ -11,6 +11,11 @@
  * calls (one block, defined in ag_kn_insert.cpp). */
 struct AG_BS_BOX_RANK;
 
+/* The span boxes the global point projection keeps between queries (one
+ * block, defined in ag_crv_pt_proj.cpp): they describe the control points
+ * as they were, so every edit of the points drops them. */
+struct AG_BS_SPAN_BOXES;
+
 /* The search caches of a spline.  The index of its span starts: the nodes
  * node0 .. noden and their knot values, valid while the node generation
  * and the spline's ends and span count are those it was built with.  The
@@ -25,15 +30,22 @@ struct AG_BS_SPAN_INDEX {
   AG_CNODE **nodes;
   double *knots;
   AG_BS_BOX_RANK *box_rank;
+  AG_BS_SPAN_BOXES *span_boxes;
 };
 
 /* Counts the making and freeing of nodes; any change invalidates every
  * span index.  Node builders and deleters bump it. */
 extern unsigned long ag_cnode_generation;
 
-/* Frees the box ranks alone: whoever sets or recomputes a box, or moves
- * control points without the change notification, calls it. */
+/* Frees the caches built from the control points (the box ranks and the
+ * projection's span boxes), keeping the knot index: whoever sets or
+ * recomputes a box, or moves control points without the change
+ * notification, calls it. */
 void ag_bs_box_rank_drop(AG_SPLINE *bs);
+
+/* ag_bs_pt_proj without the kept span boxes: the walk of the node list
+ * (tests compare the kept search against it). */
+int ag_bs_pt_proj_walk(AG_SPLINE *bs, const double *P, double *t);
 
 /* Splines of fewer spans always walk. */
 #define AG_BS_INDEX_MIN_SPANS 16

@@ -12,12 +12,22 @@
  * visiting order, so the order matters only when two different
  * parameters reach exactly the same least distance; the search notes such
  * a tie and then runs again in fully sorted order, which gives exactly the
- * answer of the sorted visit.  Work arrays grow once and are kept. */
+ * answer of the sorted visit.  Work arrays grow once and are kept.
+ *
+ * Span boxes: the box of each span's control-point window and the box of
+ * its Bezier (which decides whether the span's candidates are worked out)
+ * are kept with the spline between queries, so a query reads two arrays
+ * instead of walking the node list and extracting every Bezier it looks
+ * at.  They are the very values the walk computes, so every query prunes
+ * and visits exactly as without them; any edit of the control points or
+ * the node list drops them (and a change of the node generation, the
+ * spline's shape or its box makes them rebuilt). */
 #include <math.h>
 
 #include <algorithm>
 
 #include "ag/ag.h"
+#include "ag_bs_span.h"
 #include "ag_work.h"
 
 namespace {
@@ -45,13 +55,16 @@ struct ORDER_WORK {
   int size = 0;
 };
 
-ORDER_WORK span_work, piece_work;
+ORDER_WORK span_work, piece_work, block_work;
+
+/* Set while ag_bs_pt_proj_walk runs: the search walks the node list. */
+int walk_only = 0;
 int work_registered = 0;
 
 }  // namespace
 
 static int order_work_free(void) {
-  ORDER_WORK *w[2] = {&span_work, &piece_work};
+  ORDER_WORK *w[3] = {&span_work, &piece_work, &block_work};
   for (ORDER_WORK *x : w) {
     ag_mem_free(&x->d);
     ag_mem_free(&x->index);
@@ -292,6 +305,463 @@ static double window_box_dist2(const CP_WINDOW *w, int m, int dim, const double 
   return d2;
 }
 
+namespace {
+
+/* Span flags of the kept boxes. */
+enum {
+  SPAN_OPEN = 1, /* no box bounds the span (or a block member): distance 0 */
+  SPAN_PTS = 2   /* the span's Bezier points and power form are kept */
+};
+
+/* Spans beyond this many bytes of kept boxes are searched by the walk. */
+const size_t kSpanBoxesMaxBytes = (size_t)64 << 20;
+
+/* Spans per block of the kept boxes. */
+const int kSpanBlock = 8;
+
+/* Polynomial spans up to this degree also keep their Bezier points (for
+ * the end points and the lower bound of their squared distance) and
+ * their power forms. */
+const int kBoundMaxDegree = 8;
+
+/* A span is passed over on a bound only when the bound exceeds the best
+ * squared distance by this much more than any rounding of the candidates'
+ * distances could take back: kBoundDist times the scale of the
+ * coordinates on the distance, and kBoundDist2 times its square on the
+ * squared distance (the rounding is near 1e-15 of the scale). */
+const double kBoundDist = 1e-9;
+const double kBoundDist2 = 1e-12;
+/* Halvings of a span the lower bound tries at most. */
+const int kBoundHalvings = 3;
+
+}  // namespace
+
+/* The kept span boxes of a spline (one block): for each non-empty span
+ * its start node, its Bezier's box (lo then hi, dim each) and its flags;
+ * for polynomial spans of low degree their Bezier points and power forms
+ * and the curve points at the span ends; the box of each kSpanBlock
+ * spans.  Valid for the node generation, shape and box they were built
+ * with. */
+struct AG_BS_SPAN_BOXES {
+  unsigned long generation;
+  const AG_CNODE *node0;
+  const AG_CNODE *noden;
+  const AG_MMBOX *box;
+  double box_lo[AG_BS_MAX_DIM];
+  double box_hi[AG_BS_MAX_DIM];
+  int n, m, dim, rat, ctype;
+  int count;     /* non-empty spans */
+  int blocks;
+  AG_CNODE **node;
+  double *bez;   /* Bezier box of each span */
+  double *block; /* box of each block */
+  double *pts;   /* (m + 1) dim Bezier points per span, or null */
+  double *pow;   /* (m + 1) dim power coefficients per span, or null */
+  double *ends;  /* count + 1 curve points at the span ends, or null */
+  unsigned char *flags;
+  unsigned char *block_flags;
+  int pow_ctype; /* the ctype of the power forms */
+  double scale;  /* the largest coordinate of the kept Bezier points */
+  /* Bernstein weights of the product of two degree-m polynomials:
+   * C(m,i) C(m,j) / C(2m,i+j) at i (m + 1) + j. */
+  double weight[(kBoundMaxDegree + 1) * (kBoundMaxDegree + 1)];
+};
+
+namespace {
+
+/* True when the spline's box is the one noted (both absent, or the same
+ * record with the same bounds). */
+bool same_box(const AG_BS_SPAN_BOXES *k, const AG_SPLINE *bs) {
+  if (k->box != bs->box) return false;
+  if (!bs->box) return true;
+  for (int c = 0; c < k->dim; c++)
+    if (k->box_lo[c] != bs->box->min[c] || k->box_hi[c] != bs->box->max[c]) return false;
+  return true;
+}
+
+bool span_boxes_current(const AG_BS_SPAN_BOXES *k, const AG_SPLINE *bs) {
+  return k && k->generation == ag_cnode_generation && k->node0 == bs->node0 &&
+         k->noden == bs->noden && k->n == bs->n && k->m == bs->m && k->dim == bs->dim &&
+         k->rat == bs->rat && k->ctype == bs->ctype && same_box(k, bs);
+}
+
+}  // namespace
+
+/* Keeps what span i needs from its Bezier B: the box, and for kept
+ * points the points and the power form (B is turned into it). */
+static void keep_span(AG_BS_SPAN_BOXES *k, int i, AG_SPLINE *B) {
+  const int dim = k->dim, m = k->m;
+  const size_t npts = (size_t)(m + 1) * dim;
+  double *Z = k->bez + 2 * (size_t)i * dim;
+  if (B->box) {
+    ag_v_copy(B->box->min, Z, dim);
+    ag_v_copy(B->box->max, Z + dim, dim);
+  }
+  // An empty box bounds nothing here.
+  bool open = !B->box;
+  for (int c = 0; c < dim && !open; c++) open = !(Z[c] <= Z[dim + c]);
+  if (open) k->flags[i] |= SPAN_OPEN;
+  if (!k->pts) return;
+  double *Q = k->pts + (size_t)i * npts, *C = k->pow + (size_t)i * npts;
+  const AG_CNODE *y = B->node0;
+  for (int j = 0; j <= m; j++, y = y->next) ag_v_copy(y->Pw, Q + (size_t)j * dim, dim);
+  if (!ag_bs_bez_to_pow(B)) return;
+  y = B->node0;
+  for (int j = 0; j <= m; j++, y = y->next) ag_v_copy(y->Pw, C + (size_t)j * dim, dim);
+  k->pow_ctype = B->ctype;
+  k->flags[i] |= SPAN_PTS;
+}
+
+/* The block boxes (unions of their spans' boxes), the span ends (when
+ * every span kept its points) and the scale of the points. */
+static void keep_blocks(AG_BS_SPAN_BOXES *k) {
+  const int dim = k->dim, m = k->m, count = k->count;
+  const size_t npts = (size_t)(m + 1) * dim;
+  for (int b = 0, i0 = 0; i0 < count; b++, i0 += kSpanBlock) {
+    const int i1 = i0 + kSpanBlock < count ? i0 + kSpanBlock : count;
+    double *L = k->block + 2 * (size_t)b * dim;
+    unsigned char f = 0;
+    ag_v_copy(k->bez + 2 * (size_t)i0 * dim, L, 2 * dim);
+    for (int i = i0; i < i1; i++) {
+      const double *W = k->bez + 2 * (size_t)i * dim;
+      for (int c = 0; c < dim; c++) {
+        L[c] = W[c] < L[c] ? W[c] : L[c];
+        L[dim + c] = W[dim + c] > L[dim + c] ? W[dim + c] : L[dim + c];
+      }
+      f |= k->flags[i] & SPAN_OPEN;
+    }
+    k->block_flags[b] = f;
+  }
+  for (int i = 0; i < count && k->ends; i++)
+    if (!(k->flags[i] & SPAN_PTS)) k->ends = nullptr;
+  if (!k->ends || count == 0) {
+    k->ends = nullptr;
+    return;
+  }
+  for (int i = 0; i < count; i++)
+    ag_v_copy(k->pts + (size_t)i * npts, k->ends + (size_t)i * dim, dim);
+  ag_v_copy(k->pts + (size_t)(count - 1) * npts + (size_t)m * dim,
+            k->ends + (size_t)count * dim, dim);
+  for (size_t i = 0; i < (size_t)count * npts; i++) k->scale = fmax(k->scale, fabs(k->pts[i]));
+}
+
+/* Fills the kept boxes of the spline's non-empty spans: the block, or
+ * null when it cannot be had (the search then walks).  The cursor is
+ * left as it was. */
+static AG_BS_SPAN_BOXES *span_boxes_build(AG_SPLINE *bs) {
+  const int dim = bs->dim, m = bs->m;
+  const bool keep_pts = bs->rat == 0 && m <= kBoundMaxDegree;
+  const size_t npts = keep_pts ? (size_t)(m + 1) * dim : 0;
+  const size_t nends = keep_pts ? (size_t)dim : 0;
+  // Per span: node, box, block box share, points, power form, end, flags.
+  const size_t per =
+      sizeof(AG_CNODE *) + (4 * (size_t)dim + 2 * npts + nends) * sizeof(double) + 2;
+  if ((size_t)bs->n > kSpanBoxesMaxBytes / per) return nullptr;
+  if (!bs->span_index &&
+      !(bs->span_index = (AG_BS_SPAN_INDEX *)ag_mem_zalloc(sizeof(AG_BS_SPAN_INDEX))))
+    return nullptr;
+  ag_mem_free(&bs->span_index->span_boxes);
+  const size_t n = (size_t)bs->n;
+  AG_BS_SPAN_BOXES *k = (AG_BS_SPAN_BOXES *)ag_mem_zalloc(
+      sizeof(AG_BS_SPAN_BOXES) + n * per + (nends + 2 * dim) * sizeof(double));
+  if (!k) return nullptr;
+  // Pointers and doubles first (aligned after the header), flags last.
+  const size_t nblocks = n / kSpanBlock + 1;
+  k->node = (AG_CNODE **)(k + 1);
+  k->bez = (double *)(k->node + n);
+  k->block = k->bez + 2 * n * dim;
+  k->pts = keep_pts ? k->block + 2 * nblocks * dim : nullptr;
+  k->pow = keep_pts ? k->pts + n * npts : nullptr;
+  k->ends = keep_pts ? k->pow + n * npts : nullptr;
+  k->flags = (unsigned char *)(k->block + 2 * nblocks * dim + 2 * n * npts + (n + 1) * nends);
+  k->block_flags = k->flags + n;
+  k->m = m;
+  k->dim = dim;
+  k->pow_ctype = AG_POWER;
+  if (keep_pts)
+    for (int i = 0; i <= m; i++)
+      for (int j = 0; j <= m; j++)
+        k->weight[i * (m + 1) + j] = ag_binom(m, i) * ag_binom(m, j) / ag_binom(2 * m, i + j);
+  AG_CNODE *cursor = bs->node;
+  int count = 0;
+  AG_CNODE *x = bs->node0;
+  for (int i = 0; i < bs->n && x->next; i++, x = x->next) {
+    if (x->t == x->next->t) continue;
+    bs->node = x;
+    k->node[count] = x;
+    if (AG_SPLINE *B = ag_bs_bez_span(bs, nullptr)) {
+      keep_span(k, count, B);
+      ag_ret_bez(&B);
+    } else {
+      k->flags[count] |= SPAN_OPEN;
+    }
+    count++;
+  }
+  bs->node = cursor;
+  // Nothing above touches the spline's caches; checked all the same.
+  if (!bs->span_index) {
+    ag_mem_free(&k);
+    return nullptr;
+  }
+  k->count = count;
+  k->blocks = (count + kSpanBlock - 1) / kSpanBlock;
+  keep_blocks(k);
+  // Noted last: a Bezier made above may have changed the generation.
+  k->generation = ag_cnode_generation;
+  k->node0 = bs->node0;
+  k->noden = bs->noden;
+  k->box = bs->box;
+  if (bs->box) {
+    ag_v_copy(bs->box->min, k->box_lo, dim);
+    ag_v_copy(bs->box->max, k->box_hi, dim);
+  }
+  k->n = bs->n;
+  k->rat = bs->rat;
+  k->ctype = bs->ctype;
+  bs->span_index->span_boxes = k;
+  return k;
+}
+
+/* The spline's kept span boxes, built when missing or stale; null when
+ * they cannot be had. */
+static AG_BS_SPAN_BOXES *span_boxes_of(AG_SPLINE *bs) {
+  AG_BS_SPAN_BOXES *k = bs->span_index ? bs->span_index->span_boxes : nullptr;
+  if (span_boxes_current(k, bs)) return k;
+  if (order_work_grow(&block_work, bs->n / kSpanBlock + 1) != 0) return nullptr;
+  return span_boxes_build(bs);
+}
+
+/* Squared distance from P to a kept box (lo then hi, never empty); 0
+ * when open.  Without branches: the larger of the two excesses and 0 is
+ * the one that is positive, if any. */
+template <int D>
+static double kept_box_dist2(const double *W, int open, int n, const double *P) {
+  if (open) return 0.0;
+  const int dim = D ? D : n;
+  double d2 = 0.0;
+  for (int c = 0; c < dim; c++) {
+    double e = W[c] - P[c];
+    const double f = P[c] - W[dim + c];
+    e = e > f ? e : f;
+    e = e > 0.0 ? e : 0.0;
+    d2 += e * e;
+  }
+  return d2;
+}
+
+template <int D>
+static double kept_span_dist2(const AG_BS_SPAN_BOXES *k, int i, const double *P) {
+  const int dim = D ? D : k->dim;
+  return kept_box_dist2<D>(k->bez + 2 * (size_t)i * dim, k->flags[i] & SPAN_OPEN, dim, P);
+}
+
+/* A squared distance d2 raised past what rounding at coordinates of the
+ * given scale could take back from it. */
+static double beyond_rounding(double d2, double scale) {
+  return d2 + kBoundDist * scale * 4.0 * sqrt(d2) + kBoundDist2 * scale * scale;
+}
+
+/* A bound the nearest point cannot lie beyond: the least squared
+ * distance to a span end (a point of the curve), raised past rounding;
+ * -1 (none) when the ends are not kept.  The ends of a block lie in its
+ * box, so blocks no nearer than the least so far are not read; bd holds
+ * the block distances.  *end is the index of the nearest end. */
+template <int D>
+static double kept_end_bound(const AG_BS_SPAN_BOXES *k, const double *P, const double *bd,
+                             int *end) {
+  *end = -1;
+  if (!k->ends || k->blocks == 0) return -1.0;
+  const int dim = D ? D : k->dim;
+  int near = 0;
+  for (int b = 1; b < k->blocks; b++)
+    if (bd[b] < bd[near]) near = b;
+  double u = HUGE_VAL;
+  for (int pass = 0; pass < 2; pass++)
+    for (int b = pass ? 0 : near; b < (pass ? k->blocks : near + 1); b++) {
+      if (pass && (b == near || !(bd[b] < u))) continue;
+      const int i0 = b * kSpanBlock;
+      const int i1 = i0 + kSpanBlock < k->count ? i0 + kSpanBlock : k->count;
+      for (int i = i0; i <= i1; i++) {
+        const double *E = k->ends + (size_t)i * dim;
+        double d2 = 0.0;
+        for (int c = 0; c < dim; c++) d2 += (E[c] - P[c]) * (E[c] - P[c]);
+        if (d2 < u) {
+          u = d2;
+          *end = i;
+        }
+      }
+    }
+  double scale = k->scale;
+  for (int c = 0; c < dim; c++) scale = fmax(scale, fabs(P[c]));
+  return beyond_rounding(u, scale);
+}
+
+/* The dot product of two points of dimension dim (D when fixed). */
+template <int D>
+static inline double kept_dot(const double *a, const double *b, int dim) {
+  double s = 0.0;
+  for (int c = 0; c < (D ? D : dim); c++) s += a[c] * b[c];
+  return s;
+}
+
+/* True when the least Bernstein coefficient of |D(s)|^2 exceeds limit on
+ * [0, 1], D the m + 1 Bezier points (relative to the point) of a piece;
+ * otherwise the piece is halved, depth more times at most, and each half
+ * tried (the coefficients of a half are closer to the distances). */
+template <int D>
+static bool bern_beyond(const AG_BS_SPAN_BOXES *k, const double *X, double limit, int depth) {
+  const int m = k->m, dim = D ? D : k->dim;
+  // The end coefficients are distances of curve points.
+  if (!(kept_dot<D>(X, X, dim) > limit) ||
+      !(kept_dot<D>(X + m * dim, X + m * dim, dim) > limit))
+    return false;
+  bool beyond = true;
+  for (int e = 1; e < 2 * m && beyond; e++) {
+    double ce = 0.0;
+    for (int i = e > m ? e - m : 0; i <= m && i <= e; i++)
+      ce += k->weight[i * (m + 1) + (e - i)] * kept_dot<D>(X + i * dim, X + (e - i) * dim, dim);
+    beyond = ce > limit;
+  }
+  if (beyond) return true;
+  if (depth == 0) return false;
+  // de Casteljau at 1/2: the left half's points are the first column, the
+  // right half's the last row.
+  double L[(kBoundMaxDegree + 1) * AG_BS_MAX_DIM], R[(kBoundMaxDegree + 1) * AG_BS_MAX_DIM];
+  for (int i = 0; i < (m + 1) * dim; i++) R[i] = X[i];
+  for (int c = 0; c < dim; c++) L[c] = R[c];
+  for (int r = 1; r <= m; r++) {
+    for (int i = 0; i <= m - r; i++)
+      for (int c = 0; c < dim; c++) R[i * dim + c] = 0.5 * (R[i * dim + c] + R[(i + 1) * dim + c]);
+    for (int c = 0; c < dim; c++) L[r * dim + c] = R[c];
+  }
+  return bern_beyond<D>(k, L, limit, depth - 1) && bern_beyond<D>(k, R, limit, depth - 1);
+}
+
+/* True when no point of the polynomial span j can come within the bound:
+ * a lower bound of its squared distance to P (the least Bernstein
+ * coefficient, over halves of the span where needed) lies beyond the
+ * bound by more than rounding could take back, so its candidates could
+ * neither improve nor tie the best. */
+template <int D>
+static bool span_beyond(const AG_BS_SPAN_BOXES *k, int j, const double *P, double best) {
+  const int m = k->m, dim = D ? D : k->dim;
+  const double *Q = k->pts + (size_t)j * (m + 1) * dim;
+  double X[(kBoundMaxDegree + 1) * AG_BS_MAX_DIM];
+  double scale = 0.0;
+  for (int i = 0; i <= m; i++)
+    for (int c = 0; c < dim; c++) {
+      X[i * dim + c] = Q[i * dim + c] - P[c];
+      const double a = fabs(Q[i * dim + c]), b = fabs(P[c]);
+      scale = a > scale ? a : scale;
+      scale = b > scale ? b : scale;
+    }
+  return bern_beyond<D>(k, X, beyond_rounding(best, scale), kBoundHalvings);
+}
+
+/* Searches kept span j of a polynomial spline from its kept power form,
+ * in a power-form record of the cache: what span_search does after
+ * extracting the span's Bezier and turning it into power form.  1 when
+ * it improved the bound. */
+static int kept_pow_search(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *k, int j) {
+  const int m = k->m, dim = k->dim;
+  const AG_CNODE *x = k->node[j];
+  const double t0 = *x->t, t1 = *x->next->t;
+  AG_SPLINE *B = ag_get_bez(m, 0, k->pow_ctype, dim);
+  if (!B) return span_search(s, bs);
+  *B->node0->t = t0;
+  *B->noden->t = t1;
+  const double *C = k->pow + (size_t)j * (m + 1) * dim;
+  AG_CNODE *y = B->node0;
+  for (int i = 0; i <= m; i++, y = y->next) ag_v_copy(C + (size_t)i * dim, y->Pw, dim);
+  const int improved = pow_span_search(s, B, t0, t1);
+  ag_ret_bez(&B);
+  return improved;
+}
+
+/* The global search on one spline through its kept span boxes.  Spans
+ * are passed over beyond the bound: the best distance found, and (when
+ * the ends are kept) the least distance to a span end, which the nearest
+ * point cannot exceed; only found distances are offered, so the answer is
+ * the one of the walk whatever the order of the visit.  The two spans at
+ * the nearest end are searched first (without ends and without a bound,
+ * the nearest box, as visit_next does), then the rest nearest Bezier box
+ * first; blocks beyond the bound are not read.  A span whose lower bound
+ * lies beyond the bound is passed over, and a polynomial span is searched
+ * from its kept power form. */
+template <int D>
+static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *k) {
+  const int dim = D ? D : bs->dim, count = k->count;
+  const double *P = s->P;
+  double *d = span_work.d, *bd = block_work.d;
+  int *index = span_work.index;
+  for (int b = 0; b < k->blocks; b++)
+    bd[b] = kept_box_dist2<D>(k->block + 2 * (size_t)b * dim, k->block_flags[b], dim, P);
+  int end = -1;
+  const double ends = kept_end_bound<D>(k, P, bd, &end);
+  double prune = 0.0;
+  auto bounded = [&]() {
+    if (!has_bound(s)) return (prune = ends) >= 0.0;
+    prune = ends >= 0.0 && ends < s->best ? ends : s->best;
+    return true;
+  };
+  AG_CNODE *best = nullptr;
+  auto visit = [&](int j, bool likely) {
+    bs->node = k->node[j];
+    if (k->flags[j] & SPAN_PTS) {
+      // The span picked first most often holds the answer: not worth the
+      // lower bound.
+      if (!likely && bounded() && span_beyond<D>(k, j, P, prune)) return;
+      if (kept_pow_search(s, bs, k, j)) best = k->node[j];
+    } else if (span_search(s, bs)) {
+      best = k->node[j];
+    }
+  };
+  // First the span most likely to hold the nearest point, for a close
+  // bound: of the two at the nearest end, the one leaving it towards the
+  // point; without ends (and without a bound) the nearest box.
+  int first = -1;
+  if (end >= 0) {
+    first = end < count ? end : end - 1;
+    if (end >= 1 && end < count) {
+      const size_t npts = (size_t)(k->m + 1) * dim;
+      const double *A = k->pts + (size_t)end * npts, *Z = k->pts + (size_t)end * npts - dim;
+      double fa = 0.0, fz = 0.0;
+      for (int c = 0; c < dim; c++) {
+        fa += (P[c] - A[c]) * (A[dim + c] - A[c]);
+        fz += (P[c] - Z[c]) * (Z[c - dim] - Z[c]);
+      }
+      if (fz > fa) first = end - 1;
+    }
+    visit(first, true);
+  } else if (!bounded() && count > 0) {
+    first = 0;
+    for (int i = 0; i < count; i++)
+      if ((d[i] = kept_span_dist2<D>(k, i, P)) < d[first]) first = i;
+    visit(first, true);
+  }
+  bool b = bounded();
+  int left = 0;
+  for (int blk = 0, i0 = 0; i0 < count; blk++, i0 += kSpanBlock) {
+    if (b && bd[blk] > prune) continue;
+    const int i1 = i0 + kSpanBlock < count ? i0 + kSpanBlock : count;
+    for (int i = i0; i < i1; i++) {
+      if (i == first) continue;
+      d[i] = kept_span_dist2<D>(k, i, P);
+      if (!b || d[i] <= prune) index[left++] = i;
+    }
+  }
+  VISIT v = {d, index, count, left, 0, 0, 2, first};
+  std::make_heap(index, index + left, v);
+  while (left > 0) {
+    std::pop_heap(index, index + left, v);
+    const int j = index[--left];
+    if (bounded() && d[j] > prune) break;
+    visit(j, false);
+  }
+  if (best) bs->node = best;
+  return best ? 1 : 0;
+}
+
 /* The global search on one spline against the search's bound: 1 when it
  * improved the bound (the cursor is then the span of the best point). */
 static int spline_search(SEARCH *s, AG_SPLINE *bs) {
@@ -304,6 +774,18 @@ static int spline_search(SEARCH *s, AG_SPLINE *bs) {
     return span_search(s, bs);
   }
   if (order_work_grow(&span_work, bs->n) != 0) return 0;
+  // Kept boxes only where the span Beziers come from the Bezier cache: a
+  // Bezier made or freed afresh changes the node generation, which would
+  // drop the boxes at every query.
+  const int kind = bs->dim + (bs->rat ? 1 : 0);
+  if (!s->sorted && !walk_only && !ag_bs_has_eval(bs) && kind < AG_BEZ_CACHE_KINDS &&
+      bs->m < AG_BEZ_CACHE_DEGREES)
+    if (const AG_BS_SPAN_BOXES *k = span_boxes_of(bs)) {
+      // Fixed loops for the usual dimensions.
+      if (bs->dim == 3) return spline_search_kept<3>(s, bs, k);
+      if (bs->dim == 2) return spline_search_kept<2>(s, bs, k);
+      return spline_search_kept<0>(s, bs, k);
+    }
   // Non-empty spans and their box distances; a special spline's control
   // points do not bound it.
   const int spec = ag_bs_has_eval(bs), m = bs->m;
@@ -383,6 +865,13 @@ int ag_bs_pt_proj(AG_SPLINE *bs, const double *P, double *t, int *status) {
   if (status) *status = 0;
   if (!bs || !P || !t) return 0;
   return run_search(bs, nullptr, P, nullptr, kNoBound, t);
+}
+
+int ag_bs_pt_proj_walk(AG_SPLINE *bs, const double *P, double *t) {
+  walk_only = 1;
+  const int found = ag_bs_pt_proj(bs, P, t, nullptr);
+  walk_only = 0;
+  return found;
 }
 
 int ag_crv_pt_proj(AG_CURVE *crv, const double *P, double *t, int *status) {

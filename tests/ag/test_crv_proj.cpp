@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "ag/ag.h"
 #include "af_malloc_fail.h"
+#include "ag_bs_span.h"
+#include "ag_o_bs.h"
 #include "spline_fixtures.h"
 
 namespace {
@@ -411,6 +414,125 @@ TEST(Projection, LocalStepConvergesNearTheFoot) {
   ag_eval1_0(t, bs.get(), X);
   EXPECT_NEAR(X[0], 3.0, 1e-12);
   EXPECT_NEAR(X[1], 1.0, 1e-7);
+}
+
+// Query points for a spline: random ones around it, points near the curve
+// and points exactly on it at its knots (where two spans tie).
+std::vector<std::vector<double>> QueryPoints(AG_SPLINE *bs, std::mt19937_64 &rng, int count) {
+  std::uniform_real_distribution<double> coord(-6, 6), near(-0.3, 0.3);
+  const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+  std::uniform_real_distribution<double> param(t0, t1);
+  std::vector<std::vector<double>> out;
+  for (int q = 0; q < count; q++) {
+    std::vector<double> P(3, 0.0);
+    if (q % 3 == 0) {
+      for (double &c : P) c = coord(rng);
+    } else {
+      double X[3] = {0, 0, 0};
+      AG_CNODE *x = bs->node0;
+      for (int k = 0; k < q && x != bs->noden; k++) x = x->next;
+      ag_eval1_0(q % 3 == 1 ? param(rng) : *x->t, bs, X);
+      for (int c = 0; c < 3; c++) P[c] = X[c] + (q % 3 == 1 ? near(rng) : 0.0);
+    }
+    out.push_back(P);
+  }
+  return out;
+}
+
+TEST(Projection, KeptSpanBoxesGiveTheWalksAnswer) {
+  // Every degree (also above the one whose power forms are kept), every
+  // storage, repeated knots, one to many blocks of spans.
+  std::mt19937_64 rng(31);
+  int ties = 0;
+  for (int dim : {1, 2, 3})
+    for (int rat : {0, 1, -1})
+      for (int m : {1, 2, 3, 5, 9})
+        for (int spans : {2, 9, 40}) {
+          SplinePtr bs(RandomSpline(rng, dim, m, spans, rat != 0, 0.5));
+          ASSERT_TRUE(bs);
+          if (rat == -1) ag_bs_to_homog(bs.get());
+          for (const auto &P : QueryPoints(bs.get(), rng, 24)) {
+            double t = -9, u = -8;
+            ASSERT_EQ(ag_bs_pt_proj(bs.get(), P.data(), &t, nullptr), 1);
+            const AG_CNODE *node = bs->node;
+            ASSERT_EQ(ag_bs_pt_proj_walk(bs.get(), P.data(), &u), 1);
+            EXPECT_EQ(t, u) << "dim " << dim << " rat " << rat << " m " << m << " spans " << spans;
+            // The cursor is on the span of the answer: the walk's, or at a
+            // joint the other span that holds it.
+            EXPECT_TRUE(*node->t <= t && t <= *node->next->t);
+            if (node != bs->node) {
+              EXPECT_TRUE(*node->t == t || *node->next->t == t);
+              ties++;
+            }
+          }
+          ASSERT_NE(bs->span_index, nullptr);
+          EXPECT_NE(bs->span_index->span_boxes, nullptr);
+        }
+  EXPECT_GT(ties, 0);  // answers at joints were among the queries
+}
+
+TEST(Projection, KeptSpanBoxesFollowEveryEdit) {
+  // Each edit moves the curve well away from where it was; after it the
+  // search must answer for the new points, as the walk does.
+  const double v[3] = {2.5, -1.0, 0.75}, c[3] = {0.5, 0.5, 0.5}, u[3] = {0.6, 0.0, 0.8};
+  double r0[4] = {0, -1, 0, 1}, r1[4] = {1, 0, 0, -2}, r2[4] = {0, 0, 1, 0.5}, r3[4] = {0, 0, 0, 1};
+  double *rows[4] = {r0, r1, r2, r3};
+  const struct {
+    const char *name;
+    std::function<void(AG_SPLINE *)> edit;
+  } edits[] = {
+      {"moved point",
+       [](AG_SPLINE *bs) {
+         AG_CNODE *x = bs->node0;
+         for (int i = 0; i < 7; i++) x = x->next;
+         for (int k = 0; k < 3; k++) x->Pw[k] += 4.0;
+         ag_bs_changed(bs);
+       }},
+      {"translate", [&](AG_SPLINE *bs) { ag_translate(bs, v); }},
+      {"scale", [&](AG_SPLINE *bs) { ag_scale(bs, c, -1.5); }},
+      {"mirror", [&](AG_SPLINE *bs) { ag_mirror(bs, c, u); }},
+      {"matrix", [&](AG_SPLINE *bs) { ag_transform(bs, rows); }},
+      {"reverse", [](AG_SPLINE *bs) { ag_bs_reverse(bs); }},
+      {"knot insertion",
+       [](AG_SPLINE *bs) {
+         for (double t : {1.25, 3.5, 3.5, 7.75}) ag_kn_insert(t, 1, bs, 1e-10);
+       }},
+      {"rational", [](AG_SPLINE *bs) {
+         ag_bs_make_rational(bs);
+         AG_CNODE *x = bs->node0->next->next;
+         x->Pw[3] = 4.0;
+         ag_bs_changed(bs);
+       }},
+  };
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> step(-1, 1);
+  for (const auto &e : edits) {
+    std::vector<double> pts;
+    double p[3] = {0, 0, 0};
+    for (int i = 0; i < 33; i++)
+      for (int k = 0; k < 3; k++) pts.push_back(p[k] = 0.8 * p[k] + step(rng));
+    SplinePtr bs(MakeClamped(3, 3, pts));
+    ASSERT_TRUE(bs);
+    const auto queries = QueryPoints(bs.get(), rng, 30);
+    std::vector<double> before;
+    for (const auto &P : queries) {
+      double t = 0;
+      ASSERT_EQ(ag_bs_pt_proj(bs.get(), P.data(), &t, nullptr), 1);
+      before.push_back(t);
+    }
+    ASSERT_NE(bs->span_index, nullptr);
+    ASSERT_NE(bs->span_index->span_boxes, nullptr);
+    e.edit(bs.get());
+    int moved = 0;
+    for (size_t q = 0; q < queries.size(); q++) {
+      double t = -9, w = -8;
+      ASSERT_EQ(ag_bs_pt_proj(bs.get(), queries[q].data(), &t, nullptr), 1) << e.name;
+      ASSERT_EQ(ag_bs_pt_proj_walk(bs.get(), queries[q].data(), &w), 1) << e.name;
+      EXPECT_EQ(t, w) << e.name << " query " << q;
+      if (t != before[q]) moved++;
+    }
+    EXPECT_GT(moved, 0) << e.name;
+  }
 }
 
 }  // namespace
