@@ -5,12 +5,9 @@
 
 #include <stdint.h>
 
-// The wait at the top of every input loop: returns at once when a message
-// is pending (or, with tokens set, a typed token is queued), else waits
-// for the next message.  A loop entered with input already queued (a
-// nested wait started by a press whose release is queued) must not sleep
-// on it: the platform's wait returns for new input only.
-void WaitUnlessPending(int32_t tokens);
+// Every input loop waits through the shell's WaitUnlessPending
+// (shell/prompt.h).
+#include "shell/prompt.h"
 
 // The token buffer of a pick: hook_token points into it after the pick
 // returns, until PICK_TOKEN_BUFFERS more picks have started (nested picks

@@ -19,13 +19,6 @@
 #include "shell/shell_const.h"
 #include "shell/token.h"
 
-void WaitUnlessPending(int32_t tokens) {
-  MSG m;
-  if (PeekMessageA(&m, NULL, 0, 0, PM_NOREMOVE)) return;
-  if (tokens && g_CommandQueue && g_CommandQueue[0]) return;
-  WaitMessage();
-}
-
 void EraseDynamicDraw(void) {
   for (Viewport *vp = FirstViewport; vp; vp = vp->next) {
     if (vp->hidden) continue;

@@ -23,12 +23,19 @@ int32_t SetWaitingForInput(int32_t value) {
 
 void SetInterruptStartTime(uint32_t time) { g_InterruptStartTime = time; }
 
+void WaitUnlessPending(int32_t tokens) {
+  MSG m;
+  if (PeekMessageA(&m, NULL, 0, 0, PM_NOREMOVE)) return;
+  if (tokens && g_CommandQueue && g_CommandQueue[0]) return;
+  WaitMessage();
+}
+
 int32_t WaitForCommandInput(char *token, size_t size) {
   if (token && size) token[0] = 0;
   const int32_t previous = SetWaitingForInput(1);
   int32_t result = -1;
   while (result < 0) {
-    WaitMessage();
+    WaitUnlessPending(1);
     MSG m;
     while (result < 0 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       if (m.message == WM_LBUTTONDOWN) continue;  // clicks do not reach windows here

@@ -99,6 +99,21 @@ TEST_F(PromptTest, AClickWhileANumberPromptWaitsIsIgnored) {
   EXPECT_EQ(v, 4);
 }
 
+// Input that was already waiting when the prompt started answers it: a
+// token typed ahead into the queue, and a key whose message an earlier
+// PeekMessage had already looked at.
+TEST_F(PromptTest, InputQueuedBeforeThePromptAnswersIt) {
+  double v = 1;
+  ASSERT_EQ(QueueCommandText("4 "), 1);
+  EXPECT_EQ(GetNumber("A", 1, &v), 0);
+  EXPECT_EQ(v, 4);
+  pl_key_event(VK_ESCAPE, 1, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, NULL, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(GetNumber("A", 1, &v), -1);
+  EXPECT_EQ(v, 4);
+}
+
 static POINT ScreenPoint(int x, int y) {
   POINT p = {x, y};
   ClientToScreen(g_MainWindow, &p);

@@ -30,6 +30,14 @@ int32_t GetInteger(const char *prompt, int32_t hasDefault, int32_t *value);
 // the text kept (with a default) or emptied (without); -1 when cancelled.
 int32_t GetString(const char *prompt, int32_t hasDefault, char *text, size_t size);
 
+// The wait at the top of every nested input loop: returns at once when a
+// message is pending (or, with tokens set, a typed token is queued), else
+// waits for the next message.  A loop entered with input already queued
+// (a nested wait started by a press whose release is queued, a prompt
+// whose answer was typed ahead) must not sleep on it: the platform's wait
+// returns for new input only.
+void WaitUnlessPending(int32_t tokens);
+
 // The nested loop: waits for the next token (cut to size - 1).  Returns 1
 // with it; 0 when Escape is pressed, the token is "!" or WM_QUIT arrives
 // (WM_QUIT is posted again for the outer loop).
