@@ -35,6 +35,8 @@
  *               curve point drag
  *   ag_srf_type.h analytic surface types and their cached records, row
  *               views, iso-parameter and side curves
+ *   ag_invert.h the surface work record, distances, Newton projections,
+ *               inversion onto surfaces, points on curves and surfaces
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -67,5 +69,9 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_srf_type.h"
+#include "ag/ag_invert.h"
+
+/* The name the surface/surface code uses for the work record. */
+typedef AG_SRFD AG_SRF_PT;
 
 #endif
