@@ -34,6 +34,10 @@
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
+ *   ag_srf_type.h analytic surface types and their cached records, row
+ *               views, iso-parameter and side curves
+ *   ag_invert.h the surface work record, distances, Newton projections,
+ *               inversion onto surfaces, points on curves and surfaces
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -66,5 +70,10 @@
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_srf_type.h"
+#include "ag/ag_invert.h"
+
+/* The name the surface/surface code uses for the work record. */
+typedef AG_SRFD AG_SRF_PT;
 
 #endif
