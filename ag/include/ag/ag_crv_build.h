@@ -325,6 +325,12 @@ int ag_crv_edit_move(AG_CRV_EDIT_HANDLE *handle, int what, double *P, double *T1
  * from the geometry, the curve's form and box; *handle null.  0. */
 int ag_crv_edit_end(AG_CRV_EDIT_HANDLE **handle);
 
+/* The point where the line from Q touches the planar curve crv (plane
+ * normal N, 3 doubles; Q in the curve's dimension), iterated from *t (at
+ * most 15 steps, round a closed curve): 0 converged, 1 not converged,
+ * -1 an evaluation failed or bad input; *t the last parameter. */
+int ag_crv_pt_closest(AG_CURVE *crv, const double *Q, const double *N, double *t);
+
 /* ------------------------------------------------------------------------
  * Conic arc quantities: an arc P0, apex, P1 with middle weight w
  * ------------------------------------------------------------------------ */

@@ -2,7 +2,8 @@
  * surfaces from old: knot insertion, clamping and removal; sub-surfaces,
  * tensor products and bilinear patches; degree raising, Bezier split,
  * joins and control-point sums; compatibility of surface arrays;
- * surfaces of revolution and the revolved primitives.
+ * surfaces of revolution and the revolved primitives; offset
+ * approximation.
  * Direction arguments: dir 0 is u, nonzero v. */
 #ifndef AG_AG_SRF_EDIT_H
 #define AG_AG_SRF_EDIT_H
@@ -211,5 +212,65 @@ AG_SURFACE *ag_srf_torus(const double *centre, const double *axis, double R, dou
  * epsilon or a bad mode, 2 A = B, 3 the revolution failed. */
 AG_SURFACE *ag_bld_tube_srfs(const double *A, const double *B, double r1, double r2, int mode,
                              double tol, int *status);
+
+/* ------------------------------------------------------------------------
+ * Offset approximation by bicubic surfaces
+ * ------------------------------------------------------------------------ */
+/* What the point function computes: mode 1 the surface itself, 2 the
+ * offset at distance d along the unit normal. */
+struct AG_SRF_OFF {
+  int mode;
+  AG_SURFACE *srf;
+  double d;
+};
+/* A point function of the fit: 0 with the point (three doubles) at (u,
+ * v), nonzero when it cannot be computed there. */
+typedef int (*AG_SRF_PT_FN)(double u, double v, void *desc, double *out);
+/* A new non-rational 3-D bicubic over srf's domain approximating srf (d
+ * 0) or its offset at d: fitted, measured on at most 1000 points and
+ * refined (at most four times) until the largest deviation is below tol,
+ * the mean below tol / 10, or the error no longer drops by 10 %; sides
+ * whose points lie within max(tol / 10, 1e-6) are collapsed.  tol <= 0
+ * fits once and measures nothing.  *maxerr, *meanerr and *count the last
+ * measurement; *status 0, or 1 when a fit failed (the approximation as far
+ * as it was built is returned, null only when none could be laid out). */
+AG_SURFACE *ag_srf_off_approx(AG_SURFACE *srf, double d, double tol, double *maxerr,
+                              double *meanerr, int *count, int *status);
+/* The refinement loop of ag_srf_off_approx on a description. */
+AG_SURFACE *ag_srf_off_fit(AG_SRF_OFF *desc, double tol, double *maxerr, double *meanerr,
+                           int *count, int *status);
+/* A bicubic laid out for a fit over base's domain, points zero: base's
+ * interior knots (multiplicity m as max(1, m + 2 - degree)), then su_more
+ * (or, below 1, base degree - 3) single knots in every span; likewise v.
+ * Null for null base or memory. */
+AG_SURFACE *ag_srf_off_grid(AG_SURFACE *base, int su_more, int sv_more);
+/* The deviation of approx from the description's points on the sample
+ * grid (at most 1000 points): the largest (and where), the mean and the
+ * number of points measured (those whose point could be computed and
+ * projected onto approx along its normal). */
+void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, double *meanerr,
+                          double *umax, double *vmax, int *count);
+/* The step counts nU and nV of that grid ((nU + 1) (nV + 1) points). */
+void ag_srf_off_counts(AG_SURFACE *approx, int *nU, int *nV);
+/* 0 with the true point at (u, v); 1 when the evaluation failed, or the
+ * normal evaluation's nonzero result at a degenerate point (mode 2). */
+int ag_srf_off_point(double u, double v, AG_SRF_OFF *desc, double *out);
+/* Fits approx's control points, rows along u then columns along v, to the
+ * points fn gives at the sample parameters; clamped ends are fixed to the
+ * end samples.  *status 0, or 1 when a column fit failed (or bad input). */
+void ag_srf_fit_points(AG_SRF_PT_FN fn, void *desc, AG_SURFACE *approx, int *status);
+
+/* ------------------------------------------------------------------------
+ * Splitting
+ * ------------------------------------------------------------------------ */
+/* Splits the surface *srf at t in u (direction 1) or v (2): *srf keeps the
+ * part before t and *piece receives a new surface with the part after;
+ * the start side's pole flag stays, the end side's goes to the piece.  t
+ * within the tolerance (1e-10, times the domain length when that is at
+ * least 1) of the start hands the whole surface to *piece and nulls *srf;
+ * of the end, *piece is null.  0; -1 a bad direction, a domain that
+ * cannot be had or a failed copy; -2 a null pointer; -3 not a surface
+ * (both pointers unchanged on failure). */
+int ag_srf_split_at(double t, int direction, AG_OB **srf, AG_OB **piece);
 
 #endif
