@@ -24,6 +24,7 @@
  *   ag_prop.h   property lists and special evaluators
  *   ag_bez.h    Bezier and power forms of spans, their caches
  *   ag_knot.h   knot insertion, removal and the small spline editors
+ *   ag_srf_edit.h surface knots, sub-surfaces, degrees, joins, compatibility
  *   ag_root.h   scalar roots and spline/plane crossings
  *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
  *   ag_tribez.h triangular Bezier patches
@@ -58,6 +59,7 @@
 #include "ag/ag_prop.h"
 #include "ag/ag_bez.h"
 #include "ag/ag_knot.h"
+#include "ag/ag_srf_edit.h"
 #include "ag/ag_root.h"
 #include "ag/ag_mesh.h"
 #include "ag/ag_tribez.h"
