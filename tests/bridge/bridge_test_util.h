@@ -28,6 +28,19 @@ struct HeapNurb {
   }
 };
 
+/* An in-house surface whose arrays the bridge allocated; freed on exit. */
+struct HeapSrf {
+  AF_NURB_SRF s{};
+  HeapSrf() = default;
+  HeapSrf(const HeapSrf &) = delete;
+  HeapSrf &operator=(const HeapSrf &) = delete;
+  ~HeapSrf() {
+    free(s.knot[0]);
+    free(s.knot[1]);
+    free(s.cv);
+  }
+};
+
 /* The kernel object's point at t. */
 inline Vec KernelPoint(AG_OB *ob, int dim, double t) {
   Vec P(dim);

@@ -19,19 +19,6 @@
 
 namespace {
 
-/* An in-house surface whose arrays the bridge allocated. */
-struct HeapSrf {
-  AF_NURB_SRF s{};
-  HeapSrf() = default;
-  HeapSrf(const HeapSrf &) = delete;
-  HeapSrf &operator=(const HeapSrf &) = delete;
-  ~HeapSrf() {
-    free(s.knot[0]);
-    free(s.knot[1]);
-    free(s.cv);
-  }
-};
-
 /* The largest distance between the kernel and the in-house surface over
  * a (k + 1) x (k + 1) grid of the domain [u0, u1] x [v0, v1]. */
 double SurfaceDeviation(AG_SURFACE *srf, const AF_NURB_SRF &n, double u0, double u1, double v0,

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "af_ag/af_ag.h"
+#include "bridge_test_util.h"
 
 #if ZT_HAVE_OCCT
 #include <Geom_BSplineSurface.hxx>
@@ -20,19 +20,6 @@
 #endif
 
 namespace {
-
-/* An in-house surface whose arrays came from the process heap. */
-struct HeapSrf {
-  AF_NURB_SRF s{};
-  HeapSrf() = default;
-  HeapSrf(const HeapSrf &) = delete;
-  HeapSrf &operator=(const HeapSrf &) = delete;
-  ~HeapSrf() {
-    free(s.knot[0]);
-    free(s.knot[1]);
-    free(s.cv);
-  }
-};
 
 #if ZT_HAVE_OCCT
 /* One direction's distinct knots and multiplicities for OCCT, which wants
