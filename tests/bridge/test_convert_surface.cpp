@@ -435,6 +435,22 @@ TEST(NurbSrfToSurface, InteriorKnotsAboveTheDegreeAreLowered) {
     }
 }
 
+TEST(NurbSrfToSurface, AKnotThatCannotGoStays) {
+  // The run of four zeros holds node0's knot: it is no interior knot, the
+  // kernel refuses to remove it, and the conversion still succeeds with
+  // the run as it was.
+  OwnedSrf f = HeightSurface(4, 3, {-1, 0, 0, 0, 0, 1, 2, 2, 2}, {0, 0, 1, 1});
+  SrfPtr srf = ToKernel(f.s);
+  ASSERT_TRUE(srf);
+  EXPECT_EQ(ag_node_kn_mult(srf->node0, 0), 4);
+  EXPECT_EQ(srf->nu, 4);
+  EXPECT_EQ(srf->node, srf->node0);
+  HeapSrf back;
+  ASSERT_EQ(AF_ConvertAG_SURFACEToNurbSrf(srf.get(), &back.s), 0);
+  EXPECT_EQ(Vec(back.s.knot[0], back.s.knot[0] + 9), f.knot[0]);
+  EXPECT_EQ(Vec(back.s.cv, back.s.cv + f.cv.size()), f.cv);
+}
+
 TEST(NurbSrfToSurface, FlatBilinearPatchesGetAPlanarType) {
   struct Case {
     const char *name;
