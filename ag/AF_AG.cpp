@@ -20,26 +20,6 @@ static const double kFormPointTol = 1e-6;
  * In-house curve to kernel spline
  * ------------------------------------------------------------------------ */
 
-static int share_knots(AG_CNODE *first, const double *knot, int count) {
-  double *cell = nullptr;
-  AG_CNODE *nd = first;
-  for (int i = 0; i < count; i++, nd = nd->next) {
-    if (!isfinite(knot[i])) return -2;
-    if (!cell || knot[i] != *cell) {
-      // A new distinct knot must lie above the one before it.
-      if (cell && !(knot[i] > *cell)) return -2;
-      cell = static_cast<double *>(ag_mem_alloc(sizeof(double)));
-      if (!cell) {
-        AF_AG_REPORT_NO_MEMORY(cell);
-        return AF_OUT_OF_MEMORY;
-      }
-      *cell = knot[i];
-    }
-    nd->t = cell;
-  }
-  return 0;
-}
-
 /* Copies count control points of w doubles into the nodes from nd on. */
 static void copy_points_in(AG_CNODE *nd, const double *cv, int count, int w) {
   for (int i = 0; i < count; i++, nd = nd->next, cv += w) memcpy(nd->Pw, cv, (size_t)w * sizeof(double));
@@ -100,7 +80,9 @@ int AF_ConvertNurbToAG_SPLINE(const AF_NURB *pNurb, AG_SPLINE **bs_addr) {
     AF_AG_REPORT_NO_MEMORY(bs);
     return AF_OUT_OF_MEMORY;
   }
-  const int rc = share_knots(ag_bs_first_node(bs), pNurb->knot, 2 * m + n - 1);
+  const int rc = AF_AG_ShareKnots(
+      ag_bs_first_node(bs), pNurb->knot, 2 * m + n - 1, [](AG_CNODE *x) { return x->next; },
+      [](AG_CNODE *x) -> double *& { return x->t; });
   if (rc != 0) {
     ag_db_bs(&bs);
     return rc;

@@ -1009,13 +1009,7 @@ int AF_ReadAG_SURFACE(AG_SURFACE **ob, gooheader *obheader) {
   if (!rc) rc = read_knot_row(corner, (int)ku, mu, next_u, knot_u, obheader);
   if (!rc) rc = read_knot_row(corner, (int)kv, mv, next_v, knot_v, obheader);
   if (!rc) {
-    // The corner's row and column hold the knots; every other node takes
-    // its column's u and its row's v.
-    for (AG_SNODE *row = corner; row; row = row->vnext)
-      for (AG_SNODE *nd = row; nd; nd = nd->unext) {
-        if (nd->vprev) nd->u = nd->vprev->u;
-        if (nd->uprev) nd->v = nd->uprev->v;
-      }
+    AF_AG_SpreadSurfaceKnots(corner);
     if (!(*srf->node0->u < *srf->noden->u && *srf->node0->v < *srf->noden->v))
       rc = AF_UNEXPECTED_VALUE;
   }

@@ -5,6 +5,8 @@
 #ifndef AG_AF_AG_INTERNAL_H
 #define AG_AF_AG_INTERNAL_H
 
+#include <math.h>
+
 #include "af_ag/af_ag.h"
 
 /* Checks a condition; when it fails, reports "ILLEGAL INPUT: (<condition>)
@@ -51,5 +53,37 @@ bool AF_AG_CopyKnotWalk(const Node *start, int count, Next next, Knot knot, doub
   }
   return true;
 }
+
+/* Gives count nodes from first on (walking next(node)) the knots in
+ * order, through knot(node), a reference to the node's knot pointer:
+ * equal neighbouring knots share one new kernel double, distinct ones
+ * must increase.  0; -2 for a knot that is not finite or not above the
+ * distinct knot before it; AF_OUT_OF_MEMORY (reported under AF_AG) when a
+ * double cannot be had.  On failure the nodes hold what was given so far,
+ * for the caller's delete of the whole object. */
+template <typename Node, typename Next, typename Knot>
+int AF_AG_ShareKnots(Node *first, const double *knot, int count, Next next, Knot knot_ref) {
+  double *cell = nullptr;
+  Node *nd = first;
+  for (int i = 0; i < count; i++, nd = next(nd)) {
+    if (!isfinite(knot[i])) return -2;
+    if (!cell || knot[i] != *cell) {
+      // A new distinct knot must lie above the one before it.
+      if (cell && !(knot[i] > *cell)) return -2;
+      cell = static_cast<double *>(ag_mem_alloc(sizeof(double)));
+      if (!cell) {
+        AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, cell);
+        return AF_OUT_OF_MEMORY;
+      }
+      *cell = knot[i];
+    }
+    knot_ref(nd) = cell;
+  }
+  return 0;
+}
+
+/* Once the corner's row holds the u knots and its column the v knots,
+ * every other node takes its column's u knot and its row's v knot. */
+void AF_AG_SpreadSurfaceKnots(AG_SNODE *corner);
 
 #endif

@@ -1,7 +1,7 @@
 /* bridge_test_util.h: helpers of the bridge tests: in-house records whose
  * arrays came from the process heap, evaluation of kernel and in-house
  * curves at a parameter, and the largest distance between the two along
- * dense samples of a domain. */
+ * dense samples of a domain; the walk of failed allocations. */
 #ifndef ZT_TESTS_BRIDGE_TEST_UTIL_H
 #define ZT_TESTS_BRIDGE_TEST_UTIL_H
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "af_ag/af_ag.h"
+#include "af_malloc_fail.h"
 
 typedef std::vector<double> Vec;
 
@@ -24,6 +25,19 @@ struct HeapNurb {
   ~HeapNurb() {
     free(n.cv);
     free(n.knot);
+  }
+};
+
+/* An in-house surface whose arrays the bridge allocated; freed on exit. */
+struct HeapSrf {
+  AF_NURB_SRF s{};
+  HeapSrf() = default;
+  HeapSrf(const HeapSrf &) = delete;
+  HeapSrf &operator=(const HeapSrf &) = delete;
+  ~HeapSrf() {
+    free(s.knot[0]);
+    free(s.knot[1]);
+    free(s.cv);
   }
 };
 
@@ -59,6 +73,29 @@ inline double MaxDeviation(AG_OB *ob, const AF_NURB &n, int samples = 200) {
     worst = fmax(worst, Distance(KernelPoint(ob, n.dim, t), NurbPoint(n, t)));
   }
   return worst;
+}
+
+/* Runs op with the nth allocation failing for n = 1, 2, ... until it no
+ * longer meets a failure; each failed run must answer 0 or
+ * AF_OUT_OF_MEMORY and leave nothing behind (the leak check sees it). */
+template <typename Op>
+inline void WalkFailedAllocations(const char *name, Op op) {
+  for (int nth = 1; nth < 100000; nth++) {
+    int rc;
+    bool fired;
+    {
+      MallocFailure fail(nth);
+      rc = op();
+      fired = fail.fired();
+    }
+    if (!fired) {
+      EXPECT_EQ(rc, 0) << name;
+      EXPECT_GT(nth, 2) << name << ": no allocation was met";
+      return;
+    }
+    EXPECT_TRUE(rc == 0 || rc == AF_OUT_OF_MEMORY) << name << " " << nth << ": " << rc;
+  }
+  ADD_FAILURE() << name << " never finished";
 }
 
 #endif

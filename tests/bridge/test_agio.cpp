@@ -658,29 +658,6 @@ TEST_F(Agio, BoxShellReadsBackWithItsTwinsAndFaceOrder) {
   EXPECT_EQ(ob, nullptr);
 }
 
-/* Runs op with the nth allocation failing for n = 1, 2, ... until it no
- * longer meets a failure; each failed run must answer 0 or
- * AF_OUT_OF_MEMORY and leave nothing behind (the leak check sees it). */
-template <typename Op>
-void WalkFailedAllocations(const char *name, Op op) {
-  for (int nth = 1; nth < 100000; nth++) {
-    int rc;
-    bool fired;
-    {
-      MallocFailure fail(nth);
-      rc = op();
-      fired = fail.fired();
-    }
-    if (!fired) {
-      EXPECT_EQ(rc, 0) << name;
-      EXPECT_GT(nth, 2) << name << ": no allocation was met";
-      return;
-    }
-    EXPECT_TRUE(rc == 0 || rc == AF_OUT_OF_MEMORY) << name << " " << nth << ": " << rc;
-  }
-  ADD_FAILURE() << name << " never finished";
-}
-
 TEST_F(Agio, FailedAllocationsLeaveNothingBehind) {
   ObPtr shell(CubeShell());
   const ChunkBytes box = AgioWrite(shell.get());

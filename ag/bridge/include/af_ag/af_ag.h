@@ -104,8 +104,26 @@ int AF_ConvertPolylineToNurb(int dim, int point_count, const double *points,
                              AF_NURB **nurb_addr);
 
 /* ========================================================================
- * AF_AG_SRF.cpp: kernel surfaces to in-house surfaces
+ * AF_AG_SRF.cpp: in-house surfaces and kernel surfaces
  * ======================================================================== */
+
+/* A new kernel surface of the in-house surface into *srf_addr (cleared
+ * first): degrees order - 1, order[d] - 1 fewer spans than control points
+ * in each direction, stype and forms 0 before the properties are found;
+ * equal knots share one knot record per direction; rational surfaces
+ * stored with plain coordinates (ratu = ratv = 1) and positive weights;
+ * interior knots of a multiplicity above the degree lowered to it (u
+ * first); pole flags, closed or periodic forms and the planar type from
+ * the geometry; node = node0.
+ * @return AF_ILLEGAL_INPUT for a null srf_addr or a surface record that is
+ *         not valid (null arrays, dim < 1, is_rat outside 0..1, an order
+ *         below 2 or a count below its order), reported; and, without
+ *         report, for a degree above AG_SRF_MAX_BLD_DEGREE or a net too
+ *         large for the kernel's grid
+ * @return -2 when a u or v knot is not above the distinct knot before it
+ *         or not finite (no surface)
+ * @return AF_OUT_OF_MEMORY when the surface cannot be allocated */
+int AF_ConvertNurbSrfToAG_SURFACE(const AF_NURB_SRF *pNurbSrf, AG_SURFACE **srf_addr);
 
 /* Fills the caller's record (cleared first) with the surface: the u knots
  * along node0's row, the v knots along its column (2m + n - 1 each), and
