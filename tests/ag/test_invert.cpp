@@ -554,3 +554,55 @@ TEST(PatchInversion, SurfaceProjectionEntryUsesIt) {
   EXPECT_NEAR(uv[0], 0.31, 1e-9);
   EXPECT_NEAR(uv[1], 0.72, 1e-9);
 }
+
+/* ------------------------------------------------------------------------
+ * Points on surfaces within a tolerance
+ * ------------------------------------------------------------------------ */
+
+TEST(PtOnSrfTol, DistancesFeetAndKnotLines) {
+  const double P00[3] = {0, 0, 0}, P10[3] = {2, 0, 0}, P01[3] = {0, 1, 0}, P11[3] = {2, 1, 0};
+  SrfPtr plane = ReadSurface(QuadSpec(P00, P10, P01, P11, AG_SRF_PLANE));
+  ASSERT_TRUE(plane);
+  const double tol = 1e-4;
+  double u = 0, v = 0, dist = 0;
+  const double half[3] = {1.0, 0.5, 0.5 * tol}, twice[3] = {1.0, 0.5, 2 * tol};
+  EXPECT_EQ(ag_pt_on_srf_tol(plane.get(), half, &u, &v, tol, &dist, nullptr), 1);
+  EXPECT_DOUBLE_EQ(dist, 0.5 * tol);
+  EXPECT_NEAR(u, 0.5, 1e-15);
+  EXPECT_EQ(ag_pt_on_srf_tol(plane.get(), twice, &u, &v, tol, &dist, nullptr), 0);
+  EXPECT_DOUBLE_EQ(dist, 2 * tol);
+  // A cone's axis point is its own foot at distance 0; the inversion
+  // then refuses it (no apex there).
+  SrfPtr cone = ReadSurface(ConeSpec(1.0, 2.0, 2.0));
+  ASSERT_TRUE(cone);
+  AG_SRF_PT_REC rec;
+  double uv[2] = {0, 0};
+  const double axis_pt[3] = {0, 0, 1};
+  EXPECT_EQ(ag_pt_on_srf_rec(axis_pt, cone.get(), tol, uv, &rec, nullptr), 0);
+  EXPECT_EQ(rec.dist, 0.0);
+  EXPECT_EQ(rec.foot[2], 1.0);
+  // On the cylinder's u = umin seam: the knot line flag.
+  SrfPtr cyl = ReadSurface(CylinderSpec(1.5, 2.0));
+  ASSERT_TRUE(cyl);
+  const double seam[3] = {1.5, 0, 0.7};
+  ASSERT_EQ(ag_pt_on_srf_rec(seam, cyl.get(), tol, uv, &rec, nullptr), 1);
+  EXPECT_EQ(rec.on_srf, 1);
+  EXPECT_EQ(rec.on_u_line, 1);
+  EXPECT_EQ(rec.u_knot, 0.0);
+  EXPECT_NEAR(rec.v, 0.35, 1e-12);
+  // A torus axis point has no foot.
+  SrfPtr torus = ReadSurface(TorusSpec(3.0, 1.0));
+  ASSERT_TRUE(torus);
+  const double centre[3] = {0, 0, 0};
+  EXPECT_EQ(ag_pt_on_srf_tol(torus.get(), centre, &u, &v, 10.0, &dist, nullptr), 0);
+  // A general surface goes through the patch search.
+  SrfPtr sheet = ReadSurface(SheetSpec(1));
+  ASSERT_TRUE(sheet);
+  double P[3];
+  Eval(sheet.get(), 0.6, 2.2, P);
+  ASSERT_EQ(ag_pt_on_srf_tol(sheet.get(), P, &u, &v, 1e-9, &dist, nullptr), 1);
+  // Newton stops once the tangential step is below sqrt(1e-5) 1e-6.
+  EXPECT_NEAR(u, 0.6, 1e-8);
+  EXPECT_NEAR(v, 2.2, 1e-8);
+  EXPECT_LT(dist, 1e-8);
+}
