@@ -33,6 +33,9 @@
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
+ *   ag_iter.h   span-local Newton driver over object parameters, contact
+ *               spheres
+ *   ag_srf_spec.h special surfaces, bounded patches
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -64,5 +67,7 @@
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_iter.h"
+#include "ag/ag_srf_spec.h"
 
 #endif
