@@ -557,7 +557,7 @@ TEST(PatchInversion, ManyPatchesFreeTheirArraysOnEveryPath) {
   EXPECT_EQ(ag_pt_on_bs_srf(s.get(), P, uv, &status), 1);
 }
 
-TEST(PatchInversion, SurfaceProjectionEntryUsesIt) {
+TEST(PatchInversion, EntriesThatUseIt) {
   SrfPtr s = ReadSurface(WavySpec(4));
   ASSERT_TRUE(s);
   double P[3], uv[2] = {0, 0};
@@ -565,6 +565,12 @@ TEST(PatchInversion, SurfaceProjectionEntryUsesIt) {
   ASSERT_EQ(ag_pt_srf_param(s.get(), P, 0, uv), 0);
   EXPECT_NEAR(uv[0], 0.31, 1e-9);
   EXPECT_NEAR(uv[1], 0.72, 1e-9);
+  // The class slot and the query entry point.
+  double w[2] = {0, 0};
+  ASSERT_EQ(ag_pt_param(s.get(), P, w), 0);
+  EXPECT_NEAR(w[0], 0.31, 1e-9);
+  ASSERT_EQ(ag_q_pt_face_uv(s.get(), P, w), 0);
+  EXPECT_NEAR(w[1], 0.72, 1e-9);
 }
 
 /* ------------------------------------------------------------------------
