@@ -4,6 +4,7 @@
  * parameter step that keeps (u, v) in the domain.  The patch search that
  * finds their start values is in ag_pt_on_bs_srf.cpp. */
 #include <math.h>
+#include <string.h>
 
 #include "ag/ag.h"
 
@@ -237,6 +238,76 @@ int ag_pt_to_srf_newton(AG_SURFACE *srf, const double *P, double *u, double *v, 
   if (ag_eval_srf_nrm(*u, *v, srf, N) < 0) return 0;
   ag_v_cross(D, N, X);
   return ag_v_len_l1(X, 3) >= kD;
+}
+
+namespace {
+
+/* The projection problem of the iteration driver. */
+struct IterProblem {
+  const double *P;
+  double du, dv;
+  long word;
+};
+
+/* Second-order Newton step and its error measure: the squared cosines of
+ * D = P - S with the two partials over |D|^2 (zero when D is normal). */
+void iter_eval(AG_ITER_CTX *c) {
+  IterProblem *p = (IterProblem *)c->data;
+  double S[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3], D[3];
+  double *out[6] = {S, Su, Suu, Sv, Suv, Svv};  // the core's row order
+  if (ag_eval_srf_core(c->srf_u[0], c->srf_v[0], 2, 2, c->srf[0], out) != 0) {
+    c->status = 1;
+    return;
+  }
+  ag_v_sub(p->P, S, D, 3);
+  const double a11 = ag_v_dot(Su, Su, 3) - ag_v_dot(D, Suu, 3);
+  const double a12 = ag_v_dot(Su, Sv, 3) - ag_v_dot(D, Suv, 3);
+  const double a22 = ag_v_dot(Sv, Sv, 3) - ag_v_dot(D, Svv, 3);
+  const double g1 = ag_v_dot(D, Su, 3), g2 = ag_v_dot(D, Sv, 3);
+  const double det = a11 * a22 - a12 * a12;
+  const double uu = ag_v_dot(Su, Su, 3), vv = ag_v_dot(Sv, Sv, 3);
+  if (det == 0.0 || !(uu > 0.0) || !(vv > 0.0)) {
+    c->status = 1;
+    return;
+  }
+  p->du = (g1 * a22 - g2 * a12) / det;
+  p->dv = (g2 * a11 - g1 * a12) / det;
+  c->merit = (g2 * g2 / vv + g1 * g1 / uu) / (ag_v_dot(D, D, 3) + 1e-12) / ag_mach_eps_sqrt;
+}
+
+void iter_propose(AG_ITER_CTX *c) {
+  const IterProblem *p = (const IterProblem *)c->data;
+  c->srf_u_new[0] = c->srf_u[0] + p->du;
+  c->srf_v_new[0] = c->srf_v[0] + p->dv;
+}
+
+}  // namespace
+
+int ag_pt_to_srf_iter(AG_SURFACE *srf, const double *P, double *u, double *v, long word) {
+  if (!srf || !srf->node0 || !P || !u || !v || srf->dim != 3) return -1;
+  IterProblem problem = {P, 0.0, 0.0, word};
+  AG_SURFACE *list[1] = {srf};
+  const int closed_u = srf->formu != 0, closed_v = srf->formv != 0;
+  double u_new = *u, v_new = *v;
+  AG_ITER_CTX ctx;
+  memset(&ctx, 0, sizeof(ctx));
+  ctx.nsrf = 1;
+  ctx.srf = list;
+  ctx.srf_closed_u = &closed_u;
+  ctx.srf_closed_v = &closed_v;
+  ctx.srf_u = u;
+  ctx.srf_v = v;
+  ctx.srf_u_new = &u_new;
+  ctx.srf_v_new = &v_new;
+  ctx.evaluate = iter_eval;
+  ctx.propose = iter_propose;
+  ctx.data = &problem;
+  ctx.max_steps = 20;
+  ctx.polish = 2;  // two more trials once within the tolerance
+  const int r = ag_gen_iterate(&ctx);
+  double S[3];
+  ag_eval_srf_pt(*u, *v, srf, S);
+  return r;
 }
 
 int ag_pt_srf_newton_box(AG_SURFACE *srf, const double *P, double *u, double *v,

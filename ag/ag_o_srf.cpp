@@ -781,6 +781,14 @@ static int srf_locate(AG_OB *ob, double u, double v) {
  * Class record
  * ------------------------------------------------------------------------ */
 
+/* The parameters of the surface point nearest point: 0 when the
+ * inversion succeeds without a status, else -1. */
+static int srf_pt_param(AG_OB *ob, const double *point, double *params) {
+  int status = 0;
+  const int found = ag_pt_on_bs_srf(static_cast<AG_SURFACE *>(ob), point, params, &status);
+  return found && !status ? 0 : -1;
+}
+
 static constexpr AG_CLASS_RECORD make_record() {
   AG_CLASS_RECORD r = {};
   r.name = "AG_SURFACE";
@@ -810,7 +818,8 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.gob.scale = ag_srf_scale;
   r.gob.matrix = ag_srf_matrix;
   r.gob.translate = ag_srf_translate;
-  // pt_param and pt_on: join with point inversion on surfaces.
+  r.pob.pt_param = srf_pt_param;
+  // pt_on: joins with the bounded patches' point test.
   r.pob.domain = ag_srf_domain;
   r.pob.nparam = 2;
   r.pob2.locate = srf_locate;

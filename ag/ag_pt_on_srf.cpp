@@ -82,6 +82,19 @@ double polish(const AG_CONIC_DATA &rec, const double *Q, double x) {
   return x;
 }
 
+/* P turned about the axis into the reference half-plane: Q = centre +
+ * rho ref + h axis, with radial the part of P - centre across the axis and
+ * rho its length. */
+void turn_to_ref(const double *P, const double *centre, const double *axis, const double *ref,
+                 double *radial, double *rho, double *Q) {
+  double w[3];
+  ag_v_sub(P, centre, w, 3);
+  const double h = ag_v_dot(w, axis, 3);
+  ag_v_sub_s(w, h, axis, radial, 3);
+  *rho = ag_v_len(radial, 3);
+  ag_v_comb_add(*rho, ref, h, axis, centre, Q, 3);
+}
+
 /* The point on the circle of centre c and radius r in the direction of
  * radial (length rho). */
 void on_circle(const double *c, double r, double rho, const double *radial, double *X) {
@@ -247,12 +260,8 @@ int ag_pt_on_sph(AG_SURFACE *srf, const double *P, double *u, double *v, double 
                  int *status) {
   const AG_SPH_DATA *d = (const AG_SPH_DATA *)typed(srf, AG_SRF_SPHERE, status);
   if (!d) return 0;
-  double w[3], radial[3], Q[3];
-  ag_v_sub(P, d->centre, w, 3);
-  const double h = ag_v_dot(w, d->axis, 3);
-  ag_v_sub_s(w, h, d->axis, radial, 3);
-  const double rho = ag_v_len(radial, 3);
-  ag_v_comb_add(rho, d->ref, h, d->axis, d->centre, Q, 3);
+  double radial[3], Q[3], rho;
+  turn_to_ref(P, d->centre, d->axis, d->ref, radial, &rho, Q);
   const bool lay2 = d->layout == 2;  // meridians are u rows
   double lat, lon;
   if (!ag_pt_on_conic_spans(lay2 ? d->uconics : d->vconics, lay2 ? d->nuspans : d->nvspans, Q,
@@ -274,13 +283,9 @@ int ag_pt_on_tor(AG_SURFACE *srf, const double *P, double *u, double *v, double 
                  int *status) {
   const AG_TOR_DATA *d = (const AG_TOR_DATA *)typed(srf, AG_SRF_TORUS, status);
   if (!d) return 0;
-  double w[3], radial[3], Q[3];
-  ag_v_sub(P, d->centre, w, 3);
-  const double h = ag_v_dot(w, d->axis, 3);
-  ag_v_sub_s(w, h, d->axis, radial, 3);
-  const double rho = ag_v_len(radial, 3);
+  double radial[3], Q[3], rho;
+  turn_to_ref(P, d->centre, d->axis, d->ref, radial, &rho, Q);
   if (rho == 0.0) return 0;
-  ag_v_comb_add(rho, d->ref, h, d->axis, d->centre, Q, 3);
   const bool lay1 = d->layout == 1;  // u rows are the major circles
   double tube, major;
   if (!ag_pt_on_conic_spans(lay1 ? d->vconics : d->uconics, lay1 ? d->nvspans : d->nuspans, Q,
@@ -304,12 +309,8 @@ int ag_pt_on_rev(AG_SURFACE *srf, const double *P, double *u, double *v, AG_REV_
     memset(rec, 0, sizeof(*rec));
     if (!ag_srf_rev_data(srf, rec)) return 0;
   }
-  double w[3], radial[3], Q[3];
-  ag_v_sub(P, rec->centre, w, 3);
-  const double h = ag_v_dot(w, rec->axis, 3);
-  ag_v_sub_s(w, h, rec->axis, radial, 3);
-  const double rho = ag_v_len(radial, 3);
-  ag_v_comb_add(rho, rec->ref, h, rec->axis, rec->centre, Q, 3);
+  double radial[3], Q[3], rho;
+  turn_to_ref(P, rec->centre, rec->axis, rec->ref, radial, &rho, Q);
   const bool lay1 = rec->layout == 1;
   double prof, rot;
   AG_SPLINE *profile = lay1 ? &rec->vview.bs : &rec->uview.bs;

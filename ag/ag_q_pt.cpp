@@ -9,9 +9,16 @@ int ag_q_pt_face_uv(AG_OB *ob, const double *point, double *uv) {
   uv[0] = uv[1] = 0.0;
   if (!ob || !point) return AG_RES_BAD_INPUT;
   switch (ob->rec) {
-    // Surfaces (point inversion by patch subdivision) and faces (closest
-    // point within the small tolerance) answer here once those inversions
-    // are built; until then they fail like any other class.
+    case AG_ID_SURFACE: {
+      // The inversion's answer and status are not looked at: the (u, v)
+      // it leaves is the answer.
+      int status = 0;
+      ag_pt_on_bs_srf(static_cast<AG_SURFACE *>(ob), point, uv, &status);
+      return 0;
+    }
+    // Faces (closest point within the small tolerance) answer here once
+    // the face's closest point is built; until then they fail like any
+    // other class.
     default:
       return AG_RES_FAILED;
   }

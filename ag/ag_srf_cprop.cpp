@@ -190,6 +190,21 @@ bool poly_normal(const AG_SURFACE *srf, const AG_SNODE *a, const AG_SNODE *b,
   return ag_v_unit_tol(n, n, 3, kTol) != 0;
 }
 
+/* The layout the pole flags give a sphere or surface of revolution, and
+ * the rows it samples: v poles 1 (the u row after node0's in v), no u
+ * poles 0 (both through node0), u poles 2 (the v row after node0's in u). */
+int pole_layout(const AG_SURFACE *srf, AG_SNODE **urow, AG_SNODE **vrow) {
+  AG_SNODE *n00 = srf->node0;
+  *urow = *vrow = n00;
+  if (srf->polev) {
+    *urow = n00->vnext;
+    return 1;
+  }
+  if (!srf->poleu) return 0;
+  *vrow = n00->unext;
+  return 2;
+}
+
 /* The first node of the line through node along u (dir 1) or v. */
 AG_SNODE *line_start(AG_SNODE *node, int dir) {
   while (dir == 1 ? node->uprev : node->vprev) node = dir == 1 ? node->uprev : node->vprev;
@@ -489,17 +504,8 @@ int ag_srf_cne_data(AG_SURFACE *srf, AG_CNE_DATA *rec) {
 int ag_srf_sph_data(AG_SURFACE *srf, AG_SPH_DATA *rec) {
   if (!srf || !rec || srf->stype != AG_SRF_SPHERE || !srf->node0) return 0;
   rec->srf = srf;
-  AG_SNODE *n00 = srf->node0;
-  AG_SNODE *urow = n00, *vrow = n00;
-  if (srf->polev) {
-    rec->layout = 1;
-    urow = n00->vnext;
-  } else if (!srf->poleu) {
-    rec->layout = 0;
-  } else {
-    rec->layout = 2;
-    vrow = n00->unext;
-  }
+  AG_SNODE *n00 = srf->node0, *urow = nullptr, *vrow = nullptr;
+  rec->layout = pole_layout(srf, &urow, &vrow);
   if (!urow || !vrow) return 0;
   RowCircle u, v;
   if (!sample_row(srf, urow, 1, &u, rec->uconics)) return 0;
@@ -563,17 +569,8 @@ int ag_srf_tor_data(AG_SURFACE *srf, AG_TOR_DATA *rec) {
 }
 
 static int rev_build(AG_SURFACE *srf, AG_REV_DATA *rec) {
-  AG_SNODE *n00 = srf->node0;
-  AG_SNODE *urow = n00, *vrow = n00;
-  if (srf->polev) {
-    rec->layout = 1;
-    urow = n00->vnext;
-  } else if (!srf->poleu) {
-    rec->layout = 0;
-  } else {
-    rec->layout = 2;
-    vrow = n00->unext;
-  }
+  AG_SNODE *n00 = srf->node0, *urow = nullptr, *vrow = nullptr;
+  rec->layout = pole_layout(srf, &urow, &vrow);
   if (!urow || !vrow) return 0;
   AG_SNODE *cursor = srf->node;
   srf->node = n00;

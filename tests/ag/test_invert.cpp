@@ -280,6 +280,18 @@ TEST(SrfNewton, StepReturnsOneAtTheFootAndZeroOnTheSurface) {
   EXPECT_NEAR(v, 0.5, 1e-12);
 }
 
+TEST(SrfNewton, IterationDriverProjection) {
+  SrfPtr s = ReadSurface(SheetSpec(1));
+  ASSERT_TRUE(s);
+  double P[3], N[3], Q[3];
+  ag_eval_srf_nrm_d1(0.8, 1.6, s.get(), P, N);
+  ag_v_add_s(P, 0.01, N, Q, 3);  // off the surface along its normal
+  double u = 0.7, v = 1.5;
+  EXPECT_EQ(ag_pt_to_srf_iter(s.get(), Q, &u, &v, 0), 0);
+  EXPECT_NEAR(u, 0.8, 1e-6);
+  EXPECT_NEAR(v, 1.6, 1e-6);
+}
+
 TEST(SrfNewton, TwoSurfacesMeetOnTheirLine) {
   // Two planes crossing along the line x = 1, z = 0.
   const double A00[3] = {0, 0, 0}, A10[3] = {2, 0, 0}, A01[3] = {0, 2, 0}, A11[3] = {2, 2, 0};
@@ -545,7 +557,7 @@ TEST(PatchInversion, ManyPatchesFreeTheirArraysOnEveryPath) {
   EXPECT_EQ(ag_pt_on_bs_srf(s.get(), P, uv, &status), 1);
 }
 
-TEST(PatchInversion, SurfaceProjectionEntryUsesIt) {
+TEST(PatchInversion, EntriesThatUseIt) {
   SrfPtr s = ReadSurface(WavySpec(4));
   ASSERT_TRUE(s);
   double P[3], uv[2] = {0, 0};
@@ -553,4 +565,114 @@ TEST(PatchInversion, SurfaceProjectionEntryUsesIt) {
   ASSERT_EQ(ag_pt_srf_param(s.get(), P, 0, uv), 0);
   EXPECT_NEAR(uv[0], 0.31, 1e-9);
   EXPECT_NEAR(uv[1], 0.72, 1e-9);
+  // The class slot and the query entry point.
+  double w[2] = {0, 0};
+  ASSERT_EQ(ag_pt_param(s.get(), P, w), 0);
+  EXPECT_NEAR(w[0], 0.31, 1e-9);
+  ASSERT_EQ(ag_q_pt_face_uv(s.get(), P, w), 0);
+  EXPECT_NEAR(w[1], 0.72, 1e-9);
+}
+
+/* ------------------------------------------------------------------------
+ * Points on surfaces within a tolerance
+ * ------------------------------------------------------------------------ */
+
+TEST(PtOnSrfTol, DistancesFeetAndKnotLines) {
+  const double P00[3] = {0, 0, 0}, P10[3] = {2, 0, 0}, P01[3] = {0, 1, 0}, P11[3] = {2, 1, 0};
+  SrfPtr plane = ReadSurface(QuadSpec(P00, P10, P01, P11, AG_SRF_PLANE));
+  ASSERT_TRUE(plane);
+  const double tol = 1e-4;
+  double u = 0, v = 0, dist = 0;
+  const double half[3] = {1.0, 0.5, 0.5 * tol}, twice[3] = {1.0, 0.5, 2 * tol};
+  EXPECT_EQ(ag_pt_on_srf_tol(plane.get(), half, &u, &v, tol, &dist, nullptr), 1);
+  EXPECT_DOUBLE_EQ(dist, 0.5 * tol);
+  EXPECT_NEAR(u, 0.5, 1e-15);
+  EXPECT_EQ(ag_pt_on_srf_tol(plane.get(), twice, &u, &v, tol, &dist, nullptr), 0);
+  EXPECT_DOUBLE_EQ(dist, 2 * tol);
+  // A cone's axis point is its own foot at distance 0; the inversion
+  // then refuses it (no apex there).
+  SrfPtr cone = ReadSurface(ConeSpec(1.0, 2.0, 2.0));
+  ASSERT_TRUE(cone);
+  AG_SRF_PT_REC rec;
+  double uv[2] = {0, 0};
+  const double axis_pt[3] = {0, 0, 1};
+  EXPECT_EQ(ag_pt_on_srf_rec(axis_pt, cone.get(), tol, uv, &rec, nullptr), 0);
+  EXPECT_EQ(rec.dist, 0.0);
+  EXPECT_EQ(rec.foot[2], 1.0);
+  // On the cylinder's u = umin seam: the knot line flag.
+  SrfPtr cyl = ReadSurface(CylinderSpec(1.5, 2.0));
+  ASSERT_TRUE(cyl);
+  const double seam[3] = {1.5, 0, 0.7};
+  ASSERT_EQ(ag_pt_on_srf_rec(seam, cyl.get(), tol, uv, &rec, nullptr), 1);
+  EXPECT_EQ(rec.on_srf, 1);
+  EXPECT_EQ(rec.on_u_line, 1);
+  EXPECT_EQ(rec.u_knot, 0.0);
+  EXPECT_NEAR(rec.v, 0.35, 1e-12);
+  // A torus axis point has no foot.
+  SrfPtr torus = ReadSurface(TorusSpec(3.0, 1.0));
+  ASSERT_TRUE(torus);
+  const double centre[3] = {0, 0, 0};
+  EXPECT_EQ(ag_pt_on_srf_tol(torus.get(), centre, &u, &v, 10.0, &dist, nullptr), 0);
+  // A general surface goes through the patch search.
+  SrfPtr sheet = ReadSurface(SheetSpec(1));
+  ASSERT_TRUE(sheet);
+  double P[3];
+  Eval(sheet.get(), 0.6, 2.2, P);
+  ASSERT_EQ(ag_pt_on_srf_tol(sheet.get(), P, &u, &v, 1e-9, &dist, nullptr), 1);
+  // Newton stops once the tangential step is below sqrt(1e-5) 1e-6.
+  EXPECT_NEAR(u, 0.6, 1e-8);
+  EXPECT_NEAR(v, 2.2, 1e-8);
+  EXPECT_LT(dist, 1e-8);
+}
+
+/* ------------------------------------------------------------------------
+ * Domain loops and p-curve parameters of edge points
+ * ------------------------------------------------------------------------ */
+
+TEST(DomainLoop, ClosedDirectionsTwinTheirSidesAndParametersFollow) {
+  SrfSpec spec = CylinderSpec(1.0, 2.0);
+  spec.formu = 1;  // closed around: side 3 is side 1's twin
+  SrfPtr s = ReadSurface(spec);
+  ASSERT_TRUE(s);
+  AG_BOUNDARY *bnd = ag_bnd_srf_domain(s.get(), 1);
+  ASSERT_TRUE(bnd);
+  AG_TEDGE *e[4];
+  e[0] = bnd->te0;
+  for (int k = 1; k < 4; k++) e[k] = e[k - 1]->next;
+  EXPECT_EQ(e[3]->next, e[0]);
+  EXPECT_TRUE(e[0]->edge && e[1]->edge && e[2]->edge);
+  EXPECT_EQ(e[3]->edge, nullptr);
+  EXPECT_EQ(e[3]->revedge, 1);
+  EXPECT_EQ(e[3]->twin, e[1]);
+  EXPECT_EQ(e[1]->twin, e[3]);
+  EXPECT_EQ(e[2]->twin, nullptr);
+  for (int k = 0; k < 4; k++) {
+    ASSERT_TRUE(e[k]->pedge);
+    EXPECT_EQ(ag_pline_is_domain_side(e[k]->pedge->bs0, s.get()), k);
+  }
+  // On a face: the parameters of edge points on both p-curves.
+  AG_FACE *face = ag_bld_face(nullptr, nullptr, nullptr, s.release(), 0, 0, bnd);
+  ASSERT_TRUE(face);
+  ObPtr own((AG_OB *)face);
+  double s1 = 0, s2 = 0;
+  ASSERT_EQ(ag_te_pcrv_params(e[1], 0.7, &s1, &s2), 0);
+  EXPECT_NEAR(s1, 0.7, 1e-9);
+  EXPECT_NEAR(s2, -0.7, 1e-9);
+  double P[3], t = 0;
+  ag_eval_crv_pt(1.5, e[0]->edge, P);
+  ASSERT_EQ(ag_te_pt_params(e[0], P, &t, &s1, nullptr), 0);
+  EXPECT_NEAR(t, 1.5, 1e-9);
+  EXPECT_NEAR(s1, 1.5, 1e-9);
+  // Without 3D curves: every revedge -1, the twin still set.
+  SrfPtr c = ReadSurface(spec);
+  AG_BOUNDARY *flat = ag_bnd_srf_domain(c.get(), 0);
+  ASSERT_TRUE(flat);
+  ObPtr own_flat((AG_OB *)flat);
+  AG_TEDGE *f3 = flat->te0->prev;
+  EXPECT_EQ(f3->revedge, -1);
+  EXPECT_EQ(f3->twin, flat->te0->next);
+  EXPECT_EQ(flat->te0->edge, nullptr);
+  double a = 0;
+  EXPECT_EQ(ag_te_pcrv_params(flat->te0, 0.4, &a, nullptr), 0);
+  EXPECT_EQ(a, 0.4);
 }

@@ -38,6 +38,9 @@
  *               views, iso-parameter and side curves
  *   ag_invert.h the surface work record, distances, Newton projections,
  *               inversion onto surfaces, points on curves and surfaces
+ *   ag_iter.h   span-local Newton driver over object parameters, contact
+ *               spheres
+ *   ag_srf_spec.h special surfaces, bounded patches
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -70,6 +73,8 @@
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_iter.h"
+#include "ag/ag_srf_spec.h"
 #include "ag/ag_srf_type.h"
 #include "ag/ag_invert.h"
 

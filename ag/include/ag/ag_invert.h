@@ -151,6 +151,11 @@ int ag_pt_2srf_newton(const double *P, AG_SRFD *a, AG_SRFD *b, double *Q, double
  * on the surface (or the iteration runs out), 1 when the remaining offset
  * is not along the normal (an edge of the domain).  F (optional) the foot. */
 int ag_pt_to_srf_newton(AG_SURFACE *srf, const double *P, double *u, double *v, double *F);
+/* Second-order projection through the iteration driver (at most 20
+ * steps; word is kept in the problem record): the driver's 0 converged,
+ * 1 not converged, -1 failure (a singular step); the surface is left
+ * evaluated at the result. */
+int ag_pt_to_srf_iter(AG_SURFACE *srf, const double *P, double *u, double *v, long word);
 /* Adds (du, dv), wrapping periodic directions, then clamps to the box (or
  * the domain with 1e-10 slack). */
 void ag_srf_uv_step(double *uv, const double *duv, const AG_SRFD_BOX *box, AG_SURFACE *srf);
