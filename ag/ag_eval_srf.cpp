@@ -463,14 +463,18 @@ AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) 
   __m256d net[MU + 1][MV + 1];
   for (int i = 0; i <= MU; i++)
     for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
+#pragma GCC unroll 8
   for (int r = 1; r <= MU; r++)
+#pragma GCC unroll 8
     for (int i = 0; i <= MU - r; i++) {
       const double a = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
       for (int j = 0; j <= MV; j++) net[i][j] = pt3_blend(net[i][j], net[i + 1][j], a);
     }
   // The rows of the v steps are independent: each blend is taken for all
   // of them at once.
+#pragma GCC unroll 8
   for (int r = 1; r <= MV; r++)
+#pragma GCC unroll 8
     for (int j = 0; j <= MV - r; j++) {
       const double a = blend_at(v, Kv[j - (MV - r)], Kv[j + 1]);
       for (int i = 0; i <= N; i++) net[i][j] = pt3_blend(net[i][j], net[i][j + 1], a);
