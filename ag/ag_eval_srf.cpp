@@ -4,6 +4,7 @@
  * bilinear quads and the evaluation work arrays.  Normals and curvature
  * are in ag_srf_nrm.cpp, grid walkers in ag_srf_grid.cpp. */
 #include <math.h>
+#include <string.h>
 
 #include <type_traits>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -460,16 +461,33 @@ AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) 
   double ku[2 * MU], kv[2 * MV];
   double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
   if (gather_kept<MU, MV>(u, v, S, Ku, Kv, pts, local) != 0) return -1;
+  // The u blend factors and the u derivative factor depend on u and the
+  // u knot window alone; along a grid line of constant u they are those of
+  // the last call, taken again when u and every knot are the same bits.
+  static double last_u, last_ku[2 * MU], last_au[MU * (MU + 1) / 2], last_fu;
+  static bool have_u;
+  if (!have_u || memcmp(&last_u, &u, sizeof u) != 0 || memcmp(last_ku, ku, sizeof ku) != 0) {
+    int n = 0;
+#pragma GCC unroll 8
+    for (int r = 1; r <= MU; r++)
+#pragma GCC unroll 8
+      for (int i = 0; i <= MU - r; i++) last_au[n++] = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
+    const double du = Ku[1] - u;
+    last_fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
+    last_u = u;
+    memcpy(last_ku, ku, sizeof ku);
+    have_u = true;
+  }
   __m256d net[MU + 1][MV + 1];
   for (int i = 0; i <= MU; i++)
     for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
+  int n = 0;
 #pragma GCC unroll 8
   for (int r = 1; r <= MU; r++)
 #pragma GCC unroll 8
-    for (int i = 0; i <= MU - r; i++) {
-      const double a = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
-      for (int j = 0; j <= MV; j++) net[i][j] = pt3_blend(net[i][j], net[i + 1][j], a);
-    }
+    for (int i = 0; i <= MU - r; i++, n++)
+      for (int j = 0; j <= MV; j++)
+        net[i][j] = pt3_blend(net[i][j], net[i + 1][j], last_au[n]);
   // The rows of the v steps are independent: each blend is taken for all
   // of them at once.
 #pragma GCC unroll 8
@@ -480,8 +498,8 @@ AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) 
       for (int i = 0; i <= N; i++) net[i][j] = pt3_blend(net[i][j], net[i][j + 1], a);
     }
   if (N == 1) {
-    const double du = Ku[1] - u, dv = Kv[1] - v;
-    const double fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
+    const double dv = Kv[1] - v;
+    const double fu = last_fu;
     const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
     pt3_store(pt3_diff(net[1][0], net[0][0], fu), D[1]);
     pt3_store(pt3_diff(net[0][1], net[0][0], fv), D[2]);
