@@ -418,7 +418,7 @@ struct AG_SRF_KEPT_NET {
  * of calls in scattered spans pays for no keeping).  0, or -1 when the
  * grid around the cursor is incomplete. */
 template <int MU, int MV>
-static int gather_kept(double u, double v, const AG_SURFACE *S, double *Ku, double *Kv,
+__attribute__((always_inline)) static inline int gather_kept(double u, double v, const AG_SURFACE *S, double *Ku, double *Kv,
                        const double *(*&pts)[MV + 1], const double *(*local)[MV + 1]) {
   static AG_SRF_KEPT_NET<MU, MV> k;
   typedef std::integral_constant<int, MU> Du;
@@ -434,12 +434,19 @@ static int gather_kept(double u, double v, const AG_SURFACE *S, double *Ku, doub
                   [local](int i, int j, const double *Pw) { local[i][j] = Pw; });
   }
   if (k.valid) {
-    // The links of X are those the gather found, so its neighbours exist.
-    const bool mir_u = (*X->unext->u - u) <= (u - *X->u);
-    const bool mir_v = (*X->vnext->v - v) <= (v - *X->v);
-    if (mir_u != k.mir_u || mir_v != k.mir_v) k.valid = false;
+    for (int i = 0; i < 2 * MU; i++) Ku[i + 1 - MU] = *k.ku[i];
+    for (int j = 0; j < 2 * MV; j++) Kv[j + 1 - MV] = *k.kv[j];
+    // The knots of X and of its right (upper) neighbour are Ku[0] and
+    // Ku[1] (Kv), exchanged when mirrored: the mirror test of the gather.
+    const double Lu = Ku[k.mir_u ? 1 : 0], Ru = Ku[k.mir_u ? 0 : 1];
+    const double Lv = Kv[k.mir_v ? 1 : 0], Rv = Kv[k.mir_v ? 0 : 1];
+    if (((Ru - u) <= (u - Lu)) == k.mir_u && ((Rv - v) <= (v - Lv)) == k.mir_v) {
+      pts = k.pts;
+      return 0;
+    }
+    k.valid = false;
   }
-  if (!k.valid) {
+  {
     auto &kp = k.pts;
     if (gather(u, v, S, Du(), Dv(), k.ku + MU - 1, k.kv + MV - 1,
                [&kp](int i, int j, const double *Pw) { kp[i][j] = Pw; }) != 0)
