@@ -4,6 +4,7 @@
  * bilinear quads and the evaluation work arrays.  Normals and curvature
  * are in ag_srf_nrm.cpp, grid walkers in ag_srf_grid.cpp. */
 #include <math.h>
+#include <string.h>
 
 #include <type_traits>
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -187,15 +188,20 @@ int ag_srf_span_step(double u, double v, double du, double dv, AG_SURFACE *S) {
  * Core evaluation
  * ------------------------------------------------------------------------ */
 
+/* A knot into a knot window: its value, or (for the kept nets of the
+ * fixed-bound core) the address of the double. */
+static inline void take_knot(double &K, const double *t) { K = *t; }
+static inline void take_knot(const double *&K, const double *t) { K = t; }
+
 /* Gathers the knots of the span at the cursor into the windows Ku, Kv
  * (addressed from 1-m to m) and hands each control point of its net to
  * store(i, j, Pw), each direction mirrored when the parameter lies in the
  * upper half of the span: 0, or -1 when the grid around the cursor is
  * incomplete.  The degrees are S's, passed as constants by the
  * fixed-bound core so that its loops unroll. */
-template <typename IntU, typename IntV, typename Store>
-static int gather(double u, double v, const AG_SURFACE *S, IntU mu, IntV mv, double *Ku,
-                  double *Kv, Store store) {
+template <typename IntU, typename IntV, typename Knot, typename Store>
+static int gather(double u, double v, const AG_SURFACE *S, IntU mu, IntV mv, Knot *Ku,
+                  Knot *Kv, Store store) {
   AG_SNODE *X = S->node;
   if (!X || !X->unext || !X->vnext) return -1;
   const bool mir_u = (*X->unext->u - u) <= (u - *X->u);
@@ -206,28 +212,28 @@ static int gather(double u, double v, const AG_SURFACE *S, IntU mu, IntV mv, dou
   AG_SNODE *x = X;
   for (int k = 0;; k--) {
     if (!x || !x->u) return -1;
-    Ku[mir_u ? 1 - k : k] = *x->u;
+    take_knot(Ku[mir_u ? 1 - k : k], x->u);
     if (k == 1 - mu) break;
     x = x->uprev;
   }
   x = X;
   for (int k = 0;; k--) {
     if (!x || !x->v) return -1;
-    Kv[mir_v ? 1 - k : k] = *x->v;
+    take_knot(Kv[mir_v ? 1 - k : k], x->v);
     if (k == 1 - mv) break;
     x = x->vprev;
   }
   AG_SNODE *row = X;
   for (int j = 0; j <= mv; j++, row = row->vnext) {
     if (!row || !row->v) return -1;
-    Kv[mir_v ? 1 - j : j] = *row->v;
+    take_knot(Kv[mir_v ? 1 - j : j], row->v);
     x = row;
     const int gj = mir_v ? mv - j : j;
     for (int i = 0; i <= mu; i++, x = x->unext) {
       if (!x || !x->Pw) return -1;
       if (j == 0) {
         if (!x->u) return -1;
-        Ku[mir_u ? 1 - i : i] = *x->u;
+        take_knot(Ku[mir_u ? 1 - i : i], x->u);
       }
       store(mir_u ? mu - i : i, gj, x->Pw);
     }
@@ -384,34 +390,121 @@ static inline double blend_at(double t, double L, double R) {
   return fabs(R - L) >= ag_zero_20 ? (t - L) / (R - L) : 1.0;
 }
 
-template <int MU, int MV, int N>
-AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+/* The net the fixed-bound core of degrees (MU, MV) gathered last: the
+ * addresses of its control points and knots in the order the blends take
+ * them, for the surface, cursor node and mirror flags it was gathered at.
+ * Grid evaluation stays in one span for many calls, and taking the
+ * addresses from here skips the walk through the node links.  Only the
+ * addresses are kept, so moved points and knot values are read afresh;
+ * any change to the links or to the Pw and knot pointers of any grid
+ * changes the node generation, which discards the net. */
+template <int MU, int MV>
+struct AG_SRF_KEPT_NET {
+  bool valid;
+  bool mir_u, mir_v;
+  unsigned long generation;
+  const AG_SURFACE *S;
+  const AG_SNODE *X;
   const double *pts[MU + 1][MV + 1];
-  double ku[2 * MU], kv[2 * MV];
-  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
+  const double *ku[2 * MU], *kv[2 * MV];
+};
+
+/* Gathers the net of S's span at the cursor for (u, v) into the
+ * windows Ku, Kv and the point table pts: from the kept net when it is of
+ * the same surface, span, mirror flags and generation; else by the walk,
+ * keeping the net when the span is the one of the last call (so a stream
+ * of calls in scattered spans pays for no keeping).  0, or -1 when the
+ * grid around the cursor is incomplete. */
+template <int MU, int MV>
+__attribute__((always_inline)) static inline int gather_kept(double u, double v, const AG_SURFACE *S, double *Ku, double *Kv,
+                       const double *(*&pts)[MV + 1], const double *(*local)[MV + 1]) {
+  static AG_SRF_KEPT_NET<MU, MV> k;
   typedef std::integral_constant<int, MU> Du;
   typedef std::integral_constant<int, MV> Dv;
-  if (gather(u, v, S, Du(), Dv(), Ku, Kv,
-             [&pts](int i, int j, const double *Pw) { pts[i][j] = Pw; }) != 0)
-    return -1;
+  const AG_SNODE *X = S->node;
+  if (k.S != S || k.X != X || k.generation != ag_snode_generation) {
+    k.valid = false;
+    k.S = S;
+    k.X = X;
+    k.generation = ag_snode_generation;
+    pts = local;
+    return gather(u, v, S, Du(), Dv(), Ku, Kv,
+                  [local](int i, int j, const double *Pw) { local[i][j] = Pw; });
+  }
+  if (k.valid) {
+    for (int i = 0; i < 2 * MU; i++) Ku[i + 1 - MU] = *k.ku[i];
+    for (int j = 0; j < 2 * MV; j++) Kv[j + 1 - MV] = *k.kv[j];
+    // The knots of X and of its right (upper) neighbour are Ku[0] and
+    // Ku[1] (Kv), exchanged when mirrored: the mirror test of the gather.
+    const double Lu = Ku[k.mir_u ? 1 : 0], Ru = Ku[k.mir_u ? 0 : 1];
+    const double Lv = Kv[k.mir_v ? 1 : 0], Rv = Kv[k.mir_v ? 0 : 1];
+    if (((Ru - u) <= (u - Lu)) == k.mir_u && ((Rv - v) <= (v - Lv)) == k.mir_v) {
+      pts = k.pts;
+      return 0;
+    }
+    k.valid = false;
+  }
+  {
+    auto &kp = k.pts;
+    if (gather(u, v, S, Du(), Dv(), k.ku + MU - 1, k.kv + MV - 1,
+               [&kp](int i, int j, const double *Pw) { kp[i][j] = Pw; }) != 0)
+      return -1;
+    k.mir_u = (*X->unext->u - u) <= (u - *X->u);
+    k.mir_v = (*X->vnext->v - v) <= (v - *X->v);
+    k.valid = true;
+  }
+  for (int i = 0; i < 2 * MU; i++) Ku[i + 1 - MU] = *k.ku[i];
+  for (int j = 0; j < 2 * MV; j++) Kv[j + 1 - MV] = *k.kv[j];
+  pts = k.pts;
+  return 0;
+}
+
+template <int MU, int MV, int N>
+AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+  const double *local[MU + 1][MV + 1];
+  const double *(*pts)[MV + 1] = nullptr;
+  double ku[2 * MU], kv[2 * MV];
+  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
+  if (gather_kept<MU, MV>(u, v, S, Ku, Kv, pts, local) != 0) return -1;
+  // The u blend factors and the u derivative factor depend on u and the
+  // u knot window alone; along a grid line of constant u they are those of
+  // the last call, taken again when u and every knot are the same bits.
+  static double last_u, last_ku[2 * MU], last_au[MU * (MU + 1) / 2], last_fu;
+  static bool have_u;
+  if (!have_u || memcmp(&last_u, &u, sizeof u) != 0 || memcmp(last_ku, ku, sizeof ku) != 0) {
+    int n = 0;
+#pragma GCC unroll 8
+    for (int r = 1; r <= MU; r++)
+#pragma GCC unroll 8
+      for (int i = 0; i <= MU - r; i++) last_au[n++] = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
+    const double du = Ku[1] - u;
+    last_fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
+    last_u = u;
+    memcpy(last_ku, ku, sizeof ku);
+    have_u = true;
+  }
   __m256d net[MU + 1][MV + 1];
   for (int i = 0; i <= MU; i++)
     for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
+  int n = 0;
+#pragma GCC unroll 8
   for (int r = 1; r <= MU; r++)
-    for (int i = 0; i <= MU - r; i++) {
-      const double a = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
-      for (int j = 0; j <= MV; j++) net[i][j] = pt3_blend(net[i][j], net[i + 1][j], a);
-    }
+#pragma GCC unroll 8
+    for (int i = 0; i <= MU - r; i++, n++)
+      for (int j = 0; j <= MV; j++)
+        net[i][j] = pt3_blend(net[i][j], net[i + 1][j], last_au[n]);
   // The rows of the v steps are independent: each blend is taken for all
   // of them at once.
+#pragma GCC unroll 8
   for (int r = 1; r <= MV; r++)
+#pragma GCC unroll 8
     for (int j = 0; j <= MV - r; j++) {
       const double a = blend_at(v, Kv[j - (MV - r)], Kv[j + 1]);
       for (int i = 0; i <= N; i++) net[i][j] = pt3_blend(net[i][j], net[i][j + 1], a);
     }
   if (N == 1) {
-    const double du = Ku[1] - u, dv = Kv[1] - v;
-    const double fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
+    const double dv = Kv[1] - v;
+    const double fu = last_fu;
     const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
     pt3_store(pt3_diff(net[1][0], net[0][0], fu), D[1]);
     pt3_store(pt3_diff(net[0][1], net[0][0], fv), D[2]);

@@ -123,10 +123,13 @@ void ag_srf_free_grid(AG_SNODE *corner) {
   ag_srf_free_grid_nodes(corner);
 }
 
+unsigned long ag_snode_generation;
+
 AG_SNODE *ag_bld_snode(AG_SNODE *unext, AG_SNODE *uprev, AG_SNODE *vnext,
                        AG_SNODE *vprev, double *Pw, double *u, double *v) {
   AG_SNODE *x = (AG_SNODE *)ag_mem_alloc(sizeof(AG_SNODE));
   if (!x) return nullptr;
+  ag_srf_grid_changed();
   *x = {unext, uprev, vnext, vprev, Pw, u, v};
   if (unext) unext->uprev = x;
   if (uprev) uprev->unext = x;
@@ -641,6 +644,7 @@ int ag_srf_read(void *stream, AG_OB *ob) {
   for (int j = 0; j < nv + mv; j++, row = row->vnext) {
     AG_SNODE *x = row;
     for (int i = 0; i < nu + mu; i++, x = x->unext) {
+      ag_srf_grid_changed();
       x->Pw = (double *)ag_mem_alloc((size_t)w * sizeof(double));
       if (!x->Pw || ag_read_dbls(x->Pw, w, stream) != 0) {
         ag_srf_free_grid(corner);

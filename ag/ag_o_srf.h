@@ -46,6 +46,16 @@ inline void ag_sn_set_line_knot(AG_SNODE *x, int along, double *t) {
     ag_sn_knot(y, along) = t;
 }
 
+/* The surface node generation: changed whenever a surface grid node is
+ * made or freed, relinked, or given another control point or knot double
+ * (make, free, reverse, transpose, rational form, transforms, reading).
+ * Evaluation keeps the control-point and knot pointers of the last span it
+ * gathered and takes them again only while the generation is unchanged, so
+ * code that edits the links, Pw or knot pointers of a grid in place must
+ * call ag_srf_grid_changed afterwards (node builders and deleters do). */
+extern unsigned long ag_snode_generation;
+inline void ag_srf_grid_changed(void) { ag_snode_generation++; }
+
 /* The node du columns right (left when negative) and dv rows up (down)
  * of x; null when a link is missing on the way. */
 AG_SNODE *ag_srf_walk(AG_SNODE *x, int du, int dv);

@@ -105,6 +105,7 @@ int ag_srf_eval_slot(double u, double v, AG_OB *ob, int quadrant, int n, double 
  * ended early. */
 template <typename F>
 static int each_point(AG_SURFACE *s, F fn) {
+  ag_srf_grid_changed();
   int result = 0;
   AG_SNODE *row = s->node0;
   for (int j = 0; j < s->nv + s->mv; j++) {

@@ -30,6 +30,7 @@ static int grid_size_code(int dim, int mu, int mv, int nu, int nv, int w) {
 }
 
 void ag_srf_free_grid_nodes(AG_SNODE *corner) {
+  ag_srf_grid_changed();
   for (AG_SNODE *row = corner; row;) {
     AG_SNODE *above = row->vnext;
     for (AG_SNODE *x = row; x;) {
@@ -424,6 +425,7 @@ AG_SURFACE *ag_srf_copy(AG_SURFACE *srf, AG_SURFACE *dst) {
 void ag_free_cnode(AG_SNODE **node) {
   if (!node || !*node) return;
   AG_SNODE *x = *node;
+  ag_srf_grid_changed();
   if (x->unext) x->unext->uprev = x->uprev;
   if (x->uprev) x->uprev->unext = x->unext;
   if (x->vnext) x->vnext->vprev = x->vprev;

@@ -71,6 +71,7 @@ int ag_srf_make_rat(AG_SURFACE *srf) {
       P[d] = 1.0;
       ag_mem_free(&x->Pw);
       x->Pw = P;
+      ag_srf_grid_changed();
     }
   ag_mem_free(&fresh);
   srf->ratu = srf->ratv = 1;

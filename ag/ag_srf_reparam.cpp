@@ -21,6 +21,7 @@ int ag_srf_get_domain(const AG_SURFACE *srf, double *urange, double *vrange) {
  * ------------------------------------------------------------------------ */
 
 static int reparam(AG_SURFACE *s, double a, double b, int along) {
+  ag_srf_grid_changed();
   if (!s || !s->node0 || !s->noden) return 0;
   double *lo = ag_sn_knot(s->node0, along), *hi = ag_sn_knot(s->noden, along);
   const double t0 = *lo, len = *hi - t0;
@@ -64,6 +65,7 @@ int ag_srf_shift_v(double vstart, AG_SURFACE *srf) { return shift(vstart, srf, 0
  * other line takes them over; in every line from node0's the control
  * points of positions i and n+m-1-i are exchanged. */
 static void reverse(AG_SURFACE *s, int along) {
+  ag_srf_grid_changed();
   if (!s || !s->node0 || !s->noden) return;
   ag_prop_free_all(&s->prop);
   const int across = !along;
@@ -117,6 +119,7 @@ static void swap_fields(T &a, T &b) {
 
 void ag_srf_transpose(AG_SURFACE *srf) {
   if (!srf) return;
+  ag_srf_grid_changed();
   AG_SNODE *corner = ag_srf_corner(srf);
   for (AG_SNODE *row = corner; row;) {
     AG_SNODE *above = row->vnext;

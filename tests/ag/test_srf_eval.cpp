@@ -5,6 +5,9 @@
 // patches, grid walkers and the parameter direction of a tangent.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
+
+#include <functional>
 
 #include "af_malloc_fail.h"
 #include "ag_o_srf.h"
@@ -280,6 +283,100 @@ TEST(SurfaceEval, FixedBoundCoresMatchTheGeneralLoopsBitForBit) {
               if (HasFailure()) return;
             }
       }
+}
+
+/* Point and first partials over a lattice of the domain (and a little
+ * beyond), v inner so that consecutive calls stay in one span, starting
+ * at the domain's lower corner. */
+std::vector<double> SweepD1(AG_SURFACE *s) {
+  double ur[2], vr[2];
+  std::vector<double> out;
+  if (ag_srf_get_domain(s, ur, vr) != 0) return out;
+  for (int a = -1; a <= 24; a++)
+    for (int b = -1; b <= 24; b++) {
+      const double u = ur[0] + (ur[1] - ur[0]) * a / 23.0;
+      const double v = vr[0] + (vr[1] - vr[0]) * b / 23.0;
+      double P[3], Su[3], Sv[3];
+      out.push_back(ag_eval_srf_d1(u, v, s, P, Su, Sv));
+      out.insert(out.end(), {P[0], P[1], P[2], Su[0], Su[1], Su[2], Sv[0], Sv[1], Sv[2]});
+    }
+  return out;
+}
+
+TEST(SurfaceEval, KeptNetFollowsEveryGridEdit) {
+  // The fast core keeps the control-point and knot addresses of the span
+  // it gathered last.  Warm a surface so that its net is kept at the
+  // cursor the next sweep starts from, edit it, and evaluate: the values
+  // must be bit for bit those of a fresh surface given the same edit.
+  const double shift[3] = {0.5, -1.25, 2.0};
+  double m[4][4] = {{0.8, -0.6, 0, 1}, {0.6, 0.8, 0, -2}, {0, 0, 1.5, 0.25}, {0, 0, 0, 1}};
+  double *rows[4] = {m[0], m[1], m[2], m[3]};
+  struct Edit {
+    const char *name;
+    std::function<void(AG_SURFACE *)> apply;
+  };
+  const Edit edits[] = {
+      {"rev_u", [](AG_SURFACE *s) { ag_srf_rev_u(s); }},
+      {"rev_v", [](AG_SURFACE *s) { ag_srf_rev_v(s); }},
+      {"transpose", [](AG_SURFACE *s) { ag_srf_transpose(s); }},
+      {"reparam_u", [](AG_SURFACE *s) { ASSERT_EQ(1, ag_srf_reparam_u(s, 2.0, 2.5)); }},
+      {"shift_v", [](AG_SURFACE *s) { ASSERT_EQ(1, ag_srf_shift_v(-0.75, s)); }},
+      {"translate", [&](AG_SURFACE *s) { ASSERT_EQ(0, ag_translate(s, shift)); }},
+      {"transform", [&](AG_SURFACE *s) { ASSERT_EQ(0, ag_transform(s, rows)); }},
+      {"moved point", [](AG_SURFACE *s) { s->node->Pw[1] += 0.375; }},
+      {"make_rat", [](AG_SURFACE *s) { ASSERT_EQ(0, ag_srf_make_rat(s)); }},
+      {"to_homog", [](AG_SURFACE *s) {
+         ASSERT_EQ(0, ag_srf_make_rat(s));
+         ag_srf_to_homog(s);
+       }},
+  };
+  const auto spec = [](int p, int q, double skew) {
+    return GridSpec(3, p, q, {0, 1, 2.5}, {0, 0.5, 1.5, 1.75}, [skew](int i, int j) {
+      return std::vector<double>{i + 0.3 * sin(1.1 * j + i) + skew, j - 0.1 * i * i,
+                                 cos(0.7 * i + 1.9 * j) + skew * j};
+    });
+  };
+  const int degrees[][2] = {{3, 3}, {2, 3}, {1, 1}};
+  for (const auto &d : degrees)
+    for (const Edit &e : edits) {
+      SrfPtr warm = ReadSurface(spec(d[0], d[1], 0.0));
+      ASSERT_TRUE(warm);
+      const std::vector<double> before = SweepD1(warm.get());
+      double P[3], Su[3], Sv[3];
+      ag_eval_srf_d1(-1.0, -1.0, warm.get(), P, Su, Sv);
+      ag_eval_srf_d1(-1.0, -1.0, warm.get(), P, Su, Sv);
+      e.apply(warm.get());
+      const std::vector<double> edited = SweepD1(warm.get());
+      SrfPtr fresh = ReadSurface(spec(d[0], d[1], 0.0));
+      ASSERT_TRUE(fresh);
+      e.apply(fresh.get());
+      const std::vector<double> want = SweepD1(fresh.get());
+      ASSERT_EQ(want.size(), edited.size()) << e.name;
+      for (size_t k = 0; k < want.size(); k++)
+        if (memcmp(&want[k], &edited[k], sizeof(double)) != 0) {
+          ADD_FAILURE() << e.name << " " << d[0] << d[1] << " at " << k << ": "
+                        << edited[k] << " for " << want[k];
+          break;
+        }
+      if (strcmp(e.name, "make_rat") && strcmp(e.name, "to_homog")) {
+        EXPECT_NE(before, edited) << e.name;
+      }
+    }
+  // A surface freed while its net is kept, and another read (possibly
+  // into the same memory) and evaluated at once.
+  for (const auto &d : degrees) {
+    SrfPtr a = ReadSurface(spec(d[0], d[1], 0.0));
+    ASSERT_TRUE(a);
+    SweepD1(a.get());
+    a.reset();
+    SrfPtr b = ReadSurface(spec(d[0], d[1], 0.5));
+    ASSERT_TRUE(b);
+    const std::vector<double> got = SweepD1(b.get());
+    SrfPtr c = ReadSurface(spec(d[0], d[1], 0.5));
+    ASSERT_TRUE(c);
+    b.reset();
+    EXPECT_EQ(SweepD1(c.get()), got) << d[0] << d[1];
+  }
 }
 
 TEST(SurfaceEval, OutputOrders) {
