@@ -39,22 +39,24 @@ inline AG_SNODE *ag_sn_first(AG_SNODE *x, int along) {
   while (ag_sn_prev(x, along)) x = ag_sn_prev(x, along);
   return x;
 }
-/* Sets the knot pointer of every node of x's column (along nonzero, the
- * u knots) or row (the v knots). */
-inline void ag_sn_set_line_knot(AG_SNODE *x, int along, double *t) {
-  for (AG_SNODE *y = ag_sn_first(x, !along); y; y = ag_sn_next(y, !along))
-    ag_sn_knot(y, along) = t;
-}
-
 /* The surface node generation: changed whenever a surface grid node is
  * made or freed, relinked, or given another control point or knot double
  * (make, free, reverse, transpose, rational form, transforms, reading).
  * Evaluation keeps the control-point and knot pointers of the last span it
  * gathered and takes them again only while the generation is unchanged, so
  * code that edits the links, Pw or knot pointers of a grid in place must
- * call ag_srf_grid_changed afterwards (node builders and deleters do). */
+ * call ag_srf_grid_changed (node builders, deleters and
+ * ag_sn_set_line_knot do). */
 extern unsigned long ag_snode_generation;
 inline void ag_srf_grid_changed(void) { ag_snode_generation++; }
+
+/* Sets the knot pointer of every node of x's column (along nonzero, the
+ * u knots) or row (the v knots). */
+inline void ag_sn_set_line_knot(AG_SNODE *x, int along, double *t) {
+  ag_srf_grid_changed();
+  for (AG_SNODE *y = ag_sn_first(x, !along); y; y = ag_sn_next(y, !along))
+    ag_sn_knot(y, along) = t;
+}
 
 /* The node du columns right (left when negative) and dv rows up (down)
  * of x; null when a link is missing on the way. */

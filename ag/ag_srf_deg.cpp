@@ -298,6 +298,7 @@ static void join(AG_SURFACE *A, AG_SURFACE **pB, int along) {
     if (t != last && t != ag_sn_knot(MB[p], along)) ag_mem_release(t);
     last = t;
   }
+  ag_srf_grid_changed();
   AG_SNODE *line = ag_srf_corner(A);
   for (int j = 0; j < lines; j++, line = ag_sn_next(line, !along)) {
     AG_SNODE *end = line;

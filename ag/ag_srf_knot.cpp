@@ -490,6 +490,7 @@ static void kn_remove(AG_SURFACE *s, int along, int method, int *status) {
     for (int i = 1; i <= p - 1; i++) ag_v_copy(Q.p + (size_t)(i - 1) * w, row[rc + i]->Pw, w);
   }
   // Unlink and free the removed position in every line.
+  ag_srf_grid_changed();
   double *kt = ag_sn_knot(row0[rc], along);
   const int shared = (rc > 0 && ag_sn_knot(row0[rc - 1], along) == kt) ||
                      (rc + 1 < cols && ag_sn_knot(row0[rc + 1], along) == kt);

@@ -128,6 +128,7 @@ static int cut_dir(AG_SURFACE *s, int along, int lo, int hi) {
   }
   for (int j = 0; j < lines; j++) {
     AG_SNODE **row = M.p + (size_t)j * cols;
+    ag_srf_grid_changed();
     for (int c = 0; c < cols; c++) {
       if (c >= lo && c <= hi) continue;
       ag_mem_free(&row[c]->Pw);

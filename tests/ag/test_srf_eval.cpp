@@ -379,6 +379,62 @@ TEST(SurfaceEval, KeptNetFollowsEveryGridEdit) {
   }
 }
 
+TEST(SurfaceEval, KeptNetFollowsTheInPlaceKnotAndDomainEdits) {
+  // The in-place edits free knot doubles and whole node columns while the
+  // surface and its cursor stay: a net kept at node0 before the edit holds
+  // their addresses, so each edit must count as a grid change.  Values
+  // after it are bit for bit those of a fresh surface given the same edit
+  // (and the sanitizers catch a read of what the edit freed).
+  struct Edit {
+    const char *name;
+    std::function<void(AG_SURFACE *)> apply;
+  };
+  const Edit edits[] = {
+      {"kn_remove", [](AG_SURFACE *s) {
+         s->node = s->node0->unext;  // the interior knot 1
+         int status = -1;
+         ag_srf_kn_remove(s, 0, -1, &status);
+         ASSERT_EQ(0, status);
+       }},
+      {"clamp_u", [](AG_SURFACE *s) { ag_srf_clamp_u(0.25, 2.25, s); }},
+      {"clamp_v", [](AG_SURFACE *s) { ag_srf_clamp_v(0.25, 1.625, s); }},
+      {"subrect", [](AG_SURFACE *s) {
+         const double uv0[2] = {0.25, 0.25}, uv1[2] = {2.25, 1.625};
+         ag_srf_subrect(uv0, uv1, s);
+       }},
+  };
+  const auto spec = [](int p, int q) {
+    return GridSpec(3, p, q, {0, 1, 2.5}, {0, 0.5, 1.5, 1.75}, [](int i, int j) {
+      return std::vector<double>{i + 0.3 * sin(1.1 * j + i), j - 0.1 * i * i,
+                                 cos(0.7 * i + 1.9 * j)};
+    });
+  };
+  const int degrees[][2] = {{3, 3}, {2, 3}, {2, 2}};
+  for (const auto &d : degrees)
+    for (const Edit &e : edits) {
+      SrfPtr warm = ReadSurface(spec(d[0], d[1]));
+      ASSERT_TRUE(warm);
+      const std::vector<double> before = SweepD1(warm.get());
+      double P[3], Su[3], Sv[3];
+      ag_eval_srf_d1(0.1, 0.1, warm.get(), P, Su, Sv);
+      ag_eval_srf_d1(0.1, 0.1, warm.get(), P, Su, Sv);
+      e.apply(warm.get());
+      const std::vector<double> edited = SweepD1(warm.get());
+      SrfPtr fresh = ReadSurface(spec(d[0], d[1]));
+      ASSERT_TRUE(fresh);
+      e.apply(fresh.get());
+      const std::vector<double> want = SweepD1(fresh.get());
+      ASSERT_EQ(want.size(), edited.size()) << e.name;
+      for (size_t k = 0; k < want.size(); k++)
+        if (memcmp(&want[k], &edited[k], sizeof(double)) != 0) {
+          ADD_FAILURE() << e.name << " " << d[0] << d[1] << " at " << k << ": "
+                        << edited[k] << " for " << want[k];
+          break;
+        }
+      EXPECT_NE(before, edited) << e.name;
+    }
+}
+
 TEST(SurfaceEval, OutputOrders) {
   SrfPtr s = ReadSurface(KinkedSurface(3, 3, 1));
   ASSERT_TRUE(s);
