@@ -33,6 +33,8 @@
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
+ *   ag_srf_type.h analytic surface types and their cached records, row
+ *               views, iso-parameter and side curves
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -65,5 +67,6 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_srf_type.h"
 
 #endif
