@@ -426,6 +426,15 @@ static long face_mem_size(AG_OB *ob) {
   return bytes;
 }
 
+/* The iso slot: the surface's iso curve cut to the face's loops
+ * (direction 1 u constant, 2 v constant). */
+static AG_OB *face_iso(AG_OB *ob, double t, int direction) {
+  AG_FACE *face = Face(ob);
+  if (direction == 1) return ag_crv_uface(t, face->srf, face->ob, nullptr);
+  if (direction == 2) return ag_crv_vface(t, face->srf, face->ob, nullptr);
+  return nullptr;
+}
+
 /* The copy slot: an edge whose twin lies in another face takes a copy of
  * the twin's 3D curve, so the copy stands alone. */
 static AG_OB *face_copy(AG_OB *ob) { return ag_face_copy(Face(ob), 1); }
@@ -467,8 +476,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.pob2.eval = face_eval;
   r.pob2.nknots = face_nknots;
   r.pob2.knots = face_knots;
-  // iso: the iso curve cut to the face's loops joins here with the face
-  // services.
+  r.pob2.iso = face_iso;
   return r;
 }
 

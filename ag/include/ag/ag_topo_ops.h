@@ -97,6 +97,53 @@ int ag_te_t_near_end(double t, AG_TEDGE *te);
 void ag_crv_drop_coord(AG_CURVE *crv, int i);
 void ag_bs_drop_coord(AG_SPLINE *bs, int i);
 
+/* The outer loop of srf's whole domain: four edges, sides v minimum, u
+ * maximum, v maximum and u minimum, counter-clockwise, straight p-curves,
+ * gcon -1, mono 1, tolerances 0, box set.  With with3d each gets its
+ * side's 3D curve and revedge 0 (a collapsed side none: a singular edge),
+ * except that in a closed direction the v maximum (u minimum) edge has no
+ * curve, revedge 1, a negated p-curve domain and the v minimum (u maximum)
+ * edge as twin; without with3d no curves, revedge -1, twins as before.
+ * Null for null srf or a failed allocation. */
+AG_BOUNDARY *ag_bnd_srf_domain(AG_SURFACE *srf, int with3d);
+/* A new unowned face taking over srf, flipnorm 0, ftype 0, with the loop
+ * ag_bnd_srf_domain(srf, 1).  Null for null srf or a failed allocation
+ * (srf then stays with the caller). */
+AG_FACE *ag_face_from_srf(AG_SURFACE *srf);
+/* Gives the i-th edge after te0 (0-based) srf's 3D curve along side i, e_tol
+ * 0, revedge 0: 0; -1 for null arguments, i outside 0..3, a loop with
+ * fewer edges or a side without curve (nothing changes then). */
+int ag_bnd_set_side_edge(int i, AG_BOUNDARY *bnd, AG_SURFACE *srf);
+/* The parts of srf's iso curve u = t (v = t for _vface) inside the face
+ * whose loop ring starts at bnd: a new 3D curve of one piece per inside
+ * interval, in increasing v (u), each on the surface's own parameter.
+ * Null when t is outside the domain, the line meets no loop or only
+ * touches, every interval is shorter than 1e-10, a crossing stays
+ * undecided (*status then 1; else 0) or an allocation fails. */
+AG_CURVE *ag_crv_uface(double u, AG_SURFACE *srf, AG_BOUNDARY *bnd, int *status);
+AG_CURVE *ag_crv_vface(double v, AG_SURFACE *srf, AG_BOUNDARY *bnd, int *status);
+
+/* The translational surface S(u, v) = a(u) + b(v) - b(start): u on a's
+ * knots, v on b's, forms taken from the splines where the grid's are 0,
+ * box and collapsed-side flags set.  Null for a missing spline, one of
+ * dimension below 3 or a failed allocation. */
+AG_SURFACE *ag_srf_sum(AG_SPLINE *a, AG_SPLINE *b);
+/* The extrusion of bs (dimension 3) along dist * dir: u along bs, v
+ * linear over [t0, t1] ([t1, t0] when t1 < t0, [0, 1] when equal), always
+ * from bs towards dist * dir.  Null for a missing bs or dir, another
+ * dimension or a failed allocation. */
+AG_SURFACE *ag_srf_rul_ln(AG_SPLINE *bs, const double *dir, double dist, double t0, double t1);
+/* The closed shell swept by *face along vec: the face as bottom, its
+ * translated copy as top (flipnorm opposite), a ruled side face on every
+ * edge with a 3D curve, all joined by twins; outer 1 when the bottom's
+ * outward normal points against vec, else -1.  The face is taken over
+ * (*face null).  Null, the face left with the caller, for a null or owned
+ * face, a face in a ring or with twins, one whose normal cannot be
+ * evaluated, a loop without any edge owning a 3D curve, |vec| at most
+ * twice the smallest of 1e-6 and the edge tolerances, or a failed copy;
+ * null with everything freed when a side face cannot be built. */
+AG_SHELL *ag_face_extrude_sh(AG_FACE **face, const double *vec);
+
 /* ------------------------------------------------------------------------
  * Continuity across edges.  Codes (equal on both twins): -2 the two sides
  * of a cut through one face, -1 not known, 0 crease, 1 smooth.
