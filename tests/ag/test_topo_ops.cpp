@@ -296,21 +296,6 @@ TEST(TopoOps, DropCoordinate) {
  * Continuity
  * ------------------------------------------------------------------------ */
 
-/* Makes b's edge the twin of a's: b drops its curve and runs against it. */
-void Pair(AG_TEDGE *a, AG_TEDGE *b) {
-  ag_ob_delete_as(&b->edge);
-  double d[2], p0[2], p1[2];
-  ag_domain(b->pedge, d);
-  ag_eval1_0(d[0], b->pedge, p0);
-  ag_eval1_0(d[1], b->pedge, p1);
-  ag_ob_delete_as(&b->pedge);
-  b->pedge = LineCurve({p0[0], p0[1]}, {p1[0], p1[1]}, -1, 0);
-  b->pedge->owner = b;
-  b->revedge = 1;
-  a->twin = b;
-  b->twin = a;
-}
-
 /* Face A on z = 0 over [0, 1]^2 and face B on the given patch, A's right
  * edge (u = 1) twinned with B's left edge (u = 0), in one shell. */
 ShellPtr TwoFaces(AG_SURFACE *bsrf) {
@@ -325,7 +310,7 @@ ShellPtr TwoFaces(AG_SURFACE *bsrf) {
   ag_eval_srf_pt(0, 0, bsrf, Q);
   ag_ob_delete_as(&bl->edge);
   bl->edge = LineCurve({P[0], P[1], P[2]}, {Q[0], Q[1], Q[2]}, 0, 1);
-  Pair(bl, a->ob->te0->next);
+  MakeTwin(bl, a->ob->te0->next);
   AG_FACE *head = nullptr;
   ag_sh_append_face(a, &head);
   ag_sh_append_face(b, &head);
@@ -501,6 +486,42 @@ TEST(LoopUtil, SpanCountsAndSidePoints) {
   int on = 0;
   EXPECT_EQ(ag_pt_in_bnd(L[0], L[1], face->ob->te0, 1, &on), 1);
   EXPECT_EQ(ag_pt_in_bnd(R[0], R[1], face->ob->te0, 1, &on), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TopoOps, PartsAndAssembliesCopyAndFlipThroughTheirShells) {
+  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, CubeShell());
+  AG_ASSEMBLY *asy = static_cast<AG_ASSEMBLY *>(ag_ob_new(AG_ID_ASSEMBLY));
+  asy->part0 = part;
+  part->owner = asy;
+  part->next = part->prev = part;
+  AG_OB *copy = ag_ob_copy(asy);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(ag_compare(copy, asy), 0);
+  EXPECT_EQ(ag_check(copy), 0);
+  AG_OB *ob = copy;
+  EXPECT_EQ(ag_ob_flip(&ob), 0);
+  AG_SHELL *sh = static_cast<AG_ASSEMBLY *>(copy)->part0->oshell;
+  EXPECT_EQ(sh->outer, -1);
+  EXPECT_EQ(sh->f->flipnorm, 1);
+  EXPECT_EQ(part->oshell->outer, 1);  // the source is untouched
+  ob = part;
+  EXPECT_EQ(ag_ob_flip(&ob), 0);
+  EXPECT_EQ(part->oshell->outer, -1);
+  // A face flips by reversal: its flag stays, its surface turns.
+  FacePtr face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  double N[3];
+  ob = face.get();
+  EXPECT_EQ(ag_ob_flip(&ob), 0);
+  ag_eval_srf_nrm(0.5, 0.5, face->srf, N);
+  EXPECT_NEAR(N[2], -1, 1e-12);
+  EXPECT_EQ(face->flipnorm, 0);
+  ag_ob_delete(&copy);
+  AG_OB *a = asy;
+  ag_ob_delete(&a);
 }
 
 }  // namespace
