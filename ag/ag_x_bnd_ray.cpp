@@ -451,7 +451,7 @@ int ag_x_bnd_ray(double u, double v, AG_TEDGE *te, int *undecided) {
   if (!te || !te->pedge) return 0;
   AG_SPLINE *bs = te->pedge->bs0;
   for (int i = 0; i < te->pedge->nbs && bs && result >= 0; i++, bs = bs->next) {
-    double mn[2], mx[2];
+    double mn[2] = {HUGE_VAL, HUGE_VAL}, mx[2] = {-HUGE_VAL, -HUGE_VAL};  // empty: passed over
     ag_bs_end_box(bs, mn, mx);
     if (mx[1] < v) continue;
     const double eps = std::fmax(1.0, std::fabs((mn[0] + mx[0]) / 2) + (mx[0] - mn[0])) * AG_XRAY_TOL;
@@ -615,7 +615,7 @@ void te_line(const XLine &L, AG_TEDGE *te) {
   AG_SPLINE *bs = te->pedge->bs0;
   const int c = L.c;
   for (int i = 0; i < te->pedge->nbs && bs; i++, bs = bs->next) {
-    double mn[2], mx[2];
+    double mn[2] = {HUGE_VAL, HUGE_VAL}, mx[2] = {-HUGE_VAL, -HUGE_VAL};  // empty: passed over
     ag_bs_end_box(bs, mn, mx);
     if (mn[c] + L.ltol <= L.t && L.t <= mx[c] - L.ltol) {
       double a = 0, param = 0;
@@ -709,7 +709,7 @@ int te_line_near(int c, double t, AG_TEDGE *te, XNear *w, int *undecided) {
   int taken = 0;
   AG_SPLINE *bs = te->pedge->bs0;
   for (int i = 0; i < te->pedge->nbs && bs; i++, bs = bs->next) {
-    double mn[2], mx[2];
+    double mn[2] = {HUGE_VAL, HUGE_VAL}, mx[2] = {-HUGE_VAL, -HUGE_VAL};  // empty: passed over
     ag_bs_end_box(bs, mn, mx);
     if (mn[a] > w->bound) continue;
     XNear cand = *w;
