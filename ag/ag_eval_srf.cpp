@@ -269,8 +269,6 @@ int ag_eval_srf_core_plain(double u, double v, int nu, int nv, AG_SURFACE *S, do
   const int w = ag_srf_width(S);
   // The grid holds rows 0..max(mu, nu) and columns 0..max(mv, nv).
   if (cache_grow(imax(imax(mu, mv), imax(nu, nv)) + 1, w) < 0) return -1;
-  // A special evaluator on the property list takes over here once
-  // property lists are built.
   const int eu = imin(nu, mu), ev = imin(nv, mv), nmax = imax(nu, nv);
   const bool rat = S->ratu || S->ratv;
   double *Ku = s_ku + s_rows - 1, *Kv = s_kv + s_rows - 1;
@@ -440,6 +438,9 @@ static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *, int, int) { return nullptr;
 #endif
 
 int ag_eval_srf_core(double u, double v, int nu, int nv, AG_SURFACE *S, double **D) {
+  // A special evaluator answers before the net: the net is only its
+  // carrier.
+  if (S && S->prop && ag_srf_has_prop(S)) return ag_srf_spec_eval(u, v, nu, nv, S, D) == 0 ? 0 : -1;
   if (S && nu >= 0 && nv >= 0)
     if (AG_SRF_CORE_FN f = fixed_core(S, nu, nv)) return f(u, v, S, D);
   return ag_eval_srf_core_plain(u, v, nu, nv, S, D);
@@ -613,9 +614,7 @@ int ag_eval_srf_span(double u, double v, int nu, int nv, AG_SURFACE *S, double *
  * ------------------------------------------------------------------------ */
 
 int ag_srf_is_plane_quad(const AG_SURFACE *S) {
-  if (!S) return 0;
-  // A special evaluator on the property list rules a quad out once
-  // property lists are built.
+  if (!S || (S->prop && ag_srf_has_prop(S))) return 0;
   return (S->stype == AG_SRF_PLANE || S->stype == AG_SRF_PLNQUAD) && S->mu == 1 &&
          S->mv == 1 && S->nu == 1 && S->nv == 1 && S->ratu == 0 && S->ratv == 0;
 }

@@ -61,9 +61,9 @@ void *ag_prop_take(AG_PROP **head, int tag) {
 void ag_prop_free(void **data, int tag, int size) {
   (void)size;
   if (!data || !*data) return;
-  // The revolution data (37) own their row views' node arrays; the
-  // special surfaces (38) own further blocks whose free function comes with
-  // the module that makes them.  Every other block is one allocation.
+  // The revolution data (37) own their row views' node arrays and the
+  // special surfaces (38) their shared evaluator data.  Every other block
+  // is one allocation.
   if (tag == AG_PROP_SPEC_CRV) {
     ag_spec_prop_free_crv(data);
     return;
@@ -71,6 +71,10 @@ void ag_prop_free(void **data, int tag, int size) {
   if (tag == AG_PROP_REVOLVE) {
     ag_srf_rev_data_free((AG_REV_DATA *)*data);
     ag_mem_free(data);
+    return;
+  }
+  if (tag == AG_PROP_SPEC_SRF) {
+    ag_spec_prop_free_srf(data);
     return;
   }
   if (tag == AG_PROP_LENGTH) {
@@ -129,16 +133,23 @@ void ag_spec_prop_set_slot(AG_SPEC_PROP *record, int i, AG_SPEC_FN fn) {
 }
 
 /* Drops one user of an owner record; the last one frees the data through
- * the owner's free callback, then the owner's table and the owner. */
-static void release_owner(AG_SPEC_PROP *owner) {
+ * the owner's free callback (a spline's takes the record, a surface's the
+ * address of a word holding it), then the owner's table and the owner. */
+static void release_owner(AG_SPEC_PROP *owner, int tag) {
   if (--owner->users > 0) return;
-  if (AG_SPEC_FN fn = ag_spec_prop_slot(owner, AG_SPEC_CRV_FREE))
-    reinterpret_cast<AG_SPEC_FREE_FN>(fn)(owner);
+  if (AG_SPEC_FN fn = ag_spec_prop_slot(owner, AG_SPEC_CRV_FREE)) {
+    if (tag == AG_PROP_SPEC_SRF) {
+      void *word = owner;
+      reinterpret_cast<AG_SPEC_SRF_FREE_FN>(fn)(&word);
+    } else {
+      reinterpret_cast<AG_SPEC_FREE_FN>(fn)(owner);
+    }
+  }
   ag_mem_free(&owner->table);
   ag_mem_free(&owner);
 }
 
-int ag_spec_prop_free_crv(void **data) {
+static int spec_prop_free(void **data, int tag) {
   if (!data || !*data) return 0;
   AG_SPEC_PROP *r = (AG_SPEC_PROP *)*data;
   *data = nullptr;
@@ -150,9 +161,13 @@ int ag_spec_prop_free_crv(void **data) {
     ag_mem_free(&r->table);
     ag_mem_free(&r);
   }
-  release_owner(owner);
+  release_owner(owner, tag);
   return 0;
 }
+
+int ag_spec_prop_free_crv(void **data) { return spec_prop_free(data, AG_PROP_SPEC_CRV); }
+
+int ag_spec_prop_free_srf(void **data) { return spec_prop_free(data, AG_PROP_SPEC_SRF); }
 
 AG_SPEC_PROP *ag_bs_spec_prop(const AG_SPLINE *bs) {
   if (!bs || !bs->prop) return nullptr;

@@ -26,8 +26,9 @@ static void widen(const AG_SURFACE *s, const double *Pw, double *scratch, AG_MMB
 int ag_srf_box(AG_SURFACE *srf) {
   if (!srf || srf->dim < 1) return -1;
   if (!srf->box && !(srf->box = ag_bld_mmbox(srf->dim))) return -1;
-  // A special surface is boxed by its own evaluator; that branch joins
-  // with the special surfaces.
+  // A special surface is boxed by sampling its evaluator, and its
+  // property, which rewrote the net, stays.
+  if (ag_srf_has_prop(srf)) return ag_srf_box_spec(srf, 0, srf->box) == 0 ? 0 : -1;
   AG_WORK<double, AG_SRF_MAX_DIM> scratch((size_t)srf->dim);
   if (!scratch.ok()) return -1;
   bool first = true;

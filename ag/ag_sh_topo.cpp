@@ -408,53 +408,6 @@ void ag_crv_drop_coord(AG_CURVE *crv, int i) {
  * Faces on whole surfaces
  * ------------------------------------------------------------------------ */
 
-AG_BOUNDARY *ag_bnd_srf_domain(AG_SURFACE *srf, int with3d) {
-  if (!srf) return nullptr;
-  AG_TEDGE *te[4] = {nullptr, nullptr, nullptr, nullptr};
-  bool failed = false;
-  for (int side = 0; side < 4 && !failed; side++) {
-    AG_CURVE *pedge = ag_srf_side_pcrv(srf, side);
-    if (!pedge) {
-      failed = true;
-      break;
-    }
-    // Sides 2 and 3 of a closed direction are the seams of sides 0 and 1:
-    // no curve of their own, run against it.
-    const bool closed = side >= 2 && (side == 2 ? srf->formv : srf->formu) >= 1;
-    AG_TEDGE *twin = closed ? te[side - 2] : nullptr;
-    AG_CURVE *edge = nullptr;
-    int revedge = -1;
-    if (with3d) {
-      if (closed) {
-        ag_crv_dom_negshift(pedge);
-        ag_crv_changed(pedge);
-        revedge = 1;
-      } else {
-        // A collapsed side has no curve: the edge is singular.
-        edge = ag_srf_side_crv(srf, side);
-        revedge = 0;
-      }
-    }
-    te[side] = ag_bld_te(te[0], nullptr, nullptr, edge, 0, revedge, -1, 1, pedge, 0, twin);
-    if (!te[side]) {
-      ag_db_crv(&pedge);
-      ag_db_crv(&edge);
-      failed = true;
-    }
-  }
-  if (failed) {
-    if (te[0]) ag_db_tes(&te[0]);
-    return nullptr;
-  }
-  AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, te[0]);
-  if (!bnd) {
-    ag_db_tes(&te[0]);
-    return nullptr;
-  }
-  ag_bnd_set_box(bnd);
-  return bnd;
-}
-
 AG_FACE *ag_face_from_srf(AG_SURFACE *srf) {
   if (!srf) return nullptr;
   AG_BOUNDARY *bnd = ag_bnd_srf_domain(srf, 1);

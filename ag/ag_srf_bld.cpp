@@ -409,6 +409,11 @@ AG_SURFACE *ag_srf_copy(AG_SURFACE *srf, AG_SURFACE *dst) {
     }
     ag_box_copy(srf->box, c->box, srf->dim);
   }
+  // A special surface's copy evaluates through the same (shared) data.
+  if (ag_srf_has_prop(srf) && ag_srf_copy_spec(srf, c, 0) < 0) {
+    if (c != dst) ag_db_srf(&c);
+    return nullptr;
+  }
   return c;
 }
 

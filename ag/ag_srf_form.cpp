@@ -292,8 +292,9 @@ AG_SURFACE *ag_srf_span_bibez(AG_SURFACE *srf, AG_SURFACE *bez, int *status) {
       boehm(line.p, along ? Ku : Kv, n, w, end);
     }
   }
-  // The special-surface property rides along to the patch; that branch
-  // joins with the special surfaces.
+  // The special-surface property rides along to the patch, which then
+  // evaluates exactly on its sub-domain.
+  if (ag_srf_has_prop(srf)) ag_srf_copy_spec(srf, bez, 0);
   if (r == 1) ag_srf_to_nonhomog(bez);
   else if (r != -1) ag_srf_box(bez);
   return bez;

@@ -179,10 +179,18 @@ AG_CURVE *ag_srf_iso_crv_v(double v, AG_SURFACE *srf, AG_SPLINE *bs) {
 
 static AG_SPLINE *iso_bez(int dir, double t, AG_SURFACE *srf, AG_SPLINE *bez) {
   if (!srf || !srf->node0 || !srf->noden || srf->nu != 1 || srf->nv != 1) return nullptr;
-  // Surfaces with their own evaluator answer through it; that branch is
-  // not in the kernel yet, so they get no power-form iso-curve.
-  if (ag_prop_get(&srf->prop, AG_PROP_SPEC_SRF)) return nullptr;
   const int along = dir == 0;
+  if (ag_srf_has_prop(srf)) {
+    // A special surface answers through its own iso-curves, at a unit
+    // parameter mapped onto the domain for the unit-square form.
+    if (srf->stype == AG_POWER01) {
+      const double lo = *sn_knot(srf->node0, along), hi = *sn_knot(srf->noden, along);
+      t = ag_clamp((1.0 - t) * lo + t * hi, fmin(lo, hi), fmax(lo, hi));
+    }
+    AG_SPLINE *out = ag_srf_iso_bs_spec(srf, bez, along ? 0 : 1, t);
+    if (out) out->ctype = srf->stype == AG_POWER01 ? AG_POWER01 : AG_POWER;
+    return out;
+  }
   const int p = along ? srf->mu : srf->mv, q = along ? srf->mv : srf->mu;
   const int ctype = srf->stype == AG_POWER01 ? AG_POWER01 : AG_POWER;
   const double lo = *sn_knot(srf->node0, along), hi = *sn_knot(srf->noden, along);

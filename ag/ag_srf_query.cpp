@@ -279,9 +279,8 @@ int ag_srf_v_at_knot(double v, const AG_SURFACE *srf) { return at_knot(v, srf, 0
 
 int ag_srf_cp_in_plane(const AG_SURFACE *srf, double tol, const double *point,
                        const double *normal) {
-  if (!srf) return 0;
-  // The special-surface property's net is not its shape; that branch joins
-  // with the special surfaces.
+  // A special surface's net is not its shape: no claim of planarity.
+  if (!srf || ag_srf_has_prop(srf)) return 0;
   if (!srf->node0) return 1;
   if (srf->dim < 3) return 0;
   for (const AG_SNODE *row = srf->node0; row; row = row->vnext)

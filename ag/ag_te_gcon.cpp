@@ -54,17 +54,28 @@ int ag_srf_uv_refine(const double *P, double *uv, AG_SURFACE *srf) {
  * ------------------------------------------------------------------------ */
 
 /* The unit normal of te's face at the p-curve end that meets the 3D
- * edge's start (at_end 0) or end (1); false on failure. */
-static bool end_normal(AG_TEDGE *te, AG_SURFACE *srf, int at_end, double *N) {
-  double uv[2];
+ * edge's start (at_end 0) or end (1), whose parameters go to uv; false on
+ * failure. */
+static bool end_normal(AG_TEDGE *te, AG_SURFACE *srf, int at_end, double *N, double *uv) {
   ag_crv_end_pt(te->pedge, te->revedge ? 1 - at_end : at_end, uv);
   double P[3];
   return ag_eval_srf_nrm_d1(uv[0], uv[1], srf, P, N) >= 0;
 }
 
 /* The parameters on te's surface of the edge point P at edge parameter t:
- * the p-curve point there, refined to P's foot; false on failure. */
-static bool mid_params(AG_TEDGE *te, AG_SURFACE *srf, const double *P, double t, double *uv) {
+ * for an edge of (almost) no tolerance P inverted onto the surface from
+ * the guess uv, else (or when that fails) the p-curve point there refined
+ * to P's foot; false on failure. */
+static bool mid_params(AG_TEDGE *te, AG_SURFACE *srf, const double *P, double t, double *uv,
+                       int *status) {
+  if (te->e_tol < ag_mach_eps10) {
+    double Q[3] = {P[0], P[1], P[2]}, u = uv[0], v = uv[1];
+    if (ag_pt_on_srf_uv2(srf, Q, &u, &v, ag_zero_6, status) == 1) {
+      uv[0] = u;
+      uv[1] = v;
+      return true;
+    }
+  }
   AG_OB *pc = te->pedge;
   if (ag_eval1_0(te->revedge ? -t : t, pc, uv) < 0) return false;
   return ag_srf_uv_refine(P, uv, srf) == 1;
@@ -77,7 +88,9 @@ static int store(AG_TEDGE *te, int code) {
 }
 
 int ag_te_gcon_compute(AG_TEDGE *te, int *status) {
-  if (status) *status = 0;
+  int unused = 0;
+  if (!status) status = &unused;
+  *status = 0;
   if (!te) return -1;
   if (!te->twin || te->twin == te) {
     te->gcon = -1;
@@ -89,9 +102,11 @@ int ag_te_gcon_compute(AG_TEDGE *te, int *status) {
   if (!edge || !f0 || !f1 || !f0->srf || !f1->srf || !te->pedge || !tw->pedge)
     return store(te, -1);
   AG_SURFACE *s0 = f0->srf, *s1 = f1->srf;
+  double uv0[2], uv1[2];
   for (int at_end = 0; at_end < 2; at_end++) {
     double N0[3], N1[3];
-    if (!end_normal(te, s0, at_end, N0) || !end_normal(tw, s1, at_end, N1)) return store(te, -1);
+    if (!end_normal(te, s0, at_end, N0, uv0) || !end_normal(tw, s1, at_end, N1, uv1))
+      return store(te, -1);
     if (std::fabs(ag_v_dot(N0, N1, 3)) < AG_GCON_COS) return store(te, 0);
   }
   // The middle catches faces that are tangent at both ends but creased
@@ -101,8 +116,9 @@ int ag_te_gcon_compute(AG_TEDGE *te, int *status) {
   const double tm = (d[0] + d[1]) / 2;
   double P[3];
   if (ag_eval1_0(tm, edge, P) < 0) return store(te, -1);
-  double uv0[2], uv1[2], N0[3], N1[3], Q[3];
-  if (!mid_params(te, s0, P, tm, uv0) || !mid_params(tw, s1, P, tm, uv1)) return store(te, -1);
+  double N0[3], N1[3], Q[3];
+  if (!mid_params(te, s0, P, tm, uv0, status) || !mid_params(tw, s1, P, tm, uv1, status))
+    return store(te, -1);
   if (ag_eval_srf_nrm_d1(uv0[0], uv0[1], s0, Q, N0) < 0 ||
       ag_eval_srf_nrm_d1(uv1[0], uv1[1], s1, Q, N1) < 0)
     return store(te, -1);

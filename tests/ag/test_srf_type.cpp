@@ -181,7 +181,10 @@ TEST(SrfType, SpecialSurfaceIsGeneral) {
   SrfPtr s = ReadSurface(CylinderSpec(1.0, 1.0));
   ASSERT_TRUE(s);
   ASSERT_EQ(ag_srf_type(s.get()), AG_SRF_CYLINDER);
-  ASSERT_EQ(ag_prop_add(&s->prop, ag_mem_alloc(16), AG_PROP_SPEC_SRF, 16, 3), 1);
+  AG_SPEC_PROP *rec =
+      ag_srf_spec_prop_new(s.get(), 0.0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(rec);
+  ASSERT_EQ(ag_prop_add(&s->prop, rec, AG_PROP_SPEC_SRF, (int)sizeof(*rec), 3), 1);
   EXPECT_EQ(ag_srf_type(s.get()), 0);
 }
 

@@ -35,6 +35,11 @@
  *               curve point drag
  *   ag_srf_type.h analytic surface types and their cached records, row
  *               views, iso-parameter and side curves
+ *   ag_invert.h the surface work record, distances, Newton projections,
+ *               inversion onto surfaces, points on curves and surfaces
+ *   ag_iter.h   span-local Newton driver over object parameters, contact
+ *               spheres
+ *   ag_srf_spec.h special surfaces, bounded patches
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -67,6 +72,12 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_iter.h"
+#include "ag/ag_srf_spec.h"
 #include "ag/ag_srf_type.h"
+#include "ag/ag_invert.h"
+
+/* The name the surface/surface code uses for the work record. */
+typedef AG_SRFD AG_SRF_PT;
 
 #endif

@@ -115,7 +115,8 @@ int ag_prop_add(AG_PROP **head, void *data, int tag, int size, int mode);
  * freed, the data is not); null when there is none. */
 void *ag_prop_take(AG_PROP **head, int tag);
 /* Frees a data block by its tag (tag 23 through ag_spec_prop_free_crv,
- * every other tag as one block) and nulls *data; nothing for null. */
+ * tag 38 through ag_spec_prop_free_srf, every other tag as one block) and
+ * nulls *data; nothing for null. */
 void ag_prop_free(void **data, int tag, int size);
 /* Frees every node and its data and nulls *head. */
 void ag_prop_free_all(AG_PROP **head);
@@ -134,6 +135,12 @@ AG_SPEC_PROP *ag_spec_prop_new(void *object, double parameter, int flag,
  * record; the shared data (through the owner's free callback) and the
  * owner record go with the last user.  0. */
 int ag_spec_prop_free_crv(void **data);
+/* The same for a tag-38 data word; the owner's free callback (slot 6 of a
+ * special surface) gets the address of a word holding the owner record.
+ * 0. */
+int ag_spec_prop_free_srf(void **data);
+/* The free callback of a special surface's record. */
+typedef void (*AG_SPEC_SRF_FREE_FN)(void **word);
 /* The callback in slot i of a record's table; null when empty. */
 AG_SPEC_FN ag_spec_prop_slot(const AG_SPEC_PROP *record, int i);
 /* Stores a callback in slot i (0 to 6) of the record's table. */

@@ -203,8 +203,10 @@ AG_CURVE *ag_srf_iso_crv_u(double u, AG_SURFACE *srf, AG_SPLINE *bs);
 AG_CURVE *ag_srf_iso_crv_v(double v, AG_SURFACE *srf, AG_SPLINE *bs);
 /* The iso-curve of a one-span power-form surface (stype 101 or 102) as a
  * one-span power spline (ctype 101, or 102 for a 102 surface), into bez or
- * a cached one; null for null srf, a surface that is not one span each
- * way, or no spline to be had. */
+ * a cached one; a special surface gives its own iso-curve
+ * (ag_srf_iso_bs_spec; a unit parameter of a 102 surface mapped onto the
+ * domain).  Null for null srf, a surface that is not one span each way,
+ * or no spline to be had. */
 AG_SPLINE *ag_srf_iso_bez_u(double u, AG_SURFACE *srf, AG_SPLINE *bez);
 AG_SPLINE *ag_srf_iso_bez_v(double v, AG_SURFACE *srf, AG_SPLINE *bez);
 /* A new 3D spline along the side (0-3); null for null srf, a bad side, a

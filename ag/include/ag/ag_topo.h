@@ -209,5 +209,23 @@ void ag_asy_set_box(AG_ASSEMBLY *asy);
  * curve's domain end or outside, or a split or allocation fails: nothing
  * is changed then. */
 int ag_te_split_at(AG_TEDGE *te, double s1, double t, double s2);
+/* For the parameter t of the edge's 3D curve (or its twin's), *s1 the
+ * parameter on its own p-curve and *s2 on its twin's (null: not asked),
+ * by inverting the curve point onto each face's surface.  0 done; -1 a
+ * face, surface, p-curve or twin missing, or a point not found within the
+ * edge's tolerances (at least 1e-6).  Without any 3D curve *s1 = t, *s2 =
+ * -t, and -1 when s2 was asked for. */
+int ag_te_pcrv_params(AG_TEDGE *te, double t, double *s1, double *s2);
+/* *t the parameter of P on the edge's 3D curve, then (when asked) the
+ * p-curve parameters of ag_te_pcrv_params: 0; -1 without a 3D curve or
+ * when a projection fails. */
+int ag_te_pt_params(AG_TEDGE *te, const double *P, double *t, double *s1, double *s2);
+/* The outer loop of the surface's whole domain: four edges counter-
+ * clockwise (sides 0 to 3) with the sides' parameter lines; with with3d
+ * the side curves as edges (revedge 0; a collapsed side has none) and a
+ * closed direction's last side the twin of its opposite (no curve,
+ * revedge 1, p-curve domain negated); without, no edges, revedge -1 and
+ * the twins still set.  Null for a null surface or a failed allocation. */
+AG_BOUNDARY *ag_bnd_srf_domain(AG_SURFACE *srf, int with3d);
 
 #endif

@@ -97,15 +97,6 @@ int ag_te_t_near_end(double t, AG_TEDGE *te);
 void ag_crv_drop_coord(AG_CURVE *crv, int i);
 void ag_bs_drop_coord(AG_SPLINE *bs, int i);
 
-/* The outer loop of srf's whole domain: four edges, sides v minimum, u
- * maximum, v maximum and u minimum, counter-clockwise, straight p-curves,
- * gcon -1, mono 1, tolerances 0, box set.  With with3d each gets its
- * side's 3D curve and revedge 0 (a collapsed side none: a singular edge),
- * except that in a closed direction the v maximum (u minimum) edge has no
- * curve, revedge 1, a negated p-curve domain and the v minimum (u maximum)
- * edge as twin; without with3d no curves, revedge -1, twins as before.
- * Null for null srf or a failed allocation. */
-AG_BOUNDARY *ag_bnd_srf_domain(AG_SURFACE *srf, int with3d);
 /* A new unowned face taking over srf, flipnorm 0, ftype 0, with the loop
  * ag_bnd_srf_domain(srf, 1).  Null for null srf or a failed allocation
  * (srf then stays with the caller). */
