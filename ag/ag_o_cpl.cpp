@@ -418,3 +418,25 @@ void ag_reg_cp_list(AG_CLASS_RECORD **table) {
   s_record.parent = AG_ID_GOB;
   table[AG_ID_CP_LIST] = &s_record;
 }
+
+void ag_cpl_add_t(double t, AG_CP_LIST **list) {
+  if (!list) return;
+  if (!*list) {
+    *list = ag_bld_cpl(nullptr, nullptr, 0, 1);
+    if (!*list) return;
+  }
+  AG_CP_LIST *L = *list;
+  AG_CPOINT *at = L->cp1;
+  if (at && t >= at->P[0]) {
+    at = at->next;
+    while (at && at->P[0] < t) at = at->next;
+  }
+  // Insert in front of at, or after the last node when at is null.
+  AG_CPOINT *node = at ? ag_bld_cp(at, at->prev, 1) : ag_bld_cp(nullptr, L->cpn, 1);
+  if (!node) return;
+  node->P[0] = t;
+  if (!at) L->cpn = node;
+  if (at == L->cp1) L->cp1 = node;
+  L->n++;
+}
+

@@ -412,7 +412,7 @@ int ag_face_visit(AG_OB *ob) {
     return 0;
   });
   // A face trimmed only by its surface's natural boundary hands over its
-  // surface's iso curves; that test joins here with the face services.
+  // surface's iso curves (ag_pob2_visit_isos decides).
   if (ag_pob2_visit_isos(ob) != 0) result = -1;
   return result;
 }
@@ -430,6 +430,19 @@ static long face_mem_size(AG_OB *ob) {
   return bytes;
 }
 
+/* The iso slot: the surface's iso curve cut to the face's loops
+ * (direction 1 u constant, 2 v constant). */
+static AG_OB *face_iso(AG_OB *ob, double t, int direction) {
+  AG_FACE *face = Face(ob);
+  if (direction == 1) return ag_crv_uface(t, face->srf, face->ob, nullptr);
+  if (direction == 2) return ag_crv_vface(t, face->srf, face->ob, nullptr);
+  return nullptr;
+}
+
+/* The copy slot: an edge whose twin lies in another face takes a copy of
+ * the twin's 3D curve, so the copy stands alone. */
+static AG_OB *face_copy(AG_OB *ob) { return ag_face_copy(Face(ob), 1); }
+
 static constexpr AG_CLASS_RECORD make_record() {
   AG_CLASS_RECORD r = {};
   r.name = "AG_FACE";
@@ -437,8 +450,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.messages = &kMessages;
   r.ob.check = face_check;
   r.ob.compare = face_compare;
-  // copy: the face copy of the face services (surface, loops and box, the
-  // free edges' gcon reset) joins here.
+  r.ob.copy = face_copy;
   r.ob.new_ob = face_new;
   r.ob.delete_ob = face_delete;
   r.ob.print = face_print;
@@ -468,8 +480,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.pob2.eval = face_eval;
   r.pob2.nknots = face_nknots;
   r.pob2.knots = face_knots;
-  // iso: the iso curve cut to the face's loops joins here with the face
-  // services.
+  r.pob2.iso = face_iso;
   return r;
 }
 

@@ -182,6 +182,15 @@ static int flip_list(AG_LIST *list) {
   return 0;
 }
 
+/* Flips every shell of a part. */
+static void flip_shells(AG_PART *part) {
+  for (AG_SHELL *sh = part->oshell; sh;) {
+    ag_sh_flip(sh);
+    sh = sh->next;
+    if (sh == part->oshell) break;
+  }
+}
+
 int ag_ob_flip(AG_OB **ob) {
   if (!ob || !*ob) return -1;
   switch ((*ob)->rec) {
@@ -201,8 +210,22 @@ int ag_ob_flip(AG_OB **ob) {
       // Exchanging u and v reverses the normal and keeps the shape.
       ag_srf_transpose(static_cast<AG_SURFACE *>(*ob));
       return 0;
-    // The reversals of faces, shells, parts and assemblies join here with
-    // their classes.
+    case AG_ID_FACE:
+      ag_face_reverse(static_cast<AG_FACE *>(*ob));
+      return 0;
+    case AG_ID_SHELL:
+      ag_sh_flip(static_cast<AG_SHELL *>(*ob));
+      return 0;
+    case AG_ID_PART:
+      flip_shells(static_cast<AG_PART *>(*ob));
+      return 0;
+    case AG_ID_ASSEMBLY:
+      for (AG_PART *p = static_cast<AG_ASSEMBLY *>(*ob)->part0; p;) {
+        flip_shells(p);
+        p = p->next;
+        if (p == static_cast<AG_ASSEMBLY *>(*ob)->part0) break;
+      }
+      return 0;
     default:
       return -2;
   }

@@ -54,6 +54,11 @@ static int visit_direction(AG_OB *ob, int direction, int n, int mode) {
 int ag_pob2_visit_isos(AG_OB *ob) {
   const int mode = s_iso_mode;
   if (mode < 0) return 0;
+  // A face on its surface's whole domain shows the surface's own lines.
+  if (ob && ob->rec == AG_ID_FACE) {
+    AG_FACE *face = static_cast<AG_FACE *>(ob);
+    if (face->srf && ag_face_has_natural_bnd(face)) ob = face->srf;
+  }
   int nu = 0, nv = 0;
   if (ag_nknots2(ob, &nu, &nv) < 0) return -1;
   if (visit_direction(ob, 1, nu, mode) != 0) return -1;

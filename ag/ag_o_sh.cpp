@@ -314,6 +314,9 @@ static int sh_visit(AG_OB *ob) {
   return ag_ring_apply(Sh(ob)->f, -1, [](AG_FACE *face) { return ag_ob_visit(face); });
 }
 
+/* The copy slot: every face copied, twin links rebuilt among the copies. */
+static AG_OB *sh_copy(AG_OB *ob) { return ag_sh_copy_faces(Sh(ob)); }
+
 static constexpr AG_CLASS_RECORD make_record() {
   AG_CLASS_RECORD r = {};
   r.name = "AG_SHELL";
@@ -321,8 +324,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.messages = &kMessages;
   r.ob.check = sh_check;
   r.ob.compare = sh_compare;
-  // copy: the copy of the faces with their twin links rebuilt joins here
-  // with the shell services.
+  r.ob.copy = sh_copy;
   r.ob.new_ob = sh_new;
   r.ob.delete_ob = sh_delete;
   r.ob.print = sh_print;

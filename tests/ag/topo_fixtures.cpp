@@ -87,7 +87,7 @@ AG_FACE *ApexFace() {
 
 /* Turns te into the twin of owner: te gives up its curve, runs against
  * it (revedge 1) and gets a p-curve over the negated parameter. */
-static void MakeTwin(AG_TEDGE *owner, AG_TEDGE *te) {
+void MakeTwin(AG_TEDGE *owner, AG_TEDGE *te) {
   double d[2], a[2], b[2];
   ag_domain(te->pedge, d);
   ag_eval1_0(d[0], te->pedge, a);

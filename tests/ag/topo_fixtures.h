@@ -42,6 +42,10 @@ AG_FACE *SeamFace();
  * v-maximum edge has no 3D curve and no twin (a singular edge). */
 AG_FACE *ApexFace();
 
+/* Turns te into the twin of owner: te gives up its 3D curve, runs against
+ * it (revedge 1) and gets its p-curve's line over [-1, 0]. */
+void MakeTwin(AG_TEDGE *owner, AG_TEDGE *te);
+
 /* The edges of a face (or of every face of a shell) in stream order. */
 std::vector<AG_TEDGE *> FaceEdges(AG_FACE *face);
 std::vector<AG_TEDGE *> ShellEdges(AG_SHELL *sh);

@@ -72,6 +72,7 @@
 #include "ag/ag_tribez.h"
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
+#include "ag/ag_topo_ops.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_iter.h"
 #include "ag/ag_srf_spec.h"

@@ -86,6 +86,11 @@ AG_CPOINT *ag_bld_cps(AG_CPOINT *next, AG_CPOINT *prev, int n, int dim);
 /* Appends a copy of point after cpn; n grows.  0; -1 when the node cannot
  * be allocated; nothing (0) for a null list. */
 int ag_cpl_add(AG_CP_LIST *list, const double *point, int dim);
+/* Inserts the value t into the one-dimensional list *list in increasing
+ * order (equal values all kept, a new one after those equal to the first
+ * node and before the other equal ones); an empty *list is made first.
+ * Nothing for a null address or a failed allocation. */
+void ag_cpl_add_t(double t, AG_CP_LIST **list);
 /* Deletes the list through ag_ob_delete and nulls the pointer. */
 void ag_db_cpl(AG_CP_LIST **list);
 /* Frees the whole chain that holds *node (nodes before it too; a ring is
