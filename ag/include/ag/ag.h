@@ -33,6 +33,8 @@
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
+ *   ag_xres.h   intersection results: curve/curve, curve/surface,
+ *               surface/surface and face/face headers and their records
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -64,5 +66,6 @@
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_xres.h"
 
 #endif
