@@ -33,6 +33,8 @@
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
+ *   ag_xfit.h   intersection support: level-function patches, monotone
+ *               pieces, conic-shaped cubic segments
  *   ag_xres.h   intersection results: curve/curve, curve/surface,
  *               surface/surface and face/face headers and their records
  * The kernel reaches the application only through the hooks declared in
@@ -67,5 +69,6 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_xres.h"
+#include "ag/ag_xfit.h"
 
 #endif
