@@ -61,12 +61,16 @@ void *ag_prop_take(AG_PROP **head, int tag) {
 void ag_prop_free(void **data, int tag, int size) {
   (void)size;
   if (!data || !*data) return;
-  // The revolution data (37) and the special surfaces (38) own further
-  // blocks; their free functions come with the modules that make them, and
-  // until then no maker hangs them on a record.  Every other block is one
-  // allocation.
+  // The revolution data (37) own their row views' node arrays; the
+  // special surfaces (38) own further blocks whose free function comes with
+  // the module that makes them.  Every other block is one allocation.
   if (tag == AG_PROP_SPEC_CRV) {
     ag_spec_prop_free_crv(data);
+    return;
+  }
+  if (tag == AG_PROP_REVOLVE) {
+    ag_srf_rev_data_free((AG_REV_DATA *)*data);
+    ag_mem_free(data);
     return;
   }
   if (tag == AG_PROP_LENGTH) {

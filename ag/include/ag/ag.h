@@ -37,6 +37,10 @@
  *               pieces, conic-shaped cubic segments
  *   ag_xres.h   intersection results: curve/curve, curve/surface,
  *               surface/surface and face/face headers and their records
+ *   ag_srf_type.h analytic surface types and their cached records, row
+ *               views, iso-parameter and side curves
+ *   ag_invert.h the surface work record, distances, Newton projections,
+ *               inversion onto surfaces, points on curves and surfaces
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -68,7 +72,12 @@
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_srf_type.h"
+#include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_xfit.h"
+
+/* The name the surface/surface code uses for the work record. */
+typedef AG_SRFD AG_SRF_PT;
 
 #endif
