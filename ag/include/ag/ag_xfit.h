@@ -9,6 +9,7 @@
 struct AG_SURFACE;
 struct AG_SPLINE;
 struct AG_CNODE;
+struct AG_SRFD;
 
 /* ------------------------------------------------------------------------
  * Level-function patches.  Each reads the first (mu+1)(mv+1) control
@@ -202,6 +203,60 @@ int ag_cubseg_state(int mode, int found, AG_CUBSEG *rec, double tol);
 /* The variant of the zero-set and parameter-curve fitters: a found conic
  * first, else straight by ag_cubseg_is_line, else general. */
 void ag_cubseg_state_line(int mode, int found, AG_CUBSEG *rec, double tol);
+
+/* ------------------------------------------------------------------------
+ * Newton onto the intersection of two surfaces, and the cubic segments
+ * fitted to it
+ * ------------------------------------------------------------------------ */
+#define AG_SSX_NEWTON_MAX_ITER 17
+/* Moves the (u,v) of both work records onto the intersection curve within
+ * the plane through Q with normal N; X the point reached.  The iteration
+ * count (1 to 17) once both surface points lie within tol of X; 0 when it
+ * does not converge, an evaluation fails or a normal vanishes; -1 parallel
+ * tangent planes; -2 their common line parallel to the plane; -3 a
+ * parameter step cannot be resolved. */
+int ag_srfsrf_newton(AG_SRFD *A, AG_SRFD *B, const double *Q, const double *N, double *X,
+                     double tol);
+
+/* Error routine id of the middle check; its Newton tolerance (1/100 of the
+ * kernel distance tolerance); the share of the fit tolerance within which
+ * a half's middle keeps its parent's cubic; the fitters' third; the
+ * deepest split. */
+#define AG_ERR_CUBSEG_MID 5289
+#define AG_CUBSEG_NEWTON_TOL 1e-8
+#define AG_CUBSEG_KEEP 0.8
+#define AG_CUBSEG_THIRD 0.3333333333
+#define AG_CUBSEG_MAX_DEPTH 16
+
+/* Finds the true intersection near the middle of rec on the plane (M, N):
+ * for the trial splits 0.5, 0.45, 0.55, 0.4, 0.6, 0.25, 0.75, 0.125,
+ * 0.875 the (u,v) on A and B are predicted by planar cubics and moved by
+ * ag_srfsrf_newton; the first that converges sets Pm, Tm, uvAm, uvBm, dAm,
+ * dBm and tm = t0 + s (t1 - t0).  1 found; 0 when no trial converges, or
+ * after the error hook (5289, class 904, severity 2) for a missing normal
+ * of A (1) or B (2) or parallel normals (3). */
+int ag_cubseg_check_mid(const double *M, const double *N, AG_SRFD *A, AG_SRFD *B,
+                        AG_CUBSEG *rec, int *status);
+/* The first segment: a one-span rational cubic over [0, L] (L the
+ * control-polygon length of P0, Pm, P1) shaped after the conic through the
+ * ends and the found middle; null when the frame or the middle cannot be
+ * had. */
+AG_SPLINE *ag_cubseg_fit(AG_SRFD *A, AG_SRFD *B, AG_CUBSEG *rec, double tol, int *status);
+/* The same segment appended after the end of bs (a rational cubic), its
+ * parameters moved on from bs's end knot: 1 appended; 0 nothing changed
+ * (another spline, no middle, no memory). */
+int ag_cubseg_fit_pts(AG_SPLINE *bs, AG_SRFD *A, AG_SRFD *B, AG_CUBSEG *rec, double tol,
+                      int *status);
+/* The halving test of the span at bs's cursor with parent state ps: 1 the
+ * span stands (or was made straight); 0 it was replaced by the two halves'
+ * cubics, which still need checking; -1 a half's middle was not found, or
+ * no memory. */
+int ag_cubseg_half(AG_SPLINE *bs, int ps, AG_CUBSEG *first, AG_CUBSEG *second, AG_SRFD *A,
+                   AG_SRFD *B, double tol, int *status);
+/* Halves the span at bs's cursor recursively until every piece passes
+ * (call with depth 0): 1 done; 0 on failure or past 16 levels. */
+int ag_cubseg_split(int depth, AG_SPLINE *bs, AG_SRFD *A, AG_SRFD *B, double tol,
+                    AG_CUBSEG *rec, int *status);
 
 /* ------------------------------------------------------------------------
  * Segment middles of the callback-curve fitters
