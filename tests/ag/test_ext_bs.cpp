@@ -157,8 +157,11 @@ TEST(ExtBs, RandomCubicsMonotoneBetweenRecordsAndUntouched) {
       double hp = H(bs.get(), D, a);
       for (int s = 1; s <= 200; s++) {
         const double h = H(bs.get(), D, a + (b - a) * s / 200.0);
-        if (dir > 0) EXPECT_GE(h, hp - 1e-9) << trial << " " << i;
-        if (dir < 0) EXPECT_LE(h, hp + 1e-9) << trial << " " << i;
+        if (dir > 0) {
+          EXPECT_GE(h, hp - 1e-9) << trial << " " << i;
+        } else if (dir < 0) {
+          EXPECT_LE(h, hp + 1e-9) << trial << " " << i;
+        }
         hp = h;
       }
     }
