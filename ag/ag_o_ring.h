@@ -1,12 +1,14 @@
 /* ag_o_ring.h: walks of the closed doubly linked rings that the
- * intersection result records form, and the slots the result classes share (internal to the kernel).  Every walk
- * starts at the head and stops when it comes back to the head or meets a
- * null link, so a ring left half-built by a failed builder is counted,
- * copied, compared and freed like a chain. */
+ * intersection result records form, and the slots the result classes
+ * share (internal to the kernel); the plain ring operations (count, link,
+ * unlink) are the topology modules' (ag_o_topo.h).  Every walk starts at
+ * the head and stops when it comes back to the head or meets a null link,
+ * so a ring left half-built by a failed builder is counted, copied,
+ * compared and freed like a chain. */
 #ifndef AG_O_RING_H
 #define AG_O_RING_H
 
-#include "ag/ag.h"
+#include "ag_o_topo.h"
 
 /* The stream slots of the result classes: none of them can be stored. */
 inline int ag_xres_no_read(void *, AG_OB *) { return -2; }
@@ -19,45 +21,15 @@ inline T *ag_ring_step(T *p, const H *head) {
   return static_cast<const H *>(n) == head ? nullptr : n;
 }
 
-/* The number of elements. */
+/* Element i: i steps along next from the head (going round the ring as
+ * often as it takes), or -i along prev; null when a null link is met on
+ * the way or the head is null. */
 template <typename T>
-inline int ag_ring_count(const T *head) {
-  int n = 0;
-  for (const T *p = head; p; p = ag_ring_step(p, head)) n++;
-  return n;
-}
-
-/* Element i: i steps along next from the head, or -i along prev; null when
- * a null link is met on the way or the head is null. */
-template <typename T>
-inline T *ag_ring_at(T *head, int i) {
+inline T *ag_ring_walk(T *head, int i) {
   T *p = head;
   for (; p && i > 0; i--) p = p->next;
   for (; p && i < 0; i++) p = p->prev;
   return p;
-}
-
-/* Links node as a ring of one, or before `before` (at the end of its
- * ring). */
-template <typename T>
-inline void ag_ring_link_before(T *node, T *before) {
-  if (!before) {
-    node->next = node->prev = node;
-    return;
-  }
-  T *last = before->prev ? before->prev : before;
-  node->next = before;
-  node->prev = last;
-  last->next = node;
-  before->prev = node;
-}
-
-/* Takes node out of its ring, joining its neighbours. */
-template <typename T>
-inline void ag_ring_unlink(T *node) {
-  if (node->prev && node->prev != node) node->prev->next = node->next;
-  if (node->next && node->next != node) node->next->prev = node->prev;
-  node->next = node->prev = nullptr;
 }
 
 /* Frees every element (free_one receives each one's address after its
@@ -87,7 +59,7 @@ inline T *ag_ring_dup(const T *head) {
       return nullptr;
     }
     *n = *p;
-    ag_ring_link_before(n, copy);
+    ag_ring_link(n, copy, (T *)nullptr);
     if (!copy) copy = n;
   }
   return copy;

@@ -123,7 +123,7 @@ static int xff_print(AG_OB *ob, int level) {
 }
 
 static AG_OB *xff_sub(AG_OB *ob, int i) {
-  AG_TEDL *n = ag_ring_at(Xff(ob)->nteAdp, i);
+  AG_TEDL *n = ag_ring_walk(Xff(ob)->nteAdp, i);
   return n ? n->te : nullptr;
 }
 

@@ -345,7 +345,7 @@ static int xs_print(AG_OB *ob, int level) {
 }
 
 static AG_OB *xs_sub(AG_OB *ob, int i) {
-  AG_XSS_CSEG *c = ag_ring_at(Xs(ob)->cseg0, i);
+  AG_XSS_CSEG *c = ag_ring_walk(Xs(ob)->cseg0, i);
   return c ? c->crv : nullptr;
 }
 

@@ -33,7 +33,7 @@ void ag_db_xss_data(AG_XSS_HEADER *xssh) {
 template <typename T>
 static T *new_node(T *before) {
   T *n = (T *)ag_mem_zalloc(sizeof(T));
-  if (n) ag_ring_link_before(n, before);
+  if (n) ag_ring_link(n, before, (T *)nullptr);
   return n;
 }
 

@@ -24,7 +24,7 @@ T *New(int id) {
 template <typename T>
 T *Append(T **head) {
   T *n = (T *)ag_mem_zalloc(sizeof(T));
-  ag_ring_link_before(n, *head);
+  ag_ring_link(n, *head, (T *)nullptr);
   if (!*head) *head = n;
   return n;
 }
@@ -60,8 +60,8 @@ AG_XSS_VTX *Vertex(int id) {
 /* A pseg whose two vertices form their ring of two. */
 AG_XSS_PSEG *AddPseg(AG_XSS_HEADER *h, int id) {
   AG_XSS_VTX *v0 = Vertex(id), *v1 = Vertex(id + 1);
-  ag_ring_link_before(v0, (AG_XSS_VTX *)nullptr);
-  ag_ring_link_before(v1, v0);
+  ag_ring_link(v0, (AG_XSS_VTX *)nullptr, (AG_XSS_VTX *)nullptr);
+  ag_ring_link(v1, v0, (AG_XSS_VTX *)nullptr);
   AG_XSS_PSEG *p = ag_bld_xss_pseg(h->pseg0, v0, v1, 0, 0, 0, 0);
   if (!h->pseg0) h->pseg0 = p;
   return p;
