@@ -6,7 +6,7 @@
  * control points stored beside their weights. */
 #include <math.h>
 
-#include "ag/ag.h"
+#include "ag_cubseg_int.h"
 
 namespace {
 
@@ -58,10 +58,19 @@ void set_cp(const AG_SPLINE *bs, AG_CNODE *x, const double *P, double w) {
   x->Pw[3] = w;
 }
 
-/* Links three new nodes after `after`, sharing one new knot cell with
- * value knot: (Q1, w1), (Q2, w2), (P, wp).  The first new node, or null
- * when memory cannot be had (nothing linked). */
-AG_CNODE *link_three(const AG_SPLINE *bs, AG_CNODE *after, double knot, const double *Q1,
+/* 1 when the spline crosses the plane through the half's middle along its
+ * middle tangent within 0.8 tol of the middle point; the cursor is kept. */
+int half_on_curve(AG_SPLINE *bs, const AG_CUBSEG *h, double tol) {
+  AG_CNODE *const cursor = bs->node;
+  double t = *h->tm, X[3];
+  const int r = ag_bs_x_pln_t(bs, &t, h->Pm, h->Tm, X, AG_CUBSEG_NEWTON_TOL);
+  bs->node = cursor;
+  return r > 0 && ag_v_dist(X, h->Pm, 3) <= AG_CUBSEG_KEEP * tol;
+}
+
+}  // namespace
+
+AG_CNODE *ag_cubseg_link_three(const AG_SPLINE *bs, AG_CNODE *after, double knot, const double *Q1,
                      double w1, const double *Q2, double w2, const double *P, double wp) {
   double *t = (double *)ag_mem_alloc(sizeof(double));
   AG_CNODE *x[3] = {nullptr, nullptr, nullptr};
@@ -99,17 +108,32 @@ AG_CNODE *link_three(const AG_SPLINE *bs, AG_CNODE *after, double knot, const do
   return x[0];
 }
 
-/* 1 when the spline crosses the plane through the half's middle along its
- * middle tangent within 0.8 tol of the middle point; the cursor is kept. */
-int half_on_curve(AG_SPLINE *bs, const AG_CUBSEG *h, double tol) {
-  AG_CNODE *const cursor = bs->node;
-  double t = *h->tm, X[3];
-  const int r = ag_bs_x_pln_t(bs, &t, h->Pm, h->Tm, X, AG_CUBSEG_NEWTON_TOL);
-  bs->node = cursor;
-  return r > 0 && ag_v_dist(X, h->Pm, 3) <= AG_CUBSEG_KEEP * tol;
+int ag_cubseg_make_straight(AG_SPLINE *bs, AG_CNODE *K, const double *P0, const double *T0,
+                            const double *P1, const double *T1) {
+  AG_CNODE *K1 = K ? K->next : nullptr, *K2 = K1 ? K1->next : nullptr;
+  if (!K2) return -1;
+  // The fitters' ten-digit third, kept for equal results.
+  const double d = ag_v_dist(P0, P1, 3) * AG_CUBSEG_THIRD;
+  double X[3];
+  ag_v_add_s(P0, d, T0, X, 3);
+  set_cp(bs, K1, X, 1.0);
+  ag_v_sub_s(P1, d, T1, X, 3);
+  set_cp(bs, K2, X, 1.0);
+  ag_bs_changed(bs);
+  return 0;
 }
 
-}  // namespace
+int ag_cubseg_split_span(AG_SPLINE *bs, AG_CNODE *K, double tm, const double *Qa, double wa,
+                         const double *Qb, double wb, const double *Pm, const double *Qc,
+                         double wc, const double *Qd, double wd) {
+  AG_CNODE *K1 = K ? K->next : nullptr, *K2 = K1 ? K1->next : nullptr;
+  if (!K2 || !ag_cubseg_link_three(bs, K, tm, Qa, wa, Qb, wb, Pm, 1.0)) return -1;
+  set_cp(bs, K1, Qc, wc);
+  set_cp(bs, K2, Qd, wd);
+  bs->n += 3;
+  ag_bs_changed(bs);
+  return 0;
+}
 
 int ag_cubseg_check_mid(const double *M, const double *N, AG_SRFD *A, AG_SRFD *B,
                         AG_CUBSEG *rec, int *status) {
@@ -158,7 +182,7 @@ int ag_cubseg_fit_pts(AG_SPLINE *bs, AG_SRFD *A, AG_SRFD *B, AG_CUBSEG *rec, dou
   inner_points(rec, c, Q1, Q2, &w1, &w2);
   const double T = *bs->noden->t, D = *rec->t1 - *rec->t0;
   AG_CNODE *last = bs->noden->next->next;
-  AG_CNODE *first = link_three(bs, last, T + D, Q1, w1, Q2, w2, rec->P1, 1.0);
+  AG_CNODE *first = ag_cubseg_link_three(bs, last, T + D, Q1, w1, Q2, w2, rec->P1, 1.0);
   if (!first) return 0;
   *rec->t0 = T;
   *rec->tm = T + 0.5 * D;
@@ -175,32 +199,18 @@ int ag_cubseg_half(AG_SPLINE *bs, int ps, AG_CUBSEG *first, AG_CUBSEG *second, A
   Conic c1, c2;
   if (!prepare(first, A, B, tol, false, &c1, status) || *status) return -1;
   if (!prepare(second, A, B, tol, false, &c2, status) || *status) return -1;
-  AG_CNODE *K = bs->node, *K1 = K ? K->next : nullptr, *K2 = K1 ? K1->next : nullptr;
-  if (!K2) return -1;
+  AG_CNODE *K = bs->node;
   if (ps == AG_CUBSEG_STRAIGHT && first->state == AG_CUBSEG_STRAIGHT &&
-      second->state == AG_CUBSEG_STRAIGHT) {
-    // Straight: inner points a third along the end tangents (the constant
-    // is the fitters' ten-digit third, kept for equal results).
-    const double d = ag_v_dist(first->P0, second->P1, 3) * AG_CUBSEG_THIRD;
-    double X[3];
-    ag_v_add_s(first->P0, d, first->T0, X, 3);
-    set_cp(bs, K1, X, 1.0);
-    ag_v_sub_s(second->P1, d, second->T1, X, 3);
-    set_cp(bs, K2, X, 1.0);
-    ag_bs_changed(bs);
-    return 1;
-  }
+      second->state == AG_CUBSEG_STRAIGHT)
+    return ag_cubseg_make_straight(bs, K, first->P0, first->T0, second->P1, second->T1) == 0
+               ? 1
+               : -1;
   if (ps > AG_CUBSEG_STRAIGHT && half_on_curve(bs, first, tol) && half_on_curve(bs, second, tol))
     return 1;
   double Qa[3], Qb[3], wa1, wa2, Qc[3], Qd[3], wb1, wb2;
   inner_points(first, c1, Qa, Qb, &wa1, &wa2);
   inner_points(second, c2, Qc, Qd, &wb1, &wb2);
-  if (!link_three(bs, K, *first->t1, Qa, wa1, Qb, wa2, first->P1, 1.0)) return -1;
-  set_cp(bs, K1, Qc, wb1);
-  set_cp(bs, K2, Qd, wb2);
-  bs->n += 3;
-  ag_bs_changed(bs);
-  return 0;
+  return ag_cubseg_split_span(bs, K, *first->t1, Qa, wa1, Qb, wa2, first->P1, Qc, wb1, Qd, wb2);
 }
 
 int ag_cubseg_split(int depth, AG_SPLINE *bs, AG_SRFD *A, AG_SRFD *B, double tol,

@@ -9,6 +9,7 @@
 
 #include "ag_test_util.h"
 #include "spline_fixtures.h"
+#include "ag_cubseg_int.h"
 #include "topo_fixtures.h"
 
 namespace {
@@ -252,4 +253,73 @@ TEST(UvSnap, SeamEndsMoveAcross) {
   ag_uv_snap_domain(srf, uv2, d2, nullptr, nullptr);
   EXPECT_EQ(uv2[0], 0.0);
   EXPECT_EQ(uv2[1], 0.0);
+}
+
+namespace {
+int Line3(double t, void *, double *P, double *T) {
+  P[0] = 2 * t, P[1] = t, P[2] = -t;
+  if (T) T[0] = 2 / sqrt(6.0), T[1] = 1 / sqrt(6.0), T[2] = -1 / sqrt(6.0);
+  return 0;
+}
+
+/* A segment record with its ends from the callback. */
+AG_PCRV_SEG Ends(AG_PCRV_EVAL_FN f, double t0, double t1) {
+  AG_PCRV_SEG seg = {};
+  f(t0, nullptr, seg.P0, seg.T0);
+  f(t1, nullptr, seg.P1, seg.T1);
+  return seg;
+}
+}  // namespace
+
+TEST(PcrvFitCub, CircleArcIsItsConic) {
+  AG_PCRV_SEG seg = Ends(UnitCircle, 0.2, 1.4);
+  double tm = 0;
+  int err = 0;
+  SplinePtr bs(ag_pcrv_fit_conic_seg(0.2, 1.4, UnitCircle, nullptr, 1e-6, &tm, &seg, &err));
+  ASSERT_TRUE(bs);
+  EXPECT_EQ(err, 0);
+  EXPECT_NEAR(tm, 0.8, 1e-12);  // the frame plane bisects the arc
+  EXPECT_EQ(seg.state, AG_CUBSEG_CONIC);
+  EXPECT_NEAR(seg.s1, 2 * 2 * sin(0.3), 1e-14);
+  double worst = 0;
+  for (int k = 0; k <= 100; k++) {
+    const std::vector<double> p = Eval(bs.get(), seg.s1 * k / 100.0);
+    worst = fmax(worst, fabs(hypot(p[0], p[1]) - 1.0));
+  }
+  EXPECT_LT(worst, 1e-12);
+  // Both halves lie on the span: accepted without a split.
+  AG_PCRV_SEG h1, h2;
+  ag_pcrv_fit_halves(&seg, &h1, &h2);
+  double tq[2];
+  bs->node = bs->node0;
+  EXPECT_EQ(ag_pcrv_fit_conic_rec(0.2, 1.4, UnitCircle, nullptr, 1e-6, tm, tq, seg.state, &h1,
+                                  &h2, bs.get(), &err),
+            1);
+  EXPECT_EQ(err, 0);
+  EXPECT_NEAR(tq[0], 0.5, 1e-12);
+  EXPECT_NEAR(tq[1], 1.1, 1e-12);
+  EXPECT_EQ(bs->n, 1);
+}
+
+TEST(PcrvFitCub, StraightCurveGetsTheTenDigitThird) {
+  AG_PCRV_SEG seg = Ends(Line3, 0.0, 3.0);
+  double tm = 0;
+  int err = 0;
+  SplinePtr bs(ag_pcrv_fit_conic_seg(0.0, 3.0, Line3, nullptr, 1e-6, &tm, &seg, &err));
+  ASSERT_TRUE(bs);
+  EXPECT_EQ(seg.state, AG_CUBSEG_STRAIGHT);
+  AG_PCRV_SEG h1, h2;
+  ag_pcrv_fit_halves(&seg, &h1, &h2);
+  double tq[2];
+  bs->node = bs->node0;
+  EXPECT_EQ(ag_pcrv_fit_conic_rec(0.0, 3.0, Line3, nullptr, 1e-6, tm, tq, seg.state, &h1, &h2,
+                                  bs.get(), &err),
+            1);
+  const double d = ag_v_dist(seg.P0, seg.P1, 3) * 0.3333333333;
+  const double *Q1 = bs->node0->next->Pw;
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Q1[i], seg.P0[i] + d * seg.T0[i]);
+  EXPECT_EQ(Q1[3], 1.0);
+  // Coincident ends give no chord and no span.
+  AG_PCRV_SEG none = Ends(Line3, 1.0, 1.0);
+  EXPECT_EQ(ag_pcrv_fit_conic_seg(1.0, 1.0, Line3, nullptr, 1e-6, &tm, &none, &err), nullptr);
 }
