@@ -18,10 +18,9 @@ namespace {
 struct Work {
   AG_SURFACE *srf;
   double uv[2] = {0, 0}, S[3], Su[3], Sv[3], N[3];
-  AG_DRV_NODE frame[3];
   AG_SRFD rec;
   explicit Work(AG_SURFACE *s) : srf(s) {
-    ag_srfd_set(srf, uv, S, Su, Sv, N, frame, nullptr, &rec);
+    ag_srfd_set(srf, uv, S, Su, Sv, N, nullptr, nullptr, &rec);
   }
   /* The (u,v) direction of the 3D direction T at (u, v). */
   void Dir(const double *uvp, const double *T, double *d) {
@@ -81,17 +80,20 @@ TEST(SrfSrfNewton, PlanesMeetInALine) {
 }
 
 TEST(CubSegFit, StraightSpanKeepsItsTenDigitThird) {
+  // z = 0 and y = 0 oriented so that nB x nA runs along +x, the chain's
+  // direction (the middle tangent is that cross product).
   ObPtr a(PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
-  ObPtr b(PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}));
+  ObPtr b(PlanePatch({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
   Work A(static_cast<AG_SURFACE *>(a.get())), B(static_cast<AG_SURFACE *>(b.get()));
   Chain c;
   const double x0 = 0.1, x1 = 0.9;
   c.P0[0] = x0, c.P0[1] = c.P0[2] = 0;
   c.P1[0] = x1, c.P1[1] = c.P1[2] = 0;
   c.T0[0] = c.T1[0] = 1, c.T0[1] = c.T0[2] = c.T1[1] = c.T1[2] = 0;
-  c.uvA0[0] = c.uvB0[0] = x0, c.uvA0[1] = c.uvB0[1] = 0;
-  c.uvA1[0] = c.uvB1[0] = x1, c.uvA1[1] = c.uvB1[1] = 0;
-  for (double *d : {c.dA0, c.dA1, c.dB0, c.dB1}) d[0] = 1, d[1] = 0;
+  c.uvA0[0] = x0, c.uvA0[1] = 0, c.uvA1[0] = x1, c.uvA1[1] = 0;
+  c.uvB0[0] = 0, c.uvB0[1] = x0, c.uvB1[0] = 0, c.uvB1[1] = x1;
+  for (double *d : {c.dA0, c.dA1}) d[0] = 1, d[1] = 0;
+  for (double *d : {c.dB0, c.dB1}) d[0] = 0, d[1] = 1;
   c.Link();
   int status = 0;
   SplinePtr bs(ag_cubseg_fit(&A.rec, &B.rec, &c.rec, 1e-6, &status));
