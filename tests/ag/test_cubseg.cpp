@@ -262,64 +262,60 @@ int Line3(double t, void *, double *P, double *T) {
   return 0;
 }
 
-/* A segment record with its ends from the callback. */
-AG_PCRV_SEG Ends(AG_PCRV_EVAL_FN f, double t0, double t1) {
+/* The first span of f over [t0, t1] and the two-half test run on it. */
+struct SpanFit {
   AG_PCRV_SEG seg = {};
-  f(t0, nullptr, seg.P0, seg.T0);
-  f(t1, nullptr, seg.P1, seg.T1);
-  return seg;
+  double tm = 0, tq[2] = {0, 0};
+  int err = 0, accepted = -1;
+  SplinePtr bs;
+};
+
+void FitSpan(AG_PCRV_EVAL_FN f, double t0, double t1, SpanFit *r) {
+  f(t0, nullptr, r->seg.P0, r->seg.T0);
+  f(t1, nullptr, r->seg.P1, r->seg.T1);
+  r->bs.reset(ag_pcrv_fit_conic_seg(t0, t1, f, nullptr, 1e-6, &r->tm, &r->seg, &r->err));
+  if (!r->bs) return;
+  AG_PCRV_SEG h1, h2;
+  ag_pcrv_fit_halves(&r->seg, &h1, &h2);
+  r->bs->node = r->bs->node0;
+  r->accepted = ag_pcrv_fit_conic_rec(t0, t1, f, nullptr, 1e-6, r->tm, r->tq, r->seg.state, &h1,
+                                      &h2, r->bs.get(), &r->err);
 }
 }  // namespace
 
 TEST(PcrvFitCub, CircleArcIsItsConic) {
-  AG_PCRV_SEG seg = Ends(UnitCircle, 0.2, 1.4);
-  double tm = 0;
-  int err = 0;
-  SplinePtr bs(ag_pcrv_fit_conic_seg(0.2, 1.4, UnitCircle, nullptr, 1e-6, &tm, &seg, &err));
-  ASSERT_TRUE(bs);
-  EXPECT_EQ(err, 0);
-  EXPECT_NEAR(tm, 0.8, 1e-12);  // the frame plane bisects the arc
-  EXPECT_EQ(seg.state, AG_CUBSEG_CONIC);
-  EXPECT_NEAR(seg.s1, 2 * 2 * sin(0.3), 1e-14);
+  SpanFit r;
+  FitSpan(UnitCircle, 0.2, 1.4, &r);
+  ASSERT_TRUE(r.bs);
+  EXPECT_EQ(r.err, 0);
+  EXPECT_NEAR(r.tm, 0.8, 1e-12);  // the frame plane bisects the arc
+  EXPECT_EQ(r.seg.state, AG_CUBSEG_CONIC);
+  EXPECT_NEAR(r.seg.s1, 2 * 2 * sin(0.3), 1e-14);
   double worst = 0;
   for (int k = 0; k <= 100; k++) {
-    const std::vector<double> p = Eval(bs.get(), seg.s1 * k / 100.0);
+    const std::vector<double> p = Eval(r.bs.get(), r.seg.s1 * k / 100.0);
     worst = fmax(worst, fabs(hypot(p[0], p[1]) - 1.0));
   }
   EXPECT_LT(worst, 1e-12);
   // Both halves lie on the span: accepted without a split.
-  AG_PCRV_SEG h1, h2;
-  ag_pcrv_fit_halves(&seg, &h1, &h2);
-  double tq[2];
-  bs->node = bs->node0;
-  EXPECT_EQ(ag_pcrv_fit_conic_rec(0.2, 1.4, UnitCircle, nullptr, 1e-6, tm, tq, seg.state, &h1,
-                                  &h2, bs.get(), &err),
-            1);
-  EXPECT_EQ(err, 0);
-  EXPECT_NEAR(tq[0], 0.5, 1e-12);
-  EXPECT_NEAR(tq[1], 1.1, 1e-12);
-  EXPECT_EQ(bs->n, 1);
+  EXPECT_EQ(r.accepted, 1);
+  EXPECT_NEAR(r.tq[0], 0.5, 1e-12);
+  EXPECT_NEAR(r.tq[1], 1.1, 1e-12);
+  EXPECT_EQ(r.bs->n, 1);
 }
 
 TEST(PcrvFitCub, StraightCurveGetsTheTenDigitThird) {
-  AG_PCRV_SEG seg = Ends(Line3, 0.0, 3.0);
-  double tm = 0;
-  int err = 0;
-  SplinePtr bs(ag_pcrv_fit_conic_seg(0.0, 3.0, Line3, nullptr, 1e-6, &tm, &seg, &err));
-  ASSERT_TRUE(bs);
-  EXPECT_EQ(seg.state, AG_CUBSEG_STRAIGHT);
-  AG_PCRV_SEG h1, h2;
-  ag_pcrv_fit_halves(&seg, &h1, &h2);
-  double tq[2];
-  bs->node = bs->node0;
-  EXPECT_EQ(ag_pcrv_fit_conic_rec(0.0, 3.0, Line3, nullptr, 1e-6, tm, tq, seg.state, &h1, &h2,
-                                  bs.get(), &err),
-            1);
-  const double d = ag_v_dist(seg.P0, seg.P1, 3) * 0.3333333333;
-  const double *Q1 = bs->node0->next->Pw;
-  for (int i = 0; i < 3; i++) EXPECT_EQ(Q1[i], seg.P0[i] + d * seg.T0[i]);
+  SpanFit r;
+  FitSpan(Line3, 0.0, 3.0, &r);
+  ASSERT_TRUE(r.bs);
+  EXPECT_EQ(r.seg.state, AG_CUBSEG_STRAIGHT);
+  EXPECT_EQ(r.accepted, 1);
+  const double d = ag_v_dist(r.seg.P0, r.seg.P1, 3) * 0.3333333333;
+  const double *Q1 = r.bs->node0->next->Pw;
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Q1[i], r.seg.P0[i] + d * r.seg.T0[i]);
   EXPECT_EQ(Q1[3], 1.0);
   // Coincident ends give no chord and no span.
-  AG_PCRV_SEG none = Ends(Line3, 1.0, 1.0);
-  EXPECT_EQ(ag_pcrv_fit_conic_seg(1.0, 1.0, Line3, nullptr, 1e-6, &tm, &none, &err), nullptr);
+  SpanFit none;
+  FitSpan(Line3, 1.0, 1.0, &none);
+  EXPECT_EQ(none.bs, nullptr);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ag_test_util.h"
+#include "peer_python.h"
 #include "spline_fixtures.h"
 
 namespace {
@@ -104,18 +105,8 @@ TEST(PeerNumpy, TurnRecordsSitAtTheDerivativeRoots) {
     }
   }
   fclose(f);
-  f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs(kScript, f);
-  fclose(f);
-  const std::string command = "/usr/bin/python3 " + script + " " + input + " 2>/dev/null";
-  FILE *p = popen(command.c_str(), "r");
-  if (!p) GTEST_SKIP() << "/usr/bin/python3 cannot be started; numpy comparison skipped";
-  std::string text;
-  char buf[4096];
-  for (size_t got; (got = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, got);
-  const int status = pclose(p);
-  if (status != 0 || text.empty() || text.compare(0, 7, "NONUMPY") == 0)
+  const std::string text = RunPython(kScript, script, input);
+  if (text.empty() || text.compare(0, 7, "NONUMPY") == 0)
     GTEST_SKIP() << "numpy/scipy (Debian python3-numpy, python3-scipy) missing; skipped";
   size_t at = 0;
   int compared = 0;

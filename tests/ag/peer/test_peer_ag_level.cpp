@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ag_test_util.h"
+#include "peer_python.h"
 #include "bez_patch.h"
 
 namespace {
@@ -120,18 +121,8 @@ TEST(PeerSympy, LevelFunctionsOfRandomBicubics) {
     fprintf(f, "\n");
   }
   fclose(f);
-  f = fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs(kScript, f);
-  fclose(f);
-  const std::string command = "/usr/bin/python3 " + script + " " + input + " 2>/dev/null";
-  FILE *p = popen(command.c_str(), "r");
-  if (!p) GTEST_SKIP() << "/usr/bin/python3 cannot be started; sympy comparison skipped";
-  std::string text;
-  char buf[4096];
-  for (size_t got; (got = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, got);
-  const int status = pclose(p);
-  if (status != 0 || text.empty() || text.compare(0, 7, "NOSYMPY") == 0)
+  const std::string text = RunPython(kScript, script, input);
+  if (text.empty() || text.compare(0, 7, "NOSYMPY") == 0)
     GTEST_SKIP() << "sympy (Debian python3-sympy) is not installed; comparison skipped";
   const char *at = text.c_str();
   int compared = 0;
