@@ -28,6 +28,38 @@ static void drop_borrowed(AG_POINT **p) {
   ag_ob_delete_as(p);
 }
 
+/* Copy of a point-ring header H of class id: eps and the two shared
+ * objects (members a and b) taken over, the ring (member ring) duplicated
+ * in order; null when anything cannot be allocated (nothing left over). */
+template <typename H, typename A, typename B, typename R>
+static AG_OB *point_header_copy(const H *h, int id, A *H::*a, B *H::*b, R *H::*ring) {
+  H *c = static_cast<H *>(ag_ob_new(id));
+  if (!c) return nullptr;
+  c->eps = h->eps;
+  c->*a = h->*a;
+  c->*b = h->*b;
+  c->*ring = ag_ring_dup(h->*ring);
+  if (h->*ring && !(c->*ring)) {
+    c->*a = nullptr;
+    c->*b = nullptr;
+    ag_ob_delete_as(&c);
+  }
+  return c;
+}
+
+/* Delete of a point-ring header: the shared objects are cleared (they
+ * live on), the ring and the header freed; 0. */
+template <typename H, typename A, typename B, typename R>
+static int point_header_delete(AG_OB **ob, A *H::*a, B *H::*b, R *H::*ring) {
+  H *h = static_cast<H *>(*ob);
+  h->*a = nullptr;
+  h->*b = nullptr;
+  ag_ring_free(&(h->*ring), [](R **p) { ag_mem_free(p); });
+  ag_mem_free(&h);
+  *ob = nullptr;
+  return 0;
+}
+
 /* ========================================================================
  * AG_XCC_HEADER
  * ======================================================================== */
@@ -105,27 +137,13 @@ static AG_OB *xcc_new(void) {
 }
 
 static AG_OB *xcc_copy(AG_OB *ob) {
-  const AG_XCC_HEADER *h = Xcc(ob);
-  AG_XCC_HEADER *c = static_cast<AG_XCC_HEADER *>(ag_ob_new(AG_ID_XCC_HEADER));
-  if (!c) return nullptr;
-  c->eps = h->eps;
-  c->crvA = h->crvA;
-  c->crvB = h->crvB;
-  c->ccxd0 = ag_ring_dup(h->ccxd0);
-  if (h->ccxd0 && !c->ccxd0) {
-    c->crvA = c->crvB = nullptr;
-    ag_ob_delete_as(&c);
-  }
-  return c;
+  return point_header_copy(Xcc(ob), AG_ID_XCC_HEADER, &AG_XCC_HEADER::crvA,
+                           &AG_XCC_HEADER::crvB, &AG_XCC_HEADER::ccxd0);
 }
 
 static int xcc_delete(AG_OB **ob) {
-  AG_XCC_HEADER *h = Xcc(*ob);
-  h->crvA = h->crvB = nullptr;  // the curves are the caller's
-  ag_ring_free(&h->ccxd0, [](AG_CCXD **p) { ag_mem_free(p); });
-  ag_mem_free(&h);
-  *ob = nullptr;
-  return 0;
+  return point_header_delete(ob, &AG_XCC_HEADER::crvA, &AG_XCC_HEADER::crvB,
+                             &AG_XCC_HEADER::ccxd0);
 }
 
 static int xcc_print(AG_OB *ob, int level) {
@@ -276,29 +294,13 @@ static AG_OB *xcs_new(void) {
 }
 
 static AG_OB *xcs_copy(AG_OB *ob) {
-  const AG_XCS_HEADER *h = Xcs(ob);
-  AG_XCS_HEADER *c = static_cast<AG_XCS_HEADER *>(ag_ob_new(AG_ID_XCS_HEADER));
-  if (!c) return nullptr;
-  c->eps = h->eps;
-  c->crv = h->crv;
-  c->srf = h->srf;
-  c->csxd0 = ag_ring_dup(h->csxd0);
-  if (h->csxd0 && !c->csxd0) {
-    c->crv = nullptr;
-    c->srf = nullptr;
-    ag_ob_delete_as(&c);
-  }
-  return c;
+  return point_header_copy(Xcs(ob), AG_ID_XCS_HEADER, &AG_XCS_HEADER::crv, &AG_XCS_HEADER::srf,
+                           &AG_XCS_HEADER::csxd0);
 }
 
 static int xcs_delete(AG_OB **ob) {
-  AG_XCS_HEADER *h = Xcs(*ob);
-  h->crv = nullptr;
-  h->srf = nullptr;
-  ag_ring_free(&h->csxd0, [](AG_CSXD **p) { ag_mem_free(p); });
-  ag_mem_free(&h);
-  *ob = nullptr;
-  return 0;
+  return point_header_delete(ob, &AG_XCS_HEADER::crv, &AG_XCS_HEADER::srf,
+                             &AG_XCS_HEADER::csxd0);
 }
 
 static const char *knot_mark(int at_knot) { return at_knot ? "(knot)" : ""; }
