@@ -48,7 +48,7 @@ void ag_cubseg_len(AG_CUBSEG *rec) {
 void ag_uv_cubic_pt(double s, const double *P0, const double *D0, const double *P1,
                     const double *D1, double *out) {
   const double h = ag_v_dist(P0, P1, 2) / 3.0;
-  if (h < AG_CUBSEG_DIST_TOL) {
+  if (h < AG_XFIT_DIST_TOL) {
     ag_v_comb(1.0 - s, P0, s, P1, out, 2);
     return;
   }
@@ -131,9 +131,9 @@ int ag_cubseg_degen(const AG_CUBSEG *rec, double tol) {
       ag_v_dist2(P1, Pm, 3) < AG_CUBSEG_PT_TOL2)
     return 1;
   const double d0 = ag_v_dot_diff(Pm, P0, rec->T0, 3);
-  if (!(d0 >= AG_CUBSEG_DIST_TOL) || !foot_near(P0, d0, rec->T0, Pm, tol)) return 0;
+  if (!(d0 >= AG_XFIT_DIST_TOL) || !foot_near(P0, d0, rec->T0, Pm, tol)) return 0;
   const double d1 = ag_v_dot_diff(Pm, P1, rec->T1, 3);
-  if (!(d1 <= -AG_CUBSEG_DIST_TOL) || !foot_near(P1, d1, rec->T1, Pm, tol)) return 0;
+  if (!(d1 <= -AG_XFIT_DIST_TOL) || !foot_near(P1, d1, rec->T1, Pm, tol)) return 0;
   double U[3];
   ag_v_sub(P1, P0, U, 3);
   const double L2 = ag_v_len2(U, 3);
@@ -141,7 +141,7 @@ int ag_cubseg_degen(const AG_CUBSEG *rec, double tol) {
   const double L = sqrt(L2);
   ag_v_scale(1.0 / L, U, U, 3);
   const double d = ag_v_dot_diff(Pm, P0, U, 3);
-  if (d < AG_CUBSEG_DIST_TOL || d > L - AG_CUBSEG_DIST_TOL) return 0;
+  if (d < AG_XFIT_DIST_TOL || d > L - AG_XFIT_DIST_TOL) return 0;
   return foot_near(P0, d, U, Pm, tol);
 }
 

@@ -29,7 +29,7 @@ double control_value(const double *D, const double *Pw, int dim, int rat) {
 }
 
 /* The sign of b - a with the kernel distance tolerance as dead band. */
-int step_sign(double a, double b) { return ag_dbl_cmp(b - a, AG_EXT_TOL); }
+int step_sign(double a, double b) { return ag_dbl_cmp(b - a, AG_XFIT_DIST_TOL); }
 
 /* h of a span in power form: numerator N and weight W coefficients in the
  * span's local parameter; false when the span's forms cannot be had. */

@@ -11,6 +11,10 @@ struct AG_SPLINE;
 struct AG_CNODE;
 struct AG_SRFD;
 
+/* The kernel distance tolerance of these routines: control values, points
+ * and chords closer than this are one. */
+#define AG_XFIT_DIST_TOL 1e-6
+
 /* ------------------------------------------------------------------------
  * Level-function patches.  Each reads the first (mu+1)(mv+1) control
  * points of a surface (coordinates dim, dim + 1 with the weight last when
@@ -79,10 +83,8 @@ enum {
   AG_EXT_SEAM = -3,       /* the seam of a closed spline */
   AG_EXT_NO_SIDE = -4     /* no side at a span end or at the end of a flat stretch */
 };
-/* Control values within this distance are equal (the kernel distance
- * tolerance); an extremum this close to a span end that is flat already is
- * that end. */
-#define AG_EXT_TOL 1e-6
+/* Control values within AG_XFIT_DIST_TOL are equal; an extremum this close
+ * to a span end that is flat already is that end. */
 #define AG_EXT_END_ROOT 1e-5
 
 /* One turn: ring of records in increasing parameter order. */
@@ -141,10 +143,8 @@ enum {
   AG_CUBSEG_CONIC = 2,      /* a conic whose end tangent lines meet */
   AG_CUBSEG_CONIC_SKEW = 3  /* a conic whose end tangent lines are skew */
 };
-/* The kernel distance tolerance of the segment tests, its square for
- * coincident points, and the smallest |N.U| a conic frame's normal keeps
- * before the chord takes its place. */
-#define AG_CUBSEG_DIST_TOL 1e-6
+/* The square of AG_XFIT_DIST_TOL for coincident points, and the smallest
+ * |N.U| a conic frame's normal keeps before the chord takes its place. */
 #define AG_CUBSEG_PT_TOL2 1e-12
 #define AG_CONIC_FRAME_MIN_COS 0.25
 
@@ -175,7 +175,7 @@ void ag_cubseg_len(AG_CUBSEG *rec);
 
 /* The point at s of the planar cubic Bezier P0, P0 + h D0, P1 - h D1, P1
  * with h = |P1 - P0| / 3; the straight blend when h is below
- * AG_CUBSEG_DIST_TOL. */
+ * AG_XFIT_DIST_TOL. */
 void ag_uv_cubic_pt(double s, const double *P0, const double *D0, const double *P1,
                     const double *D1, double *out);
 /* The frame of a conic from P0 to P1 with apex points A, S and apex mode
