@@ -167,6 +167,7 @@ static const AG_REG_FN s_class_regs[] = {
     ag_reg_spline,     // 11 AG_SPLINE
     ag_reg_curve,      // 12 AG_CURVE
     ag_reg_crvs_list,  // 13 AG_CRVS_LIST
+    ag_reg_xcc_header, // 14 AG_XCC_HEADER
     ag_reg_mesh,       // 15 AG_MESH
     ag_reg_mvert,      // 16 AG_MESHVERTEX
     ag_reg_medge,      // 17 AG_MESHEDGE
@@ -174,12 +175,16 @@ static const AG_REG_FN s_class_regs[] = {
     ag_reg_tribez,     // 19 AG_TRIBEZIER
     ag_reg_surface,    // 20 AG_SURFACE
     ag_reg_srfs_list,  // 21 AG_SRFS_LIST
+    ag_reg_xcs_header, // 22 AG_XCS_HEADER
+    ag_reg_xss_3d_header, // 23 AG_XSS_3D_HEADER
+    ag_reg_xss_header, // 24 AG_XSS_HEADER
     ag_reg_tedge,      // 25 AG_TEDGE
     ag_reg_boundary,   // 26 AG_BOUNDARY
     ag_reg_face,       // 27 AG_FACE
     ag_reg_shell,      // 28 AG_SHELL
     ag_reg_part,       // 29 AG_PART
     ag_reg_assembly,   // 30 AG_ASSEMBLY
+    ag_reg_xff_header, // 31 AG_XFF_HEADER
     ag_reg_plate,      // 32 AG_PLATE
     nullptr,
 };

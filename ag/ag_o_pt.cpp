@@ -85,6 +85,22 @@ static int make_array(AG_POINT *p, int dim) {
   return p->array ? 0 : -1;
 }
 
+AG_POINT *ag_bld_pnt(int n, double *array) {
+  if (n < 0) n = 0;
+  if (array && n == 0) return nullptr;
+  AG_POINT *p = static_cast<AG_POINT *>(ag_ob_new(AG_ID_POINT));
+  if (!p) return nullptr;
+  if (array) {
+    p->dim = n;
+    p->array = array;
+  } else if (n > 0) {
+    p->dim = n;
+    p->array = (double *)ag_mem_zalloc((size_t)n * sizeof(double));
+    if (!p->array) ag_ob_delete_as(&p);
+  }
+  return p;
+}
+
 static AG_OB *pt_copy(AG_OB *ob) {
   AG_POINT *p = Pt(ob);
   if (p->dim < 0 || (p->dim > 0 && !p->array)) return nullptr;

@@ -34,6 +34,10 @@
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
+ *   ag_xfit.h   intersection support: level-function patches, monotone
+ *               pieces, conic-shaped cubic segments
+ *   ag_xres.h   intersection results: curve/curve, curve/surface,
+ *               surface/surface and face/face headers and their records
  *   ag_srf_type.h analytic surface types and their cached records, row
  *               views, iso-parameter and side curves
  *   ag_invert.h the surface work record, distances, Newton projections,
@@ -78,6 +82,8 @@
 #include "ag/ag_srf_spec.h"
 #include "ag/ag_srf_type.h"
 #include "ag/ag_invert.h"
+#include "ag/ag_xres.h"
+#include "ag/ag_xfit.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;

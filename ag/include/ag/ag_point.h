@@ -65,6 +65,12 @@ struct AG_SP_ARRAY : AG_OB {
   AG_MMBOX *box;
 };
 
+/* A new point of dimension n (a negative n counts as 0) that takes array
+ * as its own coordinates (no copy); with no array and n > 0 a zeroed
+ * array of n doubles.  Null when an array is given with n = 0, or on a
+ * failed allocation. */
+AG_POINT *ag_bld_pnt(int n, double *array);
+
 /* Within this distance a point repeats the one before it. */
 #define AG_CPL_DUP_TOL 1e-6
 

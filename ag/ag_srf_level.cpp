@@ -1,0 +1,250 @@
+/* ag_srf_level.cpp: exact polynomial patches built from one bi-Bezier
+ * patch's control net: the u and v hodographs, the Bernstein product
+ * accumulator, the patch of unnormalised normals, and the scalar level
+ * functions whose zero sets are plane sections, silhouettes and reflection
+ * lines.  Only the first (mu+1)(mv+1) control points are read; every new
+ * patch is a one-span Bezier on [0, 1]^2. */
+#include <vector>
+
+#include "ag_o_srf.h"
+
+namespace {
+
+/* The control points P(i, j) of the first patch, i along unext, j along
+ * vnext, at index i * (mv + 1) + j; empty when the grid is short. */
+std::vector<double *> patch_cps(AG_SURFACE *S) {
+  std::vector<double *> P;
+  if (!S || !S->node0) return P;
+  P.reserve((size_t)(S->mu + 1) * (size_t)(S->mv + 1));
+  AG_SNODE *col = S->node0;
+  for (int i = 0; i <= S->mu; i++, col = col->unext) {
+    if (!col) return std::vector<double *>();
+    AG_SNODE *x = col;
+    for (int j = 0; j <= S->mv; j++, x = x->vnext) {
+      if (!x || !x->Pw) return std::vector<double *>();
+      P.push_back(x->Pw);
+    }
+  }
+  S->node = S->node0;
+  return P;
+}
+
+/* A new one-span patch on [0, 1]^2, open, type 0; null when it cannot be
+ * had. */
+AG_SURFACE *new_patch(int dim, int mu, int mv, int ratu, int ratv) {
+  AG_SURFACE *N = ag_bld_srf(dim, 0, mu, mv, 1, 1, ratu, ratv, 0, 0);
+  if (!N) return nullptr;
+  if (ag_kn_srf_u(N) != 0 || ag_kn_srf_v(N) != 0) ag_db_srf(&N);
+  return N;
+}
+
+/* A new non-rational patch with every control point zero. */
+AG_SURFACE *zeroed_patch(int dim, int mu, int mv) {
+  AG_SURFACE *N = new_patch(dim, mu, mv, 0, 0);
+  if (N) {
+    const double zero[AG_SRF_MAX_DIM] = {};
+    ag_srf_set_all_cp(N, zero);
+  }
+  return N;
+}
+
+/* The hodograph in u (along nonzero) or v: D(i, j) = P(i+1, j) - P(i, j)
+ * over every stored coordinate, degree one lower (kept at 1 with the
+ * single difference row copied). */
+AG_SURFACE *hodograph(AG_SURFACE *S, int along_u) {
+  const std::vector<double *> P = patch_cps(S);
+  if (P.empty()) return nullptr;
+  const int c = ag_srf_width(S), m = along_u ? S->mu : S->mv;
+  const int du = along_u ? (S->mu > 1 ? S->mu - 1 : 1) : S->mu;
+  const int dv = along_u ? S->mv : (S->mv > 1 ? S->mv - 1 : 1);
+  AG_SURFACE *D = new_patch(S->dim, du, dv, S->ratu, S->ratv);
+  if (!D) return nullptr;
+  std::vector<double *> Q = patch_cps(D);
+  const int rows = S->mv + 1, qrows = D->mv + 1;
+  for (int i = 0; i <= D->mu; i++)
+    for (int j = 0; j <= D->mv; j++) {
+      // With degree 1 the second line copies the first difference.
+      const int a = along_u ? (i < m ? i : m - 1) : i, b = along_u ? j : (j < m ? j : m - 1);
+      const double *p0 = P[(size_t)(a * rows + b)];
+      const double *p1 = along_u ? P[(size_t)((a + 1) * rows + b)] : P[(size_t)(a * rows + b + 1)];
+      ag_v_sub(p1, p0, Q[(size_t)(i * qrows + j)], c);
+    }
+  return D;
+}
+
+/* Q += s (A x B) into Q's components 0..2, the vectors being A's
+ * components a0..a0+2 and B's b0..b0+2. */
+void cross_acc(AG_SURFACE *A, int a0, AG_SURFACE *B, int b0, double s, AG_SURFACE *Q) {
+  for (int k = 0; k < 3; k++) {
+    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+    ag_srf_bez_prod_acc(A, a0 + k1, B, b0 + k2, s, Q, k);
+    ag_srf_bez_prod_acc(A, a0 + k2, B, b0 + k1, -s, Q, k);
+  }
+}
+
+/* F += s sum_k e[k] A[a] B[k] over k = 0..2 (B a 3D patch). */
+void dot_acc(AG_SURFACE *A, int a, const double *e, double s, AG_SURFACE *B, AG_SURFACE *F) {
+  for (int k = 0; k < 3; k++)
+    if (e[k] != 0.0) ag_srf_bez_prod_acc(A, a, B, k, s * e[k], F, 0);
+}
+
+/* Frees the patches given (null ones are passed over). */
+void drop(AG_SURFACE **a, AG_SURFACE **b = nullptr, AG_SURFACE **c = nullptr) {
+  AG_SURFACE **all[] = {a, b, c};
+  for (AG_SURFACE **p : all)
+    if (p && *p) ag_db_srf(p);
+}
+
+}  // namespace
+
+void ag_srf_set_all_cp(AG_SURFACE *S, const double *x) {
+  if (!S || !x) return;
+  const int c = ag_srf_width(S);
+  for (AG_SNODE *col = S->node0; col; col = col->unext)
+    for (AG_SNODE *n = col; n; n = n->vnext)
+      if (n->Pw) ag_v_copy(x, n->Pw, c);
+  S->node = S->node0;
+}
+
+AG_SURFACE *ag_srf_du(AG_SURFACE *S) { return hodograph(S, 1); }
+AG_SURFACE *ag_srf_dv(AG_SURFACE *S) { return hodograph(S, 0); }
+
+void ag_srf_bez_prod_acc(AG_SURFACE *A, int ia, AG_SURFACE *B, int ib, double s,
+                         AG_SURFACE *Q, int iq) {
+  const std::vector<double *> PA = patch_cps(A), PB = patch_cps(B), PQ = patch_cps(Q);
+  if (PA.empty() || PB.empty() || PQ.empty()) return;
+  const int pa = A->mu, qa = A->mv, pb = B->mu, qb = B->mv;
+  if (Q->mu != pa + pb || Q->mv != qa + qb || iq >= ag_srf_width(Q)) return;
+  const bool use_a = ia < ag_srf_width(A), use_b = ib < ag_srf_width(B);
+  const int qrows = Q->mv + 1;
+  for (int i = 0; i <= pa; i++)
+    for (int j = 0; j <= qa; j++)
+      for (int k = 0; k <= pb; k++)
+        for (int l = 0; l <= qb; l++) {
+          double w = ag_binom(qa, j) * ag_binom(pb, k);
+          w = w * ag_binom(pa, i);
+          w = ag_binom(qb, l) * w * s;
+          w = w / (ag_binom(pa + pb, i + k) * ag_binom(qa + qb, j + l));
+          if (use_a) w = w * PA[(size_t)(i * (qa + 1) + j)][ia];
+          if (use_b) w = w * PB[(size_t)(k * (qb + 1) + l)][ib];
+          PQ[(size_t)((i + k) * qrows + j + l)][iq] += w;
+        }
+}
+
+AG_SURFACE *ag_srf_nrm_srf(AG_SURFACE *S) {
+  if (!S || S->dim != 3) return nullptr;
+  AG_SURFACE *Du = ag_srf_du(S), *Dv = ag_srf_dv(S), *N = nullptr;
+  if (!Du || !Dv) {
+    drop(&Du, &Dv);
+    return nullptr;
+  }
+  if (S->ratu || S->ratv) {
+    // W Xu - Wu X and W Xv - Wv X: W^2 times the rational point's
+    // derivatives (over the degrees).
+    AG_SURFACE *Eu = zeroed_patch(3, Du->mu + S->mu, Du->mv + S->mv);
+    AG_SURFACE *Ev = zeroed_patch(3, Dv->mu + S->mu, Dv->mv + S->mv);
+    if (!Eu || !Ev) {
+      drop(&Du, &Dv, &Eu);
+      ag_db_srf(&Ev);
+      return nullptr;
+    }
+    for (int k = 0; k < 3; k++) {
+      ag_srf_bez_prod_acc(Du, k, S, 3, 1.0, Eu, k);
+      ag_srf_bez_prod_acc(Du, 3, S, k, -1.0, Eu, k);
+    }
+    for (int k = 0; k < 3; k++) {
+      ag_srf_bez_prod_acc(Dv, k, S, 3, 1.0, Ev, k);
+      ag_srf_bez_prod_acc(Dv, 3, S, k, -1.0, Ev, k);
+    }
+    drop(&Du, &Dv);
+    Du = Eu;
+    Dv = Ev;
+  }
+  N = zeroed_patch(3, Du->mu + Dv->mu, Du->mv + Dv->mv);
+  if (N) cross_acc(Du, 0, Dv, 0, 1.0, N);
+  drop(&Du, &Dv);
+  return N;
+}
+
+AG_SURFACE *ag_srf_plane_dist_srf(AG_SURFACE *S, const double *plane) {
+  const std::vector<double *> P = patch_cps(S);
+  if (P.empty() || !plane) return nullptr;
+  AG_SURFACE *F = new_patch(1, S->mu, S->mv, 0, 0);
+  if (!F) return nullptr;
+  const std::vector<double *> Q = patch_cps(F);
+  const int c = ag_srf_width(S);
+  for (size_t k = 0; k < P.size(); k++) Q[k][0] = ag_v_dot(plane, P[k], c);
+  return F;
+}
+
+/* F = e.(W (Xu x Xv) + Wv (X x Xu) + Wu (Xv x X)) - e3 X.(Xu x Xv), the
+ * derivatives taken as hodographs (so F carries the factor 1/(mu mv)).  W
+ * is the constant 1 for a polynomial patch; with e3 = 0 there the result
+ * is the lower-degree (Du x Dv).e. */
+AG_SURFACE *ag_srf_horizon_fn_srf(AG_SURFACE *S, const double *e) {
+  if (!S || S->dim != 3 || !e) return nullptr;
+  const bool rat = S->ratu || S->ratv;
+  AG_SURFACE *Du = ag_srf_du(S), *Dv = ag_srf_dv(S);
+  AG_SURFACE *T = Du && Dv ? zeroed_patch(3, Du->mu + Dv->mu, Du->mv + Dv->mv) : nullptr;
+  if (!T) {
+    drop(&Du, &Dv);
+    return nullptr;
+  }
+  cross_acc(Du, 0, Dv, 0, 1.0, T);  // Xu x Xv
+  AG_SURFACE *F = nullptr;
+  if (!rat && e[3] == 0.0) {
+    F = zeroed_patch(1, T->mu, T->mv);
+    if (F) {
+      const std::vector<double *> PT = patch_cps(T), PF = patch_cps(F);
+      for (size_t k = 0; k < PT.size(); k++) PF[k][0] = ag_v_dot(e, PT[k], 3);
+    }
+    drop(&T, &Du, &Dv);
+    return F;
+  }
+  F = zeroed_patch(1, T->mu + S->mu, T->mv + S->mv);
+  AG_SURFACE *U = nullptr, *V = nullptr;
+  if (F && rat) {
+    U = zeroed_patch(3, S->mu + Du->mu, S->mv + Du->mv);
+    V = zeroed_patch(3, Dv->mu + S->mu, Dv->mv + S->mv);
+    if (!U || !V) ag_db_srf(&F);
+  }
+  if (F) {
+    // Component 3 of S is its weight, or the constant 1 beyond its
+    // coordinates when it has none.
+    dot_acc(S, 3, e, 1.0, T, F);
+    if (rat) {
+      cross_acc(S, 0, Du, 0, 1.0, U);  // X x Xu
+      cross_acc(Dv, 0, S, 0, 1.0, V);  // Xv x X
+      dot_acc(Dv, 3, e, 1.0, U, F);
+      dot_acc(Du, 3, e, 1.0, V, F);
+    }
+    if (e[3] != 0.0)
+      for (int k = 0; k < 3; k++) ag_srf_bez_prod_acc(S, k, T, k, -e[3], F, 0);
+  }
+  drop(&U, &V, &T);
+  drop(&Du, &Dv);
+  return F;
+}
+
+AG_SURFACE *ag_srf_reflect_fn_srf(AG_SURFACE *S, const AG_SRF_REFLECT *rec) {
+  if (!S || !rec || !rec->view || !rec->light || !rec->cosine) return nullptr;
+  double V[3], L[3];
+  int bad_v = 0, bad_l = 0;
+  ag_v_unit_safe(rec->view, V, 3, &bad_v);
+  ag_v_unit_safe(rec->light, L, 3, &bad_l);
+  if (bad_v || bad_l) return nullptr;
+  AG_SURFACE *N = ag_srf_nrm_srf(S);
+  if (!N) return nullptr;
+  AG_SURFACE *F = zeroed_patch(1, 2 * N->mu, 2 * N->mv);
+  AG_SURFACE *A = ag_srf_plane_dist_srf(N, V), *B = ag_srf_plane_dist_srf(N, L);
+  if (F && A && B) {
+    ag_srf_bez_prod_acc(A, 0, B, 0, 2.0, F, 0);  // 2 (N.V)(N.L)
+    const double q = -(ag_v_dot(V, L, 3) + *rec->cosine);
+    for (int k = 0; k < 3; k++) ag_srf_bez_prod_acc(N, k, N, k, q, F, 0);
+    ag_box_update(F);
+  } else {
+    ag_db_srf(&F);
+  }
+  drop(&N, &A, &B);
+  return F;
+}
