@@ -190,6 +190,8 @@ static int ins_knot(double u, int mult, AG_SURFACE *s, double tol, int along) {
   }
   ag_srf_spans(s, along) += r;
   if (s->stype == AG_BEZIER || s->stype == AG_BEZIER01) s->stype = 0;
+  // Cached records (the analytic type's among them) describe the old grid.
+  ag_prop_free_all(&s->prop);
   ag_srf_box(s);
   return r;
 }
@@ -352,6 +354,7 @@ static void clamp_dir(double u0, double u1, AG_SURFACE *s, int along) {
   if (lo > t0 && !(lo < *ag_sn_knot(n1, along))) return;
   if (hi < tn && !(hi > *ag_sn_knot(nl, along))) return;
   if (clamp_end(s, along, 0, u0) == 0) clamp_end(s, along, 1, u1);
+  ag_prop_free_all(&s->prop);
 }
 
 void ag_srf_clamp_u(double u0, double u1, AG_SURFACE *srf) { clamp_dir(u0, u1, srf, 1); }
@@ -505,6 +508,7 @@ static void kn_remove(AG_SURFACE *s, int along, int method, int *status) {
   if (!shared) ag_mem_release(kt);
   ag_srf_spans(s, along) -= 1;
   s->node = s->node0;
+  ag_prop_free_all(&s->prop);
   ag_srf_box(s);
 }
 

@@ -215,6 +215,7 @@ void ag_srf_subrect(const double *uv0, const double *uv1, AG_SURFACE *srf) {
   if (srf->stype != 0 &&
       fabs(uv0[0] - uv1[0]) + fabs(uv0[1] - uv1[1]) < 1e-8)
     srf->stype = 0;
+  ag_prop_free_all(&srf->prop);
   ag_srf_set_sing(srf);
   ag_srf_set_props(srf);
   ag_srf_box(srf);

@@ -200,15 +200,43 @@ TEST(SrfType, EditsDropTheRecordAndTheNextCallRebuildsIt) {
       {"transpose", [](AG_SURFACE *s, const double *) { ag_srf_transpose(s); }, 0.0},
       {"reparam", [](AG_SURFACE *s, const double *) { ag_srf_reparam_u(s, 3, 7); }, 0.0},
       {"translate", [](AG_SURFACE *s, const double *t) { ag_srf_translate(s, t); }, 3.0},
+      {"insert v knot",
+       [](AG_SURFACE *s, const double *) { ASSERT_EQ(ag_srf_ins_knot_v(0.5, 1, s, 1e-10), 1); },
+       0.0},
+      {"insert and remove v knot",
+       [](AG_SURFACE *s, const double *) {
+         ASSERT_EQ(ag_srf_ins_knot_v(0.5, 1, s, 1e-10), 1);
+         ag_srf_type(s);  // cached again for the removal to drop
+         s->node = s->node0->vnext;  // the inserted knot
+         int status = -1;
+         ag_srf_kn_remove(s, 1, -1, &status);
+         ASSERT_EQ(status, 0);
+       },
+       0.0},
+      {"clamp v", [](AG_SURFACE *s, const double *) { ag_srf_clamp_v(0.25, 0.75, s); }, 1.25},
+      {"subrect",
+       [](AG_SURFACE *s, const double *) {
+         double ur[2], vr[2];
+         ASSERT_EQ(ag_srf_get_domain(s, ur, vr), 0);
+         const double uv0[2] = {ur[0], 0.5}, uv1[2] = {ur[1], 1.0};
+         ag_srf_subrect(uv0, uv1, s);
+       },
+       2.5},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    // The type of a surface given the same edit before it was ever asked.
+    SrfPtr fresh = ReadSurface(CylinderSpec(1.0, 5.0));
+    ASSERT_TRUE(fresh);
+    c.edit(fresh.get(), T);
+    const int want = ag_srf_type(fresh.get());
     SrfPtr s = ReadSurface(CylinderSpec(1.0, 5.0));
     ASSERT_TRUE(s);
     ASSERT_EQ(ag_srf_type(s.get()), AG_SRF_CYLINDER);
     c.edit(s.get(), T);
     EXPECT_EQ(ag_prop_get(&s->prop, AG_PROP_CYLINDER), nullptr);
-    ASSERT_EQ(ag_srf_type(s.get()), AG_SRF_CYLINDER);
+    ASSERT_EQ(ag_srf_type(s.get()), want);
+    if (want != AG_SRF_CYLINDER) continue;  // a cylinder of one row span only
     auto *d = (AG_CYL_DATA *)ag_prop_get(&s->prop, AG_PROP_CYLINDER);
     ASSERT_TRUE(d);
     EXPECT_NEAR(d->C0[2], c.c0z, 1e-12);
