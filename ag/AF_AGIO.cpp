@@ -1117,9 +1117,6 @@ int AF_ReadAG_FACE(AG_FACE **ob, gooheader *obheader) {
   const int loops = word / 2;
   if (word < 0 || loops > kRingMax || !fits(loops, kMinPartBytes, obheader))
     return AF_UNEXPECTED_VALUE;
-  // A face whose boundaries are not all stored starts with the loop of its
-  // surface's whole domain, which the kernel cannot make yet.
-  if (!(word & 1)) return AF_NOT_SUPPORTED;
   TwinIndex index;
   if ((rc = read_twin_index(&index, obheader)) != 0) return rc;
   AG_OB *srf = nullptr;
@@ -1129,6 +1126,13 @@ int AF_ReadAG_FACE(AG_FACE **ob, gooheader *obheader) {
     return AF_UNEXPECTED_VALUE;
   }
   AG_BOUNDARY *head = nullptr;
+  // A face whose boundaries are not all stored (an even word) starts with
+  // the loop of its surface's whole domain, with 3-D edges.
+  if (!(word & 1) && !(head = ag_bnd_srf_domain(static_cast<AG_SURFACE *>(srf), 1))) {
+    AF_AG_REPORT_NO_MEMORY_AS(AF_AGIO_SOURCE, head);
+    ag_ob_delete(&srf);
+    return AF_OUT_OF_MEMORY;
+  }
   for (int i = 0; i < loops && !rc; i++) {
     AG_OB *part = nullptr;
     if ((rc = read_part(AF_AG_BOUNDARY_CHUNK, obheader, &part)) == 0)

@@ -603,8 +603,40 @@ TEST_F(Agio, FaceReaderChecksItsWordAndTwins) {
   ASSERT_EQ(AgioRead(bare, &ob), 0);
   EXPECT_EQ(static_cast<AG_FACE *>(ob)->ob, nullptr);
   ag_ob_delete(&ob);
-  // Word 0 asks for the loop of the whole domain.
-  EXPECT_EQ(AgioRead(FaceWith(bytes, word, 0, fixed), &ob), AF_NOT_SUPPORTED);
+  // An even word starts the ring with the loop of the surface's whole
+  // domain: word 0 without stored loops gives that loop alone, four edges
+  // along the sides of the parameter rectangle, with their 3-D curves.
+  ASSERT_EQ(AgioRead(FaceWith(bare, word, 0, fixed - 4), &ob), 0);
+  {
+    AG_FACE *f = static_cast<AG_FACE *>(ob);
+    ASSERT_NE(f->ob, nullptr);
+    EXPECT_EQ(f->ob->next, f->ob);
+    double ur[2], vr[2];
+    ASSERT_EQ(ag_srf_get_domain(f->srf, ur, vr), 0);
+    int edges = 0;
+    for (AG_TEDGE *te = f->ob->te0; te && edges < 8; te = te->next) {
+      edges++;
+      // A closed direction's last side is its opposite's twin, whose
+      // curve it shares.
+      EXPECT_TRUE(te->edge || (te->twin && te->twin->edge));
+      double uv[3] = {0, 0, 0};
+      ASSERT_EQ(ag_ob_start_pt(te->pedge, uv), 0);
+      EXPECT_TRUE(uv[0] == ur[0] || uv[0] == ur[1] || uv[1] == vr[0] || uv[1] == vr[1]);
+      if (te->next == f->ob->te0) break;
+    }
+    EXPECT_EQ(edges, 4);
+    EXPECT_EQ(ag_check(ob), 0);
+  }
+  ag_ob_delete(&ob);
+  // Word 2: the domain's loop, then the one stored, whose twins pair up.
+  ASSERT_EQ(AgioRead(FaceWith(bytes, word, 2, fixed), &ob), 0);
+  {
+    AG_FACE *f = static_cast<AG_FACE *>(ob);
+    ASSERT_NE(f->ob, nullptr);
+    EXPECT_NE(f->ob->next, f->ob);
+    EXPECT_EQ(f->ob->next->next, f->ob);
+  }
+  ag_ob_delete(&ob);
   EXPECT_EQ(AgioRead(FaceWith(bytes, word, -3, fixed), &ob), AF_UNEXPECTED_VALUE);
   // Twin positions: T or more, the entry itself, not paired both ways.
   const struct {
