@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <functional>
+#include <string>
 
 #include "af_malloc_fail.h"
 #include "ag_o_srf.h"
@@ -303,6 +304,33 @@ std::vector<double> SweepD1(AG_SURFACE *s) {
   return out;
 }
 
+/* Sweeps a surface whose net is kept at (u, v) when the edit comes, and a
+ * fresh one given the same edit, and reports the first value whose bits
+ * differ.  *before and *edited receive the warm surface's sweeps. */
+void ExpectKeptNetSeesEdit(const SrfSpec &spec, double u, double v,
+                           const std::function<void(AG_SURFACE *)> &apply,
+                           const std::string &what, std::vector<double> *before,
+                           std::vector<double> *edited) {
+  SrfPtr warm = ReadSurface(spec);
+  ASSERT_TRUE(warm);
+  *before = SweepD1(warm.get());
+  double P[3], Su[3], Sv[3];
+  ag_eval_srf_d1(u, v, warm.get(), P, Su, Sv);
+  ag_eval_srf_d1(u, v, warm.get(), P, Su, Sv);
+  apply(warm.get());
+  *edited = SweepD1(warm.get());
+  SrfPtr fresh = ReadSurface(spec);
+  ASSERT_TRUE(fresh);
+  apply(fresh.get());
+  const std::vector<double> want = SweepD1(fresh.get());
+  ASSERT_EQ(want.size(), edited->size()) << what;
+  for (size_t k = 0; k < want.size(); k++)
+    if (memcmp(&want[k], &(*edited)[k], sizeof(double)) != 0) {
+      ADD_FAILURE() << what << " at " << k << ": " << (*edited)[k] << " for " << want[k];
+      break;
+    }
+}
+
 TEST(SurfaceEval, KeptNetFollowsEveryGridEdit) {
   // The fast core keeps the control-point and knot addresses of the span
   // it gathered last.  Warm a surface so that its net is kept at the
@@ -339,25 +367,10 @@ TEST(SurfaceEval, KeptNetFollowsEveryGridEdit) {
   const int degrees[][2] = {{3, 3}, {2, 3}, {1, 1}};
   for (const auto &d : degrees)
     for (const Edit &e : edits) {
-      SrfPtr warm = ReadSurface(spec(d[0], d[1], 0.0));
-      ASSERT_TRUE(warm);
-      const std::vector<double> before = SweepD1(warm.get());
-      double P[3], Su[3], Sv[3];
-      ag_eval_srf_d1(-1.0, -1.0, warm.get(), P, Su, Sv);
-      ag_eval_srf_d1(-1.0, -1.0, warm.get(), P, Su, Sv);
-      e.apply(warm.get());
-      const std::vector<double> edited = SweepD1(warm.get());
-      SrfPtr fresh = ReadSurface(spec(d[0], d[1], 0.0));
-      ASSERT_TRUE(fresh);
-      e.apply(fresh.get());
-      const std::vector<double> want = SweepD1(fresh.get());
-      ASSERT_EQ(want.size(), edited.size()) << e.name;
-      for (size_t k = 0; k < want.size(); k++)
-        if (memcmp(&want[k], &edited[k], sizeof(double)) != 0) {
-          ADD_FAILURE() << e.name << " " << d[0] << d[1] << " at " << k << ": "
-                        << edited[k] << " for " << want[k];
-          break;
-        }
+      std::vector<double> before, edited;
+      ExpectKeptNetSeesEdit(spec(d[0], d[1], 0.0), -1.0, -1.0, e.apply,
+                            std::string(e.name) + " " + std::to_string(d[0]) + std::to_string(d[1]),
+                            &before, &edited);
       if (strcmp(e.name, "make_rat") && strcmp(e.name, "to_homog")) {
         EXPECT_NE(before, edited) << e.name;
       }
@@ -412,25 +425,10 @@ TEST(SurfaceEval, KeptNetFollowsTheInPlaceKnotAndDomainEdits) {
   const int degrees[][2] = {{3, 3}, {2, 3}, {2, 2}};
   for (const auto &d : degrees)
     for (const Edit &e : edits) {
-      SrfPtr warm = ReadSurface(spec(d[0], d[1]));
-      ASSERT_TRUE(warm);
-      const std::vector<double> before = SweepD1(warm.get());
-      double P[3], Su[3], Sv[3];
-      ag_eval_srf_d1(0.1, 0.1, warm.get(), P, Su, Sv);
-      ag_eval_srf_d1(0.1, 0.1, warm.get(), P, Su, Sv);
-      e.apply(warm.get());
-      const std::vector<double> edited = SweepD1(warm.get());
-      SrfPtr fresh = ReadSurface(spec(d[0], d[1]));
-      ASSERT_TRUE(fresh);
-      e.apply(fresh.get());
-      const std::vector<double> want = SweepD1(fresh.get());
-      ASSERT_EQ(want.size(), edited.size()) << e.name;
-      for (size_t k = 0; k < want.size(); k++)
-        if (memcmp(&want[k], &edited[k], sizeof(double)) != 0) {
-          ADD_FAILURE() << e.name << " " << d[0] << d[1] << " at " << k << ": "
-                        << edited[k] << " for " << want[k];
-          break;
-        }
+      std::vector<double> before, edited;
+      ExpectKeptNetSeesEdit(spec(d[0], d[1]), 0.1, 0.1, e.apply,
+                            std::string(e.name) + " " + std::to_string(d[0]) + std::to_string(d[1]),
+                            &before, &edited);
       EXPECT_NE(before, edited) << e.name;
     }
 }
