@@ -8,6 +8,7 @@
 
 #include "ag/ag.h"
 #include "ag_o_srf.h"
+#include "ag_spec_share.h"
 
 namespace {
 
@@ -391,16 +392,7 @@ int ag_srf_copy_spec(AG_SURFACE *source, AG_SURFACE *target, int flag) {
     return reinterpret_cast<AG_SPEC_SRF_COPY_FN>(fn)(source, target, flag);
   // Shared data, counted on the owner: whichever of source and copies is
   // freed last frees it.
-  AG_SPEC_PROP *copy = ag_spec_prop_new(target, src->parameter, src->flag, src,
-                                        src->owner->data, nullptr, nullptr);
-  if (!copy) return -1;
-  for (int i = 0; i < AG_SPEC_SLOTS; i++) copy->table[i] = src->table[i];
-  void *word = copy;
-  if (!ag_prop_add(&target->prop, copy, AG_PROP_SPEC_SRF, (int)sizeof(AG_SPEC_PROP), 1)) {
-    ag_spec_prop_free_srf(&word);
-    return -1;
-  }
-  return 0;
+  return ag_spec_prop_share(src, target, &target->prop, AG_PROP_SPEC_SRF, 1);
 }
 
 /* Sets poleu and polev from the sides whose samples all lie within d of
