@@ -130,6 +130,38 @@ TEST(PatchBound, CapsuleDistanceAndPointNear) {
   EXPECT_EQ(ag_patch_pt_near(&b, Q, 0.39, st), 0);
 }
 
+TEST(PatchBound, PointNearMatchesTheNearestRectanglePoint) {
+  // Oblique rectangles against a dense grid of their points.
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> U(-1, 1);
+  for (int k = 0; k < 40; k++) {
+    AG_PATCH_BOUND b = {{U(rng), U(rng), U(rng)}, {1, 0, 0}, {0, 0, 0}, {0, 0, 1}, 0, 0, 0, 0};
+    const double ang = 0.5 + 0.5 * (U(rng) + 1.0);  // 0.5 to 1.5 rad from a1
+    b.a2[0] = cos(ang);
+    b.a2[1] = sin(ang);
+    b.e1 = 1.0 + U(rng) * 0.5;
+    b.e2 = 1.0 + U(rng) * 0.5;
+    b.r = 0.05;
+    const double P[3] = {2 * U(rng), 2 * U(rng), U(rng)};
+    double best = 1e300;
+    for (int i = 0; i <= 400; i++)
+      for (int j = 0; j <= 400; j++) {
+        double X[3];
+        for (int c = 0; c < 3; c++)
+          X[c] = b.origin[c] + b.e1 * i / 400 * b.a1[c] + b.e2 * j / 400 * b.a2[c];
+        best = fmin(best, ag_v_dist(X, P, 3));
+      }
+    double st[2];
+    EXPECT_EQ(ag_patch_pt_near(&b, P, best - b.r + 1e-3, st), 1) << k;
+    if (best > 0.05) {
+      EXPECT_EQ(ag_patch_pt_near(&b, P, best - b.r - 1e-2, st), 0) << k;
+    }
+    double X[3];
+    for (int c = 0; c < 3; c++) X[c] = b.origin[c] + st[0] * b.a1[c] + st[1] * b.a2[c];
+    EXPECT_NEAR(ag_v_dist(X, P, 3), best, 1e-2) << k;
+  }
+}
+
 TEST(PatchBound, Overlaps) {
   const AG_PATCH_BOUND A = Square(0, 0);
   AG_PATCH_BOUND near = Square(0, 0);
