@@ -39,9 +39,16 @@ void bound_points(const double *R, int d, int n, AG_SSX_CAPSULE *cap) {
   const double length = ag_v_len(V, 3);
   for (int c = 0; c < 3; c++) cap->start[c] = cap->axis[c] = 0.0;
   if (length < ag_mach_eps10) {
+    // Coincident ends: a ball about R0 through the farthest control point,
+    // so that a loop is still enclosed, claiming no straightness unless
+    // the piece is a point.
     ag_v_copy(R0, cap->start, n);
     cap->axis[0] = 1.0;
-    cap->length = cap->radius = cap->sin2max = 0.0;
+    cap->length = 0.0;
+    double r = 0.0;
+    for (int k = 1; k < d; k++) r = fmax(r, ag_v_dist(R + k * n, R0, n));
+    cap->radius = r;
+    cap->sin2max = r > 0.0 ? AG_SSX_BEND_FOLDED : 0.0;
     return;
   }
   for (int c = 0; c < n; c++) D[c] = V[c] / length;

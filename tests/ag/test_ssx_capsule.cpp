@@ -83,13 +83,21 @@ TEST(SsxCapsule, DocumentedShapes) {
   const double in[3] = {1.0, 1.0, 0.5e-6}, out[3] = {1.0, 1.0, 1.5e-6};
   EXPECT_EQ(ag_ssx_capsule_has_pt(c, in, 1e-6, 3), 1);
   EXPECT_EQ(ag_ssx_capsule_has_pt(c, out, 1e-6, 3), 0);
-  // Coincident ends.
-  SplinePtr loop(Bezier(3, 2, 0, 1, {0, 0, 0, 1, 1, 0, 0, 0, 0}));
-  ag_ssx_capsule_fit(loop.get(), 1, br, &c, &status);
+  // Coincident ends: a point piece gets the axis (1, 0, 0) and nothing
+  // else; a loop a ball about its ends that holds it, and no straightness.
+  SplinePtr point(Bezier(3, 2, 0, 1, {1, 2, 3, 1, 2, 3, 1, 2, 3}));
+  ag_ssx_capsule_fit(point.get(), 1, br, &c, &status);
   EXPECT_EQ(c->axis[0], 1.0);
   EXPECT_EQ(c->length, 0.0);
   EXPECT_EQ(c->radius, 0.0);
   EXPECT_EQ(c->sin2max, 0.0);
+  SplinePtr loop(Bezier(3, 2, 0, 1, {0, 0, 0, 1, 1, 0, 0, 0, 0}));
+  ag_ssx_capsule_fit(loop.get(), 1, br, &c, &status);
+  EXPECT_EQ(c->axis[0], 1.0);
+  EXPECT_EQ(c->length, 0.0);
+  EXPECT_NEAR(c->radius, sqrt(2.0), 1e-15);
+  EXPECT_EQ(c->sin2max, AG_SSX_BEND_FOLDED);
+  ExpectHolds(loop.get(), 0, 1, c, 3, "loop");
   // Doubling back along the axis: bend 3 and the axis covers every
   // projection.
   SplinePtr back(Bezier(3, 2, 0, 1, {0, 0, 0, 3, 0, 0, 1, 0, 0}));
