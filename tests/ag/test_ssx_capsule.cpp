@@ -39,6 +39,22 @@ void ExpectHolds(AG_SPLINE *bs, double t0, double t1, const AG_SSX_CAPSULE *cap,
   }
 }
 
+/* Fits one capsule per pair of consecutive breaks and checks that each
+ * holds its piece. */
+void FitAndCheck(AG_SPLINE *bs, const std::vector<double> &br, int n, const char *what) {
+  const size_t k = br.size() - 1;
+  std::vector<CapsulePtr> owned;
+  std::vector<AG_SSX_CAPSULE *> caps;
+  for (size_t i = 0; i < k; i++) {
+    owned.emplace_back(ag_ssx_capsule_bld());
+    caps.push_back(owned.back().get());
+  }
+  int status = 9;
+  ag_ssx_capsule_fit(bs, (int)k, br.data(), caps.data(), &status);
+  ASSERT_EQ(status, 0) << what;
+  for (size_t i = 0; i < k; i++) ExpectHolds(bs, br[i], br[i + 1], caps[i], n, what);
+}
+
 TEST(SsxCapsule, RandomPiecesLieInTheirCapsules) {
   std::mt19937 rng(13);
   std::uniform_real_distribution<double> U(-1, 1), W(0.3, 3.0), B(0.0, 1.0);
@@ -55,16 +71,7 @@ TEST(SsxCapsule, RandomPiecesLieInTheirCapsules) {
     std::vector<double> br = {2.0};
     for (int i = 1; i < k; i++) br.push_back(2.0 + 3.0 * (i + 0.5 * B(rng)) / k);
     br.push_back(5.0);
-    std::vector<CapsulePtr> owned;
-    std::vector<AG_SSX_CAPSULE *> caps;
-    for (int i = 0; i < k; i++) {
-      owned.emplace_back(ag_ssx_capsule_bld());
-      caps.push_back(owned.back().get());
-    }
-    int status = 9;
-    ag_ssx_capsule_fit(bs.get(), k, br.data(), caps.data(), &status);
-    ASSERT_EQ(status, 0);
-    for (int i = 0; i < k; i++) ExpectHolds(bs.get(), br[(size_t)i], br[(size_t)i + 1], caps[(size_t)i], dim, "piece");
+    FitAndCheck(bs.get(), br, dim, "piece");
   }
 }
 
@@ -130,16 +137,7 @@ TEST(SsxCapsule, HighDegreeFallsBackToTheHeap) {
   const int k = AG_SSX_FIT_LOCAL_PIECES + 3;
   std::vector<double> br;
   for (int i = 0; i <= k; i++) br.push_back((double)i / k);
-  std::vector<CapsulePtr> owned;
-  std::vector<AG_SSX_CAPSULE *> caps;
-  for (int i = 0; i < k; i++) {
-    owned.emplace_back(ag_ssx_capsule_bld());
-    caps.push_back(owned.back().get());
-  }
-  int status = 9;
-  ag_ssx_capsule_fit(bs.get(), k, br.data(), caps.data(), &status);
-  ASSERT_EQ(status, 0);
-  for (int i = 0; i < k; i++) ExpectHolds(bs.get(), br[(size_t)i], br[(size_t)i + 1], caps[(size_t)i], 3, "high degree");
+  FitAndCheck(bs.get(), br, 3, "high degree");
 }
 
 TEST(SsxCapsule, TinyWeightIsRefused) {
