@@ -26,6 +26,14 @@ inline double *&ag_sn_knot(AG_SNODE *x, int along) { return along ? x->u : x->v;
 inline const double *ag_sn_knot(const AG_SNODE *x, int along) {
   return along ? x->u : x->v;
 }
+/* Writable links of one direction. */
+inline AG_SNODE *&ag_sn_next_ref(AG_SNODE *x, int along) { return along ? x->unext : x->vnext; }
+inline AG_SNODE *&ag_sn_prev_ref(AG_SNODE *x, int along) { return along ? x->uprev : x->vprev; }
+/* The surface's fields of one direction (along nonzero: u). */
+inline int &ag_srf_deg(AG_SURFACE *s, int along) { return along ? s->mu : s->mv; }
+inline int &ag_srf_spans(AG_SURFACE *s, int along) { return along ? s->nu : s->nv; }
+inline int &ag_srf_rat_of(AG_SURFACE *s, int along) { return along ? s->ratu : s->ratv; }
+inline int &ag_srf_form_of(AG_SURFACE *s, int along) { return along ? s->formu : s->formv; }
 /* The first node of x's row (along nonzero) or column. */
 inline AG_SNODE *ag_sn_first(AG_SNODE *x, int along) {
   while (ag_sn_prev(x, along)) x = ag_sn_prev(x, along);

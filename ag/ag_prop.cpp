@@ -62,15 +62,20 @@ void *ag_prop_take(AG_PROP **head, int tag) {
 void ag_prop_free(void **data, int tag, int size) {
   (void)size;
   if (!data || !*data) return;
-  // The revolution data (37) owns further blocks; its free function comes
-  // with the module that makes it, and until then no maker hangs it on a
-  // record.  Every other block is one allocation.
+  // The revolution data (37) own their row views' node arrays; the special
+  // surfaces (38) share their data between copies through a user count.
+  // Every other block is one allocation.
   if (tag == AG_PROP_SPEC_CRV) {
     ag_spec_prop_free_crv(data);
     return;
   }
   if (tag == AG_PROP_SPEC_SRF) {
     ag_spec_prop_free_srf(data);
+    return;
+  }
+  if (tag == AG_PROP_REVOLVE) {
+    ag_srf_rev_data_free((AG_REV_DATA *)*data);
+    ag_mem_free(data);
     return;
   }
   if (tag == AG_PROP_LENGTH) {

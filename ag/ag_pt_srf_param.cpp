@@ -6,7 +6,6 @@
 #include <math.h>
 
 #include "ag/ag.h"
-#include "ag_pt_srf.h"
 
 namespace {
 
@@ -25,8 +24,8 @@ int ag_pt_srf_param(AG_SURFACE *srf, const double *P, int n, double *uv) {
     // The local step never wraps across a seam.
     const int formu = srf->formu, formv = srf->formv;
     srf->formu = srf->formv = 0;
-    double u = u0, v = v0, dist = 0.0;
-    found = ag_pt_srf_newton(srf, P, &u, &v, &dist, -1.0) != 0;
+    double u = u0, v = v0, foot[3];
+    found = ag_pt_srf_newton(srf, P, &u, &v, foot, -1.0) != 0;
     srf->formu = formu;
     srf->formv = formv;
     if (found) {

@@ -28,6 +28,13 @@ static void blend(double w, const double *p, const double *q, double *out, int d
   ag_v_inc_s(1.0 - w, q, out, dim);
 }
 
+void ag_bs_get_cps(const AG_SPLINE *bs, int n, AG_CPOINT *ring) {
+  if (!bs) return;
+  const AG_CNODE *x = bs->node;
+  for (int i = 0; i < n && x && x->Pw && ring; i++, x = x->next, ring = ring->next)
+    ag_v_copy(x->Pw, ring->P, bs->dim);
+}
+
 void ag_set_bs_cf(AG_SPLINE *bs, const double *P0, const double *D0,
                   const double *P3, const double *D3, int mode) {
   if (!bs || !bs->node0 || !bs->noden) return;
@@ -164,7 +171,10 @@ void ag_set_bs_coef(AG_SPLINE *bs, int n, const AG_CPOINT *rhs, int cond0,
 void ag_set_cub_tans(int n, double *a, double *b, double *c, AG_CNODE *node,
                      int dim, int *status) {
   *status = 0;
-  if (n < 3 || !node) return;
+  if (n < 3 || !node) {
+    *status = AG_CUB_TANS_TOO_FEW;
+    return;
+  }
   AG_WORK<double, 64> fill((size_t)2 * n);
   AG_WORK<double *, 32> X((size_t)n);
   if (!fill.ok() || !X.ok()) {

@@ -271,6 +271,17 @@ int ag_v_cross_par(const double *a, const double *b, double *c) {
   return ag_v_len(c, 3) <= ag_mach_eps_sqrt * la * lb ? 4 : 0;
 }
 
+int ag_v_unit_cross(const double *a, const double *b, double *c) {
+  ag_v_cross(a, b, c);
+  const double len = ag_v_len(c, 3);
+  if (len > ag_mach_eps_sqrt) {
+    ag_v_scale(1.0 / len, c, c, 3);
+    return 0;
+  }
+  ag_v_set_zero(c, 3);
+  return ag_v_dot(a, b, 3) > 0.0 ? 1 : -1;
+}
+
 void ag_v_frame(const double *a, double *u, double *v, double *w) {
   ag_v_copy(a, u, 3);
   if (!ag_v_unit(u, 3)) {

@@ -24,6 +24,7 @@
  *   ag_prop.h   property lists and special evaluators
  *   ag_bez.h    Bezier and power forms of spans, their caches
  *   ag_knot.h   knot insertion, removal and the small spline editors
+ *   ag_srf_edit.h surface knots, sub-surfaces, degrees, joins, compatibility
  *   ag_root.h   scalar roots and spline/plane crossings
  *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
  *   ag_tribez.h triangular Bezier patches
@@ -36,6 +37,10 @@
  *   ag_iter.h   span-local Newton driver over object parameters, contact
  *               spheres
  *   ag_srf_spec.h special surfaces, bounded patches
+ *   ag_srf_type.h analytic surface types and their cached records, row
+ *               views, iso-parameter and side curves
+ *   ag_invert.h the surface work record, distances, Newton projections,
+ *               inversion onto surfaces, points on curves and surfaces
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -61,6 +66,7 @@
 #include "ag/ag_prop.h"
 #include "ag/ag_bez.h"
 #include "ag/ag_knot.h"
+#include "ag/ag_srf_edit.h"
 #include "ag/ag_root.h"
 #include "ag/ag_mesh.h"
 #include "ag/ag_tribez.h"
@@ -69,5 +75,10 @@
 #include "ag/ag_crv_build.h"
 #include "ag/ag_iter.h"
 #include "ag/ag_srf_spec.h"
+#include "ag/ag_srf_type.h"
+#include "ag/ag_invert.h"
+
+/* The name the surface/surface code uses for the work record. */
+typedef AG_SRFD AG_SRF_PT;
 
 #endif

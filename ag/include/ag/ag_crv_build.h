@@ -325,4 +325,52 @@ int ag_crv_edit_move(AG_CRV_EDIT_HANDLE *handle, int what, double *P, double *T1
  * from the geometry, the curve's form and box; *handle null.  0. */
 int ag_crv_edit_end(AG_CRV_EDIT_HANDLE **handle);
 
+/* The point where the line from Q touches the planar curve crv (plane
+ * normal N, 3 doubles; Q in the curve's dimension), iterated from *t (at
+ * most 15 steps, round a closed curve): 0 converged, 1 not converged,
+ * -1 an evaluation failed or bad input; *t the last parameter. */
+int ag_crv_pt_closest(AG_CURVE *crv, const double *Q, const double *N, double *t);
+
+/* ------------------------------------------------------------------------
+ * Conic arc quantities: an arc P0, apex, P1 with middle weight w
+ * ------------------------------------------------------------------------ */
+/* The apex of the arc from P0 with unit tangent T0 to P1 with unit
+ * tangent T1 (3-D): 1 the tangent lines meet at A = B; 2 they pass each
+ * other, A the closest point on the first line, B on the second; 0 the
+ * fallback A = B = the chord midpoint (parallel tangents, a meeting point
+ * behind an end or off the middle 80 % of the chord). */
+int ag_conic_apex(const double *P0, const double *T0, const double *P1, const double *T1,
+                  double *A, double *B);
+/* X where P0 + s T0 and P1 - t T1 meet (closest points, dim 2 or 3): 1
+ * with s and t both above 1e-5; 0 with X the chord midpoint. */
+int ag_tan_lines_meet(const double *P0, const double *T0, const double *P1, const double *T1,
+                      double *X, int dim);
+/* The 2-D arc through M: 1 with the tangent apex and its weight in
+ * [0.01, 99]; 0 with the apex reflected from the chord through M and its
+ * weight (1 when that is not usable either); 0 after calling the error
+ * hook (id 1349) for a chord of squared length below 10 eps. */
+int ag_conic_fit(const double *P0, const double *T0, const double *M, const double *P1,
+                 const double *T1, double *apex, double *w, int *status);
+/* The 3-D arc through M in the plane of normal: the tangent apex and the
+ * weight of the triple-product areas (1 when they are too uneven), result
+ * 0; without an apex the weight is 1 and the result 1 with the chord
+ * midpoint as apex when M lies on the chord, else 0 with the midpoint
+ * reflected through M; 0 after the error hook (id 1375) for a chord of
+ * squared length below 1e-12. */
+int ag_conic_fit2(const double *P0, const double *T0, const double *M, const double *P1,
+                  const double *T1, const double *normal, double *apex, double *w,
+                  int *status);
+/* The shoulder value of M in the triangle P0, apex, P1 (dim 2 or 3): 1
+ * with rho (0.5 for a parabola) when M lies well inside; 0 with rho 0.5
+ * otherwise. */
+int ag_pt_in_tri(const double *P0, const double *apex, const double *P1, const double *M,
+                 double *rho, int dim = 3);
+/* Split values s and t of an arc with apex points U and V (code 0 none, 1
+ * met, 2 skew) at points Q and R, tolerance tol: 1 when usable; 0 with s
+ * = t = 0.5 (or s alone usable for code 1 when Q + s e misses R). */
+int ag_conic_param(const double *U, const double *V, int code, const double *Q,
+                   const double *R, double tol, double *s, double *t);
+/* 1 when a >= 0, b > 0 and c >= 0, or when all three are <= 0; else 0. */
+int ag_same_sign3(double a, double b, double c);
+
 #endif

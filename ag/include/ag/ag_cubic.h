@@ -91,6 +91,11 @@ void ag_bs_cub_tan4(int end, const double *P0, const double *P1,
  * epsilon are replaced by 1 and named in the status word; the
  * computation goes on.
  * ------------------------------------------------------------------------ */
+/* Copies n control points of bs from its node cursor on into the arrays
+ * of the first n points of the chain ring (dim coordinates each, the
+ * weight of a rational spline left out); stops early at the end of
+ * either. */
+void ag_bs_get_cps(const AG_SPLINE *bs, int n, AG_CPOINT *ring);
 /* The four end control points of a cubic: b0 = P0; b1 = P0 + (h0/3) D0
  * for mode 1 or 3, else P0; b3 = P3 (the last control point); b2 = P3 -
  * (h1/3) D3 for mode 2 or 3, else P3; h0 and h1 are the parameter lengths
@@ -125,7 +130,9 @@ void ag_set_bs_coef(AG_SPLINE *bs, int n, const AG_CPOINT *rhs, int cond0,
  * the control point of the i-th node from node; a, b and c are
  * overwritten.  *status 0, or the last stage (1 sweep, 2 last
  * elimination, 3 and 4 final pivots) at which a pivot was replaced; 5 when
- * the work array cannot be had (nothing changed). */
+ * the work array cannot be had (nothing changed); AG_CUB_TANS_TOO_FEW
+ * for n < 3 or a null node (nothing changed). */
+#define AG_CUB_TANS_TOO_FEW 6
 void ag_set_cub_tans(int n, double *a, double *b, double *c, AG_CNODE *node,
                      int dim, int *status);
 

@@ -560,4 +560,50 @@ int ag_bs_winding(AG_SPLINE *bs, const double *N);
 /* The same in the plane, seen from +z (two-dimensional curve). */
 int ag_crv2d_winding(AG_CURVE *crv);
 
+/* ------------------------------------------------------------------------
+ * Parameter solvers: drivers that move curve parameters for callbacks
+ * that own the geometry, keeping each parameter on its curve span by span
+ * (parameters within AG_CRV_T_TOL of a span end count as at that end).
+ * ------------------------------------------------------------------------ */
+/* Callbacks of ag_crv_iter_solve: at parameter t of the piece bs, the
+ * next parameter (step) or the scaled error measure, below 1 within
+ * tolerance (measure); a failure sets *status nonzero. */
+typedef double (*AG_ITER_STEP_FN)(AG_SPLINE *bs, double t, void *data, int *status);
+typedef double (*AG_ITER_MEASURE_FN)(AG_SPLINE *bs, double t, void *data, int *status);
+/* Drives *t on crv (its current piece used and left on the piece holding
+ * the answer) from the measure at the start (a start outside the domain
+ * moves to the nearer end) through up to maxit steps: steps are kept in
+ * their span, a step beyond a span end from that end walks into the
+ * neighbouring span or, with cont above 0, the neighbouring piece or
+ * round a closed curve; once both sides of the root were seen a step out
+ * of the bracket takes its midpoint; once the measure is below 1 a worse
+ * step ends the walk and at most further + 1 better ones are taken.
+ * 0 when the final measure is at most 1; 1 when it is above; -1 when a
+ * callback set its status (or for a null curve, t or callback). */
+int ag_crv_iter_solve(AG_CURVE *crv, int cont, double *t, AG_ITER_STEP_FN step,
+                      AG_ITER_MEASURE_FN measure, void *data, int maxit, int further);
+
+/* The context of ag_multi_crv_solve, filled by the caller. */
+struct AG_MCS_CTX {
+  double err;  /* written by resid: below 1 is within tolerance */
+  int status;  /* set nonzero by a callback that failed */
+  int ns, nc;  /* spline and composite-curve parameters */
+  AG_SPLINE **bs;
+  AG_CURVE **crv;
+  int *cont_bs, *cont_crv; /* above 0: may wrap or change pieces (null: 0) */
+  double *t_bs, *t_crv;    /* current parameters */
+  double *tt_bs, *tt_crv;  /* targets written by step */
+  void (*step)(AG_MCS_CTX *ctx);
+  void (*resid)(AG_MCS_CTX *ctx);
+  int maxit;   /* iteration limit */
+  int further; /* trials allowed once err is below 1 */
+};
+/* Damped steps of all parameters at once towards step's targets: each
+ * step is shortened so no parameter goes more than 0.1 % of its span's
+ * length past the span end, and halved (while above 0.1) when the error
+ * does not drop.  0 when the last |err| is at most 1; 1 when above; -1
+ * when a callback set status (or for a null context, callbacks or
+ * curves, or no work memory). */
+int ag_multi_crv_solve(AG_MCS_CTX *ctx);
+
 #endif

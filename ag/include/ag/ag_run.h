@@ -53,6 +53,7 @@ typedef int (*AG_ERROR_HOOK)(int routine, int error, int category,
 #define AG_ERR_CATEGORY_ALT 909
 #define AG_ERR_SEVERE 2
 #define AG_ERR_MILD 1
+#define AG_ERR_GRAVE 3
 
 /* The error hook; holds ag_error_default from load time on. */
 extern AG_ERROR_HOOK ag_error_hook;

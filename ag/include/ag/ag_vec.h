@@ -97,6 +97,10 @@ void ag_v_cross(const double *a, const double *b, double *c);
  * |b| <= ag_mach_eps10 |a| (3: both zero); otherwise 4 when |c| <=
  * ag_mach_eps_sqrt |a| |b| (parallel); else 0. */
 int ag_v_cross_par(const double *a, const double *b, double *c);
+/* c = a x b normalised: 0 when |a x b| exceeds sqrt(eps); otherwise c is
+ * the zero vector and the result 1 when a . b > 0 (parallel), -1 when a . b
+ * <= 0 (antiparallel, or a zero vector). */
+int ag_v_unit_cross(const double *a, const double *b, double *c);
 /* An orthonormal frame from a: u = a normalised, v perpendicular to u
  * (third entry 0 in u's frame of its two largest components), w = u x v;
  * all three zero when a cannot be normalised. */

@@ -243,4 +243,45 @@ TEST(PeerSurfaceCore, EveryBlockIsFreed) {
 #endif
 }
 
+#if ZT_HAVE_OCCT
+/* The largest distance between the poles of two OCCT surfaces of the same
+ * net size (a large value when the sizes differ), and between weights. */
+double PoleGap(const Handle(Geom_BSplineSurface) &a, const Handle(Geom_BSplineSurface) &b) {
+  if (a->NbUPoles() != b->NbUPoles() || a->NbVPoles() != b->NbVPoles()) return 1e9;
+  double worst = 0;
+  for (int i = 1; i <= a->NbUPoles(); i++)
+    for (int j = 1; j <= a->NbVPoles(); j++) {
+      worst = fmax(worst, a->Pole(i, j).Distance(b->Pole(i, j)));
+      worst = fmax(worst, fabs(a->Weight(i, j) - b->Weight(i, j)));
+    }
+  return worst;
+}
+#endif
+
+TEST(PeerSurfaceCore, KnotInsertionAndDegreeRaisingMatchOcct) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT (Debian libocct-*-dev) is not installed; comparison skipped";
+#else
+  for (int rat = 0; rat <= 1; rat++) {
+    // Insertion: u 0.3 twice, v 2.2 once.
+    SrfPtr s = ReadSurface(Sheet(rat));
+    Handle(Geom_BSplineSurface) o = Occt(s.get());
+    ASSERT_EQ(ag_srf_ins_knot_u(0.3, 2, s.get(), 1e-10), 2);
+    ASSERT_EQ(ag_srf_ins_knot_v(2.2, 1, s.get(), 1e-10), 1);
+    o->InsertUKnot(0.3, 2, 1e-10);
+    o->InsertVKnot(2.2, 1, 1e-10);
+    EXPECT_LT(PoleGap(Occt(s.get()), o), 1e-13) << "insertion rat " << rat;
+    // Degree raising by one in u and by two in v.
+    SrfPtr t = ReadSurface(Sheet(rat));
+    Handle(Geom_BSplineSurface) q = Occt(t.get());
+    SrfPtr r1(ag_srf_raise_deg_u(t.get()));
+    SrfPtr r2(ag_srf_raise_deg_v(r1.get()));
+    SrfPtr r3(ag_srf_raise_deg_v(r2.get()));
+    ASSERT_TRUE(r3);
+    q->IncreaseDegree(4, 4);
+    EXPECT_LT(PoleGap(Occt(r3.get()), q), 1e-12) << "raising rat " << rat;
+  }
+#endif
+}
+
 }  // namespace

@@ -1,0 +1,344 @@
+/* ag_srf_off.cpp: a non-rational bicubic approximation of the offset of a
+ * general surface (or, at distance 0, of the surface itself): lay out
+ * knots from the base, fit rows then columns to points of the true offset,
+ * measure the deviation on a bounded sample grid, and refine the knots
+ * while the error drops.  The typed offsets of planes, cylinders, cones,
+ * spheres and tori are exact elsewhere. */
+#include <math.h>
+
+#include "ag_srf_edit_int.h"
+#include "ag_work.h"
+
+/* Most deviation samples, and the refinement limits. */
+#define AG_OFF_MAX_SAMPLES 1000
+#define AG_OFF_MAX_REFINE 3
+#define AG_OFF_FIRST_ERROR 999.9
+
+int ag_srf_off_point(double u, double v, AG_SRF_OFF *desc, double *out) {
+  if (desc->mode == 1) return ag_eval2_0(u, v, desc->srf, out) < 0 ? 1 : 0;
+  double P[3], N[3];
+  const int r = ag_eval2_pt_nrm(u, v, desc->srf, 1, P, N);
+  if (r < 0) return 1;
+  // A result of 1 is the limit normal where a partial vanishes (a pole):
+  // the offset point there is still defined, and skipping it would leave
+  // the pole side of the fit free, neither collapsed nor close.
+  ag_v_add_s(P, desc->d, N, out, 3);
+  return r > 1 ? r : 0;
+}
+
+static int point_cb(double u, double v, void *desc, double *out) {
+  return ag_srf_off_point(u, v, (AG_SRF_OFF *)desc, out);
+}
+
+/* The distinct interior knots of srf in direction along, with their
+ * multiplicities (by value), into t and m: their number. */
+static int interior_knots(AG_SURFACE *s, int along, double *t, int *m) {
+  int k = 0;
+  const double end = *ag_sn_knot(s->noden, along);
+  for (AG_SNODE *x = ag_sn_next(s->node0, along); x && *ag_sn_knot(x, along) < end;
+       x = ag_sn_next(x, along)) {
+    if (k > 0 && t[k - 1] == *ag_sn_knot(x, along)) {
+      m[k - 1]++;
+    } else {
+      t[k] = *ag_sn_knot(x, along);
+      m[k++] = 1;
+    }
+  }
+  return k;
+}
+
+/* n single knots evenly inside every non-empty span of the direction. */
+static void split_spans(AG_SURFACE *s, int along, int n) {
+  const int cols = ag_srf_line_len(s, along);
+  AG_WORK<double, 128> K((size_t)cols);
+  if (n <= 0 || !K.ok() || !ag_srf_line_knots(s, along, K.p)) return;
+  const int c0 = ag_srf_deg(s, along) - 1, nsp = ag_srf_spans(s, along);
+  for (int c = c0; c < c0 + nsp; c++) {
+    const double a = K[c], b = K[c + 1];
+    if (!(b > a)) continue;
+    for (int k = 1; k <= n; k++)
+      ag_srf_ins_knot(a + k * (b - a) / (n + 1), 1, s, along ? 0 : 1, AG_SRF_KNOT_TOL);
+  }
+}
+
+AG_SURFACE *ag_srf_off_grid(AG_SURFACE *base, int su_more, int sv_more) {
+  if (!base || !base->node0 || !base->noden) return nullptr;
+  AG_SURFACE *a = ag_get_bibez(3, 3, 0, 0, 3);
+  if (!a) return nullptr;
+  // A periodic base gives a clamped closed layout (the bicubic's ends are
+  // clamped, which a periodic form would contradict).
+  a->formu = base->formu == 2 ? 1 : base->formu;
+  a->formv = base->formv == 2 ? 1 : base->formv;
+  a->poleu = base->poleu;
+  a->polev = base->polev;
+  for (AG_SNODE *row = a->node0; row; row = row->vnext)
+    for (AG_SNODE *x = row; x; x = x->unext) ag_v_set_zero(x->Pw, 3);
+  *a->node0->u = *base->node0->u;
+  *a->noden->u = *base->noden->u;
+  *a->node0->v = *base->node0->v;
+  *a->noden->v = *base->noden->v;
+  const int more[2] = {su_more, sv_more};
+  for (int d = 0; d < 2; d++) {
+    const int along = d == 0;
+    const int cols = ag_srf_line_len(base, along), p = ag_srf_deg(base, along);
+    AG_WORK<double, 128> t((size_t)cols);
+    AG_WORK<int, 128> m((size_t)cols);
+    if (!t.ok() || !m.ok()) {
+      ag_db_srf(&a);
+      return nullptr;
+    }
+    // The new knots go in after the old layout's spans are split, so the
+    // extra knots fall into the approximation's spans as they were.
+    const int k = interior_knots(base, along, t.p, m.p);
+    for (int i = 0; i < k; i++) {
+      const int mult = m[i] + 2 - p > 1 ? m[i] + 2 - p : 1;
+      ag_srf_ins_knot(t[i], mult, a, along ? 0 : 1, AG_SRF_KNOT_TOL);
+    }
+    split_spans(a, along, more[d] >= 1 ? more[d] : p - 3);
+  }
+  return a;
+}
+
+/* Sample parameters of one direction of approx: each non-empty span's
+ * start and k evenly spaced inner values (3, or 5 in the end spans), then
+ * the domain end; their number into *n (at most cap). */
+static int samples(AG_SURFACE *s, int along, double *out, int cap) {
+  const int cols = ag_srf_line_len(s, along);
+  AG_WORK<double, 128> K((size_t)cols);
+  if (!K.ok() || !ag_srf_line_knots(s, along, K.p)) return 0;
+  const int c0 = ag_srf_deg(s, along) - 1, nsp = ag_srf_spans(s, along);
+  int first = -1, last = -1;
+  for (int c = c0; c < c0 + nsp; c++)
+    if (K[c + 1] > K[c]) {
+      if (first < 0) first = c;
+      last = c;
+    }
+  int n = 0;
+  for (int c = c0; c < c0 + nsp; c++) {
+    const double a = K[c], b = K[c + 1];
+    if (!(b > a)) continue;
+    const int k = (c == first || c == last) ? 5 : 3;
+    if (n + k + 2 > cap) return 0;
+    out[n++] = a;
+    for (int i = 1; i <= k; i++) out[n++] = a + (b - a) * i / (k + 1);
+  }
+  out[n++] = K[c0 + nsp];
+  return n;
+}
+
+void ag_srf_fit_points(AG_SRF_PT_FN fn, void *desc, AG_SURFACE *approx, int *status) {
+  int dummy = 0;
+  if (!status) status = &dummy;
+  *status = 0;
+  if (!fn || !approx || approx->dim != 3) {
+    *status = 1;
+    return;
+  }
+  const int cap_u = 4 * (approx->nu + 2) + 8, cap_v = 4 * (approx->nv + 2) + 8;
+  const int ncu = approx->nu + approx->mu, ncv = approx->nv + approx->mv;
+  AG_WORK<double, 128> us((size_t)cap_u), vs((size_t)cap_v);
+  if (!us.ok() || !vs.ok()) {
+    *status = 1;
+    return;
+  }
+  const int nus = samples(approx, 1, us.p, cap_u), nvs = samples(approx, 0, vs.p, cap_v);
+  // Row curves' control points (ncu each), which v samples survived, and
+  // per-sample work.
+  AG_WORK<double, 512> rows((size_t)nvs * ncu * 3), pts((size_t)(nus > nvs ? nus : nvs) * 3);
+  AG_WORK<double, 128> tt((size_t)(nus > nvs ? nus : nvs));
+  AG_WORK<double *, 128> pp((size_t)(nus > nvs ? nus : nvs));
+  AG_WORK<int, 128> alive((size_t)nvs);
+  AG_SPLINE *ucrv = ag_srf_iso_bs_v(*approx->node0->v, approx, nullptr);
+  AG_SPLINE *vcrv = ag_srf_iso_bs_u(*approx->node0->u, approx, nullptr);
+  if (!nus || !nvs || !rows.ok() || !pts.ok() || !tt.ok() || !pp.ok() || !alive.ok() || !ucrv ||
+      !vcrv) {
+    ag_db_bs(&ucrv);
+    ag_db_bs(&vcrv);
+    *status = 1;
+    return;
+  }
+  const int clamped_u = ag_srf_clamped_u(approx), clamped_v = ag_srf_clamped_v(approx);
+  // Stage 1: rows along u at each v sample.
+  for (int j = 0; j < nvs; j++) {
+    int n = 0, fix0 = 0, fix1 = 0;
+    for (int i = 0; i < nus; i++) {
+      double *P = pts.p + (size_t)n * 3;
+      if (fn(us[i], vs[j], desc, P)) continue;  // a failed sample is skipped
+      if (clamped_u && i == 0) fix0 = 1;
+      if (clamped_u && i == nus - 1) fix1 = 1;
+      tt[n] = us[i];
+      pp[n] = P;
+      n++;
+    }
+    if (fix0) ag_v_copy(pp[0], ucrv->node0->Pw, 3);
+    if (fix1) ag_v_copy(pp[n - 1], ag_bs_last_cp(ucrv), 3);
+    int st = 1;
+    if (n > 0) ag_bs_fit_at_t(ucrv, n, tt.p, pp.p, fix0, fix1, &st);
+    alive[j] = st == 0;
+    if (!alive[j]) continue;
+    AG_CNODE *x = ucrv->node0;
+    for (int i = 0; i < ncu && x; i++, x = x->next) ag_v_copy(x->Pw, rows.p + ((size_t)j * ncu + i) * 3, 3);
+  }
+  // Stage 2: each control column along v through the surviving rows.
+  AG_SNODE *col = approx->node0;
+  for (int i = 0; i < ncu && col; i++, col = col->unext) {
+    int n = 0, fix0 = 0, fix1 = 0;
+    for (int j = 0; j < nvs; j++) {
+      if (!alive[j]) continue;
+      if (clamped_v && j == 0) fix0 = 1;
+      if (clamped_v && j == nvs - 1) fix1 = 1;
+      tt[n] = vs[j];
+      pp[n] = rows.p + ((size_t)j * ncu + i) * 3;
+      n++;
+    }
+    if (fix0) ag_v_copy(pp[0], vcrv->node0->Pw, 3);
+    if (fix1) ag_v_copy(pp[n - 1], ag_bs_last_cp(vcrv), 3);
+    int st = 1;
+    if (n > 0) ag_bs_fit_at_t(vcrv, n, tt.p, pp.p, fix0, fix1, &st);
+    if (st) {
+      *status = 1;
+      continue;
+    }
+    AG_SNODE *y = col;
+    AG_CNODE *x = vcrv->node0;
+    for (int j = 0; j < ncv && x && y; j++, x = x->next, y = y->vnext) ag_v_copy(x->Pw, y->Pw, 3);
+  }
+  ag_db_bs(&ucrv);
+  ag_db_bs(&vcrv);
+  ag_srf_set_sing(approx);
+  ag_srf_set_props(approx);
+  ag_srf_box(approx);
+}
+
+/* The number of non-empty spans of a direction. */
+static int live_spans(AG_SURFACE *s, int along) {
+  int n = 0;
+  const double end = *ag_sn_knot(s->noden, along);
+  for (AG_SNODE *x = s->node0; x && *ag_sn_knot(x, along) < end; x = ag_sn_next(x, along))
+    if (*ag_sn_knot(ag_sn_next(x, along), along) > *ag_sn_knot(x, along)) n++;
+  return n;
+}
+
+/* The sample counts of the deviation grid: mu per span plus one each way,
+ * scaled down (keeping at least the degree) until the grid of nU + 1 by
+ * nV + 1 points holds at most AG_OFF_MAX_SAMPLES. */
+void ag_srf_off_counts(AG_SURFACE *approx, int *nU, int *nV) {
+  int a = approx->mu * live_spans(approx, 1) + 1, b = approx->mv * live_spans(approx, 0) + 1;
+  while ((double)(a + 1) * (b + 1) > AG_OFF_MAX_SAMPLES) {
+    const double f = sqrt((AG_OFF_MAX_SAMPLES + 0.5) / ((double)(a + 1) * (b + 1)));
+    const int na = (int)(a * f), nb = (int)(b * f);
+    a = na < approx->mu ? approx->mu : na;
+    b = nb < approx->mv ? approx->mv : nb;
+    if (a == approx->mu && b == approx->mv) break;
+  }
+  *nU = a;
+  *nV = b;
+}
+
+/* The sample values from t0 in steps of (t1 - t0)/n (1 when that is below
+ * 1e-10) while at most t1, a value within 1e-10 of t1 taken as t1. */
+static int steps(double t0, double t1, int n, double *out, int cap) {
+  double dt = (t1 - t0) / n;
+  if (dt < AG_SRF_KNOT_TOL) dt = 1.0;
+  int k = 0;
+  for (int i = 0; k < cap; i++) {
+    double t = t0 + i * dt;
+    if (t > t1 + AG_SRF_KNOT_TOL) break;
+    if (fabs(t - t1) <= AG_SRF_KNOT_TOL) t = t1;
+    out[k++] = t;
+    if (t == t1) break;
+  }
+  return k;
+}
+
+void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, double *meanerr,
+                          double *umax, double *vmax, int *count) {
+  *maxerr = *meanerr = 0.0;
+  *count = 0;
+  if (!desc || !approx) return;
+  int nU = 0, nV = 0;
+  ag_srf_off_counts(approx, &nU, &nV);
+  AG_WORK<double, 128> U((size_t)nU + 2), V((size_t)nV + 2);
+  if (!U.ok() || !V.ok()) return;
+  const int ku = steps(*approx->node0->u, *approx->noden->u, nU, U.p, nU + 2);
+  const int kv = steps(*approx->node0->v, *approx->noden->v, nV, V.p, nV + 2);
+  double sum = 0.0;
+  for (int j = 0; j < kv; j++)
+    for (int i = 0; i < ku; i++) {
+      double P[3], F[3];
+      if (ag_srf_off_point(U[i], V[j], desc, P)) continue;
+      double u = U[i], v = V[j];
+      // ag_pt_to_srf_newton answers 0 when the foot lies along the normal
+      // (the projection succeeded) and 1 at an edge of the domain: only
+      // the former measures the deviation.
+      if (ag_pt_to_srf_newton(approx, P, &u, &v, F) != 0) continue;
+      const double e = ag_v_dist(P, F, 3);
+      if (e > *maxerr || *count == 0) {
+        *maxerr = e;
+        if (umax) *umax = U[i];
+        if (vmax) *vmax = V[j];
+      }
+      sum += e;
+      ++*count;
+    }
+  if (*count) *meanerr = sum / *count;
+}
+
+AG_SURFACE *ag_srf_off_fit(AG_SRF_OFF *desc, double tol, double *maxerr, double *meanerr,
+                           int *count, int *status) {
+  *status = 0;
+  *maxerr = *meanerr = 0.0;
+  *count = 0;
+  double prev = AG_OFF_FIRST_ERROR;
+  int su_more = 0, sv_more = 0;
+  AG_SURFACE *approx = nullptr;
+  for (int iter = 0;; iter++) {
+    approx = ag_srf_off_grid(desc->srf, su_more, sv_more);
+    if (!approx) {
+      *status = 1;
+      return nullptr;
+    }
+    int st = 0;
+    ag_srf_fit_points(point_cb, desc, approx, &st);
+    if (st) {
+      *status = 1;
+      break;
+    }
+    if (tol <= 0.0 || iter > AG_OFF_MAX_REFINE) break;
+    double umax = 0.0, vmax = 0.0;
+    ag_srf_off_deviation(desc, approx, maxerr, meanerr, &umax, &vmax, count);
+    if (*maxerr < tol || *meanerr < tol * 0.1) break;
+    if (iter > 0 && *maxerr > 0.9 * prev) break;
+    ag_db_srf(&approx);
+    if (iter == 0) {
+      // At least one extra knot: a quadratic base's mu - 2 is 0, which
+      // the layout reads as "none", so its refinements would refit the
+      // same grid and stop.
+      su_more = desc->srf->mu - 2 > 1 ? desc->srf->mu - 2 : 1;
+      sv_more = desc->srf->mv - 2 > 1 ? desc->srf->mv - 2 : 1;
+    } else {
+      su_more += 2;
+      sv_more += 2;
+    }
+    prev = *maxerr;
+  }
+  ag_srf_collapse_sides(approx, fmax(tol * 0.1, 1e-6));
+  return approx;
+}
+
+AG_SURFACE *ag_srf_off_approx(AG_SURFACE *srf, double d, double tol, double *maxerr,
+                              double *meanerr, int *count, int *status) {
+  double me = 0.0, mn = 0.0;
+  int c = 0, st = 0;
+  if (!maxerr) maxerr = &me;
+  if (!meanerr) meanerr = &mn;
+  if (!count) count = &c;
+  if (!status) status = &st;
+  *status = 0;
+  if (!srf || !srf->node0 || srf->dim != 3) {
+    *status = 1;
+    return nullptr;
+  }
+  AG_SRF_OFF desc = {d == 0.0 ? 1 : 2, srf, d};
+  return ag_srf_off_fit(&desc, tol, maxerr, meanerr, count, status);
+}

@@ -1,0 +1,113 @@
+// Offset approximation by bicubics: the knot layout follows the base's
+// degree, a bicubic is reproduced at distance 0, the deviation grid stays
+// within its point budget, and a sphere's approximate offset stays within
+// the measured error of the exact offset sphere on an independent grid.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include "analytic_fixtures.h"
+#include "srf_edit_util.h"
+#include "srf_grid_rules.h"
+
+namespace {
+
+TEST(SrfOffApprox, ToleranceZeroFitsOnce) {
+  SrfPtr base = ReadSurface(CubicPatchSpec());
+  double maxerr = -1, meanerr = -1;
+  int count = -1, status = -1;
+  SrfPtr a(ag_srf_off_approx(base.get(), 0.25, 0.0, &maxerr, &meanerr, &count, &status));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(maxerr, 0.0);
+  EXPECT_EQ(a->mu, 3);
+  EXPECT_EQ(a->ratu, 0);
+  EXPECT_GRID_OK(a.get());
+}
+
+TEST(SrfOffApprox, ReproducesABicubic) {
+  SrfPtr base = ReadSurface(CubicPatchSpec());
+  double maxerr = -1, meanerr = -1;
+  int count = 0, status = -1;
+  SrfPtr a(ag_srf_off_approx(base.get(), 0.0, 1e-6, &maxerr, &meanerr, &count, &status));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(count, 0);
+  EXPECT_LT(maxerr, 1e-12);
+  EXPECT_EQ(a->nu, 1);
+  EXPECT_LT(MaxGapOn(base.get(), a.get()), 1e-12);
+}
+
+TEST(SrfOffGrid, ExtraKnotsFollowTheDegree) {
+  SrfPtr quintic = ReadSurface(GridSpec(3, 5, 5, {0, 1, 2}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{(double)i, (double)j, sin(i + j)};
+  }));
+  ASSERT_TRUE(quintic);
+  // Two spans in u, one in v: degree 5 - 3 = 2 extra knots per span at the
+  // first layout; an interior simple knot of a quintic is not carried.
+  SrfPtr g0(ag_srf_off_grid(quintic.get(), 0, 0));
+  ASSERT_TRUE(g0);
+  EXPECT_EQ(g0->nu, 2 * 3);
+  EXPECT_EQ(g0->nv, 3);
+  SrfPtr g1(ag_srf_off_grid(quintic.get(), 3, 3));
+  EXPECT_EQ(g1->nu, 2 * 4);
+  EXPECT_EQ(g1->nv, 4);
+  EXPECT_GRID_OK(g1.get());
+  EXPECT_EQ(Domain(g1.get()), Domain(quintic.get()));
+}
+
+TEST(SrfOffDeviation, AtMostAThousandPoints) {
+  std::vector<double> breaks;
+  for (int i = 0; i <= 40; i++) breaks.push_back(i);
+  SrfPtr s = ReadSurface(GridSpec(3, 3, 3, breaks, breaks, [](int i, int j) {
+    return std::vector<double>{(double)i, (double)j, 0.1 * sin(i) * cos(j)};
+  }));
+  ASSERT_TRUE(s);
+  int nU = 0, nV = 0;
+  ag_srf_off_counts(s.get(), &nU, &nV);
+  EXPECT_LE((nU + 1) * (nV + 1), 1000);
+  EXPECT_GE(nU, 3);
+  AG_SRF_OFF self = {1, s.get(), 0.0};
+  double maxerr = -1, meanerr = -1, um = 0, vm = 0;
+  int count = 0;
+  ag_srf_off_deviation(&self, s.get(), &maxerr, &meanerr, &um, &vm, &count);
+  EXPECT_GT(count, 0);
+  EXPECT_LE(count, 1000);
+  EXPECT_LT(maxerr, 1e-12);
+}
+
+TEST(SrfOffApprox, SphereOffsetAndItsPoles) {
+  const double r = 2.0, d = 0.5;
+  SrfSpec spec = SphereSpec(r);
+  spec.stype = 0;  // taken as a general surface
+  SrfPtr base = ReadSurface(spec);
+  ASSERT_TRUE(base);
+  double maxerr = -1, meanerr = -1;
+  int count = 0, status = -1;
+  SrfPtr a(ag_srf_off_approx(base.get(), d, 1e-4, &maxerr, &meanerr, &count, &status));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(count, 0);
+  EXPECT_GRID_OK(a.get());
+  // Both pole sides come out collapsed again.
+  EXPECT_EQ(ag_srf_side_collapsed(a.get(), 3), 1);
+  EXPECT_EQ(ag_srf_side_collapsed(a.get(), 1), 1);
+  // The exact offset is the sphere of radius r + d or r - d, whichever the
+  // normals point to; check on a grid other than the measuring one.
+  const std::vector<double> dom = Domain(a.get());
+  double P[3];
+  ag_eval_srf_pt(0.5 * (dom[0] + dom[1]), dom[2], a.get(), P);
+  const double R = fabs(ag_v_len(P, 3) - (r + d)) < fabs(ag_v_len(P, 3) - (r - d)) ? r + d : r - d;
+  double worst = 0;
+  for (int i = 0; i <= 37; i++)
+    for (int j = 0; j <= 41; j++) {
+      ag_eval_srf_pt(dom[0] + (dom[1] - dom[0]) * i / 37.0, dom[2] + (dom[3] - dom[2]) * j / 41.0,
+                     a.get(), P);
+      worst = fmax(worst, fabs(ag_v_len(P, 3) - R));
+    }
+  EXPECT_LT(worst, 2 * maxerr + 1e-9);
+  // The quadratic base refines (one extra knot per span first).
+  EXPECT_LT(maxerr, 1e-3);
+}
+
+}  // namespace
