@@ -395,6 +395,27 @@ int ag_srf_copy_spec(AG_SURFACE *source, AG_SURFACE *target, int flag) {
   return ag_spec_prop_share(src, target, &target->prop, AG_PROP_SPEC_SRF, 1);
 }
 
+int ag_srf_bez_split_spec(AG_SURFACE *srf, int dir, double t, AG_SURFACE *target) {
+  AG_SPEC_PROP *src = ag_srf_spec_prop(srf);
+  if (!src) return 1;
+  if (!target) return -1;
+  ag_prop_free_all(&target->prop);
+  // The plain split of the carrier, with the property list off so that it
+  // does not come back here.
+  AG_PROP *props = srf->prop;
+  srf->prop = nullptr;
+  if (dir == 0)
+    ag_srf_bez_split_u(srf, t, target);
+  else
+    ag_srf_bez_split_v(srf, t, target);
+  srf->prop = props;
+  // The part before t shares the owner's data like a copy.
+  if (ag_spec_prop_share(src, target, &target->prop, AG_PROP_SPEC_SRF, 1) != 0) return -1;
+  ag_srf_spec_refresh(srf);
+  ag_srf_spec_refresh(target);
+  return 0;
+}
+
 /* Sets poleu and polev from the sides whose samples all lie within d of
  * their start corner. */
 static void spec_cp_rows(AG_SURFACE *srf, AG_SPEC_SRF_EVAL_FN eval) {

@@ -68,3 +68,29 @@ SrfPtr MakeSpecial(const std::vector<double> &ub, const std::vector<double> &vb,
   return S;
 }
 
+/* (s, t, h) of X in the bound's oblique frame. */
+void SlabCoords(const AG_PATCH_BOUND &b, const double *X, double *s, double *t, double *h) {
+  double w1[3], w2[3], na1[3], na2[3], R[3];
+  ag_v_cross(b.n, b.a2, na2);
+  ag_v_cross(b.n, b.a1, na1);
+  ag_v_scale(1.0 / ag_v_dot(na2, b.a1, 3), na2, w1, 3);
+  ag_v_scale(1.0 / ag_v_dot(na1, b.a2, 3), na1, w2, 3);
+  ag_v_sub(X, b.origin, R, 3);
+  *s = ag_v_dot(R, w1, 3);
+  *t = ag_v_dot(R, w2, 3);
+  *h = ag_v_dot(R, b.n, 3);
+}
+
+void ExpectInSlab(const AG_PATCH_BOUND &b, const double *X, double eps, const char *what) {
+  double s, t, h;
+  SlabCoords(b, X, &s, &t, &h);
+  EXPECT_GE(s, -eps) << what;
+  EXPECT_LE(s, b.e1 + eps) << what;
+  EXPECT_GE(t, -eps) << what;
+  EXPECT_LE(t, b.e2 + eps) << what;
+  EXPECT_LE(fabs(h), b.r + eps) << what;
+}
+
+void ExpectNear3(const double *a, const double *b, double tol, const char *what) {
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(a[c], b[c], tol) << what << " coordinate " << c;
+}

@@ -1,7 +1,7 @@
 /* spec_fixtures.h: special surfaces for tests, made the way a maker
  * makes them (ag_srf_spec_prop_new, ag_prop_add, ag_srf_spec_refresh)
  * over exact sphere or plane callbacks that count their evaluations and
- * frees. */
+ * frees; and the slab test of bounded patches. */
 #ifndef ZT_TESTS_AG_SPEC_FIXTURES_H
 #define ZT_TESTS_AG_SPEC_FIXTURES_H
 
@@ -31,5 +31,12 @@ void shape_free(void **word);
 /* A biquadratic carrier over the breaks made special with d (which the
  * surface then owns). */
 SrfPtr MakeSpecial(const std::vector<double> &ub, const std::vector<double> &vb, ShapeData *d);
+
+/* (s, t, h) of X in the bound's oblique frame. */
+void SlabCoords(const AG_PATCH_BOUND &b, const double *X, double *s, double *t, double *h);
+/* X lies in the bound's slab within eps. */
+void ExpectInSlab(const AG_PATCH_BOUND &b, const double *X, double eps, const char *what);
+/* a and b agree coordinate by coordinate within tol. */
+void ExpectNear3(const double *a, const double *b, double tol, const char *what);
 
 #endif

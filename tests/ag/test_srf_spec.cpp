@@ -16,10 +16,6 @@
 
 namespace {
 
-void ExpectNear3(const double *a, const double *b, double tol, const char *what) {
-  for (int c = 0; c < 3; c++) EXPECT_NEAR(a[c], b[c], tol) << what << " coordinate " << c;
-}
-
 TEST(SpecialSurface, EvaluatesThroughItsCallbackAndRefreshesTheCarrier) {
   ShapeData *d = new ShapeData;
   d->R = 2.0;
@@ -247,6 +243,63 @@ TEST(SpecialSurface, CopiesShareTheDataAndTheLastUserFreesIt) {
   SrfPtr plain = ReadSurface(CubicPatchSpec());
   SrfPtr other = ReadSurface(CubicPatchSpec());
   EXPECT_EQ(ag_srf_copy_spec(plain.get(), other.get(), 0), 1);
+}
+
+TEST(SpecialSurface, BezierSplitsShareTheDataAndRefreshBothParts) {
+  struct Case {
+    const char *name;
+    int along_u;
+    double t;
+  } cases[] = {{"u", 1, 1.1}, {"v", 0, -0.2}};
+  for (const Case &k : cases) {
+    int frees = 0;
+    ShapeData *d = new ShapeData;
+    d->frees = &frees;
+    d->R = 1.5;
+    const double u0 = 0.3, u1 = 2.0, v0 = -0.6, v1 = 0.5;
+    AG_SURFACE *S = MakeSpecial({u0, u1}, {v0, v1}, d).release();
+    ASSERT_TRUE(S) << k.name;
+    AG_SURFACE *T = ag_get_bibez(2, 2, 0, 0, 3);
+    ASSERT_TRUE(T);
+    if (k.along_u)
+      ag_srf_bez_split_u(S, k.t, T);
+    else
+      ag_srf_bez_split_v(S, k.t, T);
+    ASSERT_EQ(ag_srf_has_prop(T), 1) << k.name;
+    EXPECT_EQ(ag_srf_spec_prop(T)->data, d);
+    // The target holds the part before t, the surface the part after.
+    EXPECT_EQ(k.along_u ? *T->noden->u : *T->noden->v, k.t) << k.name;
+    EXPECT_EQ(k.along_u ? *S->node0->u : *S->node0->v, k.t) << k.name;
+    ShapeData ref;
+    ref.R = 1.5;
+    for (AG_SURFACE *part : {S, T}) {
+      // Carrier points are the exact shape at their node knots, and the
+      // parts evaluate the exact shape over their own domains.
+      for (const AG_SNODE *row = part->node0; row; row = row->vnext)
+        for (const AG_SNODE *x = row; x; x = x->unext) {
+          if (!x->Pw) continue;
+          double X[3];
+          sphere_partial(ref, *x->u, *x->v, 0, 0, X);
+          ExpectNear3(x->Pw, X, 1e-14, k.name);
+        }
+      const double a = *part->node0->u, b = *part->noden->u;
+      const double c = *part->node0->v, e = *part->noden->v;
+      for (int i = 0; i <= 4; i++) {
+        const double u = a + (b - a) * i / 4, v = c + (e - c) * (4 - i) / 4;
+        double P[3], X[3];
+        ASSERT_GE(ag_eval_srf_pt(u, v, part, P), 0);
+        sphere_partial(ref, u, v, 0, 0, X);
+        ExpectNear3(P, X, 1e-14, k.name);
+      }
+    }
+    ag_db_srf(&S);
+    EXPECT_EQ(frees, 0) << k.name;
+    ag_ret_bibez(&T);
+    EXPECT_EQ(frees, 1) << k.name;
+  }
+  SrfPtr plain = ReadSurface(CubicPatchSpec());
+  SrfPtr other = ReadSurface(CubicPatchSpec());
+  EXPECT_EQ(ag_srf_bez_split_spec(plain.get(), 0, 0.5, other.get()), 1);
 }
 
 }  // namespace

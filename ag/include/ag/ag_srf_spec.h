@@ -166,6 +166,13 @@ int ag_srf_box_spec(AG_SURFACE *srf, int mode, AG_MMBOX *box);
  * (counted on the owner, so the data lives until its last user is freed)
  * and all seven slots: 0; -1 when that record cannot be made or added. */
 int ag_srf_copy_spec(AG_SURFACE *source, AG_SURFACE *target, int flag);
+/* The Bezier split of a special surface at t in u (dir 0) or v (nonzero):
+ * the carrier is split as a plain surface (target, one span of the same
+ * degrees, gets the part before t), target gets a record sharing the
+ * surface's data and both carriers are refreshed from the evaluator.  1
+ * when srf has no special evaluator; 0 done; -1 for a null target or
+ * when target's record cannot be made (its carrier is split). */
+int ag_srf_bez_split_spec(AG_SURFACE *srf, int dir, double t, AG_SURFACE *target);
 /* Rewrites the carrier after a special surface was made or changed: each
  * control point becomes the surface point at its node's knots, then the
  * box (sampled) and the forms are recomputed, collapsed sides set poleu
