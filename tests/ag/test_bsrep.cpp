@@ -23,6 +23,21 @@ std::vector<double> Points(const AG_SURFACE *s) {
   return out;
 }
 
+/* The record of the first span of spec's surface (kept in *S). */
+AG_BSREP *RecordOf(SrfPtr *S, const SrfSpec &spec) {
+  *S = ReadSurface(spec);
+  if (!*S) return nullptr;
+  (*S)->node = (*S)->node0;
+  return ag_bsrep_from_span(S->get(), nullptr);
+}
+
+/* The bilinear unit square in z = 0. */
+SrfSpec UnitPlaneSpec() {
+  return GridSpec(3, 1, 1, {0, 1}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{(double)i, (double)j, 0.0};
+  });
+}
+
 TEST(Bsrep, PolynomialPatchSharesItsFirstAndSecondForm) {
   SrfPtr S = ReadSurface(CubicPatchSpec());
   ASSERT_TRUE(S);
@@ -187,12 +202,9 @@ TEST(BiplyNewton, FeetOfNormalOffsets) {
 }
 
 TEST(BiplyNewton, ClampedFootAndOffsetsOffTheNormal) {
-  SrfPtr S = ReadSurface(GridSpec(3, 1, 1, {0, 1}, {0, 1}, [](int i, int j) {
-    return std::vector<double>{(double)i, (double)j, 0.0};
-  }));
-  ASSERT_TRUE(S);
-  S->node = S->node0;
-  AG_BSREP *r = ag_bsrep_from_span(S.get(), nullptr);
+  SrfPtr S;
+  AG_BSREP *r = RecordOf(&S, UnitPlaneSpec());
+  ASSERT_TRUE(r);
   const double beyond[3] = {1.5, 0.5, 1.0};
   double uv[2] = {0.5, 0.5}, foot[3], d;
   EXPECT_EQ(ag_pt_biply_newton(r, beyond, uv, foot, &d), 0);
@@ -212,13 +224,13 @@ TEST(BiplyNewton, ClampedFootAndOffsetsOffTheNormal) {
 }
 
 /* A random bicubic (rational when rat is 1) over [u0, u1] x [v0, v1]. */
-SrfPtr RandomPatch(std::mt19937 &rng, int rat, double u0, double u1, double v0, double v1) {
+SrfSpec RandomPatch(std::mt19937 &rng, int rat, double u0, double u1, double v0, double v1) {
   std::uniform_real_distribution<double> Z(-0.3, 0.3), W(0.7, 1.4);
-  return ReadSurface(GridSpec(3, 3, 3, {u0, u1}, {v0, v1}, [&](int i, int j) {
+  return GridSpec(3, 3, 3, {u0, u1}, {v0, v1}, [&](int i, int j) {
     std::vector<double> P = {i / 3.0, j / 3.0, Z(rng)};
     if (rat) P.push_back(W(rng));
     return P;
-  }, rat));
+  }, rat);
 }
 
 /* Dense samples of S over the node's rectangle lie in its bound. */
@@ -236,10 +248,8 @@ void ExpectNodeEncloses(const AG_PTREE *t, AG_SURFACE *S, const char *what) {
 TEST(PatchTree, SubdividedOnceWithChildrenEnclosingTheirQuadrants) {
   std::mt19937 rng(8);
   for (int rat : {0, 1}) {
-    SrfPtr S = RandomPatch(rng, rat, 2.0, 5.0, -1.0, 1.0);
-    ASSERT_TRUE(S);
-    S->node = S->node0;
-    AG_BSREP *r = ag_bsrep_from_span(S.get(), nullptr);
+    SrfPtr S;
+    AG_BSREP *r = RecordOf(&S, RandomPatch(rng, rat, 2.0, 5.0, -1.0, 1.0));
     ASSERT_TRUE(r);
     int status = 0;
     AG_PTREE *root = ag_bsrep_eval(r, &status);
@@ -276,10 +286,8 @@ TEST(PatchTree, SubdividedOnceWithChildrenEnclosingTheirQuadrants) {
 
 TEST(PatchTree, ReleasingARootKeepsAChildReferencedElsewhere) {
   std::mt19937 rng(9);
-  SrfPtr S = RandomPatch(rng, 0, 0.0, 1.0, 0.0, 1.0);
-  ASSERT_TRUE(S);
-  S->node = S->node0;
-  AG_BSREP *r = ag_bsrep_from_span(S.get(), nullptr);
+  SrfPtr S;
+  AG_BSREP *r = RecordOf(&S, RandomPatch(rng, 0, 0.0, 1.0, 0.0, 1.0));
   ASSERT_TRUE(r);
   r->keep = 0;  // the tree is the caller's
   int status = 0;
@@ -329,10 +337,8 @@ TEST(BiplySearch, RandomPointsNearRandomPatchesAgreeWithDenseSampling) {
   std::mt19937 rng(31);
   std::uniform_real_distribution<double> Q(0.1, 0.9), H(-0.01, 0.01);
   for (int trial = 0; trial < 40; trial++) {
-    SrfPtr S = RandomPatch(rng, trial % 2, 0.0, 1.0, 0.0, 1.0);
-    ASSERT_TRUE(S);
-    S->node = S->node0;
-    AG_BSREP *r = ag_bsrep_from_span(S.get(), nullptr);
+    SrfPtr S;
+    AG_BSREP *r = RecordOf(&S, RandomPatch(rng, trial % 2, 0.0, 1.0, 0.0, 1.0));
     ASSERT_TRUE(r);
     double X[3], N[3], P[3];
     ASSERT_GE(ag_eval_srf_nrm_d1(Q(rng), Q(rng), S.get(), X, N), 0);
@@ -364,12 +370,9 @@ TEST(BiplySearch, RandomPointsNearRandomPatchesAgreeWithDenseSampling) {
  * every Newton system there is singular, so the foot stays where it
  * started. */
 AG_BSREP *PointRecord(SrfPtr *S) {
-  *S = ReadSurface(GridSpec(3, 2, 2, {2, 5}, {1, 4}, [](int, int) {
+  return RecordOf(S, GridSpec(3, 2, 2, {2, 5}, {1, 4}, [](int, int) {
     return std::vector<double>{1.0, 2.0, 3.0};
   }));
-  if (!*S) return nullptr;
-  (*S)->node = (*S)->node0;
-  return ag_bsrep_from_span(S->get(), nullptr);
 }
 
 AG_BIPLY_HINT Hint(int flag1, double t1, int flag7, double t7) {
@@ -428,12 +431,9 @@ TEST(BiplyFind, SideHintsChooseTheStart) {
 }
 
 TEST(BiplyFind, HintedFootOnAPlaneIsFound) {
-  SrfPtr S = ReadSurface(GridSpec(3, 1, 1, {0, 1}, {0, 1}, [](int i, int j) {
-    return std::vector<double>{(double)i, (double)j, 0.0};
-  }));
-  ASSERT_TRUE(S);
-  S->node = S->node0;
-  AG_BSREP *r = ag_bsrep_from_span(S.get(), nullptr);
+  SrfPtr S;
+  AG_BSREP *r = RecordOf(&S, UnitPlaneSpec());
+  ASSERT_TRUE(r);
   const AG_BIPLY_HINT h = Hint(1, 0.5, 0, 0.0);
   const double P[3] = {0.25, 0.4, 1e-7};
   AG_BIPLY_PT out;
