@@ -3,6 +3,7 @@
  * evaluation that the core spline evaluator hands to them.  The sampling
  * defaults of the special-spline operations are in ag_bs_spec.cpp. */
 #include "ag/ag.h"
+#include "ag_spec_share.h"
 
 /* ------------------------------------------------------------------------
  * Property list
@@ -61,20 +62,20 @@ void *ag_prop_take(AG_PROP **head, int tag) {
 void ag_prop_free(void **data, int tag, int size) {
   (void)size;
   if (!data || !*data) return;
-  // The revolution data (37) own their row views' node arrays and the
-  // special surfaces (38) their shared evaluator data.  Every other block
-  // is one allocation.
+  // The revolution data (37) own their row views' node arrays; the special
+  // surfaces (38) share their data between copies through a user count.
+  // Every other block is one allocation.
   if (tag == AG_PROP_SPEC_CRV) {
     ag_spec_prop_free_crv(data);
+    return;
+  }
+  if (tag == AG_PROP_SPEC_SRF) {
+    ag_spec_prop_free_srf(data);
     return;
   }
   if (tag == AG_PROP_REVOLVE) {
     ag_srf_rev_data_free((AG_REV_DATA *)*data);
     ag_mem_free(data);
-    return;
-  }
-  if (tag == AG_PROP_SPEC_SRF) {
-    ag_spec_prop_free_srf(data);
     return;
   }
   if (tag == AG_PROP_LENGTH) {
@@ -191,13 +192,17 @@ int ag_bs_copy_spec_prop(AG_SPLINE *source, AG_SPLINE *target, int flag) {
   if (AG_SPEC_FN fn = ag_spec_prop_slot(src, AG_SPEC_CRV_COPY))
     return reinterpret_cast<AG_SPEC_COPY_FN>(fn)(source, target, flag);
   if (!target) return -1;
-  AG_SPEC_PROP *copy = ag_spec_prop_new(target, src->parameter, src->flag, src,
+  return ag_spec_prop_share(src, target, &target->prop, AG_PROP_SPEC_CRV, 2);
+}
+
+int ag_spec_prop_share(AG_SPEC_PROP *src, void *object, AG_PROP **head, int tag, int mode) {
+  AG_SPEC_PROP *copy = ag_spec_prop_new(object, src->parameter, src->flag, src,
                                         src->owner->data, nullptr, nullptr);
   if (!copy) return -1;
   for (int i = 0; i < AG_SPEC_SLOTS; i++) copy->table[i] = src->table[i];
   void *word = copy;
-  if (!ag_prop_add(&target->prop, copy, AG_PROP_SPEC_CRV, (int)sizeof(AG_SPEC_PROP), 2)) {
-    ag_spec_prop_free_crv(&word);
+  if (!ag_prop_add(head, copy, tag, (int)sizeof(AG_SPEC_PROP), mode)) {
+    spec_prop_free(&word, tag);
     return -1;
   }
   return 0;

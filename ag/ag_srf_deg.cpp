@@ -225,9 +225,12 @@ static void bez_split(AG_SURFACE *s, double t, AG_SURFACE *dst, int along) {
       ag_srf_spans(s, along) != 1 || ag_srf_spans(dst, along) != 1 ||
       ag_srf_spans(dst, !along) != ag_srf_spans(s, !along) || ag_srf_width(dst) < ag_srf_width(s))
     return;
-  // A special surface splits through its own evaluator, which this kernel
-  // does not carry yet: leave it whole.
-  if (ag_prop_get(&s->prop, AG_PROP_SPEC_SRF)) return;
+  // A special surface splits its carrier and refreshes both parts from its
+  // evaluator.
+  if (ag_srf_has_prop(s)) {
+    ag_srf_bez_split_spec(s, along ? 0 : 1, t, dst);
+    return;
+  }
   dst->ratu = s->ratu;
   dst->ratv = s->ratv;
   dst->dim = s->dim;

@@ -8,6 +8,7 @@
 
 #include "ag/ag.h"
 #include "ag_o_srf.h"
+#include "ag_spec_share.h"
 
 namespace {
 
@@ -391,15 +392,27 @@ int ag_srf_copy_spec(AG_SURFACE *source, AG_SURFACE *target, int flag) {
     return reinterpret_cast<AG_SPEC_SRF_COPY_FN>(fn)(source, target, flag);
   // Shared data, counted on the owner: whichever of source and copies is
   // freed last frees it.
-  AG_SPEC_PROP *copy = ag_spec_prop_new(target, src->parameter, src->flag, src,
-                                        src->owner->data, nullptr, nullptr);
-  if (!copy) return -1;
-  for (int i = 0; i < AG_SPEC_SLOTS; i++) copy->table[i] = src->table[i];
-  void *word = copy;
-  if (!ag_prop_add(&target->prop, copy, AG_PROP_SPEC_SRF, (int)sizeof(AG_SPEC_PROP), 1)) {
-    ag_spec_prop_free_srf(&word);
-    return -1;
-  }
+  return ag_spec_prop_share(src, target, &target->prop, AG_PROP_SPEC_SRF, 1);
+}
+
+int ag_srf_bez_split_spec(AG_SURFACE *srf, int dir, double t, AG_SURFACE *target) {
+  AG_SPEC_PROP *src = ag_srf_spec_prop(srf);
+  if (!src) return 1;
+  if (!target) return -1;
+  ag_prop_free_all(&target->prop);
+  // The plain split of the carrier, with the property list off so that it
+  // does not come back here.
+  AG_PROP *props = srf->prop;
+  srf->prop = nullptr;
+  if (dir == 0)
+    ag_srf_bez_split_u(srf, t, target);
+  else
+    ag_srf_bez_split_v(srf, t, target);
+  srf->prop = props;
+  // The part before t shares the owner's data like a copy.
+  if (ag_spec_prop_share(src, target, &target->prop, AG_PROP_SPEC_SRF, 1) != 0) return -1;
+  ag_srf_spec_refresh(srf);
+  ag_srf_spec_refresh(target);
   return 0;
 }
 

@@ -11,83 +11,10 @@
 
 #include "ag/ag.h"
 #include "spline_fixtures.h"
+#include "spec_fixtures.h"
 #include "srf_fixtures.h"
 
 namespace {
-
-/* The maker's data: a sphere (or, flat, the plane z = 0 through (u, v)),
- * with counters of evaluations and frees. */
-struct ShapeData {
-  double R = 1.0;
-  double C[3] = {0, 0, 0};
-  bool flat = false;
-  int *evals = nullptr;
-  int *frees = nullptr;
-};
-
-const double kPi = 3.14159265358979323846;
-
-/* The partial d^i/du^i d^j/dv^j of the sphere point
- * R (cos v cos u, cos v sin u, sin v) + C (cosine derivatives shift the
- * phase by quarter turns). */
-void sphere_partial(const ShapeData &d, double u, double v, int i, int j, double *X) {
-  const double cu = cos(u + i * kPi / 2), su = sin(u + i * kPi / 2);
-  const double cv = cos(v + j * kPi / 2), sv = sin(v + j * kPi / 2);
-  X[0] = d.R * cv * cu;
-  X[1] = d.R * cv * su;
-  X[2] = i == 0 ? d.R * sv : 0.0;
-  if (i == 0 && j == 0)
-    for (int c = 0; c < 3; c++) X[c] += d.C[c];
-}
-
-void plane_partial(double u, double v, int i, int j, double *X) {
-  X[0] = i == 0 && j == 0 ? u : (i == 1 && j == 0 ? 1.0 : 0.0);
-  X[1] = i == 0 && j == 0 ? v : (i == 0 && j == 1 ? 1.0 : 0.0);
-  X[2] = 0.0;
-}
-
-void partial(const ShapeData &d, double u, double v, int i, int j, double *X) {
-  if (d.flat) plane_partial(u, v, i, j, X);
-  else sphere_partial(d, u, v, i, j, X);
-}
-
-int shape_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D) {
-  const AG_SPEC_PROP *r = ag_srf_spec_prop(srf);
-  const ShapeData &d = *(const ShapeData *)r->data;
-  if (d.evals) ++*d.evals;
-  const int nmax = nu > nv ? nu : nv;
-  int k = 0;
-  for (int j = 0; j <= nv; j++)
-    for (int i = 0; i <= nu && i <= nmax - j; i++, k++)
-      if (D[k]) partial(d, u, v, i, j, D[k]);
-  return 0;
-}
-
-void shape_free(void **word) {
-  AG_SPEC_PROP *r = (AG_SPEC_PROP *)*word;
-  ShapeData *d = (ShapeData *)r->data;
-  if (d->frees) ++*d->frees;
-  delete d;
-  r->data = nullptr;
-}
-
-/* A biquadratic carrier over the breaks made special with the shape. */
-SrfPtr MakeSpecial(const std::vector<double> &ub, const std::vector<double> &vb, ShapeData *d) {
-  SrfPtr S = ReadSurface(GridSpec(3, 2, 2, ub, vb, [](int i, int j) {
-    return std::vector<double>{(double)i, (double)j, 0.0};
-  }));
-  if (!S) return S;
-  AG_SPEC_PROP *r = ag_srf_spec_prop_new(S.get(), 0.0, 1, nullptr, d, shape_eval, nullptr,
-                                         shape_free);
-  EXPECT_TRUE(r);
-  EXPECT_EQ(ag_prop_add(&S->prop, r, AG_PROP_SPEC_SRF, (int)sizeof(AG_SPEC_PROP), 1), 1);
-  EXPECT_EQ(ag_srf_spec_refresh(S.get()), 0);
-  return S;
-}
-
-void ExpectNear3(const double *a, const double *b, double tol, const char *what) {
-  for (int c = 0; c < 3; c++) EXPECT_NEAR(a[c], b[c], tol) << what << " coordinate " << c;
-}
 
 TEST(SpecialSurface, EvaluatesThroughItsCallbackAndRefreshesTheCarrier) {
   ShapeData *d = new ShapeData;
@@ -316,6 +243,63 @@ TEST(SpecialSurface, CopiesShareTheDataAndTheLastUserFreesIt) {
   SrfPtr plain = ReadSurface(CubicPatchSpec());
   SrfPtr other = ReadSurface(CubicPatchSpec());
   EXPECT_EQ(ag_srf_copy_spec(plain.get(), other.get(), 0), 1);
+}
+
+TEST(SpecialSurface, BezierSplitsShareTheDataAndRefreshBothParts) {
+  struct Case {
+    const char *name;
+    int along_u;
+    double t;
+  } cases[] = {{"u", 1, 1.1}, {"v", 0, -0.2}};
+  for (const Case &k : cases) {
+    int frees = 0;
+    ShapeData *d = new ShapeData;
+    d->frees = &frees;
+    d->R = 1.5;
+    const double u0 = 0.3, u1 = 2.0, v0 = -0.6, v1 = 0.5;
+    AG_SURFACE *S = MakeSpecial({u0, u1}, {v0, v1}, d).release();
+    ASSERT_TRUE(S) << k.name;
+    AG_SURFACE *T = ag_get_bibez(2, 2, 0, 0, 3);
+    ASSERT_TRUE(T);
+    if (k.along_u)
+      ag_srf_bez_split_u(S, k.t, T);
+    else
+      ag_srf_bez_split_v(S, k.t, T);
+    ASSERT_EQ(ag_srf_has_prop(T), 1) << k.name;
+    EXPECT_EQ(ag_srf_spec_prop(T)->data, d);
+    // The target holds the part before t, the surface the part after.
+    EXPECT_EQ(k.along_u ? *T->noden->u : *T->noden->v, k.t) << k.name;
+    EXPECT_EQ(k.along_u ? *S->node0->u : *S->node0->v, k.t) << k.name;
+    ShapeData ref;
+    ref.R = 1.5;
+    for (AG_SURFACE *part : {S, T}) {
+      // Carrier points are the exact shape at their node knots, and the
+      // parts evaluate the exact shape over their own domains.
+      for (const AG_SNODE *row = part->node0; row; row = row->vnext)
+        for (const AG_SNODE *x = row; x; x = x->unext) {
+          if (!x->Pw) continue;
+          double X[3];
+          sphere_partial(ref, *x->u, *x->v, 0, 0, X);
+          ExpectNear3(x->Pw, X, 1e-14, k.name);
+        }
+      const double a = *part->node0->u, b = *part->noden->u;
+      const double c = *part->node0->v, e = *part->noden->v;
+      for (int i = 0; i <= 4; i++) {
+        const double u = a + (b - a) * i / 4, v = c + (e - c) * (4 - i) / 4;
+        double P[3], X[3];
+        ASSERT_GE(ag_eval_srf_pt(u, v, part, P), 0);
+        sphere_partial(ref, u, v, 0, 0, X);
+        ExpectNear3(P, X, 1e-14, k.name);
+      }
+    }
+    ag_db_srf(&S);
+    EXPECT_EQ(frees, 0) << k.name;
+    ag_ret_bibez(&T);
+    EXPECT_EQ(frees, 1) << k.name;
+  }
+  SrfPtr plain = ReadSurface(CubicPatchSpec());
+  SrfPtr other = ReadSurface(CubicPatchSpec());
+  EXPECT_EQ(ag_srf_bez_split_spec(plain.get(), 0, 0.5, other.get()), 1);
 }
 
 }  // namespace

@@ -38,13 +38,13 @@
  *               pieces, conic-shaped cubic segments
  *   ag_xres.h   intersection results: curve/curve, curve/surface,
  *               surface/surface and face/face headers and their records
+ *   ag_iter.h   span-local Newton driver over object parameters, contact
+ *               spheres
+ *   ag_srf_spec.h special surfaces, bounded patches
  *   ag_srf_type.h analytic surface types and their cached records, row
  *               views, iso-parameter and side curves
  *   ag_invert.h the surface work record, distances, Newton projections,
  *               inversion onto surfaces, points on curves and surfaces
- *   ag_iter.h   span-local Newton driver over object parameters, contact
- *               spheres
- *   ag_srf_spec.h special surfaces, bounded patches
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H

@@ -121,9 +121,9 @@ AG_SURFACE *ag_srf_raise_deg_u(AG_SURFACE *srf);
 AG_SURFACE *ag_srf_raise_deg_v(AG_SURFACE *srf);
 /* De Casteljau split of a one-span direction at t (a unit parameter for
  * BEZIER01, else a value of the domain): dst (one span, the same degrees)
- * receives the part before t, srf keeps the part after.  Nothing for null,
- * shapes that differ, or a special surface (its own split is not built
- * here). */
+ * receives the part before t, srf keeps the part after.  Nothing for null
+ * or shapes that differ.  A special surface goes to ag_srf_bez_split_spec
+ * (both parts refreshed from its evaluator). */
 void ag_srf_bez_split_u(AG_SURFACE *srf, double t, AG_SURFACE *dst);
 void ag_srf_bez_split_v(AG_SURFACE *srf, double t, AG_SURFACE *dst);
 /* Appends *srfB after srfA along u (v), consuming it (*srfB null): its

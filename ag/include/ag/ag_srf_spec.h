@@ -12,6 +12,7 @@ struct AG_SURFACE;
 struct AG_SPLINE;
 struct AG_MMBOX;
 struct AG_SPEC_PROP;
+struct AG_SSX_CAPSULE;
 
 /* A rectangle in a tangent plane thickened along its normal: every point
  * origin + s a1 + t a2 + h n with 0 <= s <= e1, 0 <= t <= e2, |h| <= r
@@ -165,6 +166,13 @@ int ag_srf_box_spec(AG_SURFACE *srf, int mode, AG_MMBOX *box);
  * (counted on the owner, so the data lives until its last user is freed)
  * and all seven slots: 0; -1 when that record cannot be made or added. */
 int ag_srf_copy_spec(AG_SURFACE *source, AG_SURFACE *target, int flag);
+/* The Bezier split of a special surface at t in u (dir 0) or v (nonzero):
+ * the carrier is split as a plain surface (target, one span of the same
+ * degrees, gets the part before t), target gets a record sharing the
+ * surface's data and both carriers are refreshed from the evaluator.  1
+ * when srf has no special evaluator; 0 done; -1 for a null target or
+ * when target's record cannot be made (its carrier is split). */
+int ag_srf_bez_split_spec(AG_SURFACE *srf, int dir, double t, AG_SURFACE *target);
 /* Rewrites the carrier after a special surface was made or changed: each
  * control point becomes the surface point at its node's knots, then the
  * box (sampled) and the forms are recomputed, collapsed sides set poleu
@@ -179,5 +187,46 @@ int ag_srf_spec_refresh(AG_SURFACE *srf);
  * below AG_SPEC_FRAME_MIN; the record is partly filled) or a failed
  * evaluation at the centre. */
 int ag_srf_spec_patch_bound(AG_SURFACE *srf, AG_PATCH_BOUND *bound);
+
+/* ------------------------------------------------------------------------
+ * Bounded patches of one-patch surfaces, their distances and overlaps,
+ * and two small routines of plane geometry
+ * ------------------------------------------------------------------------ */
+/* Below this a patch frame's partials vanish; patches shorter than
+ * AG_PATCH_MIN_EXTENT in a direction claim no flatness. */
+#define AG_PATCH_FRAME_TOL 1e-9
+#define AG_PATCH_MIN_EXTENT 1e-8
+
+/* Fills the bound of a one-patch surface of dimension 3 from a frame at
+ * its centre (a fallback frame where the partials degenerate) so that
+ * every control point lies in the slab; f = 1 for a folded net or an
+ * extent below AG_PATCH_MIN_EXTENT.  A special surface is handed to
+ * ag_srf_spec_patch_bound and its result returned.  0; *status (when
+ * given) is set to 1 when the homogeneous surface's work copy cannot be
+ * had or srf is not one 3-D patch (the bound is then not written). */
+int ag_srf_patch_bound(AG_SURFACE *srf, AG_PATCH_BOUND *bound, int *status = nullptr);
+/* A bound block from the kernel allocator, contents unset; null when
+ * memory is exhausted. */
+AG_PATCH_BOUND *ag_ptree_node_new(void);
+/* Frees *bound and nulls it. */
+void ag_ptree_data_free(AG_PATCH_BOUND **bound);
+/* Distance between the capsule and the slab, never negative (0 when they
+ * touch). */
+double ag_patch_dist(const AG_SSX_CAPSULE *capsule, const AG_PATCH_BOUND *bound);
+/* 1 when P lies within r + d of the bound's rectangle, else 0; st gets the
+ * rectangle coordinates of the nearest point. */
+int ag_patch_pt_near(const AG_PATCH_BOUND *bound, const double *P, double d, double *st);
+/* 1 when the two slabs may touch within tol (also when either is null, or
+ * their origins lie closer than tol + both thicknesses, at least 1e-6),
+ * else 0. */
+int ag_patch_overlap(const AG_PATCH_BOUND *A, const AG_PATCH_BOUND *B, double tol);
+/* Moves the 2-D point c by |a - c| towards the midpoint of a and b: 0; -1
+ * when a + b = 2c exactly (c unchanged). */
+int ag_pt2_push_mid(const double *a, const double *b, double *c);
+/* The meeting points of two circles in the plane (a negative tol counts
+ * as 0): 0 none (apart, or one inside the other); 1 touching, the point
+ * in p1; 2 two points p1, p2; 3 the same circle. */
+int ag_x_cir_cir2d(const double *c1, double r1, const double *c2, double r2, double tol,
+                   double *p1, double *p2);
 
 #endif
