@@ -181,14 +181,29 @@ void AF_FreeMeshNurbSrf(void *surface);
 int AF_MeshAG_SURFACE(AG_SURFACE *srf, const double *low_uv, const double *high_uv,
                       const AF_MESH_OPTIONS *options, double *spacing, AF_MESH **ppMesh);
 
+/* Meshes a trimmed face: its surface over the box of its outer boundary,
+ * grid cells at least n x n from the complexity of its boundaries, every
+ * trimmed edge with a 3-D curve (its own or its twin's in another face)
+ * tessellated and cut into the mesh as an outer or inner trimming
+ * boundary; finished, reversed when flipnorm is set, and cleaned.
+ * @return 0, or AF_FinishMesh's non-zero result other than AF_CANCEL
+ *         with the mesh delivered (free it with AF_DestroyMesh)
+ * @return AF_CANCEL: nothing delivered
+ * @return AF_ILLEGAL_INPUT for a null ppMesh, face or options (reported)
+ * @return -1 when the surface cannot be converted, -2 when the mesher
+ *         refuses it or makes no mesh
+ * @return AF_OUT_OF_MEMORY (nothing delivered) */
+int AF_MeshAG_FACE(AG_FACE *face, const AF_MESH_OPTIONS *options, AF_MESH **ppMesh);
+
 /* The meshes of a kernel object into a new heap array at *pppMesh (one
- * mesh per surface), their number in *mesh_count; the caller destroys each
- * mesh and frees the array.
- * @return the codes of AF_MeshAG_SURFACE (a mesh delivered with a code
- *         other than 0 and AF_CANCEL belongs to the caller too)
+ * mesh per surface or face), their number in *mesh_count; the caller
+ * destroys each mesh and frees the array.
+ * @return the codes of AF_MeshAG_SURFACE and AF_MeshAG_FACE (a mesh
+ *         delivered with a code other than 0 and AF_CANCEL belongs to the
+ *         caller too)
  * @return AF_ILLEGAL_INPUT for a null pppMesh, object or options
- *         (reported), and without report for any class but AG_SURFACE
- *         (faces and shells are not meshed yet)
+ *         (reported), and without report for any class but AG_SURFACE and
+ *         AG_FACE (shells are not meshed)
  * @return AF_CANCEL when the cancel poll asks to stop */
 int AF_MeshAG_Object(AG_OB *ob, const AF_MESH_OPTIONS *pParams, int *mesh_count,
                      AF_MESH ***pppMesh);
