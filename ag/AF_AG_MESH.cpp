@@ -96,7 +96,12 @@ int AF_MeshAG_Object(AG_OB *ob, const AF_MESH_OPTIONS *pParams, int *mesh_count,
                           &mesh);
   else if (ag_type(ob) == AG_ID_FACE)
     r = AF_MeshAG_FACE(static_cast<AG_FACE *>(ob), pParams, &mesh);
-  else
+  else if (ag_type(ob) == AG_ID_SHELL) {
+    int count = 0;
+    r = AF_MeshAG_SHELL(static_cast<AG_SHELL *>(ob), pParams, &count, pppMesh);
+    if (mesh_count) *mesh_count = count;
+    return r;
+  } else
     return AF_ILLEGAL_INPUT;
   if (!mesh) return r;
   AF_MESH **array = static_cast<AF_MESH **>(malloc(sizeof(AF_MESH *)));
@@ -206,18 +211,23 @@ struct FaceMeshRec {
   int index; /* 1-based position of the face in its shell */
   AG_FACE *face;
   AF_MESH_PARAMS *params;
+  int grid_count[2]; /* replacement grid-line counts, 0 while none */
+  double *grid[2];   /* replacement grid lines (owned), null while none */
   AF_NURB_SRF surface;
   AF_MESH *mesh;
 };
 
-/* One trimmed edge tessellated for the face mesh: its 3-D curve and the
- * polyline of it (parameters and points owned). */
+/* One trimmed edge tessellated for the face meshes: its 3-D curve, the
+ * polyline of it (parameters and points owned) and, per side (0 the edge,
+ * 1 its twin in another face of a shell), the face, the trimmed edge and
+ * the boundary added to that face's mesh. */
 struct EdgeMeshRec {
   int index;
-  FaceMeshRec *face;
+  FaceMeshRec *face[2];
   AG_CURVE *curve;
-  AG_TEDGE *te;
-  int boundary; /* index of the boundary added to the face mesh, -1 none */
+  AG_TEDGE *te[2];
+  int id[2];       /* shared-point ids of the first and last point; 0 none */
+  int boundary[2]; /* index of the boundary added to each side, -1 none */
   int count;
   int closed;
   double *t;
@@ -318,10 +328,53 @@ static int prepare_face_mesh_surface(AG_FACE *face, const AF_MESH_OPTIONS *optio
   return 0;
 }
 
-/* The larger grid spacing of the face's mesher record; 0 for none. */
+/* The grid spacing of one direction of a face: its replacement grid's
+ * when it has one, else the mesher's. */
+static double face_dir_spacing(const FaceMeshRec *rec, int dir) {
+  const int count = rec->grid_count[dir] >= 2 ? rec->grid_count[dir] : rec->params->grid_count[dir];
+  return count > 1 ? rec->params->length[dir] / (count - 1) : 0.0;
+}
+
+/* The larger grid spacing of the face; 0 for none. */
 static double face_grid_spacing(const FaceMeshRec *rec) {
   if (!rec || !rec->params) return 0.0;
-  return fmax(grid_spacing(rec->params, 0), grid_spacing(rec->params, 1));
+  return fmax(face_dir_spacing(rec, 0), face_dir_spacing(rec, 1));
+}
+
+/* Replaces the face's grid lines of one direction by n + 1 lines equally
+ * spaced in arc length along the iso-curve the mesher measured. */
+static int regrid_face_by_arc_length(FaceMeshRec *rec, int dir, int n) {
+  if (n < 1) n = 1;
+  const AF_MESH_PARAMS *p = rec->params;
+  const double lo = p->grid[dir][0], hi = p->grid[dir][p->grid_count[dir] - 1];
+  if (!rec->grid[dir] || rec->grid_count[dir] < n + 1) {
+    double *g = static_cast<double *>(malloc(sizeof(double) * (n + 2)));
+    if (!g) {
+      AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, g);
+      return AF_OUT_OF_MEMORY;
+    }
+    free(rec->grid[dir]);
+    rec->grid[dir] = g;
+  }
+  double *g = rec->grid[dir];
+  for (int i = 0; i <= n; i++) g[i] = static_cast<double>(i) / n;
+  g[0] = 0;
+  g[n] = 1;
+  AF_NURB curve;
+  curve.dim = rec->surface.dim;
+  curve.is_rat = rec->surface.is_rat;
+  curve.order = rec->surface.order[dir];
+  curve.cv_count = rec->surface.cv_count[dir];
+  curve.cv = p->iso_cv[dir];
+  curve.knot = rec->surface.knot[dir];
+  const double tol = fmin(fmax(0.05 / (n + 1), 1e-5), 0.01);
+  const int r = AF_ArcLengthPointsOnNurb(&curve, lo, hi, n + 1, g, tol, g, nullptr);
+  if (r == AF_OUT_OF_MEMORY) return r;
+  int kept = 1;
+  for (int i = 1; i <= n; i++)
+    if (g[i] != g[kept - 1]) g[kept++] = g[i];
+  rec->grid_count[dir] = kept;
+  return 0;
 }
 
 /* The (u, v) where the edge starts (which 0: the end of the previous
@@ -346,7 +399,19 @@ static int trim_curve_to_polyline(const AF_MESH_OPTIONS *options, EdgeMeshRec *r
     tol.angle *= 0.5;
   else if (tol.angle > kFiveDegrees)
     tol.angle = kFiveDegrees;
-  const double h = 0.75 * face_grid_spacing(rec->face);
+  // Only edges some side wants: a twin in another face, or a p-curve
+  // reaching into its face's domain.
+  bool wanted = false;
+  for (int side = 0; side < 2; side++) {
+    AG_TEDGE *te = rec->te[side];
+    if (!te || !rec->face[side]) continue;
+    if (te->twin ? ag_te_face(te->twin) != rec->face[side]->face
+                 : pedge_box_overlaps_domain(te, rec->face[side]->face->srf))
+      wanted = true;
+  }
+  if (!wanted) return 0;
+  const double h0 = face_grid_spacing(rec->face[0]), h1 = face_grid_spacing(rec->face[1]);
+  const double h = 0.75 * (h0 == 0 || (h1 > 0 && h1 < h0) ? h1 : h0);
   AF_POLYLINE pl;
   AF_InitPolyline(3, &pl);
   AG_SPLINE *bs = rec->curve->bs0;
@@ -394,14 +459,15 @@ static int mesh_vertex_at(AF_MESH *mesh, AG_SURFACE *srf, double u, double v, co
   return AF_MeshAddParamVertex(mesh, pi, ni, u, v, nullptr);
 }
 
-/* Adds the edge's polyline as a trimming boundary of the face mesh, its
- * vertices placed at the p-curve points of the polyline's parameters in
- * the direction of the trimmed edge. */
-static int add_face_boundary_to_mesh(EdgeMeshRec *rec) {
-  rec->boundary = -1;
-  AF_MESH *mesh = rec->face->mesh;
-  const AG_TEDGE *te = rec->te;
-  if (!mesh || rec->count < 1) return 0;
+/* Adds the edge's polyline as a trimming boundary of the mesh of one
+ * side's face, its vertices placed at the p-curve points of the polyline's
+ * parameters in the direction of that side's trimmed edge. */
+static int add_side_boundary(EdgeMeshRec *rec, int side) {
+  rec->boundary[side] = -1;
+  FaceMeshRec *frec = rec->face[side];
+  const AG_TEDGE *te = rec->te[side];
+  AF_MESH *mesh = frec ? frec->mesh : nullptr;
+  if (!mesh || !te || !te->pedge || rec->count < 1) return 0;
   int *vi = static_cast<int *>(malloc(sizeof(int) * (rec->count + 1)));
   if (!vi) {
     AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, vi);
@@ -410,7 +476,7 @@ static int add_face_boundary_to_mesh(EdgeMeshRec *rec) {
   double lo[2], hi[2];
   AF_GetMeshDomain(mesh, 0, &lo[0], &hi[0]);
   AF_GetMeshDomain(mesh, 1, &lo[1], &hi[1]);
-  AG_SURFACE *srf = rec->face->face->srf;
+  AG_SURFACE *srf = frec->face->srf;
   const bool closed = rec->closed && te->pedge->form > 0;
   int nv = 0;
   for (int k = 0; k < rec->count; k++) {
@@ -450,10 +516,36 @@ static int add_face_boundary_to_mesh(EdgeMeshRec *rec) {
   int r = 0;
   if (nv > 1) {
     r = AF_AddMeshTrimBoundary(mesh, te->owner ? te->owner->btype : 0, nv, vi, nullptr);
-    if (r == 0) rec->boundary = mesh->bnd_count - 1;
+    if (r == 0) rec->boundary[side] = mesh->bnd_count - 1;
   }
   free(vi);
   return r == AF_OUT_OF_MEMORY ? r : 0;
+}
+
+/* Adds the polyline to the meshes of both sides. */
+static int add_face_boundary_to_mesh(EdgeMeshRec *rec) {
+  int r = add_side_boundary(rec, 0);
+  if (r == 0) r = add_side_boundary(rec, 1);
+  return r;
+}
+
+/* A new edge record of the 3-D curve for the face's trimmed edge. */
+static EdgeMeshRec edge_rec(int index, FaceMeshRec *face, AG_CURVE *curve, AG_TEDGE *te) {
+  EdgeMeshRec e;
+  memset(&e, 0, sizeof e);
+  e.index = index;
+  e.face[0] = face;
+  e.curve = curve;
+  e.te[0] = te;
+  e.boundary[0] = e.boundary[1] = -1;
+  return e;
+}
+
+static void free_edge_recs(std::vector<EdgeMeshRec> &edges) {
+  for (EdgeMeshRec &e : edges) {
+    free(e.t);
+    free(e.P);
+  }
 }
 
 int AF_MeshAG_FACE(AG_FACE *face, const AF_MESH_OPTIONS *options, AF_MESH **ppMesh) {
@@ -474,16 +566,8 @@ int AF_MeshAG_FACE(AG_FACE *face, const AF_MESH_OPTIONS *options, AF_MESH **ppMe
     while (te) {
       AG_CURVE *curve = te->edge ? te->edge : te->twin ? te->twin->edge : nullptr;
       const bool seam = te->twin && ag_te_face(te->twin) == face;
-      if (!seam && curve && pedge_box_overlaps_domain(te, face->srf)) {
-        EdgeMeshRec e;
-        memset(&e, 0, sizeof e);
-        e.index = static_cast<int>(edges.size()) + 1;
-        e.face = &frec;
-        e.curve = curve;
-        e.te = te;
-        e.boundary = -1;
-        edges.push_back(e);
-      }
+      if (!seam && curve && pedge_box_overlaps_domain(te, face->srf))
+        edges.push_back(edge_rec(static_cast<int>(edges.size()) + 1, &frec, curve, te));
       if ((te = te->next) == bnd->te0) break;
     }
     if ((bnd = bnd->next) == face->ob) break;
@@ -507,11 +591,204 @@ int AF_MeshAG_FACE(AG_FACE *face, const AF_MESH_OPTIONS *options, AF_MESH **ppMe
   if (r == AF_CANCEL || r == AF_OUT_OF_MEMORY || (frec.mesh && !frec.mesh->cleaned))
     AF_DestroyMesh(&frec.mesh);
   *ppMesh = frec.mesh;
-  for (EdgeMeshRec &e : edges) {
-    free(e.t);
-    free(e.P);
-  }
+  free_edge_recs(edges);
   free(frec.params);
   free_nurb_srf_arrays(&frec.surface);
+  return r;
+}
+
+/* ------------------------------------------------------------------------
+ * Shells
+ * ------------------------------------------------------------------------ */
+
+/* The edge's 3-D curve for meshing: its own (null for none) unless its
+ * twin lies in the same face (a seam, tessellated from the other side
+ * never). */
+static AG_CURVE *meshable_tedge_edge(const AG_TEDGE *te) {
+  if (te->twin && ag_te_face(te->twin) == ag_te_face(te)) return nullptr;
+  return te->edge;
+}
+
+/* Calls visit(face, tedge) for every trimmed edge of the face's outer and
+ * inner boundaries with a meshable curve. */
+template <typename Visit>
+static void for_meshable_tedges(AG_FACE *face, Visit visit) {
+  AG_BOUNDARY *bnd = face->ob;
+  while (bnd) {
+    AG_TEDGE *te = (bnd->btype == 0 || bnd->btype == 1) ? bnd->te0 : nullptr;
+    while (te) {
+      if (meshable_tedge_edge(te)) visit(te);
+      if ((te = te->next) == bnd->te0) break;
+    }
+    if ((bnd = bnd->next) == face->ob) break;
+  }
+}
+
+/* Same-size grids: every direction spaced wider than twice the finest
+ * face's spacing is re-gridded to that spacing. */
+static int same_size_grids(std::vector<FaceMeshRec> &faces) {
+  double S = 1e300;
+  for (const FaceMeshRec &f : faces)
+    S = fmin(S, fmax(grid_spacing(f.params, 0), grid_spacing(f.params, 1)));
+  S *= 2.0;
+  if (!(S > 0)) return 0;
+  for (FaceMeshRec &f : faces)
+    for (int d = 0; d < 2; d++)
+      if (grid_spacing(f.params, d) > S) {
+        const int r = regrid_face_by_arc_length(&f, d, static_cast<int>(ceil(f.params->length[d] / S)));
+        if (r) return r;
+      }
+  return 0;
+}
+
+/* Cell targets of the shell: grids refined until the cells reach the
+ * minimum cell count, or coarsened down to the maximum, each face in
+ * proportion, the coarser direction first. */
+static int shell_cell_targets(std::vector<FaceMeshRec> &faces, const AF_MESH_OPTIONS *options) {
+  const long F = static_cast<long>(faces.size());
+  if (!(options->min_cells > 10 * F || options->max_cells > 10 * F)) return 0;
+  double T = 0;
+  for (const FaceMeshRec &f : faces)
+    T += static_cast<double>(f.params->grid_count[0] - 1) * (f.params->grid_count[1] - 1);
+  if (!(T > 0)) return 0;
+  const bool refine = T < options->min_cells;
+  const bool coarsen = !refine && options->max_cells > 10 * F && T > options->max_cells;
+  if (!refine && !coarsen) return 0;
+  const double ratio = (refine ? options->min_cells : options->max_cells) / T;
+  for (FaceMeshRec &f : faces) {
+    long cu = f.params->grid_count[0] - 1, cv = f.params->grid_count[1] - 1;
+    const double lu = f.params->length[0], lv = f.params->length[1];
+    long target = static_cast<long>(ceil(static_cast<double>(cu) * cv * ratio));
+    if (refine) {
+      while (cu * cv < target) {
+        const double su = lu / cu, sv = lv / cv;
+        if (sv < su || (sv == su && cv > cu))
+          cu++;
+        else
+          cv++;
+      }
+    } else {
+      if (target < 1) target = 1;
+      while (cu * cv > target) {
+        const double su = lu / cu, sv = lv / cv;
+        if (cv > 1 && sv > su)
+          cv--;
+        else if (cu > 1 && sv < su)
+          cu--;
+        else if (cv > cu)
+          cv--;
+        else
+          cu--;
+      }
+    }
+    int r = regrid_face_by_arc_length(&f, 0, static_cast<int>(cu));
+    if (!r) r = regrid_face_by_arc_length(&f, 1, static_cast<int>(cv));
+    if (r) return r;
+  }
+  return 0;
+}
+
+int AF_MeshAG_SHELL(AG_SHELL *sh, const AF_MESH_OPTIONS *options, int *mesh_count,
+                    AF_MESH ***pppMesh) {
+  AF_AG_CHECK(!(!pppMesh || !mesh_count));
+  *pppMesh = nullptr;
+  *mesh_count = 0;
+  AF_AG_CHECK(!(!sh || !options));
+  std::vector<AG_FACE *> ring;
+  int E = 0;
+  for (AG_FACE *face = sh->f; face;) {
+    ring.push_back(face);
+    for_meshable_tedges(face, [&](AG_TEDGE *) { E++; });
+    if ((face = face->next) == sh->f) break;
+  }
+  const int F = static_cast<int>(ring.size());
+  if (F < 1) return -1;
+  if (F == 1) {
+    AF_MESH *mesh = nullptr;
+    const int r = AF_MeshAG_FACE(ring[0], options, &mesh);
+    if (!mesh) return r;
+    AF_MESH **array = static_cast<AF_MESH **>(malloc(sizeof(AF_MESH *)));
+    if (!array) {
+      AF_DestroyMesh(&mesh);
+      AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, array);
+      return AF_OUT_OF_MEMORY;
+    }
+    array[0] = mesh;
+    *pppMesh = array;
+    *mesh_count = 1;
+    return r;
+  }
+  if (E < 1) return -2;
+  std::vector<FaceMeshRec> faces(F);
+  std::vector<EdgeMeshRec> edges;
+  memset(faces.data(), 0, sizeof(FaceMeshRec) * F);
+  int r = 0;
+  for (int i = 0; i < F && r == 0; i++) {
+    faces[i].index = i + 1;
+    r = prepare_face_mesh_surface(ring[i], options, &faces[i]);
+  }
+  if (r == 0 && options->one_size) r = same_size_grids(faces);
+  if (r == 0) r = shell_cell_targets(faces, options);
+  if (r == 0) {
+    for (int i = 0; i < F; i++)
+      for_meshable_tedges(ring[i], [&](AG_TEDGE *te) {
+        edges.push_back(edge_rec(static_cast<int>(edges.size()) + 1, &faces[i],
+                                 meshable_tedge_edge(te), te));
+      });
+    for (EdgeMeshRec &e : edges) {
+      if (!(e.te[1] = e.te[0]->twin)) continue;
+      const AG_FACE *tf = ag_te_face(e.te[1]);
+      for (int i = 0; i < F; i++)
+        if (ring[i] == tf) e.face[1] = &faces[i];
+    }
+  }
+  for (int i = 0; i < F && r == 0; i++) {
+    FaceMeshRec &f = faces[i];
+    for (int d = 0; d < 2; d++)
+      if (f.grid[d]) {
+        f.params->grid_count[d] = f.grid_count[d];
+        f.params->grid[d] = f.grid[d];
+      }
+    r = AF_MeshSurface(f.params, &f.mesh);
+  }
+  for (size_t k = 0; k < edges.size() && r == 0; k++)
+    r = trim_curve_to_polyline(options, &edges[k]);
+  for (size_t k = 0; k < edges.size() && r == 0; k++)
+    r = add_face_boundary_to_mesh(&edges[k]);
+  for (int i = 0; i < F && r == 0; i++) {
+    FaceMeshRec &f = faces[i];
+    if (!f.mesh) continue;
+    const int finished = AF_FinishMesh(f.mesh);
+    if (finished == AF_CANCEL || finished == AF_OUT_OF_MEMORY) {
+      r = finished;
+      break;
+    }
+    // An uncleaned mesh still refers to the surface freed below.
+    if ((r = AF_CleanMesh(&f.mesh)) == 0 && ring[i]->flipnorm) AF_FlipMesh(f.mesh);
+  }
+  AF_MESH **array = nullptr;
+  if (r == 0) {
+    array = static_cast<AF_MESH **>(malloc(sizeof(AF_MESH *) * F));
+    if (!array) {
+      AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, array);
+      r = AF_OUT_OF_MEMORY;
+    }
+  }
+  for (int i = 0; i < F; i++) {
+    if (array) {
+      array[i] = faces[i].mesh;
+    } else {
+      AF_DestroyMesh(&faces[i].mesh);
+    }
+    free(faces[i].grid[0]);
+    free(faces[i].grid[1]);
+    free(faces[i].params);
+    free_nurb_srf_arrays(&faces[i].surface);
+  }
+  free_edge_recs(edges);
+  if (array) {
+    *pppMesh = array;
+    *mesh_count = F;
+  }
   return r;
 }

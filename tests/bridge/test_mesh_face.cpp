@@ -194,3 +194,132 @@ TEST(MeshFace, FailedAllocationsLeaveNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The shell's meshes, destroyed with the array. */
+struct Meshes {
+  int count = 0;
+  AF_MESH **m = nullptr;
+  ~Meshes() {
+    for (int i = 0; i < count; i++) AF_DestroyMesh(&m[i]);
+    free(m);
+  }
+};
+
+/* Directed edge uses of all meshes after welding points that coincide
+ * (to 1e-9), degenerate triangles left out; and the total area. */
+std::map<std::pair<long, long>, int> WeldedEdges(const Meshes &ms, double *area) {
+  std::map<std::array<long, 3>, long> ids;
+  std::map<std::pair<long, long>, int> use;
+  *area = 0;
+  for (int i = 0; i < ms.count; i++) {
+    const AF_MESH *m = ms.m[i];
+    double a, nz;
+    MeshArea(m, &a, &nz);
+    *area += a;
+    for (const auto &t : Triangles(m)) {
+      long id[3];
+      for (int k = 0; k < 3; k++) {
+        const double *P = Pt(m, t[k]);
+        const std::array<long, 3> key = {lround(P[0] * 1e9), lround(P[1] * 1e9),
+                                         lround(P[2] * 1e9)};
+        id[k] = ids.emplace(key, static_cast<long>(ids.size())).first->second;
+      }
+      if (id[0] == id[1] || id[1] == id[2] || id[2] == id[0]) continue;
+      for (int k = 0; k < 3; k++) use[{id[k], id[(k + 1) % 3]}]++;
+    }
+  }
+  return use;
+}
+
+TEST(MeshShell, CubeIsWatertightAfterWelding) {
+  ShellPtr sh(CubeShell());
+  for (int min_cells : {0, 600}) {
+    AF_MESH_OPTIONS o = FaceOptions();
+    o.min_cells = min_cells;
+    Meshes ms;
+    ASSERT_EQ(AF_MeshAG_Object(sh.get(), &o, &ms.count, &ms.m), 0);
+    ASSERT_EQ(ms.count, 6);
+    double area;
+    const auto use = WeldedEdges(ms, &area);
+    // Every directed edge once and its reverse once: closed and
+    // consistently oriented (outward, as the faces are).
+    for (const auto &e : use) {
+      EXPECT_EQ(e.second, 1);
+      auto back = use.find({e.first.second, e.first.first});
+      EXPECT_TRUE(back != use.end() && back->second == 1);
+    }
+    EXPECT_NEAR(area, 6, 1e-12);
+    size_t triangles = 0;
+    for (int i = 0; i < ms.count; i++) {
+      triangles += Triangles(ms.m[i]).size();
+      for (int v = 1; v < ms.m[i]->pt_count; v++) {
+        const double *P = ms.m[i]->pt + 3 * v;
+        const double d = fmin(fmin(fmin(fabs(P[0]), fabs(P[0] - 1)), fmin(fabs(P[1]), fabs(P[1] - 1))),
+                              fmin(fabs(P[2]), fabs(P[2] - 1)));
+        EXPECT_LT(d, 1e-15);
+      }
+    }
+    // 600 cells asked for the shell: at least two triangles each.
+    if (min_cells) {
+      EXPECT_GE(triangles, 1200u);
+    }
+  }
+}
+
+TEST(MeshShell, OneFaceShellIsTheFaceMesh) {
+  AG_FACE *head = nullptr;
+  ag_sh_append_face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &head);
+  ShellPtr sh(ag_bld_sh(nullptr, nullptr, nullptr, 0, head));
+  const AF_MESH_OPTIONS o = FaceOptions();
+  Meshes ms;
+  MeshPtr face;
+  ASSERT_EQ(AF_MeshAG_SHELL(sh.get(), &o, &ms.count, &ms.m), 0);
+  ASSERT_EQ(AF_MeshAG_FACE(sh->f, &o, &face.m), 0);
+  ASSERT_EQ(ms.count, 1);
+  EXPECT_EQ(ms.m[0]->face_count, face.m->face_count);
+  EXPECT_EQ(ms.m[0]->pt_count, face.m->pt_count);
+}
+
+TEST(MeshShell, RefusedShells) {
+  const AF_MESH_OPTIONS o = FaceOptions();
+  MessageCapture capture;
+  Meshes ms;
+  EXPECT_EQ(AF_MeshAG_SHELL(nullptr, &o, &ms.count, &ms.m), AF_ILLEGAL_INPUT);
+  EXPECT_EQ(capture.Last(), "ILLEGAL INPUT: (!(!sh || !options)) failed");
+  EXPECT_EQ(AF_MeshAG_SHELL(nullptr, &o, nullptr, &ms.m), AF_ILLEGAL_INPUT);
+  EXPECT_EQ(capture.Last(), "ILLEGAL INPUT: (!(!pppMesh || !mesh_count)) failed");
+  // Without faces: -1.
+  ShellPtr empty(ag_bld_sh(nullptr, nullptr, nullptr, 0, nullptr));
+  EXPECT_EQ(AF_MeshAG_SHELL(empty.get(), &o, &ms.count, &ms.m), -1);
+  // Two faces none of whose edges has a 3-D curve: -2, no meshes.
+  AG_FACE *head = nullptr;
+  for (double z : {0.0, 1.0}) {
+    AG_FACE *f = QuadFace({0, 0, z}, {1, 0, z}, {0, 1, z});
+    for (AG_TEDGE *te : FaceEdges(f)) {
+      ag_ob_delete_as(&te->edge);
+      te->edge = nullptr;
+    }
+    ag_sh_append_face(f, &head);
+  }
+  ShellPtr bare(ag_bld_sh(nullptr, nullptr, nullptr, 0, head));
+  EXPECT_EQ(AF_MeshAG_SHELL(bare.get(), &o, &ms.count, &ms.m), -2);
+  EXPECT_EQ(ms.count, 0);
+  EXPECT_EQ(ms.m, nullptr);
+}
+
+TEST(MeshShell, FailedAllocationsLeaveNothing) {
+  ShellPtr sh(CubeShell());
+  const AF_MESH_OPTIONS o = FaceOptions();
+  WalkFailedAllocations("cube shell", [&] {
+    Meshes ms;
+    const int r = AF_MeshAG_SHELL(sh.get(), &o, &ms.count, &ms.m);
+    if (r == 0 && ms.count != 6) return -1;
+    if (r != 0 && (ms.count || ms.m)) return -1;
+    // As for a face: a conversion that cannot copy its net answers -1.
+    return r == -1 ? AF_OUT_OF_MEMORY : r;
+  });
+}
+
+}  // namespace
