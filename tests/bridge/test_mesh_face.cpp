@@ -268,6 +268,36 @@ TEST(MeshShell, CubeIsWatertightAfterWelding) {
   }
 }
 
+/* Triangles of each mesh of the shell meshed with the options. */
+std::vector<size_t> ShellTriangles(AG_SHELL *sh, const AF_MESH_OPTIONS &o) {
+  Meshes ms;
+  std::vector<size_t> n;
+  if (AF_MeshAG_SHELL(sh, &o, &ms.count, &ms.m) != 0) return n;
+  for (int i = 0; i < ms.count; i++) n.push_back(Triangles(ms.m[i]).size());
+  return n;
+}
+
+TEST(MeshShell, SameSizeRegridsOnlyTheCoarseFaces) {
+  // A 4 x 1 and a 1 x 1 plane: the long face's u grid is spaced wider
+  // than twice the small face's and gets finer; the small face keeps its.
+  AG_FACE *head = nullptr;
+  ag_sh_append_face(QuadFace({0, 0, 0}, {4, 0, 0}, {0, 1, 0}), &head);
+  ag_sh_append_face(QuadFace({0, 0, 1}, {1, 0, 1}, {0, 1, 1}), &head);
+  ShellPtr pair(ag_bld_sh(nullptr, nullptr, nullptr, 0, head));
+  ShellPtr cube(CubeShell());
+  AF_MESH_OPTIONS o = FaceOptions();
+  const std::vector<size_t> plain = ShellTriangles(pair.get(), o);
+  const std::vector<size_t> cube_plain = ShellTriangles(cube.get(), o);
+  o.one_size = 1;
+  const std::vector<size_t> same = ShellTriangles(pair.get(), o);
+  ASSERT_EQ(plain.size(), 2u);
+  ASSERT_EQ(same.size(), 2u);
+  EXPECT_GT(same[0], plain[0]);
+  EXPECT_EQ(same[1], plain[1]);
+  // Equal faces keep their grids.
+  EXPECT_EQ(ShellTriangles(cube.get(), o), cube_plain);
+}
+
 TEST(MeshShell, OneFaceShellIsTheFaceMesh) {
   AG_FACE *head = nullptr;
   ag_sh_append_face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &head);
