@@ -82,6 +82,22 @@ int AF_MeshAG_SURFACE(AG_SURFACE *srf, const double *low_uv, const double *high_
   return r;
 }
 
+/* Hands a made mesh out in a new one-element array with the mesher's code
+ * r; a null mesh hands out nothing and r. */
+static int deliver_one_mesh(AF_MESH *mesh, int r, int *mesh_count, AF_MESH ***pppMesh) {
+  if (!mesh) return r;
+  AF_MESH **array = static_cast<AF_MESH **>(malloc(sizeof(AF_MESH *)));
+  if (!array) {
+    AF_DestroyMesh(&mesh);
+    AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, array);
+    return AF_OUT_OF_MEMORY;
+  }
+  array[0] = mesh;
+  *pppMesh = array;
+  if (mesh_count) *mesh_count = 1;
+  return r;
+}
+
 int AF_MeshAG_Object(AG_OB *ob, const AF_MESH_OPTIONS *pParams, int *mesh_count,
                      AF_MESH ***pppMesh) {
   AF_AG_CHECK(!(!pppMesh));
@@ -103,17 +119,7 @@ int AF_MeshAG_Object(AG_OB *ob, const AF_MESH_OPTIONS *pParams, int *mesh_count,
     return r;
   } else
     return AF_ILLEGAL_INPUT;
-  if (!mesh) return r;
-  AF_MESH **array = static_cast<AF_MESH **>(malloc(sizeof(AF_MESH *)));
-  if (!array) {
-    AF_DestroyMesh(&mesh);
-    AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, array);
-    return AF_OUT_OF_MEMORY;
-  }
-  array[0] = mesh;
-  *pppMesh = array;
-  if (mesh_count) *mesh_count = 1;
-  return r;
+  return deliver_one_mesh(mesh, r, mesh_count, pppMesh);
 }
 
 /* ------------------------------------------------------------------------
@@ -706,17 +712,7 @@ int AF_MeshAG_SHELL(AG_SHELL *sh, const AF_MESH_OPTIONS *options, int *mesh_coun
   if (F == 1) {
     AF_MESH *mesh = nullptr;
     const int r = AF_MeshAG_FACE(ring[0], options, &mesh);
-    if (!mesh) return r;
-    AF_MESH **array = static_cast<AF_MESH **>(malloc(sizeof(AF_MESH *)));
-    if (!array) {
-      AF_DestroyMesh(&mesh);
-      AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, array);
-      return AF_OUT_OF_MEMORY;
-    }
-    array[0] = mesh;
-    *pppMesh = array;
-    *mesh_count = 1;
-    return r;
+    return deliver_one_mesh(mesh, r, mesh_count, pppMesh);
   }
   if (E < 1) return -2;
   std::vector<FaceMeshRec> faces(F);
