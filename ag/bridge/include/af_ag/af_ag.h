@@ -181,14 +181,49 @@ void AF_FreeMeshNurbSrf(void *surface);
 int AF_MeshAG_SURFACE(AG_SURFACE *srf, const double *low_uv, const double *high_uv,
                       const AF_MESH_OPTIONS *options, double *spacing, AF_MESH **ppMesh);
 
+/* Meshes a trimmed face: its surface over the box of its outer boundary,
+ * grid cells at least n x n from the complexity of its boundaries, every
+ * trimmed edge with a 3-D curve (its own or its twin's in another face)
+ * tessellated and cut into the mesh as an outer or inner trimming
+ * boundary; finished, reversed when flipnorm is set, and cleaned.
+ * @return 0, or AF_FinishMesh's non-zero result other than AF_CANCEL
+ *         with the mesh delivered (free it with AF_DestroyMesh)
+ * @return AF_CANCEL: nothing delivered
+ * @return AF_ILLEGAL_INPUT for a null ppMesh, face or options (reported)
+ * @return -1 when the surface cannot be converted, -2 when the mesher
+ *         refuses it or makes no mesh
+ * @return AF_OUT_OF_MEMORY (nothing delivered) */
+int AF_MeshAG_FACE(AG_FACE *face, const AF_MESH_OPTIONS *options, AF_MESH **ppMesh);
+
+/* Meshes every face of a shell into a new heap array at *pppMesh, one
+ * mesh per face in ring order, *mesh_count of them.  All face grids are
+ * settled first: with options->one_size, directions spaced wider than
+ * twice the finest face's spacing are re-gridded by arc length; with a
+ * minimum or maximum cell count above 10 per face, the grids are refined
+ * or coarsened in proportion to reach it.  Each trimmed edge shared by two
+ * faces is tessellated once and the same points are cut into both meshes,
+ * so that welding coincident vertices closes the shell.  A single face is
+ * meshed as by AF_MeshAG_FACE.
+ * @return 0 (other finishing results are not passed on)
+ * @return AF_CANCEL, AF_OUT_OF_MEMORY: no meshes, all made destroyed
+ * @return AF_ILLEGAL_INPUT for a null pppMesh, mesh_count, shell or
+ *         options (reported)
+ * @return -1 for a shell without faces or a face whose surface cannot
+ *         be converted; -2 when no trimmed edge has a curve to mesh or
+ *         the mesher refuses a face's surface (no meshes either way) */
+int AF_MeshAG_SHELL(AG_SHELL *sh, const AF_MESH_OPTIONS *options, int *mesh_count,
+                    AF_MESH ***pppMesh);
+
 /* The meshes of a kernel object into a new heap array at *pppMesh (one
- * mesh per surface), their number in *mesh_count; the caller destroys each
- * mesh and frees the array.
- * @return the codes of AF_MeshAG_SURFACE (a mesh delivered with a code
- *         other than 0 and AF_CANCEL belongs to the caller too)
+ * mesh per surface or face), their number in *mesh_count; the caller
+ * destroys each mesh and frees the array.
+ * @return the codes of AF_MeshAG_SURFACE, AF_MeshAG_FACE and
+ *         AF_MeshAG_SHELL (a mesh
+ *         delivered with a code other than 0 and AF_CANCEL belongs to the
+ *         caller too)
  * @return AF_ILLEGAL_INPUT for a null pppMesh, object or options
- *         (reported), and without report for any class but AG_SURFACE
- *         (faces and shells are not meshed yet)
+ *         (reported), and without report for any class but AG_SURFACE,
+ *         AG_FACE and AG_SHELL
  * @return AF_CANCEL when the cancel poll asks to stop */
 int AF_MeshAG_Object(AG_OB *ob, const AF_MESH_OPTIONS *pParams, int *mesh_count,
                      AF_MESH ***pppMesh);
