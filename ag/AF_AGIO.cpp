@@ -36,6 +36,18 @@ static AF_AG_WRITE_HOOK s_write_hook;
 static AF_AG_READ_HOOK s_read_hook;
 static AF_AG_READ_DONE_HOOK s_done_hook;
 static FILE *s_file;
+/* The end offset of s_end_file (-1 when it cannot be had), found once per
+ * top-level read, so that the count checks do not seek. */
+static FILE *s_end_file;
+static long s_file_end = -1;
+
+/* Finds the end of file, keeping its position. */
+static void note_file_end(FILE *file) {
+  const long here = ftell(file);
+  s_end_file = file;
+  s_file_end = here >= 0 && fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+  if (here >= 0 && fseek(file, here, SEEK_SET) != 0) s_file_end = -1;
+}
 static AG_TEDGE s_same_face_mark, s_other_face_mark;
 static bool s_marks_ready;
 
@@ -151,11 +163,8 @@ static long bytes_left(const gooheader *h) {
   long left = h->length_position + (long)h->length - here;
   // A length word can claim more than the file holds: bound by the file's
   // end as well, so no count of a truncated file sizes an allocation.
-  if (fseek(h->file, 0, SEEK_END) == 0) {
-    const long end = ftell(h->file);
-    if (end >= here && end - here < left) left = end - here;
-  }
-  if (fseek(h->file, here, SEEK_SET) != 0) return 0;
+  if (h->file != s_end_file) note_file_end(h->file);
+  if (s_file_end >= here && s_file_end - here < left) left = s_file_end - here;
   return left > 0 ? left : 0;
 }
 
@@ -641,6 +650,8 @@ int AF_ReadAG_Object(gooheader *objectheader, void *user_data, AG_OB **object) {
   const uint32_t typecode = objectheader->typecode;
   const long start = ftell(s_file);
   if (start < 0) return AF_UNABLE_TO_SEEK;
+  // Parts are read from the same file: its end is found once per object.
+  if (user_data != kPartUserData) note_file_end(s_file);
   BodyReader read = body_reader(typecode);
   if (!read) {
     // Another object chunk: passed over.  A short chunk carries its value
