@@ -241,6 +241,28 @@ int ag_srf_pt_pole_side(const AG_SURFACE *srf, double u, double v) {
   return -1;
 }
 
+int ag_srf_pole_sides(const AG_SURFACE *srf, const double uv[2], int flags[4]) {
+  if (flags) flags[0] = flags[1] = flags[2] = flags[3] = 0;
+  double d[4];
+  if (!srf || !uv || !flags || ag_srf_get_domain(srf, d, d + 2) != 0) return 0;
+  // d = {umin, umax, vmin, vmax}; the pole codes name the collapsed ends
+  // (1 low, 2 high, 3 both).
+  const double u = uv[0], v = uv[1];
+  flags[0] = (srf->polev & 1) && fabs(v - d[2]) < ag_zero_10;
+  flags[1] = (srf->poleu & 2) && fabs(u - d[1]) < ag_zero_10;
+  flags[2] = (srf->polev & 2) && fabs(v - d[3]) < ag_zero_10;
+  flags[3] = (srf->poleu & 1) && fabs(u - d[0]) < ag_zero_10;
+  // On a closed direction the two ends are one line: a point on one
+  // collapsed end lies on the other too.  The order is the fixed one, so a
+  // flag set by the wrap does not wrap back.
+  const bool uclosed = srf->formu >= 1, vclosed = srf->formv >= 1;
+  if (flags[0] && vclosed) flags[2] = 1;
+  if (flags[1] && uclosed) flags[3] = 1;
+  if (flags[2] && vclosed) flags[0] = 1;
+  if (flags[3] && uclosed) flags[1] = 1;
+  return (flags[0] | flags[1] | flags[2] | flags[3]) ? 1 : 0;
+}
+
 int ag_srf_pole_code(const AG_SURFACE *srf, double u, double v) {
   if (!srf || (!srf->poleu && !srf->polev)) return 0;
   static const int codes[4] = {-1, 2, -2, 1};

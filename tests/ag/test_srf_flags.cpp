@@ -299,6 +299,36 @@ TEST(SrfFlags, PolePointsAndCodes) {
   EXPECT_EQ(2, ag_srf_pole_code(s.get(), 2.0, 0.5));
 }
 
+TEST(SrfFlags, PoleSidesFlagTheCollapsedSidesAPointLiesOn) {
+  SrfPtr s = ReadSurface(Sphere(1));
+  ASSERT_TRUE(s);
+  ag_srf_set_sing(s.get());  // domain [0, 1] x [0, 2], poles at v = 0 and 2
+  struct Case {
+    double u, v;
+    int any, f[4];
+  };
+  const Case cases[] = {{0.5, 0.0, 1, {1, 0, 0, 0}}, {0.0, 2.0, 1, {0, 0, 1, 0}},
+                        {0.5, 5e-11, 1, {1, 0, 0, 0}}, {0.5, 2e-10, 0, {0, 0, 0, 0}},
+                        {0.0, 1.0, 0, {0, 0, 0, 0}}};
+  for (const Case &c : cases) {
+    const double uv[2] = {c.u, c.v};
+    int f[4] = {9, 9, 9, 9};
+    EXPECT_EQ(c.any, ag_srf_pole_sides(s.get(), uv, f)) << c.u << "," << c.v;
+    for (int k = 0; k < 4; k++) EXPECT_EQ(c.f[k], f[k]) << c.u << "," << c.v << " side " << k;
+  }
+  // A closed direction makes the two ends one line: the flag of one end
+  // sets the other's.
+  s->formv = 1;
+  s->polev = 1;
+  const double low[2] = {0.5, 0.0};
+  int f[4];
+  EXPECT_EQ(1, ag_srf_pole_sides(s.get(), low, f));
+  EXPECT_EQ(1, f[0]);
+  EXPECT_EQ(1, f[2]);
+  EXPECT_EQ(0, ag_srf_pole_sides(nullptr, low, f));
+  EXPECT_EQ(0, f[0] | f[1] | f[2] | f[3]);
+}
+
 TEST(SrfFlags, CollapseNearlyDegenerateRows) {
   // Bottom and top rows spread by less than the tolerance.
   SrfSpec spec = GridSpec(3, 2, 2, {0, 1}, {0, 1}, [](int i, int j) {

@@ -285,6 +285,11 @@ int ag_srf_side_degen(const AG_SURFACE *srf, int side);
 /* The collapsed side (tested 0 to 3) that (u, v) lies on within 10 times
  * 2^-52 times the domain length; -1 for none or null. */
 int ag_srf_pt_pole_side(const AG_SURFACE *srf, double u, double v);
+/* Sets flags[k] (sides 0 v min, 1 u max, 2 v max, 3 u min) when the pole
+ * flags mark side k collapsed and uv lies on it within 1e-10; on a closed
+ * direction a flag on one end also sets the other end's.  1 when any flag
+ * is set; 0 otherwise, and for a null argument (flags all 0). */
+int ag_srf_pole_sides(const AG_SURFACE *srf, const double uv[2], int flags[4]);
 /* 0 for null or both pole flags 0; else by ag_srf_pt_pole_side: side 0
  * -1, side 1 2, side 2 -2, side 3 1, none 0. */
 int ag_srf_pole_code(const AG_SURFACE *srf, double u, double v);
