@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "AF_AG_internal.h"
@@ -694,6 +695,146 @@ static int shell_cell_targets(std::vector<FaceMeshRec> &faces, const AF_MESH_OPT
   return 0;
 }
 
+/* ------------------------------------------------------------------------
+ * Shared edges of a shell's meshes
+ * ------------------------------------------------------------------------ */
+
+/* Faces whose normals at an end of their shared edge are further apart
+ * than ten degrees meet at a crease. */
+static const double kCosCrease = 0.98480775301220802;
+
+/* One end of an edge record's polyline, for the search of coincident
+ * ends. */
+struct PolylineEnd {
+  double x;
+  int rec;   /* position of the record in the array */
+  int which; /* 0 first point, 1 last point */
+};
+
+/* The record's first (which 0) or last (1) polyline point. */
+static const double *polyline_end(const EdgeMeshRec &e, int which) {
+  return e.P + 3 * (which ? e.count - 1 : 0);
+}
+
+/* Gives every polyline end a shared-point id: an end without one takes a
+ * new id, and so does every end of a later record lying on the same point
+ * that has none yet (checked first point, then last point, record by
+ * record).  Points nearly equal in the in-house sense differ by at most
+ * reach in each coordinate, so the ends sorted by x within reach of the
+ * point are the only ones that can match; they are taken in record order,
+ * which gives exactly the ids of comparing with every later record. */
+static void stitch_end_ids(std::vector<EdgeMeshRec> &edges, int *counter,
+                           std::vector<PolylineEnd> &ends) {
+  double big = AF_SQRT_EPSILON;
+  ends.clear();
+  for (size_t k = 0; k < edges.size(); k++) {
+    if (edges[k].count < 2) continue;
+    for (int which = 0; which < 2; which++) {
+      const double *P = polyline_end(edges[k], which);
+      for (int d = 0; d < 3; d++) big = fmax(big, fabs(P[d]));
+      ends.push_back({P[0], static_cast<int>(k), which});
+    }
+  }
+  // Widened a little so that rounding never drops a pair at the limit.
+  const double reach = big * AF_SQRT_EPSILON * (1 + 1e-9);
+  std::sort(ends.begin(), ends.end(),
+            [](const PolylineEnd &a, const PolylineEnd &b) { return a.x < b.x; });
+  std::vector<PolylineEnd> near;
+  for (size_t k = 0; k < edges.size(); k++) {
+    EdgeMeshRec &e = edges[k];
+    if (e.count < 2) continue;
+    for (int which = 0; which < 2; which++) {
+      if (e.id[which]) continue;
+      e.id[which] = ++*counter;
+      if (e.closed) e.id[1] = e.id[0];
+      const double *P = polyline_end(e, which);
+      auto lo = std::lower_bound(ends.begin(), ends.end(), P[0] - reach,
+                                 [](const PolylineEnd &a, double x) { return a.x < x; });
+      near.clear();
+      for (auto it = lo; it != ends.end() && it->x <= P[0] + reach; ++it)
+        if (it->rec > static_cast<int>(k)) near.push_back(*it);
+      std::sort(near.begin(), near.end(), [](const PolylineEnd &a, const PolylineEnd &b) {
+        return a.rec != b.rec ? a.rec < b.rec : a.which < b.which;
+      });
+      for (const PolylineEnd &c : near) {
+        EdgeMeshRec &m = edges[c.rec];
+        if (m.id[c.which] || !AF_PointsNearlyEqual(3, polyline_end(m, c.which), P)) continue;
+        m.id[c.which] = e.id[which];
+        if (c.which == 0 && m.closed) m.id[1] = e.id[which];
+      }
+    }
+  }
+}
+
+/* The boundary an edge record added to one side's mesh, or null. */
+static AF_MESH_BOUNDARY *side_boundary(const EdgeMeshRec &e, int side) {
+  const FaceMeshRec *f = e.face[side];
+  if (!f || !f->mesh || e.boundary[side] < 1 || e.boundary[side] >= f->mesh->bnd_count) return nullptr;
+  AF_MESH_BOUNDARY *b = &f->mesh->bnd[e.boundary[side]];
+  return b->count > 0 && b->vertex ? b : nullptr;
+}
+
+/* Position in the side's boundary of the j-th of c vertices counted along
+ * the edge curve. */
+static int along_curve(const EdgeMeshRec &e, int side, int c, int j) {
+  return e.te[side]->revedge > 0 ? c - 1 - j : j;
+}
+
+/* Mesh edge of the side's boundary from the j-th to the (j+1)-th vertex
+ * counted along the edge curve. */
+static int edge_along_curve(const EdgeMeshRec &e, int side, const AF_MESH_BOUNDARY *b, int j) {
+  return b->edge[e.te[side]->revedge > 0 ? b->count - 2 - j : j];
+}
+
+/* Links the meshes of a shell along their shared edges: polyline ends and
+ * the boundary vertices on both sides of an edge get shared-point ids
+ * (equal ids are one point), the boundary edges name their neighbour
+ * mesh and edge, and bit 30 of their flags marks a crease.  One id counter
+ * serves ends and interior vertices. */
+static void stitch_shell_meshes(std::vector<EdgeMeshRec> &edges) {
+  int counter = 0;
+  std::vector<PolylineEnd> ends;
+  stitch_end_ids(edges, &counter, ends);
+  for (EdgeMeshRec &e : edges) {
+    if (e.count < 2) continue;
+    AF_MESH_BOUNDARY *b[2] = {side_boundary(e, 0), side_boundary(e, 1)};
+    for (int side = 0; side < 2; side++) {
+      if (!b[side]) continue;
+      AF_MESH *m = e.face[side]->mesh;
+      const bool rev = e.te[side]->revedge > 0;
+      m->vtx[b[side]->vertex[0]].shared_id = e.id[rev ? 1 : 0];
+      m->vtx[b[side]->vertex[b[side]->count - 1]].shared_id = e.id[rev ? 0 : 1];
+    }
+    if (!b[0] || !b[1] || b[0]->count != b[1]->count) continue;
+    AF_MESH *m[2] = {e.face[0]->mesh, e.face[1]->mesh};
+    const int c = b[0]->count;
+    auto vertex = [&](int side, int j) -> AF_MESH_VERTEX & {
+      return m[side]->vtx[b[side]->vertex[along_curve(e, side, c, j)]];
+    };
+    auto normals_dot = [&](int j) {
+      return AF_DotProduct(3, m[0]->nrm + 3 * static_cast<size_t>(vertex(0, j).normal),
+                           m[1]->nrm + 3 * static_cast<size_t>(vertex(1, j).normal));
+    };
+    bool crease = normals_dot(0) < kCosCrease;
+    if (!crease) crease = normals_dot(c - 1) < kCosCrease;
+    for (int j = 0; j + 1 < c; j++) {
+      const int ei[2] = {edge_along_curve(e, 0, b[0], j), edge_along_curve(e, 1, b[1], j)};
+      for (int side = 0; side < 2; side++) {
+        AF_MESH_EDGE *me = &m[side]->edge[ei[side]];
+        me->flags = crease ? me->flags | AF_MESH_EDGE_CREASE : me->flags & ~AF_MESH_EDGE_CREASE;
+        me->nbr_face = m[1 - side]->id;
+        me->nbr_edge = ei[1 - side];
+      }
+    }
+    for (int j = 1; j + 1 < c; j++) {
+      AF_MESH_VERTEX &v0 = vertex(0, j), &v1 = vertex(1, j);
+      if (!v0.shared_id && !v1.shared_id) v0.shared_id = v1.shared_id = ++counter;
+      else if (!v0.shared_id) v0.shared_id = v1.shared_id;
+      else if (!v1.shared_id) v1.shared_id = v0.shared_id;
+    }
+  }
+}
+
 int AF_MeshAG_SHELL(AG_SHELL *sh, const AF_MESH_OPTIONS *options, int *mesh_count,
                     AF_MESH ***pppMesh) {
   AF_AG_CHECK(!(!pppMesh || !mesh_count));
@@ -746,6 +887,7 @@ int AF_MeshAG_SHELL(AG_SHELL *sh, const AF_MESH_OPTIONS *options, int *mesh_coun
         f.params->grid[d] = f.grid[d];
       }
     r = AF_MeshSurface(f.params, &f.mesh);
+    if (f.mesh) f.mesh->id = f.index;
   }
   for (size_t k = 0; k < edges.size() && r == 0; k++)
     r = trim_curve_to_polyline(options, &edges[k]);
@@ -762,6 +904,7 @@ int AF_MeshAG_SHELL(AG_SHELL *sh, const AF_MESH_OPTIONS *options, int *mesh_coun
     // An uncleaned mesh still refers to the surface freed below.
     if ((r = AF_CleanMesh(&f.mesh)) == 0 && ring[i]->flipnorm) AF_FlipMesh(f.mesh);
   }
+  if (r == 0) stitch_shell_meshes(edges);
   AF_MESH **array = nullptr;
   if (r == 0) {
     array = static_cast<AF_MESH **>(malloc(sizeof(AF_MESH *) * F));

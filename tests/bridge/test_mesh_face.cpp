@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -337,6 +338,131 @@ TEST(MeshShell, RefusedShells) {
   EXPECT_EQ(AF_MeshAG_SHELL(bare.get(), &o, &ms.count, &ms.m), -2);
   EXPECT_EQ(ms.count, 0);
   EXPECT_EQ(ms.m, nullptr);
+}
+
+double Dist(const double *a, const double *b) {
+  return sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+/* Twins every pair of trimmed edges of the shell running between the
+ * same two corners in opposite directions. */
+void PairEdgesByEnds(AG_SHELL *sh) {
+  std::map<std::vector<long>, AG_TEDGE *> seen;
+  for (AG_TEDGE *te : ShellEdges(sh)) {
+    double a[3], b[3];
+    ag_ob_start_pt(te->edge, a);
+    ag_ob_end_pt(te->edge, b);
+    std::vector<long> key, rev;
+    for (double x : a) key.push_back(lround(x * 1e6));
+    for (double x : b) key.push_back(lround(x * 1e6));
+    rev.assign(key.begin() + 3, key.end());
+    rev.insert(rev.end(), key.begin(), key.begin() + 3);
+    auto it = seen.find(rev);
+    if (it != seen.end()) MakeTwin(it->second, te);
+    else seen[key] = te;
+  }
+}
+
+/* What the links between a shell's meshes must satisfy, whatever the
+ * shape: each linked edge's neighbour links back and joins the same two
+ * points; equal shared-point ids are one point; a point met in two meshes
+ * has one id in both.  Returns the crease marks of the linked edges. */
+struct LinkSummary {
+  int linked = 0, creased = 0;
+  std::set<int> corner_ids;
+};
+LinkSummary CheckLinks(const Meshes &ms) {
+  LinkSummary sum;
+  std::map<int, std::array<double, 3>> id_point;
+  std::map<std::array<long, 3>, std::set<std::pair<int, int>>> point_uses;
+  for (int i = 0; i < ms.count; i++) {
+    const AF_MESH *m = ms.m[i];
+    EXPECT_EQ(m->id, i + 1);
+    for (int e = 1; e < m->edge_count; e++) {
+      const AF_MESH_EDGE &me = m->edge[e];
+      if (!me.nbr_face) continue;
+      sum.linked++;
+      if (me.flags & AF_MESH_EDGE_CREASE) sum.creased++;
+      EXPECT_NE(me.nbr_face, m->id);
+      if (me.nbr_face < 1 || me.nbr_face > ms.count) {
+        ADD_FAILURE() << "neighbour mesh " << me.nbr_face;
+        continue;
+      }
+      const AF_MESH *n = ms.m[me.nbr_face - 1];
+      if (me.nbr_edge < 1 || me.nbr_edge >= n->edge_count) {
+        ADD_FAILURE() << "neighbour edge " << me.nbr_edge;
+        continue;
+      }
+      const AF_MESH_EDGE &ne = n->edge[me.nbr_edge];
+      EXPECT_EQ(ne.nbr_face, m->id);
+      EXPECT_EQ(ne.nbr_edge, e);
+      EXPECT_EQ(ne.flags & AF_MESH_EDGE_CREASE, me.flags & AF_MESH_EDGE_CREASE);
+      const double *a0 = Pt(m, me.start), *a1 = Pt(m, me.end);
+      const double *b0 = Pt(n, ne.start), *b1 = Pt(n, ne.end);
+      const double same = fmax(Dist(a0, b0), Dist(a1, b1)), crossed = fmax(Dist(a0, b1), Dist(a1, b0));
+      EXPECT_LT(fmin(same, crossed), 1e-12);
+    }
+    for (int v = 1; v < m->vtx_count; v++) {
+      const int id = m->vtx[v].shared_id;
+      const double *P = Pt(m, v);
+      if (!id) continue;
+      auto it = id_point.emplace(id, std::array<double, 3>{P[0], P[1], P[2]}).first;
+      EXPECT_LT(Dist(it->second.data(), P), 1e-12) << "id " << id;
+      point_uses[{lround(P[0] * 1e9), lround(P[1] * 1e9), lround(P[2] * 1e9)}].insert({i, id});
+    }
+  }
+  for (const auto &use : point_uses) {
+    std::set<int> ids;
+    for (const auto &u : use.second) ids.insert(u.second);
+    EXPECT_EQ(ids.size(), 1u);
+  }
+  // Corners of the unit cube (or of any shape with integer corners).
+  for (const auto &ip : id_point) {
+    const auto &P = ip.second;
+    if (P[0] == lround(P[0]) && P[1] == lround(P[1]) && P[2] == lround(P[2])) sum.corner_ids.insert(ip.first);
+  }
+  return sum;
+}
+
+TEST(MeshShell, SharedEdgesAreLinkedAcrossTheMeshes) {
+  // The cube: every edge is shared, half of them run against their
+  // curve, and every one is a right-angled crease.
+  ShellPtr cube(CubeShell());
+  AF_MESH_OPTIONS o = FaceOptions();
+  {
+    Meshes ms;
+    ASSERT_EQ(AF_MeshAG_SHELL(cube.get(), &o, &ms.count, &ms.m), 0);
+    ASSERT_EQ(ms.count, 6);
+    const LinkSummary sum = CheckLinks(ms);
+    EXPECT_GE(sum.linked, 24);
+    EXPECT_EQ(sum.creased, sum.linked);
+    EXPECT_EQ(sum.corner_ids.size(), 8u);
+    // Every vertex on a face's border lies on a shared edge.
+    for (int i = 0; i < ms.count; i++)
+      for (int v = 1; v < ms.m[i]->vtx_count; v++) {
+        const double *P = Pt(ms.m[i], v);
+        int on = 0;
+        for (int d = 0; d < 3; d++) on += P[d] == 0 || P[d] == 1;
+        if (on >= 2) {
+          EXPECT_NE(ms.m[i]->vtx[v].shared_id, 0) << P[0] << " " << P[1] << " " << P[2];
+        }
+      }
+  }
+  // Two quads side by side in one plane: their shared edge is smooth.
+  AG_FACE *head = nullptr;
+  ag_sh_append_face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &head);
+  ag_sh_append_face(QuadFace({1, 0, 0}, {2, 0, 0}, {1, 1, 0}), &head);
+  ShellPtr flat(ag_bld_sh(nullptr, nullptr, nullptr, 0, head));
+  PairEdgesByEnds(flat.get());
+  Meshes ms;
+  ASSERT_EQ(AF_MeshAG_SHELL(flat.get(), &o, &ms.count, &ms.m), 0);
+  ASSERT_EQ(ms.count, 2);
+  const LinkSummary sum = CheckLinks(ms);
+  EXPECT_GT(sum.linked, 0);
+  EXPECT_EQ(sum.creased, 0);
+  // Only the shared edge is cut into the meshes (the others lie on their
+  // surfaces' borders), so only its two ends carry corner ids.
+  EXPECT_EQ(sum.corner_ids.size(), 2u);
 }
 
 TEST(MeshShell, FailedAllocationsLeaveNothing) {

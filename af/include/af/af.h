@@ -2407,6 +2407,8 @@ int AF_SimplifyPolyline(double angle, double rel_height, double height,
 #define AF_MESH_EDGE_USE_SHIFT 25
 #define AF_MESH_EDGE_USE_MASK 0xFu
 #define AF_MESH_EDGE_BORDER 0x20000000u
+/* Set by the owner on a shared edge whose two faces meet at a crease. */
+#define AF_MESH_EDGE_CREASE 0x40000000u
 #define AF_MESH_EDGE_REMOVED 0x80000000u
 
 /* Face flags: bit k set when the face walks edge k from its end to its
@@ -2452,6 +2454,7 @@ typedef struct AF_MESH_VERTEX {
   int point;     /* index into pt; 0 while not evaluated */
   int normal;    /* index into nrm; 0 for none */
   int tag;       /* caller's mark; a tagged vertex survives AF_CleanMesh */
+  int shared_id; /* owner's id of a point shared with other meshes; 0 none */
   double u, v;
 } AF_MESH_VERTEX;
 
@@ -2462,6 +2465,9 @@ typedef struct AF_MESH_EDGE {
   int start, end;
   int face[2];  /* left face (runs start to end) and right face */
   uint32_t flags;
+  /* Set by the owner on an edge shared with another mesh: that mesh's
+   * identifier and the matching edge's index there; 0 none. */
+  int nbr_face, nbr_edge;
 } AF_MESH_EDGE;
 
 typedef struct AF_MESH_FACE {
@@ -2509,6 +2515,7 @@ typedef int (*AF_MESH_SUBDIVIDE)(void *user_data, struct AF_MESH *mesh,
 typedef void (*AF_MESH_FREE_USER_DATA)(void *user_data);
 
 typedef struct AF_MESH {
+  int id;               /* identifier word, free for the owner; 0 unset */
   int grid_count[2];    /* grid cells in u and v */
   AF_MESH_CELL **rows;  /* row i: the grid cells (i, 0 .. nv-1) */
   double *grid[2];      /* grid values, grid_count[d]+1 each (owned) */

@@ -202,8 +202,13 @@ int AF_MeshAG_FACE(AG_FACE *face, const AF_MESH_OPTIONS *options, AF_MESH **ppMe
  * minimum or maximum cell count above 10 per face, the grids are refined
  * or coarsened in proportion to reach it.  Each trimmed edge shared by two
  * faces is tessellated once and the same points are cut into both meshes,
- * so that welding coincident vertices closes the shell.  A single face is
- * meshed as by AF_MeshAG_FACE.
+ * so that welding coincident vertices closes the shell.  Each mesh's id is
+ * its face's 1-based position; along shared edges the boundary vertices
+ * carry shared-point ids (equal ids are one point), the boundary edges name
+ * the neighbour mesh's id and edge (nbr_face, nbr_edge), and
+ * AF_MESH_EDGE_CREASE marks edges whose faces' normals are more than ten
+ * degrees apart at an end.  A single face is meshed as by AF_MeshAG_FACE
+ * (id 0, no links).
  * @return 0 (other finishing results are not passed on)
  * @return AF_CANCEL, AF_OUT_OF_MEMORY: no meshes, all made destroyed
  * @return AF_ILLEGAL_INPUT for a null pppMesh, mesh_count, shell or
