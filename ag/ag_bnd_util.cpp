@@ -146,3 +146,56 @@ int ag_bnd_is_quad(AG_BOUNDARY *bnd) {
   const int size = toleranced ? 2 : 1;
   return forward ? size : -size;
 }
+
+/* ------------------------------------------------------------------------
+ * Monotone loops, loop inside loop
+ * ------------------------------------------------------------------------ */
+
+/* Loop boxes equal within this are taken as nested (a hole on the outer
+ * loop's extent). */
+#define AG_BND_BOX_EQ_TOL 1e-11
+
+int ag_bnd_make_mono(AG_BOUNDARY *bnd, int *status) {
+  if (!bnd || !bnd->te0) return 0;
+  AG_FACE *face = bnd->owner;
+  AG_SURFACE *srf = face ? face->srf : nullptr;
+  int treated = 0;
+  const int n = ag_ring_count(bnd->te0);
+  AG_TEDGE *te = bnd->te0;
+  for (int i = 0; i < n; i++) {
+    AG_TEDGE *next = te->next;
+    if (te->mono == 0) {
+      ag_sh_edge_pass(te, te, srf, status);
+      if (status && *status) return 0;
+      treated++;
+    }
+    te = next;
+  }
+  if (treated) ag_bnd_set_box(bnd);
+  return treated;
+}
+
+int ag_face_make_mono(AG_FACE *face, int *status) {
+  if (!face) return 0;
+  int treated = 0;
+  const int r = ag_ring_each(face->ob, [&](AG_BOUNDARY *bnd) {
+    treated += ag_bnd_make_mono(bnd, status);
+    return status && *status ? 1 : 0;
+  });
+  return r ? 0 : treated;
+}
+
+int ag_bnd_in_bnd(AG_BOUNDARY *A, AG_BOUNDARY *B, int *status) {
+  if (!A || !B) return 0;
+  ag_bnd_make_mono(A, status);
+  if (status && *status) return 0;
+  ag_bnd_make_mono(B, status);
+  if (status && *status) return 0;
+  if (!A->box || !B->box) return 0;
+  if (!ag_box_in_box(A->box, B->box, 2) && !ag_box_eq_tol(A->box, B->box, AG_BND_BOX_EQ_TOL, 2))
+    return 0;
+  double P[2];
+  if ((A->btype ? ag_bnd_pt_right(A, P) : ag_bnd_pt_left(A, P)) < 0) return 0;
+  if (B->btype != 0 && B->btype != 1) return 0;
+  return ag_pt_in_bnd(P[0], P[1], B->te0, 1, nullptr) == 1 ? 1 : 0;
+}

@@ -273,4 +273,10 @@ int ag_te_collect(AG_FACE *face, int all_faces, AG_TEDGE ***edges, int *n);
  * (no twin is changed then). */
 int ag_te_read_twins(void *stream, AG_TEDGE **edges, int n, int keep_links);
 
+/* The two parts of a copy of crv cut at t: true with *first the part
+ * before t and *rest the part from t on; false (nothing left allocated)
+ * when the copy or the cut fails.  crv itself is not touched, so that an
+ * edge split can give up at any later step. */
+bool ag_crv_cut_copy(AG_CURVE *crv, double t, AG_CURVE **first, AG_CURVE **rest);
+
 #endif

@@ -26,21 +26,6 @@ bool pcrv_ends(const AG_CURVE *crv, double *A, double *B) {
   return true;
 }
 
-/* The two parts of a copy of crv cut at t: false (nothing left) when the
- * copy or the cut fails. */
-bool cut_copy(AG_CURVE *crv, double t, AG_CURVE **before, AG_CURVE **after) {
-  AG_CURVE *copy = static_cast<AG_CURVE *>(ag_ob_copy(crv));
-  if (!copy) return false;
-  AG_CURVE *head = ag_crv_split(copy, t);
-  if (!head || head == copy) {
-    ag_db_crv(&copy);
-    return false;
-  }
-  *before = head;
-  *after = copy;
-  return true;
-}
-
 void drop(AG_CURVE **a, AG_CURVE **b) {
   ag_db_crv(a);
   ag_db_crv(b);
@@ -91,7 +76,7 @@ int ag_te_split_twin(double t, double s, double r, AG_TEDGE *te) {
   // Every cut is made on a copy, so that a failure leaves te as it was.
   AG_CURVE *p0 = nullptr, *p1 = nullptr, *e0 = nullptr, *e1 = nullptr, *q0 = nullptr,
            *q1 = nullptr;
-  if (!cut_copy(te->pedge, t, &p0, &p1)) return -1;
+  if (!ag_crv_cut_copy(te->pedge, t, &p0, &p1)) return -1;
   if (!edge && !tw && ag_q_te_sing(te, 0, nullptr) >= 3) {
     // The sides v max and u min run against their parameter: keep each
     // part's domain its stretch of the side's own coordinate.
@@ -101,7 +86,7 @@ int ag_te_split_twin(double t, double s, double r, AG_TEDGE *te) {
   }
   if (edge) {
     AG_CURVE *head = nullptr, *rest = nullptr;
-    if (!cut_copy(edge, s, &head, &rest)) {
+    if (!ag_crv_cut_copy(edge, s, &head, &rest)) {
       drop(&p0, &p1);
       return -2;
     }
@@ -121,7 +106,7 @@ int ag_te_split_twin(double t, double s, double r, AG_TEDGE *te) {
   if (tw) {
     // The twin runs the other way: its part after r faces te's part before
     // t (q0), its part before r the part after t (q1).
-    if (!cut_copy(tw->pedge, r, &q1, &q0)) {
+    if (!ag_crv_cut_copy(tw->pedge, r, &q1, &q0)) {
       drop(&p0, &p1);
       drop(&e0, &e1);
       return -3;

@@ -16,10 +16,7 @@ static bool inside(AG_CURVE *crv, double t) {
          t < d[1] - AG_TE_SPLIT_TOL;
 }
 
-/* The two parts of a curve cut at t, made from a copy: true with *first
- * holding the part before t and *rest the part from t on; false (nothing
- * left allocated) when the copy or the cut fails. */
-static bool cut_copy(AG_CURVE *crv, double t, AG_CURVE **first, AG_CURVE **rest) {
+bool ag_crv_cut_copy(AG_CURVE *crv, double t, AG_CURVE **first, AG_CURVE **rest) {
   AG_CURVE *copy = static_cast<AG_CURVE *>(ag_ob_copy(crv));
   if (!copy) return false;
   AG_CURVE *head = ag_crv_split(copy, t);
@@ -83,8 +80,9 @@ int ag_te_split_at(AG_TEDGE *te, double s1, double t, double s2) {
   AG_TEDGE *tw = te->twin;
   if (!inside(edge, t) || !inside(te->pedge, s1) || (tw && !inside(tw->pedge, s2))) return -1;
   Parts e, p, q;
-  if (!cut_copy(edge, t, &e.first, &e.rest) || !cut_copy(te->pedge, s1, &p.first, &p.rest) ||
-      (tw && !cut_copy(tw->pedge, s2, &q.first, &q.rest))) {
+  if (!ag_crv_cut_copy(edge, t, &e.first, &e.rest) ||
+      !ag_crv_cut_copy(te->pedge, s1, &p.first, &p.rest) ||
+      (tw && !ag_crv_cut_copy(tw->pedge, s2, &q.first, &q.rest))) {
     e.drop();
     p.drop();
     q.drop();

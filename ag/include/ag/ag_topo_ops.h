@@ -227,6 +227,34 @@ int ag_bnd_count_spans(AG_BOUNDARY *bnd);
  * for a mix of directions or a loop without face or surface). */
 int ag_bnd_is_quad(AG_BOUNDARY *bnd);
 
+/* Makes the p-curve of every edge of the loop (of every loop of the face)
+ * whose mono is 0 monotone with ag_sh_edge_pass, then the loop owns its
+ * edges again and its box is renewed: the number of edges treated; 0 when
+ * the status word is set. */
+int ag_bnd_make_mono(AG_BOUNDARY *bnd, int *status);
+int ag_face_make_mono(AG_FACE *face, int *status);
+/* 1 when loop A lies inside loop B of the same parameter plane (both made
+ * monotone first): A's box within B's (or equal to it within 1e-11) and a
+ * test point just inside A (left of an outer loop, right of a hole)
+ * inside B's edge ring; 0 otherwise, for a B of another btype than 0 or
+ * 1, or when the status word is set. */
+int ag_bnd_in_bnd(AG_BOUNDARY *A, AG_BOUNDARY *B, int *status);
+
+/* Closes the gaps between consecutive p-curves of the run first..last
+ * (mode 1 or 3 also first's predecessor and first, 2 or 3 also last and
+ * its successor): the largest junction code, 0 they met, 1, 2 or 3 a gap
+ * below ten machine epsilons, 1e-10 or 1e-6 was closed, 10 a larger one,
+ * 20 a bridge edge was put in along a collapsed side of srf; -1 a null
+ * edge, -2 a junction without p-curve (or a bridge that cannot be made). */
+int ag_te_run_gap(AG_TEDGE *first, AG_TEDGE *last, AG_SURFACE *srf, int mode);
+/* Closes the run's gaps, then cuts every p-curve piece of first..last
+ * where u or v turns and refines it until its control polygon is
+ * monotone, setting mono 1 on every edge where that succeeded (a piece
+ * that cannot be cut or refined leaves mono as it was).  Returns last.
+ * Errors go to the error hook as routine 6156: 1 a gap pass or split
+ * failed, 2 the turning search failed. */
+AG_TEDGE *ag_sh_edge_pass(AG_TEDGE *first, AG_TEDGE *last, AG_SURFACE *srf, int *status);
+
 /* ------------------------------------------------------------------------
  * Rays and lines against loops.  P-curve pieces are taken as monotone in
  * u and v; a piece's box is the box of its end points.

@@ -1,0 +1,147 @@
+/* ag_sh_box.cpp: flat patches from three or four points and the closed
+ * box shell of six such patches joined by twin edges.  Planar faces
+ * bounded by curves and the caps of open shells are not here. */
+#include <math.h>
+
+#include "ag_o_topo.h"
+#include "ag/ag_planar.h"
+
+AG_SURFACE *ag_srf_pln_3pt(const double *P0, const double *P1, const double *P2) {
+  if (!P0 || !P1 || !P2) return nullptr;
+  double P3[3];
+  for (int c = 0; c < 3; c++) P3[c] = P1[c] + P2[c] - P0[c];
+  AG_SURFACE *srf = ag_srf_bilinear(P0, P2, P1, P3);
+  if (!srf) return nullptr;
+  // The parameters are lengths along the two edges.
+  *srf->node0->u = 0;
+  *srf->node0->v = 0;
+  *srf->noden->u = ag_v_dist(P0, P1, 3);
+  *srf->noden->v = ag_v_dist(P0, P2, 3);
+  srf->stype = AG_SRF_PLANE;
+  ag_srf_box(srf);
+  return srf;
+}
+
+AG_SURFACE *ag_srf_4pt(const double *P0, const double *P1, const double *P2, const double *P3) {
+  if (!P0 || !P1 || !P2 || !P3) return nullptr;
+  const bool flat = ag_4pt_coplanar(P0, P1, P2, P3) != 0;
+  // A flat quadrilateral must be convex: a bow-tie has no patch.
+  if (flat && ag_quad_planar_convex(P0, P1, P2, P3) != 4) return nullptr;
+  AG_SURFACE *srf = ag_srf_bilinear(P0, P3, P1, P2);
+  if (!srf) return nullptr;
+  const double a = ag_v_dist(P0, P1, 3), b = ag_v_dist(P3, P2, 3);
+  const double c = ag_v_dist(P0, P3, 3), d = ag_v_dist(P1, P2, 3);
+  *srf->node0->u = 0;
+  *srf->node0->v = 0;
+  *srf->noden->u = a > b ? a : b;
+  *srf->noden->v = c > d ? c : d;
+  srf->stype = flat ? AG_SRF_PLNQUAD : 0;
+  ag_srf_box(srf);
+  ag_srf_set_sing(srf);
+  return srf;
+}
+
+namespace {
+
+/* The 3D start and end of an edge: its surface at its p-curve's ends. */
+bool te_ends(AG_TEDGE *te, AG_SURFACE *srf, double *A, double *B) {
+  double a[2], b[2];
+  ag_crv_end_pt(te->pedge, 0, a);
+  ag_crv_end_pt(te->pedge, 1, b);
+  return ag_eval_srf_pt(a[0], a[1], srf, A) >= 0 && ag_eval_srf_pt(b[0], b[1], srf, B) >= 0;
+}
+
+/* One face of the box on the patch from P0 along P1 and P2; with3d: the
+ * loop's edges carry their 3D curves; sides: the further sides that get
+ * one (-1 none).  Null when anything fails (nothing left). */
+AG_FACE *box_face(const double *P0, const double *P1, const double *P2, int with3d, int s0,
+                  int s1) {
+  AG_SURFACE *srf = ag_srf_pln_3pt(P0, P1, P2);
+  AG_BOUNDARY *bnd = srf ? ag_bnd_srf_domain(srf, with3d) : nullptr;
+  AG_FACE *face = bnd ? ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, bnd) : nullptr;
+  if (!face) {
+    if (bnd) ag_db_bnd(&bnd);
+    ag_db_srf(&srf);
+    return nullptr;
+  }
+  if ((s0 >= 0 && ag_bnd_set_side_edge(s0, bnd, srf) != 0) ||
+      (s1 >= 0 && ag_bnd_set_side_edge(s1, bnd, srf) != 0)) {
+    ag_db_face(&face);
+    return nullptr;
+  }
+  ag_bnd_set_box(bnd);
+  ag_face_box_from_srf(face);
+  return face;
+}
+
+}  // namespace
+
+AG_SHELL *ag_sh_box_pts(const double *corner, const double *extent) {
+  if (!corner || !extent) return nullptr;
+  double c[3], e[3];
+  for (int k = 0; k < 3; k++) {
+    c[k] = extent[k] < 0 ? corner[k] + extent[k] : corner[k];
+    e[k] = fabs(extent[k]);
+  }
+  if (e[0] == 0 || e[1] == 0 || e[2] == 0) return nullptr;
+  // Corner k of the box: c + (bit 0 ? dx) + (bit 1 ? dy) + (bit 2 ? dz).
+  double V[8][3];
+  for (int k = 0; k < 8; k++)
+    for (int a = 0; a < 3; a++) V[k][a] = c[a] + ((k >> a) & 1 ? e[a] : 0.0);
+  // P0, P1, P2 of each face with its outward normal P1 - P0 x P2 - P0:
+  // bottom, top, y min, y max, x max, x min.
+  static const int kFaces[6][3] = {{0, 2, 1}, {4, 5, 6}, {0, 1, 4}, {2, 6, 3}, {1, 3, 5}, {0, 4, 2}};
+  static const int kWith3d[6] = {1, 1, 0, 0, 0, 0};
+  static const int kSides[6][2] = {{-1, -1}, {-1, -1}, {1, 3}, {0, 2}, {-1, -1}, {-1, -1}};
+  AG_FACE *ring = nullptr;
+  for (int f = 0; f < 6; f++) {
+    const int *q = kFaces[f];
+    AG_FACE *face = box_face(V[q[0]], V[q[1]], V[q[2]], kWith3d[f], kSides[f][0], kSides[f][1]);
+    if (!face) {
+      if (ring) ag_db_faces(&ring);
+      return nullptr;
+    }
+    ag_sh_append_face(face, &ring);
+  }
+  // Pair each edge without a 3D curve with the one running the other way
+  // along the same box edge, which has the curve.
+  AG_TEDGE *all[24];
+  double ends[24][2][3];
+  int n = 0;
+  ag_ring_each(ring, [&](AG_FACE *face) {
+    return ag_ring_each(face->ob->te0, [&](AG_TEDGE *te) {
+      if (n >= 24 || !te_ends(te, face->srf, ends[n][0], ends[n][1])) return 1;
+      all[n++] = te;
+      return 0;
+    });
+  });
+  const double tol = 1e-9 * (e[0] + e[1] + e[2]);
+  int pairs = 0;
+  for (int i = 0; i < n; i++) {
+    if (all[i]->edge || all[i]->twin) continue;
+    for (int j = 0; j < n; j++) {
+      if (!all[j]->edge || all[j]->twin || ag_v_dist(ends[i][0], ends[j][1], 3) > tol ||
+          ag_v_dist(ends[i][1], ends[j][0], 3) > tol)
+        continue;
+      all[i]->twin = all[j];
+      all[j]->twin = all[i];
+      all[i]->gcon = all[j]->gcon = 0;
+      all[i]->revedge = 1;
+      all[j]->revedge = 0;
+      ag_crv_dom_negshift(all[i]->pedge);
+      pairs++;
+      break;
+    }
+  }
+  AG_SHELL *sh = n == 24 && pairs == 12 ? ag_bld_sh(nullptr, nullptr, nullptr, 1, ring) : nullptr;
+  if (!sh) {
+    ag_db_faces(&ring);
+    return nullptr;
+  }
+  ag_ring_each(ring, [](AG_FACE *face) {
+    ag_bnd_set_box(face->ob);
+    return 0;
+  });
+  ag_sh_box_faces(sh);
+  return sh;
+}

@@ -1,0 +1,114 @@
+// Flat patches and the box shell: the three-point parallelogram's type,
+// domain and normal, the four-point patch's refusal of bow-ties and its
+// types, and the box's extent, Euler count, orientation and twins.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <set>
+#include <vector>
+
+#include "ag/ag.h"
+#include "ag/ag_planar.h"
+#include "srf_fixtures.h"
+#include "topo_fixtures.h"
+
+namespace {
+
+TEST(PlanarPatch, ThreePoints) {
+  const double P0[3] = {1, 1, 1}, P1[3] = {3, 1, 1}, P2[3] = {1, 4, 1};
+  SrfPtr s(ag_srf_pln_3pt(P0, P1, P2));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->stype, AG_SRF_PLANE);
+  double d[4];
+  ASSERT_EQ(ag_domain(s.get(), d), 0);
+  EXPECT_EQ(d[0], 0.0);
+  EXPECT_EQ(d[1], 0.0);
+  EXPECT_EQ(d[2], 2.0);
+  EXPECT_EQ(d[3], 3.0);
+  double N[3], P[3];
+  ASSERT_GE(ag_eval2_nrm(1, 1.5, s.get(), 1, N), 0);
+  EXPECT_NEAR(N[2], 1.0, 1e-15);
+  ag_eval_srf_pt(2, 3, s.get(), P);
+  EXPECT_NEAR(P[0], 3.0, 1e-15);
+  EXPECT_NEAR(P[1], 4.0, 1e-15);
+  EXPECT_EQ(ag_srf_pln_3pt(nullptr, P1, P2), nullptr);
+}
+
+TEST(PlanarPatch, FourPoints) {
+  struct Row {
+    const char *name;
+    double P[4][3];
+    int type;  // -1: no patch
+  } rows[] = {
+      {"square", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, AG_SRF_PLNQUAD},
+      {"bow-tie", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, -1},
+      {"twisted", {{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}}, 0},
+  };
+  for (const Row &r : rows) {
+    SrfPtr s(ag_srf_4pt(r.P[0], r.P[1], r.P[2], r.P[3]));
+    if (r.type < 0) {
+      EXPECT_EQ(s, nullptr) << r.name;
+      continue;
+    }
+    ASSERT_NE(s, nullptr) << r.name;
+    EXPECT_EQ(s->stype, r.type) << r.name;
+    double d[4];
+    ag_domain(s.get(), d);
+    for (int k = 0; k < 4; k++) {
+      const double u = (k == 1 || k == 2) ? d[2] : d[0], v = k >= 2 ? d[3] : d[1];
+      double Q[3];
+      ag_eval_srf_pt(u, v, s.get(), Q);
+      for (int c = 0; c < 3; c++) EXPECT_NEAR(Q[c], r.P[k][c], 1e-15) << r.name;
+    }
+  }
+}
+
+TEST(BoxShell, ExtentsEulerAndTwins) {
+  const double c[3] = {0, 0, 0}, e[3] = {-1, 2, 3};
+  ShellPtr sh(ag_sh_box_pts(c, e));
+  ASSERT_NE(sh, nullptr);
+  EXPECT_EQ(sh->outer, 1);
+  EXPECT_EQ(ag_check(sh.get()), 0);
+  const double lo[3] = {-1, 0, 0}, hi[3] = {0, 2, 3};
+  for (int k = 0; k < 3; k++) {
+    EXPECT_NEAR(sh->box->min[k], lo[k], 1e-15);
+    EXPECT_NEAR(sh->box->max[k], hi[k], 1e-15);
+  }
+  int faces = 0;
+  AG_FACE *f = sh->f;
+  do {
+    faces++;
+    // The outward normal points away from the box centre.
+    double d[4], P[3], N[3];
+    ag_domain(f->srf, d);
+    ag_eval2_pt_nrm(0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3]), f->srf, 1, P, N);
+    const double C[3] = {-0.5, 1, 1.5};
+    double dot = 0;
+    for (int k = 0; k < 3; k++) dot += (P[k] - C[k]) * N[k];
+    EXPECT_GT(dot, 0);
+    f = f->next;
+  } while (f != sh->f);
+  EXPECT_EQ(faces, 6);
+  std::set<std::vector<long>> verts;
+  int edges = 0;
+  for (AG_TEDGE *te : ShellEdges(sh.get())) {
+    ASSERT_NE(te->twin, nullptr);
+    EXPECT_EQ(te->twin->twin, te);
+    EXPECT_EQ(te->gcon, 0);
+    EXPECT_EQ((te->edge != nullptr) + (te->twin->edge != nullptr), 1);
+    if (!te->edge) continue;
+    edges++;
+    for (int end = 0; end < 2; end++) {
+      double P[3];
+      ag_crv_end_pt(te->edge, end, P);
+      verts.insert({lround(P[0] * 1e6), lround(P[1] * 1e6), lround(P[2] * 1e6)});
+    }
+  }
+  EXPECT_EQ(edges, 12);
+  EXPECT_EQ(verts.size(), 8u);
+  EXPECT_EQ((int)verts.size() - edges + faces, 2);
+  const double flat[3] = {1, 0, 1};
+  EXPECT_EQ(ag_sh_box_pts(c, flat), nullptr);
+}
+
+}  // namespace
