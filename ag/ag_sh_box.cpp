@@ -145,3 +145,122 @@ AG_SHELL *ag_sh_box_pts(const double *corner, const double *extent) {
   ag_sh_box_faces(sh);
   return sh;
 }
+
+/* ------------------------------------------------------------------------
+ * Planar faces bounded by a curve
+ * ------------------------------------------------------------------------ */
+
+AG_CURVE *ag_crv_to_plane_uv(AG_CURVE *crv, const double *O, const double *X, const double *Y,
+                             const double *N) {
+  if (!crv || crv->dim != 3 || !crv->bs0 || !O || !X || !Y || !N) return nullptr;
+  // The dual axes: the first two columns of the inverse of rows X, Y, N.
+  double a0[3], a1[3], a2[3], b0[3], b1[3], b2[3], det;
+  for (int c = 0; c < 3; c++) {
+    a0[c] = X[c];
+    a1[c] = Y[c];
+    a2[c] = N[c];
+  }
+  double *A[3] = {a0, a1, a2}, *B[3] = {b0, b1, b2};
+  if (ag_m_invert(A, 3, B, &det) != 0) return nullptr;
+  const double Xd[3] = {b0[0], b1[0], b2[0]}, Yd[3] = {b0[1], b1[1], b2[1]};
+  const double ou = ag_v_dot(O, Xd, 3), ov = ag_v_dot(O, Yd, 3);
+  AG_CURVE *uv = static_cast<AG_CURVE *>(ag_ob_copy(crv));
+  if (!uv) return nullptr;
+  AG_SPLINE *bs = uv->bs0;
+  for (int i = 0; i < uv->nbs && bs; i++, bs = bs->next) {
+    for (AG_CNODE *nd = bs->node0; nd && nd->Pw; nd = nd->next) {
+      // A homogeneous point carries its weight on the origin's part too.
+      const double w = bs->rat == -1 ? nd->Pw[3] : 1.0;
+      const double u = ag_v_dot(nd->Pw, Xd, 3) - w * ou, v = ag_v_dot(nd->Pw, Yd, 3) - w * ov;
+      nd->Pw[0] = u;
+      nd->Pw[1] = v;
+      nd->Pw[2] = 0;
+    }
+  }
+  ag_crv_drop_coord(uv, 2);
+  for (bs = uv->bs0; bs; bs = bs->next == uv->bs0 ? nullptr : bs->next) {
+    ag_bs_changed(bs);
+    ag_box_update(bs);
+  }
+  if (uv->form == 0) {
+    double S[2], E[2];
+    ag_crv_end_pt(uv, 0, S);
+    ag_crv_end_pt(uv, 1, E);
+    if (ag_v_eq_rel(S, E, 2)) uv->form = 1;
+  }
+  ag_crv_changed(uv);
+  return uv;
+}
+
+AG_FACE *ag_face_planar(AG_CURVE **crv, const double *O, const double *N, const double *X,
+                        const double *Y) {
+  if (!crv || !*crv || !O || !N || !X || !Y) return nullptr;
+  double Nu[3] = {N[0], N[1], N[2]};
+  if (ag_v_unit(Nu, 3) != 1) return nullptr;
+  AG_CURVE *c = *crv;
+  // The outer loop runs counter-clockwise seen from the tip of N.
+  if (ag_crv_winding(c, Nu) < 0) ag_crv_reverse(c);
+  AG_CURVE *uv = ag_crv_to_plane_uv(c, O, X, Y, Nu);
+  if (!uv) return nullptr;
+  // One edge per piece: the 3D piece as edge, its image as p-curve.
+  AG_TEDGE *first = nullptr;
+  AG_SPLINE *b3 = c->bs0, *b2 = uv->bs0;
+  bool ok = c->nbs == uv->nbs;
+  for (int i = 0; ok && i < c->nbs; i++, b3 = b3->next, b2 = b2->next) {
+    AG_SPLINE *s3 = ag_bs_copy(b3, nullptr, nullptr), *s2 = ag_bs_copy(b2, nullptr, nullptr);
+    AG_CURVE *e = s3 ? ag_crv_from_bs(s3) : nullptr, *p = s2 ? ag_crv_from_bs(s2) : nullptr;
+    if (!e && s3) ag_db_bs(&s3);
+    if (!p && s2) ag_db_bs(&s2);
+    AG_TEDGE *te = e && p ? ag_bld_te(first, nullptr, nullptr, e, 0, 0, -1, 0, p, 0, nullptr)
+                          : nullptr;
+    if (!te) {
+      ag_db_crv(&e);
+      ag_db_crv(&p);
+      ok = false;
+      break;
+    }
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *bnd = ok ? ag_bld_bnd(nullptr, nullptr, nullptr, 0, first) : nullptr;
+  if (!bnd) {
+    if (first) ag_db_tes(&first);
+    ag_db_crv(&uv);
+    return nullptr;
+  }
+  ag_bnd_set_box(bnd);
+  const AG_MMBOX *box = ag_box(uv);
+  AG_SURFACE *srf = nullptr;
+  if (box) {
+    const double lx = ag_v_len(X, 3), ly = ag_v_len(Y, 3);
+    double P0[3], P1[3], P2[3];
+    for (int k = 0; k < 3; k++) {
+      P0[k] = O[k] + box->min[0] / lx * X[k] + box->min[1] / ly * Y[k];
+      P1[k] = P0[k] + (box->max[0] - box->min[0]) / lx * X[k];
+      P2[k] = P0[k] + (box->max[1] - box->min[1]) / ly * Y[k];
+    }
+    srf = ag_srf_pln_3pt(P0, P1, P2);
+    if (srf) {
+      *srf->node0->u = box->min[0];
+      *srf->noden->u = box->max[0];
+      *srf->node0->v = box->min[1];
+      *srf->noden->v = box->max[1];
+    }
+  }
+  ag_db_crv(&uv);
+  AG_FACE *face = srf ? ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, bnd) : nullptr;
+  if (!face) {
+    ag_db_srf(&srf);
+    ag_db_bnd(&bnd);
+    return nullptr;
+  }
+  int status = 0;
+  ag_face_make_mono(face, &status);
+  if (status) {
+    ag_db_face(&face);
+    return nullptr;
+  }
+  ag_face_box_from_srf(face);
+  // The face holds the curve's pieces now.
+  ag_db_crv(crv);
+  return face;
+}

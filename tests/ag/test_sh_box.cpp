@@ -9,6 +9,7 @@
 
 #include "ag/ag.h"
 #include "ag/ag_planar.h"
+#include "spline_fixtures.h"
 #include "srf_fixtures.h"
 #include "topo_fixtures.h"
 
@@ -109,6 +110,46 @@ TEST(BoxShell, ExtentsEulerAndTwins) {
   EXPECT_EQ((int)verts.size() - edges + faces, 2);
   const double flat[3] = {1, 0, 1};
   EXPECT_EQ(ag_sh_box_pts(c, flat), nullptr);
+}
+
+TEST(PlanarFace, ClockwiseRectangleIsReversed) {
+  // A closed rectangle running clockwise about +z (up y first).
+  const std::vector<std::vector<double>> P = {{1, 1, 5}, {1, 3, 5}, {4, 3, 5}, {4, 1, 5}};
+  std::vector<AG_SPLINE *> pieces;
+  for (int k = 0; k < 4; k++) pieces.push_back(MakeLine(3, P[k], P[(k + 1) % 4], k, k + 1));
+  AG_CURVE *crv = MakeCurve(3, pieces, 1);
+  const double O[3] = {0, 0, 5}, N[3] = {0, 0, 2}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+  FacePtr face(ag_face_planar(&crv, O, N, X, Y));
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ(crv, nullptr);
+  EXPECT_EQ(ag_check(face.get()), 0);
+  EXPECT_EQ(ag_bnd_sense(face->ob), 1);
+  double d[4];
+  ag_domain(face->srf, d);
+  EXPECT_NEAR(d[0], 1, 1e-15);
+  EXPECT_NEAR(d[1], 1, 1e-15);
+  EXPECT_NEAR(d[2], 4, 1e-15);
+  EXPECT_NEAR(d[3], 3, 1e-15);
+  std::vector<AG_TEDGE *> e = FaceEdges(face.get());
+  ASSERT_EQ(e.size(), 4u);
+  for (AG_TEDGE *te : e) {
+    EXPECT_EQ(te->mono, 1);
+    double t[2];
+    ag_domain(te->pedge, t);
+    for (int k = 0; k <= 4; k++) {
+      const double s = t[0] + (t[1] - t[0]) * k / 4;
+      double uv[2], A[3], B[3];
+      ag_eval1_0(s, te->pedge, uv);
+      ag_eval_srf_pt(uv[0], uv[1], face->srf, A);
+      ag_eval1_0(s, te->edge, B);
+      for (int c = 0; c < 3; c++) EXPECT_NEAR(A[c], B[c], 1e-13);
+    }
+  }
+  double Nf[3];
+  ag_eval2_nrm(2, 2, face->srf, 1, Nf);
+  EXPECT_NEAR(Nf[2], 1.0, 1e-15);
+  AG_CURVE *none = nullptr;
+  EXPECT_EQ(ag_face_planar(&none, O, N, X, Y), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-/* ag_planar.h: flat patches from three or four points and the closed box
- * shell of six planar faces joined by twin edges. */
+/* ag_planar.h: flat patches from three or four points, planar faces
+ * bounded by a curve, and the closed box shell of six planar faces joined
+ * by twin edges. */
 #ifndef AG_AG_PLANAR_H
 #define AG_AG_PLANAR_H
 
@@ -25,5 +26,21 @@ struct AG_SURFACE *ag_srf_4pt(const double *P0, const double *P1, const double *
  * set.  Null for a missing argument, a zero extent or a failed
  * allocation. */
 AG_SHELL *ag_sh_box_pts(const double *corner, const double *extent);
+
+/* The image of a 3-D curve in the plane through O with axes X, Y (normal
+ * N): every control point P becomes (P - O) . X', (P - O) . Y' with X', Y'
+ * the dual axes (weights kept); a new 2-D curve of the same pieces and
+ * form, closed when an open image's ends coincide.  Null for another
+ * dimension, a missing argument, axes without inverse or a failed copy. */
+struct AG_CURVE *ag_crv_to_plane_uv(struct AG_CURVE *crv, const double *O, const double *X,
+                                    const double *Y, const double *N);
+/* A planar face bounded by the closed planar 3-D curve *crv (reversed
+ * first when it winds clockwise about N) in the plane through O with unit
+ * axes X and Y: one edge per piece (the 3-D piece as edge, its plane image
+ * as p-curve, made monotone), on the patch that covers the image's box.
+ * The face takes the curve (*crv null).  Null, the curve left with the
+ * caller (reversed when it wound clockwise), for a missing argument, a zero N or a failed step. */
+AG_FACE *ag_face_planar(struct AG_CURVE **crv, const double *O, const double *N,
+                        const double *X, const double *Y);
 
 #endif
