@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
-#include <set>
 #include <vector>
 
 #include "ag/ag.h"
@@ -14,16 +13,6 @@
 #include "topo_fixtures.h"
 
 namespace {
-
-int FaceCount(AG_SHELL *sh) {
-  int n = 0;
-  AG_FACE *f = sh->f;
-  do {
-    n++;
-    f = f->next;
-  } while (f != sh->f);
-  return n;
-}
 
 /* Each edge has a twin that names it back, and exactly one of the two
  * holds the 3D curve. */
@@ -48,18 +37,9 @@ TEST(Extrude, BoxFromARectangle) {
     EXPECT_EQ(sh->outer, sign > 0 ? -1 : 1);
     ExpectClosed(sh.get());
     // Euler: vertices are the distinct 3D edge ends.
-    std::set<std::vector<long>> verts;
     int edges = 0;
-    for (AG_TEDGE *te : ShellEdges(sh.get())) {
-      if (!te->edge) continue;
-      edges++;
-      for (int end = 0; end < 2; end++) {
-        double P[3];
-        ag_crv_end_pt(te->edge, end, P);
-        verts.insert({lround(P[0] * 1e6), lround(P[1] * 1e6), lround(P[2] * 1e6)});
-      }
-    }
-    EXPECT_EQ((int)verts.size() - edges + FaceCount(sh.get()), 2);
+    const int verts = VertexCount(sh.get(), &edges);
+    EXPECT_EQ(verts - edges + FaceCount(sh.get()), 2);
     EXPECT_EQ(edges, 12);
     const AG_MMBOX *box = ag_box(sh.get());
     EXPECT_NEAR(box->min[2], sign > 0 ? 0 : -3, 1e-12);

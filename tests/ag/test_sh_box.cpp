@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
-#include <set>
 #include <vector>
 
 #include "ag/ag.h"
@@ -90,24 +89,17 @@ TEST(BoxShell, ExtentsEulerAndTwins) {
     f = f->next;
   } while (f != sh->f);
   EXPECT_EQ(faces, 6);
-  std::set<std::vector<long>> verts;
-  int edges = 0;
   for (AG_TEDGE *te : ShellEdges(sh.get())) {
     ASSERT_NE(te->twin, nullptr);
     EXPECT_EQ(te->twin->twin, te);
     EXPECT_EQ(te->gcon, 0);
     EXPECT_EQ((te->edge != nullptr) + (te->twin->edge != nullptr), 1);
-    if (!te->edge) continue;
-    edges++;
-    for (int end = 0; end < 2; end++) {
-      double P[3];
-      ag_crv_end_pt(te->edge, end, P);
-      verts.insert({lround(P[0] * 1e6), lround(P[1] * 1e6), lround(P[2] * 1e6)});
-    }
   }
+  int edges = 0;
+  const int verts = VertexCount(sh.get(), &edges);
   EXPECT_EQ(edges, 12);
-  EXPECT_EQ(verts.size(), 8u);
-  EXPECT_EQ((int)verts.size() - edges + faces, 2);
+  EXPECT_EQ(verts, 8);
+  EXPECT_EQ(verts - edges + faces, 2);
   const double flat[3] = {1, 0, 1};
   EXPECT_EQ(ag_sh_box_pts(c, flat), nullptr);
 }

@@ -42,16 +42,6 @@ std::vector<Pt3> Square(double r, const Pt3 &c, const Pt3 &e1, const Pt3 &e2) {
   return out;
 }
 
-int Faces(AG_SHELL *sh) {
-  int n = 0;
-  AG_FACE *f = sh->f;
-  do {
-    n++;
-    f = f->next;
-  } while (f != sh->f);
-  return n;
-}
-
 void SurfacePoint(AG_TEDGE *te, double t, double *P) {
   double uv[2];
   ag_eval1_0(t, te->pedge, uv);
@@ -128,7 +118,7 @@ TEST(SrfToSh, FacesTwinsAndClosedFlag) {
     ShellPtr sh(ag_srf_to_sh(&srf));
     ASSERT_NE(sh, nullptr);
     EXPECT_EQ(srf, nullptr);
-    EXPECT_EQ(Faces(sh.get()), c.faces);
+    EXPECT_EQ(FaceCount(sh.get()), c.faces);
     EXPECT_EQ((int)ShellEdges(sh.get()).size(), c.edges);
     EXPECT_EQ(CheckTwins(sh.get()), c.pairs);
     EXPECT_EQ(sh->outer, c.outer);
@@ -141,7 +131,7 @@ TEST(SrfToSh, FacesTwinsAndClosedFlag) {
       EXPECT_EQ(f->owner, sh.get());
       f = f->next;
     } while (f != sh->f);
-    EXPECT_EQ(Faces(sh.get()), c.faces);
+    EXPECT_EQ(FaceCount(sh.get()), c.faces);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "spline_fixtures.h"
 
@@ -181,4 +182,29 @@ std::vector<AG_TEDGE *> ShellEdges(AG_SHELL *sh) {
     f = f->next;
   } while (f && f != sh->f);
   return out;
+}
+
+int FaceCount(AG_SHELL *sh) {
+  int n = 0;
+  AG_FACE *f = sh->f;
+  do {
+    n++;
+    f = f->next;
+  } while (f != sh->f);
+  return n;
+}
+
+int VertexCount(AG_SHELL *sh, int *edges) {
+  std::set<std::vector<long>> verts;
+  *edges = 0;
+  for (AG_TEDGE *te : ShellEdges(sh)) {
+    if (!te->edge) continue;
+    (*edges)++;
+    for (int end = 0; end < 2; end++) {
+      double P[3];
+      ag_crv_end_pt(te->edge, end, P);
+      verts.insert({lround(P[0] * 1e6), lround(P[1] * 1e6), lround(P[2] * 1e6)});
+    }
+  }
+  return (int)verts.size();
 }

@@ -50,6 +50,12 @@ void MakeTwin(AG_TEDGE *owner, AG_TEDGE *te);
 std::vector<AG_TEDGE *> FaceEdges(AG_FACE *face);
 std::vector<AG_TEDGE *> ShellEdges(AG_SHELL *sh);
 
+/* The number of faces of a shell's ring. */
+int FaceCount(AG_SHELL *sh);
+/* The shell's 3D edges (edges owning a curve) into *edges, and the number
+ * of distinct edge ends (to 1e-6): the vertices of V - E + F. */
+int VertexCount(AG_SHELL *sh, int *edges);
+
 /* Owners that delete with ag_ob_delete. */
 template <typename T>
 struct TopoDeleter {
