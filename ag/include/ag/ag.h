@@ -29,6 +29,8 @@
  *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
  *   ag_tribez.h triangular Bezier patches
  *   ag_plate.h  plates: framed slabs with line and arc boundary loops
+ *   ag_tess.h   tessellation: crude meshes of curves, surfaces, faces
+ *               and shells, refinement to tolerance, edge tangents
  *   ag_topo.h   boundary representation: trimmed edges, loops, faces,
  *               shells, parts, assemblies and their constructors
  *   ag_crv_build.h line and circle queries, circles and arcs, point
@@ -78,6 +80,7 @@
 #include "ag/ag_tribez.h"
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
+#include "ag/ag_tess.h"
 #include "ag/ag_topo_ops.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_iter.h"
