@@ -1,12 +1,14 @@
 // display_layer.cpp: what the display layer does when the application
 // starts, reads its settings and shuts down.
 #include "display/display_layer.h"
+#include "display/cplane_commands.h"
 #include "display/display_list.h"
 #include "display/grid.h"
 #include "display/input.h"
 #include "display/palette.h"
 #include "display/raster.h"
 #include "display/redraw.h"
+#include "display/view_commands.h"
 #include "display/viewport.h"
 #include "document/object.h"
 #include "shell/settings.h"
@@ -66,13 +68,19 @@ static void FillDocumentViewports(void) {
 static int32_t DisplayStart(void) {
   FillDocumentViewports();
   InitOsnapPoints();
+  if (!RegisterViewDialogs()) return 0;
   return InitLineRoutineTable();
 }
 
 static void DisplayRegisterCommands(void) {
   RegisterViewportCommands();
   RegisterInputCommands();
+  RegisterViewCommands();
+  RegisterCplaneCommands();
 }
+
+// Keys typed at the main window steer the active viewport.
+static int32_t DisplayKeyDown(uint32_t vk) { return ViewKeyDown(vk); }
 
 // The display's steps at the end of every command: the point snap forgets
 // the command's points, and what GetSelectedObjects let the user pick is
@@ -119,4 +127,5 @@ const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayFreeSettings, DisplayStop,
                                   DisplayRegisterCommands, NULL,
                                   DisplayEndCommand,  DisplayOpenWindows,
-                                  TileViewports,      DestroyAllViewports};
+                                  TileViewports,      DestroyAllViewports,
+                                  DisplayKeyDown};
