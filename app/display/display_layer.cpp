@@ -5,6 +5,7 @@
 #include "display/display_list.h"
 #include "display/grid.h"
 #include "display/input.h"
+#include "display/named_views.h"
 #include "display/palette.h"
 #include "display/raster.h"
 #include "display/redraw.h"
@@ -68,7 +69,8 @@ static void FillDocumentViewports(void) {
 static int32_t DisplayStart(void) {
   FillDocumentViewports();
   InitOsnapPoints();
-  if (!RegisterViewDialogs()) return 0;
+  InitNamedLists();
+  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs()) return 0;
   return InitLineRoutineTable();
 }
 
@@ -77,6 +79,7 @@ static void DisplayRegisterCommands(void) {
   RegisterInputCommands();
   RegisterViewCommands();
   RegisterCplaneCommands();
+  RegisterNamedViewCommands();
 }
 
 // Keys typed at the main window steer the active viewport.
@@ -121,6 +124,7 @@ static void DisplayStop(void) {
   FreeLineRoutineTables();
   FreeOsnapPoints();
   FreeClickCandidates();
+  ClearNamedLists();
 }
 
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
