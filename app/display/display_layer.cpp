@@ -7,6 +7,7 @@
 #include "display/input.h"
 #include "display/named_views.h"
 #include "display/palette.h"
+#include "display/transform_selected.h"
 #include "display/raster.h"
 #include "display/redraw.h"
 #include "display/view_commands.h"
@@ -80,6 +81,7 @@ static void DisplayRegisterCommands(void) {
   RegisterViewCommands();
   RegisterCplaneCommands();
   RegisterNamedViewCommands();
+  RegisterTransformCommands();
 }
 
 // Keys typed at the main window steer the active viewport.
