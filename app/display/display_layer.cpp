@@ -1,6 +1,7 @@
 // display_layer.cpp: what the display layer does when the application
 // starts, reads its settings and shuts down.
 #include "display/display_layer.h"
+#include "display/bitmap_files.h"
 #include "display/cplane_commands.h"
 #include "display/display_list.h"
 #include "display/grid.h"
@@ -82,6 +83,7 @@ static void DisplayRegisterCommands(void) {
   RegisterCplaneCommands();
   RegisterNamedViewCommands();
   RegisterTransformCommands();
+  RegisterBitmapCommands();
 }
 
 // Keys typed at the main window steer the active viewport.
@@ -113,7 +115,7 @@ static void DisplayFreeSettings(void) {
 
 // The viewports open last: Top, Perspective and Front.
 static int32_t DisplayOpenWindows(void) {
-  if (!RegisterViewportClass()) return 0;
+  if (!RegisterViewportClass() || !RegisterDisplayWindowClass()) return 0;
   CreateStandardViewports();
   return 1;
 }
@@ -123,6 +125,7 @@ static void DisplayStop(void) {
   if (FirstViewport) MessageBoxA(NULL, "Error - FirstViewport is not NULL", NULL, MB_OK);
   DeleteAxisPens();
   UnregisterViewportClass();
+  UnregisterDisplayWindowClass();
   FreeLineRoutineTables();
   FreeOsnapPoints();
   FreeClickCandidates();
