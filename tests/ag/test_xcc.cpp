@@ -116,3 +116,232 @@ TEST(XccEps, WaveCurvesCrossSeventeenTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+/* One expected record: the meeting point, and the parameters and flags
+ * that the case fixes (kSkip where it does not). */
+const double kNoParam = 1e300;
+const int kSkip = 99;
+struct Expect {
+  double x, y;
+  double s = kNoParam, t = kNoParam;
+  int from = kSkip, to = kSkip, parallel = kSkip, at_s_knot = kSkip, at_t_knot = kSkip;
+};
+struct HardCase {
+  std::string name;
+  CurvePtr a, b;
+  double eps;
+  double tol;  // on parameters and points
+  std::vector<Expect> want;
+};
+
+Expect At(double x, double y) {
+  Expect e;
+  e.x = x;
+  e.y = y;
+  return e;
+}
+
+/* A straight cubic from P to Q over [0, 1] (control points at thirds). */
+AG_CURVE *StraightCubic(double px, double py, double qx, double qy) {
+  std::vector<double> pts;
+  for (int i = 0; i <= 3; i++) {
+    pts.push_back(px + (qx - px) * i / 3.0);
+    pts.push_back(py + (qy - py) * i / 3.0);
+  }
+  return MakeCurve(2, {MakeSpline(2, 3, {0, 0, 0, 1, 1, 1}, pts)});
+}
+
+/* A polyline through the points with knots 0, 1, 2, ... */
+AG_CURVE *Polyline(const std::vector<double> &pts) {
+  const int n = (int)pts.size() / 2 - 1;
+  std::vector<double> knots;
+  for (int i = 0; i <= n; i++) knots.push_back(i);
+  return MakeCurve(2, {MakeSpline(2, 1, knots, pts)});
+}
+
+std::vector<HardCase> HardCases() {
+  std::vector<HardCase> cs;
+  auto add = [&](const std::string &name, AG_CURVE *a, AG_CURVE *b, double tol,
+                 std::vector<Expect> want) {
+    HardCase c;
+    c.name = name;
+    c.a.reset(a);
+    c.b.reset(b);
+    c.eps = 1e-6;
+    c.tol = tol;
+    c.want = want;
+    cs.push_back(std::move(c));
+  };
+  {
+    Expect e = At(1, 0);
+    e.t = 1.0;
+    e.from = e.to = 1;
+    add("circle_tangent_line", MakeCircle({0, 0}, 1.0, M_PI / 2),
+        MakeCurve(2, {MakeLine(2, {1, -1}, {1, 1}, 0, 2)}), 1e-7, {e});
+    cs.back().want[0].parallel = kSkip;
+  }
+  {
+    Expect e = At(0, 0);
+    e.s = 0.5;
+    e.t = 2.0;
+    add("parabola_tangent_line",
+        MakeCurve(2, {MakeSpline(2, 2, {0, 0, 1, 1}, {-1, 1, 0, -1, 1, 1})}),
+        MakeCurve(2, {MakeLine(2, {-2, 0}, {2, 0}, 0, 4)}), 1e-7, {e});
+  }
+  {
+    Expect e = At(1, 1);
+    e.s = e.t = 1.0;
+    e.at_s_knot = e.at_t_knot = 1;
+    e.from = e.to = 1;
+    e.parallel = 0;
+    add("polylines_at_vertices", Polyline({0, 0, 1, 1, 2, 3}), Polyline({0, 2, 1, 1, 2, -1}),
+        1e-10, {e});
+  }
+  {
+    // A rising cubic and its mirror image in the vertical line through its
+    // point at the knot 1: they cross there only.
+    std::vector<double> p = {0, 0, 1, 0.5, 2, 2.5, 3, 3, 4, 4.5};
+    AG_CURVE *a = MakeCurve(2, {MakeSpline(2, 3, {0, 0, 0, 1, 2, 2, 2}, p)});
+    double P[3] = {0, 0, 0};
+    ag_eval_crv_pt(1.0, a->bs0, P);
+    std::vector<double> q = p;
+    for (size_t i = 0; i < q.size(); i += 2) q[i] = 2.0 * P[0] - q[i];
+    Expect e = At(P[0], P[1]);
+    e.s = e.t = 1.0;
+    e.at_s_knot = e.at_t_knot = 1;
+    e.from = e.to = 1;
+    e.parallel = 0;
+    add("cubics_at_knots", a, MakeCurve(2, {MakeSpline(2, 3, {0, 0, 0, 1, 2, 2, 2}, q)}), 1e-10,
+        {e});
+  }
+  {
+    Expect e = At(1.5, 0.75);
+    e.s = 0.5;
+    e.t = 0.0;
+    e.from = e.to = 1;
+    add("end_of_b_inside_a",
+        MakeCurve(2, {MakeSpline(2, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1, 2, 1, 3, 0})}),
+        MakeCurve(2, {MakeLine(2, {1.5, 0.75}, {1.5, 3}, 0, 1)}), 1e-10, {e});
+  }
+  {
+    Expect e = At(0, 0);
+    e.s = e.t = 0.0;
+    e.from = -1;
+    e.to = 1;
+    add("cubics_share_a_start",
+        MakeCurve(2, {MakeSpline(2, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1, 2, 1, 3, 0})}),
+        MakeCurve(2, {MakeSpline(2, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 1, -0.5, 2, -1, 3, -0.5})}),
+        1e-10, {e});
+  }
+  {
+    const double c = cos(1e-3), s = sin(1e-3);
+    Expect e = At(0.3, 0);
+    e.from = e.to = 1;
+    e.parallel = 0;
+    add("near_parallel_lines_cross", MakeCurve(2, {MakeLine(2, {-1, 0}, {1, 0}, 0, 2)}),
+        MakeCurve(2, {MakeLine(2, {0.3 - c, -s}, {0.3 + c, s}, 0, 2)}), 1e-10, {e});
+    cs.back().want[0].s = 1.3;
+    cs.back().want[0].t = 1.0;
+    add("near_parallel_cubics_cross", StraightCubic(-1, 0, 1, 0),
+        StraightCubic(0.3 - c, -s, 0.3 + c, s), 1e-10, {e});
+    cs.back().want[0].s = 0.65;
+    cs.back().want[0].t = 0.5;
+  }
+  {
+    const double c = cos(1e-9), s = sin(1e-9);
+    Expect e0 = At(-1, 0), e1 = At(1, 0);
+    e0.to = 0;
+    e1.from = 0;
+    add("lines_closer_than_eps", MakeCurve(2, {MakeLine(2, {-1, 0}, {1, 0}, 0, 2)}),
+        MakeCurve(2, {MakeLine(2, {-c, -s}, {c, s}, 0, 2)}), 1e-9, {e0, e1});
+    add("cubics_closer_than_eps", StraightCubic(-1, 0, 1, 0), StraightCubic(-c, -s, c, s), 1e-9,
+        {e0, e1});
+  }
+  {
+    Expect e = At(1, 0);
+    e.parallel = -1;
+    e.from = e.to = 1;
+    add("circles_external", MakeCircle({0, 0}, 1.0, M_PI / 2), MakeCircle({3, 0}, 2.0, 0.0), 1e-7,
+        {e});
+    e.parallel = 1;
+    add("circles_internal", MakeCircle({0, 0}, 1.0, M_PI / 2), MakeCircle({-1, 0}, 2.0, M_PI),
+        1e-7, {e});
+  }
+  return cs;
+}
+
+TEST(XccEps, HardCasesAgainstAnalyticAnswers) {
+  for (HardCase &c : HardCases()) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.a && c.b);
+    XccResult r = Intersect(c.a.get(), c.b.get(), c.eps);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.ring_sound);
+    ASSERT_EQ(r.recs.size(), c.want.size());
+    for (size_t i = 0; i < c.want.size(); i++) {
+      const Expect &w = c.want[i];
+      const AG_CCXD &x = r.recs[i];
+      SCOPED_TRACE(i);
+      if (i) { EXPECT_LE(r.recs[i - 1].s, x.s); }
+      EXPECT_NEAR(x.A[0], w.x, c.tol);
+      EXPECT_NEAR(x.A[1], w.y, c.tol);
+      EXPECT_NEAR(x.B[0], w.x, c.tol);
+      EXPECT_NEAR(x.B[1], w.y, c.tol);
+      if (w.s != kNoParam) { EXPECT_NEAR(x.s, w.s, c.tol); }
+      if (w.t != kNoParam) { EXPECT_NEAR(x.t, w.t, c.tol); }
+      if (w.from != kSkip) { EXPECT_EQ(x.from, w.from); }
+      if (w.to != kSkip) { EXPECT_EQ(x.to, w.to); }
+      if (w.parallel != kSkip) { EXPECT_EQ(x.parallel, w.parallel); }
+      if (w.at_s_knot != kSkip) { EXPECT_EQ(x.at_s_knot, w.at_s_knot); }
+      if (w.at_t_knot != kSkip) { EXPECT_EQ(x.at_t_knot, w.at_t_knot); }
+    }
+  }
+}
+
+/* A tangent contact is reported as parallel either way round. */
+TEST(XccEps, TangentContactsAreParallel) {
+  CurvePtr k(MakeCircle({0, 0}, 1.0, M_PI / 2));
+  CurvePtr l(MakeCurve(2, {MakeLine(2, {1, -1}, {1, 1}, 0, 2)}));
+  XccResult r = Intersect(k.get(), l.get(), 1e-6);
+  ASSERT_EQ(r.recs.size(), 1u);
+  EXPECT_NE(r.recs[0].parallel, 0);
+  CurvePtr q(MakeCurve(2, {MakeSpline(2, 2, {0, 0, 1, 1}, {-1, 1, 0, -1, 1, 1})}));
+  CurvePtr x(MakeCurve(2, {MakeLine(2, {-2, 0}, {2, 0}, 0, 4)}));
+  r = Intersect(q.get(), x.get(), 1e-6);
+  ASSERT_EQ(r.recs.size(), 1u);
+  EXPECT_NE(r.recs[0].parallel, 0);
+}
+
+/* A 5-span cubic against its own piece over [1.5, 3.5]: the overlap's two
+ * ends, and between them only records at shared knots, coincident on both
+ * sides. */
+TEST(XccEps, OverlapWithOwnSubPiece) {
+  std::vector<double> pts;
+  for (int i = 0; i < 8; i++) {
+    pts.push_back(i);
+    pts.push_back(sin(0.9 * i));
+  }
+  CurvePtr a(MakeCurve(2, {MakeClamped(2, 3, pts)}));
+  CurvePtr b(ag_crv_sub(a.get(), 1.5, 3.5));
+  ASSERT_TRUE(b);
+  XccResult r = Intersect(a.get(), b.get(), 1e-6);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_GE(r.recs.size(), 2u);
+  EXPECT_NEAR(r.recs.front().s, 1.5, 1e-10);
+  EXPECT_NEAR(r.recs.front().t, 1.5, 1e-10);
+  EXPECT_EQ(r.recs.front().to, 0);
+  EXPECT_NEAR(r.recs.back().s, 3.5, 1e-10);
+  EXPECT_EQ(r.recs.back().from, 0);
+  EXPECT_NE(r.recs.front().from, 0);
+  EXPECT_NE(r.recs.back().to, 0);
+  for (size_t i = 1; i + 1 < r.recs.size(); i++) {
+    const double s = r.recs[i].s;
+    EXPECT_TRUE(fabs(s - 2.0) < 1e-10 || fabs(s - 3.0) < 1e-10) << s;
+    EXPECT_EQ(r.recs[i].from, 0);
+    EXPECT_EQ(r.recs[i].to, 0);
+  }
+}
+
+}  // namespace
