@@ -345,3 +345,78 @@ TEST(XccEps, OverlapWithOwnSubPiece) {
 }
 
 }  // namespace
+
+#include "af_malloc_fail.h"
+
+namespace {
+
+/* A cubic span lying along a line: no interior candidates, the records
+ * at the ends of the common stretch. */
+TEST(XccEps, CubicAlongALine) {
+  CurvePtr a(MakeCurve(2, {MakeSpline(2, 3, {0, 0, 0, 1, 1, 1}, {1, 0, 1.5, 0, 2.5, 0, 3, 0})}));
+  CurvePtr l(MakeCurve(2, {MakeLine(2, {0, 0}, {4, 0}, 0, 4)}));
+  XccResult r = Intersect(a.get(), l.get(), 1e-6);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.recs.size(), 2u);
+  EXPECT_EQ(r.recs[0].s, 0.0);
+  EXPECT_NEAR(r.recs[0].t, 1.0, 1e-12);
+  EXPECT_EQ(r.recs[0].to, 0);
+  EXPECT_EQ(r.recs[1].s, 1.0);
+  EXPECT_NEAR(r.recs[1].t, 3.0, 1e-12);
+  EXPECT_EQ(r.recs[1].from, 0);
+}
+
+/* Two splines, one straight span and one curved, against a line crossing
+ * both: one record in each, at the analytic places. */
+TEST(XccEps, SplinesAgainstALine) {
+  AG_SPLINE *s1 = MakeSpline(2, 1, {0, 1}, {0, -1, 1, 1});
+  AG_SPLINE *s2 = MakeSpline(2, 3, {1, 1, 1, 2, 2, 2}, {1, 1, 2, 0, 3, -1, 4, 1});
+  CurvePtr a(MakeCurve(2, {s1, s2}));
+  CurvePtr l(MakeCurve(2, {MakeLine(2, {-1, 0.25}, {5, 0.25}, 0, 6)}));
+  XccResult r = Intersect(a.get(), l.get(), 1e-6);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_GE(r.recs.size(), 2u);
+  EXPECT_NEAR(r.recs[0].s, 0.625, 1e-12);
+  EXPECT_NEAR(r.recs[0].t, 1.625, 1e-12);
+  for (const AG_CCXD &x : r.recs) {
+    EXPECT_NEAR(x.A[1], 0.25, 1e-10);
+    EXPECT_LE(x.dist, 1e-10);
+  }
+  // The cubic y(u) = (1-u)^3 - 3u^2(1-u) + u^3 on [1, 2] meets 0.25 where
+  // its cubic in u has roots in [0, 1]: count them independently.
+  int roots = 0;
+  for (int i = 0; i < 100000; i++) {
+    auto y = [](double u) { return pow(1 - u, 3) - 3 * u * u * (1 - u) + pow(u, 3) - 0.25; };
+    if ((y(i / 1e5) > 0) != (y((i + 1) / 1e5) > 0)) roots++;
+  }
+  EXPECT_EQ(r.recs.size(), 1u + roots);
+}
+
+/* Every allocation the intersector makes may fail: it then reports a
+ * status, hands back a sound ring of true points and leaks nothing. */
+TEST(XccEps, AllocationFailures) {
+  CurvePtr a(MakeWave(0.0, 1.0, 0.85, 0.0, 9));
+  CurvePtr b(MakeWave(0.3, 0.5, 0.935, 1.0, 9));
+  const size_t want = Intersect(a.get(), b.get(), 1e-6).recs.size();  // warms the caches
+  ASSERT_GE(want, 2u);
+  int total = 0;
+  {
+    MallocFailure none(1 << 30);
+    Intersect(a.get(), b.get(), 1e-6);
+    total = none.calls();
+  }
+  ASSERT_GT(total, 0);
+  for (int nth = 1; nth <= total; nth++) {
+    MallocFailure f(nth);
+    XccResult r = Intersect(a.get(), b.get(), 1e-6);
+    if (!f.fired()) break;
+    EXPECT_TRUE(r.ring_sound) << nth;
+    if (r.status == 0) {
+      EXPECT_EQ(r.recs.size(), want) << nth;
+    }
+    EXPECT_LE(r.recs.size(), want) << nth;
+    for (const AG_CCXD &x : r.recs) EXPECT_LE(x.dist, 1e-10) << nth;
+  }
+}
+
+}  // namespace

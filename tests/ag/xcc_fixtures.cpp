@@ -39,9 +39,9 @@ AG_CURVE *MakeCircle(const std::vector<double> &c, double r, double a0) {
   return bs ? MakeCurve(2, {bs}) : nullptr;
 }
 
-AG_CURVE *MakeWave(double dx, double amp, double freq, double phase) {
+AG_CURVE *MakeWave(double dx, double amp, double freq, double phase, int n) {
   std::vector<double> pts;
-  for (int i = 0; i < 60; i++) {
+  for (int i = 0; i < n; i++) {
     pts.push_back(i + dx);
     pts.push_back(amp * sin(freq * i + phase));
   }
