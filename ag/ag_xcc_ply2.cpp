@@ -631,8 +631,15 @@ void ag_ply2_x(AG_PLY2_PAIR *pair, int *status) {
   ag_xcc_eval(A, ag_xcc_t1(A), 0, E[1]);
   ag_xcc_eval(B, ag_xcc_t0(B), 0, E[2]);
   ag_xcc_eval(B, ag_xcc_t1(B), 0, E[3]);
-  for (int k = 0; k < 4; k++)
-    use[k] = ag_pt_crv_ep(E[k][0], k < 2 ? B : A, pair->eps, &h[k]) ? &h[k] : nullptr;
+  // An end farther from the other piece's box than eps is no contact: the
+  // point test would say so after finding the roots of its distance.
+  const double e2 = pair->eps * pair->eps;
+  for (int k = 0; k < 4; k++) {
+    AG_MMBOX *other = k < 2 ? bb : ba;
+    use[k] = nullptr;
+    if (other && ag_box_pt_dist2(other, E[k][0], dim) > e2) continue;
+    if (ag_pt_crv_ep(E[k][0], k < 2 ? B : A, pair->eps, &h[k])) use[k] = &h[k];
+  }
   ag_ply2_eps(pair, use[0], use[1], use[2], use[3], &st);
   if (st) *status = 3;
 }
