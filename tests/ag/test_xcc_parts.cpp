@@ -478,3 +478,43 @@ TEST(XccTwoPieces, NewtonAtATangencyTakesTheTaylorStep) {
 }
 
 }  // namespace
+
+namespace {
+
+/* At the depth cap an undecided pair is not split but solved as a near
+ * pair; coinciding pieces still come out as the two ends of an overlap
+ * with only coincident records between. */
+TEST(XccTwoPieces, DepthCapGoesToTheNearSolver) {
+  const std::vector<double> P = {0, 0, 1, 2, 2, -1, 3, 1};
+  PairRun p(Piece(3, P), Piece(3, P), 1e-6);
+  int st = 0;
+  AG_SSX_TNODE *ra = ag_ply_dat_poly(p.pair.A, &st), *rb = ag_ply_dat_poly(p.pair.B, &st);
+  ASSERT_TRUE(ra && rb);
+  ASSERT_EQ(ag_ply2_pair_kind(ra->capsule, rb->capsule, 1e-6, 2), 1);
+  ag_ply2_pair(&p.pair, ra, rb, AG_XCC_MAX_DEPTH, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ra->child0, nullptr);
+  EXPECT_EQ(rb->child0, nullptr);
+  for (double e : {0.0, 1.0}) {
+    AG_CCXD *r = ag_ply2_add_pt(e, e, &p.pair, &st);
+    ASSERT_TRUE(r);
+    if (!ag_ply2_insert(r, &p.pair, 1e-10, 1e-10)) ag_mem_free(&r);
+  }
+  ag_ply2_from_to(&p.pair);
+  ag_ply2_prune(&p.pair);
+  std::vector<AG_CCXD> r = RingRecords(p.pair.ring);
+  ASSERT_GE(r.size(), 2u);
+  EXPECT_EQ(r.front().s, 0.0);
+  EXPECT_EQ(r.front().from, -1);
+  EXPECT_EQ(r.front().to, 0);
+  EXPECT_EQ(r.back().s, 1.0);
+  EXPECT_EQ(r.back().from, 0);
+  EXPECT_EQ(r.back().to, -1);
+  for (size_t i = 1; i + 1 < r.size(); i++) {
+    EXPECT_EQ(r[i].from, 0);
+    EXPECT_EQ(r[i].to, 0);
+    EXPECT_LE(r[i].dist, 1e-10);
+  }
+}
+
+}  // namespace
