@@ -336,7 +336,9 @@ static int spline_kind(const AG_SPLINE *bs) {
 int ag_xcc_eps2(AG_XCC_HEADER *xcch, int *status) {
   AG_SPLINE *A = xcch->crvA->bs ? xcch->crvA->bs : xcch->crvA->bs0;
   AG_SPLINE *B = xcch->crvB->bs ? xcch->crvB->bs : xcch->crvB->bs0;
-  if (!A || !B) return 0;
+  // The closed forms' work arrays hold spans up to AG_XCC_MAX_DEGREE; a
+  // higher degree goes to the general path, whose solver needs none.
+  if (!A || !B || A->m > AG_XCC_MAX_DEGREE || B->m > AG_XCC_MAX_DEGREE) return 0;
   const int ka = spline_kind(A), kb = spline_kind(B);
   int st = 0;
   if (ka == AG_LINE) {

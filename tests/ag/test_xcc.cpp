@@ -420,3 +420,32 @@ TEST(XccEps, AllocationFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A span of a degree above what the closed forms' arrays hold is solved
+ * by the general path, not cut short: the parabola y = 4(x - 1/2)^2 as a
+ * degree-40 Bezier against the line y = 1/4 crosses it twice. */
+TEST(XccEps, DegreeAboveTheClosedFormsArrays) {
+  const int m = 40;
+  ASSERT_GT(m, AG_XCC_MAX_DEGREE);
+  // x = u, and y by the Bernstein coefficients of 1 - 4u + 4u^2 at degree
+  // m (those of u and u^2 are i/m and i(i-1)/(m(m-1))).
+  std::vector<double> pts, knots;
+  for (int i = 0; i <= m; i++) {
+    pts.push_back((double)i / m);
+    pts.push_back(1.0 - 4.0 * i / m + 4.0 * i * (i - 1) / (m * (m - 1.0)));
+  }
+  for (int i = 0; i < m; i++) knots.push_back(0.0);
+  for (int i = 0; i < m; i++) knots.push_back(1.0);
+  CurvePtr a(MakeCurve(2, {MakeSpline(2, m, knots, pts)}));
+  CurvePtr l(MakeCurve(2, {MakeLine(2, {-1, 0.25}, {2, 0.25}, 0, 3)}));
+  XccResult r = Intersect(a.get(), l.get(), 1e-6);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.recs.size(), 2u);
+  EXPECT_NEAR(r.recs[0].s, 0.25, 1e-10);
+  EXPECT_NEAR(r.recs[1].s, 0.75, 1e-10);
+  EXPECT_NEAR(r.recs[0].t, 1.25, 1e-10);
+}
+
+}  // namespace
