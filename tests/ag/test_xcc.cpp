@@ -449,3 +449,35 @@ TEST(XccEps, DegreeAboveTheClosedFormsArrays) {
 }
 
 }  // namespace
+
+namespace {
+
+/* Space curves: crossing straight cubics meet once at (1, 1, 1); lifted
+ * 1e-3 off each other they do not meet. */
+TEST(XccEps, SpaceCurves) {
+  auto cubic = [](double z0, double z1, double y0, double y1) {
+    std::vector<double> pts;
+    for (int i = 0; i <= 3; i++) {
+      const double u = i / 3.0;
+      pts.insert(pts.end(), {2 * u, y0 + (y1 - y0) * u, z0 + (z1 - z0) * u});
+    }
+    return MakeCurve(3, {MakeSpline(3, 3, {0, 0, 0, 1, 1, 1}, pts)});
+  };
+  for (double lift : {0.0, 1e-3}) {
+    CurvePtr a(cubic(0, 2, 0, 2));
+    CurvePtr b(cubic(1 + lift, 1 + lift, 2, 0));
+    XccResult r = Intersect(a.get(), b.get(), 1e-6);
+    EXPECT_EQ(r.status, 0);
+    if (lift == 0.0) {
+      ASSERT_EQ(r.recs.size(), 1u);
+      EXPECT_NEAR(r.recs[0].s, 0.5, 1e-10);
+      EXPECT_NEAR(r.recs[0].t, 0.5, 1e-10);
+      EXPECT_NEAR(r.recs[0].A[2], 1.0, 1e-10);
+      EXPECT_EQ(r.recs[0].parallel, 0);
+    } else {
+      EXPECT_TRUE(r.recs.empty());
+    }
+  }
+}
+
+}  // namespace
