@@ -481,3 +481,33 @@ TEST(XccEps, SpaceCurves) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A curve against its own copy: one overlap from start to end, records
+ * at the shared knots between coincident on both sides. */
+TEST(XccEps, CurveAgainstItsCopy) {
+  CurvePtr a(MakeWave(0.0, 1.0, 0.85, 0.0, 9));
+  CurvePtr b((AG_CURVE *)ag_ob_copy(a.get()));
+  ASSERT_TRUE(b);
+  XccResult r = Intersect(a.get(), b.get(), 1e-6);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_GE(r.recs.size(), 2u);
+  EXPECT_EQ(r.recs.front().s, 0.0);
+  EXPECT_EQ(r.recs.front().from, -1);
+  EXPECT_EQ(r.recs.front().to, 0);
+  EXPECT_EQ(r.recs.back().s, 6.0);
+  EXPECT_EQ(r.recs.back().from, 0);
+  EXPECT_EQ(r.recs.back().to, -1);
+  for (size_t i = 0; i < r.recs.size(); i++) {
+    const AG_CCXD &x = r.recs[i];
+    EXPECT_EQ(x.s, x.t);
+    EXPECT_EQ(x.s, floor(x.s)) << "records only at knots";
+    if (i > 0 && i + 1 < r.recs.size()) {
+      EXPECT_EQ(x.from, 0);
+      EXPECT_EQ(x.to, 0);
+    }
+  }
+}
+
+}  // namespace
