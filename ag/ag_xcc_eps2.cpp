@@ -245,13 +245,10 @@ void ag_xcc_span_arc(AG_SPLINE *span, AG_SPLINE *arc, AG_XCC_HEADER *xcch, int s
   AG_XCC_COLLECT c;
   ag_xcc_collect_init(&c, xcch, swap, dim, xcch->eps);
   double params[16 * AG_XCC_MAX_DEGREE + 4];
-  span->node = span->node0;
-  const int n = ag_xcc_span_arc_cands(span, centre, normal, radius, params);
-  const double u0 = ag_xcc_t0(span), u1 = ag_xcc_t1(span);
+  const int n = ag_xcc_arc_params(span, centre, normal, radius, params);
+  if (n == AG_XCC_NO_MEMORY) c.nomem = 1;
   for (int i = 0; i < n; i++) {
-    double u = params[i];
-    ag_xcc_arc_newton(&u, span, centre, normal, radius, ag_mach_eps_sqrt, 6);
-    if (u < u0 || u > u1) continue;
+    const double u = params[i];
     double D[4][3];
     if (ag_xcc_eval(span, u, 0, D)) continue;
     AG_PT_CRV_HIT h;

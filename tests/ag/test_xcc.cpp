@@ -88,7 +88,7 @@ TEST(XccEps, CubicsCrossingTwice) {
 }
 
 TEST(XccEps, LineThroughCircle) {
-  CurvePtr k(MakeCircle({0, 0}, 1.0, M_PI / 2));
+  CurvePtr k(MakeCircle({0, 0}, 1.0, M_PI / 4));
   CurvePtr l(MakeCurve(2, {MakeLine(2, {-2, 0}, {2, 0}, 0, 4)}));
   XccResult r = Intersect(l.get(), k.get(), 1e-6);
   ASSERT_EQ(r.status, 0);
@@ -178,7 +178,7 @@ std::vector<HardCase> HardCases() {
     Expect e = At(1, 0);
     e.t = 1.0;
     e.from = e.to = 1;
-    add("circle_tangent_line", MakeCircle({0, 0}, 1.0, M_PI / 2),
+    add("circle_tangent_line", MakeCircle({0, 0}, 1.0, M_PI / 4),
         MakeCurve(2, {MakeLine(2, {1, -1}, {1, 1}, 0, 2)}), 1e-7, {e});
     cs.back().want[0].parallel = kSkip;
   }
@@ -263,10 +263,10 @@ std::vector<HardCase> HardCases() {
     Expect e = At(1, 0);
     e.parallel = -1;
     e.from = e.to = 1;
-    add("circles_external", MakeCircle({0, 0}, 1.0, M_PI / 2), MakeCircle({3, 0}, 2.0, 0.0), 1e-7,
-        {e});
+    add("circles_external", MakeCircle({0, 0}, 1.0, M_PI / 4),
+        MakeCircle({3, 0}, 2.0, M_PI / 4), 1e-7, {e});
     e.parallel = 1;
-    add("circles_internal", MakeCircle({0, 0}, 1.0, M_PI / 2), MakeCircle({-1, 0}, 2.0, M_PI),
+    add("circles_internal", MakeCircle({0, 0}, 1.0, M_PI / 4), MakeCircle({-1, 0}, 2.0, M_PI / 4),
         1e-7, {e});
   }
   return cs;
@@ -302,7 +302,7 @@ TEST(XccEps, HardCasesAgainstAnalyticAnswers) {
 
 /* A tangent contact is reported as parallel either way round. */
 TEST(XccEps, TangentContactsAreParallel) {
-  CurvePtr k(MakeCircle({0, 0}, 1.0, M_PI / 2));
+  CurvePtr k(MakeCircle({0, 0}, 1.0, M_PI / 4));
   CurvePtr l(MakeCurve(2, {MakeLine(2, {1, -1}, {1, 1}, 0, 2)}));
   XccResult r = Intersect(k.get(), l.get(), 1e-6);
   ASSERT_EQ(r.recs.size(), 1u);

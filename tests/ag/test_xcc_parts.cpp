@@ -518,3 +518,32 @@ TEST(XccTwoPieces, DepthCapGoesToTheNearSolver) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A circular arc piece takes the circle shortcut: a quarter of the unit
+ * circle against the straight cubic along y = x meets it at 45 degrees. */
+TEST(XccTwoPieces, ArcPieceTakesTheCircleCase) {
+  const double c[3] = {0, 0, 0}, N[3] = {0, 0, 1}, X[3] = {1, 0, 0};
+  AG_SPLINE *arc = ag_bs_arc(c, N, 1.0, X, 0.0, M_PI / 2, 2);
+  ASSERT_TRUE(arc);
+  ASSERT_EQ(arc->ctype, AG_CIRCLE);
+  ASSERT_EQ(arc->n, 1);
+  AG_PLY_DAT *a = ag_ply_dat_new(2);
+  a->bez = arc;
+  int ka = 0, kb = 0;
+  PairRun p(a, Piece(3, {0, 0, 1.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 1, 1}), 1e-6);
+  ag_ply2_kinds(arc, p.pair.B->bez, &ka, &kb);
+  EXPECT_EQ(ka, AG_CIRCLE);
+  p.Run();
+  EXPECT_EQ(p.status, 0);
+  ASSERT_EQ(p.recs.size(), 1u);
+  EXPECT_NEAR(p.recs[0].A[0], sqrt(0.5), 1e-10);
+  EXPECT_NEAR(p.recs[0].A[1], sqrt(0.5), 1e-10);
+  EXPECT_NEAR(p.recs[0].t, sqrt(0.5), 1e-10);
+  EXPECT_EQ(p.recs[0].from, 1);
+  EXPECT_EQ(p.recs[0].to, 1);
+  EXPECT_EQ(p.pair.A->tree, nullptr);  // no capsule search
+}
+
+}  // namespace
