@@ -245,13 +245,10 @@ void ag_xcc_span_arc(AG_SPLINE *span, AG_SPLINE *arc, AG_XCC_HEADER *xcch, int s
   AG_XCC_COLLECT c;
   ag_xcc_collect_init(&c, xcch, swap, dim, xcch->eps);
   double params[16 * AG_XCC_MAX_DEGREE + 4];
-  span->node = span->node0;
-  const int n = ag_xcc_span_arc_cands(span, centre, normal, radius, params);
-  const double u0 = ag_xcc_t0(span), u1 = ag_xcc_t1(span);
+  const int n = ag_xcc_arc_params(span, centre, normal, radius, params);
+  if (n == AG_XCC_NO_MEMORY) c.nomem = 1;
   for (int i = 0; i < n; i++) {
-    double u = params[i];
-    ag_xcc_arc_newton(&u, span, centre, normal, radius, ag_mach_eps_sqrt, 6);
-    if (u < u0 || u > u1) continue;
+    const double u = params[i];
     double D[4][3];
     if (ag_xcc_eval(span, u, 0, D)) continue;
     AG_PT_CRV_HIT h;
@@ -336,7 +333,9 @@ static int spline_kind(const AG_SPLINE *bs) {
 int ag_xcc_eps2(AG_XCC_HEADER *xcch, int *status) {
   AG_SPLINE *A = xcch->crvA->bs ? xcch->crvA->bs : xcch->crvA->bs0;
   AG_SPLINE *B = xcch->crvB->bs ? xcch->crvB->bs : xcch->crvB->bs0;
-  if (!A || !B) return 0;
+  // The closed forms' work arrays hold spans up to AG_XCC_MAX_DEGREE; a
+  // higher degree goes to the general path, whose solver needs none.
+  if (!A || !B || A->m > AG_XCC_MAX_DEGREE || B->m > AG_XCC_MAX_DEGREE) return 0;
   const int ka = spline_kind(A), kb = spline_kind(B);
   int st = 0;
   if (ka == AG_LINE) {

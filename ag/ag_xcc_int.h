@@ -25,6 +25,14 @@ inline double *ag_xcc_ctrl(const AG_SPLINE *bs, int i) {
  * plane piece): 0, or -1 when the evaluation fails. */
 int ag_xcc_eval(AG_SPLINE *bs, double t, int nd, double D[4][3]);
 
+/* The candidates of a one-span piece against a circle, refined by Newton
+ * (6 steps) and kept inside the piece's range, into params (16m+4 of
+ * them): their number; AG_XCC_TOO_BIG for a degree above
+ * AG_XCC_MAX_DEGREE, AG_XCC_NO_MEMORY when a plane piece cannot be
+ * lifted into space (the candidate services work in three dimensions). */
+int ag_xcc_arc_params(AG_SPLINE *span, const double *centre, const double *normal, double radius,
+                      double *params);
+
 /* Presents a spline as a one-spline curve (only the fields the
  * intersection reads are set). */
 void ag_xcc_wrap(AG_CURVE *w, AG_SPLINE *bs);

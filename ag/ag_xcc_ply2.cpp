@@ -39,6 +39,44 @@ void ag_xcc_work_init(AG_XCC_HEADER *w, double eps, AG_CURVE *crvA, AG_CURVE *cr
   w->crvB = crvB;
 }
 
+/* A copy of a plane one-span piece in space (third coordinates 0) from
+ * the Bezier cache; null when none can be had. */
+static AG_SPLINE *lift3(AG_SPLINE *span) {
+  AG_SPLINE *b = ag_get_bez(span->m, span->rat, span->ctype, 3);
+  if (!b) return nullptr;
+  b->rat = span->rat;
+  *b->node0->t = ag_xcc_t0(span);
+  *b->noden->t = ag_xcc_t1(span);
+  const AG_CNODE *c = span->node0;
+  AG_CNODE *d = b->node0;
+  for (int i = 0; i <= span->m; i++, c = c->next, d = d->next) {
+    d->Pw[0] = c->Pw[0];
+    d->Pw[1] = c->Pw[1];
+    d->Pw[2] = 0.0;
+    if (span->rat) d->Pw[3] = c->Pw[2];
+  }
+  b->node = b->node0;
+  return b;
+}
+
+int ag_xcc_arc_params(AG_SPLINE *span, const double *centre, const double *normal, double radius,
+                      double *params) {
+  if (span->m > AG_XCC_MAX_DEGREE) return AG_XCC_TOO_BIG;
+  AG_SPLINE *x = span->dim == 2 ? lift3(span) : span;
+  if (!x) return AG_XCC_NO_MEMORY;
+  x->node = x->node0;
+  const int n = ag_xcc_span_arc_cands(x, centre, normal, radius, params);
+  const double u0 = ag_xcc_t0(span), u1 = ag_xcc_t1(span);
+  int kept = 0;
+  for (int i = 0; i < n; i++) {
+    double u = params[i];
+    ag_xcc_arc_newton(&u, x, centre, normal, radius, ag_mach_eps_sqrt, 6);
+    if (u >= u0 && u <= u1) params[kept++] = u;
+  }
+  if (x != span) ag_ret_bez(&x);
+  return n < 0 ? n : kept;
+}
+
 /* ------------------------------------------------------------------------
  * Records of the pair
  * ------------------------------------------------------------------------ */
@@ -493,16 +531,11 @@ int ag_ply2_circle_case(AG_SPLINE *X, AG_SPLINE *K, AG_XCC_HEADER *work, int swa
   K->node = K->node0;
   if (!ag_conic_circle(K, nullptr, centre, &radius, normal)) return 2;
   double params[16 * AG_XCC_MAX_DEGREE + 4];
-  const int n = ag_xcc_span_arc_cands(X, centre, normal, radius, params);
-  if (n == AG_XCC_TOO_BIG) return 1;
+  const int n = ag_xcc_arc_params(X, centre, normal, radius, params);
+  if (n == AG_XCC_TOO_BIG || n == AG_XCC_NO_MEMORY) return n == AG_XCC_TOO_BIG ? 1 : n;
   AG_CCXD *cursor = nullptr;
-  const double x0 = ag_xcc_t0(X), x1 = ag_xcc_t1(X);
-  for (int i = 0; i < n; i++) {
-    double u = params[i];
-    ag_xcc_arc_newton(&u, X, centre, normal, radius, ag_mach_eps_sqrt, 6);
-    if (u < x0 || u > x1) continue;
-    if (interior_record(X, u, K, work, &cursor, swap)) return AG_XCC_NO_MEMORY;
-  }
+  for (int i = 0; i < n; i++)
+    if (interior_record(X, params[i], K, work, &cursor, swap)) return AG_XCC_NO_MEMORY;
   return 0;
 }
 
@@ -631,8 +664,15 @@ void ag_ply2_x(AG_PLY2_PAIR *pair, int *status) {
   ag_xcc_eval(A, ag_xcc_t1(A), 0, E[1]);
   ag_xcc_eval(B, ag_xcc_t0(B), 0, E[2]);
   ag_xcc_eval(B, ag_xcc_t1(B), 0, E[3]);
-  for (int k = 0; k < 4; k++)
-    use[k] = ag_pt_crv_ep(E[k][0], k < 2 ? B : A, pair->eps, &h[k]) ? &h[k] : nullptr;
+  // An end farther from the other piece's box than eps is no contact: the
+  // point test would say so after finding the roots of its distance.
+  const double e2 = pair->eps * pair->eps;
+  for (int k = 0; k < 4; k++) {
+    AG_MMBOX *other = k < 2 ? bb : ba;
+    use[k] = nullptr;
+    if (other && ag_box_pt_dist2(other, E[k][0], dim) > e2) continue;
+    if (ag_pt_crv_ep(E[k][0], k < 2 ? B : A, pair->eps, &h[k])) use[k] = &h[k];
+  }
   ag_ply2_eps(pair, use[0], use[1], use[2], use[3], &st);
   if (st) *status = 3;
 }

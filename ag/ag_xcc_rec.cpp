@@ -163,7 +163,10 @@ int ag_ccxd_insert(AG_XCC_HEADER *xcch, AG_CCXD **cursor, AG_CCXD **node) {
 
 void ag_xcc_take_pts(AG_XCC_HEADER *xcch, AG_CCXD **ring) {
   if (!ring || !*ring) return;
+  // Rings mostly arrive in order of s: start the walk at the end they
+  // join, so that a batch merges in time linear in its own length.
   AG_CCXD *cursor = xcch->ccxd0;
+  if (cursor && (*ring)->s >= cursor->prev->s) cursor = cursor->prev;
   AG_CCXD *p = *ring;
   p->prev->next = nullptr;  // the walk ends at the old last record
   while (p) {

@@ -33,14 +33,15 @@ XccResult Intersect(AG_CURVE *a, AG_CURVE *b, double eps) {
 }
 
 AG_CURVE *MakeCircle(const std::vector<double> &c, double r, double a0) {
-  const double N[3] = {0, 0, 1}, X[3] = {1, 0, 0};
+  // In the plane the reference direction is given as a point: c + (1, 0).
+  const double N[3] = {0, 0, 1}, X[3] = {c[0] + 1.0, c[1], 0};
   AG_SPLINE *bs = ag_bs_arc(c.data(), N, r, X, a0, a0 + 2.0 * M_PI, 2);
   return bs ? MakeCurve(2, {bs}) : nullptr;
 }
 
-AG_CURVE *MakeWave(double dx, double amp, double freq, double phase) {
+AG_CURVE *MakeWave(double dx, double amp, double freq, double phase, int n) {
   std::vector<double> pts;
-  for (int i = 0; i < 60; i++) {
+  for (int i = 0; i < n; i++) {
     pts.push_back(i + dx);
     pts.push_back(amp * sin(freq * i + phase));
   }

@@ -24,8 +24,8 @@ std::vector<AG_CCXD> RingRecords(AG_CCXD *head);
 /* The full counter-clockwise plane circle about c of radius r starting at
  * angle a0 (radians). */
 AG_CURVE *MakeCircle(const std::vector<double> &c, double r, double a0);
-/* A planar cubic with 60 control points (i + dx, amp sin(freq i + phase))
- * on clamped uniform knots 0..57. */
-AG_CURVE *MakeWave(double dx, double amp, double freq, double phase);
+/* A planar cubic with n control points (i + dx, amp sin(freq i + phase))
+ * on clamped uniform knots 0..n-3. */
+AG_CURVE *MakeWave(double dx, double amp, double freq, double phase, int n = 60);
 
 #endif
