@@ -335,6 +335,12 @@ TEST_F(ViewCommandTest, SwapViewExchangesViewsTitlesAndGridsButNotSnapSize) {
   GetWindowTextA(top_->window, t, sizeof t);
   EXPECT_STREQ(t, "Front");
   EXPECT_EQ(top_->viewUndo[0].used, 1);
+  // The command swaps the active viewport with the one clicked.
+  SetActiveViewport(top_);
+  Script("click Top 40 40\n");
+  ASSERT_EQ(SwapViewCommand(), 1);
+  EXPECT_EQ(top_->tilt, a.tilt);
+  EXPECT_EQ(front->tilt, b.tilt);
 }
 
 // ---- Construction planes and grid ----
