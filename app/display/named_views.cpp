@@ -168,8 +168,8 @@ static void SaveNamed(const NamedKind &k, HWND dlg) {
       return;
     }
   }
-  // The record of the viewport; the old one goes only once the new one is
-  // sure to fit in the list.
+  // The record of the viewport.  Removing the old record first leaves its
+  // room in the list, so that the append cannot fail after an overwrite.
   union {
     NamedViewRecord view;
     NamedCplaneRecord cplane;

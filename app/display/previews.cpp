@@ -256,12 +256,6 @@ void DrawEllipsoid3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   DrawEllipseAt(vp, o, Y, N, s->value2, s->value3, flags);
 }
 
-static void MapByFramePair(const double *in, double *out, void *context) {
-  double p[3];
-  TransformPointByFramePair(in, p, (const FramePairXform *)context);
-  memcpy(out, p, sizeof p);
-}
-
 void DrawTorus3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
   const double R = s->value1, r = s->value2;
@@ -283,7 +277,7 @@ void DrawTorus3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   for (int i = 0; i < 4; i++) {
     if (i > 0) {
       if (!turn) break;
-      TransformPlaneRecord(&c, MapByFramePair, &xf, 0);
+      TransformPlaneRecord(&c, MapPointByFramePair, &xf, 0);
     }
     DrawCircleAt(vp, &c, r, flags);
   }

@@ -100,18 +100,6 @@ void PanViewportByKey(Viewport *vp, int32_t key) {
   PointAddVec(vp->camera, move, vp->camera);
 }
 
-static double WrapTurn(double a) {
-  if (a < 0.0) a += 2.0 * M_PI;
-  else if (a > 2.0 * M_PI) a -= 2.0 * M_PI;
-  return a;
-}
-
-static void MapByFramePair(const double *in, double *out, void *context) {
-  double p[3];
-  TransformPointByFramePair(in, p, (const FramePairXform *)context);
-  memcpy(out, p, sizeof p);
-}
-
 int32_t TwistView(Viewport *vp, int32_t key) {
   if (key != VK_ORBIT_LEFT && key != VK_ORBIT_RIGHT) return 0;
   const double r = RotationStep();
@@ -129,11 +117,11 @@ int32_t TwistView(Viewport *vp, int32_t key) {
     PointAddScaled(vp->target, vp->viewDir, -1.0, end);
     FramePairXform xf;
     if (MakeRotationAboutAxis(vp->target, end, angle, &xf)) {
-      TransformPlaneRecord(&f, MapByFramePair, &xf, 0);
+      TransformPlaneRecord(&f, MapPointByFramePair, &xf, 0);
       SetViewFromFrame(vp, &f);
     }
   }
-  vp->twist = WrapTurn(vp->twist);
+  vp->twist = WrapAngleOnce(vp->twist);
   return 1;
 }
 

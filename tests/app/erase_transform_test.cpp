@@ -38,15 +38,6 @@ class EraseTest : public ViewportTest {
     for (const SlotCall &c : CallsOf("DrawNormal")) n += c.header == h && c.viewport == Named("Top");
     return n;
   }
-  // Runs f inside a command bracket, as the dispatcher would.
-  template <typename F>
-  void InCommand(F f) {
-    g_CommandDepth++;
-    BeginCommand();
-    f();
-    EndCommand();
-    g_CommandDepth--;
-  }
   Viewport *top_ = nullptr;
 };
 

@@ -243,6 +243,34 @@ TEST_F(ViewCommandTest, APerspectiveZoomWindowOverEmptySpaceFitsTheCplaneQuadril
   EXPECT_EQ(ZoomToWindowRect(persp_, p0, q1), 0);
 }
 
+TEST_F(ViewCommandTest, AParallelZoomWindowCentresTheRectangleAndFillsTheWindowWithIt) {
+  UpdateViewportProjection(top_);
+  // The world points under the rectangle's centre and corners, before.
+  const double p0[2] = {50, 40}, p1[2] = {170, 100}, c[2] = {110, 70};
+  double wc[3], w0[3], w1[3];
+  ASSERT_TRUE(ScreenToCplanePointSimple(c, top_, wc));
+  ASSERT_TRUE(ScreenToCplanePointSimple(p0, top_, w0));
+  ASSERT_TRUE(ScreenToCplanePointSimple(p1, top_, w1));
+  const double lens = top_->lens;
+  Script("drag Top 50 40 170 100\n");
+  ASSERT_EQ(ZoomWindowCommand(), 1);
+  UpdateViewportProjection(top_);
+  double s[2], s0[2], s1[2];
+  ASSERT_TRUE(WorldToWindowPoint(wc, s, top_));
+  // The move is measured from half the client size, which lies half a
+  // pixel from the view centre: that gap grows by the zoom.
+  const double gap = (0.5 + VIEW_CENTRE_OFFSET) * lens / top_->lens + 1e-9;
+  EXPECT_NEAR(s[0], top_->centreX, gap);
+  EXPECT_NEAR(s[1], top_->centreY, gap);
+  ASSERT_TRUE(WorldToWindowPoint(w0, s0, top_));
+  ASSERT_TRUE(WorldToWindowPoint(w1, s1, top_));
+  // The rectangle's tight side spans the window; the other fits inside.
+  const double fx = (s1[0] - s0[0]) / (2 * top_->centreX), fy = (s1[1] - s0[1]) / (2 * top_->centreY);
+  EXPECT_NEAR(fmax(fx, fy), 1.0, 1e-9);
+  EXPECT_LE(fmin(fx, fy), 1.0);
+  EXPECT_EQ(top_->viewUndo[0].used, 1);
+}
+
 TEST_F(ViewCommandTest, PlaceCameraTargetRefusesEqualPointsAndLooksFromTheCamera) {
   Script("type 1,1,1\nenter\ntype 1,1,1\nenter\n");
   EXPECT_EQ(PlaceCameraTargetCommand(), 0);
@@ -307,6 +335,12 @@ TEST_F(ViewCommandTest, SwapViewExchangesViewsTitlesAndGridsButNotSnapSize) {
   GetWindowTextA(top_->window, t, sizeof t);
   EXPECT_STREQ(t, "Front");
   EXPECT_EQ(top_->viewUndo[0].used, 1);
+  // The command swaps the active viewport with the one clicked.
+  SetActiveViewport(top_);
+  Script("click Top 40 40\n");
+  ASSERT_EQ(SwapViewCommand(), 1);
+  EXPECT_EQ(top_->tilt, a.tilt);
+  EXPECT_EQ(front->tilt, b.tilt);
 }
 
 // ---- Construction planes and grid ----
