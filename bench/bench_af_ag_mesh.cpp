@@ -11,14 +11,10 @@
 // interior points from the true surface; "abs_dev" is its largest value,
 // "rel_dev" (kernel only) the largest over the triangle's longest edge,
 // divided by rel_height (the goal asks 1.1 or less).
-#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepLib.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
-#include <Geom2d_Circle.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Poly_Triangulation.hxx>
 #include <ShapeFix_Face.hxx>
@@ -26,11 +22,7 @@
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
-#include <TopoDS_Wire.hxx>
-#include <gp_Ax2d.hxx>
 
 #include <math.h>
 #include <stdio.h>
@@ -44,6 +36,7 @@
 #include "af/af.h"
 #include "af_ag/af_ag.h"
 #include "ag/ag.h"
+#include "bench_mesh_case.h"
 #include "bench_util.h"
 
 namespace {
@@ -55,8 +48,8 @@ const double kAngle = 0.5; /* radians */
  * peer meshes in reasonable time). */
 const double kRelHeight[3] = {4e-3, 4e-3, 1.6e-3};
 const double kSphereR = 1.0, kTorusR = 2.0, kTorusTube = 0.5;
-const int kSpans = 20, kPoles = kSpans + 3;
-const double kHoleU = 0.5, kHoleV = 0.5, kHoleR = 0.25;
+const double kHoleU = MeshBicubicCase::kHoleU, kHoleV = MeshBicubicCase::kHoleV;
+const double kHoleR = MeshBicubicCase::kHoleR;
 const int kHoleEdges = 256;
 
 enum Shape { kSphere, kTorus, kBicubic };
@@ -67,63 +60,12 @@ enum Shape { kSphere, kTorus, kBicubic };
   exit(1);
 }
 
-double Height(double x, double y) { return 0.15 * sin(4 * x) * cos(3 * y) + 0.1 * x * y; }
-
 double Dist3(const double *a, const double *b) {
   return sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
               (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-/* The bicubic of bench_mesh.cpp as an in-house surface. */
-struct Bicubic {
-  std::vector<double> cv, knot;
-  AF_NURB_SRF s;
-  Bicubic() {
-    for (int i = 0; i < 2; i++) knot.push_back(0.0);
-    for (int i = 0; i <= kSpans; i++) knot.push_back((double)i / kSpans);
-    for (int i = 0; i < 2; i++) knot.push_back(1.0);
-    for (int i = 0; i < kPoles; i++)
-      for (int j = 0; j < kPoles; j++) {
-        const double x = (double)i / (kPoles - 1), y = (double)j / (kPoles - 1);
-        cv.insert(cv.end(), {x, y, Height(x, y)});
-      }
-    memset(&s, 0, sizeof s);
-    s.dim = 3;
-    s.order[0] = s.order[1] = 4;
-    s.cv_count[0] = s.cv_count[1] = kPoles;
-    s.knot[0] = s.knot[1] = knot.data();
-    s.cv = cv.data();
-  }
-  void Eval(double u, double v, double *P, double *Su, double *Sv) const {
-    double N[3];
-    int hint[2] = {0, 0};
-    AF_EvNurbSrfNormal(&s, hint, u, v, 1, P, Su, Sv, N);
-  }
-  /* Distance from X to the surface by Gauss-Newton from (u, v). */
-  double Distance(const double *X, double u, double v) const {
-    double P[3], Su[3], Sv[3];
-    for (int it = 0; it < 20; it++) {
-      Eval(u, v, P, Su, Sv);
-      double a = 0, b = 0, c = 0, gu = 0, gv = 0;
-      for (int d = 0; d < 3; d++) {
-        const double r = P[d] - X[d];
-        a += Su[d] * Su[d];
-        b += Su[d] * Sv[d];
-        c += Sv[d] * Sv[d];
-        gu += Su[d] * r;
-        gv += Sv[d] * r;
-      }
-      const double det = a * c - b * b;
-      if (det <= 0) break;
-      const double du = (c * gu - b * gv) / det, dv = (a * gv - b * gu) / det;
-      u = std::min(1.0, std::max(0.0, u - du));
-      v = std::min(1.0, std::max(0.0, v - dv));
-      if (fabs(du) + fabs(dv) < 1e-14) break;
-    }
-    Eval(u, v, P, Su, Sv);
-    return Dist3(P, X);
-  }
-};
+using Bicubic = MeshBicubicCase;
 
 const Bicubic &TheBicubic() {
   static const Bicubic b;
@@ -225,30 +167,6 @@ AF_MESH_OPTIONS Options(Shape shape) {
   o.angle = kAngle; /* angle_unit 0: radians */
   o.rel_height = kRelHeight[shape];
   return o;
-}
-
-/* Triangles of a mesh as corner indices into its vertices. */
-std::vector<std::array<int, 3>> MeshTriangles(const AF_MESH *m) {
-  std::vector<std::array<int, 3>> t;
-  for (int fi = 1; fi < m->face_count; fi++) {
-    const AF_MESH_FACE &face = m->face[fi];
-    const int n = face.edge[3] ? 4 : 3;
-    int c[4];
-    for (int k = 0; k < n; k++) {
-      const AF_MESH_EDGE &e = m->edge[face.edge[k]];
-      c[k] = ((face.flags >> k) & 1) ? e.end : e.start;
-    }
-    if (n == 3) {
-      t.push_back({c[0], c[1], c[2]});
-    } else if (((face.flags >> AF_MESH_FACE_KIND_SHIFT) & 3) == AF_MESH_KIND_QUAD_13) {
-      t.push_back({c[0], c[1], c[3]});
-      t.push_back({c[1], c[2], c[3]});
-    } else {
-      t.push_back({c[0], c[1], c[2]});
-      t.push_back({c[0], c[2], c[3]});
-    }
-  }
-  return t;
 }
 
 struct Deviation {
@@ -402,22 +320,11 @@ TopoDS_Face OcctFace(Shape shape) {
     free(s.knot[0]);
     free(s.knot[1]);
   }
+  if (shape == kBicubic) return OcctHoledFace(g);
   double u0, u1, v0, v1;
   g->Bounds(u0, u1, v0, v1);
   BRepBuilderAPI_MakeFace outer(g, u0, u1, v0, v1, 1e-9);
-  if (shape != kBicubic) {
-    ShapeFix_Face fix(outer.Face());
-    fix.Perform();
-    return fix.Face();
-  }
-  Handle(Geom2d_Circle) circle =
-      new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(kHoleU, kHoleV), gp_Dir2d(1, 0)), kHoleR);
-  TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle, g);
-  BRepLib::BuildCurves3d(edge);
-  TopoDS_Wire wire = BRepBuilderAPI_MakeWire(edge);
-  BRepBuilderAPI_MakeFace with_hole(outer.Face());
-  with_hole.Add(TopoDS::Wire(wire.Reversed()));
-  ShapeFix_Face fix(with_hole.Face());
+  ShapeFix_Face fix(outer.Face());
   fix.Perform();
   return fix.Face();
 }
@@ -472,11 +379,11 @@ void Occt(benchmark::State &state, Shape shape) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Kernel, sphere, kSphere)->Name("mesh_sphere/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Kernel, sphere, kSphere)->Name("mesh_sphere/zento")->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Occt, sphere, kSphere)->Name("mesh_sphere/occt")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Kernel, torus, kTorus)->Name("mesh_torus/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Kernel, torus, kTorus)->Name("mesh_torus/zento")->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Occt, torus, kTorus)->Name("mesh_torus/occt")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Kernel, bicubic, kBicubic)->Name("mesh_trimmed_bicubic/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Kernel, bicubic, kBicubic)->Name("mesh_trimmed_bicubic/zento")->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Occt, bicubic, kBicubic)->Name("mesh_trimmed_bicubic/occt")->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();
