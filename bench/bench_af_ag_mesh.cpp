@@ -238,25 +238,27 @@ double KernelAbsDeviation(Shape shape) {
 void Kernel(benchmark::State &state, Shape shape) {
   AG_OB *ob = KernelObject(shape);
   const AF_MESH_OPTIONS o = Options(shape);
-  long triangles = 0;
-  Deviation d;
+  /* One untimed run first: the deviation, and the mesh arrays' pages
+   * touched once as an application meshing again finds them. */
+  int count = 0;
+  AF_MESH **meshes = nullptr;
+  if (AF_MeshAG_Object(ob, &o, &count, &meshes) || count < 1) Fail("AF_MeshAG_Object failed");
+  const Deviation d = KernelDeviation(shape, meshes, count);
+  FreeMeshes(meshes, count);
   for (auto _ : state) {
-    int count = 0;
-    AF_MESH **meshes = nullptr;
-    const int r = AF_MeshAG_Object(ob, &o, &count, &meshes);
-    if (r || count < 1) {
+    count = 0;
+    meshes = nullptr;
+    if (AF_MeshAG_Object(ob, &o, &count, &meshes) || count < 1) {
       state.SkipWithError("AF_MeshAG_Object failed");
       FreeMeshes(meshes, count);
       break;
     }
     state.PauseTiming();
-    if (d.triangles == 0) d = KernelDeviation(shape, meshes, count);
-    triangles += d.triangles;
     FreeMeshes(meshes, count);
     state.ResumeTiming();
   }
   ag_ob_delete(&ob);
-  state.SetItemsProcessed(triangles);
+  state.SetItemsProcessed(state.iterations() * d.triangles);
   state.counters["triangles"] = (double)d.triangles;
   state.counters["abs_dev"] = d.abs;
   state.counters["rel_dev"] = d.rel / kRelHeight[shape];
@@ -379,11 +381,11 @@ void Occt(benchmark::State &state, Shape shape) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Kernel, sphere, kSphere)->Name("mesh_sphere/zento")->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Kernel, sphere, kSphere)->Name("mesh_sphere/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Occt, sphere, kSphere)->Name("mesh_sphere/occt")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Kernel, torus, kTorus)->Name("mesh_torus/zento")->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Kernel, torus, kTorus)->Name("mesh_torus/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Occt, torus, kTorus)->Name("mesh_torus/occt")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Kernel, bicubic, kBicubic)->Name("mesh_trimmed_bicubic/zento")->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Kernel, bicubic, kBicubic)->Name("mesh_trimmed_bicubic/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Occt, bicubic, kBicubic)->Name("mesh_trimmed_bicubic/occt")->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();
