@@ -1,7 +1,8 @@
 // raster_target.cpp: the selected raster target and colour, the single
 // pixel, the point marker and the one-pixel line (through the fixed-slope
-// table for short lines, a fixed run of steps for the shortest, its own
+// table for short lines, a fixed run of stores for the shortest, its own
 // loops for long ones).
+#include <stdint.h>
 #include <string.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -17,12 +18,15 @@ int32_t g_RasterWidth = 0;
 int32_t g_RasterHeight = 0;
 uint8_t g_RasterColor = 0;
 
+static void MakeShortLineOffsets(int32_t stride);
+
 void SetRasterTarget(const Viewport *vp) {
   g_RasterRows = vp->rows;
   g_RasterStride = vp->stride;
   g_RasterWidth = vp->width;
   g_RasterHeight = vp->height;
   g_RasterColor = 0;
+  MakeShortLineOffsets(vp->stride);
 }
 
 void SetRasterColor(uint8_t index) { g_RasterColor = index; }
@@ -116,62 +120,77 @@ static void RasterLineStraight(uint8_t *p, intptr_t step, int32_t M, int32_t run
 // Both follow the same pixel rule, so the pixels are the routine's; the
 // routine is skipped only while the table holds the built-in one.
 constexpr int32_t kShortExtent = 8;
+constexpr int32_t kShortPixels = kShortExtent + 1;
 
-// Step codes of the short lines, two bits per step i (from pixel i to
-// i + 1, i = 0 .. kShortExtent - 1): 1 along the major axis, 2 along both
-// axes, 0 none (past the end, so the end pixel is written again).
+// x and y offsets (magnitudes) of pixel i of the short line of extents
+// |dx| = c, |dy| = r; pixels past the end repeat the end pixel, so that
+// every line is kShortPixels stores with no test.
 struct ShortLineSteps {
-  uint16_t code[kShortExtent + 1][kShortExtent + 1];  // [major][minor]
+  int8_t x[kShortPixels][kShortPixels][kShortPixels];  // [r][c][i]
+  int8_t y[kShortPixels][kShortPixels][kShortPixels];
 };
 
 constexpr ShortLineSteps MakeShortLineSteps() {
   ShortLineSteps t{};
-  for (int M = 0; M <= kShortExtent; M++)
-    for (int m = 0; m <= M; m++) {
-      unsigned v = 0;
-      for (int i = 0; i < M; i++)
-        v |= (MinorOffset(i + 1, m, M) != MinorOffset(i, m, M) ? 2u : 1u) << (2 * i);
-      t.code[M][m] = (uint16_t)v;
+  for (int r = 0; r < kShortPixels; r++)
+    for (int c = 0; c < kShortPixels; c++) {
+      const bool xMajor = c >= r;
+      const int M = xMajor ? c : r, m = xMajor ? r : c;
+      for (int i = 0; i < kShortPixels; i++) {
+        const int k = i < M ? i : M;
+        const int minor = MinorOffset(k, m, M);
+        t.x[r][c][i] = (int8_t)(xMajor ? k : minor);
+        t.y[r][c][i] = (int8_t)(xMajor ? minor : k);
+      }
     }
   return t;
 }
 
 constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
 
-// A fixed run of kShortExtent steps, no test per pixel.
-static inline void RasterShortLine(uint8_t *p, intptr_t majorStep, intptr_t bothSteps,
-                                   int32_t M, int32_t m) {
-  const intptr_t step[4] = {0, majorStep, bothSteps, 0};
-  const unsigned code = kShortLineSteps.code[M][m];
-  const uint8_t c = g_RasterColor;
-  *p = c;
-#pragma GCC unroll 8
-  for (int i = 0; i < kShortExtent; i++) {
-    p += step[(code >> (2 * i)) & 3];
-    *p = c;
+// The byte offsets of those pixels for the four sign quadrants of (dx, dy)
+// (bit 0 dx < 0, bit 1 dy < 0), made for one row stride by
+// SetRasterTarget; RasterLine uses them only while the stride is that one
+// (kNoShortLineStride, which no raster has, before they are made).
+constexpr int32_t kNoShortLineStride = INT32_MIN;
+struct ShortLineOffsets {
+  int32_t stride;
+  int32_t at[4][kShortPixels][kShortPixels][kShortPixels];  // [quadrant][r][c][i]
+};
+
+static ShortLineOffsets g_ShortLineOffsets = {kNoShortLineStride, {}};
+
+static void MakeShortLineOffsets(int32_t stride) {
+  ShortLineOffsets &o = g_ShortLineOffsets;
+  if (o.stride == stride) return;
+  o.stride = kNoShortLineStride;
+  // Offsets up to 8 rows must fit in 32 bits; otherwise the table routines
+  // draw every short line.
+  if (stride > (INT32_MAX - kShortExtent) / kShortExtent ||
+      stride < -((INT32_MAX - kShortExtent) / kShortExtent))
+    return;
+  for (int q = 0; q < 4; q++) {
+    const int32_t xs = (q & 1) ? -1 : 1, ys = (q & 2) ? -stride : stride;
+    for (int r = 0; r < kShortPixels; r++)
+      for (int c = 0; c < kShortPixels; c++)
+        for (int i = 0; i < kShortPixels; i++)
+          o.at[q][r][c][i] = kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys;
   }
+  o.stride = stride;
 }
 
-void RasterLine(const ScreenSegment *s) {
-  const int32_t x0 = s->x0, y0 = s->y0;
-  const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
-  const int32_t sx = (dx > 0) - (dx < 0);
-  const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-  const int32_t rs = dy < 0 ? -g_RasterStride : g_RasterStride;
-  uint8_t *p = g_RasterRows[y0] + x0;
-  if (adx < LINE_ROUTINE_LIMIT && ady < LINE_ROUTINE_LIMIT) {
-    const LineRoutine routine = LineRoutineTable[ady][adx];
-    if (adx <= kShortExtent && ady <= kShortExtent &&
-        routine == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
-      if (adx >= ady)
-        RasterShortLine(p, sx, (intptr_t)sx + rs, adx, ady);
-      else
-        RasterShortLine(p, rs, (intptr_t)sx + rs, ady, adx);
-      return;
-    }
-    routine(p, g_RasterColor, sx, rs);
-    return;
-  }
+// kShortPixels stores at the offsets, each address from its own offset.
+static inline void RasterShortLine(uint8_t *p, const int32_t *at) {
+  const uint8_t c = g_RasterColor;
+#pragma GCC unroll 9
+  for (int i = 0; i < kShortPixels; i++) p[at[i]] = c;
+}
+
+// Lines too long for the table: straight runs and the slanted loop, kept
+// out of RasterLine so that the short lines' path saves no registers.
+__attribute__((noinline)) static void RasterLongLine(uint8_t *p, int32_t dx, int32_t dy,
+                                                     int32_t sx, int32_t rs, int32_t adx,
+                                                     int32_t ady) {
   const int32_t run = PixelRunBetweenFences(g_RasterStride);
   if (dy == 0) {
     memset(sx > 0 ? p : p - adx, g_RasterColor, (size_t)adx + 1);
@@ -184,4 +203,28 @@ void RasterLine(const ScreenSegment *s) {
   } else {
     RasterLineSlanted(p, rs, sx, ady, adx, run);
   }
+}
+
+void RasterLine(const ScreenSegment *s) {
+  const int32_t x0 = s->x0, y0 = s->y0;
+  const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
+  const int32_t sx = (dx > 0) - (dx < 0);
+  const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const int32_t rs = dy < 0 ? -g_RasterStride : g_RasterStride;
+  uint8_t *p = g_RasterRows[y0] + x0;
+  if (adx <= kShortExtent && ady <= kShortExtent) {
+    const LineRoutine routine = LineRoutineTable[ady][adx];
+    if (g_ShortLineOffsets.stride == g_RasterStride &&
+        routine == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
+      RasterShortLine(p, g_ShortLineOffsets.at[(dx < 0) | (dy < 0) << 1][ady][adx]);
+      return;
+    }
+    routine(p, g_RasterColor, sx, rs);
+    return;
+  }
+  if (adx < LINE_ROUTINE_LIMIT && ady < LINE_ROUTINE_LIMIT) {
+    LineRoutineTable[ady][adx](p, g_RasterColor, sx, rs);
+    return;
+  }
+  RasterLongLine(p, dx, dy, sx, rs, adx, ady);
 }
