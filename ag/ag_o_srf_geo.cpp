@@ -73,6 +73,7 @@ struct AG_SRF_SLOT_INDEX {
   double u[AG_SRF_SLOT_INDEX_MAX], v[AG_SRF_SLOT_INDEX_MAX]; /* their values then */
   AG_SNODE *T[AG_SRF_SLOT_INDEX_MAX * AG_SRF_SLOT_INDEX_MAX]; /* c (R + 1) + r */
   const AG_SNODE *last; /* the node the index (or a walk onto it) gave last */
+  int lc, lr;           /* its column and row */
   const AG_SURFACE *seen; /* the surface and generation of the last search */
   unsigned long seen_generation;
 };
@@ -150,9 +151,14 @@ static AG_SNODE *slot_index_find(AG_SURFACE *s, double u, double v) {
     slot_index_build(s);
   }
   if (!x.usable || !x.last || s->node != x.last || u != u || v != v) return nullptr;
+  // Most searches stay in the cursor's span (grid evaluation).
+  if (slot_brackets(x.ku, x.C, x.lc, u) && slot_brackets(x.kv, x.R, x.lr, v))
+    return s->node;
   // The kept values place the parameters; the live knots must confirm.
   const int c = slot_bisect(x.u, x.C, u), r = slot_bisect(x.v, x.R, v);
   if (!slot_brackets(x.ku, x.C, c, u) || !slot_brackets(x.kv, x.R, r, v)) return nullptr;
+  x.lc = c;
+  x.lr = r;
   return x.T[c * (x.R + 1) + r];
 }
 
@@ -163,7 +169,10 @@ static void slot_index_note(const AG_SURFACE *s, AG_SNODE *X) {
   x.last = nullptr;
   if (x.S != s || x.generation != ag_snode_generation || !x.usable || !X->u || !X->v) return;
   const int c = slot_bisect(x.u, x.C, *X->u), r = slot_bisect(x.v, x.R, *X->v);
-  if (x.T[c * (x.R + 1) + r] == X) x.last = X;
+  if (x.T[c * (x.R + 1) + r] != X) return;
+  x.last = X;
+  x.lc = c;
+  x.lr = r;
 }
 
 /* The slot's walk from the cursor (or the index's node where it gives the
