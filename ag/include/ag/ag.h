@@ -45,6 +45,9 @@
  *               views, iso-parameter and side curves
  *   ag_invert.h the surface work record, distances, Newton projections,
  *               inversion onto surfaces, points on curves and surfaces
+ *   ag_xss.h    surface/surface in closed form: engine point and work
+ *               records, relation classifiers, coincidence, sphere,
+ *               cylinder and plane pairs, three-curve driver services
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -84,6 +87,7 @@
 #include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_xfit.h"
+#include "ag/ag_xss.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
