@@ -394,16 +394,13 @@ int ag_cyl_pln_rel(AG_SURFACE *, AG_SURFACE *, const AG_PLN_DATA *p, const AG_CY
   return ag_v_dist(F, centre, 3) > r + tol ? 0 : kind;
 }
 
-/* Two points exchanged in place when asked. */
-static void order_pair(int exchange, double *P, double *Q) {
-  if (exchange) ag_v_swap(P, Q, 3);
-}
-
-/* A line from P to Q with its unit direction; 0 when it has no length. */
-static int make_line(const double *P, const double *Q, double *s, double *e, double *d) {
-  ag_v_copy(P, s, 3);
-  ag_v_copy(Q, e, 3);
-  ag_v_sub(Q, P, d, 3);
+/* A line from P to Q (from Q to P when exchange is set) with its unit
+ * direction; 0 when it has no length. */
+static int make_line(const double *P, const double *Q, int exchange, double *s, double *e,
+                     double *d) {
+  ag_v_copy(exchange ? Q : P, s, 3);
+  ag_v_copy(exchange ? P : Q, e, 3);
+  ag_v_sub(e, s, d, 3);
   return ag_v_unit(d, 3);
 }
 
@@ -439,23 +436,12 @@ int ag_cne_pln_rel(AG_SURFACE *, AG_SURFACE *, const AG_PLN_DATA *p, const AG_CN
     ag_v_copy(S, pt, 3);
     if (cL == 3 || cL == 7) return 8;
     if (cL == 4 || cL == 6) {
-      double P[3], Q[3];
-      ag_v_copy(S, P, 3);
-      ag_v_copy(PL, Q, 3);
-      order_pair(swap, P, Q);
-      if (!make_line(P, Q, s1, e1, d1)) return -1;
+      if (!make_line(S, PL, swap, s1, e1, d1)) return -1;
       return (cL == 4) == plus ? 6 : 5;
     }
     if (cL == 5) {
-      double P[3], Q[3], R[3], T[3];
-      ag_v_copy(PL, P, 3);
-      ag_v_copy(S, Q, 3);
-      ag_v_copy(S, R, 3);
-      ag_v_copy(PL + 3, T, 3);
       const int ex = plus != !swap;
-      order_pair(ex, P, Q);
-      order_pair(ex, R, T);
-      if (!make_line(P, Q, s1, e1, d1) || !make_line(R, T, s2, e2, d2)) return -1;
+      if (!make_line(PL, S, ex, s1, e1, d1) || !make_line(S, PL + 3, ex, s2, e2, d2)) return -1;
       return 7;
     }
     return -1;
@@ -474,11 +460,7 @@ int ag_cne_pln_rel(AG_SURFACE *, AG_SURFACE *, const AG_PLN_DATA *p, const AG_CN
     return 9;
   }
   if (touch(cS) && touch(cL)) {
-    double P[3], Q[3];
-    ag_v_copy(PS, P, 3);
-    ag_v_copy(PL, Q, 3);
-    order_pair(swap, P, Q);
-    if (!make_line(P, Q, s1, e1, d1)) return -1;
+    if (!make_line(PS, PL, swap, s1, e1, d1)) return -1;
     return (cL == 4) == plus ? 6 : 5;
   }
   if (cS == 5 && cL == 5) {
@@ -499,15 +481,9 @@ int ag_cne_pln_rel(AG_SURFACE *, AG_SURFACE *, const AG_PLN_DATA *p, const AG_CN
       first = second = 1;
     }
     if (first && second) {
-      double P[3], Q[3], R[3], T[3];
-      ag_v_copy(PL, P, 3);
-      ag_v_copy(PS, Q, 3);
-      ag_v_copy(PS + 3, R, 3);
-      ag_v_copy(PL + 3, T, 3);
       const int ex = plus != !swap;
-      order_pair(ex, P, Q);
-      order_pair(ex, R, T);
-      if (!make_line(P, Q, s1, e1, d1) || !make_line(R, T, s2, e2, d2)) return -1;
+      if (!make_line(PL, PS, ex, s1, e1, d1) || !make_line(PS + 3, PL + 3, ex, s2, e2, d2))
+        return -1;
       return 7;
     }
   }

@@ -151,3 +151,58 @@ AG_XSS_CSEG *ag_xss_add_seg(AG_XSS_HEADER *xh, AG_CURVE *crv, AG_CURVE *pcrvA,
   if (!xh->cseg0) xh->cseg0 = c;
   return c;
 }
+
+/* Which surface holds the reference pseg's start on a boundary side: 0
+ * A, 1 B, -1 neither. */
+static int side_surface(const AG_XSS_PSEG *q) {
+  const AG_XSS_VTX *v = q->vtx0;
+  if (!v) return -1;
+  if (v->on_u_sideA || v->on_v_sideA) return 0;
+  if (v->on_u_sideB || v->on_v_sideB) return 1;
+  return -1;
+}
+
+int ag_xss_pt_along(int kind, AG_SURFACE *srfA, AG_SURFACE *srfB, const AG_XSS_PSEG *q,
+                    const AG_XSS_VTX *pt, double tol, double cosine) {
+  const int which = side_surface(q);
+  if (which < 0 || !pt) return 0;
+  AG_SURFACE *S = which == 0 ? srfA : srfB, *O = which == 0 ? srfB : srfA;
+  const double *uvS = which == 0 ? pt->uvA : pt->uvB, *uvO = which == 0 ? pt->uvB : pt->uvA;
+  const double *uv0 = which == 0 ? q->vtx0->uvA : q->vtx0->uvB;
+  if (kind == 0) {
+    double P[3], NS[3], Q[3], NO[3];
+    if (ag_eval_srf_nrm_d1(uvS[0], uvS[1], S, P, NS) < 0) return 0;
+    if (ag_eval_srf_nrm_d1(uvO[0], uvO[1], O, Q, NO) < 0) return 0;
+    return fabs(ag_v_dot(NS, NO, 3)) >= cosine && ag_v_dist(P, pt->P, 3) <= tol;
+  }
+  // The side is an iso-line: the straight way in parameters stays on it.
+  const double at[3] = {0.25, 0.5, 0.75};
+  for (double f : at) {
+    double uv[2], X[3], uvo[2], Y[3];
+    uv[0] = uv0[0] + f * (uvS[0] - uv0[0]);
+    uv[1] = uv0[1] + f * (uvS[1] - uv0[1]);
+    if (ag_eval_srf_pt(uv[0], uv[1], S, X) < 0) return 0;
+    if (ag_pt_srf_param(O, X, 0, uvo) < 0) return 0;
+    if (ag_eval_srf_pt(uvo[0], uvo[1], O, Y) < 0) return 0;
+    if (ag_v_dist(X, Y, 3) > tol) return 0;
+  }
+  return 1;
+}
+
+int ag_xss_pseg_along(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol, const AG_XSS_PSEG *q,
+                      const AG_XSS_PSEG *p) {
+  if (!q || !p || !p->vtx0) return 0;
+  const double cosine = cos(AG_DEG_TO_RAD);
+  int kind = 0;
+  for (const AG_XSS_VTX *v = p->vtx0; v; v = ag_ring_step(v, p->vtx0), kind = 1)
+    if (!ag_xss_pt_along(kind, srfA, srfB, q, v, tol, cosine)) return 0;
+  return 1;
+}
+
+int ag_xss_pseg_covered(AG_SURFACE *srfA, AG_SURFACE *srfB, double ftol,
+                        const AG_XSS_PSEG *first, int n, const AG_XSS_PSEG *p) {
+  const AG_XSS_PSEG *q = first;
+  for (int k = 0; k < n && q; k++, q = ag_ring_step(q, first))
+    if (q != p && ag_xss_pseg_along(srfA, srfB, 2.0 * ftol, q, p)) return 1;
+  return 0;
+}

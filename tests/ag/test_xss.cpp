@@ -750,3 +750,112 @@ TEST(XssDriver, SegmentsNumberTheirVerticesAndOwnTheirCurves) {
   ag_db_xss_data(xh);  // both segments with their curves and vertices
   ag_ob_delete_as(&xh);
 }
+
+/* ------------------------------------------------------------------------
+ * Overlap boundaries of coincident surfaces
+ * ------------------------------------------------------------------------ */
+
+TEST(XssOverlap, SplineCoincidence) {
+  AG_CURVE *a = LineCurve({0, 0, 0}, {2, 1, 0}, 0, 1);
+  AG_CURVE *r = LineCurve({2, 1, 0}, {0, 0, 0}, 0, 1);
+  AG_CURVE *s = LineCurve({0, 1e-3, 0}, {2, 1.001, 0}, 0, 1);
+  AG_CURVE *h = LineCurve({0, 0, 0}, {1, 0.5, 0}, 0, 1);
+  int st = -1;
+  EXPECT_EQ(ag_bs_coincide(a->bs0, a->bs0, 1e-6, &st), 1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ag_bs_coincide(a->bs0, r->bs0, 1e-6, &st), -1);
+  EXPECT_EQ(ag_bs_coincide(a->bs0, s->bs0, 1e-6, &st), 0);
+  EXPECT_EQ(ag_bs_coincide(a->bs0, h->bs0, 1e-6, &st), 0);  // only half of it
+  double dev = -1;
+  EXPECT_EQ(ag_bs_coincide2(a->bs0, s->bs0, 1e-2, &dev, &st), 1);
+  EXPECT_NEAR(dev, 1e-3, 1e-12);  // the ends lie farthest apart
+  // The rings the splines sit in are given back.
+  EXPECT_EQ(a->bs0->next, a->bs0);
+  for (AG_CURVE *c : {a, r, s, h}) ag_db_crv(&c);
+}
+
+/* Total length of the overlap curves. */
+double OverlapLength(const Pair &p) {
+  double L = 0;
+  for (AG_CRVS *c = p.xh->x_crvs_ov->crvs0; c; c = c->next) {
+    double S[3], E[3];
+    ag_crv_end_pt(c->crv, 0, S);
+    ag_crv_end_pt(c->crv, 1, E);
+    L += ag_v_dist(S, E, 3);
+  }
+  return L;
+}
+
+TEST(XssOverlap, CoplanarRectangles) {
+  struct Row {
+    const char *name;
+    SrfSpec b;
+    int ncrv, npts;
+    double length;
+  };
+  const std::vector<Row> rows = {
+      {"identical", Square(0, 2, 0, 2, 0), 4, 0, 8.0},
+      {"identical, turned over", Square(0, 2, 0, 2, 0, 1), 4, 0, 8.0},
+      {"overlapping", Square(1, 3, 1, 3, 0), 4, 0, 4.0},
+      {"corner touch", Square(2, 3, 2, 3, 0), 0, 1, 0.0},
+  };
+  for (const Row &r : rows) {
+    Pair p(Square(0, 2, 0, 2, 0), r.b);
+    ASSERT_TRUE(p.xh);
+    int st = -1;
+    ASSERT_EQ(ag_xss_spec_finish(p.xh, 1e-6, &st), 1) << r.name;
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(p.xh->x_crvs_ov->n, r.ncrv) << r.name;
+    EXPECT_EQ(p.npts(), r.npts) << r.name;
+    EXPECT_NEAR(OverlapLength(p), r.length, 1e-9) << r.name;
+    EXPECT_EQ(p.ncrvs(), 0);
+    if (r.npts == 1) {
+      EXPECT_NEAR(p.xh->x_pts->cp1->P[0], 2.0, 1e-12);
+      EXPECT_NEAR(p.xh->x_pts->cp1->P[1], 2.0, 1e-12);
+    }
+  }
+}
+
+TEST(XssOverlap, CollapsedSidesHaveNoCurve) {
+  SrfPtr s = ReadSurface(SphereSpec(1));
+  ASSERT_TRUE(s);
+  AG_CURVE *c3[4], *c2[4], *n3[4], *n2[4];
+  ag_srf_bnd_crvs(s.get(), 0, c3, c2);
+  EXPECT_TRUE(c3[0] && c3[2] && c2[0] && c2[2]);
+  EXPECT_EQ(c3[1], nullptr);
+  EXPECT_EQ(c3[3], nullptr);
+  for (int i = 0; i < 4; i++) n3[i] = n2[i] = nullptr;
+  ag_xss_bnd_free(c3, c2, n3, n2);
+  EXPECT_EQ(c3[0], nullptr);
+}
+
+TEST(XssDriver, CoveringByABoundarySegment) {
+  SrfPtr a(ReadSurface(Square(0, 1, 0, 1, 0))), b(ReadSurface(Square(0, 1, -1, 0, 0)));
+  ASSERT_TRUE(a && b);
+  AG_XSS_HEADER *xh = ag_bld_xssh(a.get(), b.get(), 1e-6, 1e-6, nullptr, nullptr, nullptr);
+  int counter = 0;
+  ASSERT_TRUE(ag_xss_add_seg(xh, LineCurve({0, 0, 0}, {1, 0, 0}, 0, 1),
+                             LineCurve({0, 0}, {1, 0}, 0, 1), LineCurve({0, 1}, {1, 1}, 0, 1), 0,
+                             2, &counter, 1));
+  // Traced psegs with vertex rings made here: one along the shared edge,
+  // one across A.
+  auto traced = [&](double x0, double y0, double x1, double y1) {
+    AG_XSS_VTX *v0 = (AG_XSS_VTX *)ag_mem_zalloc(sizeof(AG_XSS_VTX));
+    AG_XSS_VTX *v1 = (AG_XSS_VTX *)ag_mem_zalloc(sizeof(AG_XSS_VTX));
+    ag_ring_link(v0, (AG_XSS_VTX *)nullptr, (AG_XSS_VTX *)nullptr);
+    ag_ring_link(v1, v0, (AG_XSS_VTX *)nullptr);
+    ag_v_set3(v0->P, x0, y0, 0);
+    ag_v_set3(v1->P, x1, y1, 0);
+    ag_v_set2(v0->uvA, x0, y0);
+    ag_v_set2(v1->uvA, x1, y1);
+    ag_v_set2(v0->uvB, x0, y0 + 1);
+    ag_v_set2(v1->uvB, x1, y1 + 1);
+    return ag_bld_xss_pseg(xh->pseg0, v0, v1, 0, 0, 0, 0);
+  };
+  AG_XSS_PSEG *along = traced(0.2, 0, 0.8, 0), *across = traced(0.5, 0.5, 0.6, 0.5);
+  EXPECT_EQ(ag_xss_pseg_covered(a.get(), b.get(), 1e-6, xh->pseg0, 1, along), 1);
+  EXPECT_EQ(ag_xss_pseg_covered(a.get(), b.get(), 1e-6, xh->pseg0, 1, across), 0);
+  // A reference whose start lies on no side covers nothing.
+  EXPECT_EQ(ag_xss_pseg_along(a.get(), b.get(), 1e-6, across, along), 0);
+  ag_ob_delete_as(&xh);  // segments, psegs and their vertex rings
+}

@@ -251,6 +251,66 @@ int ag_pt_to_sph(const double *P, const AG_SPH_DATA *s, double *out);
 int ag_pt_to_cyl(const double *P, const AG_CYL_DATA *c, double *out);
 
 /* ------------------------------------------------------------------------
+ * Overlap of coincident surfaces
+ * ------------------------------------------------------------------------ */
+/* 1 when the two splines are the same curve within tol running the same
+ * way, -1 reversed, 0 not (or *status set by the projection or the
+ * curve/curve intersection).  The second also reports the largest
+ * deviation seen in *dev. */
+int ag_bs_coincide(AG_SPLINE *A, AG_SPLINE *B, double tol, int *status);
+int ag_bs_coincide2(AG_SPLINE *A, AG_SPLINE *B, double tol, double *dev, int *status);
+
+/* A pair of coincident boundary pieces of A and B (code 1 the same way,
+ * -1 reversed); the pieces belong to the boundary curves. */
+struct AG_XSS_OVSEG {
+  AG_XSS_OVSEG *next;
+  AG_XSS_OVSEG *prev;
+  int sideA;
+  AG_SPLINE *a;   /* piece of A's 3D side curve */
+  AG_SPLINE *a2;  /* its 2D partner */
+  int sideB;
+  AG_SPLINE *b;
+  AG_SPLINE *b2;
+  int code;
+};
+
+/* The four side curves of the parameter rectangle (3D iso-curves and 2D
+ * lines over the same intervals), counter-clockwise, or clockwise with
+ * reversed; a collapsed side (or one that cannot be made) stays null. */
+void ag_srf_bnd_crvs(AG_SURFACE *srf, int reversed, AG_CURVE **c3, AG_CURVE **c2);
+/* Orientation of B against A: 1 agreeing, -1 opposed (analytic pairs),
+ * 0 opposed normals of general surfaces or no answer; *status from the
+ * record lookups. */
+int ag_srf_pair_sense(AG_SURFACE *A, AG_SURFACE *B, int *status);
+/* Builds both side-curve sets (B's clockwise when the sense is 0, then
+ * *reversed 1), breaks them at each other's corners and crossings and
+ * pairs their coincident pieces: the ring of pairs, null when none or on
+ * a status (*status from the projections, intersections and tests).  The
+ * sets are the caller's to free (ag_xss_bnd_free), also on a status. */
+AG_XSS_OVSEG *ag_xss_merge_ovlp(AG_SURFACE *A, AG_SURFACE *B, AG_CURVE **a3, AG_CURVE **b3,
+                                AG_CURVE **a2, AG_CURVE **b2, double tol, int *reversed,
+                                int *status);
+/* Frees both sets of side curves and nulls them. */
+void ag_xss_bnd_free(AG_CURVE **a3, AG_CURVE **a2, AG_CURVE **b3, AG_CURVE **b2);
+/* The first pair whose A piece (mode 0) or B piece (mode 1) is piece with
+ * the given code; null when none. */
+AG_XSS_OVSEG *ag_xss_seg_find(AG_XSS_OVSEG *ring, const AG_SPLINE *piece, int mode, int code);
+/* Frees the ring and nulls it. */
+void ag_xss_seg_list_free(AG_XSS_OVSEG **ring);
+/* 1 when P lies within tol of an end of a piece of one of the curves,
+ * that end in Q and the 2D partner's end in Q2 (either may be null). */
+int ag_xss_crv_end_near(const double *P, double tol, AG_CURVE **c3, AG_CURVE **c2, double *Q,
+                        double *Q2);
+/* 1 when P lies within tol of the start of a curve of the list or of the
+ * end of any of its pieces; 0 for an empty or null list. */
+int ag_xss_pt_at_crv_end(const double *P, double tol, AG_CRVS_LIST *list);
+/* The overlap of two coincident surfaces: boundary pieces of each lying
+ * on the other go to x_crvs_ov as copies, ends where the surfaces only
+ * touch to x_pts.  1; 0 with *status set when a step failed (what was
+ * added stays; the temporary curves are freed on every path). */
+int ag_xss_spec_finish(AG_XSS_3D_HEADER *xh, double tol, int *status);
+
+/* ------------------------------------------------------------------------
  * Three-curve driver services
  * ------------------------------------------------------------------------ */
 /* Side codes of a point on srf against other: both cleared, then -10 or
@@ -279,5 +339,21 @@ AG_XSS_VTX *ag_bld_xss_vtx(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *crv,
 AG_XSS_CSEG *ag_xss_add_seg(AG_XSS_HEADER *xh, AG_CURVE *crv, AG_CURVE *pcrvA,
                             AG_CURVE *pcrvB, int sideA, int sideB, int *counter,
                             int tangency);
+/* Covering of a traced pseg p by a reference pseg q whose start lies on
+ * a boundary side of A (else of B): the side surface's point (kind 0:
+ * normals of both surfaces parallel within cosine and the point within
+ * tol of the side surface; kind 1: three samples along the side from q's
+ * start toward the point lie within tol of the other surface).  1 or 0;
+ * 0 also when q's start lies on no side. */
+int ag_xss_pt_along(int kind, AG_SURFACE *srfA, AG_SURFACE *srfB, const AG_XSS_PSEG *q,
+                    const AG_XSS_VTX *pt, double tol, double cosine);
+/* 1 when every point of p's ring passes (the first with kind 0) with
+ * the cosine of one degree. */
+int ag_xss_pseg_along(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol, const AG_XSS_PSEG *q,
+                      const AG_XSS_PSEG *p);
+/* 1 when one of the first n psegs from first (p itself aside) covers p
+ * within 2 ftol. */
+int ag_xss_pseg_covered(AG_SURFACE *srfA, AG_SURFACE *srfB, double ftol,
+                        const AG_XSS_PSEG *first, int n, const AG_XSS_PSEG *p);
 
 #endif
