@@ -38,6 +38,8 @@
  *               pieces, conic-shaped cubic segments
  *   ag_xres.h   intersection results: curve/curve, curve/surface,
  *               surface/surface and face/face headers and their records
+ *   ag_xcs.h    curve/surface intersection, lines and planes, parameter
+ *               curves against planes, curves pulled onto surfaces
  *   ag_iter.h   span-local Newton driver over object parameters, contact
  *               spheres
  *   ag_srf_spec.h special surfaces, bounded patches
@@ -84,6 +86,7 @@
 #include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_xfit.h"
+#include "ag/ag_xcs.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
