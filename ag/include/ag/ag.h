@@ -40,6 +40,8 @@
  *               pieces, conic-shaped cubic segments
  *   ag_xres.h   intersection results: curve/curve, curve/surface,
  *               surface/surface and face/face headers and their records
+ *   ag_xcs.h    curve/surface intersection, lines and planes, parameter
+ *               curves against planes, curves pulled onto surfaces
  *   ag_iter.h   span-local Newton driver over object parameters, contact
  *               spheres
  *   ag_srf_spec.h special surfaces, bounded patches
@@ -94,6 +96,7 @@
 #include "ag/ag_xfit.h"
 #include "ag/ag_xcc.h"
 #include "ag/ag_xss.h"
+#include "ag/ag_xcs.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
