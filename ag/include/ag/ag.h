@@ -40,6 +40,8 @@
  *               pieces, conic-shaped cubic segments
  *   ag_xres.h   intersection results: curve/curve, curve/surface,
  *               surface/surface and face/face headers and their records
+ *   ag_xcs.h    curve/surface intersection, lines and planes, parameter
+ *               curves against planes, curves pulled onto surfaces
  *   ag_iter.h   span-local Newton driver over object parameters, contact
  *               spheres
  *   ag_srf_spec.h special surfaces, bounded patches
@@ -49,6 +51,9 @@
  *               trees, the two-piece solver, closed forms, ag_xcc_eps
  *   ag_invert.h the surface work record, distances, Newton projections,
  *               inversion onto surfaces, points on curves and surfaces
+ *   ag_xss.h    surface/surface in closed form: engine point and work
+ *               records, relation classifiers, coincidence, sphere,
+ *               cylinder and plane pairs, three-curve driver services
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -90,6 +95,8 @@
 #include "ag/ag_xres.h"
 #include "ag/ag_xfit.h"
 #include "ag/ag_xcc.h"
+#include "ag/ag_xss.h"
+#include "ag/ag_xcs.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
