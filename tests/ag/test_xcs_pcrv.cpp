@@ -1,0 +1,229 @@
+/* test_xcs_pcrv.cpp: 3D curves pulled into a surface's (u, v) plane: exact
+ * images on a plane and on a curved polynomial patch, a corner split into
+ * two pieces, a straight result, bad inputs; and the direction and normal
+ * services underneath (degenerate metric, collapsed corner, safe length,
+ * straightness). */
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <vector>
+
+#include "ag/ag.h"
+#include "spline_fixtures.h"
+#include "srf_fixtures.h"
+
+namespace {
+
+/* The plane patch S(u, v) = (2u, 2v, 0) on [0, 1]^2. */
+SrfPtr Plane2() {
+  return ReadSurface(GridSpec(3, 1, 1, {0, 1}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{2.0 * i, 2.0 * j, 0};
+  }));
+}
+
+/* Distance from Q to the 3D curve: a dense scan refined by Newton. */
+double DistToCurve(AG_OB *crv, double t0, double t1, const double *Q) {
+  double best = 1e300, tb = t0, X[3], D1[3], D2[3];
+  const int n = 2000;
+  for (int i = 0; i <= n; i++) {
+    const double t = t0 + (t1 - t0) * i / n;
+    ag_eval1_0(t, crv, X);
+    const double d = ag_v_dist(X, Q, 3);
+    if (d < best) best = d, tb = t;
+  }
+  for (int k = 0; k < 8; k++) {
+    ag_eval1_2(tb, crv, X, D1, D2);
+    double R[3];
+    ag_v_sub(X, Q, R, 3);
+    const double g = ag_v_dot(R, D1, 3), h = ag_v_dot(D1, D1, 3) + ag_v_dot(R, D2, 3);
+    if (h <= 0) break;
+    tb = ag_clamp(tb - g / h, t0, t1);
+  }
+  ag_eval1_0(tb, crv, X);
+  return fmin(best, ag_v_dist(X, Q, 3));
+}
+
+/* The largest distance of S(c(s)) from the 3D curve at dense s. */
+double ImageError(AG_SURFACE *srf, AG_SPLINE *pc, AG_OB *crv, double t0, double t1) {
+  double d[2], worst = 0.0;
+  ag_bs_domain(pc, d);
+  for (int i = 0; i <= 200; i++) {
+    double uv[2], S[3];
+    ag_eval1_0(d[0] + (d[1] - d[0]) * i / 200.0, pc, uv);
+    ag_eval_srf_pt(uv[0], uv[1], srf, S);
+    worst = fmax(worst, DistToCurve(crv, t0, t1, S));
+  }
+  return worst;
+}
+
+TEST(XcsPcrv, QuadraticOnAPlaneComesBackExactly) {
+  SrfPtr srf = Plane2();
+  ASSERT_TRUE(srf);
+  SplinePtr q(MakeSpline(3, 2, {0, 0, 1, 1}, {0.2, 0.2, 0, 1.0, 1.8, 0, 1.8, 0.4, 0}));
+  ASSERT_TRUE(q);
+  AG_SPLINE *pc = nullptr;
+  EXPECT_EQ(ag_pcrv_from_crv(srf.get(), q.get(), 0, nullptr, nullptr, 1, nullptr, nullptr,
+                             1e-7, 8, &pc),
+            0);
+  ASSERT_TRUE(pc);
+  EXPECT_EQ(pc->dim, 2);
+  /* S doubles (u, v): the image holds within twice the plane-side tolerance. */
+  EXPECT_LT(ImageError(srf.get(), pc, q.get(), 0, 1), 2e-7);
+  double d[2], uv[2];
+  ag_bs_domain(pc, d);
+  ag_eval1_0(d[0], pc, uv);
+  EXPECT_NEAR(uv[0], 0.1, 1e-12);
+  EXPECT_NEAR(uv[1], 0.1, 1e-12);
+  ag_db_bs(&pc);
+}
+
+TEST(XcsPcrv, CurveOnACurvedPatchStaysWithinTolerance) {
+  /* S(u, v) = (u, v, u^2 v); the quartic (t, t^2, t^4) = S(t, t^2). */
+  SrfPtr srf = ReadSurface(CubicPatchSpec());
+  ASSERT_TRUE(srf);
+  SplinePtr c(MakeSpline(3, 4, {0, 0, 0, 0, 1, 1, 1, 1},
+                         {0, 0, 0, 0.25, 0, 0, 0.5, 1.0 / 6, 0, 0.75, 0.5, 0, 1, 1, 1}));
+  ASSERT_TRUE(c);
+  for (double tol : {1e-4, 1e-7}) {
+    AG_SPLINE *pc = nullptr;
+    const int rc = ag_pcrv_from_crv(srf.get(), c.get(), 0.05, nullptr, nullptr, 0.95, nullptr,
+                                    nullptr, tol, 10, &pc);
+    EXPECT_EQ(rc, 0) << tol;
+    ASSERT_TRUE(pc);
+    EXPECT_EQ(pc->m, 3);
+    /* The fit holds in the parameter plane: every point of the result lies
+     * within tol of the parabola v = u^2 (perpendicular foot by Newton). */
+    double d[2], worst = 0.0;
+    ag_bs_domain(pc, d);
+    for (int i = 0; i <= 400; i++) {
+      double uv[2];
+      ag_eval1_0(d[0] + (d[1] - d[0]) * i / 400.0, pc, uv);
+      double x = uv[0];
+      for (int k = 0; k < 30; k++) {
+        const double g = (x - uv[0]) + 2 * x * (x * x - uv[1]);
+        const double h = 1 + 6 * x * x - 2 * uv[1];
+        x -= g / h;
+      }
+      worst = fmax(worst, hypot(x - uv[0], x * x - uv[1]));
+    }
+    EXPECT_LT(worst, tol) << tol;
+    /* The image on the surface: S's partials stretch (u, v) at most 2.3 times. */
+    EXPECT_LT(ImageError(srf.get(), pc, c.get(), 0.05, 0.95), 2.3 * tol) << tol;
+    ag_db_bs(&pc);
+  }
+}
+
+TEST(XcsPcrv, CornerSplitsIntoTwoPiecesAndLinesStayStraight) {
+  SrfPtr srf = Plane2();
+  ASSERT_TRUE(srf);
+  CurvePtr corner(MakeCurve(3, {MakeLine(3, {0.2, 0.2, 0}, {1.0, 0.2, 0}, 0, 1),
+                                MakeLine(3, {1.0, 0.2, 0}, {1.0, 1.4, 0}, 1, 2)}));
+  AG_SPLINE *pc = nullptr;
+  EXPECT_EQ(ag_pcrv_from_crv(srf.get(), corner.get(), 0, nullptr, nullptr, 2, nullptr, nullptr,
+                             1e-8, 8, &pc),
+            0);
+  ASSERT_TRUE(pc);
+  EXPECT_EQ(pc->m, 1);
+  EXPECT_EQ(pc->n, 2);
+  EXPECT_NEAR(ControlPoint(pc, 1)[0], 0.5, 1e-12);
+  EXPECT_NEAR(ControlPoint(pc, 1)[1], 0.1, 1e-12);
+  ag_db_bs(&pc);
+
+  /* A 2-degree bend is no kink: one fit, one smooth result. */
+  const double a = 2.0 * AG_DEG_TO_RAD;
+  CurvePtr bend(MakeCurve(3, {MakeLine(3, {0.2, 0.2, 0}, {1.0, 0.2, 0}, 0, 1),
+                              MakeLine(3, {1.0, 0.2, 0}, {1.0 + 0.5 * cos(a), 0.2 + 0.5 * sin(a), 0}, 1, 2)}));
+  double tk;
+  EXPECT_EQ(ag_crv_find_kink(bend.get(), 0, 2, &tk), 0);
+  EXPECT_EQ(tk, 2.0);
+  EXPECT_EQ(ag_crv_find_kink(corner.get(), 0, 2, &tk), 1);
+  EXPECT_EQ(tk, 1.0);
+
+  /* A straight 3D line comes back as one straight span over [t0, t1]. */
+  SplinePtr line(MakeLine(3, {0.4, 0.2, 0}, {0.4, 1.8, 0}, 0, 3));
+  ASSERT_EQ(ag_pcrv_from_crv(srf.get(), line.get(), 0.5, nullptr, nullptr, 2.5, nullptr,
+                             nullptr, 1e-8, 8, &pc),
+            0);
+  ASSERT_TRUE(pc);
+  EXPECT_EQ(pc->m, 1);
+  EXPECT_EQ(pc->n, 1);
+  double d[2];
+  ag_bs_domain(pc, d);
+  EXPECT_EQ(d[0], 0.5);
+  EXPECT_EQ(d[1], 2.5);
+  ag_db_bs(&pc);
+}
+
+TEST(XcsPcrv, BadInputsGiveMinusOneAndNoSpline) {
+  SrfPtr srf = Plane2();
+  SplinePtr q(MakeLine(3, {0.2, 0.2, 0}, {1, 1, 0}, 0, 1));
+  SplinePtr flat(MakeLine(2, {0.2, 0.2}, {1, 1}, 0, 1));
+  AG_SPLINE *pc = nullptr;
+  EXPECT_EQ(ag_pcrv_from_crv(srf.get(), q.get(), 0, nullptr, nullptr, 1, nullptr, nullptr,
+                             1e-6, 8, nullptr),
+            -1);
+  EXPECT_EQ(ag_pcrv_from_crv(q.get(), q.get(), 0, nullptr, nullptr, 1, nullptr, nullptr, 1e-6,
+                             8, &pc),
+            -1);
+  EXPECT_EQ(ag_pcrv_from_crv(srf.get(), flat.get(), 0, nullptr, nullptr, 1, nullptr, nullptr,
+                             1e-6, 8, &pc),
+            -1);
+  EXPECT_EQ(ag_pcrv_from_crv(srf.get(), q.get(), 0.7, nullptr, nullptr, 0.7, nullptr, nullptr,
+                             1e-6, 8, &pc),
+            -1);
+  EXPECT_EQ(pc, nullptr);
+}
+
+TEST(XcsPcrvServices, DirectionsNormalsAndLengths) {
+  /* Direction along the normal: the metric is fine but d.Su = d.Sv = 0;
+   * a degenerate metric (parallel partials) chooses the larger axis. */
+  const double Su[3] = {1, 0, 0}, Sv[3] = {2, 0, 0}, d[3] = {1, 1, 0};
+  double du, dv;
+  EXPECT_EQ(ag_uv_dir_solve(Su, Sv, d, &du, &dv), 1);
+  EXPECT_EQ(du, 0.0);
+  EXPECT_EQ(dv, 2.0);
+  const double Tu[3] = {1, 0, 0}, Tv[3] = {0, 2, 0}, e[3] = {3, 4, 7};
+  EXPECT_EQ(ag_uv_dir_solve(Tu, Tv, e, &du, &dv), 0);
+  EXPECT_NEAR(du, 3.0, 1e-15);
+  EXPECT_NEAR(dv, 2.0, 1e-15);
+  double duv[2];
+  const double z[3] = {0, 0, 0};
+  EXPECT_EQ(ag_srf_dir_to_uv(e, 0.0, Tu, Tv, z, z, z, duv), 0);
+  EXPECT_NEAR(duv[0], 0.8320502943378437, 1e-15);
+
+  /* Collapsed corner of the cone x = u v, y = v, apex at v = 0: Su = 0,
+   * the normal comes from the second derivatives. */
+  const double Cu[3] = {0, 0, 0}, Cv[3] = {0, 1, 1}, Cuv[3] = {1, 0, 0};
+  double N[3], Nu[3], Nv[3];
+  EXPECT_EQ(ag_srf_nrm_corner(1, Cu, Cv, z, Cuv, z, N), 1);
+  EXPECT_NEAR(ag_v_len(N, 3), 1.0, 1e-15);
+  EXPECT_NEAR(ag_v_dot(N, Cv, 3), 0.0, 1e-15);
+  EXPECT_EQ(ag_srf_nrm_derivs(Cu, Cv, z, Cuv, z, Nu, Nv), -1);
+  EXPECT_EQ(ag_v_len(Nu, 3), 0.0);
+
+  const double big[3] = {1e200, 1e200, 1e200}, two[2] = {3e-200, 4e-200};
+  EXPECT_NEAR(ag_v_len_safe(3, big) / 1e200, 1.7320508075688772, 1e-15);
+  EXPECT_NEAR(ag_v_len_safe(2, two) / 1e-200, 5.0, 1e-14);
+  EXPECT_EQ(ag_v_len_safe(3, z), 0.0);
+}
+
+TEST(XcsPcrvServices, StraightnessOfControlPolygons) {
+  struct Case {
+    const char *name;
+    std::vector<double> pts;
+    int want;
+  } cases[] = {
+      {"even on chord", {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}, 1},
+      {"off by 2 tol", {0, 0, 0, 1, 2e-6, 0, 2, 0, 0, 3, 0, 0}, 0},
+      {"beyond the end", {0, 0, 0, 1, 0, 0, 4, 0, 0, 3, 0, 0}, 0},
+      {"closed loop", {0, 0, 0, 1, 1, 0, 2, 0, 0, 0, 0, 0}, 0},
+  };
+  for (const Case &c : cases) {
+    SplinePtr bs(MakeSpline(3, 3, {0, 0, 0, 1, 1, 1}, c.pts));
+    ASSERT_TRUE(bs) << c.name;
+    EXPECT_EQ(ag_bs_near_line(bs.get(), 1e-6), c.want) << c.name;
+  }
+  EXPECT_EQ(ag_bs_near_line(nullptr, 1e-6), -1);
+}
+
+}  // namespace
