@@ -245,7 +245,7 @@ int repair_face(Refine &R, AG_MESHFACE *f) {
   }
   if (n == 2) {
     const SplitSide x0 = halves(s[0]), x1 = halves(s[1]);
-    AG_MESHVERTEX *A = start_of(s[0]), *K = end_of(s[1]);
+    AG_MESHVERTEX *A = start_of(x0.a), *K = end_of(x1.b);
     const bool from_v1 = ag_tess_d2(A->coordinates, x1.V->coordinates) <
                          ag_tess_d2(K->coordinates, x0.V->coordinates);
     AG_MESHVERTEX *const ends[2][2] = {{x0.V, x1.V}, {from_v1 ? x1.V : x0.V, from_v1 ? A : K}};
