@@ -3,6 +3,9 @@
 // table for short lines, a fixed run of steps for the shortest, its own
 // loops for long ones).
 #include <string.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
 
 #include "display/raster.h"
 #include "display/viewport.h"
@@ -40,6 +43,34 @@ void RasterPointMarker(const int16_t pt[2]) {
   }
 }
 
+// Lines that run more along y than along x store every pixel to another
+// row.  When the row stride is a multiple of 1024 bytes, the rows of such a
+// line fall into only 4096 / gcd(stride, 4096) of the data cache's sets (at
+// most four), and a long run of those stores, fetched ahead of their turn,
+// evicts its own lines before they are written: each pixel then costs a
+// second trip to the next cache level.  Holding the stores back to a few
+// per set at a time keeps them apart.  PixelRunBetweenFences gives the
+// number of such stores between two waits, or 0 where the stride spreads
+// the rows over enough sets to need none.
+static inline int32_t PixelRunBetweenFences(int32_t stride) {
+#if defined(__x86_64__) || defined(__i386__)
+  const uint32_t s = (uint32_t)(stride < 0 ? -(int64_t)stride : stride) & 4095u;
+  if ((s & 1023u) != 0) return 0;
+  // 4 stores per set: 16 for four sets (1024), 8 for two, 4 for one.
+  return s == 0 ? 4 : (s & 2047u) == 0 ? 8 : 16;
+#else
+  (void)stride;
+  return 0;
+#endif
+}
+
+// Waits until the stores before it have taken their addresses.
+static inline void FenceStores(void) {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_lfence();
+#endif
+}
+
 // Lines that are neither straight nor diagonal and too long for the table.
 // Pixel i sits at major offset i and minor offset floor(i*m/M + 1/2),
 // computed as the top bits of a 64-bit accumulator: 1/2 plus i times m/M
@@ -47,19 +78,36 @@ void RasterPointMarker(const int16_t pt[2]) {
 // i / 2^47 < 1/(2M) for extents below 2^23, smaller than the distance of
 // i*m/M + 1/2 to the next integer, so the floor is exact (ties included)
 // and matches the error-term loop while each pixel's address depends only
-// on its own index.
+// on its own index.  A nonzero run waits after every run pixels.
 static void RasterLineSlanted(uint8_t *p, int32_t majorStep, int32_t minorStep, int32_t M,
-                              int32_t m) {
+                              int32_t m, int32_t run) {
   const uint8_t c = g_RasterColor;
   const uint64_t slope = (((uint64_t)m << 47) + (uint64_t)M - 1) / (uint64_t)M;
   uint64_t acc = (uint64_t)1 << 46;
   const intptr_t ms = minorStep;
-  for (int32_t i = 0; i < M; i++) {
-    p[(intptr_t)(acc >> 47) * ms] = c;
-    p += majorStep;
-    acc += slope;
+  if (run == 0) run = M;
+  for (int32_t i = 0; i < M;) {
+    const int32_t end = M - i > run ? i + run : M;
+    for (; i < end; i++) {
+      p[(intptr_t)(acc >> 47) * ms] = c;
+      p += majorStep;
+      acc += slope;
+    }
+    if (end < M) FenceStores();
   }
   p[(intptr_t)(acc >> 47) * ms] = c;
+}
+
+// The vertical and diagonal lines: a pointer walk of fixed step.
+static void RasterLineStraight(uint8_t *p, intptr_t step, int32_t M, int32_t run) {
+  const uint8_t c = g_RasterColor;
+  if (run == 0) run = M;
+  for (int32_t i = 0; i < M;) {
+    const int32_t end = M - i > run ? i + run : M;
+    for (; i < end; i++, p += step) *p = c;
+    if (end < M) FenceStores();
+  }
+  *p = c;
 }
 
 // Lines whose longer extent is at most kShortExtent, drawn without the
@@ -124,19 +172,16 @@ void RasterLine(const ScreenSegment *s) {
     routine(p, g_RasterColor, sx, rs);
     return;
   }
-  const uint8_t c = g_RasterColor;
-  if (dx == 0) {
-    for (int32_t i = 0; i < ady; i++, p += rs) *p = c;
-    *p = c;
-  } else if (dy == 0) {
-    memset(sx > 0 ? p : p - adx, c, (size_t)adx + 1);
+  const int32_t run = PixelRunBetweenFences(g_RasterStride);
+  if (dy == 0) {
+    memset(sx > 0 ? p : p - adx, g_RasterColor, (size_t)adx + 1);
+  } else if (dx == 0) {
+    RasterLineStraight(p, rs, ady, run);
   } else if (adx == ady) {
-    const int32_t step = sx + rs;
-    for (int32_t i = 0; i < adx; i++, p += step) *p = c;
-    *p = c;
+    RasterLineStraight(p, (intptr_t)sx + rs, adx, run);
   } else if (adx > ady) {
-    RasterLineSlanted(p, sx, rs, adx, ady);
+    RasterLineSlanted(p, sx, rs, adx, ady, 0);
   } else {
-    RasterLineSlanted(p, rs, sx, ady, adx);
+    RasterLineSlanted(p, rs, sx, ady, adx, run);
   }
 }

@@ -45,6 +45,8 @@
  *   ag_srf_spec.h special surfaces, bounded patches
  *   ag_srf_type.h analytic surface types and their cached records, row
  *               views, iso-parameter and side curves
+ *   ag_xcc.h    curve/curve intersection: point records, bisection
+ *               trees, the two-piece solver, closed forms, ag_xcc_eps
  *   ag_invert.h the surface work record, distances, Newton projections,
  *               inversion onto surfaces, points on curves and surfaces
  * The kernel reaches the application only through the hooks declared in
@@ -87,6 +89,7 @@
 #include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_xfit.h"
+#include "ag/ag_xcc.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
