@@ -480,3 +480,31 @@ TEST(TessSequence, RefinedShellsAreClosedAndMeetTheTolerance) {
 }
 
 }  // namespace
+
+#include "af_malloc_fail.h"
+
+namespace {
+
+/* Every allocation of the sequence may fail: each failure leaves a mesh
+ * (or none) that deletes cleanly, whatever step it hit. */
+TEST(TessSequence, FailedAllocationsLeaveDeletableMeshes) {
+  ShellPtr sh(SphereShell(1.0));
+  ASSERT_TRUE(sh);
+  bool fired = true;
+  for (int n = 1; fired && n < 100000; n += 7) {
+    AG_MESH *m = nullptr;
+    {
+      MallocFailure fail(n);
+      ag_tess_crude(sh.get(), &m);
+      if (m) {
+        ag_refine_mesh(m, 0.05, 0, 0, 10, 0);
+        if (m->face0) ag_mesh_fix_singular_vtx(m);
+      }
+      fired = fail.fired();
+    }
+    ag_ob_delete_as(&m);
+  }
+  EXPECT_FALSE(fired);
+}
+
+}  // namespace
