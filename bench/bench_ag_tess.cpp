@@ -208,8 +208,60 @@ void Occt(benchmark::State &state) {
   state.counters["deviation"] = deviation / kDeflection;
 }
 
+/* A closed degree-1 curve of n spans through the points (x, y) of the
+ * circle of radius 0.4 about (0.5, 0.5), in the given dimension, with
+ * (x, y) swapped when asked. */
+AG_CURVE *CirclePolygon(int n, int dim, bool swap, int turn) {
+  AG_CP_LIST *l = ag_bld_cpl(nullptr, nullptr, 0, dim);
+  for (int k = 0; k <= n; k++) {
+    const double a = turn * 2.0 * M_PI * (k % n) / n;
+    const double x = 0.5 + 0.4 * cos(a), y = 0.5 + 0.4 * sin(a);
+    const double P[3] = {swap ? y : x, swap ? x : y, 0.0};
+    ag_cpl_add(l, P, dim);
+  }
+  AG_CURVE *c = ag_crv_polyline(l);
+  ag_db_cpl(&l);
+  return c;
+}
+
+/* The fill of one planar face whose front is a polygon of n vertices. */
+void FillFront(benchmark::State &state) {
+  static const bool started = (ag_init(), true);
+  (void)started;
+  const int n = (int)state.range(0);
+  // S(u, v) = (v, u, 0): the 3-D loop runs counter-clockwise about +z, its
+  // (u, v) image (coordinates swapped) counter-clockwise too when the
+  // angle runs backwards.
+  const double P0[3] = {0, 0, 0}, P1[3] = {0, 1, 0}, X[3] = {1, 0, 0};
+  AG_SPLINE *line = ag_bld_line_bs(P0, P1, 3);
+  AG_SURFACE *s = ag_srf_rul_ln(line, X, 1.0, 0, 1);
+  ag_ob_delete_as(&line);
+  AG_CURVE *edge = CirclePolygon(n, 3, false, -1), *pedge = CirclePolygon(n, 2, true, -1);
+  AG_TEDGE *te = ag_bld_te(nullptr, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+  AG_FACE *face = ag_bld_face(nullptr, nullptr, nullptr, s, 0, 0,
+                              ag_bld_bnd(nullptr, nullptr, nullptr, 0, te));
+  long triangles = 0;
+  int front = 0, failed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    AG_MESH *m = ag_face_bnd_mesh(face, 0);
+    front = m ? ag_mesh_ring_count(m, 0) : 0;
+    state.ResumeTiming();
+    failed = ag_face_tess_fill(m, face);
+    triangles += ag_mesh_ring_count(m, 2);
+    state.PauseTiming();
+    ag_ob_delete_as(&m);
+    state.ResumeTiming();
+  }
+  ag_ob_delete_as(&face);
+  state.SetItemsProcessed(triangles);
+  state.counters["front"] = front;
+  state.counters["open"] = failed;
+}
+
 }  // namespace
 
+BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Ours)->Name("tess_sphere/zento")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_sphere/occt")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("tess_torus/zento")->Arg(1)->Unit(benchmark::kMillisecond);
