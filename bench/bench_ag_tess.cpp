@@ -224,7 +224,11 @@ AG_CURVE *CirclePolygon(int n, int dim, bool swap, int turn) {
   return c;
 }
 
-/* The fill of one planar face whose front is a polygon of n vertices. */
+/* The fill of one planar face whose front is a polygon of n vertices
+ * ("open": front edges the fill could not close).  A front of 10^4
+ * vertices takes minutes: the apex scan visits every live candidate for
+ * every front edge, and neighbours nearer their edge's line than the
+ * height tolerance are no apex, so fine fronts are left open. */
 void FillFront(benchmark::State &state) {
   static const bool started = (ag_init(), true);
   (void)started;
@@ -261,7 +265,7 @@ void FillFront(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Ours)->Name("tess_sphere/zento")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_sphere/occt")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("tess_torus/zento")->Arg(1)->Unit(benchmark::kMillisecond);
