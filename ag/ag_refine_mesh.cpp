@@ -212,8 +212,24 @@ void two_faces(AG_MESHEDGE *e, AG_MESHFACE *a, AG_MESHFACE *b) {
   e->face[1] = b;
 }
 
+/* A face that cannot be cut keeps the second halves of its split sides;
+ * the first halves (which copied its place in their face arrays) let it
+ * go, so the mesh stays consistent with a crack there. */
+int give_up(Refine &R, AG_MESHFACE *f, const bool *mk) {
+  for (int k = 0; k < 3; k++) {
+    if (!mk[k]) continue;
+    AG_MESHEDGE *first = f->edge[k]->prev;
+    unsigned count = first->facecnt;
+    ag_mesh_remove(&first->face, &count, f, 0);
+    first->facecnt = count;
+  }
+  R.failed = true;
+  return -1;
+}
+
 /* Cuts the face along its split sides: the number of new faces (and
- * edges), -1 when an allocation failed (the face stays as it was). */
+ * edges), -1 when an allocation failed (the face stays as it was, the
+ * first halves of its split sides no longer list it). */
 int repair_face(Refine &R, AG_MESHFACE *f) {
   bool mk[3];
   int n = 0;
@@ -232,7 +248,7 @@ int repair_face(Refine &R, AG_MESHFACE *f) {
     const SplitSide x = halves(s[0]);
     AG_MESHVERTEX *K = end_of(s[1]);
     AG_MESHVERTEX *const ends[1][2] = {{x.V, K}};
-    if (!make_parts(p, 1, ends)) return R.failed = true, -1;
+    if (!make_parts(p, 1, ends)) return give_up(R, f, mk);
     AG_MESHEDGE *N = p.e[0];
     AG_MESHFACE *F1 = p.f[0];
     set_face(f, x.b, s[1], {N, 1});
@@ -245,11 +261,11 @@ int repair_face(Refine &R, AG_MESHFACE *f) {
   }
   if (n == 2) {
     const SplitSide x0 = halves(s[0]), x1 = halves(s[1]);
-    AG_MESHVERTEX *A = start_of(s[0]), *K = end_of(s[1]);
+    AG_MESHVERTEX *A = start_of(x0.a), *K = end_of(x1.b);
     const bool from_v1 = ag_tess_d2(A->coordinates, x1.V->coordinates) <
                          ag_tess_d2(K->coordinates, x0.V->coordinates);
     AG_MESHVERTEX *const ends[2][2] = {{x0.V, x1.V}, {from_v1 ? x1.V : x0.V, from_v1 ? A : K}};
-    if (!make_parts(p, 2, ends)) return R.failed = true, -1;
+    if (!make_parts(p, 2, ends)) return give_up(R, f, mk);
     AG_MESHEDGE *N = p.e[0], *D = p.e[1];
     AG_MESHFACE *F1 = p.f[0], *F2 = p.f[1];
     AG_MESHEDGE *first_half = s[0].e->prev;
@@ -273,7 +289,7 @@ int repair_face(Refine &R, AG_MESHFACE *f) {
   }
   const SplitSide x0 = halves(s[0]), x1 = halves(s[1]), x2 = halves(s[2]);
   AG_MESHVERTEX *const ends[3][2] = {{x0.V, x1.V}, {x1.V, x2.V}, {x2.V, x0.V}};
-  if (!make_parts(p, 3, ends)) return R.failed = true, -1;
+  if (!make_parts(p, 3, ends)) return give_up(R, f, mk);
   AG_MESHEDGE *N01 = p.e[0], *N12 = p.e[1], *N20 = p.e[2];
   AG_MESHFACE *F1 = p.f[0], *F2 = p.f[1], *F3 = p.f[2];
   AG_MESHEDGE *first_half = s[0].e->prev;

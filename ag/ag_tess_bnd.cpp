@@ -191,7 +191,8 @@ int ag_te_samples(AG_TEDGE *te, double *buf, int cap, double **out) {
   if (k == 1) {
     t[1] = 0.5 * (t0 + t1);
     k = 2;
-  } else if (k == 2 && (pedge_bent(te->pedge) || (te->twin && pedge_bent(te->twin->pedge)))) {
+  }
+  if (k == 2 && (pedge_bent(te->pedge) || (te->twin && pedge_bent(te->twin->pedge)))) {
     const double m = t[1], a = t0 + (t1 - t0) / 3.0, b = t0 + 2.0 * (t1 - t0) / 3.0;
     if (m <= a) {
       t[2] = b;

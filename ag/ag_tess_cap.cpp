@@ -114,7 +114,7 @@ AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX 
   AG_MESHVERTEX *Q = ag_front_nbr(B, b, 1, M, N, h, ba);
   if (P && P == Q) return P;
   if (!K || !K->flag) return nullptr;
-  double Mp[2], Np[2], hp = 0.0, Mq[2], Nq[2], hq = 0.0;
+  double Mp[2] = {0, 0}, Np[2] = {0, 0}, hp = 0.0, Mq[2] = {0, 0}, Nq[2] = {0, 0}, hq = 0.0;
   if (P) {
     ag_edge2_frame(P->coordinates, a, &Mp[0], &Mp[1], &Np[0], &Np[1]);
     hp = tol * sqrt(Np[0] * Np[0] + Np[1] * Np[1]);

@@ -33,6 +33,17 @@ inline void ag_tess_ring_put_before(T *x, T *y) {
 /* Deletes every face, edge and vertex of the mesh; the record stays with
  * empty rings. */
 inline void ag_tess_mesh_clear(AG_MESH *m) {
+  // Mid-refinement the halves of split edges list faces that do not list
+  // them: cut every face-edge link first so the deletes meet none.
+  for (AG_MESHFACE *f = m->face0; f; f = f->next) {
+    f->edge[0] = f->edge[1] = f->edge[2] = nullptr;
+    if (f->next == m->face0) break;
+  }
+  for (AG_MESHEDGE *e = m->edge0; e; e = e->next) {
+    ag_mem_free(&e->face);
+    e->facecnt = 0;
+    if (e->next == m->edge0) break;
+  }
   ag_ob_ring_delete(&m->face0);
   ag_ob_ring_delete(&m->edge0);
   ag_ob_ring_delete(&m->vertex0);

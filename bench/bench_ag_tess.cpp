@@ -1,0 +1,276 @@
+// Kernel tessellation speed and quality: closed shells (a sphere, a torus,
+// a box) through the application's mesh sequence (crude mesh, refinement
+// to a distance tolerance equal to the deflection with a level limit that
+// never stops it, clockwise faces turned, vertices settled), beside OCCT's
+// BRepMesh_IncrementalMesh on the same shapes at the same deflection.
+// Counters: triangles, the achieved deviation over the asked one measured
+// by points spread inside every triangle against the exact shape, and for
+// ours the edges not shared by exactly two triangles once coincident
+// vertices are matched (0: watertight).
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <math.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
+
+#include "ag/ag.h"
+#include "bench_util.h"
+
+namespace {
+
+const double kDeflection = 1e-3;
+const double kR = 2.0, kr = 0.5;
+
+/* Distances to the exact shapes. */
+double SphereDist(const double *P) { return fabs(sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]) - 1.0); }
+double TorusDist(const double *P) { return fabs(hypot(hypot(P[0], P[1]) - kR, P[2]) - kr); }
+double BoxDist(const double *P) {
+  // Distance to the surface of the unit cube for points inside it.
+  double d = 1e300;
+  for (int k = 0; k < 3; k++) d = std::min(d, std::min(fabs(P[k]), fabs(1.0 - P[k])));
+  return d;
+}
+
+/* The worst distance of points spread inside the triangle. */
+double TriangleDeviation(const double *A, const double *B, const double *C, double (*dist)(const double *)) {
+  const int n = 8;
+  double worst = 0.0;
+  for (int i = 0; i <= n; i++)
+    for (int j = 0; i + j <= n; j++) {
+      const double a = (double)i / n, b = (double)j / n, c = 1.0 - a - b;
+      double P[3];
+      for (int k = 0; k < 3; k++) P[k] = c * A[k] + a * B[k] + b * C[k];
+      worst = std::max(worst, dist(P));
+    }
+  return worst;
+}
+
+AG_SHELL *OneFaceShell(AG_SURFACE *srf) {
+  AG_FACE *f = srf ? ag_face_from_srf(srf) : nullptr;
+  return f ? ag_bld_sh(nullptr, nullptr, nullptr, 1, f) : nullptr;
+}
+
+AG_SHELL *OurShell(int which) {
+  static const bool started = (ag_init(), true);
+  (void)started;
+  const double C[3] = {0, 0, 0}, A[3] = {0, 0, 1};
+  int status = 0;
+  if (which == 0) return OneFaceShell(ag_srf_sphere(C, 1.0, &status));
+  if (which == 1) return OneFaceShell(ag_srf_torus(C, A, kR, kr, &status));
+  // The unit box: the unit square at z = 0 (a line swept along x) swept
+  // up by 1.
+  const double P0[3] = {0, 0, 0}, P1[3] = {0, 1, 0}, X[3] = {1, 0, 0};
+  AG_SPLINE *line = ag_bld_line_bs(P0, P1, 3);
+  AG_SURFACE *s = line ? ag_srf_rul_ln(line, X, 1.0, 0, 1) : nullptr;
+  ag_ob_delete_as(&line);
+  AG_FACE *f = s ? ag_face_from_srf(s) : nullptr;
+  const double D[3] = {0, 0, 1};
+  return f ? ag_face_extrude_sh(&f, D) : nullptr;
+}
+
+TopoDS_Shape OcctShape(int which) {
+  if (which == 0) return BRepPrimAPI_MakeSphere(1.0).Shape();
+  if (which == 1) return BRepPrimAPI_MakeTorus(kR, kr).Shape();
+  return BRepPrimAPI_MakeBox(1.0, 1.0, 1.0).Shape();
+}
+
+double (*const kDist[3])(const double *) = {SphereDist, TorusDist, BoxDist};
+
+AG_MESH *MeshOurs(AG_SHELL *sh) {
+  AG_MESH *m = nullptr;
+  ag_tess_crude(sh, &m);
+  if (!m) return nullptr;
+  ag_refine_mesh(m, kDeflection, 0, 0, 64, 0);
+  for (AG_MESHFACE *f = m->face0; f; f = f->next) {
+    const int c = ag_mface_uv_reversed(f);
+    if (c == 1 || c == 3) ag_mface_flip(f);
+    if (f->next == m->face0) break;
+  }
+  if (m->face0) ag_mesh_fix_singular_vtx(m);
+  ag_mesh_set_labels(m, "v");
+  return m;
+}
+
+/* Edges of the mesh with other than two triangles once vertices within
+ * 1e-9 of each other are matched. */
+int OpenEdges(const AG_MESH *m) {
+  std::map<std::array<long long, 3>, int> ids;
+  std::map<const AG_MESHVERTEX *, int> id;
+  for (AG_MESHVERTEX *v = m->vertex0; v; v = v->next) {
+    std::array<long long, 3> key;
+    for (int k = 0; k < 3; k++) key[k] = llround(v->coordinates[k] * 1e8);
+    auto it = ids.emplace(key, (int)ids.size()).first;
+    id[v] = it->second;
+    if (v->next == m->vertex0) break;
+  }
+  std::map<std::pair<int, int>, int> uses;
+  for (AG_MESHFACE *f = m->face0; f; f = f->next) {
+    AG_MESHVERTEX *c[3];
+    if (ag_mface_verts(f, &c[0], &c[1], &c[2]) == 0)
+      for (int k = 0; k < 3; k++) {
+        const int a = id[c[k]], b = id[c[(k + 1) % 3]];
+        uses[{std::min(a, b), std::max(a, b)}]++;
+      }
+    if (f->next == m->face0) break;
+  }
+  int open = 0;
+  for (auto &u : uses) open += u.second != 2;
+  return open;
+}
+
+void Ours(benchmark::State &state) {
+  const int which = (int)state.range(0);
+  AG_SHELL *sh = OurShell(which);
+  if (!sh) {
+    state.SkipWithError("no shell");
+    return;
+  }
+  long triangles = 0;
+  double deviation = 0.0;
+  int open = -1, count = 0;
+  for (auto _ : state) {
+    AG_MESH *m = MeshOurs(sh);
+    if (!m) {
+      state.SkipWithError("no mesh");
+      break;
+    }
+    count = ag_mesh_ring_count(m, 2);
+    triangles += count;
+    state.PauseTiming();
+    if (open < 0) {
+      open = OpenEdges(m);
+      for (AG_MESHFACE *f = m->face0; f; f = f->next) {
+        double A[3], B[3], C[3];
+        if (ag_mface_pts(f, A, B, C) == 0)
+          deviation = std::max(deviation, TriangleDeviation(A, B, C, kDist[which]));
+        if (f->next == m->face0) break;
+      }
+    }
+    ag_ob_delete_as(&m);
+    state.ResumeTiming();
+  }
+  ag_ob_delete_as(&sh);
+  state.SetItemsProcessed(triangles);
+  state.counters["triangles"] = count;
+  state.counters["deviation"] = deviation / kDeflection;
+  state.counters["open_edges"] = open;
+}
+
+void Occt(benchmark::State &state) {
+  const int which = (int)state.range(0);
+  TopoDS_Shape shape = OcctShape(which);
+  long triangles = 0;
+  double deviation = -1.0;
+  int count = 0;
+  for (auto _ : state) {
+    BRepTools::Clean(shape);
+    BRepMesh_IncrementalMesh mesher(shape, kDeflection, Standard_False, 0.5, Standard_False);
+    count = 0;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+      TopLoc_Location loc;
+      Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
+      if (!tri.IsNull()) count += tri->NbTriangles();
+    }
+    triangles += count;
+    if (deviation >= 0.0) continue;
+    state.PauseTiming();
+    deviation = 0.0;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+      TopLoc_Location loc;
+      Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
+      if (tri.IsNull()) continue;
+      for (int t = 1; t <= tri->NbTriangles(); t++) {
+        int n[3];
+        tri->Triangle(t).Get(n[0], n[1], n[2]);
+        double P[3][3];
+        for (int k = 0; k < 3; k++) {
+          const gp_Pnt x = tri->Node(n[k]).Transformed(loc.Transformation());
+          P[k][0] = x.X(), P[k][1] = x.Y(), P[k][2] = x.Z();
+        }
+        deviation = std::max(deviation, TriangleDeviation(P[0], P[1], P[2], kDist[which]));
+      }
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(triangles);
+  state.counters["triangles"] = count;
+  state.counters["deviation"] = deviation / kDeflection;
+}
+
+/* A closed degree-1 curve of n spans through the points (x, y) of the
+ * circle of radius 0.4 about (0.5, 0.5), in the given dimension, with
+ * (x, y) swapped when asked. */
+AG_CURVE *CirclePolygon(int n, int dim, bool swap, int turn) {
+  AG_CP_LIST *l = ag_bld_cpl(nullptr, nullptr, 0, dim);
+  for (int k = 0; k <= n; k++) {
+    const double a = turn * 2.0 * M_PI * (k % n) / n;
+    const double x = 0.5 + 0.4 * cos(a), y = 0.5 + 0.4 * sin(a);
+    const double P[3] = {swap ? y : x, swap ? x : y, 0.0};
+    ag_cpl_add(l, P, dim);
+  }
+  AG_CURVE *c = ag_crv_polyline(l);
+  ag_db_cpl(&l);
+  return c;
+}
+
+/* The fill of one planar face whose front is a polygon of n vertices
+ * ("open": front edges the fill could not close).  A front of 10^4
+ * vertices takes minutes: the apex scan visits every live candidate for
+ * every front edge, and neighbours nearer their edge's line than the
+ * height tolerance are no apex, so fine fronts are left open. */
+void FillFront(benchmark::State &state) {
+  static const bool started = (ag_init(), true);
+  (void)started;
+  const int n = (int)state.range(0);
+  // S(u, v) = (v, u, 0): the 3-D loop runs counter-clockwise about +z, its
+  // (u, v) image (coordinates swapped) counter-clockwise too when the
+  // angle runs backwards.
+  const double P0[3] = {0, 0, 0}, P1[3] = {0, 1, 0}, X[3] = {1, 0, 0};
+  AG_SPLINE *line = ag_bld_line_bs(P0, P1, 3);
+  AG_SURFACE *s = ag_srf_rul_ln(line, X, 1.0, 0, 1);
+  ag_ob_delete_as(&line);
+  AG_CURVE *edge = CirclePolygon(n, 3, false, -1), *pedge = CirclePolygon(n, 2, true, -1);
+  AG_TEDGE *te = ag_bld_te(nullptr, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+  AG_FACE *face = ag_bld_face(nullptr, nullptr, nullptr, s, 0, 0,
+                              ag_bld_bnd(nullptr, nullptr, nullptr, 0, te));
+  long triangles = 0;
+  int front = 0, failed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    AG_MESH *m = ag_face_bnd_mesh(face, 0);
+    front = m ? ag_mesh_ring_count(m, 0) : 0;
+    state.ResumeTiming();
+    failed = ag_face_tess_fill(m, face);
+    triangles += ag_mesh_ring_count(m, 2);
+    state.PauseTiming();
+    ag_ob_delete_as(&m);
+    state.ResumeTiming();
+  }
+  ag_ob_delete_as(&face);
+  state.SetItemsProcessed(triangles);
+  state.counters["front"] = front;
+  state.counters["open"] = failed;
+}
+
+}  // namespace
+
+BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Ours)->Name("tess_sphere/zento")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_sphere/occt")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_torus/zento")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_torus/occt")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_box/zento")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_box/occt")->Arg(2)->Unit(benchmark::kMillisecond);
+
+ZT_BENCHMARK_MAIN();
