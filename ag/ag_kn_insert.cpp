@@ -50,7 +50,8 @@ struct AG_BS_BOX_RANK {
  * signs); and only a box that has been computed. */
 static bool rank_applies(const AG_SPLINE *S) {
   const AG_MMBOX *box = S->box;
-  return box && box->min[0] <= box->max[0] && S->rat != -1 && S->ctype != AG_POWER &&
+  return box && box->min[0] <= box->max[0] && S->dim <= AG_BS_MAX_DIM && S->rat != -1 &&
+         S->ctype != AG_POWER &&
          S->ctype != AG_POWER01 && S->ctype != AG_POWER_STD && !ag_bs_has_eval(S);
 }
 
@@ -70,35 +71,48 @@ static void rank_enter(AG_BS_BOX_RANK *R, int k, double v) {
   L[i] = v;
 }
 
-/* Takes a point of value v, not below the threshold, out of channel k. */
-static void rank_take(AG_BS_BOX_RANK *R, int k, double v) {
-  double *L = R->top + (size_t)k * AG_BOX_RANK_SIZE;
-  int &count = R->count[k];
-  int i = 0;
-  while (i < count && L[i] != v) i++;
-  if (i == count) {
-    // Above the threshold every point is listed: one that is not means
-    // the record no longer describes the points.
-    if (v > R->limit[k]) R->sound = false;
-    return;
-  }
-  for (count--; i < count; i++) L[i] = L[i + 1];
-}
-
-/* Offers v to channel k: it joins the list when above the threshold (most
- * values are not, and cost one comparison). */
+/* Offers v to channel k: it joins the list when above the threshold. */
 static inline void rank_add(AG_BS_BOX_RANK *R, int k, double v) {
   if (v > R->limit[k]) rank_enter(R, k, v);
 }
 
-/* Takes a point of value v out of channel k. */
-static inline void rank_remove(AG_BS_BOX_RANK *R, int k, double v) {
-  if (v >= R->limit[k]) rank_take(R, k, v);
+/* A point's value in channel k went from old to now: the same list as
+ * taking old out and offering now, in one pass where both are listed (the
+ * entry moves to its new place). */
+static void rank_replace(AG_BS_BOX_RANK *R, int k, double old, double now) {
+  const double limit = R->limit[k];
+  if (old >= limit) {
+    double *L = R->top + (size_t)k * AG_BOX_RANK_SIZE;
+    int &count = R->count[k];
+    int i = 0;
+    while (i < count && L[i] != old) i++;
+    if (i == count) {
+      // Above the threshold every point is listed: one that is not means
+      // the record no longer describes the points.
+      if (old > limit) R->sound = false;
+    } else if (now > limit) {
+      for (; i > 0 && L[i - 1] < now; i--) L[i] = L[i - 1];
+      for (; i + 1 < count && L[i + 1] > now; i++) L[i] = L[i + 1];
+      L[i] = now;
+      return;
+    } else {
+      for (count--; i < count; i++) L[i] = L[i + 1];
+      return;
+    }
+  }
+  if (now > limit) rank_enter(R, k, now);
 }
 
-/* True when every list of R is non-empty and heads with box's bound. */
-static bool ranks_give(const AG_BS_BOX_RANK *R, const AG_MMBOX *box) {
-  for (int c = 0; c < R->dim; c++) {
+/* True when R describes S (made for its box, node list and span count)
+ * and every list is non-empty and heads with the box's bound.  D fixes
+ * the dimension (0: the record's). */
+template <int D>
+static bool rank_current(const AG_BS_BOX_RANK *R, const AG_SPLINE *S) {
+  if (!(R && R->sound && R->box == S->box && R->node0 == S->node0 && R->n == S->n &&
+        R->dim == S->dim))
+    return false;
+  const AG_MMBOX *box = S->box;
+  for (int c = 0; c < (D ? D : R->dim); c++) {
     const int hi = 2 * c, lo = 2 * c + 1;
     if (R->count[hi] == 0 || R->count[lo] == 0) return false;
     if (R->top[(size_t)hi * AG_BOX_RANK_SIZE] != box->max[c] ||
@@ -110,12 +124,9 @@ static bool ranks_give(const AG_BS_BOX_RANK *R, const AG_MMBOX *box) {
 
 /* The record of S's box ranks, made or remade from the m+n control points
  * when it does not describe S; null when it cannot be had. */
-static AG_BS_BOX_RANK *rank_of(AG_SPLINE *S) {
+static AG_BS_BOX_RANK *rank_build(AG_SPLINE *S) {
   const int d = S->dim;
   AG_BS_BOX_RANK *R = S->span_index ? S->span_index->box_rank : nullptr;
-  if (R && R->sound && R->box == S->box && R->node0 == S->node0 && R->n == S->n &&
-      R->dim == d && ranks_give(R, S->box))
-    return R;
   if (!R || R->dim != d) {
     if (!S->span_index &&
         !(S->span_index = (AG_BS_SPAN_INDEX *)ag_mem_zalloc(sizeof(AG_BS_SPAN_INDEX))))
@@ -149,26 +160,45 @@ static AG_BS_BOX_RANK *rank_of(AG_SPLINE *S) {
   return R;
 }
 
-/* The box kept through one insertion: the ranks take out every replaced
- * point and take in every new one (a null rank: the box is recomputed). */
+/* The box kept through one insertion: the ranks follow every replaced
+ * point and take in every new one (a null rank: the box is recomputed).
+ * D is the dimension when fixed at compile time (0: the spline's). */
+template <int D>
 struct BoxTrack {
   AG_BS_BOX_RANK *rank = nullptr;
   int dim = 0;
 
   BoxTrack(AG_SPLINE *S, bool wanted) {
-    dim = S->dim;
-    if (wanted && rank_applies(S)) rank = rank_of(S);
+    dim = D ? D : S->dim;
+    if (!wanted || !rank_applies(S)) return;
+    AG_BS_BOX_RANK *R = S->span_index ? S->span_index->box_rank : nullptr;
+    rank = rank_current<D>(R, S) ? R : rank_build(S);
   }
-  void replacing(const double *P) {
-    if (!rank) return;
-    for (int c = 0; c < dim; c++) {
-      rank_remove(rank, 2 * c, P[c]);
-      rank_remove(rank, 2 * c + 1, -P[c]);
+  /* A point went from old to now.  The thresholds are read all at once,
+   * without a branch per channel: most points lie far from every bound
+   * and cost one test. */
+  void replaced(const double *old, const double *now) {
+    const double *limit = rank->limit;
+    const int d = D ? D : dim;
+    bool near = false;
+    for (int c = 0; c < d; c++)
+      near |= (old[c] >= limit[2 * c]) | (now[c] > limit[2 * c]) |
+              (-old[c] >= limit[2 * c + 1]) | (-now[c] > limit[2 * c + 1]);
+    if (!near) return;
+    for (int c = 0; c < d; c++) {
+      if (old[c] >= limit[2 * c] || now[c] > limit[2 * c]) rank_replace(rank, 2 * c, old[c], now[c]);
+      if (-old[c] >= limit[2 * c + 1] || -now[c] > limit[2 * c + 1])
+        rank_replace(rank, 2 * c + 1, -old[c], -now[c]);
     }
   }
+  /* A new point. */
   void added(const double *P) {
-    if (!rank) return;
-    for (int c = 0; c < dim; c++) {
+    const double *limit = rank->limit;
+    const int d = D ? D : dim;
+    bool near = false;
+    for (int c = 0; c < d; c++) near |= (P[c] > limit[2 * c]) | (-P[c] > limit[2 * c + 1]);
+    if (!near) return;
+    for (int c = 0; c < d; c++) {
       rank_add(rank, 2 * c, P[c]);
       rank_add(rank, 2 * c + 1, -P[c]);
     }
@@ -177,10 +207,10 @@ struct BoxTrack {
    * an entry went missing, and the box must be recomputed. */
   bool settle(AG_SPLINE *S) const {
     if (!rank || !rank->sound) return false;
-    for (int k = 0; k < 2 * dim; k++)
+    for (int k = 0; k < 2 * (D ? D : dim); k++)
       if (rank->count[k] == 0) return false;
     const double *top = rank->top;
-    for (int c = 0; c < dim; c++) {
+    for (int c = 0; c < (D ? D : dim); c++) {
       S->box->max[c] = top[(size_t)(2 * c) * AG_BOX_RANK_SIZE];
       S->box->min[c] = -top[(size_t)(2 * c + 1) * AG_BOX_RANK_SIZE];
     }
@@ -192,7 +222,8 @@ struct BoxTrack {
 /* Brings the spline up to date after nodes were inserted: the ranked box
  * stands (with the property list freed, as the box slot would); else the
  * full notification.  The span index goes stale by the node generation. */
-static void finish(AG_SPLINE *S, const BoxTrack &track) {
+template <int D>
+static void finish(AG_SPLINE *S, const BoxTrack<D> &track) {
   if (track.settle(S)) {
     if (S->prop) ag_prop_free_all(&S->prop);
   } else {
@@ -233,21 +264,26 @@ static int locate(double *t, AG_SPLINE *S, double tol) {
  * ------------------------------------------------------------------------ */
 
 /* Combines Q with A at ratio a (Q = A a + Q (1 - a)), with the weights of
- * non-homogeneous storage blended first. */
-static inline void combine(double *Q, const double *A, double a, int w, int dim, int rat) {
+ * non-homogeneous storage blended first; D fixes the dimension (0: dim). */
+template <int D>
+static inline void combine(double *Q, const double *A, double a, int dim, int rat) {
+  const int d = D ? D : dim;
   if (rat == 1) {
-    const double wq = Q[dim] * (1.0 - a) + A[dim] * a;
-    const double b = (A[dim] * a) / wq;
-    Q[dim] = wq;
-    for (int c = 0; c < dim; c++) Q[c] = A[c] * b + Q[c] * (1.0 - b);
+    const double wq = Q[d] * (1.0 - a) + A[d] * a;
+    const double b = (A[d] * a) / wq;
+    Q[d] = wq;
+    for (int c = 0; c < d; c++) Q[c] = A[c] * b + Q[c] * (1.0 - b);
   } else {
-    for (int c = 0; c < w; c++) Q[c] = A[c] * a + Q[c] * (1.0 - a);
+    for (int c = 0; c < d; c++) Q[c] = A[c] * a + Q[c] * (1.0 - a);
+    if (rat) Q[d] = A[d] * a + Q[d] * (1.0 - a);
   }
 }
 
 /* The open insertion; notify = false leaves n and the box to the caller
- * (the periodic insertion works on a temporary list). */
-static int add_open(double t, int k, AG_SPLINE *S, double tol, bool notify) {
+ * (the periodic insertion works on a temporary list).  D fixes the
+ * dimension of the loops (0: the spline's). */
+template <int D>
+static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) {
   if (!S || !S->node0 || !S->noden) return 0;
   if (t - *S->node0->t < tol || *S->noden->t - t < tol) return 0;
   const int m = S->m;
@@ -261,7 +297,7 @@ static int add_open(double t, int k, AG_SPLINE *S, double tol, bool notify) {
   for (int i = 0; i < s; i++) R = R->next;
   for (int i = 0; i < m - s - 1; i++) L = L->prev;
   const int w = width(S), dim = S->dim, rat = S->rat;
-  BoxTrack track(S, notify);
+  BoxTrack<D> track(S, notify);
   int done = 0;
   for (int j = 0; j < r; j++) {
     AG_CNODE *N = R->prev;
@@ -275,9 +311,17 @@ static int add_open(double t, int k, AG_SPLINE *S, double tol, bool notify) {
     AG_CNODE *Q = E, *A = R, *B = L;
     for (int i = 0; i < m - j - s; i++) {
       const double a = (t - *B->t) / (*A->t - *B->t);
-      if (Q != E) track.replacing(Q->Pw);
-      combine(Q->Pw, A->Pw, a, w, dim, rat);
-      track.added(Q->Pw);
+      if (!track.rank) {
+        combine<D>(Q->Pw, A->Pw, a, dim, rat);
+      } else if (Q == E) {
+        combine<D>(Q->Pw, A->Pw, a, dim, rat);
+        track.added(Q->Pw);
+      } else {
+        double old[D ? D : AG_BS_MAX_DIM];
+        for (int c = 0; c < (D ? D : dim); c++) old[c] = Q->Pw[c];
+        combine<D>(Q->Pw, A->Pw, a, dim, rat);
+        track.replaced(old, Q->Pw);
+      }
       B = B->next;
       Q = A;
       A = A->next;
@@ -294,6 +338,13 @@ static int add_open(double t, int k, AG_SPLINE *S, double tol, bool notify) {
     finish(S, track);
   }
   return done;
+}
+
+/* The open insertion with the loops fixed for the usual dimensions. */
+static int add_open(double t, int k, AG_SPLINE *S, double tol, bool notify) {
+  if (S && S->dim == 3) return add_open_dim<3>(t, k, S, tol, notify);
+  if (S && S->dim == 2) return add_open_dim<2>(t, k, S, tol, notify);
+  return add_open_dim<0>(t, k, S, tol, notify);
 }
 
 int ag_bs_add_knot_open(double t, int k, AG_SPLINE *S, double tol) {

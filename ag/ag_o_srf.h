@@ -50,6 +50,12 @@ inline AG_SNODE *ag_sn_first(AG_SNODE *x, int along) {
 extern unsigned long ag_snode_generation;
 inline void ag_srf_grid_changed(void) { ag_snode_generation++; }
 
+/* The eval slot's walk from the cursor (s->node, node0 when null): into
+ * the domain's columns and rows, then to the span holding (u, v), at the
+ * last node of a repeated knot.  The slot takes a kept index instead where
+ * that gives the same node (tests compare the two). */
+AG_SNODE *ag_srf_slot_walk(AG_SURFACE *s, double u, double v);
+
 /* Sets the knot pointer of every node of x's column (along nonzero, the
  * u knots) or row (the v knots). */
 inline void ag_sn_set_line_knot(AG_SNODE *x, int along, double *t) {

@@ -26,10 +26,7 @@ static AG_SNODE *last_span(const AG_SURFACE *s, int along) {
   return x;
 }
 
-/* The slot's span search from the cursor, then the quadrant rule; u and v
- * may move by a period.  Leaves the node in S->node. */
-static void slot_search(AG_SURFACE *s, double *u, double *v, int quadrant,
-                        const double *d) {
+AG_SNODE *ag_srf_slot_walk(AG_SURFACE *s, double u, double v) {
   AG_SNODE *n0 = s->node0, *nn = s->noden;
   AG_SNODE *X = s->node ? s->node : n0;
   const double *lu = nn->uprev->u, *lv = nn->vprev->v;
@@ -37,12 +34,160 @@ static void slot_search(AG_SURFACE *s, double *u, double *v, int quadrant,
   while (X->uprev && *X->u > *lu) X = X->uprev;
   while (X->vnext && *X->v < *n0->v) X = X->vnext;
   while (X->vprev && *X->v > *lv) X = X->vprev;
-  while (X->unext && X->unext->u != nn->u && *X->unext->u <= *u) X = X->unext;
-  while (X->vnext && X->vnext->v != nn->v && *X->vnext->v <= *v) X = X->vnext;
-  while (X->uprev && X->u != n0->u && *X->u > *u) X = X->uprev;
-  while (X->vprev && X->v != n0->v && *X->v > *v) X = X->vprev;
+  while (X->unext && X->unext->u != nn->u && *X->unext->u <= u) X = X->unext;
+  while (X->vnext && X->vnext->v != nn->v && *X->vnext->v <= v) X = X->vnext;
+  while (X->uprev && X->u != n0->u && *X->u > u) X = X->uprev;
+  while (X->vprev && X->v != n0->v && *X->v > v) X = X->vprev;
   while (X->unext && X->unext->u == X->u) X = X->unext;
   while (X->vnext && X->vnext->v == X->v) X = X->vnext;
+  return X;
+}
+
+/* ------------------------------------------------------------------------
+ * The kept grid index of the slot's walk
+ * ------------------------------------------------------------------------ */
+
+/* Grids of up to this many columns and rows of the domain get an index
+ * (fixed storage: the eval slot allocates nothing). */
+#define AG_SRF_SLOT_INDEX_MAX 64
+
+/* The nodes the slot's walk can end on, for the last surface walked: the
+ * columns from node0's to the one before noden's knot, and likewise the
+ * rows, with their knot records and the node at each crossing.  It is
+ * made only where those knots strictly increase and every node of a
+ * column (row) shares its knot record; there the walk from any node of
+ * the table ends on the last column whose knot is at most u (node0's
+ * column below the domain) and the last such row, whatever the start, so
+ * two bisections give its node.  The walk is still taken from a cursor
+ * outside the table, for a NaN parameter, and when the live knots no
+ * longer bracket the parameter (knot values edited in place).  Valid for
+ * the node generation, surface and corner nodes it was made with. */
+struct AG_SRF_SLOT_INDEX {
+  const AG_SURFACE *S;
+  unsigned long generation;
+  const AG_SNODE *n0, *nn;
+  bool usable;
+  int C, R; /* the last column and row of the table */
+  const double *ku[AG_SRF_SLOT_INDEX_MAX];
+  const double *kv[AG_SRF_SLOT_INDEX_MAX];
+  double u[AG_SRF_SLOT_INDEX_MAX], v[AG_SRF_SLOT_INDEX_MAX]; /* their values then */
+  AG_SNODE *T[AG_SRF_SLOT_INDEX_MAX * AG_SRF_SLOT_INDEX_MAX]; /* c (R + 1) + r */
+  const AG_SNODE *last; /* the node the index (or a walk onto it) gave last */
+  int lc, lr;           /* its column and row */
+  const AG_SURFACE *seen; /* the surface and generation of the last search */
+  unsigned long seen_generation;
+};
+
+static AG_SRF_SLOT_INDEX slot_index;
+
+/* Makes the index for s: usable, or not when the grid does not fit its
+ * conditions. */
+static void slot_index_build(AG_SURFACE *s) {
+  AG_SRF_SLOT_INDEX &x = slot_index;
+  x.S = s;
+  x.generation = ag_snode_generation;
+  x.n0 = s->node0;
+  x.nn = s->noden;
+  x.usable = false;
+  x.last = nullptr;
+  AG_SNODE *n0 = s->node0, *nn = s->noden;
+  int C = 0, R = 0;
+  for (AG_SNODE *y = n0; y->unext && y->unext->u != nn->u; y = y->unext)
+    if (++C >= AG_SRF_SLOT_INDEX_MAX) return;
+  for (AG_SNODE *y = n0; y->vnext && y->vnext->v != nn->v; y = y->vnext)
+    if (++R >= AG_SRF_SLOT_INDEX_MAX) return;
+  AG_SNODE *row = n0;
+  for (int r = 0; r <= R; r++, row = row->vnext) {
+    if (!row) return;
+    AG_SNODE *y = row;
+    for (int c = 0; c <= C; c++, y = y->unext) {
+      if (!y || !y->u || !y->v) return;
+      if (r == 0) x.ku[c] = y->u;
+      if (c == 0) x.kv[r] = y->v;
+      if (y->u != x.ku[c] || y->v != x.kv[r]) return;
+      if (c > 0 && !(*x.ku[c - 1] < *y->u)) return;
+      if (r > 0 && !(*x.kv[r - 1] < *y->v)) return;
+      x.T[c * (R + 1) + r] = y;
+    }
+  }
+  for (int c = 0; c <= C; c++) x.u[c] = *x.ku[c];
+  for (int r = 0; r <= R; r++) x.v[r] = *x.kv[r];
+  x.C = C;
+  x.R = R;
+  x.usable = true;
+}
+
+/* The last index of the rising knots k[0..n] at most t (0 below k[0]),
+ * without a branch per step. */
+static inline int slot_bisect(const double *k, int n, double t) {
+  int lo = 0;
+  for (int len = n + 1; len > 1;) {
+    const int half = len / 2;
+    lo = k[lo + half] <= t ? lo + half : lo;
+    len -= half;
+  }
+  return lo;
+}
+
+/* True when the live knots around index i bracket t as the walk's
+ * stopping rules want. */
+static inline bool slot_brackets(const double *const *k, int n, int i, double t) {
+  return (i == 0 || *k[i] <= t) && (i == n || *k[i + 1] > t);
+}
+
+/* The node the walk from s's cursor ends on, from the index; null when
+ * the walk must be taken. */
+static AG_SNODE *slot_index_find(AG_SURFACE *s, double u, double v) {
+  AG_SRF_SLOT_INDEX &x = slot_index;
+  if (x.S != s || x.generation != ag_snode_generation || x.n0 != s->node0 ||
+      x.nn != s->noden) {
+    // Made on the second search of a surface in a row with the grid
+    // unchanged: searches alternating between surfaces, or between grid
+    // edits, keep walking instead of remaking it each time.
+    const bool again = x.seen == s && x.seen_generation == ag_snode_generation;
+    x.seen = s;
+    x.seen_generation = ag_snode_generation;
+    if (!again) return nullptr;
+    slot_index_build(s);
+  }
+  if (!x.usable || !x.last || s->node != x.last || u != u || v != v) return nullptr;
+  // Most searches stay in the cursor's span (grid evaluation).
+  if (slot_brackets(x.ku, x.C, x.lc, u) && slot_brackets(x.kv, x.R, x.lr, v))
+    return s->node;
+  // The kept values place the parameters; the live knots must confirm.
+  const int c = slot_bisect(x.u, x.C, u), r = slot_bisect(x.v, x.R, v);
+  if (!slot_brackets(x.ku, x.C, c, u) || !slot_brackets(x.kv, x.R, r, v)) return nullptr;
+  x.lc = c;
+  x.lr = r;
+  return x.T[c * (x.R + 1) + r];
+}
+
+/* Notes the node the walk ended on as the index's when it is a node of
+ * the table, so that the next search from it can take the index. */
+static void slot_index_note(const AG_SURFACE *s, AG_SNODE *X) {
+  AG_SRF_SLOT_INDEX &x = slot_index;
+  x.last = nullptr;
+  if (x.S != s || x.generation != ag_snode_generation || !x.usable || !X->u || !X->v) return;
+  const int c = slot_bisect(x.u, x.C, *X->u), r = slot_bisect(x.v, x.R, *X->v);
+  if (x.T[c * (x.R + 1) + r] != X) return;
+  x.last = X;
+  x.lc = c;
+  x.lr = r;
+}
+
+/* The slot's walk from the cursor (or the index's node where it gives the
+ * walk's), then the quadrant rule; u and v may move by a period.  Leaves
+ * the node in S->node. */
+static void slot_search(AG_SURFACE *s, double *u, double *v, int quadrant,
+                        const double *d) {
+  AG_SNODE *n0 = s->node0;
+  AG_SNODE *X = slot_index_find(s, *u, *v);
+  if (X) {
+    slot_index.last = X;
+  } else {
+    X = ag_srf_slot_walk(s, *u, *v);
+    slot_index_note(s, X);
+  }
   const double lenu = d[2] - d[0], lenv = d[3] - d[1];
   if ((quadrant == 2 || quadrant == 3) && fabs(*X->u - *u) < AG_SRF_KNOT_TOL * lenu) {
     if (X->u != n0->u) {

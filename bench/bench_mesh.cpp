@@ -33,43 +33,30 @@
 #include <vector>
 
 #include "af/af.h"
+#include "bench_mesh_case.h"
 #include "bench_util.h"
 #include "mesh_internal.h"
 
 namespace {
 
-const int kSpans = 20;
-const int kPoles = kSpans + 3;
+const int kSpans = MeshBicubicCase::kSpans;
+const int kPoles = MeshBicubicCase::kPoles;
 const double kPi = 3.14159265358979323846;
-const double kHoleU = 0.5, kHoleV = 0.5, kHoleR = 0.25;
+const double kHoleU = MeshBicubicCase::kHoleU, kHoleV = MeshBicubicCase::kHoleV;
+const double kHoleR = MeshBicubicCase::kHoleR;
 /* Chord tolerance giving about 10^5 triangles. */
 const double kTolerance = 1.8e-5;
 
-double Height(double x, double y) { return 0.15 * sin(4 * x) * cos(3 * y) + 0.1 * x * y; }
-
-struct Patch {
-  std::vector<double> cv, ku, kv;
-  AF_NURB_SRF s;
+/* The case's surface with the same surface for OCCT. */
+struct Patch : MeshBicubicCase {
   Handle(Geom_BSplineSurface) occt;
   Patch() {
-    for (int i = 0; i < 2; i++) ku.push_back(0.0);
-    for (int i = 0; i <= kSpans; i++) ku.push_back((double)i / kSpans);
-    for (int i = 0; i < 2; i++) ku.push_back(1.0);
-    kv = ku;
     TColgp_Array2OfPnt poles(1, kPoles, 1, kPoles);
     for (int i = 0; i < kPoles; i++)
       for (int j = 0; j < kPoles; j++) {
-        const double x = (double)i / (kPoles - 1), y = (double)j / (kPoles - 1), z = Height(x, y);
-        cv.insert(cv.end(), {x, y, z});
-        poles.SetValue(i + 1, j + 1, gp_Pnt(x, y, z));
+        const double *c = &cv[3 * ((size_t)i * kPoles + j)];
+        poles.SetValue(i + 1, j + 1, gp_Pnt(c[0], c[1], c[2]));
       }
-    memset(&s, 0, sizeof s);
-    s.dim = 3;
-    s.order[0] = s.order[1] = 4;
-    s.cv_count[0] = s.cv_count[1] = kPoles;
-    s.knot[0] = ku.data();
-    s.knot[1] = kv.data();
-    s.cv = cv.data();
     TColStd_Array1OfReal knots(1, kSpans + 1);
     TColStd_Array1OfInteger mults(1, kSpans + 1);
     for (int i = 0; i <= kSpans; i++) {
@@ -77,35 +64,6 @@ struct Patch {
       mults.SetValue(i + 1, (i == 0 || i == kSpans) ? 4 : 1);
     }
     occt = new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
-  }
-  void Eval(double u, double v, double *P, double *Su, double *Sv) const {
-    double N[3];
-    int hint[2] = {0, 0};
-    AF_EvNurbSrfNormal(&s, hint, u, v, 1, P, Su, Sv, N);
-  }
-  /* Distance from X to the surface by Gauss-Newton from (u, v). */
-  double Distance(const double *X, double u, double v) const {
-    double P[3], Su[3], Sv[3];
-    for (int it = 0; it < 20; it++) {
-      Eval(u, v, P, Su, Sv);
-      double r[3], a = 0, b = 0, c = 0, gu = 0, gv = 0;
-      for (int d = 0; d < 3; d++) {
-        r[d] = P[d] - X[d];
-        a += Su[d] * Su[d];
-        b += Su[d] * Sv[d];
-        c += Sv[d] * Sv[d];
-        gu += Su[d] * r[d];
-        gv += Sv[d] * r[d];
-      }
-      const double det = a * c - b * b;
-      if (det <= 0) break;
-      const double du = (c * gu - b * gv) / det, dv = (a * gv - b * gu) / det;
-      u = std::min(1.0, std::max(0.0, u - du));
-      v = std::min(1.0, std::max(0.0, v - dv));
-      if (fabs(du) + fabs(dv) < 1e-14) break;
-    }
-    Eval(u, v, P, Su, Sv);
-    return sqrt((P[0] - X[0]) * (P[0] - X[0]) + (P[1] - X[1]) * (P[1] - X[1]) + (P[2] - X[2]) * (P[2] - X[2]));
   }
   /* Largest distance of the edge midpoints and centroid of a triangle,
    * corners given with (u, v) and point. */
@@ -193,47 +151,19 @@ AF_MESH *MeshOurs(double tol, const std::vector<std::array<double, 2>> &hole) {
 /* Triangles of a finished mesh as corner (u, v) and points. */
 template <typename F>
 void ForEachTriangle(const AF_MESH *m, F f) {
-  for (int fi = 1; fi < m->face_count; fi++) {
-    const AF_MESH_FACE &face = m->face[fi];
-    const int n = face.edge[3] ? 4 : 3;
-    int c[4];
-    for (int k = 0; k < n; k++) {
-      const AF_MESH_EDGE &e = m->edge[face.edge[k]];
-      c[k] = ((face.flags >> k) & 1) ? e.end : e.start;
+  for (const auto &t : MeshTriangles(m)) {
+    double uv[3][2], P[3][3];
+    for (int k = 0; k < 3; k++) {
+      const AF_MESH_VERTEX &v = m->vtx[t[k]];
+      uv[k][0] = v.u;
+      uv[k][1] = v.v;
+      memcpy(P[k], m->pt + 3 * (size_t)v.point, sizeof P[k]);
     }
-    int tris[2][3] = {{c[0], c[1], c[2]}, {c[0], c[2], c[3]}};
-    if (n == 4 && ((face.flags >> AF_MESH_FACE_KIND_SHIFT) & 3) == AF_MESH_KIND_QUAD_13) {
-      int t[2][3] = {{c[0], c[1], c[3]}, {c[1], c[2], c[3]}};
-      memcpy(tris, t, sizeof t);
-    }
-    for (int t = 0; t < (n == 4 ? 2 : 1); t++) {
-      double uv[3][2], P[3][3];
-      for (int k = 0; k < 3; k++) {
-        const AF_MESH_VERTEX &v = m->vtx[tris[t][k]];
-        uv[k][0] = v.u;
-        uv[k][1] = v.v;
-        memcpy(P[k], m->pt + 3 * (size_t)v.point, sizeof P[k]);
-      }
-      f(uv, P);
-    }
+    f(uv, P);
   }
 }
 
-/* The trimmed face for OCCT: the surface bounded by its domain with the
- * circular hole as a 2D circle on it. */
-TopoDS_Face OcctFace() {
-  Patch &p = ThePatch();
-  BRepBuilderAPI_MakeFace outer(p.occt, 0.0, 1.0, 0.0, 1.0, 1e-9);
-  Handle(Geom2d_Circle) circle = new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(kHoleU, kHoleV), gp_Dir2d(1, 0)), kHoleR);
-  TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(circle, p.occt);
-  BRepLib::BuildCurves3d(edge);
-  TopoDS_Wire wire = BRepBuilderAPI_MakeWire(edge);
-  BRepBuilderAPI_MakeFace with_hole(outer.Face());
-  with_hole.Add(TopoDS::Wire(wire.Reversed()));
-  ShapeFix_Face fix(with_hole.Face());
-  fix.Perform();
-  return fix.Face();
-}
+TopoDS_Face OcctFace() { return OcctHoledFace(ThePatch().occt); }
 
 struct Deviation {
   double worst = 0, area = 0;

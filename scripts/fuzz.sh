@@ -52,6 +52,10 @@ for target in "${targets[@]}"; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
     fuzz_bmp) cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp "$corpus/" ;;
+    fuzz_bmp_file)
+      # Seeds: the BMP files of the tests (an 8-bit RLE one is refused, the
+      # 24-bit one read).
+      cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp "$corpus/" ;;
     fuzz_tga) cp -n tests/data/platform_seed.tga "$corpus/" ;;
     fuzz_pcx) cp -n tests/data/platform_seed.pcx "$corpus/" ;;
     fuzz_png) cp -n tests/data/platform_*.png "$corpus/" ;;

@@ -1,12 +1,17 @@
 // display_layer.cpp: what the display layer does when the application
 // starts, reads its settings and shuts down.
 #include "display/display_layer.h"
+#include "display/bitmap_files.h"
+#include "display/cplane_commands.h"
 #include "display/display_list.h"
 #include "display/grid.h"
 #include "display/input.h"
+#include "display/named_views.h"
 #include "display/palette.h"
+#include "display/transform_selected.h"
 #include "display/raster.h"
 #include "display/redraw.h"
+#include "display/view_commands.h"
 #include "display/viewport.h"
 #include "document/object.h"
 #include "shell/settings.h"
@@ -66,13 +71,23 @@ static void FillDocumentViewports(void) {
 static int32_t DisplayStart(void) {
   FillDocumentViewports();
   InitOsnapPoints();
+  InitNamedLists();
+  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs()) return 0;
   return InitLineRoutineTable();
 }
 
 static void DisplayRegisterCommands(void) {
   RegisterViewportCommands();
   RegisterInputCommands();
+  RegisterViewCommands();
+  RegisterCplaneCommands();
+  RegisterNamedViewCommands();
+  RegisterTransformCommands();
+  RegisterBitmapCommands();
 }
+
+// Keys typed at the main window steer the active viewport.
+static int32_t DisplayKeyDown(uint32_t vk) { return ViewKeyDown(vk); }
 
 // The display's steps at the end of every command: the point snap forgets
 // the command's points, and what GetSelectedObjects let the user pick is
@@ -100,7 +115,7 @@ static void DisplayFreeSettings(void) {
 
 // The viewports open last: Top, Perspective and Front.
 static int32_t DisplayOpenWindows(void) {
-  if (!RegisterViewportClass()) return 0;
+  if (!RegisterViewportClass() || !RegisterDisplayWindowClass()) return 0;
   CreateStandardViewports();
   return 1;
 }
@@ -110,13 +125,16 @@ static void DisplayStop(void) {
   if (FirstViewport) MessageBoxA(NULL, "Error - FirstViewport is not NULL", NULL, MB_OK);
   DeleteAxisPens();
   UnregisterViewportClass();
+  UnregisterDisplayWindowClass();
   FreeLineRoutineTables();
   FreeOsnapPoints();
   FreeClickCandidates();
+  ClearNamedLists();
 }
 
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayFreeSettings, DisplayStop,
                                   DisplayRegisterCommands, NULL,
                                   DisplayEndCommand,  DisplayOpenWindows,
-                                  TileViewports,      DestroyAllViewports};
+                                  TileViewports,      DestroyAllViewports,
+                                  DisplayKeyDown};

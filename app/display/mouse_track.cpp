@@ -7,6 +7,7 @@
 #include "display/grid.h"
 #include "display/input.h"
 #include "input_internal.h"
+#include "display/transform_selected.h"
 #include "display/view.h"
 #include "display/display_list.h"
 #include "document/undo.h"
@@ -232,8 +233,11 @@ void DragSelectedObjects(Viewport *vp, const double q[2]) {
   if (GetPoint(&gp) == PICK_POINT) {
     memcpy(seg.end, gp.point, sizeof seg.end);
     SetSegmentDirection(&seg);
-    // Moving the selected objects waits for TransformSelected of the
-    // transform commands; the pick and its feedback run in full.
+    // The drag is one undo step of its own, committed at once.
+    InitUndoRecord(&g_CurrentUndo);
+    TransformSelected(PointPlusSegmentDirection, &seg, TRANSFORM_RIGID, 0);
+    if (g_CurrentUndo.created.count || g_CurrentUndo.deleted.count) g_ModelChanged = 1;
+    CommitUndoRecord(&g_CurrentUndo, 1);
   }
   PrintCommandPrompt();
   ClearOsnapPoints();

@@ -1,8 +1,12 @@
 // raster_target.cpp: the selected raster target and colour, the single
 // pixel, the point marker and the one-pixel line (through the fixed-slope
-// table for short lines, a fixed run of steps for the shortest, its own
+// table for short lines, a fixed run of stores for the shortest, its own
 // loops for long ones).
+#include <stdint.h>
 #include <string.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
 
 #include "display/raster.h"
 #include "display/viewport.h"
@@ -14,12 +18,15 @@ int32_t g_RasterWidth = 0;
 int32_t g_RasterHeight = 0;
 uint8_t g_RasterColor = 0;
 
+static void MakeShortLineOffsets(int32_t stride);
+
 void SetRasterTarget(const Viewport *vp) {
   g_RasterRows = vp->rows;
   g_RasterStride = vp->stride;
   g_RasterWidth = vp->width;
   g_RasterHeight = vp->height;
   g_RasterColor = 0;
+  MakeShortLineOffsets(vp->stride);
 }
 
 void SetRasterColor(uint8_t index) { g_RasterColor = index; }
@@ -40,6 +47,34 @@ void RasterPointMarker(const int16_t pt[2]) {
   }
 }
 
+// Lines that run more along y than along x store every pixel to another
+// row.  When the row stride is a multiple of 1024 bytes, the rows of such a
+// line fall into only 4096 / gcd(stride, 4096) of the data cache's sets (at
+// most four), and a long run of those stores, fetched ahead of their turn,
+// evicts its own lines before they are written: each pixel then costs a
+// second trip to the next cache level.  Holding the stores back to a few
+// per set at a time keeps them apart.  PixelRunBetweenFences gives the
+// number of such stores between two waits, or 0 where the stride spreads
+// the rows over enough sets to need none.
+static inline int32_t PixelRunBetweenFences(int32_t stride) {
+#if defined(__x86_64__) || defined(__i386__)
+  const uint32_t s = (uint32_t)(stride < 0 ? -(int64_t)stride : stride) & 4095u;
+  if ((s & 1023u) != 0) return 0;
+  // 4 stores per set: 16 for four sets (1024), 8 for two, 4 for one.
+  return s == 0 ? 4 : (s & 2047u) == 0 ? 8 : 16;
+#else
+  (void)stride;
+  return 0;
+#endif
+}
+
+// Waits until the stores before it have taken their addresses.
+static inline void FenceStores(void) {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_lfence();
+#endif
+}
+
 // Lines that are neither straight nor diagonal and too long for the table.
 // Pixel i sits at major offset i and minor offset floor(i*m/M + 1/2),
 // computed as the top bits of a 64-bit accumulator: 1/2 plus i times m/M
@@ -47,19 +82,36 @@ void RasterPointMarker(const int16_t pt[2]) {
 // i / 2^47 < 1/(2M) for extents below 2^23, smaller than the distance of
 // i*m/M + 1/2 to the next integer, so the floor is exact (ties included)
 // and matches the error-term loop while each pixel's address depends only
-// on its own index.
+// on its own index.  A nonzero run waits after every run pixels.
 static void RasterLineSlanted(uint8_t *p, int32_t majorStep, int32_t minorStep, int32_t M,
-                              int32_t m) {
+                              int32_t m, int32_t run) {
   const uint8_t c = g_RasterColor;
   const uint64_t slope = (((uint64_t)m << 47) + (uint64_t)M - 1) / (uint64_t)M;
   uint64_t acc = (uint64_t)1 << 46;
   const intptr_t ms = minorStep;
-  for (int32_t i = 0; i < M; i++) {
-    p[(intptr_t)(acc >> 47) * ms] = c;
-    p += majorStep;
-    acc += slope;
+  if (run == 0) run = M;
+  for (int32_t i = 0; i < M;) {
+    const int32_t end = M - i > run ? i + run : M;
+    for (; i < end; i++) {
+      p[(intptr_t)(acc >> 47) * ms] = c;
+      p += majorStep;
+      acc += slope;
+    }
+    if (end < M) FenceStores();
   }
   p[(intptr_t)(acc >> 47) * ms] = c;
+}
+
+// The vertical and diagonal lines: a pointer walk of fixed step.
+static void RasterLineStraight(uint8_t *p, intptr_t step, int32_t M, int32_t run) {
+  const uint8_t c = g_RasterColor;
+  if (run == 0) run = M;
+  for (int32_t i = 0; i < M;) {
+    const int32_t end = M - i > run ? i + run : M;
+    for (; i < end; i++, p += step) *p = c;
+    if (end < M) FenceStores();
+  }
+  *p = c;
 }
 
 // Lines whose longer extent is at most kShortExtent, drawn without the
@@ -68,39 +120,88 @@ static void RasterLineSlanted(uint8_t *p, int32_t majorStep, int32_t minorStep, 
 // Both follow the same pixel rule, so the pixels are the routine's; the
 // routine is skipped only while the table holds the built-in one.
 constexpr int32_t kShortExtent = 8;
+constexpr int32_t kShortPixels = kShortExtent + 1;
 
-// Step codes of the short lines, two bits per step i (from pixel i to
-// i + 1, i = 0 .. kShortExtent - 1): 1 along the major axis, 2 along both
-// axes, 0 none (past the end, so the end pixel is written again).
+// x and y offsets (magnitudes) of pixel i of the short line of extents
+// |dx| = c, |dy| = r; pixels past the end repeat the end pixel, so that
+// every line is kShortPixels stores with no test.
 struct ShortLineSteps {
-  uint16_t code[kShortExtent + 1][kShortExtent + 1];  // [major][minor]
+  int8_t x[kShortPixels][kShortPixels][kShortPixels];  // [r][c][i]
+  int8_t y[kShortPixels][kShortPixels][kShortPixels];
 };
 
 constexpr ShortLineSteps MakeShortLineSteps() {
   ShortLineSteps t{};
-  for (int M = 0; M <= kShortExtent; M++)
-    for (int m = 0; m <= M; m++) {
-      unsigned v = 0;
-      for (int i = 0; i < M; i++)
-        v |= (MinorOffset(i + 1, m, M) != MinorOffset(i, m, M) ? 2u : 1u) << (2 * i);
-      t.code[M][m] = (uint16_t)v;
+  for (int r = 0; r < kShortPixels; r++)
+    for (int c = 0; c < kShortPixels; c++) {
+      const bool xMajor = c >= r;
+      const int M = xMajor ? c : r, m = xMajor ? r : c;
+      for (int i = 0; i < kShortPixels; i++) {
+        const int k = i < M ? i : M;
+        const int minor = MinorOffset(k, m, M);
+        t.x[r][c][i] = (int8_t)(xMajor ? k : minor);
+        t.y[r][c][i] = (int8_t)(xMajor ? minor : k);
+      }
     }
   return t;
 }
 
 constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
 
-// A fixed run of kShortExtent steps, no test per pixel.
-static inline void RasterShortLine(uint8_t *p, intptr_t majorStep, intptr_t bothSteps,
-                                   int32_t M, int32_t m) {
-  const intptr_t step[4] = {0, majorStep, bothSteps, 0};
-  const unsigned code = kShortLineSteps.code[M][m];
+// The byte offsets of those pixels for the four sign quadrants of (dx, dy)
+// (bit 0 dx < 0, bit 1 dy < 0), made for one row stride by
+// SetRasterTarget; RasterLine uses them only while the stride is that one
+// (kNoShortLineStride, which no raster has, before they are made).
+constexpr int32_t kNoShortLineStride = INT32_MIN;
+struct ShortLineOffsets {
+  int32_t stride;
+  int32_t at[4][kShortPixels][kShortPixels][kShortPixels];  // [quadrant][r][c][i]
+};
+
+static ShortLineOffsets g_ShortLineOffsets = {kNoShortLineStride, {}};
+
+static void MakeShortLineOffsets(int32_t stride) {
+  ShortLineOffsets &o = g_ShortLineOffsets;
+  if (o.stride == stride) return;
+  o.stride = kNoShortLineStride;
+  // Offsets up to 8 rows must fit in 32 bits; otherwise the table routines
+  // draw every short line.
+  if (stride > (INT32_MAX - kShortExtent) / kShortExtent ||
+      stride < -((INT32_MAX - kShortExtent) / kShortExtent))
+    return;
+  for (int q = 0; q < 4; q++) {
+    const int32_t xs = (q & 1) ? -1 : 1, ys = (q & 2) ? -stride : stride;
+    for (int r = 0; r < kShortPixels; r++)
+      for (int c = 0; c < kShortPixels; c++)
+        for (int i = 0; i < kShortPixels; i++)
+          o.at[q][r][c][i] = kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys;
+  }
+  o.stride = stride;
+}
+
+// kShortPixels stores at the offsets, each address from its own offset.
+static inline void RasterShortLine(uint8_t *p, const int32_t *at) {
   const uint8_t c = g_RasterColor;
-  *p = c;
-#pragma GCC unroll 8
-  for (int i = 0; i < kShortExtent; i++) {
-    p += step[(code >> (2 * i)) & 3];
-    *p = c;
+#pragma GCC unroll 9
+  for (int i = 0; i < kShortPixels; i++) p[at[i]] = c;
+}
+
+// Lines too long for the table: straight runs and the slanted loop, kept
+// out of RasterLine so that the short lines' path saves no registers.
+__attribute__((noinline)) static void RasterLongLine(uint8_t *p, int32_t dx, int32_t dy,
+                                                     int32_t sx, int32_t rs, int32_t adx,
+                                                     int32_t ady) {
+  const int32_t run = PixelRunBetweenFences(g_RasterStride);
+  if (dy == 0) {
+    memset(sx > 0 ? p : p - adx, g_RasterColor, (size_t)adx + 1);
+  } else if (dx == 0) {
+    RasterLineStraight(p, rs, ady, run);
+  } else if (adx == ady) {
+    RasterLineStraight(p, (intptr_t)sx + rs, adx, run);
+  } else if (adx > ady) {
+    RasterLineSlanted(p, sx, rs, adx, ady, 0);
+  } else {
+    RasterLineSlanted(p, rs, sx, ady, adx, run);
   }
 }
 
@@ -111,32 +212,19 @@ void RasterLine(const ScreenSegment *s) {
   const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const int32_t rs = dy < 0 ? -g_RasterStride : g_RasterStride;
   uint8_t *p = g_RasterRows[y0] + x0;
-  if (adx < LINE_ROUTINE_LIMIT && ady < LINE_ROUTINE_LIMIT) {
+  if (adx <= kShortExtent && ady <= kShortExtent) {
     const LineRoutine routine = LineRoutineTable[ady][adx];
-    if (adx <= kShortExtent && ady <= kShortExtent &&
+    if (g_ShortLineOffsets.stride == g_RasterStride &&
         routine == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
-      if (adx >= ady)
-        RasterShortLine(p, sx, (intptr_t)sx + rs, adx, ady);
-      else
-        RasterShortLine(p, rs, (intptr_t)sx + rs, ady, adx);
+      RasterShortLine(p, g_ShortLineOffsets.at[(dx < 0) | (dy < 0) << 1][ady][adx]);
       return;
     }
     routine(p, g_RasterColor, sx, rs);
     return;
   }
-  const uint8_t c = g_RasterColor;
-  if (dx == 0) {
-    for (int32_t i = 0; i < ady; i++, p += rs) *p = c;
-    *p = c;
-  } else if (dy == 0) {
-    memset(sx > 0 ? p : p - adx, c, (size_t)adx + 1);
-  } else if (adx == ady) {
-    const int32_t step = sx + rs;
-    for (int32_t i = 0; i < adx; i++, p += step) *p = c;
-    *p = c;
-  } else if (adx > ady) {
-    RasterLineSlanted(p, sx, rs, adx, ady);
-  } else {
-    RasterLineSlanted(p, rs, sx, ady, adx);
+  if (adx < LINE_ROUTINE_LIMIT && ady < LINE_ROUTINE_LIMIT) {
+    LineRoutineTable[ady][adx](p, g_RasterColor, sx, rs);
+    return;
   }
+  RasterLongLine(p, dx, dy, sx, rs, adx, ady);
 }

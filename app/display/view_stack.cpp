@@ -84,13 +84,13 @@ void TransformPlaneRecord(PlaneFrame *f, PointMapFunction map, void *context, in
   }
 }
 
-static void MapByFramePair(const double *in, double *out, void *context) {
+void MapPointByFramePair(const double *in, double *out, void *context) {
   double p[3];
   TransformPointByFramePair(in, p, (const FramePairXform *)context);
   memcpy(out, p, sizeof p);
 }
 
-static double WrapAngle(double a) {
+double WrapAngleOnce(double a) {
   if (a < 0.0) a += 2.0 * M_PI;
   else if (a > 2.0 * M_PI) a -= 2.0 * M_PI;
   return a;
@@ -123,15 +123,15 @@ int32_t OrbitView(Viewport *vp, int32_t key) {
     const double angle = (key == VK_ORBIT_LEFT || key == VK_ORBIT_UP) ? -r : r;
     FramePairXform xf;
     if (MakeRotationAboutAxis(vp->target, end, angle, &xf)) {
-      TransformPlaneRecord(&f, MapByFramePair, &xf, 0);
+      TransformPlaneRecord(&f, MapPointByFramePair, &xf, 0);
       SetViewFromFrame(vp, &f);
     }
   }
-  vp->turn = WrapAngle(vp->turn);
+  vp->turn = WrapAngleOnce(vp->turn);
   if (!g_RotateAboutView && g_StopAtPoles) {
     if (vp->tilt < 0.0) vp->tilt = 0.0;
     else if (vp->tilt > M_PI) vp->tilt = M_PI;
   }
-  vp->tilt = WrapAngle(vp->tilt);
+  vp->tilt = WrapAngleOnce(vp->tilt);
   return 1;
 }

@@ -71,4 +71,5 @@ const APP_LAYER g_DocumentLayer = {DocumentStart,           DocumentLoadSettings
                                    NULL,                    DocumentStop,
                                    RegisterDocumentCommands, DocumentBeginCommand,
                                    DocumentEndCommand,      NULL,
-                                   NULL,                    NULL};
+                                   NULL,                    NULL,
+                                   NULL};

@@ -225,6 +225,10 @@ LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CHAR:
       if (g_CommandWindow) SendMessageA(g_CommandWindow, WM_CHAR, wp, lp);
       return 0;
+    case WM_KEYDOWN:
+      for (int32_t i = 0; i < g_AppLayerCount; i++)
+        if (g_AppLayers[i]->main_key_down && g_AppLayers[i]->main_key_down((uint32_t)wp)) return 0;
+      break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_NCLBUTTONDOWN:

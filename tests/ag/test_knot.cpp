@@ -218,6 +218,54 @@ TEST(KnotInsert, LongSplinesKeepTheRecomputedBoxThroughManyInsertions) {
   }
 }
 
+TEST(KnotInsert, FixedDimensionLoopsMatchTheGeneralLoopBitForBit) {
+  // Planar and spatial splines run loops fixed at their dimension; the
+  // same spline with a zero coordinate appended runs the general loop.
+  // Every insertion must give both exactly the same points and weights
+  // (the blend is the same sum in the same order), and each its
+  // recomputed box.
+  std::mt19937_64 rng(31);
+  for (int rat : {0, 1, -1})
+    for (int dim = 2; dim <= 3; dim++)
+      for (int m = 1; m <= 4; m++) {
+        SplinePtr fixed(RandomSpline(rng, dim, m, rat));
+        ASSERT_NE(fixed, nullptr);
+        std::vector<double> knots, pts;
+        const AG_CNODE *x = ag_bs_first_node(fixed.get());
+        for (; x; x = x->next) knots.push_back(*x->t);
+        x = fixed->node0;
+        for (int i = 0; i < fixed->m + fixed->n; i++, x = x->next) {
+          pts.insert(pts.end(), x->Pw, x->Pw + dim);
+          pts.push_back(0.0);
+          if (rat) pts.push_back(x->Pw[dim]);
+        }
+        SplinePtr general(MakeSpline(dim + 1, m, knots, pts, rat));
+        ASSERT_NE(general, nullptr);
+        ag_box(fixed.get());
+        ag_box(general.get());
+        std::uniform_real_distribution<double> where(*fixed->node0->t, *fixed->noden->t);
+        for (int i = 0; i < 40; i++) {
+          const double t = where(rng);
+          const int k = 1 + i % m;
+          ASSERT_EQ(ag_kn_insert(t, k, fixed.get(), 1e-10),
+                    ag_kn_insert(t, k, general.get(), 1e-10));
+          ExpectBoxIsRecomputation(fixed.get());
+          ExpectBoxIsRecomputation(general.get());
+        }
+        ASSERT_EQ(fixed->n, general->n);
+        const AG_CNODE *a = fixed->node0, *b = general->node0;
+        for (int i = 0; i < fixed->m + fixed->n; i++, a = a->next, b = b->next) {
+          ASSERT_EQ(*a->t, *b->t);
+          for (int c = 0; c < dim; c++) {
+            ASSERT_EQ(a->Pw[c], b->Pw[c]) << rat << dim << m << i;
+          }
+          if (rat) {
+            ASSERT_EQ(a->Pw[dim], b->Pw[dim + 1]) << rat << dim << m << i;
+          }
+        }
+      }
+}
+
 TEST(KnotInsert, RandomInsertionsLeavePeriodicSplinesInPlaceAndPeriodic) {
   std::mt19937_64 rng(11);
   for (int rat : {0, 1, -1}) {

@@ -7,7 +7,10 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "af_malloc_fail.h"
@@ -431,6 +434,71 @@ TEST(SurfaceEval, KeptNetFollowsTheInPlaceKnotAndDomainEdits) {
                             &before, &edited);
       EXPECT_NE(before, edited) << e.name;
     }
+}
+
+TEST(SurfaceEval, SlotIndexGivesTheWalksNode) {
+  // Searched twice in a row, a surface's eval slot takes a kept index of
+  // its grid instead of walking.  From each cursor the slot leaves, it must
+  // stand (quadrant 1) on the very node the walk from that cursor reaches,
+  // and in every quadrant give the bits of a twin surface that never keeps
+  // an index (each of its searches follows one of a third surface): on
+  // knot lines, outside the domain and at NaN, with repeated knots (no
+  // index) too, and across edits between searches: a knot value moved in
+  // place, a reparametrisation, a clamp that remakes the grid.
+  const auto point = [](int i, int j) {
+    return std::vector<double>{i + 0.3 * sin(1.1 * j + i), j - 0.1 * i * i, cos(0.7 * i + 1.9 * j)};
+  };
+  const SrfSpec specs[] = {GridSpec(3, 3, 3, {0, 1, 2, 2.5}, {0, 0.5, 1.5, 1.75}, point),
+                           GridSpec(3, 1, 2, {0, 0.5, 1, 2.5}, {0, 1, 1.75}, point),
+                           KinkedSurface(2, 3, 0)};
+  const double us[] = {-0.3, 0.0, 0.5, 1.0, 1.0 + 1e-12, 1.0 - 1e-12, 1.7, 2.0, 2.5, 2.7, NAN};
+  const double vs[] = {-0.2, 0.0, 0.5, 0.5 + 1e-12, 1.0, 1.5, 1.75, 1.9, NAN};
+  std::vector<std::array<double, 3>> calls;
+  for (double u : us)
+    for (double v : vs)
+      for (int q = 1; q <= 4; q++) calls.push_back({u, v, (double)q});
+  std::mt19937_64 rng(41);
+  std::shuffle(calls.begin(), calls.end(), rng);
+  const std::function<void(AG_SURFACE *)> edits[] = {
+      [](AG_SURFACE *) {},
+      [](AG_SURFACE *s) { *s->node0->unext->u += 0.125; },
+      [](AG_SURFACE *s) { ag_srf_reparam_v(s, -1.0, 2.0); },
+      [](AG_SURFACE *s) { ag_srf_clamp_u(0.25, 2.25, s); }};
+  for (size_t k = 0; k < sizeof(specs) / sizeof(specs[0]); k++) {
+    SrfPtr a = ReadSurface(specs[k]), b = ReadSurface(specs[k]), c = ReadSurface(specs[k]);
+    ASSERT_TRUE(a && b && c);
+    for (const auto &edit : edits) {
+      edit(a.get());
+      edit(b.get());
+      std::vector<double> got;
+      for (const auto &x : calls) {
+        double P[3], Su[3], Sv[3];
+        double *out[3] = {P, Su, Sv};
+        AG_SNODE *from = a->node;
+        got.push_back(ag_eval2_side(x[0], x[1], a.get(), (int)x[2], 1, out));
+        got.insert(got.end(), {*a->node->u, *a->node->v});
+        got.insert(got.end(), {P[0], P[1], P[2], Su[0], Su[1], Su[2], Sv[0], Sv[1], Sv[2]});
+        if (x[2] == 1) {
+          AG_SNODE *at = a->node;
+          a->node = from;
+          EXPECT_EQ(ag_srf_slot_walk(a.get(), x[0], x[1]), at) << k << " " << x[0] << " " << x[1];
+          a->node = at;
+        }
+      }
+      std::vector<double> want;
+      for (const auto &x : calls) {
+        double P[3], Su[3], Sv[3], Q[3];
+        double *out[3] = {P, Su, Sv};
+        ag_eval2_0(0.5, 0.5, c.get(), Q);
+        want.push_back(ag_eval2_side(x[0], x[1], b.get(), (int)x[2], 1, out));
+        want.insert(want.end(), {*b->node->u, *b->node->v});
+        want.insert(want.end(), {P[0], P[1], P[2], Su[0], Su[1], Su[2], Sv[0], Sv[1], Sv[2]});
+      }
+      ASSERT_EQ(got.size(), want.size());
+      EXPECT_EQ(0, memcmp(got.data(), want.data(), got.size() * sizeof(double))) << k;
+      if (HasFailure()) return;
+    }
+  }
 }
 
 TEST(SurfaceEval, OutputOrders) {

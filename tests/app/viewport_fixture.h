@@ -72,14 +72,20 @@ class ViewportTest : public AppTest {
   }
   // Frame-buffer pixel (x, y), row 0 at the bottom.
   static uint8_t Pixel(const Viewport *vp, int x, int y) { return vp->rows[y][x]; }
+  // Runs f between BeginCommand and EndCommand, as the dispatcher runs a
+  // command.
+  template <typename F>
+  static void InCommand(F f) {
+    g_CommandDepth++;
+    BeginCommand();
+    f();
+    EndCommand();
+    g_CommandDepth--;
+  }
   // One command that adds an object of the given segments to the model.
   ObjectHeader *AddSegments(const std::vector<double> &segs) {
     ObjectHeader *h = NewSegmentObject(segs.data(), (int32_t)segs.size() / 6);
-    g_CommandDepth++;
-    BeginCommand();
-    CreateHeader(h);
-    EndCommand();
-    g_CommandDepth--;
+    InCommand([h] { CreateHeader(h); });
     return h;
   }
 };

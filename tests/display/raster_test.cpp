@@ -133,6 +133,31 @@ TEST_F(RasterTest, LongLinesMatchTheRuleAcrossTheInt16Range) {
   }
 }
 
+// Rows 1024, 2048 and 4096 bytes apart make the long lines that run more
+// along y than x store in runs with waits between them: lengths around the
+// run boundaries, vertical, diagonal and slanted, both ways, light exactly
+// the rule's pixels (each checked and cleared; anything else stays lit).
+TEST_F(RasterTest, SteepLongLinesMatchTheRuleOnPowerOfTwoStrides) {
+  for (const int width : {1024, 2048, 4096}) {
+    FrameBuffer fb(width, 70, 0);
+    ASSERT_EQ(fb.stride(), width);
+    for (const int len : {45, 47, 48, 49, 56, 63, 64, 65, 69}) {
+      for (const int dx : {0, len, len / 3, -(len - 1)}) {
+        ScreenSegment s = Seg(200, 0, 200 + dx, len);
+        for (int back = 0; back < 2; back++, s = Seg(s.x1, s.y1, s.x0, s.y0)) {
+          RasterLine(&s);
+          for (const auto &p : RulePixels(s.x0, s.y0, s.x1, s.y1)) {
+            ASSERT_EQ(fb.At(p.first, p.second), kInk)
+                << width << " " << len << " " << dx << " " << back;
+            fb.At(p.first, p.second) = 0;
+          }
+        }
+      }
+      ASSERT_TRUE(fb.Lit().empty()) << width << " " << len;
+    }
+  }
+}
+
 TEST_F(RasterTest, DashedWritesEveryNthStep) {
   FrameBuffer fb(16, 4);
   const ScreenSegment s = Seg(0, 1, 10, 1);

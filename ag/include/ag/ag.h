@@ -29,6 +29,8 @@
  *   ag_mesh.h   triangle meshes: vertices, edges, faces and their builders
  *   ag_tribez.h triangular Bezier patches
  *   ag_plate.h  plates: framed slabs with line and arc boundary loops
+ *   ag_tess.h   tessellation: crude meshes of curves, surfaces, faces
+ *               and shells, refinement to tolerance, edge tangents
  *   ag_topo.h   boundary representation: trimmed edges, loops, faces,
  *               shells, parts, assemblies and their constructors
  *   ag_crv_build.h line and circle queries, circles and arcs, point
@@ -45,8 +47,13 @@
  *   ag_srf_spec.h special surfaces, bounded patches
  *   ag_srf_type.h analytic surface types and their cached records, row
  *               views, iso-parameter and side curves
+ *   ag_xcc.h    curve/curve intersection: point records, bisection
+ *               trees, the two-piece solver, closed forms, ag_xcc_eps
  *   ag_invert.h the surface work record, distances, Newton projections,
  *               inversion onto surfaces, points on curves and surfaces
+ *   ag_xss.h    surface/surface in closed form: engine point and work
+ *               records, relation classifiers, coincidence, sphere,
+ *               cylinder and plane pairs, three-curve driver services
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -78,6 +85,7 @@
 #include "ag/ag_tribez.h"
 #include "ag/ag_plate.h"
 #include "ag/ag_topo.h"
+#include "ag/ag_tess.h"
 #include "ag/ag_topo_ops.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_iter.h"
@@ -86,6 +94,8 @@
 #include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_xfit.h"
+#include "ag/ag_xcc.h"
+#include "ag/ag_xss.h"
 #include "ag/ag_xcs.h"
 
 /* The name the surface/surface code uses for the work record. */

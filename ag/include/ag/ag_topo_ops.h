@@ -135,6 +135,41 @@ AG_SURFACE *ag_srf_rul_ln(AG_SPLINE *bs, const double *dir, double dist, double 
  * null with everything freed when a side face cannot be built. */
 AG_SHELL *ag_face_extrude_sh(AG_FACE **face, const double *vec);
 
+/* Two unit normals form a crease when their dot product is below the
+ * cosine of half a degree (a fixed kernel constant, not the settable
+ * angle tolerance). */
+#define AG_COS_HALF_DEG 0.9999619230641713
+
+/* A new shell of one surface, which it takes over (*srf null): a face on
+ * the whole domain, cut along every interior knot line where the normal
+ * turns by more than half a degree, the parts joined by twins; outer 1
+ * when the surface is closed (or collapsed at both ends) in u and in v,
+ * else 0.  Null, the surface left with the caller, for a null pointer,
+ * another class or a failed allocation. */
+AG_SHELL *ag_srf_to_sh(AG_SURFACE **srf);
+/* Cuts a face on its surface's natural loop (or a part cut by this
+ * function) along creases, u lines first, each part after the face it
+ * came from in the face ring: 0 done (no crease, or every part done); -1
+ * when the knot query fails or a cut cannot be made, which stops the
+ * remaining processing (the face stays whole along that line and every
+ * face made so far stays valid). */
+int ag_face_split_creases(AG_FACE *face);
+/* Splits te at p-curve parameter t, its 3D curve (own or twin's) at s and
+ * its twin's p-curve at r; the new edge after te holds the part after t,
+ * the twin's new partner (before the twin, and its loop's head when the
+ * twin was) the twin's part before r.  0 done; 1 (2) when t lies within
+ * the scaled tolerance of the p-curve's start (end); -2 when the edge
+ * parameter (s, negated for revedge 1) lies within it of either end of
+ * the p-curve's domain or the 3D split fails; -3 the same for -r or the
+ * twin's split; -1 the p-curve split or an allocation fails.  Nothing
+ * changes unless the answer is 0. */
+int ag_te_split_twin(double t, double s, double r, AG_TEDGE *te);
+/* The side of [umin, umax] x [vmin, vmax] on which a one-span polynomial
+ * degree-1 p-curve lies: 1 v = vmin, 2 u = umax, 3 v = vmax, 4 u = umin;
+ * 0 for a slanted or short p-curve, one on no side, or another curve. */
+int ag_pcrv_domain_side(AG_CURVE *pedge, double umin, double umax, double vmin, double vmax,
+                        double utol, double vtol);
+
 /* ------------------------------------------------------------------------
  * Continuity across edges.  Codes (equal on both twins): -2 the two sides
  * of a cut through one face, -1 not known, 0 crease, 1 smooth.

@@ -433,6 +433,11 @@ int32_t OrbitView(Viewport *vp, int32_t key);
 // Maps the frame's origin and the ends of its axes; the new axes are unit
 // vectors to the mapped ends, exchanged with swap.
 void TransformPlaneRecord(PlaneFrame *f, PointMapFunction map, void *context, int32_t swap);
+// The point map of a FramePairXform (context), for TransformPlaneRecord.
+void MapPointByFramePair(const double *in, double *out, void *context);
+// An angle brought into 0..2 pi by one turn (2 pi added below 0,
+// subtracted above 2 pi).
+double WrapAngleOnce(double a);
 
 // Registers the commands of this header.
 void RegisterInputCommands(void);

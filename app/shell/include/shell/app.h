@@ -41,6 +41,9 @@ typedef struct APP_LAYER {
   // The main window's WM_DESTROY, before the quit message is posted (the
   // layer's child windows go here).
   void (*main_destroy)(void);
+  // The main window's WM_KEYDOWN (virtual key); returns 1 when the layer
+  // took the key (the layers after it are not asked).
+  int32_t (*main_key_down)(uint32_t vk);
 } APP_LAYER;
 enum { APP_LAYER_MAX = 8 };
 // Adds a layer (the record must outlive the application).  Returns 1; 0

@@ -1,0 +1,85 @@
+/* ag_tess_int.h: what the tessellation sources share (internal to the
+ * kernel): a new empty mesh, ring moves that keep a mesh's ring heads
+ * valid, small 3-vector arithmetic on the hot paths, and the tedge's
+ * face and surface. */
+#ifndef AG_TESS_INT_H
+#define AG_TESS_INT_H
+
+#include "ag/ag.h"
+#include "ag_mesh_int.h"
+
+/* A new mesh with empty rings, or null. */
+inline AG_MESH *ag_tess_new_mesh(void) {
+  return static_cast<AG_MESH *>(ag_ob_new(AG_ID_MESH));
+}
+
+/* Takes x out of the ring headed by *head (the head moves on when it is
+ * x; an emptied ring gets a null head); x becomes a ring of itself. */
+template <typename T>
+inline void ag_tess_ring_take(T *x, T **head) {
+  if (*head == x) *head = x->next != x ? x->next : nullptr;
+  ag_mesh_unlink(x);
+}
+
+/* Links the lone element x into y's ring just before y. */
+template <typename T>
+inline void ag_tess_ring_put_before(T *x, T *y) {
+  x->prev = y->prev;
+  x->next = y;
+  y->prev->next = x;
+  y->prev = x;
+}
+
+/* Deletes every face, edge and vertex of the mesh; the record stays with
+ * empty rings. */
+inline void ag_tess_mesh_clear(AG_MESH *m) {
+  ag_ob_ring_delete(&m->face0);
+  ag_ob_ring_delete(&m->edge0);
+  ag_ob_ring_delete(&m->vertex0);
+}
+
+/* Deletes a vertex that is in the mesh's ring, keeping the head valid. */
+inline void ag_tess_vert_delete(AG_MESH *m, AG_MESHVERTEX *v) {
+  ag_tess_ring_take(v, &m->vertex0);
+  ag_ob_delete_as(&v);
+}
+
+inline double ag_tess_d2(const double *a, const double *b) {
+  const double x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+  return x * x + y * y + z * z;
+}
+inline double ag_tess_dot3(const double *a, const double *b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+inline void ag_tess_cross3(const double *a, const double *b, double *c) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+/* The face of a tedge's loop and its surface, or null. */
+inline AG_SURFACE *ag_tess_te_srf(const AG_TEDGE *te) {
+  const AG_FACE *f = ag_te_face(te);
+  return f ? f->srf : nullptr;
+}
+
+/* The (u, v) of a tedge's pedge at t: 0, or -1. */
+inline int ag_tess_pedge_uv(AG_TEDGE *te, double t, double *uv) {
+  if (!te || !te->pedge || ag_dim(te->pedge) != 2) return -1;
+  return ag_eval1_0(t, te->pedge, uv) < 0 ? -1 : 0;
+}
+
+/* The loop's 2-D box (min u, min v, max u, max v), computed from its
+ * pedges when it is missing or empty: 0, or -1 when none can be had. */
+inline int ag_tess_bnd_box(AG_BOUNDARY *b, double *box) {
+  if (!b) return -1;
+  if (!b->box || b->box->max[0] < b->box->min[0]) ag_bnd_set_box(b);
+  if (!b->box || b->box->max[0] < b->box->min[0]) return -1;
+  box[0] = b->box->min[0];
+  box[1] = b->box->min[1];
+  box[2] = b->box->max[0];
+  box[3] = b->box->max[1];
+  return 0;
+}
+
+#endif

@@ -1,0 +1,359 @@
+/* ag_xss.h: surface/surface intersection in closed form and its working
+ * records: the engine's point records and work record with their releases,
+ * the pair class, the relation classifiers of analytic surface pairs, the
+ * coincidence test, the sphere/plane, sphere/sphere, sphere/cylinder and
+ * cylinder/cylinder solvers, the plane/plane segments and the segment and
+ * vertex services of the three-curve driver.  The result headers
+ * themselves are in ag_xres.h. */
+#ifndef AG_AG_XSS_H
+#define AG_AG_XSS_H
+
+#include "ag/ag_srf_type.h"
+#include "ag/ag_xres.h"
+
+struct AG_SBX_NODE;   /* a surface subdivision tree (engine) */
+struct AG_SSX_XCACHE; /* boundary-event cache of the engine's first step */
+
+/* Tolerances of the closed-form solvers: the distance tolerance they pass
+ * to the classifiers and the inversions, and the floor of the widened
+ * tolerance t = max(AG_XSS_TIGHT / (k S), AG_XSS_TOL). */
+#define AG_XSS_TOL 1e-6
+#define AG_XSS_TIGHT 1e-12
+/* Sine and cosine of half a degree. */
+#define AG_SIN_HALF_DEG 0.008726535498373935
+#define AG_COS_HALF_DEG 0.9999619230641713
+
+/* ------------------------------------------------------------------------
+ * Engine point records, pair class and work record
+ * ------------------------------------------------------------------------ */
+/* A point of the engine, kept in rings per patch pair. */
+struct AG_SSX_PT {
+  AG_SSX_PT *next;
+  AG_SSX_PT *prev;
+  int tag;          /* the caller's; 0 in an empty record */
+  int index;        /* -1 in an empty record */
+  double P[3];      /* on surface A */
+  double Q[3];      /* the matching point on B */
+  double D1[3];     /* unit normal of A at P */
+  double D2[3];     /* unit normal of B at Q */
+  double uvA[2];    /* (u, v) of P on A */
+  double uvB[2];    /* of Q on B */
+  double uvA0[2];   /* where the engine started on A */
+  double uvB0[2];   /* and on B */
+  AG_MMBOX *boxA;   /* 2D parameter boxes, null until made */
+  AG_MMBOX *boxB;
+  int same_dir;     /* 1 when D1 . D2 > 0 */
+  double offset;    /* (Q - P) . D1; -1.0 in an empty record */
+};
+
+/* Which point classification the engine's second step uses: mode 0 the
+ * analytic pairwise method, -1 the general one (1: pts holds a ring). */
+struct AG_SSX_PCLASS {
+  int mode;
+  AG_SSX_PT *pts;
+};
+
+/* A plain ring node: the further rings of a pair record and the work
+ * record's loose ends are released node by node without looking inside. */
+struct AG_XSS_RNODE {
+  AG_XSS_RNODE *next;
+  AG_XSS_RNODE *prev;
+};
+
+struct AG_SSX_WORK;
+struct AG_SBX_PATCH;
+
+/* One pair of overlapping patches with what was found in it. */
+struct AG_SBX_PAIR {
+  AG_SBX_PAIR *next;
+  AG_SBX_PAIR *prev;
+  AG_SBX_PATCH *owner;
+  AG_SNODE *corner;        /* B's patch corner node */
+  AG_XSS_RNODE *ends;      /* end records located in this pair */
+  AG_SSX_PT *contacts;     /* contact points, each with its two boxes */
+  AG_XSS_RNODE *ring3;     /* released with the record */
+  AG_XSS_RNODE *bpts;      /* boundary points */
+  AG_XSS_RNODE *ring5;     /* released with the record */
+};
+
+/* One patch of A paired with patches of B. */
+struct AG_SBX_PATCH {
+  AG_SBX_PATCH *next;
+  AG_SBX_PATCH *prev;
+  AG_SSX_WORK *owner;
+  AG_SNODE *corner;        /* A's patch corner node */
+  AG_SBX_PAIR *pairs;
+};
+
+/* The work record of one surface/surface run. */
+struct AG_SSX_WORK {
+  AG_SURFACE *srfA;        /* not owned */
+  AG_SURFACE *srfB;
+  double tol;              /* working intersection tolerance */
+  double ftol;             /* fitting tolerance */
+  AG_SBX_PATCH *patches;   /* sorted ring of A's patches */
+  AG_SBX_NODE *treeA;      /* subdivision trees (engine) */
+  AG_SBX_NODE *treeB;
+  AG_SSX_XCACHE *xcache;   /* freed by the driver after the first step */
+  AG_SSX_PCLASS *pclass;   /* made once by ag_ssx_pair_class */
+  AG_XSS_RNODE *ends;      /* end records not yet on a chain */
+};
+
+/* A new empty record (tag 0, index -1, vectors zero, no boxes, flag 0,
+ * offset -1.0) before `before` (at its ring's end) or a ring of one; null
+ * when it cannot be allocated. */
+AG_SSX_PT *ag_bld_ssx_pt(AG_SSX_PT *before);
+/* Appends an empty record to the ring *head (made when null): the record,
+ * or null when it cannot be allocated (the ring unchanged). */
+AG_SSX_PT *ag_ssx_pt_append(AG_SSX_PT **head);
+/* The same for the ring of a pair-class record (mode untouched); null
+ * also for a null record. */
+AG_SSX_PT *ag_ssx_pt_add_to(AG_SSX_PCLASS *rec);
+/* A filled record (boxes null; same_dir and offset computed); any null
+ * vector reads as zeros.  Null when it cannot be allocated. */
+AG_SSX_PT *ag_bld_ssx_pt_data(AG_SSX_PT *before, int tag, int index, const double *P,
+                              const double *Q, const double *D1, const double *D2,
+                              const double *uvA, const double *uvB, const double *uvA0,
+                              const double *uvB0);
+/* Gives a record without boxes a zero-size 2D box at uvA and one at uvB:
+ * 1; 0 when a box cannot be allocated (the record keeps what it had). */
+int ag_ssx_patch_box(AG_SSX_PT *pt);
+/* Copies everything but the tag and the links from `from` to `to`, the
+ * box corners included (both records get boxes first): 1; 0 when a box
+ * cannot be allocated or an argument is null. */
+int ag_ssx_pt_copy(const AG_SSX_PT *from, AG_SSX_PT *to);
+/* Frees a ring of records with their boxes and nulls the head. */
+void ag_db_sbx_ring(AG_SSX_PT **first);
+/* Frees a plain ring node by node and nulls the head. */
+void ag_xss_free_ring(AG_XSS_RNODE **first);
+
+/* The pair class of the work record's surfaces, made on the first call
+ * (mode 0 for the analytic pairs the engine classifies pairwise, else -1)
+ * and kept: the record; null for a null work record or when it cannot be
+ * allocated. */
+AG_SSX_PCLASS *ag_ssx_pair_class(AG_SSX_WORK *work);
+/* Frees the pair-class record with its ring and nulls the pointer. */
+void ag_db_xss_pclass(AG_SSX_PCLASS **rec);
+/* Frees a ring of pair records, each with its five rings. */
+void ag_db_xss_pairs(AG_SBX_PAIR **first);
+/* Frees a ring of patch records with their pairs. */
+void ag_db_xss_groups(AG_SBX_PATCH **first);
+/* Frees what the work record holds of its own: the patch records with
+ * their pairs, the loose ends and the pair-class record (the trees and
+ * the first step's cache belong to their builders' releases and must be
+ * gone already).  The record itself is the caller's.  Nothing for null. */
+void ag_db_xss_segs(AG_SSX_WORK *work);
+
+/* ------------------------------------------------------------------------
+ * Relation classifiers of analytic pairs.  Records come from
+ * ag_srf_type_data; tol is a distance tolerance (the solvers pass
+ * AG_XSS_TOL).  Outputs are written only for the codes that name them.
+ * ------------------------------------------------------------------------ */
+/* Planes: -1 degenerate (a zero cross product or a singular system), 0 no
+ * meeting, 1 a line through point along unit dir, 2 coincident (*dist the
+ * largest corner distance).  *status 0, or 1 when a record is missing. */
+int ag_pln_pln_rel(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol, double *point,
+                   double *dir, double *dist, int *status);
+/* Cylinders: 0 none, 1 general curve, 2 a touching point (pt), 3 or 4 one
+ * tangent line (line 1; 3 when the normals agree along it), 5 two lines
+ * running opposite ways, 6 coincident (*dist). */
+int ag_cyl_cyl_rel(AG_SURFACE *srfA, AG_SURFACE *srfB, const AG_CYL_DATA *a,
+                   const AG_CYL_DATA *b, double tol, double *s1, double *e1, double *d1,
+                   double *s2, double *e2, double *d2, double *pt, double *dist);
+/* Spheres: 0 none (concentric or nested), 1 apart, 2 internal touching,
+ * 3 external touching (the point in centre), 4 coincident (*dist), 5 a
+ * circle (centre, unit axis, radius, its kinds on A and B). */
+int ag_sph_sph_rel(AG_SURFACE *srfA, AG_SURFACE *srfB, const AG_SPH_DATA *a,
+                   const AG_SPH_DATA *b, double tol, double *dist, double *centre,
+                   double *axis, double *radius, int *kindA, int *kindB);
+/* Sphere and plane: 0 none, 1 to 3 a circle of that kind (radius), 4 a
+ * touching point; centre always gets the foot of the sphere's centre. */
+int ag_sph_pln_rel(AG_SURFACE *pln, AG_SURFACE *sph, const AG_PLN_DATA *p,
+                   const AG_SPH_DATA *s, double tol, double *centre, double *radius);
+/* The kind of a circle on a sphere: 1 general, 2 a parallel, 3 a
+ * meridian; s the sine of the angular tolerance. */
+int ag_sph_circ_kind(AG_SURFACE *sph, const AG_SPH_DATA *s, const double *centre,
+                     const double *axis, double radius, double tol, double s_ang);
+/* Sphere and cylinder: 0 none, 1 general, 2 touching point (pt), 3 or 4
+ * the sphere inscribed (one circle at c1; 3 when the senses agree), 5 the
+ * first parallel only (c1), 6 the second only (c2), 7 both. */
+int ag_sph_cyl_rel(AG_SURFACE *cyl, AG_SURFACE *sph, const AG_CYL_DATA *c,
+                   const AG_SPH_DATA *s, double tol, double *c1, double *c2, double *pt);
+/* Cylinder and plane: -1 degenerate, 0 none, 1 ellipse, 2 circle (centre),
+ * 3 or 4 one tangent line (line 1), 5 two lines. */
+int ag_cyl_pln_rel(AG_SURFACE *pln, AG_SURFACE *cyl, const AG_PLN_DATA *p,
+                   const AG_CYL_DATA *c, double tol, double *s1, double *e1, double *d1,
+                   double *s2, double *e2, double *d2, double *centre);
+/* Cone and plane: -1 degenerate, 0 none, 1 ellipse, 2 circle, 3 parabola,
+ * 4 hyperbola, 5 or 6 one line, 7 two lines, 8 the apex only, 9 one
+ * touching point; pt the point of the code (centre, apex, touch). */
+int ag_cne_pln_rel(AG_SURFACE *pln, AG_SURFACE *cne, const AG_PLN_DATA *p,
+                   const AG_CNE_DATA *c, double tol, double *s1, double *e1, double *d1,
+                   double *s2, double *e2, double *d2, double *pt);
+/* An end circle of a cone against a plane, d the centre's signed height:
+ * parallel 1 (d > tol), 0 (|d| <= tol), 2 (d < -tol); missing 3 / -1 / 7;
+ * touching 4 / -1 / 6 (the point in both slots); crossing 5 (pts holds
+ * two points, 6 doubles). */
+int ag_cne_circ_pln_rel(const double *centre, const double *axis, double radius,
+                        const double *P, const double *N, double tol, double s_ang,
+                        double *pts);
+/* A circle against a plane: 0 none, 1 touching (pts[0..2]), 2 crossing
+ * (pts holds two points); stol the sagitta tolerance. */
+int ag_circ_pln_pts(const double *centre, const double *axis, double r, const double *P,
+                    const double *N, double stol, double tol, double *pts);
+
+/* ------------------------------------------------------------------------
+ * Coincidence
+ * ------------------------------------------------------------------------ */
+/* 1 when the two analytic surfaces are the same within tol (*dist the
+ * distance measured, when the test gives one), 0 when not or for kinds
+ * compared nowhere (surfaces of revolution, mixed pairs); -1 for a
+ * surface that is not analytic (a type outside 1 to 6 and 21).  *status set when a record cannot be had (answer 0). */
+int ag_xss_spec_same(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol, double *dist,
+                     int *status);
+int ag_cne_cne_same(const AG_CNE_DATA *a, const AG_CNE_DATA *b, double tol, double *dist);
+int ag_tor_tor_same(const AG_TOR_DATA *a, const AG_TOR_DATA *b, double tol, double *dist);
+
+/* ------------------------------------------------------------------------
+ * Closed-form solvers.  Each appends to the header's lists and returns 1
+ * when the pair is handled (also with an empty answer), 0 when it is not
+ * or a kernel error set *status.  With swap 1 the first surface of the
+ * solver's name is srfB.
+ * ------------------------------------------------------------------------ */
+int ag_x_sph_pln(AG_XSS_3D_HEADER *xh, int swap, int *status);
+int ag_x_sph_sph(AG_XSS_3D_HEADER *xh, int *status);
+int ag_x_sph_cyl(AG_XSS_3D_HEADER *xh, int swap, int *status);
+/* Also 0 after appending the touching point of two skew cylinders: the
+ * general engine must still run (and must not add that point again). */
+int ag_x_cyl_cyl(AG_XSS_3D_HEADER *xh, int *status);
+
+/* Crossings of the circle with the planes of the surface's knot iso-lines
+ * that lie on the surface, appended to the 4D list (point, angle 0)
+ * unless one lies within 1e-6 already: 0; *status from the inversion. */
+int ag_sph_bnd_pts(AG_SURFACE *srf, const double *centre, const double *axis, double r,
+                   double stol, AG_CP_LIST *list, int *status);
+/* The plane of the iso-line at knot value t running across direction
+ * dir (0: the iso-line u = t, 1: v = t): 1 with point and unit normal; 0
+ * when it cannot be formed. */
+int ag_iso_pln(AG_SURFACE *srf, int dir, double t, double *point, double *normal);
+/* The circle from start over `total` radians about axis, split at the
+ * list's crossings (their angles written): a new curve of circle pieces,
+ * null on failure. */
+AG_CURVE *ag_sph_circ_arcs(const double *centre, const double *axis, double r,
+                           const double *start, double total, AG_CP_LIST *list);
+/* Appends the spans of the circle spline lying on both surfaces to x_crvs
+ * as connected runs and the isolated junctions on both to x_pts: 1; 0
+ * with *status set on a kernel error. */
+int ag_sph_keep_arcs(AG_XSS_3D_HEADER *xh, AG_SPLINE *circ, int *status);
+/* Radial projection onto the sphere / the cylinder's side: 1, or 0 when P
+ * lies within 1e-6 of the centre / the axis. */
+int ag_pt_to_sph(const double *P, const AG_SPH_DATA *s, double *out);
+int ag_pt_to_cyl(const double *P, const AG_CYL_DATA *c, double *out);
+
+/* ------------------------------------------------------------------------
+ * Overlap of coincident surfaces
+ * ------------------------------------------------------------------------ */
+/* 1 when the two splines are the same curve within tol running the same
+ * way, -1 reversed, 0 not (or *status set by the projection or the
+ * curve/curve intersection).  The second also reports the largest
+ * deviation seen in *dev. */
+int ag_bs_coincide(AG_SPLINE *A, AG_SPLINE *B, double tol, int *status);
+int ag_bs_coincide2(AG_SPLINE *A, AG_SPLINE *B, double tol, double *dev, int *status);
+
+/* A pair of coincident boundary pieces of A and B (code 1 the same way,
+ * -1 reversed); the pieces belong to the boundary curves. */
+struct AG_XSS_OVSEG {
+  AG_XSS_OVSEG *next;
+  AG_XSS_OVSEG *prev;
+  int sideA;
+  AG_SPLINE *a;   /* piece of A's 3D side curve */
+  AG_SPLINE *a2;  /* its 2D partner */
+  int sideB;
+  AG_SPLINE *b;
+  AG_SPLINE *b2;
+  int code;
+};
+
+/* The four side curves of the parameter rectangle (3D iso-curves and 2D
+ * lines over the same intervals), counter-clockwise, or clockwise with
+ * reversed; a collapsed side (or one that cannot be made) stays null. */
+void ag_srf_bnd_crvs(AG_SURFACE *srf, int reversed, AG_CURVE **c3, AG_CURVE **c2);
+/* Orientation of B against A: 1 agreeing, -1 opposed (analytic pairs),
+ * 0 opposed normals of general surfaces or no answer; *status from the
+ * record lookups. */
+int ag_srf_pair_sense(AG_SURFACE *A, AG_SURFACE *B, int *status);
+/* Builds both side-curve sets (B's clockwise when the sense is 0, then
+ * *reversed 1), breaks them at each other's corners and crossings and
+ * pairs their coincident pieces: the ring of pairs, null when none or on
+ * a status (*status from the projections, intersections and tests).  The
+ * sets are the caller's to free (ag_xss_bnd_free), also on a status. */
+AG_XSS_OVSEG *ag_xss_merge_ovlp(AG_SURFACE *A, AG_SURFACE *B, AG_CURVE **a3, AG_CURVE **b3,
+                                AG_CURVE **a2, AG_CURVE **b2, double tol, int *reversed,
+                                int *status);
+/* Frees both sets of side curves and nulls them. */
+void ag_xss_bnd_free(AG_CURVE **a3, AG_CURVE **a2, AG_CURVE **b3, AG_CURVE **b2);
+/* The first pair whose A piece (mode 0) or B piece (mode 1) is piece with
+ * the given code; null when none. */
+AG_XSS_OVSEG *ag_xss_seg_find(AG_XSS_OVSEG *ring, const AG_SPLINE *piece, int mode, int code);
+/* Frees the ring and nulls it. */
+void ag_xss_seg_list_free(AG_XSS_OVSEG **ring);
+/* 1 when P lies within tol of an end of a piece of one of the curves,
+ * that end in Q and the 2D partner's end in Q2 (either may be null). */
+int ag_xss_crv_end_near(const double *P, double tol, AG_CURVE **c3, AG_CURVE **c2, double *Q,
+                        double *Q2);
+/* 1 when P lies within tol of the start of a curve of the list or of the
+ * end of any of its pieces; 0 for an empty or null list. */
+int ag_xss_pt_at_crv_end(const double *P, double tol, AG_CRVS_LIST *list);
+/* The overlap of two coincident surfaces: boundary pieces of each lying
+ * on the other go to x_crvs_ov as copies, ends where the surfaces only
+ * touch to x_pts.  1; 0 with *status set when a step failed (what was
+ * added stays; the temporary curves are freed on every path). */
+int ag_xss_spec_finish(AG_XSS_3D_HEADER *xh, double tol, int *status);
+
+/* ------------------------------------------------------------------------
+ * Three-curve driver services
+ * ------------------------------------------------------------------------ */
+/* Side codes of a point on srf against other: both cleared, then -10 or
+ * 10 by the sign of the normals' product; side -1 (an interior curve)
+ * sets both, a side number 0..3 only the one the tangent's left side
+ * gives.  Both stay 0 when an evaluation fails. */
+void ag_xss_side_codes(AG_SURFACE *srf, AG_SURFACE *other, int side, const double *uv,
+                       const double *uvo, const double *T, int *lhs, int *rhs);
+/* 1 when the parameter curve pcrv of srf lies on other within tol at n
+ * samples with normals parallel within 1.5 angle tolerances (n < 1: 1);
+ * 0 otherwise or when an evaluation fails. */
+int ag_crv_on_srf_n(AG_SURFACE *srf, AG_SURFACE *other, double tol, AG_CURVE *crv,
+                    AG_CURVE *pcrv, int n);
+/* The number of a pseg vertex of the header within eps of P, or 0. */
+int ag_xss_vtx_find(const double *P, double eps, const AG_XSS_HEADER *xh);
+/* A vertex at the start (end 0) or end (end 1) of the three curves; side
+ * numbers -1 for an interior curve.  Null when it cannot be allocated or
+ * the curves cannot be evaluated. */
+AG_XSS_VTX *ag_bld_xss_vtx(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *crv,
+                           AG_CURVE *pcrvA, AG_CURVE *pcrvB, int sideA, int sideB, int end,
+                           int V_id, int tangency);
+/* Adds a segment (pseg with two new vertices, cseg owning the curves) at
+ * the ends of the header's loops, numbering its vertices from *counter:
+ * the cseg; null when something cannot be made (nothing linked, the
+ * curves still the caller's). */
+AG_XSS_CSEG *ag_xss_add_seg(AG_XSS_HEADER *xh, AG_CURVE *crv, AG_CURVE *pcrvA,
+                            AG_CURVE *pcrvB, int sideA, int sideB, int *counter,
+                            int tangency);
+/* Covering of a traced pseg p by a reference pseg q whose start lies on
+ * a boundary side of A (else of B): the side surface's point (kind 0:
+ * normals of both surfaces parallel within cosine and the point within
+ * tol of the side surface; kind 1: three samples along the side from q's
+ * start toward the point lie within tol of the other surface).  1 or 0;
+ * 0 also when q's start lies on no side. */
+int ag_xss_pt_along(int kind, AG_SURFACE *srfA, AG_SURFACE *srfB, const AG_XSS_PSEG *q,
+                    const AG_XSS_VTX *pt, double tol, double cosine);
+/* 1 when every point of p's ring passes (the first with kind 0) with
+ * the cosine of one degree. */
+int ag_xss_pseg_along(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol, const AG_XSS_PSEG *q,
+                      const AG_XSS_PSEG *p);
+/* 1 when one of the first n psegs from first (p itself aside) covers p
+ * within 2 ftol. */
+int ag_xss_pseg_covered(AG_SURFACE *srfA, AG_SURFACE *srfB, double ftol,
+                        const AG_XSS_PSEG *first, int n, const AG_XSS_PSEG *p);
+
+#endif
