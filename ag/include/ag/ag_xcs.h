@@ -111,6 +111,27 @@ int ag_xcs_tor(AG_SPLINE *span, AG_XCS_HEADER *hdr, double *A, int *nA, double *
                int *flag);
 
 /* ------------------------------------------------------------------------
+ * Points from candidates, span ends and edge codes
+ * ------------------------------------------------------------------------ */
+/* Adds to h a point for every parameter of A (nA values) and then of B
+ * whose span point the surface holds within h->eps (ag_pt_on_srf_tol),
+ * freeing those merged.  *flag becomes 2 when the surface has no analytic
+ * type and 1 when its record could not be had; otherwise it is untouched. */
+void ag_xcs_add_cands(AG_SPLINE *span, AG_XCS_HEADER *h, int nA, const double *A, int nB,
+                      const double *B, int *flag);
+/* The same for the span's two end parameters. */
+void ag_xcs_piece_ends(AG_SPLINE *span, AG_XCS_HEADER *h, int *flag);
+/* Edge exits: at a point with parallel set lying within 1e-10 of a domain
+ * edge, the unit tangent T against Su (edges u = umin, umax) or Sv (v =
+ * vmin, vmax) sets from or to to 2 where the curve lies beyond the edge;
+ * with keep_sides a code already +-1 is not replaced.
+ * @return 1 when a code was set, else 0. */
+int ag_xcs_edge_codes(AG_CSXD *p, const double *T, AG_SURFACE *srf, int keep_sides);
+/* The subdivision path's working codes -3, 3, 4, -4 become -1, 1, 0, -2
+ * on every point of h's ring; then the edge exits (keeping +-1 codes). */
+void ag_xcs_conv_codes(AG_XCS_HEADER *h);
+
+/* ------------------------------------------------------------------------
  * Lines and planes
  * ------------------------------------------------------------------------ */
 /* Distance tolerance of the line and plane tests. */
