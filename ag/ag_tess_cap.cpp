@@ -87,12 +87,17 @@ int ag_tri_front_clear(const AG_MESHVERTEX *v, const double *vpt, const AG_MESHE
                        const AG_MESHVERTEX *A, const double *a, const AG_MESHVERTEX *B,
                        const double *b, double tol) {
   const double *ends[2] = {a, b};
+  const AG_MESHVERTEX *endv[2] = {A, B};
   for (int s = 0; s < 2; s++) {
     double box[4];
     ag_box2_of_pts(ends[s], vpt, box);
     for (const AG_MESHEDGE *f = E->next; f && f != E && f->flag; f = f->next) {
       const AG_MESHVERTEX *f0 = f->vertex[0], *f1 = f->vertex[1];
-      if (f0 == v || f1 == v || f0 == A || f1 == A || f0 == B || f1 == B) continue;
+      // Only an edge sharing an end with this side cannot cross it.  The
+      // front edges at the far end of E must be tested: when the front
+      // runs nearly straight through A (or B) the new side from B (or A)
+      // can cut across the front edge there.
+      if (f0 == v || f1 == v || f0 == endv[s] || f1 == endv[s]) continue;
       double fb[4];
       ag_box2_of_pts(f0->coordinates, f1->coordinates, fb);
       if (!ag_box2_overlap(box, fb)) continue;
@@ -108,7 +113,13 @@ AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX 
   const double *a = A->coordinates, *b = B->coordinates;
   double M[2], N[2];
   ag_edge2_frame(a, b, &M[0], &M[1], &N[0], &N[1]);
-  const double h = tol * sqrt(N[0] * N[0] + N[1] * N[1]);
+  // The height an apex needs is at most a small share of the edge's own
+  // length: a height tolerance fixed by the loop's box would rule out every
+  // near neighbour once the front edges grow short against the box, and a
+  // fine front would stay open.
+  const double L = sqrt(N[0] * N[0] + N[1] * N[1]);
+  tol = fmin(tol, AG_CAP_HEIGHT_REL * L);
+  const double h = tol * L;
   const double ab[2] = {b[0] - a[0], b[1] - a[1]}, ba[2] = {-ab[0], -ab[1]};
   AG_MESHVERTEX *P = ag_front_nbr(A, a, 0, M, N, h, ab);
   AG_MESHVERTEX *Q = ag_front_nbr(B, b, 1, M, N, h, ba);
@@ -133,7 +144,7 @@ AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX 
       if (side_of(r, M, N) >= h && (!P || v == P || side_of(r, Mp, Np) >= hp) &&
           (!Q || v == Q || side_of(r, Mq, Nq) >= hq) &&
           ag_tri_angle_score(best_score, a, b, r, &score) &&
-          ag_tri_front_clear(v, r, E, A, a, B, b, tol)) {
+          ag_tri_front_clear(v, r, E, A, a, B, b, AG_CAP_CROSS_REL)) {
         best = v;
         best_score = score;
       }

@@ -225,10 +225,9 @@ AG_CURVE *CirclePolygon(int n, int dim, bool swap, int turn) {
 }
 
 /* The fill of one planar face whose front is a polygon of n vertices
- * ("open": front edges the fill could not close).  A front of 10^4
- * vertices takes minutes: the apex scan visits every live candidate for
- * every front edge, and neighbours nearer their edge's line than the
- * height tolerance are no apex, so fine fronts are left open. */
+ * ("open": front edges the fill could not close, 0 expected).  A front
+ * of 10^4 vertices is slow: the apex scan visits every live candidate for
+ * every front edge. */
 void FillFront(benchmark::State &state) {
   static const bool started = (ag_init(), true);
   (void)started;

@@ -43,6 +43,12 @@ struct AG_LIST;
 /* The fill's height tolerance as a share of the smaller extent of the
  * outer loop's parameter box. */
 #define AG_FILL_HEIGHT_SHARE 1e-4
+/* The apex of a front edge must lie left of it by at least this share of
+ * the edge's length (or the caller's tolerance when that is smaller). */
+#define AG_CAP_HEIGHT_REL 1e-6
+/* The share of a segment's length within which an end of another segment
+ * counts as on its line in the crossing test of the apex choice. */
+#define AG_CAP_CROSS_REL 1e-12
 /* Two normals whose dot product is below this meet at a crease. */
 #define AG_TESS_CREASE_DOT 0.999
 /* Relative flatness tolerances of trimmed-edge sampling: inner spans, end
