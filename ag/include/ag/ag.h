@@ -33,6 +33,12 @@
  *               and shells, refinement to tolerance, edge tangents
  *   ag_topo.h   boundary representation: trimmed edges, loops, faces,
  *               shells, parts, assemblies and their constructors
+ *   ag_topo_ops.h flips and reversals, copies with twins rebuilt, twin
+ *               continuity, loop utilities, ray and line crossings of loops
+ *   ag_planar.h flat patches from three or four points, planar faces
+ *               bounded by a curve, the box shell
+ *   ag_cp_map.h control-point maps of surfaces, point lists from arrays,
+ *               generic ring nodes
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
@@ -87,6 +93,8 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_tess.h"
 #include "ag/ag_topo_ops.h"
+#include "ag/ag_planar.h"
+#include "ag/ag_cp_map.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_iter.h"
 #include "ag/ag_srf_spec.h"

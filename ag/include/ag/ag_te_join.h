@@ -1,0 +1,111 @@
+/* ag_te_join.h: twin links between trimmed edges (relative directions,
+ * the revedge a twin needs, tolerances after a join, p-curves moved onto
+ * the kept edge's parameters) and the loop surgery that inserts a chain
+ * of new edges with its reverse into a face's loops (reverse chains,
+ * splices, ring exchange, slits, bridges and islands). */
+#ifndef AG_AG_TE_JOIN_H
+#define AG_AG_TE_JOIN_H
+
+#include "ag/ag_topo.h"
+
+/* ------------------------------------------------------------------------
+ * Twin links
+ * ------------------------------------------------------------------------ */
+
+/* Where t lies in the curve's domain [t0, t1] (parameter tolerance
+ * 1e-10): -1 at or before t0, 1 at or after t1, 0 strictly inside; 2 for
+ * no curve. */
+int ag_crv_t_inside(double t, const AG_CURVE *crv);
+/* ag_crv_t_inside on the edge's 3D curve (its own or its twin's), or on
+ * its p-curve when it has none; 2 for no edge. */
+int ag_te_t_inside(double t, const AG_TEDGE *te);
+/* The surface point at uv (into P when given) and the unit 3D direction
+ * du Su + dv Sv of the parameter direction duv there: 1, or 0 when that
+ * direction vanishes (below ten machine epsilons), the evaluation fails
+ * or the surface is not 3D. */
+int ag_srf_uv_dir_3d(AG_SURFACE *srf, const double *uv, const double *duv, double *P,
+                     double *dir);
+/* How the 3D edges of two edges meet: -1 end against start (each edge's
+ * face side taken with its revedge agrees), 1 start against start; 0 for
+ * a null edge. */
+int ag_te_rel_dir(const AG_TEDGE *A, const AG_TEDGE *B);
+/* The revedge te's twin needs: 1 exactly when (te's face flipnorm differs
+ * from te's revedge) equals the twin's face flipnorm; 0 without twin. */
+int ag_te_twin_revedge(const AG_TEDGE *te);
+/* A tolerance after a join: below ten machine epsilons 0, below 1e-6
+ * raised to 1e-6, else unchanged. */
+double ag_te_tol_clamp(double tol);
+/* Gives te's p-curve the parameters of its twin's 3D edge (te's own edge
+ * still in place): a copy with Bezier knots whose ends take the twin
+ * edge's domain (negated and swapped when te must run against it) and
+ * whose interior knots take the feet on the twin's edge of te's old edge
+ * points there (ag_pt_on_bnd with tol).  When a foot is missing, the feet
+ * do not increase, or te has no edge, the p-curve is instead mapped
+ * linearly onto that domain.  0; -1 for a missing twin edge, a failed
+ * copy, or a status word set by the foot search (nothing changed). */
+int ag_te_pcrv_to_twin(AG_TEDGE *te, double tol, int *status);
+/* Links two edges that both own a 3D edge as twins: the exact one
+ * (e_tol below ten machine epsilons) keeps its edge when only one is,
+ * else A unless B's first spline has the smaller spans + 2 degree - 1.
+ * The other gets e_tol = e_tol(A) + e_tol(B) + dist and pe_tol raised by
+ * the keeper's e_tol + dist, its p-curve moved to the keeper's parameters
+ * (ag_te_pcrv_to_twin with tol), its revedge set to the keeper's twin
+ * revedge and its edge deleted; all four tolerances are clamped
+ * (ag_te_tol_clamp) and the pair's continuity computed.  Returns the
+ * keeper; null for bad input or a failed p-curve move (nothing linked). */
+AG_TEDGE *ag_te_make_twins(AG_TEDGE *A, AG_TEDGE *B, double tol, double dist, int *status);
+
+/* ------------------------------------------------------------------------
+ * Loop surgery.  A chain is a loop record holding a ring of new edges
+ * from a start S to an end E in the face's parameter plane; its btype is
+ * -1 when open, else 0 counter-clockwise, 1 clockwise.  The workers
+ * return 1, or 0 for bad input (nothing changed).
+ * ------------------------------------------------------------------------ */
+
+/* The split option (0 at start): when 1, faces made by the island and cut
+ * operations get their surface cut down to the box of their first loop.
+ * The setter returns the previous value. */
+int ag_f_split_mode(void);
+int ag_f_set_split_mode(int mode);
+/* A new loop running back along the chain, with the chain's owner: for
+ * each edge T from the last to the first an edge without 3D curve, with
+ * T's p-curve copied and reversed ([a, b] to [-b, -a]), revedge 1 - T's,
+ * T's e_tol, mono and pe_tol, and T as twin; both get gcon -2.  Its 2D
+ * box is a copy of the chain's, its btype the opposite orientation (-1
+ * stays -1).  Null for an empty chain or a failed allocation (the twin
+ * links made are undone). */
+AG_BOUNDARY *ag_bnd_reverse_twin(AG_BOUNDARY *chain);
+/* Links d before a and c after b, moving the first control point of a's
+ * p-curve to the end of d's and the last of b's to the start of c's. */
+void ag_te_splice_snap(AG_TEDGE *a, AG_TEDGE *b, AG_TEDGE *c, AG_TEDGE *d);
+/* Exchanges the edge rings (owners reset), 2D boxes and btype of two
+ * loops. */
+void ag_bnd_swap_rings(AG_BOUNDARY *A, AG_BOUNDARY *B);
+/* Splices the chain and its reverse into te's loop after te: te, chain,
+ * reverse, te's former successor; the loop box grows by the chain's.
+ * Both chain records are left without edges. */
+int ag_bnd_insert_slit(AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *te);
+/* Makes the open chain and its reverse one ring in the chain's record,
+ * appended to the face's loops as a hole (btype 1); the reverse record
+ * is left without edges. */
+int ag_face_add_slit_loop(AG_FACE *face, AG_BOUNDARY *chain, AG_BOUNDARY *rchain);
+/* Joins the different loops of tS (ending at the chain's start) and tE
+ * (ending at its end) into tS's loop: tS, chain, tE's loop from tE's
+ * successor to tE, reverse, tS's loop from tS's successor to tS.  Two
+ * holes give a hole; otherwise the loop is outer and becomes the face's
+ * first.  tE's loop record is deleted; the chain records are left
+ * without edges. */
+int ag_bnd_bridge_loops(AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS, AG_TEDGE *tE);
+/* Adds the closed chain hole as a hole of the face and makes a new face
+ * right after it, on a copy of its surface with its owner, flipnorm and
+ * ftype, whose only loop is outer; the face's other holes that start
+ * inside outer move to the new face.  With option 1 the new face's
+ * surface is cut down to its first loop's box; its 3D box follows its
+ * surface.  The hole's edges and their twins get gcon 1.  0 for bad
+ * input or a failed copy (nothing changed).  ag_face_add_island takes
+ * the option from ag_f_split_mode. */
+int ag_face_add_island_opt(AG_FACE *face, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int option,
+                           int *status);
+int ag_face_add_island(AG_FACE *face, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int *status);
+
+#endif
