@@ -39,6 +39,8 @@
  *               bounded by a curve, the box shell
  *   ag_cp_map.h control-point maps of surfaces, point lists from arrays,
  *               generic ring nodes
+ *   ag_te_join.h twin links and loop surgery: reverse chains, splices,
+ *               slits, bridges, islands
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
@@ -95,6 +97,7 @@
 #include "ag/ag_topo_ops.h"
 #include "ag/ag_planar.h"
 #include "ag/ag_cp_map.h"
+#include "ag/ag_te_join.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_iter.h"
 #include "ag/ag_srf_spec.h"
