@@ -196,3 +196,55 @@ TEST(XcsEntry, OtherSurfacesAreRefusedAndMissingPartsDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+/* A segment lying in the plane: only its ends, running within between. */
+TEST(XcsEntry, SegmentInThePlaneGivesItsEndsWithinBetween) {
+  SrfPtr srf = PlanePatch();
+  ASSERT_TRUE(srf);
+  CurvePtr crv(MakeCurve(3, {MakeLine(3, {0.5, 0.5, 0}, {1.5, 1.0, 0}, 0, 1)}));
+  HdrPtr h(ag_bld_xcsh(crv.get(), srf.get(), 1e-6, nullptr));
+  int status = -1;
+  ag_x_cs_eps(h.get(), &status);
+  EXPECT_EQ(status, 0);
+  std::vector<AG_CSXD *> pts = Points(h.get());
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_EQ(pts[0]->t, 0.0);
+  EXPECT_EQ(pts[1]->t, 1.0);
+  EXPECT_EQ(pts[0]->from, AG_CSX_CURVE_END);
+  EXPECT_EQ(pts[0]->to, AG_CSX_WITHIN);
+  EXPECT_EQ(pts[1]->from, AG_CSX_WITHIN);
+  EXPECT_EQ(pts[1]->to, AG_CSX_CURVE_END);
+}
+
+/* A line through the cone x^2 + y^2 = (0.5 + 0.5 z)^2, 0 <= z <= 2. */
+TEST(XcsEntry, LineThroughAConeGivesTheQuadraticRoots) {
+  SrfPtr srf = ReadSurface(ConeSpec(0.5, 1.5, 2.0));
+  ASSERT_TRUE(srf);
+  const double P[3] = {-2, 0.3, 0.4}, D[3] = {4, 0.1, 0.9};
+  CurvePtr crv(MakeCurve(3, {MakeLine(3, {P[0], P[1], P[2]},
+                                      {P[0] + D[0], P[1] + D[1], P[2] + D[2]}, 0, 1)}));
+  HdrPtr h(ag_bld_xcsh(crv.get(), srf.get(), 1e-6, nullptr));
+  int status = -1;
+  ag_x_cs_eps(h.get(), &status);
+  EXPECT_EQ(status, 0);
+  const double e0 = 0.5 + 0.5 * P[2], e1 = 0.5 * D[2];
+  const double a = D[0] * D[0] + D[1] * D[1] - e1 * e1,
+               b = 2 * (P[0] * D[0] + P[1] * D[1] - e0 * e1),
+               c = P[0] * P[0] + P[1] * P[1] - e0 * e0;
+  const double q = -0.5 * (b + copysign(sqrt(b * b - 4 * a * c), b));
+  std::vector<double> want;
+  for (double s : {q / a, c / q})
+    if (s >= 0 && s <= 1) want.push_back(s);
+  std::sort(want.begin(), want.end());
+  ASSERT_EQ(want.size(), 2u);
+  std::vector<AG_CSXD *> pts = Points(h.get());
+  ASSERT_EQ(pts.size(), want.size());
+  for (size_t i = 0; i < pts.size(); i++) {
+    EXPECT_NEAR(pts[i]->t, want[i], 1e-10);
+    EXPECT_EQ(pts[i]->from, -pts[i]->to);
+  }
+}
+
+}  // namespace
