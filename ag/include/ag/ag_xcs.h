@@ -132,6 +132,31 @@ int ag_xcs_edge_codes(AG_CSXD *p, const double *T, AG_SURFACE *srf, int keep_sid
 void ag_xcs_conv_codes(AG_XCS_HEADER *h);
 
 /* ------------------------------------------------------------------------
+ * The entry for analytic surfaces
+ * ------------------------------------------------------------------------ */
+/* Side codes of the points of one span's ring (ascending t), from the
+ * surface's signed distance at the nearest samples before and after each
+ * point (candidate lists A and B sorted, counts -1 read as empty), the
+ * span ends, and the edge exits.  *flag 1 when a distance could not be had. */
+void ag_xcs_classify(AG_CSXD **ring, double eps, AG_SPLINE *span, AG_SURFACE *srf,
+                     const double *A, int nA, const double *B, int nB, int *flag);
+/* One Bezier span against the analytic surface of hdr: candidates, span
+ * ends and side codes in a local ring, then moved into hdr and thinned.
+ * *flag nonzero when a worker, a distance or an allocation failed. */
+void ag_xcs_piece_analytic(AG_SPLINE *span, AG_XCS_HEADER *hdr, int *flag);
+/* Every distinct span of bs whose box comes within hdr->eps + 1e-6 of the
+ * surface's box through ag_xcs_piece_analytic; the cursor is left at the
+ * first node. */
+void ag_xcs_piece_spans(AG_SPLINE *bs, AG_XCS_HEADER *hdr, int *flag);
+/* Intersects hdr's curve with its surface to hdr->eps, adding points to
+ * the ring with their side codes, curve ends marked.  The surface must be
+ * a plane, cylinder, cone, sphere, torus or planar quad.  *status (when
+ * given): 0; 1 when a span's surface data or a distance could not be had;
+ * 2 for another surface (nothing found).
+ * @return 1 when the ring holds points, else 0. */
+int ag_x_cs_eps(AG_XCS_HEADER *hdr, int *status);
+
+/* ------------------------------------------------------------------------
  * Lines and planes
  * ------------------------------------------------------------------------ */
 /* Distance tolerance of the line and plane tests. */
