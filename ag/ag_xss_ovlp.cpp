@@ -415,9 +415,7 @@ int ag_xss_pt_at_crv_end(const double *P, double tol, AG_CRVS_LIST *list) {
   return 0;
 }
 
-/* 1 when the piece's middle point lies on srf within tol; *status set by
- * the test. */
-static int mid_on(AG_SPLINE *piece, AG_SURFACE *srf, double tol, int *status) {
+int ag_bs_mid_on_srf(AG_SPLINE *piece, AG_SURFACE *srf, double tol, int *status) {
   double d[2], P[3], uv[2];
   if (ag_bs_domain(piece, d) != 0 || ag_eval_crv_pt(0.5 * (d[0] + d[1]), piece, P) < 0)
     return 0;
@@ -453,7 +451,7 @@ int ag_xss_spec_finish(AG_XSS_3D_HEADER *xh, double tol, int *status) {
       if (!over) {
         const AG_XSS_OVSEG *r = ag_xss_seg_find(ring, p, 0, -1);
         over = r && !ag_xss_seg_find(ring, r->b, 1, 1);
-        if (!r) over = mid_on(p, xh->srfB, tol, status);
+        if (!r) over = ag_bs_mid_on_srf(p, xh->srfB, tol, status);
       }
       if (*status) return 0;
       if (over && add_copy(xh->x_crvs_ov, p)) *status = 1;
@@ -462,7 +460,7 @@ int ag_xss_spec_finish(AG_XSS_3D_HEADER *xh, double tol, int *status) {
   for (int j = 0; j < 4 && !*status; j++)
     each_piece(b3[j], b2[j], [&](AG_SPLINE *p, AG_SPLINE *) -> int {
       if (ag_xss_seg_find(ring, p, 1, 1) || ag_xss_seg_find(ring, p, 1, -1)) return 1;
-      const int over = mid_on(p, xh->srfA, tol, status);
+      const int over = ag_bs_mid_on_srf(p, xh->srfA, tol, status);
       if (*status) return 0;
       if (over && add_copy(xh->x_crvs_ov, p)) *status = 1;
       return !*status;
