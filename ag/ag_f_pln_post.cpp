@@ -21,12 +21,33 @@ static int locate(AG_SURFACE *srf, const double *P, double tol, double *uv, int 
   return ag_pt_on_bs_srf(srf, P, uv, status) && !*status;
 }
 
+/* 1 when the interval [a, b] widened by tol holds x, or, in a closed
+ * direction of period per, x moved by one period (a point on the seam is
+ * located at either end). */
+static int in_run(double x, double a, double b, double per, double tol) {
+  if (x >= a - tol && x <= b + tol) return 1;
+  if (per <= 0.0) return 0;
+  return (x + per >= a - tol && x + per <= b + tol) || (x - per >= a - tol && x - per <= b + tol);
+}
+
 /* 1 when uv lies in the span at srf's cursor widened by tol. */
-static int in_span(const AG_SURFACE *srf, const double *uv, double tol) {
-  const AG_SNODE *n = srf->node;
-  if (!n || !n->unext || !n->vnext) return 0;
-  return uv[0] >= *n->u - tol && uv[0] <= *n->unext->u + tol && uv[1] >= *n->v - tol &&
-         uv[1] <= *n->vnext->v + tol;
+static int in_span(AG_SURFACE *srf, const double *uv, double tol) {
+  AG_SNODE *n = srf->node;
+  double d[4];
+  if (!n || !n->unext || !n->vnext || ag_srf_domain(srf, d) != 0) return 0;
+  // A direction counts as closed by its form or, at this point, when the
+  // two sides of the domain meet there.
+  double P0[3], P1[3];
+  const int cu = srf->formu > 0 || (ag_eval_srf_pt(d[0], uv[1], srf, P0) >= 0 &&
+                                    ag_eval_srf_pt(d[2], uv[1], srf, P1) >= 0 &&
+                                    ag_v_dist(P0, P1, 3) <= AG_XSS_TOL);
+  const int cv = srf->formv > 0 || (ag_eval_srf_pt(uv[0], d[1], srf, P0) >= 0 &&
+                                    ag_eval_srf_pt(uv[0], d[3], srf, P1) >= 0 &&
+                                    ag_v_dist(P0, P1, 3) <= AG_XSS_TOL);
+  srf->node = n;  // the evaluations move the cursor
+  const double pu = cu ? d[2] - d[0] : 0.0, pv = cv ? d[3] - d[1] : 0.0;
+  return in_run(uv[0], *n->u, *n->unext->u, pu, tol) &&
+         in_run(uv[1], *n->v, *n->vnext->v, pv, tol);
 }
 
 int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status) {

@@ -1233,3 +1233,22 @@ TEST(XssDriver, BoxesApartLeaveTheHeaderAlone) {
   EXPECT_EQ(w.xh->refpt0, nullptr);
   EXPECT_EQ(ag_xss_3cv(nullptr, &st), -1);
 }
+
+TEST(XssPost, CircleOnAClosedCylinder) {
+  // The last span ends on the seam, which the inversion may give as u = 0.
+  SrfPtr s(ReadSurface(CylinderSpec(1, 2)));
+  ASSERT_TRUE(s);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(s.get(), d), 0);
+  AG_CURVE *c = ag_srf_iso_crv_v(0.5 * (d[1] + d[3]), s.get(), nullptr);
+  ASSERT_TRUE(c);
+  int st = -1;
+  AG_CURVE *p = ag_f_pln_post(1e-6, s.get(), nullptr, c, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_TRUE(p);
+  if (p) {
+    EXPECT_LT(ImageGap(s.get(), p, c), 1e-6);
+  }
+  ag_db_crv(&p);
+  ag_db_crv(&c);
+}
