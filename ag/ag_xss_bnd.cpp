@@ -9,6 +9,7 @@
 #include "ag/ag.h"
 #include "ag/ag_xss.h"
 #include "ag_o_ring.h"
+#include "ag_xss_piece.h"
 
 /* Samples of the on-surface confirmation of a boundary piece. */
 #define AG_XSS_BND_SAMPLES 5
@@ -135,18 +136,6 @@ struct Pass {
   }
 };
 
-/* The pieces of a side curve in ring order with those of its 2D partner;
- * f returns 0 to stop. */
-template <typename F>
-void each_piece(AG_CURVE *c3, AG_CURVE *c2, F f) {
-  if (!c3 || !c2 || !c3->bs0 || !c2->bs0) return;
-  AG_SPLINE *p = c3->bs0, *q = c2->bs0;
-  do {
-    if (!f(p, q)) return;
-    p = p->next;
-    q = q->next;
-  } while (p != c3->bs0 && q != c2->bs0);
-}
 
 }  // namespace
 
@@ -160,7 +149,7 @@ int ag_xss_bnd_pass(AG_XSS_HEADER *xh, int mode, int *status) {
   Pass pass{xh, top_vertex(xh), kind, status};
   const int before = ag_ring_count(xh->cseg0);
   for (int i = 0; i < 4 && !*status; i++)
-    each_piece(a3[i], a2[i], [&](AG_SPLINE *p, AG_SPLINE *p2) -> int {
+    ag_xss_each_piece(a3[i], a2[i], [&](AG_SPLINE *p, AG_SPLINE *p2) -> int {
       const AG_XSS_OVSEG *m = ag_xss_seg_find(ring, p, 0, 1);
       if (!m) m = ag_xss_seg_find(ring, p, 0, -1);
       if (m)
@@ -171,13 +160,13 @@ int ag_xss_bnd_pass(AG_XSS_HEADER *xh, int mode, int *status) {
     });
   // B's pieces matched to A's are the segments made above already.
   for (int j = 0; j < 4 && !*status; j++)
-    each_piece(b3[j], b2[j], [&](AG_SPLINE *p, AG_SPLINE *p2) -> int {
+    ag_xss_each_piece(b3[j], b2[j], [&](AG_SPLINE *p, AG_SPLINE *p2) -> int {
       if (!ag_xss_seg_find(ring, p, 1, 1) && !ag_xss_seg_find(ring, p, 1, -1) && mode == 0)
         pass.inside(p, p2, j, 0);
       return !*status;
     });
   for (int i = 0; i < 4 && !*status; i++)
-    each_piece(a3[i], a2[i], [&](AG_SPLINE *p, AG_SPLINE *p2) -> int {
+    ag_xss_each_piece(a3[i], a2[i], [&](AG_SPLINE *p, AG_SPLINE *p2) -> int {
       for (int end = 0; end < 2 && !*status; end++) {
         double P[3], uv[2];
         ag_bs_end_pt(p, end, P);
