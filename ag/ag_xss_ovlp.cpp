@@ -10,6 +10,7 @@
 #include "ag/ag.h"
 #include "ag/ag_xss.h"
 #include "ag_o_ring.h"
+#include "ag_xss_piece.h"
 
 /* Parameter tolerance of the coincidence test's end records. */
 #define AG_XSS_PARAM_TOL 1e-10
@@ -313,17 +314,6 @@ void ag_xss_bnd_free(AG_CURVE **a3, AG_CURVE **a2, AG_CURVE **b3, AG_CURVE **b2)
   }
 }
 
-/* The pieces of a curve in ring order with those of its 2D partner. */
-template <typename F>
-static void each_piece(AG_CURVE *c3, AG_CURVE *c2, F f) {
-  if (!c3 || !c2 || !c3->bs0 || !c2->bs0) return;
-  AG_SPLINE *p = c3->bs0, *q = c2->bs0;
-  do {
-    if (!f(p, q)) return;
-    p = p->next;
-    q = q->next;
-  } while (p != c3->bs0 && q != c2->bs0);
-}
 
 AG_XSS_OVSEG *ag_xss_merge_ovlp(AG_SURFACE *A, AG_SURFACE *B, AG_CURVE **a3, AG_CURVE **b3,
                                 AG_CURVE **a2, AG_CURVE **b2, double tol, int *reversed,
@@ -345,8 +335,8 @@ AG_XSS_OVSEG *ag_xss_merge_ovlp(AG_SURFACE *A, AG_SURFACE *B, AG_CURVE **a3, AG_
   AG_XSS_OVSEG *ring = nullptr;
   for (int i = 0; i < 4 && !*status; i++)
     for (int j = 0; j < 4 && !*status; j++)
-      each_piece(a3[i], a2[i], [&](AG_SPLINE *pa, AG_SPLINE *qa) -> int {
-        each_piece(b3[j], b2[j], [&](AG_SPLINE *pb, AG_SPLINE *qb) -> int {
+      ag_xss_each_piece(a3[i], a2[i], [&](AG_SPLINE *pa, AG_SPLINE *qa) -> int {
+        ag_xss_each_piece(b3[j], b2[j], [&](AG_SPLINE *pb, AG_SPLINE *qb) -> int {
           const int c = ag_bs_coincide(pa, pb, tol, status);
           if (*status) return 0;
           if (c == 0) return 1;
@@ -381,7 +371,7 @@ int ag_xss_crv_end_near(const double *P, double tol, AG_CURVE **c3, AG_CURVE **c
   for (int i = 0; i < 4; i++) {
     if (!c3[i] || !box_near(c3[i]->box, P, tol)) continue;
     int found = 0;
-    each_piece(c3[i], c2[i], [&](AG_SPLINE *p, AG_SPLINE *q) -> int {
+    ag_xss_each_piece(c3[i], c2[i], [&](AG_SPLINE *p, AG_SPLINE *q) -> int {
       for (int end = 0; end < 2 && !found; end++) {
         double E[3];
         ag_bs_end_pt(p, end, E);
@@ -415,9 +405,7 @@ int ag_xss_pt_at_crv_end(const double *P, double tol, AG_CRVS_LIST *list) {
   return 0;
 }
 
-/* 1 when the piece's middle point lies on srf within tol; *status set by
- * the test. */
-static int mid_on(AG_SPLINE *piece, AG_SURFACE *srf, double tol, int *status) {
+int ag_bs_mid_on_srf(AG_SPLINE *piece, AG_SURFACE *srf, double tol, int *status) {
   double d[2], P[3], uv[2];
   if (ag_bs_domain(piece, d) != 0 || ag_eval_crv_pt(0.5 * (d[0] + d[1]), piece, P) < 0)
     return 0;
@@ -448,27 +436,27 @@ int ag_xss_spec_finish(AG_XSS_3D_HEADER *xh, double tol, int *status) {
   int rev = 0;
   AG_XSS_OVSEG *ring = ag_xss_merge_ovlp(xh->srfA, xh->srfB, a3, b3, a2, b2, tol, &rev, status);
   for (int i = 0; i < 4 && !*status; i++)
-    each_piece(a3[i], a2[i], [&](AG_SPLINE *p, AG_SPLINE *) -> int {
+    ag_xss_each_piece(a3[i], a2[i], [&](AG_SPLINE *p, AG_SPLINE *) -> int {
       int over = ag_xss_seg_find(ring, p, 0, 1) != nullptr;
       if (!over) {
         const AG_XSS_OVSEG *r = ag_xss_seg_find(ring, p, 0, -1);
         over = r && !ag_xss_seg_find(ring, r->b, 1, 1);
-        if (!r) over = mid_on(p, xh->srfB, tol, status);
+        if (!r) over = ag_bs_mid_on_srf(p, xh->srfB, tol, status);
       }
       if (*status) return 0;
       if (over && add_copy(xh->x_crvs_ov, p)) *status = 1;
       return !*status;
     });
   for (int j = 0; j < 4 && !*status; j++)
-    each_piece(b3[j], b2[j], [&](AG_SPLINE *p, AG_SPLINE *) -> int {
+    ag_xss_each_piece(b3[j], b2[j], [&](AG_SPLINE *p, AG_SPLINE *) -> int {
       if (ag_xss_seg_find(ring, p, 1, 1) || ag_xss_seg_find(ring, p, 1, -1)) return 1;
-      const int over = mid_on(p, xh->srfA, tol, status);
+      const int over = ag_bs_mid_on_srf(p, xh->srfA, tol, status);
       if (*status) return 0;
       if (over && add_copy(xh->x_crvs_ov, p)) *status = 1;
       return !*status;
     });
   for (int i = 0; i < 4 && !*status; i++)
-    each_piece(a3[i], a2[i], [&](AG_SPLINE *p, AG_SPLINE *) -> int {
+    ag_xss_each_piece(a3[i], a2[i], [&](AG_SPLINE *p, AG_SPLINE *) -> int {
       double E[3];
       ag_bs_end_pt(p, 1, E);
       if (ag_xss_crv_end_near(E, tol, b3, b2, nullptr, nullptr) &&

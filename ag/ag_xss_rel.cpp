@@ -15,9 +15,7 @@ static double widened(double k, double S) {
   return t > AG_XSS_TOL ? t : AG_XSS_TOL;
 }
 
-/* The four corner control points of a surface's net (P00, P10, P11, P01)
- * in Euclidean form. */
-static void net_corners(const AG_SURFACE *srf, double P[4][3]) {
+void ag_srf_net_corners(const AG_SURFACE *srf, double P[4][3]) {
   const AG_SNODE *n00 = srf->node0, *n10 = n00, *n01 = n00;
   for (int i = 0; i < srf->nu + srf->mu - 1 && n10->unext; i++) n10 = n10->unext;
   for (int j = 0; j < srf->nv + srf->mv - 1 && n01->vnext; j++) n01 = n01->vnext;
@@ -54,8 +52,8 @@ int ag_pln_pln_rel(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol, double *point
     return -1;
   }
   double CA[4][3], CB[4][3], loA, hiA, loB, hiB;
-  net_corners(srfA, CA);
-  net_corners(srfB, CB);
+  ag_srf_net_corners(srfA, CA);
+  ag_srf_net_corners(srfB, CB);
   corner_span(CA, b->origin, b->normal, &loA, &hiA);
   corner_span(CB, a->origin, a->normal, &loB, &hiB);
   if (fabs(ag_v_dot(a->normal, b->normal, 3)) > AG_COS_HALF_DEG) {

@@ -859,3 +859,396 @@ TEST(XssDriver, CoveringByABoundarySegment) {
   EXPECT_EQ(ag_xss_pseg_along(a.get(), b.get(), 1e-6, across, along), 0);
   ag_ob_delete_as(&xh);  // segments, psegs and their vertex rings
 }
+
+/* ------------------------------------------------------------------------
+ * Planar patches
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+/* A patch of the plane x + z = 0.5 over y in [0, 1], crossing the unit
+ * square of z = 0 along x = 0.5; its own normal is -(1, 0, 1) / sqrt 2,
+ * or the opposite when flipped. */
+SrfSpec Slanted(int flip) {
+  const double P00[3] = {0, 0, 0.5}, P10[3] = {0, 1, 0.5}, P01[3] = {1, 0, -0.5},
+               P11[3] = {1, 1, -0.5};
+  return flip ? QuadSpec(P00, P01, P10, P11, AG_SRF_PLANE)
+              : QuadSpec(P00, P10, P01, P11, AG_SRF_PLANE);
+}
+
+/* Total length of a curve's pieces' chords and the signed area its
+ * vertices enclose about n (shoelace in 3D). */
+void PolygonMeasures(AG_CURVE *crv, const double *n, double *length, double *area) {
+  *length = 0.0;
+  double A[3] = {0, 0, 0};
+  AG_SPLINE *bs = crv->bs0;
+  do {
+    double P[3], Q[3], c[3];
+    ag_bs_end_pt(bs, 0, P);
+    ag_bs_end_pt(bs, 1, Q);
+    *length += ag_v_dist(P, Q, 3);
+    ag_v_cross(P, Q, c);
+    ag_v_add(A, c, A, 3);
+    bs = bs->next;
+  } while (bs != crv->bs0);
+  *area = 0.5 * ag_v_dot(A, n, 3);
+}
+
+}  // namespace
+
+TEST(XssPlanes, CrossingSquaresGiveOneSegmentRunningByOrder) {
+  // Every orientation of both patches, both orders: the segment runs
+  // along nA x nB once B's normal is turned to agree with A's, which is
+  // +y with the square first and -y with the slanted patch first.
+  for (int order = 0; order < 2; order++)
+    for (int fa = 0; fa < 2; fa++)
+      for (int fb = 0; fb < 2; fb++) {
+        const SrfSpec sq = Square(0, 1, 0, 1, 0, fa), sl = Slanted(fb);
+        Pair p(order ? sl : sq, order ? sq : sl);
+        ASSERT_TRUE(p.xh);
+        int st = -1;
+        ASSERT_EQ(ag_x_pln_pln(p.xh, &st), 1);
+        EXPECT_EQ(st, 0);
+        ASSERT_EQ(p.ncrvs(), 1) << order << fa << fb;
+        EXPECT_EQ(p.npts(), 0);
+        EXPECT_EQ(p.xh->x_crvs_ov->n, 0);
+        AG_CURVE *c = p.crv(0);
+        EXPECT_EQ(ag_crv_count_bs(c), 1);
+        double S[3], E[3];
+        ag_crv_end_pt(c, 0, S);
+        ag_crv_end_pt(c, 1, E);
+        const double y0 = order ? 1.0 : 0.0;
+        const double want_S[3] = {0.5, y0, 0}, want_E[3] = {0.5, 1 - y0, 0};
+        EXPECT_LT(ag_v_dist(S, want_S, 3), 1e-12) << order << fa << fb;
+        EXPECT_LT(ag_v_dist(E, want_E, 3), 1e-12) << order << fa << fb;
+        EXPECT_LT(WorstOff(c, p.a.get()), 1e-12);
+        EXPECT_LT(WorstOff(c, p.b.get()), 1e-12);
+      }
+}
+
+TEST(XssPlanes, PerpendicularSquaresAndNearParallelPlanes) {
+  const double P00[3] = {0.5, 0, -0.5}, P10[3] = {0.5, 1, -0.5}, P01[3] = {0.5, 0, 0.5},
+               P11[3] = {0.5, 1, 0.5};
+  const double T00[3] = {1, 1, -1}, T10[3] = {1, 2, -1}, T01[3] = {1, 1, 1}, T11[3] = {1, 2, 1};
+  struct Row {
+    const char *name;
+    SrfSpec b;
+    int ncrvs, npts;
+    double length;
+  };
+  const std::vector<Row> rows = {
+      {"x = 0.5", QuadSpec(P00, P10, P01, P11, AG_SRF_PLANE), 1, 0, 1.0},
+      {"touching a corner", QuadSpec(T00, T10, T01, T11, AG_SRF_PLANE), 0, 1, 0.0},
+      {"parallel 1e-5 above", Square(0, 1, 0, 1, 1e-5), 0, 0, 0.0},
+      {"parallel 1e-5 above, turned over", Square(0, 1, 0, 1, 1e-5, 1), 0, 0, 0.0},
+  };
+  for (const Row &r : rows)
+    for (int order = 0; order < 2; order++) {
+      const SrfSpec a = Square(0, 1, 0, 1, 0);
+      Pair p(order ? r.b : a, order ? a : r.b);
+      ASSERT_TRUE(p.xh);
+      int st = -1;
+      ASSERT_EQ(ag_x_pln_pln(p.xh, &st), 1);
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(p.ncrvs(), r.ncrvs) << r.name << order;
+      EXPECT_EQ(p.npts(), r.npts) << r.name << order;
+      EXPECT_EQ(p.xh->x_crvs_ov->n, 0) << r.name;
+      if (r.ncrvs) {
+        double S[3], E[3];
+        ag_crv_end_pt(p.crv(0), 0, S);
+        ag_crv_end_pt(p.crv(0), 1, E);
+        EXPECT_NEAR(ag_v_dist(S, E, 3), r.length, 1e-12) << r.name;
+        EXPECT_NEAR(S[0], 0.5, 1e-12);
+        EXPECT_NEAR(S[2], 0.0, 1e-12);
+      }
+      if (r.npts) {
+        const double want[3] = {1, 1, 0};
+        EXPECT_LT(ag_v_dist(p.xh->x_pts->cp1->P, want, 3), 1e-12) << r.name << order;
+      }
+    }
+}
+
+TEST(XssPlanes, CoplanarSquaresOverlapInOneClosedLoop) {
+  struct Row {
+    const char *name;
+    SrfSpec a, b;
+    int pieces;       // of the overlap curve; 1: one segment in x_crvs
+    double length, area;
+    int npts;
+  };
+  const std::vector<Row> rows = {
+      {"offset by half", Square(0, 1, 0, 1, 0), Square(0.5, 1.5, 0.5, 1.5, 0), 4, 2.0, 0.25, 0},
+      {"offset, B turned over", Square(0, 1, 0, 1, 0), Square(0.5, 1.5, 0.5, 1.5, 0, 1), 4,
+       2.0, 0.25, 0},
+      {"offset, A turned over", Square(0, 1, 0, 1, 0, 1), Square(0.5, 1.5, 0.5, 1.5, 0), 4,
+       2.0, 0.25, 0},
+      {"identical", Square(0, 1, 0, 1, 0), Square(0, 1, 0, 1, 0), 4, 4.0, 1.0, 0},
+      {"B inside A", Square(0, 4, 0, 4, 0), Square(1, 2, 1, 3, 0, 1), 4, 6.0, 2.0, 0},
+      {"sharing an edge", Square(0, 1, 0, 1, 0), Square(1, 2, 0, 1, 0), 1, 1.0, 0.0, 0},
+      {"sharing half an edge", Square(0, 1, 0, 1, 0), Square(1, 2, 0.5, 1.5, 0, 1), 1, 0.5,
+       0.0, 0},
+      {"touching at a corner", Square(0, 1, 0, 1, 0), Square(1, 2, 1, 2, 0), 0, 0.0, 0.0, 1},
+      {"apart", Square(0, 1, 0, 1, 0), Square(2, 3, 0, 1, 0), 0, 0.0, 0.0, 0},
+  };
+  for (const Row &r : rows)
+    for (int order = 0; order < 2; order++) {
+      Pair p(order ? r.b : r.a, order ? r.a : r.b);
+      ASSERT_TRUE(p.xh);
+      int st = -1;
+      ASSERT_EQ(ag_x_pln_pln(p.xh, &st), 1);
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(p.npts(), r.npts) << r.name << order;
+      if (r.pieces == 1) {
+        ASSERT_EQ(p.ncrvs(), 1) << r.name << order;
+        EXPECT_EQ(p.xh->x_crvs_ov->n, 0);
+        double S[3], E[3];
+        ag_crv_end_pt(p.crv(0), 0, S);
+        ag_crv_end_pt(p.crv(0), 1, E);
+        EXPECT_NEAR(ag_v_dist(S, E, 3), r.length, 1e-12) << r.name;
+        EXPECT_NEAR(S[0], 1.0, 1e-12);
+        EXPECT_NEAR(E[0], 1.0, 1e-12);
+        continue;
+      }
+      EXPECT_EQ(p.ncrvs(), 0) << r.name << order;
+      if (r.pieces == 0) {
+        EXPECT_EQ(p.xh->x_crvs_ov->n, 0) << r.name;
+        if (r.npts) {
+          const double want[3] = {1, 1, 0};
+          EXPECT_LT(ag_v_dist(p.xh->x_pts->cp1->P, want, 3), 1e-12);
+        }
+        continue;
+      }
+      ASSERT_EQ(p.xh->x_crvs_ov->n, 1) << r.name << order;
+      AG_CURVE *c = p.xh->x_crvs_ov->crvs0->crv;
+      EXPECT_EQ(ag_crv_count_bs(c), r.pieces) << r.name << order;
+      EXPECT_EQ(c->form, 1) << r.name << order;
+      // The loop turns about the first surface's normal.
+      double P[3], nA[3], len, area;
+      ag_crv_end_pt(c, 0, P);
+      NormalAt(p.a.get(), P, nA);
+      PolygonMeasures(c, nA, &len, &area);
+      EXPECT_NEAR(len, r.length, 1e-12) << r.name << order;
+      EXPECT_NEAR(area, r.area, 1e-12) << r.name << order;
+    }
+}
+
+TEST(XssPlanes, SegmentCleanUpAndNullHeader) {
+  SrfPtr a(ReadSurface(Square(0, 1, 0, 1, 0))), b(ReadSurface(Square(0.5, 1.5, 0.5, 1.5, 0)));
+  ASSERT_TRUE(a && b);
+  AG_PLN_SEG seg[AG_PLN_SEGS_MAX];
+  int n = -1;
+  ASSERT_EQ(ag_pln_pln_segs(a.get(), b.get(), seg, &n), 4);
+  EXPECT_EQ(n, 4);
+  for (int i = 0; i < 4; i++) {
+    // Each segment is followed by the one starting where it ends.
+    EXPECT_LT(ag_v_dist(seg[i].E, seg[(i + 1) % 4].S, 3), 1e-12) << i;
+    EXPECT_GT(ag_v_dist(seg[i].S, seg[i].E, 3), 0.49);
+  }
+  int st = -1;
+  EXPECT_EQ(ag_x_pln_pln(nullptr, &st), 0);
+}
+
+/* ------------------------------------------------------------------------
+ * Parameter curves span by span
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+/* The plane z = 0 over [0, 2] x [0, 1] as two bilinear patches. */
+SrfSpec TwoPatchPlane() {
+  return GridSpec(3, 1, 1, {0, 1, 2}, {0, 1},
+                  [](int i, int j) { return std::vector<double>{(double)i, (double)j, 0.0}; });
+}
+
+/* Largest |S(p(t)) - c(t)| over samples of c's domain. */
+double ImageGap(AG_SURFACE *s, AG_CURVE *p, AG_CURVE *c) {
+  double d[2], worst = 0;
+  ag_crv_domain(c, d);
+  for (int k = 0; k <= 32; k++) {
+    const double t = d[0] + (d[1] - d[0]) * k / 32.0;
+    double uv[2], S[3], C[3];
+    if (ag_eval_crv_pt(t, p, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], s, S) < 0) return 1e300;
+    ag_eval_crv_pt(t, c, C);
+    worst = fmax(worst, ag_v_dist(S, C, 3));
+  }
+  return worst;
+}
+
+}  // namespace
+
+TEST(XssPost, CurvesOnPatchesPullSpanBySpan) {
+  SrfPtr s(ReadSurface(TwoPatchPlane()));
+  ASSERT_TRUE(s);
+  // Two pieces, one on each patch: one parameter spline over the curve's
+  // domain.
+  AG_CURVE *c = LineCurve({0.2, 0.3, 0}, {1, 0.6, 0}, 0, 1);
+  AG_CURVE *c2 = LineCurve({1, 0.6, 0}, {1.8, 0.9, 0}, 1, 2);
+  ag_crv_concat(c, c2);
+  ag_db_crv(&c2);
+  int st = -1;
+  AG_CURVE *out = nullptr;
+  AG_CURVE *p = ag_f_pln_post(1e-6, s.get(), &out, c, &st);
+  EXPECT_EQ(st, 0);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(out, p);
+  EXPECT_EQ(p->dim, 2);
+  EXPECT_EQ(ag_crv_count_bs(p), 1);
+  EXPECT_LT(ImageGap(s.get(), p, c), 1e-6);
+  ag_db_crv(&p);
+  // One span over both patches cannot be placed: nothing, no status.
+  AG_CURVE *across = LineCurve({0.2, 0.5, 0}, {1.8, 0.5, 0}, 0, 1);
+  EXPECT_EQ(ag_f_pln_post(1e-6, s.get(), &out, across, &st), nullptr);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(out, nullptr);
+  ag_db_crv(&across);
+  ag_db_crv(&c);
+}
+
+/* ------------------------------------------------------------------------
+ * The driver's boundary pass
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+struct Working {
+  SrfPtr a, b;
+  AG_XSS_HEADER *xh = nullptr;
+  Working(const SrfSpec &sa, const SrfSpec &sb) : a(ReadSurface(sa)), b(ReadSurface(sb)) {
+    if (a && b) xh = ag_bld_xssh(a.get(), b.get(), 1e-6, 1e-6, nullptr, nullptr, nullptr);
+  }
+  ~Working() { ag_ob_delete_as(&xh); }
+  int ncsegs() const { return ag_ring_count(xh->cseg0); }
+  int nrefpts() const { return ag_ring_count(xh->refpt0); }
+};
+
+}  // namespace
+
+TEST(XssDriver, TangentSharedEdgeIsOneBoundarySegment) {
+  // B beside A in one plane, also turned over; both orders.  The shared
+  // edge is A's side 1 and B's side 3 (or the other way round).
+  for (int order = 0; order < 2; order++)
+    for (int flip = 0; flip < 2; flip++) {
+      const SrfSpec sa = Square(0, 1, 0, 1, 0), sb = Square(1, 2, 0, 1, 0, flip);
+      Working w(order ? sb : sa, order ? sa : sb);
+      ASSERT_TRUE(w.xh);
+      int st = -1;
+      EXPECT_EQ(ag_xss_3cv(w.xh, &st), 1) << order << flip;
+      EXPECT_EQ(st, 0);
+      ASSERT_EQ(w.ncsegs(), 1) << order << flip;
+      EXPECT_EQ(w.nrefpts(), 0) << order << flip;
+      const AG_XSS_CSEG *c = w.xh->cseg0;
+      EXPECT_LT(ImageGap(w.a.get(), c->pcrvA, c->crv), 1e-9) << order << flip;
+      EXPECT_LT(ImageGap(w.b.get(), c->pcrvB, c->crv), 1e-9) << order << flip;
+      double S[3], E[3];
+      ag_crv_end_pt(c->crv, 0, S);
+      ag_crv_end_pt(c->crv, 1, E);
+      EXPECT_NEAR(S[0], 1.0, 1e-12);
+      EXPECT_NEAR(E[0], 1.0, 1e-12);
+      EXPECT_NEAR(fabs(S[1] - E[1]), 1.0, 1e-12);
+      const AG_XSS_VTX *v = w.xh->pseg0->vtx0;
+      EXPECT_TRUE(v->on_sideA && v->on_sideB) << order << flip;
+      EXPECT_NE(c->V_id0, c->V_id1);
+      // The surfaces lie on opposite sides of the edge: one code on each
+      // side, -10 for opposed normals.
+      const int code = flip ? -10 : 10;
+      EXPECT_EQ(c->lhsA + c->rhsA, code) << order << flip;
+      EXPECT_EQ(c->lhsB + c->rhsB, code) << order << flip;
+    }
+}
+
+TEST(XssDriver, TouchingCornersAndEdgesGiveReferencePoints) {
+  const double P00[3] = {1, 0, 0}, P10[3] = {1, 1, 0}, P01[3] = {1, 0, 1}, P11[3] = {1, 1, 1};
+  struct Row {
+    const char *name;
+    SrfSpec b;
+    int refpts, driver;
+  };
+  const std::vector<Row> rows = {
+      {"coplanar corner", Square(1, 2, 1, 2, 0), 1, 0},
+      {"perpendicular edge", QuadSpec(P00, P10, P01, P11, AG_SRF_PLANE), 2, 0},
+  };
+  for (const Row &r : rows)
+    for (int order = 0; order < 2; order++) {
+      const SrfSpec sa = Square(0, 1, 0, 1, 0);
+      Working w(order ? r.b : sa, order ? sa : r.b);
+      ASSERT_TRUE(w.xh);
+      int st = -1;
+      EXPECT_EQ(ag_xss_bnd_pass(w.xh, 0, &st), 0) << r.name << order;
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(w.ncsegs(), 0) << r.name << order;
+      ASSERT_EQ(w.nrefpts(), r.refpts) << r.name << order;
+      int id = 0;
+      for (const AG_XSS_REFPT *p = w.xh->refpt0; p; p = ag_ring_step(p, w.xh->refpt0)) {
+        EXPECT_EQ(p->V_id, ++id);
+        EXPECT_LT(p->dist, 1e-12);
+        EXPECT_NEAR(p->Va[0], 1.0, 1e-12) << r.name;
+        double S[3];
+        ag_eval_srf_pt(p->pVa[0], p->pVa[1], w.a.get(), S);
+        EXPECT_LT(ag_v_dist(S, p->Va, 3), 1e-12);
+        ag_eval_srf_pt(p->pVb[0], p->pVb[1], w.b.get(), S);
+        EXPECT_LT(ag_v_dist(S, p->Vb, 3), 1e-12);
+      }
+      // The driver keeps them and reports that tracing is still needed.
+      ag_db_xss_data(w.xh);
+      EXPECT_EQ(ag_xss_3cv(w.xh, &st), r.driver) << r.name;
+      EXPECT_EQ(w.nrefpts(), r.refpts) << r.name;
+    }
+}
+
+TEST(XssDriver, OverlapSidesInsideTheOtherAreProjected) {
+  // B covers A's upper half: A's sides above y = 0.5 lie inside B and B's
+  // side y = 0.5 crosses A.
+  Working w(Square(0, 1, 0, 1, 0), Square(-1, 2, 0.5, 2, 0));
+  ASSERT_TRUE(w.xh);
+  int st = -1;
+  EXPECT_EQ(ag_xss_bnd_pass(w.xh, 0, &st), 4);
+  EXPECT_EQ(st, 0);
+  double length = 0;
+  int interior = 0;
+  for (const AG_XSS_CSEG *c = w.xh->cseg0; c; c = ag_ring_step(c, w.xh->cseg0)) {
+    EXPECT_LT(ImageGap(w.a.get(), c->pcrvA, c->crv), 1e-6);
+    EXPECT_LT(ImageGap(w.b.get(), c->pcrvB, c->crv), 1e-6);
+    double S[3], E[3];
+    ag_crv_end_pt(c->crv, 0, S);
+    ag_crv_end_pt(c->crv, 1, E);
+    length += ag_v_dist(S, E, 3);
+    interior += c->lhsB != 0 && c->rhsB != 0;  // side -1 on B sets both
+  }
+  EXPECT_NEAR(length, 3.0, 1e-9);
+  EXPECT_EQ(interior, 3);
+  EXPECT_EQ(w.nrefpts(), 0);
+  // Without the inside test only paired pieces count: none here.
+  ag_db_xss_data(w.xh);
+  EXPECT_EQ(ag_xss_bnd_pass(w.xh, 1, &st), 0);
+}
+
+TEST(XssDriver, BoxesApartLeaveTheHeaderAlone) {
+  Working w(Square(0, 1, 0, 1, 0), Square(0, 1, 0, 1, 1e-3));
+  ASSERT_TRUE(w.xh);
+  int st = -1;
+  EXPECT_EQ(ag_xss_3cv(w.xh, &st), 1);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(w.xh->pseg0, nullptr);
+  EXPECT_EQ(w.xh->cseg0, nullptr);
+  EXPECT_EQ(w.xh->refpt0, nullptr);
+  EXPECT_EQ(ag_xss_3cv(nullptr, &st), -1);
+}
+
+TEST(XssPost, CircleOnAClosedCylinder) {
+  // The last span ends on the seam, which the inversion may give as u = 0.
+  SrfPtr s(ReadSurface(CylinderSpec(1, 2)));
+  ASSERT_TRUE(s);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(s.get(), d), 0);
+  AG_CURVE *c = ag_srf_iso_crv_v(0.5 * (d[1] + d[3]), s.get(), nullptr);
+  ASSERT_TRUE(c);
+  int st = -1;
+  AG_CURVE *p = ag_f_pln_post(1e-6, s.get(), nullptr, c, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_TRUE(p);
+  if (p) {
+    EXPECT_LT(ImageGap(s.get(), p, c), 1e-6);
+  }
+  ag_db_crv(&p);
+  ag_db_crv(&c);
+}

@@ -251,6 +251,56 @@ int ag_pt_to_sph(const double *P, const AG_SPH_DATA *s, double *out);
 int ag_pt_to_cyl(const double *P, const AG_CYL_DATA *c, double *out);
 
 /* ------------------------------------------------------------------------
+ * Planar patches
+ * ------------------------------------------------------------------------ */
+/* The four corner control points of a surface's net (P00, P10, P11, P01)
+ * in Euclidean form. */
+void ag_srf_net_corners(const AG_SURFACE *srf, double P[4][3]);
+
+/* One straight segment of two planar patches, from S to E. */
+struct AG_PLN_SEG {
+  double S[3];
+  double E[3];
+};
+#define AG_PLN_SEGS_MAX 8
+
+/* The segments where the bilinear patches of the two surfaces' corner
+ * nets meet (seg holds AG_PLN_SEGS_MAX): crossing patches give at most
+ * one, running along nA x nB with B's normal turned to agree with A's;
+ * coplanar patches the pieces of each one's sides inside the other,
+ * without point pieces (one is kept when nothing else is) and repeats,
+ * each followed by the piece starting where it ends.  The count, also in
+ * *count; two (a shared side and its opposite copy) is reported as one. */
+int ag_pln_pln_segs(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_PLN_SEG *seg, int *count);
+/* Two planar patches: no segment adds nothing, a point segment its
+ * middle to x_pts, one segment a line curve to x_crvs, more one curve of
+ * line pieces in order (closed when it closes) to x_crvs_ov.  1; 0 for a
+ * null header; *status 1 when something cannot be made or stored. */
+int ag_x_pln_pln(AG_XSS_3D_HEADER *xh, int *status);
+
+/* ------------------------------------------------------------------------
+ * Parameter curves of curves lying on a surface, span by span
+ * ------------------------------------------------------------------------ */
+/* 1 when the one-span curve bez lies on one patch of srf: its points at
+ * a quarter, three quarters and the end of its range are located on srf
+ * (the closed-form inversion within tol, else the patch search) and one
+ * of their spans, widened by 1e-10, holds all three; srf's cursor is left
+ * at that span.  0 otherwise (*status set by the inversions). */
+int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status);
+/* The parameter spline of the one-span 3D spline on the surface or face
+ * within tol, *flag 1; null and *flag -1 when the pull gives none or its
+ * fitter failed. */
+AG_SPLINE *ag_pln_post_pcrv(AG_OB *srf, AG_SPLINE *bez, double tol, int *flag);
+/* The parameter curve on srf of the whole 3D curve lying on it, one
+ * spline when its pieces join: every span of the curve is placed on one
+ * patch (ag_bez_span_patch) and pulled on that patch.  Also in *out when
+ * given.  Null when a span lies on no single patch or cannot be pulled
+ * (*status 0), or on a kernel error or a failed allocation (*status
+ * set). */
+AG_CURVE *ag_f_pln_post(double tol, AG_SURFACE *srf, AG_CURVE **out, AG_CURVE *crv,
+                        int *status);
+
+/* ------------------------------------------------------------------------
  * Overlap of coincident surfaces
  * ------------------------------------------------------------------------ */
 /* 1 when the two splines are the same curve within tol running the same
@@ -304,11 +354,43 @@ int ag_xss_crv_end_near(const double *P, double tol, AG_CURVE **c3, AG_CURVE **c
 /* 1 when P lies within tol of the start of a curve of the list or of the
  * end of any of its pieces; 0 for an empty or null list. */
 int ag_xss_pt_at_crv_end(const double *P, double tol, AG_CRVS_LIST *list);
+/* 1 when the spline's middle point (at the mean of its domain's ends)
+ * lies on srf within tol and closer than tol; *status set by the test. */
+int ag_bs_mid_on_srf(AG_SPLINE *piece, AG_SURFACE *srf, double tol, int *status);
 /* The overlap of two coincident surfaces: boundary pieces of each lying
  * on the other go to x_crvs_ov as copies, ends where the surfaces only
  * touch to x_pts.  1; 0 with *status set when a step failed (what was
  * added stays; the temporary curves are freed on every path). */
 int ag_xss_spec_finish(AG_XSS_3D_HEADER *xh, double tol, int *status);
+
+/* ------------------------------------------------------------------------
+ * Three-curve driver
+ * ------------------------------------------------------------------------ */
+/* The boundary pass: the side curves of both surfaces are broken where
+ * they meet and paired (ag_xss_merge_ovlp, with the header's eps).  A
+ * piece of A's side i paired with a piece of B's side j becomes a segment
+ * (sides i and j; B's 2D piece turned to run with A's and given its
+ * domain) when its parameter curve lies on B within ftol with parallel
+ * normals at 5 samples.  With mode 0 an unpaired piece of either
+ * surface's sides whose middle lies on the other within eps and which
+ * passes the same test becomes a segment with side -1 on the other,
+ * projected into its parameters within ftol (ag_f_pln_post).  Ends of
+ * A's pieces touching ends of B's that are neither a vertex nor a
+ * reference point yet become reference points.  The merge's reversal
+ * flag is the segments' tangency argument and the points' ptype.  The
+ * number of csegs added; *status set on a kernel error or a failed
+ * allocation (what was linked stays). */
+int ag_xss_bnd_pass(AG_XSS_HEADER *xh, int mode, int *status);
+/* The driver of the three-curve surface/surface intersection: nothing
+ * when the surfaces' boxes lie farther than eps apart; else the boundary
+ * pass, whose segments, when it makes any, are the whole result.
+ * @return 1 the header holds the whole result;
+ * @return 0 the surfaces still need the general tracing engine, which is
+ *           not run here (the header holds the boundary pass's reference
+ *           points);
+ * @return -1 a null header or surface, a missing box, or a kernel error
+ *            (*status set). */
+int ag_xss_3cv(AG_XSS_HEADER *xh, int *status);
 
 /* ------------------------------------------------------------------------
  * Three-curve driver services
