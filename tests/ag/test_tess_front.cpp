@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <string>
 #include <vector>
 
 #include "ag/ag_tess.h"
@@ -64,6 +65,7 @@ AG_FACE *PolygonFace(std::vector<Pt> p) {
 }
 
 struct FrontCase {
+  const char *name;
   int n;
   double r1, r2;
 };
@@ -113,8 +115,12 @@ TEST_P(TessFront, FineFrontFillsClosedWithoutOverlap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Polygons, TessFront,
-                         ::testing::Values(FrontCase{100, 0.4, 0.4}, FrontCase{1000, 0.4, 0.4},
-                                           FrontCase{100, 0.4, 0.25},
-                                           FrontCase{1000, 0.4, 0.3}));
+                         ::testing::Values(FrontCase{"Circle100", 100, 0.4, 0.4},
+                                           FrontCase{"Circle1000", 1000, 0.4, 0.4},
+                                           FrontCase{"Star100", 100, 0.4, 0.25},
+                                           FrontCase{"Star1000", 1000, 0.4, 0.3}),
+                         [](const ::testing::TestParamInfo<FrontCase> &i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace
