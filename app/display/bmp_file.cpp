@@ -132,7 +132,8 @@ DIBHeader *ReadBMPFile(const char *name) {
   if (ReadAndCheckHeaders(f, FileLength(f), &fh, &h, &l)) dib = (DIBHeader *)malloc((size_t)l.blockBytes);
   if (dib) {
     if (h.biClrUsed == 0) h.biClrUsed = (uint32_t)l.colors;
-    if (h.biSizeImage == 0) h.biSizeImage = (uint32_t)l.imageBytes;
+    // The rows' size is what was read, whatever the file claims.
+    h.biSizeImage = (uint32_t)l.imageBytes;
     *dib = h;
     uint8_t *table = (uint8_t *)dib + BMP_INFO_HEADER_BYTES;
     const size_t tableBytes = (size_t)(4 * l.colors);

@@ -100,6 +100,14 @@ TEST_F(BitmapTest, AnEightBitBmpHasItsTableBeforeTheRowsAndReadsBack) {
   ASSERT_TRUE(back);
   ExpectSamePixels(d, back);
   free(back);
+  // A claimed image size larger than the rows read is not kept.
+  auto big = b;
+  SetU32(big, 14 + 20, 0x7FFFFFF0u);
+  Put(Path("bigsize.bmp"), big);
+  back = ReadBMPFile(Path("bigsize.bmp").c_str());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->biSizeImage, (uint32_t)DIBImageSize(d));
+  free(back);
   free(d);
 }
 
