@@ -92,7 +92,9 @@ int ReadAndCheckHeaders(FILE *f, int64_t fileLength, BmpFileHeader *fh, DIBHeade
   if ((int64_t)h->biClrUsed > maxColors) return 0;
   l->colors = h->biClrUsed ? (int64_t)h->biClrUsed : bits == 24 ? 0 : (int64_t)1 << bits;
   const int64_t rowBytes = ((int64_t)bits * h->biWidth + 31) / 32 * 4;
-  l->imageBytes = rowBytes * h->biHeight;  // below 2^31 x 2^31 x 3: no overflow
+  // A row longer than the file cannot be there; the product is checked too.
+  if (rowBytes > fileLength || __builtin_mul_overflow(rowBytes, (int64_t)h->biHeight, &l->imageBytes))
+    return 0;
   l->blockBytes = BMP_INFO_HEADER_BYTES + 4 * l->colors + l->imageBytes;
   l->tableEnd = BMP_FILE_HEADER_BYTES + BMP_INFO_HEADER_BYTES + 4 * l->colors;
   if (l->blockBytes > DIB_MAX_BYTES || l->imageBytes > fileLength) return 0;

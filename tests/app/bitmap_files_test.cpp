@@ -140,6 +140,16 @@ TEST_F(BitmapTest, EveryUntrustworthyHeaderIsRefusedBeforeAllocating) {
     Put(Path("cut.bmp"), std::vector<uint8_t>(good.begin(), good.begin() + (long)n));
     EXPECT_EQ(ReadBMPFile(Path("cut.bmp").c_str()), nullptr) << n;
   }
+  // Huge width and height at 24 bits: their product must not overflow.
+  auto huge = good;
+  SetU32(huge, 18, 0x7FFFFFFFu);
+  SetU32(huge, 22, 0x7FFFFFFFu);
+  huge[28] = 24;
+  huge[29] = 0;
+  Put(Path("huge.bmp"), huge);
+  DIBHeader hh;
+  EXPECT_EQ(ReadBMPHeader(Path("huge.bmp").c_str(), &hh), 0);
+  EXPECT_EQ(ReadBMPFile(Path("huge.bmp").c_str()), nullptr);
   EXPECT_EQ(ReadBMPFile(Path("missing.bmp").c_str()), nullptr);
 }
 
