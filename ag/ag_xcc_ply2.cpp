@@ -199,6 +199,9 @@ void ag_ply2_end_pts(const AG_PT_CRV_HIT *hit, int side, double param, AG_PLY2_P
  * Shared ends and identical pieces
  * ------------------------------------------------------------------------ */
 int ag_bs_pts_side(const double *M, const double *n, AG_SPLINE *spline, int which) {
+  // The control points of a spline with its own evaluator say nothing of
+  // the curve: answer through the curve's crossings of the plane.
+  if (ag_bs_has_eval(spline)) return ag_bs_spec_x_pln_pts(M, n, spline, which);
   const int dim = spline->dim < 3 ? spline->dim : 3;
   const int first = which == -1 ? 1 : 0, last = which == 1 ? spline->m - 1 : spline->m;
   int sign = 0, looked = 0;

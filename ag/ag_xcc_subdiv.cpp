@@ -180,13 +180,25 @@ void newton_sys(double DA[4][3], double DB[4][3], double w, NewtonSys *n) {
   n->hst = -ag_v_dot(DA[1], DB[1], 3);
 }
 
+/* Most crossings of a spline with its own evaluator and a plane that one
+ * Newton step looks at. */
+const int kSpecPlaneRoots = 10;
+
 /* The crossing of A with the normal plane of B at DB nearest B's point
- * inside the s box: 1 with *sx; 0 when there is none. */
+ * inside the s box: 1 with *sx; 0 when there is none.  A spline with its
+ * own evaluator is crossed through it, any other through its power form
+ * pow. */
 int normal_plane_cross(AG_SPLINE *A, AG_SPLINE *pow, double DB[4][3], const double *sbox,
                        double *sx) {
-  double roots[2 * AG_XCC_MAX_DEGREE + 2];
-  if (!pow || pow->m > AG_XCC_MAX_DEGREE) return 0;
-  const int n = ag_ply_pln_roots(pow, DB[0], DB[1], roots);
+  double roots[2 * AG_XCC_MAX_DEGREE + 2 > kSpecPlaneRoots ? 2 * AG_XCC_MAX_DEGREE + 2
+                                                           : kSpecPlaneRoots];
+  int n;
+  if (ag_bs_has_eval(A)) {
+    n = ag_bs_spec_x_pln(DB[0], DB[1], A, roots, kSpecPlaneRoots);
+  } else {
+    if (!pow || pow->m > AG_XCC_MAX_DEGREE) return 0;
+    n = ag_ply_pln_roots(pow, DB[0], DB[1], roots);
+  }
   if (n <= 0) return 0;
   int best = -1;
   double bd = 0.0;
@@ -249,7 +261,7 @@ int ag_ply2_newton(AG_SPLINE *A, AG_SPLINE *B, int steps, const double *sbox,
       // step to the nearest meeting of the two Taylor cubics.
       double sx;
       if (!ag_xcc_eval(B, y, 3, DB)) {
-        AG_SPLINE *pw = made ? made : pow_of(A, &made);
+        AG_SPLINE *pw = ag_bs_has_eval(A) ? nullptr : (made ? made : pow_of(A, &made));
         if (!normal_plane_cross(A, pw, DB, sbox, &sx)) {
           ok = 0;
           break;

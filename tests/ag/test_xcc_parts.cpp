@@ -547,3 +547,90 @@ TEST(XccTwoPieces, ArcPieceTakesTheCircleCase) {
 }
 
 }  // namespace
+
+namespace {
+
+/* ------------------------------------------------------------------------
+ * Pieces with their own evaluator: the control points of the carrier say
+ * nothing of the curve, so side tests and plane crossings go through the
+ * evaluator.
+ * ------------------------------------------------------------------------ */
+
+/* The curve (t, a (t - 1/2)^2 - c) over [0, 1], whatever the carrier. */
+struct Bowl {
+  double a, c;
+};
+
+int BowlEval(double t, int nd, AG_SPLINE *bs, double **out) {
+  const Bowl *b = static_cast<const Bowl *>(ag_bs_spec_prop(bs)->data);
+  const double x = t - 0.5;
+  const double v[4][2] = {
+      {t, b->a * x * x - b->c}, {1.0, 2.0 * b->a * x}, {0.0, 2.0 * b->a}, {0.0, 0.0}};
+  for (int k = 0; k <= nd; k++)
+    if (out[k])
+      for (int c = 0; c < bs->dim; c++) out[k][c] = k < 4 ? v[k][c] : 0.0;
+  return 0;
+}
+
+/* A cubic piece whose carrier is the flat polygon (0,0) (0.1,0) (0.2,0)
+ * (1,0), made special with the bowl. */
+AG_PLY_DAT *BowlPiece(Bowl *b) {
+  AG_PLY_DAT *r = Piece(3, {0, 0, 0.1, 0, 0.2, 0, 1, 0});
+  AG_SPEC_PROP *p = ag_spec_prop_new(r->bez, 0.0, 1, nullptr, b, BowlEval, nullptr);
+  EXPECT_EQ(ag_prop_add(&r->bez->prop, p, AG_PROP_SPEC_CRV, (int)sizeof(*p), 2), 1);
+  return r;
+}
+
+TEST(XccSpecialPieces, SideTestFollowsTheCurveNotTheCarrier) {
+  Bowl b = {4.0, 0.0};  // y from 1 at the ends down to 0 in the middle
+  AG_PLY_DAT *a = BowlPiece(&b);
+  const double n[3] = {0, 1, 0};
+  struct Row {
+    double y;
+    int which, side;
+  } rows[] = {
+      {-0.5, 0, 1},  // wholly above (the carrier lies on the plane y = 0)
+      {1.5, 0, -1},  // wholly below, while the carrier's points are too
+      {0.5, 0, 0},   // crossed twice
+      {1.0, -1, 0},  // touched at the end the test keeps
+      {1.0, 1, 0},
+  };
+  for (const Row &r : rows) {
+    const double M[3] = {0.3, r.y, 0};
+    EXPECT_EQ(ag_bs_pts_side(M, n, a->bez, r.which), r.side) << "y " << r.y;
+  }
+  // The carrier alone puts every point on the plane y = 0.
+  const double M0[3] = {0.0, 0.5, 0};
+  AG_PLY_DAT *plain = Piece(3, {0, 0, 0.1, 0, 0.2, 0, 1, 0});
+  EXPECT_EQ(ag_bs_pts_side(M0, n, plain->bez, 0), -1);
+  ag_ply_dat_free(&plain);
+  ag_ply_dat_free(&a);
+}
+
+TEST(XccSpecialPieces, NewtonAtATangencyCrossesThroughTheEvaluator) {
+  // The bowl touching y = 0 at x = 1/2 (c = 0) and crossing it at
+  // x = 1/2 +- 0.01 (c = 1e-4); the carrier's own crossing of the normal
+  // plane x = 1/2 lies far from t = 1/2.
+  for (double c : {0.0, 1e-4}) {
+    Bowl bw = {1.0, c};
+    AG_PLY_DAT *a = BowlPiece(&bw);
+    AG_PLY_DAT *b = Piece(3, {0, 0, 1.0 / 3, 0, 2.0 / 3, 0, 1, 0});
+    const double box[2] = {0, 1};
+    double s, t, stol, ttol;
+    int close = 0, st = 0;
+    ag_ply2_newton(a->bez, b->bez, 10, box, box, 0.5, 0.5, &s, &t, 1e-6, &close, &stol, &ttol,
+                   &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(close, 1) << "c " << c;
+    if (c == 0.0) {
+      EXPECT_NEAR(s, 0.5, 1e-6);
+    } else {
+      EXPECT_NEAR(fabs(s - 0.5), 0.01, 1e-6);
+    }
+    EXPECT_NEAR(s, t, 1e-9);
+    ag_ply_dat_free(&a);
+    ag_ply_dat_free(&b);
+  }
+}
+
+}  // namespace
