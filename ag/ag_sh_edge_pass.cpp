@@ -241,8 +241,10 @@ int first_turn(AG_SPLINE *bs, double *t) {
       free(Q);
       return 0;
     }
-    prev_end[0] = end[0];
-    prev_end[1] = end[1];
+    // A span that does not move in a coordinate keeps the direction before
+    // it, so a reversal across it (a square's sides) is still a turn.
+    for (int c = 0; c < 2; c++)
+      if (end[c]) prev_end[c] = end[c];
   }
   free(Q);
   return 0;
@@ -268,7 +270,9 @@ bool polygon_monotone(const AG_SPLINE *bs) {
  * after the depth limit; -1 when work space cannot be had. */
 int refine_polygon(AG_SPLINE *bs) {
   for (int depth = 0; !polygon_monotone(bs); depth++) {
-    if (depth >= AG_EDGE_PASS_DEPTH) return 1;
+    // A degree-1 polygon is its curve: knots cannot make it monotone, and
+    // halving every span 32 times would not end.
+    if (depth >= AG_EDGE_PASS_DEPTH || bs->m <= 1) return 1;
     int spans = 0;
     for (AG_CNODE *nd = bs->node0; nd != bs->noden; nd = nd->next)
       if (nd->next->t != nd->t) spans++;

@@ -144,4 +144,28 @@ TEST(PlanarFace, ClockwiseRectangleIsReversed) {
   EXPECT_EQ(ag_face_planar(&none, O, N, X, Y), nullptr);
 }
 
+TEST(PlanarFace, OnePieceSquarePolylineIsCutAtItsTurns) {
+  // The square's four sides as one degree-1 spline: u runs up, stays, runs
+  // down, stays.  Making its p-curve monotone must find the turn across
+  // the side that stays (before, the edge pass halved the spans without
+  // end): two pieces, right-and-up and left-and-down.
+  AG_SPLINE *bs = MakeClamped(3, 1, {0, 0, 2, 2, 0, 2, 2, 2, 2, 0, 2, 2, 0, 0, 2});
+  ASSERT_TRUE(bs);
+  AG_CURVE *crv = MakeCurve(3, {bs}, 1);
+  const double O[3] = {0, 0, 2}, N[3] = {0, 0, 1}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
+  FacePtr face(ag_face_planar(&crv, O, N, X, Y));
+  ASSERT_NE(face, nullptr);
+  std::vector<AG_TEDGE *> e = FaceEdges(face.get());
+  ASSERT_EQ(e.size(), 1u);
+  ASSERT_EQ(e[0]->pedge->nbs, 2);
+  EXPECT_EQ(ag_check(e[0]->pedge), 0);
+  AG_SPLINE *p = e[0]->pedge->bs0;
+  for (int k = 0; k < 2; k++, p = p->next) {
+    const double sign = k ? -1.0 : 1.0;
+    for (AG_CNODE *nd = p->node0; nd != p->noden; nd = nd->next)
+      for (int c = 0; c < 2; c++) EXPECT_GE(sign * (nd->next->Pw[c] - nd->Pw[c]), 0.0);
+  }
+  EXPECT_EQ(ag_bnd_sense(face->ob), 1);
+}
+
 }  // namespace

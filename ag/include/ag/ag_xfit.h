@@ -308,6 +308,84 @@ int ag_pcrv_fit_mid(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, cons
 AG_SPLINE *ag_bld_conic_bs(const double *P0, const double *Q, const double *P2, double w,
                            const double *t0, const double *t1, int dim, int type);
 
+/* ------------------------------------------------------------------------
+ * The curves of one branch of an analytic face/face intersection, given
+ * by three callbacks of the branch parameter (AG_PCRV_EVAL_FN, a nonzero
+ * answer being a failure): the point and tangent in space, and the (u,v)
+ * point and direction on face A and on face B.
+ * ------------------------------------------------------------------------ */
+struct AG_FACE;
+struct AG_CUBSEG;
+struct AG_PCRV_SEG;
+
+/* Error routine id of the parameter-curve segment check. */
+#define AG_ERR_FIT_CNC_SEG 6754
+
+/* What the refinement checks against: the fit tolerance three times (the
+ * first for the 3D curve), the largest squared errors found (3D, face A,
+ * face B; 0 at start), the plane Newton's tolerance, the fit tolerance
+ * squared, and the faces. */
+struct AG_FIT_CNC_CHECK {
+  double tol[3];
+  double err2[3];
+  double ntol;
+  double tol2;
+  AG_FACE *faceA;
+  AG_FACE *faceB;
+};
+
+/* The refinement switch, on at load. */
+void ag_fit_cnc_refine_set(int on);
+int ag_fit_cnc_refine(void);
+
+/* The branch between t0 and t1 (t1 < t0 runs it backwards: every tangent
+ * and (u,v) direction is negated): *crv a chain of conic-shaped rational
+ * cubics over chord length, *pcrvA and *pcrvB the parameter curves (a
+ * degree-1 line where the branch is straight in (u,v), else rational
+ * quadratic conic pieces) over the branch parameter, negated when
+ * backwards, each refined until its image meets the branch within tol at
+ * the middle of every half.  0; 1 with *status set on failure, the curves
+ * made so far left to the caller. */
+int ag_fit_cnc_branch(double t0, double t1, AG_PCRV_EVAL_FN f3, void *d3, AG_PCRV_EVAL_FN fa,
+                      void *da, AG_PCRV_EVAL_FN fb, void *db, AG_SPLINE **crv,
+                      AG_SPLINE **pcrvA, AG_SPLINE **pcrvB, AG_FACE *faceA, AG_FACE *faceB,
+                      double tol, int *status);
+/* The parameter curve of face k (0 A, 1 B) of rec over [*rec->t0,
+ * *rec->t1]: the line of ag_fit_cnc_is_line (*line 1) or the conic through
+ * the start, middle and end (u,v) with the end directions.  Null with
+ * *status set when a direction or the conic fails. */
+AG_SPLINE *ag_fit_cnc_pcrv(int k, int *line, AG_CUBSEG *rec, int *status);
+/* A degree-1 spline over [t0, t1] from uv0 to uv1 when both directions
+ * agree within tol and lie along the chord, else null; *status set when a
+ * direction cannot be normalised. */
+AG_SPLINE *ag_fit_cnc_is_line(const double *uv0, const double *d0, const double *uv1,
+                              const double *d1, double t0, double t1, double tol, int dim,
+                              int *status);
+/* Fills the check record. */
+void ag_fit_cnc_check_rec(AG_FACE *faceA, AG_FACE *faceB, double ntol, double tol,
+                          AG_FIT_CNC_CHECK *check);
+/* The recursive refinement over [ta, tb] with middle tm: crvs the 3D curve
+ * and the two parameter curves (cursors at the span to refine), pass their
+ * flags (1 passed or straight), seg3 the 3D span as its fitter knows it,
+ * rec the branch's pointer set over [ta, tb].  1 done; 0 with *status set
+ * on failure.  Refinement stops quietly below 16 levels. */
+int ag_fit_cnc_rec(double ta, double tb, double tm, AG_PCRV_EVAL_FN f3, void *d3,
+                   AG_PCRV_EVAL_FN fa, void *da, AG_PCRV_EVAL_FN fb, void *db,
+                   AG_SPLINE *crvs[3], int pass[3], AG_PCRV_SEG *seg3,
+                   AG_FIT_CNC_CHECK *check, AG_CUBSEG *rec, int *status);
+/* The check of the conic piece of face k at the parameter curve's cursor:
+ * with check_flag, where the curve's image crosses the plane through each
+ * half's middle 3D point along its tangent (plane Newton to check->ntol
+ * from the half's middle) must lie within tol of that point; then 1, the
+ * largest squared errors raised.  Otherwise the piece is split at the
+ * middle into the two halves' conics (two new nodes on one new knot) and
+ * the answer is 0.  A failed crossing reports AG_ERR_FIT_CNC_SEG (error 1,
+ * category 909, severity 2) and answers 0.  backwards: the curve runs
+ * over the negated branch parameter. */
+int ag_fit_cnc_pcrv_seg(int k, int check_flag, AG_SPLINE *pcrv, AG_CUBSEG *first,
+                        AG_CUBSEG *second, AG_FACE *face, AG_FIT_CNC_CHECK *check,
+                        int backwards, int *status);
+
 /* Moves (u,v) ends that lie exactly on a domain end of srf to the other
  * end where the piece leaves the domain there at its start (uv0 with
  * direction d0) or arrives from outside at its end (uv1, d1): on a closed
