@@ -4,6 +4,7 @@
  * and its real roots on an interval.  The polynomial is built in a work
  * array on the stack for the usual degrees. */
 #include "ag/ag.h"
+#include "ag_poly_int.h"
 #include "ag_work.h"
 
 /* Coefficients below this many are on the stack. */
@@ -79,5 +80,5 @@ int ag_bez_pt_perp(const double *P, AG_SPLINE *bez, double a, double b, double *
   AG_WORK<double, PERP_LOCAL> c(top), Y(bez->rat ? (size_t)(m + 1) * dim : 1), A(top), B(top);
   if (!c.ok() || !Y.ok() || !A.ok() || !B.ok()) return -1;
   const int n = bez->rat ? perp_poly_rat(bez, P, c.p, Y.p, A.p, B.p) : perp_poly(bez, P, c.p);
-  return ag_poly_roots(c.p, n, a, 1, b, 1, roots);
+  return ag_poly_roots_newton(c.p, n, a, 1, b, 1, roots);
 }

@@ -1,0 +1,13 @@
+/* ag_poly_int.h: polynomial root finding internal to the kernel. */
+#ifndef AG_POLY_INT_H
+#define AG_POLY_INT_H
+
+/* ag_poly_roots (same arguments, results and merging of close roots),
+ * with each monotone piece's root refined by bracketed Newton steps in
+ * place of Brent's method: the roots agree with ag_poly_roots to the
+ * precision both reach, at about half the evaluations.  For the hot
+ * paths that solve many low-degree polynomials. */
+int ag_poly_roots_newton(const double *c, int n, double a, int inc_a, double b, int inc_b,
+                         double *roots);
+
+#endif
