@@ -84,39 +84,74 @@ static bool opposite(double f, double g) {
 }
 
 /* The root of p (degree n, derivative dp) on [lo, hi], where p is
- * monotone and its end values flo and fhi have opposite signs: Newton
- * steps from the secant point, kept inside the bracket they shrink, with
- * a bisection wherever a step would leave the bracket or would not halve
- * the last but one step.  Ends as ag_zeroin_wrap takes them; the
- * iteration stops where Brent's method at tolerance 0 does, once the
- * bracket or the step is within 2 eps |x|. */
+ * monotone and its end values flo and fhi have opposite signs; crit_lo
+ * and crit_hi say which ends are critical points (p' = 0 there).  Newton
+ * steps, kept inside the bracket they shrink, with a bisection wherever a
+ * step would leave the bracket or would not halve the last but one step.
+ * The start is the root of the simplest shape with those end values and
+ * flat ends where the ends are critical.  Ends as ag_zeroin_wrap takes
+ * them.  The iteration stops at a value of p within its rounding, once
+ * the bracket or the step is within 2 eps |x| (where Brent's method at
+ * tolerance 0 stops), once the step is within what the rounding of p(x)
+ * can move the root, or once two Newton steps in a row say the next
+ * would be. */
 static double newton_root(const double *p, const double *dp, int n, double lo, double hi,
-                          double flo, double fhi) {
+                          double flo, double fhi, bool crit_lo, bool crit_hi) {
   const double eps = ag_mach_eps;
   if (fabs(flo) < eps) return lo;
   if (fabs(fhi) < eps) return hi;
   const bool neg_lo = flo < 0.0;
-  double x = lo - flo * (hi - lo) / (fhi - flo);
+  // The fraction of the way from lo: the secant's t, sqrt(t) from a flat
+  // lo, 1 - sqrt(1 - t) towards a flat hi, and between two flat ends one
+  // Newton step on 3 s^2 - 2 s^3 = t from t.
+  const double t = flo / (flo - fhi);
+  double s = t;
+  if (crit_lo && !crit_hi) {
+    s = sqrt(t);
+  } else if (crit_hi && !crit_lo) {
+    s = 1.0 - sqrt(1.0 - t);
+  } else if (crit_lo && crit_hi) {
+    const double h = 6.0 * t * (1.0 - t);
+    if (h > 0.0) s = t - (t * t * (3.0 - 2.0 * t) - t) / h;
+  }
+  double x = lo + s * (hi - lo);
   if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
   double step_old = hi - lo, step = step_old;
+  bool newton_old = false;
   for (int it = 0; it < AG_ZEROIN_STEPS; it++) {
-    const double f = ag_poly_eval(p, n, x);
-    if (f == 0.0) return x;
+    // p(x), p'(x) and the sum of |p_i x^i|, which bounds the rounding.
+    const double ax = fabs(x);
+    double f = p[n], g = dp[n - 1], size = fabs(p[n]);
+    for (int i = n - 1; i >= 0; i--) {
+      f = f * x + p[i];
+      size = size * ax + fabs(p[i]);
+    }
+    for (int i = n - 2; i >= 0; i--) g = g * x + dp[i];
+    // Zero within the rounding of its evaluation: as good as it gets.
+    if (fabs(f) <= 2.0 * (n + 1) * eps * size) return x;
     if ((f < 0.0) == neg_lo)
       lo = x;
     else
       hi = x;
-    const double tol1 = 2.0 * eps * fabs(x);
+    const double tol1 = 2.0 * eps * ax;
     if (hi - lo <= 2.0 * tol1) return x;
-    const double g = ag_poly_eval(dp, n - 1, x);
     double next = x - f / g;
-    if (!(next > lo && next < hi) || !(fabs(2.0 * f) <= fabs(step_old * g)))
+    bool newton = true;
+    if (!(next > lo && next < hi) || !(fabs(2.0 * f) <= fabs(step_old * g))) {
       next = 0.5 * (lo + hi);
+      newton = false;
+    }
     step_old = step;
     step = next - x;
     if (next == x) return x;
+    const double noise = 2.0 * (n + 1) * eps * size / fabs(g);
     x = next;
-    if (fabs(step) <= tol1) return x;
+    const double a = fabs(step);
+    if (a <= tol1 || a <= noise) return x;
+    // Converging quadratically, the error left after this step is about
+    // step^3 / step_old^2.
+    if (newton && newton_old && a * a * a <= tol1 * step_old * step_old) return x;
+    newton_old = newton;
   }
   return x;
 }
@@ -200,7 +235,7 @@ static int poly_roots(const double *c, int n, double a, int inc_a, double b, int
       prev_root = false;
     } else if (fabs(f) >= tol) {
       if (opposite(f_prev, f)) {
-        const double r = newton ? newton_root(p.p, d.p, n, x_prev, x, f_prev, f)
+        const double r = newton ? newton_root(p.p, d.p, n, x_prev, x, f_prev, f, i > 0, i < k)
                                 : ag_zeroin_wrap(x_prev, x, 0.0, ag_poly_eval_cb, &ctx);
         if (count >= 1 && !(r - tol > roots[count - 1]))
           roots[count - 1] = 0.5 * (roots[count - 1] + r);
