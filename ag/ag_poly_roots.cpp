@@ -144,10 +144,9 @@ static double newton_root(const double *p, const double *dp, int n, double lo, d
     step_old = step;
     step = next - x;
     if (next == x) return x;
-    const double noise = 2.0 * (n + 1) * eps * size / fabs(g);
     x = next;
     const double a = fabs(step);
-    if (a <= tol1 || a <= noise) return x;
+    if (a <= tol1 || a * fabs(g) <= 2.0 * (n + 1) * eps * size) return x;
     // Converging quadratically, the error left after this step is about
     // step^3 / step_old^2.
     if (newton && newton_old && a * a * a <= tol1 * step_old * step_old) return x;
@@ -166,15 +165,26 @@ const double kOneSignMargin = 1e-12;
  * by Bernstein coefficients of one sign (the polynomial lies within
  * their range) beyond kOneSignMargin of L, its coefficients' absolute
  * sum.  The coefficients: d_j / C(m, j), then m passes of running
- * sums. */
+ * sums (a rounding more or less in them is far inside the margin). */
+struct INV_BINOM {
+  double v[POLY_LOCAL][POLY_LOCAL];
+  constexpr INV_BINOM() : v() {
+    for (int m = 0; m < POLY_LOCAL; m++) {
+      double c = 1.0;
+      for (int j = 0; j <= m; j++) {
+        v[m][j] = 1.0 / c;
+        c = c * (m - j) / (j + 1);
+      }
+    }
+  }
+};
+/* 1 / C(m, j) for the degrees the one-sign test takes. */
+constexpr INV_BINOM kInvBinom;
+
 static bool one_sign_on_unit(const double *d, int m, double L) {
   if (m < 0 || m + 1 > POLY_LOCAL) return false;
   double e[POLY_LOCAL];
-  double binom = 1.0;
-  for (int j = 0; j <= m; j++) {
-    e[j] = d[j] / binom;
-    binom = binom * (m - j) / (j + 1);
-  }
+  for (int j = 0; j <= m; j++) e[j] = d[j] * kInvBinom.v[m][j];
   for (int r = 1; r <= m; r++)
     for (int i = m; i >= r; i--) e[i] += e[i - 1];
   const double margin = kOneSignMargin * L;
