@@ -4,6 +4,7 @@
  * and its real roots on an interval.  The polynomial is built in a work
  * array on the stack for the usual degrees. */
 #include "ag/ag.h"
+#include "ag_poly_int.h"
 #include "ag_work.h"
 
 /* Coefficients below this many are on the stack. */
@@ -16,20 +17,18 @@ static const double *coef(const AG_SPLINE *S, int k) {
   return x->Pw;
 }
 
-/* out (degree 2m - 1) = sum over coordinates of (X - P)_j X'_j, for a
- * polynomial span. */
-static int perp_poly(const AG_SPLINE *S, const double *P, double *out) {
-  const int m = S->m, dim = S->dim, n = 2 * m - 1;
+/* out (degree 2m - 1) = sum over coordinates of (X - P)_j X'_j, for the
+ * m + 1 power coefficients X[i] of a polynomial span. */
+static int perp_poly_pts(const double *const *X, int m, int dim, const double *P,
+                         double *out) {
+  const int n = 2 * m - 1;
   for (int k = 0; k <= n; k++) out[k] = 0.0;
-  const AG_CNODE *xi = S->node0;
-  for (int i = 0; i <= m; i++, xi = xi->next) {
-    const AG_CNODE *xk = S->node0->next;
-    for (int k = 1; k <= m; k++, xk = xk->next) {
+  for (int i = 0; i <= m; i++)
+    for (int k = 1; k <= m; k++) {
       double s = 0.0;
-      for (int j = 0; j < dim; j++) s += (i == 0 ? xi->Pw[j] - P[j] : xi->Pw[j]) * xk->Pw[j];
+      for (int j = 0; j < dim; j++) s += (i == 0 ? X[i][j] - P[j] : X[i][j]) * X[k][j];
       out[i + k - 1] += k * s;
     }
-  }
   return n;
 }
 
@@ -77,7 +76,25 @@ int ag_bez_pt_perp(const double *P, AG_SPLINE *bez, double a, double b, double *
   const int m = bez->m, dim = bez->dim;
   const size_t top = (size_t)(3 * m + 2);
   AG_WORK<double, PERP_LOCAL> c(top), Y(bez->rat ? (size_t)(m + 1) * dim : 1), A(top), B(top);
-  if (!c.ok() || !Y.ok() || !A.ok() || !B.ok()) return -1;
-  const int n = bez->rat ? perp_poly_rat(bez, P, c.p, Y.p, A.p, B.p) : perp_poly(bez, P, c.p);
-  return ag_poly_roots(c.p, n, a, 1, b, 1, roots);
+  AG_WORK<const double *, PERP_LOCAL> X((size_t)m + 1);
+  if (!c.ok() || !Y.ok() || !A.ok() || !B.ok() || !X.ok()) return -1;
+  int n = 0;
+  if (bez->rat) {
+    n = perp_poly_rat(bez, P, c.p, Y.p, A.p, B.p);
+  } else {
+    const AG_CNODE *x = bez->node0;
+    for (int i = 0; i <= m; i++, x = x->next) X[i] = x->Pw;
+    n = perp_poly_pts(X.p, m, dim, P, c.p);
+  }
+  return ag_poly_roots_newton(c.p, n, a, 1, b, 1, roots);
+}
+
+int ag_pow_pt_perp(const double *C, int m, int dim, const double *P, double *roots) {
+  if (!C || !P || !roots || m < 1 || dim < 1) return -1;
+  AG_WORK<double, PERP_LOCAL> c((size_t)(2 * m + 1));
+  AG_WORK<const double *, PERP_LOCAL> X((size_t)m + 1);
+  if (!c.ok() || !X.ok()) return -1;
+  for (int i = 0; i <= m; i++) X[i] = C + (size_t)i * dim;
+  const int n = perp_poly_pts(X.p, m, dim, P, c.p);
+  return ag_poly_roots_newton(c.p, n, 0.0, 1, 1.0, 1, roots);
 }

@@ -28,6 +28,7 @@
 
 #include "ag/ag.h"
 #include "ag_bs_span.h"
+#include "ag_poly_int.h"
 #include "ag_work.h"
 
 namespace {
@@ -358,6 +359,17 @@ struct AG_BS_SPAN_BOXES {
   double *pts;   /* (m + 1) dim Bezier points per span, or null */
   double *pow;   /* (m + 1) dim power coefficients per span, or null */
   double *ends;  /* count + 1 curve points at the span ends, or null */
+  /* The same boxes coordinate by coordinate, for loops over many boxes:
+   * per block, the lows of coordinate c of its kSpanBlock spans at
+   * c kSpanBlock and the highs at (dim + c) kSpanBlock; the block boxes
+   * likewise, lows at c block_stride, highs at (dim + c) block_stride.
+   * Open boxes are stored as everything (-inf to inf), whose distance
+   * comes out as 0 for any point, as their flag says. */
+  double *span_soa;
+  double *block_soa;
+  size_t block_stride; /* the block count rounded up to whole kSpanBlock */
+  double *ends_soa; /* the span ends: coordinate c of end i at c ends_stride + i */
+  size_t ends_stride; /* kSpanBlock per block and one, room for every block's ends */
   unsigned char *flags;
   unsigned char *block_flags;
   int pow_ctype; /* the ctype of the power forms */
@@ -432,6 +444,19 @@ static void keep_blocks(AG_BS_SPAN_BOXES *k) {
     }
     k->block_flags[b] = f;
   }
+  for (int i = 0; i < count; i++) {
+    const double *W = k->bez + 2 * (size_t)i * dim;
+    double *S = k->span_soa + 2 * (size_t)(i / kSpanBlock) * dim * kSpanBlock + i % kSpanBlock;
+    const bool open = k->flags[i] & SPAN_OPEN;
+    for (int c = 0; c < 2 * dim; c++)
+      S[(size_t)c * kSpanBlock] = !open ? W[c] : c < dim ? -HUGE_VAL : HUGE_VAL;
+  }
+  for (int b = 0; b < k->blocks; b++)
+    for (int c = 0; c < 2 * dim; c++)
+      k->block_soa[(size_t)c * k->block_stride + b] =
+          !(k->block_flags[b] & SPAN_OPEN) ? k->block[2 * (size_t)b * dim + c]
+          : c < dim                        ? -HUGE_VAL
+                                           : HUGE_VAL;
   for (int i = 0; i < count && k->ends; i++)
     if (!(k->flags[i] & SPAN_PTS)) k->ends = nullptr;
   if (!k->ends || count == 0) {
@@ -442,6 +467,9 @@ static void keep_blocks(AG_BS_SPAN_BOXES *k) {
     ag_v_copy(k->pts + (size_t)i * npts, k->ends + (size_t)i * dim, dim);
   ag_v_copy(k->pts + (size_t)(count - 1) * npts + (size_t)m * dim,
             k->ends + (size_t)count * dim, dim);
+  for (int i = 0; i <= count; i++)
+    for (int c = 0; c < dim; c++)
+      k->ends_soa[(size_t)c * k->ends_stride + i] = k->ends[(size_t)i * dim + c];
   for (size_t i = 0; i < (size_t)count * npts; i++) k->scale = fmax(k->scale, fabs(k->pts[i]));
 }
 
@@ -453,27 +481,36 @@ static AG_BS_SPAN_BOXES *span_boxes_build(AG_SPLINE *bs) {
   const bool keep_pts = bs->rat == 0 && m <= kBoundMaxDegree;
   const size_t npts = keep_pts ? (size_t)(m + 1) * dim : 0;
   const size_t nends = keep_pts ? (size_t)dim : 0;
-  // Per span: node, box, block box share, points, power form, end, flags.
+  // Per span: node, box, block box share, points, power form, end, the
+  // boxes coordinate by coordinate, flags.
   const size_t per =
-      sizeof(AG_CNODE *) + (4 * (size_t)dim + 2 * npts + nends) * sizeof(double) + 2;
+      sizeof(AG_CNODE *) + (8 * (size_t)dim + 2 * npts + 2 * nends) * sizeof(double) + 2;
   if ((size_t)bs->n > kSpanBoxesMaxBytes / per) return nullptr;
   if (!bs->span_index &&
       !(bs->span_index = (AG_BS_SPAN_INDEX *)ag_mem_zalloc(sizeof(AG_BS_SPAN_INDEX))))
     return nullptr;
   ag_mem_free(&bs->span_index->span_boxes);
   const size_t n = (size_t)bs->n;
+  const size_t nblocks = n / kSpanBlock + 1;
+  const size_t block_stride = (nblocks + kSpanBlock - 1) / kSpanBlock * kSpanBlock;
+  const size_t soa = 2 * (size_t)dim * (nblocks * kSpanBlock + block_stride);
   AG_BS_SPAN_BOXES *k = (AG_BS_SPAN_BOXES *)ag_mem_zalloc(
-      sizeof(AG_BS_SPAN_BOXES) + n * per + (nends + 2 * dim) * sizeof(double));
+      sizeof(AG_BS_SPAN_BOXES) + n * per +
+      (nends + 2 * dim + soa + (kSpanBlock + 1) * nends * 2) * sizeof(double));
   if (!k) return nullptr;
   // Pointers and doubles first (aligned after the header), flags last.
-  const size_t nblocks = n / kSpanBlock + 1;
   k->node = (AG_CNODE **)(k + 1);
   k->bez = (double *)(k->node + n);
   k->block = k->bez + 2 * n * dim;
   k->pts = keep_pts ? k->block + 2 * nblocks * dim : nullptr;
   k->pow = keep_pts ? k->pts + n * npts : nullptr;
   k->ends = keep_pts ? k->pow + n * npts : nullptr;
-  k->flags = (unsigned char *)(k->block + 2 * nblocks * dim + 2 * n * npts + (n + 1) * nends);
+  k->span_soa = k->block + 2 * nblocks * dim + 2 * n * npts + (n + 1) * nends;
+  k->block_soa = k->span_soa + 2 * (size_t)dim * nblocks * kSpanBlock;
+  k->block_stride = block_stride;
+  k->ends_soa = k->block_soa + 2 * (size_t)dim * block_stride;
+  k->ends_stride = nblocks * kSpanBlock + 1;
+  k->flags = (unsigned char *)(k->ends_soa + k->ends_stride * nends);
   k->block_flags = k->flags + n;
   k->m = m;
   k->dim = dim;
@@ -527,7 +564,8 @@ static AG_BS_SPAN_BOXES *span_boxes_build(AG_SPLINE *bs) {
 static AG_BS_SPAN_BOXES *span_boxes_of(AG_SPLINE *bs) {
   AG_BS_SPAN_BOXES *k = bs->span_index ? bs->span_index->span_boxes : nullptr;
   if (span_boxes_current(k, bs)) return k;
-  if (order_work_grow(&block_work, bs->n / kSpanBlock + 1) != 0) return nullptr;
+  // Block distances go kSpanBlock at a time.
+  if (order_work_grow(&block_work, bs->n / kSpanBlock + 1 + kSpanBlock) != 0) return nullptr;
   return span_boxes_build(bs);
 }
 
@@ -553,6 +591,40 @@ template <int D>
 static double kept_span_dist2(const AG_BS_SPAN_BOXES *k, int i, const double *P) {
   const int dim = D ? D : k->dim;
   return kept_box_dist2<D>(k->bez + 2 * (size_t)i * dim, k->flags[i] & SPAN_OPEN, dim, P);
+}
+
+/* Squared distances from P to N boxes laid out coordinate by coordinate
+ * (lows of coordinate c at S + c stride, highs at S + (dim + c) stride),
+ * each exactly as kept_box_dist2 gives it (an open box, stored as
+ * everything, gives 0: the larger excess is -inf or NaN, and either
+ * makes e 0). */
+template <int D, int N>
+static void soa_box_dist2(const double *S, size_t stride, int n, const double *P,
+                          double *__restrict out) {
+  const int dim = D ? D : n, lanes = N;
+  // The first coordinate's square is the sum so far (0 + e e is e e).
+  for (int c = 0; c < dim; c++) {
+    const double *__restrict lo = S + (size_t)c * stride;
+    const double *__restrict hi = S + (size_t)(dim + c) * stride;
+    const double p = P[c];
+    if (c == 0) {
+      for (int j = 0; j < lanes; j++) {
+        double e = lo[j] - p;
+        const double f = p - hi[j];
+        e = e > f ? e : f;
+        e = e > 0.0 ? e : 0.0;
+        out[j] = e * e;
+      }
+    } else {
+      for (int j = 0; j < lanes; j++) {
+        double e = lo[j] - p;
+        const double f = p - hi[j];
+        e = e > f ? e : f;
+        e = e > 0.0 ? e : 0.0;
+        out[j] += e * e;
+      }
+    }
+  }
 }
 
 /* A squared distance d2 raised past what rounding at coordinates of the
@@ -581,15 +653,21 @@ static double kept_end_bound(const AG_BS_SPAN_BOXES *k, const double *P, const d
       if (pass && (b == near || !(bd[b] < u))) continue;
       const int i0 = b * kSpanBlock;
       const int i1 = i0 + kSpanBlock < k->count ? i0 + kSpanBlock : k->count;
-      for (int i = i0; i <= i1; i++) {
-        const double *E = k->ends + (size_t)i * dim;
-        double d2 = 0.0;
-        for (int c = 0; c < dim; c++) d2 += (E[c] - P[c]) * (E[c] - P[c]);
-        if (d2 < u) {
-          u = d2;
+      // The distances coordinate by coordinate, then the first least.
+      double e2[kSpanBlock + 1];
+      for (int c = 0; c < dim; c++) {
+        const double *__restrict E = k->ends_soa + (size_t)c * k->ends_stride + i0;
+        const double p = P[c];
+        if (c == 0)
+          for (int i = 0; i <= kSpanBlock; i++) e2[i] = (E[i] - p) * (E[i] - p);
+        else
+          for (int i = 0; i <= kSpanBlock; i++) e2[i] += (E[i] - p) * (E[i] - p);
+      }
+      for (int i = i0; i <= i1; i++)
+        if (e2[i - i0] < u) {
+          u = e2[i - i0];
           *end = i;
         }
-      }
     }
   double scale = k->scale;
   for (int c = 0; c < dim; c++) scale = fmax(scale, fabs(P[c]));
@@ -666,6 +744,29 @@ static int kept_pow_search(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *k, 
   const int m = k->m, dim = k->dim;
   const AG_CNODE *x = k->node[j];
   const double t0 = *x->t, t1 = *x->next->t;
+  if (!s->Q) {
+    // Straight from the kept coefficients: the candidates and points of
+    // pow_candidates and pow_point, computed alike.
+    const double *C = k->pow + (size_t)j * (m + 1) * dim;
+    AG_WORK<double, 3 * 32 + 4> u((size_t)(3 * m + 4));
+    if (!u.ok()) return 0;
+    u[0] = 0.0;
+    const int r = ag_pow_pt_perp(C, m, dim, s->P, u.p + 1);
+    int count = 1;
+    if (r >= 0) {
+      u[r + 1] = 1.0;
+      count = r + 2;
+    }
+    int improved = 0;
+    double X[AG_BS_MAX_DIM];
+    for (int i = 0; i < count; i++) {
+      ag_v_copy(C + (size_t)m * dim, X, dim);
+      for (int e = m - 1; e >= 0; e--)
+        for (int c = 0; c < dim; c++) X[c] = X[c] * u[i] + C[(size_t)e * dim + c];
+      improved |= offer(s, t0 + (t1 - t0) * u[i], ag_v_dist2(X, s->P, dim));
+    }
+    return improved;
+  }
   AG_SPLINE *B = ag_get_bez(m, 0, k->pow_ctype, dim);
   if (!B) return span_search(s, bs);
   *B->node0->t = t0;
@@ -694,8 +795,8 @@ static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *
   const double *P = s->P;
   double *d = span_work.d, *bd = block_work.d;
   int *index = span_work.index;
-  for (int b = 0; b < k->blocks; b++)
-    bd[b] = kept_box_dist2<D>(k->block + 2 * (size_t)b * dim, k->block_flags[b], dim, P);
+  for (int b = 0; b < k->blocks; b += kSpanBlock)
+    soa_box_dist2<D, kSpanBlock>(k->block_soa + b, k->block_stride, dim, P, bd + b);
   int end = -1;
   const double ends = kept_end_bound<D>(k, P, bd, &end);
   double prune = 0.0;
@@ -744,11 +845,11 @@ static int spline_search_kept(SEARCH *s, AG_SPLINE *bs, const AG_BS_SPAN_BOXES *
   for (int blk = 0, i0 = 0; i0 < count; blk++, i0 += kSpanBlock) {
     if (b && bd[blk] > prune) continue;
     const int i1 = i0 + kSpanBlock < count ? i0 + kSpanBlock : count;
-    for (int i = i0; i < i1; i++) {
-      if (i == first) continue;
-      d[i] = kept_span_dist2<D>(k, i, P);
-      if (!b || d[i] <= prune) index[left++] = i;
-    }
+    // d has room for whole blocks.
+    soa_box_dist2<D, kSpanBlock>(k->span_soa + 2 * (size_t)blk * dim * kSpanBlock, kSpanBlock,
+                                 dim, P, d + i0);
+    for (int i = i0; i < i1; i++)
+      if (i != first && (!b || d[i] <= prune)) index[left++] = i;
   }
   VISIT v = {d, index, count, left, 0, 0, 2, first};
   std::make_heap(index, index + left, v);
@@ -773,7 +874,8 @@ static int spline_search(SEARCH *s, AG_SPLINE *bs) {
     if (bs->node0->t == bs->node0->next->t && bs->ctype != AG_POWER01) return 0;
     return span_search(s, bs);
   }
-  if (order_work_grow(&span_work, bs->n) != 0) return 0;
+  // Whole blocks of box distances are written at a time.
+  if (order_work_grow(&span_work, bs->n + kSpanBlock) != 0) return 0;
   // Kept boxes only where the span Beziers come from the Bezier cache: a
   // Bezier made or freed afresh changes the node generation, which would
   // drop the boxes at every query.

@@ -5,6 +5,7 @@
  * Also Horner and de Casteljau evaluation and the helpers they share. */
 #include <math.h>
 
+#include "ag_poly_int.h"
 #include "ag_work.h"
 
 /* Local work sizes: degree 20 for the power-basis finder, 5 for the
@@ -82,8 +83,121 @@ static bool opposite(double f, double g) {
   return (f < 0.0 && g > 0.0) || (f > 0.0 && g < 0.0);
 }
 
-int ag_poly_roots(const double *c, int n, double a, int inc_a, double b,
-                  int inc_b, double *roots) {
+/* The root of p (degree n, derivative dp) on [lo, hi], where p is
+ * monotone and its end values flo and fhi have opposite signs; crit_lo
+ * and crit_hi say which ends are critical points (p' = 0 there).  Newton
+ * steps, kept inside the bracket they shrink, with a bisection wherever a
+ * step would leave the bracket or would not halve the last but one step.
+ * The start is the root of the simplest shape with those end values and
+ * flat ends where the ends are critical.  Ends as ag_zeroin_wrap takes
+ * them.  The iteration stops at a value of p within its rounding, once
+ * the bracket or the step is within 2 eps |x| (where Brent's method at
+ * tolerance 0 stops), once the step is within what the rounding of p(x)
+ * can move the root, or once two Newton steps in a row say the next
+ * would be. */
+static double newton_root(const double *p, const double *dp, int n, double lo, double hi,
+                          double flo, double fhi, bool crit_lo, bool crit_hi) {
+  const double eps = ag_mach_eps;
+  if (fabs(flo) < eps) return lo;
+  if (fabs(fhi) < eps) return hi;
+  const bool neg_lo = flo < 0.0;
+  // The fraction of the way from lo: the secant's t, sqrt(t) from a flat
+  // lo, 1 - sqrt(1 - t) towards a flat hi, and between two flat ends one
+  // Newton step on 3 s^2 - 2 s^3 = t from t.
+  const double t = flo / (flo - fhi);
+  double s = t;
+  if (crit_lo && !crit_hi) {
+    s = sqrt(t);
+  } else if (crit_hi && !crit_lo) {
+    s = 1.0 - sqrt(1.0 - t);
+  } else if (crit_lo && crit_hi) {
+    const double h = 6.0 * t * (1.0 - t);
+    if (h > 0.0) s = t - (t * t * (3.0 - 2.0 * t) - t) / h;
+  }
+  double x = lo + s * (hi - lo);
+  if (!(x > lo && x < hi)) x = 0.5 * (lo + hi);
+  double step_old = hi - lo, step = step_old;
+  bool newton_old = false;
+  for (int it = 0; it < AG_ZEROIN_STEPS; it++) {
+    // p(x), p'(x) and the sum of |p_i x^i|, which bounds the rounding.
+    const double ax = fabs(x);
+    double f = p[n], g = dp[n - 1], size = fabs(p[n]);
+    for (int i = n - 1; i >= 0; i--) {
+      f = f * x + p[i];
+      size = size * ax + fabs(p[i]);
+    }
+    for (int i = n - 2; i >= 0; i--) g = g * x + dp[i];
+    // Zero within the rounding of its evaluation: as good as it gets.
+    if (fabs(f) <= 2.0 * (n + 1) * eps * size) return x;
+    if ((f < 0.0) == neg_lo)
+      lo = x;
+    else
+      hi = x;
+    const double tol1 = 2.0 * eps * ax;
+    if (hi - lo <= 2.0 * tol1) return x;
+    double next = x - f / g;
+    bool newton = true;
+    if (!(next > lo && next < hi) || !(fabs(2.0 * f) <= fabs(step_old * g))) {
+      next = 0.5 * (lo + hi);
+      newton = false;
+    }
+    step_old = step;
+    step = next - x;
+    if (next == x) return x;
+    x = next;
+    const double a = fabs(step);
+    if (a <= tol1 || a * fabs(g) <= 2.0 * (n + 1) * eps * size) return x;
+    // Converging quadratically, the error left after this step is about
+    // step^3 / step_old^2.
+    if (newton && newton_old && a * a * a <= tol1 * step_old * step_old) return x;
+    newton_old = newton;
+  }
+  return x;
+}
+
+/* A derivative keeps one sign on [0, 1] when each of its Bernstein
+ * coefficients there exceeds this fraction of its coefficients' absolute
+ * sum: far beyond the rounding of the conversion and of any evaluation,
+ * so no value of it on the interval comes near zero. */
+const double kOneSignMargin = 1e-12;
+
+/* True when the polynomial d of degree m has no root on [0, 1], shown
+ * by Bernstein coefficients of one sign (the polynomial lies within
+ * their range) beyond kOneSignMargin of L, its coefficients' absolute
+ * sum.  The coefficients: d_j / C(m, j), then m passes of running
+ * sums (a rounding more or less in them is far inside the margin). */
+struct INV_BINOM {
+  double v[POLY_LOCAL][POLY_LOCAL];
+  constexpr INV_BINOM() : v() {
+    for (int m = 0; m < POLY_LOCAL; m++) {
+      double c = 1.0;
+      for (int j = 0; j <= m; j++) {
+        v[m][j] = 1.0 / c;
+        c = c * (m - j) / (j + 1);
+      }
+    }
+  }
+};
+/* 1 / C(m, j) for the degrees the one-sign test takes. */
+constexpr INV_BINOM kInvBinom;
+
+static bool one_sign_on_unit(const double *d, int m, double L) {
+  if (m < 0 || m + 1 > POLY_LOCAL) return false;
+  double e[POLY_LOCAL];
+  for (int j = 0; j <= m; j++) e[j] = d[j] * kInvBinom.v[m][j];
+  for (int r = 1; r <= m; r++)
+    for (int i = m; i >= r; i--) e[i] += e[i - 1];
+  const double margin = kOneSignMargin * L;
+  const bool pos = e[0] > 0.0;
+  for (int i = 0; i <= m; i++)
+    if (!(pos ? e[i] > margin : e[i] < -margin)) return false;
+  return true;
+}
+
+/* ag_poly_roots, with the root of each monotone piece found by Brent's
+ * method (ag_zeroin_wrap) or, when newton, by newton_root. */
+static int poly_roots(const double *c, int n, double a, int inc_a, double b, int inc_b,
+                      double *roots, bool newton) {
   const double eps = ag_mach_eps;
   const double L = ag_v_len_l1(c, n + 1);
   const double tol = (fabs(a) + fabs(b)) * (n + 1) * eps;
@@ -104,7 +218,16 @@ int ag_poly_roots(const double *c, int n, double a, int inc_a, double b,
   }
   // The critical points strictly inside, then b, are the break points.
   ag_poly_deriv(p.p, n, d.p);
-  const int k = ag_poly_roots(d.p, n - 1, a, 0, b, 0, breaks.p);
+  int k = 0;
+  if (newton && a >= 0.0 && b <= 1.0 && one_sign_on_unit(d.p, n - 1, ag_v_len_l1(d.p, n))) {
+    // No critical point inside: what the search of the derivative's
+    // roots would give without running it (none, or its negligible
+    // case).
+    const double tol_d = (fabs(a) + fabs(b)) * n * eps;
+    k = tol_d >= ag_v_len_l1(d.p, n) ? -1 : 0;
+  } else {
+    k = poly_roots(d.p, n - 1, a, 0, b, 0, breaks.p, newton);
+  }
   if (k < 0) return 0;
   breaks[k] = b;
   AG_POLY_CTX ctx = {p.p, n};
@@ -122,7 +245,8 @@ int ag_poly_roots(const double *c, int n, double a, int inc_a, double b,
       prev_root = false;
     } else if (fabs(f) >= tol) {
       if (opposite(f_prev, f)) {
-        const double r = ag_zeroin_wrap(x_prev, x, 0.0, ag_poly_eval_cb, &ctx);
+        const double r = newton ? newton_root(p.p, d.p, n, x_prev, x, f_prev, f, i > 0, i < k)
+                                : ag_zeroin_wrap(x_prev, x, 0.0, ag_poly_eval_cb, &ctx);
         if (count >= 1 && !(r - tol > roots[count - 1]))
           roots[count - 1] = 0.5 * (roots[count - 1] + r);
         else
@@ -136,6 +260,16 @@ int ag_poly_roots(const double *c, int n, double a, int inc_a, double b,
     f_prev = f;
   }
   return count;
+}
+
+int ag_poly_roots(const double *c, int n, double a, int inc_a, double b,
+                  int inc_b, double *roots) {
+  return poly_roots(c, n, a, inc_a, b, inc_b, roots, false);
+}
+
+int ag_poly_roots_newton(const double *c, int n, double a, int inc_a, double b, int inc_b,
+                         double *roots) {
+  return poly_roots(c, n, a, inc_a, b, inc_b, roots, true);
 }
 
 /* The sign walk shared by the Bernstein and the iterative finders: one

@@ -240,6 +240,40 @@ TEST(Projection, OneSpanSearches) {
   ag_ret_bez(&B);
 }
 
+TEST(Projection, FeetOfPerpendicularsAgreeWithTheGeneralFinder) {
+  // Random cubic spans in power form and points near them: the feet are
+  // the roots on [0, 1] of (X(s) - P) . X'(s), built here from the power
+  // coefficients and solved by the general finder.
+  std::mt19937_64 rng(83);
+  std::uniform_real_distribution<double> u(-1, 1);
+  int feet = 0;
+  for (int trial = 0; trial < 400; trial++) {
+    std::vector<double> pts(12);
+    for (double &x : pts) x = 3 * u(rng);
+    SplinePtr bez(MakeSpline(3, 3, {0, 0, 0, 1, 1, 1}, pts));
+    ASSERT_TRUE(bez);
+    AG_SPLINE *B = ag_bs_bez_span(bez.get(), nullptr);
+    ASSERT_TRUE(B);
+    ASSERT_TRUE(ag_bs_bez_to_pow(B));
+    const double *a[4];
+    AG_CNODE *x = B->node0;
+    for (int i = 0; i < 4; i++, x = x->next) a[i] = x->Pw;
+    const double P[3] = {2 * u(rng), 2 * u(rng), 2 * u(rng)};
+    std::vector<double> c(6, 0.0);
+    for (int i = 0; i <= 3; i++)
+      for (int k = 1; k <= 3; k++)
+        for (int j = 0; j < 3; j++) c[i + k - 1] += k * (a[i][j] - (i == 0 ? P[j] : 0)) * a[k][j];
+    double want[8], got[8];
+    const int kw = ag_poly_roots(c.data(), 5, 0, 1, 1, 1, want);
+    const int kg = ag_bez_pt_perp(P, B, 0, 1, got);
+    ag_ret_bez(&B);
+    ASSERT_EQ(kg, kw) << "trial " << trial;
+    for (int i = 0; i < kw; i++) EXPECT_NEAR(got[i], want[i], 1e-12) << "trial " << trial;
+    feet += kw;
+  }
+  EXPECT_GT(feet, 400);
+}
+
 // The box distances of the spans of a degree-1 spline, the visit in
 // heap-sorted order, and the first candidate of least distance: the
 // answer of the fully sorted visit, for comparison.
@@ -447,7 +481,7 @@ TEST(Projection, KeptSpanBoxesGiveTheWalksAnswer) {
   for (int dim : {1, 2, 3})
     for (int rat : {0, 1, -1})
       for (int m : {1, 2, 3, 5, 9})
-        for (int spans : {2, 9, 40}) {
+        for (int spans : {2, 9, 40, 70}) {
           SplinePtr bs(RandomSpline(rng, dim, m, spans, rat != 0, 0.5));
           ASSERT_TRUE(bs);
           if (rat == -1) ag_bs_to_homog(bs.get());

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag_poly_int.h"
 
 namespace {
 
@@ -125,6 +127,87 @@ TEST(PolyRoots, KnownRootsAcrossDegrees) {
       for (int i = 0; i < k; i++) EXPECT_NEAR(ri[i], roots[i], 1e-9) << n;
     }
   }
+}
+
+// The bracketed Newton finder against Brent's: the same number of roots
+// and the same roots to the precision both reach (the tolerance of the
+// family, or the band where rounding hides the sign of p), on random
+// polynomials of degrees 2 to 8 over intervals inside [0, 1] (where a
+// derivative of one sign skips the search for critical points) and over
+// one that is not.
+TEST(PolyRoots, NewtonFinderAgreesWithBrent) {
+  std::mt19937_64 rng(57);
+  std::uniform_real_distribution<double> u(-1, 1), in(0, 1), out(1.5, 3);
+  // Roots at the ends, a close pair, one root inside with the others
+  // outside (monotone on the interval), and random coefficients.
+  struct Family {
+    const char *name;
+    std::function<Vec(int n)> make;
+    double tol;
+  } families[] = {
+      {"separated roots", [&](int n) {
+         Vec r;
+         while ((int)r.size() < n) {
+           const double x = in(rng);
+           bool ok = true;
+           for (double y : r) ok = ok && fabs(x - y) > 0.05;
+           if (ok) r.push_back(x);
+         }
+         return FromRoots(r);
+       }, 1e-13},
+      {"roots at the ends", [&](int n) {
+         Vec r = {0.0, 1.0};
+         while ((int)r.size() < n) r.push_back(0.1 + 0.8 * in(rng));
+         return FromRoots(r);
+       }, 1e-12},
+      {"a close pair", [&](int n) {
+         const double x = 0.2 + 0.6 * in(rng);
+         Vec r = {x, x + 1e-6};
+         while ((int)r.size() < n) r.push_back(out(rng));
+         return FromRoots(r);
+       }, 1e-10},
+      {"monotone", [&](int n) {
+         Vec r = {in(rng)};
+         while ((int)r.size() + 2 <= n) r.push_back(-out(rng));
+         return FromRoots(r, (n - (int)r.size()) / 2);
+       }, 1e-13},
+      {"random coefficients", [&](int n) {
+         Vec c(n + 1);
+         for (double &x : c) x = u(rng);
+         return c;
+       }, 1e-9},
+  };
+  const struct {
+    double a, b;
+    int ia, ib;
+  } intervals[] = {{0, 1, 1, 1}, {0, 1, 0, 0}, {0.2, 0.9, 1, 1}, {-1, 1, 1, 1}};
+  int compared = 0;
+  for (const Family &f : families)
+    for (int n = 2; n <= 8; n++)
+      for (int trial = 0; trial < 40; trial++) {
+        const Vec c = f.make(n);
+        const int deg = (int)c.size() - 1;
+        for (const auto &iv : intervals) {
+          Vec rb(c.size() + 2), rn(c.size() + 2);
+          const int kb = ag_poly_roots(c.data(), deg, iv.a, iv.ia, iv.b, iv.ib, rb.data());
+          const int kn = ag_poly_roots_newton(c.data(), deg, iv.a, iv.ia, iv.b, iv.ib, rn.data());
+          ASSERT_EQ(kn, kb) << f.name << " degree " << deg << " trial " << trial << " on ["
+                            << iv.a << ", " << iv.b << "]";
+          for (int i = 0; i < kb; i++) {
+            // Within the band where rounding hides the sign of p: its
+            // evaluation error over |p'|.
+            double size = 0, slope = 0;
+            for (int j = deg; j >= 0; j--) size = size * fabs(rb[i]) + fabs(c[j]);
+            for (int j = deg; j >= 1; j--) slope = slope * rb[i] + j * c[j];
+            const double band = 64 * 2.2e-16 * size / fabs(slope);
+            EXPECT_NEAR(rn[i], rb[i], fmax(f.tol, band))
+                << f.name << " degree " << deg << " root " << i;
+            EXPECT_TRUE(rn[i] >= iv.a && rn[i] <= iv.b);
+          }
+          compared += kb;
+        }
+      }
+  EXPECT_GT(compared, 1000);
 }
 
 TEST(PolyRoots, ChebyshevAtLeastAsCloseAsNumpy) {
