@@ -7,7 +7,9 @@
 // by points spread inside every triangle against the exact shape, and for
 // ours the edges not shared by exactly two triangles once coincident
 // vertices are matched (0: watertight).
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
@@ -42,6 +44,17 @@ double BoxDist(const double *P) {
   return d;
 }
 
+/* The box [0, 2] x [0, 2] x [0, 1] with a hole of radius 0.5 about the
+ * vertical axis through (1, 1). */
+double HoledBoxDist(const double *P) {
+  double d = fabs(hypot(P[0] - 1.0, P[1] - 1.0) - 0.5);
+  for (int k = 0; k < 3; k++) {
+    const double hi = k < 2 ? 2.0 : 1.0;
+    d = std::min(d, std::min(fabs(P[k]), fabs(hi - P[k])));
+  }
+  return d;
+}
+
 /* The worst distance of points spread inside the triangle. */
 double TriangleDeviation(const double *A, const double *B, const double *C, double (*dist)(const double *)) {
   const int n = 8;
@@ -61,11 +74,57 @@ AG_SHELL *OneFaceShell(AG_SURFACE *srf) {
   return f ? ag_bld_sh(nullptr, nullptr, nullptr, 1, f) : nullptr;
 }
 
+/* The trimmed edges of a loop, one per piece of the 3-D curve c lying in
+ * the plane z = 0 (its (x, y) image as p-curve); null on failure. */
+AG_TEDGE *PlanarLoopEdges(AG_CURVE *c) {
+  const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, N[3] = {0, 0, 1};
+  AG_CURVE *uv = ag_crv_to_plane_uv(c, O, X, Y, N);
+  if (!uv) return nullptr;
+  AG_TEDGE *first = nullptr;
+  AG_SPLINE *b3 = c->bs0, *b2 = uv->bs0;
+  for (int i = 0; i < c->nbs && i < uv->nbs; i++, b3 = b3->next, b2 = b2->next) {
+    AG_CURVE *e = ag_crv_from_bs(ag_bs_copy(b3, nullptr, nullptr));
+    AG_CURVE *p = ag_crv_from_bs(ag_bs_copy(b2, nullptr, nullptr));
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, e, 0, 0, -1, 0, p, 0, nullptr);
+    if (!first) first = te;
+  }
+  ag_db_crv(&uv);
+  return first;
+}
+
+/* The box with a cylindrical hole: the square [0, 2]^2 at z = 0 with the
+ * circle of radius 0.5 about (1, 1) as a hole, swept up by 1. */
+AG_SHELL *HoledBox() {
+  AG_CP_LIST *l = ag_bld_cpl(nullptr, nullptr, 0, 3);
+  const double sq[5][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+  for (const auto &P : sq) ag_cpl_add(l, P, 3);
+  AG_CURVE *outer = ag_crv_polyline(l);
+  ag_db_cpl(&l);
+  const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, N[3] = {0, 0, 1};
+  AG_FACE *f = outer ? ag_face_planar(&outer, O, N, X, Y) : nullptr;
+  if (!f) return nullptr;
+  // The hole runs clockwise about +z.
+  const double c[3] = {1, 1, 0};
+  int status = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(c, 0.5, N, 3, &status);
+  AG_TEDGE *te = circle ? PlanarLoopEdges(circle) : nullptr;
+  ag_db_crv(&circle);
+  AG_BOUNDARY *hole = te ? ag_bld_bnd(nullptr, f->ob, f, 0, te) : nullptr;
+  if (!hole) {
+    ag_ob_delete_as(&f);
+    return nullptr;
+  }
+  ag_bnd_set_box(hole);
+  const double D[3] = {0, 0, 1};
+  return ag_face_extrude_sh(&f, D);
+}
+
 AG_SHELL *OurShell(int which) {
   static const bool started = (ag_init(), true);
   (void)started;
   const double C[3] = {0, 0, 0}, A[3] = {0, 0, 1};
   int status = 0;
+  if (which == 3) return HoledBox();
   if (which == 0) return OneFaceShell(ag_srf_sphere(C, 1.0, &status));
   if (which == 1) return OneFaceShell(ag_srf_torus(C, A, kR, kr, &status));
   // The unit box: the unit square at z = 0 (a line swept along x) swept
@@ -82,10 +141,13 @@ AG_SHELL *OurShell(int which) {
 TopoDS_Shape OcctShape(int which) {
   if (which == 0) return BRepPrimAPI_MakeSphere(1.0).Shape();
   if (which == 1) return BRepPrimAPI_MakeTorus(kR, kr).Shape();
-  return BRepPrimAPI_MakeBox(1.0, 1.0, 1.0).Shape();
+  if (which == 2) return BRepPrimAPI_MakeBox(1.0, 1.0, 1.0).Shape();
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(2.0, 2.0, 1.0).Shape();
+  const TopoDS_Shape cyl = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1, 1, 0), gp_Dir(0, 0, 1)), 0.5, 1.0).Shape();
+  return BRepAlgoAPI_Cut(box, cyl).Shape();
 }
 
-double (*const kDist[3])(const double *) = {SphereDist, TorusDist, BoxDist};
+double (*const kDist[4])(const double *) = {SphereDist, TorusDist, BoxDist, HoledBoxDist};
 
 AG_MESH *MeshOurs(AG_SHELL *sh) {
   AG_MESH *m = nullptr;
@@ -264,12 +326,14 @@ void FillFront(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Ours)->Name("tess_sphere/zento")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_sphere/occt")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("tess_torus/zento")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_torus/occt")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("tess_box/zento")->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_box/occt")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_holed_box/zento")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_holed_box/occt")->Arg(3)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();
