@@ -1,11 +1,11 @@
 // Kernel tessellation speed and quality: closed shells (a sphere, a torus,
-// a box) through the application's mesh sequence (crude mesh, refinement
+// a box, a box with a cylindrical hole) through the application's mesh sequence (crude mesh, refinement
 // to a distance tolerance equal to the deflection with a level limit that
 // never stops it, clockwise faces turned, vertices settled), beside OCCT's
 // BRepMesh_IncrementalMesh on the same shapes at the same deflection.
 // Counters: triangles, the achieved deviation over the asked one measured
 // by points spread inside every triangle against the exact shape, and for
-// ours the edges not shared by exactly two triangles once coincident
+// both the edges not shared by exactly two triangles once coincident
 // vertices are matched (0: watertight).
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -95,11 +95,11 @@ AG_TEDGE *PlanarLoopEdges(AG_CURVE *c) {
 /* The box with a cylindrical hole: the square [0, 2]^2 at z = 0 with the
  * circle of radius 0.5 about (1, 1) as a hole, swept up by 1. */
 AG_SHELL *HoledBox() {
-  AG_CP_LIST *l = ag_bld_cpl(nullptr, nullptr, 0, 3);
+  // The square as four line pieces (a one-piece polyline through the
+  // corners sends the loop's monotone pass into endless refinement).
   const double sq[5][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
-  for (const auto &P : sq) ag_cpl_add(l, P, 3);
-  AG_CURVE *outer = ag_crv_polyline(l);
-  ag_db_cpl(&l);
+  AG_CURVE *outer = ag_line_crv(sq[0], sq[1], 3);
+  for (int k = 1; outer && k < 4; k++) ag_crv_add_bs(outer, ag_bld_line_bs(sq[k], sq[k + 1], 3));
   const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, N[3] = {0, 0, 1};
   AG_FACE *f = outer ? ag_face_planar(&outer, O, N, X, Y) : nullptr;
   if (!f) return nullptr;
@@ -191,6 +191,27 @@ int OpenEdges(const AG_MESH *m) {
   return open;
 }
 
+/* The same count for triangles given by their corners. */
+int OpenEdgesOfTriangles(const std::vector<std::array<double, 9>> &tris) {
+  std::map<std::array<long long, 3>, int> ids;
+  std::map<std::pair<int, int>, int> uses;
+  for (const auto &t : tris) {
+    int id[3];
+    for (int c = 0; c < 3; c++) {
+      std::array<long long, 3> key;
+      for (int k = 0; k < 3; k++) key[k] = llround(t[3 * c + k] * 1e8);
+      id[c] = ids.emplace(key, (int)ids.size()).first->second;
+    }
+    for (int c = 0; c < 3; c++) {
+      const int a = id[c], b = id[(c + 1) % 3];
+      uses[{std::min(a, b), std::max(a, b)}]++;
+    }
+  }
+  int open = 0;
+  for (auto &u : uses) open += u.second != 2;
+  return open;
+}
+
 void Ours(benchmark::State &state) {
   const int which = (int)state.range(0);
   AG_SHELL *sh = OurShell(which);
@@ -234,7 +255,7 @@ void Occt(benchmark::State &state) {
   TopoDS_Shape shape = OcctShape(which);
   long triangles = 0;
   double deviation = -1.0;
-  int count = 0;
+  int count = 0, open = -1;
   for (auto _ : state) {
     BRepTools::Clean(shape);
     BRepMesh_IncrementalMesh mesher(shape, kDeflection, Standard_False, 0.5, Standard_False);
@@ -248,6 +269,7 @@ void Occt(benchmark::State &state) {
     if (deviation >= 0.0) continue;
     state.PauseTiming();
     deviation = 0.0;
+    std::vector<std::array<double, 9>> tris;
     for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
       TopLoc_Location loc;
       Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
@@ -261,13 +283,16 @@ void Occt(benchmark::State &state) {
           P[k][0] = x.X(), P[k][1] = x.Y(), P[k][2] = x.Z();
         }
         deviation = std::max(deviation, TriangleDeviation(P[0], P[1], P[2], kDist[which]));
+        tris.push_back({P[0][0], P[0][1], P[0][2], P[1][0], P[1][1], P[1][2], P[2][0], P[2][1], P[2][2]});
       }
     }
+    open = OpenEdgesOfTriangles(tris);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(triangles);
   state.counters["triangles"] = count;
   state.counters["deviation"] = deviation / kDeflection;
+  state.counters["open_edges"] = open;
 }
 
 /* A closed degree-1 curve of n spans through the points (x, y) of the
