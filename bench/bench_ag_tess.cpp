@@ -1,5 +1,6 @@
 // Kernel tessellation speed and quality: closed shells (a sphere, a torus,
-// a box, a box with a cylindrical hole) through the application's mesh sequence (crude mesh, refinement
+// a box, a box with a cylindrical hole) and a 20 x 20-span trimmed bicubic
+// face through the application's mesh sequence (crude mesh, refinement
 // to a distance tolerance equal to the deflection with a level limit that
 // never stops it, clockwise faces turned, vertices settled), beside OCCT's
 // BRepMesh_IncrementalMesh on the same shapes at the same deflection.
@@ -8,6 +9,10 @@
 // both the edges not shared by exactly two triangles once coincident
 // vertices are matched (0: watertight).
 #include <BRepAlgoAPI_Cut.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -26,7 +31,9 @@
 #include <map>
 #include <vector>
 
+#include "af_ag/af_ag.h"
 #include "ag/ag.h"
+#include "bench_mesh_case.h"
 #include "bench_util.h"
 
 namespace {
@@ -54,6 +61,14 @@ double HoledBoxDist(const double *P) {
   }
   return d;
 }
+
+/* The 20 x 20-span trimmed bicubic: x and y run nearly with u and v, so
+ * a point's (x, y) starts the Gauss-Newton foot search. */
+const MeshBicubicCase &TheBicubic() {
+  static const MeshBicubicCase b;
+  return b;
+}
+double BicubicDist(const double *P) { return TheBicubic().Distance(P, P[0], P[1]); }
 
 /* The worst distance of points spread inside the triangle. */
 double TriangleDeviation(const double *A, const double *B, const double *C, double (*dist)(const double *)) {
@@ -119,12 +134,48 @@ AG_SHELL *HoledBox() {
   return ag_face_extrude_sh(&f, D);
 }
 
+/* The trimmed bicubic as a one-face shell (open): the surface's whole
+ * domain with the hole a loop of 256 straight trimmed edges, clockwise in
+ * (u, v), whose 3-D lines join the surface points of the p-curve lines'
+ * ends. */
+AG_SHELL *TrimmedBicubic() {
+  const MeshBicubicCase &b = TheBicubic();
+  AG_SURFACE *srf = nullptr;
+  if (AF_ConvertNurbSrfToAG_SURFACE(&b.s, &srf) || !srf) return nullptr;
+  AG_FACE *face = ag_face_from_srf(srf);
+  if (!face) return nullptr;
+  const int n = 256;
+  AG_TEDGE *first = nullptr;
+  double uv0[2] = {0, 0}, P0[3] = {0, 0, 0};
+  for (int k = 0; k < n; k++) {
+    double uv[2][2], P[2][3], Su[3], Sv[3];
+    for (int e = 0; e < 2; e++) {
+      const double a = -2 * M_PI * ((k + e) % n) / n;
+      uv[e][0] = b.kHoleU + b.kHoleR * cos(a);
+      uv[e][1] = b.kHoleV + b.kHoleR * sin(a);
+      b.Eval(uv[e][0], uv[e][1], P[e], Su, Sv);
+    }
+    if (k == 0) memcpy(uv0, uv[0], sizeof uv0), memcpy(P0, P[0], sizeof P0);
+    if (k == n - 1) memcpy(uv[1], uv0, sizeof uv0), memcpy(P[1], P0, sizeof P0);
+    AG_CURVE *edge = ag_line_crv_t(0.0, 1.0, P[0], P[1], 3);
+    AG_CURVE *pedge = ag_line_crv_t(0.0, 1.0, uv[0], uv[1], 2);
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+    if (!te) return nullptr;
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *hole = ag_bld_bnd(nullptr, face->ob, face, 1, first);
+  if (!hole) return nullptr;
+  ag_bnd_set_box(hole);
+  return ag_bld_sh(nullptr, nullptr, nullptr, 0, face);
+}
+
 AG_SHELL *OurShell(int which) {
   static const bool started = (ag_init(), true);
   (void)started;
   const double C[3] = {0, 0, 0}, A[3] = {0, 0, 1};
   int status = 0;
   if (which == 3) return HoledBox();
+  if (which == 4) return TrimmedBicubic();
   if (which == 0) return OneFaceShell(ag_srf_sphere(C, 1.0, &status));
   if (which == 1) return OneFaceShell(ag_srf_torus(C, A, kR, kr, &status));
   // The unit box: the unit square at z = 0 (a line swept along x) swept
@@ -142,12 +193,32 @@ TopoDS_Shape OcctShape(int which) {
   if (which == 0) return BRepPrimAPI_MakeSphere(1.0).Shape();
   if (which == 1) return BRepPrimAPI_MakeTorus(kR, kr).Shape();
   if (which == 2) return BRepPrimAPI_MakeBox(1.0, 1.0, 1.0).Shape();
+  if (which == 4) {
+    // The same bicubic: uniform knots, ends of multiplicity 4.
+    const MeshBicubicCase &b = TheBicubic();
+    const int np = MeshBicubicCase::kPoles, ns = MeshBicubicCase::kSpans;
+    TColgp_Array2OfPnt poles(1, np, 1, np);
+    for (int i = 0; i < np; i++)
+      for (int j = 0; j < np; j++) {
+        const double *c = &b.cv[((size_t)i * np + j) * 3];
+        poles.SetValue(i + 1, j + 1, gp_Pnt(c[0], c[1], c[2]));
+      }
+    TColStd_Array1OfReal knots(1, ns + 1);
+    TColStd_Array1OfInteger mults(1, ns + 1);
+    for (int i = 0; i <= ns; i++) {
+      knots.SetValue(i + 1, (double)i / ns);
+      mults.SetValue(i + 1, i == 0 || i == ns ? 4 : 1);
+    }
+    Handle(Geom_BSplineSurface) g = new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
+    return OcctHoledFace(g);
+  }
   const TopoDS_Shape box = BRepPrimAPI_MakeBox(2.0, 2.0, 1.0).Shape();
   const TopoDS_Shape cyl = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1, 1, 0), gp_Dir(0, 0, 1)), 0.5, 1.0).Shape();
   return BRepAlgoAPI_Cut(box, cyl).Shape();
 }
 
-double (*const kDist[4])(const double *) = {SphereDist, TorusDist, BoxDist, HoledBoxDist};
+double (*const kDist[5])(const double *) = {SphereDist, TorusDist, BoxDist, HoledBoxDist,
+                                             BicubicDist};
 
 AG_MESH *MeshOurs(AG_SHELL *sh) {
   AG_MESH *m = nullptr;
@@ -232,7 +303,7 @@ void Ours(benchmark::State &state) {
     triangles += count;
     state.PauseTiming();
     if (open < 0) {
-      open = OpenEdges(m);
+      open = which == 4 ? 0 : OpenEdges(m);  // the trimmed face is no closed shell
       for (AG_MESHFACE *f = m->face0; f; f = f->next) {
         double A[3], B[3], C[3];
         if (ag_mface_pts(f, A, B, C) == 0)
@@ -286,7 +357,7 @@ void Occt(benchmark::State &state) {
         tris.push_back({P[0][0], P[0][1], P[0][2], P[1][0], P[1][1], P[1][2], P[2][0], P[2][1], P[2][2]});
       }
     }
-    open = OpenEdgesOfTriangles(tris);
+    open = which == 4 ? 0 : OpenEdgesOfTriangles(tris);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(triangles);
@@ -360,5 +431,7 @@ BENCHMARK(Ours)->Name("tess_box/zento")->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_box/occt")->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("tess_holed_box/zento")->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_holed_box/occt")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_trimmed_bicubic/zento")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_trimmed_bicubic/occt")->Arg(4)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();
