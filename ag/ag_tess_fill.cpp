@@ -9,6 +9,9 @@
 #include "ag/ag_tess.h"
 #include "ag_tess_int.h"
 
+/* The least vertex count for which the fill's apex search uses the grid
+ * index. */
+#define AG_FILL_INDEX_MIN 48
 /* Knot values within this distance of a clip end merge into it. */
 #define AG_FILL_CLIP_TOL 1e-10
 
@@ -297,7 +300,10 @@ int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatche
   int failed = 0;
   Fill f{mesh, nullptr, nullptr};
   if (mesh->edge0 && mesh->edge0->vertex[1]) f.K = mesh->edge0->vertex[1]->next;
-  if (how != 1) f.ix = ag_cap_index_new(mesh, f.K);
+  // Small fronts are scanned: the index costs more to make than it saves
+  // (both give the same apex).
+  if (how == 2 || (how == 0 && ag_mesh_ring_count(mesh, 0) >= AG_FILL_INDEX_MIN))
+    f.ix = ag_cap_index_new(mesh, f.K);
   long guard = 4L * (ag_mesh_ring_count(mesh, 0) + ag_mesh_ring_count(mesh, 1)) + 64;
   for (AG_MESHEDGE *e = mesh->edge0; e && e->flag && guard-- > 0; e = e->next) {
     AG_MESHVERTEX *A = e->vertex[0], *B = e->vertex[1];
