@@ -277,14 +277,13 @@ void ag_cap_index_free(AG_CAP_INDEX **x) {
   ag_mem_free(x);
 }
 
-static long cell_x(const AG_CAP_INDEX *x, double px) {
-  const long i = (long)floor((px - x->x0) / x->cs);
-  return i < 0 ? 0 : i >= x->nx ? x->nx - 1 : i;
+/* The cell column (row) of a coordinate, clamped to the grid (NaN to 0). */
+static long cell_of(double p, double p0, double cs, long n) {
+  const double f = floor((p - p0) / cs);
+  return !(f >= 0.0) ? 0 : f >= (double)n ? n - 1 : (long)f;
 }
-static long cell_y(const AG_CAP_INDEX *x, double py) {
-  const long j = (long)floor((py - x->y0) / x->cs);
-  return j < 0 ? 0 : j >= x->ny ? x->ny - 1 : j;
-}
+static long cell_x(const AG_CAP_INDEX *x, double px) { return cell_of(px, x->x0, x->cs, x->nx); }
+static long cell_y(const AG_CAP_INDEX *x, double py) { return cell_of(py, x->y0, x->cs, x->ny); }
 
 int ag_cap_index_add_edge(AG_CAP_INDEX *x, AG_MESHEDGE *e) {
   if (!x || x->broken) return -1;
@@ -330,12 +329,9 @@ AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K) {
   double cs = w > 0.0 && h > 0.0 ? sqrt(w * h / (double)nc) : fmax(w, h) / (double)nc;
   if (!(cs > 0.0)) return nullptr;
   // Long thin boxes: no more than about 4 cells per candidate.
-  long nx = (long)(w / cs) + 1, ny = (long)(h / cs) + 1;
-  while ((double)nx * (double)ny > 4.0 * (double)nc + 64.0) {
-    cs *= 1.5;
-    nx = (long)(w / cs) + 1;
-    ny = (long)(h / cs) + 1;
-  }
+  // (Counted in doubles: a box far thinner than long could overflow.)
+  while ((floor(w / cs) + 1.0) * (floor(h / cs) + 1.0) > 4.0 * (double)nc + 64.0) cs *= 1.5;
+  const long nx = (long)(w / cs) + 1, ny = (long)(h / cs) + 1;
   AG_CAP_INDEX *x = static_cast<AG_CAP_INDEX *>(ag_mem_zalloc(sizeof(AG_CAP_INDEX)));
   if (!x) return nullptr;
   x->x0 = lo[0];
