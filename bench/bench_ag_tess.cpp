@@ -383,9 +383,11 @@ AG_CURVE *CirclePolygon(int n, int dim, bool swap, int turn) {
 }
 
 /* The fill of one planar face whose front is a polygon of n vertices
- * ("open": front edges the fill could not close, 0 expected).  A front
- * of 10^4 vertices is slow: the apex scan visits every live candidate for
- * every front edge. */
+ * ("open": front edges the fill could not close, 0 expected).  A circle
+ * is the apex search's hardest front: every vertex on it sees a front
+ * edge at the same angle, so no candidate can be ruled out by distance
+ * and the search stays about quadratic there (the scan is worse: it also
+ * walks the whole front for every candidate that ties the best). */
 void FillFront(benchmark::State &state) {
   static const bool started = (ag_init(), true);
   (void)started;
