@@ -7,6 +7,9 @@
  * settling of vertices and tangents afterwards is ag_refine_tan.cpp. */
 #include <math.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "ag/ag_tess.h"
 #include "ag_tess_int.h"
 
@@ -322,25 +325,82 @@ int auto_levels(AG_MESH *m, const Refine &R, double length_tol) {
   return levels;
 }
 
+/* A growable array of edges. */
+struct EdgeList {
+  AG_MESHEDGE **e = nullptr;
+  long n = 0, cap = 0;
+  bool push(AG_MESHEDGE *x) {
+    if (n == cap) {
+      const long c = cap ? 2 * cap : 1024;
+      AG_MESHEDGE **b = static_cast<AG_MESHEDGE **>(ag_mem_alloc((size_t)c * sizeof(*b)));
+      if (!b) return false;
+      for (long i = 0; i < n; i++) b[i] = e[i];
+      ag_mem_free(&e);
+      e = b;
+      cap = c;
+    }
+    e[n++] = x;
+    return true;
+  }
+  ~EdgeList() { ag_mem_free(&e); }
+};
+
+/* The marked edges of the next level in the order of the edge ring from
+ * its head, from the split edges of this one (second halves, in ring
+ * order): before each split's first half, the edges the face cuts put in
+ * front of it, then the two halves.  A split head edge keeps the head:
+ * what went in front of it is at the ring's end.  The walk of the whole
+ * ring would meet the same marked edges in the same order; false when an
+ * allocation fails. */
+bool next_marked(const AG_MESH *m, const EdgeList &split, EdgeList &out) {
+  out.n = 0;
+  long head_at = -1;
+  for (long i = 0; i < split.n; i++) {
+    AG_MESHEDGE *E = split.e[i], *E1 = E->prev;
+    AG_MESHEDGE *stop = split.e[i > 0 ? i - 1 : split.n - 1];
+    const long from = out.n;
+    for (AG_MESHEDGE *x = E1->prev; x->flag && x != stop && x != E && x != E1; x = x->prev)
+      if (!out.push(x)) return false;
+    for (long a = from, b = out.n - 1; a < b; a++, b--) std::swap(out.e[a], out.e[b]);
+    if (!out.push(E1) || !out.push(E)) return false;
+    if (E == m->edge0) head_at = out.n - 1;
+  }
+  if (head_at > 0) std::rotate(out.e, out.e + head_at, out.e + out.n);
+  return true;
+}
+
 int passes(Refine &R, int level_limit, int face_limit, int edges, int faces) {
+  // Marked edges of the level (all on the first), and this level's splits.
+  EdgeList marked, split, next;
+  bool listed = true;
+  {
+    AG_MESHEDGE *e = R.m->edge0;
+    for (int n = 0; n < edges && e && listed; n++, e = e->next)
+      if (e->flag) listed = marked.push(e);
+  }
   for (int L = 1;; L++) {
     if (L > level_limit || (face_limit >= 1 && faces >= face_limit) ||
         !ag_tick(AG_REFINE_OWNER))
       return 1;
     int splits = 0;
+    split.n = 0;
+    const bool use = listed;  // this level goes by the list, or walks the ring
     AG_MESHEDGE *e = R.m->edge0;
-    for (int n = 0; n < edges && e; n++) {
-      AG_MESHEDGE *next = e->next;
+    for (long n = 0; use ? n < marked.n : n < edges && e; n++) {
+      if (use) e = marked.e[n];
+      AG_MESHEDGE *next_e = e->next;
       double M[3], params[2] = {0, 0};
       AG_OB *obj = nullptr;
       int kind = 0;
       if (e->flag && edge_wants_split(R, e, M, &kind, &obj, params) &&
-          split_edge(R, e, M, kind, obj, params) && ++splits % AG_REFINE_POLL_SPLITS == 0 &&
-          !ag_tick(AG_REFINE_OWNER)) {
-        ag_tess_mesh_clear(R.m);
-        return -1;
+          split_edge(R, e, M, kind, obj, params)) {
+        if (use && listed && !split.push(e)) listed = false;  // the next level walks
+        if (++splits % AG_REFINE_POLL_SPLITS == 0 && !ag_tick(AG_REFINE_OWNER)) {
+          ag_tess_mesh_clear(R.m);
+          return -1;
+        }
       }
-      e = next;
+      e = next_e;
     }
     if (splits == 0) return R.failed ? -1 : 0;
     edges += splits;
@@ -353,6 +413,13 @@ int passes(Refine &R, int level_limit, int face_limit, int edges, int faces) {
         edges += added;
       }
       f = next;
+    }
+    if (use && listed && next_marked(R.m, split, next)) {
+      std::swap(marked.e, next.e);
+      std::swap(marked.n, next.n);
+      std::swap(marked.cap, next.cap);
+    } else {
+      listed = false;
     }
   }
 }

@@ -5,6 +5,8 @@
  * the vertex ring.  The fill itself is ag_tess_fill.cpp. */
 #include <math.h>
 
+#include <algorithm>
+
 #include "ag/ag_tess.h"
 #include "ag_tess_int.h"
 
@@ -107,33 +109,62 @@ int ag_tri_front_clear(const AG_MESHVERTEX *v, const double *vpt, const AG_MESHE
   return 1;
 }
 
-AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX *B,
-                                AG_MESHVERTEX *K, double tol) {
-  if (!E || !A || !B) return nullptr;
-  const double *a = A->coordinates, *b = B->coordinates;
-  double M[2], N[2];
-  ag_edge2_frame(a, b, &M[0], &M[1], &N[0], &N[1]);
+namespace {
+
+/* What every candidate of one front edge is measured against. */
+struct CapEdge {
+  const double *a, *b;
+  double M[2], N[2], h, L;
+  AG_MESHVERTEX *P, *Q;
+  double Mp[2], Np[2], hp, Mq[2], Nq[2], hq;
+};
+
+/* The frame of E and its front neighbours; true when the neighbours meet
+ * (the answer is then P). */
+bool cap_setup(CapEdge &c, AG_MESHVERTEX *A, AG_MESHVERTEX *B, double tol) {
+  c.a = A->coordinates;
+  c.b = B->coordinates;
+  const double *a = c.a, *b = c.b;
+  ag_edge2_frame(a, b, &c.M[0], &c.M[1], &c.N[0], &c.N[1]);
   // The height an apex needs is at most a small share of the edge's own
   // length: a height tolerance fixed by the loop's box would rule out every
   // near neighbour once the front edges grow short against the box, and a
   // fine front would stay open.
-  const double L = sqrt(N[0] * N[0] + N[1] * N[1]);
-  tol = fmin(tol, AG_CAP_HEIGHT_REL * L);
-  const double h = tol * L;
+  c.L = sqrt(c.N[0] * c.N[0] + c.N[1] * c.N[1]);
+  tol = fmin(tol, AG_CAP_HEIGHT_REL * c.L);
+  c.h = tol * c.L;
   const double ab[2] = {b[0] - a[0], b[1] - a[1]}, ba[2] = {-ab[0], -ab[1]};
-  AG_MESHVERTEX *P = ag_front_nbr(A, a, 0, M, N, h, ab);
-  AG_MESHVERTEX *Q = ag_front_nbr(B, b, 1, M, N, h, ba);
-  if (P && P == Q) return P;
+  c.P = ag_front_nbr(A, a, 0, c.M, c.N, c.h, ab);
+  c.Q = ag_front_nbr(B, b, 1, c.M, c.N, c.h, ba);
+  if (c.P && c.P == c.Q) return true;
+  c.Mp[0] = c.Mp[1] = c.Np[0] = c.Np[1] = c.hp = 0.0;
+  c.Mq[0] = c.Mq[1] = c.Nq[0] = c.Nq[1] = c.hq = 0.0;
+  if (c.P) {
+    ag_edge2_frame(c.P->coordinates, a, &c.Mp[0], &c.Mp[1], &c.Np[0], &c.Np[1]);
+    c.hp = tol * sqrt(c.Np[0] * c.Np[0] + c.Np[1] * c.Np[1]);
+  }
+  if (c.Q) {
+    ag_edge2_frame(b, c.Q->coordinates, &c.Mq[0], &c.Mq[1], &c.Nq[0], &c.Nq[1]);
+    c.hq = tol * sqrt(c.Nq[0] * c.Nq[0] + c.Nq[1] * c.Nq[1]);
+  }
+  return false;
+}
+
+/* Whether v lies left of E and of the neighbours' edges by enough. */
+inline bool cap_sides_ok(const CapEdge &c, const AG_MESHVERTEX *v) {
+  const double *r = v->coordinates;
+  return side_of(r, c.M, c.N) >= c.h && (!c.P || v == c.P || side_of(r, c.Mp, c.Np) >= c.hp) &&
+         (!c.Q || v == c.Q || side_of(r, c.Mq, c.Nq) >= c.hq);
+}
+
+}  // namespace
+
+AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX *B,
+                                AG_MESHVERTEX *K, double tol) {
+  if (!E || !A || !B) return nullptr;
+  CapEdge c;
+  if (cap_setup(c, A, B, tol)) return c.P;
   if (!K || !K->flag) return nullptr;
-  double Mp[2] = {0, 0}, Np[2] = {0, 0}, hp = 0.0, Mq[2] = {0, 0}, Nq[2] = {0, 0}, hq = 0.0;
-  if (P) {
-    ag_edge2_frame(P->coordinates, a, &Mp[0], &Mp[1], &Np[0], &Np[1]);
-    hp = tol * sqrt(Np[0] * Np[0] + Np[1] * Np[1]);
-  }
-  if (Q) {
-    ag_edge2_frame(b, Q->coordinates, &Mq[0], &Mq[1], &Nq[0], &Nq[1]);
-    hq = tol * sqrt(Nq[0] * Nq[0] + Nq[1] * Nq[1]);
-  }
   AG_MESHVERTEX *best = nullptr;
   double best_score = -1.0;
   AG_MESHVERTEX *v = K;
@@ -141,10 +172,8 @@ AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX 
     if (v != A && v != B) {
       const double *r = v->coordinates;
       double score;
-      if (side_of(r, M, N) >= h && (!P || v == P || side_of(r, Mp, Np) >= hp) &&
-          (!Q || v == Q || side_of(r, Mq, Nq) >= hq) &&
-          ag_tri_angle_score(best_score, a, b, r, &score) &&
-          ag_tri_front_clear(v, r, E, A, a, B, b, AG_CAP_CROSS_REL)) {
+      if (cap_sides_ok(c, v) && ag_tri_angle_score(best_score, c.a, c.b, r, &score) &&
+          ag_tri_front_clear(v, r, E, A, c.a, B, c.b, AG_CAP_CROSS_REL)) {
         best = v;
         best_score = score;
       }
@@ -152,4 +181,321 @@ AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX 
     v = v->next;
   } while (v && v != K && v->flag);
   return best;
+}
+
+/* ------------------------------------------------------------------------
+ * The indexed apex search.  The scan above visits every live candidate
+ * for every front edge and walks the whole front for every candidate that
+ * improves on the best, so a front of n vertices costs about n^2 visits.
+ * The index buckets the candidates and the front edges in a uniform grid
+ * of the plane and gives exactly the scan's answer: the answer is the
+ * candidate of the largest score among those that pass every test (the
+ * latest in the run among equal scores), so candidates are gathered ring
+ * by ring of cells about the edge's midpoint M and tested in the order of
+ * (score, run position), best first; the gathering stops once no vertex
+ * farther out can score as high.  A vertex at distance d >= L/2 from M
+ * (L = |b - a|) sees a and b at an angle of at most 2 atan(L / 2d), so its
+ * score 1 - cos is at most 2 L^2 / (L^2 + 4 d^2).
+ * ------------------------------------------------------------------------ */
+
+namespace {
+
+/* A candidate in a cell: the vertex and its place in the run. */
+struct CapCand {
+  AG_MESHVERTEX *v;
+  long rank;
+};
+
+/* A front edge in a cell's list. */
+struct CapEdgeRef {
+  AG_MESHEDGE *e;
+  long next; /* next entry of the cell's list, -1 at the end */
+};
+
+/* A gathered candidate that passed the side tests. */
+struct CapPending {
+  double score;
+  long rank;
+  AG_MESHVERTEX *v;
+};
+
+/* Orders pending candidates best first: higher score, then later in the
+ * run. */
+bool pending_before(const CapPending &x, const CapPending &y) {
+  if (x.score != y.score) return x.score > y.score;
+  return x.rank > y.rank;
+}
+
+/* The heap order: the best pending candidate on top. */
+bool pending_heap_less(const CapPending &x, const CapPending &y) { return pending_before(y, x); }
+
+/* Grows an array of n used elements to hold at least need: 0, or -1
+ * (the array unchanged). */
+template <typename T>
+int grow(T **a, long *cap, long n, long need) {
+  if (need <= *cap) return 0;
+  long c = *cap > 0 ? *cap : 16;
+  while (c < need) c *= 2;
+  T *b = static_cast<T *>(ag_mem_alloc((size_t)c * sizeof(T)));
+  if (!b) return -1;
+  for (long i = 0; i < n; i++) b[i] = (*a)[i];
+  ag_mem_free(a);
+  *a = b;
+  *cap = c;
+  return 0;
+}
+
+}  // namespace
+
+/* The grid: cells of side cs from (x0, y0), nx by ny; the candidates in
+ * cell order (cell c holds cand[cstart[c] .. cend[c] - 1]; the order in
+ * a cell does not matter, each entry carries its run position); per
+ * cell a list of front edges whose box meets the cell (entries of edges
+ * that have left the front are skipped when read). */
+struct AG_CAP_INDEX {
+  double x0, y0, cs;
+  long nx, ny;
+  long *cstart;
+  long *cend; /* end of the cell's entries not yet found retired */
+  CapCand *cand;
+  long *ehead;
+  CapEdgeRef *eref;
+  long nref, capref;
+  CapPending *pend;
+  long npend, cappend;
+  bool broken; /* an allocation failed: the scan answers from then on */
+};
+
+void ag_cap_index_free(AG_CAP_INDEX **x) {
+  if (!x || !*x) return;
+  ag_mem_free(&(*x)->cstart);
+  ag_mem_free(&(*x)->cend);
+  ag_mem_free(&(*x)->cand);
+  ag_mem_free(&(*x)->ehead);
+  ag_mem_free(&(*x)->eref);
+  ag_mem_free(&(*x)->pend);
+  ag_mem_free(x);
+}
+
+/* The cell column (row) of a coordinate, clamped to the grid (NaN to 0). */
+static long cell_of(double p, double p0, double cs, long n) {
+  const double f = floor((p - p0) / cs);
+  return !(f >= 0.0) ? 0 : f >= (double)n ? n - 1 : (long)f;
+}
+static long cell_x(const AG_CAP_INDEX *x, double px) { return cell_of(px, x->x0, x->cs, x->nx); }
+static long cell_y(const AG_CAP_INDEX *x, double py) { return cell_of(py, x->y0, x->cs, x->ny); }
+
+int ag_cap_index_add_edge(AG_CAP_INDEX *x, AG_MESHEDGE *e) {
+  if (!x || x->broken) return -1;
+  if (!e || !e->vertex[0] || !e->vertex[1]) return 0;
+  double b[4];
+  ag_box2_of_pts(e->vertex[0]->coordinates, e->vertex[1]->coordinates, b);
+  const long i0 = cell_x(x, b[0]), i1 = cell_x(x, b[2]);
+  const long j0 = cell_y(x, b[1]), j1 = cell_y(x, b[3]);
+  if (grow(&x->eref, &x->capref, x->nref, x->nref + (i1 - i0 + 1) * (j1 - j0 + 1)) != 0) {
+    x->broken = true;
+    return -1;
+  }
+  for (long j = j0; j <= j1; j++)
+    for (long i = i0; i <= i1; i++) {
+      const long c = j * x->nx + i;
+      x->eref[x->nref] = {e, x->ehead[c]};
+      x->ehead[c] = x->nref++;
+    }
+  return 0;
+}
+
+AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K) {
+  if (!m || !m->vertex0 || !K || !K->flag) return nullptr;
+  // The box of every vertex (the midpoints of front edges lie in it).
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  long nv = 0, nc = 0;
+  AG_MESHVERTEX *v = m->vertex0;
+  do {
+    for (int k = 0; k < 2; k++) {
+      lo[k] = fmin(lo[k], v->coordinates[k]);
+      hi[k] = fmax(hi[k], v->coordinates[k]);
+    }
+    nv++;
+    v = v->next;
+  } while (v && v != m->vertex0);
+  v = K;
+  do {
+    nc++;
+    v = v->next;
+  } while (v && v != K && v->flag);
+  const double w = hi[0] - lo[0], h = hi[1] - lo[1];
+  if (!(w >= 0.0 && h >= 0.0) || !isfinite(w) || !isfinite(h) || nc < 1) return nullptr;
+  double cs = w > 0.0 && h > 0.0 ? sqrt(w * h / (double)nc) : fmax(w, h) / (double)nc;
+  if (!(cs > 0.0)) return nullptr;
+  // Long thin boxes: no more than about 4 cells per candidate.
+  // (Counted in doubles: a box far thinner than long could overflow.)
+  while ((floor(w / cs) + 1.0) * (floor(h / cs) + 1.0) > 4.0 * (double)nc + 64.0) cs *= 1.5;
+  const long nx = (long)(w / cs) + 1, ny = (long)(h / cs) + 1;
+  AG_CAP_INDEX *x = static_cast<AG_CAP_INDEX *>(ag_mem_zalloc(sizeof(AG_CAP_INDEX)));
+  if (!x) return nullptr;
+  x->x0 = lo[0];
+  x->y0 = lo[1];
+  x->cs = cs;
+  x->nx = nx;
+  x->ny = ny;
+  const long cells = nx * ny;
+  x->cstart = static_cast<long *>(ag_mem_zalloc((size_t)(cells + 1) * sizeof(long)));
+  x->cand = static_cast<CapCand *>(ag_mem_alloc((size_t)nc * sizeof(CapCand)));
+  x->ehead = static_cast<long *>(ag_mem_alloc((size_t)cells * sizeof(long)));
+  x->cend = static_cast<long *>(ag_mem_alloc((size_t)cells * sizeof(long)));
+  if (!x->cstart || !x->cand || !x->ehead || !x->cend) {
+    ag_cap_index_free(&x);
+    return nullptr;
+  }
+  // Candidates by cell, in run order within each cell.
+  v = K;
+  for (long r = 0; r < nc; r++, v = v->next)
+    x->cstart[cell_y(x, v->coordinates[1]) * nx + cell_x(x, v->coordinates[0]) + 1]++;
+  for (long c = 0; c < cells; c++) x->cstart[c + 1] += x->cstart[c];
+  for (long c = 0; c < cells; c++) x->ehead[c] = x->cstart[c];  // fill cursors
+  v = K;
+  for (long r = 0; r < nc; r++, v = v->next) {
+    const long c = cell_y(x, v->coordinates[1]) * nx + cell_x(x, v->coordinates[0]);
+    x->cand[x->ehead[c]++] = {v, r};
+  }
+  for (long c = 0; c < cells; c++) {
+    x->ehead[c] = -1;
+    x->cend[c] = x->cstart[c + 1];
+  }
+  AG_MESHEDGE *e = m->edge0;
+  if (e) do {
+      if (e->flag && ag_cap_index_add_edge(x, e) != 0) {
+        ag_cap_index_free(&x);
+        return nullptr;
+      }
+      e = e->next;
+    } while (e && e != m->edge0);
+  return x;
+}
+
+/* ag_tri_front_clear over the front edges listed in the cells the new
+ * sides pass through: an edge that crosses a side meets it in one of
+ * them.  Each column of cells the side spans is read over the side's
+ * height range there, widened by a margin far above rounding. */
+static int index_front_clear(AG_CAP_INDEX *x, const AG_MESHVERTEX *v, const double *vpt,
+                             const AG_MESHEDGE *E, const AG_MESHVERTEX *A, const double *a,
+                             const AG_MESHVERTEX *B, const double *b) {
+  const double *ends[2] = {a, b};
+  const AG_MESHVERTEX *endv[2] = {A, B};
+  const double margin = 1e-6 * x->cs;
+  for (int s = 0; s < 2; s++) {
+    const double *p = ends[s], *q = vpt;
+    double box[4];
+    ag_box2_of_pts(p, q, box);
+    const long i0 = cell_x(x, box[0] - margin), i1 = cell_x(x, box[2] + margin);
+    const double dx = q[0] - p[0], dy = q[1] - p[1];
+    for (long i = i0; i <= i1; i++) {
+      // The side's y range over this column's x range.
+      double ylo = box[1], yhi = box[3];
+      if (dx != 0.0) {
+        const double xa = fmax(box[0], x->x0 + (double)i * x->cs);
+        const double xb = fmin(box[2], x->x0 + (double)(i + 1) * x->cs);
+        const double ya = p[1] + dy * ((xa - p[0]) / dx), yb = p[1] + dy * ((xb - p[0]) / dx);
+        ylo = fmax(box[1], fmin(ya, yb));
+        yhi = fmin(box[3], fmax(ya, yb));
+        if (ylo > yhi) ylo = yhi = 0.5 * (ylo + yhi);
+      }
+      const long j0 = cell_y(x, ylo - margin), j1 = cell_y(x, yhi + margin);
+      for (long j = j0; j <= j1; j++)
+        for (long *link = &x->ehead[j * x->nx + i]; *link >= 0;) {
+          const AG_MESHEDGE *f = x->eref[*link].e;
+          if (!f->flag) {  // off the front for good: drop the entry
+            *link = x->eref[*link].next;
+            continue;
+          }
+          link = &x->eref[*link].next;
+          if (f == E) continue;
+          const AG_MESHVERTEX *f0 = f->vertex[0], *f1 = f->vertex[1];
+          if (f0 == v || f1 == v || f0 == endv[s] || f1 == endv[s]) continue;
+          double fb[4];
+          ag_box2_of_pts(f0->coordinates, f1->coordinates, fb);
+          if (!ag_box2_overlap(box, fb)) continue;
+          if (crosses(p, q, f0->coordinates, f1->coordinates, AG_CAP_CROSS_REL)) return 0;
+        }
+    }
+  }
+  return 1;
+}
+
+AG_MESHVERTEX *ag_cap_index_find(AG_CAP_INDEX *x, AG_MESHEDGE *E, AG_MESHVERTEX *A,
+                                 AG_MESHVERTEX *B, AG_MESHVERTEX *K, double tol) {
+  if (!x || x->broken) return ag_cap_mesh_loop(E, A, B, K, tol);
+  if (!E || !A || !B) return nullptr;
+  CapEdge c;
+  if (cap_setup(c, A, B, tol)) return c.P;
+  if (!K || !K->flag) return nullptr;
+  // The run from K holds the live candidates the index was made with, in
+  // their order there: the fill only takes candidates out.
+  const double mx = c.M[0], my = c.M[1];
+  if (!(mx >= x->x0 && my >= x->y0 && mx <= x->x0 + x->cs * (double)x->nx &&
+        my <= x->y0 + x->cs * (double)x->ny))
+    return ag_cap_mesh_loop(E, A, B, K, tol);
+  const long ci = cell_x(x, mx), cj = cell_y(x, my);
+  const long rmax = std::max(std::max(ci, x->nx - 1 - ci), std::max(cj, x->ny - 1 - cj));
+  const double L2 = c.L * c.L;
+  x->npend = 0;
+  // The best candidate found to pass every test so far: a candidate that
+  // orders below it can no longer be the answer.
+  CapPending champ = {-HUGE_VAL, -1, nullptr};
+  for (long r = 0; r <= rmax; r++) {
+    const long j0 = std::max(cj - r, 0L), j1 = std::min(cj + r, x->ny - 1);
+    const long i0 = std::max(ci - r, 0L), i1 = std::min(ci + r, x->nx - 1);
+    for (long j = j0; j <= j1; j++) {
+      // Only the ring's own cells: the whole of its first and last rows,
+      // the two end cells of the rows between.
+      const bool full = j == cj - r || j == cj + r;
+      for (long i = full ? i0 : ci - r; i <= (full ? i1 : ci + r); i += full ? 1 : 2 * r) {
+        if (i < 0 || i >= x->nx) continue;
+        const long cell = j * x->nx + i;
+        for (long k = x->cstart[cell]; k < x->cend[cell]; k++) {
+          AG_MESHVERTEX *v = x->cand[k].v;
+          if (!v->flag) {  // retired for good: the cell's last entry moves here
+            x->cand[k--] = x->cand[--x->cend[cell]];
+            continue;
+          }
+          if (v == A || v == B || !cap_sides_ok(c, v)) continue;
+          double score;
+          ag_tri_angle_score(-1.0, c.a, c.b, v->coordinates, &score);
+          if (!(score >= -1.0)) continue;
+          const CapPending cand = {score, x->cand[k].rank, v};
+          if (champ.v && !pending_before(cand, champ)) continue;
+          if (grow(&x->pend, &x->cappend, x->npend, x->npend + 1) != 0) {
+            x->broken = true;
+            return ag_cap_mesh_loop(E, A, B, K, tol);
+          }
+          x->pend[x->npend++] = cand;
+          std::push_heap(x->pend, x->pend + x->npend, pending_heap_less);
+        }
+      }
+    }
+    // The highest score a candidate outside the rings so far can have,
+    // with a margin for rounding; none is left after the last ring.
+    double bound = -HUGE_VAL;
+    if (r < rmax) {
+      const double d = (double)r * x->cs * (1.0 - 1e-9);
+      bound = 2.0 * d < c.L ? HUGE_VAL : 2.0 * L2 / (L2 + 4.0 * d * d) + 1e-9;
+    }
+    // Best first: the first to pass is the champion, the rest order
+    // below it; those that fail fail whatever is gathered next.
+    if (x->npend > 0) {
+      while (x->npend > 0) {
+        AG_MESHVERTEX *v = x->pend[0].v;
+        const CapPending top = x->pend[0];
+        std::pop_heap(x->pend, x->pend + x->npend, pending_heap_less);
+        x->npend--;
+        if (index_front_clear(x, v, v->coordinates, E, A, c.a, B, c.b)) {
+          champ = top;
+          x->npend = 0;
+        }
+      }
+    }
+    if (champ.v && champ.score > bound) return champ.v;
+  }
+  return champ.v;
 }

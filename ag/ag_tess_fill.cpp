@@ -9,6 +9,9 @@
 #include "ag/ag_tess.h"
 #include "ag_tess_int.h"
 
+/* The least vertex count for which the fill's apex search uses the grid
+ * index. */
+#define AG_FILL_INDEX_MIN 48
 /* Knot values within this distance of a clip end merge into it. */
 #define AG_FILL_CLIP_TOL 1e-10
 
@@ -243,7 +246,8 @@ namespace {
 /* The fill's walk state. */
 struct Fill {
   AG_MESH *m;
-  AG_MESHVERTEX *K; /* start of the candidate run */
+  AG_MESHVERTEX *K;  /* start of the candidate run */
+  AG_CAP_INDEX *ix; /* the apex search's index, or null */
 };
 
 /* Takes a vertex that has left the front out of the candidate run. */
@@ -268,6 +272,7 @@ AG_MESHEDGE *side_edge(Fill &f, AG_MESHVERTEX *a, AG_MESHVERTEX *b, AG_MESHEDGE 
     if (!(x = ag_bld_medge(a, b))) return nullptr;
     x->flag = 1;
     ag_mesh_add_edge(x, 0, f.m);
+    if (f.ix) ag_cap_index_add_edge(f.ix, x);
     return x;
   }
   x->flag = 0;
@@ -280,6 +285,11 @@ AG_MESHEDGE *side_edge(Fill &f, AG_MESHVERTEX *a, AG_MESHVERTEX *b, AG_MESHEDGE 
 }  // namespace
 
 int ag_face_tess_fill(AG_MESH *mesh, AG_FACE *face) {
+  return ag_face_tess_fill_with(mesh, face, 0, nullptr);
+}
+
+int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatches) {
+  if (mismatches) *mismatches = 0;
   if (!mesh || !face) return -1;
   ag_face_grid_pts(mesh, face, 0);
   ag_mesh_to_uv(mesh);
@@ -288,12 +298,18 @@ int ag_face_tess_fill(AG_MESH *mesh, AG_FACE *face) {
   if (ag_tess_bnd_box(face->ob, ob) == 0)
     tol = AG_FILL_HEIGHT_SHARE * fmin(ob[2] - ob[0], ob[3] - ob[1]);
   int failed = 0;
-  Fill f{mesh, nullptr};
+  Fill f{mesh, nullptr, nullptr};
   if (mesh->edge0 && mesh->edge0->vertex[1]) f.K = mesh->edge0->vertex[1]->next;
+  // Small fronts are scanned: the index costs more to make than it saves
+  // (both give the same apex).
+  if (how == 2 || (how == 0 && ag_mesh_ring_count(mesh, 0) >= AG_FILL_INDEX_MIN))
+    f.ix = ag_cap_index_new(mesh, f.K);
   long guard = 4L * (ag_mesh_ring_count(mesh, 0) + ag_mesh_ring_count(mesh, 1)) + 64;
   for (AG_MESHEDGE *e = mesh->edge0; e && e->flag && guard-- > 0; e = e->next) {
     AG_MESHVERTEX *A = e->vertex[0], *B = e->vertex[1];
-    AG_MESHVERTEX *P = ag_cap_mesh_loop(e, A, B, f.K, tol);
+    AG_MESHVERTEX *P = f.ix ? ag_cap_index_find(f.ix, e, A, B, f.K, tol)
+                            : ag_cap_mesh_loop(e, A, B, f.K, tol);
+    if (how == 2 && mismatches && P != ag_cap_mesh_loop(e, A, B, f.K, tol)) ++*mismatches;
     bool hadB = false, hadA = false;
     AG_MESHEDGE *eB = P ? side_edge(f, P, B, e, &hadB) : nullptr;
     AG_MESHEDGE *eA = eB ? side_edge(f, A, P, e, &hadA) : nullptr;
@@ -310,6 +326,7 @@ int ag_face_tess_fill(AG_MESH *mesh, AG_FACE *face) {
     if (hadA) retire(f, A);
     if (hadA && hadB) retire(f, P);
   }
+  ag_cap_index_free(&f.ix);
   // Interior points no triangle used go; every vertex gets its point on
   // the geometry back.
   AG_MESHVERTEX *v = mesh->vertex0;

@@ -93,4 +93,26 @@ inline int ag_tess_bnd_box(AG_BOUNDARY *b, double *box) {
   return 0;
 }
 
+/* The grid index of the fill's live candidates and front edges, for an
+ * apex search that gives exactly ag_cap_mesh_loop's answer without
+ * visiting every candidate and front edge.  Made from the candidate run
+ * from K and the front edges of the mesh's edge ring; null when K is no
+ * live candidate, the points give no grid or an allocation fails.  The
+ * fill may only take candidates out of the run and edges off the front
+ * (clearing their flags); new front edges are added with
+ * ag_cap_index_add_edge (-1 when it fails: from then on the find falls
+ * back to the scan).  ag_cap_index_find takes ag_cap_mesh_loop's
+ * arguments and gives its answer. */
+struct AG_CAP_INDEX;
+AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K);
+int ag_cap_index_add_edge(AG_CAP_INDEX *x, AG_MESHEDGE *e);
+AG_MESHVERTEX *ag_cap_index_find(AG_CAP_INDEX *x, AG_MESHEDGE *E, AG_MESHVERTEX *A,
+                                 AG_MESHVERTEX *B, AG_MESHVERTEX *K, double tol);
+void ag_cap_index_free(AG_CAP_INDEX **x);
+
+/* ag_face_tess_fill with the apex search chosen: how 0 the index, 1 the
+ * plain scan, 2 the index with the scan asked too, *mismatches (when not
+ * null) counting the front edges where the two answers differ. */
+int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatches);
+
 #endif

@@ -1,13 +1,20 @@
 // Kernel tessellation speed and quality: closed shells (a sphere, a torus,
-// a box) through the application's mesh sequence (crude mesh, refinement
+// a box, a box with a cylindrical hole) and a 20 x 20-span trimmed bicubic
+// face through the application's mesh sequence (crude mesh, refinement
 // to a distance tolerance equal to the deflection with a level limit that
 // never stops it, clockwise faces turned, vertices settled), beside OCCT's
 // BRepMesh_IncrementalMesh on the same shapes at the same deflection.
 // Counters: triangles, the achieved deviation over the asked one measured
 // by points spread inside every triangle against the exact shape, and for
-// ours the edges not shared by exactly two triangles once coincident
+// both the edges not shared by exactly two triangles once coincident
 // vertices are matched (0: watertight).
+#include <BRepAlgoAPI_Cut.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
@@ -24,7 +31,9 @@
 #include <map>
 #include <vector>
 
+#include "af_ag/af_ag.h"
 #include "ag/ag.h"
+#include "bench_mesh_case.h"
 #include "bench_util.h"
 
 namespace {
@@ -41,6 +50,25 @@ double BoxDist(const double *P) {
   for (int k = 0; k < 3; k++) d = std::min(d, std::min(fabs(P[k]), fabs(1.0 - P[k])));
   return d;
 }
+
+/* The box [0, 2] x [0, 2] x [0, 1] with a hole of radius 0.5 about the
+ * vertical axis through (1, 1). */
+double HoledBoxDist(const double *P) {
+  double d = fabs(hypot(P[0] - 1.0, P[1] - 1.0) - 0.5);
+  for (int k = 0; k < 3; k++) {
+    const double hi = k < 2 ? 2.0 : 1.0;
+    d = std::min(d, std::min(fabs(P[k]), fabs(hi - P[k])));
+  }
+  return d;
+}
+
+/* The 20 x 20-span trimmed bicubic: x and y run nearly with u and v, so
+ * a point's (x, y) starts the Gauss-Newton foot search. */
+const MeshBicubicCase &TheBicubic() {
+  static const MeshBicubicCase b;
+  return b;
+}
+double BicubicDist(const double *P) { return TheBicubic().Distance(P, P[0], P[1]); }
 
 /* The worst distance of points spread inside the triangle. */
 double TriangleDeviation(const double *A, const double *B, const double *C, double (*dist)(const double *)) {
@@ -61,11 +89,93 @@ AG_SHELL *OneFaceShell(AG_SURFACE *srf) {
   return f ? ag_bld_sh(nullptr, nullptr, nullptr, 1, f) : nullptr;
 }
 
+/* The trimmed edges of a loop, one per piece of the 3-D curve c lying in
+ * the plane z = 0 (its (x, y) image as p-curve); null on failure. */
+AG_TEDGE *PlanarLoopEdges(AG_CURVE *c) {
+  const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, N[3] = {0, 0, 1};
+  AG_CURVE *uv = ag_crv_to_plane_uv(c, O, X, Y, N);
+  if (!uv) return nullptr;
+  AG_TEDGE *first = nullptr;
+  AG_SPLINE *b3 = c->bs0, *b2 = uv->bs0;
+  for (int i = 0; i < c->nbs && i < uv->nbs; i++, b3 = b3->next, b2 = b2->next) {
+    AG_CURVE *e = ag_crv_from_bs(ag_bs_copy(b3, nullptr, nullptr));
+    AG_CURVE *p = ag_crv_from_bs(ag_bs_copy(b2, nullptr, nullptr));
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, e, 0, 0, -1, 0, p, 0, nullptr);
+    if (!first) first = te;
+  }
+  ag_db_crv(&uv);
+  return first;
+}
+
+/* The box with a cylindrical hole: the square [0, 2]^2 at z = 0 with the
+ * circle of radius 0.5 about (1, 1) as a hole, swept up by 1. */
+AG_SHELL *HoledBox() {
+  // The square as four line pieces (a one-piece polyline through the
+  // corners sends the loop's monotone pass into endless refinement).
+  const double sq[5][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+  AG_CURVE *outer = ag_line_crv(sq[0], sq[1], 3);
+  for (int k = 1; outer && k < 4; k++) ag_crv_add_bs(outer, ag_bld_line_bs(sq[k], sq[k + 1], 3));
+  const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, N[3] = {0, 0, 1};
+  AG_FACE *f = outer ? ag_face_planar(&outer, O, N, X, Y) : nullptr;
+  if (!f) return nullptr;
+  // The hole runs clockwise about +z.
+  const double c[3] = {1, 1, 0};
+  int status = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(c, 0.5, N, 3, &status);
+  AG_TEDGE *te = circle ? PlanarLoopEdges(circle) : nullptr;
+  ag_db_crv(&circle);
+  AG_BOUNDARY *hole = te ? ag_bld_bnd(nullptr, f->ob, f, 0, te) : nullptr;
+  if (!hole) {
+    ag_ob_delete_as(&f);
+    return nullptr;
+  }
+  ag_bnd_set_box(hole);
+  const double D[3] = {0, 0, 1};
+  return ag_face_extrude_sh(&f, D);
+}
+
+/* The trimmed bicubic as a one-face shell (open): the surface's whole
+ * domain with the hole a loop of 256 straight trimmed edges, clockwise in
+ * (u, v), whose 3-D lines join the surface points of the p-curve lines'
+ * ends. */
+AG_SHELL *TrimmedBicubic() {
+  const MeshBicubicCase &b = TheBicubic();
+  AG_SURFACE *srf = nullptr;
+  if (AF_ConvertNurbSrfToAG_SURFACE(&b.s, &srf) || !srf) return nullptr;
+  AG_FACE *face = ag_face_from_srf(srf);
+  if (!face) return nullptr;
+  const int n = 256;
+  AG_TEDGE *first = nullptr;
+  double uv0[2] = {0, 0}, P0[3] = {0, 0, 0};
+  for (int k = 0; k < n; k++) {
+    double uv[2][2], P[2][3], Su[3], Sv[3];
+    for (int e = 0; e < 2; e++) {
+      const double a = -2 * M_PI * ((k + e) % n) / n;
+      uv[e][0] = b.kHoleU + b.kHoleR * cos(a);
+      uv[e][1] = b.kHoleV + b.kHoleR * sin(a);
+      b.Eval(uv[e][0], uv[e][1], P[e], Su, Sv);
+    }
+    if (k == 0) memcpy(uv0, uv[0], sizeof uv0), memcpy(P0, P[0], sizeof P0);
+    if (k == n - 1) memcpy(uv[1], uv0, sizeof uv0), memcpy(P[1], P0, sizeof P0);
+    AG_CURVE *edge = ag_line_crv_t(0.0, 1.0, P[0], P[1], 3);
+    AG_CURVE *pedge = ag_line_crv_t(0.0, 1.0, uv[0], uv[1], 2);
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+    if (!te) return nullptr;
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *hole = ag_bld_bnd(nullptr, face->ob, face, 1, first);
+  if (!hole) return nullptr;
+  ag_bnd_set_box(hole);
+  return ag_bld_sh(nullptr, nullptr, nullptr, 0, face);
+}
+
 AG_SHELL *OurShell(int which) {
   static const bool started = (ag_init(), true);
   (void)started;
   const double C[3] = {0, 0, 0}, A[3] = {0, 0, 1};
   int status = 0;
+  if (which == 3) return HoledBox();
+  if (which == 4) return TrimmedBicubic();
   if (which == 0) return OneFaceShell(ag_srf_sphere(C, 1.0, &status));
   if (which == 1) return OneFaceShell(ag_srf_torus(C, A, kR, kr, &status));
   // The unit box: the unit square at z = 0 (a line swept along x) swept
@@ -82,10 +192,33 @@ AG_SHELL *OurShell(int which) {
 TopoDS_Shape OcctShape(int which) {
   if (which == 0) return BRepPrimAPI_MakeSphere(1.0).Shape();
   if (which == 1) return BRepPrimAPI_MakeTorus(kR, kr).Shape();
-  return BRepPrimAPI_MakeBox(1.0, 1.0, 1.0).Shape();
+  if (which == 2) return BRepPrimAPI_MakeBox(1.0, 1.0, 1.0).Shape();
+  if (which == 4) {
+    // The same bicubic: uniform knots, ends of multiplicity 4.
+    const MeshBicubicCase &b = TheBicubic();
+    const int np = MeshBicubicCase::kPoles, ns = MeshBicubicCase::kSpans;
+    TColgp_Array2OfPnt poles(1, np, 1, np);
+    for (int i = 0; i < np; i++)
+      for (int j = 0; j < np; j++) {
+        const double *c = &b.cv[((size_t)i * np + j) * 3];
+        poles.SetValue(i + 1, j + 1, gp_Pnt(c[0], c[1], c[2]));
+      }
+    TColStd_Array1OfReal knots(1, ns + 1);
+    TColStd_Array1OfInteger mults(1, ns + 1);
+    for (int i = 0; i <= ns; i++) {
+      knots.SetValue(i + 1, (double)i / ns);
+      mults.SetValue(i + 1, i == 0 || i == ns ? 4 : 1);
+    }
+    Handle(Geom_BSplineSurface) g = new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
+    return OcctHoledFace(g);
+  }
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(2.0, 2.0, 1.0).Shape();
+  const TopoDS_Shape cyl = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1, 1, 0), gp_Dir(0, 0, 1)), 0.5, 1.0).Shape();
+  return BRepAlgoAPI_Cut(box, cyl).Shape();
 }
 
-double (*const kDist[3])(const double *) = {SphereDist, TorusDist, BoxDist};
+double (*const kDist[5])(const double *) = {SphereDist, TorusDist, BoxDist, HoledBoxDist,
+                                             BicubicDist};
 
 AG_MESH *MeshOurs(AG_SHELL *sh) {
   AG_MESH *m = nullptr;
@@ -129,6 +262,27 @@ int OpenEdges(const AG_MESH *m) {
   return open;
 }
 
+/* The same count for triangles given by their corners. */
+int OpenEdgesOfTriangles(const std::vector<std::array<double, 9>> &tris) {
+  std::map<std::array<long long, 3>, int> ids;
+  std::map<std::pair<int, int>, int> uses;
+  for (const auto &t : tris) {
+    int id[3];
+    for (int c = 0; c < 3; c++) {
+      std::array<long long, 3> key;
+      for (int k = 0; k < 3; k++) key[k] = llround(t[3 * c + k] * 1e8);
+      id[c] = ids.emplace(key, (int)ids.size()).first->second;
+    }
+    for (int c = 0; c < 3; c++) {
+      const int a = id[c], b = id[(c + 1) % 3];
+      uses[{std::min(a, b), std::max(a, b)}]++;
+    }
+  }
+  int open = 0;
+  for (auto &u : uses) open += u.second != 2;
+  return open;
+}
+
 void Ours(benchmark::State &state) {
   const int which = (int)state.range(0);
   AG_SHELL *sh = OurShell(which);
@@ -149,7 +303,7 @@ void Ours(benchmark::State &state) {
     triangles += count;
     state.PauseTiming();
     if (open < 0) {
-      open = OpenEdges(m);
+      open = which == 4 ? 0 : OpenEdges(m);  // the trimmed face is no closed shell
       for (AG_MESHFACE *f = m->face0; f; f = f->next) {
         double A[3], B[3], C[3];
         if (ag_mface_pts(f, A, B, C) == 0)
@@ -172,7 +326,7 @@ void Occt(benchmark::State &state) {
   TopoDS_Shape shape = OcctShape(which);
   long triangles = 0;
   double deviation = -1.0;
-  int count = 0;
+  int count = 0, open = -1;
   for (auto _ : state) {
     BRepTools::Clean(shape);
     BRepMesh_IncrementalMesh mesher(shape, kDeflection, Standard_False, 0.5, Standard_False);
@@ -186,6 +340,7 @@ void Occt(benchmark::State &state) {
     if (deviation >= 0.0) continue;
     state.PauseTiming();
     deviation = 0.0;
+    std::vector<std::array<double, 9>> tris;
     for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
       TopLoc_Location loc;
       Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
@@ -199,13 +354,16 @@ void Occt(benchmark::State &state) {
           P[k][0] = x.X(), P[k][1] = x.Y(), P[k][2] = x.Z();
         }
         deviation = std::max(deviation, TriangleDeviation(P[0], P[1], P[2], kDist[which]));
+        tris.push_back({P[0][0], P[0][1], P[0][2], P[1][0], P[1][1], P[1][2], P[2][0], P[2][1], P[2][2]});
       }
     }
+    open = which == 4 ? 0 : OpenEdgesOfTriangles(tris);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(triangles);
   state.counters["triangles"] = count;
   state.counters["deviation"] = deviation / kDeflection;
+  state.counters["open_edges"] = open;
 }
 
 /* A closed degree-1 curve of n spans through the points (x, y) of the
@@ -225,9 +383,11 @@ AG_CURVE *CirclePolygon(int n, int dim, bool swap, int turn) {
 }
 
 /* The fill of one planar face whose front is a polygon of n vertices
- * ("open": front edges the fill could not close, 0 expected).  A front
- * of 10^4 vertices is slow: the apex scan visits every live candidate for
- * every front edge. */
+ * ("open": front edges the fill could not close, 0 expected).  A circle
+ * is the apex search's hardest front: every vertex on it sees a front
+ * edge at the same angle, so no candidate can be ruled out by distance
+ * and the search stays about quadratic there (the scan is worse: it also
+ * walks the whole front for every candidate that ties the best). */
 void FillFront(benchmark::State &state) {
   static const bool started = (ag_init(), true);
   (void)started;
@@ -264,12 +424,16 @@ void FillFront(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Ours)->Name("tess_sphere/zento")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_sphere/occt")->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("tess_torus/zento")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_torus/occt")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("tess_box/zento")->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_box/occt")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_holed_box/zento")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_holed_box/occt")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_trimmed_bicubic/zento")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_trimmed_bicubic/occt")->Arg(4)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "ag/ag_tess.h"
+#include "ag_tess_int.h"
 #include "tess_fixtures.h"
 
 namespace {
@@ -83,7 +85,19 @@ TEST_P(TessFront, FineFrontFillsClosedWithoutOverlap) {
   ASSERT_TRUE(m);
   const int front = ag_mesh_ring_count(m, 1);
   ASSERT_GE(front, c.n);
-  EXPECT_EQ(ag_face_tess_fill(m, face), 0);
+  // The indexed search, with the plain scan asked beside it on the small
+  // fronts (on 10^4 vertices the scan alone takes minutes); the index's
+  // fill must take well under a second in an optimised build.
+  int mismatches = -1;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(ag_face_tess_fill_with(m, face, c.n <= 1000 ? 2 : 0, &mismatches), 0);
+  const double secs =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(mismatches, 0);
+  if (c.n > 1000) {
+    EXPECT_LT(secs, 60.0);  // sanitizer builds run about 10x slower
+  }
+  EXPECT_EQ(ag_mesh_ring_count(m, 2), front - 2);
   int bnd = 0, bad = 0;
   for (AG_MESHEDGE *e : MeshEdges(m)) {
     EXPECT_EQ(e->flag, 0u);
@@ -118,9 +132,52 @@ INSTANTIATE_TEST_SUITE_P(Polygons, TessFront,
                          ::testing::Values(FrontCase{"Circle100", 100, 0.4, 0.4},
                                            FrontCase{"Circle1000", 1000, 0.4, 0.4},
                                            FrontCase{"Star100", 100, 0.4, 0.25},
-                                           FrontCase{"Star1000", 1000, 0.4, 0.3}),
+                                           FrontCase{"Star1000", 1000, 0.4, 0.3},
+                                           FrontCase{"Star10000", 10000, 0.4, 0.38}),
                          [](const ::testing::TestParamInfo<FrontCase> &i) {
                            return std::string(i.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+/* On the faces of closed shells (grid points inside the front, seams,
+ * poles, straight sides) the indexed search picks, at every front edge,
+ * the vertex the plain scan picks, and the fill gives the same mesh. */
+TEST(TessFront, IndexedApexSearchPicksTheScansVertexOnShellFaces) {
+  static const bool started = (ag_init(), true);
+  (void)started;
+  AG_SHELL *shells[3] = {ExtrudedBox(2.0), SphereShell(1.0), TorusShell(2.0, 0.5)};
+  int faces = 0;
+  for (AG_SHELL *sh : shells) {
+    ASSERT_TRUE(sh);
+    AG_FACE *f0 = sh->f;
+    AG_FACE *f = f0;
+    do {
+      AG_MESH *m[2] = {ag_face_bnd_mesh(f, 1), ag_face_bnd_mesh(f, 1)};
+      ASSERT_TRUE(m[0] && m[1]);
+      int mismatches = -1;
+      EXPECT_EQ(ag_face_tess_fill_with(m[0], f, 2, &mismatches), 0);
+      EXPECT_EQ(mismatches, 0);
+      EXPECT_EQ(ag_face_tess_fill_with(m[1], f, 1, nullptr), 0);
+      const std::vector<AG_MESHFACE *> t0 = MeshFaces(m[0]), t1 = MeshFaces(m[1]);
+      ASSERT_EQ(t0.size(), t1.size());
+      for (size_t i = 0; i < t0.size(); i++) {
+        double P[3][3], Q[3][3];
+        ASSERT_EQ(ag_mface_pts(t0[i], P[0], P[1], P[2]), 0);
+        ASSERT_EQ(ag_mface_pts(t1[i], Q[0], Q[1], Q[2]), 0);
+        for (int k = 0; k < 3; k++)
+          for (int d = 0; d < 3; d++) EXPECT_EQ(P[k][d], Q[k][d]);
+      }
+      ag_ob_delete_as(&m[0]);
+      ag_ob_delete_as(&m[1]);
+      faces++;
+      f = f->next;
+    } while (f && f != f0);
+    ag_ob_delete_as(&sh);
+  }
+  EXPECT_GE(faces, 8);
+}
 
 }  // namespace
