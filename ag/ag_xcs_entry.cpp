@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include "ag/ag.h"
+#include "ag_xcs_sub.h"
 
 /* The bounds lo, hi come within tol of the box in every coordinate; an
  * empty bound (lo above hi) says nothing and counts as near. */
@@ -233,7 +234,7 @@ static int bs_near_srf(AG_SPLINE *bs, AG_SURFACE *srf, double tol) {
   return !b || bounds_near(b->min, b->max, srf->box, tol);
 }
 
-int ag_x_cs_eps(AG_XCS_HEADER *hdr, int *status) {
+int ag_x_bs_srf_eps(AG_XCS_HEADER *hdr, int *status, AG_SCV_NODE **ctree, AG_SPA_NODE **stree) {
   if (status) *status = 0;
   if (!hdr || !hdr->crv || !hdr->srf || !hdr->crv->bs0) return 0;
   AG_CURVE *crv = hdr->crv;
@@ -252,17 +253,25 @@ int ag_x_cs_eps(AG_XCS_HEADER *hdr, int *status) {
     return 0;
   const int type = ag_srf_type(srf);
   int ran = 0, flag = 0;
-  if (type >= AG_SRF_PLANE && type <= AG_SRF_TORUS) ran = 1;
-  if (type == AG_SRF_PLNQUAD) ran = 1;
-  if (ran) {
+  if ((type >= AG_SRF_PLANE && type <= AG_SRF_TORUS) || type == AG_SRF_PLNQUAD) {
     AG_SPLINE *bs = bs0;
     for (int i = 0; i < crv->nbs && bs; i++, bs = bs->next)
-      if (bs_near_srf(bs, srf, tol)) ag_xcs_piece_spans(bs, hdr, &flag);
+      if (bs_near_srf(bs, srf, tol)) {
+        ag_xcs_piece_spans(bs, hdr, &flag);
+        ran = 1;
+      }
     if (flag && status) *status = 1;
-  } else if (status) {
-    /* Other surfaces need the subdivision path. */
-    *status = 2;
+  }
+  if (!ran) {
+    int st = 0;
+    ag_csxd_subdiv(hdr, ctree, stree, ctree != nullptr, stree != nullptr, &st);
+    ag_xcs_conv_codes(hdr);
+    if (st && status) *status = 2;
   }
   ag_csxd_mark_ends(hdr);
   return hdr->csxd0 ? 1 : 0;
+}
+
+int ag_x_cs_eps(AG_XCS_HEADER *hdr, int *status) {
+  return ag_x_bs_srf_eps(hdr, status, nullptr, nullptr);
 }
