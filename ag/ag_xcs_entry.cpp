@@ -175,6 +175,9 @@ void ag_xcs_piece_analytic(AG_SPLINE *span, AG_XCS_HEADER *hdr, int *flag) {
   if (nA > 0 || nB > 0) ag_xcs_add_cands(span, loc, nA > 0 ? nA : 0, A, nB > 0 ? nB : 0, B, &f);
   if (f == 2) *flag = 2;
   f = 0;
+  ag_xcs_iso_knots(span, loc, &f);
+  if (f) *flag = 2;
+  f = 0;
   ag_xcs_piece_ends(span, loc, &f);
   if (f) *flag = 3;
   if (nA > 1) qsort(A, (size_t)nA, sizeof(double), cmp_double);

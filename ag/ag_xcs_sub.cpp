@@ -299,23 +299,28 @@ void ag_csxd_patch_side_x(AG_CSX_LEAF *leaf, int side, AG_CCXD **crossings, int 
     run = diag >= 1e-6 && ag_line_edge_hull(bs, iso, leaf->eps);
   }
   if (run) {
-    AG_PLY_DAT *rec = ag_ply_dat_new(3);
-    if (rec) {
+    // The two-piece solver prunes the capsule trees it grows, so each side
+    // gets a record of the span of its own.
+    AG_PLY_DAT *rec = ag_ply_dat_new(3), *own = ag_ply_dat_new(3);
+    if (rec && own) {
       iso->node = iso->node0;
       rec->bez = ag_bs_bez_span(iso, nullptr);
+      own->bez = ag_bs_copy_bez(bs, nullptr);
     }
-    if (!rec || !rec->bez) {
+    if (!rec || !own || !rec->bez || !own->bez) {
       *status = 1;
     } else {
-      rec->bez->ctype = AG_BEZIER;
+      rec->bez->ctype = own->bez->ctype = AG_BEZIER;
       rec->bez->node = rec->bez->node0;
-      AG_PLY2_PAIR pair = {leaf->eps, leaf->span, rec, nullptr};
+      own->bez->node = own->bez->node0;
+      AG_PLY2_PAIR pair = {leaf->eps, own, rec, nullptr};
       int st = 0;
       ag_ply2_x(&pair, &st);
       if (st) *status = 1;
       *crossings = pair.ring;
     }
     ag_ply_dat_free(&rec);
+    ag_ply_dat_free(&own);
   }
   ag_db_bs(&iso);
 }
@@ -512,7 +517,9 @@ void ag_csxd_leaf_subdiv(AG_CSX_LEAF *leaf, AG_SSX_TNODE *sn, AG_PTREE *pn, int 
   if (kind == 0) return;
   const bool deep = kind == 1 && depth >= AG_CSX_MAX_DEPTH;
   if (kind == 2 || deep) ag_csxd_newton_mid(leaf, sn, pn);
-  if (kind == 3 || deep) ag_csxd_newton3(leaf, sn, pn);
+  // A near-tangent pair may hold two crossings close together, of which
+  // the middle start finds one: the three starts follow there too.
+  if (kind == 3 || kind == 2 || deep) ag_csxd_newton3(leaf, sn, pn);
   if (kind != 1 || deep) return;
   ag_csx_stats.splits++;
   const double L = sn->capsule->length, e1 = pn->bound->e1, e2 = pn->bound->e2;
@@ -522,7 +529,8 @@ void ag_csxd_leaf_subdiv(AG_CSX_LEAF *leaf, AG_SSX_TNODE *sn, AG_PTREE *pn, int 
   int st = 0;
   if (split_span) ag_ssx_tnode_split(sn, ag_ply_dat_hbs(leaf->span), &st);
   if (!st && split_patch) ag_ptree_build(pn, ag_bsrep_first(leaf->patch), &st);
-  if (st || (split_span && !sn->child0) || (split_patch && !pn->child[0])) {
+  if (st || (split_span && (!sn->child0 || !sn->child1)) ||
+      (split_patch && (!pn->child[0] || !pn->child[1] || !pn->child[2] || !pn->child[3]))) {
     *status = 1;
     return;
   }

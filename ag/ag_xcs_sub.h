@@ -91,4 +91,11 @@ int ag_csxd_same_t_run(AG_CSXD *ring, AG_CSXD *p, AG_CSXD **last);
 /* Writes code into from (mode 0) or to (mode 1) of first..last. */
 void ag_csxd_set_codes(int mode, int code, AG_CSXD *first, AG_CSXD *last);
 
+/* Points where the span crosses the surface's knot lines (the domain
+ * edges included, a collapsed side skipped): each knot's iso-curve, typed
+ * as a line (degree 1) or circle, against the span by the curve/curve
+ * closed forms, added to h.  *flag 1 when an iso-curve or a closed form
+ * failed. */
+void ag_xcs_iso_knots(AG_SPLINE *span, AG_XCS_HEADER *h, int *flag);
+
 #endif

@@ -134,7 +134,9 @@ TEST(XcsSub, WavyFieldCrossingsMatchTheGraphsSignChanges) {
     // Transversal crossings: the codes change sides, alternating along t.
     EXPECT_EQ(pts[i]->from, -pts[i]->to) << i;
     EXPECT_NE(pts[i]->from, 0) << i;
-    if (i > 0) EXPECT_EQ(pts[i]->from, pts[i - 1]->to) << i;
+    if (i > 0) {
+      EXPECT_EQ(pts[i]->from, pts[i - 1]->to) << i;
+    }
     EXPECT_NEAR(Gap(c.get(), s.get(), pts[i]->t - 1e-4) > 0 ? 1 : -1, pts[i]->from, 0) << i;
   }
 }
@@ -187,6 +189,7 @@ TEST(XcsSub, StartOnTheSurfaceAndRandomCubicsAgreeWithTheGraph) {
 TEST(XcsSub, BoxesApartGiveNothingAndBuildNoTrees) {
   SrfPtr s = Wavy(4);
   ASSERT_TRUE(s);
+  ASSERT_GE(ag_srf_box(s.get()), 0);
   const double top = s->box->max[2];
   // Just over eps + 1e-6 above the surface's box.
   const double z = top + 2e-6 + 1e-6 + 1e-9;
@@ -205,14 +208,16 @@ TEST(XcsSub, BoxesApartGiveNothingAndBuildNoTrees) {
 }
 
 TEST(XcsSub, SegmentBesideACurvedPatchFailsTheHullTestWithoutNewton) {
-  // One curved patch; the segment runs inside its box but above every
-  // control point by more than the tolerance.
-  SrfPtr s = ReadSurface(GridSpec(3, 2, 2, {0, 1}, {0, 1}, [](int i, int j) {
-    const double z = (i == 1 && j == 1) ? 0.0 : 0.5 * (i + j == 2 ? 0.0 : 1.0);
-    return std::vector<double>{0.5 * i, 0.5 * j, z};
+  // One curved patch over a square turned by 45 degrees about z; the
+  // segment runs parallel to its edge y = x, 0.35 beside it, through the
+  // patch's axis-aligned box.
+  const double r = 1 / sqrt(2.0);
+  SrfPtr s = ReadSurface(GridSpec(3, 2, 2, {0, 1}, {0, 1}, [r](int i, int j) {
+    const double a = 0.5 * i, b = 0.5 * j;
+    return std::vector<double>{(a - b) * r, (a + b) * r, i == 1 && j == 1 ? 0.3 : 0.0};
   }));
   ASSERT_TRUE(s);
-  CurvePtr c(MakeCurve(3, {MakeLine(3, {0.5, -0.2, 0.45}, {0.5, 1.2, 0.45}, 0, 1)}));
+  CurvePtr c(MakeCurve(3, {MakeLine(3, {0.3, -0.2, 0.05}, {1.1, 0.6, 0.05}, 0, 1)}));
   ResetStats();
   HdrPtr h(ag_bld_xcsh(c.get(), s.get(), 1e-6, nullptr));
   int status = -1;
