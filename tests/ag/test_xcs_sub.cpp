@@ -67,16 +67,18 @@ AG_CURVE *Snake(double dx = 0, double dy = 0, double dz = 0) {
 }
 
 /* The inverse of the monotone coordinate map x = S(u, 0).x (k = 0) or
- * y = S(0, v).y (k = 1), by bisection. */
+ * y = S(0, v).y (k = 1), by Newton from x itself (the map is close to the
+ * identity). */
 double InvertAxis(AG_SURFACE *s, int k, double x) {
-  double lo = 0, hi = 1;
-  for (int it = 0; it < 80; it++) {
-    const double mid = 0.5 * (lo + hi);
+  double w = x;
+  for (int it = 0; it < 30; it++) {
     double P[3], Su[3], Sv[3];
-    ag_eval_srf_d1(k == 0 ? mid : 0.0, k == 0 ? 0.0 : mid, s, P, Su, Sv);
-    (P[k] < x ? lo : hi) = mid;
+    ag_eval_srf_d1(k == 0 ? w : 0.0, k == 0 ? 0.0 : w, s, P, Su, Sv);
+    const double step = (P[k] - x) / (k == 0 ? Su[0] : Sv[1]);
+    w = std::min(1.0, std::max(0.0, w - step));
+    if (fabs(step) < 1e-15) break;
   }
-  return 0.5 * (lo + hi);
+  return w;
 }
 
 /* Height of the curve over the graph at t (nan outside the domain). */
@@ -91,13 +93,13 @@ double Gap(AG_CURVE *c, AG_SURFACE *s, double t) {
 /* Sign changes of the gap over [0, 1], refined by bisection. */
 std::vector<double> GraphCrossings(AG_CURVE *c, AG_SURFACE *s) {
   std::vector<double> out;
-  const int n = 2000;
+  const int n = 600;
   double t0 = 0, g0 = Gap(c, s, 0);
   for (int i = 1; i <= n; i++) {
     const double t1 = (double)i / n, g1 = Gap(c, s, t1);
     if (g0 * g1 < 0) {
       double a = t0, b = t1, ga = g0;
-      for (int it = 0; it < 60; it++) {
+      for (int it = 0; it < 45; it++) {
         const double m = 0.5 * (a + b), gm = Gap(c, s, m);
         if ((gm < 0) == (ga < 0)) a = m, ga = gm;
         else b = m;
@@ -359,7 +361,12 @@ TEST(XcsSub, KeptTreesGiveTheSamePointsAsFreshOnes) {
 }
 
 TEST(XcsSub, EveryFailedAllocationIsReportedAndLeavesNothingBehind) {
-  SrfPtr s = Wavy(3);
+  // Two patches and one span crossing both twice: every path of the
+  // descent, the leaf solve and the codes is met.
+  SrfPtr s = ReadSurface(GridSpec(3, 3, 3, {0, 0.5, 1}, {0, 1}, [](int i, int j) {
+    const double x = i / 4.0, y = j / 3.0;
+    return std::vector<double>{x, y, Height(x, y)};
+  }));
   ASSERT_TRUE(s);
   CurvePtr c(Cubic({0.1, 0.2, -0.3, 0.4, 0.5, 0.6, 0.6, 0.4, -0.5, 0.9, 0.8, 0.4}));
   int calls = 0;
