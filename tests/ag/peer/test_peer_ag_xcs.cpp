@@ -19,6 +19,12 @@
 #if ZT_HAVE_SISL
 #include <sisl.h>
 #endif
+
+#if ZT_HAVE_SISL && defined(__SANITIZE_ADDRESS__)
+/* SISL's s1858 copies overlapping ranges with memcpy deep inside its
+ * subdivision; the address sanitizer is told to let that one pass. */
+extern "C" const char *__asan_default_suppressions() { return "interceptor_via_fun:s1858\n"; }
+#endif
 #if ZT_HAVE_OCCT
 #include <GeomAPI_IntCS.hxx>
 #include <Geom_BSplineCurve.hxx>
