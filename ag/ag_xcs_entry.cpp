@@ -209,28 +209,6 @@ void ag_xcs_piece_spans(AG_SPLINE *bs, AG_XCS_HEADER *hdr, int *flag) {
   bs->node = bs->node0;
 }
 
-/* 1 when the segment P0 P1 comes within tol of the box (slab clipping). */
-static int seg_near_box(const double *P0, const double *P1, const AG_MMBOX *box, double tol) {
-  double s0 = 0.0, s1 = 1.0;
-  for (int k = 0; k < 3; k++) {
-    const double lo = box->min[k] - tol, hi = box->max[k] + tol, d = P1[k] - P0[k];
-    if (fabs(d) < 1e-300) {
-      if (P0[k] < lo || P0[k] > hi) return 0;
-      continue;
-    }
-    double a = (lo - P0[k]) / d, b = (hi - P0[k]) / d;
-    if (a > b) {
-      const double x = a;
-      a = b;
-      b = x;
-    }
-    s0 = a > s0 ? a : s0;
-    s1 = b < s1 ? b : s1;
-    if (s0 > s1) return 0;
-  }
-  return 1;
-}
-
 /* The box of a spline's control points within tol of the surface's. */
 static int bs_near_srf(AG_SPLINE *bs, AG_SURFACE *srf, double tol) {
   const AG_MMBOX *b = ag_box(bs);
@@ -252,7 +230,7 @@ int ag_x_bs_srf_eps(AG_XCS_HEADER *hdr, int *status, AG_SCV_NODE **ctree, AG_SPA
   if (cb && !bounds_near(cb->min, cb->max, srf->box, tol)) return 0;
   AG_SPLINE *bs0 = crv->bs0;
   if (crv->nbs == 1 && bs0->m == 1 && bs0->n == 1 && bs0->rat == 0 &&
-      !seg_near_box(bs0->node0->Pw, bs0->node0->next->Pw, srf->box, tol))
+      !ag_xcs_seg_near_box(bs0->node0->Pw, bs0->node0->next->Pw, srf->box, tol))
     return 0;
   const int type = ag_srf_type(srf);
   int ran = 0, flag = 0;

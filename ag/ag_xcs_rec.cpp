@@ -124,6 +124,33 @@ static int perp_test(const double *x, const double *y, double ylen) {
   return d < ag_mach_eps_sqrt || d < ag_mach_eps_sqrt * ylen;
 }
 
+/* A lone point at (t, u, v) with both positions, its distance and knot
+ * flags, and the tangent tests of the curve (tangent Ct) against the
+ * surface normal N of length nlen; null when memory is exhausted. */
+static AG_CSXD *new_pt(double t, double u, double v, const double *C, const double *Ct,
+                       const double *S, const double *N, double nlen, int at_t, int at_u,
+                       int at_v) {
+  AG_CSXD *p = static_cast<AG_CSXD *>(ag_mem_zalloc(sizeof(AG_CSXD)));
+  if (!p) return nullptr;
+  p->next = p->prev = p;
+  p->t = t;
+  p->uv[0] = u;
+  p->uv[1] = v;
+  ag_v_copy(C, p->C, 3);
+  ag_v_copy(S, p->S, 3);
+  p->at_t_knot = at_t;
+  p->at_u_knot = at_u;
+  p->at_v_knot = at_v;
+  double CS[3];
+  ag_v_sub(C, S, CS, 3);
+  p->dist = ag_v_len(CS, 3);
+  const double ctl = ag_v_len(Ct, 3);
+  p->parallel = nlen > ag_mach_eps10 && (fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt ||
+                                         fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt * nlen * ctl);
+  p->md_S_to_C = ctl > ag_mach_eps10 && perp_test(CS, Ct, ctl);
+  return p;
+}
+
 AG_CSXD *ag_bld_csxd_pt(double t, double u, double v, AG_SPLINE *bs, AG_SURFACE *srf,
                         int *not_analytic) {
   double d[4], td[2];
@@ -140,27 +167,13 @@ AG_CSXD *ag_bld_csxd_pt(double t, double u, double v, AG_SPLINE *bs, AG_SURFACE 
 
   double C[3], Ct[3], S[3], Su[3], Sv[3], N[3];
   if (ag_eval1_1(t, bs, C, Ct) < 0 || ag_eval_srf_d1(u, v, srf, S, Su, Sv) < 0) return nullptr;
-  AG_CSXD *p = static_cast<AG_CSXD *>(ag_mem_zalloc(sizeof(AG_CSXD)));
-  if (!p) return nullptr;
-  p->next = p->prev = p;
-  p->t = t;
-  p->uv[0] = u;
-  p->uv[1] = v;
-  ag_v_copy(C, p->C, 3);
-  ag_v_copy(S, p->S, 3);
-  p->at_t_knot = at_t;
-  p->at_u_knot = at_u;
-  p->at_v_knot = at_v;
-  double CS[3];
-  ag_v_sub(C, S, CS, 3);
-  p->dist = ag_v_len(CS, 3);
   ag_v_cross(Su, Sv, N);
   double nlen = ag_v_len(N, 3);
   if (nlen < ag_mach_eps10 && ag_eval_srf_nrm(u, v, srf, N) >= 0) nlen = 1.0;
-  const double ctl = ag_v_len(Ct, 3);
-  p->parallel = nlen > ag_mach_eps10 && (fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt ||
-                                         fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt * nlen * ctl);
-  p->md_S_to_C = ctl > ag_mach_eps10 && perp_test(CS, Ct, ctl);
+  AG_CSXD *p = new_pt(t, u, v, C, Ct, S, N, nlen, at_t, at_u, at_v);
+  if (!p) return nullptr;
+  double CS[3];
+  ag_v_sub(C, S, CS, 3);
   int flag = 0;
   const double sd = ag_d_pt_srf_spec(C, srf, &flag);
   if (flag) {
@@ -193,20 +206,6 @@ AG_CSXD *ag_bld_csxd_pt2(double t, double u, double v, AG_CSX_LEAF *leaf) {
   const int at_v = snap2(&v, d[1], d[3]);
   double C[3], Ct[3], S[3], Su[3], Sv[3], N[3];
   if (ag_eval1_1(t, bs, C, Ct) < 0 || ag_eval_srf_d1(u, v, srf, S, Su, Sv) < 0) return nullptr;
-  AG_CSXD *p = static_cast<AG_CSXD *>(ag_mem_zalloc(sizeof(AG_CSXD)));
-  if (!p) return nullptr;
-  p->next = p->prev = p;
-  p->t = t;
-  p->uv[0] = u;
-  p->uv[1] = v;
-  ag_v_copy(C, p->C, 3);
-  ag_v_copy(S, p->S, 3);
-  p->at_t_knot = at_t;
-  p->at_u_knot = at_u;
-  p->at_v_knot = at_v;
-  double CS[3];
-  ag_v_sub(C, S, CS, 3);
-  p->dist = ag_v_len(CS, 3);
   ag_v_cross(Su, Sv, N);
   double nlen = ag_v_len(N, 3);
   double sul = ag_v_len(Su, 3), svl = ag_v_len(Sv, 3);
@@ -223,10 +222,10 @@ AG_CSXD *ag_bld_csxd_pt2(double t, double u, double v, AG_CSX_LEAF *leaf) {
       svl = ag_v_len(Sv, 3);
     }
   }
-  const double ctl = ag_v_len(Ct, 3);
-  p->parallel = nlen > ag_mach_eps10 && (fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt ||
-                                         fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt * nlen * ctl);
-  p->md_S_to_C = ctl > ag_mach_eps10 && perp_test(CS, Ct, ctl);
+  AG_CSXD *p = new_pt(t, u, v, C, Ct, S, N, nlen, at_t, at_u, at_v);
+  if (!p) return nullptr;
+  double CS[3];
+  ag_v_sub(C, S, CS, 3);
   p->md_C_to_su = sul > ag_mach_eps10 && perp_test(CS, Su, sul);
   p->md_C_to_sv = svl > ag_mach_eps10 && perp_test(CS, Sv, svl);
   p->from = p->to = AG_CSX_UNKNOWN;

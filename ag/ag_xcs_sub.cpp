@@ -24,8 +24,7 @@ static const int kNewtonSteps = 10;
 /* ------------------------------------------------------------------------
  * Small helpers
  * ------------------------------------------------------------------------ */
-/* 1 when the segment P0 P1 comes within tol of the box (slab clipping). */
-static int seg_near_box(const double *P0, const double *P1, const AG_MMBOX *box, double tol) {
+int ag_xcs_seg_near_box(const double *P0, const double *P1, const AG_MMBOX *box, double tol) {
   double s0 = 0.0, s1 = 1.0;
   for (int k = 0; k < 3; k++) {
     const double lo = box->min[k] - tol, hi = box->max[k] + tol, d = P1[k] - P0[k];
@@ -165,7 +164,7 @@ static void pair_body(AG_SCV_NODE *cn, AG_SPA_NODE *sn, int keep_c, int keep_s,
   if (ag_box_box_dist2(cn->box, sn->box, 3) >= tol * tol) return;
   AG_SPLINE *bs = cn->piece->spline;
   if (h->crv->nbs == 1 && straight_spline(bs) &&
-      !seg_near_box(bs->node0->Pw, bs->noden->Pw, sn->box, tol))
+      !ag_xcs_seg_near_box(bs->node0->Pw, bs->noden->Pw, sn->box, tol))
     return;
   if (scv_leaf(cn) && spa_leaf(sn)) {
     AG_CSX_LEAF leaf = {h->eps + kGrow, nullptr, nullptr, nullptr};

@@ -91,6 +91,8 @@ int ag_csxd_same_t_run(AG_CSXD *ring, AG_CSXD *p, AG_CSXD **last);
 /* Writes code into from (mode 0) or to (mode 1) of first..last. */
 void ag_csxd_set_codes(int mode, int code, AG_CSXD *first, AG_CSXD *last);
 
+/* 1 when the segment P0 P1 comes within tol of the box (slab clipping). */
+int ag_xcs_seg_near_box(const double *P0, const double *P1, const AG_MMBOX *box, double tol);
 /* Points where the span crosses the surface's knot lines (the domain
  * edges included, a collapsed side skipped): each knot's iso-curve, typed
  * as a line (degree 1) or circle, against the span by the curve/curve
