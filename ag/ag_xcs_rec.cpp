@@ -232,6 +232,16 @@ AG_CSXD *ag_bld_csxd_pt2(double t, double u, double v, AG_CSX_LEAF *leaf) {
   return p;
 }
 
+/* q gains the surface knot, foot and parallel flags set in p. */
+static void gain_flags(AG_CSXD *q, const AG_CSXD *p) {
+  q->at_u_knot |= p->at_u_knot;
+  q->at_v_knot |= p->at_v_knot;
+  q->md_C_to_su |= p->md_C_to_su;
+  q->md_C_to_sv |= p->md_C_to_sv;
+  q->md_S_to_C |= p->md_S_to_C;
+  q->parallel |= p->parallel;
+}
+
 int ag_csxd_insert(AG_CSXD *p, AG_CSX_LEAF *leaf) {
   AG_CSXD *head = leaf->ring;
   if (!head) {
@@ -244,12 +254,7 @@ int ag_csxd_insert(AG_CSXD *p, AG_CSX_LEAF *leaf) {
     if (fabs(q->t - p->t) < ag_zero_10 && fabs(q->uv[0] - p->uv[0]) < ag_zero_10 &&
         fabs(q->uv[1] - p->uv[1]) < ag_zero_10) {
       q->at_t_knot |= p->at_t_knot;
-      q->at_u_knot |= p->at_u_knot;
-      q->at_v_knot |= p->at_v_knot;
-      q->md_C_to_su |= p->md_C_to_su;
-      q->md_C_to_sv |= p->md_C_to_sv;
-      q->md_S_to_C |= p->md_S_to_C;
-      q->parallel |= p->parallel;
+      gain_flags(q, p);
       if (p->from != AG_CSX_UNKNOWN) q->from = p->from;
       if (p->to != AG_CSX_UNKNOWN) q->to = p->to;
       return 0;
@@ -349,12 +354,7 @@ int ag_csxd_add(AG_CSXD *p, AG_XCS_HEADER *h) {
       q->dist = p->dist;
       q->at_t_knot = p->at_t_knot;
     }
-    q->at_u_knot |= p->at_u_knot;
-    q->at_v_knot |= p->at_v_knot;
-    q->md_C_to_su |= p->md_C_to_su;
-    q->md_C_to_sv |= p->md_C_to_sv;
-    q->md_S_to_C |= p->md_S_to_C;
-    q->parallel |= p->parallel;
+    gain_flags(q, p);
     if (q->from == 0 && p->from != 0) q->from = p->from;
     if (q->to == 0 && p->to != 0) q->to = p->to;
     return 0;
