@@ -215,6 +215,29 @@ TEST(XcsEntry, OtherSurfacesGoThroughSubdivisionAndMissingPartsDoNothing) {
 namespace {
 
 /* A segment lying in the plane: only its ends, running within between. */
+/* A segment lying in the plane and leaving the patch across its edge
+ * u = umax: the knot-line crossing marks where it leaves. */
+TEST(XcsEntry, SegmentInThePlaneLeavingAcrossAnEdgeStopsThere) {
+  SrfPtr srf = PlanePatch();
+  ASSERT_TRUE(srf);
+  CurvePtr crv(MakeCurve(3, {MakeLine(3, {1, 1, 0}, {3, 1.5, 0}, 0, 1)}));
+  HdrPtr h(ag_bld_xcsh(crv.get(), srf.get(), 1e-6, nullptr));
+  int status = -1;
+  ag_x_cs_eps(h.get(), &status);
+  EXPECT_EQ(status, 0);
+  ag_csxd_merge_pts(h.get());
+  std::vector<AG_CSXD *> pts = Points(h.get());
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_EQ(pts[0]->t, 0.0);
+  EXPECT_NEAR(pts[1]->t, 0.5, 1e-12);
+  EXPECT_NEAR(pts[1]->C[1], 1.25, 1e-12);
+  EXPECT_EQ(pts[1]->at_u_knot, 1);
+  EXPECT_EQ(pts[0]->from, AG_CSX_CURVE_END);
+  EXPECT_EQ(pts[0]->to, AG_CSX_WITHIN);
+  EXPECT_EQ(pts[1]->from, AG_CSX_WITHIN);
+  EXPECT_EQ(pts[1]->to, 2);
+}
+
 TEST(XcsEntry, SegmentInThePlaneGivesItsEndsWithinBetween) {
   SrfPtr srf = PlanePatch();
   ASSERT_TRUE(srf);
