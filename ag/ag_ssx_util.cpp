@@ -4,6 +4,8 @@
  * so every point of the piece lies in its capsule. */
 #include <math.h>
 
+#include <initializer_list>
+
 #include "ag_ssx_util.h"
 #include "ag_work.h"
 
@@ -263,12 +265,18 @@ void ag_ssx_tnode_split(AG_SSX_TNODE *node, AG_SPLINE *bs, int *status) {
   const int n = bs ? bs->dim : 3;
   node->child0 = ag_ssx_tnode_bld(node->t0, m, 0, node, nullptr, n);
   node->child1 = ag_ssx_tnode_bld(m, node->t1, 0, node, nullptr, n);
-  if (!node->child0 || !node->child1) {
-    *status = 1;
-    return;
+  if (node->child0 && node->child1) {
+    const double breaks[3] = {node->t0, m, node->t1};
+    AG_SSX_CAPSULE *caps[2] = {node->child0->capsule, node->child1->capsule};
+    ag_ssx_capsule_fit(bs, 2, breaks, caps, status);
+    if (!*status) return;
   }
-  const double breaks[3] = {node->t0, m, node->t1};
-  AG_SSX_CAPSULE *caps[2] = {node->child0->capsule, node->child1->capsule};
-  ag_ssx_capsule_fit(bs, 2, breaks, caps, status);
-  if (*status) *status = 1;
+  // A half-made split would be taken as done by the next request (one
+  // child missing, or capsules never fitted): the node stays a leaf.
+  *status = 1;
+  for (AG_SSX_TNODE **c : {&node->child0, &node->child1}) {
+    if (*c) (*c)->parent = nullptr;
+    ag_ssx_tnode_free(c);
+    *c = nullptr;
+  }
 }

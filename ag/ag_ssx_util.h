@@ -67,8 +67,8 @@ AG_SSX_TNODE *ag_ssx_tnode_bld(double t0, double t1, int refs, AG_SSX_TNODE *par
 void ag_ssx_tnode_free(AG_SSX_TNODE **node);
 /* Gives a childless node two children over its halves (refs 0, the node
  * as parent) and fits both capsules on the spline in one pass.  *status
- * 0; 1 when the fit fails (the children stay linked) or a child cannot be
- * had.  A node with children is left alone (status 0). */
+ * 0; 1 when the fit fails or a child cannot be had (the node then stays
+ * childless).  A node with children is left alone (status 0). */
 void ag_ssx_tnode_split(AG_SSX_TNODE *node, AG_SPLINE *bs, int *status);
 
 #endif

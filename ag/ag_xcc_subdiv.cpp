@@ -133,7 +133,7 @@ void ag_ply2_pair(AG_PLY2_PAIR *pair, AG_SSX_TNODE *a, AG_SSX_TNODE *b, int dept
   int st = 0;
   ag_ssx_tnode_split(a, A, &st);
   if (!st) ag_ssx_tnode_split(b, B, &st);
-  if (st || !a->child0 || !b->child0) {
+  if (st || !a->child0 || !a->child1 || !b->child0 || !b->child1) {
     *status = 3;
     return;
   }

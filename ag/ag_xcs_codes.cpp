@@ -6,7 +6,11 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <vector>
+
 #include "ag/ag.h"
+#include "ag_xcc_int.h"
+#include "ag_xcs_sub.h"
 
 /* The point at t on the span when the surface holds it within the
  * header's tolerance, added to the header (freed when merged).  *flag: 2
@@ -37,6 +41,53 @@ void ag_xcs_piece_ends(AG_SPLINE *span, AG_XCS_HEADER *h, int *flag) {
   if (!span || !h || !h->srf || ag_bs_domain(span, d) < 0) return;
   add_at(span, h, d[0], flag);
   add_at(span, h, d[1], flag);
+}
+
+/* The distinct knots of the surface along u (along != 0) or v, the first
+ * and last among them. */
+static std::vector<double> distinct_knots(const AG_SURFACE *srf, int along) {
+  std::vector<double> k;
+  for (const AG_SNODE *x = srf->node0; x; x = along ? x->unext : x->vnext) {
+    const double t = along ? *x->u : *x->v;
+    if (k.empty() || t > k.back()) k.push_back(t);
+    if (t >= (along ? *srf->noden->u : *srf->noden->v)) break;
+  }
+  return k;
+}
+
+void ag_xcs_iso_knots(AG_SPLINE *span, AG_XCS_HEADER *h, int *flag) {
+  AG_SURFACE *srf = h ? h->srf : nullptr;
+  if (!span || !srf || !srf->node0 || !srf->noden) return;
+  for (int along = 1; along >= 0; along--) {
+    const std::vector<double> k = distinct_knots(srf, along);
+    const int pole = along ? srf->poleu : srf->polev;
+    for (size_t i = 0; i < k.size(); i++) {
+      if (i == 0 && (pole == 1 || pole == 3)) continue;
+      if (i + 1 == k.size() && (pole == 2 || pole == 3)) continue;
+      AG_SPLINE *iso = along ? ag_srf_iso_bs_u(k[i], srf, nullptr)
+                             : ag_srf_iso_bs_v(k[i], srf, nullptr);
+      if (!iso) {
+        *flag = 1;
+        continue;
+      }
+      iso->ctype = iso->m == 1 ? AG_LINE : AG_CIRCLE;
+      AG_CURVE wi, ws;
+      ag_xcc_wrap(&wi, iso);
+      ag_xcc_wrap(&ws, span);
+      AG_XCC_HEADER work;
+      ag_xcc_work_init(&work, h->eps, &wi, &ws);
+      int st = 0;
+      ag_xcc_eps2(&work, &st);
+      if (st) *flag = 1;
+      for (AG_CCXD *c = work.ccxd0; c; c = c->next == work.ccxd0 ? nullptr : c->next) {
+        AG_CSXD *p = along ? ag_bld_csxd_pt(c->t, k[i], c->s, span, srf, nullptr)
+                           : ag_bld_csxd_pt(c->t, c->s, k[i], span, srf, nullptr);
+        if (p && !ag_csxd_add(p, h)) ag_mem_free(&p);
+      }
+      ag_free_ring(&work.ccxd0);
+      ag_db_bs(&iso);
+    }
+  }
 }
 
 int ag_xcs_edge_codes(AG_CSXD *p, const double *T, AG_SURFACE *srf, int keep_sides) {

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include "ag/ag.h"
+#include "ag_xcs_sub.h"
 
 /* The bounds lo, hi come within tol of the box in every coordinate; an
  * empty bound (lo above hi) says nothing and counts as near. */
@@ -174,6 +175,9 @@ void ag_xcs_piece_analytic(AG_SPLINE *span, AG_XCS_HEADER *hdr, int *flag) {
   if (nA > 0 || nB > 0) ag_xcs_add_cands(span, loc, nA > 0 ? nA : 0, A, nB > 0 ? nB : 0, B, &f);
   if (f == 2) *flag = 2;
   f = 0;
+  ag_xcs_iso_knots(span, loc, &f);
+  if (f) *flag = 2;
+  f = 0;
   ag_xcs_piece_ends(span, loc, &f);
   if (f) *flag = 3;
   if (nA > 1) qsort(A, (size_t)nA, sizeof(double), cmp_double);
@@ -205,35 +209,13 @@ void ag_xcs_piece_spans(AG_SPLINE *bs, AG_XCS_HEADER *hdr, int *flag) {
   bs->node = bs->node0;
 }
 
-/* 1 when the segment P0 P1 comes within tol of the box (slab clipping). */
-static int seg_near_box(const double *P0, const double *P1, const AG_MMBOX *box, double tol) {
-  double s0 = 0.0, s1 = 1.0;
-  for (int k = 0; k < 3; k++) {
-    const double lo = box->min[k] - tol, hi = box->max[k] + tol, d = P1[k] - P0[k];
-    if (fabs(d) < 1e-300) {
-      if (P0[k] < lo || P0[k] > hi) return 0;
-      continue;
-    }
-    double a = (lo - P0[k]) / d, b = (hi - P0[k]) / d;
-    if (a > b) {
-      const double x = a;
-      a = b;
-      b = x;
-    }
-    s0 = a > s0 ? a : s0;
-    s1 = b < s1 ? b : s1;
-    if (s0 > s1) return 0;
-  }
-  return 1;
-}
-
 /* The box of a spline's control points within tol of the surface's. */
 static int bs_near_srf(AG_SPLINE *bs, AG_SURFACE *srf, double tol) {
   const AG_MMBOX *b = ag_box(bs);
   return !b || bounds_near(b->min, b->max, srf->box, tol);
 }
 
-int ag_x_cs_eps(AG_XCS_HEADER *hdr, int *status) {
+int ag_x_bs_srf_eps(AG_XCS_HEADER *hdr, int *status, AG_SCV_NODE **ctree, AG_SPA_NODE **stree) {
   if (status) *status = 0;
   if (!hdr || !hdr->crv || !hdr->srf || !hdr->crv->bs0) return 0;
   AG_CURVE *crv = hdr->crv;
@@ -248,21 +230,29 @@ int ag_x_cs_eps(AG_XCS_HEADER *hdr, int *status) {
   if (cb && !bounds_near(cb->min, cb->max, srf->box, tol)) return 0;
   AG_SPLINE *bs0 = crv->bs0;
   if (crv->nbs == 1 && bs0->m == 1 && bs0->n == 1 && bs0->rat == 0 &&
-      !seg_near_box(bs0->node0->Pw, bs0->node0->next->Pw, srf->box, tol))
+      !ag_xcs_seg_near_box(bs0->node0->Pw, bs0->node0->next->Pw, srf->box, tol))
     return 0;
   const int type = ag_srf_type(srf);
   int ran = 0, flag = 0;
-  if (type >= AG_SRF_PLANE && type <= AG_SRF_TORUS) ran = 1;
-  if (type == AG_SRF_PLNQUAD) ran = 1;
-  if (ran) {
+  if ((type >= AG_SRF_PLANE && type <= AG_SRF_TORUS) || type == AG_SRF_PLNQUAD) {
     AG_SPLINE *bs = bs0;
     for (int i = 0; i < crv->nbs && bs; i++, bs = bs->next)
-      if (bs_near_srf(bs, srf, tol)) ag_xcs_piece_spans(bs, hdr, &flag);
+      if (bs_near_srf(bs, srf, tol)) {
+        ag_xcs_piece_spans(bs, hdr, &flag);
+        ran = 1;
+      }
     if (flag && status) *status = 1;
-  } else if (status) {
-    /* Other surfaces need the subdivision path. */
-    *status = 2;
+  }
+  if (!ran) {
+    int st = 0;
+    ag_csxd_subdiv(hdr, ctree, stree, ctree != nullptr, stree != nullptr, &st);
+    ag_xcs_conv_codes(hdr);
+    if (st && status) *status = 2;
   }
   ag_csxd_mark_ends(hdr);
   return hdr->csxd0 ? 1 : 0;
+}
+
+int ag_x_cs_eps(AG_XCS_HEADER *hdr, int *status) {
+  return ag_x_bs_srf_eps(hdr, status, nullptr, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "ag/ag.h"
+#include "ag_xcs_sub.h"
 
 /* Matching spans: this fraction of a parameter range. */
 #define AG_CSXD_SPAN_FRAC 0.01
@@ -123,6 +124,33 @@ static int perp_test(const double *x, const double *y, double ylen) {
   return d < ag_mach_eps_sqrt || d < ag_mach_eps_sqrt * ylen;
 }
 
+/* A lone point at (t, u, v) with both positions, its distance and knot
+ * flags, and the tangent tests of the curve (tangent Ct) against the
+ * surface normal N of length nlen; null when memory is exhausted. */
+static AG_CSXD *new_pt(double t, double u, double v, const double *C, const double *Ct,
+                       const double *S, const double *N, double nlen, int at_t, int at_u,
+                       int at_v) {
+  AG_CSXD *p = static_cast<AG_CSXD *>(ag_mem_zalloc(sizeof(AG_CSXD)));
+  if (!p) return nullptr;
+  p->next = p->prev = p;
+  p->t = t;
+  p->uv[0] = u;
+  p->uv[1] = v;
+  ag_v_copy(C, p->C, 3);
+  ag_v_copy(S, p->S, 3);
+  p->at_t_knot = at_t;
+  p->at_u_knot = at_u;
+  p->at_v_knot = at_v;
+  double CS[3];
+  ag_v_sub(C, S, CS, 3);
+  p->dist = ag_v_len(CS, 3);
+  const double ctl = ag_v_len(Ct, 3);
+  p->parallel = nlen > ag_mach_eps10 && (fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt ||
+                                         fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt * nlen * ctl);
+  p->md_S_to_C = ctl > ag_mach_eps10 && perp_test(CS, Ct, ctl);
+  return p;
+}
+
 AG_CSXD *ag_bld_csxd_pt(double t, double u, double v, AG_SPLINE *bs, AG_SURFACE *srf,
                         int *not_analytic) {
   double d[4], td[2];
@@ -139,27 +167,13 @@ AG_CSXD *ag_bld_csxd_pt(double t, double u, double v, AG_SPLINE *bs, AG_SURFACE 
 
   double C[3], Ct[3], S[3], Su[3], Sv[3], N[3];
   if (ag_eval1_1(t, bs, C, Ct) < 0 || ag_eval_srf_d1(u, v, srf, S, Su, Sv) < 0) return nullptr;
-  AG_CSXD *p = static_cast<AG_CSXD *>(ag_mem_zalloc(sizeof(AG_CSXD)));
-  if (!p) return nullptr;
-  p->next = p->prev = p;
-  p->t = t;
-  p->uv[0] = u;
-  p->uv[1] = v;
-  ag_v_copy(C, p->C, 3);
-  ag_v_copy(S, p->S, 3);
-  p->at_t_knot = at_t;
-  p->at_u_knot = at_u;
-  p->at_v_knot = at_v;
-  double CS[3];
-  ag_v_sub(C, S, CS, 3);
-  p->dist = ag_v_len(CS, 3);
   ag_v_cross(Su, Sv, N);
   double nlen = ag_v_len(N, 3);
   if (nlen < ag_mach_eps10 && ag_eval_srf_nrm(u, v, srf, N) >= 0) nlen = 1.0;
-  const double ctl = ag_v_len(Ct, 3);
-  p->parallel = nlen > ag_mach_eps10 && (fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt ||
-                                         fabs(ag_v_dot(Ct, N, 3)) < ag_mach_eps_sqrt * nlen * ctl);
-  p->md_S_to_C = ctl > ag_mach_eps10 && perp_test(CS, Ct, ctl);
+  AG_CSXD *p = new_pt(t, u, v, C, Ct, S, N, nlen, at_t, at_u, at_v);
+  if (!p) return nullptr;
+  double CS[3];
+  ag_v_sub(C, S, CS, 3);
   int flag = 0;
   const double sd = ag_d_pt_srf_spec(C, srf, &flag);
   if (flag) {
@@ -173,6 +187,88 @@ AG_CSXD *ag_bld_csxd_pt(double t, double u, double v, AG_SPLINE *bs, AG_SURFACE 
   }
   p->from = p->to = AG_CSX_CURVE_END;
   return p;
+}
+
+/* ------------------------------------------------------------------------
+ * The point builder of the subdivision path and leaf rings
+ * ------------------------------------------------------------------------ */
+AG_CSXD *ag_bld_csxd_pt2(double t, double u, double v, AG_CSX_LEAF *leaf) {
+  AG_SPLINE *bs = ag_ply_dat_bs(leaf->span);
+  AG_SURFACE *srf = ag_bsrep_first(leaf->patch);
+  double d[4], td[2];
+  if (!bs || !srf || ag_srf_domain(srf, d) < 0 || ag_bs_domain(bs, td) < 0) return nullptr;
+  double uv[2] = {u, v};
+  ag_srf_pole_uv(srf, uv);
+  u = uv[0];
+  v = uv[1];
+  const int at_t = snap2(&t, td[0], td[1]);
+  const int at_u = snap2(&u, d[0], d[2]);
+  const int at_v = snap2(&v, d[1], d[3]);
+  double C[3], Ct[3], S[3], Su[3], Sv[3], N[3];
+  if (ag_eval1_1(t, bs, C, Ct) < 0 || ag_eval_srf_d1(u, v, srf, S, Su, Sv) < 0) return nullptr;
+  ag_v_cross(Su, Sv, N);
+  double nlen = ag_v_len(N, 3);
+  double sul = ag_v_len(Su, 3), svl = ag_v_len(Sv, 3);
+  if (nlen < ag_mach_eps10 && ag_eval_srf_nrm(u, v, srf, N) >= 0) {
+    nlen = 1.0;
+    /* At a collapsed side the vanishing partial is rebuilt from the other
+     * and the normal, so that the perpendicularity tests still mean
+     * something. */
+    if (sul <= ag_mach_eps10 && svl > ag_mach_eps10) {
+      ag_v_cross(Sv, N, Su);
+      sul = ag_v_len(Su, 3);
+    } else if (svl < ag_mach_eps10 && sul > ag_mach_eps10) {
+      ag_v_cross(N, Su, Sv);
+      svl = ag_v_len(Sv, 3);
+    }
+  }
+  AG_CSXD *p = new_pt(t, u, v, C, Ct, S, N, nlen, at_t, at_u, at_v);
+  if (!p) return nullptr;
+  double CS[3];
+  ag_v_sub(C, S, CS, 3);
+  p->md_C_to_su = sul > ag_mach_eps10 && perp_test(CS, Su, sul);
+  p->md_C_to_sv = svl > ag_mach_eps10 && perp_test(CS, Sv, svl);
+  p->from = p->to = AG_CSX_UNKNOWN;
+  return p;
+}
+
+/* q gains the surface knot, foot and parallel flags set in p. */
+static void gain_flags(AG_CSXD *q, const AG_CSXD *p) {
+  q->at_u_knot |= p->at_u_knot;
+  q->at_v_knot |= p->at_v_knot;
+  q->md_C_to_su |= p->md_C_to_su;
+  q->md_C_to_sv |= p->md_C_to_sv;
+  q->md_S_to_C |= p->md_S_to_C;
+  q->parallel |= p->parallel;
+}
+
+int ag_csxd_insert(AG_CSXD *p, AG_CSX_LEAF *leaf) {
+  AG_CSXD *head = leaf->ring;
+  if (!head) {
+    p->next = p->prev = p;
+    leaf->ring = p;
+    return 1;
+  }
+  AG_CSXD *q = head;
+  do {
+    if (fabs(q->t - p->t) < ag_zero_10 && fabs(q->uv[0] - p->uv[0]) < ag_zero_10 &&
+        fabs(q->uv[1] - p->uv[1]) < ag_zero_10) {
+      q->at_t_knot |= p->at_t_knot;
+      gain_flags(q, p);
+      if (p->from != AG_CSX_UNKNOWN) q->from = p->from;
+      if (p->to != AG_CSX_UNKNOWN) q->to = p->to;
+      return 0;
+    }
+    q = q->next;
+  } while (q != head);
+  q = head;
+  do {
+    if (q->t >= p->t) break;
+    q = q->next;
+  } while (q != head);
+  link_before(p, q);
+  if (q == head && p->t <= head->t) leaf->ring = p;
+  return 1;
 }
 
 /* ------------------------------------------------------------------------
@@ -258,12 +354,7 @@ int ag_csxd_add(AG_CSXD *p, AG_XCS_HEADER *h) {
       q->dist = p->dist;
       q->at_t_knot = p->at_t_knot;
     }
-    q->at_u_knot |= p->at_u_knot;
-    q->at_v_knot |= p->at_v_knot;
-    q->md_C_to_su |= p->md_C_to_su;
-    q->md_C_to_sv |= p->md_C_to_sv;
-    q->md_S_to_C |= p->md_S_to_C;
-    q->parallel |= p->parallel;
+    gain_flags(q, p);
     if (q->from == 0 && p->from != 0) q->from = p->from;
     if (q->to == 0 && p->to != 0) q->to = p->to;
     return 0;

@@ -179,16 +179,31 @@ TEST(XcsEntry, CubicAlongALineCrossesTheSphereAtTheLinePoints) {
   }
 }
 
-TEST(XcsEntry, OtherSurfacesAreRefusedAndMissingPartsDoNothing) {
+/* A surface of no analytic type goes through the subdivision path: the
+ * cylinder's NURBS form marked general gives the closed-form crossings. */
+TEST(XcsEntry, OtherSurfacesGoThroughSubdivisionAndMissingPartsDoNothing) {
   SrfPtr srf = ReadSurface(CylinderSpec(0.8, 2.0));
-  ASSERT_TRUE(srf);
+  SrfPtr cyl = ReadSurface(CylinderSpec(0.8, 2.0));
+  ASSERT_TRUE(srf && cyl);
   srf->stype = 0;
   CurvePtr crv(MakeCurve(3, {MakeLine(3, {-2, 0.3, 0.4}, {2, 0.4, 1.3}, 0, 1)}));
   HdrPtr h(ag_bld_xcsh(crv.get(), srf.get(), 1e-6, nullptr));
-  int status = -1;
-  EXPECT_EQ(ag_x_cs_eps(h.get(), &status), 0);
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(h->csxd0, nullptr);
+  HdrPtr hc(ag_bld_xcsh(crv.get(), cyl.get(), 1e-6, nullptr));
+  int status = -1, sc = -1;
+  EXPECT_EQ(ag_x_cs_eps(h.get(), &status), 1);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ag_x_cs_eps(hc.get(), &sc), 1);
+  EXPECT_EQ(sc, 0);
+  ag_csxd_merge_pts(h.get());
+  ag_csxd_merge_pts(hc.get());
+  const std::vector<AG_CSXD *> a = Points(h.get()), b = Points(hc.get());
+  ASSERT_EQ(a.size(), 2u);
+  ASSERT_EQ(b.size(), 2u);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_NEAR(a[i]->t, b[i]->t, 1e-10);
+    EXPECT_EQ(a[i]->from, b[i]->from);
+    EXPECT_EQ(a[i]->to, b[i]->to);
+  }
   HdrPtr none(ag_bld_xcsh(nullptr, srf.get(), 1e-6, nullptr));
   EXPECT_EQ(ag_x_cs_eps(none.get(), &status), 0);
   EXPECT_EQ(status, 0);
@@ -200,6 +215,29 @@ TEST(XcsEntry, OtherSurfacesAreRefusedAndMissingPartsDoNothing) {
 namespace {
 
 /* A segment lying in the plane: only its ends, running within between. */
+/* A segment lying in the plane and leaving the patch across its edge
+ * u = umax: the knot-line crossing marks where it leaves. */
+TEST(XcsEntry, SegmentInThePlaneLeavingAcrossAnEdgeStopsThere) {
+  SrfPtr srf = PlanePatch();
+  ASSERT_TRUE(srf);
+  CurvePtr crv(MakeCurve(3, {MakeLine(3, {1, 1, 0}, {3, 1.5, 0}, 0, 1)}));
+  HdrPtr h(ag_bld_xcsh(crv.get(), srf.get(), 1e-6, nullptr));
+  int status = -1;
+  ag_x_cs_eps(h.get(), &status);
+  EXPECT_EQ(status, 0);
+  ag_csxd_merge_pts(h.get());
+  std::vector<AG_CSXD *> pts = Points(h.get());
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_EQ(pts[0]->t, 0.0);
+  EXPECT_NEAR(pts[1]->t, 0.5, 1e-12);
+  EXPECT_NEAR(pts[1]->C[1], 1.25, 1e-12);
+  EXPECT_EQ(pts[1]->at_u_knot, 1);
+  EXPECT_EQ(pts[0]->from, AG_CSX_CURVE_END);
+  EXPECT_EQ(pts[0]->to, AG_CSX_WITHIN);
+  EXPECT_EQ(pts[1]->from, AG_CSX_WITHIN);
+  EXPECT_EQ(pts[1]->to, 2);
+}
+
 TEST(XcsEntry, SegmentInThePlaneGivesItsEndsWithinBetween) {
   SrfPtr srf = PlanePatch();
   ASSERT_TRUE(srf);

@@ -11,6 +11,8 @@ struct AG_CURVE;
 struct AG_OB;
 struct AG_CSXD;
 struct AG_XCS_HEADER;
+struct AG_SCV_NODE;
+struct AG_SPA_NODE;
 
 /* ------------------------------------------------------------------------
  * Curve/surface point records
@@ -149,11 +151,18 @@ void ag_xcs_piece_analytic(AG_SPLINE *span, AG_XCS_HEADER *hdr, int *flag);
  * first node. */
 void ag_xcs_piece_spans(AG_SPLINE *bs, AG_XCS_HEADER *hdr, int *flag);
 /* Intersects hdr's curve with its surface to hdr->eps, adding points to
- * the ring with their side codes, curve ends marked.  The surface must be
- * a plane, cylinder, cone, sphere, torus or planar quad.  *status (when
- * given): 0; 1 when a span's surface data or a distance could not be had;
- * 2 for another surface (nothing found).
+ * the ring with their side codes, curve ends marked.  Planes, cylinders,
+ * cones, spheres, tori and planar quads are solved span by span in closed
+ * form; every other surface (and an analytic one none of whose splines
+ * comes near it) by simultaneous subdivision of curve and surface.  The
+ * holders (either may be null) keep the subdivision trees between calls:
+ * a tree found there is reused, and the tree used is left there.
+ * *status (when given): 0; 1 when a span's surface data or a distance
+ * could not be had; 2 when the subdivision met a kernel error (points
+ * found before it stay).
  * @return 1 when the ring holds points, else 0. */
+int ag_x_bs_srf_eps(AG_XCS_HEADER *hdr, int *status, AG_SCV_NODE **ctree, AG_SPA_NODE **stree);
+/* ag_x_bs_srf_eps without trees kept. */
 int ag_x_cs_eps(AG_XCS_HEADER *hdr, int *status);
 
 /* ------------------------------------------------------------------------
