@@ -223,8 +223,9 @@ TEST(PrjRange, SeamCodesMoveAcrossByOnePeriod) {
   } cases[] = {
       {3.99, 0.5, 1, -1, 0.0, 0.5, -0.01},  // lower u half: moved to -0.01
       {0.01, 0.5, 2, -1, 4.0, 0.5, 4.01},   // upper u half: moved to 4.01
-      {3.5, 0.5, 2, 1, 4.0, 0.5, 3.5},      // already in its half
-      {1.0, 0.5, 0, 1, 1.0, 0.0, 1.0},      // open: nearest side v = 0 (tie to v)
+      {3.7, 0.5, 2, 1, 4.0, 0.5, 3.7},      // already in its half
+      {1.0, 0.3, 0, 1, 1.0, 0.0, 1.0},      // open: nearest side v = 0
+      {0.5, 0.5, 0, 1, 0.5, 0.5, 0.5},      // a tie: the point itself
       {2.5, 0.4, -1, -1, 2.0, 0.4, 2.5},    // lower-left quadrant, beyond its u side
       {4.0, 0.2, 0, 0, 4.0, 0.2, 4.0},      // on the boundary
   };
@@ -234,6 +235,7 @@ TEST(PrjRange, SeamCodesMoveAcrossByOnePeriod) {
     EXPECT_NEAR(uv[0], c.mu, 1e-15);
     EXPECT_NEAR(near[0], c.nu, 1e-15);
     EXPECT_NEAR(near[1], c.nv, 1e-15);
+    EXPECT_NEAR(uv[1], c.v, 1e-15);
   }
   double uv[2] = {1, 1}, near[2];
   EXPECT_EQ(ag_uv_box_side(uv, rect, 5, near), -99);
@@ -355,16 +357,19 @@ TEST(PrjSpline, CurveAlongAPatchSideIsCutWhereItLeaves) {
   AG_SPLINE *pc = ag_prj_bs_to_uv(c.get(), srf.get(), 1e-6, 1e-7, &status);
   ASSERT_TRUE(pc);
   /* Along the side v stays on 1; the corner at (0.9, 1) is kept. */
-  double d[2], worst_v = 0.0, corner = 1e9;
+  double d[2], worst_v = 0.0;
   ag_bs_domain(pc, d);
+  EXPECT_NEAR(d[0], d3[0], 1e-12);
+  EXPECT_NEAR(d[1], d3[1], 1e-12);
   for (int k = 0; k <= 400; k++) {
     double w[2];
     ag_eval1_0(d[0] + (d[1] - d[0]) * k / 400.0, pc, w);
     if (w[0] < 0.9 - 1e-3) worst_v = fmax(worst_v, fabs(w[1] - 1.0));
-    corner = fmin(corner, hypot(w[0] - 0.9, w[1] - 1.0));
   }
   EXPECT_LT(worst_v, 1e-6);
-  EXPECT_LT(corner, 1e-6);
+  double w[2];
+  ag_eval1_0(0.9, pc, w);
+  EXPECT_LT(hypot(w[0] - 0.9, w[1] - 1.0), 1e-7);
   double a[2], b[2];
   ag_bs_end_pt(pc, 0, a);
   ag_bs_end_pt(pc, 1, b);
