@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "af_malloc_fail.h"
 #include "ag/ag.h"
 #include "analytic_fixtures.h"
 #include "spline_fixtures.h"
@@ -412,6 +413,50 @@ TEST(PrjSpline, CurveAcrossPatchesAsACurve) {
   ag_bs_end_pt(b, 0, sb);
   EXPECT_LT(ag_v_dist(ea, sb, 2), 1e-6);
   ag_db_crv(&out);
+}
+
+/* Every allocation of the pull may fail: the answer is then null or a
+ * sound result, and nothing is left behind (the leak check of the
+ * sanitizer build sees to that). */
+TEST(PrjSpline, AllocationFailures) {
+  SrfPtr srf = Sheet();
+  AG_SPLINE *iso = ag_srf_iso_bs_v(0.5, srf.get(), nullptr);
+  ASSERT_TRUE(iso);
+  SplinePtr c(ag_bs_sub(0.1, 1.9, iso));
+  ag_db_bs(&iso);
+  ASSERT_TRUE(c);
+  int status = 0, total = 0;
+  {
+    AG_SPLINE *warm = ag_prj_bs_to_uv(c.get(), srf.get(), 1e-6, 1e-6, &status);
+    ASSERT_TRUE(warm);
+    ag_db_bs(&warm);
+    MallocFailure none(1 << 30);
+    AG_SPLINE *pc = ag_prj_bs_to_uv(c.get(), srf.get(), 1e-6, 1e-6, &status);
+    total = none.calls();
+    ag_db_bs(&pc);
+  }
+  ASSERT_GT(total, 0);
+  /* The cache alone fails at each of its allocations. */
+  for (int nth = 1; nth <= 8; nth++) {
+    MallocFailure f(nth);
+    AG_PRJ_PATCH *cache = ag_prj_patch_grid(srf.get());
+    if (f.fired()) {
+      EXPECT_EQ(cache, nullptr) << nth;
+    }
+    ag_prj_patch_grid_free(0, &cache);
+  }
+  const int step = total > 40 ? total / 40 : 1;
+  for (int nth = 1; nth <= total; nth += step) {
+    MallocFailure f(nth);
+    status = 0;
+    AG_SPLINE *pc = ag_prj_bs_to_uv(c.get(), srf.get(), 1e-6, 1e-6, &status);
+    if (pc) {
+      double d[2];
+      ag_bs_domain(c.get(), d);
+      EXPECT_LT(ImageError(srf.get(), pc, c.get(), d[0], d[1]), 2e-6) << nth;
+    }
+    ag_db_bs(&pc);
+  }
 }
 
 }  // namespace
