@@ -511,6 +511,8 @@ AG_SPLINE *ag_prj_bs_srf(AG_SPLINE *bs, AG_SURFACE *srf, AG_PRJ_PATCH *cache, do
     return out;
   }
   if (!cache) return nullptr;
+  // A plane's patches all evaluate through its analytic record.
+  if (srf->stype == AG_SRF_PLANE && !ag_srf_type_data(srf, nullptr)) return nullptr;
   double dom[2];
   if (ag_bs_domain(bs, dom) != 0 || !(dom[1] > dom[0])) return nullptr;
   const double t0 = dom[0], t1 = dom[1];

@@ -110,33 +110,15 @@ AG_SPLINE *ag_pcrv_on_pln(AG_SPLINE *bs, AG_PLN_PT *rec, int *status) {
  * ------------------------------------------------------------------------ */
 
 /* The edge at a constant parameter of direction dir (0 u, 1 v), running in
- * the other direction. */
+ * the other direction: at the clamped end knots the iso-curve's points are
+ * the boundary control points themselves. */
 static AG_SPLINE *edge_bez(int dir, int end, AG_SURFACE *srf, AG_SPLINE *bs) {
   if (!srf || !srf->node0 || srf->nu != 1 || srf->nv != 1) return nullptr;
   double d[4];
   if (ag_srf_domain(srf, d) != 0) return nullptr;
   const double at = dir == 0 ? (end ? d[2] : d[0]) : (end ? d[3] : d[1]);
   if (ag_prop_get(&srf->prop, AG_PROP_SPEC_SRF)) return ag_srf_iso_bs_spec(srf, bs, dir, at);
-  const int m = dir == 0 ? srf->mv : srf->mu;
-  const int rat = srf_rat(srf);
-  const double lo = dir == 0 ? d[1] : d[0], hi = dir == 0 ? d[3] : d[2];
-  const bool fits = bs && bs->m == m && bs->n == 1 && bs->dim == srf->dim && bs->rat == rat;
-  AG_SPLINE *out = fits ? bs : ag_bld_bs_kn(srf->dim, nullptr, nullptr, 0, m, 1, rat, 0, 1);
-  if (!out) return nullptr;
-  const int w = srf->dim + (rat ? 1 : 0);
-  AG_CNODE *c = out->node0;
-  for (int k = 0; k <= m && c; k++, c = c->next) {
-    AG_SNODE *x = dir == 0 ? net_node(srf, end ? srf->mu : 0, k) : net_node(srf, k, end ? srf->mv : 0);
-    if (!x || !x->Pw || !c->Pw) {
-      if (out != bs) ag_db_bs(&out);
-      return nullptr;
-    }
-    for (int i = 0; i < w; i++) c->Pw[i] = x->Pw[i];
-  }
-  double dom[2];
-  if (ag_bs_domain(out, dom) != 0 || dom[0] != lo || dom[1] != hi) ag_bs_reparam(out, lo, hi);
-  ag_bs_changed(out);
-  return out;
+  return ag_srf_iso_bs(dir, at, srf, bs);
 }
 
 AG_SPLINE *ag_srf_edge_bez0(int end, AG_SURFACE *srf, AG_SPLINE *bs) {
