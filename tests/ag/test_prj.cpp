@@ -260,6 +260,53 @@ TEST(PrjRange, SeamCodesMoveAcrossByOnePeriod) {
   EXPECT_NEAR(w[1], 0.5, 1e-9);
 }
 
+TEST(PrjRange, EdgeStepReachesTheSide) {
+  SrfPtr srf = Plane2();
+  /* x = -1 + 4t meets the side x = 0 (u = 0) at t = 0.25: from t = 0 the
+   * estimate is exact on a plane, from either end of the bracket. */
+  SplinePtr line(MakeLine(3, {-1, 1.2, 0.3}, {3, 1.2, 0.3}, 0, 1));
+  int fail = 1;
+  EXPECT_NEAR(ag_crv_srf_edge_step(line.get(), srf.get(), 0, -1, 0.0, 0.5, &fail), 0.25, 1e-12);
+  EXPECT_EQ(fail, 0);
+  EXPECT_NEAR(ag_crv_srf_edge_step(line.get(), srf.get(), 0, 1, 0.5, 1.0, &fail), 0.25, 1e-12);
+  /* A bracket too short to tell its ends apart: no estimate. */
+  ag_crv_srf_edge_step(line.get(), srf.get(), 0, -1, 0.0, 1e-7, &fail);
+  EXPECT_EQ(fail, 1);
+}
+
+TEST(PrjSpline, PatchCacheSharesSideRings) {
+  SrfPtr srf = Sheet();
+  AG_PRJ_PATCH *first = ag_prj_patch_grid(srf.get());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->unext && first->vnext && first->unext->vnext);
+  EXPECT_EQ(first->unext->vnext, first->vnext->unext);
+  EXPECT_EQ(first->unext->unext, nullptr);
+  /* The patch of a grid node is found from any patch. */
+  AG_PRJ_PATCH *last = first->unext->vnext;
+  EXPECT_EQ(ag_prj_patch_find(first, last->snode), last);
+  EXPECT_EQ(ag_prj_patch_find(last, first->snode), first);
+  /* A curve along v = 0.5 across u = 1: one crossing of the shared side,
+   * stored once and taken over by the neighbour. */
+  AG_SPLINE *iso = ag_srf_iso_bs_v(0.5, srf.get(), nullptr);
+  SplinePtr c(ag_bs_sub(0.1, 1.9, iso));
+  ag_db_bs(&iso);
+  int status = 0;
+  ASSERT_EQ(ag_prj_patch_sides(c.get(), 1e-6, first, srf.get(), &status), 0);
+  EXPECT_EQ(first->side_state[1], 1);
+  EXPECT_EQ(first->unext->side_state[3], 2);
+  EXPECT_EQ(first->unext->side_x[3], first->side_x[1]);
+  double tx = 0.0;
+  AG_CCXD *x = nullptr;
+  int side = -1;
+  ASSERT_EQ(ag_prj_side_cross(0.1, first, 1, &tx, &x, &side), 1);
+  EXPECT_EQ(side, 1);
+  EXPECT_NEAR(tx, 1.0, 1e-9);
+  EXPECT_NEAR(x->t, 0.5, 1e-9);
+  EXPECT_EQ(ag_prj_side_cross(tx, first, 1, &tx, &x, &side), 0);
+  ag_prj_patch_grid_free(0, &first);
+  EXPECT_EQ(first, nullptr);
+}
+
 /* ------------------------------------------------------------------------
  * Projection
  * ------------------------------------------------------------------------ */
