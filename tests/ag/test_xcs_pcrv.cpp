@@ -21,41 +21,6 @@ SrfPtr Plane2() {
   }));
 }
 
-/* Distance from Q to the 3D curve: a dense scan refined by Newton. */
-double DistToCurve(AG_OB *crv, double t0, double t1, const double *Q) {
-  double best = 1e300, tb = t0, X[3], D1[3], D2[3];
-  const int n = 2000;
-  for (int i = 0; i <= n; i++) {
-    const double t = t0 + (t1 - t0) * i / n;
-    ag_eval1_0(t, crv, X);
-    const double d = ag_v_dist(X, Q, 3);
-    if (d < best) best = d, tb = t;
-  }
-  for (int k = 0; k < 8; k++) {
-    ag_eval1_2(tb, crv, X, D1, D2);
-    double R[3];
-    ag_v_sub(X, Q, R, 3);
-    const double g = ag_v_dot(R, D1, 3), h = ag_v_dot(D1, D1, 3) + ag_v_dot(R, D2, 3);
-    if (h <= 0) break;
-    tb = ag_clamp(tb - g / h, t0, t1);
-  }
-  ag_eval1_0(tb, crv, X);
-  return fmin(best, ag_v_dist(X, Q, 3));
-}
-
-/* The largest distance of S(c(s)) from the 3D curve at dense s. */
-double ImageError(AG_SURFACE *srf, AG_SPLINE *pc, AG_OB *crv, double t0, double t1) {
-  double d[2], worst = 0.0;
-  ag_bs_domain(pc, d);
-  for (int i = 0; i <= 200; i++) {
-    double uv[2], S[3];
-    ag_eval1_0(d[0] + (d[1] - d[0]) * i / 200.0, pc, uv);
-    ag_eval_srf_pt(uv[0], uv[1], srf, S);
-    worst = fmax(worst, DistToCurve(crv, t0, t1, S));
-  }
-  return worst;
-}
-
 TEST(XcsPcrv, QuadraticOnAPlaneComesBackExactly) {
   SrfPtr srf = Plane2();
   ASSERT_TRUE(srf);
