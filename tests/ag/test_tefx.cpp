@@ -316,4 +316,68 @@ TEST(ShOuter, TedgeAtAPoint) {
   EXPECT_EQ(out.te, nullptr);
 }
 
+/* Every record of a segment against every face of a shell. */
+std::vector<Hit> CrossShell(AG_TEDGE *te, AG_SHELL *sh) {
+  std::vector<Hit> all;
+  AG_FACE *f = sh->f;
+  do {
+    std::vector<Hit> h = Cross(te, f);
+    all.insert(all.end(), h.begin(), h.end());
+    f = f->next;
+  } while (f != sh->f);
+  return all;
+}
+
+TEST(Tefx, SegmentAgainstSphereMeetsTheQuadricRoots) {
+  const double c[3] = {0, 0, 0};
+  int st = 0;
+  AG_SURFACE *srf = ag_srf_sphere(c, 1.0, &st);
+  ASSERT_NE(srf, nullptr);
+  ShellPtr sh(ag_srf_to_sh(&srf));
+  ASSERT_NE(sh, nullptr);
+  struct Case {
+    Pt3 a, b;
+    int roots;
+  } cases[] = {{{-2, 0.3, 0.1}, {2, 0.3, 0.1}, 2}, {{0.2, -2, -0.4}, {0.2, 2, -0.4}, 2},
+               {{-2, 1.5, 0}, {2, 1.5, 0}, 0}};
+  for (const Case &k : cases) {
+    TePtr s(Segment(k.a, k.b));
+    std::vector<Hit> got = CrossShell(s.te, sh.get());
+    // |a + t (b - a)| = 1 along the segment.
+    double d[3], A = 0, B = 0, C = -1;
+    for (int i = 0; i < 3; i++) {
+      d[i] = k.b[i] - k.a[i];
+      A += d[i] * d[i];
+      B += 2 * k.a[i] * d[i];
+      C += k.a[i] * k.a[i];
+    }
+    ASSERT_EQ((int)got.size(), k.roots);
+    for (const Hit &h : got) {
+      EXPECT_NEAR(sqrt(h.P[0] * h.P[0] + h.P[1] * h.P[1] + h.P[2] * h.P[2]), 1.0, 1e-9);
+      double t = 0;
+      for (int i = 0; i < 3; i++) t += (h.P[i] - k.a[i]) * d[i] / A;
+      EXPECT_NEAR(A * t * t + B * t + C, 0.0, 1e-9);
+      EXPECT_EQ(abs(h.side0), 1);
+      EXPECT_EQ(h.side1, -h.side0);
+    }
+  }
+}
+
+TEST(ShOuter, OutsideTheBoxNeedsNoIntersection) {
+  ShellPtr sh(Box(0, 0, 0, 1));
+  const double far[3] = {5, 0.5, 0.5};
+  long before = ag_tef_line_plane_calls;
+  EXPECT_EQ(ag_pt_in_sh(far, sh.get(), 1e-6), 0);
+  EXPECT_EQ(ag_tef_line_plane_calls, before);
+}
+
+TEST(ShOuter, UndecidedOrientationPassesTheCheck) {
+  // The state the orientation test sets after 21 ambiguous segments.
+  ShellPtr sh(Box(0, 0, 0, 1));
+  sh->outer = 2;
+  EXPECT_EQ(ag_check(sh.get()), 0);
+  ag_sh_set_outer(sh.get());
+  EXPECT_EQ(sh->outer, 2);
+}
+
 }  // namespace
