@@ -482,10 +482,10 @@ static int tef_line_plane(AG_TEDGE *te, AG_FACE *face, AG_TEF_WORK *work, int *s
   AG_XCS_HEADER *h = ag_bld_xcsh(edge, srf, AG_TEF_DIST, nullptr);
   int ok = 0;
   if (!h) goto done;
-  if (!edge->box) ag_crv_changed(edge);
   /* Nothing of the plane's patch lies near the segment otherwise: its
    * ends cannot lie on it and no boundary tedge can meet it. */
-  if (!srf->box || !edge->box || ag_box_overlap_tol(srf->box, edge->box, AG_TEF_DIST, 3)) {
+  if (!ag_tef_box_ready(srf) || !ag_tef_box_ready(edge) ||
+      ag_box_overlap_tol(srf->box, edge->box, AG_TEF_DIST, 3)) {
     int f = 0;
     ag_xcs_piece_ends(span, h, &f);
     if (tef_from_csxd(face, h, work) != 0) goto done;

@@ -363,6 +363,42 @@ TEST(Tefx, SegmentAgainstSphereMeetsTheQuadricRoots) {
   }
 }
 
+TEST(Tefx, TangentSegmentAndSharedEdge) {
+  const double c[3] = {0, 0, 0};
+  int st = 0;
+  AG_SURFACE *srf = ag_srf_sphere(c, 1.0, &st);
+  ShellPtr sph(ag_srf_to_sh(&srf));
+  ASSERT_NE(sph, nullptr);
+  TePtr s(Segment({-2, 1, 0}, {2, 1, 0}));
+  std::vector<Hit> got = CrossShell(s.te, sph.get());
+  ASSERT_GE(got.size(), 1u);
+  for (const Hit &h : got) {
+    EXPECT_NEAR(h.P[1], 1.0, 1e-6);
+    EXPECT_EQ(abs(h.side0), 2);
+    EXPECT_EQ(h.side1, h.side0);
+  }
+  // An edge of one cube face against the neighbour that shares it: the
+  // records lie on that face's boundary.
+  ShellPtr cube(CubeShell());
+  AG_FACE *f = cube->f;
+  AG_TEDGE *te = f->ob->te0;
+  ASSERT_NE(te->twin, nullptr);
+  AG_FACE *g = ag_te_face(te->twin);
+  AG_TEFXD *ring = nullptr;
+  int flag = 0;
+  st = 0;
+  ag_x_te_fac(te, g, 1e-6, &ring, &flag, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(flag, 0);
+  ASSERT_NE(ring, nullptr);
+  AG_TEFXD *x = ring;
+  do {
+    EXPECT_NE(x->pts->bte, nullptr);
+    x = x->next;
+  } while (x != ring);
+  ag_db_tefxd_ring(&ring);
+}
+
 TEST(ShOuter, OutsideTheBoxNeedsNoIntersection) {
   ShellPtr sh(Box(0, 0, 0, 1));
   const double far[3] = {5, 0.5, 0.5};
