@@ -95,16 +95,25 @@ static AG_FACE *inner_pt(AG_FACE *f, int n, double *uv) {
   return nullptr;
 }
 
+/* The crossings of seg with face f; null when there are none or the
+ * intersection set its status or flag (the face then contributes
+ * nothing). */
+static AG_TEFXD *face_ring(AG_TEDGE *seg, AG_FACE *f, double tol) {
+  AG_TEFXD *ring = nullptr;
+  int flag = 0, st = 0;
+  ag_x_te_fac(seg, f, tol, &ring, &flag, &st);
+  if (st || flag) ag_db_tefxd_ring(&ring);
+  return ring;
+}
+
 /* Casts seg against every face: the crossings counted (-1 when a crossing
  * is ambiguous, *amb the face where it arose). */
 static int count_crossings(AG_SHELL *sh, AG_TEDGE *seg, double tol, AG_FACE **amb) {
   int c = 0;
   AG_FACE *f = sh->f;
   do {
-    AG_TEFXD *ring = nullptr;
-    int flag = 0, st = 0;
-    ag_x_te_fac(seg, f, tol, &ring, &flag, &st);
-    if (!st && !flag && ring) {
+    AG_TEFXD *ring = face_ring(seg, f, tol);
+    if (ring) {
       AG_TEFXD *x = ring;
       do {
         AG_TEFXD_PT *p = x->pts;
@@ -182,10 +191,8 @@ int ag_pt_in_sh(const double *P, AG_SHELL *sh, double tol) {
     int ans = 0, amb = 0;
     AG_FACE *ambf = nullptr, *f = sh->f;
     do {
-      AG_TEFXD *ring = nullptr;
-      int flag = 0, st = 0;
-      ag_x_te_fac(seg, f, tol, &ring, &flag, &st);
-      if (!st && !flag && ring) {
+      AG_TEFXD *ring = face_ring(seg, f, tol);
+      if (ring) {
         AG_TEFXD *x = ring;
         do {
           double e = ag_v_dist2(P, x->P, 3);

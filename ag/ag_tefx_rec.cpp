@@ -175,24 +175,18 @@ int ag_db_tefxd_ring(AG_TEFXD **xd) {
   return 0;
 }
 
-int ag_tefxd_count(const AG_TEFXD *ring) {
-  if (!ring) return 0;
+/* The length of a ring; 0 for null. */
+template <class T>
+static int ring_count(const T *ring) {
   int n = 0;
-  const AG_TEFXD *x = ring;
-  do {
-    n++;
-    x = x->next;
-  } while (x && x != ring);
+  const T *x = ring;
+  if (x) do {
+      n++;
+      x = x->next;
+    } while (x && x != ring);
   return n;
 }
 
-int ag_tefxd_pt_count(const AG_TEFXD_PT *ring) {
-  if (!ring) return 0;
-  int n = 0;
-  const AG_TEFXD_PT *x = ring;
-  do {
-    n++;
-    x = x->next;
-  } while (x && x != ring);
-  return n;
-}
+int ag_tefxd_count(const AG_TEFXD *ring) { return ring_count(ring); }
+
+int ag_tefxd_pt_count(const AG_TEFXD_PT *ring) { return ring_count(ring); }
