@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include "ag/ag.h"
+#include "spline_fixtures.h"
 #include "topo_fixtures.h"
 
 extern long ag_tef_line_plane_calls;
@@ -397,6 +398,48 @@ TEST(Tefx, TangentSegmentAndSharedEdge) {
     x = x->next;
   } while (x != ring);
   ag_db_tefxd_ring(&ring);
+}
+
+TEST(Tefx, MoreThanAHundredBoundaryCrossingsAreAllKept) {
+  // A zigzag of 131 legs across the bottom edge of the square: one
+  // crossing per leg, more than fixed sort tables of 100 would hold.
+  const int legs = 131;
+  std::vector<AG_SPLINE *> pieces;
+  for (int i = 0; i < legs; i++) {
+    double x0 = -0.45 + 0.9 * i / legs, x1 = -0.45 + 0.9 * (i + 1) / legs;
+    double y0 = (i % 2) ? -0.49 : -0.51, y1 = (i % 2) ? -0.51 : -0.49;
+    pieces.push_back(MakeLine(3, {x0, y0, 0}, {x1, y1, 0}, i, i + 1));
+  }
+  AG_CURVE *zig = MakeCurve(3, pieces);
+  TePtr te(ag_bld_te(nullptr, nullptr, nullptr, zig, 0, 0, -1, 0, nullptr, 0, nullptr));
+  FacePtr f(Square());
+  AG_TEFXD *ring = nullptr;
+  int code = 0, st = 0;
+  ag_x_te_bnd(te.te, f.get(), 1e-6, &ring, &code, &st);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ag_tefxd_count(ring), legs);
+  // Sorted along the tedge.
+  AG_TEFXD *x = ring;
+  for (int i = 1; i < legs && x; i++, x = x->next) EXPECT_LT(x->t, x->next->t);
+  ag_db_tefxd_ring(&ring);
+}
+
+TEST(Tefx, AnEarlyStatusFreesTheWork) {
+  // A curved non-analytic face: the curve/surface intersection reports a
+  // status, and the call returns no ring (the sanitizer sees no leak).
+  const Pt3 P0 = {0, 0, 0}, P1 = {1, 0, 0}, P2 = {1, 1, 0.3}, P3 = {0, 1, 0};
+  AG_SURFACE *srf = ag_srf_4pt(P0.data(), P1.data(), P2.data(), P3.data());
+  ASSERT_NE(srf, nullptr);
+  ASSERT_EQ(srf->stype, 0);
+  AG_FACE *face = ag_face_from_srf(srf);
+  ASSERT_NE(face, nullptr);
+  FacePtr f(face);
+  TePtr s(Segment({0.5, 0.5, -1}, {0.5, 0.6, 1}));
+  AG_TEFXD *ring = nullptr;
+  int flag = 0, st = 0;
+  ag_x_te_fac(s.te, f.get(), 1e-6, &ring, &flag, &st);
+  EXPECT_EQ(ring, nullptr);
 }
 
 TEST(ShOuter, OutsideTheBoxNeedsNoIntersection) {
