@@ -442,6 +442,40 @@ TEST(Tefx, AnEarlyStatusFreesTheWork) {
   EXPECT_EQ(ring, nullptr);
 }
 
+TEST(Tefx, NewtonAlongTedges) {
+  // Two segments meeting at (1, 0, 0): the closest points from near the
+  // vertex land on it.
+  TePtr a(Segment({0, 0, 0}, {1, 0, 0})), b(Segment({1, 0, 0}, {1, 1, 0}));
+  double s = 0.9, t = 0.1, P1[3], P2[3];
+  int st = 0;
+  double da[2], db[2];
+  ag_crv_domain(a.te->edge, da);
+  ag_crv_domain(b.te->edge, db);
+  s = da[0] + 0.9 * (da[1] - da[0]);
+  t = db[0] + 0.1 * (db[1] - db[0]);
+  EXPECT_EQ(ag_te_te_closest(a.te, b.te, &s, &t, P1, P2, &st), 0);
+  EXPECT_NEAR(s, da[1], 1e-9);
+  EXPECT_NEAR(t, db[0], 1e-9);
+  EXPECT_NEAR(ag_v_dist(P1, P2, 3), 0.0, 1e-9);
+  // A segment through the square: the crossing by Newton; one crossing
+  // the plane beyond the u range stops at the bound.
+  FacePtr f(Square());
+  const double ur[2] = {0, 1}, vr[2] = {0, 1};
+  TePtr c(Segment({0.1, 0.2, -1}, {0.1, 0.2, 1}));
+  double cr[2];
+  ag_crv_domain(c.te->edge, cr);
+  double tc = cr[0], u = 0.5, v = 0.5, E[3], S[3];
+  EXPECT_EQ(ag_te_srf_newton(c.te, f->srf, 10, cr, ur, vr, &tc, &u, &v, E, S, &st), 1);
+  EXPECT_NEAR(E[2], 0.0, 1e-9);
+  EXPECT_NEAR(u, 0.6, 1e-9);
+  EXPECT_NEAR(v, 0.7, 1e-9);
+  TePtr d(Segment({0.9, 0.2, -1}, {0.9, 0.2, 1}));
+  ag_crv_domain(d.te->edge, cr);
+  tc = cr[0], u = 0.5, v = 0.5;
+  EXPECT_EQ(ag_te_srf_newton(d.te, f->srf, 20, cr, ur, vr, &tc, &u, &v, E, S, &st), -1);
+  EXPECT_EQ(u, 1.0);
+}
+
 TEST(ShOuter, OutsideTheBoxNeedsNoIntersection) {
   ShellPtr sh(Box(0, 0, 0, 1));
   const double far[3] = {5, 0.5, 0.5};
