@@ -9,35 +9,12 @@
 
 #include "ag/ag.h"
 #include "ag/ag_xss.h"
+#include "ag_bs_wrap.h"
 #include "ag_o_ring.h"
 #include "ag_xss_piece.h"
 
 /* Parameter tolerance of the coincidence test's end records. */
 #define AG_XSS_PARAM_TOL 1e-10
-
-/* A curve of its own around one spline whose ring links are set aside;
- * restore() puts them back and empties the wrapper before it goes. */
-struct Wrapped {
-  AG_SPLINE *bs, *next, *prev;
-  AG_CURVE *crv;
-  explicit Wrapped(AG_SPLINE *s) : bs(s), next(s->next), prev(s->prev), crv(ag_bld_crv(s->dim)) {
-    s->next = s->prev = s;
-    if (!crv) return;
-    crv->bs0 = crv->bs = s;
-    crv->nbs = 1;
-    crv->form = s->form;
-    ag_crv_changed(crv);
-  }
-  ~Wrapped() {
-    if (crv) {
-      crv->bs0 = crv->bs = nullptr;
-      crv->nbs = 0;
-      ag_db_crv(&crv);
-    }
-    bs->next = next;
-    bs->prev = prev;
-  }
-};
 
 /* The shared test: *dev (when given) collects the largest deviation and
  * the test goes on past a distance above tol until the ends. */

@@ -50,6 +50,8 @@
  *               surface/surface and face/face headers and their records
  *   ag_xcs.h    curve/surface intersection, lines and planes, parameter
  *               curves against planes, curves pulled onto surfaces
+ *   ag_prj.h    a curve's stretch over a surface, splines pulled into (u, v)
+ *               patch by patch, plane parameters, edge curves, pole fixes
  *   ag_iter.h   span-local Newton driver over object parameters, contact
  *               spheres
  *   ag_srf_spec.h special surfaces, bounded patches
@@ -110,6 +112,7 @@
 #include "ag/ag_xcc.h"
 #include "ag/ag_xss.h"
 #include "ag/ag_xcs.h"
+#include "ag/ag_prj.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
