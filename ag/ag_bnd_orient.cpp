@@ -50,7 +50,7 @@ int report(int error, int *status) {
 
 int ag_bnd_orient_lines(AG_BOUNDARY *bnd, int *status) {
   if (!bnd) return -2;
-  double min[2], max[2];
+  double min[2] = {0, 0}, max[2] = {0, 0};
   if (!loop_box(bnd, min, max)) return -1;
   double du = max[0] - min[0], dv = max[1] - min[1];
   for (int k = 0; k < kMaxLines; k++) {
