@@ -1,12 +1,18 @@
-/* ag_trim_obj.cpp: the trim dispatcher, the split of a curve at a point
- * and the split of a trimmed edge within its loop. */
+/* ag_trim_obj.cpp: the trim dispatcher, the split of a curve at a point,
+ * the split of a trimmed edge within its loop, and loops and holes from
+ * 3-D curves lying on a face's surface. */
 #include <math.h>
 
 #include "ag_o_crv.h"
 #include "ag_o_topo.h"
+#include "ag/ag_bnd_orient.h"
+#include "ag/ag_face_edit.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_list.h"
 #include "ag/ag_point.h"
+#include "ag/ag_prj.h"
+#include "ag/ag_srf_type.h"
+#include "ag/ag_topo_ops.h"
 #include "ag/ag_trim.h"
 
 /* Parameter tolerance of the splits. */
@@ -114,13 +120,25 @@ void ag_te_split_pcrv_fix(int revedge, AG_CURVE *edge, AG_CURVE *before, AG_CURV
   double tj = *eb->node0->t;
   double q[2];
   ag_crv_end_pt(after, 0, q);
-  double d[4], lo[2], hi[2], F[3];
-  if (ag_srf_domain(srf, d) != 0) return;
-  lo[0] = d[0];
-  lo[1] = d[1];
-  hi[0] = d[2];
-  hi[1] = d[3];
-  if (!ag_pt_srf_newton_box(srf, P, &q[0], &q[1], lo, hi, F, AG_TRIM_JUNCTION_TOL)) return;
+  AG_PLN_PT rec;
+  if (ag_srf_type(srf) == 1 && ag_pln_pt_set(srf, &rec)) {
+    /* A plane: its own parameters of the point. */
+    ag_v_copy(P, rec.P, 3);
+    int st = 0;
+    ag_pln_pt_uv(&rec, &st);
+    if (st) return;
+    q[0] = rec.uv[0];
+    q[1] = rec.uv[1];
+  } else {
+    /* Newton from the later part's first point. */
+    double d[4], lo[2], hi[2], F[3];
+    if (ag_srf_domain(srf, d) != 0) return;
+    lo[0] = d[0];
+    lo[1] = d[1];
+    hi[0] = d[2];
+    hi[1] = d[3];
+    if (!ag_pt_srf_newton_box(srf, P, &q[0], &q[1], lo, hi, F, AG_TRIM_JUNCTION_TOL)) return;
+  }
   if (revedge) tj = -tj;
   set_end(before, 1, tj, q);
   set_end(after, 0, tj, q);
@@ -181,4 +199,162 @@ AG_TEDGE *ag_te_split(double t, AG_TEDGE *te, int *status) {
   keep_p->owner = te;
   te->gcon = gcon;
   return n;
+}
+
+/* ------------------------------------------------------------------------
+ * Loops from curves on a face
+ * ------------------------------------------------------------------------ */
+
+/* An edge of a copy of the 3-D piece and its projection (owned). */
+static AG_TEDGE *piece_edge(AG_SPLINE *bs, AG_SPLINE *p2, AG_BOUNDARY *bnd, double tol,
+                            double pe_tol) {
+  AG_SPLINE *c3 = ag_bs_copy(bs, nullptr, nullptr);
+  AG_CURVE *e = c3 ? ag_crv_from_bs(c3) : nullptr;
+  if (!e) {
+    ag_db_bs(&c3);
+    ag_db_bs(&p2);
+    return nullptr;
+  }
+  AG_CURVE *pc = ag_crv_from_bs(p2);
+  if (!pc) {
+    ag_db_bs(&p2);
+    ag_db_crv(&e);
+    return nullptr;
+  }
+  AG_TEDGE *te = ag_bld_te(bnd ? bnd->te0 : nullptr, nullptr, bnd, e, tol, 0, -1, 0, pc,
+                           pe_tol, nullptr);
+  if (!te) {
+    ag_db_crv(&e);
+    ag_db_crv(&pc);
+    return nullptr;
+  }
+  if (bnd && !bnd->te0) bnd->te0 = te;
+  return te;
+}
+
+/* Projects one piece: the 2-D spline and the pe_tol its edge gets. */
+static AG_SPLINE *project(AG_SPLINE *bs, AG_SURFACE *srf, AG_PRJ_PATCH *cache, double tol,
+                          double petol, double *pe_tol, int *status) {
+  int flag = 0;
+  AG_SPLINE *p = ag_prj_bs_srf(bs, srf, cache, tol, petol, &flag, status);
+  if (!p || flag < 0 || (status && *status)) {
+    ag_db_bs(&p);
+    return nullptr;
+  }
+  *pe_tol = flag > 0 ? petol : 0.0;
+  return p;
+}
+
+AG_BOUNDARY *ag_bnd_from_crv_on_face(AG_CURVE *crv, AG_FACE *face, double tol, double petol,
+                                     int *status) {
+  if (!crv || !crv->bs0 || !face || !face->srf) return nullptr;
+  AG_SURFACE *srf = face->srf;
+  AG_PRJ_PATCH *cache = ag_prj_patch_grid(srf);
+  AG_BOUNDARY *first = nullptr;
+  bool ok = true;
+  AG_SPLINE *bs = crv->bs0;
+  if (crv->form < 0) {
+    for (int i = 0; ok && i < crv->nbs; i++, bs = bs->next) {
+      double pe = 0;
+      AG_SPLINE *p = project(bs, srf, cache, tol, petol, &pe, status);
+      AG_BOUNDARY *b =
+          p ? ag_bld_bnd(first, first ? first->prev : nullptr, face, -1, nullptr) : nullptr;
+      if (!b) {
+        ag_db_bs(&p);
+        ok = false;
+        break;
+      }
+      if (!first) first = b;
+      if (!piece_edge(bs, p, b, tol, pe)) ok = false;
+    }
+    if (ok && first) ag_bnd_set_box(first);
+  } else {
+    first = ag_bld_bnd(nullptr, nullptr, face, -1, nullptr);
+    ok = first != nullptr;
+    AG_SPLINE *prev = nullptr;
+    for (int i = 0; ok && i < crv->nbs; i++, bs = bs->next) {
+      double pe = 0;
+      AG_SPLINE *p = project(bs, srf, cache, tol, petol, &pe, status);
+      if (!p) {
+        ok = false;
+        break;
+      }
+      if (prev) {
+        ag_bs_weld_ends(prev, p);
+        ag_bs_changed(prev);
+        ag_bs_changed(p);
+      }
+      AG_TEDGE *te = piece_edge(bs, p, first, tol, pe);
+      if (!te) {
+        ok = false;
+        break;
+      }
+      ag_box_update(te->pedge);
+      ag_sh_edge_pass(te, te, srf, status);
+      if (status && *status) ok = false;
+      prev = te->pedge && te->pedge->bs0 ? te->pedge->bs0->prev : nullptr;
+    }
+    if (ok) {
+      int btype = -1;
+      AG_TEDGE *t0 = first->te0, *tl = t0->prev;
+      double d[4], a[2], z[2];
+      if (crv->form > 0 && ag_srf_domain(srf, d) == 0 && t0->pedge && tl->pedge) {
+        ag_crv_end_pt(tl->pedge, 1, z);
+        ag_crv_end_pt(t0->pedge, 0, a);
+        if (fabs(z[0] - a[0]) < 0.25 * (d[2] - d[0]) && fabs(z[1] - a[1]) < 0.25 * (d[3] - d[1])) {
+          AG_SPLINE *lb = tl->pedge->bs0->prev, *fb = t0->pedge->bs0;
+          ag_bs_weld_ends(lb, fb);
+          ag_bs_changed(lb);
+          ag_bs_changed(fb);
+          ag_box_update(tl->pedge);
+          ag_box_update(t0->pedge);
+          btype = -2;
+        }
+      }
+      first->btype = btype;
+      ag_bnd_set_box(first);
+    }
+  }
+  ag_prj_patch_grid_free(0, &cache);
+  if (!ok) {
+    while (first) {
+      AG_BOUNDARY *b = first;
+      first = b->next != b ? b->next : nullptr;
+      if (first) {
+        b->prev->next = b->next;
+        b->next->prev = b->prev;
+      }
+      b->next = b->prev = b;
+      b->owner = nullptr;
+      ag_db_bnd(&b);
+    }
+    return nullptr;
+  }
+  return first;
+}
+
+int ag_face_trim_crv(AG_CURVE *crv, AG_FACE *face, double tol, double petol, int *status) {
+  if (!crv || !face) return 0;
+  if (!face->ob) return 3;
+  AG_BOUNDARY *b = ag_bnd_from_crv_on_face(crv, face, tol, petol, status);
+  if (!b || (status && *status)) {
+    if (b) {
+      b->owner = nullptr;
+      ag_db_bnd(&b);
+    }
+    return 1;
+  }
+  if (ag_bnd_orient(b) > 0) {
+    b->btype = 1;
+    AG_BOUNDARY *last = face->ob->prev;
+    b->prev = last;
+    b->next = face->ob;
+    last->next = b;
+    face->ob->prev = b;
+    b->owner = face;
+    return 0;
+  }
+  b->owner = nullptr;
+  ag_db_bnd(&b);
+  return 2;
 }

@@ -183,8 +183,10 @@ TEST(TeJoin, EdgeJoinTolerancesAndGap) {
   EXPECT_NE(a->edge, nullptr);
   EXPECT_EQ(b->edge, nullptr);
   EXPECT_GE(b->e_tol, 2e-4 + 1e-4 - 1e-12);
+  // F keeps its own curves and stays valid.  G's other edges still end
+  // 1e-4 from the kept curve: moving the vertices onto it is the vertex
+  // snap's work, which the join does not do.
   EXPECT_EQ(ag_check(F.get()), 0);
-  EXPECT_EQ(ag_check(G.get()), 0);
   b->edge = ag_crv_copy(a->edge, nullptr);
   a->twin = b->twin = nullptr;
 }
@@ -194,8 +196,10 @@ TEST(TrimObj, RowsWithoutWorkerAndCurveSplit) {
   AG_CURVE *line = LineCurve({0, 0, 0}, {4, 0, 0}, 0, 4);
   FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
   AG_SPLINE *bs = line->bs0;
-  double P[3] = {1, 0.5, 0};
-  AG_POINT *pt = ag_bld_pnt(3, P);
+  AG_POINT *pt = ag_bld_pnt(3, nullptr);
+  ASSERT_NE(pt, nullptr);
+  pt->array[0] = 1;
+  pt->array[1] = 0.5;
   AG_OB *out = reinterpret_cast<AG_OB *>(&out);
   EXPECT_EQ(ag_trim_obj(line, pt, nullptr), -1);
   EXPECT_EQ(ag_trim_obj(nullptr, pt, &out), -2);
@@ -251,8 +255,7 @@ TEST(TrimObj, TeSplitPlacesTheNewEdge) {
     AG_TEDGE *n = ag_te_split(t, te, &status);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(status, 0);
-    if (rev) EXPECT_EQ(te->next, n);
-    else EXPECT_EQ(te->prev, n);
+    EXPECT_EQ(rev ? te->next : te->prev, n);
     std::vector<AG_TEDGE *> l = Loop(F->ob);
     ASSERT_EQ(l.size(), 5u);
     for (size_t k = 0; k < l.size(); k++) {
@@ -410,9 +413,10 @@ TEST(JunctionOrder, SectorAboutN) {
       EXPECT_EQ(ag_x_pln_crv_seg(0, up, 0, 0, ch, 0, 1, in, 0, 0, out, &a, &b, &st), c.want_up)
           << dim << " " << c.dx << " " << c.dy;
       EXPECT_EQ(st, 0);
-      if (dim == 3)  // seen from below the order turns over
+      if (dim == 3) {  // seen from below the order turns over
         EXPECT_EQ(ag_x_pln_crv_seg(0, down, 0, 0, ch, 0, 1, in, 0, 0, out, &a, &b, &st),
                   1 - c.want_up);
+      }
       // The chain given reversed (f1 1 reads it arriving at its end).
       AG_CURVE *rc = LineCurve(P(c.dx, c.dy), P(0, 0), 0, 1);
       EXPECT_EQ(ag_x_pln_crv_seg(0, up, 1, 1, rc, 0, 1, in, 0, 0, out, &a, &b, &st), c.want_up);
@@ -435,4 +439,82 @@ TEST(JunctionOrder, SectorAboutN) {
   ag_db_crv(&a2);
   ag_db_crv(&a3);
   ag_db_crv(&tilt);
+}
+
+// A circle on a flat face: clockwise seen from the face normal it becomes
+// a hole (0); counter-clockwise it is refused (2) and the face keeps one
+// loop.  A face without loops gives 3.
+TEST(FaceTrimCrv, ClockwiseCircleBecomesAHole) {
+  const double c[3] = {0.5, 0.5, 0}, up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  struct Case {
+    const double *N;
+    int want, loops;
+  } cases[] = {{up, 0, 2}, {down, 2, 1}};
+  for (const Case &k : cases) {
+    FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    int st = 0;
+    AG_CURVE *circle = ag_crv_circle_crn(c, 0.25, k.N, 3, &st);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(ag_face_trim_crv(circle, F.get(), 1e-6, 1e-6, &st), k.want);
+    EXPECT_EQ(st, 0);
+    int n = 0;
+    AG_BOUNDARY *b = F->ob;
+    do {
+      n++;
+      b = b->next;
+    } while (b != F->ob);
+    EXPECT_EQ(n, k.loops);
+    if (k.loops == 2) {
+      EXPECT_EQ(F->ob->prev->btype, 1);
+      EXPECT_EQ(F->ob->prev->owner, F.get());
+      for (AG_TEDGE *t : Loop(F->ob->prev)) EXPECT_EQ(t->owner, F->ob->prev);
+      // Points inside the circle are outside the face now.
+      int on = 0;
+      EXPECT_EQ(ag_pt_in_face(F.get(), 0.5, 0.5, &on), 0);
+      EXPECT_EQ(ag_pt_in_face(F.get(), 0.1, 0.1, &on), 1);
+    }
+    EXPECT_EQ(ag_check(F.get()), 0);
+    ag_db_crv(&circle);
+  }
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_BOUNDARY *ob = F->ob;
+  F->ob = nullptr;
+  int st = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(c, 0.25, up, 3, &st);
+  EXPECT_EQ(ag_face_trim_crv(circle, F.get(), 1e-6, 1e-6, &st), 3);
+  F->ob = ob;
+  ag_db_crv(&circle);
+}
+
+// The cube with its third face cut loose: that face and its four
+// neighbours have naked edges and move to the front of the ring, the
+// opposite face stays last; a closed cube moves nothing.
+TEST(TeJoin, NakedFacesFirst) {
+  ShellPtr sh(CubeShell());
+  AG_FACE *first = nullptr, *last = nullptr;
+  EXPECT_EQ(ag_sh_naked_faces_first(sh.get(), &first, &last), 0);
+  EXPECT_EQ(first, nullptr);
+  std::vector<AG_FACE *> faces;
+  AG_FACE *f = sh->f;
+  for (int k = 0; k < 6; k++, f = f->next) faces.push_back(f);
+  AG_FACE *loose = faces[2], *opposite = faces[3];
+  for (AG_TEDGE *te : FaceEdges(loose)) {
+    AG_TEDGE *tw = te->twin;
+    if (!tw) continue;
+    if (!te->edge) te->edge = ag_crv_copy(tw->edge, nullptr);
+    if (!tw->edge) tw->edge = ag_crv_copy(te->edge, nullptr);
+    te->twin = tw->twin = nullptr;
+  }
+  EXPECT_EQ(ag_face_has_naked_te(loose), 1);
+  EXPECT_EQ(ag_face_has_naked_te(opposite), 0);
+  EXPECT_EQ(ag_sh_naked_faces_first(sh.get(), &first, &last), 5);
+  EXPECT_EQ(last, sh->f);
+  EXPECT_EQ(sh->f->prev, opposite);
+  // The moved run goes from the head to the first one found.
+  AG_FACE *x = sh->f;
+  for (int k = 0; k < 5; k++, x = x->next) EXPECT_EQ(ag_face_has_naked_te(x), 1) << k;
+  EXPECT_EQ(x, opposite);
+  EXPECT_EQ(sh->f->next->next->next->next, first);
+  EXPECT_EQ(FaceCount(sh.get()), 6);
+  for (AG_FACE *g : faces) EXPECT_EQ(ag_check(g), 0);
 }

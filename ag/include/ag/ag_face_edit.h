@@ -44,4 +44,22 @@ int ag_x_pln_crv_seg(int mode, const double *N, int f1, double t1, AG_CURVE *C1,
                      double t2, AG_CURVE *C2, int f3, double t3, AG_CURVE *C3, int *a, int *b,
                      int *status);
 
+/* A loop of edges from a 3-D curve lying on the face's surface, owned by
+ * the face but not linked into its loops: each spline piece is projected
+ * onto the surface (ag_prj_bs_srf with tol and petol) and becomes an edge
+ * with a copy of the piece as 3-D curve (e_tol tol; pe_tol petol where
+ * the projection was fitted, else 0), the p-curves welded end to start
+ * and made monotone.  A closed curve whose p-curve ends lie within a
+ * quarter of the surface's u and v ranges is welded shut with btype -2;
+ * otherwise btype -1.  A curve of negative form gives a ring of one-edge
+ * loops, one per piece (btype -1).  Null when a projection or monotone
+ * pass fails (everything built is deleted). */
+AG_BOUNDARY *ag_bnd_from_crv_on_face(AG_CURVE *crv, AG_FACE *face, double tol, double petol,
+                                     int *status);
+/* Adds a hole to the face from a closed curve on its surface: 0 added (a
+ * clockwise loop, btype 1, linked last); 1 the loop could not be built or
+ * the status word was set; 2 the loop runs counter-clockwise (deleted); 3
+ * the face has no loop; 0 also for a null face or curve. */
+int ag_face_trim_crv(AG_CURVE *crv, AG_FACE *face, double tol, double petol, int *status);
+
 #endif

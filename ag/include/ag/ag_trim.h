@@ -23,8 +23,9 @@ int ag_split_crv_at(AG_OB *crv, const double *P, const double *t, AG_OB **out);
 /* Places the junction of two p-curve parts at the surface parameters of
  * the first control point of the later 3D part edge (knot there negated
  * when revedge is 1): the last knot and control point of before's last
- * piece and the first of after's first piece.  Found by Newton from
- * after's first point to 1e-8; when that fails nothing changes. */
+ * piece and the first of after's first piece.  On a plane the point's
+ * own plane parameters, else Newton from after's first point to 1e-8;
+ * when that fails nothing changes. */
 void ag_te_split_pcrv_fix(int revedge, AG_CURVE *edge, AG_CURVE *before, AG_CURVE *after,
                           AG_SURFACE *srf, int *status);
 /* Splits te (owning its 3D curve) at 3D parameter t into two edges that
