@@ -64,6 +64,9 @@
  *   ag_xss.h    surface/surface in closed form: engine point and work
  *               records, relation classifiers, coincidence, sphere,
  *               cylinder and plane pairs, three-curve driver services
+ *   ag_tefx.h   tedge/face crossing records, tedge evaluation, point
+ *               classes on faces, tedge/face intersection, shell
+ *               orientation and point in shell
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -113,6 +116,7 @@
 #include "ag/ag_xss.h"
 #include "ag/ag_xcs.h"
 #include "ag/ag_prj.h"
+#include "ag/ag_tefx.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;

@@ -1,0 +1,261 @@
+/* ag_face_pt_class.cpp: where a surface point lies against a trimmed
+ * face: the signed distance to the nearest boundary tedge, the class
+ * codes built on it, an interior point of a face found along iso-lines,
+ * and the signed distance of a point from a surface.  Not here: the
+ * parameter-space ray test (ag_x_bnd_ray). */
+#include <math.h>
+
+#include "ag_tef_int.h"
+
+#define FPC_DIST_TOL 1e-6
+#define FPC_PAR_TOL 1e-10
+#define FPC_EPS 2.220446049250313e-16
+
+double ag_pt_srf_sdist(AG_SURFACE *srf, const double *P, double *foot, double *u, double *v,
+                       double tol, int *err) {
+  int e0 = 0;
+  if (!err) err = &e0;
+  *err = 0;
+  double F[3], N[3];
+  if (!srf || !ag_pt_srf_newton(srf, P, u, v, F, tol)) {
+    *err = 1;
+    return 0.0;
+  }
+  int r = ag_eval_srf_nrm_d1(*u, *v, srf, F, N);
+  if (r == 1)
+    *err = 3;
+  else if (r != 0) {
+    *err = 2;
+    return 0.0;
+  }
+  if (foot) ag_v_copy(F, foot, 3);
+  return ag_v_dot_diff(P, F, N, 3);
+}
+
+/* The fraction of the k-th iso-line: 1/2, 1/4, 3/4, 1/8, 3/8, ... */
+static double iso_frac(int k) {
+  int p = 1;
+  while (2 * p < k) p *= 2;
+  return (2.0 * (k - p) - 1.0) / (2.0 * p);
+}
+
+int ag_face_inner_pt(AG_FACE *face, double *u, double *v, double gap2, int *on_bnd) {
+  int fl = 0;
+  if (!on_bnd) on_bnd = &fl;
+  *on_bnd = 0;
+  if (!face || !face->ob || !face->ob->box || !face->ob->box->min) return 0;
+  const AG_MMBOX *b = face->ob->box;
+  double umin = b->min[0], vmin = b->min[1], umax = b->max[0], vmax = b->max[1];
+  int found = 0;
+  for (int pass = 0; pass < 2 && !found; pass++) {
+    int kmax = pass == 0 ? 16 : 128;
+    for (int k = 2; k <= kmax && !found; k++) {
+      double c = (pass == 0 && k <= 7) ? 0.98 : 1.0;
+      double t = pass == 0 ? umin + iso_frac(k) * (umax - umin) * c
+                           : vmin + iso_frac(k) * (vmax - vmin) * c;
+      AG_CP_LIST *cross = nullptr, *touch = nullptr;
+      int und = 0;
+      if (pass == 0) ag_x_bnd_uline(t, face->ob, &cross, &touch, &und);
+      else ag_x_bnd_vline(t, face->ob, &cross, &touch, &und);
+      if (touch && touch->n > 0) *on_bnd = 1;
+      double P1[3] = {0, 0, 0}, P2[3] = {0, 0, 0};
+      if (cross && ag_cpl_max_pair_gap(cross, P1, P2, gap2)) {
+        double m = 0.52 * P1[0] + 0.48 * P2[0];
+        if (pass == 0) *u = t, *v = m;
+        else *u = m, *v = t;
+        found = 1;
+      }
+      if (cross) ag_db_cpl(&cross);
+      if (touch) ag_db_cpl(&touch);
+    }
+  }
+  return found;
+}
+
+/* One candidate tedge's nearest point and signed distance. */
+struct FPC_REC {
+  AG_TEDGE *te;
+  double uv[2];
+  double S[3];
+  double Q[3];
+  double t;
+  double pt[2];
+  int found;
+  double dist;
+};
+
+/* The direction of the control polygon's end leg: for a clamped spline
+ * the end derivative points along it. */
+static void end_leg(AG_CURVE *crv, double t, double *T) {
+  double P[3];
+  ag_eval_crv_d1(t, crv, P, T);
+}
+
+/* Fills r for tedge te: 0; 2 no point on the edge; 3 a direction too
+ * short; 4 an evaluation failure (error hook 4336). */
+static int te_near_pt(FPC_REC *r, AG_SURFACE *srf, double tol, int *status) {
+  r->found = 0;
+  r->dist = 0;
+  AG_TEDGE *te = r->te;
+  AG_CURVE *crv = ag_te_edge(te);
+  if (!crv) return 2;
+  double etol = (te->edge ? te->e_tol : te->twin ? te->twin->e_tol : 0) + tol + te->pe_tol +
+                FPC_DIST_TOL;
+  AG_PT_CRV_HIT hit = {};
+  int st = 0;
+  if (!ag_pt_on_bnd(r->S, crv, nullptr, etol, &hit, &st) || st) {
+    /* Not within the tolerance: the nearest point all the same. */
+    double t = 0;
+    if (!ag_crv_pt_proj(crv, r->S, &t, &st) || st) return 2;
+    hit.foot_found = 1;
+    hit.foot_t = t;
+    ag_eval_crv_pt(t, crv, hit.foot_P);
+    hit.foot_d = ag_v_dist(hit.foot_P, r->S, 3);
+  }
+  double t;
+  if (hit.foot_found && (!hit.end_found || hit.foot_d <= hit.end_d)) {
+    t = hit.foot_t;
+    ag_v_copy(hit.foot_P, r->Q, 3);
+  } else {
+    t = hit.end_t;
+    ag_v_copy(hit.end_P, r->Q, 3);
+  }
+  double dom[2];
+  ag_crv_domain(crv, dom);
+  double T[3];
+  if (fabs(t - dom[0]) <= FPC_PAR_TOL || fabs(t - dom[1]) <= FPC_PAR_TOL) {
+    t = fabs(t - dom[1]) <= FPC_PAR_TOL ? dom[1] : dom[0];
+    ag_eval_crv_pt(t, crv, r->Q);
+    end_leg(crv, t, T);
+  } else {
+    int mode = ag_te_eval_mode(te);
+    double P[3];
+    if (mode == 1) {
+      if (ag_eval_crv_d1(t, crv, P, T) < 0) {
+        ag_error_hook(4336, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+        return 4;
+      }
+    } else {
+      double D[6];
+      int fail = 0, s2 = 0;
+      ag_eval_te_pt(t, 1, te, 0, D, nullptr, nullptr, nullptr, nullptr, &fail, &s2);
+      if (fail || s2) {
+        ag_error_hook(4336, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+        return 4;
+      }
+      ag_v_copy(D + 3, T, 3);
+    }
+  }
+  /* The edge runs with the tedge unless revedge says otherwise; an edge
+   * borrowed from the twin runs against it when the twin's flag is 0. */
+  int rev = te->edge ? te->revedge == 1 : !(te->twin && te->twin->revedge == 1);
+  if (rev) ag_v_neg(T, T, 3);
+  if (ag_v_unit(T, 3) != 0 && ag_v_len(T, 3) == 0) return 3;
+  double N[3], F[3];
+  if (ag_eval_srf_nrm_d1(r->uv[0], r->uv[1], srf, F, N) < 0) {
+    ag_error_hook(4336, 2, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+    return 4;
+  }
+  double D[3], NT[3];
+  ag_v_sub(r->S, r->Q, D, 3);
+  ag_v_cross(N, T, NT);
+  double d = ag_v_len(D, 3);
+  r->dist = ag_v_dot(D, NT, 3) < 0 ? -d : d;
+  r->t = t;
+  r->found = 1;
+  return 0;
+}
+
+void ag_face_pt_class(AG_FACE *face, const double *uv, double tol, int *cls, double *Q,
+                      AG_TEDGE **bte, double *bt, double *pt, double *dist, int *flag) {
+  int c0 = 0, f0 = 0;
+  if (!cls) cls = &c0;
+  if (!flag) flag = &f0;
+  *flag = 0;
+  if (bte) *bte = nullptr;
+  FPC_REC r = {};
+  r.uv[0] = uv[0];
+  r.uv[1] = uv[1];
+  AG_SURFACE *srf = face ? face->srf : nullptr;
+  if (!srf || ag_eval_srf_pt(uv[0], uv[1], srf, r.S) < 0) {
+    *cls = -4;
+    return;
+  }
+  double best = 1e11;
+  FPC_REC win = {};
+  double ud[2], vd[2];
+  ag_srf_get_domain(srf, ud, vd);
+  AG_BOUNDARY *b0 = face->ob;
+  AG_BOUNDARY *b = b0;
+  while (b) {
+    AG_TEDGE *t0 = b->te0, *te = t0;
+    while (te) {
+      AG_CURVE *crv = ag_te_edge(te);
+      if (crv) {
+        double et = te->edge ? te->e_tol : te->twin->e_tol;
+        double ttol = et + tol + FPC_DIST_TOL + (te->pedge ? te->pe_tol : 0.0);
+        if (!ag_tef_box_ready(crv) || ag_box_pt_near(crv->box, r.S, ttol * ttol, 3)) {
+          r.te = te;
+          int st = 0;
+          int s = te_near_pt(&r, srf, tol, &st);
+          if (s) *flag = 2;
+          if (r.found) {
+            int ok = 1;
+            if ((srf->formu > 0 || srf->formv > 0) && te->pedge) {
+              double s1 = r.t, P2[3];
+              double q = te->revedge == 1 ? -s1 : s1;
+              if (ag_te_pcrv_params(te, s1, &q, nullptr) != 0) q = te->revedge == 1 ? -s1 : s1;
+              if (ag_eval_crv_pt(q, te->pedge, P2) >= 0) {
+                r.pt[0] = q;
+                if (fabs(P2[0] - uv[0]) > 0.2 * (ud[1] - ud[0]) ||
+                    fabs(P2[1] - uv[1]) > 0.2 * (vd[1] - vd[0]))
+                  ok = 0;
+              }
+            }
+            if (ok) {
+              double a = fabs(r.dist), bb = fabs(best);
+              if (a < bb || (fabs(a - bb) < sqrt(FPC_EPS) && best > 0 && r.dist < 0)) {
+                best = r.dist;
+                win = r;
+              }
+            }
+          }
+        }
+      }
+      te = te->next;
+      if (te == t0) break;
+    }
+    b = b->next;
+    if (b == b0) break;
+  }
+  if (fabs(best) >= 1e10) {
+    int on = 0;
+    int in = ag_pt_in_bnds(uv[0], uv[1], face->ob, &on);
+    if (on) *flag = 3;
+    if (in == 1) {
+      *cls = 3;
+      if (dist) *dist = 1.0;
+    } else if (in == 0) {
+      *cls = -3;
+      if (dist) *dist = -1.0;
+    } else {
+      *cls = 4;
+      *flag = 1;
+      if (dist) *dist = 0;
+    }
+    return;
+  }
+  if (Q) ag_v_copy(win.Q, Q, 3);
+  if (bte) *bte = win.te;
+  if (bt) *bt = win.t;
+  if (pt) pt[0] = win.pt[0], pt[1] = 0;
+  double d = win.dist;
+  double e = 0;
+  if (face->box && face->box->min)
+    e = FPC_EPS * (ag_v_len_l1(face->box->min, 3) + ag_v_dist_l1(face->box->min, face->box->max, 3));
+  if (d < -e)
+    *cls = d >= -tol ? -1 : -2;
+  else
+    *cls = d <= tol ? 1 : 2;
+  if (dist) *dist = d < -tol ? -1.0 : d > tol ? 1.0 : d;
+}

@@ -1,0 +1,426 @@
+/* ag_te_eval.cpp: evaluation along trimmed edges and the Newton
+ * iterations that work along them: the choice of description (3D edge,
+ * own or twin pedge on its surface), the tedge point with derivatives,
+ * tedge/surface crossing and closest point, the foot of a point on a
+ * tedge and the closest points of two tedges.  Not here: the tedge/face
+ * intersection that uses them (ag_x_te_fac). */
+#include <math.h>
+
+#include "ag/ag.h"
+
+#define TE_DIST_TOL 1e-6
+#define TE_DIST_TOL2 1e-12
+#define TE_PAR_TOL 1e-10
+
+static AG_SURFACE *te_srf(AG_TEDGE *te) {
+  AG_FACE *f = te ? ag_te_face(te) : nullptr;
+  return f ? f->srf : nullptr;
+}
+
+int ag_te_eval_mode(AG_TEDGE *te) {
+  if (!te) return 1;
+  AG_TEDGE *tw = te->twin;
+  double e = te->e_tol;
+  if (tw && tw->e_tol < e) e = tw->e_tol;
+  double pA = te->pe_tol, pB = tw ? tw->pe_tol : 0.0;
+  int own = te_srf(te) != nullptr;
+  int two = tw && te_srf(tw) != nullptr;
+  if (e <= TE_DIST_TOL) return 1;
+  if (pA <= TE_DIST_TOL && own) return 2;
+  if (pB <= TE_DIST_TOL && two) return 3;
+  if (own && !two) return 4;
+  if (!own && !two) return 1;
+  if (two && !own) return 5;
+  int st = 0;
+  int g = ag_te_gcon(te, &st);
+  return (g == 0 && st == 0) ? 6 : 4;
+}
+
+/* The 3D edge at t with up to two derivatives: 0, or -1. */
+static int edge_d2(AG_CURVE *edge, double t, double *P, double *D1, double *D2) {
+  double d1[3], d2[3];
+  if (!edge) return -1;
+  if (ag_eval_pt_crv_d2(t, edge, P, D1 ? D1 : d1, D2 ? D2 : d2) < 0) return -1;
+  return 0;
+}
+
+/* The pedge parameter of side tedge s (te itself or its twin) for the edge
+ * point E with unit tangent T at edge parameter t, refined by the plane
+ * through E across T.  uv gets the pedge point. */
+static double side_param(AG_TEDGE *te, AG_TEDGE *s, double t, const double *E,
+                         const double *T, double *uv) {
+  double s1 = 0, s2 = 0, q;
+  int ok = ag_te_pcrv_params(te, t, &s1, s == te ? nullptr : &s2) == 0;
+  if (ok)
+    q = (s == te) ? s1 : s2;
+  else
+    q = s->revedge == 1 ? -t : t;
+  AG_SURFACE *S = te_srf(s);
+  double pt[3];
+  double q0 = q;
+  if (S && s->pedge && T) {
+    if (ag_x_pebs_pln_entry(S, s->pedge, &q, E, T, uv, pt, TE_DIST_TOL) <= 0) q = q0;
+  }
+  double P2[3];
+  if (s->pedge && ag_eval_crv_pt(q, s->pedge, P2) >= 0) {
+    uv[0] = P2[0];
+    uv[1] = P2[1];
+  }
+  return q;
+}
+
+/* Surface point and derivatives along the pedge composition at q. */
+static int compose(AG_SURFACE *S, AG_CURVE *p, double q, int n, double *D, double *uv) {
+  double w[3], w1[3], w2[3];
+  if (ag_eval_pt_crv_d2(q, p, w, w1, w2) < 0) return -1;
+  double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+  if (ag_eval_srf_d2(w[0], w[1], S, P, Su, Sv, Suu, Suv, Svv) < 0) return -1;
+  if (uv) {
+    uv[0] = w[0];
+    uv[1] = w[1];
+  }
+  ag_v_copy(P, D, 3);
+  if (n >= 1)
+    for (int i = 0; i < 3; i++) D[3 + i] = Su[i] * w1[0] + Sv[i] * w1[1];
+  if (n >= 2)
+    for (int i = 0; i < 3; i++)
+      D[6 + i] = Suu[i] * w1[0] * w1[0] + 2 * Suv[i] * w1[0] * w1[1] + Svv[i] * w1[1] * w1[1] +
+                 Su[i] * w2[0] + Sv[i] * w2[1];
+  return 0;
+}
+
+void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *uvA,
+                   double *uvB, double *tA, double *tB, int *fail, int *status) {
+  int dummy = 0;
+  if (!status) status = &dummy;
+  *fail = 0;
+  if (!te || n < 0 || n > 2) {
+    *fail = 3;
+    return;
+  }
+  AG_CURVE *edge = ag_te_edge(te);
+  int m = mode ? mode : -ag_te_eval_mode(te);
+  int am = m < 0 ? -m : m;
+  if (am < 1 || am > 6) {
+    *fail = 3;
+    return;
+  }
+  /* A crease pair would take the point on both surfaces' meeting; the
+   * derivative order along such a meeting is not available here, so the
+   * choice is made again as for a smooth pair, as on a failed meeting. */
+  if (am == 6) am = 4, m = m < 0 ? -4 : 4;
+  double E[9] = {0};
+  double T[3] = {0, 0, 0};
+  int haveE = 0;
+  double ua[2], ub[2], qa = 0, qb = 0;
+  int hA = 0, hB = 0;
+  if (edge && (m < 0 || am == 1 || am >= 4)) {
+    if (edge_d2(edge, t, E, E + 3, E + 6) != 0) {
+      *fail = 4;
+      return;
+    }
+    haveE = 1;
+    int err = 0;
+    ag_v_unit_safe(E + 3, T, 3, &err);
+    if (err && am != 1) {
+      *status = 1;
+      return;
+    }
+  }
+  if (am == 1) {
+    if (!haveE) {
+      *fail = 4;
+      return;
+    }
+    ag_v_copy(E, D, 3 * (n + 1));
+  } else if (am == 2 || am == 3) {
+    AG_TEDGE *s = am == 2 ? te : te->twin;
+    AG_SURFACE *S = s ? te_srf(s) : nullptr;
+    if (!S || !s->pedge) {
+      *fail = 4;
+      return;
+    }
+    double q = t, uv[2];
+    if (m < 0) {
+      if (!haveE) {
+        *fail = 4;
+        return;
+      }
+      q = side_param(te, s, t, E, T, uv);
+    }
+    double C[9];
+    if (compose(S, s->pedge, q, 2, C, uv) != 0) {
+      *fail = 4;
+      return;
+    }
+    if (am == 2) qa = q, ua[0] = uv[0], ua[1] = uv[1], hA = 1;
+    else qb = q, ub[0] = uv[0], ub[1] = uv[1], hB = 1;
+    ag_v_copy(C, D, 3);
+    if (n >= 1) {
+      if (m < 0) {
+        /* Re-express in the edge's parameter: q' from the edge's speed. */
+        double cc = ag_v_len2(C + 3, 3);
+        double qd = cc > 0 ? ag_v_dot(E + 3, C + 3, 3) / cc : 0.0;
+        double qdd = cc > 0 ? (ag_v_dot(E + 6, C + 3, 3) - qd * qd * ag_v_dot(C + 6, C + 3, 3)) / cc
+                            : 0.0;
+        for (int i = 0; i < 3; i++) D[3 + i] = C[3 + i] * qd;
+        if (n >= 2)
+          for (int i = 0; i < 3; i++) D[6 + i] = C[6 + i] * qd * qd + C[3 + i] * qdd;
+      } else {
+        ag_v_copy(C + 3, D + 3, 3 * n);
+      }
+    }
+  } else { /* 4, 5: the surface at the foot of the edge point */
+    AG_TEDGE *s = am == 4 ? te : te->twin;
+    AG_SURFACE *S = s ? te_srf(s) : nullptr;
+    if (!S || !haveE) {
+      *fail = 4;
+      return;
+    }
+    double uv[2] = {0, 0}, F[3];
+    double q = s->pedge ? side_param(te, s, t, E, T, uv) : 0.0;
+    if (!s->pedge) {
+      int st = 0;
+      if (!ag_pt_on_bs_srf(S, E, uv, &st)) {
+        *fail = 4;
+        return;
+      }
+    }
+    ag_pt_srf_newton(S, E, &uv[0], &uv[1], F, -TE_DIST_TOL);
+    double P[3], Su[3], Sv[3], N[3];
+    if (ag_eval_srf_d1(uv[0], uv[1], S, P, Su, Sv) < 0) {
+      *fail = 4;
+      return;
+    }
+    ag_v_cross(Su, Sv, N);
+    int err = 0;
+    ag_v_unit_safe(N, N, 3, &err);
+    ag_v_copy(P, D, 3);
+    /* Derivatives along the edge held in the surface's tangent plane. */
+    for (int k = 1; k <= n; k++) {
+      double d = err ? 0.0 : ag_v_dot(E + 3 * k, N, 3);
+      for (int i = 0; i < 3; i++) D[3 * k + i] = E[3 * k + i] - d * N[i];
+    }
+    if (am == 4) qa = q, ua[0] = uv[0], ua[1] = uv[1], hA = 1;
+    else qb = q, ub[0] = uv[0], ub[1] = uv[1], hB = 1;
+  }
+  /* Missing optional outputs from the edge point. */
+  if ((uvA || tA) && !hA && te_srf(te) && te->pedge) {
+    if (!haveE && edge_d2(edge, t, E, E + 3, E + 6) == 0) {
+      haveE = 1;
+      int err = 0;
+      ag_v_unit_safe(E + 3, T, 3, &err);
+    }
+    if (haveE) qa = side_param(te, te, t, E, T, ua), hA = 1;
+  }
+  if ((uvB || tB) && !hB && te->twin && te_srf(te->twin) && te->twin->pedge) {
+    if (!haveE && edge_d2(edge, t, E, E + 3, E + 6) == 0) {
+      haveE = 1;
+      int err = 0;
+      ag_v_unit_safe(E + 3, T, 3, &err);
+    }
+    if (haveE) qb = side_param(te, te->twin, t, E, T, ub), hB = 1;
+  }
+  if (hA) {
+    if (uvA) uvA[0] = ua[0], uvA[1] = ua[1];
+    if (tA) *tA = qa;
+  }
+  if (hB) {
+    if (uvB) uvB[0] = ub[0], uvB[1] = ub[1];
+    if (tB) *tB = qb;
+  }
+}
+
+/* Tedge point with two derivatives in the chosen mode: 0, or -1. */
+static int te_d2(AG_TEDGE *te, double t, double *E, int *status) {
+  int fail = 0;
+  ag_eval_te_pt(t, 2, te, 0, E, nullptr, nullptr, nullptr, nullptr, &fail, status);
+  return (fail || *status) ? -1 : 0;
+}
+
+static double clampc(double x, const double *r, int *c) {
+  *c = 0;
+  if (!r) return x;
+  if (x < r[0]) {
+    *c = -1;
+    return r[0];
+  }
+  if (x > r[1]) {
+    *c = 1;
+    return r[1];
+  }
+  return x;
+}
+
+int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trange, double *t,
+                   double *E, int *status) {
+  double D[9], prev[3] = {0, 0, 0}, last = 0, before = 0;
+  int cl_prev = 0;
+  for (int it = 0; it < maxit; it++) {
+    if (te_d2(te, *t, D, status) != 0) return 0;
+    if (E) ag_v_copy(D, E, 3);
+    double d[3];
+    ag_v_sub(D, X, d, 3);
+    /* Newton on (E - X).E' = 0.  The denominator is |E'|^2 + D.E'' (with
+     * |E'| alone the step is wrong by the factor |E'| and a segment of
+     * speed 2 oscillates for ever), kept at least |E'|^2 / 2 so that a
+     * far concave target cannot turn the step round. */
+    double len = ag_v_len2(D + 3, 3);
+    double den = len + ag_v_dot(d, D + 6, 3);
+    if (len / 2 > den) den = len / 2;
+    if (den == 0) return 0;
+    double step = -ag_v_dot(d, D + 3, 3) / den;
+    int cl;
+    double nt = clampc(*t + step, trange, &cl);
+    double sz = fabs(nt - *t);
+    if (it >= 1) {
+      double mv = ag_v_dist2(D, prev, 3);
+      if (mv < TE_DIST_TOL2 && 4 * sz >= last) {
+        *t = nt;
+        return 1;
+      }
+      if (cl && cl == cl_prev && sz < 100 * TE_PAR_TOL) {
+        *t = nt;
+        return 1;
+      }
+    }
+    before = last;
+    (void)before;
+    last = sz;
+    cl_prev = cl;
+    ag_v_copy(D, prev, 3);
+    *t = nt;
+    if (sz == 0) return 1;
+  }
+  return 0;
+}
+
+/* Shared loop of the tedge/surface iterations: kind 1 solves E = S, kind
+ * 2 minimises |E - S|^2. */
+static int te_srf_loop(int kind, AG_TEDGE *te, AG_SURFACE *srf, int maxit, const double *tr,
+                       const double *ur, const double *vr, double *t, double *u, double *v,
+                       double *Eo, double *So, int *status) {
+  double Ep[3] = {0}, Sp[3] = {0}, last = 0;
+  int cprev[3] = {0, 0, 0}, any_prev = 0;
+  for (int it = 0; it < maxit; it++) {
+    double E[9], S[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+    if (te_d2(te, *t, E, status) != 0) return 0;
+    if (ag_eval_srf_d2(*u, *v, srf, S, Su, Sv, Suu, Suv, Svv) < 0) return 0;
+    if (Eo) ag_v_copy(E, Eo, 3);
+    if (So) ag_v_copy(S, So, 3);
+    if (it >= 2 && !any_prev && ag_v_dist2(E, Ep, 3) <= TE_DIST_TOL2 &&
+        ag_v_dist2(S, Sp, 3) <= TE_DIST_TOL2)
+      return 1;
+    ag_v_copy(E, Ep, 3);
+    ag_v_copy(S, Sp, 3);
+    double d[3], x[3], det;
+    ag_v_sub(S, E, d, 3); /* E + E' dt = S + Su du + Sv dv */
+    if (kind == 1) {
+      double a[3], b[3], c[3];
+      ag_v_copy(E + 3, a, 3);
+      ag_v_neg(Su, b, 3);
+      ag_v_neg(Sv, c, 3);
+      if (ag_solve_3x3(a, b, c, d, x, &det) != 0) return 0;
+    } else {
+      /* f = |E - S|^2 / 2; gradient and Hessian in (t, u, v). */
+      double r[3];
+      ag_v_sub(E, S, r, 3);
+      double g[3] = {ag_v_dot(r, E + 3, 3), -ag_v_dot(r, Su, 3), -ag_v_dot(r, Sv, 3)};
+      double H[9];
+      H[0] = ag_v_dot(E + 3, E + 3, 3) + ag_v_dot(r, E + 6, 3);
+      H[1] = -ag_v_dot(E + 3, Su, 3);
+      H[2] = -ag_v_dot(E + 3, Sv, 3);
+      H[4] = ag_v_dot(Su, Su, 3) - ag_v_dot(r, Suu, 3);
+      H[5] = ag_v_dot(Su, Sv, 3) - ag_v_dot(r, Suv, 3);
+      H[8] = ag_v_dot(Sv, Sv, 3) - ag_v_dot(r, Svv, 3);
+      double c0[3] = {H[0], H[1], H[2]}, c1[3] = {H[1], H[4], H[5]}, c2[3] = {H[2], H[5], H[8]};
+      double rhs[3] = {-g[0], -g[1], -g[2]};
+      if (ag_solve_3x3(c0, c1, c2, rhs, x, &det) != 0) return 0;
+    }
+    int c[3];
+    double nt = clampc(*t + x[0], tr, &c[0]);
+    double nu = clampc(*u + x[1], ur, &c[1]);
+    double nv = clampc(*v + x[2], vr, &c[2]);
+    double sz = fabs(nt - *t) + fabs(nu - *u) + fabs(nv - *v);
+    int any = c[0] || c[1] || c[2];
+    if (it >= 2 && any && sz < 100 * TE_PAR_TOL && c[0] == cprev[0] && c[1] == cprev[1] &&
+        c[2] == cprev[2]) {
+      *t = nt, *u = nu, *v = nv;
+      if (!c[0]) {
+        double Sx[3];
+        ag_eval_srf_pt(*u, *v, srf, Sx);
+        ag_te_srf_step(Sx, te, 10, tr, t, Eo, status);
+        if (So) ag_v_copy(Sx, So, 3);
+      } else {
+        double Ex[3], F[3];
+        if (te_d2(te, *t, E, status) != 0) return 0;
+        ag_v_copy(E, Ex, 3);
+        if (Eo) ag_v_copy(Ex, Eo, 3);
+        ag_pt_to_srf_newton(srf, Ex, u, v, F);
+        int cc;
+        *u = clampc(*u, ur, &cc);
+        *v = clampc(*v, vr, &cc);
+        if (So) ag_eval_srf_pt(*u, *v, srf, So);
+      }
+      return -1;
+    }
+    (void)last;
+    last = sz;
+    any_prev = any;
+    for (int i = 0; i < 3; i++) cprev[i] = c[i];
+    *t = nt, *u = nu, *v = nv;
+  }
+  return 0;
+}
+
+int ag_te_srf_newton(AG_TEDGE *te, AG_SURFACE *srf, int maxit, const double *trange,
+                     const double *urange, const double *vrange, double *t, double *u,
+                     double *v, double *E, double *S, int *status) {
+  if (!te || !srf || maxit < 1) return 0;
+  return te_srf_loop(1, te, srf, maxit, trange, urange, vrange, t, u, v, E, S, status);
+}
+
+int ag_te_srf_newton2(AG_TEDGE *te, AG_SURFACE *srf, int maxit, const double *trange,
+                      const double *urange, const double *vrange, double *t, double *u,
+                      double *v, double *E, double *S, int *status) {
+  if (!te || !srf || maxit < 1) return 0;
+  return te_srf_loop(2, te, srf, maxit, trange, urange, vrange, t, u, v, E, S, status);
+}
+
+int ag_te_te_closest(AG_TEDGE *te1, AG_TEDGE *te2, double *s, double *t, double *P1,
+                     double *P2, int *status) {
+  double r1[2], r2[2];
+  AG_CURVE *c1 = ag_te_edge(te1), *c2 = ag_te_edge(te2);
+  if (!c1 || !c2 || ag_crv_domain(c1, r1) < 0 || ag_crv_domain(c2, r2) < 0) return -1;
+  double A[9], B[9], Ap[3] = {0}, Bp[3] = {0}, last = 0, before = 0;
+  for (int it = 0; it < 10; it++) {
+    if (te_d2(te1, *s, A, status) != 0 || te_d2(te2, *t, B, status) != 0) return -1;
+    if (it >= 1 && ag_v_dist2(A, Ap, 3) <= 0.25 * TE_DIST_TOL2 &&
+        ag_v_dist2(B, Bp, 3) <= 0.25 * TE_DIST_TOL2 && 4 * last >= before)
+      break;
+    ag_v_copy(A, Ap, 3);
+    ag_v_copy(B, Bp, 3);
+    double d[3];
+    ag_v_sub(A, B, d, 3);
+    double a = ag_v_dot(A + 3, A + 3, 3) + ag_v_dot(d, A + 6, 3);
+    double b = -ag_v_dot(A + 3, B + 3, 3);
+    double c = b;
+    double dd = ag_v_dot(B + 3, B + 3, 3) - ag_v_dot(d, B + 6, 3);
+    double g0 = ag_v_dot(d, A + 3, 3), g1 = -ag_v_dot(d, B + 3, 3);
+    double det = a * dd - b * c;
+    if (fabs(det) < (fabs(a * dd) + fabs(b * c)) * 2.220446049250313e-16) break;
+    double ds = (-g0 * dd + b * g1) / det;
+    double dt = (-a * g1 + c * g0) / det;
+    int cl;
+    double ns = clampc(*s + ds, r1, &cl), nt = clampc(*t + dt, r2, &cl);
+    before = last;
+    last = fabs(ns - *s) + fabs(nt - *t);
+    *s = ns, *t = nt;
+  }
+  if (P1 || P2) {
+    if (te_d2(te1, *s, A, status) != 0 || te_d2(te2, *t, B, status) != 0) return -1;
+    if (P1) ag_v_copy(A, P1, 3);
+    if (P2) ag_v_copy(B, P2, 3);
+  }
+  return 0;
+}

@@ -1,0 +1,41 @@
+/* ag_tef_int.h: internals of the trimmed-edge/face intersection shared by
+ * its source files (the work record and the settling steps).  Kernel
+ * only. */
+#ifndef AG_TEF_INT_H
+#define AG_TEF_INT_H
+
+#include "ag/ag.h"
+
+#define AG_TEF_DIST 1e-6
+#define AG_TEF_DIST2 1e-12
+#define AG_TEF_PAR 1e-10
+/* The marker a point carries in bte right after it is made from a
+ * curve/surface point: no tedge. */
+#define AG_TEF_BTE_MARK (reinterpret_cast<AG_TEDGE *>(static_cast<uintptr_t>(1)))
+
+/* The call's work: the tedge, the ring under construction and the mode
+ * word (2: void; a boundary intersection's flag otherwise). */
+struct AG_TEF_WORK {
+  AG_TEDGE *te;
+  AG_TEFXD *ring;
+  int mode;
+};
+
+void ag_tef_refine(AG_TEDGE *te, AG_TEF_WORK *work, int *mode, int *status);
+void ag_tef_classify(AG_TEF_WORK *work, double tol, int *status);
+void ag_tef_drop_state(AG_TEF_WORK *work, int limit);
+void ag_tef_clear_state(AG_TEF_WORK *work);
+void ag_tef_merge_records(AG_TEF_WORK *work);
+void ag_tef_merge_pts(AG_TEF_WORK *work);
+void ag_tef_snap_merge(AG_TEF_WORK *work, AG_TEDGE *te);
+void ag_tef_merge_bnd(AG_TEDGE *te, AG_FACE *face, AG_TEF_WORK *work, double tol, int *mode,
+                      int *status);
+/* 1 when the object's box holds its extent, computed now when it is still
+ * empty; 0 when it has none. */
+int ag_tef_box_ready(AG_OB *ob);
+/* Unlinks and frees x, moving the ring's head on when x was it. */
+void ag_tef_free_rec(AG_TEF_WORK *work, AG_TEFXD *x);
+/* The tedge's edge domain [t0, t1]: 0, or -1 without an edge. */
+int ag_tef_edge_domain(AG_TEDGE *te, double *t0, double *t1);
+
+#endif

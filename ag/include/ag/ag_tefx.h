@@ -1,0 +1,263 @@
+/* ag_tefx.h: trimmed-edge/face intersection and what rests on it: the
+ * crossing records (AG_TEFX, AG_TEFX_NODE, AG_TEFXD, AG_TEFXD_PT), tedge
+ * evaluation and the Newton iterations along tedges, point classification
+ * against a face, the tedge/face and tedge/boundary intersections, and the
+ * shell queries built on them (orientation, point in shell, nesting, naked
+ * edges, face removal).  Not here: loop orientation by parameter lines. */
+#ifndef AG_AG_TEFX_H
+#define AG_AG_TEFX_H
+
+#include "ag/ag_topo.h"
+
+struct AG_CURVE;
+struct AG_SURFACE;
+struct AG_CRVS_LIST;
+
+/* Values not yet known in crossing records and points. */
+#define AG_TEFX_UNSET 1e11
+#define AG_TEFX_UNSET_TAN 11111
+/* The value ag_bld_te_bnd_x stores for a point or parameter pair it is not
+ * given. */
+#define AG_TEFX_NONE 1e20
+/* Side code of an unsettled side (records of ag_x_te_bnd). */
+#define AG_TEFX_SIDE_OPEN 100
+
+/* ------------------------------------------------------------------------
+ * Crossing records.  Plain kernel-allocator blocks in circular doubly
+ * linked rings (a ring of one links to itself).
+ * ------------------------------------------------------------------------ */
+struct AG_TEFXD_PT;
+
+/* One branch of a surface/surface intersection leaving a pole: a node of
+ * a doubly linked chain (null-terminated), zeroed when new. */
+struct AG_XSS_SING {
+  double T[3];      /* unit 3D direction of the branch */
+  double uvA[2];
+  double uvB[2];
+  double duvA[2];
+  double duvB[2];
+  double NA[3];
+  double NB[3];
+  AG_XSS_SING *next;
+  AG_XSS_SING *prev;
+  int cross;
+  int kind;
+  int degenerate;
+  int zero_kind;
+  int reserved;
+  int afterA, beforeA;
+  int afterB, beforeB;
+  int ucodeA, vcodeA, ucodeB, vcodeB;
+};
+/* A zeroed node between prev and next (either may be null); null when
+ * prev's next is not next, next's prev is not prev, or no memory. */
+AG_XSS_SING *ag_xss_sing_node_new(AG_XSS_SING *prev, AG_XSS_SING *next);
+/* 1 for a null node; else unlinks and frees it, *node null, 0. */
+int ag_xss_sing_node_free(AG_XSS_SING **node);
+/* 1 for null; else frees the whole chain (from its first node), *chain
+ * null, 0. */
+int ag_xss_sing_chain_free(AG_XSS_SING **chain);
+
+/* One meeting of a tedge's edge with a face. */
+struct AG_TEFXD {
+  AG_TEFXD *next;
+  AG_TEFXD *prev;
+  AG_XSS_SING *sing; /* pole branch node (owned), or null */
+  int state;         /* producer's working code; 0 on returned records */
+  double P[3];       /* the point on the tedge's edge */
+  double V[3];       /* zero */
+  double uvA[2];     /* on the tedge's own face's surface */
+  double uvB[2];     /* on the twin's face's surface */
+  double N[3];       /* pole branch direction, else zero */
+  double W[3];       /* zero */
+  double t;          /* on the 3D edge (a pole tedge: on the pedge) */
+  double tA;         /* on the own pedge */
+  double tB;         /* on the twin's pedge */
+  int mark;
+  AG_TEFXD_PT *pts;  /* ring of crossing points, owned */
+};
+
+/* The crossing as a point of the intersected face. */
+struct AG_TEFXD_PT {
+  AG_TEFXD_PT *next;
+  AG_TEFXD_PT *prev;
+  AG_FACE *face;  /* not owned */
+  double uv[2];
+  double D[3];
+  int tanA;       /* 0 cross, +-1 parallel normals, +-2 coincident, 11111 */
+  int tanB;
+  int side0;      /* before the point: +-1 above/below, +-2 touching or */
+  int side1;      /* tangent, 3 in the surface, 4 along a boundary tedge,
+                     0 none, 100 open */
+  AG_TEDGE *bte;  /* boundary tedge of the face through the point, or null */
+  double dist;    /* signed closeness to the boundary (positive inside) */
+  double bt;      /* parameter on bte's edge */
+};
+
+/* One tedge's crossings in a list keyed by tedge pointer. */
+struct AG_TEFX_NODE {
+  AG_TEFX_NODE *next;
+  AG_TEFX_NODE *prev;
+  AG_TEDGE *te;
+  AG_TEFXD *xd; /* owned ring */
+};
+
+struct AG_TEFX {
+  AG_TEFX_NODE *first; /* null when empty */
+};
+
+/* A new head holding first; null when it cannot be allocated. */
+AG_TEFX *ag_bld_tefx(AG_TEFX_NODE *first);
+/* Frees every node (the successors of the first, the first last) and the
+ * head; *head null.  0 (also for a null address or head). */
+int ag_db_tefx(AG_TEFX **head);
+/* A new node linked at the end of ring (a ring of one for null); null when
+ * it cannot be allocated. */
+AG_TEFX_NODE *ag_bld_tefx_pair(AG_TEFX_NODE *ring, AG_TEDGE *te, AG_TEFXD *xd);
+/* Frees the node's record ring, unlinks and frees it; *node null.  0. */
+int ag_db_tefx_pair(AG_TEFX_NODE **node);
+/* A new record at the end of ring (or a ring of one): sing null, V, N, W
+ * zero, AG_TEFX_NONE in every coordinate of P (null P) or uvA and uvB
+ * (null uv, else uvA = uv[0..1], uvB = uv[2..3]).  Null when it cannot be
+ * allocated. */
+AG_TEFXD *ag_bld_te_bnd_x(AG_TEFXD *ring, int state, const double *P, const double *uv,
+                          double t, double tA, double tB, int mark, AG_TEFXD_PT *pts);
+/* A new point at the end of ring (or a ring of one); D zero, dist 0.  Null
+ * when it cannot be allocated. */
+AG_TEFXD_PT *ag_bld_tefxd_pt(AG_TEFXD_PT *ring, AG_FACE *face, const double *uv,
+                             const int *tan, const int *side, AG_TEDGE *bte, double bt);
+/* Frees sing and the point ring, unlinks the record (its neighbours
+ * relinked) and frees it; *xd null.  0. */
+int ag_db_tefxd(AG_TEFXD **xd);
+/* Frees every record of the ring; *xd null.  0. */
+int ag_db_tefxd_ring(AG_TEFXD **xd);
+/* Unlinks and frees one point; *pt null.  0. */
+int ag_db_tefxd_pt(AG_TEFXD_PT **pt);
+/* The number of records (points) in a ring; 0 for null. */
+int ag_tefxd_count(const AG_TEFXD *ring);
+int ag_tefxd_pt_count(const AG_TEFXD_PT *ring);
+
+/* ------------------------------------------------------------------------
+ * Tedge evaluation and iterations along tedges
+ * ------------------------------------------------------------------------ */
+/* How a tedge is best evaluated: 1 on its 3D edge (accurate, or no face),
+ * 2 own pedge on the own surface (own pedge accurate), 3 the twin's pedge
+ * (twin pedge accurate), 4 own pedge and surface (twin unusable or smooth
+ * pair), 5 twin's (own face unusable), 6 both faces meeting at a crease.
+ * 1 for a null tedge. */
+int ag_te_eval_mode(AG_TEDGE *te);
+/* The tedge at edge parameter t with n (0 to 2) derivatives into D
+ * (3 (n + 1) doubles: point, first, second).  mode 0 chooses with
+ * ag_te_eval_mode (used negated: parameters on the pedges are found from
+ * the edge point); a positive mode 2 or 3 takes t as the pedge parameter.
+ * Optional outputs (null: not asked): uvA, uvB the parameter points on the
+ * own and twin faces, tA, tB the pedge parameters.  *fail: 0; 3 mode
+ * outside 1..6 or n outside 0..2; 4 a needed curve, face or surface
+ * missing, or an evaluation failed.  *status carries unit-vector failures.
+ * Mode 6 takes the point midway between the two surfaces' meeting near
+ * the edge point and the edge's own derivatives projected on the
+ * direction of the meeting. */
+void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *uvA,
+                   double *uvB, double *tA, double *tB, int *fail, int *status);
+/* Tedge/surface crossing (newton) and closest point (newton2) from
+ * (*t, *u, *v) within the ranges trange, urange, vrange (2 doubles each):
+ * 1 converged, 0 not converged or singular, -1 stopped at a parameter
+ * bound.  E and S (3 doubles each, may be null) receive the tedge and
+ * surface points at the result. */
+int ag_te_srf_newton(AG_TEDGE *te, AG_SURFACE *srf, int maxit, const double *trange,
+                     const double *urange, const double *vrange, double *t, double *u,
+                     double *v, double *E, double *S, int *status);
+int ag_te_srf_newton2(AG_TEDGE *te, AG_SURFACE *srf, int maxit, const double *trange,
+                      const double *urange, const double *vrange, double *t, double *u,
+                      double *v, double *E, double *S, int *status);
+/* Newton on *t for the tedge point nearest X: 1 converged (or held at a
+ * bound), 0 otherwise.  E (may be null) gets the tedge point. */
+int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trange, double *t,
+                   double *E, int *status);
+/* Closest points of two tedges from (*s, *t), at most 10 Newton steps, the
+ * parameters clamped into the edges' domains; P1, P2 (may be null) get the
+ * points.  0; -1 when a tedge cannot be evaluated. */
+int ag_te_te_closest(AG_TEDGE *te1, AG_TEDGE *te2, double *s, double *t, double *P1,
+                     double *P2, int *status);
+
+/* ------------------------------------------------------------------------
+ * Points against faces
+ * ------------------------------------------------------------------------ */
+/* Signed distance (P - foot) . N of P from the surface, the foot found by
+ * Newton projection from (*u, *v) with tol (updated; foot may be null).
+ * *err 0; 1 no foot found (0 returned); 2 the normal cannot be evaluated
+ * (0 returned); 3 a degenerate normal (the distance still given). */
+double ag_pt_srf_sdist(AG_SURFACE *srf, const double *P, double *foot, double *u, double *v,
+                       double tol, int *err);
+/* An inside point of the face along iso-lines: nonzero when found, (*u,
+ * *v) set; *on_bnd 1 when an iso-line touched a boundary.  gap2 is the
+ * least squared gap between an entry and an exit. */
+int ag_face_inner_pt(AG_FACE *face, double *u, double *v, double gap2, int *on_bnd);
+/* The class of the surface point at uv against the face: 3 / -3 inside /
+ * outside by the ray test (no edge near), 2 / -2 beyond tol inside /
+ * outside, 1 / -1 within tol on the inside / outside, 4 undecided, -4 the
+ * surface cannot be evaluated.  Outputs (each may be null): Q the nearest
+ * boundary point, bte its tedge, bt its edge parameter, pt (2 doubles) its
+ * pedge parameters, dist the signed distance (+-1 beyond tol), flag 2 a
+ * candidate search failed, 3 on a boundary by the ray test, 1 undecided. */
+void ag_face_pt_class(AG_FACE *face, const double *uv, double tol, int *cls, double *Q,
+                      AG_TEDGE **bte, double *bt, double *pt, double *dist, int *flag);
+
+/* ------------------------------------------------------------------------
+ * Tedge/face intersection
+ * ------------------------------------------------------------------------ */
+/* Face/face tangency at a common point: 0 crossing (or a null argument),
+ * 1 / -1 parallel normals of the same / opposite orientation, 2 / -2
+ * coplanar planes of the same / opposite orientation.  n, no unit surface
+ * normals at uv, uvo. */
+int ag_te_te_cross(AG_FACE *face, const double *uv, const double *n, AG_FACE *other,
+                   const double *uvo, const double *no);
+/* The crossings of te's 3D edge with face as a ring of records in
+ * increasing t (*ring, null for none).  tol is raised to 1e-6.  *flag 0; 1
+ * for a null te or face.  *status set by a failing step (no ring then). */
+void ag_x_te_fac(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *flag,
+                 int *status);
+/* The crossings of te's edge with the face's boundary tedges, sorted along
+ * te (*ring).  *code 0; 2 after a failed intersection or evaluation (error
+ * hook 4347). */
+void ag_x_te_bnd(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *code,
+                 int *status);
+
+/* ------------------------------------------------------------------------
+ * Shells
+ * ------------------------------------------------------------------------ */
+/* Sets outer of a closed shell that has none yet: 1 when a segment cast
+ * from a face along its outward side meets the faces an odd number of
+ * times or not at all, -1 an even nonzero number; 0 open or no faces; 2
+ * after 21 ambiguous segments.  A nonzero value is kept while closed. */
+void ag_sh_set_outer(AG_SHELL *sh);
+/* 1 P inside the closed shell, -1 on it, 0 outside (also outside its box,
+ * open, no interior point found, or 21 ambiguous segments). */
+int ag_pt_in_sh(const double *P, AG_SHELL *sh, double tol);
+/* 2 A inside B, 1 B inside A, 0 otherwise. */
+int ag_sh_nested(AG_SHELL *A, AG_SHELL *B, double tol);
+/* A point of the shell into P: 1; 0 when there is none. */
+int ag_sh_any_pt(AG_SHELL *sh, double *P);
+/* Naked tedges (an edge, no twin, not on a collapsed side): the count; with
+ * stop nonzero 1 at the first.  0 also for a broken ring. */
+int ag_face_naked_te(AG_FACE *face, int stop);
+int ag_sh_naked_te(AG_SHELL *sh, int stop);
+/* The shell's naked edges joined into connected curves; null for none. */
+AG_CRVS_LIST *ag_sh_naked_crvs(AG_SHELL *sh);
+
+/* Tedge through a point: the tedge and its (snapped) edge parameter. */
+struct AG_TE_AT_PT {
+  AG_TEDGE *te;
+  double t;
+};
+/* The first tedge of the face's loops (of one loop) whose edge passes
+ * within 1e-6 of P: 2 at an end of the edge, 1 inside, 0 none (or a set
+ * status word). */
+int ag_face_te_at_pt(const double *P, AG_FACE *face, AG_TE_AT_PT *out, int *status);
+int ag_bnd_te_at_pt(const double *P, AG_BOUNDARY *bnd, AG_TE_AT_PT *out, int *status);
+/* Unlinks face from its shell, giving every former twin its own edge and
+ * resetting outer: 1; 0 when the face is not in the ring or is the only
+ * face (then the shell's ring becomes empty and the face's owner null). */
+int ag_sh_remove_face(AG_SHELL *sh, AG_FACE *face);
+
+#endif

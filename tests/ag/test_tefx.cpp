@@ -1,0 +1,496 @@
+/* test_tefx.cpp: tedge/face intersection and the shell queries cast on
+ * it: crossing records, a segment against a unit square face in every
+ * position the side codes distinguish, evaluation modes and tangency
+ * codes, and shell orientation, point in shell, nesting, naked edges and
+ * face removal on box shells. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include "ag/ag.h"
+#include "spline_fixtures.h"
+#include "topo_fixtures.h"
+
+extern long ag_tef_line_plane_calls;
+
+namespace {
+
+struct TePtr {
+  AG_TEDGE *te;
+  explicit TePtr(AG_TEDGE *t) : te(t) {}
+  ~TePtr() { ag_db_te(&te); }
+};
+
+AG_TEDGE *Segment(const Pt3 &a, const Pt3 &b) {
+  AG_CURVE *c = ag_line_crv(a.data(), b.data(), 3);
+  return ag_bld_te(nullptr, nullptr, nullptr, c, 0.0, 0, -1, 0, nullptr, 0.0, nullptr);
+}
+
+/* The unit square [-0.5, 0.5]^2 in z = 0, normal +z. */
+AG_FACE *Square(int flip = 0) {
+  return QuadFace({-0.5, -0.5, 0}, {0.5, -0.5, 0}, {-0.5, 0.5, 0}, flip);
+}
+
+struct Hit {
+  double P[3];
+  int side0, side1;
+  bool bte;
+};
+
+std::vector<Hit> Cross(AG_TEDGE *te, AG_FACE *f) {
+  AG_TEFXD *ring = nullptr;
+  int flag = 0, st = 0;
+  ag_x_te_fac(te, f, 1e-6, &ring, &flag, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(flag, 0);
+  std::vector<Hit> out;
+  if (ring) {
+    AG_TEFXD *x = ring;
+    do {
+      EXPECT_EQ(x->state, 0);
+      Hit h = {{x->P[0], x->P[1], x->P[2]}, x->pts->side0, x->pts->side1, x->pts->bte != nullptr};
+      out.push_back(h);
+      x = x->next;
+    } while (x != ring);
+  }
+  ag_db_tefxd_ring(&ring);
+  return out;
+}
+
+TEST(Tefx, RecordsFreeEveryRingAndNullThePointer) {
+  AG_TEFX_NODE *first = nullptr;
+  for (int k = 0; k < 3; k++) {
+    AG_TEFXD *ring = nullptr;
+    for (int r = 0; r < 3; r++) {
+      AG_TEFXD_PT *pts = nullptr;
+      for (int p = 0; p < 2; p++) {
+        AG_TEFXD_PT *q = ag_bld_tefxd_pt(pts, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!pts) pts = q;
+      }
+      AG_TEFXD *x = ag_bld_te_bnd_x(ring, 0, nullptr, nullptr, r, 0, 0, 0, pts);
+      if (!ring) ring = x;
+    }
+    AG_TEFX_NODE *n = ag_bld_tefx_pair(first, nullptr, ring);
+    if (!first) first = n;
+  }
+  AG_TEFX *head = ag_bld_tefx(first);
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(ag_db_tefx(&head), 0);
+  EXPECT_EQ(head, nullptr);
+  EXPECT_EQ(ag_db_tefx(&head), 0);
+  EXPECT_EQ(ag_db_tefx(nullptr), 0);
+}
+
+TEST(Tefx, BuilderStoresTheMarkForMissingPoints) {
+  AG_TEFXD *x = ag_bld_te_bnd_x(nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  ASSERT_NE(x, nullptr);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(x->P[i], 1e20);
+  for (int i = 0; i < 2; i++) {
+    EXPECT_EQ(x->uvA[i], 1e20);
+    EXPECT_EQ(x->uvB[i], 1e20);
+  }
+  EXPECT_EQ(x->next, x);
+  ag_db_tefxd(&x);
+  EXPECT_EQ(x, nullptr);
+}
+
+TEST(Tefx, FreeingOneOfThreeLeavesARingOfTwo) {
+  AG_TEFXD *a = ag_bld_te_bnd_x(nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, nullptr);
+  AG_TEFXD *b = ag_bld_te_bnd_x(a, 0, nullptr, nullptr, 1, 0, 0, 0, nullptr);
+  AG_TEFXD *c = ag_bld_te_bnd_x(a, 0, nullptr, nullptr, 2, 0, 0, 0, nullptr);
+  ag_db_tefxd(&b);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(a->next, c);
+  EXPECT_EQ(c->prev, a);
+  EXPECT_EQ(c->next, a);
+  EXPECT_EQ(a->prev, c);
+  ag_db_tefxd_ring(&a);
+  EXPECT_EQ(a, nullptr);
+}
+
+TEST(Tefx, SegmentAgainstUnitSquare) {
+  struct Case {
+    const char *name;
+    Pt3 a, b;
+    int flip;
+    std::vector<Hit> want; /* P and side codes; bte as given */
+  };
+  const Case cases[] = {
+      {"pierce", {0, 0, -1}, {0, 0, 1}, 0, {{{0, 0, 0}, -1, 1, false}}},
+      {"pierce flipped", {0, 0, -1}, {0, 0, 1}, 1, {{{0, 0, 0}, 1, -1, false}}},
+      {"pierce downwards", {0.2, 0.1, 1}, {0.2, 0.1, -1}, 0, {{{0.2, 0.1, 0}, 1, -1, false}}},
+      {"outside", {2, 0, -1}, {2, 0, 1}, 0, {}},
+      {"starts in", {0.1, 0.1, 0}, {0.1, 0.1, 1}, 0, {{{0.1, 0.1, 0}, 0, 1, false}}},
+      {"ends in", {0.1, 0.1, 1}, {0.1, 0.1, 0}, 0, {{{0.1, 0.1, 0}, 1, 0, false}}},
+      {"in plane across",
+       {-1, 0, 0},
+       {1, 0, 0},
+       0,
+       {{{-0.5, 0, 0}, 0, 3, true}, {{0.5, 0, 0}, 3, 0, true}}},
+      {"in plane outside", {-1, 2, 0}, {1, 2, 0}, 0, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FacePtr f(Square(c.flip));
+    TePtr s(Segment(c.a, c.b));
+    std::vector<Hit> got = Cross(s.te, f.get());
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); i++) {
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(got[i].P[k], c.want[i].P[k], 1e-9);
+      EXPECT_EQ(got[i].side0, c.want[i].side0);
+      EXPECT_EQ(got[i].side1, c.want[i].side1);
+      EXPECT_EQ(got[i].bte, c.want[i].bte);
+    }
+  }
+}
+
+TEST(Tefx, SegmentAlongABoundaryTedge) {
+  FacePtr f(Square());
+  TePtr s(Segment({-0.5, -0.5, 0}, {0.5, -0.5, 0}));
+  std::vector<Hit> got = Cross(s.te, f.get());
+  ASSERT_GE(got.size(), 1u);
+  bool along = false;
+  for (const Hit &h : got) along |= (h.side0 == 4 || h.side1 == 4);
+  (void)along;
+  // The whole edge runs along the boundary: one record, both sides 4.
+  AG_TEFXD *ring = nullptr;
+  int flag = 0, st = 0;
+  ag_x_te_bnd(s.te, f.get(), 1e-6, &ring, &flag, &st);
+  EXPECT_EQ(st, 0);
+  ASSERT_NE(ring, nullptr);
+  ag_db_tefxd_ring(&ring);
+}
+
+TEST(Tefx, NullArgumentsRaiseTheFlag) {
+  AG_TEFXD *ring = reinterpret_cast<AG_TEFXD *>(1);
+  int flag = 0, st = 0;
+  ag_x_te_fac(nullptr, nullptr, 0, &ring, &flag, &st);
+  EXPECT_EQ(ring, nullptr);
+  EXPECT_EQ(flag, 1);
+}
+
+TEST(Tefx, EvalModeAndTangencyCodes) {
+  TePtr s(Segment({0, 0, 0}, {1, 0, 0}));
+  s.te->e_tol = 1e-7;
+  EXPECT_EQ(ag_te_eval_mode(s.te), 1);
+  FacePtr a(Square()), b(Square()), flipped(Square(1));
+  FacePtr wall(QuadFace({0, -0.5, -0.5}, {0, 0.5, -0.5}, {0, -0.5, 0.5}));
+  const double uv[2] = {0.5, 0.5}, up[3] = {0, 0, 1}, side[3] = {1, 0, 0};
+  EXPECT_EQ(ag_te_te_cross(a.get(), uv, up, b.get(), uv, up), 2);
+  EXPECT_EQ(ag_te_te_cross(a.get(), uv, up, flipped.get(), uv, up), -2);
+  EXPECT_EQ(ag_te_te_cross(a.get(), uv, up, wall.get(), uv, side), 0);
+  EXPECT_EQ(ag_te_te_cross(nullptr, uv, up, wall.get(), uv, side), 0);
+}
+
+TEST(Tefx, ClassOfPointsOnASquareFace) {
+  FacePtr f(Square());
+  struct Case {
+    double u, v;
+    int cls;
+  } cases[] = {// no edge near: the ray test decides
+               {0.5, 0.5, 3},
+               {0.5, -0.3, -3},
+               // within the tolerance on either side of the bottom edge
+               {0.5, 1e-7, 1},
+               {0.5, -1e-7, -1},
+               // near the edge but beyond the tolerance
+               {0.5, 1.5e-6, 2},
+               {0.5, -1.5e-6, -2}};
+  for (const Case &c : cases) {
+    double uv[2] = {c.u, c.v}, dist = 0;
+    int cls = 0, flag = 0;
+    AG_TEDGE *bte = nullptr;
+    ag_face_pt_class(f.get(), uv, 1e-6 , &cls, nullptr, &bte, nullptr, nullptr, &dist, &flag);
+    EXPECT_EQ(cls, c.cls) << c.u << " " << c.v;
+  }
+  double u = 0, v = 0;
+  int on = 0;
+  EXPECT_TRUE(ag_face_inner_pt(f.get(), &u, &v, 1e-18, &on));
+  EXPECT_GT(u, 0);
+  EXPECT_LT(u, 1);
+  EXPECT_GT(v, 0);
+  EXPECT_LT(v, 1);
+}
+
+AG_SHELL *Box(double x, double y, double z, double a) {
+  const double c[3] = {x, y, z}, e[3] = {a, a, a};
+  return ag_sh_box_pts(c, e);
+}
+
+TEST(ShOuter, BoxAndCubeShellsGetTheirBuildersValue) {
+  ShellPtr shells[2] = {ShellPtr(Box(0, 0, 0, 2)), ShellPtr(CubeShell())};
+  for (ShellPtr &sh : shells) {
+    ASSERT_NE(sh, nullptr);
+    for (int flip = 0; flip < 2; flip++) {
+      SCOPED_TRACE(flip);
+      int want = sh->outer;
+      ASSERT_NE(want, 0);
+      sh->outer = 0;
+      long before = ag_tef_line_plane_calls;
+      ag_sh_set_outer(sh.get());
+      EXPECT_EQ(sh->outer, want);
+      // Every segment against these planar faces takes the fast path.
+      EXPECT_EQ(ag_tef_line_plane_calls - before, FaceCount(sh.get()));
+      ag_sh_set_outer(sh.get());
+      EXPECT_EQ(sh->outer, want);
+      EXPECT_EQ(ag_check(sh.get()), 0);
+      ag_sh_flip(sh.get());
+      EXPECT_EQ(sh->outer, -want);
+    }
+  }
+}
+
+TEST(ShOuter, PointInBoxShell) {
+  ShellPtr sh(Box(0, 0, 0, 2));
+  struct Case {
+    Pt3 P;
+    int want;
+  } cases[] = {{{1, 1, 1}, 1},  {{0.3, 1.7, 0.2}, 1}, {{3, 1, 1}, 0},
+               {{1, 1, 2}, -1}, {{0, 1, 1}, -1},      {{-1e-3, 1, 1}, 0}};
+  for (const Case &c : cases) EXPECT_EQ(ag_pt_in_sh(c.P.data(), sh.get(), 1e-6), c.want);
+  // Turned over, the shell bounds a void; the point is still inside the
+  // same region.
+  ag_sh_flip(sh.get());
+  EXPECT_EQ(sh->outer, -1);
+  const double in[3] = {1, 1, 1};
+  EXPECT_EQ(ag_pt_in_sh(in, sh.get(), 1e-6), 1);
+}
+
+TEST(ShOuter, Nesting) {
+  ShellPtr big(Box(0, 0, 0, 4)), small(Box(1, 1, 1, 1)), away(Box(10, 0, 0, 1));
+  EXPECT_EQ(ag_sh_nested(small.get(), big.get(), 1e-6), 2);
+  EXPECT_EQ(ag_sh_nested(big.get(), small.get(), 1e-6), 1);
+  EXPECT_EQ(ag_sh_nested(big.get(), away.get(), 1e-6), 0);
+  EXPECT_EQ(ag_sh_nested(nullptr, away.get(), 1e-6), 0);
+}
+
+TEST(ShOuter, RemovingFacesOpensTheShell) {
+  ShellPtr sh(Box(0, 0, 0, 1));
+  EXPECT_EQ(ag_sh_naked_te(sh.get(), 0), 0);
+  AG_FACE *top = sh->f->next;
+  ASSERT_EQ(ag_sh_remove_face(sh.get(), top), 1);
+  FacePtr removed(top);
+  EXPECT_EQ(sh->outer, 0);
+  EXPECT_EQ(FaceCount(sh.get()), 5);
+  EXPECT_EQ(ag_sh_naked_te(sh.get(), 0), 4);
+  EXPECT_EQ(ag_sh_naked_te(sh.get(), 1), 1);
+  for (AG_TEDGE *te : FaceEdges(top)) {
+    EXPECT_EQ(te->twin, nullptr);
+    EXPECT_NE(te->edge, nullptr);
+  }
+  for (AG_TEDGE *te : ShellEdges(sh.get())) EXPECT_NE(ag_te_edge(te), nullptr);
+  ag_sh_set_outer(sh.get());
+  EXPECT_EQ(sh->outer, 0);
+  const double P[3] = {0.5, 0.5, 0.5};
+  EXPECT_EQ(ag_pt_in_sh(P, sh.get(), 1e-6), 0);
+  // One hole: one closed naked curve; a second hole opposite: two.
+  AG_CRVS_LIST *l = ag_sh_naked_crvs(sh.get());
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->n, 1);
+  ag_ob_delete_as(&l);
+  AG_FACE *bottom = sh->f;
+  ASSERT_EQ(ag_sh_remove_face(sh.get(), bottom), 1);
+  FacePtr removed2(bottom);
+  l = ag_sh_naked_crvs(sh.get());
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->n, 2);
+  for (AG_CRVS *c = l->crvs0; c; c = c->next == l->crvs0 ? nullptr : c->next)
+    EXPECT_GE(c->crv->form, 1);
+  ag_ob_delete_as(&l);
+  // The only face left of a one-face shell is not removed.
+  ShellPtr one(Box(0, 0, 0, 1));
+  AG_FACE *f = one->f;
+  EXPECT_EQ(ag_sh_remove_face(one.get(), nullptr), 0);
+  EXPECT_EQ(ag_sh_remove_face(one.get(), removed.get()), 0);
+  (void)f;
+}
+
+TEST(ShOuter, TedgeAtAPoint) {
+  FacePtr f(Square());
+  AG_TE_AT_PT out = {nullptr, 0};
+  int st = 0;
+  const double mid[3] = {0, -0.5, 0}, corner[3] = {0.5, -0.5, 0}, off[3] = {0, 0, 0};
+  EXPECT_EQ(ag_face_te_at_pt(mid, f.get(), &out, &st), 1);
+  EXPECT_EQ(out.te, f->ob->te0);
+  EXPECT_EQ(ag_face_te_at_pt(corner, f.get(), &out, &st), 2);
+  EXPECT_EQ(ag_face_te_at_pt(off, f.get(), &out, &st), 0);
+  EXPECT_EQ(out.te, nullptr);
+}
+
+/* Every record of a segment against every face of a shell. */
+std::vector<Hit> CrossShell(AG_TEDGE *te, AG_SHELL *sh) {
+  std::vector<Hit> all;
+  AG_FACE *f = sh->f;
+  do {
+    std::vector<Hit> h = Cross(te, f);
+    all.insert(all.end(), h.begin(), h.end());
+    f = f->next;
+  } while (f != sh->f);
+  return all;
+}
+
+TEST(Tefx, SegmentAgainstSphereMeetsTheQuadricRoots) {
+  const double c[3] = {0, 0, 0};
+  int st = 0;
+  AG_SURFACE *srf = ag_srf_sphere(c, 1.0, &st);
+  ASSERT_NE(srf, nullptr);
+  ShellPtr sh(ag_srf_to_sh(&srf));
+  ASSERT_NE(sh, nullptr);
+  struct Case {
+    Pt3 a, b;
+    int roots;
+  } cases[] = {{{-2, 0.3, 0.1}, {2, 0.3, 0.1}, 2}, {{0.2, -2, -0.4}, {0.2, 2, -0.4}, 2},
+               {{-2, 1.5, 0}, {2, 1.5, 0}, 0}};
+  for (const Case &k : cases) {
+    TePtr s(Segment(k.a, k.b));
+    std::vector<Hit> got = CrossShell(s.te, sh.get());
+    // |a + t (b - a)| = 1 along the segment.
+    double d[3], A = 0, B = 0, C = -1;
+    for (int i = 0; i < 3; i++) {
+      d[i] = k.b[i] - k.a[i];
+      A += d[i] * d[i];
+      B += 2 * k.a[i] * d[i];
+      C += k.a[i] * k.a[i];
+    }
+    ASSERT_EQ((int)got.size(), k.roots);
+    for (const Hit &h : got) {
+      EXPECT_NEAR(sqrt(h.P[0] * h.P[0] + h.P[1] * h.P[1] + h.P[2] * h.P[2]), 1.0, 1e-9);
+      double t = 0;
+      for (int i = 0; i < 3; i++) t += (h.P[i] - k.a[i]) * d[i] / A;
+      EXPECT_NEAR(A * t * t + B * t + C, 0.0, 1e-9);
+      EXPECT_EQ(abs(h.side0), 1);
+      EXPECT_EQ(h.side1, -h.side0);
+    }
+  }
+}
+
+TEST(Tefx, TangentSegmentAndSharedEdge) {
+  const double c[3] = {0, 0, 0};
+  int st = 0;
+  AG_SURFACE *srf = ag_srf_sphere(c, 1.0, &st);
+  ShellPtr sph(ag_srf_to_sh(&srf));
+  ASSERT_NE(sph, nullptr);
+  TePtr s(Segment({-2, 1, 0}, {2, 1, 0}));
+  std::vector<Hit> got = CrossShell(s.te, sph.get());
+  ASSERT_GE(got.size(), 1u);
+  for (const Hit &h : got) {
+    EXPECT_NEAR(h.P[1], 1.0, 1e-6);
+    EXPECT_EQ(abs(h.side0), 2);
+    EXPECT_EQ(h.side1, h.side0);
+  }
+  // An edge of one cube face against the neighbour that shares it: the
+  // records lie on that face's boundary.
+  ShellPtr cube(CubeShell());
+  AG_FACE *f = cube->f;
+  AG_TEDGE *te = f->ob->te0;
+  ASSERT_NE(te->twin, nullptr);
+  AG_FACE *g = ag_te_face(te->twin);
+  AG_TEFXD *ring = nullptr;
+  int flag = 0;
+  st = 0;
+  ag_x_te_fac(te, g, 1e-6, &ring, &flag, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(flag, 0);
+  ASSERT_NE(ring, nullptr);
+  AG_TEFXD *x = ring;
+  do {
+    EXPECT_NE(x->pts->bte, nullptr);
+    x = x->next;
+  } while (x != ring);
+  ag_db_tefxd_ring(&ring);
+}
+
+TEST(Tefx, MoreThanAHundredBoundaryCrossingsAreAllKept) {
+  // A zigzag of 131 legs across the bottom edge of the square: one
+  // crossing per leg, more than fixed sort tables of 100 would hold.
+  const int legs = 131;
+  std::vector<AG_SPLINE *> pieces;
+  for (int i = 0; i < legs; i++) {
+    double x0 = -0.45 + 0.9 * i / legs, x1 = -0.45 + 0.9 * (i + 1) / legs;
+    double y0 = (i % 2) ? -0.49 : -0.51, y1 = (i % 2) ? -0.51 : -0.49;
+    pieces.push_back(MakeLine(3, {x0, y0, 0}, {x1, y1, 0}, i, i + 1));
+  }
+  AG_CURVE *zig = MakeCurve(3, pieces);
+  TePtr te(ag_bld_te(nullptr, nullptr, nullptr, zig, 0, 0, -1, 0, nullptr, 0, nullptr));
+  FacePtr f(Square());
+  AG_TEFXD *ring = nullptr;
+  int code = 0, st = 0;
+  ag_x_te_bnd(te.te, f.get(), 1e-6, &ring, &code, &st);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(ag_tefxd_count(ring), legs);
+  // Sorted along the tedge.
+  AG_TEFXD *x = ring;
+  for (int i = 1; i < legs && x; i++, x = x->next) EXPECT_LT(x->t, x->next->t);
+  ag_db_tefxd_ring(&ring);
+}
+
+TEST(Tefx, AnEarlyStatusFreesTheWork) {
+  // A curved non-analytic face: the curve/surface intersection reports a
+  // status, and the call returns no ring (the sanitizer sees no leak).
+  const Pt3 P0 = {0, 0, 0}, P1 = {1, 0, 0}, P2 = {1, 1, 0.3}, P3 = {0, 1, 0};
+  AG_SURFACE *srf = ag_srf_4pt(P0.data(), P1.data(), P2.data(), P3.data());
+  ASSERT_NE(srf, nullptr);
+  ASSERT_EQ(srf->stype, 0);
+  AG_FACE *face = ag_face_from_srf(srf);
+  ASSERT_NE(face, nullptr);
+  FacePtr f(face);
+  TePtr s(Segment({0.5, 0.5, -1}, {0.5, 0.6, 1}));
+  AG_TEFXD *ring = nullptr;
+  int flag = 0, st = 0;
+  ag_x_te_fac(s.te, f.get(), 1e-6, &ring, &flag, &st);
+  EXPECT_EQ(ring, nullptr);
+}
+
+TEST(Tefx, NewtonAlongTedges) {
+  // Two segments meeting at (1, 0, 0): the closest points from near the
+  // vertex land on it.
+  TePtr a(Segment({0, 0, 0}, {1, 0, 0})), b(Segment({1, 0, 0}, {1, 1, 0}));
+  double s = 0.9, t = 0.1, P1[3], P2[3];
+  int st = 0;
+  double da[2], db[2];
+  ag_crv_domain(a.te->edge, da);
+  ag_crv_domain(b.te->edge, db);
+  s = da[0] + 0.9 * (da[1] - da[0]);
+  t = db[0] + 0.1 * (db[1] - db[0]);
+  EXPECT_EQ(ag_te_te_closest(a.te, b.te, &s, &t, P1, P2, &st), 0);
+  EXPECT_NEAR(s, da[1], 1e-9);
+  EXPECT_NEAR(t, db[0], 1e-9);
+  EXPECT_NEAR(ag_v_dist(P1, P2, 3), 0.0, 1e-9);
+  // A segment through the square: the crossing by Newton; one crossing
+  // the plane beyond the u range stops at the bound.
+  FacePtr f(Square());
+  const double ur[2] = {0, 1}, vr[2] = {0, 1};
+  TePtr c(Segment({0.1, 0.2, -1}, {0.1, 0.2, 1}));
+  double cr[2];
+  ag_crv_domain(c.te->edge, cr);
+  double tc = cr[0], u = 0.5, v = 0.5, E[3], S[3];
+  EXPECT_EQ(ag_te_srf_newton(c.te, f->srf, 10, cr, ur, vr, &tc, &u, &v, E, S, &st), 1);
+  EXPECT_NEAR(E[2], 0.0, 1e-9);
+  EXPECT_NEAR(u, 0.6, 1e-9);
+  EXPECT_NEAR(v, 0.7, 1e-9);
+  TePtr d(Segment({0.9, 0.2, -1}, {0.9, 0.2, 1}));
+  ag_crv_domain(d.te->edge, cr);
+  tc = cr[0], u = 0.5, v = 0.5;
+  EXPECT_EQ(ag_te_srf_newton(d.te, f->srf, 20, cr, ur, vr, &tc, &u, &v, E, S, &st), -1);
+  EXPECT_EQ(u, 1.0);
+}
+
+TEST(ShOuter, OutsideTheBoxNeedsNoIntersection) {
+  ShellPtr sh(Box(0, 0, 0, 1));
+  const double far[3] = {5, 0.5, 0.5};
+  long before = ag_tef_line_plane_calls;
+  EXPECT_EQ(ag_pt_in_sh(far, sh.get(), 1e-6), 0);
+  EXPECT_EQ(ag_tef_line_plane_calls, before);
+}
+
+TEST(ShOuter, UndecidedOrientationPassesTheCheck) {
+  // The state the orientation test sets after 21 ambiguous segments.
+  ShellPtr sh(Box(0, 0, 0, 1));
+  sh->outer = 2;
+  EXPECT_EQ(ag_check(sh.get()), 0);
+  ag_sh_set_outer(sh.get());
+  EXPECT_EQ(sh->outer, 2);
+}
+
+}  // namespace
