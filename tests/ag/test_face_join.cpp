@@ -9,6 +9,7 @@
 #include "ag/ag_te_join.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_tefx.h"
 #include "ag_test_util.h"
 #include "topo_fixtures.h"
 
@@ -517,4 +518,91 @@ TEST(TeJoin, NakedFacesFirst) {
   EXPECT_EQ(sh->f->next->next->next->next, first);
   EXPECT_EQ(FaceCount(sh.get()), 6);
   for (AG_FACE *g : faces) EXPECT_EQ(ag_check(g), 0);
+}
+
+namespace {
+
+// The unit cube at x offset dx without its face skip (the CubeShell face
+// order: z min, z max, y min, y max, x min, x max), twinned like
+// CubeShell: an open box.
+AG_SHELL *OpenCube(double dx, int skip) {
+  const Pt3 faces[6][3] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}},
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}},
+  };
+  AG_FACE *head = nullptr;
+  for (int k = 0; k < 6; k++) {
+    if (k == skip) continue;
+    Pt3 p[3];
+    for (int i = 0; i < 3; i++) p[i] = {faces[k][i][0] + dx, faces[k][i][1], faces[k][i][2]};
+    ag_sh_append_face(QuadFace(p[0], p[1], p[2]), &head);
+  }
+  AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 0, head);
+  std::vector<AG_TEDGE *> all = ShellEdges(sh);
+  for (size_t i = 0; i < all.size(); i++)
+    for (size_t j = i + 1; j < all.size(); j++) {
+      AG_TEDGE *a = all[i], *b = all[j];
+      if (a->twin || b->twin || !a->edge || !b->edge) continue;
+      double a0[3], a1[3], b0[3], b1[3];
+      ag_crv_end_pt(a->edge, 0, a0);
+      ag_crv_end_pt(a->edge, 1, a1);
+      ag_crv_end_pt(b->edge, 0, b0);
+      ag_crv_end_pt(b->edge, 1, b1);
+      if (ag_v_dist(a0, b1, 3) < 1e-9 && ag_v_dist(a1, b0, 3) < 1e-9) MakeTwin(a, b);
+    }
+  ag_box_update(sh);
+  return sh;
+}
+
+}  // namespace
+
+// Two unit cubes, each without the face where they touch: the four edge
+// pairs of the square join, B's five faces move into A, and A is a closed
+// shell with outer 1 whose points classify as the 2 x 1 x 1 box's.
+TEST(ShJoin, TwoOpenCubesBecomeOneBox) {
+  ShellPtr A(OpenCube(0, 5)), B(OpenCube(1, 4));
+  EXPECT_EQ(ag_sh_naked_te(A.get(), 0), 4);
+  int status = 0;
+  EXPECT_EQ(ag_sh_join_sh(A.get(), B.get(), 1e-6, &status), 4);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(FaceCount(A.get()), 10);
+  EXPECT_EQ(B->f, nullptr);
+  EXPECT_EQ(ag_sh_naked_te(A.get(), 0), 0);
+  EXPECT_EQ(A->outer, 1);
+  ASSERT_NE(A->box, nullptr);
+  EXPECT_NEAR(A->box->max[0], 2, 1e-12);
+  EXPECT_EQ(ag_check(A.get()), 0);
+  AG_FACE *f = A->f;
+  for (int k = 0; k < 10; k++, f = f->next) {
+    EXPECT_EQ(f->owner, A.get());
+    ExpectTwinsSound(f);
+  }
+  const double pts[][3] = {{0.5, 0.5, 0.5}, {1.5, 0.3, 0.7}, {1.2, 0.9, 0.1},
+                           {2.5, 0.5, 0.5}, {1.5, 1.5, 0.5}, {-0.2, 0.5, 0.5}};
+  const int want[] = {1, 1, 1, 0, 0, 0};
+  for (int k = 0; k < 6; k++) EXPECT_EQ(ag_pt_in_sh(pts[k], A.get(), 1e-9), want[k]) << k;
+  // Nothing left to join.
+  EXPECT_EQ(ag_sh_join_sh(A.get(), B.get(), 1e-6, &status), 0);
+}
+
+// Adding the missing face of an open cube: as given it matches only with
+// its normal flipped, and is added so; a face that fits nowhere is refused
+// with flipnorm unchanged.
+TEST(ShJoin, AddFaceFlipsOrRefuses) {
+  ShellPtr sh(OpenCube(0, 1));
+  // The top face with its normal pointing into the cube.
+  AG_FACE *top = QuadFace({0, 0, 1}, {0, 1, 1}, {1, 0, 1});
+  AG_OB *out = nullptr;
+  EXPECT_EQ(ag_sh_add_face_join(sh.get(), top, 1e-6, &out), 4);
+  EXPECT_EQ(top->flipnorm, 1);
+  EXPECT_EQ(top->owner, sh.get());
+  EXPECT_EQ(FaceCount(sh.get()), 6);
+  EXPECT_EQ(sh->outer, 1);
+  EXPECT_EQ(ag_check(sh.get()), 0);
+  FacePtr far(QuadFace({5, 0, 0}, {6, 0, 0}, {5, 1, 0}));
+  EXPECT_EQ(ag_sh_add_face_join(sh.get(), far.get(), 1e-6, &out), 0);
+  EXPECT_EQ(far->flipnorm, 0);
+  EXPECT_EQ(far->owner, nullptr);
+  EXPECT_EQ(FaceCount(sh.get()), 6);
 }

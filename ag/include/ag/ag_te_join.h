@@ -194,5 +194,20 @@ int ag_face_has_naked_te(AG_FACE *face);
  * found (now the last of the moved run), *last the last moved (the
  * head). */
 int ag_sh_naked_faces_first(AG_SHELL *sh, AG_FACE **first, AG_FACE **last);
+/* Joins shell B into shell A where their naked edges meet (tol raised to
+ * 1e-6): the naked faces of both go to the front of their rings and each
+ * naked face of A near B's box is joined with each naked face of B near
+ * its own box (ag_te_pair_join).  When any pair joined, B's faces move to
+ * the end of A's ring, A's box grows and both orientations are set again.
+ * The number of pairs; 0 for null shells, boxes too far apart or no
+ * naked face. */
+int ag_sh_join_sh(AG_SHELL *A, AG_SHELL *B, double tol, int *status);
+/* Adds the face to the shell by joining its naked edges with the shell's
+ * faces, trying it once more with flipnorm toggled when nothing joins
+ * (toggled back when that fails too, 0).  A joined face goes to the end
+ * of the ring; box and orientation are set again.  The number of pairs;
+ * a shell without faces takes the face alone and gives -1.  *out is
+ * cleared. */
+int ag_sh_add_face_join(AG_SHELL *sh, AG_FACE *face, double tol, AG_OB **out);
 
 #endif
