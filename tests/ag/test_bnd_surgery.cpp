@@ -267,3 +267,83 @@ TEST(BndSurgery, IslandTakesInnerHole) {
     ag_db_face(&G);
   }
 }
+
+namespace {
+
+struct Report {
+  int routine, error, category, severity;
+};
+std::vector<Report> g_reports;
+
+int RecordingHook(int routine, int error, int category, int severity, int *status) {
+  g_reports.push_back({routine, error, category, severity});
+  if (status) *status = routine;
+  return routine;
+}
+
+}  // namespace
+
+// Orientation by parameter lines on squares, thin rectangles (the line
+// runs the other way) and a circle of eight arcs through knots: the
+// answers are 0 counter-clockwise and 1 clockwise, and nothing is
+// reported.
+TEST(BndOrient, SquaresRectanglesAndCircle) {
+  struct Case {
+    Poly uv;
+    int want;
+  } cases[] = {
+      {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, 0},
+      {{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}, 1},
+      {{{0, 0}, {5, 0}, {5, 1}, {0, 1}, {0, 0}}, 0},
+      {{{0, 0}, {0, 1}, {5, 1}, {5, 0}, {0, 0}}, 1},
+      {{{0, 0}, {1, 0}, {1, 5}, {0, 5}, {0, 0}}, 0},
+      {{{0, 0}, {0, 5}, {1, 5}, {1, 0}, {0, 0}}, 1},
+      // a triangle whose leftmost crossing is near a vertex
+      {{{0, 0}, {2, 0}, {0, 2}, {0, 0}}, 0},
+      {{{0, 0}, {0, 2}, {2, 0}, {0, 0}}, 1},
+  };
+  g_reports.clear();
+  AG_ERROR_HOOK saved = ag_error_hook;
+  ag_error_hook = RecordingHook;
+  for (const Case &c : cases) {
+    AG_BOUNDARY *b = PolyLoop(c.uv, 0, false);
+    int status = 0;
+    EXPECT_EQ(ag_bnd_orient_lines(b, &status), c.want) << c.uv[1][0] << " " << c.uv[1][1];
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ag_bnd_orient(b), c.want);
+    ag_db_bnd(&b);
+  }
+  Poly circle;
+  for (int k = 0; k <= 16; k++)
+    circle.push_back({0.5 + 0.3 * cos(2 * M_PI * k / 16), 0.5 + 0.3 * sin(2 * M_PI * k / 16)});
+  circle.back() = circle.front();
+  AG_BOUNDARY *b = PolyLoop(circle, 0, false);
+  EXPECT_EQ(ag_bnd_orient(b), 0);
+  ag_db_bnd(&b);
+  ag_error_hook = saved;
+  EXPECT_TRUE(g_reports.empty());
+  EXPECT_EQ(ag_bnd_orient_lines(nullptr, nullptr), -2);
+}
+
+// A loop collapsed to a point reports error 2 under routine 7760 with
+// category 904 and severity 2 and answers 1 (the btype callers use);
+// ag_bnd_orient does not pass the status on, ag_bnd_orient_lines does.
+TEST(BndOrient, CollapsedLoopReportsError2AndAnswers1) {
+  AG_BOUNDARY *b = PolyLoop({{0.3, 0.3}, {0.3, 0.3}, {0.3, 0.3}}, 0, false);
+  g_reports.clear();
+  AG_ERROR_HOOK saved = ag_error_hook;
+  ag_error_hook = RecordingHook;
+  int status = 0;
+  EXPECT_EQ(ag_bnd_orient_lines(b, &status), 1);
+  EXPECT_EQ(status, AG_ERR_BND_ORIENT);
+  EXPECT_EQ(ag_bnd_orient(b), 1);
+  ag_error_hook = saved;
+  ASSERT_EQ(g_reports.size(), 2u);
+  for (const Report &r : g_reports) {
+    EXPECT_EQ(r.routine, 7760);
+    EXPECT_EQ(r.error, 2);
+    EXPECT_EQ(r.category, 904);
+    EXPECT_EQ(r.severity, 2);
+  }
+  ag_db_bnd(&b);
+}

@@ -104,6 +104,8 @@
 #include "ag/ag_planar.h"
 #include "ag/ag_cp_map.h"
 #include "ag/ag_te_join.h"
+#include "ag/ag_bnd_orient.h"
+#include "ag/ag_trim.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_iter.h"
 #include "ag/ag_srf_spec.h"

@@ -108,4 +108,106 @@ int ag_face_add_island_opt(AG_FACE *face, AG_BOUNDARY *hole, AG_BOUNDARY *outer,
                            int *status);
 int ag_face_add_island(AG_FACE *face, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int *status);
 
+/* ------------------------------------------------------------------------
+ * Common parts of two edges and the joins built on them
+ * ------------------------------------------------------------------------ */
+
+/* One part of an edge's 3D curve between split points (a ring per edge):
+ * the 1-based index of the matching piece of the other edge (0 none), the
+ * largest distance of the match, the piece's bounds as edge and p-curve
+ * parameters, its 2D and 3D end points and unit 3D tangents, and the
+ * matched part as a curve (owned). */
+struct AG_TE_PIECE {
+  AG_TE_PIECE *next;
+  AG_TE_PIECE *prev;
+  int match;
+  double dist;
+  double t[2];
+  double tp[2];
+  double uv[2][2];
+  double P[2][3];
+  double T[2][3];
+  int work;
+  AG_CURVE *crv;
+};
+
+/* A new zeroed piece linked between prev and next (either null: a ring of
+ * its own on that side); null when memory runs out. */
+AG_TE_PIECE *ag_bld_te_piece(AG_TE_PIECE *prev, AG_TE_PIECE *next);
+/* Frees one piece with its curve (unlinked first), or a whole ring; the
+ * pointer is cleared. */
+void ag_db_te_piece(AG_TE_PIECE **piece);
+void ag_db_te_pieces(AG_TE_PIECE **ring);
+/* At the edge parameter t of te's 3D curve (from the left for side < 0):
+ * the point P, the unit tangent T, the p-curve parameter *tp and the
+ * surface parameters uv (any output may be null).  1 when the surface
+ * point there lies within e_tol + pe_tol + tol of P, 0 otherwise. */
+int ag_te_pt_param(AG_TEDGE *te, double t, int side, double tol, double *P, double *tp,
+                   double *uv, double *T);
+/* The ring of n pieces (1 to 3) of te's 3D curve split at the n - 1
+ * ascending edge parameters split; null when a point cannot be placed on
+ * the p-curve or memory runs out. */
+AG_TE_PIECE *ag_te_pieces_build(int n, AG_TEDGE *te, const double *split);
+/* 1 when piece a of A's edge and piece b of B's coincide within tol: end
+ * points facing as ag_te_rel_dir says and the two parts of the edges'
+ * first splines the same curve running that way; the parts are kept in
+ * the pieces and the deviation in their dist.  0 otherwise (or when the
+ * coincidence test set the status word). */
+int ag_te_piece_match(AG_TEDGE *A, AG_TEDGE *B, AG_TE_PIECE *a, AG_TE_PIECE *b, double tol,
+                      int *status);
+/* The common part of the 3D curves of A and B: the ends of either that
+ * lie on the other away from its ends split it (at most two per edge),
+ * and the pieces are paired in order by ag_te_piece_match.  Returns the
+ * number of pairs with the piece counts and rings; 0 with null rings when
+ * none pair up or an edge is missing. */
+int ag_te_overlap(AG_TEDGE *A, AG_TEDGE *B, double tol, int *nA, AG_TE_PIECE **pA, int *nB,
+                  AG_TE_PIECE **pB, int *status);
+/* Cuts te at p-curve parameter tp and 3D parameter t: te keeps the
+ * earlier p-curve part, a new edge after it the later one, each with the
+ * matching part of the 3D curve, and both p-curves are made monotone.  1
+ * cut; 0 when t is not strictly inside te's own edge's domain (nothing
+ * changed); -1 when the split failed (nothing changed) or the monotone
+ * pass set the status word. */
+int ag_te_cut_at(AG_TEDGE *te, double tp, double t, int *status);
+/* Cuts A and B at the ends of their common part and links the matching
+ * parts as twins (ag_te_make_twins with the pieces' distance).  The
+ * number of parts linked. */
+int ag_te_join_twins(AG_TEDGE *A, AG_TEDGE *B, double tol, int *status);
+/* Joins two naked edges (own 3D curve and p-curve, no twin) where they
+ * overlap within tol, raised to 1e-6 and to the sum of the edges' larger
+ * tolerances: the number of twin pairs made.  *gap (when given) the
+ * largest distance of the matched parts, or the tolerance used when
+ * nothing matched. */
+int ag_edge_join(AG_TEDGE *A, AG_TEDGE *B, double tol, double *gap);
+/* Joins the naked edges of the loops (btype >= 0) of two faces whose 3D
+ * curves' boxes lie within max(tol, 1e-3) of the other face's box, tol
+ * raised to 1e-6: the number of pairs; 0 for null or equal faces. */
+int ag_te_pair_join(AG_FACE *F, AG_FACE *G, double tol);
+/* Joins the naked edges of two faces; when any joined, G takes F's owner
+ * (G is not linked into F's shell).  The number joined. */
+int ag_face_join_face(AG_FACE *F, AG_FACE *G, double tol, int *status);
+/* 1 when the face has a naked edge: an edge with its own 3D curve, no
+ * twin, not on a collapsed side of the surface. */
+int ag_face_has_naked_te(AG_FACE *face);
+/* Moves every face with a naked edge to the front of the shell's ring
+ * (each found face becomes the head): their number, *first the first one
+ * found (now the last of the moved run), *last the last moved (the
+ * head). */
+int ag_sh_naked_faces_first(AG_SHELL *sh, AG_FACE **first, AG_FACE **last);
+/* Joins shell B into shell A where their naked edges meet (tol raised to
+ * 1e-6): the naked faces of both go to the front of their rings and each
+ * naked face of A near B's box is joined with each naked face of B near
+ * its own box (ag_te_pair_join).  When any pair joined, B's faces move to
+ * the end of A's ring, A's box grows and both orientations are set again.
+ * The number of pairs; 0 for null shells, boxes too far apart or no
+ * naked face. */
+int ag_sh_join_sh(AG_SHELL *A, AG_SHELL *B, double tol, int *status);
+/* Adds the face to the shell by joining its naked edges with the shell's
+ * faces, trying it once more with flipnorm toggled when nothing joins
+ * (toggled back when that fails too, 0).  A joined face goes to the end
+ * of the ring; box and orientation are set again.  The number of pairs;
+ * a shell without faces takes the face alone and gives -1.  *out is
+ * cleared. */
+int ag_sh_add_face_join(AG_SHELL *sh, AG_FACE *face, double tol, AG_OB **out);
+
 #endif

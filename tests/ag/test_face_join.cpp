@@ -1,0 +1,608 @@
+// Joins of trimmed edges, faces and shells: common parts of two edges,
+// cuts at their ends, twin links that keep one 3D curve, and the face
+// and shell joins built on them.  Every face and shell made passes
+// ag_check; twins run opposite ways with one owner and agree in space.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <vector>
+#include "ag/ag.h"
+#include "ag/ag_te_join.h"
+#include "ag/ag_face_edit.h"
+#include "ag/ag_crv_build.h"
+#include "ag/ag_tefx.h"
+#include "ag_test_util.h"
+#include "topo_fixtures.h"
+
+namespace {
+
+std::vector<AG_TEDGE *> Loop(AG_BOUNDARY *b) {
+  std::vector<AG_TEDGE *> v;
+  AG_TEDGE *t = b->te0;
+  do {
+    v.push_back(t);
+    t = t->next;
+  } while (t && t != b->te0 && v.size() < 100);
+  return v;
+}
+
+// Each twin pair: links both ways, exactly one owner of the 3D curve, the
+// two p-curves' surface images agree with the kept curve at both ends and
+// the middle, and the two edges run opposite ways in space.
+void ExpectTwinsSound(AG_FACE *f) {
+  for (AG_TEDGE *te : FaceEdges(f)) {
+    if (!te->twin) continue;
+    AG_TEDGE *tw = te->twin;
+    ASSERT_EQ(tw->twin, te);
+    EXPECT_EQ((te->edge != nullptr) + (tw->edge != nullptr), 1);
+    AG_CURVE *e = te->edge ? te->edge : tw->edge;
+    double d[2];
+    ASSERT_EQ(ag_crv_domain(e, d), 0);
+    for (double s : {0.0, 0.5, 1.0}) {
+      const double t = d[0] + s * (d[1] - d[0]);
+      double E[3];
+      ASSERT_GE(ag_eval1_0(t, e, E), 0);
+      for (AG_TEDGE *x : {te, tw}) {
+        const double tp = x->revedge ? -t : t;
+        double uv[2], S[3];
+        ASSERT_GE(ag_eval1_0(tp, x->pedge, uv), 0);
+        ASSERT_GE(ag_eval2_0(uv[0], uv[1], ag_te_face(x)->srf, S), 0);
+        EXPECT_LT(ag_v_dist(S, E, 3), x->e_tol + x->pe_tol + 1e-9) << s;
+      }
+    }
+    // Along the loops: each starts in space where the other ends.
+    double a0[2], a1[2], b0[2], b1[2], A0[3], A1[3], B0[3], B1[3];
+    ag_crv_end_pt(te->pedge, 0, a0);
+    ag_crv_end_pt(te->pedge, 1, a1);
+    ag_crv_end_pt(tw->pedge, 0, b0);
+    ag_crv_end_pt(tw->pedge, 1, b1);
+    ag_eval2_0(a0[0], a0[1], ag_te_face(te)->srf, A0);
+    ag_eval2_0(a1[0], a1[1], ag_te_face(te)->srf, A1);
+    ag_eval2_0(b0[0], b0[1], ag_te_face(tw)->srf, B0);
+    ag_eval2_0(b1[0], b1[1], ag_te_face(tw)->srf, B1);
+    EXPECT_LT(ag_v_dist(A0, B1, 3), 1e-9);
+    EXPECT_LT(ag_v_dist(A1, B0, 3), 1e-9);
+  }
+}
+
+// Start and end of an edge's 3D curve (own or twin's) in loop direction.
+void LoopEnds(AG_TEDGE *te, double *S, double *E) {
+  double uv[2];
+  ag_crv_end_pt(te->pedge, 0, uv);
+  ag_eval2_0(uv[0], uv[1], ag_te_face(te)->srf, S);
+  ag_crv_end_pt(te->pedge, 1, uv);
+  ag_eval2_0(uv[0], uv[1], ag_te_face(te)->srf, E);
+}
+
+}  // namespace
+
+// F's bottom edge runs (0,0,0) to (3,0,0); G's top edge runs back over
+// the middle third from (2,0,0) to (1,0,0) (contained case), or from
+// (4,0,0) to (1,0,0) (staggered).  Only the common parts become twins.
+TEST(TeJoin, CommonPartIsCutOutAndTwinned) {
+  struct Case {
+    Pt3 g00, g10, g01;
+    int pieces_f, pieces_g;
+    double lo, hi;
+  } cases[] = {
+      {{2, 0, 0}, {1, 0, 0}, {2, -1, 0}, 3, 1, 1, 2},
+      {{4, 0, 0}, {1, 0, 0}, {4, -1, 0}, 2, 2, 1, 3},
+      {{5, 0, 0}, {-2, 0, 0}, {5, -1, 0}, 1, 3, 0, 3},
+  };
+  for (const Case &c : cases) {
+    FacePtr F(QuadFace({0, 0, 0}, {3, 0, 0}, {0, 1, 0}));
+    FacePtr G(QuadFace(c.g00, c.g10, c.g01));
+    AG_TEDGE *A = F->ob->te0, *B = G->ob->te0;
+    int nA = 0, nB = 0, status = 0;
+    AG_TE_PIECE *pA = nullptr, *pB = nullptr;
+    EXPECT_EQ(ag_te_overlap(A, B, 1e-6, &nA, &pA, &nB, &pB, &status), 1);
+    EXPECT_EQ(nA, c.pieces_f);
+    EXPECT_EQ(nB, c.pieces_g);
+    ag_db_te_pieces(&pA);
+    ag_db_te_pieces(&pB);
+    EXPECT_EQ(ag_te_join_twins(A, B, 1e-6, &status), 1);
+    EXPECT_EQ(status, 0);
+    std::vector<AG_TEDGE *> lf = Loop(F->ob), lg = Loop(G->ob);
+    EXPECT_EQ((int)lf.size(), 3 + c.pieces_f);
+    EXPECT_EQ((int)lg.size(), 3 + c.pieces_g);
+    int twins = 0;
+    for (AG_TEDGE *t : lf) {
+      if (!t->twin) continue;
+      twins++;
+      double S[3], E[3];
+      LoopEnds(t, S, E);
+      EXPECT_NEAR(S[0], c.lo, 1e-9);
+      EXPECT_NEAR(E[0], c.hi, 1e-9);
+      EXPECT_EQ(t->twin->owner->owner, G.get());
+      EXPECT_EQ(t->gcon, t->twin->gcon);
+    }
+    EXPECT_EQ(twins, 1);
+    ExpectTwinsSound(F.get());
+    EXPECT_EQ(ag_check(F.get()), 0);
+    EXPECT_EQ(ag_check(G.get()), 0);
+    for (AG_TEDGE *t : lf) t->twin = nullptr;  // delete the faces apart
+    for (AG_TEDGE *t : lg) t->twin = nullptr;
+  }
+}
+
+// Edges that do not meet, or meet only at a corner or across, give no
+// pieces and change nothing.
+TEST(TeJoin, NoCommonPartChangesNothing) {
+  const Pt3 others[][3] = {
+      {{3, 0, 0}, {4, 0, 0}, {3, -1, 0}},     // end to end
+      {{1, 0.5, 0}, {2, 0.5, 0}, {1, 0, 0}},  // parallel, 0.5 away
+      {{1, -1, 0}, {1, 1, 0}, {0, -1, 0}},    // across
+  };
+  for (const auto &o : others) {
+    FacePtr F(QuadFace({0, 0, 0}, {3, 0, 0}, {0, 1, 0}));
+    FacePtr G(QuadFace(o[0], o[1], o[2]));
+    int status = 0;
+    EXPECT_EQ(ag_te_join_twins(F->ob->te0, G->ob->te0, 1e-6, &status), 0);
+    EXPECT_EQ(Loop(F->ob).size(), 4u);
+    EXPECT_EQ(Loop(G->ob).size(), 4u);
+    EXPECT_EQ(ag_check(F.get()), 0);
+  }
+}
+
+// Two unit squares side by side join along their shared side through the
+// face join: one pair, G takes F's owner, and the joined edge is smooth.
+TEST(TeJoin, FaceJoinFaceSharesOneEdge) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  FacePtr G(QuadFace({1, 0, 0}, {2, 0, 0}, {1, 1, 0}));
+  int status = 0;
+  EXPECT_EQ(ag_face_join_face(F.get(), G.get(), 1e-6, &status), 1);
+  EXPECT_EQ(ag_face_join_face(F.get(), G.get(), 1e-6, &status), 0);  // nothing naked left there
+  ExpectTwinsSound(F.get());
+  int twins = 0;
+  for (AG_TEDGE *t : FaceEdges(F.get()))
+    if (t->twin) twins++;
+  EXPECT_EQ(twins, 1);
+  EXPECT_EQ(ag_check(F.get()), 0);
+  EXPECT_EQ(ag_check(G.get()), 0);
+  EXPECT_EQ(ag_face_has_naked_te(F.get()), 1);
+  for (AG_TEDGE *t : FaceEdges(F.get()))
+    if (t->twin) {
+      AG_TEDGE *tw = t->twin;
+      tw->edge = ag_crv_copy(t->edge, nullptr);
+      t->twin = tw->twin = nullptr;
+    }
+}
+
+// ag_edge_join widens its tolerance to the edges' own and reports the
+// largest distance of the match; a gap wider than that joins nothing and
+// reports the tolerance used.
+TEST(TeJoin, EdgeJoinTolerancesAndGap) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  FacePtr G(QuadFace({1, 0, 1e-4}, {0, 0, 1e-4}, {1, -1, 1e-4}));
+  double gap = 0;
+  EXPECT_EQ(ag_edge_join(F->ob->te0, G->ob->te0, 1e-6, &gap), 0);
+  EXPECT_DOUBLE_EQ(gap, 1e-6);
+  G->ob->te0->e_tol = 2e-4;
+  EXPECT_EQ(ag_edge_join(F->ob->te0, G->ob->te0, 1e-6, &gap), 1);
+  EXPECT_NEAR(gap, 1e-4, 1e-9);
+  AG_TEDGE *a = F->ob->te0, *b = G->ob->te0;
+  // The exact edge keeps its curve; the other's tolerance covers the gap.
+  EXPECT_NE(a->edge, nullptr);
+  EXPECT_EQ(b->edge, nullptr);
+  EXPECT_GE(b->e_tol, 2e-4 + 1e-4 - 1e-12);
+  // F keeps its own curves and stays valid.  G's other edges still end
+  // 1e-4 from the kept curve: moving the vertices onto it is the vertex
+  // snap's work, which the join does not do.
+  EXPECT_EQ(ag_check(F.get()), 0);
+  b->edge = ag_crv_copy(a->edge, nullptr);
+  a->twin = b->twin = nullptr;
+}
+
+// The dispatcher's rows that need no cutter, and the split at a point.
+TEST(TrimObj, RowsWithoutWorkerAndCurveSplit) {
+  AG_CURVE *line = LineCurve({0, 0, 0}, {4, 0, 0}, 0, 4);
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_SPLINE *bs = line->bs0;
+  AG_POINT *pt = ag_bld_pnt(3, nullptr);
+  ASSERT_NE(pt, nullptr);
+  pt->array[0] = 1;
+  pt->array[1] = 0.5;
+  AG_OB *out = reinterpret_cast<AG_OB *>(&out);
+  EXPECT_EQ(ag_trim_obj(line, pt, nullptr), -1);
+  EXPECT_EQ(ag_trim_obj(nullptr, pt, &out), -2);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(ag_trim_obj(pt, line, &out), -3);
+  EXPECT_EQ(ag_trim_obj(F->ob->te0, pt, &out), -4);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(ag_trim_obj(F->ob, pt, &out), -5);
+  out = reinterpret_cast<AG_OB *>(&out);
+  EXPECT_EQ(ag_trim_obj(bs, pt, &out), 0);
+  EXPECT_EQ(out, nullptr);
+  // A curve by a point: the list of the parts before and after the foot.
+  ASSERT_EQ(ag_trim_obj(line, pt, &out), 0);
+  ASSERT_NE(out, nullptr);
+  AG_LIST *list = static_cast<AG_LIST *>(out);
+  ASSERT_EQ(list->length, 2);
+  AG_CURVE *a = static_cast<AG_CURVE *>(list->link0->ob);
+  AG_CURVE *b = static_cast<AG_CURVE *>(list->link0->next->ob);
+  double da[2], db[2];
+  ag_crv_domain(a, da);
+  ag_crv_domain(b, db);
+  EXPECT_NEAR(da[0], 0, 1e-12);
+  EXPECT_NEAR(da[1], 1, 1e-9);
+  EXPECT_NEAR(db[0], 1, 1e-9);
+  EXPECT_NEAR(db[1], 4, 1e-12);
+  ag_ob_delete_as(&list);
+  // Parameters at or outside the ends, and a non-curve.
+  const double t0 = 0, t4 = 4, t2 = 2;
+  EXPECT_EQ(ag_split_crv_at(line, nullptr, &t0, &out), -5);
+  EXPECT_EQ(ag_split_crv_at(line, nullptr, &t4, &out), -5);
+  EXPECT_EQ(ag_split_crv_at(bs, nullptr, &t2, &out), -3);
+  double end[3] = {7, 0, 0};  // the foot is the end: not inside
+  EXPECT_EQ(ag_split_crv_at(line, end, nullptr, &out), -5);
+  EXPECT_EQ(out, nullptr);
+  ag_ob_delete_as(&pt);
+  ag_db_crv(&line);
+}
+
+// ag_te_split in both directions: the new edge goes before te (revedge
+// 0) or after it (revedge 1), the loop stays head to tail in the
+// parameter plane and in space, and the face passes its check.
+TEST(TrimObj, TeSplitPlacesTheNewEdge) {
+  for (int rev = 0; rev < 2; rev++) {
+    FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    AG_TEDGE *te = F->ob->te0;
+    if (rev) {
+      // The same edge with its 3D line reversed: parameter -u.
+      ag_crv_reverse(te->edge);
+      te->revedge = 1;
+    }
+    const double t = rev ? -0.25 : 0.25;
+    int status = 0;
+    AG_TEDGE *n = ag_te_split(t, te, &status);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(rev ? te->next : te->prev, n);
+    std::vector<AG_TEDGE *> l = Loop(F->ob);
+    ASSERT_EQ(l.size(), 5u);
+    for (size_t k = 0; k < l.size(); k++) {
+      double S[3], E[3], S2[3], E2[3];
+      LoopEnds(l[k], S, E);
+      LoopEnds(l[(k + 1) % l.size()], S2, E2);
+      EXPECT_LT(ag_v_dist(E, S2, 3), 1e-12) << k;
+      EXPECT_EQ(l[k]->owner, F->ob);
+    }
+    // The edge that starts the loop now ends at u = 0.25.
+    double S[3], E[3];
+    LoopEnds(rev ? te : n, S, E);
+    EXPECT_NEAR(E[0], 0.25, 1e-12);
+    EXPECT_EQ(ag_check(F.get()), 0);
+    EXPECT_EQ(ag_te_split(rev ? -1.0 : 1.0, te, &status), nullptr);  // at an end
+  }
+}
+
+namespace {
+
+// A closed degree-1 polygon through the points (the last repeats the
+// first), parameter k at point k.
+AG_CURVE *Polygon(const std::vector<std::vector<double>> &P) {
+  AG_CURVE *c = nullptr;
+  for (size_t k = 0; k + 1 < P.size(); k++) {
+    AG_CURVE *s = LineCurve(P[k], P[k + 1], (double)k, k + 1.0);
+    if (!c) {
+      c = s;
+    } else {
+      ag_crv_add_bs(c, s->bs0);
+      s->bs0 = nullptr;
+      s->nbs = 0;
+      ag_db_crv(&s);
+    }
+  }
+  ag_crv_set_form(c);
+  ag_box_update(c);
+  return c;
+}
+
+// The signed area of the face's outer loop about +z from dense samples
+// of its 3D edges, each taken in loop direction.
+double LoopAreaZ(AG_FACE *f) {
+  double a = 0;
+  for (AG_TEDGE *te : Loop(f->ob)) {
+    double d[2];
+    ag_crv_domain(te->pedge, d);
+    for (int k = 0; k < 64; k++) {
+      double p0[2], p1[2], P0[3], P1[3];
+      ag_eval1_0(d[0] + (d[1] - d[0]) * k / 64, te->pedge, p0);
+      ag_eval1_0(d[0] + (d[1] - d[0]) * (k + 1) / 64, te->pedge, p1);
+      ag_eval2_0(p0[0], p0[1], f->srf, P0);
+      ag_eval2_0(p1[0], p1[1], f->srf, P1);
+      a += 0.5 * (P0[0] * P1[1] - P1[0] * P0[1]);
+    }
+  }
+  return f->flipnorm ? -a : a;
+}
+
+}  // namespace
+
+// Planar faces from one curve: a clockwise and a counter-clockwise circle
+// both give a face whose loop encloses the disc; a square of several
+// spans gets one edge per span; open and non-planar curves set 6 and 7.
+TEST(PlanarCrv, CirclesSquaresAndRefusals) {
+  const double c[3] = {0.5, 0.25, 2}, up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  for (const double *N : {up, down}) {
+    int st = 0;
+    AG_CURVE *circle = ag_crv_circle_crn(c, 0.75, N, 3, &st);
+    ASSERT_NE(circle, nullptr);
+    st = 0;
+    FacePtr f(ag_face_planar_crv(circle, 1e-6, 1e-6, &st));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(ag_check(f.get()), 0);
+    // The face normal's side sees a counter-clockwise loop of area pi r^2.
+    double P[3], Nf[3], d[4];
+    ag_srf_domain(f->srf, d);
+    ag_eval2_0(0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3]), f->srf, P);
+    ag_eval_srf_nrm(0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3]), f->srf, Nf);
+    const double sgn = (f->flipnorm ? -1 : 1) * Nf[2];
+    EXPECT_NEAR(fabs(sgn), 1, 1e-12);
+    EXPECT_NEAR(LoopAreaZ(f.get()) * sgn, M_PI * 0.75 * 0.75, 1e-3);
+    EXPECT_NEAR(P[2], 2, 1e-12);
+    // The caller keeps the curve.
+    EXPECT_EQ(ag_check(circle), 0);
+    ag_db_crv(&circle);
+  }
+  AG_CURVE *sq = Polygon({{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}, {0, 0, 1}});
+  int st = 0;
+  FacePtr f(ag_face_planar_crv(sq, 1e-6, 1e-6, &st));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Loop(f->ob).size(), 4u);
+  EXPECT_EQ(ag_check(f.get()), 0);
+  ag_db_crv(&sq);
+  AG_CURVE *open = LineCurve({0, 0, 0}, {1, 0, 0}, 0, 1);
+  st = 0;
+  EXPECT_EQ(ag_face_planar_crv(open, 1e-6, 1e-6, &st), nullptr);
+  EXPECT_EQ(st, 6);
+  ag_db_crv(&open);
+  AG_CURVE *helix = Polygon({{1, 0, 0}, {0, 1, 0.5}, {-1, 0, 1}, {0, -1, 1.5}, {1, 0, 0}});
+  st = 0;
+  EXPECT_EQ(ag_face_planar_crv(helix, 1e-6, 1e-6, &st), nullptr);
+  EXPECT_EQ(st, 7);
+  ag_db_crv(&helix);
+}
+
+// After a reversal the domains start at 0 (or end there when reversed),
+// 3D curves of naked reversed edges run with their edge, and the face
+// still passes its check.
+TEST(PlanarCrv, NormTeDomainsAfterReverse) {
+  FacePtr F(QuadFace({0, 0, 0}, {2, 0, 0}, {0, 1, 0}));
+  for (AG_TEDGE *te : FaceEdges(F.get())) {
+    ag_crv_reparam(te->edge, 5, 5 + 1);
+    ag_crv_reparam(te->pedge, 5, 5 + 1);
+  }
+  AG_TEDGE *r = F->ob->te0;
+  ag_crv_reverse(r->edge);  // [-6, -5]
+  r->revedge = 1;
+  ag_crv_reparam(r->pedge, 5, 6);
+  int status = 0;
+  ag_face_norm_te_domains(F.get(), &status);
+  EXPECT_EQ(status, 0);
+  for (AG_TEDGE *te : FaceEdges(F.get())) {
+    double de[2], dp[2];
+    ag_crv_domain(te->edge, de);
+    ag_crv_domain(te->pedge, dp);
+    EXPECT_EQ(te->revedge, 0);
+    EXPECT_NEAR(de[0], 0, 1e-12);
+    EXPECT_NEAR(dp[0], 0, 1e-12);
+    EXPECT_NEAR(dp[1] - dp[0], de[1] - de[0], 1e-12);
+  }
+  EXPECT_EQ(ag_check(F.get()), 0);
+}
+
+// The junction order at a corner where the loop arrives along +x and
+// leaves along +y: the inside sector is the quarter from +y to -x.
+TEST(JunctionOrder, SectorAboutN) {
+  struct Case {
+    double dx, dy;
+    int want_up;  // seen along +z
+  } cases[] = {{-1, 1, 1}, {-1, 0.1, 1}, {-0.1, 1, 1}, {1, 1, 0}, {1, -1, 0}, {-1, -1, 0}};
+  for (int dim = 2; dim <= 3; dim++) {
+    auto P = [&](double x, double y) {
+      std::vector<double> v = {x, y};
+      if (dim == 3) v.push_back(0);
+      return v;
+    };
+    AG_CURVE *in = LineCurve(P(-1, 0), P(0, 0), 0, 1);
+    AG_CURVE *out = LineCurve(P(0, 0), P(0, 1), 0, 1);
+    for (const Case &c : cases) {
+      AG_CURVE *ch = LineCurve(P(0, 0), P(c.dx, c.dy), 0, 1);
+      const double up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+      int a, b, st = 0;
+      EXPECT_EQ(ag_x_pln_crv_seg(0, up, 0, 0, ch, 0, 1, in, 0, 0, out, &a, &b, &st), c.want_up)
+          << dim << " " << c.dx << " " << c.dy;
+      EXPECT_EQ(st, 0);
+      if (dim == 3) {  // seen from below the order turns over
+        EXPECT_EQ(ag_x_pln_crv_seg(0, down, 0, 0, ch, 0, 1, in, 0, 0, out, &a, &b, &st),
+                  1 - c.want_up);
+      }
+      // The chain given reversed (f1 1 reads it arriving at its end).
+      AG_CURVE *rc = LineCurve(P(c.dx, c.dy), P(0, 0), 0, 1);
+      EXPECT_EQ(ag_x_pln_crv_seg(0, up, 1, 1, rc, 0, 1, in, 0, 0, out, &a, &b, &st), c.want_up);
+      ag_db_crv(&rc);
+      ag_db_crv(&ch);
+    }
+    ag_db_crv(&in);
+    ag_db_crv(&out);
+  }
+  // Status codes: differing dimensions, a tangent off the plane.
+  AG_CURVE *a2 = LineCurve({0, 0}, {1, 0}, 0, 1), *a3 = LineCurve({0, 0, 0}, {1, 0, 0}, 0, 1);
+  AG_CURVE *tilt = LineCurve({0, 0, 0}, {1, 0, 1}, 0, 1);
+  const double up[3] = {0, 0, 1};
+  int a, b, st = 0;
+  EXPECT_EQ(ag_x_pln_crv_seg(0, up, 0, 0, a2, 0, 1, a3, 0, 0, a3, &a, &b, &st), -1);
+  EXPECT_EQ(st, 1);
+  st = 0;
+  EXPECT_EQ(ag_x_pln_crv_seg(0, up, 0, 0, a3, 0, 1, tilt, 0, 0, a3, &a, &b, &st), -1);
+  EXPECT_EQ(st, 25);
+  ag_db_crv(&a2);
+  ag_db_crv(&a3);
+  ag_db_crv(&tilt);
+}
+
+// A circle on a flat face: clockwise seen from the face normal it becomes
+// a hole (0); counter-clockwise it is refused (2) and the face keeps one
+// loop.  A face without loops gives 3.
+TEST(FaceTrimCrv, ClockwiseCircleBecomesAHole) {
+  const double c[3] = {0.5, 0.5, 0}, up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  struct Case {
+    const double *N;
+    int want, loops;
+  } cases[] = {{up, 0, 2}, {down, 2, 1}};
+  for (const Case &k : cases) {
+    FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    int st = 0;
+    AG_CURVE *circle = ag_crv_circle_crn(c, 0.25, k.N, 3, &st);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(ag_face_trim_crv(circle, F.get(), 1e-6, 1e-6, &st), k.want);
+    EXPECT_EQ(st, 0);
+    int n = 0;
+    AG_BOUNDARY *b = F->ob;
+    do {
+      n++;
+      b = b->next;
+    } while (b != F->ob);
+    EXPECT_EQ(n, k.loops);
+    if (k.loops == 2) {
+      EXPECT_EQ(F->ob->prev->btype, 1);
+      EXPECT_EQ(F->ob->prev->owner, F.get());
+      for (AG_TEDGE *t : Loop(F->ob->prev)) EXPECT_EQ(t->owner, F->ob->prev);
+      // Points inside the circle are outside the face now.
+      int on = 0;
+      EXPECT_EQ(ag_pt_in_face(F.get(), 0.5, 0.5, &on), 0);
+      EXPECT_EQ(ag_pt_in_face(F.get(), 0.1, 0.1, &on), 1);
+    }
+    EXPECT_EQ(ag_check(F.get()), 0);
+    ag_db_crv(&circle);
+  }
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_BOUNDARY *ob = F->ob;
+  F->ob = nullptr;
+  int st = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(c, 0.25, up, 3, &st);
+  EXPECT_EQ(ag_face_trim_crv(circle, F.get(), 1e-6, 1e-6, &st), 3);
+  F->ob = ob;
+  ag_db_crv(&circle);
+}
+
+// The cube with its third face cut loose: that face and its four
+// neighbours have naked edges and move to the front of the ring, the
+// opposite face stays last; a closed cube moves nothing.
+TEST(TeJoin, NakedFacesFirst) {
+  ShellPtr sh(CubeShell());
+  AG_FACE *first = nullptr, *last = nullptr;
+  EXPECT_EQ(ag_sh_naked_faces_first(sh.get(), &first, &last), 0);
+  EXPECT_EQ(first, nullptr);
+  std::vector<AG_FACE *> faces;
+  AG_FACE *f = sh->f;
+  for (int k = 0; k < 6; k++, f = f->next) faces.push_back(f);
+  AG_FACE *loose = faces[2], *opposite = faces[3];
+  for (AG_TEDGE *te : FaceEdges(loose)) {
+    AG_TEDGE *tw = te->twin;
+    if (!tw) continue;
+    if (!te->edge) te->edge = ag_crv_copy(tw->edge, nullptr);
+    if (!tw->edge) tw->edge = ag_crv_copy(te->edge, nullptr);
+    te->twin = tw->twin = nullptr;
+  }
+  EXPECT_EQ(ag_face_has_naked_te(loose), 1);
+  EXPECT_EQ(ag_face_has_naked_te(opposite), 0);
+  EXPECT_EQ(ag_sh_naked_faces_first(sh.get(), &first, &last), 5);
+  EXPECT_EQ(last, sh->f);
+  EXPECT_EQ(sh->f->prev, opposite);
+  // The moved run goes from the head to the first one found.
+  AG_FACE *x = sh->f;
+  for (int k = 0; k < 5; k++, x = x->next) EXPECT_EQ(ag_face_has_naked_te(x), 1) << k;
+  EXPECT_EQ(x, opposite);
+  EXPECT_EQ(sh->f->next->next->next->next, first);
+  EXPECT_EQ(FaceCount(sh.get()), 6);
+  for (AG_FACE *g : faces) EXPECT_EQ(ag_check(g), 0);
+}
+
+namespace {
+
+// The unit cube at x offset dx without its face skip (the CubeShell face
+// order: z min, z max, y min, y max, x min, x max), twinned like
+// CubeShell: an open box.
+AG_SHELL *OpenCube(double dx, int skip) {
+  const Pt3 faces[6][3] = {
+      {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}},
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}},
+  };
+  AG_FACE *head = nullptr;
+  for (int k = 0; k < 6; k++) {
+    if (k == skip) continue;
+    Pt3 p[3];
+    for (int i = 0; i < 3; i++) p[i] = {faces[k][i][0] + dx, faces[k][i][1], faces[k][i][2]};
+    ag_sh_append_face(QuadFace(p[0], p[1], p[2]), &head);
+  }
+  AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 0, head);
+  std::vector<AG_TEDGE *> all = ShellEdges(sh);
+  for (size_t i = 0; i < all.size(); i++)
+    for (size_t j = i + 1; j < all.size(); j++) {
+      AG_TEDGE *a = all[i], *b = all[j];
+      if (a->twin || b->twin || !a->edge || !b->edge) continue;
+      double a0[3], a1[3], b0[3], b1[3];
+      ag_crv_end_pt(a->edge, 0, a0);
+      ag_crv_end_pt(a->edge, 1, a1);
+      ag_crv_end_pt(b->edge, 0, b0);
+      ag_crv_end_pt(b->edge, 1, b1);
+      if (ag_v_dist(a0, b1, 3) < 1e-9 && ag_v_dist(a1, b0, 3) < 1e-9) MakeTwin(a, b);
+    }
+  ag_box_update(sh);
+  return sh;
+}
+
+}  // namespace
+
+// Two unit cubes, each without the face where they touch: the four edge
+// pairs of the square join, B's five faces move into A, and A is a closed
+// shell with outer 1 whose points classify as the 2 x 1 x 1 box's.
+TEST(ShJoin, TwoOpenCubesBecomeOneBox) {
+  ShellPtr A(OpenCube(0, 5)), B(OpenCube(1, 4));
+  EXPECT_EQ(ag_sh_naked_te(A.get(), 0), 4);
+  int status = 0;
+  EXPECT_EQ(ag_sh_join_sh(A.get(), B.get(), 1e-6, &status), 4);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(FaceCount(A.get()), 10);
+  EXPECT_EQ(B->f, nullptr);
+  EXPECT_EQ(ag_sh_naked_te(A.get(), 0), 0);
+  EXPECT_EQ(A->outer, 1);
+  ASSERT_NE(A->box, nullptr);
+  EXPECT_NEAR(A->box->max[0], 2, 1e-12);
+  EXPECT_EQ(ag_check(A.get()), 0);
+  AG_FACE *f = A->f;
+  for (int k = 0; k < 10; k++, f = f->next) {
+    EXPECT_EQ(f->owner, A.get());
+    ExpectTwinsSound(f);
+  }
+  const double pts[][3] = {{0.5, 0.5, 0.5}, {1.5, 0.3, 0.7}, {1.2, 0.9, 0.1},
+                           {2.5, 0.5, 0.5}, {1.5, 1.5, 0.5}, {-0.2, 0.5, 0.5}};
+  const int want[] = {1, 1, 1, 0, 0, 0};
+  for (int k = 0; k < 6; k++) EXPECT_EQ(ag_pt_in_sh(pts[k], A.get(), 1e-9), want[k]) << k;
+  // Nothing left to join.
+  EXPECT_EQ(ag_sh_join_sh(A.get(), B.get(), 1e-6, &status), 0);
+}
+
+// Adding the missing face of an open cube: as given it matches only with
+// its normal flipped, and is added so; a face that fits nowhere is refused
+// with flipnorm unchanged.
+TEST(ShJoin, AddFaceFlipsOrRefuses) {
+  ShellPtr sh(OpenCube(0, 1));
+  // The top face with its normal pointing into the cube.
+  AG_FACE *top = QuadFace({0, 0, 1}, {0, 1, 1}, {1, 0, 1});
+  AG_OB *out = nullptr;
+  EXPECT_EQ(ag_sh_add_face_join(sh.get(), top, 1e-6, &out), 4);
+  EXPECT_EQ(top->flipnorm, 1);
+  EXPECT_EQ(top->owner, sh.get());
+  EXPECT_EQ(FaceCount(sh.get()), 6);
+  EXPECT_EQ(sh->outer, 1);
+  EXPECT_EQ(ag_check(sh.get()), 0);
+  FacePtr far(QuadFace({5, 0, 0}, {6, 0, 0}, {5, 1, 0}));
+  EXPECT_EQ(ag_sh_add_face_join(sh.get(), far.get(), 1e-6, &out), 0);
+  EXPECT_EQ(far->flipnorm, 0);
+  EXPECT_EQ(far->owner, nullptr);
+  EXPECT_EQ(FaceCount(sh.get()), 6);
+}
