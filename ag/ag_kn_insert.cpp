@@ -52,7 +52,7 @@ static bool rank_applies(const AG_SPLINE *S) {
   const AG_MMBOX *box = S->box;
   return box && box->min[0] <= box->max[0] && S->dim <= AG_BS_MAX_DIM && S->rat != -1 &&
          S->ctype != AG_POWER &&
-         S->ctype != AG_POWER01 && S->ctype != AG_POWER_STD && !ag_bs_has_eval(S);
+         S->ctype != AG_POWER01 && S->ctype != AG_POWER_STD && !(S->prop && ag_bs_has_eval(S));
 }
 
 /* Enters v, above the threshold, into channel k's list. */
@@ -176,14 +176,19 @@ struct BoxTrack {
   }
   /* A point went from old to now.  The thresholds are read all at once,
    * without a branch per channel: most points lie far from every bound
-   * and cost one test. */
+   * and cost one test.  The larger and the smaller of the two values
+   * stand for both (a value equal to a threshold passes the test and
+   * then changes nothing; where the new value is not a number, the old
+   * one alone decides, as it does in the tests per channel). */
   void replaced(const double *old, const double *now) {
     const double *limit = rank->limit;
     const int d = D ? D : dim;
     bool near = false;
-    for (int c = 0; c < d; c++)
-      near |= (old[c] >= limit[2 * c]) | (now[c] > limit[2 * c]) |
-              (-old[c] >= limit[2 * c + 1]) | (-now[c] > limit[2 * c + 1]);
+    for (int c = 0; c < d; c++) {
+      const double hi = now[c] > old[c] ? now[c] : old[c];
+      const double lo = now[c] < old[c] ? now[c] : old[c];
+      near |= (hi >= limit[2 * c]) | (-lo >= limit[2 * c + 1]);
+    }
     if (!near) return;
     for (int c = 0; c < d; c++) {
       if (old[c] >= limit[2 * c] || now[c] > limit[2 * c]) rank_replace(rank, 2 * c, old[c], now[c]);
@@ -207,10 +212,12 @@ struct BoxTrack {
    * an entry went missing, and the box must be recomputed. */
   bool settle(AG_SPLINE *S) const {
     if (!rank || !rank->sound) return false;
-    for (int k = 0; k < 2 * (D ? D : dim); k++)
-      if (rank->count[k] == 0) return false;
+    // A bound written before an empty list is found is overwritten by the
+    // full recomputation that follows.
     const double *top = rank->top;
+    const int *count = rank->count;
     for (int c = 0; c < (D ? D : dim); c++) {
+      if (count[2 * c] == 0 || count[2 * c + 1] == 0) return false;
       S->box->max[c] = top[(size_t)(2 * c) * AG_BOX_RANK_SIZE];
       S->box->min[c] = -top[(size_t)(2 * c + 1) * AG_BOX_RANK_SIZE];
     }
@@ -307,7 +314,7 @@ static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) 
       ag_mem_free(&Pw);
       break;
     }
-    ag_v_copy(N->Pw, Pw, w);
+    for (int c = 0; c < (D ? (rat ? D + 1 : D) : w); c++) Pw[c] = N->Pw[c];
     AG_CNODE *Q = E, *A = R, *B = L;
     for (int i = 0; i < m - j - s; i++) {
       const double a = (t - *B->t) / (*A->t - *B->t);
