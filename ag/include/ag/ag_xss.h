@@ -10,6 +10,7 @@
 
 #include "ag/ag_srf_type.h"
 #include "ag/ag_xres.h"
+#include "ag/ag_drv.h"
 
 struct AG_SBX_NODE;   /* a surface subdivision tree (engine) */
 struct AG_SSX_XCACHE; /* boundary-event cache of the engine's first step */
@@ -437,5 +438,129 @@ int ag_xss_pseg_along(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol, const AG_X
  * within 2 ftol. */
 int ag_xss_pseg_covered(AG_SURFACE *srfA, AG_SURFACE *srfB, double ftol,
                         const AG_XSS_PSEG *first, int n, const AG_XSS_PSEG *p);
+
+/* ------------------------------------------------------------------------
+ * Special-case dispatch of surface pairs
+ * ------------------------------------------------------------------------ */
+/* 1 when the surfaces can meet within tol: their stored boxes overlap
+ * within tol in every coordinate and, where one of them is planar within
+ * AG_XSS_TOL, its plane comes within tol + AG_XSS_TOL of the other's box;
+ * else 0.  A surface without a box cannot be rejected (1); 0 for null. */
+int ag_srf_box_ovlp(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol);
+/* Offers the header's pair to the closed-form solvers.  The boxes are
+ * tested first (before any type is looked up), then coincidence with
+ * AG_XSS_TOL (ag_xss_spec_ovl), then the pair table.
+ * @return nonzero: handled, the answer (possibly empty) is appended to the
+ *         header and the general engine must not run;
+ * @return 0: not a closed-form pair, declined by its solver, boxes apart,
+ *         or a kernel error (*status set). */
+int ag_xss_spec(AG_XSS_3D_HEADER *xh, double tol, int *status);
+/* Coincident analytic surfaces (planar with planar, else the same kind
+ * among cylinder, cone, sphere and torus): the overlap boundary appended
+ * by ag_xss_spec_finish.
+ * @return 1 the surfaces coincide and their overlap is written;
+ * @return 0 a null header, boxes apart, kinds that cannot coincide, not
+ *         the same surface, or a kernel error (*status set). */
+int ag_xss_spec_ovl(AG_XSS_3D_HEADER *xh, double tol, int *status);
+
+/* ------------------------------------------------------------------------
+ * Surface pair point utilities
+ * ------------------------------------------------------------------------ */
+/* A growable array of 3D points (3 doubles each) from the kernel
+ * allocator; {null, 0, 0} is an empty array. */
+struct AG_PT3_ARRAY {
+  double *P;
+  int n;    /* points stored */
+  int cap;  /* points there is room for */
+};
+/* Room for at least n points (contents kept): 1; 0 when it cannot be
+ * allocated (the array unchanged). */
+int ag_pt3_array_reserve(AG_PT3_ARRAY *a, int n);
+/* Frees the storage and empties the array. */
+void ag_pt3_array_free(AG_PT3_ARRAY *a);
+/* Two points closer than this are the same point of a set. */
+#define AG_VEC_SAME_TOL 1e-6
+/* 1 when point n of the array (3 doubles each) lies at least
+ * AG_VEC_SAME_TOL from each of the points 0 .. n - 1 (squared distance
+ * not below its square), and for n < 1; 0 when it repeats one of them. */
+int ag_vec_zero(const double *pts, int n);
+/* Appends the curve point C of every member of the header's ring that is
+ * new to the array (ag_vec_zero), then frees the ring: 1; 0 when the array
+ * cannot grow (the points that fitted are kept, the ring is freed). */
+int ag_xcs_pts_collect(AG_XCS_HEADER *h, AG_PT3_ARRAY *pts);
+/* The characteristic points of two quadrics: every distinct-knot iso-curve
+ * of each surface (pole knots left out) intersected with the other surface
+ * (ag_x_cs_eps, eps AG_XSS_TOL), the new points appended to pts.  The
+ * number of points in the array; 0 after a kernel error or a failed
+ * allocation (*status set; the points stored so far are kept). */
+int ag_xss_qd_crv(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_PT3_ARRAY *pts, int *status);
+/* The angles t in [0, 2 pi), ascending, at which
+ * a(cos t)^2 - sin(t)^2 b(cos t)^2 vanishes; a (degree na) and b (degree
+ * nb) are power-basis polynomials in c = cos t.  angles must hold
+ * 2 max(2 na, 2 nb + 2) doubles.
+ * @return the number of angles;
+ * @return -1 the polynomial is zero (coefficients' absolute sum at most
+ *         AG_XSS_TOL) or degrees are negative. */
+int ag_xss_tang_pt(const double *a, int na, const double *b, int nb, double *angles);
+/* Whether srfA at uvA and srfB at uvB coincide: the analytic coincidence
+ * test with tol decides when it can; otherwise a planar A holding all of
+ * B's control points within tol coincides.
+ * @return 1 coincident;
+ * @return 0 not, undecided or a kernel error (*status set);
+ * @return < 0 the second-order contact analysis (ag_srf_tan_class) found
+ *         the two surfaces alike to second order at the points. */
+int ag_zero_2crv(const double *uvA, AG_SURFACE *srfA, const double *uvB, AG_SURFACE *srfB,
+                 double tol, int *status);
+/* The branch analysis of ag_ssx_sing_dirs on both surfaces evaluated to
+ * second order at uvA and uvB: its answer (see there); -1 after a failed
+ * evaluation (*status set). */
+int ag_srf_tan_class(const double *uvA, AG_SURFACE *srfA, const double *uvB, AG_SURFACE *srfB,
+                     int *status);
+
+/* ------------------------------------------------------------------------
+ * Tangential points: second-order terms and branch directions
+ * ------------------------------------------------------------------------ */
+/* The second derivatives hxx, hxy, hyy of the height m . S over the
+ * tangent-plane coordinates (x, y) = (e1 . S, e2 . S) of a surface frame
+ * of order 2 (S, Su, Sv, Suu, Suv, Svv nodes), e1, e2 and m unit and
+ * orthogonal: 1; 0 with all three 0 when the map (u, v) -> (x, y) is
+ * singular. */
+int ag_ssx_sing_quad(const AG_DRV_NODE *frame, const double *e1, const double *e2,
+                     const double *m, double *hxx, double *hxy, double *hyy);
+/* The directions of the intersection branches of two surfaces touching at
+ * a point, from the difference of their second-order terms over A's
+ * tangent plane (frames of order 2 at the point).
+ * @return 2 two branches (unit 3D directions dir1 and dir2);
+ * @return 1 one branch (dir1 = dir2), also when two lie within half a
+ *         degree of each other;
+ * @return 0 an isolated touching point (zero vectors);
+ * @return -1 the difference vanishes or A's frame has no normal (zero
+ *         vectors; *status 1 for the latter). */
+int ag_ssx_sing_dirs(const AG_DRV_NODE *frameA, const AG_DRV_NODE *frameB, double *dir1,
+                     double *dir2, int *status);
+
+/* ------------------------------------------------------------------------
+ * Line/surface Newton
+ * ------------------------------------------------------------------------ */
+/* The caller's record of one line/surface iteration. */
+struct AG_XSC_WORK {
+  AG_SURFACE *srf;
+  double *uv;          /* (u, v), updated in place */
+  double *S;           /* surface point, written */
+  double *Su;          /* first partials, written */
+  double *Sv;
+  double *N;           /* unit normal, written */
+  int unused;
+  const double *box;   /* (umin, vmin, umax, vmax) to clamp into, or null */
+};
+/* Moves (u, v) by Newton steps until S lies within tol of the line Q + s d;
+ * uv, S, Su, Sv and N hold the last evaluated values.
+ * @return k > 0: converged at iteration k (the second time the gap is
+ *         below tol);
+ * @return 0: 16 iterations did not converge;
+ * @return -1: the line is parallel to the tangent plane;
+ * @return -2: the parameter step cannot be solved;
+ * @return -3: the surface cannot be evaluated there. */
+int ag_xsc_newton(AG_XSC_WORK *w, const double *Q, const double *d, double tol);
 
 #endif
