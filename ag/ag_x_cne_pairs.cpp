@@ -114,6 +114,8 @@ int frames(AG_SURFACE *cne, AG_SURFACE *other, Other kind, AG_XQQ_FRAME f[2], in
   f[0].branch = 1;
   f[1] = f[0];
   f[1].branch = -1;
+  // The iso-line search may refresh the boxes and so drop the cached
+  // records: callers fetch them again afterwards.
   if (ag_xss_qd_crv(cne, other, &w->pts, status) == 0 && *status) return 0;
   w->nchar = w->pts.n;
   if (!angles_of(&f[0], w->pts.P, w->nchar)) {
@@ -358,6 +360,7 @@ int ag_x_sph_cne_setup(AG_SURFACE *sph, AG_SURFACE *cne, AG_XQQ_FRAME f[2], int 
   *apex_flag = 0;
   if (!frames(cne, sph, SPHERE, f, status)) return 0;
   const AG_CNE_DATA *e = (const AG_CNE_DATA *)ag_srf_type_data(cne, status);
+  if (!e) return 0;
   if (e->r1 < 1e-10 && fabs(ag_v_dist(f[0].X, f[0].A, 3) - f[0].size) < 1e-10) {
     *apex_flag = 1;
     if (!apex_angles(&f[0], e)) {
@@ -374,9 +377,11 @@ int ag_x_cne_cne_setup(AG_SURFACE *cneA, AG_SURFACE *cneB, AG_XQQ_FRAME f[2], in
                        int *status) {
   *mode = 0;
   if (!frames(cneA, cneB, CONE, f, status)) return 0;
-  const AG_CNE_DATA *ea = (const AG_CNE_DATA *)ag_srf_type_data(cneA, status);
-  const AG_CNE_DATA *eb = (const AG_CNE_DATA *)ag_srf_type_data(cneB, status);
-  *mode = cne_cne_mode(&f[0], ea, eb, cneB, status);
+  const AG_CNE_DATA *pa = (const AG_CNE_DATA *)ag_srf_type_data(cneA, status);
+  const AG_CNE_DATA *pb = pa ? (const AG_CNE_DATA *)ag_srf_type_data(cneB, status) : nullptr;
+  if (!pa || !pb) return 0;
+  const AG_CNE_DATA ea = *pa, eb = *pb;  // kept apart from the surfaces' caches
+  *mode = cne_cne_mode(&f[0], &ea, &eb, cneB, status);
   if (*mode < 0) return 0;
   return 1;
 }
@@ -385,8 +390,13 @@ int ag_x_cyl_cne_setup(AG_SURFACE *cyl, AG_SURFACE *cne, AG_XQQ_FRAME f[2], int 
                        int *status) {
   *line_mode = 0;
   if (!frames(cne, cyl, CYLINDER, f, status)) return 0;
-  const AG_CNE_DATA *e = (const AG_CNE_DATA *)ag_srf_type_data(cne, status);
-  const AG_CYL_DATA *c = (const AG_CYL_DATA *)ag_srf_type_data(cyl, status);
+  const AG_CNE_DATA *pe = (const AG_CNE_DATA *)ag_srf_type_data(cne, status);
+  const AG_CYL_DATA *pc = pe ? (const AG_CYL_DATA *)ag_srf_type_data(cyl, status) : nullptr;
+  if (!pe || !pc) return 0;
+  const AG_CNE_DATA e0 = *pe;
+  const AG_CYL_DATA c0 = *pc;
+  const AG_CNE_DATA *e = &e0;
+  const AG_CYL_DATA *c = &c0;
   double Q[3];
   ag_v_sub(f[0].A, c->C0, Q, 3);
   const double ax = ag_v_dot(Q, c->axis, 3);

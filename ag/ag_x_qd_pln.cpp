@@ -127,7 +127,7 @@ int setup(AG_SURFACE *q, AG_SURFACE *pln, AG_XQP_FRAME *f, int cone, int *degen,
   ag_v_copy(p->normal, n, 3);
   ag_v_frame(n, f->n, f->x, f->y);
   ag_v_copy(p->origin, f->O, 3);
-  double tmp[3];
+  double tmp[3], r1 = 0.0;
   if (!cone) {
     const AG_CYL_DATA *c = (const AG_CYL_DATA *)rec;
     f->k = c->radius;
@@ -140,20 +140,22 @@ int setup(AG_SURFACE *q, AG_SURFACE *pln, AG_XQP_FRAME *f, int cone, int *degen,
       return 0;
     }
     f->k = (c->r1 - c->r2) / c->height;
+    r1 = c->r1;
     ag_v_add_s(c->C2, c->height * c->r2 / (c->r1 - c->r2), c->axis, f->ref, 3);
     ag_v_neg(c->axis, f->axis, 3);
   }
   ag_v_frame(f->axis, tmp, f->w, f->u);
+  // The iso-line search may refresh the surfaces' boxes, which drops their
+  // cached records: nothing read from rec after this.
   if (ag_xss_qd_crv(q, pln, &w->pts, status) == 0 && *status) return 0;
   w->nchar = w->pts.n;
   if (!cone) {
     *degen = fabs(ag_v_dot(f->axis, f->n, 3)) <= AG_XQD_ANG_TOL;
   } else {
     *degen = fabs(ag_v_dot_diff(f->ref, f->O, f->n, 3)) < AG_XQD_ANG_TOL;
-    const AG_CNE_DATA *c = (const AG_CNE_DATA *)rec;
     // A cone closed at its apex gives its apex as a line end even when no
     // iso-curve reports it.
-    if (*degen && c->r1 < AG_XQD_ANG_TOL) {
+    if (*degen && r1 < AG_XQD_ANG_TOL) {
       const int r = ag_xqd_add_new_pt(w, 0, f->ref);
       if (r < 0) {
         *status = 1;

@@ -39,9 +39,10 @@ void ag_xqd_order(const double *ang, int n, int *idx);
 /* Appends the straight line P to Q to crv: 1; 0 for coincident points;
  * -1 when it cannot be made. */
 int ag_xqd_line(AG_CURVE *crv, const double *P, const double *Q);
-/* Delivers the solver's curve: deleted when empty, else its form settled
- * (1 when its ends meet, 0 when its pieces chain, -1 with gaps) and
- * appended to x_crvs.  *crv is null afterwards.  1; 0 with *status 1 when
+/* Delivers the solver's curve: deleted when empty, else started after
+ * its gap when it has one (so that an arc across the angle 0 is one run),
+ * its form settled (1 when its pieces chain and close, 0 when they chain,
+ * -1 with more gaps) and appended to x_crvs.  *crv is null afterwards.  1; 0 with *status 1 when
  * the list cannot take it. */
 int ag_xqd_deliver(AG_XSS_3D_HEADER *xh, AG_CURVE **crv, int *status);
 

@@ -165,6 +165,16 @@ int ag_xqd_line(AG_CURVE *crv, const double *P, const double *Q) {
   return 1;
 }
 
+namespace {
+/* 1 when bs starts where the piece before it ends. */
+int follows(AG_SPLINE *bs) {
+  double S[3], E[3];
+  ag_bs_end_pt(bs, 0, S);
+  ag_bs_end_pt(bs->prev, 1, E);
+  return ag_v_dist(S, E, 3) <= AG_XSS_TOL;
+}
+}  // namespace
+
 int ag_xqd_deliver(AG_XSS_3D_HEADER *xh, AG_CURVE **crv, int *status) {
   AG_CURVE *c = *crv;
   *crv = nullptr;
@@ -173,17 +183,25 @@ int ag_xqd_deliver(AG_XSS_3D_HEADER *xh, AG_CURVE **crv, int *status) {
     ag_db_crv(&c);
     return 1;
   }
-  int chained = 1;
-  double S[3], E[3], F[3];
-  ag_bs_end_pt(c->bs0, 0, F);
-  AG_SPLINE *bs = c->bs0;
+  // Angle order may start the curve in the middle of a run (an open arc
+  // across the angle 0): start it after a gap instead, and chain the
+  // parameters again from there.
+  int gaps = 0;
+  AG_SPLINE *first = nullptr, *bs = c->bs0;
   do {
-    ag_bs_end_pt(bs, 0, S);
-    if (bs != c->bs0 && ag_v_dist(S, E, 3) > AG_XSS_TOL) chained = 0;
-    ag_bs_end_pt(bs, 1, E);
+    if (!follows(bs)) {
+      gaps++;
+      if (!first) first = bs;
+    }
     bs = bs->next;
-  } while (bs && bs != c->bs0);
-  c->form = !chained ? -1 : (ag_v_dist(F, E, 3) <= AG_XSS_TOL ? 1 : 0);
+  } while (bs != c->bs0);
+  if (first && first != c->bs0) {
+    const double t = *c->bs0->node0->t;
+    c->bs0 = c->bs = first;
+    ag_bs_set_start(t, first);
+    for (bs = first->next; bs != first; bs = bs->next) ag_bs_set_start(*bs->prev->noden->t, bs);
+  }
+  c->form = gaps == 0 ? 1 : (gaps == 1 ? 0 : -1);
   if (ag_crvl_add(xh->x_crvs, c) != 0) {
     ag_db_crv(&c);
     *status = 1;

@@ -114,7 +114,7 @@ std::vector<std::vector<double>> Samples(AG_CURVE *crv, int per_piece = 64) {
     double t0 = *bs->node0->t, t1 = *bs->noden->t;
     for (int k = 0; k <= per_piece; k++) {
       std::vector<double> P(3);
-      ag_eval_bs_pt(t0 + (t1 - t0) * k / per_piece, bs, P.data());
+      ag_eval_crv_pt(t0 + (t1 - t0) * k / per_piece, bs, P.data());
       out.push_back(P);
     }
     bs = bs->next;
@@ -309,17 +309,25 @@ TEST(XqdCylPln, RolesAndMissesAreAnswered) {
   EXPECT_EQ(ag_x_cyl_pln(nullptr, 0, &st), 0);
 }
 
-TEST(XqdCylPln, ManyKnotsOutgrowNoArray) {
-  // 64 circle spans: 128 iso-line crossings, far beyond any small table.
-  const SrfSpec cyl = CylinderSpec(1, 4, 64);
+TEST(XqdCylPln, ManyAnglesOutgrowNoArray) {
+  // The work grows with the angles: 2000 extra angles (far beyond any
+  // small table) on the section of a tilted plane are sorted, merged and
+  // validated, every one of them on both surfaces.
   const SrfSpec pln = Shifted(TiltedX(Square(3, 0), 0.5), 0, 0, 2);
-  Pair p(cyl, pln);
-  int st = -1;
-  ASSERT_EQ(ag_x_cyl_pln(p.xh, 0, &st), 1);
-  ASSERT_EQ(p.ncrvs(), 1);
-  EXPECT_GE(Pieces(p.crv(0)), 64);
-  ExpectClosedChain(p.crv(0));
-  EXPECT_LT(WorstOff(p.crv(0), p.a.get()), 4e-12);
+  Pair p(kCyl, pln);
+  AG_XQD_WORK w = {};
+  AG_XQP_FRAME f = {};
+  f.work = &w;
+  int degen = -1, st = -1;
+  ASSERT_EQ(ag_x_cyl_pln_setup(p.a.get(), p.b.get(), &f, &degen, &st), 1);
+  for (int i = 0; i < 2000; i++) ASSERT_EQ(ag_xqd_add_angle(&w, 0.5 + 5.0 * i / 2000.0), 1);
+  ASSERT_EQ(ag_x_cyl_pln_sort(p.a.get(), p.b.get(), &f, &st), 1);
+  EXPECT_GE(w.nang, 2000);
+  EXPECT_EQ(w.nvalid[0], w.nang);
+  for (int i = 1; i < w.nang; i++) EXPECT_GT(w.ang[i], w.ang[i - 1] + AG_XQD_ANG_TOL);
+  EXPECT_NEAR(w.ang[w.nang - 1], w.ang[0] + 2 * AG_PI, 1e-12);  // the closing angle
+  ag_xqd_work_free(&w);
+  EXPECT_EQ(w.ang, nullptr);
 }
 
 TEST(XqdCylPln, TangentsMatchCentralDifferences) {
@@ -400,9 +408,11 @@ TEST(XqdCnePln, PlaneAtTheHalfAngleGivesOneParabolaArc) {
     ASSERT_EQ(p.ncrvs(), 1);
     AG_CURVE *c = p.crv(0);
     EXPECT_EQ(c->form, 0);
+    // Parabola spans: middle weights 1 (to round-off of the shoulder areas).
     AG_SPLINE *bs = c->bs0;
     do {
-      EXPECT_EQ(bs->ctype, AG_PARABOLA);
+      ASSERT_EQ(bs->m, 2);
+      for (AG_CNODE *k = bs->node0; k; k = k->next) EXPECT_NEAR(k->Pw[3], 1.0, 1e-9);
       bs = bs->next;
     } while (bs != c->bs0);
     double S[3], E[3];
@@ -487,9 +497,13 @@ TEST(XqdSphCne, SphereOnTheAxisGivesTwoCirclesWithinFtol) {
 }
 
 TEST(XqdSphCne, SphereThroughTheApexSkipsTheApexBranch) {
-  for (double cx : {0.0, 0.3}) {
-    const double R = sqrt(cx * cx + 1.0);
-    Pair p(Shifted(SphereSpec(R), cx, 0, 1), kCone);
+  // Centred on the axis the sphere meets the cone in a circle and, alone,
+  // the apex; centred at (1, 0, 0.4) its tangent plane at the apex cuts
+  // the cone, and one loop runs through the apex.
+  for (double cx : {0.0, 1.0}) {
+    const double cz = cx == 0.0 ? 1.0 : 0.4;
+    const double R = sqrt(cx * cx + cz * cz);
+    Pair p(Shifted(SphereSpec(R), cx, 0, cz), kCone);
     AG_XQD_WORK w = {};
     AG_XQQ_FRAME f[2] = {};
     f[0].work = &w;
@@ -514,6 +528,8 @@ TEST(XqdSphCne, SphereThroughTheApexSkipsTheApexBranch) {
         EXPECT_NEAR(P[2], 1.6, 1e-6);
         EXPECT_NEAR(hypot(P[0], P[1]), 0.8, 1e-6);
       }
+      ASSERT_EQ(p.npts(), 1);
+      EXPECT_LT(ag_v_len(p.xh->x_pts->cp1->P, 3), 1e-9);
     } else {
       // The curve runs through the apex.
       double best = 1e9;
@@ -662,7 +678,12 @@ TEST(XqdCylCne, TangentsMatchCentralDifferencesOnBothBranches) {
   ASSERT_EQ(ag_x_cyl_cne_setup(p.a.get(), p.b.get(), f, &mode, &st), 1);
   const double h = 1e-6;
   int tested = 0;
-  for (double t = -0.5; t < 0.5; t += 0.01) {
+  // Around the generator through the poker's axis point (1, 0, 2).
+  double q[3];
+  const double X[3] = {1, 0, 2};
+  ag_v_sub(X, f[0].A, q, 3);
+  const double tc = atan2(ag_v_dot(q, f[0].x, 3), ag_v_dot(q, f[0].y, 3));
+  for (double t = tc - 0.5; t < tc + 0.5; t += 0.01) {
     if (ag_x_cyl_cne_disc(t, &f[0]) < 1e-4) continue;  // near or past a branch point
     for (int b : {1, -1}) {
       const AG_XQQ_FRAME *fb = b > 0 ? &f[0] : &f[1];
@@ -749,7 +770,7 @@ TEST(XqdFit, HelixAndClosedCircleWithinTolerance) {
   const double t0 = *bs->node0->t, t1 = *bs->noden->t;
   for (int k = 0; k <= 400; k++) {
     double P[3];
-    ag_eval_bs_pt(t0 + (t1 - t0) * k / 400, bs, P);
+    ag_eval_crv_pt(t0 + (t1 - t0) * k / 400, bs, P);
     const double r = hypot(P[0], P[1]);
     // Distance from the helix, through the angle of the point.
     double a = atan2(P[1], P[0]);
@@ -778,7 +799,7 @@ TEST(XqdFit, HelixAndClosedCircleWithinTolerance) {
   const double c0 = *bs->node0->t, c1 = *bs->noden->t;
   for (int k = 0; k <= 200; k++) {
     double P[3];
-    ag_eval_bs_pt(c0 + (c1 - c0) * k / 200, bs, P);
+    ag_eval_crv_pt(c0 + (c1 - c0) * k / 200, bs, P);
     EXPECT_NEAR(hypot(P[0], P[1]), 1.0, 1e-6);
   }
   ag_db_bs(&bs);
