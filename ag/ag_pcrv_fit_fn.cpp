@@ -89,8 +89,9 @@ AG_SPLINE *ag_pcrv_fit_fn(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data
   AG_SPLINE *a = ag_pcrv_fit_fn(t0, tm, eval, data, tol, &e1);
   AG_SPLINE *b = ag_pcrv_fit_fn(tm, t1, eval, data, tol, &e2);
   ag_pcrv_fit_rev_set(t0 > t1);
-  if (e1) *err = 3;
-  if (e2) *err = 4;
+  if (!a) *err = 3;
+  if (!b) *err = 4;
+  if (a && b && (e1 || e2)) *err = e1 ? e1 : e2;  // a warning of a half
   if (!a || !b) {
     ag_db_bs(&a);
     ag_db_bs(&b);

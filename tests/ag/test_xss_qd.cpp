@@ -278,6 +278,29 @@ TEST(XqdCylPln, PlanesAlongTheAxisGiveLines) {
   }
 }
 
+TEST(XqdCylPln, LineEndsThatDoNotExistMakeNoLine) {
+  // The parallel case with 3 or 1 characteristic points: only the line
+  // whose two points exist is made.
+  const double P00[3] = {0.5, -3, -1}, P10[3] = {0.5, 3, -1}, P01[3] = {0.5, -3, 5},
+               P11[3] = {0.5, 3, 5};
+  Pair p(kCyl, Quad(P00, P10, P01, P11));
+  AG_XQD_WORK w = {};
+  AG_XQP_FRAME f = {};
+  f.work = &w;
+  int degen = -1, st = -1;
+  ASSERT_EQ(ag_x_cyl_pln_setup(p.a.get(), p.b.get(), &f, &degen, &st), 1);
+  ASSERT_EQ(degen, 1);
+  ASSERT_EQ(w.nchar, 4);
+  for (int n : {3, 1}) {
+    w.nchar = n;
+    AG_CURVE *c = ag_bld_crv(3);
+    EXPECT_EQ(ag_x_cyl_pln_lines(&f, c), n == 3 ? 1 : 0) << n;
+    EXPECT_EQ(c->nbs, n == 3 ? 1 : 0);
+    ag_db_crv(&c);
+  }
+  ag_xqd_work_free(&w);
+}
+
 TEST(XqdCylPln, TouchAtOneIsoLineCrossingIsAnIsolatedPoint) {
   // z = (x - 1) / 2 meets the infinite cylinder in an ellipse below z = 0
   // that touches the patch only at (1, 0, 0), on the knot ruling u = 0.

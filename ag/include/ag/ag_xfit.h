@@ -337,13 +337,15 @@ AG_SPLINE *ag_crv_conic(double t0, double t1, AG_CONIC_EVAL_FN eval, void *data,
  * callback's curve from t0 to t1 (t0 > t1 fits backwards, tangents
  * negated), within tol at every span's quarter points: the first span
  * shaped after the conic through the ends and the middle, then halved
- * until each span passes; a curve whose ends meet is fitted in two halves
- * and given form 1.
- * @return the spline, *err 0 or a warning: 1 / 2 the start / end tangent
- *         could not be normalised, 3 / 4 a half of a closed curve failed
- *         (the other is returned), 7 a zero middle tangent;
- * @return null: *err 5 no first span, 6 its refinement failed, 0 the
- *         three points of a closed curve coincide. */
+ * until each span passes (at most AG_CUBSEG_MAX_DEPTH levels); a curve
+ * whose ends meet is fitted in two halves and given form 1.
+ * @return the spline with *err 0, or with a warning: 1 / 2 the start /
+ *         end tangent could not be normalised, 7 a zero middle tangent,
+ *         6 the refinement stopped short (the spline may be off by more
+ *         than tol: callers that need tol drop it);
+ * @return null: *err 5 no first span (or no callback), 3 / 4 a half of a
+ *         closed curve failed, 0 the three points of a closed curve
+ *         coincide. */
 AG_SPLINE *ag_pcrv_fit_fn(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, double tol,
                           int *err);
 /* Refines the span at bs's cursor (callback interval [t0, t1] with middle

@@ -2,7 +2,8 @@
  * records: the engine's point records and work record with their releases,
  * the pair class, the relation classifiers of analytic surface pairs, the
  * coincidence test, the sphere/plane, sphere/sphere, sphere/cylinder and
- * cylinder/cylinder solvers, the plane/plane segments and the segment and
+ * cylinder/cylinder solvers, the cylinder/plane and cone/plane sections
+ * and the cone pairs by angle, the plane/plane segments and the segment and
  * vertex services of the three-curve driver.  The result headers
  * themselves are in ag_xres.h. */
 #ifndef AG_AG_XSS_H
@@ -704,19 +705,22 @@ double ag_x_qd_disc(double t, const AG_XQQ_FRAME *f);
 int ag_x_qd_at(double t, const AG_XQQ_FRAME *f, double *P, int b);
 /* The unit tangent at t on branch b (toward increasing t): 1; 0 when
  * there is no point or no direction.  At a branch point (|D| < 1e-8) the
- * one-sided direction toward the inside of the current angle pair. */
+ * one-sided direction at the start or end of the work's current angle
+ * pair: along the generator where D crosses zero, with the one-sided
+ * slope of sqrt(D) where it only touches zero. */
 int ag_x_qd_tan(double t, const AG_XQQ_FRAME *f, double *T, int b);
 /* The angles where the two branches meet (D = 0: the generator touches
  * the other quadric), appended to the work's angle list: their number;
  * -1 when the list cannot grow. */
 int ag_x_qd_branch(const AG_XQQ_FRAME *f);
-/* Appends to ang[*count] the angles ag_xss_tang_pt gives for
- * a(cos t)^2 - sin^2 t b(cos t)^2 = 0 with a = -(dir . q) + k (y . q) cos t
- * and b = k (x . q): the generators through an apex at q (relative to the
- * point whose generators these are) that are tangent to ... the angles at
- * which g . q vanishes, and their mirrors.  ang needs room for 4 more; the
- * number appended (first two also in *a1, *a2, which keep their values
- * when there are fewer). */
+/* The generators through the cone's apex that run in the plane normal to
+ * q (the other quadric's gradient at the apex, when the apex lies on it):
+ * the angles ag_xss_tang_pt gives for a(cos t)^2 - sin^2 t b(cos t)^2 = 0
+ * with a = -(dir . q) + k (y . q) cos t and b = k (x . q), dir the cone's
+ * axis (small end toward large), i.e. g(t) . q = 0 and its mirror roots.
+ * They are written to ang[*count] on (room for 4 more needed), *count
+ * grows; the first two also in *a1, *a2 (kept when there are fewer).  The
+ * number written. */
 int ag_x_qd_tang_pts(const double *q, double k, const double *x, const double *y,
                      const double *dir, double *ang, int *count, double *a1, double *a2);
 
