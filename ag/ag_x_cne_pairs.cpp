@@ -194,14 +194,19 @@ int isolated(AG_XSS_3D_HEADER *xh, AG_XQQ_FRAME f[2], int *status) {
 int line_runs(const AG_XQQ_FRAME *f, const double *B, const double *D, const double *pts,
               int n, AG_CURVE *crv, int *status) {
   if (n < 2) return 0;
-  double *s = (double *)malloc(sizeof(double) * (size_t)n);
-  int *idx = (int *)malloc(sizeof(int) * (size_t)n);
-  int m = 0, made = s && idx ? 0 : -1;
-  for (int i = 0; i < n && made == 0; i++) {
+  double *s = (double *)calloc((size_t)n, sizeof(double));
+  int *idx = (int *)calloc((size_t)n, sizeof(int));
+  if (!s || !idx) {
+    free(s);
+    free(idx);
+    return -1;
+  }
+  int m = 0, made = 0;
+  for (int i = 0; i < n; i++) {
     const double *P = pts + 3 * i;
     if (ag_dist_pt_ln(P, B, D, 3) <= AG_XSS_TOL) s[m++] = ag_v_dot_diff(P, B, D, 3);
   }
-  if (made == 0) ag_xqd_order(s, m, idx);
+  ag_xqd_order(s, m, idx);
   for (int i = 0; made >= 0 && i + 1 < m; i++) {
     const double s0 = s[idx[i]], s1 = s[idx[i + 1]];
     if (s1 - s0 <= AG_XSS_TOL) continue;
