@@ -70,12 +70,17 @@ static int slot(int t) {
 /* tA in the rows, tB in the columns.  A planar quad is only known to be
  * flat and four-sided, so it meets the curved kinds through the general
  * engine, except the sphere, whose solver needs only the plane. */
+static int x_cne_cne(AG_XSS_3D_HEADER *xh, int, int *status) { return ag_x_cne_cne(xh, status); }
+
 static const AG_XSS_CASE kCases[5][5] = {
-    /* PLANE */ {{x_pln_pln, 0}, {x_pln_pln, 0}, {nullptr, 1}, {nullptr, 1}, {ag_x_sph_pln, 1}},
+    /* PLANE */ {{x_pln_pln, 0}, {x_pln_pln, 0}, {ag_x_cyl_pln, 1}, {ag_x_cne_pln, 1},
+                 {ag_x_sph_pln, 1}},
     /* PLNQUAD */ {{x_pln_pln, 0}, {x_pln_pln, 0}, {nullptr, 0}, {nullptr, 0}, {ag_x_sph_pln, 1}},
-    /* CYLINDER */ {{nullptr, 0}, {nullptr, 0}, {x_cyl_cyl, 0}, {nullptr, 0}, {ag_x_sph_cyl, 1}},
-    /* CONE */ {{nullptr, 0}, {nullptr, 0}, {nullptr, 1}, {nullptr, 0}, {nullptr, 1}},
-    /* SPHERE */ {{ag_x_sph_pln, 0}, {ag_x_sph_pln, 0}, {ag_x_sph_cyl, 0}, {nullptr, 0},
+    /* CYLINDER */ {{ag_x_cyl_pln, 0}, {nullptr, 0}, {x_cyl_cyl, 0}, {ag_x_cyl_cne, 0},
+                    {ag_x_sph_cyl, 1}},
+    /* CONE */ {{ag_x_cne_pln, 0}, {nullptr, 0}, {ag_x_cyl_cne, 1}, {x_cne_cne, 0},
+                {ag_x_sph_cne, 1}},
+    /* SPHERE */ {{ag_x_sph_pln, 0}, {ag_x_sph_pln, 0}, {ag_x_sph_cyl, 0}, {ag_x_sph_cne, 0},
                   {x_sph_sph, 0}},
 };
 
