@@ -11,33 +11,9 @@
 #include "analytic_fixtures.h"
 #include "ag_o_ring.h"
 #include "topo_fixtures.h"
+#include "xss_fixtures.h"
 
 namespace {
-
-/* spec moved rigidly: each control point p becomes R p + T (R row-major). */
-SrfSpec Moved(SrfSpec s, const double R[9], const double T[3]) {
-  const int stride = s.dim + ((s.ratu || s.ratv) ? 1 : 0);
-  for (size_t k = 0; k + (size_t)stride <= s.pts.size(); k += (size_t)stride) {
-    double *p = &s.pts[k], q[3];
-    for (int i = 0; i < 3; i++) q[i] = R[3 * i] * p[0] + R[3 * i + 1] * p[1] + R[3 * i + 2] * p[2] + T[i];
-    p[0] = q[0], p[1] = q[1], p[2] = q[2];
-  }
-  return s;
-}
-
-const double kId[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-
-SrfSpec Shifted(SrfSpec s, double x, double y, double z) {
-  const double T[3] = {x, y, z};
-  return Moved(s, kId, T);
-}
-
-/* Rotation by a about the x axis. */
-SrfSpec TiltedX(SrfSpec s, double a) {
-  const double R[9] = {1, 0, 0, 0, cos(a), -sin(a), 0, sin(a), cos(a)};
-  const double T[3] = {0, 0, 0};
-  return Moved(s, R, T);
-}
 
 /* A square patch in the plane z = h over [x0, x1] x [y0, y1]. */
 SrfSpec Square(double x0, double x1, double y0, double y1, double h, int flip = 0) {
@@ -77,47 +53,6 @@ AG_PLN_DATA Pln(const double *O, const double *n) {
   ag_v_copy(O, p.origin, 3);
   ag_v_copy(n, p.normal, 3);
   return p;
-}
-
-/* Analytic surfaces and their headers, freed with the fixture. */
-struct Pair {
-  SrfPtr a, b;
-  AG_XSS_3D_HEADER *xh = nullptr;
-  Pair(const SrfSpec &sa, const SrfSpec &sb) : a(ReadSurface(sa)), b(ReadSurface(sb)) {
-    if (a && b) xh = ag_bld_xss3dh(a.get(), b.get(), nullptr, nullptr, nullptr, 1e-6);
-  }
-  ~Pair() { ag_db_xss3dh(&xh); }
-  int ncrvs() const { return xh->x_crvs->n; }
-  int npts() const { return xh->x_pts->n; }
-  AG_CURVE *crv(int i) const {
-    AG_CRVS *c = xh->x_crvs->crvs0;
-    while (i-- > 0 && c) c = c->next;
-    return c ? c->crv : nullptr;
-  }
-};
-
-/* The implicit residual of P on an analytic surface: its distance from
- * the plane, sphere or cylinder the recognised record describes. */
-double Residual(AG_SURFACE *s, const double *P) {
-  void *rec = ag_srf_type_data(s, nullptr);
-  switch (ag_srf_type(s)) {
-    case AG_SRF_PLANE: {
-      const AG_PLN_DATA *p = (const AG_PLN_DATA *)rec;
-      return fabs(ag_v_dot_diff(P, p->origin, p->normal, 3));
-    }
-    case AG_SRF_SPHERE: {
-      const AG_SPH_DATA *q = (const AG_SPH_DATA *)rec;
-      return fabs(ag_v_dist(P, q->centre, 3) - q->radius);
-    }
-    case AG_SRF_CYLINDER: {
-      const AG_CYL_DATA *c = (const AG_CYL_DATA *)rec;
-      double F[3];
-      ag_v_add_s(c->C0, ag_v_dot_diff(P, c->C0, c->axis, 3), c->axis, F, 3);
-      return fabs(ag_v_dist(P, F, 3) - c->radius);
-    }
-    default:
-      return 1e300;
-  }
 }
 
 /* The largest residual on the surface over dense samples of the curve. */

@@ -386,6 +386,54 @@ int ag_fit_cnc_pcrv_seg(int k, int check_flag, AG_SPLINE *pcrv, AG_CUBSEG *first
                         AG_CUBSEG *second, AG_FACE *face, AG_FIT_CNC_CHECK *check,
                         int backwards, int *status);
 
+/* ------------------------------------------------------------------------
+ * Curves from callbacks: conic chains and cubic fits
+ * ------------------------------------------------------------------------ */
+/* The callback of a conic chain: the point P at t and a vector T along
+ * the first derivative (dimension 2 or 3); *err nonzero when t cannot be
+ * evaluated. */
+typedef void (*AG_CONIC_EVAL_FN)(double t, void *data, double *P, double *T, int *err);
+/* Tangent lines are taken to meet when their normal-equation determinant
+ * exceeds this (the square root of machine epsilon); a conic span of the
+ * chain needs a weight above AG_CONIC_W_SPLIT. */
+#define AG_CONIC_DET_MIN 1.4901161193847656e-08
+#define AG_CONIC_W_SPLIT 0.3
+/* The chain of conic spans through the callback's curve on [t0, t1]: each
+ * span the conic through its end points, tangent to the callback there and
+ * through the middle point, halved until the middle lies inside the
+ * tangent triangle with weight above AG_CONIC_W_SPLIT (or the piece is
+ * straight); the knots are the callback's parameters.  A conic arc is
+ * reproduced exactly.
+ * @return the chain, *status 0;
+ * @return null with *status 1 when an evaluation failed or the arguments
+ *         are bad (t0 >= t1, dim not 2 or 3), 2 when the three points of
+ *         the interval coincide, 3 when a span cannot be allocated. */
+AG_SPLINE *ag_crv_conic(double t0, double t1, AG_CONIC_EVAL_FN eval, void *data, int dim,
+                        int *status);
+
+/* The cubic spline (3D, chord-length parameters from 0) through the
+ * callback's curve from t0 to t1 (t0 > t1 fits backwards, tangents
+ * negated), within tol at every span's quarter points: the first span
+ * shaped after the conic through the ends and the middle, then halved
+ * until each span passes (at most AG_CUBSEG_MAX_DEPTH levels); a curve
+ * whose ends meet is fitted in two halves and given form 1.
+ * @return the spline with *err 0, or with a warning: 1 / 2 the start /
+ *         end tangent could not be normalised, 7 a zero middle tangent,
+ *         6 the refinement stopped short (the spline may be off by more
+ *         than tol: callers that need tol drop it);
+ * @return null: *err 5 no first span (or no callback), 3 / 4 a half of a
+ *         closed curve failed, 0 the three points of a closed curve
+ *         coincide. */
+AG_SPLINE *ag_pcrv_fit_fn(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, double tol,
+                          int *err);
+/* Refines the span at bs's cursor (callback interval [t0, t1] with middle
+ * tm, seg its record) in place until its quarter points lie within tol:
+ * 1; 0 with *err 1 when a half's middle is not found, 2 / 3 when the
+ * first / second half failed, 4 when a split had no memory or past
+ * AG_CUBSEG_MAX_DEPTH levels. */
+int ag_pcrv_fit_refine(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, double tol,
+                       double tm, AG_PCRV_SEG *seg, AG_SPLINE *bs, int *err);
+
 /* Moves (u,v) ends that lie exactly on a domain end of srf to the other
  * end where the piece leaves the domain there at its start (uv0 with
  * direction d0) or arrives from outside at its end (uv1, d1): on a closed

@@ -2,14 +2,17 @@
  * records: the engine's point records and work record with their releases,
  * the pair class, the relation classifiers of analytic surface pairs, the
  * coincidence test, the sphere/plane, sphere/sphere, sphere/cylinder and
- * cylinder/cylinder solvers, the plane/plane segments and the segment and
+ * cylinder/cylinder solvers, the cylinder/plane and cone/plane sections
+ * and the cone pairs by angle, the plane/plane segments and the segment and
  * vertex services of the three-curve driver.  The result headers
  * themselves are in ag_xres.h. */
 #ifndef AG_AG_XSS_H
 #define AG_AG_XSS_H
 
 #include "ag/ag_srf_type.h"
+#include "ag/ag_xfit.h"
 #include "ag/ag_xres.h"
+#include "ag/ag_drv.h"
 
 struct AG_SBX_NODE;   /* a surface subdivision tree (engine) */
 struct AG_SSX_XCACHE; /* boundary-event cache of the engine's first step */
@@ -437,5 +440,363 @@ int ag_xss_pseg_along(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol, const AG_X
  * within 2 ftol. */
 int ag_xss_pseg_covered(AG_SURFACE *srfA, AG_SURFACE *srfB, double ftol,
                         const AG_XSS_PSEG *first, int n, const AG_XSS_PSEG *p);
+
+/* ------------------------------------------------------------------------
+ * Special-case dispatch of surface pairs
+ * ------------------------------------------------------------------------ */
+/* 1 when the surfaces can meet within tol: their stored boxes overlap
+ * within tol in every coordinate and, where one of them is planar within
+ * AG_XSS_TOL, its plane comes within tol + AG_XSS_TOL of the other's box;
+ * else 0.  A surface without a box cannot be rejected (1); 0 for null. */
+int ag_srf_box_ovlp(AG_SURFACE *srfA, AG_SURFACE *srfB, double tol);
+/* Offers the header's pair to the closed-form solvers.  The boxes are
+ * tested first (before any type is looked up), then coincidence with
+ * AG_XSS_TOL (ag_xss_spec_ovl), then the pair table.
+ * @return nonzero: handled, the answer (possibly empty) is appended to the
+ *         header and the general engine must not run;
+ * @return 0: not a closed-form pair, declined by its solver, boxes apart,
+ *         or a kernel error (*status set). */
+int ag_xss_spec(AG_XSS_3D_HEADER *xh, double tol, int *status);
+/* Coincident analytic surfaces (planar with planar, else the same kind
+ * among cylinder, cone, sphere and torus): the overlap boundary appended
+ * by ag_xss_spec_finish.
+ * @return 1 the surfaces coincide and their overlap is written;
+ * @return 0 a null header, boxes apart, kinds that cannot coincide, not
+ *         the same surface, or a kernel error (*status set). */
+int ag_xss_spec_ovl(AG_XSS_3D_HEADER *xh, double tol, int *status);
+
+/* ------------------------------------------------------------------------
+ * Surface pair point utilities
+ * ------------------------------------------------------------------------ */
+/* A growable array of 3D points (3 doubles each) from the kernel
+ * allocator; {null, 0, 0} is an empty array. */
+struct AG_PT3_ARRAY {
+  double *P;
+  int n;    /* points stored */
+  int cap;  /* points there is room for */
+};
+/* Room for at least n points (contents kept): 1; 0 when it cannot be
+ * allocated (the array unchanged). */
+int ag_pt3_array_reserve(AG_PT3_ARRAY *a, int n);
+/* Frees the storage and empties the array. */
+void ag_pt3_array_free(AG_PT3_ARRAY *a);
+/* Two points closer than this are the same point of a set. */
+#define AG_VEC_SAME_TOL 1e-6
+/* 1 when point n of the array (3 doubles each) lies at least
+ * AG_VEC_SAME_TOL from each of the points 0 .. n - 1 (squared distance
+ * not below its square), and for n < 1; 0 when it repeats one of them. */
+int ag_vec_zero(const double *pts, int n);
+/* Appends the curve point C of every member of the header's ring that is
+ * new to the array (ag_vec_zero), then frees the ring: 1; 0 when the array
+ * cannot grow (the points that fitted are kept, the ring is freed). */
+int ag_xcs_pts_collect(AG_XCS_HEADER *h, AG_PT3_ARRAY *pts);
+/* The characteristic points of two quadrics: every distinct-knot iso-curve
+ * of each surface (pole knots left out) intersected with the other surface
+ * (ag_x_cs_eps, eps AG_XSS_TOL), the new points appended to pts.  The
+ * number of points in the array; 0 after a kernel error or a failed
+ * allocation (*status set; the points stored so far are kept). */
+int ag_xss_qd_crv(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_PT3_ARRAY *pts, int *status);
+/* The angles t in [0, 2 pi), ascending, at which
+ * a(cos t)^2 - sin(t)^2 b(cos t)^2 vanishes; a (degree na) and b (degree
+ * nb) are power-basis polynomials in c = cos t.  angles must hold
+ * 2 max(2 na, 2 nb + 2) doubles.
+ * @return the number of angles;
+ * @return -1 the polynomial is zero (coefficients' absolute sum at most
+ *         AG_XSS_TOL) or degrees are negative. */
+int ag_xss_tang_pt(const double *a, int na, const double *b, int nb, double *angles);
+/* Whether srfA at uvA and srfB at uvB coincide: the analytic coincidence
+ * test with tol decides when it can; otherwise a planar A holding all of
+ * B's control points within tol coincides.
+ * @return 1 coincident;
+ * @return 0 not, undecided or a kernel error (*status set);
+ * @return < 0 the second-order contact analysis (ag_srf_tan_class) found
+ *         the two surfaces alike to second order at the points. */
+int ag_zero_2crv(const double *uvA, AG_SURFACE *srfA, const double *uvB, AG_SURFACE *srfB,
+                 double tol, int *status);
+/* The branch analysis of ag_ssx_sing_dirs on both surfaces evaluated to
+ * second order at uvA and uvB: its answer (see there); -1 after a failed
+ * evaluation (*status set). */
+int ag_srf_tan_class(const double *uvA, AG_SURFACE *srfA, const double *uvB, AG_SURFACE *srfB,
+                     int *status);
+
+/* ------------------------------------------------------------------------
+ * Tangential points: second-order terms and branch directions
+ * ------------------------------------------------------------------------ */
+/* The second derivatives hxx, hxy, hyy of the height m . S over the
+ * tangent-plane coordinates (x, y) = (e1 . S, e2 . S) of a surface frame
+ * of order 2 (S, Su, Sv, Suu, Suv, Svv nodes), e1, e2 and m unit and
+ * orthogonal: 1; 0 with all three 0 when the map (u, v) -> (x, y) is
+ * singular. */
+int ag_ssx_sing_quad(const AG_DRV_NODE *frame, const double *e1, const double *e2,
+                     const double *m, double *hxx, double *hxy, double *hyy);
+/* The directions of the intersection branches of two surfaces touching at
+ * a point, from the difference of their second-order terms over A's
+ * tangent plane (frames of order 2 at the point).
+ * @return 2 two branches (unit 3D directions dir1 and dir2);
+ * @return 1 one branch (dir1 = dir2), also when two lie within half a
+ *         degree of each other;
+ * @return 0 an isolated touching point (zero vectors);
+ * @return -1 the difference vanishes or A's frame has no normal (zero
+ *         vectors; *status 1 for the latter). */
+int ag_ssx_sing_dirs(const AG_DRV_NODE *frameA, const AG_DRV_NODE *frameB, double *dir1,
+                     double *dir2, int *status);
+
+/* ------------------------------------------------------------------------
+ * Line/surface Newton
+ * ------------------------------------------------------------------------ */
+/* The caller's record of one line/surface iteration. */
+struct AG_XSC_WORK {
+  AG_SURFACE *srf;
+  double *uv;          /* (u, v), updated in place */
+  double *S;           /* surface point, written */
+  double *Su;          /* first partials, written */
+  double *Sv;
+  double *N;           /* unit normal, written */
+  int unused;
+  const double *box;   /* (umin, vmin, umax, vmax) to clamp into, or null */
+};
+/* Moves (u, v) by Newton steps until S lies within tol of the line Q + s d;
+ * uv, S, Su, Sv and N hold the last evaluated values.
+ * @return k > 0: converged at iteration k (the second time the gap is
+ *         below tol);
+ * @return 0: 16 iterations did not converge;
+ * @return -1: the line is parallel to the tangent plane;
+ * @return -2: the parameter step cannot be solved;
+ * @return -3: the surface cannot be evaluated there. */
+int ag_xsc_newton(AG_XSC_WORK *w, const double *Q, const double *d, double tol);
+
+/* ------------------------------------------------------------------------
+ * Quadric sections by angle: cylinder/plane, cone/plane and the cone
+ * pairs.  Each solver parametrises its section by the angle about the
+ * cylinder's or cone's axis, cuts the angle range where the section
+ * crosses the knot iso-lines of either surface, keeps the intervals whose
+ * middle lies on both bounded surfaces and makes each one exact conic arc
+ * (plane sections) or cubic pieces fitted within ftol (the quartic
+ * pairs).  All work lives in a per-call AG_XQD_WORK, so the solvers are
+ * re-entrant and take any number of points and angles.
+ * ------------------------------------------------------------------------ */
+/* On-surface tolerance of the angle lists, middle tests and isolated
+ * points; angles closer than AG_XQD_ANG_TOL are one. */
+#define AG_XQD_ON_TOL 1e-7
+#define AG_XQD_ANG_TOL 1e-7
+
+/* The work of one solver call: the characteristic points (then the curve
+ * ends and isolated points behind them), the merged angle list with its
+ * closing angle, the valid angle indices per branch (0: branch +1 or the
+ * only one, 1: branch -1) and the current angle pair. */
+struct AG_XQD_WORK {
+  AG_PT3_ARRAY pts;
+  int nchar;          /* characteristic points at the front of pts */
+  double *ang;        /* angles (nang, room for cap) */
+  int nang, cap;
+  int *valid[2];      /* indices into ang (nvalid each, room for cap) */
+  int nvalid[2];
+  double pair[2];     /* current angle pair */
+};
+/* Releases the arrays of the work record and empties it. */
+void ag_xqd_work_free(AG_XQD_WORK *w);
+/* Appends an angle: 1; 0 when the list cannot grow. */
+int ag_xqd_add_angle(AG_XQD_WORK *w, double a);
+
+/* The frame of a cylinder or cone against a plane (world coordinates):
+ * plane normal n with x, y completing it and origin O; the quadric's
+ * reference point (cylinder base centre C0 or cone apex), its axis (the
+ * cylinder's axis, or the cone's axis negated: from the large end toward
+ * the apex) and u, w across it; k the cylinder radius or the cone's slope
+ * (r1 - r2) / h. */
+struct AG_XQP_FRAME {
+  AG_SURFACE *qsrf;   /* the cylinder or cone */
+  AG_SURFACE *psrf;   /* the plane */
+  int cone;           /* 1 cone, 0 cylinder */
+  double k;
+  double n[3], x[3], y[3];
+  double O[3];
+  double ref[3];
+  double axis[3];
+  double u[3], w[3];
+  AG_XQD_WORK *work;
+};
+
+/* The roles of the plane sections (cyl_* and cne_* alike):
+ * set-up: fills the frame from both records and the characteristic points
+ *   (ag_xss_qd_crv) with their angles into the frame's work; *degen 1 when
+ *   the section is straight lines (axis parallel to the plane within 1e-7
+ *   / apex on the plane within 1e-7), else the angle list is made.  1; 0
+ *   on a kernel error or no memory (*status set).
+ * at: the point at angle t; always 1.
+ * tan: the unit tangent at t; 0 with *ok 1 when it has a length, else 1
+ *   (*ok 0).
+ * eval: the fitters' callback (P and T may be null); 0.
+ * angles: the angles of n points (cone: a point within 1e-7 of the apex
+ *   gets 0) into ang; *nout = n.
+ * sort: normalises the work's angles into [0, 2 pi], sorts, merges within
+ *   AG_XQD_ANG_TOL, closes with the first plus 2 pi and makes the valid
+ *   list (points on both surfaces within AG_XQD_ON_TOL): 1; 0 with
+ *   *status set on a kernel error or no memory.
+ * mid_ok: 1 when the point at (a + b) / 2 lies on both surfaces; -1 on a
+ *   kernel error.
+ * pieces: one exact conic arc chain (ag_crv_conic) per valid interval
+ *   whose middle lies on both surfaces, appended to crv in angle order,
+ *   the arc ends added to the work's points: 1; 0 with *status set.
+ * pts: merged angles whose point lies on both surfaces and is new go to
+ *   x_pts: 1; 0 with *status set.
+ * lines: the degenerate case's straight lines into crv (only lines whose
+ *   two points exist): their number; -1 when a line cannot be made. */
+int ag_x_cyl_pln_setup(AG_SURFACE *cyl, AG_SURFACE *pln, AG_XQP_FRAME *f, int *degen,
+                       int *status);
+int ag_x_cne_pln_setup(AG_SURFACE *cne, AG_SURFACE *pln, AG_XQP_FRAME *f, int *degen,
+                       int *status);
+int ag_x_cyl_pln_at(double t, const AG_XQP_FRAME *f, double *P);
+int ag_x_cne_pln_at(double t, const AG_XQP_FRAME *f, double *P);
+int ag_x_cyl_pln_tan(double t, const AG_XQP_FRAME *f, double *T, int *ok);
+int ag_x_cne_pln_tan(double t, const AG_XQP_FRAME *f, double *T, int *ok);
+int ag_x_cyl_pln_eval(double t, void *frame, double *P, double *T);
+int ag_x_cne_pln_eval(double t, void *frame, double *P, double *T);
+void ag_x_cyl_pln_angles(const AG_XQP_FRAME *f, const double *pts, int n, double *ang,
+                         int *nout);
+void ag_x_cne_pln_angles(const AG_XQP_FRAME *f, const double *pts, int n, double *ang,
+                         int *nout);
+int ag_x_cyl_pln_sort(AG_SURFACE *cyl, AG_SURFACE *pln, AG_XQP_FRAME *f, int *status);
+int ag_x_cne_pln_sort(AG_SURFACE *cne, AG_SURFACE *pln, AG_XQP_FRAME *f, int *status);
+int ag_x_cyl_pln_mid_ok(const AG_XQP_FRAME *f, double a, double b, int *status);
+int ag_x_cne_pln_mid_ok(const AG_XQP_FRAME *f, double a, double b, int *status);
+int ag_x_cyl_pln_pieces(AG_PCRV_EVAL_FN eval, AG_XQP_FRAME *f, AG_CURVE *crv, int *status);
+int ag_x_cne_pln_pieces(AG_PCRV_EVAL_FN eval, AG_XQP_FRAME *f, AG_CURVE *crv, int *status);
+int ag_x_cyl_pln_pts(AG_XSS_3D_HEADER *xh, AG_XQP_FRAME *f, AG_SURFACE *cyl, AG_SURFACE *pln,
+                     int *status);
+int ag_x_cne_pln_pts(AG_XSS_3D_HEADER *xh, AG_XQP_FRAME *f, AG_SURFACE *cne, AG_SURFACE *pln,
+                     int *status);
+int ag_x_cyl_pln_lines(AG_XQP_FRAME *f, AG_CURVE *crv);
+int ag_x_cne_pln_lines(AG_XQP_FRAME *f, AG_CURVE *crv);
+/* A cylinder (type 2) or cone (type 3) against a plane (type 1); with
+ * swap 1 the plane is srfA.
+ * @return 1 handled: at most one curve (all pieces in angle order; form 1
+ *         when it closes) appended to x_crvs and isolated points to x_pts;
+ * @return 0 the roles do not hold, or a kernel error (*status set). */
+int ag_x_cyl_pln(AG_XSS_3D_HEADER *xh, int swap, int *status);
+int ag_x_cne_pln(AG_XSS_3D_HEADER *xh, int swap, int *status);
+
+/* The frame of a cone parametrised against another quadric (world
+ * coordinates): the cone's apex A, its axis negated d (toward the apex)
+ * and x, y across it, slope k; the other quadric as the implicit form
+ * (P - X)^T M (P - X) = rho (sphere: M = I, rho = R^2; cylinder:
+ * M = I - a a^T, rho = r^2; cone about its apex: M = I - (1 + kB^2) a a^T,
+ * rho = 0) with its size (R, r or kB).  The generator at angle t is
+ * A + s g(t), g = d + k (sin t x + cos t y); along it
+ * qa s^2 + 2 qb s + qc = 0 and the branch b takes s = (b sqrt(D) - qb) / qa
+ * with D = qb^2 - qa qc. */
+struct AG_XQQ_FRAME {
+  AG_SURFACE *cne;    /* the parametrised cone */
+  AG_SURFACE *other;
+  double k;
+  double size;
+  double A[3], d[3], x[3], y[3];
+  double M[9], X[3], rho;
+  int branch;         /* +1 or -1 */
+  int other_cone;     /* 1: the zero-discriminant threshold is 1e-12 max(1, qa) */
+  double dzero;       /* otherwise the threshold itself */
+  double apex_tol;    /* points this close to the cone's axis get no angle */
+  AG_XQD_WORK *work;
+};
+/* The discriminant D at angle t. */
+double ag_x_qd_disc(double t, const AG_XQQ_FRAME *f);
+/* The point at angle t on branch b: 1; 0 when the generator misses the
+ * other quadric (D < -1e-8, or a root at infinity). */
+int ag_x_qd_at(double t, const AG_XQQ_FRAME *f, double *P, int b);
+/* The unit tangent at t on branch b (toward increasing t): 1; 0 when
+ * there is no point or no direction.  At a branch point (|D| < 1e-8) the
+ * one-sided direction at the start or end of the work's current angle
+ * pair: along the generator where D crosses zero, with the one-sided
+ * slope of sqrt(D) where it only touches zero. */
+int ag_x_qd_tan(double t, const AG_XQQ_FRAME *f, double *T, int b);
+/* The angles where the two branches meet (D = 0: the generator touches
+ * the other quadric), appended to the work's angle list: their number;
+ * -1 when the list cannot grow. */
+int ag_x_qd_branch(const AG_XQQ_FRAME *f);
+/* The generators through the cone's apex that run in the plane normal to
+ * q (the other quadric's gradient at the apex, when the apex lies on it):
+ * the angles ag_xss_tang_pt gives for a(cos t)^2 - sin^2 t b(cos t)^2 = 0
+ * with a = -(dir . q) + k (y . q) cos t and b = k (x . q), dir the cone's
+ * axis (small end toward large), i.e. g(t) . q = 0 and its mirror roots.
+ * They are written to ang[*count] on (room for 4 more needed), *count
+ * grows; the first two also in *a1, *a2 (kept when there are fewer).  The
+ * number written. */
+int ag_x_qd_tang_pts(const double *q, double k, const double *x, const double *y,
+                     const double *dir, double *ang, int *count, double *a1, double *a2);
+
+/* The named roles of the three cone pairs are the generic ones above on
+ * their frames: */
+int ag_x_sph_cne_setup(AG_SURFACE *sph, AG_SURFACE *cne, AG_XQQ_FRAME f[2], int *apex_flag,
+                       int *status);
+int ag_x_cne_cne_setup(AG_SURFACE *cneA, AG_SURFACE *cneB, AG_XQQ_FRAME f[2], int *mode,
+                       int *status);
+int ag_x_cyl_cne_setup(AG_SURFACE *cyl, AG_SURFACE *cne, AG_XQQ_FRAME f[2], int *line_mode,
+                       int *status);
+int ag_x_sph_cne_at(double t, const AG_XQQ_FRAME *f, double *P, int b);
+int ag_x_cne_cne_at(double t, const AG_XQQ_FRAME *f, double *P, int b);
+int ag_x_cyl_cne_at(double t, const AG_XQQ_FRAME *f, double *P, int b);
+int ag_x_sph_cne_tan(double t, const AG_XQQ_FRAME *f, double *T, int b);
+int ag_x_cne_cne_tan(double t, const AG_XQQ_FRAME *f, double *T, int b);
+int ag_x_cyl_cne_tan(double t, const AG_XQQ_FRAME *f, double *T, int b);
+/* The fitter's callback on the frame's branch (P, T may be null): 0. */
+int ag_x_sph_cne_eval(double t, void *frame, double *P, double *T);
+int ag_x_cne_cne_eval(double t, void *frame, double *P, double *T);
+int ag_x_cyl_cne_eval(double t, void *frame, double *P, double *T);
+int ag_x_sph_cne_branch(const AG_XQQ_FRAME *f);
+int ag_x_cne_cne_branch(const AG_XQQ_FRAME *f);
+int ag_x_cyl_cne_branch(const AG_XQQ_FRAME *f);
+double ag_x_sph_cne_disc(double t, const AG_XQQ_FRAME *f);
+double ag_x_cne_cne_disc(double t, const AG_XQQ_FRAME *f);
+double ag_x_cyl_cne_disc(double t, const AG_XQQ_FRAME *f);
+/* Angles of n points about the cone's axis (a point within the frame's
+ * apex_tol of the axis: skipped, or 0 for cone/cone) appended to the
+ * work's list: 1; 0 when it cannot grow. */
+int ag_x_sph_cne_angles(const AG_XQQ_FRAME *f, const double *pts, int n);
+int ag_x_cne_cne_angles(const AG_XQQ_FRAME *f, const double *pts, int n);
+int ag_x_cyl_cne_angles(const AG_XQQ_FRAME *f, const double *pts, int n);
+/* The angle list with one valid list per branch: 1; 0 with *status. */
+int ag_x_sph_cne_sort(AG_XQQ_FRAME f[2], int *status);
+int ag_x_cne_cne_sort(AG_XQQ_FRAME f[2], int *status);
+int ag_x_cyl_cne_sort(AG_XQQ_FRAME f[2], int *status);
+/* 1 when the branch's point at (a + b) / 2 exists, is not the apex
+ * (farther than 1e-7) and lies on both surfaces; -1 on a kernel error. */
+int ag_x_sph_cne_mid_ok(const AG_XQQ_FRAME *f, double a, double b, int *status);
+int ag_x_cne_cne_mid_ok(const AG_XQQ_FRAME *f, double a, double b, int *status);
+int ag_x_cyl_cne_mid_ok(const AG_XQQ_FRAME *f, double a, double b, int *status);
+/* Fitted pieces of one branch into crv: branch +1 from a to b over the
+ * valid intervals in increasing angle, branch -1 from b to a in
+ * decreasing angle, so that the branches join head to tail; a piece the
+ * fitter cannot make within ftol is skipped.  1; 0 with *status. */
+int ag_x_sph_cne_pieces(AG_XQQ_FRAME *f, double ftol, AG_CURVE *crv, int *status);
+int ag_x_cne_cne_pieces(AG_XQQ_FRAME *f, double ftol, AG_CURVE *crv, int *status);
+int ag_x_cyl_cne_pieces(AG_XQQ_FRAME *f, double ftol, AG_CURVE *crv, int *status);
+/* Isolated points of both branches to x_pts: 1; 0 with *status. */
+int ag_x_sph_cne_pts(AG_XSS_3D_HEADER *xh, AG_XQQ_FRAME f[2], int *status);
+int ag_x_cne_cne_pts(AG_XSS_3D_HEADER *xh, AG_XQQ_FRAME f[2], int *status);
+int ag_x_cyl_cne_pts(AG_XSS_3D_HEADER *xh, AG_XQQ_FRAME f[2], int *status);
+/* Sets the current angle pair of the work. */
+void ag_x_sph_cne_span(AG_XQQ_FRAME *f, double a, double b);
+/* Lines of the special configurations into crv (only lines whose two
+ * points exist): their number; -1 when a line cannot be made.  Apex
+ * lines: through the common apex of two cones; lines: the mode-3 pairs
+ * sorted by angle; cylinder/cone: between the first two points in angle
+ * order. */
+int ag_x_cne_cne_apex_lines(AG_XQQ_FRAME *f, AG_CURVE *crv);
+int ag_x_cne_cne_lines(AG_XQQ_FRAME *f, AG_CURVE *crv);
+int ag_x_cyl_cne_lines(AG_XQQ_FRAME *f, AG_CURVE *crv);
+/* 1 when the cone's apex lies on the infinite cylinder, the two axis
+ * lines meet and the angle between them is the cone's half-angle (one
+ * generator lies on the cylinder), else 0. */
+int ag_x_cyl_cne_special(const AG_CYL_DATA *c, const AG_CNE_DATA *e);
+/* A sphere, cone or cylinder against a cone (cone/cone: srfA's cone is
+ * parametrised); with swap 1 the cone is srfA.
+ * @return 1 handled: at most one curve of fitted cubic pieces (or lines)
+ *         appended to x_crvs and isolated points to x_pts;
+ * @return 0 the roles do not hold, a cone/cone pair with one's apex on the
+ *         other cone (left to the general engine), or a kernel error
+ *         (*status set). */
+int ag_x_sph_cne(AG_XSS_3D_HEADER *xh, int swap, int *status);
+int ag_x_cne_cne(AG_XSS_3D_HEADER *xh, int *status);
+int ag_x_cyl_cne(AG_XSS_3D_HEADER *xh, int swap, int *status);
 
 #endif
