@@ -10,6 +10,7 @@
 #include "ag/ag.h"
 #include "spline_fixtures.h"
 #include "topo_fixtures.h"
+#include "af_malloc_fail.h"
 
 extern long ag_tef_line_plane_calls;
 
@@ -426,8 +427,9 @@ TEST(Tefx, MoreThanAHundredBoundaryCrossingsAreAllKept) {
 }
 
 TEST(Tefx, AnEarlyStatusFreesTheWork) {
-  // A curved non-analytic face: the curve/surface intersection reports a
-  // status, and the call returns no ring (the sanitizer sees no leak).
+  // A segment through a twisted (non-analytic) face: one crossing.  Then
+  // every allocation of the call fails in turn: a status ends the call
+  // early with no ring, and the sanitizer sees no leak on any path.
   const Pt3 P0 = {0, 0, 0}, P1 = {1, 0, 0}, P2 = {1, 1, 0.3}, P3 = {0, 1, 0};
   AG_SURFACE *srf = ag_srf_4pt(P0.data(), P1.data(), P2.data(), P3.data());
   ASSERT_NE(srf, nullptr);
@@ -437,9 +439,26 @@ TEST(Tefx, AnEarlyStatusFreesTheWork) {
   FacePtr f(face);
   TePtr s(Segment({0.5, 0.5, -1}, {0.5, 0.6, 1}));
   AG_TEFXD *ring = nullptr;
-  int flag = 0, st = 0;
-  ag_x_te_fac(s.te, f.get(), 1e-6, &ring, &flag, &st);
-  EXPECT_EQ(ring, nullptr);
+  int flag = 0, st = 0, calls = 0;
+  {
+    MallocFailure count(1 << 30);
+    ag_x_te_fac(s.te, f.get(), 1e-6, &ring, &flag, &st);
+    calls = count.calls();
+  }
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(ag_tefxd_count(ring), 1);
+  ag_db_tefxd_ring(&ring);
+  for (int k = 1; k <= calls; k++) {
+    st = 0;
+    {
+      MallocFailure fail(k);
+      ag_x_te_fac(s.te, f.get(), 1e-6, &ring, &flag, &st);
+    }
+    if (st) {
+      EXPECT_EQ(ring, nullptr) << k;
+    }
+    ag_db_tefxd_ring(&ring);
+  }
 }
 
 TEST(Tefx, NewtonAlongTedges) {

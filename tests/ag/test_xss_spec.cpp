@@ -13,6 +13,7 @@
 
 #include "analytic_fixtures.h"
 #include "srf_fixtures.h"
+#include "xss_fixtures.h"
 
 namespace {
 
@@ -113,30 +114,6 @@ Pts AllSamples(const SpecRun &r) {
     for (const auto &p : Samples(c, 256)) v.push_back(p);
   for (const auto &p : r.pts()) v.push_back(p);
   return v;
-}
-
-/* The distance of P from the analytic surface the record describes. */
-double Residual(AG_SURFACE *s, const double *P) {
-  void *rec = ag_srf_type_data(s, nullptr);
-  switch (ag_srf_type(s)) {
-    case AG_SRF_PLANE:
-    case AG_SRF_PLNQUAD: {
-      const AG_PLN_DATA *p = (const AG_PLN_DATA *)rec;
-      return fabs(ag_v_dot_diff(P, p->origin, p->normal, 3));
-    }
-    case AG_SRF_SPHERE: {
-      const AG_SPH_DATA *q = (const AG_SPH_DATA *)rec;
-      return fabs(ag_v_dist(P, q->centre, 3) - q->radius);
-    }
-    case AG_SRF_CYLINDER: {
-      const AG_CYL_DATA *c = (const AG_CYL_DATA *)rec;
-      double F[3];
-      ag_v_add_s(c->C0, ag_v_dot_diff(P, c->C0, c->axis, 3), c->axis, F, 3);
-      return fabs(ag_v_dist(P, F, 3) - c->radius);
-    }
-    default:
-      return 1e300;
-  }
 }
 
 /* The largest residual of every curve sample on both surfaces. */

@@ -45,7 +45,8 @@ AG_CURVE *Pair::crv(int i) const {
 double Residual(AG_SURFACE *s, const double *P) {
   void *rec = ag_srf_type_data(s, nullptr);
   switch (ag_srf_type(s)) {
-    case AG_SRF_PLANE: {
+    case AG_SRF_PLANE:
+    case AG_SRF_PLNQUAD: {
       const AG_PLN_DATA *p = (const AG_PLN_DATA *)rec;
       return fabs(ag_v_dot_diff(P, p->origin, p->normal, 3));
     }

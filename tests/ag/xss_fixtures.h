@@ -25,8 +25,9 @@ struct Pair {
   AG_CURVE *crv(int i) const;
 };
 
-/* The distance of P from the plane, sphere, cylinder or cone that the
- * surface's recognised record describes; 1e300 for other kinds. */
+/* The distance of P from the plane (or planar quad), sphere, cylinder or
+ * cone that the surface's recognised record describes; 1e300 for other
+ * kinds. */
 double Residual(AG_SURFACE *s, const double *P);
 
 #endif
