@@ -171,7 +171,8 @@ int ag_mface_uv_reversed(const AG_MESHFACE *f) {
   double L[3], A = 0.0;
   for (int k = 0; k < 3; k++) {
     const double *a = uv[k], *b = uv[(k + 1) % 3];
-    L[k] = hypot(a[0] - b[0], a[1] - b[1]);
+    const double du = a[0] - b[0], dv = a[1] - b[1];
+    L[k] = sqrt(du * du + dv * dv);
     A += (a[0] - b[0]) * (a[1] + b[1]);
   }
   const double shortest = fmin(L[0], fmin(L[1], L[2]));

@@ -37,9 +37,12 @@ int ag_te_te_cross(AG_FACE *face, const double *uv, const double *n, AG_FACE *ot
     return 0;
   }
   if (c > s) return 0;
-  /* Parallel normals of two curved faces: tangent.  Whether the surfaces
-   * also coincide there is not tested: no second-order coincidence test
-   * of two surfaces at a point is available, so the answer is 1 or -1. */
+  /* Parallel normals of two curved faces: tangent, and coincident (2 or
+   * -2) when the surfaces also agree there (the same analytic surface, or
+   * alike to second order). */
+  int st = 0;
+  if (face->srf && other->srf && ag_zero_2crv(uv, face->srf, uvo, other->srf, AG_TEF_DIST, &st) != 0)
+    return d > 0 ? 2 : -2;
   return d > 0 ? 1 : -1;
 }
 

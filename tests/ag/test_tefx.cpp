@@ -183,6 +183,29 @@ TEST(Tefx, EvalModeAndTangencyCodes) {
   EXPECT_EQ(ag_te_te_cross(nullptr, uv, up, wall.get(), uv, side), 0);
 }
 
+TEST(Tefx, CurvedFacesTouchingOrCoinciding) {
+  // Unit spheres at the origin (twice) and at (2, 0, 0): all touch at
+  // (1, 0, 0).  The same sphere coincides there (2, or -2 against its
+  // flipped copy); the neighbour only touches (normals opposite: -1).
+  const double c0[3] = {0, 0, 0}, c1[3] = {2, 0, 0}, X[3] = {1, 0, 0};
+  int st = 0;
+  FacePtr a(ag_face_from_srf(ag_srf_sphere(c0, 1.0, &st)));
+  FacePtr same(ag_face_from_srf(ag_srf_sphere(c0, 1.0, &st)));
+  FacePtr flipped(ag_face_from_srf(ag_srf_sphere(c0, 1.0, &st)));
+  FacePtr next(ag_face_from_srf(ag_srf_sphere(c1, 1.0, &st)));
+  ASSERT_TRUE(a && same && flipped && next);
+  flipped->flipnorm = 1;
+  double uv[2], uvn[2], n[3], nn[3];
+  ag_pt_on_bs_srf(a->srf, X, uv, &st);
+  ag_pt_on_bs_srf(next->srf, X, uvn, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_GE(ag_eval2_nrm(uv[0], uv[1], a->srf, 1, n), 0);
+  ASSERT_GE(ag_eval2_nrm(uvn[0], uvn[1], next->srf, 1, nn), 0);
+  EXPECT_EQ(ag_te_te_cross(a.get(), uv, n, same.get(), uv, n), 2);
+  EXPECT_EQ(ag_te_te_cross(a.get(), uv, n, flipped.get(), uv, n), -2);
+  EXPECT_EQ(ag_te_te_cross(a.get(), uv, n, next.get(), uvn, nn), -1);
+}
+
 TEST(Tefx, ClassOfPointsOnASquareFace) {
   FacePtr f(Square());
   struct Case {
