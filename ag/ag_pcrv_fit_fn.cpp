@@ -56,8 +56,22 @@ int ag_pcrv_fit_refine(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, d
   return refine(0, t0, t1, eval, data, tol, tm, seg, bs, err);
 }
 
+static AG_SPLINE *fit_fn(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, double tol,
+                         int *err);
+
+/* The direction flag is the fitters' one global: it is set for this fit
+ * and given back its value on return, so that a backwards fit does not
+ * turn the tangents of every later fit. */
 AG_SPLINE *ag_pcrv_fit_fn(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, double tol,
                           int *err) {
+  const int was = ag_pcrv_fit_rev();
+  AG_SPLINE *bs = fit_fn(t0, t1, eval, data, tol, err);
+  ag_pcrv_fit_rev_set(was);
+  return bs;
+}
+
+static AG_SPLINE *fit_fn(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, double tol,
+                         int *err) {
   *err = 0;
   if (!eval) {
     *err = 5;

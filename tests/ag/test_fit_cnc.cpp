@@ -178,6 +178,7 @@ TEST(FitCncBranch, BackwardsFollowsTheNegatedDirections) {
   Warp w = {0.15, 0, 0};
   Curves c;
   int st = 0;
+  ag_pcrv_fit_rev_set(0);
   ASSERT_EQ(ag_fit_cnc_branch(2.8, 0.2, Circle3, nullptr, CircleOnWarp, &w, CircleOnParaboloid,
                               nullptr, &c.crv, &c.pa, &c.pb, A.get(), B.get(), 1e-5, &st),
             0);

@@ -733,6 +733,7 @@ TEST(XqdFit, HelixAndClosedCircleWithinTolerance) {
   // Backwards: the same curve, the other way.
   bs = ag_pcrv_fit_fn(4, 0, HelixFit, nullptr, 1e-6, &err);
   ASSERT_NE(bs, nullptr);
+  EXPECT_EQ(ag_pcrv_fit_rev(), 0) << "the direction flag is given back";
   double S[3];
   ag_bs_end_pt(bs, 0, S);
   EXPECT_NEAR(S[2], 0.8, 1e-12);
