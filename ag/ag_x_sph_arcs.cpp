@@ -9,20 +9,21 @@
 
 #include "ag/ag.h"
 #include "ag/ag_xss.h"
+#include "ag_sph_plns.h"
 
-/* Distinct knots of one direction (0 u, 1 v) of the domain. */
-static std::vector<double> srf_knots(AG_SURFACE *srf, int dir) {
+/* Distinct knots of both directions of the domain: u first, then v. */
+static void srf_knots(AG_SURFACE *srf, std::vector<double> &uk, std::vector<double> &vk) {
   int ku = 0, kv = 0;
   ag_srf_nknots(srf, &ku, &kv);
-  std::vector<double> uk((size_t)ku + 1), vk((size_t)kv + 1);
+  uk.assign((size_t)ku + 1, 0.0);
+  vk.assign((size_t)kv + 1, 0.0);
   ag_srf_knots(srf, uk.data(), vk.data());
-  return dir == 0 ? uk : vk;
 }
 
-int ag_iso_pln(AG_SURFACE *srf, int dir, double t, double *point, double *normal) {
-  if (!srf) return 0;
-  // The iso-line u = t runs in v, v = t in u.
-  const std::vector<double> run = srf_knots(srf, 1 - dir);
+/* The plane of the iso-line dir = t, given the distinct knots of the
+ * direction the iso-line runs in. */
+static int iso_pln(AG_SURFACE *srf, int dir, double t, const std::vector<double> &run,
+                   double *point, double *normal) {
   if (run.size() < 2) return 0;
   const int degree = dir == 0 ? srf->mv : srf->mu;
   auto eval = [&](double s, double *P, double *along, double *across) {
@@ -45,6 +46,14 @@ int ag_iso_pln(AG_SURFACE *srf, int dir, double t, double *point, double *normal
   return ag_v_unit_tol(normal, normal, 3, AG_XSS_TOL);
 }
 
+int ag_iso_pln(AG_SURFACE *srf, int dir, double t, double *point, double *normal) {
+  if (!srf) return 0;
+  // The iso-line u = t runs in v, v = t in u.
+  std::vector<double> uk, vk;
+  srf_knots(srf, uk, vk);
+  return iso_pln(srf, dir, t, dir == 0 ? vk : uk, point, normal);
+}
+
 /* 1 when P lies within AG_XSS_TOL of a point of the 4D list. */
 static int listed(const AG_CP_LIST *list, const double *P) {
   for (const AG_CPOINT *c = list->cp1; c; c = c->next)
@@ -52,44 +61,67 @@ static int listed(const AG_CP_LIST *list, const double *P) {
   return 0;
 }
 
-int ag_sph_bnd_pts(AG_SURFACE *srf, const double *centre, const double *axis, double r,
-                   double stol, AG_CP_LIST *list, int *status) {
-  if (status) *status = 0;
+int ag_sph_iso_plns(AG_SURFACE *srf, AG_ISO_PLANES *planes) {
+  planes->pl.clear();
   double dom[4];
-  if (!srf || !list || ag_srf_domain(srf, dom) != 0) return 0;
+  if (!srf || ag_srf_domain(srf, dom) != 0) return 0;
+  planes->width[0] = dom[2] - dom[0];
+  planes->width[1] = dom[3] - dom[1];
+  std::vector<double> uk, vk;
+  srf_knots(srf, uk, vk);
   for (int dir = 0; dir < 2; dir++) {
-    const std::vector<double> k = srf_knots(srf, dir);
+    const std::vector<double> &k = dir == 0 ? uk : vk;
     const int pole = dir == 0 ? srf->poleu : srf->polev;
-    const double width = dir == 0 ? dom[2] - dom[0] : dom[3] - dom[1];
     for (size_t i = 0; i < k.size(); i++) {
       // Iso-lines that collapse to a pole have no plane.
       if (i == 0 && (pole == 1 || pole == 3)) continue;
       if (i + 1 == k.size() && (pole == 2 || pole == 3)) continue;
-      double O[3], N[3], pts[6];
-      if (!ag_iso_pln(srf, dir, k[i], O, N)) continue;
-      const int n = ag_circ_pln_pts(centre, axis, r, O, N, stol, AG_XSS_TOL, pts);
-      for (int j = 0; j < n; j++) {
-        const double *P = pts + 3 * j;
-        if (listed(list, P)) continue;
-        double u = 0.0, v = 0.0, dist = 0.0;
-        int st = 0;
-        const int on = ag_pt_on_srf_tol(srf, P, &u, &v, AG_XSS_TOL, &dist, &st);
-        if (st) {
-          if (status) *status = st;
-          return 0;
-        }
-        // The plane of an iso-line also holds the opposite iso-line of a
-        // closed surface: only crossings near this knot count.
-        if (!on || fabs((dir == 0 ? u : v) - k[i]) >= 0.1 * width) continue;
-        const double Q[4] = {P[0], P[1], P[2], 0.0};
-        if (ag_cpl_add(list, Q, 4) != 0) {
-          if (status) *status = 1;
-          return 0;
-        }
+      AG_ISO_PLANE p;
+      p.dir = dir;
+      p.knot = k[i];
+      if (iso_pln(srf, dir, k[i], dir == 0 ? vk : uk, p.O, p.N)) planes->pl.push_back(p);
+    }
+  }
+  return 1;
+}
+
+int ag_sph_bnd_pts_pl(AG_SURFACE *srf, const AG_ISO_PLANES *planes, const double *centre,
+                      const double *axis, double r, double stol, AG_CP_LIST *list, int *status) {
+  if (status) *status = 0;
+  if (!srf || !list || !planes) return 0;
+  for (const AG_ISO_PLANE &p : planes->pl) {
+    double pts[6];
+    const int n = ag_circ_pln_pts(centre, axis, r, p.O, p.N, stol, AG_XSS_TOL, pts);
+    for (int j = 0; j < n; j++) {
+      const double *P = pts + 3 * j;
+      if (listed(list, P)) continue;
+      double u = 0.0, v = 0.0, dist = 0.0;
+      int st = 0;
+      const int on = ag_pt_on_srf_tol(srf, P, &u, &v, AG_XSS_TOL, &dist, &st);
+      if (st) {
+        if (status) *status = st;
+        return 0;
+      }
+      // The plane of an iso-line also holds the opposite iso-line of a
+      // closed surface: only crossings near this knot count.
+      if (!on || fabs((p.dir == 0 ? u : v) - p.knot) >= 0.1 * planes->width[p.dir]) continue;
+      const double Q[4] = {P[0], P[1], P[2], 0.0};
+      if (ag_cpl_add(list, Q, 4) != 0) {
+        if (status) *status = 1;
+        return 0;
       }
     }
   }
   return 0;
+}
+
+int ag_sph_bnd_pts(AG_SURFACE *srf, const double *centre, const double *axis, double r,
+                   double stol, AG_CP_LIST *list, int *status) {
+  if (status) *status = 0;
+  if (!srf || !list) return 0;
+  AG_ISO_PLANES planes;
+  if (!ag_sph_iso_plns(srf, &planes)) return 0;
+  return ag_sph_bnd_pts_pl(srf, &planes, centre, axis, r, stol, list, status);
 }
 
 AG_CURVE *ag_sph_circ_arcs(const double *centre, const double *axis, double r,
@@ -152,6 +184,15 @@ static int on_both(AG_XSS_3D_HEADER *xh, const double *P, int *status) {
   return b;
 }
 
+/* Takes a spline out of its ring, leaving it a ring of itself. */
+static void detach(AG_SPLINE *bs) {
+  if (bs->next && bs->prev && bs->next != bs) {
+    bs->next->prev = bs->prev;
+    bs->prev->next = bs->next;
+  }
+  bs->next = bs->prev = bs;
+}
+
 int ag_sph_keep_arcs(AG_XSS_3D_HEADER *xh, AG_SPLINE *circ, int *status) {
   *status = 0;
   std::vector<double> k((size_t)circ->n + 1);
@@ -166,10 +207,29 @@ int ag_sph_keep_arcs(AG_XSS_3D_HEADER *xh, AG_SPLINE *circ, int *status) {
     return 0;
   }
   work->form = -1;  // kept spans keep their parameters until the runs form
+  // Kept spans are cut from one running copy whose front has already been
+  // cut away, rather than from a fresh copy of the whole circle each time.
+  AG_SPLINE *rest = ag_bs_copy(circ, nullptr, nullptr);
+  if (!rest) {
+    ag_db_crv(&work);
+    *status = 1;
+    return 0;
+  }
+  // The knot points and whether they lie on both surfaces (-2 not yet
+  // known): the end of one span is the start of the next.
+  std::vector<double> kp((size_t)nk * 3);
+  std::vector<int> kon((size_t)nk, -2);
+  auto knot_on = [&](int j) {
+    if (kon[(size_t)j] == -2) {
+      ag_eval_crv_pt(k[j], circ, &kp[(size_t)j * 3]);
+      kon[(size_t)j] = on_both(xh, &kp[(size_t)j * 3], status);
+    }
+    return kon[(size_t)j];
+  };
   int deferred = 0, prev_end_on = 0, fail = 0;
   for (int i = 0; i + 1 < nk && !fail; i++) {
     const int first = i == 0, last = i + 2 == nk;
-    double M[3], P0[3], P1[3];
+    double M[3];
     if (ag_eval_crv_pt(0.5 * (k[i] + k[i + 1]), circ, M) < 0) {
       fail = 1;
       break;
@@ -177,21 +237,35 @@ int ag_sph_keep_arcs(AG_XSS_3D_HEADER *xh, AG_SPLINE *circ, int *status) {
     const int mid = on_both(xh, M, status);
     if (mid < 0) break;
     if (mid) {
-      AG_SPLINE *span = ag_bs_sub(k[i], k[i + 1], circ);
+      AG_SPLINE *span = nullptr;
+      if (rest) {
+        AG_SPLINE *before = ag_bs_split(rest, k[i]);
+        if (before != rest) {
+          ag_db_bs(&before);
+          before = ag_bs_split(rest, k[i + 1]);
+          if (before == rest) {
+            span = rest;
+            rest = nullptr;
+          } else {
+            span = before;
+          }
+        }
+      }
       if (!span) {
         fail = 1;
         break;
       }
+      // A cut piece is linked into the ring of the part it was cut from.
+      detach(span);
       ag_crv_add_bs(work, span);
       prev_end_on = 0;
       continue;
     }
-    ag_eval_crv_pt(k[i], circ, P0);
-    ag_eval_crv_pt(k[i + 1], circ, P1);
-    const int s_on = on_both(xh, P0, status);
+    const int s_on = knot_on(i);
     if (s_on < 0) break;
-    const int e_on = on_both(xh, P1, status);
+    const int e_on = knot_on(i + 1);
     if (e_on < 0) break;
+    const double *P0 = &kp[(size_t)i * 3], *P1 = &kp[(size_t)(i + 1) * 3];
     if (s_on) {
       if (first && closed)
         deferred = 1;
@@ -203,6 +277,7 @@ int ag_sph_keep_arcs(AG_XSS_3D_HEADER *xh, AG_SPLINE *circ, int *status) {
     // an isolated point when the next span also drops it.
     prev_end_on = e_on && !last;
   }
+  ag_db_bs(&rest);
   if (fail && !*status) *status = 1;
   if (!*status && work->bs0) {
     ag_crv_count_bs(work);

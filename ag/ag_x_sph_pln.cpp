@@ -8,6 +8,7 @@
 
 #include "ag/ag.h"
 #include "ag/ag_xss.h"
+#include "ag_sph_plns.h"
 
 /* The pair's surfaces in the solver's roles: first is the first surface
  * of the solver's name (srfB when swap is 1). */
@@ -36,18 +37,32 @@ static int add_touch(AG_XSS_3D_HEADER *xh, AG_SURFACE *s1, AG_SURFACE *s2, const
   return 1;
 }
 
+/* The iso-line planes of the pair's two surfaces, made once for every
+ * circle of the pair. */
+struct PairPlanes {
+  AG_ISO_PLANES p1, p2;
+};
+
 /* Cuts the circle at the crossings with both surfaces' iso-line planes
- * and keeps what lies on both: 1; 0 when the start direction cannot be
- * formed, something cannot be made, or on a kernel error. */
+ * (made here when pp is null) and keeps what lies on both: 1; 0 when the
+ * start direction cannot be formed, something cannot be made, or on a
+ * kernel error. */
 static int circle_solve(AG_XSS_3D_HEADER *xh, AG_SURFACE *s1, AG_SURFACE *s2,
-                        const double *centre, const double *axis, double r, int *status) {
+                        const double *centre, const double *axis, double r, int *status,
+                        const PairPlanes *pp = nullptr) {
+  PairPlanes own;
+  if (!pp) {
+    ag_sph_iso_plns(s1, &own.p1);
+    ag_sph_iso_plns(s2, &own.p2);
+    pp = &own;
+  }
   AG_CP_LIST *list = ag_bld_cpl(nullptr, nullptr, 0, 4);
   if (!list) {
     *status = 1;
     return 0;
   }
-  ag_sph_bnd_pts(s1, centre, axis, r, ag_mach_eps_sqrt, list, status);
-  if (!*status) ag_sph_bnd_pts(s2, centre, axis, r, ag_mach_eps_sqrt, list, status);
+  ag_sph_bnd_pts_pl(s1, &pp->p1, centre, axis, r, ag_mach_eps_sqrt, list, status);
+  if (!*status) ag_sph_bnd_pts_pl(s2, &pp->p2, centre, axis, r, ag_mach_eps_sqrt, list, status);
   if (*status) {
     ag_db_cpl(&list);
     return 0;
@@ -141,9 +156,12 @@ int ag_x_sph_cyl(AG_XSS_3D_HEADER *xh, int swap, int *status) {
   }
   double axis[3];
   ag_v_scale(swap ? 1.0 : -1.0, c->axis, axis, 3);
-  if (code != 6 && !circle_solve(xh, sph, cyl, c1, axis, c->radius, status)) return 0;
+  PairPlanes pp;
+  ag_sph_iso_plns(sph, &pp.p1);
+  ag_sph_iso_plns(cyl, &pp.p2);
+  if (code != 6 && !circle_solve(xh, sph, cyl, c1, axis, c->radius, status, &pp)) return 0;
   ag_v_neg(axis, axis, 3);
-  if ((code == 6 || code == 7) && !circle_solve(xh, sph, cyl, c2, axis, c->radius, status))
+  if ((code == 6 || code == 7) && !circle_solve(xh, sph, cyl, c2, axis, c->radius, status, &pp))
     return 0;
   return 1;
 }
