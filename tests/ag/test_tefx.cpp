@@ -563,6 +563,21 @@ AG_TEDGE *NorthPoleTedge(AG_FACE *face, int *side, double *P) {
   return nullptr;
 }
 
+/* A unit sphere about the origin as a face, with its pole tedge at
+ * (1, 0, 0) (te null when there is none). */
+struct PoleSphere {
+  FacePtr face;
+  AG_TEDGE *te = nullptr;
+  int side = 0;
+  double pole[3] = {0, 0, 0};
+  PoleSphere() {
+    const double c[3] = {0, 0, 0};
+    int st = 0;
+    face.reset(ag_face_from_srf(ag_srf_sphere(c, 1.0, &st)));
+    if (face) te = NorthPoleTedge(face.get(), &side, pole);
+  }
+};
+
 /* A face on the plane patch p00 + u (p10 - p00) + v (p01 - p00) of
  * [0, 1]^2 whose loop is only the square [lo, hi]^2. */
 AG_FACE *SubQuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, double lo, double hi) {
@@ -589,14 +604,11 @@ AG_FACE *SubQuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, double lo, 
 // which leaves the pole (1, 0, 0) in the two directions of the plane
 // normal to the axis: one record each, at the pole, with the branch direction.
 TEST(TefPole, PlaneThroughThePoleGivesOneRecordPerBranch) {
-  const double c[3] = {0, 0, 0};
+  PoleSphere ps;
+  ASSERT_NE(ps.te, nullptr);
+  AG_TEDGE *te = ps.te;
+  const double *pole = ps.pole;
   int st = 0;
-  FacePtr sphere(ag_face_from_srf(ag_srf_sphere(c, 1.0, &st)));
-  ASSERT_TRUE(sphere);
-  int side = 0;
-  double pole[3];
-  AG_TEDGE *te = NorthPoleTedge(sphere.get(), &side, pole);
-  ASSERT_NE(te, nullptr);
   ASSERT_EQ(ag_te_edge(te), nullptr);
   EXPECT_NEAR(pole[0], 1.0, 1e-12);
   for (double deg : {30.0, 70.0, 125.0, 200.0}) {
@@ -632,14 +644,10 @@ TEST(TefPole, PlaneThroughThePoleGivesOneRecordPerBranch) {
 }
 
 TEST(TefPole, MissedPoleOrPoleOutsideTheLoopsGiveNothing) {
-  const double c[3] = {0, 0, 0};
+  PoleSphere ps;
+  ASSERT_NE(ps.te, nullptr);
+  AG_TEDGE *te = ps.te;
   int st = 0;
-  FacePtr sphere(ag_face_from_srf(ag_srf_sphere(c, 1.0, &st)));
-  ASSERT_TRUE(sphere);
-  int side = 0;
-  double pole[3];
-  AG_TEDGE *te = NorthPoleTedge(sphere.get(), &side, pole);
-  ASSERT_NE(te, nullptr);
   // The plane x = 0.5, short of the pole; the plane z = 0 through the
   // pole whose loop covers only a square well away from it (class -3).
   FacePtr below(QuadFace({0.5, -2, -2}, {0.5, 2, -2}, {0.5, -2, 2}));
@@ -656,16 +664,14 @@ TEST(TefPole, MissedPoleOrPoleOutsideTheLoopsGiveNothing) {
 }
 
 TEST(TefPole, MalformedPolePedgeIsReported) {
-  const double c[3] = {0, 0, 0};
   FacePtr plane(QuadFace({-1, 0, -1.5}, {-1, 0, 2.5}, {3.5, 0, -1.5}));
   for (int kind = 0; kind < 2; kind++) {
+    PoleSphere ps;
+    ASSERT_NE(ps.te, nullptr);
+    AG_TEDGE *te = ps.te;
+    const double *pole = ps.pole;
+    const int side = ps.side;
     int st = 0;
-    FacePtr sphere(ag_face_from_srf(ag_srf_sphere(c, 1.0, &st)));
-    ASSERT_TRUE(sphere);
-    int side = 0;
-    double pole[3];
-    AG_TEDGE *te = NorthPoleTedge(sphere.get(), &side, pole);
-    ASSERT_NE(te, nullptr);
     AG_SPLINE *bs = te->pedge->bs0;
     const std::vector<double> a = {bs->node0->Pw[0], bs->node0->Pw[1]},
                               b = {bs->noden->Pw[0], bs->noden->Pw[1]};
