@@ -38,4 +38,20 @@ void ag_tef_free_rec(AG_TEF_WORK *work, AG_TEFXD *x);
 /* The tedge's edge domain [t0, t1]: 0, or -1 without an edge. */
 int ag_tef_edge_domain(AG_TEDGE *te, double *t0, double *t1);
 
+/* The branches of the intersection of A and B at the pole that side
+ * (0 v minimum, 1 u maximum, 2 v maximum, 3 u minimum) of A collapses to,
+ * lying on B at (u, v): a chain of nodes in increasing coordinate along
+ * the side, or null.  B's cursor must stand on a span holding (u, v); A's
+ * is kept.  Status 5 (B's cursor span degenerate or not holding (u, v)),
+ * 1 (the side is not collapsed), 3 (B has no normal at (u, v)). */
+AG_XSS_SING *ag_xss_sing_pt(AG_SURFACE *A, int side, AG_SURFACE *B, double u, double v,
+                            int *status);
+/* The crossings of a tedge lying on collapsed side `side` (1 to 4 as
+ * ag_q_te_sing) of its surface, at the point pole, with face.  flag 91
+ * the face has no surface, 92 the pole not located or classified on the
+ * face, 93 the branch analysis failed; a pedge that is not one polynomial
+ * span parametrised by the side's coordinate goes to the error hook. */
+void ag_tef_pole(int side, const double *pole, AG_TEDGE *te, AG_FACE *face, double tol,
+                 AG_TEFXD **ring, int *flag, int *status);
+
 #endif

@@ -545,7 +545,14 @@ void ag_x_te_fac(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *
     return;
   }
   AG_CURVE *edge = ag_te_edge(te);
-  if (!edge || !face->srf) return;
+  if (!edge) {
+    // A tedge on a collapsed side is a single point in space.
+    double pole[3];
+    const int side = ag_q_te_sing(te, 0, pole);
+    if (side) ag_tef_pole(side, pole, te, face, tol, ring, flag, status);
+    return;
+  }
+  if (!face->srf) return;
   AG_TEF_WORK work = {te, nullptr, 0};
   if (tef_line_plane(te, face, &work, status)) {
     *ring = work.ring;

@@ -11,6 +11,7 @@
 #include "spline_fixtures.h"
 #include "topo_fixtures.h"
 #include "af_malloc_fail.h"
+#include "ag_tef_int.h"
 
 extern long ag_tef_line_plane_calls;
 
@@ -536,3 +537,174 @@ TEST(ShOuter, UndecidedOrientationPassesTheCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+struct PoleReport {
+  int routine, error, category, severity;
+};
+std::vector<PoleReport> g_pole_reports;
+int PoleHook(int routine, int error, int category, int severity, int *status) {
+  g_pole_reports.push_back({routine, error, category, severity});
+  if (status) *status = routine;
+  return routine;
+}
+
+/* The tedge of face lying at the pole with x above 0.5 (the sphere's
+ * axis is x), and its side. */
+AG_TEDGE *NorthPoleTedge(AG_FACE *face, int *side, double *P) {
+  for (AG_TEDGE *te : FaceEdges(face)) {
+    const int s = ag_q_te_sing(te, 0, P);
+    if (s && P[0] > 0.5) {
+      *side = s;
+      return te;
+    }
+  }
+  return nullptr;
+}
+
+/* A unit sphere about the origin as a face, with its pole tedge at
+ * (1, 0, 0) (te null when there is none). */
+struct PoleSphere {
+  FacePtr face;
+  AG_TEDGE *te = nullptr;
+  int side = 0;
+  double pole[3] = {0, 0, 0};
+  PoleSphere() {
+    const double c[3] = {0, 0, 0};
+    int st = 0;
+    face.reset(ag_face_from_srf(ag_srf_sphere(c, 1.0, &st)));
+    if (face) te = NorthPoleTedge(face.get(), &side, pole);
+  }
+};
+
+/* A face on the plane patch p00 + u (p10 - p00) + v (p01 - p00) of
+ * [0, 1]^2 whose loop is only the square [lo, hi]^2. */
+AG_FACE *SubQuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, double lo, double hi) {
+  const double c[5][2] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}, {lo, lo}};
+  auto at = [&](const double *q) {
+    std::vector<double> p(3);
+    for (int k = 0; k < 3; k++) p[k] = p00[k] + q[0] * (p10[k] - p00[k]) + q[1] * (p01[k] - p00[k]);
+    return p;
+  };
+  AG_TEDGE *first = nullptr;
+  for (int k = 0; k < 4; k++) {
+    AG_CURVE *edge = LineCurve(at(c[k]), at(c[k + 1]), 0, 1);
+    AG_CURVE *pedge = LineCurve({c[k][0], c[k][1]}, {c[k + 1][0], c[k + 1][1]}, 0, 1);
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, first);
+  return ag_bld_face(nullptr, nullptr, nullptr, PlanePatch(p00, p10, p01), 0, 0, bnd);
+}
+
+}  // namespace
+
+// A plane through the axis of a unit sphere cuts it in a great circle,
+// which leaves the pole (1, 0, 0) in the two directions of the plane
+// normal to the axis: one record each, at the pole, with the branch direction.
+TEST(TefPole, PlaneThroughThePoleGivesOneRecordPerBranch) {
+  PoleSphere ps;
+  ASSERT_NE(ps.te, nullptr);
+  AG_TEDGE *te = ps.te;
+  const double *pole = ps.pole;
+  int st = 0;
+  ASSERT_EQ(ag_te_edge(te), nullptr);
+  EXPECT_NEAR(pole[0], 1.0, 1e-12);
+  for (double deg : {30.0, 70.0, 125.0, 200.0}) {
+    const double a = deg * M_PI / 180.0;
+    const double d[3] = {0.0, -sin(a), cos(a)};  // the trace's direction at the pole
+    FacePtr plane(QuadFace({-1, -2 * d[1], -2 * d[2]}, {-1, 2 * d[1], 2 * d[2]},
+                           {3, -2 * d[1], -2 * d[2]}));
+    AG_TEFXD *ring = nullptr;
+    int flag = 0;
+    st = 0;
+    ag_x_te_fac(te, plane.get(), 1e-6, &ring, &flag, &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(flag, 0);
+    ASSERT_EQ(ag_tefxd_count(ring), 2) << deg;
+    AG_TEFXD *x = ring;
+    double sum = 0.0;
+    do {
+      ASSERT_NE(x->sing, nullptr);
+      EXPECT_LT(ag_v_dist(x->P, pole, 3), 1e-9);
+      const double dot = ag_v_dot(x->sing->T, d, 3);
+      EXPECT_NEAR(fabs(dot), 1.0, 1e-8) << deg;
+      sum += dot;
+      EXPECT_GE(x->t, x->tA - 1e-15);
+      EXPECT_NE(x->pts->side0, 0);
+      EXPECT_EQ(x->pts->side0, -x->pts->side1);
+      EXPECT_EQ(x->pts->bte, nullptr);
+      x = x->next;
+    } while (x != ring);
+    EXPECT_NEAR(sum, 0.0, 1e-8) << "the two branches leave in opposite directions";
+    EXPECT_LT(ring->t, ring->next->t);
+    ag_db_tefxd_ring(&ring);
+  }
+}
+
+TEST(TefPole, MissedPoleOrPoleOutsideTheLoopsGiveNothing) {
+  PoleSphere ps;
+  ASSERT_NE(ps.te, nullptr);
+  AG_TEDGE *te = ps.te;
+  int st = 0;
+  // The plane x = 0.5, short of the pole; the plane z = 0 through the
+  // pole whose loop covers only a square well away from it (class -3).
+  FacePtr below(QuadFace({0.5, -2, -2}, {0.5, 2, -2}, {0.5, -2, 2}));
+  FacePtr away(SubQuadFace({-1, -2, 0}, {3, -2, 0}, {-1, 2, 0}, 0.8, 0.95));
+  for (AG_FACE *f : {below.get(), away.get()}) {
+    AG_TEFXD *ring = nullptr;
+    int flag = 0;
+    st = 0;
+    ag_x_te_fac(te, f, 1e-6, &ring, &flag, &st);
+    EXPECT_EQ(ring, nullptr);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(st, 0);
+  }
+}
+
+TEST(TefPole, MalformedPolePedgeIsReported) {
+  FacePtr plane(QuadFace({-1, 0, -1.5}, {-1, 0, 2.5}, {3.5, 0, -1.5}));
+  for (int kind = 0; kind < 2; kind++) {
+    PoleSphere ps;
+    ASSERT_NE(ps.te, nullptr);
+    AG_TEDGE *te = ps.te;
+    const double *pole = ps.pole;
+    const int side = ps.side;
+    int st = 0;
+    AG_SPLINE *bs = te->pedge->bs0;
+    const std::vector<double> a = {bs->node0->Pw[0], bs->node0->Pw[1]},
+                              b = {bs->noden->Pw[0], bs->noden->Pw[1]};
+    const double t0 = *bs->node0->t, t1 = *bs->noden->t;
+    AG_CURVE *pe;
+    if (kind == 0) {
+      // Two pieces meeting half way.
+      const std::vector<double> m = {(a[0] + b[0]) / 2, (a[1] + b[1]) / 2};
+      const double tm = (t0 + t1) / 2;
+      pe = MakeCurve(2, {MakeLine(2, a, m, t0, tm), MakeLine(2, m, b, tm, t1)});
+    } else {
+      // One span over a shifted range.
+      pe = LineCurve(a, b, t0 + 0.5, t1 + 0.5);
+    }
+    ASSERT_NE(pe, nullptr);
+    ag_db_crv(&te->pedge);
+    te->pedge = pe;
+    g_pole_reports.clear();
+    AG_ERROR_HOOK saved = ag_error_hook;
+    ag_error_hook = PoleHook;
+    AG_TEFXD *ring = nullptr;
+    int flag = 0;
+    st = 0;
+    // The driver no longer sees such a pedge as lying on the side, so
+    // the pole case is asked directly.
+    ag_tef_pole(side, pole, te, plane.get(), 1e-6, &ring, &flag, &st);
+    ag_error_hook = saved;
+    EXPECT_EQ(ring, nullptr);
+    EXPECT_EQ(flag, 0);
+    ASSERT_EQ(g_pole_reports.size(), 1u) << kind;
+    EXPECT_EQ(g_pole_reports[0].routine, 7396);
+    EXPECT_EQ(g_pole_reports[0].error, 1);
+    EXPECT_EQ(g_pole_reports[0].category, 904);
+    EXPECT_EQ(g_pole_reports[0].severity, 2);
+  }
+}
