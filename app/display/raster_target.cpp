@@ -148,14 +148,15 @@ constexpr ShortLineSteps MakeShortLineSteps() {
 
 constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
 
-// The byte offsets of those pixels for the four sign quadrants of (dx, dy)
-// (bit 0 dx < 0, bit 1 dy < 0), made for one row stride by
+// The byte offsets of those pixels for every (dx, dy) with both extents at
+// most kShortExtent, indexed by dy + kShortExtent and dx + kShortExtent so
+// that the signed extents select the line directly, made for one row stride by
 // SetRasterTarget; RasterLine uses them only while the stride is that one
 // (kNoShortLineStride, which no raster has, before they are made).
 constexpr int32_t kNoShortLineStride = INT32_MIN;
 struct ShortLineOffsets {
   int32_t stride;
-  int32_t at[4][kShortPixels][kShortPixels][kShortPixels];  // [quadrant][r][c][i]
+  int32_t at[2 * kShortExtent + 1][2 * kShortExtent + 1][kShortPixels];  // [dy+8][dx+8][i]
 };
 
 static ShortLineOffsets g_ShortLineOffsets = {kNoShortLineStride, {}};
@@ -169,13 +170,14 @@ static void MakeShortLineOffsets(int32_t stride) {
   if (stride > (INT32_MAX - kShortExtent) / kShortExtent ||
       stride < -((INT32_MAX - kShortExtent) / kShortExtent))
     return;
-  for (int q = 0; q < 4; q++) {
-    const int32_t xs = (q & 1) ? -1 : 1, ys = (q & 2) ? -stride : stride;
-    for (int r = 0; r < kShortPixels; r++)
-      for (int c = 0; c < kShortPixels; c++)
-        for (int i = 0; i < kShortPixels; i++)
-          o.at[q][r][c][i] = kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys;
-  }
+  for (int dy = -kShortExtent; dy <= kShortExtent; dy++)
+    for (int dx = -kShortExtent; dx <= kShortExtent; dx++) {
+      const int32_t xs = dx < 0 ? -1 : 1, ys = dy < 0 ? -stride : stride;
+      const int r = dy < 0 ? -dy : dy, c = dx < 0 ? -dx : dx;
+      for (int i = 0; i < kShortPixels; i++)
+        o.at[dy + kShortExtent][dx + kShortExtent][i] =
+            kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys;
+    }
   o.stride = stride;
 }
 
@@ -205,26 +207,36 @@ __attribute__((noinline)) static void RasterLongLine(uint8_t *p, int32_t dx, int
   }
 }
 
-void RasterLine(const ScreenSegment *s) {
+// Every line but the short ones drawn from the offsets.
+__attribute__((noinline)) static void RasterTableOrLongLine(const ScreenSegment *s) {
   const int32_t x0 = s->x0, y0 = s->y0;
   const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
   const int32_t sx = (dx > 0) - (dx < 0);
   const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
   const int32_t rs = dy < 0 ? -g_RasterStride : g_RasterStride;
   uint8_t *p = g_RasterRows[y0] + x0;
-  if (adx <= kShortExtent && ady <= kShortExtent) {
-    const LineRoutine routine = LineRoutineTable[ady][adx];
-    if (g_ShortLineOffsets.stride == g_RasterStride &&
-        routine == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
-      RasterShortLine(p, g_ShortLineOffsets.at[(dx < 0) | (dy < 0) << 1][ady][adx]);
-      return;
-    }
-    routine(p, g_RasterColor, sx, rs);
-    return;
-  }
   if (adx < LINE_ROUTINE_LIMIT && ady < LINE_ROUTINE_LIMIT) {
     LineRoutineTable[ady][adx](p, g_RasterColor, sx, rs);
     return;
   }
   RasterLongLine(p, dx, dy, sx, rs, adx, ady);
+}
+
+// The short lines come first and take only what they need: the signed
+// extents index the offsets, and everything else goes to a separate
+// function, so this path saves no registers.
+void RasterLine(const ScreenSegment *s) {
+  const int32_t x0 = s->x0, y0 = s->y0;
+  const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
+  if ((uint32_t)(dx + kShortExtent) <= 2u * kShortExtent &&
+      (uint32_t)(dy + kShortExtent) <= 2u * kShortExtent) {
+    const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    if (g_ShortLineOffsets.stride == g_RasterStride &&
+        LineRoutineTable[ady][adx] == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
+      RasterShortLine(g_RasterRows[y0] + x0,
+                      g_ShortLineOffsets.at[dy + kShortExtent][dx + kShortExtent]);
+      return;
+    }
+  }
+  RasterTableOrLongLine(s);
 }
