@@ -211,14 +211,14 @@ int ag_prj_patch_sides(AG_SPLINE *bs, double tol, AG_PRJ_PATCH *p, AG_SURFACE *s
     }
   }
   AG_CCXD *made[4] = {nullptr, nullptr, nullptr, nullptr};
-  bool todo[4] = {false, false, false, false};
+  bool fresh[4] = {false, false, false, false};  // sides intersected in this call
   int fail = 0;
   {
     Wrapped wa(bs);
     if (!wa.crv) fail = 1;
     for (int s = 0; s < 4 && !fail; s++) {
       if (p->side_state[s]) continue;
-      todo[s] = true;
+      fresh[s] = true;
       AG_SPLINE *side = s == 0   ? ag_srf_edge_bez1(0, p->bez, nullptr)
                         : s == 2 ? ag_srf_edge_bez1(1, p->bez, nullptr)
                         : s == 1 ? ag_srf_edge_bez0(1, p->bez, nullptr)
@@ -258,7 +258,7 @@ int ag_prj_patch_sides(AG_SPLINE *bs, double tol, AG_PRJ_PATCH *p, AG_SURFACE *s
     return 1;
   }
   for (int s = 0; s < 4; s++) {
-    if (!todo[s]) continue;
+    if (!fresh[s]) continue;
     p->side_x[s] = made[s];
     p->side_state[s] = 1;
     AG_PRJ_PATCH *nb = across(p, s);
