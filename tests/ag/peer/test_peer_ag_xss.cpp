@@ -488,10 +488,12 @@ std::vector<PeerRow> PeerRows() {
        true},
       {"cylinder/cone offset axis", Cylinder(0.5, 6).Move(0.3, 0.2, -1), trunc, true},
       {"cone/cone coaxial", trunc, Cone(0.2, 2.2, 4), true},
+      {"cone/cone common apex", apex, apex.Turn(0, 1, 0, M_PI / 6), true},
       {"cone/cone crossing", trunc, Cone(0.3, 1.3, 4).Turn(1, 0, 0, M_PI / 2).Move(0, 2, 2.2),
        true},
       {"sphere/cone on the axis", Sphere(1.5).Move(0, 0, 2), trunc, true},
       {"sphere/cone off the axis", Sphere(1).Move(0.6, 0.2, 2.5), trunc, true},
+      {"sphere/cone through the apex", Sphere(sqrt(1.16)).Move(1, 0, 0.4), apex, true},
   };
   return rows;
 }
