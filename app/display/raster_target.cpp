@@ -156,7 +156,7 @@ constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
 constexpr int32_t kNoShortLineStride = INT32_MIN;
 struct ShortLineOffsets {
   int32_t stride;
-  int32_t at[2 * kShortExtent + 1][2 * kShortExtent + 1][kShortPixels];  // [dy+8][dx+8][i]
+  int16_t at[2 * kShortExtent + 1][2 * kShortExtent + 1][kShortPixels];  // [dy+8][dx+8][i]
 };
 
 static ShortLineOffsets g_ShortLineOffsets = {kNoShortLineStride, {}};
@@ -165,10 +165,11 @@ static void MakeShortLineOffsets(int32_t stride) {
   ShortLineOffsets &o = g_ShortLineOffsets;
   if (o.stride == stride) return;
   o.stride = kNoShortLineStride;
-  // Offsets up to 8 rows must fit in 32 bits; otherwise the table routines
-  // draw every short line.
-  if (stride > (INT32_MAX - kShortExtent) / kShortExtent ||
-      stride < -((INT32_MAX - kShortExtent) / kShortExtent))
+  // Offsets up to 8 rows must fit in 16 bits (half the bytes to keep in
+  // the cache beside the frame); otherwise the table routines draw every
+  // short line.
+  if (stride > (INT16_MAX - kShortExtent) / kShortExtent ||
+      stride < -((INT16_MAX - kShortExtent) / kShortExtent))
     return;
   for (int dy = -kShortExtent; dy <= kShortExtent; dy++)
     for (int dx = -kShortExtent; dx <= kShortExtent; dx++) {
@@ -176,13 +177,13 @@ static void MakeShortLineOffsets(int32_t stride) {
       const int r = dy < 0 ? -dy : dy, c = dx < 0 ? -dx : dx;
       for (int i = 0; i < kShortPixels; i++)
         o.at[dy + kShortExtent][dx + kShortExtent][i] =
-            kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys;
+            (int16_t)(kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys);
     }
   o.stride = stride;
 }
 
 // kShortPixels stores at the offsets, each address from its own offset.
-static inline void RasterShortLine(uint8_t *p, const int32_t *at) {
+static inline void RasterShortLine(uint8_t *p, const int16_t *at) {
   const uint8_t c = g_RasterColor;
 #pragma GCC unroll 9
   for (int i = 0; i < kShortPixels; i++) p[at[i]] = c;

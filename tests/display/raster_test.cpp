@@ -158,6 +158,27 @@ TEST_F(RasterTest, SteepLongLinesMatchTheRuleOnPowerOfTwoStrides) {
   }
 }
 
+// Short lines store at byte offsets made for the row stride while those
+// fit in 16 bits; on wider rows the table routines draw them.  On strides
+// either side of that limit every short line lights exactly the rule's
+// pixels (each checked and cleared; anything else stays lit).
+TEST_F(RasterTest, ShortLinesMatchTheRuleOnNarrowAndWideStrides) {
+  for (const int width : {4092, 4096, 8192}) {
+    FrameBuffer fb(width, 20, 0);
+    ASSERT_EQ(fb.stride(), width);
+    for (int dy = -8; dy <= 8; dy++)
+      for (int dx = -8; dx <= 8; dx++) {
+        const ScreenSegment s = Seg(100, 10, 100 + dx, 10 + dy);
+        RasterLine(&s);
+        for (const auto &p : RulePixels(s.x0, s.y0, s.x1, s.y1)) {
+          ASSERT_EQ(fb.At(p.first, p.second), kInk) << width << " " << dx << " " << dy;
+          fb.At(p.first, p.second) = 0;
+        }
+        ASSERT_TRUE(fb.Lit().empty()) << width << " " << dx << " " << dy;
+      }
+  }
+}
+
 TEST_F(RasterTest, DashedWritesEveryNthStep) {
   FrameBuffer fb(16, 4);
   const ScreenSegment s = Seg(0, 1, 10, 1);
