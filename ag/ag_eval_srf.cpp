@@ -459,19 +459,17 @@ __attribute__((always_inline)) static inline int gather_kept(double u, double v,
   return 0;
 }
 
-template <int MU, int MV, int N>
-AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
-  const double *local[MU + 1][MV + 1];
-  const double *(*pts)[MV + 1] = nullptr;
-  double ku[2 * MU], kv[2 * MV];
-  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
-  if (gather_kept<MU, MV>(u, v, S, Ku, Kv, pts, local) != 0) return -1;
-  // The u blend factors and the u derivative factor depend on u and the
-  // u knot window alone; along a grid line of constant u they are those of
-  // the last call, taken again when u and every knot are the same bits.
+/* The u blend factors of the window ku (2 MU knots) at u in the order
+ * the blends take them, and the u derivative factor in *fu.  They depend
+ * on u and the window alone; along a grid line of constant u they are
+ * those of the last call, taken again when u and every knot are the same
+ * bits. */
+template <int MU>
+static inline const double *u_factors(double u, const double *ku, double *fu) {
   static double last_u, last_ku[2 * MU], last_au[MU * (MU + 1) / 2], last_fu;
   static bool have_u;
-  if (!have_u || memcmp(&last_u, &u, sizeof u) != 0 || memcmp(last_ku, ku, sizeof ku) != 0) {
+  if (!have_u || memcmp(&last_u, &u, sizeof u) != 0 || memcmp(last_ku, ku, sizeof last_ku) != 0) {
+    const double *Ku = ku + MU - 1;
     int n = 0;
 #pragma GCC unroll 8
     for (int r = 1; r <= MU; r++)
@@ -480,19 +478,26 @@ AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) 
     const double du = Ku[1] - u;
     last_fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
     last_u = u;
-    memcpy(last_ku, ku, sizeof ku);
+    memcpy(last_ku, ku, sizeof last_ku);
     have_u = true;
   }
-  __m256d net[MU + 1][MV + 1];
-  for (int i = 0; i <= MU; i++)
-    for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
+  *fu = last_fu;
+  return last_au;
+}
+
+/* The blends of the general loops on the net of four-lane points: the u
+ * steps with the factors au over every row, then the v steps over rows 0
+ * to N; with N 1 the first partials replace net[1][0] and net[0][1]. */
+template <int MU, int MV, int N>
+AG_SRF_AVX static inline void blend_net(__m256d (&net)[MU + 1][MV + 1], const double *au,
+                                        double fu, double v, const double *Kv) {
   int n = 0;
 #pragma GCC unroll 8
   for (int r = 1; r <= MU; r++)
 #pragma GCC unroll 8
     for (int i = 0; i <= MU - r; i++, n++)
       for (int j = 0; j <= MV; j++)
-        net[i][j] = pt3_blend(net[i][j], net[i + 1][j], last_au[n]);
+        net[i][j] = pt3_blend(net[i][j], net[i + 1][j], au[n]);
   // The rows of the v steps are independent: each blend is taken for all
   // of them at once.
 #pragma GCC unroll 8
@@ -504,10 +509,28 @@ AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) 
     }
   if (N == 1) {
     const double dv = Kv[1] - v;
-    const double fu = last_fu;
     const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
-    pt3_store(pt3_diff(net[1][0], net[0][0], fu), D[1]);
-    pt3_store(pt3_diff(net[0][1], net[0][0], fv), D[2]);
+    net[1][0] = pt3_diff(net[1][0], net[0][0], fu);
+    net[0][1] = pt3_diff(net[0][1], net[0][0], fv);
+  }
+}
+
+template <int MU, int MV, int N>
+AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+  const double *local[MU + 1][MV + 1];
+  const double *(*pts)[MV + 1] = nullptr;
+  double ku[2 * MU], kv[2 * MV];
+  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
+  if (gather_kept<MU, MV>(u, v, S, Ku, Kv, pts, local) != 0) return -1;
+  double fu = 0.0;
+  const double *au = u_factors<MU>(u, ku, &fu);
+  __m256d net[MU + 1][MV + 1];
+  for (int i = 0; i <= MU; i++)
+    for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
+  blend_net<MU, MV, N>(net, au, fu, v, Kv);
+  if (N == 1) {
+    pt3_store(net[1][0], D[1]);
+    pt3_store(net[0][1], D[2]);
   }
   pt3_store(net[0][0], D[0]);
   return 0;
@@ -525,6 +548,8 @@ AG_SRF_AVX static int core_fixed_rat(double u, double v, AG_SURFACE *S, double *
   double ku[2 * MU], kv[2 * MV];
   double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
   if (gather_kept<MU, MV>(u, v, S, Ku, Kv, pts, local) != 0) return -1;
+  double fu = 0.0;
+  const double *au = u_factors<MU>(u, ku, &fu);
   const bool weigh = S->ratu != -1 && S->ratv != -1;
   __m256d net[MU + 1][MV + 1];
   for (int i = 0; i <= MU; i++)
@@ -536,27 +561,7 @@ AG_SRF_AVX static int core_fixed_rat(double u, double v, AG_SURFACE *S, double *
       else
         net[i][j] = _mm256_loadu_pd(P);
     }
-#pragma GCC unroll 8
-  for (int r = 1; r <= MU; r++)
-#pragma GCC unroll 8
-    for (int i = 0; i <= MU - r; i++) {
-      const double a = blend_at(u, Ku[i - (MU - r)], Ku[i + 1]);
-      for (int j = 0; j <= MV; j++) net[i][j] = pt3_blend(net[i][j], net[i + 1][j], a);
-    }
-#pragma GCC unroll 8
-  for (int r = 1; r <= MV; r++)
-#pragma GCC unroll 8
-    for (int j = 0; j <= MV - r; j++) {
-      const double a = blend_at(v, Kv[j - (MV - r)], Kv[j + 1]);
-      for (int i = 0; i <= N; i++) net[i][j] = pt3_blend(net[i][j], net[i][j + 1], a);
-    }
-  if (N == 1) {
-    const double du = Ku[1] - u, dv = Kv[1] - v;
-    const double fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
-    const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
-    net[1][0] = pt3_diff(net[1][0], net[0][0], fu);
-    net[0][1] = pt3_diff(net[0][1], net[0][0], fv);
-  }
+  blend_net<MU, MV, N>(net, au, fu, v, Kv);
   // The quotient rule: S = q A, and S' = q A' - (b (q w')) S with b the
   // binomial product 1, summed onto 0 as the general loops sum.
   alignas(32) double w00[4];
