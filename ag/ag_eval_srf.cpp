@@ -515,19 +515,32 @@ AG_SRF_AVX static inline void blend_net(__m256d (&net)[MU + 1][MV + 1], const do
   }
 }
 
-template <int MU, int MV, int N>
-AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+/* The net of S's span at (u, v) for the fixed-bound cores: the control
+ * point addresses, the knot windows and the u factors. */
+template <int MU, int MV>
+struct AG_SRF_FIXED_SPAN {
   const double *local[MU + 1][MV + 1];
   const double *(*pts)[MV + 1] = nullptr;
   double ku[2 * MU], kv[2 * MV];
-  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
-  if (gather_kept<MU, MV>(u, v, S, Ku, Kv, pts, local) != 0) return -1;
+  const double *au = nullptr;
   double fu = 0.0;
-  const double *au = u_factors<MU>(u, ku, &fu);
+  /* 0, or -1 when the grid around the cursor is incomplete. */
+  __attribute__((always_inline)) int take(double u, double v, const AG_SURFACE *S) {
+    if (gather_kept<MU, MV>(u, v, S, ku + MU - 1, kv + MV - 1, pts, local) != 0) return -1;
+    au = u_factors<MU>(u, ku, &fu);
+    return 0;
+  }
+  const double *Kv() const { return kv + MV - 1; }
+};
+
+template <int MU, int MV, int N>
+AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+  AG_SRF_FIXED_SPAN<MU, MV> x;
+  if (x.take(u, v, S) != 0) return -1;
   __m256d net[MU + 1][MV + 1];
   for (int i = 0; i <= MU; i++)
-    for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
-  blend_net<MU, MV, N>(net, au, fu, v, Kv);
+    for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(x.pts[i][j]);
+  blend_net<MU, MV, N>(net, x.au, x.fu, v, x.Kv());
   if (N == 1) {
     pt3_store(net[1][0], D[1]);
     pt3_store(net[0][1], D[2]);
@@ -543,25 +556,20 @@ AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) 
  * weights applied (either rational flag -1) are taken as they are. */
 template <int MU, int MV, int N>
 AG_SRF_AVX static int core_fixed_rat(double u, double v, AG_SURFACE *S, double **D) {
-  const double *local[MU + 1][MV + 1];
-  const double *(*pts)[MV + 1] = nullptr;
-  double ku[2 * MU], kv[2 * MV];
-  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
-  if (gather_kept<MU, MV>(u, v, S, Ku, Kv, pts, local) != 0) return -1;
-  double fu = 0.0;
-  const double *au = u_factors<MU>(u, ku, &fu);
+  AG_SRF_FIXED_SPAN<MU, MV> x;
+  if (x.take(u, v, S) != 0) return -1;
   const bool weigh = S->ratu != -1 && S->ratv != -1;
   __m256d net[MU + 1][MV + 1];
   for (int i = 0; i <= MU; i++)
     for (int j = 0; j <= MV; j++) {
-      const double *P = pts[i][j];
+      const double *P = x.pts[i][j];
       if (weigh)  // (x, y, z, 1) times w: the weight lane is w itself
         net[i][j] = _mm256_mul_pd(_mm256_blend_pd(pt3_load(P), _mm256_set1_pd(1.0), 8),
                                   _mm256_set1_pd(P[3]));
       else
         net[i][j] = _mm256_loadu_pd(P);
     }
-  blend_net<MU, MV, N>(net, au, fu, v, Kv);
+  blend_net<MU, MV, N>(net, x.au, x.fu, v, x.Kv());
   // The quotient rule: S = q A, and S' = q A' - (b (q w')) S with b the
   // binomial product 1, summed onto 0 as the general loops sum.
   alignas(32) double w00[4];
