@@ -459,19 +459,17 @@ __attribute__((always_inline)) static inline int gather_kept(double u, double v,
   return 0;
 }
 
-template <int MU, int MV, int N>
-AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
-  const double *local[MU + 1][MV + 1];
-  const double *(*pts)[MV + 1] = nullptr;
-  double ku[2 * MU], kv[2 * MV];
-  double *Ku = ku + MU - 1, *Kv = kv + MV - 1;
-  if (gather_kept<MU, MV>(u, v, S, Ku, Kv, pts, local) != 0) return -1;
-  // The u blend factors and the u derivative factor depend on u and the
-  // u knot window alone; along a grid line of constant u they are those of
-  // the last call, taken again when u and every knot are the same bits.
+/* The u blend factors of the window ku (2 MU knots) at u in the order
+ * the blends take them, and the u derivative factor in *fu.  They depend
+ * on u and the window alone; along a grid line of constant u they are
+ * those of the last call, taken again when u and every knot are the same
+ * bits. */
+template <int MU>
+static inline const double *u_factors(double u, const double *ku, double *fu) {
   static double last_u, last_ku[2 * MU], last_au[MU * (MU + 1) / 2], last_fu;
   static bool have_u;
-  if (!have_u || memcmp(&last_u, &u, sizeof u) != 0 || memcmp(last_ku, ku, sizeof ku) != 0) {
+  if (!have_u || memcmp(&last_u, &u, sizeof u) != 0 || memcmp(last_ku, ku, sizeof last_ku) != 0) {
+    const double *Ku = ku + MU - 1;
     int n = 0;
 #pragma GCC unroll 8
     for (int r = 1; r <= MU; r++)
@@ -480,19 +478,26 @@ AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) 
     const double du = Ku[1] - u;
     last_fu = fabs(du) >= ag_zero_20 ? MU / du : 0.0;
     last_u = u;
-    memcpy(last_ku, ku, sizeof ku);
+    memcpy(last_ku, ku, sizeof last_ku);
     have_u = true;
   }
-  __m256d net[MU + 1][MV + 1];
-  for (int i = 0; i <= MU; i++)
-    for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(pts[i][j]);
+  *fu = last_fu;
+  return last_au;
+}
+
+/* The blends of the general loops on the net of four-lane points: the u
+ * steps with the factors au over every row, then the v steps over rows 0
+ * to N; with N 1 the first partials replace net[1][0] and net[0][1]. */
+template <int MU, int MV, int N>
+AG_SRF_AVX static inline void blend_net(__m256d (&net)[MU + 1][MV + 1], const double *au,
+                                        double fu, double v, const double *Kv) {
   int n = 0;
 #pragma GCC unroll 8
   for (int r = 1; r <= MU; r++)
 #pragma GCC unroll 8
     for (int i = 0; i <= MU - r; i++, n++)
       for (int j = 0; j <= MV; j++)
-        net[i][j] = pt3_blend(net[i][j], net[i + 1][j], last_au[n]);
+        net[i][j] = pt3_blend(net[i][j], net[i + 1][j], au[n]);
   // The rows of the v steps are independent: each blend is taken for all
   // of them at once.
 #pragma GCC unroll 8
@@ -504,18 +509,91 @@ AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) 
     }
   if (N == 1) {
     const double dv = Kv[1] - v;
-    const double fu = last_fu;
     const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
-    pt3_store(pt3_diff(net[1][0], net[0][0], fu), D[1]);
-    pt3_store(pt3_diff(net[0][1], net[0][0], fv), D[2]);
+    net[1][0] = pt3_diff(net[1][0], net[0][0], fu);
+    net[0][1] = pt3_diff(net[0][1], net[0][0], fv);
+  }
+}
+
+/* The net of S's span at (u, v) for the fixed-bound cores: the control
+ * point addresses, the knot windows and the u factors. */
+template <int MU, int MV>
+struct AG_SRF_FIXED_SPAN {
+  const double *local[MU + 1][MV + 1];
+  const double *(*pts)[MV + 1] = nullptr;
+  double ku[2 * MU], kv[2 * MV];
+  const double *au = nullptr;
+  double fu = 0.0;
+  /* 0, or -1 when the grid around the cursor is incomplete. */
+  __attribute__((always_inline)) int take(double u, double v, const AG_SURFACE *S) {
+    if (gather_kept<MU, MV>(u, v, S, ku + MU - 1, kv + MV - 1, pts, local) != 0) return -1;
+    au = u_factors<MU>(u, ku, &fu);
+    return 0;
+  }
+  const double *Kv() const { return kv + MV - 1; }
+};
+
+template <int MU, int MV, int N>
+AG_SRF_AVX static int core_fixed(double u, double v, AG_SURFACE *S, double **D) {
+  AG_SRF_FIXED_SPAN<MU, MV> x;
+  if (x.take(u, v, S) != 0) return -1;
+  __m256d net[MU + 1][MV + 1];
+  for (int i = 0; i <= MU; i++)
+    for (int j = 0; j <= MV; j++) net[i][j] = pt3_load(x.pts[i][j]);
+  blend_net<MU, MV, N>(net, x.au, x.fu, v, x.Kv());
+  if (N == 1) {
+    pt3_store(net[1][0], D[1]);
+    pt3_store(net[0][1], D[2]);
   }
   pt3_store(net[0][0], D[0]);
   return 0;
 }
 
+/* The same for a rational three-dimensional surface: each point held as
+ * (x w, y w, z w, w), the lanes the general loops blend, then the
+ * quotient rule of the general loops for orders (N, N), N 0 or 1, step
+ * for step (the weight lane stays in place).  Points stored with their
+ * weights applied (either rational flag -1) are taken as they are. */
+template <int MU, int MV, int N>
+AG_SRF_AVX static int core_fixed_rat(double u, double v, AG_SURFACE *S, double **D) {
+  AG_SRF_FIXED_SPAN<MU, MV> x;
+  if (x.take(u, v, S) != 0) return -1;
+  const bool weigh = S->ratu != -1 && S->ratv != -1;
+  __m256d net[MU + 1][MV + 1];
+  for (int i = 0; i <= MU; i++)
+    for (int j = 0; j <= MV; j++) {
+      const double *P = x.pts[i][j];
+      if (weigh)  // (x, y, z, 1) times w: the weight lane is w itself
+        net[i][j] = _mm256_mul_pd(_mm256_blend_pd(pt3_load(P), _mm256_set1_pd(1.0), 8),
+                                  _mm256_set1_pd(P[3]));
+      else
+        net[i][j] = _mm256_loadu_pd(P);
+    }
+  blend_net<MU, MV, N>(net, x.au, x.fu, v, x.Kv());
+  // The quotient rule: S = q A, and S' = q A' - (b (q w')) S with b the
+  // binomial product 1, summed onto 0 as the general loops sum.
+  alignas(32) double w00[4];
+  _mm256_store_pd(w00, net[0][0]);
+  const double q = 1.0 / w00[3];
+  const __m256d S00 = _mm256_blend_pd(_mm256_mul_pd(net[0][0], _mm256_set1_pd(q)), net[0][0], 8);
+  if (N == 1) {
+    const double b = ag_binom(1, 1) * ag_binom(0, 0);
+    const __m256d d[2] = {net[1][0], net[0][1]};
+    for (int k = 0; k < 2; k++) {
+      alignas(32) double wd[4];
+      _mm256_store_pd(wd, d[k]);
+      const __m256d sum =
+          _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(_mm256_set1_pd(b * (q * wd[3])), S00));
+      pt3_store(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(q), d[k]), sum), D[1 + k]);
+    }
+  }
+  pt3_store(S00, D[0]);
+  return 0;
+}
+
 static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
   static const bool avx = __builtin_cpu_supports("avx");
-  if (!avx || S->ratu || S->ratv || S->dim != 3 || nu != nv || nu > 1) return nullptr;
+  if (!avx || S->dim != 3 || nu != nv || nu > 1) return nullptr;
   if (S->mu < 1 || S->mu > 3 || S->mv < 1 || S->mv > 3) return nullptr;
   static const AG_SRF_CORE_FN table[2][3][3] = {
       {{core_fixed<1, 1, 0>, core_fixed<1, 2, 0>, core_fixed<1, 3, 0>},
@@ -524,7 +602,14 @@ static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
       {{core_fixed<1, 1, 1>, core_fixed<1, 2, 1>, core_fixed<1, 3, 1>},
        {core_fixed<2, 1, 1>, core_fixed<2, 2, 1>, core_fixed<2, 3, 1>},
        {core_fixed<3, 1, 1>, core_fixed<3, 2, 1>, core_fixed<3, 3, 1>}}};
-  return table[nu][S->mu - 1][S->mv - 1];
+  static const AG_SRF_CORE_FN rational[2][3][3] = {
+      {{core_fixed_rat<1, 1, 0>, core_fixed_rat<1, 2, 0>, core_fixed_rat<1, 3, 0>},
+       {core_fixed_rat<2, 1, 0>, core_fixed_rat<2, 2, 0>, core_fixed_rat<2, 3, 0>},
+       {core_fixed_rat<3, 1, 0>, core_fixed_rat<3, 2, 0>, core_fixed_rat<3, 3, 0>}},
+      {{core_fixed_rat<1, 1, 1>, core_fixed_rat<1, 2, 1>, core_fixed_rat<1, 3, 1>},
+       {core_fixed_rat<2, 1, 1>, core_fixed_rat<2, 2, 1>, core_fixed_rat<2, 3, 1>},
+       {core_fixed_rat<3, 1, 1>, core_fixed_rat<3, 2, 1>, core_fixed_rat<3, 3, 1>}}};
+  return (S->ratu || S->ratv ? rational : table)[nu][S->mu - 1][S->mv - 1];
 }
 #else
 static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *, int, int) { return nullptr; }

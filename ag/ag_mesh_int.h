@@ -21,6 +21,14 @@ inline AG_MESHVERTEX_OB *ag_mvert_ext(const AG_MESHVERTEX *v) {
   return static_cast<AG_MESHVERTEX_OB *>(const_cast<AG_MESHVERTEX *>(v));
 }
 
+/* A vertex on the object at its parameters (t for type 1, u and v for
+ * type 2) whose point P the caller has just evaluated there, as
+ * ag_bld_mvert_crv and ag_bld_mvert_srf would make it without evaluating
+ * again; null for another type, an object of no vertex dimension, or a
+ * failed allocation. */
+AG_MESHVERTEX *ag_bld_mvert_ob_at(AG_OB *object, int type, const double *params,
+                                  const double *P);
+
 /* count rounded up to a multiple of step. */
 inline unsigned ag_mesh_round_up(unsigned count, unsigned step) {
   return (count + step - 1) / step * step;

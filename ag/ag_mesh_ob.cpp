@@ -18,14 +18,17 @@ void ag_fix_singular_uv(int singular, double *target, const double *source) {
     target[1] = source[1];
 }
 
-/* The face a trimmed edge belongs to (the owner of its loop), or null. */
-static AG_OB *tedge_face(AG_OB *te) { return ag_ob_owner(ag_ob_owner(te)); }
+/* The face a trimmed edge belongs to (the owner of its loop), or null.
+ * Every caller has checked that te is a trimmed edge, so its fields are
+ * read directly: these run for every edge middle and face corner. */
+static AG_OB *tedge_face(AG_OB *te) { return ag_te_face(static_cast<AG_TEDGE *>(te)); }
 
 /* The (u, v) of the trimmed edge's pedge at its parameter p[1], into p: 0,
  * or -1 when the pedge cannot be evaluated. */
 static int pedge_point(AG_OB *te, double *p) {
   double uv[2];
-  if (ag_dim(ag_ob_get(te, 1)) != 2 || ag_eval1_0(p[1], ag_ob_get(te, 1), uv) < 0)
+  AG_OB *pedge = static_cast<AG_TEDGE *>(te)->pedge;
+  if (ag_dim(pedge) != 2 || ag_eval1_0(p[1], pedge, uv) < 0)
     return -1;
   p[0] = uv[0];
   p[1] = uv[1];

@@ -113,6 +113,16 @@ AG_MESHVERTEX *ag_bld_mvert_srf(AG_OB *object, double u, double v) {
   return x;
 }
 
+AG_MESHVERTEX *ag_bld_mvert_ob_at(AG_OB *object, int type, const double *params,
+                                  const double *P) {
+  if ((type != 1 && type != 2) || !fits_vertex(object)) return nullptr;
+  AG_MESHVERTEX_OB *x = new_on_object(object, type, P);
+  if (!x) return nullptr;
+  x->param[0] = params[0];
+  x->param[1] = type == 2 ? params[1] : second_param(object, params[0]);
+  return x;
+}
+
 int ag_mvert_get_ob(const AG_MESHVERTEX *v, AG_OB **object, double *params) {
   if (!v || v->type == 0) return -1;
   const AG_MESHVERTEX_OB *x = ag_mvert_ext(v);

@@ -73,9 +73,10 @@ bool edge_wants_split(const Refine &R, AG_MESHEDGE *E, double *M, int *kind, AG_
  * changes then). */
 bool split_edge(Refine &R, AG_MESHEDGE *E, const double *M, int kind, AG_OB *obj,
                 const double *params) {
-  AG_MESHVERTEX *V = kind == 2   ? ag_bld_mvert_srf(obj, params[0], params[1])
-                     : kind == 1 ? ag_bld_mvert_crv(obj, params[0])
-                                 : ag_bld_mvert(M);
+  // M is the geometry's point at the parameters: ag_medge_mid_pt has
+  // evaluated it there, so the vertex takes it as it is.
+  AG_MESHVERTEX *V = kind == 1 || kind == 2 ? ag_bld_mvert_ob_at(obj, kind, params, M)
+                                            : ag_bld_mvert(M);
   AG_MESHEDGE **ve = V ? ag_mesh_null_array<AG_MESHEDGE>(AG_MVERT_EDGE_STEP) : nullptr;
   AG_MESHEDGE *E1 = ve ? ag_medge_of(ag_ob_new(AG_ID_MESHEDGE)) : nullptr;
   AG_MESHFACE **fa = nullptr;

@@ -249,23 +249,28 @@ TEST(SurfaceEval, NothingAllocatesPerCall) {
 }
 
 TEST(SurfaceEval, FixedBoundCoresMatchTheGeneralLoopsBitForBit) {
-  // Polynomial 3-D surfaces of every degree pair up to 3, with simple and
-  // with full-multiplicity interior knots: on a lattice that hits the knot
-  // lines, the domain sides and beyond, in both walk directions, the fast
-  // cores (through ag_eval_srf_d1 and ag_eval_srf_pt) give exactly the general loops' values at the same span.
+  // Polynomial and rational (weights applied or not) 3-D surfaces of
+  // every degree pair up to 3, with simple and with full-multiplicity
+  // interior knots: on a lattice that hits the knot lines, the domain
+  // sides and beyond, in both walk directions, the fast cores (through
+  // ag_eval_srf_d1 and ag_eval_srf_pt) give exactly the general loops'
+  // values at the same span.
   const double us[] = {-0.2, 0.0, 0.3, 0.5, 0.99, 1.0, 1.0 + 1e-15, 1.7, 2.0, 2.3};
   const double vs[] = {-0.1, 0.0, 0.2, 0.5, 0.5 - 1e-16, 1.0, 1.5, 1.6};
+  for (int rat : {0, 1, -1})
   for (int mult = 0; mult < 2; mult++)
     for (int p = 1; p <= 3; p++)
       for (int q = 1; q <= 3; q++) {
-        SrfPtr s = ReadSurface(mult ? KinkedSurface(p, q, 0)
+        SrfPtr s = ReadSurface(mult ? KinkedSurface(p, q, rat)
                                     : GridSpec(3, p, q, {0, 1, 2}, {0, 0.5, 1.5},
-                                               [](int i, int j) {
-                                                 return std::vector<double>{
+                                               [rat](int i, int j) {
+                                                 std::vector<double> P{
                                                      i + 0.3 * sin(1.1 * j + i), j - 0.1 * i,
                                                      cos(0.7 * i + 1.9 * j)};
-                                               }));
-        ASSERT_TRUE(s) << p << q;
+                                                 if (rat) P.push_back(0.6 + 0.25 * ((i + 2 * j) % 3));
+                                                 return P;
+                                               }, rat));
+        ASSERT_TRUE(s) << p << q << " rat " << rat;
         for (int pass = 0; pass < 2; pass++)
           for (int a = 0; a < 10; a++)
             for (int b = 0; b < 8; b++) {
@@ -279,10 +284,10 @@ TEST(SurfaceEval, FixedBoundCoresMatchTheGeneralLoopsBitForBit) {
               const int r0 = ag_eval_srf_pt(u, v, s.get(), R);
               EXPECT_EQ(r, r0);
               for (int c = 0; c < 3; c++) {
-                EXPECT_EQ(P[c], Q[0][c]) << p << q << " " << u << " " << v;
-                EXPECT_EQ(Su[c], Q[1][c]) << p << q << " " << u << " " << v;
-                EXPECT_EQ(Sv[c], Q[2][c]) << p << q << " " << u << " " << v;
-                EXPECT_EQ(R[c], Q[0][c]) << p << q << " " << u << " " << v;
+                EXPECT_EQ(P[c], Q[0][c]) << p << q << " " << u << " " << v << " rat " << rat;
+                EXPECT_EQ(Su[c], Q[1][c]) << p << q << " " << u << " " << v << " rat " << rat;
+                EXPECT_EQ(Sv[c], Q[2][c]) << p << q << " " << u << " " << v << " rat " << rat;
+                EXPECT_EQ(R[c], Q[0][c]) << p << q << " " << u << " " << v << " rat " << rat;
               }
               if (HasFailure()) return;
             }
