@@ -68,6 +68,8 @@
  *   ag_tefx.h   tedge/face crossing records, tedge evaluation, point
  *               classes on faces, tedge/face intersection, shell
  *               orientation and point in shell
+ *   ag_xcf.h    curve/face crossing records, a curve against a trimmed
+ *               edge, curves and segments clipped to faces
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -119,6 +121,7 @@
 #include "ag/ag_spa.h"
 #include "ag/ag_prj.h"
 #include "ag/ag_tefx.h"
+#include "ag/ag_xcf.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
