@@ -16,11 +16,6 @@
 
 namespace {
 
-struct CurveDeleter {
-  void operator()(AG_CURVE *c) const { ag_db_crv(&c); }
-};
-typedef std::unique_ptr<AG_CURVE, CurveDeleter> CurvePtr;
-
 struct TedlRing {
   AG_TEDL *head = nullptr;
   ~TedlRing() { ag_db_tedl_ring(&head); }
@@ -287,7 +282,9 @@ TEST(XcfCrvFace, PiecesInsideTheSquare) {
       AG_TEDL *n = v[0];
       EXPECT_EQ(n->ote0, c.ote0 < 0 ? nullptr : te[c.ote0]) << c.name;
       EXPECT_EQ(n->ote1, c.ote1 < 0 ? nullptr : te[c.ote1]) << c.name;
-      if (c.ote0 < 0) EXPECT_EQ(n->t0, AG_XCF_NONE);
+      if (c.ote0 < 0) {
+        EXPECT_EQ(n->t0, AG_XCF_NONE);
+      }
       EXPECT_EQ(n->eonf0, 1);
       EXPECT_EQ(n->ff_tan1, 1);
       EXPECT_EQ(n->lhs, 0);
@@ -419,7 +416,7 @@ TEST(XcfCrvlFace, EdgeAlongTheSurfaceForPartOfItsLength) {
   std::vector<AG_TEDGE *> tea = FaceEdges(fa.get());
   EXPECT_EQ(v[0]->ote1, tea[1]);
 
-  // The overlap search alone finds the whole edge on the plane.
+  // The overlap search alone finds the one piece of the edge on the plane.
   AG_CRVS_LIST *cl = nullptr, *pl = nullptr;
   std::vector<AG_TEDGE *> teb = FaceEdges(fb.get());
   const int n = ag_crv_srf_overlaps(ag_te_edge(teb[0]), fa->srf, 1e-6, &cl, &pl);
