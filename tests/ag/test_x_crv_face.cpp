@@ -428,3 +428,96 @@ TEST(XcfCrvlFace, EdgeAlongTheSurfaceForPartOfItsLength) {
   EXPECT_EQ(ag_crv_srf_overlaps(ag_te_edge(teb[1]), fa->srf, 1e-6, &cl, &pl), 0);
   EXPECT_EQ(cl, nullptr);
 }
+
+/* ------------------------------------------------------------------------
+ * An edge on a collapsed side, and stretches the face test cannot decide
+ * ------------------------------------------------------------------------ */
+TEST(XcfTedge, PoleEdgeIsMetAtThePole) {
+  // The triangle face whose v-maximum side collapses to the apex
+  // (0.5, 1, 0); its edge there has no 3D curve.
+  FacePtr f(ApexFace());
+  std::vector<AG_TEDGE *> te = FaceEdges(f.get());
+  ASSERT_EQ(ag_te_edge(te[2]), nullptr);
+  const double apex[3] = {0.5, 1, 0};
+  // In parameter space: the uv line u = 0.5 crosses the collapsed side.
+  CurvePtr uv = Uv(0.5, 0.5, 0.5, 1.5);
+  XcfRing r;
+  r.head = ag_x_crv_tedge(uv.get(), nullptr, te[2], 1e-6);
+  ASSERT_EQ(ag_xcf_count(r.head), 1);
+  EXPECT_EQ(r.head->uv_origin, 1);
+  EXPECT_EQ(r.head->te_t, AG_XCF_NONE);
+  EXPECT_NEAR(r.head->t, 0.5, 1e-9);
+  EXPECT_NEAR(r.head->pe_t, 0.5, 1e-9);
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(r.head->E[c], apex[c], 1e-12);
+  // In space alone: a 3D line through the apex is met there.
+  CurvePtr xyz(LineCurve({0.5, 0.5, 0}, {0.5, 1.5, 0}, 0, 1));
+  XcfRing s;
+  s.head = ag_x_crv_tedge(nullptr, xyz.get(), te[2], 1e-6);
+  ASSERT_EQ(ag_xcf_count(s.head), 1);
+  EXPECT_EQ(s.head->uv_origin, 0);
+  EXPECT_NEAR(s.head->t3, 0.5, 1e-7);
+  EXPECT_EQ(s.head->t, AG_XCF_NONE);
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(s.head->P[c], apex[c], 1e-6);
+  // A line passing beside the apex meets nothing.
+  CurvePtr off(LineCurve({0.6, 0.5, 0}, {0.6, 1.5, 0}, 0, 1));
+  EXPECT_EQ(ag_x_crv_tedge(nullptr, off.get(), te[2], 1e-6), nullptr);
+}
+
+TEST(XcfClassify, StretchOnTheBoundaryCountsOutside) {
+  FacePtr f = Square();
+  // Records at both ends of a uv line lying on the bottom edge: every probe
+  // lies on the boundary, so the stretch is outside and the call reports
+  // the undecided test.  The same records on a line inside are decided.
+  struct Case {
+    double v;
+    int want_to, want_result;
+  } cases[] = {{0.0, -1, -2}, {0.5, 1, 0}, {-0.5, -1, 0}};
+  for (const Case &c : cases) {
+    CurvePtr uv = Uv(0.2, c.v, 0.8, c.v);
+    XcfRing r;
+    AG_XCF_NODE *a = Rec(0, 1, -3, 1), *b = Rec(1, 1, 1, 3);
+    r.head = a;
+    b->next = b->prev = a;
+    a->next = a->prev = b;
+    EXPECT_EQ(ag_xcf_classify_gaps(r.head, uv.get(), f.get()), c.want_result) << c.v;
+    EXPECT_EQ(a->to, c.want_to) << c.v;
+    EXPECT_EQ(b->from, c.want_to) << c.v;
+    EXPECT_EQ(a->from, -3);
+    EXPECT_EQ(b->to, 3);
+  }
+}
+
+TEST(XcfEdgeFix, ShortCoincidentStretchCollapses) {
+  // A stretch of 2e-7 where the line v = 0.5 crosses the line u = 0.5:
+  // the outer codes decide which record remains and with what codes.
+  CurvePtr A = Uv(0, 0.5, 1, 0.5), B = Uv(0.5, 0, 0.5, 1);
+  struct Case {
+    int pf, qt;
+    int n, from, to;
+    double s;  // the survivor's parameter
+  } cases[] = {
+      {1, 1, 1, 1, 1, 0.5},     {-4, -4, 1, -4, -4, 0.5}, {-4, 1, 1, -4, -4, 0.5},
+      {5, 1, 1, 5, 1, 0.5},     {1, 4, 1, 4, 4, 0.5 + 2e-7}, {-1, 5, 1, -1, 5, 0.5 + 2e-7},
+      {-4, 4, 2, -4, 0, 0.5},
+  };
+  for (const Case &c : cases) {
+    const double P[2] = {0.5, 0.5}, Q[2] = {0.5 + 2e-7, 0.5};
+    AG_CCXD *p = ag_bld_ccxd(nullptr, nullptr, 0.5, 0.5, P, P, 0.0, 0, 2);
+    AG_CCXD *q = ag_bld_ccxd(p, p, 0.5 + 2e-7, 0.5, Q, P, 2e-7, 0, 2);
+    ASSERT_TRUE(p && q);
+    p->from = c.pf;
+    p->to = 0;
+    q->from = 0;
+    q->to = c.qt;
+    AG_XCC_HEADER *h = ag_bld_xcch(A.get(), B.get(), 1e-6, p);
+    ASSERT_NE(h, nullptr);
+    ag_xcc_edge_fix(h, 0);
+    int n = 0;
+    for (AG_CCXD *x = h->ccxd0; x; x = x->next == h->ccxd0 ? nullptr : x->next) n++;
+    EXPECT_EQ(n, c.n) << c.pf << " " << c.qt;
+    EXPECT_EQ(h->ccxd0->from, c.from) << c.pf << " " << c.qt;
+    EXPECT_EQ(h->ccxd0->to, c.to) << c.pf << " " << c.qt;
+    EXPECT_DOUBLE_EQ(h->ccxd0->s, c.s) << c.pf << " " << c.qt;
+    ag_db_xcch(&h);
+  }
+}
