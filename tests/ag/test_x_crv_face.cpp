@@ -16,25 +16,19 @@
 
 namespace {
 
-struct TedlRing {
-  AG_TEDL *head = nullptr;
-  ~TedlRing() { ag_db_tedl_ring(&head); }
-  std::vector<AG_TEDL *> all() const {
-    std::vector<AG_TEDL *> v;
-    for (AG_TEDL *p = head; p; p = p->next == head ? nullptr : p->next) v.push_back(p);
+/* Owns a ring of records (freed with its destroyer) and lists it. */
+template <typename T, void (*Free)(T **)>
+struct RingOf {
+  T *head = nullptr;
+  ~RingOf() { Free(&head); }
+  std::vector<T *> all() const {
+    std::vector<T *> v;
+    for (T *p = head; p; p = p->next == head ? nullptr : p->next) v.push_back(p);
     return v;
   }
 };
-
-struct XcfRing {
-  AG_XCF_NODE *head = nullptr;
-  ~XcfRing() { ag_xcf_free_ring(&head); }
-  std::vector<AG_XCF_NODE *> all() const {
-    std::vector<AG_XCF_NODE *> v;
-    for (AG_XCF_NODE *p = head; p; p = p->next == head ? nullptr : p->next) v.push_back(p);
-    return v;
-  }
-};
+typedef RingOf<AG_TEDL, ag_db_tedl_ring> TedlRing;
+typedef RingOf<AG_XCF_NODE, ag_xcf_free_ring> XcfRing;
 
 /* The unit square face on z = 0: S(u, v) = (u, v, 0); edges 0 bottom
  * (v = 0), 1 right (u = 1), 2 top, 3 left, each on [0, 1]. */
