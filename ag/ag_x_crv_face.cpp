@@ -246,9 +246,13 @@ static AG_TEDL *pieces_whole(AG_FACE *face, AG_CURVE *pcrv, double eps, AG_CURVE
 }
 
 /* 1 when the two curves break into the same number of splines, two or
- * more, each pair ending at one parameter. */
+ * more, neither lies in a plane (nor on a line), and each pair ends at one
+ * parameter.  A 2D p-curve always lies in its plane, so only curves of
+ * more coordinates are worked spline pair by spline pair. */
 static int same_breaks(AG_CURVE *a, AG_CURVE *b) {
   if (!a || !b || a->nbs < 2 || a->nbs != b->nbs) return 0;
+  double n[3];
+  if (ag_crv_planar(a, n) != 0 || ag_crv_planar(b, n) != 0) return 0;
   AG_SPLINE *x = a->bs0, *y = b->bs0;
   for (int i = 0; i < a->nbs; i++, x = x->next, y = y->next)
     if (!x->noden || !y->noden || fabs(*x->noden->t - *y->noden->t) > AG_XCC_PAR_TOL) return 0;

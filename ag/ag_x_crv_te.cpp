@@ -36,32 +36,39 @@ static void reduce_end_run(AG_XCC_HEADER *h, int head) {
   AG_CCXD *first = h->ccxd0;
   const int n = ccxd_count(first);
   if (n < 2) return;
-  AG_CCXD *run[64];
+  auto code = [head](const AG_CCXD *c) { return head ? c->from : c->to; };
+  auto step = [head](AG_CCXD *c) { return head ? c->next : c->prev; };
+  AG_CCXD *start = head ? first : first->prev;
   int k = 0;
-  AG_CCXD *p = head ? first : first->prev;
-  for (int i = 0; i < n && k < 64; i++) {
-    if (abs(head ? p->from : p->to) <= 4) break;
-    run[k++] = p;
-    p = head ? p->next : p->prev;
-  }
+  for (AG_CCXD *p = start; k < n && abs(code(p)) > 4; p = step(p)) k++;
   if (k == 0) return;
-  AG_CCXD *keep = nullptr;
-  for (int i = 0; i < k; i++)
-    if (abs(head ? run[i]->from : run[i]->to) == 6 && (!keep || run[i]->dist < keep->dist))
-      keep = run[i];
-  int ki = 0;
-  if (!keep) {
-    for (int i = 0; i < k; i++)
-      if (run[i]->dist < 10 * h->eps && (!keep || run[i]->dist < keep->dist)) keep = run[i];
-    if (!keep) keep = run[0];
+  /* The survivor: the nearest record at both ends at once, else the
+   * nearest one within 10 eps, else the first of the run. */
+  AG_CCXD *keep = nullptr, *near = nullptr;
+  int ki = 0, ni = 0;
+  AG_CCXD *p = start;
+  for (int i = 0; i < k; i++, p = step(p)) {
+    if (abs(code(p)) == 6 && (!keep || p->dist < keep->dist)) {
+      keep = p;
+      ki = i;
+    }
+    if (p->dist < 10 * h->eps && (!near || p->dist < near->dist)) {
+      near = p;
+      ni = i;
+    }
   }
-  for (int i = 0; i < k; i++)
-    if (run[i] == keep) ki = i;
+  if (!keep) {
+    keep = near ? near : start;
+    ki = near ? ni : 0;
+  }
+  AG_CCXD *beyond = p; /* the first record after the run (start again when whole) */
   const int whole = (k == n);
-  AG_CCXD *beyond = whole ? nullptr : run[k - 1];
-  beyond = beyond ? (head ? beyond->next : beyond->prev) : nullptr;
-  for (int i = 0; i < k; i++)
-    if (run[i] != keep) ccxd_remove(h, run[i]);
+  p = start;
+  for (int i = 0; i < k; i++) {
+    AG_CCXD *nx = step(p);
+    if (p != keep) ccxd_remove(h, p);
+    p = nx;
+  }
   if (whole) return;
   if (head) {
     h->ccxd0 = keep;
