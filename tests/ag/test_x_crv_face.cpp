@@ -353,37 +353,43 @@ TEST(XcfCrvFace, ThreeDCurveLeavingTheDomainAndComingBack) {
  * ------------------------------------------------------------------------ */
 TEST(XcfSegInFaces, BothSidesBreakAtTheSameParameters) {
   // A is the square on z = 0; B the vertical face y = 0.5 with x in
-  // [0.25, 2.25], z in [-0.5, 0.5].  The segment x = -0.5 + 2t along
-  // y = 0.5, z = 0 is inside A for t in [0.25, 0.75] and inside B for t in
-  // [0.375, 1]: both results are the one piece [0.375, 0.75].
-  FacePtr fa = Square();
-  FacePtr fb(QuadFace({0.25, 0.5, -0.5}, {2.25, 0.5, -0.5}, {0.25, 0.5, 0.5}));
-  CurvePtr crv(LineCurve({-0.5, 0.5, 0}, {1.5, 0.5, 0}, 0, 1));
-  CurvePtr pa(LineCurve({-0.5, 0.5}, {1.5, 0.5}, 0, 1));
-  CurvePtr pb(LineCurve({-0.375, 0.5}, {0.625, 0.5}, 0, 1));
-  TedlRing ra, rb;
-  int st = -1;
-  ag_xss_seg_in_faces(fa.get(), fb.get(), crv.get(), pa.get(), pb.get(), 1e-6, &ra.head,
-                      &rb.head, &st);
-  EXPECT_EQ(st, 0);
-  std::vector<AG_TEDL *> a = ra.all(), b = rb.all();
-  ASSERT_EQ(a.size(), 1u);
-  ASSERT_EQ(b.size(), 1u);
-  for (AG_TEDL *n : {a[0], b[0]}) {
-    EXPECT_NEAR(Domain(n->te->pedge, 0), 0.375, 1e-9);
-    EXPECT_NEAR(Domain(n->te->pedge, 1), 0.75, 1e-9);
-  }
-  std::vector<AG_TEDGE *> tea = FaceEdges(fa.get()), teb = FaceEdges(fb.get());
-  // The start lies on B's left edge and inside A; the end on A's right
-  // edge and inside B.
-  EXPECT_EQ(a[0]->ote0, nullptr);
-  EXPECT_EQ(a[0]->ote1, tea[1]);
-  EXPECT_EQ(b[0]->ote0, teb[3]);
-  EXPECT_EQ(b[0]->ote1, nullptr);
-  // The same 3D ends on both sides.
-  for (int end = 0; end < 2; end++) {
-    std::vector<double> P = EndPt(a[0]->te->edge, end), Q = EndPt(b[0]->te->edge, end);
-    for (int c = 0; c < 3; c++) EXPECT_NEAR(P[c], Q[c], 1e-9);
+  // [x0, x0 + 2], z in [-0.5, 0.5].  The segment x = -0.5 + 2t along
+  // y = 0.5, z = 0 is inside A for t in [0.25, 0.75] and inside B from
+  // t = (x0 + 0.5) / 2 on: both results are the one common piece.  With
+  // x0 = 0 the faces' crossings fall on one place, which both share.
+  struct Case {
+    double x0, t0, t1;
+    int oteA0, oteA1, oteB0, oteB1;  // crossed edges, -1 none
+  } cases[] = {{0.25, 0.375, 0.75, -1, 1, 3, -1}, {0.0, 0.25, 0.75, 3, 1, 3, -1}};
+  for (const Case &c : cases) {
+    FacePtr fa = Square();
+    FacePtr fb(QuadFace({c.x0, 0.5, -0.5}, {c.x0 + 2, 0.5, -0.5}, {c.x0, 0.5, 0.5}));
+    CurvePtr crv(LineCurve({-0.5, 0.5, 0}, {1.5, 0.5, 0}, 0, 1));
+    CurvePtr pa(LineCurve({-0.5, 0.5}, {1.5, 0.5}, 0, 1));
+    CurvePtr pb(LineCurve({(-0.5 - c.x0) / 2, 0.5}, {(1.5 - c.x0) / 2, 0.5}, 0, 1));
+    TedlRing ra, rb;
+    int st = -1;
+    ag_xss_seg_in_faces(fa.get(), fb.get(), crv.get(), pa.get(), pb.get(), 1e-6, &ra.head,
+                        &rb.head, &st);
+    EXPECT_EQ(st, 0);
+    std::vector<AG_TEDL *> a = ra.all(), b = rb.all();
+    ASSERT_EQ(a.size(), 1u) << c.x0;
+    ASSERT_EQ(b.size(), 1u) << c.x0;
+    for (AG_TEDL *n : {a[0], b[0]}) {
+      EXPECT_NEAR(Domain(n->te->pedge, 0), c.t0, 1e-9) << c.x0;
+      EXPECT_NEAR(Domain(n->te->pedge, 1), c.t1, 1e-9) << c.x0;
+    }
+    std::vector<AG_TEDGE *> tea = FaceEdges(fa.get()), teb = FaceEdges(fb.get());
+    auto edge = [](const std::vector<AG_TEDGE *> &te, int i) { return i < 0 ? nullptr : te[i]; };
+    EXPECT_EQ(a[0]->ote0, edge(tea, c.oteA0)) << c.x0;
+    EXPECT_EQ(a[0]->ote1, edge(tea, c.oteA1)) << c.x0;
+    EXPECT_EQ(b[0]->ote0, edge(teb, c.oteB0)) << c.x0;
+    EXPECT_EQ(b[0]->ote1, edge(teb, c.oteB1)) << c.x0;
+    // The same 3D ends on both sides.
+    for (int end = 0; end < 2; end++) {
+      std::vector<double> P = EndPt(a[0]->te->edge, end), Q = EndPt(b[0]->te->edge, end);
+      for (int k = 0; k < 3; k++) EXPECT_NEAR(P[k], Q[k], 1e-9) << c.x0;
+    }
   }
 }
 
@@ -513,5 +519,39 @@ TEST(XcfEdgeFix, ShortCoincidentStretchCollapses) {
     EXPECT_EQ(h->ccxd0->to, c.to) << c.pf << " " << c.qt;
     EXPECT_DOUBLE_EQ(h->ccxd0->s, c.s) << c.pf << " " << c.qt;
     ag_db_xcch(&h);
+  }
+}
+
+TEST(XcfCrvFace, HoleSplitsThePiece) {
+  // The square with the hole [0.4, 0.6]^2 (its loop clockwise): the line
+  // v = 0.5 across it gives the two pieces on either side of the hole.
+  FacePtr f = Square();
+  const double c[5][2] = {{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}, {0.4, 0.4}};
+  AG_TEDGE *first = nullptr;
+  for (int k = 0; k < 4; k++) {
+    AG_CURVE *e = LineCurve({c[k][0], c[k][1], 0}, {c[k + 1][0], c[k + 1][1], 0}, 0, 1);
+    AG_CURVE *pe = LineCurve({c[k][0], c[k][1]}, {c[k + 1][0], c[k + 1][1]}, 0, 1);
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, e, 0, 0, -1, 1, pe, 0, nullptr);
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *hole = ag_bld_bnd(f->ob, nullptr, f.get(), 1, first);
+  ASSERT_NE(hole, nullptr);
+  ag_bnd_set_box(hole);
+  std::vector<AG_TEDGE *> te = FaceEdges(f.get());
+  ASSERT_EQ(te.size(), 8u);
+  CurvePtr uv = Uv(-0.5, 0.5, 1.5, 0.5);
+  int st = -1;
+  TedlRing r;
+  r.head = ag_x_crv_face(f.get(), uv.get(), nullptr, 1e-6, 1, &st);
+  EXPECT_EQ(st, 0);
+  std::vector<AG_TEDL *> v = r.all();
+  ASSERT_EQ(v.size(), 2u);
+  const double want[2][2] = {{0.25, 0.45}, {0.55, 0.75}};
+  AG_TEDGE *ote[2][2] = {{te[3], te[4]}, {te[6], te[1]}};
+  for (int k = 0; k < 2; k++) {
+    EXPECT_NEAR(Domain(v[k]->te->pedge, 0), want[k][0], 1e-9) << k;
+    EXPECT_NEAR(Domain(v[k]->te->pedge, 1), want[k][1], 1e-9) << k;
+    EXPECT_EQ(v[k]->ote0, ote[k][0]) << k;
+    EXPECT_EQ(v[k]->ote1, ote[k][1]) << k;
   }
 }
