@@ -48,6 +48,8 @@
  *               pieces, conic-shaped cubic segments
  *   ag_xres.h   intersection results: curve/curve, curve/surface,
  *               surface/surface and face/face headers and their records
+ *   ag_ffx.h    face/face segment nodes, face-pair nodes, the analytic
+ *               and planar face pairs
  *   ag_xcs.h    curve/surface intersection, lines and planes, parameter
  *               curves against planes, curves pulled onto surfaces
  *   ag_spa.h    surface patch trees, rays against surfaces
@@ -68,6 +70,8 @@
  *   ag_tefx.h   tedge/face crossing records, tedge evaluation, point
  *               classes on faces, tedge/face intersection, shell
  *               orientation and point in shell
+ *   ag_xcf.h    curve/face crossing records, a curve against a trimmed
+ *               edge, curves and segments clipped to faces
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -112,6 +116,7 @@
 #include "ag/ag_srf_type.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
+#include "ag/ag_ffx.h"
 #include "ag/ag_xfit.h"
 #include "ag/ag_xcc.h"
 #include "ag/ag_xss.h"
@@ -119,6 +124,7 @@
 #include "ag/ag_spa.h"
 #include "ag/ag_prj.h"
 #include "ag/ag_tefx.h"
+#include "ag/ag_xcf.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
