@@ -22,10 +22,14 @@ AG_TEDL *ag_bld_tedl(AG_TEDL *next, AG_TEDL *prev, int V_id0, int V_id1, AG_TEDG
     n->next = n->prev = n;
     return n;
   }
+  // One neighbour given: the node goes beside it in its ring, so the ring
+  // stays closed both ways.
+  if (!prev) prev = next->prev;
+  if (!next) next = prev->next;
   n->next = next;
   n->prev = prev;
-  if (next) next->prev = n;
-  if (prev) prev->next = n;
+  next->prev = n;
+  prev->next = n;
   return n;
 }
 

@@ -488,6 +488,26 @@ TEST(XResult, Xss3dCompareNullMatchesAnything) {
   EXPECT_EQ(ag_check(a), 7);
 }
 
+// A node built beside one neighbour only goes into that neighbour's ring,
+// which stays closed both ways.
+TEST(XResult, TedlBesideOneNeighbourKeepsTheRingClosed) {
+  Geometry g;
+  AG_TEDL *a = ag_bld_tedl(nullptr, nullptr, 0, 1, nullptr, 0, 0, 0, 0);
+  AG_TEDL *b = ag_bld_tedl(a, nullptr, 1, 2, nullptr, 0, 0, 0, 0);  // before a
+  AG_TEDL *c = ag_bld_tedl(nullptr, a, 2, 3, nullptr, 0, 0, 0, 0);  // after a
+  ASSERT_TRUE(a && b && c);
+  const AG_TEDL *want[] = {a, c, b};
+  const AG_TEDL *n = a;
+  for (int i = 0; i < 3; i++, n = n->next) {
+    EXPECT_EQ(n, want[i]);
+    EXPECT_EQ(n->next->prev, n);
+  }
+  EXPECT_EQ(n, a);
+  AG_TEDL *first = a;
+  ag_db_tedl_ring(&first);
+  EXPECT_EQ(first, nullptr);
+}
+
 TEST(XResult, XffCountsFaceAComparesNeverPrintsEnds) {
   Geometry g;
   ObPtr fa(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
