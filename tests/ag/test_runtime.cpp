@@ -213,9 +213,10 @@ TEST(RunTime, SmallBlocksAreRecycledPerThread) {
   ag_mem_release(live);
 #endif
   // ag_exit returns the cache to the heap.
+  ag_mem_release(ag_mem_alloc(24));
+  ASSERT_EQ(ag_mem_cache_count(), 1);
   ag_exit();
   EXPECT_EQ(ag_mem_cache_count(), 0);
-  ag_init();
 }
 
 TEST(RunTime, SmallBlockCacheSwitchedOffCallsTheHeap) {
