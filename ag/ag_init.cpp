@@ -149,6 +149,7 @@ void ag_exit(void) {
     if (!s_exit_head) s_exit_tail = nullptr;
     ag_mem_free(&node);
   }
+  ag_mem_cache_drain();
 }
 
 /* ------------------------------------------------------------------------

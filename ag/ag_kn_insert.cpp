@@ -40,6 +40,7 @@ struct AG_BS_BOX_RANK {
   int n;
   int dim;
   bool sound; /* false once an entry went missing: the bounds are lost */
+  double *bound; /* 2 dim: the box last written from the lists (max, min) */
   double *top;   /* 2 dim lists of AG_BOX_RANK_SIZE */
   double *limit; /* 2 dim thresholds */
   int *count;    /* 2 dim list lengths */
@@ -104,22 +105,22 @@ static void rank_replace(AG_BS_BOX_RANK *R, int k, double old, double now) {
 }
 
 /* True when R describes S (made for its box, node list and span count)
- * and every list is non-empty and heads with the box's bound.  D fixes
- * the dimension (0: the record's). */
+ * and the box still holds what the lists last wrote into it (the lists
+ * head with those values; a box written by anyone else is not trusted).
+ * The written values sit together, so the test reads two short runs
+ * rather than the head of each list.  D fixes the dimension (0: the
+ * record's). */
 template <int D>
 static bool rank_current(const AG_BS_BOX_RANK *R, const AG_SPLINE *S) {
   if (!(R && R->sound && R->box == S->box && R->node0 == S->node0 && R->n == S->n &&
         R->dim == S->dim))
     return false;
   const AG_MMBOX *box = S->box;
-  for (int c = 0; c < (D ? D : R->dim); c++) {
-    const int hi = 2 * c, lo = 2 * c + 1;
-    if (R->count[hi] == 0 || R->count[lo] == 0) return false;
-    if (R->top[(size_t)hi * AG_BOX_RANK_SIZE] != box->max[c] ||
-        -R->top[(size_t)lo * AG_BOX_RANK_SIZE] != box->min[c])
-      return false;
-  }
-  return true;
+  const double *bound = R->bound;
+  bool same = true;
+  for (int c = 0; c < (D ? D : R->dim); c++)
+    same &= (bound[2 * c] == box->max[c]) & (bound[2 * c + 1] == box->min[c]);
+  return same;
 }
 
 /* The record of S's box ranks, made or remade from the m+n control points
@@ -133,11 +134,12 @@ static AG_BS_BOX_RANK *rank_build(AG_SPLINE *S) {
       return nullptr;
     ag_mem_free(&S->span_index->box_rank);
     const size_t k = 2 * (size_t)d;
-    const size_t bytes = sizeof(AG_BS_BOX_RANK) + k * (AG_BOX_RANK_SIZE + 1) * sizeof(double) +
+    const size_t bytes = sizeof(AG_BS_BOX_RANK) + k * (AG_BOX_RANK_SIZE + 2) * sizeof(double) +
                          k * sizeof(int);
     R = (AG_BS_BOX_RANK *)ag_mem_alloc(bytes);
     if (!R) return nullptr;
-    R->top = (double *)(R + 1);
+    R->bound = (double *)(R + 1);
+    R->top = R->bound + k;
     R->limit = R->top + k * AG_BOX_RANK_SIZE;
     R->count = (int *)(R->limit + k);
     R->dim = d;
@@ -216,10 +218,11 @@ struct BoxTrack {
     // full recomputation that follows.
     const double *top = rank->top;
     const int *count = rank->count;
+    double *bound = rank->bound;
     for (int c = 0; c < (D ? D : dim); c++) {
       if (count[2 * c] == 0 || count[2 * c + 1] == 0) return false;
-      S->box->max[c] = top[(size_t)(2 * c) * AG_BOX_RANK_SIZE];
-      S->box->min[c] = -top[(size_t)(2 * c + 1) * AG_BOX_RANK_SIZE];
+      S->box->max[c] = bound[2 * c] = top[(size_t)(2 * c) * AG_BOX_RANK_SIZE];
+      S->box->min[c] = bound[2 * c + 1] = -top[(size_t)(2 * c + 1) * AG_BOX_RANK_SIZE];
     }
     rank->n = S->n;
     return true;
@@ -315,23 +318,25 @@ static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) 
       break;
     }
     for (int c = 0; c < (D ? (rat ? D + 1 : D) : w); c++) Pw[c] = N->Pw[c];
-    AG_CNODE *Q = E, *A = R, *B = L;
-    for (int i = 0; i < m - j - s; i++) {
+    // The first combination makes the new point E, the others replace
+    // the points after it.
+    const int count = m - j - s;
+    AG_CNODE *A = R, *B = L;
+    combine<D>(E->Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), dim, rat);
+    if (track.rank) track.added(E->Pw);
+    for (int i = 1; i < count; i++) {
+      AG_CNODE *Q = A;
+      B = B->next;
+      A = A->next;
       const double a = (t - *B->t) / (*A->t - *B->t);
       if (!track.rank) {
         combine<D>(Q->Pw, A->Pw, a, dim, rat);
-      } else if (Q == E) {
-        combine<D>(Q->Pw, A->Pw, a, dim, rat);
-        track.added(Q->Pw);
-      } else {
-        double old[D ? D : AG_BS_MAX_DIM];
-        for (int c = 0; c < (D ? D : dim); c++) old[c] = Q->Pw[c];
-        combine<D>(Q->Pw, A->Pw, a, dim, rat);
-        track.replaced(old, Q->Pw);
+        continue;
       }
-      B = B->next;
-      Q = A;
-      A = A->next;
+      double old[D ? D : AG_BS_MAX_DIM];
+      for (int c = 0; c < (D ? D : dim); c++) old[c] = Q->Pw[c];
+      combine<D>(Q->Pw, A->Pw, a, dim, rat);
+      track.replaced(old, Q->Pw);
     }
     L = L->next;
     done++;

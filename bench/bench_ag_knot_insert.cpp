@@ -3,8 +3,9 @@
 // S, 1e-10) call each in rising order on a fresh copy of the spline (its
 // box computed, as a live spline's is), beside SISL (s1018, all knots in
 // one call) and OCCT (Geom_BSplineCurve::InsertKnots) in the same run.
-// Each kernel call also keeps the spline's box up to date.  The copy and
-// its deletion are not timed.
+// Each kernel call also keeps the spline's box up to date.  The copies and
+// their deletion are not timed; an iteration runs kCopies copies, so its
+// time is kCopies runs (per_run is one) and the ratio goes by items.
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 
@@ -36,21 +37,34 @@ Fixture &F() {
   return f;
 }
 
+/* Copies made per timed stretch: the pause and resume of the timer (clock
+ * reads that are system calls on some hosts) are shared by their inserts. */
+const int kCopies = 2;
+
 void Ours(benchmark::State &state) {
   Fixture &f = F();
   int count = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    AG_SPLINE *S = ag_bs_copy(f.spline, nullptr, nullptr);
+    AG_SPLINE *S[kCopies];
+    for (AG_SPLINE *&s : S) s = ag_bs_copy(f.spline, nullptr, nullptr);
     state.ResumeTiming();
-    for (double t : f.values) ag_kn_insert(t, 1, S, 1e-10);
+    for (AG_SPLINE *s : S)
+      for (double t : f.values) ag_kn_insert(t, 1, s, 1e-10);
     state.PauseTiming();
-    count = S->m + S->n;
-    benchmark::DoNotOptimize(S->box->max[0]);
-    ag_db_bs(&S);
+    for (AG_SPLINE *&s : S) {
+      count = s->m + s->n;
+      benchmark::DoNotOptimize(s->box->max[0]);
+      ag_db_bs(&s);
+    }
     state.ResumeTiming();
   }
   KnotReport(state, f, count);
+  // An iteration times kCopies runs: the time of one run of 1000 inserts,
+  // the peers' unit, is shown beside it.
+  state.counters["per_run"] = benchmark::Counter(
+      (double)state.iterations() * kCopies, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(state.iterations() * kCopies * (int64_t)f.values.size());
 }
 
 void Sisl(benchmark::State &state) { SislInsert(state, F()); }

@@ -1,10 +1,16 @@
 // Fault injection behind MallocFailure: the linker's --wrap=malloc routes
-// every malloc of the statically linked code through __wrap_malloc.
+// every malloc of the statically linked code through __wrap_malloc.  The
+// kernel recycles small blocks without calling malloc; where the kernel is
+// linked, its cache is switched off while a failure is armed, so that each
+// kernel allocation is a counted malloc call, as the fault tests expect.
 #include "af_malloc_fail.h"
 
 #include <stddef.h>
 
 extern "C" void *__real_malloc(size_t size);
+
+// Defined by the kernel's allocator; null in programs without the kernel.
+int ag_mem_cache_set(int on) __attribute__((weak));
 
 static int s_countdown;  // 0: inactive; n: the nth call from now fails
 static int s_calls;
@@ -21,11 +27,17 @@ extern "C" void *__wrap_malloc(size_t size) {
   return __real_malloc(size);
 }
 
+static int s_cache_was = 1;
+
 MallocFailure::MallocFailure(int nth) {
+  if (ag_mem_cache_set) s_cache_was = ag_mem_cache_set(0);
   s_countdown = nth;
   s_calls = 0;
   s_fired = false;
 }
-MallocFailure::~MallocFailure() { s_countdown = 0; }
+MallocFailure::~MallocFailure() {
+  s_countdown = 0;
+  if (ag_mem_cache_set) ag_mem_cache_set(s_cache_was);
+}
 int MallocFailure::calls() const { return s_calls; }
 bool MallocFailure::fired() const { return s_fired; }

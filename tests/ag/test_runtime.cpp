@@ -1,13 +1,19 @@
 // The kernel run time: angle tolerance, constants bit for bit, the
 // binomial table against exact integer arithmetic, the clean-up list, the
-// error hook's default, the allocator's release and result checking.
+// error hook's default, the allocator's release and its small-block cache,
+// and result checking.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "af_malloc_fail.h"
@@ -159,6 +165,105 @@ TEST(RunTime, MemFreeNullsAndIgnoresNull) {
   ag_mem_free(&block);  // holds null: nothing
   double **none = nullptr;
   ag_mem_free(none);  // null address: nothing
+}
+
+TEST(RunTime, SmallBlocksAreRecycledPerThread) {
+  ag_mem_cache_set(1);
+  ag_mem_cache_drain();
+  EXPECT_EQ(ag_mem_cache_count(), 0);
+  // A released small block comes back for any request its class serves;
+  // a large one goes to the heap.
+  struct Case {
+    size_t released, requested;
+    int cached;  // blocks cached after the release
+    bool same;   // the request gets the released block
+  } cases[] = {{8, 8, 1, true},     {24, 1, 1, true},   {32, 40, 1, true},
+               {72, 60, 1, true},   {32, 24, 1, false}, {200, 200, 0, false}};
+  for (const Case &c : cases) {
+    void *block = ag_mem_alloc(c.released);
+    ASSERT_NE(block, nullptr);
+    memset(block, 0x5a, c.released);
+    ag_mem_release(block);
+    EXPECT_EQ(ag_mem_cache_count(), c.cached) << c.released;
+    void *again = ag_mem_alloc(c.requested);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again == block, c.same) << c.released << " -> " << c.requested;
+    memset(again, 0, c.requested);  // the whole request is usable
+    ag_mem_release(again);
+    ag_mem_cache_drain();
+  }
+  // A block of the heap's own (not from ag_mem_alloc) is recycled too.
+  void *foreign = malloc(24);
+  ASSERT_NE(foreign, nullptr);
+  ag_mem_release(foreign);
+  EXPECT_EQ(ag_mem_cache_count(), 1);
+  void *zeroed = ag_mem_zalloc(16);
+  EXPECT_EQ(zeroed, foreign);
+  for (int i = 0; i < 16; i++) EXPECT_EQ(((unsigned char *)zeroed)[i], 0);
+  free(zeroed);  // any recycled block is a plain heap block
+#if defined(__SANITIZE_ADDRESS__)
+  // While cached, a block is poisoned; once handed out again, it is not.
+  double *cached = (double *)ag_mem_alloc(3 * sizeof(double));
+  ag_mem_release(cached);
+  EXPECT_TRUE(__asan_address_is_poisoned(cached));
+  EXPECT_TRUE(__asan_address_is_poisoned(cached + 2));
+  double *live = (double *)ag_mem_alloc(3 * sizeof(double));
+  ASSERT_EQ(live, cached);
+  EXPECT_FALSE(__asan_address_is_poisoned(live + 2));
+  ag_mem_release(live);
+#endif
+  // ag_exit returns the cache to the heap.
+  ag_mem_release(ag_mem_alloc(24));
+  ASSERT_EQ(ag_mem_cache_count(), 1);
+  ag_exit();
+  EXPECT_EQ(ag_mem_cache_count(), 0);
+}
+
+TEST(RunTime, SmallBlockCacheSwitchedOffCallsTheHeap) {
+  ag_mem_cache_set(1);
+  void *block = ag_mem_alloc(24);
+  ag_mem_release(block);
+  ASSERT_EQ(ag_mem_cache_count(), 1);
+  // Switching off empties the cache; each allocation is then a malloc
+  // call, which fault injection can make fail.
+  EXPECT_EQ(ag_mem_cache_set(0), 1);
+  EXPECT_EQ(ag_mem_cache_count(), 0);
+  ag_mem_release(ag_mem_alloc(24));
+  EXPECT_EQ(ag_mem_cache_count(), 0);
+  EXPECT_EQ(ag_mem_cache_set(1), 0);
+  // An armed failure switches the cache off for its life: a cached block
+  // does not hide the failing call.
+  ag_mem_release(ag_mem_alloc(24));
+  ASSERT_EQ(ag_mem_cache_count(), 1);
+  {
+    MallocFailure fail(1);
+    EXPECT_EQ(ag_mem_alloc(24), nullptr);
+    EXPECT_TRUE(fail.fired());
+  }
+  ag_mem_release(ag_mem_alloc(24));
+  EXPECT_EQ(ag_mem_cache_count(), 1) << "on again after the failure";
+  ag_mem_cache_drain();
+}
+
+TEST(RunTime, SmallBlocksOfAnotherThreadReturnToTheHeap) {
+  // Blocks a thread takes or frees stay sound across threads: one made
+  // here is freed there, and that thread's cache drains as it ends
+  // (the sanitizer's leak check sees nothing left).
+  ag_mem_cache_set(1);
+  ag_mem_cache_drain();
+  std::vector<double *> blocks;
+  for (int i = 0; i < 64; i++) blocks.push_back((double *)ag_mem_alloc(sizeof(double)));
+  int cached_there = -1;
+  std::thread other([&] {
+    for (double *b : blocks) ag_mem_release(b);
+    cached_there = ag_mem_cache_count();
+    double *mine = (double *)ag_mem_alloc(sizeof(double));
+    *mine = 1.0;
+    ag_mem_release(mine);
+  });
+  other.join();
+  EXPECT_EQ(cached_there, 64);
+  EXPECT_EQ(ag_mem_cache_count(), 0);
 }
 
 /* A class whose check always fails, for the -99 convention. */

@@ -19,8 +19,20 @@ struct AG_OB;
 void *ag_mem_alloc(size_t size);
 /* As ag_mem_alloc with every byte cleared; null when exhausted. */
 void *ag_mem_zalloc(size_t size);
-/* Returns one block to the heap; nothing for null. */
+/* Returns one block to the heap (a small one to the calling thread's
+ * cache, from which ag_mem_alloc takes it again); nothing for null.  Any
+ * heap block may be passed, whoever allocated it. */
 void ag_mem_release(void *block);
+
+/* Switches the calling thread's small-block cache on (on != 0) or off;
+ * off returns the cached blocks to the heap, and from then on every
+ * allocation and release is a heap call (fault injection counts them).
+ * The previous state: 1 on, 0 off. */
+int ag_mem_cache_set(int on);
+/* Returns the calling thread's cached blocks to the heap (ag_exit does). */
+void ag_mem_cache_drain(void);
+/* The number of blocks the calling thread's cache holds. */
+int ag_mem_cache_count(void);
 
 /* Frees the block *p points at and sets *p to null; nothing when p or *p
  * is null.  The size some callers pass is ignored. */
@@ -142,7 +154,8 @@ typedef int (*AG_EXIT_FN)(void);
 int ag_at_exit(AG_EXIT_FN fn);
 
 /* Runs the clean-up functions in registration order, freeing each node
- * (functions registered meanwhile run too) and leaves the list empty. */
+ * (functions registered meanwhile run too), leaves the list empty and
+ * returns the calling thread's cached small blocks to the heap. */
 void ag_exit(void);
 
 /* Sets the numeric constants, the binomial table and the sines and cosine
