@@ -19,7 +19,10 @@ static double box_diag(AG_CURVE *crv) {
 }
 
 /* A copy of the hole curve ready for trimming: a single closed piece is
- * clamped at both ends and marked closed. */
+ * clamped at both ends and marked closed, and the copy is cut into
+ * one-span pieces at every interior knot, so that the hole gets one edge
+ * per span as the outer loop does (and as the edges it is to meet have).
+ * Null on a failed copy or cut. */
 static AG_CURVE *hole_copy(AG_CURVE *crv) {
   AG_CURVE *c = ag_crv_copy(crv, nullptr);
   if (c && c->nbs == 1 && c->bs0 && c->bs0->form > 0) {
@@ -27,7 +30,16 @@ static AG_CURVE *hole_copy(AG_CURVE *crv) {
     c->bs0->form = 1;
     c->form = 1;
   }
-  return c;
+  if (!c) return nullptr;
+  AG_CURVE *pieces = nullptr;
+  const int r = ag_ob_to_crv(c, &pieces);
+  ag_db_crv(&c);
+  if (r != 0 || !pieces) {
+    ag_db_crv(&pieces);
+    return nullptr;
+  }
+  ag_crv_set_form(pieces);
+  return pieces;
 }
 
 /* One closed loop from two open curves: a, a line to the start of b

@@ -51,7 +51,9 @@ void ExpectTwinsSound(AG_FACE *f) {
         EXPECT_LT(ag_v_dist(S, E, 3), x->e_tol + x->pe_tol + 1e-9) << s;
       }
     }
-    // Along the loops: each starts in space where the other ends.
+    // Along the loops: each starts in space where the other ends (where
+    // it starts when one face's normal is flipped).
+    const bool same = ag_te_face(te)->flipnorm != ag_te_face(tw)->flipnorm;
     double a0[2], a1[2], b0[2], b1[2], A0[3], A1[3], B0[3], B1[3];
     ag_crv_end_pt(te->pedge, 0, a0);
     ag_crv_end_pt(te->pedge, 1, a1);
@@ -61,8 +63,8 @@ void ExpectTwinsSound(AG_FACE *f) {
     ag_eval2_0(a1[0], a1[1], ag_te_face(te)->srf, A1);
     ag_eval2_0(b0[0], b0[1], ag_te_face(tw)->srf, B0);
     ag_eval2_0(b1[0], b1[1], ag_te_face(tw)->srf, B1);
-    EXPECT_LT(ag_v_dist(A0, B1, 3), 1e-9);
-    EXPECT_LT(ag_v_dist(A1, B0, 3), 1e-9);
+    EXPECT_LT(ag_v_dist(A0, same ? B0 : B1, 3), 1e-9);
+    EXPECT_LT(ag_v_dist(A1, same ? B1 : B0, 3), 1e-9);
   }
 }
 
@@ -723,7 +725,10 @@ TEST(ShCap, TubeTwoCapsFlatRingOne) {
   EXPECT_EQ(ag_sh_cap_planar(sh.get(), 1e-6, 1e-6), 2);
   EXPECT_EQ(FaceCount(sh.get()), 6);
   const double in[3] = {0.5, 0.5, 0.5}, out[3] = {0.5, 0.5, 1.5};
-  ExpectClosed(sh.get(), in, out);
+  {
+    SCOPED_TRACE("tube");
+    ExpectClosed(sh.get(), in, out);
+  }
   // Nothing is left to cap.
   EXPECT_EQ(ag_sh_cap_planar(sh.get(), 1e-6, 1e-6), 0);
   EXPECT_EQ(ag_sh_cap_planar(nullptr, 1e-6, 1e-6), -1);
