@@ -714,11 +714,28 @@ TEST(PlanarCrv, TwoCurvesRingAndJoinedPair) {
   ag_db_crv(&b);
 }
 
-// Capping: the open tube's two squares lie in parallel planes and get a
-// face each; a flat square ring (one face with a square hole) has two
-// loops in one plane and gets one face with a hole.  Both shells come out
-// closed.
+// Capping: the open tube's two squares and the open cylinder's two
+// circles lie in parallel planes and get a face each; a flat square ring
+// (one face with a square hole) has two loops in one plane and gets one
+// face with a hole.  All shells come out closed.
 TEST(ShCap, TubeTwoCapsFlatRingOne) {
+  const double A[3] = {0, 0, 0}, B[3] = {0, 0, 2};
+  int cst = 0;
+  AG_SURFACE *cyl = ag_srf_cylinder(A, B, 1, &cst);
+  AG_SHELL *c = nullptr;
+  ASSERT_EQ(ag_ob_to_sh(cyl, &c), 0);
+  ag_ob_delete_as(&cyl);
+  ShellPtr can(c);
+  EXPECT_EQ(can->outer, 0);
+  EXPECT_EQ(ag_sh_cap_planar(can.get(), 1e-6, 1e-6), 2);
+  EXPECT_EQ(FaceCount(can.get()), 3);
+  for (AG_FACE *f = can->f->next; f != can->f; f = f->next) EXPECT_EQ(LoopsOf(f), 1);
+  const double cin[3] = {0.3, 0.2, 1}, cout[3] = {0, 0, 2.5};
+  {
+    SCOPED_TRACE("cylinder");
+    ExpectClosed(can.get(), cin, cout);
+  }
+
   ShellPtr sh(TubeShell());
   ASSERT_EQ(FaceCount(sh.get()), 4);
   EXPECT_EQ(sh->outer, 0);
@@ -751,12 +768,26 @@ TEST(ShCap, TubeTwoCapsFlatRingOne) {
   ExpectClosed(flat.get(), nullptr, nullptr);
 }
 
-// The cap entry: a flat patch becomes a closed shell of two faces (the
-// patch itself left as it was); a sphere has nothing to cap (-4); bad
-// arguments and objects that are no surface give -1, -2, -3.
+// The cap entry: an open cylinder becomes a closed shell of three faces
+// (its two circles capped by discs), a flat patch one of two faces (the
+// surfaces themselves left as they were); a sphere has nothing to cap
+// (-4); bad arguments and objects that are no surface give -1, -2, -3.
 TEST(ShCap, CapSrfShEntry) {
-  const double c[3] = {0, 0, 0};
+  const double c[3] = {0, 0, 0}, A[3] = {1, 2, 3}, B[3] = {1, 2, 5};
   int st = 0;
+  AG_SURFACE *cyl = ag_srf_cylinder(A, B, 0.5, &st);
+  ASSERT_NE(cyl, nullptr);
+  AG_SHELL *closed = nullptr;
+  EXPECT_EQ(ag_cap_srf_sh(cyl, &closed), 0);
+  ShellPtr can(closed);
+  if (can) {
+    EXPECT_EQ(FaceCount(can.get()), 3);
+    for (AG_FACE *f = can->f->next; f != can->f; f = f->next) EXPECT_EQ(LoopsOf(f), 1);
+    const double in[3] = {1, 2, 4}, away[3] = {1, 2, 5.5};
+    ExpectClosed(can.get(), in, away);
+  }
+  EXPECT_EQ(ag_check(cyl), 0);
+  ag_ob_delete_as(&cyl);
   AG_SURFACE *patch = PlanePatch({0, 0, 1}, {2, 0, 1}, {0, 1, 1});
   AG_SURFACE *sph = ag_srf_sphere(c, 1, &st);
   ASSERT_TRUE(patch && sph);
