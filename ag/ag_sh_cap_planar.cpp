@@ -25,21 +25,8 @@ static double box_diag(AG_CURVE *crv) {
  * Null on a failed copy or cut. */
 static AG_CURVE *hole_copy(AG_CURVE *crv) {
   AG_CURVE *c = ag_crv_copy(crv, nullptr);
-  if (c && c->nbs == 1 && c->bs0 && c->bs0->form > 0) {
-    ag_bs_clamp(c->bs0, 0);
-    c->bs0->form = 1;
-    c->form = 1;
-  }
-  if (!c) return nullptr;
-  AG_CURVE *pieces = nullptr;
-  const int r = ag_ob_to_crv(c, &pieces);
-  ag_db_crv(&c);
-  if (r != 0 || !pieces) {
-    ag_db_crv(&pieces);
-    return nullptr;
-  }
-  ag_crv_set_form(pieces);
-  return pieces;
+  if (c && c->bs0 && c->bs0->form > 0) ag_crv_clamp_closed(c);
+  return ag_crv_span_pieces(c);
 }
 
 /* One closed loop from two open curves: a, a line to the start of b

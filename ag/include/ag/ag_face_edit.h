@@ -13,6 +13,13 @@
  * at most this. */
 #define AG_PLANAR_PAIR_SIN 1e-6
 
+/* A curve of a single piece clamped at both ends and marked closed;
+ * nothing for null or several pieces. */
+void ag_crv_clamp_closed(AG_CURVE *crv);
+/* The curve (taken and deleted) as a new curve of one-span pieces, cut at
+ * every interior knot whether smooth or not, its form settled; null for
+ * null or a failed cut. */
+AG_CURVE *ag_crv_span_pieces(AG_CURVE *crv);
 /* A planar face bounded by a copy of the closed 3-D curve crv: the plane
  * normal is the negated fitted normal, the origin the curve's start, the
  * in-plane axes built from the normal's largest components; the copy
