@@ -188,9 +188,8 @@ TEST(TeJoin, EdgeJoinTolerancesAndGap) {
   EXPECT_NE(a->edge, nullptr);
   EXPECT_EQ(b->edge, nullptr);
   EXPECT_GE(b->e_tol, 2e-4 + 1e-4 - 1e-12);
-  // F keeps its own curves and stays valid.  G's other edges still end
-  // 1e-4 from the kept curve: moving the vertices onto it is the vertex
-  // snap's work, which the join does not do.
+  // F stays valid.  (With exact edges on both sides the vertex snap has
+  // no exact end to hold to; EdgeJoinSnapsVertices shows the snap.)
   EXPECT_EQ(ag_check(F.get()), 0);
   b->edge = ag_crv_copy(a->edge, nullptr);
   a->twin = b->twin = nullptr;
