@@ -62,9 +62,7 @@ AG_BOUNDARY *ag_bnd_reverse_twin(AG_BOUNDARY *L) {
   return R;
 }
 
-/* Sets the first (end 0) or last (end 1) control point of the curve's
- * first or last piece to the Cartesian point P, keeping its weight. */
-static void set_end_cp(AG_CURVE *crv, int end, const double *P) {
+void ag_crv_set_end_cp(AG_CURVE *crv, int end, const double *P) {
   if (!crv || !crv->bs0) return;
   AG_SPLINE *bs = end ? (crv->bs0->prev ? crv->bs0->prev : crv->bs0) : crv->bs0;
   AG_CNODE *x = ag_bs_first_node(bs);
@@ -84,8 +82,8 @@ void ag_te_splice_snap(AG_TEDGE *a, AG_TEDGE *b, AG_TEDGE *c, AG_TEDGE *d) {
   const bool hd = d->pedge && d->pedge->dim == 2, hc = c->pedge && c->pedge->dim == 2;
   if (hd) ag_crv_end_pt(d->pedge, 1, Pd);
   if (hc) ag_crv_end_pt(c->pedge, 0, Pc);
-  if (hd && a->pedge && a->pedge->dim == 2) set_end_cp(a->pedge, 0, Pd);
-  if (hc && b->pedge && b->pedge->dim == 2) set_end_cp(b->pedge, 1, Pc);
+  if (hd && a->pedge && a->pedge->dim == 2) ag_crv_set_end_cp(a->pedge, 0, Pd);
+  if (hc && b->pedge && b->pedge->dim == 2) ag_crv_set_end_cp(b->pedge, 1, Pc);
   d->next = a;
   a->prev = d;
   b->next = c;
@@ -249,4 +247,88 @@ int ag_face_add_island_opt(AG_FACE *F, AG_BOUNDARY *hole, AG_BOUNDARY *outer, in
 
 int ag_face_add_island(AG_FACE *F, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int *status) {
   return ag_face_add_island_opt(F, hole, outer, ag_f_split_mode(), status);
+}
+
+/* Every edge of loop b whose pair was still marked cut (-2) and whose
+ * twin now lies in another loop gets code 1, its twin too. */
+static void settle_cut_pairs(AG_BOUNDARY *b) {
+  ag_ring_each(b->te0, [b](AG_TEDGE *t) {
+    if (t->gcon == -2 && t->twin && t->twin->owner != b) {
+      t->gcon = 1;
+      t->twin->gcon = 1;
+    }
+    return 0;
+  });
+}
+
+/* The orientation of a rebuilt loop as its btype; a loop the line cannot
+ * decide keeps the outer code. */
+static int loop_btype(AG_BOUNDARY *b) {
+  const int o = ag_bnd_orient(b);
+  return o < 0 ? 0 : o;
+}
+
+int ag_face_cut_loop_opt(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                         AG_TEDGE *tE, int option, int *status) {
+  (void)status;
+  if (!chain || !rchain || !tS || !tE || !chain->te0 || !rchain->te0) return 0;
+  AG_BOUNDARY *A = tS->owner;
+  if (!A || tE->owner != A || !A->owner || !A->owner->srf) return 0;
+  AG_FACE *F = A->owner;
+  // A closed counter-clockwise chain touching the loop at one point: its
+  // reverse runs clockwise and closes A's part.
+  AG_BOUNDARY *C1 = chain, *C2 = rchain;
+  if (tS == tE && chain->btype == 0) {
+    C1 = rchain;
+    C2 = chain;
+  }
+  // Everything that can fail comes first, so that a refusal leaves the
+  // face as it was.
+  AG_SURFACE *srf = ag_srf_copy(F->srf, nullptr);
+  if (!srf) return 0;
+  AG_BOUNDARY *B = ag_bld_bnd(nullptr, nullptr, nullptr, 0, nullptr);
+  AG_FACE *G = B ? ag_bld_face(nullptr, F, F->owner, srf, F->flipnorm, F->ftype, nullptr)
+                 : nullptr;
+  if (!G) {
+    ag_db_bnd(&B);
+    ag_ob_delete_as(&srf);
+    return 0;
+  }
+  AG_TEDGE *c1f = C1->te0, *c1l = c1f->prev, *c2f = C2->te0, *c2l = c2f->prev;
+  AG_TEDGE *tSn = tS->next, *tEn = tE->next;
+  // A: tS's successor ... tE, then C2 (from E back to S).
+  if (tS != tE) {
+    ag_te_splice_snap(tSn, tE, c2f, c2l);
+    A->te0 = tSn;
+  } else {
+    A->te0 = c2f;
+  }
+  ag_bnd_set_box(A);
+  // B: tE's successor ... tS, then C1 (from S to E).
+  ag_te_splice_snap(tEn, tS, c1f, c1l);
+  B->te0 = tEn;
+  ag_bnd_set_box(B);
+  A->btype = loop_btype(A);
+  B->btype = loop_btype(B);
+  // Mode 0 leaves a hole with F and gives a counter-clockwise ring to
+  // the new face (of two such rings the one that ends with C2); mode 1
+  // always exchanges.
+  if (mode != 0 || A->btype == 0) ag_bnd_swap_rings(A, B);
+  G->ob = B;
+  B->owner = G;
+  if (mode == 0) move_holes_inside(F, A, B, G);
+  if (option) {
+    cut_to_first_loop(F);
+    cut_to_first_loop(G);
+  }
+  ag_face_box_from_srf(F);
+  ag_face_box_from_srf(G);
+  settle_cut_pairs(A);
+  chain->te0 = rchain->te0 = nullptr;
+  return 1;
+}
+
+int ag_face_cut_loop(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                     AG_TEDGE *tE, int *status) {
+  return ag_face_cut_loop_opt(mode, chain, rchain, tS, tE, ag_f_split_mode(), status);
 }

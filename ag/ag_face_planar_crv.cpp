@@ -8,6 +8,27 @@
 #include "ag/ag_planar.h"
 #include "ag/ag_topo_ops.h"
 
+void ag_crv_clamp_closed(AG_CURVE *crv) {
+  if (!crv || crv->nbs != 1 || !crv->bs0) return;
+  ag_bs_clamp(crv->bs0, 0);
+  crv->bs0->form = 1;
+  crv->form = 1;
+}
+
+AG_CURVE *ag_crv_span_pieces(AG_CURVE *crv) {
+  if (!crv) return nullptr;
+  // Cut at every interior knot, smooth or not.
+  AG_CURVE *pieces = nullptr;
+  const int r = ag_ob_to_crv(crv, &pieces);
+  ag_db_crv(&crv);
+  if (r != 0 || !pieces) {
+    ag_db_crv(&pieces);
+    return nullptr;
+  }
+  ag_crv_set_form(pieces);
+  return pieces;
+}
+
 AG_FACE *ag_face_planar_crv(AG_CURVE *crv, double tol, double petol, int *status) {
   (void)tol;
   (void)petol;
@@ -39,24 +60,13 @@ AG_FACE *ag_face_planar_crv(AG_CURVE *crv, double tol, double petol, int *status
   if (ag_v_unit(Y, 3) != 1) return nullptr;
   AG_CURVE *copy = ag_crv_copy(crv, nullptr);
   if (!copy) return nullptr;
-  if (copy->nbs == 1) {
-    ag_bs_clamp(copy->bs0, 0);
-    copy->bs0->form = 1;
-    copy->form = 1;
-  }
+  ag_crv_clamp_closed(copy);
   if (ag_ob_proj_plane(copy, O, N) < 0) {
     ag_db_crv(&copy);
     return nullptr;
   }
-  // One-span pieces: cut at every interior knot, smooth or not.
-  AG_CURVE *pieces = nullptr;
-  const int r = ag_ob_to_crv(copy, &pieces);
-  ag_db_crv(&copy);
-  if (r != 0 || !pieces) {
-    ag_db_crv(&pieces);
-    return nullptr;
-  }
-  ag_crv_set_form(pieces);
+  AG_CURVE *pieces = ag_crv_span_pieces(copy);
+  if (!pieces) return nullptr;
   AG_FACE *face = ag_face_planar(&pieces, O, N, X, Y);
   ag_db_crv(&pieces);
   return face;

@@ -380,8 +380,27 @@ int ag_edge_join(AG_TEDGE *A, AG_TEDGE *B, double tol, double *gap) {
   if (gap) *gap = T;
   int status = 0;
   double dist = 0.0;
+  // The parts of A: A itself and the edges cut off after it.
+  AG_TEDGE *after = A->next;
   const int made = join_twins(A, B, T, &dist, &status);
-  if (made && gap) *gap = dist;
+  if (!made) return 0;
+  if (gap) *gap = dist;
+  AG_TEDGE *last = A;
+  for (AG_TEDGE *x = A;;) {
+    ag_vertex_snap(x, -1);
+    last = x;
+    x = x->next;
+    if (!x || x == after || x == A) break;
+  }
+  ag_vertex_snap(last, 1);
+  for (AG_TEDGE *x = A;;) {
+    if (x->twin) {
+      ag_te_tol_widen(x);
+      ag_te_tol_widen(x->twin);
+    }
+    x = x->next;
+    if (!x || x == after || x == A) break;
+  }
   return made;
 }
 

@@ -15,7 +15,8 @@ int pass_params(AG_TEDGE *te, const double *P, double t, double *s) {
   if (!srf || !te->pedge) return -1;
   const double s0 = te->revedge == 1 ? -t : t;
   double start[2] = {0, 0}, uv[2];
-  if (ag_eval_crv_pt(s0, te->pedge, start) != 0) return -1;
+  // A positive answer only says t is a knot.
+  if (ag_eval_crv_pt(s0, te->pedge, start) < 0) return -1;
   uv[0] = start[0];
   uv[1] = start[1];
   const double tol = te->e_tol + te->pe_tol;
@@ -31,7 +32,7 @@ int pass_params(AG_TEDGE *te, const double *P, double t, double *s) {
   const double lim = fmax(tol, AG_SRF_TYPE_TOL);
   auto accepted = [&](double x) {
     double Q[2] = {0, 0};
-    if (ag_eval_crv_pt(x, te->pedge, Q) != 0) return false;
+    if (ag_eval_crv_pt(x, te->pedge, Q) < 0) return false;
     ag_eval_srf_pt(Q[0], Q[1], srf, S);
     return ag_v_dist2(S, P, 3) < lim * lim;
   };
@@ -58,7 +59,7 @@ int ag_te_pcrv_params(AG_TEDGE *te, double t, double *s1, double *s2) {
     return s2 ? -1 : 0;
   }
   double P[3];
-  if (ag_eval_crv_pt(t, crv, P) != 0) return -1;
+  if (ag_eval_crv_pt(t, crv, P) < 0) return -1;
   if (s1 && pass_params(te, P, t, s1) != 0) return -1;
   if (s2 && (!te->twin || pass_params(te->twin, P, t, s2) != 0)) return -1;
   return 0;

@@ -12,8 +12,7 @@
 
 /* Ten machine epsilons: tolerances below it are exact. */
 #define AG_TE_EXACT_TOL 2.220446049250313e-15
-/* Tolerances from AG_TE_EXACT_TOL up to this are raised to it. */
-#define AG_TE_MIN_TOL 1e-6
+/* Tolerances from AG_TE_EXACT_TOL up to AG_TE_TOL_MIN are raised to it. */
 /* Parameter tolerance of the domain position test. */
 #define AG_T_INSIDE_TOL 1e-10
 
@@ -66,7 +65,7 @@ int ag_te_twin_revedge(const AG_TEDGE *te) {
 
 double ag_te_tol_clamp(double tol) {
   if (!(tol >= AG_TE_EXACT_TOL)) return 0.0;
-  return tol < AG_TE_MIN_TOL ? AG_TE_MIN_TOL : tol;
+  return tol < AG_TE_TOL_MIN ? AG_TE_TOL_MIN : tol;
 }
 
 /* The loser's p-curve knots mapped linearly from [a, b] onto [c, d]. */

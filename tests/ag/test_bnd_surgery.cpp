@@ -347,3 +347,193 @@ TEST(BndOrient, CollapsedLoopReportsError2AndAnswers1) {
   }
   ag_db_bnd(&b);
 }
+
+namespace {
+
+// The signed area of a loop in the parameter plane: the shoelace sum
+// over 64 samples of every p-curve (exact for these straight edges,
+// independent of how the loop was assembled).
+double LoopArea(AG_BOUNDARY *b) {
+  double a = 0;
+  for (AG_TEDGE *t : Ring(b)) {
+    double d[2], p[2], q[2];
+    ag_crv_domain(t->pedge, d);
+    ag_eval_crv_pt(d[0], t->pedge, p);
+    for (int k = 1; k <= 64; k++) {
+      ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 64.0, t->pedge, q);
+      a += p[0] * q[1] - q[0] * p[1];
+      p[0] = q[0];
+      p[1] = q[1];
+    }
+  }
+  return a / 2;
+}
+
+// The area of a face: outer loop less its holes (their signed areas).
+double FaceArea(AG_FACE *f) {
+  double a = 0;
+  AG_BOUNDARY *b = f->ob;
+  do {
+    a += LoopArea(b);
+    b = b->next;
+  } while (b != f->ob);
+  return a;
+}
+
+// Unlinks the face made after F, clears every twin link of both and
+// deletes the new one (F goes with its owner).
+void DropCutFace(AG_FACE *F) {
+  AG_FACE *G = F->next;
+  for (AG_FACE *f : {F, G}) {
+    AG_BOUNDARY *b = f->ob;
+    do {
+      Untwin(b);
+      b = b->next;
+    } while (b != f->ob);
+  }
+  F->next = F->prev = F;
+  G->next = G->prev = G;
+  ag_db_face(&G);
+}
+
+}  // namespace
+
+// A kinked chain from the corner (1, 0) to the corner (0, 1) of the unit
+// square, in both modes: two counter-clockwise outer loops whose areas
+// add up to the square's, the new face right after the first, the cut
+// pairs with gcon 1 across the two faces, the holes sorted to the face
+// they lie in (mode 0), every face passing the checker.  Both rings run
+// counter-clockwise, so both modes exchange them once: the first face
+// keeps the ring that ends with the chain.
+TEST(BndSurgery, CutLoopAcrossSquare) {
+  for (int mode : {0, 1}) {
+    FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    AG_BOUNDARY *ob = F->ob;
+    AG_TEDGE *bottom = ob->te0, *right = bottom->next, *top = right->next, *left = top->next;
+    AG_BOUNDARY *low =
+        PolyLoop({{0.1, 0.1}, {0.1, 0.2}, {0.2, 0.2}, {0.2, 0.1}, {0.1, 0.1}}, 1, true);
+    AG_BOUNDARY *high =
+        PolyLoop({{0.7, 0.7}, {0.7, 0.8}, {0.8, 0.8}, {0.8, 0.7}, {0.7, 0.7}}, 1, true);
+    if (mode == 0) {
+      AddLoop(F.get(), low);
+      AddLoop(F.get(), high);
+    }
+    const double before = FaceArea(F.get());
+    AG_BOUNDARY *chain = PolyLoop({{1, 0}, {0.3, 0.4}, {0, 1}}, -1, true);
+    AG_BOUNDARY *rchain = ag_bnd_reverse_twin(chain);
+    std::vector<AG_TEDGE *> c = Ring(chain), r = Ring(rchain);
+    int status = 0;
+    ASSERT_EQ(ag_face_cut_loop_opt(mode, chain, rchain, bottom, top, 0, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(chain->te0, nullptr);
+    EXPECT_EQ(rchain->te0, nullptr);
+    AG_FACE *G = F->next;
+    ASSERT_NE(G, F.get());
+    EXPECT_EQ(G->prev, F.get());
+    EXPECT_EQ(G->next, F.get());
+    EXPECT_EQ(F->ob, ob);
+    std::vector<AG_TEDGE *> withChain = {left, bottom, c[0], c[1]};
+    std::vector<AG_TEDGE *> withRev = {right, top, r[0], r[1]};
+    EXPECT_EQ(Ring(F->ob), withChain);
+    EXPECT_EQ(Ring(G->ob), withRev);
+    EXPECT_EQ(F->ob->btype, 0);
+    EXPECT_EQ(G->ob->btype, 0);
+    ExpectHeadToTail(F->ob);
+    ExpectHeadToTail(G->ob);
+    for (AG_TEDGE *t : c) {
+      EXPECT_EQ(t->gcon, 1);
+      EXPECT_EQ(t->twin->gcon, 1);
+      EXPECT_NE(t->owner->owner, t->twin->owner->owner);
+    }
+    const double aF = FaceArea(F.get()), aG = FaceArea(G);
+    EXPECT_GT(aF, 0.0);
+    EXPECT_GT(aG, 0.0);
+    EXPECT_NEAR(aF + aG, before, 1e-9);
+    // The region left of the chain (with the corner (0, 0)) has area
+    // 1/2 - the kink's triangle; the other the rest.
+    const double lowArea = 0.5 - 0.5 * fabs((0.3 - 1) * (1 - 0) - (0.4 - 0) * (0 - 1));
+    EXPECT_NEAR(aF, lowArea - (mode == 0 ? 0.01 : 0), 1e-9);
+    if (mode == 0) {
+      EXPECT_EQ(LoopCount(F.get()), 2);
+      EXPECT_EQ(F->ob->next, low);
+      EXPECT_EQ(LoopCount(G), 2);
+      EXPECT_EQ(G->ob->next, high);
+      EXPECT_EQ(high->owner, G);
+    } else {
+      ag_db_bnd(&low);
+      ag_db_bnd(&high);
+    }
+    EXPECT_EQ(ag_check(F.get()), 0);
+    EXPECT_EQ(ag_check(G), 0);
+    ag_db_bnd(&chain);
+    ag_db_bnd(&rchain);
+    DropCutFace(F.get());
+  }
+}
+
+// A closed counter-clockwise chain that leaves and meets the loop at the
+// corner (1, 0): the new face is the triangle it encloses, the first
+// keeps the square less the notch, both counter-clockwise.  With the
+// split option on, the new face's surface shrinks to the triangle's box.
+TEST(BndSurgery, CutLoopClosedChainAtOneCorner) {
+  for (int option : {0, 1}) {
+    FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    AG_TEDGE *bottom = F->ob->te0;  // ends at (1, 0)
+    AG_BOUNDARY *chain = PolyLoop({{1, 0}, {0.7, 0.6}, {0.5, 0.3}, {1, 0}}, 0, true);
+    AG_BOUNDARY *rchain = ag_bnd_reverse_twin(chain);
+    std::vector<AG_TEDGE *> c = Ring(chain);
+    const double tri = LoopArea(chain);
+    ASSERT_GT(tri, 0.0);
+    const int old = ag_f_set_split_mode(option);
+    int status = 0;
+    ASSERT_EQ(ag_face_cut_loop(0, chain, rchain, bottom, bottom, &status), 1);
+    ag_f_set_split_mode(old);
+    AG_FACE *G = F->next;
+    EXPECT_EQ(Ring(G->ob), c);
+    EXPECT_EQ(Ring(F->ob).size(), 7u);
+    EXPECT_EQ(F->ob->btype, 0);
+    EXPECT_EQ(G->ob->btype, 0);
+    ExpectHeadToTail(F->ob);
+    ExpectHeadToTail(G->ob);
+    EXPECT_NEAR(FaceArea(G), tri, 1e-12);
+    EXPECT_NEAR(FaceArea(F.get()), 1 - tri, 1e-9);
+    double d[4];
+    ag_srf_domain(G->srf, d);
+    if (option) {
+      EXPECT_GT(d[0], 0.0);
+      EXPECT_LE(d[0], 0.5);
+      EXPECT_LE(d[3], 1.0);
+    } else {
+      EXPECT_DOUBLE_EQ(d[0], 0.0);
+      EXPECT_DOUBLE_EQ(d[3], 1.0);
+    }
+    EXPECT_EQ(ag_check(F.get()), 0);
+    EXPECT_EQ(ag_check(G), 0);
+    ag_db_bnd(&chain);
+    ag_db_bnd(&rchain);
+    DropCutFace(F.get());
+  }
+}
+
+// Edges of different loops, or a face without a surface, are refused and
+// leave the loops as they were.
+TEST(BndSurgery, CutLoopRefusesEdgesOfTwoLoops) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_BOUNDARY *hole =
+      PolyLoop({{0.4, 0.4}, {0.4, 0.6}, {0.6, 0.6}, {0.6, 0.4}, {0.4, 0.4}}, 1, true);
+  AddLoop(F.get(), hole);
+  AG_BOUNDARY *chain = PolyLoop({{1, 0}, {0.6, 0.4}}, -1, true);
+  AG_BOUNDARY *rchain = ag_bnd_reverse_twin(chain);
+  AG_TEDGE *tS = F->ob->te0, *tE = hole->te0->next->next;
+  std::vector<AG_TEDGE *> before = Ring(F->ob);
+  int status = 0;
+  EXPECT_EQ(ag_face_cut_loop(0, chain, rchain, tS, tE, &status), 0);
+  EXPECT_EQ(ag_face_cut_loop(0, nullptr, rchain, tS, tS, &status), 0);
+  EXPECT_EQ(Ring(F->ob), before);
+  EXPECT_EQ(F->next, F.get());
+  EXPECT_NE(chain->te0, nullptr);
+  Untwin(chain);
+  Untwin(rchain);
+  ag_db_bnd(&chain);
+  ag_db_bnd(&rchain);
+}

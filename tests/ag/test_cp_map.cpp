@@ -128,3 +128,35 @@ TEST(CpMap, RingNodes) {
 }
 
 }  // namespace
+
+// Points: an array with no dimension is refused, no array gives the
+// origin, a negative dimension counts as 0; parameters go in ascending
+// order with repeats kept.
+TEST(CpMap, PointsAndParameterLists) {
+  double *a = static_cast<double *>(ag_mem_alloc(3 * sizeof(double)));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(ag_bld_pnt(0, a), nullptr);
+  ag_mem_free(&a);
+  AG_POINT *o = ag_bld_pnt(3, nullptr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->dim, 3);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(o->array[k], 0.0);
+  AG_OB *ob = o;
+  ag_ob_delete(&ob);
+  AG_POINT *z = ag_bld_pnt(-2, nullptr);
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(z->dim, 0);
+  ob = z;
+  ag_ob_delete(&ob);
+  AG_CP_LIST *list = nullptr;
+  for (double t : {0.5, 0.2, 0.8, 0.5}) ag_cpl_add_t(t, &list);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->dim, 1);
+  EXPECT_EQ(list->n, 4);
+  std::vector<double> got;
+  for (AG_CPOINT *p = list->cp1; p; p = p->next == list->cp1 ? nullptr : p->next)
+    got.push_back(p->P[0]);
+  EXPECT_EQ(got, (std::vector<double>{0.2, 0.5, 0.5, 0.8}));
+  EXPECT_EQ(list->cpn->P[0], 0.8);
+  ag_db_cpl(&list);
+}

@@ -10,6 +10,8 @@
 #include "ag/ag_face_edit.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_tefx.h"
+#include "ag/ag_prj.h"
+#include "ag/ag_srf_type.h"
 #include "ag_test_util.h"
 #include "topo_fixtures.h"
 
@@ -49,7 +51,9 @@ void ExpectTwinsSound(AG_FACE *f) {
         EXPECT_LT(ag_v_dist(S, E, 3), x->e_tol + x->pe_tol + 1e-9) << s;
       }
     }
-    // Along the loops: each starts in space where the other ends.
+    // Along the loops: each starts in space where the other ends (where
+    // it starts when one face's normal is flipped).
+    const bool same = ag_te_face(te)->flipnorm != ag_te_face(tw)->flipnorm;
     double a0[2], a1[2], b0[2], b1[2], A0[3], A1[3], B0[3], B1[3];
     ag_crv_end_pt(te->pedge, 0, a0);
     ag_crv_end_pt(te->pedge, 1, a1);
@@ -59,8 +63,8 @@ void ExpectTwinsSound(AG_FACE *f) {
     ag_eval2_0(a1[0], a1[1], ag_te_face(te)->srf, A1);
     ag_eval2_0(b0[0], b0[1], ag_te_face(tw)->srf, B0);
     ag_eval2_0(b1[0], b1[1], ag_te_face(tw)->srf, B1);
-    EXPECT_LT(ag_v_dist(A0, B1, 3), 1e-9);
-    EXPECT_LT(ag_v_dist(A1, B0, 3), 1e-9);
+    EXPECT_LT(ag_v_dist(A0, same ? B0 : B1, 3), 1e-9);
+    EXPECT_LT(ag_v_dist(A1, same ? B1 : B0, 3), 1e-9);
   }
 }
 
@@ -184,9 +188,8 @@ TEST(TeJoin, EdgeJoinTolerancesAndGap) {
   EXPECT_NE(a->edge, nullptr);
   EXPECT_EQ(b->edge, nullptr);
   EXPECT_GE(b->e_tol, 2e-4 + 1e-4 - 1e-12);
-  // F keeps its own curves and stays valid.  G's other edges still end
-  // 1e-4 from the kept curve: moving the vertices onto it is the vertex
-  // snap's work, which the join does not do.
+  // F stays valid.  (With exact edges on both sides the vertex snap has
+  // no exact end to hold to; EdgeJoinSnapsVertices shows the snap.)
   EXPECT_EQ(ag_check(F.get()), 0);
   b->edge = ag_crv_copy(a->edge, nullptr);
   a->twin = b->twin = nullptr;
@@ -605,4 +608,350 @@ TEST(ShJoin, AddFaceFlipsOrRefuses) {
   EXPECT_EQ(far->flipnorm, 0);
   EXPECT_EQ(far->owner, nullptr);
   EXPECT_EQ(FaceCount(sh.get()), 6);
+}
+
+namespace {
+
+// Every face of the shell passes its checks and its twins are sound and
+// no naked edge is left; a shell with volume (points given) is outer, in
+// classifies as inside and out as outside.  (A flat shell of two faces
+// back to back has no inside to find its outer flag by.)
+void ExpectClosed(AG_SHELL *sh, const double *in, const double *out) {
+  EXPECT_EQ(ag_check(sh), 0);
+  EXPECT_EQ(ag_sh_naked_te(sh, 0), 0);
+  if (in) {
+    EXPECT_EQ(sh->outer, 1);
+  }
+  AG_FACE *f = sh->f;
+  do {
+    EXPECT_EQ(ag_check(f), 0);
+    ExpectTwinsSound(f);
+    f = f->next;
+  } while (f != sh->f);
+  if (in) {
+    EXPECT_EQ(ag_pt_in_sh(in, sh, 1e-6), 1);
+  }
+  if (out) {
+    EXPECT_EQ(ag_pt_in_sh(out, sh, 1e-6), 0);
+  }
+}
+
+int LoopsOf(AG_FACE *f) {
+  int n = 0;
+  AG_BOUNDARY *b = f->ob;
+  do {
+    n++;
+    b = b->next;
+  } while (b != f->ob);
+  return n;
+}
+
+// The open square tube: the four side faces of the unit cube joined one
+// by one into a shell; its naked loops are the squares z = 0 and z = 1.
+AG_SHELL *TubeShell() {
+  // Each side shares an edge with the one before it.
+  const Pt3 sides[4][3] = {
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{1, 0, 0}, {1, 1, 0}, {1, 0, 1}},
+      {{0, 1, 0}, {0, 1, 1}, {1, 1, 0}},
+      {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+  };
+  AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 0, nullptr);
+  for (const auto &f : sides) {
+    AG_FACE *face = QuadFace(f[0], f[1], f[2]);
+    if (ag_sh_add_face_join(sh, face, 1e-6, nullptr) == 0) ag_db_face(&face);
+  }
+  return sh;
+}
+
+}  // namespace
+
+// Two concentric circles give a disc with a hole whichever comes first
+// (the larger bounds the face); two open lines are joined into one
+// square loop.
+TEST(PlanarCrv, TwoCurvesRingAndJoinedPair) {
+  const double c[3] = {0, 0, 0.5}, up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  for (int order : {0, 1}) {
+    int st = 0;
+    AG_CURVE *big = ag_crv_circle_crn(c, 2, up, 3, &st);
+    AG_CURVE *small = ag_crv_circle_crn(c, 1, order ? up : down, 3, &st);
+    ASSERT_TRUE(big && small);
+    st = 0;
+    FacePtr f(order ? ag_face_planar_2crv(small, big, 1e-6, 1e-6, &st)
+                    : ag_face_planar_2crv(big, small, 1e-6, 1e-6, &st));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(LoopsOf(f.get()), 2);
+    EXPECT_EQ(f->ob->next->btype, 1);
+    EXPECT_EQ(ag_check(f.get()), 0);
+    // The centre lies in the hole, a point of the ring in the face.
+    AG_PLN_PT rec;
+    ASSERT_EQ(ag_pln_pt_set(f->srf, &rec), 1);
+    const double P[2][3] = {{0, 0, 0.5}, {1.5, 0, 0.5}};
+    for (int k = 0; k < 2; k++) {
+      for (int i = 0; i < 3; i++) rec.P[i] = P[k][i];
+      int on = 0;
+      ag_pln_pt_uv(&rec, &st);
+      EXPECT_EQ(ag_pt_in_face(f.get(), rec.uv[0], rec.uv[1], &on), k);
+    }
+    EXPECT_NEAR(fabs(LoopAreaZ(f.get())), M_PI * 4, 4e-3);  // chords of 64 samples
+    ag_db_crv(&big);
+    ag_db_crv(&small);
+  }
+  AG_CURVE *a = LineCurve({0, 0, 1}, {1, 0, 1}, 0, 1);
+  AG_CURVE *b = LineCurve({0, 1, 1}, {1, 1, 1}, 0, 1);
+  int st = 0;
+  FacePtr f(ag_face_planar_2crv(a, b, 1e-6, 1e-6, &st));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(LoopsOf(f.get()), 1);
+  EXPECT_EQ(Loop(f->ob).size(), 4u);
+  EXPECT_NEAR(fabs(LoopAreaZ(f.get())), 1, 1e-12);
+  EXPECT_EQ(ag_check(f.get()), 0);
+  EXPECT_EQ(ag_face_planar_2crv(nullptr, b, 1e-6, 1e-6, &st), nullptr);
+  ag_db_crv(&a);
+  ag_db_crv(&b);
+}
+
+// Capping: the open tube's two squares and the open cylinder's two
+// circles lie in parallel planes and get a face each; a flat square ring
+// (one face with a square hole) has two loops in one plane and gets one
+// face with a hole.  All shells come out closed.
+TEST(ShCap, TubeTwoCapsFlatRingOne) {
+  const double A[3] = {0, 0, 0}, B[3] = {0, 0, 2};
+  int cst = 0;
+  AG_SURFACE *cyl = ag_srf_cylinder(A, B, 1, &cst);
+  AG_SHELL *c = nullptr;
+  ASSERT_EQ(ag_ob_to_sh(cyl, &c), 0);
+  ag_ob_delete_as(&cyl);
+  ShellPtr can(c);
+  EXPECT_EQ(can->outer, 0);
+  EXPECT_EQ(ag_sh_cap_planar(can.get(), 1e-6, 1e-6), 2);
+  EXPECT_EQ(FaceCount(can.get()), 3);
+  for (AG_FACE *f = can->f->next; f != can->f; f = f->next) EXPECT_EQ(LoopsOf(f), 1);
+  const double cin[3] = {0.3, 0.2, 1}, cout[3] = {0, 0, 2.5};
+  {
+    SCOPED_TRACE("cylinder");
+    ExpectClosed(can.get(), cin, cout);
+  }
+
+  ShellPtr sh(TubeShell());
+  ASSERT_EQ(FaceCount(sh.get()), 4);
+  EXPECT_EQ(sh->outer, 0);
+  EXPECT_EQ(ag_sh_cap_planar(sh.get(), 1e-6, 1e-6), 2);
+  EXPECT_EQ(FaceCount(sh.get()), 6);
+  const double in[3] = {0.5, 0.5, 0.5}, out[3] = {0.5, 0.5, 1.5};
+  {
+    SCOPED_TRACE("tube");
+    ExpectClosed(sh.get(), in, out);
+  }
+  // Nothing is left to cap.
+  EXPECT_EQ(ag_sh_cap_planar(sh.get(), 1e-6, 1e-6), 0);
+  EXPECT_EQ(ag_sh_cap_planar(nullptr, 1e-6, 1e-6), -1);
+
+  AG_CURVE *big = Polygon({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}, {0, 0, 0}});
+  AG_CURVE *small = Polygon({{1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 2, 0}, {1, 1, 0}});
+  int st = 0;
+  AG_FACE *ring = ag_face_planar_2crv(big, small, 1e-6, 1e-6, &st);
+  ag_db_crv(&big);
+  ag_db_crv(&small);
+  ASSERT_NE(ring, nullptr);
+  ASSERT_EQ(LoopsOf(ring), 2);
+  AG_SHELL *s = nullptr;
+  ASSERT_EQ(ag_ob_to_sh(ring, &s), 0);
+  ag_db_face(&ring);
+  ShellPtr flat(s);
+  EXPECT_EQ(ag_sh_cap_planar(flat.get(), 1e-6, 1e-6), 1);
+  ASSERT_EQ(FaceCount(flat.get()), 2);
+  EXPECT_EQ(LoopsOf(flat->f->next), 2);
+  ExpectClosed(flat.get(), nullptr, nullptr);
+}
+
+// The cap entry: an open cylinder becomes a closed shell of three faces
+// (its two circles capped by discs), a flat patch one of two faces (the
+// surfaces themselves left as they were); a sphere has nothing to cap
+// (-4); bad arguments and objects that are no surface give -1, -2, -3.
+TEST(ShCap, CapSrfShEntry) {
+  const double c[3] = {0, 0, 0}, A[3] = {1, 2, 3}, B[3] = {1, 2, 5};
+  int st = 0;
+  AG_SURFACE *cyl = ag_srf_cylinder(A, B, 0.5, &st);
+  ASSERT_NE(cyl, nullptr);
+  AG_SHELL *closed = nullptr;
+  EXPECT_EQ(ag_cap_srf_sh(cyl, &closed), 0);
+  ShellPtr can(closed);
+  if (can) {
+    EXPECT_EQ(FaceCount(can.get()), 3);
+    for (AG_FACE *f = can->f->next; f != can->f; f = f->next) EXPECT_EQ(LoopsOf(f), 1);
+    const double in[3] = {1, 2, 4}, away[3] = {1, 2, 5.5};
+    ExpectClosed(can.get(), in, away);
+  }
+  EXPECT_EQ(ag_check(cyl), 0);
+  ag_ob_delete_as(&cyl);
+  AG_SURFACE *patch = PlanePatch({0, 0, 1}, {2, 0, 1}, {0, 1, 1});
+  AG_SURFACE *sph = ag_srf_sphere(c, 1, &st);
+  ASSERT_TRUE(patch && sph);
+  AG_SHELL *out = nullptr;
+  EXPECT_EQ(ag_cap_srf_sh(patch, &out), 0);
+  ShellPtr sh(out);
+  if (sh) {
+    EXPECT_EQ(FaceCount(sh.get()), 2);
+    ExpectClosed(sh.get(), nullptr, nullptr);
+  }
+  EXPECT_EQ(ag_check(patch), 0);
+  EXPECT_EQ(ag_cap_srf_sh(sph, &out), -4);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(ag_cap_srf_sh(patch, nullptr), -1);
+  EXPECT_EQ(ag_cap_srf_sh(nullptr, &out), -2);
+  AG_CURVE *line = LineCurve({0, 0, 0}, {1, 0, 0}, 0, 1);
+  EXPECT_EQ(ag_cap_srf_sh(line, &out), -3);
+  ag_db_crv(&line);
+  ag_ob_delete_as(&patch);
+  ag_ob_delete_as(&sph);
+}
+
+// Conversions to a shell: a surface or a face gives a one-face shell, a
+// shell a copy with its twins, a list of one member that member's shell;
+// a list of two, a curve or a null address fail.
+TEST(ShCap, ObToShell) {
+  ShellPtr cube(CubeShell());
+  AG_SHELL *s = nullptr;
+  ASSERT_EQ(ag_ob_to_sh(cube.get(), &s), 0);
+  ShellPtr copy(s);
+  EXPECT_NE(copy.get(), cube.get());
+  EXPECT_EQ(FaceCount(copy.get()), 6);
+  EXPECT_EQ(ag_sh_naked_te(copy.get(), 0), 0);
+  EXPECT_EQ(ag_check(copy.get()), 0);
+  FacePtr quad(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  ASSERT_EQ(ag_ob_to_sh(quad.get(), &s), 0);
+  ShellPtr one(s);
+  EXPECT_EQ(FaceCount(one.get()), 1);
+  EXPECT_NE(one->f, quad.get());
+  EXPECT_EQ(one->f->owner, one.get());
+  EXPECT_EQ(one->outer, 0);
+  EXPECT_EQ(ag_check(one.get()), 0);
+  AG_LIST *list = static_cast<AG_LIST *>(ag_ob_new(AG_ID_LIST));
+  ASSERT_NE(list, nullptr);
+  ag_list_add(list, quad.get(), 0);
+  ASSERT_EQ(ag_ob_to_sh(list, &s), 0);
+  EXPECT_EQ(FaceCount(s), 1);
+  ag_ob_delete_as(&s);
+  ag_list_add(list, cube.get(), 0);
+  EXPECT_EQ(ag_ob_to_sh(list, &s), -3);
+  EXPECT_EQ(s, nullptr);
+  ag_ob_delete_as(&list);
+  AG_CURVE *line = LineCurve({0, 0, 0}, {1, 0, 0}, 0, 1);
+  EXPECT_EQ(ag_ob_to_sh(line, &s), -3);
+  EXPECT_EQ(ag_ob_to_sh(line, nullptr), -1);
+  EXPECT_EQ(ag_ob_to_sh(nullptr, &s), -2);
+  ag_db_crv(&line);
+}
+
+// Loops from closed curves: the closed row v = 0.5 of the seam face's
+// tube projects to a p-curve whose ends lie a whole turn apart across the
+// seam, so its loop is not welded shut (btype -1); a circle on a plane is
+// (btype -2), its p-curve then closing exactly.
+TEST(FaceTrimCrv, SeamCrossingLoopIsNotWelded) {
+  FacePtr tube(SeamFace());
+  FacePtr flat(QuadFace({-2, -2, 1}, {2, -2, 1}, {-2, 2, 1}));
+  const double c[3] = {0, 0, 1}, Z[3] = {0, 0, 1};
+  int st = 0;
+  AG_CURVE *row = ag_srf_iso_crv_v(0.5, tube->srf, nullptr);
+  AG_CURVE *circle = ag_crv_circle_crn(c, 0.5, Z, 3, &st);
+  ASSERT_TRUE(row && circle);
+  ASSERT_GT(row->form, 0);
+  struct Case {
+    AG_FACE *face;
+    AG_CURVE *crv;
+    int btype;
+  } cases[] = {{tube.get(), row, -1}, {flat.get(), circle, -2}};
+  for (const Case &k : cases) {
+    st = 0;
+    AG_BOUNDARY *b = ag_bnd_from_crv_on_face(k.crv, k.face, 1e-6, 1e-6, &st);
+    ASSERT_NE(b, nullptr) << k.btype;
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(b->btype, k.btype);
+    double s0[2], e[2], d[4];
+    ag_crv_end_pt(b->te0->pedge, 0, s0);
+    ag_crv_end_pt(b->te0->prev->pedge, 1, e);
+    ag_srf_domain(k.face->srf, d);
+    if (k.btype == -1)
+      EXPECT_GT(fabs(e[0] - s0[0]), 0.25 * (d[2] - d[0]));
+    else
+      EXPECT_EQ(hypot(e[0] - s0[0], e[1] - s0[1]), 0.0);
+    ag_db_bnd(&b);
+  }
+  ag_db_crv(&row);
+  ag_db_crv(&circle);
+}
+
+// The join snaps the vertices: G lies 1e-4 above the exact face F with
+// tolerances 2e-4 on all its edges.  After the join the exact ends fix
+// both vertices, G's neighbouring edges are moved to start and end on
+// F's corners, F keeps its curves exactly, and both faces pass.
+TEST(TeJoin, EdgeJoinSnapsVertices) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  FacePtr G(QuadFace({1, 0, 1e-4}, {0, 0, 1e-4}, {1, -1, 1e-4}));
+  for (AG_TEDGE *t : FaceEdges(G.get())) t->e_tol = 2e-4;
+  AG_TEDGE *a = F->ob->te0, *b = G->ob->te0;
+  double gap = 0;
+  ASSERT_EQ(ag_edge_join(a, b, 1e-6, &gap), 1);
+  EXPECT_NEAR(gap, 1e-4, 1e-9);
+  // F unchanged: its bottom edge still runs exactly from the origin.
+  double S[3], E[3];
+  ag_crv_end_pt(a->edge, 0, S);
+  ag_crv_end_pt(a->edge, 1, E);
+  EXPECT_EQ(S[2], 0.0);
+  EXPECT_EQ(E[2], 0.0);
+  EXPECT_EQ(a->e_tol, 0.0);
+  // G's edge after b starts at F's corner (0, 0, 0), the one before it
+  // ends at (1, 0, 0).
+  double P[3], Q[3];
+  ag_crv_end_pt(b->next->edge, 0, P);
+  ag_crv_end_pt(b->prev->edge, 1, Q);
+  const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0};
+  EXPECT_LT(ag_v_dist(P, O, 3), 1e-15);
+  EXPECT_LT(ag_v_dist(Q, X, 3), 1e-15);
+  // G's p-curve images lie 1e-4 off the kept curve: within its widened
+  // tolerances everywhere.
+  for (double t : {0.0, 0.25, 0.5, 1.0}) {
+    double d[2], g;
+    ag_crv_domain(b->pedge, d);
+    EXPECT_EQ(ag_te_gap_at(b, d[0] + t * (d[1] - d[0]), &g), 0) << t;
+    EXPECT_NEAR(g, 1e-4, 1e-9);
+  }
+  EXPECT_EQ(ag_check(F.get()), 0);
+  EXPECT_EQ(ag_check(G.get()), 0);
+  b->edge = ag_crv_copy(a->edge, nullptr);
+  a->twin = b->twin = nullptr;
+}
+
+// The gap between an edge's curve and its p-curve's image: none on an
+// exact face; a curve lifted by 3e-4 off the face is reported beyond the
+// tolerance, and sampling raises both tolerances to the gap.
+TEST(TeJoin, GapAtAndToleranceSample) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *te = F->ob->te0;
+  double g = 0;
+  EXPECT_EQ(ag_te_gap_at(te, 0.5, &g), 0);
+  EXPECT_NEAR(g, 0, 1e-15);
+  ag_db_crv(&te->edge);
+  te->edge = LineCurve({0, 0, 3e-4}, {1, 0, 3e-4}, 0, 1);
+  te->e_tol = 1e-4;
+  for (double t : {0.0, 0.3, 1.0}) {
+    EXPECT_EQ(ag_te_gap_at(te, t, &g), 1) << t;
+    EXPECT_NEAR(g, 3e-4, 1e-12);
+  }
+  EXPECT_EQ(ag_te_tol_sample(te), 0);
+  EXPECT_NEAR(te->e_tol, 3e-4, 1e-12);
+  EXPECT_NEAR(te->pe_tol, 3e-4, 1e-12);
+  EXPECT_EQ(ag_te_gap_at(te, 0.5, &g), 0);
+  EXPECT_EQ(ag_te_gap_at(nullptr, 0.5, &g), -1);
+  EXPECT_EQ(g, -1.0);
+  // A border vertex of one face has two ends; the exact one fixes it and
+  // the lifted curve's start comes down onto it.
+  EXPECT_EQ(ag_vertex_snap(te, -1), 2);
+  double S[3];
+  ag_crv_end_pt(te->edge, 0, S);
+  EXPECT_EQ(S[2], 0.0);
+  EXPECT_EQ(ag_vertex_snap(nullptr, 1), -1);
 }

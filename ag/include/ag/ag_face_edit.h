@@ -9,7 +9,17 @@
 #define AG_PLANAR_NO_HOLE 3
 #define AG_PLANAR_NOT_CLOSED 6
 #define AG_PLANAR_NOT_PLANAR 7
+/* Two fitted plane normals are parallel when the sine of their angle is
+ * at most this. */
+#define AG_PLANAR_PAIR_SIN 1e-6
 
+/* A curve of a single piece clamped at both ends and marked closed;
+ * nothing for null or several pieces. */
+void ag_crv_clamp_closed(AG_CURVE *crv);
+/* The curve (taken and deleted) as a new curve of one-span pieces, cut at
+ * every interior knot whether smooth or not, its form settled; null for
+ * null or a failed cut. */
+AG_CURVE *ag_crv_span_pieces(AG_CURVE *crv);
 /* A planar face bounded by a copy of the closed 3-D curve crv: the plane
  * normal is the negated fitted normal, the origin the curve's start, the
  * in-plane axes built from the normal's largest components; the copy
@@ -19,6 +29,36 @@
  * 3-D, 7 when it is not planar; null for a failed step.  The tolerances
  * are those of the callers' other planar builders and not used here. */
 AG_FACE *ag_face_planar_crv(AG_CURVE *crv, double tol, double petol, int *status);
+/* A planar face from two 3-D curves.  A closed crv1: the curve with the
+ * larger box diagonal (crv2 only when strictly larger) bounds the face
+ * (ag_face_planar_crv) and a copy of the other (a single closed piece
+ * clamped first) is trimmed in as a hole (ag_face_trim_crv with tol and
+ * petol), reversed once when refused; refused again, *status 3 and the
+ * face without the hole.  An open crv1: one loop of crv1, a line to the
+ * start of crv2 reversed, crv2 reversed and a line back, starting at 0,
+ * made into a face.  Null, with the status of ag_face_planar_crv where it
+ * set one, when the bounding face cannot be made or a copy fails. */
+AG_FACE *ag_face_planar_2crv(AG_CURVE *crv1, AG_CURVE *crv2, double tol, double petol,
+                             int *status);
+/* Closes the naked loops of the shell (ag_sh_naked_crvs) with planar
+ * faces joined to it (ag_sh_add_face_join with tol): two loops in one
+ * plane (fitted within tol, normals within AG_PLANAR_PAIR_SIN) get one
+ * face with a hole, tried with the second loop as the outer one when the
+ * first order gives none or status 3; otherwise, or when no such face
+ * results, each loop its own face (ag_face_planar_crv; a face with a
+ * status set is dropped).  A cap that joins no edge is deleted.  The
+ * number of caps added (0 for no naked loop), the shell's box and outer
+ * flag set again when any; -1 for a null shell. */
+int ag_sh_cap_planar(AG_SHELL *sh, double tol, double petol);
+/* The result of ag_cap_srf_sh when no cap was added. */
+#define AG_CAP_NONE (-4)
+/* A closed shell from a surface-like object into *out: the object made a
+ * shell (ag_ob_to_sh) whose naked loops are capped (ag_sh_cap_planar with
+ * the kernel distance tolerance for both tolerances).  0; -1 null out;
+ * -2 null object; -3 no shell could be made; -4 no cap was added (no
+ * naked loop, or none could be capped; the shell is deleted); -99 the
+ * shell failed the result check (deleted). */
+int ag_cap_srf_sh(AG_OB *ob, AG_SHELL **out);
 /* After a face is reversed: its p-curves made monotone (on failure the
  * face is left), then for every edge with a 3-D curve a reversed edge
  * without twin gets its curve reversed and revedge cleared; the 3-D curve

@@ -75,6 +75,11 @@ int ag_f_set_split_mode(int mode);
  * stays -1).  Null for an empty chain or a failed allocation (the twin
  * links made are undone). */
 AG_BOUNDARY *ag_bnd_reverse_twin(AG_BOUNDARY *chain);
+/* Sets the first (end 0) or last (end 1) control point of the curve's
+ * first or last piece to the Cartesian point P (dimension of the curve),
+ * keeping its weight; the piece and the curve are marked changed.
+ * Nothing for a null curve or one without pieces. */
+void ag_crv_set_end_cp(AG_CURVE *crv, int end, const double *P);
 /* Links d before a and c after b, moving the first control point of a's
  * p-curve to the end of d's and the last of b's to the start of c's. */
 void ag_te_splice_snap(AG_TEDGE *a, AG_TEDGE *b, AG_TEDGE *c, AG_TEDGE *d);
@@ -107,6 +112,29 @@ int ag_bnd_bridge_loops(AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS, A
 int ag_face_add_island_opt(AG_FACE *face, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int option,
                            int *status);
 int ag_face_add_island(AG_FACE *face, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int *status);
+
+/* Cuts the loop A of tS in two along the chain and its reverse; tS ends
+ * at the chain's start S and tE, in the same loop, at its end E (tS equal
+ * to tE: a closed chain touching the loop at one point, whose
+ * counter-clockwise one of chain and reverse then closes the new part).
+ * A keeps tS's successor ... tE with the reverse chain, a new loop B
+ * takes tE's successor ... tS with the chain; both get their orientation
+ * as btype.  Mode 0 exchanges the two rings when A's runs
+ * counter-clockwise, mode 1 always, so that B (in mode 0 a
+ * counter-clockwise ring) becomes the only loop of a new face right
+ * after A's face on a copy of its surface, with its owner, flipnorm and
+ * ftype.  In mode 0 the face's other holes that start inside B move to
+ * the new face.  With option 1 both surfaces are cut down to the box of
+ * their first loop; the face boxes follow the surfaces.  Cut pairs
+ * (gcon -2) that now lie in different loops get gcon 1.  The chain
+ * records are left without edges.  1; 0 for bad input (tS and tE in
+ * different loops, no face or surface) or a failed copy or allocation
+ * (nothing changed).  ag_face_cut_loop takes the option from
+ * ag_f_split_mode. */
+int ag_face_cut_loop_opt(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                         AG_TEDGE *tE, int option, int *status);
+int ag_face_cut_loop(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                     AG_TEDGE *tE, int *status);
 
 /* ------------------------------------------------------------------------
  * Common parts of two edges and the joins built on them
@@ -175,10 +203,53 @@ int ag_te_cut_at(AG_TEDGE *te, double tp, double t, int *status);
 int ag_te_join_twins(AG_TEDGE *A, AG_TEDGE *B, double tol, int *status);
 /* Joins two naked edges (own 3D curve and p-curve, no twin) where they
  * overlap within tol, raised to 1e-6 and to the sum of the edges' larger
- * tolerances: the number of twin pairs made.  *gap (when given) the
- * largest distance of the matched parts, or the tolerance used when
- * nothing matched. */
+ * tolerances: the number of twin pairs made.  After a join the vertices
+ * at the start of every part of A and at the end of its last part are
+ * snapped (ag_vertex_snap), and every part of A with a twin, and that
+ * twin, gets its tolerances widened to the gaps sampled along its
+ * p-curve (ag_te_tol_widen).  *gap (when given) the largest distance of
+ * the matched parts, or the tolerance used when nothing matched. */
 int ag_edge_join(AG_TEDGE *A, AG_TEDGE *B, double tol, double *gap);
+/* The smallest nonzero tolerance a join, a snap or a gap sample sets. */
+#define AG_TE_TOL_MIN 1e-6
+/* The nearest edge after (before) te along next (prev) that has a twin
+ * or a 3D curve (te itself in a loop of one such edge); null when none
+ * or for null. */
+AG_TEDGE *ag_te_next_live(AG_TEDGE *te);
+AG_TEDGE *ag_te_prev_live(AG_TEDGE *te);
+/* The gap at p-curve parameter t between the surface point S of the
+ * p-curve there and the edge's 3D curve (own or twin's): at the p-curve's
+ * ends the curve's matching end, inside the foot of S.  1 the gap exceeds
+ * e_tol + pe_tol (1e-6 when both are 0), 0 within; -1 when an evaluation
+ * or the foot fails, the edge has no face, surface or p-curve, or has a
+ * twin but no 3D curve at all.  *gap (when given) the distance; 0 for an
+ * edge without twin and curve; -1 on failure. */
+int ag_te_gap_at(AG_TEDGE *te, double t, double *gap);
+/* Samples the gap at nine parameters evenly over the p-curves of te and
+ * of its twin: each gap beyond the tolerance (raised to 1e-6) raises that
+ * edge's e_tol and pe_tol to it; then pe_tol is raised to e_tol on both.
+ * 0 (also for an edge with neither 3D curve nor twin); -1 for null or a
+ * gap that cannot be measured. */
+int ag_te_tol_sample(AG_TEDGE *te);
+/* Widens after a join: at nine samples along te's p-curve, a gap beyond
+ * e_tol + pe_tol sets e_tol to the larger of 1e-6 and (1 + sqrt(eps))
+ * times the gap; then pe_tol is raised to e_tol.  Nothing for null. */
+void ag_te_tol_widen(AG_TEDGE *te);
+/* Moves the ends of all edges that meet at te's start (side -1) or end
+ * (side 1) onto one vertex.  The ends are gathered by walking round the
+ * vertex, across each twin and on to the live neighbour in its loop,
+ * both ways round at a border (at most 64).  Exact ends (tolerance, the
+ * smaller of an edge's and its twin's e_tol, 0) that agree fix the
+ * vertex; otherwise it is the mean weighted by min(1, tau / tolerance),
+ * tau the smallest tolerance raised to 0.001 times the largest and to
+ * 1e-6.  Each curve end elsewhere is moved there (a short part beyond the
+ * vertex's foot inside the curve dropped first, the domain kept; a closed
+ * curve's other end too), and an edge whose curve end now lies farther
+ * from its p-curve's surface end than its tolerances has them widened.
+ * The number of ends; -1 for a null edge, a bad side, a broken fan (a
+ * twin not linked back, a pair with two or no curves, no live
+ * neighbour), more than 64 ends or fewer than 2. */
+int ag_vertex_snap(AG_TEDGE *te, int side);
 /* Joins the naked edges of the loops (btype >= 0) of two faces whose 3D
  * curves' boxes lie within max(tol, 1e-3) of the other face's box, tol
  * raised to 1e-6: the number of pairs; 0 for null or equal faces. */

@@ -101,6 +101,20 @@ void ag_bs_drop_coord(AG_SPLINE *bs, int i);
  * ag_bnd_srf_domain(srf, 1).  Null for null srf or a failed allocation
  * (srf then stays with the caller). */
 AG_FACE *ag_face_from_srf(AG_SURFACE *srf);
+/* A new face from a surface-like object into *face: a surface gives a
+ * face on a copy (ag_face_from_srf), a face a copy; a list, surface list,
+ * shell, part or assembly holding exactly one object converts that one.
+ * 0; -1 null face address; -2 null object; -3 not convertible (another
+ * class, not exactly one member, a failed copy); -99 the face failed the
+ * result check (deleted). */
+int ag_ob_to_face(AG_OB *ob, AG_FACE **face);
+/* A new shell from an object into *sh: a shell gives a copy with its
+ * twins; a list, surface list, part or assembly holding exactly one
+ * object converts that one; anything else becomes a face (ag_ob_to_face)
+ * and a shell of that face alone.  The box and outer flag are set.  0;
+ * -1 null shell address; -2 null object; -3 not convertible; -99 the
+ * shell failed the result check (deleted). */
+int ag_ob_to_sh(AG_OB *ob, AG_SHELL **sh);
 /* Gives the i-th edge after te0 (0-based) srf's 3D curve along side i, e_tol
  * 0, revedge 0: 0; -1 for null arguments, i outside 0..3, a loop with
  * fewer edges or a side without curve (nothing changes then). */
