@@ -238,13 +238,16 @@ TEST(Tefx, ClassOfPointsOnASquareFace) {
     EXPECT_EQ(dist, 1.0);
     EXPECT_EQ(flag, 0);
   }
+  // The inner point of a new face, whose loop box is not yet computed:
+  // the first iso-line at 0.98 of half the width, v at 0.52 / 0.48 of
+  // its crossings.
+  FacePtr fresh(Square());
   double u = 0, v = 0;
   int on = 0;
-  EXPECT_TRUE(ag_face_inner_pt(f.get(), &u, &v, 1e-18, &on));
-  EXPECT_GT(u, 0);
-  EXPECT_LT(u, 1);
-  EXPECT_GT(v, 0);
-  EXPECT_LT(v, 1);
+  EXPECT_TRUE(ag_face_inner_pt(fresh.get(), &u, &v, 1e-18, &on));
+  EXPECT_NEAR(u, 0.49, 1e-12);
+  EXPECT_TRUE(fabs(v - 0.48) < 1e-12 || fabs(v - 0.52) < 1e-12) << v;
+  EXPECT_EQ(on, 0);
 }
 
 AG_SHELL *Box(double x, double y, double z, double a) {
