@@ -11,6 +11,7 @@
 #include <random>
 
 #include "ag/ag.h"
+#include "ag/ag_face_edit.h"
 
 #if ZT_HAVE_OCCT
 #include <BRepClass3d_SolidClassifier.hxx>
