@@ -31,7 +31,7 @@ void ag_drv_ssx_crv(AG_DRV_NODE *A, AG_DRV_NODE *B, AG_DRV_CNODE *out, const dou
     ag_v_comb(0.5, A->P, 0.5, B->P, out->P, 3);
     return;
   }
-  double *a[5], *b[5];
+  double *a[5] = {}, *b[5] = {};
   if (!frame_parts(A, a, n) || !frame_parts(B, b, n) || !out->next || (n > 1 && !out->next->next)) {
     *status = 1;
     return;

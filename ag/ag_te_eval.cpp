@@ -1,9 +1,11 @@
 /* ag_te_eval.cpp: evaluation along trimmed edges and the Newton
  * iterations that work along them: the choice of description (3D edge,
- * own or twin pedge on its surface), the tedge point with derivatives,
- * tedge/surface crossing and closest point, the foot of a point on a
- * tedge and the closest points of two tedges.  Not here: the tedge/face
- * intersection that uses them (ag_x_te_fac). */
+ * own or twin pedge on its surface, both surfaces' meeting), the tedge
+ * point with derivatives, tedge/surface crossing and closest point, the
+ * step onto the meeting of two surfaces, the foot of a point on a tedge
+ * (by Newton on the edge, or along the pedge) and the closest points of
+ * two tedges.  Not here: the tedge/face intersection that uses them
+ * (ag_x_te_fac). */
 #include <math.h>
 
 #include "ag/ag.h"
@@ -140,8 +142,8 @@ static int meeting_pt(AG_TEDGE *te, double t, int n, double *D, double *uvA, dou
 
 void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *uvA,
                    double *uvB, double *tA, double *tB, int *fail, int *status) {
-  int dummy = 0;
-  if (!status) status = &dummy;
+  int unused = 0;
+  if (!status) status = &unused;
   *fail = 0;
   if (!te || n < 0 || n > 2) {
     *fail = 3;
@@ -213,20 +215,23 @@ void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *u
     }
     if (am == 2) qa = q, ua[0] = uv[0], ua[1] = uv[1], hA = 1;
     else qb = q, ub[0] = uv[0], ub[1] = uv[1], hB = 1;
-    ag_v_copy(C, D, 3);
-    if (n >= 1) {
-      if (m < 0) {
-        /* Re-express in the edge's parameter: q' from the edge's speed. */
-        double cc = ag_v_len2(C + 3, 3);
-        double qd = cc > 0 ? ag_v_dot(E + 3, C + 3, 3) / cc : 0.0;
-        double qdd = cc > 0 ? (ag_v_dot(E + 6, C + 3, 3) - qd * qd * ag_v_dot(C + 6, C + 3, 3)) / cc
-                            : 0.0;
-        for (int i = 0; i < 3; i++) D[3 + i] = C[3 + i] * qd;
-        if (n >= 2)
-          for (int i = 0; i < 3; i++) D[6 + i] = C[6 + i] * qd * qd + C[3 + i] * qdd;
-      } else {
-        ag_v_copy(C + 3, D + 3, 3 * n);
+    ag_v_copy(C, D, 3 * (n + 1));
+    if (n >= 1 && m < 0) {
+      /* Re-express in the edge's parameter: q(t) keeps the pedge image in
+       * the edge's normal plane at t. */
+      AG_CPOINT a[3], b[4], o[3];
+      double bv[12];
+      ag_frame_chain_init(a, C, 2, 3);
+      ag_frame_chain_init(b, bv, n + 1, 3);
+      ag_frame_chain_init(o, D, n, 3);
+      int st = 0;
+      if (ag_eval_crv_nd(t, n + 1, edge, b) < 0) {
+        *fail = 4;
+        return;
       }
+      ag_drv_compose2(a, b, o, n, 3, &st);
+      /* The image running across the normal plane leaves its own. */
+      if (st) ag_v_copy(C, D, 3 * (n + 1));
     }
   } else { /* 4, 5: the surface at the foot of the edge point */
     AG_TEDGE *s = am == 4 ? te : te->twin;
@@ -312,7 +317,7 @@ static double clampc(double x, const double *r, int *c) {
 
 int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trange, double *t,
                    double *E, int *status) {
-  double D[9], prev[3] = {0, 0, 0}, last = 0, before = 0;
+  double D[9], prev[3] = {0, 0, 0}, last = 0;
   int cl_prev = 0;
   for (int it = 0; it < maxit; it++) {
     if (te_d2(te, *t, D, status) != 0) return 0;
@@ -342,8 +347,6 @@ int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trang
         return 1;
       }
     }
-    before = last;
-    (void)before;
     last = sz;
     cl_prev = cl;
     ag_v_copy(D, prev, 3);
@@ -358,7 +361,7 @@ int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trang
 static int te_srf_loop(int kind, AG_TEDGE *te, AG_SURFACE *srf, int maxit, const double *tr,
                        const double *ur, const double *vr, double *t, double *u, double *v,
                        double *Eo, double *So, int *status) {
-  double Ep[3] = {0}, Sp[3] = {0}, last = 0;
+  double Ep[3] = {0}, Sp[3] = {0}, last = 0, before = 0;
   int cprev[3] = {0, 0, 0}, any_prev = 0;
   for (int it = 0; it < maxit; it++) {
     double E[9], S[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
@@ -366,8 +369,10 @@ static int te_srf_loop(int kind, AG_TEDGE *te, AG_SURFACE *srf, int maxit, const
     if (ag_eval_srf_d2(*u, *v, srf, S, Su, Sv, Suu, Suv, Svv) < 0) return 0;
     if (Eo) ag_v_copy(E, Eo, 3);
     if (So) ag_v_copy(S, So, 3);
+    /* Converged once the points stand still and the steps no longer
+     * shrink: a step still falling fourfold has more to give. */
     if (it >= 2 && !any_prev && ag_v_dist2(E, Ep, 3) <= TE_DIST_TOL2 &&
-        ag_v_dist2(S, Sp, 3) <= TE_DIST_TOL2)
+        ag_v_dist2(S, Sp, 3) <= TE_DIST_TOL2 && 4 * last >= before)
       return 1;
     ag_v_copy(E, Ep, 3);
     ag_v_copy(S, Sp, 3);
@@ -422,7 +427,7 @@ static int te_srf_loop(int kind, AG_TEDGE *te, AG_SURFACE *srf, int maxit, const
       }
       return -1;
     }
-    (void)last;
+    before = last;
     last = sz;
     any_prev = any;
     for (int i = 0; i < 3; i++) cprev[i] = c[i];

@@ -651,6 +651,47 @@ TEST(TeEval, FootOfAPointAlongThePedge) {
   EXPECT_EQ(ag_te_eval_nd(Y, nullptr, &t, 1e-9, 0), -1);
 }
 
+TEST(TeEval, DerivativesAlongTheMeetingOfTwoSurfaces) {
+  // The unit sphere and the plane z = 0 meet in the unit circle; at X,
+  // by the height s along the tangent d, P(s) = sqrt(1 - s^2) X + s d has
+  // P' = d and P'' = -X.
+  const double c[3] = {0, 0, 0}, X[3] = {0.6, 0.8, 0}, d[3] = {-0.8, 0.6, 0};
+  int st = 0;
+  ObPtr sph(ag_srf_sphere(c, 1.0, &st));
+  ObPtr pln(PlanePatch({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}));
+  AG_SURFACE *S = static_cast<AG_SURFACE *>(sph.get()), *Z = static_cast<AG_SURFACE *>(pln.get());
+  double uvS[2], uvZ[2] = {0.65, 0.7};
+  ASSERT_TRUE(ag_pt_on_bs_srf(S, X, uvS, &st));
+  AG_FRAME_O2 fa, fb;
+  AG_DRV_NODE *A = ag_frame_init_o2(&fa), *B = ag_frame_init_o2(&fb);
+  ASSERT_GE(ag_eval_srf_d2(uvS[0], uvS[1], S, fa.V[0], fa.V[1], fa.V[2], fa.V[3], fa.V[4],
+                           fa.V[5]), 0);
+  ASSERT_GE(ag_eval_srf_d2(uvZ[0], uvZ[1], Z, fb.V[0], fb.V[1], fb.V[2], fb.V[3], fb.V[4],
+                           fb.V[5]), 0);
+  AG_CPOINT out[3];
+  double v[9];
+  ag_frame_chain_init(out, v, 2, 3);
+  ag_drv_ssx_crv(A, B, out, d, 2, &st);
+  ASSERT_EQ(st, 0);
+  const double want[9] = {X[0], X[1], 0, d[0], d[1], 0, -X[0], -X[1], 0};
+  for (int i = 0; i < 9; i++) EXPECT_NEAR(v[i], want[i], 1e-9) << i;
+  // Along the line R(t) = X + 2 t d: the same circle in t, at twice the
+  // speed and four times the bend.
+  AG_CPOINT R[4], o[3];
+  double Rv[12] = {X[0], X[1], 0, 2 * d[0], 2 * d[1], 0, 0, 0, 0, 0, 0, 0}, ov[9];
+  ag_frame_chain_init(R, Rv, 3, 3);
+  ag_frame_chain_init(o, ov, 2, 3);
+  ag_drv_te_order(A, B, R, o, 2, &st);
+  ASSERT_EQ(st, 0);
+  const double want2[9] = {X[0], X[1], 0, 2 * d[0], 2 * d[1], 0, -4 * X[0], -4 * X[1], 0};
+  for (int i = 0; i < 9; i++) EXPECT_NEAR(ov[i], want2[i], 1e-9) << i;
+  ag_drv_te_order(A, B, R, o, 3, &st);
+  EXPECT_EQ(st, 2);
+  // Parallel tangent planes: the system is singular.
+  ag_drv_ssx_crv(A, A, out, d, 1, &st);
+  EXPECT_NE(st, 0);
+}
+
 TEST(TeEval, CreaseTedgeTakesTheMeetingOfItsFaces) {
   // A cube edge whose own line is skewed by 1e-4 and whose tolerances
   // send it to mode 6: the point comes from the two face planes, which

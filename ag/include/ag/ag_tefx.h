@@ -154,9 +154,12 @@ int ag_te_eval_mode(AG_TEDGE *te);
  * own and twin faces, tA, tB the pedge parameters.  *fail: 0; 3 mode
  * outside 1..6 or n outside 0..2; 4 a needed curve, face or surface
  * missing, or an evaluation failed.  *status carries unit-vector failures.
- * Mode 6 takes the point midway between the two surfaces' meeting near
- * the edge point and the edge's own derivatives projected on the
- * direction of the meeting. */
+ * A chosen mode 2 or 3 re-expresses the pedge image's derivatives in the
+ * edge's parameter (the image point kept in the edge's normal plane).
+ * Mode 6 takes the point midway between both surfaces where they meet in
+ * the plane through the edge point across their meeting, with the
+ * derivatives along the meeting; when no meeting is found the mode is
+ * chosen again as for a smooth pair. */
 void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *uvA,
                    double *uvB, double *tA, double *tB, int *fail, int *status);
 /* Tedge/surface crossing (newton) and closest point (newton2) from
