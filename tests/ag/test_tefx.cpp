@@ -556,6 +556,21 @@ TEST(Tefx, CrossingAtTheEndOfAnAccurateEdgeStays) {
   ag_db_tefxd_ring(&ring);
 }
 
+/* The unit sphere about the origin and the plane z = 0 over [-2, 2]^2
+ * (x = -2 + 4u, y = -2 + 4v). */
+struct SphereOnPlane {
+  ObPtr sph, pln;
+  AG_SURFACE *S, *Z;
+  SphereOnPlane() {
+    const double c[3] = {0, 0, 0};
+    int st = 0;
+    sph.reset(ag_srf_sphere(c, 1.0, &st));
+    pln.reset(PlanePatch({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}));
+    S = static_cast<AG_SURFACE *>(sph.get());
+    Z = static_cast<AG_SURFACE *>(pln.get());
+  }
+};
+
 TEST(TeEval, NewtonOntoTheMeetingOfTwoSurfaces) {
   // Planes z = 0 and y = 0 meet along the x axis; the plane across it
   // through P cuts it at x = 0.3.
@@ -570,12 +585,11 @@ TEST(TeEval, NewtonOntoTheMeetingOfTwoSurfaces) {
   EXPECT_NEAR(uvB[0], 0.3, 1e-12);
   EXPECT_NEAR(uvB[1], 0.0, 1e-12);
   // A unit sphere and the plane z = 0 meet in the unit circle.
-  const double c[3] = {0, 0, 0}, Q[3] = {0.7, 0.5, 0.2};
-  int st = 0;
-  ObPtr sph(ag_srf_sphere(c, 1.0, &st));
-  ObPtr big(PlanePatch({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}));
-  AG_SURFACE *S = static_cast<AG_SURFACE *>(sph.get()), *Z = static_cast<AG_SURFACE *>(big.get());
+  const double Q[3] = {0.7, 0.5, 0.2};
+  SphereOnPlane sp;
+  AG_SURFACE *S = sp.S, *Z = sp.Z;
   double uvS[2], uvZ[2] = {0.6, 0.6};
+  int st = 0;
   ASSERT_TRUE(ag_pt_on_bs_srf(S, Q, uvS, &st));
   EXPECT_GT(ag_te_srf_uv_newton(S, Z, uvS, uvZ, Q, 1e-8), 0);
   double PS[3], PZ[3];
@@ -655,12 +669,11 @@ TEST(TeEval, DerivativesAlongTheMeetingOfTwoSurfaces) {
   // The unit sphere and the plane z = 0 meet in the unit circle; at X,
   // by the height s along the tangent d, P(s) = sqrt(1 - s^2) X + s d has
   // P' = d and P'' = -X.
-  const double c[3] = {0, 0, 0}, X[3] = {0.6, 0.8, 0}, d[3] = {-0.8, 0.6, 0};
-  int st = 0;
-  ObPtr sph(ag_srf_sphere(c, 1.0, &st));
-  ObPtr pln(PlanePatch({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}));
-  AG_SURFACE *S = static_cast<AG_SURFACE *>(sph.get()), *Z = static_cast<AG_SURFACE *>(pln.get());
+  const double X[3] = {0.6, 0.8, 0}, d[3] = {-0.8, 0.6, 0};
+  SphereOnPlane sp;
+  AG_SURFACE *S = sp.S, *Z = sp.Z;
   double uvS[2], uvZ[2] = {0.65, 0.7};
+  int st = 0;
   ASSERT_TRUE(ag_pt_on_bs_srf(S, X, uvS, &st));
   AG_FRAME_O2 fa, fb;
   AG_DRV_NODE *A = ag_frame_init_o2(&fa), *B = ag_frame_init_o2(&fb);
