@@ -43,8 +43,11 @@ int ag_face_inner_pt(AG_FACE *face, double *u, double *v, double gap2, int *on_b
   int fl = 0;
   if (!on_bnd) on_bnd = &fl;
   *on_bnd = 0;
-  if (!face || !face->ob || !face->ob->box || !face->ob->box->min) return 0;
-  const AG_MMBOX *b = face->ob->box;
+  /* The outer loop's box, computed now when still empty: an empty box
+   * would put every iso-line beside the loop's corner instead of across
+   * the middle. */
+  const AG_MMBOX *b = face && face->ob ? ag_box(face->ob) : nullptr;
+  if (!b || !b->min || b->min[0] > b->max[0]) return 0;
   double umin = b->min[0], vmin = b->min[1], umax = b->max[0], vmax = b->max[1];
   int found = 0;
   for (int pass = 0; pass < 2 && !found; pass++) {

@@ -1,9 +1,11 @@
 /* ag_te_eval.cpp: evaluation along trimmed edges and the Newton
  * iterations that work along them: the choice of description (3D edge,
- * own or twin pedge on its surface), the tedge point with derivatives,
- * tedge/surface crossing and closest point, the foot of a point on a
- * tedge and the closest points of two tedges.  Not here: the tedge/face
- * intersection that uses them (ag_x_te_fac). */
+ * own or twin pedge on its surface, both surfaces' meeting), the tedge
+ * point with derivatives, tedge/surface crossing and closest point, the
+ * step onto the meeting of two surfaces, the foot of a point on a tedge
+ * (by Newton on the edge, or along the pedge) and the closest points of
+ * two tedges.  Not here: the tedge/face intersection that uses them
+ * (ag_x_te_fac). */
 #include <math.h>
 
 #include "ag/ag.h"
@@ -11,6 +13,9 @@
 #define TE_DIST_TOL 1e-6
 #define TE_DIST_TOL2 1e-12
 #define TE_PAR_TOL 1e-10
+/* How near both surfaces must come to the meeting point (1/100 of the
+ * distance tolerance, as the segment fitters ask). */
+#define TE_MEET_TOL 1e-8
 
 static AG_SURFACE *te_srf(AG_TEDGE *te) {
   AG_FACE *f = te ? ag_te_face(te) : nullptr;
@@ -89,10 +94,56 @@ static int compose(AG_SURFACE *S, AG_CURVE *p, double q, int n, double *D, doubl
   return 0;
 }
 
+/* Mode 6: the point midway between both surfaces where they meet across
+ * the edge point, with the derivatives along their meeting in the edge's
+ * parameter.  0 done (outputs written); -1 no meeting or derivatives
+ * there (nothing written; *status set only by a failed unit tangent). */
+static int meeting_pt(AG_TEDGE *te, double t, int n, double *D, double *uvA, double *uvB,
+                      double *tA, double *tB, int *status) {
+  AG_TEDGE *tw = te->twin;
+  AG_SURFACE *SA = te_srf(te), *SB = tw ? te_srf(tw) : nullptr;
+  AG_CURVE *edge = ag_te_edge(te);
+  if (!SA || !SB || !edge || !te->pedge || !tw->pedge) return -1;
+  AG_CPOINT R[4];
+  double Rv[12];
+  ag_frame_chain_init(R, Rv, n + 1, 3);
+  if (ag_eval_crv_nd(t, n + 1, edge, R) < 0) return -1;
+  double T[3];
+  int err = 0;
+  ag_v_unit_safe(Rv + 3, T, 3, &err);
+  if (err) {
+    *status = 1;
+    return -1;
+  }
+  double ua[2], ub[2];
+  double qa = side_param(te, te, t, Rv, T, ua);
+  double qb = side_param(te, tw, t, Rv, T, ub);
+  if (ag_te_srf_uv_newton(SA, SB, ua, ub, Rv, TE_MEET_TOL) <= 0) return -1;
+  AG_FRAME_O2 fa, fb;
+  AG_DRV_NODE *A = ag_frame_init_o2(&fa), *B = ag_frame_init_o2(&fb);
+  if (ag_eval_srf_d2(ua[0], ua[1], SA, fa.V[0], fa.V[1], fa.V[2], fa.V[3], fa.V[4], fa.V[5]) <
+          0 ||
+      ag_eval_srf_d2(ub[0], ub[1], SB, fb.V[0], fb.V[1], fb.V[2], fb.V[3], fb.V[4], fb.V[5]) < 0)
+    return -1;
+  AG_CPOINT O[3];
+  double Ov[9];
+  ag_frame_chain_init(O, Ov, n, 3);
+  int st = 0;
+  ag_drv_te_order(A, B, R, O, n, &st);
+  if (st) return -1;
+  ag_v_copy(Ov, D, 3 * (n + 1));
+  ag_v_comb(0.5, fa.V[0], 0.5, fb.V[0], D, 3);
+  if (uvA) uvA[0] = ua[0], uvA[1] = ua[1];
+  if (uvB) uvB[0] = ub[0], uvB[1] = ub[1];
+  if (tA) *tA = qa;
+  if (tB) *tB = qb;
+  return 0;
+}
+
 void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *uvA,
                    double *uvB, double *tA, double *tB, int *fail, int *status) {
-  int dummy = 0;
-  if (!status) status = &dummy;
+  int unused = 0;
+  if (!status) status = &unused;
   *fail = 0;
   if (!te || n < 0 || n > 2) {
     *fail = 3;
@@ -105,10 +156,19 @@ void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *u
     *fail = 3;
     return;
   }
-  /* A crease pair would take the point on both surfaces' meeting; the
-   * derivative order along such a meeting is not available here, so the
-   * choice is made again as for a smooth pair, as on a failed meeting. */
-  if (am == 6) am = 4, m = m < 0 ? -4 : 4;
+  if (am == 6) {
+    if (meeting_pt(te, t, n, D, uvA, uvB, tA, tB, status) == 0) return;
+    if (*status) return;
+    /* No meeting found: choose again as for a smooth pair (the choice sees
+     * gcon 1; the field is restored). */
+    int g = te->gcon;
+    te->gcon = 1;
+    if (te->twin) te->twin->gcon = 1;
+    m = -ag_te_eval_mode(te);
+    te->gcon = g;
+    if (te->twin) te->twin->gcon = g;
+    am = -m;
+  }
   double E[9] = {0};
   double T[3] = {0, 0, 0};
   int haveE = 0;
@@ -155,20 +215,23 @@ void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *u
     }
     if (am == 2) qa = q, ua[0] = uv[0], ua[1] = uv[1], hA = 1;
     else qb = q, ub[0] = uv[0], ub[1] = uv[1], hB = 1;
-    ag_v_copy(C, D, 3);
-    if (n >= 1) {
-      if (m < 0) {
-        /* Re-express in the edge's parameter: q' from the edge's speed. */
-        double cc = ag_v_len2(C + 3, 3);
-        double qd = cc > 0 ? ag_v_dot(E + 3, C + 3, 3) / cc : 0.0;
-        double qdd = cc > 0 ? (ag_v_dot(E + 6, C + 3, 3) - qd * qd * ag_v_dot(C + 6, C + 3, 3)) / cc
-                            : 0.0;
-        for (int i = 0; i < 3; i++) D[3 + i] = C[3 + i] * qd;
-        if (n >= 2)
-          for (int i = 0; i < 3; i++) D[6 + i] = C[6 + i] * qd * qd + C[3 + i] * qdd;
-      } else {
-        ag_v_copy(C + 3, D + 3, 3 * n);
+    ag_v_copy(C, D, 3 * (n + 1));
+    if (n >= 1 && m < 0) {
+      /* Re-express in the edge's parameter: q(t) keeps the pedge image in
+       * the edge's normal plane at t. */
+      AG_CPOINT a[3], b[4], o[3];
+      double bv[12];
+      ag_frame_chain_init(a, C, 2, 3);
+      ag_frame_chain_init(b, bv, n + 1, 3);
+      ag_frame_chain_init(o, D, n, 3);
+      int st = 0;
+      if (ag_eval_crv_nd(t, n + 1, edge, b) < 0) {
+        *fail = 4;
+        return;
       }
+      ag_drv_compose2(a, b, o, n, 3, &st);
+      /* The image running across the normal plane leaves its own. */
+      if (st) ag_v_copy(C, D, 3 * (n + 1));
     }
   } else { /* 4, 5: the surface at the foot of the edge point */
     AG_TEDGE *s = am == 4 ? te : te->twin;
@@ -254,7 +317,7 @@ static double clampc(double x, const double *r, int *c) {
 
 int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trange, double *t,
                    double *E, int *status) {
-  double D[9], prev[3] = {0, 0, 0}, last = 0, before = 0;
+  double D[9], prev[3] = {0, 0, 0}, last = 0;
   int cl_prev = 0;
   for (int it = 0; it < maxit; it++) {
     if (te_d2(te, *t, D, status) != 0) return 0;
@@ -284,8 +347,6 @@ int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trang
         return 1;
       }
     }
-    before = last;
-    (void)before;
     last = sz;
     cl_prev = cl;
     ag_v_copy(D, prev, 3);
@@ -300,7 +361,7 @@ int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trang
 static int te_srf_loop(int kind, AG_TEDGE *te, AG_SURFACE *srf, int maxit, const double *tr,
                        const double *ur, const double *vr, double *t, double *u, double *v,
                        double *Eo, double *So, int *status) {
-  double Ep[3] = {0}, Sp[3] = {0}, last = 0;
+  double Ep[3] = {0}, Sp[3] = {0}, last = 0, before = 0;
   int cprev[3] = {0, 0, 0}, any_prev = 0;
   for (int it = 0; it < maxit; it++) {
     double E[9], S[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
@@ -308,8 +369,10 @@ static int te_srf_loop(int kind, AG_TEDGE *te, AG_SURFACE *srf, int maxit, const
     if (ag_eval_srf_d2(*u, *v, srf, S, Su, Sv, Suu, Suv, Svv) < 0) return 0;
     if (Eo) ag_v_copy(E, Eo, 3);
     if (So) ag_v_copy(S, So, 3);
+    /* Converged once the points stand still and the steps no longer
+     * shrink: a step still falling fourfold has more to give. */
     if (it >= 2 && !any_prev && ag_v_dist2(E, Ep, 3) <= TE_DIST_TOL2 &&
-        ag_v_dist2(S, Sp, 3) <= TE_DIST_TOL2)
+        ag_v_dist2(S, Sp, 3) <= TE_DIST_TOL2 && 4 * last >= before)
       return 1;
     ag_v_copy(E, Ep, 3);
     ag_v_copy(S, Sp, 3);
@@ -364,7 +427,7 @@ static int te_srf_loop(int kind, AG_TEDGE *te, AG_SURFACE *srf, int maxit, const
       }
       return -1;
     }
-    (void)last;
+    before = last;
     last = sz;
     any_prev = any;
     for (int i = 0; i < 3; i++) cprev[i] = c[i];
@@ -423,4 +486,102 @@ int ag_te_te_closest(AG_TEDGE *te1, AG_TEDGE *te2, double *s, double *t, double 
     if (P2) ag_v_copy(B, P2, 3);
   }
   return 0;
+}
+
+int ag_te_srf_uv_newton(AG_SURFACE *A, AG_SURFACE *B, double *uvA, double *uvB,
+                        const double *P, double tol) {
+  if (!A || !B || !uvA || !uvB || !P) return 0;
+  double SA[3], SuA[3], SvA[3], NA[3], SB[3], SuB[3], SvB[3], NB[3];
+  AG_SRFD ra, rb;
+  ag_srfd_set(A, uvA, SA, SuA, SvA, NA, nullptr, nullptr, &ra);
+  ag_srfd_set(B, uvB, SB, SuB, SvB, NB, nullptr, nullptr, &rb);
+  /* The plane across the meeting: through P, normal along the line common
+   * to both tangent planes at the start points. */
+  if (ag_eval_srf_d1(uvA[0], uvA[1], A, SA, SuA, SvA) < 0 ||
+      ag_eval_srf_d1(uvB[0], uvB[1], B, SB, SuB, SvB) < 0)
+    return 0;
+  double a[3], b[3], d[3];
+  ag_v_cross(SuA, SvA, a);
+  ag_v_cross(SuB, SvB, b);
+  ag_v_cross(a, b, d);
+  int err = 0;
+  ag_v_unit_safe(d, d, 3, &err);
+  if (err) return -1;
+  double X[3];
+  return ag_srfsrf_newton(&ra, &rb, P, d, X, tol);
+}
+
+/* The function whose zero along the pedge is the foot of X: the distance
+ * derivative (S(p(q)) - X) . R' over |R'|. */
+struct TE_ND_FN {
+  AG_SURFACE *srf;
+  AG_CURVE *p;
+  const double *X;
+  int fail;
+};
+
+static double te_nd_fn(double q, void *data) {
+  TE_ND_FN *c = static_cast<TE_ND_FN *>(data);
+  double D[9];
+  if (compose(c->srf, c->p, q, 1, D, nullptr) != 0) {
+    c->fail = 1;
+    return 0.0;
+  }
+  double len = ag_v_len(D + 3, 3);
+  double g = ag_v_dot_diff(D, c->X, D + 3, 3);
+  return len > 0 ? g / len : g;
+}
+
+/* The domain [a, b] of the pedge's span at its cursor. */
+static void cursor_span(AG_CURVE *p, double *a, double *b) {
+  AG_CNODE *n = p->bs->node ? p->bs->node : p->bs->node0;
+  *a = *n->t;
+  *b = n->next ? *n->next->t : *n->t;
+}
+
+int ag_te_eval_nd(const double *X, AG_TEDGE *te, double *t, double tol, int flag) {
+  AG_SURFACE *S = te_srf(te);
+  if (!X || !t || !S || !te->pedge || !te->pedge->bs0) return -1;
+  AG_CURVE *p = te->pedge;
+  int neg = !flag && te->revedge == 1;
+  double q = neg ? -*t : *t;
+  TE_ND_FN c = {S, p, X, 0};
+  double f = te_nd_fn(q, &c);
+  if (c.fail) return -1;
+  int found = 0;
+  if (fabs(f) <= tol) {
+    found = 1;
+  } else {
+    ag_crv_find_bs(q, p);
+    ag_bs_find_node(q, p->bs);
+    double a, b;
+    cursor_span(p, &a, &b);
+    /* Within the start span only the side the distance falls towards. */
+    double lo = f > 0 ? a : q, hi = f > 0 ? q : b;
+    double flo = f > 0 ? te_nd_fn(a, &c) : f, fhi = f > 0 ? f : te_nd_fn(b, &c);
+    int back = f > 0;
+    int spans = 0;
+    for (AG_SPLINE *bs = p->bs0; bs; bs = bs->next) {
+      spans += ag_bs_nspans(bs);
+      if (bs->next == p->bs0) break;
+    }
+    for (int k = 0; k <= spans && !c.fail; k++) {
+      if (flo * fhi <= 0 && hi > lo) {
+        q = ag_zeroin_brent(lo, hi, flo, fhi, TE_PAR_TOL, te_nd_fn, &c);
+        found = !c.fail;
+        break;
+      }
+      AG_SPLINE *nb = nullptr;
+      AG_CNODE *nn = nullptr;
+      if (!(back ? ag_crv_prev_span(p, &nb, &nn) : ag_crv_next_span(p, &nb, &nn))) break;
+      p->bs = nb;
+      nb->node = nn;
+      cursor_span(p, &lo, &hi);
+      flo = te_nd_fn(lo, &c);
+      fhi = te_nd_fn(hi, &c);
+    }
+    if (c.fail) return -1;
+  }
+  if (found) *t = neg ? -q : q;
+  return found;
 }

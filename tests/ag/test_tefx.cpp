@@ -228,13 +228,26 @@ TEST(Tefx, ClassOfPointsOnASquareFace) {
     ag_face_pt_class(f.get(), uv, 1e-6 , &cls, nullptr, &bte, nullptr, nullptr, &dist, &flag);
     EXPECT_EQ(cls, c.cls) << c.u << " " << c.v;
   }
+  // A face of a wider plane whose centre lies 2 from every edge.
+  FacePtr wide(QuadFace({-1, 0, -2}, {-1, 0, 2}, {3, 0, -2}));
+  {
+    double uv[2] = {0.5, 0.5}, dist = 0;
+    int cls = 0, flag = 0;
+    ag_face_pt_class(wide.get(), uv, 1e-6, &cls, nullptr, nullptr, nullptr, nullptr, &dist, &flag);
+    EXPECT_EQ(cls, 3);
+    EXPECT_EQ(dist, 1.0);
+    EXPECT_EQ(flag, 0);
+  }
+  // The inner point of a new face, whose loop box is not yet computed:
+  // the first iso-line at 0.98 of half the width, v at 0.52 / 0.48 of
+  // its crossings.
+  FacePtr fresh(Square());
   double u = 0, v = 0;
   int on = 0;
-  EXPECT_TRUE(ag_face_inner_pt(f.get(), &u, &v, 1e-18, &on));
-  EXPECT_GT(u, 0);
-  EXPECT_LT(u, 1);
-  EXPECT_GT(v, 0);
-  EXPECT_LT(v, 1);
+  EXPECT_TRUE(ag_face_inner_pt(fresh.get(), &u, &v, 1e-18, &on));
+  EXPECT_NEAR(u, 0.49, 1e-12);
+  EXPECT_TRUE(fabs(v - 0.48) < 1e-12 || fabs(v - 0.52) < 1e-12) << v;
+  EXPECT_EQ(on, 0);
 }
 
 AG_SHELL *Box(double x, double y, double z, double a) {
@@ -517,6 +530,267 @@ TEST(Tefx, NewtonAlongTedges) {
   tc = cr[0], u = 0.5, v = 0.5;
   EXPECT_EQ(ag_te_srf_newton(d.te, f->srf, 20, cr, ur, vr, &tc, &u, &v, E, S, &st), -1);
   EXPECT_EQ(u, 1.0);
+}
+
+TEST(Tefx, CrossingAtTheEndOfAnAccurateEdgeStays) {
+  // A wall face in x = 0 above the square; its edge (0, -0.2, 1) to
+  // (0, -0.2, 0) ends on the square's plane.  The edge's tolerance keeps
+  // it out of mode 1, so only the end rule keeps the crossing in place.
+  FacePtr wall(QuadFace({0, -0.2, 0}, {0, 0.2, 0}, {0, -0.2, 1}));
+  FacePtr sq(Square());
+  AG_TEDGE *te = FaceEdges(wall.get())[3];
+  te->e_tol = 1e-4;
+  ASSERT_NE(ag_te_eval_mode(te), 1);
+  double dom[2], end[3];
+  ag_crv_domain(te->edge, dom);
+  ag_eval_crv_pt(dom[1], te->edge, end);
+  ASSERT_EQ(end[2], 0.0);
+  AG_TEFXD *ring = nullptr;
+  int flag = 0, st = 0;
+  ag_x_te_fac(te, sq.get(), 1e-6, &ring, &flag, &st);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(ag_tefxd_count(ring), 1);
+  EXPECT_EQ(ring->t, dom[1]);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(ring->P[i], end[i]);
+  EXPECT_EQ(ring->pts->side1, 0);
+  ag_db_tefxd_ring(&ring);
+}
+
+/* The unit sphere about the origin and the plane z = 0 over [-2, 2]^2
+ * (x = -2 + 4u, y = -2 + 4v). */
+struct SphereOnPlane {
+  ObPtr sph, pln;
+  AG_SURFACE *S, *Z;
+  SphereOnPlane() {
+    const double c[3] = {0, 0, 0};
+    int st = 0;
+    sph.reset(ag_srf_sphere(c, 1.0, &st));
+    pln.reset(PlanePatch({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}));
+    S = static_cast<AG_SURFACE *>(sph.get());
+    Z = static_cast<AG_SURFACE *>(pln.get());
+  }
+};
+
+TEST(TeEval, NewtonOntoTheMeetingOfTwoSurfaces) {
+  // Planes z = 0 and y = 0 meet along the x axis; the plane across it
+  // through P cuts it at x = 0.3.
+  ObPtr za(PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  ObPtr yb(PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 0, 1}));
+  AG_SURFACE *A = static_cast<AG_SURFACE *>(za.get()), *B = static_cast<AG_SURFACE *>(yb.get());
+  double uvA[2] = {0.5, 0.2}, uvB[2] = {0.1, 0.3}, X[3];
+  const double P[3] = {0.3, 0.1, 0.05};
+  EXPECT_GT(ag_te_srf_uv_newton(A, B, uvA, uvB, P, 1e-8), 0);
+  EXPECT_NEAR(uvA[0], 0.3, 1e-12);
+  EXPECT_NEAR(uvA[1], 0.0, 1e-12);
+  EXPECT_NEAR(uvB[0], 0.3, 1e-12);
+  EXPECT_NEAR(uvB[1], 0.0, 1e-12);
+  // A unit sphere and the plane z = 0 meet in the unit circle.
+  const double Q[3] = {0.7, 0.5, 0.2};
+  SphereOnPlane sp;
+  AG_SURFACE *S = sp.S, *Z = sp.Z;
+  double uvS[2], uvZ[2] = {0.6, 0.6};
+  int st = 0;
+  ASSERT_TRUE(ag_pt_on_bs_srf(S, Q, uvS, &st));
+  EXPECT_GT(ag_te_srf_uv_newton(S, Z, uvS, uvZ, Q, 1e-8), 0);
+  double PS[3], PZ[3];
+  ag_eval_srf_pt(uvS[0], uvS[1], S, PS);
+  ag_eval_srf_pt(uvZ[0], uvZ[1], Z, PZ);
+  EXPECT_NEAR(ag_v_dist(PS, PZ, 3), 0.0, 2e-8);
+  EXPECT_NEAR(ag_v_len(PS, 3), 1.0, 1e-8);
+  EXPECT_NEAR(PS[2], 0.0, 1e-8);
+  // Parallel planes never meet.
+  ObPtr up(PlanePatch({0, 0, 1}, {1, 0, 1}, {0, 1, 1}));
+  uvA[0] = uvA[1] = 0.5;
+  double uvU[2] = {0.5, 0.5};
+  EXPECT_EQ(ag_te_srf_uv_newton(A, static_cast<AG_SURFACE *>(up.get()), uvA, uvU, P, 1e-8), -1);
+  (void)X;
+}
+
+/* The nearest point of the seam face's bottom edge to X by dense
+ * sampling and golden-section refinement: its parameter. */
+double NearestOnEdge(AG_CURVE *edge, const double *X) {
+  double best = 0, bd = 1e300, E[3];
+  for (int k = 0; k <= 2000; k++) {
+    double t = k / 2000.0;
+    ag_eval_crv_pt(t, edge, E);
+    double d = ag_v_dist2(E, X, 3);
+    if (d < bd) bd = d, best = t;
+  }
+  double a = fmax(0, best - 1e-3), b = fmin(1, best + 1e-3);
+  const double g = 0.5 * (sqrt(5.0) - 1);
+  for (int it = 0; it < 80; it++) {
+    double c = b - g * (b - a), d = a + g * (b - a), Ec[3], Ed[3];
+    ag_eval_crv_pt(c, edge, Ec);
+    ag_eval_crv_pt(d, edge, Ed);
+    if (ag_v_dist2(Ec, X, 3) < ag_v_dist2(Ed, X, 3)) b = d;
+    else a = c;
+  }
+  return 0.5 * (a + b);
+}
+
+TEST(TeEval, FootOfAPointAlongThePedge) {
+  // The seam face's bottom tedge, its pedge cut into four straight spans
+  // so that the search has spans to walk.
+  FacePtr f(SeamFace());
+  AG_TEDGE *te = f->ob->te0;
+  ag_ob_delete_as(&te->pedge);
+  te->pedge = MakeCurve(2, {MakeSpline(2, 1, {0, 0.25, 0.5, 0.75, 1},
+                                       {0, 0, 0.25, 0, 0.5, 0, 0.75, 0, 1, 0})});
+  te->pedge->owner = te;
+  const double X[3] = {-2, -0.2, 0.3};
+  const double want = NearestOnEdge(te->edge, X);
+  ASSERT_GT(want, 0.25);  // three spans away from the start
+  struct Case {
+    int revedge, flag;
+    double start, sign;
+  } cases[] = {{0, 0, 0.05, 1}, {0, 1, 0.05, 1}, {1, 0, -0.05, -1}, {1, 1, 0.05, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.revedge * 2 + c.flag);
+    te->revedge = c.revedge;
+    double t = c.start;
+    EXPECT_EQ(ag_te_eval_nd(X, te, &t, 1e-9, c.flag), 1);
+    EXPECT_NEAR(t, c.sign * want, 1e-8);
+    // Started on the foot, it stays.
+    double t2 = t;
+    EXPECT_EQ(ag_te_eval_nd(X, te, &t2, 1e-9, c.flag), 1);
+    EXPECT_EQ(t2, t);
+  }
+  te->revedge = 0;
+  // Beside the pedge's start, where the distance falls back past it: the
+  // walk leaves the open pedge and the parameter stays.
+  const double Y[3] = {1.5, -0.3, 0};
+  double t = 0.05;
+  EXPECT_EQ(ag_te_eval_nd(Y, te, &t, 1e-9, 0), 0);
+  EXPECT_EQ(t, 0.05);
+  EXPECT_EQ(ag_te_eval_nd(Y, nullptr, &t, 1e-9, 0), -1);
+}
+
+TEST(TeEval, DerivativesAlongTheMeetingOfTwoSurfaces) {
+  // The unit sphere and the plane z = 0 meet in the unit circle; at X,
+  // by the height s along the tangent d, P(s) = sqrt(1 - s^2) X + s d has
+  // P' = d and P'' = -X.
+  const double X[3] = {0.6, 0.8, 0}, d[3] = {-0.8, 0.6, 0};
+  SphereOnPlane sp;
+  AG_SURFACE *S = sp.S, *Z = sp.Z;
+  double uvS[2], uvZ[2] = {0.65, 0.7};
+  int st = 0;
+  ASSERT_TRUE(ag_pt_on_bs_srf(S, X, uvS, &st));
+  AG_FRAME_O2 fa, fb;
+  AG_DRV_NODE *A = ag_frame_init_o2(&fa), *B = ag_frame_init_o2(&fb);
+  ASSERT_GE(ag_eval_srf_d2(uvS[0], uvS[1], S, fa.V[0], fa.V[1], fa.V[2], fa.V[3], fa.V[4],
+                           fa.V[5]), 0);
+  ASSERT_GE(ag_eval_srf_d2(uvZ[0], uvZ[1], Z, fb.V[0], fb.V[1], fb.V[2], fb.V[3], fb.V[4],
+                           fb.V[5]), 0);
+  AG_CPOINT out[3];
+  double v[9];
+  ag_frame_chain_init(out, v, 2, 3);
+  ag_drv_ssx_crv(A, B, out, d, 2, &st);
+  ASSERT_EQ(st, 0);
+  const double want[9] = {X[0], X[1], 0, d[0], d[1], 0, -X[0], -X[1], 0};
+  for (int i = 0; i < 9; i++) EXPECT_NEAR(v[i], want[i], 1e-9) << i;
+  // Along the line R(t) = X + 2 t d: the same circle in t, at twice the
+  // speed and four times the bend.
+  AG_CPOINT R[4], o[3];
+  double Rv[12] = {X[0], X[1], 0, 2 * d[0], 2 * d[1], 0, 0, 0, 0, 0, 0, 0}, ov[9];
+  ag_frame_chain_init(R, Rv, 3, 3);
+  ag_frame_chain_init(o, ov, 2, 3);
+  ag_drv_te_order(A, B, R, o, 2, &st);
+  ASSERT_EQ(st, 0);
+  const double want2[9] = {X[0], X[1], 0, 2 * d[0], 2 * d[1], 0, -4 * X[0], -4 * X[1], 0};
+  for (int i = 0; i < 9; i++) EXPECT_NEAR(ov[i], want2[i], 1e-9) << i;
+  ag_drv_te_order(A, B, R, o, 3, &st);
+  EXPECT_EQ(st, 2);
+  // Parallel tangent planes: the system is singular.
+  ag_drv_ssx_crv(A, A, out, d, 1, &st);
+  EXPECT_NE(st, 0);
+}
+
+TEST(TeEval, CreaseTedgeTakesTheMeetingOfItsFaces) {
+  // A cube edge whose own line is skewed by 1e-4 and whose tolerances
+  // send it to mode 6: the point comes from the two face planes, which
+  // meet in the true edge L, at the foot of the plane across the skewed
+  // line; the derivatives run along L with the skewed line's speed.
+  ShellPtr cube(CubeShell());
+  AG_TEDGE *te = nullptr;
+  for (AG_TEDGE *e : ShellEdges(cube.get()))
+    if (e->edge && e->twin) {
+      te = e;
+      break;
+    }
+  ASSERT_NE(te, nullptr);
+  double a[3], b[3], dom[2];
+  ag_ob_start_pt(te->edge, a);
+  ag_ob_end_pt(te->edge, b);
+  ag_crv_domain(te->edge, dom);
+  double L[3];
+  ag_v_sub(b, a, L, 3);
+  ag_v_unit(L, 3);
+  // An offset across L at each end, different at the two ends.
+  double n1[3], n2[3], sa[3], sb[3];
+  const double any[3] = {0.3, 0.5, 0.7};
+  ag_v_cross(L, any, n1);
+  ag_v_unit(n1, 3);
+  ag_v_cross(L, n1, n2);
+  for (int i = 0; i < 3; i++) sa[i] = a[i] + 1e-4 * n1[i], sb[i] = b[i] + 1e-4 * n2[i];
+  ag_ob_delete_as(&te->edge);
+  te->edge = LineCurve({sa[0], sa[1], sa[2]}, {sb[0], sb[1], sb[2]}, dom[0], dom[1]);
+  te->edge->owner = te;
+  te->e_tol = te->twin->e_tol = 1e-3;
+  te->pe_tol = te->twin->pe_tol = 1e-3;
+  te->gcon = te->twin->gcon = 0;
+  ASSERT_EQ(ag_te_eval_mode(te), 6);
+  for (double s : {0.2, 0.5, 0.9}) {
+    SCOPED_TRACE(s);
+    double t = dom[0] + s * (dom[1] - dom[0]), D[9], R[3], R1[3], uvA[2], uvB[2];
+    int fail = 0, st = 0;
+    ag_eval_te_pt(t, 2, te, 0, D, uvA, uvB, nullptr, nullptr, &fail, &st);
+    ASSERT_EQ(fail, 0);
+    ASSERT_EQ(st, 0);
+    ag_eval_crv_d1(t, te->edge, R, R1);
+    // M = a + L h with (M - R) . R' = 0.
+    double h = (ag_v_dot_diff(R, a, R1, 3)) / ag_v_dot(L, R1, 3), M[3];
+    ag_v_add_s(a, h, L, M, 3);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(D[i], M[i], 1e-8);
+    double k = ag_v_dot(R1, R1, 3) / ag_v_dot(L, R1, 3);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(D[3 + i], k * L[i], 1e-8);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(D[6 + i], 0.0, 1e-8);
+    // Both parameter points land on M.
+    double PA[3], PB[3];
+    ag_eval_srf_pt(uvA[0], uvA[1], ag_te_face(te)->srf, PA);
+    ag_eval_srf_pt(uvB[0], uvB[1], ag_te_face(te->twin)->srf, PB);
+    EXPECT_NEAR(ag_v_dist(PA, M, 3), 0.0, 1e-8);
+    EXPECT_NEAR(ag_v_dist(PB, M, 3), 0.0, 1e-8);
+  }
+}
+
+TEST(ShOuter, TwentyOneGrazingSegmentsLeaveOuterTwo) {
+  // A flat closed shell in z = 0: the unit square twice, facing up as two
+  // faces split at x = c and facing down as two split at y = c, with c the
+  // v of a square face's inner point.  Every face's inner point then lies
+  // on the split of the faces opposite, so each segment cast from it
+  // crosses them on a boundary tedge and the test retries from there.
+  FacePtr probe(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  double u = 0, c = 0;
+  int on = 0;
+  ASSERT_TRUE(ag_face_inner_pt(probe.get(), &u, &c, 1e-18, &on));
+  const std::vector<Uv> low = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, c}};
+  const std::vector<Uv> high = {{0, 0}, {1, 0}, {1, c}, {1, 1}, {0, 1}};
+  // Up: u along x, v along y.  Down: u along y, v along x.
+  AG_FACE *faces[4] = {PolyFace({0, 0, 0}, {c, 0, 0}, {0, 1, 0}, low),
+                       PolyFace({c, 0, 0}, {1, 0, 0}, {c, 1, 0}, high),
+                       PolyFace({0, 0, 0}, {0, c, 0}, {1, 0, 0}, low),
+                       PolyFace({0, c, 0}, {0, 1, 0}, {1, c, 0}, high)};
+  AG_FACE *head = nullptr;
+  for (AG_FACE *f : faces) ag_sh_append_face(f, &head);
+  ShellPtr sh(ag_bld_sh(nullptr, nullptr, nullptr, 0, head));
+  PairTwins(sh.get());
+  ASSERT_EQ(ag_sh_naked_te(sh.get(), 0), 0);
+  ag_sh_set_outer(sh.get());
+  EXPECT_EQ(sh->outer, 2);
+  EXPECT_EQ(ag_check(sh.get()), 0);
+  // Kept as long as the shell stays closed.
+  ag_sh_set_outer(sh.get());
+  EXPECT_EQ(sh->outer, 2);
 }
 
 TEST(ShOuter, OutsideTheBoxNeedsNoIntersection) {

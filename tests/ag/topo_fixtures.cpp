@@ -47,13 +47,15 @@ static std::vector<double> Corner(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01
   return p;
 }
 
-/* The (u, v) corners of the loop in counter-clockwise order. */
+/* The (u, v) corners of the unit square in counter-clockwise order. */
 static const double kLoop[5][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
 
-AG_FACE *QuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, int flipnorm) {
+AG_FACE *PolyFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, const std::vector<Uv> &loop,
+                  int flipnorm) {
   AG_TEDGE *first = nullptr;
-  for (int k = 0; k < 4; k++) {
-    const double *a = kLoop[k], *b = kLoop[k + 1];
+  const size_t n = loop.size();
+  for (size_t k = 0; k < n; k++) {
+    const Uv &a = loop[k], &b = loop[(k + 1) % n];
     AG_CURVE *edge = LineCurve(Corner(p00, p10, p01, a[0], a[1]),
                                Corner(p00, p10, p01, b[0], b[1]), 0, 1);
     AG_CURVE *pedge = LineCurve({a[0], a[1]}, {b[0], b[1]}, 0, 1);
@@ -62,6 +64,10 @@ AG_FACE *QuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, int flipnorm) 
   }
   AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, first);
   return ag_bld_face(nullptr, nullptr, nullptr, PlanePatch(p00, p10, p01), flipnorm, 0, bnd);
+}
+
+AG_FACE *QuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, int flipnorm) {
+  return PolyFace(p00, p10, p01, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, flipnorm);
 }
 
 AG_FACE *ApexFace() {
@@ -115,15 +121,21 @@ AG_SHELL *CubeShell() {
     ag_sh_append_face(face, &head);
   }
   AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 1, head);
-  // Pair the edges by their 3D ends: the first met keeps the line.
+  PairTwins(sh);
+  return sh;
+}
+
+void PairTwins(AG_SHELL *sh) {
+  // Pair the edges by their 3D ends (on a 1e-6 grid): the first met keeps
+  // the line.
   std::map<std::vector<long>, AG_TEDGE *> seen;
   for (AG_TEDGE *te : ShellEdges(sh)) {
     double a[3], b[3];
     ag_ob_start_pt(te->edge, a);
     ag_ob_end_pt(te->edge, b);
     std::vector<long> key, rev;
-    for (double x : a) key.push_back(lround(x));
-    for (double x : b) key.push_back(lround(x));
+    for (double x : a) key.push_back(lround(x * 1e6));
+    for (double x : b) key.push_back(lround(x * 1e6));
     rev.assign(key.begin() + 3, key.end());
     rev.insert(rev.end(), key.begin(), key.begin() + 3);
     auto it = seen.find(rev);
@@ -131,7 +143,6 @@ AG_SHELL *CubeShell() {
     else seen[key] = te;
   }
   ag_box_update(sh);
-  return sh;
 }
 
 AG_FACE *SeamFace() {

@@ -25,11 +25,22 @@ AG_CURVE *LineCurve(const std::vector<double> &a, const std::vector<double> &b, 
 /* A lone face on PlanePatch with a counter-clockwise outer loop of four
  * edges along the sides of [0, 1]^2, each with its own 3D line. */
 AG_FACE *QuadFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, int flipnorm = 0);
+/* A lone face on PlanePatch whose outer loop runs straight through the
+ * (u, v) points of loop and back to the first, each side with its own 3D
+ * line (points along a side of [0, 1]^2 split it into several edges). */
+typedef std::array<double, 2> Uv;
+AG_FACE *PolyFace(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, const std::vector<Uv> &loop,
+                  int flipnorm = 0);
 
 /* The closed shell of the unit cube: six quadrilateral faces with outward
  * normals; each shared edge has one owner of the 3D line (revedge 0) and
  * a twin without a curve (revedge 1); outer 1 and the box set. */
 AG_SHELL *CubeShell();
+
+/* Pairs the shell's edges with equal ends in opposite order (to 1e-6):
+ * the first met keeps its line, the other becomes its twin (MakeTwin).
+ * Then the boxes are renewed. */
+void PairTwins(AG_SHELL *sh);
 
 /* The seam face: a two-span quadratic tube of height 1 closed in u, its
  * loop vmin, seam at u = 1, vmax, seam at u = 0; the u = 0 seam edge has

@@ -116,6 +116,23 @@ double ag_faa_di_bruno_term(int m, int n, int j);
 void ag_drv_compose2(AG_CPOINT *A, AG_CPOINT *B, AG_CPOINT *out, int n,
                      int dim, int *status);
 
+/* The meeting point of two surfaces moving along direction d, with A and
+ * B their order-n frames (n 1 or 2; order 1 frames for n = 1) at a common
+ * point, parametrised by the height d . P: its derivatives 0 to n into
+ * out (n + 1 nodes).  n 0 (or below) writes the midpoint of A and B only;
+ * otherwise node 0 gets A's point.  *status 0; 1 a frame or chain too
+ * short; else ag_m_invert's code for a singular 4 by 4 system (the
+ * tangent planes parallel, or d along the meeting's normal plane). */
+void ag_drv_ssx_crv(AG_DRV_NODE *A, AG_DRV_NODE *B, AG_DRV_CNODE *out, const double *d, int n,
+                    int *status);
+/* Derivatives 0 to n of the meeting of A and B along a tedge whose curve
+ * chain R holds its point and n + 1 derivatives: ag_drv_ssx_crv along R'
+ * re-expressed in R's parameter (ag_drv_compose2).  *status 0; 2 n
+ * outside 0..2; 1 a chain too short or (from ag_drv_compose2) the meeting
+ * runs across R; otherwise ag_drv_ssx_crv's code. */
+void ag_drv_te_order(AG_DRV_NODE *A, AG_DRV_NODE *B, AG_DRV_CNODE *R, AG_DRV_CNODE *out, int n,
+                     int *status);
+
 /* ------------------------------------------------------------------------
  * Principal axes and the widest pair
  * ------------------------------------------------------------------------ */

@@ -154,9 +154,12 @@ int ag_te_eval_mode(AG_TEDGE *te);
  * own and twin faces, tA, tB the pedge parameters.  *fail: 0; 3 mode
  * outside 1..6 or n outside 0..2; 4 a needed curve, face or surface
  * missing, or an evaluation failed.  *status carries unit-vector failures.
- * Mode 6 takes the point midway between the two surfaces' meeting near
- * the edge point and the edge's own derivatives projected on the
- * direction of the meeting. */
+ * A chosen mode 2 or 3 re-expresses the pedge image's derivatives in the
+ * edge's parameter (the image point kept in the edge's normal plane).
+ * Mode 6 takes the point midway between both surfaces where they meet in
+ * the plane through the edge point across their meeting, with the
+ * derivatives along the meeting; when no meeting is found the mode is
+ * chosen again as for a smooth pair. */
 void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *uvA,
                    double *uvB, double *tA, double *tB, int *fail, int *status);
 /* Tedge/surface crossing (newton) and closest point (newton2) from
@@ -179,6 +182,24 @@ int ag_te_srf_step(const double *X, AG_TEDGE *te, int maxit, const double *trang
  * points.  0; -1 when a tedge cannot be evaluated. */
 int ag_te_te_closest(AG_TEDGE *te1, AG_TEDGE *te2, double *s, double *t, double *P1,
                      double *P2, int *status);
+/* Moves uvA on A and uvB on B onto the meeting of the two surfaces within
+ * the plane through P across that meeting (its normal the line common to
+ * the tangent planes at the start points).  The Newton steps used (1 to
+ * 17) once both surface points lie within tol of the point reached; 0 no
+ * convergence, a failed evaluation or a null argument; -1 parallel
+ * tangent planes; -2 the meeting runs along the plane; -3 a parameter
+ * step cannot be resolved. */
+int ag_te_srf_uv_newton(AG_SURFACE *A, AG_SURFACE *B, double *uvA, double *uvB,
+                        const double *P, double tol);
+/* Moves *t to the foot of X on te, searched along te's pedge on its
+ * face's surface: from *t, then span by span towards falling distance
+ * (closed pedges wrap), Brent's method in the first span that brackets a
+ * zero of the distance's derivative.  flag 0: *t is the edge parameter
+ * (negated on the pedge for a reversed tedge); else the pedge's own.
+ * 1 found (|derivative| within tol at the start, or bracketed); 0 the walk
+ * left an open end of the pedge first (*t unchanged); -1 no pedge or
+ * surface, or an evaluation failed. */
+int ag_te_eval_nd(const double *X, AG_TEDGE *te, double *t, double tol, int flag);
 
 /* ------------------------------------------------------------------------
  * Points against faces

@@ -1,7 +1,8 @@
 // Point in shell against OCCT's BRepClass3d_SolidClassifier: random
-// points about a box, a sphere and a torus, the kernel's shells made by
-// its own builders (the box shell, a sphere and a torus surface turned
-// into shells) and OCCT's solids of the same shapes.  Points within 1e-6
+// points about a box, a cylinder, a sphere and a torus, the kernel's
+// shells made by its own builders (the box shell, a disc face extruded,
+// a sphere and a torus surface turned into shells) and OCCT's solids of
+// the same shapes.  Points within 1e-6
 // of the boundary are left out.  Before the points, each shell's outer
 // flag is reset and set again, and must come back as its builder set it.
 #include <gtest/gtest.h>
@@ -10,10 +11,12 @@
 #include <random>
 
 #include "ag/ag.h"
+#include "ag/ag_face_edit.h"
 
 #if ZT_HAVE_OCCT
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <TopoDS_Shape.hxx>
@@ -41,6 +44,11 @@ double BoxDist(const double *P) {
     out2 += e * e;
   }
   return out2 > 0 ? sqrt(out2) : in;
+}
+/* Not the distance outside the rims, but below it: only ever leaves out
+ * more points. */
+double CylDist(const double *P) {
+  return fmin(fabs(sqrt(P[0] * P[0] + P[1] * P[1]) - 1.0), fmin(fabs(P[2]), fabs(P[2] - 2.0)));
 }
 double SphDist(const double *P) { return fabs(sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]) - 1.5); }
 double TorDist(const double *P) {
@@ -86,9 +94,21 @@ TEST(PeerPtInSh, AgreesWithOcctClassifier) {
   ASSERT_NE(sph, nullptr);
   AG_SURFACE *tor = ag_srf_torus(c, axis, 2.0, 0.5, &st);
   ASSERT_NE(tor, nullptr);
+  // The cylinder of radius 1 about the z axis from z = 0 to 2: the unit
+  // circle's planar face swept up by 2.
+  const double up[3] = {0, 0, 1}, lift[3] = {0, 0, 2};
+  AG_CURVE *circle = ag_crv_circle_crn(c, 1.0, up, 3, &st);
+  ASSERT_NE(circle, nullptr);
+  AG_FACE *disc = ag_face_planar_crv(circle, 1e-6, 1e-6, &st);
+  ag_db_crv(&circle);
+  ASSERT_NE(disc, nullptr);
+  AG_SHELL *cyl = ag_face_extrude_sh(&disc, lift);
+  ASSERT_NE(cyl, nullptr);
   Solid solids[] = {
       {"box", ag_sh_box_pts(c, e), BRepPrimAPI_MakeBox(2, 2, 2).Shape(), {-0.5, -0.5, -0.5},
        {2.5, 2.5, 2.5}, BoxDist},
+      {"cylinder", cyl, BRepPrimAPI_MakeCylinder(1.0, 2.0).Shape(), {-1.5, -1.5, -0.5},
+       {1.5, 1.5, 2.5}, CylDist},
       {"sphere", ag_srf_to_sh(&sph), BRepPrimAPI_MakeSphere(1.5).Shape(), {-2, -2, -2},
        {2, 2, 2}, SphDist},
       {"torus", ag_srf_to_sh(&tor), BRepPrimAPI_MakeTorus(gp_Ax2(), 2.0, 0.5).Shape(),
