@@ -2,11 +2,13 @@
  * face, together with its reverse, into the face's loops: the reverse
  * chain, the splice that joins edge rings snapping the p-curve ends that
  * meet, the ring exchange of two loops, a slit into a loop, a slit loop
- * of its own, the bridge of two loops into one and an island face with
- * its hole.  The split option says whether new faces get their surface
- * cut down to the box of their first loop. */
+ * of its own, the bridge of two loops into one, the cut of one loop into
+ * two that makes a new face, and an island face with its hole.  The
+ * split option says whether new faces get their surface cut down to the
+ * box of their first loop. */
 #include "ag_o_crv.h"
 #include "ag_o_topo.h"
+#include "ag/ag_bnd_orient.h"
 #include "ag/ag_te_join.h"
 
 static int g_split_mode = 0;
@@ -249,4 +251,70 @@ int ag_face_add_island_opt(AG_FACE *F, AG_BOUNDARY *hole, AG_BOUNDARY *outer, in
 
 int ag_face_add_island(AG_FACE *F, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int *status) {
   return ag_face_add_island_opt(F, hole, outer, ag_f_split_mode(), status);
+}
+
+int ag_face_cut_loop_opt(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                         AG_TEDGE *tE, int option, int *status) {
+  (void)status;
+  if (!chain || !rchain || !tS || !tE || !chain->te0 || !rchain->te0) return 0;
+  AG_BOUNDARY *A = tS->owner;
+  if (!A || tE->owner != A || !A->owner || !A->owner->srf) return 0;
+  AG_FACE *F = A->owner;
+  AG_BOUNDARY *C1 = chain, *C2 = rchain;
+  // A closed chain touching the loop at one vertex: the counter-clockwise
+  // ring goes to the new loop, the clockwise one stays.
+  if (tS == tE && chain->btype == 0) {
+    C1 = rchain;
+    C2 = chain;
+  }
+  // Everything that can fail comes first, so that a failure changes
+  // nothing.
+  AG_SURFACE *srf = ag_srf_copy(F->srf, nullptr);
+  AG_BOUNDARY *B = srf ? ag_bld_bnd(nullptr, nullptr, nullptr, 0, nullptr) : nullptr;
+  if (!B) {
+    ag_ob_delete_as(&srf);
+    return 0;
+  }
+  AG_TEDGE *c1f = C1->te0, *c1l = c1f->prev, *c2f = C2->te0, *c2l = c2f->prev;
+  AG_TEDGE *tSn = tS->next, *tEn = tE->next;
+  if (tS != tE) {
+    ag_te_splice_snap(tSn, tE, c2f, c2l);
+    A->te0 = tSn;
+  } else {
+    A->te0 = c2f;
+  }
+  ag_bnd_set_box(A);
+  ag_te_splice_snap(tEn, tS, c1f, c1l);
+  B->te0 = tEn;
+  ag_bnd_set_box(B);
+  A->btype = ag_bnd_orient(A);
+  B->btype = ag_bnd_orient(B);
+  if (mode == 1 || A->btype == 0) ag_bnd_swap_rings(A, B);
+  AG_FACE *G = ag_bld_face(nullptr, F, F->owner, srf, F->flipnorm, F->ftype, B);
+  if (!G) {
+    // The rings are rebuilt already; keep the new loop in F rather than
+    // lose its edges.
+    ag_ob_delete_as(&srf);
+    append_loop(F, B);
+    chain->te0 = rchain->te0 = nullptr;
+    return 0;
+  }
+  if (mode == 0) move_holes_inside(F, A, B, G);
+  if (option) {
+    cut_to_first_loop(F);
+    cut_to_first_loop(G);
+  }
+  ag_face_box_from_srf(F);
+  ag_face_box_from_srf(G);
+  ag_ring_each(A->te0, [A](AG_TEDGE *t) {
+    if (t->gcon == -2 && t->twin && t->twin->owner != A) t->gcon = t->twin->gcon = 1;
+    return 0;
+  });
+  chain->te0 = rchain->te0 = nullptr;
+  return 1;
+}
+
+int ag_face_cut_loop(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                     AG_TEDGE *tE, int *status) {
+  return ag_face_cut_loop_opt(mode, chain, rchain, tS, tE, ag_f_split_mode(), status);
 }

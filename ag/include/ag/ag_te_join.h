@@ -96,6 +96,24 @@ int ag_face_add_slit_loop(AG_FACE *face, AG_BOUNDARY *chain, AG_BOUNDARY *rchain
  * first.  tE's loop record is deleted; the chain records are left
  * without edges. */
 int ag_bnd_bridge_loops(AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS, AG_TEDGE *tE);
+/* Cuts the loop A of tS (tS ends at the chain's start, tE, in the same
+ * loop, at its end) in two along the chain and its reverse and makes a
+ * new face G right after A's face F, on a copy of its surface with its
+ * owner, flipnorm and ftype.  A keeps tS's successor .. tE followed by the
+ * reverse chain (only the reverse when tS is tE; chain and reverse change
+ * roles then when the chain is counter-clockwise); G's one loop holds
+ * tE's successor .. tS followed by the chain.  Both get their orientation
+ * as btype; mode 0 exchanges the two rings when A's came out
+ * counter-clockwise (so a hole stays with F), mode 1 always.  In mode 0
+ * F's holes that start inside G's loop move to G.  With option 1 both
+ * surfaces are cut down to the box of their first loop.  The cut pairs of
+ * A whose twins now lie in another loop get gcon 1.  1; 0 for bad input
+ * (tS and tE in different loops) or a failed copy (nothing changed).
+ * ag_face_cut_loop takes the option from ag_f_split_mode. */
+int ag_face_cut_loop_opt(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                         AG_TEDGE *tE, int option, int *status);
+int ag_face_cut_loop(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                     AG_TEDGE *tE, int *status);
 /* Adds the closed chain hole as a hole of the face and makes a new face
  * right after it, on a copy of its surface with its owner, flipnorm and
  * ftype, whose only loop is outer; the face's other holes that start

@@ -1,0 +1,418 @@
+// Faces cut along curves on their surfaces: lines across planar squares
+// and quads, closed curves inside (islands), open curves (slits, bridges),
+// curves outside or along the boundary, a ruling of a cylinder, and the
+// edge operations at the chains' ends.  Every face a cut makes is checked
+// with ag_check, the parameter-plane areas of the pieces (shoelace on
+// dense p-curve samples) must add up to the original's, and the edges
+// along a cut must be twins with continuity 1.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
+#include <vector>
+#include "ag/ag.h"
+#include "ag/ag_face_split.h"
+#include "ag/ag_te_join.h"
+#include "analytic_fixtures.h"
+#include "ag_test_util.h"
+#include "spline_fixtures.h"
+#include "topo_fixtures.h"
+
+namespace {
+
+typedef std::vector<std::vector<double>> Pts;
+
+// A curve of straight pieces through the points, piece k over [k, k + 1].
+AG_CURVE *Polyline(const Pts &p, int form = 0) {
+  std::vector<AG_SPLINE *> pieces;
+  for (size_t k = 0; k + 1 < p.size(); k++)
+    pieces.push_back(MakeLine((int)p[k].size(), p[k], p[k + 1], (double)k, k + 1.0));
+  return MakeCurve((int)p[0].size(), pieces, form);
+}
+
+std::vector<AG_FACE *> Ring(AG_FACE *f) {
+  std::vector<AG_FACE *> v;
+  AG_FACE *x = f;
+  do {
+    v.push_back(x);
+    x = x->next;
+  } while (x && x != f && v.size() < 50);
+  return v;
+}
+
+std::vector<AG_BOUNDARY *> Loops(AG_FACE *f) {
+  std::vector<AG_BOUNDARY *> v;
+  AG_BOUNDARY *b = f->ob;
+  do {
+    v.push_back(b);
+    b = b->next;
+  } while (b && b != f->ob && v.size() < 50);
+  return v;
+}
+
+// The signed parameter-plane area of the face's loops: shoelace over 64
+// samples of every p-curve.
+double ParamArea(AG_FACE *f) {
+  double a = 0;
+  for (AG_TEDGE *te : FaceEdges(f)) {
+    double d[2], p[2], q[2];
+    ag_crv_domain(te->pedge, d);
+    ag_eval1_0(d[0], te->pedge, p);
+    for (int i = 1; i <= 64; i++) {
+      ag_eval1_0(d[0] + (d[1] - d[0]) * i / 64.0, te->pedge, q);
+      a += 0.5 * (p[0] * q[1] - q[0] * p[1]);
+      p[0] = q[0];
+      p[1] = q[1];
+    }
+  }
+  return a;
+}
+
+double RingArea(AG_FACE *f) {
+  double a = 0;
+  for (AG_FACE *x : Ring(f)) a += ParamArea(x);
+  return a;
+}
+
+// Every face of the ring passes ag_check.
+void ExpectValid(AG_FACE *f) {
+  for (AG_FACE *x : Ring(f)) EXPECT_EQ(ag_check(x), 0) << "face " << x;
+}
+
+// The edges of the ring that are twinned across two faces with
+// continuity 1, each pair once, checked to run opposite ways with matching
+// images and one owner of the 3D curve.
+int CutPairs(AG_FACE *f) {
+  int n = 0;
+  for (AG_FACE *x : Ring(f))
+    for (AG_TEDGE *te : FaceEdges(x)) {
+      if (!te->twin || ag_te_face(te->twin) == x || te->gcon != 1 || !te->edge) continue;
+      EXPECT_EQ(te->twin->twin, te);
+      EXPECT_EQ(te->twin->gcon, 1);
+      EXPECT_EQ(te->twin->edge, nullptr);
+      // The two p-curve images agree along the edge.
+      AG_TEDGE *tw = te->twin;
+      double d[2], e[2];
+      ag_crv_domain(te->pedge, d);
+      ag_crv_domain(tw->pedge, e);
+      for (int i = 0; i <= 8; i++) {
+        const double s = d[0] + (d[1] - d[0]) * i / 8.0;
+        double uv[2], S[3], E[3], uw[2], T[3];
+        ag_eval1_0(s, te->pedge, uv);
+        ag_eval2_0(uv[0], uv[1], x->srf, S);
+        ag_eval1_0(te->revedge ? -s : s, te->edge, E);
+        EXPECT_LT(ag_v_dist(S, E, 3), 1e-9);
+        // The twin runs the other way: its p-curve at the mirrored place.
+        const double r = e[0] + (e[1] - e[0]) * (8 - i) / 8.0;
+        ag_eval1_0(r, tw->pedge, uw);
+        ag_eval2_0(uw[0], uw[1], ag_te_face(tw)->srf, T);
+        EXPECT_LT(ag_v_dist(S, T, 3), 1e-9);
+      }
+      n++;
+    }
+  return n;
+}
+
+// Deletes a face ring after clearing every twin link.
+void FreeRing(AG_FACE *f) {
+  for (AG_FACE *x : Ring(f))
+    for (AG_TEDGE *te : FaceEdges(x)) te->twin = nullptr;
+  ag_db_faces(&f);
+}
+
+Pt3 At(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, double u, double v) {
+  Pt3 p;
+  for (int c = 0; c < 3; c++) p[c] = p00[c] + u * (p10[c] - p00[c]) + v * (p01[c] - p00[c]);
+  return p;
+}
+
+std::vector<double> V(const Pt3 &p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+// A straight cut from edge to edge gives one new face right after the
+// first, twinned along the cut; on a square, a quad tilted in space and
+// with a cut through a corner of the quad's domain.
+TEST(FaceSplit, LineAcrossPlanarFaces) {
+  struct Case {
+    const char *name;
+    Pt3 p00, p10, p01;
+    double u0, v0, u1, v1;  // the cut, in the face's parameters
+    double area0;           // parameter area of the first face after the cut
+  } cases[] = {
+      {"square vertical", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.5, -0.5, 0.5, 1.5, 0.5},
+      {"square slanted", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, -0.2, 0.1, 1.2, 0.5, -1},
+      {"tilted quad", {1, 2, 0}, {3, 2, 1}, {1, 5, 0.5}, 0.25, -1, 0.25, 2, -1},
+      {"quad horizontal", {0, 0, 0}, {2, 0, 1}, {0, 3, 0}, -1, 0.7, 2, 0.7, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AG_FACE *F = QuadFace(c.p00, c.p10, c.p01);
+    F->ftype = 3;
+    AG_CURVE *crv = Polyline({V(At(c.p00, c.p10, c.p01, c.u0, c.v0)),
+                              V(At(c.p00, c.p10, c.p01, c.u1, c.v1))});
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), 1);
+    EXPECT_EQ(status, 0);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    AG_FACE *G = faces[1];
+    EXPECT_EQ(F->next, G);
+    EXPECT_EQ(G->prev, F);
+    EXPECT_EQ(G->ftype, 3);
+    EXPECT_EQ(G->flipnorm, F->flipnorm);
+    EXPECT_NE(G->srf, F->srf);
+    ExpectValid(F);
+    EXPECT_EQ(CutPairs(F), 1);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+    EXPECT_GT(ParamArea(F), 0.0);
+    EXPECT_GT(ParamArea(G), 0.0);
+    if (c.area0 > 0) EXPECT_NEAR(ParamArea(F), c.area0, 1e-9);
+    ag_db_crv(&crv);
+    FreeRing(F);
+  }
+}
+
+// A closed curve inside gives a hole and an island face, whichever way it
+// runs; with a hole already there, a cut from the outer edge to the hole
+// bridges the two loops into one; an open curve inside becomes a slit.
+TEST(FaceSplit, ClosedOpenAndBridgingCurves) {
+  const double N[3] = {0, 0, 1}, c[3] = {0.5, 0.5, 0};
+  for (int ccw : {0, 1}) {
+    SCOPED_TRACE(ccw ? "counter-clockwise" : "clockwise");
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    int st = 0;
+    AG_CURVE *circ = ag_crv_circle_crn(c, 0.2, N, 3, &st);
+    ASSERT_NE(circ, nullptr);
+    if (ccw) ag_crv_reverse(circ);
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, circ, 1e-9, 1e-9, &status), 1);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(Loops(F).size(), 2u);
+    EXPECT_EQ(F->ob->next->btype, 1);
+    EXPECT_EQ(Loops(faces[1]).size(), 1u);
+    ExpectValid(F);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+    EXPECT_NEAR(ParamArea(faces[1]), M_PI * 0.04, 1e-4);
+    ag_db_crv(&circ);
+    FreeRing(F);
+  }
+  {
+    // From the outer edge into a hole: one bridged outer loop.
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    int st = 0;
+    AG_CURVE *circ = ag_crv_circle_crn(c, 0.2, N, 3, &st);
+    ASSERT_EQ(ag_face_trim_crv(circ, F, 1e-9, 1e-9, &st), 0);
+    const double before = ParamArea(F);
+    AG_CURVE *cut = Polyline({{0.5, -0.5, 0}, {0.5, 0.5, 0}});
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, cut, 1e-9, 1e-9, &status), 0);
+    EXPECT_EQ(Ring(F).size(), 1u);
+    ASSERT_EQ(Loops(F).size(), 1u);
+    EXPECT_EQ(F->ob->btype, 0);
+    EXPECT_EQ(ag_check(F), 0);
+    EXPECT_NEAR(ParamArea(F), before, 1e-9);
+    ag_db_crv(&circ);
+    ag_db_crv(&cut);
+    FreeRing(F);
+  }
+  {
+    // Open inside: a slit loop of the chain and its reverse.
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    AG_CURVE *cut = Polyline({{0.3, 0.3, 0}, {0.6, 0.4, 0}, {0.6, 0.7, 0}});
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, cut, 1e-9, 1e-9, &status), 0);
+    std::vector<AG_BOUNDARY *> loops = Loops(F);
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[1]->btype, 1);
+    EXPECT_EQ(ag_ring_count(loops[1]->te0), 4);
+    for (AG_TEDGE *te : FaceEdges(F))
+      if (te->owner == loops[1]) {
+        EXPECT_EQ(te->gcon, -2);
+        EXPECT_EQ(ag_te_face(te->twin), F);
+      }
+    EXPECT_EQ(ag_check(F->ob), 0);
+    ag_db_crv(&cut);
+    FreeRing(F);
+  }
+}
+
+// Curves that change nothing: outside the face, along its boundary, and
+// crossing it only at a corner.
+TEST(FaceSplit, CurvesThatChangeNothing) {
+  const Pts curves[] = {
+      {{2, 0, 0}, {3, 1, 0}},
+      {{0.2, 0, 0}, {0.8, 0, 0}},
+      {{-0.5, 0, 0}, {1.5, 0, 0}},
+      {{1, 0.2, 0}, {1, 0.9, 0}},
+  };
+  for (const Pts &p : curves) {
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    AG_CURVE *crv = Polyline(p);
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), -1) << p[0][0] << " " << p[0][1];
+    EXPECT_EQ(Ring(F).size(), 1u);
+    EXPECT_EQ(Loops(F).size(), 1u);
+    EXPECT_EQ(ag_ring_count(F->ob->te0), 4);
+    EXPECT_EQ(ag_check(F), 0);
+    ag_db_crv(&crv);
+    FreeRing(F);
+  }
+}
+
+// A ruling of a cylinder face from its bottom edge to its top edge cuts
+// it in two; the seam pair ends up in two faces, still twinned.
+TEST(FaceSplit, CylinderRuling) {
+  SrfPtr cyl = ReadSurface(CylinderSpec(1.0, 2.0));
+  ASSERT_TRUE(cyl);
+  AG_FACE *F = ag_face_from_srf(cyl.release());
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(ag_check(F), 0);
+  const double area = ParamArea(F);
+  const double a = 0.3;
+  AG_CURVE *crv = Polyline({{cos(a), sin(a), -0.5}, {cos(a), sin(a), 2.5}});
+  int status = 0;
+  EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), 1);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(Ring(F).size(), 2u);
+  ExpectValid(F);
+  EXPECT_NEAR(RingArea(F), area, 1e-9);
+  EXPECT_EQ(CutPairs(F), 1);
+  ag_db_crv(&crv);
+  FreeRing(F);
+}
+
+// A curve whose second inside piece crosses the first cut: that piece's
+// face is found only by a boundary edge through its start, and with both
+// ends on the boundary the split stops with status -1.  The first cut
+// stays made, and both faces remain valid.
+TEST(FaceSplit, StopAfterEarlierChainLeavesValidFaces) {
+  AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  AG_CURVE *crv = Polyline({{0.25, -0.5, 0},
+                            {0.25, 1.5, 0},
+                            {-0.5, 1.5, 0},
+                            {-0.5, 0.2, 0},
+                            {0.5, 0.5, 0},
+                            {-0.5, 0.8, 0}});
+  int status = 0;
+  EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), 0);
+  EXPECT_EQ(status, -1);
+  ASSERT_EQ(Ring(F).size(), 2u);
+  ExpectValid(F);
+  EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+  EXPECT_EQ(CutPairs(F), 1);
+  ag_db_crv(&crv);
+  FreeRing(F);
+}
+
+// Crossings closer than 1e-10 in curve parameter share one record, the
+// nearer one's data winning; a new parameter gets a record in order.
+TEST(FaceSplit, SegmentRecordsMerge) {
+  AG_CURVE *crv = Polyline({{0, 0, 0}, {1, 0, 0}});
+  AG_SPLIT_SEG *segs = ag_bld_split_seg(nullptr, nullptr, 0, 0, nullptr, 0, 0);
+  ASSERT_NE(ag_bld_split_seg(segs, nullptr, 1, 0, nullptr, 0, 0), nullptr);
+  AG_CCXD x[3] = {};
+  const double s[3] = {0.5, 0.5 + 5e-11, 0.25}, dist[3] = {1e-8, 1e-9, 0};
+  for (int k = 0; k < 3; k++) {
+    x[k].next = &x[(k + 1) % 3];
+    x[k].prev = &x[(k + 2) % 3];
+    x[k].s = s[k];
+    x[k].t = 0.1 * k;
+    x[k].dist = dist[k];
+    x[k].md_A_to_B = x[k].md_B_to_A = 1;
+    x[k].to = 1;
+  }
+  EXPECT_EQ(ag_split_segs_insert(crv, segs, x, 1e-6, nullptr), 2);
+  ASSERT_EQ(ag_ring_count(segs), 4);
+  const double want[4] = {0, 0.25, 0.5 + 5e-11, 1};
+  AG_SPLIT_SEG *r = segs;
+  for (int k = 0; k < 4; k++, r = r->next) EXPECT_DOUBLE_EQ(r->s, want[k]);
+  EXPECT_DOUBLE_EQ(segs->next->next->dist, 1e-9);
+  ag_db_split_segs(&segs);
+  EXPECT_EQ(segs, nullptr);
+  ag_db_crv(&crv);
+}
+
+namespace {
+struct Report {
+  int routine, error, category;
+};
+std::vector<Report> g_reports;
+int Recording(int routine, int error, int category, int, int *status) {
+  g_reports.push_back({routine, error, category});
+  if (status) *status = routine;
+  return routine;
+}
+}  // namespace
+
+// A shared cube edge split at its middle: both sides split, the parts
+// twinned crosswise with the pair's continuity; at an end nothing is
+// split; outside the domain the error is reported.
+TEST(FaceSplit, TeSplitAtPoint) {
+  ShellPtr sh(CubeShell());
+  AG_TEDGE *te = nullptr;
+  for (AG_TEDGE *t : ShellEdges(sh.get()))
+    if (t->edge && t->twin) {
+      te = t;
+      break;
+    }
+  ASSERT_NE(te, nullptr);
+  AG_TEDGE *tw = te->twin, *prev = te->prev;
+  double d[2];
+  ag_crv_domain(te->edge, d);
+  int status = 0;
+  EXPECT_EQ(ag_te_split_at_pt(d[0], te, 1e-6, &status), te->revedge ? te : prev);
+  EXPECT_EQ(ag_te_split_at_pt(d[1], te, 1e-6, &status), te->revedge ? prev : te);
+  const int gcon = ag_te_gcon(te, &status);
+  const double tm = 0.5 * (d[0] + d[1]);
+  EXPECT_EQ(ag_te_split_at_pt(tm, te, 1e-6, &status), te);
+  AG_TEDGE *n = te->next;
+  EXPECT_NE(n, tw);
+  EXPECT_EQ(te->twin, tw);
+  ASSERT_NE(n->twin, nullptr);
+  EXPECT_EQ(ag_te_face(n->twin), ag_te_face(tw));
+  for (AG_TEDGE *x : {te, n, tw, n->twin}) EXPECT_EQ(x->gcon, gcon);
+  double e[2];
+  ag_crv_domain(ag_te_edge(te), e);
+  EXPECT_NEAR(te->revedge ? e[0] : e[1], tm, 1e-12);
+  for (AG_FACE *f : Ring(sh->f)) EXPECT_EQ(ag_check(f), 0);
+  // The record of a point beyond the part te kept moves on.
+  AG_TE_AT_PT rec = {te, d[1]};
+  ag_te_split_pick_side(te, &rec);
+  EXPECT_EQ(rec.te, te->revedge ? te : n);
+  AG_ERROR_HOOK old = ag_error_hook;
+  ag_error_hook = Recording;
+  g_reports.clear();
+  status = 0;
+  EXPECT_EQ(ag_te_split_at_pt(d[1] + 1, te, 1e-6, &status), nullptr);
+  ag_error_hook = old;
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].routine, AG_ERR_TE_SPLIT_PT);
+  EXPECT_EQ(g_reports[0].error, 1);
+  EXPECT_EQ(g_reports[0].category, AG_ERR_CATEGORY_ALT);
+}
+
+// At the square's corner (1, 0), where the bottom edge arrives and the
+// right edge leaves, a chain leaving into the square is inside the
+// sector and one leaving outward is not; the lookup finds the bottom
+// edge only for the inside chain.
+TEST(FaceSplit, SectorTestAtCorner) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *bottom = F->ob->te0;
+  struct Case {
+    double x, y;
+    int want;
+  } cases[] = {{0.5, 0.5, 1}, {1.5, -0.5, 0}, {1.5, 0.5, 0}, {0.5, -0.5, 0}};
+  for (const Case &c : cases) {
+    AG_BOUNDARY *L = ag_bld_bnd(nullptr, nullptr, nullptr, -1, nullptr);
+    AG_TEDGE *t = ag_bld_te(nullptr, nullptr, L, Polyline({{1, 0, 0}, {c.x, c.y, 0}}), 0, 0, -1,
+                            1, Polyline({{1, 0}, {c.x, c.y}}), 0, nullptr);
+    L->te0 = t;
+    EXPECT_EQ(ag_te_sector_ok(bottom, t, 0), c.want) << c.x << " " << c.y;
+    int status = 0;
+    EXPECT_EQ(ag_face_te_ending_at(1, F.get(), t, 0, &status), c.want ? bottom : nullptr);
+    EXPECT_EQ(ag_face_te_ending_at(0, F.get(), t, 0, &status), bottom);
+    EXPECT_EQ(status, -1);
+    ag_db_bnd(&L);
+  }
+}
