@@ -50,6 +50,8 @@
  *               pieces, conic-shaped cubic segments
  *   ag_xres.h   intersection results: curve/curve, curve/surface,
  *               surface/surface and face/face headers and their records
+ *   ag_ffx.h    face/face segment nodes, face-pair nodes, the analytic
+ *               and planar face pairs
  *   ag_xcs.h    curve/surface intersection, lines and planes, parameter
  *               curves against planes, curves pulled onto surfaces
  *   ag_spa.h    surface patch trees, rays against surfaces
@@ -115,6 +117,7 @@
 #include "ag/ag_srf_type.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
+#include "ag/ag_ffx.h"
 #include "ag/ag_xfit.h"
 #include "ag/ag_xcc.h"
 #include "ag/ag_xss.h"
