@@ -1,4 +1,5 @@
-// Faces cut along curves on their surfaces: lines across planar squares
+// Faces cut along curves on their surfaces and along rings of
+// intersection segments: lines across planar squares
 // and quads, closed curves inside (islands), open curves (slits, bridges),
 // curves outside or along the boundary, a ruling of a cylinder, and the
 // edge operations at the chains' ends.  Every face a cut makes is checked
@@ -8,10 +9,13 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
+#include <algorithm>
 #include <vector>
 #include "ag/ag.h"
+#include "ag/ag_face_edit.h"
 #include "ag/ag_face_split.h"
 #include "ag/ag_te_join.h"
+#include "ag/ag_xff_split.h"
 #include "analytic_fixtures.h"
 #include "ag_test_util.h"
 #include "spline_fixtures.h"
@@ -27,6 +31,18 @@ AG_CURVE *Polyline(const Pts &p, int form = 0) {
   for (size_t k = 0; k + 1 < p.size(); k++)
     pieces.push_back(MakeLine((int)p[k].size(), p[k], p[k + 1], (double)k, k + 1.0));
   return MakeCurve((int)p[0].size(), pieces, form);
+}
+
+// The number of records of a ring.
+template <typename T>
+int Count(T *head) {
+  int n = 0;
+  T *x = head;
+  do {
+    n++;
+    x = x->next;
+  } while (x && x != head && n < 100);
+  return n;
 }
 
 std::vector<AG_FACE *> Ring(AG_FACE *f) {
@@ -166,7 +182,9 @@ TEST(FaceSplit, LineAcrossPlanarFaces) {
     EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
     EXPECT_GT(ParamArea(F), 0.0);
     EXPECT_GT(ParamArea(G), 0.0);
-    if (c.area0 > 0) EXPECT_NEAR(ParamArea(F), c.area0, 1e-9);
+    if (c.area0 > 0) {
+      EXPECT_NEAR(ParamArea(F), c.area0, 1e-9);
+    }
     ag_db_crv(&crv);
     FreeRing(F);
   }
@@ -225,7 +243,7 @@ TEST(FaceSplit, ClosedOpenAndBridgingCurves) {
     std::vector<AG_BOUNDARY *> loops = Loops(F);
     ASSERT_EQ(loops.size(), 2u);
     EXPECT_EQ(loops[1]->btype, 1);
-    EXPECT_EQ(ag_ring_count(loops[1]->te0), 4);
+    EXPECT_EQ(Count(loops[1]->te0), 4);
     for (AG_TEDGE *te : FaceEdges(F))
       if (te->owner == loops[1]) {
         EXPECT_EQ(te->gcon, -2);
@@ -253,7 +271,7 @@ TEST(FaceSplit, CurvesThatChangeNothing) {
     EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), -1) << p[0][0] << " " << p[0][1];
     EXPECT_EQ(Ring(F).size(), 1u);
     EXPECT_EQ(Loops(F).size(), 1u);
-    EXPECT_EQ(ag_ring_count(F->ob->te0), 4);
+    EXPECT_EQ(Count(F->ob->te0), 4);
     EXPECT_EQ(ag_check(F), 0);
     ag_db_crv(&crv);
     FreeRing(F);
@@ -323,7 +341,7 @@ TEST(FaceSplit, SegmentRecordsMerge) {
     x[k].to = 1;
   }
   EXPECT_EQ(ag_split_segs_insert(crv, segs, x, 1e-6, nullptr), 2);
-  ASSERT_EQ(ag_ring_count(segs), 4);
+  ASSERT_EQ(Count(segs), 4);
   const double want[4] = {0, 0.25, 0.5 + 5e-11, 1};
   AG_SPLIT_SEG *r = segs;
   for (int k = 0; k < 4; k++, r = r->next) EXPECT_DOUBLE_EQ(r->s, want[k]);
@@ -413,6 +431,170 @@ TEST(FaceSplit, SectorTestAtCorner) {
     EXPECT_EQ(ag_face_te_ending_at(1, F.get(), t, 0, &status), c.want ? bottom : nullptr);
     EXPECT_EQ(ag_face_te_ending_at(0, F.get(), t, 0, &status), bottom);
     EXPECT_EQ(status, -1);
+    ag_db_bnd(&L);
+  }
+}
+
+// ------------------------------------------------------------------------
+// Splitting along rings of intersection segments
+// ------------------------------------------------------------------------
+
+namespace {
+
+// A segment node on the unit square: a new edge owning the 3D line from
+// (u0, v0, 0) to (u1, v1, 0) over [0, 1] with the same p-curve, its ends
+// on the boundary edges o0 and o1 (or none) at the given parameters.
+AG_TEDL *SquareSeg(AG_TEDL *ring, double u0, double v0, double u1, double v1, AG_TEDGE *o0,
+                   double p0, AG_TEDGE *o1, double p1) {
+  AG_TEDGE *te = ag_bld_te(nullptr, nullptr, nullptr, Polyline({{u0, v0, 0}, {u1, v1, 0}}), 0,
+                           0, -1, 1, Polyline({{u0, v0}, {u1, v1}}), 0, nullptr);
+  AG_TEDL *n = ag_bld_tedl(ring, nullptr, 1, 2, te, 0, 0, 1, -1);
+  n->ote0 = o0;
+  n->sa0 = n->t0 = p0;
+  n->ote1 = o1;
+  n->sa1 = n->t1 = p1;
+  return n;
+}
+
+std::vector<double> CtrlPts(AG_CURVE *c) {
+  std::vector<double> v;
+  AG_SPLINE *bs = c->bs0;
+  for (int i = 0; i < c->nbs; i++, bs = bs->next)
+    for (AG_CNODE *x = bs->node0->prev ? bs->node0 : bs->node0; x; x = x->next) {
+      for (int k = 0; k < c->dim; k++) v.push_back(x->Pw[k]);
+      v.push_back(*x->t);
+    }
+  return v;
+}
+
+}  // namespace
+
+// Flipping two rings reverses every curve on its own domain and swaps the
+// ends' ids and tangency codes; flipping again restores everything.
+TEST(FaceSplitSegs, FlipTwiceRestores) {
+  AG_TEDGE *ta = ag_bld_te(nullptr, nullptr, nullptr, Polyline({{0, 0, 0}, {1, 2, 0}, {3, 2, 1}}),
+                           0, 0, -1, 1, Polyline({{0, 0}, {0.5, 1}, {1, 1}}), 0, nullptr);
+  AG_TEDGE *tb = ag_bld_te(nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 1,
+                           Polyline({{1, 0}, {0.2, 0.3}, {0, 1}}), 0, ta);
+  AG_TEDL *A = ag_bld_tedl(nullptr, nullptr, 7, 9, ta, 1, 2, 1, -1);
+  AG_TEDL *B = ag_bld_tedl(nullptr, nullptr, 7, 9, tb, 1, 2, -1, 1);
+  const std::vector<double> e = CtrlPts(ta->edge), pa = CtrlPts(ta->pedge), pb = CtrlPts(tb->pedge);
+  double P[3], d[2];
+  ag_xff_flip_segs(A, B);
+  ag_crv_end_pt(ta->edge, 0, P);
+  EXPECT_DOUBLE_EQ(P[0], 3);
+  ag_crv_domain(ta->edge, d);
+  EXPECT_DOUBLE_EQ(d[0], 0);
+  EXPECT_DOUBLE_EQ(d[1], 2);
+  EXPECT_EQ(A->V_id0, 9);
+  EXPECT_EQ(B->V_id0, 9);
+  EXPECT_EQ(A->ff_tan0, 2);
+  EXPECT_EQ(B->ff_tan1, 1);
+  ag_xff_flip_segs(A, B);
+  EXPECT_EQ(CtrlPts(ta->edge), e);
+  EXPECT_EQ(CtrlPts(ta->pedge), pa);
+  EXPECT_EQ(CtrlPts(tb->pedge), pb);
+  EXPECT_EQ(A->V_id0, 7);
+  EXPECT_EQ(A->V_id1, 9);
+  EXPECT_EQ(B->ff_tan0, 1);
+  EXPECT_EQ(B->ff_tan1, 2);
+  tb->twin = ta->twin = nullptr;
+  ag_db_tedl_ring(&A);
+  ag_db_tedl_ring(&B);
+}
+
+// A corner of more than 5 degrees at an interior knot is a crease, one of
+// less is not; a p-curve alone is judged through the surface.  The pair
+// is cut there, each part keeping its side.
+TEST(FaceSplitSegs, CreaseKnots) {
+  struct Case {
+    double turn_deg;
+    int want;
+  } cases[] = {{10, 1}, {4, 0}, {90, 1}};
+  for (const Case &c : cases) {
+    const double a = c.turn_deg * M_PI / 180;
+    AG_CURVE *crv = Polyline({{0, 0, 0}, {1, 0, 0}, {1 + cos(a), sin(a), 0}});
+    double t = -1;
+    EXPECT_EQ(ag_crv_crease_knot(crv, nullptr, nullptr, &t), c.want) << c.turn_deg;
+    if (c.want) {
+      EXPECT_DOUBLE_EQ(t, 1.0);
+    }
+    ag_db_crv(&crv);
+  }
+  FacePtr F(QuadFace({0, 0, 0}, {2, 0, 0}, {0, 1, 0}));
+  AG_CURVE *pc = Polyline({{0.1, 0.1}, {0.4, 0.1}, {0.4, 0.9}});
+  double t = -1;
+  EXPECT_EQ(ag_crv_crease_knot(nullptr, pc, F->srf, &t), 1);
+  EXPECT_DOUBLE_EQ(t, 1.0);
+  AG_CURVE *crv = Polyline({{0.2, 0.1, 0}, {0.8, 0.1, 0}, {0.8, 0.9, 0}});
+  AG_CURVE *c0 = nullptr, *p0 = nullptr;
+  ASSERT_EQ(ag_crv_pair_split(crv, pc, F->srf, 1.0, &c0, &p0), 1);
+  double d[2], Q[3], q[2];
+  ag_crv_domain(c0, d);
+  EXPECT_DOUBLE_EQ(d[1], 1.0);
+  ag_crv_end_pt(c0, 1, Q);
+  ag_crv_end_pt(p0, 1, q);
+  EXPECT_NEAR(Q[0], 0.8, 1e-12);
+  EXPECT_NEAR(q[0], 0.4, 1e-9);
+  EXPECT_NEAR(q[1], 0.1, 1e-9);
+  EXPECT_EQ(ag_crv_crease_knot(crv, nullptr, nullptr, &t), 0);
+  for (AG_CURVE *x : {crv, pc, c0, p0}) ag_db_crv(&x);
+}
+
+// A segment from one boundary point to another splits the face in two,
+// twinned along the cut; one ending at boundary vertices (within 1e-10 of
+// the boundary p-curves' ends) splits no boundary edge.
+TEST(FaceSplitSegs, SegmentAcrossSquare) {
+  struct Case {
+    const char *name;
+    double u0, v0, u1, v1;
+    int bottom_at, top_at;  // boundary edge indices (0 bottom, 1 right, 2 top, 3 left)
+    double p0, p1;
+    size_t edges0, edges1;  // edges of the two faces afterwards
+  } cases[] = {
+      {"middle", 0.5, 0, 0.5, 1, 0, 2, 0.5, 0.5, 4, 4},
+      {"corners", 0, 0, 1, 1, 0, 1, 1e-11, 1 - 1e-11, 3, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    std::vector<AG_TEDGE *> b = FaceEdges(F);
+    AG_TEDL *ring = SquareSeg(nullptr, c.u0, c.v0, c.u1, c.v1, b[c.bottom_at], c.p0,
+                              b[c.top_at], c.p1);
+    int nf = -5, cuts = -5, status = 0;
+    EXPECT_EQ(ag_face_split_segs(F, 1e-6, ring, 0, &nf, &cuts, &status), 1);
+    EXPECT_EQ(nf, 1);
+    EXPECT_EQ(cuts, 0);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    std::vector<size_t> counts = {FaceEdges(faces[0]).size(), FaceEdges(faces[1]).size()};
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts[0], std::min(c.edges0, c.edges1));
+    EXPECT_EQ(counts[1], std::max(c.edges0, c.edges1));
+    ExpectValid(F);
+    EXPECT_EQ(CutPairs(F), 1);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+    ag_db_tedl_ring(&ring);
+    FreeRing(F);
+  }
+}
+
+// The parameter-plane sector test at the corner (1, 0) of the square,
+// with directions along the sides resolved by the reference direction.
+TEST(FaceSplitSegs, SectorTest2) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *bottom = F->ob->te0;
+  struct Case {
+    double x, y;
+    int end, want;
+  } cases[] = {{0.5, 0.5, 0, 1}, {1.5, -0.5, 0, 0}, {0.5, 0.5, 1, 1}, {1.5, 0.5, 1, 0}};
+  for (const Case &c : cases) {
+    AG_BOUNDARY *L = ag_bld_bnd(nullptr, nullptr, nullptr, -1, nullptr);
+    Pts uv = c.end ? Pts{{c.x, c.y}, {1, 0}} : Pts{{1, 0}, {c.x, c.y}};
+    AG_TEDGE *t = ag_bld_te(nullptr, nullptr, L, nullptr, 0, 0, -1, 1, Polyline(uv), 0, nullptr);
+    L->te0 = t;
+    EXPECT_EQ(ag_te_sector_ok2(bottom, t, c.end), c.want) << c.x << " " << c.y << " " << c.end;
+    EXPECT_EQ(ag_face_te_ending_at2(F.get(), t, c.end, 1), bottom);
     ag_db_bnd(&L);
   }
 }
