@@ -8,11 +8,25 @@
 #include "ag_o_crv.h"
 #include "ag_o_topo.h"
 #include "ag/ag_face_edit.h"
+#include "ag/ag_crv_build.h"
 #include "ag/ag_face_split.h"
+#include "ag/ag_invert.h"
 #include "ag/ag_topo_ops.h"
 
 static int report(int routine, int error, int category, int *status) {
   return ag_error_hook(routine, error, category, AG_ERR_SEVERE, status);
+}
+
+/* The parameter on te's p-curve of the point of the 3D curve at t, by
+ * inverting it onto te's surface and projecting that onto the p-curve:
+ * the fallback when the p-curve's parameters do not follow the edge's. */
+static int pcrv_param_at(AG_TEDGE *te, AG_CURVE *edge, double t, double *s) {
+  AG_FACE *face = ag_te_face(te);
+  double X[3], uv[2] = {0, 0};
+  int st = 0;
+  if (!face || !face->srf || !te->pedge || ag_eval1_0(t, edge, X) < 0) return 0;
+  if (ag_pt_on_bs_srf(face->srf, X, uv, &st) != 1 || st) return 0;
+  return ag_crv_pt_proj(te->pedge, uv, s, &st) == 1 && !st;
 }
 
 AG_TEDGE *ag_te_split_at_pt(double t, AG_TEDGE *te, double tol, int *status) {
@@ -35,7 +49,9 @@ AG_TEDGE *ag_te_split_at_pt(double t, AG_TEDGE *te, double tol, int *status) {
   const int gcon = ag_te_gcon(te, &st);
   AG_TEDGE *tw = te->twin;
   double s1 = 0, s2 = 0;
-  if (ag_te_pcrv_params(te, t, &s1, tw ? &s2 : nullptr) != 0) return nullptr;
+  if (ag_te_pcrv_params(te, t, &s1, tw ? &s2 : nullptr) != 0 &&
+      (!pcrv_param_at(te, edge, t, &s1) || (tw && !pcrv_param_at(tw, edge, t, &s2))))
+    return nullptr;
   if (ag_te_split_at(te, s1, t, s2) != 0) return nullptr;
   AG_TEDGE *parts[4] = {te, te->next, tw, tw ? te->next->twin : nullptr};
   for (AG_TEDGE *x : parts)

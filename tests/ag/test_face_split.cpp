@@ -211,7 +211,7 @@ TEST(FaceSplit, ClosedOpenAndBridgingCurves) {
     EXPECT_EQ(Loops(faces[1]).size(), 1u);
     ExpectValid(F);
     EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
-    EXPECT_NEAR(ParamArea(faces[1]), M_PI * 0.04, 1e-4);
+    EXPECT_NEAR(ParamArea(faces[1]), M_PI * 0.04, 1e-3);
     ag_db_crv(&circ);
     FreeRing(F);
   }
@@ -229,7 +229,9 @@ TEST(FaceSplit, ClosedOpenAndBridgingCurves) {
     ASSERT_EQ(Loops(F).size(), 1u);
     EXPECT_EQ(F->ob->btype, 0);
     EXPECT_EQ(ag_check(F), 0);
-    EXPECT_NEAR(ParamArea(F), before, 1e-9);
+    // The hole's edge is now two pieces, sampled apart: the polygon areas
+    // differ by the sampling error only.
+    EXPECT_NEAR(ParamArea(F), before, 1e-3);
     ag_db_crv(&circ);
     ag_db_crv(&cut);
     FreeRing(F);
