@@ -581,6 +581,53 @@ TEST(FaceSplitSegs, SegmentAcrossSquare) {
   }
 }
 
+// A closed segment inside the face touches no boundary: it becomes a hole
+// of one face and the outer loop of an island face; the face keeps the
+// side the segment's edge runs along (the hole for a clockwise circle, the
+// island for a counter-clockwise one).  An open segment inside becomes a
+// slit, which makes no face and one cut pair.
+TEST(FaceSplitSegs, ClosedAndOpenSegmentsInside) {
+  const double N[3] = {0, 0, 1}, c[3] = {0.5, 0.5, 0};
+  for (int ccw : {0, 1}) {
+    SCOPED_TRACE(ccw ? "counter-clockwise" : "clockwise");
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    int st = 0;
+    AG_CURVE *e = ag_crv_circle_crn(c, 0.25, N, 3, &st);
+    AG_CURVE *p = ag_crv_circle_crn(c, 0.25, N, 2, &st);
+    ASSERT_TRUE(e && p);
+    if (ccw) {
+      ag_crv_reverse(e);
+      ag_crv_reverse(p);
+    }
+    AG_TEDGE *te = ag_bld_te(nullptr, nullptr, nullptr, e, 0, 0, -1, 1, p, 0, nullptr);
+    AG_TEDL *ring = ag_bld_tedl(nullptr, nullptr, 3, 3, te, 0, 0, 1, -1);
+    int nf = 0, cuts = 0, status = 0;
+    EXPECT_EQ(ag_face_split_segs(F, 1e-6, ring, 0, &nf, &cuts, &status), 1);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    AG_FACE *holed = ccw ? faces[1] : F, *island = ccw ? F : faces[1];
+    EXPECT_EQ(Loops(holed).size(), 2u);
+    EXPECT_EQ(Loops(island).size(), 1u);
+    ExpectValid(F);
+    EXPECT_NEAR(ParamArea(island), M_PI / 16, 1e-3);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-12);
+    EXPECT_EQ(CutPairs(F), 1);
+    ag_db_tedl_ring(&ring);
+    FreeRing(F);
+  }
+  AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  AG_TEDL *ring = SquareSeg(nullptr, 0.2, 0.3, 0.6, 0.5, nullptr, 0, nullptr, 0);
+  int nf = -1, cuts = -1, status = 0;
+  EXPECT_EQ(ag_face_split_segs(F, 1e-6, ring, 0, &nf, &cuts, &status), 0);
+  EXPECT_EQ(nf, 0);
+  EXPECT_EQ(cuts, 1);
+  ASSERT_EQ(Loops(F).size(), 2u);
+  EXPECT_EQ(F->ob->next->btype, 1);
+  EXPECT_EQ(Count(F->ob->next->te0), 2);
+  ag_db_tedl_ring(&ring);
+  FreeRing(F);
+}
+
 // The parameter-plane sector test at the corner (1, 0) of the square,
 // with directions along the sides resolved by the reference direction.
 TEST(FaceSplitSegs, SectorTest2) {
