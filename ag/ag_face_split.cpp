@@ -340,6 +340,27 @@ static int face_contains(AG_FACE *f, double u, double v) {
   return ag_pt_in_bnds(u, v, f->ob, &on) == 1;
 }
 
+AG_FACE *ag_faces_holding_uv(AG_FACE *face, int n, const double *uv, int *way) {
+  *way = 0;
+  AG_FACE *f = face;
+  for (int k = 0; f && k <= n; k++, f = f->next)
+    if (face_contains(f, uv[0], uv[1])) {
+      *way = 1;
+      return f;
+    }
+  f = face;
+  for (int k = 0; f && k <= n; k++, f = f->next) {
+    double sd[4];
+    if (ag_srf_domain(f->srf, sd) != 0) continue;
+    const double du = AG_SPLIT_SIDE_STEP * (sd[2] - sd[0]);
+    if (face_contains(f, uv[0] - du, uv[1]) && face_contains(f, uv[0] + du, uv[1])) {
+      *way = 2;
+      return f;
+    }
+  }
+  return nullptr;
+}
+
 /* The face among face and the n faces after it that holds the chain. */
 static AG_FACE *chain_face(AG_FACE *face, int n, AG_BOUNDARY *L, const double *S, int *how,
                            int *status) {
@@ -353,21 +374,11 @@ static AG_FACE *chain_face(AG_FACE *face, int n, AG_BOUNDARY *L, const double *S
   if (!c->pedge || ag_crv_domain(c->pedge, pd) != 0 ||
       ag_eval1_0(0.5 * (pd[0] + pd[1]), c->pedge, uv) < 0)
     return nullptr;
-  AG_FACE *f = face;
-  for (int k = 0; k <= n; k++, f = f->next)
-    if (face_contains(f, uv[0], uv[1])) {
-      *how = FOUND_MIDDLE;
-      return f;
-    }
-  f = face;
-  for (int k = 0; k <= n; k++, f = f->next) {
-    double sd[4];
-    if (ag_srf_domain(f->srf, sd) != 0) continue;
-    const double du = AG_SPLIT_SIDE_STEP * (sd[2] - sd[0]);
-    if (face_contains(f, uv[0] - du, uv[1]) && face_contains(f, uv[0] + du, uv[1])) {
-      *how = FOUND_SIDES;
-      return f;
-    }
+  int way = 0;
+  AG_FACE *f = ag_faces_holding_uv(face, n, uv, &way);
+  if (f) {
+    *how = way == 1 ? FOUND_MIDDLE : FOUND_SIDES;
+    return f;
   }
   f = face;
   for (int k = 0; k <= n; k++, f = f->next) {

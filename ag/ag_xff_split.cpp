@@ -22,8 +22,6 @@
 
 /* Converts radians to degrees for ag_rotate. */
 #define AG_XFF_DEG_PER_RAD 57.29577951308232
-/* The second face lookup steps this fraction of the u range sideways. */
-#define AG_XFF_SIDE_STEP 0.001
 /* The face lookup samples the segment's p-curve this far along. */
 #define AG_XFF_LOOKUP_AT 0.375
 
@@ -569,23 +567,11 @@ static AG_FACE *tedl_face_of(AG_FACE *face, int n, AG_TEDL *node, int *how) {
   dom(node->te->pedge, d);
   if (ag_eval1_0(d[0] + AG_XFF_LOOKUP_AT * (d[1] - d[0]), node->te->pedge, uv) < 0)
     return nullptr;
-  int on = 0;
-  AG_FACE *f = face;
-  for (int k = 0; k <= n; k++, f = f->next)
-    if (ag_pt_in_bnds(uv[0], uv[1], f->ob, &on) == 1) {
-      *how = BY_MIDDLE;
-      return f;
-    }
-  f = face;
-  for (int k = 0; k <= n; k++, f = f->next) {
-    double sd[4];
-    if (ag_srf_domain(f->srf, sd) != 0) continue;
-    const double du = AG_XFF_SIDE_STEP * (sd[2] - sd[0]);
-    if (ag_pt_in_bnds(uv[0] - du, uv[1], f->ob, &on) == 1 &&
-        ag_pt_in_bnds(uv[0] + du, uv[1], f->ob, &on) == 1) {
-      *how = BY_SIDES;
-      return f;
-    }
+  int way = 0;
+  AG_FACE *f = ag_faces_holding_uv(face, n, uv, &way);
+  if (f) {
+    *how = way == 1 ? BY_MIDDLE : BY_SIDES;
+    return f;
   }
   AG_CURVE *c = ag_te_edge(node->te);
   if (!c) return nullptr;

@@ -94,6 +94,13 @@ int ag_split_face_loops(AG_FACE *face, AG_SPLIT_SEG *segs, int *nfaces, int *nbr
  * built). */
 int ag_face_split(AG_FACE *face, AG_CURVE *crv, double tol, double petol, int *status);
 
+/* The face that holds the parameter point uv, among the face and the n
+ * faces after it in its ring: the first whose loops hold uv (*way 1),
+ * else the first whose loops hold both points a thousandth of its u range
+ * to either side of uv (*way 2, for a point on an edge between faces);
+ * null with *way 0 when none does. */
+AG_FACE *ag_faces_holding_uv(AG_FACE *face, int n, const double *uv, int *way);
+
 /* Splits the boundary edge te and its twin at the parameter t of its 3D
  * curve (own or twin's); the parts stay twins with the pair's continuity
  * code.  The edge of te's loop that now ends at that point: te after a
