@@ -43,6 +43,9 @@
  *               slits, bridges, loop cuts, islands
  *   ag_face_split.h a face cut along a curve on its surface: segment
  *               rings, chains, boundary edges split at a point
+ *   ag_xff_split.h a face cut along rings of intersection segments,
+ *               their reversal, crease cuts, the parameter-plane sector
+ *               test
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
@@ -118,6 +121,7 @@
 #include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_ffx.h"
+#include "ag/ag_xff_split.h"
 #include "ag/ag_xfit.h"
 #include "ag/ag_xcc.h"
 #include "ag/ag_xss.h"
