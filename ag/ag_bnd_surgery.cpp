@@ -2,11 +2,13 @@
  * face, together with its reverse, into the face's loops: the reverse
  * chain, the splice that joins edge rings snapping the p-curve ends that
  * meet, the ring exchange of two loops, a slit into a loop, a slit loop
- * of its own, the bridge of two loops into one and an island face with
- * its hole.  The split option says whether new faces get their surface
- * cut down to the box of their first loop. */
+ * of its own, the bridge of two loops into one, the cut of one loop into
+ * two that makes a new face, and an island face with its hole.  The
+ * split option says whether new faces get their surface cut down to the
+ * box of their first loop. */
 #include "ag_o_crv.h"
 #include "ag_o_topo.h"
+#include "ag/ag_bnd_orient.h"
 #include "ag/ag_te_join.h"
 
 static int g_split_mode = 0;

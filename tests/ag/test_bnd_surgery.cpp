@@ -219,6 +219,50 @@ TEST(BndSurgery, BridgeTwoHoles) {
   Untwin(h1);
 }
 
+// A diagonal chain from the corner (1, 0) to the corner (0, 1) cuts the
+// square's loop in two: both faces get counter-clockwise outer loops, the
+// new face follows the first, and the cut pair becomes smooth (gcon 1).
+// Here the first loop comes out counter-clockwise, so both modes exchange
+// the rings: the first face keeps the ring that ends with the chain.
+TEST(BndSurgery, CutLoopMakesNewFace) {
+  for (int mode : {0, 1}) {
+    FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    AG_BOUNDARY *ob = F->ob;
+    AG_TEDGE *tS = ob->te0;              // ends at (1, 0)
+    AG_TEDGE *tE = ob->te0->next->next;  // ends at (0, 1)
+    AG_BOUNDARY *chain = PolyLoop({{1, 0}, {0, 1}}, -1, true);
+    AG_BOUNDARY *rchain = ag_bnd_reverse_twin(chain);
+    AG_TEDGE *c = chain->te0, *r = rchain->te0;
+    int status = 0;
+    ASSERT_EQ(ag_face_cut_loop_opt(mode, chain, rchain, tS, tE, 0, &status), 1);
+    AG_FACE *G = F->next;
+    ASSERT_NE(G, F.get());
+    EXPECT_EQ(G->prev, F.get());
+    EXPECT_EQ(G->next, F.get());
+    EXPECT_EQ(LoopCount(F.get()), 1);
+    EXPECT_EQ(LoopCount(G), 1);
+    for (AG_FACE *f : {F.get(), G}) {
+      EXPECT_EQ(f->ob->btype, 0);
+      EXPECT_EQ(ag_bnd_sense(f->ob), 1);
+      EXPECT_EQ(Ring(f->ob).size(), 3u);
+      ExpectHeadToTail(f->ob);
+      EXPECT_EQ(ag_check(f), 0);
+    }
+    EXPECT_EQ(c->gcon, 1);
+    EXPECT_EQ(r->gcon, 1);
+    EXPECT_NE(ag_te_face(c), ag_te_face(r));
+    EXPECT_EQ(ag_te_face(c), F.get());
+    EXPECT_EQ(chain->te0, nullptr);
+    EXPECT_EQ(rchain->te0, nullptr);
+    ag_db_bnd(&chain);
+    ag_db_bnd(&rchain);
+    c->twin = r->twin = nullptr;
+    F->next = F->prev = F.get();
+    G->next = G->prev = G;
+    ag_db_face(&G);
+  }
+}
+
 TEST(BndSurgery, IslandTakesInnerHole) {
   for (int option : {0, 1}) {
     FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));

@@ -40,7 +40,12 @@
  *   ag_cp_map.h control-point maps of surfaces, point lists from arrays,
  *               generic ring nodes
  *   ag_te_join.h twin links and loop surgery: reverse chains, splices,
- *               slits, bridges, islands
+ *               slits, bridges, loop cuts, islands
+ *   ag_face_split.h a face cut along a curve on its surface: segment
+ *               rings, chains, boundary edges split at a point
+ *   ag_xff_split.h a face cut along rings of intersection segments,
+ *               their reversal, crease cuts, the parameter-plane sector
+ *               test
  *   ag_crv_build.h line and circle queries, circles and arcs, point
  *               projection, integration, length, conic spans, corners,
  *               curve point drag
@@ -110,6 +115,7 @@
 #include "ag/ag_te_join.h"
 #include "ag/ag_bnd_orient.h"
 #include "ag/ag_trim.h"
+#include "ag/ag_face_split.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_iter.h"
 #include "ag/ag_srf_spec.h"
@@ -117,6 +123,7 @@
 #include "ag/ag_invert.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_ffx.h"
+#include "ag/ag_xff_split.h"
 #include "ag/ag_xfit.h"
 #include "ag/ag_xcc.h"
 #include "ag/ag_xss.h"

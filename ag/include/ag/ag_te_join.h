@@ -101,6 +101,24 @@ int ag_face_add_slit_loop(AG_FACE *face, AG_BOUNDARY *chain, AG_BOUNDARY *rchain
  * first.  tE's loop record is deleted; the chain records are left
  * without edges. */
 int ag_bnd_bridge_loops(AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS, AG_TEDGE *tE);
+/* Cuts the loop A of tS (tS ends at the chain's start, tE, in the same
+ * loop, at its end) in two along the chain and its reverse and makes a
+ * new face G right after A's face F, on a copy of its surface with its
+ * owner, flipnorm and ftype.  A keeps tS's successor .. tE followed by the
+ * reverse chain (only the reverse when tS is tE; chain and reverse change
+ * roles then when the chain is counter-clockwise); G's one loop holds
+ * tE's successor .. tS followed by the chain.  Both get their orientation
+ * as btype; mode 0 exchanges the two rings when A's came out
+ * counter-clockwise (so a hole stays with F), mode 1 always.  In mode 0
+ * F's holes that start inside G's loop move to G.  With option 1 both
+ * surfaces are cut down to the box of their first loop.  The cut pairs of
+ * A whose twins now lie in another loop get gcon 1.  1; 0 for bad input
+ * (tS and tE in different loops) or a failed copy (nothing changed).
+ * ag_face_cut_loop takes the option from ag_f_split_mode. */
+int ag_face_cut_loop_opt(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                         AG_TEDGE *tE, int option, int *status);
+int ag_face_cut_loop(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
+                     AG_TEDGE *tE, int *status);
 /* Adds the closed chain hole as a hole of the face and makes a new face
  * right after it, on a copy of its surface with its owner, flipnorm and
  * ftype, whose only loop is outer; the face's other holes that start
@@ -112,29 +130,6 @@ int ag_bnd_bridge_loops(AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS, A
 int ag_face_add_island_opt(AG_FACE *face, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int option,
                            int *status);
 int ag_face_add_island(AG_FACE *face, AG_BOUNDARY *hole, AG_BOUNDARY *outer, int *status);
-
-/* Cuts the loop A of tS in two along the chain and its reverse; tS ends
- * at the chain's start S and tE, in the same loop, at its end E (tS equal
- * to tE: a closed chain touching the loop at one point, whose
- * counter-clockwise one of chain and reverse then closes the new part).
- * A keeps tS's successor ... tE with the reverse chain, a new loop B
- * takes tE's successor ... tS with the chain; both get their orientation
- * as btype.  Mode 0 exchanges the two rings when A's runs
- * counter-clockwise, mode 1 always, so that B (in mode 0 a
- * counter-clockwise ring) becomes the only loop of a new face right
- * after A's face on a copy of its surface, with its owner, flipnorm and
- * ftype.  In mode 0 the face's other holes that start inside B move to
- * the new face.  With option 1 both surfaces are cut down to the box of
- * their first loop; the face boxes follow the surfaces.  Cut pairs
- * (gcon -2) that now lie in different loops get gcon 1.  The chain
- * records are left without edges.  1; 0 for bad input (tS and tE in
- * different loops, no face or surface) or a failed copy or allocation
- * (nothing changed).  ag_face_cut_loop takes the option from
- * ag_f_split_mode. */
-int ag_face_cut_loop_opt(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
-                         AG_TEDGE *tE, int option, int *status);
-int ag_face_cut_loop(int mode, AG_BOUNDARY *chain, AG_BOUNDARY *rchain, AG_TEDGE *tS,
-                     AG_TEDGE *tE, int *status);
 
 /* ------------------------------------------------------------------------
  * Common parts of two edges and the joins built on them

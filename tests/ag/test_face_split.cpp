@@ -1,0 +1,649 @@
+// Faces cut along curves on their surfaces and along rings of
+// intersection segments: lines across planar squares
+// and quads, closed curves inside (islands), open curves (slits, bridges),
+// curves outside or along the boundary, a ruling of a cylinder, and the
+// edge operations at the chains' ends.  Every face a cut makes is checked
+// with ag_check, the parameter-plane areas of the pieces (shoelace on
+// dense p-curve samples) must add up to the original's, and the edges
+// along a cut must be twins with continuity 1.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
+#include <algorithm>
+#include <vector>
+#include "ag/ag.h"
+#include "ag/ag_face_edit.h"
+#include "ag/ag_face_split.h"
+#include "ag/ag_te_join.h"
+#include "ag/ag_xff_split.h"
+#include "analytic_fixtures.h"
+#include "ag_test_util.h"
+#include "spline_fixtures.h"
+#include "topo_fixtures.h"
+
+namespace {
+
+typedef std::vector<std::vector<double>> Pts;
+
+// A curve of straight pieces through the points, piece k over [k, k + 1].
+AG_CURVE *Polyline(const Pts &p, int form = 0) {
+  std::vector<AG_SPLINE *> pieces;
+  for (size_t k = 0; k + 1 < p.size(); k++)
+    pieces.push_back(MakeLine((int)p[k].size(), p[k], p[k + 1], (double)k, k + 1.0));
+  return MakeCurve((int)p[0].size(), pieces, form);
+}
+
+// The number of records of a ring.
+template <typename T>
+int Count(T *head) {
+  int n = 0;
+  T *x = head;
+  do {
+    n++;
+    x = x->next;
+  } while (x && x != head && n < 100);
+  return n;
+}
+
+std::vector<AG_FACE *> Ring(AG_FACE *f) {
+  std::vector<AG_FACE *> v;
+  AG_FACE *x = f;
+  do {
+    v.push_back(x);
+    x = x->next;
+  } while (x && x != f && v.size() < 50);
+  return v;
+}
+
+std::vector<AG_BOUNDARY *> Loops(AG_FACE *f) {
+  std::vector<AG_BOUNDARY *> v;
+  AG_BOUNDARY *b = f->ob;
+  do {
+    v.push_back(b);
+    b = b->next;
+  } while (b && b != f->ob && v.size() < 50);
+  return v;
+}
+
+// The signed parameter-plane area of the face's loops: shoelace over 64
+// samples of every p-curve.
+double ParamArea(AG_FACE *f) {
+  double a = 0;
+  for (AG_TEDGE *te : FaceEdges(f)) {
+    double d[2], p[2], q[2];
+    ag_crv_domain(te->pedge, d);
+    ag_eval1_0(d[0], te->pedge, p);
+    for (int i = 1; i <= 64; i++) {
+      ag_eval1_0(d[0] + (d[1] - d[0]) * i / 64.0, te->pedge, q);
+      a += 0.5 * (p[0] * q[1] - q[0] * p[1]);
+      p[0] = q[0];
+      p[1] = q[1];
+    }
+  }
+  return a;
+}
+
+double RingArea(AG_FACE *f) {
+  double a = 0;
+  for (AG_FACE *x : Ring(f)) a += ParamArea(x);
+  return a;
+}
+
+// Every face of the ring passes ag_check.
+void ExpectValid(AG_FACE *f) {
+  for (AG_FACE *x : Ring(f)) EXPECT_EQ(ag_check(x), 0) << "face " << x;
+}
+
+// The edges of the ring that are twinned across two faces with
+// continuity 1, each pair once, checked to run opposite ways with matching
+// images and one owner of the 3D curve.
+int CutPairs(AG_FACE *f) {
+  int n = 0;
+  for (AG_FACE *x : Ring(f))
+    for (AG_TEDGE *te : FaceEdges(x)) {
+      if (!te->twin || ag_te_face(te->twin) == x || te->gcon != 1 || !te->edge) continue;
+      EXPECT_EQ(te->twin->twin, te);
+      EXPECT_EQ(te->twin->gcon, 1);
+      EXPECT_EQ(te->twin->edge, nullptr);
+      // The two p-curve images agree along the edge.
+      AG_TEDGE *tw = te->twin;
+      double d[2], e[2];
+      ag_crv_domain(te->pedge, d);
+      ag_crv_domain(tw->pedge, e);
+      for (int i = 0; i <= 8; i++) {
+        const double s = d[0] + (d[1] - d[0]) * i / 8.0;
+        double uv[2], S[3], E[3], uw[2], T[3];
+        ag_eval1_0(s, te->pedge, uv);
+        ag_eval2_0(uv[0], uv[1], x->srf, S);
+        ag_eval1_0(te->revedge ? -s : s, te->edge, E);
+        EXPECT_LT(ag_v_dist(S, E, 3), 1e-9);
+        // The twin runs the other way: its p-curve at the mirrored place.
+        const double r = e[0] + (e[1] - e[0]) * (8 - i) / 8.0;
+        ag_eval1_0(r, tw->pedge, uw);
+        ag_eval2_0(uw[0], uw[1], ag_te_face(tw)->srf, T);
+        EXPECT_LT(ag_v_dist(S, T, 3), 1e-9);
+      }
+      n++;
+    }
+  return n;
+}
+
+// Deletes a face ring after clearing every twin link.
+void FreeRing(AG_FACE *f) {
+  for (AG_FACE *x : Ring(f))
+    for (AG_TEDGE *te : FaceEdges(x)) te->twin = nullptr;
+  ag_db_faces(&f);
+}
+
+Pt3 At(const Pt3 &p00, const Pt3 &p10, const Pt3 &p01, double u, double v) {
+  Pt3 p;
+  for (int c = 0; c < 3; c++) p[c] = p00[c] + u * (p10[c] - p00[c]) + v * (p01[c] - p00[c]);
+  return p;
+}
+
+std::vector<double> V(const Pt3 &p) { return {p[0], p[1], p[2]}; }
+
+}  // namespace
+
+// A straight cut from edge to edge gives one new face right after the
+// first, twinned along the cut; on a square, a quad tilted in space and
+// with a cut through a corner of the quad's domain.
+TEST(FaceSplit, LineAcrossPlanarFaces) {
+  struct Case {
+    const char *name;
+    Pt3 p00, p10, p01;
+    double u0, v0, u1, v1;  // the cut, in the face's parameters
+    double area0;           // parameter area of the first face after the cut
+  } cases[] = {
+      {"square vertical", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.5, -0.5, 0.5, 1.5, 0.5},
+      {"square slanted", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, -0.2, 0.1, 1.2, 0.5, -1},
+      {"tilted quad", {1, 2, 0}, {3, 2, 1}, {1, 5, 0.5}, 0.25, -1, 0.25, 2, -1},
+      {"quad horizontal", {0, 0, 0}, {2, 0, 1}, {0, 3, 0}, -1, 0.7, 2, 0.7, -1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AG_FACE *F = QuadFace(c.p00, c.p10, c.p01);
+    F->ftype = 3;
+    AG_CURVE *crv = Polyline({V(At(c.p00, c.p10, c.p01, c.u0, c.v0)),
+                              V(At(c.p00, c.p10, c.p01, c.u1, c.v1))});
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), 1);
+    EXPECT_EQ(status, 0);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    AG_FACE *G = faces[1];
+    EXPECT_EQ(F->next, G);
+    EXPECT_EQ(G->prev, F);
+    EXPECT_EQ(G->ftype, 3);
+    EXPECT_EQ(G->flipnorm, F->flipnorm);
+    EXPECT_NE(G->srf, F->srf);
+    ExpectValid(F);
+    EXPECT_EQ(CutPairs(F), 1);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+    EXPECT_GT(ParamArea(F), 0.0);
+    EXPECT_GT(ParamArea(G), 0.0);
+    if (c.area0 > 0) {
+      EXPECT_NEAR(ParamArea(F), c.area0, 1e-9);
+    }
+    ag_db_crv(&crv);
+    FreeRing(F);
+  }
+}
+
+// A closed curve inside gives a hole and an island face, whichever way it
+// runs; with a hole already there, a cut from the outer edge to the hole
+// bridges the two loops into one; an open curve inside becomes a slit.
+TEST(FaceSplit, ClosedOpenAndBridgingCurves) {
+  const double N[3] = {0, 0, 1}, c[3] = {0.5, 0.5, 0};
+  for (int ccw : {0, 1}) {
+    SCOPED_TRACE(ccw ? "counter-clockwise" : "clockwise");
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    int st = 0;
+    AG_CURVE *circ = ag_crv_circle_crn(c, 0.2, N, 3, &st);
+    ASSERT_NE(circ, nullptr);
+    if (ccw) ag_crv_reverse(circ);
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, circ, 1e-9, 1e-9, &status), 1);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_EQ(Loops(F).size(), 2u);
+    EXPECT_EQ(F->ob->next->btype, 1);
+    EXPECT_EQ(Loops(faces[1]).size(), 1u);
+    ExpectValid(F);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+    EXPECT_NEAR(ParamArea(faces[1]), M_PI * 0.04, 1e-3);
+    ag_db_crv(&circ);
+    FreeRing(F);
+  }
+  {
+    // From the outer edge into a hole: one bridged outer loop.
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    int st = 0;
+    AG_CURVE *circ = ag_crv_circle_crn(c, 0.2, N, 3, &st);
+    ASSERT_EQ(ag_face_trim_crv(circ, F, 1e-9, 1e-9, &st), 0);
+    const double before = ParamArea(F);
+    AG_CURVE *cut = Polyline({{0.5, -0.5, 0}, {0.5, 0.5, 0}});
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, cut, 1e-9, 1e-9, &status), 0);
+    EXPECT_EQ(Ring(F).size(), 1u);
+    ASSERT_EQ(Loops(F).size(), 1u);
+    EXPECT_EQ(F->ob->btype, 0);
+    EXPECT_EQ(ag_check(F), 0);
+    // The hole's edge is now two pieces, sampled apart: the polygon areas
+    // differ by the sampling error only.
+    EXPECT_NEAR(ParamArea(F), before, 1e-3);
+    ag_db_crv(&circ);
+    ag_db_crv(&cut);
+    FreeRing(F);
+  }
+  {
+    // Open inside: a slit loop of the chain and its reverse.
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    AG_CURVE *cut = Polyline({{0.3, 0.3, 0}, {0.6, 0.4, 0}, {0.6, 0.7, 0}});
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, cut, 1e-9, 1e-9, &status), 0);
+    std::vector<AG_BOUNDARY *> loops = Loops(F);
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[1]->btype, 1);
+    EXPECT_EQ(Count(loops[1]->te0), 4);
+    for (AG_TEDGE *te : FaceEdges(F))
+      if (te->owner == loops[1]) {
+        EXPECT_EQ(te->gcon, -2);
+        EXPECT_EQ(ag_te_face(te->twin), F);
+      }
+    EXPECT_EQ(ag_check(F->ob), 0);
+    ag_db_crv(&cut);
+    FreeRing(F);
+  }
+}
+
+// Curves that change nothing: outside the face, along its boundary, and
+// crossing it only at a corner.
+TEST(FaceSplit, CurvesThatChangeNothing) {
+  const Pts curves[] = {
+      {{2, 0, 0}, {3, 1, 0}},
+      {{0.2, 0, 0}, {0.8, 0, 0}},
+      {{-0.5, 0, 0}, {1.5, 0, 0}},
+      {{1, 0.2, 0}, {1, 0.9, 0}},
+  };
+  for (const Pts &p : curves) {
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    AG_CURVE *crv = Polyline(p);
+    int status = 0;
+    EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), -1) << p[0][0] << " " << p[0][1];
+    EXPECT_EQ(Ring(F).size(), 1u);
+    EXPECT_EQ(Loops(F).size(), 1u);
+    EXPECT_EQ(Count(F->ob->te0), 4);
+    EXPECT_EQ(ag_check(F), 0);
+    ag_db_crv(&crv);
+    FreeRing(F);
+  }
+}
+
+// A ruling of a cylinder face from its bottom edge to its top edge cuts
+// it in two; the seam pair ends up in two faces, still twinned.
+TEST(FaceSplit, CylinderRuling) {
+  SrfPtr cyl = ReadSurface(CylinderSpec(1.0, 2.0));
+  ASSERT_TRUE(cyl);
+  AG_FACE *F = ag_face_from_srf(cyl.release());
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(ag_check(F), 0);
+  const double area = ParamArea(F);
+  const double a = 0.3;
+  AG_CURVE *crv = Polyline({{cos(a), sin(a), -0.5}, {cos(a), sin(a), 2.5}});
+  int status = 0;
+  EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), 1);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(Ring(F).size(), 2u);
+  ExpectValid(F);
+  EXPECT_NEAR(RingArea(F), area, 1e-9);
+  EXPECT_EQ(CutPairs(F), 1);
+  ag_db_crv(&crv);
+  FreeRing(F);
+}
+
+// A curve whose second inside piece crosses the first cut: that piece's
+// face is found only by a boundary edge through its start, and with both
+// ends on the boundary the split stops with status -1.  The first cut
+// stays made, and both faces remain valid.
+TEST(FaceSplit, StopAfterEarlierChainLeavesValidFaces) {
+  AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  AG_CURVE *crv = Polyline({{0.25, -0.5, 0},
+                            {0.25, 1.5, 0},
+                            {-0.5, 1.5, 0},
+                            {-0.5, 0.2, 0},
+                            {0.5, 0.5, 0},
+                            {-0.5, 0.8, 0}});
+  int status = 0;
+  EXPECT_EQ(ag_face_split(F, crv, 1e-9, 1e-9, &status), 0);
+  EXPECT_EQ(status, -1);
+  ASSERT_EQ(Ring(F).size(), 2u);
+  ExpectValid(F);
+  EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+  EXPECT_EQ(CutPairs(F), 1);
+  ag_db_crv(&crv);
+  FreeRing(F);
+}
+
+// Crossings closer than 1e-10 in curve parameter share one record, the
+// nearer one's data winning; a new parameter gets a record in order.
+TEST(FaceSplit, SegmentRecordsMerge) {
+  AG_CURVE *crv = Polyline({{0, 0, 0}, {1, 0, 0}});
+  AG_SPLIT_SEG *segs = ag_bld_split_seg(nullptr, nullptr, 0, 0, nullptr, 0, 0);
+  ASSERT_NE(ag_bld_split_seg(segs, nullptr, 1, 0, nullptr, 0, 0), nullptr);
+  AG_CCXD x[3] = {};
+  const double s[3] = {0.5, 0.5 + 5e-11, 0.25}, dist[3] = {1e-8, 1e-9, 0};
+  for (int k = 0; k < 3; k++) {
+    x[k].next = &x[(k + 1) % 3];
+    x[k].prev = &x[(k + 2) % 3];
+    x[k].s = s[k];
+    x[k].t = 0.1 * k;
+    x[k].dist = dist[k];
+    x[k].md_A_to_B = x[k].md_B_to_A = 1;
+    x[k].to = 1;
+  }
+  EXPECT_EQ(ag_split_segs_insert(crv, segs, x, 1e-6, nullptr), 2);
+  ASSERT_EQ(Count(segs), 4);
+  const double want[4] = {0, 0.25, 0.5 + 5e-11, 1};
+  AG_SPLIT_SEG *r = segs;
+  for (int k = 0; k < 4; k++, r = r->next) EXPECT_DOUBLE_EQ(r->s, want[k]);
+  EXPECT_DOUBLE_EQ(segs->next->next->dist, 1e-9);
+  ag_db_split_segs(&segs);
+  EXPECT_EQ(segs, nullptr);
+  ag_db_crv(&crv);
+}
+
+namespace {
+struct Report {
+  int routine, error, category;
+};
+std::vector<Report> g_reports;
+int Recording(int routine, int error, int category, int, int *status) {
+  g_reports.push_back({routine, error, category});
+  if (status) *status = routine;
+  return routine;
+}
+}  // namespace
+
+// A shared cube edge split at its middle: both sides split, the parts
+// twinned crosswise with the pair's continuity; at an end nothing is
+// split; outside the domain the error is reported.
+TEST(FaceSplit, TeSplitAtPoint) {
+  ShellPtr sh(CubeShell());
+  AG_TEDGE *te = nullptr;
+  for (AG_TEDGE *t : ShellEdges(sh.get()))
+    if (t->edge && t->twin) {
+      te = t;
+      break;
+    }
+  ASSERT_NE(te, nullptr);
+  AG_TEDGE *tw = te->twin, *prev = te->prev;
+  double d[2];
+  ag_crv_domain(te->edge, d);
+  int status = 0;
+  EXPECT_EQ(ag_te_split_at_pt(d[0], te, 1e-6, &status), te->revedge ? te : prev);
+  EXPECT_EQ(ag_te_split_at_pt(d[1], te, 1e-6, &status), te->revedge ? prev : te);
+  const int gcon = ag_te_gcon(te, &status);
+  const double tm = 0.5 * (d[0] + d[1]);
+  EXPECT_EQ(ag_te_split_at_pt(tm, te, 1e-6, &status), te);
+  AG_TEDGE *n = te->next;
+  EXPECT_NE(n, tw);
+  EXPECT_EQ(te->twin, tw);
+  ASSERT_NE(n->twin, nullptr);
+  EXPECT_EQ(ag_te_face(n->twin), ag_te_face(tw));
+  for (AG_TEDGE *x : {te, n, tw, n->twin}) EXPECT_EQ(x->gcon, gcon);
+  double e[2];
+  ag_crv_domain(ag_te_edge(te), e);
+  EXPECT_NEAR(te->revedge ? e[0] : e[1], tm, 1e-12);
+  for (AG_FACE *f : Ring(sh->f)) EXPECT_EQ(ag_check(f), 0);
+  // The record of a point beyond the part te kept moves on.
+  AG_TE_AT_PT rec = {te, d[1]};
+  ag_te_split_pick_side(te, &rec);
+  EXPECT_EQ(rec.te, te->revedge ? te : n);
+  AG_ERROR_HOOK old = ag_error_hook;
+  ag_error_hook = Recording;
+  g_reports.clear();
+  status = 0;
+  EXPECT_EQ(ag_te_split_at_pt(d[1] + 1, te, 1e-6, &status), nullptr);
+  ag_error_hook = old;
+  ASSERT_EQ(g_reports.size(), 1u);
+  EXPECT_EQ(g_reports[0].routine, AG_ERR_TE_SPLIT_PT);
+  EXPECT_EQ(g_reports[0].error, 1);
+  EXPECT_EQ(g_reports[0].category, AG_ERR_CATEGORY_ALT);
+}
+
+// At the square's corner (1, 0), where the bottom edge arrives and the
+// right edge leaves, a chain leaving into the square is inside the
+// sector and one leaving outward is not; the lookup finds the bottom
+// edge only for the inside chain.
+TEST(FaceSplit, SectorTestAtCorner) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *bottom = F->ob->te0;
+  struct Case {
+    double x, y;
+    int want;
+  } cases[] = {{0.5, 0.5, 1}, {1.5, -0.5, 0}, {1.5, 0.5, 0}, {0.5, -0.5, 0}};
+  for (const Case &c : cases) {
+    AG_BOUNDARY *L = ag_bld_bnd(nullptr, nullptr, nullptr, -1, nullptr);
+    AG_TEDGE *t = ag_bld_te(nullptr, nullptr, L, Polyline({{1, 0, 0}, {c.x, c.y, 0}}), 0, 0, -1,
+                            1, Polyline({{1, 0}, {c.x, c.y}}), 0, nullptr);
+    L->te0 = t;
+    EXPECT_EQ(ag_te_sector_ok(bottom, t, 0), c.want) << c.x << " " << c.y;
+    int status = 0;
+    EXPECT_EQ(ag_face_te_ending_at(1, F.get(), t, 0, &status), c.want ? bottom : nullptr);
+    EXPECT_EQ(ag_face_te_ending_at(0, F.get(), t, 0, &status), bottom);
+    EXPECT_EQ(status, -1);
+    ag_db_bnd(&L);
+  }
+}
+
+// ------------------------------------------------------------------------
+// Splitting along rings of intersection segments
+// ------------------------------------------------------------------------
+
+namespace {
+
+// A segment node on the unit square: a new edge owning the 3D line from
+// (u0, v0, 0) to (u1, v1, 0) over [0, 1] with the same p-curve, its ends
+// on the boundary edges o0 and o1 (or none) at the given parameters.
+AG_TEDL *SquareSeg(AG_TEDL *ring, double u0, double v0, double u1, double v1, AG_TEDGE *o0,
+                   double p0, AG_TEDGE *o1, double p1) {
+  AG_TEDGE *te = ag_bld_te(nullptr, nullptr, nullptr, Polyline({{u0, v0, 0}, {u1, v1, 0}}), 0,
+                           0, -1, 1, Polyline({{u0, v0}, {u1, v1}}), 0, nullptr);
+  AG_TEDL *n = ag_bld_tedl(ring, nullptr, 1, 2, te, 0, 0, 1, -1);
+  n->ote0 = o0;
+  n->sa0 = n->t0 = p0;
+  n->ote1 = o1;
+  n->sa1 = n->t1 = p1;
+  return n;
+}
+
+std::vector<double> CtrlPts(AG_CURVE *c) {
+  std::vector<double> v;
+  AG_SPLINE *bs = c->bs0;
+  for (int i = 0; i < c->nbs; i++, bs = bs->next)
+    for (AG_CNODE *x = bs->node0->prev ? bs->node0 : bs->node0; x; x = x->next) {
+      for (int k = 0; k < c->dim; k++) v.push_back(x->Pw[k]);
+      v.push_back(*x->t);
+    }
+  return v;
+}
+
+}  // namespace
+
+// Flipping two rings reverses every curve on its own domain and swaps the
+// ends' ids and tangency codes; flipping again restores everything.
+TEST(FaceSplitSegs, FlipTwiceRestores) {
+  AG_TEDGE *ta = ag_bld_te(nullptr, nullptr, nullptr, Polyline({{0, 0, 0}, {1, 2, 0}, {3, 2, 1}}),
+                           0, 0, -1, 1, Polyline({{0, 0}, {0.5, 1}, {1, 1}}), 0, nullptr);
+  AG_TEDGE *tb = ag_bld_te(nullptr, nullptr, nullptr, nullptr, 0, 0, -1, 1,
+                           Polyline({{1, 0}, {0.2, 0.3}, {0, 1}}), 0, ta);
+  AG_TEDL *A = ag_bld_tedl(nullptr, nullptr, 7, 9, ta, 1, 2, 1, -1);
+  AG_TEDL *B = ag_bld_tedl(nullptr, nullptr, 7, 9, tb, 1, 2, -1, 1);
+  const std::vector<double> e = CtrlPts(ta->edge), pa = CtrlPts(ta->pedge), pb = CtrlPts(tb->pedge);
+  double P[3], d[2];
+  ag_xff_flip_segs(A, B);
+  ag_crv_end_pt(ta->edge, 0, P);
+  EXPECT_DOUBLE_EQ(P[0], 3);
+  ag_crv_domain(ta->edge, d);
+  EXPECT_DOUBLE_EQ(d[0], 0);
+  EXPECT_DOUBLE_EQ(d[1], 2);
+  EXPECT_EQ(A->V_id0, 9);
+  EXPECT_EQ(B->V_id0, 9);
+  EXPECT_EQ(A->ff_tan0, 2);
+  EXPECT_EQ(B->ff_tan1, 1);
+  ag_xff_flip_segs(A, B);
+  EXPECT_EQ(CtrlPts(ta->edge), e);
+  EXPECT_EQ(CtrlPts(ta->pedge), pa);
+  EXPECT_EQ(CtrlPts(tb->pedge), pb);
+  EXPECT_EQ(A->V_id0, 7);
+  EXPECT_EQ(A->V_id1, 9);
+  EXPECT_EQ(B->ff_tan0, 1);
+  EXPECT_EQ(B->ff_tan1, 2);
+  tb->twin = ta->twin = nullptr;
+  ag_db_tedl_ring(&A);
+  ag_db_tedl_ring(&B);
+}
+
+// A corner of more than 5 degrees at an interior knot is a crease, one of
+// less is not; a p-curve alone is judged through the surface.  The pair
+// is cut there, each part keeping its side.
+TEST(FaceSplitSegs, CreaseKnots) {
+  struct Case {
+    double turn_deg;
+    int want;
+  } cases[] = {{10, 1}, {4, 0}, {90, 1}};
+  for (const Case &c : cases) {
+    const double a = c.turn_deg * M_PI / 180;
+    AG_CURVE *crv = Polyline({{0, 0, 0}, {1, 0, 0}, {1 + cos(a), sin(a), 0}});
+    double t = -1;
+    EXPECT_EQ(ag_crv_crease_knot(crv, nullptr, nullptr, &t), c.want) << c.turn_deg;
+    if (c.want) {
+      EXPECT_DOUBLE_EQ(t, 1.0);
+    }
+    ag_db_crv(&crv);
+  }
+  FacePtr F(QuadFace({0, 0, 0}, {2, 0, 0}, {0, 1, 0}));
+  AG_CURVE *pc = Polyline({{0.1, 0.1}, {0.4, 0.1}, {0.4, 0.9}});
+  double t = -1;
+  EXPECT_EQ(ag_crv_crease_knot(nullptr, pc, F->srf, &t), 1);
+  EXPECT_DOUBLE_EQ(t, 1.0);
+  AG_CURVE *crv = Polyline({{0.2, 0.1, 0}, {0.8, 0.1, 0}, {0.8, 0.9, 0}});
+  AG_CURVE *c0 = nullptr, *p0 = nullptr;
+  ASSERT_EQ(ag_crv_pair_split(crv, pc, F->srf, 1.0, &c0, &p0), 1);
+  double d[2], Q[3], q[2];
+  ag_crv_domain(c0, d);
+  EXPECT_DOUBLE_EQ(d[1], 1.0);
+  ag_crv_end_pt(c0, 1, Q);
+  ag_crv_end_pt(p0, 1, q);
+  EXPECT_NEAR(Q[0], 0.8, 1e-12);
+  EXPECT_NEAR(q[0], 0.4, 1e-9);
+  EXPECT_NEAR(q[1], 0.1, 1e-9);
+  EXPECT_EQ(ag_crv_crease_knot(crv, nullptr, nullptr, &t), 0);
+  for (AG_CURVE *x : {crv, pc, c0, p0}) ag_db_crv(&x);
+}
+
+// A segment from one boundary point to another splits the face in two,
+// twinned along the cut; one ending at boundary vertices (within 1e-10 of
+// the boundary p-curves' ends) splits no boundary edge.
+TEST(FaceSplitSegs, SegmentAcrossSquare) {
+  struct Case {
+    const char *name;
+    double u0, v0, u1, v1;
+    int bottom_at, top_at;  // boundary edge indices (0 bottom, 1 right, 2 top, 3 left)
+    double p0, p1;
+    size_t edges0, edges1;  // edges of the two faces afterwards
+  } cases[] = {
+      {"middle", 0.5, 0, 0.5, 1, 0, 2, 0.5, 0.5, 4, 4},
+      {"corners", 0, 0, 1, 1, 0, 1, 1e-11, 1 - 1e-11, 3, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    std::vector<AG_TEDGE *> b = FaceEdges(F);
+    AG_TEDL *ring = SquareSeg(nullptr, c.u0, c.v0, c.u1, c.v1, b[c.bottom_at], c.p0,
+                              b[c.top_at], c.p1);
+    int nf = -5, cuts = -5, status = 0;
+    EXPECT_EQ(ag_face_split_segs(F, 1e-6, ring, 0, &nf, &cuts, &status), 1);
+    EXPECT_EQ(nf, 1);
+    EXPECT_EQ(cuts, 0);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    std::vector<size_t> counts = {FaceEdges(faces[0]).size(), FaceEdges(faces[1]).size()};
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts[0], std::min(c.edges0, c.edges1));
+    EXPECT_EQ(counts[1], std::max(c.edges0, c.edges1));
+    ExpectValid(F);
+    EXPECT_EQ(CutPairs(F), 1);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+    ag_db_tedl_ring(&ring);
+    FreeRing(F);
+  }
+}
+
+// A closed segment inside the face touches no boundary: it becomes a hole
+// of one face and the outer loop of an island face; the face keeps the
+// side the segment's edge runs along (the hole for a clockwise circle, the
+// island for a counter-clockwise one).  An open segment inside becomes a
+// slit, which makes no face and one cut pair.
+TEST(FaceSplitSegs, ClosedAndOpenSegmentsInside) {
+  const double N[3] = {0, 0, 1}, c[3] = {0.5, 0.5, 0};
+  for (int ccw : {0, 1}) {
+    SCOPED_TRACE(ccw ? "counter-clockwise" : "clockwise");
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    int st = 0;
+    AG_CURVE *e = ag_crv_circle_crn(c, 0.25, N, 3, &st);
+    AG_CURVE *p = ag_crv_circle_crn(c, 0.25, N, 2, &st);
+    ASSERT_TRUE(e && p);
+    if (ccw) {
+      ag_crv_reverse(e);
+      ag_crv_reverse(p);
+    }
+    AG_TEDGE *te = ag_bld_te(nullptr, nullptr, nullptr, e, 0, 0, -1, 1, p, 0, nullptr);
+    AG_TEDL *ring = ag_bld_tedl(nullptr, nullptr, 3, 3, te, 0, 0, 1, -1);
+    int nf = 0, cuts = 0, status = 0;
+    EXPECT_EQ(ag_face_split_segs(F, 1e-6, ring, 0, &nf, &cuts, &status), 1);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    AG_FACE *holed = ccw ? faces[1] : F, *island = ccw ? F : faces[1];
+    EXPECT_EQ(Loops(holed).size(), 2u);
+    EXPECT_EQ(Loops(island).size(), 1u);
+    ExpectValid(F);
+    EXPECT_NEAR(ParamArea(island), M_PI / 16, 1e-3);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-12);
+    EXPECT_EQ(CutPairs(F), 1);
+    ag_db_tedl_ring(&ring);
+    FreeRing(F);
+  }
+  AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  AG_TEDL *ring = SquareSeg(nullptr, 0.2, 0.3, 0.6, 0.5, nullptr, 0, nullptr, 0);
+  int nf = -1, cuts = -1, status = 0;
+  EXPECT_EQ(ag_face_split_segs(F, 1e-6, ring, 0, &nf, &cuts, &status), 0);
+  EXPECT_EQ(nf, 0);
+  EXPECT_EQ(cuts, 1);
+  ASSERT_EQ(Loops(F).size(), 2u);
+  EXPECT_EQ(F->ob->next->btype, 1);
+  EXPECT_EQ(Count(F->ob->next->te0), 2);
+  ag_db_tedl_ring(&ring);
+  FreeRing(F);
+}
+
+// The parameter-plane sector test at the corner (1, 0) of the square,
+// with directions along the sides resolved by the reference direction.
+TEST(FaceSplitSegs, SectorTest2) {
+  FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *bottom = F->ob->te0;
+  struct Case {
+    double x, y;
+    int end, want;
+  } cases[] = {{0.5, 0.5, 0, 1}, {1.5, -0.5, 0, 0}, {0.5, 0.5, 1, 1}, {1.5, 0.5, 1, 0}};
+  for (const Case &c : cases) {
+    AG_BOUNDARY *L = ag_bld_bnd(nullptr, nullptr, nullptr, -1, nullptr);
+    Pts uv = c.end ? Pts{{c.x, c.y}, {1, 0}} : Pts{{1, 0}, {c.x, c.y}};
+    AG_TEDGE *t = ag_bld_te(nullptr, nullptr, L, nullptr, 0, 0, -1, 1, Polyline(uv), 0, nullptr);
+    L->te0 = t;
+    EXPECT_EQ(ag_te_sector_ok2(bottom, t, c.end), c.want) << c.x << " " << c.y << " " << c.end;
+    EXPECT_EQ(ag_face_te_ending_at2(F.get(), t, c.end, 1), bottom);
+    ag_db_bnd(&L);
+  }
+}
