@@ -1,8 +1,9 @@
-/* ag_f_cyl.cpp: the cylinder face pairs: cylinder/plane, whose section is
- * an ellipse or circle carried exactly from the cylinder's base circle
- * onto the plane along the axis (or one or two rulings), and
- * cylinder/cylinder, handled here only where the section is straight
- * lines (the general quartic goes to the general method). */
+/* ag_f_cyl.cpp: the cylinder and cone face pairs with a plane, whose
+ * section is carried exactly from the quadric's base circle onto the
+ * plane (along the cylinder's axis, or through the cone's apex span by
+ * span), or is one or two rulings; and cylinder/cylinder, handled here
+ * only where the section is straight lines (the general quartic goes to
+ * the general method). */
 #include "ag/ag.h"
 #include "ag_ffx_int.h"
 
@@ -91,6 +92,7 @@ struct CYL_PLN {
   int circle;              /* the section is a circle (an iso-line of A) */
   double O[3], N[3];       /* the plane */
   double axis[3];
+  double apex[3];          /* the cone's apex */
 };
 
 /* Euclidean control point i of a node and its write-back. */
@@ -216,6 +218,179 @@ int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     double Z[3];
     ag_ffx_orient_z(node->segs, K, pl->normal, Z);
     ag_ffx_arc_walk(node, K, Z, AG_SIN_HALF_DEG, cyl_pln_piece, &c, status);
+    ag_ob_delete_as(&c.base);
+  }
+  return 1;
+}
+
+/* ------------------------------------------------------------------------
+ * Cone and plane
+ * ------------------------------------------------------------------------ */
+/* The point where the cone's ruling through P (through the apex) meets
+ * the plane: 1; 0 when the ruling runs parallel to the plane. */
+static int ag_f_cne_gen_pt(const CYL_PLN *c, const double *P, double *out) {
+  double r[3], OP[3];
+  ag_v_sub(P, c->apex, r, 3);
+  double rn = ag_v_dot(r, c->N, 3);
+  if (fabs(rn) < ag_mach_eps10) return 0;
+  ag_v_sub(c->O, P, OP, 3);
+  ag_v_add_s(P, ag_v_dot(OP, c->N, 3) / rn, r, out, 3);
+  return 1;
+}
+
+/* One conic span of the section: the image through the apex of the base
+ * span [a, b] (its Bezier form bz), from S to E.  The central projection
+ * keeps tangency, so the image of the middle control point is where the
+ * image's end tangents meet, and the image of the middle point is a
+ * shoulder point of the image conic. */
+static AG_SPLINE *cne_span(const CYL_PLN *c, AG_SPLINE *bz, const double *S, const double *E) {
+  double a = *bz->node0->t, b = *bz->noden->t, M[3], Q[3], Mi[3], Qi[3];
+  ag_eval_crv_pt(0.5 * (a + b), bz, M);
+  node_get(bz, bz->node0->next, Q);
+  if (!ag_f_cne_gen_pt(c, M, Mi) || !ag_f_cne_gen_pt(c, Q, Qi)) return nullptr;
+  AG_SPLINE *sp = ag_conic_shoulder(S, Qi, E, Mi, 3);
+  if (!sp) return nullptr;
+  ag_bs_reparam(sp, a, b);
+  ag_bs_knots_at_extrema(sp, c->axis);
+  return sp;
+}
+
+/* The section piece of the cone between two crossings, rebuilt span by
+ * span from the large-end circle's arc; null when a ruling meets the
+ * plane nowhere or a span cannot be made. */
+static AG_CURVE *ag_f_cne_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
+  int k = c->ucirc ? 0 : 1;
+  double t0 = s->uvA[k], t1 = e->uvA[k];
+  int rev = t1 < t0;
+  if (rev) {
+    double x = t0;
+    t0 = t1;
+    t1 = x;
+  }
+  AG_CURVE *arc = ag_crv_sub(c->base, t0, t1);
+  if (!arc) return nullptr;
+  if (rev) ag_crv_reverse(arc);
+  double L = fmax(fabs(e->uvA[0] - s->uvA[0]), fabs(e->uvA[1] - s->uvA[1]));
+  ag_crv_reparam(arc, 0.0, L);
+  AG_SPLINE *out = nullptr;
+  int ok = 1;
+  double start[3];
+  ag_v_copy(s->P, start, 3);
+  AG_SPLINE *first = arc->bs0, *lastbs = arc->bs0->prev;
+  for (AG_SPLINE *bs = first; bs && ok; bs = bs->next == first ? nullptr : bs->next) {
+    for (AG_CNODE *n = bs->node0; n && n != bs->noden && ok; n = n->next) {
+      double a = *n->t, b = *n->next->t;
+      if (b <= a) continue;
+      AG_SPLINE *bz = ag_bs_sub(a, b, bs);
+      int last = bs == lastbs && b >= *bs->noden->t;
+      double E[3], P[3];
+      ok = bz != nullptr;
+      if (ok && last) {
+        ag_v_copy(e->P, E, 3);
+      } else if (ok) {
+        ag_eval_crv_pt(b, bz, P);
+        ok = ag_f_cne_gen_pt(c, P, E);
+      }
+      AG_SPLINE *sp = ok ? cne_span(c, bz, start, E) : nullptr;
+      ag_db_bs(&bz);
+      ok = sp != nullptr;
+      if (ok && out) {
+        ok = ag_bs_append(out, &sp) >= 0;
+        ag_db_bs(&sp);
+      } else if (ok) {
+        out = sp;
+      }
+      ag_v_copy(E, start, 3);
+    }
+  }
+  ag_ob_delete_as(&arc);
+  AG_CURVE *crv = ok && out ? ag_crv_from_bs(out) : nullptr;
+  if (!crv) ag_db_bs(&out);
+  return crv;
+}
+
+static void cne_pln_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const double *Z,
+                          double ang) {
+  (void)Z;
+  (void)ang;
+  CYL_PLN *c = (CYL_PLN *)ctx;
+  AG_CURVE *c3 = ag_f_cne_sec_arc(c, s, e);
+  if (!c3) return;
+  AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
+  AG_CURVE *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, c3)
+                           : ag_f_pln_post(c->tol, sA, nullptr, c3, c->status);
+  AG_CURVE *pB = nullptr;
+  int exact = ag_srf_type(sB) == AG_SRF_PLANE;
+  if (pA && !*c->status)
+    pB = exact ? ag_ffx_plane_pcrv(sB, c3, c->status)
+               : ag_f_pln_post(c->tol, sB, nullptr, c3, c->status);
+  if (!pA || !pB || *c->status) {
+    ag_ob_delete_as(&c3);
+    ag_ob_delete_as(&pA);
+    ag_ob_delete_as(&pB);
+    return;
+  }
+  if (!ag_ffx_emit_pair(c3, pA, c->tol, pB, exact ? 0.0 : c->tol, 0, s->id0, e->id0, s->tan,
+                        e->tan, 1, -1, -1, 1, c->ringA, c->ringB))
+    *c->status = 1;
+}
+
+/* The large-end circle of a cone: the layout turned end for end picks
+ * the iso-line. */
+static AG_CURVE *cne_base(AG_SURFACE *srf, const AG_CNE_DATA *e) {
+  static const int turned[4] = {2, 3, 0, 1};
+  double d[4];
+  if (ag_srf_domain(srf, d) != 0 || e->layout < 0 || e->layout > 3) return nullptr;
+  switch (turned[e->layout]) {
+    case 0: return ag_srf_iso_crv_v(d[1], srf, nullptr);
+    case 1: return ag_srf_iso_crv_u(d[2], srf, nullptr);
+    case 2: return ag_srf_iso_crv_v(d[3], srf, nullptr);
+    default: return ag_srf_iso_crv_u(d[0], srf, nullptr);
+  }
+}
+
+int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL **ringB,
+                 int *status) {
+  *ringA = *ringB = nullptr;
+  if (*status || !node || !node->fA || !node->fB || !node->segs) return 1;
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  int tB = ag_srf_type(sB);
+  if (ag_srf_type(sA) != AG_SRF_CONE || (tB != AG_SRF_PLANE && tB != AG_SRF_PLNQUAD)) return 1;
+  const AG_CNE_DATA *cn = (const AG_CNE_DATA *)ag_srf_type_data(sA, status);
+  const AG_PLN_DATA *pl = cn ? (const AG_PLN_DATA *)ag_srf_type_data(sB, status) : nullptr;
+  if (!cn || !pl) return 1;
+  double s1[3], e1[3], d1[3], s2[3], e2[3], d2[3], K[3];
+  int code = ag_cne_pln_rel(sB, sA, pl, cn, AG_XSS_TOL, s1, e1, d1, s2, e2, d2, K);
+  int fA = node->fA->flipnorm != 0, fB = node->fB->flipnorm != 0;
+  if (code == 7) {
+    two_rulings(node, s1, d1, s2, d2, fA == fB, ringA, ringB, status);
+  } else if ((code == 5 || code == 6) && ag_v_dist(s1, e1, 3) >= AG_XSS_TOL) {
+    int a = (cn->sense == 1) == fA ? 2 : -2;
+    int b = (fA == fB) == (code == 5) ? -a : a;
+    ruling_walk(node, s1, node->segs->T, 1, a, a, b, b, ringA, ringB, status);
+  } else if (code >= 1 && code <= 4) {
+    CYL_PLN c = {};
+    c.node = node;
+    c.tol = tol;
+    c.ringA = ringA;
+    c.ringB = ringB;
+    c.status = status;
+    c.circle = code == 2;
+    c.ucirc = sA->mu == 2;
+    ag_v_copy(pl->origin, c.O, 3);
+    ag_v_copy(pl->normal, c.N, 3);
+    ag_v_copy(cn->axis, c.axis, 3);
+    /* The apex lies beyond the small end along the axis. */
+    double h = cn->r2 * cn->height / (cn->r2 - cn->r1);
+    ag_v_add_s(cn->C2, -h, cn->axis, c.apex, 3);
+    c.base = cne_base(sA, cn);
+    if (!c.base) {
+      *status = 1;
+      return 1;
+    }
+    double Z[3];
+    ag_ffx_orient_z(node->segs, K, pl->normal, Z);
+    ag_ffx_arc_walk(node, K, Z, ag_mach_eps_sqrt, cne_pln_piece, &c, status);
     ag_ob_delete_as(&c.base);
   }
   return 1;

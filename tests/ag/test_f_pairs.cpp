@@ -604,4 +604,51 @@ TEST(FacePairCylinder, GeneralCylindersGoToTheGeneralMethod) {
   EXPECT_EQ(r.a, nullptr);
 }
 
+/* The plane x + z / 2 = -0.3 runs parallel to the cone's ruling at 0
+ * degrees (radius 1 at z = 0 to 0.5 at z = 1): the section is the parabola
+ * rho = 1.3 / (1 - cos t), rho = 1 - z / 2, crossing the bottom circle at
+ * cos t = -0.3.  The piece through t = pi is rebuilt span by span from
+ * the base circle through the apex. */
+TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
+  FacePtr a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  FacePtr b(QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5}));
+  ASSERT_TRUE(a.f && b.f);
+  auto pt = [](double t, double *P, double *T) {
+    double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);
+    ag_v_set3(P, rho * cos(t), rho * sin(t), 2 * (1 - rho));
+    ag_v_set3(T, dr * cos(t) - rho * sin(t), dr * sin(t) + rho * cos(t), -2 * dr);
+    ag_v_unit(T, 3);
+  };
+  const double ts = acos(-0.3);
+  Pair p(a.f, b.f);
+  double S[3], E[3], T[3];
+  pt(ts, S, T);
+  p.Add(S, T, -2, 1);
+  pt(2 * AG_PI - ts, E, T);
+  p.Add(E, T, 2, 2);
+  Rings r;
+  int st = 0;
+  EXPECT_EQ(ag_f_cne_pln(p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r);
+  AG_CURVE *c = r.a->te->edge;
+  double P0[3], P1[3];
+  CurveEnds(c, P0, P1);
+  EXPECT_LT(ag_v_dist(P0, S, 3), 1e-15);
+  EXPECT_LT(ag_v_dist(P1, E, 3), 1e-15);
+  /* More than one span: the base arc covers three quarter-circle spans. */
+  EXPECT_GE(c->bs0->n, 2);
+  EXPECT_EQ(c->bs0->m, 2);
+  double a0 = *c->bs0->node0->t, a1 = *c->bs0->prev->noden->t, worst = 0.0;
+  for (int i = 0; i <= 200; i++) {
+    double Q[3];
+    ag_eval_crv_pt(a0 + (a1 - a0) * i / 200, c, Q);
+    worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - (1 - 0.5 * Q[2])));
+    worst = fmax(worst, fabs(Q[0] + 0.5 * Q[2] + 0.3));
+  }
+  EXPECT_LT(worst, 1e-12);
+  EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, c, 64), 1e-12);
+}
+
 }  // namespace
