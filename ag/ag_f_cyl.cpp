@@ -82,6 +82,7 @@ int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
 /* ------------------------------------------------------------------------
  * Cylinder and plane
  * ------------------------------------------------------------------------ */
+struct CYL_PLN;
 struct CYL_PLN {
   const AG_FFXD_NODE *node;
   double tol;
@@ -93,6 +94,8 @@ struct CYL_PLN {
   double O[3], N[3];       /* the plane */
   double axis[3];
   double apex[3];          /* the cone's apex */
+  /* The section piece between two crossings. */
+  AG_CURVE *(*section)(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e);
 };
 
 /* Euclidean control point i of a node and its write-back. */
@@ -149,12 +152,15 @@ static AG_CURVE *ag_f_cyl_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG 
   return arc;
 }
 
-static void cyl_pln_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const double *Z,
-                          double ang) {
+/* One piece of a plane section: the section curve, A's parameter curve
+ * (a straight line for a circle, else fitted), B's (exact on a plane of
+ * type 1, else fitted) and the twin edges. */
+static void sec_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const double *Z,
+                      double ang) {
   (void)Z;
   (void)ang;
   CYL_PLN *c = (CYL_PLN *)ctx;
-  AG_CURVE *c3 = ag_f_cyl_sec_arc(c, s, e);
+  AG_CURVE *c3 = c->section(c, s, e);
   if (!c3) return;
   AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
   AG_CURVE *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, c3)
@@ -173,6 +179,31 @@ static void cyl_pln_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const
   if (!ag_ffx_emit_pair(c3, pA, c->tol, pB, exact ? 0.0 : c->tol, 0, s->id0, e->id0, s->tan,
                         e->tan, 1, -1, -1, 1, c->ringA, c->ringB))
     *c->status = 1;
+}
+
+/* The conic walk of a plane section about its centre K; c.base and the
+ * section builder are set by the caller, the base circle is freed here. */
+static void sec_walk(CYL_PLN *c, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                     AG_TEDL **ringB, const AG_PLN_DATA *pl, const double *axis, int circle,
+                     const double *K, double atol, int *status) {
+  c->node = node;
+  c->tol = tol;
+  c->ringA = ringA;
+  c->ringB = ringB;
+  c->status = status;
+  c->circle = circle;
+  c->ucirc = node->fA->srf->mu == 2;
+  ag_v_copy(pl->origin, c->O, 3);
+  ag_v_copy(pl->normal, c->N, 3);
+  ag_v_copy(axis, c->axis, 3);
+  if (!c->base) {
+    *status = 1;
+    return;
+  }
+  double Z[3];
+  ag_ffx_orient_z(node->segs, K, pl->normal, Z);
+  ag_ffx_arc_walk(node, K, Z, atol, sec_piece, c, status);
+  ag_ob_delete_as(&c->base);
 }
 
 int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
@@ -198,27 +229,11 @@ int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     ruling_walk(node, s1, node->segs->T, 1, a, a, b, b, ringA, ringB, status);
   } else if (code == 1 || code == 2) {
     CYL_PLN c = {};
-    c.node = node;
-    c.tol = tol;
-    c.ringA = ringA;
-    c.ringB = ringB;
-    c.status = status;
-    c.circle = code == 2;
-    c.ucirc = sA->mu == 2;
-    ag_v_copy(pl->origin, c.O, 3);
-    ag_v_copy(pl->normal, c.N, 3);
-    ag_v_copy(cy->axis, c.axis, 3);
     double d[4];
     if (ag_srf_domain(sA, d) != 0) return 1;
-    c.base = c.ucirc ? ag_srf_iso_crv_v(d[1], sA, nullptr) : ag_srf_iso_crv_u(d[0], sA, nullptr);
-    if (!c.base) {
-      *status = 1;
-      return 1;
-    }
-    double Z[3];
-    ag_ffx_orient_z(node->segs, K, pl->normal, Z);
-    ag_ffx_arc_walk(node, K, Z, AG_SIN_HALF_DEG, cyl_pln_piece, &c, status);
-    ag_ob_delete_as(&c.base);
+    c.section = ag_f_cyl_sec_arc;
+    c.base = sA->mu == 2 ? ag_srf_iso_crv_v(d[1], sA, nullptr) : ag_srf_iso_crv_u(d[0], sA, nullptr);
+    sec_walk(&c, node, tol, ringA, ringB, pl, cy->axis, code == 2, K, AG_SIN_HALF_DEG, status);
   }
   return 1;
 }
@@ -309,32 +324,6 @@ static AG_CURVE *ag_f_cne_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG 
   return crv;
 }
 
-static void cne_pln_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const double *Z,
-                          double ang) {
-  (void)Z;
-  (void)ang;
-  CYL_PLN *c = (CYL_PLN *)ctx;
-  AG_CURVE *c3 = ag_f_cne_sec_arc(c, s, e);
-  if (!c3) return;
-  AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
-  AG_CURVE *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, c3)
-                           : ag_f_pln_post(c->tol, sA, nullptr, c3, c->status);
-  AG_CURVE *pB = nullptr;
-  int exact = ag_srf_type(sB) == AG_SRF_PLANE;
-  if (pA && !*c->status)
-    pB = exact ? ag_ffx_plane_pcrv(sB, c3, c->status)
-               : ag_f_pln_post(c->tol, sB, nullptr, c3, c->status);
-  if (!pA || !pB || *c->status) {
-    ag_ob_delete_as(&c3);
-    ag_ob_delete_as(&pA);
-    ag_ob_delete_as(&pB);
-    return;
-  }
-  if (!ag_ffx_emit_pair(c3, pA, c->tol, pB, exact ? 0.0 : c->tol, 0, s->id0, e->id0, s->tan,
-                        e->tan, 1, -1, -1, 1, c->ringA, c->ringB))
-    *c->status = 1;
-}
-
 /* The large-end circle of a cone: the layout turned end for end picks
  * the iso-line. */
 static AG_CURVE *cne_base(AG_SURFACE *srf, const AG_CNE_DATA *e) {
@@ -370,28 +359,12 @@ int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL 
     ruling_walk(node, s1, node->segs->T, 1, a, a, b, b, ringA, ringB, status);
   } else if (code >= 1 && code <= 4) {
     CYL_PLN c = {};
-    c.node = node;
-    c.tol = tol;
-    c.ringA = ringA;
-    c.ringB = ringB;
-    c.status = status;
-    c.circle = code == 2;
-    c.ucirc = sA->mu == 2;
-    ag_v_copy(pl->origin, c.O, 3);
-    ag_v_copy(pl->normal, c.N, 3);
-    ag_v_copy(cn->axis, c.axis, 3);
     /* The apex lies beyond the small end along the axis. */
     double h = cn->r2 * cn->height / (cn->r2 - cn->r1);
     ag_v_add_s(cn->C2, -h, cn->axis, c.apex, 3);
+    c.section = ag_f_cne_sec_arc;
     c.base = cne_base(sA, cn);
-    if (!c.base) {
-      *status = 1;
-      return 1;
-    }
-    double Z[3];
-    ag_ffx_orient_z(node->segs, K, pl->normal, Z);
-    ag_ffx_arc_walk(node, K, Z, ag_mach_eps_sqrt, cne_pln_piece, &c, status);
-    ag_ob_delete_as(&c.base);
+    sec_walk(&c, node, tol, ringA, ringB, pl, cn->axis, code == 2, K, ag_mach_eps_sqrt, status);
   }
   return 1;
 }

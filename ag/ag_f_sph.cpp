@@ -312,6 +312,18 @@ static void full_circle(SPH_PAIR *p, const double *Z) {
   sph_piece(p, Z, P, 2.0 * AG_PI, nullptr, nullptr);
 }
 
+/* The walk from the node's first crossing, or without crossings the full
+ * circle about Z0 when it lies in both faces. */
+static void walk_or_circle(SPH_PAIR *p, const double *Z0) {
+  if (p->node->segs) {
+    double Z[3];
+    ag_ffx_orient_z(p->node->segs, p->K, p->axis, Z);
+    ag_ffx_arc_walk(p->node, p->K, Z, AG_SIN_HALF_DEG, sph_arc, p, p->status);
+  } else {
+    full_circle(p, Z0);
+  }
+}
+
 /* Starts a pair: both rings emptied, the iso-line list made. */
 static int pair_start(SPH_PAIR *p, int *idc, const AG_FFXD_NODE *node, double tol,
                       AG_TEDL **ringA, AG_TEDL **ringB, int *status) {
@@ -351,14 +363,9 @@ int ag_f_sph_sph(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     ag_sph_bnd_pts(sA, p.K, p.axis, p.r, ag_mach_eps_sqrt, p.list, status);
     if (!*status) ag_sph_bnd_pts(sB, p.K, p.axis, p.r, ag_mach_eps_sqrt, p.list, status);
     if (!*status) {
-      double Z[3];
-      if (node->segs) {
-        ag_ffx_orient_z(node->segs, p.K, p.axis, Z);
-        ag_ffx_arc_walk(node, p.K, Z, AG_SIN_HALF_DEG, sph_arc, &p, status);
-      } else {
-        ag_v_scale(node->fA->flipnorm == node->fB->flipnorm ? 1.0 : -1.0, p.axis, Z, 3);
-        full_circle(&p, Z);
-      }
+      double Z0[3];
+      ag_v_scale(node->fA->flipnorm == node->fB->flipnorm ? 1.0 : -1.0, p.axis, Z0, 3);
+      walk_or_circle(&p, Z0);
     }
   }
   ag_db_cpl(&p.list);
@@ -385,15 +392,10 @@ int ag_f_sph_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     ag_v_copy(pl->normal, p.axis, 3);
     ag_sph_bnd_pts(sA, p.K, p.axis, p.r, ag_mach_eps_sqrt, p.list, status);
     if (!*status) {
-      double Z[3];
-      if (node->segs) {
-        ag_ffx_orient_z(node->segs, p.K, p.axis, Z);
-        ag_ffx_arc_walk(node, p.K, Z, AG_SIN_HALF_DEG, sph_arc, &p, status);
-      } else {
-        int same = node->fA->flipnorm == node->fB->flipnorm;
-        ag_v_scale(same == (s->sense == 1) ? 1.0 : -1.0, p.axis, Z, 3);
-        full_circle(&p, Z);
-      }
+      double Z0[3];
+      int same = node->fA->flipnorm == node->fB->flipnorm;
+      ag_v_scale(same == (s->sense == 1) ? 1.0 : -1.0, p.axis, Z0, 3);
+      walk_or_circle(&p, Z0);
     }
   }
   ag_db_cpl(&p.list);

@@ -11,20 +11,10 @@
 
 #include "ag/ag.h"
 #include "analytic_fixtures.h"
+#include "test_f_fixtures.h"
 #include "topo_fixtures.h"
 
 namespace {
-
-struct FacePtr {
-  AG_FACE *f;
-  explicit FacePtr(AG_FACE *x) : f(x) {}
-  ~FacePtr() { ag_db_face(&f); }
-};
-
-AG_FACE *FaceOn(const SrfSpec &spec) {
-  SrfPtr s = ReadSurface(spec);
-  return s ? ag_face_from_srf(s.release()) : nullptr;
-}
 
 /* Parameters of P on the face's surface. */
 void UvOf(AG_FACE *f, const double *P, double *uv) {
@@ -159,8 +149,8 @@ void ExpectTwinPairs(const Rings &r, bool opposite = true) {
  * along unit(nB x nA) = -x: B's sides enter A at x = 0.5 and leave at
  * x = -0.5. */
 struct Squares {
-  FacePtr a{QuadFace({-1, -1, 0}, {1, -1, 0}, {-1, 1, 0})};
-  FacePtr b{QuadFace({-0.5, 0, -1}, {0.5, 0, -1}, {-0.5, 0, 1})};
+  FaceHold a{QuadFace({-1, -1, 0}, {1, -1, 0}, {-1, 1, 0})};
+  FaceHold b{QuadFace({-0.5, 0, -1}, {0.5, 0, -1}, {-0.5, 0, 1})};
 };
 const double kMinusX[3] = {-1, 0, 0};
 
@@ -330,8 +320,8 @@ double SphereGap(AG_CURVE *c, const double *K, double r, int n) {
 /* The unit sphere and the unit sphere about (0, 0, 1) meet in the
  * parallel z = 0.5 of both, wholly inside both (whole) faces. */
 TEST(FacePairSphere, SphereSphereFullCircleWithoutCrossings) {
-  FacePtr a(FaceOn(SphereSpec(1.0)));
-  FacePtr b(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
+  FaceHold a(FaceOn(SphereSpec(1.0)));
+  FaceHold b(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
   ASSERT_TRUE(a.f && b.f);
   Pair p(a.f, b.f);
   Rings r;
@@ -363,8 +353,8 @@ TEST(FacePairSphere, SphereSphereFullCircleWithoutCrossings) {
  * parallel; its side x = 0.5 crosses the sphere at y = +-sqrt(0.5).  The
  * piece inside both runs counter-clockwise about +z from y > 0 to y < 0. */
 TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
-  FacePtr a(FaceOn(SphereSpec(1.0)));
-  FacePtr b(QuadFace({-2, -2, 0.5}, {0.5, -2, 0.5}, {-2, 2, 0.5}));
+  FaceHold a(FaceOn(SphereSpec(1.0)));
+  FaceHold b(QuadFace({-2, -2, 0.5}, {0.5, -2, 0.5}, {-2, 2, 0.5}));
   ASSERT_TRUE(a.f && b.f);
   const double y = sqrt(0.5), rc = sqrt(0.75);
   const double S[3] = {0.5, y, 0.5}, E[3] = {0.5, -y, 0.5};
@@ -410,8 +400,8 @@ TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
 /* A beginning crossing whose only ending partner carries its own vertex
  * id closes the full circle. */
 TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
-  FacePtr a(FaceOn(SphereSpec(1.0)));
-  FacePtr b(QuadFace({-2, -2, 0.5}, {2, -2, 0.5}, {-2, 2, 0.5}));
+  FaceHold a(FaceOn(SphereSpec(1.0)));
+  FaceHold b(QuadFace({-2, -2, 0.5}, {2, -2, 0.5}, {-2, 2, 0.5}));
   const double rc = sqrt(0.75);
   const double S[3] = {-rc, 0, 0.5}, T[3] = {0, -1, 0};
   Pair p(a.f, b.f);
@@ -434,8 +424,8 @@ TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
  * z in [0, 2]: one circle of tangency, both sides of the sphere's piece
  * on one side of the cylinder. */
 TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
-  FacePtr a(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
-  FacePtr b(FaceOn(CylinderSpec(1.0, 2.0)));
+  FaceHold a(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
+  FaceHold b(FaceOn(CylinderSpec(1.0, 2.0)));
   ASSERT_TRUE(a.f && b.f);
   const double S[3] = {0, 1, 1}, E[3] = {0, -1, 1}, TS[3] = {-1, 0, 0}, TE[3] = {1, 0, 0};
   Pair p(a.f, b.f);
@@ -531,8 +521,8 @@ SrfSpec AboutX(SrfSpec s) {
  * the cylinder's seam at 0 degrees cuts it again; the section is the
  * ellipse (cos t, sin t, 1 + cos t / 2). */
 TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
-  FacePtr a(FaceOn(CylinderSpec(1.0, 2.0)));
-  FacePtr b(QuadFace({-0.5, -2, 0.75}, {2, -2, 2}, {-0.5, 2, 0.75}));
+  FaceHold a(FaceOn(CylinderSpec(1.0, 2.0)));
+  FaceHold b(QuadFace({-0.5, -2, 0.75}, {2, -2, 2}, {-0.5, 2, 0.75}));
   ASSERT_TRUE(a.f && b.f);
   auto pt = [](double t, double *P, double *T) {
     ag_v_set3(P, cos(t), sin(t), 1 + 0.5 * cos(t));
@@ -594,8 +584,8 @@ TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
 }
 
 TEST(FacePairCylinder, GeneralCylindersGoToTheGeneralMethod) {
-  FacePtr a(FaceOn(CylinderSpec(1.0, 2.0)));
-  FacePtr b(FaceOn(Shifted(AboutX(CylinderSpec(0.7, 4.0)), -2, 0.2, 1)));
+  FaceHold a(FaceOn(CylinderSpec(1.0, 2.0)));
+  FaceHold b(FaceOn(Shifted(AboutX(CylinderSpec(0.7, 4.0)), -2, 0.2, 1)));
   ASSERT_TRUE(a.f && b.f);
   Pair p(a.f, b.f);
   Rings r;
@@ -610,8 +600,8 @@ TEST(FacePairCylinder, GeneralCylindersGoToTheGeneralMethod) {
  * cos t = -0.3.  The piece through t = pi is rebuilt span by span from
  * the base circle through the apex. */
 TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
-  FacePtr a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
-  FacePtr b(QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5}));
+  FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  FaceHold b(QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5}));
   ASSERT_TRUE(a.f && b.f);
   auto pt = [](double t, double *P, double *T) {
     double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);

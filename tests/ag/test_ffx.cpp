@@ -11,20 +11,10 @@
 
 #include "ag/ag.h"
 #include "analytic_fixtures.h"
+#include "test_f_fixtures.h"
 #include "topo_fixtures.h"
 
 namespace {
-
-struct FacePtr {
-  AG_FACE *f;
-  explicit FacePtr(AG_FACE *x) : f(x) {}
-  ~FacePtr() { ag_db_face(&f); }
-};
-
-AG_FACE *FaceOn(const SrfSpec &spec) {
-  SrfPtr s = ReadSurface(spec);
-  return s ? ag_face_from_srf(s.release()) : nullptr;
-}
 
 /* The unit circle about +z in z = h, radius r, by angle. */
 struct Circle {
@@ -90,8 +80,8 @@ TEST(FfxRecords, SegmentRingsAndPairNodes) {
 /* A plane through the centre of the unit sphere cuts it in a great
  * circle: transversal everywhere, sides exchanged when run backward. */
 TEST(FfxUtil, ClassifiesGreatCircleAndReversal) {
-  FacePtr sph(FaceOn(SphereSpec(1.0)));
-  FacePtr pln(QuadFace({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}));
+  FaceHold sph(FaceOn(SphereSpec(1.0)));
+  FaceHold pln(QuadFace({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}));
   ASSERT_TRUE(sph.f && pln.f);
   Circle c{1.0, 0.0};
   int tan0 = 9, tan1 = 9, lhs = 9, rhs = 9, mid = 9, st = 0;
@@ -115,8 +105,8 @@ TEST(FfxUtil, ClassifiesGreatCircleAndReversal) {
 /* A plane tangent to a cylinder along a ruling: the surfaces touch in the
  * middle, so the piece gets no sides. */
 TEST(FfxUtil, TouchingPieceReportsMiddleFlag) {
-  FacePtr cyl(FaceOn(CylinderSpec(1.0, 2.0)));
-  FacePtr pln(QuadFace({1, -1, -1}, {1, 1, -1}, {1, -1, 3}));
+  FaceHold cyl(FaceOn(CylinderSpec(1.0, 2.0)));
+  FaceHold pln(QuadFace({1, -1, -1}, {1, 1, -1}, {1, -1, 3}));
   ASSERT_TRUE(cyl.f && pln.f);
   Line l{{1, 0, 0.2}, {1, 0, 1.8}};
   int tan0, tan1, lhs, rhs, mid, st = 0;
@@ -158,8 +148,8 @@ TEST(FfxUtil, VertexIdsShareNearEndsAndGrow) {
 }
 
 TEST(FfxUtil, CrossingPointsWithoutRepeats) {
-  FacePtr fa(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0));
-  FacePtr fb(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 1));
+  FaceHold fa(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0));
+  FaceHold fb(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 0, 1}, 1));
   AG_FFSEG *ring = nullptr;
   for (int i = 0; i < 40; i++) {
     const double P[3] = {0.01 * (i / 2), 0, 0}, T[3] = {1, 0, 0};
@@ -185,8 +175,8 @@ TEST(FfxUtil, CrossingPointsWithoutRepeats) {
  * four knot longitudes meet the plane; its parallels and the plane's
  * sides do not. */
 TEST(FfxUtil, CharacteristicPointsOfSphereAndPlane) {
-  FacePtr sph(FaceOn(SphereSpec(1.0)));
-  FacePtr pln(QuadFace({-2, -2, 0.3}, {2, -2, 0.3}, {-2, 2, 0.3}));
+  FaceHold sph(FaceOn(SphereSpec(1.0)));
+  FaceHold pln(QuadFace({-2, -2, 0.3}, {2, -2, 0.3}, {-2, 2, 0.3}));
   ASSERT_TRUE(sph.f && pln.f);
   AG_FFXD_NODE *node = ag_bld_ffx_link(nullptr, sph.f, pln.f, nullptr);
   AG_XFF_PTS set = {};
