@@ -110,11 +110,10 @@ static void node_put(const AG_SPLINE *bs, AG_CNODE *n, const double *P) {
     ag_v_copy(P, n->Pw, 3);
 }
 
-/* The section piece of the cylinder between two crossings: the base
- * circle's arc carried onto the plane along the axis.  The parallel
- * projection is affine, so moving the control points gives the exact
- * rational section.  Null when it cannot be made. */
-static AG_CURVE *ag_f_cyl_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
+/* The base circle's arc between the crossings' circle parameters on
+ * face A, run from s to e and parametrised over [0, L] with L the larger
+ * parameter difference; null when it cannot be made. */
+static AG_CURVE *base_arc(const CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
   int k = c->ucirc ? 0 : 1;
   double t0 = s->uvA[k], t1 = e->uvA[k];
   int rev = t1 < t0;
@@ -128,6 +127,16 @@ static AG_CURVE *ag_f_cyl_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG 
   if (rev) ag_crv_reverse(arc);
   double L = fmax(fabs(e->uvA[0] - s->uvA[0]), fabs(e->uvA[1] - s->uvA[1]));
   ag_crv_reparam(arc, 0.0, L);
+  return arc;
+}
+
+/* The section piece of the cylinder between two crossings: the base
+ * circle's arc carried onto the plane along the axis.  The parallel
+ * projection is affine, so moving the control points gives the exact
+ * rational section.  Null when it cannot be made. */
+static AG_CURVE *ag_f_cyl_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
+  AG_CURVE *arc = base_arc(c, s, e);
+  if (!arc) return nullptr;
   double an = ag_v_dot(c->axis, c->N, 3);
   AG_SPLINE *first = arc->bs0, *last = arc->bs0->prev;
   for (AG_SPLINE *bs = first; bs; bs = bs->next == first ? nullptr : bs->next) {
@@ -274,19 +283,8 @@ static AG_SPLINE *cne_span(const CYL_PLN *c, AG_SPLINE *bz, const double *S, con
  * span from the large-end circle's arc; null when a ruling meets the
  * plane nowhere or a span cannot be made. */
 static AG_CURVE *ag_f_cne_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
-  int k = c->ucirc ? 0 : 1;
-  double t0 = s->uvA[k], t1 = e->uvA[k];
-  int rev = t1 < t0;
-  if (rev) {
-    double x = t0;
-    t0 = t1;
-    t1 = x;
-  }
-  AG_CURVE *arc = ag_crv_sub(c->base, t0, t1);
+  AG_CURVE *arc = base_arc(c, s, e);
   if (!arc) return nullptr;
-  if (rev) ag_crv_reverse(arc);
-  double L = fmax(fabs(e->uvA[0] - s->uvA[0]), fabs(e->uvA[1] - s->uvA[1]));
-  ag_crv_reparam(arc, 0.0, L);
   AG_SPLINE *out = nullptr;
   int ok = 1;
   double start[3];
