@@ -282,8 +282,7 @@ static void sph_arc(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const doubl
   sph_piece((SPH_PAIR *)ctx, Z, s->P, ang, s, e);
 }
 
-/* 1 when P lies on the face's surface within 1e-6 and inside the face. */
-static int pt_in_face(AG_FACE *f, const double *P, int *status) {
+int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status) {
   double Q[3] = {P[0], P[1], P[2]}, uv[2] = {0.0, 0.0}, d[4];
   if (ag_srf_domain(f->srf, d) == 0) {
     uv[0] = 0.5 * (d[0] + d[2]);
@@ -291,14 +290,14 @@ static int pt_in_face(AG_FACE *f, const double *P, int *status) {
   }
   int t = ag_srf_type(f->srf), ok;
   if (t == AG_SRF_PLANE)
-    ok = ag_pt_on_pln(f->srf, Q, &uv[0], &uv[1], AG_XSS_TOL, status);
+    ok = ag_pt_on_pln(f->srf, Q, &uv[0], &uv[1], tol, status);
   else if (t == AG_SRF_PLNQUAD)
-    ok = ag_pt_on_plnquad(f->srf, Q, &uv[0], &uv[1], AG_XSS_TOL) != 0;
+    ok = ag_pt_on_plnquad(f->srf, Q, &uv[0], &uv[1], tol) != 0;
   else
-    ok = ag_pt_on_srf_uv2(f->srf, Q, &uv[0], &uv[1], AG_XSS_TOL, status) == 1;
+    ok = ag_pt_on_srf_uv2(f->srf, Q, &uv[0], &uv[1], tol, status) == 1;
   if (!ok || *status) return 0;
   int cls = 0, flag = 0;
-  ag_face_pt_class(f, uv, AG_XSS_TOL, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &flag);
+  ag_face_pt_class(f, uv, tol, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &flag);
   return (cls == 2 || cls == 3) && flag == 0;
 }
 
@@ -307,8 +306,8 @@ static void full_circle(SPH_PAIR *p, const double *Z) {
   double u[3], X[3], w[3], P[3];
   ag_v_frame(Z, u, X, w);
   ag_v_add_s(p->K, p->r, X, P, 3);
-  if (!pt_in_face(p->node->fA, P, p->status) || *p->status) return;
-  if (!pt_in_face(p->node->fB, P, p->status) || *p->status) return;
+  if (!ag_ffx_pt_in_face(p->node->fA, P, AG_XSS_TOL, p->status) || *p->status) return;
+  if (!ag_ffx_pt_in_face(p->node->fB, P, AG_XSS_TOL, p->status) || *p->status) return;
   sph_piece(p, Z, P, 2.0 * AG_PI, nullptr, nullptr);
 }
 

@@ -38,5 +38,19 @@ AG_CURVE *ag_ffx_plane_pcrv(AG_SURFACE *pln, AG_CURVE *c3, int *status);
  * parameters to e's over the curve's domain; null when memory is
  * exhausted. */
 AG_CURVE *ag_ffx_line_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_CURVE *c3);
+/* 1 when P inverts onto the face's surface within tol and the foot lies
+ * inside the face (class 2 or 3 of the point classification, flag
+ * clear); *status set by a failed inversion. */
+int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status);
+
+/* Two cones (face A the first) in special position: common apex or each
+ * apex on the other cone (straight pieces along the common rulings
+ * between crossings), or coaxial (circular pieces, the last closing the
+ * circle at 2 pi).  Vertex ids come from the crossings; the work lives in
+ * a per-call context.
+ * @return 1 handled; 0 general position (the general method must run) or
+ *         face roles that do not hold. */
+int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
 
 #endif

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag_ffx_int.h"
 #include "analytic_fixtures.h"
 #include "test_f_fixtures.h"
 #include "topo_fixtures.h"
@@ -639,6 +640,120 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   }
   EXPECT_LT(worst, 1e-12);
   EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, c, 64), 1e-12);
+}
+
+/* ------------------------------------------------------------------------
+ * Cone pairs in special position
+ * ------------------------------------------------------------------------ */
+/* The spec turned by b radians about the y axis through (0, 0, zc). */
+SrfSpec TurnedY(SrfSpec s, double b, double zc) {
+  const int stride = s.ratu || s.ratv ? 4 : 3;
+  for (size_t i = 0; i + 2 < s.pts.size(); i += stride) {
+    double x = s.pts[i], z = s.pts[i + 2] - zc;
+    s.pts[i] = cos(b) * x + sin(b) * z;
+    s.pts[i + 2] = -sin(b) * x + cos(b) * z + zc;
+  }
+  s.box.clear();
+  return s;
+}
+
+/* cos of the angle between P - apex and the unit direction W. */
+double ConeCos(const double *P, const double *apex, const double *W) {
+  double v[3];
+  ag_v_sub(P, apex, v, 3);
+  return ag_v_dot(v, W, 3) / ag_v_len(v, 3);
+}
+
+/* The cone from radius 1 at z = 0 to 0.5 at z = 1 (apex (0, 0, 2), half
+ * angle atan 0.5) and its copy turned 30 degrees about the apex share two
+ * rulings; on both faces they run from the apex distance sqrt(1.25) to
+ * sqrt(5). */
+TEST(FacePairCone, CommonApexGivesPiecesAlongSharedRulings) {
+  const double beta = AG_PI / 6;
+  FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  FaceHold b(FaceOn(TurnedY(ConeSpec(1.0, 0.5, 1.0), beta, 2.0)));
+  ASSERT_TRUE(a.f && b.f);
+  const double apex[3] = {0, 0, 2}, W1[3] = {0, 0, -1};
+  const double W2[3] = {-sin(beta), 0, -cos(beta)};
+  const double ca = 2 / sqrt(5.0);
+  double m[3];
+  ag_v_add(W1, W2, m, 3);
+  ag_v_unit(m, 3);
+  double c = ca / cos(beta / 2), sn = sqrt(1 - c * c);
+  Pair p(a.f, b.f);
+  int id = 1;
+  for (int side = -1; side <= 1; side += 2) {
+    double g[3] = {c * m[0], side * sn, c * m[2]};
+    for (double L : {sqrt(1.25), sqrt(5.0)}) {
+      double P[3];
+      ag_v_add_s(apex, L, g, P, 3);
+      p.Add(P, g, L > 2 ? 2 : -2, id++);
+    }
+  }
+  Rings r;
+  int idc = 4, st = 0;
+  EXPECT_EQ(ag_f_cne_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 2);
+  ExpectTwinPairs(r);
+  AG_TEDL *t = r.a;
+  do {
+    EXPECT_EQ(abs(t->V_id1 - t->V_id0), 1);
+    AG_CURVE *e = t->te->edge;
+    double a0 = *e->bs0->node0->t, a1 = *e->bs0->prev->noden->t;
+    for (int i = 0; i <= 10; i++) {
+      double P[3];
+      ag_eval_crv_pt(a0 + (a1 - a0) * i / 10, e, P);
+      EXPECT_NEAR(ConeCos(P, apex, W1), ca, 1e-12);
+      EXPECT_NEAR(ConeCos(P, apex, W2), ca, 1e-12);
+    }
+    EXPECT_LT(PcrvGap(a.f->srf, t->te->pedge, e, 10), 1e-12);
+    t = t->next;
+  } while (t != r.a);
+}
+
+/* Coaxial cones: radius 1 - z / 2 and 0.5 + z / 2 meet in the circle of
+ * radius 0.75 at z = 0.5.  Crossings at the seam (twice, one id) and at
+ * 180 degrees cut it in two arcs, the second closing at 2 pi; the arcs
+ * continue each other and join into one closed piece. */
+TEST(FacePairCone, CoaxialConesGiveCircularPieces) {
+  FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  FaceHold b(FaceOn(ConeSpec(0.5, 1.0, 1.0)));
+  ASSERT_TRUE(a.f && b.f);
+  Pair p(a.f, b.f);
+  const double S[3] = {0.75, 0, 0.5}, H[3] = {-0.75, 0, 0.5};
+  const double TS[3] = {0, 1, 0}, TH[3] = {0, -1, 0};
+  AG_FFSEG *s0 = p.Add(S, TS, 2, 1);
+  s0->uvA[0] = s0->uvB[0] = 4.0;
+  p.Add(S, TS, -2, 1);
+  p.Add(H, TH, 2, 2);
+  Rings r;
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_cne_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r);
+  EXPECT_EQ(r.a->V_id0, 1);
+  EXPECT_EQ(r.a->V_id1, 1);
+  AG_CURVE *e = r.a->te->edge;
+  double P0[3], P1[3];
+  CurveEnds(e, P0, P1);
+  EXPECT_LT(ag_v_dist(P0, P1, 3), 1e-12);
+  const double K[3] = {0, 0, 0.5};
+  EXPECT_LT(SphereGap(e, K, 0.75, 100), 1e-12);
+  auto on_circle = [](const double *Q) { return Q[2] - 0.5; };
+  EXPECT_LT(ImageGap(a.f->srf, r.a->te->pedge, 50, on_circle), 1e-12);
+  EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 50, on_circle), 1e-12);
+}
+
+TEST(FacePairCone, GeneralConesGoToTheGeneralMethod) {
+  FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  FaceHold b(FaceOn(TurnedY(ConeSpec(1.0, 0.5, 1.0), AG_PI / 6, 0.3)));
+  Pair p(a.f, b.f);
+  Rings r;
+  int idc = 0, st = 0;
+  EXPECT_EQ(ag_f_cne_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 0);
+  EXPECT_EQ(r.a, nullptr);
 }
 
 }  // namespace
