@@ -1,8 +1,10 @@
-/* ag_f_cne_cne.cpp: two cone faces in special position.  With a common
+/* ag_f_cne_cne.cpp: two cone faces, and a cylinder and a cone, in
+ * special position.  With a common
  * apex, or each apex on the other cone, the cones share rulings: the
  * crossings are sorted along them and each consecutive pair whose middle
  * lies in both faces becomes a straight piece.  Coaxial cones meet in
- * circles: the crossings sorted by angle cut the circle into arcs.  In
+ * circles: the crossings sorted by angle cut the circle into arcs.  A
+ * cylinder and a cone in the special position share a ruling.  In
  * every other position the general method runs.  All work lives in a
  * per-call context, so calls may nest or run at once. */
 #include "ag/ag.h"
@@ -22,7 +24,10 @@ struct CNE_PAIR {
   double apexA[3], apexB[3];
   double WA[3], WB[3];      /* axes from the large end toward the apex */
   double sA, sB;            /* sines of the half angles */
-  double xA[3], yA[3];      /* across A's axis */
+  /* Sort keys: the angle about kAxis from kO in the frame xA, yA, then
+   * the place along kAxis from kAxisO. */
+  double kO[3], kAxisO[3], kAxis[3];
+  double xA[3], yA[3];
   AG_XFF_SEG *segs;
 };
 
@@ -52,15 +57,24 @@ static int cne_class(const CNE_PAIR *p) {
 static double key_angle(void *ctx, const double *P) {
   const CNE_PAIR *p = (const CNE_PAIR *)ctx;
   double v[3];
-  ag_v_sub(P, p->apexA, v, 3);
+  ag_v_sub(P, p->kO, v, 3);
   return atan2(ag_v_dot(v, p->yA, 3), ag_v_dot(v, p->xA, 3));
 }
 
 static double key_axial(void *ctx, const double *P) {
   const CNE_PAIR *p = (const CNE_PAIR *)ctx;
   double v[3];
-  ag_v_sub(P, p->a->C1, v, 3);
-  return ag_v_dot(v, p->a->axis, 3);
+  ag_v_sub(P, p->kAxisO, v, 3);
+  return ag_v_dot(v, p->kAxis, 3);
+}
+
+/* The sort keys about an axis through O. */
+static void set_keys(CNE_PAIR *p, const double *O, const double *axis_o, const double *axis) {
+  double u[3];
+  ag_v_copy(O, p->kO, 3);
+  ag_v_copy(axis_o, p->kAxisO, 3);
+  ag_v_copy(axis, p->kAxis, 3);
+  ag_v_frame(axis, u, p->xA, p->yA);
 }
 
 /* The node's crossings sorted by angle about A's axis, runs of one angle
@@ -238,8 +252,7 @@ int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
   if (!p.a || !p.b) return 1;
   cne_frame(p.a, p.apexA, p.WA, &p.sA);
   cne_frame(p.b, p.apexB, p.WB, &p.sB);
-  double u[3];
-  ag_v_frame(p.a->axis, u, p.xA, p.yA);
+  set_keys(&p, p.apexA, p.a->C1, p.a->axis);
   int cls = cne_class(&p);
   if (cls == 3) return 0;
   if (cls == 1)
@@ -251,5 +264,39 @@ int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     return 1;
   }
   if (!ag_xff_segs_to_tedls(ag_xff_segs_join(p.segs), ringA, ringB)) *status = 1;
+  return 1;
+}
+
+int ag_f_cyl_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
+  (void)idc;
+  *ringA = *ringB = nullptr;
+  if (*status || !node || !node->fA || !node->fB) return 1;
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  if (ag_srf_type(sA) != AG_SRF_CYLINDER || ag_srf_type(sB) != AG_SRF_CONE) return 0;
+  /* A crossing on a collapsed side of the cone (its apex) has no
+   * direction to sort by: the general method takes the pair. */
+  if (sB->poleu || sB->polev) {
+    AG_FFSEG *head = node->segs;
+    for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next)
+      if (ag_srf_pt_pole_side(sB, r->uvB[0], r->uvB[1]) >= 0) return 0;
+  }
+  const AG_CYL_DATA *c = (const AG_CYL_DATA *)ag_srf_type_data(sA, status);
+  const AG_CNE_DATA *e = c ? (const AG_CNE_DATA *)ag_srf_type_data(sB, status) : nullptr;
+  if (!c || !e) return 1;
+  if (!ag_x_cyl_cne_special(c, e)) return 0;
+  CNE_PAIR p = {};
+  p.node = node;
+  p.tol = tol;
+  p.status = status;
+  p.b = e;
+  set_keys(&p, c->C0, c->C0, c->axis);
+  cne_lines(&p);
+  /* The lines are converted as they are, without joining. */
+  if (*status) {
+    ag_xff_segs_free(&p.segs);
+    return 1;
+  }
+  if (!ag_xff_segs_to_tedls(p.segs, ringA, ringB)) *status = 1;
   return 1;
 }

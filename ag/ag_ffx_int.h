@@ -52,5 +52,11 @@ int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status);
  *         face roles that do not hold. */
 int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
+/* A cylinder (face A) and a cone in the special position where they share
+ * a ruling: straight pieces between consecutive crossings along it.
+ * @return 1 handled; 0 not special, a crossing at the cone's apex, or
+ *         face roles that do not hold. */
+int ag_f_cyl_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
 
 #endif

@@ -756,4 +756,47 @@ TEST(FacePairCone, GeneralConesGoToTheGeneralMethod) {
   EXPECT_EQ(r.a, nullptr);
 }
 
+/* The unit cylinder over z in [0, 2] and the cone of half angle atan 0.5
+ * with its apex at (1, 0, 2), its axis tilted by the half angle toward
+ * the cylinder's axis: they share the ruling x = 1, y = 0, which lies in
+ * both faces for z in [0, 2 - sqrt(1.25)]. */
+TEST(FacePairCone, CylinderConeSpecialShareARuling) {
+  const double al = atan(0.5);
+  /* Half a turn about z keeps both seams off the ruling. */
+  auto half_turn = [](SrfSpec s) {
+    for (size_t i = 0; i + 3 < s.pts.size(); i += 4) {
+      s.pts[i] = -s.pts[i];
+      s.pts[i + 1] = -s.pts[i + 1];
+    }
+    s.box.clear();
+    return s;
+  };
+  FaceHold a(FaceOn(half_turn(CylinderSpec(1.0, 2.0))));
+  FaceHold b(FaceOn(Shifted(TurnedY(half_turn(ConeSpec(1.0, 0.5, 1.0)), al, 2.0), 1, 0, 0)));
+  ASSERT_TRUE(a.f && b.f);
+  Pair p(a.f, b.f);
+  const double S[3] = {1, 0, 2 - sqrt(1.25)}, E[3] = {1, 0, 0}, T[3] = {0, 0, -1};
+  p.Add(S, T, -2, 1, 1);
+  p.Add(E, T, 2, 2, 1);
+  Rings r;
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_cyl_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r);
+  double P0[3], P1[3];
+  CurveEnds(r.a->te->edge, P0, P1);
+  EXPECT_EQ(ag_v_dist(P0, S, 3) + ag_v_dist(P1, E, 3), 0.0);
+  /* The surfaces touch along the ruling: no side codes. */
+  EXPECT_EQ(r.a->lhs, 0);
+  EXPECT_EQ(r.a->ff_tan0, 1);
+  EXPECT_LT(PcrvGap(a.f->srf, r.a->te->pedge, r.a->te->edge, 10), 1e-12);
+  EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, r.a->te->edge, 10), 1e-12);
+  /* Coaxial, the apex off the cylinder: the general method runs. */
+  FaceHold c(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  Pair q(a.f, c.f);
+  Rings r2;
+  EXPECT_EQ(ag_f_cyl_cne(&idc, q.node, 1e-6, &r2.a, &r2.b, &st), 0);
+}
+
 }  // namespace
