@@ -584,17 +584,6 @@ TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
   EXPECT_EQ(r2.a, nullptr);
 }
 
-TEST(FacePairCylinder, GeneralCylindersGoToTheGeneralMethod) {
-  FaceHold a(FaceOn(CylinderSpec(1.0, 2.0)));
-  FaceHold b(FaceOn(Shifted(AboutX(CylinderSpec(0.7, 4.0)), -2, 0.2, 1)));
-  ASSERT_TRUE(a.f && b.f);
-  Pair p(a.f, b.f);
-  Rings r;
-  int idc = 0, st = 0;
-  EXPECT_EQ(ag_f_cyl_cyl(&idc, p.node, 1e-6, &r.a, &r.b, &st), 0);
-  EXPECT_EQ(r.a, nullptr);
-}
-
 /* The plane x + z / 2 = -0.3 runs parallel to the cone's ruling at 0
  * degrees (radius 1 at z = 0 to 0.5 at z = 1): the section is the parabola
  * rho = 1.3 / (1 - cos t), rho = 1 - z / 2, crossing the bottom circle at
@@ -746,16 +735,6 @@ TEST(FacePairCone, CoaxialConesGiveCircularPieces) {
   EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 50, on_circle), 1e-12);
 }
 
-TEST(FacePairCone, GeneralConesGoToTheGeneralMethod) {
-  FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
-  FaceHold b(FaceOn(TurnedY(ConeSpec(1.0, 0.5, 1.0), AG_PI / 6, 0.3)));
-  Pair p(a.f, b.f);
-  Rings r;
-  int idc = 0, st = 0;
-  EXPECT_EQ(ag_f_cne_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 0);
-  EXPECT_EQ(r.a, nullptr);
-}
-
 /* The unit cylinder over z in [0, 2] and the cone of half angle atan 0.5
  * with its apex at (1, 0, 2), its axis tilted by the half angle toward
  * the cylinder's axis: they share the ruling x = 1, y = 0, which lies in
@@ -792,11 +771,37 @@ TEST(FacePairCone, CylinderConeSpecialShareARuling) {
   EXPECT_EQ(r.a->ff_tan0, 1);
   EXPECT_LT(PcrvGap(a.f->srf, r.a->te->pedge, r.a->te->edge, 10), 1e-12);
   EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, r.a->te->edge, 10), 1e-12);
-  /* Coaxial, the apex off the cylinder: the general method runs. */
-  FaceHold c(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
-  Pair q(a.f, c.f);
-  Rings r2;
-  EXPECT_EQ(ag_f_cyl_cne(&idc, q.node, 1e-6, &r2.a, &r2.b, &st), 0);
+}
+
+/* Pairs in general position are left to the general method: 0, nothing
+ * made. */
+TEST(FacePairs, GeneralPositionsGoToTheGeneralMethod) {
+  typedef int (*PairFn)(int *, const AG_FFXD_NODE *, double, AG_TEDL **, AG_TEDL **, int *);
+  struct Case {
+    const char *name;
+    SrfSpec a, b;
+    PairFn fn;
+  } cases[] = {
+      {"skew cylinders", CylinderSpec(1.0, 2.0),
+       Shifted(AboutX(CylinderSpec(0.7, 4.0)), -2, 0.2, 1), ag_f_cyl_cyl},
+      {"cones with apart apexes", ConeSpec(1.0, 0.5, 1.0),
+       TurnedY(ConeSpec(1.0, 0.5, 1.0), AG_PI / 6, 0.3), ag_f_cne_cne},
+      {"cylinder and coaxial cone", CylinderSpec(1.0, 2.0), ConeSpec(1.0, 0.5, 1.0),
+       ag_f_cyl_cne},
+      {"sphere off the cylinder's axis", Shifted(SphereSpec(1.0), 0.5, 0, 1),
+       CylinderSpec(1.0, 2.0), ag_f_sph_cyl},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceHold a(FaceOn(c.a)), b(FaceOn(c.b));
+    ASSERT_TRUE(a.f && b.f);
+    Pair p(a.f, b.f);
+    Rings r;
+    int idc = 0, st = 0;
+    EXPECT_EQ(c.fn(&idc, p.node, 1e-6, &r.a, &r.b, &st), 0);
+    EXPECT_EQ(r.a, nullptr);
+    EXPECT_EQ(st, 0);
+  }
 }
 
 }  // namespace

@@ -69,6 +69,15 @@ int EdgeCount(const TopoDS_Shape &s) {
   return n;
 }
 
+/* Frees what a comparison made. */
+void FreeAll(AG_TEDL *ra, AG_TEDL *rb, AG_FFXD_NODE *node, AG_FACE *fa, AG_FACE *fb) {
+  ag_db_tedl_ring(&rb);
+  ag_db_tedl_ring(&ra);
+  ag_db_ffxd_node(&node);
+  ag_db_face(&fb);
+  ag_db_face(&fa);
+}
+
 /* A crossing record with its parameters on both faces. */
 void AddCrossing(AG_FFXD_NODE *node, const double *P, const double *T, int code, int id) {
   double uv[2][2];
@@ -103,11 +112,7 @@ TEST(PeerFacePairs, CrossingSquaresMatchOcctSection) {
   ASSERT_TRUE(sec.IsDone());
   EXPECT_EQ(EdgeCount(sec.Shape()), 1);
   EXPECT_LE(Hausdorff(ra->te->edge, sec.Shape()), 1e-7);
-  ag_db_tedl_ring(&rb);
-  ag_db_tedl_ring(&ra);
-  ag_db_ffxd_node(&node);
-  ag_db_face(&fb);
-  ag_db_face(&fa);
+  FreeAll(ra, rb, node, fa, fb);
 #endif
 }
 
@@ -140,11 +145,7 @@ TEST(PeerFacePairs, SpherePlaneArcMatchesOcctSection) {
   ASSERT_TRUE(sec.IsDone());
   EXPECT_EQ(EdgeCount(sec.Shape()), 1);
   EXPECT_LE(Hausdorff(ra->te->edge, sec.Shape()), 1e-7);
-  ag_db_tedl_ring(&rb);
-  ag_db_tedl_ring(&ra);
-  ag_db_ffxd_node(&node);
-  ag_db_face(&fb);
-  ag_db_face(&fa);
+  FreeAll(ra, rb, node, fa, fb);
 #endif
 }
 
