@@ -43,20 +43,4 @@ AG_CURVE *ag_ffx_line_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_CU
  * clear); *status set by a failed inversion. */
 int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status);
 
-/* Two cones (face A the first) in special position: common apex or each
- * apex on the other cone (straight pieces along the common rulings
- * between crossings), or coaxial (circular pieces, the last closing the
- * circle at 2 pi).  Vertex ids come from the crossings; the work lives in
- * a per-call context.
- * @return 1 handled; 0 general position (the general method must run) or
- *         face roles that do not hold. */
-int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
-                 AG_TEDL **ringB, int *status);
-/* A cylinder (face A) and a cone in the special position where they share
- * a ruling: straight pieces between consecutive crossings along it.
- * @return 1 handled; 0 not special, a crossing at the cone's apex, or
- *         face roles that do not hold. */
-int ag_f_cyl_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
-                 AG_TEDL **ringB, int *status);
-
 #endif

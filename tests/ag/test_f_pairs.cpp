@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "ag/ag.h"
-#include "ag_ffx_int.h"
 #include "analytic_fixtures.h"
 #include "test_f_fixtures.h"
 #include "topo_fixtures.h"

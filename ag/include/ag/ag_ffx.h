@@ -1,8 +1,12 @@
-/* ag_ffx.h: the records of a face/face intersection between its set-up
- * and the pair routines: the segment node (AG_FFSEG, where an intersection
- * curve meets a face boundary), the face-pair node that groups a pair's
- * segment nodes, and their builders and destroyers.  The new-edge records
- * (AG_TEDL) and the result header are in ag_xres.h.
+/* ag_ffx.h: face/face intersection between its set-up and the pair
+ * routines: the segment node (AG_FFSEG, where an intersection curve meets
+ * a face boundary), the face-pair node that groups a pair's segment
+ * nodes, their builders and destroyers; the utilities the analytic pairs
+ * share (classification, vertex ids, characteristic points, segment nodes
+ * and their conversion into twin new edges); and the planar and analytic
+ * face pairs themselves, which cut the closed-form section of the two
+ * surfaces at the recorded crossings.  The new-edge records (AG_TEDL) and
+ * the result header are in ag_xres.h.
  *
  * Every ring is closed and doubly linked; a destroyer takes the address of
  * the head and nulls it. */
@@ -300,6 +304,22 @@ int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL 
                  int *status);
 /* Two cylinders: 1 handled (lines or nothing); 0 a general quartic. */
 int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
+
+/* Two cones (face A the first) in special position: common apex or each
+ * apex on the other cone (straight pieces along the common rulings
+ * between crossings), or coaxial (circular pieces, the last closing the
+ * circle at 2 pi).  Vertex ids come from the crossings; the work lives in
+ * a per-call context.
+ * @return 1 handled; 0 general position (the general method must run) or
+ *         face roles that do not hold. */
+int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
+/* A cylinder (face A) and a cone in the special position where they share
+ * a ruling: straight pieces between consecutive crossings along it.
+ * @return 1 handled; 0 not special, a crossing at the cone's apex, or
+ *         face roles that do not hold. */
+int ag_f_cyl_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
 
 #endif
