@@ -1,5 +1,5 @@
 /* test_f_fixtures.h: small helpers of the face-pair tests: an owning
- * face pointer and a face on a whole surface read from a spec. */
+ * face pointer and a face on a whole surface read from its description. */
 #ifndef ZT_TESTS_AG_TEST_F_FIXTURES_H
 #define ZT_TESTS_AG_TEST_F_FIXTURES_H
 
@@ -14,10 +14,10 @@ struct FaceHold {
   FaceHold &operator=(const FaceHold &) = delete;
 };
 
-/* A face over the whole domain of the surface of spec; null when the
+/* A face over the whole domain of the described surface; null when the
  * surface cannot be read. */
-inline AG_FACE *FaceOn(const SrfSpec &spec) {
-  SrfPtr s = ReadSurface(spec);
+inline AG_FACE *FaceOn(const SrfSpec &desc) {
+  SrfPtr s = ReadSurface(desc);
   return s ? ag_face_from_srf(s.release()) : nullptr;
 }
 

@@ -36,7 +36,7 @@ void Duv(AG_FACE *f, const double *uv, const double *T, double *duv) {
   ag_uv_tan_from_form(0, T, Su, Sv, duv, &st);
 }
 
-/* The spec moved by (dx, dy, dz); rational points carry their weight last. */
+/* The surface description moved by (dx, dy, dz); rational points carry their weight last. */
 SrfSpec Shifted(SrfSpec s, double dx, double dy, double dz) {
   const int stride = s.ratu || s.ratv ? 4 : 3;
   const double d[3] = {dx, dy, dz};
@@ -503,7 +503,7 @@ TEST(FacePairSphere, PruneKeepsSpecialCrossings) {
 /* ------------------------------------------------------------------------
  * Cylinder pairs
  * ------------------------------------------------------------------------ */
-/* The spec turned so that its z axis becomes the x axis. */
+/* The surface description turned so that its z axis becomes the x axis. */
 SrfSpec AboutX(SrfSpec s) {
   const int stride = s.ratu || s.ratv ? 4 : 3;
   for (size_t i = 0; i + 2 < s.pts.size(); i += stride) {
@@ -633,7 +633,7 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
 /* ------------------------------------------------------------------------
  * Cone pairs in special position
  * ------------------------------------------------------------------------ */
-/* The spec turned by b radians about the y axis through (0, 0, zc). */
+/* The surface description turned by b radians about the y axis through (0, 0, zc). */
 SrfSpec TurnedY(SrfSpec s, double b, double zc) {
   const int stride = s.ratu || s.ratv ? 4 : 3;
   for (size_t i = 0; i + 2 < s.pts.size(); i += stride) {
