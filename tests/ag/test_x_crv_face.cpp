@@ -35,7 +35,7 @@ typedef RingOf<AG_XCF_NODE, ag_xcf_free_ring> XcfRing;
 FacePtr Square() { return FacePtr(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0})); }
 
 /* A uv line and its 3D image on the square over [0, 1]. */
-CurvePtr Uv(double u0, double v0, double u1, double v1) {
+CurvePtr UvLine(double u0, double v0, double u1, double v1) {
   return CurvePtr(LineCurve({u0, v0}, {u1, v1}, 0, 1));
 }
 CurvePtr Xyz(double u0, double v0, double u1, double v1) {
@@ -62,7 +62,7 @@ std::vector<double> EndPt(AG_CURVE *c, int end) {
 TEST(XcfTedge, OneCrossingThroughAnEdge) {
   FacePtr f = Square();
   std::vector<AG_TEDGE *> te = FaceEdges(f.get());
-  CurvePtr uv = Uv(0.5, 0.5, 1.5, 0.5);
+  CurvePtr uv = UvLine(0.5, 0.5, 1.5, 0.5);
   // Found in parameter space alone, and in both spaces: one record either
   // way, the parameter-space one.
   for (int with3d = 0; with3d < 2; with3d++) {
@@ -90,7 +90,7 @@ TEST(XcfTedge, StretchAlongAnEdgeEndsAtTheEdgeStart) {
   std::vector<AG_TEDGE *> te = FaceEdges(f.get());
   // Along the bottom edge from outside to its middle: the stretch begins at
   // the edge's start (u = 0) and ends at the curve's end.
-  CurvePtr uv = Uv(-0.5, 0, 0.5, 0);
+  CurvePtr uv = UvLine(-0.5, 0, 0.5, 0);
   XcfRing r;
   r.head = ag_x_crv_tedge(uv.get(), nullptr, te[0], 1e-6);
   std::vector<AG_XCF_NODE *> v = r.all();
@@ -103,7 +103,7 @@ TEST(XcfTedge, StretchAlongAnEdgeEndsAtTheEdgeStart) {
   EXPECT_NEAR(v[1]->t, 1.0, 1e-9);
   // Along the whole edge and past both of its ends: -4 at the edge's start,
   // 4 at its end.
-  CurvePtr over = Uv(-0.5, 0, 1.5, 0);
+  CurvePtr over = UvLine(-0.5, 0, 1.5, 0);
   XcfRing w;
   w.head = ag_x_crv_tedge(over.get(), nullptr, te[0], 1e-6);
   v = w.all();
@@ -231,7 +231,7 @@ TEST(XcfFaceRing, EndRecordsAndClasses) {
       {0.2, 0.3, 0.7, 0.6, {0, 1}, {1}, "inside"},
   };
   for (const Case &c : cases) {
-    CurvePtr uv = Uv(c.u0, c.v0, c.u1, c.v1);
+    CurvePtr uv = UvLine(c.u0, c.v0, c.u1, c.v1);
     XcfRing r;
     r.head = ag_xcf_face_ring(f.get(), uv.get(), nullptr, 1e-6);
     std::vector<AG_XCF_NODE *> v = r.all();
@@ -264,7 +264,7 @@ TEST(XcfCrvFace, PiecesInsideTheSquare) {
   };
   for (int mode = 0; mode < 3; mode++)  // p-curve only, both, 3D only
     for (const Case &c : cases) {
-      CurvePtr uv = Uv(c.u0, c.v0, c.u1, c.v1);
+      CurvePtr uv = UvLine(c.u0, c.v0, c.u1, c.v1);
       CurvePtr xyz = Xyz(c.u0, c.v0, c.u1, c.v1);
       int st = -1;
       TedlRing r;
@@ -309,14 +309,14 @@ TEST(XcfCrvFace, PiecesInsideTheSquare) {
 
 TEST(XcfCrvFace, MissingInputs) {
   FacePtr f = Square();
-  CurvePtr uv = Uv(0.2, 0.3, 0.7, 0.6);
+  CurvePtr uv = UvLine(0.2, 0.3, 0.7, 0.6);
   int st = 0;
   EXPECT_EQ(ag_x_crv_face(f.get(), nullptr, nullptr, 1e-6, 1, &st), nullptr);
   EXPECT_EQ(st, 1);
   EXPECT_EQ(ag_x_crv_face(nullptr, uv.get(), nullptr, 1e-6, 1, &st), nullptr);
   EXPECT_EQ(st, 1);
   // A curve wholly outside gives nothing, without failure.
-  CurvePtr out = Uv(2, 2, 3, 2.5);
+  CurvePtr out = UvLine(2, 2, 3, 2.5);
   EXPECT_EQ(ag_x_crv_face(f.get(), out.get(), nullptr, 1e-6, 1, &st), nullptr);
   EXPECT_EQ(st, 0);
 }
@@ -440,7 +440,7 @@ TEST(XcfTedge, PoleEdgeIsMetAtThePole) {
   ASSERT_EQ(ag_te_edge(te[2]), nullptr);
   const double apex[3] = {0.5, 1, 0};
   // In parameter space: the uv line u = 0.5 crosses the collapsed side.
-  CurvePtr uv = Uv(0.5, 0.5, 0.5, 1.5);
+  CurvePtr uv = UvLine(0.5, 0.5, 0.5, 1.5);
   XcfRing r;
   r.head = ag_x_crv_tedge(uv.get(), nullptr, te[2], 1e-6);
   ASSERT_EQ(ag_xcf_count(r.head), 1);
@@ -473,7 +473,7 @@ TEST(XcfClassify, StretchOnTheBoundaryCountsOutside) {
     int want_to, want_result;
   } cases[] = {{0.0, -1, -2}, {0.5, 1, 0}, {-0.5, -1, 0}};
   for (const Case &c : cases) {
-    CurvePtr uv = Uv(0.2, c.v, 0.8, c.v);
+    CurvePtr uv = UvLine(0.2, c.v, 0.8, c.v);
     XcfRing r;
     AG_XCF_NODE *a = Rec(0, 1, -3, 1), *b = Rec(1, 1, 1, 3);
     r.head = a;
@@ -490,7 +490,7 @@ TEST(XcfClassify, StretchOnTheBoundaryCountsOutside) {
 TEST(XcfEdgeFix, ShortCoincidentStretchCollapses) {
   // A stretch of 2e-7 where the line v = 0.5 crosses the line u = 0.5:
   // the outer codes decide which record remains and with what codes.
-  CurvePtr A = Uv(0, 0.5, 1, 0.5), B = Uv(0.5, 0, 0.5, 1);
+  CurvePtr A = UvLine(0, 0.5, 1, 0.5), B = UvLine(0.5, 0, 0.5, 1);
   struct Case {
     int pf, qt;
     int n, from, to;
@@ -539,7 +539,7 @@ TEST(XcfCrvFace, HoleSplitsThePiece) {
   ag_bnd_set_box(hole);
   std::vector<AG_TEDGE *> te = FaceEdges(f.get());
   ASSERT_EQ(te.size(), 8u);
-  CurvePtr uv = Uv(-0.5, 0.5, 1.5, 0.5);
+  CurvePtr uv = UvLine(-0.5, 0.5, 1.5, 0.5);
   int st = -1;
   TedlRing r;
   r.head = ag_x_crv_face(f.get(), uv.get(), nullptr, 1e-6, 1, &st);

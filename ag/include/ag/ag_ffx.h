@@ -1,8 +1,12 @@
-/* ag_ffx.h: the records of a face/face intersection between its set-up
- * and the pair routines: the segment node (AG_FFSEG, where an intersection
- * curve meets a face boundary), the face-pair node that groups a pair's
- * segment nodes, and their builders and destroyers.  The new-edge records
- * (AG_TEDL) and the result header are in ag_xres.h.
+/* ag_ffx.h: face/face intersection between its set-up and the pair
+ * routines: the segment node (AG_FFSEG, where an intersection curve meets
+ * a face boundary), the face-pair node that groups a pair's segment
+ * nodes, their builders and destroyers; the utilities the analytic pairs
+ * share (classification, vertex ids, characteristic points, segment nodes
+ * and their conversion into twin new edges); and the planar and analytic
+ * face pairs themselves, which cut the closed-form section of the two
+ * surfaces at the recorded crossings.  The new-edge records (AG_TEDL) and
+ * the result header are in ag_xres.h.
  *
  * Every ring is closed and doubly linked; a destroyer takes the address of
  * the head and nulls it. */
@@ -75,5 +79,247 @@ AG_FFXD_NODE *ag_bld_ffx_link(AG_FFXD_NODE *at, AG_FACE *fA, AG_FACE *fB, AG_FFS
  * ring first, and nulls *node.
  * @return 1 when node or *node is null, else 0. */
 int ag_db_ffxd_node(AG_FFXD_NODE **node);
+
+/* ------------------------------------------------------------------------
+ * Utilities of the analytic face pairs: classification, vertex ids,
+ * characteristic points, segment nodes, joining and conversion into
+ * new-edge pairs.
+ * ------------------------------------------------------------------------ */
+/* Point evaluator of a piece of intersection curve: point and unit (or
+ * at least non-zero) tangent at t; 0 on success.  Same shape as the
+ * fitters' callbacks (AG_PCRV_EVAL_FN). */
+typedef int (*AG_XFF_EVAL_FN)(double t, void *ctx, double *P, double *T);
+
+/* Squared distance below which two end points are one vertex. */
+#define AG_XFF_SAME_PT2 1e-12
+/* |1 -+ nA . nB| below this: the normals are (anti-)parallel. */
+#define AG_XFF_TAN_TOL 1e-7
+
+/* A growing set of points with what the pair routines keep about each:
+ * 3D point and tangent, vertex id, crossing code, (u, v) on both faces.
+ * Start from a zeroed record; free with ag_xff_pts_free. */
+struct AG_XFF_PTS {
+  double *P;     /* 3 per point */
+  double *T;     /* 3 per point */
+  double *uvA;   /* 2 per point */
+  double *uvB;
+  int *id;
+  int *code;
+  int n;         /* points held */
+  int cap;       /* room */
+};
+/* Room for at least n + 1 points: 1; 0 when memory is exhausted (the set
+ * is unchanged). */
+int ag_xff_pts_room(AG_XFF_PTS *s, int n);
+/* Releases the arrays and empties the set. */
+void ag_xff_pts_free(AG_XFF_PTS *s);
+
+/* Unit normal of srf at (u, v), negated when neg is set and the
+ * evaluation succeeded: the evaluator's result (0 or 1 sound, -1 none). */
+int ag_srf_nrm_sense(double u, double v, AG_SURFACE *srf, int neg, double *N);
+
+/* Classifies the piece of curve from t0 to t1 against the faces' surfaces
+ * (normals not flipped by the faces): ff_tan0 / ff_tan1 are 1 where the
+ * normals at the start / end are parallel, -1 anti-parallel, else 0; the
+ * side codes follow the sign of [nA, nB, T] at the middle (<= 0: lhs -1,
+ * rhs 1; else 1, -1).  t1 < t0 runs the piece backward.
+ * @return 1 a transversal piece;
+ * @return 0 the surfaces touch in the middle (*mid 1), or a point does not
+ *         invert or evaluate (all outputs 0; *status set on a kernel error). */
+int ag_xff_seg_class(double t0, double t1, AG_XFF_EVAL_FN eval, void *ctx, AG_FACE *fA,
+                     AG_FACE *fB, int *ff_tan0, int *ff_tan1, int *lhs, int *rhs, int *mid,
+                     int *status);
+/* ag_xff_seg_class over the spline's own domain. */
+int ag_xff_crv_class(AG_SPLINE *bs, AG_FACE *fA, AG_FACE *fB, int *ff_tan0, int *ff_tan1,
+                     int *lhs, int *rhs, int *mid, int *status);
+
+/* Index of the first of the first n points of pts (3 doubles each) within
+ * squared distance AG_XFF_SAME_PT2 of point n, or n. */
+int ag_xff_pt_find(const double *pts, int n);
+/* 1 when point n differs from all earlier ones by that test. */
+int ag_xff_pt_new(const double *pts, int n);
+/* End vertex ids of the piece t0..t1: each end is added to the set when
+ * it is new there, with a fresh id (++*idc); otherwise it takes the id of
+ * the point it meets.
+ * @return 1; 0 when the set cannot grow or the piece cannot be evaluated
+ *         (*V_id0, *V_id1 0). */
+int ag_xff_seg_vids(double t0, double t1, AG_XFF_EVAL_FN eval, void *ctx, AG_XFF_PTS *set,
+                    int *idc, int *V_id0, int *V_id1);
+/* The crossing points of the node's segment ring added to the set when
+ * new, with direction (negated when the faces' normal-flip words differ),
+ * code and (u, v) on both faces (ag_xff_add_xcs_pts: points only).
+ * @return the number of points in the set; -1 when it cannot grow. */
+int ag_xff_xcs_pts_dirs(const AG_FFXD_NODE *node, AG_XFF_PTS *set);
+int ag_xff_add_xcs_pts(const AG_FFXD_NODE *node, AG_XFF_PTS *set);
+/* Characteristic points: where the knot iso-curves of each surface meet
+ * the other surface inside the other face's loops (the node's faces are
+ * on srfA and srfB), added to the set when new in point and both (u, v).
+ * @return the number added; -1 when the set cannot grow or on a kernel
+ *         error (*status set then). */
+int ag_xff_iso_pts(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_XFF_PTS *set,
+                   const AG_FFXD_NODE *node, int *status);
+
+/* One piece of intersection curve with its parameter curves, ready to
+ * become a pair of new edges. */
+struct AG_XFF_SEG {
+  AG_XFF_SEG *next;
+  AG_SPLINE *bs;    /* 3D spline, owned */
+  AG_SPLINE *bsA;   /* parameter spline on face A, owned */
+  AG_SPLINE *bsB;   /* on face B */
+  int V_id0, V_id1;
+  int ff_tan0, ff_tan1;
+  int lhs, rhs;     /* face A's side codes; face B gets their negatives */
+  int gcon;         /* continuity code of the new edges */
+  double e_tol;     /* tolerance of the 3D curve */
+  double tolA;      /* of the parameter curves on A and B */
+  double tolB;
+};
+/* A new node pushed at the head of *list, taking the splines over; null
+ * when memory is exhausted (the splines stay the caller's). */
+AG_XFF_SEG *ag_xff_seg_new(AG_SPLINE *bs, AG_SPLINE *bsA, AG_SPLINE *bsB, int V_id0,
+                           int V_id1, int ff_tan0, int ff_tan1, int lhs, int rhs, int gcon,
+                           double e_tol, double tolA, double tolB, AG_XFF_SEG **list);
+/* Frees a list of nodes with their splines and nulls the head. */
+void ag_xff_segs_free(AG_XFF_SEG **list);
+/* Merges each run of nodes that continue one another (shared vertex id,
+ * no tangency at the join, same degree and rational flag, parameter
+ * curves meeting within 1e-10) into its first node: the joined list. */
+AG_XFF_SEG *ag_xff_segs_join(AG_XFF_SEG *list);
+/* Turns every node into twin new edges (A's holding the 3D curve) and two
+ * records pushed at the front of *ringA and *ringB; the list is consumed.
+ * @return 1; 0 when memory is exhausted (the nodes not yet converted are
+ *         freed, the records made stay in the rings). */
+int ag_xff_segs_to_tedls(AG_XFF_SEG *list, AG_TEDL **ringA, AG_TEDL **ringB);
+
+/* Keeps the first value of the ascending array and each value exceeding
+ * the last kept one by more than 1e-7; *n becomes the number kept. */
+void ag_xff_params_dedup(double *t, int *n);
+/* Orders two crossings along the first one's direction (flag 0: against
+ * it): *first is r2 when (P2 - P1) . T1 (negated for flag 0) <= 0. */
+void ag_xff_order_pts(int flag, AG_FFSEG *r1, AG_FFSEG *r2, AG_FFSEG **first,
+                      AG_FFSEG **second);
+/* Key of a crossing point for sorting. */
+typedef double (*AG_XFF_KEY_FN)(void *ctx, const double *P);
+/* Sorts the n records by increasing key of their points; the context is
+ * the caller's, so nested and concurrent sorts do not meet.
+ * @return 1; 0 when the keys cannot be held (the array unchanged). */
+int ag_xff_sort_by_key(AG_FFSEG **recs, AG_XFF_KEY_FN key, void *ctx, int n);
+
+/* ------------------------------------------------------------------------
+ * Small geometric services of the face pairs
+ * ------------------------------------------------------------------------ */
+/* The unit (u, v) direction of a curve with 3D tangent p on a surface with
+ * first partials a and b (negated when flip is set), by the Gram system;
+ * near-zero components (below 10 eps) become 0, and a direction shorter
+ * than 10 eps leaves out unchanged.  Where the partials are dependent the
+ * axis direction of the longer partial signed by p.  *status 0. */
+void ag_uv_tan_from_form(int flip, const double *p, const double *a, const double *b,
+                         double *out, int *status);
+/* The conic from P0 to P2 tangent to P0Q and P2Q through S (dim 2 or 3),
+ * typed ellipse, parabola (w exactly 1 within 10 eps) or hyperbola, over
+ * [0, shoulder length]; null when P0, Q, P2 span no plane or memory is
+ * exhausted. */
+AG_SPLINE *ag_conic_shoulder(const double *P0, const double *Q, const double *P2,
+                             const double *S, int dim);
+
+/* ------------------------------------------------------------------------
+ * Two planar faces
+ * ------------------------------------------------------------------------ */
+/* The line where two planes meet: 0 with a point and unit direction
+ * unit(nB x nA); -1 when they are parallel (point = OA). */
+int ag_pln_pln_int_line(const double *OA, const double *NA, const double *OB,
+                        const double *NB, double *P, double *d);
+/* 1 when the crossing lies on the line (P, d) within tol (relative beyond
+ * unit distance) and runs along it within the cosine tolerance; *s its
+ * parameter on the line. */
+int ag_f_pln_pln_on_line(const AG_FFSEG *r, const double *P, const double *d, double tol,
+                         double ctol, double *s);
+/* The leaving crossing on the line nearest beyond the entering one (by
+ * more than 1e-6), *s its parameter; null when none. */
+AG_FFSEG *ag_f_pln_pln_mate(const AG_FFSEG *enter, const double *P, const double *d,
+                            double tol, double ctol, const AG_FFXD_NODE *node, double *s);
+/* The twin edges of the straight segment from enter to leave, appended to
+ * the rings with the given side codes.
+ * @return 1 built; 0 the segment is shorter than 1e-6; -1 a curve or
+ *         record cannot be made (nothing is left behind). */
+int ag_f_pln_pln_edge(const AG_FFSEG *enter, const AG_FFSEG *leave, int gcon, int lhsA,
+                      int rhsA, int lhsB, int rhsB, const AG_FFXD_NODE *node, AG_TEDL **ringA,
+                      AG_TEDL **ringB);
+/* Every segment of the line from an entering crossing on it to its mate.
+ * @return the number of segments built; -1 when one cannot be made. */
+int ag_f_pln_pln_segs(const AG_FFXD_NODE *node, const double *P, const double *d, double tol,
+                      double ctol, int gcon, int lhsA, int rhsA, int lhsB, int rhsB,
+                      AG_TEDL **ringA, AG_TEDL **ringB);
+/* Two planar faces (types 1 and 21): the segments of their common line
+ * between the node's crossings, side codes 1/-1 on A and -1/1 on B.
+ * @return the number of segments; 0 also for a node without crossings or
+ *         a surface that is not planar; -1 when something cannot be made. */
+int ag_f_pln_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL **ringB);
+/* The exact parameter curve on a planar quadrilateral patch of the 3D
+ * segment P0..P1 over [t0, t1] between (u, v) uv0 and uv1: a rational
+ * quadratic whose middle maps to the segment's middle, or a straight line
+ * when the patch's relation is linear.  Null when neither explicit form
+ * holds over the segment, the middle does not invert or memory is
+ * exhausted. */
+AG_CURVE *ag_f_pln_pln_line(AG_SURFACE *srf, const double *P0, const double *P1, double t0,
+                            double t1, const double *uv0, const double *uv1);
+
+/* ------------------------------------------------------------------------
+ * Analytic face pairs.  Each entry empties both rings first, numbers new
+ * vertices from *idc and ends at once on a set *status.  Geometric
+ * failures (no curve, a point that does not invert, a parameter curve that
+ * cannot be made) give fewer pieces; memory or kernel errors set *status.
+ * ------------------------------------------------------------------------ */
+/* The largest of 1e-6 and the edge and parameter-curve tolerances of the
+ * crossing's two existing edges. */
+double ag_f_seg_tol(const AG_FFSEG *r);
+/* 1 when the crossing lies on the circle frame (K; X, Y in its plane, Z
+ * its normal) within the tolerances, *ang its angle in [0, 2 pi). */
+int ag_f_pt_on_arcseg(const AG_FFSEG *r, const double *K, const double *X, const double *Y,
+                      const double *Z, double dtol, double atol, double *ang);
+/* The ending crossing on the circle nearest counter-clockwise about Z
+ * after start (the start's own vertex id counts as 2 pi), *ang its angle;
+ * null (*ang 0) when none. */
+AG_FFSEG *ag_f_find_arcseg(const AG_FFSEG *start, const double *K, const double *X,
+                           const double *Y, const double *Z, double dtol, double atol,
+                           const AG_FFXD_NODE *node, double *ang);
+/* Drops from every face-pair node of the ring the crossings lying on an
+ * existing edge (either on-edge word set) unless their code is 3 or -3,
+ * and the nodes left empty; *ring null when none remains. */
+void ag_xff_prune_segs(AG_FFXD_NODE **ring);
+/* Sphere (face A) against sphere, plane or cylinder (face B).
+ * @return 1 handled; ag_f_sph_cyl 0 when the general method must run
+ *         (a general quartic, or face roles that do not hold). */
+int ag_f_sph_sph(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
+int ag_f_sph_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
+int ag_f_sph_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
+/* Cylinder or cone (face A) against a plane (face B): exact conic pieces
+ * or straight lines between the crossings.  Always handled: 1. */
+int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
+int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL **ringB,
+                 int *status);
+/* Two cylinders: 1 handled (lines or nothing); 0 a general quartic. */
+int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
+
+/* Two cones (face A the first) in special position: common apex or each
+ * apex on the other cone (straight pieces along the common rulings
+ * between crossings), or coaxial (circular pieces, the last closing the
+ * circle at 2 pi).  Vertex ids come from the crossings; the work lives in
+ * a per-call context.
+ * @return 1 handled; 0 general position (the general method must run) or
+ *         face roles that do not hold. */
+int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
+/* A cylinder (face A) and a cone in the special position where they share
+ * a ruling: straight pieces between consecutive crossings along it.
+ * @return 1 handled; 0 not special, a crossing at the cone's apex, or
+ *         face roles that do not hold. */
+int ag_f_cyl_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
 
 #endif

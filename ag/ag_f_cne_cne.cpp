@@ -1,0 +1,302 @@
+/* ag_f_cne_cne.cpp: two cone faces, and a cylinder and a cone, in
+ * special position.  With a common
+ * apex, or each apex on the other cone, the cones share rulings: the
+ * crossings are sorted along them and each consecutive pair whose middle
+ * lies in both faces becomes a straight piece.  Coaxial cones meet in
+ * circles: the crossings sorted by angle cut the circle into arcs.  A
+ * cylinder and a cone in the special position share a ruling.  In
+ * every other position the general method runs.  All work lives in a
+ * per-call context, so calls may nest or run at once. */
+#include "ag/ag.h"
+#include "ag_ffx_int.h"
+
+#include <math.h>
+#include <stdlib.h>
+
+/* Alignment and inversion tolerance of the cone pairs. */
+#define CNE_TOL 1e-7
+
+struct CNE_PAIR {
+  const AG_FFXD_NODE *node;
+  double tol;
+  int *status;
+  const AG_CNE_DATA *a, *b;
+  double apexA[3], apexB[3];
+  double WA[3], WB[3];      /* axes from the large end toward the apex */
+  double sA, sB;            /* sines of the half angles */
+  /* Sort keys: the angle about kAxis from kO in the frame xA, yA, then
+   * the place along kAxis from kAxisO. */
+  double kO[3], kAxisO[3], kAxis[3];
+  double xA[3], yA[3];
+  AG_XFF_SEG *segs;
+};
+
+/* The apex, the axis toward it and the sine of the half angle. */
+static void cne_frame(const AG_CNE_DATA *c, double *apex, double *W, double *s) {
+  double dr = c->r2 - c->r1;
+  ag_v_add_s(c->C2, -c->r2 * c->height / dr, c->axis, apex, 3);
+  ag_v_neg(c->axis, W, 3);
+  *s = dr / sqrt(c->height * c->height + dr * dr);
+}
+
+/* 1 rulings, 2 coaxial circles, 3 general position. */
+static int cne_class(const CNE_PAIR *p) {
+  double e[3];
+  ag_v_sub(p->apexA, p->apexB, e, 3);
+  if (ag_v_len(e, 3) < CNE_TOL) return 1;
+  ag_v_unit(e, 3);
+  double cB = ag_v_dot(e, p->WB, 3), cA = -ag_v_dot(e, p->WA, 3);
+  if (fabs(1 - cB * cB - p->sB * p->sB) < CNE_TOL && fabs(1 - p->sA * p->sA - cA * cA) < CNE_TOL)
+    return 1;
+  if (fabs(1 - fabs(ag_v_dot(e, p->a->axis, 3))) < CNE_TOL &&
+      fabs(1 - fabs(ag_v_dot(e, p->b->axis, 3))) < CNE_TOL)
+    return 2;
+  return 3;
+}
+
+static double key_angle(void *ctx, const double *P) {
+  const CNE_PAIR *p = (const CNE_PAIR *)ctx;
+  double v[3];
+  ag_v_sub(P, p->kO, v, 3);
+  return atan2(ag_v_dot(v, p->yA, 3), ag_v_dot(v, p->xA, 3));
+}
+
+static double key_axial(void *ctx, const double *P) {
+  const CNE_PAIR *p = (const CNE_PAIR *)ctx;
+  double v[3];
+  ag_v_sub(P, p->kAxisO, v, 3);
+  return ag_v_dot(v, p->kAxis, 3);
+}
+
+/* The sort keys about an axis through O. */
+static void set_keys(CNE_PAIR *p, const double *O, const double *axis_o, const double *axis) {
+  double u[3];
+  ag_v_copy(O, p->kO, 3);
+  ag_v_copy(axis_o, p->kAxisO, 3);
+  ag_v_copy(axis, p->kAxis, 3);
+  ag_v_frame(axis, u, p->xA, p->yA);
+}
+
+/* The node's crossings sorted by angle about A's axis, runs of one angle
+ * by their place along it: a new array of *n records, null when there are
+ * none or memory is exhausted (*status 1 then). */
+static AG_FFSEG **sorted_crossings(CNE_PAIR *p, int *n) {
+  *n = 0;
+  AG_FFSEG *head = p->node->segs;
+  for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next) (*n)++;
+  if (*n == 0) return nullptr;
+  AG_FFSEG **v = (AG_FFSEG **)malloc(sizeof(AG_FFSEG *) * (size_t)*n);
+  if (!v) {
+    *p->status = 1;
+    return nullptr;
+  }
+  int i = 0;
+  for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next) v[i++] = r;
+  int ok = ag_xff_sort_by_key(v, key_angle, p, *n);
+  for (int s = 0; ok && s < *n;) {
+    int e = s + 1;
+    double a0 = key_angle(p, v[s]->P);
+    while (e < *n && key_angle(p, v[e]->P) - a0 < CNE_TOL) e++;
+    ok = ag_xff_sort_by_key(v + s, key_axial, p, e - s);
+    s = e;
+  }
+  if (!ok) {
+    free(v);
+    *p->status = 1;
+    return nullptr;
+  }
+  return v;
+}
+
+/* 1 when P lies in both faces. */
+static int in_both(CNE_PAIR *p, const double *P) {
+  return ag_ffx_pt_in_face(p->node->fA, P, CNE_TOL, p->status) && !*p->status &&
+         ag_ffx_pt_in_face(p->node->fB, P, CNE_TOL, p->status) && !*p->status;
+}
+
+/* A straight piece for the evaluator of the classification. */
+struct CNE_LINE {
+  double P0[3], D[3];
+};
+static int line_eval(double t, void *ctx, double *P, double *T) {
+  const CNE_LINE *l = (const CNE_LINE *)ctx;
+  ag_v_add_s(l->P0, t, l->D, P, 3);
+  ag_v_copy(l->D, T, 3);
+  return 0;
+}
+
+/* Records a segment with its splines; on failure the splines go. */
+static void add_seg(CNE_PAIR *p, AG_SPLINE *bs, AG_SPLINE *bsA, AG_SPLINE *bsB, int v0, int v1,
+                    int tan0, int tan1, int lhs, int rhs) {
+  if (!bs || !bsA || !bsB ||
+      !ag_xff_seg_new(bs, bsA, bsB, v0, v1, tan0, tan1, lhs, rhs, 0, 0.0, 0.0, 0.0, &p->segs)) {
+    ag_db_bs(&bs);
+    ag_db_bs(&bsA);
+    ag_db_bs(&bsB);
+    *p->status = 1;
+  }
+}
+
+static void cne_lines(CNE_PAIR *p) {
+  int n;
+  AG_FFSEG **v = sorted_crossings(p, &n);
+  if (!v) return;
+  int same = p->node->fA->flipnorm == p->node->fB->flipnorm;
+  for (int i = 0; i + 1 < n && !*p->status; i++) {
+    double M[3];
+    ag_v_mid(v[i]->P, v[i + 1]->P, M, 3);
+    if (!in_both(p, M)) continue;
+    AG_FFSEG *f, *s;
+    ag_xff_order_pts(same, v[i], v[i + 1], &f, &s);
+    double L = ag_v_dist(f->P, s->P, 3);
+    if (L < AG_XSS_TOL) continue;
+    CNE_LINE l;
+    ag_v_copy(f->P, l.P0, 3);
+    ag_v_sub(s->P, f->P, l.D, 3);
+    ag_v_scale(1.0 / L, l.D, l.D, 3);
+    int t0, t1, lhs, rhs, mid;
+    ag_xff_seg_class(0.0, L, line_eval, &l, p->node->fA, p->node->fB, &t0, &t1, &lhs, &rhs, &mid,
+                     p->status);
+    if (*p->status) break;
+    add_seg(p, ag_bld_line_bs_t(0.0, L, f->P, s->P, 3), ag_bld_line_bs_t(0.0, L, f->uvA, s->uvA, 2),
+            ag_bld_line_bs_t(0.0, L, f->uvB, s->uvB, 2), f->id0, s->id0, t0, t1, lhs, rhs);
+  }
+  free(v);
+}
+
+/* (u, v) of the arc's ends on a cone, moved across the seam where the
+ * arc leaves or reaches it from outside. */
+static int arc_end_uvs(AG_SURFACE *srf, AG_SPLINE *arc, double *uv0, double *uv1, int *status) {
+  double t[2] = {*arc->node0->t, *arc->noden->t}, *uv[2] = {uv0, uv1}, duv[2][2];
+  for (int k = 0; k < 2; k++) {
+    double P[3], T[3], S[3], Su[3], Sv[3], d[4];
+    ag_eval_pt_crv_d1(t[k], arc, P, T);
+    ag_srf_domain(srf, d);
+    uv[k][0] = 0.5 * (d[0] + d[2]);
+    uv[k][1] = 0.5 * (d[1] + d[3]);
+    if (ag_pt_on_srf_uv2(srf, P, &uv[k][0], &uv[k][1], CNE_TOL, status) != 1 || *status) return 0;
+    ag_eval_srf_d1(uv[k][0], uv[k][1], srf, S, Su, Sv);
+    ag_uv_tan_from_form(0, T, Su, Sv, duv[k], status);
+  }
+  ag_uv_snap_domain(srf, uv0, duv[0], uv1, duv[1]);
+  return 1;
+}
+
+static void cne_circles(CNE_PAIR *p) {
+  int n;
+  AG_FFSEG **v = sorted_crossings(p, &n);
+  if (!v) return;
+  const AG_CNE_DATA *a = p->a;
+  double K[3], X[3], w[3];
+  ag_v_sub(v[0]->P, a->C1, w, 3);
+  ag_v_add_s(a->C1, ag_v_dot(w, a->axis, 3), a->axis, K, 3);
+  ag_v_sub(v[0]->P, K, X, 3);
+  double r = ag_v_len(X, 3);
+  if (r < AG_XSS_TOL) {
+    free(v);
+    return;
+  }
+  ag_v_scale(1.0 / r, X, X, 3);
+  double Y[3];
+  ag_v_cross(a->axis, X, Y);
+  /* Angles from the first crossing, closing at 2 pi on its copy. */
+  double *ang = (double *)malloc(sizeof(double) * (size_t)(n + 1));
+  if (!ang) {
+    free(v);
+    *p->status = 1;
+    return;
+  }
+  for (int i = 0; i < n; i++) {
+    double d[3];
+    ag_v_sub(v[i]->P, K, d, 3);
+    double t = atan2(ag_v_dot(d, Y, 3), ag_v_dot(d, X, 3));
+    ang[i] = i == 0 ? 0.0 : (t < 0.0 ? t + 2.0 * AG_PI : t);
+  }
+  ang[n] = 2.0 * AG_PI;
+  AG_SURFACE *sA = p->node->fA->srf, *sB = p->node->fB->srf;
+  for (int i = 0; i < n && !*p->status; i++) {
+    const AG_FFSEG *r0 = v[i], *r1 = v[(i + 1) % n];
+    if (ang[i + 1] - ang[i] < CNE_TOL) continue;
+    AG_SPLINE *arc = ag_bs_arc_w(K, a->axis, r, X, ang[i], ang[i + 1]);
+    if (!arc) continue;
+    double M[3], uvA0[2], uvA1[2], uvB0[2], uvB1[2];
+    ag_eval_crv_pt(0.5 * (*arc->node0->t + *arc->noden->t), arc, M);
+    if (!in_both(p, M) || !arc_end_uvs(sA, arc, uvA0, uvA1, p->status) ||
+        !arc_end_uvs(sB, arc, uvB0, uvB1, p->status)) {
+      ag_db_bs(&arc);
+      continue;
+    }
+    int t0, t1, lhs, rhs, mid;
+    ag_xff_crv_class(arc, p->node->fA, p->node->fB, &t0, &t1, &lhs, &rhs, &mid, p->status);
+    double a0 = *arc->node0->t, a1 = *arc->noden->t;
+    add_seg(p, arc, ag_bld_line_bs_t(a0, a1, uvA0, uvA1, 2), ag_bld_line_bs_t(a0, a1, uvB0, uvB1, 2),
+            r0->id0, r1->id0, t0, t1, lhs, rhs);
+  }
+  free(ang);
+  free(v);
+}
+
+int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
+  (void)idc;
+  *ringA = *ringB = nullptr;
+  if (*status || !node || !node->fA || !node->fB) return 1;
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  if (ag_srf_type(sA) != AG_SRF_CONE || ag_srf_type(sB) != AG_SRF_CONE) return 0;
+  CNE_PAIR p = {};
+  p.node = node;
+  p.tol = tol;
+  p.status = status;
+  p.a = (const AG_CNE_DATA *)ag_srf_type_data(sA, status);
+  p.b = p.a ? (const AG_CNE_DATA *)ag_srf_type_data(sB, status) : nullptr;
+  if (!p.a || !p.b) return 1;
+  cne_frame(p.a, p.apexA, p.WA, &p.sA);
+  cne_frame(p.b, p.apexB, p.WB, &p.sB);
+  set_keys(&p, p.apexA, p.a->C1, p.a->axis);
+  int cls = cne_class(&p);
+  if (cls == 3) return 0;
+  if (cls == 1)
+    cne_lines(&p);
+  else
+    cne_circles(&p);
+  if (*status) {
+    ag_xff_segs_free(&p.segs);
+    return 1;
+  }
+  if (!ag_xff_segs_to_tedls(ag_xff_segs_join(p.segs), ringA, ringB)) *status = 1;
+  return 1;
+}
+
+int ag_f_cyl_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
+  (void)idc;
+  *ringA = *ringB = nullptr;
+  if (*status || !node || !node->fA || !node->fB) return 1;
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  if (ag_srf_type(sA) != AG_SRF_CYLINDER || ag_srf_type(sB) != AG_SRF_CONE) return 0;
+  /* A crossing on a collapsed side of the cone (its apex) has no
+   * direction to sort by: the general method takes the pair. */
+  if (sB->poleu || sB->polev) {
+    AG_FFSEG *head = node->segs;
+    for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next)
+      if (ag_srf_pt_pole_side(sB, r->uvB[0], r->uvB[1]) >= 0) return 0;
+  }
+  const AG_CYL_DATA *c = (const AG_CYL_DATA *)ag_srf_type_data(sA, status);
+  const AG_CNE_DATA *e = c ? (const AG_CNE_DATA *)ag_srf_type_data(sB, status) : nullptr;
+  if (!c || !e) return 1;
+  if (!ag_x_cyl_cne_special(c, e)) return 0;
+  CNE_PAIR p = {};
+  p.node = node;
+  p.tol = tol;
+  p.status = status;
+  p.b = e;
+  set_keys(&p, c->C0, c->C0, c->axis);
+  cne_lines(&p);
+  /* The lines are converted as they are, without joining. */
+  if (*status) {
+    ag_xff_segs_free(&p.segs);
+    return 1;
+  }
+  if (!ag_xff_segs_to_tedls(p.segs, ringA, ringB)) *status = 1;
+  return 1;
+}

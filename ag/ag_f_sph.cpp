@@ -1,0 +1,469 @@
+/* ag_f_sph.cpp: the sphere face pairs (sphere/sphere, sphere/plane,
+ * sphere/cylinder) and the crossing walk along a circle that the plane
+ * sections share: the closed-form circle of the two surfaces is cut at
+ * the crossings the face/face set-up recorded, and each piece from a
+ * beginning crossing to the nearest ending one counter-clockwise becomes
+ * a pair of twin edges.  Also the pruning of the set-up's crossings. */
+#include "ag/ag.h"
+#include "ag_ffx_int.h"
+
+#include <math.h>
+
+double ag_f_seg_tol(const AG_FFSEG *r) {
+  double t = AG_XSS_TOL;
+  AG_TEDGE *const te[2] = {r->teA, r->teB};
+  for (AG_TEDGE *e : te)
+    if (e) t = fmax(t, fmax(e->e_tol, e->pe_tol));
+  return t;
+}
+
+int ag_f_pt_on_arcseg(const AG_FFSEG *r, const double *K, const double *X, const double *Y,
+                      const double *Z, double dtol, double atol, double *ang) {
+  double v[3];
+  ag_v_sub(r->P, K, v, 3);
+  if (fabs(ag_v_dot(v, Z, 3)) > dtol || fabs(ag_v_dot(r->T, Z, 3)) > atol) return 0;
+  double x = ag_v_dot(v, X, 3), y = ag_v_dot(v, Y, 3);
+  if (x * x + y * y < dtol * dtol) return 0;
+  double a = atan2(y, x);
+  if (a < 0.0) a += 2.0 * AG_PI;
+  *ang = a;
+  return 1;
+}
+
+AG_FFSEG *ag_f_find_arcseg(const AG_FFSEG *start, const double *K, const double *X,
+                           const double *Y, const double *Z, double dtol, double atol,
+                           const AG_FFXD_NODE *node, double *ang) {
+  AG_FFSEG *best = nullptr;
+  double ba = 0.0;
+  AG_FFSEG *head = node->segs;
+  for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next) {
+    double a;
+    if (r == start || r->code < 1 || !ag_f_pt_on_arcseg(r, K, X, Y, Z, dtol, atol, &a)) continue;
+    if (r->id0 == start->id0) a = 2.0 * AG_PI;
+    if (a > 0.0 && (!best || a < ba)) {
+      best = r;
+      ba = a;
+    }
+  }
+  *ang = ba;
+  return best;
+}
+
+void ag_xff_prune_segs(AG_FFXD_NODE **ring) {
+  if (!ring || !*ring) return;
+  AG_FFXD_NODE *n = *ring;
+  do {
+    AG_FFXD_NODE *next = n->next;
+    AG_FFSEG *s = n->segs;
+    while (s) {
+      AG_FFSEG *sn = s->next == s ? nullptr : s->next;
+      int last = sn == n->segs;
+      if ((s->onA || s->onB) && s->code != 3 && s->code != -3) {
+        if (n->segs == s) n->segs = sn;
+        if (sn) {
+          s->prev->next = s->next;
+          s->next->prev = s->prev;
+        }
+        ag_mem_free(&s);
+      }
+      s = last ? nullptr : sn;
+    }
+    int stop = next == *ring;
+    if (!n->segs) {
+      if (*ring == n) *ring = next == n ? nullptr : next;
+      ag_db_ffxd_node(&n);
+    }
+    n = stop || !*ring ? nullptr : next;
+  } while (n);
+}
+
+/* ------------------------------------------------------------------------
+ * Pieces
+ * ------------------------------------------------------------------------ */
+/* (u, v) and parameter direction of a crossing on face A (side 0) or B. */
+static const double *rec_uv(const AG_FFSEG *r, int side) { return side ? r->uvB : r->uvA; }
+static const double *rec_duv(const AG_FFSEG *r, int side) { return side ? r->duvB : r->duvA; }
+
+/* Domain ends of a curve (its first and last spline). */
+static void crv_domain(const AG_CURVE *c, double *a, double *b) {
+  *a = *c->bs0->node0->t;
+  *b = *c->bs0->prev->noden->t;
+}
+
+/* A degree-1 2D spline through the n points over the parameters t. */
+static AG_SPLINE *polyline(const double *t, const double (*uv)[2], int n) {
+  AG_SPLINE *bs = ag_bld_bs(2, nullptr, nullptr, AG_LINE, 1, n - 1, 0, 0);
+  if (!bs) return nullptr;
+  int bad = ag_set_node0(bs, t[0], uv[0], 1.0) != 0;
+  for (int i = 1; i < n && !bad; i++) bad = ag_set_node_next(bs, &t[i], uv[i], 1.0) != 0;
+  if (bad) {
+    ag_db_bs(&bs);
+    return nullptr;
+  }
+  bs->node = bs->node0;
+  ag_bs_changed(bs);
+  return bs;
+}
+
+/* The iso-line parameter curve of a circle piece on a sphere: a straight
+ * (u, v) line whose varying coordinate is put right at every break of the
+ * 3D curve, so that the line lies exactly on the iso-line and passes the
+ * inverted breaks. */
+static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SURFACE *sph,
+                          AG_CURVE *c3, int *status) {
+  const double *uv0 = rec_uv(s, side), *uv1 = rec_uv(e, side), *duv = rec_duv(s, side);
+  int k = fabs(duv[0]) >= fabs(duv[1]) ? 0 : 1;
+  double a, b;
+  crv_domain(c3, &a, &b);
+  int cap = 2;
+  for (AG_SPLINE *bs = c3->bs0; bs; bs = bs->next == c3->bs0 ? nullptr : bs->next) cap += bs->n + 1;
+  double *t = (double *)ag_mem_alloc(sizeof(double) * (size_t)cap);
+  double(*uv)[2] = (double(*)[2])ag_mem_alloc(sizeof(double[2]) * (size_t)cap);
+  if (!t || !uv) {
+    ag_mem_free(&t);
+    ag_mem_free(&uv);
+    *status = 1;
+    return nullptr;
+  }
+  int n = 0;
+  t[n] = a;
+  ag_v_copy(uv0, uv[n++], 2);
+  for (AG_SPLINE *bs = c3->bs0; bs; bs = bs->next == c3->bs0 ? nullptr : bs->next) {
+    for (AG_CNODE *nd = bs->node0; nd; nd = nd->next) {
+      double tk = *nd->t;
+      if (tk > t[n - 1] + 1e-10 && tk < b - 1e-10) {
+        double P[3], q[2];
+        ag_eval_crv_pt(tk, bs, P);
+        double f = (tk - a) / (b - a);
+        q[0] = uv0[0] + f * (uv1[0] - uv0[0]);
+        q[1] = uv0[1] + f * (uv1[1] - uv0[1]);
+        double g[2] = {q[0], q[1]};
+        if (ag_pt_on_srf_uv2(sph, P, &g[0], &g[1], AG_XSS_TOL, status) == 1 && !*status) {
+          q[k] = g[k];
+          t[n] = tk;
+          ag_v_copy(q, uv[n++], 2);
+        }
+        if (*status) break;
+      }
+      if (nd == bs->noden) break;
+    }
+  }
+  t[n] = b;
+  ag_v_copy(uv1, uv[n++], 2);
+  AG_SPLINE *line = *status ? nullptr : polyline(t, uv, n);
+  ag_mem_free(&t);
+  ag_mem_free(&uv);
+  AG_CURVE *crv = line ? ag_crv_from_bs(line) : nullptr;
+  if (line && !crv) ag_db_bs(&line);
+  return crv;
+}
+
+/* The parameter curve of a circle piece on a sphere face: the exact iso
+ * line when the circle is a parallel or meridian there and both end
+ * crossings exist, else fitted within tol. */
+static AG_CURVE *ag_f_arc_pcrv_sph(const AG_FFSEG *s, const AG_FFSEG *e, int side, double tol,
+                                   AG_SURFACE *sph, AG_CURVE *c3, int iso, int *status) {
+  if (!iso || !s || !e) return ag_f_pln_post(tol, sph, nullptr, c3, status);
+  return iso_pcrv(s, e, side, sph, c3, status);
+}
+
+/* The straight (u, v) line from the start crossing's parameters to the
+ * end's over the curve's domain. */
+AG_CURVE *ag_ffx_line_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_CURVE *c3) {
+  double a, b;
+  crv_domain(c3, &a, &b);
+  return ag_line_crv_t(a, b, rec_uv(s, side), rec_uv(e, side), 2);
+}
+
+/* The exact planar mapping of every piece of c3 onto a plane of type 1. */
+AG_CURVE *ag_ffx_plane_pcrv(AG_SURFACE *pln, AG_CURVE *c3, int *status) {
+  AG_PLN_PT rec;
+  if (!ag_pln_pt_set(pln, &rec)) return nullptr;
+  AG_CURVE *out = ag_bld_crv(2);
+  if (!out) {
+    *status = 1;
+    return nullptr;
+  }
+  for (AG_SPLINE *bs = c3->bs0; bs; bs = bs->next == c3->bs0 ? nullptr : bs->next) {
+    AG_SPLINE *p = ag_pcrv_on_pln(bs, &rec, status);
+    if (!p) {
+      ag_ob_delete_as(&out);
+      return nullptr;
+    }
+    ag_crv_add_bs(out, p);
+  }
+  return out;
+}
+
+/* What a sphere pair needs to make one piece. */
+struct SPH_PAIR {
+  const AG_FFXD_NODE *node;
+  double tol;
+  AG_TEDL **ringA, **ringB;
+  int *idc;
+  int *status;
+  double K[3], axis[3], r;
+  AG_CP_LIST *list;   /* iso-line crossings splitting the arcs */
+  int isoA, isoB;     /* the circle is an iso-line of A / of B */
+  int pcB_kind;       /* 0 fitted, 1 exact plane mapping, 2 straight line */
+  int lhsA, rhsA;
+};
+
+/* One piece from start over total radians about Z; s and e the crossings
+ * (both null for a full circle without crossings). */
+static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double total,
+                      const AG_FFSEG *s, const AG_FFSEG *e) {
+  AG_CURVE *c3 = ag_sph_circ_arcs(p->K, Z, p->r, start, total, p->list);
+  if (!c3) return;
+  AG_SURFACE *sA = p->node->fA->srf, *sB = p->node->fB->srf;
+  AG_CURVE *pA = ag_f_arc_pcrv_sph(s, e, 0, p->tol, sA, c3, p->isoA, p->status);
+  AG_CURVE *pB = nullptr;
+  if (pA && !*p->status) {
+    if (p->pcB_kind == 1)
+      pB = ag_ffx_plane_pcrv(sB, c3, p->status);
+    else if (p->pcB_kind == 2 && s && e)
+      pB = ag_ffx_line_pcrv(s, e, 1, c3);
+    else
+      pB = ag_f_arc_pcrv_sph(s, e, 1, p->tol, sB, c3, p->isoB, p->status);
+  }
+  if (!pA || !pB || *p->status) {
+    ag_ob_delete_as(&c3);
+    ag_ob_delete_as(&pA);
+    ag_ob_delete_as(&pB);
+    return;
+  }
+  double tolA = p->isoA ? 0.0 : p->tol, tolB = p->isoB ? 0.0 : p->tol;
+  int v0, v1, t0 = 0, t1 = 0, lhsB = -1, rhsB = 1;
+  if (s && e) {
+    v0 = s->id0;
+    v1 = e->id0;
+    t0 = s->tan;
+    t1 = e->tan;
+  } else {
+    v0 = v1 = ++*p->idc;
+    lhsB = 1;
+    rhsB = -1;
+  }
+  if (!ag_ffx_emit_pair(c3, pA, tolA, pB, tolB, 0, v0, v1, t0, t1, p->lhsA, p->rhsA, lhsB, rhsB,
+                        p->ringA, p->ringB))
+    *p->status = 1;
+}
+
+void ag_ffx_orient_z(const AG_FFSEG *r, const double *K, const double *n, double *Z) {
+  double v[3], c[3];
+  ag_v_sub(r->P, K, v, 3);
+  ag_v_cross(v, r->T, c);
+  ag_v_scale(ag_v_dot(c, n, 3) > 0.0 ? 1.0 : -1.0, n, Z, 3);
+}
+
+int ag_ffx_arc_walk_one(const AG_FFXD_NODE *node, const AG_FFSEG *r, const double *K,
+                        const double *Z, double atol, AG_FFX_ARC_FN fn, void *ctx, int *status) {
+  double X[3], Y[3], a0, ang;
+  ag_v_sub(r->P, K, X, 3);
+  if (!ag_v_unit_tol(X, X, 3, AG_XSS_TOL)) return 0;
+  ag_v_cross(Z, X, Y);
+  double dtol = ag_f_seg_tol(r);
+  if (!ag_f_pt_on_arcseg(r, K, X, Y, Z, dtol, atol, &a0)) return 1;
+  const AG_FFSEG *e = ag_f_find_arcseg(r, K, X, Y, Z, dtol, atol, node, &ang);
+  if (e) fn(ctx, r, e, Z, ang);
+  return !*status;
+}
+
+void ag_ffx_arc_walk(const AG_FFXD_NODE *node, const double *K, const double *Z, double atol,
+                     AG_FFX_ARC_FN fn, void *ctx, int *status) {
+  AG_FFSEG *head = node->segs;
+  for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next)
+    if (r->code < 0 && !ag_ffx_arc_walk_one(node, r, K, Z, atol, fn, ctx, status)) return;
+}
+
+/* The walk's piece maker of the sphere pairs. */
+static void sph_arc(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const double *Z,
+                    double ang) {
+  sph_piece((SPH_PAIR *)ctx, Z, s->P, ang, s, e);
+}
+
+int ag_ffx_pt_in_face(AG_FACE *f, const double *P, double tol, int *status) {
+  double Q[3] = {P[0], P[1], P[2]}, uv[2] = {0.0, 0.0}, d[4];
+  if (ag_srf_domain(f->srf, d) == 0) {
+    uv[0] = 0.5 * (d[0] + d[2]);
+    uv[1] = 0.5 * (d[1] + d[3]);
+  }
+  int t = ag_srf_type(f->srf), ok;
+  if (t == AG_SRF_PLANE)
+    ok = ag_pt_on_pln(f->srf, Q, &uv[0], &uv[1], tol, status);
+  else if (t == AG_SRF_PLNQUAD)
+    ok = ag_pt_on_plnquad(f->srf, Q, &uv[0], &uv[1], tol) != 0;
+  else
+    ok = ag_pt_on_srf_uv2(f->srf, Q, &uv[0], &uv[1], tol, status) == 1;
+  if (!ok || *status) return 0;
+  int cls = 0, flag = 0;
+  ag_face_pt_class(f, uv, tol, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, &flag);
+  return (cls == 2 || cls == 3) && flag == 0;
+}
+
+/* The full circle about Z when a point of it lies inside both faces. */
+static void full_circle(SPH_PAIR *p, const double *Z) {
+  double u[3], X[3], w[3], P[3];
+  ag_v_frame(Z, u, X, w);
+  ag_v_add_s(p->K, p->r, X, P, 3);
+  if (!ag_ffx_pt_in_face(p->node->fA, P, AG_XSS_TOL, p->status) || *p->status) return;
+  if (!ag_ffx_pt_in_face(p->node->fB, P, AG_XSS_TOL, p->status) || *p->status) return;
+  sph_piece(p, Z, P, 2.0 * AG_PI, nullptr, nullptr);
+}
+
+/* The walk from the node's first crossing, or without crossings the full
+ * circle about Z0 when it lies in both faces. */
+static void walk_or_circle(SPH_PAIR *p, const double *Z0) {
+  if (p->node->segs) {
+    double Z[3];
+    ag_ffx_orient_z(p->node->segs, p->K, p->axis, Z);
+    ag_ffx_arc_walk(p->node, p->K, Z, AG_SIN_HALF_DEG, sph_arc, p, p->status);
+  } else {
+    full_circle(p, Z0);
+  }
+}
+
+/* Starts a pair: both rings emptied, the iso-line list made. */
+static int pair_start(SPH_PAIR *p, int *idc, const AG_FFXD_NODE *node, double tol,
+                      AG_TEDL **ringA, AG_TEDL **ringB, int *status) {
+  *p = SPH_PAIR{};
+  p->node = node;
+  p->tol = tol;
+  p->ringA = ringA;
+  p->ringB = ringB;
+  p->idc = idc;
+  p->status = status;
+  p->lhsA = 1;
+  p->rhsA = -1;
+  *ringA = *ringB = nullptr;
+  if (*status || !node || !node->fA || !node->fB) return 0;
+  p->list = ag_bld_cpl(nullptr, nullptr, 0, 4);
+  if (!p->list) *status = 1;
+  return p->list != nullptr;
+}
+
+int ag_f_sph_sph(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
+  SPH_PAIR p;
+  if (!pair_start(&p, idc, node, tol, ringA, ringB, status)) return 1;
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  const AG_SPH_DATA *a = ag_srf_type(sA) == AG_SRF_SPHERE
+                             ? (const AG_SPH_DATA *)ag_srf_type_data(sA, status)
+                             : nullptr;
+  const AG_SPH_DATA *b = a && ag_srf_type(sB) == AG_SRF_SPHERE
+                             ? (const AG_SPH_DATA *)ag_srf_type_data(sB, status)
+                             : nullptr;
+  double dist = 0.0;
+  int kA = 0, kB = 0;
+  if (a && b &&
+      ag_sph_sph_rel(sA, sB, a, b, AG_XSS_TOL, &dist, p.K, p.axis, &p.r, &kA, &kB) == 5) {
+    p.isoA = kA == 2 || kA == 3;
+    p.isoB = kB == 2 || kB == 3;
+    ag_sph_bnd_pts(sA, p.K, p.axis, p.r, ag_mach_eps_sqrt, p.list, status);
+    if (!*status) ag_sph_bnd_pts(sB, p.K, p.axis, p.r, ag_mach_eps_sqrt, p.list, status);
+    if (!*status) {
+      double Z0[3];
+      ag_v_scale(node->fA->flipnorm == node->fB->flipnorm ? 1.0 : -1.0, p.axis, Z0, 3);
+      walk_or_circle(&p, Z0);
+    }
+  }
+  ag_db_cpl(&p.list);
+  return 1;
+}
+
+int ag_f_sph_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
+  SPH_PAIR p;
+  if (!pair_start(&p, idc, node, tol, ringA, ringB, status)) return 1;
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  int tB = ag_srf_type(sB);
+  const AG_SPH_DATA *s = ag_srf_type(sA) == AG_SRF_SPHERE
+                             ? (const AG_SPH_DATA *)ag_srf_type_data(sA, status)
+                             : nullptr;
+  const AG_PLN_DATA *pl = s && (tB == AG_SRF_PLANE || tB == AG_SRF_PLNQUAD)
+                              ? (const AG_PLN_DATA *)ag_srf_type_data(sB, status)
+                              : nullptr;
+  int code = pl ? ag_sph_pln_rel(sB, sA, pl, s, AG_XSS_TOL, p.K, &p.r) : 0;
+  if (code >= 1 && code <= 3) {
+    p.isoA = code == 2 || code == 3;
+    p.isoB = tB == AG_SRF_PLANE;
+    p.pcB_kind = tB == AG_SRF_PLANE ? 1 : 0;
+    ag_v_copy(pl->normal, p.axis, 3);
+    ag_sph_bnd_pts(sA, p.K, p.axis, p.r, ag_mach_eps_sqrt, p.list, status);
+    if (!*status) {
+      double Z0[3];
+      int same = node->fA->flipnorm == node->fB->flipnorm;
+      ag_v_scale(same == (s->sense == 1) ? 1.0 : -1.0, p.axis, Z0, 3);
+      walk_or_circle(&p, Z0);
+    }
+  }
+  ag_db_cpl(&p.list);
+  return 1;
+}
+
+int ag_f_sph_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
+  if (!node || !node->fA || !node->fB || ag_srf_type(node->fA->srf) != AG_SRF_SPHERE ||
+      ag_srf_type(node->fB->srf) != AG_SRF_CYLINDER) {
+    *ringA = *ringB = nullptr;
+    return 0;
+  }
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  int st = 0;
+  const AG_SPH_DATA *s = (const AG_SPH_DATA *)ag_srf_type_data(sA, &st);
+  const AG_CYL_DATA *c = s ? (const AG_CYL_DATA *)ag_srf_type_data(sB, &st) : nullptr;
+  double c1[3], c2[3], pt[3];
+  int code = c ? ag_sph_cyl_rel(sB, sA, c, s, AG_XSS_TOL, c1, c2, pt) : 0;
+  if (code == 1) {
+    *ringA = *ringB = nullptr;
+    return 0;
+  }
+  SPH_PAIR p;
+  if (!pair_start(&p, idc, node, tol, ringA, ringB, status)) return 1;
+  if (code >= 3 && code <= 7 && node->segs) {
+    p.r = c->radius;
+    p.pcB_kind = 2;
+    p.isoB = 1;
+    ag_v_copy(c->axis, p.axis, 3);
+    if (code == 3 || code == 4) {
+      int neg = (s->sense == -1) == (node->fA->flipnorm != 0);
+      p.lhsA = p.rhsA = neg ? -2 : 2;
+    }
+    const double *circ[2] = {code == 6 ? nullptr : c1, code >= 6 ? c2 : nullptr};
+    for (int i = 0; i < 2 && !*status; i++) {
+      if (!circ[i]) continue;
+      ag_sph_bnd_pts(sA, circ[i], c->axis, c->radius, ag_mach_eps_sqrt, p.list, status);
+      if (!*status)
+        ag_sph_bnd_pts(sB, circ[i], c->axis, c->radius, ag_mach_eps_sqrt, p.list, status);
+    }
+    AG_FFSEG *head = node->segs;
+    for (AG_FFSEG *r = head; r && !*status; r = r->next == head ? nullptr : r->next) {
+      if (r->code >= 0) continue;
+      /* The circle of this crossing. */
+      const double *K = c1;
+      if (code == 6) {
+        K = c2;
+      } else if (code == 7) {
+        double v1[3], v2[3];
+        ag_v_sub(r->P, c1, v1, 3);
+        ag_v_sub(r->P, c2, v2, 3);
+        double a1 = fabs(ag_v_dot(v1, c->axis, 3)), a2 = fabs(ag_v_dot(v2, c->axis, 3));
+        if (a1 >= AG_XSS_TOL && a2 >= AG_XSS_TOL) break;
+        if (a1 >= AG_XSS_TOL)
+          K = c2;
+        else if (a2 >= AG_XSS_TOL)
+          K = c1;
+        else
+          K = a2 > a1 ? c1 : c2;
+      }
+      ag_v_copy(K, p.K, 3);
+      p.isoA = ag_sph_circ_kind(sA, s, K, c->axis, c->radius, AG_XSS_TOL, AG_SIN_HALF_DEG);
+      p.isoA = p.isoA == 2 || p.isoA == 3;
+      double Z[3];
+      ag_ffx_orient_z(r, p.K, c->axis, Z);
+      if (!ag_ffx_arc_walk_one(node, r, p.K, Z, AG_SIN_HALF_DEG, sph_arc, &p, status)) break;
+    }
+  }
+  ag_db_cpl(&p.list);
+  return 1;
+}

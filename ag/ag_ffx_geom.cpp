@@ -1,0 +1,79 @@
+/* ag_ffx_geom.cpp: small geometric services of the face pairs: the
+ * parameter-plane direction of a 3D tangent from the surface's first
+ * partials, and the conic through a point inside its tangent triangle
+ * (the cone/plane sections are built span by span from it). */
+#include "ag/ag.h"
+
+#include <math.h>
+
+void ag_uv_tan_from_form(int flip, const double *p, const double *a, const double *b,
+                         double *out, int *status) {
+  *status = 0;
+  const double e = ag_mach_eps10;
+  double aa = ag_v_dot(a, a, 3), bb = ag_v_dot(b, b, 3), ab = ag_v_dot(a, b, 3);
+  double pa = ag_v_dot(p, a, 3), pb = ag_v_dot(p, b, 3);
+  double D = aa * bb - ab * ab;
+  if (fabs(D) < e) {
+    /* Dependent partials (a collapsed side or a fold): the axis of the
+     * longer partial, signed by the tangent's component along it. */
+    if (aa <= e && bb <= e) return;
+    if (aa > bb)
+      ag_v_set2(out, pa >= 0.0 ? 1.0 : -1.0, 0.0);
+    else
+      ag_v_set2(out, 0.0, pb >= 0.0 ? 1.0 : -1.0);
+  } else {
+    double d[2] = {pa * bb - pb * ab, pb * aa - pa * ab};
+    if (D < 0.0) ag_v_neg(d, d, 2);
+    double len = ag_v_len(d, 2);
+    if (len < e) return;
+    for (int k = 0; k < 2; k++) {
+      out[k] = d[k] / len;
+      if (fabs(out[k]) < e) out[k] = 0.0;
+    }
+  }
+  if (flip) ag_v_neg(out, out, 2);
+}
+
+AG_SPLINE *ag_conic_shoulder(const double *P0, const double *Q, const double *P2,
+                             const double *S, int dim) {
+  if (dim != 2 && dim != 3) return nullptr;
+  double p0[3] = {0, 0, 0}, q[3] = {0, 0, 0}, p2[3] = {0, 0, 0}, s[3] = {0, 0, 0};
+  ag_v_copy(P0, p0, dim);
+  ag_v_copy(Q, q, dim);
+  ag_v_copy(P2, p2, dim);
+  ag_v_copy(S, s, dim);
+  double e1[3], e2[3], N[3];
+  ag_v_sub(q, p0, e1, 3);
+  ag_v_sub(p2, p0, e2, 3);
+  ag_v_cross(e1, e2, N);
+  if (!ag_v_unit(N, 3)) return nullptr;
+  /* Barycentric weights of S in the triangle P0, Q, P2 (doubled signed
+   * areas): for the conic with weights 1, w, 1 they satisfy
+   * lq^2 = 4 w^2 l0 l2. */
+  double d0[3], dq[3], d2[3], c[3];
+  ag_v_sub(p0, s, d0, 3);
+  ag_v_sub(q, s, dq, 3);
+  ag_v_sub(p2, s, d2, 3);
+  ag_v_cross(d2, dq, c);
+  double a0 = fabs(ag_v_dot(N, c, 3));
+  ag_v_cross(dq, d0, c);
+  double a2 = fabs(ag_v_dot(N, c, 3));
+  ag_v_cross(d0, d2, c);
+  double aq = fabs(ag_v_dot(N, c, 3));
+  double sum = a0 + a2 + aq;
+  double w = 1.0;
+  if (a0 >= 0.001 * sum && a2 >= 0.001 * sum && aq >= 0.001 * sum)
+    w = aq / (2.0 * sqrt(a0 * a2));
+  const double e = ag_mach_eps10;
+  int type;
+  if (w >= 1.0 - e) {
+    type = AG_HYPERBOLA;
+    if (w <= 1.0 + e) {
+      w = 1.0;
+      type = AG_PARABOLA;
+    }
+  } else {
+    type = AG_ELLIPSE;
+  }
+  return ag_bld_conic_bs(P0, Q, P2, w, nullptr, nullptr, dim, type);
+}

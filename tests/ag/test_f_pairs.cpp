@@ -1,0 +1,806 @@
+/* test_f_pairs.cpp: the planar and analytic face pairs.  Each test builds
+ * the face-pair node and its crossing ring itself from the analytic
+ * geometry (where each face's boundary crosses the other surface, with
+ * its code and vertex id) and checks the twin edges against the exact
+ * section: end points, parameter curves on both surfaces, side codes. */
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <vector>
+
+#include "ag/ag.h"
+#include "analytic_fixtures.h"
+#include "test_f_fixtures.h"
+#include "topo_fixtures.h"
+
+namespace {
+
+/* Parameters of P on the face's surface. */
+void UvOf(AG_FACE *f, const double *P, double *uv) {
+  double Q[3] = {P[0], P[1], P[2]};
+  double d[4];
+  ag_srf_domain(f->srf, d);
+  uv[0] = 0.5 * (d[0] + d[2]);
+  uv[1] = 0.5 * (d[1] + d[3]);
+  int st = 0;
+  /* A loose tolerance: some tests place crossings off the surfaces. */
+  EXPECT_EQ(ag_pt_on_srf_uv2(f->srf, Q, &uv[0], &uv[1], 0.1, &st), 1);
+}
+
+/* The parameter direction of the 3D direction T at uv. */
+void Duv(AG_FACE *f, const double *uv, const double *T, double *duv) {
+  double S[3], Su[3], Sv[3];
+  int st = 0;
+  ag_eval_srf_d1(uv[0], uv[1], f->srf, S, Su, Sv);
+  ag_uv_tan_from_form(0, T, Su, Sv, duv, &st);
+}
+
+/* The surface description moved by (dx, dy, dz); rational points carry their weight last. */
+SrfSpec Shifted(SrfSpec s, double dx, double dy, double dz) {
+  const int stride = s.ratu || s.ratv ? 4 : 3;
+  const double d[3] = {dx, dy, dz};
+  for (size_t i = 0; i + 2 < s.pts.size(); i += stride)
+    for (int k = 0; k < 3; k++)
+      s.pts[i + k] += d[k] * (stride == 4 && (s.ratu < 0 || s.ratv < 0) ? s.pts[i + 3] : 1.0);
+  s.box.clear();
+  return s;
+}
+
+/* The pair node with crossings appended by Add. */
+struct Pair {
+  AG_FFXD_NODE *node;
+  Pair(AG_FACE *a, AG_FACE *b) : node(ag_bld_ffx_link(nullptr, a, b, nullptr)) {}
+  ~Pair() { ag_db_ffxd_node(&node); }
+  AG_FFSEG *Add(const double *P, const double *T, int code, int id, int tan = 0) {
+    double uvA[2], uvB[2], duvA[2] = {0, 0}, duvB[2] = {0, 0};
+    UvOf(node->fA, P, uvA);
+    UvOf(node->fB, P, uvB);
+    Duv(node->fA, uvA, T, duvA);
+    Duv(node->fB, uvB, T, duvB);
+    AG_FFSEG *s = ag_bld_ffseg(node->segs, id, id, P, T, code, tan, uvA, uvB, duvA, duvB, 0, 0,
+                               nullptr, nullptr, 0, 0, 0, 0);
+    if (!node->segs) node->segs = s;
+    return s;
+  }
+};
+
+struct Rings {
+  AG_TEDL *a = nullptr, *b = nullptr;
+  ~Rings() {
+    ag_db_tedl_ring(&b);
+    ag_db_tedl_ring(&a);
+  }
+  int Count() const {
+    int n = 0;
+    for (AG_TEDL *t = a; t; t = t->next == a ? nullptr : t->next) n++;
+    return n;
+  }
+};
+
+/* Start and end of an edge's curve (own or twin's). */
+void CurveEnds(AG_CURVE *c, double *S, double *E) {
+  AG_SPLINE *first = c->bs0, *last = c->bs0->prev;
+  ag_eval_crv_pt(*first->node0->t, first, S);
+  ag_eval_crv_pt(*last->noden->t, last, E);
+}
+
+/* Largest distance between the p-curve's image on srf and the 3D curve
+ * at n samples of the common parameter. */
+double PcrvGap(AG_SURFACE *srf, AG_CURVE *pc, AG_CURVE *c3, int n) {
+  double a = *pc->bs0->node0->t, b = *pc->bs0->prev->noden->t, worst = 0.0;
+  for (int i = 0; i <= n; i++) {
+    double t = a + (b - a) * i / n, uv[2], S[3], P[3];
+    ag_eval_crv_pt(t, pc, uv);
+    ag_eval_srf_pt(uv[0], uv[1], srf, S);
+    ag_eval_crv_pt(t, c3, P);
+    worst = fmax(worst, ag_v_dist(S, P, 3));
+  }
+  return worst;
+}
+
+/* Largest |f| over the image on srf of the p-curve at n samples of each
+ * piece (fitted p-curves may break at a seam). */
+template <typename F>
+double ImageGap(AG_SURFACE *srf, AG_CURVE *pc, int n, F f) {
+  double worst = 0.0;
+  AG_SPLINE *bs = pc->bs0;
+  do {
+    double a = *bs->node0->t, b = *bs->noden->t;
+    for (int i = 0; i <= n; i++) {
+      double uv[2], S[3];
+      ag_eval_crv_pt(a + (b - a) * i / n, bs, uv);
+      ag_eval_srf_pt(uv[0], uv[1], srf, S);
+      worst = fmax(worst, fabs(f(S)));
+    }
+    bs = bs->next;
+  } while (bs != pc->bs0);
+  return worst;
+}
+
+/* Both new edges of each record pair are twins, B's without 3D curve,
+ * with equal vertex ids and (unless told otherwise) opposite side
+ * codes. */
+void ExpectTwinPairs(const Rings &r, bool opposite = true) {
+  AG_TEDL *a = r.a, *b = r.b;
+  ASSERT_TRUE(a && b);
+  do {
+    EXPECT_EQ(a->V_id0, b->V_id0);
+    EXPECT_EQ(a->V_id1, b->V_id1);
+    if (opposite) {
+      EXPECT_EQ(a->lhs, -b->lhs);
+      EXPECT_EQ(a->rhs, -b->rhs);
+    }
+    EXPECT_EQ(a->te->twin, b->te);
+    EXPECT_EQ(b->te->twin, a->te);
+    EXPECT_NE(a->te->edge, nullptr);
+    EXPECT_EQ(b->te->edge, nullptr);
+    a = a->next;
+    b = b->next;
+  } while (a != r.a);
+  EXPECT_EQ(b, r.b);
+}
+
+/* ------------------------------------------------------------------------
+ * Planar pairs
+ * ------------------------------------------------------------------------ */
+/* A: the square [-1, 1]^2 in z = 0 (normal +z).  B: a square in y = 0
+ * over x in [-0.5, 0.5], z in [-1, 1] (normal -y).  The common line runs
+ * along unit(nB x nA) = -x: B's sides enter A at x = 0.5 and leave at
+ * x = -0.5. */
+struct Squares {
+  FaceHold a{QuadFace({-1, -1, 0}, {1, -1, 0}, {-1, 1, 0})};
+  FaceHold b{QuadFace({-0.5, 0, -1}, {0.5, 0, -1}, {-0.5, 0, 1})};
+};
+const double kMinusX[3] = {-1, 0, 0};
+
+TEST(FacePairPlanar, SquaresCrossingInTheirMiddles) {
+  Squares sq;
+  Pair p(sq.a.f, sq.b.f);
+  const double S[3] = {0.5, 0, 0}, E[3] = {-0.5, 0, 0};
+  p.Add(S, kMinusX, -2, 1);
+  p.Add(E, kMinusX, 2, 2);
+  Rings r;
+  EXPECT_EQ(ag_f_pln_pln(p.node, 1e-6, &r.a, &r.b), 1);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r);
+  EXPECT_EQ(r.a->V_id0, 1);
+  EXPECT_EQ(r.a->V_id1, 2);
+  EXPECT_EQ(r.a->lhs, 1);
+  EXPECT_EQ(r.a->rhs, -1);
+  double P0[3], P1[3];
+  CurveEnds(r.a->te->edge, P0, P1);
+  EXPECT_EQ(ag_v_dist(P0, S, 3), 0.0);
+  EXPECT_EQ(ag_v_dist(P1, E, 3), 0.0);
+  EXPECT_LT(PcrvGap(sq.a.f->srf, r.a->te->pedge, r.a->te->edge, 16), 1e-14);
+  EXPECT_LT(PcrvGap(sq.b.f->srf, r.b->te->pedge, r.a->te->edge, 16), 1e-14);
+  EXPECT_EQ(r.a->te->e_tol, 0.0);
+  EXPECT_EQ(r.b->te->pe_tol, 0.0);
+}
+
+TEST(FacePairPlanar, LinesWithoutSegments) {
+  Squares sq;
+  struct Case {
+    const char *name;
+    double s, e;      /* x of the entering and leaving crossing on the line */
+    double off;       /* their offset from the line in y */
+  } cases[] = {
+      {"crossings off the line", 0.5, -0.5, 0.01},
+      {"enter and leave within 1e-6", 0.5, 0.5 - 5e-7, 0.0},
+      {"leaving before entering", -0.5, 0.5, 0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p(sq.a.f, sq.b.f);
+    const double S[3] = {c.s, c.off, 0}, E[3] = {c.e, c.off, 0};
+    p.Add(S, kMinusX, -2, 1);
+    p.Add(E, kMinusX, 2, 2);
+    Rings r;
+    EXPECT_EQ(ag_f_pln_pln(p.node, 1e-6, &r.a, &r.b), 0);
+    EXPECT_EQ(r.a, nullptr);
+    EXPECT_EQ(r.b, nullptr);
+  }
+  Pair none(sq.a.f, sq.b.f);
+  Rings r;
+  EXPECT_EQ(ag_f_pln_pln(none.node, 1e-6, &r.a, &r.b), 0);
+}
+
+/* A hole of A over x in [-0.2, 0.2] splits the line into two segments,
+ * each from an entering crossing to the next leaving one. */
+TEST(FacePairPlanar, HoleGivesTwoSegmentsOnOneLine) {
+  Squares sq;
+  Pair p(sq.a.f, sq.b.f);
+  const double xs[4] = {0.5, 0.2, -0.2, -0.5};
+  for (int i = 0; i < 4; i++) {
+    const double P[3] = {xs[i], 0, 0};
+    p.Add(P, kMinusX, i % 2 ? 2 : -2, i + 1);
+  }
+  Rings r;
+  EXPECT_EQ(ag_f_pln_pln(p.node, 1e-6, &r.a, &r.b), 2);
+  ASSERT_EQ(r.Count(), 2);
+  ExpectTwinPairs(r);
+  EXPECT_EQ(r.a->V_id0, 1);
+  EXPECT_EQ(r.a->V_id1, 2);
+  EXPECT_EQ(r.a->next->V_id0, 3);
+  EXPECT_EQ(r.a->next->V_id1, 4);
+}
+
+/* The planar quadrilateral P00 = (0, 0), P10 = (2, 0), P01 = (0, 1),
+ * P11 = (1, 1.5) in z = 0.3 is no parallelogram: a straight segment has a
+ * rational quadratic image.  Dense samples of the image lie on the
+ * segment to 1e-12 and its middle is the segment's middle. */
+TEST(FacePairPlanar, QuadPatchGetsExactConicPcurve) {
+  const double P00[3] = {0, 0, 0.3}, P10[3] = {2, 0, 0.3}, P01[3] = {0, 1, 0.3},
+               P11[3] = {1, 1.5, 0.3};
+  SrfPtr quad = ReadSurface(QuadSpec(P00, P10, P01, P11, AG_SRF_PLNQUAD));
+  ASSERT_TRUE(quad);
+  struct Case {
+    double uv0[2], uv1[2];
+  } cases[] = {
+      {{0.1, 0.2}, {0.8, 0.9}},
+      {{0.9, 0.1}, {0.2, 0.7}},
+      {{0.5, 0.0}, {0.5, 1.0}}, /* constant u: only one form holds */
+      {{0.0, 0.5}, {1.0, 0.5}},
+  };
+  for (const Case &c : cases) {
+    double A[3], B[3];
+    ag_eval_srf_pt(c.uv0[0], c.uv0[1], quad.get(), A);
+    ag_eval_srf_pt(c.uv1[0], c.uv1[1], quad.get(), B);
+    double L = ag_v_dist(A, B, 3);
+    AG_CURVE *pc = ag_f_pln_pln_line(quad.get(), A, B, 0.0, L, c.uv0, c.uv1);
+    ASSERT_NE(pc, nullptr);
+    AG_CURVE *line = ag_line_crv_t(0.0, L, A, B, 3);
+    double dir[3];
+    ag_v_sub(B, A, dir, 3);
+    ag_v_unit(dir, 3);
+    double worst_line = 0.0;
+    for (int i = 0; i <= 200; i++) {
+      double t = L * i / 200, uv[2], S[3], v[3], x[3];
+      ag_eval_crv_pt(t, pc, uv);
+      ag_eval_srf_pt(uv[0], uv[1], quad.get(), S);
+      ag_v_sub(S, A, v, 3);
+      ag_v_cross(v, dir, x);
+      worst_line = fmax(worst_line, ag_v_len(x, 3));
+    }
+    EXPECT_LT(worst_line, 1e-12);
+    double uvm[2], Sm[3], M[3];
+    ag_eval_crv_pt(0.5 * L, pc, uvm);
+    ag_eval_srf_pt(uvm[0], uvm[1], quad.get(), Sm);
+    ag_v_mid(A, B, M, 3);
+    EXPECT_LT(ag_v_dist(Sm, M, 3), 1e-12);
+    double e0[2], e1[2];
+    ag_eval_crv_pt(0.0, pc, e0);
+    ag_eval_crv_pt(L, pc, e1);
+    EXPECT_LT(ag_v_dist(e0, c.uv0, 2), 1e-15);
+    EXPECT_LT(ag_v_dist(e1, c.uv1, 2), 1e-15);
+    EXPECT_EQ(pc->bs0->m, 2);
+    EXPECT_NE(pc->bs0->rat, 0);
+    ag_ob_delete_as(&pc);
+    ag_ob_delete_as(&line);
+  }
+}
+
+/* On a parallelogram the image is straight. */
+TEST(FacePairPlanar, ParallelogramGetsStraightPcurve) {
+  const double P00[3] = {0, 0, 0}, P10[3] = {2, 0, 0}, P01[3] = {0.5, 1, 0},
+               P11[3] = {2.5, 1, 0};
+  SrfPtr quad = ReadSurface(QuadSpec(P00, P10, P01, P11, AG_SRF_PLNQUAD));
+  ASSERT_TRUE(quad);
+  const double uv0[2] = {0.1, 0.2}, uv1[2] = {0.7, 0.9};
+  double A[3], B[3];
+  ag_eval_srf_pt(uv0[0], uv0[1], quad.get(), A);
+  ag_eval_srf_pt(uv1[0], uv1[1], quad.get(), B);
+  double L = ag_v_dist(A, B, 3);
+  AG_CURVE *pc = ag_f_pln_pln_line(quad.get(), A, B, 0.0, L, uv0, uv1);
+  ASSERT_NE(pc, nullptr);
+  for (int i = 0; i <= 20; i++) {
+    double uv[2], d0[2], d1[2];
+    ag_eval_crv_pt(L * i / 20, pc, uv);
+    ag_v_sub(uv, uv0, d0, 2);
+    ag_v_sub(uv1, uv0, d1, 2);
+    EXPECT_NEAR(ag_v_cross2(d0, d1), 0.0, 1e-14);
+  }
+  ag_ob_delete_as(&pc);
+}
+
+/* ------------------------------------------------------------------------
+ * Sphere pairs
+ * ------------------------------------------------------------------------ */
+/* Largest distance of the curve's samples from the sphere (K, r). */
+double SphereGap(AG_CURVE *c, const double *K, double r, int n) {
+  double a = *c->bs0->node0->t, b = *c->bs0->prev->noden->t, worst = 0.0;
+  for (int i = 0; i <= n; i++) {
+    double P[3];
+    ag_eval_crv_pt(a + (b - a) * i / n, c, P);
+    worst = fmax(worst, fabs(ag_v_dist(P, K, 3) - r));
+  }
+  return worst;
+}
+
+/* The unit sphere and the unit sphere about (0, 0, 1) meet in the
+ * parallel z = 0.5 of both, wholly inside both (whole) faces. */
+TEST(FacePairSphere, SphereSphereFullCircleWithoutCrossings) {
+  FaceHold a(FaceOn(SphereSpec(1.0)));
+  FaceHold b(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
+  ASSERT_TRUE(a.f && b.f);
+  Pair p(a.f, b.f);
+  Rings r;
+  int idc = 7, st = 0;
+  EXPECT_EQ(ag_f_sph_sph(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  /* A closed circle without crossings keeps 1, -1 on both faces. */
+  ExpectTwinPairs(r, false);
+  EXPECT_EQ(r.a->lhs, 1);
+  EXPECT_EQ(r.b->lhs, 1);
+  EXPECT_EQ(idc, 8);
+  EXPECT_EQ(r.a->V_id0, 8);
+  EXPECT_EQ(r.a->V_id1, 8);
+  AG_CURVE *c = r.a->te->edge;
+  double S[3], E[3];
+  CurveEnds(c, S, E);
+  EXPECT_LT(ag_v_dist(S, E, 3), 1e-12);
+  const double O[3] = {0, 0, 0}, K[3] = {0, 0, 1};
+  EXPECT_LT(SphereGap(c, O, 1.0, 64), 1e-12);
+  EXPECT_LT(SphereGap(c, K, 1.0, 64), 1e-12);
+  /* The fitted p-curves map onto the circle. */
+  auto on_circle = [](const double *S) { return S[2] - 0.5; };
+  EXPECT_LT(ImageGap(a.f->srf, r.a->te->pedge, 64, on_circle), 1e-6);
+  EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 64, on_circle), 1e-6);
+}
+
+/* The plane z = 0.5 over x in [-2, 0.5] cuts the unit sphere in a
+ * parallel; its side x = 0.5 crosses the sphere at y = +-sqrt(0.5).  The
+ * piece inside both runs counter-clockwise about +z from y > 0 to y < 0. */
+TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
+  FaceHold a(FaceOn(SphereSpec(1.0)));
+  FaceHold b(QuadFace({-2, -2, 0.5}, {0.5, -2, 0.5}, {-2, 2, 0.5}));
+  ASSERT_TRUE(a.f && b.f);
+  const double y = sqrt(0.5), rc = sqrt(0.75);
+  const double S[3] = {0.5, y, 0.5}, E[3] = {0.5, -y, 0.5};
+  const double TS[3] = {-y / rc, 0.5 / rc, 0}, TE[3] = {y / rc, 0.5 / rc, 0};
+  Pair p(a.f, b.f);
+  p.Add(S, TS, -2, 1);
+  p.Add(E, TE, 2, 2);
+  Rings r;
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_sph_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r);
+  EXPECT_EQ(r.a->V_id0, 1);
+  EXPECT_EQ(r.a->V_id1, 2);
+  EXPECT_EQ(r.a->lhs, 1);
+  EXPECT_EQ(r.b->lhs, -1);
+  AG_TEDGE *ta = r.a->te, *tb = r.b->te;
+  EXPECT_EQ(ta->pe_tol, 0.0);
+  EXPECT_EQ(tb->pe_tol, 0.0);
+  double P0[3], P1[3];
+  CurveEnds(ta->edge, P0, P1);
+  EXPECT_LT(ag_v_dist(P0, S, 3), 1e-12);
+  EXPECT_LT(ag_v_dist(P1, E, 3), 1e-12);
+  const double O[3] = {0, 0, 0}, C[3] = {0, 0, 0.5};
+  EXPECT_LT(SphereGap(ta->edge, O, 1.0, 64), 1e-12);
+  EXPECT_LT(SphereGap(ta->edge, C, rc, 64), 1e-12);
+  /* The sphere's p-curve is a straight iso-line whose image is the
+   * parallel itself. */
+  EXPECT_EQ(ta->pedge->bs0->m, 1);
+  double a0 = *ta->pedge->bs0->node0->t, a1 = *ta->pedge->bs0->prev->noden->t;
+  for (int i = 0; i <= 50; i++) {
+    double uv[2], Q[3];
+    ag_eval_crv_pt(a0 + (a1 - a0) * i / 50, ta->pedge, uv);
+    ag_eval_srf_pt(uv[0], uv[1], a.f->srf, Q);
+    EXPECT_NEAR(Q[2], 0.5, 1e-12);
+    EXPECT_LT(Q[0], 0.5 + 1e-12);
+  }
+  /* The plane's p-curve maps exactly onto the section. */
+  EXPECT_LT(PcrvGap(b.f->srf, tb->pedge, ta->edge, 64), 1e-12);
+}
+
+/* A beginning crossing whose only ending partner carries its own vertex
+ * id closes the full circle. */
+TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
+  FaceHold a(FaceOn(SphereSpec(1.0)));
+  FaceHold b(QuadFace({-2, -2, 0.5}, {2, -2, 0.5}, {-2, 2, 0.5}));
+  const double rc = sqrt(0.75);
+  const double S[3] = {-rc, 0, 0.5}, T[3] = {0, -1, 0};
+  Pair p(a.f, b.f);
+  p.Add(S, T, -2, 5);
+  p.Add(S, T, 2, 5);
+  Rings r;
+  int idc = 5, st = 0;
+  ag_f_sph_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st);
+  ASSERT_EQ(r.Count(), 1);
+  EXPECT_EQ(r.a->V_id0, 5);
+  EXPECT_EQ(r.a->V_id1, 5);
+  double P0[3], P1[3];
+  CurveEnds(r.a->te->edge, P0, P1);
+  EXPECT_LT(ag_v_dist(P0, P1, 3), 1e-12);
+  double len = ag_leng_crv_tol(r.a->te->edge, 1e-12, nullptr);
+  EXPECT_NEAR(len, 2 * AG_PI * rc, 1e-9);
+}
+
+/* The unit sphere about (0, 0, 1) inscribed in the unit cylinder over
+ * z in [0, 2]: one circle of tangency, both sides of the sphere's piece
+ * on one side of the cylinder. */
+TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
+  FaceHold a(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
+  FaceHold b(FaceOn(CylinderSpec(1.0, 2.0)));
+  ASSERT_TRUE(a.f && b.f);
+  const double S[3] = {0, 1, 1}, E[3] = {0, -1, 1}, TS[3] = {-1, 0, 0}, TE[3] = {1, 0, 0};
+  Pair p(a.f, b.f);
+  p.Add(S, TS, -2, 1, 1);
+  p.Add(E, TE, 2, 2, 1);
+  Rings r;
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_sph_cyl(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r, false);
+  EXPECT_EQ(abs(r.a->lhs), 2);
+  EXPECT_EQ(r.a->lhs, r.a->rhs);
+  EXPECT_EQ(r.b->lhs, -1);
+  EXPECT_EQ(r.b->rhs, 1);
+  EXPECT_EQ(r.a->ff_tan0, 1);
+  const double K[3] = {0, 0, 1};
+  EXPECT_LT(SphereGap(r.a->te->edge, K, 1.0, 64), 1e-12);
+  EXPECT_EQ(r.b->te->pe_tol, 0.0);
+  /* Without crossings the pair is handled with nothing made. */
+  Pair none(a.f, b.f);
+  Rings r2;
+  EXPECT_EQ(ag_f_sph_cyl(&idc, none.node, 1e-6, &r2.a, &r2.b, &st), 1);
+  EXPECT_EQ(r2.a, nullptr);
+}
+
+TEST(FacePairSphere, PruneKeepsSpecialCrossings) {
+  struct Rec {
+    int code, onA, onB;
+  };
+  const std::vector<std::vector<Rec>> nodes = {
+      {{-2, 1, 0}, {2, 0, 0}, {3, 1, 1}},  /* keeps the free and the special one */
+      {{-2, 0, 1}, {2, 1, 0}},             /* emptied: dropped */
+      {{-3, 1, 0}},                        /* kept */
+  };
+  AG_FFXD_NODE *ring = nullptr;
+  for (const auto &recs : nodes) {
+    AG_FFSEG *segs = nullptr;
+    for (const Rec &x : recs) {
+      AG_FFSEG *s = ag_bld_ffseg(segs, 0, 0, nullptr, nullptr, x.code, 0, nullptr, nullptr,
+                                 nullptr, nullptr, 0, 0, nullptr, nullptr, 0, 0, x.onA, x.onB);
+      if (!segs) segs = s;
+    }
+    AG_FFXD_NODE *n = ag_bld_ffx_link(ring, nullptr, nullptr, segs);
+    if (!ring) ring = n;
+  }
+  ag_xff_prune_segs(&ring);
+  ASSERT_NE(ring, nullptr);
+  std::vector<std::vector<int>> codes;
+  AG_FFXD_NODE *n = ring;
+  do {
+    codes.push_back({});
+    AG_FFSEG *s = n->segs;
+    do {
+      codes.back().push_back(s->code);
+      s = s->next;
+    } while (s != n->segs);
+    n = n->next;
+  } while (n != ring);
+  EXPECT_EQ(codes, (std::vector<std::vector<int>>{{2, 3}, {-3}}));
+  /* A ring of crossings that all go leaves nothing. */
+  AG_FFXD_NODE *one = ag_bld_ffx_link(
+      nullptr, nullptr, nullptr,
+      ag_bld_ffseg(nullptr, 0, 0, nullptr, nullptr, 2, 0, nullptr, nullptr, nullptr, nullptr, 0,
+                   0, nullptr, nullptr, 0, 0, 1, 0));
+  ag_xff_prune_segs(&one);
+  EXPECT_EQ(one, nullptr);
+  while (ring) {
+    AG_FFXD_NODE *x = ring->next == ring ? nullptr : ring->next;
+    ag_db_ffxd_node(&ring);
+    ring = x;
+  }
+}
+
+/* ------------------------------------------------------------------------
+ * Cylinder pairs
+ * ------------------------------------------------------------------------ */
+/* The surface description turned so that its z axis becomes the x axis. */
+SrfSpec AboutX(SrfSpec s) {
+  const int stride = s.ratu || s.ratv ? 4 : 3;
+  for (size_t i = 0; i + 2 < s.pts.size(); i += stride) {
+    double x = s.pts[i], y = s.pts[i + 1], z = s.pts[i + 2];
+    s.pts[i] = z;
+    s.pts[i + 1] = x;
+    s.pts[i + 2] = y;
+  }
+  s.box.clear();
+  return s;
+}
+
+/* The plane z = 1 + x / 2 over x >= -0.5 across the unit cylinder over
+ * z in [0, 2]: its side x = -0.5 crosses the section at +-120 degrees and
+ * the cylinder's seam at 0 degrees cuts it again; the section is the
+ * ellipse (cos t, sin t, 1 + cos t / 2). */
+TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
+  FaceHold a(FaceOn(CylinderSpec(1.0, 2.0)));
+  FaceHold b(QuadFace({-0.5, -2, 0.75}, {2, -2, 2}, {-0.5, 2, 0.75}));
+  ASSERT_TRUE(a.f && b.f);
+  auto pt = [](double t, double *P, double *T) {
+    ag_v_set3(P, cos(t), sin(t), 1 + 0.5 * cos(t));
+    ag_v_set3(T, -sin(t), cos(t), -0.5 * sin(t));
+    ag_v_unit(T, 3);
+  };
+  Pair p(a.f, b.f);
+  double P[3], T[3];
+  pt(4 * AG_PI / 3, P, T);
+  p.Add(P, T, -2, 1);
+  pt(0.0, P, T);
+  AG_FFSEG *seam_end = p.Add(P, T, 2, 2);
+  seam_end->uvA[0] = 4.0; /* the seam reached from below */
+  AG_FFSEG *seam_start = p.Add(P, T, -2, 2);
+  seam_start->uvA[0] = 0.0;
+  pt(2 * AG_PI / 3, P, T);
+  p.Add(P, T, 2, 3);
+  Rings r;
+  int idc = 3, st = 0;
+  EXPECT_EQ(ag_f_cyl_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 2);
+  ExpectTwinPairs(r);
+  const int ids[2][2] = {{1, 2}, {2, 3}};
+  AG_TEDL *ta = r.a, *tb = r.b;
+  for (int k = 0; k < 2; k++, ta = ta->next, tb = tb->next) {
+    EXPECT_EQ(ta->V_id0, ids[k][0]);
+    EXPECT_EQ(ta->V_id1, ids[k][1]);
+    AG_CURVE *c = ta->te->edge;
+    const AG_FFSEG *s = k == 0 ? p.node->segs : seam_start;
+    const AG_FFSEG *e = k == 0 ? seam_end : p.node->segs->prev;
+    double S[3], E[3];
+    CurveEnds(c, S, E);
+    EXPECT_LT(ag_v_dist(S, s->P, 3), 1e-15);
+    EXPECT_LT(ag_v_dist(E, e->P, 3), 1e-15);
+    for (AG_SPLINE *bs = c->bs0; bs; bs = bs->next == c->bs0 ? nullptr : bs->next) {
+      EXPECT_EQ(bs->m, 2);
+      EXPECT_NE(bs->rat, 0);
+    }
+    double a0 = *c->bs0->node0->t, a1 = *c->bs0->prev->noden->t, worst = 0.0;
+    for (int i = 0; i <= 100; i++) {
+      double Q[3];
+      ag_eval_crv_pt(a0 + (a1 - a0) * i / 100, c, Q);
+      worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - 1.0));
+      worst = fmax(worst, fabs(Q[2] - 1.0 - 0.5 * Q[0]));
+    }
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_LT(PcrvGap(b.f->srf, tb->te->pedge, c, 64), 1e-12);
+    EXPECT_EQ(tb->te->pe_tol, 0.0);
+    /* Fitted within the face/face tolerance (a little more in this
+     * residual, which is not quite the distance). */
+    auto on_plane = [](const double *S) { return S[2] - 1.0 - 0.5 * S[0]; };
+    EXPECT_LT(ImageGap(a.f->srf, ta->te->pedge, 64, on_plane), 5e-6);
+  }
+  Pair none(a.f, b.f);
+  Rings r2;
+  EXPECT_EQ(ag_f_cyl_pln(&idc, none.node, 1e-6, &r2.a, &r2.b, &st), 1);
+  EXPECT_EQ(r2.a, nullptr);
+}
+
+/* The plane x + z / 2 = -0.3 runs parallel to the cone's ruling at 0
+ * degrees (radius 1 at z = 0 to 0.5 at z = 1): the section is the parabola
+ * rho = 1.3 / (1 - cos t), rho = 1 - z / 2, crossing the bottom circle at
+ * cos t = -0.3.  The piece through t = pi is rebuilt span by span from
+ * the base circle through the apex. */
+TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
+  FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  FaceHold b(QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5}));
+  ASSERT_TRUE(a.f && b.f);
+  auto pt = [](double t, double *P, double *T) {
+    double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);
+    ag_v_set3(P, rho * cos(t), rho * sin(t), 2 * (1 - rho));
+    ag_v_set3(T, dr * cos(t) - rho * sin(t), dr * sin(t) + rho * cos(t), -2 * dr);
+    ag_v_unit(T, 3);
+  };
+  const double ts = acos(-0.3);
+  Pair p(a.f, b.f);
+  double S[3], E[3], T[3];
+  pt(ts, S, T);
+  p.Add(S, T, -2, 1);
+  pt(2 * AG_PI - ts, E, T);
+  p.Add(E, T, 2, 2);
+  Rings r;
+  int st = 0;
+  EXPECT_EQ(ag_f_cne_pln(p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r);
+  AG_CURVE *c = r.a->te->edge;
+  double P0[3], P1[3];
+  CurveEnds(c, P0, P1);
+  EXPECT_LT(ag_v_dist(P0, S, 3), 1e-15);
+  EXPECT_LT(ag_v_dist(P1, E, 3), 1e-15);
+  /* More than one span: the base arc covers three quarter-circle spans. */
+  EXPECT_GE(c->bs0->n, 2);
+  EXPECT_EQ(c->bs0->m, 2);
+  double a0 = *c->bs0->node0->t, a1 = *c->bs0->prev->noden->t, worst = 0.0;
+  for (int i = 0; i <= 200; i++) {
+    double Q[3];
+    ag_eval_crv_pt(a0 + (a1 - a0) * i / 200, c, Q);
+    worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - (1 - 0.5 * Q[2])));
+    worst = fmax(worst, fabs(Q[0] + 0.5 * Q[2] + 0.3));
+  }
+  EXPECT_LT(worst, 1e-12);
+  EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, c, 64), 1e-12);
+}
+
+/* ------------------------------------------------------------------------
+ * Cone pairs in special position
+ * ------------------------------------------------------------------------ */
+/* The surface description turned by b radians about the y axis through (0, 0, zc). */
+SrfSpec TurnedY(SrfSpec s, double b, double zc) {
+  const int stride = s.ratu || s.ratv ? 4 : 3;
+  for (size_t i = 0; i + 2 < s.pts.size(); i += stride) {
+    double x = s.pts[i], z = s.pts[i + 2] - zc;
+    s.pts[i] = cos(b) * x + sin(b) * z;
+    s.pts[i + 2] = -sin(b) * x + cos(b) * z + zc;
+  }
+  s.box.clear();
+  return s;
+}
+
+/* cos of the angle between P - apex and the unit direction W. */
+double ConeCos(const double *P, const double *apex, const double *W) {
+  double v[3];
+  ag_v_sub(P, apex, v, 3);
+  return ag_v_dot(v, W, 3) / ag_v_len(v, 3);
+}
+
+/* The cone from radius 1 at z = 0 to 0.5 at z = 1 (apex (0, 0, 2), half
+ * angle atan 0.5) and its copy turned 30 degrees about the apex share two
+ * rulings; on both faces they run from the apex distance sqrt(1.25) to
+ * sqrt(5). */
+TEST(FacePairCone, CommonApexGivesPiecesAlongSharedRulings) {
+  const double beta = AG_PI / 6;
+  FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  FaceHold b(FaceOn(TurnedY(ConeSpec(1.0, 0.5, 1.0), beta, 2.0)));
+  ASSERT_TRUE(a.f && b.f);
+  const double apex[3] = {0, 0, 2}, W1[3] = {0, 0, -1};
+  const double W2[3] = {-sin(beta), 0, -cos(beta)};
+  const double ca = 2 / sqrt(5.0);
+  double m[3];
+  ag_v_add(W1, W2, m, 3);
+  ag_v_unit(m, 3);
+  double c = ca / cos(beta / 2), sn = sqrt(1 - c * c);
+  Pair p(a.f, b.f);
+  int id = 1;
+  for (int side = -1; side <= 1; side += 2) {
+    double g[3] = {c * m[0], side * sn, c * m[2]};
+    for (double L : {sqrt(1.25), sqrt(5.0)}) {
+      double P[3];
+      ag_v_add_s(apex, L, g, P, 3);
+      p.Add(P, g, L > 2 ? 2 : -2, id++);
+    }
+  }
+  Rings r;
+  int idc = 4, st = 0;
+  EXPECT_EQ(ag_f_cne_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 2);
+  ExpectTwinPairs(r);
+  AG_TEDL *t = r.a;
+  do {
+    EXPECT_EQ(abs(t->V_id1 - t->V_id0), 1);
+    AG_CURVE *e = t->te->edge;
+    double a0 = *e->bs0->node0->t, a1 = *e->bs0->prev->noden->t;
+    for (int i = 0; i <= 10; i++) {
+      double P[3];
+      ag_eval_crv_pt(a0 + (a1 - a0) * i / 10, e, P);
+      EXPECT_NEAR(ConeCos(P, apex, W1), ca, 1e-12);
+      EXPECT_NEAR(ConeCos(P, apex, W2), ca, 1e-12);
+    }
+    EXPECT_LT(PcrvGap(a.f->srf, t->te->pedge, e, 10), 1e-12);
+    t = t->next;
+  } while (t != r.a);
+}
+
+/* Coaxial cones: radius 1 - z / 2 and 0.5 + z / 2 meet in the circle of
+ * radius 0.75 at z = 0.5.  Crossings at the seam (twice, one id) and at
+ * 180 degrees cut it in two arcs, the second closing at 2 pi; the arcs
+ * continue each other and join into one closed piece. */
+TEST(FacePairCone, CoaxialConesGiveCircularPieces) {
+  FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  FaceHold b(FaceOn(ConeSpec(0.5, 1.0, 1.0)));
+  ASSERT_TRUE(a.f && b.f);
+  Pair p(a.f, b.f);
+  const double S[3] = {0.75, 0, 0.5}, H[3] = {-0.75, 0, 0.5};
+  const double TS[3] = {0, 1, 0}, TH[3] = {0, -1, 0};
+  AG_FFSEG *s0 = p.Add(S, TS, 2, 1);
+  s0->uvA[0] = s0->uvB[0] = 4.0;
+  p.Add(S, TS, -2, 1);
+  p.Add(H, TH, 2, 2);
+  Rings r;
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_cne_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r);
+  EXPECT_EQ(r.a->V_id0, 1);
+  EXPECT_EQ(r.a->V_id1, 1);
+  AG_CURVE *e = r.a->te->edge;
+  double P0[3], P1[3];
+  CurveEnds(e, P0, P1);
+  EXPECT_LT(ag_v_dist(P0, P1, 3), 1e-12);
+  const double K[3] = {0, 0, 0.5};
+  EXPECT_LT(SphereGap(e, K, 0.75, 100), 1e-12);
+  auto on_circle = [](const double *Q) { return Q[2] - 0.5; };
+  EXPECT_LT(ImageGap(a.f->srf, r.a->te->pedge, 50, on_circle), 1e-12);
+  EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 50, on_circle), 1e-12);
+}
+
+/* The unit cylinder over z in [0, 2] and the cone of half angle atan 0.5
+ * with its apex at (1, 0, 2), its axis tilted by the half angle toward
+ * the cylinder's axis: they share the ruling x = 1, y = 0, which lies in
+ * both faces for z in [0, 2 - sqrt(1.25)]. */
+TEST(FacePairCone, CylinderConeSpecialShareARuling) {
+  const double al = atan(0.5);
+  /* Half a turn about z keeps both seams off the ruling. */
+  auto half_turn = [](SrfSpec s) {
+    for (size_t i = 0; i + 3 < s.pts.size(); i += 4) {
+      s.pts[i] = -s.pts[i];
+      s.pts[i + 1] = -s.pts[i + 1];
+    }
+    s.box.clear();
+    return s;
+  };
+  FaceHold a(FaceOn(half_turn(CylinderSpec(1.0, 2.0))));
+  FaceHold b(FaceOn(Shifted(TurnedY(half_turn(ConeSpec(1.0, 0.5, 1.0)), al, 2.0), 1, 0, 0)));
+  ASSERT_TRUE(a.f && b.f);
+  Pair p(a.f, b.f);
+  const double S[3] = {1, 0, 2 - sqrt(1.25)}, E[3] = {1, 0, 0}, T[3] = {0, 0, -1};
+  p.Add(S, T, -2, 1, 1);
+  p.Add(E, T, 2, 2, 1);
+  Rings r;
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_cyl_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  ExpectTwinPairs(r);
+  double P0[3], P1[3];
+  CurveEnds(r.a->te->edge, P0, P1);
+  EXPECT_EQ(ag_v_dist(P0, S, 3) + ag_v_dist(P1, E, 3), 0.0);
+  /* The surfaces touch along the ruling: no side codes. */
+  EXPECT_EQ(r.a->lhs, 0);
+  EXPECT_EQ(r.a->ff_tan0, 1);
+  EXPECT_LT(PcrvGap(a.f->srf, r.a->te->pedge, r.a->te->edge, 10), 1e-12);
+  EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, r.a->te->edge, 10), 1e-12);
+}
+
+/* Pairs in general position are left to the general method: 0, nothing
+ * made. */
+TEST(FacePairs, GeneralPositionsGoToTheGeneralMethod) {
+  typedef int (*PairFn)(int *, const AG_FFXD_NODE *, double, AG_TEDL **, AG_TEDL **, int *);
+  struct Case {
+    const char *name;
+    SrfSpec a, b;
+    PairFn fn;
+  } cases[] = {
+      {"skew cylinders", CylinderSpec(1.0, 2.0),
+       Shifted(AboutX(CylinderSpec(0.7, 4.0)), -2, 0.2, 1), ag_f_cyl_cyl},
+      {"cones with apart apexes", ConeSpec(1.0, 0.5, 1.0),
+       TurnedY(ConeSpec(1.0, 0.5, 1.0), AG_PI / 6, 0.3), ag_f_cne_cne},
+      {"cylinder and coaxial cone", CylinderSpec(1.0, 2.0), ConeSpec(1.0, 0.5, 1.0),
+       ag_f_cyl_cne},
+      {"sphere off the cylinder's axis", Shifted(SphereSpec(1.0), 0.5, 0, 1),
+       CylinderSpec(1.0, 2.0), ag_f_sph_cyl},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceHold a(FaceOn(c.a)), b(FaceOn(c.b));
+    ASSERT_TRUE(a.f && b.f);
+    Pair p(a.f, b.f);
+    Rings r;
+    int idc = 0, st = 0;
+    EXPECT_EQ(c.fn(&idc, p.node, 1e-6, &r.a, &r.b, &st), 0);
+    EXPECT_EQ(r.a, nullptr);
+    EXPECT_EQ(st, 0);
+  }
+}
+
+}  // namespace
