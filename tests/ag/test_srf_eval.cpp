@@ -236,7 +236,12 @@ TEST(SurfaceEval, NothingAllocatesPerCall) {
   ASSERT_TRUE(s);
   double P[3], Su[3], Sv[3], N[3], D[6][3];
   double *out[6] = {D[0], D[1], D[2], D[3], D[4], D[5]};
-  ag_eval_srf_d1(0.3, 0.3, s.get(), P, Su, Sv);  // the work arrays grow once
+  // The work arrays grow once, at the first call that needs them (the
+  // fixed-degree cores need none).
+  ag_eval_srf_d1(0.3, 0.3, s.get(), P, Su, Sv);
+  ag_eval2_1(0.3, 0.3, s.get(), P, Su, Sv);
+  ag_eval2_side(0.3, 0.3, s.get(), 3, 2, out);
+  ag_eval_srf_nrm(0.3, 0.3, s.get(), N);
   MallocFailure count(1 << 30);
   for (double u = -0.1; u <= 2.1; u += 0.05)
     for (double v = -0.1; v <= 1.6; v += 0.05) {
