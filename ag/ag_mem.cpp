@@ -31,6 +31,21 @@
  * thousand nodes free and take again (under 2 MiB in all). */
 #define AG_MEM_CLASS_KEEP 8192
 
+/* Under AddressSanitizer the cache starts switched off on every thread:
+ * a recycled block would hide a stale pointer into it from the
+ * sanitizer's use-after-free check, which the test builds rely on.  The
+ * cache's own tests switch it on. */
+#if defined(__SANITIZE_ADDRESS__)
+#define AG_MEM_CACHE_DEFAULT_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define AG_MEM_CACHE_DEFAULT_OFF 1
+#endif
+#endif
+#ifndef AG_MEM_CACHE_DEFAULT_OFF
+#define AG_MEM_CACHE_DEFAULT_OFF 0
+#endif
+
 namespace {
 
 struct CachedBlock {
@@ -42,12 +57,18 @@ struct CachedBlock {
 struct BlockCache {
   CachedBlock *head[AG_MEM_CLASSES];
   int count[AG_MEM_CLASSES];
-  bool off;      /* switched off: every call goes to the heap */
+  bool set;      /* switched on or off by ag_mem_cache_set */
+  bool off;      /* with set: switched off, every call goes to the heap */
   bool armed;    /* the drain at thread exit is registered */
   bool finished; /* the thread's drain has run: the heap from now on */
 };
 
 thread_local BlockCache s_cache;
+
+/* Whether the cache of this thread sends every call to the heap. */
+inline bool cache_off(const BlockCache &cache) {
+  return cache.finished || (cache.set ? cache.off : AG_MEM_CACHE_DEFAULT_OFF);
+}
 
 void cache_drain(BlockCache &cache) {
   for (int c = 0; c < AG_MEM_CLASSES; c++) {
@@ -92,7 +113,7 @@ inline int usable_class(size_t usable) {
 inline void *cache_take(size_t size) {
   BlockCache &cache = s_cache;
   const int c = request_class(size);
-  if (c < 0 || cache.off || cache.finished) return malloc(size);
+  if (c < 0 || cache_off(cache)) return malloc(size);
   CachedBlock *b = cache.head[c];
   if (!b) return malloc(class_bytes(c));
   ASAN_UNPOISON_MEMORY_REGION(b, class_bytes(c));
@@ -103,7 +124,7 @@ inline void *cache_take(size_t size) {
 
 inline void cache_give(void *block) {
   BlockCache &cache = s_cache;
-  if (cache.off || cache.finished) {
+  if (cache_off(cache)) {
     free(block);
     return;
   }
@@ -144,7 +165,8 @@ void ag_mem_release(void *block) {
 
 int ag_mem_cache_set(int on) {
   BlockCache &cache = s_cache;
-  const int was = cache.off ? 0 : 1;
+  const int was = (cache.set ? cache.off : AG_MEM_CACHE_DEFAULT_OFF) ? 0 : 1;
+  cache.set = true;
   cache.off = !on;
   if (!on) cache_drain(cache);
   return was;

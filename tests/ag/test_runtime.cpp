@@ -168,7 +168,7 @@ TEST(RunTime, MemFreeNullsAndIgnoresNull) {
 }
 
 TEST(RunTime, SmallBlocksAreRecycledPerThread) {
-  ag_mem_cache_set(1);
+  const int was = ag_mem_cache_set(1);
   ag_mem_cache_drain();
   EXPECT_EQ(ag_mem_cache_count(), 0);
   // A released small block comes back for any request its class serves;
@@ -217,10 +217,11 @@ TEST(RunTime, SmallBlocksAreRecycledPerThread) {
   ASSERT_EQ(ag_mem_cache_count(), 1);
   ag_exit();
   EXPECT_EQ(ag_mem_cache_count(), 0);
+  ag_mem_cache_set(was);
 }
 
 TEST(RunTime, SmallBlockCacheSwitchedOffCallsTheHeap) {
-  ag_mem_cache_set(1);
+  const int was = ag_mem_cache_set(1);
   void *block = ag_mem_alloc(24);
   ag_mem_release(block);
   ASSERT_EQ(ag_mem_cache_count(), 1);
@@ -243,18 +244,20 @@ TEST(RunTime, SmallBlockCacheSwitchedOffCallsTheHeap) {
   ag_mem_release(ag_mem_alloc(24));
   EXPECT_EQ(ag_mem_cache_count(), 1) << "on again after the failure";
   ag_mem_cache_drain();
+  ag_mem_cache_set(was);
 }
 
 TEST(RunTime, SmallBlocksOfAnotherThreadReturnToTheHeap) {
   // Blocks a thread takes or frees stay sound across threads: one made
   // here is freed there, and that thread's cache drains as it ends
   // (the sanitizer's leak check sees nothing left).
-  ag_mem_cache_set(1);
+  const int was = ag_mem_cache_set(1);
   ag_mem_cache_drain();
   std::vector<double *> blocks;
   for (int i = 0; i < 64; i++) blocks.push_back((double *)ag_mem_alloc(sizeof(double)));
   int cached_there = -1;
   std::thread other([&] {
+    ag_mem_cache_set(1);  // each thread has its own switch
     for (double *b : blocks) ag_mem_release(b);
     cached_there = ag_mem_cache_count();
     double *mine = (double *)ag_mem_alloc(sizeof(double));
@@ -264,6 +267,33 @@ TEST(RunTime, SmallBlocksOfAnotherThreadReturnToTheHeap) {
   other.join();
   EXPECT_EQ(cached_there, 64);
   EXPECT_EQ(ag_mem_cache_count(), 0);
+  ag_mem_cache_set(was);
+}
+
+TEST(RunTime, SanitizerBuildsStartWithTheCacheOff) {
+  // A fresh thread has the default switch: under AddressSanitizer a freed
+  // block goes back to the heap (so a stale pointer into it is still
+  // caught as a use after free), otherwise it is cached.
+  int cached = -1;
+  bool poisoned = false;
+  std::thread fresh([&] {
+    double *b = (double *)ag_mem_alloc(sizeof(double));
+    ASSERT_NE(b, nullptr);
+    ag_mem_release(b);
+    cached = ag_mem_cache_count();
+#if defined(__SANITIZE_ADDRESS__)
+    poisoned = __asan_address_is_poisoned(b);
+#endif
+    ag_mem_cache_drain();
+  });
+  fresh.join();
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(cached, 0);
+  EXPECT_TRUE(poisoned);
+#else
+  EXPECT_EQ(cached, 1);
+  EXPECT_FALSE(poisoned);
+#endif
 }
 
 /* A class whose check always fails, for the -99 convention. */
