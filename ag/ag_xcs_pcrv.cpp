@@ -583,6 +583,17 @@ int image_span(void *job, double t0, const double *P0, const double *T0, double 
   return run_fit(&fit, j->max_depth, j->pcrv, j->tol, P[0], P[2], out);
 }
 
+/* The dimension of a spline or curve with its domain in d; 0 for other
+ * classes or without a domain. */
+int crv_dim_domain(AG_OB *crv, double *d) {
+  if (crv->rec == AG_ID_SPLINE)
+    return ag_bs_domain(crv, d) < 0 ? 0 : static_cast<AG_SPLINE *>(crv)->dim;
+  if (crv->rec == AG_ID_CURVE)
+    return ag_crv_domain(static_cast<AG_CURVE *>(crv), d) < 0 ? 0
+                                                              : static_cast<AG_CURVE *>(crv)->dim;
+  return 0;
+}
+
 }  // namespace
 
 int ag_pcrv_from_crv(AG_OB *sob, AG_OB *crv, double t0, const double *uv0, const double *dir0,
@@ -595,16 +606,8 @@ int ag_pcrv_from_crv(AG_OB *sob, AG_OB *crv, double t0, const double *uv0, const
   if (sob->rec == AG_ID_SURFACE) srf = static_cast<AG_SURFACE *>(sob);
   else if (sob->rec == AG_ID_FACE) srf = static_cast<AG_FACE *>(sob)->srf;
   if (!srf || srf->dim != 3) return -1;
-  int cdim = 0;
   double d[2], sd[4];
-  if (crv->rec == AG_ID_SPLINE) {
-    cdim = static_cast<AG_SPLINE *>(crv)->dim;
-    if (ag_bs_domain(crv, d) < 0) return -1;
-  } else if (crv->rec == AG_ID_CURVE) {
-    cdim = static_cast<AG_CURVE *>(crv)->dim;
-    if (ag_crv_domain(static_cast<AG_CURVE *>(crv), d) < 0) return -1;
-  }
-  if (cdim != 3 || ag_srf_domain(srf, sd) < 0) return -1;
+  if (crv_dim_domain(crv, d) != 3 || ag_srf_domain(srf, sd) < 0) return -1;
   if (t0 < d[0]) t0 = d[0];
   if (t1 > d[1]) t1 = d[1];
   if (t1 <= t0) return -1;
@@ -618,17 +621,9 @@ int ag_crv_from_pcrv(AG_OB *pcrv, AG_SURFACE *srf, double t0, const double *P0,
   if (!out) return -1;
   *out = nullptr;
   if (!pcrv || !srf || srf->dim != 3) return -1;
-  int pdim = 0;
   double d[2];
-  if (pcrv->rec == AG_ID_SPLINE) {
-    pdim = static_cast<AG_SPLINE *>(pcrv)->dim;
-    if (ag_bs_domain(pcrv, d) < 0) return -1;
-  } else if (pcrv->rec == AG_ID_CURVE) {
-    pdim = static_cast<AG_CURVE *>(pcrv)->dim;
-    if (ag_crv_domain(static_cast<AG_CURVE *>(pcrv), d) < 0) return -1;
-  }
   /* The request must lie in the parameter curve's domain: no clamping. */
-  if (pdim != 2 || t0 < d[0] || t1 > d[1] || t1 <= t0) return -1;
+  if (crv_dim_domain(pcrv, d) != 2 || t0 < d[0] || t1 > d[1] || t1 <= t0) return -1;
   ImageJob job = {srf, pcrv, tol, max_depth};
   return kink_rec(image_span, &job, pcrv, t0, P0, T0, t1, P1, T1, out);
 }
