@@ -6,7 +6,8 @@
  * circles: the crossings sorted by angle cut the circle into arcs.  A
  * cylinder and a cone in the special position share a ruling.  In
  * every other position the general method runs.  All work lives in a
- * per-call context, so calls may nest or run at once. */
+ * per-call context, so calls may nest or run at once.  A sphere centred
+ * on a cone's axis meets it in circles about the axis, cut the same way. */
 #include "ag/ag.h"
 #include "ag_ffx_int.h"
 
@@ -15,11 +16,19 @@
 
 /* Alignment and inversion tolerance of the cone pairs. */
 #define CNE_TOL 1e-7
+/* The sphere's centre must lie this close to the cone's axis, and the
+ * sphere's radius this close to its distance from the cone to count as
+ * inscribed. */
+#define SPH_CNE_AXIS_TOL 1e-6
+#define SPH_CNE_TANGENT_TOL 1e-8
+/* Depth of the fitted parameter curves of the arcs. */
+#define CNE_FIT_DEPTH 8
 
 struct CNE_PAIR {
   const AG_FFXD_NODE *node;
   double tol;
   int *status;
+  int *idc;                 /* the vertex-id counter */
   const AG_CNE_DATA *a, *b;
   double apexA[3], apexB[3];
   double WA[3], WB[3];      /* axes from the large end toward the apex */
@@ -182,27 +191,38 @@ static int arc_end_uvs(AG_SURFACE *srf, AG_SPLINE *arc, double *uv0, double *uv1
   return 1;
 }
 
-static void cne_circles(CNE_PAIR *p) {
-  int n;
-  AG_FFSEG **v = sorted_crossings(p, &n);
-  if (!v) return;
-  const AG_CNE_DATA *a = p->a;
-  double K[3], X[3], w[3];
-  ag_v_sub(v[0]->P, a->C1, w, 3);
-  ag_v_add_s(a->C1, ag_v_dot(w, a->axis, 3), a->axis, K, 3);
-  ag_v_sub(v[0]->P, K, X, 3);
-  double r = ag_v_len(X, 3);
-  if (r < AG_XSS_TOL) {
-    free(v);
-    return;
+/* The parameter curve of an arc on a sphere face whose axis is not the
+ * circle's: fitted within the pair's tolerance from the ends' (u, v). */
+static AG_SPLINE *arc_fit_pcrv(CNE_PAIR *p, AG_SURFACE *srf, AG_SPLINE *arc, const double *uv0,
+                               const double *uv1) {
+  AG_SPLINE *bs = nullptr;
+  double a0 = *arc->node0->t, a1 = *arc->noden->t;
+  if (ag_pcrv_from_crv(srf, arc, a0, uv0, nullptr, a1, uv1, nullptr, p->tol, CNE_FIT_DEPTH, &bs) !=
+      0)
+    ag_db_bs(&bs);
+  return bs;
+}
+
+/* The circle about the axis through K with radius r cut at the n
+ * crossings of v (sorted by angle about the axis; none: the full circle
+ * from the frame's x direction, with one new vertex id).  Arcs whose middle
+ * lies in both faces become segments; their parameter curves are the
+ * straight lines between the ends' (u, v), on face A fitted instead when
+ * the circle is no iso-line there (isoA 0). */
+static void circle_pieces(CNE_PAIR *p, const double *K, const double *axis, double r,
+                          AG_FFSEG **v, int n, int isoA) {
+  double X[3], Y[3];
+  if (n > 0) {
+    ag_v_sub(v[0]->P, K, X, 3);
+    ag_v_add_s(X, -ag_v_dot(X, axis, 3), axis, X, 3);
+    if (!ag_v_unit_tol(X, X, 3, AG_XSS_TOL)) return;
+  } else {
+    ag_v_copy(p->xA, X, 3);
   }
-  ag_v_scale(1.0 / r, X, X, 3);
-  double Y[3];
-  ag_v_cross(a->axis, X, Y);
+  ag_v_cross(axis, X, Y);
   /* Angles from the first crossing, closing at 2 pi on its copy. */
-  double *ang = (double *)malloc(sizeof(double) * (size_t)(n + 1));
+  double *ang = (double *)malloc(sizeof(double) * (size_t)(n + 3));
   if (!ang) {
-    free(v);
     *p->status = 1;
     return;
   }
@@ -212,12 +232,17 @@ static void cne_circles(CNE_PAIR *p) {
     double t = atan2(ag_v_dot(d, Y, 3), ag_v_dot(d, X, 3));
     ang[i] = i == 0 ? 0.0 : (t < 0.0 ? t + 2.0 * AG_PI : t);
   }
-  ang[n] = 2.0 * AG_PI;
+  /* Without crossings the circle goes as two halves (one arc spline does
+   * not close on itself); the join makes them one piece again. */
+  const int pieces = n > 0 ? n : 2;
+  ang[0] = 0.0;
+  if (n == 0) ang[1] = AG_PI;
+  ang[pieces] = 2.0 * AG_PI;
+  int vnew = 0;
   AG_SURFACE *sA = p->node->fA->srf, *sB = p->node->fB->srf;
-  for (int i = 0; i < n && !*p->status; i++) {
-    const AG_FFSEG *r0 = v[i], *r1 = v[(i + 1) % n];
+  for (int i = 0; i < pieces && !*p->status; i++) {
     if (ang[i + 1] - ang[i] < CNE_TOL) continue;
-    AG_SPLINE *arc = ag_bs_arc_w(K, a->axis, r, X, ang[i], ang[i + 1]);
+    AG_SPLINE *arc = ag_bs_arc_w(K, axis, r, X, ang[i], ang[i + 1]);
     if (!arc) continue;
     double M[3], uvA0[2], uvA1[2], uvB0[2], uvB1[2];
     ag_eval_crv_pt(0.5 * (*arc->node0->t + *arc->noden->t), arc, M);
@@ -229,22 +254,44 @@ static void cne_circles(CNE_PAIR *p) {
     int t0, t1, lhs, rhs, mid;
     ag_xff_crv_class(arc, p->node->fA, p->node->fB, &t0, &t1, &lhs, &rhs, &mid, p->status);
     double a0 = *arc->node0->t, a1 = *arc->noden->t;
-    add_seg(p, arc, ag_bld_line_bs_t(a0, a1, uvA0, uvA1, 2), ag_bld_line_bs_t(a0, a1, uvB0, uvB1, 2),
-            r0->id0, r1->id0, t0, t1, lhs, rhs);
+    AG_SPLINE *bsA = isoA ? ag_bld_line_bs_t(a0, a1, uvA0, uvA1, 2)
+                          : arc_fit_pcrv(p, sA, arc, uvA0, uvA1);
+    int v0, v1;
+    if (n > 0) {
+      v0 = v[i]->id0;
+      v1 = v[(i + 1) % n]->id0;
+    } else {
+      if (!vnew) vnew = ++*p->idc;
+      v0 = v1 = vnew;
+    }
+    add_seg(p, arc, bsA, ag_bld_line_bs_t(a0, a1, uvB0, uvB1, 2), v0, v1, t0, t1, lhs, rhs);
   }
   free(ang);
+}
+
+static void cne_circles(CNE_PAIR *p) {
+  int n;
+  AG_FFSEG **v = sorted_crossings(p, &n);
+  if (!v) return;
+  const AG_CNE_DATA *a = p->a;
+  double K[3], X[3], w[3];
+  ag_v_sub(v[0]->P, a->C1, w, 3);
+  ag_v_add_s(a->C1, ag_v_dot(w, a->axis, 3), a->axis, K, 3);
+  ag_v_sub(v[0]->P, K, X, 3);
+  double r = ag_v_len(X, 3);
+  if (r >= AG_XSS_TOL) circle_pieces(p, K, a->axis, r, v, n, 1);
   free(v);
 }
 
 int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status) {
-  (void)idc;
   *ringA = *ringB = nullptr;
   if (*status || !node || !node->fA || !node->fB) return 1;
   AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
   if (ag_srf_type(sA) != AG_SRF_CONE || ag_srf_type(sB) != AG_SRF_CONE) return 0;
   CNE_PAIR p = {};
   p.node = node;
+  p.idc = idc;
   p.tol = tol;
   p.status = status;
   p.a = (const AG_CNE_DATA *)ag_srf_type_data(sA, status);
@@ -298,5 +345,96 @@ int ag_f_cyl_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     return 1;
   }
   if (!ag_xff_segs_to_tedls(p.segs, ringA, ringB)) *status = 1;
+  return 1;
+}
+
+/* The circles where a sphere centred on the cone's axis meets the cone:
+ * at distance s from the apex along the axis the cone has radius s tan(al)
+ * and the sphere (centre at distance c, radius R) meets it where
+ * s^2 / cos^2(al) - 2 c s + c^2 - R^2 = 0, so
+ * s = cos(al) (c cos(al) +- sqrt(R^2 - c^2 sin^2(al))).  Only s > 0 lies
+ * on the cone's nappe.  The count of circles (0, 1 inscribed, 2), their
+ * distances in s. */
+static int sph_cne_circles(double c, double R, double sn, double *s) {
+  const double cs = sqrt(1.0 - sn * sn), q = R * R - c * c * sn * sn;
+  int n = 0;
+  if (fabs(fabs(c) * sn - R) < SPH_CNE_TANGENT_TOL) {
+    s[n] = cs * cs * c;
+    if (s[n] > AG_XSS_TOL) n++;
+    return n;
+  }
+  if (q < 0.0) return 0;
+  const double root = sqrt(q);
+  for (int k = 0; k < 2; k++) {
+    s[n] = cs * (c * cs + (k ? root : -root));
+    if (s[n] > AG_XSS_TOL) n++;
+  }
+  return n;
+}
+
+int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
+  *ringA = *ringB = nullptr;
+  if (*status || !node || !node->fA || !node->fB) return 1;
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  if (ag_srf_type(sA) != AG_SRF_SPHERE || ag_srf_type(sB) != AG_SRF_CONE) return 0;
+  const AG_SPH_DATA *sph = (const AG_SPH_DATA *)ag_srf_type_data(sA, status);
+  const AG_CNE_DATA *cne = sph ? (const AG_CNE_DATA *)ag_srf_type_data(sB, status) : nullptr;
+  if (!sph || !cne) return 1;
+  CNE_PAIR p = {};
+  p.node = node;
+  p.tol = tol;
+  p.status = status;
+  p.b = cne;
+  p.idc = idc;
+  double apex[3], W[3], sn;
+  cne_frame(cne, apex, W, &sn);
+  sn = fabs(sn);
+  /* The axis from the apex into the cone. */
+  double ax[3], w[3], foot[3];
+  ag_v_neg(W, ax, 3);
+  ag_v_sub(sph->centre, apex, w, 3);
+  const double c = ag_v_dot(w, ax, 3);
+  ag_v_add_s(apex, c, ax, foot, 3);
+  if (ag_v_dist(foot, sph->centre, 3) >= SPH_CNE_AXIS_TOL) return 0;
+  double s[2];
+  const int nc = sph_cne_circles(c, sph->radius, sn, s);
+  if (nc == 0) return 0;
+  set_keys(&p, apex, apex, ax);
+  /* The circles are parallels of the sphere when its axis is the cone's. */
+  const int isoA = fabs(1.0 - fabs(ag_v_dot(sph->axis, ax, 3))) < CNE_TOL;
+  int n;
+  AG_FFSEG **v = sorted_crossings(&p, &n);
+  if (*status) return 1;
+  AG_FFSEG **mine = n > 0 ? (AG_FFSEG **)malloc(sizeof(AG_FFSEG *) * (size_t)n) : nullptr;
+  if (n > 0 && !mine) {
+    free(v);
+    *status = 1;
+    return 1;
+  }
+  const double tn = sn / sqrt(1.0 - sn * sn);
+  for (int k = 0; k < nc && !*status; k++) {
+    double K[3];
+    ag_v_add_s(apex, s[k], ax, K, 3);
+    const double r = s[k] * tn;
+    /* The crossings on this circle, in their angle order. */
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+      double d[3];
+      ag_v_sub(v[i]->P, K, d, 3);
+      const double h = ag_v_dot(d, ax, 3);
+      ag_v_add_s(d, -h, ax, d, 3);
+      const double dt = ag_f_seg_tol(v[i]);
+      if (fabs(h) < dt && fabs(ag_v_len(d, 3) - r) < dt) mine[m++] = v[i];
+    }
+    circle_pieces(&p, K, ax, r, mine, m, isoA);
+  }
+  free(mine);
+  free(v);
+  if (*status) {
+    ag_xff_segs_free(&p.segs);
+    return 1;
+  }
+  if (!ag_xff_segs_to_tedls(ag_xff_segs_join(p.segs), ringA, ringB)) *status = 1;
   return 1;
 }

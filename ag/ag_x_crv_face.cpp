@@ -23,44 +23,16 @@
 /* ------------------------------------------------------------------------
  * Small curve services
  * ------------------------------------------------------------------------ */
-struct XcfOnSrf {
-  AG_SURFACE *srf;
-  AG_CURVE *pcrv;
-};
-
-/* The image of the p-curve on the surface, for the fitter. */
-static int on_srf_eval(double t, void *data, double *P, double *T) {
-  XcfOnSrf *w = static_cast<XcfOnSrf *>(data);
-  double uv[2], d[2], Su[3], Sv[3];
-  if (ag_eval_crv_d1(t, w->pcrv, uv, d) < 0 || ag_eval_srf_d1(uv[0], uv[1], w->srf, P, Su, Sv) < 0)
-    return -1;
-  if (T) {
-    ag_v_comb(d[0], Su, d[1], Sv, T, 3);
-    const double L = ag_v_len(T, 3);
-    if (L > 0) ag_v_scale(1.0 / L, T, T, 3);
-  }
-  return 0;
-}
-
-/* The 3D curve of a p-curve on srf within tol over the p-curve's domain,
- * or null when the fit fails or stops short of tol. */
-static AG_CURVE *crv_on_srf(AG_SURFACE *srf, AG_CURVE *pcrv, double tol) {
+/* The 3D image on srf of a p-curve over its whole domain within tol, or
+ * null when the fit fails or stops short of tol. */
+static AG_CURVE *crv_image(AG_SURFACE *srf, AG_CURVE *pcrv, double tol) {
   double d[2];
   if (!srf || !pcrv || ag_crv_domain(pcrv, d) < 0 || !(d[1] > d[0])) return nullptr;
-  XcfOnSrf w = {srf, pcrv};
-  int err = 0;
-  AG_SPLINE *bs = ag_pcrv_fit_fn(d[0], d[1], on_srf_eval, &w, tol, &err);
-  if (!bs) return nullptr;
-  if (err == 6) {
-    ag_ob_delete_as(&bs);
-    return nullptr;
-  }
-  AG_CURVE *c = ag_crv_from_bs(bs);
-  if (!c) {
-    ag_ob_delete_as(&bs);
-    return nullptr;
-  }
-  ag_crv_reparam(c, d[0], d[1]);
+  AG_SPLINE *bs = nullptr;
+  const int rc = ag_crv_from_pcrv(pcrv, srf, d[0], nullptr, nullptr, d[1], nullptr, nullptr,
+                                  tol, XCF_REBUILD_LEVEL, &bs);
+  AG_CURVE *c = rc == 0 && bs ? ag_crv_from_bs(bs) : nullptr;
+  if (!c) ag_ob_delete_as(&bs);
   return c;
 }
 
@@ -170,7 +142,7 @@ static int one_piece(AG_XCF_NODE *p, AG_XCF_NODE *q, AG_FACE *face, AG_CURVE *pc
   if (crv && (!snapped || keep)) {
     cp = ag_crv_sub(crv, p->t3, q->t3);
   } else {
-    cp = crv_on_srf(face->srf, pp, eps);
+    cp = crv_image(face->srf, pp, eps);
   }
   if (!cp) {
     ag_db_crv(&pp);
@@ -311,7 +283,7 @@ static AG_TEDL *pieces_of_3d(AG_FACE *face, AG_CURVE *crv, double eps, int keep,
     }
     ag_crv_reparam(pc, ts, tend);
     if (!keep) {
-      AG_CURVE *re = crv_on_srf(srf, pc, eps);
+      AG_CURVE *re = crv_image(srf, pc, eps);
       ag_db_crv(&c3);
       c3 = re;
       if (!c3) {
@@ -349,7 +321,7 @@ AG_TEDL *ag_x_crv_face(AG_FACE *face, AG_CURVE *pcrv, AG_CURVE *crv, double eps,
   if (pc && c3) {
     result = ag_x_crv_face_pieces(face, pc, eps, c3, 1, status);
   } else if (pc) {
-    c3 = crv_on_srf(face->srf, pc, eps);
+    c3 = crv_image(face->srf, pc, eps);
     if (!c3)
       *status = 1;
     else

@@ -391,68 +391,75 @@ double *break_list(AG_OB *crv, int *count) {
   return knots;
 }
 
-/* A straight 2D spline from a to b over [t0, t1] into *out; 0 or -1. */
-int straight(const double *a, const double *b, double t0, double t1, AG_SPLINE **out) {
-  *out = ag_bld_line_bs_t(t0, t1, a, b, 2);
+/* A straight spline of dimension dim from a to b over [t0, t1] into *out;
+ * 0 or -1. */
+int straight(const double *a, const double *b, double t0, double t1, int dim, AG_SPLINE **out) {
+  *out = ag_bld_line_bs_t(t0, t1, a, b, dim);
   return *out ? 0 : -1;
 }
 
-int pull_rec(AG_SURFACE *srf, AG_OB *crv, double t0, const double *uv0, const double *dir0,
-             double t1, const double *uv1, const double *dir1, double tol, int max_depth,
-             AG_SPLINE **out);
-
-/* One fit of [t0, t1] without kinks. */
-int pull_span(AG_SURFACE *srf, AG_OB *crv, double t0, const double *uv0, const double *dir0,
-              double t1, const double *uv1, const double *dir1, double tol, int max_depth,
-              AG_SPLINE **out) {
-  double P[3][2], D[3][2];
-  const double tm = 0.5 * (t0 + t1);
-  if (end_condition(srf, crv, t0, 1, uv0, dir0, P[0], D[0]) < 0 ||
-      end_condition(srf, crv, tm, 1, nullptr, nullptr, P[1], D[1]) < 0 ||
-      end_condition(srf, crv, t1, -1, uv1, dir1, P[2], D[2]) < 0)
-    return -1;
-  AF_FIT_INFO fit;
-  memset(&fit, 0, sizeof fit);
-  PullCtx ctx = {srf, crv, &fit};
-  fit.dim = 2;
-  fit.func = pcrv_fit_eval;
-  fit.ctx = &ctx;
-  for (int k = 0; k < 9; k++) fit.t[k] = t0 + (t1 - t0) * k / 8.0;
-  fit.t[8] = t1;
-  for (int k = 0; k < 3; k++) {
-    fit.P[k] = P[k];
-    fit.D[k] = D[k];
-  }
-  fit.tolerance = tol;
+/* Runs the filled fitter record over the break list of the followed
+ * curve and turns its result into *out: the fitted cubic, tidied (knots
+ * that can go within tidy_tol removed, a near-straight result made
+ * straight) when the fitter succeeded; the straight spline from Pa to Pb
+ * when it delivered nothing.  The fitter's code, or -1. */
+int run_fit(AF_FIT_INFO *fit, int max_depth, AG_OB *follow, double tidy_tol, const double *Pa,
+            const double *Pb, AG_SPLINE **out) {
+  const double t0 = fit->t[0], t1 = fit->t[8];
+  const int dim = fit->dim;
   int nbreak = 0;
-  double *breaks = break_list(crv, &nbreak);
+  double *breaks = break_list(follow, &nbreak);
   if (!breaks) return -1;
-  fit.check_count = nbreak;
-  fit.check_t = breaks;
-  const int code = AF_CubicNurbFitter(&fit, 0, max_depth);
+  fit->check_count = nbreak;
+  fit->check_t = breaks;
+  const int code = AF_CubicNurbFitter(fit, 0, max_depth);
   free(breaks);
   AG_SPLINE *bs = nullptr;
-  if (fit.cv && fit.knot && fit.cv_count >= 4) bs = fit_to_spline(2, fit.cv_count, fit.cv, fit.knot);
-  const int had = fit.cv && fit.cv_count >= 4;
-  free(fit.cv);
-  free(fit.knot);
+  const int had = fit->cv && fit->knot && fit->cv_count >= 4;
+  if (had) bs = fit_to_spline(dim, fit->cv_count, fit->cv, fit->knot);
+  free(fit->cv);
+  free(fit->knot);
+  fit->cv = nullptr;
+  fit->knot = nullptr;
   if (had && !bs) return -1;
-  if (!bs) return straight(P[0], P[2], t0, t1, out) < 0 ? -1 : code;
+  if (!bs) return straight(Pa, Pb, t0, t1, dim, out) < 0 ? -1 : code;
   *out = bs;
   if (code != 0) return code;
-  ag_bs_normalize(bs, 0, 0, 1, ag_zero_10);
-  if (bs->m >= 2 && ag_bs_near_line(bs, 2.0 * ag_zero_10) == 1) {
-    double d[2], a[2], b[2];
+  ag_bs_normalize(bs, 0, 0, 1, tidy_tol);
+  if (bs->m >= 2 && ag_bs_near_line(bs, 2.0 * tidy_tol) == 1) {
+    double d[2], a[3], b[3];
     if (ag_bs_domain(bs, d) == 0 && ag_eval1_0(d[0], bs, a) >= 0 &&
         ag_eval1_0_left(d[1], bs, b) >= 0) {
       AG_SPLINE *line = nullptr;
-      if (straight(a, b, d[0], d[1], &line) < 0) return -1;
+      if (straight(a, b, d[0], d[1], dim, &line) < 0) return -1;
       ag_db_bs(out);
       *out = line;
     }
   }
   return 0;
 }
+
+/* The nine parameters of a fit over [t0, t1], its three points and
+ * directions and the tolerance. */
+void fit_setup(AF_FIT_INFO *fit, int dim, AF_FIT_EVAL fn, void *ctx, double t0, double t1,
+               double (*P)[3], double (*D)[3], double tol) {
+  memset(fit, 0, sizeof *fit);
+  fit->dim = dim;
+  fit->func = fn;
+  fit->ctx = ctx;
+  for (int k = 0; k < 9; k++) fit->t[k] = t0 + (t1 - t0) * k / 8.0;
+  fit->t[8] = t1;
+  for (int k = 0; k < 3; k++) {
+    fit->P[k] = P[k];
+    fit->D[k] = D[k];
+  }
+  fit->tolerance = tol;
+}
+
+/* One fit of a stretch without kinks: start and end values (a (u, v) or a
+ * 3D point) and directions, each may be null. */
+typedef int (*SpanFn)(void *ctx, double t0, const double *v0, const double *d0, double t1,
+                      const double *v1, const double *d1, AG_SPLINE **out);
 
 /* Raises the lower-degree of two splines until their degrees agree: 0, or
  * -1 when a raise cannot be had. */
@@ -466,21 +473,25 @@ int match_degrees(AG_SPLINE *a, AG_SPLINE *b) {
   return 0;
 }
 
-int pull_rec(AG_SURFACE *srf, AG_OB *crv, double t0, const double *uv0, const double *dir0,
-             double t1, const double *uv1, const double *dir1, double tol, int max_depth,
+/* Fits [t0, t1] of the followed curve, split at its first kink: the
+ * first piece's end value starts the rest (with a free direction), and
+ * the pieces are joined after their degrees are matched.  The last fit's
+ * code, or -1. */
+int kink_rec(SpanFn span, void *ctx, AG_OB *follow, double t0, const double *v0,
+             const double *d0, double t1, const double *v1, const double *d1,
              AG_SPLINE **out) {
   double tk;
-  if (!ag_crv_find_kink(crv, t0, t1, &tk) || tk <= t0 || tk >= t1)
-    return pull_span(srf, crv, t0, uv0, dir0, t1, uv1, dir1, tol, max_depth, out);
+  if (!ag_crv_find_kink(follow, t0, t1, &tk) || tk <= t0 || tk >= t1)
+    return span(ctx, t0, v0, d0, t1, v1, d1, out);
   AG_SPLINE *first = nullptr, *second = nullptr;
-  const int c1 = pull_span(srf, crv, t0, uv0, dir0, tk, nullptr, nullptr, tol, max_depth, &first);
+  const int c1 = span(ctx, t0, v0, d0, tk, nullptr, nullptr, &first);
   if (!first) return c1 < 0 ? c1 : -1;
-  double d[2], uvk[2];
-  if (ag_bs_domain(first, d) < 0 || ag_eval1_0_left(d[1], first, uvk) < 0) {
+  double d[2], vk[3];
+  if (first->dim > 3 || ag_bs_domain(first, d) < 0 || ag_eval1_0_left(d[1], first, vk) < 0) {
     ag_db_bs(&first);
     return -1;
   }
-  const int c2 = pull_rec(srf, crv, tk, uvk, nullptr, t1, uv1, dir1, tol, max_depth, &second);
+  const int c2 = kink_rec(span, ctx, follow, tk, vk, nullptr, t1, v1, d1, &second);
   if (!second) {
     ag_db_bs(&first);
     return c2 < 0 ? c2 : -1;
@@ -495,6 +506,94 @@ int pull_rec(AG_SURFACE *srf, AG_OB *crv, double t0, const double *uv0, const do
   return c2;
 }
 
+/* What a pull span needs besides its ends. */
+struct PullJob {
+  AG_SURFACE *srf;
+  AG_OB *crv;
+  double tol;
+  int max_depth;
+};
+
+int pull_span(void *job, double t0, const double *uv0, const double *dir0, double t1,
+              const double *uv1, const double *dir1, AG_SPLINE **out) {
+  const PullJob *j = static_cast<const PullJob *>(job);
+  double P[3][3], D[3][3];
+  const double tm = 0.5 * (t0 + t1);
+  if (end_condition(j->srf, j->crv, t0, 1, uv0, dir0, P[0], D[0]) < 0 ||
+      end_condition(j->srf, j->crv, tm, 1, nullptr, nullptr, P[1], D[1]) < 0 ||
+      end_condition(j->srf, j->crv, t1, -1, uv1, dir1, P[2], D[2]) < 0)
+    return -1;
+  AF_FIT_INFO fit;
+  PullCtx ctx = {j->srf, j->crv, &fit};
+  fit_setup(&fit, 2, pcrv_fit_eval, &ctx, t0, t1, P, D, j->tol);
+  return run_fit(&fit, j->max_depth, j->crv, ag_zero_10, P[0], P[2], out);
+}
+
+/* ------------------------------------------------------------------------
+ * The image of a parameter curve on its surface
+ * ------------------------------------------------------------------------ */
+struct ImageJob {
+  AG_SURFACE *srf;
+  AG_OB *pcrv;
+  double tol;
+  int max_depth;
+};
+
+/* The surface point and unit tangent of the image at t, the surface's
+ * partials taken from the quadrant of the parameter curve's direction
+ * there (side +1 from the right, -1 from the left).  0, or -1 when an
+ * evaluation fails or the tangent is zero. */
+int image_at(const ImageJob *j, double t, int side, double *P, double *T) {
+  double uv[2], duv[2], S[3], Su[3], Sv[3];
+  if (ag_eval1_geom(t, j->pcrv, side, uv, duv, nullptr) < 0) return -1;
+  const int q = duv[0] >= 0 ? (duv[1] >= 0 ? 1 : 4) : (duv[1] >= 0 ? 2 : 3);
+  double *out[3] = {P ? P : S, Su, Sv};
+  if (ag_eval2_side(uv[0], uv[1], j->srf, q, 1, out) < 0) return -1;
+  if (!T) return 0;
+  ag_v_comb(duv[0], Su, duv[1], Sv, T, 3);
+  return ag_v_unit(T, 3) ? 0 : -1;
+}
+
+int image_fit_eval(void *ctx, double t, double *P, double *D) {
+  const ImageJob *j = static_cast<const ImageJob *>(ctx);
+  if (D) {
+    double local[3];
+    return image_at(j, t, 1, P ? P : local, D);
+  }
+  if (!P) return -1;
+  double uv[2];
+  if (ag_eval1_0(t, j->pcrv, uv) < 0) return -1;
+  return ag_eval2_0(uv[0], uv[1], j->srf, P) < 0 ? -1 : 0;
+}
+
+int image_span(void *job, double t0, const double *P0, const double *T0, double t1,
+               const double *P1, const double *T1, AG_SPLINE **out) {
+  ImageJob *j = static_cast<ImageJob *>(job);
+  double P[3][3], D[3][3];
+  const double tm = 0.5 * (t0 + t1);
+  if (image_at(j, t0, 1, P[0], D[0]) < 0 || image_at(j, tm, 1, P[1], D[1]) < 0 ||
+      image_at(j, t1, -1, P[2], D[2]) < 0)
+    return -1;
+  if (P0) ag_v_copy(P0, P[0], 3);
+  if (T0) ag_v_copy(T0, D[0], 3);
+  if (P1) ag_v_copy(P1, P[2], 3);
+  if (T1) ag_v_copy(T1, D[2], 3);
+  AF_FIT_INFO fit;
+  fit_setup(&fit, 3, image_fit_eval, j, t0, t1, P, D, j->tol);
+  return run_fit(&fit, j->max_depth, j->pcrv, j->tol, P[0], P[2], out);
+}
+
+/* The dimension of a spline or curve with its domain in d; 0 for other
+ * classes or without a domain. */
+int crv_dim_domain(AG_OB *crv, double *d) {
+  if (crv->rec == AG_ID_SPLINE)
+    return ag_bs_domain(crv, d) < 0 ? 0 : static_cast<AG_SPLINE *>(crv)->dim;
+  if (crv->rec == AG_ID_CURVE)
+    return ag_crv_domain(static_cast<AG_CURVE *>(crv), d) < 0 ? 0
+                                                              : static_cast<AG_CURVE *>(crv)->dim;
+  return 0;
+}
+
 }  // namespace
 
 int ag_pcrv_from_crv(AG_OB *sob, AG_OB *crv, double t0, const double *uv0, const double *dir0,
@@ -507,18 +606,24 @@ int ag_pcrv_from_crv(AG_OB *sob, AG_OB *crv, double t0, const double *uv0, const
   if (sob->rec == AG_ID_SURFACE) srf = static_cast<AG_SURFACE *>(sob);
   else if (sob->rec == AG_ID_FACE) srf = static_cast<AG_FACE *>(sob)->srf;
   if (!srf || srf->dim != 3) return -1;
-  int cdim = 0;
   double d[2], sd[4];
-  if (crv->rec == AG_ID_SPLINE) {
-    cdim = static_cast<AG_SPLINE *>(crv)->dim;
-    if (ag_bs_domain(crv, d) < 0) return -1;
-  } else if (crv->rec == AG_ID_CURVE) {
-    cdim = static_cast<AG_CURVE *>(crv)->dim;
-    if (ag_crv_domain(static_cast<AG_CURVE *>(crv), d) < 0) return -1;
-  }
-  if (cdim != 3 || ag_srf_domain(srf, sd) < 0) return -1;
+  if (crv_dim_domain(crv, d) != 3 || ag_srf_domain(srf, sd) < 0) return -1;
   if (t0 < d[0]) t0 = d[0];
   if (t1 > d[1]) t1 = d[1];
   if (t1 <= t0) return -1;
-  return pull_rec(srf, crv, t0, uv0, dir0, t1, uv1, dir1, tol, max_depth, out);
+  PullJob job = {srf, crv, tol, max_depth};
+  return kink_rec(pull_span, &job, crv, t0, uv0, dir0, t1, uv1, dir1, out);
+}
+
+int ag_crv_from_pcrv(AG_OB *pcrv, AG_SURFACE *srf, double t0, const double *P0,
+                     const double *T0, double t1, const double *P1, const double *T1,
+                     double tol, int max_depth, AG_SPLINE **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!pcrv || !srf || srf->dim != 3) return -1;
+  double d[2];
+  /* The request must lie in the parameter curve's domain: no clamping. */
+  if (crv_dim_domain(pcrv, d) != 2 || t0 < d[0] || t1 > d[1] || t1 <= t0) return -1;
+  ImageJob job = {srf, pcrv, tol, max_depth};
+  return kink_rec(image_span, &job, pcrv, t0, P0, T0, t1, P1, T1, out);
 }

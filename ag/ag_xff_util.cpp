@@ -154,7 +154,8 @@ int ag_xff_crv_class(AG_SPLINE *bs, AG_FACE *fA, AG_FACE *fB, int *ff_tan0, int 
   double P[3][3], T[3][3];
   const double t[3] = {a, 0.5 * (a + b), b};
   for (int i = 0; i < 3; i++)
-    if (ag_eval_pt_crv_d1(t[i], bs, P[i], T[i]) != 0) return 0;
+    /* A positive result is a located point, not a failure. */
+    if (ag_eval_pt_crv_d1(t[i], bs, P[i], T[i]) < 0) return 0;
   int r = class_pts(P, T, fA, fB, ff_tan0, ff_tan1, lhs, rhs, mid, status);
   if (!r && !*mid) class_clear(ff_tan0, ff_tan1, lhs, rhs, mid);
   return r;

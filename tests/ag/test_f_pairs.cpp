@@ -772,6 +772,96 @@ TEST(FacePairCone, CylinderConeSpecialShareARuling) {
   EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, r.a->te->edge, 10), 1e-12);
 }
 
+/* The cone of FacePairCone (apex (0, 0, 2), axis -z toward the apex,
+ * tan of the half angle 0.5) against spheres centred on its axis at
+ * z = 0.5.  Crossings where the circle meets the two faces' seams (at
+ * angle 0, twice with one id) and at 180 degrees cut it in two arcs that
+ * join into one closed piece.  Radius 0.8 cuts the cone in the circle
+ * 1.25 z^2 - 2 z + 0.61 = 0 (the other root lies beyond the face); radius
+ * 1.5 / sqrt 5 touches it along the circle z = 0.8, radius 0.6, where
+ * the surfaces are tangent at the joins and the two arcs stay apart. */
+TEST(FacePairCone, SphereOnTheConeAxisGivesCircles) {
+  const double apex[3] = {0, 0, 2}, W[3] = {0, 0, -1}, ca = 2 / sqrt(5.0);
+  struct Case {
+    const char *name;
+    double R, z, rho;
+    bool touch;
+  } cases[] = {
+      {"cutting", 0.8, (2 - sqrt(0.95)) / 2.5, 1 - (2 - sqrt(0.95)) / 5, false},
+      {"inscribed", 1.5 / sqrt(5.0), 0.8, 0.6, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceHold a(FaceOn(Shifted(SphereSpec(c.R), 0, 0, 0.5)));
+    FaceHold b(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+    ASSERT_TRUE(a.f && b.f);
+    Pair p(a.f, b.f);
+    const double S[3] = {c.rho, 0, c.z}, H[3] = {-c.rho, 0, c.z};
+    const double TS[3] = {0, 1, 0}, TH[3] = {0, -1, 0};
+    p.Add(S, TS, 2, 1);
+    p.Add(S, TS, -2, 1);
+    p.Add(H, TH, 2, 2);
+    Rings r;
+    int idc = 2, st = 0;
+    EXPECT_EQ(ag_f_sph_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(r.Count(), c.touch ? 2 : 1);
+    ExpectTwinPairs(r);
+    /* Cut: one closed piece on id 1; touching: the arcs 1 -> 2 and 2 -> 1. */
+    EXPECT_EQ(r.a->V_id0 + r.a->V_id1, c.touch ? 3 : 2);
+    EXPECT_EQ(r.a->prev->V_id0 + r.a->prev->V_id1, c.touch ? 3 : 2);
+    const double K[3] = {0, 0, 0.5};
+    const double z = c.z;
+    auto on_circle = [z](const double *Q) { return Q[2] - z; };
+    AG_TEDL *t = r.a, *tb = r.b;
+    do {
+      AG_CURVE *e = t->te->edge;
+      EXPECT_LT(SphereGap(e, K, c.R, 100), 1e-12);
+      double worst = 0.0, t0 = *e->bs0->node0->t, t1 = *e->bs0->prev->noden->t;
+      for (int i = 0; i <= 100; i++) {
+        double P[3];
+        ag_eval_crv_pt(t0 + (t1 - t0) * i / 100, e, P);
+        worst = fmax(worst, fabs(ConeCos(P, apex, W) - ca));
+      }
+      EXPECT_LT(worst, 1e-12);
+      EXPECT_LT(ImageGap(a.f->srf, t->te->pedge, 50, on_circle), 1e-12);
+      EXPECT_LT(ImageGap(b.f->srf, tb->te->pedge, 50, on_circle), 1e-12);
+      t = t->next;
+      tb = tb->next;
+    } while (t != r.a);
+    if (c.touch) {
+      /* The surfaces touch all along: no side codes, tangency at the ends. */
+      EXPECT_EQ(r.a->lhs, 0);
+      EXPECT_EQ(r.a->rhs, 0);
+      EXPECT_NE(r.a->ff_tan0, 0);
+    } else {
+      EXPECT_NE(r.a->lhs, 0);
+      EXPECT_EQ(r.a->ff_tan0, 0);
+      double P0[3], P1[3];
+      CurveEnds(r.a->te->edge, P0, P1);
+      EXPECT_LT(ag_v_dist(P0, P1, 3), 1e-12);
+    }
+  }
+}
+
+/* The cutting sphere over a node without crossings: the whole circle
+ * lies in both faces and becomes one closed piece with one new vertex
+ * id drawn from the counter. */
+TEST(FacePairCone, SphereOnTheConeAxisFullCircleTakesANewId) {
+  FaceHold a(FaceOn(Shifted(SphereSpec(0.8), 0, 0, 0.5)));
+  FaceHold b(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
+  ASSERT_TRUE(a.f && b.f);
+  Pair p(a.f, b.f);
+  Rings r;
+  int idc = 5, st = 0;
+  EXPECT_EQ(ag_f_sph_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  EXPECT_EQ(idc, 6);
+  EXPECT_EQ(r.a->V_id0, 6);
+  EXPECT_EQ(r.a->V_id1, 6);
+}
+
 /* Pairs in general position are left to the general method: 0, nothing
  * made. */
 TEST(FacePairs, GeneralPositionsGoToTheGeneralMethod) {
@@ -789,6 +879,10 @@ TEST(FacePairs, GeneralPositionsGoToTheGeneralMethod) {
        ag_f_cyl_cne},
       {"sphere off the cylinder's axis", Shifted(SphereSpec(1.0), 0.5, 0, 1),
        CylinderSpec(1.0, 2.0), ag_f_sph_cyl},
+      {"sphere on the cone's axis apart from it", Shifted(SphereSpec(0.3), 0, 0, 0.5),
+       ConeSpec(1.0, 0.5, 1.0), ag_f_sph_cne},
+      {"sphere off the cone's axis", Shifted(SphereSpec(0.8), 0.3, 0, 0.5),
+       ConeSpec(1.0, 0.5, 1.0), ag_f_sph_cne},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

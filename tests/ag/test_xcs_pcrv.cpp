@@ -2,13 +2,15 @@
  * images on a plane and on a curved polynomial patch, a corner split into
  * two pieces, a straight result, bad inputs; and the direction and normal
  * services underneath (degenerate metric, collapsed corner, safe length,
- * straightness). */
+ * straightness); and back: the 3D image of a (u, v) curve on a plane, a
+ * cylinder and a sphere. */
 #include <gtest/gtest.h>
 #include <math.h>
 
 #include <vector>
 
 #include "ag/ag.h"
+#include "analytic_fixtures.h"
 #include "spline_fixtures.h"
 #include "srf_fixtures.h"
 
@@ -189,6 +191,96 @@ TEST(XcsPcrvServices, StraightnessOfControlPolygons) {
     EXPECT_EQ(ag_bs_near_line(bs.get(), 1e-6), c.want) << c.name;
   }
   EXPECT_EQ(ag_bs_near_line(nullptr, 1e-6), -1);
+}
+
+/* The image of a (u, v) curve: a kinked two-line path and a quadratic,
+ * placed by domain fractions, on a plane, a cylinder and a sphere.  The
+ * fitted 3D curve must stay within tol of S(p(t)) at the same parameter
+ * at dense samples, start exactly at a given start point, and keep the
+ * kink as a corner. */
+TEST(XcsPcrv, ImageOfAParameterCurveLiesOnTheSurface) {
+  struct Case {
+    const char *name;
+    SrfPtr srf;
+  } cases[] = {{"plane", Plane2()},
+               {"cylinder", ReadSurface(CylinderSpec(1.0, 2.0))},
+               {"sphere", ReadSurface(SphereSpec(1.0))}};
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.srf);
+    double d[4];
+    ASSERT_EQ(ag_srf_domain(c.srf.get(), d), 0);
+    auto at = [&](double fu, double fv) {
+      return std::vector<double>{d[0] + fu * (d[2] - d[0]), d[1] + fv * (d[3] - d[1])};
+    };
+    CurvePtr path(MakeCurve(2, {MakeLine(2, at(0.2, 0.2), at(0.7, 0.35), 0, 1),
+                                MakeLine(2, at(0.7, 0.35), at(0.6, 0.8), 1, 2)}));
+    std::vector<double> q0 = at(0.3, 0.1), q1 = at(0.8, 0.5), q2 = at(0.4, 0.9);
+    SplinePtr quad(MakeSpline(2, 2, {0, 0, 1, 1}, {q0[0], q0[1], q1[0], q1[1], q2[0], q2[1]}));
+    ASSERT_TRUE(path && quad);
+    AG_OB *pcs[2] = {path.get(), quad.get()};
+    for (int k = 0; k < 2; k++) {
+      SCOPED_TRACE(k ? "quadratic" : "kinked path");
+      const double tol = 1e-6, t1 = k ? 1.0 : 2.0;
+      double uv0[2], P0[3];
+      ag_eval1_0(0.0, pcs[k], uv0);
+      ag_eval_srf_pt(uv0[0], uv0[1], c.srf.get(), P0);
+      AG_SPLINE *bs = nullptr;
+      EXPECT_EQ(ag_crv_from_pcrv(pcs[k], c.srf.get(), 0.0, P0, nullptr, t1, nullptr, nullptr, tol,
+                                 8, &bs),
+                0);
+      ASSERT_TRUE(bs);
+      EXPECT_EQ(bs->dim, 3);
+      /* Every image point lies within tol of the fitted curve, and back. */
+      double worst = 0.0;
+      for (int i = 0; i <= 400; i++) {
+        const double t = t1 * i / 400.0;
+        double uv[2], S[3], C[3], tc = t;
+        ag_eval1_0(t, pcs[k], uv);
+        ag_eval_srf_pt(uv[0], uv[1], c.srf.get(), S);
+        ag_pt_crv_param(bs, S, 0, &tc);
+        ag_eval1_0(tc, bs, C);
+        worst = fmax(worst, ag_v_dist(S, C, 3));
+      }
+      EXPECT_LT(worst, tol);
+      double C0[3];
+      ag_eval1_0(0.0, bs, C0);
+      EXPECT_EQ(ag_v_dist(C0, P0, 3), 0.0);
+      if (k == 0) {
+        double Tl[3], Tr[3];
+        ag_eval1_geom(1.0, bs, -1, nullptr, Tl, nullptr);
+        ag_eval1_geom(1.0, bs, 1, nullptr, Tr, nullptr);
+        EXPECT_LT(ag_v_dot(Tl, Tr, 3), 0.99);
+      }
+      ag_db_bs(&bs);
+    }
+  }
+}
+
+TEST(XcsPcrv, ImageRejectsBadRequests) {
+  SrfPtr srf = Plane2();
+  ASSERT_TRUE(srf);
+  SplinePtr line(MakeLine(2, {0.1, 0.1}, {0.9, 0.5}, 0, 1));
+  SplinePtr space(MakeLine(3, {0.1, 0.1, 0}, {0.9, 0.5, 0}, 0, 1));
+  AG_SPLINE *bs = nullptr;
+  struct Case {
+    const char *name;
+    AG_OB *pc;
+    double t0, t1;
+  } cases[] = {{"before the domain", line.get(), -0.1, 1},
+               {"beyond the domain", line.get(), 0, 1.1},
+               {"empty range", line.get(), 0.5, 0.5},
+               {"not a 2D curve", space.get(), 0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ag_crv_from_pcrv(c.pc, srf.get(), c.t0, nullptr, nullptr, c.t1, nullptr, nullptr,
+                               1e-6, 8, &bs),
+              -1);
+    EXPECT_EQ(bs, nullptr);
+  }
+  EXPECT_EQ(ag_crv_from_pcrv(line.get(), srf.get(), 0, nullptr, nullptr, 1, nullptr, nullptr,
+                             1e-6, 8, nullptr),
+            -1);
 }
 
 }  // namespace

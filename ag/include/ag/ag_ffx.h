@@ -306,6 +306,18 @@ int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL 
 int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
 
+/* A sphere (face A) whose centre lies on a cone's axis (face B, within
+ * 1e-6): the two meet in circles about the axis (none, one circle of
+ * tangency for an inscribed sphere, or two).  Each circle is cut at the
+ * crossings lying on it and the arcs whose middle lies in both faces
+ * become twin edges; a circle without crossings inside both faces
+ * becomes one closed piece with a new vertex id from *idc.  The work
+ * lives in a per-call context.
+ * @return 1 handled (also when the circles miss the faces); 0 the centre
+ *         is off the axis, the sphere does not reach the cone, or face
+ *         roles that do not hold (the general method must run). */
+int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
 /* Two cones (face A the first) in special position: common apex or each
  * apex on the other cone (straight pieces along the common rulings
  * between crossings), or coaxial (circular pieces, the last closing the

@@ -294,5 +294,21 @@ int ag_crv_find_kink(AG_OB *crv, double a, double b, double *tk);
 int ag_pcrv_from_crv(AG_OB *srf, AG_OB *crv, double t0, const double *uv0, const double *dir0,
                      double t1, const double *uv1, const double *dir1, double tol,
                      int max_depth, AG_SPLINE **out);
+/* The 3D non-rational cubic that follows the image on the surface of the
+ * 2D parameter curve (spline or curve) over [t0, t1] within tol, split at
+ * the parameter curve's kinks.  Start and end points and unit tangents
+ * may be given (null: computed from the surface).  *out receives the
+ * spline (also with a nonzero fitter code; the caller owns it); a
+ * straight spline between the end points stands in when the fitter
+ * delivers nothing.
+ * @return 0 success; the fitter's nonzero code (1 a span accepted at the
+ *           depth limit, negative fitter failures, AF_CANCEL);
+ * @return -1 bad input (null output or curve, a parameter curve not 2D,
+ *           a surface not 3D, [t0, t1] empty or outside the parameter
+ *           curve's domain), a zero tangent at an end or the middle, or a
+ *           failed evaluation or allocation (no spline). */
+int ag_crv_from_pcrv(AG_OB *pcrv, AG_SURFACE *srf, double t0, const double *P0,
+                     const double *T0, double t1, const double *P1, const double *T1,
+                     double tol, int max_depth, AG_SPLINE **out);
 
 #endif
