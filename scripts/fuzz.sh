@@ -12,9 +12,18 @@ total="${1:-600}"
 floor=15
 bash scripts/deps.sh build fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
+# -O1 with line tables, as the test build: the run is bounded by time, and
+# on a small machine the build would otherwise take a good part of it.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DZT_SANITIZE=ON -DZT_TESTS=OFF -DZT_FUZZ=ON
-cmake --build build-fuzz -j "$jobs"
+# Only the fuzz programs and the libraries they link, not the application.
+fuzz_names=()
+for src in fuzz/fuzz_*.cpp; do
+  [ -f "$src" ] && fuzz_names+=("$(basename "$src" .cpp)")
+done
+[ ${#fuzz_names[@]} -gt 0 ] && cmake --build build-fuzz -j "$jobs" --target "${fuzz_names[@]}"
 mkdir -p build-fuzz/artifacts
 targets=()
 for target in build-fuzz/fuzz/fuzz_*; do
