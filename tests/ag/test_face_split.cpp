@@ -892,3 +892,55 @@ TEST(FaceSplitFaces, PiecesOptionAndRefusals) {
   for (AG_CURVE *x : {two, one, away}) ag_db_crv(&x);
   FreeRing(F);
 }
+
+// A cut across the cube's face x = 1, whose side edges are twins running
+// against their 3D lines (revedge 1, p-curves over [-1, 0]): the clipped
+// segment's ends carry the parameters on those p-curves, so each side
+// edge and its twin on the neighbouring face are split at the crossing
+// and stay twinned end to end; every face of the shell passes ag_check.
+TEST(FaceSplitFaces, CutAcrossReversedEdges) {
+  ShellPtr sh(CubeShell());
+  AG_FACE *F = nullptr;
+  for (AG_FACE *x : Ring(sh->f)) {
+    double S[3];
+    ag_eval2_0(0.5, 0.5, x->srf, S);
+    if (fabs(S[0] - 1) < 1e-12) F = x;
+  }
+  ASSERT_NE(F, nullptr);
+  int reversed = 0;
+  for (AG_TEDGE *te : FaceEdges(F)) reversed += te->revedge;
+  ASSERT_GE(reversed, 2);
+  AG_CURVE *crv = Polyline({{1, -0.5, 0.5}, {1, 1.5, 0.5}});
+  AG_CURVE *pc = Polyline({{-0.5, 0.5}, {1.5, 0.5}});
+  int nf = -1, cuts = -1, status = 0;
+  EXPECT_EQ(ag_xff_split_faces(F, crv, pc, 0, 1e-6, 1, &nf, &cuts, &status), 1);
+  EXPECT_EQ(status, 0);
+  std::vector<AG_FACE *> faces = Ring(sh->f);
+  EXPECT_EQ(faces.size(), 7u);
+  int edges = 0;
+  for (AG_FACE *x : faces) {
+    EXPECT_EQ(ag_check(x), 0) << "face " << x;
+    for (AG_TEDGE *te : FaceEdges(x)) {
+      edges++;
+      ASSERT_NE(te->twin, nullptr);
+      EXPECT_EQ(te->twin->twin, te);
+      // The twin runs from this edge's end to its start.
+      double a[2], b[2], A[3], B[3], c[2], d[2], C[3], D[3];
+      ag_crv_end_pt(te->pedge, 0, a);
+      ag_crv_end_pt(te->pedge, 1, b);
+      ag_eval2_0(a[0], a[1], x->srf, A);
+      ag_eval2_0(b[0], b[1], x->srf, B);
+      AG_FACE *y = ag_te_face(te->twin);
+      ag_crv_end_pt(te->twin->pedge, 0, c);
+      ag_crv_end_pt(te->twin->pedge, 1, d);
+      ag_eval2_0(c[0], c[1], y->srf, C);
+      ag_eval2_0(d[0], d[1], y->srf, D);
+      EXPECT_LT(ag_v_dist(A, D, 3), 1e-9);
+      EXPECT_LT(ag_v_dist(B, C, 3), 1e-9);
+    }
+  }
+  // The cube's 24 edges, two more on each cut side pair and the cut pair.
+  EXPECT_EQ(edges, 24 + 4 + 2);
+  ag_db_crv(&crv);
+  ag_db_crv(&pc);
+}
