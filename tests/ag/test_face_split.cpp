@@ -1,5 +1,6 @@
-// Faces cut along curves on their surfaces and along rings of
-// intersection segments: lines across planar squares
+// Faces cut along curves on their surfaces, along rings of intersection
+// segments and along curves cut at their creases (with the segment of two
+// crossing squares from the planar face pair): lines across planar squares
 // and quads, closed curves inside (islands), open curves (slits, bridges),
 // curves outside or along the boundary, a ruling of a cylinder, and the
 // edge operations at the chains' ends.  Every face a cut makes is checked
