@@ -165,16 +165,18 @@ static int one_piece(AG_XCF_NODE *p, AG_XCF_NODE *q, AG_FACE *face, AG_CURVE *pc
   n->te = te;
   n->eonf0 = n->eonf1 = 1;
   n->ff_tan0 = n->ff_tan1 = 1;
+  // The end blocks in the layout the face split reads: p-curve, 3D edge
+  // and twin p-curve parameters, then the twin's point.
   n->ote0 = p->tedge;
-  n->sa0 = p->te_t;
-  n->t0 = p->pe_t;
+  n->sa0 = p->pe_t;
+  n->t0 = p->te_t;
   n->sb0 = p->tw_t;
-  ag_v_copy(p->pe_uv, n->uv0, 2);
+  ag_v_copy(p->tw_uv, n->uv0, 2);
   n->ote1 = q->tedge;
-  n->sa1 = q->te_t;
-  n->t1 = q->pe_t;
+  n->sa1 = q->pe_t;
+  n->t1 = q->te_t;
   n->sb1 = q->tw_t;
-  ag_v_copy(q->pe_uv, n->uv1, 2);
+  ag_v_copy(q->tw_uv, n->uv1, 2);
   tedl_join(result, n);
   return 0;
 }

@@ -1,9 +1,10 @@
 /* ag_xff_split.cpp: faces split along rings of intersection segments
  * (AG_TEDL nodes): the ring utilities, the reversal of two matching rings,
  * crease cuts of an intersection curve, the parameter-plane sector test,
- * and ag_face_split_segs with its end snapping, boundary splits and chain
- * insertion.  The building of the rings from a surface/surface
- * intersection and the clipping of curves to faces are elsewhere. */
+ * ag_face_split_segs with its end snapping, boundary splits and chain
+ * insertion, and the split of a face along a curve cut at its creases.
+ * The building of the rings from a surface/surface intersection and the
+ * clipping of curves to faces are elsewhere. */
 #include <math.h>
 
 #include <initializer_list>
@@ -18,6 +19,7 @@
 #include "ag/ag_invert.h"
 #include "ag/ag_te_join.h"
 #include "ag/ag_topo_ops.h"
+#include "ag/ag_xcf.h"
 #include "ag/ag_xff_split.h"
 
 /* Converts radians to degrees for ag_rotate. */
@@ -731,4 +733,94 @@ int ag_face_split_segs(AG_FACE *face, double tol, AG_TEDL *ring, int option, int
   if (nfaces) *nfaces = nf;
   if (cuts) *cuts = nc;
   return nf == 0 && nc == 0 ? -1 : nf;
+}
+
+/* ------------------------------------------------------------------------
+ * Splitting a face along a curve
+ * ------------------------------------------------------------------------ */
+
+/* Clips one crease-free pair to the face: 1 clipped; 0 the clip failed
+ * (what it delivered is still appended). */
+static int clip_pair(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, double eps, int keep,
+                     AG_TEDL **ring) {
+  int st = 0;
+  ag_tedl_ring_append(ring, ag_x_crv_face(face, pcrv, crv, eps, keep, &st));
+  return st == 0;
+}
+
+/* Cuts the pair (the caller's) at its first crease, treats the part
+ * before it and goes on with the rest.  Each cut removes a knot, so the
+ * recursion on the parts before the creases ends. */
+static int crease_pieces(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, double eps, int keep,
+                         AG_TEDL **ring) {
+  for (;;) {
+    double t = 0;
+    if (!ag_crv_crease_knot(crv, pcrv, face->srf, &t))
+      return clip_pair(face, crv, pcrv, eps, keep, ring);
+    AG_CURVE *c0 = nullptr, *p0 = nullptr;
+    const int cut = ag_crv_pair_split(crv, pcrv, face->srf, t, &c0, &p0);
+    const int ok = cut && crease_pieces(face, c0, p0, eps, keep, ring);
+    ag_db_crv(&c0);
+    ag_db_crv(&p0);
+    if (!ok) return 0;
+  }
+}
+
+int ag_xff_crv_crease_split(AG_FACE *face, AG_CURVE **crv, AG_CURVE **pcrv, double eps, int keep,
+                            AG_TEDL **ring) {
+  AG_CURVE *c = crv ? *crv : nullptr, *p = pcrv ? *pcrv : nullptr;
+  if (crv) *crv = nullptr;
+  if (pcrv) *pcrv = nullptr;
+  int ok = 0;
+  if (face && face->srf && (c || p)) {
+    // Only (u, v) is a parameter curve; further coordinates are dropped.
+    while (p && p->dim > 2) ag_crv_drop_coord(p, p->dim - 1);
+    ok = crease_pieces(face, c, p, eps, keep, ring);
+  }
+  ag_db_crv(&c);
+  ag_db_crv(&p);
+  return ok;
+}
+
+/* A curve holding a copy of one spline; null when it cannot be made. */
+static AG_CURVE *spline_crv(const AG_SPLINE *bs) {
+  AG_SPLINE *b = ag_bs_copy(bs, nullptr, nullptr);
+  AG_CURVE *c = b ? ag_crv_from_bs(b) : nullptr;
+  if (b && !c) ag_db_bs(&b);
+  return c;
+}
+
+int ag_xff_split_faces(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int option, double eps,
+                       int keep, int *nfaces, int *cuts, int *status) {
+  if (nfaces) *nfaces = 0;
+  if (cuts) *cuts = 0;
+  if (!face || (!crv && !pcrv)) return -1;
+  // Separate pieces pair up spline by spline; otherwise the curves whole.
+  const bool pieces = (crv && crv->form == -1) || (pcrv && pcrv->form == -1);
+  if (pieces && crv && pcrv && crv->nbs != pcrv->nbs) return -1;
+  const int npairs = pieces ? (crv ? crv->nbs : pcrv->nbs) : 1;
+  const AG_SPLINE *bc = crv ? crv->bs0 : nullptr, *bp = pcrv ? pcrv->bs0 : nullptr;
+  AG_TEDL *ring = nullptr;
+  for (int k = 0; k < npairs; k++) {
+    AG_CURVE *c = !crv ? nullptr : pieces ? spline_crv(bc) : ag_crv_copy(crv, nullptr);
+    AG_CURVE *p = !pcrv ? nullptr : pieces ? spline_crv(bp) : ag_crv_copy(pcrv, nullptr);
+    // A pair that cannot be copied is left out like one whose cut fails.
+    if ((crv && !c) || (pcrv && !p)) {
+      ag_db_crv(&c);
+      ag_db_crv(&p);
+    } else {
+      ag_xff_crv_crease_split(face, &c, &p, eps, keep, &ring);
+    }
+    if (bc) bc = bc->next;
+    if (bp) bp = bp->next;
+  }
+  if (!ring) return -1;
+  const int r = ag_face_split_segs(face, eps, ring, option, nfaces, cuts, status);
+  ag_db_tedl_ring(&ring);
+  return r;
+}
+
+int ag_xff_split_faces_flag1(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, double eps, int keep,
+                             int *nfaces, int *cuts, int *status) {
+  return ag_xff_split_faces(face, crv, pcrv, 1, eps, keep, nfaces, cuts, status);
 }

@@ -16,26 +16,6 @@
 
 namespace {
 
-/* Parameters of P on the face's surface. */
-void UvOf(AG_FACE *f, const double *P, double *uv) {
-  double Q[3] = {P[0], P[1], P[2]};
-  double d[4];
-  ag_srf_domain(f->srf, d);
-  uv[0] = 0.5 * (d[0] + d[2]);
-  uv[1] = 0.5 * (d[1] + d[3]);
-  int st = 0;
-  /* A loose tolerance: some tests place crossings off the surfaces. */
-  EXPECT_EQ(ag_pt_on_srf_uv2(f->srf, Q, &uv[0], &uv[1], 0.1, &st), 1);
-}
-
-/* The parameter direction of the 3D direction T at uv. */
-void Duv(AG_FACE *f, const double *uv, const double *T, double *duv) {
-  double S[3], Su[3], Sv[3];
-  int st = 0;
-  ag_eval_srf_d1(uv[0], uv[1], f->srf, S, Su, Sv);
-  ag_uv_tan_from_form(0, T, Su, Sv, duv, &st);
-}
-
 /* The surface description moved by (dx, dy, dz); rational points carry their weight last. */
 SrfSpec Shifted(SrfSpec s, double dx, double dy, double dz) {
   const int stride = s.ratu || s.ratv ? 4 : 3;
@@ -46,37 +26,6 @@ SrfSpec Shifted(SrfSpec s, double dx, double dy, double dz) {
   s.box.clear();
   return s;
 }
-
-/* The pair node with crossings appended by Add. */
-struct Pair {
-  AG_FFXD_NODE *node;
-  Pair(AG_FACE *a, AG_FACE *b) : node(ag_bld_ffx_link(nullptr, a, b, nullptr)) {}
-  ~Pair() { ag_db_ffxd_node(&node); }
-  AG_FFSEG *Add(const double *P, const double *T, int code, int id, int tan = 0) {
-    double uvA[2], uvB[2], duvA[2] = {0, 0}, duvB[2] = {0, 0};
-    UvOf(node->fA, P, uvA);
-    UvOf(node->fB, P, uvB);
-    Duv(node->fA, uvA, T, duvA);
-    Duv(node->fB, uvB, T, duvB);
-    AG_FFSEG *s = ag_bld_ffseg(node->segs, id, id, P, T, code, tan, uvA, uvB, duvA, duvB, 0, 0,
-                               nullptr, nullptr, 0, 0, 0, 0);
-    if (!node->segs) node->segs = s;
-    return s;
-  }
-};
-
-struct Rings {
-  AG_TEDL *a = nullptr, *b = nullptr;
-  ~Rings() {
-    ag_db_tedl_ring(&b);
-    ag_db_tedl_ring(&a);
-  }
-  int Count() const {
-    int n = 0;
-    for (AG_TEDL *t = a; t; t = t->next == a ? nullptr : t->next) n++;
-    return n;
-  }
-};
 
 /* Start and end of an edge's curve (own or twin's). */
 void CurveEnds(AG_CURVE *c, double *S, double *E) {

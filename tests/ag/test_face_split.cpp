@@ -1,5 +1,6 @@
-// Faces cut along curves on their surfaces and along rings of
-// intersection segments: lines across planar squares
+// Faces cut along curves on their surfaces, along rings of intersection
+// segments and along curves cut at their creases (with the segment of two
+// crossing squares from the planar face pair): lines across planar squares
 // and quads, closed curves inside (islands), open curves (slits, bridges),
 // curves outside or along the boundary, a ruling of a cylinder, and the
 // edge operations at the chains' ends.  Every face a cut makes is checked
@@ -19,6 +20,7 @@
 #include "analytic_fixtures.h"
 #include "ag_test_util.h"
 #include "spline_fixtures.h"
+#include "test_f_fixtures.h"
 #include "topo_fixtures.h"
 
 namespace {
@@ -92,6 +94,38 @@ double RingArea(AG_FACE *f) {
 // Every face of the ring passes ag_check.
 void ExpectValid(AG_FACE *f) {
   for (AG_FACE *x : Ring(f)) EXPECT_EQ(ag_check(x), 0) << "face " << x;
+}
+
+// 1 when every edge of the loop is a cut edge twinned inside the loop.
+bool SlitLoop(AG_BOUNDARY *b) {
+  AG_TEDGE *t = b->te0;
+  do {
+    if (t->gcon != -2 || !t->twin || t->twin->owner != b) return false;
+    t = t->next;
+  } while (t != b->te0);
+  return true;
+}
+
+// As ExpectValid, for faces that may hold slit loops: such a loop
+// encloses no area, which ag_check takes for a hole of the wrong sense
+// (12), so its edges are checked one by one and the rest of the face
+// loop by loop.
+void ExpectValidWithSlits(AG_FACE *f) {
+  for (AG_FACE *x : Ring(f)) {
+    EXPECT_EQ(ag_check(x->srf), 0);
+    for (AG_BOUNDARY *b : Loops(x)) {
+      if (b == x->ob || !SlitLoop(b)) {
+        EXPECT_EQ(ag_check(b), 0) << "loop " << b;
+        continue;
+      }
+      EXPECT_EQ(b->btype, 1);
+      AG_TEDGE *t = b->te0;
+      do {
+        EXPECT_EQ(ag_check(t), 0) << "slit edge " << t;
+        t = t->next;
+      } while (t != b->te0);
+    }
+  }
 }
 
 // The edges of the ring that are twinned across two faces with
@@ -646,4 +680,268 @@ TEST(FaceSplitSegs, SectorTest2) {
     EXPECT_EQ(ag_face_te_ending_at2(F.get(), t, c.end, 1), bottom);
     ag_db_bnd(&L);
   }
+}
+
+// ------------------------------------------------------------------------
+// Splitting faces along curves cut at their creases
+// ------------------------------------------------------------------------
+
+// Two planar squares crossing: A is [-1, 1]^2 in z = 0, B the square x in
+// [x0, x1], z in [-1, 1] in y = 0 (normal -y), so that their common line
+// runs along -x from the entering crossing at x = s to the leaving one at
+// x = e.  The planar pair gives one node in each ring: A's edge owns the
+// 3D line, B's is its twin, side codes 1/-1 on A and -1/1 on B.  Each face
+// split along the line and its own p-curve keeps its parameter area,
+// passes ag_check, and is twinned with continuity 1 across every new
+// face; a segment ending inside the face leaves a slit (a cut pair).
+TEST(FaceSplitFaces, CrossingSquaresSplitAlongTheirSegment) {
+  struct Case {
+    const char *name;
+    double x0, x1, s, e;
+    int nf[2], cuts[2];  // on A and on B
+  } cases[] = {
+      {"B across A's middle", -0.5, 0.5, 0.5, -0.5, {0, 1}, {1, 0}},
+      {"equal widths", -1, 1, 1, -1, {1, 1}, {0, 0}},
+      {"overlapping", -0.5, 2, 1, -0.5, {0, 0}, {1, 1}},
+  };
+  const double minus_x[3] = {-1, 0, 0};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AG_FACE *faces[2] = {QuadFace({-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}),
+                         QuadFace({c.x0, 0, -1}, {c.x1, 0, -1}, {c.x0, 0, 1})};
+    Rings r;
+    {
+      Pair p(faces[0], faces[1]);
+      const double S[3] = {c.s, 0, 0}, E[3] = {c.e, 0, 0};
+      p.Add(S, minus_x, -2, 1);
+      p.Add(E, minus_x, 2, 2);
+      ASSERT_EQ(ag_f_pln_pln(p.node, 1e-6, &r.a, &r.b), 1);
+    }
+    ASSERT_EQ(r.Count(), 1);
+    ASSERT_EQ(r.b->next, r.b);
+    EXPECT_EQ(r.a->lhs, 1);
+    EXPECT_EQ(r.a->rhs, -1);
+    EXPECT_EQ(r.b->lhs, -1);
+    EXPECT_EQ(r.b->rhs, 1);
+    AG_TEDGE *ta = r.a->te, *tb = r.b->te;
+    ASSERT_NE(ta->edge, nullptr);
+    EXPECT_EQ(tb->edge, nullptr);
+    EXPECT_EQ(ta->twin, tb);
+    EXPECT_EQ(tb->twin, ta);
+    for (int k = 0; k < 2; k++) {
+      SCOPED_TRACE(k ? "face B" : "face A");
+      AG_FACE *F = faces[k];
+      const double area = ParamArea(F);
+      int nf = -1, cuts = -1, status = 0;
+      EXPECT_EQ(ag_xff_split_faces(F, ta->edge, (k ? tb : ta)->pedge, 0, 1e-6, 1, &nf, &cuts,
+                                   &status),
+                c.nf[k]);
+      EXPECT_EQ(nf, c.nf[k]);
+      EXPECT_EQ(cuts, c.cuts[k]);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(Ring(F).size(), (size_t)c.nf[k] + 1);
+      ExpectValidWithSlits(F);
+      EXPECT_NEAR(RingArea(F), area, 1e-9);
+      EXPECT_EQ(CutPairs(F), c.nf[k]);
+      FreeRing(F);
+    }
+  }
+}
+
+namespace {
+
+// The unit square's cut from (0.5, -0.5) up to the corner (0.5, 0.5),
+// then turned clockwise by the given angle and on for a length of one, in
+// z = 0.  The square's parameters are x and y, so the same curve is also
+// the cut's p-curve with a zero third coordinate.
+AG_CURVE *BentCut(double turn_deg) {
+  const double a = turn_deg * M_PI / 180;
+  return Polyline({{0.5, -0.5, 0}, {0.5, 0.5, 0}, {0.5 + sin(a), 0.5 + cos(a), 0}});
+}
+
+}  // namespace
+
+// A cut with a corner at an interior knot: a turn of more than 5 degrees
+// is a crease, where the cut is divided before it is clipped to the face
+// (two segments, their common end snapped together); a smaller turn
+// leaves one segment.  Either way the square is cut in two along the
+// whole curve, whether the 3D curve, the p-curve (given with a third
+// coordinate, which is dropped) or both are given.  The edge that keeps
+// a 4 degree corner is not tangent-continuous, which ag_check reports
+// (35), so only the faces cut at creases are checked whole; and the
+// p-curve alone with that corner is left out, its 3D image being fitted
+// across the corner by the clipping, which fails there.
+TEST(FaceSplitFaces, CreaseCutBeforeClipping) {
+  struct Case {
+    double turn_deg;
+    int segs;
+    double cut_area;  // parameter area of the part right of the cut
+  } cases[] = {{90, 2, 0.25}, {10, 2, -1}, {4, 1, -1}};
+  enum { BOTH, CRV3, PCRV };
+  for (const Case &c : cases)
+    for (int input : {BOTH, CRV3, PCRV}) {
+      const bool creased = c.segs > 1;
+      if (input == PCRV && !creased) continue;
+      SCOPED_TRACE(testing::Message() << c.turn_deg << " degrees, input " << input);
+      AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+      AG_CURVE *crv = input == PCRV ? nullptr : BentCut(c.turn_deg);
+      AG_CURVE *pc = input == CRV3 ? nullptr : BentCut(c.turn_deg);
+      AG_CURVE *c3 = ag_crv_copy(crv, nullptr), *p3 = ag_crv_copy(pc, nullptr);
+      AG_TEDL *ring = nullptr;
+      EXPECT_EQ(ag_xff_crv_crease_split(F, &c3, &p3, 1e-6, 1, &ring), 1);
+      EXPECT_EQ(c3, nullptr);
+      EXPECT_EQ(p3, nullptr);
+      ASSERT_NE(ring, nullptr);
+      EXPECT_EQ(Count(ring), c.segs);
+      AG_TEDL *n = ring;
+      do {
+        double t;
+        EXPECT_EQ(ag_crv_crease_knot(ag_te_edge(n->te), nullptr, nullptr, &t), 0);
+        EXPECT_EQ(n->te->pedge->dim, 2);
+        n = n->next;
+      } while (n != ring);
+      ag_db_tedl_ring(&ring);
+      int nf = -1, cuts = -1, status = 0;
+      EXPECT_EQ(ag_xff_split_faces(F, crv, pc, 0, 1e-6, 1, &nf, &cuts, &status), 1);
+      EXPECT_EQ(cuts, 0);
+      ASSERT_EQ(Ring(F).size(), 2u);
+      if (creased) ExpectValid(F);
+      EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+      EXPECT_EQ(CutPairs(F), c.segs);
+      if (c.cut_area > 0) {
+        const double a0 = ParamArea(F), a1 = ParamArea(F->next);
+        EXPECT_NEAR(fmin(a0, a1), c.cut_area, 1e-9);
+      }
+      ag_db_crv(&crv);
+      ag_db_crv(&pc);
+      FreeRing(F);
+    }
+}
+
+// A curve of separate pieces (form -1) is taken piece by piece: two
+// parallel cuts make three faces; with option 1 every face's surface is
+// cut down to its outer loop's box.  Refused with -1 and nothing
+// changed: no curve, piecewise curves whose piece counts differ, a curve
+// that misses the face.
+TEST(FaceSplitFaces, PiecesOptionAndRefusals) {
+  for (int option : {0, 1}) {
+    SCOPED_TRACE(option ? "option 1" : "option 0");
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    AG_CURVE *two = MakeCurve(3,
+                              {MakeLine(3, {0.3, -0.5, 0}, {0.3, 1.5, 0}, 0, 1),
+                               MakeLine(3, {0.7, -0.5, 0}, {0.7, 1.5, 0}, 1, 2)},
+                              -1);
+    int nf = -1, cuts = -1, status = 0;
+    const int r = option ? ag_xff_split_faces_flag1(F, two, nullptr, 1e-6, 1, &nf, &cuts, &status)
+                         : ag_xff_split_faces(F, two, nullptr, 0, 1e-6, 1, &nf, &cuts, &status);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(nf, 2);
+    EXPECT_EQ(cuts, 0);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 3u);
+    ExpectValid(F);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+    EXPECT_EQ(CutPairs(F), 2);
+    std::vector<double> areas;
+    for (AG_FACE *x : faces) {
+      areas.push_back(ParamArea(x));
+      double d[4];
+      ag_srf_domain(x->srf, d);
+      const AG_MMBOX *b = x->ob->box;
+      ASSERT_NE(b, nullptr);
+      // Option 1: the u range shrinks to one holding the loop's (snapped
+      // to the surface's knots); option 0: the whole square's.
+      if (option) {
+        EXPECT_LE(d[0], b->min[0] + 1e-9);
+        EXPECT_GE(d[2], b->max[0] - 1e-9);
+        EXPECT_LT(d[2] - d[0], 1.0);
+      } else {
+        EXPECT_EQ(d[0], 0.0);
+        EXPECT_EQ(d[2], 1.0);
+      }
+    }
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], 0.3, 1e-9);
+    EXPECT_NEAR(areas[1], 0.3, 1e-9);
+    EXPECT_NEAR(areas[2], 0.4, 1e-9);
+    ag_db_crv(&two);
+    FreeRing(F);
+  }
+  AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  AG_CURVE *two = MakeCurve(2,
+                            {MakeLine(2, {0.3, -0.5}, {0.3, 1.5}, 0, 1),
+                             MakeLine(2, {0.7, -0.5}, {0.7, 1.5}, 1, 2)},
+                            -1);
+  AG_CURVE *one = MakeCurve(3, {MakeLine(3, {0.3, -0.5, 0}, {0.3, 1.5, 0}, 0, 1)}, -1);
+  AG_CURVE *away = Polyline({{2, 0, 0}, {3, 1, 0}});
+  struct Case {
+    const char *name;
+    AG_CURVE *crv, *pcrv;
+  } cases[] = {{"no curve", nullptr, nullptr},
+               {"piece counts differ", one, two},
+               {"misses the face", away, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int nf = -1, cuts = -1, status = 0;
+    EXPECT_EQ(ag_xff_split_faces(F, c.crv, c.pcrv, 0, 1e-6, 1, &nf, &cuts, &status), -1);
+    EXPECT_EQ(nf, 0);
+    EXPECT_EQ(cuts, 0);
+    EXPECT_EQ(Ring(F).size(), 1u);
+    EXPECT_EQ(Count(F->ob->te0), 4);
+    EXPECT_EQ(ag_check(F), 0);
+  }
+  for (AG_CURVE *x : {two, one, away}) ag_db_crv(&x);
+  FreeRing(F);
+}
+
+// A cut across the cube's face x = 1, whose side edges are twins running
+// against their 3D lines (revedge 1, p-curves over [-1, 0]): the clipped
+// segment's ends carry the parameters on those p-curves, so each side
+// edge and its twin on the neighbouring face are split at the crossing
+// and stay twinned end to end; every face of the shell passes ag_check.
+TEST(FaceSplitFaces, CutAcrossReversedEdges) {
+  ShellPtr sh(CubeShell());
+  AG_FACE *F = nullptr;
+  for (AG_FACE *x : Ring(sh->f)) {
+    double S[3];
+    ag_eval2_0(0.5, 0.5, x->srf, S);
+    if (fabs(S[0] - 1) < 1e-12) F = x;
+  }
+  ASSERT_NE(F, nullptr);
+  int reversed = 0;
+  for (AG_TEDGE *te : FaceEdges(F)) reversed += te->revedge;
+  ASSERT_GE(reversed, 2);
+  AG_CURVE *crv = Polyline({{1, -0.5, 0.5}, {1, 1.5, 0.5}});
+  AG_CURVE *pc = Polyline({{-0.5, 0.5}, {1.5, 0.5}});
+  int nf = -1, cuts = -1, status = 0;
+  EXPECT_EQ(ag_xff_split_faces(F, crv, pc, 0, 1e-6, 1, &nf, &cuts, &status), 1);
+  EXPECT_EQ(status, 0);
+  std::vector<AG_FACE *> faces = Ring(sh->f);
+  EXPECT_EQ(faces.size(), 7u);
+  int edges = 0;
+  for (AG_FACE *x : faces) {
+    EXPECT_EQ(ag_check(x), 0) << "face " << x;
+    for (AG_TEDGE *te : FaceEdges(x)) {
+      edges++;
+      ASSERT_NE(te->twin, nullptr);
+      EXPECT_EQ(te->twin->twin, te);
+      // The twin runs from this edge's end to its start.
+      double a[2], b[2], A[3], B[3], c[2], d[2], C[3], D[3];
+      ag_crv_end_pt(te->pedge, 0, a);
+      ag_crv_end_pt(te->pedge, 1, b);
+      ag_eval2_0(a[0], a[1], x->srf, A);
+      ag_eval2_0(b[0], b[1], x->srf, B);
+      AG_FACE *y = ag_te_face(te->twin);
+      ag_crv_end_pt(te->twin->pedge, 0, c);
+      ag_crv_end_pt(te->twin->pedge, 1, d);
+      ag_eval2_0(c[0], c[1], y->srf, C);
+      ag_eval2_0(d[0], d[1], y->srf, D);
+      EXPECT_LT(ag_v_dist(A, D, 3), 1e-9);
+      EXPECT_LT(ag_v_dist(B, C, 3), 1e-9);
+    }
+  }
+  // The cube's 24 edges, two more on each cut side pair and the cut pair.
+  EXPECT_EQ(edges, 24 + 4 + 2);
+  ag_db_crv(&crv);
+  ag_db_crv(&pc);
 }

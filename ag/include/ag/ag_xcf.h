@@ -149,7 +149,7 @@ int ag_crv_pt_on_crv(double s, AG_CURVE *A, double t, AG_CURVE *B, double eps);
 /* The parts of a curve lying on the face's surface inside its loops, one
  * AG_TEDL per part (its tedge holding a 3D piece and a p-curve piece, both
  * with tolerance eps; its ends' ote, sa, t, sb, uv the crossed edge and
- * its te_t, pe_t, tw_t, pe_uv, or null and AG_XCF_NONE at a curve end).
+ * its pe_t, te_t, tw_t, tw_uv, or null and AG_XCF_NONE at a curve end).
  * pcrv (2D, the face's parameter space) or crv (3D) or both; both are
  * copied.  keep 1 uses a given 3D curve as it is, 0 rebuilds the 3D
  * pieces from the p-curve.  Null for no part.  *status 1 when no curve or

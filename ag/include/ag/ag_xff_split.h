@@ -45,6 +45,30 @@ int ag_crv_crease_knot(AG_CURVE *crv, AG_CURVE *pcrv, AG_SURFACE *srf, double *t
 int ag_crv_pair_split(AG_CURVE *crv, AG_CURVE *pcrv, AG_SURFACE *srf, double t,
                       AG_CURVE **crv0, AG_CURVE **pcrv0);
 
+/* Cuts the 3D curve crv and its p-curve pcrv on the face's surface
+ * (either may be null; both are consumed and nulled) at every crease,
+ * first part first, and clips each crease-free piece to the face
+ * (ag_x_crv_face with eps and keep), appending its nodes to *ring.  A
+ * p-curve of three or more coordinates is first cut down to (u, v).
+ * 1 done; 0 a cut or a clip failed (the work stopped there; the nodes
+ * made so far stay on *ring). */
+int ag_xff_crv_crease_split(AG_FACE *face, AG_CURVE **crv, AG_CURVE **pcrv, double eps, int keep,
+                            AG_TEDL **ring);
+/* Splits the face along the 3D curve crv and its p-curve pcrv on the
+ * face's surface (either may be null; neither is changed): a curve of
+ * form -1 is taken spline by spline (paired with the other curve's
+ * spline of the same place), else the two curves whole; each pair is cut
+ * at its creases and clipped to the face, and ag_face_split_segs splits
+ * the face along the segments with tolerance eps and the option.
+ * @return ag_face_split_segs' result (the new faces, -1 or -2);
+ * @return -1 both curves null, piecewise curves with different piece
+ *         counts, or no segment found (*nfaces and *cuts 0). */
+int ag_xff_split_faces(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int option, double eps,
+                       int keep, int *nfaces, int *cuts, int *status);
+/* ag_xff_split_faces with option 1. */
+int ag_xff_split_faces_flag1(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, double eps, int keep,
+                             int *nfaces, int *cuts, int *status);
+
 /* The parameter-plane sector test: 1 when the chain edge c, leaving the
  * vertex at te's end (c's start for end 0, its end for end 1), runs
  * between te arriving and te's successor leaving in the parameter plane

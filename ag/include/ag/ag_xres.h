@@ -250,11 +250,11 @@ struct AG_TEDL {
   int lhs;        /* side codes */
   int rhs;
   AG_TEDGE *ote0; /* existing edge holding the start; not owned */
-  double sa0;     /* further start datum, 0 unless supplied */
-  double t0;      /* parameter of the start on ote0 */
-  double sb0;     /* further start datum */
-  double uv0[2];  /* the start on this face */
-  AG_TEDGE *ote1; /* existing edge holding the end */
+  double sa0;     /* parameter of the start on ote0's p-curve */
+  double t0;      /* parameter of the start on ote0's 3D edge */
+  double sb0;     /* parameter of the start on the p-curve of ote0's twin */
+  double uv0[2];  /* the start on the twin's p-curve */
+  AG_TEDGE *ote1; /* existing edge holding the end; the same four after */
   double sa1;
   double t1;
   double sb1;
