@@ -73,20 +73,25 @@ static bool chain_vectors(AG_DRV_CNODE *c, int count, double **V) {
   return true;
 }
 
+/* true when the chain has count nodes. */
+static bool chain_reaches(AG_DRV_CNODE *c, int count) {
+  for (; count > 0; count--, c = c->next)
+    if (!c) return false;
+  return true;
+}
+
 int ag_drv_srf_pcrv(AG_DRV_CNODE *uv, AG_DRV_NODE *S, AG_DRV_CNODE *out, int n, int dim) {
   if (n < 0 || dim < 1 || !uv || !S || !out) return -1;
   const int m = n < AG_DRV_PCRV_MAX ? n : AG_DRV_PCRV_MAX;
   double *T[25], *W[AG_DRV_PCRV_MAX + 1], *O[AG_DRV_PCRV_MAX + 1];
-  if (!node_table(S, m, T) || !chain_vectors(uv, m + 1, W) || !chain_vectors(out, m + 1, O))
+  if (!node_table(S, m, T) || !chain_vectors(uv, m + 1, W) || !chain_vectors(out, m + 1, O) ||
+      !chain_reaches(out, n + 1))
     return -1;
-  AG_DRV_CNODE *high = out;
-  for (int k = 0; k <= n; k++, high = high->next)
-    if (!high) return -1;
   double w[AG_DRV_PCRV_MAX + 1][2];
   for (int k = 0; k <= m; k++) w[k][0] = W[k][0], w[k][1] = W[k][1];
   ag_v_copy(T[0], O[0], dim);
   for (int k = 1; k <= m; k++) chain_order(T, w, k, dim, O[k]);
-  high = out;
+  AG_DRV_CNODE *high = out;
   for (int k = 0; k <= n; k++, high = high->next)
     if (k > m) ag_v_set_zero(high->P, dim);
   return 0;
