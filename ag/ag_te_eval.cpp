@@ -74,24 +74,21 @@ static double side_param(AG_TEDGE *te, AG_TEDGE *s, double t, const double *E,
   return q;
 }
 
-/* Surface point and derivatives along the pedge composition at q. */
+/* Surface point and n (0 to 2) derivatives along the pedge composition
+ * at q into D (3 (n + 1) doubles): 0, or -1 when an evaluation fails. */
 static int compose(AG_SURFACE *S, AG_CURVE *p, double q, int n, double *D, double *uv) {
-  double w[3], w1[3], w2[3];
-  if (ag_eval_pt_crv_d2(q, p, w, w1, w2) < 0) return -1;
-  double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
-  if (ag_eval_srf_d2(w[0], w[1], S, P, Su, Sv, Suu, Suv, Svv) < 0) return -1;
+  AG_CPOINT W[3], C[3];
+  double w[6];
+  AG_DRV_CNODE *wc = ag_frame_chain_init(W, w, n, 2);
+  if (ag_eval_crv_nd(q, n, p, wc) < 0) return -1;
+  AG_FRAME_O2 f;
+  AG_DRV_NODE *F = ag_frame_init_o2(&f);
+  if (ag_eval_srf(w[0], w[1], n, n, S, F) < 0) return -1;
   if (uv) {
     uv[0] = w[0];
     uv[1] = w[1];
   }
-  ag_v_copy(P, D, 3);
-  if (n >= 1)
-    for (int i = 0; i < 3; i++) D[3 + i] = Su[i] * w1[0] + Sv[i] * w1[1];
-  if (n >= 2)
-    for (int i = 0; i < 3; i++)
-      D[6 + i] = Suu[i] * w1[0] * w1[0] + 2 * Suv[i] * w1[0] * w1[1] + Svv[i] * w1[1] * w1[1] +
-                 Su[i] * w2[0] + Sv[i] * w2[1];
-  return 0;
+  return ag_drv_srf_pcrv(wc, F, ag_frame_chain_init(C, D, n, 3), n, 3);
 }
 
 /* Mode 6: the point midway between both surfaces where they meet across
@@ -250,19 +247,18 @@ void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *u
       }
     }
     ag_pt_srf_newton(S, E, &uv[0], &uv[1], F, -TE_DIST_TOL);
-    double P[3], Su[3], Sv[3], N[3];
-    if (ag_eval_srf_d1(uv[0], uv[1], S, P, Su, Sv) < 0) {
+    /* The derivatives of the closest-point curve of the edge on S. */
+    AG_FRAME_O3 f;
+    AG_DRV_NODE *Sf = ag_frame_init_o3(&f);
+    if (ag_eval_srf(uv[0], uv[1], n + 1, n + 1, S, Sf) < 0) {
       *fail = 4;
       return;
     }
-    ag_v_cross(Su, Sv, N);
-    int err = 0;
-    ag_v_unit_safe(N, N, 3, &err);
-    ag_v_copy(P, D, 3);
-    /* Derivatives along the edge held in the surface's tangent plane. */
-    for (int k = 1; k <= n; k++) {
-      double d = err ? 0.0 : ag_v_dot(E + 3 * k, N, 3);
-      for (int i = 0; i < 3; i++) D[3 * k + i] = E[3 * k + i] - d * N[i];
+    AG_CPOINT Rc[3], Pc[3];
+    if (ag_drv_srf_pcrv2(ag_frame_chain_init(Rc, E, n, 3), Sf, nullptr,
+                         ag_frame_chain_init(Pc, D, n, 3), nullptr, n) < 0) {
+      *fail = 4;
+      return;
     }
     if (am == 4) qa = q, ua[0] = uv[0], ua[1] = uv[1], hA = 1;
     else qb = q, ub[0] = uv[0], ub[1] = uv[1], hB = 1;

@@ -763,6 +763,101 @@ TEST(TeEval, CreaseTedgeTakesTheMeetingOfItsFaces) {
   }
 }
 
+/* A lone face on the sphere about the origin of radius r whose one tedge
+ * runs along edge (no pedge); the face owns both. */
+AG_FACE *SphereFaceAlong(double r, AG_CURVE *edge, AG_TEDGE *twin) {
+  const double c[3] = {0, 0, 0};
+  int st = 0;
+  AG_SURFACE *srf = ag_srf_sphere(c, r, &st);
+  AG_TEDGE *te = ag_bld_te(nullptr, nullptr, nullptr, edge, 0.1, edge ? 0 : 1, -1, 1, nullptr,
+                           0.1, twin);
+  AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, te);
+  return ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, bnd);
+}
+
+TEST(TeEval, SurfaceModesFollowTheClosestPointCurve) {
+  // A quadratic edge between two concentric spheres, radii 1 (own face)
+  // and 2 (twin's face): modes 4 and 5 give the feet F = r E / |E| and
+  // their derivatives along the edge, against differences of the exact
+  // feet.  (The edge's derivatives held in the tangent plane are off by
+  // the factor r / |E|.)
+  AG_CURVE *edge =
+      MakeCurve(3, {MakeSpline(3, 2, {0, 0, 1, 1}, {1.5, -1, 0.2, 1.8, 0, 1.2, 1.4, 1, 0.5})});
+  FacePtr fb(SphereFaceAlong(2.0, nullptr, nullptr));
+  AG_TEDGE *tw = fb->ob->te0;
+  FacePtr fa(SphereFaceAlong(1.0, edge, tw));
+  AG_TEDGE *te = fa->ob->te0;
+  struct Unlink {
+    AG_TEDGE *a, *b;
+    ~Unlink() { a->twin = b->twin = nullptr; }
+  } unlink{te, tw};
+  ASSERT_EQ(te->twin, tw);
+  ASSERT_EQ(tw->twin, te);
+  auto foot = [&](double r, double t, double *F) {
+    double E[3];
+    ag_eval_crv_pt(t, edge, E);
+    ag_v_scale(r / ag_v_len(E, 3), E, F, 3);
+  };
+  struct Case {
+    int mode;
+    double r;
+  } cases[] = {{4, 1.0}, {5, 2.0}};
+  const double h = 1e-4;
+  for (const Case &c : cases)
+    for (double t : {0.2, 0.5, 0.85}) {
+      SCOPED_TRACE(c.mode * 10 + t);
+      double D[9], uvA[2], uvB[2];
+      int fail = 0, st = 0;
+      ag_eval_te_pt(t, 2, te, c.mode, D, uvA, uvB, nullptr, nullptr, &fail, &st);
+      ASSERT_EQ(fail, 0);
+      ASSERT_EQ(st, 0);
+      double F[3], Fl[3], Fh[3];
+      foot(c.r, t, F);
+      foot(c.r, t - h, Fl);
+      foot(c.r, t + h, Fh);
+      for (int i = 0; i < 3; i++) {
+        EXPECT_NEAR(D[i], F[i], 1e-9);
+        EXPECT_NEAR(D[3 + i], (Fh[i] - Fl[i]) / (2 * h), 1e-6);
+        EXPECT_NEAR(D[6 + i], (Fh[i] - 2 * F[i] + Fl[i]) / (h * h), 1e-4);
+      }
+      // The parameter point of the side asked lies on the foot.
+      double P[3];
+      ag_eval_srf_pt(c.mode == 4 ? uvA[0] : uvB[0], c.mode == 4 ? uvA[1] : uvB[1],
+                     ag_te_face(c.mode == 4 ? te : tw)->srf, P);
+      EXPECT_NEAR(ag_v_dist(P, F, 3), 0.0, 1e-9);
+    }
+}
+
+TEST(TeEval, PedgeModeComposesTheSurfaceAlongThePedge) {
+  // Mode 2 given outright on the seam face's bottom tedge: the point
+  // S(p(q)) at q = t and its derivatives, against differences of the
+  // exact points.
+  FacePtr f(SeamFace());
+  AG_TEDGE *te = f->ob->te0;
+  AG_SURFACE *S = ag_te_face(te)->srf;
+  auto image = [&](double q, double *P) {
+    double w[2];
+    ag_eval_crv_pt(q, te->pedge, w);
+    ag_eval_srf_pt(w[0], w[1], S, P);
+  };
+  const double h = 1e-4;
+  for (double t : {0.1, 0.4, 0.75}) {
+    SCOPED_TRACE(t);
+    double D[9], P[3], Pl[3], Ph[3];
+    int fail = 0, st = 0;
+    ag_eval_te_pt(t, 2, te, 2, D, nullptr, nullptr, nullptr, nullptr, &fail, &st);
+    ASSERT_EQ(fail, 0);
+    image(t, P);
+    image(t - h, Pl);
+    image(t + h, Ph);
+    for (int i = 0; i < 3; i++) {
+      EXPECT_NEAR(D[i], P[i], 1e-12);
+      EXPECT_NEAR(D[3 + i], (Ph[i] - Pl[i]) / (2 * h), 1e-6);
+      EXPECT_NEAR(D[6 + i], (Ph[i] - 2 * P[i] + Pl[i]) / (h * h), 1e-4);
+    }
+  }
+}
+
 TEST(ShOuter, TwentyOneGrazingSegmentsLeaveOuterTwo) {
   // A flat closed shell in z = 0: the unit square twice, facing up as two
   // faces split at x = c and facing down as two split at y = c, with c the

@@ -116,6 +116,30 @@ double ag_faa_di_bruno_term(int m, int n, int j);
 void ag_drv_compose2(AG_CPOINT *A, AG_CPOINT *B, AG_CPOINT *out, int n,
                      int dim, int *status);
 
+/* Highest orders of the surface-along-a-curve derivatives. */
+#define AG_DRV_PCRV_MAX 4
+#define AG_DRV_PCRV2_MAX 3
+
+/* Derivatives 0 to n of R(t) = S(u(t), v(t)) into out (n + 1 nodes of dim
+ * coordinates): uv holds (u, v), (u', v'), ... (min(n, 4) + 1 nodes of 2
+ * doubles), S the frame at (u, v) with the partials to order min(n, 4).
+ * Orders above AG_DRV_PCRV_MAX are set to zero.
+ * 0: done.  -1: n < 0, dim < 1, or a chain or frame too short (nothing
+ * written). */
+int ag_drv_srf_pcrv(AG_DRV_CNODE *uv, AG_DRV_NODE *S, AG_DRV_CNODE *out, int n, int dim);
+
+/* Derivatives 1 to n of the closest-point curve of the space curve R on
+ * the surface, the foot (u(t), v(t)) keeping S - R normal to Su and Sv.
+ * R holds R, R', ... (n + 1 nodes), S the frame at the foot with the
+ * partials to order n + 1.  Outputs (null: not asked), n + 1 nodes each:
+ * uv gets (u^(k), v^(k)) at k = 1..n (node 0 untouched), P the curve
+ * S(u(t), v(t)) at k = 0..n, D the offset S - R at k = 0..n.
+ * 0: done.  1: the 2 by 2 system of some order was refused (that order's
+ * (u, v) derivatives are zero, the outputs still written).  -1: n outside
+ * 0..AG_DRV_PCRV2_MAX, or a chain or frame too short (nothing written). */
+int ag_drv_srf_pcrv2(AG_DRV_CNODE *R, AG_DRV_NODE *S, AG_DRV_CNODE *uv, AG_DRV_CNODE *P,
+                     AG_DRV_CNODE *D, int n);
+
 /* The meeting point of two surfaces moving along direction d, with A and
  * B their order-n frames (n 1 or 2; order 1 frames for n = 1) at a common
  * point, parametrised by the height d . P: its derivatives 0 to n into

@@ -154,8 +154,10 @@ int ag_te_eval_mode(AG_TEDGE *te);
  * own and twin faces, tA, tB the pedge parameters.  *fail: 0; 3 mode
  * outside 1..6 or n outside 0..2; 4 a needed curve, face or surface
  * missing, or an evaluation failed.  *status carries unit-vector failures.
- * A chosen mode 2 or 3 re-expresses the pedge image's derivatives in the
- * edge's parameter (the image point kept in the edge's normal plane).
+ * Modes 2 and 3 give the surface along the pedge (ag_drv_srf_pcrv); a
+ * chosen one re-expresses them in the edge's parameter (the image point
+ * kept in the edge's normal plane).  Modes 4 and 5 give the closest-point
+ * curve of the edge on the surface (ag_drv_srf_pcrv2).
  * Mode 6 takes the point midway between both surfaces where they meet in
  * the plane through the edge point across their meeting, with the
  * derivatives along the meeting; when no meeting is found the mode is
