@@ -52,12 +52,6 @@ void inner_points(const AG_CUBSEG *rec, const Conic &c, double *Q1, double *Q2, 
 }
 
 /* Stores point P with weight w at node x in the spline's storage kind. */
-void set_cp(const AG_SPLINE *bs, AG_CNODE *x, const double *P, double w) {
-  const double f = bs->rat < 0 ? w : 1.0;
-  for (int i = 0; i < 3; i++) x->Pw[i] = f * P[i];
-  x->Pw[3] = w;
-}
-
 /* 1 when the spline crosses the plane through the half's middle along its
  * middle tangent within 0.8 tol of the middle point; the cursor is kept. */
 int half_on_curve(AG_SPLINE *bs, const AG_CUBSEG *h, double tol) {
@@ -68,15 +62,31 @@ int half_on_curve(AG_SPLINE *bs, const AG_CUBSEG *h, double tol) {
   return r > 0 && ag_v_dist(X, h->Pm, 3) <= AG_CUBSEG_KEEP * tol;
 }
 
+/* Three new nodes sharing one new knot after `after` (Q1, Q2, then P of
+ * weight 1); the first, or null when memory cannot be had. */
+AG_CNODE *link_three(const AG_SPLINE *bs, AG_CNODE *after, double knot, const double *Q1,
+                     double w1, const double *Q2, double w2, const double *P) {
+  const double *pts[3] = {Q1, Q2, P};
+  const double wts[3] = {w1, w2, 1.0};
+  return ag_cubseg_link_nodes(bs, after, knot, 3, pts, wts);
+}
+
 }  // namespace
 
-AG_CNODE *ag_cubseg_link_three(const AG_SPLINE *bs, AG_CNODE *after, double knot, const double *Q1,
-                     double w1, const double *Q2, double w2, const double *P, double wp) {
+void ag_cubseg_set_cp(const AG_SPLINE *bs, AG_CNODE *x, const double *P, double w) {
+  const double f = bs->rat < 0 ? w : 1.0;
+  for (int i = 0; i < bs->dim; i++) x->Pw[i] = f * P[i];
+  x->Pw[bs->dim] = w;
+}
+
+AG_CNODE *ag_cubseg_link_nodes(const AG_SPLINE *bs, AG_CNODE *after, double knot, int count,
+                               const double *const *P, const double *w) {
+  if (count < 1 || count > 3) return nullptr;
   double *t = (double *)ag_mem_alloc(sizeof(double));
   AG_CNODE *x[3] = {nullptr, nullptr, nullptr};
   bool ok = t != nullptr;
-  for (int k = 0; k < 3 && ok; k++) {
-    double *Pw = (double *)ag_mem_alloc(4 * sizeof(double));
+  for (int k = 0; k < count && ok; k++) {
+    double *Pw = (double *)ag_mem_alloc((size_t)(bs->dim + 1) * sizeof(double));
     x[k] = Pw ? ag_bld_node(nullptr, nullptr, Pw, t) : nullptr;
     if (!x[k]) {
       ag_mem_free(&Pw);
@@ -93,18 +103,15 @@ AG_CNODE *ag_cubseg_link_three(const AG_SPLINE *bs, AG_CNODE *after, double knot
     return nullptr;
   }
   *t = knot;
-  set_cp(bs, x[0], Q1, w1);
-  set_cp(bs, x[1], Q2, w2);
-  set_cp(bs, x[2], P, wp);
-  AG_CNODE *next = after->next;
-  after->next = x[0];
-  x[0]->prev = after;
-  x[0]->next = x[1];
-  x[1]->prev = x[0];
-  x[1]->next = x[2];
-  x[2]->prev = x[1];
-  x[2]->next = next;
-  if (next) next->prev = x[2];
+  AG_CNODE *next = after->next, *prev = after;
+  for (int k = 0; k < count; k++) {
+    ag_cubseg_set_cp(bs, x[k], P[k], w[k]);
+    prev->next = x[k];
+    x[k]->prev = prev;
+    prev = x[k];
+  }
+  prev->next = next;
+  if (next) next->prev = prev;
   return x[0];
 }
 
@@ -116,9 +123,9 @@ int ag_cubseg_make_straight(AG_SPLINE *bs, AG_CNODE *K, const double *P0, const 
   const double d = ag_v_dist(P0, P1, 3) * AG_CUBSEG_THIRD;
   double X[3];
   ag_v_add_s(P0, d, T0, X, 3);
-  set_cp(bs, K1, X, 1.0);
+  ag_cubseg_set_cp(bs, K1, X, 1.0);
   ag_v_sub_s(P1, d, T1, X, 3);
-  set_cp(bs, K2, X, 1.0);
+  ag_cubseg_set_cp(bs, K2, X, 1.0);
   ag_bs_changed(bs);
   return 0;
 }
@@ -127,9 +134,9 @@ int ag_cubseg_split_span(AG_SPLINE *bs, AG_CNODE *K, double tm, const double *Qa
                          const double *Qb, double wb, const double *Pm, const double *Qc,
                          double wc, const double *Qd, double wd) {
   AG_CNODE *K1 = K ? K->next : nullptr, *K2 = K1 ? K1->next : nullptr;
-  if (!K2 || !ag_cubseg_link_three(bs, K, tm, Qa, wa, Qb, wb, Pm, 1.0)) return -1;
-  set_cp(bs, K1, Qc, wc);
-  set_cp(bs, K2, Qd, wd);
+  if (!K2 || !link_three(bs, K, tm, Qa, wa, Qb, wb, Pm)) return -1;
+  ag_cubseg_set_cp(bs, K1, Qc, wc);
+  ag_cubseg_set_cp(bs, K2, Qd, wd);
   bs->n += 3;
   ag_bs_changed(bs);
   return 0;
@@ -182,7 +189,7 @@ int ag_cubseg_fit_pts(AG_SPLINE *bs, AG_SRFD *A, AG_SRFD *B, AG_CUBSEG *rec, dou
   inner_points(rec, c, Q1, Q2, &w1, &w2);
   const double T = *bs->noden->t, D = *rec->t1 - *rec->t0;
   AG_CNODE *last = bs->noden->next->next;
-  AG_CNODE *first = ag_cubseg_link_three(bs, last, T + D, Q1, w1, Q2, w2, rec->P1, 1.0);
+  AG_CNODE *first = link_three(bs, last, T + D, Q1, w1, Q2, w2, rec->P1);
   if (!first) return 0;
   *rec->t0 = T;
   *rec->tm = T + 0.5 * D;

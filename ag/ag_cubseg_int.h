@@ -22,11 +22,15 @@ int ag_cubseg_split_span(AG_SPLINE *bs, AG_CNODE *K, double tm, const double *Qa
                          const double *Qb, double wb, const double *Pm, const double *Qc,
                          double wc, const double *Qd, double wd);
 
-/* Links three new nodes sharing one new knot after `after`; the first of
- * them, or null when memory cannot be had (nothing linked). */
-AG_CNODE *ag_cubseg_link_three(const AG_SPLINE *bs, AG_CNODE *after, double knot,
-                               const double *Q1, double w1, const double *Q2, double w2,
-                               const double *P, double wp);
+/* Stores P (bs->dim doubles) with weight w at node x of the rational
+ * spline bs in its storage kind (coordinates times w when homogeneous). */
+void ag_cubseg_set_cp(const AG_SPLINE *bs, AG_CNODE *x, const double *P, double w);
+
+/* Links count (1 to 3) new nodes sharing one new knot after `after`, node
+ * k holding P[k] with weight w[k]; the first of them, or null when memory
+ * cannot be had (nothing linked).  The span count is the caller's. */
+AG_CNODE *ag_cubseg_link_nodes(const AG_SPLINE *bs, AG_CNODE *after, double knot, int count,
+                               const double *const *P, const double *w);
 
 /* The first span of the callback-curve cubic fitter: the conic through
  * seg's ends (P0, T0, P1, T1 filled) and the middle found on the conic's

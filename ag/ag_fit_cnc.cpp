@@ -61,45 +61,6 @@ FaceView face_view(const AG_CUBSEG *rec, int k) {
 /* The branch parameter as a parameter-curve parameter. */
 double pc_param(double t, int backwards) { return backwards ? -t : t; }
 
-/* Stores P (2 doubles) with weight w at a node of the rational quadratic
- * bs in its storage kind. */
-void set_uv_cp(const AG_SPLINE *bs, AG_CNODE *x, const double *P, double w) {
-  const double f = bs->rat < 0 ? w : 1.0;
-  x->Pw[0] = f * P[0];
-  x->Pw[1] = f * P[1];
-  x->Pw[2] = w;
-}
-
-/* Links two new nodes sharing one new knot after `after`: 0; -1 when
- * memory cannot be had (nothing linked). */
-int link_two(AG_SPLINE *bs, AG_CNODE *after, double knot, const double *Q, double wq,
-             const double *P) {
-  double *t = (double *)ag_mem_alloc(sizeof(double));
-  double *Pw0 = (double *)ag_mem_alloc(3 * sizeof(double));
-  double *Pw1 = (double *)ag_mem_alloc(3 * sizeof(double));
-  AG_CNODE *x0 = t && Pw0 && Pw1 ? ag_bld_node(nullptr, nullptr, Pw0, t) : nullptr;
-  AG_CNODE *x1 = x0 ? ag_bld_node(nullptr, nullptr, Pw1, t) : nullptr;
-  if (!x1) {
-    if (x0) ag_mem_free(&x0);
-    ag_mem_free(&Pw0);
-    ag_mem_free(&Pw1);
-    ag_mem_free(&t);
-    return -1;
-  }
-  *t = knot;
-  set_uv_cp(bs, x0, Q, wq);
-  set_uv_cp(bs, x1, P, 1.0);
-  AG_CNODE *next = after->next;
-  after->next = x0;
-  x0->prev = after;
-  x0->next = x1;
-  x1->prev = x0;
-  x1->next = next;
-  if (next) next->prev = x1;
-  bs->n += 2;
-  return 0;
-}
-
 /* The arguments of the refinement that stay the same at every level. */
 struct Branch {
   Probe *cb[3];       /* 3D, face A, face B */
@@ -211,11 +172,14 @@ int ag_fit_cnc_pcrv_seg(int k, int check_flag, AG_SPLINE *pcrv, AG_CUBSEG *first
   ag_conic_fit(a.uv0, a.d0, a.uvm, a.uv1, a.d1, qa, &wa, status);
   if (!*status) ag_conic_fit(b.uv0, b.d0, b.uvm, b.uv1, b.d1, qb, &wb, status);
   if (*status) return 0;
-  if (link_two(pcrv, K, pc_param(*first->t1, backwards), qa, wa, a.uv1) != 0) {
+  const double *pts[2] = {qa, a.uv1};
+  const double wts[2] = {wa, 1.0};
+  if (!ag_cubseg_link_nodes(pcrv, K, pc_param(*first->t1, backwards), 2, pts, wts)) {
     *status = 1;
     return 0;
   }
-  set_uv_cp(pcrv, K1, qb, wb);
+  pcrv->n += 2;
+  ag_cubseg_set_cp(pcrv, K1, qb, wb);
   ag_bs_changed(pcrv);
   pcrv->node = K;
   return 0;

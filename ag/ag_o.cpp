@@ -32,19 +32,6 @@ int ag_class_id(const char *name) {
   return 0;
 }
 
-int ag_is_a(int id, int base) {
-  if (base == 0 || !id_in_table(id)) return 0;
-  // The parent chain is at most one step per registered class; the bound
-  // stops a corrupted record whose parents form a cycle.
-  for (int steps = 0; id != 0 && steps < AG_CLASS_TABLE_SIZE; steps++) {
-    if (id == base) return 1;
-    const AG_CLASS_RECORD *rec = ag_class(id);
-    if (!rec) return 0;
-    id = rec->parent;
-  }
-  return 0;
-}
-
 int ag_class_verify(int id, int parent, const char *name, size_t size) {
   const AG_CLASS_RECORD *rec = ag_class(id);
   if (!rec) return 4;

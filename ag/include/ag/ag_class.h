@@ -194,8 +194,20 @@ int ag_class_id(const char *name);
 
 /* 1 when class id is base or derives from it along the parent ids, else
  * 0; 0 for base 0, for ids outside 1..63 and when the walk meets an empty
- * registry entry. */
-int ag_is_a(int id, int base);
+ * registry entry.  Inline: every dispatch of evaluation and traversal asks
+ * it.  The chain is at most one step per registered class; the bound stops
+ * a corrupted record whose parents form a cycle. */
+inline int ag_is_a(int id, int base) {
+  if (base == 0) return 0;
+  for (int steps = 0; steps < AG_CLASS_TABLE_SIZE; steps++) {
+    if (id <= 0 || id >= AG_CLASS_TABLE_SIZE) return 0;
+    if (id == base) return 1;
+    const AG_CLASS_RECORD *rec = ag_class_table[id];
+    if (!rec) return 0;
+    id = rec->parent;
+  }
+  return 0;
+}
 
 /* Compares the registered record of id with what a class module expects:
  * 4 no record for the id; 1 the parent differs; 3 the size differs; 2 the
