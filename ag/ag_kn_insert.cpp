@@ -3,8 +3,6 @@
  * temporarily unwrapped list, and bare nodes for callers that compute the
  * control points themselves.  The control-point box is left pending, to
  * be computed when next read. */
-#include <math.h>
-
 #include "ag_bs_span.h"
 
 static int width(const AG_SPLINE *bs) { return bs->dim + (bs->rat ? 1 : 0); }
