@@ -34,6 +34,10 @@ int ag_bs_append(AG_SPLINE *a, AG_SPLINE **pb) {
   AG_SPLINE *b = *pb;
   const int m = a->m, d = a->dim;
   const double ta = ag_bs_t1(a);
+  // Boxes left pending are computed from the points before the joint
+  // changes them: the joined box is their union.
+  ag_bs_box(a);
+  ag_bs_box(b);
   if (fabs(ta - ag_bs_t0(b)) <= AG_CRV_T_TOL) {
     *b->node0->t = ta;
     ag_bs_span_index_drop(b);

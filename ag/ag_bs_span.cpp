@@ -30,14 +30,12 @@ void ag_bs_span_index_drop(AG_SPLINE *bs) {
   if (!bs || !bs->span_index) return;
   ag_mem_free(&bs->span_index->nodes);
   ag_mem_free(&bs->span_index->knots);
-  ag_mem_free(&bs->span_index->box_rank);
   ag_mem_free(&bs->span_index->span_boxes);
   ag_mem_free(&bs->span_index);
 }
 
-void ag_bs_box_rank_drop(AG_SPLINE *bs) {
+void ag_bs_span_boxes_drop(AG_SPLINE *bs) {
   if (!bs || !bs->span_index) return;
-  ag_mem_free(&bs->span_index->box_rank);
   ag_mem_free(&bs->span_index->span_boxes);
 }
 

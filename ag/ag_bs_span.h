@@ -7,10 +7,6 @@
 
 #include "ag/ag.h"
 
-/* The ranks of a spline's box bounds that knot insertion keeps between
- * calls (one block, defined in ag_kn_insert.cpp). */
-struct AG_BS_BOX_RANK;
-
 /* The span boxes the global point projection keeps between queries (one
  * block, defined in ag_crv_pt_proj.cpp): they describe the control points
  * as they were, so every edit of the points drops them. */
@@ -19,8 +15,9 @@ struct AG_BS_SPAN_BOXES;
 /* The search caches of a spline.  The index of its span starts: the nodes
  * node0 .. noden and their knot values, valid while the node generation
  * and the spline's ends and span count are those it was built with.  The
- * box ranks, which carry their own validity.  Every edit that does not
- * keep them up to date drops the record (ag_bs_changed does). */
+ * projection's span boxes, which carry their own validity.  Every edit
+ * that does not keep them up to date drops the record (ag_bs_changed
+ * does). */
 struct AG_BS_SPAN_INDEX {
   unsigned long generation;
   const AG_CNODE *node0;
@@ -29,7 +26,6 @@ struct AG_BS_SPAN_INDEX {
   int capacity;
   AG_CNODE **nodes;
   double *knots;
-  AG_BS_BOX_RANK *box_rank;
   AG_BS_SPAN_BOXES *span_boxes;
 };
 
@@ -37,11 +33,10 @@ struct AG_BS_SPAN_INDEX {
  * span index.  Node builders and deleters bump it. */
 extern unsigned long ag_cnode_generation;
 
-/* Frees the caches built from the control points (the box ranks and the
- * projection's span boxes), keeping the knot index: whoever sets or
- * recomputes a box, or moves control points without the change
- * notification, calls it. */
-void ag_bs_box_rank_drop(AG_SPLINE *bs);
+/* Frees the cache built from the control points (the projection's span
+ * boxes), keeping the knot index: whoever sets or recomputes a box, or
+ * moves control points without the change notification, calls it. */
+void ag_bs_span_boxes_drop(AG_SPLINE *bs);
 
 /* ag_bs_pt_proj without the kept span boxes: the walk of the node list
  * (tests compare the kept search against it). */

@@ -547,10 +547,11 @@ static AG_BS_SPAN_BOXES *span_boxes_build(AG_SPLINE *bs) {
   k->generation = ag_cnode_generation;
   k->node0 = bs->node0;
   k->noden = bs->noden;
-  k->box = bs->box;
-  if (bs->box) {
-    ag_v_copy(bs->box->min, k->box_lo, dim);
-    ag_v_copy(bs->box->max, k->box_hi, dim);
+  // A pending box is noted as computed.
+  k->box = ag_bs_box(bs);
+  if (k->box) {
+    ag_v_copy(k->box->min, k->box_lo, dim);
+    ag_v_copy(k->box->max, k->box_hi, dim);
   }
   k->n = bs->n;
   k->rat = bs->rat;

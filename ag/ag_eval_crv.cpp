@@ -307,7 +307,7 @@ AG_CURVE *ag_crv_tmp_wrap(AG_SPLINE *S) {
   s_wrap.nbs = 1;
   s_wrap.form = S->form > 0 ? 1 : 0;
   s_wrap.bs0 = s_wrap.bs = S;
-  s_wrap.box = S->box;
+  s_wrap.box = ag_bs_box(S);
   return &s_wrap;
 }
 

@@ -1,10 +1,8 @@
 /* ag_kn_insert.cpp: knot insertion into splines: open splines by Boehm's
  * algorithm on the node list, periodic splines by inserting into a
  * temporarily unwrapped list, and bare nodes for callers that compute the
- * control points themselves.  The box is kept exact: from ranked bounds
- * the spline keeps between insertions, recomputed where those run out. */
-#include <math.h>
-
+ * control points themselves.  The control-point box is left pending, to
+ * be computed when next read. */
 #include "ag_bs_span.h"
 
 static int width(const AG_SPLINE *bs) { return bs->dim + (bs->rat ? 1 : 0); }
@@ -16,226 +14,28 @@ static double *new_knot(double value) {
 }
 
 /* ------------------------------------------------------------------------
- * The box during an insertion
+ * The box after an insertion
  * ------------------------------------------------------------------------ */
 
-/* Values kept per bound. */
-#define AG_BOX_RANK_SIZE 16
-
-/* The box bounds of the plain control-point rule, kept exact while points
- * are replaced by convex combinations of their neighbours.  Each bound is
- * a channel whose maximum it is (channel 2c holds coordinate c, channel
- * 2c+1 its negative).  A channel keeps its largest control-point values,
- * falling, and a threshold: every point not listed is at most the
- * threshold, every listed value at least it.  While a list is not empty
- * its first value is the bound; a replaced point leaves the list, a new
- * one above the threshold joins it, and a full list drops its last value
- * into the threshold.  Only values are kept, so a point of a value listed
- * twice may take either entry away.  The record stays with the spline
- * between insertions: the spline, box and span count it belongs to are
- * noted, and any other edit drops it with the search caches. */
-struct AG_BS_BOX_RANK {
-  const AG_MMBOX *box;
-  const AG_CNODE *node0;
-  int n;
-  int dim;
-  bool sound; /* false once an entry went missing: the bounds are lost */
-  double *bound; /* 2 dim: the box last written from the lists (max, min) */
-  double *top;   /* 2 dim lists of AG_BOX_RANK_SIZE */
-  double *limit; /* 2 dim thresholds */
-  int *count;    /* 2 dim list lengths */
-};
-
-/* Only the plain control-point rule is ranked: not special splines, power
- * forms, or homogeneous splines (whose box may come from their weights'
- * signs); and only a box that has been computed. */
-static bool rank_applies(const AG_SPLINE *S) {
-  const AG_MMBOX *box = S->box;
-  return box && box->min[0] <= box->max[0] && S->dim <= AG_BS_MAX_DIM && S->rat != -1 &&
-         S->ctype != AG_POWER &&
+/* True when S's box follows the plain control-point rule, which the box
+ * can be left pending for: a box record, and not a special spline, a power
+ * form, or a homogeneous spline (whose box may come from its weights'
+ * signs). */
+static bool box_defers(const AG_SPLINE *S) {
+  return S->box && S->dim >= 1 && S->rat != -1 && S->ctype != AG_POWER &&
          S->ctype != AG_POWER01 && S->ctype != AG_POWER_STD && !(S->prop && ag_bs_has_eval(S));
 }
 
-/* Enters v, above the threshold, into channel k's list. */
-static void rank_enter(AG_BS_BOX_RANK *R, int k, double v) {
-  double *L = R->top + (size_t)k * AG_BOX_RANK_SIZE;
-  int &count = R->count[k];
-  if (count == AG_BOX_RANK_SIZE) {
-    if (v <= L[count - 1]) {
-      R->limit[k] = v;
-      return;
-    }
-    R->limit[k] = L[--count];
-  }
-  int i = count++;
-  for (; i > 0 && L[i - 1] < v; i--) L[i] = L[i - 1];
-  L[i] = v;
-}
-
-/* Offers v to channel k: it joins the list when above the threshold. */
-static inline void rank_add(AG_BS_BOX_RANK *R, int k, double v) {
-  if (v > R->limit[k]) rank_enter(R, k, v);
-}
-
-/* A point's value in channel k went from old to now: the same list as
- * taking old out and offering now, in one pass where both are listed (the
- * entry moves to its new place). */
-static void rank_replace(AG_BS_BOX_RANK *R, int k, double old, double now) {
-  const double limit = R->limit[k];
-  if (old >= limit) {
-    double *L = R->top + (size_t)k * AG_BOX_RANK_SIZE;
-    int &count = R->count[k];
-    int i = 0;
-    while (i < count && L[i] != old) i++;
-    if (i == count) {
-      // Above the threshold every point is listed: one that is not means
-      // the record no longer describes the points.
-      if (old > limit) R->sound = false;
-    } else if (now > limit) {
-      for (; i > 0 && L[i - 1] < now; i--) L[i] = L[i - 1];
-      for (; i + 1 < count && L[i + 1] > now; i++) L[i] = L[i + 1];
-      L[i] = now;
-      return;
-    } else {
-      for (count--; i < count; i++) L[i] = L[i + 1];
-      return;
-    }
-  }
-  if (now > limit) rank_enter(R, k, now);
-}
-
-/* True when R describes S (made for its box, node list and span count)
- * and the box still holds what the lists last wrote into it (the lists
- * head with those values; a box written by anyone else is not trusted).
- * The written values sit together, so the test reads two short runs
- * rather than the head of each list.  D fixes the dimension (0: the
- * record's). */
-template <int D>
-static bool rank_current(const AG_BS_BOX_RANK *R, const AG_SPLINE *S) {
-  if (!(R && R->sound && R->box == S->box && R->node0 == S->node0 && R->n == S->n &&
-        R->dim == S->dim))
-    return false;
-  const AG_MMBOX *box = S->box;
-  const double *bound = R->bound;
-  bool same = true;
-  for (int c = 0; c < (D ? D : R->dim); c++)
-    same &= (bound[2 * c] == box->max[c]) & (bound[2 * c + 1] == box->min[c]);
-  return same;
-}
-
-/* The record of S's box ranks, made or remade from the m+n control points
- * when it does not describe S; null when it cannot be had. */
-static AG_BS_BOX_RANK *rank_build(AG_SPLINE *S) {
-  const int d = S->dim;
-  AG_BS_BOX_RANK *R = S->span_index ? S->span_index->box_rank : nullptr;
-  if (!R || R->dim != d) {
-    if (!S->span_index &&
-        !(S->span_index = (AG_BS_SPAN_INDEX *)ag_mem_zalloc(sizeof(AG_BS_SPAN_INDEX))))
-      return nullptr;
-    ag_mem_free(&S->span_index->box_rank);
-    const size_t k = 2 * (size_t)d;
-    const size_t bytes = sizeof(AG_BS_BOX_RANK) + k * (AG_BOX_RANK_SIZE + 2) * sizeof(double) +
-                         k * sizeof(int);
-    R = (AG_BS_BOX_RANK *)ag_mem_alloc(bytes);
-    if (!R) return nullptr;
-    R->bound = (double *)(R + 1);
-    R->top = R->bound + k;
-    R->limit = R->top + k * AG_BOX_RANK_SIZE;
-    R->count = (int *)(R->limit + k);
-    R->dim = d;
-    S->span_index->box_rank = R;
-  }
-  for (int k = 0; k < 2 * d; k++) {
-    R->count[k] = 0;
-    R->limit[k] = -HUGE_VAL;
-  }
-  const AG_CNODE *x = S->node0;
-  for (int i = 0; i < S->m + S->n && x; i++, x = x->next)
-    for (int c = 0; c < d; c++) {
-      rank_add(R, 2 * c, x->Pw[c]);
-      rank_add(R, 2 * c + 1, -x->Pw[c]);
-    }
-  R->box = S->box;
-  R->node0 = S->node0;
-  R->n = S->n;
-  R->sound = true;
-  return R;
-}
-
-/* The box kept through one insertion: the ranks follow every replaced
- * point and take in every new one (a null rank: the box is recomputed).
- * D is the dimension when fixed at compile time (0: the spline's). */
-template <int D>
-struct BoxTrack {
-  AG_BS_BOX_RANK *rank = nullptr;
-  int dim = 0;
-
-  BoxTrack(AG_SPLINE *S, bool wanted) {
-    dim = D ? D : S->dim;
-    if (!wanted || !rank_applies(S)) return;
-    AG_BS_BOX_RANK *R = S->span_index ? S->span_index->box_rank : nullptr;
-    rank = rank_current<D>(R, S) ? R : rank_build(S);
-  }
-  /* A point went from old to now.  The thresholds are read all at once,
-   * without a branch per channel: most points lie far from every bound
-   * and cost one test.  The larger and the smaller of the two values
-   * stand for both (a value equal to a threshold passes the test and
-   * then changes nothing; where the new value is not a number, the old
-   * one alone decides, as it does in the tests per channel). */
-  void replaced(const double *old, const double *now) {
-    const double *limit = rank->limit;
-    const int d = D ? D : dim;
-    bool near = false;
-    for (int c = 0; c < d; c++) {
-      const double hi = now[c] > old[c] ? now[c] : old[c];
-      const double lo = now[c] < old[c] ? now[c] : old[c];
-      near |= (hi >= limit[2 * c]) | (-lo >= limit[2 * c + 1]);
-    }
-    if (!near) return;
-    for (int c = 0; c < d; c++) {
-      if (old[c] >= limit[2 * c] || now[c] > limit[2 * c]) rank_replace(rank, 2 * c, old[c], now[c]);
-      if (-old[c] >= limit[2 * c + 1] || -now[c] > limit[2 * c + 1])
-        rank_replace(rank, 2 * c + 1, -old[c], -now[c]);
-    }
-  }
-  /* A new point. */
-  void added(const double *P) {
-    const double *limit = rank->limit;
-    const int d = D ? D : dim;
-    bool near = false;
-    for (int c = 0; c < d; c++) near |= (P[c] > limit[2 * c]) | (-P[c] > limit[2 * c + 1]);
-    if (!near) return;
-    for (int c = 0; c < d; c++) {
-      rank_add(rank, 2 * c, P[c]);
-      rank_add(rank, 2 * c + 1, -P[c]);
-    }
-  }
-  /* Writes the ranked bounds into S's box: false when a list ran empty or
-   * an entry went missing, and the box must be recomputed. */
-  bool settle(AG_SPLINE *S) const {
-    if (!rank || !rank->sound) return false;
-    // A bound written before an empty list is found is overwritten by the
-    // full recomputation that follows.
-    const double *top = rank->top;
-    const int *count = rank->count;
-    double *bound = rank->bound;
-    for (int c = 0; c < (D ? D : dim); c++) {
-      if (count[2 * c] == 0 || count[2 * c + 1] == 0) return false;
-      S->box->max[c] = bound[2 * c] = top[(size_t)(2 * c) * AG_BOX_RANK_SIZE];
-      S->box->min[c] = bound[2 * c + 1] = -top[(size_t)(2 * c + 1) * AG_BOX_RANK_SIZE];
-    }
-    rank->n = S->n;
-    return true;
-  }
-};
-
-/* Brings the spline up to date after nodes were inserted: the ranked box
- * stands (with the property list freed, as the box slot would); else the
- * full notification.  The span index goes stale by the node generation. */
-template <int D>
-static void finish(AG_SPLINE *S, const BoxTrack<D> &track) {
-  if (track.settle(S)) {
+/* Brings the spline up to date after nodes were inserted.  Where the box
+ * is the control-point rule's it is left pending, to be computed when
+ * next read (long runs of insertions would otherwise scan every point each
+ * time), and the property list is freed as that computation would; else
+ * the full notification.  The span index goes stale by the node
+ * generation. */
+static void finish(AG_SPLINE *S) {
+  if (box_defers(S)) {
     if (S->prop) ag_prop_free_all(&S->prop);
+    ag_bs_box_defer(S);
   } else {
     ag_bs_changed(S);
   }
@@ -307,7 +107,6 @@ static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) 
   for (int i = 0; i < s; i++) R = R->next;
   for (int i = 0; i < m - s - 1; i++) L = L->prev;
   const int w = width(S), dim = S->dim, rat = S->rat;
-  BoxTrack<D> track(S, notify);
   int done = 0;
   for (int j = 0; j < r; j++) {
     AG_CNODE *N = R->prev;
@@ -323,20 +122,11 @@ static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) 
     const int count = m - j - s;
     AG_CNODE *A = R, *B = L;
     combine<D>(E->Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), dim, rat);
-    if (track.rank) track.added(E->Pw);
     for (int i = 1; i < count; i++) {
       AG_CNODE *Q = A;
       B = B->next;
       A = A->next;
-      const double a = (t - *B->t) / (*A->t - *B->t);
-      if (!track.rank) {
-        combine<D>(Q->Pw, A->Pw, a, dim, rat);
-        continue;
-      }
-      double old[D ? D : AG_BS_MAX_DIM];
-      for (int c = 0; c < (D ? D : dim); c++) old[c] = Q->Pw[c];
-      combine<D>(Q->Pw, A->Pw, a, dim, rat);
-      track.replaced(old, Q->Pw);
+      combine<D>(Q->Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), dim, rat);
     }
     L = L->next;
     done++;
@@ -347,7 +137,7 @@ static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) 
   }
   if (notify) {
     S->n += done;
-    finish(S, track);
+    finish(S);
   }
   return done;
 }

@@ -220,7 +220,8 @@ int ag_bs_compare(AG_OB *oa, AG_OB *ob) {
   for (x = ag_bs_first_node(a); x && na <= count; x = x->next) na++;
   for (y = ag_bs_first_node(b); y && nb <= count; y = y->next) nb++;
   if (na != count || nb != count) return 10;
-  const AG_MMBOX *box = a->box ? a->box : b->box;
+  const AG_MMBOX *box_a = ag_bs_box(Bs(oa)), *box_b = ag_bs_box(Bs(ob));
+  const AG_MMBOX *box = box_a ? box_a : box_b;
   double D = 1.0;
   if (box) D = ag_v_dist2(box->min, box->max, a->dim);
   const double tol2 = ag_mach_eps * (D > 1.0 ? D : 1.0);
@@ -230,7 +231,7 @@ int ag_bs_compare(AG_OB *oa, AG_OB *ob) {
     if (!x || !y || !x->Pw || !y->Pw) return 11;
     if (ag_v_dist2(x->Pw, y->Pw, w) > tol2) return 11;
   }
-  if (ag_box_compare(a->box, b->box, a->dim)) return 12;
+  if (ag_box_compare(box_a, box_b, a->dim)) return 12;
   return 0;
 }
 
@@ -296,7 +297,7 @@ int ag_bs_print(AG_OB *ob, int level) {
   ag_print_fmt("->form %d  (%s", bs->form, ag_o_form_text(bs->form));
   ag_print_fmt("->prev " AG_ADDR_FMT "  ->next " AG_ADDR_FMT "\n", ag_addr(bs->prev),
                ag_addr(bs->next));
-  if (level >= 2) ag_box_print(bs->box, bs->dim);
+  if (level >= 2) ag_box_print(ag_bs_box(Bs(ob)), bs->dim);
   if (level == 1 || !bs->node0) return 0;
   const AG_CNODE *x = bs->node0;
   for (int i = 0; i < m - 1; i++) {
@@ -380,7 +381,7 @@ int ag_bs_write(AG_OB *ob, void *stream) {
   for (const AG_CNODE *x = bs->node0; x; x = x->next, points++)
     if (!x->Pw || ag_write_dbls(x->Pw, w, stream) != 0) return -1;
   if (points != (int64_t)m + n) return -1;
-  ag_box_write(bs->box, bs->dim, stream);
+  ag_box_write(ag_bs_box(Bs(ob)), bs->dim, stream);
   return 0;
 }
 

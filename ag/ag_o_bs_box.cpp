@@ -18,6 +18,13 @@
 static AG_SPLINE *Bs(AG_OB *ob) { return static_cast<AG_SPLINE *>(ob); }
 static bool computed(const AG_MMBOX *box) { return box && box->max[0] >= box->min[0]; }
 
+/* A pending box has first corners +inf and -inf: empty, and apart from
+ * every box a computation writes (those run from a point's coordinate or
+ * are emptied with finite corners). */
+static bool pending(const AG_MMBOX *box) {
+  return box && box->min && box->max && box->min[0] == HUGE_VAL && box->max[0] == -HUGE_VAL;
+}
+
 /* ------------------------------------------------------------------------
  * Rational Bezier box
  * ------------------------------------------------------------------------ */
@@ -208,14 +215,43 @@ static void point_box(const AG_SPLINE *bs, AG_MMBOX *box) {
   }
 }
 
+/* Computes a pending box: the control-point box (the property list was
+ * dealt with when the box was left pending, so it is not touched). */
+static void settle(AG_SPLINE *bs) {
+  AG_MMBOX *box = bs->box;
+  if (bs->dim < 1 || bs->m + bs->n < 1 || !bs->node0 || !bs->node0->Pw) {
+    ag_box_empty(box);
+    return;
+  }
+  if (bs->rat == -1)
+    point_box<true>(bs, box);
+  else
+    point_box<false>(bs, box);
+}
+
+AG_MMBOX *ag_bs_box(AG_SPLINE *bs) {
+  if (!bs) return nullptr;
+  if (pending(bs->box)) settle(bs);
+  return bs->box;
+}
+
+void ag_bs_box_defer(AG_SPLINE *bs) {
+  if (!bs || !bs->box || !bs->box->min || !bs->box->max) return;
+  bs->box->min[0] = HUGE_VAL;
+  bs->box->max[0] = -HUGE_VAL;
+}
+
+int ag_bs_box_pending(const AG_SPLINE *bs) { return bs && pending(bs->box) ? 1 : 0; }
+
 AG_MMBOX *ag_bs_box_calc(AG_OB *ob) {
   AG_SPLINE *bs = Bs(ob);
   const int d = bs->dim;
   if (d < 1) return nullptr;
   if (!bs->box && !(bs->box = ag_bld_mmbox(d))) return nullptr;
   AG_MMBOX *box = bs->box;
+  if (pending(box)) settle(bs);
   if (computed(box)) return box;
-  ag_bs_box_rank_drop(bs);
+  ag_bs_span_boxes_drop(bs);
   if (bs->ctype == AG_POWER || bs->ctype == AG_POWER01 || bs->ctype == AG_POWER_STD) return nullptr;
   if (!bs->node0 || !bs->noden) return nullptr;
   if (ag_bs_has_eval(bs)) {
@@ -259,7 +295,7 @@ int ag_bs_box_get(AG_OB *ob, double *min, double *max) {
 int ag_bs_box_set(AG_OB *ob, const double *min, const double *max) {
   AG_SPLINE *bs = Bs(ob);
   if (!bs->box && !(bs->box = ag_bld_mmbox(bs->dim))) return -1;
-  ag_bs_box_rank_drop(bs);
+  ag_bs_span_boxes_drop(bs);
   if (min) ag_v_copy(min, bs->box->min, bs->dim);
   if (max) ag_v_copy(max, bs->box->max, bs->dim);
   return 0;
@@ -273,7 +309,7 @@ int ag_bs_box_set(AG_OB *ob, const double *min, const double *max) {
  * list: 0, or -1 for a spline without dimension, points, or a point. */
 static int transform_ready(AG_SPLINE *bs) {
   if (bs->prop) ag_prop_free_all(&bs->prop);
-  ag_bs_box_rank_drop(bs);
+  ag_bs_span_boxes_drop(bs);
   if (bs->dim < 1 || bs->m + bs->n < 1 || !bs->node0) return -1;
   const AG_CNODE *x = bs->node0;
   for (int i = 0; i < bs->m + bs->n; i++, x = x->next)

@@ -87,7 +87,7 @@ int ag_pt_on_bs_spans(const double *P, AG_SPLINE *bs, double tol, AG_PT_CRV_HIT 
   if (tol < kMinTol) tol = kMinTol;
   const double tol2 = tol * tol;
   const int dim = bs->dim < 3 ? bs->dim : 3;
-  if (!box_near(bs->box, P, tol2, dim)) return 0;
+  if (!box_near(ag_bs_box(bs), P, tol2, dim)) return 0;
   AG_CNODE *cursor = bs->node;
   bool have_end = false;
   int result = 0;
@@ -241,7 +241,7 @@ int ag_pt_on_bs_t(AG_SPLINE *bs, const double *P, double *t, double tol, int *st
   if (!bs || !P || !t || !bs->node0 || !bs->noden) return 0;
   const double tol2 = tol * tol;
   const int d = bs->dim < 3 ? bs->dim : 3;
-  if (!box_near(bs->box, P, tol2, d)) return 0;
+  if (!box_near(ag_bs_box(bs), P, tol2, d)) return 0;
   AG_CNODE *cursor = bs->node;
   double X[3] = {0, 0, 0}, w;
   euclid(bs, bs->node0->Pw, X, &w);

@@ -34,9 +34,11 @@ static void swap_uv(AG_CURVE *crv) {
   };
   AG_SPLINE *bs = crv->bs0;
   for (int i = 0; i < crv->nbs && bs; i++, bs = bs->next) {
+    // A pending box is computed from the points before they turn.
+    AG_MMBOX *box = ag_bs_box(bs);
     for (AG_CNODE *nd = bs->node0; nd; nd = nd->next)
       if (nd->Pw) std::swap(nd->Pw[0], nd->Pw[1]);
-    swap_box(bs->box);
+    swap_box(box);
   }
   swap_box(crv->box);
 }

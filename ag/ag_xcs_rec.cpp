@@ -522,7 +522,7 @@ void ag_csxd_thin(AG_SPLINE *bs, AG_SURFACE *srf, AG_CSXD **ring, double eps) {
       q = r;
     }
   }
-  const double tol = eps + 0.05 * fmax(box_diag(bs->box, bs->dim), box_diag(srf->box, srf->dim));
+  const double tol = eps + 0.05 * fmax(box_diag(ag_bs_box(bs), bs->dim), box_diag(srf->box, srf->dim));
   for (int k = 0; k < 3; k++) lim[k] *= 0.1;
   AG_CSXD *p = *ring;
   while (p && p->next != *ring) {

@@ -3,7 +3,8 @@
 // S, 1e-10) call each in rising order on a fresh copy of the spline (its
 // box computed, as a live spline's is), beside SISL (s1018, all knots in
 // one call) and OCCT (Geom_BSplineCurve::InsertKnots) in the same run.
-// Each kernel call also keeps the spline's box up to date.  The copies and
+// Each kernel call leaves the spline's box pending, and the box is read
+// once after the 1000 calls, within the timed stretch.  The copies and
 // their deletion are not timed; an iteration runs kCopies copies, so its
 // time is kCopies runs (per_run is one) and the ratio goes by items.
 #include <TColStd_Array1OfInteger.hxx>
@@ -49,12 +50,14 @@ void Ours(benchmark::State &state) {
     AG_SPLINE *S[kCopies];
     for (AG_SPLINE *&s : S) s = ag_bs_copy(f.spline, nullptr, nullptr);
     state.ResumeTiming();
-    for (AG_SPLINE *s : S)
+    for (AG_SPLINE *s : S) {
       for (double t : f.values) ag_kn_insert(t, 1, s, 1e-10);
+      // The box is read once: what the insertions left pending is timed.
+      benchmark::DoNotOptimize(ag_bs_box(s)->max[0]);
+    }
     state.PauseTiming();
     for (AG_SPLINE *&s : S) {
       count = s->m + s->n;
-      benchmark::DoNotOptimize(s->box->max[0]);
       ag_db_bs(&s);
     }
     state.ResumeTiming();

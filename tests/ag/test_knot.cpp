@@ -1,6 +1,6 @@
 // Knot insertion and removal, clamping, counts, chord knots and the
 // polyline length: every insertion must leave the curve where it was and
-// the kept box equal to a full recomputation.
+// the box, as read, equal to a full recomputation.
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -40,16 +40,18 @@ void ExpectSameCurve(AG_SPLINE *bs, const std::vector<std::vector<double>> &befo
     ASSERT_LT(Dist(before[i], after[i]), tol) << what << " sample " << i;
 }
 
-/* The box a full recomputation gives, on a copy. */
+/* The box read from bs is the one a full recomputation gives, on a
+ * copy. */
 void ExpectBoxIsRecomputation(AG_SPLINE *bs) {
   SplinePtr copy(ag_bs_copy(bs, nullptr, nullptr));
   ag_box_empty(copy->box);
   const AG_MMBOX *full = ag_box(copy.get());
   ASSERT_NE(full, nullptr);
-  ASSERT_NE(bs->box, nullptr);
+  const AG_MMBOX *box = ag_bs_box(bs);
+  ASSERT_NE(box, nullptr);
   for (int c = 0; c < bs->dim; c++) {
-    EXPECT_EQ(bs->box->min[c], full->min[c]) << c;
-    EXPECT_EQ(bs->box->max[c], full->max[c]) << c;
+    EXPECT_EQ(box->min[c], full->min[c]) << c;
+    EXPECT_EQ(box->max[c], full->max[c]) << c;
   }
 }
 
@@ -169,7 +171,7 @@ TEST(KnotInsert, RandomInsertionsLeaveOpenSplinesInPlace) {
 TEST(KnotInsert, LongSplinesKeepTheRecomputedBoxThroughManyInsertions) {
   // Enough points that the bounds change hands many times, insertions
   // crowded round the extreme points, and edits between insertions that
-  // the kept bounds must not outlive: a moved point with the change
+  // a pending box must not outlive: a moved point with the change
   // notification, a translation, a box set by hand and recomputed.
   std::mt19937_64 rng(21);
   for (int rat : {0, 1}) {
@@ -195,7 +197,7 @@ TEST(KnotInsert, LongSplinesKeepTheRecomputedBoxThroughManyInsertions) {
         const int c = i % dim;
         int k = 0, at = 0;
         for (AG_CNODE *x = bs->node0; x; x = x->next, k++)
-          if (x->Pw[c] == bs->box->max[c]) at = k;
+          if (x->Pw[c] == ag_bs_box(bs.get())->max[c]) at = k;
         t = fmin(fmax(at - 1 + near(rng), 0.01), t1 - 0.01);
       }
       const int r = ag_kn_insert(t, 1 + i % 3, bs.get(), 1e-10);
@@ -215,6 +217,58 @@ TEST(KnotInsert, LongSplinesKeepTheRecomputedBoxThroughManyInsertions) {
       }
     }
     ASSERT_EQ(ag_check(bs.get()), 0) << ag_message(AG_ID_SPLINE, ag_check(bs.get()));
+  }
+}
+
+TEST(KnotInsert, ABoxPendingThroughManyInsertionsIsReadAsTheRecomputation) {
+  // Hundreds of insertions with no read between them leave the box
+  // pending.  Its first read gives the full recomputation's box bit for
+  // bit, and so does a copy made while it was pending, read through either
+  // getter.  A property attached while the box waits is not dropped by the
+  // read (the insertions already did what the recomputation does to the
+  // list).
+  std::mt19937_64 rng(23);
+  for (int rat : {0, 1}) {
+    for (int dim : {1, 3}) {
+      const int m = 3, count = 80;
+      std::uniform_real_distribution<double> coord(-5, 5), weight(0.5, 2);
+      std::vector<double> knots(m, 0.0), pts;
+      for (int i = 1; i < count - m; i++) knots.push_back(i);
+      for (int i = 0; i < m; i++) knots.push_back(count - m);
+      for (int i = 0; i < count; i++) {
+        for (int c = 0; c < dim; c++) pts.push_back(coord(rng));
+        if (rat) pts.push_back(weight(rng));
+      }
+      SplinePtr bs(MakeSpline(dim, m, knots, pts, rat));
+      ASSERT_NE(bs, nullptr);
+      ag_box(bs.get());
+      EXPECT_EQ(ag_bs_box_pending(bs.get()), 0);
+      std::uniform_real_distribution<double> anywhere(0.01, count - m - 0.01);
+      for (int i = 0; i < 500; i++) ASSERT_GE(ag_kn_insert(anywhere(rng), 1 + i % 3, bs.get(), 1e-10), 0);
+      ASSERT_EQ(ag_bs_box_pending(bs.get()), 1) << rat << dim;
+      double *tag = (double *)ag_mem_alloc(sizeof(double));
+      ASSERT_EQ(ag_prop_add(&bs->prop, tag, 32, (int)sizeof(double), 1), 1);
+
+      SplinePtr copy(ag_bs_copy(bs.get(), nullptr, nullptr));
+      SplinePtr other(ag_bs_copy(bs.get(), nullptr, nullptr));
+      SplinePtr full(ag_bs_copy(bs.get(), nullptr, nullptr));
+      ASSERT_TRUE(copy && other && full);
+      EXPECT_EQ(ag_bs_box_pending(copy.get()), 1);
+      ag_box_empty(full->box);
+      const AG_MMBOX *want = ag_box(full.get());
+      ASSERT_NE(want, nullptr);
+      const AG_MMBOX *reads[] = {ag_bs_box(bs.get()), ag_bs_box(copy.get()), ag_box(other.get())};
+      for (const AG_MMBOX *box : reads) {
+        ASSERT_NE(box, nullptr);
+        for (int c = 0; c < dim; c++) {
+          EXPECT_EQ(box->min[c], want->min[c]) << rat << dim << c;
+          EXPECT_EQ(box->max[c], want->max[c]) << rat << dim << c;
+        }
+      }
+      EXPECT_EQ(ag_bs_box_pending(bs.get()), 0);
+      EXPECT_EQ(ag_bs_box_pending(copy.get()), 0);
+      EXPECT_EQ(ag_prop_get(&bs->prop, 32), tag);
+    }
   }
 }
 

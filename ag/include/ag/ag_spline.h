@@ -36,11 +36,10 @@ struct AG_SPLINE : AG_OB {
   AG_CNODE *node0; /* start of the domain */
   AG_CNODE *noden; /* end of the domain */
   AG_CNODE *node;  /* cursor: start node of the span last located */
-  AG_MMBOX *box;
+  AG_MMBOX *box;   /* read through ag_bs_box or ag_box: it may be pending */
   AG_PROP *prop;
-  /* Kernel-internal caches of the span search and of the box bounds
-   * during knot insertion; null until first needed.  Never written, never
-   * copied. */
+  /* Kernel-internal caches of the span search and the point projection;
+   * null until first needed.  Never written, never copied. */
   AG_BS_SPAN_INDEX *span_index;
 };
 
@@ -145,6 +144,22 @@ int ag_bs_eval_slot(double t, AG_OB *bs, int side, int n, double **P);
  * below 1, power forms, a missing node list, or a box that cannot be had
  * (it is then left empty). */
 AG_MMBOX *ag_bs_box_calc(AG_OB *bs);
+/* The spline's box as its rule gives it now: a pending box is computed
+ * first, any other is returned as kept (empty or not); null for a null
+ * spline or one without a box record.  Every read of a spline's box goes
+ * through here or ag_box. */
+AG_MMBOX *ag_bs_box(AG_SPLINE *bs);
+/* Leaves the box pending: editors that move many control points in a row
+ * (knot insertion) mark it instead of recomputing it, and the next read
+ * computes the control-point box of the points then (homogeneous points
+ * divided by their weights).  Only for splines whose box is that rule's:
+ * not special splines, power forms, or homogeneous ones with a weight of 0
+ * or less.  The mark is kept in the box's own corners (they hold no box),
+ * so a copy of the box is pending too and any write of the box ends it.
+ * Nothing for a spline without a box record. */
+void ag_bs_box_defer(AG_SPLINE *bs);
+/* 1 when the spline's box is pending, else 0 (also for null). */
+int ag_bs_box_pending(const AG_SPLINE *bs);
 /* The parameter of the point closest to point (a polynomial one-span line
  * in closed form, every other spline by the global projection): 0; -1
  * when the projection finds nothing. */
@@ -243,9 +258,9 @@ AG_SPLINE *ag_bs_ring_copy(const AG_SPLINE *bs);
  * cannot be allocated (B keeps the doubles made so far and its old ones
  * for the rest) or the lists are shorter than B's 2m+n-1 nodes. */
 int ag_bs_copy_knots(const AG_SPLINE *A, AG_SPLINE *B);
-/* Drops the spline's cached span index and the box bounds knot insertion
- * keeps; every edit of a node list that neither makes nor frees nodes
- * through the builders calls it (or ag_bs_changed, which does). */
+/* Drops the spline's cached span index and projection span boxes; every
+ * edit of a node list that neither makes nor frees nodes through the
+ * builders calls it (or ag_bs_changed, which does). */
 void ag_bs_span_index_drop(AG_SPLINE *bs);
 
 /* ------------------------------------------------------------------------
