@@ -445,9 +445,8 @@ __attribute__((always_inline)) static inline int gather_kept(double u, double v,
     k.valid = false;
   }
   {
-    auto &kp = k.pts;
     if (gather(u, v, S, Du(), Dv(), k.ku + MU - 1, k.kv + MV - 1,
-               [&kp](int i, int j, const double *Pw) { kp[i][j] = Pw; }) != 0)
+               [&](int i, int j, const double *Pw) { k.pts[i][j] = Pw; }) != 0)
       return -1;
     k.mir_u = (*X->unext->u - u) <= (u - *X->u);
     k.mir_v = (*X->vnext->v - v) <= (v - *X->v);
