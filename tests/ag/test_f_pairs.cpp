@@ -532,6 +532,139 @@ TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
   EXPECT_EQ(r2.a, nullptr);
 }
 
+/* A section piece that goes over the seam of a whole cylinder or cone
+ * face, whose set-up recorded no crossing there: the plane's face over
+ * x >= x0 cuts the conic P(t) of each row at t = -ts and ts, and the piece
+ * from -ts to ts runs through t = 0, where the seam lies (u = 0 at angle
+ * 0).  It comes as two pieces meeting at the seam on a new vertex id;
+ * together they are the arc inside the plane's face, not its complement,
+ * and each parameter curve on A stays in the domain. */
+TEST(FacePairSeam, SectionPieceOverTheSeamIsCutThere) {
+  typedef int (*PairFn)(int *, const AG_FFXD_NODE *, double, AG_TEDL **, AG_TEDL **, int *);
+  struct Case {
+    const char *name;
+    SrfSpec a;
+    PairFn fn;
+    double m, z0;      /* the plane z = z0 + m x */
+    double x0;         /* where the plane's face begins */
+    bool cone;         /* A is the cone rho = 1 - z / 2, else the unit cylinder */
+  } cases[] = {
+      {"oblique plane, cylinder", CylinderSpec(1.0, 2.0), ag_f_cyl_pln, 0.5, 1.0, -0.5, false},
+      {"oblique plane, cylinder running clockwise", CylinderSpec(1.0, 2.0, 4, true),
+       ag_f_cyl_pln, 0.5, 1.0, -0.5, false},
+      {"level plane, cylinder (circle)", CylinderSpec(1.0, 2.0), ag_f_cyl_pln, 0.0, 1.0, -0.5,
+       false},
+      {"oblique plane, cone", ConeSpec(1.0, 0.5, 1.0), ag_f_cne_pln, 0.2, 0.5, -0.3, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    /* rho(t) of the section: 1 on the cylinder; on the cone
+     * rho = 1 - (z0 + m rho cos t) / 2. */
+    auto rho = [&c](double t, double *dr) {
+      if (!c.cone) {
+        *dr = 0.0;
+        return 1.0;
+      }
+      double q = 1 + 0.5 * c.m * cos(t), r = (1 - 0.5 * c.z0) / q;
+      *dr = r * 0.5 * c.m * sin(t) / q;
+      return r;
+    };
+    auto pt = [&](double t, double *P, double *T) {
+      double dr, r = rho(t, &dr);
+      ag_v_set3(P, r * cos(t), r * sin(t), c.z0 + c.m * r * cos(t));
+      ag_v_set3(T, dr * cos(t) - r * sin(t), dr * sin(t) + r * cos(t),
+                c.m * (dr * cos(t) - r * sin(t)));
+    };
+    /* The crossing: rho(t) cos t = x0. */
+    double ts = acos(c.x0), dr;
+    for (int i = 0; i < 60; i++) ts = acos(c.x0 / rho(ts, &dr));
+    const double z0 = c.z0 + c.m * c.x0, z1 = c.z0 + 2 * c.m;
+    FaceHold a(FaceOn(c.a));
+    FaceHold b(QuadFace({c.x0, -2, z0}, {2, -2, z1}, {c.x0, 2, z0}));
+    ASSERT_TRUE(a.f && b.f);
+    Pair p(a.f, b.f);
+    double S[3], E[3], T[3];
+    pt(-ts, S, T);
+    ag_v_unit(T, 3);
+    p.Add(S, T, -2, 1);
+    pt(ts, E, T);
+    ag_v_unit(T, 3);
+    p.Add(E, T, 2, 3);
+    Rings r;
+    int idc = 3, st = 0;
+    EXPECT_EQ(c.fn(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(r.Count(), 2);
+    ExpectTwinPairs(r);
+    EXPECT_EQ(idc, 4);
+    EXPECT_EQ(r.a->V_id0, 1);
+    EXPECT_EQ(r.a->V_id1, 4);
+    EXPECT_EQ(r.a->next->V_id0, 4);
+    EXPECT_EQ(r.a->next->V_id1, 3);
+    double P0[3], M0[3], M1[3], P1[3];
+    CurveEnds(r.a->te->edge, P0, M0);
+    CurveEnds(r.a->next->te->edge, M1, P1);
+    EXPECT_LT(ag_v_dist(P0, S, 3), 1e-15);
+    EXPECT_LT(ag_v_dist(P1, E, 3), 1e-15);
+    EXPECT_EQ(ag_v_dist(M0, M1, 3), 0.0);
+    double seam[3], Tm[3];
+    pt(0.0, seam, Tm);
+    EXPECT_LT(ag_v_dist(M0, seam, 3), 1e-12);
+    /* Both pieces on both surfaces, inside the plane's face. */
+    auto on_plane = [&c](const double *Q) { return Q[2] - c.z0 - c.m * Q[0]; };
+    auto on_quadric = [&c](const double *Q) {
+      return hypot(Q[0], Q[1]) - (c.cone ? 1 - 0.5 * Q[2] : 1.0);
+    };
+    double len = 0.0, sweep = 0.0, dom[4];
+    ag_srf_domain(a.f->srf, dom);
+    AG_TEDL *ta = r.a, *tb = r.b;
+    for (int k = 0; k < 2; k++, ta = ta->next, tb = tb->next) {
+      AG_CURVE *e = ta->te->edge;
+      double t0 = *e->bs0->node0->t, t1 = *e->bs0->prev->noden->t, worst = 0.0, below = 0.0;
+      double prev = 0.0;
+      for (int i = 0; i <= 200; i++) {
+        double Q[3];
+        ag_eval_crv_pt(t0 + (t1 - t0) * i / 200, e, Q);
+        worst = fmax(worst, fmax(fabs(on_plane(Q)), fabs(on_quadric(Q))));
+        below = fmax(below, c.x0 - Q[0]);
+        /* The angle about the axis swept, step by step. */
+        const double at = atan2(Q[1], Q[0]);
+        if (i > 0) sweep += remainder(at - prev, 2 * AG_PI);
+        prev = at;
+      }
+      EXPECT_LT(worst, 1e-12);
+      EXPECT_LT(below, 1e-12);
+      len += ag_leng_crv_tol(e, 1e-12, nullptr);
+      EXPECT_LT(PcrvGap(b.f->srf, tb->te->pedge, e, 64), 1e-12);
+      /* A's parameter curve: inside the domain, its image on the plane
+       * (exact for the circle's iso-line, else fitted). */
+      AG_SPLINE *bs = ta->te->pedge->bs0;
+      do {
+        for (int i = 0; i <= 32; i++) {
+          double uv[2];
+          ag_eval_crv_pt(*bs->node0->t + (*bs->noden->t - *bs->node0->t) * i / 32, bs, uv);
+          EXPECT_GE(uv[0], dom[0] - 1e-12);
+          EXPECT_LE(uv[0], dom[2] + 1e-12);
+        }
+        bs = bs->next;
+      } while (bs != ta->te->pedge->bs0);
+      EXPECT_LT(ImageGap(a.f->srf, ta->te->pedge, 64, on_plane), c.m == 0.0 ? 1e-12 : 5e-6);
+    }
+    /* The arc from -ts to ts through 0: its angle, and its length by
+     * Simpson's rule (to the length routine's accuracy). */
+    EXPECT_NEAR(sweep, 2 * ts, 1e-12);
+    double arc = 0.0;
+    const int n = 2000;
+    for (int i = 0; i <= n; i++) {
+      double P[3], D[3], w = i == 0 || i == n ? 1 : (i % 2 ? 4 : 2);
+      pt(-ts + 2 * ts * i / n, P, D);
+      arc += w * ag_v_len(D, 3);
+    }
+    arc *= 2 * ts / n / 3;
+    EXPECT_NEAR(len, arc, 1e-7);
+  }
+}
+
 /* The plane x + z / 2 = -0.3 runs parallel to the cone's ruling at 0
  * degrees (radius 1 at z = 0 to 0.5 at z = 1): the section is the parabola
  * rho = 1.3 / (1 - cos t), rho = 1 - z / 2, crossing the bottom circle at
@@ -555,8 +688,8 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   pt(2 * AG_PI - ts, E, T);
   p.Add(E, T, 2, 2);
   Rings r;
-  int st = 0;
-  EXPECT_EQ(ag_f_cne_pln(p.node, 1e-6, &r.a, &r.b, &st), 1);
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_cne_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
   EXPECT_EQ(st, 0);
   ASSERT_EQ(r.Count(), 1);
   ExpectTwinPairs(r);

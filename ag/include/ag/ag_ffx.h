@@ -296,12 +296,19 @@ int ag_f_sph_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
                  AG_TEDL **ringB, int *status);
 int ag_f_sph_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
+/* Circle parameters of a section piece's end within this fraction of the
+ * period of a seam lie on it. */
+#define AG_FFX_SEAM_FRAC 1e-9
 /* Cylinder or cone (face A) against a plane (face B): exact conic pieces
- * or straight lines between the crossings.  Always handled: 1. */
+ * or straight lines between the crossings.  A conic piece runs from its
+ * beginning crossing the way that crossing's direction goes; one that
+ * goes over the seam of a closed cylinder or cone becomes two pieces
+ * meeting at the seam, with a new vertex id from *idc there.  Always
+ * handled: 1. */
 int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
-int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL **ringB,
-                 int *status);
+int ag_f_cne_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
 /* Two cylinders: 1 handled (lines or nothing); 0 a general quartic. */
 int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
