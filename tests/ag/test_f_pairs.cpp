@@ -27,6 +27,18 @@ SrfSpec Shifted(SrfSpec s, double dx, double dy, double dz) {
   return s;
 }
 
+/* The surface description turned half a turn about the z axis (exactly:
+ * x and y negated), which moves a circle's seam from angle 0 to pi. */
+SrfSpec HalfTurn(SrfSpec s) {
+  const int stride = s.ratu || s.ratv ? 4 : 3;
+  for (size_t i = 0; i + 2 < s.pts.size(); i += stride) {
+    s.pts[i] = -s.pts[i];
+    s.pts[i + 1] = -s.pts[i + 1];
+  }
+  s.box.clear();
+  return s;
+}
+
 /* Start and end of an edge's curve (own or twin's). */
 void CurveEnds(AG_CURVE *c, double *S, double *E) {
   AG_SPLINE *first = c->bs0, *last = c->bs0->prev;
@@ -712,6 +724,75 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, c, 64), 1e-12);
 }
 
+/* The parabola of ParabolaPieceIsExactSpanBySpan on the cone turned half
+ * a turn, so that the seam lies at pi and the ruling at angle 0, parallel
+ * to the plane, inside the surface (a knot of the base circle).  Records
+ * that start the piece at 2 pi - ts running toward growing angle ask for
+ * the arc through that ruling, whose image lies at infinity: no piece,
+ * no error.  The other way the piece goes over the seam and comes as two
+ * exact pieces meeting there. */
+TEST(FacePairCone, ParabolaPieceOverTheParallelRulingFails) {
+  FaceHold a(FaceOn(HalfTurn(ConeSpec(1.0, 0.5, 1.0))));
+  FaceHold b(QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5}));
+  ASSERT_TRUE(a.f && b.f);
+  auto pt = [](double t, double *P, double *T) {
+    double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);
+    ag_v_set3(P, rho * cos(t), rho * sin(t), 2 * (1 - rho));
+    ag_v_set3(T, dr * cos(t) - rho * sin(t), dr * sin(t) + rho * cos(t), -2 * dr);
+    ag_v_unit(T, 3);
+  };
+  const double ts = acos(-0.3);
+  struct Case {
+    const char *name;
+    double t0, t1;  /* start and end angles; the piece runs toward growing angle */
+    int pieces;
+  } cases[] = {
+      {"through the parallel ruling", 2 * AG_PI - ts, ts, 0},
+      {"over the seam", ts, 2 * AG_PI - ts, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p(a.f, b.f);
+    double S[3], E[3], T[3];
+    pt(c.t0, S, T);
+    p.Add(S, T, -2, 1);
+    pt(c.t1, E, T);
+    p.Add(E, T, 2, 2);
+    Rings r;
+    int idc = 2, st = 0;
+    EXPECT_EQ(ag_f_cne_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(r.Count(), c.pieces);
+    if (!c.pieces) {
+      EXPECT_EQ(r.b, nullptr);
+      continue;
+    }
+    ExpectTwinPairs(r);
+    EXPECT_EQ(r.a->V_id1, 3);
+    EXPECT_EQ(r.a->next->V_id0, 3);
+    AG_TEDL *ta = r.a, *tb = r.b;
+    for (int k = 0; k < 2; k++, ta = ta->next, tb = tb->next) {
+      AG_CURVE *e = ta->te->edge;
+      double a0 = *e->bs0->node0->t, a1 = *e->bs0->prev->noden->t, worst = 0.0;
+      for (int i = 0; i <= 100; i++) {
+        double Q[3];
+        ag_eval_crv_pt(a0 + (a1 - a0) * i / 100, e, Q);
+        worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - (1 - 0.5 * Q[2])));
+        worst = fmax(worst, fabs(Q[0] + 0.5 * Q[2] + 0.3));
+      }
+      EXPECT_LT(worst, 1e-12);
+      EXPECT_LT(PcrvGap(b.f->srf, tb->te->pedge, e, 64), 1e-12);
+    }
+    double P0[3], P1[3], M[3], X[3];
+    CurveEnds(r.a->te->edge, P0, M);
+    CurveEnds(r.a->next->te->edge, X, P1);
+    EXPECT_LT(ag_v_dist(P0, S, 3) + ag_v_dist(P1, E, 3), 1e-15);
+    /* The seam's point on the parabola: angle pi, rho 0.65. */
+    const double seam[3] = {-0.65, 0, 0.7};
+    EXPECT_LT(ag_v_dist(M, seam, 3), 1e-12);
+  }
+}
+
 /* ------------------------------------------------------------------------
  * Cone pairs in special position
  * ------------------------------------------------------------------------ */
@@ -823,16 +904,8 @@ TEST(FacePairCone, CoaxialConesGiveCircularPieces) {
 TEST(FacePairCone, CylinderConeSpecialShareARuling) {
   const double al = atan(0.5);
   /* Half a turn about z keeps both seams off the ruling. */
-  auto half_turn = [](SrfSpec s) {
-    for (size_t i = 0; i + 3 < s.pts.size(); i += 4) {
-      s.pts[i] = -s.pts[i];
-      s.pts[i + 1] = -s.pts[i + 1];
-    }
-    s.box.clear();
-    return s;
-  };
-  FaceHold a(FaceOn(half_turn(CylinderSpec(1.0, 2.0))));
-  FaceHold b(FaceOn(Shifted(TurnedY(half_turn(ConeSpec(1.0, 0.5, 1.0)), al, 2.0), 1, 0, 0)));
+  FaceHold a(FaceOn(HalfTurn(CylinderSpec(1.0, 2.0))));
+  FaceHold b(FaceOn(Shifted(TurnedY(HalfTurn(ConeSpec(1.0, 0.5, 1.0)), al, 2.0), 1, 0, 0)));
   ASSERT_TRUE(a.f && b.f);
   Pair p(a.f, b.f);
   const double S[3] = {1, 0, 2 - sqrt(1.25)}, E[3] = {1, 0, 0}, T[3] = {0, 0, -1};
