@@ -205,6 +205,21 @@ typedef double (*AG_XFF_KEY_FN)(void *ctx, const double *P);
  * @return 1; 0 when the keys cannot be held (the array unchanged). */
 int ag_xff_sort_by_key(AG_FFSEG **recs, AG_XFF_KEY_FN key, void *ctx, int n);
 
+/* The view one parameter curve's fitter or evaluator has of a branch
+ * piece on one face: pointers into the caller's storage for the piece's
+ * start, middle and end parameters and the (u, v) point and direction at
+ * each.  The first word is the caller's own; ag_pqd_fill leaves it. */
+struct AG_PQD_CTX {
+  int word;
+  double *t0, *tm, *t1;   /* branch parameters */
+  double *uv0, *d0;       /* (u, v) and direction at the start */
+  double *uvm, *dm;       /* at the middle */
+  double *uv1, *d1;       /* at the end */
+};
+/* Stores the nine pointers, in order, into rec after its first word. */
+void ag_pqd_fill(double *t0, double *tm, double *t1, double *uv0, double *d0, double *uvm,
+                 double *dm, double *uv1, double *d1, AG_PQD_CTX *rec);
+
 /* ------------------------------------------------------------------------
  * Small geometric services of the face pairs
  * ------------------------------------------------------------------------ */
