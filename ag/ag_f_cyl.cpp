@@ -361,7 +361,8 @@ int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     c.section = ag_f_cyl_sec_arc;
     c.image = cyl_image;
     c.base = sA->mu == 2 ? ag_srf_iso_crv_v(d[1], sA, nullptr) : ag_srf_iso_crv_u(d[0], sA, nullptr);
-    sec_walk(&c, idc, node, tol, ringA, ringB, pl, cy->axis, code == 2, K, AG_SIN_HALF_DEG, status);
+    sec_walk(&c, idc, node, tol, ringA, ringB, pl, cy->axis, code == 2, K, AG_SIN_HALF_DEG,
+             status);
   }
   return 1;
 }
@@ -482,7 +483,8 @@ int ag_f_cne_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     c.section = ag_f_cne_sec_arc;
     c.image = ag_f_cne_gen_pt;
     c.base = cne_base(sA, cn);
-    sec_walk(&c, idc, node, tol, ringA, ringB, pl, cn->axis, code == 2, K, ag_mach_eps_sqrt, status);
+    sec_walk(&c, idc, node, tol, ringA, ringB, pl, cn->axis, code == 2, K, ag_mach_eps_sqrt,
+             status);
   }
   return 1;
 }

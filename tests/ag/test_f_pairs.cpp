@@ -680,18 +680,35 @@ TEST(FacePairSeam, SectionPieceOverTheSeamIsCutThere) {
 /* The plane x + z / 2 = -0.3 runs parallel to the cone's ruling at 0
  * degrees (radius 1 at z = 0 to 0.5 at z = 1): the section is the parabola
  * rho = 1.3 / (1 - cos t), rho = 1 - z / 2, crossing the bottom circle at
- * cos t = -0.3.  The piece through t = pi is rebuilt span by span from
- * the base circle through the apex. */
+ * cos t = -0.3.  Its point and unit tangent at angle t, the plane's face,
+ * and the largest residual of a curve's samples against cone and plane. */
+void ParabolaPt(double t, double *P, double *T) {
+  double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);
+  ag_v_set3(P, rho * cos(t), rho * sin(t), 2 * (1 - rho));
+  ag_v_set3(T, dr * cos(t) - rho * sin(t), dr * sin(t) + rho * cos(t), -2 * dr);
+  ag_v_unit(T, 3);
+}
+AG_FACE *ParabolaPlane() {
+  return QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5});
+}
+double ParabolaGap(AG_CURVE *c, int n) {
+  double a0 = *c->bs0->node0->t, a1 = *c->bs0->prev->noden->t, worst = 0.0;
+  for (int i = 0; i <= n; i++) {
+    double Q[3];
+    ag_eval_crv_pt(a0 + (a1 - a0) * i / n, c, Q);
+    worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - (1 - 0.5 * Q[2])));
+    worst = fmax(worst, fabs(Q[0] + 0.5 * Q[2] + 0.3));
+  }
+  return worst;
+}
+
+/* The piece through t = pi is rebuilt span by span from the base circle
+ * through the apex. */
 TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
-  FaceHold b(QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5}));
+  FaceHold b(ParabolaPlane());
   ASSERT_TRUE(a.f && b.f);
-  auto pt = [](double t, double *P, double *T) {
-    double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);
-    ag_v_set3(P, rho * cos(t), rho * sin(t), 2 * (1 - rho));
-    ag_v_set3(T, dr * cos(t) - rho * sin(t), dr * sin(t) + rho * cos(t), -2 * dr);
-    ag_v_unit(T, 3);
-  };
+  auto pt = ParabolaPt;
   const double ts = acos(-0.3);
   Pair p(a.f, b.f);
   double S[3], E[3], T[3];
@@ -713,34 +730,22 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   /* More than one span: the base arc covers three quarter-circle spans. */
   EXPECT_GE(c->bs0->n, 2);
   EXPECT_EQ(c->bs0->m, 2);
-  double a0 = *c->bs0->node0->t, a1 = *c->bs0->prev->noden->t, worst = 0.0;
-  for (int i = 0; i <= 200; i++) {
-    double Q[3];
-    ag_eval_crv_pt(a0 + (a1 - a0) * i / 200, c, Q);
-    worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - (1 - 0.5 * Q[2])));
-    worst = fmax(worst, fabs(Q[0] + 0.5 * Q[2] + 0.3));
-  }
-  EXPECT_LT(worst, 1e-12);
+  EXPECT_LT(ParabolaGap(c, 200), 1e-12);
   EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, c, 64), 1e-12);
 }
 
-/* The parabola of ParabolaPieceIsExactSpanBySpan on the cone turned half
- * a turn, so that the seam lies at pi and the ruling at angle 0, parallel
- * to the plane, inside the surface (a knot of the base circle).  Records
+/* The parabola on the cone turned half a turn, so that the seam lies at
+ * pi and the ruling at angle 0, parallel to the plane, inside the surface
+ * (a knot of the base circle).  Records
  * that start the piece at 2 pi - ts running toward growing angle ask for
  * the arc through that ruling, whose image lies at infinity: no piece,
  * no error.  The other way the piece goes over the seam and comes as two
  * exact pieces meeting there. */
 TEST(FacePairCone, ParabolaPieceOverTheParallelRulingFails) {
   FaceHold a(FaceOn(HalfTurn(ConeSpec(1.0, 0.5, 1.0))));
-  FaceHold b(QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5}));
+  FaceHold b(ParabolaPlane());
   ASSERT_TRUE(a.f && b.f);
-  auto pt = [](double t, double *P, double *T) {
-    double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);
-    ag_v_set3(P, rho * cos(t), rho * sin(t), 2 * (1 - rho));
-    ag_v_set3(T, dr * cos(t) - rho * sin(t), dr * sin(t) + rho * cos(t), -2 * dr);
-    ag_v_unit(T, 3);
-  };
+  auto pt = ParabolaPt;
   const double ts = acos(-0.3);
   struct Case {
     const char *name;
@@ -773,14 +778,7 @@ TEST(FacePairCone, ParabolaPieceOverTheParallelRulingFails) {
     AG_TEDL *ta = r.a, *tb = r.b;
     for (int k = 0; k < 2; k++, ta = ta->next, tb = tb->next) {
       AG_CURVE *e = ta->te->edge;
-      double a0 = *e->bs0->node0->t, a1 = *e->bs0->prev->noden->t, worst = 0.0;
-      for (int i = 0; i <= 100; i++) {
-        double Q[3];
-        ag_eval_crv_pt(a0 + (a1 - a0) * i / 100, e, Q);
-        worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - (1 - 0.5 * Q[2])));
-        worst = fmax(worst, fabs(Q[0] + 0.5 * Q[2] + 0.3));
-      }
-      EXPECT_LT(worst, 1e-12);
+      EXPECT_LT(ParabolaGap(e, 100), 1e-12);
       EXPECT_LT(PcrvGap(b.f->srf, tb->te->pedge, e, 64), 1e-12);
     }
     double P0[3], P1[3], M[3], X[3];
