@@ -358,6 +358,63 @@ TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
   EXPECT_LT(PcrvGap(b.f->srf, tb->pedge, ta->edge, 64), 1e-12);
 }
 
+/* The plane z = 0.5 over x >= -0.5 cuts the unit sphere's parallel at
+ * y = -+sqrt(0.5); the piece inside runs counter-clockwise about +z through
+ * angle 0, where the sphere's seam lies.  Its exact parameter curve on the
+ * sphere comes in two lines cut at the seam (as the fitted ones of the
+ * sphere pairs break there), stays in the domain and maps onto the piece
+ * itself, not onto the rest of the parallel. */
+TEST(FacePairSphere, ParallelOverTheSeamKeepsItsParameterCurveInTheDomain) {
+  FaceHold a(FaceOn(SphereSpec(1.0)));
+  FaceHold b(QuadFace({-0.5, -2, 0.5}, {2, -2, 0.5}, {-0.5, 2, 0.5}));
+  ASSERT_TRUE(a.f && b.f);
+  const double y = sqrt(0.5), rc = sqrt(0.75);
+  const double S[3] = {-0.5, -y, 0.5}, E[3] = {-0.5, y, 0.5};
+  const double TS[3] = {y / rc, -0.5 / rc, 0}, TE[3] = {-y / rc, -0.5 / rc, 0};
+  Pair p(a.f, b.f);
+  p.Add(S, TS, -2, 1);
+  p.Add(E, TE, 2, 2);
+  Rings r;
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_sph_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  EXPECT_EQ(r.a->te->pe_tol, 0.0);
+  EXPECT_NE(r.a->te->pedge->bs0->next, r.a->te->pedge->bs0);
+  double uv[2], Q[3];
+  for (int end = 0; end < 2; end++) {
+    ag_crv_end_pt(r.a->te->pedge, end, uv);
+    ag_eval_srf_pt(uv[0], uv[1], a.f->srf, Q);
+    EXPECT_LT(ag_v_dist(Q, end ? E : S, 3), 1e-12);
+  }
+  double dom[4], len = 0.0;
+  ag_srf_domain(a.f->srf, dom);
+  AG_TEDL *t = r.a;
+  do {
+    AG_CURVE *pc = t->te->pedge;
+    AG_SPLINE *bs = pc->bs0;
+    double worst = 0.0, below = 0.0;
+    do {
+      for (int i = 0; i <= 32; i++) {
+        double uv[2], Q[3];
+        ag_eval_crv_pt(*bs->node0->t + (*bs->noden->t - *bs->node0->t) * i / 32, bs, uv);
+        EXPECT_GE(uv[1], dom[1] - 1e-12);
+        EXPECT_LE(uv[1], dom[3] + 1e-12);
+        ag_eval_srf_pt(uv[0], uv[1], a.f->srf, Q);
+        worst = fmax(worst, fabs(Q[2] - 0.5));
+        below = fmax(below, -0.5 - Q[0]);
+      }
+      bs = bs->next;
+    } while (bs != pc->bs0);
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_LT(below, 1e-12);
+    len += ag_leng_crv_tol(t->te->edge, 1e-12, nullptr);
+    t = t->next;
+  } while (t != r.a);
+  /* The arc of the parallel with x >= -0.5: 2 acos(-0.5 / rc) rc. */
+  EXPECT_NEAR(len, 2 * acos(-0.5 / rc) * rc, 1e-7);
+}
+
 /* A beginning crossing whose only ending partner carries its own vertex
  * id closes the full circle. */
 TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
@@ -379,6 +436,20 @@ TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
   EXPECT_LT(ag_v_dist(P0, P1, 3), 1e-12);
   double len = ag_leng_crv_tol(r.a->te->edge, 1e-12, nullptr);
   EXPECT_NEAR(len, 2 * AG_PI * rc, 1e-9);
+  /* The sphere's parameter line goes once round the parallel: cut at the
+   * seam, its pieces' runs in v add up to the period, each one way. */
+  double dom[4], run = 0.0;
+  ag_srf_domain(a.f->srf, dom);
+  AG_SPLINE *bs = r.a->te->pedge->bs0;
+  do {
+    double uv0[2], uv1[2];
+    ag_eval_crv_pt(*bs->node0->t, bs, uv0);
+    ag_eval_crv_pt(*bs->noden->t, bs, uv1);
+    EXPECT_GT(uv1[1], uv0[1]);
+    run += uv1[1] - uv0[1];
+    bs = bs->next;
+  } while (bs != r.a->te->pedge->bs0);
+  EXPECT_NEAR(run, dom[3] - dom[1], 1e-12);
 }
 
 /* The unit sphere about (0, 0, 1) inscribed in the unit cylinder over
