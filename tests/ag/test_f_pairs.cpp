@@ -966,6 +966,76 @@ TEST(FacePairCone, CoaxialConesGiveCircularPieces) {
   EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 50, on_circle), 1e-12);
 }
 
+/* The circles about a cone's axis with crossings off the seams (at 90
+ * and 270 degrees, the seams of both whole faces at 0): the arc from 270
+ * to 90 degrees has no straight parameter line inside the domain, so the
+ * seam cuts it, on a new vertex id.  Every piece's parameter lines stay in
+ * the domains and map onto the circle, and together they go once round
+ * on each face. */
+TEST(FacePairCone, CirclePiecesAreCutAtTheSeams) {
+  typedef int (*PairFn)(int *, const AG_FFXD_NODE *, double, AG_TEDL **, AG_TEDL **, int *);
+  const double zs = (2 - sqrt(0.95)) / 2.5;
+  struct Case {
+    const char *name;
+    SrfSpec a, b;
+    PairFn fn;
+    double z, rho;
+  } cases[] = {
+      {"coaxial cones", ConeSpec(1.0, 0.5, 1.0), ConeSpec(0.5, 1.0, 1.0), ag_f_cne_cne, 0.5,
+       0.75},
+      {"sphere on the cone's axis", Shifted(SphereSpec(0.8), 0, 0, 0.5), ConeSpec(1.0, 0.5, 1.0),
+       ag_f_sph_cne, zs, 1 - zs / 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceHold a(FaceOn(c.a)), b(FaceOn(c.b));
+    ASSERT_TRUE(a.f && b.f);
+    Pair p(a.f, b.f);
+    const double N[3] = {0, c.rho, c.z}, S[3] = {0, -c.rho, c.z};
+    const double TN[3] = {-1, 0, 0}, TS[3] = {1, 0, 0};
+    p.Add(N, TN, -2, 1);
+    p.Add(S, TS, 2, 2);
+    Rings r;
+    int idc = 2, st = 0;
+    EXPECT_EQ(c.fn(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(idc, 3);
+    ASSERT_GE(r.Count(), 2);
+    ExpectTwinPairs(r);
+    const double z = c.z;
+    auto on_circle = [z](const double *Q) { return Q[2] - z; };
+    double len = 0.0, run[2] = {0.0, 0.0};
+    AG_FACE *faces[2] = {a.f, b.f};
+    AG_TEDL *t[2] = {r.a, r.b};
+    do {
+      len += ag_leng_crv_tol(t[0]->te->edge, 1e-12, nullptr);
+      for (int f = 0; f < 2; f++) {
+        AG_CURVE *pc = t[f]->te->pedge;
+        EXPECT_LT(ImageGap(faces[f]->srf, pc, 50, on_circle), 1e-12);
+        double dom[4], uv0[2], uv1[2];
+        ag_srf_domain(faces[f]->srf, dom);
+        /* The circle's parameter on this face: v on the sphere, u on a cone. */
+        const int k = f == 0 && c.fn == ag_f_sph_cne ? 1 : 0;
+        AG_SPLINE *bs = pc->bs0;
+        do {
+          ag_eval_crv_pt(*bs->node0->t, bs, uv0);
+          ag_eval_crv_pt(*bs->noden->t, bs, uv1);
+          for (const double *q : {uv0, uv1}) {
+            EXPECT_GE(q[k], dom[k] - 1e-12);
+            EXPECT_LE(q[k], dom[k + 2] + 1e-12);
+          }
+          run[f] += fabs(uv1[k] - uv0[k]);
+          bs = bs->next;
+        } while (bs != pc->bs0);
+        t[f] = t[f]->next;
+      }
+    } while (t[0] != r.a);
+    EXPECT_NEAR(len, 2 * AG_PI * c.rho, 1e-7);
+    EXPECT_NEAR(run[0], 4.0, 1e-12);
+    EXPECT_NEAR(run[1], 4.0, 1e-12);
+  }
+}
+
 /* The unit cylinder over z in [0, 2] and the cone of half angle atan 0.5
  * with its apex at (1, 0, 2), its axis tilted by the half angle toward
  * the cylinder's axis: they share the ruling x = 1, y = 0, which lies in

@@ -333,8 +333,10 @@ int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
  * tangency for an inscribed sphere, or two).  Each circle is cut at the
  * crossings lying on it and the arcs whose middle lies in both faces
  * become twin edges; a circle without crossings inside both faces
- * becomes one closed piece with a new vertex id from *idc.  The work
- * lives in a per-call context.
+ * becomes one closed piece with a new vertex id from *idc.  Where the
+ * seam of a face whose iso-line the circle is cuts it, the circle is cut
+ * too (a new vertex id), so that straight parameter lines stay inside the
+ * domains.  The work lives in a per-call context.
  * @return 1 handled (also when the circles miss the faces); 0 the centre
  *         is off the axis, the sphere does not reach the cone, or face
  *         roles that do not hold (the general method must run). */
@@ -343,8 +345,9 @@ int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
 /* Two cones (face A the first) in special position: common apex or each
  * apex on the other cone (straight pieces along the common rulings
  * between crossings), or coaxial (circular pieces, the last closing the
- * circle at 2 pi).  Vertex ids come from the crossings; the work lives in
- * a per-call context.
+ * circle at 2 pi, cut also at the faces' seams with new ids from *idc).
+ * Vertex ids come from the crossings; the work lives in a per-call
+ * context.
  * @return 1 handled; 0 general position (the general method must run) or
  *         face roles that do not hold. */
 int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
