@@ -174,6 +174,13 @@ static AG_CURVE *ag_f_cyl_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG 
   return arc;
 }
 
+/* Deletes the curves of a piece. */
+static void sec_drop(AG_CURVE **c3, AG_CURVE **pA, AG_CURVE **pB) {
+  ag_ob_delete_as(c3);
+  ag_ob_delete_as(pA);
+  ag_ob_delete_as(pB);
+}
+
 /* The curves of one piece of a plane section that does not cross the
  * seam: the section curve, A's parameter curve (a straight line for a
  * circle, else fitted) and B's (exact on a plane of type 1, else
@@ -190,9 +197,7 @@ static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE
     *pB = ag_srf_type(sB) == AG_SRF_PLANE ? ag_ffx_plane_pcrv(sB, *c3, c->status)
                                           : ag_f_pln_post(c->tol, sB, nullptr, *c3, c->status);
   if (*pA && *pB && !*c->status) return 1;
-  ag_ob_delete_as(c3);
-  ag_ob_delete_as(pA);
-  ag_ob_delete_as(pB);
+  sec_drop(c3, pA, pB);
   return 0;
 }
 
@@ -226,8 +231,8 @@ static int sweep_dir(const CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
 
 /* The seam as the end of the piece before it (*m0) and the start of the
  * piece after it (*m1): the image of the base circle's seam point on the
- * plane, one new vertex id, (u, v) on A at the two domain ends the piece
- * reaches and leaves by.  0 when the seam's ruling misses the plane or
+ * plane, (u, v) on A at the two domain ends the piece reaches and leaves
+ * by (vertex ids left to the caller).  0 when the seam's ruling misses the plane or
  * the point does not invert. */
 static int seam_recs(CYL_PLN *c, int dir, AG_FFSEG *m0, AG_FFSEG *m1) {
   const int k = c->ucirc ? 0 : 1;
@@ -248,7 +253,6 @@ static int seam_recs(CYL_PLN *c, int dir, AG_FFSEG *m0, AG_FFSEG *m1) {
   ag_v_copy(M, m0->P, 3);
   ag_v_copy(uv[0], m0->uvA, 2);
   ag_v_copy(uv[1], m0->uvB, 2);
-  m0->id0 = m0->id1 = ++*c->idc;
   *m1 = *m0;
   m0->uvA[k] = dir > 0 ? c->hi : c->lo;
   m1->uvA[k] = dir > 0 ? c->lo : c->hi;
@@ -289,18 +293,14 @@ static void sec_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const dou
   if (!seam_recs(c, dir, &m0, &m1)) return;
   if (!sec_curves(c, &a, &m0, &c3[0], &pA[0], &pB[0])) return;
   if (!sec_curves(c, &m1, &b, &c3[1], &pA[1], &pB[1])) {
-    ag_ob_delete_as(&c3[0]);
-    ag_ob_delete_as(&pA[0]);
-    ag_ob_delete_as(&pB[0]);
+    sec_drop(&c3[0], &pA[0], &pB[0]);
     return;
   }
-  if (!sec_emit(c, &a, &m0, c3[0], pA[0], pB[0])) {
-    ag_ob_delete_as(&c3[1]);
-    ag_ob_delete_as(&pA[1]);
-    ag_ob_delete_as(&pB[1]);
-    return;
-  }
-  sec_emit(c, &m1, &b, c3[1], pA[1], pB[1]);
+  m0.id0 = m0.id1 = m1.id0 = m1.id1 = ++*c->idc;
+  if (sec_emit(c, &a, &m0, c3[0], pA[0], pB[0]))
+    sec_emit(c, &m1, &b, c3[1], pA[1], pB[1]);
+  else
+    sec_drop(&c3[1], &pA[1], &pB[1]);
 }
 
 /* The conic walk of a plane section about its centre K; c.base and the
