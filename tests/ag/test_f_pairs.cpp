@@ -310,23 +310,43 @@ TEST(FacePairSphere, SphereSphereFullCircleWithoutCrossings) {
   EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 64, on_circle), 1e-6);
 }
 
-/* The plane z = 0.5 over x in [-2, 0.5] cuts the unit sphere in a
- * parallel; its side x = 0.5 crosses the sphere at y = +-sqrt(0.5).  The
- * piece inside both runs counter-clockwise about +z from y > 0 to y < 0. */
-TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
-  FaceHold a(FaceOn(SphereSpec(1.0)));
-  FaceHold b(QuadFace({-2, -2, 0.5}, {0.5, -2, 0.5}, {-2, 2, 0.5}));
-  ASSERT_TRUE(a.f && b.f);
-  const double y = sqrt(0.5), rc = sqrt(0.75);
-  const double S[3] = {0.5, y, 0.5}, E[3] = {0.5, -y, 0.5};
-  const double TS[3] = {-y / rc, 0.5 / rc, 0}, TE[3] = {y / rc, 0.5 / rc, 0};
-  Pair p(a.f, b.f);
-  p.Add(S, TS, -2, 1);
-  p.Add(E, TE, 2, 2);
+/* The plane z = 0.5 on the side sign (x - x0) >= 0 of x = x0 cuts the
+ * unit sphere in a parallel of radius rc, crossing it at
+ * (x0, -+sign y, 0.5); the piece inside runs counter-clockwise about +z
+ * from S to E.  Made with ag_f_sph_pln. */
+struct SphereParallelCut {
+  const double y, rc;
+  double S[3], E[3];
+  FaceHold a, b;
+  Pair p;
   Rings r;
-  int idc = 2, st = 0;
-  EXPECT_EQ(ag_f_sph_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
-  EXPECT_EQ(st, 0);
+  int idc = 2, st = 0, rc_pair;
+  SphereParallelCut(double x0, int sign)
+      : y(sqrt(1.0 - 0.25 - x0 * x0)),
+        rc(sqrt(0.75)),
+        S{x0, -sign * y, 0.5},
+        E{x0, sign * y, 0.5},
+        a(FaceOn(SphereSpec(1.0))),
+        b(sign < 0 ? QuadFace({-2, -2, 0.5}, {x0, -2, 0.5}, {-2, 2, 0.5})
+                   : QuadFace({x0, -2, 0.5}, {2, -2, 0.5}, {x0, 2, 0.5})),
+        p(a.f, b.f) {
+    const double TS[3] = {-S[1] / rc, S[0] / rc, 0}, TE[3] = {-E[1] / rc, E[0] / rc, 0};
+    p.Add(S, TS, -2, 1);
+    p.Add(E, TE, 2, 2);
+    rc_pair = ag_f_sph_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st);
+  }
+};
+
+/* The side x = 0.5 of the plane's face over x <= 0.5: the piece runs
+ * from y > 0 to y < 0. */
+TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
+  SphereParallelCut cut(0.5, -1);
+  FaceHold &a = cut.a, &b = cut.b;
+  Rings &r = cut.r;
+  const double *S = cut.S, *E = cut.E, rc = cut.rc;
+  ASSERT_TRUE(a.f && b.f);
+  EXPECT_EQ(cut.rc_pair, 1);
+  EXPECT_EQ(cut.st, 0);
   ASSERT_EQ(r.Count(), 1);
   ExpectTwinPairs(r);
   EXPECT_EQ(r.a->V_id0, 1);
@@ -365,19 +385,13 @@ TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
  * sphere pairs break there), stays in the domain and maps onto the piece
  * itself, not onto the rest of the parallel. */
 TEST(FacePairSphere, ParallelOverTheSeamKeepsItsParameterCurveInTheDomain) {
-  FaceHold a(FaceOn(SphereSpec(1.0)));
-  FaceHold b(QuadFace({-0.5, -2, 0.5}, {2, -2, 0.5}, {-0.5, 2, 0.5}));
-  ASSERT_TRUE(a.f && b.f);
-  const double y = sqrt(0.5), rc = sqrt(0.75);
-  const double S[3] = {-0.5, -y, 0.5}, E[3] = {-0.5, y, 0.5};
-  const double TS[3] = {y / rc, -0.5 / rc, 0}, TE[3] = {-y / rc, -0.5 / rc, 0};
-  Pair p(a.f, b.f);
-  p.Add(S, TS, -2, 1);
-  p.Add(E, TE, 2, 2);
-  Rings r;
-  int idc = 2, st = 0;
-  EXPECT_EQ(ag_f_sph_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
-  EXPECT_EQ(st, 0);
+  SphereParallelCut cut(-0.5, 1);
+  FaceHold &a = cut.a;
+  Rings &r = cut.r;
+  const double *S = cut.S, *E = cut.E, rc = cut.rc;
+  ASSERT_TRUE(a.f && cut.b.f);
+  EXPECT_EQ(cut.rc_pair, 1);
+  EXPECT_EQ(cut.st, 0);
   ASSERT_EQ(r.Count(), 1);
   EXPECT_EQ(r.a->te->pe_tol, 0.0);
   EXPECT_NE(r.a->te->pedge->bs0->next, r.a->te->pedge->bs0);
