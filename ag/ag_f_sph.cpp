@@ -105,34 +105,33 @@ static AG_SPLINE *polyline(const double *t, const double (*uv)[2], int n) {
   return bs;
 }
 
-/* Where the straight (u, v) line of an iso-line piece goes over the seam
- * of its varying coordinate k (lo, hi the domain ends): the varying
- * coordinate runs unwrapped from w0 toward w1 (past the seam when the
- * piece goes over it), dir the way it runs. */
+/* How the straight (u, v) line of an iso-line piece runs in its varying
+ * coordinate k: dir +1 growing, -1 falling (0 unknown), over a domain
+ * [lo, hi] that closes across the seam when closed is set. */
 struct ISO_RUN {
   int k, dir, closed;
   double lo, hi;
 };
 
-/* The run of the piece on the sphere: which way the varying coordinate
+/* The run of the piece on its surface: which way the varying coordinate
  * goes (the surface partial along it against the curve's start tangent),
- * and whether the sphere closes across it there. */
-static void iso_run(AG_SURFACE *sph, const double *uv0, int k, AG_CURVE *c3, ISO_RUN *r) {
+ * and whether the surface closes across it there. */
+static void iso_run(AG_SURFACE *srf, const double *uv0, int k, AG_CURVE *c3, ISO_RUN *r) {
   double d[4], S[3], Su[3], Sv[3], P[3], T[3], E[3];
   *r = ISO_RUN{k, 0, 0, 0.0, 0.0};
-  if (ag_srf_domain(sph, d) != 0) return;
+  if (ag_srf_domain(srf, d) != 0) return;
   r->lo = d[k];
   r->hi = d[k + 2];
   double a = *c3->bs0->node0->t;
-  if (ag_eval_srf_d1(uv0[0], uv0[1], sph, S, Su, Sv) < 0 || ag_eval_crv_d1(a, c3, P, T) < 0)
+  if (ag_eval_srf_d1(uv0[0], uv0[1], srf, S, Su, Sv) < 0 || ag_eval_crv_d1(a, c3, P, T) < 0)
     return;
   double g = ag_v_dot(k ? Sv : Su, T, 3);
   r->dir = g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
   double q[2] = {uv0[0], uv0[1]};
   q[k] = r->lo;
-  ag_eval_srf_pt(q[0], q[1], sph, S);
+  ag_eval_srf_pt(q[0], q[1], srf, S);
   q[k] = r->hi;
-  ag_eval_srf_pt(q[0], q[1], sph, E);
+  ag_eval_srf_pt(q[0], q[1], srf, E);
   r->closed = r->dir != 0 && ag_v_dist(S, E, 3) < AG_XSS_TOL;
 }
 
@@ -190,13 +189,14 @@ static AG_CURVE *iso_pieces(double *t, double (*uv)[2], int n, const ISO_RUN *r,
   return crv;
 }
 
-/* The iso-line parameter curve of a circle piece on a sphere: a straight
- * (u, v) line whose varying coordinate is put right at every break of the
- * 3D curve, so that the line lies exactly on the iso-line and passes the
- * inverted breaks.  The ends' parameters do not tell which way round the
- * line goes: that is the way the piece runs, and a piece over the sphere's
- * seam has its line cut there into two, each inside the domain. */
-static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SURFACE *sph,
+/* The iso-line parameter curve of a circle piece on a sphere or a
+ * cylinder: a straight (u, v) line whose varying coordinate is put right
+ * at every break of the 3D curve, so that the line lies exactly on the
+ * iso-line and passes the inverted breaks.  The ends' parameters do not
+ * tell which way round the line goes: that is the way the piece runs, and
+ * a piece over the surface's seam has its line cut there into two, each
+ * inside the domain. */
+static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SURFACE *srf,
                           AG_CURVE *c3, int *status) {
   const double *duv = rec_duv(s, side);
   double uv0[2], uv1[2];
@@ -204,7 +204,7 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
   ag_v_copy(rec_uv(e, side), uv1, 2);
   int k = fabs(duv[0]) >= fabs(duv[1]) ? 0 : 1;
   ISO_RUN run;
-  iso_run(sph, uv0, k, c3, &run);
+  iso_run(srf, uv0, k, c3, &run);
   const double per = run.hi - run.lo, ptol = AG_FFX_SEAM_FRAC * per;
   if (run.closed) {
     /* Ends on the seam take the side the piece uses; an end behind the
@@ -239,7 +239,7 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
         q[0] = uv0[0] + f * (uv1[0] - uv0[0]);
         q[1] = uv0[1] + f * (uv1[1] - uv0[1]);
         double g[2] = {q[0], q[1]};
-        if (ag_pt_on_srf_uv2(sph, P, &g[0], &g[1], AG_XSS_TOL, status) == 1 && !*status) {
+        if (ag_pt_on_srf_uv2(srf, P, &g[0], &g[1], AG_XSS_TOL, status) == 1 && !*status) {
           /* The inverted value a whole number of periods from the line's. */
           if (run.closed) g[k] += per * nearbyint((q[k] - g[k]) / per);
           q[k] = g[k];
@@ -306,7 +306,7 @@ struct SPH_PAIR {
   double K[3], axis[3], r;
   AG_CP_LIST *list;   /* iso-line crossings splitting the arcs */
   int isoA, isoB;     /* the circle is an iso-line of A / of B */
-  int pcB_kind;       /* 0 fitted, 1 exact plane mapping, 2 straight line */
+  int pcB_kind;       /* 0 fitted, 1 exact plane mapping, 2 iso-line of B */
   int lhsA, rhsA;
 };
 
@@ -323,7 +323,7 @@ static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double 
     if (p->pcB_kind == 1)
       pB = ag_ffx_plane_pcrv(sB, c3, p->status);
     else if (p->pcB_kind == 2 && s && e)
-      pB = ag_ffx_line_pcrv(s, e, 1, c3);
+      pB = iso_pcrv(s, e, 1, sB, c3, p->status);
     else
       pB = ag_f_arc_pcrv_sph(s, e, 1, p->tol, sB, c3, p->isoB, p->status);
   }

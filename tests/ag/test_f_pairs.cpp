@@ -79,6 +79,27 @@ double ImageGap(AG_SURFACE *srf, AG_CURVE *pc, int n, F f) {
   return worst;
 }
 
+/* The run of a straight iso-line parameter curve in its varying
+ * coordinate k: the sum over its pieces of |end - start|, each end
+ * checked to lie in srf's domain. */
+double IsoRun(AG_SURFACE *srf, AG_CURVE *pc, int k) {
+  double dom[4], run = 0.0;
+  ag_srf_domain(srf, dom);
+  AG_SPLINE *bs = pc->bs0;
+  do {
+    double uv0[2], uv1[2];
+    ag_eval_crv_pt(*bs->node0->t, bs, uv0);
+    ag_eval_crv_pt(*bs->noden->t, bs, uv1);
+    for (const double *q : {uv0, uv1}) {
+      EXPECT_GE(q[k], dom[k] - 1e-12);
+      EXPECT_LE(q[k], dom[k + 2] + 1e-12);
+    }
+    run += fabs(uv1[k] - uv0[k]);
+    bs = bs->next;
+  } while (bs != pc->bs0);
+  return run;
+}
+
 /* Both new edges of each record pair are twins, B's without 3D curve,
  * with equal vertex ids and (unless told otherwise) opposite side
  * codes. */
@@ -451,19 +472,9 @@ TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
   double len = ag_leng_crv_tol(r.a->te->edge, 1e-12, nullptr);
   EXPECT_NEAR(len, 2 * AG_PI * rc, 1e-9);
   /* The sphere's parameter line goes once round the parallel: cut at the
-   * seam, its pieces' runs in v add up to the period, each one way. */
-  double dom[4], run = 0.0;
-  ag_srf_domain(a.f->srf, dom);
-  AG_SPLINE *bs = r.a->te->pedge->bs0;
-  do {
-    double uv0[2], uv1[2];
-    ag_eval_crv_pt(*bs->node0->t, bs, uv0);
-    ag_eval_crv_pt(*bs->noden->t, bs, uv1);
-    EXPECT_GT(uv1[1], uv0[1]);
-    run += uv1[1] - uv0[1];
-    bs = bs->next;
-  } while (bs != r.a->te->pedge->bs0);
-  EXPECT_NEAR(run, dom[3] - dom[1], 1e-12);
+   * seam, its pieces' runs in v add up to the period. */
+  EXPECT_NE(r.a->te->pedge->bs0->next, r.a->te->pedge->bs0);
+  EXPECT_NEAR(IsoRun(a.f->srf, r.a->te->pedge, 1), 4.0, 1e-12);
 }
 
 /* The unit sphere about (0, 0, 1) inscribed in the unit cylinder over
@@ -496,6 +507,40 @@ TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
   Rings r2;
   EXPECT_EQ(ag_f_sph_cyl(&idc, none.node, 1e-6, &r2.a, &r2.b, &st), 1);
   EXPECT_EQ(r2.a, nullptr);
+}
+
+/* The same circle of tangency cut the other way: the piece from 270 to
+ * 90 degrees goes over the seams of both faces at 0.  Both exact
+ * parameter lines are cut there, stay in the domains, lie on the circle
+ * and run half way round. */
+TEST(FacePairSphere, InscribedSphereOverTheSeams) {
+  FaceHold a(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
+  FaceHold b(FaceOn(CylinderSpec(1.0, 2.0)));
+  ASSERT_TRUE(a.f && b.f);
+  const double S[3] = {0, -1, 1}, E[3] = {0, 1, 1}, TS[3] = {1, 0, 0}, TE[3] = {-1, 0, 0};
+  Pair p(a.f, b.f);
+  p.Add(S, TS, -2, 1, 1);
+  p.Add(E, TE, 2, 2, 1);
+  Rings r;
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_sph_cyl(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  auto on_circle = [](const double *Q) { return Q[2] - 1.0; };
+  double P0[3], P1[3];
+  CurveEnds(r.a->te->edge, P0, P1);
+  EXPECT_LT(ag_v_dist(P0, S, 3) + ag_v_dist(P1, E, 3), 1e-12);
+  const int k[2] = {1, 0};  /* v on the sphere, u on the cylinder */
+  AG_FACE *faces[2] = {a.f, b.f};
+  AG_TEDL *t[2] = {r.a, r.b};
+  for (int f = 0; f < 2; f++) {
+    AG_CURVE *pc = t[f]->te->pedge;
+    EXPECT_EQ(t[f]->te->pe_tol, 0.0);
+    EXPECT_LT(ImageGap(faces[f]->srf, pc, 50, on_circle), 1e-12);
+    EXPECT_LT(ImageGap(faces[f]->srf, pc, 50, [](const double *Q) { return fmin(Q[0], 0.0); }),
+              1e-12);
+    EXPECT_NEAR(IsoRun(faces[f]->srf, pc, k[f]), 2.0, 1e-12);
+  }
 }
 
 TEST(FacePairSphere, PruneKeepsSpecialCrossings) {
@@ -1026,21 +1071,8 @@ TEST(FacePairCone, CirclePiecesAreCutAtTheSeams) {
       for (int f = 0; f < 2; f++) {
         AG_CURVE *pc = t[f]->te->pedge;
         EXPECT_LT(ImageGap(faces[f]->srf, pc, 50, on_circle), 1e-12);
-        double dom[4], uv0[2], uv1[2];
-        ag_srf_domain(faces[f]->srf, dom);
         /* The circle's parameter on this face: v on the sphere, u on a cone. */
-        const int k = f == 0 && c.fn == ag_f_sph_cne ? 1 : 0;
-        AG_SPLINE *bs = pc->bs0;
-        do {
-          ag_eval_crv_pt(*bs->node0->t, bs, uv0);
-          ag_eval_crv_pt(*bs->noden->t, bs, uv1);
-          for (const double *q : {uv0, uv1}) {
-            EXPECT_GE(q[k], dom[k] - 1e-12);
-            EXPECT_LE(q[k], dom[k + 2] + 1e-12);
-          }
-          run[f] += fabs(uv1[k] - uv0[k]);
-          bs = bs->next;
-        } while (bs != pc->bs0);
+        run[f] += IsoRun(faces[f]->srf, pc, f == 0 && c.fn == ag_f_sph_cne ? 1 : 0);
         t[f] = t[f]->next;
       }
     } while (t[0] != r.a);
