@@ -480,17 +480,28 @@ TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
 /* The unit sphere about (0, 0, 1) inscribed in the unit cylinder over
  * z in [0, 2]: one circle of tangency, both sides of the sphere's piece
  * on one side of the cylinder. */
-TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
-  FaceHold a(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
-  FaceHold b(FaceOn(CylinderSpec(1.0, 2.0)));
-  ASSERT_TRUE(a.f && b.f);
-  const double S[3] = {0, 1, 1}, E[3] = {0, -1, 1}, TS[3] = {-1, 0, 0}, TE[3] = {1, 0, 0};
-  Pair p(a.f, b.f);
-  p.Add(S, TS, -2, 1, 1);
-  p.Add(E, TE, 2, 2, 1);
+struct InscribedCut {
+  FaceHold a{FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1))};
+  FaceHold b{FaceOn(CylinderSpec(1.0, 2.0))};
+  Pair p{a.f, b.f};
   Rings r;
-  int idc = 2, st = 0;
-  EXPECT_EQ(ag_f_sph_cyl(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  int idc = 2, st = 0, rc = 0;
+  /* The piece from S (direction TS) to E (TE), tangent at both. */
+  InscribedCut(const double *S, const double *TS, const double *E, const double *TE) {
+    p.Add(S, TS, -2, 1, 1);
+    p.Add(E, TE, 2, 2, 1);
+    rc = ag_f_sph_cyl(&idc, p.node, 1e-6, &r.a, &r.b, &st);
+  }
+};
+
+TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
+  const double S[3] = {0, 1, 1}, E[3] = {0, -1, 1}, TS[3] = {-1, 0, 0}, TE[3] = {1, 0, 0};
+  InscribedCut cut(S, TS, E, TE);
+  FaceHold &a = cut.a, &b = cut.b;
+  Rings &r = cut.r;
+  int &idc = cut.idc, &st = cut.st;
+  ASSERT_TRUE(a.f && b.f);
+  EXPECT_EQ(cut.rc, 1);
   EXPECT_EQ(st, 0);
   ASSERT_EQ(r.Count(), 1);
   ExpectTwinPairs(r, false);
@@ -514,17 +525,13 @@ TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
  * parameter lines are cut there, stay in the domains, lie on the circle
  * and run half way round. */
 TEST(FacePairSphere, InscribedSphereOverTheSeams) {
-  FaceHold a(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
-  FaceHold b(FaceOn(CylinderSpec(1.0, 2.0)));
-  ASSERT_TRUE(a.f && b.f);
   const double S[3] = {0, -1, 1}, E[3] = {0, 1, 1}, TS[3] = {1, 0, 0}, TE[3] = {-1, 0, 0};
-  Pair p(a.f, b.f);
-  p.Add(S, TS, -2, 1, 1);
-  p.Add(E, TE, 2, 2, 1);
-  Rings r;
-  int idc = 2, st = 0;
-  EXPECT_EQ(ag_f_sph_cyl(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
-  EXPECT_EQ(st, 0);
+  InscribedCut cut(S, TS, E, TE);
+  FaceHold &a = cut.a, &b = cut.b;
+  Rings &r = cut.r;
+  ASSERT_TRUE(a.f && b.f);
+  EXPECT_EQ(cut.rc, 1);
+  EXPECT_EQ(cut.st, 0);
   ASSERT_EQ(r.Count(), 1);
   auto on_circle = [](const double *Q) { return Q[2] - 1.0; };
   double P0[3], P1[3];
