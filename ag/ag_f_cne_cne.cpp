@@ -184,6 +184,13 @@ static int arc_end_uvs(AG_SURFACE *srf, AG_SPLINE *arc, double *uv0, double *uv1
     uv[k][0] = 0.5 * (d[0] + d[2]);
     uv[k][1] = 0.5 * (d[1] + d[3]);
     if (ag_pt_on_srf_uv2(srf, P, &uv[k][0], &uv[k][1], CNE_TOL, status) != 1 || *status) return 0;
+    /* An end found next to a domain end is on it: the snap below then
+     * puts it on the side of the seam the arc uses. */
+    for (int c = 0; c < 2; c++) {
+      const double ptol = AG_FFX_SEAM_FRAC * (d[c + 2] - d[c]);
+      if (fabs(uv[k][c] - d[c]) <= ptol) uv[k][c] = d[c];
+      if (fabs(uv[k][c] - d[c + 2]) <= ptol) uv[k][c] = d[c + 2];
+    }
     ag_eval_srf_d1(uv[k][0], uv[k][1], srf, S, Su, Sv);
     ag_uv_tan_from_form(0, T, Su, Sv, duv[k], status);
   }
@@ -203,6 +210,39 @@ static AG_SPLINE *arc_fit_pcrv(CNE_PAIR *p, AG_SURFACE *srf, AG_SPLINE *arc, con
   return bs;
 }
 
+/* The angle about the axis (from X toward Y = axis x X) at which the
+ * circle (K, r) meets the seam of srf, when srf closes across the circle
+ * there and its seam is a meridian of the circle (the circle is an
+ * iso-line of srf): 1; 0 otherwise. */
+static int seam_angle(AG_SURFACE *srf, const double *K, const double *axis, double r,
+                      const double *X, const double *Y, double *ang, int *status) {
+  double P[3], uv[2], d[4], S[3], Su[3], Sv[3], T[3], Q0[3], Q1[3];
+  if (ag_srf_domain(srf, d) != 0) return 0;
+  ag_v_add_s(K, r, X, P, 3);
+  uv[0] = 0.5 * (d[0] + d[2]);
+  uv[1] = 0.5 * (d[1] + d[3]);
+  if (ag_pt_on_srf_uv2(srf, P, &uv[0], &uv[1], CNE_TOL, status) != 1 || *status) return 0;
+  if (ag_eval_srf_d1(uv[0], uv[1], srf, S, Su, Sv) < 0) return 0;
+  ag_v_cross(axis, X, T);
+  /* The circle runs along the partial it follows. */
+  const double cu = fabs(ag_v_dot(Su, T, 3)) * ag_v_len(Sv, 3);
+  const int k = cu >= fabs(ag_v_dot(Sv, T, 3)) * ag_v_len(Su, 3) ? 0 : 1;
+  double q[2] = {uv[0], uv[1]};
+  q[k] = d[k];
+  ag_eval_srf_pt(q[0], q[1], srf, Q0);
+  q[k] = d[k + 2];
+  ag_eval_srf_pt(q[0], q[1], srf, Q1);
+  if (ag_v_dist(Q0, Q1, 3) >= AG_XSS_TOL) return 0;
+  double w[3];
+  ag_v_sub(Q0, K, w, 3);
+  const double h = ag_v_dot(w, axis, 3);
+  ag_v_add_s(w, -h, axis, w, 3);
+  if (fabs(h) >= AG_XSS_TOL || fabs(ag_v_len(w, 3) - r) >= AG_XSS_TOL) return 0;
+  double a = atan2(ag_v_dot(w, Y, 3), ag_v_dot(w, X, 3));
+  *ang = a < 0.0 ? a + 2.0 * AG_PI : a;
+  return 1;
+}
+
 /* The circle about the axis through K with radius r cut at the n
  * crossings of v (sorted by angle about the axis; none: the full circle
  * from the frame's x direction, with one new vertex id).  Arcs whose middle
@@ -220,26 +260,71 @@ static void circle_pieces(CNE_PAIR *p, const double *K, const double *axis, doub
     ag_v_copy(p->xA, X, 3);
   }
   ag_v_cross(axis, X, Y);
-  /* Angles from the first crossing, closing at 2 pi on its copy. */
-  double *ang = (double *)malloc(sizeof(double) * (size_t)(n + 3));
-  if (!ang) {
+  AG_SURFACE *sA = p->node->fA->srf, *sB = p->node->fB->srf;
+  /* Where the faces' seams cut the circle: a full circle starts on a
+   * seam. */
+  double sang[2];
+  int ns = 0;
+  AG_SURFACE *const srfs[2] = {sA, sB};
+  for (AG_SURFACE *srf : srfs) {
+    if (seam_angle(srf, K, axis, r, X, Y, &sang[ns], p->status)) ns++;
+    if (*p->status) return;
+  }
+  if (n == 0 && ns > 0) {
+    double X2[3];
+    ag_v_scale(cos(sang[0]), X, X2, 3);
+    ag_v_add_s(X2, sin(sang[0]), Y, X, 3);
+    ag_v_cross(axis, X, Y);
+    for (int i = ns - 1; i >= 0; i--) sang[i] = fmod(sang[i] - sang[0] + 2.0 * AG_PI, 2.0 * AG_PI);
+  }
+  /* Angles from the first crossing with their vertex ids, closing at 2 pi
+   * on its copy.  Without crossings the circle goes as two halves (one arc
+   * spline does not close on itself); the join makes them one piece
+   * again. */
+  double *ang = (double *)malloc(sizeof(double) * (size_t)(n + 5));
+  int *ids = (int *)malloc(sizeof(int) * (size_t)(n + 5));
+  if (!ang || !ids) {
+    free(ang);
+    free(ids);
     *p->status = 1;
     return;
   }
+  int cuts = 0;
   for (int i = 0; i < n; i++) {
     double d[3];
     ag_v_sub(v[i]->P, K, d, 3);
     double t = atan2(ag_v_dot(d, Y, 3), ag_v_dot(d, X, 3));
-    ang[i] = i == 0 ? 0.0 : (t < 0.0 ? t + 2.0 * AG_PI : t);
+    ang[cuts] = i == 0 ? 0.0 : (t < 0.0 ? t + 2.0 * AG_PI : t);
+    ids[cuts++] = v[i]->id0;
   }
-  /* Without crossings the circle goes as two halves (one arc spline does
-   * not close on itself); the join makes them one piece again. */
-  const int pieces = n > 0 ? n : 2;
-  ang[0] = 0.0;
-  if (n == 0) ang[1] = AG_PI;
-  ang[pieces] = 2.0 * AG_PI;
-  int vnew = 0;
-  AG_SURFACE *sA = p->node->fA->srf, *sB = p->node->fB->srf;
+  /* New vertices take their ids when a piece first uses them: slot 0 the
+   * full circle's start, slots 1 and 2 the seams (ids[] holds -1 - slot). */
+  int fresh[3] = {0, 0, 0};
+  if (n == 0) {
+    ang[cuts] = 0.0;
+    ids[cuts++] = -1;
+    ang[cuts] = AG_PI;
+    ids[cuts++] = -1;
+  }
+  ang[cuts] = 2.0 * AG_PI;
+  ids[cuts++] = n > 0 ? v[0]->id0 : -1;
+  /* A piece going over a seam has no straight parameter line inside the
+   * domain: the seam becomes a cut with a new vertex id, unless a cut
+   * lies there already. */
+  for (int j = 0; j < ns; j++) {
+    int at = 0;
+    while (at < cuts && ang[at] < sang[j]) at++;
+    if ((at > 0 && sang[j] - ang[at - 1] < CNE_TOL) || (at < cuts && ang[at] - sang[j] < CNE_TOL))
+      continue;
+    for (int i = cuts; i > at; i--) {
+      ang[i] = ang[i - 1];
+      ids[i] = ids[i - 1];
+    }
+    ang[at] = sang[j];
+    ids[at] = -2 - j;
+    cuts++;
+  }
+  const int pieces = cuts - 1;
   for (int i = 0; i < pieces && !*p->status; i++) {
     if (ang[i + 1] - ang[i] < CNE_TOL) continue;
     AG_SPLINE *arc = ag_bs_arc_w(K, axis, r, X, ang[i], ang[i + 1]);
@@ -256,17 +341,18 @@ static void circle_pieces(CNE_PAIR *p, const double *K, const double *axis, doub
     double a0 = *arc->node0->t, a1 = *arc->noden->t;
     AG_SPLINE *bsA = isoA ? ag_bld_line_bs_t(a0, a1, uvA0, uvA1, 2)
                           : arc_fit_pcrv(p, sA, arc, uvA0, uvA1);
-    int v0, v1;
-    if (n > 0) {
-      v0 = v[i]->id0;
-      v1 = v[(i + 1) % n]->id0;
-    } else {
-      if (!vnew) vnew = ++*p->idc;
-      v0 = v1 = vnew;
+    int vid[2] = {ids[i], ids[i + 1]};
+    for (int &x : vid) {
+      if (x >= 0) continue;
+      int &f = fresh[-1 - x];
+      if (!f) f = ++*p->idc;
+      x = f;
     }
-    add_seg(p, arc, bsA, ag_bld_line_bs_t(a0, a1, uvB0, uvB1, 2), v0, v1, t0, t1, lhs, rhs);
+    add_seg(p, arc, bsA, ag_bld_line_bs_t(a0, a1, uvB0, uvB1, 2), vid[0], vid[1], t0, t1, lhs,
+            rhs);
   }
   free(ang);
+  free(ids);
 }
 
 static void cne_circles(CNE_PAIR *p) {

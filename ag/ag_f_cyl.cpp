@@ -87,8 +87,11 @@ struct CYL_PLN {
   const AG_FFXD_NODE *node;
   double tol;
   AG_TEDL **ringA, **ringB;
+  int *idc;                /* the vertex-id counter (seam points) */
   int *status;
-  AG_CURVE *base;          /* the base circle of the cylinder */
+  AG_CURVE *base;          /* the base circle of the cylinder or cone */
+  double lo, hi;           /* its parameter range */
+  int closed;              /* its ends meet: A's surface closes at the seam */
   int ucirc;               /* 1 when the circles run in u */
   int circle;              /* the section is a circle (an iso-line of A) */
   double O[3], N[3];       /* the plane */
@@ -96,7 +99,19 @@ struct CYL_PLN {
   double apex[3];          /* the cone's apex */
   /* The section piece between two crossings. */
   AG_CURVE *(*section)(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e);
+  /* Where the ruling through a point of the base circle meets the plane:
+   * 1, or 0 when it runs parallel to the plane. */
+  int (*image)(const CYL_PLN *c, const double *P, double *out);
 };
+
+/* A point of the cylinder moved along the axis onto the plane. */
+static int cyl_image(const CYL_PLN *c, const double *P, double *out) {
+  double an = ag_v_dot(c->axis, c->N, 3), OP[3];
+  if (fabs(an) < ag_mach_eps10) return 0;
+  ag_v_sub(c->O, P, OP, 3);
+  ag_v_add_s(P, ag_v_dot(OP, c->N, 3) / an, c->axis, out, 3);
+  return 1;
+}
 
 /* Euclidean control point i of a node and its write-back. */
 static void node_get(const AG_SPLINE *bs, const AG_CNODE *n, double *P) {
@@ -137,20 +152,18 @@ static AG_CURVE *base_arc(const CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e
 static AG_CURVE *ag_f_cyl_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
   AG_CURVE *arc = base_arc(c, s, e);
   if (!arc) return nullptr;
-  double an = ag_v_dot(c->axis, c->N, 3);
   AG_SPLINE *first = arc->bs0, *last = arc->bs0->prev;
   for (AG_SPLINE *bs = first; bs; bs = bs->next == first ? nullptr : bs->next) {
     AG_CNODE *n = bs->node0;
     for (int i = 0; n && i < bs->m + bs->n; i++, n = n->next) {
-      double P[3], OP[3];
+      double P[3];
       if (bs == first && i == 0) {
         ag_v_copy(s->P, P, 3);
       } else if (bs == last && i == bs->m + bs->n - 1) {
         ag_v_copy(e->P, P, 3);
       } else {
         node_get(bs, n, P);
-        ag_v_sub(c->O, P, OP, 3);
-        ag_v_add_s(P, ag_v_dot(OP, c->N, 3) / an, c->axis, P, 3);
+        cyl_image(c, P, P);
       }
       node_put(bs, n, P);
     }
@@ -161,40 +174,141 @@ static AG_CURVE *ag_f_cyl_sec_arc(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG 
   return arc;
 }
 
-/* One piece of a plane section: the section curve, A's parameter curve
- * (a straight line for a circle, else fitted), B's (exact on a plane of
- * type 1, else fitted) and the twin edges. */
+/* Deletes the curves of a piece. */
+static void sec_drop(AG_CURVE **c3, AG_CURVE **pA, AG_CURVE **pB) {
+  ag_ob_delete_as(c3);
+  ag_ob_delete_as(pA);
+  ag_ob_delete_as(pB);
+}
+
+/* The curves of one piece of a plane section that does not cross the
+ * seam: the section curve, A's parameter curve (a straight line for a
+ * circle, else fitted) and B's (exact on a plane of type 1, else
+ * fitted).  0 when one cannot be made (nothing is left behind). */
+static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE **c3,
+                      AG_CURVE **pA, AG_CURVE **pB) {
+  *pA = *pB = nullptr;
+  *c3 = c->section(c, s, e);
+  if (!*c3) return 0;
+  AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
+  *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, *c3)
+                  : ag_f_pln_post(c->tol, sA, nullptr, *c3, c->status);
+  if (*pA && !*c->status)
+    *pB = ag_srf_type(sB) == AG_SRF_PLANE ? ag_ffx_plane_pcrv(sB, *c3, c->status)
+                                          : ag_f_pln_post(c->tol, sB, nullptr, *c3, c->status);
+  if (*pA && *pB && !*c->status) return 1;
+  sec_drop(c3, pA, pB);
+  return 0;
+}
+
+/* The twin edges of a piece made by sec_curves; 0 when memory is
+ * exhausted (*status set). */
+static int sec_emit(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE *c3, AG_CURVE *pA,
+                    AG_CURVE *pB) {
+  double tolB = ag_srf_type(c->node->fB->srf) == AG_SRF_PLANE ? 0.0 : c->tol;
+  if (ag_ffx_emit_pair(c3, pA, c->tol, pB, tolB, 0, s->id0, e->id0, s->tan, e->tan, 1, -1, -1,
+                       1, c->ringA, c->ringB))
+    return 1;
+  *c->status = 1;
+  return 0;
+}
+
+/* +1 when the piece leaving s runs toward growing circle parameter, -1
+ * toward falling, 0 when neither end's direction tells: the component of
+ * the crossing's direction along the base circle's tangent at the same
+ * ruling. */
+static int sweep_dir(const CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
+  const int k = c->ucirc ? 0 : 1;
+  const AG_FFSEG *r[2] = {s, e};
+  for (const AG_FFSEG *x : r) {
+    double P[3], D[3];
+    if (ag_eval_crv_d1(x->uvA[k], c->base, P, D) < 0 || !ag_v_unit(D, 3)) continue;
+    double d = ag_v_dot(D, x->T, 3);
+    if (fabs(d) > AG_SIN_HALF_DEG) return d > 0.0 ? 1 : -1;
+  }
+  return 0;
+}
+
+/* The seam as the end of the piece before it (*m0) and the start of the
+ * piece after it (*m1): the image of the base circle's seam point on the
+ * plane, (u, v) on A at the two domain ends the piece reaches and leaves
+ * by (vertex ids left to the caller).  0 when the seam's ruling misses the plane or
+ * the point does not invert. */
+static int seam_recs(CYL_PLN *c, int dir, AG_FFSEG *m0, AG_FFSEG *m1) {
+  const int k = c->ucirc ? 0 : 1;
+  double B[3], M[3];
+  if (ag_eval_crv_pt(c->hi, c->base, B) < 0 || !c->image(c, B, M)) return 0;
+  AG_FACE *f[2] = {c->node->fA, c->node->fB};
+  double uv[2][2];
+  for (int i = 0; i < 2; i++) {
+    double d[4], Q[3] = {M[0], M[1], M[2]};
+    if (ag_srf_domain(f[i]->srf, d) != 0) return 0;
+    uv[i][0] = 0.5 * (d[0] + d[2]);
+    uv[i][1] = 0.5 * (d[1] + d[3]);
+    if (ag_pt_on_srf_uv2(f[i]->srf, Q, &uv[i][0], &uv[i][1], AG_XSS_TOL, c->status) != 1 ||
+        *c->status)
+      return 0;
+  }
+  *m0 = AG_FFSEG{};
+  ag_v_copy(M, m0->P, 3);
+  ag_v_copy(uv[0], m0->uvA, 2);
+  ag_v_copy(uv[1], m0->uvB, 2);
+  *m1 = *m0;
+  m0->uvA[k] = dir > 0 ? c->hi : c->lo;
+  m1->uvA[k] = dir > 0 ? c->lo : c->hi;
+  return 1;
+}
+
+/* One piece of a plane section from crossing s to crossing e, going the
+ * way the crossings run.  The circle parameters of the two ends do not
+ * tell the arc: a piece over the seam of a closed cylinder or cone has
+ * its end parameter behind its start.  Such a piece is cut at the seam
+ * into two that share a new vertex there, so that each parameter curve
+ * on A stays inside the domain; both halves are made or neither. */
 static void sec_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const double *Z,
                       double ang) {
   (void)Z;
   (void)ang;
   CYL_PLN *c = (CYL_PLN *)ctx;
-  AG_CURVE *c3 = c->section(c, s, e);
-  if (!c3) return;
-  AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
-  AG_CURVE *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, c3)
-                           : ag_f_pln_post(c->tol, sA, nullptr, c3, c->status);
-  AG_CURVE *pB = nullptr;
-  int exact = ag_srf_type(sB) == AG_SRF_PLANE;
-  if (pA && !*c->status)
-    pB = exact ? ag_ffx_plane_pcrv(sB, c3, c->status)
-               : ag_f_pln_post(c->tol, sB, nullptr, c3, c->status);
-  if (!pA || !pB || *c->status) {
-    ag_ob_delete_as(&c3);
-    ag_ob_delete_as(&pA);
-    ag_ob_delete_as(&pB);
+  const int k = c->ucirc ? 0 : 1, dir = sweep_dir(c, s, e);
+  if (!dir) return;
+  AG_FFSEG a = *s, b = *e;
+  /* An end on the seam belongs to the side of it that the piece uses. */
+  const double ptol = AG_FFX_SEAM_FRAC * (c->hi - c->lo);
+  const double in = dir > 0 ? c->lo : c->hi, out = dir > 0 ? c->hi : c->lo;
+  if (c->closed) {
+    if (fabs(a.uvA[k] - c->lo) <= ptol || fabs(a.uvA[k] - c->hi) <= ptol) a.uvA[k] = in;
+    if (fabs(b.uvA[k] - c->lo) <= ptol || fabs(b.uvA[k] - c->hi) <= ptol) b.uvA[k] = out;
+  }
+  const double run = (b.uvA[k] - a.uvA[k]) * dir;
+  AG_CURVE *c3[2] = {}, *pA[2] = {}, *pB[2] = {};
+  if (run > ptol) {
+    if (sec_curves(c, &a, &b, &c3[0], &pA[0], &pB[0])) sec_emit(c, &a, &b, c3[0], pA[0], pB[0]);
     return;
   }
-  if (!ag_ffx_emit_pair(c3, pA, c->tol, pB, exact ? 0.0 : c->tol, 0, s->id0, e->id0, s->tan,
-                        e->tan, 1, -1, -1, 1, c->ringA, c->ringB))
-    *c->status = 1;
+  /* Ends at one place with different vertices: nothing between them.  An
+   * open surface has no seam to go over. */
+  if ((fabs(run) <= ptol && s->id0 != e->id0) || !c->closed) return;
+  AG_FFSEG m0, m1;
+  if (!seam_recs(c, dir, &m0, &m1)) return;
+  if (!sec_curves(c, &a, &m0, &c3[0], &pA[0], &pB[0])) return;
+  if (!sec_curves(c, &m1, &b, &c3[1], &pA[1], &pB[1])) {
+    sec_drop(&c3[0], &pA[0], &pB[0]);
+    return;
+  }
+  m0.id0 = m0.id1 = m1.id0 = m1.id1 = ++*c->idc;
+  if (sec_emit(c, &a, &m0, c3[0], pA[0], pB[0]))
+    sec_emit(c, &m1, &b, c3[1], pA[1], pB[1]);
+  else
+    sec_drop(&c3[1], &pA[1], &pB[1]);
 }
 
 /* The conic walk of a plane section about its centre K; c.base and the
  * section builder are set by the caller, the base circle is freed here. */
-static void sec_walk(CYL_PLN *c, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
-                     AG_TEDL **ringB, const AG_PLN_DATA *pl, const double *axis, int circle,
-                     const double *K, double atol, int *status) {
+static void sec_walk(CYL_PLN *c, int *idc, const AG_FFXD_NODE *node, double tol,
+                     AG_TEDL **ringA, AG_TEDL **ringB, const AG_PLN_DATA *pl, const double *axis,
+                     int circle, const double *K, double atol, int *status) {
+  c->idc = idc;
   c->node = node;
   c->tol = tol;
   c->ringA = ringA;
@@ -209,6 +323,11 @@ static void sec_walk(CYL_PLN *c, const AG_FFXD_NODE *node, double tol, AG_TEDL *
     *status = 1;
     return;
   }
+  double S[3], E[3];
+  c->lo = *c->base->bs0->node0->t;
+  c->hi = *c->base->bs0->prev->noden->t;
+  c->closed = ag_eval_crv_pt(c->lo, c->base, S) >= 0 && ag_eval_crv_pt(c->hi, c->base, E) >= 0 &&
+              ag_v_dist(S, E, 3) < AG_XSS_TOL;
   double Z[3];
   ag_ffx_orient_z(node->segs, K, pl->normal, Z);
   ag_ffx_arc_walk(node, K, Z, atol, sec_piece, c, status);
@@ -217,7 +336,6 @@ static void sec_walk(CYL_PLN *c, const AG_FFXD_NODE *node, double tol, AG_TEDL *
 
 int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status) {
-  (void)idc;
   *ringA = *ringB = nullptr;
   if (*status || !node || !node->fA || !node->fB || !node->segs) return 1;
   AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
@@ -241,8 +359,10 @@ int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     double d[4];
     if (ag_srf_domain(sA, d) != 0) return 1;
     c.section = ag_f_cyl_sec_arc;
+    c.image = cyl_image;
     c.base = sA->mu == 2 ? ag_srf_iso_crv_v(d[1], sA, nullptr) : ag_srf_iso_crv_u(d[0], sA, nullptr);
-    sec_walk(&c, node, tol, ringA, ringB, pl, cy->axis, code == 2, K, AG_SIN_HALF_DEG, status);
+    sec_walk(&c, idc, node, tol, ringA, ringB, pl, cy->axis, code == 2, K, AG_SIN_HALF_DEG,
+             status);
   }
   return 1;
 }
@@ -336,8 +456,8 @@ static AG_CURVE *cne_base(AG_SURFACE *srf, const AG_CNE_DATA *e) {
   }
 }
 
-int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL **ringB,
-                 int *status) {
+int ag_f_cne_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
   *ringA = *ringB = nullptr;
   if (*status || !node || !node->fA || !node->fB || !node->segs) return 1;
   AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
@@ -361,8 +481,10 @@ int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL 
     double h = cn->r2 * cn->height / (cn->r2 - cn->r1);
     ag_v_add_s(cn->C2, -h, cn->axis, c.apex, 3);
     c.section = ag_f_cne_sec_arc;
+    c.image = ag_f_cne_gen_pt;
     c.base = cne_base(sA, cn);
-    sec_walk(&c, node, tol, ringA, ringB, pl, cn->axis, code == 2, K, ag_mach_eps_sqrt, status);
+    sec_walk(&c, idc, node, tol, ringA, ringB, pl, cn->axis, code == 2, K, ag_mach_eps_sqrt,
+             status);
   }
   return 1;
 }

@@ -105,14 +105,115 @@ static AG_SPLINE *polyline(const double *t, const double (*uv)[2], int n) {
   return bs;
 }
 
-/* The iso-line parameter curve of a circle piece on a sphere: a straight
- * (u, v) line whose varying coordinate is put right at every break of the
- * 3D curve, so that the line lies exactly on the iso-line and passes the
- * inverted breaks. */
-static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SURFACE *sph,
+/* How the straight (u, v) line of an iso-line piece runs in its varying
+ * coordinate k: dir +1 growing, -1 falling (0 unknown), over a domain
+ * [lo, hi] that closes across the seam when closed is set. */
+struct ISO_RUN {
+  int k, dir, closed;
+  double lo, hi;
+};
+
+/* The run of the piece on its surface: which way the varying coordinate
+ * goes (the surface partial along it against the curve's start tangent),
+ * and whether the surface closes across it there. */
+static void iso_run(AG_SURFACE *srf, const double *uv0, int k, AG_CURVE *c3, ISO_RUN *r) {
+  double d[4], S[3], Su[3], Sv[3], P[3], T[3], E[3];
+  *r = ISO_RUN{k, 0, 0, 0.0, 0.0};
+  if (ag_srf_domain(srf, d) != 0) return;
+  r->lo = d[k];
+  r->hi = d[k + 2];
+  double a = *c3->bs0->node0->t;
+  if (ag_eval_srf_d1(uv0[0], uv0[1], srf, S, Su, Sv) < 0 || ag_eval_crv_d1(a, c3, P, T) < 0)
+    return;
+  double g = ag_v_dot(k ? Sv : Su, T, 3);
+  r->dir = g > 0.0 ? 1 : (g < 0.0 ? -1 : 0);
+  double q[2] = {uv0[0], uv0[1]};
+  q[k] = r->lo;
+  ag_eval_srf_pt(q[0], q[1], srf, S);
+  q[k] = r->hi;
+  ag_eval_srf_pt(q[0], q[1], srf, E);
+  r->closed = r->dir != 0 && ag_v_dist(S, E, 3) < AG_XSS_TOL;
+}
+
+/* The parameter curve of the n points (t, uv) whose varying coordinate is
+ * unwrapped: one degree-1 spline, or two when the run goes over the seam
+ * (the first ending on the domain end it reaches, the second starting on
+ * the other); null when a line cannot be made, or when memory is
+ * exhausted (*status set). */
+static AG_CURVE *iso_pieces(double *t, double (*uv)[2], int n, const ISO_RUN *r, int *status) {
+  const int k = r->k;
+  const double W = r->dir > 0 ? r->hi : r->lo, per = r->hi - r->lo;
+  const double ptol = AG_FFX_SEAM_FRAC * per;
+  int j = 1;
+  if (r->closed)
+    while (j < n && (uv[j][k] - W) * r->dir < -ptol) j++;
+  AG_SPLINE *first = nullptr, *second = nullptr;
+  /* No cut when the run reaches the seam nowhere, or only at its end. */
+  const int whole = !r->closed || j == n || (j == n - 1 && fabs(uv[j][k] - W) <= ptol);
+  if (whole) {
+    if (r->closed) uv[n - 1][k] = fmin(fmax(uv[n - 1][k], r->lo), r->hi);
+    first = polyline(t, uv, n);
+  } else {
+    /* The seam at point j, or inside the segment before it: that place
+     * ends the first spline and, a period back, starts the second. */
+    const double tj = t[j], vj[2] = {uv[j][0], uv[j][1]};
+    const int inside = (uv[j][k] - W) * r->dir > ptol;
+    if (inside) {
+      double f = (W - uv[j - 1][k]) / (uv[j][k] - uv[j - 1][k]);
+      t[j] = t[j - 1] + f * (t[j] - t[j - 1]);
+      uv[j][1 - k] = uv[j - 1][1 - k] + f * (uv[j][1 - k] - uv[j - 1][1 - k]);
+    }
+    uv[j][k] = W;
+    first = polyline(t, uv, j + 1);
+    int m = j;
+    if (inside) {
+      /* The seam point moves back a slot and point j returns. */
+      t[j - 1] = t[j];
+      ag_v_copy(uv[j], uv[j - 1], 2);
+      t[j] = tj;
+      ag_v_copy(vj, uv[j], 2);
+      m = j - 1;
+    }
+    for (int i = m; i < n; i++) uv[i][k] -= r->dir * per;
+    second = first ? polyline(t + m, uv + m, n - m) : nullptr;
+  }
+  AG_CURVE *crv = first && (second || whole) ? ag_crv_from_bs(first) : nullptr;
+  if (crv && second) ag_crv_add_bs(crv, second);
+  if (!crv) {
+    /* A line that cannot be made gives no curve; a curve record that
+     * cannot be had is out of memory. */
+    if (first && (second || whole)) *status = 1;
+    ag_db_bs(&first);
+    ag_db_bs(&second);
+  }
+  return crv;
+}
+
+/* The iso-line parameter curve of a circle piece on a sphere or a
+ * cylinder: a straight (u, v) line whose varying coordinate is put right
+ * at every break of the 3D curve, so that the line lies exactly on the
+ * iso-line and passes the inverted breaks.  The ends' parameters do not
+ * tell which way round the line goes: that is the way the piece runs, and
+ * a piece over the surface's seam has its line cut there into two, each
+ * inside the domain. */
+static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SURFACE *srf,
                           AG_CURVE *c3, int *status) {
-  const double *uv0 = rec_uv(s, side), *uv1 = rec_uv(e, side), *duv = rec_duv(s, side);
+  const double *duv = rec_duv(s, side);
+  double uv0[2], uv1[2];
+  ag_v_copy(rec_uv(s, side), uv0, 2);
+  ag_v_copy(rec_uv(e, side), uv1, 2);
   int k = fabs(duv[0]) >= fabs(duv[1]) ? 0 : 1;
+  ISO_RUN run;
+  iso_run(srf, uv0, k, c3, &run);
+  const double per = run.hi - run.lo, ptol = AG_FFX_SEAM_FRAC * per;
+  if (run.closed) {
+    /* Ends on the seam take the side the piece uses; an end behind the
+     * start lies a period on. */
+    const double in = run.dir > 0 ? run.lo : run.hi, out = run.dir > 0 ? run.hi : run.lo;
+    if (fabs(uv0[k] - run.lo) <= ptol || fabs(uv0[k] - run.hi) <= ptol) uv0[k] = in;
+    if (fabs(uv1[k] - run.lo) <= ptol || fabs(uv1[k] - run.hi) <= ptol) uv1[k] = out;
+    if ((uv1[k] - uv0[k]) * run.dir <= ptol) uv1[k] += run.dir * per;
+  }
   double a, b;
   crv_domain(c3, &a, &b);
   int cap = 2;
@@ -138,7 +239,9 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
         q[0] = uv0[0] + f * (uv1[0] - uv0[0]);
         q[1] = uv0[1] + f * (uv1[1] - uv0[1]);
         double g[2] = {q[0], q[1]};
-        if (ag_pt_on_srf_uv2(sph, P, &g[0], &g[1], AG_XSS_TOL, status) == 1 && !*status) {
+        if (ag_pt_on_srf_uv2(srf, P, &g[0], &g[1], AG_XSS_TOL, status) == 1 && !*status) {
+          /* The inverted value a whole number of periods from the line's. */
+          if (run.closed) g[k] += per * nearbyint((q[k] - g[k]) / per);
           q[k] = g[k];
           t[n] = tk;
           ag_v_copy(q, uv[n++], 2);
@@ -150,11 +253,9 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
   }
   t[n] = b;
   ag_v_copy(uv1, uv[n++], 2);
-  AG_SPLINE *line = *status ? nullptr : polyline(t, uv, n);
+  AG_CURVE *crv = *status ? nullptr : iso_pieces(t, uv, n, &run, status);
   ag_mem_free(&t);
   ag_mem_free(&uv);
-  AG_CURVE *crv = line ? ag_crv_from_bs(line) : nullptr;
-  if (line && !crv) ag_db_bs(&line);
   return crv;
 }
 
@@ -205,7 +306,7 @@ struct SPH_PAIR {
   double K[3], axis[3], r;
   AG_CP_LIST *list;   /* iso-line crossings splitting the arcs */
   int isoA, isoB;     /* the circle is an iso-line of A / of B */
-  int pcB_kind;       /* 0 fitted, 1 exact plane mapping, 2 straight line */
+  int pcB_kind;       /* 0 fitted, 1 exact plane mapping, 2 iso-line of B */
   int lhsA, rhsA;
 };
 
@@ -222,7 +323,7 @@ static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double 
     if (p->pcB_kind == 1)
       pB = ag_ffx_plane_pcrv(sB, c3, p->status);
     else if (p->pcB_kind == 2 && s && e)
-      pB = ag_ffx_line_pcrv(s, e, 1, c3);
+      pB = iso_pcrv(s, e, 1, sB, c3, p->status);
     else
       pB = ag_f_arc_pcrv_sph(s, e, 1, p->tol, sB, c3, p->isoB, p->status);
   }

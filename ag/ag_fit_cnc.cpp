@@ -48,14 +48,16 @@ int eval_at(Probe *p, double t, int dim, double *P, double *T, int backwards) {
   return 0;
 }
 
-/* The (u,v) fields of face k of a pointer set. */
-struct FaceView {
-  double *uv0, *d0, *uvm, *dm, *uv1, *d1;
-};
-
-FaceView face_view(const AG_CUBSEG *rec, int k) {
-  if (k == 0) return {rec->uvA0, rec->dA0, rec->uvAm, rec->dAm, rec->uvA1, rec->dA1};
-  return {rec->uvB0, rec->dB0, rec->uvBm, rec->dBm, rec->uvB1, rec->dB1};
+/* Face k's view of a pointer set: its parameters and (u,v) fields. */
+AG_PQD_CTX face_view(const AG_CUBSEG *rec, int k) {
+  AG_PQD_CTX v = {};
+  if (k == 0)
+    ag_pqd_fill(rec->t0, rec->tm, rec->t1, rec->uvA0, rec->dA0, rec->uvAm, rec->dAm, rec->uvA1,
+                rec->dA1, &v);
+  else
+    ag_pqd_fill(rec->t0, rec->tm, rec->t1, rec->uvB0, rec->dB0, rec->uvBm, rec->dBm, rec->uvB1,
+                rec->dB1, &v);
+  return v;
 }
 
 /* The branch parameter as a parameter-curve parameter. */
@@ -99,9 +101,9 @@ AG_SPLINE *ag_fit_cnc_is_line(const double *uv0, const double *d0, const double 
 }
 
 AG_SPLINE *ag_fit_cnc_pcrv(int k, int *line, AG_CUBSEG *rec, int *status) {
-  const FaceView f = face_view(rec, k);
+  const AG_PQD_CTX f = face_view(rec, k);
   *line = 0;
-  const double s0 = *rec->t0, s1 = *rec->t1;
+  const double s0 = *f.t0, s1 = *f.t1;
   int st = 0;
   AG_SPLINE *bs = ag_fit_cnc_is_line(f.uv0, f.d0, f.uv1, f.d1, s0, s1, 1e-10, 2, &st);
   if (st) {
@@ -167,7 +169,7 @@ int ag_fit_cnc_pcrv_seg(int k, int check_flag, AG_SPLINE *pcrv, AG_CUBSEG *first
     *status = 1;
     return 0;
   }
-  const FaceView a = face_view(first, k), b = face_view(second, k);
+  const AG_PQD_CTX a = face_view(first, k), b = face_view(second, k);
   double qa[2], qb[2], wa = 1.0, wb = 1.0;
   ag_conic_fit(a.uv0, a.d0, a.uvm, a.uv1, a.d1, qa, &wa, status);
   if (!*status) ag_conic_fit(b.uv0, b.d0, b.uvm, b.uv1, b.d1, qb, &wb, status);

@@ -27,6 +27,18 @@ SrfSpec Shifted(SrfSpec s, double dx, double dy, double dz) {
   return s;
 }
 
+/* The surface description turned half a turn about the z axis (exactly:
+ * x and y negated), which moves a circle's seam from angle 0 to pi. */
+SrfSpec HalfTurn(SrfSpec s) {
+  const int stride = s.ratu || s.ratv ? 4 : 3;
+  for (size_t i = 0; i + 2 < s.pts.size(); i += stride) {
+    s.pts[i] = -s.pts[i];
+    s.pts[i + 1] = -s.pts[i + 1];
+  }
+  s.box.clear();
+  return s;
+}
+
 /* Start and end of an edge's curve (own or twin's). */
 void CurveEnds(AG_CURVE *c, double *S, double *E) {
   AG_SPLINE *first = c->bs0, *last = c->bs0->prev;
@@ -65,6 +77,27 @@ double ImageGap(AG_SURFACE *srf, AG_CURVE *pc, int n, F f) {
     bs = bs->next;
   } while (bs != pc->bs0);
   return worst;
+}
+
+/* The run of a straight iso-line parameter curve in its varying
+ * coordinate k: the sum over its pieces of |end - start|, each end
+ * checked to lie in srf's domain. */
+double IsoRun(AG_SURFACE *srf, AG_CURVE *pc, int k) {
+  double dom[4], run = 0.0;
+  ag_srf_domain(srf, dom);
+  AG_SPLINE *bs = pc->bs0;
+  do {
+    double uv0[2], uv1[2];
+    ag_eval_crv_pt(*bs->node0->t, bs, uv0);
+    ag_eval_crv_pt(*bs->noden->t, bs, uv1);
+    for (const double *q : {uv0, uv1}) {
+      EXPECT_GE(q[k], dom[k] - 1e-12);
+      EXPECT_LE(q[k], dom[k + 2] + 1e-12);
+    }
+    run += fabs(uv1[k] - uv0[k]);
+    bs = bs->next;
+  } while (bs != pc->bs0);
+  return run;
 }
 
 /* Both new edges of each record pair are twins, B's without 3D curve,
@@ -298,23 +331,43 @@ TEST(FacePairSphere, SphereSphereFullCircleWithoutCrossings) {
   EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 64, on_circle), 1e-6);
 }
 
-/* The plane z = 0.5 over x in [-2, 0.5] cuts the unit sphere in a
- * parallel; its side x = 0.5 crosses the sphere at y = +-sqrt(0.5).  The
- * piece inside both runs counter-clockwise about +z from y > 0 to y < 0. */
-TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
-  FaceHold a(FaceOn(SphereSpec(1.0)));
-  FaceHold b(QuadFace({-2, -2, 0.5}, {0.5, -2, 0.5}, {-2, 2, 0.5}));
-  ASSERT_TRUE(a.f && b.f);
-  const double y = sqrt(0.5), rc = sqrt(0.75);
-  const double S[3] = {0.5, y, 0.5}, E[3] = {0.5, -y, 0.5};
-  const double TS[3] = {-y / rc, 0.5 / rc, 0}, TE[3] = {y / rc, 0.5 / rc, 0};
-  Pair p(a.f, b.f);
-  p.Add(S, TS, -2, 1);
-  p.Add(E, TE, 2, 2);
+/* The plane z = 0.5 on the side sign (x - x0) >= 0 of x = x0 cuts the
+ * unit sphere in a parallel of radius rc, crossing it at
+ * (x0, -+sign y, 0.5); the piece inside runs counter-clockwise about +z
+ * from S to E.  Made with ag_f_sph_pln. */
+struct SphereParallelCut {
+  const double y, rc;
+  double S[3], E[3];
+  FaceHold a, b;
+  Pair p;
   Rings r;
-  int idc = 2, st = 0;
-  EXPECT_EQ(ag_f_sph_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
-  EXPECT_EQ(st, 0);
+  int idc = 2, st = 0, rc_pair;
+  SphereParallelCut(double x0, int sign)
+      : y(sqrt(1.0 - 0.25 - x0 * x0)),
+        rc(sqrt(0.75)),
+        S{x0, -sign * y, 0.5},
+        E{x0, sign * y, 0.5},
+        a(FaceOn(SphereSpec(1.0))),
+        b(sign < 0 ? QuadFace({-2, -2, 0.5}, {x0, -2, 0.5}, {-2, 2, 0.5})
+                   : QuadFace({x0, -2, 0.5}, {2, -2, 0.5}, {x0, 2, 0.5})),
+        p(a.f, b.f) {
+    const double TS[3] = {-S[1] / rc, S[0] / rc, 0}, TE[3] = {-E[1] / rc, E[0] / rc, 0};
+    p.Add(S, TS, -2, 1);
+    p.Add(E, TE, 2, 2);
+    rc_pair = ag_f_sph_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st);
+  }
+};
+
+/* The side x = 0.5 of the plane's face over x <= 0.5: the piece runs
+ * from y > 0 to y < 0. */
+TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
+  SphereParallelCut cut(0.5, -1);
+  FaceHold &a = cut.a, &b = cut.b;
+  Rings &r = cut.r;
+  const double *S = cut.S, *E = cut.E, rc = cut.rc;
+  ASSERT_TRUE(a.f && b.f);
+  EXPECT_EQ(cut.rc_pair, 1);
+  EXPECT_EQ(cut.st, 0);
   ASSERT_EQ(r.Count(), 1);
   ExpectTwinPairs(r);
   EXPECT_EQ(r.a->V_id0, 1);
@@ -346,6 +399,57 @@ TEST(FacePairSphere, SpherePlaneParallelGetsExactLine) {
   EXPECT_LT(PcrvGap(b.f->srf, tb->pedge, ta->edge, 64), 1e-12);
 }
 
+/* The plane z = 0.5 over x >= -0.5 cuts the unit sphere's parallel at
+ * y = -+sqrt(0.5); the piece inside runs counter-clockwise about +z through
+ * angle 0, where the sphere's seam lies.  Its exact parameter curve on the
+ * sphere comes in two lines cut at the seam (as the fitted ones of the
+ * sphere pairs break there), stays in the domain and maps onto the piece
+ * itself, not onto the rest of the parallel. */
+TEST(FacePairSphere, ParallelOverTheSeamKeepsItsParameterCurveInTheDomain) {
+  SphereParallelCut cut(-0.5, 1);
+  FaceHold &a = cut.a;
+  Rings &r = cut.r;
+  const double *S = cut.S, *E = cut.E, rc = cut.rc;
+  ASSERT_TRUE(a.f && cut.b.f);
+  EXPECT_EQ(cut.rc_pair, 1);
+  EXPECT_EQ(cut.st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  EXPECT_EQ(r.a->te->pe_tol, 0.0);
+  EXPECT_NE(r.a->te->pedge->bs0->next, r.a->te->pedge->bs0);
+  double uv[2], Q[3];
+  for (int end = 0; end < 2; end++) {
+    ag_crv_end_pt(r.a->te->pedge, end, uv);
+    ag_eval_srf_pt(uv[0], uv[1], a.f->srf, Q);
+    EXPECT_LT(ag_v_dist(Q, end ? E : S, 3), 1e-12);
+  }
+  double dom[4], len = 0.0;
+  ag_srf_domain(a.f->srf, dom);
+  AG_TEDL *t = r.a;
+  do {
+    AG_CURVE *pc = t->te->pedge;
+    AG_SPLINE *bs = pc->bs0;
+    double worst = 0.0, below = 0.0;
+    do {
+      for (int i = 0; i <= 32; i++) {
+        double uv[2], Q[3];
+        ag_eval_crv_pt(*bs->node0->t + (*bs->noden->t - *bs->node0->t) * i / 32, bs, uv);
+        EXPECT_GE(uv[1], dom[1] - 1e-12);
+        EXPECT_LE(uv[1], dom[3] + 1e-12);
+        ag_eval_srf_pt(uv[0], uv[1], a.f->srf, Q);
+        worst = fmax(worst, fabs(Q[2] - 0.5));
+        below = fmax(below, -0.5 - Q[0]);
+      }
+      bs = bs->next;
+    } while (bs != pc->bs0);
+    EXPECT_LT(worst, 1e-12);
+    EXPECT_LT(below, 1e-12);
+    len += ag_leng_crv_tol(t->te->edge, 1e-12, nullptr);
+    t = t->next;
+  } while (t != r.a);
+  /* The arc of the parallel with x >= -0.5: 2 acos(-0.5 / rc) rc. */
+  EXPECT_NEAR(len, 2 * acos(-0.5 / rc) * rc, 1e-7);
+}
+
 /* A beginning crossing whose only ending partner carries its own vertex
  * id closes the full circle. */
 TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
@@ -367,22 +471,37 @@ TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
   EXPECT_LT(ag_v_dist(P0, P1, 3), 1e-12);
   double len = ag_leng_crv_tol(r.a->te->edge, 1e-12, nullptr);
   EXPECT_NEAR(len, 2 * AG_PI * rc, 1e-9);
+  /* The sphere's parameter line goes once round the parallel: cut at the
+   * seam, its pieces' runs in v add up to the period. */
+  EXPECT_NE(r.a->te->pedge->bs0->next, r.a->te->pedge->bs0);
+  EXPECT_NEAR(IsoRun(a.f->srf, r.a->te->pedge, 1), 4.0, 1e-12);
 }
 
 /* The unit sphere about (0, 0, 1) inscribed in the unit cylinder over
  * z in [0, 2]: one circle of tangency, both sides of the sphere's piece
  * on one side of the cylinder. */
-TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
-  FaceHold a(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
-  FaceHold b(FaceOn(CylinderSpec(1.0, 2.0)));
-  ASSERT_TRUE(a.f && b.f);
-  const double S[3] = {0, 1, 1}, E[3] = {0, -1, 1}, TS[3] = {-1, 0, 0}, TE[3] = {1, 0, 0};
-  Pair p(a.f, b.f);
-  p.Add(S, TS, -2, 1, 1);
-  p.Add(E, TE, 2, 2, 1);
+struct InscribedCut {
+  FaceHold a{FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1))};
+  FaceHold b{FaceOn(CylinderSpec(1.0, 2.0))};
+  Pair p{a.f, b.f};
   Rings r;
-  int idc = 2, st = 0;
-  EXPECT_EQ(ag_f_sph_cyl(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+  int idc = 2, st = 0, rc = 0;
+  /* The piece from S (direction TS) to E (TE), tangent at both. */
+  InscribedCut(const double *S, const double *TS, const double *E, const double *TE) {
+    p.Add(S, TS, -2, 1, 1);
+    p.Add(E, TE, 2, 2, 1);
+    rc = ag_f_sph_cyl(&idc, p.node, 1e-6, &r.a, &r.b, &st);
+  }
+};
+
+TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
+  const double S[3] = {0, 1, 1}, E[3] = {0, -1, 1}, TS[3] = {-1, 0, 0}, TE[3] = {1, 0, 0};
+  InscribedCut cut(S, TS, E, TE);
+  FaceHold &a = cut.a, &b = cut.b;
+  Rings &r = cut.r;
+  int &idc = cut.idc, &st = cut.st;
+  ASSERT_TRUE(a.f && b.f);
+  EXPECT_EQ(cut.rc, 1);
   EXPECT_EQ(st, 0);
   ASSERT_EQ(r.Count(), 1);
   ExpectTwinPairs(r, false);
@@ -399,6 +518,36 @@ TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
   Rings r2;
   EXPECT_EQ(ag_f_sph_cyl(&idc, none.node, 1e-6, &r2.a, &r2.b, &st), 1);
   EXPECT_EQ(r2.a, nullptr);
+}
+
+/* The same circle of tangency cut the other way: the piece from 270 to
+ * 90 degrees goes over the seams of both faces at 0.  Both exact
+ * parameter lines are cut there, stay in the domains, lie on the circle
+ * and run half way round. */
+TEST(FacePairSphere, InscribedSphereOverTheSeams) {
+  const double S[3] = {0, -1, 1}, E[3] = {0, 1, 1}, TS[3] = {1, 0, 0}, TE[3] = {-1, 0, 0};
+  InscribedCut cut(S, TS, E, TE);
+  FaceHold &a = cut.a, &b = cut.b;
+  Rings &r = cut.r;
+  ASSERT_TRUE(a.f && b.f);
+  EXPECT_EQ(cut.rc, 1);
+  EXPECT_EQ(cut.st, 0);
+  ASSERT_EQ(r.Count(), 1);
+  auto on_circle = [](const double *Q) { return Q[2] - 1.0; };
+  double P0[3], P1[3];
+  CurveEnds(r.a->te->edge, P0, P1);
+  EXPECT_LT(ag_v_dist(P0, S, 3) + ag_v_dist(P1, E, 3), 1e-12);
+  const int k[2] = {1, 0};  /* v on the sphere, u on the cylinder */
+  AG_FACE *faces[2] = {a.f, b.f};
+  AG_TEDL *t[2] = {r.a, r.b};
+  for (int f = 0; f < 2; f++) {
+    AG_CURVE *pc = t[f]->te->pedge;
+    EXPECT_EQ(t[f]->te->pe_tol, 0.0);
+    EXPECT_LT(ImageGap(faces[f]->srf, pc, 50, on_circle), 1e-12);
+    EXPECT_LT(ImageGap(faces[f]->srf, pc, 50, [](const double *Q) { return fmin(Q[0], 0.0); }),
+              1e-12);
+    EXPECT_NEAR(IsoRun(faces[f]->srf, pc, k[f]), 2.0, 1e-12);
+  }
 }
 
 TEST(FacePairSphere, PruneKeepsSpecialCrossings) {
@@ -532,21 +681,171 @@ TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
   EXPECT_EQ(r2.a, nullptr);
 }
 
+/* A section piece that goes over the seam of a whole cylinder or cone
+ * face, whose set-up recorded no crossing there: the plane's face over
+ * x >= x0 cuts the conic P(t) of each row at t = -ts and ts, and the piece
+ * from -ts to ts runs through t = 0, where the seam lies (u = 0 at angle
+ * 0).  It comes as two pieces meeting at the seam on a new vertex id;
+ * together they are the arc inside the plane's face, not its complement,
+ * and each parameter curve on A stays in the domain. */
+TEST(FacePairSeam, SectionPieceOverTheSeamIsCutThere) {
+  typedef int (*PairFn)(int *, const AG_FFXD_NODE *, double, AG_TEDL **, AG_TEDL **, int *);
+  struct Case {
+    const char *name;
+    SrfSpec a;
+    PairFn fn;
+    double m, z0;      /* the plane z = z0 + m x */
+    double x0;         /* where the plane's face begins */
+    bool cone;         /* A is the cone rho = 1 - z / 2, else the unit cylinder */
+  } cases[] = {
+      {"oblique plane, cylinder", CylinderSpec(1.0, 2.0), ag_f_cyl_pln, 0.5, 1.0, -0.5, false},
+      {"oblique plane, cylinder running clockwise", CylinderSpec(1.0, 2.0, 4, true),
+       ag_f_cyl_pln, 0.5, 1.0, -0.5, false},
+      {"level plane, cylinder (circle)", CylinderSpec(1.0, 2.0), ag_f_cyl_pln, 0.0, 1.0, -0.5,
+       false},
+      {"oblique plane, cone", ConeSpec(1.0, 0.5, 1.0), ag_f_cne_pln, 0.2, 0.5, -0.3, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    /* rho(t) of the section: 1 on the cylinder; on the cone
+     * rho = 1 - (z0 + m rho cos t) / 2. */
+    auto rho = [&c](double t, double *dr) {
+      if (!c.cone) {
+        *dr = 0.0;
+        return 1.0;
+      }
+      double q = 1 + 0.5 * c.m * cos(t), r = (1 - 0.5 * c.z0) / q;
+      *dr = r * 0.5 * c.m * sin(t) / q;
+      return r;
+    };
+    auto pt = [&](double t, double *P, double *T) {
+      double dr, r = rho(t, &dr);
+      ag_v_set3(P, r * cos(t), r * sin(t), c.z0 + c.m * r * cos(t));
+      ag_v_set3(T, dr * cos(t) - r * sin(t), dr * sin(t) + r * cos(t),
+                c.m * (dr * cos(t) - r * sin(t)));
+    };
+    /* The crossing: rho(t) cos t = x0. */
+    double ts = acos(c.x0), dr;
+    for (int i = 0; i < 60; i++) ts = acos(c.x0 / rho(ts, &dr));
+    const double z0 = c.z0 + c.m * c.x0, z1 = c.z0 + 2 * c.m;
+    FaceHold a(FaceOn(c.a));
+    FaceHold b(QuadFace({c.x0, -2, z0}, {2, -2, z1}, {c.x0, 2, z0}));
+    ASSERT_TRUE(a.f && b.f);
+    Pair p(a.f, b.f);
+    double S[3], E[3], T[3];
+    pt(-ts, S, T);
+    ag_v_unit(T, 3);
+    p.Add(S, T, -2, 1);
+    pt(ts, E, T);
+    ag_v_unit(T, 3);
+    p.Add(E, T, 2, 3);
+    Rings r;
+    int idc = 3, st = 0;
+    EXPECT_EQ(c.fn(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(r.Count(), 2);
+    ExpectTwinPairs(r);
+    EXPECT_EQ(idc, 4);
+    EXPECT_EQ(r.a->V_id0, 1);
+    EXPECT_EQ(r.a->V_id1, 4);
+    EXPECT_EQ(r.a->next->V_id0, 4);
+    EXPECT_EQ(r.a->next->V_id1, 3);
+    double P0[3], M0[3], M1[3], P1[3];
+    CurveEnds(r.a->te->edge, P0, M0);
+    CurveEnds(r.a->next->te->edge, M1, P1);
+    EXPECT_LT(ag_v_dist(P0, S, 3), 1e-15);
+    EXPECT_LT(ag_v_dist(P1, E, 3), 1e-15);
+    EXPECT_EQ(ag_v_dist(M0, M1, 3), 0.0);
+    double seam[3], Tm[3];
+    pt(0.0, seam, Tm);
+    EXPECT_LT(ag_v_dist(M0, seam, 3), 1e-12);
+    /* Both pieces on both surfaces, inside the plane's face. */
+    auto on_plane = [&c](const double *Q) { return Q[2] - c.z0 - c.m * Q[0]; };
+    auto on_quadric = [&c](const double *Q) {
+      return hypot(Q[0], Q[1]) - (c.cone ? 1 - 0.5 * Q[2] : 1.0);
+    };
+    double len = 0.0, sweep = 0.0, dom[4];
+    ag_srf_domain(a.f->srf, dom);
+    AG_TEDL *ta = r.a, *tb = r.b;
+    for (int k = 0; k < 2; k++, ta = ta->next, tb = tb->next) {
+      AG_CURVE *e = ta->te->edge;
+      double t0 = *e->bs0->node0->t, t1 = *e->bs0->prev->noden->t, worst = 0.0, below = 0.0;
+      double prev = 0.0;
+      for (int i = 0; i <= 200; i++) {
+        double Q[3];
+        ag_eval_crv_pt(t0 + (t1 - t0) * i / 200, e, Q);
+        worst = fmax(worst, fmax(fabs(on_plane(Q)), fabs(on_quadric(Q))));
+        below = fmax(below, c.x0 - Q[0]);
+        /* The angle about the axis swept, step by step. */
+        const double at = atan2(Q[1], Q[0]);
+        if (i > 0) sweep += remainder(at - prev, 2 * AG_PI);
+        prev = at;
+      }
+      EXPECT_LT(worst, 1e-12);
+      EXPECT_LT(below, 1e-12);
+      len += ag_leng_crv_tol(e, 1e-12, nullptr);
+      EXPECT_LT(PcrvGap(b.f->srf, tb->te->pedge, e, 64), 1e-12);
+      /* A's parameter curve: inside the domain, its image on the plane
+       * (exact for the circle's iso-line, else fitted). */
+      AG_SPLINE *bs = ta->te->pedge->bs0;
+      do {
+        for (int i = 0; i <= 32; i++) {
+          double uv[2];
+          ag_eval_crv_pt(*bs->node0->t + (*bs->noden->t - *bs->node0->t) * i / 32, bs, uv);
+          EXPECT_GE(uv[0], dom[0] - 1e-12);
+          EXPECT_LE(uv[0], dom[2] + 1e-12);
+        }
+        bs = bs->next;
+      } while (bs != ta->te->pedge->bs0);
+      EXPECT_LT(ImageGap(a.f->srf, ta->te->pedge, 64, on_plane), c.m == 0.0 ? 1e-12 : 5e-6);
+    }
+    /* The arc from -ts to ts through 0: its angle, and its length by
+     * Simpson's rule (to the length routine's accuracy). */
+    EXPECT_NEAR(sweep, 2 * ts, 1e-12);
+    double arc = 0.0;
+    const int n = 2000;
+    for (int i = 0; i <= n; i++) {
+      double P[3], D[3], w = i == 0 || i == n ? 1 : (i % 2 ? 4 : 2);
+      pt(-ts + 2 * ts * i / n, P, D);
+      arc += w * ag_v_len(D, 3);
+    }
+    arc *= 2 * ts / n / 3;
+    EXPECT_NEAR(len, arc, 1e-7);
+  }
+}
+
 /* The plane x + z / 2 = -0.3 runs parallel to the cone's ruling at 0
  * degrees (radius 1 at z = 0 to 0.5 at z = 1): the section is the parabola
  * rho = 1.3 / (1 - cos t), rho = 1 - z / 2, crossing the bottom circle at
- * cos t = -0.3.  The piece through t = pi is rebuilt span by span from
- * the base circle through the apex. */
+ * cos t = -0.3.  Its point and unit tangent at angle t, the plane's face,
+ * and the largest residual of a curve's samples against cone and plane. */
+void ParabolaPt(double t, double *P, double *T) {
+  double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);
+  ag_v_set3(P, rho * cos(t), rho * sin(t), 2 * (1 - rho));
+  ag_v_set3(T, dr * cos(t) - rho * sin(t), dr * sin(t) + rho * cos(t), -2 * dr);
+  ag_v_unit(T, 3);
+}
+AG_FACE *ParabolaPlane() {
+  return QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5});
+}
+double ParabolaGap(AG_CURVE *c, int n) {
+  double a0 = *c->bs0->node0->t, a1 = *c->bs0->prev->noden->t, worst = 0.0;
+  for (int i = 0; i <= n; i++) {
+    double Q[3];
+    ag_eval_crv_pt(a0 + (a1 - a0) * i / n, c, Q);
+    worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - (1 - 0.5 * Q[2])));
+    worst = fmax(worst, fabs(Q[0] + 0.5 * Q[2] + 0.3));
+  }
+  return worst;
+}
+
+/* The piece through t = pi is rebuilt span by span from the base circle
+ * through the apex. */
 TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
-  FaceHold b(QuadFace({-0.05, -2, -0.5}, {-1.05, -2, 1.5}, {-0.05, 2, -0.5}));
+  FaceHold b(ParabolaPlane());
   ASSERT_TRUE(a.f && b.f);
-  auto pt = [](double t, double *P, double *T) {
-    double rho = 1.3 / (1 - cos(t)), dr = -1.3 * sin(t) / pow(1 - cos(t), 2);
-    ag_v_set3(P, rho * cos(t), rho * sin(t), 2 * (1 - rho));
-    ag_v_set3(T, dr * cos(t) - rho * sin(t), dr * sin(t) + rho * cos(t), -2 * dr);
-    ag_v_unit(T, 3);
-  };
+  auto pt = ParabolaPt;
   const double ts = acos(-0.3);
   Pair p(a.f, b.f);
   double S[3], E[3], T[3];
@@ -555,8 +854,8 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   pt(2 * AG_PI - ts, E, T);
   p.Add(E, T, 2, 2);
   Rings r;
-  int st = 0;
-  EXPECT_EQ(ag_f_cne_pln(p.node, 1e-6, &r.a, &r.b, &st), 1);
+  int idc = 2, st = 0;
+  EXPECT_EQ(ag_f_cne_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
   EXPECT_EQ(st, 0);
   ASSERT_EQ(r.Count(), 1);
   ExpectTwinPairs(r);
@@ -568,15 +867,65 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   /* More than one span: the base arc covers three quarter-circle spans. */
   EXPECT_GE(c->bs0->n, 2);
   EXPECT_EQ(c->bs0->m, 2);
-  double a0 = *c->bs0->node0->t, a1 = *c->bs0->prev->noden->t, worst = 0.0;
-  for (int i = 0; i <= 200; i++) {
-    double Q[3];
-    ag_eval_crv_pt(a0 + (a1 - a0) * i / 200, c, Q);
-    worst = fmax(worst, fabs(hypot(Q[0], Q[1]) - (1 - 0.5 * Q[2])));
-    worst = fmax(worst, fabs(Q[0] + 0.5 * Q[2] + 0.3));
-  }
-  EXPECT_LT(worst, 1e-12);
+  EXPECT_LT(ParabolaGap(c, 200), 1e-12);
   EXPECT_LT(PcrvGap(b.f->srf, r.b->te->pedge, c, 64), 1e-12);
+}
+
+/* The parabola on the cone turned half a turn, so that the seam lies at
+ * pi and the ruling at angle 0, parallel to the plane, inside the surface
+ * (a knot of the base circle).  Records
+ * that start the piece at 2 pi - ts running toward growing angle ask for
+ * the arc through that ruling, whose image lies at infinity: no piece,
+ * no error.  The other way the piece goes over the seam and comes as two
+ * exact pieces meeting there. */
+TEST(FacePairCone, ParabolaPieceOverTheParallelRulingFails) {
+  FaceHold a(FaceOn(HalfTurn(ConeSpec(1.0, 0.5, 1.0))));
+  FaceHold b(ParabolaPlane());
+  ASSERT_TRUE(a.f && b.f);
+  auto pt = ParabolaPt;
+  const double ts = acos(-0.3);
+  struct Case {
+    const char *name;
+    double t0, t1;  /* start and end angles; the piece runs toward growing angle */
+    int pieces;
+  } cases[] = {
+      {"through the parallel ruling", 2 * AG_PI - ts, ts, 0},
+      {"over the seam", ts, 2 * AG_PI - ts, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair p(a.f, b.f);
+    double S[3], E[3], T[3];
+    pt(c.t0, S, T);
+    p.Add(S, T, -2, 1);
+    pt(c.t1, E, T);
+    p.Add(E, T, 2, 2);
+    Rings r;
+    int idc = 2, st = 0;
+    EXPECT_EQ(ag_f_cne_pln(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(r.Count(), c.pieces);
+    if (!c.pieces) {
+      EXPECT_EQ(r.b, nullptr);
+      continue;
+    }
+    ExpectTwinPairs(r);
+    EXPECT_EQ(r.a->V_id1, 3);
+    EXPECT_EQ(r.a->next->V_id0, 3);
+    AG_TEDL *ta = r.a, *tb = r.b;
+    for (int k = 0; k < 2; k++, ta = ta->next, tb = tb->next) {
+      AG_CURVE *e = ta->te->edge;
+      EXPECT_LT(ParabolaGap(e, 100), 1e-12);
+      EXPECT_LT(PcrvGap(b.f->srf, tb->te->pedge, e, 64), 1e-12);
+    }
+    double P0[3], P1[3], M[3], X[3];
+    CurveEnds(r.a->te->edge, P0, M);
+    CurveEnds(r.a->next->te->edge, X, P1);
+    EXPECT_LT(ag_v_dist(P0, S, 3) + ag_v_dist(P1, E, 3), 1e-15);
+    /* The seam's point on the parabola: angle pi, rho 0.65. */
+    const double seam[3] = {-0.65, 0, 0.7};
+    EXPECT_LT(ag_v_dist(M, seam, 3), 1e-12);
+  }
 }
 
 /* ------------------------------------------------------------------------
@@ -683,6 +1032,63 @@ TEST(FacePairCone, CoaxialConesGiveCircularPieces) {
   EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 50, on_circle), 1e-12);
 }
 
+/* The circles about a cone's axis with crossings off the seams (at 90
+ * and 270 degrees, the seams of both whole faces at 0): the arc from 270
+ * to 90 degrees has no straight parameter line inside the domain, so the
+ * seam cuts it, on a new vertex id.  Every piece's parameter lines stay in
+ * the domains and map onto the circle, and together they go once round
+ * on each face. */
+TEST(FacePairCone, CirclePiecesAreCutAtTheSeams) {
+  typedef int (*PairFn)(int *, const AG_FFXD_NODE *, double, AG_TEDL **, AG_TEDL **, int *);
+  const double zs = (2 - sqrt(0.95)) / 2.5;
+  struct Case {
+    const char *name;
+    SrfSpec a, b;
+    PairFn fn;
+    double z, rho;
+  } cases[] = {
+      {"coaxial cones", ConeSpec(1.0, 0.5, 1.0), ConeSpec(0.5, 1.0, 1.0), ag_f_cne_cne, 0.5,
+       0.75},
+      {"sphere on the cone's axis", Shifted(SphereSpec(0.8), 0, 0, 0.5), ConeSpec(1.0, 0.5, 1.0),
+       ag_f_sph_cne, zs, 1 - zs / 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceHold a(FaceOn(c.a)), b(FaceOn(c.b));
+    ASSERT_TRUE(a.f && b.f);
+    Pair p(a.f, b.f);
+    const double N[3] = {0, c.rho, c.z}, S[3] = {0, -c.rho, c.z};
+    const double TN[3] = {-1, 0, 0}, TS[3] = {1, 0, 0};
+    p.Add(N, TN, -2, 1);
+    p.Add(S, TS, 2, 2);
+    Rings r;
+    int idc = 2, st = 0;
+    EXPECT_EQ(c.fn(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(idc, 3);
+    ASSERT_GE(r.Count(), 2);
+    ExpectTwinPairs(r);
+    const double z = c.z;
+    auto on_circle = [z](const double *Q) { return Q[2] - z; };
+    double len = 0.0, run[2] = {0.0, 0.0};
+    AG_FACE *faces[2] = {a.f, b.f};
+    AG_TEDL *t[2] = {r.a, r.b};
+    do {
+      len += ag_leng_crv_tol(t[0]->te->edge, 1e-12, nullptr);
+      for (int f = 0; f < 2; f++) {
+        AG_CURVE *pc = t[f]->te->pedge;
+        EXPECT_LT(ImageGap(faces[f]->srf, pc, 50, on_circle), 1e-12);
+        /* The circle's parameter on this face: v on the sphere, u on a cone. */
+        run[f] += IsoRun(faces[f]->srf, pc, f == 0 && c.fn == ag_f_sph_cne ? 1 : 0);
+        t[f] = t[f]->next;
+      }
+    } while (t[0] != r.a);
+    EXPECT_NEAR(len, 2 * AG_PI * c.rho, 1e-7);
+    EXPECT_NEAR(run[0], 4.0, 1e-12);
+    EXPECT_NEAR(run[1], 4.0, 1e-12);
+  }
+}
+
 /* The unit cylinder over z in [0, 2] and the cone of half angle atan 0.5
  * with its apex at (1, 0, 2), its axis tilted by the half angle toward
  * the cylinder's axis: they share the ruling x = 1, y = 0, which lies in
@@ -690,16 +1096,8 @@ TEST(FacePairCone, CoaxialConesGiveCircularPieces) {
 TEST(FacePairCone, CylinderConeSpecialShareARuling) {
   const double al = atan(0.5);
   /* Half a turn about z keeps both seams off the ruling. */
-  auto half_turn = [](SrfSpec s) {
-    for (size_t i = 0; i + 3 < s.pts.size(); i += 4) {
-      s.pts[i] = -s.pts[i];
-      s.pts[i + 1] = -s.pts[i + 1];
-    }
-    s.box.clear();
-    return s;
-  };
-  FaceHold a(FaceOn(half_turn(CylinderSpec(1.0, 2.0))));
-  FaceHold b(FaceOn(Shifted(TurnedY(half_turn(ConeSpec(1.0, 0.5, 1.0)), al, 2.0), 1, 0, 0)));
+  FaceHold a(FaceOn(HalfTurn(CylinderSpec(1.0, 2.0))));
+  FaceHold b(FaceOn(Shifted(TurnedY(HalfTurn(ConeSpec(1.0, 0.5, 1.0)), al, 2.0), 1, 0, 0)));
   ASSERT_TRUE(a.f && b.f);
   Pair p(a.f, b.f);
   const double S[3] = {1, 0, 2 - sqrt(1.25)}, E[3] = {1, 0, 0}, T[3] = {0, 0, -1};

@@ -347,4 +347,21 @@ TEST(FfxUtil, SeamSnapOnClosedCylinder) {
   }
 }
 
+/* The pointer view keeps the caller's first word and points into the
+ * caller's storage in the order given: what a fitter reads through it is
+ * what the caller holds now. */
+TEST(FfxUtil, PointerViewOfOneFace) {
+  double t[3] = {0.0, 0.5, 1.0}, uv[3][2] = {{0, 0}, {1, 2}, {3, 4}}, d[3][2] = {};
+  AG_PQD_CTX rec = {};
+  rec.word = 77;
+  ag_pqd_fill(&t[0], &t[1], &t[2], uv[0], d[0], uv[1], d[1], uv[2], d[2], &rec);
+  EXPECT_EQ(rec.word, 77);
+  const double *want[9] = {&t[0], &t[1], &t[2], uv[0], d[0], uv[1], d[1], uv[2], d[2]};
+  const double *got[9] = {rec.t0, rec.tm, rec.t1, rec.uv0, rec.d0, rec.uvm, rec.dm, rec.uv1,
+                          rec.d1};
+  for (int i = 0; i < 9; i++) EXPECT_EQ(got[i], want[i]) << i;
+  uv[1][0] = 9.0;
+  EXPECT_EQ(rec.uvm[0], 9.0);
+}
+
 }  // namespace

@@ -393,6 +393,62 @@ TEST(XcfSegInFaces, BothSidesBreakAtTheSameParameters) {
   }
 }
 
+/* Two classified rings of one segment (curve parameter = t on both
+ * p-curves) whose codes differ at a place both have: after the merge both
+ * rings hold every place, each keeps its own code on every stretch (the
+ * shared place at 0.5 leads A inside and B along its boundary), and a
+ * stretch outside either face is outside both. */
+TEST(XcfSegInFaces, MergedRingsKeepEachOwnCodes) {
+  FacePtr fa = Square();
+  FacePtr fb(QuadFace({0, 0.5, -0.5}, {2, 0.5, -0.5}, {0, 0.5, 0.5}));
+  CurvePtr crv(LineCurve({0, 0.5, 0}, {1, 0.5, 0}, 0, 1));
+  CurvePtr pa(LineCurve({0, 0.5}, {1, 0.5}, 0, 1));
+  CurvePtr pb(LineCurve({0, 0.5}, {0.5, 0.5}, 0, 1));
+  struct Place {
+    double t;
+    int from, to;
+  };
+  auto ring = [&crv](AG_FACE *f, AG_CURVE *pc, const std::vector<Place> &places) {
+    AG_XCF_NODE *r = nullptr;
+    for (const Place &x : places) {
+      double P[3], uv[2];
+      ag_eval_crv_pt(x.t, crv.get(), P);
+      ag_eval_crv_pt(x.t, pc, uv);
+      ag_bld_xcf_node(&r, f, nullptr, x.t, P, x.t, uv, AG_XCF_NONE, P, AG_XCF_NONE, nullptr,
+                      AG_XCF_NONE, nullptr, 0, 0, x.from, x.to, 1);
+    }
+    return r;
+  };
+  XcfRing ra, rb;
+  ra.head = ring(fa.get(), pa.get(), {{0, -3, 1}, {0.25, 1, -1}, {0.5, -1, 1}, {1, 1, 3}});
+  rb.head = ring(fb.get(), pb.get(), {{0, -3, 1}, {0.5, 1, 0}, {0.75, 0, 1}, {1, 1, 3}});
+  ag_xcf_merge_rings(&ra.head, &rb.head, pa.get(), pb.get(), crv.get(), 1e-6);
+  const std::vector<double> ts = {0, 0.25, 0.5, 0.75, 1};
+  struct Want {
+    XcfRing *r;
+    AG_CURVE *pc;
+    std::vector<int> from, to;
+  } want[] = {
+      {&ra, pa.get(), {-3, 1, -1, 1, 1}, {1, -1, 1, 1, 3}},
+      {&rb, pb.get(), {-3, 1, -1, 0, 1}, {1, -1, 0, 1, 3}},
+  };
+  for (const Want &w : want) {
+    std::vector<AG_XCF_NODE *> v = w.r->all();
+    ASSERT_EQ(v.size(), ts.size());
+    for (size_t i = 0; i < v.size(); i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(v[i]->t, ts[i]);
+      EXPECT_EQ(v[i]->from, w.from[i]);
+      EXPECT_EQ(v[i]->to, w.to[i]);
+      // A place copied from the other ring lies on this ring's p-curve.
+      double uv[2];
+      ag_eval_crv_pt(ts[i], w.pc, uv);
+      EXPECT_EQ(v[i]->uv[0], uv[0]);
+      EXPECT_EQ(v[i]->uv[1], uv[1]);
+    }
+  }
+}
+
 /* ------------------------------------------------------------------------
  * Edges of one face lying on another face's surface
  * ------------------------------------------------------------------------ */

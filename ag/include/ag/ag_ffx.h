@@ -205,6 +205,21 @@ typedef double (*AG_XFF_KEY_FN)(void *ctx, const double *P);
  * @return 1; 0 when the keys cannot be held (the array unchanged). */
 int ag_xff_sort_by_key(AG_FFSEG **recs, AG_XFF_KEY_FN key, void *ctx, int n);
 
+/* The view one parameter curve's fitter or evaluator has of a branch
+ * piece on one face: pointers into the caller's storage for the piece's
+ * start, middle and end parameters and the (u, v) point and direction at
+ * each.  The first word is the caller's own; ag_pqd_fill leaves it. */
+struct AG_PQD_CTX {
+  int word;
+  double *t0, *tm, *t1;   /* branch parameters */
+  double *uv0, *d0;       /* (u, v) and direction at the start */
+  double *uvm, *dm;       /* at the middle */
+  double *uv1, *d1;       /* at the end */
+};
+/* Stores the nine pointers, in order, into rec after its first word. */
+void ag_pqd_fill(double *t0, double *tm, double *t1, double *uv0, double *d0, double *uvm,
+                 double *dm, double *uv1, double *d1, AG_PQD_CTX *rec);
+
 /* ------------------------------------------------------------------------
  * Small geometric services of the face pairs
  * ------------------------------------------------------------------------ */
@@ -296,12 +311,19 @@ int ag_f_sph_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
                  AG_TEDL **ringB, int *status);
 int ag_f_sph_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
+/* Circle parameters of a section piece's end within this fraction of the
+ * period of a seam lie on it. */
+#define AG_FFX_SEAM_FRAC 1e-9
 /* Cylinder or cone (face A) against a plane (face B): exact conic pieces
- * or straight lines between the crossings.  Always handled: 1. */
+ * or straight lines between the crossings.  A conic piece runs from its
+ * beginning crossing the way that crossing's direction goes; one that
+ * goes over the seam of a closed cylinder or cone becomes two pieces
+ * meeting at the seam, with a new vertex id from *idc there.  Always
+ * handled: 1. */
 int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
-int ag_f_cne_pln(const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA, AG_TEDL **ringB,
-                 int *status);
+int ag_f_cne_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
 /* Two cylinders: 1 handled (lines or nothing); 0 a general quartic. */
 int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
@@ -311,8 +333,10 @@ int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
  * tangency for an inscribed sphere, or two).  Each circle is cut at the
  * crossings lying on it and the arcs whose middle lies in both faces
  * become twin edges; a circle without crossings inside both faces
- * becomes one closed piece with a new vertex id from *idc.  The work
- * lives in a per-call context.
+ * becomes one closed piece with a new vertex id from *idc.  Where the
+ * seam of a face whose iso-line the circle is cuts it, the circle is cut
+ * too (a new vertex id), so that straight parameter lines stay inside the
+ * domains.  The work lives in a per-call context.
  * @return 1 handled (also when the circles miss the faces); 0 the centre
  *         is off the axis, the sphere does not reach the cone, or face
  *         roles that do not hold (the general method must run). */
@@ -321,8 +345,9 @@ int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
 /* Two cones (face A the first) in special position: common apex or each
  * apex on the other cone (straight pieces along the common rulings
  * between crossings), or coaxial (circular pieces, the last closing the
- * circle at 2 pi).  Vertex ids come from the crossings; the work lives in
- * a per-call context.
+ * circle at 2 pi, cut also at the faces' seams with new ids from *idc).
+ * Vertex ids come from the crossings; the work lives in a per-call
+ * context.
  * @return 1 handled; 0 general position (the general method must run) or
  *         face roles that do not hold. */
 int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,

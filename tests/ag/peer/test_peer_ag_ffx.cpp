@@ -12,11 +12,13 @@
 
 #if ZT_HAVE_OCCT
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -40,27 +42,38 @@ AG_FACE *KernelQuad(const double c[4][3]) {
   return s ? ag_face_from_srf(s.release()) : nullptr;
 }
 
-/* Hausdorff distance between the kernel curve and the OCCT section. */
-double Hausdorff(AG_CURVE *crv, const TopoDS_Shape &sec) {
-  double worst = 0.0, a = *crv->bs0->node0->t, b = *crv->bs0->prev->noden->t;
-  for (int i = 0; i <= 50; i++) {
-    double P[3];
-    ag_eval_crv_pt(a + (b - a) * i / 50, crv, P);
-    TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(gp_Pnt(P[0], P[1], P[2]));
-    BRepExtrema_DistShapeShape d(v, sec);
-    worst = fmax(worst, d.Value());
+/* Hausdorff distance between the kernel curves (the 3D edges of a ring
+ * of new edges, taken together) and the OCCT section. */
+double Hausdorff(const std::vector<AG_CURVE *> &crvs, const TopoDS_Shape &sec) {
+  double worst = 0.0;
+  for (AG_CURVE *crv : crvs) {
+    double a = *crv->bs0->node0->t, b = *crv->bs0->prev->noden->t;
+    for (int i = 0; i <= 50; i++) {
+      double P[3];
+      ag_eval_crv_pt(a + (b - a) * i / 50, crv, P);
+      TopoDS_Vertex v = BRepBuilderAPI_MakeVertex(gp_Pnt(P[0], P[1], P[2]));
+      BRepExtrema_DistShapeShape d(v, sec);
+      worst = fmax(worst, d.Value());
+    }
   }
   for (TopExp_Explorer ex(sec, TopAbs_EDGE); ex.More(); ex.Next()) {
     BRepAdaptor_Curve c(TopoDS::Edge(ex.Current()));
     for (int i = 0; i <= 50; i++) {
       gp_Pnt q = c.Value(c.FirstParameter() + (c.LastParameter() - c.FirstParameter()) * i / 50);
-      double Q[3] = {q.X(), q.Y(), q.Z()}, t = 0.0, P[3];
-      if (ag_q_pt_crv_t(crv, Q, &t) != 0) return HUGE_VAL;
-      ag_eval_crv_pt(t, crv, P);
-      worst = fmax(worst, ag_v_dist(P, Q, 3));
+      double Q[3] = {q.X(), q.Y(), q.Z()}, nearest = HUGE_VAL;
+      for (AG_CURVE *crv : crvs) {
+        double t = 0.0, P[3];
+        if (ag_q_pt_crv_t(crv, Q, &t) != 0) continue;
+        ag_eval_crv_pt(t, crv, P);
+        nearest = fmin(nearest, ag_v_dist(P, Q, 3));
+      }
+      worst = fmax(worst, nearest);
     }
   }
   return worst;
+}
+double Hausdorff(AG_CURVE *crv, const TopoDS_Shape &sec) {
+  return Hausdorff(std::vector<AG_CURVE *>{crv}, sec);
 }
 
 int EdgeCount(const TopoDS_Shape &s) {
@@ -145,6 +158,49 @@ TEST(PeerFacePairs, SpherePlaneArcMatchesOcctSection) {
   ASSERT_TRUE(sec.IsDone());
   EXPECT_EQ(EdgeCount(sec.Shape()), 1);
   EXPECT_LE(Hausdorff(ra->te->edge, sec.Shape()), 1e-7);
+  FreeAll(ra, rb, node, fa, fb);
+#endif
+}
+
+/* The unit cylinder over z in [0, 2] against the plane z = 1 + x / 2 over
+ * x >= -0.5: the piece of the ellipse inside runs from -120 to 120
+ * degrees over the cylinder's seam, where the kernel cuts it in two, as
+ * OCCT does its section: two edges each, the same curves. */
+TEST(PeerFacePairs, CylinderPlanePieceOverTheSeamMatchesOcctSection) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT (Debian libocct-*-dev) is not installed; comparison skipped";
+#else
+  SrfPtr cyl = ReadSurface(CylinderSpec(1.0, 2.0));
+  ASSERT_TRUE(cyl);
+  AG_FACE *fa = ag_face_from_srf(cyl.release());
+  const double qb[4][3] = {{-0.5, -2, 0.75}, {2, -2, 2}, {2, 2, 2}, {-0.5, 2, 0.75}};
+  AG_FACE *fb = KernelQuad(qb);
+  ASSERT_TRUE(fa && fb);
+  AG_FFXD_NODE *node = ag_bld_ffx_link(nullptr, fa, fb, nullptr);
+  const double t0 = -2 * AG_PI / 3, t1 = 2 * AG_PI / 3;
+  double S[3] = {cos(t0), sin(t0), 1 + 0.5 * cos(t0)}, E[3] = {cos(t1), sin(t1), 1 + 0.5 * cos(t1)};
+  double TS[3] = {-sin(t0), cos(t0), -0.5 * sin(t0)}, TE[3] = {-sin(t1), cos(t1), -0.5 * sin(t1)};
+  ag_v_unit(TS, 3);
+  ag_v_unit(TE, 3);
+  AddCrossing(node, S, TS, -2, 1);
+  AddCrossing(node, E, TE, 2, 2);
+  AG_TEDL *ra = nullptr, *rb = nullptr;
+  int idc = 2, st = 0;
+  ag_f_cyl_pln(&idc, node, 1e-6, &ra, &rb, &st);
+  EXPECT_EQ(st, 0);
+  std::vector<AG_CURVE *> crvs;
+  for (AG_TEDL *t = ra; t; t = t->next == ra ? nullptr : t->next) crvs.push_back(t->te->edge);
+  ASSERT_EQ(crvs.size(), 2u);
+  TopoDS_Shape tube = BRepPrimAPI_MakeCylinder(1.0, 2.0).Shape();
+  TopoDS_Shape side;
+  for (TopExp_Explorer ex(tube, TopAbs_FACE); ex.More(); ex.Next()) {
+    BRepAdaptor_Surface a(TopoDS::Face(ex.Current()));
+    if (a.GetType() == GeomAbs_Cylinder) side = ex.Current();
+  }
+  BRepAlgoAPI_Section sec(side, OcctQuad(qb));
+  ASSERT_TRUE(sec.IsDone());
+  EXPECT_EQ(EdgeCount(sec.Shape()), 2);
+  EXPECT_LE(Hausdorff(crvs, sec.Shape()), 1e-7);
   FreeAll(ra, rb, node, fa, fb);
 #endif
 }
