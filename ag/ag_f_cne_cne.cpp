@@ -40,12 +40,16 @@ struct CNE_PAIR {
   AG_XFF_SEG *segs;
 };
 
-/* The apex, the axis toward it and the sine of the half angle. */
-static void cne_frame(const AG_CNE_DATA *c, double *apex, double *W, double *s) {
+/* The apex, the axis toward it and the sine of the half angle (negative
+ * when the cone narrows toward C2): 1; 0 for a record without an apex (no
+ * height, or equal radii), nothing written. */
+static int cne_frame(const AG_CNE_DATA *c, double *apex, double *W, double *s) {
   double dr = c->r2 - c->r1;
+  if (c->height <= 0.0 || dr == 0.0) return 0;
   ag_v_add_s(c->C2, -c->r2 * c->height / dr, c->axis, apex, 3);
   ag_v_neg(c->axis, W, 3);
   *s = dr / sqrt(c->height * c->height + dr * dr);
+  return 1;
 }
 
 /* 1 rulings, 2 coaxial circles, 3 general position. */
@@ -383,8 +387,7 @@ int ag_f_cne_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
   p.a = (const AG_CNE_DATA *)ag_srf_type_data(sA, status);
   p.b = p.a ? (const AG_CNE_DATA *)ag_srf_type_data(sB, status) : nullptr;
   if (!p.a || !p.b) return 1;
-  cne_frame(p.a, p.apexA, p.WA, &p.sA);
-  cne_frame(p.b, p.apexB, p.WB, &p.sB);
+  if (!cne_frame(p.a, p.apexA, p.WA, &p.sA) || !cne_frame(p.b, p.apexB, p.WB, &p.sB)) return 0;
   set_keys(&p, p.apexA, p.a->C1, p.a->axis);
   int cls = cne_class(&p);
   if (cls == 3) return 0;
@@ -474,7 +477,7 @@ int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
   p.b = cne;
   p.idc = idc;
   double apex[3], W[3], sn;
-  cne_frame(cne, apex, W, &sn);
+  if (!cne_frame(cne, apex, W, &sn)) return 0;
   sn = fabs(sn);
   /* The axis from the apex into the cone. */
   double ax[3], w[3], foot[3];

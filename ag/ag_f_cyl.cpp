@@ -466,6 +466,8 @@ int ag_f_cne_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
   const AG_CNE_DATA *cn = (const AG_CNE_DATA *)ag_srf_type_data(sA, status);
   const AG_PLN_DATA *pl = cn ? (const AG_PLN_DATA *)ag_srf_type_data(sB, status) : nullptr;
   if (!cn || !pl) return 1;
+  /* A record without an apex has no closed-form sections. */
+  if (cn->height <= 0.0 || cn->r2 == cn->r1) return 0;
   double s1[3], e1[3], d1[3], s2[3], e2[3], d2[3], K[3];
   int code = ag_cne_pln_rel(sB, sA, pl, cn, AG_XSS_TOL, s1, e1, d1, s2, e2, d2, K);
   int fA = node->fA->flipnorm != 0, fB = node->fB->flipnorm != 0;

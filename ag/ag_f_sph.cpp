@@ -333,7 +333,11 @@ static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double 
     ag_ob_delete_as(&pB);
     return;
   }
-  double tolA = p->isoA ? 0.0 : p->tol, tolB = p->isoB ? 0.0 : p->tol;
+  /* A p-curve is exact only where it was built as an iso-line (both end
+   * crossings known) or as the plane mapping; a fitted one keeps tol. */
+  const bool ends = s && e;
+  double tolA = p->isoA && ends ? 0.0 : p->tol;
+  double tolB = p->pcB_kind == 1 || (p->isoB && ends) ? 0.0 : p->tol;
   int v0, v1, t0 = 0, t1 = 0, lhsB = -1, rhsB = 1;
   if (s && e) {
     v0 = s->id0;
@@ -510,11 +514,14 @@ int ag_f_sph_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     return 0;
   }
   AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
-  int st = 0;
-  const AG_SPH_DATA *s = (const AG_SPH_DATA *)ag_srf_type_data(sA, &st);
-  const AG_CYL_DATA *c = s ? (const AG_CYL_DATA *)ag_srf_type_data(sB, &st) : nullptr;
+  const AG_SPH_DATA *s = (const AG_SPH_DATA *)ag_srf_type_data(sA, status);
+  const AG_CYL_DATA *c = s ? (const AG_CYL_DATA *)ag_srf_type_data(sB, status) : nullptr;
+  if (!c) {
+    *ringA = *ringB = nullptr;
+    return 1;
+  }
   double c1[3], c2[3], pt[3];
-  int code = c ? ag_sph_cyl_rel(sB, sA, c, s, AG_XSS_TOL, c1, c2, pt) : 0;
+  int code = ag_sph_cyl_rel(sB, sA, c, s, AG_XSS_TOL, c1, c2, pt);
   if (code == 1) {
     *ringA = *ringB = nullptr;
     return 0;

@@ -449,14 +449,13 @@ static int seg_to_tedls(AG_XFF_SEG *s, AG_TEDL **ringA, AG_TEDL **ringB) {
     return 0;
   }
   if (!tedl_push(ringA, s, teA, s->lhs, s->rhs)) {
-    teA->twin = nullptr;
-    ag_db_te(&teA);
+    /* The twin first: deleting it unlinks A, which then goes alone. */
     ag_db_te(&teB);
+    ag_db_te(&teA);
     return 0;
   }
   if (!tedl_push(ringB, s, teB, -s->lhs, -s->rhs)) {
-    /* A's record stays with its edge; the twin goes. */
-    teA->twin = nullptr;
+    /* A's record stays with its edge; the twin goes (unlinking A). */
     ag_db_te(&teB);
     return 0;
   }

@@ -329,6 +329,9 @@ TEST(FacePairSphere, SphereSphereFullCircleWithoutCrossings) {
   auto on_circle = [](const double *S) { return S[2] - 0.5; };
   EXPECT_LT(ImageGap(a.f->srf, r.a->te->pedge, 64, on_circle), 1e-6);
   EXPECT_LT(ImageGap(b.f->srf, r.b->te->pedge, 64, on_circle), 1e-6);
+  /* Fitted, not exact: their tolerance is the fitting one. */
+  EXPECT_EQ(r.a->te->pe_tol, 1e-6);
+  EXPECT_EQ(r.b->te->pe_tol, 1e-6);
 }
 
 /* The plane z = 0.5 on the side sign (x - x0) >= 0 of x = x0 cuts the
