@@ -83,6 +83,10 @@ static AG_CURVE *curve_of(AG_SPLINE *bs) {
   return crv;
 }
 
+AG_CURVE *ag_crv_from_bs_copy(const AG_SPLINE *bs) {
+  return bs ? curve_of(ag_bs_copy(bs, nullptr, nullptr)) : nullptr;
+}
+
 AG_CURVE *ag_line_crv(const double *P0, const double *P1, int dim) {
   return curve_of(ag_bld_line_bs(P0, P1, dim));
 }

@@ -569,20 +569,19 @@ AG_SRF_AVX static int core_fixed_rat(double u, double v, AG_SURFACE *S, double *
         net[i][j] = _mm256_loadu_pd(P);
     }
   blend_net<MU, MV, N>(net, x.au, x.fu, v, x.Kv());
-  // The quotient rule: S = q A, and S' = q A' - (b (q w')) S with b the
-  // binomial product 1, summed onto 0 as the general loops sum.
+  // The quotient rule: S = q A, and S' = q A' - (q w') S (the binomial
+  // product is 1), summed onto 0 as the general loops sum.
   alignas(32) double w00[4];
   _mm256_store_pd(w00, net[0][0]);
   const double q = 1.0 / w00[3];
   const __m256d S00 = _mm256_blend_pd(_mm256_mul_pd(net[0][0], _mm256_set1_pd(q)), net[0][0], 8);
   if (N == 1) {
-    const double b = ag_binom(1, 1) * ag_binom(0, 0);
     const __m256d d[2] = {net[1][0], net[0][1]};
     for (int k = 0; k < 2; k++) {
       alignas(32) double wd[4];
       _mm256_store_pd(wd, d[k]);
       const __m256d sum =
-          _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(_mm256_set1_pd(b * (q * wd[3])), S00));
+          _mm256_add_pd(_mm256_setzero_pd(), _mm256_mul_pd(_mm256_set1_pd(q * wd[3]), S00));
       pt3_store(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(q), d[k]), sum), D[1 + k]);
     }
   }

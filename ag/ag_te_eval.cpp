@@ -22,7 +22,9 @@ static AG_SURFACE *te_srf(AG_TEDGE *te) {
   return f ? f->srf : nullptr;
 }
 
-int ag_te_eval_mode(AG_TEDGE *te) {
+/* The evaluation mode of te; with meet false, a pair that would take
+ * the meeting point (mode 6) is evaluated as a smooth pair instead. */
+static int choose_mode(AG_TEDGE *te, bool meet) {
   if (!te) return 1;
   AG_TEDGE *tw = te->twin;
   double e = te->e_tol;
@@ -36,10 +38,13 @@ int ag_te_eval_mode(AG_TEDGE *te) {
   if (own && !two) return 4;
   if (!own && !two) return 1;
   if (two && !own) return 5;
+  if (!meet) return 4;
   int st = 0;
   int g = ag_te_gcon(te, &st);
   return (g == 0 && st == 0) ? 6 : 4;
 }
+
+int ag_te_eval_mode(AG_TEDGE *te) { return choose_mode(te, true); }
 
 /* The 3D edge at t with up to two derivatives: 0, or -1. */
 static int edge_d2(AG_CURVE *edge, double t, double *P, double *D1, double *D2) {
@@ -156,14 +161,8 @@ void ag_eval_te_pt(double t, int n, AG_TEDGE *te, int mode, double *D, double *u
   if (am == 6) {
     if (meeting_pt(te, t, n, D, uvA, uvB, tA, tB, status) == 0) return;
     if (*status) return;
-    /* No meeting found: choose again as for a smooth pair (the choice sees
-     * gcon 1; the field is restored). */
-    int g = te->gcon;
-    te->gcon = 1;
-    if (te->twin) te->twin->gcon = 1;
-    m = -ag_te_eval_mode(te);
-    te->gcon = g;
-    if (te->twin) te->twin->gcon = g;
+    /* No meeting found: choose again as for a smooth pair. */
+    m = -choose_mode(te, false);
     am = -m;
   }
   double E[9] = {0};

@@ -208,10 +208,8 @@ AG_TEDGE *ag_te_split(double t, AG_TEDGE *te, int *status) {
 /* An edge of a copy of the 3-D piece and its projection (owned). */
 static AG_TEDGE *piece_edge(AG_SPLINE *bs, AG_SPLINE *p2, AG_BOUNDARY *bnd, double tol,
                             double pe_tol) {
-  AG_SPLINE *c3 = ag_bs_copy(bs, nullptr, nullptr);
-  AG_CURVE *e = c3 ? ag_crv_from_bs(c3) : nullptr;
+  AG_CURVE *e = ag_crv_from_bs_copy(bs);
   if (!e) {
-    ag_db_bs(&c3);
     ag_db_bs(&p2);
     return nullptr;
   }

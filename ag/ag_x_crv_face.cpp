@@ -54,20 +54,6 @@ static int snap_crv_end(AG_CURVE *c, int end, const double *X, double tol) {
   return 1;
 }
 
-/* Appends the ring b at the end of the ring *a. */
-static void tedl_join(AG_TEDL **a, AG_TEDL *b) {
-  if (!b) return;
-  if (!*a) {
-    *a = b;
-    return;
-  }
-  AG_TEDL *alast = (*a)->prev, *blast = b->prev;
-  alast->next = b;
-  b->prev = alast;
-  blast->next = *a;
-  (*a)->prev = blast;
-}
-
 static AG_CURVE *crv_dup(AG_CURVE *c) { return c ? ag_crv_copy(c, nullptr) : nullptr; }
 
 /* ------------------------------------------------------------------------
@@ -177,7 +163,7 @@ static int one_piece(AG_XCF_NODE *p, AG_XCF_NODE *q, AG_FACE *face, AG_CURVE *pc
   n->t1 = q->te_t;
   n->sb1 = q->tw_t;
   ag_v_copy(q->tw_uv, n->uv1, 2);
-  tedl_join(result, n);
+  ag_tedl_ring_append(result, n);
   return 0;
 }
 
@@ -201,22 +187,31 @@ AG_TEDL *ag_xcf_in_pieces(AG_XCF_NODE **ring, AG_FACE *face, AG_CURVE **pcrv, AG
 /* ------------------------------------------------------------------------
  * One curve against one face
  * ------------------------------------------------------------------------ */
-static AG_TEDL *pieces_whole(AG_FACE *face, AG_CURVE *pcrv, double eps, AG_CURVE *crv, int keep,
+/* The clipped pieces of the pair *pcrv, *crv (*crv may be null), which
+ * are consumed. */
+static AG_TEDL *pieces_owned(AG_FACE *face, AG_CURVE **pcrv, double eps, AG_CURVE **crv, int keep,
                              int *status) {
-  AG_XCF_NODE *ring = ag_xcf_face_ring(face, pcrv, crv, eps);
+  AG_XCF_NODE *ring = ag_xcf_face_ring(face, *pcrv, *crv, eps);
   if (!ring) {
+    ag_db_crv(pcrv);
+    if (*crv) ag_db_crv(crv);
     *status = 1;
     return nullptr;
   }
+  return ag_xcf_in_pieces(&ring, face, pcrv, crv, eps, keep, status);
+}
+
+/* The clipped pieces of copies of the pair. */
+static AG_TEDL *pieces_whole(AG_FACE *face, AG_CURVE *pcrv, double eps, AG_CURVE *crv, int keep,
+                             int *status) {
   AG_CURVE *pc = crv_dup(pcrv), *c3 = crv_dup(crv);
   if (!pc || (crv && !c3)) {
-    ag_xcf_free_ring(&ring);
-    ag_db_crv(&pc);
+    if (pc) ag_db_crv(&pc);
     if (c3) ag_db_crv(&c3);
     *status = 1;
     return nullptr;
   }
-  return ag_xcf_in_pieces(&ring, face, &pc, &c3, eps, keep, status);
+  return pieces_owned(face, &pc, eps, &c3, keep, status);
 }
 
 /* 1 when the two curves break into the same number of splines, two or
@@ -239,18 +234,14 @@ AG_TEDL *ag_x_crv_face_pieces(AG_FACE *face, AG_CURVE *pcrv, double eps, AG_CURV
   AG_TEDL *result = nullptr;
   AG_SPLINE *x = pcrv->bs0, *y = crv->bs0;
   for (int i = 0; i < pcrv->nbs; i++, x = x->next, y = y->next) {
-    AG_SPLINE *xs = ag_bs_copy(x, nullptr, nullptr), *ys = ag_bs_copy(y, nullptr, nullptr);
-    AG_CURVE *pc = xs ? ag_crv_from_bs(xs) : nullptr;
-    AG_CURVE *c3 = ys ? ag_crv_from_bs(ys) : nullptr;
+    AG_CURVE *pc = ag_crv_from_bs_copy(x), *c3 = ag_crv_from_bs_copy(y);
     if (!pc || !c3) {
-      if (pc) ag_db_crv(&pc); else if (xs) ag_ob_delete_as(&xs);
-      if (c3) ag_db_crv(&c3); else if (ys) ag_ob_delete_as(&ys);
+      if (pc) ag_db_crv(&pc);
+      if (c3) ag_db_crv(&c3);
       *status = 1;
       continue;
     }
-    tedl_join(&result, pieces_whole(face, pc, eps, c3, keep, status));
-    ag_db_crv(&pc);
-    ag_db_crv(&c3);
+    ag_tedl_ring_append(&result, pieces_owned(face, &pc, eps, &c3, keep, status));
   }
   return result;
 }
@@ -294,7 +285,7 @@ static AG_TEDL *pieces_of_3d(AG_FACE *face, AG_CURVE *crv, double eps, int keep,
         continue;
       }
     }
-    tedl_join(&result, ag_x_crv_face_pieces(face, pc, eps, c3, keep, status));
+    ag_tedl_ring_append(&result, ag_x_crv_face_pieces(face, pc, eps, c3, keep, status));
     ag_db_crv(&pc);
     ag_db_crv(&c3);
   }
@@ -383,12 +374,18 @@ void ag_xcf_merge_rings(AG_XCF_NODE **ringA, AG_XCF_NODE **ringB, AG_CURVE *pcA,
     if (a && b && fabs(a->t - b->t) <= tau) {
       a = ag_ring_step(a, *ringA);
       b = ag_ring_step(b, *ringB);
-    } else if (a && (!b || a->t < b->t)) {
-      if (copy_into(ringB, b, a, fB, pcB) < 0) break;
-      a = ag_ring_step(a, *ringA);
     } else {
-      if (copy_into(ringA, a, b, fA, pcA) < 0) break;
-      b = ag_ring_step(b, *ringB);
+      /* A place without its copy would leave the rings out of step. */
+      const bool from_a = a && (!b || a->t < b->t);
+      if ((from_a ? copy_into(ringB, b, a, fB, pcB) : copy_into(ringA, a, b, fA, pcA)) < 0) {
+        ag_xcf_free_ring(ringA);
+        ag_xcf_free_ring(ringB);
+        return;
+      }
+      if (from_a)
+        a = ag_ring_step(a, *ringA);
+      else
+        b = ag_ring_step(b, *ringB);
     }
   }
   /* An inside stretch needs both faces: outside in one is outside in both. */
@@ -494,11 +491,16 @@ int ag_crv_srf_overlaps(AG_CURVE *crv, AG_SURFACE *srf, double eps, AG_CRVS_LIST
           if (ag_crvl_add(*pcrvs, pc) == 0) {
             pc = nullptr;
             count++;
+          } else {
+            /* The 3D piece went in without its p-curve: the lists no
+             * longer pair up. */
+            count = -2;
           }
         }
       }
       if (pc) ag_db_crv(&pc);
       if (piece) ag_db_crv(&piece);
+      if (count < 0) break;
     }
     if (q->next == head) break;
     p = q->next;
@@ -519,11 +521,12 @@ AG_TEDL *ag_x_crvl_face(AG_FACE *fA, AG_FACE *fB, double eps, int *status) {
       AG_CURVE *e = ag_te_edge(te);
       if (!e) continue;
       AG_CRVS_LIST *cl = nullptr, *pl = nullptr;
-      if (ag_crv_srf_overlaps(e, fA->srf, eps, &cl, &pl) < 0) *status = 1;
-      if (cl && pl)
+      const int n = ag_crv_srf_overlaps(e, fA->srf, eps, &cl, &pl);
+      if (n < 0) *status = 1;
+      if (n > 0 && cl && pl)
         for (AG_CRVS *c = cl->crvs0, *p = pl->crvs0; c && p; c = c->next, p = p->next) {
           int st = 0;
-          tedl_join(&result, ag_x_crv_face(fA, p->crv, c->crv, eps, 1, &st));
+          ag_tedl_ring_append(&result, ag_x_crv_face(fA, p->crv, c->crv, eps, 1, &st));
           if (st) *status = 1;
           if (c->next == cl->crvs0) break;
         }

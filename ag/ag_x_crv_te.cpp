@@ -10,17 +10,8 @@
 #include "ag/ag.h"
 #include "ag/ag_xcf.h"
 #include "ag_o_ring.h"
+#include "ag_o_topo.h"
 #include "ag_xcf_int.h"
-
-static AG_CCXD *ccxd_step(AG_CCXD *p, AG_CCXD *head) {
-  return (p->next && p->next != head) ? p->next : nullptr;
-}
-
-static int ccxd_count(AG_CCXD *head) {
-  int n = 0;
-  for (AG_CCXD *p = head; p; p = ccxd_step(p, head)) n++;
-  return n;
-}
 
 static void ccxd_remove(AG_XCC_HEADER *h, AG_CCXD *c) {
   if (h->ccxd0 == c) h->ccxd0 = (c->next && c->next != c) ? c->next : nullptr;
@@ -34,7 +25,7 @@ static int end_code(int v) { return v == -4 || v == 4 || v == 5; }
  * survivor. */
 static void reduce_end_run(AG_XCC_HEADER *h, int head) {
   AG_CCXD *first = h->ccxd0;
-  const int n = ccxd_count(first);
+  const int n = ag_ring_count(first);
   if (n < 2) return;
   auto code = [head](const AG_CCXD *c) { return head ? c->from : c->to; };
   auto step = [head](AG_CCXD *c) { return head ? c->next : c->prev; };
@@ -122,7 +113,7 @@ void ag_xcc_edge_fix(AG_XCC_HEADER *h, int dir) {
     const double reach = (db[1] - db[0]) / 10.0;
     const double end = dir == 1 ? db[0] : db[1];
     AG_CCXD *first = h->ccxd0;
-    const int n = ccxd_count(first);
+    const int n = ag_ring_count(first);
     AG_CCXD *c = first;
     for (int i = 0; i < n; i++) {
       AG_CCXD *nx = c->next;
@@ -135,8 +126,8 @@ void ag_xcc_edge_fix(AG_XCC_HEADER *h, int dir) {
   if (head->from == 0) head->from = -1;
   if (head->prev->to == 0) head->prev->to = -1;
   /* Settle where neighbours disagree about a coincident stretch. */
-  for (AG_CCXD *p = head; p; p = ccxd_step(p, head)) {
-    AG_CCXD *q = ccxd_step(p, head);
+  for (AG_CCXD *p = head; p; p = ag_ring_step(p, head)) {
+    AG_CCXD *q = ag_ring_step(p, head);
     if (!q) break;
     if (p->to == q->from || (p->to != 0 && q->from != 0)) continue;
     const double s1 = 0.67 * p->s + 0.33 * q->s, t1 = 0.67 * p->t + 0.33 * q->t;
@@ -147,7 +138,7 @@ void ag_xcc_edge_fix(AG_XCC_HEADER *h, int dir) {
   }
   /* Interior points of a stretch go. */
   {
-    const int n = ccxd_count(h->ccxd0);
+    const int n = ag_ring_count(h->ccxd0);
     AG_CCXD *c = h->ccxd0;
     for (int i = 0; i < n; i++) {
       AG_CCXD *nx = c->next;
@@ -158,7 +149,7 @@ void ag_xcc_edge_fix(AG_XCC_HEADER *h, int dir) {
   }
   /* End codes. */
   head = h->ccxd0;
-  for (AG_CCXD *c = head; c; c = ccxd_step(c, head)) {
+  for (AG_CCXD *c = head; c; c = ag_ring_step(c, head)) {
     if (fabs(c->s - da[0]) <= se) c->from = 5;
     if (fabs(c->s - da[1]) <= se) c->to = 5;
     int *code[2] = {&c->from, &c->to};
@@ -173,20 +164,20 @@ void ag_xcc_edge_fix(AG_XCC_HEADER *h, int dir) {
   /* Runs at the curve's ends. */
   reduce_end_run(h, 1);
   head = h->ccxd0;
-  if (ccxd_count(head) > 1 && head->from == 5 && abs(head->to) > 4) {
+  if (ag_ring_count(head) > 1 && head->from == 5 && abs(head->to) > 4) {
     while (head->next != head) ccxd_remove(h, head->next);
     head->to = 5;
   }
-  if (ccxd_count(h->ccxd0) > 1) reduce_end_run(h, 0);
+  if (ag_ring_count(h->ccxd0) > 1) reduce_end_run(h, 0);
   head = h->ccxd0;
-  if (ccxd_count(head) == 1) {
+  if (ag_ring_count(head) == 1) {
     if (abs(head->from) < 4) head->from = -1;
     if (abs(head->to) < 4) head->to = -1;
     return;
   }
   /* Short coincident stretches collapse to one record. */
   for (AG_CCXD *p = h->ccxd0; p;) {
-    AG_CCXD *q = ccxd_step(p, h->ccxd0);
+    AG_CCXD *q = ag_ring_step(p, h->ccxd0);
     if (!q) break;
     double M[3] = {0, 0, 0};
     if (p->to == 0 && q->from == 0 && ag_v_dist(p->A, q->A, A->dim) <= eps &&
@@ -280,7 +271,7 @@ static AG_XCF_NODE *ring_of(AG_XCC_HEADER *x, AG_CURVE *crv, AG_CURVE *uvc, AG_T
                             int origin) {
   AG_XCF_NODE *ring = nullptr;
   if (!x) return nullptr;
-  for (AG_CCXD *c = x->ccxd0; c; c = ccxd_step(c, x->ccxd0))
+  for (AG_CCXD *c = x->ccxd0; c; c = ag_ring_step(c, x->ccxd0))
     if (ag_xcf_add_ccxd(&ring, c, crv, uvc, te, origin, x->eps) < 0) break;
   return ring;
 }

@@ -748,9 +748,10 @@ static int clip_pair(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, double eps, i
   return st == 0;
 }
 
-/* Cuts the pair (the caller's) at its first crease, treats the part
- * before it and goes on with the rest.  Each cut removes a knot, so the
- * recursion on the parts before the creases ends. */
+/* Cuts the pair (the caller's) at its first crease, clips the part
+ * before it (which has no crease: the knots before the first were
+ * examined) and goes on with the rest.  Each cut removes a knot, so the
+ * walk ends. */
 static int crease_pieces(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, double eps, int keep,
                          AG_TEDL **ring) {
   for (;;) {
@@ -759,7 +760,7 @@ static int crease_pieces(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, double ep
       return clip_pair(face, crv, pcrv, eps, keep, ring);
     AG_CURVE *c0 = nullptr, *p0 = nullptr;
     const int cut = ag_crv_pair_split(crv, pcrv, face->srf, t, &c0, &p0);
-    const int ok = cut && crease_pieces(face, c0, p0, eps, keep, ring);
+    const int ok = cut && clip_pair(face, c0, p0, eps, keep, ring);
     ag_db_crv(&c0);
     ag_db_crv(&p0);
     if (!ok) return 0;
@@ -782,14 +783,6 @@ int ag_xff_crv_crease_split(AG_FACE *face, AG_CURVE **crv, AG_CURVE **pcrv, doub
   return ok;
 }
 
-/* A curve holding a copy of one spline; null when it cannot be made. */
-static AG_CURVE *spline_crv(const AG_SPLINE *bs) {
-  AG_SPLINE *b = ag_bs_copy(bs, nullptr, nullptr);
-  AG_CURVE *c = b ? ag_crv_from_bs(b) : nullptr;
-  if (b && !c) ag_db_bs(&b);
-  return c;
-}
-
 int ag_xff_split_faces(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int option, double eps,
                        int keep, int *nfaces, int *cuts, int *status) {
   if (nfaces) *nfaces = 0;
@@ -802,8 +795,8 @@ int ag_xff_split_faces(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int option,
   const AG_SPLINE *bc = crv ? crv->bs0 : nullptr, *bp = pcrv ? pcrv->bs0 : nullptr;
   AG_TEDL *ring = nullptr;
   for (int k = 0; k < npairs; k++) {
-    AG_CURVE *c = !crv ? nullptr : pieces ? spline_crv(bc) : ag_crv_copy(crv, nullptr);
-    AG_CURVE *p = !pcrv ? nullptr : pieces ? spline_crv(bp) : ag_crv_copy(pcrv, nullptr);
+    AG_CURVE *c = !crv ? nullptr : pieces ? ag_crv_from_bs_copy(bc) : ag_crv_copy(crv, nullptr);
+    AG_CURVE *p = !pcrv ? nullptr : pieces ? ag_crv_from_bs_copy(bp) : ag_crv_copy(pcrv, nullptr);
     // A pair that cannot be copied is left out like one whose cut fails.
     if ((crv && !c) || (pcrv && !p)) {
       ag_db_crv(&c);

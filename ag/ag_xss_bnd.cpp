@@ -32,15 +32,6 @@ int top_vertex(const AG_XSS_HEADER *xh) {
   return top;
 }
 
-/* A curve of its own holding a copy of the piece: null when it cannot be
- * made. */
-AG_CURVE *piece_crv(const AG_SPLINE *piece) {
-  AG_SPLINE *c = ag_bs_copy(piece, nullptr, nullptr);
-  AG_CURVE *crv = c ? ag_crv_from_bs(c) : nullptr;
-  if (!crv) ag_db_bs(&c);
-  return crv;
-}
-
 struct Pass {
   AG_XSS_HEADER *xh;
   int counter;
@@ -63,7 +54,7 @@ struct Pass {
   /* A piece of A's side i matched to a piece of B's side: B's 2D piece
    * turned to run with A's and given A's piece's domain. */
   void matched(AG_SPLINE *pa, AG_SPLINE *pa2, const AG_XSS_OVSEG *m, int i) {
-    AG_CURVE *crv = piece_crv(pa), *cA = piece_crv(pa2);
+    AG_CURVE *crv = ag_crv_from_bs_copy(pa), *cA = ag_crv_from_bs_copy(pa2);
     AG_SPLINE *b2 = ag_bs_copy(m->b2, nullptr, nullptr);
     double d[2];
     if (!crv || !cA || !b2 || ag_bs_domain(pa, d) != 0) {
@@ -98,7 +89,7 @@ struct Pass {
   void inside(AG_SPLINE *p, AG_SPLINE *p2, int side, int on_a) {
     AG_SURFACE *own = on_a ? xh->srfA : xh->srfB, *other = on_a ? xh->srfB : xh->srfA;
     if (!ag_bs_mid_on_srf(p, other, xh->eps, status) || *status) return;
-    AG_CURVE *crv = piece_crv(p), *cown = piece_crv(p2);
+    AG_CURVE *crv = ag_crv_from_bs_copy(p), *cown = ag_crv_from_bs_copy(p2);
     if (!crv || !cown) {
       ag_db_crv(&crv);
       ag_db_crv(&cown);

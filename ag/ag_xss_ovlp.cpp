@@ -393,12 +393,8 @@ int ag_bs_mid_on_srf(AG_SPLINE *piece, AG_SURFACE *srf, double tol, int *status)
 
 /* Appends a copy of the piece as a new curve: 0, or 1 when it cannot. */
 static int add_copy(AG_CRVS_LIST *list, AG_SPLINE *piece) {
-  AG_SPLINE *c = ag_bs_copy(piece, nullptr, nullptr);
-  AG_CURVE *crv = c ? ag_crv_from_bs(c) : nullptr;
-  if (!crv) {
-    ag_ob_delete_as(&c);
-    return 1;
-  }
+  AG_CURVE *crv = ag_crv_from_bs_copy(piece);
+  if (!crv) return 1;
   if (ag_crvl_add(list, crv) != 0) {
     ag_db_crv(&crv);
     return 1;

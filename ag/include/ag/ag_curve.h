@@ -206,6 +206,9 @@ void ag_crv_end_pt(AG_CURVE *crv, int end, double *P);
 /* A new curve receiving bs and the rest of its ring, parameters made
  * continuous, form settled; null for null or a failed allocation. */
 AG_CURVE *ag_crv_from_bs(AG_SPLINE *bs);
+/* A new curve holding a copy of the one spline bs (not its ring); null for
+ * null or a failed allocation (nothing left behind). */
+AG_CURVE *ag_crv_from_bs_copy(const AG_SPLINE *bs);
 /* Curves of ag_bld_line_bs and ag_bld_line_bs_t; null when the line
  * cannot be made (for _t: when the points are within 1e-6). */
 AG_CURVE *ag_line_crv(const double *P0, const double *P1, int dim);

@@ -177,7 +177,8 @@ void ag_xss_seg_in_faces(AG_FACE *fA, AG_FACE *fB, AG_CURVE *crv, AG_CURVE *pcA,
                          double eps, AG_TEDL **resA, AG_TEDL **resB, int *status);
 /* Gives both classified rings the union of their breakpoints (a place of
  * one within the 3D tolerance of a place of the other is shared).
- * Nothing but freeing the other when either ring is missing. */
+ * Nothing but freeing the other when either ring is missing; both are
+ * freed when memory runs short. */
 void ag_xcf_merge_rings(AG_XCF_NODE **ringA, AG_XCF_NODE **ringB, AG_CURVE *pcA,
                         AG_CURVE *pcB, AG_CURVE *crv, double eps);
 /* A record on face's p-curve pcrv at the curve parameter t with the 3D
@@ -191,7 +192,7 @@ AG_TEDL *ag_x_crvl_face(AG_FACE *fA, AG_FACE *fB, double eps, int *status);
  * *crvs and its p-curve to *pcrvs (lists made on the first piece).
  * @return the number of pieces (0 none);
  * @return -1 crv or srf missing; -2 the curve/surface intersection
- *         failed. */
+ *         failed, or memory ran short (the lists may then not pair up). */
 int ag_crv_srf_overlaps(AG_CURVE *crv, AG_SURFACE *srf, double eps, AG_CRVS_LIST **crvs,
                         AG_CRVS_LIST **pcrvs);
 
