@@ -77,6 +77,8 @@
  *               orientation and point in shell
  *   ag_xcf.h    curve/face crossing records, a curve against a trimmed
  *               edge, curves and segments clipped to faces
+ *   ag_face_side.h faces evaluated with their orientation, derivative
+ *               frames, the direction-side tests at crossings
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -132,6 +134,7 @@
 #include "ag/ag_prj.h"
 #include "ag/ag_tefx.h"
 #include "ag/ag_xcf.h"
+#include "ag/ag_face_side.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
