@@ -3,7 +3,9 @@
  * straightness test, the Gram degeneracy test, unit normals at collapsed
  * corners and their derivatives, the parameter-plane direction of a 3D
  * direction, point inversion with a direction at pole sides, and the kink
- * finder.  The approximation itself is the in-house cubic fitter's. */
+ * finder; and back: the 3D image of a parameter curve, and a 3D point
+ * onto a parameter curve through the surface.  The approximation itself
+ * is the in-house cubic fitter's. */
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -626,4 +628,21 @@ int ag_crv_from_pcrv(AG_OB *pcrv, AG_SURFACE *srf, double t0, const double *P0,
   if (crv_dim_domain(pcrv, d) != 2 || t0 < d[0] || t1 > d[1] || t1 <= t0) return -1;
   ImageJob job = {srf, pcrv, tol, max_depth};
   return kink_rec(image_span, &job, pcrv, t0, P0, T0, t1, P1, T1, out);
+}
+
+/* ------------------------------------------------------------------------
+ * A 3D point onto a parameter curve through its surface
+ * ------------------------------------------------------------------------ */
+/* Incoming parameters of n above this bound are used as start flags as
+ * they stand; from 1 up to it the searches start with this flag. */
+#define AG_PT_ON_PCRV_START 20
+
+int ag_crv_pt_on_srf(const double *P, AG_SURFACE *srf, AG_OB *pcrv, int n, double *t) {
+  double uv[2] = {0.0, 0.0};
+  if (n != 0 && ag_eval1_0(*t, pcrv, uv) < 0) return -1;
+  const int m = n < 1 ? 0 : (n <= AG_PT_ON_PCRV_START ? AG_PT_ON_PCRV_START : n);
+  if (ag_pt_srf_param(srf, P, m, uv) < 0) return -2;
+  const int rc = ag_pt_crv_param(pcrv, uv, m, t);
+  if (rc < 0) return -3;
+  return rc > 0 ? 1 : 0;
 }

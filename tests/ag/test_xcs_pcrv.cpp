@@ -3,7 +3,10 @@
  * two pieces, a straight result, bad inputs; and the direction and normal
  * services underneath (degenerate metric, collapsed corner, safe length,
  * straightness); and back: the 3D image of a (u, v) curve on a plane, a
- * cylinder and a sphere. */
+ * cylinder and a sphere; the cone's apex (normal, pole directions, a
+ * ruling pulled to it, a kinked image whose first half fails), corners at
+ * full-multiplicity knots, iso-lines, and 3D points onto parameter
+ * curves. */
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -13,6 +16,7 @@
 #include "analytic_fixtures.h"
 #include "spline_fixtures.h"
 #include "srf_fixtures.h"
+#include "topo_fixtures.h"
 
 namespace {
 
@@ -281,6 +285,255 @@ TEST(XcsPcrv, ImageRejectsBadRequests) {
   EXPECT_EQ(ag_crv_from_pcrv(line.get(), srf.get(), 0, nullptr, nullptr, 1, nullptr, nullptr,
                              1e-6, 8, nullptr),
             -1);
+}
+
+/* ------------------------------------------------------------------------
+ * Edge cases of the services and the pull
+ * ------------------------------------------------------------------------ */
+
+TEST(XcsPcrvServices, ConeApexNormalAndSafeLengths) {
+  /* The cone's apex row collapses (Su = 0): the normal comes from the
+   * second derivatives and is the cone's normal along that generator. */
+  SrfPtr cone = ReadSurface(ConeSpec(0.0, 1.0, 1.0));
+  ASSERT_TRUE(cone);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(cone.get(), d), 0);
+  for (const double fr : {0.1, 0.4, 0.7}) {
+    const double u = d[0] + fr * (d[2] - d[0]);
+    double S[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3], N[3], Nu[3], Nv[3], top[3];
+    ASSERT_GE(ag_eval_srf_d2(u, d[1], cone.get(), S, Su, Sv, Suu, Suv, Svv), 0);
+    EXPECT_EQ(ag_v_len(Su, 3), 0.0);
+    EXPECT_EQ(ag_srf_nrm_corner(1, Su, Sv, Suu, Suv, Svv, N), 1);
+    ag_eval_srf_pt(u, d[3], cone.get(), top);
+    const double th = atan2(top[1], top[0]);
+    const double n[3] = {cos(th) / sqrt(2.0), sin(th) / sqrt(2.0), -1 / sqrt(2.0)};
+    EXPECT_NEAR(fabs(ag_v_dot(N, n, 3)), 1.0, 1e-12) << fr;
+    EXPECT_EQ(ag_srf_nrm_derivs(Su, Sv, Suu, Suv, Svv, Nu, Nv), -1);
+    EXPECT_EQ(ag_v_len(Nv, 3), 0.0);
+  }
+  const double eq[2] = {3.0, -3.0}, huge[3] = {1e200, 1e200, 1e200};
+  EXPECT_EQ(ag_v_len_safe(2, eq), 3.0 * 1.4142135623730951);
+  EXPECT_EQ(ag_v_len_safe(3, huge), 1e200 * 1.7320508075688772);
+}
+
+TEST(XcsPcrvServices, StraightnessRefusesDimensionsBeyondSixteen) {
+  SplinePtr bs(MakeLine(3, {0, 0, 0}, {1, 0, 0}, 0, 1));
+  bs->dim = 17;
+  EXPECT_EQ(ag_bs_near_line(bs.get(), 1e-6), -1);
+  bs->dim = 0;
+  EXPECT_EQ(ag_bs_near_line(bs.get(), 1e-6), -1);
+  bs->dim = 3;
+  EXPECT_EQ(ag_bs_near_line(bs.get(), 1e-6), 1);
+}
+
+TEST(XcsPcrvServices, DegenerateMetricTiesGoToU) {
+  /* Parallel partials: no metric; |d.Su| = |d.Sv| picks u. */
+  const double Su[3] = {1, 0, 0}, Sv[3] = {-1, 0, 0}, d[3] = {2, 5, 7};
+  double du, dv, duv[2];
+  EXPECT_EQ(ag_uv_dir_solve(Su, Sv, d, &du, &dv), 1);
+  EXPECT_EQ(du, 2.0);
+  EXPECT_EQ(dv, 0.0);
+  const double z[3] = {0, 0, 0};
+  EXPECT_EQ(ag_srf_dir_to_uv(d, 0.0, Su, Sv, z, z, z, duv), 1);
+  EXPECT_EQ(duv[0], 1.0);
+  EXPECT_EQ(duv[1], 0.0);
+  /* A direction along the normal of a sound metric has no image. */
+  const double Tu[3] = {1, 0, 0}, Tv[3] = {0, 1, 0}, n[3] = {0, 0, 1};
+  EXPECT_EQ(ag_srf_dir_to_uv(n, 0.0, Tu, Tv, z, z, z, duv), -1);
+}
+
+/* The plane (2u, 2v, 0) carries a degree-2 spline with a double interior
+ * knot at t = 1 whose control polygon turns there by the given angle. */
+AG_SPLINE *TurnAtKnot(double deg) {
+  const double a = deg * AG_DEG_TO_RAD;
+  const double c[3] = {1.0, 0.2, 0};
+  return MakeSpline(3, 2, {0, 0, 1, 1, 2, 2},
+                    {0.2, 0.2, 0, 0.6, 0.2, 0, c[0], c[1], 0, c[0] + 0.4 * cos(a),
+                     c[1] + 0.4 * sin(a), 0, c[0] + 0.8 * cos(a), c[1] + 0.8 * sin(a), 0});
+}
+
+TEST(XcsPcrv, CornerAtAFullMultiplicityKnot) {
+  SrfPtr srf = Plane2();
+  SplinePtr corner(TurnAtKnot(90.0)), bend(TurnAtKnot(2.0));
+  double tk;
+  EXPECT_EQ(ag_crv_find_kink(corner.get(), 0, 2, &tk), 1);
+  EXPECT_EQ(tk, 1.0);
+  EXPECT_EQ(ag_crv_find_kink(bend.get(), 0, 2, &tk), 0);
+  AG_SPLINE *pc = nullptr;
+  ASSERT_EQ(ag_pcrv_from_crv(srf.get(), corner.get(), 0, nullptr, nullptr, 2, nullptr, nullptr,
+                             1e-8, 8, &pc),
+            0);
+  ASSERT_TRUE(pc);
+  /* Two straight pieces joined at the corner. */
+  EXPECT_EQ(pc->m, 1);
+  EXPECT_EQ(pc->n, 2);
+  EXPECT_NEAR(ControlPoint(pc, 1)[0], 0.5, 1e-12);
+  EXPECT_NEAR(ControlPoint(pc, 1)[1], 0.1, 1e-12);
+  ag_db_bs(&pc);
+  /* The 2-degree turn is fitted in one go: one smooth result. */
+  ag_pcrv_from_crv(srf.get(), bend.get(), 0, nullptr, nullptr, 2, nullptr, nullptr, 1e-4, 8, &pc);
+  ASSERT_TRUE(pc);
+  double Tl[2], Tr[2];
+  ag_eval1_geom(1.0, pc, -1, nullptr, Tl, nullptr);
+  ag_eval1_geom(1.0, pc, 1, nullptr, Tr, nullptr);
+  EXPECT_GT(ag_v_dot(Tl, Tr, 2), cos(0.1 * AG_DEG_TO_RAD));
+  ag_db_bs(&pc);
+}
+
+TEST(XcsPcrv, IsoLineComesBackStraightOverTheRange) {
+  SrfPtr cyl = ReadSurface(CylinderSpec(1.5, 2.0));
+  ASSERT_TRUE(cyl);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(cyl.get(), d), 0);
+  const double v0 = d[1] + 0.3 * (d[3] - d[1]);
+  SplinePtr iso(ag_srf_iso_bs_v(v0, cyl.get(), nullptr));
+  ASSERT_TRUE(iso);
+  const double t0 = d[0] + 0.15 * (d[2] - d[0]), t1 = d[0] + 0.8 * (d[2] - d[0]);
+  AG_SPLINE *pc = nullptr;
+  ASSERT_EQ(ag_pcrv_from_crv(cyl.get(), iso.get(), t0, nullptr, nullptr, t1, nullptr, nullptr,
+                             1e-7, 8, &pc),
+            0);
+  ASSERT_TRUE(pc);
+  EXPECT_EQ(pc->m, 1);
+  EXPECT_EQ(pc->n, 1);
+  double dom[2];
+  ag_bs_domain(pc, dom);
+  EXPECT_EQ(dom[0], t0);
+  EXPECT_EQ(dom[1], t1);
+  EXPECT_NEAR(ControlPoint(pc, 0)[0], t0, 1e-9);
+  EXPECT_NEAR(ControlPoint(pc, 0)[1], v0, 1e-9);
+  EXPECT_NEAR(ControlPoint(pc, 1)[0], t1, 1e-9);
+  ag_db_bs(&pc);
+
+  /* A start below the 3D curve's domain is clamped to it for the pull. */
+  SrfPtr pl = Plane2();
+  SplinePtr line(MakeLine(3, {0.4, 0.2, 0}, {0.4, 1.8, 0}, 0, 3));
+  ASSERT_EQ(ag_pcrv_from_crv(pl.get(), line.get(), -1.0, nullptr, nullptr, 2.0, nullptr,
+                             nullptr, 1e-8, 8, &pc),
+            0);
+  ASSERT_TRUE(pc);
+  ag_bs_domain(pc, dom);
+  EXPECT_EQ(dom[0], 0.0);
+  EXPECT_EQ(dom[1], 2.0);
+  ag_db_bs(&pc);
+
+  /* A shell is no surface. */
+  ShellPtr sh(CubeShell());
+  EXPECT_EQ(ag_pcrv_from_crv(sh.get(), line.get(), 0, nullptr, nullptr, 3, nullptr, nullptr,
+                             1e-8, 8, &pc),
+            -1);
+  EXPECT_EQ(pc, nullptr);
+}
+
+TEST(XcsPcrv, RulingThroughTheConeApex) {
+  SrfPtr cone = ReadSurface(ConeSpec(0.0, 1.0, 1.0));
+  ASSERT_TRUE(cone);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(cone.get(), d), 0);
+  const double u = d[0] + 0.35 * (d[2] - d[0]);
+  double top[3], apex[3];
+  ag_eval_srf_pt(u, d[3], cone.get(), top);
+  ag_eval_srf_pt(u, d[1], cone.get(), apex);
+  double up[3], down[3];
+  ag_v_sub(top, apex, up, 3);
+  ag_v_unit(up, 3);
+  ag_v_neg(up, down, 3);
+  /* At the apex (side 4, v = vmin, collapsed) the quadrant whose signs
+   * agree gives the direction: up the ruling (0, 1), down it (0, -1);
+   * inverted (s = 0) or with (u, v) given (s = -1). */
+  struct Row {
+    const double *D;
+    int s;
+    double dv;
+  } rows[] = {{up, 0, 1}, {down, 0, -1}, {up, -1, 1}, {down, -1, -1}};
+  for (const Row &r : rows) {
+    double uv[2] = {u, d[1]}, duv[2];
+    EXPECT_EQ(ag_pt_srf_uv_pole(apex, r.D, cone.get(), r.s, uv, duv), 4);
+    EXPECT_EQ(uv[1], d[1]);
+    EXPECT_NEAR(duv[0], 0.0, 1e-12);
+    EXPECT_NEAR(duv[1], r.dv, 1e-12);
+  }
+  /* A ruling ending at the apex, its end (u, v) given: the pull is the
+   * straight line u = const, arriving along -v. */
+  SplinePtr ruling(MakeLine(3, {top[0], top[1], top[2]}, {apex[0], apex[1], apex[2]}, 0, 1));
+  const double uv1[2] = {u, d[1]};
+  AG_SPLINE *pc = nullptr;
+  ASSERT_EQ(ag_pcrv_from_crv(cone.get(), ruling.get(), 0, nullptr, nullptr, 1, uv1, nullptr,
+                             1e-7, 8, &pc),
+            0);
+  ASSERT_TRUE(pc);
+  EXPECT_EQ(pc->m, 1);
+  EXPECT_NEAR(ControlPoint(pc, 0)[0], u, 1e-9);
+  EXPECT_NEAR(ControlPoint(pc, 0)[1], d[3], 1e-9);
+  EXPECT_EQ(ControlPoint(pc, 1)[0], u);
+  EXPECT_EQ(ControlPoint(pc, 1)[1], d[1]);
+  ag_db_bs(&pc);
+}
+
+TEST(XcsPcrv, KinkSplitWhoseFirstHalfFailsJoinsNothing) {
+  /* On the cone the parameter path runs first along the apex side v =
+   * vmin (its image does not move: no tangent), then up a ruling. */
+  SrfPtr cone = ReadSurface(ConeSpec(0.0, 1.0, 1.0));
+  ASSERT_TRUE(cone);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(cone.get(), d), 0);
+  const double u0 = d[0] + 0.2 * (d[2] - d[0]), u1 = d[0] + 0.6 * (d[2] - d[0]);
+  CurvePtr path(MakeCurve(2, {MakeLine(2, {u0, d[1]}, {u1, d[1]}, 0, 1),
+                              MakeLine(2, {u1, d[1]}, {u1, d[3]}, 1, 2)}));
+  AG_SPLINE *bs = nullptr;
+  EXPECT_EQ(ag_crv_from_pcrv(path.get(), cone.get(), 0, nullptr, nullptr, 2, nullptr, nullptr,
+                             1e-6, 8, &bs),
+            -1);
+  EXPECT_EQ(bs, nullptr);
+  /* The second half alone is sound. */
+  EXPECT_EQ(ag_crv_from_pcrv(path.get(), cone.get(), 1, nullptr, nullptr, 2, nullptr, nullptr,
+                             1e-6, 8, &bs),
+            0);
+  ASSERT_TRUE(bs);
+  ag_db_bs(&bs);
+}
+
+TEST(XcsPcrv, PointOntoAParameterCurve) {
+  SrfPtr cyl = ReadSurface(CylinderSpec(1.5, 2.0));
+  ASSERT_TRUE(cyl);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(cyl.get(), d), 0);
+  auto at = [&](double fu, double fv) {
+    return std::vector<double>{d[0] + fu * (d[2] - d[0]), d[1] + fv * (d[3] - d[1])};
+  };
+  std::vector<double> q0 = at(0.2, 0.1), q1 = at(0.5, 0.9), q2 = at(0.7, 0.3);
+  SplinePtr pc(MakeSpline(2, 2, {0, 0, 1, 1}, {q0[0], q0[1], q1[0], q1[1], q2[0], q2[1]}));
+  /* A point on the image comes back at its parameter, from any start. */
+  for (const int n : {0, 5, 20, 21}) {
+    double uv[2], P[3], t = 0.3;
+    ag_eval1_0(0.37, pc.get(), uv);
+    ag_eval_srf_pt(uv[0], uv[1], cyl.get(), P);
+    EXPECT_EQ(ag_crv_pt_on_srf(P, cyl.get(), pc.get(), n, &t), 0) << n;
+    EXPECT_NEAR(t, 0.37, 1e-9) << n;
+  }
+  /* A closed parameter loop and the point at its seam: with n above 0 the
+   * start value (the loop's (u, v) at the incoming t) picks the end; with
+   * n 0 the incoming t plays no part. */
+  SrfPtr pl = Plane2();
+  SplinePtr loop(MakeSpline(2, 1, {0, 1, 2, 3, 4},
+                            {0.2, 0.2, 0.8, 0.2, 0.8, 0.8, 0.2, 0.8, 0.2, 0.2}));
+  const double P[3] = {0.4, 0.4, 0};
+  for (const int n : {5, 20, 21})
+    for (const double t_in : {0.1, 3.9}) {
+      double t = t_in;
+      EXPECT_EQ(ag_crv_pt_on_srf(P, pl.get(), loop.get(), n, &t), 0);
+      EXPECT_NEAR(t, t_in < 2 ? 0.0 : 4.0, 1e-12) << n << " " << t_in;
+    }
+  double ta = 0.1, tb = 3.9;
+  EXPECT_EQ(ag_crv_pt_on_srf(P, pl.get(), loop.get(), 0, &ta), 0);
+  EXPECT_EQ(ag_crv_pt_on_srf(P, pl.get(), loop.get(), 0, &tb), 0);
+  EXPECT_EQ(ta, tb);
+  /* Failures of the three stages. */
+  CurvePtr empty(ag_bld_crv(2));
+  double t = 0.5;
+  EXPECT_EQ(ag_crv_pt_on_srf(P, pl.get(), empty.get(), 5, &t), -1);
+  EXPECT_EQ(ag_crv_pt_on_srf(P, nullptr, loop.get(), 0, &t), -2);
+  EXPECT_EQ(ag_crv_pt_on_srf(P, pl.get(), empty.get(), 0, &t), -3);
 }
 
 }  // namespace

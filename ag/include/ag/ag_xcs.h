@@ -310,5 +310,15 @@ int ag_pcrv_from_crv(AG_OB *srf, AG_OB *crv, double t0, const double *uv0, const
 int ag_crv_from_pcrv(AG_OB *pcrv, AG_SURFACE *srf, double t0, const double *P0,
                      const double *T0, double t1, const double *P1, const double *T1,
                      double tol, int max_depth, AG_SPLINE **out);
+/* The parameter *t on the 2D parameter curve pcrv (spline or curve) of
+ * srf nearest, in (u, v), to the inversion of the 3D point P on srf.  With
+ * n 0 both searches are global; otherwise the curve's (u, v) at the
+ * incoming *t starts them, with start flag 20 for n up to 20 and n itself
+ * above.
+ * @return 0 found (1 should the curve projection answer a positive code);
+ * @return -1 the parameter curve cannot be evaluated at *t;
+ * @return -2 P cannot be inverted on srf; -3 the curve projection failed
+ *           (*t is then unspecified). */
+int ag_crv_pt_on_srf(const double *P, AG_SURFACE *srf, AG_OB *pcrv, int n, double *t);
 
 #endif
