@@ -1,13 +1,11 @@
 /* ag_xff_fit.h: fitting a traced surface/surface intersection branch into
- * three composite curves (internal to the kernel).  The branch fitter
- * rests on the face/face segment fitter ag_xff_fit_seg, which the kernel
- * does not have yet: ag_xff_fit_crvs.cpp is therefore built only into the
- * kernel's tests, against a marked test-only stand-in of that fitter, and
- * joins the library together with it. */
+ * three composite curves (internal to the kernel), one segment at a time
+ * by the segment fit ag_xff_fit_seg (ag/ag_seg_fit.h). */
 #ifndef AG_XFF_FIT_H
 #define AG_XFF_FIT_H
 
 #include "ag/ag.h"
+#include "ag/ag_seg_fit.h"
 
 /* A fitting range inside a surface's domain: two (u,v) corners. */
 struct AG_XFF_RANGE {
@@ -36,18 +34,6 @@ struct AG_XFF_TRACE {
 
 /* Progress id of the branch fitter. */
 #define AG_XFF_FIT_TICK 7285
-
-/* The face/face segment fitter: one segment between two traced points
- * into a 3D curve and a (u,v) curve on each surface, with the achieved
- * tolerances.  0 fitted; 2 no intermediate point (straight curves); other
- * values failure. */
-int ag_xff_fit_seg(const double *P0, const double *T0, const double *P1, const double *T1,
-                   const double *uvA0, const double *dA0, const double *uvA1,
-                   const double *dA1, const double *uvB0, const double *dB0,
-                   const double *uvB1, const double *dB1, AG_SURFACE *srfA, AG_SURFACE *srfB,
-                   const double *domA, const double *domB, double tol, AG_CURVE **crv,
-                   AG_CURVE **pcrvA, AG_CURVE **pcrvB, double *errC, double *errA,
-                   double *errB);
 
 /* The chain from first up to the stop record as three concatenated
  * curves (space, on A, on B) with the largest error of each.  Surfaces:

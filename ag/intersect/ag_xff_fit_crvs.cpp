@@ -1,8 +1,7 @@
 /* ag_xff_fit_crvs.cpp: a traced intersection branch of two surfaces as
  * three curves that run together: each consecutive pair of trace records
  * is fitted by the face/face segment fitter and the pieces are joined.
- * Built into the kernel's tests only until that fitter lands (see
- * ag_xff_fit.h). */
+ * The fitting of one segment is ag_xff_fit_seg's (ag/model). */
 #include "ag_xff_fit.h"
 
 namespace {

@@ -79,6 +79,8 @@
  *               edge, curves and segments clipped to faces
  *   ag_face_side.h faces evaluated with their orientation, derivative
  *               frames, the direction-side tests at crossings
+ *   ag_seg_fit.h curves that run together fitted by subdivision, cubic
+ *               Bezier services, the intersection segment fit
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -135,6 +137,7 @@
 #include "ag/ag_tefx.h"
 #include "ag/ag_xcf.h"
 #include "ag/ag_face_side.h"
+#include "ag/ag_seg_fit.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;

@@ -1,0 +1,60 @@
+/* xff_fit_fixtures.h: surface pairs whose intersection branch is known in
+ * closed form (cylinder/plane, sphere/plane, two crossing cylinders, two
+ * bicubics), the end data of a branch segment on them, and measures of a
+ * fitted segment against the surfaces and against itself. */
+#ifndef ZT_TESTS_AG_XFF_FIT_FIXTURES_H
+#define ZT_TESTS_AG_XFF_FIT_FIXTURES_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ag/ag.h"
+#include "srf_fixtures.h"
+
+/* One point of a branch on both surfaces: the 3D point, its unit tangent,
+ * the (u, v) and unit parameter directions on A and on B. */
+struct BranchEnd {
+  double P[3], T[3];
+  double uvA[2], dA[2];
+  double uvB[2], dB[2];
+};
+
+/* A surface pair (read from the specs, which peers may read too) and its
+ * branch s -> point, tangent (any length) over [s0, s1]. */
+struct BranchPair {
+  std::string name;
+  SrfSpec specA, specB;
+  SrfPtr A, B;
+  std::function<void(double s, double *P, double *T)> branch;
+  double s0, s1;
+  double domA[4], domB[4];
+};
+
+/* The four pairs; domains filled. */
+std::vector<BranchPair> BranchPairs();
+/* The end data at s (inverted and resolved on each surface). */
+BranchEnd EndAt(const BranchPair &bp, double s);
+
+/* The distance of Q from the 3D curve: a coarse scan refined by Newton. */
+double NearestOnCurve(AG_OB *crv, const double *Q);
+/* The distance of Q from the surface (inversion then evaluation). */
+double DistToSurface(AG_SURFACE *srf, const double *Q);
+
+/* The three curves of one fitted segment with its achieved tolerances. */
+struct SegFit {
+  int result = -9;
+  AG_CURVE *crv = nullptr, *a = nullptr, *b = nullptr;
+  double err[3] = {-1, -1, -1};
+  ~SegFit();
+};
+/* ag_xff_fit_seg between the ends at s0 and s1 of the pair. */
+void FitSegment(const BranchPair &bp, double s0, double s1, double tol, SegFit *out);
+
+/* Largest deviations of a fit over n samples: of the 3D curve from A and
+ * from B (dev[0] the larger), of the image of each parameter curve from
+ * the 3D curve (dev[1] on A, dev[2] on B). */
+void SegDeviations(const BranchPair &bp, AG_CURVE *crv, AG_CURVE *a, AG_CURVE *b, int n,
+                   double *dev);
+
+#endif
