@@ -81,6 +81,8 @@
  *               frames, the direction-side tests at crossings
  *   ag_seg_fit.h curves that run together fitted by subdivision, cubic
  *               Bezier services, the intersection segment fit
+ *   ag_face_rebuild.h edge curves of a face made again after a surface
+ *               edit, untrimmed and closed faces and shells
  * The kernel reaches the application only through the hooks declared in
  * these headers (console and print functions, error hook, visit hooks). */
 #ifndef AG_AG_H
@@ -138,6 +140,7 @@
 #include "ag/ag_xcf.h"
 #include "ag/ag_face_side.h"
 #include "ag/ag_seg_fit.h"
+#include "ag/ag_face_rebuild.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;
