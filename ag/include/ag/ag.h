@@ -137,6 +137,7 @@
 #include "ag/ag_spa.h"
 #include "ag/ag_prj.h"
 #include "ag/ag_tefx.h"
+#include "ag/ag_ssx.h"
 #include "ag/ag_xcf.h"
 #include "ag/ag_face_side.h"
 #include "ag/ag_seg_fit.h"
