@@ -112,15 +112,15 @@ int DistinctKnotsU(const AG_SURFACE *s) { return distinct(s, true); }
 int DistinctKnotsV(const AG_SURFACE *s) { return distinct(s, false); }
 
 /* Distance from Q to the 3D curve: a dense scan refined by Newton. */
-double DistToCurve(AG_OB *crv, double t0, double t1, const double *Q) {
+double DistToCurve(AG_OB *crv, double t0, double t1, const double *Q, int n, double *t_at) {
   double best = 1e300, tb = t0, X[3], D1[3], D2[3];
-  const int n = 2000;
   for (int i = 0; i <= n; i++) {
     const double t = t0 + (t1 - t0) * i / n;
     ag_eval1_0(t, crv, X);
     const double d = ag_v_dist(X, Q, 3);
     if (d < best) best = d, tb = t;
   }
+  const double scan_t = tb;
   for (int k = 0; k < 8; k++) {
     ag_eval1_2(tb, crv, X, D1, D2);
     double R[3];
@@ -130,7 +130,9 @@ double DistToCurve(AG_OB *crv, double t0, double t1, const double *Q) {
     tb = ag_clamp(tb - g / h, t0, t1);
   }
   ag_eval1_0(tb, crv, X);
-  return fmin(best, ag_v_dist(X, Q, 3));
+  const double d = ag_v_dist(X, Q, 3);
+  if (t_at) *t_at = d <= best ? tb : scan_t;
+  return fmin(best, d);
 }
 
 /* The largest distance of S(c(s)) from the 3D curve at dense s. */

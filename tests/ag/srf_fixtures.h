@@ -57,9 +57,11 @@ SrfSpec SheetSpec(int rat = 0);
 int DistinctKnotsU(const AG_SURFACE *s);
 int DistinctKnotsV(const AG_SURFACE *s);
 
-/* Distance from Q to the 3D curve over [t0, t1]: a dense scan refined by
- * Newton. */
-double DistToCurve(AG_OB *crv, double t0, double t1, const double *Q);
+/* Distance from Q to the 3D curve over [t0, t1]: a scan of n + 1 points
+ * refined by Newton; the parameter of the nearest point into *t_at when
+ * given. */
+double DistToCurve(AG_OB *crv, double t0, double t1, const double *Q, int n = 2000,
+                   double *t_at = nullptr);
 /* The largest distance of S(c(s)) from the 3D curve over [t0, t1] at 201
  * parameters s of the 2D spline c. */
 double ImageError(AG_SURFACE *srf, AG_SPLINE *pc, AG_OB *crv, double t0, double t1);

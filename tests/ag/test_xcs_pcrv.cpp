@@ -84,14 +84,11 @@ TEST(XcsPcrv, CurveOnACurvedPatchStaysWithinTolerance) {
   }
 }
 
-TEST(XcsPcrv, CornerSplitsIntoTwoPiecesAndLinesStayStraight) {
-  SrfPtr srf = Plane2();
-  ASSERT_TRUE(srf);
-  CurvePtr corner(MakeCurve(3, {MakeLine(3, {0.2, 0.2, 0}, {1.0, 0.2, 0}, 0, 1),
-                                MakeLine(3, {1.0, 0.2, 0}, {1.0, 1.4, 0}, 1, 2)}));
+/* The pull of a corner at (1, 0.2, 0) on Plane2 over [0, 2]: two straight
+ * pieces joined at (0.5, 0.1). */
+void ExpectCornerPull(AG_SURFACE *srf, AG_OB *corner) {
   AG_SPLINE *pc = nullptr;
-  EXPECT_EQ(ag_pcrv_from_crv(srf.get(), corner.get(), 0, nullptr, nullptr, 2, nullptr, nullptr,
-                             1e-8, 8, &pc),
+  EXPECT_EQ(ag_pcrv_from_crv(srf, corner, 0, nullptr, nullptr, 2, nullptr, nullptr, 1e-8, 8, &pc),
             0);
   ASSERT_TRUE(pc);
   EXPECT_EQ(pc->m, 1);
@@ -99,6 +96,15 @@ TEST(XcsPcrv, CornerSplitsIntoTwoPiecesAndLinesStayStraight) {
   EXPECT_NEAR(ControlPoint(pc, 1)[0], 0.5, 1e-12);
   EXPECT_NEAR(ControlPoint(pc, 1)[1], 0.1, 1e-12);
   ag_db_bs(&pc);
+}
+
+TEST(XcsPcrv, CornerSplitsIntoTwoPiecesAndLinesStayStraight) {
+  SrfPtr srf = Plane2();
+  ASSERT_TRUE(srf);
+  CurvePtr corner(MakeCurve(3, {MakeLine(3, {0.2, 0.2, 0}, {1.0, 0.2, 0}, 0, 1),
+                                MakeLine(3, {1.0, 0.2, 0}, {1.0, 1.4, 0}, 1, 2)}));
+  ExpectCornerPull(srf.get(), corner.get());
+  AG_SPLINE *pc = nullptr;
 
   /* A 2-degree bend is no kink: one fit, one smooth result. */
   const double a = 2.0 * AG_DEG_TO_RAD;
@@ -359,18 +365,9 @@ TEST(XcsPcrv, CornerAtAFullMultiplicityKnot) {
   EXPECT_EQ(ag_crv_find_kink(corner.get(), 0, 2, &tk), 1);
   EXPECT_EQ(tk, 1.0);
   EXPECT_EQ(ag_crv_find_kink(bend.get(), 0, 2, &tk), 0);
-  AG_SPLINE *pc = nullptr;
-  ASSERT_EQ(ag_pcrv_from_crv(srf.get(), corner.get(), 0, nullptr, nullptr, 2, nullptr, nullptr,
-                             1e-8, 8, &pc),
-            0);
-  ASSERT_TRUE(pc);
-  /* Two straight pieces joined at the corner. */
-  EXPECT_EQ(pc->m, 1);
-  EXPECT_EQ(pc->n, 2);
-  EXPECT_NEAR(ControlPoint(pc, 1)[0], 0.5, 1e-12);
-  EXPECT_NEAR(ControlPoint(pc, 1)[1], 0.1, 1e-12);
-  ag_db_bs(&pc);
+  ExpectCornerPull(srf.get(), corner.get());
   /* The 2-degree turn is fitted in one go: one smooth result. */
+  AG_SPLINE *pc = nullptr;
   ag_pcrv_from_crv(srf.get(), bend.get(), 0, nullptr, nullptr, 2, nullptr, nullptr, 1e-4, 8, &pc);
   ASSERT_TRUE(pc);
   double Tl[2], Tr[2];

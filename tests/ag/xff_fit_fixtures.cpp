@@ -154,27 +154,10 @@ BranchEnd EndAt(const BranchPair &bp, double s) {
   return e;
 }
 
-double NearestOnCurve(AG_OB *crv, const double *Q) {
+double NearestOnCurve(AG_OB *crv, const double *Q, double *t) {
   double d[2];
   if (ag_crv_domain(static_cast<AG_CURVE *>(crv), d) < 0) return 1e300;
-  double best = 1e300, tb = d[0], X[3], D1[3], D2[3];
-  const int n = 64;
-  for (int i = 0; i <= n; i++) {
-    const double t = d[0] + (d[1] - d[0]) * i / n;
-    ag_eval1_0(t, crv, X);
-    const double dd = ag_v_dist(X, Q, 3);
-    if (dd < best) best = dd, tb = t;
-  }
-  for (int k = 0; k < 12; k++) {
-    ag_eval1_2(tb, crv, X, D1, D2);
-    double R[3];
-    ag_v_sub(X, Q, R, 3);
-    const double g = ag_v_dot(R, D1, 3), h = ag_v_dot(D1, D1, 3) + ag_v_dot(R, D2, 3);
-    if (h <= 0) break;
-    tb = fmin(fmax(tb - g / h, d[0]), d[1]);
-  }
-  ag_eval1_0(tb, crv, X);
-  return fmin(best, ag_v_dist(X, Q, 3));
+  return DistToCurve(crv, d[0], d[1], Q, 64, t);
 }
 
 double DistToSurface(AG_SURFACE *srf, const double *Q) {

@@ -36,8 +36,10 @@ std::vector<BranchPair> BranchPairs();
 /* The end data at s (inverted and resolved on each surface). */
 BranchEnd EndAt(const BranchPair &bp, double s);
 
-/* The distance of Q from the 3D curve: a coarse scan refined by Newton. */
-double NearestOnCurve(AG_OB *crv, const double *Q);
+/* The distance of Q from the 3D curve over its whole domain: a coarse
+ * scan refined by Newton (the parameter of the nearest point into *t when
+ * given). */
+double NearestOnCurve(AG_OB *crv, const double *Q, double *t = nullptr);
 /* The distance of Q from the surface (inversion then evaluation). */
 double DistToSurface(AG_SURFACE *srf, const double *Q);
 

@@ -9,15 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "occt_srf.h"
 #include "srf_fixtures.h"
-
-#if ZT_HAVE_OCCT
-#include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColStd_Array2OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
-#endif
 
 namespace {
 
@@ -27,35 +20,6 @@ struct Case {
   int umult, vmult;
 };
 
-#if ZT_HAVE_OCCT
-/* The same surface for OCCT: poles (i, j) with the weights split off. */
-Handle(Geom_BSplineSurface) Occt(const SrfSpec &s) {
-  const int cu = s.nu + s.mu, cv = s.nv + s.mv, w = s.ratu ? 4 : 3;
-  TColgp_Array2OfPnt poles(1, cu, 1, cv);
-  TColStd_Array2OfReal weights(1, cu, 1, cv);
-  for (int j = 0; j < cv; j++)
-    for (int i = 0; i < cu; i++) {
-      const double *P = &s.pts[(size_t)(j * cu + i) * w];
-      poles.SetValue(i + 1, j + 1, gp_Pnt(P[0], P[1], P[2]));
-      weights.SetValue(i + 1, j + 1, s.ratu ? P[3] : 1.0);
-    }
-  auto knots = [](const std::vector<std::pair<int, double>> &runs, int m, TColStd_Array1OfReal &k,
-                  TColStd_Array1OfInteger &mult) {
-    for (size_t r = 0; r < runs.size(); r++) {
-      k.SetValue((int)r + 1, runs[r].second);
-      // The stream leaves out one end knot on each side.
-      const bool end = r == 0 || r + 1 == runs.size();
-      mult.SetValue((int)r + 1, end ? m + 1 : runs[r].first);
-    }
-  };
-  TColStd_Array1OfReal uk(1, (int)s.uk.size()), vk(1, (int)s.vk.size());
-  TColStd_Array1OfInteger um(1, (int)s.uk.size()), vm(1, (int)s.vk.size());
-  knots(s.uk, s.mu, uk, um);
-  knots(s.vk, s.mv, vk, vm);
-  if (s.ratu) return new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, s.mu, s.mv);
-  return new Geom_BSplineSurface(poles, uk, vk, um, vm, s.mu, s.mv);
-}
-#endif
 
 TEST(PeerSurface, MatchesOcct) {
 #if !ZT_HAVE_OCCT
@@ -75,7 +39,7 @@ TEST(PeerSurface, MatchesOcct) {
     }, c.rat, c.umult, c.vmult);
     SrfPtr s = ReadSurface(spec);
     ASSERT_TRUE(s);
-    Handle(Geom_BSplineSurface) occt = Occt(spec);
+    Handle(Geom_BSplineSurface) occt = OcctSurface(spec);
     std::vector<std::pair<double, double>> params;
     std::uniform_real_distribution<double> pu(0, 3), pv(-1, 2);
     for (int k = 0; k < 40; k++) params.push_back({pu(rng), pv(rng)});
