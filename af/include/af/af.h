@@ -3224,6 +3224,12 @@ typedef struct AF_IGESW_FILE {
   int unit_system;           /* AF_NO_UNITS .. AF_MICROINCHES */
   double scale;              /* G13 */
   double tolerance;          /* G19 */
+  /* How the kernel-object writers of the bridge write solids and faces:
+   * solid_setting 184, 186 or 402 (any other value: separate surfaces),
+   * surface_setting 128, 144 or 143 (any other value: 143).  The writer
+   * itself reads neither. */
+  int solid_setting;
+  int surface_setting;
   /* Kept by the writer. */
   FILE *pOut;                /* pFile for S, G, D and T, pTempFile for P */
   char param_delimiter;
