@@ -444,6 +444,24 @@ static int brep_sub(int rc) {
   return rc < 0 ? rc : AF_FAILURE;
 }
 
+/* An edge or parameter curve of the B-rep: as the one spline its pieces
+ * join into when they do, else as the curve.  A reader joins the pieces of
+ * a composite curve in a loop itself, and may only approximate the join
+ * (OCCT's to about 1e-5); the joined spline is exact. */
+static int brep_write_curve(AG_CURVE *crv, AF_IGES_DE *de, AF_IGESW_FILE *f) {
+  if (crv->nbs > 1 && crv->form >= 0) {
+    AG_SPLINE *one = ag_crv_to_bs(crv);
+    if (one && one->next == one) {
+      const int rc = AF_WriteAG_SPLINEToIGES(one, 0, 0, de, f);
+      ag_ob_delete_as(&one);
+      return rc;
+    }
+    // Pieces that do not join come back as a ring: written as they are.
+    if (one) ag_ob_ring_delete(&one);
+  }
+  return AF_WriteAG_CURVEToIGES(crv, 0, 0, de, f);
+}
+
 /* A structural template of the B-rep: type, form 1, subordinate, and
  * hierarchy 1 (the entities' own attributes) when asked. */
 static void brep_de(AF_IGES_DE *de, int type, int hierarchy) {
@@ -466,7 +484,7 @@ static int brep_write(BrepTables &T, AF_IGES_DE *shell_de, AF_IGESW_FILE *f) {
   // Edge curves and the edge list.
   for (int i = 0; i < T.E; i++) {
     AF_AG_FreshDE(&de, 1, 0, 0, nullptr);
-    const int rc = brep_sub(AF_WriteAG_CURVEToIGES(T.edges[i].te->edge, 0, 0, &de, f));
+    const int rc = brep_sub(brep_write_curve(T.edges[i].te->edge, &de, f));
     if (rc < 0) return rc;
     T.edges[i].curve_de = rc;
   }
@@ -484,7 +502,7 @@ static int brep_write(BrepTables &T, AF_IGES_DE *shell_de, AF_IGESW_FILE *f) {
   for (int u = 0; u < T.U; u++) {
     BrepUse &Us = T.uses[u];
     AF_AG_FreshDE(&de, 1, AF_IGES_USE_PARAMETRIC, 0, nullptr);
-    const int rc = brep_sub(AF_WriteAG_CURVEToIGES(Us.te->pedge, 0, 0, &de, f));
+    const int rc = brep_sub(brep_write_curve(Us.te->pedge, &de, f));
     if (rc < 0) return rc;
     Us.pcurve_de = rc;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};

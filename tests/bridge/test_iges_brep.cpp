@@ -15,6 +15,7 @@
 #include "AF_AG_IGES_internal.h"
 #include "ag_test_util.h"
 #include "iges_bridge_util.h"
+#include "prim_fixtures.h"
 #include "spline_fixtures.h"
 #include "topo_fixtures.h"
 
@@ -224,5 +225,55 @@ TEST(IgesBrep, VerticesByDistanceAndByLoopNeighbours) {
       EXPECT_EQ(0, b.in->Count(502));
       EXPECT_EQ(6, b.in->Count(143) + b.in->Count(128));
     }
+  }
+}
+
+TEST(IgesBrep, ClosedEdgesAndApexes) {
+  struct Case {
+    const char *name;
+    double r1;
+    int vertices, edges, vertex_uses;
+  } cases[] = {{"cylinder", 2.0, 2, 3, 0}, {"cone", 0.0, 2, 2, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AF_FRUSTRUM f = Frustum(2.0, 2.0, c.r1);
+    AG_SHELL *sh = nullptr;
+    ASSERT_EQ(0, AF_ConvertFrustrumToAG_SHELL(&f, &sh));
+    ShellPtr own(sh);
+    EXPECT_EQ(c.vertices, Vertices(sh));
+    Brep b(sh);
+    ASSERT_GT(b.rc, 0);
+    IgesIn &in = *b.in;
+    const AF_IGES_ENTITY_502 *vl = in.Entity<AF_IGES_ENTITY_502>(in.OfType(502)[0]);
+    const AF_IGES_ENTITY_504 *el = in.Entity<AF_IGES_ENTITY_504>(in.OfType(504)[0]);
+    EXPECT_EQ(c.vertices, vl->count);
+    ASSERT_EQ(c.edges, el->count);
+    int circles = 0;
+    for (int k = 0; k < el->count; k++) {
+      const AF_IGES_EDGE &e = el->edges[k];
+      // A circle starts and ends on its one vertex.
+      const AF_IGES_ENTITY_126 *crv = in.Entity<AF_IGES_ENTITY_126>(e.curve);
+      const std::vector<double> p0 = CurvePointAt(crv, -INFINITY), p1 = CurvePointAt(crv, INFINITY);
+      if (fabs(p0[2] - p1[2]) < 1e-12) {
+        circles++;
+        EXPECT_EQ(e.start_index, e.end_index);
+      } else {
+        EXPECT_NE(e.start_index, e.end_index);
+      }
+    }
+    EXPECT_EQ(c.r1 > 0 ? 2 : 1, circles);
+    int vertex_uses = 0;
+    for (int loop : in.OfType(508)) {
+      const AF_IGES_ENTITY_508 *l = in.Entity<AF_IGES_ENTITY_508>(loop);
+      for (int u = 0; u < l->count; u++) {
+        if (!l->items[u].vertex_flag) continue;
+        vertex_uses++;
+        // The apex: the cone's collapsed side.
+        EXPECT_EQ(0.0, l->items[u].vertex[0]);
+        EXPECT_EQ(0.0, l->items[u].vertex[1]);
+        EXPECT_NEAR(2.0, l->items[u].vertex[2], 1e-12);
+      }
+    }
+    EXPECT_EQ(c.vertex_uses, vertex_uses);
   }
 }

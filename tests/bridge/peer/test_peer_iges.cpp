@@ -13,6 +13,8 @@
 
 #include "ag_test_util.h"
 #include "iges_bridge_util.h"
+#include "prim_fixtures.h"
+#include "shell_measure.h"
 #include "topo_fixtures.h"
 
 #if ZT_HAVE_OCCT
@@ -94,12 +96,14 @@ OcctShape ReadWithOcctOrThrow(const std::string &path) {
     const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(e.Current()));
     s.corners.insert({lround(p.X() * 1e9), lround(p.Y() * 1e9), lround(p.Z() * 1e9)});
   }
+  // Adaptive integration to a relative 1e-9, so that the peer's own
+  // quadrature error stays far below the 1e-6 compared.
   GProp_GProps area;
-  BRepGProp::SurfaceProperties(s.shape, area);
+  BRepGProp::SurfaceProperties(s.shape, area, 1e-9);
   s.area = area.Mass();
   if (s.solids > 0) {
     GProp_GProps vol;
-    BRepGProp::VolumeProperties(s.shape, vol);
+    BRepGProp::VolumeProperties(s.shape, vol, 1e-9);
     s.volume = vol.Mass();
   }
   s.valid = BRepCheck_Analyzer(s.shape).IsValid();
@@ -143,6 +147,70 @@ TEST(IgesPeer, BoxThroughBrepReadsBackInOcct) {
         corners.insert({(i & 1) * 1000000000L, ((i >> 1) & 1) * 1000000000L, ((i >> 2) & 1) * 1000000000L});
       EXPECT_EQ(corners, s.corners);
     }
+  }
+#endif
+}
+
+namespace {
+
+/* The primitives of the round trips, as kernel shells. */
+std::vector<std::pair<std::string, AG_SHELL *>> PrimitiveShells() {
+  std::vector<std::pair<std::string, AG_SHELL *>> out;
+  auto add = [&](const char *name, int rc, AG_SHELL *sh) {
+    EXPECT_EQ(0, rc) << name;
+    if (sh) out.push_back({name, sh});
+  };
+  AG_SHELL *sh = nullptr;
+  int rc;
+  AF_BLOCK block = Block({1, 0, 0}, {2, 0, 0}, {0.5, 3, 0}, {0, 0.5, 1.5});
+  rc = AF_ConvertBlockToAG_SHELL(&block, &sh);
+  add("block", rc, sh);
+  AF_FRUSTRUM cyl = Frustum(3, 2, 2), frustum = Frustum(2, 3, 1), cone = Frustum(2, 1.5, 0);
+  rc = AF_ConvertFrustrumToAG_SHELL(&cyl, &sh);
+  add("cylinder", rc, sh);
+  rc = AF_ConvertFrustrumToAG_SHELL(&frustum, &sh);
+  add("frustum", rc, sh);
+  rc = AF_ConvertFrustrumToAG_SHELL(&cone, &sh);
+  add("cone", rc, sh);
+  SlabProfile slab = HalfDisc(-3);
+  rc = AF_ConvertSlabToAG_SHELL(&slab.slab, &sh);
+  add("slab", rc, sh);
+  AF_CHAMFER chamfer = Chamfer(2);
+  rc = AF_ConvertChamferToAG_SHELL(&chamfer, &sh);
+  add("chamfer", rc, sh);
+  FilletPiece fillet(2.0, 0.5, 1, M_PI / 3), ring(2.0, 0.5, 1, 0.0);
+  rc = AF_ConvertFilletToAG_SHELL(&fillet.f, &sh);
+  add("fillet", rc, sh);
+  rc = AF_ConvertFilletToAG_SHELL(&ring.f, &sh);
+  add("fillet ring", rc, sh);
+  return out;
+}
+
+}  // namespace
+
+TEST(IgesPeer, PrimitivesUnderEverySettingReadBackInOcct) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the IGES round trip is "
+                  "skipped";
+#else
+  const int solids[] = {0, 184, 186, 402}, surfaces[] = {128, 143, 144};
+  for (auto &named : PrimitiveShells()) {
+    ShellPtr sh(named.second);
+    const Measure ours = MeasureShell(sh.get());
+    for (int solid : solids)
+      for (int surface : surfaces) {
+        SCOPED_TRACE(testing::Message() << named.first << " solid " << solid << " surface " << surface);
+        const OcctShape s = ReadWithOcct(WriteFile(sh.get(), solid, surface, "primitive.igs"));
+        EXPECT_EQ(ours.faces, s.faces);
+        if (solid == 186) {
+          EXPECT_EQ(1, s.solids);
+          EXPECT_TRUE(s.valid);
+          EXPECT_NEAR(ours.volume, s.volume, 1e-6 * fabs(ours.volume));
+        }
+        if (solid == 186 || surface != 128) {
+          EXPECT_NEAR(ours.area, s.area, 1e-6 * ours.area);
+        }
+      }
   }
 #endif
 }

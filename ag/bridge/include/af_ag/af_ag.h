@@ -417,6 +417,115 @@ int AF_WriteAG_SHELLToIGESBrep(AG_SHELL *sh, int closed, AF_IGES_DE *de,
                                AF_IGESW_FILE *pIGESfile);
 
 /* ========================================================================
+ * AF_AG_PRIM.cpp: in-house primitive solids as kernel shells and surfaces.
+ * Each function clears its result first; the result belongs to the
+ * caller.  A null result address is reported as "ILLEGAL INPUT:
+ * (!(!sh_addr)) failed" (shells) or "(!(!srf_addr))" (surfaces) and a
+ * null record as "(!(!pSphere))", "(!(!pBlock))", "(!(!pFrustrum))",
+ * "(!(!pSlab))", "(!(!pFillet))" or "(!(!pChamfer))", each with
+ * AF_ILLEGAL_INPUT.  The record's placement is applied to the finished
+ * object unless it is the identity or all zero.
+ * ======================================================================== */
+
+/* The sphere (torus) as one kernel surface, placed by the in-house
+ * constructor; the record is checked by AF_NurbSphere (AF_NurbTorus).
+ * @return 0, or the constructor's negative result (a torus whose tube
+ *         reaches its axis is converted all the same)
+ * @return the codes of AF_ConvertNurbSrfToAG_SURFACE */
+int AF_ConvertSphereToAG_SURFACE(const AF_SPHERE *pSphere, AG_SURFACE **srf_addr);
+int AF_ConvertTorusToAG_SURFACE(const AF_TORUS *pTorus, AG_SURFACE **srf_addr);
+
+/* The block as a closed shell: the bilinear face through P0, P3, P2, P1
+ * extruded by P4 - P0 (outer 1 when the face's normal points against the
+ * extrusion, else -1).
+ * @return 0; -1 when the patch, its face or the extrusion cannot be made
+ * @return AF_NOT_SUPPORTED for a block two of whose opposite side edges
+ *         both collapse (within 2^-52 squared): a wedge
+ * @return AF_ILLEGAL_INPUT for a null address or record */
+int AF_ConvertBlockToAG_SHELL(const AF_BLOCK *pBlock, AG_SHELL **sh_addr);
+
+/* The frustum's lateral surface (placed by AF_NurbFrustrum): stype
+ * AG_SRF_CYLINDER when all four radii are equal, else AG_SRF_CONE.
+ * @return 0; -1 when AF_NurbFrustrum answers anything but 0 (reported
+ *         "AF_ConvertFrustrumToAG_SURFACE: Unable to make valid AG
+ *         surface"); the codes of AF_ConvertNurbSrfToAG_SURFACE */
+int AF_ConvertFrustrumToAG_SURFACE(const AF_FRUSTRUM *pFrustrum, AG_SURFACE **srf_addr);
+/* The frustum as a shell: its lateral face, each end with a radius above
+ * 0 closed by a planar cap (an apex counts as closed); outer 1 when both
+ * ends are closed.
+ * @return 0 closed; 1 built but open (a cap failed)
+ * @return -1 when the face or shell cannot be made; the codes of
+ *         AF_ConvertFrustrumToAG_SURFACE */
+int AF_ConvertFrustrumToAG_SHELL(const AF_FRUSTRUM *pFrustrum, AG_SHELL **sh_addr);
+
+/* The extruded profile as a closed shell: lines (code 0, one point on)
+ * and arcs (code 1: start, centre, middle and end, three points on) of the
+ * profile in the placement's xy plane make a planar face (flipnorm 1 for
+ * a positive height) extruded by the height along z.
+ * @return 0
+ * @return -1 when the planar face or the extrusion cannot be made
+ * @return AF_ILLEGAL_INPUT for a height of 0 (reported "ILLEGAL INPUT:
+ *         (!(pSlab->height == 0.0)) failed"), a profile without segments
+ *         or points, a segment code other than 0 and 1, or a segment
+ *         needing points beyond point_count (all reported)
+ * @return AF_OUT_OF_MEMORY; the codes of AF_ArcToNurb and
+ *         AF_ConvertNurbToAG_SPLINE */
+int AF_ConvertSlabToAG_SHELL(const AF_SLAB *pSlab, AG_SHELL **sh_addr);
+
+/* The fillet (chamfer) piece as a shell of its profile's, E-K's and K-S's
+ * swept surfaces capped at both ends unless they are closed in u, or as
+ * the profile's surface alone (stype AG_SRF_TORUS revolved, AG_SRF_CYLINDER
+ * extruded; the segments' AG_SRF_REV or AG_SRF_PLANE).  The chamfer's
+ * profile runs A to B, for the extruded shell B to A.
+ * @return 0; 1 for a shell built but open (a cap failed)
+ * @return AF_FAILURE when nothing results (warned "ConvertFilletOrChamfer
+ *         ToAG_SHELL: unable to convert.")
+ * @return AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT for a null address or record
+ *         or a profile of another dimension than 2 or 3 */
+int AF_ConvertFilletToAG_SHELL(const AF_FILLET *pFillet, AG_SHELL **sh_addr);
+int AF_ConvertFilletToAG_SURFACE(const AF_FILLET *pFillet, AG_SURFACE **srf_addr);
+int AF_ConvertChamferToAG_SHELL(const AF_CHAMFER *pChamfer, AG_SHELL **sh_addr);
+int AF_ConvertChamferToAG_SURFACE(const AF_CHAMFER *pChamfer, AG_SURFACE **srf_addr);
+
+/* The worker of the four above: the profile (dim 2 in the xy plane, or 3)
+ * from S to E with the segments E-K and K-S, revolved about the z axis
+ * from 0 to the angle (0: a full turn) or extruded by the length along z,
+ * the extruded ends projected along z onto the planes N0 . x = 0 (unless
+ * N0.z is -1) and N1 . x = N1.z length (unless N1.z is 1); a shell (shell
+ * set) or the profile's surface into *result; then the placement.
+ * @return as AF_ConvertFilletToAG_SHELL; AF_ILLEGAL_INPUT for a null
+ *         argument */
+int ConvertFilletOrChamferToAG_SHELL(int revolve, const AF_NURB *profile, const double *K,
+                                     double length_or_angle, const double *N0, const double *N1,
+                                     const AF_XFORM placement, int shell, AG_OB **result);
+
+/* The shell of a swept piece from its three surfaces (taken over; the
+ * array's entries are nulled): a face on each, each face's first edge
+ * twinned with the third edge of the face before it (which gives up its
+ * curve), the faces in the ring 0, 2, 1.  Closed in u, all three: outer
+ * 1.  None closed: both ends capped (AF_CapSurfaceToAG_SHELL), outer 1
+ * when both caps hold.  Null, everything deleted, when a surface is
+ * closed or collapsed in v or a face cannot be made. */
+AG_SHELL *AF_AssembleSweptPieceShell(AG_SURFACE **srfs);
+
+/* Closes an open loop of a shell, given as its k trimmed edges in the
+ * order that walks the cap's loop (each edge then runs against it), with
+ * a planar face: the plane of the loop points (one edge: of its start,
+ * middle and a quarter point), a rectangle over every control point with
+ * a margin of 1/16 of its size on each side, one cap edge per given edge
+ * (no 3-D curve, its tolerance the largest distance of the edge's
+ * control points from the plane, or 0 within 1e-6) twinned with it; the
+ * cap goes into the first edge's face ring just before that face.
+ * @return 0
+ * @return -1 an edge has a twin or no 3-D curve; -2 a domain or -3 a
+ *         point cannot be had; -4 the first two points coincide; -5 no
+ *         plane (also for two edges); -6 the plane cannot be made; -7 a
+ *         cap edge cannot be made; -8 its loop or face; -9 a cap edge
+ *         lacks its parameter curve (nothing changed in each case)
+ * @return AF_ILLEGAL_INPUT for no edges */
+int AF_CapSurfaceToAG_SHELL(int edge_count, AG_TEDGE **edges);
+
+/* ========================================================================
  * AF_AGIO.cpp: kernel objects as chunks of the model file
  * ======================================================================== */
 
