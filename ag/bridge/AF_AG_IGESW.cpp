@@ -23,8 +23,9 @@ static const int kIgesColourCount = 9;
 
 void AF_AG_DefaultLabel(AF_IGES_DE *de, const char *label) {
   if (de->label[0] || !label) return;
+  // At most 8 characters; the ninth byte stays the terminator.
   memset(de->label, 0, sizeof de->label);
-  strncpy(de->label, label, 8);
+  for (int i = 0; i < 8 && label[i]; i++) de->label[i] = label[i];
 }
 
 void AF_AG_FreshDE(AF_IGES_DE *de, int subordinate, int use, int subscript, const char *label) {
