@@ -393,7 +393,7 @@ int xsp_fallback(const XspSide &SA, const XspSide &SB, AG_XCC_HEADER **out, AG_C
     if (b) {
       a->next = a->prev = b;
       b->next = b->prev = a;
-      ray = ag_crv_from_bs(a);
+      if (!(ray = ag_crv_from_bs(a))) ag_ob_ring_delete(&a);
     } else {
       ag_db_bs(&a);
     }

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "af_malloc_fail.h"
 #include "ag/ag.h"
 #include "ag_tef_int.h"
 #include "analytic_fixtures.h"
@@ -275,6 +276,42 @@ TEST(XssPoles, WideConesUseTheFallbackWithBsOwnSideParameter) {
   ASSERT_EQ(nodes.size(), 2u);
   for (AG_XSS_SING *n : nodes) CheckConeNode(n, A.get(), a, 0.5, B.get(), b, 0.5);
   ag_xss_sing_chain_free(&chain);
+}
+
+TEST(XssPoles, FailedAllocationsGiveStatusThreeAndNothingElse) {
+  const Crossing x;
+  SrfPtr A = ApexCone(x.a, 30, kQuarters), B = ApexCone(x.b, 30, kQuarters);
+  SrfPtr W1 = ApexCone({1, 1, 1}, 60, kQuarters), W2 = ApexCone({1, 1, -1}, 60, kQuarters);
+  ASSERT_TRUE(A && B && W1 && W2);
+  const std::pair<AG_SURFACE *, AG_SURFACE *> pairs[] = {{A.get(), B.get()}, {W1.get(), W2.get()}};
+  for (const auto &pr : pairs) {
+    AG_SNODE *ca = ag_snode_at(pr.first, 1, 0), *cb = ag_snode_at(pr.second, 2, 0);
+    bool fired = true;
+    int failed = 0;
+    for (int nth = 1; fired && nth < 5000; nth++) {
+      pr.first->node = ca;
+      pr.second->node = cb;
+      int st = -1;
+      AG_XSS_SING *chain;
+      {
+        MallocFailure fail(nth);
+        chain = ag_xss_sing_poles(pr.first, 0, pr.second, 0, &st);
+        fired = fail.fired();
+      }
+      EXPECT_EQ(pr.first->node, ca);
+      EXPECT_EQ(pr.second->node, cb);
+      if (st) {
+        failed++;
+        EXPECT_EQ(st, 3) << nth;
+        EXPECT_EQ(chain, nullptr) << nth;
+      } else {
+        EXPECT_EQ(Chain(chain).size(), 2u) << nth;
+      }
+      ag_xss_sing_chain_free(&chain);
+    }
+    EXPECT_FALSE(fired);
+    EXPECT_GT(failed, 0);
+  }
 }
 
 /* The intersection of the sphere (its u_lo pole at the origin) with the
