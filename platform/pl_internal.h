@@ -303,6 +303,8 @@ void pl_draw_3d_rect(HDC dc, const RECT *r, int sunken);
 void pl_scroll_paint(PlWindow *w, HDC wdc);
 void pl_scroll_click(PlWindow *w, int bar, POINT screen);
 void pl_clipboard_shutdown(void);
+// Forgets the error mode and the last help request.
+void pl_module_shutdown(void);
 int pl_modal_loop(HWND dlg, int *ended);
 
 // Console log

@@ -76,16 +76,6 @@ static int32_t DisplayStart(void) {
   return InitLineRoutineTable();
 }
 
-static void DisplayRegisterCommands(void) {
-  RegisterViewportCommands();
-  RegisterInputCommands();
-  RegisterViewCommands();
-  RegisterCplaneCommands();
-  RegisterNamedViewCommands();
-  RegisterTransformCommands();
-  RegisterBitmapCommands();
-}
-
 // Keys typed at the main window steer the active viewport.
 static int32_t DisplayKeyDown(uint32_t vk) { return ViewKeyDown(vk); }
 
@@ -134,7 +124,9 @@ static void DisplayStop(void) {
 
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayFreeSettings, DisplayStop,
-                                  DisplayRegisterCommands, NULL,
+                                  RegisterDisplayCommands, NULL,
                                   DisplayEndCommand,  DisplayOpenWindows,
                                   TileViewports,      DestroyAllViewports,
-                                  DisplayKeyDown};
+                                  DisplayKeyDown,     NULL,
+                                  NULL,               NULL,
+                                  NULL};

@@ -10,6 +10,7 @@
 #include "shell/app.h"
 #include "shell/command.h"
 #include "shell/console.h"
+#include "shell/help.h"
 #include "shell/mainwnd.h"
 #include "shell/msgwnd.h"
 #include "shell/settings.h"
@@ -100,12 +101,23 @@ int32_t QueueOpenFromCommandLine(const char *cmdline) {
   return queued;
 }
 
+// The shell's part of the command set, in the set's listing order.
+static const CommandEntry k_ShellCommands[] = {
+    {"Enter", PressEnter, 1},
+    {"ReadCommandFile", ReadCommandFile, 1},
+    {"CommandPaste", CommandPaste, 1},
+    {"CommandHistory", CommandHistoryCommand, 1},
+    {"Help", HelpCommand, 1},
+    {"Exit", ExitCommand, 0},
+    {"Debug", DebugCommand, 1},
+    {"commands", ListCommandNamesCommand, 0},
+    {"dbreak", DebugBreakCommand, 1},
+};
+
 void RegisterCommands(void) {
-  AddTransparentCommand("Enter", PressEnter);
-  AddTransparentCommand("ReadCommandFile", ReadCommandFile);
-  AddTransparentCommand("CommandPaste", CommandPaste);
-  AddTransparentCommand("CommandHistory", CommandHistoryCommand);
-  AddCommand("Exit", ExitCommand);
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->register_gi_commands) g_AppLayers[i]->register_gi_commands();
+  RegisterCommandTable(k_ShellCommands, (int32_t)(sizeof k_ShellCommands / sizeof k_ShellCommands[0]));
   for (int32_t i = 0; i < g_AppLayerCount; i++)
     if (g_AppLayers[i]->register_commands) g_AppLayers[i]->register_commands();
 }
@@ -125,6 +137,10 @@ int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {
   LoadSettings();
   if (!CreateMainWindows()) return 0;
   CreateMessageWindowClass();
+  // The object classes register first: every name of the command set
+  // hides a like name of theirs.
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->init_classes) g_AppLayers[i]->init_classes();
   RegisterCommands();
   snprintf(g_ModelName, sizeof g_ModelName, "%s", "Untitled.3dm");
   for (int32_t i = 0; i < g_AppLayerCount; i++)

@@ -8,6 +8,7 @@
 #include "shell/app.h"
 #include "shell/command.h"
 #include "shell/console.h"
+#include "shell/help.h"
 #include "shell/list.h"
 #include "shell/mainwnd.h"
 #include "shell/msgwnd.h"
