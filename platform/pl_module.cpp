@@ -1,5 +1,6 @@
 // Run-time modules, the help viewer and the debugger break of the Win32
-// shape.  Nothing here loads code: this process model has no vendor
+// shape, and the record of the last help request and message box for
+// tests.  Nothing here loads code: this process model has no vendor
 // modules, no help viewer, and breaks only into a debugger that is there.
 #include "pl_internal.h"
 
@@ -13,6 +14,10 @@ static char g_help_file[1024];
 static char g_help_key[256];
 static UINT g_help_command;
 static int g_help_requests;
+// The last message box, for tests (a scripted answer leaves no window).
+static char g_box_text[2048];
+static char g_box_caption[256];
+static int g_boxes;
 
 UINT SetErrorMode(UINT mode) {
   const UINT old = g_error_mode;
@@ -66,7 +71,21 @@ BOOL IsDebuggerPresent(void) {
   return pid != 0;
 }
 
+void pl_record_message_box(const char *text, const char *caption) {
+  snprintf(g_box_text, sizeof g_box_text, "%s", text ? text : "");
+  snprintf(g_box_caption, sizeof g_box_caption, "%s", caption ? caption : "");
+  g_boxes++;
+}
+
+int PlatformLastMessageBox(char *text, size_t text_size, char *caption, size_t caption_size) {
+  if (text && text_size) snprintf(text, text_size, "%s", g_boxes ? g_box_text : "");
+  if (caption && caption_size) snprintf(caption, caption_size, "%s", g_boxes ? g_box_caption : "");
+  return g_boxes;
+}
+
 void pl_module_shutdown(void) {
+  g_box_text[0] = g_box_caption[0] = 0;
+  g_boxes = 0;
   g_error_mode = 0;
   g_help_file[0] = g_help_key[0] = 0;
   g_help_command = 0;

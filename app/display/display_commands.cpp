@@ -6,6 +6,7 @@
 #include "display/cplane_commands.h"
 #include "display/display_layer.h"
 #include "display/input.h"
+#include "display/menus.h"
 #include "display/named_views.h"
 #include "display/transform_selected.h"
 #include "display/view_commands.h"
@@ -13,6 +14,8 @@
 #include "shell/command.h"
 
 static const CommandEntry k_DisplayCommands[] = {
+    // The shell's names whose handlers read the viewports.
+    {"Menu", UseStandardMenu, 0},
     // The document's names whose handlers pick in the viewports.
     {"ProjCP", ProjCPCommand, 0},
     {"SelectLayer", SelectLayerCommand, 0},

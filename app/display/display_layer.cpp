@@ -6,6 +6,7 @@
 #include "display/display_list.h"
 #include "display/grid.h"
 #include "display/input.h"
+#include "display/menus.h"
 #include "display/named_views.h"
 #include "display/palette.h"
 #include "display/transform_selected.h"
@@ -72,7 +73,7 @@ static int32_t DisplayStart(void) {
   FillDocumentViewports();
   InitOsnapPoints();
   InitNamedLists();
-  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs()) return 0;
+  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu()) return 0;
   return InitLineRoutineTable();
 }
 
@@ -128,5 +129,5 @@ const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayEndCommand,  DisplayOpenWindows,
                                   TileViewports,      DestroyAllViewports,
                                   DisplayKeyDown,     NULL,
-                                  NULL,               NULL,
-                                  NULL};
+                                  NULL,               MenuCommand,
+                                  InitMenuPopup};

@@ -14,6 +14,7 @@
 #include "shell/mainwnd.h"
 #include "shell/msgwnd.h"
 #include "shell/settings.h"
+#include "shell/shortcuts.h"
 #include "shell/shell_const.h"
 
 HINSTANCE g_hInstance;
@@ -107,6 +108,7 @@ static const CommandEntry k_ShellCommands[] = {
     {"ReadCommandFile", ReadCommandFile, 1},
     {"CommandPaste", CommandPaste, 1},
     {"CommandHistory", CommandHistoryCommand, 1},
+    {"Shortcuts", ShortcutsCommand, 1},
     {"Help", HelpCommand, 1},
     {"Exit", ExitCommand, 0},
     {"Debug", DebugCommand, 1},
@@ -131,11 +133,14 @@ int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {
     MessageBoxA(NULL, "Error - the program's path is too long.", NULL, MB_OK);
     return 0;
   }
-  if (!RegisterProgramResources()) return 0;
+  if (!RegisterProgramResources() || !RegisterShortcutDialog()) return 0;
   if (!StartLayers()) return 0;
+  LoadShortcuts();
   if (!AllocCommandQueue()) return 0;
   LoadSettings();
   if (!CreateMainWindows()) return 0;
+  // The grid control of the dialogs.
+  if (!TB_InitTable(g_hInstance)) return 0;
   CreateMessageWindowClass();
   // The object classes register first: every name of the command set
   // hides a like name of theirs.
@@ -159,6 +164,7 @@ void ShutdownApplication(void) {
   ag_exit();
   FreeSettingsObjects();
   FreeCommandQueue();
+  SaveShortcuts();
   WritePrivateProfileStringA(NULL, NULL, NULL, g_IniPath);
   g_MainWindow = g_FrameWindow = g_CommandWindow = NULL;
   g_StatusBar = NULL;

@@ -103,7 +103,7 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "Shortcuts", "Menu", "agtest", "WriteBadObjects", "SelectBadObjects", "DebugDatabase",
+    "agtest", "WriteBadObjects", "SelectBadObjects", "DebugDatabase",
     "testcolor", "dumpclasses", "toolbox", "OpenWS", "SaveWS", "SaveWSAs", "HidePoints",
     "RestorePoints", "ShowPoints", "UnhidePoints", "CreatePCurves", "SetHotspot", "SelMesh",
     "SelPoint", "SelCurve", "SelSurface", "SelSolid", "SelLight", "Layer", "Point", "New", "Save",

@@ -16,6 +16,7 @@
 #include "shell/console.h"
 #include "shell/mainwnd.h"
 #include "shell/prompt.h"
+#include "shell/shortcuts.h"
 
 double g_ZoomInFactor = 0.9;
 double g_ZoomOutFactor = 1.0 / 0.9;
@@ -457,6 +458,12 @@ static void ArrowKey(Viewport *vp, int32_t key, int32_t ctrl, int32_t shift) {
 
 int32_t ViewKeyDown(uint32_t vk) {
   const int32_t ctrl = ControlKeyDown(), shift = ShiftKeyDown();
+  // A bound key queues its text like typed input, and is nothing else.
+  const char *bound = LookupShortcut(ctrl, vk);
+  if (bound) {
+    QueueAndEchoCommand(bound);
+    return 1;
+  }
   if (!IsViewNavigationEnabled()) return 0;
   if (vk == VK_ESCAPE) {
     ConsoleNewLine();

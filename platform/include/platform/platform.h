@@ -42,7 +42,9 @@
 //     click [left|right] WINDOW X Y | move WINDOW X Y
 //     drag [left|right] WINDOW X0 Y0 X1 Y1
 //     answer yes|no|cancel|ok|TEXT | snap FILE.png [WINDOW] | wait MS | quit
-//   WINDOW is a window title ("main" is the main window), X Y client pixels.
+//   WINDOW is a window title ("main" is the main window), X Y client pixels
+//   (negative Y reaches a menu bar); an open popup menu is titled with the
+//   text of the item that opened it ("&File").
 //   Lines starting with '#' and blank lines are skipped.  A bad line or an
 //   unknown title prints "ZT_SCRIPT line N: ..." to stderr and exits with 3.
 // Headless: console text goes to stdout; each stdin line is typed into the
@@ -696,6 +698,9 @@ typedef struct tagPAINTSTRUCT {
 // memory fails.
 ATOM RegisterClassA(const WNDCLASSA *wc);
 #define RegisterClass RegisterClassA
+// The registration of a class (any instance).  FALSE when it is unknown.
+BOOL GetClassInfoA(HINSTANCE inst, LPCSTR name, WNDCLASSA *wc);
+#define GetClassInfo GetClassInfoA
 // Removes a class that no window uses.  FALSE when it is unknown or in use.
 BOOL UnregisterClassA(LPCSTR name, HINSTANCE inst);
 #define UnregisterClass UnregisterClassA
@@ -1143,6 +1148,11 @@ BOOL WinHelpA(HWND owner, LPCSTR file, UINT command, ULONG_PTR data);
 // empty otherwise).  Returns the number of requests made, 0 for none (the
 // outputs are then empty and 0); any output may be null.
 int PlatformLastHelpRequest(char *file, size_t file_size, UINT *command, char *key, size_t key_size);
+// The text (cut to 2047 characters) and caption (cut to 255) of the last
+// MessageBox since the layer started, however it was answered.  Returns the
+// number of boxes asked, 0 for none (the outputs are then empty); any
+// output may be null.
+int PlatformLastMessageBox(char *text, size_t text_size, char *caption, size_t caption_size);
 // TRUE while a tracer (debugger) is attached to the process.
 BOOL IsDebuggerPresent(void);
 // Raises SIGTRAP when a debugger is attached; otherwise does nothing, so the

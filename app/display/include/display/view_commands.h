@@ -77,9 +77,10 @@ int32_t SetCplaneView(Viewport *vp, int32_t which);
 // settings (not snapSize); rebuilds and redraws both.
 void SwapViewports(Viewport *a, Viewport *b);
 
-// The main window's WM_KEYDOWN: Escape, Delete and, while view navigation
-// is enabled, the view keys on the active viewport (redrawn after).
-// Returns 1 when the key was one of them, 0 otherwise.
+// The main window's WM_KEYDOWN: a bound shortcut key queues and echoes its
+// text; otherwise Escape, Delete and, while view navigation is enabled,
+// the view keys on the active viewport (redrawn after).  Returns 1 when
+// the key was one of them, 0 otherwise.
 int32_t ViewKeyDown(uint32_t vk);
 
 // ---- Commands: 1 when the view changed or the dialog ran, 0 otherwise ----

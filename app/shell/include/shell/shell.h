@@ -15,6 +15,7 @@
 #include "shell/prompt.h"
 #include "shell/settings.h"
 #include "shell/shell_const.h"
+#include "shell/shortcuts.h"
 #include "shell/statusbar.h"
 #include "shell/token.h"
 
