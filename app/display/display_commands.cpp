@@ -4,9 +4,12 @@
 // The handlers live with their topics; this file only names them.
 #include "display/bitmap_files.h"
 #include "display/cplane_commands.h"
+#include "display/debug_dumps.h"
 #include "display/display_layer.h"
 #include "display/input.h"
+#include "display/layer_dialog.h"
 #include "display/menus.h"
+#include "display/mscribe.h"
 #include "display/named_views.h"
 #include "display/transform_selected.h"
 #include "display/view_commands.h"
@@ -16,9 +19,11 @@
 static const CommandEntry k_DisplayCommands[] = {
     // The shell's names whose handlers read the viewports.
     {"Menu", UseStandardMenu, 0},
+    {"dumpclasses", DumpClassesCommand, 0},
     // The document's names whose handlers pick in the viewports.
     {"ProjCP", ProjCPCommand, 0},
     {"SelectLayer", SelectLayerCommand, 0},
+    {"Layer", LayerDialog, 0},
     {"All", SelectAllCommand, 0},
     {"None", SelectNoneCommand, 0},
     {"Invert", InvertSelectionCommand, 0},
@@ -30,6 +35,11 @@ static const CommandEntry k_DisplayCommands[] = {
     {"PrevViewport", PrevViewportCommand, 0},
     {"ZoomIn", ZoomInCommand, 0},
     {"ZoomOut", ZoomOutCommand, 0},
+    {"Mscribe", MscribeCommand, 1},
+    {"MscribeOff", MscribeOffCommand, 1},
+    {"PauseMscribe", PauseMscribeCommand, 1},
+    {"MscribeSketch", MscribeSketchCommand, 0},
+    {"MscribeClick", MscribeClickCommand, 1},
     {"ShowGrid", ShowGridCommand, 0},
     {"TestRegenSpeed", TestRegenSpeedCommand, 0},
     {"TestBlitSpeed", TestBlitSpeedCommand, 0},
@@ -39,6 +49,7 @@ static const CommandEntry k_DisplayCommands[] = {
     {"NewViewport", NewViewportCommand, 0},
     {"3View", ThreeViewCommand, 0},
     {"4View", FourViewCommand, 0},
+    {"ViewInfo", ViewInfoCommand, 0},
     {"NamedViews", NamedViewsCommand, 0},
     {"NamedView", NamedViewsCommand, 0},
     {"NamedCplanes", NamedCplanesCommand, 0},

@@ -7,6 +7,8 @@
 #include "display/grid.h"
 #include "display/input.h"
 #include "display/menus.h"
+#include "display/mscribe.h"
+#include "display/layer_dialog.h"
 #include "display/named_views.h"
 #include "display/palette.h"
 #include "display/transform_selected.h"
@@ -73,7 +75,8 @@ static int32_t DisplayStart(void) {
   FillDocumentViewports();
   InitOsnapPoints();
   InitNamedLists();
-  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu()) return 0;
+  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu() || !RegisterLayerEditDialog())
+    return 0;
   return InitLineRoutineTable();
 }
 
@@ -111,8 +114,10 @@ static int32_t DisplayOpenWindows(void) {
   return 1;
 }
 
-// Every viewport has gone with the main window by now.
+// Every viewport has gone with the main window by now.  The arm goes
+// first of all.
 static void DisplayStop(void) {
+  ReleaseMicroScribe();
   if (FirstViewport) MessageBoxA(NULL, "Error - FirstViewport is not NULL", NULL, MB_OK);
   DeleteAxisPens();
   UnregisterViewportClass();
@@ -130,4 +135,4 @@ const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   TileViewports,      DestroyAllViewports,
                                   DisplayKeyDown,     NULL,
                                   NULL,               MenuCommand,
-                                  InitMenuPopup};
+                                  InitMenuPopup,      MscribeMainMessage};

@@ -74,4 +74,4 @@ const APP_LAYER g_DocumentLayer = {DocumentStart,           DocumentLoadSettings
                                    NULL,                    NULL,
                                    NULL,                    NULL,
                                    NULL,                    NULL,
-                                   NULL};
+                                   NULL,                    NULL};

@@ -181,6 +181,8 @@ static void PaintIconic(HWND w) {
 }
 
 LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->main_message && g_AppLayers[i]->main_message(msg, wp, lp)) return 0;
   switch (msg) {
     case WM_DESTROY:
       for (int32_t i = 0; i < g_AppLayerCount; i++)

@@ -103,38 +103,36 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "agtest", "WriteBadObjects", "SelectBadObjects", "DebugDatabase",
-    "testcolor", "dumpclasses", "toolbox", "OpenWS", "SaveWS", "SaveWSAs", "HidePoints",
-    "RestorePoints", "ShowPoints", "UnhidePoints", "CreatePCurves", "SetHotspot", "SelMesh",
-    "SelPoint", "SelCurve", "SelSurface", "SelSolid", "SelLight", "Layer", "Point", "New", "Save",
-    "SaveAs", "Open", "Delete", "DeleteAll", "Merge", "Import", "Export", "SelectConnected",
-    "Spotlight", "oldmesh", "PointsOn", "PointsOff", "POn", "POff", "Mscribe", "MscribeOff",
-    "PauseMscribe", "MscribeSketch", "MscribeClick", "ViewInfo", "3Cplane", "VCplane",
-    "CplaneObject", "CplaneX", "CplaneZ", "DynamicShading", "CPTog", "CPDash", "SetBumpFactor",
-    "PictureFrame", "RenderEdges", "RenderCurves", "RenderAGEdges", "TraceBitmap", "MoveTrace",
-    "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace", "QRender1", "QRender",
-    "QRenderAll", "Render", "RenderOptions", "Texture", "SelU", "SelV", "SrfCV", "PrepCurves",
-    "TriangulatePolyline", "DupEdge", "Divide", "Attach", "AttachEnd", "ShowDer", "TestCircle",
-    "EndBulge", "CurvaSrf", "ZBufferSketch", "ZBufferPoints", "ZBufferSrf", "pcrvlen", "Dir",
-    "PerpLine", "Vline", "Normal", "LineTT", "LinePP", "TanLine", "Bisector", "CLine", "CArc",
-    "CArcPt", "AnnotateDot", "AnnotateArrow", "AnnotateArrowhead", "Angle", "Distance", "Radius",
-    "CurveSeam", "RemoveKnot", "RemoveKnots", "InsertKnot", "InsertKink", "InsertKnotSrf",
-    "Partials", "TestFrame", "CurveBlend", "CurveBlendPerp", "Curvature", "QCurvature",
-    "TestZClip", "Test", "TestRefit", "FixCurveEnd", "MeshDensity", "CircleTTR", "ArcTTR",
-    "IntersectCrv", "Offset", "Helix", "Spiral", "Conic", "PConic", "InterpCrv", "InterpCrvSrf",
-    "CurveSketch", "CurveSketchSrf", "Plane", "VPlane", "3plane", "cylinder", "cone", "tcone",
-    "box", "3box", "Sphere", "Arc", "Line", "Ellipse", "EllipseEnds", "Ellipsoid", "Polygon",
-    "PolygonEdge", "Rectangle", "VRectangle", "3Rectangle", "2Sphere", "3Sphere", "Tube", "Torus",
-    "PolarSphere", "3Arc", "3Circle", "2Circle", "DirArc", "CircleTTT", "Text", "Curve",
-    "OldCurveEdit", "HBar", "Circle", "Polyline", "Pline", "Lines", "ExplodeMesh", "ebroken",
-    "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "ApplyMesh", "Rev", "MakeCurvePeriodic",
-    "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge", "MeshToNurb", "TransposeSrf",
-    "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe", "ExtendSrfPt", "ExtendSrf",
-    "ClearMesh", "Mesh", "Chamfer", "Fillet", "FltE", "Trim", "Split", "Extend", "OldSweep",
-    "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist", "Mirror", "Rotate3D",
-    "Sculpt", "ExtrudeCrvToPt", "SrfSum", "SrfPoints", "EdgeSrf", "Flowline", "SrfCVCrv", "Copy",
-    "Move", "M", "Rotate", "Scale", "Bend", "Taper", "Shear", "Stretch", "Extrude", "QWMF", "WMF",
-    "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
+    "agtest", "WriteBadObjects", "SelectBadObjects", "DebugDatabase", "testcolor", "toolbox",
+    "OpenWS", "SaveWS", "SaveWSAs", "HidePoints", "RestorePoints", "ShowPoints", "UnhidePoints",
+    "CreatePCurves", "SetHotspot", "SelMesh", "SelPoint", "SelCurve", "SelSurface", "SelSolid",
+    "SelLight", "Point", "New", "Save", "SaveAs", "Open", "Delete", "DeleteAll", "Merge", "Import",
+    "Export", "SelectConnected", "Spotlight", "oldmesh", "PointsOn", "PointsOff", "POn", "POff",
+    "3Cplane", "VCplane", "CplaneObject", "CplaneX", "CplaneZ", "DynamicShading", "CPTog",
+    "CPDash", "SetBumpFactor", "PictureFrame", "RenderEdges", "RenderCurves", "RenderAGEdges",
+    "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
+    "QRender1", "QRender", "QRenderAll", "Render", "RenderOptions", "Texture", "SelU", "SelV",
+    "SrfCV", "PrepCurves", "TriangulatePolyline", "DupEdge", "Divide", "Attach", "AttachEnd",
+    "ShowDer", "TestCircle", "EndBulge", "CurvaSrf", "ZBufferSketch", "ZBufferPoints",
+    "ZBufferSrf", "pcrvlen", "Dir", "PerpLine", "Vline", "Normal", "LineTT", "LinePP", "TanLine",
+    "Bisector", "CLine", "CArc", "CArcPt", "AnnotateDot", "AnnotateArrow", "AnnotateArrowhead",
+    "Angle", "Distance", "Radius", "CurveSeam", "RemoveKnot", "RemoveKnots", "InsertKnot",
+    "InsertKink", "InsertKnotSrf", "Partials", "TestFrame", "CurveBlend", "CurveBlendPerp",
+    "Curvature", "QCurvature", "TestZClip", "Test", "TestRefit", "FixCurveEnd", "MeshDensity",
+    "CircleTTR", "ArcTTR", "IntersectCrv", "Offset", "Helix", "Spiral", "Conic", "PConic",
+    "InterpCrv", "InterpCrvSrf", "CurveSketch", "CurveSketchSrf", "Plane", "VPlane", "3plane",
+    "cylinder", "cone", "tcone", "box", "3box", "Sphere", "Arc", "Line", "Ellipse", "EllipseEnds",
+    "Ellipsoid", "Polygon", "PolygonEdge", "Rectangle", "VRectangle", "3Rectangle", "2Sphere",
+    "3Sphere", "Tube", "Torus", "PolarSphere", "3Arc", "3Circle", "2Circle", "DirArc", "CircleTTT",
+    "Text", "Curve", "OldCurveEdit", "HBar", "Circle", "Polyline", "Pline", "Lines", "ExplodeMesh",
+    "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "ApplyMesh", "Rev",
+    "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge", "MeshToNurb",
+    "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
+    "ExtendSrfPt", "ExtendSrf", "ClearMesh", "Mesh", "Chamfer", "Fillet", "FltE", "Trim", "Split",
+    "Extend", "OldSweep", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
+    "Mirror", "Rotate3D", "Sculpt", "ExtrudeCrvToPt", "SrfSum", "SrfPoints", "EdgeSrf", "Flowline",
+    "SrfCVCrv", "Copy", "Move", "M", "Rotate", "Scale", "Bend", "Taper", "Shear", "Stretch",
+    "Extrude", "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The mesh and kernel-object classes.
     "MeshSphere", "MeshCone", "MeshCylinder", "MeshPlane", "MeshBox", "BreakAngle", "agdebug",
     "srf1crv", "cp", "setcheck", "oldmeshoptions", "ShowCV", "HideCV", "ShowGrev",
@@ -333,6 +331,38 @@ TEST_F(CommandSetTest, CommandsListsNewestFirstOnScreenOrOnTheClipboard) {
   EXPECT_EQ(std::string((const char *)GlobalLock(h)), expected);
   GlobalUnlock(h);
   CloseClipboard();
+}
+
+TEST_F(CommandSetTest, DumpclassesListsTheClassesInIdOrderAndViewInfoTheActiveViewport) {
+  RunCommand(FindCommand("dumpclasses"));
+  const std::vector<std::string> lines = Lines();
+  const std::string count = std::to_string(g_ObjectClassCount) + " classes";
+  size_t at = 0;
+  while (at < lines.size() && lines[at] != count) ++at;
+  ASSERT_LT(at + (size_t)g_ObjectClassCount + 1, lines.size());
+  EXPECT_EQ(lines[at + 1 + SegmentClassId], "  Class " + std::to_string(SegmentClassId) + ": TestSegments");
+  EXPECT_EQ(lines[at + 1 + g_ObjectClassCount], "");
+  // ViewInfo: eight lines of the active viewport, the last without a line
+  // feed; nothing without an active viewport, and still 1.
+  Viewport *vp = g_ActiveViewport;
+  ASSERT_NE(vp, nullptr);
+  RunCommand(FindCommand("ViewInfo"));
+  const std::vector<std::string> info = Lines();
+  size_t v = 0;
+  while (v < info.size() && info[v].find("Viewport * = ") == std::string::npos) ++v;
+  ASSERT_LT(v + 10, info.size() + 1);
+  EXPECT_EQ(info[v + 1], "Window param of frame:");
+  EXPECT_EQ(info[v + 3], vp->projection == VIEW_PARALLEL ? "Projection method = PARALLEL"
+                                                          : "Projection method = PERSPECTIVE");
+  EXPECT_EQ(info[v + 6].rfind("Camera -> Target distance = ", 0), 0u);
+  EXPECT_EQ(info[v + 9].rfind("Width = " + std::to_string(vp->width) + " Height = ", 0), 0u);
+  EXPECT_NE(info[v + 9].find(" viewptr->disabled = 0"), std::string::npos);
+  EXPECT_EQ(v + 9, info.size() - 1) << "the last line has no line feed";
+  g_ActiveViewport = NULL;
+  const size_t before = Lines().size();
+  EXPECT_EQ(FindCommand("ViewInfo")->handler(), 1);
+  EXPECT_EQ(Lines().size(), before);
+  SetActiveViewport(vp);
 }
 
 }  // namespace

@@ -218,4 +218,15 @@ TEST_F(MenuTest, ItemsWithBoxesShowTheirTextAndHelpTopicsOpensTheFinder) {
   EXPECT_EQ(std::string(text), std::string(g_ProgramDirectory) + "zentohlp.hlp");
 }
 
+TEST_F(MenuTest, TheRestoreItemOfAMaximisedViewportRestoresTheLayout) {
+  Viewport *top = Named("Top");
+  MaximizeViewport(top);
+  EXPECT_EQ(g_MaximizedViewport, top);
+  EXPECT_NE(GetMenuState(GetMenu(g_MainWindow), RESTORE_VIEWPORT_MENU_ID, MF_BYCOMMAND), (UINT)-1);
+  Choose(RESTORE_VIEWPORT_MENU_ID);
+  EXPECT_EQ(g_MaximizedViewport, nullptr);
+  EXPECT_EQ(GetMenuState(GetMenu(g_MainWindow), RESTORE_VIEWPORT_MENU_ID, MF_BYCOMMAND), (UINT)-1);
+  for (Viewport *vp = FirstViewport; vp; vp = vp->next) EXPECT_EQ(vp->hidden, 0);
+}
+
 }  // namespace

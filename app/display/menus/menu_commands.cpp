@@ -365,7 +365,7 @@ int32_t MenuCommand(uint32_t id) {
     case 805: g_Crosshairs = !g_Crosshairs; return 1;
     case 1001: ShowHelpFinder(); return 1;
     case 1009: MessageBoxA(g_MainWindow, MENU_ABOUT_TEXT, "About Zentrovale", MB_OK); return 1;
-    case MENU_RESTORE_VIEWPORT_ID: RestoreMaximizedViewport(); return 1;
+    case RESTORE_VIEWPORT_MENU_ID: RestoreMaximizedViewport(); return 1;
   }
   return 0;
 }

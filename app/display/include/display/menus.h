@@ -18,8 +18,6 @@
 #define MENU_RECENT_FILE_ITEMS 11
 // The most characters of a file name a recent-file label shows.
 #define MENU_RECENT_NAME_MAX 300
-// The menu-bar item of a maximised viewport.
-#define MENU_RESTORE_VIEWPORT_ID 999
 // The top-level popups' positions InitMenuPopup looks at.
 #define MENU_POSITION_FILE 0
 #define MENU_POSITION_EDIT 1

@@ -57,6 +57,9 @@ typedef struct APP_LAYER {
   int32_t (*menu_command)(uint32_t id);
   // The main window's WM_INITMENUPOPUP with the popup and its index.
   void (*init_menu_popup)(HMENU popup, uint32_t index);
+  // Every message of the main window first (registered messages of a
+  // layer's devices); returns 1 when the layer took it (result 0).
+  int32_t (*main_message)(UINT msg, WPARAM wp, LPARAM lp);
 } APP_LAYER;
 enum { APP_LAYER_MAX = 8 };
 // Adds a layer (the record must outlive the application).  Returns 1; 0
