@@ -1,62 +1,91 @@
 /* ag_xss_sing.cpp: the directions in which the intersection of two
- * surfaces leaves a pole of the first that lies on the second.  Along the
- * collapsed side the first surface's cross-side derivative sweeps its
- * tangent cone at the pole; where that direction lies in the second
- * surface's tangent plane a branch starts, and second-order terms give the
- * branch's direction in both parameter planes. */
+ * surfaces leaves a pole of the first that lies on the second, and the
+ * direction spline of a collapsed side that they (and the branches at a
+ * pole of both surfaces, ag/ssx) rest on.  Along the collapsed side the
+ * first surface's cross-side derivative sweeps its tangent cone at the
+ * pole; where that direction lies in the second surface's tangent plane a
+ * branch starts, and second-order terms give the branch's direction in
+ * both parameter planes. */
 #include <math.h>
 
 #include "ag/ag.h"
+#include "ag/ag_ssx.h"
 #include "ag_o_srf.h"
 #include "ag_tef_int.h"
 
-namespace {
-
-/* Homogeneous point and weight of a control point of s. */
-void hom_pt(const AG_SURFACE *s, const double *Pw, double *H, double *w) {
+/* Homogeneous point and weight of a control point of s (dim values). */
+static void xss_hom_pt(const AG_SURFACE *s, const double *Pw, double *H, double *w) {
   const bool rat = s->ratu || s->ratv, hom = s->ratu == -1 || s->ratv == -1;
   *w = rat ? Pw[s->dim] : 1.0;
-  for (int i = 0; i < 3; i++) H[i] = (rat && !hom) ? Pw[i] * *w : Pw[i];
+  for (int i = 0; i < s->dim; i++) H[i] = (rat && !hom) ? Pw[i] * *w : Pw[i];
 }
 
-/* The scalar spline D(s) . NB over side `side` of A, D the direction
- * spline of the side (Q - P for a control point P of the side and its
- * neighbour Q inward; Qh - (wQ / wP) Ph when the weights differ).  Null
- * on a broken grid or without memory. */
-AG_SPLINE *side_dir_fn(AG_SURFACE *A, int side, const double *NB) {
+/* A polynomial spline of dimension d over side `side` of s, with the
+ * side's degree, spans and knots; control points unset. */
+static AG_SPLINE *xss_side_row(AG_SURFACE *s, int along, int d) {
+  const int ru = s->ratu, rv = s->ratv;
+  s->ratu = s->ratv = 0;
+  AG_SPLINE *f = along ? ag_srf_u_row_crv(s, d) : ag_srf_v_row_crv(s, d);
+  s->ratu = ru;
+  s->ratv = rv;
+  return f;
+}
+
+AG_SPLINE *ag_xss_side_dir_bs(AG_SURFACE *s, int side) {
   AG_SNODE *x = nullptr;
   int along = 1;
-  const int count = ag_srf_side_walk(A, side, &x, &along);
-  if (count < 1) return nullptr;
-  const int ru = A->ratu, rv = A->ratv;
-  A->ratu = A->ratv = 0;  // the function is polynomial
-  AG_SPLINE *f = along ? ag_srf_u_row_crv(A, 1) : ag_srf_v_row_crv(A, 1);
-  A->ratu = ru;
-  A->ratv = rv;
-  if (!f) return nullptr;
+  const int count = ag_srf_side_walk(s, side, &x, &along);
+  if (count < 1 || s->dim < 1 || s->dim > AG_SRF_MAX_DIM) return nullptr;
+  AG_SPLINE *D = xss_side_row(s, along, s->dim);
+  if (!D) return nullptr;
+  const int dim = s->dim;
   int k = 0;
-  for (AG_CNODE *c = f->node0; c; c = c->next, k++) {
+  for (AG_CNODE *c = D->node0; c; c = c->next, k++) {
     AG_SNODE *q = x ? (side == 0 ? x->vnext : side == 1 ? x->uprev : side == 2 ? x->vprev : x->unext)
                     : nullptr;
     if (k >= count || !x || !q || !x->Pw || !q->Pw || !c->Pw) {
-      ag_db_bs(&f);
+      ag_db_bs(&D);
       return nullptr;
     }
-    double Ph[3], Qh[3], wp, wq, D[3];
-    hom_pt(A, x->Pw, Ph, &wp);
-    hom_pt(A, q->Pw, Qh, &wq);
-    // The derivative across the side is proportional to the blend of
+    double Ph[AG_SRF_MAX_DIM], Qh[AG_SRF_MAX_DIM], wp, wq;
+    xss_hom_pt(s, x->Pw, Ph, &wp);
+    xss_hom_pt(s, q->Pw, Qh, &wq);
+    // The derivative across the side is a positive multiple of the blend of
     // Qh - wQ P over the side's basis (P the pole, the same for every
-    // control point of a collapsed row), so each control value is taken
-    // in that form: scaling it by wP, which varies along the pole row of
-    // a rational surface, would turn the cone's directions.
+    // control point of a collapsed row), so each control value is taken in
+    // that form: scaling it by wP, which varies along the pole row of a
+    // rational surface, would turn the cone's directions.
     if (wp == wq || wp == 0.0)
-      ag_v_sub(Qh, Ph, D, 3);
+      ag_v_sub(Qh, Ph, c->Pw, dim);
     else
-      for (int i = 0; i < 3; i++) D[i] = Qh[i] - (wq / wp) * Ph[i];
-    c->Pw[0] = ag_v_dot(D, NB, 3);
+      for (int i = 0; i < dim; i++) c->Pw[i] = Qh[i] - (wq / wp) * Ph[i];
     x = ag_sn_next(x, along);
   }
+  return D;
+}
+
+namespace {
+
+/* The scalar spline D(s) . NB over side `side` of A, D its direction
+ * spline: zero where A's tangent cone meets B's tangent plane.  Null on a
+ * broken grid or without memory. */
+AG_SPLINE *side_dir_fn(AG_SURFACE *A, int side, const double *NB) {
+  AG_SNODE *x = nullptr;
+  int along = 1;
+  if (A->dim != 3 || ag_srf_side_walk(A, side, &x, &along) < 1) return nullptr;
+  AG_SPLINE *D = ag_xss_side_dir_bs(A, side);
+  AG_SPLINE *f = D ? xss_side_row(A, along, 1) : nullptr;
+  if (f) {
+    const AG_CNODE *d = D->node0;
+    for (AG_CNODE *c = f->node0; c; c = c->next, d = d ? d->next : nullptr) {
+      if (!d || !d->Pw || !c->Pw) {
+        ag_db_bs(&f);
+        break;
+      }
+      c->Pw[0] = ag_v_dot(d->Pw, NB, 3);
+    }
+  }
+  ag_db_bs(&D);
   return f;
 }
 

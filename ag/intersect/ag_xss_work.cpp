@@ -1,10 +1,10 @@
 /* ag_xss_work.cpp: the surface/surface engine's point records, the pair
  * class of a surface pair and the releases of the engine's work record.
- * The engine's steps that fill these records live elsewhere. */
+ * The engine's steps that fill these records live elsewhere (ag/ssx). */
 #include <string.h>
 
 #include "ag/ag.h"
-#include "ag/ag_xss.h"
+#include "ag/ag_ssx.h"
 #include "ag_o_ring.h"
 
 AG_SSX_PT *ag_bld_ssx_pt(AG_SSX_PT *before) {
@@ -137,12 +137,18 @@ void ag_db_xss_pclass(AG_SSX_PCLASS **rec) {
   ag_mem_free(rec);
 }
 
+/* End records and boundary points own nothing but themselves. */
+template <typename T>
+static void xss_free_plain(T **first) {
+  ag_ring_free(first, [](T **p) { ag_mem_free(p); });
+}
+
 void ag_db_xss_pairs(AG_SBX_PAIR **first) {
   ag_ring_free(first, [](AG_SBX_PAIR **p) {
-    ag_xss_free_ring(&(*p)->ends);
+    xss_free_plain(&(*p)->ends);
     ag_db_sbx_ring(&(*p)->contacts);
     ag_xss_free_ring(&(*p)->ring3);
-    ag_xss_free_ring(&(*p)->bpts);
+    xss_free_plain(&(*p)->bpts);
     ag_xss_free_ring(&(*p)->ring5);
     ag_mem_free(p);
   });
@@ -158,6 +164,8 @@ void ag_db_xss_groups(AG_SBX_PATCH **first) {
 void ag_db_xss_segs(AG_SSX_WORK *work) {
   if (!work) return;
   ag_db_xss_groups(&work->patches);
-  ag_xss_free_ring(&work->ends);
+  ag_sbx_tree_free(&work->treeA);
+  ag_sbx_tree_free(&work->treeB);
+  xss_free_plain(&work->ends);
   ag_db_xss_pclass(&work->pclass);
 }

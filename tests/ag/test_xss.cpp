@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "analytic_fixtures.h"
@@ -168,11 +169,13 @@ TEST(XssRecords, PairClassTableBothOrders) {
 
 TEST(XssRecords, WorkRecordReleaseFreesEveryRing) {
   AG_SSX_WORK w{};
-  auto plain = []() {
-    AG_XSS_RNODE *r = (AG_XSS_RNODE *)ag_mem_zalloc(sizeof(AG_XSS_RNODE));
+  auto ring_of = [](auto *type) {
+    typedef std::remove_pointer_t<decltype(type)> T;
+    T *r = (T *)ag_mem_zalloc(sizeof(T));
     r->next = r->prev = r;
     return r;
   };
+  auto plain = [&]() { return ring_of((AG_XSS_RNODE *)nullptr); };
   for (int k = 0; k < 2; k++) {
     AG_SBX_PATCH *p = (AG_SBX_PATCH *)ag_mem_zalloc(sizeof(AG_SBX_PATCH));
     ag_ring_link(p, w.patches, (AG_SBX_PATCH *)nullptr);
@@ -181,15 +184,15 @@ TEST(XssRecords, WorkRecordReleaseFreesEveryRing) {
       AG_SBX_PAIR *q = (AG_SBX_PAIR *)ag_mem_zalloc(sizeof(AG_SBX_PAIR));
       ag_ring_link(q, p->pairs, (AG_SBX_PAIR *)nullptr);
       if (!p->pairs) p->pairs = q;
-      q->ends = plain();
+      q->ends = ring_of((AG_SSX_END *)nullptr);
       q->ring3 = plain();
-      q->bpts = plain();
+      q->bpts = ring_of((AG_SSX_PNODE *)nullptr);
       q->ring5 = plain();
       ag_ssx_pt_append(&q->contacts);
       ag_ssx_patch_box(q->contacts);
     }
   }
-  w.ends = plain();
+  w.ends = ring_of((AG_SSX_END *)nullptr);
   w.pclass = (AG_SSX_PCLASS *)ag_mem_zalloc(sizeof(AG_SSX_PCLASS));
   ag_ssx_pt_add_to(w.pclass);
   ag_db_xss_segs(&w);  // LeakSanitizer reports anything left behind

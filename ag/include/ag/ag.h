@@ -131,6 +131,7 @@
 #include "ag/ag_spa.h"
 #include "ag/ag_prj.h"
 #include "ag/ag_tefx.h"
+#include "ag/ag_ssx.h"
 #include "ag/ag_xcf.h"
 
 /* The name the surface/surface code uses for the work record. */

@@ -14,8 +14,10 @@
 #include "ag/ag_xres.h"
 #include "ag/ag_drv.h"
 
-struct AG_SBX_NODE;   /* a surface subdivision tree (engine) */
+struct AG_SBX_NODE;   /* a surface subdivision tree (engine, ag_ssx.h) */
 struct AG_SSX_XCACHE; /* boundary-event cache of the engine's first step */
+struct AG_SSX_END;    /* end of a curve piece in a patch pair (ag_ssx.h) */
+struct AG_SSX_PNODE;  /* boundary point of a patch pair (ag_ssx.h) */
 
 /* Tolerances of the closed-form solvers: the distance tolerance they pass
  * to the classifiers and the inversions, and the floor of the widened
@@ -56,8 +58,8 @@ struct AG_SSX_PCLASS {
   AG_SSX_PT *pts;
 };
 
-/* A plain ring node: the further rings of a pair record and the work
- * record's loose ends are released node by node without looking inside. */
+/* A plain ring node: the further rings of a pair record are released
+ * node by node without looking inside. */
 struct AG_XSS_RNODE {
   AG_XSS_RNODE *next;
   AG_XSS_RNODE *prev;
@@ -72,10 +74,10 @@ struct AG_SBX_PAIR {
   AG_SBX_PAIR *prev;
   AG_SBX_PATCH *owner;
   AG_SNODE *corner;        /* B's patch corner node */
-  AG_XSS_RNODE *ends;      /* end records located in this pair */
+  AG_SSX_END *ends;        /* end records located in this pair */
   AG_SSX_PT *contacts;     /* contact points, each with its two boxes */
   AG_XSS_RNODE *ring3;     /* released with the record */
-  AG_XSS_RNODE *bpts;      /* boundary points */
+  AG_SSX_PNODE *bpts;      /* boundary points */
   AG_XSS_RNODE *ring5;     /* released with the record */
 };
 
@@ -99,7 +101,7 @@ struct AG_SSX_WORK {
   AG_SBX_NODE *treeB;
   AG_SSX_XCACHE *xcache;   /* freed by the driver after the first step */
   AG_SSX_PCLASS *pclass;   /* made once by ag_ssx_pair_class */
-  AG_XSS_RNODE *ends;      /* end records not yet on a chain */
+  AG_SSX_END *ends;        /* end records not yet on a chain */
 };
 
 /* A new empty record (tag 0, index -1, vectors zero, no boxes, flag 0,
@@ -141,10 +143,10 @@ void ag_db_xss_pclass(AG_SSX_PCLASS **rec);
 void ag_db_xss_pairs(AG_SBX_PAIR **first);
 /* Frees a ring of patch records with their pairs. */
 void ag_db_xss_groups(AG_SBX_PATCH **first);
-/* Frees what the work record holds of its own: the patch records with
- * their pairs, the loose ends and the pair-class record (the trees and
- * the first step's cache belong to their builders' releases and must be
- * gone already).  The record itself is the caller's.  Nothing for null. */
+/* Frees what the work record holds: the patch records with their pairs,
+ * both subdivision trees, the loose ends and the pair-class record (the
+ * first step's cache belongs to its builder's release and must be gone
+ * already).  The record itself is the caller's.  Nothing for null. */
 void ag_db_xss_segs(AG_SSX_WORK *work);
 
 /* ------------------------------------------------------------------------

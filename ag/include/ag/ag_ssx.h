@@ -1,0 +1,290 @@
+/* ag_ssx.h: the general surface/surface engine's own records and the
+ * routines every step shares: the paired subdivision trees of both
+ * surfaces with their partner links, the boundary-point and end records
+ * filed per patch pair, the lookup of pair records, the parameter-point
+ * routines on patch corners, the step-4 patch descriptors, end copies and
+ * ring operations, and the intersection branches at a pole common to both
+ * surfaces.  The work record, the pair records and their releases are in
+ * ag_xss.h; the branch node and the pole-on-surface branches are with the
+ * tedge/face code (ag_tefx.h). */
+#ifndef AG_AG_SSX_H
+#define AG_AG_SSX_H
+
+#include "ag/ag_xss.h"
+#include "ag/ag_tefx.h"
+
+struct AG_BSREP;
+struct AG_PLY_DAT;
+struct AG_CSXD;
+struct AG_MMBOX;
+
+/* Knot-line membership: a parameter within ten machine epsilons of a
+ * patch bound lies on it.  Parameter coincidence: 1e-10. */
+#define AG_SSX_KNOT_TOL 2.220446049250313e-15
+#define AG_SSX_PAR_TOL 1e-10
+/* The status an engine routine leaves when one of its records cannot be
+ * allocated. */
+#define AG_SSX_NO_MEMORY 9
+
+/* Patch sides and corners (the same numbering serves a surface's whole
+ * parameter rectangle): side 0 v = v_lo, 1 u = u_hi, 2 v = v_hi, 3 u =
+ * u_lo; corner c is where side c starts counter-clockwise: 0 (u_lo, v_lo),
+ * 1 (u_hi, v_lo), 2 (u_hi, v_hi), 3 (u_lo, v_hi). */
+
+/* ------------------------------------------------------------------------
+ * Subdivision trees
+ * ------------------------------------------------------------------------ */
+struct AG_SBX_NODE;
+
+/* One partner of a leaf: a leaf of the other tree whose patch may meet
+ * this one's.  The links of a leaf form a null-terminated doubly linked
+ * list. */
+struct AG_SBX_LINK {
+  AG_SBX_LINK *next;
+  AG_SBX_LINK *prev;
+  AG_SBX_NODE *partner;
+  AG_CSXD *xres[4];      /* per side of this leaf: its edge against the
+                            partner's patch (the first step's rings) */
+};
+
+/* One block of spans of a surface: an inner node has two children, a leaf
+ * one span each way. */
+struct AG_SBX_NODE {
+  int nu, nv;            /* spans of the block (1 and 1 in a leaf) */
+  int iu, iv;            /* index of its first span in u and v */
+  AG_SNODE *corner;      /* grid node at (u_lo, v_lo), the last of its
+                            knot run: its knots give the low bounds */
+  int id;                /* creation number in the tree, pre-order from 1 */
+  int mark;              /* build-time overlap mark; 0 after the build */
+  AG_SBX_NODE *parent;   /* null at the root */
+  AG_SBX_NODE *child[2]; /* null in a leaf; one may be missing where a
+                            region pruned it */
+  AG_MMBOX *box;         /* 3D box (a leaf with a patch: the patch's) */
+  /* Leaf only, and only when its box met the other surface: */
+  AG_BSREP *patch;       /* the span's bi-Bezier patch */
+  AG_PLY_DAT *edge[4];   /* edge curve of each side, shared with the leaf
+                            across it; null at a collapsed side */
+  int own[4];            /* 1 when this leaf made (and frees) edge[s] */
+  double *cp[4];         /* the patch's corner control points, corners 0..3 */
+  AG_SBX_LINK *links;    /* partners, sorted by their corners (v, then u) */
+};
+
+/* Builds the trees of both surfaces, pairing the leaves whose patches may
+ * meet within tol; with a region box, only blocks whose boxes meet it
+ * within tol are kept.  On return every mark is 0 and both cursors are as
+ * they were.  *treeA and *treeB are set only with status 0 (either may be
+ * null when the region leaves nothing of its surface); on a failure both
+ * trees are freed, the outputs stay as they were and *status holds the
+ * patch builder's status, or AG_SSX_NO_MEMORY when a node, box, edge or
+ * link cannot be allocated. */
+void ag_xss_subdivide(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_MMBOX *region, double tol,
+                      AG_SBX_NODE **treeA, AG_SBX_NODE **treeB, int *status);
+/* The first leaf below node (node itself when it has no children); null
+ * for null. */
+AG_SBX_NODE *ag_sbx_first_leaf(AG_SBX_NODE *node);
+/* The leaf after leaf in depth-first order; null after the last. */
+AG_SBX_NODE *ag_sbx_next_leaf(AG_SBX_NODE *leaf);
+/* The leaf of the tree whose corner is the grid node corner, also stored
+ * in *leaf when leaf is given; null when there is none (a node that is
+ * not a leaf's corner, a leaf pruned by the region, a null root). */
+AG_SBX_NODE *ag_sbx_find_leaf(AG_SBX_NODE *root, const AG_SNODE *corner,
+                              AG_SBX_NODE **leaf);
+/* Frees a tree (each leaf's patch, the edges it owns and its links with
+ * their rings, every box and node) and nulls *node; nothing for null. */
+void ag_sbx_tree_free(AG_SBX_NODE **node);
+
+/* ------------------------------------------------------------------------
+ * Boundary-point and end records
+ * ------------------------------------------------------------------------ */
+/* A point where the intersection meets a patch boundary, in the bpts ring
+ * of its pair. */
+struct AG_SSX_PNODE {
+  AG_SSX_PNODE *next;
+  AG_SSX_PNODE *prev;
+  AG_SBX_PAIR *pair;     /* the owning pair */
+  int id;                /* point id */
+  double PA[3];          /* on A */
+  double PB[3];          /* on B */
+  double uvA[2];
+  double uvB[2];
+  double dist;           /* |PA - PB| */
+  int cornerA, sideA;    /* ag_sbx_pt_side codes on A's patch, -1 none */
+  int cornerB, sideB;    /* on B's patch */
+  int poleA, poleB;      /* 1 on a collapsed side of that surface */
+  int kind;              /* 1 to 5, as the boundary step sets it */
+};
+
+/* What an end record knows on one surface. */
+struct AG_SSX_END_SRF {
+  AG_SNODE *node;        /* corner node of the patch holding the point */
+  double uv[2];
+  double duv[2];         /* unit direction of the curve in (u, v) */
+  int bnd;               /* non-zero for an end on a collapsed side */
+  int dir;               /* direction code: |du| > |dv| gives +1 (du > 0)
+                            or -1, else +2 (dv > 0) or -2; 0 until set */
+  int lhs, rhs;          /* side codes of the piece on this surface */
+};
+
+/* The end of an intersection-curve piece at a point of a patch pair.  An
+ * end always belongs to exactly one ring. */
+struct AG_SSX_END {
+  AG_SSX_END *next;
+  AG_SSX_END *prev;
+  AG_SBX_PAIR *pair;     /* the pair holding the point, or null */
+  int id;                /* point id; the ends at one point share it */
+  int branch;            /* 1 for the branch ends of a tangential point */
+  int code;              /* sign: +1 leaving the pair along the curve, -1
+                            entering; magnitude 1 interior side, 2 surface
+                            boundary or pole, 3 degenerate side; 4
+                            undetermined */
+  double P[3];           /* midpoint of the two surface points */
+  double T[3];           /* unit tangent, along NB x NA */
+  int flag;              /* cleared by the builders */
+  AG_SSX_END_SRF A;
+  AG_SSX_END_SRF B;
+};
+
+/* ------------------------------------------------------------------------
+ * Pair lookup and parameter points
+ * ------------------------------------------------------------------------ */
+/* The pair record of A's patch at cornerA with B's at cornerB, made when
+ * missing (the patch record too): work->patches stays sorted by (u, then
+ * v) of A's corners and each patch's pairs by B's corners.  The record,
+ * also stored in *pair when pair is given; null when a record cannot be
+ * allocated (nothing is changed) or an argument is null. */
+AG_SBX_PAIR *ag_sbx_pair_find(AG_SSX_WORK *work, AG_SNODE *cornerA, AG_SNODE *cornerB,
+                              AG_SBX_PAIR **pair);
+/* A new boundary point appended to pair's bpts ring (a ring of one for a
+ * null pair), with dist = |PA - PB| and the pole flags of uvA on srfA and
+ * uvB on srfB; null when it cannot be allocated. */
+AG_SSX_PNODE *ag_ssx_bld_pnode(AG_SSX_WORK *work, int id, const double *PA,
+                               const double *PB, const double *uvA, const double *uvB,
+                               int cornerA, int sideA, int cornerB, int sideB, int kind,
+                               AG_SBX_PAIR *pair);
+/* Where (u, v) lies on the patch at corner: *c the corner (0 to 3) it sits
+ * at and *s -1, or *s the side it lies on and *c -1, or both -1 inside.
+ * Bounds are met within AG_SSX_KNOT_TOL; u_lo is tested first. */
+void ag_sbx_pt_side(const AG_SNODE *corner, double u, double v, int *c, int *s);
+/* The parameters of the middle of side s, of corner c, and of the point
+ * at t along side s (t is u on sides 0 and 2, v on 1 and 3). */
+void ag_sbx_side_mid(const AG_SNODE *corner, int s, double *u, double *v);
+void ag_sbx_corner_uv(const AG_SNODE *corner, int c, double *u, double *v);
+void ag_sbx_side_uv(const AG_SNODE *corner, int s, double t, double *uv);
+/* The patch across side s of the patch at corner: 1 with its corner in
+ * *nbr and the side it shares in *opp ((s + 2) mod 4); 0 at the surface's
+ * boundary in an open direction (a closed direction wraps) and for a bad
+ * side. */
+int ag_sbx_side_nbr(const AG_SURFACE *srf, const AG_SNODE *corner, int s, AG_SNODE **nbr,
+                    int *opp);
+/* Where the contact point's uvA and uvB lie against A's patch at cornerA
+ * and B's at cornerB (within AG_SSX_PAR_TOL): 0 outside both, 1 inside
+ * A's only, 2 inside B's only, 3 inside both but on or near a border, 4
+ * strictly inside both. */
+int ag_ssx_pt_in_patches(const AG_SSX_PT *pt, const AG_SNODE *cornerA,
+                         const AG_SNODE *cornerB);
+
+/* ------------------------------------------------------------------------
+ * Rings of ends, boundary points and the like: circular doubly linked
+ * records; a record whose links are null counts as a ring of one.
+ * ------------------------------------------------------------------------ */
+/* Appends node and the ring it belongs to at the end of the ring *head
+ * (before the head); with an empty ring, node becomes the head. */
+template <typename T>
+inline void ag_sbx_ring_add(T **head, T *node) {
+  if (!head || !node) return;
+  if (!node->next || !node->prev) node->next = node->prev = node;
+  if (!*head) {
+    *head = node;
+    return;
+  }
+  T *h = *head, *tail = h->prev, *last = node->prev;
+  tail->next = node;
+  node->prev = tail;
+  last->next = h;
+  h->prev = last;
+}
+/* Takes the run first..last (along next) out of its ring and closes it
+ * into a ring of its own.  When the run holds *head, the head moves to the
+ * record after the run, or becomes null when the run was the whole ring. */
+template <typename T>
+inline void ag_sbx_ring_cut(T **head, T *first, T *last) {
+  if (!first || !last || !first->next || !last->next) return;
+  int holds = 0;
+  for (T *p = first;; p = p->next) {
+    if (head && p == *head) holds = 1;
+    if (p == last) break;
+    if (p->next == first || !p->next) return;  // last is not on the way
+  }
+  T *before = first->prev, *after = last->next;
+  if (after == first) {
+    if (holds) *head = nullptr;
+    return;
+  }
+  before->next = after;
+  after->prev = before;
+  last->next = first;
+  first->prev = last;
+  if (holds) *head = after;
+}
+
+/* Appends end to pair's ends ring and sets end->pair. */
+void ag_ssx_end_add(AG_SSX_END *end, AG_SBX_PAIR *pair);
+/* 1 when an end of the ring carries id, else 0. */
+int ag_ssx_end_has_id(const AG_SSX_END *ring, int id);
+/* Moves the ends carrying id (only the first one when all is 0) from the
+ * ring *ring to the end of the ring *out, in ring order: how many moved. */
+int ag_ssx_end_take(AG_SSX_END **ring, int id, int all, AG_SSX_END **out);
+/* A copy of end in a ring of one; null when it cannot be allocated. */
+AG_SSX_END *ag_ssx_end_copy(const AG_SSX_END *end);
+/* Copies every field of end but the ring links into target. */
+void ag_ssx_end_copy_into(const AG_SSX_END *end, AG_SSX_END *target);
+
+/* ------------------------------------------------------------------------
+ * Patch descriptors of the patch-pair recursion
+ * ------------------------------------------------------------------------ */
+/* One patch of the recursion, held by value in the caller's frame. */
+struct AG_SSX_PATCH {
+  int split;             /* 1 on the lower half a split made, else 0 */
+  int split_dir;         /* that split's direction: 0 u, 1 v; else -1 */
+  AG_SURFACE *srf;       /* surface A or B */
+  AG_SNODE *node;        /* the span node the patch lies in */
+  AG_SURFACE *patch;     /* the patch as a one-span non-homogeneous
+                            surface with its box */
+  AG_SURFACE *hpatch;    /* its homogeneous form (rational surfaces, made
+                            on demand), else null */
+};
+/* Clears the descriptor (split 0, split_dir -1, no patches) and stores
+ * srf and node. */
+void ag_ssx_patch_init(AG_SURFACE *srf, AG_SNODE *node, AG_SSX_PATCH *patch);
+/* Returns patch and hpatch to the bi-Bezier cache and nulls them (a leaf
+ * descriptor's patch belongs to its leaf: detach it first). */
+void ag_ssx_patch_free(AG_SSX_PATCH *patch);
+
+/* ------------------------------------------------------------------------
+ * Intersection branches at a pole common to both surfaces
+ * ------------------------------------------------------------------------ */
+/* The direction spline of a side: over the side's free parameter, with
+ * its degree and spans, polynomial, whose values are positive multiples of
+ * the surface's derivative across the side taken inward (control point i:
+ * Qh - (wQ / wP) Ph for the side's control point P and its neighbour Q one
+ * row inward, homogeneous; Q - P for a polynomial surface).  Null for a side
+ * outside 0..3, a broken grid or a failed allocation. */
+AG_SPLINE *ag_xss_side_dir_bs(AG_SURFACE *srf, int side);
+/* The perspective projection of bs by coordinate i: a homogeneous
+ * rational spline of one dimension less whose coordinates are bs's other
+ * coordinates over coordinate i (which becomes the weight; a rational bs
+ * is taken in homogeneous form), all negated when the weight at the start
+ * is negative.  Null for i outside 0..dim-1, dim below 2 or a failed
+ * allocation. */
+AG_SPLINE *ag_bs_coord_proj(const AG_SPLINE *bs, int i);
+/* The branches of the intersection of A and B that leave the pole where
+ * side a of A and side b of B collapse to one point: a chain of nodes of
+ * kind 2 (one per common direction of the two tangent cones and per span
+ * pair around a knot), or null.  Both cursors are kept.  Status 0 (null
+ * also when the cones share no direction), 1 side a of A is not
+ * collapsed, 2 side b of B is not, 3 the common directions could not be
+ * found (an intersection failed, a degenerate direction spline, no
+ * memory). */
+AG_XSS_SING *ag_xss_sing_poles(AG_SURFACE *A, int a, AG_SURFACE *B, int b, int *status);
+
+#endif
