@@ -537,6 +537,35 @@ typedef struct AF_SLAB {
   AF_POLYCRV profile; /* in the xy-plane, extruded along z by the height */
 } AF_SLAB;
 
+/* Fillet and chamfer pieces: the solid swept by the closed section of the
+ * profile (from its start S to its end E), the segment E to the corner K
+ * and the segment K to S, revolved about the placement's z axis by the
+ * angle (radians) when revolve is set, else extruded along z by the
+ * length.  An extruded piece starts in the plane through the origin with
+ * normal N0 and ends in the plane through (0, 0, length) with normal N1;
+ * N0 = (x, y, -1) and N1 = (x, y, 1), z components exactly -1 and 1, give
+ * square ends. */
+typedef struct AF_FILLET {
+  AF_XFORM placement;
+  double length_or_angle;
+  double N0[3];
+  double N1[3];
+  double K[3];
+  AF_NURB profile; /* the fillet's arc; arrays owned by the caller */
+  int32_t revolve;
+} AF_FILLET;
+
+typedef struct AF_CHAMFER {
+  AF_XFORM placement;
+  double length_or_angle;
+  double N0[3];
+  double N1[3];
+  double K[3];
+  double A[3]; /* the profile segment's ends */
+  double B[3];
+  int32_t revolve;
+} AF_CHAMFER;
+
 /* Clears the record: a full torus about the z axis with the identity
  * placement and the given radii.  Returns 0 or AF_ILLEGAL_INPUT. */
 int AF_InitTorus(double min_radius, double maj_radius, AF_TORUS *pTorus);
@@ -3224,6 +3253,12 @@ typedef struct AF_IGESW_FILE {
   int unit_system;           /* AF_NO_UNITS .. AF_MICROINCHES */
   double scale;              /* G13 */
   double tolerance;          /* G19 */
+  /* How the kernel-object writers of the bridge write solids and faces:
+   * solid_setting 184, 186 or 402 (any other value: separate surfaces),
+   * surface_setting 128, 144 or 143 (any other value: 143).  The writer
+   * itself reads neither. */
+  int solid_setting;
+  int surface_setting;
   /* Kept by the writer. */
   FILE *pOut;                /* pFile for S, G, D and T, pTempFile for P */
   char param_delimiter;

@@ -50,6 +50,11 @@ AG_FACE *ag_face_planar_2crv(AG_CURVE *crv1, AG_CURVE *crv2, double tol, double 
  * number of caps added (0 for no naked loop), the shell's box and outer
  * flag set again when any; -1 for a null shell. */
 int ag_sh_cap_planar(AG_SHELL *sh, double tol, double petol);
+/* A new shell, alone in its ring, owning the ring of faces (each gets it
+ * as owner): its box the union of the faces' boxes, its outer flag set by
+ * ray parity when the faces close it (ag_sh_set_outer), else 0.  Null for
+ * no faces or a failed allocation (the faces stay with the caller). */
+AG_SHELL *ag_sh_from_faces(AG_FACE *faces);
 /* The result of ag_cap_srf_sh when no cap was added. */
 #define AG_CAP_NONE (-4)
 /* A closed shell from a surface-like object into *out: the object made a

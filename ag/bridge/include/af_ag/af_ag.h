@@ -1,7 +1,8 @@
 /* af_ag.h: public face of the bridge between the in-house NURBS library
  * (af/af.h) and the geometry kernel (ag/ag.h): in-house curves and
  * surfaces to kernel splines and surfaces and back, any kernel curve
- * object to an in-house curve, and sketched points to a cubic curve.
+ * object to an in-house curve, sketched points to a cubic curve, kernel
+ * meshes, kernel objects to IGES entities and model-file chunks.
  *
  * Results: 0 on success; AF_ILLEGAL_INPUT (-32101) for a failed argument
  * check, reported through AF_Error with the source "AF_AG" as
@@ -249,6 +250,280 @@ int AF_MeshAG_Object(AG_OB *ob, const AF_MESH_OPTIONS *pParams, int *mesh_count,
  * @return the codes of AF_ConvertAG_SPLINEToNurb */
 int AF_ConvertAG_ObjectToPolyline(AG_OB *ob, const AF_MESH_OPTIONS *options, int start,
                                   AF_POLYLINE *pPolyline);
+
+/* ========================================================================
+ * AF_AG_IGESW.cpp: kernel objects to IGES entities.  Every writer takes a
+ * directory-entry template (completed and written by it) and the open
+ * write file, and returns the DE pointer of the entity it wrote (positive
+ * and odd), 0 when nothing was written, or a negative AF code; only a
+ * positive odd result counts as written.  Sub-entities are written before
+ * the entity that points to them; entities written before a failure stay
+ * in the file.  Kernel objects are only read.
+ * ======================================================================== */
+
+/* One document object: a zeroed template with at most 8 characters of
+ * label, subscript and level (below 1: 0) and colour (1 to 8, else 0);
+ * splines, curves, surfaces, faces and shells by their writers below, the
+ * file's surface_setting (128 or 144, else 143) and solid_setting (184,
+ * 186 or 402, else separate surfaces) choosing the entities; any other
+ * object as a container of its sub-objects (ag_ob_count, ag_ob_get), each
+ * written by this function with the same arguments.
+ * @return the writer's result; for a container of one sub-object its
+ *         result, of several 0 once all are written
+ * @return the first negative result of a sub-object (the rest are not
+ *         written)
+ * @return AF_ILLEGAL_INPUT for a null object or file (reported) and for a
+ *         container without sub-objects */
+int AF_WriteAG_ObjectToIGES(AG_OB *ob, const char *label, int subscript, int level, int colour,
+                            AF_IGESW_FILE *pIGESfile);
+
+/* A spline as a rational B-spline curve (126): label "BSpline" when the
+ * template has none; a template form outside 0..5 becomes 0, and 0 is
+ * taken from the curve type (line 1, parabola 4, circle 2, ellipse 3,
+ * hyperbola 5); hierarchy cleared.  reverse writes it backwards, swap
+ * exchanges the first two coordinates.  The file's largest coordinate
+ * follows the curve when the template's entity use is 0.
+ * @return the 126's DE pointer, or 0 when its data could not be written
+ *         (a null entity takes its place)
+ * @return AF_ILLEGAL_INPUT for a spline missing or not of dim 2 or 3
+ *         (reported "ILLEGAL INPUT: (!(!bs || bs->dim < 2 || bs->dim >
+ *         3)) failed") or a null template or file
+ * @return the codes of AF_ConvertAG_SPLINEToNurb and of the writer */
+int AF_WriteAG_SPLINEToIGES(AG_SPLINE *bs, int reverse, int swap, AF_IGES_DE *de,
+                            AF_IGESW_FILE *pIGESfile);
+
+/* A composite curve: one piece as a single 126 with the template (label
+ * "Curve" when empty); several as 126 pieces (subordinate, subscripts
+ * from 1, label "Curve_BS", parametric use when the template's is) and a
+ * 102 of them (label "Curve"), walked backwards when reverse is set.  A
+ * curve of negative form (pieces that do not join) writes its pieces as
+ * independent 126 entities and no 102.
+ * @return the 102's (or the single 126's) DE pointer
+ * @return 0 for a curve without pieces or with a broken piece ring, for a
+ *         curve of negative form, and when a piece was not written
+ * @return the first negative result of a piece; AF_OUT_OF_MEMORY;
+ *         AF_ILLEGAL_INPUT for a null template or file; the writer's
+ *         failure (the 102 then becomes a null entity) */
+int AF_WriteAG_CURVEToIGES(AG_CURVE *crv, int reverse, int swap, AF_IGES_DE *de,
+                           AF_IGESW_FILE *pIGESfile);
+
+/* A surface as a rational B-spline surface (128): label "BS_Surf" when
+ * empty; a template form outside 0..9 becomes 0, and 0 the surface's
+ * stype when that is 1..9; closed and periodic flags from formu and
+ * formv; each direction reversed on request, u and v exchanged with
+ * transpose.
+ * @return the 128's DE pointer, or 0 when its data could not be written
+ * @return AF_ILLEGAL_INPUT for a surface missing or not of dim 3
+ *         (reported "ILLEGAL INPUT: (!(!srf || srf->dim != 3)) failed")
+ *         or a null template or file
+ * @return the codes of AF_ConvertAG_SURFACEToNurbSrf and of the writer */
+int AF_WriteAG_SURFACEToIGES(AG_SURFACE *srf, int reverse_u, int reverse_v, int transpose,
+                             AF_IGES_DE *de, AF_IGESW_FILE *pIGESfile);
+
+/* 1 when the face may be written as its bare surface: one loop of four
+ * trimmed edges whose p-curves are single polynomial degree-1 one-span
+ * pieces with both ends, in u and in v, on the domain's ends (within
+ * 1.490116119385e-8 of the domain's width); else 0 (also for null). */
+int AF_AG_FACEIsUntrimmed(AG_FACE *face);
+
+/* A face: srf_entity 128 (any other value but 144 gives 143).  128, a
+ * face without an outer first loop, or an untrimmed face: its surface
+ * alone with the template (label "Face" when empty), transposed when
+ * flipnorm is set.  Otherwise the surface (subordinate, "FaceSrf"), each
+ * outer or inner loop (141 for 143, 142 for 144; subordinate, subscripts
+ * from 1, "FaceBnd"; walked backwards with swapped parameter curves when
+ * flipnorm is set) and the 143 or 144 of them.
+ * @return the DE pointer of the 128, 143 or 144
+ * @return 0 for a null face or one without surface or loops, a surface
+ *         not written, or a loop not written (no 143 or 144 is written
+ *         without every loop)
+ * @return the first negative result of the surface or a loop;
+ *         AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT for a null template or file */
+int AF_WriteAG_FACEToIGES(int srf_entity, AG_FACE *face, AF_IGES_DE *de,
+                          AF_IGESW_FILE *pIGESfile);
+
+/* One loop of a face whose surface was written as srf_de: bnd_entity 142
+ * through AF_WriteIGESTrimCurves, anything else as a 141 (label "TrimBnd"
+ * when empty, subordinate): per trimmed edge with a model-space curve (its
+ * own or its twin's) that curve (subordinate, subscript k, "Bnd3dCrv",
+ * reversed for revedge) and its p-curve ("Bnd2dCrv", parametric use);
+ * flip walks the loop backwards, reverses every curve and swaps the
+ * p-curves' coordinates.
+ * @return the 141's DE pointer
+ * @return 0 when srf_de is not a written entity, an edge lacks its
+ *         p-curve, no edge has a model-space curve, or a curve was not
+ *         written
+ * @return a curve's negative result; AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT
+ *         for a null loop, template or file */
+int AF_WriteAG_BOUNDARYToIGES(int bnd_entity, AG_BOUNDARY *bnd, int flip, int srf_de,
+                              AF_IGES_DE *de, AF_IGESW_FILE *pIGESfile);
+
+/* One loop as a curve on a parametric surface (142, label "TrimBnd" when
+ * empty, subordinate): the pieces of every p-curve ("Bnd2dBs", parametric
+ * use, running subscripts) in one 102 ("Bnd2dCrv"), the pieces of every
+ * model-space curve (own or twin's; edges with neither passed over;
+ * "Bnd3dBs") in another ("Bnd3dCrv", or pointer 0 when no edge has one),
+ * then 142, 0, srf_de, the 2-D 102, the 3-D 102, 1.  flip walks the loop
+ * backwards, reverses every curve and swaps the p-curves' coordinates.
+ * @return the 142's DE pointer
+ * @return 0 when an edge's p-curve is missing or broken or a piece was not
+ *         written
+ * @return a piece's negative result; AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT
+ *         for a null loop, template or file */
+int AF_WriteIGESTrimCurves(AG_BOUNDARY *bnd, int flip, int srf_de, AF_IGES_DE *de,
+                           AF_IGESW_FILE *pIGESfile);
+
+/* A shell (label "Shell" when empty): solid_entity 186 on a closed shell
+ * (outer 1) as a B-rep (AF_WriteAG_SHELLToIGESBrep) in a manifold solid
+ * 186; a shell of one face as that face; 184 (entity use definition,
+ * faces subordinate) or 402 (form 7, entity use other) of its faces
+ * ("ShFace", subscripts from 1), or any other value, or a B-rep that
+ * wrote nothing, the faces as separate entities.
+ * @return the DE pointer of the 186, the face, the 184 or the 402
+ * @return 0 for a null shell or one without faces, separate faces, and a
+ *         184 or 402 without any face written
+ * @return the first negative result of a face (no 184 or 402 is written
+ *         then), or of the B-rep other than -1 (the faces are not written
+ *         separately then); AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT for a null
+ *         template or file */
+int AF_WriteAG_SHELLToIGES(int solid_entity, int srf_entity, AG_SHELL *sh, AF_IGES_DE *de,
+                           AF_IGESW_FILE *pIGESfile);
+
+/* ========================================================================
+ * AF_AG_BREP.cpp: closed shells as IGES B-rep entities
+ * ======================================================================== */
+
+/* A shell as one vertex list (502), its edge curves, one edge list (504),
+ * the parameter curves of the edge uses, a loop (508) per boundary, the
+ * surfaces, a face (510) per face and the shell (514) with the template.
+ * closed 1 asks for outer 1, 0 for outer -1.  Flipped faces and curves
+ * carried by reversed edges are written from a normalised copy: the
+ * caller's shell is never changed.  Edge ends share a vertex when the
+ * loop names them neighbours, or within sqrt(2) times the sum of the two
+ * edges' tolerances (e_tol + pe_tol of each edge and its twin).
+ * @return the 514's DE pointer
+ * @return 0 (nothing written) when outer does not match, a ring is
+ *         broken, a face lacks a 3-D surface, an edge lacks a p-curve, or
+ *         the twins are inconsistent (an edge with a curve needs a twin
+ *         without one)
+ * @return -1 (nothing written) when a twin pair has both or neither edge
+ *         reversed, an end would get two vertices, a closed edge's ends
+ *         disagree, a loop has no edge, or an edge cannot be evaluated
+ * @return AF_OUT_OF_MEMORY (nothing written) for a table
+ * @return the writer's negative result of a sub-entity, AF_FAILURE when a
+ *         sub-entity was not written (entities before it stay)
+ * @return AF_ILLEGAL_INPUT for a null template or file */
+int AF_WriteAG_SHELLToIGESBrep(AG_SHELL *sh, int closed, AF_IGES_DE *de,
+                               AF_IGESW_FILE *pIGESfile);
+
+/* ========================================================================
+ * AF_AG_PRIM.cpp: in-house primitive solids as kernel shells and surfaces.
+ * Each function clears its result first; the result belongs to the
+ * caller.  A null result address is reported as "ILLEGAL INPUT:
+ * (!(!sh_addr)) failed" (shells) or "(!(!srf_addr))" (surfaces) and a
+ * null record as "(!(!pSphere))", "(!(!pBlock))", "(!(!pFrustrum))",
+ * "(!(!pSlab))", "(!(!pFillet))" or "(!(!pChamfer))", each with
+ * AF_ILLEGAL_INPUT.  The record's placement is applied to the finished
+ * object unless it is the identity or all zero.
+ * ======================================================================== */
+
+/* The sphere (torus) as one kernel surface, placed by the in-house
+ * constructor; the record is checked by AF_NurbSphere (AF_NurbTorus).
+ * @return 0, or the constructor's negative result (a torus whose tube
+ *         reaches its axis is converted all the same)
+ * @return the codes of AF_ConvertNurbSrfToAG_SURFACE */
+int AF_ConvertSphereToAG_SURFACE(const AF_SPHERE *pSphere, AG_SURFACE **srf_addr);
+int AF_ConvertTorusToAG_SURFACE(const AF_TORUS *pTorus, AG_SURFACE **srf_addr);
+
+/* The block as a closed shell: the bilinear face through P0, P3, P2, P1
+ * extruded by P4 - P0 (outer 1 when the face's normal points against the
+ * extrusion, else -1).
+ * @return 0; -1 when the patch, its face or the extrusion cannot be made
+ * @return AF_NOT_SUPPORTED for a block two of whose opposite side edges
+ *         both collapse (within 2^-52 squared): a wedge
+ * @return AF_ILLEGAL_INPUT for a null address or record */
+int AF_ConvertBlockToAG_SHELL(const AF_BLOCK *pBlock, AG_SHELL **sh_addr);
+
+/* The frustum's lateral surface (placed by AF_NurbFrustrum): stype
+ * AG_SRF_CYLINDER when all four radii are equal, else AG_SRF_CONE.
+ * @return 0; -1 when AF_NurbFrustrum answers anything but 0 (reported
+ *         "AF_ConvertFrustrumToAG_SURFACE: Unable to make valid AG
+ *         surface"); the codes of AF_ConvertNurbSrfToAG_SURFACE */
+int AF_ConvertFrustrumToAG_SURFACE(const AF_FRUSTRUM *pFrustrum, AG_SURFACE **srf_addr);
+/* The frustum as a shell: its lateral face, each end with a radius above
+ * 0 closed by a planar cap (an apex counts as closed); outer 1 when both
+ * ends are closed.
+ * @return 0 closed; 1 built but open (a cap failed)
+ * @return -1 when the face or shell cannot be made; the codes of
+ *         AF_ConvertFrustrumToAG_SURFACE */
+int AF_ConvertFrustrumToAG_SHELL(const AF_FRUSTRUM *pFrustrum, AG_SHELL **sh_addr);
+
+/* The extruded profile as a closed shell: lines (code 0, one point on)
+ * and arcs (code 1: start, centre, middle and end, three points on) of the
+ * profile in the placement's xy plane make a planar face (flipnorm 1 for
+ * a positive height) extruded by the height along z.
+ * @return 0
+ * @return -1 when the planar face or the extrusion cannot be made
+ * @return AF_ILLEGAL_INPUT for a height of 0 (reported "ILLEGAL INPUT:
+ *         (!(pSlab->height == 0.0)) failed"), a profile without segments
+ *         or points, a segment code other than 0 and 1, or a segment
+ *         needing points beyond point_count (all reported)
+ * @return AF_OUT_OF_MEMORY; the codes of AF_ArcToNurb and
+ *         AF_ConvertNurbToAG_SPLINE */
+int AF_ConvertSlabToAG_SHELL(const AF_SLAB *pSlab, AG_SHELL **sh_addr);
+
+/* The fillet (chamfer) piece as a shell of its profile's, E-K's and K-S's
+ * swept surfaces capped at both ends unless they are closed in u, or as
+ * the profile's surface alone (stype AG_SRF_TORUS revolved, AG_SRF_CYLINDER
+ * extruded; the segments' AG_SRF_REV or AG_SRF_PLANE).  The chamfer's
+ * profile runs A to B, for the extruded shell B to A.
+ * @return 0; 1 for a shell built but open (a cap failed)
+ * @return AF_FAILURE when nothing results (warned "ConvertFilletOrChamfer
+ *         ToAG_SHELL: unable to convert.")
+ * @return AF_OUT_OF_MEMORY; AF_ILLEGAL_INPUT for a null address or record
+ *         or a profile of another dimension than 2 or 3 */
+int AF_ConvertFilletToAG_SHELL(const AF_FILLET *pFillet, AG_SHELL **sh_addr);
+int AF_ConvertFilletToAG_SURFACE(const AF_FILLET *pFillet, AG_SURFACE **srf_addr);
+int AF_ConvertChamferToAG_SHELL(const AF_CHAMFER *pChamfer, AG_SHELL **sh_addr);
+int AF_ConvertChamferToAG_SURFACE(const AF_CHAMFER *pChamfer, AG_SURFACE **srf_addr);
+
+/* The worker of the four above: the profile (dim 2 in the xy plane, or 3)
+ * from S to E with the segments E-K and K-S, revolved about the z axis
+ * from 0 to the angle (0: a full turn) or extruded by the length along z,
+ * the extruded ends projected along z onto the planes N0 . x = 0 (unless
+ * N0.z is -1) and N1 . x = N1.z length (unless N1.z is 1); a shell (shell
+ * set) or the profile's surface into *result; then the placement.
+ * @return as AF_ConvertFilletToAG_SHELL; AF_ILLEGAL_INPUT for a null
+ *         argument */
+int ConvertFilletOrChamferToAG_SHELL(int revolve, const AF_NURB *profile, const double *K,
+                                     double length_or_angle, const double *N0, const double *N1,
+                                     const AF_XFORM placement, int shell, AG_OB **result);
+
+/* The shell of a swept piece from its three surfaces (taken over; the
+ * array's entries are nulled): a face on each, each face's first edge
+ * twinned with the third edge of the face before it (which gives up its
+ * curve), the faces in the ring 0, 2, 1.  Closed in u, all three: outer
+ * 1.  None closed: both ends capped (AF_CapSurfaceToAG_SHELL), outer 1
+ * when both caps hold.  Null, everything deleted, when a surface is
+ * closed or collapsed in v or a face cannot be made. */
+AG_SHELL *AF_AssembleSweptPieceShell(AG_SURFACE **srfs);
+
+/* Closes an open loop of a shell, given as its k trimmed edges in the
+ * order that walks the cap's loop (each edge then runs against it), with
+ * a planar face: the plane of the loop points (one edge: of its start,
+ * middle and a quarter point), a rectangle over every control point with
+ * a margin of 1/16 of its size on each side, one cap edge per given edge
+ * (no 3-D curve, its tolerance the largest distance of the edge's
+ * control points from the plane, or 0 within 1e-6) twinned with it; the
+ * cap goes into the first edge's face ring just before that face.
+ * @return 0
+ * @return -1 an edge has a twin or no 3-D curve; -2 a domain or -3 a
+ *         point cannot be had; -4 the first two points coincide; -5 no
+ *         plane (also for two edges); -6 the plane cannot be made; -7 a
+ *         cap edge cannot be made; -8 its loop or face; -9 a cap edge
+ *         lacks its parameter curve (nothing changed in each case)
+ * @return AF_ILLEGAL_INPUT for no edges */
+int AF_CapSurfaceToAG_SHELL(int edge_count, AG_TEDGE **edges);
 
 /* ========================================================================
  * AF_AGIO.cpp: kernel objects as chunks of the model file

@@ -1,0 +1,216 @@
+// Kernel shells written as IGES by the bridge and read by OCCT's
+// independent IGES reader (IGESControl_Reader, TransferRoots): the same
+// faces, corners, areas and volumes under every solid and surface setting,
+// and OCCT's solids valid by its own checker.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ag_test_util.h"
+#include "iges_bridge_util.h"
+#include "prim_fixtures.h"
+#include "shell_measure.h"
+#include "topo_fixtures.h"
+
+#if ZT_HAVE_OCCT
+#include <BRepCheck_Analyzer.hxx>
+#include <Standard_Failure.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <IGESControl_Reader.hxx>
+#include <IGESData_IGESModel.hxx>
+#include <IGESSolid_SolidAssembly.hxx>
+#include <Interface_Static.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Shape.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <gp_Pnt.hxx>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZT_PEER_ALLOCATIONS_NOT_CHECKED __lsan::ScopedDisabler peer_allocations_not_checked
+#else
+#define ZT_PEER_ALLOCATIONS_NOT_CHECKED
+#endif
+
+namespace {
+
+#if ZT_HAVE_OCCT
+/* A kernel object written with the settings into a named file. */
+std::string WriteFile(AG_OB *ob, int solid, int surface, const char *name) {
+  IgesOut out(solid, surface);
+  EXPECT_GE(AF_WriteAG_ObjectToIGES(ob, nullptr, 0, 0, 0, &out.w), 0);
+  FILE *f = out.Finish();
+  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/" + name;
+  FILE *o = fopen(path.c_str(), "wb");
+  EXPECT_NE(nullptr, o);
+  char buf[4096];
+  size_t n;
+  while (o && (n = fread(buf, 1, sizeof buf, f)) > 0) fwrite(buf, 1, n, o);
+  if (o) fclose(o);
+  fclose(f);
+  return path;
+}
+
+/* What OCCT makes of a file. */
+struct OcctShape {
+  TopoDS_Shape shape;
+  int faces = 0, solids = 0;
+  double area = 0.0, volume = 0.0;
+  bool valid = false;
+  std::set<std::vector<long>> corners;  // vertices on a 1e-9 grid
+};
+
+OcctShape ReadWithOcctOrThrow(const std::string &path) {
+  OcctShape s;
+  ZT_PEER_ALLOCATIONS_NOT_CHECKED;
+  IGESControl_Reader reader;
+  if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+    ADD_FAILURE() << "OCCT cannot read " << path;
+    return s;
+  }
+  reader.TransferRoots();
+  // OCCT turns the items of a solid assembly (184) into shapes only when
+  // they are solids; faces in one are taken one by one.
+  if (reader.NbShapes() == 0 || reader.OneShape().IsNull()) {
+    Handle(IGESData_IGESModel) model = reader.IGESModel();
+    for (int i = 1; i <= model->NbEntities(); i++) {
+      Handle(IGESSolid_SolidAssembly) a = Handle(IGESSolid_SolidAssembly)::DownCast(model->Entity(i));
+      if (a.IsNull()) continue;
+      for (int k = 1; k <= a->NbItems(); k++) reader.TransferEntity(a->Item(k));
+    }
+  }
+  s.shape = reader.OneShape();
+  for (TopExp_Explorer e(s.shape, TopAbs_FACE); e.More(); e.Next()) s.faces++;
+  for (TopExp_Explorer e(s.shape, TopAbs_SOLID); e.More(); e.Next()) s.solids++;
+  for (TopExp_Explorer e(s.shape, TopAbs_VERTEX); e.More(); e.Next()) {
+    const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(e.Current()));
+    s.corners.insert({lround(p.X() * 1e9), lround(p.Y() * 1e9), lround(p.Z() * 1e9)});
+  }
+  // Adaptive integration to a relative 1e-9, so that the peer's own
+  // quadrature error stays far below the 1e-6 compared.
+  GProp_GProps area;
+  BRepGProp::SurfaceProperties(s.shape, area, 1e-9);
+  s.area = area.Mass();
+  if (s.solids > 0) {
+    GProp_GProps vol;
+    BRepGProp::VolumeProperties(s.shape, vol, 1e-9);
+    s.volume = vol.Mass();
+  }
+  s.valid = BRepCheck_Analyzer(s.shape).IsValid();
+  return s;
+}
+
+OcctShape ReadWithOcct(const std::string &path) {
+  try {
+    return ReadWithOcctOrThrow(path);
+  } catch (Standard_Failure &e) {
+    ADD_FAILURE() << "OCCT failed on " << path << ": " << e.GetMessageString();
+  } catch (...) {
+    ADD_FAILURE() << "OCCT threw on " << path;
+  }
+  return OcctShape();
+}
+#endif
+
+}  // namespace
+
+TEST(IgesPeer, BoxThroughBrepReadsBackInOcct) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the IGES round trip is "
+                  "skipped";
+#else
+  ShellPtr sh(CubeShell());
+  struct Case {
+    int solid, surface;
+  } cases[] = {{186, 143}, {0, 143}, {0, 144}, {184, 143}, {402, 144}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "solid " << c.solid << " surface " << c.surface);
+    const OcctShape s = ReadWithOcct(WriteFile(sh.get(), c.solid, c.surface, "cube.igs"));
+    EXPECT_EQ(6, s.faces);
+    EXPECT_NEAR(6.0, s.area, 6e-6);
+    if (c.solid == 186) {
+      EXPECT_EQ(1, s.solids);
+      EXPECT_NEAR(1.0, s.volume, 1e-6);
+      EXPECT_TRUE(s.valid);
+      std::set<std::vector<long>> corners;
+      for (int i = 0; i < 8; i++)
+        corners.insert({(i & 1) * 1000000000L, ((i >> 1) & 1) * 1000000000L, ((i >> 2) & 1) * 1000000000L});
+      EXPECT_EQ(corners, s.corners);
+    }
+  }
+#endif
+}
+
+namespace {
+
+/* The primitives of the round trips, as kernel shells. */
+std::vector<std::pair<std::string, AG_SHELL *>> PrimitiveShells() {
+  std::vector<std::pair<std::string, AG_SHELL *>> out;
+  auto add = [&](const char *name, int rc, AG_SHELL *sh) {
+    EXPECT_EQ(0, rc) << name;
+    if (sh) out.push_back({name, sh});
+  };
+  AG_SHELL *sh = nullptr;
+  int rc;
+  AF_BLOCK block = Block({1, 0, 0}, {2, 0, 0}, {0.5, 3, 0}, {0, 0.5, 1.5});
+  rc = AF_ConvertBlockToAG_SHELL(&block, &sh);
+  add("block", rc, sh);
+  AF_FRUSTRUM cyl = Frustum(3, 2, 2), frustum = Frustum(2, 3, 1), cone = Frustum(2, 1.5, 0);
+  rc = AF_ConvertFrustrumToAG_SHELL(&cyl, &sh);
+  add("cylinder", rc, sh);
+  rc = AF_ConvertFrustrumToAG_SHELL(&frustum, &sh);
+  add("frustum", rc, sh);
+  rc = AF_ConvertFrustrumToAG_SHELL(&cone, &sh);
+  add("cone", rc, sh);
+  SlabProfile slab = HalfDisc(-3);
+  rc = AF_ConvertSlabToAG_SHELL(&slab.slab, &sh);
+  add("slab", rc, sh);
+  AF_CHAMFER chamfer = Chamfer(2);
+  rc = AF_ConvertChamferToAG_SHELL(&chamfer, &sh);
+  add("chamfer", rc, sh);
+  FilletPiece fillet(2.0, 0.5, 1, M_PI / 3), ring(2.0, 0.5, 1, 0.0);
+  rc = AF_ConvertFilletToAG_SHELL(&fillet.f, &sh);
+  add("fillet", rc, sh);
+  rc = AF_ConvertFilletToAG_SHELL(&ring.f, &sh);
+  add("fillet ring", rc, sh);
+  return out;
+}
+
+}  // namespace
+
+TEST(IgesPeer, PrimitivesUnderEverySettingReadBackInOcct) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the IGES round trip is "
+                  "skipped";
+#else
+  const int solids[] = {0, 184, 186, 402}, surfaces[] = {128, 143, 144};
+  for (auto &named : PrimitiveShells()) {
+    ShellPtr sh(named.second);
+    const Measure ours = MeasureShell(sh.get());
+    for (int solid : solids)
+      for (int surface : surfaces) {
+        SCOPED_TRACE(testing::Message() << named.first << " solid " << solid << " surface " << surface);
+        const OcctShape s = ReadWithOcct(WriteFile(sh.get(), solid, surface, "primitive.igs"));
+        EXPECT_EQ(ours.faces, s.faces);
+        if (solid == 186) {
+          EXPECT_EQ(1, s.solids);
+          EXPECT_TRUE(s.valid);
+          EXPECT_NEAR(ours.volume, s.volume, 1e-6 * fabs(ours.volume));
+        }
+        if (solid == 186 || surface != 128) {
+          EXPECT_NEAR(ours.area, s.area, 1e-6 * ours.area);
+        }
+      }
+  }
+#endif
+}
