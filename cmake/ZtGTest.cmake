@@ -6,8 +6,14 @@
 # thousands of tests dwarfs the tests themselves.  A few shards keep every
 # core busy under `ctest -j`.  Run one test alone with the binary's
 # --gtest_filter.
+#
+# Every such binary also precompiles GoogleTest's header and the standard
+# headers the tests share: GoogleTest alone is some 90,000 preprocessed lines
+# in each of the several hundred test sources.
 function(zt_add_gtest target)
   cmake_parse_arguments(G "" "SHARDS" "" ${ARGN})
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <vector> <string> <algorithm> <memory> <cmath> <cstring>)
   if(NOT G_SHARDS)
     set(G_SHARDS 1)
   endif()

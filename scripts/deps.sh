@@ -3,7 +3,7 @@
 # only those that are missing.  Usage: scripts/deps.sh [build|test|bench|fuzz]...
 set -euo pipefail
 
-build_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
+build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev
             libx11-dev libfreetype-dev fonts-dejavu-core libpng-dev libjpeg-dev)
 test_pkgs=(libsisl-dev libocct-foundation-dev libocct-modeling-data-dev
            libocct-modeling-algorithms-dev libocct-data-exchange-dev

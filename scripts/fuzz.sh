@@ -10,20 +10,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 total="${1:-600}"
 floor=15
-bash scripts/deps.sh build fuzz
+source scripts/build_env.sh
+stage "deps (fuzz)" bash scripts/deps.sh build fuzz
+zt_use_ccache
 jobs=$(nproc 2>/dev/null || echo 2)
 # -O1 with line tables, as the test build: the run is bounded by time, and
 # on a small machine the build would otherwise take a good part of it.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DZT_SANITIZE=ON -DZT_TESTS=OFF -DZT_FUZZ=ON
+  -DZT_SANITIZE=ON -DZT_TESTS=OFF -DZT_FUZZ=ON "${ZT_CMAKE_LAUNCHER[@]}"
 # Only the fuzz programs and the libraries they link, not the application.
 fuzz_names=()
 for src in fuzz/fuzz_*.cpp; do
   [ -f "$src" ] && fuzz_names+=("$(basename "$src" .cpp)")
 done
-[ ${#fuzz_names[@]} -gt 0 ] && cmake --build build-fuzz -j "$jobs" --target "${fuzz_names[@]}"
+[ ${#fuzz_names[@]} -gt 0 ] && stage "fuzz build" cmake --build build-fuzz -j "$jobs" --target "${fuzz_names[@]}"
 mkdir -p build-fuzz/artifacts
 targets=()
 for target in build-fuzz/fuzz/fuzz_*; do
@@ -34,6 +36,7 @@ seconds=$(( total / ${#targets[@]} ))
 [ "$seconds" -lt "$floor" ] && seconds=$floor
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+fuzz_t0=$SECONDS
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="build-fuzz/corpus-$name"
@@ -75,3 +78,5 @@ for target in "${targets[@]}"; do
   "$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/
 done
+dt=$(( SECONDS - fuzz_t0 ))
+printf '%-28s %4d min %02d s\n' "fuzz run" $(( dt / 60 )) $(( dt % 60 )) | tee -a "${ZT_STAGE_LOG:-/dev/null}"

@@ -5,8 +5,10 @@
 # Arguments go to the program (a model file name).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build_env.sh
 bash scripts/deps.sh build
+zt_use_ccache
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZT_TESTS=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZT_TESTS=OFF "${ZT_CMAKE_LAUNCHER[@]}"
 cmake --build build -j "$jobs" --target zt_main
 exec build/zt_main "$@"

@@ -44,11 +44,12 @@ inline void Duv(AG_FACE *f, const double *uv, const double *T, double *duv) {
   ag_uv_tan_from_form(0, T, Su, Sv, duv, &st);
 }
 
-/* The pair node with crossings appended by Add. */
-struct Pair {
+/* The pair node with crossings appended by Add.  (Its own name: another
+ * fixture of the same test program defines a Pair.) */
+struct PairNode {
   AG_FFXD_NODE *node;
-  Pair(AG_FACE *a, AG_FACE *b) : node(ag_bld_ffx_link(nullptr, a, b, nullptr)) {}
-  ~Pair() { ag_db_ffxd_node(&node); }
+  PairNode(AG_FACE *a, AG_FACE *b) : node(ag_bld_ffx_link(nullptr, a, b, nullptr)) {}
+  ~PairNode() { ag_db_ffxd_node(&node); }
   AG_FFSEG *Add(const double *P, const double *T, int code, int id, int tan = 0) {
     double uvA[2], uvB[2], duvA[2] = {0, 0}, duvB[2] = {0, 0};
     UvOf(node->fA, P, uvA);

@@ -138,7 +138,7 @@ const double kMinusX[3] = {-1, 0, 0};
 
 TEST(FacePairPlanar, SquaresCrossingInTheirMiddles) {
   Squares sq;
-  Pair p(sq.a.f, sq.b.f);
+  PairNode p(sq.a.f, sq.b.f);
   const double S[3] = {0.5, 0, 0}, E[3] = {-0.5, 0, 0};
   p.Add(S, kMinusX, -2, 1);
   p.Add(E, kMinusX, 2, 2);
@@ -173,7 +173,7 @@ TEST(FacePairPlanar, LinesWithoutSegments) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Pair p(sq.a.f, sq.b.f);
+    PairNode p(sq.a.f, sq.b.f);
     const double S[3] = {c.s, c.off, 0}, E[3] = {c.e, c.off, 0};
     p.Add(S, kMinusX, -2, 1);
     p.Add(E, kMinusX, 2, 2);
@@ -182,7 +182,7 @@ TEST(FacePairPlanar, LinesWithoutSegments) {
     EXPECT_EQ(r.a, nullptr);
     EXPECT_EQ(r.b, nullptr);
   }
-  Pair none(sq.a.f, sq.b.f);
+  PairNode none(sq.a.f, sq.b.f);
   Rings r;
   EXPECT_EQ(ag_f_pln_pln(none.node, 1e-6, &r.a, &r.b), 0);
 }
@@ -191,7 +191,7 @@ TEST(FacePairPlanar, LinesWithoutSegments) {
  * each from an entering crossing to the next leaving one. */
 TEST(FacePairPlanar, HoleGivesTwoSegmentsOnOneLine) {
   Squares sq;
-  Pair p(sq.a.f, sq.b.f);
+  PairNode p(sq.a.f, sq.b.f);
   const double xs[4] = {0.5, 0.2, -0.2, -0.5};
   for (int i = 0; i < 4; i++) {
     const double P[3] = {xs[i], 0, 0};
@@ -305,7 +305,7 @@ TEST(FacePairSphere, SphereSphereFullCircleWithoutCrossings) {
   FaceHold a(FaceOn(SphereSpec(1.0)));
   FaceHold b(FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1)));
   ASSERT_TRUE(a.f && b.f);
-  Pair p(a.f, b.f);
+  PairNode p(a.f, b.f);
   Rings r;
   int idc = 7, st = 0;
   EXPECT_EQ(ag_f_sph_sph(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
@@ -342,7 +342,7 @@ struct SphereParallelCut {
   const double y, rc;
   double S[3], E[3];
   FaceHold a, b;
-  Pair p;
+  PairNode p;
   Rings r;
   int idc = 2, st = 0, rc_pair;
   SphereParallelCut(double x0, int sign)
@@ -460,7 +460,7 @@ TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
   FaceHold b(QuadFace({-2, -2, 0.5}, {2, -2, 0.5}, {-2, 2, 0.5}));
   const double rc = sqrt(0.75);
   const double S[3] = {-rc, 0, 0.5}, T[3] = {0, -1, 0};
-  Pair p(a.f, b.f);
+  PairNode p(a.f, b.f);
   p.Add(S, T, -2, 5);
   p.Add(S, T, 2, 5);
   Rings r;
@@ -486,7 +486,7 @@ TEST(FacePairSphere, PartnerWithSameIdGivesFullCircle) {
 struct InscribedCut {
   FaceHold a{FaceOn(Shifted(SphereSpec(1.0), 0, 0, 1))};
   FaceHold b{FaceOn(CylinderSpec(1.0, 2.0))};
-  Pair p{a.f, b.f};
+  PairNode p{a.f, b.f};
   Rings r;
   int idc = 2, st = 0, rc = 0;
   /* The piece from S (direction TS) to E (TE), tangent at both. */
@@ -517,7 +517,7 @@ TEST(FacePairSphere, InscribedSphereGetsDoubleSideCodes) {
   EXPECT_LT(SphereGap(r.a->te->edge, K, 1.0, 64), 1e-12);
   EXPECT_EQ(r.b->te->pe_tol, 0.0);
   /* Without crossings the pair is handled with nothing made. */
-  Pair none(a.f, b.f);
+  PairNode none(a.f, b.f);
   Rings r2;
   EXPECT_EQ(ag_f_sph_cyl(&idc, none.node, 1e-6, &r2.a, &r2.b, &st), 1);
   EXPECT_EQ(r2.a, nullptr);
@@ -630,7 +630,7 @@ TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
     ag_v_set3(T, -sin(t), cos(t), -0.5 * sin(t));
     ag_v_unit(T, 3);
   };
-  Pair p(a.f, b.f);
+  PairNode p(a.f, b.f);
   double P[3], T[3];
   pt(4 * AG_PI / 3, P, T);
   p.Add(P, T, -2, 1);
@@ -678,7 +678,7 @@ TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
     auto on_plane = [](const double *S) { return S[2] - 1.0 - 0.5 * S[0]; };
     EXPECT_LT(ImageGap(a.f->srf, ta->te->pedge, 64, on_plane), 5e-6);
   }
-  Pair none(a.f, b.f);
+  PairNode none(a.f, b.f);
   Rings r2;
   EXPECT_EQ(ag_f_cyl_pln(&idc, none.node, 1e-6, &r2.a, &r2.b, &st), 1);
   EXPECT_EQ(r2.a, nullptr);
@@ -734,7 +734,7 @@ TEST(FacePairSeam, SectionPieceOverTheSeamIsCutThere) {
     FaceHold a(FaceOn(c.a));
     FaceHold b(QuadFace({c.x0, -2, z0}, {2, -2, z1}, {c.x0, 2, z0}));
     ASSERT_TRUE(a.f && b.f);
-    Pair p(a.f, b.f);
+    PairNode p(a.f, b.f);
     double S[3], E[3], T[3];
     pt(-ts, S, T);
     ag_v_unit(T, 3);
@@ -850,7 +850,7 @@ TEST(FacePairCone, ParabolaPieceIsExactSpanBySpan) {
   ASSERT_TRUE(a.f && b.f);
   auto pt = ParabolaPt;
   const double ts = acos(-0.3);
-  Pair p(a.f, b.f);
+  PairNode p(a.f, b.f);
   double S[3], E[3], T[3];
   pt(ts, S, T);
   p.Add(S, T, -2, 1);
@@ -897,7 +897,7 @@ TEST(FacePairCone, ParabolaPieceOverTheParallelRulingFails) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Pair p(a.f, b.f);
+    PairNode p(a.f, b.f);
     double S[3], E[3], T[3];
     pt(c.t0, S, T);
     p.Add(S, T, -2, 1);
@@ -969,7 +969,7 @@ TEST(FacePairCone, CommonApexGivesPiecesAlongSharedRulings) {
   ag_v_add(W1, W2, m, 3);
   ag_v_unit(m, 3);
   double c = ca / cos(beta / 2), sn = sqrt(1 - c * c);
-  Pair p(a.f, b.f);
+  PairNode p(a.f, b.f);
   int id = 1;
   for (int side = -1; side <= 1; side += 2) {
     double g[3] = {c * m[0], side * sn, c * m[2]};
@@ -1009,7 +1009,7 @@ TEST(FacePairCone, CoaxialConesGiveCircularPieces) {
   FaceHold a(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
   FaceHold b(FaceOn(ConeSpec(0.5, 1.0, 1.0)));
   ASSERT_TRUE(a.f && b.f);
-  Pair p(a.f, b.f);
+  PairNode p(a.f, b.f);
   const double S[3] = {0.75, 0, 0.5}, H[3] = {-0.75, 0, 0.5};
   const double TS[3] = {0, 1, 0}, TH[3] = {0, -1, 0};
   AG_FFSEG *s0 = p.Add(S, TS, 2, 1);
@@ -1059,7 +1059,7 @@ TEST(FacePairCone, CirclePiecesAreCutAtTheSeams) {
     SCOPED_TRACE(c.name);
     FaceHold a(FaceOn(c.a)), b(FaceOn(c.b));
     ASSERT_TRUE(a.f && b.f);
-    Pair p(a.f, b.f);
+    PairNode p(a.f, b.f);
     const double N[3] = {0, c.rho, c.z}, S[3] = {0, -c.rho, c.z};
     const double TN[3] = {-1, 0, 0}, TS[3] = {1, 0, 0};
     p.Add(N, TN, -2, 1);
@@ -1102,7 +1102,7 @@ TEST(FacePairCone, CylinderConeSpecialShareARuling) {
   FaceHold a(FaceOn(HalfTurn(CylinderSpec(1.0, 2.0))));
   FaceHold b(FaceOn(Shifted(TurnedY(HalfTurn(ConeSpec(1.0, 0.5, 1.0)), al, 2.0), 1, 0, 0)));
   ASSERT_TRUE(a.f && b.f);
-  Pair p(a.f, b.f);
+  PairNode p(a.f, b.f);
   const double S[3] = {1, 0, 2 - sqrt(1.25)}, E[3] = {1, 0, 0}, T[3] = {0, 0, -1};
   p.Add(S, T, -2, 1, 1);
   p.Add(E, T, 2, 2, 1);
@@ -1145,7 +1145,7 @@ TEST(FacePairCone, SphereOnTheConeAxisGivesCircles) {
     FaceHold a(FaceOn(Shifted(SphereSpec(c.R), 0, 0, 0.5)));
     FaceHold b(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
     ASSERT_TRUE(a.f && b.f);
-    Pair p(a.f, b.f);
+    PairNode p(a.f, b.f);
     const double S[3] = {c.rho, 0, c.z}, H[3] = {-c.rho, 0, c.z};
     const double TS[3] = {0, 1, 0}, TH[3] = {0, -1, 0};
     p.Add(S, TS, 2, 1);
@@ -1201,7 +1201,7 @@ TEST(FacePairCone, SphereOnTheConeAxisFullCircleTakesANewId) {
   FaceHold a(FaceOn(Shifted(SphereSpec(0.8), 0, 0, 0.5)));
   FaceHold b(FaceOn(ConeSpec(1.0, 0.5, 1.0)));
   ASSERT_TRUE(a.f && b.f);
-  Pair p(a.f, b.f);
+  PairNode p(a.f, b.f);
   Rings r;
   int idc = 5, st = 0;
   EXPECT_EQ(ag_f_sph_cne(&idc, p.node, 1e-6, &r.a, &r.b, &st), 1);
@@ -1238,7 +1238,7 @@ TEST(FacePairs, GeneralPositionsGoToTheGeneralMethod) {
     SCOPED_TRACE(c.name);
     FaceHold a(FaceOn(c.a)), b(FaceOn(c.b));
     ASSERT_TRUE(a.f && b.f);
-    Pair p(a.f, b.f);
+    PairNode p(a.f, b.f);
     Rings r;
     int idc = 0, st = 0;
     EXPECT_EQ(c.fn(&idc, p.node, 1e-6, &r.a, &r.b, &st), 0);

@@ -711,7 +711,7 @@ TEST(FaceSplitFaces, CrossingSquaresSplitAlongTheirSegment) {
                          QuadFace({c.x0, 0, -1}, {c.x1, 0, -1}, {c.x0, 0, 1})};
     Rings r;
     {
-      Pair p(faces[0], faces[1]);
+      PairNode p(faces[0], faces[1]);
       const double S[3] = {c.s, 0, 0}, E[3] = {c.e, 0, 0};
       p.Add(S, minus_x, -2, 1);
       p.Add(E, minus_x, 2, 2);

@@ -805,10 +805,13 @@ struct ChooserProbe {
   Viewport *vp;
 };
 ChooserProbe *g_probe;
+// The timer fires again until the chooser is up: on a loaded machine the
+// click may take longer than one period to open it.
 void CALLBACK ProbeTimer(HWND w, UINT, UINT_PTR id, DWORD) {
-  KillTimer(w, id);
   HWND dlg = PlatformFindWindowByTitle("Choose between multiple objects");
   if (!dlg) dlg = PlatformFindWindowByTitle("Choose specific object");
+  if (!dlg) return;
+  KillTimer(w, id);
   char text[64] = "";
   if (dlg) GetDlgItemTextA(dlg, 103, text, sizeof text);
   g_probe->text = text;
@@ -827,8 +830,9 @@ TEST_F(SelectionTest, TwoObjectsUnderTheClickOpenTheChooserAndEscapeSelectsNothi
   probe.q[0] = p.first, probe.q[1] = p.second;
   probe.vp = top_;
   g_probe = &probe;
-  SetTimer(g_MainWindow, 77, 100, ProbeTimer);
-  Drive("click " + At("Top", p) + "\nwait 500\nkey Escape\n");
+  SetTimer(g_MainWindow, 77, 50, ProbeTimer);
+  Drive("click " + At("Top", p) + "\nwait 1500\nkey Escape\n");
+  KillTimer(g_MainWindow, 77);
   EXPECT_EQ(probe.text, "Object #1 of 2");
   EXPECT_EQ(probe.selectedBefore, 1);  // the chooser shows its current one
   EXPECT_EQ(probe.nestedClick, 0);     // a nested click finds nothing
