@@ -439,7 +439,7 @@ void InitMenuPopup(HMENU popup, uint32_t) {
   switch (position) {
     // The recent-file list comes with the file commands; until then the
     // popup ends with "E&xit".
-    case MENU_POSITION_FILE: BuildRecentFileItems(popup, NULL, 0, 0); break;
+    case MENU_POSITION_FILE: BuildRecentFileItems(popup); break;
     case MENU_POSITION_EDIT: UpdateEditMenu(popup); break;
     case MENU_POSITION_VIEW: UpdateViewMenu(popup); break;
     case MENU_POSITION_TOOLS: UpdateToolsMenu(popup); break;

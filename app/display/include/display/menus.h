@@ -44,7 +44,7 @@ void InitMenuPopup(HMENU popup, uint32_t index);
 // appends a separator and at most MENU_RECENT_FILE_ITEMS (and max) items
 // "&1 name" ... "1&0 name", "11 name" with ids from 120, each name cut to
 // MENU_RECENT_NAME_MAX characters.
-void BuildRecentFileItems(HMENU file, const char *const *names, int32_t count, int32_t max);
+void BuildRecentFileItems(HMENU file, const char *const *names = NULL, int32_t count = 0, int32_t max = 0);
 // Greys Undo (201) and Redo (202) while their stacks are empty.
 void UpdateEditMenu(HMENU menu);
 // With an active viewport: view undo and redo, the interruption mode's

@@ -53,8 +53,9 @@ void SaveShortcuts(void);
 // looked at): null for an unbound key and for any key outside the sixty.
 const char *LookupShortcut(int32_t ctrl, uint32_t vk);
 // Writes the key's name ("F5", "ctrl+F5", "ctrl+A", "ctrl+1", "ctrl+0")
-// into the buffer; an empty text for an index outside 0 to 59.
-void ShortcutKeyName(int32_t index, char *buffer, size_t size);
+// into the buffer of size bytes; an empty text for an index outside 0 to
+// 59.
+void ShortcutKeyName(int32_t index, char *buffer, size_t size = SHORTCUT_NAME_SIZE);
 // Registers the "SHORTCUTS" dialog template.  Returns 1; 0 when memory
 // fails.
 int32_t RegisterShortcutDialog(void);
