@@ -141,6 +141,7 @@ static int box_window(HWND owner, const char *text, const char *caption, UINT ty
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!text) text = "";
   if (!caption) caption = "Error";
+  pl_record_message_box(text, caption);
   char ans[1024];
   if (pl_script_take_answer(ans, sizeof ans)) return answer_to_id(ans, type);
   if (PlatformBackend() == PL_BACKEND_HEADLESS) {

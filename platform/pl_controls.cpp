@@ -1149,6 +1149,8 @@ static LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, msg, wp, lp);
 }
 
+WNDPROC pl_edit_proc(void) { return EditProc; }
+
 void pl_register_system_class(const char *name, WNDPROC proc, UINT style, int extra, HBRUSH background) {
   WNDCLASSA wc;
   memset(&wc, 0, sizeof wc);

@@ -292,6 +292,8 @@ void pl_resources_shutdown(void);
 void pl_register_system_classes(void);
 // Registers a class of the layer's own, kept until the layer stops.
 void pl_register_system_class(const char *name, WNDPROC proc, UINT style, int extra, HBRUSH background);
+// The edit control's procedure, for controls built on it.
+WNDPROC pl_edit_proc(void);
 void pl_mark_system_class(const char *name);
 int pl_menu_bar_height(PlWindow *w);
 void pl_menu_bar_paint(PlWindow *w, PlDC *dc, const RECT *bar);
@@ -303,6 +305,10 @@ void pl_draw_3d_rect(HDC dc, const RECT *r, int sunken);
 void pl_scroll_paint(PlWindow *w, HDC wdc);
 void pl_scroll_click(PlWindow *w, int bar, POINT screen);
 void pl_clipboard_shutdown(void);
+// Forgets the error mode, the last help request and the last message box.
+void pl_module_shutdown(void);
+// Keeps the text and caption of a message box for PlatformLastMessageBox.
+void pl_record_message_box(const char *text, const char *caption);
 int pl_modal_loop(HWND dlg, int *ended);
 
 // Console log

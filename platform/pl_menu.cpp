@@ -442,7 +442,9 @@ void pl_register_menu_class(void) {
 
 // Shows the popup at the screen point and tracks it until an item is
 // chosen (its id), or the menu is left (0).  Submenus are tracked inside.
-static UINT_PTR track(PlMenu *m, HWND owner, int x, int y, int index) {
+// The popup window takes the title of the item that opened it, so scripts
+// and tests can find it.
+static UINT_PTR track(PlMenu *m, HWND owner, int x, int y, int index, const char *title) {
   if (!m || m->n == 0) return 0;
   SendMessageA(owner, WM_INITMENUPOPUP, (WPARAM)m, MAKELPARAM(index, FALSE));
   if (!pl_menu((HMENU)m) || !pl_win(owner)) return 0;
@@ -452,7 +454,8 @@ static UINT_PTR track(PlMenu *m, HWND owner, int x, int y, int index) {
   if (y + ph > GetSystemMetrics(SM_CYSCREEN)) y = GetSystemMetrics(SM_CYSCREEN) - ph;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
-  HWND pop = CreateWindowExA(WS_EX_TOPMOST, "#32768", "", WS_POPUP, x, y, pw, ph, owner, NULL, NULL, NULL);
+  HWND pop = CreateWindowExA(WS_EX_TOPMOST, "#32768", title ? title : "", WS_POPUP,
+                             x, y, pw, ph, owner, NULL, NULL, NULL);
   if (!pop) return 0;
   PopupState st = {m, -1, owner};
   SetWindowLongA(pop, 0, (LONG_PTR)&st);
@@ -490,7 +493,7 @@ static UINT_PTR track(PlMenu *m, HWND owner, int x, int y, int index) {
             POINT sp = {pw - 4, popup_item_top(m, i)};
             ClientToScreen(pop, &sp);
             ReleaseCapture();
-            chosen = track(it.sub, owner, sp.x, sp.y, i);
+            chosen = track(it.sub, owner, sp.x, sp.y, i, it.text);
             break;
           }
           chosen = it.id;
@@ -515,7 +518,7 @@ static UINT_PTR track(PlMenu *m, HWND owner, int x, int y, int index) {
           POINT sp = {pw - 4, popup_item_top(m, st.hilite)};
           ClientToScreen(pop, &sp);
           ReleaseCapture();
-          chosen = track(it.sub, owner, sp.x, sp.y, st.hilite);
+          chosen = track(it.sub, owner, sp.x, sp.y, st.hilite, it.text);
         } else {
           chosen = it.id;
         }
@@ -535,7 +538,7 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, const RE
   PlMenu *m = pl_menu(h);
   if (!m || !pl_win(owner)) return FALSE;
   SendMessageA(owner, WM_ENTERMENULOOP, TRUE, 0);
-  UINT_PTR id = track(m, owner, x, y, 0);
+  UINT_PTR id = track(m, owner, x, y, 0, "");
   if (pl_win(owner)) SendMessageA(owner, WM_EXITMENULOOP, TRUE, 0);
   if (flags & TPM_RETURNCMD) return (BOOL)id;
   if (id && pl_win(owner)) PostMessageA(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -565,7 +568,7 @@ void pl_menu_bar_click(PlWindow *w, POINT screen) {
     if (!pl_win(h)) return;
     if (it.sub) {
       SendMessageA(h, WM_ENTERMENULOOP, FALSE, 0);
-      UINT_PTR id = track(it.sub, h, wr.left + r[i].left, wr.top + r[i].bottom + 1, i);
+      UINT_PTR id = track(it.sub, h, wr.left + r[i].left, wr.top + r[i].bottom + 1, i, it.text);
       if (pl_win(h)) SendMessageA(h, WM_EXITMENULOOP, FALSE, 0);
       if (id && pl_win(h)) PostMessageA(h, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     } else {

@@ -510,6 +510,7 @@ void PlatformStop(void) {
   pl_windows_shutdown();
   pl_queue_shutdown();
   pl_clipboard_shutdown();
+  pl_module_shutdown();
   pl_script_shutdown();
   pl_gdi_shutdown();
   pl_fonts_shutdown();

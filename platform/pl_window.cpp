@@ -79,6 +79,13 @@ ATOM RegisterClassA(const WNDCLASSA *wc) {
   return next_atom++;
 }
 
+BOOL GetClassInfoA(HINSTANCE, LPCSTR name, WNDCLASSA *wc) {
+  PlClass *c = name && !IS_INTRESOURCE(name) ? find_class(name) : NULL;
+  if (!c || !wc) return FALSE;
+  *wc = c->wc;
+  return TRUE;
+}
+
 BOOL UnregisterClassA(LPCSTR name, HINSTANCE) {
   if (!name || IS_INTRESOURCE(name)) return FALSE;
   for (PlClass **pp = &g_classes; *pp; pp = &(*pp)->next) {
@@ -1492,6 +1499,11 @@ LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCLBUTTONDBLCLK:
       if (wp == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
         PostMessageA(h, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, lp);
+      // A second quick press on the menu bar opens the menu again.
+      if (wp == HTMENU) {
+        POINT p = {GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        pl_menu_bar_click(w, p);
+      }
       return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {

@@ -6,6 +6,9 @@
 #include "display/display_list.h"
 #include "display/grid.h"
 #include "display/input.h"
+#include "display/menus.h"
+#include "display/mscribe.h"
+#include "display/layer_dialog.h"
 #include "display/named_views.h"
 #include "display/palette.h"
 #include "display/transform_selected.h"
@@ -72,18 +75,9 @@ static int32_t DisplayStart(void) {
   FillDocumentViewports();
   InitOsnapPoints();
   InitNamedLists();
-  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs()) return 0;
+  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu() || !RegisterLayerEditDialog())
+    return 0;
   return InitLineRoutineTable();
-}
-
-static void DisplayRegisterCommands(void) {
-  RegisterViewportCommands();
-  RegisterInputCommands();
-  RegisterViewCommands();
-  RegisterCplaneCommands();
-  RegisterNamedViewCommands();
-  RegisterTransformCommands();
-  RegisterBitmapCommands();
 }
 
 // Keys typed at the main window steer the active viewport.
@@ -120,8 +114,10 @@ static int32_t DisplayOpenWindows(void) {
   return 1;
 }
 
-// Every viewport has gone with the main window by now.
+// Every viewport has gone with the main window by now.  The arm goes
+// first of all.
 static void DisplayStop(void) {
+  ReleaseMicroScribe();
   if (FirstViewport) MessageBoxA(NULL, "Error - FirstViewport is not NULL", NULL, MB_OK);
   DeleteAxisPens();
   UnregisterViewportClass();
@@ -134,7 +130,9 @@ static void DisplayStop(void) {
 
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayFreeSettings, DisplayStop,
-                                  DisplayRegisterCommands, NULL,
+                                  RegisterDisplayCommands, NULL,
                                   DisplayEndCommand,  DisplayOpenWindows,
                                   TileViewports,      DestroyAllViewports,
-                                  DisplayKeyDown};
+                                  DisplayKeyDown,     NULL,
+                                  NULL,               MenuCommand,
+                                  InitMenuPopup,      MscribeMainMessage};

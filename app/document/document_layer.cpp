@@ -72,4 +72,6 @@ const APP_LAYER g_DocumentLayer = {DocumentStart,           DocumentLoadSettings
                                    RegisterDocumentCommands, DocumentBeginCommand,
                                    DocumentEndCommand,      NULL,
                                    NULL,                    NULL,
-                                   NULL};
+                                   NULL,                    NULL,
+                                   NULL,                    NULL,
+                                   NULL,                    NULL};

@@ -10,9 +10,11 @@
 #include "shell/app.h"
 #include "shell/command.h"
 #include "shell/console.h"
+#include "shell/help.h"
 #include "shell/mainwnd.h"
 #include "shell/msgwnd.h"
 #include "shell/settings.h"
+#include "shell/shortcuts.h"
 #include "shell/shell_const.h"
 
 HINSTANCE g_hInstance;
@@ -100,12 +102,24 @@ int32_t QueueOpenFromCommandLine(const char *cmdline) {
   return queued;
 }
 
+// The shell's part of the command set, in the set's listing order.
+static const CommandEntry k_ShellCommands[] = {
+    {"Enter", PressEnter, 1},
+    {"ReadCommandFile", ReadCommandFile, 1},
+    {"CommandPaste", CommandPaste, 1},
+    {"CommandHistory", CommandHistoryCommand, 1},
+    {"Shortcuts", ShortcutsCommand, 1},
+    {"Help", HelpCommand, 1},
+    {"Exit", ExitCommand, 0},
+    {"Debug", DebugCommand, 1},
+    {"commands", ListCommandNamesCommand, 0},
+    {"dbreak", DebugBreakCommand, 1},
+};
+
 void RegisterCommands(void) {
-  AddTransparentCommand("Enter", PressEnter);
-  AddTransparentCommand("ReadCommandFile", ReadCommandFile);
-  AddTransparentCommand("CommandPaste", CommandPaste);
-  AddTransparentCommand("CommandHistory", CommandHistoryCommand);
-  AddCommand("Exit", ExitCommand);
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->register_gi_commands) g_AppLayers[i]->register_gi_commands();
+  RegisterCommandTable(k_ShellCommands, (int32_t)(sizeof k_ShellCommands / sizeof k_ShellCommands[0]));
   for (int32_t i = 0; i < g_AppLayerCount; i++)
     if (g_AppLayers[i]->register_commands) g_AppLayers[i]->register_commands();
 }
@@ -119,12 +133,19 @@ int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show) {
     MessageBoxA(NULL, "Error - the program's path is too long.", NULL, MB_OK);
     return 0;
   }
-  if (!RegisterProgramResources()) return 0;
+  if (!RegisterProgramResources() || !RegisterShortcutDialog()) return 0;
   if (!StartLayers()) return 0;
+  LoadShortcuts();
   if (!AllocCommandQueue()) return 0;
   LoadSettings();
   if (!CreateMainWindows()) return 0;
+  // The grid control of the dialogs.
+  if (!TB_InitTable(g_hInstance)) return 0;
   CreateMessageWindowClass();
+  // The object classes register first: every name of the command set
+  // hides a like name of theirs.
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->init_classes) g_AppLayers[i]->init_classes();
   RegisterCommands();
   snprintf(g_ModelName, sizeof g_ModelName, "%s", "Untitled.3dm");
   for (int32_t i = 0; i < g_AppLayerCount; i++)
@@ -143,6 +164,7 @@ void ShutdownApplication(void) {
   ag_exit();
   FreeSettingsObjects();
   FreeCommandQueue();
+  SaveShortcuts();
   WritePrivateProfileStringA(NULL, NULL, NULL, g_IniPath);
   g_MainWindow = g_FrameWindow = g_CommandWindow = NULL;
   g_StatusBar = NULL;

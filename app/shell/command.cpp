@@ -47,6 +47,15 @@ CommandRecord *AddTransparentCommand(const char *name, CommandHandler handler) {
   return r;
 }
 
+int32_t RegisterCommandTable(const CommandEntry *entries, int32_t count) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < count; i++) {
+    const CommandEntry *e = &entries[i];
+    if (e->transparent ? AddTransparentCommand(e->name, e->handler) : AddCommand(e->name, e->handler)) n++;
+  }
+  return n;
+}
+
 CommandRecord *FindCommand(const char *name) {
   if (!name) return NULL;
   for (CommandRecord *r = g_CommandList; r; r = r->next)

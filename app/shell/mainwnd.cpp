@@ -181,6 +181,8 @@ static void PaintIconic(HWND w) {
 }
 
 LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->main_message && g_AppLayers[i]->main_message(msg, wp, lp)) return 0;
   switch (msg) {
     case WM_DESTROY:
       for (int32_t i = 0; i < g_AppLayerCount; i++)
@@ -229,6 +231,16 @@ LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       for (int32_t i = 0; i < g_AppLayerCount; i++)
         if (g_AppLayers[i]->main_key_down && g_AppLayers[i]->main_key_down((uint32_t)wp)) return 0;
       break;
+    // The menus read the viewports, undo and the recent files: the layers
+    // that hold those act on them.
+    case WM_COMMAND:
+      for (int32_t i = 0; i < g_AppLayerCount; i++)
+        if (g_AppLayers[i]->menu_command && g_AppLayers[i]->menu_command(LOWORD(wp))) break;
+      return 0;
+    case WM_INITMENUPOPUP:
+      for (int32_t i = 0; i < g_AppLayerCount; i++)
+        if (g_AppLayers[i]->init_menu_popup) g_AppLayers[i]->init_menu_popup((HMENU)wp, LOWORD(lp));
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_NCLBUTTONDOWN:

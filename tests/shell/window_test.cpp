@@ -268,8 +268,8 @@ TEST(AppLayers, StartInOrderStopInReverseAndAFailedStartStopsStartUp) {
   ASSERT_GE(PlatformStartHeadless(), 0);
   const int32_t saved = g_AppLayerCount;
   g_AppLayerCount = 0;
-  static const APP_LAYER a = {StartA, LoadA, FreeA, StopA, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
-  static const APP_LAYER b = {StartB, NULL, NULL, StopB, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  static const APP_LAYER a = {StartA, LoadA, FreeA, StopA, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  static const APP_LAYER b = {StartB, NULL, NULL, StopB, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
   EXPECT_EQ(AddApplicationLayer(NULL), 0);
   EXPECT_EQ(AddApplicationLayer(&a), 1);
   EXPECT_EQ(AddApplicationLayer(&a), 0);  // once only
@@ -303,8 +303,8 @@ static void RegisterC(void) { AddCommand("LayerCommand", LayerHandler); }
 TEST(AppLayers, TheCommandBracketRunsEachLayerInOrderAroundTheHandler) {
   const int32_t saved = g_AppLayerCount;
   g_AppLayerCount = 0;
-  static const APP_LAYER c = {NULL, NULL, NULL, NULL, RegisterC, BeginC, EndC, NULL, NULL, NULL, NULL};
-  static const APP_LAYER d = {NULL, NULL, NULL, NULL, NULL, BeginD, EndD, NULL, NULL, NULL, NULL};
+  static const APP_LAYER c = {NULL, NULL, NULL, NULL, RegisterC, BeginC, EndC, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  static const APP_LAYER d = {NULL, NULL, NULL, NULL, NULL, BeginD, EndD, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
   ASSERT_EQ(AddApplicationLayer(&c), 1);
   ASSERT_EQ(AddApplicationLayer(&d), 1);
   RegisterCommands();
@@ -322,4 +322,55 @@ TEST(AppLayers, TheCommandBracketRunsEachLayerInOrderAroundTheHandler) {
   EXPECT_STREQ(g_LayerLog, "h");
   FreeCommands();
   g_AppLayerCount = saved;
+}
+
+// The registrars run in their fixed order: the object classes at start-up,
+// then inside RegisterCommands the geometry-interface set, the shell's own
+// names and each layer's names; a later registration hides a like name.
+static int32_t ClassHandler(void) { return 1; }
+static int32_t GiHandler(void) { return 1; }
+static void InitClassesE(void) {
+  AddCommand("help", ClassHandler);
+  AddCommand("ClassOnly", ClassHandler);
+  AddCommand("trim", ClassHandler);
+}
+static void RegisterGiE(void) {
+  AddCommand("help", GiHandler);
+  AddCommand("amhelp", GiHandler);
+  AddCommand("trim", GiHandler);
+}
+static void RegisterE(void) { AddCommand("Trim", LayerHandler); }
+
+TEST(AppLayers, ClassesThenTheGeometryInterfaceThenTheSetEachHidingTheOneBefore) {
+  ASSERT_GE(PlatformStartHeadless(), 0);
+  const int32_t saved = g_AppLayerCount;
+  g_AppLayerCount = 0;
+  static const APP_LAYER e = {NULL, NULL, NULL, NULL, RegisterE, NULL, NULL, NULL, NULL, NULL, NULL,
+                              InitClassesE, RegisterGiE, NULL, NULL, NULL};
+  ASSERT_EQ(AddApplicationLayer(&e), 1);
+  const std::string folder = TestFolder();
+  const std::string program = folder + "/zt_main";
+  g_ProgramPathOverride = program.c_str();
+  ASSERT_EQ(InitApplication(PlatformInstance(), "", SW_SHOWDEFAULT), 1);
+  EXPECT_EQ(FindCommand("HELP")->handler, HelpCommand);
+  EXPECT_EQ(FindCommand("amhelp")->handler, GiHandler);
+  EXPECT_EQ(FindCommand("ClassOnly")->handler, ClassHandler);
+  EXPECT_EQ(FindCommand("trim")->handler, LayerHandler);
+  // Registry order, newest first: the layer's name, the shell's, the
+  // geometry interface's, the classes'.
+  std::vector<std::pair<std::string, CommandHandler>> order;
+  for (const CommandRecord *r = g_CommandList; r; r = r->next) order.push_back({r->name, r->handler});
+  ASSERT_GE(order.size(), 7u);
+  EXPECT_EQ(order.front().first, "Trim");
+  const size_t n = order.size();
+  EXPECT_EQ(order[n - 1].second, ClassHandler);
+  EXPECT_EQ(order[n - 3].second, ClassHandler);
+  EXPECT_EQ(order[n - 4].second, GiHandler);
+  EXPECT_EQ(order[n - 6].second, GiHandler);
+  EXPECT_NE(order[n - 7].second, GiHandler);  // the shell's last name
+  PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
+  RunMainLoop();
+  g_ProgramPathOverride = NULL;
+  g_AppLayerCount = saved;
+  PlatformStop();
 }

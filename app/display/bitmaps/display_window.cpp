@@ -219,8 +219,3 @@ int32_t ZBufferCommand(void) {
   }
   return 1;
 }
-
-void RegisterBitmapCommands(void) {
-  AddCommand("Display", DisplayCommand);
-  AddCommand("zbuffer", ZBufferCommand);
-}

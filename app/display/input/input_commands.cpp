@@ -71,26 +71,3 @@ int32_t SelectLayerCommand(void) {
 int32_t SelectWindowCommand(void) { return SelectByWindow(0, 0) == 0; }
 int32_t SelectCrossingCommand(void) { return SelectByWindow(0, 1) == 0; }
 int32_t LassoCommand(void) { return LassoPick(0) == 0; }
-
-void RegisterInputCommands(void) {
-  AddTransparentCommand("OrthoAngle", OrthoAngleCommand);
-  AddTransparentCommand("Ortho", OrthoCommand);
-  AddTransparentCommand("GridSnap", GridSnapCommand);
-  AddTransparentCommand("s", SnapToggleCommand);
-  AddTransparentCommand("Snap", SnapToggleCommand);
-  AddTransparentCommand("o", OrthoToggleCommand);
-  AddTransparentCommand("SnapSize", SnapSizeCommand);
-  AddTransparentCommand("Osnap", OsnapCommand);
-  AddCommand("Nosnap", NosnapCommand);
-  AddTransparentCommand("ProjectOsnap", ProjectOsnapCommand);
-  AddTransparentCommand("zm", ZoomDragCommand);
-  AddTransparentCommand("rm", RotateDragCommand);
-  AddTransparentCommand("pan", PanDragCommand);
-  AddCommand("All", SelectAllCommand);
-  AddCommand("None", SelectNoneCommand);
-  AddCommand("Invert", InvertSelectionCommand);
-  AddCommand("SelectLayer", SelectLayerCommand);
-  AddCommand("w", SelectWindowCommand);
-  AddCommand("c", SelectCrossingCommand);
-  AddCommand("lasso", LassoCommand);
-}

@@ -12,6 +12,7 @@
 #include "display/geom_util.h"
 #include "display/grid.h"
 #include "display/input.h"
+#include "display/mscribe.h"
 #include "input_internal.h"
 #include "display/view.h"
 #include "shell/command.h"
@@ -467,8 +468,33 @@ static int32_t PointButton(GETPOINT *gp, const MSG &m) {
   return m.message == WM_RBUTTONDOWN ? PICK_RIGHT_POINT : PICK_POINT;
 }
 
+// 1 when the last pick ended by a digitizer click (no mouse move follows).
+static int32_t s_PickEndedByArm;
+
+// The digitizer's wake-up in the free and plane modes: the arm point,
+// constrained, is the feedback or (on a click) the picked point.  The
+// result that ends the pick, or -2.
+static int32_t PointArmWake(GETPOINT *gp) {
+  const int32_t mode = gp->mode;
+  if (mode != GP_MODE_CPLANE && mode != GP_MODE_ON_CPLANE && mode != GP_MODE_PARALLEL &&
+      mode != GP_MODE_ELEVATOR && mode != GP_MODE_PLANE)
+    return -2;
+  gp->viewport = g_ActiveViewport;
+  MscribeToModelPoint(gp->point);
+  // The snap to a curve end within MSCRIBE_END_SNAP_DISTANCE comes with
+  // the curve snaps.
+  ConstrainDigitizerPoint(gp);
+  if (MscribeClicked()) {
+    s_PickEndedByArm = 1;
+    return PICK_POINT;
+  }
+  PointFeedback(gp);
+  return -2;
+}
+
 // One message: the result that ends the pick, or -2.
 static int32_t PointMessage(GETPOINT *gp, MSG &m) {
+  if (m.message != 0 && m.message == MscribeWakeMessageId() && MscribeHasPoint()) return PointArmWake(gp);
   switch (m.message) {
     case WM_KEYDOWN:
       if (m.wParam == VK_ESCAPE) return PICK_CANCEL;
@@ -611,13 +637,17 @@ int32_t GetPoint(GETPOINT *gp) {
     return PICK_CANCEL;
   }
   if (gp->mode == GP_MODE_OBJECT && !gp->object) return PICK_CANCEL;
+  ResetMscribeClick();
   const int32_t waiting = SetWaitingForInput(1);
   gp->entry_mode = gp->mode;
   gp->owns_pick_ctx = 0;
   ShowOptionPrompt(gp->prompt ? gp->prompt : "Choose a point", gp->options);
   g_PointPickDepth++;
   if (CursorInViewport()) SetCursor(g_CrosshairCursor);
+  s_PickEndedByArm = 0;
   const int32_t result = PointLoop(gp);
+  const int32_t byArm = s_PickEndedByArm;
+  s_PickEndedByArm = 0;
   DestroyMessageWindow();
   if (gp->mode == GP_MODE_ON_CPLANE) {
     if (gp->viewport) gp->plane = gp->viewport->cplane;
@@ -628,7 +658,7 @@ int32_t GetPoint(GETPOINT *gp) {
   }
   gp->check = 0;
   SetWaitingForInput(waiting);
-  PostMouseMoveAtCursor();
+  if (!byArm) PostMouseMoveAtCursor();
   EraseDynamicDraw();
   if (result == PICK_POINT || result == PICK_RIGHT_POINT) {
     SetLastPickedPoint(gp->point);

@@ -66,4 +66,3 @@ int32_t ProjCPCommand(void) {
   return 1;
 }
 
-void RegisterTransformCommands(void) { AddCommand("ProjCP", ProjCPCommand); }

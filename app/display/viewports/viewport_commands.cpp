@@ -75,13 +75,3 @@ int32_t TestBlitSpeedCommand(void) {
   TimeBlitStep("Time to BlitViewport(NULL) 100 times = %d\n", [vp] { BlitViewport(vp, NULL); });
   return 1;
 }
-
-void RegisterViewportCommands(void) {
-  AddCommand("NextViewport", NextViewportCommand);
-  AddCommand("PrevViewport", PrevViewportCommand);
-  AddCommand("TestRegenSpeed", TestRegenSpeedCommand);
-  AddCommand("TestBlitSpeed", TestBlitSpeedCommand);
-  AddCommand("NewViewport", NewViewportCommand);
-  AddCommand("3View", ThreeViewCommand);
-  AddCommand("4View", FourViewCommand);
-}

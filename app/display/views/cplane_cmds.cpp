@@ -77,6 +77,12 @@ static int32_t RotateCplaneCommand(void) {
   Rebuild(vp);
   return 1;
 }
+int32_t RotateCplaneXCommand(void) { return RotateCplaneCommand<CPLANE_TURN_X>(); }
+int32_t RotateCplaneYCommand(void) { return RotateCplaneCommand<CPLANE_TURN_Y>(); }
+int32_t RotateCplaneZCommand(void) { return RotateCplaneCommand<CPLANE_TURN_Z>(); }
+int32_t RotateCplaneNegXCommand(void) { return RotateCplaneCommand<CPLANE_TURN_NEG_X>(); }
+int32_t RotateCplaneNegYCommand(void) { return RotateCplaneCommand<CPLANE_TURN_NEG_Y>(); }
+int32_t RotateCplaneNegZCommand(void) { return RotateCplaneCommand<CPLANE_TURN_NEG_Z>(); }
 
 int32_t GridSizeCommand(void) {
   Viewport *vp = g_ActiveViewport;
@@ -120,22 +126,4 @@ int32_t ShowGridCommand(void) {
   vp->showAxesIcon = !vp->showAxesIcon;
   RedrawViewport(vp);
   return 1;
-}
-
-void RegisterCplaneCommands(void) {
-  AddCommand("CplaneTop", CplaneTopCommand);
-  AddCommand("CplaneFront", CplaneFrontCommand);
-  AddCommand("CplaneRight", CplaneRightCommand);
-  AddCommand("CplaneView", CplaneViewCommand);
-  AddCommand("CplaneOrigin", CplaneOriginCommand);
-  AddCommand("RotateCplaneX", RotateCplaneCommand<CPLANE_TURN_X>);
-  AddCommand("RotateCplaneY", RotateCplaneCommand<CPLANE_TURN_Y>);
-  AddCommand("RotateCplaneZ", RotateCplaneCommand<CPLANE_TURN_Z>);
-  AddCommand("RotateCplaneNegX", RotateCplaneCommand<CPLANE_TURN_NEG_X>);
-  AddCommand("RotateCplaneNegY", RotateCplaneCommand<CPLANE_TURN_NEG_Y>);
-  AddCommand("RotateCplaneNegZ", RotateCplaneCommand<CPLANE_TURN_NEG_Z>);
-  AddCommand("GridSize", GridSizeCommand);
-  AddCommand("GridSections", GridSectionsCommand);
-  AddCommand("GridThick", GridThickCommand);
-  AddCommand("ShowGrid", ShowGridCommand);
 }

@@ -372,10 +372,3 @@ int32_t NamedCplanesCommand(void) {
   DialogBoxParamA(g_hInstance, "NamedCplanes", g_MainWindow, NamedCplanesDlgProc, 0);
   return 1;
 }
-
-void RegisterNamedViewCommands(void) {
-  AddCommand("NamedViews", NamedViewsCommand);
-  AddCommand("NamedView", NamedViewsCommand);
-  AddCommand("NamedCplanes", NamedCplanesCommand);
-  AddCommand("NamedCplane", NamedCplanesCommand);
-}

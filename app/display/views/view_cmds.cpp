@@ -16,6 +16,7 @@
 #include "shell/console.h"
 #include "shell/mainwnd.h"
 #include "shell/prompt.h"
+#include "shell/shortcuts.h"
 
 double g_ZoomInFactor = 0.9;
 double g_ZoomOutFactor = 1.0 / 0.9;
@@ -255,6 +256,14 @@ static int32_t KeyStepCommand(void) {
   RedrawViewport(vp);
   return 1;
 }
+int32_t PanLeftCommand(void) { return KeyStepCommand<VK_ORBIT_LEFT, 0>(); }
+int32_t PanRightCommand(void) { return KeyStepCommand<VK_ORBIT_RIGHT, 0>(); }
+int32_t PanUpCommand(void) { return KeyStepCommand<VK_ORBIT_UP, 0>(); }
+int32_t PanDownCommand(void) { return KeyStepCommand<VK_ORBIT_DOWN, 0>(); }
+int32_t RotateLeftCommand(void) { return KeyStepCommand<VK_ORBIT_LEFT, 1>(); }
+int32_t RotateRightCommand(void) { return KeyStepCommand<VK_ORBIT_RIGHT, 1>(); }
+int32_t RotateUpCommand(void) { return KeyStepCommand<VK_ORBIT_UP, 1>(); }
+int32_t RotateDownCommand(void) { return KeyStepCommand<VK_ORBIT_DOWN, 1>(); }
 
 // A point from the user's pick; 1 with out set, 0 otherwise.
 static int32_t PickOnePoint(double out[3]) {
@@ -351,15 +360,18 @@ int32_t SetCplaneView(Viewport *vp, int32_t which) {
   return 1;
 }
 
-template <int32_t Which>
-static int32_t StandardViewCommand(void) {
-  return SetStandardView(g_ActiveViewport, Which);
-}
-
-template <int32_t Which>
-static int32_t CplaneViewCommand(void) {
-  return SetCplaneView(g_ActiveViewport, Which);
-}
+int32_t TopViewCommand(void) { return SetStandardView(g_ActiveViewport, 0); }
+int32_t BottomViewCommand(void) { return SetStandardView(g_ActiveViewport, 1); }
+int32_t LeftViewCommand(void) { return SetStandardView(g_ActiveViewport, 2); }
+int32_t RightViewCommand(void) { return SetStandardView(g_ActiveViewport, 3); }
+int32_t FrontViewCommand(void) { return SetStandardView(g_ActiveViewport, 4); }
+int32_t BackViewCommand(void) { return SetStandardView(g_ActiveViewport, 5); }
+int32_t ViewCplaneTopCommand(void) { return SetCplaneView(g_ActiveViewport, 0); }
+int32_t ViewCplaneBottomCommand(void) { return SetCplaneView(g_ActiveViewport, 1); }
+int32_t ViewCplaneRightCommand(void) { return SetCplaneView(g_ActiveViewport, 2); }
+int32_t ViewCplaneLeftCommand(void) { return SetCplaneView(g_ActiveViewport, 3); }
+int32_t ViewCplaneFrontCommand(void) { return SetCplaneView(g_ActiveViewport, 4); }
+int32_t ViewCplaneBackCommand(void) { return SetCplaneView(g_ActiveViewport, 5); }
 
 int32_t TogglePerspectiveCommand(void) {
   if (!g_ActiveViewport) return 0;
@@ -446,6 +458,12 @@ static void ArrowKey(Viewport *vp, int32_t key, int32_t ctrl, int32_t shift) {
 
 int32_t ViewKeyDown(uint32_t vk) {
   const int32_t ctrl = ControlKeyDown(), shift = ShiftKeyDown();
+  // A bound key queues its text like typed input, and is nothing else.
+  const char *bound = LookupShortcut(ctrl, vk);
+  if (bound) {
+    QueueAndEchoCommand(bound);
+    return 1;
+  }
   if (!IsViewNavigationEnabled()) return 0;
   if (vk == VK_ESCAPE) {
     ConsoleNewLine();
@@ -474,40 +492,4 @@ int32_t ViewKeyDown(uint32_t vk) {
   }
   RedrawViewport(vp);
   return 1;
-}
-
-void RegisterViewCommands(void) {
-  AddTransparentCommand("z", ZoomWindowCommand);
-  AddTransparentCommand("ze", ZoomExtentsCommand);
-  AddTransparentCommand("zea", ZoomExtentsAllCommand);
-  AddTransparentCommand("zs", ZoomSelectedCommand);
-  AddTransparentCommand("zsa", ZoomSelectedAllCommand);
-  AddTransparentCommand("ZoomX", ZoomXCommand);
-  AddCommand("ZoomIn", ZoomInCommand);
-  AddCommand("ZoomOut", ZoomOutCommand);
-  AddCommand("PanLeft", KeyStepCommand<VK_ORBIT_LEFT, 0>);
-  AddCommand("PanRight", KeyStepCommand<VK_ORBIT_RIGHT, 0>);
-  AddCommand("PanUp", KeyStepCommand<VK_ORBIT_UP, 0>);
-  AddCommand("PanDown", KeyStepCommand<VK_ORBIT_DOWN, 0>);
-  AddCommand("RotateLeft", KeyStepCommand<VK_ORBIT_LEFT, 1>);
-  AddCommand("RotateRight", KeyStepCommand<VK_ORBIT_RIGHT, 1>);
-  AddCommand("RotateUp", KeyStepCommand<VK_ORBIT_UP, 1>);
-  AddCommand("RotateDown", KeyStepCommand<VK_ORBIT_DOWN, 1>);
-  AddCommand("PlaceTarget", PlaceTargetCommand);
-  AddCommand("PlaceCameraTarget", PlaceCameraTargetCommand);
-  static const char *const standard[6] = {"Top", "Bottom", "Left", "Right", "Front", "Back"};
-  static const CommandHandler standardHandlers[6] = {
-      StandardViewCommand<0>, StandardViewCommand<1>, StandardViewCommand<2>,
-      StandardViewCommand<3>, StandardViewCommand<4>, StandardViewCommand<5>};
-  for (int i = 0; i < 6; i++) AddTransparentCommand(standard[i], standardHandlers[i]);
-  AddTransparentCommand("ViewCplaneTop", CplaneViewCommand<0>);
-  AddTransparentCommand("Plan", CplaneViewCommand<0>);
-  AddTransparentCommand("ViewCplaneBottom", CplaneViewCommand<1>);
-  AddTransparentCommand("ViewCplaneRight", CplaneViewCommand<2>);
-  AddTransparentCommand("ViewCplaneLeft", CplaneViewCommand<3>);
-  AddTransparentCommand("ViewCplaneFront", CplaneViewCommand<4>);
-  AddTransparentCommand("ViewCplaneBack", CplaneViewCommand<5>);
-  AddTransparentCommand("TogglePerspective", TogglePerspectiveCommand);
-  AddCommand("SwapView", SwapViewCommand);
-  AddTransparentCommand("TestMaxSpeed", TestMaxSpeedCommand);
 }

@@ -42,7 +42,9 @@
 //     click [left|right] WINDOW X Y | move WINDOW X Y
 //     drag [left|right] WINDOW X0 Y0 X1 Y1
 //     answer yes|no|cancel|ok|TEXT | snap FILE.png [WINDOW] | wait MS | quit
-//   WINDOW is a window title ("main" is the main window), X Y client pixels.
+//   WINDOW is a window title ("main" is the main window), X Y client pixels
+//   (negative Y reaches a menu bar); an open popup menu is titled with the
+//   text of the item that opened it ("&File").
 //   Lines starting with '#' and blank lines are skipped.  A bad line or an
 //   unknown title prints "ZT_SCRIPT line N: ..." to stderr and exits with 3.
 // Headless: console text goes to stdout; each stdin line is typed into the
@@ -696,6 +698,9 @@ typedef struct tagPAINTSTRUCT {
 // memory fails.
 ATOM RegisterClassA(const WNDCLASSA *wc);
 #define RegisterClass RegisterClassA
+// The registration of a class (any instance).  FALSE when it is unknown.
+BOOL GetClassInfoA(HINSTANCE inst, LPCSTR name, WNDCLASSA *wc);
+#define GetClassInfo GetClassInfoA
 // Removes a class that no window uses.  FALSE when it is unknown or in use.
 BOOL UnregisterClassA(LPCSTR name, HINSTANCE inst);
 #define UnregisterClass UnregisterClassA
@@ -1108,6 +1113,51 @@ DWORD GetCurrentDirectoryA(DWORD n, LPSTR buf);
 BOOL SetCurrentDirectoryA(LPCSTR dir);
 #define GetCurrentDirectory GetCurrentDirectoryA
 #define SetCurrentDirectory SetCurrentDirectoryA
+
+// Run-time modules, help and the debugger (pl_module.cpp).  No vendor
+// module exists in this process model: LoadLibrary finds none.
+typedef INT_PTR(WINAPI *FARPROC)(void);
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOGPFAULTERRORBOX 0x0002
+#define SEM_NOOPENFILEERRORBOX 0x8000
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
+#define ERROR_INVALID_HANDLE 6
+// Sets the process's error mode; returns the previous one (0 at start).
+UINT SetErrorMode(UINT mode);
+// NULL, with GetLastError ERROR_MOD_NOT_FOUND, for every name (also a null
+// one): no loadable module exists here.
+HMODULE LoadLibraryA(LPCSTR name);
+#define LoadLibrary LoadLibraryA
+// NULL with ERROR_PROC_NOT_FOUND (ERROR_INVALID_HANDLE for a null module).
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+// FALSE with ERROR_INVALID_HANDLE: no handle LoadLibrary gave is live.
+BOOL FreeLibrary(HMODULE module);
+#define HELP_CONTEXT 0x0001
+#define HELP_QUIT 0x0002
+#define HELP_INDEX 0x0003
+#define HELP_CONTENTS 0x0003
+#define HELP_KEY 0x0101
+#define HELP_FINDER 0x000B
+// There is no help viewer: records the request (PlatformLastHelpRequest)
+// and returns FALSE.
+BOOL WinHelpA(HWND owner, LPCSTR file, UINT command, ULONG_PTR data);
+#define WinHelp WinHelpA
+// The last WinHelp request since the layer started: the file (cut to 1023
+// characters), the command and, for HELP_KEY, the keyword (cut to 255;
+// empty otherwise).  Returns the number of requests made, 0 for none (the
+// outputs are then empty and 0); any output may be null.
+int PlatformLastHelpRequest(char *file, size_t file_size, UINT *command, char *key, size_t key_size);
+// The text (cut to 2047 characters) and caption (cut to 255) of the last
+// MessageBox since the layer started, however it was answered.  Returns the
+// number of boxes asked, 0 for none (the outputs are then empty); any
+// output may be null.
+int PlatformLastMessageBox(char *text, size_t text_size, char *caption, size_t caption_size);
+// TRUE while a tracer (debugger) is attached to the process.
+BOOL IsDebuggerPresent(void);
+// Raises SIGTRAP when a debugger is attached; otherwise does nothing, so the
+// program goes on.
+void DebugBreak(void);
 
 // Global memory (one-thread heap blocks with a size; lock returns the block).
 #define GMEM_FIXED 0x0000

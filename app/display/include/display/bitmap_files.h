@@ -98,6 +98,5 @@ int32_t DisplayCommand(void);
 // Command "zbuffer": the active viewport's z-buffer as a grey picture
 // (255 - value x 255 / 32767).  1, 0 without an active viewport.
 int32_t ZBufferCommand(void);
-void RegisterBitmapCommands(void);
 
 #endif

@@ -23,6 +23,13 @@ int32_t CplaneRightCommand(void);
 int32_t CplaneViewCommand(void);
 // 0 also when the pick gives no point.
 int32_t CplaneOriginCommand(void);
+// RotatedCplane of the active viewport's plane, then its grid rebuilt.
+int32_t RotateCplaneXCommand(void);
+int32_t RotateCplaneYCommand(void);
+int32_t RotateCplaneZCommand(void);
+int32_t RotateCplaneNegXCommand(void);
+int32_t RotateCplaneNegYCommand(void);
+int32_t RotateCplaneNegZCommand(void);
 // Without an active viewport prints "There is no active viewport. Aborting
 // GridSize.\n"; a size at or below 1e-6 keeps the old one (still 1).
 int32_t GridSizeCommand(void);
@@ -31,6 +38,5 @@ int32_t GridSectionsCommand(void);
 int32_t GridThickCommand(void);
 // Flips grid, axes and axes icon, each on its own.
 int32_t ShowGridCommand(void);
-void RegisterCplaneCommands(void);
 
 #endif

@@ -11,5 +11,7 @@
 // Background and Select colours (with the shell's select pen);
 // free_settings: the palettes; stop: the line-routine tables.
 extern const APP_LAYER g_DisplayLayer;
+// The layer's part of the command set (its register_commands member).
+void RegisterDisplayCommands(void);
 
 #endif

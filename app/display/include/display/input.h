@@ -439,7 +439,4 @@ void MapPointByFramePair(const double *in, double *out, void *context);
 // subtracted above 2 pi).
 double WrapAngleOnce(double a);
 
-// Registers the commands of this header.
-void RegisterInputCommands(void);
-
 #endif

@@ -92,6 +92,5 @@ char *RenameDialog(HWND owner, const char *initial, const char *title);
 // dialog; 1.
 int32_t NamedViewsCommand(void);
 int32_t NamedCplanesCommand(void);
-void RegisterNamedViewCommands(void);
 
 #endif

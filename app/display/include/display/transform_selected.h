@@ -26,6 +26,5 @@ void ProjectToCplanePoint(const double *in, double *out, void *context);
 // Command "ProjCP": 1, 0 when the selection was cancelled or there is no
 // active viewport.
 int32_t ProjCPCommand(void);
-void RegisterTransformCommands(void);
 
 #endif

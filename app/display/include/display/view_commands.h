@@ -77,9 +77,10 @@ int32_t SetCplaneView(Viewport *vp, int32_t which);
 // settings (not snapSize); rebuilds and redraws both.
 void SwapViewports(Viewport *a, Viewport *b);
 
-// The main window's WM_KEYDOWN: Escape, Delete and, while view navigation
-// is enabled, the view keys on the active viewport (redrawn after).
-// Returns 1 when the key was one of them, 0 otherwise.
+// The main window's WM_KEYDOWN: a bound shortcut key queues and echoes its
+// text; otherwise Escape, Delete and, while view navigation is enabled,
+// the view keys on the active viewport (redrawn after).  Returns 1 when
+// the key was one of them, 0 otherwise.
 int32_t ViewKeyDown(uint32_t vk);
 
 // ---- Commands: 1 when the view changed or the dialog ran, 0 otherwise ----
@@ -91,6 +92,29 @@ int32_t ZoomSelectedAllCommand(void);
 int32_t ZoomXCommand(void);
 int32_t ZoomInCommand(void);
 int32_t ZoomOutCommand(void);
+// The arrow-key steps of the view on the active viewport, redrawn.
+int32_t PanLeftCommand(void);
+int32_t PanRightCommand(void);
+int32_t PanUpCommand(void);
+int32_t PanDownCommand(void);
+int32_t RotateLeftCommand(void);
+int32_t RotateRightCommand(void);
+int32_t RotateUpCommand(void);
+int32_t RotateDownCommand(void);
+// The six standard views and the six views of the construction plane
+// (SetStandardView, SetCplaneView) on the active viewport.
+int32_t TopViewCommand(void);
+int32_t BottomViewCommand(void);
+int32_t LeftViewCommand(void);
+int32_t RightViewCommand(void);
+int32_t FrontViewCommand(void);
+int32_t BackViewCommand(void);
+int32_t ViewCplaneTopCommand(void);
+int32_t ViewCplaneBottomCommand(void);
+int32_t ViewCplaneLeftCommand(void);
+int32_t ViewCplaneRightCommand(void);
+int32_t ViewCplaneFrontCommand(void);
+int32_t ViewCplaneBackCommand(void);
 int32_t PlaceTargetCommand(void);
 int32_t PlaceCameraTargetCommand(void);
 int32_t TogglePerspectiveCommand(void);
@@ -110,8 +134,5 @@ INT_PTR CALLBACK ZoomSetDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 INT_PTR CALLBACK PanSetDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 INT_PTR CALLBACK RotateSetDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
 INT_PTR CALLBACK FovDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
-
-// Registers the commands of this header.
-void RegisterViewCommands(void);
 
 #endif

@@ -225,7 +225,5 @@ int32_t NextViewportCommand(void);
 int32_t PrevViewportCommand(void);
 int32_t TestRegenSpeedCommand(void);
 int32_t TestBlitSpeedCommand(void);
-// Registers the commands above.
-void RegisterViewportCommands(void);
 
 #endif

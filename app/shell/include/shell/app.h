@@ -26,7 +26,8 @@ typedef struct APP_LAYER {
   void (*free_settings)(void);
   // Shutdown, where start's resources go (layers in reverse order).
   void (*stop)(void);
-  // Inside RegisterCommands, after the shell's own commands.
+  // Inside RegisterCommands, after the shell's own commands: the layer's
+  // part of the command set, in the set's listing order.
   void (*register_commands)(void);
   // BeginCommand and EndCommand: the bracket around every command the
   // dispatcher runs (layers in order).
@@ -44,6 +45,21 @@ typedef struct APP_LAYER {
   // The main window's WM_KEYDOWN (virtual key); returns 1 when the layer
   // took the key (the layers after it are not asked).
   int32_t (*main_key_down)(uint32_t vk);
+  // Start-up, after the main windows and before RegisterCommands: the
+  // layer's object classes, which may register commands of their own
+  // (every later registration hides a like name).
+  void (*init_classes)(void);
+  // First inside RegisterCommands: the geometry-interface command set,
+  // which every name of the program's own set hides.
+  void (*register_gi_commands)(void);
+  // The main window's WM_COMMAND with the menu id (low word of wParam);
+  // returns 1 when the layer took it (the layers after it are not asked).
+  int32_t (*menu_command)(uint32_t id);
+  // The main window's WM_INITMENUPOPUP with the popup and its index.
+  void (*init_menu_popup)(HMENU popup, uint32_t index);
+  // Every message of the main window first (registered messages of a
+  // layer's devices); returns 1 when the layer took it (result 0).
+  int32_t (*main_message)(UINT msg, WPARAM wp, LPARAM lp);
 } APP_LAYER;
 enum { APP_LAYER_MAX = 8 };
 // Adds a layer (the record must outlive the application).  Returns 1; 0
@@ -77,8 +93,9 @@ int32_t QueueOpenFromCommandLine(const char *cmdline);
 int32_t RunMainLoop(void);
 // Releases everything in order and flushes the settings file.
 void ShutdownApplication(void);
-// Registers the shell's commands (Enter, ReadCommandFile, CommandPaste,
-// CommandHistory, Exit).
+// Registers the command set: each layer's geometry-interface set first,
+// then the shell's own names, then each layer's names, so that a later
+// name hides a like name registered before it.
 void RegisterCommands(void);
 // Registers the program's icons and cursors with the platform.  Returns 1;
 // 0 when memory fails.

@@ -35,12 +35,22 @@ extern CommandRecord *g_RunningCommand;
 // 1 when the model changed since it was last saved or opened.
 extern int32_t g_ModelChanged;
 
+// One entry of a layer's part of the command set.
+typedef struct CommandEntry {
+  const char *name;
+  CommandHandler handler;
+  int32_t transparent;  // 1: registered with AddTransparentCommand
+} CommandEntry;
+
 // Registers a command at the head of the registry.  Returns the record;
 // null when name or handler is null or an allocation fails (nothing is
 // registered then).
 CommandRecord *AddCommand(const char *name, CommandHandler handler);
 // AddCommand, then marks the command transparent.  Null as AddCommand.
 CommandRecord *AddTransparentCommand(const char *name, CommandHandler handler);
+// Registers the entries in order.  Returns the number registered (less
+// than count when an allocation fails).
+int32_t RegisterCommandTable(const CommandEntry *entries, int32_t count);
 // The newest record whose name equals name ignoring the case of A to Z;
 // null when there is none or name is null.
 CommandRecord *FindCommand(const char *name);
