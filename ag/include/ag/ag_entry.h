@@ -23,6 +23,7 @@ struct AG_SURFACE;
 struct AG_FACE;
 struct AG_SHELL;
 struct AG_LIST;
+struct AG_MMBOX;
 
 /* ------------------------------------------------------------------------
  * Conic builder
@@ -136,5 +137,33 @@ AG_SHELL *ag_sh_conic(const double *centre, double radius);
  * corner order is consistent; -5 the patch was not built; -99. */
 int ag_con_srf_4pt(const double *P0, const double *P1, const double *P2, const double *P3,
                    AG_SURFACE **out);
+
+/* ------------------------------------------------------------------------
+ * Converters and queries (the converters to faces, shells, curves and
+ * splines are declared with their classes: ag_ob_to_face and ag_ob_to_sh
+ * in ag_topo_ops.h, ag_ob_to_crv and ag_ob_to_bs in ag_curve.h)
+ * ------------------------------------------------------------------------ */
+/* Whether a spline, curve or trimmed edge is open: its start and end
+ * points are farther apart than 1e-6.  An open spline or curve whose form
+ * says closed gets its form settled again.
+ * 1 open; 0 closed (always for a boundary loop, and when the ends cannot
+ * be evaluated); -1 null object; -2 another class. */
+int ag_q_crv_open(AG_OB *ob);
+/* The runs of a curve whose pieces do not connect (form -1): a run ends
+ * where the squared gap to the next piece exceeds the small tolerance.
+ * Each run is appended to a new AG_LIST in order, as a copy (one spline
+ * as an AG_SPLINE, several as an AG_CURVE); the curve is unchanged.  The
+ * empty list is stored in *out before any test.
+ * -1 null out; -2 null curve (empty list); -3 not an AG_CURVE of form -1
+ * with at least two pieces, a failed copy (empty list), or no list could
+ * be allocated (*out null); -99 the list failed the result check (*out
+ * null); 0 done. */
+int ag_crv_cut_open_bs(AG_OB *ob, AG_LIST **out);
+/* Whether the segment from P0 to P1 meets the box grown by tol in each of
+ * the first n coordinates (slab clipping): 1 it does, 0 it does not (also
+ * when both ends lie at or beyond the same grown face, or for null
+ * input). */
+int ag_box_seg_ovlp(const AG_MMBOX *box, const double *P0, const double *P1, int n,
+                    double tol);
 
 #endif
