@@ -6,6 +6,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "ag/ag.h"
 
@@ -157,6 +158,7 @@ int ag_stream_write_swap(const void *buffer, int size, int count,
 
 static const unsigned char *s_mem_at;
 static int64_t s_mem_left;
+static int64_t s_mem_size;
 
 int ag_mem_read(void *buffer, int size, int count, void *stream) {
   (void)stream;
@@ -174,15 +176,70 @@ int ag_mem_read(void *buffer, int size, int count, void *stream) {
 AG_OB *ag_ob_read_mem(const AG_MEM_BUF *buf) {
   if (!buf || buf->count <= 0 || !buf->bytes) return nullptr;
   const unsigned char *saved_at = s_mem_at;
-  const int64_t saved_left = s_mem_left;
+  const int64_t saved_left = s_mem_left, saved_size = s_mem_size;
   s_mem_at = buf->bytes;
-  s_mem_left = buf->count;
+  s_mem_left = s_mem_size = buf->count;
   AG_READ_FN previous = ag_set_read_fn(ag_mem_read);
   AG_OB *ob = ag_ob_read((void *)buf);
   s_read = previous;
   s_mem_at = saved_at;
   s_mem_left = saved_left;
+  s_mem_size = saved_size;
   return ob;
+}
+
+/* ------------------------------------------------------------------------
+ * Room in the stream
+ * ------------------------------------------------------------------------ */
+
+/* The size of a FILE * stream and the bytes left in it: 0, or -1 when it
+ * cannot tell (a pipe).  A stream over memory has no descriptor; a seek
+ * finds its end and the position is restored. */
+static int file_room(FILE *f, int64_t *size, int64_t *left) {
+  const long at = ftell(f);
+  if (at < 0) return -1;
+  int64_t end = 0;
+  const int fd = fileno(f);
+  if (fd >= 0) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    end = (int64_t)st.st_size;
+  } else {
+    if (fseek(f, 0, SEEK_END) != 0) return -1;
+    const long last = ftell(f);
+    if (fseek(f, at, SEEK_SET) != 0 || last < 0) return -1;
+    end = (int64_t)last;
+  }
+  *size = end;
+  *left = end > at ? end - at : 0;
+  return 0;
+}
+
+/* The room of the stream being read: 0, or -1 when it is not known. */
+static int stream_room(void *stream, int64_t *size, int64_t *left) {
+  if (!stream) return -1;
+  if (s_read == ag_mem_read) {
+    if (!s_mem_at) return -1;
+    *size = s_mem_size;
+    *left = s_mem_left;
+    return 0;
+  }
+  if (s_read != ag_stream_read_plain && s_read != ag_stream_read_swap) return -1;
+  return file_room((FILE *)stream, size, left);
+}
+
+int ag_stream_holds(void *stream, int64_t count, int64_t item_bytes) {
+  if (count < 0 || item_bytes < 0) return -1;
+  int64_t size = 0, left = 0;
+  if (stream_room(stream, &size, &left) != 0) return 0;
+  return item_bytes > 0 && count > left / item_bytes ? -1 : 0;
+}
+
+int ag_stream_allows(void *stream, int64_t bytes) {
+  if (bytes < 0) return -1;
+  int64_t size = 0, left = 0;
+  if (stream_room(stream, &size, &left) != 0) return 0;
+  return bytes / AG_STREAM_MAX_GROWTH > size ? -1 : 0;
 }
 
 /* ------------------------------------------------------------------------

@@ -403,6 +403,10 @@ static int mvert_read(void *stream, AG_OB *ob) {
       ag_read_int(&count, stream) != 0)
     return -1;
   if (count < 0 || count > AG_MESH_COUNT_MAX) return -1;
+  // The edge places have no bytes of their own in the stream: their array
+  // is held to the growth the stream's size allows.
+  const int64_t places = ag_mesh_round_up((unsigned)count, AG_MVERT_EDGE_STEP);
+  if (ag_stream_allows(stream, places * (int64_t)sizeof(AG_MESHEDGE *)) != 0) return -1;
   v->label = (uint32_t)label;
   return make_edge_array(v, (unsigned)count);
 }

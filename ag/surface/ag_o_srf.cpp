@@ -628,6 +628,10 @@ int ag_srf_read(void *stream, AG_OB *ob) {
   s->ratv = ratv;
   s->poleu = poleu;
   s->polev = polev;
+  // The control points must still be in the stream before the knot table
+  // and the grid are made for them.
+  if (ag_stream_holds(stream, ((int64_t)nu + mu) * ((int64_t)nv + mv), (int64_t)w * 8) != 0)
+    return -1;
   KnotRuns ur, vr;
   AG_SNODE *corner = nullptr;
   if (read_runs(stream, mu, cols, &ur) != 0 || read_runs(stream, mv, rows, &vr) != 0 ||

@@ -481,6 +481,8 @@ static int tri_write(AG_OB *ob, void *stream) {
 
 static int read_net(AG_TRIBEZIER *p, void *stream) {
   const size_t count = net_size(p);
+  // Each value is two halves and two filler items: 16 bytes.
+  if (ag_stream_holds(stream, (int64_t)count, 16) != 0) return -1;
   size_t capacity = count < AG_TRIBEZ_READ_CHUNK ? count : AG_TRIBEZ_READ_CHUNK;
   p->P = (double *)ag_mem_alloc(capacity * sizeof(double));
   if (!p->P) return -1;

@@ -350,7 +350,8 @@ static int types_valid(const unsigned char *types, int nseg) {
 
 static AG_PLATE_BND *read_boundary(void *stream) {
   int nseg = 0, m = 0;
-  if (ag_read_int(&nseg, stream) != 0 || nseg < 2 || nseg > AG_PLATE_MAX_SEGMENTS)
+  if (ag_read_int(&nseg, stream) != 0 || nseg < 2 || nseg > AG_PLATE_MAX_SEGMENTS ||
+      ag_stream_holds(stream, nseg, 1) != 0)
     return nullptr;
   AG_PLATE_BND *b = (AG_PLATE_BND *)ag_mem_zalloc(sizeof(AG_PLATE_BND));
   if (!b) return nullptr;
@@ -358,7 +359,7 @@ static AG_PLATE_BND *read_boundary(void *stream) {
   b->segtype = read_growing<unsigned char>(
       nseg, [&](unsigned char *x) { return read_bytes(x, 1, stream); });
   if (!b->segtype || !types_valid(b->segtype, nseg) || ag_read_int(&m, stream) != 0 ||
-      m != 2 * ag_plate_bnd_npts(b)) {
+      m != 2 * ag_plate_bnd_npts(b) || ag_stream_holds(stream, m, 8) != 0) {
     ag_plate_db_bnd(&b);
     return nullptr;
   }

@@ -1,8 +1,9 @@
-// Fault injection behind MallocFailure: the linker's --wrap=malloc routes
-// every malloc of the statically linked code through __wrap_malloc.  The
-// kernel recycles small blocks without calling malloc; where the kernel is
-// linked, its cache is switched off while a failure is armed, so that each
-// kernel allocation is a counted malloc call, as the fault tests expect.
+// Fault injection behind MallocFailure and the byte count behind MallocTally:
+// the linker's --wrap=malloc routes every malloc of the statically linked
+// code through __wrap_malloc.  The kernel recycles small blocks without
+// calling malloc; where the kernel is linked, its cache is switched off while
+// a failure is armed or a tally runs, so that each kernel allocation is a
+// counted malloc call, as the fault tests expect.
 #include "af_malloc_fail.h"
 
 #include <stddef.h>
@@ -16,7 +17,11 @@ static int s_countdown;  // 0: inactive; n: the nth call from now fails
 static int s_calls;
 static bool s_fired;
 
+static bool s_tally_on;
+static size_t s_tally;
+
 extern "C" void *__wrap_malloc(size_t size) {
+  if (s_tally_on) s_tally += size;
   if (s_countdown > 0) {
     s_calls++;
     if (--s_countdown == 0) {
@@ -41,3 +46,14 @@ MallocFailure::~MallocFailure() {
 }
 int MallocFailure::calls() const { return s_calls; }
 bool MallocFailure::fired() const { return s_fired; }
+
+MallocTally::MallocTally() {
+  if (ag_mem_cache_set) s_cache_was = ag_mem_cache_set(0);
+  s_tally = 0;
+  s_tally_on = true;
+}
+MallocTally::~MallocTally() {
+  s_tally_on = false;
+  if (ag_mem_cache_set) ag_mem_cache_set(s_cache_was);
+}
+size_t MallocTally::bytes() const { return s_tally; }

@@ -1,9 +1,12 @@
 /* af_malloc_fail.h: makes one of the library's next heap allocations fail,
- * so that tests can walk its out-of-memory paths.  The test program links
+ * so that tests can walk its out-of-memory paths, or adds up what they ask
+ * for.  The test program links
  * with --wrap=malloc: every malloc of the library (and of the tests) goes
  * through a counter; operator new and the shared C++ runtime are unaffected. */
 #ifndef ZT_TESTS_AF_MALLOC_FAIL_H
 #define ZT_TESTS_AF_MALLOC_FAIL_H
+
+#include <stddef.h>
 
 /* While alive, the nth malloc call from now (1 = the next) returns null;
  * all others pass through.  calls() tells how many mallocs were seen. */
@@ -15,6 +18,17 @@ class MallocFailure {
   MallocFailure &operator=(const MallocFailure &) = delete;
   int calls() const;
   bool fired() const;
+};
+
+/* While alive, adds up the bytes every malloc call asks for (what a reader
+ * allocates, freed or not). */
+class MallocTally {
+ public:
+  MallocTally();
+  ~MallocTally();
+  MallocTally(const MallocTally &) = delete;
+  MallocTally &operator=(const MallocTally &) = delete;
+  size_t bytes() const;
 };
 
 #endif

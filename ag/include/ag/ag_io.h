@@ -25,6 +25,22 @@ typedef int (*AG_WRITE_FN)(const void *buffer, int size, int count,
 #define AG_STREAM_MAX_DEPTH 32
 #define AG_STREAM_MAX_DIM 16
 
+/* The most a reader allocates for a count that has no bytes of its own in
+ * the stream: this many times the bytes the whole stream holds. */
+#define AG_STREAM_MAX_GROWTH 16
+
+/* Checks for readers before they allocate from a count they have read.
+ * The stream's size is known for memory images and for the default FILE *
+ * functions over a regular or in-memory file; over a pipe or through a read
+ * function of the caller's it is not, and both checks then pass.
+ * ag_stream_holds: 0 when the rest of the stream holds count items of
+ * item_bytes bytes each; -1 when it holds fewer, or count or item_bytes is
+ * negative.
+ * ag_stream_allows: 0 when bytes is at most AG_STREAM_MAX_GROWTH times the
+ * size of the whole stream; -1 when it is more, or negative. */
+int ag_stream_holds(void *stream, int64_t count, int64_t item_bytes);
+int ag_stream_allows(void *stream, int64_t bytes);
+
 /* Install a function and return the one installed before; a null argument
  * changes nothing. */
 AG_PRINT_FN ag_set_print_fn(AG_PRINT_FN fn);
