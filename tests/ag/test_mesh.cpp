@@ -782,7 +782,11 @@ TEST(MeshStream, OutsideInputIsRefused) {
   const Bytes name_v = {'A', 'G', '_', 'M', 'E', 'S', 'H', 'V', 'E', 'R', 'T', 'E', 'X', 0};
   Bytes coords(24, 0);
   Bytes vertex = with(with(name_v, {0, 0, 0, 1}), coords);
-  EXPECT_NE(ReadStream(with(vertex, {0, 0, 0xFF, 0xFF})), nullptr);  // 65535 edges
+  // 65535 edges, in a stream large enough for their places (16 times its
+  // size at most); the same count ending the stream is refused.
+  const Bytes room(32768, 0);
+  EXPECT_NE(ReadStream(with(with(vertex, {0, 0, 0xFF, 0xFF}), room)), nullptr);
+  EXPECT_EQ(ReadStream(with(vertex, {0, 0, 0xFF, 0xFF})), nullptr);
   EXPECT_EQ(ReadStream(with(vertex, {0, 1, 0, 0})), nullptr);        // 65536
   EXPECT_EQ(ReadStream(with(vertex, {0xFF, 0xFF, 0xFF, 0xFF})), nullptr);
   const Bytes name_m = {'A', 'G', '_', 'M', 'E', 'S', 'H', 0};
