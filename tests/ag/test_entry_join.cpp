@@ -16,16 +16,6 @@
 
 namespace {
 
-std::vector<double> JnEval(AG_OB *ob, double t) {
-  std::vector<double> P(3, 0.0);
-  ag_eval1_0(t, ob, P.data());
-  return P;
-}
-
-double JnDist(const std::vector<double> &a, const std::vector<double> &b) {
-  return ag_v_dist(a.data(), b.data(), 3);
-}
-
 int g_jn_word;
 
 TEST(EntryIsect, OutputsBeforeInputs) {
@@ -77,7 +67,7 @@ TEST(EntryJoin, PairsByKind) {
   ASSERT_EQ(ag_type(out), AG_ID_CURVE);
   double d[2];
   ag_domain(out, d);
-  EXPECT_LT(JnDist(JnEval(out, d[1]), {2, 0, 0}), 1e-14);
+  EXPECT_LT(EntryDist(EntryEval(out, d[1]), {2, 0, 0}), 1e-14);
   ag_ob_delete(&out);
   ag_ob_delete_as(&srf);
   ag_ob_delete_as(&a);
@@ -97,14 +87,14 @@ TEST(EntryJoin, CurvesHeadToHead) {
   EXPECT_EQ(d[0], 0.0);
   EXPECT_NEAR(d[1], 3.0, 1e-14);
   // B reversed and slowed to A's speed: the point at t lies at x = t.
-  for (double t : {0.25, 1.0, 1.5, 2.75}) EXPECT_LT(JnDist(JnEval(crv, t), {t, 0, 0}), 1e-12) << t;
+  for (double t : {0.25, 1.0, 1.5, 2.75}) EXPECT_LT(EntryDist(EntryEval(crv, t), {t, 0, 0}), 1e-12) << t;
   double P[3], DL[3], DR[3];
   ag_eval1_1_left(1.0, crv, P, DL);
   ag_eval1_1(1.0, crv, P, DR);
   EXPECT_NEAR(ag_v_len(DL, 3), ag_v_len(DR, 3), 1e-12);
   ag_ob_delete_as(&crv);
   // The inputs are as they were.
-  EXPECT_LT(JnDist(JnEval(b, 0.0), {3, 0, 0}), 1e-15);
+  EXPECT_LT(EntryDist(EntryEval(b, 0.0), {3, 0, 0}), 1e-15);
 
   const double c[3] = {0, 0, 0}, N[3] = {0, 0, 1};
   AG_SPLINE *circle = nullptr;
@@ -139,9 +129,9 @@ TEST(EntryJoin, ListDownToTheCurve) {
   ASSERT_EQ(ag_type(handle), AG_ID_CURVE);
   double d[2];
   ag_domain(handle, d);
-  std::vector<double> S = JnEval(handle, d[0]), E = JnEval(handle, d[1]);
-  const bool ends = (JnDist(S, {0, 0, 0}) < 1e-12 && JnDist(E, {-1, 3, 0}) < 1e-12) ||
-                    (JnDist(E, {0, 0, 0}) < 1e-12 && JnDist(S, {-1, 3, 0}) < 1e-12);
+  std::vector<double> S = EntryEval(handle, d[0]), E = EntryEval(handle, d[1]);
+  const bool ends = (EntryDist(S, {0, 0, 0}) < 1e-12 && EntryDist(E, {-1, 3, 0}) < 1e-12) ||
+                    (EntryDist(E, {0, 0, 0}) < 1e-12 && EntryDist(S, {-1, 3, 0}) < 1e-12);
   EXPECT_TRUE(ends);
   ag_ob_delete(&handle);
 
@@ -182,12 +172,12 @@ TEST(EntryKnots, KinkAndKnotLeaveTheCurve) {
   EXPECT_EQ(ag_nknots(cubic), ag_nknots(before) + 1);
   for (int k = 0; k <= 100; k++) {
     const double t = 5.0 * k / 100;
-    EXPECT_LT(JnDist(JnEval(cubic, t), JnEval(before, t)), 1e-12) << t;
+    EXPECT_LT(EntryDist(EntryEval(cubic, t), EntryEval(before, t)), 1e-12) << t;
   }
   ASSERT_EQ(ag_crv_add_knot(&ob, 1.0), 0);
   for (int k = 0; k <= 100; k++) {
     const double t = 5.0 * k / 100;
-    EXPECT_LT(JnDist(JnEval(cubic, t), JnEval(before, t)), 1e-12) << t;
+    EXPECT_LT(EntryDist(EntryEval(cubic, t), EntryEval(before, t)), 1e-12) << t;
   }
   EXPECT_EQ(ag_crv_add_knot(&ob, 7.0), -3);
   ag_ob_delete_as(&before);
@@ -216,13 +206,13 @@ TEST(EntryMirror, InPlaceOrOnACopy) {
   ASSERT_NE(handle, ln);
   double d[2];
   ag_domain(handle, d);
-  EXPECT_LT(JnDist(JnEval(handle, d[0]), {1, 2, -3}), 1e-14);
-  EXPECT_LT(JnDist(JnEval(ln, 0.0), {1, 2, 3}), 1e-15);
+  EXPECT_LT(EntryDist(EntryEval(handle, d[0]), {1, 2, -3}), 1e-14);
+  EXPECT_LT(EntryDist(EntryEval(ln, 0.0), {1, 2, 3}), 1e-15);
   ag_ob_delete(&handle);
   handle = ln;
   ASSERT_EQ(ag_mirror_ob(ln, P, N, &handle), 0);
   EXPECT_EQ(handle, ln);
-  EXPECT_LT(JnDist(JnEval(ln, 0.0), {1, 2, -3}), 1e-14);
+  EXPECT_LT(EntryDist(EntryEval(ln, 0.0), {1, 2, -3}), 1e-14);
   const double zero[3] = {0, 0, 0};
   EXPECT_EQ(ag_mirror_ob(ln, P, zero, &handle), -2);
   EXPECT_EQ(ag_mirror_ob(nullptr, P, N, &handle), -2);

@@ -18,16 +18,6 @@
 
 namespace {
 
-std::vector<double> TrEval(AG_OB *ob, double t) {
-  std::vector<double> P(3, 0.0);
-  ag_eval1_0(t, ob, P.data());
-  return P;
-}
-
-double TrDist(const std::vector<double> &a, const std::vector<double> &b) {
-  return ag_v_dist(a.data(), b.data(), 3);
-}
-
 AG_SPLINE *TrCircle(double r) {
   const double c[3] = {0, 0, 0}, N[3] = {0, 0, 1};
   AG_SPLINE *bs = nullptr;
@@ -51,14 +41,14 @@ TEST(EntryTrim, ClosedCircleEitherSideOfTheSeam) {
         << r.f0;
     double e[2];
     ag_domain(piece, e);
-    EXPECT_LT(TrDist(TrEval(piece, e[0]), TrEval(circle, d[0] + r.f0 * L)), 1e-12);
-    EXPECT_LT(TrDist(TrEval(piece, e[1]), TrEval(circle, d[0] + r.f1 * L)), 1e-12);
+    EXPECT_LT(EntryDist(EntryEval(piece, e[0]), EntryEval(circle, d[0] + r.f0 * L)), 1e-12);
+    EXPECT_LT(EntryDist(EntryEval(piece, e[1]), EntryEval(circle, d[0] + r.f1 * L)), 1e-12);
     // The arc runs through the point halfway along it: the seam for the
     // first row, the far side for the second.
     double best = 1e300;
     for (int k = 0; k <= 400; k++)
-      best = fmin(best, TrDist(TrEval(piece, e[0] + (e[1] - e[0]) * k / 400),
-                               TrEval(circle, d[0] + r.mid * L)));
+      best = fmin(best, EntryDist(EntryEval(piece, e[0] + (e[1] - e[0]) * k / 400),
+                               EntryEval(circle, d[0] + r.mid * L)));
     EXPECT_LT(best, 0.02) << r.f0;
     ag_ob_delete_as(&piece);
   }
@@ -71,8 +61,8 @@ TEST(EntryTrim, ClosedCircleEitherSideOfTheSeam) {
   ASSERT_EQ(ag_trim_crv_t(circle, Q0, Q1, 1, 1, &piece), 0);
   double e[2];
   ag_domain(piece, e);
-  EXPECT_LT(TrDist(TrEval(piece, e[0]), {0, 2, 0}), 1e-9);
-  EXPECT_LT(TrDist(TrEval(piece, e[1]), {0, -2, 0}), 1e-9);
+  EXPECT_LT(EntryDist(EntryEval(piece, e[0]), {0, 2, 0}), 1e-9);
+  EXPECT_LT(EntryDist(EntryEval(piece, e[1]), {0, -2, 0}), 1e-9);
   ag_ob_delete_as(&piece);
   ag_ob_delete_as(&circle);
   EXPECT_EQ(ag_trim_crv_t(nullptr, nullptr, nullptr, 0, 1, &piece), -2);
@@ -136,9 +126,9 @@ TEST(EntryExtend, CodesAndTangentPieces) {
     EXPECT_EQ(d[0], r.t0);
     EXPECT_EQ(d[1], r.t1);
     EXPECT_EQ(line->ctype, AG_LINE);
-    std::vector<double> joint = TrEval(line, r.end ? d[0] : d[1]);
-    std::vector<double> far = TrEval(line, r.end ? d[1] : d[0]);
-    EXPECT_LT(TrDist(joint, r.at), 1e-14);
+    std::vector<double> joint = EntryEval(line, r.end ? d[0] : d[1]);
+    std::vector<double> far = EntryEval(line, r.end ? d[1] : d[0]);
+    EXPECT_LT(EntryDist(joint, r.at), 1e-14);
     for (int i = 0; i < 3; i++)
       EXPECT_NEAR((far[i] - joint[i]) * (r.end ? 1 : -1), 5.0 * r.along[i], 1e-12);
     ag_ob_delete_as(&line);
@@ -272,9 +262,9 @@ TEST(EntrySurfaces, TriangleSumsAndPlanarFaces) {
   for (AG_TEDGE *te : FaceEdges(tri)) {
     double d[2];
     ag_domain(te, d);
-    std::vector<double> S = TrEval(te, d[0]);
-    corners += TrDist(S, {0, 0, 0}) < 1e-9 || TrDist(S, {3, 0, 0}) < 1e-9 ||
-               TrDist(S, {0, 2, 0}) < 1e-9;
+    std::vector<double> S = EntryEval(te, d[0]);
+    corners += EntryDist(S, {0, 0, 0}) < 1e-9 || EntryDist(S, {3, 0, 0}) < 1e-9 ||
+               EntryDist(S, {0, 2, 0}) < 1e-9;
   }
   EXPECT_EQ(corners, 3);
   ag_ob_delete_as(&tri);
