@@ -48,6 +48,13 @@ for target in "${targets[@]}"; do
                /usr/share/freecad/Mod/Idf/Idflibs/*.igs; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_iges_objects)
+      # Seeds: the IGES files of the tests (the hand-made cycles among them)
+      # and the sample files Debian ships.
+      for f in tests/data/*.igs tests/data/*.iges /usr/share/opencascade/data/iges/*.iges \
+               /usr/share/freecad/Mod/Idf/Idflibs/*.igs; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
     fuzz_chunks)
       # Seed: a hand-made file start, a short chunk and a nested chunk with a CRC.
       printf '3D Geometry File Format        1\001\000\000\000\004\000\000\000text%b' \
