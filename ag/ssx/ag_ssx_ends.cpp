@@ -145,13 +145,17 @@ static void ag_ssx_mid(const double *a, const double *b, double *m) {
   for (int i = 0; i < 3; i++) m[i] = 0.5 * (a[i] + b[i]);
 }
 
-AG_SSX_PNODE *ag_ssx_pnode_near(AG_SSX_PNODE *ring, int kind, const AG_CSXD *x, double *dist) {
-  AG_SSX_PNODE *best = nullptr, *p = ring;
+/* The record of the ring nearest the crossing's midpoint among those
+ * take accepts, at the point where gives it (its midpoint); *dist its
+ * distance, 0 when none. */
+template <typename R, typename Take, typename Where>
+static R *ag_ssx_nearest(R *ring, const AG_CSXD *x, double *dist, Take take, Where where) {
+  R *best = nullptr, *p = ring;
   double m[3], q[3], d = 0;
   ag_ssx_mid(x->C, x->S, m);
   if (p) do {
-      if (p->kind >= 1 && p->kind <= kind) {
-        ag_ssx_mid(p->PA, p->PB, q);
+      if (take(p)) {
+        where(p, q);
         const double e = ag_v_dist(m, q, 3);
         if (!best || e < d) best = p, d = e;
       }
@@ -159,35 +163,24 @@ AG_SSX_PNODE *ag_ssx_pnode_near(AG_SSX_PNODE *ring, int kind, const AG_CSXD *x, 
     } while (p && p != ring);
   if (dist) *dist = best ? d : 0.0;
   return best;
+}
+
+AG_SSX_PNODE *ag_ssx_pnode_near(AG_SSX_PNODE *ring, int kind, const AG_CSXD *x, double *dist) {
+  return ag_ssx_nearest(
+      ring, x, dist, [kind](const AG_SSX_PNODE *p) { return p->kind >= 1 && p->kind <= kind; },
+      [](const AG_SSX_PNODE *p, double *q) { ag_ssx_mid(p->PA, p->PB, q); });
 }
 
 AG_SSX_PT *ag_ssx_contact_near(AG_SSX_PT *ring, const AG_CSXD *x, double *dist) {
-  AG_SSX_PT *best = nullptr, *p = ring;
-  double m[3], q[3], d = 0;
-  ag_ssx_mid(x->C, x->S, m);
-  if (p) do {
-      if (fabs(p->offset) < AG_XSS_TOL) {
-        ag_ssx_mid(p->P, p->Q, q);
-        const double e = ag_v_dist(m, q, 3);
-        if (!best || e < d) best = p, d = e;
-      }
-      p = p->next;
-    } while (p && p != ring);
-  if (dist) *dist = best ? d : 0.0;
-  return best;
+  return ag_ssx_nearest(
+      ring, x, dist, [](const AG_SSX_PT *p) { return fabs(p->offset) < AG_XSS_TOL; },
+      [](const AG_SSX_PT *p, double *q) { ag_ssx_mid(p->P, p->Q, q); });
 }
 
 AG_SSX_END *ag_ssx_end_at_xing(AG_SSX_END *ring, const AG_CSXD *x, double *dist) {
-  AG_SSX_END *best = nullptr, *p = ring;
-  double m[3], d = 0;
-  ag_ssx_mid(x->C, x->S, m);
-  if (p) do {
-      const double e = ag_v_dist(m, p->P, 3);
-      if (!best || e < d) best = p, d = e;
-      p = p->next;
-    } while (p && p != ring);
-  if (dist) *dist = best ? d : 0.0;
-  return best;
+  return ag_ssx_nearest(
+      ring, x, dist, [](const AG_SSX_END *) { return true; },
+      [](const AG_SSX_END *p, double *q) { ag_v_copy(p->P, q, 3); });
 }
 
 int ag_ssx_dir_known(const double *T, const AG_SSX_END *ring, int mode) {
