@@ -30,6 +30,13 @@ struct AG_SRFD {
   AG_SRFD_BOX *box;   /* null: the surface's domain */
 };
 
+/* The record's unit normal N = Su x Sv from first partials at its (u, v)
+ * on the span at the cursor (power-form patches through
+ * ag_eval_srf_span): 1 normalised; 0 when |N| is at most ag_mach_eps (N
+ * left as it is), for a null record, surface or output, or a failed
+ * evaluation. */
+int ag_srf_rec_nrm(AG_SRFD *rec);
+
 /* Result of the point-on-curve tests: the nearer end and the nearest
  * perpendicular foot. */
 struct AG_PT_CRV_HIT {
