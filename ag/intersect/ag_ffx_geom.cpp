@@ -1,7 +1,9 @@
 /* ag_ffx_geom.cpp: small geometric services of the face pairs: the
  * parameter-plane direction of a 3D tangent from the surface's first
- * partials, and the conic through a point inside its tangent triangle
- * (the cone/plane sections are built span by span from it). */
+ * partials, the unit normal of two directions, the averaged points of
+ * segment nodes sharing a vertex id, and the conic through a point inside
+ * its tangent triangle (the cone/plane sections are built span by span
+ * from it). */
 #include "ag/ag.h"
 
 #include <math.h>
@@ -76,4 +78,62 @@ AG_SPLINE *ag_conic_shoulder(const double *P0, const double *Q, const double *P2
     type = AG_ELLIPSE;
   }
   return ag_bld_conic_bs(P0, Q, P2, w, nullptr, nullptr, dim, type);
+}
+
+/* a scaled by its largest component and normalised: 1; 0 for zero. */
+static int ffg_dir(const double *a, double *u) {
+  double m = 0;
+  for (int i = 0; i < 3; i++) m = fmax(m, fabs(a[i]));
+  if (!(m > 0)) return 0;
+  for (int i = 0; i < 3; i++) u[i] = a[i] / m;
+  return ag_v_unit(u, 3);
+}
+
+int ag_v_unit_normal(const double *a, const double *b, double *out) {
+  double c[3];
+  ag_v_cross(a, b, c);
+  if (ag_v_unit(c, 3) == 1) {
+    ag_v_copy(c, out, 3);
+    return 0;
+  }
+  ag_v_set3(out, 0.0, 0.0, 0.0);
+  /* The cross product is lost: tell parallel vectors from tiny ones by
+   * their directions alone. */
+  double ua[3], ub[3];
+  if (!ffg_dir(a, ua) || !ffg_dir(b, ub)) return 2;
+  ag_v_cross(ua, ub, c);
+  if (ag_v_len(c, 3) > ag_mach_eps10) return 2;
+  return ag_v_dot(ua, ub, 3) > 0 ? 1 : -1;
+}
+
+/* Calls fn on every segment node of every face pair of the holder. */
+template <typename F>
+static void ffg_each_seg(AG_FFX_HOLDER *h, F fn) {
+  AG_FFXD_NODE *n = h->head;
+  if (!n) return;
+  do {
+    if (AG_FFSEG *s = n->segs) do {
+        fn(s);
+        s = s->next;
+      } while (s != n->segs);
+    n = n->next;
+  } while (n != h->head);
+}
+
+void ag_ffseg_avg_ends(AG_FFX_HOLDER *holder) {
+  if (!holder) return;
+  for (int id = 1;; id++) {
+    double sum[3] = {0, 0, 0};
+    int count = 0;
+    ffg_each_seg(holder, [&](AG_FFSEG *s) {
+      if (s->id0 != id) return;
+      for (int i = 0; i < 3; i++) sum[i] += s->P[i];
+      count++;
+    });
+    if (count == 0) return;
+    for (int i = 0; i < 3; i++) sum[i] /= count;
+    ffg_each_seg(holder, [&](AG_FFSEG *s) {
+      if (s->id0 == id) ag_v_copy(sum, s->P, 3);
+    });
+  }
 }

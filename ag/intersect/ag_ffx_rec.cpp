@@ -1,10 +1,11 @@
 /* ag_ffx_rec.cpp: builders and destroyers of the face/face segment nodes,
- * the face-pair nodes and the cleared new-edge record of the curve/face
- * clipping.  The pair routines and the set-up use them; nothing here
- * computes geometry. */
+ * the face-pair nodes, their holder and its ordered ring, the segment-node
+ * flip and the cleared new-edge record of the curve/face clipping.
+ * Nothing here computes geometry. */
 #include "ag/ag.h"
 #include "ag_o_ring.h"
 
+#include <stdint.h>
 #include <string.h>
 
 AG_TEDL *ag_bld_ffxd_ring(void) {
@@ -87,4 +88,101 @@ int ag_db_ffxd_node(AG_FFXD_NODE **node) {
   ag_db_ffseg_ring(&n->segs);
   ag_mem_free(node);
   return 0;
+}
+
+AG_FFX_HOLDER *ag_bld_holder(AG_FFXD_NODE *first) {
+  AG_FFX_HOLDER *h = (AG_FFX_HOLDER *)ag_mem_zalloc(sizeof(AG_FFX_HOLDER));
+  if (h) h->head = first;
+  return h;
+}
+
+int ag_db_ffx_ring(AG_FFX_HOLDER *holder) {
+  if (!holder) return 1;
+  AG_FFXD_NODE *n = holder->head;
+  if (n) n->prev->next = nullptr;  // break the ring, then free as a chain
+  while (n) {
+    AG_FFXD_NODE *next = n->next;
+    n->next = n->prev = n;
+    ag_db_ffxd_node(&n);
+    n = next;
+  }
+  holder->head = nullptr;
+  return 0;
+}
+
+int ag_db_holder(AG_FFX_HOLDER **holder) {
+  if (!holder || !*holder) return 1;
+  if ((*holder)->head) ag_db_ffx_ring(*holder);
+  ag_mem_free(holder);
+  return 0;
+}
+
+/* The order of the face-pair ring: first face, then second face, by
+ * address.  Any total order serves the builders as long as both sides of
+ * a set-up use the same one. */
+static int ffx_pair_cmp(const AG_FACE *a1, const AG_FACE *b1, const AG_FFXD_NODE *n) {
+  uintptr_t x = (uintptr_t)a1, y = (uintptr_t)n->fA;
+  if (x != y) return x < y ? -1 : 1;
+  x = (uintptr_t)b1, y = (uintptr_t)n->fB;
+  return x == y ? 0 : x < y ? -1 : 1;
+}
+
+AG_FFXD_NODE *ag_ffx_pair_node(AG_FACE *fA, AG_FACE *fB, AG_FFX_HOLDER *holder) {
+  if (!holder) return nullptr;
+  AG_FFXD_NODE *head = holder->head;
+  if (!head) return holder->head = ag_bld_ffx_link(nullptr, fA, fB, nullptr);
+  /* Pairs mostly arrive in order: beyond the last node appends at once. */
+  int c = ffx_pair_cmp(fA, fB, head->prev);
+  if (c == 0) return head->prev;
+  if (c > 0) return ag_bld_ffx_link(head, fA, fB, nullptr);
+  AG_FFXD_NODE *n = head;
+  while ((c = ffx_pair_cmp(fA, fB, n)) > 0) n = n->next;
+  if (c == 0) return n;
+  AG_FFXD_NODE *made = ag_bld_ffx_link(n, fA, fB, nullptr);
+  if (made && n == head) holder->head = made;
+  return made;
+}
+
+void ag_ffseg_ring_join(AG_FFSEG *seg, AG_FFSEG *ring) {
+  if (!seg || !ring) return;
+  seg->next = ring;
+  seg->prev = ring->prev;
+  ring->prev->next = seg;
+  ring->prev = seg;
+}
+
+AG_FFXD_NODE *ag_ffx_add_seg(AG_FACE *fA, AG_FACE *fB, AG_FFSEG *seg, AG_FFX_HOLDER *holder) {
+  if (!seg) return nullptr;
+  AG_FFXD_NODE *n = ag_ffx_pair_node(fA, fB, holder);
+  if (!n) return nullptr;
+  if (n->segs)
+    ag_ffseg_ring_join(seg, n->segs);
+  else
+    n->segs = seg;
+  return n;
+}
+
+template <typename T>
+static void ffseg_swap(T &a, T &b) {
+  T t = a;
+  a = b;
+  b = t;
+}
+
+void ag_ffseg_flip(AG_FFSEG *s, int flag) {
+  if (!s) return;
+  ffseg_swap(s->id0, s->id1);
+  s->code = -s->code;
+  for (int i = 0; i < 2; i++) {
+    ffseg_swap(s->uvA[i], s->uvB[i]);
+    ffseg_swap(s->duvA[i], s->duvB[i]);
+  }
+  if (flag) {
+    for (int i = 0; i < 3; i++) s->T[i] = -s->T[i];
+    for (int i = 0; i < 2; i++) s->duvA[i] = -s->duvA[i], s->duvB[i] = -s->duvB[i];
+  }
+  ffseg_swap(s->revA, s->revB);
+  ffseg_swap(s->teA, s->teB);
+  ffseg_swap(s->tA, s->tB);
+  ffseg_swap(s->onA, s->onB);
 }

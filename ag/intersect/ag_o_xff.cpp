@@ -185,3 +185,20 @@ void ag_reg_xff_header(AG_CLASS_RECORD **table) {
   s_record.parent = AG_ID_OB;
   table[AG_ID_XFF_HEADER] = &s_record;
 }
+
+AG_XFF_HEADER *ag_bld_xffh(AG_FACE *fA, AG_FACE *fB, AG_TEDL *nteAdp, AG_TEDL *nteBdp,
+                           double ftol) {
+  AG_XFF_HEADER *h = static_cast<AG_XFF_HEADER *>(ag_ob_new(AG_ID_XFF_HEADER));
+  if (!h) return nullptr;
+  h->fA = fA;
+  h->fB = fB;
+  h->ftol = ftol;
+  h->nteAdp = nteAdp;
+  h->nteBdp = nteBdp;
+  return h;
+}
+
+int ag_db_xffh(AG_XFF_HEADER **h) {
+  if (!h || !*h) return 0;
+  return ag_ob_delete_as(h);
+}

@@ -37,6 +37,14 @@ int ag_tef_box_ready(AG_OB *ob);
 void ag_tef_free_rec(AG_TEF_WORK *work, AG_TEFXD *x);
 /* The tedge's edge domain [t0, t1]: 0, or -1 without an edge. */
 int ag_tef_edge_domain(AG_TEDGE *te, double *t0, double *t1);
+/* Sorts the crossing ring of ag_x_te_bnd by t (tables sized to the ring),
+ * puts a record continuing along the boundary before its twin at one
+ * point, and merges records at one point into the following one (kind-4
+ * sides and their boundary tedges carried over) unless the merged one
+ * arrives along the boundary (first kind 4) where the survivor already
+ * leaves along it (second kind 4);
+ * *ring becomes the first survivor. */
+void ag_x_te_bnd_sort(AG_TEFXD **ring);
 
 /* The branches of the intersection of A and B at the pole that side
  * (0 v minimum, 1 u maximum, 2 v maximum, 3 u minimum) of A collapses to,

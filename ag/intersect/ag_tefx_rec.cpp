@@ -116,6 +116,7 @@ AG_TEFXD *ag_bld_te_bnd_x(AG_TEFXD *ring, int state, const double *P, const doub
   x->tB = tB;
   x->mark = mark;
   x->pts = pts;
+  x->cur = pts;
   ring_append(ring, x);
   return x;
 }

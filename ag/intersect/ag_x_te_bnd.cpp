@@ -106,7 +106,7 @@ static void xcc_te_clean(AG_XCC_HEADER *h) {
   }
 }
 
-static void x_te_bnd_sort(AG_TEFXD **ring) {
+void ag_x_te_bnd_sort(AG_TEFXD **ring) {
   int n = ag_tefxd_count(*ring);
   if (n < 2) return;
   /* Tables sized to the ring: the count of crossings is the input's. */
@@ -135,8 +135,9 @@ static void x_te_bnd_sort(AG_TEFXD **ring) {
       if (ag_v_dist_l1(a->P, b->P, 3) <= AG_TEF_DIST && fabs(a->t - b->t) < 10 * AG_TEF_PAR &&
           ag_v_dist_l1(a->pts->uv, b->pts->uv, 2) <= 10 * AG_TEF_PAR) {
         AG_TEFXD_PT *pa = a->pts, *pb = b->pts;
-        if (!(pa->side0 == 4 && pb->side1 == 4 && pb->side0 != 4 && pa->side1 != 4 &&
-              0)) {
+        /* A record arriving along the boundary is not folded into one
+         * that already leaves along it: each keeps its boundary tedge. */
+        if (!(pa->side0 == 4 && pb->side1 == 4)) {
           if (pa->side0 == 4 && pb->side0 != 4) pb->side0 = 4, pb->bte = pa->bte, pb->bt = pa->bt;
           if (pa->side1 == 4 && pb->side1 != 4) pb->side1 = 4, pb->bte = pa->bte, pb->bt = pa->bt;
           ag_db_tefxd(&a);
@@ -281,7 +282,7 @@ void ag_x_te_bnd(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *
     b = b->next;
     if (b == b0) break;
   }
-  x_te_bnd_sort(&out);
+  ag_x_te_bnd_sort(&out);
   *ring = out;
 }
 

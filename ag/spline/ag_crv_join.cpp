@@ -154,8 +154,8 @@ AG_CRVS_LIST *ag_crv_split_runs(double t, AG_CURVE *crv, int join, AG_CRVS_LIST 
       finish_run(t, run, join);
       if (ag_crvl_add(list, run) != 0) ag_db_crv(&run);
     }
-    crv->bs0 = crv->bs = nullptr;
-    crv->nbs = 0;
+    // Pieces not gathered (a run could not be allocated) stay with crv,
+    // whose owner deletes them.
     return list;
   }
   AG_CURVE *copy = ag_crv_copy(crv, nullptr);

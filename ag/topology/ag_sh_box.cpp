@@ -22,11 +22,30 @@ AG_SURFACE *ag_srf_pln_3pt(const double *P0, const double *P1, const double *P2)
   return srf;
 }
 
+/* 1 when one side of the quadrilateral P[0..3] has collapsed (its two
+ * corners within 1e-6) and the other three corners make a proper
+ * triangle, which is convex whatever the corner test answers. */
+static int quad_one_collapsed_side(const double *const *P) {
+  int collapsed = -1;
+  for (int k = 0; k < 4; k++) {
+    if (ag_v_dist(P[k], P[(k + 1) % 4], 3) > ag_zero_6) continue;
+    if (collapsed >= 0) return 0;
+    collapsed = k;
+  }
+  if (collapsed < 0) return 0;
+  const double *A = P[(collapsed + 1) % 4], *B = P[(collapsed + 2) % 4], *C = P[(collapsed + 3) % 4];
+  return ag_3pt_degen(A, B, C, ag_zero_6, ag_zero_6, 3) == 0;
+}
+
 AG_SURFACE *ag_srf_4pt(const double *P0, const double *P1, const double *P2, const double *P3) {
   if (!P0 || !P1 || !P2 || !P3) return nullptr;
   const bool flat = ag_4pt_coplanar(P0, P1, P2, P3) != 0;
-  // A flat quadrilateral must be convex: a bow-tie has no patch.
-  if (flat && ag_quad_planar_convex(P0, P1, P2, P3) != 4) return nullptr;
+  // A flat quadrilateral must be convex: a bow-tie has no patch.  One
+  // collapsed side leaves a triangle, which is a patch with a singular
+  // side.
+  const double *const P[4] = {P0, P1, P2, P3};
+  if (flat && !quad_one_collapsed_side(P) && ag_quad_planar_convex(P0, P1, P2, P3) != 4)
+    return nullptr;
   AG_SURFACE *srf = ag_srf_bilinear(P0, P3, P1, P2);
   if (!srf) return nullptr;
   const double a = ag_v_dist(P0, P1, 3), b = ag_v_dist(P3, P2, 3);

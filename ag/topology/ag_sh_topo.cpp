@@ -1,7 +1,8 @@
 /* ag_sh_topo.cpp: orientation and copies of faces and shells: the flip of
  * a shell, the reversal of a face's normal, the face and shell copies
  * with their twin links rebuilt, a loop as one 3D curve, the
- * natural-boundary test, and small edge and curve queries.  The
+ * natural-boundary test, and small edge and curve queries (the next and
+ * previous tedge with an edge in the face's orientation among them).  The
  * continuity codes these operations reset live in ag_te_gcon.cpp. */
 #include <cmath>
 
@@ -370,6 +371,22 @@ int ag_te_t_near_end(double t, AG_TEDGE *te) {
   const int nearer_end = t - d[0] > d[1] - t ? 1 : 0;
   return te->revedge == face->flipnorm ? nearer_end : 1 - nearer_end;
 }
+
+/* Steps from te along the loop (forward: next, or prev on a flipped face)
+ * to the first tedge with a 3D edge. */
+static AG_TEDGE *te_step_edge(AG_TEDGE *te, int forward) {
+  if (!te) return nullptr;
+  AG_FACE *face = ag_te_face(te);
+  if (!face) return nullptr;
+  if (face->flipnorm) forward = !forward;
+  for (AG_TEDGE *e = forward ? te->next : te->prev; e; e = forward ? e->next : e->prev) {
+    if (e == te || ag_te_edge(e)) return e;
+  }
+  return nullptr;
+}
+
+AG_TEDGE *ag_te_next_edge(AG_TEDGE *te) { return te_step_edge(te, 1); }
+AG_TEDGE *ag_te_prev_edge(AG_TEDGE *te) { return te_step_edge(te, 0); }
 
 /* Removes coordinate i from every control point and box of one spline. */
 static void drop_coord(AG_SPLINE *bs, int i) {

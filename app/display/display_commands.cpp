@@ -2,6 +2,7 @@
 // name whose handler this layer holds, in the set's listing order (the
 // shell's names, then the document's, then the viewports' and input's).
 // The handlers live with their topics; this file only names them.
+#include "display/ag_object.h"
 #include "display/bitmap_files.h"
 #include "display/cplane_commands.h"
 #include "display/debug_dumps.h"
@@ -22,6 +23,7 @@ static const CommandEntry k_DisplayCommands[] = {
     {"dumpclasses", DumpClassesCommand, 0},
     // The document's names whose handlers pick in the viewports.
     {"ProjCP", ProjCPCommand, 0},
+    {"CreatePCurves", CreatePCurvesCommand, 0},
     {"SelectLayer", SelectLayerCommand, 0},
     {"Layer", LayerDialog, 0},
     {"All", SelectAllCommand, 0},

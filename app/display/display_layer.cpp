@@ -1,6 +1,7 @@
 // display_layer.cpp: what the display layer does when the application
 // starts, reads its settings and shuts down.
 #include "display/display_layer.h"
+#include "display/ag_object.h"
 #include "display/bitmap_files.h"
 #include "display/cplane_commands.h"
 #include "display/display_list.h"
@@ -128,11 +129,14 @@ static void DisplayStop(void) {
   ClearNamedLists();
 }
 
+// The kernel-object class registers with the object classes.
+static void DisplayInitClasses(void) { InitAgObjectClass(); }
+
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayFreeSettings, DisplayStop,
                                   RegisterDisplayCommands, NULL,
                                   DisplayEndCommand,  DisplayOpenWindows,
                                   TileViewports,      DestroyAllViewports,
-                                  DisplayKeyDown,     NULL,
+                                  DisplayKeyDown,     DisplayInitClasses,
                                   NULL,               MenuCommand,
                                   InitMenuPopup,      MscribeMainMessage};

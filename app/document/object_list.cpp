@@ -13,6 +13,7 @@
 ObjectHeader *FirstHeader;
 ObjectHeader *UndoHeader;
 DOCUMENT_VIEWPORTS g_DocumentViewports;
+DOCUMENT_KERNEL_OBJECTS g_DocumentKernelObjects;
 
 struct Viewport *FirstDocumentViewport(void) {
   return g_DocumentViewports.first ? g_DocumentViewports.first() : NULL;

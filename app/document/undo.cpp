@@ -38,6 +38,7 @@ void AddUndoHeader(ObjectHeader *h) {
   h->flags |= HEADER_IN_UNDO;
   const ObjectClass *c = HeaderClass(h);
   if (!c) return;
+  if (g_DocumentKernelObjects.to_undo) g_DocumentKernelObjects.to_undo(h);
   for (struct Viewport *vp = FirstDocumentViewport(); vp; vp = NextDocumentViewport(vp))
     c->DropViewportData(h, vp);
 }

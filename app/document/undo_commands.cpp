@@ -28,6 +28,7 @@ static int32_t ReverseNewestRecord(List *from, UndoRecord *inverse) {
     UnhookHeader(h);
     h->flags &= ~HEADER_IN_UNDO;
     HookupHeader(h);
+    if (g_DocumentKernelObjects.from_undo) g_DocumentKernelObjects.from_undo(h);
     if (!ListAppend(&inverse->created, &h))
       ConsolePrint("Error - out of memory recording an undone object.\n");
   }

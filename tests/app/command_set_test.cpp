@@ -105,7 +105,7 @@ static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
     "agtest", "WriteBadObjects", "SelectBadObjects", "DebugDatabase", "testcolor", "toolbox",
     "OpenWS", "SaveWS", "SaveWSAs", "HidePoints", "RestorePoints", "ShowPoints", "UnhidePoints",
-    "CreatePCurves", "SetHotspot", "SelMesh", "SelPoint", "SelCurve", "SelSurface", "SelSolid",
+    "SetHotspot", "SelMesh", "SelPoint", "SelCurve", "SelSurface", "SelSolid",
     "SelLight", "Point", "New", "Save", "SaveAs", "Open", "Delete", "DeleteAll", "Merge", "Import",
     "Export", "SelectConnected", "Spotlight", "oldmesh", "PointsOn", "PointsOff", "POn", "POff",
     "3Cplane", "VCplane", "CplaneObject", "CplaneX", "CplaneZ", "DynamicShading", "CPTog",
@@ -134,8 +134,8 @@ static const char *const k_Waiting[] = {
     "SrfCVCrv", "Copy", "Move", "M", "Rotate", "Scale", "Bend", "Taper", "Shear", "Stretch",
     "Extrude", "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The mesh and kernel-object classes.
-    "MeshSphere", "MeshCone", "MeshCylinder", "MeshPlane", "MeshBox", "BreakAngle", "agdebug",
-    "srf1crv", "cp", "setcheck", "oldmeshoptions", "ShowCV", "HideCV", "ShowGrev",
+    "MeshSphere", "MeshCone", "MeshCylinder", "MeshPlane", "MeshBox", "BreakAngle", "srf1crv",
+    "ShowCV", "HideCV", "ShowGrev",
     // The geometry-interface set, under "am" (the bare names follow them).
     "ambu", "ambi", "ambd", "ambt", "amhelp", "amwritehelp", "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap", "ammesh", "amunmesh",

@@ -80,6 +80,41 @@ AG_FFXD_NODE *ag_bld_ffx_link(AG_FFXD_NODE *at, AG_FACE *fA, AG_FACE *fB, AG_FFS
  * @return 1 when node or *node is null, else 0. */
 int ag_db_ffxd_node(AG_FFXD_NODE **node);
 
+/* The holder: a cell heading a ring of face-pair nodes kept in ascending
+ * order of (first face, second face) by address; head null when empty. */
+struct AG_FFX_HOLDER {
+  AG_FFXD_NODE *head;
+};
+/* A new holder heading first (may be null); null when memory is
+ * exhausted. */
+AG_FFX_HOLDER *ag_bld_holder(AG_FFXD_NODE *first);
+/* Frees every face-pair node of the holder's ring with its segments and
+ * nulls the head; the cell itself stays.
+ * @return 1 for a null holder, else 0. */
+int ag_db_ffx_ring(AG_FFX_HOLDER *holder);
+/* Frees the ring the holder heads (when not empty) and the cell, and
+ * nulls *holder.
+ * @return 1 when holder or *holder is null, else 0. */
+int ag_db_holder(AG_FFX_HOLDER **holder);
+/* The face-pair node of the ordered pair (fA, fB) in the holder's ring,
+ * made and linked in order when missing (the head stays the smallest).
+ * @return the node; null for a null holder or when memory is exhausted
+ *         (the ring is then unchanged). */
+AG_FFXD_NODE *ag_ffx_pair_node(AG_FACE *fA, AG_FACE *fB, AG_FFX_HOLDER *holder);
+/* Files the segment node seg (a ring by itself) under the pair (fA, fB):
+ * at the end of the pair's segment ring, or as that ring when it has none.
+ * @return the pair node; null for a null seg or holder or when memory is
+ *         exhausted (seg then stays the caller's). */
+AG_FFXD_NODE *ag_ffx_add_seg(AG_FACE *fA, AG_FACE *fB, AG_FFSEG *seg, AG_FFX_HOLDER *holder);
+/* Inserts the single node seg before the head of ring (at its end); a
+ * null ring (or seg) leaves seg untouched. */
+void ag_ffseg_ring_join(AG_FFSEG *seg, AG_FFSEG *ring);
+/* Turns seg into the description of the same point with faces A and B
+ * exchanged: ids exchanged, code negated, the A and B halves (uv, duv,
+ * reverse, tedge, t, on-tedge) exchanged; with flag set the 3D direction
+ * and both parameter directions are negated as well. */
+void ag_ffseg_flip(AG_FFSEG *seg, int flag);
+
 /* ------------------------------------------------------------------------
  * Utilities of the analytic face pairs: classification, vertex ids,
  * characteristic points, segment nodes, joining and conversion into
@@ -230,6 +265,14 @@ void ag_pqd_fill(double *t0, double *tm, double *t1, double *uv0, double *d0, do
  * axis direction of the longer partial signed by p.  *status 0. */
 void ag_uv_tan_from_form(int flip, const double *p, const double *a, const double *b,
                          double *out, int *status);
+/* out = unit(a x b): 0.  Degenerate cross product: out = 0 and 2 when a
+ * and b are not parallel (or one has no direction), 1 when they are
+ * parallel with b . a > 0, -1 when opposite. */
+int ag_v_unit_normal(const double *a, const double *b, double *out);
+/* For id = 1, 2, ... in turn: every segment node of every face pair of the
+ * holder with id0 equal to id takes the average of all such nodes'
+ * points; the loop stops at the first id no node carries. */
+void ag_ffseg_avg_ends(struct AG_FFX_HOLDER *holder);
 /* The conic from P0 to P2 tangent to P0Q and P2Q through S (dim 2 or 3),
  * typed ellipse, parabola (w exactly 1 within 10 eps) or hyperbola, over
  * [0, shoulder length]; null when P0, Q, P2 span no plane or memory is

@@ -75,6 +75,10 @@ struct AG_TEFXD {
   double tB;         /* on the twin's pedge */
   int mark;
   AG_TEFXD_PT *pts;  /* ring of crossing points, owned */
+  int vid;           /* vertex id in the face/face set-up, 0 until given */
+  AG_TEDGE *piece;   /* the piece of the split tedge holding the point, or
+                        null (not owned) */
+  AG_TEFXD_PT *cur;  /* the crossing point being served (one of pts) */
 };
 
 /* The crossing as a point of the intersected face. */
@@ -116,8 +120,8 @@ int ag_db_tefx(AG_TEFX **head);
 AG_TEFX_NODE *ag_bld_tefx_pair(AG_TEFX_NODE *ring, AG_TEDGE *te, AG_TEFXD *xd);
 /* Frees the node's record ring, unlinks and frees it; *node null.  0. */
 int ag_db_tefx_pair(AG_TEFX_NODE **node);
-/* A new record at the end of ring (or a ring of one): sing null, V, N, W
- * zero, AG_TEFX_NONE in every coordinate of P (null P) or uvA and uvB
+/* A new record at the end of ring (or a ring of one): sing null, vid 0,
+ * no piece, cur at pts, V, N, W zero, AG_TEFX_NONE in every coordinate of P (null P) or uvA and uvB
  * (null uv, else uvA = uv[0..1], uvB = uv[2..3]).  Null when it cannot be
  * allocated. */
 AG_TEFXD *ag_bld_te_bnd_x(AG_TEFXD *ring, int state, const double *P, const double *uv,
@@ -282,5 +286,103 @@ int ag_bnd_te_at_pt(const double *P, AG_BOUNDARY *bnd, AG_TE_AT_PT *out, int *st
  * resetting outer: 1; 0 when the face is not in the ring or is the only
  * face (then the shell's ring becomes empty and the face's owner null). */
 int ag_sh_remove_face(AG_SHELL *sh, AG_FACE *face);
+
+
+/* ------------------------------------------------------------------------
+ * Tedge x face data of a face/face or shell/shell set-up: every tedge of
+ * one side crossed with the faces of the other, the crossings of one
+ * tedge merged into one record ring (ascending t) under the tedge's node,
+ * their ends linked between the two lists, vertex ids, and the segment
+ * nodes of tedge pieces lying in the other face.
+ * ------------------------------------------------------------------------ */
+struct AG_FFX_HOLDER;
+
+/* Progress tick id of the collection, and its error-hook routine. */
+#define AG_TEF_DATA_TICK 6891
+#define AG_TEF_DATA_ERR 6896
+/* Records of one tedge closer in t than this many parameter tolerances
+ * are one crossing. */
+#define AG_TEF_MERGE_PAR 1000.0
+/* Steps after which a walk around a vertex gives up. */
+#define AG_TEF_WALK_MAX 1000
+
+/* The curve standing for te in the collection: its own 3D edge; else,
+ * with twin set, its twin's edge when the twin lies on another face; else
+ * null. */
+AG_CURVE *ag_tef_edge_of(int twin, AG_TEDGE *te);
+/* Adds to list the crossings of every tedge of A (a face or a shell) with
+ * every face of B (the same), the faces and tedges screened by their
+ * boxes.  tol and aux are handed to the tedge/face intersector (aux is
+ * carried for it; the present one uses tol only).  Nothing when *status
+ * is nonzero on entry.  *status: -1 A or B is neither a face nor a shell;
+ * 1 the progress callback asked to stop (tick AG_TEF_DATA_TICK; what was
+ * filed stays in the list); an intersector's or the merge's error code. */
+void ag_tef_get_data(AG_OB *A, AG_OB *B, double tol, double aux, int twin, AG_TEFX *list,
+                     int *status);
+/* The per-tedge node keyed te in the list's sorted ring, made and linked
+ * in order when missing.  Null for a null list or when memory is
+ * exhausted. */
+AG_TEFX_NODE *ag_tef_node(AG_TEDGE *te, AG_TEFX *list);
+/* Files the ring *ring (ascending t; cleared on return, its records now
+ * the list's) under te's node: records within AG_TEF_MERGE_PAR parameter
+ * tolerances of an existing one are merged into it (crossing points
+ * moved, the record freed), the others inserted in order.  Every record
+ * filed has cur at its first crossing point.  When no node can be made,
+ * the error hook (AG_TEF_DATA_ERR, error 1) sets *status and the ring is
+ * freed. */
+void ag_tef_merge_recs(AG_TEDGE *te, AG_TEFXD **ring, AG_TEFX *list, int *status);
+/* Makes crossings found at tedge ends agree between the lists: records at
+ * an end of their tedge's edge domain that lie at an end of the other
+ * face's tedge pull every record of the other list at that point to the
+ * ends of the domains (ag_tef_snap_ends), A against B and B against A. */
+void ag_tef_link_ends(AG_TEFX *listA, AG_TEFX *listB);
+/* For the crossing point x of a record at P on a tedge of face: when x
+ * lies at an end of its tedge's domain, every record of list at P (within
+ * the distance tolerance) gets t at the nearer end of its tedge's domain,
+ * and each of its points on face gets its tedge parameter at the nearer
+ * end of that tedge's domain. */
+void ag_tef_snap_ends(const AG_TEFXD_PT *x, const double *P, AG_TEFX *list, AG_FACE *face);
+/* Writes id into every record with id 0 of both lists (either may be
+ * null) whose point lies within the distance tolerance of P. */
+void ag_tef_set_vid(AG_TEFX *X, AG_TEFX *Y, const double *P, int id);
+/* The segment nodes of the pieces of X's tedges lying in a face of the
+ * other side (a crossing opening kind 3, or kind 4 on side 0 along a
+ * tedge with an edge, closed by the next record): one node at each end,
+ * with vertex ids from ++*counter, filed in holder under (F, G) for side
+ * 0 (X holds face A's tedges) or flipped under (G, F) for side 1.
+ * *status: set by the direction solve (ag_ssx_set_dir), or the error hook
+ * (AG_TEF_DATA_ERR, error 2) when an evaluation fails or a node cannot be
+ * made or filed. */
+void ag_tef_cross_segs(AG_TEFX *X, AG_TEFX *Y, int *counter, AG_FFX_HOLDER *holder, int side,
+                       int *status);
+
+/* The node of te: keyed by te's twin when te has a twin and no edge of its
+ * own, else by te; null when the list has none. */
+AG_TEFX_NODE *ag_tef_ring_find(AG_TEDGE *te, AG_TEFX *list);
+/* The node's first record whose t lies within the parameter tolerance of
+ * t; null for none. */
+AG_TEFXD *ag_tef_rec_at_t(AG_TEFX_NODE *node, double t);
+/* For r (on te) whose first crossing point names a tedge e2: the record
+ * of e2 in list at that point's parameter holding a point that names te
+ * with its parameter within AG_TEF_MERGE_PAR parameter tolerances of r's
+ * t (that point is made the record's first); null otherwise. */
+AG_TEFXD *ag_tef_edge_rec(AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *list);
+/* The first record of te's node, or its last when (side 1 and te's face's
+ * flipnorm differs from te's revedge) or (side 0 and they are equal); null
+ * when te has no node or no face. */
+AG_TEFXD *ag_tef_edge_seg(int side, AG_TEDGE *te, AG_TEFX *list);
+/* The first crossing point of r on face; on a surface closed in u or v
+ * its (u, v) must also lie within the parameter tolerance of uv (sum of
+ * absolute differences).  Null for none. */
+AG_TEFXD_PT *ag_tef_face_entry(AG_FACE *face, const double *uv, AG_TEFXD *r);
+/* The vertex id two crossings at one vertex share: r1's, else r2's; when
+ * both are 0 (and te1, r1 differ from te2, r2) the tedges around the
+ * vertex are walked from te1 backwards (the previous edge of each twin,
+ * their side-0 records), then from te2 forwards (side 1).  A walk stops on
+ * reaching the other tedge, at a missing twin or edge, on coming back to
+ * its start, or after AG_TEF_WALK_MAX steps (open shells and model data
+ * whose other tedge lies at another vertex end there).
+ * @return the id found; 0 for none. */
+int ag_tef_shared_id(AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r2, AG_TEFX *list);
 
 #endif

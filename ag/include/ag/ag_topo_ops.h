@@ -90,6 +90,13 @@ int ag_face_has_natural_bnd(AG_FACE *face);
  * te's revedge equals its face's flipnorm and inverted otherwise; 0 for a
  * null edge or one without face or curve. */
 int ag_te_t_near_end(double t, AG_TEDGE *te);
+/* The next / previous tedge of te's loop in its face's orientation (the
+ * ring's previous / next when the face's flipnorm is set) that has a 3D
+ * edge (ag_te_edge), skipping singular tedges; te itself when the walk
+ * comes back to it; null when te or its face is missing or a null link
+ * ends the walk. */
+AG_TEDGE *ag_te_next_edge(AG_TEDGE *te);
+AG_TEDGE *ag_te_prev_edge(AG_TEDGE *te);
 /* Removes coordinate i (0-based) from every control point of the curve's
  * pieces (a weight stays last) and from their boxes and the curve's; the
  * dimension falls by one and the pieces' property lists are freed.

@@ -274,6 +274,14 @@ struct AG_XFF_HEADER : AG_OB {
  * cannot be allocated. */
 AG_TEDL *ag_bld_tedl(AG_TEDL *next, AG_TEDL *prev, int V_id0, int V_id1, AG_TEDGE *te,
                      int ff_tan0, int ff_tan1, int lhs, int rhs);
+/* A new face/face result (class 31) holding the two faces (not owned),
+ * the tolerance and both rings of new edges (owned from now on); null
+ * when it cannot be allocated (the rings stay the caller's). */
+AG_XFF_HEADER *ag_bld_xffh(AG_FACE *fA, AG_FACE *fB, AG_TEDL *nteAdp, AG_TEDL *nteBdp,
+                           double ftol);
+/* Deletes the result with both rings and every new edge (generic delete)
+ * and nulls *h: 0; 0 also for a null address or header. */
+int ag_db_xffh(AG_XFF_HEADER **h);
 /* Frees a ring of nodes with their edges (generic delete) and nulls the
  * head; the existing edges ote0/ote1 live on. */
 void ag_db_tedl_ring(AG_TEDL **first);

@@ -37,6 +37,18 @@ typedef struct ObjectHeader {
   void *objectData;                  // the class's own data
 } ObjectHeader;
 
+// An object's render mesh as its GetRenderMesh slot hands it out: arrays
+// owned by the object, valid while it lives.
+struct RenderMeshInfo {
+  double *points;         // 3 doubles per point
+  int32_t *faces;         // 4 indices per face; a triangle repeats its third
+  int32_t pointCount;
+  int32_t faceCount;
+  double *faceNormals;    // 3 doubles per face
+  double *vertexNormals;  // 3 doubles per point, or null
+  double *textureCoords;  // 2 doubles per point, or null
+};
+
 // Interrupt function of the long drawing slots: nonzero asks them to stop.
 typedef int32_t (*InterruptFunction)(void);
 // Maps the point in (3 doubles) to out (3 doubles, may be in) with the
@@ -250,6 +262,15 @@ typedef struct DOCUMENT_VIEWPORTS {
   int32_t (*palette_index)(int32_t r, int32_t g, int32_t b);  // nearest palette index
 } DOCUMENT_VIEWPORTS;
 extern DOCUMENT_VIEWPORTS g_DocumentViewports;
+
+// What the undo list asks of the kernel-object class above: a header that
+// goes to the undo list drops its cached mesh and Bezier lists, and one
+// that comes back rebuilds them.  Null members are skipped.
+typedef struct DOCUMENT_KERNEL_OBJECTS {
+  void (*to_undo)(ObjectHeader *h);
+  void (*from_undo)(ObjectHeader *h);
+} DOCUMENT_KERNEL_OBJECTS;
+extern DOCUMENT_KERNEL_OBJECTS g_DocumentKernelObjects;
 
 // ---- User data ----
 

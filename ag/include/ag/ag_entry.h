@@ -1,0 +1,169 @@
+/* ag_entry.h: the kernel's public entry points, the calls through which
+ * the commands and the bridge make and change kernel objects.
+ *
+ * Every entry follows one calling contract:
+ *  -1   the address of the result pointer is null; nothing is touched;
+ *  then every output is cleared;
+ *  -2   a required input is null (or, where said, a radius or length is
+ *       exactly zero of either sign);
+ *  -3.. the entry's own refusals and builder failures, in the order listed;
+ *  -99  result checking is on and ag_check rejected the result (deleted);
+ *   0   success: the caller owns the result (ag_ob_delete).
+ * A positive code (1) means a weaker result than asked for was built and
+ * is returned.  Inputs are never consumed; every intermediate object is
+ * deleted on every path.  Entries report through their codes only. */
+#ifndef AG_AG_ENTRY_H
+#define AG_AG_ENTRY_H
+
+struct AG_OB;
+struct AG_SPLINE;
+struct AG_CURVE;
+struct AG_CP_LIST;
+struct AG_SURFACE;
+struct AG_FACE;
+struct AG_SHELL;
+struct AG_LIST;
+struct AG_MMBOX;
+
+/* ------------------------------------------------------------------------
+ * Conic builder
+ * ------------------------------------------------------------------------ */
+/* The one-span rational quadratic from P0 over the tangent meeting point Q
+ * to P2 with shape ratio rho (middle weight rho / (1 - rho), end weights
+ * 1), on [0, shoulder length], alone in its ring: ctype AG_PARABOLA with
+ * rho taken as exactly 0.5 within ten machine epsilons of 0.5, AG_ELLIPSE
+ * below, AG_HYPERBOLA above.  Null for missing points, rho outside (0, 1),
+ * dim below 1 or a failed allocation. */
+AG_SPLINE *ag_conic_rho(const double *P0, const double *Q, const double *P2, double rho,
+                        int dim);
+
+/* ------------------------------------------------------------------------
+ * Curve constructors (three-dimensional)
+ * ------------------------------------------------------------------------ */
+/* The straight degree-1 spline from P0 to P1 on [0, |P1 - P0|].
+ * -1 null result address; -2 a null point; -3 the points are closer than
+ * 1e-6; -99 rejected by the result check. */
+int ag_con_line(const double *P0, const double *P1, AG_SPLINE **out);
+/* The circular arc about c from the direction of S (made perpendicular to
+ * N), counter-clockwise about N from the smaller of the angles a0, a1
+ * (degrees) to the larger, in one to four rational quadratic pieces; a
+ * sweep within 1e-6 / radius of a full turn is the full circle.
+ * -1; -2 null c, S or N; -3 a0 equals a1; -4 |S - c| not positive;
+ * -5 the arc builder failed (radius below 1e-6, zero normal, tiny sweep);
+ * -99. */
+int ag_con_arc(const double *c, const double *S, const double *N, double a0, double a1,
+               AG_SPLINE **out);
+/* The full circle about c of radius r in the plane of N.
+ * -1; -2 null c or N, or r exactly zero; -3 r at or below 1e-6 (negative
+ * radii included); -4 N of zero length; -5 another builder failure; -99. */
+int ag_con_circle(const double *c, double r, const double *N, AG_SPLINE **out);
+/* A curve of one degree-1 spline through the n points P (3 doubles each),
+ * consecutive coincident points (within 1e-6) dropped.
+ * -1; -2 n is 0 or P null; -3 the point list was not built (n negative,
+ * no memory); -4 fewer than 2 distinct points; -5 the curve was not
+ * built; -99. */
+int ag_con_polyline(int n, const double *P, AG_CURVE **out);
+/* The conic span from P0 over T to P1 of shape ratio rho (ag_conic_rho).
+ * -1; -2 a null point; -3 rho at least 1 (or not a number); -4 rho at
+ * most 0; -5 no span was built; -99. */
+int ag_con_conic(const double *P0, const double *T, const double *P1, double rho,
+                 AG_SPLINE **out);
+/* The conic span from P0 over T to P1 through the shoulder point S.
+ * -1; -2 a null point; -3 no span (the control points are collinear);
+ * -99. */
+int ag_con_conic_pt(const double *P0, const double *T, const double *P1, const double *S,
+                    AG_SPLINE **out);
+
+/* ------------------------------------------------------------------------
+ * Plane, box and primitive solid constructors
+ * ------------------------------------------------------------------------ */
+/* The parallelogram patch with corners P0, P1, P1 + P2 - P0, P2.
+ * -1; -2 a null point; -3 two points within 1e-6 or the triangle too
+ * small; -4 the points are collinear within the angle tolerance; -5 the
+ * patch was not built; -99. */
+int ag_con_plane(const double *P0, const double *P1, const double *P2, AG_SURFACE **out);
+/* The closed box over the base with corners P0..P3 (ag_con_srf_4pt)
+ * extruded along H (ag_face_from_ob_dir).
+ * -1; -2 a null argument; -3 |H| exactly 0; -4 the base surface was not
+ * built; -5 the extrusion was refused; -99. */
+int ag_con_box(const double *P0, const double *P1, const double *P2, const double *P3,
+               const double *H, AG_SHELL **out);
+/* The closed box of six planar faces from corner over the signed extents
+ * E (a negative extent runs back from the corner).
+ * -1; -2 a null argument; -3 |E| at most 1e-6; -4, -5, -6 |E| at most
+ * 1e-6 along z, y, x; -7 the box was not built; -99. */
+int ag_con_box_xyz(const double *corner, const double *E, AG_SHELL **out);
+/* The closed shell swept by a surface-like object along V, its bottom face
+ * turned so that its normal (at the middle of the domain) agrees with V.
+ * -1; -2 null object or V; -3 |V| exactly 0; -4 no normal at the middle;
+ * -5 the normal is perpendicular to V; -6 no face or no extrusion; -99. */
+int ag_face_from_ob_dir(AG_OB *ob, const double *V, AG_SHELL **out);
+/* The cylinder of radius r from base centre B to top centre T; capped into
+ * an AG_SHELL when cap is nonzero, else the open AG_SURFACE.
+ * 1 capping failed: the open surface is returned; -1; -2 null B or T or r
+ * exactly zero; -3 the surface was not built; -99 (whichever object is
+ * returned). */
+int ag_con_cylinder(const double *B, const double *T, double r, int cap, AG_OB **out);
+/* The cone (or frustum) from base centre B, radius r0, to top centre T,
+ * radius r1 (0: pointed); capped as ag_con_cylinder.
+ * 1 capping failed; -1; -2 null B or T; -3 r0 at or below 1e-6; -4 r1
+ * negative; -5 B and T within 1e-6; -6 the surface was not built; -99. */
+int ag_con_cone(const double *B, const double *T, double r0, double r1, int cap,
+                AG_OB **out);
+/* The torus about c and axis with inner rim radius a and tube radius b
+ * (major radius a + b).
+ * -1; -2 null c or axis, a or b exactly zero; -3 |axis| below 1e-6; -4 the
+ * surface was not built; -99. */
+int ag_con_torus(const double *c, const double *axis, double a, double b, AG_SURFACE **out);
+/* The thick-walled tube from A to B of inner radius r and wall thickness
+ * t, profile variant 0, 1 or 2 (other values count as 0).
+ * -1; -2 null A or B, r or t exactly zero; -3 the surfaces were not built;
+ * -4 the shell was not built; -99. */
+int ag_con_tube(const double *A, const double *B, double r, double t, int variant,
+                AG_SHELL **out);
+/* The sphere as a closed shell of two congruent trimmed patches joined
+ * along one seam.  radius exactly 0 gives the table radius sqrt(2); a
+ * negative radius its absolute value turned inside out (both faces
+ * flipped, outer -1).  Placed at centre when it is given and not the
+ * origin.  Null only when memory is exhausted. */
+AG_SHELL *ag_sh_conic(const double *centre, double radius);
+
+/* ------------------------------------------------------------------------
+ * Surface constructors from points and curves
+ * ------------------------------------------------------------------------ */
+/* The bilinear patch on the corners P0..P3, their order mended when given
+ * crosswise; one collapsed side is allowed (flagged singular).
+ * -1; -2 a null point; -3 the corners collapse onto each other; -4 no
+ * corner order is consistent; -5 the patch was not built; -99. */
+int ag_con_srf_4pt(const double *P0, const double *P1, const double *P2, const double *P3,
+                   AG_SURFACE **out);
+
+/* ------------------------------------------------------------------------
+ * Converters and queries (the converters to faces, shells, curves and
+ * splines are declared with their classes: ag_ob_to_face and ag_ob_to_sh
+ * in ag_topo_ops.h, ag_ob_to_crv and ag_ob_to_bs in ag_curve.h)
+ * ------------------------------------------------------------------------ */
+/* Whether a spline, curve or trimmed edge is open: its start and end
+ * points are farther apart than 1e-6.  An open spline or curve whose form
+ * says closed gets its form settled again.
+ * 1 open; 0 closed (always for a boundary loop, and when the ends cannot
+ * be evaluated); -1 null object; -2 another class. */
+int ag_q_crv_open(AG_OB *ob);
+/* The runs of a curve whose pieces do not connect (form -1): a run ends
+ * where the squared gap to the next piece exceeds the small tolerance.
+ * Each run is appended to a new AG_LIST in order, as a copy (one spline
+ * as an AG_SPLINE, several as an AG_CURVE); the curve is unchanged.  The
+ * empty list is stored in *out before any test.
+ * -1 null out; -2 null curve (empty list); -3 not an AG_CURVE of form -1
+ * with at least two pieces, a failed copy (empty list), or no list could
+ * be allocated (*out null); -99 the list failed the result check (*out
+ * null); 0 done. */
+int ag_crv_cut_open_bs(AG_OB *ob, AG_LIST **out);
+/* Whether the segment from P0 to P1 meets the box grown by tol in each of
+ * the first n coordinates (slab clipping): 1 it does, 0 it does not (also
+ * when both ends lie at or beyond the same grown face, or for null
+ * input). */
+int ag_box_seg_ovlp(const AG_MMBOX *box, const double *P0, const double *P1, int n,
+                    double tol);
+
+#endif

@@ -1,0 +1,440 @@
+// ag_object.h: kernel objects as document objects.  The object class
+// "ag_object" (its header tail, its 25 slots and the ways commands add
+// kernel objects to the model), the tree of hanger records with their
+// Bezier lists that every kernel object carries for drawing and picking,
+// the in-house curve and surface records with their conversions to and
+// from kernel objects, the class's commands and the kernel object files.
+#ifndef ZT_DISPLAY_AG_OBJECT_H
+#define ZT_DISPLAY_AG_OBJECT_H
+
+#include <stdint.h>
+
+#include "af/af.h"
+#include "ag/ag.h"
+#include "display/display_list.h"
+#include "display/vec_math.h"
+#include "document/object.h"
+
+// ---- Constants ----
+
+// The class name.
+#define AG_OBJECT_CLASS_NAME "ag_object"
+// Deepest nesting of open records while a tree is built: entry 0 of the
+// node stack means "no parent", so at most AG_NODE_STACK_SIZE - 1 records
+// are open at once.
+constexpr int32_t AG_NODE_STACK_SIZE = 6;
+// A full Bezier list grows by this many pieces.
+constexpr int32_t BEZLIST_GROWTH = 5000;
+// The kernel's fixed distance and parameter tolerances the application
+// compares with.
+constexpr double AG_DISTANCE_TOL = 1e-6;
+constexpr double AG_PARAMETER_TOL = 1e-10;
+// Angle tolerance handed to the kernel at start-up, in degrees.
+constexpr double AG_START_ANGLE_TOL = 1.5;
+// Screen flatness of regenerated Bezier pieces, in pixels.
+constexpr double REGEN_PIXEL_TOLERANCE = 0.5;
+// Regeneration asks for pending input every so many pieces; drawing every
+// so many segments.
+constexpr int32_t REGEN_POLL_PIECES = 100;
+constexpr int32_t DRAW_POLL_SEGMENTS = 500;
+// Initial room of a record's display list.
+constexpr int32_t REGEN_LIST_LINES = 100;
+// Side edges of a deformed face are rebuilt within this tolerance.
+constexpr double SIDE_EDGE_TOL = 0.01;
+// Render-mesh requests: the two settings and the face budgets.
+constexpr double RENDER_MESH_ANGLE = 20.0;
+constexpr double RENDER_MESH_SECOND = 4.0;
+constexpr int32_t RENDER_MESH_FACE_BUDGET = 20000;
+constexpr int32_t RENDER_MESH_FACES_PER_FACE = 2000;
+// Closed point lists: first and last point equal within this per
+// coordinate.
+constexpr double POINTS_CLOSE_LOOSE_TOL = 1e-4;
+// Equal points of a degenerate line spline, per coordinate.
+constexpr double POINTS_EQUAL_TOL = 1e-10;
+// Lengths of the NURBS form are integrated to this tolerance.
+constexpr double CURVE_LENGTH_TOL = 1e-6;
+// Frames nearer than this to a curve's start take the start frame.
+constexpr double CURVE_FRAME_START_GAP = 0.001;
+constexpr double NURBS_FRAME_START_GAP = 1e-5;
+// Curves meet within twice the distance tolerance.
+constexpr double INTERSECT_CURVE_EPS = 2.0 * AG_DISTANCE_TOL;
+
+// ---- Records ----
+
+// The header of a kernel object: the common header and the class's tail.
+struct AgObjectHeader {
+  ObjectHeader header;  // first: the class reaches the tail from it
+  int32_t isoDensity;   // constant-parameter curves per span on its faces
+  double *meshPoints;
+  double *meshVertexNormals;
+  double *meshTextureCoords;
+  int32_t *meshFaces;
+  double *meshFaceNormals;
+  int32_t meshPointCount;
+  int32_t meshFaceCount;
+};
+
+// One list of drawable pieces: three-dimensional rational Bezier pieces
+// with homogeneous control points.
+struct BezierList {
+  AF_BEZIER *pieces;
+  int32_t count;
+  int32_t capacity;
+};
+
+// One node of the tree a kernel object carries: the top object, and under
+// it every shell, face, trimmed edge and edge curve.
+struct HangerRecord {
+  ObjectHeader *header;  // the owning header (the same in every record)
+  HangerRecord *parent;  // null for the top record
+  HangerRecord *child;   // first child
+  HangerRecord *next;    // next sibling
+  HangerRecord *prev;    // previous sibling
+  HangerRecord *twin;    // a trimmed edge's twin's record (mutual), or null
+  AG_OB *object;         // the kernel object; its mbk_hanger leads back here
+  BezierList bezlist;    // the node's drawable pieces
+  DisplayList *lists;    // one display list per viewport
+  uint32_t selection;    // 0 unselected, else a nonzero mark
+  int32_t pointsMode;    // 0 none, 1 control points, 2 Greville points (top record)
+  int32_t faceDirection;  // nonzero while a face's direction arrows show
+  int32_t edgeDirection;  // nonzero while a trimmed edge's arrows show
+  // Point-editing data, owned by the points mode.
+  int32_t pointCount;
+  double **pointPointers;
+  double *pointWork;
+  uint8_t *pointSelected;
+  uint8_t *pointHidden;
+  void *pointExtra;
+  AF_NURB nurbsCurve;
+  AF_NURB_SRF nurbsSurface;
+  double *surfacePoints;
+};
+
+// ---- Class globals ----
+
+// Constant-parameter density for new objects (1 at start, "cp").
+extern int32_t g_IsoDensity;
+// The "setcheck" flag (0 at start); only its messages show it.
+extern int32_t g_AgCheckFlag;
+// The old mesher's settings.
+extern double g_OldMeshChordRatio;   // maximum edge height / chord length
+extern double g_OldMeshSecond;       // the second tolerance handed on
+extern double g_OldMeshEdgeLength;   // maximum edge chord length (fraction of the box)
+extern int32_t g_OldMeshCount;       // the refinement count
+// 1 while a merge runs: objects read then are recorded in the running
+// command, so that one Undo removes them.
+extern int32_t g_ReadIntoUndo;
+
+// ---- Class set-up ----
+
+// Registers the class (AgObjectClassId), starts the kernel with its print
+// hook, visit hooks and tolerances and registers the class's commands.
+// Returns 1; 0 when the class cannot be registered.
+int32_t InitAgObjectClass(void);
+// The 25 slots of the class, in slot order (the name is not set).
+void FillAgObjectClass(ObjectClass *c);
+// The kernel's print hook: the text to the console.  Returns its length.
+int KernelPrintCallback(const char *text);
+
+// ---- Making and adding objects (each consumes the kernel object) ----
+
+// Normalises the object to an AG_CURVE (3-D, one span per piece), an
+// AG_FACE or an AG_SHELL and makes a header for it on no list.  Returns the
+// header; null for null input; null with "NewAgObject(): Couldn't convert
+// input object: %s\n" for a class that cannot be converted (the caller
+// keeps it) or a failed conversion of a spline, surface or shell (the
+// input is deleted all the same); null when memory or the tree fails ("Not
+// enough memory to create object\n", "Failed to create object...\n"; the
+// object is deleted).
+ObjectHeader *NewAgObject(AG_OB *ob);
+// Builds the tree of ob under the header and stores the current iso
+// density in it.  Returns 1; 0 for a null argument, a header that already
+// holds an object (message box "New header has object attached") or when
+// the tree cannot be built (nothing is left of it).
+int32_t AttachAgObject(ObjectHeader *h, AG_OB *ob);
+// NewAgObject, then AddObjectToDocument.  Returns 1; 0 for null or when
+// NewAgObject fails.
+int32_t AddAgObject(AG_OB *ob);
+// AddAgObject of the kernel form of the record (the record stays the
+// caller's).  Returns 1; 0 when the conversion or the add fails.
+int32_t AddNurbsCurve(const AF_NURB *curve);
+int32_t AddNurbsSurface(const AF_NURB_SRF *surface);
+// A header for newOb with oldOb's attributes; oldOb leaves the model
+// (RemoveObjectFromModel), the new header is created and regenerated (the
+// caller blits).  Returns 1; 0 when either is null or NewAgObject fails.
+int32_t AddAgObjectWithAttributes(AG_OB *oldOb, AG_OB *newOb);
+// DeleteHeader of a top-level object's header and *ob nulled.  Returns 1;
+// 0 (nothing changes) when the object has no record or is not top level.
+int32_t DeleteAgObjectHeader(AG_OB **ob);
+
+// ---- Attribute operations ----
+
+// The header owning the object; null without object or record.
+ObjectHeader *GetAgObjectHeader(AG_OB *ob);
+// The kernel object of a kernel-object header with a top record, else null.
+AG_OB *GetHeaderAgObject(ObjectHeader *h);
+// The tail of a kernel-object header, else null.
+AgObjectHeader *AgHeader(ObjectHeader *h);
+// The top record of a kernel-object header, else null.
+HangerRecord *AgTopRecord(ObjectHeader *h);
+// 1 when the object has a record without parent, else 0.
+int32_t IsTopLevelAgObject(AG_OB *ob);
+// The points mode copied from one object to the other.  Returns the mode,
+// 0 when the first has none (points modes wait for the control-point
+// editor, so this is 0 today).
+int32_t CopyAgObjectPointsMode(AG_OB *from, AG_OB *to);
+// Copies the points mode, layer, texture and bump names, transparency,
+// colour and shine when both objects have headers.
+void CopyAgObjectAttributes(AG_OB *from, AG_OB *to);
+// Maps every control point of the object in place (rational points in
+// plain coordinates) and brings boxes and caches up to date.
+void MapAgObjectPoints(AG_OB *ob, PointMapFunction map, void *context);
+// Maps the object from one frame (origin, x axis, y axis: 9 doubles) to
+// the other: a point's distances to the source frame's planes become its
+// coordinates along the target frame.
+void TransformAgObjectBetweenFrames(AG_OB *ob, const double source[9], const double target[9]);
+
+// ---- Slots (also called directly) ----
+
+int32_t AgObjectFree(ObjectHeader *h);
+int32_t AgObjectDropViewportData(ObjectHeader *h, struct Viewport *vp);
+int32_t AgObjectDeleteSelected(ObjectHeader *h);
+ObjectHeader *AgObjectDuplicate(ObjectHeader *h);
+int32_t AgObjectResetDisplay(ObjectHeader *h, struct Viewport *vp);
+// 1; 0 with "regenobject returned FALSE\n" when regeneration fails.
+int32_t AgObjectRegenerate(ObjectHeader *h, struct Viewport *vp);
+int32_t AgObjectDrawNormal(ObjectHeader *h, struct Viewport *vp, InterruptFunction interrupt);
+int32_t AgObjectDrawSelected(ObjectHeader *h, struct Viewport *vp, InterruptFunction interrupt);
+int32_t AgObjectDynamicDraw(ObjectHeader *h, struct Viewport *vp, InterruptFunction interrupt,
+                            PointMapFunction map, void *context, int32_t whole, void *extra);
+int32_t AgObjectGetBox(ObjectHeader *h, struct BoundingBox *box);
+int32_t AgObjectGetScreenRect(ObjectHeader *h, struct Viewport *vp, double rect[4]);
+// 0 for a null header or one without record; 0 for a shell under a
+// deformation (kind 0); otherwise 1.
+int32_t AgObjectCanTransform(ObjectHeader *h, PointMapFunction map, void *context, int32_t kind,
+                             int32_t mirror);
+int32_t AgObjectTransform(ObjectHeader *h, PointMapFunction map, void *context, int32_t kind,
+                          int32_t mirror);
+// A header of the object the chunk holds (at most size bytes are read);
+// null with "error reading databuffer\n" when none can be read.
+ObjectHeader *AgObjectReadChunk(ObjectHeader *h, const uint8_t *chunk, size_t size);
+int32_t AgObjectGetPlane(ObjectHeader *h, struct PlaneFrame *plane);
+// 0 for curves; the cached mesh when there is one; otherwise 0 (meshing
+// waits for the kernel-object mesher).
+int32_t AgObjectGetRenderMesh(ObjectHeader *h, struct RenderMeshInfo *mesh);
+int32_t AgObjectPointsOn(ObjectHeader *h);
+int32_t AgObjectPointsOff(ObjectHeader *h);
+int32_t AgObjectPointsAreOn(ObjectHeader *h);
+int32_t AgObjectGetEditPoints(ObjectHeader *h, double **points, uint8_t **flags, int32_t *count);
+int32_t AgObjectPutEditPoints(ObjectHeader *h, double **points, uint8_t **flags, int32_t *count);
+int32_t AgObjectSelect(ObjectHeader *h);
+int32_t AgObjectUnselect(ObjectHeader *h);
+int32_t AgObjectPickAtPoint(ObjectHeader *h, struct Viewport *vp, const double point[2],
+                            double radius, double *distance);
+int32_t AgObjectPickInRect(ObjectHeader *h, struct Viewport *vp, const double corner0[2],
+                           const double corner1[2]);
+
+// ---- Hanger trees and Bezier lists ----
+
+// Installs the display visit hooks of shells, faces, trimmed edges,
+// splines and curves and the kernel's Bezier-span callback.
+void InstallHangerCallbacks(void);
+// Opens a record for the object under the record on top of the node
+// stack (or as the current header's top record).  Returns 1; 0 with a
+// message box: "Display with no object list" (no current header),
+// "Malloc failed in DisplayStartObj ()", "Obj stack overflow in
+// DisplayStartObj ()" (the record stays linked but is not pushed).
+int32_t DisplayStartObj(AG_OB *ob);
+// Closes the record on top of the stack.  Returns 1 when it belongs to the
+// object; 0 when it does not; 0 with the message box "Obj stack underflow
+// in DisplayStopObj()" when the stack is empty.
+int32_t DisplayStopObj(AG_OB *ob);
+// Sets the mutual twin links of the trimmed-edge records of the tree.
+void LinkHangerTwins(HangerRecord *r);
+// Frees the tree from r (siblings and children) with its Bezier and
+// display lists; a record its object does not lead back to is reported
+// ("Serious error - obj->agobject->mbk_hanger != obj").  Kernel objects
+// are not touched.
+void FreeHangerTree(HangerRecord *r);
+// Links the records a model-file reader gave the object's parts into a
+// tree and builds their Bezier lists.  Returns 1; 0 when the object has no
+// record or its record no header.
+int32_t FinishReadAgObject(AG_OB *ob);
+// Rebuilds the Bezier lists of every curve and face record of the tree.
+void RebuildDisplayTree(ObjectHeader *h);
+// Frees the Bezier lists of every record of the tree.
+void FreeDisplayTree(ObjectHeader *h);
+// Prints the tree from r (records, Bezier lists, display lists).
+void DumpHangerTree(HangerRecord *r);
+// Sets the counts of b and allocates (dim + isRat) * order doubles.
+// Returns 1; 0 when the allocation fails (cv null).
+int32_t AllocBezier(AF_BEZIER *b, int32_t dim, int32_t isRat, int32_t order);
+// Appends b (its control points are handed over).  Returns 1; 0 when the
+// list cannot grow (nothing changes).
+int32_t AddBezlistBezier(BezierList *list, const AF_BEZIER *b);
+// Shrinks the capacity to the count; an empty list is freed and zeroed.
+// Returns 1; 0 when shrinking failed (the list keeps its array).
+int32_t CompactBezierList(BezierList *list);
+// Frees every piece, the array, and zeroes the list.
+void FreeBezierList(BezierList *list);
+// Appends the curve's non-empty spans as rational 3-D pieces.  Returns 1;
+// 0 for a null argument or when a piece cannot be stored ("AllocBezier
+// failure\n" or "AddBezlistBezier failure\n").
+int32_t CollectBezierSpans(BezierList *list, const AF_NURB *curve);
+// Tessellates the piece to screen segments appended to the display list.
+void TessellateBezierToScreen(DisplayList *dl, const AF_BEZIER *b, Viewport *vp,
+                              const double xf[16], double tolerance);
+
+// ---- Display, picks and selection of records ----
+
+// Regenerates the subtree from r (siblings, children, r) for the viewport.
+// Returns 1; 0 when a display list cannot be had ("Can't allocate display
+// list\n").
+int32_t regenobject(HangerRecord *r, Viewport *vp);
+// Draws the records of the subtree whose (selection != 0) equals pass.
+// Returns 1; 0 when interrupted.
+int32_t DrawHangerTree(HangerRecord *r, Viewport *vp, InterruptFunction interrupt, int32_t pass);
+// Draws one record's display list.  Returns 1 (also for a hidden viewport
+// or layer); 0 when the record has no list in the viewport or the
+// interrupt asked to stop.
+int32_t DrawHangerDisplayList(HangerRecord *r, Viewport *vp, InterruptFunction interrupt);
+// Sets bit 0 of the header's flags and every selection word of its tree.
+void SetAgHeaderSelected(ObjectHeader *h, uint32_t value);
+void SetHangerTreeSelection(HangerRecord *r, uint32_t value);
+void SetFaceChildSelection(HangerRecord *r, uint32_t value);
+void SetAgObjectSelection(AG_OB *ob, uint32_t value);
+// Marks one piece of topology (boundary, trimmed edge, curve, face, shell)
+// and redraws the records it changed in every viewport.
+void SetAgTreeSelection(AG_OB *ob, uint32_t value);
+void SelectAgTree(AG_OB *ob);
+void UnselectAgTree(AG_OB *ob);
+// Clears every selection word of every kernel object, redrawing what it
+// clears.  Returns 1 when any was set, else 0.
+int32_t UnhighlightAllAgObjects(void);
+// The record's screen rectangle in the viewport.  Returns 1; 0 when it has
+// no display list there.
+int32_t GetHangerDisplayList(HangerRecord *r, Viewport *vp, ScreenRect *rect);
+
+// ---- Kernel objects drawn from their geometry ----
+
+// The spline (each spline of the curve's ring) drawn with DrawNurbCurve;
+// nothing when it cannot be converted.
+void DrawAgSpline(Viewport *vp, AG_SPLINE *bs, int32_t flags);
+void DrawAgCurve(Viewport *vp, AG_CURVE *crv, int32_t flags);
+// Draws the whole object through the kernel's visits (shells face by face,
+// faces with their iso-curves), asking the interrupt (may be null) before
+// each face and spline.  Returns 1 when completed (also for a null object
+// or viewport), 0 when interrupted.  Not re-entrant.
+int32_t TraverseAgObjectForDisplay(Viewport *vp, AG_OB *ob, int32_t flags,
+                                   InterruptFunction interrupt);
+
+// ---- Curve and surface records ----
+
+void AllocNurbsCurve(AF_NURB *c);
+void AllocNurbsSurface(AF_NURB_SRF *s);
+void FreeNurbsCurve(AF_NURB *c);
+void FreeNurbsSurface(AF_NURB_SRF *s);
+// Clamped uniform knots over 0 .. cvCount - order + 1 (nothing when
+// cvCount < order).
+void MakeClampedUniformKnots(double *knots, int32_t order, int32_t cvCount);
+double NurbsDomainStart(const AF_NURB *c);
+double NurbsDomainEnd(const AF_NURB *c);
+void SetNurbsControlPoint(AF_NURB *c, int32_t index, const double p[3]);
+void GetNurbsEndControlPoints(const AF_NURB *c, double p[6][3]);
+int ForEachBezierSpan(const AF_NURB *c, void *context, AF_HOMOGENEOUS_SPAN_CALLBACK callback);
+// 1 when the evaluation succeeds, else 0.
+int32_t EvaluateBezier(const AF_BEZIER *b, double t, double p[3]);
+// 1 when the evaluation succeeds, else 0.
+int32_t EvaluateNurbsPoint(const AF_NURB *c, double t, double p[3]);
+// The record becomes the NURBS form of the Bezier (knots order - 1 zeros,
+// order - 1 ones).  Returns 1; 0 when memory fails (the record is zeroed).
+int32_t BezierToNurbsCurve(const AF_BEZIER *b, AF_NURB *c);
+// Places frame coordinates (scaled) on the frame.  Returns c.
+AF_NURB *PlaceNurbsInFrame(AF_NURB *c, const PlaneFrame *frame, double scale);
+// New kernel objects of the records; null on failure.
+AG_SPLINE *NurbsToAgCurve(const AF_NURB *c);
+AG_SURFACE *NurbsToAgSurface(const AF_NURB_SRF *s);
+// The spline into the (empty) record.  Returns 1; 0 on failure.
+int32_t AgToNurbsCurve(AF_NURB *c, const AG_SPLINE *bs);
+// A curve or spline joined into one spline and converted.  Returns 1; 0
+// when it does not join or convert.
+int32_t AgCurveToNurbs(AF_NURB *c, AG_OB *ob);
+// A plain open AG_CURVE of one-span pieces; null on failure.
+AG_CURVE *NurbsToAgCurveAtKnots(const AF_NURB *c);
+AG_SPLINE *BezierToAgCurve(const AF_BEZIER *b);
+// Control points of a 3-D curve into the caller's allocated record (see
+// the source for the orders and closed case).  Returns 1; 0 otherwise.
+int32_t CurveFromControlPoints(const double (*points)[3], int32_t count, int32_t closed,
+                               AF_NURB *c);
+// Interpolating cubics (the fitter allocates the record's arrays).
+// Returns 1; 0 for fewer than 2 points or when fitting fails.
+int32_t InterpolatePoints3d(const double (*points)[3], int32_t count, int32_t closed, AF_NURB *c);
+int32_t InterpolatePoints2d(const double (*points)[2], int32_t count, int32_t closed, AF_NURB *c);
+double AgDomainStart(AG_OB *ob);
+double AgDomainEnd(AG_OB *ob);
+int32_t AgCurveIsClosed(AG_OB *ob);
+int32_t AgCurveIsCircle(AG_OB *ob);
+double AgCurveLength(AG_OB *ob);
+// 1 when the point lies within AG_DISTANCE_TOL of the curve; 0 otherwise
+// or for a null curve.
+int32_t PointIsOnAgCurve(const double p[3], AG_OB *curve);
+// 1 when the curve end nearer to the point is the end of the domain; 0
+// for the start (and exactly at the middle).
+int32_t PickNearerDomainEnd(AG_OB *curve, const double p[3]);
+AG_OB *ArcThroughCurveEnds(AG_OB *curve);
+// In-plane normal of the curve at t (or at the point's parameter).
+// Returns 1; 0 when the parameter cannot be found or the normal is zero.
+int32_t InPlaneCurveNormal(const PlaneFrame *frame, AG_OB *curve, const double *p, double t,
+                           double normal[3]);
+int32_t AgCurveFrameAtPoint(AG_OB *curve, const double *p, double t, double v[3]);
+int32_t NurbsFrameAt(const AF_NURB *c, double t, double frame[4][3]);
+int32_t NurbsFrameAxesAt(const AF_NURB *c, double t, double axes[3][3]);
+// ag_face_update_side_edges within SIDE_EDGE_TOL.
+int32_t RebuildAgIsoEdges(AG_FACE *face);
+void clear_list_ownership(AG_OB *list);
+void set_list_ownership(AG_OB *list);
+void SetAgCurveEndPoint(AG_CURVE *c, int32_t atStart, const double p[3]);
+void MergeCurveEndPoints(AG_CURVE *a, AG_CURVE *b);
+int CompareDoubles(const void *a, const void *b);
+// Thins a sorted parameter list of the curve; *count is updated.
+void CleanCurveParameters(double *values, int32_t *count, AG_OB *curve);
+void RemoveDuplicate2dPoints(double (*points)[2], int32_t *count);
+void TessellateNurbsToScreen(const AF_NURB *c, DisplayList *dl, Viewport *vp, const double xf[16],
+                             double tolerance);
+
+// ---- Services of the geometry-interface set used here ----
+
+// The parameter and point of the curve end nearer to p (t[0], pt[0]) and
+// of the other end (t[1], pt[1]).  Returns 1; 0 without domain.
+int32_t CurveEndNearPoint(AG_OB *curve, const double p[3], double t[2], double pt[2][3]);
+// Highlights or unhighlights one object and redraws it.
+void GI_HighlightObject(AG_OB *ob);
+void GI_UnhighlightObject(AG_OB *ob);
+// Intersections of two curves within twice the distance tolerance: *points
+// a heap array of 3 doubles a point (free it) and *count.  Returns the
+// count; 0 with *points null when none (or on failure).
+int32_t IntersectCurveCurve(AG_OB *a, AG_OB *b, double **points, int32_t *count);
+// Removes a top-level object from the model without redraw (a face alone
+// in its shell stands for the shell) and nulls *ob.  Returns 0; -1 for a
+// null pointer or an object without record or not top level.
+int32_t RemoveObjectFromModel(AG_OB **ob);
+
+// ---- Commands and kernel object files ----
+
+int32_t AgDebugCommand(void);
+int32_t ConstantParameterDensityCommand(void);
+int32_t SetCheckCommand(void);
+int32_t OldMeshOptionsCommand(void);
+int32_t CreatePCurvesCommand(void);
+// Reads every kernel object of the file and then adds them all (recorded
+// in the running command while a merge runs).  Returns 1; 0 when the file
+// cannot be opened or an object cannot be read (what was read is deleted,
+// the model stays as it was).
+int32_t ReadAgObjects(const char *name);
+// Writes the kernel object of every header of the class (only the
+// selected ones without points shown when selectedOnly is set) to a
+// temporary file beside the target, renamed over it only when every write
+// and the close succeed.  Returns 1; 0 on failure (the old file stays).
+int32_t WriteAgObjects(const char *name, int32_t selectedOnly);
+
+#endif
