@@ -127,6 +127,14 @@ int pl_read_bmp(const uint8_t *p, size_t n, PlDib *out) {
     if (clr > maxc) return IMAGE_ERR_FORMAT;
     if (palpos + (uint64_t)ncol * palsize > n) return IMAGE_ERR_FORMAT;
   }
+  uint64_t data = off ? off : palpos + (uint64_t)ncol * palsize;
+  if (data > n) return IMAGE_ERR_FORMAT;
+  size_t avail = n - (size_t)data;
+  // Plain rows must all be in the file before the picture is made for them.
+  // (RLE pictures may end early by design and are left blank past the end.)
+  uint64_t sstride = (((uint64_t)w * bpp + 31) / 32) * 4;
+  int rle = comp == BI_RLE8 || comp == BI_RLE4;
+  if (!rle && sstride * (uint64_t)h > avail) return IMAGE_ERR_FORMAT;
   int outbpp = bpp <= 8 ? bpp : 24;
   r = pl_dib_alloc(out, (int)w, (int)h, outbpp, ncol);
   if (r != IMAGE_SUCCESS) return r;
@@ -137,17 +145,12 @@ int pl_read_bmp(const uint8_t *p, size_t n, PlDib *out) {
     out->pal[i].rgbRed = e[2];
     out->pal[i].rgbReserved = 0;
   }
-  uint64_t data = off ? off : palpos + (uint64_t)ncol * palsize;
-  if (data > n) { pl_dib_free(out); return IMAGE_ERR_FORMAT; }
   const uint8_t *src = p + data;
-  size_t avail = n - (size_t)data;
-  if (comp == BI_RLE8 || comp == BI_RLE4) {
+  if (rle) {
     r = decode_rle(src, avail, out, comp == BI_RLE4);
     if (r != IMAGE_SUCCESS) pl_dib_free(out);
     return r;
   }
-  uint64_t sstride = (((uint64_t)w * bpp + 31) / 32) * 4;
-  if (sstride * (uint64_t)h > avail) { pl_dib_free(out); return IMAGE_ERR_FORMAT; }
   size_t dstride = pl_dib_stride((int)w, outbpp);
   int sh[3], bits[3];
   for (int i = 0; i < 3; ++i) sh[i] = mask_shift(masks[i], &bits[i]);

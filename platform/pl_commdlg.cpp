@@ -5,6 +5,7 @@
 
 #include <ctype.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fnmatch.h>
 #include <stdlib.h>
 #include <string.h>
@@ -146,13 +147,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (pl_script_take_answer(ans, sizeof ans)) return answer_to_id(ans, type);
   if (PlatformBackend() == PL_BACKEND_HEADLESS) {
     int ids[3], n = box_buttons(type, ids);
-    printf("\n%s: %s [", caption, text);
-    for (int i = 0; i < n; ++i) {
+    pl_terminal_begin_line();
+    char q[1200];
+    int at = snprintf(q, sizeof q, "%s: %s [", caption, text);
+    for (int i = 0; i < n && at > 0 && (size_t)at < sizeof q; ++i) {
       const char *b = button_text(ids[i]);
-      printf("%s%s", i ? "/" : "", b[0] == '&' ? b + 1 : b);
+      at += snprintf(q + at, sizeof q - (size_t)at, "%s%s", i ? "/" : "", b[0] == '&' ? b + 1 : b);
     }
-    printf("] ");
-    fflush(stdout);
+    pl_terminal_print(q);
+    pl_terminal_print("] ");
     if (!pl_terminal_read_line(ans, sizeof ans)) ans[0] = 0;
     return answer_to_id(ans, type);
   }
@@ -205,6 +208,7 @@ struct FileCtx {
   char dir[1024];
   char pattern[256];
   char result[1024];
+  int typed;  // the last answer came from the terminal
 };
 
 static void fill_lists(HWND h, FileCtx *c) {
@@ -338,14 +342,22 @@ static int file_window(FileCtx *c, const char *title) {
   return pl_dialog_box_indirect(PlatformInstance(), &t, c->ofn->hwndOwner, FileProc, (LPARAM)c) == 1;
 }
 
+// Asks at the terminal, saying how to get out; 1 with an answer.
+static int ask_terminal(const char *title, char *ans, size_t n) {
+  pl_terminal_begin_line();
+  pl_terminal_print(title);
+  pl_terminal_print(" (an empty line or the end of input cancels): ");
+  return pl_terminal_read_line(ans, n);
+}
+
 // One answer (from the script, the terminal or the window): 1 with a path
-// in c->result, 0 when cancelled.
+// in c->result, 0 when cancelled.  c->typed tells a terminal answer.
 static int ask_name(FileCtx *c, const char *title, int *attempts) {
   if (++*attempts > 50) return 0;
   char ans[1024];
+  c->typed = 0;
   if (pl_script_take_answer(ans, sizeof ans) ||
-      (PlatformBackend() == PL_BACKEND_HEADLESS &&
-       (printf("\n%s: ", title), fflush(stdout), pl_terminal_read_line(ans, sizeof ans)))) {
+      (PlatformBackend() == PL_BACKEND_HEADLESS && (c->typed = ask_terminal(title, ans, sizeof ans)))) {
     char *a = ans;
     while (isspace((unsigned char)*a)) ++a;
     size_t n = strlen(a);
@@ -356,6 +368,26 @@ static int ask_name(FileCtx *c, const char *title, int *attempts) {
   }
   if (PlatformBackend() == PL_BACKEND_HEADLESS) return 0;
   return file_window(c, title);
+}
+
+// A typed name that cannot be used gets one line naming the file and the
+// reason (no message box to answer), and the question comes again.
+static int refused_at_terminal(const OPENFILENAMEA *ofn, int save, const char *folder, const char *path) {
+  struct stat st;
+  int err = 0;
+  if ((ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && folder[0] && !is_dir(folder))
+    err = stat(folder, &st) != 0 ? errno : ENOTDIR;
+  else if (!save && (ofn->Flags & OFN_FILEMUSTEXIST)) {
+    if (stat(path, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (access(path, R_OK) != 0) err = errno;
+  }
+  if (!err) return 0;
+  char m[1400];
+  snprintf(m, sizeof m, "Cannot %s \"%s\": %s\n", save ? "save to" : "open", path, strerror(err));
+  pl_terminal_begin_line();
+  pl_terminal_print(m);
+  return 1;
 }
 
 static BOOL file_dialog(LPOPENFILENAME ofn, int save) {
@@ -387,6 +419,7 @@ static BOOL file_dialog(LPOPENFILENAME ofn, int save) {
     char folder[1024];
     snprintf(folder, sizeof folder, "%.*s", (int)(base - path), path);
     char msg[2300];
+    if (c->typed && refused_at_terminal(ofn, save, folder, path)) continue;
     if ((ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && folder[0] && !is_dir(folder)) {
       snprintf(msg, sizeof msg, "%s\nPath does not exist.\nPlease verify the correct path was given.", path);
       MessageBoxA(ofn->hwndOwner, msg, title, MB_OK | MB_ICONEXCLAMATION);

@@ -1,31 +1,80 @@
 // The headless backend: surfaces stay in memory, the screen is 1024 x 768,
 // and the terminal console types each line of standard input into the
-// focused window followed by Enter; the end of input closes the main window.
+// focused window followed by Enter, one line each time the program waits;
+// the end of input closes the main window.
 #include "pl_internal.h"
 
 #include <errno.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <stdio.h>
 #include <string.h>
+#include <termios.h>
 #include <unistd.h>
 
-// Lines from standard input (or fed by tests) wait here until taken.
+// Lines from standard input (or fed by tests) wait here until taken: the
+// bytes from g_instart to g_inlen.  A line longer than a console line is cut
+// to PL_TERMINAL_LINE_MAX and the rest of it is dropped as it arrives, so a
+// line of any length costs time linear in its bytes and no memory.
 static char g_inbuf[65536];
-static size_t g_inlen;
-static int g_eof, g_eof_sent, g_terminal;
+static size_t g_instart, g_inlen;
+static int g_eof, g_eof_sent, g_terminal, g_dropping;
 static char **g_fed;
-static int g_nfed, g_capfed, g_fed_eof, g_feeding;
+static int g_nfed, g_firstfed, g_capfed, g_fed_eof, g_feeding;
+
+// The terminal's settings while the program runs: its own echo is turned
+// off (the console echoes every typed line once) and the saved settings are
+// put back on every way out, signals included.
+static struct termios g_saved_tty;
+static volatile sig_atomic_t g_tty_saved;
+static const int g_restore_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+static void restore_tty(void) {
+  if (g_tty_saved) {
+    tcsetattr(0, TCSANOW, &g_saved_tty);
+    g_tty_saved = 0;
+  }
+}
+
+static void restore_tty_and_die(int sig) {
+  restore_tty();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+static void quiet_tty(void) {
+  static int hooked;
+  if (g_tty_saved || !isatty(0) || tcgetattr(0, &g_saved_tty) != 0) return;
+  struct termios t = g_saved_tty;
+  t.c_lflag &= ~(tcflag_t)(ECHO | ECHONL);
+  if (tcsetattr(0, TCSANOW, &t) != 0) return;
+  g_tty_saved = 1;
+  if (hooked) return;
+  hooked = 1;
+  atexit(restore_tty);
+  for (int sig : g_restore_signals) {
+    struct sigaction old;
+    if (sigaction(sig, NULL, &old) == 0 && old.sa_handler == SIG_DFL) signal(sig, restore_tty_and_die);
+  }
+}
+
+static void free_fed(void) {
+  for (int i = g_firstfed; i < g_nfed; ++i) free(g_fed[i]);
+  free(g_fed);
+  g_fed = NULL;
+  g_nfed = g_firstfed = g_capfed = 0;
+  g_fed_eof = g_feeding = 0;
+}
 
 void pl_terminal_enable(int on) {
   g_terminal = on;
-  g_inlen = 0;
-  g_eof = g_eof_sent = 0;
-  if (!on) {
-    for (int i = 0; i < g_nfed; ++i) free(g_fed[i]);
-    free(g_fed);
-    g_fed = NULL;
-    g_nfed = g_capfed = 0;
-    g_fed_eof = g_feeding = 0;
+  g_instart = g_inlen = 0;
+  g_eof = g_eof_sent = g_dropping = 0;
+  if (on) quiet_tty();
+  else {
+    restore_tty();
+    free_fed();
   }
 }
 
@@ -49,11 +98,19 @@ void PlatformFeedTerminal(const char *line) {
 
 // Reads what standard input has, waiting at most ms; 1 when bytes came.
 static int fill_input(int ms) {
-  if (g_eof || g_inlen >= sizeof g_inbuf - 1) return 0;
+  if (g_eof) return 0;
+  if (g_instart > 0) {
+    // Only an unfinished line is left when more is read: moving it down is
+    // paid for by the lines taken before it.
+    memmove(g_inbuf, g_inbuf + g_instart, g_inlen - g_instart);
+    g_inlen -= g_instart;
+    g_instart = 0;
+  }
+  if (g_inlen >= sizeof g_inbuf) return 0;
   struct pollfd p = {0, POLLIN, 0};
   int r = poll(&p, 1, ms);
   if (r <= 0) return 0;
-  ssize_t n = read(0, g_inbuf + g_inlen, sizeof g_inbuf - 1 - g_inlen);
+  ssize_t n = read(0, g_inbuf + g_inlen, sizeof g_inbuf - g_inlen);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return 0;
   if (n <= 0) {
     g_eof = 1;
@@ -63,41 +120,72 @@ static int fill_input(int ms) {
   return 1;
 }
 
-// Takes one complete line (without its line end); the last piece before the
-// end of input counts as a line.
-static int take_line(char *buf, size_t n) {
-  if (g_feeding) {
-    if (g_nfed == 0) return 0;
-    char *l = g_fed[0];
-    memmove(g_fed, g_fed + 1, sizeof(char *) * (size_t)(g_nfed - 1));
-    g_nfed--;
-    snprintf(buf, n, "%s", l);
-    free(l);
-    return 1;
-  }
-  char *nl = (char *)memchr(g_inbuf, '\n', g_inlen);
-  size_t len;
-  if (nl) len = (size_t)(nl - g_inbuf);
-  else if (g_eof && g_inlen > 0) len = g_inlen;
-  else if (g_inlen >= sizeof g_inbuf - 1) len = g_inlen;
-  else return 0;
-  size_t c = len < n - 1 ? len : n - 1;
-  memcpy(buf, g_inbuf, c);
-  buf[c] = 0;
-  if (c > 0 && buf[c - 1] == '\r') buf[c - 1] = 0;
-  size_t used = nl ? len + 1 : len;
-  memmove(g_inbuf, g_inbuf + used, g_inlen - used);
-  g_inlen -= used;
+static int take_fed_line(char *buf, size_t n) {
+  if (g_firstfed == g_nfed) return 0;
+  char *l = g_fed[g_firstfed++];
+  snprintf(buf, n, "%.*s", PL_TERMINAL_LINE_MAX, l);
+  free(l);
+  if (g_firstfed == g_nfed) g_firstfed = g_nfed = 0;
   return 1;
 }
 
-static int at_end(void) { return g_feeding ? (g_fed_eof && g_nfed == 0) : (g_eof && g_inlen == 0); }
+// Takes one complete line (without its line end); the last piece before the
+// end of input counts as a line.
+static int take_line(char *buf, size_t n) {
+  if (g_feeding) return take_fed_line(buf, n);
+  for (;;) {
+    const char *s = g_inbuf + g_instart;
+    const size_t avail = g_inlen - g_instart;
+    const char *nl = (const char *)memchr(s, '\n', avail);
+    if (g_dropping) {
+      // The rest of a cut line goes as it comes.
+      if (!nl) {
+        g_instart = g_inlen = 0;
+        return 0;
+      }
+      g_instart += (size_t)(nl - s) + 1;
+      g_dropping = 0;
+      continue;
+    }
+    size_t len;
+    if (nl) len = (size_t)(nl - s);
+    else if (avail >= PL_TERMINAL_LINE_MAX || (g_eof && avail > 0)) len = avail;
+    else return 0;
+    size_t c = len < PL_TERMINAL_LINE_MAX ? len : PL_TERMINAL_LINE_MAX;
+    if (c > n - 1) c = n - 1;
+    memcpy(buf, s, c);
+    buf[c] = 0;
+    if (c > 0 && buf[c - 1] == '\r') buf[c - 1] = 0;
+    if (nl) g_instart += len + 1;
+    else {
+      g_instart = g_inlen = 0;
+      g_dropping = !g_eof;
+    }
+    return 1;
+  }
+}
+
+static int at_end(void) {
+  return g_feeding ? (g_fed_eof && g_firstfed == g_nfed) : (g_eof && g_instart == g_inlen);
+}
 
 int pl_terminal_read_line(char *buf, size_t n) {
   if (!g_terminal || n == 0) return 0;
   for (;;) {
-    if (take_line(buf, n)) return 1;
-    if (at_end() || g_feeding) return 0;
+    if (take_line(buf, n)) {
+      // Neither a pipe nor the quiet terminal shows the answer: it is
+      // echoed here once, so that the run reads like a session.
+      if (!g_feeding) {
+        pl_terminal_print(buf);
+        pl_terminal_print("\n");
+      }
+      return 1;
+    }
+    if (at_end() || g_feeding) {
+      // The question is left on a line of its own.
+      if (!g_feeding) pl_terminal_begin_line();
+      return 0;
+    }
     fill_input(-1);
   }
 }
@@ -110,22 +198,36 @@ static void end_of_input(void) {
 }
 
 static int hl_start(void) { return 1; }
-static void hl_stop(void) {}
+static void hl_stop(void) { restore_tty(); }
+
+// Types the next line when the program waits (ms is not 0: a poll while it
+// works types nothing), one line per wait: every line runs in order, as if
+// typed, with the prompts of its commands reading the lines after it.  The
+// end of input closes the main window once nothing typed is left.
+static int type_next_line(int ms) {
+  char line[PL_TERMINAL_LINE_MAX + 1];
+  int got = take_line(line, sizeof line);
+  if (!got && !g_feeding && !at_end()) {
+    fill_input(ms < 0 ? -1 : ms);
+    got = take_line(line, sizeof line);
+  }
+  if (!got) {
+    if (at_end() && !pl_input_pending()) end_of_input();
+    return 0;
+  }
+  pl_type_text(line, 1);
+  return 1;
+}
 
 static void hl_wait(int ms) {
   // The terminal is read only once the script has run out, so that
   // scripted runs do not depend on what standard input holds.
   if (g_terminal && !pl_script_active()) {
-    char line[4096];
-    if (!g_feeding && !at_end()) fill_input(ms < 0 ? -1 : ms);
-    int typed = 0;
-    while (take_line(line, sizeof line)) {
-      pl_type_text(line, 1);
-      typed = 1;
+    if (ms == 0) {
+      if (!g_feeding && !at_end()) fill_input(0);
+      return;
     }
-    // The end of input acts once what was typed has been taken.
-    if (at_end() && !typed && !pl_input_pending()) end_of_input();
-    if (typed || ms == 0 || !g_feeding) return;
+    if (type_next_line(ms) || (!g_feeding && !at_end())) return;
   }
   if (ms > 0) Sleep((DWORD)ms);
   else if (ms < 0) Sleep(20);

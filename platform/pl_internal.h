@@ -262,7 +262,13 @@ PlBackendOps *pl_backend_headless(void);
 PlBackendOps *pl_backend_x11(void);
 void pl_present_all(void);
 // Terminal console of the headless backend.
+// A typed line longer than a console line (255 characters) is cut there.
+#define PL_TERMINAL_LINE_MAX 255
 int pl_terminal_read_line(char *buf, size_t n);  // 1 line read, 0 end of input
+// Text to standard output, remembering whether its last line is finished.
+void pl_terminal_print(const char *text);
+// Ends standard output's unfinished line, if there is one.
+void pl_terminal_begin_line(void);
 void pl_terminal_enable(int on);
 void pl_type_text(const char *s, int enter);
 // One key press or release with the documented lParam bits; ch is the

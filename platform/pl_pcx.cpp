@@ -7,9 +7,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#define PL_PCX_HEADER 128
+// Bytes of one run at most (its count has six bits).
+#define PL_PCX_RUN_MAX 63
+
 int pl_read_pcx(const uint8_t *p, size_t n, PlDib *out) {
   memset(out, 0, sizeof *out);
-  if (n < 128 || p[0] != 10 || p[2] != 1) return IMAGE_ERR_FORMAT;
+  if (n < PL_PCX_HEADER || p[0] != 10 || p[2] != 1) return IMAGE_ERR_FORMAT;
   int bpp = p[3];
   int xmin = pl_rd16(p + 4), ymin = pl_rd16(p + 6), xmax = pl_rd16(p + 8), ymax = pl_rd16(p + 10);
   int planes = p[65], bpl = pl_rd16(p + 66);
@@ -23,6 +27,10 @@ int pl_read_pcx(const uint8_t *p, size_t n, PlDib *out) {
   else if (bpp == 8 && (planes == 3 || planes == 4)) kind = 4;
   else return IMAGE_ERR_FORMAT;
   if ((int64_t)bpl * 8 < w * bpp || bpl == 0) return IMAGE_ERR_FORMAT;
+  // Every scan line is read from the file: its bytes must hold them before
+  // the picture is made (a run, two bytes, gives at most PL_PCX_RUN_MAX).
+  uint64_t decoded = (uint64_t)planes * (uint64_t)bpl * (uint64_t)h;
+  if ((decoded + PL_PCX_RUN_MAX - 1) / PL_PCX_RUN_MAX * 2 > n - PL_PCX_HEADER) return IMAGE_ERR_FORMAT;
   int outbpp = kind == 1 ? 1 : kind == 2 ? 4 : kind == 3 ? 8 : 24;
   int ncol = kind == 1 ? 2 : kind == 2 ? 16 : kind == 3 ? 256 : 0;
   r = pl_dib_alloc(out, (int)w, (int)h, outbpp, ncol);
@@ -36,7 +44,7 @@ int pl_read_pcx(const uint8_t *p, size_t n, PlDib *out) {
       out->pal[i].rgbBlue = p[18 + 3 * i];
     }
   } else if (kind == 3) {
-    if (n >= 128 + 769 && p[n - 769] == 12) {
+    if (n >= PL_PCX_HEADER + 769 && p[n - 769] == 12) {
       const uint8_t *pal = p + n - 768;
       for (int i = 0; i < 256; ++i) {
         out->pal[i].rgbRed = pal[3 * i];
@@ -51,7 +59,7 @@ int pl_read_pcx(const uint8_t *p, size_t n, PlDib *out) {
   uint8_t *buf = (uint8_t *)malloc(line);
   if (!buf) { pl_dib_free(out); return IMAGE_ERR_NOMEMORY; }
   size_t stride = pl_dib_stride((int)w, outbpp);
-  size_t i = 128;
+  size_t i = PL_PCX_HEADER;
   int count = 0;
   uint8_t value = 0;
   for (int64_t y = 0; y < h; ++y) {
@@ -61,7 +69,7 @@ int pl_read_pcx(const uint8_t *p, size_t n, PlDib *out) {
         if (i >= n) { free(buf); pl_dib_free(out); return IMAGE_ERR_FORMAT; }
         uint8_t b = p[i++];
         if ((b & 0xC0) == 0xC0) {
-          count = b & 0x3F;
+          count = b & PL_PCX_RUN_MAX;
           if (i >= n) { free(buf); pl_dib_free(out); return IMAGE_ERR_FORMAT; }
           value = p[i++];
           if (count == 0) { --k; continue; }

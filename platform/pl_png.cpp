@@ -1,6 +1,8 @@
 // PNG through libpng: palette and grey pictures read into 8-bit DIBs (1-, 2-
 // and 4-bit samples expanded), colour into 24-bit, alpha and 16-bit samples
 // dropped.  The setjmp recovery lives in functions that own no C++ objects.
+// Only the chunks the picture needs are decoded; the rest are skipped unread,
+// so a file costs its bytes and its pixels and nothing more.
 #include "pl_internal.h"
 
 #include <png.h>
@@ -20,21 +22,40 @@ static void png_read_mem(png_structp png, png_bytep out, png_size_t len) {
   s->i += len;
 }
 
+// Ancillary chunks kept (none are asked for: a guard should that change).
+#define PL_PNG_MAX_CACHED_CHUNKS 64
+// Deflate's largest ratio: one 258-byte match in two bits.
+#define PL_PNG_MAX_INFLATE 1032
+// Longest chunk but image data accepted (the skipped ones included).
+#define PL_PNG_MAX_CHUNK_ALLOC ((png_alloc_size_t)64 << 20)
+
 static void png_quiet(png_structp, png_const_charp) {}
 static void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-// Reads into out; rows points at an array the caller owns so that nothing
-// here needs freeing after a longjmp but the libpng structures.
-static int png_read_core(png_structp png, png_infop info, PngSrc *src, PlDib *out, png_bytep *rows) {
+// Reads into out; *rows receives the row table, which the caller frees, so
+// that nothing here needs freeing after a longjmp but the libpng structures.
+static int png_read_core(png_structp png, png_infop info, PngSrc *src, PlDib *out, png_bytep **rows) {
   if (setjmp(png_jmpbuf(png))) return IMAGE_ERR_FORMAT;
   png_set_read_fn(png, src, png_read_mem);
   png_set_user_limits(png, PL_IMAGE_MAX_SIDE, PL_IMAGE_MAX_SIDE);
-  png_set_chunk_malloc_max(png, (png_alloc_size_t)64 << 20);
+  png_set_chunk_malloc_max(png, PL_PNG_MAX_CHUNK_ALLOC);
+  png_set_chunk_cache_max(png, PL_PNG_MAX_CACHED_CHUNKS);
+  // Every chunk but IHDR, PLTE, tRNS, IDAT and IEND (texts, times, profiles
+  // and unknown ones) is skipped without being decompressed or stored.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
+  // What libpng would pass over with a warning (a chunk over the size
+  // limit, data after the last row) ends the read.
+  png_set_benign_errors(png, 0);
   png_read_info(png, info);
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   int ct = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
   int r = pl_image_check_size(w, h);
   if (r != IMAGE_SUCCESS) return r;
+  // The samples must fit what deflate can make of the file's bytes.
+  int64_t bits = (int64_t)w * h * depth * png_get_channels(png, info);
+  if (bits / 8 > (int64_t)src->n * PL_PNG_MAX_INFLATE) return IMAGE_ERR_FORMAT;
+  *rows = (png_bytep *)malloc(sizeof(png_bytep) * h);
+  if (!*rows) return IMAGE_ERR_NOMEMORY;
   if (depth == 16) png_set_strip_16(png);
   if (ct & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
   if (depth < 8) png_set_packing(png);
@@ -66,8 +87,8 @@ static int png_read_core(png_structp png, png_infop info, PngSrc *src, PlDib *ou
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) > pl_dib_stride((int)w, outbpp)) return IMAGE_ERR_FORMAT;
   size_t stride = pl_dib_stride((int)w, outbpp);
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = out->rows + (size_t)(h - 1 - y) * stride;
-  png_read_image(png, rows);
+  for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = out->rows + (size_t)(h - 1 - y) * stride;
+  png_read_image(png, *rows);
   png_read_end(png, NULL);
   return IMAGE_SUCCESS;
 }
@@ -82,14 +103,9 @@ int pl_read_png(const uint8_t *p, size_t n, PlDib *out) {
     png_destroy_read_struct(&png, NULL, NULL);
     return IMAGE_ERR_NOMEMORY;
   }
-  // The row table is sized by the cap before the header is known.
-  png_bytep *rows = (png_bytep *)malloc(sizeof(png_bytep) * PL_IMAGE_MAX_SIDE);
-  if (!rows) {
-    png_destroy_read_struct(&png, &info, NULL);
-    return IMAGE_ERR_NOMEMORY;
-  }
+  png_bytep *rows = NULL;
   PngSrc src = {p, n, 0};
-  int r = png_read_core(png, info, &src, out, rows);
+  int r = png_read_core(png, info, &src, out, &rows);
   png_destroy_read_struct(&png, &info, NULL);
   free(rows);
   if (r != IMAGE_SUCCESS) pl_dib_free(out);

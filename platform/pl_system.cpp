@@ -444,12 +444,25 @@ void pl_console_log_close(void) {
   g_console_log = NULL;
 }
 
+// Whether standard output's last line is unfinished: a question of a
+// dialog at the terminal starts a line of its own, and the program leaves
+// the terminal on a fresh line.
+static int g_stdout_line_open;
+
+void pl_terminal_print(const char *text) {
+  if (!text || !*text) return;
+  fputs(text, stdout);
+  fflush(stdout);
+  g_stdout_line_open = text[strlen(text) - 1] != '\n';
+}
+
+void pl_terminal_begin_line(void) {
+  if (g_stdout_line_open) pl_terminal_print("\n");
+}
+
 void PlatformConsoleText(const char *text) {
   if (!text) return;
-  if (g_pl_console_stdout) {
-    fputs(text, stdout);
-    fflush(stdout);
-  }
+  if (g_pl_console_stdout) pl_terminal_print(text);
   if (g_console_log) {
     fputs(text, g_console_log);
     fflush(g_console_log);
@@ -517,6 +530,7 @@ void PlatformStop(void) {
   pl_resources_shutdown();
   globals_shutdown();
   pl_console_log_close();
+  if (g_pl_console_stdout) pl_terminal_begin_line();
   pl_terminal_enable(0);
   if (g_pl_backend) g_pl_backend->stop();
   g_pl_backend = NULL;

@@ -7,6 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+// Pixels of one RLE packet at most.
+#define PL_TGA_RUN_MAX 128
+
 // Reads pixel bytes of the image stream, expanding RLE packets.
 struct TgaStream {
   const uint8_t *p;
@@ -26,7 +29,7 @@ static int tga_next(TgaStream *s, uint8_t *px) {
   if (s->run_left == 0 && s->raw_left == 0) {
     if (s->i >= s->n) return 0;
     uint8_t h = s->p[s->i++];
-    int count = (h & 0x7F) + 1;
+    int count = (h & (PL_TGA_RUN_MAX - 1)) + 1;
     if (h & 0x80) {
       if (s->i + (size_t)s->bytes > s->n) return 0;
       memcpy(s->run, s->p + s->i, (size_t)s->bytes);
@@ -83,6 +86,12 @@ int pl_read_tga(const uint8_t *p, size_t n, PlDib *out) {
   const uint8_t *cmap = p + pos;
   pos += cmsize;
   if (base == 1 && (cmfirst + cmlen > 256 || cmlen == 0)) return IMAGE_ERR_FORMAT;
+  // Every pixel is read from the file: its bytes must hold them before the
+  // picture is made (an RLE packet, a header and one pixel, gives at most
+  // PL_TGA_RUN_MAX of them).
+  uint64_t px_bytes = (uint64_t)(depth + 7) / 8, left = n - pos, pixels = (uint64_t)w * (uint64_t)h;
+  uint64_t need = rle ? (pixels + PL_TGA_RUN_MAX - 1) / PL_TGA_RUN_MAX * (1 + px_bytes) : pixels * px_bytes;
+  if (need > left) return IMAGE_ERR_FORMAT;
   int outbpp = base == 2 ? 24 : 8;
   r = pl_dib_alloc(out, w, h, outbpp, outbpp == 8 ? 256 : 0);
   if (r != IMAGE_SUCCESS) return r;

@@ -41,9 +41,17 @@ for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="build-fuzz/corpus-$name"
   mkdir -p "$corpus"
-  # Seeds: the test data of this reader and the sample files Debian ships.
+  # Seeds: the test data of this reader and the sample files Debian ships;
+  # the hostile inputs found earlier (platform_hostile_*) are replayed first.
   case "$name" in
     fuzz_igesr)
+      for f in tests/data/*.igs tests/data/*.iges /usr/share/opencascade/data/iges/*.iges \
+               /usr/share/freecad/Mod/Idf/Idflibs/*.igs; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_iges_objects)
+      # Seeds: the IGES files of the tests (the hand-made cycles among them)
+      # and the sample files Debian ships.
       for f in tests/data/*.igs tests/data/*.iges /usr/share/opencascade/data/iges/*.iges \
                /usr/share/freecad/Mod/Idf/Idflibs/*.igs; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
@@ -63,15 +71,15 @@ for target in "${targets[@]}"; do
       for f in tests/data/agio_*.bin; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
-    fuzz_bmp) cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp "$corpus/" ;;
+    fuzz_bmp) cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp tests/data/platform_hostile_*.bmp "$corpus/" ;;
     fuzz_bmp_file)
       # Seeds: the BMP files of the tests (an 8-bit RLE one is refused, the
       # 24-bit one read).
-      cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp "$corpus/" ;;
-    fuzz_tga) cp -n tests/data/platform_seed.tga "$corpus/" ;;
-    fuzz_pcx) cp -n tests/data/platform_seed.pcx "$corpus/" ;;
+      cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp tests/data/platform_hostile_*.bmp "$corpus/" ;;
+    fuzz_tga) cp -n tests/data/platform_seed.tga tests/data/platform_hostile_*.tga "$corpus/" ;;
+    fuzz_pcx) cp -n tests/data/platform_seed.pcx tests/data/platform_hostile_*.pcx "$corpus/" ;;
     fuzz_png) cp -n tests/data/platform_*.png "$corpus/" ;;
-    fuzz_jpeg) cp -n tests/data/platform_seed.jpg "$corpus/" ;;
+    fuzz_jpeg) cp -n tests/data/platform_*.jpg "$corpus/" ;;
     fuzz_ini) cp -n tests/data/platform_seed.ini "$corpus/" ;;
   esac
   echo "== $name for ${seconds}s"

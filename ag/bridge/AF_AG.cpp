@@ -9,7 +9,6 @@
 
 #include "AF_AG_internal.h"
 
-#define AF_AG_CHECK(...) AF_AG_CHECK_AS(AF_AG_SOURCE, __VA_ARGS__)
 #define AF_AG_REPORT_NO_MEMORY(expr) AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, expr)
 
 /* The form test of converted curves: knot and distance tolerances. */

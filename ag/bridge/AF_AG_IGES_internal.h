@@ -123,4 +123,68 @@ int AF_AG_FinishDE(int rc, AF_IGES_DE *de, AF_IGESW_FILE *f);
 int AF_AG_BrepTopology(AG_SHELL *sh, int closed, int indexed, int *vertex_count,
                        double *vertices, int *edge_vertices);
 
+/* ------------------------------------------------------------------------
+ * The IGES read walk (one read at a time, one thread)
+ * ------------------------------------------------------------------------ */
+
+/* Results of AF_AG_IgesWalkEnter. */
+#define AF_AG_WALK_ENTERED 0
+#define AF_AG_WALK_ON_PATH 1
+#define AF_AG_WALK_TOO_DEEP 2
+#define AF_AG_WALK_BUDGET 3
+
+/* Holds the walk state of one read for its lifetime: the first scope of a
+ * file (or every scope made with fresh set) starts a new walk, with an
+ * empty path and a fresh budget; inner scopes share it. */
+struct AF_AG_IGES_WALK_SCOPE {
+  bool owner;
+  AF_AG_IGES_WALK_SCOPE(AF_IGESR_FILE *f, bool fresh);
+  ~AF_AG_IGES_WALK_SCOPE();
+  AF_AG_IGES_WALK_SCOPE(const AF_AG_IGES_WALK_SCOPE &) = delete;
+  AF_AG_IGES_WALK_SCOPE &operator=(const AF_AG_IGES_WALK_SCOPE &) = delete;
+};
+
+/* Puts the entry on the current path: AF_AG_WALK_ENTERED, or (nothing
+ * changed, the refusal journalled) AF_AG_WALK_ON_PATH, AF_AG_WALK_TOO_DEEP
+ * or AF_AG_WALK_BUDGET.  Each entry taken off again by AF_AG_IgesWalkLeave. */
+int AF_AG_IgesWalkEnter(AF_IGESR_FILE *f, const AF_IGES_DE *de);
+void AF_AG_IgesWalkLeave(void);
+/* Objects handed to the caller's function in this walk so far. */
+int AF_AG_IgesDelivered(void);
+
+/* A journal line (nothing without a journal); the format is always one of
+ * this bridge's literals, file text only ever an argument. */
+void AF_AG_IgesJournal(AF_IGESR_FILE *f, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+/* The sub-entity at the DE pointer read and converted by
+ * AF_ConvertIGESEntityToAG without transformation, under the walk's
+ * guards: the reader's failures, AF_UNEXPECTED_VALUE when a guard stops
+ * it, else the conversion's result (*ob set for 0).  *ppDE (when given)
+ * receives the entry. */
+int AF_AG_IgesConvertSub(AF_IGESR_FILE *f, int pointer, AF_IGES_DE **ppDE, AG_OB **ob);
+
+/* Looks up the attributes of the entry chosen by the hierarchy rule from
+ * attr and de, and hands the object to fn (counted as delivered): fn's
+ * result.  A null object gives AF_ILLEGAL_INPUT. */
+int AF_AG_IgesDeliver(AF_IGESR_FILE *f, void *user_data, AF_AG_IGES_USER_FUNCTION fn,
+                      AF_IGES_DE *attr, AF_IGES_DE *de, AG_OB *ob);
+
+/* out = parent x own (own alone for a null parent). */
+void AF_AG_XformCompose(const AF_XFORM parent, const AF_XFORM own, AF_XFORM out);
+/* True for a null transformation or the identity. */
+bool AF_AG_XformIsIdentity(const AF_XFORM x);
+/* The object transformed by x unless x is null or the identity: 0, or -1
+ * when the kernel refuses. */
+int AF_AG_XformObject(AG_OB *ob, const AF_XFORM x);
+/* The placement an entity record begins with. */
+inline const double (*AF_AG_EntityXform(const void *entity))[4] {
+  return static_cast<const AF_IGES_ENTITY_126 *>(entity)->xform;
+}
+
+/* The faces of 141, 142, 143, 144 and 510 (AF_AG_IGESF.cpp). */
+int AF_AG_IgesConvertFaceEntity(int reverse, const AF_XFORM parent, AF_IGES_DE *pDE,
+                                AF_IGES_DE *attr, AF_IGESR_FILE *f, void *user_data,
+                                AF_AG_IGES_USER_FUNCTION fn);
+
 #endif

@@ -11,7 +11,6 @@
 
 #include "AF_AG_internal.h"
 
-#define AF_AG_CHECK(...) AF_AG_CHECK_AS(AF_AG_SOURCE, __VA_ARGS__)
 
 /* A sub-domain end within this share of the domain of its end is the
  * end. */

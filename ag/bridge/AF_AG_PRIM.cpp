@@ -12,8 +12,6 @@
 #include "ag/ag_face_edit.h"
 #include "ag/ag_planar.h"
 
-#define AF_AG_CHECK(...) AF_AG_CHECK_AS(AF_AG_SOURCE, __VA_ARGS__)
-#define AF_AG_CHECK_FAILS(...) AF_AG_CHECK_FAILS_AS(AF_AG_SOURCE, __VA_ARGS__)
 
 /* Two block corners are one point within this squared distance. */
 static const double kBlockCornerTol2 = 2.220446049250313e-16; /* 2^-52 */

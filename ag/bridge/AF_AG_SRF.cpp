@@ -8,7 +8,6 @@
 
 #include "AF_AG_internal.h"
 
-#define AF_AG_CHECK(...) AF_AG_CHECK_AS(AF_AG_SOURCE, __VA_ARGS__)
 #define AF_AG_REPORT_NO_MEMORY(expr) AF_AG_REPORT_NO_MEMORY_AS(AF_AG_SOURCE, expr)
 
 /* Degree and span count of a direction (0 u, 1 v). */

@@ -29,6 +29,10 @@
              "ILLEGAL INPUT: (" #__VA_ARGS__ ") failed"),                      \
     1))
 
+/* The two checks under the bridge's conversion source, AF_AG. */
+#define AF_AG_CHECK(...) AF_AG_CHECK_AS(AF_AG_SOURCE, __VA_ARGS__)
+#define AF_AG_CHECK_FAILS(...) AF_AG_CHECK_FAILS_AS(AF_AG_SOURCE, __VA_ARGS__)
+
 /* Reports a failed allocation as "OUT_OF_MEMORY: <expression> = NULL". */
 #define AF_AG_REPORT_NO_MEMORY_AS(source, expr)                                \
   AF_Error(source, __LINE__, "%s", "OUT_OF_MEMORY: " #expr " = NULL")

@@ -166,6 +166,7 @@ void ag_db_xss_segs(AG_SSX_WORK *work) {
   ag_db_xss_groups(&work->patches);
   ag_sbx_tree_free(&work->treeA);
   ag_sbx_tree_free(&work->treeB);
+  ag_xss_free_stack(&work->xcache);
   xss_free_plain(&work->ends);
   ag_db_xss_pclass(&work->pclass);
 }

@@ -12,6 +12,7 @@
 #include "shell/console.h"
 #include "shell/help.h"
 #include "shell/mainwnd.h"
+#include "shell/prompt.h"
 #include "shell/msgwnd.h"
 #include "shell/settings.h"
 #include "shell/shortcuts.h"
@@ -97,7 +98,7 @@ int32_t QueueOpenFromCommandLine(const char *cmdline) {
   }
   snprintf(text, n, "Open \"%s\"", cmdline);
   const int32_t queued = QueueCommandText(text);
-  if (queued) ConsolePrint("%s\n", text);
+  if (queued) ConsoleShowEntered(text);
   free(text);
   return queued;
 }
@@ -174,7 +175,9 @@ void ShutdownApplication(void) {
 int32_t RunMainLoop(void) {
   const UINT_PTR timer = SetTimer(NULL, 0, MAIN_LOOP_TIMER_MS, NULL);
   for (;;) {
-    WaitMessage();
+    // Queued command text runs before the loop waits again: the end of
+    // typed input closes the program only once every line has run.
+    WaitUnlessPending(1);
     MSG m;
     while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {

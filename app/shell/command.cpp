@@ -145,7 +145,7 @@ int32_t QueueAndEchoCommand(const char *text) {
   if (!text || !*text) return QueueCommandText("");
   const int32_t r = QueueCommandText(text);
   ConsoleNewLine();
-  ConsolePrint("%s\n", text);
+  ConsoleShowEntered(text);
   return r;
 }
 

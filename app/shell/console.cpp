@@ -29,6 +29,25 @@ static void EchoInputLine(ConsoleRecord *c, int finished) {
   out[n] = 0;
   if (n) PlatformConsoleText(out);
   c->echoedLength = finished ? 0 : line->length;
+  if (finished) c->echoAtPrompt = c->echoPromptAgain = 0;
+}
+
+// A message while the echo shows a prompt starts on a new line of the echo
+// (the console's own line keeps prompt and message together).  1 when the
+// prompt is to be shown again after the message.
+static int32_t EchoLeavePrompt(ConsoleRecord *c, const char *text, int32_t kind) {
+  if (kind != CONSOLE_KIND_OUTPUT || !c->echoAtPrompt || !text[0]) return 0;
+  EchoInputLine(c, 0);
+  PlatformConsoleText("\n");
+  c->echoAtPrompt = c->echoPromptAgain = 0;
+  return 1;
+}
+
+// After a message that ended its line, the prompt it interrupted again.
+static void EchoPromptAgain(ConsoleRecord *c) {
+  if (ConsoleInputLine(c)->length != 0 || c->promptLength == 0) return;
+  PlatformConsoleText(c->prompt);
+  c->echoAtPrompt = c->echoPromptAgain = 1;
 }
 
 static void ClearLine(ConsoleLine *l) {
@@ -166,12 +185,13 @@ ConsoleRecord *CreateConsole(HWND mainWindow, HINSTANCE instance) {
   SetWindowLongA(his->window, 0, (LONG_PTR)his);
   SetClassLongA(his->window, GCL_HBRBACKGROUND, (LONG_PTR)his->backBrush);
   SetScrollRange(his->window, SB_VERT, 0, CONSOLE_LINE_SLOTS, FALSE);
-  // Size the views now that the parts are reachable from their windows.
+  cmd->magic = CONSOLE_MAGIC;
+  his->magic = CONSOLE_MAGIC;
+  // The history lays out its view now, as on every later size change: the
+  // window procedures answer only once the check words are set.
   RECT r;
   GetClientRect(his->window, &r);
   SendMessageA(his->window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
-  cmd->magic = CONSOLE_MAGIC;
-  his->magic = CONSOLE_MAGIC;
   return c;
 }
 
@@ -215,6 +235,7 @@ void ConsoleAppendText(ConsoleRecord *c, const char *text, int32_t kind) {
   c->caretLine = (int16_t)c->lineCount;
   c->caretColumn = (int16_t)line->length;
   line->kind = kind;
+  const int32_t again = EchoLeavePrompt(c, text, kind);
   int32_t from = line->length;
   for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
     line = ConsoleInputLine(c);
@@ -246,6 +267,7 @@ void ConsoleAppendText(ConsoleRecord *c, const char *text, int32_t kind) {
   line = ConsoleInputLine(c);
   if (line->length == line->protectedLength) line->kind = CONSOLE_KIND_INPUT;
   EchoInputLine(c, 0);
+  if (again) EchoPromptAgain(c);
   ConsoleRedrawLine(c, c->lineCount, from);
   ConsoleKeepCaretVisible(&c->command);
   ConsoleKeepCaretVisible(&c->history);
@@ -260,6 +282,12 @@ int32_t ConsolePrint(const char *format, ...) {
   va_end(ap);
   ConsoleAppendText(g_Console, buf, CONSOLE_KIND_OUTPUT);
   return 0;
+}
+
+void ConsoleShowEntered(const char *text) {
+  if (!g_Console || !text) return;
+  g_Console->echoAtPrompt = 0;
+  ConsolePrint("%s\n", text);
 }
 
 void ConsoleNewLine(void) {
@@ -278,6 +306,12 @@ void ConsoleNewLine(void) {
 void SetCommandPrompt(const char *text) {
   ConsoleRecord *c = g_Console;
   if (!c || !text) return;
+  // A prompt the echo shows again after a message is not shown twice; a
+  // different one starts a line of its own.
+  const int32_t shown = c->echoPromptAgain && ConsoleInputLine(c)->length == 0 &&
+                        strncmp(c->prompt, text, (size_t)c->promptCapacity - 1) == 0;
+  if (c->echoPromptAgain && !shown) PlatformConsoleText("\n");
+  c->echoAtPrompt = c->echoPromptAgain = 0;
   snprintf(c->prompt, (size_t)c->promptCapacity, "%s", text);
   c->promptLength = (int32_t)strlen(c->prompt);
   if (ConsoleInputLine(c)->length > 0) ConsoleFinishLine(c);
@@ -290,7 +324,9 @@ void SetCommandPrompt(const char *text) {
   line->protectedLength = n;
   c->caretLine = (int16_t)c->lineCount;
   c->caretColumn = (int16_t)n;
-  EchoInputLine(c, 0);
+  if (shown) c->echoedLength = n;
+  else EchoInputLine(c, 0);
+  c->echoAtPrompt = 1;
   ConsoleRedrawLine(c, c->lineCount, 0);
   ConsoleKeepCaretVisible(ConsoleFocusedPart(c));
 }

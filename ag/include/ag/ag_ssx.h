@@ -94,6 +94,21 @@ AG_SBX_NODE *ag_sbx_find_leaf(AG_SBX_NODE *root, const AG_SNODE *corner,
 void ag_sbx_tree_free(AG_SBX_NODE **node);
 
 /* ------------------------------------------------------------------------
+ * Step 1: patch sides against the other surface
+ * ------------------------------------------------------------------------ */
+/* For every link of both trees and every side its leaf owns, the ring of
+ * crossings of the side's edge with the partner's patch (dist set to the
+ * distance of the curve and surface points) in the link's xres; events on
+ * shared grid entities go through a new boundary-event cache in
+ * work->xcache (a cache left there is freed first), which the caller frees
+ * with ag_xss_free_stack.  Nothing for a null work record or a non-zero
+ * *status on entry, and nothing (status 0) when tree A has no leaves.
+ * *status -1 when the progress callback asks to stop, AG_SSX_NO_MEMORY
+ * when a cache record cannot be allocated, else the status of the failing
+ * point test, curve/curve or curve/surface solver. */
+void ag_ssx_step1(AG_SSX_WORK *work, double tol, int *status);
+
+/* ------------------------------------------------------------------------
  * Boundary-point and end records
  * ------------------------------------------------------------------------ */
 /* A point where the intersection meets a patch boundary, in the bpts ring

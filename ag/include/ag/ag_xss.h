@@ -144,10 +144,13 @@ void ag_db_xss_pairs(AG_SBX_PAIR **first);
 /* Frees a ring of patch records with their pairs. */
 void ag_db_xss_groups(AG_SBX_PATCH **first);
 /* Frees what the work record holds: the patch records with their pairs,
- * both subdivision trees, the loose ends and the pair-class record (the
- * first step's cache belongs to its builder's release and must be gone
- * already).  The record itself is the caller's.  Nothing for null. */
+ * both subdivision trees, the first step's boundary-event cache, the loose
+ * ends and the pair-class record.  The record itself is the caller's.
+ * Nothing for null. */
 void ag_db_xss_segs(AG_SSX_WORK *work);
+/* Frees the boundary-event cache of the first step (every entry of every
+ * level popped, then the root) and nulls *cache; nothing for null. */
+void ag_xss_free_stack(AG_SSX_XCACHE **cache);
 
 /* ------------------------------------------------------------------------
  * Relation classifiers of analytic pairs.  Records come from

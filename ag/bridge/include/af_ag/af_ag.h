@@ -526,6 +526,189 @@ AG_SHELL *AF_AssembleSweptPieceShell(AG_SURFACE **srfs);
 int AF_CapSurfaceToAG_SHELL(int edge_count, AG_TEDGE **edges);
 
 /* ========================================================================
+ * AF_AG_IGESR.cpp: IGES entities to kernel objects.  The walk goes down
+ * groups, subfigures, solid assemblies, manifold solids and shells to the
+ * entities that become objects and hands each object to the caller's
+ * function.  Three guards bound it, each journalled, the walk going on past
+ * the member they stop: an entry already on the current path, a path
+ * deeper than AF_IGESR_MAX_ENTITY_DEPTH, and a budget of
+ * AF_AG_IGES_VISITS_PER_ENTRY x DE_count visits per entry point call.
+ * Journal lines are written only when the read file has a journal.
+ * ======================================================================== */
+
+/* Visits of entries allowed per call of AF_ReadIGESToAG_Objects, per
+ * directory entry of the file (shared members are walked again each time
+ * they are named). */
+#define AF_AG_IGES_VISITS_PER_ENTRY 64
+/* The grey an object takes when no colour is given. */
+#define AF_AG_IGES_DEFAULT_GREY 0.75f
+
+/* Receives each object made: the read file, the caller's data, the
+ * attribute entry (whose level and colour the object took), the entry that
+ * made it, the level, the colour (red, green, blue in 0..1) and the object,
+ * which the function takes over.  Its result is the result of the
+ * conversion that made the object. */
+typedef int (*AF_AG_IGES_USER_FUNCTION)(AF_IGESR_FILE *pIGESRfile, void *user_data,
+                                        AF_IGES_DE *pAttrDE, AF_IGES_DE *pDE, int level,
+                                        const float *colour, AG_OB *ob);
+
+/* Converts one directory entry and everything below it (the application
+ * calls it for each entry of subordinate switch 0 whose entity use is
+ * geometry or other), one journal line per entry walked.
+ * @return 0 for a skipped entry (type below 100, 124, 300 to 399); 1 for an
+ *         entry without parameter data; else the walk's result
+ * @return AF_ILLEGAL_INPUT for a null file, a file without entries, a null
+ *         pDE or UserFunction (reported "ILLEGAL INPUT: (pIGESRfile !=
+ *         NULL) failed", "(pIGESRfile->DE_count > 0)", "(pDE != NULL)",
+ *         "(UserFunction)")
+ * @return the reader's failure for the entry's parameter data */
+int AF_ReadIGESToAG_Objects(AF_IGESR_FILE *pIGESRfile, AF_IGES_DE *pDE, void *user_data,
+                            AF_AG_IGES_USER_FUNCTION UserFunction);
+
+/* The walk of one entry E with its parsed entity: an object it converts to
+ * goes to UserFunction with the attributes of the hierarchy rule; 141 to
+ * 144 and 510 are built into faces; 402, 408, 184, 186 and 514 walk their
+ * members (parent: a transformation or null; reverse flips with each
+ * reversed shell or face).  Members that cannot be read, or that a guard
+ * stops, are skipped (journalled).
+ * @return 0 for a skipped entry or a finished 402, 408 or 186
+ * @return UserFunction's result for an object made
+ * @return for 184 and 514: 0, or AF_CANCEL at once, or the first item's
+ *         nonzero result once every item was walked
+ * @return AF_UNEXPECTED_VALUE for a 408 without a readable 308, a scale
+ *         that is 0 or not finite, or a placement that is singular or not
+ *         finite
+ * @return AF_NOT_SUPPORTED for a type that is neither converted nor walked
+ * @return AF_ConvertIGESEntityToAG's failures */
+int AF_ConvertIGESEntityTree(int reverse, const AF_XFORM parent, AF_IGES_DE *pDE, void *pEntity,
+                             AF_IGES_DE *pParentAttrDE, AF_IGESR_FILE *pIGESRfile,
+                             void *user_data, AF_AG_IGES_USER_FUNCTION UserFunction);
+
+/* One entity to one kernel object in *ob (an AG_SPLINE, AG_CURVE,
+ * AG_SURFACE, AG_FACE, AG_SHELL or AG_POINT), transformed by parent times
+ * the entity's placement; a spline of several spans that is not smooth
+ * becomes a curve, and curves are split at their knots and simplified.
+ * @return 0 with the object in *ob
+ * @return 1 when the type is not converted here (*ob stays null)
+ * @return AF_ILLEGAL_INPUT for a null argument, a zero axis or generatrix,
+ *         a sweep below AF_AG_IGES_MIN_SWEEP, or a surface that cannot be
+ *         made
+ * @return AF_UNEXPECTED_VALUE for a sub-entity of the wrong kind, a
+ *         sub-entity a guard stops, or a directrix that cannot be evaluated
+ * @return AF_NOT_SUPPORTED for 106 without polyline, 140, a hyperbola
+ *         (journalled), and a sub-entity or conversion without object
+ * @return the reader's, the in-house converters' and the primitives'
+ *         failures */
+int AF_ConvertIGESEntityToAG(AF_IGESR_FILE *pIGESRfile, const AF_XFORM parent, AF_IGES_DE *pDE,
+                             void *pEntity, AG_OB **ob);
+
+/* Makes the end of bs0 and the start of bs1 meet (bs0 may be bs1: the
+ * spline closes on itself): at bs0's end when only bs0 is closed, bs1's
+ * start when only bs1 is, else their midpoint, the open ends first moved
+ * to the foot of that point when it lies inside their domains.
+ * @return 0
+ * @return -1 when an end cannot be evaluated
+ * @return AF_ILLEGAL_INPUT for a missing spline or dimensions that differ
+ *         or lie outside 2..3, and for two different closed splines */
+int AF_JoinAG_SPLINEs(AG_SPLINE *bs0, AG_SPLINE *bs1);
+
+/* The hierarchy rule: the entry whose level and colour an object takes
+ * below parent (null: entry; null entry: parent; parent's hierarchy 0,
+ * global top down: parent; else entry). */
+AF_IGES_DE *AF_AG_IGESAttributeEntry(AF_IGES_DE *parent, AF_IGES_DE *entry);
+
+/* The level and colour of an attribute entry (null: 0 and grey): a
+ * positive colour number through AF_IGES_ColorNumberToRGB, a negative one
+ * from its readable colour definition 314, else AF_AG_IGES_DEFAULT_GREY.
+ * Returns 0. */
+int AF_AG_IGESAttributes(AF_IGESR_FILE *pIGESRfile, const AF_IGES_DE *pAttrDE, int *level,
+                         float colour[3]);
+
+/* 1 for an entry the walk passes over (type below 100, 124, 300 to 399),
+ * else 0. */
+int AF_AG_IGESSkipped(const AF_IGES_DE *pDE);
+
+/* Sweeps of a surface of revolution: TA <= SA or TA - SA at least
+ * 2 pi - AF_AG_IGES_FULL_TURN_GAP is a full turn; a sweep below
+ * AF_AG_IGES_MIN_SWEEP is refused. */
+#define AF_AG_IGES_FULL_TURN_GAP 1e-6
+#define AF_AG_IGES_MIN_SWEEP 1e-10
+
+/* ========================================================================
+ * AF_AG_IGESF.cpp: IGES bounded and trimmed surfaces (143, 144), B-rep
+ * faces (510) and stand-alone boundaries (141) and curves on a surface
+ * (142) to kernel faces.  The surface is made uniform (control-polygon
+ * length) with M, the map of its old domain onto the new, mapping every
+ * parameter curve; each boundary trims the face by face splitting; the
+ * face is finished (reverse flag, plane cropping, one face, slits and
+ * loose loops out as curves, placement X) and handed to UserFunction.
+ * Model curves that did not trim arrive as curve objects of their own.
+ * ======================================================================== */
+
+/* A 143, 144 or 510 as one face (or its bare surface when no boundary
+ * trimmed it).  Boundaries that fail are journalled and passed over.
+ * @return UserFunction's result for the finished object
+ * @return AF_CANCEL from a boundary, at once (nothing delivered)
+ * @return AF_UNEXPECTED_VALUE for a surface whose domain is empty
+ *         (journalled) and AF_ConvertIGESEntityToAG's results for the
+ *         surface (1 when it is not one converted here)
+ * @return AF_ILLEGAL_INPUT for a null argument */
+int AF_ConvertIGESTrimmedSurface(AF_IGES_DE *pAttrDE, int reverse, const AF_XFORM parent,
+                                 AF_IGES_DE *pDE, AF_IGESR_FILE *pIGESRfile, void *user_data,
+                                 AF_AG_IGES_USER_FUNCTION UserFunction);
+
+/* A stand-alone 141 (142) trimming its surface, finished as above.
+ * @return UserFunction's result; AF_CANCEL
+ * @return AF_UNEXPECTED_VALUE when the surface cannot be read or
+ *         converted (AF codes below -32099 as they are)
+ * @return AF_ILLEGAL_INPUT for a null argument */
+int AF_ConvertIGESBoundaryToFace(int reverse, const AF_XFORM parent, AF_IGES_DE *pAttrDE,
+                                 AF_IGES_DE *pDE, AF_IGESR_FILE *pIGESRfile, void *user_data,
+                                 AF_AG_IGES_USER_FUNCTION UserFunction);
+int AF_ConvertIGESCurveOnSurfaceToFace(int reverse, const AF_XFORM parent, AF_IGES_DE *pDE,
+                                       AF_IGES_DE *pAttrDE, AF_IGESR_FILE *pIGESRfile,
+                                       void *user_data, AF_AG_IGES_USER_FUNCTION UserFunction);
+
+/* The 142 at de_pointer as one trimming loop of *ppObject (loop_kind 1
+ * outer, 2 inner, 0 no orientation), its curve closed; a model curve that
+ * did not trim goes to UserFunction transformed by X.
+ * @return 0 also for a 142 without model-space curve (nothing done)
+ * @return AF_UNEXPECTED_VALUE when the pointer names no 142
+ * @return the reader's failure; AF_BuildAG_FACEFromTrimLoops' result */
+int AF_ConvertIGESCurveOnSurface(const AF_XFORM X, int de_pointer, int loop_kind,
+                                 AF_IGES_DE *pAttrDE, AF_IGES_DE *pDE, int srf_type,
+                                 AG_OB **ppObject, const AF_XFORM M, AF_IGESR_FILE *pIGESRfile,
+                                 void *user_data, AF_AG_IGES_USER_FUNCTION UserFunction);
+
+/* Every edge use of the 141 or 508 at de_pointer (vertex uses passed
+ * over) trimming *ppObject on its own; model curves that did not trim go
+ * to UserFunction.
+ * @return 0, or AF_CANCEL at once
+ * @return AF_UNEXPECTED_VALUE when the pointer names neither; the
+ *         reader's failure */
+int AF_ConvertIGESBoundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE,
+                           AF_IGES_DE *pDE, int srf_type, AG_OB **ppObject, const AF_XFORM M,
+                           AF_IGESR_FILE *pIGESRfile, void *user_data,
+                           AF_AG_IGES_USER_FUNCTION UserFunction);
+
+/* The trimming step: the object (a surface, a face or a one-face shell)
+ * becomes a face, replacing *ppFace; the curves are taken over.  A curve
+ * of negative form does not trim (the model curve comes back); a
+ * parameter curve outside the face's region drops both; with close set
+ * both are closed; loops of kind 1 (2) are turned counter-clockwise
+ * (clockwise) in parameter space; the candidates (parameter, pulled, model
+ * curve for surface types 114 and 128, else pulled, model, parameter)
+ * split the face until one trims it.  The model curve comes back in
+ * *model_crv when it did not trim.
+ * @return 0
+ * @return AF_ILLEGAL_INPUT for a null ppFace (reported "ILLEGAL INPUT:
+ *         (!(!ppFace)) failed") or an object of another kind (reported
+ *         "ILLEGAL INPUT: (!(!face)) failed"); the curves are deleted,
+ *         a model curve of negative form comes back */
+int AF_BuildAG_FACEFromTrimLoops(int srf_type, AG_OB **ppFace, int close, int loop_kind,
+                                 AG_CURVE **model_crv, AG_CURVE **param_crv);
+
+/* ========================================================================
  * AF_AGIO.cpp: kernel objects as chunks of the model file
  * ======================================================================== */
 

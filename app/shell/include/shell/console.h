@@ -58,6 +58,10 @@ typedef struct ConsoleRecord {
   int16_t caretColumn, caretLine;
   int32_t insertMode;    // 1 insert, 0 overwrite
   int32_t echoedLength;  // characters of the input line handed to the echo
+  // The echo's unfinished line starts with a prompt (echoAtPrompt), which
+  // was shown again after a message and is not on the input line
+  // (echoPromptAgain): a message starts on a line of its own.
+  int32_t echoAtPrompt, echoPromptAgain;
 } ConsoleRecord;
 
 extern ConsoleRecord *g_Console;
@@ -88,6 +92,9 @@ int32_t ConsolePrint(const char *format, ...)
 void ConsoleAppendText(ConsoleRecord *console, const char *text, int32_t kind);
 // Drops what was typed on the input line after its prompt.
 void ConsoleNewLine(void);
+// Shows queued command text after the prompt, as if typed, ending the line
+// (unlike a message, it stays on the prompt's line of the echo).
+void ConsoleShowEntered(const char *text);
 // Writes the prompt (cut to 255 characters) as the input line, finishing a
 // non-empty input line first.  Null: nothing.
 void SetCommandPrompt(const char *text);

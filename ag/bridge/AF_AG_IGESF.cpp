@@ -1,0 +1,799 @@
+/* AF_AG_IGESF.cpp: IGES trimmed and bounded surfaces, B-rep faces and
+ * stand-alone boundaries to kernel faces: the surface made uniform, each
+ * boundary as a model curve and a parameter curve trimming the face by
+ * face splitting, then orientation, plane cropping, slits and placement.
+ * The walk that reaches these entities is in AF_AG_IGESR.cpp. */
+#include <math.h>
+
+#include "AF_AG_IGES_internal.h"
+
+/* Loop kinds of the trimming step. */
+static const int kLoopAny = 0;
+static const int kLoopOuter = 1;
+static const int kLoopInner = 2;
+/* A parameter curve's start this close to a domain end lies on the seam;
+ * pull-back hints must lie this far inside the knot domain. */
+static const double kSeamTol = 1e-10;
+/* Outside test: the least margin, the width from which it scales, and
+ * the fraction of the width it then is. */
+static const double kOutsideMargin = 1e-6;
+static const double kOutsideScaleFrom = 100.0 * 1e-6;
+static const double kOutsideFraction = 1e-7;
+/* Inside-domain test: the shrink of the domain (fraction, least). */
+static const double kInsideShrink = 1e-4;
+static const double kInsideShrinkMin = 1e-10;
+/* The depth limit handed to the recursive cubic fitter of the pull-back. */
+static const int kPullFitDepth = 20;
+
+/* ------------------------------------------------------------------------
+ * Small helpers
+ * ------------------------------------------------------------------------ */
+
+static AG_SURFACE *igesf_surface_of(AG_OB *ob) {
+  if (!ob) return nullptr;
+  if (ob->rec == AG_ID_SURFACE) return static_cast<AG_SURFACE *>(ob);
+  if (ob->rec == AG_ID_FACE) return static_cast<AG_FACE *>(ob)->srf;
+  return nullptr;
+}
+
+/* A converted sub-object as a curve (splines wrapped); anything else is
+ * deleted and gives null. */
+static AG_CURVE *igesf_as_curve(AG_OB *ob) {
+  if (!ob) return nullptr;
+  if (ob->rec == AG_ID_CURVE) return static_cast<AG_CURVE *>(ob);
+  if (ob->rec == AG_ID_SPLINE) {
+    AG_CURVE *crv = ag_crv_from_bs(static_cast<AG_SPLINE *>(ob));
+    if (crv) return crv;
+  }
+  ag_ob_delete(&ob);
+  return nullptr;
+}
+
+static void igesf_db_crv(AG_CURVE **crv) {
+  if (*crv) ag_db_crv(crv);
+  *crv = nullptr;
+}
+
+/* Closes a curve on itself: its last piece's end meets its first's start,
+ * form settled, box renewed. */
+static void igesf_close_curve(AG_CURVE *crv) {
+  if (!crv || !crv->bs0) return;
+  AF_JoinAG_SPLINEs(crv->bs0->prev, crv->bs0);
+  crv->form = 0;
+  ag_crv_set_form(crv);
+  ag_crv_changed(crv);
+}
+
+static bool igesf_crv_domain(AG_CURVE *crv, double *t0, double *t1) {
+  double d[2];
+  if (!crv || ag_crv_domain(crv, d) < 0) return false;
+  *t0 = d[0];
+  *t1 = d[1];
+  return true;
+}
+
+/* The 2-D box of a face's first boundary, from its p-curves. */
+static bool igesf_first_loop_box(AG_FACE *face, double lo[2], double hi[2]) {
+  AG_BOUNDARY *bnd = face ? face->ob : nullptr;
+  if (!bnd || !bnd->te0) return false;
+  bool any = false;
+  AG_TEDGE *te = bnd->te0;
+  do {
+    double l[3], h[3];
+    if (te->pedge && ag_box_get(te->pedge, l, h) == 0) {
+      for (int c = 0; c < 2; c++) {
+        if (!any || l[c] < lo[c]) lo[c] = l[c];
+        if (!any || h[c] > hi[c]) hi[c] = h[c];
+      }
+      any = true;
+    }
+    te = te->next;
+  } while (te && te != bnd->te0);
+  return any;
+}
+
+static void igesf_srf_domain(AG_SURFACE *srf, double lo[2], double hi[2]) {
+  double d[4] = {0, 0, 0, 0};
+  ag_domain(srf, d);
+  lo[0] = d[0], lo[1] = d[1], hi[0] = d[2], hi[1] = d[3];
+}
+
+/* ------------------------------------------------------------------------
+ * Region tests
+ * ------------------------------------------------------------------------ */
+
+/* 1 when every piece of the 2-D curve lies outside the face's region (the
+ * surface domain within the first boundary's box). */
+static int igesf_outside(AG_FACE *face, AG_CURVE *pcrv) {
+  if (!face || !face->srf || !pcrv || !pcrv->bs0) return 0;
+  double lo[2], hi[2], blo[2], bhi[2];
+  igesf_srf_domain(face->srf, lo, hi);
+  if (igesf_first_loop_box(face, blo, bhi))
+    for (int c = 0; c < 2; c++) {
+      if (blo[c] > lo[c]) lo[c] = blo[c];
+      if (bhi[c] < hi[c]) hi[c] = bhi[c];
+    }
+  double e[2];
+  for (int c = 0; c < 2; c++) {
+    const double w = hi[c] - lo[c];
+    e[c] = kOutsideMargin;
+    if (w >= kOutsideScaleFrom) e[c] = fmax(kOutsideFraction * w, kOutsideMargin);
+  }
+  AG_SPLINE *bs = pcrv->bs0;
+  do {
+    double l[3], h[3];
+    if (ag_box_get(bs, l, h) == 0) {
+      const double f = bs->m > 1 ? 10.0 : 1.0;
+      bool inside = true;
+      for (int c = 0; c < 2; c++)
+        inside = inside && h[c] > lo[c] + f * e[c] && l[c] < hi[c] - f * e[c];
+      if (inside) return 0;
+    } else {
+      return 0;
+    }
+    bs = bs->next;
+  } while (bs && bs != pcrv->bs0);
+  return 1;
+}
+
+/* 0 when some sample of the 3-D piece inverts strictly inside the shrunken
+ * domain of the surface, else 1. */
+static int igesf_not_inside_domain(AG_SURFACE *srf, AG_SPLINE *bs) {
+  double lo[2], hi[2];
+  igesf_srf_domain(srf, lo, hi);
+  for (int c = 0; c < 2; c++) {
+    const double s = fmax(kInsideShrink * (hi[c] - lo[c]), kInsideShrinkMin);
+    lo[c] += s, hi[c] -= s;
+  }
+  AG_CNODE *nd = bs->node0;
+  for (int span = 0; span < bs->n && nd && nd->next; span++) {
+    AG_CNODE *next = nd->next;
+    while (next && next->t == nd->t && next != bs->noden) next = next->next;
+    if (!next) break;
+    const double a = *nd->t, b = *next->t;
+    const int samples = span == bs->n - 1 ? 5 : 4;
+    for (int k = 0; k < samples; k++) {
+      double P[3], uv[2];
+      if (ag_eval1_0(a + (b - a) * k / 4.0, bs, P) < 0) continue;
+      if (ag_pt_srf_param(srf, P, 0, uv) < 0) continue;
+      if (uv[0] > lo[0] && uv[0] < hi[0] && uv[1] > lo[1] && uv[1] < hi[1]) return 0;
+    }
+    nd = next;
+  }
+  return 1;
+}
+
+/* ------------------------------------------------------------------------
+ * Pull-back of the model curve
+ * ------------------------------------------------------------------------ */
+
+static AG_CURVE *igesf_pull_back(AG_SURFACE *srf, AG_CURVE *model, double tol) {
+  AG_CURVE *out = ag_bld_crv(2);
+  if (!out || !model->bs0) {
+    igesf_db_crv(&out);
+    return nullptr;
+  }
+  double dlo[2], dhi[2];
+  igesf_srf_domain(srf, dlo, dhi);
+  double hint[2] = {0, 0}, first_start[2] = {0, 0};
+  bool have_hint = false;
+  AG_SPLINE *bs = model->bs0;
+  int i = 0;
+  do {
+    const bool last = bs->next == model->bs0;
+    const double *end_hint = nullptr;
+    if (last && model->form >= 1 && srf->formu > 0 && i > 0 &&
+        first_start[0] > dlo[0] + kSeamTol && first_start[0] < dhi[0] - kSeamTol &&
+        first_start[1] > dlo[1] + kSeamTol && first_start[1] < dhi[1] - kSeamTol)
+      end_hint = first_start;
+    AG_SPLINE *piece = nullptr;
+    const int rc = ag_pcrv_from_crv(srf, bs, *bs->node0->t, have_hint ? hint : nullptr, nullptr,
+                                    *bs->noden->t, end_hint, nullptr, tol, kPullFitDepth, &piece);
+    if (rc < 0 || !piece) {
+      if (piece) ag_db_bs(&piece);
+      igesf_db_crv(&out);
+      return nullptr;
+    }
+    double S[3], E[3];
+    if (i == 0 && ag_eval1_0(*piece->node0->t, piece, S) >= 0)
+      first_start[0] = S[0], first_start[1] = S[1];
+    if (ag_eval1_0(*piece->noden->t, piece, E) >= 0) {
+      hint[0] = E[0], hint[1] = E[1];
+      have_hint = true;
+    }
+    ag_crv_add_bs(out, piece);
+    bs = bs->next;
+    i++;
+  } while (bs && bs != model->bs0);
+  out->form = 0;
+  ag_crv_set_form(out);
+  return out;
+}
+
+/* ------------------------------------------------------------------------
+ * The trimming step
+ * ------------------------------------------------------------------------ */
+
+/* 1 when the curve's pieces ask the face to be split and it was. */
+static bool igesf_try_split(AG_FACE *face, AG_CURVE *crv, bool is_3d, bool seam_pieces,
+                            double tol) {
+  if (!crv) return false;
+  int nfaces = 0, cuts = 0, status = 0;
+  if (is_3d && seam_pieces) {
+    // On a closed or poled surface every piece that passes through the
+    // inside of the domain splits the face alone.
+    bool trimmed = true, any = false;
+    AG_SPLINE *bs = crv->bs0;
+    if (!bs) return false;
+    do {
+      AG_SPLINE *next = bs->next;
+      if (!igesf_not_inside_domain(face->srf, bs)) {
+        AG_OB *copy = ag_ob_copy(bs);
+        AG_CURVE *one = copy ? ag_crv_from_bs(static_cast<AG_SPLINE *>(copy)) : nullptr;
+        if (!one && copy) ag_ob_delete(&copy);
+        if (one) {
+          any = true;
+          nfaces = cuts = status = 0;
+          const int rc = ag_xff_split_faces(face, one, nullptr, 1, tol, 0, &nfaces, &cuts, &status);
+          if (rc < 1 && nfaces < 1 && cuts < 1) trimmed = false;
+          ag_db_crv(&one);
+        }
+      }
+      bs = next;
+    } while (bs && bs != crv->bs0);
+    return any && trimmed;
+  }
+  const int rc = is_3d ? ag_xff_split_faces(face, crv, nullptr, 1, tol, 0, &nfaces, &cuts, &status)
+                       : ag_xff_split_faces(face, nullptr, crv, 1, tol, 0, &nfaces, &cuts, &status);
+  return rc > 0 || nfaces > 0 || cuts > 0;
+}
+
+/* Reverses a model curve keeping its domain. */
+static void igesf_reverse_keep(AG_CURVE *crv) {
+  double t0, t1;
+  if (!igesf_crv_domain(crv, &t0, &t1)) return;
+  ag_crv_reverse(crv);
+  ag_crv_reparam(crv, t0, t1);
+}
+
+/* The face the trimming works on, from a surface, a face or a one-face
+ * shell (the caller's object replaced); null for anything else. */
+static AG_FACE *igesf_face_of(AG_OB **ppFace) {
+  AG_OB *ob = *ppFace;
+  if (!ob) return nullptr;
+  if (ob->rec == AG_ID_FACE) return static_cast<AG_FACE *>(ob);
+  if (ob->rec == AG_ID_SURFACE) {
+    AG_FACE *face = ag_face_from_srf(static_cast<AG_SURFACE *>(ob));
+    if (face) *ppFace = face;
+    return face;
+  }
+  if (ob->rec == AG_ID_SHELL) {
+    AG_SHELL *sh = static_cast<AG_SHELL *>(ob);
+    AG_FACE *face = sh->f;
+    if (!face || face->next != face) return nullptr;
+    sh->f = nullptr;
+    face->owner = nullptr;
+    ag_ob_delete(ppFace);
+    *ppFace = face;
+    return face;
+  }
+  return nullptr;
+}
+
+int AF_BuildAG_FACEFromTrimLoops(int srf_type, AG_OB **ppFace, int close, int loop_kind,
+                                 AG_CURVE **model_crv, AG_CURVE **param_crv) {
+  AG_CURVE *model = model_crv ? *model_crv : nullptr;
+  AG_CURVE *pcrv = param_crv ? *param_crv : nullptr;
+  if (model_crv) *model_crv = nullptr;
+  if (param_crv) *param_crv = nullptr;
+  if (AF_AG_CHECK_FAILS(!(!ppFace))) {
+    igesf_db_crv(&model);
+    igesf_db_crv(&pcrv);
+    return AF_ILLEGAL_INPUT;
+  }
+  AG_CURVE *aside = nullptr, *pulled = nullptr;
+  if (model && model->form < 0) aside = model, model = nullptr;
+  if (pcrv && pcrv->form < 0) igesf_db_crv(&pcrv);
+  if (!model && !pcrv) {
+    if (model_crv) *model_crv = aside;
+    else igesf_db_crv(&aside);
+    return 0;
+  }
+  AG_FACE *face = igesf_face_of(ppFace);
+  if (AF_AG_CHECK_FAILS(!(!face))) {
+    igesf_db_crv(&model);
+    igesf_db_crv(&pcrv);
+    if (model_crv) *model_crv = aside;
+    else igesf_db_crv(&aside);
+    return AF_ILLEGAL_INPUT;
+  }
+  AG_SURFACE *srf = face->srf;
+  if (pcrv && igesf_outside(face, pcrv)) {
+    igesf_db_crv(&model);
+    igesf_db_crv(&pcrv);
+    if (model_crv) *model_crv = aside;
+    else igesf_db_crv(&aside);
+    return 0;
+  }
+  const bool closed_srf = srf->formu > 0 || srf->formv > 0 || srf->poleu || srf->polev;
+  const bool planar = srf->stype == AG_SRF_PLANE && !closed_srf;
+  double tol = 0.0;
+  ag_tol_dist(&tol);
+  if (close) {
+    igesf_close_curve(model);
+    igesf_close_curve(pcrv);
+  }
+  AG_CURVE *both[2] = {model, pcrv};
+  for (AG_CURVE *c : both)
+    if (c) {
+      ag_crv_split_at_knots(c);
+      ag_crv_normalize(c, 1, 1, 0, tol);
+    }
+  double m0 = 0, m1 = 0;
+  if (model && pcrv && igesf_crv_domain(model, &m0, &m1)) ag_crv_reparam(pcrv, m0, m1);
+  if (model && pcrv) {
+    if (model->form >= 1 && pcrv->form < 1) {
+      double S[3] = {0, 0, 0}, lo[2], hi[2];
+      igesf_srf_domain(srf, lo, hi);
+      ag_crv_end_pt(pcrv, 0, S);
+      const bool on_seam =
+          (srf->formu > 0 && (fabs(S[0] - lo[0]) <= kSeamTol || fabs(S[0] - hi[0]) <= kSeamTol)) ||
+          (srf->formv > 0 && (fabs(S[1] - lo[1]) <= kSeamTol || fabs(S[1] - hi[1]) <= kSeamTol));
+      if (!on_seam) {
+        igesf_close_curve(pcrv);
+        if (pcrv->bs0) pcrv->form = pcrv->bs0->form;
+      }
+    } else if (pcrv->form >= 1 && model->form < 1) {
+      igesf_close_curve(model);
+      if (model->bs0) model->form = model->bs0->form;
+    }
+  }
+  if (loop_kind == kLoopOuter || loop_kind == kLoopInner) {
+    auto wants_reverse = [loop_kind](int w) {
+      return (w == 1 && loop_kind == kLoopInner) || (w == -1 && loop_kind == kLoopOuter);
+    };
+    int pcrv_w = 0;
+    if (pcrv) {
+      pcrv_w = ag_crv2d_winding(pcrv);
+      if (pcrv_w == 0) igesf_db_crv(&pcrv);
+      else if (wants_reverse(pcrv_w)) igesf_reverse_keep(pcrv);
+    }
+    if (model && planar) {
+      double P[3], N[3];
+      const int w = ag_srf_mid_nrm(srf, P, N) < 0 ? 0 : ag_crv_winding(model, N);
+      if (w == 0) igesf_db_crv(&model);
+      else if (wants_reverse(w)) igesf_reverse_keep(model);
+    } else if (model && !closed_srf) {
+      pulled = igesf_pull_back(srf, model, tol);
+      if (!pulled) {
+        igesf_db_crv(&aside);
+        aside = model, model = nullptr;
+      } else if (igesf_outside(face, pulled)) {
+        igesf_db_crv(&model);
+        igesf_db_crv(&pcrv);
+        igesf_db_crv(&pulled);
+      } else {
+        const int w = ag_crv2d_winding(pulled);
+        if (w != 0 && wants_reverse(w)) {
+          igesf_reverse_keep(model);
+          igesf_reverse_keep(pulled);
+        }
+      }
+    }
+    (void)pcrv_w;
+  }
+  // Candidates in the order the surface's kind trusts most.
+  struct Candidate {
+    AG_CURVE *crv;
+    bool is_3d;
+  };
+  const bool param_first = srf_type == 114 || srf_type == 128;
+  const Candidate order_param[3] = {{pcrv, false}, {pulled, false}, {model, true}};
+  const Candidate order_model[3] = {{pulled, false}, {model, true}, {pcrv, false}};
+  const Candidate *order = param_first ? order_param : order_model;
+  bool trimmed = false;
+  for (int k = 0; k < 3 && !trimmed; k++)
+    if (order[k].crv)
+      trimmed = igesf_try_split(face, order[k].crv, order[k].is_3d, order[k].is_3d && closed_srf,
+                                tol);
+  igesf_db_crv(&pulled);
+  igesf_db_crv(&pcrv);
+  if (trimmed) igesf_db_crv(&model);
+  if (aside) {
+    igesf_db_crv(&model);
+    model = aside;
+  }
+  if (model_crv) *model_crv = model;
+  else igesf_db_crv(&model);
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Boundaries
+ * ------------------------------------------------------------------------ */
+
+/* Hands a curve to the caller's function as an object of its own,
+ * transformed by X; the function's result is not used. */
+static void igesf_deliver_curve(AF_IGESR_FILE *f, void *ud, AF_AG_IGES_USER_FUNCTION fn,
+                                AF_IGES_DE *attr, AF_IGES_DE *de, const AF_XFORM X,
+                                AG_CURVE **crv) {
+  AG_OB *ob = *crv;
+  *crv = nullptr;
+  if (!ob) return;
+  if (AF_AG_XformObject(ob, X)) {
+    ag_ob_delete(&ob);
+    return;
+  }
+  AF_AG_IgesDeliver(f, ud, fn, attr, de, ob);
+}
+
+/* The model curve and the parameter curve of one boundary item, the
+ * parameter curve mapped by M. */
+static void igesf_item_curves(AF_IGESR_FILE *f, const AF_IGES_BOUNDARY_ITEM *item,
+                              const AF_XFORM M, AG_CURVE **model, AG_CURVE **pcrv) {
+  *model = *pcrv = nullptr;
+  if (item->curve) {
+    AG_OB *ob = nullptr;
+    if (AF_AG_IgesConvertSub(f, item->curve, nullptr, &ob) == 0) *model = igesf_as_curve(ob);
+    else ag_ob_delete(&ob);
+    if (*model && item->reversed) igesf_reverse_keep(*model);
+  }
+  AG_CURVE *p = nullptr;
+  for (int k = 0; k < item->count && item->curves; k++) {
+    AG_OB *ob = nullptr;
+    if (AF_AG_IgesConvertSub(f, item->curves[k], nullptr, &ob) != 0) {
+      ag_ob_delete(&ob);
+      igesf_db_crv(&p);
+      break;
+    }
+    AG_CURVE *c = igesf_as_curve(ob);
+    if (!c) {
+      igesf_db_crv(&p);
+      break;
+    }
+    if (c->dim == 3) ag_crv_drop_coord(c, 2);
+    if (c->dim != 2) {
+      igesf_db_crv(&c);
+      igesf_db_crv(&p);
+      break;
+    }
+    if (!p) {
+      p = c;
+      continue;
+    }
+    if (p->bs0 && c->bs0) AF_JoinAG_SPLINEs(p->bs0->prev, c->bs0);
+    AG_SPLINE *first = c->bs0;
+    c->bs0 = c->bs = nullptr;
+    c->nbs = 0;
+    if (first) ag_crv_add_bs(p, first);
+    ag_db_crv(&c);
+  }
+  if (p) {
+    p->form = 0;
+    ag_crv_set_form(p);
+    if (M && ag_xform(p, &M[0][0]) < 0) igesf_db_crv(&p);
+  }
+  *pcrv = p;
+}
+
+int AF_ConvertIGESCurveOnSurface(const AF_XFORM X, int de_pointer, int loop_kind,
+                                 AF_IGES_DE *pAttrDE, AF_IGES_DE *pDE, int srf_type,
+                                 AG_OB **ppObject, const AF_XFORM M, AF_IGESR_FILE *pIGESRfile,
+                                 void *user_data, AF_AG_IGES_USER_FUNCTION UserFunction) {
+  AF_IGESR_FILE *f = pIGESRfile;
+  AF_IGES_DE *cde = nullptr;
+  void *ent = nullptr;
+  if (!f || AF_IGESR_GetDE(f, de_pointer, &cde) || !cde || cde->type != 142)
+    return AF_UNEXPECTED_VALUE;
+  int rc = AF_IGESR_GetEntity(f, cde, &ent);
+  if (rc < 0) return rc;
+  if (!ent) return AF_UNEXPECTED_VALUE;
+  const AF_IGES_ENTITY_142 *e = static_cast<const AF_IGES_ENTITY_142 *>(ent);
+  if (!e->item.curve) return 0;
+  AG_CURVE *model = nullptr, *pcrv = nullptr;
+  igesf_item_curves(f, &e->item, M, &model, &pcrv);
+  rc = AF_BuildAG_FACEFromTrimLoops(srf_type, ppObject, 1, loop_kind, &model, &pcrv);
+  if (model) {
+    AF_IGES_DE *a = AF_AG_IGESAttributeEntry(AF_AG_IGESAttributeEntry(pAttrDE, pDE), cde);
+    igesf_deliver_curve(f, user_data, UserFunction, a, cde, X, &model);
+  }
+  return rc;
+}
+
+int AF_ConvertIGESBoundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE,
+                           AF_IGES_DE *pDE, int srf_type, AG_OB **ppObject, const AF_XFORM M,
+                           AF_IGESR_FILE *pIGESRfile, void *user_data,
+                           AF_AG_IGES_USER_FUNCTION UserFunction) {
+  AF_IGESR_FILE *f = pIGESRfile;
+  AF_IGES_DE *bde = nullptr;
+  void *ent = nullptr;
+  if (!f || AF_IGESR_GetDE(f, de_pointer, &bde) || !bde || (bde->type != 141 && bde->type != 508))
+    return AF_UNEXPECTED_VALUE;
+  int rc = AF_IGESR_GetEntity(f, bde, &ent);
+  if (rc < 0) return rc;
+  if (!ent) return AF_UNEXPECTED_VALUE;
+  int count;
+  const AF_IGES_BOUNDARY_ITEM *items;
+  if (bde->type == 141) {
+    count = static_cast<const AF_IGES_ENTITY_141 *>(ent)->count;
+    items = static_cast<const AF_IGES_ENTITY_141 *>(ent)->items;
+  } else {
+    count = static_cast<const AF_IGES_ENTITY_508 *>(ent)->count;
+    items = static_cast<const AF_IGES_ENTITY_508 *>(ent)->items;
+  }
+  AF_IGES_DE *a = AF_AG_IGESAttributeEntry(AF_AG_IGESAttributeEntry(pAttrDE, pDE), bde);
+  for (int i = 0; i < count && items; i++) {
+    if (items[i].vertex_flag) continue;
+    AG_CURVE *model = nullptr, *pcrv = nullptr;
+    igesf_item_curves(f, &items[i], M, &model, &pcrv);
+    rc = AF_BuildAG_FACEFromTrimLoops(srf_type, ppObject, 0, kLoopAny, &model, &pcrv);
+    if (model) igesf_deliver_curve(f, user_data, UserFunction, a, bde, X, &model);
+    if (rc == AF_CANCEL) return rc;
+  }
+  return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * Uniform parameterisation and finishing
+ * ------------------------------------------------------------------------ */
+
+/* Reparametrises a surface or face by control-polygon length and sets M to
+ * the map from the old domain onto the new; other objects keep theirs (M
+ * the identity).  0, or AF_UNEXPECTED_VALUE for an empty domain. */
+static int igesf_uniform(AG_OB *ob, AF_XFORM M) {
+  AF_IdentityXform(M);
+  AG_SURFACE *srf = igesf_surface_of(ob);
+  if (!srf) return 0;
+  double lo[2], hi[2];
+  igesf_srf_domain(srf, lo, hi);
+  if (!(hi[0] - lo[0] > 0.0) || !(hi[1] - lo[1] > 0.0)) return AF_UNEXPECTED_VALUE;
+  const int rc = ob->rec == AG_ID_SURFACE ? ag_srf_reparam_cp_len(srf)
+                                          : ag_face_reparam_cp_len(static_cast<AG_FACE *>(ob));
+  if (rc < 0) return 0;
+  double nlo[2], nhi[2];
+  igesf_srf_domain(srf, nlo, nhi);
+  for (int c = 0; c < 2; c++) {
+    const double s = nhi[c] / (hi[c] - lo[c]);
+    M[c][c] = s;
+    M[c][3] = nlo[c] - s * lo[c];
+  }
+  return 0;
+}
+
+/* Crops a plane to its first boundary's box widened by half its size on
+ * each side, unless every side reaches the plane's domain. */
+static void igesf_crop_plane(AG_FACE *face) {
+  AG_SURFACE *srf = face->srf;
+  if (!srf || srf->stype != AG_SRF_PLANE) return;
+  double lo[2], hi[2], dlo[2], dhi[2];
+  if (!igesf_first_loop_box(face, lo, hi)) return;
+  igesf_srf_domain(srf, dlo, dhi);
+  bool inside_somewhere = false;
+  for (int c = 0; c < 2; c++) {
+    const double w = hi[c] - lo[c];
+    lo[c] -= 0.5 * w;
+    hi[c] += 0.5 * w;
+    if (lo[c] <= dlo[c]) lo[c] = dlo[c];
+    else inside_somewhere = true;
+    if (hi[c] >= dhi[c]) hi[c] = dhi[c];
+    else inside_somewhere = true;
+  }
+  if (!inside_somewhere) return;
+  ag_srf_subrect(lo, hi, srf);
+  ag_face_box_from_srf(face);
+}
+
+/* Keeps only this face of the ring the splits left. */
+static void igesf_keep_one_face(AG_FACE *face) {
+  if (!face->next || face->next == face) return;
+  AG_FACE *others = face->next;
+  face->prev->next = face->next;
+  face->next->prev = face->prev;
+  face->next = face->prev = face;
+  ag_db_faces(&others);
+}
+
+/* The edges of a loop's ring (0 for a broken ring). */
+static int igesf_edge_count(const AG_BOUNDARY *b) {
+  const AG_TEDGE *te = b->te0;
+  if (!te) return 0;
+  int n = 0;
+  do {
+    n++;
+    te = te->next;
+  } while (te && te != b->te0 && n < (1 << 24));
+  return te == b->te0 ? n : 0;
+}
+
+/* Removes one slit (two twin edges out and back) from a loop that has
+ * other edges, handing back its 3-D curve: true when one was removed. */
+static bool igesf_remove_one_slit(AG_BOUNDARY *b, AG_CURVE **curve) {
+  const int n = igesf_edge_count(b);
+  if (n <= 2) return false;
+  AG_TEDGE *te = b->te0;
+  for (int i = 0; i < n; i++, te = te->next) {
+    AG_TEDGE *prev = te->prev;
+    if (prev == te || prev->twin != te || te->twin != prev) continue;
+    AG_TEDGE *before = prev->prev, *after = te->next;
+    if (b->te0 == prev || b->te0 == te) b->te0 = before;
+    before->next = after;
+    after->prev = before;
+    AG_TEDGE *holder = te->edge ? te : prev;
+    *curve = holder->edge;
+    holder->edge = nullptr;
+    if (*curve) (*curve)->owner = nullptr;
+    te->twin = prev->twin = nullptr;
+    prev->prev = te;
+    te->next = prev;
+    AG_TEDGE *pair = te;
+    ag_db_tes(&pair);
+    return true;
+  }
+  return false;
+}
+
+/* Loose loops (negative btype) and slits leave the face as curves. */
+static void igesf_take_out_curves(AG_FACE *face, AF_IGESR_FILE *f, void *ud,
+                                  AF_AG_IGES_USER_FUNCTION fn, AF_IGES_DE *de, const AF_XFORM X) {
+  AG_BOUNDARY *bnd = face->ob;
+  if (!bnd) return;
+  // Loose loops other than the first.
+  for (AG_BOUNDARY *b = bnd->next; b && b != face->ob;) {
+    AG_BOUNDARY *next = b->next;
+    if (b->btype < 0) {
+      b->prev->next = b->next;
+      b->next->prev = b->prev;
+      b->next = b->prev = b;
+      b->owner = nullptr;
+      AG_TEDGE *te = b->te0;
+      for (int i = igesf_edge_count(b); i > 0; i--, te = te->next) {
+        AG_CURVE *crv = te->edge;
+        te->edge = nullptr;
+        if (crv) crv->owner = nullptr;
+        igesf_deliver_curve(f, ud, fn, de, de, X, &crv);
+      }
+      ag_db_bnd(&b);
+    }
+    b = next;
+  }
+  // Slits: an edge whose previous edge is its twin, in a loop with more.
+  AG_BOUNDARY *b = face->ob;
+  do {
+    AG_CURVE *crv = nullptr;
+    while (b->btype >= 0 && igesf_remove_one_slit(b, &crv))
+      igesf_deliver_curve(f, ud, fn, de, de, X, &crv);
+    b = b->next;
+  } while (b && b != face->ob);
+}
+
+/* Finishes what a boundary walk built: orientation, cropping, one face,
+ * loose curves, placement, then the caller's function. */
+static int igesf_finish(int reverse, AG_OB **ob, const AF_XFORM X, AF_IGES_DE *attr,
+                        AF_IGES_DE *de, AF_IGESR_FILE *f, void *ud, AF_AG_IGES_USER_FUNCTION fn) {
+  if (!*ob) return AF_ILLEGAL_INPUT;
+  if ((*ob)->rec == AG_ID_SURFACE && reverse) ag_srf_transpose(static_cast<AG_SURFACE *>(*ob));
+  if ((*ob)->rec == AG_ID_FACE) {
+    AG_FACE *face = static_cast<AG_FACE *>(*ob);
+    igesf_crop_plane(face);
+    igesf_keep_one_face(face);
+    if (reverse) face->flipnorm = !face->flipnorm;
+    igesf_take_out_curves(face, f, ud, fn, de, X);
+  }
+  if ((*ob)->rec == AG_ID_SHELL && reverse) ag_sh_flip(static_cast<AG_SHELL *>(*ob));
+  if (AF_AG_XformObject(*ob, X)) {
+    ag_ob_delete(ob);
+    return AF_UNEXPECTED_VALUE;
+  }
+  AG_OB *out = *ob;
+  *ob = nullptr;
+  return AF_AG_IgesDeliver(f, ud, fn, attr, de, out);
+}
+
+/* The surface entity of a face entity converted and made uniform. */
+static int igesf_base_surface(AF_IGESR_FILE *f, int pointer, AF_IGES_DE **sde, AG_OB **ob,
+                              AF_XFORM M, int owner_de) {
+  int rc = AF_AG_IgesConvertSub(f, pointer, sde, ob);
+  if (rc) return rc;
+  rc = igesf_uniform(*ob, M);
+  if (rc) {
+    AF_AG_IgesJournal(f, "DE %d: surface DE %d has an empty domain (code %d)\n", owner_de,
+                      pointer, rc);
+    ag_ob_delete(ob);
+  }
+  return rc;
+}
+
+int AF_ConvertIGESTrimmedSurface(AF_IGES_DE *pAttrDE, int reverse, const AF_XFORM parent,
+                                 AF_IGES_DE *pDE, AF_IGESR_FILE *pIGESRfile, void *user_data,
+                                 AF_AG_IGES_USER_FUNCTION UserFunction) {
+  AF_IGESR_FILE *f = pIGESRfile;
+  void *ent = nullptr;
+  if (!f || !pDE || !UserFunction) return AF_ILLEGAL_INPUT;
+  int rc = AF_IGESR_GetEntity(f, pDE, &ent);
+  if (rc < 0) return rc;
+  if (!ent) return AF_UNEXPECTED_VALUE;
+  AF_AG_IGES_WALK_SCOPE scope(f, false);
+  const AF_IGES_BOUNDED_SURFACE *e = static_cast<const AF_IGES_BOUNDED_SURFACE *>(ent);
+  AF_XFORM X, M;
+  AF_AG_XformCompose(parent, e->xform, X);
+  AF_IGES_DE *sde = nullptr;
+  AG_OB *ob = nullptr;
+  rc = igesf_base_surface(f, e->surface, &sde, &ob, M, pDE->sequence_number);
+  if (rc) return rc;
+  const int srf_type = sde ? sde->type : 0;
+  for (int i = 0; i < e->count && e->boundaries; i++) {
+    if (pDE->type == 144) {
+      const int kind = i == 0 && e->outer_code == 1 ? kLoopOuter : kLoopInner;
+      rc = AF_ConvertIGESCurveOnSurface(X, e->boundaries[i], kind, pAttrDE, pDE, srf_type, &ob, M,
+                                        f, user_data, UserFunction);
+    } else {
+      rc = AF_ConvertIGESBoundary(X, e->boundaries[i], pAttrDE, pDE, srf_type, &ob, M, f,
+                                  user_data, UserFunction);
+    }
+    if (rc == AF_CANCEL) {
+      ag_ob_delete(&ob);
+      return rc;
+    }
+    if (rc)
+      AF_AG_IgesJournal(f, "DE %d: boundary DE %d dropped (code %d)\n", pDE->sequence_number,
+                        e->boundaries[i], rc);
+  }
+  return igesf_finish(reverse, &ob, X, pAttrDE, pDE, f, user_data, UserFunction);
+}
+
+/* A stand-alone 141 or 142 on its surface. */
+static int igesf_standalone(int reverse, const AF_XFORM parent, AF_IGES_DE *pDE,
+                            AF_IGES_DE *pAttrDE, AF_IGESR_FILE *f, void *ud,
+                            AF_AG_IGES_USER_FUNCTION fn) {
+  void *ent = nullptr;
+  if (!f || !pDE || !fn) return AF_ILLEGAL_INPUT;
+  int rc = AF_IGESR_GetEntity(f, pDE, &ent);
+  if (rc < 0) return rc;
+  if (!ent) return AF_UNEXPECTED_VALUE;
+  AF_AG_IGES_WALK_SCOPE scope(f, false);
+  const int srf_ptr = pDE->type == 141 ? static_cast<const AF_IGES_ENTITY_141 *>(ent)->surface
+                                       : static_cast<const AF_IGES_ENTITY_142 *>(ent)->surface;
+  AF_XFORM X, M;
+  AF_AG_XformCompose(parent, AF_AG_EntityXform(ent), X);
+  AF_IGES_DE *sde = nullptr;
+  AG_OB *ob = nullptr;
+  rc = igesf_base_surface(f, srf_ptr, &sde, &ob, M, pDE->sequence_number);
+  if (rc) {
+    ag_ob_delete(&ob);
+    return rc < -32099 ? rc : AF_UNEXPECTED_VALUE;
+  }
+  AF_IGES_DE *a = AF_AG_IGESAttributeEntry(pAttrDE, pDE);
+  const int srf_type = sde ? sde->type : 0;
+  rc = pDE->type == 141
+           ? AF_ConvertIGESBoundary(X, pDE->sequence_number, a, pDE, srf_type, &ob, M, f, ud, fn)
+           : AF_ConvertIGESCurveOnSurface(X, pDE->sequence_number, kLoopOuter, a, pDE, srf_type,
+                                          &ob, M, f, ud, fn);
+  if (rc == AF_CANCEL) {
+    ag_ob_delete(&ob);
+    return rc;
+  }
+  return igesf_finish(reverse, &ob, X, a, sde, f, ud, fn);
+}
+
+int AF_ConvertIGESBoundaryToFace(int reverse, const AF_XFORM parent, AF_IGES_DE *pAttrDE,
+                                 AF_IGES_DE *pDE, AF_IGESR_FILE *pIGESRfile, void *user_data,
+                                 AF_AG_IGES_USER_FUNCTION UserFunction) {
+  return igesf_standalone(reverse, parent, pDE, pAttrDE, pIGESRfile, user_data, UserFunction);
+}
+
+int AF_ConvertIGESCurveOnSurfaceToFace(int reverse, const AF_XFORM parent, AF_IGES_DE *pDE,
+                                       AF_IGES_DE *pAttrDE, AF_IGESR_FILE *pIGESRfile,
+                                       void *user_data, AF_AG_IGES_USER_FUNCTION UserFunction) {
+  return igesf_standalone(reverse, parent, pDE, pAttrDE, pIGESRfile, user_data, UserFunction);
+}
+
+int AF_AG_IgesConvertFaceEntity(int reverse, const AF_XFORM parent, AF_IGES_DE *pDE,
+                                AF_IGES_DE *attr, AF_IGESR_FILE *f, void *user_data,
+                                AF_AG_IGES_USER_FUNCTION fn) {
+  switch (pDE->type) {
+    case 141: return AF_ConvertIGESBoundaryToFace(reverse, parent, attr, pDE, f, user_data, fn);
+    case 142:
+      return AF_ConvertIGESCurveOnSurfaceToFace(reverse, parent, pDE, attr, f, user_data, fn);
+    default: return AF_ConvertIGESTrimmedSurface(attr, reverse, parent, pDE, f, user_data, fn);
+  }
+}

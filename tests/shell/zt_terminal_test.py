@@ -1,0 +1,241 @@
+#!/usr/bin/python3
+# zt_main with standard input a pipe or a pseudo-terminal and no script:
+# what it prints, what it runs, the settings it leaves and the terminal
+# settings it restores.  One case per run:
+#     zt_terminal_test.py PROGRAM CASE
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+PROMPT = "Command: "
+
+
+def fail(msg):
+    print("FAIL: " + msg)
+    sys.exit(1)
+
+
+def expect_equal(what, got, want):
+    if got != want:
+        fail("%s\n--- expected ---\n%r\n--- got ---\n%r" % (what, want, got))
+
+
+class Run:
+    """A fresh folder holding the program (its settings file lives beside it)."""
+
+    def __init__(self, program):
+        self.dir = tempfile.mkdtemp(prefix="zt_term_")
+        self.program = os.path.join(self.dir, os.path.basename(program))
+        shutil.copy(program, self.program)
+        self.env = dict(os.environ, ZT_BACKEND="headless",
+                        ZT_CONSOLE_LOG=os.path.join(self.dir, "console.log"))
+        self.env.pop("DISPLAY", None)
+        self.env.pop("ZT_SCRIPT", None)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def piped(self, data, timeout=120):
+        p = subprocess.run([self.program], input=data, cwd=self.dir, env=self.env,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        if p.returncode != 0:
+            fail("exit status %d\n%s" % (p.returncode, p.stderr.decode(errors="replace")))
+        return p.stdout.decode(errors="replace")
+
+    def settings_written(self):
+        ini = self.read("Zento.ini").decode(errors="replace")
+        if "[Stuff]" not in ini or "WindowMaximized=" not in ini:
+            fail("settings not written at the end of input:\n" + ini)
+
+    def done(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+# ---------------------------------------------------------------------------
+# Pipes
+
+
+def case_pipe_runs_every_line(run):
+    # Three commands; the point and the numbers are answers read from the
+    # lines after their commands; the input ends inside the last prompt.
+    out = run.piped(b"PlaceTarget\n5,6,0\nNumUndo\n3\n2\nNumUndo\n")
+    want = ("Command: PlaceTarget\n"
+            "Choose a point: 5,6,0\n"
+            "Command: NumUndo\n"
+            "Number of undos (0 to disable undo) <5>: 3\n"
+            "Number of redos <5>: 2\n"
+            "Command: NumUndo\n"
+            "Number of undos (0 to disable undo) <3>: \n"
+            "Command: \n")
+    expect_equal("standard output", out, want)
+    # The console log is the same session (the terminal's last line end
+    # is not the console's).
+    expect_equal("console log", run.read("console.log").decode(), want[:-1])
+    run.settings_written()
+    # The new target is where the view looks from now on.
+    out = run.piped(b"PlaceTarget\n5,6,0\nViewInfo\n")
+    if "target  x 5.000000  y 6.000000  z 0.000000\n" not in out:
+        fail("the point answer did not move the target:\n" + out)
+
+
+def case_pipe_message_during_prompt(run):
+    # Two words on one line: the second command's message is printed while
+    # the prompt shows; it starts a line of its own and the prompt follows.
+    out = run.piped(b"Foo Bar\nNumUndo\n")
+    want = ("Command: Foo\n"
+            "Bar\n"
+            "Unknown Command: Foo\n"
+            "Command: \n"
+            "Unknown Command: Bar\n"
+            "Command: NumUndo\n"
+            "Number of undos (0 to disable undo) <5>: \n"
+            "Command: \n")
+    expect_equal("standard output", out, want)
+
+
+def case_pipe_file_dialog(run):
+    with open(run.path("cmds.txt"), "w") as f:
+        f.write("NumUndo 4 3\n")
+    os.mkdir(run.path("folder.txt"))
+    out = run.piped(b"ReadCommandFile\nnosuch.txt\nfolder.txt\ncmds.txt\nNumUndo\n\n\nReadCommandFile\n")
+    ask = "Read Command File (an empty line or the end of input cancels): "
+    want = ("Command: ReadCommandFile\n" +
+            ask + "nosuch.txt\n" +
+            'Cannot open "%s": No such file or directory\n' % run.path("nosuch.txt") +
+            ask + "folder.txt\n" +
+            'Cannot open "%s": Is a directory\n' % run.path("folder.txt") +
+            ask + "cmds.txt\n")
+    if not out.startswith(want):
+        fail("file dialog at a pipe:\n--- expected start ---\n%s\n--- got ---\n%s" % (want, out))
+    # The file ran (the defaults of the next NumUndo are its answers) and
+    # the end of input cancels the last dialog.
+    for line in ("Number of undos (0 to disable undo) <4>: \n", "Number of redos <3>: \n"):
+        if line not in out:
+            fail("the command file did not run:\n" + out)
+    if not out.endswith(ask + "\nCommand: \n"):
+        fail("the end of input did not cancel the dialog:\n" + out)
+    # An empty line cancels too, and the next line is a command again.
+    out = run.piped(b"ReadCommandFile\n\nNumUndo\n")
+    if not out.startswith("Command: ReadCommandFile\n" + ask + "\nCommand: NumUndo\n"):
+        fail("an empty line did not cancel the dialog:\n" + out)
+
+
+def case_pipe_long_line(run):
+    # A 1 MB line is cut to one console line at once; the line after it runs.
+    out = run.piped(b"x" * (1 << 20) + b"\nNumUndo\n", timeout=60)
+    lines = out.split("\n")
+    if not lines[0].startswith(PROMPT + "x") or len(lines[0]) > 256:
+        fail("the long line was not cut to a console line: %d characters" % len(lines[0]))
+    if "Command: NumUndo" not in lines:
+        fail("the line after the long one did not run:\n" + out[-500:])
+
+
+# ---------------------------------------------------------------------------
+# A pseudo-terminal
+
+
+class Tty:
+    def __init__(self, run):
+        self.master, self.slave = pty.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.proc = subprocess.Popen([run.program], cwd=run.dir, env=run.env, stdin=self.slave,
+                                     stdout=self.slave, stderr=self.slave, start_new_session=True)
+        self.out = b""
+
+    def read_until(self, text, timeout=60):
+        end = time.time() + timeout
+        want = text.encode()
+        while want not in self.out:
+            left = end - time.time()
+            if left <= 0:
+                fail("no %r from the terminal; got %r" % (text, self.out))
+            r, _, _ = select.select([self.master], [], [], left)
+            if r:
+                try:
+                    self.out += os.read(self.master, 65536)
+                except OSError:
+                    fail("terminal closed before %r; got %r" % (text, self.out))
+        i = self.out.index(want) + len(want)
+        got, self.out = self.out[:i], self.out[i:]
+        return got.decode(errors="replace")
+
+    def type(self, text):
+        os.write(self.master, text.encode())
+
+    def wait(self):
+        try:
+            return self.proc.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            fail("the program did not end")
+
+    def restored(self):
+        after = termios.tcgetattr(self.slave)
+        expect_equal("terminal settings after exit", after, self.before)
+
+
+def case_tty_echo_once(run):
+    t = Tty(run)
+    expect_equal("first prompt", t.read_until(PROMPT), PROMPT)
+    if termios.tcgetattr(t.slave)[3] & termios.ECHO:
+        fail("the terminal's own echo is still on while the program runs")
+    t.type("Foo\n")
+    expect_equal("one typed word", t.read_until("\r\n" + PROMPT), "Foo\r\nUnknown Command: Foo\r\n" + PROMPT)
+    t.type("Foo Bar\n")
+    expect_equal("a message during a prompt",
+                 t.read_until("Bar\r\n" + PROMPT),
+                 "Foo\r\nBar\r\nUnknown Command: Foo\r\n" + PROMPT + "\r\nUnknown Command: Bar\r\n" + PROMPT)
+    t.type("\x04")  # the end of input
+    expect_equal("exit status", t.wait(), 0)
+    t.restored()
+    run.settings_written()
+
+
+def signal_case(sig):
+    def case(run):
+        t = Tty(run)
+        t.read_until(PROMPT)
+        t.proc.send_signal(sig)
+        expect_equal("exit status", t.wait(), -sig)
+        t.restored()
+    return case
+
+
+CASES = {
+    "pipe_runs_every_line": case_pipe_runs_every_line,
+    "pipe_message_during_prompt": case_pipe_message_during_prompt,
+    "pipe_file_dialog": case_pipe_file_dialog,
+    "pipe_long_line": case_pipe_long_line,
+    "tty_echo_once": case_tty_echo_once,
+    "tty_sigint": signal_case(signal.SIGINT),
+    "tty_sigterm": signal_case(signal.SIGTERM),
+}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print("usage: zt_terminal_test.py PROGRAM CASE (%s)" % ", ".join(CASES))
+        return 2
+    run = Run(sys.argv[1])
+    try:
+        CASES[sys.argv[2]](run)
+    finally:
+        run.done()
+    print("ok " + sys.argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
