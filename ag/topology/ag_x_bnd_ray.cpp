@@ -445,7 +445,12 @@ int ag_x_bnd_ray_end(double u, double v, AG_SPLINE *bs, AG_TEDGE *te, double eps
   return in_inc == out_inc ? 1 : 0;
 }
 
+/* Calls of the loop test, read by the tests that check which loops a
+ * point-in-face test may skip. */
+long ag_x_bnd_ray_calls = 0;
+
 int ag_x_bnd_ray(double u, double v, AG_TEDGE *te, int *undecided) {
+  ag_x_bnd_ray_calls++;
   *undecided = 0;
   int result = 0;
   if (!te || !te->pedge) return 0;

@@ -20,52 +20,12 @@
 #include "display/ag_object.h"
 #include "document/undo.h"
 #include "shell/prompt.h"
+#include "kobject_fixtures.h"
 #include "viewport_fixture.h"
 
+using namespace kobject_fixtures;
+
 namespace {
-
-// ---- Kernel objects of the tests ----
-
-// A clamped uniform cubic of dim 2 or 3 through the given control points.
-AG_SPLINE *CubicSpline(int dim, const std::vector<double> &cvs) {
-  AF_NURB c = {dim, 0, 4, (int)(cvs.size() / dim), nullptr, nullptr};
-  AllocNurbsCurve(&c);
-  memcpy(c.cv, cvs.data(), cvs.size() * sizeof(double));
-  MakeClampedUniformKnots(c.knot, 4, c.cv_count);
-  AG_SPLINE *bs = NurbsToAgCurve(&c);
-  FreeNurbsCurve(&c);
-  return bs;
-}
-
-// A 2-D cubic of three spans.
-AG_SPLINE *ThreeSpanCubic2d() {
-  return CubicSpline(2, {0, 0, 1, 2, 2, -1, 3, 1, 4, 3, 5, 0});
-}
-
-// A bicubic Bezier patch over [0, 3] x [0, 3] with the given heights
-// (0 for a plane), knots in u and v from the spans.
-AG_SURFACE *Patch(int spansU, int spansV, double bulge) {
-  AF_NURB_SRF s = {3, 0, {4, 4}, {3 + spansU, 3 + spansV}, {nullptr, nullptr}, nullptr, 0};
-  AllocNurbsSurface(&s);
-  for (int i = 0; i < s.cv_count[0]; i++)
-    for (int j = 0; j < s.cv_count[1]; j++) {
-      double *p = s.cv + 3 * (i * s.cv_count[1] + j);
-      p[0] = 3.0 * i / (s.cv_count[0] - 1);
-      p[1] = 3.0 * j / (s.cv_count[1] - 1);
-      const bool inner = i > 0 && j > 0 && i < s.cv_count[0] - 1 && j < s.cv_count[1] - 1;
-      p[2] = inner ? bulge : 0.0;
-    }
-  MakeClampedUniformKnots(s.knot[0], 4, s.cv_count[0]);
-  MakeClampedUniformKnots(s.knot[1], 4, s.cv_count[1]);
-  AG_SURFACE *srf = NurbsToAgSurface(&s);
-  FreeNurbsSurface(&s);
-  return srf;
-}
-
-AG_SHELL *BoxShell() {
-  const double corner[3] = {0, 0, 0}, extent[3] = {2, 3, 4};
-  return ag_sh_box_pts(corner, extent);
-}
 
 // ---- Tree walks of the tests ----
 

@@ -229,6 +229,46 @@ int ag_face_inner_pt(AG_FACE *face, double *u, double *v, double gap2, int *on_b
  * candidate search failed, 3 on a boundary by the ray test, 1 undecided. */
 void ag_face_pt_class(AG_FACE *face, const double *uv, double tol, int *cls, double *Q,
                       AG_TEDGE **bte, double *bt, double *pt, double *dist, int *flag);
+/* One candidate tedge of the classification: the caller fills te, uv,
+ * tol, face and srf; ag_te_near_pt fills the rest. */
+struct AG_TE_NEAR {
+  AG_TEDGE *te;
+  double uv[2];     /* the query's parameters on srf */
+  double tol;       /* the caller's tolerance */
+  AG_FACE *face;
+  AG_SURFACE *srf;
+  double S[3];      /* the surface point at uv */
+  double Q[3];      /* nearest point of te's edge */
+  double t;         /* its edge parameter */
+  double pt[2];     /* its parameters on te's and on the twin's p-curve */
+  double T[3];      /* unit edge direction at Q in te's sense */
+  int found;
+  double dist;      /* |S - Q|, positive on the face's side of te */
+};
+/* The signed distance of the surface point at r->uv from r->te: the
+ * nearest edge point (at an end, the end with its end-leg direction; on a
+ * closed edge the end by (u, v)), the sign from the normal and the edge
+ * direction (zero counts as positive).
+ * @return (also in *status) 0 found; 2 no point of the edge found (or no
+ *         edge or surface point); 3 an edge direction of zero length; 4 an
+ *         evaluation failed (error hook 4336: error 1 the edge, 2 the
+ *         normal). */
+int ag_te_near_pt(AG_TE_NEAR *r, int *status);
+/* The parameters of the face's point closest to P into uv: the foot on
+ * the surface when it lies inside the face, else the nearest point of the
+ * face's edges mapped onto the face.
+ * @return 1 found; 0 for a null face, a foot not found, no edge point or a
+ *         failed mapping. */
+int ag_face_closest_pt(AG_FACE *face, const double *P, double *uv);
+/* The shell's point nearest P, face by face from *face (when in the shell;
+ * else the face whose box centre lies nearest P), once round the ring,
+ * faces whose box lies beyond the best skipped, ending at a best below
+ * 1e-6.  Outputs (each may be null): the face, its (u, v), the point and
+ * the distance.
+ * @return 1 found; 0 for a null or empty shell or when no face gives a
+ *         point. */
+int ag_face_bnd_near_pt(AG_SHELL *sh, const double *P, AG_FACE **face, double *uv, double *Q,
+                        double *dist);
 
 /* ------------------------------------------------------------------------
  * Tedge/face intersection

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "display/ag_object.h"
 #include "display/display_list.h"
 #include "display/geom_util.h"
 #include "display/input.h"
@@ -32,15 +33,6 @@ GETOBJ *InitGetObj(GETOBJ *go) {
 void InitGetPickRect(PickRectRecord *pr) {
   memset(pr, 0, sizeof *pr);
   pr->check = PICKRECT_CHECK;
-}
-
-int32_t PickObjectAtGetObjPoint(GETOBJ *go) {
-  (void)go;
-  // The hits are lifted from the screen segments of kernel objects (their
-  // hanger trees), and the chooser between them steps through kernel
-  // topology: both wait for the kernel-object class.  No other class is
-  // picked by GetObj, so nothing lies near.
-  return 1;
 }
 
 static int32_t IsUndoWord(const char *t) {
@@ -186,8 +178,10 @@ int32_t GetObjects(GETOBJ *go) {
     } else if (r == PICK_ENTER) {
       if (go->count >= go->min_count) return PICK_POINT;
     } else {
-      // Clearing the kernel objects' highlights waits with their class.
-      if (r == PICK_CANCEL) FlushAllViewports();
+      if (r == PICK_CANCEL) {
+        UnhighlightAllAgObjects();
+        FlushAllViewports();
+      }
       return r;
     }
   }
@@ -203,8 +197,7 @@ int32_t GetObjectsNoDuplicates(GETOBJ *go) {
   if (go->min_count < 0 || go->max_count < 1 || go->max_count < go->min_count ||
       go->max_count <= go->count || !go->objects)
     return PICK_CANCEL;
-  // Highlighting the objects already held is the kernel-object display's
-  // (it waits with that class).
+  for (int32_t i = 0; i < go->count; ++i) GI_HighlightObject((AG_OB *)go->objects[i]);
   for (int32_t i = go->count; i < go->max_count; ++i) go->objects[i] = NULL;
   for (;;) {
     if (go->count > 0) go->flags |= GP_UNDO;
@@ -223,6 +216,7 @@ int32_t GetObjectsNoDuplicates(GETOBJ *go) {
     } else if (r == PICK_ENTER) {
       return PICK_POINT;
     } else if (r == PICK_UNDO) {
+      GI_UnhighlightObject((AG_OB *)go->objects[go->count - 1]);
       go->objects[--go->count] = NULL;
     } else {
       return r;

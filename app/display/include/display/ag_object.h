@@ -14,6 +14,7 @@
 #include "display/display_list.h"
 #include "display/vec_math.h"
 #include "document/object.h"
+#include "shell/list.h"
 
 // ---- Constants ----
 
@@ -314,6 +315,73 @@ int32_t UnhighlightAllAgObjects(void);
 // The record's screen rectangle in the viewport.  Returns 1; 0 when it has
 // no display list there.
 int32_t GetHangerDisplayList(HangerRecord *r, Viewport *vp, ScreenRect *rect);
+
+// ---- Object picks over the records ----
+
+// A hit or candidate of a pick: the kernel object, the point found on it
+// and the screen distance in pixels.
+struct PickCandidate {
+  AG_OB *object;
+  double point[3];
+  double distance;
+};
+
+// The raw hits around the raster point q within radius pixels: for every
+// kernel object on a visible, thawed layer, each record whose display list
+// has a segment within reach, with the point of its Bezier piece under the
+// nearest segment.  *hits is a new list (ListFree it).  A display list out
+// of step with its pieces drops its hit with "Couldn't find a dline that
+// was supposed to be there.\n".
+void CollectPickHits(const double q[2], double radius, Viewport *vp, List *hits);
+// 1 when x is of a kind of the mask (curve 1, trimmed edge 2, boundary 4,
+// face 8, shell 16; 0 any), of the typed kind (0 any), not already
+// selected unless allowSelected, and passes FilterAGObject with a nonzero
+// attributes mask; else 0.
+int32_t TopologyMatchesFilter(AG_OB *x, int32_t kinds, uint32_t attributes, int32_t typedKind,
+                              int32_t allowSelected);
+// 1 when the candidate's object is already listed (that entry then keeps
+// the nearer distance with its point); 0 otherwise (nothing added).
+int32_t MergePickCandidate(List *list, const PickCandidate *c);
+// Lifts one hit into the candidates of the list (a curve hit offers its
+// shell, face, twin face, boundary, trimmed edge or the curve itself).
+void ResolvePickedTopology(List *list, const PickCandidate *hit, int32_t kinds, uint32_t attributes,
+                           int32_t typedKind, int32_t allowSelected);
+// The candidates around q sorted nearest first into *candidates (a new
+// list; ListFree it).  Returns how many lead within PICK_TIE_PIXELS of the
+// nearest (0 for none).
+int32_t CollectPickCandidates(const double q[2], double radius, Viewport *vp, int32_t kinds,
+                              uint32_t attributes, int32_t typedKind, int32_t allowSelected,
+                              List *candidates);
+// The chooser between n objects ("ChooseObject" below 800 pixels of screen
+// width, else "ChooseObjectBak").  Returns the index chosen; -1 for n < 1,
+// no array, a chooser already running, or when cancelled.
+int32_t ChooseObjectDialog(AG_OB **objects, int32_t n);
+// Shows the current object's class and number and moves the highlight.
+void UpdateChooseObjectDialog(HWND dlg, int32_t previous);
+INT_PTR CALLBACK ChooseObjectDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// One click (GetPickRect) and the nearest curve (face) within 100 pixels:
+// its kernel object; null when cancelled or none is near ("Couldn't find a
+// curve there.\n", "Couldn't find a face there.\n").
+AG_OB *PickCurveNear(void);
+AG_OB *PickFaceNear(void);
+// The record of the nearest curve (face: the face of the nearest record
+// that is not a free curve) to the raster point within radius, other than
+// excluded; null when none.
+HangerRecord *FindNearestCurveInPickBox(const double q[2], double radius, Viewport *vp,
+                                        HangerRecord *excluded);
+HangerRecord *FindNearestFaceInPickBox(const double q[2], double radius, Viewport *vp,
+                                       HangerRecord *excluded);
+
+// ---- Object filter conditions ----
+
+// 1 when the object meets every condition of the mask that applies to its
+// class (see the source for the bits); 0 otherwise, for null, and for any
+// nonzero mask on other classes or on a trimmed edge with neither its own
+// curve nor a twin.  Mask 0 passes every object.
+int32_t FilterAGObject(uint32_t mask, AG_OB *ob);
+// 1 when the curve, spline or trimmed edge's curve is a straight line
+// within tol (at least AG_DISTANCE_TOL); 0 otherwise.
+int32_t IsAGObjectStraight(AG_OB *ob, double tol);
 
 // ---- Kernel objects drawn from their geometry ----
 

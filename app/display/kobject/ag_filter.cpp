@@ -1,0 +1,199 @@
+// ag_filter.cpp: the conditions object picks put on kernel objects (a
+// curve closed or straight, an edge naked or creased, a boundary outer, a
+// face alone or closed onto itself, a shell closed, top-level objects) and
+// the straight-line test they rest on.
+#include <float.h>
+#include <string.h>
+
+#include "kobject_internal.h"
+
+// The condition bits, by class.
+enum : uint32_t {
+  FILTER_CURVE_CLOSED = 0x1,
+  FILTER_CURVE_OPEN = 0x2,
+  FILTER_CURVE_PLANAR = 0x4,
+  FILTER_CURVE_STRAIGHT = 0x8,
+  FILTER_TEDGE_CURVE_BITS = 0xF0,  // the curve bits, shifted by 4
+  FILTER_TEDGE_PCURVE_STRAIGHT = 0x100,
+  FILTER_TEDGE_NAKED = 0x200,
+  FILTER_TEDGE_MATED = 0x400,
+  FILTER_TEDGE_CREASE = 0x800,
+  FILTER_TEDGE_SMOOTH = 0x1000,
+  FILTER_TEDGE_OWNS_CURVE = 0x2000,
+  FILTER_BND_ANY = 0x4000,
+  FILTER_BND_SELF_MATED = 0x8000,
+  FILTER_BND_NO_NAKED = 0x10000,
+  FILTER_BND_OUTER = 0x20000,
+  FILTER_BND_INNER = 0x40000,
+  FILTER_FACE_UNTRIMMED = 0x80000,
+  FILTER_FACE_PLANAR = 0x100000,
+  FILTER_FACE_IN_SHELL = 0x200000,
+  FILTER_FACE_ALONE = 0x400000,
+  FILTER_FACE_NOT_CLOSED = 0x800000,
+  FILTER_FACE_CLOSED = 0x1000000,
+  FILTER_SHELL_OPEN = 0x4000000,
+  FILTER_SHELL_CLOSED = 0x8000000,
+  FILTER_SHELL_ONE_FACE = 0x10000000,
+  FILTER_TOP_LEVEL = 0x80000000u,
+};
+
+// A face's planarity is judged within this distance.
+static const double FILTER_PLANAR_TOL = 1e-6;
+
+// ---- Straightness ----
+
+struct StraightWalk {
+  double e2;
+  double p0[3], p1[3];
+  double t;
+};
+
+// The stored control point i of a spline in plain coordinates.
+static int32_t SplinePoint(const AG_SPLINE *bs, const AG_CNODE *n, double p[3]) {
+  if (!n->Pw) return 0;
+  const double w = bs->rat == -1 ? n->Pw[bs->dim] : 1.0;
+  for (int k = 0; k < 3; k++) p[k] = k < bs->dim ? (w != 0.0 ? n->Pw[k] / w : n->Pw[k]) : 0.0;
+  return 1;
+}
+
+static int32_t SplineEnds(const AG_SPLINE *bs, double first[3], double last[3]) {
+  const AG_CNODE *n = bs->node0;
+  if (!n || !SplinePoint(bs, n, first)) return 0;
+  for (int32_t i = 1; n && i < bs->m + bs->n; i++) n = n->next;
+  return n && SplinePoint(bs, n, last);
+}
+
+static int32_t SplineOnSegment(const AG_SPLINE *bs, StraightWalk *w) {
+  const AG_CNODE *n = bs->node0;
+  for (int32_t i = 0; n && i < bs->m + bs->n; i++, n = n->next) {
+    double p[3], t = 0.0;
+    if (!SplinePoint(bs, n, p)) return 0;
+    if (AF_PointOnSegment(3, w->p0, w->p1, p, w->e2, &t) == 0) return 0;
+    if (t < w->t - DBL_EPSILON) return 0;
+    w->t = t;
+  }
+  return 1;
+}
+
+int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
+  if (tol < AG_DISTANCE_TOL) tol = AG_DISTANCE_TOL;
+  StraightWalk w = {tol * tol, {0, 0, 0}, {0, 0, 0}, 0.0};
+  if (ag_type(ob) == AG_ID_TEDGE) ob = ag_te_edge((AG_TEDGE *)ob);
+  if (ag_type(ob) == AG_ID_SPLINE) {
+    AG_SPLINE *bs = (AG_SPLINE *)ob;
+    if (!SplineEnds(bs, w.p0, w.p1)) return 0;
+    if (AF_PointOnSegment(3, w.p0, w.p0, w.p1, w.e2, NULL) != 0) return 0;
+    // A lone line of one span is straight; the pieces of a curve are
+    // checked point by point, so that one doubling back fails.
+    if (bs->m == 1 && bs->n == 1) return 1;
+    return SplineOnSegment(bs, &w);
+  }
+  if (ag_type(ob) != AG_ID_CURVE) return 0;
+  AG_CURVE *c = (AG_CURVE *)ob;
+  if (!c->bs0) return 0;
+  double unused[3];
+  if (!SplineEnds(c->bs0, w.p0, unused) || !SplineEnds(c->bs0->prev, unused, w.p1)) return 0;
+  if (AF_PointOnSegment(3, w.p0, w.p0, w.p1, w.e2, NULL) != 0) return 0;
+  AG_SPLINE *bs = c->bs0;
+  for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next)
+    if (!SplineOnSegment(bs, &w)) return 0;
+  return 1;
+}
+
+// ---- Conditions by class ----
+
+static int32_t CurvePasses(uint32_t mask, AG_CURVE *c) {
+  if (!c) return 0;
+  const int32_t closed = ag_crv_is_closed(c) ? 1 : 0;
+  if ((mask & FILTER_CURVE_CLOSED) && !closed) return 0;
+  if ((mask & FILTER_CURVE_OPEN) && closed) return 0;
+  if (mask & FILTER_CURVE_PLANAR) {
+    double n[3];
+    if (!IsAGObjectStraight(c, AG_DISTANCE_TOL) && ag_crv_planar(c, n) != 1) return 0;
+  }
+  if ((mask & FILTER_CURVE_STRAIGHT) && !IsAGObjectStraight(c, AG_DISTANCE_TOL)) return 0;
+  return 1;
+}
+
+static int32_t TedgePasses(uint32_t mask, AG_TEDGE *te) {
+  if (!te->edge && !te->twin) return 0;
+  const uint32_t curveBits = (mask & FILTER_TEDGE_CURVE_BITS) >> 4;
+  if (curveBits && !CurvePasses(curveBits, ag_te_edge(te))) return 0;
+  if ((mask & FILTER_TEDGE_PCURVE_STRAIGHT) && !IsAGObjectStraight(te->pedge, AG_DISTANCE_TOL))
+    return 0;
+  if ((mask & FILTER_TEDGE_NAKED) && te->twin) return 0;
+  if ((mask & FILTER_TEDGE_MATED) && !te->twin) return 0;
+  if (mask & (FILTER_TEDGE_CREASE | FILTER_TEDGE_SMOOTH)) {
+    if (!te->twin) return 0;
+    int status = 0;
+    const int g = ag_te_gcon(te, &status);
+    if ((mask & FILTER_TEDGE_CREASE) && !(g < 1)) return 0;
+    if ((mask & FILTER_TEDGE_SMOOTH) && !(g >= 1)) return 0;
+  }
+  if ((mask & FILTER_TEDGE_OWNS_CURVE) && !te->edge) return 0;
+  return 1;
+}
+
+static int32_t BoundaryPasses(uint32_t mask, AG_BOUNDARY *b) {
+  for (AG_TEDGE *te = b->te0; te; te = te->next) {
+    if ((mask & FILTER_BND_SELF_MATED) && te->twin && te->twin->owner != b) return 0;
+    if ((mask & FILTER_BND_NO_NAKED) && te->edge && !te->twin) return 0;
+    if (te->next == b->te0) break;
+  }
+  if ((mask & FILTER_BND_OUTER) && b->btype != 0) return 0;
+  if ((mask & FILTER_BND_INNER) && b->btype != 1) return 0;
+  return 1;
+}
+
+// Untrimmed, one boundary, every edge mated within the face.
+static int32_t FaceIsClosed(AG_FACE *f) {
+  if (!ag_face_is_untrimmed(f) || !f->ob || f->ob->next != f->ob) return 0;
+  for (AG_TEDGE *te = f->ob->te0; te; te = te->next) {
+    if (!te->twin || !te->twin->owner || te->twin->owner->owner != f) return 0;
+    if (te->next == f->ob->te0) break;
+  }
+  return 1;
+}
+
+static int32_t FacePasses(uint32_t mask, AG_FACE *f) {
+  if ((mask & FILTER_FACE_UNTRIMMED) && !ag_face_is_untrimmed(f)) return 0;
+  if ((mask & FILTER_FACE_PLANAR) && ag_srf_is_planar(f->srf, FILTER_PLANAR_TOL, NULL, NULL) != 1)
+    return 0;
+  if ((mask & FILTER_FACE_IN_SHELL) && !f->owner) return 0;
+  if ((mask & FILTER_FACE_ALONE) && f->owner) return 0;
+  if (mask & (FILTER_FACE_NOT_CLOSED | FILTER_FACE_CLOSED)) {
+    const int32_t closed = FaceIsClosed(f);
+    if ((mask & FILTER_FACE_NOT_CLOSED) && closed) return 0;
+    if ((mask & FILTER_FACE_CLOSED) && !closed) return 0;
+  }
+  return 1;
+}
+
+static int32_t ShellPasses(uint32_t mask, AG_SHELL *sh) {
+  if ((mask & FILTER_SHELL_OPEN) && sh->outer != 0) return 0;
+  if ((mask & FILTER_SHELL_CLOSED) && sh->outer == 0) return 0;
+  if ((mask & FILTER_SHELL_ONE_FACE) && ag_ob_count(sh) != 1) return 0;
+  return 1;
+}
+
+int32_t FilterAGObject(uint32_t mask, AG_OB *ob) {
+  if (!ob) return 0;
+  if (mask == 0) return 1;
+  const int type = ag_type(ob);
+  if (type != AG_ID_CURVE && type != AG_ID_TEDGE && type != AG_ID_BOUNDARY && type != AG_ID_FACE &&
+      type != AG_ID_SHELL)
+    return 0;
+  if ((mask & FILTER_TOP_LEVEL) && ag_ob_owner(ob)) return 0;
+  switch (type) {
+    case AG_ID_CURVE:
+      return CurvePasses(mask, (AG_CURVE *)ob);
+    case AG_ID_TEDGE:
+      return TedgePasses(mask, (AG_TEDGE *)ob);
+    case AG_ID_BOUNDARY:
+      return BoundaryPasses(mask, (AG_BOUNDARY *)ob);
+    case AG_ID_FACE:
+      return FacePasses(mask, (AG_FACE *)ob);
+    default:
+      return ShellPasses(mask, (AG_SHELL *)ob);
+  }
+}

@@ -1,0 +1,453 @@
+// The display, picks and selection of kernel objects over their hanger
+// records, with the application started as zt_main starts it: pictures
+// of a curve, a trimmed face and a box in Top and Perspective, screen
+// rectangles, highlights, the pick's candidates and chooser, the nearest
+// curve and face, the filter conditions and the services of the
+// geometry-interface set.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "af_malloc_fail.h"
+#include "display/ag_object.h"
+#include "display/input.h"
+#include "display/palette.h"
+#include "display/view.h"
+#include "kobject_fixtures.h"
+#include "viewport_fixture.h"
+
+using namespace kobject_fixtures;
+
+namespace {
+
+// The golden picture of a viewport's frame buffer (ZT_UPDATE_GOLDEN=1
+// writes it), compared pixel for pixel.
+void ExpectViewportGolden(const Viewport *vp, const char *name) {
+  const std::string golden = std::string(ZT_TEST_DATA_DIR) + "/" + name;
+  // The frame buffer with the viewport palette as its colour table.
+  DIBHeader *dib = CreateDIB(vp->width, vp->height, 8);
+  ASSERT_NE(dib, nullptr);
+  SetDIBSystemColors(dib);
+  SetDIBViewportPalette(dib);
+  for (int y = 0; y < vp->height; y++) memcpy(DIBBits(dib) + y * DIBRowBytes(dib), vp->rows[y], (size_t)vp->width);
+  alignas(8) unsigned char handle[PL_IMAGE_HANDLE_BYTES] = {};
+  ASSERT_EQ(ImageFromDIB(handle, (const BITMAPINFO *)dib, DIBBits(dib)), IMAGE_SUCCESS);
+  free(dib);
+  if (getenv("ZT_UPDATE_GOLDEN")) {
+    ASSERT_EQ(ImageFileSave(golden.c_str(), handle, IMAGE_FORMAT_PNG, 0, 0), IMAGE_SUCCESS);
+  }
+  HGLOBAL mine = ImageToDIB(handle);
+  ImageFree(handle);
+  ASSERT_EQ(ImageFileLoad(golden.c_str(), handle, 0, 0), IMAGE_SUCCESS) << golden;
+  HGLOBAL file = ImageToDIB(handle);
+  ImageFree(handle);
+  ASSERT_TRUE(mine && file);
+  const DIBHeader *a = (const DIBHeader *)GlobalLock(mine), *b = (const DIBHeader *)GlobalLock(file);
+  ASSERT_EQ(DIBWidth(a), DIBWidth(b));
+  ASSERT_EQ(DIBHeight(a), DIBHeight(b));
+  int bad = 0;
+  for (int y = 0; y < DIBHeight(a); y++)
+    for (int x = 0; x < DIBWidth(a); x++) {
+      uint8_t r0, g0, b0, r1, g1, b1;
+      GetDIBPixelRGBAt(a, x, y, &r0, &g0, &b0);
+      GetDIBPixelRGBAt(b, x, y, &r1, &g1, &b1);
+      bad += r0 != r1 || g0 != g1 || b0 != b1;
+    }
+  EXPECT_EQ(bad, 0) << name;
+  GlobalUnlock(mine);
+  GlobalUnlock(file);
+  GlobalFree(mine);
+  GlobalFree(file);
+}
+
+std::vector<HangerRecord *> RecordsOf(HangerRecord *r) {
+  std::vector<HangerRecord *> v;
+  for (; r; r = r->next) {
+    v.push_back(r);
+    std::vector<HangerRecord *> c = RecordsOf(r->child);
+    v.insert(v.end(), c.begin(), c.end());
+  }
+  return v;
+}
+
+}  // namespace
+
+class AgDisplayTest : public ViewportTest {
+ protected:
+  void SetUp() override {
+    ViewportTest::SetUp();
+    top_ = Named("Top");
+    persp_ = Named("Perspective");
+    ASSERT_TRUE(top_ && persp_);
+    SetActiveViewport(top_);
+  }
+  ObjectHeader *Add(AG_OB *ob) {
+    ObjectHeader *h = nullptr;
+    InCommand([&] {
+      h = NewAgObject(ob);
+      if (h) AddObjectToDocument(h);
+    });
+    return h;
+  }
+  // The raster point of a world point in vp.
+  static void Raster(const Viewport *vp, const double p[3], double q[2]) {
+    ASSERT_TRUE(WorldToScreen(p, q, vp));
+  }
+  static void Script(const std::string &s) { ASSERT_EQ(PlatformSetScript(s.c_str()), 0); }
+  Viewport *top_ = nullptr, *persp_ = nullptr;
+};
+
+TEST_F(AgDisplayTest, ACurveATrimmedFaceAndABoxInTopAndPerspective) {
+  Add(CubicSpline(3, {-6, -2, 0, -5, 2, 1, -4, -2, 2, -3, 3, 0, -2, 0, 0}));
+  Add(AnnulusFace(0.5, 0.5, 2.0, 0.8));
+  Add(BoxShell(4.0));
+  RunCommand(FindCommand("zea"));
+  RedrawAllViewports();
+  ExpectViewportGolden(top_, "kobject_top.png");
+  ExpectViewportGolden(persp_, "kobject_perspective.png");
+  for (ObjectHeader *h = FirstHeader; h; h = h->next) ASSERT_EQ(AgObjectSelect(h), 1);
+  RedrawAllViewports();
+  ExpectViewportGolden(top_, "kobject_top_selected.png");
+  ExpectViewportGolden(persp_, "kobject_perspective_selected.png");
+}
+
+TEST_F(AgDisplayTest, ARecordShowingItsPointsCoversTheViewport) {
+  ObjectHeader *h = Add(ThreeSpanCubic2d());
+  ScreenRect r;
+  ASSERT_EQ(GetHangerDisplayList(AgTopRecord(h), top_, &r), 1);
+  EXPECT_LT(r.right - r.left, top_->width - 1);
+  AgTopRecord(h)->pointsMode = 1;  // as the control-point editor leaves it
+  ASSERT_EQ(AgObjectRegenerate(h, top_), 1);
+  ASSERT_EQ(GetHangerDisplayList(AgTopRecord(h), top_, &r), 1);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, top_->width - 1);
+  EXPECT_EQ(r.bottom, top_->height - 1);
+  EXPECT_EQ(r.valid, 1);
+  AgTopRecord(h)->pointsMode = 0;
+}
+
+TEST_F(AgDisplayTest, UnhighlightingWithNothingHighlightedChangesNoPixel) {
+  Add(BoxShell());
+  RedrawAllViewports();
+  const std::vector<uint8_t> before(top_->bits, top_->bits + top_->imageSize);
+  EXPECT_EQ(UnhighlightAllAgObjects(), 0);
+  EXPECT_EQ(std::vector<uint8_t>(top_->bits, top_->bits + top_->imageSize), before);
+  // One face highlighted: cleared, and its pixels drawn back.
+  ObjectHeader *h = FirstHeader;
+  SelectAgTree(AgTopRecord(h)->child->object);
+  EXPECT_NE(std::vector<uint8_t>(top_->bits, top_->bits + top_->imageSize), before);
+  EXPECT_EQ(UnhighlightAllAgObjects(), 1);
+  for (HangerRecord *r : RecordsOf(AgTopRecord(h))) EXPECT_EQ(r->selection, 0u);
+}
+
+TEST_F(AgDisplayTest, SelectingOneFaceOfABoxMarksItsEdgesAndTheTwinsCurvesOnly) {
+  ObjectHeader *h = Add(BoxShell());
+  HangerRecord *face = AgTopRecord(h)->child;
+  SetAgTreeSelection(face->object, 1);
+  std::vector<HangerRecord *> marked;
+  for (HangerRecord *r : RecordsOf(AgTopRecord(h)))
+    if (r->selection) marked.push_back(r);
+  // The face, its four trimmed edges, the four twins (set without a
+  // redraw) and the edge curve of each pair.
+  int faces = 0, edges = 0, curves = 0;
+  for (HangerRecord *r : marked) {
+    const int t = ag_type(r->object);
+    faces += t == AG_ID_FACE;
+    edges += t == AG_ID_TEDGE;
+    curves += t == AG_ID_CURVE;
+  }
+  EXPECT_EQ(faces, 1);
+  EXPECT_EQ(edges, 8);
+  EXPECT_EQ(curves, 4);
+  for (HangerRecord *r : marked) {
+    if (ag_type(r->object) == AG_ID_FACE) {
+      EXPECT_EQ(r, face);
+    }
+  }
+  for (HangerRecord *te = face->child; te; te = te->next) {
+    EXPECT_NE(te->selection, 0u);
+    EXPECT_NE(te->twin->selection, 0u);
+    HangerRecord *curve = te->child ? te->child : te->twin->child;
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NE(curve->selection, 0u);
+  }
+}
+
+TEST_F(AgDisplayTest, RegenerationReportsADisplayListItCannotHave) {
+  ObjectHeader *h = Add(ThreeSpanCubic2d());
+  AgObjectDropViewportData(h, top_);
+  {
+    MallocFailure fail(1);
+    EXPECT_EQ(AgObjectRegenerate(h, top_), 0);
+  }
+  EXPECT_TRUE(Shows("Can't allocate display list"));
+  EXPECT_TRUE(Shows("regenobject returned FALSE"));
+  EXPECT_EQ(AgObjectRegenerate(h, top_), 1);
+}
+
+TEST_F(AgDisplayTest, PicksAtAPointAndInARectangle) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+  ObjectHeader *h = Add(LineCurve(a, b));
+  const double mid[3] = {2, 0, 0};
+  double w[2];
+  ASSERT_TRUE(WorldToWindowPoint(mid, w, top_));
+  double d = -1;
+  EXPECT_EQ(AgObjectPickAtPoint(h, top_, w, 3.0, &d), 1);
+  EXPECT_LT(d, 1.0);
+  const double off[2] = {w[0], w[1] + 6};
+  EXPECT_EQ(AgObjectPickAtPoint(h, top_, off, 3.0, &d), 0);
+  const double c0[2] = {w[0] - 2, w[1] - 2}, c1[2] = {w[0] + 2, w[1] + 2};
+  EXPECT_EQ(AgObjectPickInRect(h, top_, c0, c1), 1);
+  const double e0[2] = {w[0] - 2, w[1] + 5}, e1[2] = {w[0] + 2, w[1] + 9};
+  EXPECT_EQ(AgObjectPickInRect(h, top_, e0, e1), 0);
+}
+
+TEST_F(AgDisplayTest, AClickOnABoxEdgeLiftsToTheKindAsked) {
+  Add(BoxShell());
+  // An edge along x at y = 0, z = 4 seen from the top lies over the edge
+  // at z = 0: the click finds both edge curves.
+  const double p[3] = {1, 0, 4};
+  double q[2];
+  Raster(top_, p, q);
+  struct {
+    int kinds;
+    int classes[2];
+    int count;
+  } cases[] = {
+      {0, {AG_ID_SHELL}, 1},
+      {GO_KIND_FACE, {AG_ID_FACE, AG_ID_FACE}, 3},   // top, bottom and the y-min side
+      {2, {AG_ID_TEDGE, AG_ID_TEDGE}, 4},            // both edges, each with its twin
+      {1, {AG_ID_CURVE, AG_ID_CURVE}, 2},
+  };
+  for (const auto &c : cases) {
+    List l;
+    const int32_t n = CollectPickCandidates(q, 10.0, top_, c.kinds, 0, 0, 1, &l);
+    EXPECT_EQ(n, c.count) << c.kinds;
+    for (int32_t i = 0; i < n; i++) EXPECT_EQ(ag_type(((PickCandidate *)ListItem(&l, i))->object), c.classes[0]) << c.kinds;
+    // Sorted nearest first; the picked points lie on the edges.
+    for (int32_t i = 1; i < n; i++)
+      EXPECT_LE(((PickCandidate *)ListItem(&l, i - 1))->distance, ((PickCandidate *)ListItem(&l, i))->distance);
+    ListFree(&l);
+  }
+  // A typed kind narrows the same way; an already selected face is not
+  // offered again unless allowed.
+  List l;
+  EXPECT_EQ(CollectPickCandidates(q, 10.0, top_, 0, 0, 4, 1, &l), 3);
+  ListFree(&l);
+}
+
+TEST_F(AgDisplayTest, MergingKeepsTheNearerOfTwoHitsOnOneObject) {
+  List l;
+  InitList(&l, (int32_t)sizeof(PickCandidate), 10);
+  AG_OB *ob = (AG_OB *)0x10;
+  const PickCandidate far = {ob, {1, 0, 0}, 5.0}, near = {ob, {2, 0, 0}, 2.0};
+  EXPECT_EQ(MergePickCandidate(&l, &far), 0);
+  ListAppend(&l, &far);
+  EXPECT_EQ(MergePickCandidate(&l, &near), 1);
+  EXPECT_EQ(MergePickCandidate(&l, &far), 1);
+  ASSERT_EQ(l.count, 1);
+  EXPECT_EQ(((PickCandidate *)ListItem(&l, 0))->distance, 2.0);
+  EXPECT_EQ(((PickCandidate *)ListItem(&l, 0))->point[0], 2.0);
+  ListFree(&l);
+}
+
+TEST_F(AgDisplayTest, ADisplayListOutOfStepWithItsPiecesDropsTheHit) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+  ObjectHeader *h = Add(LineCurve(a, b));
+  // Move the line's pieces without regenerating: the segments on screen
+  // no longer come from them.
+  for (int32_t i = 0; i < AgTopRecord(h)->bezlist.count; i++) AgTopRecord(h)->bezlist.pieces[i].cv[1] += 1.0;
+  const double mid[3] = {2, 0, 0};
+  double q[2];
+  Raster(top_, mid, q);
+  List hits;
+  CollectPickHits(q, 10.0, top_, &hits);
+  EXPECT_EQ(hits.count, 0);
+  ListFree(&hits);
+  EXPECT_TRUE(Shows("Couldn't find a dline that was supposed to be there."));
+}
+
+namespace {
+struct ChooserSeen {
+  std::string title, current, count;
+};
+ChooserSeen *g_Seen;
+void CALLBACK ReadChooser(HWND w, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = PlatformFindWindowByTitle("Choose between multiple objects");
+  const char *title = "Choose between multiple objects";
+  if (!dlg) {
+    dlg = PlatformFindWindowByTitle("Choose specific object");
+    title = "Choose specific object";
+  }
+  if (!dlg) return;
+  KillTimer(w, id);
+  char text[64] = "";
+  g_Seen->title = title;
+  GetDlgItemTextA(dlg, 103, text, sizeof text);
+  g_Seen->current = text;
+  GetDlgItemTextA(dlg, 104, text, sizeof text);
+  g_Seen->count = text;
+  SendMessageA(dlg, WM_COMMAND, 102, 0);  // Next
+  SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+}
+}  // namespace
+
+TEST_F(AgDisplayTest, TheChooserStepsThroughTheCandidatesOfAClick) {
+  Add(BoxShell());
+  const double p[3] = {1, 0, 4};
+  double w[2];
+  ASSERT_TRUE(WorldToWindowPoint(p, w, top_));
+  GETOBJ go;
+  InitGetObj(&go);
+  go.kinds = 2;
+  ChooserSeen seen;
+  g_Seen = &seen;
+  SetTimer(g_MainWindow, 78, 50, ReadChooser);
+  Script("click Top " + std::to_string(lround(w[0])) + " " + std::to_string(lround(w[1])) + "\n");
+  const int32_t r = GetObj(&go);
+  KillTimer(g_MainWindow, 78);
+  EXPECT_EQ(r, PICK_POINT);
+  const char *expected = GetSystemMetrics(SM_CXSCREEN) < 800 ? "Choose specific object" : "Choose between multiple objects";
+  EXPECT_EQ(seen.title, expected);
+  EXPECT_EQ(seen.current, "Current Object: AG_TEDGE");
+  EXPECT_EQ(seen.count, "#1 of 4");
+  ASSERT_NE(go.picked, nullptr);
+  EXPECT_EQ(ag_type((AG_OB *)go.picked), AG_ID_TEDGE);
+}
+
+TEST_F(AgDisplayTest, TheNearestCurveAndFaceAroundAClick) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+  Add(LineCurve(a, b));
+  Add(BoxShell(10.0));
+  const double nearLine[3] = {2, 0.3, 0}, nearBox[3] = {11, 0.2, 0};
+  double q[2];
+  Raster(top_, nearLine, q);
+  HangerRecord *r = FindNearestCurveInPickBox(q, 100.0, top_, nullptr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->parent, nullptr);
+  EXPECT_EQ(FindNearestCurveInPickBox(q, 100.0, top_, r) == r, false);
+  Raster(top_, nearBox, q);
+  HangerRecord *f = FindNearestFaceInPickBox(q, 100.0, top_, nullptr);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ag_type(f->object), AG_ID_FACE);
+  // Far from everything.
+  const double far[3] = {40, 40, 0};
+  Raster(top_, far, q);
+  EXPECT_EQ(FindNearestCurveInPickBox(q, 5.0, top_, nullptr), nullptr);
+}
+
+TEST_F(AgDisplayTest, PickCurveNearAsksForAClickAndSaysWhenNothingIsThere) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+  Add(LineCurve(a, b));
+  const double p[3] = {2, 0.5, 0}, far[3] = {80, 80, 0};
+  double w[2], v[2];
+  ASSERT_TRUE(WorldToWindowPoint(p, w, top_));
+  ASSERT_TRUE(WorldToWindowPoint(far, v, top_));
+  Script("click Top " + std::to_string(lround(w[0])) + " " + std::to_string(lround(w[1])) + "\n");
+  AG_OB *c = PickCurveNear();
+  EXPECT_TRUE(Shows("Click near the curve:"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(ag_type(c), AG_ID_CURVE);
+}
+
+// ---- Filter conditions ----
+
+TEST_F(AgDisplayTest, FilterConditionsByClass) {
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0};
+  AG_CURVE *line = LineCurve(a, b);
+  const double c[3] = {0, 0, 0}, n[3] = {0, 0, 1};
+  int status = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(c, 2.0, n, 3, &status);
+  // A polyline doubling back along one line.
+  AF_NURB poly = {3, 0, 2, 3, nullptr, nullptr};
+  AllocNurbsCurve(&poly);
+  const double pts[9] = {0, 0, 0, 4, 0, 0, 2, 0, 0};
+  memcpy(poly.cv, pts, sizeof pts);
+  poly.knot[0] = 0, poly.knot[1] = 1, poly.knot[2] = 2;
+  AG_CURVE *back = NurbsToAgCurveAtKnots(&poly);
+  FreeNurbsCurve(&poly);
+  AG_SHELL *box = BoxShell();
+  AG_FACE *face = box->f;
+  AG_FACE *alone = ag_face_from_srf(Patch(1, 1, 0.0));
+  AG_TEDGE *naked = alone->ob->te0;
+  AG_POINT *point = (AG_POINT *)ag_ob_new(AG_ID_POINT);
+  struct {
+    const char *name;
+    AG_OB *ob;
+    uint32_t mask;
+    int expected;
+  } cases[] = {
+      {"circle closed", circle, 0x1, 1},        {"circle open", circle, 0x2, 0},
+      {"circle straight", circle, 0x8, 0},      {"circle planar", circle, 0x4, 1},
+      {"line straight", line, 0x8, 1},          {"line planar", line, 0x4, 1},
+      {"doubling back", back, 0x8, 0},          {"closed and open", line, 0x3, 0},
+      {"naked edge naked", naked, 0x200, 1},    {"naked edge mated", naked, 0x400, 0},
+      {"naked edge crease", naked, 0x800, 0},   {"naked edge smooth", naked, 0x1000, 0},
+      {"outer boundary", alone->ob, 0x20000, 1}, {"inner boundary", alone->ob, 0x40000, 0},
+      {"face alone", alone, 0x400000, 1},       {"face alone in shell", alone, 0x200000, 0},
+      {"shell face in shell", face, 0x200000, 1}, {"shell face alone", face, 0x400000, 0},
+      {"shell face top level", face, 0x80000000u, 0}, {"mask 0 point", point, 0, 1},
+      {"curve bit on a face", alone, 0x1, 1},   {"curve bit on a point", point, 0x1, 0},
+      {"closed shell", box, 0x8000000, 1},      {"open shell", box, 0x4000000, 0},
+  };
+  for (const auto &k : cases) EXPECT_EQ(FilterAGObject(k.mask, k.ob), k.expected) << k.name;
+  EXPECT_EQ(FilterAGObject(0, nullptr), 0);
+  ag_ob_delete_as(&line);
+  ag_ob_delete_as(&circle);
+  ag_ob_delete_as(&back);
+  ag_ob_delete_as(&box);
+  ag_ob_delete_as(&alone);
+  ag_ob_delete_as(&point);
+}
+
+// ---- Services of the geometry-interface set ----
+
+TEST_F(AgDisplayTest, CrossingLinesMeetOnceAndParallelLinesNever) {
+  const double a0[3] = {0, 0, 0}, a1[3] = {4, 4, 0}, b0[3] = {0, 4, 0}, b1[3] = {4, 0, 0};
+  const double c0[3] = {0, 1, 0}, c1[3] = {4, 5, 0};
+  AG_CURVE *a = LineCurve(a0, a1), *b = LineCurve(b0, b1), *c = LineCurve(c0, c1);
+  double *pts = nullptr;
+  int32_t n = -1;
+  EXPECT_EQ(IntersectCurveCurve(a, b, &pts, &n), 1);
+  ASSERT_EQ(n, 1);
+  EXPECT_NEAR(pts[0], 2.0, 1e-9);
+  EXPECT_NEAR(pts[1], 2.0, 1e-9);
+  free(pts);
+  EXPECT_EQ(IntersectCurveCurve(a, c, &pts, &n), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(pts, nullptr);
+  ag_ob_delete_as(&a);
+  ag_ob_delete_as(&b);
+  ag_ob_delete_as(&c);
+}
+
+TEST_F(AgDisplayTest, RemovingAFaceOfAShellIsRefusedAndAWholeObjectGoes) {
+  ObjectHeader *h = Add(BoxShell());
+  AG_OB *face = AgTopRecord(h)->child->object;
+  EXPECT_EQ(RemoveObjectFromModel(&face), -1);
+  EXPECT_NE(face, nullptr);
+  EXPECT_EQ(FirstHeader, h);
+  AG_OB *none = nullptr;
+  EXPECT_EQ(RemoveObjectFromModel(&none), -1);
+  EXPECT_EQ(RemoveObjectFromModel(nullptr), -1);
+  AG_OB *whole = GetHeaderAgObject(h);
+  InCommand([&] { EXPECT_EQ(RemoveObjectFromModel(&whole), 0); });
+  EXPECT_EQ(whole, nullptr);
+  EXPECT_EQ(FirstHeader, nullptr);
+}
+
+TEST_F(AgDisplayTest, TheNearerEndOfACurve) {
+  const double a[3] = {0, 0, 0}, b[3] = {10, 0, 0};
+  AG_CURVE *c = LineCurve(a, b);
+  const double p[3] = {8, 1, 0};
+  double t[2], pt[2][3];
+  ASSERT_EQ(CurveEndNearPoint(c, p, t, pt), 1);
+  EXPECT_EQ(t[0], 1.0);
+  EXPECT_EQ(t[1], 0.0);
+  EXPECT_EQ(pt[0][0], 10.0);
+  ag_ob_delete_as(&c);
+}
