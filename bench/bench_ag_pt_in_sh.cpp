@@ -1,6 +1,6 @@
 // Shell orientation and point in shell: ag_sh_set_outer (outer reset to 0
 // before each run) and ag_pt_in_sh on 64 fixed points about the solid, on
-// a box, a 200-face planar shell (the prism over a 198-gon), a sphere and
+// a box, a 200-face planar shell (the prism over a 198-gon, bench_prism200.h), a sphere and
 // a torus, beside OCCT's BRepClass3d_SolidClassifier on the same points
 // of the same solids (the prism as OCCT's own prism over the polygon).
 // The ratios (ours over OCCT's, per point) are printed after the runs.
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "bench_prism200.h"
 
 namespace {
 
@@ -46,28 +47,6 @@ std::vector<gp_Pnt> Points(const double *lo, const double *hi) {
   return p;
 }
 
-/* The prism over a regular polygon of 198 sides: 198 planar side faces,
- * top and bottom, 200 planar faces in all. */
-AG_SHELL *Prism200() {
-  const int n = 198;
-  std::vector<AG_SPLINE *> legs;
-  AG_CURVE *poly = ag_bld_crv(3);
-  for (int i = 0; i < n; i++) {
-    double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n;
-    const double P0[3] = {1 + cos(a0), 1 + sin(a0), 0}, P1[3] = {1 + cos(a1), 1 + sin(a1), 0};
-    AG_CURVE *leg = ag_line_crv(P0, P1, 3);
-    AG_SPLINE *bs = ag_bs_copy(leg->bs0, nullptr, nullptr);
-    ag_db_crv(&leg);
-    ag_crv_add_bs(poly, bs);
-  }
-  ag_crv_set_form(poly);
-  const double O[3] = {1, 1, 0}, N[3] = {0, 0, 1}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0};
-  AG_FACE *f = ag_face_planar(&poly, O, N, X, Y);
-  if (!f) return nullptr;
-  const double up[3] = {0, 0, 2};
-  return ag_face_extrude_sh(&f, up);
-}
-
 std::vector<Case> &Cases() {
   static std::vector<Case> cases;
   if (!cases.empty()) return cases;
@@ -83,17 +62,8 @@ std::vector<Case> &Cases() {
   cases.push_back(box);
   Case pr;
   pr.name = "prism200";
-  pr.sh = Prism200();
-  {
-    BRepBuilderAPI_MakePolygon poly;
-    for (int i = 0; i < 198; i++) {
-      double a = 2 * M_PI * i / 198;
-      poly.Add(gp_Pnt(1 + cos(a), 1 + sin(a), 0));
-    }
-    poly.Close();
-    BRepBuilderAPI_MakeFace face(poly.Wire());
-    pr.occ = BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 2)).Shape();
-  }
+  pr.sh = BenchPrism200();
+  pr.occ = BenchOcctPrism200();
   pr.pts = Points(blo, bhi);
   cases.push_back(pr);
   Case sph;

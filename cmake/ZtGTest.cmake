@@ -9,11 +9,16 @@
 #
 # Every such binary also precompiles GoogleTest's header and the standard
 # headers the tests share: GoogleTest alone is some 90,000 preprocessed lines
-# in each of the several hundred test sources.
+# in each of the several hundred test sources.  The header of the test
+# folders (ZT_TEST_DATA_DIR, ZT_TEST_TMP_DIR) comes with them, by name and
+# not by path, so that the precompiled header's own compile command, like
+# every other, is the same in any clone and the compiler cache serves it.
 function(zt_add_gtest target)
   cmake_parse_arguments(G "" "SHARDS" "" ${ARGN})
+  target_link_libraries(${target} PRIVATE zt_test_paths)
   target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h> <vector> <string> <algorithm> <memory> <cmath> <cstring>)
+    <gtest/gtest.h> <vector> <string> <algorithm> <memory> <cmath> <cstring>
+    [["zt_test_paths.h"]])
   if(NOT G_SHARDS)
     set(G_SHARDS 1)
   endif()

@@ -19,6 +19,9 @@ static const double kSeamTol = 1e-10;
 static const double kOutsideMargin = 1e-6;
 static const double kOutsideScaleFrom = 100.0 * 1e-6;
 static const double kOutsideFraction = 1e-7;
+/* How far, as a fraction of the domain's width, the control points of a
+ * loop built directly may reach past the domain. */
+static const double kLoopBulge = 1e-2;
 /* Inside-domain test: the shrink of the domain (fraction, least). */
 static const double kInsideShrink = 1e-4;
 static const double kInsideShrinkMin = 1e-10;
@@ -248,6 +251,94 @@ static bool igesf_try_split(AG_FACE *face, AG_CURVE *crv, bool is_3d, bool seam_
   return rc > 0 || nfaces > 0 || cuts > 0;
 }
 
+/* A closed, oriented 2-D loop inside the face's domain made a loop of the
+ * face directly: one trimmed edge per piece, its 3-D curve the piece's
+ * image on the surface.  An outer loop takes the place of the face's
+ * natural boundary, an inner one is added as a hole.  The face splitter
+ * cannot cut along a loop that runs on the domain's sides, which is how
+ * most writers trim a surface just larger than its face; this builds such
+ * loops as they stand.  True when the loop was built (the curve is left
+ * with the caller); false, the face untouched, when the loop does not
+ * qualify or an edge cannot be made. */
+static bool igesf_build_loop(AG_FACE *face, AG_CURVE *loop, int loop_kind, double tol) {
+  AG_SURFACE *srf = face->srf;
+  if (!loop || !loop->bs0 || loop->dim != 2) return false;
+  if (loop_kind == kLoopOuter && !ag_face_has_natural_bnd(face)) return false;
+  if (loop_kind != kLoopOuter && loop_kind != kLoopInner) return false;
+  double S[3], E[3], lo[3], hi[3], dlo[2], dhi[2];
+  ag_crv_end_pt(loop, 0, S);
+  ag_crv_end_pt(loop, 1, E);
+  igesf_srf_domain(srf, dlo, dhi);
+  if (ag_box_get(loop, lo, hi) != 0) return false;
+  // The box is that of the control points, which bulge past the domain
+  // where an arc runs along its side.
+  for (int c = 0; c < 2; c++) {
+    const double w = dhi[c] - dlo[c];
+    const double gap = kOutsideFraction * w + kOutsideMargin, bulge = kLoopBulge * w;
+    if (fabs(S[c] - E[c]) > gap || lo[c] < dlo[c] - bulge || hi[c] > dhi[c] + bulge) return false;
+  }
+  const int w = ag_crv2d_winding(loop);
+  if (w != (loop_kind == kLoopOuter ? 1 : -1)) return false;
+  AG_TEDGE *first = nullptr, *last = nullptr;
+  AG_SPLINE *bs = loop->bs0;
+  bool ok = true;
+  do {
+    AG_OB *copy = ag_ob_copy(bs);
+    AG_SPLINE *piece = static_cast<AG_SPLINE *>(copy);
+    AG_SPLINE *image = nullptr;
+    const int rc = piece ? ag_crv_from_pcrv(piece, srf, *piece->node0->t, nullptr, nullptr,
+                                            *piece->noden->t, nullptr, nullptr, tol,
+                                            kPullFitDepth, &image)
+                         : -1;
+    AG_CURVE *pedge = piece && rc >= 0 && image ? ag_crv_from_bs(piece) : nullptr;
+    AG_CURVE *edge = pedge ? ag_crv_from_bs(image) : nullptr;
+    AG_TEDGE *te = edge ? ag_bld_te(first, last, nullptr, edge, tol, 0, -1, 0, pedge, tol, nullptr)
+                        : nullptr;
+    if (!te) {
+      if (edge) ag_db_crv(&edge);
+      else if (image) ag_db_bs(&image);
+      if (pedge) ag_db_crv(&pedge);
+      else if (piece) ag_db_bs(&piece);
+      ok = false;
+      break;
+    }
+    if (!first) first = te;
+    last = te;
+    bs = bs->next;
+  } while (bs && bs != loop->bs0);
+  if (!ok || !first) {
+    if (first) ag_db_tes(&first);
+    return false;
+  }
+  AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, face, loop_kind == kLoopOuter ? 0 : 1, first);
+  if (!bnd) {
+    ag_db_tes(&first);
+    return false;
+  }
+  AG_TEDGE *te = first;
+  do {
+    te->owner = bnd;
+    te = te->next;
+  } while (te && te != first);
+  if (loop_kind == kLoopOuter) {
+    AG_BOUNDARY *natural = face->ob;
+    natural->next = natural->prev = natural;
+    natural->owner = nullptr;
+    ag_db_bnd(&natural);
+    face->ob = bnd;
+  } else {
+    AG_BOUNDARY *head = face->ob, *tail = head->prev;
+    bnd->next = head;
+    bnd->prev = tail;
+    tail->next = bnd;
+    head->prev = bnd;
+  }
+  ag_bnd_set_box(bnd);
+  int status = 0;
+  ag_bnd_make_mono(bnd, &status);
+  return true;
+}
+
 /* Reverses a model curve keeping its domain. */
 static void igesf_reverse_keep(AG_CURVE *crv) {
   double t0, t1;
@@ -392,6 +483,12 @@ int AF_BuildAG_FACEFromTrimLoops(int srf_type, AG_OB **ppFace, int close, int lo
   const Candidate order_model[3] = {{pulled, false}, {model, true}, {pcrv, false}};
   const Candidate *order = param_first ? order_param : order_model;
   bool trimmed = false;
+  // A closed loop of known kind is built into the face as it stands when
+  // its 2-D form qualifies, the candidates in the same order.
+  if (close)
+    for (int k = 0; k < 3 && !trimmed; k++)
+      if (order[k].crv && !order[k].is_3d)
+        trimmed = igesf_build_loop(face, order[k].crv, loop_kind, tol);
   for (int k = 0; k < 3 && !trimmed; k++)
     if (order[k].crv)
       trimmed = igesf_try_split(face, order[k].crv, order[k].is_3d, order[k].is_3d && closed_srf,
@@ -500,6 +597,44 @@ int AF_ConvertIGESCurveOnSurface(const AF_XFORM X, int de_pointer, int loop_kind
   return rc;
 }
 
+/* Appends the pieces of *piece to *loop (its ends made to meet), or
+ * deletes both once the loop is no longer whole.  After a vertex use (a
+ * collapsed edge, at a pole) the parameter curve is bridged by a straight
+ * piece along the collapsed side instead. */
+static void igesf_append_curve(AG_CURVE **loop, AG_CURVE **piece, bool whole, bool bridge) {
+  if (!whole) {
+    igesf_db_crv(loop);
+    igesf_db_crv(piece);
+    return;
+  }
+  if (!*loop) {
+    *loop = *piece;
+    *piece = nullptr;
+    return;
+  }
+  AG_CURVE *p = *piece;
+  *piece = nullptr;
+  if ((*loop)->dim != p->dim || !p->bs0) {
+    igesf_db_crv(&p);
+    return;
+  }
+  double E[3] = {0, 0, 0}, S[3] = {0, 0, 0};
+  ag_crv_end_pt(*loop, 1, E);
+  ag_crv_end_pt(p, 0, S);
+  AG_SPLINE *line = bridge && p->dim == 2 && AF_Distance(2, E, S) > AG_BS_POINT_TOL
+                        ? ag_bld_line_bs(E, S, 2)
+                        : nullptr;
+  if (line)
+    ag_crv_add_bs(*loop, line);
+  else if ((*loop)->bs0)
+    AF_JoinAG_SPLINEs((*loop)->bs0->prev, p->bs0);
+  AG_SPLINE *first = p->bs0;
+  p->bs0 = p->bs = nullptr;
+  p->nbs = 0;
+  ag_crv_add_bs(*loop, first);
+  ag_db_crv(&p);
+}
+
 int AF_ConvertIGESBoundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE,
                            AF_IGES_DE *pDE, int srf_type, AG_OB **ppObject, const AF_XFORM M,
                            AF_IGESR_FILE *pIGESRfile, void *user_data,
@@ -522,15 +657,51 @@ int AF_ConvertIGESBoundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE
     items = static_cast<const AF_IGES_ENTITY_508 *>(ent)->items;
   }
   AF_IGES_DE *a = AF_AG_IGESAttributeEntry(AF_AG_IGESAttributeEntry(pAttrDE, pDE), bde);
+  // The edge uses run around one loop: their curves are joined into one
+  // model curve and one parameter curve that trim the face together (an
+  // open edge alone cannot cut a face).  The first loop of a face still on
+  // its whole surface is its outer loop, the later ones holes.
+  AG_CURVE *model = nullptr, *pcrv = nullptr;
+  bool model_whole = true, pcrv_whole = true;
+  bool at_vertex = false;  // a vertex use (a collapsed edge) comes next
   for (int i = 0; i < count && items; i++) {
-    if (items[i].vertex_flag) continue;
-    AG_CURVE *model = nullptr, *pcrv = nullptr;
-    igesf_item_curves(f, &items[i], M, &model, &pcrv);
-    rc = AF_BuildAG_FACEFromTrimLoops(srf_type, ppObject, 0, kLoopAny, &model, &pcrv);
-    if (model) igesf_deliver_curve(f, user_data, UserFunction, a, bde, X, &model);
-    if (rc == AF_CANCEL) return rc;
+    if (items[i].vertex_flag) {
+      at_vertex = true;
+      continue;
+    }
+    AG_CURVE *m = nullptr, *p = nullptr;
+    igesf_item_curves(f, &items[i], M, &m, &p);
+    if (!m) model_whole = false;
+    if (!p) pcrv_whole = false;
+    igesf_append_curve(&model, &m, model_whole, false);
+    igesf_append_curve(&pcrv, &p, pcrv_whole, at_vertex);
+    at_vertex = false;
   }
-  return 0;
+  // A vertex use that ends the loop collapses the edge back to its start.
+  if (at_vertex && pcrv && pcrv->bs0) {
+    double S[3] = {0, 0, 0}, E[3] = {0, 0, 0};
+    ag_crv_end_pt(pcrv, 0, S);
+    ag_crv_end_pt(pcrv, 1, E);
+    AG_SPLINE *line = AF_Distance(2, E, S) > AG_BS_POINT_TOL ? ag_bld_line_bs(E, S, 2) : nullptr;
+    if (line) ag_crv_add_bs(pcrv, line);
+  }
+  if (!model_whole) igesf_db_crv(&model);
+  if (!pcrv_whole) igesf_db_crv(&pcrv);
+  if (pcrv) {
+    pcrv->form = 0;
+    ag_crv_set_form(pcrv);
+  }
+  if (model) {
+    model->form = 0;
+    ag_crv_set_form(model);
+  }
+  AG_OB *ob = *ppObject;
+  const bool whole = ob && (ob->rec == AG_ID_SURFACE ||
+                            (ob->rec == AG_ID_FACE && ag_face_has_natural_bnd(static_cast<AG_FACE *>(ob))));
+  rc = AF_BuildAG_FACEFromTrimLoops(srf_type, ppObject, 1, whole ? kLoopOuter : kLoopInner, &model,
+                                    &pcrv);
+  if (model) igesf_deliver_curve(f, user_data, UserFunction, a, bde, X, &model);
+  return rc == AF_CANCEL ? rc : 0;
 }
 
 /* ------------------------------------------------------------------------

@@ -22,6 +22,7 @@ struct IgesrWalkState {
   long long visits = 0;
   long long budget = 0;
   int delivered = 0;
+  const char *last_class = nullptr; /* of the object delivered last */
 };
 static IgesrWalkState s_igesr_walk;
 
@@ -76,11 +77,14 @@ void AF_AG_IgesWalkLeave(void) {
 
 int AF_AG_IgesDelivered(void) { return s_igesr_walk.delivered; }
 
+static const char *igesr_class_name(const AG_OB *ob);
+
 /* One journal line for a walked entry: what it made or why not. */
 static void igesr_journal_outcome(AF_IGESR_FILE *f, const AF_IGES_DE *de, int rc,
                                   int delivered_before, const char *made) {
   if (!f || !f->pJournal) return;
   const int made_now = s_igesr_walk.delivered - delivered_before;
+  if (!made) made = s_igesr_walk.last_class;
   if (rc < 0)
     AF_AG_IgesJournal(f, "DE %d (type %d, form %d): code %d (%s)\n", de->sequence_number,
                       de->type, de->form, rc, AF_ReturnCodeName(rc));
@@ -190,6 +194,7 @@ int AF_AG_IgesDeliver(AF_IGESR_FILE *f, void *user_data, AF_AG_IGES_USER_FUNCTIO
   float rgb[3];
   AF_AG_IGESAttributes(f, AF_AG_IGESAttributeEntry(attr, de), &level, rgb);
   s_igesr_walk.delivered++;
+  s_igesr_walk.last_class = igesr_class_name(ob);
   return fn(f, user_data, attr, de, level, rgb, ob);
 }
 
@@ -440,11 +445,11 @@ static int igesr_revolution(AF_IGESR_FILE *f, const AF_IGES_ENTITY_120 *e, AG_OB
     ag_db_bs(&bs);
     return AF_UNEXPECTED_VALUE;
   }
-  double tol = 0.0;
-  ag_tol_dist(&tol);
+  // Tolerance 0: the exact rational surface, not a cubic approximation.
+  const double exact = 0.0;
   int status = 0;
-  AG_SURFACE *srf = full ? ag_srf_rev_full(bs, e->axis_start, D, 0, tol, &status)
-                         : ag_srf_revolve(bs, e->axis_start, D, SA, TA, 0, tol, &status);
+  AG_SURFACE *srf = full ? ag_srf_rev_full(bs, e->axis_start, D, 0, exact, &status)
+                         : ag_srf_revolve(bs, e->axis_start, D, SA, TA, 0, exact, &status);
   ag_db_bs(&bs);
   if (!srf) return AF_ILLEGAL_INPUT;
   if (full)

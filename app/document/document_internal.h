@@ -21,7 +21,12 @@ void RedrawDocumentViewports(void);
 void FlushDocumentViewports(void);
 void BlitDocumentViewports(void);
 
-// Links a header that is on no list at the head of the list *head.
+// ValidateLayers as the end of a command runs it: the headers are searched
+// for strays only when the layer table got shorter since the last search.
+void ValidateLayersAfterCommand(void);
+
+// Links a header that is on no list at the head of the list *head, with
+// its layer moved into the table (0) when it is out of it.
 void LinkAtHead(ObjectHeader **head, ObjectHeader *h);
 
 // The index of ptr in a List of pointers; -1 when it is not there.
@@ -30,6 +35,9 @@ int32_t FindPointerInList(const List *list, const void *ptr);
 void NullPointerInList(List *list, const void *ptr);
 // The header pointer at index i of a List of header pointers.
 ObjectHeader *HeaderInList(const List *list, int32_t i);
+// Adds delta to the undoRefs of every header a record names: +1 when the
+// record is filed on a stack, -1 when it leaves it.
+void CountRecordRefs(const UndoRecord *r, int32_t delta);
 
 // A membership index over a List of header pointers, so that asking
 // whether a header is in it costs O(1) rather than a walk of the list.

@@ -2,6 +2,7 @@
 // starts, reads its settings, registers its commands, brackets a command
 // and shuts down.
 #include "document/document.h"
+#include "document_internal.h"
 #include "shell/command.h"
 
 // The class table comes before any class registers; the chooser's dialog
@@ -63,7 +64,7 @@ void DocumentBeginCommand(void) {
 void DocumentEndCommand(void) {
   if (g_CurrentUndo.created.count + g_CurrentUndo.deleted.count > 0) g_ModelChanged = 1;
   CommitUndoRecord(&g_CurrentUndo, 1);
-  ValidateLayers();
+  ValidateLayersAfterCommand();
   if (g_DocumentViewports.activate_any) g_DocumentViewports.activate_any();
 }
 

@@ -17,15 +17,20 @@ int32_t CurrentLayer;
 // The cached pen of the current layer and the colour it was made for.
 static HPEN s_CurrentLayerPen;
 static uint8_t s_CurrentLayerPenColor[3];
+// The table's length when the headers were last searched for strays
+// (-1: not since the table was made).
+static int32_t s_LayerCountWalked = -1;
 
 void InitLayerTable(void) {
   InitList(&LayerTable, (int32_t)sizeof(LayerRecord), LAYER_TABLE_GROWTH);
   CurrentLayer = 0;
+  s_LayerCountWalked = -1;
 }
 
 void FreeLayerTable(void) {
   ListFree(&LayerTable);
   CurrentLayer = 0;
+  s_LayerCountWalked = -1;
 }
 
 LayerRecord *LayerAt(int32_t i) { return (LayerRecord *)ListItem(&LayerTable, i); }
@@ -133,15 +138,34 @@ static void UnselectOnHiddenLayers(ObjectHeader *list, const char *warning) {
   }
 }
 
-void ValidateLayers(void) {
+// 1 when some layer of the table is hidden (field visible) or frozen
+// (field thawed), else 0.
+static int32_t SomeLayerIsOff(int32_t LayerRecord::*field) {
+  for (int32_t i = 0; i < LayerTable.count; i++)
+    if (!(LayerAt(i)->*field)) return 1;
+  return 0;
+}
+
+// The walks of the whole model are skipped where they can change nothing,
+// so that the check after every command does not make a long session
+// quadratic: unselection while no layer is hidden or frozen, and after a
+// command the search for strays while the table is no shorter than at the
+// last search (headers come onto the lists with a layer of the table).
+static void RestoreLayerRules(int32_t everyHeader) {
   if (LayerTable.count == 0 && AddLayer(DEFAULT_LAYER_NAME) < 0) return;
   if (CurrentLayer < 0 || CurrentLayer >= LayerTable.count) CurrentLayer = 0;
   LayerAt(CurrentLayer)->visible = 1;
-  MoveStrayHeaders(FirstHeader);
-  MoveStrayHeaders(UndoHeader);
-  UnselectOnHiddenLayers(FirstHeader, "Warning - there is a selected object on a hidden layer.\n");
-  UnselectOnHiddenLayers(UndoHeader,
-                         "Warning - there is a selected undo object on a hidden layer.\n");
+  if (everyHeader || s_LayerCountWalked < 0 || LayerTable.count < s_LayerCountWalked) {
+    MoveStrayHeaders(FirstHeader);
+    MoveStrayHeaders(UndoHeader);
+    s_LayerCountWalked = LayerTable.count;
+  }
+  if (SomeLayerIsOff(&LayerRecord::visible)) {
+    UnselectOnHiddenLayers(FirstHeader, "Warning - there is a selected object on a hidden layer.\n");
+    UnselectOnHiddenLayers(UndoHeader,
+                           "Warning - there is a selected undo object on a hidden layer.\n");
+  }
+  if (!SomeLayerIsOff(&LayerRecord::thawed)) return;
   int32_t unselected = 0;
   for (ObjectHeader *h = FirstHeader; h; h = h->next) {
     if (!(h->flags & HEADER_SELECTED) || !ObjectLayerIsFrozen(h)) continue;
@@ -152,3 +176,7 @@ void ValidateLayers(void) {
   }
   if (unselected) FlushDocumentViewports();
 }
+
+void ValidateLayers(void) { RestoreLayerRules(1); }
+
+void ValidateLayersAfterCommand(void) { RestoreLayerRules(0); }

@@ -69,6 +69,8 @@ void InitHeader(ObjectHeader *h, int32_t classId, void *objectData) {
 }
 
 void LinkAtHead(ObjectHeader **head, ObjectHeader *h) {
+  // Only a shorter layer table can then leave strays on the lists.
+  ObjectLayerIndex(h);
   h->next = *head;
   if (*head) (*head)->prev = h;
   *head = h;
@@ -244,9 +246,12 @@ static void ReleaseHeader(ObjectHeader *h) {
 
 void FreeHeader(ObjectHeader *h) {
   if (!h) return;
+  const int32_t named = h->undoRefs > 0;
   ReleaseHeader(h);
-  NullInStack(&g_UndoStack, h);
-  NullInStack(&g_RedoStack, h);
+  if (named) {
+    NullInStack(&g_UndoStack, h);
+    NullInStack(&g_RedoStack, h);
+  }
   // The running command's record may name it too: a dangling entry there
   // would be filed on the undo stack.
   NullPointerInList(&g_CurrentUndo.created, h);
@@ -270,9 +275,14 @@ static void NullIndexedInStack(List *stack, const RecordListIndex *gone) {
 
 void FreeHeaderList(const List *headers) {
   RecordListIndex gone = {};
+  int32_t named = 0;
+  for (int32_t i = 0; i < headers->count && !named; i++) named = HeaderInList(headers, i)->undoRefs > 0;
   if (SyncRecordIndex(&gone, headers)) {
-    NullIndexedInStack(&g_UndoStack, &gone);
-    NullIndexedInStack(&g_RedoStack, &gone);
+    // The stacks are walked only when a filed record names one of them.
+    if (named) {
+      NullIndexedInStack(&g_UndoStack, &gone);
+      NullIndexedInStack(&g_RedoStack, &gone);
+    }
     NullIndexedInList(&g_CurrentUndo.created, &gone);
     NullIndexedInList(&g_CurrentUndo.deleted, &gone);
     for (int32_t i = 0; i < headers->count; i++) ReleaseHeader(HeaderInList(headers, i));

@@ -43,6 +43,13 @@ void AddUndoHeader(ObjectHeader *h) {
     c->DropViewportData(h, vp);
 }
 
+void CountRecordRefs(const UndoRecord *r, int32_t delta) {
+  const List *lists[2] = {&r->created, &r->deleted};
+  for (const List *l : lists)
+    for (int32_t i = 0; i < l->count; i++)
+      if (ObjectHeader *h = HeaderInList(l, i)) h->undoRefs += delta;
+}
+
 static void FreeRecordLists(UndoRecord *r) {
   ListFree(&r->created);
   ListFree(&r->deleted);
@@ -73,14 +80,16 @@ static int32_t RecordIsEmpty(const UndoRecord *r) {
 }
 
 // Frees the records from index keep on and leaves keep records.  The
-// stack's count drops before each record is freed: FreeHeader walks the
-// stack to null references, and must not meet a record whose lists are
-// already gone.
+// record leaves the stack (its count and its headers' references drop)
+// before it is freed: FreeHeader walks the stacks to null references when
+// another record still names a header, and must not meet a record whose
+// lists are already gone.
 static void TrimStack(List *stack, int32_t keep) {
   if (keep < 0) keep = 0;
   while (stack->count > keep) {
     UndoRecord r = *(UndoRecord *)ListItem(stack, stack->count - 1);
     stack->count--;
+    CountRecordRefs(&r, -1);
     FreeRecord(&r);
   }
 }
@@ -106,7 +115,10 @@ void PurgeUndo(void) {
 // record is left empty, so that it never shares lists with a filed record
 // (g_CurrentUndo lives on until the next command starts).
 static void PushRecord(List *stack, UndoRecord *r) {
-  if (ListInsertAt(stack, r, 0)) InitUndoRecord(r);
+  if (ListInsertAt(stack, r, 0)) {
+    CountRecordRefs(r, 1);
+    InitUndoRecord(r);
+  }
   else {
     ConsolePrint("Error - out of memory keeping an undo record.\n");
     FreeRecord(r);

@@ -13,6 +13,7 @@ static int32_t ReverseNewestRecord(List *from, UndoRecord *inverse) {
   if (from->count == 0) return 0;
   UndoRecord taken = *(UndoRecord *)ListItem(from, 0);
   ListRemoveAt(from, 0);
+  CountRecordRefs(&taken, -1);
   InitUndoRecord(inverse);
   for (int32_t i = 0; i < taken.created.count; i++) {
     ObjectHeader *h = HeaderInList(&taken.created, i);

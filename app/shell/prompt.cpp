@@ -58,9 +58,17 @@ int32_t WaitForCommandInput(char *token, size_t size) {
   return result;
 }
 
+// A number answer; one that is not finite is refused with a message, as a
+// cancel, and the value stays.
+static int32_t ReadAnswerDouble(const char *token, double *value) {
+  if (ParseDouble(token, value)) return 1;
+  if (TextIsNonFiniteNumber(token)) ConsolePrint(INVALID_NUMBER_MESSAGE);
+  return 0;
+}
+
 int32_t WaitForDouble(double *value) {
   char token[PROMPT_TOKEN_SIZE];
-  return WaitForCommandInput(token, sizeof token) && ParseDouble(token, value);
+  return WaitForCommandInput(token, sizeof token) && ReadAnswerDouble(token, value);
 }
 
 int32_t WaitForInteger(int32_t *value) {
@@ -71,7 +79,7 @@ int32_t WaitForInteger(int32_t *value) {
 int32_t WaitForDoubleOrDefault(double *value) {
   char token[PROMPT_TOKEN_SIZE];
   if (!WaitForCommandInput(token, sizeof token)) return 0;
-  return token[0] == ENTER_TOKEN_CHAR || ParseDouble(token, value);
+  return token[0] == ENTER_TOKEN_CHAR || ReadAnswerDouble(token, value);
 }
 
 int32_t WaitForIntegerOrDefault(int32_t *value) {

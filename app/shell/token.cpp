@@ -2,6 +2,7 @@
 // tokens, option matching and prompt building, and the word utilities.
 // The queue's buffers and their swap belong to command.cpp.
 #include <errno.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -95,9 +96,17 @@ int32_t ParseDouble(const char *text, double *value) {
   const char *s = SkipSpaces(text);
   char *end;
   const double v = strtod(s, &end);
-  if (end == s) return 0;
+  if (end == s || !isfinite(v)) return 0;
   *value = v;
   return 1;
+}
+
+int32_t TextIsNonFiniteNumber(const char *text) {
+  if (!text) return 0;
+  const char *s = SkipSpaces(text);
+  char *end;
+  const double v = strtod(s, &end);
+  return end != s && !isfinite(v);
 }
 
 // strtol within the 32-bit range; 1 when digits were read.

@@ -39,11 +39,13 @@ AG_FACE *NearHoledPlate(double w, double h, const std::vector<NearHole> &holes) 
   return face;
 }
 
-/* A loop of one tedge per 2D curve (taken over), no 3D edges. */
+/* A loop of one tedge per 2D curve (taken over), no 3D edges, not yet
+ * monotone. */
 static AG_BOUNDARY *near_uv_loop(const std::vector<AG_CURVE *> &pcs, int btype) {
   AG_TEDGE *first = nullptr;
   for (AG_CURVE *c : pcs) {
-    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, nullptr, 0, -1, -1, 1, c, 0, nullptr);
+    ag_box_update(c);  // the loop box is the union of these
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, nullptr, 0, -1, -1, 0, c, 0, nullptr);
     if (!first) first = te;
   }
   AG_BOUNDARY *b = ag_bld_bnd(nullptr, nullptr, nullptr, btype, first);
@@ -51,12 +53,12 @@ static AG_BOUNDARY *near_uv_loop(const std::vector<AG_CURVE *> &pcs, int btype) 
   return b;
 }
 
-AG_FACE *NearUvHoledFace(AG_SURFACE *srf, const std::vector<NearHole> &holes) {
-  double ud[2], vd[2];
-  if (!srf || ag_srf_get_domain(srf, ud, vd) != 0) return nullptr;
-  const double C[4][2] = {{ud[0], vd[0]}, {ud[1], vd[0]}, {ud[1], vd[1]}, {ud[0], vd[1]}};
+AG_FACE *NearUvLoopFace(AG_SURFACE *srf, const std::vector<std::array<double, 2>> &outer,
+                        const std::vector<NearHole> &holes) {
+  if (!srf || outer.size() < 3) return nullptr;
   std::vector<AG_CURVE *> sides;
-  for (int i = 0; i < 4; i++) sides.push_back(ag_line_crv(C[i], C[(i + 1) % 4], 2));
+  for (size_t i = 0; i < outer.size(); i++)
+    sides.push_back(ag_line_crv(outer[i].data(), outer[(i + 1) % outer.size()].data(), 2));
   AG_BOUNDARY *head = near_uv_loop(sides, 0);
   for (const NearHole &k : holes) {
     const double c[2] = {k.cx, k.cy};
@@ -69,5 +71,16 @@ AG_FACE *NearUvHoledFace(AG_SURFACE *srf, const std::vector<NearHole> &holes) {
     head->prev = b;
   }
   AG_FACE *face = ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, head);
+  /* The ray test takes every p-curve piece as monotone in u. */
+  int st = 0;
+  if (face) ag_face_make_mono(face, &st);
+  if (st) ag_db_face(&face);
   return face;
+}
+
+AG_FACE *NearUvHoledFace(AG_SURFACE *srf, const std::vector<NearHole> &holes) {
+  double ud[2], vd[2];
+  if (!srf || ag_srf_get_domain(srf, ud, vd) != 0) return nullptr;
+  return NearUvLoopFace(srf, {{ud[0], vd[0]}, {ud[1], vd[0]}, {ud[1], vd[1]}, {ud[0], vd[1]}},
+                        holes);
 }

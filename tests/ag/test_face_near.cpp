@@ -262,3 +262,13 @@ TEST(FaceBndNearPt, ShellSearchStartEarlyEndAndBruteForce) {
   }
   EXPECT_EQ(ag_face_bnd_near_pt(nullptr, P, nullptr, nullptr, nullptr, nullptr), 0);
 }
+
+TEST(PtInFace, ParameterCircleHolesOfASurfaceFace) {
+  FacePtr f(NearUvHoledFace(PlanePatch({0, 0, 0}, {2, 0, 0}, {0, 2, 0}), {{0.3, 0.3, 0.15}}));
+  ASSERT_NE(f, nullptr);
+  int on = 0;
+  EXPECT_EQ(ag_pt_in_face(f.get(), 0.3, 0.3, &on), 0);
+  EXPECT_EQ(ag_pt_in_face(f.get(), 0.3, 0.47, &on), 1);
+  EXPECT_EQ(ag_pt_in_face(f.get(), 0.7, 0.7, &on), 1);
+  EXPECT_EQ(ag_pt_in_face(f.get(), 1.2, 0.7, &on), 0);
+}

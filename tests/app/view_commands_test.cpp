@@ -353,7 +353,12 @@ TEST_F(ViewCommandTest, GridCommandsTakeAbsoluteValuesAndRefuseSmallOnes) {
   } cases[] = {{"GridSections", "-10", &Viewport::gridSections, 70, 10},
                {"GridSections", "1", &Viewport::gridSections, 10, 10},
                {"GridSections", "-1", &Viewport::gridSections, 10, 10},
-               {"GridThick", "-3", &Viewport::gridThickEvery, 5, 3}};
+               {"GridThick", "-3", &Viewport::gridThickEvery, 5, 3},
+               // The largest the grid draws, and one past it (refused).
+               {"GridSections", "-10000", &Viewport::gridSections, 10, 10000},
+               {"GridSections", "10001", &Viewport::gridSections, 10, 10},
+               {"GridSections", "-2147483648", &Viewport::gridSections, 10, 10},
+               {"GridThick", "10001", &Viewport::gridThickEvery, 3, 3}};
   for (const Case &c : cases) {
     top_->*c.field = c.before;
     Script(std::string("type ") + c.typed + "\nenter\n");

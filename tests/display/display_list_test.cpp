@@ -115,6 +115,42 @@ TEST(Grid, LineCountsFollowSectionsAndThickFrequency) {
   }
 }
 
+// The largest settings build; anything past them (or not finite) is refused
+// as a failed allocation, before any count can overflow, and leaves no grid.
+TEST_F(DisplayListMessages, GridSettingsPastTheLargestAreRefusedBeforeCounting) {
+  const struct {
+    int32_t sections, every;
+    double spacing;
+    int32_t built, thick, thin;
+  } cases[] = {
+      // 20001 lines each way; thick at -10000, 0 and 10000.
+      {GRID_SECTIONS_MAX, GRID_THICK_EVERY_MAX, GRID_SPACING_MAX, 1, 2 * 3, 2 * 19998},
+      {GRID_SECTIONS_MAX, 0, 1.0, 1, 0, 2 * 20001},
+      {GRID_SECTIONS_MAX + 1, 5, 1.0, 0, 0, 0},
+      {INT32_MAX, 5, 1.0, 0, 0, 0},
+      {-1, 5, 1.0, 0, 0, 0},
+      {70, GRID_THICK_EVERY_MAX + 1, 1.0, 0, 0, 0},
+      {70, INT32_MIN, 1.0, 0, 0, 0},
+      {70, 5, GRID_SPACING_MAX * 1.0000001, 0, 0, 0},
+      {70, 5, INFINITY, 0, 0, 0},
+      {70, 5, NAN, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    TopView t(100, 100, 16);
+    t.vp.gridSections = c.sections, t.vp.gridThickEvery = c.every, t.vp.gridSpacing = c.spacing;
+    ASSERT_EQ(BuildGrid(&t.vp), c.built) << c.sections << " / " << c.every << " / " << c.spacing;
+    EXPECT_EQ(Printed(), c.built ? "" : "Error allocating grid memory\n");
+    EXPECT_EQ(t.vp.thickCount, c.thick);
+    EXPECT_EQ(t.vp.thinCount, c.thin);
+    // Projection and drawing of what was built stay inside the screen.
+    ProjectGrid(&t.vp);
+    for (int32_t i = 0; i < t.vp.thinVisible; ++i) {
+      EXPECT_GE(t.vp.thinScreen[i].x0, 0);
+      EXPECT_LE(t.vp.thinScreen[i].x1, 100);
+    }
+  }
+}
+
 TEST(Grid, ProjectedLinesLieAtWholeSpacings) {
   TopView t(401, 301, 16);
   ASSERT_EQ(BuildGrid(&t.vp), 1);

@@ -5,6 +5,8 @@
 
 #include <stdio.h>
 
+#include <map>
+
 #include "document_fixture.h"
 
 using UndoTest = DocumentTest;
@@ -206,4 +208,60 @@ TEST_F(UndoTest, ARecordMadeOutsideACommandIsDroppedAtTheNextCommand) {
   InCommand([] {});
   EXPECT_EQ(g_UndoStack.count, 0);
   EXPECT_EQ(FirstHeader, a);
+}
+
+static ObjectHeader *HeaderInListForTest(const List &l, int32_t i) {
+  return ((ObjectHeader *const *)l.data)[i];
+}
+
+// Each header's count of the filed records naming it, recounted from the
+// stacks: freeing a header walks the stacks only when that count is not 0.
+static void ExpectUndoRefsMatchTheStacks() {
+  std::map<ObjectHeader *, int32_t> named;
+  for (const List *stack : {&g_UndoStack, &g_RedoStack})
+    for (int32_t i = 0; i < stack->count; i++) {
+      const UndoRecord *r = (const UndoRecord *)ListItem(stack, i);
+      for (const List *l : {&r->created, &r->deleted})
+        for (int32_t j = 0; j < l->count; j++)
+          if (ObjectHeader *h = ((ObjectHeader *const *)l->data)[j]) named[h]++;
+    }
+  for (ObjectHeader *list : {FirstHeader, UndoHeader})
+    for (ObjectHeader *h = list; h; h = h->next) EXPECT_EQ(h->undoRefs, named[h]) << h;
+}
+
+TEST_F(UndoTest, ALongSessionKeepsTheRecordCountsAndFreesWhatFallsOff) {
+  numundo = 1000;
+  numredo = 5;
+  std::vector<ObjectHeader *> made;
+  for (int i = 0; i < 1000; i++) made.push_back(CreateOne(i));
+  ASSERT_EQ(g_UndoStack.count, 1000);
+  // Each record lists its one object in a list grown by three entries.
+  const UndoRecord *newest = (const UndoRecord *)ListItem(&g_UndoStack, 0);
+  EXPECT_EQ(newest->created.count, 1);
+  EXPECT_EQ(newest->created.capacity, 3);
+  EXPECT_EQ(HeaderInListForTest(newest->created, 0), made.back());
+  ExpectUndoRefsMatchTheStacks();
+  g_SegmentFrees = 0;
+  for (int i = 0; i < 1000; i++) ASSERT_EQ(UndoCommand(), 1);
+  EXPECT_EQ(g_UndoStack.count, 0);
+  EXPECT_EQ(g_RedoStack.count, 5);
+  // Undone creations that fell off the redo stack are freed; the five
+  // still redoable wait on the undo list, the oldest first undone last.
+  EXPECT_EQ(g_SegmentFrees, 995);
+  EXPECT_EQ(Walk(UndoHeader), (std::vector<ObjectHeader *>{made[0], made[1], made[2], made[3], made[4]}));
+  EXPECT_EQ(FirstHeader, nullptr);
+  ExpectUndoRefsMatchTheStacks();
+  for (int i = 0; i < 3; i++) ASSERT_EQ(RedoCommand(), 1);
+  EXPECT_EQ(Walk(FirstHeader), (std::vector<ObjectHeader *>{made[2], made[1], made[0]}));
+  ExpectUndoRefsMatchTheStacks();
+  // A header a record names, freed by other means (a layer deletion), is a
+  // null entry of that record, which undo skips.
+  ObjectHeader *gone = made[2];
+  UnhookHeader(gone);
+  FreeHeader(gone);
+  newest = (const UndoRecord *)ListItem(&g_UndoStack, 0);
+  EXPECT_EQ(HeaderInListForTest(newest->created, 0), nullptr);
+  ExpectUndoRefsMatchTheStacks();
+  ASSERT_EQ(UndoCommand(), 1);
+  EXPECT_EQ(Walk(FirstHeader), (std::vector<ObjectHeader *>{made[1], made[0]}));
 }

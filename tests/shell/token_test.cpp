@@ -2,6 +2,7 @@
 // Option matching, which prints, is tested with the console (queue_test.cpp).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,6 +145,14 @@ TEST(Parse, DoubleIgnoresTrailingTextAndAgreesWithStrtod) {
   EXPECT_EQ(ParseDouble("mm", &v), 0);
   EXPECT_EQ(v, 4);
   EXPECT_EQ(ParseDouble("", &v), 0);
+  // Numbers that are not finite do not read, and say so to the prompts.
+  for (const char *text : {"inf", "-INF", "nan", "1e309", "-1e400", "infinity"}) {
+    v = 4;
+    EXPECT_EQ(ParseDouble(text, &v), 0) << text;
+    EXPECT_EQ(v, 4) << text;
+    EXPECT_EQ(TextIsNonFiniteNumber(text), 1) << text;
+  }
+  for (const char *text : {"1e308", "mm", "", "-0"}) EXPECT_EQ(TextIsNonFiniteNumber(text), 0) << text;
   std::mt19937 rng(3);
   const char alphabet[] = "0123456789.eE+-x ";
   for (int i = 0; i < 2000; ++i) {
@@ -153,7 +162,7 @@ TEST(Parse, DoubleIgnoresTrailingTextAndAgreesWithStrtod) {
     const double want = strtod(s.c_str(), &end);
     double got = 12345;
     const int32_t r = ParseDouble(s.c_str(), &got);
-    if (end == s.c_str()) {
+    if (end == s.c_str() || !std::isfinite(want)) {
       EXPECT_EQ(r, 0) << "'" << s << "'";
     } else {
       EXPECT_EQ(r, 1) << "'" << s << "'";

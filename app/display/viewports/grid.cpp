@@ -1,6 +1,7 @@
 // grid.cpp: building, projecting and drawing a viewport's construction-plane
 // grid, and snapping points to it.  The plane itself is set by the view
 // commands; this file only follows it.
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,20 +27,31 @@ void FreeGrid(Viewport *vp) {
 
 static bool IsThick(int32_t i, int32_t k) { return k != 0 && i % k == 0; }
 
+// The settings a grid can be built from (counted in 64 bits below).
+static bool GridSettingsDrawable(const Viewport *vp) {
+  return vp->gridSections >= 0 && vp->gridSections <= GRID_SECTIONS_MAX && vp->gridThickEvery >= 0 &&
+         vp->gridThickEvery <= GRID_THICK_EVERY_MAX && isfinite(vp->gridSpacing) &&
+         fabs(vp->gridSpacing) <= GRID_SPACING_MAX;
+}
+
 int32_t BuildGrid(Viewport *vp) {
   const PlaneFrame &f = vp->cplane;
   VecCross(f.xaxis, f.yaxis, vp->cplaneNormal);
   FreeGrid(vp);
-  const int32_t n = vp->gridSections < 0 ? 0 : vp->gridSections, k = vp->gridThickEvery;
+  if (!GridSettingsDrawable(vp)) {
+    ConsolePrint("Error allocating grid memory\n");
+    return 0;
+  }
+  const int32_t n = vp->gridSections, k = vp->gridThickEvery;
   const double s = vp->gridSpacing;
-  int32_t thick = 0;
+  int64_t thick = 0;
   for (int32_t i = -n; i <= n; ++i) thick += IsThick(i, k) ? 2 : 0;
-  const int32_t thin = 2 * (2 * n + 1) - thick;
-  // Index 0 is always thick, so thick is never 0; thin may be.
+  const int64_t thin = 2 * (2 * (int64_t)n + 1) - thick;
+  // Either count may be 0 (thick when the frequency is 0).
   double(*thinLines)[2][3] = (double(*)[2][3])malloc(sizeof *thinLines * (size_t)(thin ? thin : 1));
   ScreenSegment *thinScreen = (ScreenSegment *)malloc(sizeof *thinScreen * (size_t)(thin ? thin : 1));
-  double(*thickLines)[2][3] = (double(*)[2][3])malloc(sizeof *thickLines * (size_t)thick);
-  ScreenSegment *thickScreen = (ScreenSegment *)malloc(sizeof *thickScreen * (size_t)thick);
+  double(*thickLines)[2][3] = (double(*)[2][3])malloc(sizeof *thickLines * (size_t)(thick ? thick : 1));
+  ScreenSegment *thickScreen = (ScreenSegment *)malloc(sizeof *thickScreen * (size_t)(thick ? thick : 1));
   if (!thinLines || !thinScreen || !thickLines || !thickScreen) {
     free(thinLines);
     free(thinScreen);

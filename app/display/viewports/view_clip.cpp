@@ -2,6 +2,7 @@
 // the near distance in perspective views, then clipped parametrically
 // against the screen), and the out-code test of a box against the view.
 #include <math.h>
+#include <stdint.h>
 
 #include "display/view.h"
 #include "shell/mainwnd.h"
@@ -17,7 +18,16 @@ static inline int32_t OutCode(const double *c, double x, double y) {
          (y > c[3] ? OUT_ABOVE : 0);
 }
 
-static inline int16_t RoundToInt16(double v) { return (int16_t)floor(v + 0.5); }
+// Rounded and held inside the 16-bit range in floating point before the
+// conversion (the clip leaves values just past the bounds at most).
+static inline int16_t RoundToInt16(double v) {
+  const double r = floor(v + 0.5);
+  return (int16_t)(r < INT16_MIN ? INT16_MIN : r > INT16_MAX ? INT16_MAX : r);
+}
+
+static inline bool AllFinite(const double s[4]) {
+  return isfinite(s[0]) && isfinite(s[1]) && isfinite(s[2]) && isfinite(s[3]);
+}
 
 // Clips the screen segment s0-s1 (out-codes c0, c1) parametrically against
 // the screen bounds.  Returns 0 when nothing of it remains.
@@ -102,6 +112,8 @@ void ProjectSegmentsToScreen(const Viewport *vp, const double (*segs)[2][3], int
       s[2] = b[0] * sx + cx;
       s[3] = b[2] * sy + cy;
     }
+    // A view scaled past the range of doubles projects nowhere.
+    if (!AllFinite(s)) continue;
     const int32_t c0 = OutCode(vp->clipRect, s[0], s[1]), c1 = OutCode(vp->clipRect, s[2], s[3]);
     if (c0 & c1) continue;
     if ((c0 | c1) && !ClipToBounds(vp->screenBounds, c0, c1, s)) continue;

@@ -92,30 +92,34 @@ int32_t GridSizeCommand(void) {
   }
   double v = vp->gridSpacing;
   if (GetNumber("Grid size", 1, &v) != 0) return 0;
-  if (fabs(v) > GRID_SPACING_MIN) {
+  if (fabs(v) > GRID_SPACING_MAX) ConsolePrint(GRID_REFUSED_MESSAGE);
+  else if (fabs(v) > GRID_SPACING_MIN) {
     vp->gridSpacing = fabs(v);
     Rebuild(vp);
   }
   return 1;
 }
 
-// An integer grid setting from the prompt: its absolute value when above 1.
-static int32_t GridIntegerCommand(const char *prompt, int32_t Viewport::*field) {
+// An integer grid setting from the prompt: its absolute value when above 1
+// and at most the largest the grid draws (past it: refused with a message).
+static int32_t GridIntegerCommand(const char *prompt, int32_t Viewport::*field, int32_t largest) {
   Viewport *vp = g_ActiveViewport;
   if (!vp) return 0;
   int32_t v = vp->*field;
   if (GetInteger(prompt, 1, &v) != 0) return 0;
-  if (v > 1 || v < -1) vp->*field = v < 0 ? -v : v;
+  const int64_t a = v < 0 ? -(int64_t)v : v;
+  if (a > largest) ConsolePrint(GRID_REFUSED_MESSAGE);
+  else if (a > 1) vp->*field = (int32_t)a;
   Rebuild(vp);
   return 1;
 }
 
 int32_t GridSectionsCommand(void) {
-  return GridIntegerCommand("Number of grid sections", &Viewport::gridSections);
+  return GridIntegerCommand("Number of grid sections", &Viewport::gridSections, GRID_SECTIONS_MAX);
 }
 
 int32_t GridThickCommand(void) {
-  return GridIntegerCommand("Grid thick line frequency", &Viewport::gridThickEvery);
+  return GridIntegerCommand("Grid thick line frequency", &Viewport::gridThickEvery, GRID_THICK_EVERY_MAX);
 }
 
 int32_t ShowGridCommand(void) {

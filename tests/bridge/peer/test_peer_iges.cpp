@@ -13,6 +13,7 @@
 
 #include "ag_test_util.h"
 #include "iges_bridge_util.h"
+#include "iges_read_util.h"
 #include "prim_fixtures.h"
 #include "shell_measure.h"
 #include "topo_fixtures.h"
@@ -186,6 +187,43 @@ std::vector<std::pair<std::string, AG_SHELL *>> PrimitiveShells() {
   return out;
 }
 
+/* A shell written with the settings and read back through our import:
+ * the entity written for a group or an assembly on its own, other files
+ * entry by entry as the application reads them. */
+struct BackRead {
+  int faces = 0, surfaces = 0;
+  double area = 0.0, volume = 0.0;
+};
+
+BackRead ReadBack(AG_SHELL *sh, int solid, int surface) {
+  BackRead b;
+  IgesOut out(solid, surface);
+  const int top = AF_WriteAG_ObjectToIGES(sh, nullptr, 0, 0, 0, &out.w);
+  IgesIn in(out);
+  EXPECT_EQ(0, in.begin_rc);
+  IgesReadCollector got;
+  if ((solid == 184 || solid == 402) && top > 0)
+    EXPECT_EQ(0, AF_ReadIGESToAG_Objects(&in.r, in.DE(top), &got, &IgesReadCollector::Take));
+  else
+    for (int rc : IgesReadEntries(&in.r, &got)) EXPECT_EQ(0, rc);
+  for (AG_FACE *f : got.Faces()) {
+    const Measure m = MeasureFace(f);
+    b.faces++;
+    b.area += m.area;
+    b.volume += m.volume;
+  }
+  for (AG_OB *s : got.OfClass(AG_ID_SURFACE)) {
+    b.surfaces++;
+    AG_FACE *face = ag_face_from_srf(static_cast<AG_SURFACE *>(ag_ob_copy(s)));
+    if (!face) continue;
+    const Measure m = MeasureFace(face);
+    b.area += m.area;
+    b.volume += m.volume;
+    ag_db_face(&face);
+  }
+  return b;
+}
+
 }  // namespace
 
 TEST(IgesPeer, PrimitivesUnderEverySettingReadBackInOcct) {
@@ -209,6 +247,15 @@ TEST(IgesPeer, PrimitivesUnderEverySettingReadBackInOcct) {
         }
         if (solid == 186 || surface != 128) {
           EXPECT_NEAR(ours.area, s.area, 1e-6 * ours.area);
+        }
+        // The same file read back by our import: the same faces and area.
+        const BackRead back = ReadBack(sh.get(), solid, surface);
+        EXPECT_EQ(ours.faces, back.faces + back.surfaces);
+        if (solid == 186 || surface != 128) {
+          EXPECT_NEAR(ours.area, back.area, 1e-6 * ours.area);
+        }
+        if (solid == 186) {
+          EXPECT_NEAR(ours.volume, back.volume, 1e-6 * fabs(ours.volume));
         }
       }
   }

@@ -7,10 +7,20 @@
 #include <stdint.h>
 
 #include "display/viewport.h"
+#include "shell/shell_const.h"
 
 constexpr double GRID_DEFAULT_SPACING = 1.0;
 constexpr int32_t GRID_DEFAULT_SECTIONS = 70;
 constexpr int32_t GRID_DEFAULT_THICK_EVERY = 5;
+// The largest grid the viewports draw: 4 x 10000 + 2 lines projected at
+// every redraw, and half extents (sections x spacing) far inside the range
+// where screen coordinates are still finite.  The grid commands refuse
+// anything larger with GRID_REFUSED_MESSAGE; BuildGrid refuses it as a
+// failed allocation.
+constexpr int32_t GRID_SECTIONS_MAX = 10000;
+constexpr int32_t GRID_THICK_EVERY_MAX = GRID_SECTIONS_MAX;
+constexpr double GRID_SPACING_MAX = 1e10;
+#define GRID_REFUSED_MESSAGE INVALID_NUMBER_MESSAGE
 
 // Colours of thin and thick lines and of the x and y axes, from [Colors].
 extern uint8_t g_GridColorIndex;
@@ -21,7 +31,9 @@ extern uint8_t g_GridYAxisColorIndex;
 // Rebuilds cplaneNormal, the thin and thick world segments (2n + 1 lines
 // each way, thick where the index is a multiple of gridThickEvery) and the
 // positive axis segments.  Returns 1; 0 after "Error allocating grid
-// memory\n" with no grid (counts 0).
+// memory\n" with no grid (counts 0), also for settings past the largest
+// grid (sections or thick frequency outside 0 ... their maximum, a spacing
+// not finite or above GRID_SPACING_MAX).
 int32_t BuildGrid(Viewport *vp);
 // Frees the grid arrays and zeroes their counts.
 void FreeGrid(Viewport *vp);

@@ -35,6 +35,9 @@ typedef struct ObjectHeader {
   uint8_t shine;                     // 0 after creation
   uint32_t flags;                    // HEADER_SELECTED, HEADER_IN_UNDO
   void *objectData;                  // the class's own data
+  // Entries naming the header in the records of the undo and redo stacks:
+  // freeing a header no filed record names walks no record.
+  int32_t undoRefs;
 } ObjectHeader;
 
 // An object's render mesh as its GetRenderMesh slot hands it out: arrays

@@ -13,6 +13,9 @@
 // The Enter token (a single byte) and the cancel token.
 #define ENTER_TOKEN_CHAR ((char)0xFF)
 #define CANCEL_TOKEN "!"
+// A number answer that reads as a number but is not finite, or a value past
+// what its setting allows where no other message is given.
+#define INVALID_NUMBER_MESSAGE "Invalid number\n"
 // Token buffers: the dispatcher's and the prompts'.
 #define DISPATCH_TOKEN_SIZE 504
 #define PROMPT_TOKEN_SIZE 500

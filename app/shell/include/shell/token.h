@@ -20,8 +20,11 @@ void NextQuotedToken(char *out, size_t size);
 // Typed values: each returns 1 and writes its outputs, or returns 0 with
 // the outputs unchanged when the text is null or does not read.
 // A decimal number after leading separators ("%lf"); trailing characters
-// are ignored.
+// are ignored.  A number that is not finite (inf, nan, 1e309) does not read.
 int32_t ParseDouble(const char *text, double *value);
+// 1 when the text starts with a number that is not finite (what ParseDouble
+// refuses although it looks like a number), else 0.
+int32_t TextIsNonFiniteNumber(const char *text);
 // A decimal integer as "%d" reads it.
 int32_t ParseInteger(const char *text, int32_t *value);
 // A hexadecimal integer as "%x" reads it.
