@@ -109,6 +109,145 @@ void ag_sbx_tree_free(AG_SBX_NODE **node);
 void ag_ssx_step1(AG_SSX_WORK *work, double tol, int *status);
 
 /* ------------------------------------------------------------------------
+ * Contact candidates of analytic surface pairs
+ * ------------------------------------------------------------------------ */
+/* The candidates of the work record's pair, computed once: the first call
+ * turns the pair-class word 0 into 1 and fills its ring with one record
+ * per pair of points on a common normal that lie on both surfaces within
+ * 1e-7 (ids from ++*counter, normals, parameters also as the local ones,
+ * orientation, gap |P - Q|, no boxes); later calls, and a class word other
+ * than 0, do nothing.  *status AG_SSX_NO_MEMORY when a list or record
+ * cannot be allocated, else the type-data request's status. */
+void ag_cnor_dispatch(AG_SSX_WORK *work, int *counter, int *status);
+/* Copies the candidates whose (u, v) on A lie in A's patch rectangle of
+ * the pair and whose (u, v) on B in B's (closed) to the end of *ring: their
+ * number; 0 after a status (AG_SSX_NO_MEMORY when a copy cannot be
+ * made). */
+int ag_cnor_patch_pts(AG_SSX_WORK *work, AG_SBX_PAIR *pair, AG_SSX_PT **ring, int *counter,
+                      int *status);
+/* The pair workers: the candidate pairs of (first, second) appended to
+ * the two lists, the point on first to la.  *status from the type data
+ * (1 when a record is missing), AG_SSX_NO_MEMORY when a list cannot grow,
+ * AG_SSX_NO_MEMORY + 1 when a direction cannot be normalised. */
+void ag_cnor_tor_tor(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_tor_cyl(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_tor_cne(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_tor_sph(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_tor_pln(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_sph_pln(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_sph_sph(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_sph_cyl(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_cyl_cyl(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_sph_cne(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_cyl_cne(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+void ag_cnor_cne_cne(AG_SURFACE *a, AG_SURFACE *b, AG_CP_LIST *la, AG_CP_LIST *lb, int *status);
+/* The four unit vectors perpendicular to D (in a frame whose third axis
+ * is the cone's) with third component +sin_a (the first two) and -sin_a:
+ * 4; 0 when D is (nearly) along the third axis. */
+int ag_cnor_cyl_dirs(const double *D, double dirs[4][3], double sin_a);
+/* The points X = P + t V (cone frame) with c^2 (X_h . V_h)^2 = V_z^2
+ * |X_h|^2 (h: the first two components): their number 0, 1 (a double
+ * root within 1e-8) or 2. */
+int ag_cnor_axis_roots(const double *P, const double *V, double c, double X[2][3]);
+
+/* ------------------------------------------------------------------------
+ * Step 2: contact points
+ * ------------------------------------------------------------------------ */
+/* For each link of tree A: the pair record, the contact candidates of the
+ * pair (the general seeds when the pair class is -1, else the analytic
+ * candidates), treated by ag_ssx_contact_add_to_pair with the fitting
+ * tolerance raised to 1e-6, and freed.  The pair class is made first.
+ * Nothing for a null argument or a non-zero *status on entry.  *status
+ * AG_SSX_NO_MEMORY when a record cannot be allocated, else the finder's,
+ * an evaluation's or a normalisation's. */
+void ag_ssx_step2(AG_SSX_WORK *work, AG_XSS_HEADER *xh, double tol, int *counter, int *status);
+/* For each candidate of ring not yet in the pair's contacts: its class; a
+ * touching point (1) or a tangential point with branches (2) gives a
+ * reference point (id, both points and parameters, gap as dist, ptype 1
+ * for agreeing normals, else -1), a tangential point its four branch ends
+ * in work->ends; every candidate is filed.  *status as ag_ssx_step2. */
+void ag_ssx_contact_add_to_pair(AG_SSX_PT *ring, AG_SBX_PAIR *pair, AG_SSX_WORK *work,
+                                AG_XSS_HEADER *xh, double ftol, int *status);
+/* The class of a contact point: 0 leave it (|gap| above 1e-6, no branch
+ * answer, or branches with a gap of 1e-7 or more), 1 an isolated touching
+ * point, 2 a tangential point with branches (*ends its four branch ends).
+ * *status 1 when an evaluation fails, or the branch analysis's or the
+ * branch ends' status. */
+int ag_ssx_contact_class(AG_SSX_WORK *work, const AG_SSX_PT *p, AG_SSX_END **ends, int *status);
+/* The four branch ends along d1, -d1 (code 2), d2, -d2 (code -2) at the
+ * point (order-2 frames dA, dB at uvA, uvB), id and branch 1 each; the
+ * ring reads d1, -d2, d2, -d1 from its head.  Null with *status -1 when a
+ * direction cannot be normalised or has no parameter image,
+ * AG_SSX_NO_MEMORY when a record cannot be allocated. */
+AG_SSX_END *ag_ssx_branch_ends(AG_SURFACE *A, AG_SURFACE *B, const AG_DRV_NODE *dA,
+                               const AG_DRV_NODE *dB, const double *uvA, const double *uvB,
+                               const double *d1, const double *d2, int id, int *status);
+/* The parameter-plane components (du, dv) of the tangent direction d on
+ * the frame's surface (du Su + dv Sv = d for d in the tangent plane), of
+ * unit length when normalise is set: 1; 0 with *status -1 when the
+ * partials are parallel or the image is zero. */
+int ag_ssx_uv_dir(const AG_DRV_NODE *frame, const double *d, double *duv, int normalise,
+                  int *status);
+/* Copies p into the contacts of every pair of a patch of A holding its
+ * (u, v) on A with a patch of B holding its (u, v) on B, the copies'
+ * boxes and local parameters set to the point's parameters in those
+ * patches: the number of copies; -1 when one cannot be allocated. */
+int ag_ssx_contact_file(AG_SSX_WORK *work, AG_SSX_PT *p);
+/* The patches of srf holding (u, v) of the patch at node (its own; across
+ * the side it lies on; at a corner the two across its sides and the
+ * diagonal one), the parameters re-expressed in each: their number, 1 to
+ * 4. */
+int ag_ssx_pt_patches(const AG_SURFACE *srf, AG_SNODE *node, const double *uv,
+                      double uvs[4][2], AG_SNODE *nodes[4]);
+/* 1 when the ring holds p: the same (u, v) on A or on B within 1e-10, or
+ * both points within ftol; else 0. */
+int ag_ssx_contact_known(const AG_SSX_PT *p, const AG_SSX_PT *ring, double ftol);
+
+/* The general finder: Newton onto the intersection from every side
+ * crossing of the pair's two patches, their centres and the plane-grid
+ * seeds, keeping new points with parallel normals and the gap along them
+ * (ids from the counter): their number, the ring in *out (null when none).
+ * 0 with the ring made so far when a callee set *status. */
+int ag_ssx_contact_seeds(AG_SSX_WORK *work, AG_SBX_PAIR *pair, AG_SSX_PT **out, int *counter,
+                         int *status);
+/* The crossing ring of side k of surface i's (0 A, 1 B) patch of the pair
+ * from its leaf's link to the other patch; a side the leaf does not own
+ * through the neighbour that owns it.  Null when there is none. */
+AG_CSXD *ag_ssx_side_xlist(AG_SSX_WORK *work, AG_SBX_PAIR *pair, int i, int k,
+                           AG_SBX_NODE *leaf);
+/* Contact points from each crossing of list: their number. */
+int ag_ssx_side_seeds(AG_SURFACE *SA, AG_SURFACE *SB, const AG_SNODE *nodeA,
+                      const AG_SNODE *nodeB, AG_CSXD *list, int i, int k, AG_SSX_PT **ring,
+                      int *counter);
+/* The next crossing of the ring after *cursor (the head when null) with
+ * its parameters: 1; 0 after the last. */
+int ag_ssx_xlist_next(const AG_SNODE *nodeA, const AG_SNODE *nodeB, int i, int k, AG_CSXD *head,
+                      AG_CSXD **cursor, double *uvA, double *uvB);
+/* The parameters on A and B of crossing x of side k of surface i's
+ * patch. */
+void ag_ssx_xrec_params(const AG_SNODE *nodeA, const AG_SNODE *nodeB, int i, int k,
+                        const AG_CSXD *x, double *uvA, double *uvB);
+/* One contact point from the start (pA, pB) on the patches: 1 added to
+ * the ring (id ++*counter); 0 when the iteration fails, the normals are
+ * not parallel, the gap is not along them, or the ring holds it. */
+int ag_ssx_contact_add(AG_SURFACE *SA, AG_SURFACE *SB, const double *pA, const double *pB,
+                       AG_SSX_PT **ring, int *counter);
+/* 1 when the two patches' normal cones may hold parallel normals, 0 when
+ * not; -1 when a patch tree cannot be had (*status set). */
+int ag_ssx_cones_meet(AG_BSREP *cA, AG_BSREP *cB, int *status);
+/* The seeds of a patch pair: the centres (seed 0) and, when one patch is
+ * planar, the plane-grid seeds of the other: their number (at least 1);
+ * 0 when a status was set.  The arrays hold 1024 entries. */
+int ag_ssx_plane_seeds(AG_SURFACE *SA, AG_SURFACE *SB, double *uA, double *vA, double *uB,
+                       double *vB, int *status);
+/* The seeds of the free-form patch F from the interior net points lying
+ * lowest or highest above the plane (X0, n) of the planar patch P, after
+ * seed 0: the count including seed 0, never beyond 1024.  *status from a
+ * plane inversion. */
+int ag_ssx_plane_grid(AG_SURFACE *F, AG_SURFACE *P, const double *X0, const double *n,
+                      double *uF, double *vF, double *uP, double *vP, int *status);
+
+/* ------------------------------------------------------------------------
  * Boundary-point and end records
  * ------------------------------------------------------------------------ */
 /* A point where the intersection meets a patch boundary, in the bpts ring
