@@ -1143,3 +1143,31 @@ TEST(TopoQuery, ClosestParameterOnAnEdgeAndALoop) {
   EXPECT_EQ(-4, ag_q_pt_crv_t(top, P, &t));
   EXPECT_EQ(0.0, t);
 }
+
+TEST(TopoEdge, SplitSlotCutsTheEdgeInItsLoop) {
+  FacePtr face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *te = face->ob->te0;  // the bottom side, (0, 0, 0) to (1, 0, 0)
+  AG_OB *piece = ag_pob1_split(te, 0.3);
+  ASSERT_NE(nullptr, piece);
+  ASSERT_EQ(AG_ID_TEDGE, ag_type(piece));
+  AG_TEDGE *before = static_cast<AG_TEDGE *>(piece);
+  EXPECT_EQ(before, te->prev);
+  EXPECT_EQ(te, before->next);
+  EXPECT_EQ(face->ob, before->owner);
+  EXPECT_EQ(5u, FaceEdges(face.get()).size());
+  double a[2], b[2], P[3], Q[3];
+  ASSERT_EQ(0, ag_domain(before, a));
+  ASSERT_EQ(0, ag_domain(te, b));
+  EXPECT_EQ(0.0, a[0]);
+  EXPECT_NEAR(0.3, a[1], 1e-12);
+  EXPECT_NEAR(0.3, b[0], 1e-12);
+  EXPECT_EQ(1.0, b[1]);
+  ASSERT_GE(ag_eval1_0(a[1], before, P), 0);
+  ASSERT_GE(ag_eval1_0(b[0], te, Q), 0);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(k == 0 ? 0.3 : 0.0, P[k], 1e-12);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(P[k], Q[k], 1e-12);
+  EXPECT_EQ(0, ag_check(face.get()));
+  // An edge without a 3D curve of its own cannot be cut.
+  FacePtr apex(ApexFace());
+  EXPECT_EQ(nullptr, ag_pob1_split(apex->ob->te0->next->next, 0.5));
+}
