@@ -346,7 +346,9 @@ int pl_write_jpeg(const PlDib *d, FILE *f);
 // Checks a picture's size against the caps; IMAGE_SUCCESS or an IMAGE_ERR_ code.
 int pl_image_check_size(int64_t w, int64_t h);
 
-// INI parsing from memory (the settings file reader).
+// INI parsing from memory (the settings file reader).  Every line keeps
+// its bytes and its own line end, so that a rewrite changes only the lines
+// it means to.
 struct PlIniKey {
   char *name;
   char *value;
@@ -358,14 +360,29 @@ struct PlIniSection {
   int nkeys, capkeys;
   int line;
 };
+struct PlIniLine {
+  char *text;    // len bytes and a NUL; NULL for a deleted line
+  size_t len;
+  uint8_t eol;   // PL_INI_EOL_NONE, PL_INI_EOL_LF or PL_INI_EOL_CRLF
+};
+enum { PL_INI_EOL_NONE, PL_INI_EOL_LF, PL_INI_EOL_CRLF };
 struct PlIni {
-  char **lines;
+  PlIniLine *lines;
   int nlines, caplines;
   PlIniSection *secs;
   int nsecs, capsecs;
-  int crlf;
+  int crlf;  // line end of new lines: that of the first line (CRLF for a new file)
+  // Hash tables (open addressing, sizes powers of two) of section names
+  // and of (section, key) pairs, so that a file parses in linear time.
+  int *sechash;
+  size_t sechashcap;
+  int64_t *keyhash;  // section index << 32 | key index, -1 empty
+  size_t keyhashcap;
+  size_t nkeysall;
 };
 int pl_ini_parse(const char *data, size_t n, PlIni *ini);
+// Drops the kept parse of the last settings file read.
+void pl_ini_cache_clear(void);
 void pl_ini_free(PlIni *ini);
 PlIniSection *pl_ini_find_section(PlIni *ini, const char *name);
 PlIniKey *pl_ini_find_key(PlIniSection *s, const char *name);

@@ -530,6 +530,7 @@ void PlatformStop(void) {
   pl_resources_shutdown();
   globals_shutdown();
   pl_console_log_close();
+  pl_ini_cache_clear();
   if (g_pl_console_stdout) pl_terminal_begin_line();
   pl_terminal_enable(0);
   if (g_pl_backend) g_pl_backend->stop();

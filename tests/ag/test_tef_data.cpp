@@ -196,6 +196,28 @@ TEST(TefData, TwinEdgesStandInOnlyAcrossFaces) {
       EXPECT_EQ(ag_tef_edge_of(1, te), nullptr);
       EXPECT_EQ(ag_tef_edge_of(0, te), nullptr);
     }
+  // Through the collection: a plane across the tube meets its seam once;
+  // the seam tedge without an edge adds no second crossing to it.
+  {
+    FacePtr tube(SeamFace());
+    ag_face_box_from_srf(tube.get());
+    const AG_MMBOX *b = tube->box;
+    const double z = 0.5 * (b->min[2] + b->max[2]);
+    const double lo[2] = {b->min[0] - 1, b->min[1] - 1}, hi[2] = {b->max[0] + 1, b->max[1] + 1};
+    FacePtr cut(QuadFace({lo[0], lo[1], z}, {hi[0], lo[1], z}, {lo[0], hi[1], z}));
+    TefdList L;
+    int st = 0;
+    ag_tef_get_data(tube.get(), cut.get(), 0, 0, 1, L.l, &st);
+    EXPECT_EQ(st, 0);
+    for (AG_TEDGE *te : FaceEdges(tube.get()))
+      if (!te->edge && te->twin) {
+        AG_TEFX_NODE *n = ag_tef_ring_find(te, L.l);
+        ASSERT_NE(n, nullptr);  // the owner's crossing
+        EXPECT_EQ(n->te, te->twin);
+        ASSERT_EQ(ag_tefxd_count(n->xd), 1);
+        EXPECT_EQ(ag_tefxd_pt_count(n->xd->pts), 1);
+      }
+  }
   // On the cube the twin lies on the next face: used with the flag only.
   ShellPtr cube(CubeShell());
   int twins = 0;

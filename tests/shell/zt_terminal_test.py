@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # zt_main with standard input a pipe or a pseudo-terminal and no script:
-# what it prints, what it runs, the settings it leaves and the terminal
-# settings it restores.  One case per run:
+# what it prints, what it runs, the settings file it leaves (its bytes
+# before and after) and the terminal settings it restores.  One case per run:
 #     zt_terminal_test.py PROGRAM CASE
 import os
 import pty
@@ -42,6 +42,10 @@ class Run:
 
     def path(self, name):
         return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
 
     def read(self, name):
         with open(self.path(name), "rb") as f:
@@ -143,6 +147,67 @@ def case_pipe_long_line(run):
 
 
 # ---------------------------------------------------------------------------
+# The settings file beside the program, before and after a run that exits
+
+
+WINDOW_SIZE = rb"WindowSize=-?\d+,-?\d+,-?\d+,-?\d+"
+
+
+def case_settings_lines_kept(run):
+    # Comments, mixed line ends, a NUL byte, junk, bytes that are no text
+    # and a last line without a line end: only the one key written at exit
+    # is new; every other byte stays.
+    before = (b"; my notes\r\n[Stuff]\r\nWindowMaximized=n\nConsoleHeight=6\r\n"
+              b"junk line\x00with nul\r\n\r\n[Other]\nkey=\x01\x02binary\xff\nlast line no newline")
+    run.write("Zento.ini", before)
+    run.piped(b"Exit\n")
+    after = run.read("Zento.ini")
+    at = before.index(b"\r\n\r\n[Other]") + 2
+    want = re.escape(before[:at]) + WINDOW_SIZE + b"\r\n" + re.escape(before[at:])
+    if not re.fullmatch(want, after, re.S):
+        fail("settings file changed beyond its WindowSize line:\n%r\n%r" % (before, after))
+
+
+def case_settings_too_large_untouched(run):
+    # Larger than the reader takes: left byte for byte, with a message.
+    before = b"[Stuff]\nWindowMaximized=n\n" + b"x" * (17 << 20) + b"\n[Other]\nkey=1\n"
+    run.write("Zento.ini", before)
+    p = subprocess.run([run.program], input=b"Exit\n", cwd=run.dir, env=run.env,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    expect_equal("exit status", p.returncode, 0)
+    if run.read("Zento.ini") != before:
+        fail("a settings file the program cannot read whole was rewritten")
+    if b"Settings file " not in p.stderr or b"left as it is" not in p.stderr:
+        fail("no message about the settings file left as it is: %r" % p.stderr[-300:])
+
+
+def case_settings_through_symlink(run):
+    # The file is a link: the writer writes its target, keeps its mode and
+    # leaves the link a link.
+    os.mkdir(run.path("conf"))
+    run.write("conf/real.ini", b"[Stuff]\nConsoleHeight=5\n")
+    os.chmod(run.path("conf/real.ini"), 0o600)
+    os.symlink("conf/real.ini", run.path("Zento.ini"))
+    run.piped(b"Exit\n")
+    if not os.path.islink(run.path("Zento.ini")):
+        fail("the settings link was replaced by a file")
+    after = run.read("conf/real.ini")
+    if not re.fullmatch(rb"\[Stuff\]\nConsoleHeight=5\n" + WINDOW_SIZE + rb"\nWindowMaximized=y\n", after):
+        fail("the link's target was not written as expected: %r" % after)
+    expect_equal("mode of the target", oct(os.stat(run.path("conf/real.ini")).st_mode & 0o777), oct(0o600))
+
+
+def case_settings_many_sections(run):
+    # 100,000 sections are read and kept (the time is the benchmark's).
+    before = b"".join(b"[S%d]\r\nk=%d\r\n" % (i, i) for i in range(100000))
+    run.write("Zento.ini", before)
+    out = run.piped(b"Exit\n", timeout=100)
+    after = run.read("Zento.ini")
+    if not after.startswith(before) or b"[Stuff]" not in after[len(before):]:
+        fail("the sections were not kept:\n" + out)
+
+
+# ---------------------------------------------------------------------------
 # A pseudo-terminal
 
 
@@ -218,6 +283,10 @@ CASES = {
     "pipe_message_during_prompt": case_pipe_message_during_prompt,
     "pipe_file_dialog": case_pipe_file_dialog,
     "pipe_long_line": case_pipe_long_line,
+    "settings_lines_kept": case_settings_lines_kept,
+    "settings_too_large_untouched": case_settings_too_large_untouched,
+    "settings_through_symlink": case_settings_through_symlink,
+    "settings_many_sections": case_settings_many_sections,
     "tty_echo_once": case_tty_echo_once,
     "tty_sigint": signal_case(signal.SIGINT),
     "tty_sigterm": signal_case(signal.SIGTERM),

@@ -1216,12 +1216,17 @@ DWORD GetPrivateProfileSectionNamesA(LPSTR buf, DWORD n, LPCSTR file);
 #define GetPrivateProfileSectionNames GetPrivateProfileSectionNamesA
 // value writes the key, value NULL deletes it, key NULL deletes the section,
 // all NULL flushes.  Every change reaches the file through a temporary file
-// and a rename.  FALSE when the file cannot be written.
+// and a rename onto the file (onto the target of a symbolic link, keeping
+// its permissions); every other line keeps its bytes.  FALSE when the file
+// cannot be written, and FALSE with the file untouched (and one line on
+// standard error) when it cannot be read whole: larger than
+// PL_INI_MAX_FILE, unreadable or not a regular file.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 #define WritePrivateProfileString WritePrivateProfileStringA
 // Longest line read from a settings file; longer lines are skipped.
 #define PL_INI_MAX_LINE 4096
-// Largest settings file read; a larger one reads as empty.
+// Largest settings file read; a larger one reads as empty and is never
+// rewritten.
 #define PL_INI_MAX_FILE (16u << 20)
 
 // ---------------------------------------------------------------------------
