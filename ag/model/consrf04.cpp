@@ -49,3 +49,91 @@ int ag_con_srf_4pt(const double *P0, const double *P1, const double *P2, const d
   if (!srf) return -5;
   return ag_entry_finish(srf, out);
 }
+
+int ag_con_srf_3pt(const double *P0, const double *P1, const double *P2, AG_FACE **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!P0 || !P1 || !P2) return -2;
+  AG_SURFACE *patch = ag_srf_pln_3pt(P0, P1, P2);
+  if (!patch) return -3;
+  AG_SPLINE *diagonal = ag_bld_line_bs(P1, P2, 3);
+  AG_LIST *pieces = nullptr;
+  const int rc = diagonal ? ag_cut_face_by_ob(patch, diagonal, &pieces) : -1;
+  ag_ob_delete_as(&diagonal);
+  ag_ob_delete_as(&patch);
+  if (rc < 0) return -4;
+  // The first piece is the triangle at P0; the list keeps the other.
+  AG_FACE *tri = nullptr;
+  if (pieces && pieces->link0 && ag_type(pieces->link0->ob) == AG_ID_FACE) {
+    tri = static_cast<AG_FACE *>(ag_ob_copy(pieces->link0->ob));
+  }
+  ag_ob_delete_as(&pieces);
+  if (!tri) return -5;
+  return ag_entry_finish(tri, out);
+}
+
+/* The form rule of the surface entries: a surface planar within the
+ * kernel distance tolerance is the result itself, any other becomes a
+ * shell of one face.  0, or shell_code when the shell is not built (the
+ * surface deleted). */
+static int consrf_form_rule(AG_SURFACE *srf, int shell_code, AG_OB **out) {
+  AG_OB *res = srf;
+  if (!ag_is_planar(srf, ag_zero_6, nullptr, nullptr)) {
+    AG_SHELL *sh = ag_srf_to_sh(&srf);
+    if (!sh) {
+      ag_ob_delete_as(&srf);
+      return shell_code;
+    }
+    res = sh;
+  }
+  const int rc = ag_result_check(&res);
+  *out = res;
+  return rc;
+}
+
+int ag_con_srf_sum(AG_OB *shape, AG_OB *path, AG_OB **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!shape || !path) return -2;
+  // Splines that are not tangent-continuous (code 1) are taken.
+  AG_SPLINE *a = nullptr, *b = nullptr;
+  if (ag_ob_to_bs(shape, &a) < 0 || !a) return -3;
+  if (ag_ob_to_bs(path, &b) < 0 || !b) {
+    ag_ob_delete_as(&a);
+    return -4;
+  }
+  AG_SURFACE *srf = ag_srf_sum(a, b);
+  ag_ob_delete_as(&a);
+  ag_ob_delete_as(&b);
+  if (!srf) return -5;
+  return consrf_form_rule(srf, -6, out);
+}
+
+int ag_con_planar_srf(AG_OB *ob, AG_FACE **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!ob) return -2;
+  AG_CURVE *crv = nullptr;
+  if (ag_ob_to_crv(ob, &crv) != 0 || !crv) return -3;
+  double N[3];
+  if (crv->form < 1) {
+    ag_db_crv(&crv);
+    return -4;
+  }
+  if (ag_crv_planar(crv, N) != 1) {
+    ag_db_crv(&crv);
+    return -5;
+  }
+  // The frame: the curve's start and unit start tangent, Y = N x X (the
+  // converter has already cut the curve into one-span pieces).
+  double d[2], P[3], X[3], Y[3];
+  if (ag_domain(crv->bs0, d) < 0 || ag_eval1_geom(d[0], crv->bs0, 1, P, X, nullptr) < 0) {
+    ag_db_crv(&crv);
+    return -6;
+  }
+  ag_v_cross(N, X, Y);
+  AG_FACE *face = ag_face_planar(&crv, P, N, X, Y);
+  ag_db_crv(&crv);
+  if (!face) return -6;
+  return ag_entry_finish(face, out);
+}

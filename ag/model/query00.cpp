@@ -9,7 +9,7 @@ int ag_q_crv_open(AG_OB *ob) {
   const int id = ag_type(ob);
   if (id == AG_ID_BOUNDARY) return 0;
   if (id != AG_ID_SPLINE && id != AG_ID_CURVE && id != AG_ID_TEDGE) return -2;
-  double d[2], S[AG_BS_MAX_DIM], E[AG_BS_MAX_DIM];
+  double d[4], S[AG_BS_MAX_DIM], E[AG_BS_MAX_DIM];
   const int dim = ag_dim(ob);
   if (dim < 1 || dim > AG_BS_MAX_DIM || ag_domain(ob, d) < 0 || ag_eval1_0(d[0], ob, S) < 0 ||
       ag_eval1_0_left(d[1], ob, E) < 0)

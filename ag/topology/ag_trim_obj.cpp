@@ -6,6 +6,7 @@
 #include "ag_o_crv.h"
 #include "ag_o_topo.h"
 #include "ag/ag_bnd_orient.h"
+#include "ag/ag_entry.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_list.h"
@@ -68,10 +69,22 @@ static int worker_result(int r) {
   return r < 0 ? -6 : 0;
 }
 
+/* A cutter's list handed on: 0 with the list in *out for a count of 0 or
+ * more, else the worker's answer (the list, if any, deleted). */
+static int trim_list_result(int r, AG_LIST *list, AG_OB **out) {
+  if (r < 0) {
+    ag_ob_delete_as(&list);
+    return worker_result(r);
+  }
+  *out = list;
+  return 0;
+}
+
 int ag_trim_obj(AG_OB *A, AG_OB *B, AG_OB **out) {
   if (!out) return -1;
   *out = nullptr;
   if (!A || !B) return -2;
+  AG_LIST *list = nullptr;
   switch (ag_type(A)) {
   case AG_ID_POINT:
     return -3;
@@ -85,10 +98,17 @@ int ag_trim_obj(AG_OB *A, AG_OB *B, AG_OB **out) {
           ag_split_crv_at(A, static_cast<AG_POINT *>(B)->array, nullptr, out));
     return -6; /* the curve cutter is not part of this kernel yet */
   case AG_ID_CRVS_LIST:
+    return -6; /* the curve-list cutter is not part of this kernel yet */
   case AG_ID_SURFACE:
-  case AG_ID_FACE:
-  case AG_ID_SHELL:
-    return -6; /* the curve-list, face and shell cutters are not part of it yet */
+  case AG_ID_FACE: {
+    const int r = ag_cut_face_by_ob(A, B, &list);
+    return trim_list_result(r, list, out);
+  }
+  case AG_ID_SHELL: {
+    // A shell of one face is cut as that face; any other by the shell cut.
+    const int r = ag_ob_count(A) == 1 ? ag_cut_face_by_ob(A, B, &list) : ag_cut_ob(A, B, &list);
+    return trim_list_result(r, list, out);
+  }
   default:
     return 0;
   }

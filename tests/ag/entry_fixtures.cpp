@@ -78,3 +78,13 @@ AG_SPLINE *EntryLine(const std::vector<double> &A, const std::vector<double> &B)
   ag_con_line(A.data(), B.data(), &bs);
   return bs;
 }
+
+std::vector<double> EntryEval(AG_OB *ob, double t) {
+  std::vector<double> P(3, 0.0);
+  ag_eval1_0(t, ob, P.data());
+  return P;
+}
+
+double EntryDist(const std::vector<double> &a, const std::vector<double> &b) {
+  return ag_v_dist(a.data(), b.data(), 3);
+}

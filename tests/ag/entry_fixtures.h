@@ -36,6 +36,11 @@ class EntryCheckState {
  * surface (absolute value); -1 when no mesh is made. */
 double EntryMeshVolume(AG_OB *ob);
 
+/* The 3-D point of a one-parameter object at t (zeros when it fails). */
+std::vector<double> EntryEval(AG_OB *ob, double t);
+/* The distance of two 3-D points. */
+double EntryDist(const std::vector<double> &a, const std::vector<double> &b);
+
 /* A straight 3-D spline from A to B (ag_con_line); null on failure. */
 AG_SPLINE *EntryLine(const std::vector<double> &A, const std::vector<double> &B);
 

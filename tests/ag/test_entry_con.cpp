@@ -18,12 +18,6 @@ namespace {
 
 const double kO[3] = {0, 0, 0}, kZ[3] = {0, 0, 1}, kX[3] = {1, 0, 0};
 
-std::vector<double> EvalAt(AG_OB *ob, double t) {
-  std::vector<double> P(3, 0.0);
-  ag_eval1_0(t, ob, P.data());
-  return P;
-}
-
 double MiddleWeight(const AG_SPLINE *bs) { return bs->node0->next->Pw[bs->dim]; }
 
 TEST(EntryCurves, ArcAnglesAndPieces) {
@@ -58,10 +52,10 @@ TEST(EntryCurves, ArcAnglesAndPieces) {
     EXPECT_NEAR(MiddleWeight(a), cos(theta / 2), 1e-15);
     double d[2];
     ag_domain(a, d);
-    std::vector<double> P0 = EvalAt(a, d[0]);
+    std::vector<double> P0 = EntryEval(a, d[0]);
     EXPECT_NEAR(atan2(P0[1] - 2, P0[0] - 1), r.a0 * AG_DEG_TO_RAD, 1e-12);
     for (int k = 0; k <= 40; k++) {
-      std::vector<double> P = EvalAt(a, d[0] + (d[1] - d[0]) * k / 40);
+      std::vector<double> P = EntryEval(a, d[0] + (d[1] - d[0]) * k / 40);
       EXPECT_NEAR(hypot(P[0] - 1, P[1] - 2), 2.0, 2e-12 * 4);
       EXPECT_NEAR(P[2], 3.0, 1e-12 * 4);
     }
@@ -83,7 +77,7 @@ TEST(EntryCurves, CircleRadiusCodesAndEquation) {
   double d[2];
   ag_domain(bs, d);
   for (int k = 0; k <= 64; k++) {
-    std::vector<double> P = EvalAt(bs, d[0] + (d[1] - d[0]) * k / 64);
+    std::vector<double> P = EntryEval(bs, d[0] + (d[1] - d[0]) * k / 64);
     double R[3];
     ag_v_sub(P.data(), c, R, 3);
     EXPECT_NEAR(ag_v_len(R, 3), 5.0, 1e-12 * 5 * 4);
@@ -123,7 +117,7 @@ TEST(EntryCurves, LineAndPolyline) {
   EXPECT_EQ(crv->bs0->n, 2);
   double e[2];
   ag_domain(crv, e);
-  std::vector<double> end = EvalAt(crv, e[1]);
+  std::vector<double> end = EntryEval(crv, e[1]);
   EXPECT_EQ(end, (std::vector<double>{1, 1, 0}));
   ag_ob_delete_as(&crv);
 }
@@ -154,7 +148,7 @@ TEST(EntryCurves, ConicRatios) {
     // from the chord's middle to T in the ratio rho.
     double d[2];
     ag_domain(bs, d);
-    std::vector<double> S = EvalAt(bs, 0.5 * (d[0] + d[1]));
+    std::vector<double> S = EntryEval(bs, 0.5 * (d[0] + d[1]));
     EXPECT_NEAR(S[0], (1 - rho) * 1.5 + rho * 1.0, 1e-12);
     EXPECT_NEAR(S[1], rho * 2.0, 1e-12);
     ag_ob_delete_as(&bs);
@@ -169,7 +163,7 @@ TEST(EntryCurves, ConicThroughShoulder) {
   ASSERT_EQ(ag_con_conic_pt(P0, T, P1, S, &bs), 0);
   double d[2];
   ag_domain(bs, d);
-  std::vector<double> M = EvalAt(bs, 0.5 * (d[0] + d[1]));
+  std::vector<double> M = EntryEval(bs, 0.5 * (d[0] + d[1]));
   EXPECT_NEAR(M[0], 1.3, 1e-12);
   EXPECT_NEAR(M[1], 0.8, 1e-12);
   ASSERT_EQ(ag_con_conic(P0, T, P1, 0.4, &by_rho), 0);
@@ -431,7 +425,7 @@ TEST(EntrySphere, TableAndSeam) {
   EXPECT_EQ(tb->pe_tol, ta->pe_tol);
   for (int k = 0; k <= 160; k++) {
     const double t = 8.0 * k / 160;
-    std::vector<double> S = EvalAt(ta->edge, t), A = LoopPoint(fa, t), Bp = LoopPoint(fb, -t);
+    std::vector<double> S = EntryEval(ta->edge, t), A = LoopPoint(fa, t), Bp = LoopPoint(fb, -t);
     if (k % 20 == 0) {
       EXPECT_LE(ag_v_dist(S.data(), A.data(), 3), 1e-12) << t;
       EXPECT_LE(ag_v_dist(S.data(), Bp.data(), 3), 1e-12) << t;

@@ -57,6 +57,17 @@ const std::vector<EntryRow> &EntryRows() {
       ENTRY_ROW(AG_SURFACE, ag_con_torus(nullptr, nullptr, 1.0, 0.5, OUT)),
       ENTRY_ROW(AG_SHELL, ag_con_tube(nullptr, nullptr, 1.0, 0.1, 0, OUT)),
       ENTRY_ROW(AG_SURFACE, ag_con_srf_4pt(nullptr, nullptr, nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_FACE, ag_con_srf_3pt(nullptr, nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_OB, ag_con_srf_sum(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_FACE, ag_con_planar_srf(nullptr, OUT)),
+      ENTRY_ROW(AG_CURVE, ag_trim_crv_t(nullptr, nullptr, nullptr, 0, 1, OUT)),
+      ENTRY_ROW(AG_LIST, ag_cut_ob(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_LIST, ag_cut_face_by_ob(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_SPLINE, ag_crv_end_tan_line(nullptr, 1.0, 1, OUT)),
+      ENTRY_ROW(AG_SPLINE, ag_extend_crv(nullptr, 0, 1.0, 1, OUT)),
+      ENTRY_ROW(AG_CURVE, Ag_extend_crv_face_bnd(nullptr, nullptr, 2, OUT)),
+      ENTRY_ROW(AG_OB, ag_join(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_CURVE, ag_join_crv_crv(nullptr, nullptr, OUT)),
   };
   return rows;
 }
@@ -105,6 +116,20 @@ const std::vector<EntryBuild> &EntryBuilds() {
        }},
       {"cylinder", [](AG_OB **o) { return ag_con_cylinder(kEA, kEN, 1.0, 0, o); }},
       {"corners", [](AG_OB **o) { return EntryAs<AG_SURFACE>(o, [](AG_SURFACE **r) { return ag_con_srf_4pt(kEA, kEB, kED, kEC, r); }); }},
+      {"tangent line", [](AG_OB **o) {
+         AG_SPLINE *ln = nullptr;
+         ag_con_line(kEA, kEB, &ln);
+         const int rc = EntryAs<AG_SPLINE>(o, [&](AG_SPLINE **r) { return ag_crv_end_tan_line(ln, 1.0, 1, r); });
+         ag_ob_delete_as(&ln);
+         return rc;
+       }},
+      {"trim", [](AG_OB **o) {
+         AG_SPLINE *ln = nullptr;
+         ag_con_line(kEA, kEB, &ln);
+         const int rc = EntryAs<AG_CURVE>(o, [&](AG_CURVE **r) { return ag_trim_crv_t(ln, nullptr, nullptr, 0.5, 1.5, r); });
+         ag_ob_delete_as(&ln);
+         return rc;
+       }},
   };
   return rows;
 }

@@ -17,12 +17,6 @@
 
 namespace {
 
-std::vector<double> CvEval(AG_OB *ob, double t) {
-  std::vector<double> P(3, 0.0);
-  ag_eval1_0(t, ob, P.data());
-  return P;
-}
-
 AG_LIST *CvList(const std::vector<AG_OB *> &members) {
   AG_LIST *list = static_cast<AG_LIST *>(ag_ob_new(AG_ID_LIST));
   for (AG_OB *ob : members) ag_list_add(list, ob, 1);
@@ -61,8 +55,8 @@ TEST(EntryConvert, CurvesFromLists) {
   ASSERT_EQ(crv->nbs, 2);
   double d[2];
   ag_domain(crv->bs0->next, d);
-  EXPECT_EQ(CvEval(crv->bs0->next, d[0]), (std::vector<double>{1, 0, 0}));
-  EXPECT_EQ(CvEval(crv->bs0->next, d[1]), (std::vector<double>{2, 0, 0}));
+  EXPECT_EQ(EntryEval(crv->bs0->next, d[0]), (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(EntryEval(crv->bs0->next, d[1]), (std::vector<double>{2, 0, 0}));
   EXPECT_EQ(crv->form, 0);
   ag_ob_delete_as(&crv);
   ag_ob_delete_as(&heads);
@@ -91,7 +85,7 @@ TEST(EntryConvert, LoopSkipsItsSeamPair) {
   for (AG_SPLINE *x = crv->bs0; x; x = x->next == crv->bs0 ? nullptr : x->next) {
     double d[2];
     ag_domain(x, d);
-    len += ag_v_dist(CvEval(x, d[0]).data(), CvEval(x, d[1]).data(), 3);
+    len += ag_v_dist(EntryEval(x, d[0]).data(), EntryEval(x, d[1]).data(), 3);
   }
   EXPECT_NEAR(len, 4.0, 1e-12);
   ag_ob_delete_as(&crv);

@@ -62,7 +62,8 @@ void ag_bs_knots_to_array(const AG_SPLINE *bs, double *knots);
 /* A new AG_CP_LIST of n points of dim coordinates copied from the flat
  * array (point after point), its box computed, into *result.
  * 0: done;
- * -1: result is null; or n or dim is below 1, or the list cannot be
+ * -1: result is null; or n or dim is below 1, dim is above AG_BS_MAX_DIM,
+ *     n * dim doubles overflow the size range, or the list cannot be
  *     allocated (*result is cleared). */
 int ag_con_cp_list(int dim, int n, const double *array, AG_CP_LIST **result);
 

@@ -137,6 +137,23 @@ AG_SHELL *ag_sh_conic(const double *centre, double radius);
  * corner order is consistent; -5 the patch was not built; -99. */
 int ag_con_srf_4pt(const double *P0, const double *P1, const double *P2, const double *P3,
                    AG_SURFACE **out);
+/* The triangle P0, P1, P2 as a planar face: the parallelogram patch of
+ * the three points cut along the line from P1 to P2, the piece at P0 kept.
+ * -1; -2 a null point; -3 the patch was not built; -4 the cut was refused;
+ * -5 no first piece; -99. */
+int ag_con_srf_3pt(const double *P0, const double *P1, const double *P2, AG_FACE **out);
+/* The translational surface S(u, v) = A(u) + B(v) - B(start) of the shape
+ * A and the path B, each converted to one spline (a spline that is not
+ * tangent-continuous is taken).  Planar within 1e-6 it is returned as the
+ * AG_SURFACE, else as an AG_SHELL of one face.
+ * -1; -2 a null input; -3 the shape, -4 the path not convertible; -5 the
+ * surface was not built; -6 the shell was not built; -99. */
+int ag_con_srf_sum(AG_OB *shape, AG_OB *path, AG_OB **out);
+/* The planar face bounded by a closed planar curve-like object.
+ * -1; -2 null input; -3 not convertible to a curve; -4 the curve is not
+ * closed; -5 not planar (also straight or degenerate); -6 the face was not
+ * built; -99. */
+int ag_con_planar_srf(AG_OB *ob, AG_FACE **out);
 
 /* ------------------------------------------------------------------------
  * Converters and queries (the converters to faces, shells, curves and
@@ -165,5 +182,126 @@ int ag_crv_cut_open_bs(AG_OB *ob, AG_LIST **out);
  * input). */
 int ag_box_seg_ovlp(const AG_MMBOX *box, const double *P0, const double *P1, int n,
                     double tol);
+
+/* ------------------------------------------------------------------------
+ * Trim, cut, extend and split (ag_split_crv_at is in ag_trim.h)
+ * ------------------------------------------------------------------------ */
+/* The piece of a curve-like object from t0 to t1 as a new curve.  With
+ * t0 equal to t1 both come from the closest points to P0 and P1.  An open
+ * curve takes the parameters in either order; a closed curve keeps the
+ * order, t0 > t1 asking for the piece through its end and start.
+ * -1; -2 null object; -3 not convertible; -4 t0 equals t1 and a point is
+ * missing (or not projected); -5 still equal after projection; -6 a
+ * parameter outside the domain; -7 nothing left; -99. */
+int ag_trim_crv_t(AG_OB *ob, const double *P0, const double *P1, double t0, double t1,
+                  AG_CURVE **out);
+/* A cut into the two parts of A on either side of a surface, face or
+ * shell B (A's section by B, then by B turned inside out).
+ * -1; -2 null A or B; -3 A not convertible to a shell (or a curve cutter
+ * not convertible); -4 B not convertible to a shell; -5 B is a curve or
+ * of another class: not cut by this cutter; -7 no section: B misses A.
+ * The shell section is not in this kernel yet, so every surface, face or
+ * shell cutter gives -7 until it is. */
+int ag_cut_ob(AG_OB *A, AG_OB *B, AG_LIST **out);
+/* The face of a face-like object A split along a cutting curve (a curve
+ * cutter converted, or the one curve of A's intersection with a surface,
+ * face or shell cutter): the pieces as copies in a new list in ring order.
+ * The number of pieces (at least 1) on success; -1; -2 null A or B; -3 the
+ * curve cutter not convertible; -4 curve lists are refused; -5 no single
+ * intersection curve (the surface, face and shell intersection workers
+ * are not in this kernel yet: every such cutter gives -5); -6 a cutter of
+ * another class; -8 A not convertible to a face; -9 the split failed or
+ * changed nothing; -99. */
+int ag_cut_face_by_ob(AG_OB *A, AG_OB *B, AG_LIST **out);
+/* The straight piece that continues a curve at its end (1) or start (0)
+ * along the end's unit tangent for length L, on [t1, t1 + L] or
+ * [t0 - L, t0] so that it continues the curve's parameters.
+ * -1; -2 null object; -3 L not positive; -4 no domain; -5 the end not
+ * evaluated; -6 the line was not built; -99. */
+int ag_crv_end_tan_line(AG_OB *ob, double L, int end, AG_SPLINE **out);
+/* The extension of an open curve at its end (1) or start (0) by length L:
+ * kind 0 the straight tangent piece (ag_crv_end_tan_line), 1 the arc
+ * extension, 2 the spanning extension.
+ * -1; -2 null object or L exactly zero; -3 L negative; -4 kind outside
+ * 0..2; -5 the curve is closed; -6 kind 0 failed; -7, -8 the builder of
+ * kind 1, 2 failed (those builders are not in this kernel yet: kinds 1
+ * and 2 give -7 and -8); -99. */
+int ag_extend_crv(AG_OB *ob, int kind, double L, int end, AG_SPLINE **out);
+/* An open curve extended (or shortened) at its start (0), end (1) or both
+ * (2; other values count as 2) onto the boundary of a face.
+ * -1; -2 null argument; -3 the curve is not open; -4 not convertible to a
+ * curve; -5 not convertible to a face; -6 no requested end could be
+ * extended; -99.  The trim onto the face's boundary is not in this kernel
+ * yet, so every request gives -6 until it is. */
+int Ag_extend_crv_face_bnd(AG_OB *crv_ob, AG_OB *face_ob, int end, AG_CURVE **out);
+
+/* ------------------------------------------------------------------------
+ * Object/object intersection
+ * ------------------------------------------------------------------------ */
+/* A worker of ag_isect_obs for one pair of kinds: (A, B, address of the
+ * point count, address of the point array, address of the curve result)
+ * with the entry's output convention; 0 or its failure code. */
+typedef int (*AG_ISECT_WORKER)(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs);
+/* Intersects two objects of the curve (spline, curve, tedge, loop), list
+ * (list, curve list), surface, face and shell kinds: the isolated points
+ * (three doubles each in an ag_mem_alloc array the caller frees with
+ * ag_mem_free) and the intersection curves (one curve, or an AG_LIST
+ * owning several).  Every output is cleared before any input test.
+ * 0 success (nothing for a pair of other classes); -1 an output address
+ * null (nothing touched); -2 A or B null; -99 the curve result failed the
+ * check (deleted); otherwise the worker's code: -3 A, -4 B not
+ * convertible, -5 the intersection failed (shells: their boxes apart),
+ * -6 nothing found, -10 the shell section failed, -11 it gave no curves;
+ * the points then stay as the worker left them.  The pair workers are not
+ * in this kernel yet: every intersected pair gives -5 until they are. */
+int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs);
+
+/* ------------------------------------------------------------------------
+ * Joins, knots and mirroring
+ * ------------------------------------------------------------------------ */
+/* Joins two objects by the operation of their kinds (curve-like: spline,
+ * curve, tedge; surface-like: surface, face; solid-like: shell, part,
+ * assembly; a shell of one face counts as that face): two curve-like
+ * objects end to end (ag_join_crv_crv).
+ * -1; -2 A or B null or the same object; -3 a pair that cannot be joined
+ * (also the face/shell and shell/shell pairs, whose joins are not in this
+ * kernel yet); otherwise the join operation's code (0 with its result). */
+int ag_join(AG_OB *A, AG_OB *B, AG_OB **out);
+/* Two open curve-like objects joined end to end into one new curve: ends
+ * meeting within the small tolerance, B (or A, or both) reversed as
+ * needed, A's domain kept and B's following it, stretched so that the
+ * parametric speed is continuous at the joint; pieces merged where they
+ * meet smoothly.  The joint is not snapped.
+ * -1; -2 a null object or A equal to B; -4 an object is not convertible
+ * to a curve; -5 the dimensions differ or exceed AG_BS_MAX_DIM; -6 an end
+ * cannot be evaluated; -7 a curve is closed; -8 no pair of ends meets;
+ * -9 a zero tangent at the joint; -99. */
+int ag_join_crv_crv(AG_OB *A, AG_OB *B, AG_CURVE **out);
+/* The members of the list in *handle joined pairwise (ag_join) until no
+ * pair joins; each join goes to the end of the list and is met again.  An
+ * AG_LIST is worked in place (joined members deleted when it owns them);
+ * an AG_CRVS_LIST on a new list of copies (the curve list is kept).  A
+ * single member left is handed back itself in *handle, the list deleted;
+ * otherwise the list.
+ * 0; -1 null or empty handle; -2 not a list; -3 fewer than two members;
+ * -4 nothing left (or the copy list could not be made); -99 the result
+ * failed the check (deleted, *handle null). */
+int ag_join_list(AG_OB **handle);
+/* Inserts t once (knot) or degree times (kink) into the spline of *ob
+ * (a spline or the piece of a curve containing t, made current), in
+ * place; no result check.
+ * 0; -1 null address; -2 neither spline nor curve; -3 no spline contains
+ * t; -4 the insertion failed (also when t is already a knot of full
+ * multiplicity or a domain end). */
+int ag_crv_add_knot(AG_OB **ob, double t);
+int ag_crv_add_kink(AG_OB **ob, double t);
+/* Mirrors ob across the plane through P with normal N: in place when
+ * *handle already holds ob, else on a copy stored in *handle (ob left as
+ * it was).
+ * 0; -1 null handle; -2 null object, point or normal (or a zero normal);
+ * -3 the mirror failed (a copy made here deleted); -99 the result failed
+ * the check (a copy made here deleted and *handle null; an object
+ * mirrored in place stays in *handle). */
+int ag_mirror_ob(AG_OB *ob, const double *P, const double *N, AG_OB **handle);
 
 #endif

@@ -8,11 +8,13 @@
 
 /* Trims A by B into *out (set to null first): -1 null out, -2 A or B
  * null, -3 A a point, -4 A a trimmed edge, -5 A a loop; a curve by a
- * point splits at the point's foot (ag_split_crv_at: its -99 passed on,
- * other failures -6, success 0).  Curves by other objects, curve lists,
- * surfaces, faces and shells go to the curve, face and shell cutters,
- * which this kernel does not have yet: those rows answer -6 as a worker
- * failure does.  Any other class (splines among them) 0 with *out null. */
+ * point splits at the point's foot (ag_split_crv_at); a surface, a face
+ * or a shell of one face is split by ag_cut_face_by_ob, another shell cut
+ * by ag_cut_ob (the list of pieces in *out).  A worker's -99 is passed
+ * on, its other failures give -6, success 0.  Curves by other objects and
+ * curve lists go to the curve cutters, which this kernel does not have
+ * yet: those rows answer -6 as a worker failure does.  Any other class
+ * (splines among them) 0 with *out null. */
 int ag_trim_obj(AG_OB *A, AG_OB *B, AG_OB **out);
 /* Splits a copy of the curve at *t, or (t null) at the foot of P: a new
  * list holding the part before, then the part after (cursor on the

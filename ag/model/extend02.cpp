@@ -1,0 +1,80 @@
+/* extend02.cpp: the extension entries: a curve extended at one end by a
+ * length, the straight tangent piece at a curve end, and a curve extended
+ * to a face's boundary.  The smooth and spanning extensions and the
+ * extension to a face boundary belong to builders of their own. */
+#include "ag/ag.h"
+#include "ag/ag_entry.h"
+#include "ag_entry_int.h"
+
+int ag_crv_end_tan_line(AG_OB *ob, double L, int end, AG_SPLINE **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!ob) return -2;
+  if (!(L > 0.0)) return -3;
+  // Only a one-parameter object has the domain of a curve.
+  double d[4];
+  const int dim = ag_dim(ob);
+  if (!ag_is_a(ag_type(ob), AG_ID_POB1) || dim < 1 || dim > AG_BS_MAX_DIM || ag_domain(ob, d) < 0)
+    return -4;
+  // The end's point and unit tangent from inside the curve.
+  const double t = end ? d[1] : d[0];
+  double P[AG_BS_MAX_DIM], T[AG_BS_MAX_DIM], Q[AG_BS_MAX_DIM];
+  if (ag_eval1_geom(t, ob, end ? -1 : 1, P, T, nullptr) < 0) return -5;
+  // The piece continues the curve's parameters: [t1, t1 + L] after the
+  // end, [t0 - L, t0] before the start.
+  AG_SPLINE *bs;
+  if (end) {
+    ag_v_scale_add(L, T, P, Q, dim);
+    bs = ag_bld_line_bs_t(t, t + L, P, Q, dim);
+  } else {
+    ag_v_scale_add(-L, T, P, Q, dim);
+    bs = ag_bld_line_bs_t(t - L, t, Q, P, dim);
+  }
+  if (!bs) return -6;
+  return ag_entry_finish(bs, out);
+}
+
+int ag_extend_crv(AG_OB *ob, int kind, double L, int end, AG_SPLINE **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!ob || L == 0.0) return -2;
+  if (!(L > 0.0)) return -3;
+  if (kind < 0 || kind > 2) return -4;
+  if (ag_q_crv_open(ob) == 0) return -5;
+  if (kind == 0) {
+    const int rc = ag_crv_end_tan_line(ob, L, end, out);
+    return rc == 0 || rc == AG_RES_CHECK_FAILED ? rc : -6;
+  }
+  // The arc extension (kind 1) and the spanning extension (kind 2) are
+  // builders this kernel does not have yet: their kinds fail as those
+  // builders' failures do.
+  return kind == 1 ? -7 : -8;
+}
+
+int Ag_extend_crv_face_bnd(AG_OB *crv_ob, AG_OB *face_ob, int end, AG_CURVE **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!crv_ob || !face_ob) return -2;
+  if (ag_q_crv_open(crv_ob) != 1) return -3;
+  AG_CURVE *crv = nullptr;
+  if (ag_ob_to_crv(crv_ob, &crv) != 0 || !crv) return -4;
+  AG_FACE *face = nullptr;
+  if (ag_ob_to_face(face_ob, &face) != 0 || !face) {
+    ag_db_crv(&crv);
+    return -5;
+  }
+  if (end != 0 && end != 1) end = 2;
+  // Each requested end is extended (or shortened) onto the face's
+  // boundary along the face's section through that end; that trim is not
+  // in this kernel yet, so every requested end counts as failed.
+  const int requested = end == 2 ? 2 : 1;
+  int failed = requested;
+  ag_ob_delete_as(&face);
+  // Nothing gained at any requested end is a failure, not the curve back
+  // unchanged.
+  if (failed == requested) {
+    ag_db_crv(&crv);
+    return -6;
+  }
+  return ag_entry_finish(crv, out);
+}

@@ -1,0 +1,73 @@
+/* isect00.cpp: the object/object intersection entry.  It only validates
+ * and dispatches: one worker per pair of kinds (curve, list, surface,
+ * face, shell) does the work, with the curve first and a list before a
+ * surface, face or shell, and the entry checks the curve result. */
+#include "ag/ag.h"
+#include "ag/ag_entry.h"
+
+/* The kinds of objects the entry intersects. */
+enum { ISECT_NONE = -1, ISECT_CURVE, ISECT_LIST, ISECT_SURFACE, ISECT_FACE, ISECT_SHELL,
+       ISECT_KINDS };
+
+static int isect_kind(const AG_OB *ob) {
+  switch (ag_type(ob)) {
+    case AG_ID_SPLINE:
+    case AG_ID_CURVE:
+    case AG_ID_TEDGE:
+    case AG_ID_BOUNDARY:
+      return ISECT_CURVE;
+    case AG_ID_LIST:
+    case AG_ID_CRVS_LIST:
+      return ISECT_LIST;
+    case AG_ID_SURFACE:
+      return ISECT_SURFACE;
+    case AG_ID_FACE:
+      return ISECT_FACE;
+    case AG_ID_SHELL:
+      return ISECT_SHELL;
+    default:
+      return ISECT_NONE;
+  }
+}
+
+/* A pair's worker and whether it takes the objects the other way round.
+ * The workers (curve/curve, curve/list, curve/surface, curve/face,
+ * curve/shell, list/list, list/surface, list/face, list/shell,
+ * surface/surface, surface/face and the shell worker) are not in this
+ * kernel yet: every slot is empty, and a pair whose worker is missing
+ * fails as an intersection that could not be done. */
+struct IsectSlot {
+  AG_ISECT_WORKER worker;
+  int swap;
+};
+static const IsectSlot kIsectTable[ISECT_KINDS][ISECT_KINDS] = {
+    /* curve:   curve, list, surface, face, shell */
+    {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},
+    /* list */
+    {{nullptr, 1}, {nullptr, 0}, {nullptr, 1}, {nullptr, 1}, {nullptr, 1}},
+    /* surface */
+    {{nullptr, 1}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},
+    /* face */
+    {{nullptr, 1}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},
+    /* shell */
+    {{nullptr, 1}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}}};
+
+int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs) {
+  if (!npts || !pts || !crvs) return -1;
+  *npts = 0;
+  *pts = nullptr;
+  *crvs = nullptr;
+  if (!A || !B) return -2;
+  const int ka = isect_kind(A), kb = isect_kind(B);
+  // Pairs outside the table are not intersected.
+  if (ka == ISECT_NONE || kb == ISECT_NONE) return 0;
+  const IsectSlot &slot = kIsectTable[ka][kb];
+  if (!slot.worker) return -5;
+  const int rc = slot.swap ? slot.worker(B, A, npts, pts, crvs) : slot.worker(A, B, npts, pts, crvs);
+  if (rc != 0) {
+    // The points stay as the worker left them; the curves go.
+    ag_ob_delete(crvs);
+    return rc;
+  }
+  return ag_result_check(crvs);
+}
