@@ -3,9 +3,20 @@
 // written by this library, each read completely (sections, directory and
 // every entity record) beside OCCT's IGESControl_Reader::ReadFile on the
 // same bytes in the same run.  Items are bytes, so the ratio table compares
-// throughput.
+// throughput.  Then the import of bearing.iges into kernel objects (every
+// independent entry through AF_ReadIGESToAG_Objects) beside OCCT's ReadFile
+// and TransferRoots, and the B-rep (186) export of a prism on a 200-gon
+// beside IGESControl_Writer in B-rep mode (AddShape, Write) of the same
+// prism.
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
 #include <IFSelect_ReturnStatus.hxx>
+#include <IGESControl_Controller.hxx>
 #include <IGESControl_Reader.hxx>
+#include <IGESControl_Writer.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Vec.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <math.h>
@@ -17,6 +28,7 @@
 #include <string>
 
 #include "af/af.h"
+#include "af_ag/af_ag.h"
 #include "bench_util.h"
 
 namespace {
@@ -166,10 +178,169 @@ void BM_SampleOcct(benchmark::State &state) { Occt(state, SampleFile()); }
 void BM_GeneratedZento(benchmark::State &state) { Zento(state, GeneratedFile()); }
 void BM_GeneratedOcct(benchmark::State &state) { Occt(state, GeneratedFile()); }
 
+int DropObject(AF_IGESR_FILE *, void *user_data, AF_IGES_DE *, AF_IGES_DE *, int, const float *,
+               AG_OB *ob) {
+  ++*static_cast<int *>(user_data);
+  ag_ob_delete(&ob);
+  return 0;
+}
+
+/* Imports every independent entry into kernel objects; the objects made,
+ * or -1. */
+int ImportOurs(const std::string &path) {
+  static const int started = ag_init();  // the kernel's classes, once
+  (void)started;
+  AF_IGESR_FILE r;
+  memset(&r, 0, sizeof r);
+  r.pFile = fopen(path.c_str(), "rb");
+  if (!r.pFile) return -1;
+  int made = -1;
+  if (AF_IGESR_Begin(&r) == 0) {
+    made = 0;
+    for (int i = 0; i < r.DE_count; i++) {
+      const int status = r.DE_table[i].status;
+      const int sub = (status >> 4) & 0xF, use = (status >> 8) & 0xF;
+      if (sub == 0 && (use == 0 || use == 3))
+        AF_ReadIGESToAG_Objects(&r, &r.DE_table[i], &made, DropObject);
+    }
+  }
+  AF_IGESR_End(&r);
+  fclose(r.pFile);
+  return made;
+}
+
+void BM_ImportZento(benchmark::State &state) {
+  const std::string path = SampleFile();
+  if (path.empty()) {
+    state.SkipWithError("file not available (install occt-misc)");
+    return;
+  }
+  int made = 0;
+  for (auto _ : state) {
+    made = ImportOurs(path);
+    benchmark::DoNotOptimize(made);
+  }
+  if (made <= 0) state.SkipWithError("the file did not import");
+  state.counters["objects"] = made;
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ImportOcct(benchmark::State &state) {
+  const std::string path = SampleFile();
+  if (path.empty()) {
+    state.SkipWithError("file not available (install occt-misc)");
+    return;
+  }
+  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+  int shapes = 0;
+  for (auto _ : state) {
+    IGESControl_Reader reader;
+    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+      state.SkipWithError("OCCT did not read the file");
+      break;
+    }
+    shapes = reader.TransferRoots();
+    benchmark::DoNotOptimize(shapes);
+  }
+  state.counters["objects"] = shapes;
+  state.SetItemsProcessed(state.iterations());
+}
+
+/* The prism on the regular polygon of kPrismSides sides of radius 10, 5
+ * high: ours as a kernel shell (the slab primitive), OCCT's as a solid. */
+const int kPrismSides = 200;
+
+AG_SHELL *OurPrism() {
+  static const int started = ag_init();
+  (void)started;
+  static double points[2 * (kPrismSides + 1)];
+  static unsigned char codes[kPrismSides];
+  for (int i = 0; i <= kPrismSides; i++) {
+    points[2 * i] = 10.0 * cos(2 * M_PI * i / kPrismSides);
+    points[2 * i + 1] = 10.0 * sin(2 * M_PI * i / kPrismSides);
+  }
+  points[2 * kPrismSides] = points[0];
+  points[2 * kPrismSides + 1] = points[1];
+  AF_SLAB slab;
+  memset(&slab, 0, sizeof slab);
+  AF_IdentityXform(slab.placement);
+  slab.height = 5.0;
+  slab.profile.segment_count = kPrismSides;
+  slab.profile.point_count = kPrismSides + 1;
+  slab.profile.points = points;
+  slab.profile.segment_type = codes;
+  AG_SHELL *sh = nullptr;
+  return AF_ConvertSlabToAG_SHELL(&slab, &sh) == 0 ? sh : nullptr;
+}
+
+TopoDS_Shape OcctPrism() {
+  BRepBuilderAPI_MakePolygon poly;
+  for (int i = 0; i < kPrismSides; i++)
+    poly.Add(gp_Pnt(10.0 * cos(2 * M_PI * i / kPrismSides), 10.0 * sin(2 * M_PI * i / kPrismSides), 0));
+  poly.Close();
+  BRepBuilderAPI_MakeFace face(poly.Wire());
+  return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 5)).Shape();
+}
+
+void BM_ExportZento(benchmark::State &state) {
+  AG_SHELL *sh = OurPrism();
+  if (!sh) {
+    state.SkipWithError("the prism could not be made");
+    return;
+  }
+  for (auto _ : state) {
+    AF_IGESW_FILE w;
+    memset(&w, 0, sizeof w);
+    strcpy(w.file_name, "prism.igs");
+    w.pFile = tmpfile();
+    if (!w.pFile || AF_IGESW_CreateTempFile(&w)) {
+      state.SkipWithError("no temporary file");
+      break;
+    }
+    w.unit_system = AF_MILLIMETERS;
+    w.scale = 1.0;
+    w.tolerance = 1e-6;
+    w.solid_setting = 186;
+    w.surface_setting = 143;
+    int rc = AF_IGESW_Begin(&w);
+    if (!rc) rc = AF_WriteAG_ObjectToIGES(sh, nullptr, 0, 0, 0, &w) > 0 ? 0 : -1;
+    if (AF_IGESW_End(&w) || rc) state.SkipWithError("the export failed");
+    fclose(w.pFile);
+    if (w.pTempFile) fclose(w.pTempFile);
+  }
+  ag_ob_delete_as(&sh);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ExportOcct(benchmark::State &state) {
+  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+  IGESControl_Controller::Init();
+  const TopoDS_Shape prism = OcctPrism();
+  char path[] = "/tmp/zt_bench_brepXXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) {
+    state.SkipWithError("no temporary file");
+    return;
+  }
+  close(fd);
+  for (auto _ : state) {
+    IGESControl_Writer writer("MM", 1);
+    writer.AddShape(prism);
+    writer.ComputeModel();
+    if (!writer.Write(path)) state.SkipWithError("OCCT did not write the file");
+  }
+  unlink(path);
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_SampleZento)->Name("read_bearing/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleOcct)->Name("read_bearing/occt")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeneratedZento)->Name("read_generated_20MB/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeneratedOcct)->Name("read_generated_20MB/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportZento)->Name("import_bearing/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportOcct)->Name("import_bearing/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportZento)->Name("export_brep_prism200/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportOcct)->Name("export_brep_prism200/occt")->Unit(benchmark::kMillisecond);
 
 
 }  // namespace

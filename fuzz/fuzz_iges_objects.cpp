@@ -27,6 +27,8 @@ int TakeObject(AF_IGESR_FILE *, void *user_data, AF_IGES_DE *, AF_IGES_DE *, int
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static const int started = ag_init();  // the kernel's classes, once
+  (void)started;
   if (size == 0) return 0;
   FILE *f = fmemopen(const_cast<uint8_t *>(data), size, "rb");
   if (!f) return 0;

@@ -473,6 +473,12 @@ int AF_BuildAG_FACEFromTrimLoops(int srf_type, AG_OB **ppFace, int close, int lo
     }
     (void)pcrv_w;
   }
+  // A closed model loop on an open surface without a parameter curve is
+  // pulled back on a plane as well, so that it can be built as it stands.
+  if (close && model && !pcrv && !pulled && !closed_srf) {
+    pulled = igesf_pull_back(srf, model, tol);
+    if (pulled && igesf_outside(face, pulled)) igesf_db_crv(&pulled);
+  }
   // Candidates in the order the surface's kind trusts most.
   struct Candidate {
     AG_CURVE *crv;
@@ -874,15 +880,24 @@ static int igesf_base_surface(AF_IGESR_FILE *f, int pointer, AF_IGES_DE **sde, A
   return rc;
 }
 
+/* The parsed record of a face entity: 0, AF_ILLEGAL_INPUT for a missing
+ * argument, the reader's failure, or AF_UNEXPECTED_VALUE without one. */
+static int igesf_read_face_entity(AF_IGESR_FILE *f, AF_IGES_DE *pDE, AF_AG_IGES_USER_FUNCTION fn,
+                                  void **ent) {
+  *ent = nullptr;
+  if (!f || !pDE || !fn) return AF_ILLEGAL_INPUT;
+  const int rc = AF_IGESR_GetEntity(f, pDE, ent);
+  if (rc < 0) return rc;
+  return *ent ? 0 : AF_UNEXPECTED_VALUE;
+}
+
 int AF_ConvertIGESTrimmedSurface(AF_IGES_DE *pAttrDE, int reverse, const AF_XFORM parent,
                                  AF_IGES_DE *pDE, AF_IGESR_FILE *pIGESRfile, void *user_data,
                                  AF_AG_IGES_USER_FUNCTION UserFunction) {
   AF_IGESR_FILE *f = pIGESRfile;
   void *ent = nullptr;
-  if (!f || !pDE || !UserFunction) return AF_ILLEGAL_INPUT;
-  int rc = AF_IGESR_GetEntity(f, pDE, &ent);
-  if (rc < 0) return rc;
-  if (!ent) return AF_UNEXPECTED_VALUE;
+  int rc = igesf_read_face_entity(f, pDE, UserFunction, &ent);
+  if (rc) return rc;
   AF_AG_IGES_WALK_SCOPE scope(f, false);
   const AF_IGES_BOUNDED_SURFACE *e = static_cast<const AF_IGES_BOUNDED_SURFACE *>(ent);
   AF_XFORM X, M;
@@ -917,10 +932,8 @@ static int igesf_standalone(int reverse, const AF_XFORM parent, AF_IGES_DE *pDE,
                             AF_IGES_DE *pAttrDE, AF_IGESR_FILE *f, void *ud,
                             AF_AG_IGES_USER_FUNCTION fn) {
   void *ent = nullptr;
-  if (!f || !pDE || !fn) return AF_ILLEGAL_INPUT;
-  int rc = AF_IGESR_GetEntity(f, pDE, &ent);
-  if (rc < 0) return rc;
-  if (!ent) return AF_UNEXPECTED_VALUE;
+  int rc = igesf_read_face_entity(f, pDE, fn, &ent);
+  if (rc) return rc;
   AF_AG_IGES_WALK_SCOPE scope(f, false);
   const int srf_ptr = pDE->type == 141 ? static_cast<const AF_IGES_ENTITY_141 *>(ent)->surface
                                        : static_cast<const AF_IGES_ENTITY_142 *>(ent)->surface;

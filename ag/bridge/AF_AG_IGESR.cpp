@@ -221,6 +221,13 @@ struct IgesrOwnNurb {
     free(n.cv);
     free(n.knot);
   }
+  /* The curve as a spline into *ob: igesr_nurb_to_bs's result. */
+  int ToSpline(AG_OB **ob) {
+    AG_SPLINE *bs = nullptr;
+    const int rc = igesr_nurb_to_bs(&n, &bs);
+    *ob = bs;
+    return rc;
+  }
 };
 
 static int igesr_surface(const AF_NURB_SRF *nsrf, AG_OB **ob) {
@@ -618,11 +625,7 @@ int AF_ConvertIGESEntityToAG(AF_IGESR_FILE *pIGESRfile, const AF_XFORM parent, A
       const AF_IGES_ENTITY_100 *e = static_cast<const AF_IGES_ENTITY_100 *>(pEntity);
       IgesrOwnNurb n;
       rc = AF_IGES_100ToNurb(e->z, e->center, e->start, e->end, dim, &n.n);
-      if (rc == 0) {
-        AG_SPLINE *bs = nullptr;
-        rc = igesr_nurb_to_bs(&n.n, &bs);
-        res = bs;
-      }
+      if (rc == 0) rc = n.ToSpline(&res);
       break;
     }
     case 104: {
@@ -635,9 +638,7 @@ int AF_ConvertIGESEntityToAG(AF_IGESR_FILE *pIGESRfile, const AF_XFORM parent, A
                           pDE->sequence_number, pDE->form);
         rc = AF_NOT_SUPPORTED;
       } else if (rc >= 0) {
-        AG_SPLINE *bs = nullptr;
-        rc = igesr_nurb_to_bs(&n.n, &bs);
-        res = bs;
+        rc = n.ToSpline(&res);
       }
       break;
     }
@@ -645,11 +646,7 @@ int AF_ConvertIGESEntityToAG(AF_IGESR_FILE *pIGESRfile, const AF_XFORM parent, A
       const AF_IGES_ENTITY_110 *e = static_cast<const AF_IGES_ENTITY_110 *>(pEntity);
       IgesrOwnNurb n;
       rc = AF_IGES_110ToNurb(e->start, e->end, dim, &n.n);
-      if (rc >= 0) {
-        AG_SPLINE *bs = nullptr;
-        rc = igesr_nurb_to_bs(&n.n, &bs);
-        res = bs;
-      }
+      if (rc >= 0) rc = n.ToSpline(&res);
       break;
     }
     case 102:

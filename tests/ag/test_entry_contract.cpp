@@ -1,7 +1,8 @@
 // The calling contract of the public entry points, one table over all of
 // them: a null result address gives -1 and touches nothing, even with
 // every input null; null inputs give -2 and a cleared result; with result
-// checking off no check runs, with it on the result is checked.
+// checking off no check runs, with it on the result is checked; under
+// failed allocations an entry fails cleanly or builds a sound result.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
+#include "af_malloc_fail.h"
 #include "entry_fixtures.h"
 
 namespace {
@@ -123,6 +125,46 @@ const std::vector<EntryBuild> &EntryBuilds() {
          ag_ob_delete_as(&ln);
          return rc;
        }},
+      {"triangle", [](AG_OB **o) { return EntryAs<AG_FACE>(o, [](AG_FACE **r) { return ag_con_srf_3pt(kEA, kEB, kEC, r); }); }},
+      {"box on a base", [](AG_OB **o) {
+         return EntryAs<AG_SHELL>(o, [](AG_SHELL **r) { return ag_con_box(kEA, kEB, kED, kEC, kEN, r); });
+       }},
+      {"sum", [](AG_OB **o) {
+         AG_SPLINE *a = nullptr, *b = nullptr;
+         ag_con_arc(kEA, kEB, kEN, 0, 90, &a);
+         ag_con_line(kEA, kEN, &b);
+         const int rc = ag_con_srf_sum(a, b, o);
+         ag_ob_delete_as(&a);
+         ag_ob_delete_as(&b);
+         return rc;
+       }},
+      {"planar face", [](AG_OB **o) {
+         AG_SPLINE *c = nullptr;
+         ag_con_circle(kEA, 1.0, kEN, &c);
+         const int rc = EntryAs<AG_FACE>(o, [&](AG_FACE **r) { return ag_con_planar_srf(c, r); });
+         ag_ob_delete_as(&c);
+         return rc;
+       }},
+      {"face split", [](AG_OB **o) {
+         AG_SURFACE *s = nullptr;
+         AG_SPLINE *ln = nullptr;
+         const double A[3] = {1, -1, 0}, B[3] = {1, 2, 0};
+         ag_con_plane(kEA, kEB, kEC, &s);
+         ag_con_line(A, B, &ln);
+         const int rc = EntryAs<AG_LIST>(o, [&](AG_LIST **r) { return ag_cut_face_by_ob(s, ln, r); });
+         ag_ob_delete_as(&s);
+         ag_ob_delete_as(&ln);
+         return rc > 0 ? 0 : rc;
+       }},
+      {"join", [](AG_OB **o) {
+         AG_SPLINE *a = nullptr, *b = nullptr;
+         ag_con_line(kEA, kEB, &a);
+         ag_con_line(kED, kEB, &b);
+         const int rc = ag_join(a, b, o);
+         ag_ob_delete_as(&a);
+         ag_ob_delete_as(&b);
+         return rc;
+       }},
       {"trim", [](AG_OB **o) {
          AG_SPLINE *ln = nullptr;
          ag_con_line(kEA, kEB, &ln);
@@ -149,6 +191,35 @@ TEST(EntryContract, CheckingSwitch) {
       }
       ag_ob_delete(&ob);
     }
+  }
+}
+
+TEST(EntryContract, FailedAllocationsLeaveNothing) {
+  // Each allocation in turn fails: an entry gives 0 with a sound result or
+  // a failure with none, and (under the sanitizer) nothing is left behind.
+  for (const EntryBuild &row : EntryBuilds()) {
+    bool fired = true;
+    int failures = 0;
+    for (int nth = 1; fired && nth < 20000; nth++) {
+      AG_OB *ob = nullptr;
+      int rc;
+      {
+        MallocFailure fail(nth);
+        rc = row.make(&ob);
+        fired = fail.fired();
+      }
+      if (rc == 0) {
+        ASSERT_NE(ob, nullptr) << row.name << " " << nth;
+        EXPECT_EQ(ag_check(ob), 0) << row.name << " " << nth;
+      } else {
+        failures++;
+        EXPECT_LT(rc, 0) << row.name << " " << nth;
+        EXPECT_EQ(ob, nullptr) << row.name << " " << nth;
+      }
+      ag_ob_delete(&ob);
+    }
+    EXPECT_FALSE(fired) << row.name;
+    EXPECT_GT(failures, 0) << row.name;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -745,5 +746,84 @@ TEST(IgesReadWalk, CycleFilesImportWithAJournalLinePerEntry) {
         EXPECT_NE(std::string::npos, j.find("DE " + std::to_string(de) + " (")) << de << "\n" << j;
     }
     fclose(journal);
+  }
+}
+
+namespace {
+
+/* The closed square loop [a, b]^2 in the (u, v) plane, or on the plane
+ * z = 0 in space, counter-clockwise or clockwise, one line per side. */
+AG_CURVE *SquareLoop(double a, double b, bool ccw, bool in_space) {
+  std::vector<std::vector<double>> P = {{a, a}, {b, a}, {b, b}, {a, b}};
+  if (!ccw) std::reverse(P.begin(), P.end());
+  std::vector<AG_SPLINE *> sides;
+  for (int i = 0; i < 4; i++) {
+    std::vector<double> p0 = P[i], p1 = P[(i + 1) % 4];
+    if (in_space) p0.push_back(0.0), p1.push_back(0.0);
+    sides.push_back(MakeLine(in_space ? 3 : 2, p0, p1, i, i + 1));
+  }
+  return MakeCurve(in_space ? 3 : 2, sides);
+}
+
+}  // namespace
+
+TEST(IgesReadFaces, TrimLoopsTurnedToTheirKind) {
+  // The unit plane patch trimmed by an outer loop [0.1, 0.9]^2 and a hole
+  // [0.4, 0.6]^2, each given in either direction, as parameter curves or
+  // as model curves alone.
+  struct Case {
+    const char *name;
+    bool outer_ccw, inner_ccw, in_space;
+  } cases[] = {
+      {"both as they should run", true, false, false},
+      {"outer stored clockwise", false, false, false},
+      {"inner stored counter-clockwise", true, true, false},
+      {"model curves, both reversed", false, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    AG_OB *ob = PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    for (int kind : {1, 2}) {
+      const bool ccw = kind == 1 ? c.outer_ccw : c.inner_ccw;
+      AG_CURVE *loop = kind == 1 ? SquareLoop(0.1, 0.9, ccw, c.in_space)
+                                 : SquareLoop(0.4, 0.6, ccw, c.in_space);
+      AG_CURVE *model = c.in_space ? loop : nullptr, *pcrv = c.in_space ? nullptr : loop;
+      EXPECT_EQ(0, AF_BuildAG_FACEFromTrimLoops(128, &ob, 1, kind, &model, &pcrv));
+      EXPECT_EQ(nullptr, model) << "the loop trimmed the face";
+      EXPECT_EQ(nullptr, pcrv);
+      ag_db_crv(&model);
+    }
+    ASSERT_EQ(AG_ID_FACE, ob->rec);
+    AG_FACE *face = static_cast<AG_FACE *>(ob);
+    EXPECT_NEAR(0.64 - 0.04, MeasureFace(face).area, 1e-9);
+    EXPECT_EQ(face, face->next);  // one face, whatever the splits left
+    ag_ob_delete(&ob);
+  }
+}
+
+TEST(IgesReadAttributes, ColourDefinitionEntity) {
+  // A negative colour number names a 314, whose percentages give the
+  // colour; one that names anything else keeps the grey.
+  struct Case {
+    const char *name;
+    bool names_314;
+    float rgb[3];
+  } cases[] = {
+      {"colour definition", true, {0.2f, 0.4f, 0.6f}},
+      {"pointer to a line", false, {0.75f, 0.75f, 0.75f}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    IgesBuilder b;
+    const int def = b.Add(EntityOf(314, "20.,40.,60.;"));
+    const int other = b.Add(Line(5, 5, 5, 6, 6, 6));
+    IgesEntity m = Line(0, 0, 0, 1, 0, 0);
+    m.color = -(c.names_314 ? def : other);
+    const int de = b.Add(m);
+    BuiltFile f(b);
+    ASSERT_EQ(0, f.reader.rc);
+    EXPECT_EQ(0, f.Read(de));
+    ASSERT_EQ(1u, f.got.objects.size());
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(c.rgb[i], f.got.objects[0].rgb[i], 1e-6);
   }
 }

@@ -441,4 +441,141 @@ AG_SPLINE *ag_bs_coord_proj(const AG_SPLINE *bs, int i);
  * memory). */
 AG_XSS_SING *ag_xss_sing_poles(AG_SURFACE *A, int a, AG_SURFACE *B, int b, int *status);
 
+/* ------------------------------------------------------------------------
+ * Step 3: boundary points and curve ends
+ * ------------------------------------------------------------------------ */
+/* One crossing of the first step as the third step sees it: flag 1 for a
+ * side of A against a patch of B, 0 for a side of B against A; the leaf
+ * owning the edge, its link, the side, the crossing and its kind. */
+struct AG_SSX_SEED {
+  int flag;
+  AG_SBX_NODE *leaf;
+  AG_SBX_LINK *link;
+  int side;
+  AG_CSXD *x;
+  int kind;
+};
+
+/* Boundary points of A's sides, of B's sides, then ends from A's sides and
+ * from B's.  Nothing for a null argument or a non-zero *status on entry.
+ * *status AG_SSX_NO_MEMORY when a record cannot be allocated, else an
+ * evaluation's, a normalisation's or a pole solver's. */
+void ag_ssx_step3(AG_SSX_WORK *work, double tol, int *counter, int *status);
+/* The kind of a crossing: 1 at a corner of both patches, 2 at a corner of
+ * the edge's patch on a side of the other or inside the edge on a corner
+ * of the other, 3 at a corner of the edge's patch only, 4 inside the edge
+ * on a side of the other, 5 tangential (flagged parallel, or the edge's
+ * tangent within 1e-4 of the other's tangent plane), else 0. */
+int ag_ssx_xing_kind(AG_SSX_WORK *work, const AG_SSX_SEED *seed);
+/* The boundary points of one kind from the crossings of one side within
+ * 1e-6, unless the pair holds one of kind 1..kind or a touching contact
+ * point (10 x 1e-6) there already; *status AG_SSX_NO_MEMORY. */
+void ag_ssx_bnd_pts(AG_SSX_WORK *work, int *counter, int flag, int side, int kind,
+                    AG_SBX_PAIR *pair, AG_SBX_NODE *leaf, AG_SBX_LINK *link, int *status);
+/* Files the seed's boundary point in every pair of the patches of A and
+ * of B holding it (at a pole all patches along the collapsed sides there;
+ * poles on both surfaces make it kind 1): the number filed; -1 when a
+ * record cannot be allocated. */
+int ag_ssx_bld_bnd_pt(AG_SSX_WORK *work, const AG_SSX_SEED *seed, int id);
+/* The end records of one crossing within 1e-7 (none near a touching
+ * contact point): at a boundary point the pole ends or a refined pair of
+ * opposite ends in work->ends (once per id), else one end in each pair of
+ * the 1 or 2 patches of the edge's surface holding it. */
+void ag_ssx_trace_start(AG_SSX_WORK *work, AG_SBX_PAIR *pair, const AG_SSX_SEED *seed,
+                        int *counter, int *status);
+/* An end record (ring of one) at (uvA, uvB) of the patches: P the middle
+ * of the two points, T unit(nB x nA), the parameter directions of T;
+ * code 4 without a side (flag -1), else ag_ssx_end_code.  Null when a
+ * partial stays degenerate or the normals are parallel (nothing set), or
+ * with *status set when T cannot be normalised (-1) or mapped (the
+ * direction setter's), AG_SSX_NO_MEMORY. */
+AG_SSX_END *ag_ssx_end_make(AG_SURFACE *A, AG_SURFACE *B, AG_SNODE *patchA, AG_SNODE *patchB,
+                            int flag, int side, const AG_CSXD *x, const double *uvA,
+                            const double *uvB, AG_SBX_PAIR *pair, int id, int *status);
+/* The code of the curve at crossing x of side `side` (flag 1 a side of A):
+ * 3 at an end of the edge or on a degenerate side, 1 leaving the patch,
+ * -1 entering, 4 undetermined. */
+int ag_ssx_end_code(AG_SURFACE *A, AG_SURFACE *B, const AG_SNODE *patchA,
+                    const AG_SNODE *patchB, int flag, int side, const AG_CSXD *x);
+/* code raised to +-2 from +-1 when the seed's side lies on its surface's
+ * boundary; other codes unchanged. */
+int ag_ssx_end_code_bnd(const AG_SSX_WORK *work, const AG_SSX_SEED *seed, int code);
+/* 1 when the seed's side lies on its surface's boundary (side 0 on the
+ * first v knot, 1 on the last u knot, 2 the last v knot, 3 the first u
+ * knot). */
+int ag_ssx_seed_on_bnd(const AG_SSX_WORK *work, const AG_SSX_SEED *seed);
+/* The 1 or 2 patches of the edge's surface holding the crossing (the
+ * edge's own, and the one across the side), with the side in each and
+ * the parameters on the edge's surface in each; PE, PO the crossing's
+ * points on the edge's and the other surface, uvO its parameters on the
+ * other: their number. */
+int ag_ssx_seed_eval(AG_SSX_WORK *work, const AG_SSX_SEED *seed, AG_SNODE *patch[2],
+                     double *PE, double *PO, double uvE[2][2], double *uvO, int sides[2]);
+/* Newton onto the intersection from the middle of PA and PB (parameters
+ * uvA, uvB), tolerance 1e-8: the iteration's result (at least 1 on
+ * success), then the parameters and both points refined and *dist the
+ * distance of A's point to the found point. */
+int ag_ssx_refine(AG_SURFACE *A, AG_SURFACE *B, double *uvA, double *uvB, double *PA,
+                  double *PB, double *dist);
+/* The ends of the branches at the pole where side sideA of A and side
+ * sideB of B collapse to one point: one end of code -2 (entering along
+ * T) or 2 per common branch, the boundary flag on both sub-records; null
+ * when none.  *status the branch solver's or AG_SSX_NO_MEMORY. */
+AG_SSX_END *ag_ssx_pole_ends(AG_SURFACE *A, AG_SURFACE *B, int sideA, int sideB, int id,
+                             int *status);
+/* The same at a pole of one surface (side `side` of pole) lying on the
+ * other at uv of its patch at node; a_is_pole 1 when the pole surface is
+ * A.  Directions already among have (of the same sign) are skipped. */
+AG_SSX_END *ag_ssx_pole_end1(AG_SURFACE *pole, AG_SURFACE *other, int a_is_pole, int side,
+                             AG_SNODE *node, const double *uv, int id, AG_SSX_END *have,
+                             int *status);
+/* Nearest records to a crossing (between midpoints of the two surface
+ * points): a boundary point of kind 1..kind, a contact point with |gap|
+ * below 1e-6, an end record; null when the ring has none (*dist 0). */
+AG_SSX_PNODE *ag_ssx_pnode_near(AG_SSX_PNODE *ring, int kind, const AG_CSXD *x, double *dist);
+AG_SSX_PT *ag_ssx_contact_near(AG_SSX_PT *ring, const AG_CSXD *x, double *dist);
+AG_SSX_END *ag_ssx_end_at_xing(AG_SSX_END *ring, const AG_CSXD *x, double *dist);
+/* 1 when an end of the ring (of the sign of mode; any for 0) runs along T
+ * within half a degree. */
+int ag_ssx_dir_known(const double *T, const AG_SSX_END *ring, int mode);
+
+/* ------------------------------------------------------------------------
+ * Curves from point chains
+ * ------------------------------------------------------------------------ */
+/* The engine's point chains are AG_XSS_PSEG records whose two vertex words
+ * hold the first and the last end record of the chain's ring of ends (the
+ * header's release frees the ring with the segment).  A new chain before
+ * `before` (or a ring of one); null when it cannot be allocated. */
+AG_XSS_PSEG *ag_ssx_pseg_bld(AG_XSS_PSEG *before, AG_SSX_END *first, AG_SSX_END *last,
+                             int lhsA, int rhsA, int lhsB, int rhsB);
+/* The chain's first and last end records; null for null. */
+AG_SSX_END *ag_ssx_pseg_first(const AG_XSS_PSEG *p);
+AG_SSX_END *ag_ssx_pseg_last(const AG_XSS_PSEG *p);
+/* One curve segment per point chain of the header that gives a curve
+ * (ids and branch flags of its first and last ends, the chain's side
+ * codes), appended to cseg0; periodic forms of both surfaces read as
+ * closed meanwhile and restored.  The number made; *status
+ * AG_SSX_NO_MEMORY when a segment cannot be allocated, else a fitter's
+ * (the segments made so far stay). */
+int ag_ssx_build_crvs(AG_SSX_WORK *work, AG_XSS_HEADER *xh, int *counter, int check,
+                      int *status);
+/* The curve of one chain: each run of consecutive ends in one patch pair
+ * fitted (on the surfaces, else on the patches' power forms), the pieces
+ * joined; a run of one end stops the curve.  Null when no piece was made
+ * or on a status. */
+AG_CURVE *ag_ssx_chain_crv(AG_SSX_WORK *work, double ftol, AG_XSS_PSEG *chain, int check,
+                           int *status);
+/* The spline fitted from first to last: a segment per consecutive pair of
+ * ends, each after the first appended; with check every segment must pass
+ * the halving test (16 levels).  It passes over an end of code 0, or of
+ * code 1 followed by one of -1; any other code gives the run up.  Mode 0
+ * the surfaces, 1 the leaves' power forms.  Null when a fit or a test
+ * fails or on a status. */
+AG_SPLINE *ag_ssx_fit_piece(AG_SURFACE *A, AG_SURFACE *B, AG_SBX_NODE *leafA, AG_SBX_NODE *leafB,
+                            AG_SSX_END *first, AG_SSX_END *last, double ftol, int check,
+                            int mode, int *status);
+/* Points the segment record at the points, tangents, parameters and
+ * parameter directions of e (start) and e2 (end). */
+void ag_ssx_seg_set(AG_SSX_END *e, AG_SSX_END *e2, AG_CUBSEG *seg);
+
 #endif
