@@ -904,6 +904,21 @@ void pl_fill_span(const PlTarget *t, int x0, int x1, int y, uint32_t pixel, int 
     memset(pl_row(t->s, y) + x0, (int)pixel, (size_t)(x1 - x0));
     return;
   }
+  // Through the visibility map: the pixels of this window only, written
+  // straight into the row (the common case of every child window's fill).
+  if (m && rop2 == R2_COPYPEN && t->s->bpp == 32) {
+    uint32_t *r = (uint32_t *)pl_row(t->s, y);
+    const uint32_t v = pixel & 0xFFFFFF;
+    for (int x = x0; x < x1; ++x)
+      if (m[x] == t->slot) r[x] = v;
+    return;
+  }
+  if (m && rop2 == R2_COPYPEN && t->s->bpp == 8) {
+    uint8_t *r = pl_row(t->s, y);
+    for (int x = x0; x < x1; ++x)
+      if (m[x] == t->slot) r[x] = (uint8_t)pixel;
+    return;
+  }
   for (int x = x0; x < x1; ++x) {
     if (m && m[x] != t->slot) continue;
     if (rop2 == R2_COPYPEN) surface_set(t->s, x, y, pixel);

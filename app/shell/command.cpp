@@ -74,25 +74,66 @@ void FreeCommands(void) {
   g_RunningCommand = NULL;
 }
 
+// The queue's text sits in s_QueueBlock from g_CommandQueue on, and
+// g_CommandQueueSize counts the bytes from there to the block's end: taking
+// a token moves g_CommandQueue past it instead of copying what follows, and
+// the text moves back to the block's start only when it runs out or more
+// room is needed, so a long queue is taken in time linear in its length.
+static char *s_QueueBlock;
+// Bytes taken off the queue's head since it was made, and the command-file
+// texts still in the queue with their nesting depth (1: read by a typed
+// command), oldest first: a file read by text of depth d gets d + 1.
+static int64_t s_QueueTaken;
+struct QueuedFile {
+  int64_t start, end;  // in bytes appended since the queue was made
+  int32_t depth;
+};
+static QueuedFile *s_QueuedFiles;
+static int32_t s_QueuedFileFirst, s_QueuedFileCount, s_QueuedFileCapacity;
+
+static void ForgetQueuedFiles(void) {
+  free(s_QueuedFiles);
+  s_QueuedFiles = NULL;
+  s_QueuedFileFirst = s_QueuedFileCount = s_QueuedFileCapacity = 0;
+}
+
 int32_t AllocCommandQueue(void) {
   FreeCommandQueue();
-  g_CommandQueue = (char *)calloc(COMMAND_QUEUE_START_SIZE, 1);
+  s_QueueBlock = (char *)calloc(COMMAND_QUEUE_START_SIZE, 1);
   g_CommandQueueSpare = (char *)calloc(COMMAND_QUEUE_START_SIZE, 1);
   g_ScratchBuffer = (char *)calloc(SCRATCH_BUFFER_SIZE, 1);
-  if (!g_CommandQueue || !g_CommandQueueSpare || !g_ScratchBuffer) {
+  if (!s_QueueBlock || !g_CommandQueueSpare || !g_ScratchBuffer) {
     FreeCommandQueue();
     return 0;
   }
+  g_CommandQueue = s_QueueBlock;
   g_CommandQueueSize = COMMAND_QUEUE_START_SIZE;
   return 1;
 }
 
 void FreeCommandQueue(void) {
-  free(g_CommandQueue);
+  free(s_QueueBlock);
   free(g_CommandQueueSpare);
   free(g_ScratchBuffer);
-  g_CommandQueue = g_CommandQueueSpare = g_ScratchBuffer = NULL;
+  s_QueueBlock = g_CommandQueue = g_CommandQueueSpare = g_ScratchBuffer = NULL;
   g_CommandQueueSize = 0;
+  s_QueueTaken = 0;
+  ForgetQueuedFiles();
+}
+
+void DropCommandQueueHead(size_t n) {
+  if (!g_CommandQueue) return;
+  const size_t len = strlen(g_CommandQueue);
+  if (n > len) n = len;
+  g_CommandQueue += n;
+  g_CommandQueueSize -= (int32_t)n;
+  s_QueueTaken += (int64_t)n;
+  if (!g_CommandQueue[0]) {
+    // Empty: the text starts at the block's start again.
+    g_CommandQueueSize += (int32_t)(g_CommandQueue - s_QueueBlock);
+    g_CommandQueue = s_QueueBlock;
+    g_CommandQueue[0] = 0;
+  }
 }
 
 int32_t EnsureQueueRoom(int64_t extra) {
@@ -104,6 +145,13 @@ int32_t EnsureQueueRoom(int64_t extra) {
     ConsolePrint("Error - the command queue cannot hold %lld more bytes.\n", (long long)extra);
     return 0;
   }
+  if (g_CommandQueue != s_QueueBlock) {
+    // The room before the text is used first.
+    g_CommandQueueSize += (int32_t)(g_CommandQueue - s_QueueBlock);
+    memmove(s_QueueBlock, g_CommandQueue, (size_t)len + 1);
+    g_CommandQueue = s_QueueBlock;
+    if (len + extra + 2 <= (int64_t)g_CommandQueueSize) return 1;
+  }
   const size_t size = (size_t)(len + extra + 3);
   // The spare is scratch space: a fresh block will do, and the queue keeps
   // its text through realloc.  Either failing leaves both buffers as they
@@ -113,14 +161,14 @@ int32_t EnsureQueueRoom(int64_t extra) {
     ConsolePrint("Error - out of memory growing the command queue.\n");
     return 0;
   }
-  char *queue = (char *)realloc(g_CommandQueue, size);
+  char *queue = (char *)realloc(s_QueueBlock, size);
   if (!queue) {
     free(spare);
     ConsolePrint("Error - out of memory growing the command queue.\n");
     return 0;
   }
   free(g_CommandQueueSpare);
-  g_CommandQueue = queue;
+  s_QueueBlock = g_CommandQueue = queue;
   g_CommandQueueSpare = spare;
   g_CommandQueueSize = (int32_t)size;
   return 1;
@@ -215,8 +263,43 @@ int32_t PressEnter(void) {
   return 1;
 }
 
+// The nesting depth of the text the last token was taken from: 0 for
+// typed text, else that of the command file it came from.  Files the queue
+// has passed are forgotten.
+static int32_t DepthOfLastToken(void) {
+  const int64_t at = s_QueueTaken - 1;
+  while (s_QueuedFileCount > 0 && s_QueuedFiles[s_QueuedFileFirst].end <= at) {
+    s_QueuedFileFirst++;
+    s_QueuedFileCount--;
+  }
+  if (s_QueuedFileCount == 0) s_QueuedFileFirst = 0;
+  return s_QueuedFileCount > 0 && s_QueuedFiles[s_QueuedFileFirst].start <= at ? s_QueuedFiles[s_QueuedFileFirst].depth
+                                                                                 : 0;
+}
+
+// Remembers a file's text appended at the queue's end; 0 without memory.
+static int32_t RememberQueuedFile(int64_t start, int64_t end, int32_t depth) {
+  if (s_QueuedFileFirst + s_QueuedFileCount == s_QueuedFileCapacity) {
+    if (s_QueuedFileFirst > 0) {
+      memmove(s_QueuedFiles, s_QueuedFiles + s_QueuedFileFirst, sizeof *s_QueuedFiles * (size_t)s_QueuedFileCount);
+      s_QueuedFileFirst = 0;
+    }
+    if (s_QueuedFileCount == s_QueuedFileCapacity) {
+      const int32_t capacity = s_QueuedFileCapacity ? 2 * s_QueuedFileCapacity : 16;
+      QueuedFile *f = (QueuedFile *)realloc(s_QueuedFiles, sizeof *f * (size_t)capacity);
+      if (!f) return 0;
+      s_QueuedFiles = f;
+      s_QueuedFileCapacity = capacity;
+    }
+  }
+  s_QueuedFiles[s_QueuedFileFirst + s_QueuedFileCount++] = {start, end, depth};
+  return 1;
+}
+
 int32_t ReadCommandFile(void) {
   char name[PROMPT_TOKEN_SIZE];
+  // The depth of the text this command came from, before the name is taken.
+  const int32_t depth = DepthOfLastToken() + 1;
   NextCommandToken(name, sizeof name);
   if (!name[0]) {
     OPENFILENAMEA ofn;
@@ -234,6 +317,12 @@ int32_t ReadCommandFile(void) {
   struct stat st;
   if (stat(name, &st) != 0) {
     ConsolePrint("Couldn't find file named %s\n", name);
+    return 0;
+  }
+  // A file that reads itself, or a chain of files, ends here.
+  if (depth > COMMAND_FILE_NESTING_MAX) {
+    ConsolePrint("Couldn't read file named %s: command files nest at most %d deep\n", name,
+                 COMMAND_FILE_NESTING_MAX);
     return 0;
   }
   // A folder or a device opens but has no length to read.
@@ -256,6 +345,10 @@ int32_t ReadCommandFile(void) {
   fclose(f);
   g_CommandQueue[len] = ' ';
   dst[got] = 0;
+  // Up to a NUL in the file: the queue's text ends there.
+  const int64_t start = s_QueueTaken + (int64_t)len + 1;
+  if (!RememberQueuedFile(start, start + (int64_t)strlen(dst), depth))
+    ConsolePrint("Error - out of memory reading a command file.\n");
   return 1;
 }
 

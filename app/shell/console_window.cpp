@@ -62,6 +62,7 @@ static int32_t ColumnX(const EditorPart *p, int32_t col) {
 
 static void RedrawPartLine(EditorPart *p, int32_t l, int32_t from) {
   if (!p->window || p->magic != CONSOLE_MAGIC || l < p->firstLine || l > p->firstLine + p->rows) return;
+  if (!IsWindowVisible(p->window)) return;
   RECT r;
   GetClientRect(p->window, &r);
   int32_t x = ColumnX(p, from);
@@ -80,7 +81,7 @@ void ConsoleRedrawLine(ConsoleRecord *c, int32_t l, int32_t from) {
 void ConsoleRedrawAll(ConsoleRecord *c) {
   EditorPart *parts[2] = {&c->command, &c->history};
   for (EditorPart *p : parts)
-    if (p->window && p->magic == CONSOLE_MAGIC) {
+    if (p->window && p->magic == CONSOLE_MAGIC && IsWindowVisible(p->window)) {
       InvalidateRect(p->window, NULL, TRUE);
       UpdateWindow(p->window);
     }
@@ -113,8 +114,11 @@ void ConsoleKeepCaretVisible(EditorPart *p) {
   if (c->caretLine < p->firstLine) p->firstLine = c->caretLine;
   if (c->caretLine >= p->firstLine + rows) p->firstLine = c->caretLine - rows + 1;
   if (oldColumn != p->firstColumn || oldLine != p->firstLine) {
-    InvalidateRect(p->window, NULL, TRUE);
-    UpdateWindow(p->window);
+    // A hidden history is painted whole when it is shown.
+    if (IsWindowVisible(p->window)) {
+      InvalidateRect(p->window, NULL, TRUE);
+      UpdateWindow(p->window);
+    }
     UpdateScrollBar(p);
   }
   if (GetFocus() == p->window || (p->partId == 1 && GetFocus() == GetParent(p->window)))

@@ -43,17 +43,6 @@ static void CopyCut(char *out, size_t size, const char *src, size_t n) {
   out[c] = 0;
 }
 
-// Moves the queue's text from offset `from` on to the front through the
-// spare buffer, then swaps the two buffers.
-static void DropQueueHead(size_t from) {
-  const size_t len = strlen(g_CommandQueue);
-  if (from > len) from = len;
-  memcpy(g_CommandQueueSpare, g_CommandQueue + from, len - from + 1);
-  char *t = g_CommandQueue;
-  g_CommandQueue = g_CommandQueueSpare;
-  g_CommandQueueSpare = t;
-}
-
 void NextCommandToken(char *out, size_t size) {
   if (out && size) out[0] = 0;
   if (!g_CommandQueue) return;
@@ -63,7 +52,7 @@ void NextCommandToken(char *out, size_t size) {
   size_t end = start;
   while (q[end] && !IsTokenSeparator((unsigned char)q[end])) ++end;
   CopyCut(out, size, q + start, end - start);
-  DropQueueHead(end);
+  DropCommandQueueHead(end);
 }
 
 void NextQuotedToken(char *out, size_t size) {
@@ -81,12 +70,12 @@ void NextQuotedToken(char *out, size_t size) {
   if (!close) {
     const size_t len = strlen(q);
     CopyCut(out, size, q + start + 1, len - start - 1);
-    g_CommandQueue[0] = 0;
+    DropCommandQueueHead(len);
     return;
   }
   const size_t end = (size_t)(close - q);
   CopyCut(out, size, q + start + 1, end - start - 1);
-  DropQueueHead(end + 1);
+  DropCommandQueueHead(end + 1);
 }
 
 int32_t ParseDouble(const char *text, double *value) {

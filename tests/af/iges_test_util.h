@@ -47,6 +47,17 @@ inline IgesEntity EntityOf(int type, const std::string &params, int form = 0, in
 #define ZT_PEER_ALLOCATIONS_NOT_CHECKED
 #endif
 
+/* The sample IGES files Debian ships (occt-misc's bearing and hammer,
+ * freecad-common's Idf parts), read in place by the peer tests. */
+inline const char *const kIgesSampleFiles[] = {
+    "/usr/share/opencascade/data/iges/bearing.iges",
+    "/usr/share/opencascade/data/iges/hammer.iges",
+    "/usr/share/freecad/Mod/Idf/Idflibs/RLF_12545.igs",
+    "/usr/share/freecad/Mod/Idf/Idflibs/SOD_323.igs",
+    "/usr/share/freecad/Mod/Idf/Idflibs/SOT23.igs",
+    "/usr/share/freecad/Mod/Idf/Idflibs/SOT404.igs",
+};
+
 /* Pads to 72 columns and adds the section letter and sequence number. */
 inline std::string IgesRecord(const std::string &data, char letter, int seq) {
   std::string r = data.substr(0, 72);

@@ -188,6 +188,32 @@ TEST(SsxStep3, TouchingContactPointSwallowsTheEnds) {
   EXPECT_EQ(r.EndsAt(X2, false).size(), 2u);
 }
 
+TEST(SsxStep3, EndCodesOfCrossingsOnASide) {
+  // The floor's side 0 (y = 0, run along +x) against walls: one across it
+  // leaves or enters (+-1, opposite for the opposite wall orientation),
+  // one containing the side is tangential (4), a crossing at the side's
+  // end sits at a corner (3).
+  SrfPtr floor = ReadSurface(S3Floor());
+  const double X0[3] = {1.5, -1, -1}, X1[3] = {1.5, 1, -1}, X2[3] = {1.5, -1, 1}, X3[3] = {1.5, 1, 1};
+  SrfPtr across = ReadSurface(QuadSpec(X0, X1, X2, X3, 0));
+  SrfPtr back = ReadSurface(QuadSpec(X0, X2, X1, X3, 0));
+  const double Y0[3] = {-1, 0, -1}, Y1[3] = {4, 0, -1}, Y2[3] = {-1, 0, 1}, Y3[3] = {4, 0, 1};
+  SrfPtr along = ReadSurface(QuadSpec(Y0, Y1, Y2, Y3, 0));
+  ASSERT_TRUE(floor && across && back && along);
+  AG_CSXD x;
+  memset(&x, 0, sizeof(x));
+  x.t = 1.5;
+  x.uv[0] = x.uv[1] = 0.5;
+  const int a = ag_ssx_end_code(floor.get(), across.get(), floor->node0->unext, across->node0, 1, 0, &x);
+  const int b = ag_ssx_end_code(floor.get(), back.get(), floor->node0->unext, back->node0, 1, 0, &x);
+  EXPECT_EQ(abs(a), 1);
+  EXPECT_EQ(a, -b);
+  x.uv[0] = (1.5 + 1) / 5;
+  EXPECT_EQ(ag_ssx_end_code(floor.get(), along.get(), floor->node0->unext, along->node0, 1, 0, &x), 4);
+  x.at_t_knot = 1;
+  EXPECT_EQ(ag_ssx_end_code(floor.get(), across.get(), floor->node0->unext, across->node0, 1, 0, &x), 3);
+}
+
 TEST(SsxStep3, PoleEndsOnePerBranch) {
   struct Case {
     const char *name;

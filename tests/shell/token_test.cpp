@@ -232,3 +232,23 @@ TEST(Words, MatchOptionWithoutAmbiguity) {
   EXPECT_EQ(MatchOption("p", "P,Point"), 0);  // an exact match wins over prefixes
   EXPECT_EQ(MatchOption("POI", "Undo,Point"), 1);
 }
+
+// Taking a token moves the queue's start past it (what follows is not
+// copied); writing room shrinks by as much, and an emptied queue starts
+// at its block's start again with all its room.
+TEST_F(TokenTest, TakingTokensMovesTheStartAndAnEmptyQueueStartsOver) {
+  char *const start = g_CommandQueue;
+  const int32_t size = g_CommandQueueSize;
+  SetQueue(" Line 0,0,0");
+  EXPECT_EQ(Next(), "Line");
+  EXPECT_EQ(g_CommandQueue, start + 5);
+  EXPECT_EQ(g_CommandQueueSize, size - 5);
+  EXPECT_STREQ(g_CommandQueue, " 0,0,0");
+  ASSERT_EQ(QueueCommandText("Enter"), 1);
+  EXPECT_STREQ(g_CommandQueue, " 0,0,0 Enter");
+  EXPECT_EQ(Next(), "0,0,0");
+  EXPECT_EQ(Next(), "Enter");
+  EXPECT_EQ(g_CommandQueue, start);
+  EXPECT_EQ(g_CommandQueueSize, size);
+  EXPECT_STREQ(g_CommandQueue, "");
+}

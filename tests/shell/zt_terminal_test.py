@@ -146,6 +146,27 @@ def case_pipe_long_line(run):
         fail("the line after the long one did not run:\n" + out[-500:])
 
 
+def case_pipe_command_file_nesting(run):
+    # A file that reads itself twice: files nest 8 deep, so 1 + 2 + ... + 128
+    # reads run (each running Foo once) and the 256 reads at depth 9 are
+    # refused; then the typed Exit ends the program.
+    run.write("self.txt", b"ReadCommandFile self.txt\nReadCommandFile self.txt\nFoo\n")
+    out = run.piped(b"ReadCommandFile self.txt\nExit\n", timeout=60)
+    refused = "Couldn't read file named self.txt: command files nest at most 8 deep\n"
+    expect_equal("refused reads", out.count(refused), 256)
+    expect_equal("commands run from the files", out.count("Unknown Command: Foo\n"), 255)
+
+
+def case_pipe_big_command_file(run):
+    # A 1 MB file that reads itself and then exits: Exit runs as soon as its
+    # turn comes, not after the copies the reads queued.
+    run.write("big.txt", b"ReadCommandFile big.txt\nExit\n" + b"x\n" * (1 << 19))
+    out = run.piped(b"ReadCommandFile big.txt\n", timeout=60)
+    if "Unknown Command: x" in out:
+        fail("the file's lines ran before its Exit:\n" + out[:500])
+    run.settings_written()
+
+
 # ---------------------------------------------------------------------------
 # The settings file beside the program, before and after a run that exits
 
@@ -283,6 +304,8 @@ CASES = {
     "pipe_message_during_prompt": case_pipe_message_during_prompt,
     "pipe_file_dialog": case_pipe_file_dialog,
     "pipe_long_line": case_pipe_long_line,
+    "pipe_command_file_nesting": case_pipe_command_file_nesting,
+    "pipe_big_command_file": case_pipe_big_command_file,
     "settings_lines_kept": case_settings_lines_kept,
     "settings_too_large_untouched": case_settings_too_large_untouched,
     "settings_through_symlink": case_settings_through_symlink,

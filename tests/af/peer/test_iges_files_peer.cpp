@@ -292,14 +292,6 @@ int ForEachSolidWrittenByOcct(std::initializer_list<const char *> names, int bre
 }
 #endif
 
-const char *const kSampleFiles[] = {
-    "/usr/share/opencascade/data/iges/bearing.iges",
-    "/usr/share/opencascade/data/iges/hammer.iges",
-    "/usr/share/freecad/Mod/Idf/Idflibs/RLF_12545.igs",
-    "/usr/share/freecad/Mod/Idf/Idflibs/SOD_323.igs",
-    "/usr/share/freecad/Mod/Idf/Idflibs/SOT23.igs",
-    "/usr/share/freecad/Mod/Idf/Idflibs/SOT404.igs",
-};
 
 }  // namespace
 
@@ -309,7 +301,7 @@ TEST(IgesFilesPeer, SampleFilesReadAsOcctReadsThem) {
                   "IGES files is skipped";
 #else
   int files = 0;
-  for (const char *path : kSampleFiles) {
+  for (const char *path : kIgesSampleFiles) {
     if (!Exists(path)) continue;
     files++;
     SCOPED_TRACE(path);

@@ -39,13 +39,6 @@
 #include <gp_Pnt.hxx>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED __lsan::ScopedDisabler peer_allocations_not_checked
-#else
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED
-#endif
-
 namespace {
 
 bool FileExists(const std::string &path) {
@@ -86,12 +79,7 @@ struct OurImport {
   OurImport &operator=(const OurImport &) = delete;
   std::string Journal() {
     fflush(journal);
-    std::string s;
-    rewind(journal);
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, journal)) > 0) s.append(buf, n);
-    return s;
+    return ReadAll(journal);
   }
   /* Faces made from trimmed surfaces (144). */
   int FacesOfType(int type) {
@@ -162,14 +150,6 @@ double MillimetresPerUnit(int unit_flag) {
   return unit_flag >= 1 && unit_flag <= 11 ? mm[unit_flag] : 1.0;
 }
 
-const char *const kSampleFiles[] = {
-    "/usr/share/opencascade/data/iges/bearing.iges",
-    "/usr/share/opencascade/data/iges/hammer.iges",
-    "/usr/share/freecad/Mod/Idf/Idflibs/RLF_12545.igs",
-    "/usr/share/freecad/Mod/Idf/Idflibs/SOD_323.igs",
-    "/usr/share/freecad/Mod/Idf/Idflibs/SOT23.igs",
-    "/usr/share/freecad/Mod/Idf/Idflibs/SOT404.igs",
-};
 
 }  // namespace
 
@@ -179,7 +159,7 @@ TEST(IgesImportPeer, SampleFilesImportWithOcctsFacesAndArea) {
                   "skipped";
 #else
   int files = 0;
-  for (const char *path : kSampleFiles) {
+  for (const char *path : kIgesSampleFiles) {
     if (!FileExists(path)) continue;
     files++;
     SCOPED_TRACE(path);

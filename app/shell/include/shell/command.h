@@ -23,7 +23,8 @@ extern CommandRecord *g_CommandList;
 // The queue (NUL-terminated tokens) and its twin of the same capacity.
 extern char *g_CommandQueue;
 extern char *g_CommandQueueSpare;
-// Capacity in bytes of each of the two buffers.
+// Bytes that can be written from g_CommandQueue on (the queue's text moves
+// through its block as tokens are taken).
 extern int32_t g_CommandQueueSize;
 // The scratch buffer allocated beside the queue at start-up.
 extern char *g_ScratchBuffer;
@@ -69,6 +70,9 @@ void FreeCommandQueue(void);
 // COMMAND_QUEUE_MAX_SIZE, when no queue exists, or when memory fails (both
 // buffers unchanged).
 int32_t EnsureQueueRoom(int64_t extra);
+// Takes n bytes (at most the text's length) off the queue's head without
+// copying the rest; an emptied queue starts at its block's start again.
+void DropCommandQueueHead(size_t n);
 // Appends a blank and the text of length n (bytes taken as they are).
 // Returns 1; 0 when the queue cannot hold it (see EnsureQueueRoom; nothing
 // is queued).
@@ -112,7 +116,9 @@ int32_t PressEnter(void);
 // Command "ReadCommandFile": the next token (or the open-file dialog) names
 // a file whose bytes are appended to the queue.  Returns 1; 0 when the
 // dialog is cancelled, the file is missing ("Couldn't find file named
-// %s\n") or unreadable ("Couldn't open file named %s\n"), or the queue
+// %s\n") or unreadable ("Couldn't open file named %s\n"), the command
+// comes from a file nested COMMAND_FILE_NESTING_MAX deep ("Couldn't read
+// file named %s: command files nest at most %d deep\n"), or the queue
 // cannot hold it.
 int32_t ReadCommandFile(void);
 // Command "CommandPaste": appends the clipboard's text to the queue.

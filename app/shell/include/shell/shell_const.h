@@ -10,6 +10,9 @@
 // largest capacity a bulk append (file or paste) may grow them to.
 #define COMMAND_QUEUE_START_SIZE 50000
 #define COMMAND_QUEUE_MAX_SIZE INT32_MAX
+// Command files read by command files: the depth at which ReadCommandFile
+// refuses, so that a file that reads itself (once or more) ends.
+#define COMMAND_FILE_NESTING_MAX 8
 // The Enter token (a single byte) and the cancel token.
 #define ENTER_TOKEN_CHAR ((char)0xFF)
 #define CANCEL_TOKEN "!"
