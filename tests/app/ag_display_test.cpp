@@ -352,6 +352,11 @@ TEST_F(AgDisplayTest, PickCurveNearAsksForAClickAndSaysWhenNothingIsThere) {
   EXPECT_TRUE(Shows("Click near the curve:"));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(ag_type(c), AG_ID_CURVE);
+  // A click in the corner lies more than 100 pixels from the line.
+  Script("click Top 3 3\n");
+  EXPECT_EQ(PickCurveNear(), nullptr);
+  EXPECT_TRUE(Shows("Couldn't find a curve there."));
+  (void)v;
 }
 
 // ---- Filter conditions ----

@@ -1,12 +1,14 @@
 // osnap.cpp: object snap codes and names, the persistent snap, the list of
 // points picked in the running command, the screen test that picks the
 // nearest point, the point snap, and the snap commands.
+#include "display/ag_object.h"
 #include <math.h>
 #include <string.h>
 
 #include "display/geom_util.h"
 #include "display/input.h"
 #include "display/view.h"
+#include "document/layer.h"
 #include "shell/console.h"
 #include "shell/prompt.h"
 #include "shell/token.h"
@@ -104,22 +106,47 @@ int32_t PickClosestPointInWindow(const double q[2], double distance, const Viewp
 }
 
 int32_t SnapToPoint(const double q[2], double distance, double out[3], Viewport *vp) {
-  // The candidates besides these (point objects, shown control points of
-  // kernel objects and meshes) wait for those classes.
+  // The points picked in the command, then the shown points of kernel
+  // objects; point objects and meshes wait for their classes.
   const double(*pts)[3] = (const double(*)[3])g_OsnapPoints.data;
-  const int32_t i = PickClosestPoint(q, distance, vp, pts, g_OsnapPoints.count, NULL);
-  if (i < 0) return 0;
-  memcpy(out, pts[i], 3 * sizeof(double));
-  return 1;
+  double best = 0.0;
+  int32_t found = 0;
+  const int32_t i = PickClosestPoint(q, distance, vp, pts, g_OsnapPoints.count, &best);
+  if (i >= 0) {
+    memcpy(out, pts[i], 3 * sizeof(double));
+    found = 1;
+  }
+  for (ObjectHeader *h = FirstHeader; h; h = h->next) {
+    HangerRecord *top = AgTopRecord(h);
+    if (!top || !top->pointCount || !ObjectLayerIsVisible(h) || ObjectLayerIsFrozen(h)) continue;
+    const int32_t isFace = ag_type(top->object) == AG_ID_FACE;
+    for (int32_t k = 0; k < top->pointCount; k++) {
+      const double *p = isFace ? top->surfacePoints + 3 * k : top->pointPointers[k];
+      double d;
+      if (PickClosestPoint(q, distance, vp, (const double(*)[3])p, 1, &d) < 0) continue;
+      if (found && d >= best) continue;
+      memcpy(out, p, 3 * sizeof(double));
+      best = d;
+      found = 1;
+    }
+  }
+  return found;
 }
 
 int32_t ComputeOsnap(Viewport *vp, const double q[2], double distance, int32_t code,
                      double out[3]) {
   double p[2] = {q[0], q[1]};
   FlipScreenPointY(vp, p);
-  // The curve snaps wait for the kernel-object class.
-  if (code == OSNAP_POINT) return SnapToPoint(p, distance, out, vp);
-  return 0;
+  switch (code) {
+    case OSNAP_END: return SnapToEnd(p, distance, out, vp, NULL);
+    case OSNAP_MID: return SnapToMid(p, distance, out, vp, NULL);
+    case OSNAP_KNOT: return SnapToKnot(p, distance, out, vp, NULL);
+    case OSNAP_POINT: return SnapToPoint(p, distance, out, vp);
+    case OSNAP_INTERSECTION: return SnapToIntersection(p, distance, out, vp, NULL);
+    case OSNAP_NEAR: return SnapToNear(p, distance, out, vp, NULL);
+    case OSNAP_CENTER: return SnapToCenter(p, distance, out, vp);
+    default: return 0;
+  }
 }
 
 int32_t OsnapCommand(void) {

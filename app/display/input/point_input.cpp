@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "display/ag_object.h"
 #include "display/display_list.h"
 #include "display/geom_util.h"
 #include "display/grid.h"
@@ -80,11 +81,99 @@ int32_t ApplyFixedDistance(GETPOINT *gp) {
 int32_t ApplyGetPointOsnap(GETPOINT *gp) {
   double q[2] = {gp->screen[0], gp->screen[1]};
   FlipScreenPointY(gp->viewport, q);
-  // The curve snaps (end, mid, knot, intersection, near, center, tangent,
-  // perpendicular) search kernel curves, which wait for the kernel-object
-  // class; the point snap is built.
-  if (gp->osnap == OSNAP_POINT) return SnapToPoint(q, OSNAP_SEARCH_DISTANCE, gp->point, gp->viewport);
-  return 0;
+  const double d = OSNAP_SEARCH_DISTANCE;
+  Viewport *vp = gp->viewport;
+  AG_OB *found = NULL;
+  int32_t r = 0;
+  switch (gp->osnap) {
+    case OSNAP_END: r = SnapToEnd(q, d, gp->point, vp, &found); break;
+    case OSNAP_MID: r = SnapToMid(q, d, gp->point, vp, &found); break;
+    case OSNAP_KNOT: r = SnapToKnot(q, d, gp->point, vp, &found); break;
+    case OSNAP_POINT: return SnapToPoint(q, d, gp->point, vp);
+    case OSNAP_INTERSECTION: r = SnapToIntersection(q, d, gp->point, vp, &found); break;
+    case OSNAP_NEAR: r = SnapToNear(q, d, gp->point, vp, &found); break;
+    case OSNAP_CENTER: return SnapToCenter(q, d, gp->point, vp);
+    case OSNAP_TANGENT:
+      if (gp->has_base) r = TangentFromSnap(q, d, gp->point, vp, &found, gp->base);
+      break;
+    case OSNAP_PERPENDICULAR:
+      if (gp->has_base) r = PerpendicularFromSnap(q, d, gp->point, vp, &found, gp->base);
+      break;
+    default:
+      return 0;
+  }
+  if (r) gp->object = found;
+  return r;
+}
+
+// Mode 7 on a curve: the record's snap restricted to that curve, else
+// the nearest point of the curve.
+int32_t SnapOnConstraintCurve(GETPOINT *gp) {
+  AG_OB *curve = (AG_OB *)gp->object;
+  if (ag_type(curve) != AG_ID_CURVE) return 0;
+  double q[2] = {gp->screen[0], gp->screen[1]};
+  FlipScreenPointY(gp->viewport, q);
+  int32_t (*snap)(AG_OB *, const double *, double, Viewport *, double *, double *) = CurveNearestSnap;
+  switch (gp->osnap) {
+    case OSNAP_END: snap = CurveEndSnap; break;
+    case OSNAP_MID: snap = CurveMidSnap; break;
+    case OSNAP_KNOT: snap = CurveKnotSnap; break;
+    case OSNAP_POINT: snap = CurvePointSnap; break;
+    case OSNAP_INTERSECTION: snap = CurveIntersectionSnap; break;
+    default: break;
+  }
+  return snap(curve, q, OSNAP_SEARCH_DISTANCE, gp->viewport, gp->point, &gp->curve_t);
+}
+
+// Mode 7 on a face with a snap set: the snapped point moved onto the
+// face's surface.
+int32_t SnapOnConstraintSurface(GETPOINT *gp) {
+  AG_OB *face = (AG_OB *)gp->object;
+  if (ag_type(face) != AG_ID_FACE) return 0;
+  const int32_t found = ApplyGetPointOsnap(gp);
+  gp->object = face;
+  if (!found) return 0;
+  double uv[2];
+  AG_SURFACE *srf = ((AG_FACE *)face)->srf;
+  if (ag_pt_srf_param(srf, gp->point, 0, uv) < 0) return 0;
+  gp->surface_u = uv[0];
+  gp->surface_v = uv[1];
+  return ag_eval2_0(uv[0], uv[1], srf, gp->point) >= 0 ? 1 : 0;
+}
+
+int32_t ComputeTrackingLines(GETPOINT *gp) {
+  AG_OB *curve = (AG_OB *)gp->object;
+  if (gp->mode != GP_MODE_OBJECT || ag_type(curve) != AG_ID_CURVE || !gp->viewport) return 0;
+  const double len = fmax(TRACKING_LINE_MIN_LENGTH, TRACKING_LINE_LENS_FACTOR * gp->viewport->lens);
+  double t[3], k[3];
+  if (ag_eval1_geom(gp->curve_t, curve, 1, NULL, t, k) < 0) {
+    memset(gp->perp_line, 0, sizeof gp->perp_line);
+    memset(gp->tangent_line, 0, sizeof gp->tangent_line);
+    return 0;
+  }
+  if (gp->show_perp_line) {
+    double v[3], w[3];
+    VecCross(gp->viewport->cplane.xaxis, gp->viewport->cplane.yaxis, v);
+    VecUnitizeOrZero(v);
+    VecCross(t, v, w);
+    if (VecUnitizeOrZero(w)) {
+      VecScale(w, len);
+      for (int i = 0; i < 3; i++) {
+        gp->perp_line[0][i] = gp->point[i] - w[i];
+        gp->perp_line[1][i] = gp->point[i] + w[i];
+      }
+    } else {
+      memset(gp->perp_line, 0, sizeof gp->perp_line);
+    }
+  }
+  if (gp->show_tangent_line) {
+    VecScale(t, len);
+    for (int i = 0; i < 3; i++) {
+      gp->tangent_line[0][i] = gp->point[i] - t[i];
+      gp->tangent_line[1][i] = gp->point[i] + t[i];
+    }
+  }
+  return 1;
 }
 
 void StartElevator(GETPOINT *gp) {
@@ -260,11 +349,16 @@ int32_t ComputeGetPointPosition(GETPOINT *gp, int32_t ortho) {
     case GP_MODE_LINE:
     case GP_MODE_ELEVATOR:
       return PositionOnLine(gp);
-    default:
-      // Mode 7 places the point on a kernel curve or face; that class
-      // waits, so no object it is given can be used.
+    default: {
       if (g_ActiveViewport) gp->plane = g_ActiveViewport->cplane;
+      const int type = ag_type((AG_OB *)gp->object);
+      if (type == AG_ID_CURVE) return SnapOnConstraintCurve(gp) ? 0 : -3;
+      // On a face without a snap the cursor's ray meets the face through
+      // the face's pick context, which waits for the kernel's point
+      // picking: nothing is found then.
+      if (type == AG_ID_FACE) return gp->osnap && SnapOnConstraintSurface(gp) ? 0 : -3;
       return -5;
+    }
   }
 }
 
@@ -436,6 +530,7 @@ static void PointMouseMove(GETPOINT *gp, const MSG &m) {
   }
   if (!ApplyFixedDistance(gp)) return;
   ShowPositionInStatusBar(gp);
+  if (gp->mode == GP_MODE_OBJECT) ComputeTrackingLines(gp);
   PointFeedback(gp);
 }
 
@@ -534,6 +629,50 @@ static int32_t PointMessage(GETPOINT *gp, MSG &m) {
   return -2;
 }
 
+// alongtangent and alongperpendicular: a curve picked near a click, a
+// point on it picked with its tracking lines, and the pick goes on along
+// the curve's tangent (or the perpendicular to it in the construction
+// plane) through that point.  The result that ends the pick, or -2.
+static int32_t TrackAlongCurve(GETPOINT *gp, int32_t code) {
+  GETPOINT in;
+  InitGetPoint(&in);
+  in.mode = GP_MODE_OBJECT;
+  in.object = PickCurveNear();
+  in.show_perp_line = in.show_tangent_line = 1;
+  if (GetPoint(&in) != PICK_POINT) return PICK_CANCEL;
+  AG_OB *curve = (AG_OB *)in.object;
+  double p[3], t[3], dir[3];
+  if (ag_eval1_geom(in.curve_t, curve, 1, p, t, NULL) < 0) return -2;
+  if (code == OSNAP_ALONG_TANGENT) {
+    memcpy(dir, t, sizeof dir);
+  } else {
+    double n[3];
+    if (!in.viewport) return -2;
+    VecCross(in.viewport->cplane.xaxis, in.viewport->cplane.yaxis, n);
+    VecCross(t, n, dir);
+    if (!VecUnitizeOrZero(dir)) return -2;
+  }
+  SegmentRecord seg;
+  memcpy(seg.start, p, sizeof p);
+  PointAddScaled(p, dir, 1.0, seg.end);
+  if (gp->mode == GP_MODE_PLANE && !SegmentInFramePlane(&seg, &gp->plane)) {
+    ConsolePrint("Can't track along that line for this situation..\n");
+    return -2;
+  }
+  if (gp->mode == GP_MODE_ON_CPLANE) {
+    if (!in.viewport || !SegmentInFramePlane(&seg, &in.viewport->cplane)) {
+      ConsolePrint("Can't track along that line - it is not in the construction plane.\n");
+      return -2;
+    }
+    gp->plane = in.viewport->cplane;
+  }
+  memcpy(gp->line_origin, p, sizeof p);
+  memcpy(gp->line_dir, dir, sizeof dir);
+  gp->mode = GP_MODE_LINE;
+  gp->osnap = 0;
+  return -2;
+}
+
 // A typed snap name (code from the table); the result that ends the pick
 // or -2.
 static int32_t PointTypedSnap(GETPOINT *gp, const char *token, int32_t code) {
@@ -552,10 +691,10 @@ static int32_t PointTypedSnap(GETPOINT *gp, const char *token, int32_t code) {
     ConsolePrint("Invalid osnap for this situation..\n");
     return -2;
   }
-  // along asks for a line (the line input of the curve commands);
-  // alongtangent and alongperpendicular pick a kernel curve: all three wait
-  // for those, and the pick goes on as after a cancelled guide.
-  return -2;
+  // along asks for a line with the line input of the curve commands,
+  // which waits: the pick goes on as after a cancelled guide.
+  if (code == OSNAP_ALONG) return -2;
+  return TrackAlongCurve(gp, code);
 }
 
 // One typed token: the result that ends the pick, or -2.
@@ -801,5 +940,35 @@ int32_t SnapSizeCommand(void) {
   if (GetNumber("Snap size", 1, &size) != 0) return 0;
   size = fabs(size);
   if (size > SNAP_SIZE_MIN) vp->snapSize = size;
+  return 1;
+}
+
+AG_OB *GetPointOnCurve(double point[3], AG_OB **curve, const char *prompt) {
+  GETPOINT gp;
+  InitGetPoint(&gp);
+  gp.prompt = prompt ? prompt : "Choose point on curve";
+  if (!GetPersistentOsnap()) gp.osnap = OSNAP_NEAR;
+  if (GetPoint(&gp) != PICK_POINT) return NULL;
+  AG_OB *c = (AG_OB *)gp.object;
+  if (ag_type(c) != AG_ID_CURVE) {
+    ConsolePrint("Didn't find a curve there.\n");
+    return NULL;
+  }
+  memcpy(point, gp.point, sizeof gp.point);
+  if (curve) *curve = c;
+  return c;
+}
+
+int32_t GetPointAlongTangent(AG_OB *curve, const double point[3], double out[3], const char *prompt) {
+  double tangent[3];
+  if (ag_type(curve) != AG_ID_CURVE || !AgCurveFrameAtPoint(curve, point, 0.0, tangent)) return 0;
+  GETPOINT gp;
+  InitGetPoint(&gp);
+  gp.prompt = prompt ? prompt : "Choose a point";
+  gp.mode = GP_MODE_LINE;
+  memcpy(gp.line_origin, point, sizeof gp.line_origin);
+  memcpy(gp.line_dir, tangent, sizeof gp.line_dir);
+  if (!VecUnitizeOrZero(gp.line_dir) || GetPoint(&gp) != PICK_POINT) return 0;
+  memcpy(out, gp.point, sizeof gp.point);
   return 1;
 }

@@ -322,17 +322,19 @@ int32_t AgCurveFrameAtPoint(AG_OB *curve, const double *p, double t, double v[3]
   AF_FRAME f;
   const int32_t ok = FrameOnNurbs(&c, t, CURVE_FRAME_START_GAP, &f);
   FreeNurbsCurve(&c);
-  if (ok) memcpy(v, f.X, sizeof f.X);
+  if (ok) memcpy(v, f.T, sizeof f.T);
   return ok;
 }
 
 int32_t NurbsFrameAt(const AF_NURB *c, double t, double frame[4][3]) {
   AF_FRAME f;
   if (!FrameOnNurbs(c, t, NURBS_FRAME_START_GAP, &f)) return 0;
+  // Point, tangent, then the two axes: the second vector is the tangent
+  // that the callers of AgCurveFrameAtPoint track along.
   memcpy(frame[0], f.P, sizeof f.P);
-  memcpy(frame[1], f.X, sizeof f.X);
-  memcpy(frame[2], f.Y, sizeof f.Y);
-  memcpy(frame[3], f.T, sizeof f.T);
+  memcpy(frame[1], f.T, sizeof f.T);
+  memcpy(frame[2], f.X, sizeof f.X);
+  memcpy(frame[3], f.Y, sizeof f.Y);
   return 1;
 }
 

@@ -454,6 +454,9 @@ AG_OB *ArcThroughCurveEnds(AG_OB *curve);
 // Returns 1; 0 when the parameter cannot be found or the normal is zero.
 int32_t InPlaneCurveNormal(const PlaneFrame *frame, AG_OB *curve, const double *p, double t,
                            double normal[3]);
+// The rotation-minimising frame of the curve at t (or at the point's
+// parameter): point, unit tangent and two axes.  AgCurveFrameAtPoint gives
+// the tangent.  Each returns 1; 0 for another class or a failed step.
 int32_t AgCurveFrameAtPoint(AG_OB *curve, const double *p, double t, double v[3]);
 int32_t NurbsFrameAt(const AF_NURB *c, double t, double frame[4][3]);
 int32_t NurbsFrameAxesAt(const AF_NURB *c, double t, double axes[3][3]);
@@ -486,6 +489,60 @@ int32_t IntersectCurveCurve(AG_OB *a, AG_OB *b, double **points, int32_t *count)
 // in its shell stands for the shell) and nulls *ob.  Returns 0; -1 for a
 // null pointer or an object without record or not top level.
 int32_t RemoveObjectFromModel(AG_OB **ob);
+
+// ---- Object snaps on kernel curves ----
+
+// The point of the curve nearest to the raster point q on vp's screen
+// within radius pixels: *t and p.  Returns 1; 0 for another class or when
+// nothing of the curve lies within reach.
+int32_t NearestAgCurvePointToPick(AG_OB *curve, Viewport *vp, const double q[2], double radius,
+                                  double *t, double p[3]);
+// The snaps at the raster point q within distance pixels: 1 with out (and
+// *object, the curve, when asked) set; 0 when nothing is found.
+int32_t SnapToEnd(const double q[2], double distance, double out[3], Viewport *vp, AG_OB **object);
+int32_t SnapToMid(const double q[2], double distance, double out[3], Viewport *vp, AG_OB **object);
+int32_t SnapToKnot(const double q[2], double distance, double out[3], Viewport *vp, AG_OB **object);
+int32_t SnapToIntersection(const double q[2], double distance, double out[3], Viewport *vp,
+                           AG_OB **object);
+int32_t SnapToNear(const double q[2], double distance, double out[3], Viewport *vp, AG_OB **object);
+// The centre of curvature at the nearest point; 0 on a straight curve.
+int32_t SnapToCenter(const double q[2], double distance, double out[3], Viewport *vp);
+// The point where the line from base touches (meets at right angles) the
+// nearest curve; the tangent snap needs a planar curve whose plane holds
+// the base point.
+int32_t TangentFromSnap(const double q[2], double distance, double out[3], Viewport *vp,
+                        AG_OB **object, const double base[3]);
+int32_t PerpendicularFromSnap(const double q[2], double distance, double out[3], Viewport *vp,
+                              AG_OB **object, const double base[3]);
+// The curve-piece end nearest in space to p, when within distance.
+int32_t SnapToNearestCurveEnd(const double p[3], double distance, double out[3], AG_OB **object);
+// Snaps on one given curve: 1 with the point and its parameter; else 0.
+int32_t CurveEndSnap(AG_OB *curve, const double q[2], double distance, Viewport *vp, double out[3],
+                     double *t);
+int32_t CurveMidSnap(AG_OB *curve, const double q[2], double distance, Viewport *vp, double out[3],
+                     double *t);
+int32_t CurveKnotSnap(AG_OB *curve, const double q[2], double distance, Viewport *vp, double out[3],
+                      double *t);
+int32_t CurvePointSnap(AG_OB *curve, const double q[2], double distance, Viewport *vp, double out[3],
+                       double *t);
+int32_t CurveIntersectionSnap(AG_OB *curve, const double q[2], double distance, Viewport *vp,
+                              double out[3], double *t);
+int32_t CurveNearestSnap(AG_OB *curve, const double q[2], double distance, Viewport *vp,
+                         double out[3], double *t);
+// Every curve-piece start and end of the drawn kernel objects (3 doubles
+// each) with its curve (AG_OB *), into two new lists (ListFree them).
+void CollectCurveEndPoints(List *points, List *owners);
+// The points at every knot of every piece of the curve and the knots,
+// into new lists (either may be null).
+void CollectCurveKnotPoints(AG_OB *curve, List *points, List *parameters);
+// The knot of the curve nearest to the point at t (see the source).
+// Returns 1 with *knot; 0 when there is none.
+int32_t NearestKnotOfCurve(AG_OB *curve, double t, double *knot);
+// Point input on curves: a point snapped near a curve (null with "Didn't
+// find a curve there.\n" when none), and a point on the line along the
+// curve's tangent through a point (1 with out; 0 otherwise).
+AG_OB *GetPointOnCurve(double point[3], AG_OB **curve, const char *prompt);
+int32_t GetPointAlongTangent(AG_OB *curve, const double point[3], double out[3], const char *prompt);
 
 // ---- Commands and kernel object files ----
 

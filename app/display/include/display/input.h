@@ -190,6 +190,10 @@ constexpr int32_t OSNAP_ALONG_TANGENT = 12;
 constexpr int32_t OSNAP_ALONG_PERPENDICULAR = 13;
 // Search distance of the point input's snaps, pixels.
 constexpr double OSNAP_SEARCH_DISTANCE = 50.0;
+// Half length of the tracking lines of mode 7: at least this, or this
+// many times the viewport's lens.
+constexpr double TRACKING_LINE_MIN_LENGTH = 10000.0;
+constexpr double TRACKING_LINE_LENS_FACTOR = 10.0;
 // Half size of the box around a projected point that must lie inside the
 // clip rectangle for the point to be offered.
 constexpr double OSNAP_POINT_MARGIN = 4.0;
@@ -223,6 +227,15 @@ int32_t PickClosestPointInWindow(const double q[2], double distance, const Viewp
 // out set, 0 when none lies within distance.
 int32_t SnapToPoint(const double q[2], double distance, double out[3], Viewport *vp);
 // Codes 1 to 7 at the window point q.  Returns 1 with out set, else 0.
+// Mode 7: the record's snap on its curve (SnapOnConstraintCurve), or on
+// its face when a snap is set (SnapOnConstraintSurface); 1 with point and
+// curve_t (surface_u, surface_v) set, else 0.
+int32_t SnapOnConstraintCurve(GETPOINT *gp);
+int32_t SnapOnConstraintSurface(GETPOINT *gp);
+// Mode 7 on a curve: perp_line and tangent_line through the point.
+// Returns 1; 0 elsewhere or when the curve cannot be evaluated (both lines
+// zeroed).
+int32_t ComputeTrackingLines(GETPOINT *gp);
 int32_t ComputeOsnap(Viewport *vp, const double q[2], double distance, int32_t code,
                      double out[3]);
 // Commands Osnap, Nosnap, ProjectOsnap.
