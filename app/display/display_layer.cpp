@@ -126,6 +126,7 @@ static void DisplayStop(void) {
   FreeLineRoutineTables();
   FreeOsnapPoints();
   FreeClickCandidates();
+  FreeAgPickLists();
   ClearNamedLists();
 }
 
