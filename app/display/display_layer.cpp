@@ -3,6 +3,7 @@
 #include "display/display_layer.h"
 #include "display/ag_object.h"
 #include "display/bitmap_files.h"
+#include "display/color_chooser.h"
 #include "display/cplane_commands.h"
 #include "display/display_list.h"
 #include "display/grid.h"
@@ -76,6 +77,7 @@ static int32_t DisplayStart(void) {
   FillDocumentViewports();
   InitOsnapPoints();
   InitNamedLists();
+  LoadNamedColors();
   if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu() || !RegisterLayerEditDialog())
     return 0;
   return InitLineRoutineTable();
@@ -128,6 +130,7 @@ static void DisplayStop(void) {
   FreeClickCandidates();
   FreeAgPickLists();
   ClearNamedLists();
+  FreeNamedColors();
 }
 
 // The kernel-object class registers with the object classes.
