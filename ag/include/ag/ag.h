@@ -79,6 +79,8 @@
  *               edge, curves and segments clipped to faces
  *   ag_face_side.h faces evaluated with their orientation, derivative
  *               frames, the direction-side tests at crossings
+ *   ag_tef_rays.h rays of an intersection line at a boundary crossing,
+ *               boundary senses, directions between two others
  *   ag_seg_fit.h curves that run together fitted by subdivision, cubic
  *               Bezier services, the intersection segment fit
  *   ag_face_rebuild.h edge curves of a face made again after a surface
@@ -140,6 +142,7 @@
 #include "ag/ag_ssx.h"
 #include "ag/ag_xcf.h"
 #include "ag/ag_face_side.h"
+#include "ag/ag_tef_rays.h"
 #include "ag/ag_seg_fit.h"
 #include "ag/ag_face_rebuild.h"
 
