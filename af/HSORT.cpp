@@ -1,7 +1,6 @@
-/* HSORT.cpp: sorts of the library: an index permutation ordered by a
- * comparison of indices (heap sort, or quick sort on request), and
- * fixed-size records sorted in place by byte copies.  None is stable; all
- * run in O(count log count). */
+/* HSORT.cpp: heap sorts of the library: an index permutation ordered by a
+ * comparison of indices, and fixed-size records sorted in place by byte
+ * copies.  Neither is stable; both run in O(count log count). */
 #include <stdlib.h>
 #include <string.h>
 
@@ -28,99 +27,25 @@ static void SiftIndex(void *context, int *index, size_t start,
   index[hole] = held;
 }
 
-/* Heap sort of the n entries at a (built from n/2 - 1 down, then the
- * largest moved to the end of the shrinking heap). */
-static void HeapSortIndexRange(void *context, int *a, size_t n,
-                               AF_HEAP_INDEX_COMPARE compare) {
-  if (n < 2) return;
-  for (size_t i = n / 2; i-- > 0;) SiftIndex(context, a, i, n, a[i], compare);
-  for (size_t end = n - 1; end > 0; end--) {
-    const int held = a[end];
-    a[end] = a[0];
-    SiftIndex(context, a, 0, end, held, compare);
-  }
-}
-
-/* Ranges of at most this many entries are finished by insertion. */
-#define AF_QUICKSORT_SMALL 16
-
-static void InsertionSortIndexRange(void *context, int *a, size_t n,
-                                    AF_HEAP_INDEX_COMPARE compare) {
-  for (size_t i = 1; i < n; i++) {
-    const int held = a[i];
-    size_t j = i;
-    for (; j > 0 && compare(context, held, a[j - 1]) < 0; j--) a[j] = a[j - 1];
-    a[j] = held;
-  }
-}
-
-static inline void SwapIndex(int *a, size_t i, size_t j) {
-  const int t = a[i];
-  a[i] = a[j];
-  a[j] = t;
-}
-
-/* Quick sort of the n entries at a: median-of-three pivot, Hoare
- * partition, the smaller side recursed and the larger one looped, so the
- * stack stays O(log n).  Past depth partitions the range goes to heap
- * sort, which keeps the worst case O(n log n) whatever the keys.  The
- * scans are bounded by the range, so a comparison that is not a strict
- * order (NaN keys) cannot step outside it. */
-static void QuickSortIndexRange(void *context, int *a, size_t n, int depth,
-                                AF_HEAP_INDEX_COMPARE compare) {
-  while (n > AF_QUICKSORT_SMALL) {
-    if (depth-- == 0) {
-      HeapSortIndexRange(context, a, n, compare);
-      return;
-    }
-    const size_t mid = n / 2, last = n - 1;
-    if (compare(context, a[mid], a[0]) < 0) SwapIndex(a, mid, 0);
-    if (compare(context, a[last], a[mid]) < 0) {
-      SwapIndex(a, last, mid);
-      if (compare(context, a[mid], a[0]) < 0) SwapIndex(a, mid, 0);
-    }
-    const int pivot = a[mid];
-    size_t i = 0, j = last;
-    for (;;) {
-      while (i < last && compare(context, a[i], pivot) < 0) i++;
-      while (j > 0 && compare(context, pivot, a[j]) < 0) j--;
-      if (i >= j) break;
-      SwapIndex(a, i, j);
-      i++;
-      j--;
-    }
-    /* [0, j] and [j + 1, n): both sides non-empty. */
-    if (j >= last) j = last - 1;
-    const size_t left = j + 1, right = n - left;
-    if (left < right) {
-      QuickSortIndexRange(context, a, left, depth, compare);
-      a += left;
-      n = right;
-    } else {
-      QuickSortIndexRange(context, a + left, right, depth, compare);
-      n = left;
-    }
-  }
-  InsertionSortIndexRange(context, a, n, compare);
-}
-
 /* Fill index with 0 .. count-1 ordered ascending by compare, which receives
- * context and two entries of index.  Method 1 sorts by quick sort (falling
- * back to heap sort on ranges that partition badly); every other method by
- * heap sort.  Neither is stable, so entries that compare equal may come in
- * another order under the two methods. */
+ * context and two entries of index.  Every method sorts by heap sort;
+ * callers asking for method 1 are told so through the warning counter,
+ * whose text is the library's fixed message for it. */
 void AF_HeapSortIndex(int method, void *context, int *index, int count,
                       AF_HEAP_INDEX_COMPARE compare) {
+  if (method == 1)
+    AF_Warning(__FILE__, __LINE__,
+               "quick sort not implemented - using heap sort.");
   if (count < 1) return;
   for (int i = 0; i < count; i++) index[i] = i;
   if (count < 2) return;
   const size_t n = (size_t)count;
-  if (method == 1) {
-    int depth = 0;
-    for (size_t m = n; m > 1; m >>= 1) depth += 2;
-    QuickSortIndexRange(context, index, n, depth, compare);
-  } else {
-    HeapSortIndexRange(context, index, n, compare);
+  for (size_t i = n / 2; i-- > 0;)
+    SiftIndex(context, index, i, n, index[i], compare);
+  for (size_t end = n - 1; end > 0; end--) {
+    const int held = index[end];
+    index[end] = index[0];
+    SiftIndex(context, index, 0, end, held, compare);
   }
 }
 

@@ -424,6 +424,7 @@ static int ReadEntity508(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   LoopEdge *edges = static_cast<LoopEdge *>(malloc((size_t)n * sizeof(LoopEdge)));
   int *curves = nullptr;
   size_t used = 0, room = 0;
+  int dropped = 0;
   if (!edges) {
     AF_REPORT_NO_MEMORY(edges);
     return AF_OUT_OF_MEMORY;
@@ -451,11 +452,21 @@ static int ReadEntity508(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
     for (int q = 0; q < k[4] && !rc; q++) {
       int pair[2];
       if ((rc = AF_IGESR_SkipParamDelimiter(f)) || (rc = AF_IGESR_ReadInts(f, 0, 2, pair))) break;
+      // A curve pointer of 0 gives no parameter-space curve (the edge is
+      // then known in model space only): dropped from the edge's count.
+      if (pair[1] == 0) {
+        edges[i].count--;
+        dropped++;
+        continue;
+      }
       if (!RefersTo(f, pair[1], 0) || AF_IGESR_IsEdgeCurveType(&f->DE_table[pair[1] / 2]))
         rc = AF_UNEXPECTED_VALUE;
       curves[used++] = pair[1];
     }
   }
+  if (!rc && dropped)
+    AF_IGESR_Warning(f, 1, "Loop (DE %d) listed %d parameter space curve pointers of 0.  None kept.",
+                     pDE->sequence_number, dropped);
   AF_IGES_ENTITY_508 *e = nullptr;
   if (!rc) {
     void *extra;

@@ -321,13 +321,14 @@ static int ReadEntity141(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
   if (!e) return AF_OUT_OF_MEMORY;
   e->surface = k[2];
   e->items = static_cast<AF_IGES_BOUNDARY_ITEM *>(extra);
+  int dropped = 0;
   for (int i = 0; i < n; i++) {
     int c[3];
     if ((rc = AF_IGESR_SkipParamDelimiter(f)) || (rc = AF_IGESR_ReadInts(f, 0, 3, c)))
       return AF_IGESR_Drop(pDE, AF_IGESR_Required(rc));
     const int K = c[2];
-    if (AF_IGESR_BadDEPointer(f, c[0]) || (c[1] != 1 && c[1] != 2) ||
-        (type == 1 ? K < 1 : K != 0) || !AF_IGESR_CountFits(f, K, 1))
+    if (AF_IGESR_BadDEPointer(f, c[0]) || (c[1] != 1 && c[1] != 2) || K < 0 ||
+        (type == 1 && K < 1) || !AF_IGESR_CountFits(f, K, 1))
       return AF_IGESR_Drop(pDE, AF_UNEXPECTED_VALUE);
     AF_IGES_BOUNDARY_ITEM *item = &e->items[i];
     item->curve = c[0];
@@ -335,11 +336,24 @@ static int ReadEntity141(AF_IGESR_FILE *f, AF_IGES_DE *pDE) {
     item->preference = pref;
     if ((rc = AF_IGESR_ItemCurves(item, K))) return AF_IGESR_Drop(pDE, rc);
     e->count = i + 1; /* the items so far are freed with the record */
+    // TYPE 0 gives no parameter-space curves, yet some writers still count
+    // them with zero pointers: those mean none and are dropped.
+    int kept = 0;
     for (int q = 0; q < K; q++) {
-      if ((rc = AF_IGESR_NextInt(f, 0, &item->curves[q]))) return AF_IGESR_Drop(pDE, AF_IGESR_Required(rc));
-      if (AF_IGESR_BadDEPointer(f, item->curves[q])) return AF_IGESR_Drop(pDE, AF_UNEXPECTED_VALUE);
+      int ptr = 0;
+      if ((rc = AF_IGESR_NextInt(f, 0, &ptr))) return AF_IGESR_Drop(pDE, AF_IGESR_Required(rc));
+      if (type == 0 && ptr == 0) {
+        dropped++;
+        continue;
+      }
+      if (type == 0 || AF_IGESR_BadDEPointer(f, ptr)) return AF_IGESR_Drop(pDE, AF_UNEXPECTED_VALUE);
+      item->curves[kept++] = ptr;
     }
+    item->count = kept;
   }
+  if (dropped)
+    AF_IGESR_Warning(f, 1, "Boundary (DE %d) listed %d parameter space curve pointers of 0 for model space curves.  None kept.",
+                     pDE->sequence_number, dropped);
   return 0;
 }
 

@@ -191,11 +191,68 @@ static int end_body(gooheader *h) {
   return rc;
 }
 
+/* The widest values the readers take back.  A file we write must open
+ * again, so the whole tree is measured against them before any byte is
+ * written: a part too wide for its reader refuses the object at once. */
+static bool storable_spline(const AG_SPLINE *bs) {
+  return bs->dim >= 1 && bs->dim <= AF_AGIO_MAX_DIM && bs->m >= 1 &&
+         bs->m <= AF_AGIO_MAX_DEGREE && bs->n >= 1 && bs->m + bs->n <= 32767;
+}
+static bool storable_surface(const AG_SURFACE *s) {
+  return s->dim == 3 && s->mu >= 1 && s->mu <= AF_AGIO_MAX_DEGREE && s->mv >= 1 &&
+         s->mv <= AF_AGIO_MAX_DEGREE && s->nu >= 1 && s->nu <= 32767 && s->nv >= 1 &&
+         s->nv <= 32767 && s->ratu >= -1 && s->ratu <= 1 && s->ratv >= -1 && s->ratv <= 1 &&
+         s->formu >= 0 && s->formu <= 2 && s->formv >= 0 && s->formv <= 2 && s->poleu >= 0 &&
+         s->poleu <= 3 && s->polev >= 0 && s->polev <= 3;
+}
+/* Every member of the ring from head (at most limit of them) passes. */
+template <typename T, typename F>
+static bool storable_ring(T *head, int limit, F ok) {
+  T *x = head;
+  for (int i = 0; x && i < limit; i++) {
+    if (!ok(x)) return false;
+    x = x->next;
+    if (x == head) break;
+  }
+  return true;
+}
+static bool storable(AG_OB *ob) {
+  if (!ob) return true;  // the body writers report what is missing
+  switch (ag_type(ob)) {
+    case AG_ID_SPLINE: return storable_spline(static_cast<AG_SPLINE *>(ob));
+    case AG_ID_CURVE: {
+      const AG_CURVE *crv = static_cast<AG_CURVE *>(ob);
+      if (crv->dim < 1 || crv->dim > AF_AGIO_MAX_DIM || crv->form < -1 || crv->form > 2 ||
+          crv->nbs < 1 || crv->nbs > 32767)
+        return false;
+      return storable_ring(crv->bs0, crv->nbs, [](AG_SPLINE *bs) { return storable_spline(bs); });
+    }
+    case AG_ID_SURFACE: return storable_surface(static_cast<AG_SURFACE *>(ob));
+    case AG_ID_TEDGE: {
+      AG_TEDGE *te = static_cast<AG_TEDGE *>(ob);
+      return storable(te->pedge) && storable(te->edge);
+    }
+    case AG_ID_BOUNDARY:
+      return storable_ring(static_cast<AG_BOUNDARY *>(ob)->te0, kEdgeRingMax,
+                           [](AG_TEDGE *te) { return storable(te); });
+    case AG_ID_FACE: {
+      AG_FACE *face = static_cast<AG_FACE *>(ob);
+      return storable(face->srf) &&
+             storable_ring(face->ob, kRingMax, [](AG_BOUNDARY *b) { return storable(b); });
+    }
+    case AG_ID_SHELL:
+      return storable_ring(static_cast<AG_SHELL *>(ob)->f, kRingMax,
+                           [](AG_FACE *f) { return storable(f); });
+    default: return true;
+  }
+}
+
 int AF_WriteAG_Object(AG_OB *object, FILE *fileptr) {
   AF_AGIO_CHECK(!(!object || !fileptr));
   s_file = fileptr;
   const uint32_t typecode = AF_AG_TypeCode(ag_type(object));
   if (!typecode) return AF_ILLEGAL_INPUT;
+  AF_AGIO_CHECK(storable(object));
   gooheader h;
   int rc = AF_BeginWriteChunk(typecode, 0, &h, s_file);
   if (rc) return rc;

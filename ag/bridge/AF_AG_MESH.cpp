@@ -647,9 +647,39 @@ static int same_size_grids(std::vector<FaceMeshRec> &faces) {
   return 0;
 }
 
+void AF_AG_CellCountsToTarget(long *cu, long *cv, double lu, double lv, long target) {
+  if (*cu * *cv < target) {
+    // Refined in the coarser direction.
+    while (*cu * *cv < target) {
+      const double su = lu / *cu, sv = lv / *cv;
+      if (sv < su || (sv == su && *cv > *cu))
+        (*cu)++;
+      else
+        (*cv)++;
+    }
+    return;
+  }
+  if (target < 1) target = 1;
+  // Coarsened in the finer direction, the mirror of refining, so that a
+  // capped grid's cells grow no more stretched.
+  while (*cu * *cv > target) {
+    const double su = lu / *cu, sv = lv / *cv;
+    if (*cv > 1 && sv < su)
+      (*cv)--;
+    else if (*cu > 1 && su < sv)
+      (*cu)--;
+    else if (*cv > *cu)
+      (*cv)--;
+    else if (*cu > 1)
+      (*cu)--;
+    else
+      (*cv)--;
+  }
+}
+
 /* Cell targets of the shell: grids refined until the cells reach the
  * minimum cell count, or coarsened down to the maximum, each face in
- * proportion, the coarser direction first. */
+ * proportion. */
 static int shell_cell_targets(std::vector<FaceMeshRec> &faces, const AF_MESH_OPTIONS *options) {
   const long F = static_cast<long>(faces.size());
   if (!(options->min_cells > 10 * F || options->max_cells > 10 * F)) return 0;
@@ -664,29 +694,8 @@ static int shell_cell_targets(std::vector<FaceMeshRec> &faces, const AF_MESH_OPT
   for (FaceMeshRec &f : faces) {
     long cu = f.params->grid_count[0] - 1, cv = f.params->grid_count[1] - 1;
     const double lu = f.params->length[0], lv = f.params->length[1];
-    long target = static_cast<long>(ceil(static_cast<double>(cu) * cv * ratio));
-    if (refine) {
-      while (cu * cv < target) {
-        const double su = lu / cu, sv = lv / cv;
-        if (sv < su || (sv == su && cv > cu))
-          cu++;
-        else
-          cv++;
-      }
-    } else {
-      if (target < 1) target = 1;
-      while (cu * cv > target) {
-        const double su = lu / cu, sv = lv / cv;
-        if (cv > 1 && sv > su)
-          cv--;
-        else if (cu > 1 && sv < su)
-          cu--;
-        else if (cv > cu)
-          cv--;
-        else
-          cu--;
-      }
-    }
+    const long target = static_cast<long>(ceil(static_cast<double>(cu) * cv * ratio));
+    AF_AG_CellCountsToTarget(&cu, &cv, lu, lv, target);
     int r = regrid_face_by_arc_length(&f, 0, static_cast<int>(cu));
     if (!r) r = regrid_face_by_arc_length(&f, 1, static_cast<int>(cv));
     if (r) return r;

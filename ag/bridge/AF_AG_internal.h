@@ -90,4 +90,11 @@ int AF_AG_ShareKnots(Node *first, const double *knot, int count, Next next, Knot
  * every other node takes its column's u knot and its row's v knot. */
 void AF_AG_SpreadSurfaceKnots(AG_SNODE *corner);
 
+/* A face grid's cell counts *cu x *cv (over parameter lengths lu and lv)
+ * brought to the shell mesher's target: below it, cells are added in the
+ * direction whose spacing is the coarser; above it (target at least 1),
+ * taken from the direction whose spacing is the finer; on equal spacings
+ * the direction with fewer cells gains, the one with more loses. */
+void AF_AG_CellCountsToTarget(long *cu, long *cv, double lu, double lv, long target);
+
 #endif

@@ -151,7 +151,12 @@ inline void cache_give(void *block) {
  * The allocator
  * ------------------------------------------------------------------------ */
 
-void *ag_mem_alloc(size_t size) { return size ? cache_take(size) : malloc(size); }
+/* Kept out of line so that the clearing below cannot be fused with a
+ * malloc into one calloc: every cleared block is counted, and can be
+ * failed, exactly like every other kernel block. */
+__attribute__((noinline)) void *ag_mem_alloc(size_t size) {
+  return size ? cache_take(size) : malloc(size);
+}
 
 void *ag_mem_zalloc(size_t size) {
   void *block = ag_mem_alloc(size);

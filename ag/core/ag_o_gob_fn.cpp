@@ -244,13 +244,16 @@ static int plane_of_surface(AG_OB *ob, double *P, double *X, double *Y,
   return 0;
 }
 
+/* The plane of a curve; direct is 0 for a curve made from a loop, which
+ * is only sampled. */
 static int plane_of_curve(AG_OB *ob, double *P, double *X, double *Y,
-                          double *N) {
+                          double *N, int direct) {
   double dom[2];
   if (ag_dim(ob) != 3 || ag_domain(ob, dom) < 0) return -1;
   // A planar spline (its control points) or curve (its merged pieces)
   // gives its plane at once.
-  const int planar = ob->rec == AG_ID_SPLINE
+  const int planar = !direct ? 0
+                     : ob->rec == AG_ID_SPLINE
                          ? ag_bs_cp_normal(static_cast<AG_SPLINE *>(ob), N)
                          : ag_crv_planar(static_cast<AG_CURVE *>(ob), N);
   if (planar == 1) {
@@ -292,9 +295,20 @@ static int plane_at_depth(AG_OB *ob, double *P, double *X, double *Y,
       return plane_of_surface(ob, P, X, Y, N);
     case AG_ID_SPLINE:
     case AG_ID_CURVE:
-      return plane_of_curve(ob, P, X, Y, N);
-    // Boundaries (through their conversion to a curve) and faces (through
-    // their surface) join when their classes are built.
+      return plane_of_curve(ob, P, X, Y, N, 1);
+    case AG_ID_BOUNDARY: {
+      // The loop's edges as one temporary curve.
+      AG_CURVE *crv = nullptr;
+      if (ag_ob_to_crv(ob, &crv) != 0 || !crv) return -1;
+      const int r = plane_of_curve(crv, P, X, Y, N, 0);
+      ag_ob_delete_as(&crv);
+      return r;
+    }
+    case AG_ID_FACE: {
+      AG_SURFACE *srf = static_cast<AG_FACE *>(ob)->srf;
+      if (!srf || srf->rec != AG_ID_SURFACE) return -1;
+      return plane_of_surface(srf, P, X, Y, N);
+    }
     default:
       return -1;
   }

@@ -93,7 +93,8 @@ static void end_points(AG_SPLINE *L, double *P0, double *P1) {
 
 int ag_xcc_line_arc_near(AG_SPLINE *L, AG_SPLINE *arc, double eps) {
   if (L->dim != arc->dim) return 1;
-  double L0[3], L1[3], dL[3];
+  // A plane line fills two coordinates; the third stays 0.
+  double L0[3] = {0, 0, 0}, L1[3] = {0, 0, 0}, dL[3];
   end_points(L, L0, L1);
   ag_v_sub(L1, L0, dL, 3);
   const double len = ag_v_len(dL, 3);
@@ -115,7 +116,8 @@ void ag_xcc_span_line(AG_SPLINE *span, AG_SPLINE *L, AG_XCC_HEADER *xcch, int sw
   const int dim = span->dim < 3 ? span->dim : 3;
   AG_XCC_COLLECT c;
   ag_xcc_collect_init(&c, xcch, swap, dim, xcch->eps);
-  double L0[3], L1[3], dL[3];
+  // A plane line fills two coordinates; the third stays 0.
+  double L0[3] = {0, 0, 0}, L1[3] = {0, 0, 0}, dL[3];
   end_points(L, L0, L1);
   ag_v_sub(L1, L0, dL, 3);
   double params[4 * AG_XCC_MAX_DEGREE + 2];

@@ -466,12 +466,27 @@ int ag_eval_crv(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
   return 0;
 }
 
+/* The point a rational power span is evaluated into stays on the stack
+ * up to this dimension. */
+#define AG_POW_CRV_STACK_DIM 9
+
 int ag_eval_pow_crv(double t, AG_SPLINE *S, double *D1) {
   if (!S || !D1) return -1;
-  // A rational span goes through ag_eval_crv on a two-record chain made
-  // by the frame links of the surface module; that branch joins with them.
-  if (S->rat) return -1;
   const int m = S->m, dim = S->dim;
+  if (S->rat) {
+    // The quotient rule needs the point too: a two-record chain, the
+    // point into scratch and the derivative into D1.
+    double stack[AG_POW_CRV_STACK_DIM + 1];
+    double *P = dim <= AG_POW_CRV_STACK_DIM
+                    ? stack
+                    : (double *)ag_mem_alloc((size_t)(dim + 1) * sizeof(double));
+    if (!P) return -1;
+    AG_CPOINT point = {nullptr, nullptr, P}, derivative = {nullptr, &point, D1};
+    point.next = &derivative;
+    const int r = ag_eval_crv(t, 1, S, &point) == 0 ? 0 : -1;
+    if (P != stack) ag_mem_free(&P);
+    return r;
+  }
   const int unit = S->ctype == AG_POWER01;
   double h = 1.0, s = t;
   if (!unit) {

@@ -4,6 +4,7 @@
  * Bezier points of four doubles. */
 #include "ag_bez_span.h"
 #include "ag_o_bs.h"
+#include "ag_ply_dat.h"
 #include "ag_work.h"
 
 /* The span walk's points stay on the stack up to this many doubles. */
@@ -93,9 +94,22 @@ int ag_bs_pt_on(AG_OB *ob, const double *point, double tol, double *t) {
     bs->node = cursor;
     return result;
   }
-  // One curved Bezier span: the multi-representation point test decides,
-  // once its module is built.
-  return -1;
+  // One curved Bezier span: the multi-representation record of the span
+  // (the spline itself hooked in as its stored form) decides.
+  AG_PLY_DAT *rec = ag_ply_dat_new(bs->dim);
+  if (!rec) return -1;
+  if (bs->rat < 0) rec->hbez = bs;
+  else rec->bez = bs;
+  int status = 0;
+  double u = 0.0;
+  const int on = ag_ply_dat_pt_on(rec, point, &u, &status);
+  // Unhooked before the record goes: forms it made itself go with it.
+  if (rec->bez == bs) rec->bez = nullptr;
+  if (rec->hbez == bs) rec->hbez = nullptr;
+  ag_ply_dat_free(&rec);
+  if (status || !on) return 0;
+  if (t) *t = u;
+  return 1;
 }
 
 /* ------------------------------------------------------------------------

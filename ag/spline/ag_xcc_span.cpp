@@ -169,12 +169,26 @@ int ag_xcc_bez_roots(AG_SPLINE *span, const double *P, double r, double *first, 
 int ag_xcc_span_line_cands(AG_SPLINE *span, const double *L0, const double *dL,
                            double *params) {
   PowSpan ps;
-  if (!pow_span(span, &ps)) return AG_XCC_TOO_BIG;
+  if (!pow_span(span, &ps) || ps.dim < 2) return AG_XCC_TOO_BIG;
+  // The line's normals: two in space; in the plane one, from the two
+  // coordinates a plane span and its line have (no third is read).
   double u[3], e1[3] = {0, 0, 0}, e2[3] = {0, 0, 0};
-  ag_v_frame(dL, u, e1, e2);
+  int normals = 2;
+  if (ps.dim == 2) {
+    const double len = hypot(dL[0], dL[1]);
+    if (len > 0.0) {
+      e1[0] = -dL[1] / len;
+      e1[1] = dL[0] / len;
+    }
+    normals = 1;
+  } else {
+    ag_v_frame(dL, u, e1, e2);
+  }
   double S[kPoly] = {0};
   int nS = -1;
-  for (const double *e : {e1, e2}) {
+  const double *const frame[2] = {e1, e2};
+  for (int f = 0; f < normals; f++) {
+    const double *e = frame[f];
     double c[kMaxM + 1], sq[kPoly], t[kPoly];
     int nsq, nt;
     for (int i = 0; i <= ps.m; i++) {
@@ -284,6 +298,8 @@ int ag_xcc_pt_near(const double *P, AG_SPLINE *span, AG_PT_CRV_HIT *hit) {
 
 int ag_xcc_arc_newton(double *u, AG_SPLINE *span, const double *centre, const double *normal,
                       double radius, double tol, int steps) {
+  // The circle lives in space: a span of another dimension takes no step.
+  if (!span || span->dim != 3) return 0;
   const double t0 = *span->node0->t, t1 = *span->noden->t;
   double x = *u, prev_f = 0.0, prev_step = 0.0;
   int taken = 0;

@@ -78,12 +78,16 @@ static AG_MESHVERTEX_OB *new_on_object(AG_OB *object, int type,
   return v;
 }
 
-/* The second parameter of a vertex on a one-parameter object: t itself.
- * On a trimmed edge it is the matching parameter of the edge's pedge,
- * which the trimmed-edge parameter lookup will supply. */
+/* The second parameter of a vertex on a one-parameter object: t itself,
+ * except on a trimmed edge, where it is the matching parameter of the
+ * edge's pedge (asked with t negated on a reversed edge), or t when that
+ * lookup fails. */
 static double second_param(AG_OB *object, double t) {
-  (void)object;
-  return t;
+  if (ag_type(object) != AG_ID_TEDGE) return t;
+  AG_TEDGE *te = static_cast<AG_TEDGE *>(object);
+  double s = t;
+  if (ag_te_pcrv_params(te, te->revedge ? -t : t, &s, nullptr) != 0) return t;
+  return s;
 }
 
 /* Objects of dimension 1 to 3 give vertex coordinates, the missing ones
@@ -186,7 +190,9 @@ static int singular_message(const AG_MESHVERTEX *v) {
   const int failed = 18 + (int)v->singular;
   switch (ag_type(object)) {
     case AG_ID_SURFACE:
-      return 0;
+      return ag_srf_side_collapsed(static_cast<const AG_SURFACE *>(object), (int)v->singular - 1)
+                 ? 0
+                 : failed;
     case AG_ID_TEDGE: {
       AG_OB *te = const_cast<AG_OB *>(object);
       return ag_ob_get(te, 0) || ag_ob_get(te, 2) ? failed : 0;

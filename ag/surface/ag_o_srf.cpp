@@ -812,7 +812,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.ob.sub_ob = ag_slot_null_sub;
   r.ob.count_sub = ag_slot_zero;
   r.ob.mem_size = ag_srf_mem_size;
-  // visit: joins with the iso-curve builders of surfaces.
+  r.ob.visit = ag_srf_visit;
   r.gob.box_of = srf_box_of;
   r.gob.box_update = srf_box_update;
   r.gob.box_get = srf_box_get;
@@ -823,14 +823,14 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.gob.matrix = ag_srf_matrix;
   r.gob.translate = ag_srf_translate;
   r.pob.pt_param = srf_pt_param;
-  // pt_on: joins with the bounded patches' point test.
+  r.pob.pt_on = ag_srf_pt_on;
   r.pob.domain = ag_srf_domain;
   r.pob.nparam = 2;
   r.pob2.locate = srf_locate;
   r.pob2.eval = ag_srf_eval_slot;
   r.pob2.nknots = ag_srf_nknots;
   r.pob2.knots = ag_srf_knots;
-  // iso: joins with the iso-parameter spline builders.
+  r.pob2.iso = ag_srf_iso;
   return r;
 }
 

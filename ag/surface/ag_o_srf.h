@@ -56,6 +56,16 @@ inline void ag_srf_grid_changed(void) { ag_snode_generation++; }
  * that gives the same node (tests compare the two). */
 AG_SNODE *ag_srf_slot_walk(AG_SURFACE *s, double u, double v);
 
+/* The slots of ag_o_srf_pt.cpp.  pt_on: 1 with (u, v) in uv when P lies
+ * on the surface within tol, 0 when it does not, -1 without a grid or box
+ * or when a span's patch, bound or solve fails.  iso: the iso spline at
+ * u = t (direction 1) or v = t (any other), null as ag_srf_iso_bs.
+ * visit: the default iso visit, then the four sides; -1 when the domain
+ * or a side's visit fails, else the default's result. */
+int ag_srf_pt_on(AG_OB *ob, const double *P, double tol, double *uv);
+AG_OB *ag_srf_iso(AG_OB *ob, double t, int direction);
+int ag_srf_visit(AG_OB *ob);
+
 /* Sets the knot pointer of every node of x's column (along nonzero, the
  * u knots) or row (the v knots). */
 inline void ag_sn_set_line_knot(AG_SNODE *x, int along, double *t) {

@@ -446,6 +446,86 @@ static int plate_box_get(AG_OB *ob, double *min, double *max) {
   return 0;
 }
 
+/* ------------------------------------------------------------------------
+ * Boundaries as curves, and the visit
+ * ------------------------------------------------------------------------ */
+
+/* The space point of the frame coordinates xy, moved by -shift along the
+ * unit normal n. */
+static void frame_point(const AG_PLATE *p, const double *n, const double *xy, double *X) {
+  double a[3], b[3];
+  sides(p, a, b);
+  const double s = xy[0] / ag_v_len(a, 3), t = xy[1] / ag_v_len(b, 3);
+  for (int k = 0; k < 3; k++)
+    X[k] = (1.0 - s - t) * p->P00[k] + s * p->P10[k] + t * p->P01[k] - p->shift * n[k];
+}
+
+/* Appends bs to crv over [*at, *at + 1]; false (bs deleted) for none. */
+static bool append_piece(AG_CURVE *crv, AG_SPLINE *bs, double *at) {
+  if (!bs) return false;
+  ag_bs_reparam(bs, *at, *at + 1.0);
+  ag_crv_add_bs(crv, bs);
+  *at += 1.0;
+  return true;
+}
+
+AG_CURVE *ag_plate_bnd_crv(AG_PLATE *p, int i) {
+  const AG_PLATE_BND *b = ag_plate_bnd(p, i);
+  double n[3];
+  if (!b || ag_plate_normal(p, n) != 0) return nullptr;
+  AG_CURVE *crv = ag_bld_crv(3);
+  if (!crv) return nullptr;
+  const bool open = b->nseg > 0 && b->segtype[b->nseg - 1] == 0;
+  const int nseg = open ? b->nseg - 1 : b->nseg;
+  const int npts = ag_plate_bnd_npts(b);
+  // The last segment of a closed loop ends at point 0.
+  const auto point2 = [b, npts](int j) { return b->pts + 2 * (j == npts ? 0 : j); };
+  double at = 0.0;
+  int k = 0;
+  bool ok = true;
+  for (int seg = 0; seg < nseg && ok; seg++) {
+    const int type = b->segtype[seg];
+    if ((type != 1 && type != 2) || k + type > (open ? npts - 1 : npts)) {
+      ok = false;
+      break;
+    }
+    double S[3], E[3];
+    frame_point(p, n, point2(k), S);
+    frame_point(p, n, point2(k + type), E);
+    if (type == 1) {
+      ok = append_piece(crv, ag_bld_line_bs(S, E, 3), &at);
+    } else {
+      double T2[2] = {point2(k + 1)[0], point2(k + 1)[1]}, T[3];
+      ag_pt2_push_mid(point2(k), point2(k + 2), T2);
+      frame_point(p, n, T2, T);
+      int status = 0;
+      AG_SPLINE *arc = ag_bs_circle_bld(S, T, E, 3, &status);
+      ok = arc ? append_piece(crv, arc, &at)
+               : append_piece(crv, ag_bld_line_bs(S, T, 3), &at) &&
+                     append_piece(crv, ag_bld_line_bs(T, E, 3), &at);
+    }
+    k += type;
+  }
+  if (!ok) {
+    ag_ob_delete_as(&crv);
+    return nullptr;
+  }
+  crv->form = open ? 0 : 1;
+  return crv;
+}
+
+static int plate_visit(AG_OB *ob) {
+  AG_PLATE *p = Plate(ob);
+  if (p->nurbs_representation) return ag_ob_visit(p->nurbs_representation);
+  int result = 0;
+  for (int i = 0; i < p->boundary_count; i++) {
+    AG_CURVE *crv = ag_plate_bnd_crv(p, i);
+    if (ag_ob_visit(crv) != 0) result = -1;
+    ag_ob_delete_as(&crv);
+  }
+  return result;
+}
+
 /* Brings shift back to 0 (moving the corners onto the shifted frame),
  * transforms the corners with op, then the representation with rep_op:
  * the representation's result, 0 without one; -1 when op fails. */
@@ -524,6 +604,7 @@ static constexpr AG_CLASS_RECORD make_record() {
   r.ob.sub_ob = ag_slot_null_sub;
   r.ob.count_sub = ag_slot_zero;
   r.ob.mem_size = plate_size;
+  r.ob.visit = plate_visit;
   r.gob.box_of = plate_box_of;
   r.gob.box_update = ag_slot_zero;
   r.gob.box_get = plate_box_get;

@@ -33,9 +33,15 @@ int ag_q_pt_crv_t(AG_OB *ob, const double *point, double *t) {
       return ag_bs_pt_proj(static_cast<AG_SPLINE *>(ob), point, t, nullptr) ? 0 : -3;
     case AG_ID_CURVE:
       return ag_crv_pt_proj(static_cast<AG_CURVE *>(ob), point, t, nullptr) ? 0 : -4;
-    // Trimmed edges and boundaries answer through a temporary curve once
-    // the topology's curve conversion is built; until then they fail like
-    // any other class.
+    case AG_ID_TEDGE:
+    case AG_ID_BOUNDARY: {
+      // Projected onto a temporary curve of their 3D edges.
+      AG_CURVE *crv = nullptr;
+      if (ag_ob_to_crv(ob, &crv) != 0 || !crv) return -4;
+      const int found = ag_crv_pt_proj(crv, point, t, nullptr);
+      ag_ob_delete_as(&crv);
+      return found ? 0 : -4;
+    }
     default:
       return -4;
   }

@@ -102,6 +102,23 @@ int ag_eval_srf_nrm_d2(double u, double v, AG_SURFACE *S, double *P, double *Su,
   return ag_srf_nrm_degen(u, v, S, Su, Sv, Suv, N);
 }
 
+int ag_srf_rec_nrm(AG_SRF_PT *rec) {
+  if (!rec || !rec->srf || !rec->uv || !rec->Su || !rec->Sv || !rec->N) return 0;
+  AG_SURFACE *S = rec->srf;
+  // The record's caller has located the span; only the partials are new.
+  double P[4];
+  double *D[3] = {P, rec->Su, rec->Sv};
+  const int power = S->stype == AG_POWER || S->stype == AG_POWER01;
+  const int r = power ? ag_eval_srf_span(rec->uv[0], rec->uv[1], 1, 1, S, D)
+                      : ag_eval_srf_core(rec->uv[0], rec->uv[1], 1, 1, S, D);
+  if (r != 0) return 0;
+  ag_v_cross(rec->Su, rec->Sv, rec->N);
+  const double len = ag_v_len(rec->N, 3);
+  if (!(len > ag_mach_eps)) return 0;
+  ag_v_scale(1.0 / len, rec->N, rec->N, 3);
+  return 1;
+}
+
 int ag_srf_mid_nrm(AG_SURFACE *S, double *P, double *N) {
   if (!S || !S->node0 || !S->noden) return -1;
   const double u = (*S->node0->u + *S->noden->u) * 0.5;

@@ -135,6 +135,16 @@ void ag_sh_append_face(AG_FACE *face, AG_FACE **head) {
   face->owner = (*head)->owner;
 }
 
+/* The distance within which ag_sh_add_face joins a face's edges to the
+ * shell's free edges. */
+#define AG_SH_ADD_JOIN_TOL (10 * ag_zero_6)
+
+/* The shell's box from its faces and its outer flag derived again. */
+static void sh_add_refresh(AG_SHELL *sh) {
+  ag_sh_box_faces(sh);
+  ag_sh_set_outer(sh);
+}
+
 int ag_sh_add_face(AG_FACE *face, AG_SHELL **shell, int match, int *err) {
   if (err) *err = 0;
   if (!face || !shell) return -1;
@@ -144,18 +154,22 @@ int ag_sh_add_face(AG_FACE *face, AG_SHELL **shell, int match, int *err) {
       if (err) *err = 1;
       return -1;
     }
-    // The shell's box is left empty: its box slot unites the faces' boxes
-    // on first request.
+    sh_add_refresh(sh);
     *shell = sh;
     return 0;
   }
-  // Joining the face's edges to free edges of the shell (match non-zero)
-  // joins here with the shell's join service; until then the face is
-  // appended as with match 0.
-  (void)match;
   AG_SHELL *sh = *shell;
+  if (match && sh->f) {
+    const int flip = face->flipnorm;
+    if (ag_sh_add_face_join(sh, face, AG_SH_ADD_JOIN_TOL, nullptr) > 0) {
+      if (face->flipnorm == flip) return 1;
+      // Joined only the other way round: the face goes in unjoined, with
+      // the orientation that matched.
+      ag_sh_remove_face(sh, face);
+    }
+  }
   if (!sh->f) face->owner = sh;
   ag_sh_append_face(face, &sh->f);
-  ag_box_empty(sh->box);
+  sh_add_refresh(sh);
   return 0;
 }

@@ -159,9 +159,13 @@ int mbk_get_meshface_uv(const AG_MESHFACE *f, AG_OB **surface, int *flip,
       out[k][0] = p[k][0];
       out[k][1] = p[k][1];
     }
-  // The surface of a trimmed face, and its flipped normal, come with the
-  // face record's fields.
-  if (ag_type(O[0]) == AG_ID_SURFACE) *surface = O[0];
+  if (ag_type(O[0]) == AG_ID_SURFACE) {
+    *surface = O[0];
+  } else if (ag_type(O[0]) == AG_ID_FACE) {
+    const AG_FACE *face = static_cast<const AG_FACE *>(O[0]);
+    *surface = face->srf;
+    *flip = face->flipnorm ? 1 : 0;
+  }
   return *surface ? 0 : -1;
 }
 

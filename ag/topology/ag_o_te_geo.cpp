@@ -167,6 +167,21 @@ static int te_knots(AG_OB *ob, double *values) {
   return n;
 }
 
+/* The split slot.  The slot's t is the edge's own (p-curve) parameter,
+ * which is the 3D parameter for revedge 0 and its negation for revedge 1.
+ * ag_te_split links the new edge into the loop: with revedge 0 it goes
+ * before te holding the part before t, and the slot answers it (te's prev
+ * afterwards); with revedge 1 it follows te, and the slot answers it too
+ * (te's next), te keeping the part before t.  Null when the split fails. */
+static AG_OB *te_split(AG_OB *ob, double t) {
+  AG_TEDGE *te = Te(ob);
+  const bool reversed = te->revedge == 1;
+  int err = 0;
+  AG_TEDGE *made = ag_te_split(reversed ? -t : t, te, &err);
+  if (err || !made) return nullptr;
+  return reversed ? te->next : te->prev;
+}
+
 void ag_te_geo_slots(AG_CLASS_RECORD *r) {
   r->ob.visit = te_visit;
   r->gob.box_of = te_box_of;
@@ -186,6 +201,5 @@ void ag_te_geo_slots(AG_CLASS_RECORD *r) {
   r->pob1.eval = te_eval;
   r->pob1.nknots = te_nknots;
   r->pob1.knots = te_knots;
-  // split: the edge split of the shell services links the new edge into
-  // the loop; the slot joins here with it.
+  r->pob1.split = te_split;
 }

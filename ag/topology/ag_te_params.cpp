@@ -92,6 +92,13 @@ AG_BOUNDARY *ag_bnd_srf_domain(AG_SURFACE *srf, int with3d) {
       } else {
         edge = ag_srf_side_crv(srf, side);  // null at a collapsed side
         revedge = 0;
+        if (!edge && !ag_srf_side_collapsed(srf, side)) {
+          // A side curve that could not be allocated: no loop rather
+          // than one with an edge missing its curve.
+          AG_OB *b = pcrv;
+          ag_ob_delete(&b);
+          break;
+        }
       }
     }
     te[side] = ag_bld_te(side ? te[0] : nullptr, nullptr, nullptr, edge, 0.0, revedge, -1, 1,

@@ -1,6 +1,7 @@
-// Tests of the sorts: orders against std::sort on random keys with many
-// ties, the quick sort on inputs that defeat naive pivots, trivial counts,
-// records on both sides of the stack bound, and the failed temporary record.
+// Tests of the heap sorts: orders against std::sort on random keys with
+// many ties, the quick-sort warning, inputs that defeat naive pivots,
+// trivial counts, records on both sides of the stack bound, and the failed
+// temporary record.
 #include <string.h>
 
 #include <algorithm>
@@ -92,12 +93,12 @@ TEST(HeapSortIndex, OrdersLikeStdSortWithTies) {
       MessageCapture cap;
       AF_HeapSortIndex(method, &k, index.data(), count, CompareKeys);
       ExpectSortedPermutation(k, index);
-      EXPECT_EQ(0u, cap.messages().size());
+      EXPECT_EQ(method == 1 ? 1u : 0u, cap.messages().size());
     }
   }
 }
 
-TEST(HeapSortIndex, QuickSortStaysNearNLogNOnHardInputs) {
+TEST(HeapSortIndex, QuickSortMethodStaysNearNLogNOnHardInputs) {
   const int n = 20000;
   const struct {
     const char *name;
@@ -124,7 +125,7 @@ TEST(HeapSortIndex, QuickSortStaysNearNLogNOnHardInputs) {
   }
 }
 
-TEST(HeapSortIndex, QuickSortSurvivesAComparisonThatIsNoOrder) {
+TEST(HeapSortIndex, QuickSortMethodSurvivesAComparisonThatIsNoOrder) {
   // A comparison that answers "less" whatever it is given (as NaN keys
   // compared carelessly may): the sort must stay inside the array and
   // still hand back a permutation.
@@ -135,6 +136,26 @@ TEST(HeapSortIndex, QuickSortSurvivesAComparisonThatIsNoOrder) {
     std::sort(perm.begin(), perm.end());
     for (int i = 0; i < n; i++) ASSERT_EQ(i, perm[i]) << n;
   }
+}
+
+TEST(HeapSortIndex, QuickSortMethodWarnsAndSortsTheSame) {
+  Keys k;
+  k.key = {5, 3, 9, 1, 1, 7, 0, 3, 5, 5, 2, 8, 1, 0, 4, 6, 9, 3, 7, 2};
+  const int n = (int)k.key.size();
+  std::vector<int> by0(n), by1(n);
+  AF_HeapSortIndex(0, &k, by0.data(), n, CompareKeys);
+  MessageCapture cap;
+  AF_HeapSortIndex(1, &k, by1.data(), n, CompareKeys);
+  // Equal keys make the permutation depend on the algorithm: the same
+  // permutation shows the same sort ran.
+  EXPECT_EQ(by0, by1);
+  ASSERT_EQ(1u, cap.warnings());
+  EXPECT_EQ(0u, cap.errors());
+  EXPECT_EQ("quick sort not implemented - using heap sort.", cap.Last());
+  cap.Clear();
+  AF_HeapSortIndex(7, &k, by1.data(), n, CompareKeys);
+  EXPECT_EQ(by0, by1);
+  EXPECT_EQ(0u, cap.messages().size());
 }
 
 TEST(HeapSortIndex, TrivialCountsNeverCompare) {

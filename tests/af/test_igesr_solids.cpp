@@ -230,6 +230,27 @@ TEST(IgesBrep, ShellFaceLoopEdgeVertex) {
   EXPECT_EQ(0u, cap.warnings()) << cap.All();
 }
 
+TEST(IgesBrep, LoopEdgeWithAZeroParameterCurvePointer) {
+  // The edge lists two parameter-space curves, the first given as 0: it
+  // means none, is dropped and journalled; the other is kept.
+  FILE *journal = tmpfile();
+  {
+    IgesBuilder b = Brep("1,0,11,1,1,2,0,0,1,9;");
+    IgesReader r(b.Text(), journal);
+    ASSERT_EQ(0, r.rc);
+    int rc;
+    const AF_IGES_ENTITY_508 *loop = static_cast<const AF_IGES_ENTITY_508 *>(Get(r, 7, &rc));
+    ASSERT_EQ(0, rc);
+    ASSERT_EQ(1, loop->count);
+    ASSERT_EQ(1, loop->items[0].count);
+    EXPECT_EQ(9, loop->items[0].curves[0]);
+  }
+  const std::string j = ReadAll(journal);
+  fclose(journal);
+  EXPECT_NE(std::string::npos, j.find(": Loop (DE 7) listed 1 parameter space curve pointers of 0.  None kept.\n"))
+      << j;
+}
+
 TEST(IgesBrep, MalformedLoopsFacesAndWarnings) {
   struct Case {
     const char *name;

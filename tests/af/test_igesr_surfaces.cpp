@@ -267,6 +267,38 @@ TEST(IgesTrimming, BoundaryWithLongParameterCurveLists) {
   }
 }
 
+TEST(IgesTrimming, ModelSpaceBoundaryWithZeroParameterCurvePointers) {
+  // TYPE 0 gives model-space curves only; pointers of 0 counted for them
+  // mean none: read, dropped and journalled.  A real pointer there is
+  // still refused, as is a zero pointer where TYPE 1 promises curves.
+  IgesBuilder b;
+  b.Add(Entity(141, "0,0,3,2,5,1,2,0,0,5,2,0;"));
+  b.Add(Entity(108, "0,0,1,0;"));
+  b.Add(Entity(110, "0,0,0,1,0,0;"));
+  b.Add(Entity(141, "1,0,3,1,5,1,1,0;"));
+  FILE *journal = tmpfile();
+  {
+    IgesReader r(b.Text(), journal);
+    ASSERT_EQ(0, r.rc);
+    void *rec;
+    ASSERT_EQ(0, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[0], &rec));
+    const AF_IGES_ENTITY_141 *e = static_cast<const AF_IGES_ENTITY_141 *>(rec);
+    ASSERT_EQ(2, e->count);
+    for (int i = 0; i < 2; i++) {
+      EXPECT_EQ(5, e->items[i].curve);
+      EXPECT_EQ(0, e->items[i].count);
+    }
+    EXPECT_EQ(0, e->items[0].reversed);
+    EXPECT_EQ(1, e->items[1].reversed);
+    EXPECT_EQ(AF_UNEXPECTED_VALUE, AF_IGESR_GetEntity(&r.r, &r.r.DE_table[3], &rec));
+  }
+  const std::string j = ReadAll(journal);
+  fclose(journal);
+  EXPECT_NE(std::string::npos,
+            j.find(": Boundary (DE 1) listed 2 parameter space curve pointers of 0 for model space curves.  None kept.\n"))
+      << j;
+}
+
 TEST(IgesSurfaces, RevolutionRuledTabulatedAndOffset) {
   IgesBuilder b;
   b.Add(Entity(120, "3,5,0,3.14;"));  // 1

@@ -257,3 +257,35 @@ TEST(BezierWalk, PointsRebuildTheCurve) {
 }
 
 }  // namespace
+
+TEST(SplinePtOn, CurvedBezierSpans) {
+  // A planar cubic Bezier, the same curve as two spans, and a homogeneous
+  // rational quarter circle: points on them answer 1 with their
+  // parameter, points 0.01 off (along the normal) answer 0.
+  SplinePtr cubic(MakeSpline(3, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 2, 0, 3, 2, 0, 4, 0, 0}));
+  SplinePtr split(ag_bs_copy(cubic.get(), nullptr, nullptr));
+  ASSERT_TRUE(split);
+  ASSERT_EQ(1, ag_bs_add_knot(0.4, 1, split.get()));
+  const double h = sqrt(0.5);
+  SplinePtr quarter(MakeSpline(3, 2, {0, 0, 1, 1}, {1, 0, 0, 1, h, h, 0, h, 0, 1, 0, 1}, -1));
+  const struct {
+    const char *name;
+    AG_SPLINE *bs;
+  } cases[] = {{"one cubic span", cubic.get()}, {"two spans", split.get()},
+               {"rational quarter", quarter.get()}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (double t : {0.0, 0.2, 0.4, 0.55, 1.0}) {
+      double P[3], D[3];
+      ASSERT_GE(ag_eval1_1(t, c.bs, P, D), 0);
+      double s = -1;
+      EXPECT_EQ(1, ag_pt_on_ob(c.bs, P, 1e-6, &s)) << t;
+      EXPECT_NEAR(t, s, 1e-6);
+      // Off the curve in its plane, square to the tangent.
+      const double n[3] = {-D[1], D[0], 0};
+      const double len = ag_v_len(n, 3);
+      const double Q[3] = {P[0] + 0.01 * n[0] / len, P[1] + 0.01 * n[1] / len, P[2]};
+      EXPECT_EQ(0, ag_pt_on_ob(c.bs, Q, 1e-6, &s)) << t;
+    }
+  }
+}

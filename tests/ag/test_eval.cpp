@@ -229,6 +229,30 @@ TEST(Evaluation, PowerForms) {
   EXPECT_EQ(ag_eval_crv(0.5, 1, nullptr, c.c), -1);
 }
 
+TEST(Evaluation, RationalPowerFormDerivativeMatchesDeBoor) {
+  // A homogeneous quarter circle of radius 2 on [1, 3]: its power span's
+  // first derivative against the de Boor evaluation of the spline, and
+  // against the circle's own tangent 2 (-sin, cos) times the speed.
+  const double h = sqrt(0.5);
+  SplinePtr bs(MakeSpline(2, 2, {1, 1, 3, 3}, {2, 0, 1, 2 * h, 2 * h, h, 0, 2, 1}, -1));
+  ASSERT_TRUE(bs);
+  bs->node = bs->node0;
+  int status = 0;
+  AG_SPLINE *pow = ag_bs_pow_span(bs.get(), nullptr, &status);
+  ASSERT_NE(pow, nullptr);
+  ASSERT_NE(0, pow->rat);
+  for (double t : {1.0, 1.3, 2.0, 2.75, 3.0}) {
+    SCOPED_TRACE(t);
+    double P[2], D[2], D1[2] = {-9, -9};
+    ASSERT_GE(ag_eval1_1(t, bs.get(), P, D), 0);
+    ASSERT_EQ(0, ag_eval_pow_crv(t, pow, D1));
+    for (int i = 0; i < 2; i++) EXPECT_NEAR(D[i], D1[i], 1e-12);
+    EXPECT_NEAR(0.0, P[0] * D1[0] + P[1] * D1[1], 1e-12);  // square to the radius
+    EXPECT_NEAR(2.0, sqrt(P[0] * P[0] + P[1] * P[1]), 1e-12);
+  }
+  ag_ret_bez(&pow);
+}
+
 TEST(Evaluation, TaylorSum) {
   const double c[3] = {1, 1, 2};
   EXPECT_EQ(ag_poly_horner(2.0, c, 2), 7.0);

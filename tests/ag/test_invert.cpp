@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <limits>
+
 #include <random>
 #include <vector>
 
@@ -456,6 +458,61 @@ TEST(XccSpan, BezRootsOfACircleSpan) {
   for (int i = 0; i < n2; i++) mid |= fabs(b[i] - 0.5) < 1e-12;
   EXPECT_TRUE(mid);
   ag_ret_bez(&bez);
+}
+
+TEST(XccSpan, PlaneSpansNeverReadAThirdCoordinate) {
+  // A plane cubic against inputs whose third coordinates are NaN: every
+  // answer is the plane's, finite, or the refusal of a service that needs
+  // space.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  BsPtr cubic(MakeSpline(2, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 2, 2, -1, 3, 1}));
+  ASSERT_TRUE(cubic);
+  AG_SPLINE *c = cubic.get();
+  const auto y = [c](double t) {
+    double P[2];
+    ag_eval1_0(t, c, P);
+    return P[1];
+  };
+  // The line y = 0.45: the candidates hold every crossing.
+  const double L0[3] = {-1, 0.45, nan}, dL[3] = {1, 0, nan};
+  double params[64];
+  const int n = ag_xcc_span_line_cands(c, L0, dL, params);
+  ASSERT_GT(n, 0);
+  int crossings = 0, found = 0;
+  for (int k = 0; k < 1000; k++) crossings += (y(k / 1000.0) - 0.45) * (y((k + 1) / 1000.0) - 0.45) < 0;
+  for (int i = 0; i < n; i++) {
+    ASSERT_TRUE(std::isfinite(params[i]));
+    found += fabs(y(params[i]) - 0.45) < 1e-9;
+  }
+  EXPECT_EQ(3, crossings);
+  EXPECT_GE(found, crossings);
+  // The nearest point of the span: a perpendicular foot.
+  const double P[3] = {1.5, 2, nan};
+  AG_PT_CRV_HIT hit;
+  ASSERT_EQ(1, ag_xcc_pt_near(P, c, &hit));
+  ASSERT_TRUE(hit.foot_found);
+  ASSERT_TRUE(std::isfinite(hit.foot_d) && std::isfinite(hit.end_d));
+  double X[2], D[2];
+  ag_eval1_1(hit.foot_t, c, X, D);
+  EXPECT_NEAR(0.0, (X[0] - P[0]) * D[0] + (X[1] - P[1]) * D[1], 1e-9);
+  for (int k = 0; k < 3; k++) EXPECT_TRUE(std::isfinite(hit.foot_P[k]) && std::isfinite(hit.end_P[k]));
+  double a[16], b[16];
+  int n1 = 0, n2 = 0;
+  ASSERT_EQ(0, ag_xcc_bez_roots(c, P, 1.0, a, &n1, b, &n2));
+  for (int i = 0; i < n1; i++) {
+    ag_eval1_0(a[i], c, X);
+    EXPECT_NEAR(1.0, hypot(X[0] - P[0], X[1] - P[1]), 1e-9);
+  }
+  for (int i = 0; i < n2; i++) EXPECT_TRUE(std::isfinite(b[i]));
+  // A circle lives in space: refused, nothing moved.
+  const double centre[3] = {1, 0, nan}, normal[3] = {0, 0, nan};
+  EXPECT_EQ(AG_XCC_TOO_BIG, ag_xcc_span_arc_cands(c, centre, normal, 1.0, params));
+  double u = 0.3;
+  EXPECT_EQ(0, ag_xcc_arc_newton(&u, c, centre, normal, 1.0, 1e-8, 6));
+  EXPECT_EQ(0.3, u);
+  // A span on a line has no line candidates to give.
+  BsPtr one(MakeSpline(1, 1, {0, 1}, {0, 1}));
+  EXPECT_EQ(AG_XCC_TOO_BIG, ag_xcc_span_line_cands(one.get(), L0, dL, params));
 }
 
 /* ------------------------------------------------------------------------

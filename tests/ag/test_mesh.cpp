@@ -14,6 +14,7 @@
 #include "ag_test_classes.h"
 #include "ag_test_util.h"
 #include "mesh_fixtures.h"
+#include "topo_fixtures.h"
 
 namespace {
 
@@ -950,3 +951,32 @@ TEST(MeshOnGeometry, ClockwiseFacesAgreeWithTheShoelaceArea) {
 }
 
 }  // namespace
+
+TEST(MeshCheck, SingularVerticesSitOnCollapsedSides) {
+  RegisterTestClasses();  // a test elsewhere may have restarted the kernel
+  // The triangle face's surface collapses its top side (v = 1) to the
+  // apex: a vertex there may be marked singular on the top (3) and on no
+  // other side; a vertex on the face's collapsed edge may carry any mark,
+  // one on an edge with a curve none.
+  FacePtr apex(ApexFace());
+  AG_TEDGE *top = apex->ob->te0->next->next, *bottom = apex->ob->te0;
+  ASSERT_EQ(nullptr, top->edge);
+  AG_MESHVERTEX *on_srf = ag_bld_mvert_srf(apex->srf, 0.5, 1.0);
+  AG_MESHVERTEX *on_top = ag_bld_mvert_crv(top, 0.5);
+  AG_MESHVERTEX *on_bottom = ag_bld_mvert_crv(bottom, 0.5);
+  ASSERT_TRUE(on_srf && on_top && on_bottom);
+  const struct {
+    AG_MESHVERTEX *v;
+    int singular, check;
+  } cases[] = {{on_srf, 3, 0},     {on_srf, 1, 19},   {on_srf, 2, 20},   {on_srf, 4, 22},
+               {on_top, 1, 0},     {on_top, 4, 0},    {on_bottom, 1, 19}, {on_bottom, 3, 21}};
+  for (const auto &c : cases) {
+    c.v->singular = (unsigned)c.singular;
+    EXPECT_EQ(c.check, ag_check(c.v)) << c.singular;
+    c.v->singular = 0;
+  }
+  for (AG_MESHVERTEX *v : {on_srf, on_top, on_bottom}) {
+    AG_OB *o = v;
+    ag_ob_delete(&o);
+  }
+}

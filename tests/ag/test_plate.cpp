@@ -242,3 +242,70 @@ TEST(Plate, StreamRefusals) {
 }
 
 }  // namespace
+
+namespace {
+int g_plate_visits;
+int CountPlateCurve(AG_OB *) {
+  g_plate_visits++;
+  return 0;
+}
+int RefusePlateCurve(AG_OB *) { return -1; }
+}  // namespace
+
+TEST(Plate, BoundaryCurvesRunAroundTheShiftedFrame) {
+  // A 2 x 1 frame; the outer loop: two lines, an arc from (2, 1) through
+  // (1, 1.5) to (0, 1), a line back to the start; an open inner polyline.
+  ObPtr hold(NewPlate({NewBoundary({1, 1, 2, 1}, {0, 0, 2, 0, 2, 1, 1, 1.5, 0, 1}),
+                       NewBoundary({1, 1, 0}, {0.5, 0.2, 1.5, 0.2, 1.5, 0.6})}));
+  AG_PLATE *p = static_cast<AG_PLATE *>(hold.get());
+  ag_v_set3(p->P10, 2, 0, 0);
+  p->shift = 0.25;  // every point at z = -0.25
+  const struct {
+    int i, pieces, form;
+    std::vector<std::vector<double>> ends;  // piece starts, then the end
+  } cases[] = {{0, 4, 1, {{0, 0}, {2, 0}, {2, 1}, {0, 1}, {0, 0}}},
+               {1, 2, 0, {{0.5, 0.2}, {1.5, 0.2}, {1.5, 0.6}}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.i);
+    AG_CURVE *crv = ag_plate_bnd_crv(p, c.i);
+    ASSERT_NE(crv, nullptr);
+    ObPtr own((AG_OB *)crv);
+    EXPECT_EQ(c.pieces, crv->nbs);
+    EXPECT_EQ(c.form, crv->form);
+    double d[2];
+    ASSERT_EQ(0, ag_domain(crv, d));
+    EXPECT_EQ(0.0, d[0]);
+    EXPECT_EQ((double)c.pieces, d[1]);
+    for (int k = 0; k <= c.pieces; k++) {
+      double P[3];
+      ASSERT_GE(ag_eval1_0((double)k, crv, P), 0);
+      EXPECT_NEAR(c.ends[k][0], P[0], 1e-12) << k;
+      EXPECT_NEAR(c.ends[k][1], P[1], 1e-12) << k;
+      EXPECT_NEAR(-0.25, P[2], 1e-12) << k;
+    }
+  }
+  // The stored middle point lies as far from both ends: pushed towards
+  // their midpoint by that distance it gives the arc's middle, so the arc
+  // is centred on it, radius sqrt(1.25), bulging below y = 1.
+  AG_CURVE *outer = ag_plate_bnd_crv(p, 0);
+  ObPtr own((AG_OB *)outer);
+  for (double t : {2.1, 2.5, 2.9}) {
+    double P[3];
+    ag_eval1_0(t, outer, P);
+    EXPECT_NEAR(sqrt(1.25), hypot(P[0] - 1, P[1] - 1.5), 1e-12) << t;
+    EXPECT_LT(P[1], 1.0);
+  }
+  EXPECT_EQ(nullptr, ag_plate_bnd_crv(p, 2));
+  EXPECT_EQ(nullptr, ag_plate_bnd_crv(nullptr, 0));
+}
+
+TEST(Plate, VisitShowsEachBoundary) {
+  ObPtr p(SquareWithHole());
+  AG_VISIT_FN previous = ag_class_set_visit(AG_ID_CURVE, CountPlateCurve);
+  g_plate_visits = 0;
+  EXPECT_EQ(0, ag_ob_visit(p.get()));
+  EXPECT_EQ(2, g_plate_visits);
+  ag_class_set_visit(AG_ID_CURVE, RefusePlateCurve);
+  EXPECT_EQ(-1, ag_ob_visit(p.get()));
+  ag_class_set_visit(AG_ID_CURVE, previous);
+}

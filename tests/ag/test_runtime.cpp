@@ -247,6 +247,25 @@ TEST(RunTime, SmallBlockCacheSwitchedOffCallsTheHeap) {
   ag_mem_cache_set(was);
 }
 
+TEST(RunTime, ClearedBlocksFailLikeEveryOtherBlock) {
+  // A cleared block comes from the same allocator as any other, so the
+  // allocation-failure sweeps reach it; sizes below, inside and above the
+  // small-block classes.
+  const int was = ag_mem_cache_set(0);
+  for (size_t size : {size_t(8), size_t(200), size_t(100000)}) {
+    {
+      MallocFailure fail(1);
+      EXPECT_EQ(nullptr, ag_mem_zalloc(size)) << size;
+      EXPECT_TRUE(fail.fired()) << size;
+    }
+    unsigned char *p = static_cast<unsigned char *>(ag_mem_zalloc(size));
+    ASSERT_NE(nullptr, p);
+    for (size_t i = 0; i < size; i++) ASSERT_EQ(0, p[i]) << size;
+    ag_mem_free(&p);
+  }
+  ag_mem_cache_set(was);
+}
+
 TEST(RunTime, SmallBlocksOfAnotherThreadReturnToTheHeap) {
   // Blocks a thread takes or frees stay sound across threads: one made
   // here is freed there, and that thread's cache drains as it ends

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "af_malloc_fail.h"
 #include "analytic_fixtures.h"
 #include "spline_fixtures.h"
 #include "srf_fixtures.h"
@@ -133,6 +134,55 @@ TEST(SrfToSh, FacesTwinsAndClosedFlag) {
     } while (f != sh->f);
     EXPECT_EQ(FaceCount(sh.get()), c.faces);
   }
+}
+
+TEST(SrfToSh, EveryFailedAllocationLeavesSomethingWhole) {
+  // Fail each allocation of a two-face shell build in turn (the leak
+  // checker sees what each attempt leaves).  Before the face exists the
+  // build gives null and the surface stays with the caller as it was.  A
+  // failure in the crease cut, whose result the build does not examine,
+  // leaves a shell whose only fault is the uncut crease: its edges along
+  // the crease are not tangent-continuous (tedge check 35), every edge
+  // has its curves.
+  const SrfSpec ell = SumSpec({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 0, 0}, {0, 0, 1}});
+  SrfPtr fresh = ReadSurface(ell);
+  ASSERT_TRUE(fresh);
+  int nulls = 0, uncut = 0;
+  for (int k = 1;; k++) {
+    SCOPED_TRACE(k);
+    AG_SURFACE *srf = Take(ReadSurface(ell));
+    ASSERT_NE(srf, nullptr);
+    bool fired;
+    ShellPtr sh;
+    {
+      MallocFailure fail(k);
+      sh.reset(ag_srf_to_sh(&srf));
+      fired = fail.fired();
+    }
+    if (!sh) {
+      EXPECT_TRUE(fired);
+      ASSERT_NE(srf, nullptr);
+      EXPECT_EQ(0, ag_compare(srf, fresh.get()));
+      ag_ob_delete_as(&srf);
+      nulls++;
+      continue;
+    }
+    EXPECT_EQ(srf, nullptr);
+    if (!fired) {
+      EXPECT_EQ(FaceCount(sh.get()), 2);
+      EXPECT_EQ(ag_check(sh.get()), 0);
+      break;
+    }
+    bool kinked = false;
+    for (AG_TEDGE *te : ShellEdges(sh.get())) {
+      const int code = ag_check(te);
+      EXPECT_TRUE(code == 0 || code == 35) << code;
+      kinked |= code == 35;
+    }
+    uncut += kinked;
+  }
+  EXPECT_GT(nulls, 0);
+  EXPECT_GT(uncut, 0);
 }
 
 TEST(SrfToSh, CreaseEdgeOwnedByTheLeftFace) {

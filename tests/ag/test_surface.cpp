@@ -10,6 +10,7 @@
 #include "af_malloc_fail.h"
 #include "spline_fixtures.h"
 #include "srf_fixtures.h"
+#include "topo_fixtures.h"
 
 namespace {
 
@@ -429,3 +430,161 @@ TEST(SurfaceSkeleton, RowCurvesCopyTheKnots) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Slots reached through the generic operations
+// ---------------------------------------------------------------------------
+
+TEST(SurfaceSlots, IsoCurvesMatchTheSurface) {
+  SrfPtr s = ReadSurface(TwoSpanBicubic());
+  ASSERT_TRUE(s);
+  // Direction 1 fixes u (the curve runs in v), 2 fixes v; a parameter a
+  // fraction of the knot tolerance past the end is taken on it.
+  const struct {
+    int direction;
+    double t;
+  } cases[] = {{1, 1.3}, {2, 0.6}, {1, 0.0}, {2, 1.0}, {1, 2.0 + 0.2 * 2e-10}, {2, 0.5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "direction " << c.direction << " t " << c.t);
+    ObPtr iso(ag_iso_crv(s.get(), c.t, c.direction));
+    ASSERT_TRUE(iso);
+    double d[2];
+    ASSERT_EQ(0, ag_domain(iso.get(), d));
+    EXPECT_EQ(0.0, d[0]);
+    EXPECT_EQ(c.direction == 1 ? 1.0 : 2.0, d[1]);
+    const double t = fmin(c.t, c.direction == 1 ? 2.0 : 1.0);
+    for (int k = 0; k <= 8; k++) {
+      const double w = d[0] + (d[1] - d[0]) * k / 8.0;
+      double P[3], Q[3];
+      ASSERT_GE(ag_eval1_0(w, iso.get(), P), 0);
+      if (c.direction == 1) ag_eval_srf_pt(t, w, s.get(), Q);
+      else ag_eval_srf_pt(w, t, s.get(), Q);
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(Q[i], P[i], 1e-12) << w;
+    }
+  }
+  // Outside the domain there is no iso curve.
+  EXPECT_EQ(nullptr, ag_iso_crv(s.get(), 2.1, 1));
+  EXPECT_EQ(nullptr, ag_iso_crv(s.get(), -0.1, 2));
+}
+
+TEST(SurfaceSlots, PointOnSurfaceWithinTolerance) {
+  const double tol = 1e-6;
+  // Spans of several shapes: multi-span polynomial and rational, one patch.
+  const struct {
+    const char *name;
+    SrfSpec spec;
+  } surfaces[] = {{"two-span bicubic", TwoSpanBicubic()},
+                  {"rational bicubic", TwoSpanBicubic(1)},
+                  {"one patch", CubicPatchSpec()}};
+  for (const auto &c : surfaces) {
+    SCOPED_TRACE(c.name);
+    SrfPtr s = ReadSurface(c.spec);
+    ASSERT_TRUE(s);
+    double dom[4];
+    ASSERT_EQ(0, ag_domain(s.get(), dom));
+    for (double fu : {0.0, 0.37, 0.5, 0.81, 1.0}) {
+      for (double fv : {0.0, 0.26, 0.5, 1.0}) {
+        const double u = dom[0] + fu * (dom[2] - dom[0]), v = dom[1] + fv * (dom[3] - dom[1]);
+        SCOPED_TRACE(testing::Message() << "u " << u << " v " << v);
+        double P[3], N[3], uv[2] = {-9, -9};
+        ASSERT_GE(ag_eval_srf_nrm_d1(u, v, s.get(), P, N), 0);
+        AG_SNODE *const cursor = s->node;
+        ASSERT_EQ(1, ag_pt_on_ob(s.get(), P, tol, uv));
+        EXPECT_EQ(cursor, s->node);
+        double Q[3];
+        ag_eval_srf_pt(uv[0], uv[1], s.get(), Q);
+        EXPECT_LT(ag_v_dist(P, Q, 3), tol);
+        double off[3];
+        for (int i = 0; i < 3; i++) off[i] = P[i] + 0.01 * N[i];
+        EXPECT_EQ(0, ag_pt_on_ob(s.get(), off, tol, uv));
+      }
+    }
+    const double far[3] = {50, 50, 50};
+    double uv[2];
+    EXPECT_EQ(0, ag_pt_on_ob(s.get(), far, tol, uv));
+  }
+}
+
+TEST(SurfaceSlots, PointOnFaceGoesToItsSurface) {
+  FacePtr face(QuadFace({0, 0, 0}, {2, 0, 0}, {0, 0, 3}));
+  ASSERT_TRUE(face);
+  const double on[3] = {0.5, 0, 1.2}, off[3] = {0.5, 0.01, 1.2};
+  double uv[2];
+  ASSERT_EQ(1, ag_pt_on_ob(face.get(), on, 1e-6, uv));
+  EXPECT_NEAR(0.25, uv[0], 1e-9);
+  EXPECT_NEAR(0.4, uv[1], 1e-9);
+  EXPECT_EQ(0, ag_pt_on_ob(face.get(), off, 1e-6, uv));
+}
+
+static std::vector<std::vector<double>> g_srf_visited;
+static int RecordSplineVisit(AG_OB *ob) {
+  double d[2], P[3], Q[3];
+  if (ag_domain(ob, d) != 0 || ag_eval1_0(d[0], ob, P) < 0 || ag_eval1_0(d[1], ob, Q) < 0)
+    return -1;
+  g_srf_visited.push_back({P[0], P[1], P[2], Q[0], Q[1], Q[2]});
+  return 0;
+}
+static int RefuseSplineVisit(AG_OB *) { return -1; }
+
+TEST(SurfaceSlots, VisitShowsIsoLinesAndTheOutline) {
+  SrfPtr s = ReadSurface(TwoSpanBicubic());
+  ASSERT_TRUE(s);
+  AG_VISIT_FN previous = ag_class_set_visit(AG_ID_SPLINE, RecordSplineVisit);
+  const int mode = ag_get_iso_mode();
+  // Without iso lines the visit shows the four sides, u = 0, v = 0, u = 2,
+  // v = 1; mode 0 adds the interior knot lines u = 1 and v = 0.5.
+  const struct {
+    int mode;
+    size_t visits;
+  } cases[] = {{-1, 4}, {0, 6}};
+  for (const auto &c : cases) {
+    ag_set_iso_mode(c.mode);
+    g_srf_visited.clear();
+    EXPECT_EQ(0, ag_ob_visit(s.get()));
+    ASSERT_EQ(c.visits, g_srf_visited.size()) << c.mode;
+    const size_t first = c.visits - 4;
+    double corner[4][3];
+    const double uv[4][2] = {{0, 0}, {0, 0}, {2, 0}, {0, 1}};
+    for (int k = 0; k < 4; k++) ag_eval_srf_pt(uv[k][0], uv[k][1], s.get(), corner[k]);
+    for (int k = 0; k < 4; k++)
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(corner[k][i], g_srf_visited[first + k][i], 1e-12);
+  }
+  ag_class_set_visit(AG_ID_SPLINE, RefuseSplineVisit);
+  ag_set_iso_mode(-1);
+  EXPECT_EQ(-1, ag_ob_visit(s.get()));
+  ag_class_set_visit(AG_ID_SPLINE, previous);
+  ag_set_iso_mode(mode);
+}
+
+TEST(SurfaceSlots, RecordNormalFromThePartials) {
+  SrfPtr s = ReadSurface(TwoSpanBicubic(1));
+  ASSERT_TRUE(s);
+  double uv[2] = {1.3, 0.6}, P[3], Su[3], Sv[3], N[3], expect[3];
+  ag_eval_srf_nrm_d1(uv[0], uv[1], s.get(), P, expect);
+  AG_SRF_PT rec = {};
+  rec.srf = s.get();
+  rec.uv = uv;
+  rec.S = P;
+  rec.Su = Su;
+  rec.Sv = Sv;
+  rec.N = N;
+  ASSERT_EQ(1, ag_find_srf_span(uv[0], uv[1], s.get()));
+  ASSERT_EQ(1, ag_srf_rec_nrm(&rec));
+  for (int i = 0; i < 3; i++) EXPECT_NEAR(expect[i], N[i], 1e-12);
+  double D[3][3];
+  ag_eval_srf_d1(uv[0], uv[1], s.get(), D[0], D[1], D[2]);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(D[1][i], Su[i], 1e-12);
+    EXPECT_NEAR(D[2][i], Sv[i], 1e-12);
+  }
+  // At the apex of a collapsed side Su vanishes: no unit normal.
+  FacePtr apex(ApexFace());
+  double top[2] = {0.5, 1.0};
+  rec.srf = apex->srf;
+  rec.uv = top;
+  ag_find_srf_span(top[0], top[1], apex->srf);
+  EXPECT_EQ(0, ag_srf_rec_nrm(&rec));
+  EXPECT_EQ(0, ag_srf_rec_nrm(nullptr));
+  rec.srf = nullptr;
+  EXPECT_EQ(0, ag_srf_rec_nrm(&rec));
+}

@@ -430,6 +430,49 @@ TEST(TessShell, CrudeShellsAreClosedOnceSeamsMatch) {
   }
 }
 
+TEST(TessShell, EveryTriangleKnowsItsTurnInTheParameterPlane) {
+  // Each triangle of a shell's mesh, crude and refined, lies on a face:
+  // its turn in the face's parameter plane is known (never a failure), and
+  // a triangle that runs counter-clockwise for the face (flipnorm counted)
+  // has its corner normal along the face normal, a clockwise one against.
+  for (const ShellCase &c : kShells) {
+    for (int refine : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.name << (refine ? " refined" : " crude"));
+      ShellPtr sh(c.make());
+      ASSERT_TRUE(sh);
+      MeshPtr m = Crude(sh.get());
+      ASSERT_TRUE(m);
+      if (refine) {
+        ASSERT_GE(ag_refine_mesh(m.get(), 0.01, 0, 0, 3, 0), 0);
+      }
+      int counted = 0;
+      for (AG_MESHFACE *f : MeshFaces(m.get())) {
+        const int r = ag_mface_uv_reversed(f);
+        ASSERT_GE(r, 0);
+        if (r == 2) continue;
+        AG_OB *srf = nullptr;
+        int flip = 0;
+        double uv[3][2];
+        ASSERT_EQ(0, mbk_get_meshface_uv(f, &srf, &flip, uv[0], uv[1], uv[2]));
+        AG_MESHVERTEX *v[3];
+        ASSERT_EQ(0, ag_mface_verts(f, &v[0], &v[1], &v[2]));
+        double a[3], b[3], n[3], N[3];
+        ag_v_sub(v[1]->coordinates, v[0]->coordinates, a, 3);
+        ag_v_sub(v[2]->coordinates, v[0]->coordinates, b, 3);
+        ag_v_cross(a, b, n);
+        const double mu = (uv[0][0] + uv[1][0] + uv[2][0]) / 3;
+        const double mv = (uv[0][1] + uv[1][1] + uv[2][1]) / 3;
+        ASSERT_GE(ag_eval_srf_nrm(mu, mv, static_cast<AG_SURFACE *>(srf), N), 0);
+        const double along = (flip ? -1 : 1) * ag_v_dot(n, N, 3);
+        if (fabs(along) < 1e-9 * ag_v_len(n, 3)) continue;
+        EXPECT_EQ(r == 0, along > 0) << "triangle turn " << r;
+        counted++;
+      }
+      EXPECT_GT(counted, 0);
+    }
+  }
+}
+
 TEST(TessShell, ProgressStopDeletesTheShellMesh) {
   ShellPtr sh(CubeShell());
   static int calls;

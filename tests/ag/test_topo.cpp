@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_face_edit.h"
 #include "ag_test_util.h"
 #include "spline_fixtures.h"
 #include "topo_fixtures.h"
@@ -139,6 +140,49 @@ TEST(TopoBuild, AddFaceMakesOrGrowsTheShell) {
   EXPECT_EQ(ag_sh_add_face(nullptr, &sh, 0, &err), -1);
   EXPECT_EQ(ag_ob_count(sh), 2);
   ag_ob_delete_as(&sh);
+}
+
+TEST(TopoBuild, AddFaceSetsTheBoxAndOrientation) {
+  // Two faces of an open shell: the box spans both and the shell checks
+  // sound without any refresh by the caller.
+  AG_SHELL *sh = nullptr;
+  ASSERT_EQ(0, ag_sh_add_face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &sh, 0, nullptr));
+  ASSERT_EQ(0, ag_sh_add_face(QuadFace({0, 0, 2}, {1, 0, 2}, {0, 1, 3}), &sh, 0, nullptr));
+  ShellPtr hold(sh);
+  EXPECT_EQ(0, ag_check(sh));
+  EXPECT_EQ(0, sh->outer);
+  EXPECT_EQ((std::vector<double>{0, 0, 0}), std::vector<double>(sh->box->min, sh->box->min + 3));
+  EXPECT_EQ((std::vector<double>{1, 1, 3}), std::vector<double>(sh->box->max, sh->box->max + 3));
+}
+
+TEST(TopoBuild, AddFaceWithMatchJoinsOrAppendsTurned) {
+  // The square [1, 2] x [0, 1] next to the unit square: with the same
+  // normal its side x = 1 runs against the first face's and joins; with
+  // the other normal it joins only turned over, so it goes in unjoined
+  // with the turned orientation.
+  const struct {
+    const char *name;
+    Pt3 p00, p10, p01;
+    int result, flipnorm, twins;
+  } cases[] = {{"same normal", {1, 0, 0}, {2, 0, 0}, {1, 1, 0}, 1, 0, 1},
+               {"opposite normal", {1, 0, 0}, {1, 1, 0}, {2, 0, 0}, 0, 1, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    AG_SHELL *sh = nullptr;
+    ASSERT_EQ(0, ag_sh_add_face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), &sh, 1, nullptr));
+    ShellPtr hold(sh);
+    AG_FACE *b = QuadFace(c.p00, c.p10, c.p01);
+    int err = 7;
+    EXPECT_EQ(c.result, ag_sh_add_face(b, &sh, 1, &err));
+    EXPECT_EQ(0, err);
+    EXPECT_EQ(2, FaceCount(sh));
+    EXPECT_EQ(sh, b->owner);
+    EXPECT_EQ(c.flipnorm, b->flipnorm);
+    int twins = 0;
+    for (AG_TEDGE *te : FaceEdges(b)) twins += te->twin != nullptr;
+    EXPECT_EQ(c.twins, twins);
+    EXPECT_EQ(0, ag_check(sh));
+  }
 }
 
 TEST(TopoBuild, RingDeletesFreeEveryRecord) {
@@ -1020,4 +1064,110 @@ TEST(TopoCheck, InteriorOfEdgeAgainstItsPcurve) {
     }
     EXPECT_EQ(ag_check(te), c.code) << c.name;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Planes and closest parameters of faces, loops and edges
+// ---------------------------------------------------------------------------
+
+TEST(TopoQuery, PlaneOfAFaceAndItsLoop) {
+  // A disc in the plane z = 3: the face and its (curved) outer loop give
+  // the same frame normal; a square's straight loop has no plane.
+  const double c[3] = {1, 2, 3}, axis[3] = {0, 0, 1};
+  int status = 0;
+  FacePtr circle_face;
+  {
+    AG_CURVE *circle = ag_crv_circle_crn(c, 2.0, axis, 3, &status);
+    ASSERT_NE(circle, nullptr);
+    circle_face.reset(ag_face_planar_crv(circle, 1e-6, 1e-8, &status));
+    ag_ob_delete_as(&circle);
+  }
+  ASSERT_TRUE(circle_face);
+  FacePtr square(QuadFace({0, 0, 3}, {1, 0, 3}, {0, 1, 3}));
+  const struct {
+    const char *name;
+    AG_OB *ob;
+    int result;
+  } cases[] = {{"disc face", circle_face.get(), 0},
+               {"disc loop", circle_face->ob, 0},
+               {"square face", square.get(), 0},
+               {"square loop", square->ob, 1}};
+  double Nface[3] = {0, 0, 0};
+  ASSERT_EQ(0, ag_ob_plane(circle_face.get(), nullptr, nullptr, nullptr, Nface));
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    double P[3], X[3], Y[3], N[3];
+    ASSERT_EQ(k.result, ag_ob_plane(k.ob, P, X, Y, N));
+    EXPECT_NEAR(3.0, P[2], 1e-12);
+    EXPECT_NEAR(0.0, X[2], 1e-12);
+    if (k.result == 1) {
+      EXPECT_EQ(0.0, ag_v_len(N, 3));
+      continue;
+    }
+    EXPECT_NEAR(1.0, fabs(N[2]), 1e-12);
+    EXPECT_NEAR(0.0, ag_v_dot(X, Y, 3), 1e-12);
+    if (k.ob == circle_face->ob) {
+      EXPECT_NEAR(Nface[2], N[2], 1e-12);
+    }
+  }
+}
+
+TEST(TopoQuery, ClosestParameterOnAnEdgeAndALoop) {
+  FacePtr face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *bottom = face->ob->te0;
+  // Each object against a point off it, with the point of it expected.
+  const struct {
+    const char *name;
+    AG_OB *ob;
+    double P[3], foot[3];
+  } cases[] = {{"bottom edge", bottom, {0.3, -0.5, 0.2}, {0.3, 0, 0}},
+               {"loop, right side", face->ob, {1.2, 0.4, 0}, {1, 0.4, 0}},
+               {"loop, top side", face->ob, {0.25, 1.5, 0}, {0.25, 1, 0}}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    double t = -7;
+    ASSERT_EQ(0, ag_q_pt_crv_t(k.ob, k.P, &t));
+    AG_CURVE *crv = nullptr;
+    ASSERT_EQ(0, ag_ob_to_crv(k.ob, &crv));
+    double Q[3];
+    ASSERT_GE(ag_eval1_0(t, crv, Q), 0);
+    ag_ob_delete_as(&crv);
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(k.foot[i], Q[i], 1e-9);
+  }
+  // The collapsed side of a triangle face has no curve to project onto.
+  FacePtr apex(ApexFace());
+  AG_TEDGE *top = apex->ob->te0->next->next;
+  ASSERT_EQ(nullptr, top->edge);
+  const double P[3] = {0.5, 1, 0};
+  double t = -7;
+  EXPECT_EQ(-4, ag_q_pt_crv_t(top, P, &t));
+  EXPECT_EQ(0.0, t);
+}
+
+TEST(TopoEdge, SplitSlotCutsTheEdgeInItsLoop) {
+  FacePtr face(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  AG_TEDGE *te = face->ob->te0;  // the bottom side, (0, 0, 0) to (1, 0, 0)
+  AG_OB *piece = ag_pob1_split(te, 0.3);
+  ASSERT_NE(nullptr, piece);
+  ASSERT_EQ(AG_ID_TEDGE, ag_type(piece));
+  AG_TEDGE *before = static_cast<AG_TEDGE *>(piece);
+  EXPECT_EQ(before, te->prev);
+  EXPECT_EQ(te, before->next);
+  EXPECT_EQ(face->ob, before->owner);
+  EXPECT_EQ(5u, FaceEdges(face.get()).size());
+  double a[2], b[2], P[3], Q[3];
+  ASSERT_EQ(0, ag_domain(before, a));
+  ASSERT_EQ(0, ag_domain(te, b));
+  EXPECT_EQ(0.0, a[0]);
+  EXPECT_NEAR(0.3, a[1], 1e-12);
+  EXPECT_NEAR(0.3, b[0], 1e-12);
+  EXPECT_EQ(1.0, b[1]);
+  ASSERT_GE(ag_eval1_0(a[1], before, P), 0);
+  ASSERT_GE(ag_eval1_0(b[0], te, Q), 0);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(k == 0 ? 0.3 : 0.0, P[k], 1e-12);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(P[k], Q[k], 1e-12);
+  EXPECT_EQ(0, ag_check(face.get()));
+  // An edge without a 3D curve of its own cannot be cut.
+  FacePtr apex(ApexFace());
+  EXPECT_EQ(nullptr, ag_pob1_split(apex->ob->te0->next->next, 0.5));
 }

@@ -221,14 +221,51 @@ TEST_F(Agio, WritersRefuseWhatTheirFieldsCannotHold) {
     ASSERT_TRUE(bs) << k.name;
     const ChunkBytes bytes = AgioWrite(bs.get(), &rc);
     EXPECT_EQ(rc, AF_ILLEGAL_INPUT) << k.name;
-    EXPECT_EQ(bytes.size(), 8u) << k.name;  // the object chunk's header, no body
-    EXPECT_EQ(capture.Last(),
-              "ILLEGAL INPUT: (!(bs->dim > 127 || bs->m >= 127 || bs->m + bs->n > 32767 || "
-              "bs->ctype < -128 || bs->ctype > 127)) failed")
-        << k.name;
+    EXPECT_TRUE(bytes.empty()) << k.name;  // refused before the object chunk
+    EXPECT_EQ(capture.Last(), "ILLEGAL INPUT: (storable(object)) failed") << k.name;
   }
   EXPECT_EQ(AF_WriteAG_Object(nullptr, stdout), AF_ILLEGAL_INPUT);
   EXPECT_EQ(capture.Last(), "ILLEGAL INPUT: (!(!object || !fileptr)) failed");
+}
+
+TEST_F(Agio, WritersRefuseEveryWidthTheReadersRefuse) {
+  // A file written must open again: each value past what the readers take
+  // is refused with nothing written, alone or deep inside a curve; the
+  // widest values the readers take still round-trip.
+  MessageCapture capture;
+  const int top = AF_AGIO_MAX_DEGREE, wide = AF_AGIO_MAX_DIM;
+  const struct {
+    const char *name;
+    int dim, m, n;
+    bool stored;
+  } cases[] = {{"degree above the readers'", 1, top + 1, 1, false},
+               {"dimension above the readers'", wide + 1, 1, 1, false},
+               {"widest degree", 1, top, 1, true},
+               {"widest dimension", wide, 1, 1, true}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<double> knots, points;
+    for (int i = 0; i < 2 * k.m + k.n - 1; i++) knots.push_back(i < k.m ? 0.0 : i - k.m + 1.0);
+    for (int i = 0; i < (k.m + k.n) * k.dim; i++) points.push_back(0.25 * i);
+    for (int nested : {0, 1}) {
+      AG_SPLINE *bs = MakeSpline(k.dim, k.m, knots, points);
+      ASSERT_TRUE(bs);
+      ObPtr ob(nested ? (AG_OB *)MakeCurve(k.dim, {bs}) : (AG_OB *)bs);
+      int rc = -1;
+      const ChunkBytes bytes = AgioWrite(ob.get(), &rc);
+      if (!k.stored) {
+        EXPECT_EQ(AF_ILLEGAL_INPUT, rc) << nested;
+        EXPECT_EQ(-32101, rc);
+        EXPECT_TRUE(bytes.empty()) << nested;
+        continue;
+      }
+      ASSERT_EQ(0, rc) << nested;
+      AG_OB *back = nullptr;
+      ASSERT_EQ(0, AgioRead(bytes, &back)) << nested;
+      ObPtr hold(back);
+      EXPECT_EQ(0, ag_compare(ob.get(), back)) << nested;
+    }
+  }
 }
 
 /* A 2-D curve of three pieces. */
@@ -488,10 +525,8 @@ TEST_F(Agio, SurfaceWriterStoresDimensionThreeOnly) {
   MessageCapture capture;
   bytes = AgioWrite(plane.get(), &rc);
   EXPECT_EQ(rc, AF_ILLEGAL_INPUT);
-  EXPECT_EQ(bytes.size(), 8u);  // the object chunk's header only
-  EXPECT_EQ(capture.Last(),
-            "ILLEGAL INPUT: (!(!srf || srf->dim != 3 || srf->mu < 1 || srf->nu < 1 || "
-            "srf->mv < 1 || srf->nv < 1 || !srf->node0)) failed");
+  EXPECT_TRUE(bytes.empty());  // refused before the object chunk
+  EXPECT_EQ(capture.Last(), "ILLEGAL INPUT: (storable(object)) failed");
 }
 
 /* The golden chunk of each class that is read back, and of the face and

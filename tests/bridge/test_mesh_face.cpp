@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "AF_AG_internal.h"
 #include "af_test_util.h"
 #include "bridge_test_util.h"
 #include "mesh_test_util.h"
@@ -297,6 +298,43 @@ TEST(MeshShell, SameSizeRegridsOnlyTheCoarseFaces) {
   EXPECT_EQ(same[1], plain[1]);
   // Equal faces keep their grids.
   EXPECT_EQ(ShellTriangles(cube.get(), o), cube_plain);
+}
+
+TEST(MeshShell, CellTargetsKeepTheCellsShape) {
+  // Grids brought to a target: capping coarsens the finer direction (the
+  // mirror of refining the coarser), so the cells end no more stretched
+  // than they started; a target needing more cells fills the coarser one.
+  const auto stretch = [](long cu, long cv, double lu, double lv) {
+    const double su = lu / cu, sv = lv / cv;
+    return su > sv ? su / sv : sv / su;
+  };
+  const struct {
+    const char *name;
+    long cu, cv;
+    double lu, lv;
+    long target;
+  } cases[] = {{"40 x 10 capped to 100", 40, 10, 1.0, 1.0, 100},
+               {"10 x 40 capped to 100", 10, 40, 1.0, 1.0, 100},
+               {"40 x 10 over a long strip capped to 50", 40, 10, 8.0, 1.0, 50},
+               {"capped to one cell", 7, 3, 1.0, 1.0, 1},
+               {"4 x 2 refined to 60", 4, 2, 1.0, 1.0, 60}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    long cu = c.cu, cv = c.cv;
+    AF_AG_CellCountsToTarget(&cu, &cv, c.lu, c.lv, c.target);
+    EXPECT_GE(cu, 1);
+    EXPECT_GE(cv, 1);
+    if (c.target < c.cu * c.cv) {
+      EXPECT_LE(cu * cv, c.target);
+    } else {
+      EXPECT_GE(cu * cv, c.target);
+    }
+    EXPECT_LE(stretch(cu, cv, c.lu, c.lv), stretch(c.cu, c.cv, c.lu, c.lv) + 1e-12);
+  }
+  long cu = 40, cv = 10;
+  AF_AG_CellCountsToTarget(&cu, &cv, 1.0, 1.0, 100);
+  EXPECT_EQ(10, cu);
+  EXPECT_EQ(10, cv);
 }
 
 TEST(MeshShell, OneFaceShellIsTheFaceMesh) {

@@ -1430,8 +1430,9 @@ void AF_FreeVector(void *vector_addr);
 typedef int (*AF_HEAP_INDEX_COMPARE)(void *context, int i, int j);
 typedef int (*AF_HEAP_RECORD_COMPARE)(const void *a, const void *b);
 /* index[0..count-1] = 0..count-1 ordered ascending by compare(context, i,
- * j): method 1 by quick sort (heap sort on ranges that partition badly),
- * any other method by heap sort.  Not stable.  No result. */
+ * j) by heap sort for every method; method 1 (a quick sort, which is not
+ * implemented) also counts the warning "quick sort not implemented - using
+ * heap sort.".  Not stable.  No result. */
 void AF_HeapSortIndex(int method, void *context, int *index, int count,
                       AF_HEAP_INDEX_COMPARE compare);
 /* Sorts count records of record_size bytes at base ascending by compare.

@@ -139,8 +139,9 @@ int ag_q_pt_face_uv(AG_OB *ob, const double *point, double *uv);
 /* Entry point: the parameter t of the point of a curve closest to point.
  * 0 found; -1 for a null output (else t is first set to 0); -2 for a null
  * object or point; -3 when the spline projection finds nothing; -4 when
- * the curve projection finds nothing, for every other class, and for
- * trimmed edges and boundaries until their curve conversion is built. */
+ * the curve projection finds nothing, for every other class, and for a
+ * trimmed edge or boundary that gives no curve (ag_ob_to_crv).  A trimmed
+ * edge's or boundary's t is that of the curve ag_ob_to_crv makes of it. */
 int ag_q_pt_crv_t(AG_OB *ob, const double *point, double *t);
 
 #endif

@@ -59,9 +59,9 @@ int ag_eval_bs_cache_free(void);
  * special evaluator (which answers first, up to order
  * AG_EVAL_SPEC_MAX_ORDER) fails. */
 int ag_eval_crv(double t, int nd, AG_SPLINE *S, AG_CPOINT *D);
-/* First derivative of a power-form span: 0; -1 for a null S or a failed
- * allocation, and for a rational S until its chain builder (the frame
- * links of the surface module) is built. */
+/* First derivative of a power-form span (a rational one through
+ * ag_eval_crv with the point as scratch): 0; -1 for a null S or D1, a
+ * failed allocation, or a failed rational evaluation. */
 int ag_eval_pow_crv(double t, AG_SPLINE *S, double *D1);
 /* Evaluates the span at S's cursor (AG_BEZIER01 spans read on [0, 1]): 1
  * when t lies in that span, 0 when not, -1 when the evaluation fails, -2

@@ -30,6 +30,13 @@ struct AG_SRFD {
   AG_SRFD_BOX *box;   /* null: the surface's domain */
 };
 
+/* The record's unit normal N = Su x Sv from first partials at its (u, v)
+ * on the span at the cursor (power-form patches through
+ * ag_eval_srf_span): 1 normalised; 0 when |N| is at most ag_mach_eps (N
+ * left as it is), for a null record, surface or output, or a failed
+ * evaluation. */
+int ag_srf_rec_nrm(AG_SRFD *rec);
+
 /* Result of the point-on-curve tests: the nearer end and the nearest
  * perpendicular foot. */
 struct AG_PT_CRV_HIT {
@@ -94,18 +101,21 @@ int ag_pt_on_bez_gen(AG_SPLINE *bez, const double *P, double *t, double tol2);
  * above AG_XCC_MAX_DEGREE (nothing written).
  * ------------------------------------------------------------------------ */
 /* Candidates where the span meets or touches the line L0 + s dL: their
- * number, -1 when the span lies on the line.  params holds 4m+2. */
+ * number, -1 when the span lies on the line.  params holds 4m+2.  A span
+ * of dimension 2 reads two coordinates of L0 and dL; AG_XCC_TOO_BIG also
+ * for a span of dimension 1 or above 3. */
 int ag_xcc_span_line_cands(AG_SPLINE *span, const double *L0, const double *dL,
                            double *params);
 /* The same for the circle (centre, unit normal, radius); params holds
- * 16m+4. */
+ * 16m+4.  AG_XCC_TOO_BIG also for a span whose dimension is not 3. */
 int ag_xcc_span_arc_cands(AG_SPLINE *span, const double *centre, const double *normal,
                           double radius, double *params);
 /* The nearer end (ties: the start; end_found 1) and the nearest interior
  * point of the span (foot_found 0 when there is none): 1. */
 int ag_xcc_pt_near(const double *P, AG_SPLINE *span, AG_PT_CRV_HIT *hit);
 /* Newton on the squared distance from the span to the circle from *u,
- * at most steps steps: the number taken. */
+ * at most steps steps: the number taken (0, *u unchanged, for a span
+ * whose dimension is not 3). */
 int ag_xcc_arc_newton(double *u, AG_SPLINE *span, const double *centre, const double *normal,
                       double radius, double tol, int steps);
 /* Parameters where |X(u) - P| = r (first) and where |X(u) - P| is

@@ -12,6 +12,8 @@
 
 #include "ag/ag_class.h"
 
+struct AG_CURVE;
+
 /* Segment types of a boundary loop; a 0 as the last byte marks an open
  * loop. */
 #define AG_PLATE_SEG_LINE 1
@@ -62,6 +64,14 @@ int ag_plate_bnd_npts(const AG_PLATE_BND *bnd);
 /* Frees the boundary (its type bytes and points when nseg is positive)
  * and nulls *bnd; nothing for a null address or boundary. */
 void ag_plate_db_bnd(AG_PLATE_BND **bnd);
+/* Boundary i as a new 3D curve of one piece per line segment and one
+ * arc per arc segment (two lines where no arc goes through its points),
+ * piece k over [k, k + 1], in the shifted frame; form 1 for a closed
+ * loop, 0 for an open one.  Null for a null plate, no such boundary, no
+ * normal, a segment type other than 1 or 2, a loop with too few points or
+ * a piece that cannot be made (points closer than 1e-6, a failed
+ * allocation). */
+AG_CURVE *ag_plate_bnd_crv(AG_PLATE *plate, int i);
 
 /* Registration (id 32). */
 void ag_reg_plate(AG_CLASS_RECORD **table);

@@ -165,9 +165,10 @@ int ag_bs_box_pending(const AG_SPLINE *bs);
  * when the projection finds nothing. */
 int ag_bs_pt_param(AG_OB *bs, const double *point, double *t);
 /* 1 when point lies within tol of the spline (with its parameter in *t
- * when t is given), 0 when not; -1 without a box, and for a curved span
- * the point lies near, until the multi-representation point test is
- * built. */
+ * when t is given), 0 when not; -1 without a box, a span without a box,
+ * or a span record that cannot be had.  Within tol of a curved span's box
+ * the span's multi-representation point test decides, at its own
+ * distance (sqrt of AG_PLY_ON_TOL2); a failure of that test gives 0. */
 int ag_bs_pt_on(AG_OB *bs, const double *point, double tol, double *t);
 /* The Bezier-span callback: (order, points) with order points of four
  * doubles (w x, w y, w z, w); non-zero marks a failure. */

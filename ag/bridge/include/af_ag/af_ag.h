@@ -761,8 +761,11 @@ int AF_AG_TwinMark(const AG_TEDGE *tedge);
 /* Writes one object chunk holding the object's whole tree to the file,
  * which becomes the current file.
  * @return AF_ILLEGAL_INPUT for a null object or file (reported), for a
- *         class without typecode (no report, nothing written), and for
- *         the body writers' failed checks (reported)
+ *         class without typecode (no report, nothing written), for a tree
+ *         holding any value its readers refuse (a dimension above
+ *         AF_AGIO_MAX_DIM, a degree above AF_AGIO_MAX_DEGREE, a count or
+ *         flag outside its field's range; reported, nothing written), and
+ *         for the body writers' failed checks (reported)
  * @return the write hook's non-zero result, or the chunk layer's codes
  *         (AF_UNABLE_TO_WRITE, AF_UNABLE_TO_SEEK)
  * @return -3 for a spline node without knot or control point
