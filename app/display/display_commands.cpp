@@ -93,6 +93,7 @@ static const CommandEntry k_DisplayCommands[] = {
     {"CplaneTop", CplaneTopCommand, 0},
     {"CplaneFront", CplaneFrontCommand, 0},
     {"CplaneRight", CplaneRightCommand, 0},
+    {"CplaneObject", CplaneObjectCommand, 0},
     {"CplaneView", CplaneViewCommand, 0},
     {"RotateCplaneX", RotateCplaneXCommand, 0},
     {"RotateCplaneY", RotateCplaneYCommand, 0},

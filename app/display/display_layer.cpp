@@ -128,6 +128,7 @@ static void DisplayStop(void) {
   FreeLineRoutineTables();
   FreeOsnapPoints();
   FreeClickCandidates();
+  FreeAgPickLists();
   ClearNamedLists();
   FreeNamedColors();
 }

@@ -13,7 +13,9 @@
 
 #include "af_malloc_fail.h"
 #include "display/ag_object.h"
+#include "display/cplane_commands.h"
 #include "display/input.h"
+#include "display/view_commands.h"
 #include "display/palette.h"
 #include "display/view.h"
 #include "kobject_fixtures.h"
@@ -224,7 +226,7 @@ TEST_F(AgDisplayTest, AClickOnABoxEdgeLiftsToTheKindAsked) {
       {1, {AG_ID_CURVE, AG_ID_CURVE}, 2},
   };
   for (const auto &c : cases) {
-    List l;
+    List l = {};
     const int32_t n = CollectPickCandidates(q, 10.0, top_, c.kinds, 0, 0, 1, &l);
     EXPECT_EQ(n, c.count) << c.kinds;
     for (int32_t i = 0; i < n; i++) EXPECT_EQ(ag_type(((PickCandidate *)ListItem(&l, i))->object), c.classes[0]) << c.kinds;
@@ -235,7 +237,7 @@ TEST_F(AgDisplayTest, AClickOnABoxEdgeLiftsToTheKindAsked) {
   }
   // A typed kind narrows the same way; an already selected face is not
   // offered again unless allowed.
-  List l;
+  List l = {};
   EXPECT_EQ(CollectPickCandidates(q, 10.0, top_, 0, 0, 4, 1, &l), 3);
   ListFree(&l);
 }
@@ -264,7 +266,7 @@ TEST_F(AgDisplayTest, ADisplayListOutOfStepWithItsPiecesDropsTheHit) {
   const double mid[3] = {2, 0, 0};
   double q[2];
   Raster(top_, mid, q);
-  List hits;
+  List hits = {};
   CollectPickHits(q, 10.0, top_, &hits);
   EXPECT_EQ(hits.count, 0);
   ListFree(&hits);
@@ -455,4 +457,33 @@ TEST_F(AgDisplayTest, TheNearerEndOfACurve) {
   EXPECT_EQ(t[1], 0.0);
   EXPECT_EQ(pt[0][0], 10.0);
   ag_ob_delete_as(&c);
+}
+
+TEST_F(AgDisplayTest, CplaneObjectTakesThePlaneOfAPickedCurve) {
+  // A circle in x = 1, seen edge-on from the top.  (The kernel's plane of
+  // a face comes with its faces' plane query.)
+  const double c[3] = {1, 0, 1}, nx[3] = {1, 0, 0};
+  int status = 0;
+  Add(ag_crv_circle_crn(c, 1.0, nx, 3, &status));
+  const double p[3] = {1, 0.5, 0};
+  double w[2];
+  ASSERT_TRUE(WorldToWindowPoint(p, w, top_));
+  Script("click Top " + std::to_string(lround(w[0])) + " " + std::to_string(lround(w[1])) + "\n");
+  ASSERT_EQ(CplaneObjectCommand(), 1);
+  double n[3];
+  VecCross(top_->cplane.xaxis, top_->cplane.yaxis, n);
+  EXPECT_NEAR(fabs(n[0]), 1.0, 1e-9);
+  EXPECT_NEAR(top_->cplane.origin[0], 1.0, 1e-9);
+  EXPECT_EQ(UnhighlightAllAgObjects(), 0);  // the pick's highlight is gone
+}
+
+TEST_F(AgDisplayTest, AZoomWindowOverACurveTakesTheTargetToItsDepth) {
+  const double a[3] = {0, 0, 5}, b[3] = {2, 1, 5};
+  Add(LineCurve(a, b));
+  const double mid[3] = {1, 0.5, 5};
+  double w[2];
+  ASSERT_TRUE(WorldToWindowPoint(mid, w, top_));
+  const double p0[2] = {w[0] - 40, w[1] - 40}, p1[2] = {w[0] + 40, w[1] + 40};
+  ASSERT_EQ(ZoomToWindowRect(top_, p0, p1), 1);
+  EXPECT_NEAR(top_->target[2], 5.0, 1e-9);
 }

@@ -108,7 +108,7 @@ static const char *const k_Waiting[] = {
     "SetHotspot", "SelMesh", "SelPoint", "SelCurve", "SelSurface", "SelSolid",
     "SelLight", "Point", "New", "Save", "SaveAs", "Open", "Delete", "DeleteAll", "Merge", "Import",
     "Export", "SelectConnected", "Spotlight", "oldmesh", "PointsOn", "PointsOff", "POn", "POff",
-    "3Cplane", "VCplane", "CplaneObject", "CplaneX", "CplaneZ", "DynamicShading", "CPTog",
+    "3Cplane", "VCplane", "CplaneX", "CplaneZ", "DynamicShading", "CPTog",
     "CPDash", "SetBumpFactor", "PictureFrame", "RenderEdges", "RenderCurves", "RenderAGEdges",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
     "QRender1", "QRender", "QRenderAll", "Render", "RenderOptions", "Texture", "SelU", "SelV",

@@ -422,3 +422,67 @@ int32_t AgObjectUnselect(ObjectHeader *h) {
   SetAgHeaderSelected(h, 0);
   return 1;
 }
+
+// ---- The zoom window's box ----
+
+struct WindowBox {
+  const AF_BEZIER *piece;
+  BoundingBox *box;
+  int32_t grew;
+};
+
+static int GrowByChord(int32_t, int32_t, int32_t, int32_t, double u0, double u1, void *user) {
+  WindowBox *w = (WindowBox *)user;
+  double p[3];
+  if (AF_EvBezier(w->piece, u0, p) >= 0) GrowBoxByPoint(w->box, p);
+  if (AF_EvBezier(w->piece, u1, p) >= 0) GrowBoxByPoint(w->box, p);
+  w->grew = 1;
+  return 0;
+}
+
+// Next sibling, then child, then the record's own pieces.
+static int32_t BoxTreeInWindowRect(HangerRecord *r, Viewport *vp, BoundingBox *box) {
+  int32_t grew = 0;
+  HangerRecord *last = r;
+  while (last->next) last = last->next;
+  for (HangerRecord *x = last; x; x = x == r ? NULL : x->prev) {
+    if (x->child) grew |= BoxTreeInWindowRect(x->child, vp, box);
+    for (int32_t i = 0; i < x->bezlist.count; i++) {
+      WindowBox w = {&x->bezlist.pieces[i], box, 0};
+      TessellateBezier(w.piece->cv, w.piece->order, vp, vp->windowTransform, CURVE_PIXEL_TOLERANCE,
+                       GrowByChord, &w);
+      grew |= w.grew;
+    }
+  }
+  return grew;
+}
+
+int32_t AgObjectBoxInWindowRect(ObjectHeader *h, Viewport *vp, const double p0[2], const double p1[2],
+                                BoundingBox *box) {
+  HangerRecord *top = AgTopRecord(h);
+  if (!top || !vp) return 0;
+  // The pieces are clipped to the rectangle for the walk.
+  double saved[4];
+  memcpy(saved, vp->clipRect, sizeof saved);
+  vp->clipRect[0] = p0[0];
+  vp->clipRect[1] = p0[1];
+  vp->clipRect[2] = p1[0];
+  vp->clipRect[3] = p1[1];
+  int32_t grew = BoxTreeInWindowRect(top, vp, box);
+  memcpy(vp->clipRect, saved, sizeof saved);
+  if (ObjectPointsAreOn(h)) {
+    double *pts = NULL;
+    int32_t n = 0;
+    AgObjectGetEditPoints(h, &pts, NULL, &n);
+    for (int32_t i = 0; i < n; i++) {
+      double w[2];
+      if (WorldToWindowPoint(pts + 3 * i, w, vp) && w[0] >= p0[0] && w[0] <= p1[0] && w[1] >= p0[1] &&
+          w[1] <= p1[1]) {
+        GrowBoxByPoint(box, pts + 3 * i);
+        grew = 1;
+      }
+    }
+    AgObjectPutEditPoints(h, &pts, NULL, &n);
+  }
+  return grew;
+}

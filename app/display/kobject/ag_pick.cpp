@@ -7,8 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-
 #include "kobject_internal.h"
 #include "display/bezier_screen.h"
 #include "display/erase_restore.h"
@@ -114,12 +112,30 @@ static int32_t PickableHeader(ObjectHeader *h) {
   return AgTopRecord(h) && ObjectLayerIsVisible(h) && !ObjectLayerIsFrozen(h);
 }
 
+// A list of candidates, made on first use and emptied (its block kept)
+// on every later one.
+static void ResetPickList(List *l) {
+  if (l->elementSize != (int32_t)sizeof(PickCandidate)) InitList(l, (int32_t)sizeof(PickCandidate), PICK_LIST_GROWTH);
+  l->count = 0;
+}
+
 void CollectPickHits(const double q[2], double radius, Viewport *vp, List *hits) {
-  InitList(hits, (int32_t)sizeof(PickCandidate), PICK_LIST_GROWTH);
+  ResetPickList(hits);
   HitSearch s = {{q[0], q[1]}, radius, vp, {0, 0, 0, 0, 0}, hits};
   PickBoxAroundPoint(q, radius + 1.0, &s.box);
   for (ObjectHeader *h = FirstHeader; h; h = h->next)
     if (PickableHeader(h)) PickHangerTree(AgTopRecord(h), &s);
+}
+
+// The raw hits of the last click and the candidates of GetObj's last
+// click: scratch kept between picks, so that a pick allocates nothing once
+// the lists have grown (FreeAgPickLists at shutdown).
+static List s_PickHits;
+static List s_PickCandidates;
+
+void FreeAgPickLists(void) {
+  ListFree(&s_PickHits);
+  ListFree(&s_PickCandidates);
 }
 
 // ---- Lifting hits to topology ----
@@ -249,17 +265,20 @@ void ResolvePickedTopology(List *list, const PickCandidate *hit, int32_t kinds, 
 int32_t CollectPickCandidates(const double q[2], double radius, Viewport *vp, int32_t kinds,
                               uint32_t attributes, int32_t typedKind, int32_t allowSelected,
                               List *candidates) {
-  List hits;
-  CollectPickHits(q, radius, vp, &hits);
-  InitList(candidates, (int32_t)sizeof(PickCandidate), PICK_LIST_GROWTH);
-  for (int32_t i = 0; i < hits.count; i++)
-    ResolvePickedTopology(candidates, CandidateAt(&hits, i), kinds, attributes, typedKind,
+  CollectPickHits(q, radius, vp, &s_PickHits);
+  ResetPickList(candidates);
+  for (int32_t i = 0; i < s_PickHits.count; i++)
+    ResolvePickedTopology(candidates, CandidateAt(&s_PickHits, i), kinds, attributes, typedKind,
                           allowSelected);
-  ListFree(&hits);
   PickCandidate *c = candidates->count ? CandidateAt(candidates, 0) : NULL;
   if (!c) return 0;
-  std::stable_sort(c, c + candidates->count,
-                   [](const PickCandidate &a, const PickCandidate &b) { return a.distance < b.distance; });
+  // Insertion sort: stable, in place, and the candidates are few.
+  for (int32_t i = 1; i < candidates->count; i++) {
+    const PickCandidate x = c[i];
+    int32_t j = i;
+    for (; j > 0 && c[j - 1].distance > x.distance; j--) c[j] = c[j - 1];
+    c[j] = x;
+  }
   int32_t n = 1;
   while (n < candidates->count && c[n].distance - c[0].distance <= PICK_TIE_PIXELS) n++;
   return n;
@@ -441,7 +460,7 @@ int32_t ChooseObjectDialog(AG_OB **objects, int32_t n) {
 int32_t PickObjectAtGetObjPoint(GETOBJ *go) {
   double q[2] = {go->screen[0], go->screen[1]};
   FlipScreenPointY(go->viewport, q);
-  List l;
+  List &l = s_PickCandidates;
   const int32_t n = CollectPickCandidates(q, GETOBJ_PICK_RADIUS, go->viewport, go->kinds,
                                           go->attributes, go->typed_kind,
                                           (go->flags & GO_ALLOW_SELECTED) != 0, &l);
@@ -471,7 +490,6 @@ int32_t PickObjectAtGetObjPoint(GETOBJ *go) {
       result = 0;
     }
   }
-  ListFree(&l);
   return result;
 }
 

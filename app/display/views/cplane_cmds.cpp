@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "display/ag_object.h"
 #include "display/cplane_commands.h"
 #include "display/grid.h"
 #include "display/input.h"
@@ -36,6 +37,23 @@ static const double s_Origin[3] = {0, 0, 0}, s_X[3] = {1, 0, 0}, s_Y[3] = {0, 1,
 int32_t CplaneTopCommand(void) { return SetCplane(s_Origin, s_X, s_Y); }
 int32_t CplaneFrontCommand(void) { return SetCplane(s_Origin, s_X, s_Z); }
 int32_t CplaneRightCommand(void) { return SetCplane(s_Origin, s_Y, s_Z); }
+
+int32_t CplaneObjectCommand(void) {
+  GETOBJ go;
+  InitGetObj(&go);
+  go.prompt = "Choose a planar object";
+  go.kinds = GO_KIND_FACE | 1;
+  if (GetObj(&go) != PICK_POINT || !go.picked) return 0;
+  UnhighlightAllAgObjects();
+  FlushAllViewports();
+  double p[3], x[3], y[3], n[3];
+  if (ag_ob_plane((AG_OB *)go.picked, p, x, y, n) < 0 || VecIsZero(x) || VecIsZero(n)) return 0;
+  VecUnitize(x);
+  double yaxis[3];
+  VecCross(n, x, yaxis);
+  if (!VecUnitizeOrZero(yaxis)) return 0;
+  return SetCplane(p, x, yaxis);
+}
 
 int32_t CplaneViewCommand(void) {
   Viewport *vp = g_ActiveViewport;

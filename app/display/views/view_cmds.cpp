@@ -6,12 +6,14 @@
 #include <math.h>
 #include <string.h>
 
+#include "display/ag_object.h"
 #include "display/geom_util.h"
 #include "display/grid.h"
 #include "display/input.h"
 #include "display/redraw.h"
 #include "display/view.h"
 #include "display/view_commands.h"
+#include "document/layer.h"
 #include "shell/command.h"
 #include "shell/console.h"
 #include "shell/mainwnd.h"
@@ -168,12 +170,33 @@ int32_t ZoomToBox(Viewport *vp, const BoundingBox *box) {
   return 1;
 }
 
+// The box of the model geometry inside the window rectangle: kernel
+// objects on visible layers whose screen rectangle meets it (the other
+// classes' contributions come with them).  Returns 1 when any contributed.
+static int32_t ModelBoxInWindowRect(Viewport *vp, const double p0[2], const double p1[2],
+                                    BoundingBox *box) {
+  box->valid = 0;
+  double r[4] = {p0[0], p0[1], p1[0], p1[1]};
+  FlipScreenRectY(vp, r);
+  const Box2d pick = {fmin(r[0], r[2]), fmin(r[1], r[3]), fmax(r[0], r[2]), fmax(r[1], r[3])};
+  int32_t any = 0;
+  for (ObjectHeader *h = FirstHeader; h; h = h->next) {
+    double sr[4];
+    const ObjectClass *c = HeaderClass(h);
+    if (!c || !ObjectLayerIsVisible(h) || !c->GetScreenRect(h, vp, sr)) continue;
+    const Box2d b = {sr[0], sr[1], sr[2], sr[3]};
+    if (Boxes2dDisjoint(&b, &pick)) continue;
+    any |= AgObjectBoxInWindowRect(h, vp, p0, p1, box);
+  }
+  return any && box->valid;
+}
+
 int32_t ZoomToWindowRect(Viewport *vp, const double p0[2], const double p1[2]) {
   if (p1[0] - p0[0] < ZOOM_WINDOW_MIN_PIXELS || p1[1] - p0[1] < ZOOM_WINDOW_MIN_PIXELS) return 0;
+  BoundingBox box;
   if (vp->projection == VIEW_PARALLEL) {
-    // No object class contributes geometry under the rectangle yet, so the
-    // view only moves and scales to the rectangle.
     PushViewUndo(vp);
+    const int32_t found = ModelBoxInWindowRect(vp, p0, p1, &box);
     const double c[2] = {0.5 * (p0[0] + p1[0]), 0.5 * (p0[1] + p1[1])};
     const double d[2] = {c[0] - 0.5 * vp->width, c[1] - 0.5 * vp->height};
     const double u = vp->unitsPerPixel;
@@ -182,15 +205,25 @@ int32_t ZoomToWindowRect(Viewport *vp, const double p0[2], const double p1[2]) {
     vp->lens = FitHalfSize(vp, u * (p1[0] - c[0]), u * (p1[1] - c[1]));
     PointAddVec(vp->target, offset, vp->target);
     PointAddVec(vp->camera, offset, vp->camera);
+    if (found) {
+      // The target moves along the line of sight to the box's depth.
+      double centre[3];
+      for (int k = 0; k < 3; k++) centre[k] = 0.5 * (box.min[k] + box.max[k]);
+      SegmentRecord sight;
+      memcpy(sight.start, vp->camera, sizeof sight.start);
+      memcpy(sight.end, vp->target, sizeof sight.end);
+      ProjectPointOntoSegmentLine(centre, &sight);
+      memcpy(vp->target, centre, sizeof centre);
+    }
     RedrawViewport(vp);
     return 1;
   }
+  if (ModelBoxInWindowRect(vp, p0, p1, &box)) return ZoomToBox(vp, &box);
   // Nothing contributes: fit the construction plane under the rectangle.
   const double corners[4][2] = {{p0[0], p0[1]}, {p1[0], p0[1]}, {p1[0], p1[1]}, {p0[0], p1[1]}};
   double pts[4][3];
   for (int i = 0; i < 4; i++)
     if (!ScreenToCplanePointSimple(corners[i], vp, pts[i])) return 0;
-  BoundingBox box;
   BoundingBoxOfPoints(pts, 4, &box);
   return ZoomToBox(vp, &box);
 }

@@ -329,7 +329,8 @@ struct PickCandidate {
 // The raw hits around the raster point q within radius pixels: for every
 // kernel object on a visible, thawed layer, each record whose display list
 // has a segment within reach, with the point of its Bezier piece under the
-// nearest segment.  *hits is a new list (ListFree it).  A display list out
+// nearest segment.  *hits is made on first use (zeroed list) and emptied
+// on later ones, its block kept; ListFree it when done.  A display list out
 // of step with its pieces drops its hit with "Couldn't find a dline that
 // was supposed to be there.\n".
 void CollectPickHits(const double q[2], double radius, Viewport *vp, List *hits);
@@ -346,12 +347,15 @@ int32_t MergePickCandidate(List *list, const PickCandidate *c);
 // shell, face, twin face, boundary, trimmed edge or the curve itself).
 void ResolvePickedTopology(List *list, const PickCandidate *hit, int32_t kinds, uint32_t attributes,
                            int32_t typedKind, int32_t allowSelected);
-// The candidates around q sorted nearest first into *candidates (a new
-// list; ListFree it).  Returns how many lead within PICK_TIE_PIXELS of the
+// The candidates around q sorted nearest first into *candidates (made or
+// emptied as the hits are; ListFree it when done).  Allocates nothing once
+// the lists have grown.  Returns how many lead within PICK_TIE_PIXELS of the
 // nearest (0 for none).
 int32_t CollectPickCandidates(const double q[2], double radius, Viewport *vp, int32_t kinds,
                               uint32_t attributes, int32_t typedKind, int32_t allowSelected,
                               List *candidates);
+// Frees the pick's scratch lists (at shutdown).
+void FreeAgPickLists(void);
 // The chooser between n objects ("ChooseObject" below 800 pixels of screen
 // width, else "ChooseObjectBak").  Returns the index chosen; -1 for n < 1,
 // no array, a chooser already running, or when cancelled.
@@ -395,6 +399,12 @@ void DrawAgCurve(Viewport *vp, AG_CURVE *crv, int32_t flags);
 // or viewport), 0 when interrupted.  Not re-entrant.
 int32_t TraverseAgObjectForDisplay(Viewport *vp, AG_OB *ob, int32_t flags,
                                    InterruptFunction interrupt);
+
+// Grows the box by the object's geometry drawn inside the window
+// rectangle p0..p1 (smaller and larger corner, window pixels) of vp, and
+// by its shown points there.  Returns 1 when anything grew it, else 0.
+int32_t AgObjectBoxInWindowRect(ObjectHeader *h, Viewport *vp, const double p0[2], const double p1[2],
+                                BoundingBox *box);
 
 // ---- Curve and surface records ----
 

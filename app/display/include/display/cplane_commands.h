@@ -21,6 +21,10 @@ int32_t CplaneTopCommand(void);
 int32_t CplaneFrontCommand(void);
 int32_t CplaneRightCommand(void);
 int32_t CplaneViewCommand(void);
+// The plane of a picked planar curve or face (origin, its first direction,
+// y = unit(normal x x)).  0 when the pick gives no object or the kernel
+// finds no plane.
+int32_t CplaneObjectCommand(void);
 // 0 also when the pick gives no point.
 int32_t CplaneOriginCommand(void);
 // RotatedCplane of the active viewport's plane, then its grid rebuilt.
