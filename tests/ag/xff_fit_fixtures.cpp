@@ -45,7 +45,7 @@ SrfSpec PlaneSpec(const std::vector<double> &p00, const std::vector<double> &p10
   return s;
 }
 
-/* Every control point of the spec mapped by f (weights kept). */
+/* Every control point of the surface description mapped by f (weights kept). */
 SrfSpec MapSpec(SrfSpec s, const std::function<void(double *)> &f) {
   const size_t w = (size_t)s.dim + (s.ratu || s.ratv ? 1 : 0);
   for (size_t k = 0; k + w <= s.pts.size(); k += w) f(&s.pts[k]);

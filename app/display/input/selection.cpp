@@ -325,16 +325,19 @@ static INT_PTR CALLBACK ChooseTwoObjectsDlgProc(HWND dlg, UINT msg, WPARAM wp, L
   return FALSE;
 }
 
-// One message of the chooser's loop: 0 ends it.
-static int32_t ChooserMessage(MSG &m) {
-  Chooser &c = s_Chooser;
+// One message of a chooser's loop: 0 ends it.  A click in a viewport takes
+// the candidate shown, Escape or a quit ends with none, a right click that
+// does not start a drag shows the next candidate; the rest goes to the dialog
+// or its window.
+int32_t ChooserLoopMessage(MSG &m, HWND *dialog, int32_t *current, int32_t count, int32_t *result,
+                           void (*update)(HWND dialog, int32_t previous)) {
   if (m.message == WM_QUIT) {
     PostQuitMessage((int)m.wParam);
     return 0;
   }
   if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) return 0;
   if (m.message == WM_LBUTTONDOWN && IsViewportWindow(m.hwnd)) {
-    c.result = c.current;
+    *result = *current;
     return 0;
   }
   if (m.message == WM_RBUTTONDOWN) {
@@ -342,17 +345,22 @@ static int32_t ChooserMessage(MSG &m) {
     if (WaitForRightDragStart(p, RIGHT_DRAG_THRESHOLD)) {
       TranslateMessage(&m);
       DispatchMessageA(&m);
-    } else if (c.dialog) {
-      const int32_t previous = c.current;
-      c.current = c.current + 1 < c.count ? c.current + 1 : 0;
-      UpdateChooseTwoObjectsDialog(c.dialog, previous);
+    } else if (*dialog) {
+      const int32_t previous = *current;
+      *current = *current + 1 < count ? *current + 1 : 0;
+      update(*dialog, previous);
     }
     return 1;
   }
-  if (c.dialog && IsDialogMessageA(c.dialog, &m)) return c.dialog != NULL;
+  if (*dialog && IsDialogMessageA(*dialog, &m)) return *dialog != NULL;
   TranslateMessage(&m);
   DispatchMessageA(&m);
-  return c.dialog != NULL;
+  return *dialog != NULL;
+}
+
+static int32_t ChooserMessage(MSG &m) {
+  Chooser &c = s_Chooser;
+  return ChooserLoopMessage(m, &c.dialog, &c.current, c.count, &c.result, UpdateChooseTwoObjectsDialog);
 }
 
 int32_t ChooseTwoObjectsDialog(ClickCandidate *candidates, int32_t n) {

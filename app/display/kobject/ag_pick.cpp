@@ -392,34 +392,9 @@ INT_PTR CALLBACK ChooseObjectDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   return FALSE;
 }
 
-// One message of the chooser's loop: 0 ends it.
 static int32_t ObjectChooserMessage(MSG &m) {
   ObjectChooser &c = s_ObjectChooser;
-  if (m.message == WM_QUIT) {
-    PostQuitMessage((int)m.wParam);
-    return 0;
-  }
-  if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) return 0;
-  if (m.message == WM_LBUTTONDOWN && IsViewportWindow(m.hwnd)) {
-    c.result = c.current;
-    return 0;
-  }
-  if (m.message == WM_RBUTTONDOWN) {
-    const double p[2] = {(double)(int16_t)LOWORD(m.lParam), (double)(int16_t)HIWORD(m.lParam)};
-    if (WaitForRightDragStart(p, RIGHT_DRAG_THRESHOLD)) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    } else if (c.dialog) {
-      const int32_t previous = c.current;
-      c.current = c.current + 1 < c.count ? c.current + 1 : 0;
-      UpdateChooseObjectDialog(c.dialog, previous);
-    }
-    return 1;
-  }
-  if (c.dialog && IsDialogMessageA(c.dialog, &m)) return c.dialog != NULL;
-  TranslateMessage(&m);
-  DispatchMessageA(&m);
-  return c.dialog != NULL;
+  return ChooserLoopMessage(m, &c.dialog, &c.current, c.count, &c.result, UpdateChooseObjectDialog);
 }
 
 int32_t ChooseObjectDialog(AG_OB **objects, int32_t n) {

@@ -421,6 +421,14 @@ void DrawXorLine(Viewport *vp, const int16_t a[2], const int16_t b[2]);
 // released, 0 otherwise (Escape, release).  Messages are not dispatched.
 int32_t WaitForDragThreshold(const double p[2], double d);
 int32_t WaitForRightDragStart(const double p[2], double d);
+
+// One message of a modeless chooser's loop (the picks' choosers between
+// candidates): 0 ends the loop.  A click in a viewport sets *result to the
+// candidate shown; Escape or a quit ends it with *result as it was; a right
+// click that starts no drag shows the next of count candidates and calls
+// update(dialog, previous); 0 also once the dialog is gone.
+int32_t ChooserLoopMessage(MSG &m, HWND *dialog, int32_t *current, int32_t count, int32_t *result,
+                           void (*update)(HWND dialog, int32_t previous));
 // The drag of the selection from the press point q.
 void DragSelectedObjects(Viewport *vp, const double q[2]);
 
