@@ -286,30 +286,11 @@ static INT_PTR CALLBACK ChooseTwoObjectsDlgProc(HWND dlg, UINT msg, WPARAM wp, L
       else CenterWindow(dlg);
       UpdateChooseTwoObjectsDialog(dlg, -1);
       return TRUE;
-    case WM_COMMAND: {
-      const int32_t previous = c.current;
-      switch (LOWORD(wp)) {
-        case IDOK:
-          c.result = c.current;
-          DestroyWindow(dlg);
-          return TRUE;
-        case IDCANCEL:
-          c.current = -1;
-          UpdateChooseTwoObjectsDialog(dlg, previous);
-          c.result = -1;
-          DestroyWindow(dlg);
-          return TRUE;
-        case CHOOSER_PREV:
-          c.current = c.current > 0 ? c.current - 1 : c.count - 1;
-          UpdateChooseTwoObjectsDialog(dlg, previous);
-          return TRUE;
-        case CHOOSER_NEXT:
-          c.current = c.current + 1 < c.count ? c.current + 1 : 0;
-          UpdateChooseTwoObjectsDialog(dlg, previous);
-          return TRUE;
-      }
+    case WM_COMMAND:
+      if (ChooserDialogCommand(dlg, LOWORD(wp), CHOOSER_PREV, CHOOSER_NEXT, &c.current, c.count, &c.result,
+                               UpdateChooseTwoObjectsDialog))
+        return TRUE;
       break;
-    }
     case WM_CLOSE:
       SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
       return TRUE;
@@ -323,6 +304,32 @@ static INT_PTR CALLBACK ChooseTwoObjectsDlgProc(HWND dlg, UINT msg, WPARAM wp, L
     }
   }
   return FALSE;
+}
+
+// A chooser dialog's buttons: OK takes the candidate shown, Cancel takes
+// none, the previous and next buttons step round the candidates.  1 when
+// the command was one of them.
+int32_t ChooserDialogCommand(HWND dlg, int32_t id, int32_t prev_id, int32_t next_id, int32_t *current,
+                             int32_t count, int32_t *result, void (*update)(HWND dialog, int32_t previous)) {
+  const int32_t previous = *current;
+  if (id == IDOK) {
+    *result = *current;
+    DestroyWindow(dlg);
+  } else if (id == IDCANCEL) {
+    *current = -1;
+    update(dlg, previous);
+    *result = -1;
+    DestroyWindow(dlg);
+  } else if (id == prev_id) {
+    *current = *current > 0 ? *current - 1 : count - 1;
+    update(dlg, previous);
+  } else if (id == next_id) {
+    *current = *current + 1 < count ? *current + 1 : 0;
+    update(dlg, previous);
+  } else {
+    return 0;
+  }
+  return 1;
 }
 
 // One message of a chooser's loop: 0 ends it.  A click in a viewport takes

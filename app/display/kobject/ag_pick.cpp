@@ -352,30 +352,11 @@ INT_PTR CALLBACK ChooseObjectDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
         CenterWindow(dlg);
       UpdateChooseObjectDialog(dlg, -1);
       return TRUE;
-    case WM_COMMAND: {
-      const int32_t previous = c.current;
-      switch (LOWORD(wp)) {
-        case IDOK:
-          c.result = c.current;
-          DestroyWindow(dlg);
-          return TRUE;
-        case IDCANCEL:
-          c.current = -1;
-          UpdateChooseObjectDialog(dlg, previous);
-          c.result = -1;
-          DestroyWindow(dlg);
-          return TRUE;
-        case CHOOSE_PREV:
-          c.current = c.current > 0 ? c.current - 1 : c.count - 1;
-          UpdateChooseObjectDialog(dlg, previous);
-          return TRUE;
-        case CHOOSE_NEXT:
-          c.current = c.current + 1 < c.count ? c.current + 1 : 0;
-          UpdateChooseObjectDialog(dlg, previous);
-          return TRUE;
-      }
+    case WM_COMMAND:
+      if (ChooserDialogCommand(dlg, LOWORD(wp), CHOOSE_PREV, CHOOSE_NEXT, &c.current, c.count, &c.result,
+                               UpdateChooseObjectDialog))
+        return TRUE;
       break;
-    }
     case WM_CLOSE:
       SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
       return TRUE;

@@ -422,6 +422,12 @@ void DrawXorLine(Viewport *vp, const int16_t a[2], const int16_t b[2]);
 int32_t WaitForDragThreshold(const double p[2], double d);
 int32_t WaitForRightDragStart(const double p[2], double d);
 
+// A chooser dialog's command id: IDOK sets *result to the candidate shown,
+// IDCANCEL sets *current and *result to -1 (both destroy the dialog),
+// prev_id and next_id step round count candidates; update(dlg, previous)
+// follows every change of *current.  1 when id was one of the four, else 0.
+int32_t ChooserDialogCommand(HWND dlg, int32_t id, int32_t prev_id, int32_t next_id, int32_t *current,
+                             int32_t count, int32_t *result, void (*update)(HWND dialog, int32_t previous));
 // One message of a modeless chooser's loop (the picks' choosers between
 // candidates): 0 ends the loop.  A click in a viewport sets *result to the
 // candidate shown; Escape or a quit ends it with *result as it was; a right
