@@ -59,16 +59,7 @@ Scene *TheScene() {
   if (made) return s.vp ? &s : nullptr;
   made = true;
   if (!StartBenchApplication("/tmp/zt_bench_ag_objects")) return nullptr;
-  MoveWindow(g_MainWindow, 0, 0, 3060, 1000, TRUE);
-  int i = 0;
-  for (Viewport *vp = FirstViewport; vp; vp = vp->next, ++i) {
-    vp->movedByLayout = 1;
-    MoveWindow(vp->window, i * 1010, 0, 1008, 830, TRUE);
-    RECT r;
-    GetClientRect(vp->window, &r);
-    MoveWindow(vp->window, i * 1010, 0, 1008 + (1000 - r.right), 830 + (800 - r.bottom), TRUE);
-    UpdateViewportProjection(vp);
-  }
+  LayOutBenchViewports();
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(-14, 14), d(-0.6, 0.6);
   for (int k = 0; k < kCurves; ++k) {

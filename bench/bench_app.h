@@ -12,7 +12,9 @@
 #include "../tests/app/segment_class.h"
 #include "display/display.h"
 #include "document/document.h"
+#include "display/view.h"
 #include "shell/app.h"
+#include "shell/mainwnd.h"
 
 extern const char *g_ProgramPathOverride;
 
@@ -28,6 +30,21 @@ inline bool StartBenchApplication(const char *dir) {
   AddApplicationLayer(&g_DisplayLayer);
   if (InitApplication(PlatformInstance(), "", SW_SHOWDEFAULT) != 1) return false;
   return RegisterSegmentClass() >= 0;
+}
+
+// The viewports side by side in a large main window, each with a client
+// area of 1000 x 800 pixels.
+inline void LayOutBenchViewports() {
+  MoveWindow(g_MainWindow, 0, 0, 3060, 1000, TRUE);
+  int i = 0;
+  for (Viewport *vp = FirstViewport; vp; vp = vp->next, ++i) {
+    vp->movedByLayout = 1;
+    MoveWindow(vp->window, i * 1010, 0, 1008, 830, TRUE);
+    RECT r;
+    GetClientRect(vp->window, &r);
+    MoveWindow(vp->window, i * 1010, 0, 1008 + (1000 - r.right), 830 + (800 - r.bottom), TRUE);
+    UpdateViewportProjection(vp);
+  }
 }
 
 // The viewport whose window has this title, or null.

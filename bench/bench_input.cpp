@@ -36,17 +36,7 @@ bool StartApplication() {
   if (started) return ok;
   started = true;
   if (!StartBenchApplication("/tmp/zt_bench_input")) return false;
-  // Three viewports side by side in a large main window.
-  MoveWindow(g_MainWindow, 0, 0, 3060, 1000, TRUE);
-  int i = 0;
-  for (Viewport *vp = FirstViewport; vp; vp = vp->next, ++i) {
-    vp->movedByLayout = 1;
-    MoveWindow(vp->window, i * 1010, 0, 1008, 830, TRUE);
-    RECT r;
-    GetClientRect(vp->window, &r);
-    MoveWindow(vp->window, i * 1010, 0, 1008 + (1000 - r.right), 830 + (800 - r.bottom), TRUE);
-    UpdateViewportProjection(vp);
-  }
+  LayOutBenchViewports();
   // Short segments spread over the Top view's field.
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-15, 15), d(-0.4, 0.4);
