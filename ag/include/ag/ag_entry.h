@@ -73,6 +73,13 @@ int ag_con_conic(const double *P0, const double *T, const double *P1, double rho
  * -99. */
 int ag_con_conic_pt(const double *P0, const double *T, const double *P1, const double *S,
                     AG_SPLINE **out);
+/* The arc of the ellipse about O with semi-axes |A - O| and |B - O| (the
+ * second axis made perpendicular to the first in their plane) from the
+ * angle of Ps to that of Pe; equal angles give the whole ellipse
+ * (ag_ellipse_arc).  -1; -2 a null point; -3 an axis of zero length, no
+ * arc or a failed piece; -99. */
+int ag_con_ellipse(const double *O, const double *A, const double *B, const double *Ps,
+                   const double *Pe, AG_SPLINE **out);
 
 /* ------------------------------------------------------------------------
  * Plane, box and primitive solid constructors
