@@ -59,6 +59,40 @@ AG_SPLINE *ag_ellipse_arc_small(const double *O, const double *A, const double *
 int ag_bs_end_tans_x(AG_SPLINE *bs, double *out);
 
 /* ------------------------------------------------------------------------
+ * Ruled and four-curve surfaces
+ * ------------------------------------------------------------------------ */
+/* The average approximate length of the iso-curves running in u (dir 0)
+ * or v (dir 1) at count evenly spaced interior parameters of the other
+ * direction (count below 1 counts as 1); 0 for a null surface. */
+double ag_srf_avg_iso_len(AG_SURFACE *srf, int dir, int count);
+/* The ruled surface between two compatible splines of dimension 3 (same
+ * degree, spans, rational flag and knots within 1e-10).  dir 0: u is the
+ * ruling, v runs along bs0 (row u = 0 holds bs0); dir 1: u runs along
+ * bs0, v is the ruling.  The ruling's domain is [t0, t1], or [0, L] when
+ * t0 == t1 with L the average length of 4 rulings.  Null for a missing
+ * spline, another dimension, dir not 0 or 1, t1 < t0, splines that are
+ * not compatible or a failed allocation. */
+AG_SURFACE *ag_srf_rul(AG_SPLINE *bs0, AG_SPLINE *bs1, double t0, double t1, int dir);
+/* The ruled surface of the lines from apex through bs (dimension 3): u
+ * along bs, v linear with P(i, 0) = apex + s0 (A(i) - apex) and P(i, 1) =
+ * apex + s1 (A(i) - apex), weights bs's; v domain [t0, t1], or [0, L] as
+ * in ag_srf_rul when t0 == t1.  Null for a missing spline or apex,
+ * another dimension, t1 < t0 or a failed allocation. */
+AG_SURFACE *ag_srf_rul_ext(AG_SPLINE *bs, const double *apex, double t0, double t1, double s0,
+                           double s1);
+
+/* The four-sided patch bounded by four splines (b3 null: three, side v =
+ * 1 shrunk to the common end of two of them), taken in any order and
+ * direction: corners at the curves' ends, each side reproducing its
+ * curve, the interior the bilinearly blended (Coons) patch.  A missing
+ * one of b0..b2 is replaced by b3.  The inputs are not changed.  Null for
+ * fewer than three splines, another dimension than 3, a loop that does
+ * not close within 1e-8, or a failed step. */
+AG_SURFACE *ag_srf_4crv(AG_SPLINE *b0, AG_SPLINE *b1, AG_SPLINE *b2, AG_SPLINE *b3);
+/* ag_srf_4crv on the curves, each merged into one spline first. */
+AG_SURFACE *ag_srf_4crv_chk(AG_CURVE *c0, AG_CURVE *c1, AG_CURVE *c2, AG_CURVE *c3);
+
+/* ------------------------------------------------------------------------
  * Points
  * ------------------------------------------------------------------------ */
 /* The plane that best fits n points (3 doubles each): their centroid and
