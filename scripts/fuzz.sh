@@ -93,6 +93,11 @@ for target in "${targets[@]}"; do
       for f in tests/data/dwg_*.hex; do
         [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg"
       done ;;
+    fuzz_shx)
+      # Seeds: the tests' font preceded by a text (its length, then the text).
+      for f in tests/data/dwg_seed_*.shx; do
+        [ -f "$f" ] && { printf '\x0b%s' 'Ab%%d%%065V' ; cat "$f"; } > "$corpus/$(basename "$f")"
+      done ;;
   esac
   echo "== $name for ${seconds}s"
   "$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
