@@ -559,6 +559,37 @@ void zr_pair_on_cut(AG_ZERO_CELL *low, int dir, double x) {
   ag_mem_free(&r);
 }
 
+/* 1 when a record of the cell's list lies at (u, v) within tol. */
+int zr_has_root_at(const AG_ZERO_CELL *c, double u, double v) {
+  const double tol = zr_tol();
+  for (const AG_ZERO_LINK *l = c->roots; l; l = l->next)
+    if (fabs(l->root->uv[0] - u) <= tol && fabs(l->root->uv[1] - v) <= tol) return 1;
+  return 0;
+}
+
+/* The ends of a cut line lie on the cell's boundary, where the edge root
+ * finder drops them as corners; but they are no grid corners, so a zero
+ * curve that runs along the cell's edge through such an end would be cut
+ * there with no root to carry it on.  An end where F vanishes and no
+ * record lies yet gets its records, offered to both halves.  (A curve that
+ * crosses the boundary there has its record from the boundary already.) */
+void zr_cut_ends(const AG_ZERO_CELL *c, int dir, double x, AG_SURFACE *Fl, AG_SURFACE *S,
+                 AG_ZERO_CELL *lo, AG_ZERO_CELL *hi) {
+  for (int end = 0; end < 2 && !zr.failed; end++) {
+    const double u = dir == 0 ? x : (end ? c->u_hi : c->u_lo);
+    const double v = dir == 0 ? (end ? c->v_hi : c->v_lo) : x;
+    const double f = dir == 0 ? zr_cv(Fl, Fl->mu, end ? Fl->mv : 0)
+                              : zr_cv(Fl, end ? Fl->mu : 0, Fl->mv);
+    if (fabs(f) > zr_tol() || zr_has_root_at(lo, u, v) || zr_has_root_at(hi, u, v)) continue;
+    AG_XSS_PSEG *made[4];
+    const int n = zr_root_records(u, v, Fl, S, made);
+    for (int q = 0; q < n; q++) {
+      zr_offer_new(made[q], lo);
+      zr_offer_new(made[q], hi);
+    }
+  }
+}
+
 /* Splits c at x in u (dir 0) or v into *lo and *hi, moving its roots and
  * finding those on the cut.  0, or -1 when memory runs out. */
 int zr_split(AG_ZERO_CELL *c, int dir, double x, AG_ZERO_CELL **lo, AG_ZERO_CELL **hi) {
@@ -596,6 +627,7 @@ int zr_split(AG_ZERO_CELL *c, int dir, double x, AG_ZERO_CELL **lo, AG_ZERO_CELL
     ag_mem_free(&l);
   }
   AG_SURFACE *S = zr.spatch[c->span];
+  zr_cut_ends(c, dir, x, Fl, S, *lo, *hi);
   const int along_zero =
       dir == 0 ? zr_edge_roots(Fl, S, 0, 1, 0, x, c->v_lo, c->v_hi, *lo, *hi)
                : zr_edge_roots(Fl, S, 1, 1, 0, x, c->u_lo, c->u_hi, *lo, *hi);

@@ -114,6 +114,14 @@ int ag_zero_fit_step(AG_SRFD *rec, const double *uv, const double *d, double tol
 double ag_zero_fit_bias(void);
 void ag_zero_fit_bias_reset(void);
 
+/* The zero-set curves of fn on the surface res->srfB (a rational,
+ * homogeneous copy stands in for it meanwhile), fitted within res->ftol
+ * (mode the fitter's refine flag), appended to res->x_crvs; a curve whose
+ * first and last control points agree within 1e-6 in every stored
+ * coordinate gets form 1.  On a kernel error *status is set and no curve
+ * is added; the result header keeps its surface either way.  Nothing for
+ * a null header, surface or function. */
+void ag_srf_zero_crvs(AG_XSS_3D_HEADER *res, AG_ZERO_FN fn, void *data, int mode, int *status);
 /* The engine's steps on a work header: entry with its eps, cells, the fit
  * with mode, release.  Returns the number of curves fitted; a failure of
  * the resolution reaches *status through the error hook
