@@ -71,6 +71,11 @@ for target in "${targets[@]}"; do
       for f in tests/data/agio_*.bin; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_model_file)
+      # Seeds: the model files of the tests.
+      for f in tests/data/*.3dm; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
     fuzz_bmp) cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp tests/data/platform_hostile_*.bmp "$corpus/" ;;
     fuzz_bmp_file)
       # Seeds: the BMP files of the tests (an 8-bit RLE one is refused, the
