@@ -203,6 +203,10 @@ TEST(EntryContract, FailedAllocationsLeaveNothing) {
     for (int nth = 1; fired && nth < 20000; nth++) {
       AG_OB *ob = nullptr;
       int rc;
+      // Records left in the kernel's caches by earlier tests would let a
+      // build allocate nothing: every sweep starts from empty caches.
+      ag_bez_cache_free();
+      ag_bibez_cache_free();
       {
         MallocFailure fail(nth);
         rc = row.make(&ob);
