@@ -1,0 +1,46 @@
+// commands_layer.cpp: the commands layer's part of the command set, in the
+// set's listing order, and its steps in the shell's start-up.  The
+// handlers live with their topics; this file only names them.
+#include "commands/commands_layer.h"
+#include "commands/cplane_line_commands.h"
+#include "commands/curve_commands.h"
+#include "commands/inputs.h"
+#include "display/input.h"
+#include "shell/command.h"
+
+static const CommandEntry k_ModelingCommands[] = {
+    // Construction planes from a segment.
+    {"CplaneX", CplaneXCommand, 0},
+    {"CplaneZ", CplaneZCommand, 0},
+    // Circles and arcs.
+    {"Arc", ArcCommand, 0},
+    {"3Arc", Arc3PtCommand, 0},
+    {"3Circle", Circle3PtCommand, 0},
+    {"2Circle", Circle2PtCommand, 0},
+    {"DirArc", DirArcCommand, 0},
+    {"Circle", CircleCommand, 0},
+};
+
+void RegisterModelingCommands(void) {
+  RegisterCommandTable(k_ModelingCommands,
+                       (int32_t)(sizeof k_ModelingCommands / sizeof k_ModelingCommands[0]));
+}
+
+// The kernel-object class's own names come with the classes.
+static void RegisterClassCommands(void) {}
+
+// The point pick's "along" snap asks for its guide with the line inputs.
+static int32_t CommandsStart(void) {
+  g_AlongSegmentInput = GetLineSegment;
+  g_AlongPlaneSegmentInput = GetAlongLineConstrained;
+  return 1;
+}
+
+static void CommandsStop(void) {
+  g_AlongSegmentInput = NULL;
+  g_AlongPlaneSegmentInput = NULL;
+}
+
+const APP_LAYER g_CommandsLayer = {CommandsStart, NULL, NULL, CommandsStop, RegisterModelingCommands, NULL,
+                                   NULL, NULL, NULL, NULL, NULL, RegisterClassCommands,
+                                   NULL, NULL, NULL, NULL};
