@@ -1,7 +1,9 @@
 /* ag_sh_from_faces.cpp: a shell wrapped around a ring of loose faces, its
- * box and its outer flag by ray parity.  Sewing faces together is the
- * join's (ag_te_join); this only takes the faces as they are. */
+ * box and its outer flag by ray parity, and a part wrapped around a ring of
+ * shells.  Sewing faces together is the join's (ag_te_join); this only
+ * takes the faces as they are. */
 #include "ag/ag.h"
+#include "ag/ag_face_edit.h"
 
 AG_SHELL *ag_sh_from_faces(AG_FACE *faces) {
   if (!faces) return nullptr;
@@ -11,3 +13,5 @@ AG_SHELL *ag_sh_from_faces(AG_FACE *faces) {
   ag_sh_set_outer(sh);
   return sh;
 }
+
+AG_PART *ag_part_new(AG_SHELL *shells) { return ag_bld_part(nullptr, nullptr, nullptr, shells); }

@@ -3,6 +3,7 @@
  * into a new face or a new shell that an operation may edit.  Shells of
  * several faces are copied, never assembled here. */
 #include "ag/ag.h"
+#include "ag/ag_face_edit.h"
 #include "ag/ag_tefx.h"
 
 /* The one sub-object of a container class; null for another class or a
@@ -70,13 +71,13 @@ int ag_ob_to_sh(AG_OB *ob, AG_SHELL **sh) {
   } else {
     AG_FACE *f = nullptr;
     if (ag_ob_to_face(ob, &f) != 0 || !f) return AG_RES_FAILED;
-    // A shell of one face: nothing to orient against.
     f->next = f->prev = f;
-    s = ag_bld_sh(nullptr, nullptr, nullptr, 0, f);
+    s = ag_sh_from_faces(f);
     if (!s) {
       ag_db_face(&f);
       return AG_RES_FAILED;
     }
+    return checked(s, sh);
   }
   ag_sh_box_faces(s);
   ag_sh_set_outer(s);

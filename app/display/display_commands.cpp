@@ -20,6 +20,7 @@
 static const CommandEntry k_DisplayCommands[] = {
     // The shell's names whose handlers read the viewports.
     {"Menu", UseStandardMenu, 0},
+    {"agtest", AgTestCommand, 0},
     {"dumpclasses", DumpClassesCommand, 0},
     // The document's names whose handlers pick in the viewports.
     {"ProjCP", ProjCPCommand, 0},

@@ -38,6 +38,9 @@ ObjectHeader *HeaderInList(const List *list, int32_t i);
 // Adds delta to the undoRefs of every header a record names: +1 when the
 // record is filed on a stack, -1 when it leaves it.
 void CountRecordRefs(const UndoRecord *r, int32_t delta);
+// Takes element 0 (the newest record) off an undo or redo stack into
+// *out without moving the others.  Returns 1; 0 when the stack is empty.
+int32_t StackPopFront(List *stack, UndoRecord *out);
 
 // A membership index over a List of header pointers, so that asking
 // whether a header is in it costs O(1) rather than a walk of the list.

@@ -2,6 +2,8 @@
 // record is filed, how a header moves to the undo list, and how records
 // that fall off a stack free what only they held.  The commands over the
 // stacks are in undo_commands.cpp.
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "document/document.h"
@@ -20,9 +22,93 @@ void InitUndoRecord(UndoRecord *r) {
   InitList(&r->deleted, (int32_t)sizeof(ObjectHeader *), UNDO_RECORD_GROWTH);
 }
 
+// ---- Stack storage ----
+// A stack's newest record is its element 0, and records are filed and
+// undone at that end.  So that neither moves the rest of the stack, each
+// stack's block keeps free room in front of element 0: filing steps data
+// back one record into that room, undoing steps it forward.  The block
+// (s_StackBlock) is owned here; element i stays ListItem(stack, i) and
+// capacity counts the records from data to the end of the block.  When
+// the room is used up the block is replaced by one with as much room in
+// front as the stack holds, so that filing costs amortised constant time.
+static const int32_t k_StackMinRoom = UNDO_STACK_GROWTH;
+struct StackBlock {
+  const List *stack;
+  char *block;  // the allocation; data lies inside it
+};
+static StackBlock s_StackBlock[2] = {{&g_UndoStack, NULL}, {&g_RedoStack, NULL}};
+
+static char **StackBlockOf(const List *stack) {
+  for (StackBlock &b : s_StackBlock)
+    if (b.stack == stack) return &b.block;
+  return NULL;
+}
+
+// Records of free room in front of element 0.
+static size_t StackRoomInFront(const List *stack, char *const *block) {
+  if (!*block || !stack->data) return 0;
+  return (size_t)((char *)stack->data - *block) / sizeof(UndoRecord);
+}
+
+// Moves the stack into a new block with room in front.  Returns 1; 0 when
+// memory fails (the stack is unchanged).
+static int32_t RegrowStackBlock(List *stack, char **block) {
+  const size_t es = sizeof(UndoRecord), count = (size_t)stack->count;
+  const size_t room = count > (size_t)k_StackMinRoom ? count : (size_t)k_StackMinRoom;
+  if (count > (size_t)INT32_MAX - room) return 0;
+  char *fresh = (char *)malloc((room + count) * es);
+  if (!fresh) return 0;
+  if (count) memcpy(fresh + room * es, stack->data, count * es);
+  free(*block ? *block : stack->data);
+  *block = fresh;
+  stack->data = fresh + room * es;
+  stack->capacity = (int32_t)count;
+  return 1;
+}
+
+// Files a copy of r as element 0.  Returns 1; 0 when memory fails (the
+// stack is unchanged).
+static int32_t StackPushFront(List *stack, const UndoRecord *r) {
+  char **block = StackBlockOf(stack);
+  if (!block) return ListInsertAt(stack, r, 0);
+  // A block the generic list code allocated is taken over as it is.
+  if (!*block && stack->data) *block = (char *)stack->data;
+  if (StackRoomInFront(stack, block) == 0 && !RegrowStackBlock(stack, block)) return 0;
+  stack->data = (char *)stack->data - sizeof(UndoRecord);
+  memcpy(stack->data, r, sizeof *r);
+  stack->count++;
+  stack->capacity++;
+  return 1;
+}
+
+int32_t StackPopFront(List *stack, UndoRecord *out) {
+  if (stack->count <= 0) return 0;
+  memcpy(out, stack->data, sizeof *out);
+  char **block = StackBlockOf(stack);
+  if (!block) {
+    ListRemoveAt(stack, 0);
+    return 1;
+  }
+  if (!*block) *block = (char *)stack->data;
+  stack->data = (char *)stack->data + sizeof(UndoRecord);
+  stack->count--;
+  stack->capacity--;
+  return 1;
+}
+
+static void FreeStackBlock(List *stack) {
+  char **block = StackBlockOf(stack);
+  free(block && *block ? *block : stack->data);
+  if (block) *block = NULL;
+  stack->data = NULL;
+  stack->count = 0;
+  stack->capacity = 0;
+}
+
 void InitUndoStacks(void) {
   InitList(&g_UndoStack, (int32_t)sizeof(UndoRecord), UNDO_STACK_GROWTH);
   InitList(&g_RedoStack, (int32_t)sizeof(UndoRecord), UNDO_STACK_GROWTH);
+  for (StackBlock &b : s_StackBlock) b.block = NULL;
   numundo = numredo = UNDO_DEFAULT_LIMIT;
   UndoHeader = NULL;
   InitUndoRecord(&g_CurrentUndo);
@@ -115,7 +201,7 @@ void PurgeUndo(void) {
 // record is left empty, so that it never shares lists with a filed record
 // (g_CurrentUndo lives on until the next command starts).
 static void PushRecord(List *stack, UndoRecord *r) {
-  if (ListInsertAt(stack, r, 0)) {
+  if (StackPushFront(stack, r)) {
     CountRecordRefs(r, 1);
     InitUndoRecord(r);
   }
@@ -195,7 +281,7 @@ void FreeUndoRedo(void) {
   ClearUndoList();
   ClearRedoList();
   if (UndoHeader) MessageBoxA(NULL, "Failed to clear undo/redo lists", NULL, MB_OK);
-  ListFree(&g_UndoStack);
-  ListFree(&g_RedoStack);
+  FreeStackBlock(&g_UndoStack);
+  FreeStackBlock(&g_RedoStack);
   FreeRecordLists(&g_CurrentUndo);
 }

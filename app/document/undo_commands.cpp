@@ -10,9 +10,8 @@
 // its deleted headers back in, and returns the inverse record in *inverse.
 // 0 when from is empty.
 static int32_t ReverseNewestRecord(List *from, UndoRecord *inverse) {
-  if (from->count == 0) return 0;
-  UndoRecord taken = *(UndoRecord *)ListItem(from, 0);
-  ListRemoveAt(from, 0);
+  UndoRecord taken;
+  if (!StackPopFront(from, &taken)) return 0;
   CountRecordRefs(&taken, -1);
   InitUndoRecord(inverse);
   for (int32_t i = 0; i < taken.created.count; i++) {

@@ -487,3 +487,71 @@ TEST_F(AgDisplayTest, AZoomWindowOverACurveTakesTheTargetToItsDepth) {
   ASSERT_EQ(ZoomToWindowRect(top_, p0, p1), 1);
   EXPECT_NEAR(top_->target[2], 5.0, 1e-9);
 }
+
+// agtest: the p-curve point printed while the cursor slides along a picked
+// trimmed edge maps through the face's surface onto the edge's 3D curve
+// near the cursor.
+TEST_F(AgDisplayTest, AgtestPrintsThePcurveParameterOfThePointOnTheEdge) {
+  ObjectHeader *h = Add(AnnulusFace(0.5, 0.5, 2.0, 0.8));
+  ASSERT_NE(h, nullptr);
+  // Two points of the outer circle at 50 and 70 degrees, on one edge.
+  const double a50 = 50.0 * M_PI / 180.0, a70 = 70.0 * M_PI / 180.0;
+  const double onEdge[3] = {0.5 + 2.0 * cos(a50), 0.5 + 2.0 * sin(a50), 0};
+  const double further[3] = {0.5 + 2.0 * cos(a70), 0.5 + 2.0 * sin(a70), 0};
+  double w[2], m[2];
+  ASSERT_TRUE(WorldToWindowPoint(onEdge, w, top_));
+  ASSERT_TRUE(WorldToWindowPoint(further, m, top_));
+  const std::string at = std::to_string(lround(m[0])) + " " + std::to_string(lround(m[1]));
+  Script("click Top " + std::to_string(lround(w[0])) + " " + std::to_string(lround(w[1])) +
+         "\nmove Top " + at + "\nclick Top " + at + "\n");
+  int32_t r = -9;
+  InCommand([&] { r = AgTestCommand(); });
+  EXPECT_EQ(r, 1);
+  double t = NAN;
+  for (const std::string &l : Lines()) {
+    const size_t p = l.find("Pedge t = ");
+    if (p != std::string::npos) t = atof(l.c_str() + p + 10);
+  }
+  ASSERT_FALSE(std::isnan(t)) << "no Pedge line";
+  // The edge under the cursor: the outer loop's edge whose p-curve holds t
+  // and whose surface point lies nearest the cursor point.
+  AG_FACE *f = (AG_FACE *)AgTopRecord(h)->object;
+  ASSERT_EQ(ag_type((AG_OB *)f), AG_ID_FACE);
+  double best = 1e30;
+  for (AG_TEDGE *te = f->ob->te0; te; te = te->next) {
+    double uv[3] = {0, 0, 0}, P[3];
+    if (ag_eval_crv_pt(t, te->pedge, uv) >= 0 && ag_eval_srf_pt(uv[0], uv[1], f->srf, P) >= 0) {
+      const double d = hypot(P[0] - further[0], P[1] - further[1]);
+      if (d < best) {
+        best = d;
+        EXPECT_NEAR(hypot(P[0] - 0.5, P[1] - 0.5), 2.0, 1e-6);  // on the circle
+      }
+    }
+    if (te->next == f->ob->te0) break;
+  }
+  EXPECT_LT(best, 0.1);
+}
+
+TEST_F(AgDisplayTest, AgtestCancelsAndDrawsNothingWithoutAnOwningEdge) {
+  Add(AnnulusFace(0.5, 0.5, 2.0, 0.8));
+  Script("key Escape\n");
+  int32_t r = -9;
+  InCommand([&] { r = AgTestCommand(); });
+  EXPECT_EQ(r, 0);
+  // A point record on a bare curve, and one without a curve: nothing drawn
+  // or printed.
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  AG_CURVE *line = LineCurve(a, b);
+  GETPOINT gp;
+  InitGetPoint(&gp);
+  gp.viewport = top_;
+  gp.curve_t = 0.5;
+  const size_t before = Lines().size();
+  EXPECT_EQ(DrawPedgePoints(top_, &gp), 1);
+  gp.object = line;
+  EXPECT_EQ(DrawPedgePoints(top_, &gp), 1);
+  EXPECT_EQ(Lines().size(), before);
+  for (const std::string &l : Lines()) EXPECT_EQ(l.find("Pedge"), std::string::npos);
+  AG_OB *ob = line;
+  ag_ob_delete(&ob);
+}

@@ -103,7 +103,7 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "agtest", "WriteBadObjects", "SelectBadObjects", "DebugDatabase", "testcolor", "toolbox",
+    "WriteBadObjects", "SelectBadObjects", "DebugDatabase", "testcolor", "toolbox",
     "OpenWS", "SaveWS", "SaveWSAs", "HidePoints", "RestorePoints", "ShowPoints", "UnhidePoints",
     "SetHotspot", "SelMesh", "SelPoint", "SelCurve", "SelSurface", "SelSolid",
     "SelLight", "Point", "New", "Save", "SaveAs", "Open", "Delete", "DeleteAll", "Merge", "Import",

@@ -265,3 +265,41 @@ TEST_F(UndoTest, ALongSessionKeepsTheRecordCountsAndFreesWhatFallsOff) {
   ASSERT_EQ(UndoCommand(), 1);
   EXPECT_EQ(Walk(FirstHeader), (std::vector<ObjectHeader *>{made[1], made[0]}));
 }
+
+// Filing and undoing take records at the stack's newest end without moving
+// the rest: across every growth of the stack, element i stays the (i+1)th
+// newest record, also after undos, redos and new commands in between.
+TEST_F(UndoTest, TheStacksKeepNewestFirstAcrossGrowthUndoAndRedo) {
+  numundo = 200;
+  numredo = 200;
+  std::vector<ObjectHeader *> made;
+  auto expectNewestFirst = [&](const List &stack, const std::vector<ObjectHeader *> &newestFirst) {
+    ASSERT_EQ(stack.count, (int32_t)newestFirst.size());
+    for (int32_t i = 0; i < stack.count; i++) {
+      const UndoRecord *r = (const UndoRecord *)ListItem(&stack, i);
+      const List &l = r->created.count ? r->created : r->deleted;
+      ASSERT_EQ(l.count, 1) << i;
+      EXPECT_EQ(HeaderInListForTest(l, 0), newestFirst[i]) << i;
+    }
+  };
+  for (int i = 0; i < 150; i++) made.push_back(CreateOne(i));
+  expectNewestFirst(g_UndoStack, std::vector<ObjectHeader *>(made.rbegin(), made.rend()));
+  for (int i = 0; i < 70; i++) ASSERT_EQ(UndoCommand(), 1);
+  // The undone ones, the oldest undone first on the redo stack's far end.
+  expectNewestFirst(g_UndoStack, std::vector<ObjectHeader *>(made.rbegin() + 70, made.rend()));
+  expectNewestFirst(g_RedoStack, std::vector<ObjectHeader *>(made.begin() + 80, made.end()));
+  for (int i = 0; i < 30; i++) ASSERT_EQ(RedoCommand(), 1);
+  expectNewestFirst(g_UndoStack, std::vector<ObjectHeader *>(made.rbegin() + 40, made.rend()));
+  expectNewestFirst(g_RedoStack, std::vector<ObjectHeader *>(made.begin() + 110, made.end()));
+  ExpectUndoRefsMatchTheStacks();
+  // A new command clears the redo stack and files in front of the rest.
+  ObjectHeader *late = CreateOne(999);
+  std::vector<ObjectHeader *> undo = {late};
+  undo.insert(undo.end(), made.rbegin() + 40, made.rend());
+  expectNewestFirst(g_UndoStack, undo);
+  EXPECT_EQ(g_RedoStack.count, 0);
+  ClearUndoList();
+  EXPECT_EQ(g_UndoStack.count, 0);
+  ASSERT_NE(CreateOne(1000), nullptr);
+  EXPECT_EQ(g_UndoStack.count, 1);
+}

@@ -55,6 +55,10 @@ int ag_sh_cap_planar(AG_SHELL *sh, double tol, double petol);
  * ray parity when the faces close it (ag_sh_set_outer), else 0.  Null for
  * no faces or a failed allocation (the faces stay with the caller). */
 AG_SHELL *ag_sh_from_faces(AG_FACE *faces);
+/* A new part, alone in its ring, owning the ring of shells (each gets it
+ * as owner); an empty part for null shells.  Null when the part cannot be
+ * allocated (the shells stay with the caller). */
+AG_PART *ag_part_new(AG_SHELL *shells);
 /* The result of ag_cap_srf_sh when no cap was added. */
 #define AG_CAP_NONE (-4)
 /* A closed shell from a surface-like object into *out: the object made a

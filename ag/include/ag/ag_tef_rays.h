@@ -6,6 +6,7 @@
 #ifndef AG_AG_TEF_RAYS_H
 #define AG_AG_TEF_RAYS_H
 
+#include "ag/ag_drv.h"
 #include "ag/ag_tefx.h"
 
 /* Routine ids reported through the error hook (category AG_ERR_CATEGORY,
@@ -72,5 +73,47 @@ int ag_te_dir_sense(const double *T, double t, AG_TEDGE *te, int *status);
  * from A to B, else 0; a direction within sqrt(eps) of collinear with A
  * (or B) counts when it points the same way as A (or B). */
 int ag_dir_between(const double *X, const double *A, const double *B, const double *N);
+
+/* ------------------------------------------------------------------------
+ * Tangential crossings: the rays of one branch (ag_tef_vtx_edge) or of two
+ * branches (ag_tef_vtx_face) of the intersection through a point where
+ * the two surfaces touch, for one face whose boundary passes the point
+ * (te1 arriving at r1, te2 leaving at r2; te2 = te1, r2 = r1 inside a
+ * tedge).  A triple here has a signed present value: +1 or -1 the ray runs
+ * along that multiple of the branch direction, 0 no ray.  fown and fother
+ * are the order-2 frames of this face's and the other face's surfaces at
+ * the point (for the twin-face test); N_own, N_other their unit oriented
+ * normals.  All triples are cleared on entry.
+ * ------------------------------------------------------------------------ */
+#define AG_ERR_TEF_VTX_EDGE 6869
+#define AG_ERR_TEF_VTX_FACE 6870
+/* Error numbers of both routines. */
+#define AG_TANR_ERR_KIND 1   /* a kind code 0 left unresolved (6870 only) */
+#define AG_TANR_ERR_TURN 2   /* the boundary's turn cannot be found */
+#define AG_TANR_ERR_SIDE 3   /* the twin-face test set the status */
+#define AG_TANR_ERR_SENSE 4  /* a boundary-sense test failed */
+
+/* One branch along D.  m1, m2 are the march-step answers of the two
+ * surfaces (ag_ss_march_step: each +2 or -2).  first gets the ray that
+ * arrives along te1's side (a node of code +2 on face A), second the one
+ * along te2's side (code -2).
+ * @return 0; 1 after an error passed to the hook under
+ *         AG_ERR_TEF_VTX_EDGE (AG_TANR_ERR_*; a missing record, crossing
+ *         point or face counts as AG_TANR_ERR_TURN).  Triples written
+ *         before an error stay written. */
+int ag_tef_vtx_edge(int side, AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r2,
+                    const double *D, int m1, int m2, const double *N_own,
+                    const double *N_other, AG_DRV_NODE *fown, AG_DRV_NODE *fother,
+                    int first[3], int second[3], int *status);
+
+/* Two branches D1 and D2.  out1 gets the two triples of rays along D1
+ * (nodes of code +2 from te1), out2 those along D2 (code -2 from te2);
+ * out1[k] and out2[k] are paired under one vertex id.
+ * @return 0; 1 after an error passed to the hook under
+ *         AG_ERR_TEF_VTX_FACE (AG_TANR_ERR_*). */
+int ag_tef_vtx_face(int side, AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r2,
+                    const double *D1, const double *D2, const double *N_own,
+                    const double *N_other, AG_DRV_NODE *fown, AG_DRV_NODE *fother,
+                    int out1[2][3], int out2[2][3], int *status);
 
 #endif

@@ -561,6 +561,17 @@ int32_t ConstantParameterDensityCommand(void);
 int32_t SetCheckCommand(void);
 int32_t OldMeshOptionsCommand(void);
 int32_t CreatePCurvesCommand(void);
+// Command "agtest": a trimmed edge picked, then a point on its 3D curve;
+// while the point moves, DrawPedgePoints shows the matching point of the
+// edge's p-curve (at height 0) beside the cursor and prints
+// "Pedge t = %g\n" with its parameter.  Returns 1 after the point; 0 when
+// a pick is cancelled or the edge has no 3D curve.
+int32_t AgTestCommand(void);
+// The dynamic draw of agtest's point pick, and its per-viewport callback
+// (data the GETPOINT; draws nothing without a curve, owning edge or
+// p-curve).  Both return 1.
+int32_t AgTestDynamicDraw(struct GETPOINT *gp);
+int32_t DrawPedgePoints(struct Viewport *vp, void *data);
 // Reads every kernel object of the file and then adds them all (recorded
 // in the running command while a merge runs).  Returns 1; 0 when the file
 // cannot be opened or an object cannot be read (what was read is deleted,

@@ -18,7 +18,9 @@ typedef struct UndoRecord {
 
 // The record of the running command.
 extern UndoRecord g_CurrentUndo;
-// Lists of UndoRecords by value; index 0 is the newest.
+// Lists of UndoRecords by value; index 0 is the newest.  Their storage
+// belongs to the undo module (free room is kept in front of element 0):
+// read them with ListItem, change them only through the calls below.
 extern List g_UndoStack;
 extern List g_RedoStack;
 // The most records each stack keeps; numundo 0 turns undo off.
