@@ -5,6 +5,7 @@
 #include "commands/cplane_line_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/inputs.h"
+#include "commands/transform_commands.h"
 #include "display/input.h"
 #include "shell/command.h"
 
@@ -19,6 +20,13 @@ static const CommandEntry k_ModelingCommands[] = {
     {"2Circle", Circle2PtCommand, 0},
     {"DirArc", DirArcCommand, 0},
     {"Circle", CircleCommand, 0},
+    // Transforms.
+    {"Copy", CopyCommand, 0},
+    {"Move", MoveCommand, 0},
+    {"M", MoveCommand, 0},
+    {"Rotate", RotateCommand, 0},
+    {"Scale", ScaleCommand, 0},
+    {"Stretch", StretchCommand, 0},
 };
 
 void RegisterModelingCommands(void) {

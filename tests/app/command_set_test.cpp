@@ -131,7 +131,7 @@ static const char *const k_Waiting[] = {
     "ExtendSrfPt", "ExtendSrf", "ClearMesh", "Mesh", "Chamfer", "Fillet", "FltE", "Trim", "Split",
     "Extend", "OldSweep", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
     "Mirror", "Rotate3D", "Sculpt", "ExtrudeCrvToPt", "SrfSum", "SrfPoints", "EdgeSrf", "Flowline",
-    "SrfCVCrv", "Copy", "Move", "M", "Rotate", "Scale", "Bend", "Taper", "Shear", "Stretch",
+    "SrfCVCrv", "Bend", "Taper", "Shear",
     "Extrude", "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The mesh and kernel-object classes.
     "MeshSphere", "MeshCone", "MeshCylinder", "MeshPlane", "MeshBox", "BreakAngle", "srf1crv",
