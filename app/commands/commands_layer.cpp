@@ -5,6 +5,7 @@
 #include "commands/cplane_line_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/inputs.h"
+#include "commands/surface_commands.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
 #include "shell/command.h"
@@ -20,6 +21,12 @@ static const CommandEntry k_ModelingCommands[] = {
     {"2Circle", Circle2PtCommand, 0},
     {"DirArc", DirArcCommand, 0},
     {"Circle", CircleCommand, 0},
+    // Curves through points.
+    {"InterpCrv", InterpCrvCommand, 0},
+    {"Curve", CurveCommand, 0},
+    // Surfaces from points and curves.
+    {"SrfSum", SrfSumCommand, 0},
+    {"SrfPoints", SrfPointsCommand, 0},
     // Transforms.
     {"Copy", CopyCommand, 0},
     {"Move", MoveCommand, 0},
@@ -27,6 +34,7 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Rotate", RotateCommand, 0},
     {"Scale", ScaleCommand, 0},
     {"Stretch", StretchCommand, 0},
+    {"Extrude", ExtrudeCommand, 0},
 };
 
 void RegisterModelingCommands(void) {
@@ -34,8 +42,15 @@ void RegisterModelingCommands(void) {
                        (int32_t)(sizeof k_ModelingCommands / sizeof k_ModelingCommands[0]));
 }
 
-// The kernel-object class's own names come with the classes.
-static void RegisterClassCommands(void) {}
+// The names that come with the kernel-object class, registered after the
+// classes themselves.
+static const CommandEntry k_ClassCommands[] = {
+    {"srf1crv", Srf1CrvCommand, 0},
+};
+
+static void RegisterClassCommands(void) {
+  RegisterCommandTable(k_ClassCommands, (int32_t)(sizeof k_ClassCommands / sizeof k_ClassCommands[0]));
+}
 
 // The point pick's "along" snap asks for its guide with the line inputs.
 static int32_t CommandsStart(void) {

@@ -15,5 +15,10 @@ int32_t Circle3PtCommand(void);
 int32_t ArcCommand(void);
 int32_t Arc3PtCommand(void);
 int32_t DirArcCommand(void);
+// InterpCrv (a cubic through the picked points) and Curve (the picked
+// points as control points): 1 when the points were given (also with too
+// few to make a curve: nothing is added), 0 when cancelled.
+int32_t InterpCrvCommand(void);
+int32_t CurveCommand(void);
 
 #endif
