@@ -1,6 +1,8 @@
 // commands_layer.cpp: the commands layer's part of the command set, in the
 // set's listing order, and its steps in the shell's start-up.  The
 // handlers live with their topics; this file only names them.
+#include <string.h>
+
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
 #include "commands/curve_commands.h"
@@ -64,6 +66,16 @@ static void CommandsStop(void) {
   g_AlongPlaneSegmentInput = NULL;
 }
 
-const APP_LAYER g_CommandsLayer = {CommandsStart, NULL, NULL, CommandsStop, RegisterModelingCommands, NULL,
-                                   NULL, NULL, NULL, NULL, NULL, RegisterClassCommands,
-                                   NULL, NULL, NULL, NULL};
+// Named members only: the slots this layer leaves empty stay null as the
+// record grows.
+static APP_LAYER CommandsLayerRecord(void) {
+  APP_LAYER layer;
+  memset(&layer, 0, sizeof layer);
+  layer.start = CommandsStart;
+  layer.stop = CommandsStop;
+  layer.register_commands = RegisterModelingCommands;
+  layer.init_classes = RegisterClassCommands;
+  return layer;
+}
+
+const APP_LAYER g_CommandsLayer = CommandsLayerRecord();

@@ -11,7 +11,7 @@
 //
 // Each input is a typed word followed by Enter, unless it is a script line
 // of its own: "enter", "key Escape", "click Top 200 150", "move Top 10 10",
-// "drag ...", "wait 100" or "snap file.png [window]".
+// "drag ...", "wait 100", "snap file.png [window]" or "answer yes".
 #ifndef TESTS_APP_COMMAND_FIXTURE_H
 #define TESTS_APP_COMMAND_FIXTURE_H
 
@@ -66,7 +66,7 @@ inline void CommandRunTimedOut(int) {
 }
 
 inline bool IsScriptLine(const std::string &s) {
-  static const char *const kVerbs[] = {"enter", "key ", "click ", "move ", "drag ", "wait ", "snap "};
+  static const char *const kVerbs[] = {"enter", "key ", "click ", "move ", "drag ", "wait ", "snap ", "answer "};
   for (const char *v : kVerbs)
     if (s.compare(0, strlen(v), v) == 0) return true;
   return false;
