@@ -23,6 +23,13 @@ AG_OB *Polyline(const std::vector<std::vector<double>> &pts) {
   return PolylineCurveFromPoints((const double(*)[3])flat.data(), (int32_t)pts.size());
 }
 
+// A kernel point of dimension n (the kernel owns its coordinates).
+AG_OB *KernelPoint(int n, const std::vector<double> &xyz) {
+  AG_POINT *p = ag_bld_pnt(n, nullptr);
+  if (p) memcpy(p->array, xyz.data(), (size_t)n * sizeof(double));
+  return p;
+}
+
 AG_OB *UnitCircle() {
   ShapeInput s;
   memset(&s, 0, sizeof s);
@@ -54,8 +61,7 @@ TEST_F(GiServiceTest, FilterConditionsOfCurves) {
   const double line[6] = {0, 0, 0, 2, 1, 0};
   AG_OB *straight = InModel(AddLineCurve(line));
   AG_OB *back = InModel(Polyline({{0, 0, 0}, {2, 0, 0}, {1, 0, 0}}));
-  double xyz[3] = {1, 2, 3};
-  AG_OB *point = ag_bld_pnt(3, xyz);
+  AG_OB *point = KernelPoint(3, {1, 2, 3});
   const Row rows[] = {
       {"circle closed", circle, 0x1, 1},   {"circle planar", circle, 0x4, 1},
       {"circle open", circle, 0x2, 0},     {"circle straight", circle, 0x8, 0},
@@ -109,10 +115,8 @@ TEST_F(GiServiceTest, AddObjectToModelUnwrapsShellsListsAndPoints) {
     ag_list_add(list, AddLineCurve(l2), 1);
     EXPECT_EQ(AddObjectToModel(list), 0);
     // A 3-D point becomes a point object, a 2-D one is refused.
-    double p3[3] = {4, 5, 6};
-    EXPECT_EQ(AddObjectToModel(ag_bld_pnt(3, p3)), 0);
-    double p2[2] = {1, 2};
-    EXPECT_EQ(AddObjectToModel(ag_bld_pnt(2, p2)), -1);
+    EXPECT_EQ(AddObjectToModel(KernelPoint(3, {4, 5, 6})), 0);
+    EXPECT_EQ(AddObjectToModel(KernelPoint(2, {1, 2})), -1);
     EXPECT_EQ(AddObjectToModel(nullptr), -1);
   });
   const std::vector<ObjectHeader *> model = ModelHeaders();
