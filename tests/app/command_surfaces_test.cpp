@@ -3,7 +3,9 @@
 // an axis, areas and volumes), the orientation the commands turn, and the
 // endings and messages of the picks.
 #include <math.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "ag/ag_mass.h"
 #include "command_fixture.h"
 #include "commands/shapes.h"
+#include "display/model_file.h"
 
 using namespace command_fixture;
 
@@ -178,4 +181,36 @@ TEST_F(SurfaceCommandTest, ExtrudedFaceIsOneClosedShellOfTheRightVolume) {
   // A cancelled distance makes nothing.
   run = Run({"Extrude", ClickAt("Top", onFace), "move Perspective 200 200", "0,0", "key Escape"});
   EXPECT_TRUE(run.created.empty());
+}
+
+// ---- Saved and read back ----
+
+TEST_F(SurfaceCommandTest, CommandsResultsSurviveSaveAsAndOpen) {
+  Run({"Circle", "0,0", "2"});
+  Run({"Arc", "0,0", "5,0", "0,5"});
+  Run({"SrfPoints", "10,0", "12,0", "12,3", "10,3"});
+  const double onCircle[3] = {0, 2, 0};
+  Run({"Extrude", ClickAt("Top", onCircle), "move Perspective 200 200", "0,0", "5"});
+  ASSERT_EQ(ModelHeaders().size(), 4u);
+  const std::string file = folder_ + "/commands.3dm";
+  CommandRun run = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << run.Text();
+  Run({"New"});
+  ASSERT_TRUE(ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  std::vector<double> lengths, areas;
+  for (ObjectHeader *h : ModelHeaders()) {
+    AG_OB *ob = GetHeaderAgObject(h);
+    ASSERT_NE(ob, nullptr);
+    if (ag_type(ob) == AG_ID_CURVE) lengths.push_back(CurveLength(ob));
+    else areas.push_back(ObjectArea(ob));
+  }
+  std::sort(lengths.begin(), lengths.end());
+  std::sort(areas.begin(), areas.end());
+  ASSERT_EQ(lengths.size(), 2u);
+  EXPECT_NEAR(lengths[0], 2.5 * M_PI, 1e-9);
+  EXPECT_NEAR(lengths[1], 4 * M_PI, 1e-9);
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_NEAR(areas[0], 6.0, 1e-9);
+  EXPECT_NEAR(areas[1], 20 * M_PI, 1e-7);
 }
