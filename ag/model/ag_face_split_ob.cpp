@@ -176,7 +176,7 @@ AG_XSS_HEADER *ag_srf_cut_crvs(AG_SURFACE *A, AG_SURFACE *B, double tol, double 
   AG_XSS_HEADER *h = ag_bld_xssh(A, B, tol, ftol, nullptr, nullptr, nullptr);
   if (!h) return nullptr;
   int status = 0;
-  if (ag_xss_3cv(h, &status) < 0 || status) ag_ob_delete_as(&h);
+  if (ag_xss_3cv(h, nullptr, 1, &status) < 0 || status) ag_ob_delete_as(&h);
   return h;
 }
 
