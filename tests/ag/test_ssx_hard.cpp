@@ -15,6 +15,18 @@
 
 namespace {
 
+/* The engine fills the kernel's caches of Bezier pieces and boxes; they
+ * are emptied after the suite so that later tests meet the allocator. */
+class SsxHard : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    ag_bibez_cache_free();
+    ag_bez_cache_free();
+    ag_box_cache_free();
+  }
+};
+
+
 struct SsxHardRun {
   int st = 0, n = 0, nclosed = 0;
   double len = 0.0, dev = 0.0;
@@ -47,7 +59,7 @@ SrfSpec SsxHardCap() {
 }
 
 /* A touching point only: no curve, the point once. */
-TEST(SsxHard, TouchingPairsGiveTheirPointOnce) {
+TEST_F(SsxHard, TouchingPairsGiveTheirPointOnce) {
   const double up[4] = {1, 0, 1, 0}, y2[4] = {0, 0, 1, 0};
   const SrfSpec cyl = CylinderSpec(1, 4);
   const SrfSpec cylx = Shifted(TiltedY(cyl, M_PI / 2), -2, 0, 0);
@@ -75,7 +87,7 @@ TEST(SsxHard, TouchingPairsGiveTheirPointOnce) {
 }
 
 /* Closed curves of exact length, in both orders. */
-TEST(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
+TEST_F(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
   SrfSpec cylc = SsxUntyped(Shifted(CylinderSpec(1, 4), 0, 0, -2));
   cylc.formu = 1;
   struct Row {
@@ -105,9 +117,42 @@ TEST(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
     }
 }
 
+/* A saddle on its tangent plane over 2 x 2 patches: the two diagonals,
+ * each one curve through the branch point, which is reported. */
+TEST_F(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
+  const double x2[4] = {0, 0, 1, 0}, my2[4] = {0, 0, -1, 0};
+  const SrfSpec saddle = SsxGraphSpec(x2, my2, -1, 1, -1, 1, 2, 2);
+  const SrfSpec pln = SsxPlaneZ(0, -2, 2, -2, 2);
+  for (int o = 0; o < 2; o++) {
+    SCOPED_TRACE(o ? "(B, A)" : "(A, B)");
+    Pair p(o ? pln : saddle, o ? saddle : pln);
+    int st = 0;
+    ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &st);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(p.xh->x_crvs->n, 2);
+    for (int i = 0; i < 2; i++) {
+      AG_CURVE *c = p.crv(i);
+      EXPECT_NEAR(SsxCrvLength(c), 2 * M_SQRT2, 1e-6);
+      double S[3], M[3], E[3];
+      SsxCrvAt(c, 0.0, S);
+      SsxCrvAt(c, 0.5, M);
+      SsxCrvAt(c, 1.0, E);
+      // From corner to opposite corner: |x| = |y| = 1 at both ends, the
+      // middle at the origin.
+      EXPECT_NEAR(fabs(S[0]) + fabs(S[1]), 2.0, 1e-9);
+      EXPECT_NEAR(S[0] + E[0], 0.0, 1e-9);
+      EXPECT_NEAR(S[1] + E[1], 0.0, 1e-9);
+      EXPECT_LT(hypot(M[0], M[1]), 1e-6);
+      EXPECT_LT(SsxCrvDistSrf(c, p.a.get()), 1e-6);
+    }
+    ASSERT_EQ(p.xh->x_pts->n, 1);
+    EXPECT_LT(ag_v_len(p.xh->x_pts->cp1->P, 3), 1e-7);
+  }
+}
+
 /* Nearer than the distance tolerance to touching: the point, or a loop
  * of radius 1e-4, never an open or doubled curve. */
-TEST(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
+TEST_F(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
   for (int o = 0; o < 2; o++) {
     SCOPED_TRACE(o ? "(B, A)" : "(A, B)");
     const SrfSpec cap = SsxHardCap(), pln = SsxPlaneZ(1 - 1e-8, -2, 2, -2, 2);
@@ -126,7 +171,7 @@ TEST(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
 
 /* A surface against a copy of itself: within the depth limits, status 0
  * or a named failure, and whatever comes back lies on both. */
-TEST(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
+TEST_F(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
   const double wav[4] = {0, 0.3, 0.2, -0.1};
   const SrfSpec s = SsxGraphSpec(wav, wav, 0, 2, 0, 2, 2, 2);
   for (const SrfSpec &a : {s, SsxHardCap()}) {
