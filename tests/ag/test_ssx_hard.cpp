@@ -15,6 +15,18 @@
 
 namespace {
 
+/* The engine fills the kernel's caches of Bezier pieces and boxes; they
+ * are emptied after the suite so that later tests meet the allocator. */
+class SsxHard : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    ag_bibez_cache_free();
+    ag_bez_cache_free();
+    ag_box_cache_free();
+  }
+};
+
+
 struct SsxHardRun {
   int st = 0, n = 0, nclosed = 0;
   double len = 0.0, dev = 0.0;
@@ -47,7 +59,7 @@ SrfSpec SsxHardCap() {
 }
 
 /* A touching point only: no curve, the point once. */
-TEST(SsxHard, TouchingPairsGiveTheirPointOnce) {
+TEST_F(SsxHard, TouchingPairsGiveTheirPointOnce) {
   const double up[4] = {1, 0, 1, 0}, y2[4] = {0, 0, 1, 0};
   const SrfSpec cyl = CylinderSpec(1, 4);
   const SrfSpec cylx = Shifted(TiltedY(cyl, M_PI / 2), -2, 0, 0);
@@ -75,7 +87,7 @@ TEST(SsxHard, TouchingPairsGiveTheirPointOnce) {
 }
 
 /* Closed curves of exact length, in both orders. */
-TEST(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
+TEST_F(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
   SrfSpec cylc = SsxUntyped(Shifted(CylinderSpec(1, 4), 0, 0, -2));
   cylc.formu = 1;
   struct Row {
@@ -107,7 +119,7 @@ TEST(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
 
 /* A saddle on its tangent plane over 2 x 2 patches: the two diagonals,
  * each one curve through the branch point, which is reported. */
-TEST(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
+TEST_F(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
   const double x2[4] = {0, 0, 1, 0}, my2[4] = {0, 0, -1, 0};
   const SrfSpec saddle = SsxGraphSpec(x2, my2, -1, 1, -1, 1, 2, 2);
   const SrfSpec pln = SsxPlaneZ(0, -2, 2, -2, 2);
@@ -140,7 +152,7 @@ TEST(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
 
 /* Nearer than the distance tolerance to touching: the point, or a loop
  * of radius 1e-4, never an open or doubled curve. */
-TEST(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
+TEST_F(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
   for (int o = 0; o < 2; o++) {
     SCOPED_TRACE(o ? "(B, A)" : "(A, B)");
     const SrfSpec cap = SsxHardCap(), pln = SsxPlaneZ(1 - 1e-8, -2, 2, -2, 2);
@@ -159,7 +171,7 @@ TEST(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
 
 /* A surface against a copy of itself: within the depth limits, status 0
  * or a named failure, and whatever comes back lies on both. */
-TEST(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
+TEST_F(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
   const double wav[4] = {0, 0.3, 0.2, -0.1};
   const SrfSpec s = SsxGraphSpec(wav, wav, 0, 2, 0, 2, 2, 2);
   for (const SrfSpec &a : {s, SsxHardCap()}) {
