@@ -181,4 +181,52 @@ TEST_F(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
   }
 }
 
+
+/* The cosine between a curve's tangent at its middle and nB x nA there. */
+double SsxSense(AG_SURFACE *A, AG_SURFACE *B, AG_CURVE *c) {
+  double d[2], P[3], T[3];
+  ag_crv_domain(c, d);
+  ag_eval1_1(0.5 * (d[0] + d[1]), c, P, T);
+  double ua[2] = {0.5 * (*A->node0->u + *A->noden->u), 0.5 * (*A->node0->v + *A->noden->v)};
+  double ub[2] = {0.5 * (*B->node0->u + *B->noden->u), 0.5 * (*B->node0->v + *B->noden->v)};
+  int st = 0;
+  ag_pt_on_bs_srf(A, P, ua, &st);
+  ag_pt_on_bs_srf(B, P, ub, &st);
+  double NA[3], NB[3], X[3];
+  ag_eval_srf_nrm(ua[0], ua[1], A, NA);
+  ag_eval_srf_nrm(ub[0], ub[1], B, NB);
+  ag_v_cross(NB, NA, X);
+  ag_v_unit(T, 3);
+  ag_v_unit(X, 3);
+  return ag_v_dot(T, X, 3);
+}
+
+/* The engine's curves run along nB x nA, whichever surface is A. */
+TEST_F(SsxHard, EngineCurvesRunAlongTheNormalsCrossProduct) {
+  const double P00[3] = {-3, -3, 0.3}, P10[3] = {3, -3, 0.3}, P01[3] = {-3, 3, 0.3},
+               P11[3] = {3, 3, 0.3};
+  const double Q00[3] = {0.2, -3, -3}, Q10[3] = {0.2, 3, -3}, Q01[3] = {0.2, -3, 3},
+               Q11[3] = {0.2, 3, 3};
+  const SrfSpec plnz = SsxQuadSpec(P00, P10, P01, P11), plnx = SsxQuadSpec(Q00, Q10, Q01, Q11);
+  struct Row {
+    const char *name;
+    SrfSpec a, b;
+  } rows[] = {
+      {"sphere and plane", SsxUntyped(SphereSpec(1)), plnz},
+      {"cylinder and plane", SsxUntyped(Shifted(CylinderSpec(1, 2), 0, 0, -1)), plnz},
+      {"cone and plane", SsxUntyped(Shifted(ConeSpec(1, 0.5, 2), 0, 0, -1)), plnz},
+      {"two planes", plnz, plnx},
+  };
+  for (const Row &r : rows)
+    for (int o = 0; o < 2; o++) {
+      SCOPED_TRACE(std::string(r.name) + (o ? " (B, A)" : " (A, B)"));
+      Pair p(o ? r.b : r.a, o ? r.a : r.b);
+      int st = 0;
+      ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &st);
+      EXPECT_EQ(st, 0);
+      ASSERT_EQ(p.xh->x_crvs->n, 1);
+      EXPECT_GT(SsxSense(p.a.get(), p.b.get(), p.crv(0)), 1 - 1e-9);
+    }
+}
+
 }  // namespace

@@ -15,6 +15,16 @@
 #include "commands/shapes.h"
 #include "display/model_file.h"
 
+#ifdef ZT_HAVE_OCCT
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GProp_GProps.hxx>
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+#endif
+
 using namespace command_fixture;
 
 namespace {
@@ -178,9 +188,23 @@ TEST_F(SurfaceCommandTest, ExtrudedFaceIsOneClosedShellOfTheRightVolume) {
   ASSERT_EQ(ag_type(sh), AG_ID_SHELL);
   EXPECT_NE(((AG_SHELL *)sh)->outer, 0) << "closed";
   EXPECT_NEAR(ShellVolume(sh), 3.0, 1e-9);
+  EXPECT_NEAR(ObjectArea(sh), 14.0, 1e-9);
   // A cancelled distance makes nothing.
   run = Run({"Extrude", ClickAt("Top", onFace), "move Perspective 200 200", "0,0", "key Escape"});
   EXPECT_TRUE(run.created.empty());
+#ifdef ZT_HAVE_OCCT
+  // The same square pushed by the same vector in OCCT.
+  BRepBuilderAPI_MakePolygon square(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0), gp_Pnt(1, 1, 0), gp_Pnt(0, 1, 0),
+                                    Standard_True);
+  BRepPrimAPI_MakePrism prism(BRepBuilderAPI_MakeFace(square.Wire()).Face(), gp_Vec(0, 0, 3));
+  GProp_GProps volume, area;
+  BRepGProp::VolumeProperties(prism.Shape(), volume);
+  BRepGProp::SurfaceProperties(prism.Shape(), area);
+  EXPECT_NEAR(ShellVolume(sh), fabs(volume.Mass()), 1e-9);
+  EXPECT_NEAR(ObjectArea(sh), area.Mass(), 1e-9);
+#else
+  GTEST_SKIP() << "OCCT is not installed: the peer check is skipped";
+#endif
 }
 
 // ---- Saved and read back ----
