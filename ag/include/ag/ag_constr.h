@@ -93,6 +93,30 @@ AG_SURFACE *ag_srf_4crv(AG_SPLINE *b0, AG_SPLINE *b1, AG_SPLINE *b2, AG_SPLINE *
 AG_SURFACE *ag_srf_4crv_chk(AG_CURVE *c0, AG_CURVE *c1, AG_CURVE *c2, AG_CURVE *c3);
 
 /* ------------------------------------------------------------------------
+ * Surface extension by side
+ * ------------------------------------------------------------------------ */
+/* Carry the surface's end spans on so that its domain ends at t: the u
+ * end (ag_srf_extend_side), u start (_side2), v end (_side3) or v start
+ * (_side4); the end control lines are recomputed on the end spans'
+ * polynomials, the end knot line becomes t.  1 extended in place; 0 when
+ * the domain already reaches t within 1e-10 (or for a null surface). */
+int ag_srf_extend_side(AG_SURFACE *srf, double t);
+int ag_srf_extend_side2(AG_SURFACE *srf, double t);
+int ag_srf_extend_side3(AG_SURFACE *srf, double t);
+int ag_srf_extend_side4(AG_SURFACE *srf, double t);
+/* The ruled strip of width w that leaves side (0 v start, 1 u end, 2 v
+ * end, 3 u start) along the surface's outward cross direction, its
+ * parameter across continuing the surface's ([v0 - w, v0], [u1, u1 + w],
+ * [v1, v1 + w], [u0 - w, u0]).  Null for a null surface, another
+ * dimension than 3, a side outside 0..3, w not positive, a cross
+ * direction of zero mean length or a failed step. */
+AG_SURFACE *ag_srf_extend_seg(AG_SURFACE *srf, int side, double w);
+/* *srf joined with its strip on side: 0 with *srf replaced by the
+ * extended surface (the old one deleted); 1 when no strip was made or the
+ * two could not be joined (*srf unchanged). */
+int ag_srf_extend_by_seg(AG_SURFACE **srf, int side, double w);
+
+/* ------------------------------------------------------------------------
  * Extension pieces and extrusion of curves
  * ------------------------------------------------------------------------ */
 /* An end whose circle of curvature would turn by at most this over the
