@@ -165,6 +165,21 @@ inline int ag_extend_crv_line(AG_CURVE *crv, double length, int end, AG_SPLINE *
 int ag_extrude_crv(AG_OB *crv, const double *dir, double dist, AG_OB **result);
 
 /* ------------------------------------------------------------------------
+ * Inflections
+ * ------------------------------------------------------------------------ */
+/* Bisection tolerance (on the unit parameter) of a rational span's
+ * inflection. */
+#define AG_BEZ_INFLECT_TOL 1e-8
+/* The inflection of a one-span Bezier of degree 3 or more in the plane of
+ * the normal: 1 with its parameter *t and point P (dim doubles; either may
+ * be null); 0 for a degree below 3, a null argument, or when the first and
+ * last control-leg turns (det(N, d0, d1), det(N, d1, d2)) are below the
+ * square root of machine epsilon or of one sign, or no root lies on the
+ * span.  Polynomial spans solve the sign quadratic of the first three
+ * legs; rational spans bisect the sign of det(N, C', C''). */
+int ag_bez_inflection(AG_SPLINE *bez, const double *normal, double *P, double *t);
+
+/* ------------------------------------------------------------------------
  * Points
  * ------------------------------------------------------------------------ */
 /* The plane that best fits n points (3 doubles each): their centroid and
