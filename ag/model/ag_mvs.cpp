@@ -531,13 +531,16 @@ static int mvs_row_keep(AG_MVS_PROBLEM *p, int *empty_err) {
   return kept;
 }
 
+/* The system of a problem whose current row is being closed; null (error
+ * 1) for a problem without one.  *err is 0 otherwise. */
+static AG_MVS_SYSTEM *mvs_finish_system(AG_MVS_PROBLEM *p, int *err) {
+  mvs_set_err(err, p && p->sys ? 0 : 1);
+  return p ? p->sys : nullptr;
+}
+
 void ag_mvs_finish(AG_MVS_PROBLEM *p, int *err) {
-  mvs_set_err(err, 0);
-  if (!p || !p->sys) {
-    mvs_set_err(err, 1);
-    return;
-  }
-  AG_MVS_SYSTEM *sys = p->sys;
+  AG_MVS_SYSTEM *sys = mvs_finish_system(p, err);
+  if (!sys) return;
   int e = 0;
   const int kept = mvs_row_keep(p, &e);
   if (kept && sys->next_hard >= 2 * p->ncols) e = 3;
@@ -560,12 +563,8 @@ void ag_mvs_finish(AG_MVS_PROBLEM *p, int *err) {
 }
 
 void ag_mvs_finish_w(AG_MVS_PROBLEM *p, double w, int *err) {
-  mvs_set_err(err, 0);
-  if (!p || !p->sys) {
-    mvs_set_err(err, 1);
-    return;
-  }
-  AG_MVS_SYSTEM *sys = p->sys;
+  AG_MVS_SYSTEM *sys = mvs_finish_system(p, err);
+  if (!sys) return;
   int e = 0;
   const int n = mvs_row_keep(p, &e);
   if (!e && mvs_scratch_grow(n) != 0) e = 1;
