@@ -58,6 +58,8 @@
  *   ag_xcs.h    curve/surface intersection, lines and planes, parameter
  *               curves against planes, curves pulled onto surfaces
  *   ag_spa.h    surface patch trees, rays against surfaces
+ *   ag_mass.h   area of faces and shells, volume and centroid of parts
+ *               with error bounds, the Romberg integrator
  *   ag_prj.h    a curve's stretch over a surface, splines pulled into (u, v)
  *               patch by patch, plane parameters, edge curves, pole fixes
  *   ag_iter.h   span-local Newton driver over object parameters, contact
@@ -138,6 +140,7 @@
 #include "ag/ag_xcs.h"
 #include "ag/ag_spa.h"
 #include "ag/ag_prj.h"
+#include "ag/ag_mass.h"
 #include "ag/ag_tefx.h"
 #include "ag/ag_ssx.h"
 #include "ag/ag_xcf.h"

@@ -1,0 +1,596 @@
+/* ag_mass.cpp: area of faces and shells, volume and centroid of parts,
+ * with error bounds.  Every measure integrates over a face's trimmed region
+ * in parameter space, knot cell by knot cell for a loop around the whole
+ * domain and as a fan from a reference point otherwise; nothing here
+ * measures second moments. */
+#include <math.h>
+
+#include "ag/ag.h"
+
+/* ------------------------------------------------------------------------
+ * Integration
+ * ------------------------------------------------------------------------ */
+
+/* The level cap of an integration over n parameters: at most max_level
+ * (at least 2) and no deeper than its full grid of (2^level + 1)^n points
+ * fits in the evaluation budget, so that no request, however tight, runs
+ * for hours. */
+/* From this level on a stalled error ends an integration. */
+static const int kMassStallLevel = 5;
+static const double kMassStallRel = 1e-6;
+
+static int mass_level_cap(int n, int max_level) {
+  if (max_level < 2) max_level = 2;
+  if (max_level > AG_MASS_MAX_LEVEL) max_level = AG_MASS_MAX_LEVEL;
+  int level = 2;
+  while (level < max_level) {
+    const double points = pow(ldexp(1.0, level + 1) + 1.0, n);
+    if (points > (double)AG_MASS_EVAL_BUDGET) break;
+    level++;
+  }
+  return level;
+}
+
+/* The Romberg integrator's state for one integration (module state: the
+ * integrator is not re-entrant). */
+namespace {
+struct MASS_ROMB {
+  AG_INTEG_VEC_FN f;
+  void *data;
+  const double *lo, *hi;
+  int n, ncomp;
+  double h[2];   /* the step per parameter at this level */
+  double x[2];   /* the point being evaluated */
+  long N;        /* intervals per parameter */
+};
+}  // namespace
+static MASS_ROMB mass_romb;
+
+/* Adds weight times the integrand at the state's point to sum. */
+static void mass_romb_add(double weight, double *sum) {
+  double val[AG_INTEG_MAX_COMP];
+  mass_romb.f(mass_romb.x, mass_romb.data, val);
+  for (int k = 0; k < mass_romb.ncomp; k++) sum[k] += weight * val[k];
+}
+
+/* The weighted sum over the points new at this level, the last parameter
+ * outermost: a point is new when some index is odd, and weighs 2 inside
+ * the box and 1 on its boundary (twice the product trapezoidal weights). */
+static void mass_romb_visit(int d, int odd, int boundary, double *sum) {
+  const MASS_ROMB &c = mass_romb;
+  if (d < 0) {
+    if (odd) mass_romb_add(boundary ? 1.0 : 2.0, sum);
+    return;
+  }
+  // On the innermost parameter of a line without odd indices only the odd
+  // points are new.
+  const long step = (d == 0 && !odd) ? 2 : 1;
+  for (long i = step == 2 ? 1 : 0; i <= c.N; i += step) {
+    mass_romb.x[d] = i == c.N ? c.hi[d] : c.lo[d] + (double)i * c.h[d];
+    mass_romb_visit(d - 1, odd || (i & 1), boundary || i == 0 || i == c.N, sum);
+  }
+}
+
+/* The Romberg integration of an ncomp-vector integrand over n (1 or 2)
+ * parameters.  Each component's error is the larger of its differences
+ * from R(k, k-1) and from R(k-1, k-1): the first alone, the classical
+ * estimate, falls below the real error early on and across kinks, and a
+ * bound below the error would make every check built on it worthless. */
+static int mass_romberg(AG_INTEG_VEC_FN f, void *data, const double *lo, const double *hi, int n,
+                        int ncomp, const double *abs_tol, const double *rel_tol, int max_level,
+                        double *value, double *error) {
+  ag_v_set_zero(value, ncomp);
+  ag_v_set_zero(error, ncomp);
+  if (!f || n < 1 || n > 2 || ncomp < 1 || ncomp > AG_MASS_VOL_COMP) return 1;
+  max_level = mass_level_cap(n, max_level);
+  double rel[AG_MASS_VOL_COMP], A[AG_MASS_VOL_COMP] = {0.0};
+  double rows[2][AG_MASS_MAX_LEVEL + 1][AG_MASS_VOL_COMP];
+  double(*prev)[AG_MASS_VOL_COMP] = rows[0], (*cur)[AG_MASS_VOL_COMP] = rows[1];
+  for (int k = 0; k < ncomp; k++) rel[k] = rel_tol[k] < AG_MASS_REL_MIN ? AG_MASS_REL_MIN : rel_tol[k];
+  mass_romb = MASS_ROMB{f, data, lo, hi, n, ncomp, {0.0, 0.0}, {0.0, 0.0}, 1};
+  double W = 1.0;
+  for (int d = 0; d < n; d++) {
+    mass_romb.h[d] = hi[d] - lo[d];
+    W *= mass_romb.h[d];
+  }
+  // The start: the two opposite corners only.
+  ag_v_copy(lo, mass_romb.x, n);
+  mass_romb_add(0.5, A);
+  ag_v_copy(hi, mass_romb.x, n);
+  mass_romb_add(0.5, A);
+  for (int k = 0; k < ncomp; k++) prev[0][k] = A[k] * W;
+  double prev_err[AG_MASS_VOL_COMP] = {0.0};
+  for (int level = 1;; level++) {
+    W = ldexp(W, -n);
+    mass_romb.N *= 2;
+    for (int d = 0; d < n; d++) mass_romb.h[d] /= 2.0;
+    double S[AG_MASS_VOL_COMP] = {0.0};
+    mass_romb_visit(n - 1, 0, 0, S);
+    for (int k = 0; k < ncomp; k++) {
+      A[k] += S[k] / 2.0;
+      cur[0][k] = A[k] * W;
+    }
+    double p4 = 1.0;
+    for (int j = 1; j <= level; j++) {
+      p4 *= 4.0;
+      for (int k = 0; k < ncomp; k++)
+        cur[j][k] = (p4 * cur[j - 1][k] - prev[j - 1][k]) / (p4 - 1.0);
+    }
+    int converged = 1, stalled = 1;
+    for (int k = 0; k < ncomp; k++) {
+      const double R = cur[level][k];
+      const double e = fmax(fabs(R - cur[level - 1][k]), fabs(R - prev[level - 1][k]));
+      value[k] = R;
+      error[k] = e;
+      if (!(e <= abs_tol[k] || e <= fabs(R) * rel[k])) converged = 0;
+      if (!(e <= kMassStallRel * fabs(R) && 2.0 * e >= prev_err[k])) stalled = 0;
+      prev_err[k] = e;
+    }
+    if (level >= 2 && converged) return 0;
+    if ((level >= kMassStallLevel && stalled) || level >= max_level) return 1;
+    double(*s)[AG_MASS_VOL_COMP] = prev;
+    prev = cur;
+    cur = s;
+  }
+}
+
+namespace {
+/* A scalar integrand seen as a one-component vector integrand. */
+struct MASS_ROMB_DATA {
+  AG_ROMB_FN f;
+  void *data;
+};
+}  // namespace
+
+static void mass_romb_vec(const double *x, void *data, double *out) {
+  const MASS_ROMB_DATA *d = (const MASS_ROMB_DATA *)data;
+  out[0] = d->f(x, d->data);
+}
+
+int ag_integ_romberg(AG_ROMB_FN f, void *data, const double *lo, const double *hi, int n,
+                     double abs_tol, double rel_tol, int max_level, double *value,
+                     double *error) {
+  *value = *error = 0.0;
+  if (!f) return 1;
+  MASS_ROMB_DATA d = {f, data};
+  return mass_romberg(mass_romb_vec, &d, lo, hi, n, 1, &abs_tol, &rel_tol, max_level, value,
+                      error);
+}
+
+int ag_integ_conv(double value, double error, double abs_tol, double rel_tol) {
+  return (error <= abs_tol || error <= fabs(value) * rel_tol) ? 0 : 1;
+}
+
+int ag_integ_conv_v(const double *value, const double *error, const double *abs_tol,
+                    const double *rel_tol, int n) {
+  for (int k = 0; k < n; k++)
+    if (ag_integ_conv(value[k], error[k], abs_tol[k], rel_tol[k])) return 1;
+  return 0;
+}
+
+int ag_sh_count_edges(AG_BOUNDARY *bnd) { return ag_bnd_count_spans(bnd); }
+
+/* ------------------------------------------------------------------------
+ * Integrands.  One record serves both measures: the surface, the fan's
+ * reference point and parameter-curve span, the volume's centre, and a
+ * flag an evaluation failure sets (the integrators cannot be told).
+ * ------------------------------------------------------------------------ */
+
+namespace {
+struct MASS_FN {
+  AG_SURFACE *srf;
+  int cell;       /* 1: evaluate on the span at the surface's cursor */
+  AG_SPLINE *bs;  /* fan: the parameter-curve piece, cursor on its span */
+  double R[2];    /* fan: the reference point */
+  double Q[3];    /* volume: the centre */
+  double last_t;  /* fan: the curve parameter last evaluated ... */
+  double P[2], D[2]; /* ... its point and derivative */
+  int have_last;
+  int failed;
+};
+}  // namespace
+
+/* S, Su, Sv at (u, v): on the cell at the cursor (its own polynomial up to
+ * its closing knot lines, so that a kink between cells stays outside the
+ * integrand), or located. */
+static int mass_srf_d1(MASS_FN *d, double u, double v, double *S, double *Su, double *Sv) {
+  if (d->cell) {
+    double *D[3] = {S, Su, Sv};
+    return ag_eval_srf_core(u, v, 1, 1, d->srf, D) < 0 ? -1 : 0;
+  }
+  return ag_eval_srf_d1(u, v, d->srf, S, Su, Sv) < 0 ? -1 : 0;
+}
+
+/* The fan map: the parameter point R + s (P(t) - R) into uv and the
+ * Jacobian s ((P - R) x P') into *jac; -1 when the curve fails. */
+static int mass_fan_point(MASS_FN *d, double t, double s, double *uv, double *jac) {
+  if (!d->have_last || t != d->last_t) {
+    double P[3], D[3];
+    if (ag_eval_bs_d1(t, d->bs, P, D) < 0) return -1;
+    d->P[0] = P[0];
+    d->P[1] = P[1];
+    d->D[0] = D[0];
+    d->D[1] = D[1];
+    d->last_t = t;
+    d->have_last = 1;
+  }
+  const double a0 = d->P[0] - d->R[0], a1 = d->P[1] - d->R[1];
+  uv[0] = d->R[0] + s * a0;
+  uv[1] = d->R[1] + s * a1;
+  *jac = s * (a0 * d->D[1] - a1 * d->D[0]);
+  return 0;
+}
+
+/* |Su x Sv| at (u, v). */
+static double mass_area_density(MASS_FN *d, double u, double v) {
+  double S[3], Su[3], Sv[3], N[3];
+  if (mass_srf_d1(d, u, v, S, Su, Sv) < 0) {
+    d->failed = 1;
+    return 0.0;
+  }
+  ag_v_cross(Su, Sv, N);
+  return ag_v_len(N, 3);
+}
+
+/* (T (S-Q), T) with T = (Su x Sv) . (S - Q), times w. */
+static void mass_vol_density(MASS_FN *d, double u, double v, double w, double *out) {
+  double S[3], Su[3], Sv[3], N[3], X[3];
+  if (mass_srf_d1(d, u, v, S, Su, Sv) < 0) {
+    d->failed = 1;
+    ag_v_set_zero(out, AG_MASS_VOL_COMP);
+    return;
+  }
+  ag_v_cross(Su, Sv, N);
+  ag_v_sub(S, d->Q, X, 3);
+  const double T = ag_v_dot(N, X, 3) * w;
+  out[0] = T * X[0];
+  out[1] = T * X[1];
+  out[2] = T * X[2];
+  out[3] = T;
+}
+
+/* Cell integrands over (u, v); fan integrands over (s, t), the curve
+ * parameter outermost so that one curve evaluation serves a whole line
+ * of the grid. */
+static double mass_cell_area(const double *x, void *data) {
+  return mass_area_density((MASS_FN *)data, x[0], x[1]);
+}
+
+static double mass_fan_area(const double *x, void *data) {
+  MASS_FN *d = (MASS_FN *)data;
+  double uv[2], jac;
+  if (mass_fan_point(d, x[1], x[0], uv, &jac) < 0) {
+    d->failed = 1;
+    return 0.0;
+  }
+  return jac == 0.0 ? 0.0 : mass_area_density(d, uv[0], uv[1]) * jac;
+}
+
+static void mass_cell_vol(const double *x, void *data, double *out) {
+  mass_vol_density((MASS_FN *)data, x[0], x[1], 1.0, out);
+}
+
+static void mass_fan_vol(const double *x, void *data, double *out) {
+  MASS_FN *d = (MASS_FN *)data;
+  double uv[2], jac;
+  if (mass_fan_point(d, x[1], x[0], uv, &jac) < 0) {
+    d->failed = 1;
+    ag_v_set_zero(out, AG_MASS_VOL_COMP);
+    return;
+  }
+  mass_vol_density(d, uv[0], uv[1], jac, out);
+}
+
+/* ------------------------------------------------------------------------
+ * One loop: cells or fan, for either measure (ncomp 1 area, 4 volume).
+ * ------------------------------------------------------------------------ */
+
+namespace {
+struct MASS_JOB {
+  int ncomp;          /* 1 area, AG_MASS_VOL_COMP volume */
+  const double *Q;    /* volume: centre */
+};
+}  // namespace
+
+/* One integral of the job's kind over [lo, hi] into val and err (added);
+ * 0 converged, 1 not, 2 an evaluation failed. */
+static int mass_integ(const MASS_JOB *job, MASS_FN *d, int fan, const double *lo,
+                      const double *hi, const double *abs_tol, const double *rel_tol,
+                      double *val, double *err) {
+  double v[AG_MASS_VOL_COMP], e[AG_MASS_VOL_COMP];
+  d->failed = 0;
+  d->have_last = 0;
+  int r;
+  if (job->ncomp == 1) {
+    r = ag_integ_romberg(fan ? mass_fan_area : mass_cell_area, d, lo, hi, 2, abs_tol[0],
+                         rel_tol[0], AG_MASS_MAX_LEVEL, v, e);
+  } else {
+    r = mass_romberg(fan ? mass_fan_vol : mass_cell_vol, d, lo, hi, 2, job->ncomp, abs_tol,
+                     rel_tol, AG_MASS_MAX_LEVEL, v, e);
+  }
+  if (d->failed) return 2;
+  for (int k = 0; k < job->ncomp; k++) {
+    val[k] += v[k];
+    err[k] += fabs(e[k]);
+  }
+  return r;
+}
+
+/* Each tolerance divided by n (the area path keeps a tolerance of 0 or
+ * less as it is; the volume path always divides). */
+static void mass_share(const MASS_JOB *job, const double *tol, int n, double *out) {
+  for (int k = 0; k < job->ncomp; k++)
+    out[k] = (n > 1 && (job->ncomp > 1 || tol[k] > 0.0)) ? tol[k] / n : tol[k];
+}
+
+/* The surface over its knot cells, row by row.  Every cell is integrated
+ * even after one fails to converge: a sum that left cells out would be
+ * wrong by more than its bound. */
+static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_tol,
+                      const double *rel_tol, double *val, double *err) {
+  double tol[AG_MASS_VOL_COMP];
+  mass_share(job, abs_tol, ag_srf_nkn_u(srf) * ag_srf_nkn_v(srf), tol);
+  MASS_FN d = {};
+  d.srf = srf;
+  d.cell = 1;
+  if (job->Q) ag_v_copy(job->Q, d.Q, 3);
+  int status = 0;
+  const double ulast = *srf->noden->u, vlast = *srf->noden->v;
+  for (AG_SNODE *row = srf->node0; row && row->vnext && *row->v < vlast;) {
+    AG_SNODE *up = row->vnext;
+    while (up->vnext && up->v == row->v) up = up->vnext;
+    if (up->v == row->v) break;
+    for (AG_SNODE *nd = row; nd && nd->unext && *nd->u < ulast;) {
+      AG_SNODE *right = nd->unext;
+      while (right->unext && right->u == nd->u) right = right->unext;
+      if (right->u == nd->u) break;
+      // The cell's corner node is the last of its knot runs, the start of
+      // its span.
+      AG_SNODE *corner = nd;
+      while (corner->unext != right) corner = corner->unext;
+      while (corner->vnext && corner->vnext->v == corner->v) corner = corner->vnext;
+      srf->node = corner;
+      const double lo[2] = {*nd->u, *row->v}, hi[2] = {*right->u, *up->v};
+      const int r = mass_integ(job, &d, 0, lo, hi, tol, rel_tol, val, err);
+      if (r == 2) return 2;
+      if (r) status = 1;
+      nd = right;
+    }
+    row = up;
+  }
+  return status;
+}
+
+/* The loop as a fan from its reference point: one integral over each
+ * non-empty span of each piece of each parameter curve. */
+static int mass_fan(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol,
+                    const double *rel_tol, double *val, double *err) {
+  AG_TEDGE *te0 = bnd->te0;
+  if (!te0 || !te0->pedge || !te0->pedge->bs0 || !te0->pedge->bs0->node0) return 2;
+  double tol[AG_MASS_VOL_COMP];
+  mass_share(job, abs_tol, ag_sh_count_edges(bnd), tol);
+  MASS_FN d = {};
+  d.srf = bnd->owner->srf;
+  if (job->Q) ag_v_copy(job->Q, d.Q, 3);
+  AG_SPLINE *first = te0->pedge->bs0;
+  const double *R = first->node0->Pw;
+  if (!R || first->dim != 2) return 2;
+  d.R[0] = R[0];
+  d.R[1] = R[1];
+  if (first->rat) {  // the first control point's position, not its homogeneous form
+    const double w = R[2];
+    if (w == 0.0) return 2;
+    if (first->rat == -1) {
+      d.R[0] /= w;
+      d.R[1] /= w;
+    }
+  }
+  int status = 0;
+  AG_TEDGE *te = te0;
+  do {
+    AG_CURVE *pc = te->pedge;
+    if (!pc) return 2;
+    AG_SPLINE *bs = pc->bs0;
+    for (int i = 0; i < pc->nbs && bs; i++, bs = bs->next) {
+      if (bs->dim != 2) return 2;
+      d.bs = bs;
+      for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden && nd->next; nd = nd->next) {
+        if (nd->t == nd->next->t) continue;
+        bs->node = nd;
+        const double lo[2] = {0.0, *nd->t}, hi[2] = {1.0, *nd->next->t};
+        const int r = mass_integ(job, &d, 1, lo, hi, tol, rel_tol, val, err);
+        if (r == 2) return 2;
+        if (r) status = 1;
+      }
+    }
+    te = te->next;
+  } while (te && te != te0);
+  return status;
+}
+
+/* One loop's contribution, the cell sum negated for a loop running
+ * clockwise around the domain. */
+static int mass_bnd(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol,
+                    const double *rel_tol, double *val, double *err) {
+  const int quad = ag_bnd_is_quad(bnd);
+  if (!quad) return mass_fan(job, bnd, abs_tol, rel_tol, val, err);
+  double v[AG_MASS_VOL_COMP] = {0.0}, e[AG_MASS_VOL_COMP] = {0.0};
+  const int r = mass_cells(job, bnd->owner->srf, abs_tol, rel_tol, v, e);
+  for (int k = 0; k < job->ncomp; k++) {
+    val[k] += quad < 0 ? -v[k] : v[k];
+    err[k] += e[k];
+  }
+  return r;
+}
+
+/* A face: its loops share the tolerances; the sums are tested against the
+ * face's own.  sign -1 negates the face's contribution. */
+static int mass_face(const MASS_JOB *job, AG_FACE *face, const double *abs_tol,
+                     const double *rel_tol, double sign, double *val, double *err) {
+  double v[AG_MASS_VOL_COMP] = {0.0}, e[AG_MASS_VOL_COMP] = {0.0};
+  int status = 0;
+  if (face->ob) {
+    if (!face->srf || face->srf->dim != 3) return 2;
+    double tol[AG_MASS_VOL_COMP];
+    int n = 0;
+    AG_BOUNDARY *b = face->ob;
+    do {
+      n++;
+      b = b->next;
+    } while (b && b != face->ob);
+    mass_share(job, abs_tol, n, tol);
+    b = face->ob;
+    do {
+      const int r = mass_bnd(job, b, tol, rel_tol, v, e);
+      if (r == 2) status = 2;
+      if (status == 2) break;
+      b = b->next;
+    } while (b && b != face->ob);
+  }
+  for (int k = 0; k < job->ncomp; k++) {
+    val[k] += sign * v[k];
+    err[k] += e[k];
+  }
+  if (status == 2) return 2;
+  return ag_integ_conv_v(v, e, abs_tol, rel_tol, job->ncomp);
+}
+
+/* A shell's faces sharing the tolerances; the volume negates flipped
+ * faces. */
+static int mass_shell(const MASS_JOB *job, AG_SHELL *sh, const double *abs_tol,
+                      const double *rel_tol, double *val, double *err) {
+  double v[AG_MASS_VOL_COMP] = {0.0}, e[AG_MASS_VOL_COMP] = {0.0};
+  int status = 0;
+  if (sh->f) {
+    int n = 0;
+    AG_FACE *f = sh->f;
+    do {
+      n++;
+      f = f->next;
+    } while (f && f != sh->f);
+    double tol[AG_MASS_VOL_COMP];
+    mass_share(job, abs_tol, n, tol);
+    f = sh->f;
+    do {
+      const double sign = (job->ncomp > 1 && f->flipnorm) ? -1.0 : 1.0;
+      if (mass_face(job, f, tol, rel_tol, sign, v, e) == 2) status = 2;
+      if (status == 2) break;
+      f = f->next;
+    } while (f && f != sh->f);
+  }
+  for (int k = 0; k < job->ncomp; k++) {
+    val[k] += v[k];
+    err[k] += e[k];
+  }
+  if (status == 2) return 2;
+  return ag_integ_conv_v(v, e, abs_tol, rel_tol, job->ncomp);
+}
+
+/* ------------------------------------------------------------------------
+ * Area
+ * ------------------------------------------------------------------------ */
+
+int ag_face_area(AG_FACE *face, double abs_tol, double rel_tol, double *area, double *error) {
+  *area = *error = 0.0;
+  if (!face) return 2;
+  const MASS_JOB job = {1, nullptr};
+  return mass_face(&job, face, &abs_tol, &rel_tol, 1.0, area, error);
+}
+
+int ag_sh_area(AG_SHELL *sh, double abs_tol, double rel_tol, double *area, double *error) {
+  *area = *error = 0.0;
+  if (!sh) return 2;
+  const MASS_JOB job = {1, nullptr};
+  return mass_shell(&job, sh, &abs_tol, &rel_tol, area, error);
+}
+
+/* ------------------------------------------------------------------------
+ * Volume and centroid
+ * ------------------------------------------------------------------------ */
+
+int ag_sh_vol_integ(AG_PART *part, const double *Q, const double *abs_tol,
+                    const double *rel_tol, double *integ, double *error) {
+  ag_v_set_zero(integ, AG_MASS_VOL_COMP);
+  ag_v_set_zero(error, AG_MASS_VOL_COMP);
+  if (!part) return 2;
+  if (!part->oshell) return 0;
+  const MASS_JOB job = {AG_MASS_VOL_COMP, Q};
+  int n = 0;
+  AG_SHELL *sh = part->oshell;
+  do {
+    n++;
+    sh = sh->next;
+  } while (sh && sh != part->oshell);
+  double tol[AG_MASS_VOL_COMP];
+  mass_share(&job, abs_tol, n, tol);
+  sh = part->oshell;
+  do {
+    if (mass_shell(&job, sh, tol, rel_tol, integ, error) == 2) return 2;
+    sh = sh->next;
+  } while (sh && sh != part->oshell);
+  return ag_integ_conv_v(integ, error, abs_tol, rel_tol, AG_MASS_VOL_COMP);
+}
+
+int ag_vol_centroid_fin(const double *integ, const double *Q, const double *error,
+                        double *centroid, double *volume, double *bounds) {
+  const double V = fabs(integ[3]) / 3.0;
+  if (V == 0.0) return 1;
+  const double eV = error[3] / 3.0;
+  for (int i = 0; i < 3; i++) {
+    centroid[i] = Q[i] + 0.75 * integ[i] / integ[3];
+    bounds[i] = (0.75 / V) * (fabs(error[i]) + fabs(integ[i]) * eV / V);
+  }
+  bounds[3] = eV;
+  *volume = V;
+  return 0;
+}
+
+/* The tolerances of one pass from the volume estimate V0 and the moment
+ * scale M (raised to half the box's size D). */
+static void mass_vol_tols(double accuracy, double V0, double M, double D, double *abs_tol,
+                          double *rel_tol) {
+  if (M < D / 2.0) M = D / 2.0;
+  const double a = accuracy * V0 / 2.0, b = M > 0.0 ? a / M : a;
+  for (int k = 0; k < 3; k++) {
+    abs_tol[k] = a;
+    rel_tol[k] = b;
+  }
+  abs_tol[3] = V0 * b;
+  rel_tol[3] = b;
+}
+
+int ag_volume_centroid(AG_PART *part, double accuracy, double *centroid, double *volume,
+                       double *centroid_error, double *volume_error) {
+  ag_v_set_zero(centroid, 3);
+  *volume = *centroid_error = *volume_error = 0.0;
+  if (!part || !part->oshell) return 2;
+  AG_SHELL *sh = part->oshell;
+  if (!sh->box || sh->box->min[0] > sh->box->max[0]) ag_sh_box_faces(sh);
+  if (!sh->box || sh->box->min[0] > sh->box->max[0]) return 2;
+  const double *lo = sh->box->min, *hi = sh->box->max;
+  double Q[3], D = 0.0, V0 = 1.0, M = 0.0;
+  for (int i = 0; i < 3; i++) {
+    Q[i] = (lo[i] + hi[i]) / 2.0;
+    D += fabs(hi[i] - lo[i]);
+    V0 *= hi[i] - lo[i];
+    M += fabs(lo[i]) + fabs(hi[i]);
+  }
+  double integ[AG_MASS_VOL_COMP], error[AG_MASS_VOL_COMP], bounds[AG_MASS_VOL_COMP];
+  for (int pass = 1; pass <= 2; pass++) {
+    if (pass == 2) {
+      V0 = *volume - *volume_error;
+      if (V0 <= 0.0) return 2;
+      M = (fabs(Q[0]) + fabs(Q[1]) + fabs(Q[2])) * V0 + fabs(integ[0]) + fabs(integ[1]) +
+          fabs(integ[2]) + *centroid_error;
+    }
+    if (V0 <= 0.0) return 2;
+    double abs_tol[AG_MASS_VOL_COMP], rel_tol[AG_MASS_VOL_COMP];
+    mass_vol_tols(accuracy, V0, M, D, abs_tol, rel_tol);
+    if (ag_sh_vol_integ(part, Q, abs_tol, rel_tol, integ, error) == 2) return 2;
+    if (ag_vol_centroid_fin(integ, Q, error, centroid, volume, bounds)) return 2;
+    *centroid_error = bounds[0] + bounds[1] + bounds[2];
+    *volume_error = bounds[3];
+    if (*centroid_error <= accuracy) return 0;
+  }
+  return 1;
+}

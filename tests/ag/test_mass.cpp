@@ -1,0 +1,276 @@
+// Area, volume and centroid with error bounds: exact shapes measured to
+// tight tolerances with bounds that cover the real error, orientation and
+// holes, degenerate parts, the work bound of a kinked face.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "ag/ag_entry.h"
+#include "face_near_fixtures.h"
+#include "mass_fixtures.h"
+#include "srf_fixtures.h"
+#include "topo_fixtures.h"
+
+namespace {
+
+struct MassPartDeleter {
+  void operator()(AG_PART *p) const { ag_ob_delete_as(&p); }
+};
+typedef std::unique_ptr<AG_PART, MassPartDeleter> MassPartPtr;
+
+TEST(Mass, ExactShapesWithinTheirBounds) {
+  for (const MassCase &c : MassCases()) {
+    SCOPED_TRACE(c.name);
+    AG_SHELL *sh = c.build();
+    ASSERT_NE(sh, nullptr);
+    MassPartPtr part(MassPart(sh));
+    ASSERT_NE(part, nullptr);
+
+    double area = 0, aerr = 0;
+    const int ra = ag_sh_area(sh, 0.0, 1e-10, &area, &aerr);
+    EXPECT_EQ(ra, 0);
+    EXPECT_GE(aerr, fabs(area - c.area)) << "area " << area << " exact " << c.area;
+    EXPECT_LE(aerr, 1e-10 * c.area * 1.0000001);
+
+    const double acc = 1e-10 * c.size;
+    double G[3], V = 0, gerr = 0, verr = 0;
+    const int rv = ag_volume_centroid(part.get(), acc, G, &V, &gerr, &verr);
+    EXPECT_NE(rv, 2);
+    EXPECT_GE(verr, fabs(V - c.volume)) << "volume " << V << " exact " << c.volume;
+    EXPECT_LE(fabs(V - c.volume), 1e-9 * c.volume);
+    double gdev = 0;
+    for (int i = 0; i < 3; i++) gdev += fabs(G[i] - c.centroid[i]);
+    EXPECT_GE(gerr, gdev) << G[0] << " " << G[1] << " " << G[2];
+    // The first moments of cells far from the centre are large beside
+    // their cancelling sum: their relative share of the tolerance can
+    // leave the bound above the accuracy (status 1), never the value.
+    if (rv == 0) {
+      EXPECT_LE(gerr, acc);
+    }
+    EXPECT_LE(gdev, acc);
+
+    // Static moments about the origin are the first moments V G: a quarter
+    // of the moment integrals with Q at the origin.
+    const double Q[3] = {0, 0, 0}, tol[4] = {1e-9, 1e-9, 1e-9, 1e-9},
+                 rel[4] = {1e-11, 1e-11, 1e-11, 1e-11};
+    double I[4], E[4];
+    EXPECT_NE(ag_sh_vol_integ(part.get(), Q, tol, rel, I, E), 2);
+    // The shells face outward: T integrates to +3V.
+    EXPECT_GT(I[3], 0);
+    for (int i = 0; i < 3; i++)
+      EXPECT_NEAR(I[i] / 4, c.volume * c.centroid[i], 1e-8 * (1 + fabs(c.volume * c.centroid[i])));
+    EXPECT_NEAR(fabs(I[3]) / 3, c.volume, 1e-9 * c.volume);
+  }
+}
+
+TEST(Mass, PlaneFaceIsSumOfItsCells) {
+  FacePtr f(QuadFace({0, 0, 0}, {2, 0, 0}, {0, 3, 0}));
+  double A = 0, E = 0;
+  EXPECT_EQ(ag_face_area(f.get(), 0.0, 1e-12, &A, &E), 0);
+  EXPECT_NEAR(A, 6.0, 1e-13);
+  EXPECT_LE(E, 6e-12);
+}
+
+TEST(Mass, HoleIsOuterFanMinusInnerFan) {
+  FacePtr plate(NearHoledPlate(10, 10, {{5, 5, 2}}));
+  ASSERT_NE(plate, nullptr);
+  double A = 0, E = 0;
+  EXPECT_EQ(ag_face_area(plate.get(), 0.0, 1e-11, &A, &E), 0);
+  EXPECT_NEAR(A, 100 - 4 * AG_PI, 1e-9);
+  EXPECT_GE(E, fabs(A - (100 - 4 * AG_PI)));
+  // Each loop alone: the outer one gives the square, the hole its
+  // negative disc.
+  AG_BOUNDARY *outer = plate->ob, *hole = outer->next;
+  ASSERT_NE(hole, outer);
+  outer->next = outer->prev = outer;
+  double Ao = 0, Eo = 0;
+  EXPECT_EQ(ag_face_area(plate.get(), 0.0, 1e-11, &Ao, &Eo), 0);
+  EXPECT_NEAR(Ao, 100, 1e-9);
+  hole->next = hole->prev = hole;
+  plate->ob = hole;
+  double Ah = 0, Eh = 0;
+  EXPECT_EQ(ag_face_area(plate.get(), 0.0, 1e-11, &Ah, &Eh), 0);
+  EXPECT_NEAR(Ah, -4 * AG_PI, 1e-9);
+  // Relink for the delete.
+  plate->ob = outer;
+  outer->next = outer->prev = hole;
+  hole->next = hole->prev = outer;
+}
+
+TEST(Mass, OpenShellStillMeasures) {
+  AG_SHELL *sh = CubeShell();
+  AG_FACE *top = sh->f->next;
+  ag_sh_remove_face(sh, top);
+  ag_db_face(&top);
+  MassPartPtr part(MassPart(sh));
+  double G[3], V = 0, ge = 0, ve = 0;
+  const int r = ag_volume_centroid(part.get(), 1e-8, G, &V, &ge, &ve);
+  EXPECT_NE(r, 2);
+  EXPECT_TRUE(std::isfinite(V) && V > 0);
+}
+
+TEST(Mass, ZeroVolumeFails) {
+  // A lone square: its box is flat.
+  AG_FACE *f = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  MassPartPtr part(MassPart(ag_bld_sh(nullptr, nullptr, nullptr, 0, f)));
+  double G[3], V = 0, ge = 0, ve = 0;
+  EXPECT_EQ(ag_volume_centroid(part.get(), 1e-8, G, &V, &ge, &ve), 2);
+  // Two copies of one square facing apart enclose nothing: I_T is zero.
+  const double I[4] = {0, 0, 0, 0}, E[4] = {0, 0, 0, 0}, Q[3] = {0, 0, 0};
+  double B[4];
+  EXPECT_EQ(ag_vol_centroid_fin(I, Q, E, G, &V, B), 1);
+  MassPartPtr empty(ag_bld_part(nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ag_volume_centroid(empty.get(), 1e-8, G, &V, &ge, &ve), 2);
+  EXPECT_EQ(ag_volume_centroid(nullptr, 1e-8, G, &V, &ge, &ve), 2);
+}
+
+TEST(Mass, EmptyObjectsContributeNothing) {
+  ShellPtr sh(ag_bld_sh(nullptr, nullptr, nullptr, 0, nullptr));
+  double A = 1, E = 1;
+  EXPECT_EQ(ag_sh_area(sh.get(), 1e-6, 1e-6, &A, &E), 0);
+  EXPECT_EQ(A, 0);
+  EXPECT_EQ(E, 0);
+  FacePtr f(ag_bld_face(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr));
+  EXPECT_EQ(ag_face_area(f.get(), 1e-6, 1e-6, &A, &E), 0);
+  EXPECT_EQ(A, 0);
+  MassPartPtr part(ag_bld_part(nullptr, nullptr, nullptr, nullptr));
+  const double Q[3] = {0, 0, 0}, t[4] = {1, 1, 1, 1};
+  double I[4] = {1, 1, 1, 1}, Ie[4];
+  EXPECT_EQ(ag_sh_vol_integ(part.get(), Q, t, t, I, Ie), 0);
+  EXPECT_EQ(I[3], 0);
+}
+
+TEST(Mass, TinyRelativeToleranceActsAsTenEpsilons) {
+  for (const MassCase &c : MassCases()) {
+    if (c.name != "torus_R5_r1" && c.name != "half_ball_r3") continue;
+    SCOPED_TRACE(c.name);
+    ShellPtr sh(c.build());
+    double A1, E1, A2, E2;
+    const int r1 = ag_sh_area(sh.get(), 0.0, 1e-30, &A1, &E1);
+    const int r2 = ag_sh_area(sh.get(), 0.0, AG_MASS_REL_MIN, &A2, &E2);
+    EXPECT_EQ(r1, r2);
+    EXPECT_EQ(A1, A2);
+    EXPECT_EQ(E1, E2);
+  }
+}
+
+TEST(Mass, RombergRules) {
+  struct Row {
+    const char *name;
+    double (*f)(const double *, void *);
+    int n;
+    double exact;
+  };
+  static const Row rows[] = {
+      {"x y^2 on the unit square", [](const double *x, void *) { return x[0] * x[1] * x[1]; }, 2,
+       1.0 / 6},
+      {"exp(x) on [0, 1]", [](const double *x, void *) { return exp(x[0]); }, 1, exp(1.0) - 1},
+      {"cos(x) cos(y)", [](const double *x, void *) { return cos(x[0]) * cos(x[1]); }, 2,
+       sin(1.0) * sin(1.0)},
+  };
+  const double lo[2] = {0, 0}, hi[2] = {1, 1};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    double v, e;
+    EXPECT_EQ(ag_integ_romberg(r.f, nullptr, lo, hi, r.n, 0.0, 1e-13, 20, &v, &e), 0);
+    EXPECT_NEAR(v, r.exact, 1e-13);
+    EXPECT_GE(e + 1e-16, fabs(v - r.exact));
+  }
+  // A kink stalls the extrapolation: unconverged, with its estimate.
+  double v, e;
+  const auto kink = [](const double *x, void *) { return fabs(x[0] - (sqrt(2.0) - 1)); };
+  EXPECT_EQ(ag_integ_romberg(kink, nullptr, lo, hi, 1, 0.0, 1e-15, 4, &v, &e), 1);
+  const double c = sqrt(2.0) - 1, exact = (c * c + (1 - c) * (1 - c)) / 2;
+  EXPECT_NEAR(v, exact, 1e-2);
+  EXPECT_GE(e, fabs(v - exact));
+  EXPECT_EQ(ag_integ_romberg(nullptr, nullptr, lo, hi, 1, 0, 0, 4, &v, &e), 1);
+  EXPECT_EQ(ag_integ_romberg(kink, nullptr, lo, hi, 0, 0, 0, 4, &v, &e), 1);
+}
+
+TEST(Mass, ConvergenceTests) {
+  EXPECT_EQ(ag_integ_conv(10, 1e-3, 1e-3, 0), 0);
+  EXPECT_EQ(ag_integ_conv(10, 1e-3, 0, 1e-4), 0);
+  EXPECT_EQ(ag_integ_conv(-10, 1e-3, 0, 1e-4), 0);
+  EXPECT_EQ(ag_integ_conv(10, 2e-3, 1e-3, 1e-4), 1);
+  const double v[2] = {1, 1}, e[2] = {1e-3, 1e-1}, a[2] = {1e-2, 1e-2}, r[2] = {0, 0};
+  EXPECT_EQ(ag_integ_conv_v(v, e, a, r, 1), 0);
+  EXPECT_EQ(ag_integ_conv_v(v, e, a, r, 2), 1);
+}
+
+/* The piecewise-flat sheet over u in [0, 2], v in [0, 1]: z rises with
+ * slope 0, 1 and 3 over the u spans [0, 0.6], [0.6, 1.3], [1.3, 2], so its
+ * area density jumps twice. */
+const double kSheetBreaks[4] = {0, 0.6, 1.3, 2};
+const double kSheetSlope[3] = {0, 1, 3};
+
+double SheetZ(double u) {
+  double z = 0;
+  for (int i = 0; i < 3; i++) z += kSheetSlope[i] * fmax(0, fmin(u, kSheetBreaks[i + 1]) - kSheetBreaks[i]);
+  return z;
+}
+
+/* The area of the polygon's part with lo <= u <= hi (clipped twice). */
+double ClippedArea(std::vector<Uv> poly, double lo, double hi) {
+  for (int side = 0; side < 2; side++) {
+    std::vector<Uv> out;
+    const auto in = [&](const Uv &p) { return side == 0 ? p[0] >= lo : p[0] <= hi; };
+    const double cut = side == 0 ? lo : hi;
+    for (size_t i = 0; i < poly.size(); i++) {
+      const Uv &a = poly[i], &b = poly[(i + 1) % poly.size()];
+      if (in(a)) out.push_back(a);
+      if (in(a) != in(b)) {
+        const double s = (cut - a[0]) / (b[0] - a[0]);
+        out.push_back({cut, a[1] + s * (b[1] - a[1])});
+      }
+    }
+    poly = out;
+  }
+  double A = 0;
+  for (size_t i = 0; i < poly.size(); i++) {
+    const Uv &a = poly[i], &b = poly[(i + 1) % poly.size()];
+    A += a[0] * b[1] - a[1] * b[0];
+  }
+  return A / 2;
+}
+
+TEST(Mass, KinkedFaceStopsWithinBudgetWithAnHonestBound) {
+  const std::vector<double> ub(kSheetBreaks, kSheetBreaks + 4), vb = {0, 0.5, 1};
+  SrfSpec spec = GridSpec(3, 1, 1, ub, vb, [&](int i, int j) {
+    const double u = ub[(size_t)i];
+    return std::vector<double>{u, vb[(size_t)j], SheetZ(u)};
+  });
+  SrfPtr srf = ReadSurface(spec);
+  ASSERT_NE(srf, nullptr);
+  const std::vector<Uv> loop = {{0.3, 0.2}, {1.7, 0.35}, {1.5, 0.9}, {0.4, 0.7}};
+  FacePtr face(NearUvLoopFace(srf.release(), {loop.begin(), loop.end()}, {}));
+  ASSERT_NE(face, nullptr);
+  double exact = 0;
+  for (int i = 0; i < 3; i++)
+    exact += sqrt(1 + kSheetSlope[i] * kSheetSlope[i]) *
+             ClippedArea(loop, kSheetBreaks[i], kSheetBreaks[i + 1]);
+  double A = 0, E = 0;
+  const int r = ag_face_area(face.get(), 0.0, 1e-12, &A, &E);
+  EXPECT_EQ(r, 1);
+  EXPECT_GE(E, fabs(A - exact)) << A << " vs " << exact;
+  EXPECT_LT(fabs(A - exact), 1e-3 * exact);
+}
+
+TEST(Mass, CountEdgesCountsNonEmptySpans) {
+  FacePtr plate(NearHoledPlate(10, 10, {{5, 5, 2}}));
+  ASSERT_NE(plate, nullptr);
+  int spans = 0;
+  for (AG_TEDGE *te : FaceEdges(plate.get())) {
+    AG_SPLINE *bs = te->pedge->bs0;
+    for (int i = 0; i < te->pedge->nbs; i++, bs = bs->next)
+      for (AG_CNODE *n = bs->node0; n != bs->noden; n = n->next)
+        if (*n->t != *n->next->t) spans++;
+  }
+  const int total = ag_sh_count_edges(plate->ob) + ag_sh_count_edges(plate->ob->next);
+  EXPECT_EQ(total, spans);
+  EXPECT_EQ(ag_sh_count_edges(nullptr), 0);
+}
+
+}  // namespace
