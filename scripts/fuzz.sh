@@ -81,6 +81,13 @@ for target in "${targets[@]}"; do
     fuzz_png) cp -n tests/data/platform_*.png "$corpus/" ;;
     fuzz_jpeg) cp -n tests/data/platform_*.jpg "$corpus/" ;;
     fuzz_ini) cp -n tests/data/platform_seed.ini "$corpus/" ;;
+    fuzz_dwg)
+      # Seeds: the test writer's sample drawings and the hand-checked hex
+      # fixtures turned into bytes.
+      cp -n tests/data/dwg_seed_*.dwg "$corpus/"
+      for f in tests/data/dwg_*.hex; do
+        [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg"
+      done ;;
   esac
   echo "== $name for ${seconds}s"
   "$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -56,7 +56,7 @@ int straight(const double *P0, const double *T0, const double *Pm, const double 
   return ag_v_parallel_tol(u0, u2, 0.05 * ag_sin2_ang_tol, 3) != 0;
 }
 
-AG_SPLINE *chain(const Conic &c, double t0, double t1, int *status) {
+AG_SPLINE *chain(const Conic &c, double t0, double t1, int depth, int *status) {
   const double tol = AG_XFIT_DIST_TOL;
   const double tm = 0.5 * (t0 + t1);
   double P0[3], T0[3], P2[3], T2[3], Pm[3], Tm[3];
@@ -105,13 +105,19 @@ AG_SPLINE *chain(const Conic &c, double t0, double t1, int *status) {
     if (!bs) *status = 3;
     return bs;
   }
-  AG_SPLINE *left = chain(c, t0, tm, status);
-  if (*status == 1 || *status == 3) {
+  // A callback with a jump never fits: give up rather than halve until
+  // the stack runs out.
+  if (depth >= AG_CONIC_MAX_HALVINGS) {
+    *status = 4;
+    return nullptr;
+  }
+  AG_SPLINE *left = chain(c, t0, tm, depth + 1, status);
+  if (*status == 1 || *status == 3 || *status == 4) {
     ag_db_bs(&left);
     return nullptr;
   }
-  AG_SPLINE *right = chain(c, tm, t1, status);
-  if (*status == 1 || *status == 3) {
+  AG_SPLINE *right = chain(c, tm, t1, depth + 1, status);
+  if (*status == 1 || *status == 3 || *status == 4) {
     ag_db_bs(&left);
     ag_db_bs(&right);
     return nullptr;
@@ -133,7 +139,7 @@ AG_SPLINE *ag_crv_conic(double t0, double t1, AG_CONIC_EVAL_FN eval, void *data,
   AG_SPLINE *bs = nullptr;
   if (eval && (dim == 2 || dim == 3) && t0 < t1) {
     const Conic c = {eval, data, dim};
-    bs = chain(c, t0, t1, &st);
+    bs = chain(c, t0, t1, 0, &st);
   } else {
     st = 1;
   }

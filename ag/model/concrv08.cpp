@@ -1,7 +1,8 @@
 /* concrv08.cpp: the curve constructor entries: lines, circular arcs,
- * circles, polylines and the two conic spans.  They validate, call the
+ * circles, polylines, the two conic spans and elliptic arcs.  They validate, call the
  * spline builders and run the result check; the geometry is the builders'. */
 #include "ag/ag.h"
+#include "ag/ag_constr.h"
 #include "ag/ag_entry.h"
 #include "ag_entry_int.h"
 
@@ -87,5 +88,29 @@ int ag_con_conic_pt(const double *P0, const double *T, const double *P1, const d
   if (!P0 || !T || !P1 || !S) return -2;
   AG_SPLINE *bs = ag_conic_shoulder(P0, T, P1, S, 3);
   if (!bs) return -3;
+  return ag_entry_finish(bs, out);
+}
+
+int ag_con_ellipse(const double *O, const double *A, const double *B, const double *Ps,
+                   const double *Pe, AG_SPLINE **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!O || !A || !B || !Ps || !Pe) return -2;
+  double U[3], V[3], W[3];
+  ag_v_sub(A, O, U, 3);
+  ag_v_sub(B, O, V, 3);
+  const double r1 = ag_v_len(U, 3), r2 = ag_v_len(V, 3);
+  if (ag_v_unit(U, 3) != 1 || ag_v_unit(V, 3) != 1) return -3;
+  // The second direction is taken perpendicular to the first in the plane
+  // of the axis points (unit only when they are perpendicular as given).
+  ag_v_cross(U, V, W);
+  ag_v_cross(W, U, V);
+  int status = 0;
+  AG_SPLINE *bs = ag_ellipse_arc(O, U, r1, V, r2, Ps, Pe, 3, &status);
+  if (!bs || status != 0) {
+    ag_db_bs(&bs);
+    return -3;
+  }
+  ag_bs_set_form(bs);
   return ag_entry_finish(bs, out);
 }

@@ -1,8 +1,9 @@
 /* consrf04.cpp: the surface constructor entries from points and curves:
- * the four-corner patch, the triangle, sums, and planar faces from closed
- * curves.  Curve inputs go through the converters; the surfaces come from
+ * the four-corner patch, the triangle, edge-curve patches, sums, surfaces
+ * from a curve to a point, and planar faces from closed curves.  Curve inputs go through the converters; the surfaces come from
  * their builders. */
 #include "ag/ag.h"
+#include "ag/ag_constr.h"
 #include "ag/ag_entry.h"
 #include "ag_entry_int.h"
 
@@ -136,4 +137,54 @@ int ag_con_planar_srf(AG_OB *ob, AG_FACE **out) {
   ag_db_crv(&crv);
   if (!face) return -6;
   return ag_entry_finish(face, out);
+}
+
+/* The patch bounded by n (3 or 4) edge curves: the codes of
+ * ag_con_srf_4crv with base = -3 - n for the surface (-8 / -7). */
+static int consrf_edge_srf(AG_OB *const *obs, int n, AG_OB **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  for (int k = 0; k < n; k++)
+    if (!obs[k]) return -2;
+  for (int k = 0; k < n; k++)
+    if (obs[k]->rec == AG_ID_BOUNDARY) return -3;
+  AG_CURVE *crv[4] = {nullptr, nullptr, nullptr, nullptr};
+  int rc = 0;
+  for (int k = 0; k < n && rc == 0; k++)
+    if (ag_ob_to_crv(obs[k], &crv[k]) != 0 || !crv[k]) rc = -4 - k;
+  AG_SURFACE *srf = nullptr;
+  if (rc == 0) srf = ag_srf_4crv_chk(crv[0], crv[1], crv[2], crv[3]);
+  for (AG_CURVE *&c : crv)
+    if (c) ag_db_crv(&c);
+  if (rc != 0) return rc;
+  if (!srf) return -4 - n;
+  return consrf_form_rule(srf, -5 - n, out);
+}
+
+int ag_con_srf_4crv(AG_OB *c0, AG_OB *c1, AG_OB *c2, AG_OB *c3, AG_OB **out) {
+  AG_OB *const obs[4] = {c0, c1, c2, c3};
+  return consrf_edge_srf(obs, 4, out);
+}
+
+int ag_con_srf_3crv(AG_OB *c0, AG_OB *c1, AG_OB *c2, AG_OB **out) {
+  AG_OB *const obs[3] = {c0, c1, c2};
+  return consrf_edge_srf(obs, 3, out);
+}
+
+int ag_con_srf_crv_pt(AG_OB *crv, const double *P, double t0, double t1, AG_OB **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!crv || !P) return -2;
+  if (t0 == t1) return -3;
+  if (t1 < t0) {
+    const double t = t0;
+    t0 = t1;
+    t1 = t;
+  }
+  AG_SPLINE *bs = nullptr;
+  if (ag_ob_to_bs(crv, &bs) < 0 || !bs) return -4;
+  AG_SURFACE *srf = ag_srf_rul_ext(bs, P, 0.0, 1.0, t0, t1);
+  ag_ob_delete_as(&bs);
+  if (!srf) return -5;
+  return consrf_form_rule(srf, -6, out);
 }

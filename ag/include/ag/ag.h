@@ -148,6 +148,7 @@
 #include "ag/ag_tef_rays.h"
 #include "ag/ag_seg_fit.h"
 #include "ag/ag_face_rebuild.h"
+#include "ag/ag_constr.h"
 
 /* The name the surface/surface code uses for the work record. */
 typedef AG_SRFD AG_SRF_PT;

@@ -73,6 +73,13 @@ int ag_con_conic(const double *P0, const double *T, const double *P1, double rho
  * -99. */
 int ag_con_conic_pt(const double *P0, const double *T, const double *P1, const double *S,
                     AG_SPLINE **out);
+/* The arc of the ellipse about O with semi-axes |A - O| and |B - O| (the
+ * second axis made perpendicular to the first in their plane) from the
+ * angle of Ps to that of Pe; equal angles give the whole ellipse
+ * (ag_ellipse_arc).  -1; -2 a null point; -3 an axis of zero length, no
+ * arc or a failed piece; -99. */
+int ag_con_ellipse(const double *O, const double *A, const double *B, const double *Ps,
+                   const double *Pe, AG_SPLINE **out);
 
 /* ------------------------------------------------------------------------
  * Plane, box and primitive solid constructors
@@ -149,6 +156,19 @@ int ag_con_srf_3pt(const double *P0, const double *P1, const double *P2, AG_FACE
  * -1; -2 a null input; -3 the shape, -4 the path not convertible; -5 the
  * surface was not built; -6 the shell was not built; -99. */
 int ag_con_srf_sum(AG_OB *shape, AG_OB *path, AG_OB **out);
+/* The patch bounded by four (three) edge curves in any order and
+ * direction (ag_srf_4crv_chk), planar as the AG_SURFACE, else an AG_SHELL
+ * of one face.  -1; -2 a null curve; -3 a boundary loop given; -4 .. -7
+ * (-4 .. -6) the first .. last curve not convertible; -8 (-7) no surface
+ * (the loop does not close); -9 (-8) the shell was not built; -99. */
+int ag_con_srf_4crv(AG_OB *c0, AG_OB *c1, AG_OB *c2, AG_OB *c3, AG_OB **out);
+int ag_con_srf_3crv(AG_OB *c0, AG_OB *c1, AG_OB *c2, AG_OB **out);
+/* The ruled surface from the curve scaled about P by t0 (v = 0) to the
+ * curve scaled by t1 (v = 1), the two swapped when t1 < t0 (so scale 0
+ * reaches P); planar as the AG_SURFACE, else an AG_SHELL.  -1; -2 a null
+ * curve or point; -3 t0 == t1; -4 the curve not convertible; -5 no
+ * surface (not of dimension 3); -6 the shell was not built; -99. */
+int ag_con_srf_crv_pt(AG_OB *crv, const double *P, double t0, double t1, AG_OB **out);
 /* The planar face bounded by a closed planar curve-like object.
  * -1; -2 null input; -3 not convertible to a curve; -4 the curve is not
  * closed; -5 not planar (also straight or degenerate); -6 the face was not

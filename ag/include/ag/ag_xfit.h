@@ -398,6 +398,8 @@ typedef void (*AG_CONIC_EVAL_FN)(double t, void *data, double *P, double *T, int
  * chain needs a weight above AG_CONIC_W_SPLIT. */
 #define AG_CONIC_DET_MIN 1.4901161193847656e-08
 #define AG_CONIC_W_SPLIT 0.3
+/* Halvings of one interval before the chain gives up (status 4). */
+#define AG_CONIC_MAX_HALVINGS 50
 /* The chain of conic spans through the callback's curve on [t0, t1]: each
  * span the conic through its end points, tangent to the callback there and
  * through the middle point, halved until the middle lies inside the
@@ -407,7 +409,9 @@ typedef void (*AG_CONIC_EVAL_FN)(double t, void *data, double *P, double *T, int
  * @return the chain, *status 0;
  * @return null with *status 1 when an evaluation failed or the arguments
  *         are bad (t0 >= t1, dim not 2 or 3), 2 when the three points of
- *         the interval coincide, 3 when a span cannot be allocated. */
+ *         the interval coincide, 3 when a span cannot be allocated, 4
+ *         when an interval still does not fit after AG_CONIC_MAX_HALVINGS
+ *         halvings (a curve with a jump); nothing built is left behind. */
 AG_SPLINE *ag_crv_conic(double t0, double t1, AG_CONIC_EVAL_FN eval, void *data, int dim,
                         int *status);
 

@@ -1,0 +1,109 @@
+/* ag_constr.h: the kernel's constructors of curves and surfaces from
+ * other geometry: elliptic arcs as conic chains, the meeting point of a
+ * spline's end tangents, ruled and four-curve surfaces, extension pieces
+ * and extrusions of curves, the best plane of a point set. */
+#ifndef AG_AG_CONSTR_H
+#define AG_AG_CONSTR_H
+
+#include "ag/ag_spline.h"
+#include "ag/ag_srf.h"
+
+/* ------------------------------------------------------------------------
+ * Conic spans and elliptic arcs
+ * ------------------------------------------------------------------------ */
+/* Sweeps at or below this many radians build no arc; sweeps up to this
+ * above a quarter-turn multiple still fit in fewer spans. */
+#define AG_ELL_SWEEP_MIN 1e-10
+/* Pieces of at most this sweep are cut from a wider conic. */
+#define AG_ELL_SMALL_SWEEP 0.05
+/* The widening on each side of such a small piece. */
+#define AG_ELL_SMALL_WIDEN 0.5
+/* Two end angles closer than this make a full ellipse. */
+#define AG_ELL_FULL_TOL 1e-6
+
+/* For a rational degree-2 spline whose end weights w0, w2 are not both
+ * exactly 1: the middle weight becomes w1 / sqrt(w0 w2) and the end
+ * weights 1 (coordinates unchanged).  Nothing for null, another degree,
+ * a polynomial spline or non-positive end weights. */
+void ag_conic_norm_weights(AG_SPLINE *bs);
+
+/* The arc of the ellipse O + a cos(th) U + b sin(th) V (U, V unit and
+ * orthogonal) from the angle of Ps to the angle of Pe, towards smaller
+ * angles when the end angle is smaller; equal angles (within 1e-6) give
+ * the full ellipse, periodic.  Null for a null argument or a failed
+ * piece; *status (may be null) 0, or 1 when a piece failed. */
+AG_SPLINE *ag_ellipse_arc(const double *O, const double *U, double a, const double *V,
+                          double b, const double *Ps, const double *Pe, int dim, int *status);
+/* The arc O + cos(th) A + sin(th) B from th0 to th1 as a chain of one to
+ * four conic spans (quarter turns at most; a sweep past 2 pi is cut back
+ * to one turn).  Null for a sweep of at most 1e-10 or when no piece was
+ * built; *status 1 when a piece failed (the others are still joined). */
+AG_SPLINE *ag_ellipse_arc_split(const double *O, const double *A, const double *B, double th0,
+                                double th1, int dim, int *status);
+/* One conic span of the arc from th0 to th1 (sweep at most a quarter
+ * turn); sweeps of at most 0.05 go to ag_ellipse_arc_small.  Null when a
+ * tangent has no direction or the span cannot be built; *status 0, or
+ * ag_ellipse_arc_small's. */
+AG_SPLINE *ag_ellipse_arc_piece(const double *O, const double *A, const double *B, double th0,
+                                double th1, int dim, int *status);
+/* The span of a sweep of at most 0.05, cut from a wider conic so that its
+ * middle control point stays well placed; ends closer than 1e-6 give a
+ * straight span.  Null with *status 1 when an end is not found on the
+ * wider conic. */
+AG_SPLINE *ag_ellipse_arc_small(const double *O, const double *A, const double *B, double th0,
+                                double th1, int dim, int *status);
+
+/* Where the tangent lines at the two ends of a spline meet, into out (dim
+ * doubles): 1; a one-span spline gives its second control point.  0 for
+ * a null spline or a tangent without direction. */
+int ag_bs_end_tans_x(AG_SPLINE *bs, double *out);
+
+/* ------------------------------------------------------------------------
+ * Ruled and four-curve surfaces
+ * ------------------------------------------------------------------------ */
+/* The average approximate length of the iso-curves running in u (dir 0)
+ * or v (dir 1) at count evenly spaced interior parameters of the other
+ * direction (count below 1 counts as 1); 0 for a null surface. */
+double ag_srf_avg_iso_len(AG_SURFACE *srf, int dir, int count);
+/* The ruled surface between two compatible splines of dimension 3 (same
+ * degree, spans, rational flag and knots within 1e-10).  dir 0: u is the
+ * ruling, v runs along bs0 (row u = 0 holds bs0); dir 1: u runs along
+ * bs0, v is the ruling.  The ruling's domain is [t0, t1], or [0, L] when
+ * t0 == t1 with L the average length of 4 rulings.  Null for a missing
+ * spline, another dimension, dir not 0 or 1, t1 < t0, splines that are
+ * not compatible or a failed allocation. */
+AG_SURFACE *ag_srf_rul(AG_SPLINE *bs0, AG_SPLINE *bs1, double t0, double t1, int dir);
+/* The ruled surface of the lines from apex through bs (dimension 3): u
+ * along bs, v linear with P(i, 0) = apex + s0 (A(i) - apex) and P(i, 1) =
+ * apex + s1 (A(i) - apex), weights bs's; v domain [t0, t1], or [0, L] as
+ * in ag_srf_rul when t0 == t1.  Null for a missing spline or apex,
+ * another dimension, t1 < t0 or a failed allocation. */
+AG_SURFACE *ag_srf_rul_ext(AG_SPLINE *bs, const double *apex, double t0, double t1, double s0,
+                           double s1);
+
+/* The four-sided patch bounded by four splines (b3 null: three, side v =
+ * 1 shrunk to the common end of two of them), taken in any order and
+ * direction: corners at the curves' ends, each side reproducing its
+ * curve, the interior the bilinearly blended (Coons) patch.  A missing
+ * one of b0..b2 is replaced by b3.  The inputs are not changed.  Null for
+ * fewer than three splines, another dimension than 3, a loop that does
+ * not close within 1e-8, or a failed step. */
+AG_SURFACE *ag_srf_4crv(AG_SPLINE *b0, AG_SPLINE *b1, AG_SPLINE *b2, AG_SPLINE *b3);
+/* ag_srf_4crv on the curves, each merged into one spline first. */
+AG_SURFACE *ag_srf_4crv_chk(AG_CURVE *c0, AG_CURVE *c1, AG_CURVE *c2, AG_CURVE *c3);
+
+/* ------------------------------------------------------------------------
+ * Points
+ * ------------------------------------------------------------------------ */
+/* The plane that best fits n points (3 doubles each): their centroid and
+ * the unit normal along which they spread least.  *status 0; 1 when the
+ * spread does not settle a plane (the product of the largest and
+ * smallest second moments reaches the square of the middle one: points
+ * collinear, coincident or spread evenly; a second moment below
+ * AG_PTS_PLANE_SPREAD_EPS times the total counts as none); -1 for bad arguments or when
+ * the principal frame cannot be computed (outputs then unset). */
+#define AG_PTS_PLANE_SPREAD_EPS 1e-14
+void ag_pts_best_plane(int n, const double *const *pts, double *centroid, double *normal,
+                       int *status);
+
+#endif

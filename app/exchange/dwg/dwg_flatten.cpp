@@ -1,0 +1,679 @@
+// dwg_flatten.cpp: the library's own entity callback, which turns a drawing
+// into coloured line segments in world coordinates: the transform stack,
+// the segment store, block insertion and external drawings, and the
+// polyline, polygon-mesh and polyface collector.  Text is dwg_text.cpp's.
+#include "dwg/dwg_internal.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+// Points closer than this in every coordinate are the same point.
+static const double kDwgSamePoint = 1e-10;
+// Bulge arcs are split until each piece's bulge is at most this.
+static const double kDwgBulgeFlat = 0.2;
+// Splits of one arc never go deeper than this (a bulge of any finite size
+// is below 1 after one split and below the bound after three more).
+static const int kDwgBulgeDepthMax = 24;
+static const double kDwgFullTurn = 6.28318530718;
+// Records one flattening may hand to the handlers through block insertions:
+// insertions nest 64 deep and a block may insert another many times, so
+// the work is bounded by a budget as well as by the depth.
+static const int64_t kDwgExpandBudget = 1 << 20;
+
+// ------------------------------------------------------ library state
+
+struct DwgTransformNode {
+  DwgTransformNode *next;
+  double m[4][4];
+};
+
+struct DwgExpansion {
+  const DwgFile *file;
+  int32_t block;
+};
+
+static double s_dwg_transform[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+static DwgTransformNode *s_dwg_stack;
+static int32_t s_dwg_stack_depth;
+static DwgFile *s_dwg_store;
+static DwgSegmentFilter s_dwg_filter;
+static int32_t s_dwg_insert_depth;
+static DwgExpansion s_dwg_expanding[DWG_INSERT_DEPTH_MAX];
+static int32_t s_dwg_xref_depth;
+static char s_dwg_xref_names[DWG_XREF_DEPTH_MAX][DWG_PATH_MAX];
+static int64_t s_dwg_expanded_records;
+
+double (*DwgCurrentTransform(void))[4] { return s_dwg_transform; }
+
+void DwgSetSegmentFilter(DwgSegmentFilter filter) { s_dwg_filter = filter; }
+
+DwgFile *DwgSegmentStore(DwgFile *file) { return s_dwg_store ? s_dwg_store : file; }
+
+int32_t DwgSegmentFailure(int32_t rc) {
+  return rc == DWG_ERR_MEMORY ? DWG_ERR_MEMORY : DWG_SEGMENT_FAILED;
+}
+
+int32_t DwgPushTransform(const double m[4][4]) {
+  DwgTransformNode *node = static_cast<DwgTransformNode *>(malloc(sizeof *node));
+  if (!node) return DWG_ERR_MEMORY;
+  memcpy(node->m, m, sizeof node->m);
+  node->next = s_dwg_stack;
+  s_dwg_stack = node;
+  s_dwg_stack_depth++;
+  return DWG_OK;
+}
+
+void DwgPopTransform(double m[4][4]) {
+  DwgTransformNode *node = s_dwg_stack;
+  if (!node) {
+    fputs("\nCoordinate stack underflow.\n", stderr);
+    return;
+  }
+  memcpy(m, node->m, sizeof node->m);
+  s_dwg_stack = node->next;
+  s_dwg_stack_depth--;
+  free(node);
+}
+
+static void DwgClearTransformStack(void) {
+  while (s_dwg_stack) {
+    DwgTransformNode *node = s_dwg_stack;
+    s_dwg_stack = node->next;
+    free(node);
+  }
+  s_dwg_stack_depth = 0;
+}
+
+void DwgResetTransform(void) { DwgIdentity(s_dwg_transform); }
+
+// ------------------------------------------------------------ segments
+
+void DwgFreeSegments(DwgFile *file) {
+  if (!file) return;
+  while (file->segment_chunks) {
+    DwgSegmentChunk *chunk = file->segment_chunks;
+    file->segment_chunks = chunk->next;
+    free(chunk);
+  }
+}
+
+static bool DwgSamePoint(const double *a, const double *b) {
+  return fabs(a[0] - b[0]) <= kDwgSamePoint && fabs(a[1] - b[1]) <= kDwgSamePoint &&
+         fabs(a[2] - b[2]) <= kDwgSamePoint;
+}
+
+int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t color) {
+  if (DwgSamePoint(p1, p2) || color < 1) return DWG_OK;
+  double q1[3], q2[3];
+  DwgTransformPoint(s_dwg_transform, p1, q1);
+  DwgTransformPoint(s_dwg_transform, p2, q2);
+  if (s_dwg_filter) {
+    const int32_t answer = s_dwg_filter(file, q1, q2);
+    if (answer == -1) return DWG_FAIL;
+    if (answer == 0) return DWG_OK;
+  }
+  DwgSegmentChunk *chunk = file->segment_chunks;
+  if (!chunk || chunk->used >= chunk->capacity) {
+    chunk = static_cast<DwgSegmentChunk *>(malloc(sizeof *chunk));
+    if (!chunk) return DWG_ERR_MEMORY;
+    chunk->capacity = DWG_SEGMENT_CHUNK;
+    chunk->used = 0;
+    chunk->next = file->segment_chunks;
+    file->segment_chunks = chunk;
+  }
+  DwgSegment *s = &chunk->segments[chunk->used++];
+  for (int i = 0; i < 3; i++) {
+    const double lo = q1[i] < q2[i] ? q1[i] : q2[i], hi = q1[i] < q2[i] ? q2[i] : q1[i];
+    if (lo < file->extents_min[i]) file->extents_min[i] = lo;
+    if (hi > file->extents_max[i]) file->extents_max[i] = hi;
+    s->p1[i] = (float)q1[i];
+    s->p2[i] = (float)q2[i];
+  }
+  s->color = (int16_t)color;
+  return DWG_OK;
+}
+
+static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, double b,
+                           int32_t color, int depth) {
+  const double dx = (p2[0] - p1[0]) / 2.0, dy = (p2[1] - p1[1]) / 2.0;
+  const double m[3] = {p1[0] + dx + b * dy, p1[1] + dy - b * dx, p1[2]};
+  const double end[3] = {p2[0], p2[1], p1[2]};
+  if (fabs(b) <= kDwgBulgeFlat || depth >= kDwgBulgeDepthMax) {
+    int32_t rc = DwgAddSegment(file, p1, m, color);
+    if (rc == 0) rc = DwgAddSegment(file, m, end, color);
+    return rc;
+  }
+  // hypot keeps the half bulge finite for any finite b.
+  const double half = (hypot(b, 1.0) - 1.0) / b;
+  int32_t rc = DwgBulgeArc(file, p1, m, half, color, depth + 1);
+  if (rc == 0) rc = DwgBulgeArc(file, m, end, half, color, depth + 1);
+  return rc;
+}
+
+int32_t DwgAddBulgeSegment(DwgFile *file, const double *p1, const double *p2, double bulge,
+                           double thickness, int32_t color) {
+  (void)thickness;  // handed down by the callers; it draws nothing
+  // A bulge that is not a number has no arc: the chord stands for it.
+  if (!isfinite(bulge)) bulge = 0.0;
+  const int32_t rc = DwgBulgeArc(file, p1, p2, bulge, color, 0);
+  return rc == 0 ? 0 : DwgSegmentFailure(rc);
+}
+
+// ------------------------------------------------------------ helpers
+
+static const DwgLayerRecord *DwgLayerOf(const DwgFile *file, int32_t layer) {
+  const DwgLayerRecord *layers = static_cast<const DwgLayerRecord *>(file->records[DWG_TABLE_LAYER]);
+  if (!layers || !(file->loaded & 0x8) || layer < 0 || layer >= file->tables[DWG_TABLE_LAYER].count)
+    return nullptr;
+  return &layers[layer];
+}
+
+// The colour of a layer; 7 when the drawing has no such layer.
+static int32_t DwgLayerColor(const DwgFile *file, int32_t layer) {
+  const DwgLayerRecord *r = DwgLayerOf(file, layer);
+  return r ? r->color : 7;
+}
+
+static int32_t DwgResolveColor(const DwgFile *file, const DwgEntity *e) {
+  if (e->color == 0)
+    return file->contexts ? DwgLayerColor(file, file->contexts->inherit_layer) : 7;
+  if (e->color == 256) return DwgLayerColor(file, e->layer);
+  return e->color;
+}
+
+// Pushes the current transform and applies the OCS of the extrusion.
+static int32_t DwgEnterOcs(const double *extrusion) {
+  if (DwgPushTransform(s_dwg_transform) != 0) return DWG_ERR_MEMORY;
+  DwgApplyOcs(extrusion, s_dwg_transform);
+  return DWG_OK;
+}
+
+static void DwgLeaveOcs(void) { DwgPopTransform(s_dwg_transform); }
+
+// Segments p[i] -> p[j] for the listed pairs, stopping at the first failure.
+static int32_t DwgSegmentRun(DwgFile *store, const double (*from)[3], const double (*to)[3], int n,
+                             int32_t color) {
+  for (int i = 0; i < n; i++) {
+    const int32_t rc = DwgAddSegment(store, from[i], to[i], color);
+    if (rc != 0) return rc;
+  }
+  return 0;
+}
+
+// The outline of a quadrilateral (a triangle when corners 3 and 4 agree),
+// optionally raised by dz with its verticals.
+static int32_t DwgQuadOutline(DwgFile *store, const double *c1, const double *c2, const double *c3,
+                              const double *c4, double dz, int32_t color) {
+  const bool triangle = DwgSamePoint(c3, c4);
+  const double(*corners[4])[3] = {reinterpret_cast<const double(*)[3]>(c1),
+                                  reinterpret_cast<const double(*)[3]>(c2),
+                                  reinterpret_cast<const double(*)[3]>(c3),
+                                  reinterpret_cast<const double(*)[3]>(c4)};
+  const int n = triangle ? 3 : 4;
+  double base[4][3], top[4][3];
+  for (int i = 0; i < 4; i++) {
+    memcpy(base[i], *corners[i], sizeof base[i]);
+    memcpy(top[i], base[i], sizeof top[i]);
+    top[i][2] += dz;
+  }
+  double from[12][3], to[12][3];
+  int k = 0;
+  for (int pass = 0; pass < (dz != 0.0 ? 2 : 1); pass++) {
+    double(*ring)[3] = pass == 0 ? base : top;
+    for (int i = 0; i < n; i++, k++) {
+      memcpy(from[k], ring[i], sizeof from[k]);
+      memcpy(to[k], ring[(i + 1) % n], sizeof to[k]);
+    }
+  }
+  if (dz != 0.0)
+    for (int i = 0; i < n; i++, k++) {
+      memcpy(from[k], base[i], sizeof from[k]);
+      memcpy(to[k], top[i], sizeof to[k]);
+    }
+  return DwgSegmentRun(store, from, to, k, color);
+}
+
+// ------------------------------------------------- blocks and xrefs
+
+static bool DwgBeingExpanded(const DwgFile *file, int32_t block) {
+  for (int32_t i = 0; i < s_dwg_insert_depth; i++)
+    if (s_dwg_expanding[i].file == file && s_dwg_expanding[i].block == block) return true;
+  return false;
+}
+
+// Reads block `block` under the current transform (pushed by the caller).
+// Only failures of memory and of the segment store are passed on.
+static int32_t DwgExpandBlock(DwgFile *file, int32_t block, int16_t layer) {
+  if (s_dwg_insert_depth >= DWG_INSERT_DEPTH_MAX || DwgBeingExpanded(file, block) ||
+      s_dwg_expanded_records >= kDwgExpandBudget)
+    return 0;
+  s_dwg_expanding[s_dwg_insert_depth++] = {file, block};
+  const int32_t rc = DwgReadBlockEntities(file->reader, file->handle, block, layer);
+  s_dwg_insert_depth--;
+  return rc == DWG_ERR_MEMORY || rc == DWG_SEGMENT_FAILED ? rc : 0;
+}
+
+int32_t DwgIsBareName(const char *name) {
+  if (!name || !name[0]) return 0;
+  if (strpbrk(name, "/\\:")) return 0;
+  if (strstr(name, "..")) return 0;
+  return 1;
+}
+
+int32_t DwgFindSupportFile(char *found, const char *name, const char *, int32_t) {
+  if (!found || !DwgIsBareName(name)) return 1;
+  const char *dirs = getenv("ACAD");
+  if (!dirs) return 1;
+  const size_t name_length = strlen(name);
+  while (*dirs) {
+    const char *end = strchr(dirs, ';');
+    const size_t length = end ? (size_t)(end - dirs) : strlen(dirs);
+    // A folder whose path with the name does not fit is passed over, never cut.
+    if (length > 0 && length + 1 + name_length < DWG_PATH_MAX) {
+      char path[DWG_PATH_MAX];
+      memcpy(path, dirs, length);
+      path[length] = '/';
+      memcpy(path + length + 1, name, name_length + 1);
+      FILE *probe = fopen(path, "rb");
+      if (probe) {
+        fclose(probe);
+        strcpy(found, path);
+        return 0;
+      }
+    }
+    if (!end) break;
+    dirs = end + 1;
+  }
+  return 1;
+}
+
+// Reads the external drawing of an xref BLOCK through the same callbacks
+// and transform.  Returns the entity read's result (-3 after a whole read),
+// 0 when nothing is read (bad name, too deep, already open), -1 when the
+// drawing cannot be opened.
+static int32_t DwgReadExternal(DwgFile *file, const DwgEntity *e) {
+  const DwgString *name = &e->u.block.block_text1;
+  if (!name->text || name->length <= 0 || name->length + 5 > DWG_PATH_MAX) return 0;
+  char drawing[DWG_PATH_MAX];
+  memcpy(drawing, name->text, (size_t)name->length);
+  strcpy(drawing + name->length, ".dwg");
+  if (!DwgIsBareName(drawing) || s_dwg_xref_depth >= DWG_XREF_DEPTH_MAX) return 0;
+  for (int32_t i = 0; i < s_dwg_xref_depth; i++)
+    if (strcasecmp(s_dwg_xref_names[i], drawing) == 0) return 0;
+  DwgReader *reader = file->reader;
+  char found[DWG_PATH_MAX];
+  const char *path = drawing;
+  if (reader->file_finder && reader->file_finder(found, drawing, file->file_name, 1) == 0)
+    path = found;
+  const int32_t handle = DwgOpenFile(reader, path);
+  if (handle < 0) return DWG_FAIL;
+  strcpy(s_dwg_xref_names[s_dwg_xref_depth++], drawing);
+  DwgReadHeaderAndTables(reader, (int16_t)handle);
+  reader->last_error = 0;
+  const int32_t rc = DwgReadEntities(reader, (int16_t)handle);
+  s_dwg_xref_depth--;
+  DwgCloseFile(reader, (int16_t)handle);
+  return rc;
+}
+
+// ------------------------------------------------------------ polylines
+
+struct DwgPolylineState {
+  bool open;
+  bool pushed;
+  uint16_t flags;
+  int32_t color;
+  double thickness;
+  bool raised;
+  int32_t count;
+  double first[3], last[3];
+  double bulge;
+  // Polygon mesh
+  int32_t n_count, column, rows_done;
+  double *rows[2];
+  double *first_row;
+  // Polyface mesh
+  double (*blocks[DWG_POLYFACE_BLOCKS])[3];
+  int32_t vertex_count, allocated;
+};
+
+static DwgPolylineState s_dwg_poly;
+
+static void DwgFreePolylineData(void) {
+  free(s_dwg_poly.rows[0]);
+  free(s_dwg_poly.rows[1]);
+  free(s_dwg_poly.first_row);
+  for (auto &block : s_dwg_poly.blocks) free(block);
+  DwgPolylineState empty = {};
+  s_dwg_poly = empty;
+}
+
+// Ends the open polyline: its data freed, its transform popped.
+static void DwgEndPolyline(DwgReader *reader) {
+  if (s_dwg_poly.pushed) DwgLeaveOcs();
+  DwgFreePolylineData();
+  DwgSetEntityCallback(reader, DwgFlattenEntity);
+  DwgSetUserData(reader, 0);
+}
+
+static const double *DwgRaise(const double *p, double *out) {
+  memcpy(out, p, 3 * sizeof(double));
+  out[2] += s_dwg_poly.thickness;
+  return out;
+}
+
+static int32_t DwgPlainVertex(DwgFile *store, const DwgVertexFields *v) {
+  DwgPolylineState &s = s_dwg_poly;
+  if (v->vertex_flags & 0x10) return 0;
+  double up[3], last_up[3];
+  int32_t rc = 0;
+  if (s.raised) rc = DwgAddSegment(store, v->point, DwgRaise(v->point, up), s.color);
+  if (rc == 0 && s.count == 0) {
+    memcpy(s.first, v->point, sizeof s.first);
+  } else if (rc == 0) {
+    if (s.bulge == 0.0) {
+      rc = DwgAddSegment(store, s.last, v->point, s.color);
+      if (rc == 0 && s.raised)
+        rc = DwgAddSegment(store, DwgRaise(s.last, last_up), DwgRaise(v->point, up), s.color);
+    } else {
+      rc = DwgAddBulgeSegment(store, s.last, v->point, s.bulge, s.thickness, s.color);
+    }
+  }
+  memcpy(s.last, v->point, sizeof s.last);
+  s.bulge = v->bulge;
+  s.count++;
+  return rc;
+}
+
+static int32_t DwgMeshVertex(DwgFile *store, const DwgVertexFields *v) {
+  DwgPolylineState &s = s_dwg_poly;
+  if (s.n_count < 1 || !s.rows[0]) return 0;
+  double *row = s.rows[s.rows_done & 1];
+  memcpy(row + 3 * s.column, v->point, 3 * sizeof(double));
+  if (++s.column < s.n_count) return 0;
+  int32_t rc = 0;
+  for (int32_t i = 0; rc == 0 && i + 1 < s.n_count; i++)
+    rc = DwgAddSegment(store, row + 3 * i, row + 3 * (i + 1), s.color);
+  if (rc == 0 && (s.flags & 0x20))
+    rc = DwgAddSegment(store, row, row + 3 * (s.n_count - 1), s.color);
+  if (s.rows_done == 0) {
+    if (s.first_row) memcpy(s.first_row, row, 3 * sizeof(double) * (size_t)s.n_count);
+  } else {
+    const double *previous = s.rows[(s.rows_done + 1) & 1];
+    for (int32_t i = 0; rc == 0 && i < s.n_count; i++)
+      rc = DwgAddSegment(store, previous + 3 * i, row + 3 * i, s.color);
+  }
+  s.rows_done++;
+  s.column = 0;
+  return rc;
+}
+
+// Vertex number n (1-based) of the polyface, or null when it was never
+// stored.
+static const double *DwgFaceVertex(int32_t n) {
+  const DwgPolylineState &s = s_dwg_poly;
+  if (n < 1 || n > s.vertex_count) return nullptr;
+  const double(*block)[3] = s.blocks[n / DWG_POLYFACE_BLOCK_POINTS];
+  return block ? block[n % DWG_POLYFACE_BLOCK_POINTS] : nullptr;
+}
+
+static int32_t DwgFaceEdge(DwgFile *store, int32_t a, int32_t b) {
+  const double *p = DwgFaceVertex(a), *q = DwgFaceVertex(b);
+  return p && q ? DwgAddSegment(store, p, q, s_dwg_poly.color) : 0;
+}
+
+static int32_t DwgPolyfaceVertex(DwgFile *store, const DwgVertexFields *v) {
+  DwgPolylineState &s = s_dwg_poly;
+  if (v->vertex_flags == 0xC0) {
+    const int32_t n = s.vertex_count + 1;
+    // Numbers past the 256 blocks of 128 points are refused.
+    if (n >= DWG_POLYFACE_BLOCKS * DWG_POLYFACE_BLOCK_POINTS) return 0;
+    double(*&block)[3] = s.blocks[n / DWG_POLYFACE_BLOCK_POINTS];
+    if (!block) {
+      block = static_cast<double(*)[3]>(calloc(DWG_POLYFACE_BLOCK_POINTS, sizeof *block));
+      if (!block) return DWG_ERR_MEMORY;
+      s.allocated += DWG_POLYFACE_BLOCK_POINTS;
+    }
+    memcpy(block[n % DWG_POLYFACE_BLOCK_POINTS], v->point, sizeof *block);
+    s.vertex_count = n;
+    return 0;
+  }
+  int32_t k[4];
+  for (int i = 0; i < 4; i++) k[i] = abs((int32_t)v->indices[i]);
+  int32_t rc = 0;
+  if (v->indices[0] > 0) rc = DwgFaceEdge(store, k[0], k[1]);
+  if (rc == 0 && v->indices[1] > 0) rc = DwgFaceEdge(store, k[1], k[2]);
+  if (v->indices[3] == 0) {
+    if (rc == 0 && v->indices[2] > 0) rc = DwgFaceEdge(store, k[2], k[0]);
+  } else {
+    if (rc == 0 && v->indices[2] > 0) rc = DwgFaceEdge(store, k[2], k[3]);
+    if (rc == 0 && v->indices[3] > 0) rc = DwgFaceEdge(store, k[3], k[0]);
+  }
+  return rc;
+}
+
+static int32_t DwgPolylineEnd(DwgFile *store) {
+  DwgPolylineState &s = s_dwg_poly;
+  int32_t rc = 0;
+  if (!(s.flags & 0x50)) {
+    if ((s.flags & 0x01) && s.count > 1) {
+      double a[3], b[3];
+      rc = DwgAddSegment(store, s.last, s.first, s.color);
+      if (rc == 0 && s.raised) rc = DwgAddSegment(store, DwgRaise(s.last, a), DwgRaise(s.first, b), s.color);
+    }
+  } else if ((s.flags & 0x10) && (s.flags & 0x01) && s.first_row && s.rows_done > 1) {
+    const double *last_row = s.rows[(s.rows_done + 1) & 1];
+    for (int32_t i = 0; rc == 0 && i < s.n_count; i++)
+      rc = DwgAddSegment(store, last_row + 3 * i, s.first_row + 3 * i, s.color);
+  }
+  return rc;
+}
+
+// Vertices a mesh row can have: no more than the records that could follow
+// in what is left of the section.
+static int32_t DwgMeshColumnsBound(const DwgFile *file, int32_t n_count) {
+  const DwgReadContext *c = file->contexts;
+  if (!c) return 0;
+  const int64_t left = (c->section_end - c->position) / DWG_RECORD_HEAD_SIZE;
+  return n_count > left ? (int32_t)left : n_count;
+}
+
+static int32_t DwgPolylineStart(DwgFile *file, const DwgEntity *e, int32_t color) {
+  DwgPolylineState &s = s_dwg_poly;
+  DwgFreePolylineData();
+  s.open = true;
+  s.color = color;
+  s.flags = e->u.polyline.polyline_flags & 0x7F;
+  if (s.flags < 8) {
+    if (DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
+    s.pushed = true;
+    s.thickness = e->thickness;
+    s.raised = e->thickness != 0.0;
+  }
+  if (s.flags & 0x10) {
+    s.n_count = DwgMeshColumnsBound(file, e->u.polyline.n_count);
+    if (s.n_count > 0) {
+      const size_t row = 3 * sizeof(double) * ((size_t)s.n_count + 1);
+      s.rows[0] = static_cast<double *>(calloc(1, row));
+      s.rows[1] = static_cast<double *>(calloc(1, row));
+      if (s.flags & 0x01) s.first_row = static_cast<double *>(calloc(1, row));
+      if (!s.rows[0] || !s.rows[1] || ((s.flags & 0x01) && !s.first_row)) return DWG_SEGMENT_FAILED;
+    }
+  }
+  return 0;
+}
+
+// The collector: the entity callback from a POLYLINE to its SEQEND.
+static int32_t DwgCollectPolyline(DwgCallbackArgs *args) {
+  DwgFile *file = args->file;
+  DwgFile *store = DwgSegmentStore(file);
+  DwgEntity *e = args->entity;
+  DwgPolylineState &s = s_dwg_poly;
+  s_dwg_expanded_records++;
+  int32_t rc = 0;
+  if (e->type == DWG_VERTEX) {
+    if (s.flags & 0x10) rc = DwgMeshVertex(store, &e->u.vertex);
+    else if (s.flags & 0x40) rc = DwgPolyfaceVertex(store, &e->u.vertex);
+    else rc = DwgPlainVertex(store, &e->u.vertex);
+    return rc == 0 ? 0 : DwgSegmentFailure(rc);
+  }
+  if (e->type == DWG_SEQEND) {
+    rc = DwgPolylineEnd(store);
+    DwgEndPolyline(file->reader);
+    return rc == 0 ? 0 : DwgSegmentFailure(rc);
+  }
+  // A record that belongs to no polyline ends it, as its SEQEND would
+  // have, and is drawn as usual.
+  rc = DwgPolylineEnd(store);
+  DwgEndPolyline(file->reader);
+  if (rc != 0) return DwgSegmentFailure(rc);
+  return DwgFlattenEntity(args);
+}
+
+// ------------------------------------------------------------ handlers
+
+static int32_t DwgFlattenLine(DwgFile *store, const DwgEntity *e, int32_t color) {
+  const double *a = e->u.line.start, *b = e->u.line.end;
+  int32_t rc = DwgAddSegment(store, a, b, color);
+  if (rc == 0 && e->thickness != 0.0) {
+    double d[3], ad[3], bd[3];
+    DwgScaleVector(e->extrusion, e->thickness, d);
+    DwgAdd(a, d, ad);
+    DwgAdd(b, d, bd);
+    rc = DwgAddSegment(store, a, ad, color);
+    if (rc == 0) rc = DwgAddSegment(store, b, bd, color);
+    if (rc == 0) rc = DwgAddSegment(store, ad, bd, color);
+  }
+  return rc;
+}
+
+static int32_t DwgFlattenCircle(DwgFile *store, const DwgEntity *e, int32_t color) {
+  if (DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
+  const double *c = e->u.circle.center;
+  const double r = e->u.circle.radius;
+  const double a[3] = {c[0] + r, c[1], c[2]}, b[3] = {c[0] - r, c[1], c[2]};
+  int32_t rc = DwgAddBulgeSegment(store, a, b, 1.0, e->thickness, color);
+  if (rc == 0) rc = DwgAddBulgeSegment(store, b, a, 1.0, e->thickness, color);
+  DwgLeaveOcs();
+  return rc;
+}
+
+static int32_t DwgFlattenArc(DwgFile *store, const DwgEntity *e, int32_t color) {
+  if (DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
+  const DwgArcFields &k = e->u.arc;
+  const double a[3] = {k.center[0] + k.radius * cos(k.start_angle),
+                       k.center[1] + k.radius * sin(k.start_angle), k.center[2]};
+  const double b[3] = {k.center[0] + k.radius * cos(k.end_angle),
+                       k.center[1] + k.radius * sin(k.end_angle), k.center[2]};
+  double sweep = k.end_angle - k.start_angle;
+  if (sweep < 0.0) sweep += kDwgFullTurn;
+  const int32_t rc = DwgAddBulgeSegment(store, a, b, tan(sweep / 4.0), e->thickness, color);
+  DwgLeaveOcs();
+  return rc;
+}
+
+static int32_t DwgFlattenInsert(DwgFile *file, const DwgEntity *e, int32_t block,
+                                const double *at, bool insert) {
+  if (DwgPushTransform(s_dwg_transform) != 0) return DWG_ERR_MEMORY;
+  DwgApplyOcs(e->extrusion, s_dwg_transform);
+  if (insert) {
+    const DwgInsertFields &n = e->u.insert;
+    const double scales[3] = {n.x_scale, n.y_scale, n.z_scale};
+    DwgInsertMatrix(s_dwg_transform, n.insertion, scales, n.rotation);
+  } else {
+    double t[4][4];
+    DwgTranslation(at, t);
+    DwgMultiply(s_dwg_transform, t, s_dwg_transform);
+  }
+  const int32_t rc = DwgExpandBlock(file, block, e->layer);
+  DwgPopTransform(s_dwg_transform);
+  return rc;
+}
+
+static int32_t DwgFlattenBlock(DwgFile *file, const DwgEntity *e) {
+  if (!file->contexts || file->contexts->block_depth == 0) return 0;
+  if (e->u.block.block_flags & 0x04) return DwgReadExternal(file, e);
+  double back[3], t[4][4];
+  DwgScaleVector(e->u.block.base, -1.0, back);
+  DwgTranslation(back, t);
+  DwgMultiply(s_dwg_transform, t, s_dwg_transform);
+  return 0;
+}
+
+int32_t DwgFlattenEntity(DwgCallbackArgs *args) {
+  if (!args || !args->file || !args->entity) return DWG_FAIL;
+  DwgFile *file = args->file;
+  DwgEntity *e = args->entity;
+  DwgFile *store = DwgSegmentStore(file);
+  s_dwg_expanded_records++;
+  if (e->space_flag != 0) return 0;
+  const DwgLayerRecord *layer = DwgLayerOf(file, e->layer);
+  if (layer && (layer->flags & 0x01)) return 0;
+  const int32_t color = DwgResolveColor(file, e);
+  if (color < 0) return 0;
+  int32_t rc = 0;
+  switch (e->type) {
+    case DWG_LINE: rc = DwgFlattenLine(store, e, color); break;
+    case DWG_CIRCLE: return DwgFlattenCircle(store, e, color);
+    case DWG_ARC: return DwgFlattenArc(store, e, color);
+    case DWG_TRACE:
+    case DWG_SOLID: {
+      if (DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
+      const DwgCornerFields &k = e->u.trace;
+      rc = DwgQuadOutline(store, k.corner1, k.corner2, k.corner3, k.corner4, e->thickness, color);
+      DwgLeaveOcs();
+      break;
+    }
+    case DWG_3DFACE: {
+      const Dwg3dFaceFields &k = e->u.face3d;
+      rc = DwgQuadOutline(store, k.corner1, k.corner2, k.corner3, k.corner4, 0.0, color);
+      break;
+    }
+    case DWG_INSERT: return DwgFlattenInsert(file, e, e->u.insert.block, nullptr, true);
+    case DWG_BLOCK: return DwgFlattenBlock(file, e);
+    case DWG_DIMENSION:
+      return DwgFlattenInsert(file, e, e->u.dimension.dim_block, e->u.dimension.dim_point3, false);
+    case DWG_TEXT: return DwgFlattenText(file, e, color);
+    case DWG_ATTRIB: return DwgFlattenAttrib(file, e, color);
+    case DWG_ATTDEF: return s_dwg_insert_depth == 0 ? DwgFlattenAttdef(file, e, color) : 0;
+    case DWG_POLYLINE: {
+      DwgSetEntityCallback(file->reader, DwgCollectPolyline);
+      DwgSetUserData(file->reader, color);
+      rc = DwgPolylineStart(file, e, color);
+      if (rc != 0) DwgEndPolyline(file->reader);
+      return rc;
+    }
+    default: return 0;
+  }
+  return rc == 0 ? 0 : DwgSegmentFailure(rc);
+}
+
+DwgEntityCallback DwgDefaultEntityCallback(void) { return DwgFlattenEntity; }
+
+int32_t DwgReadAll(DwgReader *reader, int16_t handle) {
+  DwgFile *file = DwgFileFromHandle(reader, handle);
+  if (!file) return DWG_FAIL;
+  DwgFreeSegments(file);
+  DwgSetEntityCallback(reader, DwgFlattenEntity);
+  DwgSetAuxCallback(reader, 0);
+  DwgSetFileFinder(reader, DwgFindSupportFile);
+  DwgClearTransformStack();
+  DwgResetTransform();
+  for (int i = 0; i < 3; i++) {
+    file->extents_min[i] = 1e300;
+    file->extents_max[i] = -1e300;
+  }
+  s_dwg_store = file;
+  s_dwg_insert_depth = 0;
+  s_dwg_xref_depth = 0;
+  s_dwg_expanded_records = 0;
+  DwgResetShapeBudget();
+  int32_t rc = DwgReadEntities(reader, handle);
+  // A polyline the section left open is closed here.
+  if (s_dwg_poly.open) DwgEndPolyline(reader);
+  DwgClearTransformStack();
+  s_dwg_store = nullptr;
+  return rc == DWG_END ? 0 : rc;
+}

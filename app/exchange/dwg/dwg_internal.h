@@ -1,0 +1,51 @@
+// dwg_internal.h: what the sources of the drawing reader share: the error
+// path, the bounded field readers over the record buffer and the table and
+// entity descriptors.  Only this library (and, privately, its tests) uses it.
+#ifndef ZT_EXCHANGE_DWG_INTERNAL_H
+#define ZT_EXCHANGE_DWG_INTERNAL_H
+
+#include "dwg/dwg.h"
+
+// Stores code in last_error; the error callback's answer, or -1.
+int32_t DwgError(DwgReader *reader, int32_t code);
+
+// Little-endian decoding of raw bytes.
+int16_t DwgLe16(const uint8_t *p);
+int32_t DwgLe32(const uint8_t *p);
+double DwgLeDouble(const uint8_t *p);
+
+// Bounded field readers over [file->cursor, file->cursor_end): a field that
+// would run past the end sets cursor_fault, yields zeros and leaves the
+// cursor where it was, so a decoder runs on and is refused once at the end.
+const uint8_t *DwgTake(DwgFile *file, int32_t n);
+uint8_t DwgTakeByte(DwgFile *file);
+int16_t DwgTakeShort(DwgFile *file);
+int32_t DwgTakeLong(DwgFile *file);
+double DwgTakeDouble(DwgFile *file);
+void DwgTakeDoubles(DwgFile *file, double *out, int32_t n);
+// text[n] into dest (n+1 bytes), zero-ended.
+void DwgTakeText(DwgFile *file, char *dest, int32_t n);
+// A counted string: 0, -1 when memory is short (a bad length faults).
+int32_t DwgTakeString(DwgFile *file, DwgString *string);
+
+// The record buffer's bounds for a decoder.
+void DwgSetCursor(DwgFile *file, const uint8_t *start, int32_t length);
+
+// The stream's offset as a 64-bit value (-1 on failure) and a seek to one.
+int64_t DwgTell(FILE *stream);
+int32_t DwgSeek(FILE *stream, int64_t offset);
+
+// ------------------------------------------------------------ flattener
+
+// Where segments go: the file of the running DwgReadAll, else `file`.
+DwgFile *DwgSegmentStore(DwgFile *file);
+// A handler's result for a failed segment call: -107 stays, others -4.
+int32_t DwgSegmentFailure(int32_t rc);
+// The text handlers (shape-font stroking): 0, -4, -107 or the font error.
+int32_t DwgFlattenText(DwgFile *file, DwgEntity *entity, int32_t color);
+int32_t DwgFlattenAttrib(DwgFile *file, DwgEntity *entity, int32_t color);
+int32_t DwgFlattenAttdef(DwgFile *file, DwgEntity *entity, int32_t color);
+// Gives the shape interpreter its command budget afresh (per flattening).
+void DwgResetShapeBudget(void);
+
+#endif

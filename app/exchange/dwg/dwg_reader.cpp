@@ -1,0 +1,517 @@
+// dwg_reader.cpp: the reader and its open files, the reading contexts, the
+// entity-section and block-definition loops and the reading of one record
+// with its common fields.  The byte layouts of the fields are in
+// dwg_entities.cpp (types) and dwg_header.cpp (header and tables).
+#include "dwg/dwg_internal.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+static DwgPrintHook s_dwg_print_hook;
+
+void DwgSetPrintHook(DwgPrintHook hook) { s_dwg_print_hook = hook; }
+
+int32_t DwgError(DwgReader *reader, int32_t code) {
+  reader->last_error = code;
+  return reader->error_callback ? reader->error_callback(reader, code) : DWG_FAIL;
+}
+
+// ------------------------------------------------------------- memory
+
+void *DwgCalloc(size_t count, size_t size) {
+  if (count == 0 || size == 0) return nullptr;
+  return calloc(count, size);
+}
+
+void *DwgRealloc(void *block, size_t size) {
+  if (!block) return DwgCalloc(1, size);
+  return realloc(block, size);
+}
+
+void DwgFree(void *block) { free(block); }
+
+int16_t DwgVersionCode(const char *text) {
+  if (!text) return 0;
+  if (strcmp(text, "AC1004") == 0) return 1;
+  if (strcmp(text, "AC1006") == 0) return 2;
+  if (strcmp(text, "AC1009") == 0) return 3;
+  return 0;
+}
+
+// ------------------------------------------------------------- strings
+
+static int32_t DwgStoreText(DwgString *string, const char *text, int32_t length) {
+  if (length < 0) return DWG_FAIL;
+  if (!string->text || length > string->length) {
+    char *grown = static_cast<char *>(DwgRealloc(string->text, (size_t)length + 1));
+    if (!grown) return DWG_FAIL;
+    string->text = grown;
+  }
+  memcpy(string->text, text, (size_t)length);
+  string->text[length] = 0;
+  string->length = (int16_t)length;
+  return DWG_OK;
+}
+
+int32_t DwgCopyString(DwgString *string, const uint8_t **cursor) {
+  if (!string || !cursor || !*cursor) return DWG_FAIL;
+  const int16_t length = DwgLe16(*cursor);
+  if (length < 0) return DWG_FAIL;
+  if (DwgStoreText(string, reinterpret_cast<const char *>(*cursor + 2), length) != 0)
+    return DWG_FAIL;
+  *cursor += 2 + length;
+  return DWG_OK;
+}
+
+int32_t DwgSetString(DwgString *string, const char *text) {
+  if (!string || !text) return DWG_FAIL;
+  const size_t length = strlen(text);
+  if (length > 0x7FFF) return DWG_FAIL;
+  return DwgStoreText(string, text, (int32_t)length);
+}
+
+void DwgFreeString(DwgString *string) {
+  if (!string) return;
+  free(string->text);
+  string->text = nullptr;
+  string->length = 0;
+}
+
+// --------------------------------------------------------- little-endian
+
+int16_t DwgLe16(const uint8_t *p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
+
+int32_t DwgLe32(const uint8_t *p) {
+  return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
+                   ((uint32_t)p[3] << 24));
+}
+
+double DwgLeDouble(const uint8_t *p) {
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; i--) bits = (bits << 8) | p[i];
+  double value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void DwgCopyShorts(int16_t *dest, int32_t n, const uint8_t **cursor) {
+  for (int32_t i = 0; i < n; i++, *cursor += 2) dest[i] = DwgLe16(*cursor);
+}
+
+void DwgCopyLongs(int32_t *dest, int32_t n, const uint8_t **cursor) {
+  for (int32_t i = 0; i < n; i++, *cursor += 4) dest[i] = DwgLe32(*cursor);
+}
+
+void DwgCopyDoubles(double *dest, int32_t n, const uint8_t **cursor) {
+  for (int32_t i = 0; i < n; i++, *cursor += 8) dest[i] = DwgLeDouble(*cursor);
+}
+
+// ------------------------------------------------- bounded field readers
+
+void DwgSetCursor(DwgFile *file, const uint8_t *start, int32_t length) {
+  file->cursor = start;
+  file->cursor_end = start + length;
+  file->cursor_fault = 0;
+}
+
+const uint8_t *DwgTake(DwgFile *file, int32_t n) {
+  if (n < 0 || file->cursor_fault || file->cursor_end - file->cursor < n) {
+    file->cursor_fault = 1;
+    return nullptr;
+  }
+  const uint8_t *p = file->cursor;
+  file->cursor += n;
+  return p;
+}
+
+uint8_t DwgTakeByte(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 1);
+  return p ? p[0] : 0;
+}
+
+int16_t DwgTakeShort(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 2);
+  return p ? DwgLe16(p) : 0;
+}
+
+int32_t DwgTakeLong(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 4);
+  return p ? DwgLe32(p) : 0;
+}
+
+double DwgTakeDouble(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 8);
+  return p ? DwgLeDouble(p) : 0.0;
+}
+
+void DwgTakeDoubles(DwgFile *file, double *out, int32_t n) {
+  for (int32_t i = 0; i < n; i++) out[i] = DwgTakeDouble(file);
+}
+
+void DwgTakeText(DwgFile *file, char *dest, int32_t n) {
+  const uint8_t *p = DwgTake(file, n);
+  if (p) memcpy(dest, p, (size_t)n);
+  else memset(dest, 0, (size_t)n);
+  dest[n] = 0;
+}
+
+int32_t DwgTakeString(DwgFile *file, DwgString *string) {
+  const int16_t length = DwgTakeShort(file);
+  if (length < 0) {
+    file->cursor_fault = 1;
+    return DWG_OK;
+  }
+  const uint8_t *p = DwgTake(file, length);
+  if (!p) return DWG_OK;
+  return DwgStoreText(string, reinterpret_cast<const char *>(p), length);
+}
+
+// ------------------------------------------------------------ streams
+
+int64_t DwgTell(FILE *stream) { return (int64_t)ftello(stream); }
+
+int32_t DwgSeek(FILE *stream, int64_t offset) {
+  if (offset < 0) return DWG_FAIL;
+  return fseeko(stream, (off_t)offset, SEEK_SET) == 0 ? DWG_OK : DWG_FAIL;
+}
+
+// ------------------------------------------------------------- reader
+
+DwgEntityCallback DwgDefaultEntityCallback(void);
+
+DwgReader *DwgCreateReader(void) {
+  DwgReader *reader = static_cast<DwgReader *>(DwgCalloc(1, sizeof(DwgReader)));
+  if (!reader) return nullptr;
+  reader->work_buffer = static_cast<uint8_t *>(DwgCalloc(1, DWG_WORK_BUFFER_SIZE));
+  if (!reader->work_buffer) {
+    free(reader);
+    return nullptr;
+  }
+  reader->entity_callback = DwgDefaultEntityCallback();
+  DwgInitTableTypes();
+  DwgInitEntityTypes();
+  DwgInitCrcTable(reader->crc_table);
+  return reader;
+}
+
+void DwgDestroyReader(DwgReader **reader) {
+  if (!reader || !*reader) return;
+  DwgReader *r = *reader;
+  while (r->files) {
+    DwgFile *file = r->files;
+    r->files = file->next;
+    if (file->header_stream) fclose(file->header_stream);
+    DwgFreeFile(file);
+  }
+  free(r->work_buffer);
+  memset(r, 0, sizeof *r);
+  free(r);
+  *reader = nullptr;
+}
+
+void DwgSetEntityCallback(DwgReader *reader, DwgEntityCallback callback) {
+  if (reader) reader->entity_callback = callback;
+}
+void DwgSetUserData(DwgReader *reader, intptr_t word) {
+  if (reader) reader->user_data = word;
+}
+intptr_t DwgGetUserData(DwgReader *reader) { return reader ? reader->user_data : 0; }
+void DwgSetErrorCallback(DwgReader *reader, DwgErrorCallback callback) {
+  if (reader) reader->error_callback = callback;
+}
+void DwgSetFileFinder(DwgReader *reader, DwgFileFinder finder) {
+  if (reader) reader->file_finder = finder;
+}
+void DwgSetAuxCallback(DwgReader *reader, intptr_t word) {
+  if (reader) reader->aux_callback = word;
+}
+
+// -------------------------------------------------------------- files
+
+int32_t DwgOpenFile(DwgReader *reader, const char *path) {
+  if (!reader || !path || reader->last_error != 0) return DWG_FAIL;
+  if (strlen(path) >= DWG_PATH_MAX) return DwgError(reader, DWG_ERR_OPEN);
+  FILE *stream = fopen(path, "rb");
+  if (!stream) return DwgError(reader, DWG_ERR_OPEN);
+  DwgFile *file = static_cast<DwgFile *>(DwgCalloc(1, sizeof(DwgFile)));
+  if (!file) {
+    fclose(stream);
+    return DwgError(reader, DWG_ERR_MEMORY);
+  }
+  // The size bounds every record, count and offset the file names.
+  file->file_size = 0;
+  if (fseeko(stream, 0, SEEK_END) == 0) file->file_size = DwgTell(stream);
+  if (file->file_size < 0) file->file_size = 0;
+  rewind(stream);
+  file->reader = reader;
+  file->header_stream = file->table_stream = file->block_stream = file->entity_stream = stream;
+  file->next = reader->files;
+  reader->files = file;
+  file->handle = reader->next_handle++;
+  strcpy(file->file_name, path);
+  return file->handle;
+}
+
+DwgFile *DwgFileFromHandle(DwgReader *reader, int16_t handle) {
+  if (!reader) return nullptr;
+  for (DwgFile *f = reader->files; f; f = f->next)
+    if ((uint16_t)f->handle == (uint16_t)handle) return f;
+  return nullptr;
+}
+
+DwgFile *DwgUnlinkFile(DwgReader *reader, int16_t handle) {
+  if (!reader) return nullptr;
+  for (DwgFile **link = &reader->files; *link; link = &(*link)->next) {
+    if ((uint16_t)(*link)->handle == (uint16_t)handle) {
+      DwgFile *file = *link;
+      *link = file->next;
+      file->next = nullptr;
+      return file;
+    }
+  }
+  return nullptr;
+}
+
+void DwgFreeSegments(DwgFile *file);
+
+void DwgFreeFile(DwgFile *file) {
+  if (!file) return;
+  while (DwgPopContext(file) == 0) {
+  }
+  DwgFreeTables(file);
+  DwgFreeSegments(file);
+  free(file);
+}
+
+int32_t DwgCloseFile(DwgReader *reader, int16_t handle) {
+  if (!reader) return DWG_FAIL;
+  DwgFile *file = DwgUnlinkFile(reader, handle);
+  if (!file) return DwgError(reader, DWG_ERR_HANDLE);
+  FILE *stream = file->header_stream ? file->header_stream : file->table_stream;
+  if (stream) fclose(stream);
+  DwgFreeFile(file);
+  return DWG_OK;
+}
+
+void DwgCloseStream(DwgReader *reader, int16_t handle) {
+  DwgFile *file = DwgFileFromHandle(reader, handle);
+  if (!file || !file->header_stream) return;
+  fclose(file->header_stream);
+  file->header_stream = file->table_stream = file->block_stream = file->entity_stream = nullptr;
+}
+
+// ----------------------------------------------------------- contexts
+
+int32_t DwgPushContext(DwgFile *file) {
+  DwgReadContext *context = static_cast<DwgReadContext *>(DwgCalloc(1, sizeof(DwgReadContext)));
+  DwgEntity *entity = static_cast<DwgEntity *>(DwgCalloc(1, sizeof(DwgEntity)));
+  if (!context || !entity) {
+    free(context);
+    free(entity);
+    return DwgError(file->reader, DWG_ERR_MEMORY);
+  }
+  context->entity = entity;
+  context->file = file;
+  context->polyline_extrusion[2] = 1.0;
+  context->previous = file->contexts;
+  file->contexts = context;
+  return DWG_OK;
+}
+
+int32_t DwgPopContext(DwgFile *file) {
+  DwgReadContext *context = file ? file->contexts : nullptr;
+  if (!context) return DWG_FAIL;
+  file->contexts = context->previous;
+  DwgFreeEntity(context->entity);
+  free(context);
+  return DWG_OK;
+}
+
+// -------------------------------------------------------------- reading
+
+int32_t DwgHeaderLoaded(DwgReader *reader, int16_t handle) {
+  if (!reader) return DWG_FAIL;
+  if (reader->last_error != 0) return DwgError(reader, reader->last_error);
+  DwgFile *file = DwgFileFromHandle(reader, handle);
+  if (!file) return DwgError(reader, DWG_ERR_HANDLE);
+  return (file->loaded & DWG_HEADER_LOADED_BIT) ? DWG_LOADED : DWG_NOT_LOADED;
+}
+
+int32_t DwgReadHeaderAndTables(DwgReader *reader, int16_t handle) {
+  int32_t rc = DwgHeaderLoaded(reader, handle);
+  if (rc != DWG_LOADED) {
+    if (rc != DWG_NOT_LOADED) return rc;
+    rc = DwgReadHeader(reader, handle);
+    if (rc != 0) return rc;
+  }
+  for (int32_t t = 0; t <= DWG_TABLE_VIEWPORT; t++) {
+    rc = DwgTableLoaded(reader, handle, t);
+    if (rc == DWG_LOADED) continue;
+    if (rc != DWG_NOT_LOADED) return rc;
+    rc = DwgReadTable(reader, handle, t);
+    if (rc != 0) return rc;
+  }
+  return DWG_OK;
+}
+
+// Types whose records never carry an extrusion keep it all zero.
+static bool DwgTypeHasExtrusion(int32_t type) {
+  return !(type == DWG_SHAPE || type == DWG_ENDBLK || type == DWG_SEQEND || type == DWG_LINE3D ||
+           type == DWG_3DFACE);
+}
+
+// The optional common fields after the 8-byte head; 0, or an error.
+static int32_t DwgReadCommonFields(DwgFile *file, DwgReadContext *context, DwgRecordHeader *head) {
+  DwgEntity *e = context->entity;
+  if (head->flags & 0x40) head->extra_flags = DwgTakeByte(file);
+  if (head->extra_flags & 0x02) {
+    const int16_t n = DwgTakeShort(file);
+    const uint8_t *bytes = n >= 0 ? DwgTake(file, n) : nullptr;
+    if (!bytes) return DwgError(file->reader, DWG_ERR_READ);
+    if (n > 0) {
+      e->xdata = static_cast<uint8_t *>(DwgCalloc(1, (size_t)n));
+      if (!e->xdata) return DwgError(file->reader, DWG_ERR_MEMORY);
+      memcpy(e->xdata, bytes, (size_t)n);
+      e->xdata_length = n;
+    }
+  }
+  e->color = (head->flags & 0x01) ? DwgTakeByte(file) : 256;
+  e->linetype = (head->flags & 0x02) ? (uint16_t)DwgTakeShort(file) : 0xFFFF;
+  const bool flat_points = e->type == DWG_LINE || e->type == DWG_POINT || e->type == DWG_LINE3D ||
+                           e->type == DWG_3DFACE;
+  if ((head->flags & 0x04) && !flat_points) e->elevation = DwgTakeDouble(file);
+  if (head->flags & 0x08) e->thickness = DwgTakeDouble(file);
+  if ((head->flags & 0x20) && (file->version == 3 || context->block_depth == 0)) {
+    const uint8_t n = DwgTakeByte(file);
+    if (n > DWG_MAX_HANDLE_BYTES) return DwgError(file->reader, DWG_ERR_READ);
+    const uint8_t *bytes = DwgTake(file, n);
+    if (bytes) memcpy(e->handle + DWG_MAX_HANDLE_BYTES - n, bytes, n);
+    e->handle_length = n;
+  }
+  if (file->version == 3 && (head->flags & 0x40) && (head->extra_flags & 0x04))
+    e->space_flag = DwgTakeShort(file);
+  if (file->cursor_fault) return DwgError(file->reader, DWG_ERR_READ);
+  if (DwgTypeHasExtrusion(e->type)) e->extrusion[2] = 1.0;
+  return DWG_OK;
+}
+
+int32_t DwgReadEntityRecord(DwgFile *file) {
+  if (!file || !file->contexts) return DWG_FAIL;
+  DwgReader *reader = file->reader;
+  DwgReadContext *context = file->contexts;
+  DwgEntity *e = context->entity;
+  DwgFreeEntityData(e);
+  memset(e, 0, sizeof *e);
+  if (context->block_depth == 0 && context->position >= file->entities_end) return DWG_END;
+  if (!context->stream) return DwgError(reader, DWG_ERR_STREAM);
+  const int64_t at = DwgTell(context->stream);
+  if (at < 0) return DwgError(reader, DWG_ERR_STREAM);
+  if (at != context->position && DwgSeek(context->stream, context->position) != 0)
+    return DwgError(reader, DWG_ERR_SEEK);
+  e->file_offset = context->position;
+  uint8_t *buffer = reader->work_buffer;
+  if (fread(buffer, 1, DWG_RECORD_HEAD_SIZE, context->stream) != DWG_RECORD_HEAD_SIZE)
+    return DwgError(reader, DWG_ERR_READ);
+  DwgRecordHeader head = {};
+  head.offset = context->position;
+  head.length = DwgLe16(buffer + 2);
+  head.flags = buffer[1];
+  head.options = (uint16_t)DwgLe16(buffer + 6);
+  e->type = buffer[0] & 0x7F;
+  e->erased = buffer[0] >> 7;
+  e->layer = DwgLe16(buffer + 4);
+  // The record must fit the buffer and end inside its section.
+  if (head.length < DWG_RECORD_HEAD_SIZE || head.length > DWG_WORK_BUFFER_SIZE ||
+      (int64_t)context->position + head.length > context->section_end)
+    return DwgError(reader, DWG_ERR_READ);
+  const size_t rest = (size_t)head.length - DWG_RECORD_HEAD_SIZE;
+  if (fread(buffer + DWG_RECORD_HEAD_SIZE, 1, rest, context->stream) != rest)
+    return DwgError(reader, DWG_ERR_READ);
+  head.bytes_read = head.length;
+  context->position += head.length;
+  DwgSetCursor(file, buffer + DWG_RECORD_HEAD_SIZE, head.length - DWG_RECORD_HEAD_SIZE);
+  const int32_t rc = DwgReadCommonFields(file, context, &head);
+  if (rc != 0) return rc;
+  return DwgParseEntityFields(context, &head);
+}
+
+int32_t DwgReadEntities(DwgReader *reader, int16_t handle) {
+  if (!reader) return DWG_FAIL;
+  DwgFile *file = DwgFileFromHandle(reader, handle);
+  if (!file) return DwgError(reader, DWG_ERR_HANDLE);
+  if (!(file->loaded & DWG_HEADER_LOADED_BIT)) return DwgError(reader, DWG_ERR_NOT_READ);
+  if (!file->entity_stream || DwgSeek(file->entity_stream, file->entities_start) != 0)
+    return DwgError(reader, DWG_ERR_STREAM);
+  if (DwgPushContext(file) != 0)
+    return reader->error_callback ? reader->error_callback(reader, reader->last_error) : DWG_FAIL;
+  DwgReadContext *context = file->contexts;
+  context->stream = file->entity_stream;
+  context->position = file->entities_start;
+  context->section_end = file->entities_end < file->file_size ? file->entities_end : file->file_size;
+  int32_t result = 0;
+  while (result == 0) {
+    result = DwgReadEntityRecord(file);
+    if (result != 0 && reader->last_error == DWG_ERR_CRC) {
+      if (s_dwg_print_hook) s_dwg_print_hook("CRC error\n");
+      result = 0;
+    }
+    if (reader->entity_callback && result == 0) {
+      DwgCallbackArgs args = {file, context->entity, reader->last_error, reader->user_data};
+      result = reader->entity_callback(&args);
+    }
+    DwgFreeEntityData(context->entity);
+    reader->last_error = 0;
+  }
+  DwgPopContext(file);
+  return result;
+}
+
+int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_index,
+                             int16_t inherit_layer) {
+  if (!reader) return DWG_FAIL;
+  DwgFile *file = DwgFileFromHandle(reader, handle);
+  if (!file) return DwgError(reader, DWG_ERR_HANDLE);
+  if (!(file->loaded & 0x2) || !file->records[DWG_TABLE_BLOCK])
+    return DwgError(reader, DWG_ERR_NOT_READ);
+  if (block_index < 0 || block_index >= file->tables[DWG_TABLE_BLOCK].count)
+    return DwgError(reader, DWG_ERR_BLOCK_INDEX);
+  if (!file->block_stream) return DwgError(reader, DWG_ERR_STREAM);
+  DwgBlockRecord *record = static_cast<DwgBlockRecord *>(file->records[DWG_TABLE_BLOCK]) + block_index;
+  if (record->flags & 0x80) return DWG_OK;
+  const int64_t start = (int64_t)file->blocks_start + record->block_offset;
+  if (start < 0 || start > file->file_size || start > INT32_MAX || DwgSeek(file->block_stream, start) != 0)
+    return DwgError(reader, DWG_ERR_STREAM);
+  if (DwgPushContext(file) != 0)
+    return reader->error_callback ? reader->error_callback(reader, reader->last_error) : DWG_FAIL;
+  DwgReadContext *context = file->contexts;
+  context->stream = file->block_stream;
+  context->position = (int32_t)start;
+  context->section_end = file->file_size;
+  context->block_depth++;
+  context->block_start = (int32_t)start;
+  context->block_record = record;
+  context->inherit_layer = (uint16_t)inherit_layer;
+  int32_t result = 0;
+  bool external = false;
+  while (result == 0) {
+    result = DwgReadEntityRecord(file);
+    DwgEntity *e = context->entity;
+    if (result == 0 && external && e->type == DWG_TEXT) {
+      DwgFreeEntityData(e);
+      continue;
+    }
+    if (reader->entity_callback && result == 0) {
+      DwgCallbackArgs args = {file, e, 0, reader->user_data};
+      result = reader->entity_callback(&args);
+    }
+    const uint16_t type = e->type;
+    if (type == DWG_BLOCK && (e->u.block.block_flags & 0x04)) external = true;
+    DwgFreeEntityData(e);
+    if (type == DWG_ENDBLK) {
+      context->block_depth--;
+      break;
+    }
+  }
+  DwgPopContext(file);
+  return result;
+}
