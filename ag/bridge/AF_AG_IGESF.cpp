@@ -166,11 +166,93 @@ static int igesf_not_inside_domain(AG_SURFACE *srf, AG_SPLINE *bs) {
   return 1;
 }
 
+/* True when every piece of the model loop runs on the sides of the
+ * surface's domain (no sample inverts strictly inside it). */
+static bool igesf_loop_on_domain_sides(AG_SURFACE *srf, AG_CURVE *model) {
+  if (!model || !model->bs0) return false;
+  AG_SPLINE *bs = model->bs0;
+  do {
+    if (!igesf_not_inside_domain(srf, bs)) return false;
+    bs = bs->next;
+  } while (bs && bs != model->bs0);
+  return true;
+}
+
 /* ------------------------------------------------------------------------
  * Pull-back of the model curve
  * ------------------------------------------------------------------------ */
 
+/* A plane of one polynomial bilinear span over a parallelogram is affine
+ * in its parameters: a model curve on it pulls back exactly, its control
+ * points mapped through the inverse with the curve's own knots and
+ * weights.  Null when the surface is not such a plane (or the mapping
+ * fails): the caller fits the pull-back instead. */
+static const double kAffinePlaneTol = 1e-12;
+
+static AG_CURVE *igesf_pull_back_affine(AG_SURFACE *srf, AG_CURVE *model) {
+  if (srf->stype != AG_SRF_PLANE || srf->mu != 1 || srf->mv != 1 || srf->nu != 1 ||
+      srf->nv != 1 || srf->ratu || srf->ratv || !model->bs0)
+    return nullptr;
+  double lo[2], hi[2], O[3], PU[3], PV[3], PUV[3];
+  igesf_srf_domain(srf, lo, hi);
+  if (ag_eval_srf_pt(lo[0], lo[1], srf, O) < 0 || ag_eval_srf_pt(hi[0], lo[1], srf, PU) < 0 ||
+      ag_eval_srf_pt(lo[0], hi[1], srf, PV) < 0 || ag_eval_srf_pt(hi[0], hi[1], srf, PUV) < 0)
+    return nullptr;
+  double A[3], B[3], scale = 0.0, skew = 0.0;
+  for (int c = 0; c < 3; c++) {
+    A[c] = PU[c] - O[c];
+    B[c] = PV[c] - O[c];
+    skew = fmax(skew, fabs(PUV[c] - PU[c] - PV[c] + O[c]));
+    scale = fmax(scale, fmax(fabs(A[c]), fabs(B[c])));
+  }
+  const double aa = AF_DotProduct(3, A, A), ab = AF_DotProduct(3, A, B), bb = AF_DotProduct(3, B, B);
+  const double det = aa * bb - ab * ab;
+  if (!(scale > 0.0) || skew > kAffinePlaneTol * scale || !(det > kAffinePlaneTol * aa * bb))
+    return nullptr;
+  AG_CURVE *out = ag_bld_crv(2);
+  if (!out) return nullptr;
+  AG_SPLINE *bs = model->bs0;
+  do {
+    AG_SPLINE *piece = bs->dim == 3 ? ag_bld_bs_like(bs, 2, nullptr, nullptr, bs->ctype, bs->rat,
+                                                     bs->form, 0.0)
+                                    : nullptr;
+    AG_CNODE *from = bs->node0, *to = piece ? piece->node0 : nullptr;
+    bool ok = piece != nullptr;
+    for (int k = 0; ok && k < bs->m + bs->n; k++, from = from->next, to = to->next) {
+      if (!from || !to || !from->Pw || !to->Pw) {
+        ok = false;
+        break;
+      }
+      const double w = bs->rat ? from->Pw[3] : 1.0;
+      if (!(w > 0.0)) {
+        ok = false;
+        break;
+      }
+      const double div = bs->rat == -1 ? w : 1.0;
+      double d[3];
+      for (int c = 0; c < 3; c++) d[c] = from->Pw[c] / div - O[c];
+      const double da = AF_DotProduct(3, d, A), db = AF_DotProduct(3, d, B);
+      const double s = (bb * da - ab * db) / det, t = (aa * db - ab * da) / det;
+      const double u = lo[0] + s * (hi[0] - lo[0]), v = lo[1] + t * (hi[1] - lo[1]);
+      to->Pw[0] = bs->rat == -1 ? u * w : u;
+      to->Pw[1] = bs->rat == -1 ? v * w : v;
+      if (bs->rat) to->Pw[2] = w;
+    }
+    if (!ok) {
+      if (piece) ag_db_bs(&piece);
+      igesf_db_crv(&out);
+      return nullptr;
+    }
+    ag_crv_add_bs(out, piece);
+    bs = bs->next;
+  } while (bs && bs != model->bs0);
+  out->form = 0;
+  ag_crv_set_form(out);
+  return out;
+}
+
 static AG_CURVE *igesf_pull_back(AG_SURFACE *srf, AG_CURVE *model, double tol) {
+  if (AG_CURVE *exact = igesf_pull_back_affine(srf, model)) return exact;
   AG_CURVE *out = ag_bld_crv(2);
   if (!out || !model->bs0) {
     igesf_db_crv(&out);
@@ -488,7 +570,11 @@ int AF_BuildAG_FACEFromTrimLoops(int srf_type, AG_OB **ppFace, int close, int lo
   const Candidate order_param[3] = {{pcrv, false}, {pulled, false}, {model, true}};
   const Candidate order_model[3] = {{pulled, false}, {model, true}, {pcrv, false}};
   const Candidate *order = param_first ? order_param : order_model;
-  bool trimmed = false;
+  // A cylinder or cone is built over its loops' axial range: an outer
+  // loop whose every piece runs along the sides of that domain (the two end
+  // curves and the seam) is the face's natural boundary already.
+  bool trimmed = (srf_type == 192 || srf_type == 194) && loop_kind == kLoopOuter &&
+                 ag_face_has_natural_bnd(face) && igesf_loop_on_domain_sides(srf, model);
   // A closed loop of known kind is built into the face as it stands when
   // its 2-D form qualifies, the candidates in the same order.
   if (close)
@@ -866,10 +952,159 @@ static int igesf_finish(int reverse, AG_OB **ob, const AF_XFORM X, AF_IGES_DE *a
   return AF_AG_IgesDeliver(f, ud, fn, attr, de, out);
 }
 
-/* The surface entity of a face entity converted and made uniform. */
+/* ------------------------------------------------------------------------
+ * Cylinders and cones under faces
+ * ------------------------------------------------------------------------ */
+
+/* A cylindrical (192) or conical (194) surface has no bound along its
+ * axis.  Under a face it is built over exactly the axial range its
+ * boundaries' model curves span: a band between two end curves (the
+ * common case: cylinders, cone frustums, drilled holes) is then the face's
+ * natural boundary, and its parameter v counts the axial distance from the
+ * surface's location, as the file's parameter curves do. */
+
+/* Widens [*lo, *hi] by the local axial coordinates (z after the inverse of W) of the
+ * control points of a converted model curve (the curve lies in their
+ * hull). */
+static void igesf_axial_extent_of(AG_OB *ob, const AF_XFORM Winv, double *lo, double *hi) {
+  AG_SPLINE *first = nullptr;
+  if (ob->rec == AG_ID_SPLINE) first = static_cast<AG_SPLINE *>(ob);
+  else if (ob->rec == AG_ID_CURVE) first = static_cast<AG_CURVE *>(ob)->bs0;
+  AG_SPLINE *bs = first;
+  while (bs) {
+    AG_CNODE *node = bs->dim == 3 ? bs->node0 : nullptr;
+    for (int k = 0; node && k < bs->m + bs->n; k++, node = node->next) {
+      if (!node->Pw) continue;
+      double P[3] = {node->Pw[0], node->Pw[1], node->Pw[2]};
+      if (bs->rat == -1) {
+        const double w = node->Pw[3];
+        if (!(w > 0.0)) continue;
+        for (double &c : P) c /= w;
+      }
+      double Q[3];
+      if (AF_XformPoints(Winv, 3, 0, 1, 3, P, 3, Q) != 0) continue;
+      if (Q[2] < *lo) *lo = Q[2];
+      if (Q[2] > *hi) *hi = Q[2];
+    }
+    if (ob->rec != AG_ID_CURVE) break;
+    bs = bs->next;
+    if (bs == first) break;
+  }
+}
+
+/* The items of a boundary entity (141, 508, or the one item of a 142);
+ * false for anything else. */
+static bool igesf_boundary_items(AF_IGESR_FILE *f, int pointer, int *count,
+                                 const AF_IGES_BOUNDARY_ITEM **items) {
+  AF_IGES_DE *de = nullptr;
+  void *ent = nullptr;
+  if (AF_IGESR_GetDE(f, pointer, &de) || !de || AF_IGESR_GetEntity(f, de, &ent) < 0 || !ent)
+    return false;
+  switch (de->type) {
+    case 141:
+      *count = static_cast<const AF_IGES_ENTITY_141 *>(ent)->count;
+      *items = static_cast<const AF_IGES_ENTITY_141 *>(ent)->items;
+      return true;
+    case 508:
+      *count = static_cast<const AF_IGES_ENTITY_508 *>(ent)->count;
+      *items = static_cast<const AF_IGES_ENTITY_508 *>(ent)->items;
+      return true;
+    case 142:
+      *count = 1;
+      *items = &static_cast<const AF_IGES_ENTITY_142 *>(ent)->item;
+      return true;
+    default: return false;
+  }
+}
+
+/* The axial range, in the surface entity's own frame, of the model curves
+ * and vertices of the boundaries.  True when any was found. */
+static bool igesf_loops_axial_range(AF_IGESR_FILE *f, const int *boundaries, int nb,
+                                    const AF_XFORM Winv, double *lo, double *hi) {
+  *lo = HUGE_VAL;
+  *hi = -HUGE_VAL;
+  for (int b = 0; b < nb; b++) {
+    int count = 0;
+    const AF_IGES_BOUNDARY_ITEM *items = nullptr;
+    if (!igesf_boundary_items(f, boundaries[b], &count, &items)) continue;
+    for (int i = 0; i < count && items; i++) {
+      if (items[i].vertex_flag) {
+        double Q[3];
+        if (AF_XformPoints(Winv, 3, 0, 1, 3, items[i].vertex, 3, Q) == 0) {
+          if (Q[2] < *lo) *lo = Q[2];
+          if (Q[2] > *hi) *hi = Q[2];
+        }
+        continue;
+      }
+      AG_OB *ob = nullptr;
+      if (!items[i].curve || AF_AG_IgesConvertSub(f, items[i].curve, nullptr, &ob) != 0 || !ob) {
+        ag_ob_delete(&ob);
+        continue;
+      }
+      igesf_axial_extent_of(ob, Winv, lo, hi);
+      ag_ob_delete(&ob);
+    }
+  }
+  return *lo <= *hi && isfinite(*lo) && isfinite(*hi);
+}
+
+/* The lateral surface of a 192 or 194 under a face, sized to the face's
+ * boundaries and placed by the entity's own matrix.  0 with *ob; 1 when
+ * the surface entity is not such a surface or no boundary gives a range
+ * (the caller converts it as it stands); a conversion failure. */
+static int igesf_axial_surface(AF_IGESR_FILE *f, int pointer, const int *boundaries, int nb,
+                               AF_IGES_DE **sde, AG_OB **ob) {
+  AF_IGES_DE *de = nullptr;
+  void *ent = nullptr;
+  if (AF_IGESR_GetDE(f, pointer, &de) || !de || (de->type != 192 && de->type != 194)) return 1;
+  if (AF_IGESR_GetEntity(f, de, &ent) < 0 || !ent) return 1;
+  const AF_IGES_FRUSTRUM_ENTITY *e = static_cast<const AF_IGES_FRUSTRUM_ENTITY *>(ent);
+  const AF_FRUSTRUM &fr = e->frustrum;
+  AF_XFORM W, Winv;
+  AF_MultiplyXform(e->xform, fr.placement, W);
+  if (AF_InvertXform(W, Winv) != 0) return 1;
+  double lo = 0.0, hi = 0.0;
+  if (!igesf_loops_axial_range(f, boundaries, nb, Winv, &lo, &hi)) return 1;
+  double z0 = lo, z1 = hi;
+  // The reader's record of a 194 holds the radius R at the location and,
+  // as its height, R / tan(semi-angle).  The surface itself widens along
+  // its axis: the radius at axial distance z is R (1 + z / height), the
+  // apex lies at -height, and the sized surface ends there.
+  const bool cone = de->type == 194 && fr.height > 0.0;
+  const double r0 = fr.rx[0];
+  if (cone && z0 < -fr.height) z0 = -fr.height;
+  if (!(z1 > z0)) return 1;
+  AF_FRUSTRUM sized = fr;
+  AF_XFORM shift, placed;
+  const double d[3] = {0.0, 0.0, z0};
+  AF_TranslationXform(d, shift);
+  AF_MultiplyXform(fr.placement, shift, placed);
+  memcpy(sized.placement, placed, sizeof placed);
+  sized.height = z1 - z0;
+  const double rz0 = cone ? r0 * (1.0 + z0 / fr.height) : r0;
+  const double rz1 = cone ? r0 * (1.0 + z1 / fr.height) : r0;
+  sized.rx[0] = sized.ry[0] = rz0 > 0.0 ? rz0 : 0.0;
+  sized.rx[1] = sized.ry[1] = rz1;
+  AG_SURFACE *srf = nullptr;
+  const int rc = AF_ConvertFrustrumToAG_SURFACE(&sized, &srf);
+  if (rc) return rc;
+  // v runs along the axis: from z0 to z1, as the file's parameter curves
+  // count the axial distance from the surface's location.
+  if (ag_srf_reparam_v(srf, z0, z1) != 1 || AF_AG_XformObject(srf, e->xform)) {
+    ag_ob_delete_as(&srf);
+    return AF_UNEXPECTED_VALUE;
+  }
+  *sde = de;
+  *ob = srf;
+  return 0;
+}
+
+/* The surface entity of a face entity converted and made uniform; a
+ * cylinder or cone is sized to the face's boundaries. */
 static int igesf_base_surface(AF_IGESR_FILE *f, int pointer, AF_IGES_DE **sde, AG_OB **ob,
-                              AF_XFORM M, int owner_de) {
-  int rc = AF_AG_IgesConvertSub(f, pointer, sde, ob);
+                              AF_XFORM M, int owner_de, const int *boundaries, int nb) {
+  int rc = igesf_axial_surface(f, pointer, boundaries, nb, sde, ob);
+  if (rc == 1) rc = AF_AG_IgesConvertSub(f, pointer, sde, ob);
   if (rc) return rc;
   rc = igesf_uniform(*ob, M);
   if (rc) {
@@ -904,7 +1139,8 @@ int AF_ConvertIGESTrimmedSurface(AF_IGES_DE *pAttrDE, int reverse, const AF_XFOR
   AF_AG_XformCompose(parent, e->xform, X);
   AF_IGES_DE *sde = nullptr;
   AG_OB *ob = nullptr;
-  rc = igesf_base_surface(f, e->surface, &sde, &ob, M, pDE->sequence_number);
+  rc = igesf_base_surface(f, e->surface, &sde, &ob, M, pDE->sequence_number, e->boundaries,
+                          e->boundaries ? e->count : 0);
   if (rc) return rc;
   const int srf_type = sde ? sde->type : 0;
   for (int i = 0; i < e->count && e->boundaries; i++) {
@@ -941,7 +1177,8 @@ static int igesf_standalone(int reverse, const AF_XFORM parent, AF_IGES_DE *pDE,
   AF_AG_XformCompose(parent, AF_AG_EntityXform(ent), X);
   AF_IGES_DE *sde = nullptr;
   AG_OB *ob = nullptr;
-  rc = igesf_base_surface(f, srf_ptr, &sde, &ob, M, pDE->sequence_number);
+  const int self = pDE->sequence_number;
+  rc = igesf_base_surface(f, srf_ptr, &sde, &ob, M, pDE->sequence_number, &self, 1);
   if (rc) {
     ag_ob_delete(&ob);
     return rc < -32099 ? rc : AF_UNEXPECTED_VALUE;

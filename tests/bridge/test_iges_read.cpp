@@ -827,3 +827,36 @@ TEST(IgesReadAttributes, ColourDefinitionEntity) {
     for (int i = 0; i < 3; i++) EXPECT_NEAR(c.rgb[i], f.got.objects[0].rgb[i], 1e-6);
   }
 }
+
+TEST(IgesReadFaces, ACircleOnAPlanePullsBackExactly) {
+  // A plane is affine in its parameters: the trimming circle maps onto
+  // them exactly, so the face is the disc to rounding and every point of
+  // its parameter curve lies on the circle.
+  const double p00[3] = {-3, -2, 1}, p10[3] = {4, -2, 1}, p01[3] = {-3, 5, 1}, p11[3] = {4, 5, 1};
+  AG_SURFACE *srf = ag_srf_bilinear(p00, p01, p10, p11);
+  ASSERT_NE(nullptr, srf);
+  srf->stype = AG_SRF_PLANE;
+  AG_OB *ob = srf;
+  const double centre[3] = {0.5, 1, 1}, normal[3] = {0, 0, 1}, r = 1.5;
+  int status = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(centre, r, normal, 3, &status);
+  ASSERT_NE(nullptr, circle);
+  ASSERT_EQ(0, AF_BuildAG_FACEFromTrimLoops(108, &ob, 1, 1, &circle, nullptr));
+  ag_ob_delete_as(&circle);
+  ASSERT_EQ(AG_ID_FACE, ob->rec);
+  AG_FACE *face = static_cast<AG_FACE *>(ob);
+  EXPECT_NEAR(M_PI * r * r, MeasureFace(face).area, 1e-12 * M_PI * r * r);
+  AG_TEDGE *te = face->ob->te0;
+  do {
+    AG_SPLINE *bs = te->pedge->bs0;
+    for (int k = 0; k <= 16; k++) {
+      const double t = *bs->node0->t + (*bs->noden->t - *bs->node0->t) * k / 16.0;
+      double uv[3] = {0, 0, 0}, P[3];
+      ASSERT_GE(ag_eval_crv_pt(t, te->pedge, uv), 0);
+      ASSERT_GE(ag_eval_srf_pt(uv[0], uv[1], face->srf, P), 0);
+      EXPECT_NEAR(r, hypot(P[0] - centre[0], P[1] - centre[1]), 1e-12);
+    }
+    te = te->next;
+  } while (te != face->ob->te0);
+  ag_ob_delete(&ob);
+}

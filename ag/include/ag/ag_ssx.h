@@ -578,4 +578,260 @@ AG_SPLINE *ag_ssx_fit_piece(AG_SURFACE *A, AG_SURFACE *B, AG_SBX_NODE *leafA, AG
  * parameter directions of e (start) and e2 (end). */
 void ag_ssx_seg_set(AG_SSX_END *e, AG_SSX_END *e2, AG_CUBSEG *seg);
 
+
+/* ------------------------------------------------------------------------
+ * Step 4: patch-pair recursion, split choice, resolution, link-up, seams
+ * ------------------------------------------------------------------------ */
+#define AG_SSX_MACH_EPS 2.220446049250313e-16
+#define AG_SSX_SQRT_EPS 1.4901161193847656e-08
+#define AG_SSX_SEED_MAX 1024
+/* Two ends on one iso-line: coordinates within this share of the other's
+ * distance, directions within this of +-1. */
+#define AG_SSX_ISO_TOL 0.001
+/* A split value closer than this share of the range to a point's
+ * coordinate does not clear it; a contact point scoring above
+ * AG_SSX_CONTACT_SCORE is split through. */
+#define AG_SSX_CLEAR_FRAC 1e-4
+#define AG_SSX_CONTACT_SCORE 0.001
+/* The contact search: margin inside both rectangles, steps per variant. */
+#define AG_SSX_SEARCH_MARGIN 1e-5
+#define AG_SSX_SEARCH_STEPS 20
+/* Ends connected at once when this close (10 x 1e-6) and this parallel. */
+#define AG_SSX_SAME_DIR 0.99999
+/* Chord cosines of the resolution (strict, with branch ends; loose, four
+ * ordinary ends), the dominance margin 1 - sqrt(0.9695382580213291), the
+ * largest set of ends paired at once, and the link-up's cosines. */
+#define AG_SSX_STRICT_COS 0.25
+#define AG_SSX_LOOSE_COS 0.71
+#define AG_SSX_DOM_MARGIN 0.015348661697284327
+#define AG_SSX_CONNECT_MAX 4
+#define AG_SSX_LINK_COS 0.5
+/* Seam sides: within this share of the parameter range of a domain end. */
+#define AG_SSX_SEAM_FRAC 0.001
+/* A walk along a chain or the node grid gives up after this many steps. */
+#define AG_SSX_CHAIN_MAX 100000
+/* Absolute depth limit of the recursion. */
+#define AG_SSX_DEPTH_MAX 16
+/* Routine ids of the error hook: split parameter outside the span (error
+ * 1); end split with a bad surface (1) or direction (2). */
+#define AG_SSX_ERR_SPLIT 5880
+#define AG_SSX_ERR_ENDS_SPLIT 5878
+#define AG_SSX_STEP4_TICK 904
+/* Boundary points whose normals agree this well are not reported. */
+#define AG_XSS_TANGENT_COS 0.999
+
+/* Counters the tests and benchmarks read: recursion levels entered,
+ * splits through a contact point; seconds spent per driver stage
+ * (subdivision, steps 1 to 3, step 4, curve builder). */
+struct AG_SSX_STATS {
+  long levels;
+  long contact_splits;
+  double stage[4];
+};
+extern AG_SSX_STATS ag_ssx_stats;
+
+/* 2 g (+1 when any of the four rational flags is set), g the largest
+ * degree of both surfaces, 5 when either has a special-surface
+ * property. */
+int ag_ssx_max_depth(const AG_SURFACE *A, const AG_SURFACE *B);
+/* Resolves every leaf pair of the work record (ag_tick per link: -1 when
+ * it asks to stop, with no link-up and no seam pass), then links the loose
+ * ends up and joins the chains across seams.  The chains go to xh->pseg0.
+ * *status -1, AG_SSX_NO_MEMORY, AG_SSX_ERR_SPLIT / AG_SSX_ERR_ENDS_SPLIT
+ * (or what the error hook stores), else a callee's. */
+void ag_ssx_step4(AG_SSX_WORK *work, AG_XSS_HEADER *xh, double tol, int *counter, int *status);
+/* One level of the recursion at depth + 1: *code 0 resolved (or both
+ * halves were), 1 a half was not, 2 nothing to split, 6 the depth limit.
+ * The ends of a half left unresolved go to work->ends.  On a status the
+ * halves are freed and their ends moved to work->ends. */
+void ag_ssx_patch_recurse(int depth, int maxd, AG_SSX_WORK *work, AG_XSS_HEADER *xh,
+                          AG_SSX_PATCH *A, AG_SSX_PATCH *B, AG_SSX_END **ring, double tol,
+                          AG_SSX_PT **contacts, AG_XSS_PSEG **psegs, AG_SBX_PAIR *pair,
+                          int *counter, int *code, int *status);
+/* Splits A (which 0) or B's patch at t along u (dir 0) or v into lower and
+ * upper (lower: split 1, split_dir dir), boxes made.  t must lie inside
+ * the span and the patch by more than 1e-10 (the error hook with routine
+ * AG_SSX_ERR_SPLIT, error 1, otherwise); AG_SSX_NO_MEMORY. */
+void ag_ssx_patch_split(int which, int dir, double t, AG_SSX_PATCH *A, AG_SSX_PATCH *B,
+                        AG_SSX_PATCH *lower, AG_SSX_PATCH *upper, int *status);
+/* Empties the ring into the two lists by the ends' coordinate dir on
+ * surface which; an end within 1e-10 of t goes to lower and a copy to
+ * upper.  Error hook AG_SSX_ERR_ENDS_SPLIT, error 1 a bad which, 2 a bad
+ * dir (nothing moved); AG_SSX_NO_MEMORY for a copy. */
+void ag_ssx_ends_split(int which, int dir, double t, AG_SSX_END **ring, AG_SSX_END **lower,
+                       AG_SSX_END **upper, int *status);
+/* New ends where the intersection crosses the split line (one per half
+ * sharing one new id), unless a contact point (10 x 1e-6) or an end of
+ * either list (1e-6) lies there or the crossing is at an end of the line
+ * or a bound of the other patch; contact seeds from each crossing and from
+ * each half against the other patch. */
+void ag_ssx_split_line_ends(AG_SSX_WORK *work, AG_XSS_HEADER *xh, int which, int dir, double t,
+                            AG_SSX_PATCH *A, AG_SSX_PATCH *B, AG_SSX_PATCH *lower,
+                            AG_SSX_PATCH *upper, AG_SSX_END **lo_ends, AG_SSX_END **up_ends,
+                            AG_SBX_PAIR *pair, int *counter, double tol, int *status);
+
+/* Split choice.  The patch rectangle {u_lo, u_hi, v_lo, v_hi} of a
+ * one-span patch surface. */
+void ag_ssx_patch_rect(const AG_SURFACE *patch, double *r);
+double ag_ssx_pt_param(const AG_SSX_PT *p, int srf, int c);
+double ag_ssx_pnode_param(const AG_SSX_PNODE *p, int srf, int c);
+/* mode 0 (u, v), 1 (du, dv); coordinate c; surface srf (0 A, 1 B). */
+double ag_ssx_end_param(int mode, int c, int srf, const AG_SSX_END *e);
+void ag_dbl_minmax(int n, const double *a, double *mn, double *mx);
+/* The cubic Hermite curve from p0 (tangent t0) to p1 (t1) at s. */
+void ag_hermite_eval(int n, double s, const double *p0, const double *t0, const double *p1,
+                     const double *t1, double *out);
+/* 0 nothing to split, 1 split (which, dir, t), 2 split through an
+ * interior elliptic contact point.  *status from the direction setter. */
+int ag_ssx_split_choose(const AG_SSX_PATCH *A, const AG_SSX_PATCH *B, const AG_SBX_PAIR *pair,
+                        AG_SSX_END *const *ring, int *which, int *dir, double *t, int *status);
+void ag_ssx_split_propose(int which, const AG_SSX_PATCH *A, const AG_SSX_PATCH *B,
+                          AG_SSX_END *const *ring, const AG_SBX_PAIR *pair, int ne, int nc, int nb,
+                          int *dir, double *score, double *t);
+void ag_ssx_split_by_gaps(int which, const AG_SSX_PATCH *A, const AG_SSX_PATCH *B,
+                          AG_SSX_END *const *ring, const AG_SBX_PAIR *pair, int dir, double *score,
+                          double *t);
+/* The best-scoring elliptic contact point of the pair, or null. */
+AG_SSX_PT *ag_ssx_contact_find(const AG_SBX_PAIR *pair, AG_SSX_END *const *ring,
+                               const AG_SSX_PATCH *A, const AG_SSX_PATCH *B, int *which, int *dir,
+                               double *score);
+/* 1 with the best (which, dir, score) of splitting through cp; 0 when cp
+ * lies outside a patch, at a corner of A's, or nothing clears. */
+int ag_ssx_contact_score(const AG_SSX_PT *cp, const AG_SBX_PAIR *pair, AG_SSX_END *const *ring,
+                         const AG_SSX_PATCH *A, const AG_SSX_PATCH *B, int *which, int *dir,
+                         double *score);
+/* 1 when the surfaces touch at cp like two convex caps. */
+int ag_ssx_contact_elliptic(AG_SURFACE *SA, AG_SURFACE *SB, const AG_SSX_PT *cp);
+/* 1 when no end, contact point or boundary point of the pair has its
+ * coordinate within 1e-4 of the range (at least 1e-9) of t. */
+int ag_ssx_split_clear(int which, int dir, double t, const AG_SBX_PAIR *pair,
+                       AG_SSX_END *const *ring, const AG_SSX_PATCH *A, const AG_SSX_PATCH *B);
+void ag_ssx_pair_counts(const AG_SSX_PATCH *A, const AG_SSX_PATCH *B, AG_SSX_END *const *ring,
+                        const AG_SBX_PAIR *pair, int *ne, int *nc, int *nb);
+int ag_ssx_pnode_in_pair(const AG_SSX_PNODE *p, const AG_SURFACE *PA, const AG_SURFACE *PB);
+/* Newton from (uvA, uvB) inside both rectangles: 3 a stationary distance
+ * (variant 0), 2 a contact with parallel normals (1), 1 an intersection
+ * point (2), 3 also for the best point when no run converged; 0 when all
+ * runs left the rectangles or the point lies within 1e-5 of a side. */
+int ag_ssx_contact_search(AG_SURFACE *SA, double *uvA, const double *loA, const double *hiA,
+                          AG_SURFACE *SB, double *uvB, const double *loB, const double *hiB,
+                          double tol, int max_steps);
+
+/* End tests and point chains. */
+/* -1 a start end (codes -1..-3), 1 a finish end (1..3), 0 otherwise. */
+int ag_sbx_code_sign(const AG_SSX_END *e);
+/* Tangents normalised; a, b the cosines of the unit chord s -> f with the
+ * tangents, c between them: 0; 1, 2 a degenerate tangent, 3 chord. */
+int ag_ssx_chord_cos(AG_SSX_END *s, AG_SSX_END *f, double *a, double *b, double *c);
+int ag_ssx_ends_iso(AG_SURFACE *SA, AG_SURFACE *SB, const AG_SSX_END *e1, const AG_SSX_END *e2,
+                    int *codeA, int *codeB, int *status);
+int ag_ssx_ends_iso1(AG_SURFACE *SA, AG_SURFACE *SB, const AG_SSX_END *e1, const AG_SSX_END *e2,
+                     int i, int c, int *status);
+/* The nearest end of the ring of the opposite sense ahead of e; null. */
+AG_SSX_END *ag_ssx_end_nearest(AG_SSX_END *e, AG_SSX_END *ring);
+int ag_ssx_uv_in_patch(double u, double v, const AG_SURFACE *patch, double tol);
+/* Sets e's pair and re-expresses e in the patches across seams and
+ * poles: 1, or 0 (parameters unchanged) when it cannot. */
+int ag_ssx_end_fix(AG_SURFACE *SA, AG_SURFACE *SB, AG_SURFACE *PA, AG_SURFACE *PB, AG_SSX_END *e,
+                   AG_SBX_PAIR *pair, double tol, int *status);
+void ag_ssx_end_dir_code(AG_SSX_END *e, int i, int flag);
+/* Cuts s..f out of the ring and hands the run to the chains: 1. */
+int ag_ssx_connect(AG_SSX_END **ring, AG_SSX_END *s, AG_SSX_END *f, AG_XSS_PSEG **psegs);
+void ag_ssx_pseg_add(AG_XSS_PSEG **ring, AG_SSX_END *s);
+int ag_ssx_pseg_touch(int mode, AG_SSX_END *s, AG_XSS_PSEG *p, double *dist);
+int ag_ssx_chain_sides(AG_SSX_END *s, int *lhsA, int *lhsB, int *rhsA, int *rhsB);
+int ag_ssx_pseg_find(AG_XSS_PSEG *ring, int id1, int id2, AG_XSS_PSEG **pseg, AG_SSX_END **end1,
+                     AG_SSX_END **end2);
+void ag_ssx_ends_release(AG_SSX_END **ring, AG_SSX_END **loose);
+/* Moves x from *from to the end of *to. */
+void ag_ssx_end_move_to(AG_SSX_END **from, AG_SSX_END *x, AG_SSX_END **to);
+
+/* Resolution by ends: non-zero settled. */
+int ag_ssx_pair_resolve(int depth, int maxd, AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B,
+                        AG_SSX_END **ring, double tol, AG_SBX_PAIR *pair, AG_XSS_PSEG **psegs,
+                        int *counter, int *status);
+int ag_ssx_resolve0(int depth, AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B,
+                    AG_SSX_END **ring, double tol, AG_SBX_PAIR *pair, AG_XSS_PSEG **psegs,
+                    int *counter, int *status);
+int ag_ssx_resolve1(int depth, int maxd, AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B,
+                    AG_SSX_END **ring, double tol, AG_SBX_PAIR *pair, AG_XSS_PSEG **psegs,
+                    int *status);
+int ag_ssx_resolve2(int depth, int maxd, AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B,
+                    AG_SSX_END **ring, double tol, AG_SBX_PAIR *pair, AG_XSS_PSEG **psegs,
+                    int *status);
+int ag_ssx_resolve2_contact(AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B,
+                            AG_SSX_END **ring, double tol, AG_SBX_PAIR *pair, AG_XSS_PSEG **psegs,
+                            int *status);
+int ag_ssx_resolve3(AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B, AG_SSX_END **ring,
+                    double tol, AG_SBX_PAIR *pair, AG_XSS_PSEG **psegs, int *status);
+int ag_ssx_resolve4(AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B, AG_SSX_END **ring,
+                    double tol, AG_SBX_PAIR *pair, AG_XSS_PSEG **psegs, int *status);
+int ag_ssx_resolve_side(AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B, AG_SSX_END **ring,
+                        double tol, AG_SBX_PAIR *pair, AG_XSS_PSEG **psegs, int *counter,
+                        int *status);
+int ag_ssx_connect2(AG_SSX_WORK *work, int deeper, AG_SSX_PATCH *A, AG_SSX_PATCH *B,
+                    AG_SSX_END **ring, AG_XSS_PSEG **psegs, int *status);
+int ag_ssx_connect_n(int n, int strict, AG_SSX_WORK *work, AG_SBX_PAIR *pair, AG_SSX_PATCH *A,
+                     AG_SSX_PATCH *B, AG_SSX_END **ring, double tol, AG_XSS_PSEG **psegs,
+                     int *status);
+AG_SSX_END *ag_ssx_pnode_partner(AG_SSX_WORK *work, AG_SSX_END *e, AG_SSX_PATCH *A,
+                                 AG_SSX_PATCH *B, AG_SBX_PAIR *pair);
+AG_SSX_END *ag_ssx_contact_partner(AG_SSX_WORK *work, AG_SSX_END *e, AG_SSX_PATCH *A,
+                                   AG_SSX_PATCH *B, AG_SBX_PAIR *pair);
+void ag_ssx_pnodes_by_side(AG_SSX_PNODE *bpts, int *countA, int *countB,
+                           AG_SSX_PNODE *(*rangeA)[2], AG_SSX_PNODE *(*rangeB)[2]);
+void ag_ssx_pnode_side_count(AG_SSX_PNODE *p, int srf, int *count, AG_SSX_PNODE *(*range)[2],
+                             double (*key)[2]);
+void ag_ssx_pnode_side_range(AG_SSX_PNODE *p, int side, int where, double x, int *count,
+                             AG_SSX_PNODE *(*range)[2], double (*key)[2]);
+
+/* Link-up and seams. */
+void ag_ssx_link_loose_ends(AG_SSX_WORK *work, AG_XSS_HEADER *xh, int *status);
+AG_SSX_END *ag_ssx_end_pair_link(AG_SSX_END **list, AG_SSX_END **loose, AG_SSX_END *e,
+                                 AG_SSX_END *f);
+void ag_ssx_end_pair_fix(AG_SSX_END *e, AG_SSX_END *f, AG_SSX_WORK *work, int *status);
+void ag_ssx_psegs_join(AG_SSX_WORK *work, AG_XSS_HEADER *xh, int *status);
+void ag_ssx_pseg_seam_sides(AG_SURFACE *SA, AG_SURFACE *SB, AG_XSS_PSEG *p, int *sA, int *sB,
+                            int *status);
+void ag_ssx_end_seam_sides(AG_SURFACE *SA, AG_SURFACE *SB, AG_SSX_END *e1, AG_SSX_END *e2,
+                           int *sA, int *sB, int *status);
+void ag_ssx_pseg_to_seam(AG_SSX_WORK *work, AG_XSS_PSEG *p, int i, int k);
+void ag_pseg_unlink(AG_XSS_PSEG *p, AG_XSS_PSEG **ring);
+void ag_pseg_append(AG_XSS_PSEG *p, AG_XSS_PSEG **ring);
+void ag_pseg_merge(AG_XSS_PSEG *q, AG_XSS_PSEG **ring);
+int ag_pseg_abut(const AG_XSS_PSEG *q, const AG_XSS_PSEG *r);
+
+/* ------------------------------------------------------------------------
+ * Entry, driver and hand-over
+ * ------------------------------------------------------------------------ */
+/* Intersects xh->srfA with xh->srfB: nothing (status 0) for a null or
+ * same-surface pair, a negative tol or boxes farther apart than tol +
+ * 1e-6; else the closed forms, a coplanar planar pair, or the general
+ * driver; the curve lists are then regrouped into connected runs.
+ * *status -1 when the progress callback asked to stop, else a failing
+ * step's (the lists then hold what was added before). */
+void ag_x_surf_surf(AG_XSS_3D_HEADER *xh, double tol, AG_MMBOX *region, int check, int *status);
+/* Set-up, subdivision, steps 1 to 4, curve builder, boundary points and
+ * hand-over on a local work record and header, both freed on every
+ * path. */
+void ag_xss_driver(AG_XSS_3D_HEADER *xh, double tol, AG_MMBOX *region, int check, int *status);
+void ag_xss_setup(AG_XSS_3D_HEADER *xh, double tol, AG_SSX_WORK *work, AG_XSS_HEADER *xsh);
+/* 1 when A is planar and B lies in its plane (both within 1e-6): the
+ * overlap finisher ran; 0 otherwise. */
+int ag_xss_plane_pair(AG_XSS_3D_HEADER *xh, double tol, int *status);
+/* Reference points for the boundary points at patch corners on an open
+ * surface boundary that lie on no chain: 0; -1 without memory. */
+int ag_xss_out_pts(AG_XSS_HEADER *xh, AG_SSX_WORK *work);
+int ag_sbx_on_open_bnd(const AG_SURFACE *srf, const AG_SNODE *corner);
+int ag_sbx_pt_on_open_bnd(const AG_SURFACE *srf, const AG_SNODE *corner, int open, int c, int s,
+                          int pole);
+/* 1 a reference point added or replaced, 0 nothing, -1 without memory. */
+int ag_xss_add_bnd_pt(const AG_SSX_PNODE *p, AG_XSS_HEADER *xh);
+/* The segments' curves (copies when copy is set, else taken: the
+ * segment's curve is cleared) appended to x_crvs_ov (a side code +-10)
+ * or x_crvs, the lists made when missing; x_pts replaced by the
+ * reference points' Va when there is at least one.  0; -1 when a copy or
+ * a list cannot be allocated (what was handed over stays). */
+int ag_xss_out_crvs(AG_XSS_3D_HEADER *xh, AG_XSS_HEADER *xsh, int copy);
+
 #endif

@@ -185,6 +185,8 @@ TEST(IgesImportPeer, SampleFilesImportWithOcctsFacesAndArea) {
 
 #if ZT_HAVE_OCCT
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <gp_Ax2.hxx>
 #endif
@@ -252,14 +254,23 @@ TEST(IgesImportPeer, OcctBrepSolidsReadBackIntoTheirVolumes) {
   std::vector<Case> cases;
   {
     ZT_PEER_ALLOCATIONS_NOT_CHECKED;
-    // Planar faces only: OCCT writes cylinders and cones on unbounded 192
-    // and 194 surfaces, which the import does not size to their loops.
+    // OCCT writes cylindrical and conical faces on 192 and 194 surfaces,
+    // which are unbounded along their axes: the import sizes them to the
+    // faces' loops.
     TopoDS_Shape box = BRepPrimAPI_MakeBox(10.0, 10.0, 10.0).Shape();
     TopoDS_Shape hole = BRepPrimAPI_MakeBox(gp_Pnt(3, 3, -1), gp_Pnt(7, 7, 11)).Shape();
     TopoDS_Shape pocket = BRepPrimAPI_MakeBox(gp_Pnt(2, 2, 5), gp_Pnt(8, 8, 11)).Shape();
     cases.push_back({"box", BRepPrimAPI_MakeBox(2.0, 3.0, 4.0).Shape()});
     cases.push_back({"box with a square hole through it", BRepAlgoAPI_Cut(box, hole).Shape()});
     cases.push_back({"box with a pocket", BRepAlgoAPI_Cut(box, pocket).Shape()});
+    const gp_Ax2 tilted(gp_Pnt(1, -2, 3), gp_Dir(1, 2, 2), gp_Dir(2, -1, 0));
+    cases.push_back({"cylinder", BRepPrimAPI_MakeCylinder(2.0, 5.0).Shape()});
+    cases.push_back({"tilted cylinder", BRepPrimAPI_MakeCylinder(tilted, 1.5, 4.0).Shape()});
+    cases.push_back({"cone frustum widening", BRepPrimAPI_MakeCone(1.0, 3.0, 4.0).Shape()});
+    cases.push_back({"cone frustum narrowing", BRepPrimAPI_MakeCone(tilted, 3.0, 1.0, 2.5).Shape()});
+    cases.push_back({"cone to its apex", BRepPrimAPI_MakeCone(2.0, 0.0, 3.0).Shape()});
+    TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 2.0, 12.0).Shape();
+    cases.push_back({"box with a round hole through it", BRepAlgoAPI_Cut(box, drill).Shape()});
   }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
