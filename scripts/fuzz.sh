@@ -71,6 +71,11 @@ for target in "${targets[@]}"; do
       for f in tests/data/agio_*.bin; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_model_file)
+      # Seeds: the model files of the tests.
+      for f in tests/data/*.3dm; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
     fuzz_bmp) cp -n tests/data/platform_seed8.bmp tests/data/platform_seed24.bmp tests/data/platform_hostile_*.bmp "$corpus/" ;;
     fuzz_bmp_file)
       # Seeds: the BMP files of the tests (an 8-bit RLE one is refused, the
@@ -87,6 +92,11 @@ for target in "${targets[@]}"; do
       cp -n tests/data/dwg_seed_*.dwg "$corpus/"
       for f in tests/data/dwg_*.hex; do
         [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg"
+      done ;;
+    fuzz_shx)
+      # Seeds: the tests' font preceded by a text (its length, then the text).
+      for f in tests/data/dwg_seed_*.shx; do
+        [ -f "$f" ] && { printf '\x0b%s' 'Ab%%d%%065V' ; cat "$f"; } > "$corpus/$(basename "$f")"
       done ;;
   esac
   echo "== $name for ${seconds}s"

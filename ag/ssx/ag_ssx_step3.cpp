@@ -213,8 +213,8 @@ static void ag_ssx_special_ends(AG_SSX_WORK *work, AG_SBX_PAIR *pair, const AG_S
     *status = AG_SSX_NO_MEMORY;
     return;
   }
-  for (int i = 0; i < 3; i++) r->T[i] = -r->T[i];
-  for (int i = 0; i < 2; i++) r->A.duv[i] = -r->A.duv[i], r->B.duv[i] = -r->B.duv[i];
+  // The copy is the same point seen from the pair behind it: the curve
+  // arrives there along the same tangent.
   const int m = ag_ssx_seed_on_bnd(work, seed) ? 2 : 1;
   e->code = -m;
   r->code = m;

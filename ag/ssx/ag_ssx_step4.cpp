@@ -172,8 +172,16 @@ void ag_ssx_split_line_ends(AG_SSX_WORK *work, AG_XSS_HEADER *xh, int which, int
   AG_SPLINE *lbs = ag_ply_dat_bs(line);
   const double t0 = *lbs->node0->t, t1 = *lbs->noden->t;
   AG_CSX_LEAF leaf = {tol + AG_XSS_TOL, line, rec, nullptr};
-  AG_CCXD *cr[4] = {nullptr, nullptr, nullptr, nullptr};
-  ag_csxd_leaf_pts(&leaf, nullptr, nullptr, cr, ag_ssx_simple_case(lbs, ocopy), status);
+  // The leaf solver without the thinning of the side-edge path: that merges
+  // two crossings of a small loop whose chord stays near the other patch,
+  // and every crossing here is wanted (repeats are screened below).
+  if (ag_ssx_simple_case(lbs, ocopy)) {
+    AG_CCXD *cr[4] = {nullptr, nullptr, nullptr, nullptr};
+    ag_csxd_leaf_pts(&leaf, nullptr, nullptr, cr, 1, status);
+  } else {
+    ag_csxd_leaf_general(&leaf, status);
+    ag_csxd_leaf_codes(&leaf);
+  }
   bez->ctype = AG_BEZIER;
   double orr[4];
   ag_ssx_patch_rect(O->patch, orr);

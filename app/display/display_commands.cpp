@@ -10,6 +10,8 @@
 #include "display/input.h"
 #include "display/layer_dialog.h"
 #include "display/menus.h"
+#include "display/model_file.h"
+#include "display/objects.h"
 #include "display/mscribe.h"
 #include "display/named_views.h"
 #include "display/transform_selected.h"
@@ -23,16 +25,42 @@ static const CommandEntry k_DisplayCommands[] = {
     {"agtest", AgTestCommand, 0},
     {"dumpclasses", DumpClassesCommand, 0},
     // The document's names whose handlers pick in the viewports.
+    {"HidePoints", HidePointsCommand, 0},
+    {"RestorePoints", ShowPointsCommand, 0},
+    {"ShowPoints", ShowPointsCommand, 0},
+    {"UnhidePoints", ShowPointsCommand, 0},
     {"ProjCP", ProjCPCommand, 0},
     {"CreatePCurves", CreatePCurvesCommand, 0},
+    {"SetHotspot", SetHotspotCommand, 0},
     {"SelectLayer", SelectLayerCommand, 0},
+    {"SelMesh", SelMeshCommand, 0},
+    {"SelPoint", SelPointCommand, 0},
+    {"SelCurve", SelCurveCommand, 0},
+    {"SelSurface", SelSurfaceCommand, 0},
+    {"SelSolid", SelSolidCommand, 0},
+    {"SelLight", SelLightCommand, 0},
     {"Layer", LayerDialog, 0},
+    {"Point", PointCommand, 0},
+    {"New", NewCommand, 0},
+    {"Save", SaveModel, 0},
+    {"SaveAs", SaveAsFile, 0},
+    {"Open", OpenFile, 0},
+    {"Delete", DeleteCommand, 0},
+    {"DeleteAll", DeleteAllCommand, 0},
+    {"Merge", Merge, 0},
+    {"Import", Merge, 0},
+    {"Export", ExportSelected, 0},
     {"All", SelectAllCommand, 0},
     {"None", SelectNoneCommand, 0},
     {"Invert", InvertSelectionCommand, 0},
     {"w", SelectWindowCommand, 0},
     {"c", SelectCrossingCommand, 0},
     {"lasso", LassoCommand, 0},
+    {"SelectConnected", SelectConnectedCommand, 0},
+    {"PointsOn", PointsOnCommand, 0},
+    {"PointsOff", PointsOffCommand, 0},
+    {"POn", PointsOnCommand, 0},
+    {"POff", PointsOffCommand, 0},
     // Viewports, views, construction planes and input.
     {"NextViewport", NextViewportCommand, 0},
     {"PrevViewport", PrevViewportCommand, 0},

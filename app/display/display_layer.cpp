@@ -9,6 +9,8 @@
 #include "display/grid.h"
 #include "display/input.h"
 #include "display/menus.h"
+#include "display/model_file.h"
+#include "display/objects.h"
 #include "display/mscribe.h"
 #include "display/layer_dialog.h"
 #include "display/named_views.h"
@@ -99,6 +101,7 @@ static void DisplayLoadSettings(void) {
   ReadColors();
   g_GdiMarkerHalfSize = 2;
   CreateAxisPens(PALETTERGB(255, 0, 0), PALETTERGB(0, 255, 0), PALETTERGB(0, 0, 255));
+  LoadRecentFiles();
 }
 
 // The palettes are the stock default palette where the display is not
@@ -114,6 +117,7 @@ static void DisplayFreeSettings(void) {
 static int32_t DisplayOpenWindows(void) {
   if (!RegisterViewportClass() || !RegisterDisplayWindowClass()) return 0;
   CreateStandardViewports();
+  SetMainWindowTitle();
   return 1;
 }
 
@@ -121,6 +125,7 @@ static int32_t DisplayOpenWindows(void) {
 // first of all.
 static void DisplayStop(void) {
   ReleaseMicroScribe();
+  SaveRecentFiles();
   if (FirstViewport) MessageBoxA(NULL, "Error - FirstViewport is not NULL", NULL, MB_OK);
   DeleteAxisPens();
   UnregisterViewportClass();
@@ -133,8 +138,14 @@ static void DisplayStop(void) {
   FreeNamedColors();
 }
 
-// The kernel-object class registers with the object classes.
-static void DisplayInitClasses(void) { InitAgObjectClass(); }
+// The object classes in their order: meshes, kernel objects, spotlights,
+// points.
+static void DisplayInitClasses(void) {
+  InitMeshClass();
+  InitAgObjectClass();
+  InitSpotlightClass();
+  InitPointClass();
+}
 
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayFreeSettings, DisplayStop,
@@ -143,4 +154,5 @@ const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   TileViewports,      DestroyAllViewports,
                                   DisplayKeyDown,     DisplayInitClasses,
                                   NULL,               MenuCommand,
-                                  InitMenuPopup,      MscribeMainMessage};
+                                  InitMenuPopup,      MscribeMainMessage,
+                                  AskSaveBeforeClosing};

@@ -81,15 +81,21 @@ int BuildProgramPaths(void) {
   return 1;
 }
 
-int32_t QueueOpenFromCommandLine(const char *cmdline) {
-  if (!cmdline || !*cmdline) return 0;
+int32_t FileNameIsQuotable(const char *name) {
+  if (!name || !name[0]) return 0;
   // The name goes between double quotes: a quote or a control byte in it
   // would end the name early and queue the rest as commands.
-  for (const unsigned char *p = (const unsigned char *)cmdline; *p; ++p)
-    if (*p == '"' || *p < 32 || *p == 127) {
-      ConsolePrint("Error - the file name on the command line holds a quote or a control character.\n");
-      return 0;
-    }
+  for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
+    if (*p == '"' || *p < 32 || *p == 127) return 0;
+  return 1;
+}
+
+int32_t QueueOpenFromCommandLine(const char *cmdline) {
+  if (!cmdline || !*cmdline) return 0;
+  if (!FileNameIsQuotable(cmdline)) {
+    ConsolePrint("Error - the file name on the command line holds a quote or a control character.\n");
+    return 0;
+  }
   const size_t n = strlen(cmdline) + sizeof "Open \"\"";
   char *text = (char *)malloc(n);
   if (!text) {

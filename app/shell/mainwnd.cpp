@@ -214,6 +214,9 @@ LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       return (LRESULT)g_ProgramIcon;
     case WM_CLOSE:
     case WM_QUERYENDSESSION:
+      if (msg == WM_CLOSE)
+        for (int32_t i = 0; i < g_AppLayerCount; i++)
+          if (g_AppLayers[i]->close_query && !g_AppLayers[i]->close_query()) return 0;
       SaveWindowSettings(w);
       if (msg == WM_QUERYENDSESSION) return 1;
       DestroyWindow(w);

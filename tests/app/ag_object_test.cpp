@@ -97,7 +97,9 @@ class AgObjectTest : public ViewportTest {
 TEST_F(AgObjectTest, TheClassRegistersAfterItsPredecessorsWithItsName) {
   ASSERT_GE(AgObjectClassId, 0);
   EXPECT_EQ(FindObjectClass("AG_OBJECT"), AgObjectClassId);
-  EXPECT_EQ(AgObjectClassId, g_ObjectClassCount - 2);  // the test class came after it
+  // Meshes come first, spotlights and points after it, then the test class.
+  EXPECT_EQ(AgObjectClassId, MeshObjectClassId + 1);
+  EXPECT_EQ(AgObjectClassId, g_ObjectClassCount - 4);
 }
 
 TEST_F(AgObjectTest, ATwoDimensionalCurveBecomesThreeDimensionalWithOneSpanPerPiece) {

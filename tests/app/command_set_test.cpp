@@ -104,10 +104,7 @@ static const char *const k_OwnNames[] = {
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
     "WriteBadObjects", "SelectBadObjects", "DebugDatabase", "testcolor", "toolbox",
-    "OpenWS", "SaveWS", "SaveWSAs", "HidePoints", "RestorePoints", "ShowPoints", "UnhidePoints",
-    "SetHotspot", "SelMesh", "SelPoint", "SelCurve", "SelSurface", "SelSolid",
-    "SelLight", "Point", "New", "Save", "SaveAs", "Open", "Delete", "DeleteAll", "Merge", "Import",
-    "Export", "SelectConnected", "Spotlight", "oldmesh", "PointsOn", "PointsOff", "POn", "POff",
+    "OpenWS", "SaveWS", "SaveWSAs", "Spotlight", "oldmesh",
     "3Cplane", "VCplane", "CplaneX", "CplaneZ", "DynamicShading", "CPTog",
     "CPDash", "SetBumpFactor", "PictureFrame", "RenderEdges", "RenderCurves", "RenderAGEdges",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",

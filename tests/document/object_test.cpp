@@ -12,11 +12,11 @@ TEST_F(ObjectTest, ClassIdsFollowRegistrationAndTheTwentySixthIsRefused) {
   EXPECT_EQ(SegmentClassId, g_ObjectClassCount - 1);
   int32_t mesh = -1;
   const int32_t before = g_ObjectClassCount;
-  ASSERT_EQ(RegisterSegmentClass("Mesh"), before);
+  ASSERT_EQ(RegisterSegmentClass("Lamp"), before);
   mesh = SegmentClassId;
-  EXPECT_EQ(FindObjectClass("MESH"), mesh);
-  EXPECT_EQ(FindObjectClass("mesh"), mesh);
-  EXPECT_EQ(FindObjectClass("Meshes"), -1);
+  EXPECT_EQ(FindObjectClass("LAMP"), mesh);
+  EXPECT_EQ(FindObjectClass("lamp"), mesh);
+  EXPECT_EQ(FindObjectClass("Lamps"), -1);
   EXPECT_EQ(FindObjectClass(""), -1);
   while (g_ObjectClassCount < OBJECT_CLASS_TABLE_SIZE) {
     const int32_t next = g_ObjectClassCount;

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "af/af.h"
+#include "af_malloc_fail.h"
 #include "dwg_test_util.h"
 
 using dwgtest::Opened;
@@ -506,4 +507,38 @@ TEST(DwgFlatten, FilterAbortEndsTheRead) {
   DwgSetSegmentFilter(nullptr);
   EXPECT_EQ(f.rc, DWG_SEGMENT_FAILED);
   EXPECT_TRUE(f.segs.empty());
+}
+
+// A failed copy of the transform or a failed segment chunk ends the read
+// with -107 and leaves nothing allocated behind (the leak check sees it).
+TEST(DwgFlatten, FailedAllocationsEndTheFlatteningWithOutOfMemory) {
+  Drawing g;
+  const int b = g.block("B", {Line(0, 0, 1, 0)});
+  EntityIn circle = dwgtw::Entity(DWG_CIRCLE);
+  circle.e.u.circle.radius = 1.0;
+  g.entities({Line(0, 0, 2, 0), Insert(b, 10, 0), circle, Polyline(0x01), Vertex(0, 0), Vertex(1, 1),
+              dwgtw::Entity(DWG_SEQEND)});
+  const Bytes file = g.build();
+  bool reached_success = false;
+  for (int nth = 1; nth < 64 && !reached_success; nth++) {
+    SCOPED_TRACE(nth);
+    Opened o;
+    ASSERT_TRUE(o.Open("nomem.dwg", file));
+    ASSERT_EQ(DwgReadHeaderAndTables(o.reader, o.handle), 0);
+    DwgSetEntityCallback(o.reader, DwgFlattenEntity);
+    int32_t rc;
+    bool fired;
+    {
+      MallocFailure fail(nth);
+      rc = DwgReadAll(o.reader, o.handle);
+      fired = fail.fired();
+    }
+    if (!fired) {
+      EXPECT_EQ(rc, 0);
+      reached_success = true;
+    } else {
+      EXPECT_EQ(rc, DWG_ERR_MEMORY);
+    }
+  }
+  EXPECT_TRUE(reached_success);
 }

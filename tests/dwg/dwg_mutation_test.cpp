@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 
 #include "dwg_seed_drawings.h"
@@ -240,6 +241,82 @@ TEST(DwgMutations, SampleDrawingsReadWhole) {
 
 TEST(DwgMutations, Ac1009MutantsEndInListedCodes) { RunCorpus(3); }
 
+// The sample drawing's texts stroked from mutants of its font: a first
+// number above 0, above 0, a subshape that calls itself, definitions longer
+// than the file, and flips and cuts in the index and the definitions.
+TEST(DwgMutations, FontMutantsEndInListedCodes) {
+  const Bytes font = dwgseed::SeedFont();
+  const int32_t n = font[28] | (font[29] << 8);
+  std::vector<std::pair<std::string, Bytes>> mutants = {{"seed", font}};
+  auto mutate = [&](const std::string &name, std::function<void(Bytes &)> change) {
+    Bytes m = font;
+    change(m);
+    mutants.emplace_back(name, m);
+  };
+  mutate("first 1", [](Bytes &m) { m[24] = 1; });
+  mutate("first 128", [](Bytes &m) { m[24] = 128; });
+  mutate("last 0x7FFF", [](Bytes &m) { m[26] = 0xFF, m[27] = 0x7F; });
+  mutate("above 0", [](Bytes &m) {
+    const int32_t info = 30 + 4 * (m[28] | (m[29] << 8));
+    m[(size_t)info + 5] = 0;
+  });
+  mutate("code 7 loop", [](Bytes &m) {
+    for (size_t i = 0; i + 1 < m.size(); i++)
+      if (m[i] == 7 && m[i + 1] == 'A') m[i + 1] = 'b';
+  });
+  for (int32_t k = 0; k < n; k++) {
+    const size_t entry = 30 + 4 * (size_t)k;
+    mutate("length past the file " + std::to_string(k), [&](Bytes &m) { m[entry + 2] = 0xFF, m[entry + 3] = 0xFF; });
+    mutate("length 0 " + std::to_string(k), [&](Bytes &m) { m[entry + 2] = 0, m[entry + 3] = 0; });
+    mutate("number 0xFFFF " + std::to_string(k), [&](Bytes &m) { m[entry] = 0xFF, m[entry + 1] = 0xFF; });
+    for (int bit = 0; bit < 32; bit++)
+      mutate("flip " + std::to_string(k) + "." + std::to_string(bit),
+             [&](Bytes &m) { m[entry + (size_t)bit / 8] ^= (uint8_t)(1u << (bit % 8)); });
+  }
+  for (size_t cut = 0; cut < font.size(); cut += 3) mutants.emplace_back("cut " + std::to_string(cut), Bytes(font.begin(), font.begin() + (long)cut));
+  for (size_t at = 30 + 4 * (size_t)n; at < font.size(); at++)
+    for (int bit : {0, 3, 7})
+      mutate("definition flip " + std::to_string(at) + "." + std::to_string(bit),
+             [&](Bytes &m) { m[at] ^= (uint8_t)(1u << bit); });
+  const std::string dir = dwgtest::TmpPath("font_mutants");
+  ASSERT_EQ(system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  setenv("ACAD", dir.c_str(), 1);
+  const Bytes drawing = dwgseed::SeedDrawing(3);
+  double slowest = 0.0;
+  std::string slowest_name;
+  for (const auto &m : mutants) {
+    ASSERT_TRUE(dwgtw::WriteFile(dir + "/dwg_seed_font.shx", m.second));
+    DwgFlushFontCache();
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunMutant(dir + "/mutant.dwg", drawing), "") << m.first;
+    const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (sec > slowest) slowest = sec, slowest_name = m.first;
+  }
+  DwgFlushFontCache();
+  unsetenv("ACAD");
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_LT(slowest, kMutantSeconds) << slowest_name;
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{".", "..", "mutant.dwg", "dwg_seed_font.shx"}));
+}
+
+TEST(DwgMutations, SampleDrawingStrokesItsTextsWithTheSampleFont) {
+  const std::string dir = dwgtest::TmpPath("seed_font");
+  ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+  ASSERT_TRUE(dwgtw::WriteFile(dir + "/dwg_seed_font.shx", dwgseed::SeedFont()));
+  setenv("ACAD", dir.c_str(), 1);
+  DwgFlushFontCache();
+  dwgtest::Opened o;
+  ASSERT_TRUE(o.Open("seed_text.dwg", dwgseed::SeedDrawing(3)));
+  ASSERT_EQ(DwgReadHeaderAndTables(o.reader, o.handle), 0);
+  DwgSetEntityCallback(o.reader, DwgFlattenEntity);
+  EXPECT_EQ(DwgReadAll(o.reader, o.handle), 0);
+  unsetenv("ACAD");
+  DwgFlushFontCache();
+}
+
 TEST(DwgMutations, Ac1006MutantsEndInListedCodes) { RunCorpus(2); }
 
 // The sample drawings are the fuzzing seeds; they stay as the writer makes
@@ -262,4 +339,15 @@ TEST(DwgMutations, SampleDrawingsMatchTheirCheckedInCopies) {
     fclose(f);
     EXPECT_EQ(have, made) << s.name;
   }
+  const Bytes font = dwgseed::SeedFont();
+  const std::string path = std::string(ZT_TEST_DATA_DIR) + "/dwg_seed_font.shx";
+  if (getenv("ZT_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(dwgtw::WriteFile(path, font));
+  }
+  FILE *f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  Bytes have(font.size() + 16);
+  have.resize(fread(have.data(), 1, have.size(), f));
+  fclose(f);
+  EXPECT_EQ(have, font);
 }

@@ -24,6 +24,10 @@ struct SeedMap {
 // version 3: AC1009 with the full header; 2: AC1006, header_size 160.
 dwgtw::Bytes SeedDrawing(int version, SeedMap *map = nullptr);
 
+// The font of the sample drawings' style ("dwg_seed_font.shx"): letters
+// that draw with every shape command, subshapes and an arc.
+dwgtw::Bytes SeedFont();
+
 }  // namespace dwgseed
 
 #endif

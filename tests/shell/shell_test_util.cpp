@@ -6,6 +6,7 @@
 
 #include "app_internal.h"
 #include "display/display_layer.h"
+#include "shell/command.h"
 
 std::string TestFolder() {
   const ::testing::TestInfo *t = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -60,6 +61,8 @@ void AppTest::StartApp() {
 
 void AppTest::StopApp() {
   if (!running_) return;
+  // The tests close without the question about saving a changed model.
+  g_ModelChanged = 0;
   if (g_MainWindow && IsWindow(g_MainWindow)) PostMessageA(g_MainWindow, WM_CLOSE, 0, 0);
   RunScript("");
 }

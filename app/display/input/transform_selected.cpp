@@ -66,3 +66,34 @@ int32_t ProjCPCommand(void) {
   return 1;
 }
 
+
+// ---- Frame records ----
+
+// The frame mapped as TransformPlaneRecord; each of the two extents along
+// its axis (the x axis, then axis2 of the source frame) becomes the
+// distance from the new origin to its mapped end.
+static void TransformFrameWithExtents(PlaneFrame *f, double extents[2], const double axis2[3],
+                                      PointMapFunction map, void *context, int32_t swap) {
+  double ends[2][3];
+  PointAddScaled(f->origin, f->xaxis, extents[0], ends[0]);
+  PointAddScaled(f->origin, axis2, extents[1], ends[1]);
+  TransformPlaneRecord(f, map, context, swap);
+  for (int i = 0; i < 2; i++) {
+    map(ends[i], ends[i], context);
+    extents[i] = PointDistance(f->origin, ends[i]);
+  }
+}
+
+void TransformConeFrame(PlaneFrame *frame, double extents[2], PointMapFunction map, void *context,
+                        int32_t swap) {
+  double n[3];
+  VecCross(frame->xaxis, frame->yaxis, n);
+  VecUnitizeOrZero(n);
+  TransformFrameWithExtents(frame, extents, n, map, context, swap);
+}
+
+void TransformSizedPlaneRecord(PlaneFrame *frame, double extents[2], PointMapFunction map,
+                               void *context, int32_t swap) {
+  const double y[3] = {frame->yaxis[0], frame->yaxis[1], frame->yaxis[2]};
+  TransformFrameWithExtents(frame, extents, y, map, context, swap);
+}

@@ -20,7 +20,6 @@ double g_OldMeshChordRatio = 0.03;
 double g_OldMeshSecond = 0.0;
 double g_OldMeshEdgeLength = 0.0;
 int32_t g_OldMeshCount = 5;
-int32_t g_ReadIntoUndo;
 
 // ---- Commands ----
 

@@ -7,6 +7,7 @@
 
 #include "display/input.h"
 #include "display/menus.h"
+#include "display/model_file.h"
 #include "display/named_views.h"
 #include "display/redraw.h"
 #include "display/display_list.h"
@@ -337,7 +338,7 @@ static int32_t ActiveViewAction(uint32_t id) {
 
 int32_t MenuCommand(uint32_t id) {
   if (id >= MENU_RECENT_FILE_FIRST && id < MENU_RECENT_FILE_FIRST + MENU_RECENT_FILE_ITEMS) {
-    // Opening a recent file comes with the file commands.
+    OpenRecentFile(id);
     return 1;
   }
   const char *text;
@@ -437,9 +438,10 @@ void InitMenuPopup(HMENU popup, uint32_t) {
       break;
     }
   switch (position) {
-    // The recent-file list comes with the file commands; until then the
-    // popup ends with "E&xit".
-    case MENU_POSITION_FILE: BuildRecentFileItems(popup); break;
+    case MENU_POSITION_FILE:
+      BuildRecentFileItems(popup, (const char *const *)g_RecentFiles.data, g_RecentFiles.count,
+                           g_RecentFilesMenuMax);
+      break;
     case MENU_POSITION_EDIT: UpdateEditMenu(popup); break;
     case MENU_POSITION_VIEW: UpdateViewMenu(popup); break;
     case MENU_POSITION_TOOLS: UpdateToolsMenu(popup); break;

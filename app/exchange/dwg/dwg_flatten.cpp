@@ -342,12 +342,20 @@ struct DwgPolylineState {
 static DwgPolylineState s_dwg_poly;
 
 static void DwgFreePolylineData(void) {
-  free(s_dwg_poly.rows[0]);
-  free(s_dwg_poly.rows[1]);
-  free(s_dwg_poly.first_row);
-  for (auto &block : s_dwg_poly.blocks) free(block);
-  DwgPolylineState empty = {};
-  s_dwg_poly = empty;
+  DwgPolylineState &s = s_dwg_poly;
+  free(s.rows[0]);
+  free(s.rows[1]);
+  free(s.first_row);
+  // Blocks are taken in order, so only the first ones can be held.
+  for (int32_t b = 0; b * DWG_POLYFACE_BLOCK_POINTS < s.allocated; b++) {
+    free(s.blocks[b]);
+    s.blocks[b] = nullptr;
+  }
+  s.open = s.pushed = s.raised = false;
+  s.flags = 0;
+  s.color = s.count = s.n_count = s.column = s.rows_done = s.vertex_count = s.allocated = 0;
+  s.thickness = s.bulge = 0.0;
+  s.rows[0] = s.rows[1] = s.first_row = nullptr;
 }
 
 // Ends the open polyline: its data freed, its transform popped.
@@ -669,8 +677,9 @@ int32_t DwgReadAll(DwgReader *reader, int16_t handle) {
   s_dwg_insert_depth = 0;
   s_dwg_xref_depth = 0;
   s_dwg_expanded_records = 0;
-  DwgResetShapeBudget();
+  DwgTextRun(true);
   int32_t rc = DwgReadEntities(reader, handle);
+  DwgTextRun(false);
   // A polyline the section left open is closed here.
   if (s_dwg_poly.open) DwgEndPolyline(reader);
   DwgClearTransformStack();

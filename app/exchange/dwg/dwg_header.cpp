@@ -133,6 +133,7 @@ int32_t DwgReadHeader(DwgReader *reader, int16_t handle) {
   if (reader->last_error != 0) return DwgError(reader, reader->last_error);
   if (!file->table_stream) return DwgError(reader, DWG_ERR_STREAM);
   FILE *stream = file->header_stream = file->table_stream;
+  file->stream_offset = -1;
   if (DwgSeek(stream, 0) != 0) return DwgError(reader, DWG_ERR_STREAM);
   if (DwgReadChars(file->version_string, 6, stream) != 0) return DwgError(reader, DWG_ERR_READ);
   file->version = DwgVersionCode(file->version_string);
@@ -234,8 +235,8 @@ static int32_t DwgRecordLtype(DwgFile *f, void *record) {
   r->alignment = DwgTakeByte(f);
   const uint8_t dashes = DwgTakeByte(f);
   r->pattern_length = DwgTakeDouble(f);
-  // The record has room for 15 dashes; further ones are passed over as far
-  // as the record holds them.
+  // The record has room for 15 dashes; further ones are not read (no field
+  // follows them).
   r->dash_count = dashes > DWG_MAX_DASHES ? (uint8_t)DWG_MAX_DASHES : dashes;
   DwgTakeDoubles(f, r->dashes, r->dash_count);
   return 0;
@@ -465,6 +466,7 @@ int32_t DwgReadTable(DwgReader *reader, int16_t handle, int32_t table) {
   if (!(file->loaded & DWG_HEADER_LOADED_BIT)) return DwgError(reader, DWG_ERR_NOT_READ);
   if (!file->table_stream) return DwgError(reader, DWG_ERR_STREAM);
   const DwgTableHeader *h = &file->tables[table];
+  file->stream_offset = -1;
   if (h->count < 1) {
     if (table != DWG_TABLE_VIEWPORT) return DWG_OK;
     DwgFreeTable(file, table);

@@ -47,5 +47,8 @@ int32_t DwgFlattenAttrib(DwgFile *file, DwgEntity *entity, int32_t color);
 int32_t DwgFlattenAttdef(DwgFile *file, DwgEntity *entity, int32_t color);
 // Gives the shape interpreter its command budget afresh (per flattening).
 void DwgResetShapeBudget(void);
+// Starts (true) or ends (false) the text state of one flattening: the shape
+// budget afresh and the remembered font file forgotten.
+void DwgTextRun(bool active);
 
 #endif

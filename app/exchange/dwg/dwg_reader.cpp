@@ -243,6 +243,7 @@ int32_t DwgOpenFile(DwgReader *reader, const char *path) {
   if (fseeko(stream, 0, SEEK_END) == 0) file->file_size = DwgTell(stream);
   if (file->file_size < 0) file->file_size = 0;
   rewind(stream);
+  file->stream_offset = -1;
   file->reader = reader;
   file->header_stream = file->table_stream = file->block_stream = file->entity_stream = stream;
   file->next = reader->files;
@@ -404,8 +405,11 @@ int32_t DwgReadEntityRecord(DwgFile *file) {
   memset(e, 0, sizeof *e);
   if (context->block_depth == 0 && context->position >= file->entities_end) return DWG_END;
   if (!context->stream) return DwgError(reader, DWG_ERR_STREAM);
-  const int64_t at = DwgTell(context->stream);
+  // The record reads keep the stream's offset, which spares asking the
+  // stream for it on every record.
+  const int64_t at = file->stream_offset >= 0 ? file->stream_offset : DwgTell(context->stream);
   if (at < 0) return DwgError(reader, DWG_ERR_STREAM);
+  file->stream_offset = -1;
   if (at != context->position && DwgSeek(context->stream, context->position) != 0)
     return DwgError(reader, DWG_ERR_SEEK);
   e->file_offset = context->position;
@@ -429,6 +433,7 @@ int32_t DwgReadEntityRecord(DwgFile *file) {
     return DwgError(reader, DWG_ERR_READ);
   head.bytes_read = head.length;
   context->position += head.length;
+  file->stream_offset = context->position;
   DwgSetCursor(file, buffer + DWG_RECORD_HEAD_SIZE, head.length - DWG_RECORD_HEAD_SIZE);
   const int32_t rc = DwgReadCommonFields(file, context, &head);
   if (rc != 0) return rc;
@@ -440,8 +445,10 @@ int32_t DwgReadEntities(DwgReader *reader, int16_t handle) {
   DwgFile *file = DwgFileFromHandle(reader, handle);
   if (!file) return DwgError(reader, DWG_ERR_HANDLE);
   if (!(file->loaded & DWG_HEADER_LOADED_BIT)) return DwgError(reader, DWG_ERR_NOT_READ);
+  file->stream_offset = -1;
   if (!file->entity_stream || DwgSeek(file->entity_stream, file->entities_start) != 0)
     return DwgError(reader, DWG_ERR_STREAM);
+  file->stream_offset = file->entities_start;
   if (DwgPushContext(file) != 0)
     return reader->error_callback ? reader->error_callback(reader, reader->last_error) : DWG_FAIL;
   DwgReadContext *context = file->contexts;
@@ -479,8 +486,10 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
   DwgBlockRecord *record = static_cast<DwgBlockRecord *>(file->records[DWG_TABLE_BLOCK]) + block_index;
   if (record->flags & 0x80) return DWG_OK;
   const int64_t start = (int64_t)file->blocks_start + record->block_offset;
+  file->stream_offset = -1;
   if (start < 0 || start > file->file_size || start > INT32_MAX || DwgSeek(file->block_stream, start) != 0)
     return DwgError(reader, DWG_ERR_STREAM);
+  file->stream_offset = start;
   if (DwgPushContext(file) != 0)
     return reader->error_callback ? reader->error_callback(reader, reader->last_error) : DWG_FAIL;
   DwgReadContext *context = file->contexts;

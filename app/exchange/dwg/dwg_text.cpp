@@ -22,6 +22,17 @@ static const double kDwgTextBoxWidth = 0.85;
 static DwgShapeFont *s_dwg_fonts;
 static int64_t s_dwg_shape_budget;
 
+// The last font file found during one flattening, so that each text does
+// not search the folders again: (name, drawing) -> path.
+struct DwgFontMemo {
+  bool active, valid;
+  DwgFileFinder finder;
+  char name[68];
+  char drawing[DWG_PATH_MAX];
+  char path[DWG_PATH_MAX];
+};
+static DwgFontMemo s_dwg_font_memo;
+
 // ------------------------------------------------------------- loading
 
 void DwgFreeShapeFont(DwgShapeFont **font) {
@@ -154,12 +165,22 @@ int32_t DwgFontFilePath(DwgReader *reader, int16_t handle, int32_t style, char *
   else if (strcasecmp(dot + 1, "shx") != 0) return -1;
   if (!DwgIsBareName(name)) return -1;
   DwgFile *file = DwgFileFromHandle(reader, handle);
-  char found[DWG_PATH_MAX];
-  if (reader->file_finder && reader->file_finder(found, name, file->file_name, 2) == 0) {
-    strcpy(path, found);
+  DwgFontMemo &memo = s_dwg_font_memo;
+  if (memo.active && memo.valid && memo.finder == reader->file_finder && strcmp(memo.name, name) == 0 &&
+      strcmp(memo.drawing, file->file_name) == 0) {
+    strcpy(path, memo.path);
     return 0;
   }
-  strcpy(path, name);
+  char found[DWG_PATH_MAX];
+  if (reader->file_finder && reader->file_finder(found, name, file->file_name, 2) == 0) strcpy(path, found);
+  else strcpy(path, name);
+  if (memo.active) {
+    memo.valid = true;
+    memo.finder = reader->file_finder;
+    strcpy(memo.name, name);
+    strcpy(memo.drawing, file->file_name);
+    strcpy(memo.path, path);
+  }
   return 0;
 }
 
@@ -334,6 +355,12 @@ static int32_t DwgDrawShapeRun(DwgTextStroke *s) {
 }
 
 void DwgResetShapeBudget(void) { s_dwg_shape_budget = kDwgShapeBudget; }
+
+void DwgTextRun(bool active) {
+  s_dwg_font_memo.active = active;
+  s_dwg_font_memo.valid = false;
+  DwgResetShapeBudget();
+}
 
 int32_t DwgDrawShape(DwgTextStroke *s) {
   DwgResetShapeBudget();

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "display/vec_math.h"
 #include "document/object.h"
 
 // Erases the selection's pictures, replaces the selected headers
@@ -26,5 +27,19 @@ void ProjectToCplanePoint(const double *in, double *out, void *context);
 // Command "ProjCP": 1, 0 when the selection was cancelled or there is no
 // active viewport.
 int32_t ProjCPCommand(void);
+
+// ---- Frame records ----
+
+// A frame with two extents (extents[0] along the x axis, extents[1] along
+// the normal x axis cross y axis): the frame as TransformPlaneRecord
+// (input.h), and
+// each extent becomes the distance from the new origin to the mapped point
+// origin + extent x axis.  Used for spotlights.
+void TransformConeFrame(PlaneFrame *frame, double extents[2], PointMapFunction map, void *context,
+                        int32_t swap);
+// As TransformConeFrame with the y axis in place of the normal: the
+// tracing bitmap's frame and its two extents.
+void TransformSizedPlaneRecord(PlaneFrame *frame, double extents[2], PointMapFunction map,
+                               void *context, int32_t swap);
 
 #endif

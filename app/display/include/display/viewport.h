@@ -69,6 +69,10 @@ struct Viewport {
   int32_t traceDrawn;
   int32_t traceHidden;
   char traceFileName[512];
+  // The plane the trace bitmap lies in and its two extents along the
+  // plane's x and y axes (the model file keeps them).
+  PlaneFrame traceFrame;
+  double traceExtent[2];
   PlaneFrame cplane;       // construction plane; world XY at creation
   double cplaneNormal[3];  // cplane x axis cross y axis (BuildGrid)
   double gridSpacing;

@@ -60,6 +60,9 @@ typedef struct APP_LAYER {
   // Every message of the main window first (registered messages of a
   // layer's devices); returns 1 when the layer took it (result 0).
   int32_t (*main_message)(UINT msg, WPARAM wp, LPARAM lp);
+  // The main window's WM_CLOSE, before it is destroyed: 0 keeps the
+  // window open (the layer asked to save and the user cancelled).
+  int32_t (*close_query)(void);
 } APP_LAYER;
 enum { APP_LAYER_MAX = 8 };
 // Adds a layer (the record must outlive the application).  Returns 1; 0
@@ -82,6 +85,9 @@ int32_t InitApplication(HINSTANCE instance, const char *cmdline, int show);
 // 0 after the message box "This version of Zento requires Windows NT
 // version 3.51 or Windows 95.\n".
 int32_t CheckPlatform(void);
+// 1 when a file name may go between double quotes into command text: not
+// empty, no double quote, no control byte; 0 otherwise (or for null).
+int32_t FileNameIsQuotable(const char *name);
 // Queues `Open "<command line>"` and echoes it.  Returns 1 when queued; 0
 // for an empty (or null) command line, and 0 after an "Error - " message
 // when the name holds a double quote or a control byte or the queue cannot

@@ -1,0 +1,183 @@
+// Reading a generated drawing of 10^6 mixed records (lines, arcs, circles,
+// polylines with their vertices, texts and inserts) with DwgReadEntities and
+// a counting callback, and flattened with DwgReadAll, beside the floor: the
+// same file read record by record with the same two reads per record and no
+// decoding.  Allocations are counted through the wrapped malloc.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "bench_util.h"
+#include "dwg/dwg.h"
+#include "dwg_test_writer.h"
+
+namespace {
+
+const int kGroups = 100000;  // ten records each
+const int64_t kRecords = 10LL * kGroups;
+
+bool g_Counting;
+int64_t g_Allocations;
+
+struct BenchDrawing {
+  std::string dir, path;
+  int32_t entities_start = 0, entities_end = 0;
+  BenchDrawing() {
+    dir = "/tmp/zt_bench_dwg_" + std::to_string((int)getpid());
+    path = dir + "/bench.dwg";
+    if (system(("mkdir -p '" + dir + "'").c_str()) != 0) return;
+    // A font for the texts, so that the flattening strokes them.
+    const std::vector<dwgtw::FontShape> shapes = {{0, {'b', 0, 8, 2, 0, 0}},
+                                                  {'A', {1, 0x4A, 0x46, 2, 0x20, 0}},
+                                                  {'?', {1, 0x34, 0x30, 0}}};
+    dwgtw::WriteFile(dir + "/bench_font.shx", dwgtw::BuildShapeFont(" 1.0", 0, 'A', shapes));
+    dwgtw::DrawingIn d;
+    DwgLayerRecord layer = dwgtw::LayerRecord("0", 7);
+    d.tables[DWG_TABLE_LAYER].push_back(dwgtw::EncodeTableRecord(DWG_TABLE_LAYER, &layer, 3));
+    DwgStyleRecord style = dwgtw::StyleRecord("S", "bench_font");
+    d.tables[DWG_TABLE_STYLE].push_back(dwgtw::EncodeTableRecord(DWG_TABLE_STYLE, &style, 3));
+    dwgtw::EntityIn line = dwgtw::Entity(DWG_LINE, 0x04);
+    line.e.u.line.end[0] = 1;
+    d.blocks = dwgtw::EncodeEntity(dwgtw::Entity(DWG_BLOCK), 3, true);
+    for (const dwgtw::Bytes &r : {dwgtw::EncodeEntity(line, 3, true), dwgtw::EncodeEntity(dwgtw::Entity(DWG_ENDBLK), 3, true)})
+      d.blocks.insert(d.blocks.end(), r.begin(), r.end());
+    DwgBlockRecord block = dwgtw::BlockRecord("B", 0);
+    d.tables[DWG_TABLE_BLOCK].push_back(dwgtw::EncodeTableRecord(DWG_TABLE_BLOCK, &block, 3));
+    dwgtw::EntityIn arc = dwgtw::Entity(DWG_ARC);
+    arc.e.u.arc.radius = 1, arc.e.u.arc.end_angle = 1.5;
+    dwgtw::EntityIn circle = dwgtw::Entity(DWG_CIRCLE);
+    circle.e.u.circle.radius = 0.5;
+    dwgtw::EntityIn text = dwgtw::Entity(DWG_TEXT);
+    text.e.u.text.height = 1;
+    DwgSetString(&text.e.u.text.text, "AA");
+    dwgtw::EntityIn insert = dwgtw::Entity(DWG_INSERT, 0, 0x1);
+    insert.e.u.insert.x_scale = 2;
+    dwgtw::EntityIn pline = dwgtw::Entity(DWG_POLYLINE, 0, 0x1);
+    dwgtw::EntityIn vertex = dwgtw::Entity(DWG_VERTEX), next = dwgtw::Entity(DWG_VERTEX);
+    next.e.u.vertex.point[0] = next.e.u.vertex.point[1] = 1;
+    dwgtw::Bytes group;
+    for (const dwgtw::EntityIn *in : {&line, &line, &arc, &circle, &text, &insert, &pline, &vertex, &next})
+      for (uint8_t b : dwgtw::EncodeEntity(*in, 3, false)) group.push_back(b);
+    const dwgtw::Bytes seqend = dwgtw::EncodeEntity(dwgtw::Entity(DWG_SEQEND), 3, false);
+    group.insert(group.end(), seqend.begin(), seqend.end());
+    d.entities.reserve(group.size() * kGroups);
+    for (int g = 0; g < kGroups; g++) d.entities.insert(d.entities.end(), group.begin(), group.end());
+    DwgFreeEntityData(&text.e);
+    dwgtw::Layout layout;
+    dwgtw::WriteFile(path, dwgtw::BuildDrawing(d, &layout));
+    entities_start = layout.entities_start;
+    entities_end = layout.entities_end;
+    setenv("ACAD", dir.c_str(), 1);
+  }
+  ~BenchDrawing() {
+    unlink(path.c_str());
+    unlink((dir + "/bench_font.shx").c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+BenchDrawing &Drawing() {
+  static BenchDrawing d;
+  return d;
+}
+
+// The floor: every record with two reads into one buffer, nothing decoded.
+int64_t RawRecords(const BenchDrawing &d) {
+  FILE *f = fopen(d.path.c_str(), "rb");
+  if (!f) return -1;
+  static uint8_t buffer[DWG_WORK_BUFFER_SIZE];
+  int64_t n = 0;
+  fseeko(f, d.entities_start, SEEK_SET);
+  for (int64_t at = d.entities_start; at < d.entities_end; n++) {
+    if (fread(buffer, 1, 8, f) != 8) break;
+    const int length = buffer[2] | (buffer[3] << 8);
+    if (length < 8 || fread(buffer + 8, 1, (size_t)length - 8, f) != (size_t)length - 8) break;
+    at += length;
+  }
+  fclose(f);
+  return n;
+}
+
+int32_t CountRecord(DwgCallbackArgs *args) {
+  (*reinterpret_cast<int64_t *>(args->user_data))++;
+  return 0;
+}
+
+void BM_Raw(benchmark::State &state) {
+  const BenchDrawing &d = Drawing();
+  int64_t n = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(n = RawRecords(d));
+  if (n != kRecords) state.SkipWithError("raw read miscounted");
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_ReadEntities(benchmark::State &state) {
+  const BenchDrawing &d = Drawing();
+  DwgReader *reader = DwgCreateReader();
+  const int16_t h = (int16_t)DwgOpenFile(reader, d.path.c_str());
+  DwgReadHeaderAndTables(reader, h);
+  int64_t n = 0;
+  DwgSetEntityCallback(reader, CountRecord);
+  DwgSetUserData(reader, reinterpret_cast<intptr_t>(&n));
+  int64_t allocations = 0;
+  for (auto _ : state) {
+    n = 0;
+    g_Allocations = 0;
+    g_Counting = true;
+    benchmark::DoNotOptimize(DwgReadEntities(reader, h));
+    g_Counting = false;
+    allocations = g_Allocations;
+  }
+  if (n != kRecords) state.SkipWithError("reader miscounted");
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  // One TEXT in ten records carries a string: the only per-record allocation.
+  state.counters["allocs_per_record"] = (double)allocations / (double)kRecords;
+  state.counters["allocs_beyond_strings"] = (double)(allocations - kGroups);
+  DwgCloseFile(reader, h);
+  DwgDestroyReader(&reader);
+}
+
+void BM_ReadAll(benchmark::State &state) {
+  const BenchDrawing &d = Drawing();
+  DwgReader *reader = DwgCreateReader();
+  const int16_t h = (int16_t)DwgOpenFile(reader, d.path.c_str());
+  DwgReadHeaderAndTables(reader, h);
+  int32_t rc = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(rc = DwgReadAll(reader, h));
+  if (rc != 0) state.SkipWithError("flattening failed");
+  int64_t segments = 0;
+  for (const DwgSegmentChunk *c = DwgFileFromHandle(reader, h)->segment_chunks; c; c = c->next) segments += c->used;
+  state.counters["segments"] = (double)segments;
+  state.SetItemsProcessed(state.iterations() * kRecords);
+  DwgCloseFile(reader, h);
+  DwgDestroyReader(&reader);
+}
+
+}  // namespace
+
+extern "C" void *__real_malloc(size_t n);
+extern "C" void *__real_calloc(size_t n, size_t size);
+extern "C" void *__real_realloc(void *p, size_t n);
+extern "C" void *__wrap_malloc(size_t n) {
+  if (g_Counting) ++g_Allocations;
+  return __real_malloc(n);
+}
+extern "C" void *__wrap_calloc(size_t n, size_t size) {
+  if (g_Counting) ++g_Allocations;
+  return __real_calloc(n, size);
+}
+extern "C" void *__wrap_realloc(void *p, size_t n) {
+  if (g_Counting) ++g_Allocations;
+  return __real_realloc(p, n);
+}
+
+BENCHMARK(BM_Raw)->Name("dwg_read_entities/raw_records")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadEntities)->Name("dwg_read_entities/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Raw)->Name("dwg_read_all/raw_records")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll)->Name("dwg_read_all/zento")->Unit(benchmark::kMillisecond);
+
+ZT_BENCHMARK_MAIN()

@@ -1,0 +1,139 @@
+/* test_ssx_hard.cpp: the general engine on hard pairs, stored types
+ * cleared so that no closed form answers: touching caps and cylinders,
+ * loops shrinking toward a touching point, a great circle through both
+ * poles of a sphere, a closed cylinder cut across its axis and along its
+ * seam, and a surface against itself. */
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+#include "analytic_fixtures.h"
+#include "ssx_entry_fixtures.h"
+#include "xss_fixtures.h"
+
+namespace {
+
+struct SsxHardRun {
+  int st = 0, n = 0, nclosed = 0;
+  double len = 0.0, dev = 0.0;
+  std::vector<std::vector<double>> pts;
+};
+
+SsxHardRun SsxHardDo(const SrfSpec &a, const SrfSpec &b) {
+  SsxHardRun r;
+  Pair p(a, b);
+  if (!p.xh) return r;
+  ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &r.st);
+  r.n = p.xh->x_crvs ? p.xh->x_crvs->n : 0;
+  for (int i = 0; i < r.n; i++) {
+    AG_CURVE *c = p.crv(i);
+    r.nclosed += SsxCrvClosed(c);
+    r.len += SsxCrvLength(c);
+    r.dev = fmax(r.dev, fmax(SsxCrvDistSrf(c, p.a.get()), SsxCrvDistSrf(c, p.b.get())));
+  }
+  if (p.xh->x_pts && p.xh->x_pts->n)
+    for (AG_CPOINT *q = p.xh->x_pts->cp1; q; q = q->next) {
+      r.pts.push_back({q->P[0], q->P[1], q->P[2]});
+      if (q == p.xh->x_pts->cpn) break;
+    }
+  return r;
+}
+
+SrfSpec SsxHardCap() {
+  const double capx[4] = {1, 0, -1, 0}, capy[4] = {0, 0, -1, 0};
+  return SsxGraphSpec(capx, capy, -1, 1, -1, 1, 1, 1);
+}
+
+/* A touching point only: no curve, the point once. */
+TEST(SsxHard, TouchingPairsGiveTheirPointOnce) {
+  const double up[4] = {1, 0, 1, 0}, y2[4] = {0, 0, 1, 0};
+  const SrfSpec cyl = CylinderSpec(1, 4);
+  const SrfSpec cylx = Shifted(TiltedY(cyl, M_PI / 2), -2, 0, 0);
+  const SrfSpec cyly = Shifted(TiltedX(cyl, -M_PI / 2), 0, -2, 2);
+  struct Row {
+    const char *name;
+    SrfSpec a, b;
+  } rows[] = {
+      {"cap and its tangent plane", SsxHardCap(), SsxPlaneZ(1, -2, 2, -2, 2)},
+      {"cap and the upward paraboloid", SsxHardCap(), SsxGraphSpec(up, y2, -1, 1, -1, 1, 1, 1)},
+      // Two analytic cylinders touching: the closed form gives the point and
+      // the engine must not add it again.
+      {"skew cylinders touching", cylx, cyly},
+  };
+  const double Q[3] = {0, 0, 1};
+  for (const Row &r : rows)
+    for (int o = 0; o < 2; o++) {
+      SCOPED_TRACE(std::string(r.name) + (o ? " (B, A)" : " (A, B)"));
+      const SsxHardRun x = o ? SsxHardDo(r.b, r.a) : SsxHardDo(r.a, r.b);
+      EXPECT_EQ(x.st, 0);
+      EXPECT_EQ(x.n, 0);
+      ASSERT_EQ(x.pts.size(), 1u);
+      EXPECT_LT(ag_v_dist(x.pts[0].data(), Q, 3), 1e-6);
+    }
+}
+
+/* Closed curves of exact length, in both orders. */
+TEST(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
+  SrfSpec cylc = SsxUntyped(Shifted(CylinderSpec(1, 4), 0, 0, -2));
+  cylc.formu = 1;
+  struct Row {
+    const char *name;
+    SrfSpec a, b;
+    int n, closed;
+    double len;
+  } rows[] = {
+      {"cap and z = 1 - 1e-2", SsxHardCap(), SsxPlaneZ(1 - 1e-2, -2, 2, -2, 2), 1, 1,
+       2 * M_PI * 0.1},
+      {"sphere and the plane through both poles", SsxUntyped(SphereSpec(1)),
+       SsxPlaneX(0, -2, 2, -2, 2), 1, 1, 2 * M_PI},
+      {"closed cylinder across its axis", cylc, SsxPlaneZ(0.5, -2, 2, -2, 2), 1, 1, 2 * M_PI},
+      // The plane y = 0 holds the seam line x = 1 and the line x = -1.
+      {"closed cylinder along its seam", cylc, TiltedX(SsxPlaneZ(0, -2, 2, -3, 3), M_PI / 2), 2,
+       0, 8.0},
+  };
+  for (const Row &r : rows)
+    for (int o = 0; o < 2; o++) {
+      SCOPED_TRACE(std::string(r.name) + (o ? " (B, A)" : " (A, B)"));
+      const SsxHardRun x = o ? SsxHardDo(r.b, r.a) : SsxHardDo(r.a, r.b);
+      EXPECT_EQ(x.st, 0);
+      EXPECT_EQ(x.n, r.n);
+      EXPECT_EQ(x.nclosed, r.closed);
+      EXPECT_NEAR(x.len, r.len, 1e-5 * r.len);
+      EXPECT_LT(x.dev, 1e-6);
+    }
+}
+
+/* Nearer than the distance tolerance to touching: the point, or a loop
+ * of radius 1e-4, never an open or doubled curve. */
+TEST(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
+  for (int o = 0; o < 2; o++) {
+    SCOPED_TRACE(o ? "(B, A)" : "(A, B)");
+    const SrfSpec cap = SsxHardCap(), pln = SsxPlaneZ(1 - 1e-8, -2, 2, -2, 2);
+    const SsxHardRun x = o ? SsxHardDo(pln, cap) : SsxHardDo(cap, pln);
+    EXPECT_EQ(x.st, 0);
+    if (x.n == 0) {
+      ASSERT_EQ(x.pts.size(), 1u);
+      EXPECT_LT(hypot(x.pts[0][0], x.pts[0][1]), 1e-6);
+    } else {
+      EXPECT_EQ(x.n, 1);
+      EXPECT_EQ(x.nclosed, 1);
+      EXPECT_NEAR(x.len, 2 * M_PI * 1e-4, 1e-6);
+    }
+  }
+}
+
+/* A surface against a copy of itself: within the depth limits, status 0
+ * or a named failure, and whatever comes back lies on both. */
+TEST(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
+  const double wav[4] = {0, 0.3, 0.2, -0.1};
+  const SrfSpec s = SsxGraphSpec(wav, wav, 0, 2, 0, 2, 2, 2);
+  for (const SrfSpec &a : {s, SsxHardCap()}) {
+    const SsxHardRun x = SsxHardDo(a, a);
+    EXPECT_TRUE(x.st == 0 || x.st == AG_SSX_ERR_SPLIT || x.st == AG_SSX_NO_MEMORY) << x.st;
+    EXPECT_LT(x.dev, 1e-5);
+  }
+}
+
+}  // namespace
