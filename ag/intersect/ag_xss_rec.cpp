@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "ag/ag.h"
+#include "ag/ag_zero.h"
 #include "ag_o_ring.h"
 
 AG_XSS_HEADER *ag_bld_xssh(AG_SURFACE *srfA, AG_SURFACE *srfB, double eps, double ftol,
@@ -103,8 +104,15 @@ static void free_pseg_vertices(AG_XSS_PSEG *p) {
   p->vtx1 = nullptr;
 }
 
+/* The ring of root records of a zero-set chain. */
+static void free_pseg_roots(AG_XSS_PSEG *p) {
+  ag_ring_free(&p->root0, [](AG_ZERO_ROOT **r) { ag_mem_free(r); });
+  p->root1 = nullptr;
+}
+
 static void free_pseg(AG_XSS_PSEG **p) {
   free_pseg_vertices(*p);
+  free_pseg_roots(*p);
   ag_mem_free(p);
 }
 

@@ -146,6 +146,10 @@ struct AG_XSS_PSEG {
   int rhsA;
   int lhsB;
   int rhsB;
+  /* A zero-set chain holds root records instead of vertices: the first and
+   * the last of its ring (null otherwise); freed with the node. */
+  struct AG_ZERO_ROOT *root0;
+  struct AG_ZERO_ROOT *root1;
 };
 
 /* One finished segment; owns its three curves. */
@@ -186,6 +190,8 @@ struct AG_XSS_HEADER : AG_OB {
   AG_XSS_PSEG *pseg0;    /* owned rings, null when empty */
   AG_XSS_CSEG *cseg0;
   AG_XSS_REFPT *refpt0;
+  /* The level function of a zero-set trace (not owned); null otherwise. */
+  const struct AG_ZERO_FN_REC *zero_fn;
 };
 
 /* A new header with the given fields (rings taken over); null when it

@@ -1,0 +1,304 @@
+/* ag_zero_fit.cpp: the chains of root records left by the zero-set
+ * resolution turned into 3D curves on the surface: each piece between two
+ * roots a conic-shaped rational cubic through a third point found on the
+ * zero set, refined by halving when asked.  Finding the chains is
+ * ag_zero_rslv.cpp's. */
+#include <math.h>
+
+#include "ag/ag.h"
+#include "ag/ag_xfit.h"
+#include "ag/ag_zero.h"
+#include "ag_cubseg_int.h"
+
+namespace {
+
+/* The bias end of the middle-point search: each search flips it first, so
+ * that consecutive searches lean towards opposite ends of their pieces. */
+double zf_bias = 0.0;
+
+/* Attempts of the middle-point search; the share of the chord a projected
+ * middle may move; the projection's evaluations; the step taken along d
+ * when the directional derivative vanishes; the deepest refinement. */
+const int kZfAttempts = 4;
+const double kZfMaxMove = 0.2;
+const int kZfStepEvals = 17;
+const double kZfFlatStep = 0.1;
+const int kZfMaxDepth = 160;
+
+int zf_report(int *status) {
+  ag_error_hook(AG_ERR_ZERO_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+  return 0;
+}
+
+/* Storage of one piece's middle (or a half's). */
+struct ZfMid {
+  double P[3], T[3], uv[2], duv[2];
+  double t0, tm, t1;
+};
+
+/* A segment record over the ends of two existing records (or halves), its
+ * middle slots pointing at m. */
+void zf_seg_mid(AG_CUBSEG *rec, ZfMid *m) {
+  rec->Pm = m->P;
+  rec->Tm = m->T;
+  rec->uvAm = m->uv;
+  rec->dAm = m->duv;
+  rec->uvBm = rec->dBm = nullptr;
+}
+
+/* Evaluation records of one piece: F on the span's scalar patch, S on the
+ * surface. */
+struct ZfEval {
+  AG_SRFD F;
+  AG_SRFD S;
+  double fuv[2], f[1], fu[1], fv[1];
+  double suv[2], s[3], su[3], sv[3];
+};
+
+void zf_eval_init(ZfEval *e, AG_SURFACE *F, AG_SURFACE *S) {
+  ag_srfd_set(F, e->fuv, e->f, e->fu, e->fv, nullptr, nullptr, nullptr, &e->F);
+  ag_srfd_set(S, e->suv, e->s, e->su, e->sv, nullptr, nullptr, nullptr, &e->S);
+}
+
+/* The middle of rec on the zero set: 1 found (middle slots and *rec->tm
+ * set), 0 not (after the error hook when a direction cannot be
+ * normalised). */
+int zf_middle(ZfEval *e, AG_CUBSEG *rec, int *status) {
+  zf_bias = 1.0 - zf_bias;
+  const double *uv0 = rec->uvA0, *uv1 = rec->uvA1;
+  const double chord = ag_v_dist(uv0, uv1, 2);
+  const double tol = ag_zero_6;
+  double t = 0.5;
+  for (int attempt = 0; attempt < kZfAttempts; attempt++) {
+    double q[2], c[2], d[2], diff[2];
+    ag_uv_cubic_pt(t, uv0, rec->dA0, uv1, rec->dA1, q);
+    ag_v_comb(1.0 - t, uv0, t, uv1, c, 2);
+    ag_v_sub(q, c, diff, 2);
+    int err = 0;
+    ag_v_unit_safe(diff, d, 2, &err);
+    if (err) {
+      // The predicted middle lies on the chord (a straight piece in the
+      // parameter plane): project across the chord instead.
+      const double n[2] = {uv0[1] - uv1[1], uv1[0] - uv0[0]};
+      ag_v_unit_safe(n, d, 2, &err);
+      if (err) return zf_report(status);
+    }
+    const int n = ag_zero_fit_step(&e->F, q, d, tol);
+    if (n > 0 && ag_v_dist(e->F.uv, q, 2) < kZfMaxMove * chord) {
+      double *uvm = rec->uvAm;
+      ag_v_copy(e->F.uv, uvm, 2);
+      double f, fu, fv;
+      if (ag_eval_srf_d1(uvm[0], uvm[1], e->F.srf, &f, &fu, &fv) < 0 ||
+          ag_eval_srf_d1(uvm[0], uvm[1], e->S.srf, e->s, e->su, e->sv) < 0)
+        return zf_report(status);
+      double duv[2] = {fv, -fu};
+      if (ag_v_unit(duv, 2) != 1) return zf_report(status);
+      ag_v_copy(duv, rec->dAm, 2);
+      ag_v_copy(e->s, rec->Pm, 3);
+      for (int k = 0; k < 3; k++) rec->Tm[k] = duv[0] * e->su[k] + duv[1] * e->sv[k];
+      if (ag_v_unit(rec->Tm, 3) != 1) return zf_report(status);
+      *rec->tm = *rec->t0 + (*rec->t1 - *rec->t0) * t;
+      return 1;
+    }
+    t = 0.25 * zf_bias + 0.75 * t;
+  }
+  return 0;
+}
+
+/* One segment's conic: apex points and mode, frame, shoulder and split. */
+struct ZfConic {
+  double A[3], S[3];
+  int mode;
+  double M[3], N[3];
+  double a, s;
+  int found;
+};
+
+/* Apex, frame and middle of rec: 1, or 0 when the chord is degenerate,
+ * the middle is not found or status is set. */
+int zf_conic_mid(ZfEval *e, AG_CUBSEG *rec, ZfConic *c, int *status) {
+  c->mode = ag_conic_apex(rec->P0, rec->T0, rec->P1, rec->T1, c->A, c->S);
+  if (!ag_conic_frame(rec->P0, c->A, c->S, rec->P1, c->mode, c->M, c->N)) return 0;
+  return zf_middle(e, rec, status) && !*status;
+}
+
+/* The shoulder of the conic through rec's middle. */
+void zf_shoulder(const AG_CUBSEG *rec, double tol, ZfConic *c) {
+  c->a = c->s = 0.5;
+  c->found = 0;
+  if (c->mode == 1) c->found = ag_pt_in_tri(rec->P0, c->A, rec->P1, rec->Pm, &c->a);
+  if (!c->found) c->found = ag_conic_param(c->A, c->S, c->mode, c->M, rec->Pm, tol, &c->a, &c->s);
+}
+
+void zf_inner(const AG_CUBSEG *rec, const ZfConic &c, double *Q1, double *Q2, double *w1,
+              double *w2) {
+  ag_v_copy(c.A, Q1, 3);
+  ag_v_copy(c.S, Q2, 3);
+  ag_conic_cubic_tan(c.a, c.s, rec->P0, Q1, Q2, rec->P1, w1, w2);
+}
+
+/* Refines the span of bs starting at node K, rec its segment record: 1
+ * accepted or split into accepted halves; 0 on failure. */
+int zf_refine(int depth, AG_SPLINE *bs, AG_CNODE *K, ZfEval *e, AG_CUBSEG *rec, double ftol,
+              int *status) {
+  if (depth > kZfMaxDepth) return 0;
+  AG_CUBSEG h[2];
+  ZfMid m[2];
+  ag_cubseg_copy(rec, &h[0], &h[1]);
+  ZfConic c[2];
+  for (int k = 0; k < 2; k++) {
+    zf_seg_mid(&h[k], &m[k]);
+    m[k].t0 = *h[k].t0;
+    m[k].t1 = *h[k].t1;
+    h[k].t0 = &m[k].t0;
+    h[k].t1 = &m[k].t1;
+    h[k].tm = &m[k].tm;
+    m[k].tm = 0.5 * (m[k].t0 + m[k].t1);
+    if (!zf_conic_mid(e, &h[k], &c[k], status)) return 0;
+    zf_shoulder(&h[k], ftol, &c[k]);
+    ag_cubseg_state(c[k].mode, c[k].found, &h[k], ftol);
+  }
+  // The span's distance from the three zero-set points, measured across
+  // the curve: where the span crosses the plane through each point normal
+  // to the zero curve there, starting from its parameter.  (The span's
+  // chord-length parameter and the parameter-plane cubic's place points
+  // differently along the curve; that offset is no error of shape.)
+  const double *const Pc[3] = {h[0].Pm, rec->Pm, h[1].Pm};
+  const double *const Tc[3] = {h[0].Tm, rec->Tm, h[1].Tm};
+  const double tc[3] = {*h[0].tm, *h[0].t1, *h[1].tm};
+  bool ok = true;
+  AG_CNODE *const cursor = bs->node;
+  for (int k = 0; k < 3 && ok; k++) {
+    double t = tc[k], X[3];
+    if (ag_bs_x_pln_t(bs, &t, Pc[k], Tc[k], X, AG_CUBSEG_NEWTON_TOL) <= 0 &&
+        ag_eval1_0(tc[k], bs, X) < 0)
+      return 0;
+    ok = ag_v_dist(X, Pc[k], 3) < ftol;
+  }
+  bs->node = cursor;
+  if (ok) return 1;
+  double Qa[3], Qb[3], Qc[3], Qd[3], wa, wb, wc, wd;
+  zf_inner(&h[0], c[0], Qa, Qb, &wa, &wb);
+  zf_inner(&h[1], c[1], Qc, Qd, &wc, &wd);
+  if (ag_cubseg_split_span(bs, K, *rec->tm, Qa, wa, Qb, wb, rec->Pm, Qc, wc, Qd, wd) != 0)
+    return 0;
+  AG_CNODE *mid = K->next->next->next;
+  if (!zf_refine(depth + 1, bs, K, e, &h[0], ftol, status) || *status) return 0;
+  return zf_refine(depth + 1, bs, mid, e, &h[1], ftol, status) && !*status;
+}
+
+/* The spline of the piece from r to s on the surface, or null. */
+AG_SPLINE *zf_piece(AG_SURFACE *srf, AG_ZERO_ROOT *r, AG_ZERO_ROOT *s, double ftol, int refine,
+                    int *status) {
+  if (!r->span) return nullptr;
+  ZfEval e;
+  zf_eval_init(&e, r->span, srf);
+  AG_CUBSEG rec = {};
+  ZfMid m;
+  rec.P0 = r->P, rec.P1 = s->P;
+  rec.T0 = r->T, rec.T1 = s->T;
+  rec.uvA0 = r->uv, rec.uvA1 = s->uv;
+  rec.dA0 = r->duv, rec.dA1 = s->duv;
+  rec.uvB0 = rec.uvB1 = rec.dB0 = rec.dB1 = nullptr;
+  zf_seg_mid(&rec, &m);
+  m.t0 = 0, m.tm = 0.5, m.t1 = 1;
+  rec.t0 = &m.t0, rec.tm = &m.tm, rec.t1 = &m.t1;
+  ZfConic c;
+  if (!zf_conic_mid(&e, &rec, &c, status)) return nullptr;
+  ag_cubseg_len(&rec);
+  zf_shoulder(&rec, ftol, &c);
+  ag_cubseg_state_line(c.mode, c.found, &rec, ftol);
+  double Q1[3], Q2[3], w1, w2;
+  zf_inner(&rec, c, Q1, Q2, &w1, &w2);
+  AG_SPLINE *bs = ag_bld_cub_bez(rec.P0, Q1, Q2, rec.P1, w1, w2, *rec.t0, *rec.t1, 3);
+  if (!bs) return nullptr;
+  if (refine && (!zf_refine(0, bs, bs->node0, &e, &rec, ftol, status) || *status)) {
+    ag_ob_delete_as(&bs);
+    return nullptr;
+  }
+  ag_bs_changed(bs);
+  return bs;
+}
+
+/* The curve of one chain, or null when no piece fits. */
+AG_CURVE *zf_chain(AG_XSS_HEADER *work, double ftol, AG_XSS_PSEG *p, int refine, int *status) {
+  AG_ZERO_ROOT *first = p->root0;
+  if (!first) return nullptr;
+  AG_CURVE *crv = nullptr;
+  AG_ZERO_ROOT *r = first;
+  do {
+    AG_ZERO_ROOT *s = r->next;
+    if (r->kind < 0 && s && s->kind > 0 && s != first) {
+      AG_SPLINE *bs = zf_piece(work->srfB, r, s, ftol, refine, status);
+      if (*status) {
+        ag_ob_delete_as(&bs);
+        ag_db_crv(&crv);
+        return nullptr;
+      }
+      if (bs) {
+        if (!crv && !(crv = ag_bld_crv(3))) {
+          ag_ob_delete_as(&bs);
+          return nullptr;
+        }
+        ag_crv_add_bs(crv, bs);
+      }
+      r = s->next;
+    } else {
+      r = s;
+    }
+  } while (r && r != first);
+  if (!crv) return nullptr;
+  ag_crv_count_bs(crv);
+  ag_crv_changed(crv);
+  ag_crv_join_pieces(0.0, crv);
+  ag_crv_set_form(crv);
+  return crv;
+}
+
+}  // namespace
+
+double ag_zero_fit_bias(void) { return zf_bias; }
+void ag_zero_fit_bias_reset(void) { zf_bias = 0.0; }
+
+int ag_zero_fit_step(AG_SRFD *rec, const double *uv, const double *d, double tol) {
+  if (!rec || !rec->srf || !uv || !d) return 0;
+  rec->uv[0] = uv[0];
+  rec->uv[1] = uv[1];
+  const double dlen = hypot(d[0], d[1]);
+  for (int n = 1; n <= kZfStepEvals; n++) {
+    if (ag_eval_srf_d1(rec->uv[0], rec->uv[1], rec->srf, rec->S, rec->Su, rec->Sv) < 0) return 0;
+    const double F = rec->S[0];
+    if (fabs(F) < tol) return n;
+    const double g = rec->Su[0] * d[0] + rec->Sv[0] * d[1];
+    const double h = fabs(g) < ag_mach_eps_sqrt ? kZfFlatStep * dlen : F / g;
+    rec->uv[0] -= h * d[0];
+    rec->uv[1] -= h * d[1];
+  }
+  return 0;
+}
+
+int ag_zero_fit_entry(AG_XSS_HEADER *work, int refine, int *status) {
+  int local = 0;
+  if (!status) status = &local;
+  if (!work || !work->pseg0) return 0;
+  ag_db_xss_csegs(&work->cseg0);
+  int made = 0;
+  AG_XSS_PSEG *p = work->pseg0;
+  do {
+    AG_CURVE *crv = zf_chain(work, work->ftol, p, refine, status);
+    if (*status) return made;
+    if (crv) {
+      AG_XSS_CSEG *c = ag_bld_xss_cseg(work->cseg0, 0, 0, crv, nullptr, nullptr, 0, 0,
+                                       p->lhsA, p->rhsA, p->lhsB, p->rhsB);
+      if (!c) {
+        ag_db_crv(&crv);
+        ag_error_hook(AG_ERR_ZERO_FIT, 2, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+        return made;
+      }
+      if (!work->cseg0) work->cseg0 = c;
+      made++;
+    }
+    p = p->next;
+  } while (p && p != work->pseg0);
+  return made;
+}
