@@ -1,0 +1,55 @@
+/* ag_level_crvs.h: plane sections, silhouettes (horizons) and reflection
+ * curves of surfaces, faces and whole containers, through the zero sets of
+ * their level functions (ag_zero.h), and the edges of an object that lie
+ * in a plane. */
+#ifndef AG_AG_LEVEL_CRVS_H
+#define AG_AG_LEVEL_CRVS_H
+
+#include "ag/ag_zero.h"
+
+struct AG_OB;
+struct AG_LIST;
+
+/* The result of a cancelled walk. */
+#define AG_LEVEL_CANCELLED (-32102)
+
+/* The level curves of fn on ob into *list (a new AG_LIST owning its
+ * curves when *list is null, else appended to), traced within tol.
+ * -1 for a null object or a null handle; -1 for another class, a list
+ * that holds itself or nesting deeper than AG_STREAM_MAX_DEPTH; else the
+ * walk's result: for a surface the tracer's status (0 traced), for a face
+ * 0, for a list, shell, part or assembly the number of members whose
+ * result was not 0, or AG_LEVEL_CANCELLED when a member was cancelled.
+ * Curves already moved into the list stay. */
+int ag_ob_level_crvs(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST **list);
+/* The walk itself on an existing list (null list: -1). */
+int ag_ob_level_crvs_rec(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list);
+
+/* The section of ob by the plane through P with normal N (not
+ * normalised), then the object's edges that lie in the plane
+ * (ag_ob_plane_edges with flag 1).  Results as ag_ob_level_crvs. */
+int ag_ob_plane_section(AG_OB *ob, const double *P, const double *N, double tol,
+                        AG_LIST **list);
+/* The silhouette of ob seen along e (mode 0) or from the eye point e
+ * (mode nonzero).  Results as ag_ob_level_crvs. */
+int ag_ob_horizon(AG_OB *ob, const double *e, int mode, double tol, AG_LIST **list);
+/* The reflection curves of ob for view direction V and light direction L
+ * at angle degrees (-90 and below: cosine 1; 90 and above: -1).  Results
+ * as ag_ob_level_crvs. */
+int ag_ob_reflect_crvs(AG_OB *ob, const double *V, const double *L, double angle, double tol,
+                       AG_LIST **list);
+/* The cosine of the reflection curves' angle: a = angle + 90 degrees;
+ * 1 for a <= 0, -1 for a >= 180, else cos(a). */
+double ag_reflect_cosine(double angle);
+
+/* Copies into list the edges of ob whose every control point lies within
+ * tol of the plane through P with normal N (made unit): of a tedge its
+ * own edge, or with flag set the twin's when the twin lies on another
+ * face; boundaries and faces pass flag on, shells, parts and assemblies
+ * clear it, so that inside a shell each shared edge is taken once.
+ * Nothing for other classes, null arguments or a normal too short to
+ * normalise. */
+void ag_ob_plane_edges(int flag, AG_OB *ob, const double *P, const double *N, double tol,
+                       AG_LIST *list);
+
+#endif
