@@ -89,14 +89,14 @@ for target in "${targets[@]}"; do
     fuzz_dwg)
       # Seeds: the test writer's sample drawings and the hand-checked hex
       # fixtures turned into bytes.
-      cp -n tests/data/dwg_seed_*.dwg "$corpus/"
+      cp -n tests/data/dwg_seed_*.dwg "$corpus/" || true
       for f in tests/data/dwg_*.hex; do
-        [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg"
+        [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg" || true
       done ;;
     fuzz_shx)
       # Seeds: the tests' font preceded by a text (its length, then the text).
       for f in tests/data/dwg_seed_*.shx; do
-        [ -f "$f" ] && { printf '\x0b%s' 'Ab%%d%%065V' ; cat "$f"; } > "$corpus/$(basename "$f")"
+        [ -f "$f" ] && { printf '\x0b%s' 'Ab%%d%%065V' ; cat "$f"; } > "$corpus/$(basename "$f")" || true
       done ;;
   esac
   echo "== $name for ${seconds}s"

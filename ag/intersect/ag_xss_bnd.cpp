@@ -170,14 +170,3 @@ int ag_xss_bnd_pass(AG_XSS_HEADER *xh, int mode, int *status) {
   ag_xss_seg_list_free(&ring);
   return ag_ring_count(xh->cseg0) - before;
 }
-
-int ag_xss_3cv(AG_XSS_HEADER *xh, int *status) {
-  *status = 0;
-  if (!xh || !xh->srfA || !xh->srfB) return -1;
-  const AG_MMBOX *a = ag_box(xh->srfA), *b = ag_box(xh->srfB);
-  if (!a || !b) return -1;
-  if (!ag_box_overlap_tol(a, b, xh->eps, 3)) return 1;
-  const int made = ag_xss_bnd_pass(xh, 0, status);
-  if (*status) return -1;
-  return made > 0 ? 1 : 0;
-}

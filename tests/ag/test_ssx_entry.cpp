@@ -195,3 +195,57 @@ TEST(SsxEntry, HandOverSortsOverlapsAndReplacesPointsOnlyWhenThereAreSome) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The largest distance between the curve and the image of its parameter
+ * curve on s, at the same parameters. */
+double SsxImageGap(AG_SURFACE *s, AG_CURVE *p, AG_CURVE *c) {
+  double d[2], worst = 0;
+  ag_crv_domain(c, d);
+  for (int k = 0; k <= 64; k++) {
+    const double t = d[0] + (d[1] - d[0]) * k / 64.0;
+    double uv[2], S[3], C[3];
+    if (ag_eval_crv_pt(t, p, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], s, S) < 0) return 1e300;
+    ag_eval_crv_pt(t, c, C);
+    worst = fmax(worst, ag_v_dist(S, C, 3));
+  }
+  return worst;
+}
+
+TEST(SsxEntry, ThreeCurveDriverFitsTheEngineChains) {
+  // The loop r = sqrt(0.5) of the cap over 4 x 4 patches against z = 0.5,
+  // both orders: segments with three curves that agree, side codes +-10
+  // by the normals, vertex numbers shared where segments meet.
+  for (int order = 0; order < 2; order++) {
+    SCOPED_TRACE(order ? "(B, A)" : "(A, B)");
+    SrfPtr cap = ReadSurface(SsxCap(4)), pln = ReadSurface(SsxPlaneZ(0.5, -2, 2, -2, 2));
+    ASSERT_TRUE(cap && pln);
+    ag_srf_box(cap.get());
+    ag_srf_box(pln.get());
+    AG_SURFACE *a = order ? pln.get() : cap.get(), *b = order ? cap.get() : pln.get();
+    AG_XSS_HEADER *xh = ag_bld_xssh(a, b, 1e-6, 1e-6, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(xh);
+    int st = 0;
+    EXPECT_EQ(ag_xss_3cv(xh, nullptr, 1, &st), 1);
+    EXPECT_EQ(st, 0);
+    double len = 0.0;
+    int n = 0;
+    for (AG_XSS_CSEG *c = xh->cseg0; c; c = c->next == xh->cseg0 ? nullptr : c->next, n++) {
+      EXPECT_LT(SsxImageGap(a, c->pcrvA, c->crv), 1e-6);
+      EXPECT_LT(SsxImageGap(b, c->pcrvB, c->crv), 1e-6);
+      EXPECT_LT(SsxCrvDistSrf(c->crv, a), 1e-6);
+      EXPECT_EQ(abs(c->lhsA), 10);
+      EXPECT_EQ(c->lhsA, c->rhsA);
+      len += SsxCrvLength(c->crv);
+    }
+    EXPECT_GE(n, 1);
+    EXPECT_NEAR(len, 2 * M_PI * sqrt(0.5), 1e-5);
+    int np = 0;
+    for (AG_XSS_PSEG *q = xh->pseg0; q; q = q->next == xh->pseg0 ? nullptr : q->next) np++;
+    EXPECT_EQ(np, n);
+    ag_ob_delete_as(&xh);
+  }
+}
+
+}  // namespace

@@ -1070,7 +1070,7 @@ TEST(XssDriver, TangentSharedEdgeIsOneBoundarySegment) {
       Working w(order ? sb : sa, order ? sa : sb);
       ASSERT_TRUE(w.xh);
       int st = -1;
-      EXPECT_EQ(ag_xss_3cv(w.xh, &st), 1) << order << flip;
+      EXPECT_EQ(ag_xss_3cv(w.xh, nullptr, 1, &st), 1) << order << flip;
       EXPECT_EQ(st, 0);
       ASSERT_EQ(w.ncsegs(), 1) << order << flip;
       EXPECT_EQ(w.nrefpts(), 0) << order << flip;
@@ -1099,11 +1099,11 @@ TEST(XssDriver, TouchingCornersAndEdgesGiveReferencePoints) {
   struct Row {
     const char *name;
     SrfSpec b;
-    int refpts, driver;
+    int refpts, driver;  // driver: the segments the engine adds
   };
   const std::vector<Row> rows = {
       {"coplanar corner", Square(1, 2, 1, 2, 0), 1, 0},
-      {"perpendicular edge", QuadSpec(P00, P10, P01, P11, AG_SRF_PLANE), 2, 0},
+      {"perpendicular edge", QuadSpec(P00, P10, P01, P11, AG_SRF_PLANE), 2, 1},
   };
   for (const Row &r : rows)
     for (int order = 0; order < 2; order++) {
@@ -1126,10 +1126,23 @@ TEST(XssDriver, TouchingCornersAndEdgesGiveReferencePoints) {
         ag_eval_srf_pt(p->pVb[0], p->pVb[1], w.b.get(), S);
         EXPECT_LT(ag_v_dist(S, p->Vb, 3), 1e-12);
       }
-      // The driver keeps them and reports that tracing is still needed.
+      // The driver keeps them; the engine it runs next adds the touching
+      // line of the perpendicular pair, whose normals disagree.
       ag_db_xss_data(w.xh);
-      EXPECT_EQ(ag_xss_3cv(w.xh, &st), r.driver) << r.name;
+      EXPECT_EQ(ag_xss_3cv(w.xh, nullptr, 1, &st), 1) << r.name;
+      EXPECT_EQ(st, 0);
       EXPECT_EQ(w.nrefpts(), r.refpts) << r.name;
+      EXPECT_EQ(w.ncsegs(), r.driver) << r.name << order;
+      for (const AG_XSS_CSEG *c = w.xh->cseg0; c; c = ag_ring_step(c, w.xh->cseg0)) {
+        double S[3], E[3];
+        ag_crv_end_pt(c->crv, 0, S);
+        ag_crv_end_pt(c->crv, 1, E);
+        EXPECT_NEAR(S[0], 1.0, 1e-9);
+        EXPECT_NEAR(E[0], 1.0, 1e-9);
+        EXPECT_NEAR(fabs(S[1] - E[1]), 1.0, 1e-9);
+        EXPECT_LT(ImageGap(w.a.get(), c->pcrvA, c->crv), 1e-6);
+        EXPECT_LT(ImageGap(w.b.get(), c->pcrvB, c->crv), 1e-6);
+      }
     }
 }
 
@@ -1164,12 +1177,12 @@ TEST(XssDriver, BoxesApartLeaveTheHeaderAlone) {
   Working w(Square(0, 1, 0, 1, 0), Square(0, 1, 0, 1, 1e-3));
   ASSERT_TRUE(w.xh);
   int st = -1;
-  EXPECT_EQ(ag_xss_3cv(w.xh, &st), 1);
+  EXPECT_EQ(ag_xss_3cv(w.xh, nullptr, 1, &st), 1);
   EXPECT_EQ(st, 0);
   EXPECT_EQ(w.xh->pseg0, nullptr);
   EXPECT_EQ(w.xh->cseg0, nullptr);
   EXPECT_EQ(w.xh->refpt0, nullptr);
-  EXPECT_EQ(ag_xss_3cv(nullptr, &st), -1);
+  EXPECT_EQ(ag_xss_3cv(nullptr, nullptr, 1, &st), -1);
 }
 
 TEST(XssPost, CircleOnAClosedCylinder) {

@@ -542,3 +542,48 @@ TEST(DwgFlatten, FailedAllocationsEndTheFlatteningWithOutOfMemory) {
   }
   EXPECT_TRUE(reached_success);
 }
+
+TEST(DwgFlatten, MatrixHelpersAgainstClosedForms) {
+  double m[4][4], out[3];
+  const double at[3] = {10, 0, 0}, scales[3] = {2, 1, 1};
+  DwgInsertMatrix(m, at, scales, kPi / 2);
+  const double x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+  DwgTransformPoint(m, x, out);
+  EXPECT_TRUE(Near(out, 10, 2, 0, 1e-12));
+  DwgTransformPoint(m, y, out);
+  EXPECT_TRUE(Near(out, 9, 0, 0, 1e-12));
+  DwgTransformVector(m, y, out);
+  EXPECT_TRUE(Near(out, -1, 0, 0, 1e-12));
+  // A rotation about a coordinate axis is the rotation about that axis vector.
+  for (int axis = 0; axis < 3; axis++) {
+    double v[3] = {0, 0, 0};
+    v[axis] = 5.0;  // normalised in place
+    double a[4][4], b[4][4];
+    DwgAxisRotation(v, 0.7, a);
+    DwgCoordRotation(0.7, axis, b);
+    EXPECT_NEAR(DwgLength(v), 1.0, 1e-15);
+    for (int r = 0; r < 4; r++)
+      for (int c = 0; c < 4; c++) EXPECT_NEAR(a[r][c], b[r][c], 1e-15) << axis;
+  }
+  // Counter-clockwise: z rotation by a quarter turn takes x to y.
+  DwgCoordRotation(kPi / 2, 2, m);
+  DwgTransformPoint(m, x, out);
+  EXPECT_TRUE(Near(out, 0, 1, 0, 1e-15));
+  DwgCoordRotation(1.0, 3, m);
+  EXPECT_EQ(m[0][0], 1.0);
+  EXPECT_EQ(m[0][1], 0.0);
+  const double tiny[3] = {1e-11, 0, 0};
+  double kept[3] = {7, 7, 7};
+  EXPECT_EQ(DwgNormalize(tiny, kept), -1);
+  EXPECT_EQ(kept[0], 7.0);
+  // Push and pop restore the matrix; an empty stack leaves it as it is.
+  double cur[4][4], saved[4][4];
+  DwgIdentity(cur);
+  ASSERT_EQ(DwgPushTransform(cur), 0);
+  cur[0][3] = 5;
+  memcpy(saved, cur, sizeof cur);
+  DwgPopTransform(cur);
+  EXPECT_EQ(cur[0][3], 0.0);
+  DwgPopTransform(saved);
+  EXPECT_EQ(saved[0][3], 5.0);
+}

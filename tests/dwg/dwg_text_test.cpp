@@ -197,9 +197,24 @@ TEST(DwgText, SubshapeLoopsStopAtSixteenLevels) {
   const Stroked loop = Stroke(f.font, "%%200");
   EXPECT_EQ(loop.rc, 0);
   EXPECT_EQ(loop.moves.size(), 17u);
+  // Calling itself twice would make 2^17 - 1 moves; the text's command
+  // budget stops it first.
   const Stroked doubling = Stroke(f.font, "%%201");
   EXPECT_EQ(doubling.rc, 0);
-  EXPECT_EQ(doubling.moves.size(), (size_t)(1 << 17) - 1);
+  EXPECT_GT(doubling.moves.size(), 10000u);
+  EXPECT_LT(doubling.moves.size(), (size_t)(1 << 17) - 1);
+}
+
+TEST(DwgText, SubshapeFansStayWithinTheCommandBudget) {
+  // Fifteen calls of itself per level, sixteen levels: 15^16 without a bound.
+  Bytes fan;
+  for (int i = 0; i < 15; i++) fan.push_back(7), fan.push_back('x');
+  fan.insert(fan.end(), {8, 1, 0, 0});
+  LoadedFont f(dwgtw::BuildShapeFont(" 1.0", 0, 'x', {InfoShape(), {'x', fan}}));
+  ASSERT_EQ(f.rc, 0);
+  const Stroked s = Stroke(f.font, "xxxx");
+  EXPECT_EQ(s.rc, 0);
+  EXPECT_LT(s.moves.size(), (size_t)1 << 20);
 }
 
 TEST(DwgText, DecodedVectorsAndCommandLengths) {

@@ -834,4 +834,26 @@ int ag_xss_add_bnd_pt(const AG_SSX_PNODE *p, AG_XSS_HEADER *xh);
  * a list cannot be allocated (what was handed over stays). */
 int ag_xss_out_crvs(AG_XSS_3D_HEADER *xh, AG_XSS_HEADER *xsh, int copy);
 
+
+/* The three-curve driver's segments from the engine's chains: the chains
+ * leave the header's pseg loop, the boundary pass runs (mode 0), and each
+ * chain its segments do not cover (every end along one of them within 2
+ * ftol) is fitted by ag_xss_pseg_fit and added with its two vertices
+ * (ag_xss_add_seg, sides -1).  Periodic and closed forms read as open
+ * meanwhile.  The number added; *status AG_SSX_NO_MEMORY, else a
+ * fitter's. */
+int ag_xss_psegs_to_csegs(AG_SSX_WORK *work, AG_XSS_HEADER *xh, int mode, int *status);
+/* The three curves of a chain: each run of ends in one patch pair by
+ * ag_xss_fit_group, the runs' pieces joined.  1 made; 0 when a run gives
+ * nothing (no curves) or on a status. */
+int ag_xss_pseg_fit(AG_SSX_WORK *work, double eps, double ftol, AG_XSS_PSEG *pseg,
+                    AG_CURVE **crv, AG_CURVE **pcrvA, AG_CURVE **pcrvB, int *status);
+/* One run from first to last: the space curve's segments appended to one
+ * spline ring entry of rings[0], the parameter curves' pieces to rings[1]
+ * (A) and rings[2] (B); on the surfaces, else once more on the leaves'
+ * power forms.  1 made; 0 otherwise. */
+int ag_xss_fit_group(AG_SURFACE *A, AG_SURFACE *B, AG_SBX_NODE *leafA, AG_SBX_NODE *leafB,
+                     AG_SSX_END *first, AG_SSX_END *last, double eps, double ftol, double fit_tol,
+                     AG_SPLINE *rings[3], int *status);
+
 #endif

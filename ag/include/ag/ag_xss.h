@@ -391,14 +391,16 @@ int ag_xss_spec_finish(AG_XSS_3D_HEADER *xh, double tol, int *status);
 int ag_xss_bnd_pass(AG_XSS_HEADER *xh, int mode, int *status);
 /* The driver of the three-curve surface/surface intersection: nothing
  * when the surfaces' boxes lie farther than eps apart; else the boundary
- * pass, whose segments, when it makes any, are the whole result.
+ * pass, whose segments, when it makes any, are the whole result;
+ * otherwise the engine's subdivision (restricted to the hint box when
+ * given), its four steps and ag_xss_psegs_to_csegs (mode handed on), then
+ * the boundary touching points as refpts.  Callers pass a null hint and
+ * mode 1.
  * @return 1 the header holds the whole result;
- * @return 0 the surfaces still need the general tracing engine, which is
- *           not run here (the header holds the boundary pass's reference
- *           points);
  * @return -1 a null header or surface, a missing box, or a kernel error
- *            (*status set). */
-int ag_xss_3cv(AG_XSS_HEADER *xh, int *status);
+ *            (*status set: -1 a stopping progress callback, else the
+ *            failing step's; what was linked stays in the header). */
+int ag_xss_3cv(AG_XSS_HEADER *xh, AG_MMBOX *hint, int mode, int *status);
 
 /* ------------------------------------------------------------------------
  * Three-curve driver services

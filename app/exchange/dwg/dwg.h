@@ -603,6 +603,7 @@ void DwgAxisRotation(double *axis, double angle, double m[4][4]);
 void DwgArbitraryAxis(const double *normal, double *out);
 void DwgOcsMatrix(const double *normal, double m[4][4]);
 void DwgApplyOcs(const double *normal, double m[4][4]);
+// m := translation(point) x rotation about z x scaling(scales).
 void DwgInsertMatrix(double m[4][4], const double *point, const double *scales, double rotation);
 void DwgTransformPoint(const double m[4][4], const double *p, double *out);
 void DwgTransformVector(const double m[4][4], const double *v, double *out);

@@ -589,7 +589,9 @@ static int32_t DwgFlattenInsert(DwgFile *file, const DwgEntity *e, int32_t block
   if (insert) {
     const DwgInsertFields &n = e->u.insert;
     const double scales[3] = {n.x_scale, n.y_scale, n.z_scale};
-    DwgInsertMatrix(s_dwg_transform, n.insertion, scales, n.rotation);
+    double placed[4][4];
+    DwgInsertMatrix(placed, n.insertion, scales, n.rotation);
+    DwgMultiply(s_dwg_transform, placed, s_dwg_transform);
   } else {
     double t[4][4];
     DwgTranslation(at, t);

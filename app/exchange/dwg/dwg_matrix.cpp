@@ -105,8 +105,7 @@ void DwgInsertMatrix(double m[4][4], const double *point, const double *scales, 
   DwgCoordRotation(rotation, 2, r);
   DwgScaling(scales[0], scales[1], scales[2], s);
   DwgMultiply(t, r, t);
-  DwgMultiply(t, s, t);
-  DwgMultiply(m, t, m);
+  DwgMultiply(t, s, m);
 }
 
 void DwgTransformPoint(const double m[4][4], const double *p, double *out) {

@@ -495,7 +495,8 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
   DwgReadContext *context = file->contexts;
   context->stream = file->block_stream;
   context->position = (int32_t)start;
-  context->section_end = file->file_size;
+  // Positions are 32-bit: a block runs at most to the end of that range.
+  context->section_end = file->file_size < INT32_MAX ? file->file_size : INT32_MAX;
   context->block_depth++;
   context->block_start = (int32_t)start;
   context->block_record = record;

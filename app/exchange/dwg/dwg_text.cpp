@@ -12,15 +12,18 @@ static const char kDwgShapeSignature[] = "AutoCAD-86 shapes";
 static const int32_t kDwgFontHeadSize = 30;
 // Fonts the cache keeps; the least recently used one goes first.
 static const int32_t kDwgFontCacheMax = 16;
-// Shape commands one flattening (or one direct call) may run: subshapes
-// nest 16 deep and a definition may call many, so the work is bounded too.
-static const int64_t kDwgShapeBudget = 1 << 22;
+// Shape commands one text may run, and all texts of one flattening:
+// subshapes nest 16 deep and a definition may call many, so the work is
+// bounded as well as the depth.
+static const int64_t kDwgShapeBudget = 1 << 18;       // one text
+static const int64_t kDwgFlattenShapeBudget = 1 << 22;  // all texts of a flattening
 // Shape arcs are drawn as two moves up to this bulge; larger ones split.
 static const double kDwgShapeBulgeSplit = 10.0;
 static const double kDwgTextBoxWidth = 0.85;
 
 static DwgShapeFont *s_dwg_fonts;
 static int64_t s_dwg_shape_budget;
+static int64_t s_dwg_flatten_shape_budget;
 
 // The last font file found during one flattening, so that each text does
 // not search the folders again: (name, drawing) -> path.
@@ -359,7 +362,7 @@ void DwgResetShapeBudget(void) { s_dwg_shape_budget = kDwgShapeBudget; }
 void DwgTextRun(bool active) {
   s_dwg_font_memo.active = active;
   s_dwg_font_memo.valid = false;
-  DwgResetShapeBudget();
+  s_dwg_flatten_shape_budget = kDwgFlattenShapeBudget;
 }
 
 int32_t DwgDrawShape(DwgTextStroke *s) {
@@ -498,7 +501,14 @@ static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
   s.color = color;
   s.file = DwgSegmentStore(file);
   s.font = font;
+  // A text gets its own budget out of what the flattening has left.
+  s_dwg_shape_budget = kDwgShapeBudget;
+  if (s_dwg_font_memo.active && s_dwg_shape_budget > s_dwg_flatten_shape_budget)
+    s_dwg_shape_budget = s_dwg_flatten_shape_budget;
+  const int64_t budget = s_dwg_shape_budget;
   const int32_t rc = DwgDrawTextRun(&s, v.text);
+  if (s_dwg_font_memo.active)
+    s_dwg_flatten_shape_budget -= budget - (s_dwg_shape_budget > 0 ? s_dwg_shape_budget : 0);
   DwgPopTransform(DwgCurrentTransform());
   return rc == 0 || rc == -1 ? rc : DwgSegmentFailure(rc);
 }
