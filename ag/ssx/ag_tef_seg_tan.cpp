@@ -36,19 +36,6 @@ void segtan_ray(AG_XFFS_RAY &y, int code, const double *D, double sign, AG_TEDGE
   y.revB = revB;
 }
 
-void segtan_at(AG_XFFS_AT &at, AG_FACE *fA, AG_FACE *fB, int id, const double *P, int tan,
-               const double *uvA, const double *uvB) {
-  at.fA = fA;
-  at.fB = fB;
-  at.id0 = at.id1 = id;
-  ag_v_copy(P, at.P, 3);
-  at.tan = tan;
-  at.uvA[0] = uvA[0];
-  at.uvA[1] = uvA[1];
-  at.uvB[0] = uvB[0];
-  at.uvB[1] = uvB[1];
-}
-
 /* The branches through a touching point, in the order of the faces'
  * orientation: the number (0 none, 1, 2; 1 also for two whose triple
  * product with N lies below the sine of the angle tolerance); -1 the
@@ -132,7 +119,7 @@ void segtan_turn(int which, AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD
   if (nr == 0) return;
   const int id = ag_xffs_vid(te1, r1, te2, r2, list, counter);
   AG_XFFS_AT at;
-  segtan_at(at, fA, fB, id, r1->P, c, uvA, uvB);
+  ag_xffs_at(at, fA, fB, id, id, r1->P, c, uvA, uvB);
   ag_xffs_emit(&at, rays, nr, holder, status);
 }
 
@@ -220,7 +207,7 @@ void ag_tef_seg_turn_ab(AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r2
   const int id = ag_xffs_vid4(te1, r1, te2, r2, list, o_in, r_in, o_out, r_out, nullptr,
                               counter);
   AG_XFFS_AT at;
-  segtan_at(at, fA, fB, id, r1->P, c, uvA, uvB);
+  ag_xffs_at(at, fA, fB, id, id, r1->P, c, uvA, uvB);
   ag_xffs_emit(&at, rays, nr, holder, status);
 }
 
@@ -274,7 +261,7 @@ void ag_tef_seg_vtx_other(AG_TEDGE *te, AG_TEFXD *r, AG_TEDGE *next, AG_TEFXD *r
   if (nr == 0) return;
   const int id = ag_xffs_vid(te, r, next, r_next, list, counter);
   AG_XFFS_AT at;
-  segtan_at(at, fA, fB, id, r->P, 2, uvA, uvB);
+  ag_xffs_at(at, fA, fB, id, id, r->P, 2, uvA, uvB);
   ag_xffs_emit(&at, rays, nr, holder, status);
 }
 
@@ -358,6 +345,6 @@ void ag_tef_seg_other_ab(AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r
   const int id = ag_xffs_vid4(te1, r1, te2, r2, list, o_in, r_in, o_out, r_out, nullptr,
                               counter);
   AG_XFFS_AT at;
-  segtan_at(at, fA, fB, id, r1->P, 2, uvA, uvB);
+  ag_xffs_at(at, fA, fB, id, id, r1->P, 2, uvA, uvB);
   ag_xffs_emit(&at, rays, nr, holder, status);
 }

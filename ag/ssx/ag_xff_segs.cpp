@@ -90,20 +90,6 @@ void segs_ray(AG_XFFS_RAY &y, int code, const double *D, AG_TEDGE *teA, double t
   y.revB = ag_xffs_revB(fB, sB);
 }
 
-void segs_at(AG_XFFS_AT &at, AG_FACE *fA, AG_FACE *fB, int id0, int id1, const double *P,
-             const double *uvA, const double *uvB) {
-  at.fA = fA;
-  at.fB = fB;
-  at.id0 = id0;
-  at.id1 = id1;
-  ag_v_copy(P, at.P, 3);
-  at.tan = 0;
-  at.uvA[0] = uvA[0];
-  at.uvA[1] = uvA[1];
-  at.uvB[0] = uvB[0];
-  at.uvB[1] = uvB[1];
-}
-
 /* The sides of te served: te, then its twin when both is set or the twin
  * lies on te's face.  Their number. */
 int segs_sides(AG_TEDGE *te, int both, AG_TEDGE *out[2]) {
@@ -164,6 +150,59 @@ void segs_vertex_tedges(const AG_TEFXD_PT *x, int ring, AG_TEDGE **o_in, AG_TEDG
 
 namespace {
 
+/* The rays of one face (side which: 0 A, 1 B) alone where its boundary
+ * te -> next (records r, r_next; next = te, r_next = r inside a tedge)
+ * crosses the other face transversally.  The id is r's own (or a new
+ * one) with own_id set, else the one shared at the vertex.  1 when the
+ * caller stops (a face that cannot be evaluated, parallel normals, a
+ * missing crossing point or a set status); 0 otherwise. */
+int segs_own(int which, AG_TEDGE *te, AG_TEFXD *r, AG_TEDGE *next, AG_TEFXD *r_next,
+             AG_TEFX *list, int *counter, AG_FFX_HOLDER *holder, int own_id, int *status) {
+  AG_TEFXD_PT *x = r ? r->cur : nullptr;
+  if (!te || !next || !r_next || !x || !x->face) return 1;
+  AG_FACE *own = ag_te_face(te), *other = x->face;
+  if (r_next != r) {
+    AG_TEFXD_PT *xn = ag_tef_face_entry(other, x->uv, r_next);
+    if (!xn) return 1;
+    r_next->cur = xn;
+  }
+  AG_FACE *fA = which == 0 ? own : other, *fB = which == 0 ? other : own;
+  const double *uvOwn = ag_xffs_uv_of(r, te);
+  const double *uvA = which == 0 ? uvOwn : x->uv, *uvB = which == 0 ? x->uv : uvOwn;
+  double NA[3], NB[3], D[3];
+  if (!segs_frame(fA, uvA, fB, uvB, NA, NB, D)) return 1;
+  int F1[3], F2[3];
+  const int rc = which == 0 ? segs_case(0, te, r, next, r_next, NA, NB, F1, F2, status)
+                            : segs_case(1, te, r, next, r_next, NB, NA, F1, F2, status);
+  if (rc < 0) return 1;
+  if (rc > 0 || (!F1[AG_RAY_PRESENT] && !F2[AG_RAY_PRESENT])) return 0;
+  int id;
+  if (own_id) {
+    if (r->vid == 0) r->vid = ++*counter;
+    id = r->vid;
+  } else {
+    id = ag_xffs_vid(te, r, next, r_next, list, counter);
+  }
+  AG_XFFS_AT at;
+  ag_xffs_at(at, fA, fB, id, id, r->P, 0, uvA, uvB);
+  AG_XFFS_RAY rays[2];
+  int n = 0;
+  for (int k = 0; k < 2; k++) {
+    const int *F = k == 0 ? F1 : F2;
+    if (!F[AG_RAY_PRESENT]) continue;
+    AG_TEDGE *t = k == 0 ? te : next;
+    const double tt = k == 0 ? r->t : r_next->t;
+    AG_TEDGE *on = F[AG_RAY_ON_TEDGE] ? t : nullptr;
+    /* Face A's first ray ends here (+2); B's first ray is A's second. */
+    const int code = (k == 0) == (which == 0) ? 2 : -2;
+    if (which == 0)
+      segs_ray(rays[n++], code, D, on, tt, nullptr, 0.0, F[AG_RAY_SIDE], 0, fA, fB);
+    else
+      segs_ray(rays[n++], code, D, nullptr, 0.0, on, tt, 0, F[AG_RAY_SIDE], fA, fB);
+  }
+  return ag_xffs_emit(&at, rays, n, holder, status) != 0 && *status ? 1 : 0;
+}
+
 /* One tedge's crossing inside the other face: the side faces of
  * a tedge of side `which` (0: face A's tedge, 1: face B's). */
 void segs_face_one(int which, AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *list, int *counter,
@@ -184,34 +223,7 @@ void segs_face_one(int which, AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *list, int *cou
       continue;
     }
     if (c != 0) return;
-    AG_FACE *own = ag_te_face(tei), *other = x->face;
-    AG_FACE *fA = which == 0 ? own : other, *fB = which == 0 ? other : own;
-    const double *uvOwn = ag_xffs_uv_of(r, tei);
-    const double *uvA = which == 0 ? uvOwn : x->uv, *uvB = which == 0 ? x->uv : uvOwn;
-    double NA[3], NB[3], D[3];
-    if (!segs_frame(fA, uvA, fB, uvB, NA, NB, D)) return;
-    int F1[3], F2[3];
-    const int rc = which == 0 ? segs_case(0, tei, r, tei, r, NA, NB, F1, F2, status)
-                              : segs_case(1, tei, r, tei, r, NB, NA, F1, F2, status);
-    if (rc < 0) return;
-    if (rc > 0 || (!F1[AG_RAY_PRESENT] && !F2[AG_RAY_PRESENT])) continue;
-    if (r->vid == 0) r->vid = ++*counter;
-    AG_XFFS_AT at;
-    segs_at(at, fA, fB, r->vid, r->vid, r->P, uvA, uvB);
-    AG_XFFS_RAY rays[2];
-    int n = 0;
-    for (int k = 0; k < 2; k++) {
-      const int *F = k == 0 ? F1 : F2;
-      if (!F[AG_RAY_PRESENT]) continue;
-      AG_TEDGE *on = F[AG_RAY_ON_TEDGE] ? tei : nullptr;
-      /* Face A's first ray ends here (+2); B's first ray is A's second. */
-      const int code = (k == 0) == (which == 0) ? 2 : -2;
-      if (which == 0)
-        segs_ray(rays[n++], code, D, on, r->t, nullptr, 0.0, F[AG_RAY_SIDE], 0, fA, fB);
-      else
-        segs_ray(rays[n++], code, D, nullptr, 0.0, on, r->t, 0, F[AG_RAY_SIDE], fA, fB);
-    }
-    if (ag_xffs_emit(&at, rays, n, holder, status) != 0 && *status) return;
+    if (segs_own(which, tei, r, tei, r, list, counter, holder, 1, status)) return;
   }
 }
 
@@ -264,7 +276,7 @@ void segs_pair_emit(const SegsPair &sp, const double *P, int id0, int id1, const
                     AG_TEFXD *r2, AG_TEDGE *o_in, AG_TEFXD *r_in, AG_TEDGE *o_out,
                     AG_TEFXD *r_out, AG_FFX_HOLDER *holder, int *status) {
   AG_XFFS_AT at;
-  segs_at(at, sp.fA, sp.fB, id0, id1, P, uvA, uvB);
+  ag_xffs_at(at, sp.fA, sp.fB, id0, id1, P, 0, uvA, uvB);
   AG_XFFS_RAY rays[2];
   int n = 0;
   if (sp.first)
@@ -398,45 +410,6 @@ void ag_tef_seg_edge_vtx_b(AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *listB, AG_TEFX *l
 
 namespace {
 
-/* The vertex te -> next of one face (side which) inside the other face,
- * transversal: the rays of the own face alone. */
-void segs_vtx(int which, AG_TEDGE *te, AG_TEFXD *r, AG_TEDGE *next, AG_TEFXD *r_next,
-              AG_TEFX *list, int *counter, AG_FFX_HOLDER *holder, int *status) {
-  AG_TEFXD_PT *x = r ? r->cur : nullptr;
-  if (!te || !next || !r_next || !x || !x->face) return;
-  AG_FACE *own = ag_te_face(te), *other = x->face;
-  AG_TEFXD_PT *xn = ag_tef_face_entry(other, x->uv, r_next);
-  if (!xn) return;
-  r_next->cur = xn;
-  AG_FACE *fA = which == 0 ? own : other, *fB = which == 0 ? other : own;
-  const double *uvOwn = ag_xffs_uv_of(r, te);
-  const double *uvA = which == 0 ? uvOwn : x->uv, *uvB = which == 0 ? x->uv : uvOwn;
-  double NA[3], NB[3], D[3];
-  if (!segs_frame(fA, uvA, fB, uvB, NA, NB, D)) return;
-  int F1[3], F2[3];
-  const int rc = which == 0 ? segs_case(0, te, r, next, r_next, NA, NB, F1, F2, status)
-                            : segs_case(1, te, r, next, r_next, NB, NA, F1, F2, status);
-  if (rc != 0 || (!F1[AG_RAY_PRESENT] && !F2[AG_RAY_PRESENT])) return;
-  const int id = ag_xffs_vid(te, r, next, r_next, list, counter);
-  AG_XFFS_AT at;
-  segs_at(at, fA, fB, id, id, r->P, uvA, uvB);
-  AG_XFFS_RAY rays[2];
-  int n = 0;
-  for (int k = 0; k < 2; k++) {
-    const int *F = k == 0 ? F1 : F2;
-    if (!F[AG_RAY_PRESENT]) continue;
-    AG_TEDGE *t = k == 0 ? te : next;
-    const double tt = k == 0 ? r->t : r_next->t;
-    AG_TEDGE *on = F[AG_RAY_ON_TEDGE] ? t : nullptr;
-    const int code = (k == 0) == (which == 0) ? 2 : -2;
-    if (which == 0)
-      segs_ray(rays[n++], code, D, on, tt, nullptr, 0.0, F[AG_RAY_SIDE], 0, fA, fB);
-    else
-      segs_ray(rays[n++], code, D, nullptr, 0.0, on, tt, 0, F[AG_RAY_SIDE], fA, fB);
-  }
-  ag_xffs_emit(&at, rays, n, holder, status);
-}
-
 void segs_vtx_in(int which, AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *list, int *counter,
                  AG_FFX_HOLDER *holder, int both, int *status) {
   AG_TEFXD_PT *x = r ? r->cur : nullptr;
@@ -454,7 +427,7 @@ void segs_vtx_in(int which, AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *list, int *count
     if (!f || ag_srf_pole_code(f->srf, uv[0], uv[1]) != 0) return;
     const int c = ag_xffs_tan(x, ag_xffs_side(tei));
     if (c == 0)
-      segs_vtx(which, tei, r, next, r_next, list, counter, holder, status);
+      segs_own(which, tei, r, next, r_next, list, counter, holder, 0, status);
     else if ((c == 1 || c == -1) && which == 0)
       ag_tef_seg_turn_a(tei, r, next, r_next, list, counter, holder, status);
     else if (c == 1 || c == -1)
@@ -469,12 +442,12 @@ void segs_vtx_in(int which, AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *list, int *count
 
 void ag_tef_seg_vtx_a(AG_TEDGE *te, AG_TEFXD *r, AG_TEDGE *next, AG_TEFXD *r_next,
                       AG_TEFX *list, int *counter, AG_FFX_HOLDER *holder, int *status) {
-  segs_vtx(0, te, r, next, r_next, list, counter, holder, status);
+  segs_own(0, te, r, next, r_next, list, counter, holder, 0, status);
 }
 
 void ag_tef_seg_vtx_b(AG_TEDGE *te, AG_TEFXD *r, AG_TEDGE *next, AG_TEFXD *r_next,
                       AG_TEFX *list, int *counter, AG_FFX_HOLDER *holder, int *status) {
-  segs_vtx(1, te, r, next, r_next, list, counter, holder, status);
+  segs_own(1, te, r, next, r_next, list, counter, holder, 0, status);
 }
 
 void ag_tef_vtx_in_a(AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *listA, int *counter,

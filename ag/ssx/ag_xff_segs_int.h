@@ -40,6 +40,20 @@ struct AG_XFFS_AT {
   int tan;
   double uvA[2], uvB[2];
 };
+/* Fills the point record of a crossing. */
+inline void ag_xffs_at(AG_XFFS_AT &at, AG_FACE *fA, AG_FACE *fB, int id0, int id1,
+                       const double *P, int tan, const double *uvA, const double *uvB) {
+  at.fA = fA;
+  at.fB = fB;
+  at.id0 = id0;
+  at.id1 = id1;
+  for (int i = 0; i < 3; i++) at.P[i] = P[i];
+  at.tan = tan;
+  at.uvA[0] = uvA[0];
+  at.uvA[1] = uvA[1];
+  at.uvB[0] = uvB[0];
+  at.uvB[1] = uvB[1];
+}
 /* The reverse flags of a ray from its side values: face A's flipnorm,
  * inverted for side value -1; the inverse of face B's, inverted for -1. */
 inline int ag_xffs_revA(const AG_FACE *fA, int sA) { return (fA->flipnorm != 0) != (sA == -1); }
