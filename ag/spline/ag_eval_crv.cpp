@@ -6,17 +6,30 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "ag_bs_span.h"
 
 /* ------------------------------------------------------------------------
  * Work arrays
  * ------------------------------------------------------------------------ */
 
-static int s_cap;          // degree capacity
-static int s_dimcap;       // dimension capacity
-static double **s_out;     // cap+1 destination pointers
-static double **s_vec;     // cap+1 work vectors of dimcap+1 doubles
-static double *s_window;   // 2*cap knots; position 0 is element cap-1
+// Each thread evaluates with work arrays of its own, so that threads may
+// evaluate (different) splines at once.  The first thread to grow them
+// registers ag_eval_bs_cache_free with ag_at_exit for the process's end;
+// every other thread's arrays are freed when that thread ends.
+static thread_local int s_cap;          // degree capacity
+static thread_local int s_dimcap;       // dimension capacity
+static thread_local double **s_out;     // cap+1 destination pointers
+static thread_local double **s_vec;     // cap+1 work vectors of dimcap+1 doubles
+static thread_local double *s_window;   // 2*cap knots; position 0 is element cap-1
+static std::atomic<bool> s_exit_registered{false};
+
+// Frees the ending thread's arrays (a no-op once they are freed).
+struct EvalWorkRelease {
+  ~EvalWorkRelease() { ag_eval_bs_cache_free(); }
+};
+static thread_local EvalWorkRelease s_release;
 
 int ag_eval_bs_cache_free(void) {
   if (!s_vec) return 0;
@@ -37,8 +50,9 @@ int ag_eval_bs_cache(int degree, int dim) {
   if (cache_serves(degree, dim)) return 0;
   if (s_vec)
     ag_eval_bs_cache_free();
-  else
+  else if (!s_exit_registered.exchange(true))
     ag_at_exit(ag_eval_bs_cache_free);
+  (void)&s_release;  // constructs the thread's release record
   const int cap = degree > AG_EVAL_MIN_DEGREE ? degree : AG_EVAL_MIN_DEGREE;
   const int dimcap = dim > AG_EVAL_MIN_DIM ? dim : AG_EVAL_MIN_DIM;
   s_out = (double **)ag_mem_zalloc(((size_t)cap + 1) * sizeof(double *));
@@ -296,7 +310,8 @@ int ag_eval_bs_local(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
  * Locating and evaluating curves
  * ------------------------------------------------------------------------ */
 
-static AG_CURVE s_wrap;
+// One wrapper record per thread.
+static thread_local AG_CURVE s_wrap;
 
 AG_CURVE *ag_crv_tmp_wrap(AG_SPLINE *S) {
   if (!S) return nullptr;

@@ -8,6 +8,8 @@
 #include <math.h>
 
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "af_malloc_fail.h"
 #include "ag/ag.h"
@@ -430,3 +432,46 @@ TEST(Evaluation, PlaneOfSplines) {
 }
 
 }  // namespace
+
+// Each thread evaluates with work arrays and a wrapper record of its own:
+// threads evaluating different splines at once (degree 9 takes the work
+// arrays, the cubic the wrapper and the cursor) get exactly the values of
+// one thread alone, and a thread's arrays are freed when it ends (ASan).
+TEST(Evaluation, ThreadsEvaluateDifferentSplinesAtOnce) {
+  const int kThreads = 4, kSamples = 400, kRounds = 25;
+  std::vector<SplinePtr> high, cubic;
+  std::vector<std::vector<double>> expect(kThreads);
+  for (int k = 0; k < kThreads; k++) {
+    std::mt19937_64 rng(100 + k);
+    std::uniform_real_distribution<double> u(-1, 1);
+    std::vector<double> cv;
+    for (int i = 0; i < 2 * 14; i++) cv.push_back(u(rng));
+    high.emplace_back(MakeClamped(2, 9, cv));
+    cubic.push_back(UniformCubic(6 + k));
+  }
+  auto sample = [&](int k, std::vector<double> *out) {
+    AG_SPLINE *a = high[k].get(), *b = cubic[k].get();
+    const double a0 = *a->node0->t, a1 = *a->noden->t, b0 = *b->node0->t, b1 = *b->noden->t;
+    for (int i = 0; i < kSamples; i++) {
+      const double s = (double)i / (kSamples - 1);
+      Chain c;
+      if (ag_eval_crv_w(a0 + s * (a1 - a0), 2, a, c.c) < 0) return false;
+      out->insert(out->end(), {c.P[0], c.P[1], c.D1[0], c.D1[1], c.D2[0], c.D2[1]});
+      if (ag_eval_crv_w(b0 + s * (b1 - b0), 1, b, c.c) < 0) return false;
+      out->insert(out->end(), {c.P[0], c.P[1], c.P[2], c.D1[0], c.D1[1], c.D1[2]});
+    }
+    return true;
+  };
+  for (int k = 0; k < kThreads; k++) ASSERT_TRUE(sample(k, &expect[k]));
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; k++)
+    threads.emplace_back([&, k] {
+      for (int r = 0; r < kRounds; r++) {
+        std::vector<double> got;
+        if (!sample(k, &got) || got != expect[k]) mismatches[k]++;
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  for (int k = 0; k < kThreads; k++) EXPECT_EQ(mismatches[k], 0) << "thread " << k;
+}

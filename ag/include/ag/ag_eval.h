@@ -49,10 +49,12 @@ int ag_eval_bs_d2(double t, AG_SPLINE *S, double *P, double *D1, double *D2);
  * derivative at index dim): 0; -1 when the weight is zero (nothing
  * changes). */
 int ag_eval_bs_rat(int nd, double **W, int dim);
-/* Grows the work arrays for a degree and a dimension: 0; -1 when they
- * cannot be allocated (they are then empty). */
+/* Grows the calling thread's work arrays for a degree and a dimension
+ * (each thread evaluates with arrays of its own, freed when it ends): 0;
+ * -1 when they cannot be allocated (they are then empty). */
 int ag_eval_bs_cache(int degree, int dim);
-/* Frees the work arrays; 0 (registered with ag_at_exit on first growth). */
+/* Frees the calling thread's work arrays; 0 (registered with ag_at_exit
+ * on the first growth in the process). */
 int ag_eval_bs_cache_free(void);
 /* Point and nd derivatives of a one-span power-form spline into the chain
  * D: 0; -1 for a null S, when the work arrays cannot be grown, or when a

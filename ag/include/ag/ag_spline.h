@@ -282,8 +282,8 @@ int ag_crv_form(AG_OB *ob, double kt, double dt);
 /* ------------------------------------------------------------------------
  * Curves
  * ------------------------------------------------------------------------ */
-/* The temporary curve that presents one spline as a curve (one static
- * record, refilled by every call); null for null. */
+/* The temporary curve that presents one spline as a curve (one record
+ * per thread, refilled by every call of that thread); null for null. */
 AG_CURVE *ag_crv_tmp_wrap(AG_SPLINE *bs);
 
 #endif

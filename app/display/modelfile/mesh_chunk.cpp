@@ -55,20 +55,29 @@ int32_t WriteMeshChunk(FILE *file, int32_t n, int32_t m, const double *points, c
   if (!rc) rc = MfPutU32(&h, uv ? 1 : 0);
   if (!rc) rc = MfPutDoubles(&h, lo, 3);
   if (!rc) rc = MfPutDoubles(&h, hi, 3);
-  double scale[3];
-  for (int k = 0; k < 3; k++) scale[k] = MDL_QUANT_STEPS / (hi[k] - lo[k]);
-  for (int64_t i = 0; i < n && !rc; i++)
-    for (int k = 0; k < 3 && !rc; k++)
-      rc = MfPutU16(&h, QuantiseUnit((points[3 * i + k] - lo[k]) * scale[k]));
+  // The arrays go out as one block of little-endian fields.
   const int wide = n >= MDL_WIDE_FACE_POINTS;
-  for (int64_t i = 0; i < 4 * (int64_t)m && !rc; i++)
-    rc = wide ? MfPutU32(&h, (uint32_t)faces[i]) : MfPutU16(&h, (uint16_t)faces[i]);
-  for (int64_t i = 0; normals && i < 3 * (int64_t)n && !rc; i++) {
-    const int8_t b = QuantiseNormal(normals[i]);
-    rc = AF_Write(1, &b, &h);
+  const int64_t bytes = 6 * (int64_t)n + (wide ? 16 : 8) * (int64_t)m + (normals ? 3 * (int64_t)n : 0) +
+                        (uv ? 4 * (int64_t)n : 0);
+  uint8_t *block = rc ? NULL : (uint8_t *)MeshAllocArray(bytes, 1);
+  if (!rc && !block) rc = AF_OUT_OF_MEMORY;
+  if (!rc) {
+    uint8_t *o = block;
+    auto put16 = [&o](uint16_t v) { o[0] = (uint8_t)v, o[1] = (uint8_t)(v >> 8), o += 2; };
+    double scale[3];
+    for (int k = 0; k < 3; k++) scale[k] = MDL_QUANT_STEPS / (hi[k] - lo[k]);
+    for (int64_t i = 0; i < n; i++)
+      for (int k = 0; k < 3; k++) put16(QuantiseUnit((points[3 * i + k] - lo[k]) * scale[k]));
+    for (int64_t i = 0; i < 4 * (int64_t)m; i++) {
+      const uint32_t v = (uint32_t)faces[i];
+      put16((uint16_t)v);
+      if (wide) put16((uint16_t)(v >> 16));
+    }
+    for (int64_t i = 0; normals && i < 3 * (int64_t)n; i++) *o++ = (uint8_t)QuantiseNormal(normals[i]);
+    for (int64_t i = 0; uv && i < 2 * (int64_t)n; i++) put16(QuantiseUnit(uv[i] * MDL_QUANT_STEPS));
+    rc = AF_Write((size_t)bytes, block, &h);
   }
-  for (int64_t i = 0; uv && i < 2 * (int64_t)n && !rc; i++)
-    rc = MfPutU16(&h, QuantiseUnit(uv[i] * MDL_QUANT_STEPS));
+  free(block);
   if (!rc) rc = AF_EndWriteChunk(&h);
   return rc ? -1 : 1;
 }
@@ -93,25 +102,25 @@ int32_t ReadMeshChunk(gooheader *chunk, int32_t *pointCount, int32_t *faceCount,
   int32_t *f = (int32_t *)MeshAllocArray(4 * (int64_t)m, sizeof(int32_t));
   double *nv = hasNormals ? (double *)MeshAllocArray(3 * (int64_t)n, sizeof(double)) : NULL;
   double *tc = hasUv ? (double *)MeshAllocArray(2 * (int64_t)n, sizeof(double)) : NULL;
-  int ok = p && f && (!hasNormals || nv) && (!hasUv || tc);
-  uint8_t b[4];
-  for (int64_t i = 0; ok && i < 3 * (int64_t)n; i++) {
-    ok = MfGet(chunk, b, 2) == 0;
-    p[i] = Dequantise((uint16_t)(b[0] | b[1] << 8), lo[i % 3], hi[i % 3]);
+  // The arrays come in as one block, whose size was checked above.
+  uint8_t *block = (uint8_t *)MeshAllocArray(need, 1);
+  int ok = p && f && (!hasNormals || nv) && (!hasUv || tc) && block && MfGet(chunk, block, need) == 0;
+  if (ok) {
+    const uint8_t *b = block;
+    auto get16 = [&b]() {
+      const uint16_t v = (uint16_t)(b[0] | b[1] << 8);
+      b += 2;
+      return v;
+    };
+    for (int64_t i = 0; i < 3 * (int64_t)n; i++) p[i] = Dequantise(get16(), lo[i % 3], hi[i % 3]);
+    for (int64_t i = 0; i < 4 * (int64_t)m; i++) {
+      const uint32_t low = get16();
+      f[i] = wide ? (int32_t)(low | (uint32_t)get16() << 16) : (int32_t)low;
+    }
+    for (int64_t i = 0; nv && i < 3 * (int64_t)n; i++) nv[i] = (int8_t)*b++ / MDL_NORMAL_STEPS;
+    for (int64_t i = 0; tc && i < 2 * (int64_t)n; i++) tc[i] = get16() / MDL_QUANT_STEPS;
   }
-  for (int64_t i = 0; ok && i < 4 * (int64_t)m; i++) {
-    ok = MfGet(chunk, b, wide ? 4 : 2) == 0;
-    f[i] = wide ? (int32_t)((uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24)
-                : (int32_t)(b[0] | b[1] << 8);
-  }
-  for (int64_t i = 0; ok && nv && i < 3 * (int64_t)n; i++) {
-    ok = MfGet(chunk, b, 1) == 0;
-    nv[i] = (int8_t)b[0] / MDL_NORMAL_STEPS;
-  }
-  for (int64_t i = 0; ok && tc && i < 2 * (int64_t)n; i++) {
-    ok = MfGet(chunk, b, 2) == 0;
-    tc[i] = (uint16_t)(b[0] | b[1] << 8) / MDL_QUANT_STEPS;
-  }
+  free(block);
   if (!ok) {
     free(p);
     free(f);

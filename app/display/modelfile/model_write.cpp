@@ -275,8 +275,17 @@ int32_t SaveScene(const char *name, int32_t selectedOnly) {
     ConsolePrint("File Error - Invalid filename in SaveScene - Aborting Save\n");
     return 0;
   }
-  int rc = AF_WriteFileStart(0, MODEL_FILE_INTERFACE_TEXT, NULL, MODEL_FILE_ORGANISATION_FLAG, f);
-  if (!rc) rc = WriteModel(f, selectedOnly);
+  // The chunks are composed in memory: every data chunk's length is
+  // patched by a seek, which on the file would flush its buffer each time.
+  char *image = NULL;
+  size_t imageSize = 0;
+  FILE *mem = open_memstream(&image, &imageSize);
+  int rc = mem ? 0 : AF_OUT_OF_MEMORY;
+  if (!rc) rc = AF_WriteFileStart(0, MODEL_FILE_INTERFACE_TEXT, NULL, MODEL_FILE_ORGANISATION_FLAG, mem);
+  if (!rc) rc = WriteModel(mem, selectedOnly);
+  if (mem && fclose(mem) != 0 && !rc) rc = AF_OUT_OF_MEMORY;
+  if (!rc && fwrite(image, 1, imageSize, f) != imageSize) rc = AF_UNABLE_TO_WRITE;
+  free(image);
   if (!rc && (fflush(f) != 0 || ferror(f))) rc = AF_UNABLE_TO_WRITE;
   if (fclose(f) != 0 && !rc) rc = AF_UNABLE_TO_WRITE;
   if (!rc && rename(tmp, name) != 0) rc = AF_UNABLE_TO_WRITE;
