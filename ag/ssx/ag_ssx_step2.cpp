@@ -6,6 +6,8 @@
  * finders are ag_ssx_seeds.cpp and ag_cnor.cpp. */
 #include <math.h>
 
+#include <utility>
+
 #include "ag/ag.h"
 #include "ag_sbx_grid.h"
 
@@ -131,9 +133,38 @@ int ag_ssx_contact_file(AG_SSX_WORK *work, AG_SSX_PT *p) {
   return ka * kb;
 }
 
+/* The parameter step along a branch at which its sense is read. */
+#define AG_SSX_BRANCH_STEP 1e-4
+
+/* Along the branch d the intersection, oriented by nB x nA, runs
+ * toward the point (-1) or away from it (1), judged a short step along d
+ * on both surfaces; 0 when that cannot be told. */
+static int ag_ssx_branch_sense(AG_SURFACE *A, AG_SURFACE *B, const AG_DRV_NODE *dA,
+                               const AG_DRV_NODE *dB, const double *uvA, const double *uvB,
+                               const double *d) {
+  double wa[2], wb[2], NA[3], NB[3], T[3];
+  int st = 0;
+  if (!ag_ssx_uv_dir(dA, d, wa, 1, &st) || !ag_ssx_uv_dir(dB, d, wb, 1, &st)) return 0;
+  const double h = AG_SSX_BRANCH_STEP;
+  if (ag_eval_srf_nrm(uvA[0] + h * wa[0], uvA[1] + h * wa[1], A, NA) < 0 ||
+      ag_eval_srf_nrm(uvB[0] + h * wb[0], uvB[1] + h * wb[1], B, NB) < 0)
+    return 0;
+  ag_v_cross(NB, NA, T);
+  const double s = ag_v_dot(T, d, 3);
+  return s > 0 ? 1 : (s < 0 ? -1 : 0);
+}
+
 AG_SSX_END *ag_ssx_branch_ends(AG_SURFACE *A, AG_SURFACE *B, const AG_DRV_NODE *dA,
                                const AG_DRV_NODE *dB, const double *uvA, const double *uvB,
                                const double *d1, const double *d2, int id, int *status) {
+  // The branch the curves arrive along comes first (its ends finish
+  // there): the other when the intersection leaves along both halves of
+  // d1, as on a saddle.
+  double m1[3];
+  ag_v_scale(-1.0, d1, m1, 3);
+  if (ag_ssx_branch_sense(A, B, dA, dB, uvA, uvB, d1) > 0 &&
+      ag_ssx_branch_sense(A, B, dA, dB, uvA, uvB, m1) > 0)
+    std::swap(d1, d2);
   ag_find_srf_span(uvA[0], uvA[1], A);
   ag_find_srf_span(uvB[0], uvB[1], B);
   AG_SSX_END *head = nullptr;

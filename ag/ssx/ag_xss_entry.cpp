@@ -9,6 +9,11 @@
 #include "ag_sbx_grid.h"
 
 #include <chrono>
+#include <vector>
+
+/* Curves meeting at a point continue each other when their tangents agree
+ * this well (a turn at a branch point is far larger). */
+#define AG_XSS_RUN_COS 0.9
 
 /* Adds the time since the last mark to a stage of the engine's counters. */
 struct AG_SSX_CLOCK {
@@ -262,10 +267,92 @@ void ag_xss_driver(AG_XSS_3D_HEADER *xh, double tol, AG_MMBOX *region, int check
   ag_db_xss_data(&xsh);
 }
 
+/* End points and unit end tangents of a curve. */
+struct AG_XSS_CRV_ENDS {
+  AG_CURVE *crv;
+  double P0[3], T0[3], P1[3], T1[3];
+};
+
+/* End e (0 start, 1 end) of a curve: its point and the unit tangent
+ * pointing out of the curve there. */
+static const double *ag_xss_end_pt(const AG_XSS_CRV_ENDS &c, int e) { return e ? c.P1 : c.P0; }
+static void ag_xss_end_out(const AG_XSS_CRV_ENDS &c, int e, double *T) {
+  ag_v_scale(e ? 1.0 : -1.0, e ? c.T1 : c.T0, T, 3);
+}
+
+/* 1 when end ea of a and end eb of b meet with the curves running on into
+ * each other without a turn. */
+static int ag_xss_ends_continue(const AG_XSS_CRV_ENDS &a, int ea, const AG_XSS_CRV_ENDS &b,
+                                int eb) {
+  double Ta[3], Tb[3];
+  ag_xss_end_out(a, ea, Ta);
+  ag_xss_end_out(b, eb, Tb);
+  return ag_v_dist(ag_xss_end_pt(a, ea), ag_xss_end_pt(b, eb), 3) < AG_XSS_TOL &&
+         -ag_v_dot(Ta, Tb, 3) > AG_XSS_RUN_COS;
+}
+
+/* Puts the list's curves in chains where each continues the one before it
+ * without a turn, reversing a curve where its sense is the other way (at
+ * a saddle-like branch point the intersection's sense flips along each
+ * branch): merged runs then join curves through a branch point along
+ * their own branches, never round its corner.  Nothing when an end cannot
+ * be evaluated or a curve cannot be reversed. */
+static void ag_xss_order_runs(AG_CRVS_LIST *list) {
+  std::vector<AG_XSS_CRV_ENDS> c;
+  for (AG_CRVS *n = list->crvs0; n; n = n->next) {
+    AG_XSS_CRV_ENDS e;
+    e.crv = n->crv;
+    double d[2];
+    if (!n->crv || ag_crv_domain(n->crv, d) != 0 || ag_eval1_1(d[0], n->crv, e.P0, e.T0) < 0 ||
+        ag_eval1_1_left(d[1], n->crv, e.P1, e.T1) < 0 || !ag_v_unit(e.T0, 3) || !ag_v_unit(e.T1, 3))
+      return;
+    c.push_back(e);
+    if (n->next == list->crvs0) break;
+  }
+  const int n = (int)c.size();
+  // link[2 i + e]: the curve end continuing end e of curve i, or -1.
+  std::vector<int> link(2 * n, -1);
+  for (int i = 0; i < n; i++)
+    for (int e = 0; e < 2; e++)
+      for (int j = 0; j < n && link[2 * i + e] < 0; j++)
+        for (int f = 0; f < 2; f++)
+          if (j != i && link[2 * j + f] < 0 && ag_xss_ends_continue(c[i], e, c[j], f)) {
+            link[2 * i + e] = 2 * j + f;
+            link[2 * j + f] = 2 * i + e;
+            break;
+          }
+  std::vector<int> used(n, 0);
+  std::vector<AG_CURVE *> order;
+  std::vector<int> flip;
+  for (int pass = 0; pass < 2; pass++)
+    for (int i = 0; i < n; i++) {
+      if (used[i]) continue;
+      // A chain starts at a free end (open chains first, loops after).
+      int e = link[2 * i] < 0 ? 0 : (link[2 * i + 1] < 0 ? 1 : (pass ? 0 : -1));
+      if (e < 0) continue;
+      for (int cur = i, in = e; cur >= 0 && !used[cur];) {
+        used[cur] = 1;
+        order.push_back(c[cur].crv);
+        flip.push_back(in == 1);  // entered at its end: runs backwards
+        const int out = link[2 * cur + (1 - in)];
+        cur = out < 0 ? -1 : out / 2;
+        in = out < 0 ? 0 : out % 2;
+      }
+    }
+  for (size_t k = 0; k < order.size(); k++)
+    if (flip[k]) {
+      if (!ag_crv_reverse(order[k])) return;
+      ag_crv_dom_negshift(order[k]);
+    }
+  size_t k = 0;
+  for (AG_CRVS *m = list->crvs0; m && k < order.size(); m = m->next) m->crv = order[k++];
+}
+
 /* Merges the curves of the list into one and splits it into its connected
  * runs, one new curve per run: 0; -1 when the runs cannot be made. */
 static int ag_xss_regroup(AG_CRVS_LIST *list) {
   if (!list || list->n < 1) return 0;
+  ag_xss_order_runs(list);
   AG_CURVE *all = ag_crvl_merge(list);
   if (!all) return -1;
   AG_CRVS_LIST *l = list;

@@ -57,6 +57,7 @@ static const CommandEntry k_DisplayCommands[] = {
     {"c", SelectCrossingCommand, 0},
     {"lasso", LassoCommand, 0},
     {"SelectConnected", SelectConnectedCommand, 0},
+    {"oldmesh", OldMeshCommand, 0},
     {"PointsOn", PointsOnCommand, 0},
     {"PointsOff", PointsOffCommand, 0},
     {"POn", PointsOnCommand, 0},

@@ -105,6 +105,39 @@ TEST(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
     }
 }
 
+/* A saddle on its tangent plane over 2 x 2 patches: the two diagonals,
+ * each one curve through the branch point, which is reported. */
+TEST(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
+  const double x2[4] = {0, 0, 1, 0}, my2[4] = {0, 0, -1, 0};
+  const SrfSpec saddle = SsxGraphSpec(x2, my2, -1, 1, -1, 1, 2, 2);
+  const SrfSpec pln = SsxPlaneZ(0, -2, 2, -2, 2);
+  for (int o = 0; o < 2; o++) {
+    SCOPED_TRACE(o ? "(B, A)" : "(A, B)");
+    Pair p(o ? pln : saddle, o ? saddle : pln);
+    int st = 0;
+    ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &st);
+    EXPECT_EQ(st, 0);
+    ASSERT_EQ(p.xh->x_crvs->n, 2);
+    for (int i = 0; i < 2; i++) {
+      AG_CURVE *c = p.crv(i);
+      EXPECT_NEAR(SsxCrvLength(c), 2 * M_SQRT2, 1e-6);
+      double S[3], M[3], E[3];
+      SsxCrvAt(c, 0.0, S);
+      SsxCrvAt(c, 0.5, M);
+      SsxCrvAt(c, 1.0, E);
+      // From corner to opposite corner: |x| = |y| = 1 at both ends, the
+      // middle at the origin.
+      EXPECT_NEAR(fabs(S[0]) + fabs(S[1]), 2.0, 1e-9);
+      EXPECT_NEAR(S[0] + E[0], 0.0, 1e-9);
+      EXPECT_NEAR(S[1] + E[1], 0.0, 1e-9);
+      EXPECT_LT(hypot(M[0], M[1]), 1e-6);
+      EXPECT_LT(SsxCrvDistSrf(c, p.a.get()), 1e-6);
+    }
+    ASSERT_EQ(p.xh->x_pts->n, 1);
+    EXPECT_LT(ag_v_len(p.xh->x_pts->cp1->P, 3), 1e-7);
+  }
+}
+
 /* Nearer than the distance tolerance to touching: the point, or a loop
  * of radius 1e-4, never an open or doubled curve. */
 TEST(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "af_malloc_fail.h"
+#include "af_ag/af_ag.h"
 #include "display/ag_object.h"
 #include "display/cplane_commands.h"
 #include "display/input.h"
+#include "display/objects.h"
 #include "display/view_commands.h"
 #include "display/palette.h"
 #include "display/view.h"
@@ -554,4 +556,96 @@ TEST_F(AgDisplayTest, AgtestCancelsAndDrawsNothingWithoutAnOwningEdge) {
   for (const std::string &l : Lines()) EXPECT_EQ(l.find("Pedge"), std::string::npos);
   AG_OB *ob = line;
   ag_ob_delete(&ob);
+}
+
+// oldmesh: a selected box becomes a mesh object whose triangles cover the
+// box's faces exactly (area 52, every point on the box), turn outward with
+// their unit normals, and whose texture coordinates stay in the unit square;
+// a selected curve is skipped.
+TEST_F(AgDisplayTest, OldmeshTurnsASelectedBoxIntoAMeshOfItsFaces) {
+  ObjectHeader *box = Add(BoxShell());
+  const double a[3] = {5, 5, 0}, b[3] = {6, 5, 0};
+  ObjectHeader *line = Add(LineCurve(a, b));
+  ASSERT_TRUE(box && line);
+  ASSERT_EQ(AgObjectSelect(box), 1);
+  ASSERT_EQ(AgObjectSelect(line), 1);
+  int32_t r = -9;
+  InCommand([&] { r = OldMeshCommand(); });
+  ASSERT_EQ(r, 1);
+  std::vector<MeshObject *> meshes;
+  for (ObjectHeader *h = FirstHeader; h; h = h->next)
+    if (MeshObject *m = MeshOf(h)) meshes.push_back(m);
+  ASSERT_EQ(meshes.size(), 1u);  // none for the curve
+  const MeshObject *m = meshes[0];
+  EXPECT_TRUE(ShowsPrefix("Created a mesh with "));
+  ASSERT_GT(m->faceCount, 0);
+  const double centre[3] = {1, 1.5, 2};
+  double area = 0.0;
+  for (int32_t i = 0; i < m->faceCount; i++) {
+    const int32_t *f = m->faces + 4 * i;
+    ASSERT_EQ(f[2], f[3]);
+    const double *p[3] = {m->points + 3 * f[0], m->points + 3 * f[1], m->points + 3 * f[2]};
+    double e1[3], e2[3], n[3], mid[3];
+    for (int c = 0; c < 3; c++) {
+      e1[c] = p[1][c] - p[0][c];
+      e2[c] = p[2][c] - p[0][c];
+      mid[c] = (p[0][c] + p[1][c] + p[2][c]) / 3.0 - centre[c];
+    }
+    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    area += 0.5 * sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    EXPECT_GT(n[0] * mid[0] + n[1] * mid[1] + n[2] * mid[2], 0.0) << "face " << i;
+    for (int k = 0; k < 3; k++) {
+      const double *vn = m->vertexNormals + 3 * f[k];
+      EXPECT_NEAR(sqrt(vn[0] * vn[0] + vn[1] * vn[1] + vn[2] * vn[2]), 1.0, 1e-12);
+      EXPECT_GT(vn[0] * n[0] + vn[1] * n[1] + vn[2] * n[2], 0.0) << "face " << i;
+      const double *uv = m->textureCoords + 2 * f[k];
+      EXPECT_TRUE(uv[0] >= -1e-12 && uv[0] <= 1 + 1e-12 && uv[1] >= -1e-12 && uv[1] <= 1 + 1e-12);
+    }
+  }
+  EXPECT_NEAR(area, 2 * (2 * 3 + 2 * 4 + 3 * 4), 1e-9);
+  for (int32_t i = 0; i < m->pointCount; i++) {
+    const double *p = m->points + 3 * i;
+    const double gap = fmin(fmin(fmin(fabs(p[0]), fabs(p[0] - 2)), fmin(fabs(p[1]), fabs(p[1] - 3))),
+                            fmin(fabs(p[2]), fabs(p[2] - 4)));
+    EXPECT_LT(gap, 1e-12) << "point " << i;
+  }
+}
+
+// oldmesh on a cylinder: the points along the seam are doubled, so that no
+// triangle's texture coordinates wrap across the seam.
+TEST_F(AgDisplayTest, OldmeshDoublesTheSeamOfACylinder) {
+  AF_FRUSTRUM fr = {};
+  AF_IdentityXform(fr.placement);
+  fr.height = 2.0;
+  fr.rx[0] = fr.rx[1] = fr.ry[0] = fr.ry[1] = 1.0;
+  AG_SURFACE *srf = nullptr;
+  ASSERT_EQ(AF_ConvertFrustrumToAG_SURFACE(&fr, &srf), 0);
+  ObjectHeader *h = Add(ag_face_from_srf(srf));
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(AgObjectSelect(h), 1);
+  int32_t r = -9;
+  InCommand([&] { r = OldMeshCommand(); });
+  ASSERT_EQ(r, 1);
+  const MeshObject *m = nullptr;
+  for (ObjectHeader *x = FirstHeader; x; x = x->next)
+    if (MeshOf(x)) m = MeshOf(x);
+  ASSERT_NE(m, nullptr);
+  int seamPoints = 0;
+  for (int32_t i = 0; i < m->pointCount; i++) {
+    const double *p = m->points + 3 * i;
+    EXPECT_NEAR(hypot(p[0], p[1]), 1.0, 1e-9);  // on the cylinder
+    if (fabs(p[1]) < 1e-12 && p[0] > 0) seamPoints++;
+  }
+  EXPECT_GE(seamPoints, 4);  // both ends of the seam, on each side
+  for (int32_t i = 0; i < m->faceCount; i++) {
+    const int32_t *f = m->faces + 4 * i;
+    double lo = 1e9, hi = -1e9;
+    for (int k = 0; k < 3; k++) {
+      lo = fmin(lo, m->textureCoords[2 * f[k]]);
+      hi = fmax(hi, m->textureCoords[2 * f[k]]);
+    }
+    EXPECT_LT(hi - lo, 0.5) << "face " << i;
+  }
 }

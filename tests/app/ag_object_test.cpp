@@ -18,6 +18,7 @@
 #include "ag/ag_srf_edit.h"
 #include "af_ag/af_ag.h"
 #include "display/ag_object.h"
+#include "display/objects.h"
 #include "document/undo.h"
 #include "shell/prompt.h"
 #include "kobject_fixtures.h"
@@ -656,4 +657,58 @@ TEST_F(AgObjectTest, AChunkIsReadWithinItsSize) {
   FreeHeader(copy);
   EXPECT_EQ(AgObjectReadChunk(nullptr, (const uint8_t *)bytes.data(), bytes.size() / 2), nullptr);
   EXPECT_TRUE(Shows("error reading databuffer"));
+}
+
+// A rigid map carries the cached render mesh along: points and normals
+// mapped (normals unit), faces turned over under a mirror so that they
+// still turn with their normals, face normals made again; a shear drops
+// the mesh, to be made again when next asked for.
+TEST_F(AgObjectTest, ARigidMapCarriesTheCachedRenderMeshAlong) {
+  for (int deform = 0; deform < 2; deform++) {
+    ObjectHeader *h = NewAgObject(BoxShell());
+    ASSERT_NE(h, nullptr);
+    MeshArrays m;
+    ASSERT_EQ(MeshAGObject(GetHeaderAgObject(h), &m), 1);
+    AgObjectHeader *a = AgHeader(h);
+    a->meshPoints = m.points;
+    a->meshVertexNormals = m.vertexNormals;
+    a->meshTextureCoords = m.textureCoords;
+    a->meshFaces = m.faces;
+    a->meshPointCount = m.pointCount;
+    a->meshFaceCount = m.faceCount;
+    a->meshFaceNormals = (double *)calloc((size_t)m.faceCount, 3 * sizeof(double));
+    ASSERT_NE(a->meshFaceNormals, nullptr);
+    MeshFaceNormals(m.faceCount, m.points, m.faces, a->meshFaceNormals);
+    std::vector<double> before(m.points, m.points + 3 * m.pointCount);
+    // A mirror in x = 1 (with a move of 2 along y).
+    const AffineMap mirror = {{{-1, 0, 0, 2}, {0, 1, 0, 2}, {0, 0, 1, 0}}};
+    ASSERT_EQ(AgObjectTransform(h, MapAffine, (void *)&mirror, deform ? TRANSFORM_SHEAR : TRANSFORM_RIGID, 1), 1);
+    if (deform) {
+      EXPECT_EQ(a->meshPointCount, 0);
+      EXPECT_EQ(a->meshPoints, nullptr);
+      FreeHeader(h);
+      continue;
+    }
+    RenderMeshInfo r;
+    ASSERT_EQ(AgObjectGetRenderMesh(h, &r), 1);
+    for (int32_t i = 0; i < r.pointCount; i++) {
+      EXPECT_DOUBLE_EQ(r.points[3 * i], 2 - before[3 * i]);
+      EXPECT_DOUBLE_EQ(r.points[3 * i + 1], before[3 * i + 1] + 2);
+      const double *n = r.vertexNormals + 3 * i;
+      EXPECT_NEAR(sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0, 1e-12);
+    }
+    const double centre[3] = {1, 3.5, 2};  // the mirrored box's centre
+    for (int32_t f = 0; f < r.faceCount; f++) {
+      const int32_t *q = r.faces + 4 * f;
+      ASSERT_EQ(q[2], q[3]);
+      const double *fn = r.faceNormals + 3 * f;
+      double mid[3];
+      for (int c = 0; c < 3; c++)
+        mid[c] = (r.points[3 * q[0] + c] + r.points[3 * q[1] + c] + r.points[3 * q[2] + c]) / 3 - centre[c];
+      EXPECT_GT(fn[0] * mid[0] + fn[1] * mid[1] + fn[2] * mid[2], 0.0) << "face " << f;  // outward
+      const double *vn = r.vertexNormals + 3 * q[0];
+      EXPECT_GT(vn[0] * fn[0] + vn[1] * fn[1] + vn[2] * fn[2], 0.0) << "face " << f;
+    }
+    FreeHeader(h);
+  }
 }

@@ -104,7 +104,7 @@ static const char *const k_OwnNames[] = {
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
     "WriteBadObjects", "SelectBadObjects", "DebugDatabase", "testcolor", "toolbox",
-    "OpenWS", "SaveWS", "SaveWSAs", "Spotlight", "oldmesh",
+    "OpenWS", "SaveWS", "SaveWSAs", "Spotlight",
     "3Cplane", "VCplane", "CplaneX", "CplaneZ", "DynamicShading", "CPTog",
     "CPDash", "SetBumpFactor", "PictureFrame", "RenderEdges", "RenderCurves", "RenderAGEdges",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",

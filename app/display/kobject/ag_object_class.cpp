@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "kobject_internal.h"
+#include "display/objects.h"
 #include "display/input.h"
 #include "display/palette.h"
 #include "document/document.h"
@@ -58,6 +59,40 @@ void FreeAgRenderMesh(AgObjectHeader *a) {
   a->meshPoints = a->meshVertexNormals = a->meshTextureCoords = a->meshFaceNormals = NULL;
   a->meshFaces = NULL;
   a->meshPointCount = a->meshFaceCount = 0;
+}
+
+// Maps every mesh point and the end of its normal; the new normal is the
+// unit vector between the two mapped points (the old one kept where they
+// coincide).  A mirror turns each face over (a quadrangle swaps its
+// second and fourth corners, a triangle its second and third, keeping
+// the fourth equal to the third).  The face normals are made again.
+void MapAgRenderMesh(AgObjectHeader *a, PointMapFunction map, void *context, int32_t mirror) {
+  for (int32_t i = 0; i < a->meshPointCount; i++) {
+    double *p = a->meshPoints + 3 * i;
+    double *n = a->meshVertexNormals ? a->meshVertexNormals + 3 * i : NULL;
+    double tip[3];
+    if (n) VecAdd(p, n, tip);
+    map(p, p, context);
+    if (!n) continue;
+    map(tip, tip, context);
+    double d[3];
+    VecFromTo(p, tip, d);
+    if (VecUnitizeOrZero(d)) memcpy(n, d, sizeof d);
+  }
+  if (mirror)
+    for (int32_t f = 0; f < a->meshFaceCount; f++) {
+      int32_t *q = a->meshFaces + 4 * f;
+      if (q[2] == q[3]) {
+        const int32_t t = q[1];
+        q[1] = q[2];
+        q[2] = q[3] = t;
+      } else {
+        const int32_t t = q[1];
+        q[1] = q[3];
+        q[3] = t;
+      }
+    }
+  MeshFaceNormals(a->meshFaceCount, a->meshPoints, a->meshFaces, a->meshFaceNormals);
 }
 
 static char *CopyText(const char *s) {
@@ -473,9 +508,14 @@ int32_t AgObjectTransform(ObjectHeader *h, PointMapFunction map, void *context, 
   if (type == AG_ID_FACE && kind == TRANSFORM_DEFORM) RebuildAgIsoEdges((AG_FACE *)ob);
   if (mirror && type != AG_ID_SHELL) ag_ob_flip(&ob);
   RebuildDisplayTree(h);
-  // The cached mesh is meshed again when next asked for: carrying it
-  // along waits for the mesh class's face normals.
-  FreeAgRenderMesh(AgHeader(h));
+  AgObjectHeader *a = AgHeader(h);
+  // A rigid map carries the cached mesh along; any other change meshes
+  // the object again when the mesh is next asked for.
+  if (kind == TRANSFORM_RIGID && !AgPointsMode(h) && a->meshPointCount > 0 && a->meshFaceCount > 0 &&
+      a->meshPoints && a->meshFaces && a->meshFaceNormals)
+    MapAgRenderMesh(a, map, context, mirror);
+  else
+    FreeAgRenderMesh(a);
   return 1;
 }
 

@@ -24,6 +24,9 @@ inline HangerRecord *HangerOf(AG_OB *ob) { return ob ? (HangerRecord *)ob->mbk_h
 int32_t AgPointsMode(ObjectHeader *h);
 // Frees the five arrays of the cached render mesh and zeroes the counts.
 void FreeAgRenderMesh(AgObjectHeader *a);
+// Carries the cached render mesh through a rigid map (points, normals,
+// face turns under a mirror, face normals made again).
+void MapAgRenderMesh(AgObjectHeader *a, PointMapFunction map, void *context, int32_t mirror);
 // Appends the spline pieces of a spline, curve, curve list or list.
 int32_t AppendObjectSplines(BezierList *list, AG_OB *ob);
 // The selection mark of selected records: the selection colour's index.

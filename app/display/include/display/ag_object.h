@@ -567,6 +567,20 @@ int32_t CreatePCurvesCommand(void);
 // "Pedge t = %g\n" with its parameter.  Returns 1 after the point; 0 when
 // a pick is cancelled or the edge has no 3D curve.
 int32_t AgTestCommand(void);
+// The old mesher: the object's crude kernel tessellation refined to the
+// old mesher's settings, turned to run counterclockwise in its surfaces'
+// parameters, and copied into mesh arrays (triangles with their third
+// index repeated, unit corner normals, texture coordinates over the
+// surface's domain; a seam point a face already used is copied for the
+// next).  Prints its progress lines.  Returns 1 with *out filled (the
+// caller owns the arrays); 0 when the object gives no mesh, a face count
+// does not fit the room of three points per face ("Mesh error\n", "mesh
+// error1\n" to "mesh error3\n") or memory fails.
+int32_t MeshAGObject(AG_OB *ob, struct MeshArrays *out);
+// Command "oldmesh": every selected kernel object but curves becomes a new
+// mesh object ("Created a mesh with %d points  %d faces\n").  Returns 1;
+// 0 when a mesh fails (the command stops there).
+int32_t OldMeshCommand(void);
 // The dynamic draw of agtest's point pick, and its per-viewport callback
 // (data the GETPOINT; draws nothing without a curve, owning edge or
 // p-curve).  Both return 1.

@@ -1,0 +1,235 @@
+// Speed of the whole surface/surface intersection (ag_x_surf_surf, stored
+// types cleared so that the general engine runs) beside OCCT's
+// GeomAPI_IntSS on the same Geom_BSplineSurfaces (poles and knots), both
+// with tolerance 1e-6.  The pairs are exact bicubic graphs: a cubic sheet
+// crossed once by a plane, a parabolic trough crossed twice, a cap with a
+// loop inside one patch and over 4 x 4 patches, a saddle on its tangent
+// plane (the branch point) and a 20 x 20-span wavy sheet against a tilted
+// one.  Before timing, each row prints the curve counts, each library's
+// largest deviation from both surfaces (200 samples per curve, projected
+// with GeomAPI_ProjectPointOnSurf) and the share of the engine's stages.
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Curve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+#include <vector>
+
+#include "ag/ag.h"
+#include "bench_util.h"
+
+namespace {
+
+const double kTol = 1e-6;
+
+/* The clamped cubic knots over n equal spans of [a, b], ends four times. */
+std::vector<double> CubicKnots(double a, double b, int n) {
+  std::vector<double> k(4, a);
+  for (int i = 1; i < n; i++) k.push_back(a + (b - a) * i / n);
+  for (int i = 0; i < 4; i++) k.push_back(b);
+  return k;
+}
+
+/* The blossom of the cubic c at (x, y, z). */
+double Blossom(const double *c, double x, double y, double z) {
+  return c[0] + c[1] * (x + y + z) / 3.0 + c[2] * (x * y + x * z + y * z) / 3.0 + c[3] * x * y * z;
+}
+
+/* A bicubic graph z = F(x, y) over [x0, x1] x [y0, y1] in n x n spans:
+ * its poles (u outer) and knots, in both libraries. */
+struct Graph {
+  int n;
+  std::vector<double> ku, kv;
+  std::vector<double> P;  // (n + 3)^2 points, u outer
+  AG_SURFACE *ag = nullptr;
+  Handle(Geom_BSplineSurface) occt;
+};
+
+/* z = g(x) + h(y) exactly (g, h cubics); or, with wave, sampled at the
+ * Greville abscissae. */
+Graph MakeGraph(const double *g, const double *h, double x0, double x1, double y0, double y1,
+                int n, double (*wave)(double, double) = nullptr) {
+  ag_init();
+  Graph G;
+  G.n = n;
+  G.ku = CubicKnots(x0, x1, n);
+  G.kv = CubicKnots(y0, y1, n);
+  const int m = n + 3;
+  const double one[4] = {0, 1, 0, 0};
+  for (int i = 0; i < m; i++)
+    for (int j = 0; j < m; j++) {
+      const double *a = &G.ku[i + 1], *b = &G.kv[j + 1];
+      const double x = Blossom(one, a[0], a[1], a[2]), y = Blossom(one, b[0], b[1], b[2]);
+      const double z = wave ? wave(x, y) : Blossom(g, a[0], a[1], a[2]) + Blossom(h, b[0], b[1], b[2]);
+      G.P.insert(G.P.end(), {x, y, z});
+    }
+  // The kernel surface: knots without the outermost ones, control points
+  // row by row (v outer).
+  AG_SPLINE *bu = ag_bld_bs_kn(1, nullptr, nullptr, 0, 3, n, 0, 0, 1);
+  AG_SPLINE *bv = ag_bld_bs_kn(1, nullptr, nullptr, 0, 3, n, 0, 0, 1);
+  // Its knots come as 0, 1, .., n: moved onto the ranges.
+  AG_SPLINE *bs[2] = {bu, bv};
+  const double lo[2] = {x0, y0}, hi[2] = {x1, y1};
+  for (int d = 0; d < 2; d++) {
+    std::set<double *> seen;
+    AG_CNODE *c = bs[d]->node0;
+    while (c->prev) c = c->prev;
+    for (; c; c = c->next) seen.insert(c->t);
+    for (double *t : seen)
+      if (t) *t = lo[d] + (hi[d] - lo[d]) * *t / n;
+    ag_bs_changed(bs[d]);
+  }
+  G.ag = ag_bld_srf_kn2bs(3, bu, bv);
+  ag_db_bs(&bu);
+  ag_db_bs(&bv);
+  AG_SNODE *row = G.ag->node0;
+  for (int j = 0; j < m; j++, row = row->vnext) {
+    AG_SNODE *x = row;
+    for (int i = 0; i < m; i++, x = x->unext) ag_v_copy(&G.P[3 * (i * m + j)], x->Pw, 3);
+  }
+  ag_srf_box(G.ag);
+  TColgp_Array2OfPnt poles(1, m, 1, m);
+  for (int i = 0; i < m; i++)
+    for (int j = 0; j < m; j++) {
+      const double *p = &G.P[3 * (i * m + j)];
+      poles.SetValue(i + 1, j + 1, gp_Pnt(p[0], p[1], p[2]));
+    }
+  TColStd_Array1OfReal ku(1, n + 1), kv(1, n + 1);
+  TColStd_Array1OfInteger mu(1, n + 1), mv(1, n + 1);
+  for (int k = 0; k <= n; k++) {
+    ku.SetValue(k + 1, G.ku[k + 3]);
+    kv.SetValue(k + 1, G.kv[k + 3]);
+    mu.SetValue(k + 1, k == 0 || k == n ? 4 : 1);
+    mv.SetValue(k + 1, k == 0 || k == n ? 4 : 1);
+  }
+  G.occt = new Geom_BSplineSurface(poles, ku, kv, mu, mv, 3, 3);
+  return G;
+}
+
+double Dist(const Handle(Geom_BSplineSurface) &s, const gp_Pnt &p) {
+  GeomAPI_ProjectPointOnSurf pr(p, s);
+  return pr.NbPoints() > 0 ? pr.LowerDistance() : 1e300;
+}
+
+struct Row {
+  const char *name;
+  Graph a, b;
+  Row(const char *n, Graph ga, Graph gb) : name(n), a(ga), b(gb) {
+    double st[4] = {0, 0, 0, 0};
+    memcpy(st, ag_ssx_stats.stage, sizeof(st));
+    int status = 0;
+    const int ours = Ours(&status);
+    double share[4], total = 0;
+    for (int k = 0; k < 4; k++) total += (share[k] = ag_ssx_stats.stage[k] - st[k]);
+    const int occt = Occt();
+    printf("%s: status %d; curves zento %d, occt %d; largest deviation zento %.2e, occt %.2e; "
+           "stages: subdivision %.0f%%, steps 1-3 %.0f%%, step 4 %.0f%%, builder %.0f%%\n",
+           name, status, ours, occt, dev_ours, dev_occt, 100 * share[0] / total,
+           100 * share[1] / total, 100 * share[2] / total, 100 * share[3] / total);
+    fflush(stdout);
+  }
+  double dev_ours = 0, dev_occt = 0;
+  int Ours(int *status = nullptr) {
+    AG_XSS_3D_HEADER *xh = ag_bld_xss3dh(a.ag, b.ag, nullptr, nullptr, nullptr, kTol);
+    int st = 0;
+    ag_x_surf_surf(xh, kTol, nullptr, 1, &st);
+    if (status) *status = st;
+    const int n = xh->x_crvs ? xh->x_crvs->n : 0;
+    if (status)
+      for (AG_CRVS *c = xh->x_crvs ? xh->x_crvs->crvs0 : nullptr; c; c = c->next) {
+        double d[2];
+        ag_crv_domain(c->crv, d);
+        for (int k = 0; k <= 200; k++) {
+          double P[3];
+          ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 200.0, c->crv, P);
+          const gp_Pnt p(P[0], P[1], P[2]);
+          dev_ours = fmax(dev_ours, fmax(Dist(a.occt, p), Dist(b.occt, p)));
+        }
+      }
+    ag_db_xss3dh(&xh);
+    return n;
+  }
+  int Occt() {
+    GeomAPI_IntSS x(a.occt, b.occt, kTol);
+    if (!x.IsDone()) return -1;
+    for (int i = 1; i <= x.NbLines() && dev_occt == 0; i++)
+      for (int j = 1; j <= x.NbLines(); j++) {
+        Handle(Geom_Curve) c = x.Line(j);
+        const double t0 = c->FirstParameter(), t1 = c->LastParameter();
+        for (int k = 0; k <= 200; k++) {
+          const gp_Pnt p = c->Value(t0 + (t1 - t0) * k / 200.0);
+          dev_occt = fmax(dev_occt, fmax(Dist(a.occt, p), Dist(b.occt, p)));
+        }
+      }
+    return x.NbLines();
+  }
+};
+
+const double kZ[4] = {0, 0, 0, 0};
+double Wave(double x, double y) { return 0.1 * sin(3 * x) * cos(2 * y); }
+double Tilt(double x, double y) { return 0.05 * x - 0.04 * y + 0.01; }
+
+Row &Once() {
+  const double x3[4] = {0, 0, 0, 1}, c[4] = {0.2, 0, 0, 0};
+  static Row r("crossing once", MakeGraph(x3, kZ, -1, 1, -1, 1, 4), MakeGraph(c, kZ, -2, 2, -2, 2, 1));
+  return r;
+}
+Row &Twice() {
+  const double x2[4] = {0, 0, 1, 0}, c[4] = {0.25, 0, 0, 0};
+  static Row r("crossing twice", MakeGraph(x2, kZ, -1, 1, -1, 1, 4), MakeGraph(c, kZ, -2, 2, -2, 2, 1));
+  return r;
+}
+Row &LoopIn() {
+  const double cx[4] = {1, 0, -1, 0}, cy[4] = {0, 0, -1, 0}, c[4] = {0.75, 0, 0, 0};
+  static Row r("loop inside one patch", MakeGraph(cx, cy, -1, 1, -1, 1, 1),
+               MakeGraph(c, kZ, -2, 2, -2, 2, 1));
+  return r;
+}
+Row &LoopAcross() {
+  const double cx[4] = {1, 0, -1, 0}, cy[4] = {0, 0, -1, 0}, c[4] = {0.5, 0, 0, 0};
+  static Row r("loop across patches", MakeGraph(cx, cy, -1, 1, -1, 1, 4),
+               MakeGraph(c, kZ, -2, 2, -2, 2, 1));
+  return r;
+}
+Row &Saddle() {
+  const double x2[4] = {0, 0, 1, 0}, my2[4] = {0, 0, -1, 0};
+  static Row r("saddle branch", MakeGraph(x2, my2, -1, 1, -1, 1, 2), MakeGraph(kZ, kZ, -2, 2, -2, 2, 1));
+  return r;
+}
+Row &Big() {
+  static Row r("20 x 20 spans against a tilted sheet", MakeGraph(kZ, kZ, 0, 2, 0, 2, 20, Wave),
+               MakeGraph(kZ, kZ, 0, 2, 0, 2, 4, Tilt));
+  return r;
+}
+
+template <typename Q>
+void Loop(benchmark::State &state, Q q) {
+  long sum = 0;
+  for (auto _ : state) sum += q();
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+}
+
+#define ZT_SSX_ROW(fn, label)                                                   \
+  void fn##Ours(benchmark::State &s) { Loop(s, [] { return fn().Ours(); }); }   \
+  void fn##Occt(benchmark::State &s) { Loop(s, [] { return fn().Occt(); }); }   \
+  BENCHMARK(fn##Ours)->Name(label "/zento")->Unit(benchmark::kMillisecond);     \
+  BENCHMARK(fn##Occt)->Name(label "/occt")->Unit(benchmark::kMillisecond);
+
+ZT_SSX_ROW(Once, "SsxCrossingOnce")
+ZT_SSX_ROW(Twice, "SsxCrossingTwice")
+ZT_SSX_ROW(LoopIn, "SsxLoopInOnePatch")
+ZT_SSX_ROW(LoopAcross, "SsxLoopAcrossPatches")
+ZT_SSX_ROW(Saddle, "SsxSaddleBranch")
+ZT_SSX_ROW(Big, "SsxBicubic20x20")
+
+}  // namespace
+
+ZT_BENCHMARK_MAIN();
