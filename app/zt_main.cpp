@@ -2,6 +2,7 @@
 // main (target platform_main), which starts the backend and calls WinMain;
 // WinMain adds the application's layers above the shell, lowest first, and
 // runs the application (shell/app.h).
+#include "commands/commands_layer.h"
 #include "display/display_layer.h"
 #include "document/document.h"
 #include "shell/app.h"
@@ -10,5 +11,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) 
   (void)prev;
   AddApplicationLayer(&g_DocumentLayer);
   AddApplicationLayer(&g_DisplayLayer);
+  AddApplicationLayer(&g_CommandsLayer);
   return RunApplication(instance, cmdline, show);
 }

@@ -94,7 +94,9 @@ for target in "${targets[@]}"; do
         [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg" || true
       done ;;
     fuzz_shx)
-      # Seeds: the tests' font preceded by a text (its length, then the text).
+      # Seeds: the tests' font preceded by a text (its length, then the text),
+      # and the hostile input found earlier (subshapes fanning out).
+      cp -n tests/data/dwg_hostile_*.bin "$corpus/" || true
       for f in tests/data/dwg_seed_*.shx; do
         [ -f "$f" ] && { printf '\x0b%s' 'Ab%%d%%065V' ; cat "$f"; } > "$corpus/$(basename "$f")" || true
       done ;;

@@ -242,36 +242,31 @@ static void ag_ssx_chain_append(AG_XSS_PSEG *p, AG_SSX_END *chain) {
 
 void ag_ssx_pseg_add(AG_XSS_PSEG **ring, AG_SSX_END *s) {
   AG_SSX_END *f = s->prev;
-  AG_XSS_PSEG *before = nullptr, *after = nullptr;
-  int before_exact = 0, after_exact = 0;
-  double bd = 0.0, ad = 0.0;
+  // Mode 0 looks for the segment the chain continues, mode 1 for the one
+  // continuing it: an exact match (same id) ends the search, else the
+  // nearest near one counts.
+  AG_XSS_PSEG *found[2] = {nullptr, nullptr};
+  int exact[2] = {0, 0};
+  double best[2] = {0.0, 0.0};
   if (s->id != f->id && *ring && !(s->code <= -2 && f->code >= 2)) {
     AG_XSS_PSEG *p = *ring;
     do {
-      double d = 0.0;
-      if (!before_exact) {
-        const int t = ag_ssx_pseg_touch(0, s, p, &d);
+      for (int m = 0; m < 2; m++) {
+        if (exact[m]) continue;
+        double d = 0.0;
+        const int t = ag_ssx_pseg_touch(m, s, p, &d);
         if (t == 1) {
-          before = p;
-          before_exact = 1;
-        } else if (t == 2 && (!before || d < bd)) {
-          before = p;
-          bd = d;
-        }
-      }
-      if (!after_exact) {
-        const int t = ag_ssx_pseg_touch(1, s, p, &d);
-        if (t == 1) {
-          after = p;
-          after_exact = 1;
-        } else if (t == 2 && (!after || d < ad)) {
-          after = p;
-          ad = d;
+          found[m] = p;
+          exact[m] = 1;
+        } else if (t == 2 && (!found[m] || d < best[m])) {
+          found[m] = p;
+          best[m] = d;
         }
       }
       p = p->next;
-    } while (p && p != *ring && !(before_exact && after_exact));
+    } while (p && p != *ring && !(exact[0] && exact[1]));
   }
+  AG_XSS_PSEG *before = found[0], *after = found[1];
   if (!before && !after) {
     int sides[4] = {0, 0, 0, 0};
     ag_ssx_chain_sides(s, &sides[0], &sides[2], &sides[1], &sides[3]);

@@ -13,6 +13,18 @@
 
 namespace {
 
+/* The engine fills the kernel's caches of Bezier pieces and boxes; they
+ * are emptied after the suite so that later tests meet the allocator. */
+class SsxEntry : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    ag_bibez_cache_free();
+    ag_bez_cache_free();
+    ag_box_cache_free();
+  }
+};
+
+
 const double kFtol = 1e-6;
 
 struct SsxEntryCase {
@@ -56,7 +68,7 @@ void SsxCheckRow(const SsxEntryCase &r) {
 
 const double kZero[4] = {0, 0, 0, 0};
 
-TEST(SsxEntry, FreeFormPairsGiveTheirExactCurves) {
+TEST_F(SsxEntry, FreeFormPairsGiveTheirExactCurves) {
   const double x2[4] = {0, 0, 1, 0}, y2h[4] = {0, 0, 0.5, 0};
   const double capx[4] = {1, 0, -1, 0}, capy[4] = {0, 0, -1, 0};
   const SrfSpec cap1 = SsxGraphSpec(capx, capy, -1, 1, -1, 1, 1, 1);
@@ -84,7 +96,7 @@ SrfSpec SsxCap(int n) {
   return SsxGraphSpec(capx, capy, -1, 1, -1, 1, n, n);
 }
 
-TEST(SsxEntry, RejectionsLeaveTheListsAndNeverRunTheDriver) {
+TEST_F(SsxEntry, RejectionsLeaveTheListsAndNeverRunTheDriver) {
   // The cap's net reaches z = 1 + 2/3 (its middle control points).
   const double top = 1.0 + 2.0 / 3.0, tol = 1e-6;
   struct Row {
@@ -130,7 +142,7 @@ TEST(SsxEntry, RejectionsLeaveTheListsAndNeverRunTheDriver) {
   EXPECT_EQ(near.xh->x_crvs->n, 0);
 }
 
-TEST(SsxEntry, CoplanarPlanarPairIsFinishedWithoutTheDriver) {
+TEST_F(SsxEntry, CoplanarPlanarPairIsFinishedWithoutTheDriver) {
   Pair p(SsxPlaneZ(0.5, 0, 2, 0, 2), SsxPlaneZ(0.5, 1, 3, 1, 3));
   const double before = ag_ssx_stats.stage[0];
   int st = 0;
@@ -147,7 +159,7 @@ TEST(SsxEntry, CoplanarPlanarPairIsFinishedWithoutTheDriver) {
 /* A line curve from P to Q. */
 AG_CURVE *SsxLine(const double *P, const double *Q) { return ag_line_crv(P, Q, 3); }
 
-TEST(SsxEntry, HandOverSortsOverlapsAndReplacesPointsOnlyWhenThereAreSome) {
+TEST_F(SsxEntry, HandOverSortsOverlapsAndReplacesPointsOnlyWhenThereAreSome) {
   const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, Z[3] = {0, 0, 1};
   for (int copy = 0; copy < 2; copy++) {
     SCOPED_TRACE(copy ? "copies" : "taken over");
@@ -213,7 +225,7 @@ double SsxImageGap(AG_SURFACE *s, AG_CURVE *p, AG_CURVE *c) {
   return worst;
 }
 
-TEST(SsxEntry, ThreeCurveDriverFitsTheEngineChains) {
+TEST_F(SsxEntry, ThreeCurveDriverFitsTheEngineChains) {
   // The loop r = sqrt(0.5) of the cap over 4 x 4 patches against z = 0.5,
   // both orders: segments with three curves that agree, side codes +-10
   // by the normals, vertex numbers shared where segments meet.

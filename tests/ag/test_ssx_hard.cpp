@@ -15,6 +15,18 @@
 
 namespace {
 
+/* The engine fills the kernel's caches of Bezier pieces and boxes; they
+ * are emptied after the suite so that later tests meet the allocator. */
+class SsxHard : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    ag_bibez_cache_free();
+    ag_bez_cache_free();
+    ag_box_cache_free();
+  }
+};
+
+
 struct SsxHardRun {
   int st = 0, n = 0, nclosed = 0;
   double len = 0.0, dev = 0.0;
@@ -47,7 +59,7 @@ SrfSpec SsxHardCap() {
 }
 
 /* A touching point only: no curve, the point once. */
-TEST(SsxHard, TouchingPairsGiveTheirPointOnce) {
+TEST_F(SsxHard, TouchingPairsGiveTheirPointOnce) {
   const double up[4] = {1, 0, 1, 0}, y2[4] = {0, 0, 1, 0};
   const SrfSpec cyl = CylinderSpec(1, 4);
   const SrfSpec cylx = Shifted(TiltedY(cyl, M_PI / 2), -2, 0, 0);
@@ -75,7 +87,7 @@ TEST(SsxHard, TouchingPairsGiveTheirPointOnce) {
 }
 
 /* Closed curves of exact length, in both orders. */
-TEST(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
+TEST_F(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
   SrfSpec cylc = SsxUntyped(Shifted(CylinderSpec(1, 4), 0, 0, -2));
   cylc.formu = 1;
   struct Row {
@@ -107,7 +119,7 @@ TEST(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
 
 /* A saddle on its tangent plane over 2 x 2 patches: the two diagonals,
  * each one curve through the branch point, which is reported. */
-TEST(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
+TEST_F(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
   const double x2[4] = {0, 0, 1, 0}, my2[4] = {0, 0, -1, 0};
   const SrfSpec saddle = SsxGraphSpec(x2, my2, -1, 1, -1, 1, 2, 2);
   const SrfSpec pln = SsxPlaneZ(0, -2, 2, -2, 2);
@@ -140,7 +152,7 @@ TEST(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
 
 /* Nearer than the distance tolerance to touching: the point, or a loop
  * of radius 1e-4, never an open or doubled curve. */
-TEST(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
+TEST_F(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
   for (int o = 0; o < 2; o++) {
     SCOPED_TRACE(o ? "(B, A)" : "(A, B)");
     const SrfSpec cap = SsxHardCap(), pln = SsxPlaneZ(1 - 1e-8, -2, 2, -2, 2);
@@ -159,7 +171,7 @@ TEST(SsxHard, AlmostTouchingCapGivesThePointOrOneLoop) {
 
 /* A surface against a copy of itself: within the depth limits, status 0
  * or a named failure, and whatever comes back lies on both. */
-TEST(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
+TEST_F(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
   const double wav[4] = {0, 0.3, 0.2, -0.1};
   const SrfSpec s = SsxGraphSpec(wav, wav, 0, 2, 0, 2, 2, 2);
   for (const SrfSpec &a : {s, SsxHardCap()}) {
@@ -167,6 +179,54 @@ TEST(SsxHard, SurfaceAgainstItsCopyEndsCleanly) {
     EXPECT_TRUE(x.st == 0 || x.st == AG_SSX_ERR_SPLIT || x.st == AG_SSX_NO_MEMORY) << x.st;
     EXPECT_LT(x.dev, 1e-5);
   }
+}
+
+
+/* The cosine between a curve's tangent at its middle and nB x nA there. */
+double SsxSense(AG_SURFACE *A, AG_SURFACE *B, AG_CURVE *c) {
+  double d[2], P[3], T[3];
+  ag_crv_domain(c, d);
+  ag_eval1_1(0.5 * (d[0] + d[1]), c, P, T);
+  double ua[2] = {0.5 * (*A->node0->u + *A->noden->u), 0.5 * (*A->node0->v + *A->noden->v)};
+  double ub[2] = {0.5 * (*B->node0->u + *B->noden->u), 0.5 * (*B->node0->v + *B->noden->v)};
+  int st = 0;
+  ag_pt_on_bs_srf(A, P, ua, &st);
+  ag_pt_on_bs_srf(B, P, ub, &st);
+  double NA[3], NB[3], X[3];
+  ag_eval_srf_nrm(ua[0], ua[1], A, NA);
+  ag_eval_srf_nrm(ub[0], ub[1], B, NB);
+  ag_v_cross(NB, NA, X);
+  ag_v_unit(T, 3);
+  ag_v_unit(X, 3);
+  return ag_v_dot(T, X, 3);
+}
+
+/* The engine's curves run along nB x nA, whichever surface is A. */
+TEST_F(SsxHard, EngineCurvesRunAlongTheNormalsCrossProduct) {
+  const double P00[3] = {-3, -3, 0.3}, P10[3] = {3, -3, 0.3}, P01[3] = {-3, 3, 0.3},
+               P11[3] = {3, 3, 0.3};
+  const double Q00[3] = {0.2, -3, -3}, Q10[3] = {0.2, 3, -3}, Q01[3] = {0.2, -3, 3},
+               Q11[3] = {0.2, 3, 3};
+  const SrfSpec plnz = SsxQuadSpec(P00, P10, P01, P11), plnx = SsxQuadSpec(Q00, Q10, Q01, Q11);
+  struct Row {
+    const char *name;
+    SrfSpec a, b;
+  } rows[] = {
+      {"sphere and plane", SsxUntyped(SphereSpec(1)), plnz},
+      {"cylinder and plane", SsxUntyped(Shifted(CylinderSpec(1, 2), 0, 0, -1)), plnz},
+      {"cone and plane", SsxUntyped(Shifted(ConeSpec(1, 0.5, 2), 0, 0, -1)), plnz},
+      {"two planes", plnz, plnx},
+  };
+  for (const Row &r : rows)
+    for (int o = 0; o < 2; o++) {
+      SCOPED_TRACE(std::string(r.name) + (o ? " (B, A)" : " (A, B)"));
+      Pair p(o ? r.b : r.a, o ? r.a : r.b);
+      int st = 0;
+      ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &st);
+      EXPECT_EQ(st, 0);
+      ASSERT_EQ(p.xh->x_crvs->n, 1);
+      EXPECT_GT(SsxSense(p.a.get(), p.b.get(), p.crv(0)), 1 - 1e-9);
+    }
 }
 
 }  // namespace

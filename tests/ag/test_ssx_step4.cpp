@@ -16,7 +16,19 @@
 
 namespace {
 
-TEST(SsxStep4, DepthLimitFollowsDegreesAndWeights) {
+/* The engine fills the kernel's caches of Bezier pieces and boxes; they
+ * are emptied after the suite so that later tests meet the allocator. */
+class SsxStep4 : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    ag_bibez_cache_free();
+    ag_bez_cache_free();
+    ag_box_cache_free();
+  }
+};
+
+
+TEST_F(SsxStep4, DepthLimitFollowsDegreesAndWeights) {
   const double g[4] = {0, 0, 1, 0};
   const SrfSpec bicubic = SsxGraphSpec(g, g, 0, 1, 0, 1, 2, 2);
   SrfSpec quadratic = GridSpec(3, 2, 2, {0, 1}, {0, 1}, [](int i, int j) {
@@ -59,7 +71,7 @@ struct SsxStep4Leaf {
   }
 };
 
-TEST(SsxStep4, PatchSplitInsideTheSpanAndThePatchOnly) {
+TEST_F(SsxStep4, PatchSplitInsideTheSpanAndThePatchOnly) {
   SsxStep4Leaf f;
   ASSERT_TRUE(f.run.ok);
   AG_ERROR_HOOK keep = ag_error_hook;
@@ -142,7 +154,7 @@ int SsxCount(const AG_SSX_END *r) {
   return n;
 }
 
-TEST(SsxStep4, EndsSplitShareTheOnesOnTheLine) {
+TEST_F(SsxStep4, EndsSplitShareTheOnesOnTheLine) {
   AG_ERROR_HOOK keep = ag_error_hook;
   ag_error_hook = SsxStep4Hook;
   const double t = 0.5;
@@ -168,7 +180,7 @@ TEST(SsxStep4, EndsSplitShareTheOnesOnTheLine) {
   ag_error_hook = keep;
 }
 
-TEST(SsxStep4, EndSenseChordsAndNearest) {
+TEST_F(SsxStep4, EndSenseChordsAndNearest) {
   AG_SSX_END *e0 = SsxEnd(0, 0, 0, 2), *e4 = SsxEnd(0, 0, 4, 3), *s = SsxEnd(0, 0, -1, 4);
   AG_SSX_END *ahead = SsxEnd(1, 0, 1, 5), *behind = SsxEnd(-1, 0, 1, 6), *same = SsxEnd(0, 0, 2, 7);
   const int codes[7] = {-3, -2, -1, 0, 1, 2, 3}, sense[7] = {-1, -1, -1, 0, 1, 1, 1};
@@ -191,7 +203,7 @@ TEST(SsxStep4, EndSenseChordsAndNearest) {
   for (AG_SSX_END *x : {e0, e4, s, same}) ag_mem_free(&x);
 }
 
-TEST(SsxStep4, NewChainsExtendCloseAndJoinSegments) {
+TEST_F(SsxStep4, NewChainsExtendCloseAndJoinSegments) {
   // Chains along the x axis: (0 -> 1), (2 -> 3); a chain 1 -> 2 joins them
   // into one, the second record freed; a chain 3 -> 0 then closes it.
   AG_XSS_PSEG *segs = nullptr;
@@ -222,7 +234,7 @@ TEST(SsxStep4, NewChainsExtendCloseAndJoinSegments) {
   ag_db_xss_psegs(&segs);
 }
 
-TEST(SsxStep4, FourEndsPairOnlyWithOneDominantPartnerEach) {
+TEST_F(SsxStep4, FourEndsPairOnlyWithOneDominantPartnerEach) {
   SsxStep4Leaf f;
   ASSERT_TRUE(f.run.ok);
   AG_SBX_PAIR pair = {};
@@ -260,7 +272,7 @@ TEST(SsxStep4, FourEndsPairOnlyWithOneDominantPartnerEach) {
 int g_ssx4_ticks = 0, g_ssx4_stop_at = 0;
 int SsxStep4Tick(int, int) { return ++g_ssx4_ticks == g_ssx4_stop_at; }
 
-TEST(SsxStep4, RefusingTickAtEveryStepGivesMinusOneAndFreesAll) {
+TEST_F(SsxStep4, RefusingTickAtEveryStepGivesMinusOneAndFreesAll) {
   const SrfSpec cyl = SsxUntyped(CylinderSpec(1, 4));
   const SrfSpec a = Shifted(TiltedY(cyl, M_PI / 2), -2, 0, 0);
   const SrfSpec b = Shifted(TiltedX(cyl, -M_PI / 2), 0, -2, 0);

@@ -6,12 +6,15 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "display/dib.h"
 #include "display/input.h"
+#include "display/palette.h"
 #include "display/objects.h"
 #include "display/transform_selected.h"
 #include "display/view.h"
@@ -429,4 +432,76 @@ TEST_F(ObjectsTest, TheConeFrameMapsItsExtentsWithIt) {
   EXPECT_NEAR(e2[1], 5.0, 1e-12);
   EXPECT_NEAR(g.xaxis[1], 1.0, 1e-12);  // swapped after the mirror
   EXPECT_NEAR(g.yaxis[0], -1.0, 1e-12);
+}
+
+TEST_F(ObjectsTest, PointObjectsAreSnappedToAndCountInTheZoomWindow) {
+  const double p[3] = {2, 3, 0};
+  Add(NewPointHeader(p));
+  Viewport *vp = Named("Top");
+  ASSERT_NE(vp, nullptr);
+  RedrawAllViewports();
+  double s[2];
+  ASSERT_EQ(WorldToScreen(p, s, vp), 1);
+  const double q[2] = {s[0] + 2, s[1] - 1};
+  double out[3] = {0, 0, 0};
+  ASSERT_EQ(SnapToPoint(q, 5.0, out, vp), 1);
+  EXPECT_EQ(std::vector<double>(out, out + 3), std::vector<double>(p, p + 3));
+  double w[2];
+  ASSERT_EQ(WorldToWindowPoint(p, w, vp), 1);
+  BoundingBox box = {};
+  const double lo[2] = {w[0] - 3, w[1] - 3}, hi[2] = {w[0] + 3, w[1] + 3};
+  EXPECT_EQ(ObjectBoxInWindowRect(FirstHeader, vp, lo, hi, &box), 1);
+  EXPECT_EQ(box.valid, 1);
+  EXPECT_EQ(box.min[0], 2.0);
+  const double away[2] = {w[0] + 10, w[1] + 10}, far[2] = {w[0] + 20, w[1] + 20};
+  EXPECT_EQ(ObjectBoxInWindowRect(FirstHeader, vp, away, far, &box), 0);
+}
+
+TEST_F(ObjectsTest, ADotIsABlackCircleAsWideAsItsTextWithTheTextInWhite) {
+  const double p[3] = {0, 0, 0};
+  Add(NewPointHeader(p));
+  SetUserDataValue(FindOrAddUserData(FirstHeader, ANNOTATE_DOT_KEY), "12", 3);
+  Viewport *vp = Named("Top");
+  ASSERT_NE(vp, nullptr);
+  RedrawAllViewports();
+  double w[2];
+  ASSERT_EQ(WorldToWindowPoint(p, w, vp), 1);
+  const int cx = (int)floor(w[0]), cy = (int)floor(w[1]);
+  // Colours by the frame buffer's colour table: GDI and the rasteriser may
+  // pick different entries of one colour.
+  static struct {
+    DIBHeader h;
+    DIBColor colors[256];
+  } info;
+  InitDIBInfoHeader(&info.h, vp->width, vp->height, 8);
+  SetDIBSystemColors(&info.h);
+  SetDIBViewportPalette(&info.h);
+  auto rgb = [](uint8_t v) {
+    const DIBColor &c = info.colors[v];
+    return (c.rgbRed << 16) | (c.rgbGreen << 8) | c.rgbBlue;
+  };
+  RECT text = {0, 0, 0, 0};
+  DrawTextA(vp->memoryDC, "12", 2, &text, DT_CALCRECT | DT_CENTER);
+  const int s = std::max(text.right - text.left, text.bottom - text.top);
+  ASSERT_GT(s, 4);
+  int blacks = 0, whites = 0, outside = 0;
+  for (int y = cy - s; y <= cy + s; y++)
+    for (int x = cx - s; x <= cx + s; x++) {
+      const int v = rgb(vp->rows[vp->height - 1 - y][x]);
+      const double r = hypot(x - cx, y - cy);
+      if (r > s / 2.0 + ANNOTATE_DOT_MARGIN + 1.5) outside += v == 0;
+      blacks += v == 0;
+      whites += v == 0xFFFFFF;
+    }
+  // The circle's diameter is the text's larger side plus twice the margin.
+  EXPECT_GT(blacks, (int)(0.5 * M_PI * (s / 2.0) * (s / 2.0)));
+  EXPECT_GT(whites, 4);
+  EXPECT_EQ(outside, 0);
+  // Without the dot the point is a marker, no black circle.
+  FreeUserData(FirstHeader);
+  RedrawAllViewports();
+  int after = 0;
+  for (int y = cy - s; y <= cy + s; y++)
+    for (int x = cx - s; x <= cx + s; x++) after += rgb(vp->rows[vp->height - 1 - y][x]) == 0;
+  EXPECT_LT(after, blacks / 4);
 }

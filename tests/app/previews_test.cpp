@@ -54,7 +54,7 @@ class PreviewTest : public ViewportTest {
 };
 
 TEST_F(PreviewTest, ACircleIsSixtySegmentsWithOneZeroLengthClosingChord) {
-  shape_.value1 = 2;
+  shape_.a = 2;
   DrawCircle3d(top_, &shape_, DRAW_RASTER);
   ASSERT_EQ(g_Segs.size(), 60u);
   int zero = 0;
@@ -64,7 +64,7 @@ TEST_F(PreviewTest, ACircleIsSixtySegmentsWithOneZeroLengthClosingChord) {
 }
 
 TEST_F(PreviewTest, AnArcOfSweepZeroIsFiftyNineZeroLengthSegmentsAtItsStart) {
-  shape_.value1 = 2, shape_.value2 = 0;
+  shape_.a = 2, shape_.b = 0;
   DrawArc3d(top_, &shape_, DRAW_RASTER);
   ASSERT_EQ(g_Segs.size(), 59u);
   for (auto &s : g_Segs) {
@@ -79,7 +79,7 @@ TEST_F(PreviewTest, AnArcOfSweepZeroIsFiftyNineZeroLengthSegmentsAtItsStart) {
 TEST_F(PreviewTest, PolygonsTakeTheStackOrTheHeapAndWithoutHeapDrawSideBySide) {
   for (int32_t n : {29, 30}) {
     g_Segs.clear();
-    shape_.value1 = 3, shape_.sides = n;
+    shape_.a = 3, shape_.sides = n;
     memset(top_->bits, g_BackgroundColorIndex, (size_t)top_->imageSize);
     DrawPolygon3d(top_, &shape_, DRAW_RASTER);
     ASSERT_EQ(g_Segs.size(), (size_t)n);
@@ -137,7 +137,7 @@ TEST_F(PreviewTest, EveryOutlineVertexLiesOnItsAnalyticShape) {
   };
   for (const Case &c : cases) {
     g_Segs.clear();
-    shape_.value1 = c.a, shape_.value2 = c.b, shape_.value3 = c.c;
+    shape_.a = c.a, shape_.b = c.b, shape_.c = c.c;
     c.draw(top_, &shape_, DRAW_RASTER);
     EXPECT_EQ(g_Segs.size(), c.segments) << c.name;
     for (auto &s : g_Segs)
@@ -150,7 +150,7 @@ TEST_F(PreviewTest, EveryOutlineVertexLiesOnItsAnalyticShape) {
 }
 
 TEST_F(PreviewTest, TheTorusInnerCircleOfNegativeRadiusIsTracedFromTheOppositeSide) {
-  shape_.value1 = 1, shape_.value2 = 1.5;
+  shape_.a = 1, shape_.b = 1.5;
   DrawTorus3d(top_, &shape_, DRAW_RASTER);
   double u, v, t;
   Local(g_Segs[0].data(), u, v, t);
@@ -170,7 +170,7 @@ TEST_F(PreviewTest, CircleToSegmentsClosesOnItsStart) {
 }
 
 TEST_F(PreviewTest, AHiddenViewportDrawsNothingAndABoxOfHeightZeroHasPointEdges) {
-  shape_.value1 = 2, shape_.value2 = 1, shape_.value3 = 0;
+  shape_.a = 2, shape_.b = 1, shape_.c = 0;
   DrawBox3d(top_, &shape_, DRAW_RASTER);
   ASSERT_EQ(g_Segs.size(), 12u);
   for (int i = 8; i < 12; i++) EXPECT_EQ(Length(g_Segs[i]), 0.0);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "../shell/shell_test_util.h"
+#include "commands/commands_layer.h"
 #include "display/display.h"
+#include "display/display_layer.h"
 #include "display/grid.h"
 #include "display/redraw.h"
 #include "display/view.h"
@@ -22,7 +24,11 @@
 class ViewportTest : public AppTest {
  protected:
   void SetUp() override {
+    // The layers in zt_main's order (AppTest adds the display layer too,
+    // which is then refused as already added).
     AddApplicationLayer(&g_DocumentLayer);
+    AddApplicationLayer(&g_DisplayLayer);
+    AddApplicationLayer(&g_CommandsLayer);
     AppTest::SetUp();
     g_SlotCalls.clear();
     g_SegmentFrees = 0;

@@ -587,3 +587,38 @@ TEST(DwgFlatten, MatrixHelpersAgainstClosedForms) {
   DwgPopTransform(saved);
   EXPECT_EQ(saved[0][3], 5.0);
 }
+
+TEST(DwgFlatten, TracesSolidsAndFacesDrawTheirOutlines) {
+  struct Case {
+    int type;
+    bool triangle;
+    double thickness;
+    size_t segments;
+    double length;
+  } cases[] = {{DWG_SOLID, false, 0, 4, 4.0},         {DWG_SOLID, true, 0, 3, 2 + M_SQRT2},
+               {DWG_TRACE, false, 2, 12, 4 + 4 + 8},  {DWG_TRACE, true, 2, 9, 2 * (2 + M_SQRT2) + 6},
+               {DWG_3DFACE, false, 0, 4, 4.0},        {DWG_3DFACE, true, 0, 3, 2 + M_SQRT2}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.triangle ? " triangle" : " square"));
+    EntityIn q = dwgtw::Entity(c.type, c.thickness != 0 ? 0x08 : 0);
+    q.e.thickness = c.thickness;
+    // Corners 1 2 3 4 of the unit square in the order of its outline.
+    double *k[4] = {q.e.u.trace.corner1, q.e.u.trace.corner2, q.e.u.trace.corner3, q.e.u.trace.corner4};
+    if (c.type == DWG_3DFACE) {
+      k[0] = q.e.u.face3d.corner1, k[1] = q.e.u.face3d.corner2, k[2] = q.e.u.face3d.corner3;
+      k[3] = q.e.u.face3d.corner4;
+    }
+    const double square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; i++) k[i][0] = square[i][0], k[i][1] = square[i][1];
+    if (c.triangle) k[3][0] = k[2][0], k[3][1] = k[2][1];
+    Drawing g;
+    g.entities({q});
+    Flat f(g.build());
+    ASSERT_EQ(f.rc, 0);
+    EXPECT_EQ(f.segs.size(), c.segments);
+    double length = 0;
+    for (const Seg &s : f.segs) length += sqrt(pow(s.p[1][0] - s.p[0][0], 2) + pow(s.p[1][1] - s.p[0][1], 2) +
+                                              pow(s.p[1][2] - s.p[0][2], 2));
+    EXPECT_NEAR(length, c.length, 1e-5);
+  }
+}

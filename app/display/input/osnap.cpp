@@ -7,6 +7,7 @@
 
 #include "display/geom_util.h"
 #include "display/input.h"
+#include "display/objects.h"
 #include "display/view.h"
 #include "document/layer.h"
 #include "shell/console.h"
@@ -106,8 +107,8 @@ int32_t PickClosestPointInWindow(const double q[2], double distance, const Viewp
 }
 
 int32_t SnapToPoint(const double q[2], double distance, double out[3], Viewport *vp) {
-  // The points picked in the command, then the shown points of kernel
-  // objects; point objects and meshes wait for their classes.
+  // The points picked in the command, then point objects and the shown
+  // points of kernel objects and meshes.
   const double(*pts)[3] = (const double(*)[3])g_OsnapPoints.data;
   double best = 0.0;
   int32_t found = 0;
@@ -116,19 +117,30 @@ int32_t SnapToPoint(const double q[2], double distance, double out[3], Viewport 
     memcpy(out, pts[i], 3 * sizeof(double));
     found = 1;
   }
+  auto consider = [&](const double *p) {
+    double d;
+    if (PickClosestPoint(q, distance, vp, (const double(*)[3])p, 1, &d) < 0) return;
+    if (found && d >= best) return;
+    memcpy(out, p, 3 * sizeof(double));
+    best = d;
+    found = 1;
+  };
   for (ObjectHeader *h = FirstHeader; h; h = h->next) {
-    HangerRecord *top = AgTopRecord(h);
-    if (!top || !top->pointCount || !ObjectLayerIsVisible(h) || ObjectLayerIsFrozen(h)) continue;
-    const int32_t isFace = ag_type(top->object) == AG_ID_FACE;
-    for (int32_t k = 0; k < top->pointCount; k++) {
-      const double *p = isFace ? top->surfacePoints + 3 * k : top->pointPointers[k];
-      double d;
-      if (PickClosestPoint(q, distance, vp, (const double(*)[3])p, 1, &d) < 0) continue;
-      if (found && d >= best) continue;
-      memcpy(out, p, 3 * sizeof(double));
-      best = d;
-      found = 1;
+    if (!ObjectLayerIsVisible(h) || ObjectLayerIsFrozen(h)) continue;
+    if (const PointObject *o = PointOf(h)) {
+      consider(o->point);
+      continue;
     }
+    if (const MeshObject *m = MeshOf(h)) {
+      for (int32_t k = 0; m->pointsOn && k < m->pointCount; k++)
+        if (!m->pointHidden[k]) consider(m->points + 3 * (int64_t)k);
+      continue;
+    }
+    HangerRecord *top = AgTopRecord(h);
+    if (!top || !top->pointCount) continue;
+    const int32_t isFace = ag_type(top->object) == AG_ID_FACE;
+    for (int32_t k = 0; k < top->pointCount; k++)
+      consider(isFace ? top->surfacePoints + 3 * k : top->pointPointers[k]);
   }
   return found;
 }

@@ -673,6 +673,33 @@ static int32_t TrackAlongCurve(GETPOINT *gp, int32_t code) {
   return -2;
 }
 
+int32_t (*g_AlongSegmentInput)(double pts[6], const char *prompt1, const char *prompt2);
+int32_t (*g_AlongPlaneSegmentInput)(double pts[6], PlaneFrame *frame, const char *prompt1,
+                                    const char *prompt2);
+
+// along: a guide segment from the line inputs of the modeling commands
+// (on the active plane in mode 1, whose frame the pick then takes), and
+// the pick goes on along it from its first point.  Without the inputs, or
+// after a cancelled or degenerate guide, the pick goes on as before.
+static int32_t TrackAlongLine(GETPOINT *gp) {
+  double seg[6], dir[3];
+  PlaneFrame f;
+  int32_t ok;
+  if (gp->mode == GP_MODE_ON_CPLANE)
+    ok = g_AlongPlaneSegmentInput && g_AlongPlaneSegmentInput(seg, &f, NULL, NULL);
+  else
+    ok = g_AlongSegmentInput && g_AlongSegmentInput(seg, NULL, NULL);
+  if (!ok) return -2;
+  VecFromTo(seg, seg + 3, dir);
+  if (!VecUnitizeOrZero(dir)) return -2;
+  if (gp->mode == GP_MODE_ON_CPLANE) gp->plane = f;
+  memcpy(gp->line_origin, seg, sizeof gp->line_origin);
+  memcpy(gp->line_dir, dir, sizeof dir);
+  gp->mode = GP_MODE_LINE;
+  gp->osnap = 0;
+  return -2;
+}
+
 // A typed snap name (code from the table); the result that ends the pick
 // or -2.
 static int32_t PointTypedSnap(GETPOINT *gp, const char *token, int32_t code) {
@@ -691,9 +718,7 @@ static int32_t PointTypedSnap(GETPOINT *gp, const char *token, int32_t code) {
     ConsolePrint("Invalid osnap for this situation..\n");
     return -2;
   }
-  // along asks for a line with the line input of the curve commands,
-  // which waits: the pick goes on as after a cancelled guide.
-  if (code == OSNAP_ALONG) return -2;
+  if (code == OSNAP_ALONG) return TrackAlongLine(gp);
   return TrackAlongCurve(gp, code);
 }
 

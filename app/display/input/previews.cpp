@@ -85,25 +85,25 @@ static void DrawCircleAt(Viewport *vp, const PlaneFrame *f, double r, int32_t fl
 
 void DrawCircle3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  DrawCircleAt(vp, &s->frame, s->value1, flags);
+  DrawCircleAt(vp, &s->frame, s->a, flags);
 }
 
 void DrawEllipse3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  DrawEllipseAt(vp, s->frame.origin, s->frame.xaxis, s->frame.yaxis, s->value1, s->value2, flags);
+  DrawEllipseAt(vp, s->frame.origin, s->frame.xaxis, s->frame.yaxis, s->a, s->b, flags);
 }
 
 void DrawArc3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
   double segs[OUTLINE_POINTS - 1][2][3];
-  ArcOutline(&s->frame, s->value1, s->value2, segs);
+  ArcOutline(&s->frame, s->a, s->b, segs);
   DrawSegmentsAtOnce(vp, segs, OUTLINE_POINTS - 1, flags);
 }
 
 // Side k of the polygon.
 static void PolygonSide(const ShapeInput *s, int32_t k, double out[2][3]) {
   const int32_t n = s->sides;
-  const double r = s->value1, a0 = 2.0 * M_PI * k / n, a1 = 2.0 * M_PI * ((k + 1) % n) / n;
+  const double r = s->a, a0 = 2.0 * M_PI * k / n, a1 = 2.0 * M_PI * ((k + 1) % n) / n;
   PointAddScaled2(s->frame.origin, s->frame.xaxis, r * cos(a0), s->frame.yaxis, r * sin(a0), out[0]);
   PointAddScaled2(s->frame.origin, s->frame.xaxis, r * cos(a1), s->frame.yaxis, r * sin(a1), out[1]);
 }
@@ -141,7 +141,7 @@ static void SetSeg(double seg[2][3], const double a[3], const double b[3]) {
 
 void DrawRectangle3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  const double w = s->value1, h = s->value2;
+  const double w = s->a, h = s->b;
   const double uv[5][2] = {{0, h}, {w, h}, {w, 0}, {0, 0}, {0, h}};
   double segs[4][2][3];
   for (int i = 0; i < 4; i++) {
@@ -153,7 +153,7 @@ void DrawRectangle3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
 
 void DrawBox3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  const double w = s->value1, d = s->value2, h = s->value3;
+  const double w = s->a, d = s->b, h = s->c;
   const double uv[4][2] = {{0, d}, {w, d}, {w, 0}, {0, 0}};
   double P[4][3], T[4][3];
   for (int i = 0; i < 4; i++) {
@@ -204,29 +204,29 @@ static void DrawFrustum(Viewport *vp, const ShapeInput *s, double r1, double r2,
 
 void DrawCylinder3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  DrawFrustum(vp, s, s->value1, s->value1, s->value2, flags);
+  DrawFrustum(vp, s, s->a, s->a, s->b, flags);
 }
 
 void DrawCone3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  DrawSideLines(vp, s, s->value1, 0.0, s->value2, flags);
-  DrawCircleAt(vp, &s->frame, s->value1, flags);
+  DrawSideLines(vp, s, s->a, 0.0, s->b, flags);
+  DrawCircleAt(vp, &s->frame, s->a, flags);
 }
 
 void DrawTruncatedCone3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  DrawFrustum(vp, s, s->value1, s->value2, s->value3, flags);
+  DrawFrustum(vp, s, s->a, s->b, s->c, flags);
 }
 
 void DrawTube3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  DrawFrustum(vp, s, s->value1, s->value1, s->value3, flags);
-  DrawFrustum(vp, s, s->value2, s->value2, s->value3, flags);
+  DrawFrustum(vp, s, s->a, s->a, s->c, flags);
+  DrawFrustum(vp, s, s->b, s->b, s->c, flags);
 }
 
 void DrawSphere3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  const double *o = s->frame.origin, *X = s->frame.xaxis, *Y = s->frame.yaxis, r = s->value1;
+  const double *o = s->frame.origin, *X = s->frame.xaxis, *Y = s->frame.yaxis, r = s->a;
   double N[3], d1[3], d2[3];
   FrameNormal(&s->frame, N);
   for (int k = 0; k < 3; k++) {
@@ -251,14 +251,14 @@ void DrawEllipsoid3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   const double *o = s->frame.origin, *X = s->frame.xaxis, *Y = s->frame.yaxis;
   double N[3];
   FrameNormal(&s->frame, N);
-  DrawEllipseAt(vp, o, X, Y, s->value1, s->value2, flags);
-  DrawEllipseAt(vp, o, X, N, s->value1, s->value3, flags);
-  DrawEllipseAt(vp, o, Y, N, s->value2, s->value3, flags);
+  DrawEllipseAt(vp, o, X, Y, s->a, s->b, flags);
+  DrawEllipseAt(vp, o, X, N, s->a, s->c, flags);
+  DrawEllipseAt(vp, o, Y, N, s->b, s->c, flags);
 }
 
 void DrawTorus3d(Viewport *vp, const ShapeInput *s, int32_t flags) {
   if (!s) return;
-  const double R = s->value1, r = s->value2;
+  const double R = s->a, r = s->b;
   DrawCircleAt(vp, &s->frame, R - r, flags);
   DrawCircleAt(vp, &s->frame, R + r, flags);
   const PlaneFrame up = Lifted(s, r), down = Lifted(s, -r);

@@ -12,6 +12,7 @@
 
 #include "display/geom_util.h"
 #include "display/input.h"
+#include "display/objects.h"
 #include "input_internal.h"
 #include "display/redraw.h"
 #include "display/view.h"
@@ -694,8 +695,16 @@ int32_t LassoSelect(Viewport *vp, const double s[2], int32_t keep) {
     return -1;
   }
   for (ObjectHeader *h = FirstHeader; h; h = h->next) {
-    if (!Selectable(h) || !ObjectPointsAreOn(h)) continue;
-    // Point objects (selected by their location) wait for the point class.
+    if (!Selectable(h)) continue;
+    // A point object is selected by its location.
+    if (const PointObject *o = PointOf(h)) {
+      double w[2];
+      if (WorldToWindowPoint(o->point, w, vp) && PtInRegion(rgn, LassoPixel(w[0]), LassoPixel(w[1])))
+        HeaderClass(h)->Select(h);
+      DrawObjectOverlays(h);
+      continue;
+    }
+    if (!ObjectPointsAreOn(h)) continue;
     EditPoints e;
     if (!FetchPoints(h, &e, 1)) continue;
     for (int32_t i = 0; i < e.count; ++i) {

@@ -10,6 +10,7 @@
 #include "display/input.h"
 #include "display/objects.h"
 #include "display/redraw.h"
+#include "display/view.h"
 #include "display/viewport.h"
 #include "document/layer.h"
 #include "shell/command.h"
@@ -189,4 +190,27 @@ int32_t DeleteAllCommand(void) {
   }
   RedrawAllViewports();
   return 1;
+}
+
+// ---- The zoom window's box ----
+
+// Grows the box by p when its window projection lies in p0..p1.
+static int32_t GrowByPointInRect(Viewport *vp, const double p[3], const double p0[2], const double p1[2],
+                                 BoundingBox *box) {
+  double w[2];
+  if (!WorldToWindowPoint(p, w, vp) || w[0] < p0[0] || w[0] > p1[0] || w[1] < p0[1] || w[1] > p1[1]) return 0;
+  GrowBoxByPoint(box, p);
+  return 1;
+}
+
+int32_t ObjectBoxInWindowRect(ObjectHeader *h, Viewport *vp, const double p0[2], const double p1[2],
+                              BoundingBox *box) {
+  if (h->classId == AgObjectClassId) return AgObjectBoxInWindowRect(h, vp, p0, p1, box);
+  if (PointObject *p = PointOf(h)) return GrowByPointInRect(vp, p->point, p0, p1, box);
+  int32_t grew = 0;
+  if (MeshObject *m = MeshOf(h))
+    if (m->pointsOn)
+      for (int32_t i = 0; i < m->pointCount; i++)
+        if (!m->pointHidden[i]) grew |= GrowByPointInRect(vp, m->points + 3 * (int64_t)i, p0, p1, box);
+  return grew;
 }

@@ -143,8 +143,8 @@ static int32_t SpotlightObjectDynamicDraw(ObjectHeader *h, Viewport *vp, Interru
                                                                    : GetStockObject(BLACK_PEN));
   ShapeInput shape = {};
   shape.frame = cone.frame;
-  shape.value1 = cone.radius;
-  shape.value2 = cone.height;
+  shape.a = cone.radius;
+  shape.b = cone.height;
   DrawCone3d(vp, &shape, DRAW_WINDOW);
   if (old) SelectObject(vp->windowDC, old);
   return 1;

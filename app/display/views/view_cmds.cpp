@@ -10,6 +10,7 @@
 #include "display/geom_util.h"
 #include "display/grid.h"
 #include "display/input.h"
+#include "display/objects.h"
 #include "display/redraw.h"
 #include "display/view.h"
 #include "display/view_commands.h"
@@ -170,9 +171,9 @@ int32_t ZoomToBox(Viewport *vp, const BoundingBox *box) {
   return 1;
 }
 
-// The box of the model geometry inside the window rectangle: kernel
-// objects on visible layers whose screen rectangle meets it (the other
-// classes' contributions come with them).  Returns 1 when any contributed.
+// The box of the model geometry inside the window rectangle: the objects
+// on visible layers whose screen rectangle meets it.  Returns 1 when any
+// contributed.
 static int32_t ModelBoxInWindowRect(Viewport *vp, const double p0[2], const double p1[2],
                                     BoundingBox *box) {
   box->valid = 0;
@@ -186,7 +187,7 @@ static int32_t ModelBoxInWindowRect(Viewport *vp, const double p0[2], const doub
     if (!c || !ObjectLayerIsVisible(h) || !c->GetScreenRect(h, vp, sr)) continue;
     const Box2d b = {sr[0], sr[1], sr[2], sr[3]};
     if (Boxes2dDisjoint(&b, &pick)) continue;
-    any |= AgObjectBoxInWindowRect(h, vp, p0, p1, box);
+    any |= ObjectBoxInWindowRect(h, vp, p0, p1, box);
   }
   return any && box->valid;
 }

@@ -192,47 +192,25 @@ static int32_t DwgEnterOcs(const double *extrusion) {
 
 static void DwgLeaveOcs(void) { DwgPopTransform(s_dwg_transform); }
 
-// Segments p[i] -> p[j] for the listed pairs, stopping at the first failure.
-static int32_t DwgSegmentRun(DwgFile *store, const double (*from)[3], const double (*to)[3], int n,
-                             int32_t color) {
-  for (int i = 0; i < n; i++) {
-    const int32_t rc = DwgAddSegment(store, from[i], to[i], color);
-    if (rc != 0) return rc;
-  }
-  return 0;
-}
-
 // The outline of a quadrilateral (a triangle when corners 3 and 4 agree),
-// optionally raised by dz with its verticals.
+// and, for a non-zero dz, the outline raised by dz along z with the
+// verticals between the two.  Stops at the first failed segment.
 static int32_t DwgQuadOutline(DwgFile *store, const double *c1, const double *c2, const double *c3,
                               const double *c4, double dz, int32_t color) {
-  const bool triangle = DwgSamePoint(c3, c4);
-  const double(*corners[4])[3] = {reinterpret_cast<const double(*)[3]>(c1),
-                                  reinterpret_cast<const double(*)[3]>(c2),
-                                  reinterpret_cast<const double(*)[3]>(c3),
-                                  reinterpret_cast<const double(*)[3]>(c4)};
-  const int n = triangle ? 3 : 4;
+  const int n = DwgSamePoint(c3, c4) ? 3 : 4;
+  const double *corners[4] = {c1, c2, c3, c4};
   double base[4][3], top[4][3];
   for (int i = 0; i < 4; i++) {
-    memcpy(base[i], *corners[i], sizeof base[i]);
-    memcpy(top[i], base[i], sizeof top[i]);
+    memcpy(base[i], corners[i], sizeof base[i]);
+    memcpy(top[i], corners[i], sizeof top[i]);
     top[i][2] += dz;
   }
-  double from[12][3], to[12][3];
-  int k = 0;
-  for (int pass = 0; pass < (dz != 0.0 ? 2 : 1); pass++) {
-    double(*ring)[3] = pass == 0 ? base : top;
-    for (int i = 0; i < n; i++, k++) {
-      memcpy(from[k], ring[i], sizeof from[k]);
-      memcpy(to[k], ring[(i + 1) % n], sizeof to[k]);
-    }
-  }
-  if (dz != 0.0)
-    for (int i = 0; i < n; i++, k++) {
-      memcpy(from[k], base[i], sizeof from[k]);
-      memcpy(to[k], top[i], sizeof to[k]);
-    }
-  return DwgSegmentRun(store, from, to, k, color);
+  int32_t rc = 0;
+  for (int i = 0; rc == 0 && i < n; i++) rc = DwgAddSegment(store, base[i], base[(i + 1) % n], color);
+  if (dz == 0.0) return rc;
+  for (int i = 0; rc == 0 && i < n; i++) rc = DwgAddSegment(store, top[i], top[(i + 1) % n], color);
+  for (int i = 0; rc == 0 && i < n; i++) rc = DwgAddSegment(store, base[i], top[i], color);
+  return rc;
 }
 
 // ------------------------------------------------- blocks and xrefs

@@ -122,6 +122,14 @@ extern int32_t g_PointPickDepth; // running point picks
 extern double g_TrackingLine[2][3];
 extern int32_t g_ShowTrackingLine;
 
+// The guide-segment inputs of the one-shot "along" snap (free, and on the
+// active plane with the frame of the first pick), installed by the layer
+// that holds the line inputs; null until then, and the snap is ignored.
+// Each returns 1 with the two points, 0 when cancelled or degenerate.
+extern int32_t (*g_AlongSegmentInput)(double pts[6], const char *prompt1, const char *prompt2);
+extern int32_t (*g_AlongPlaneSegmentInput)(double pts[6], PlaneFrame *frame, const char *prompt1,
+                                           const char *prompt2);
+
 // Zeros the record and sets check to GETPOINT_CHECK.
 void InitGetPoint(GETPOINT *gp);
 // The point pick.  Returns -1 cancelled (Escape, "!", WM_CLOSE of the main

@@ -230,4 +230,13 @@ int32_t SelLightCommand(void);
 int32_t DeleteCommand(void);
 int32_t DeleteAllCommand(void);
 
+// The zoom window's box: grows box by what of the object lies in the
+// window rectangle p0..p1 of vp (smaller and larger corner, window pixels,
+// bounds included): a kernel object's drawn pieces and shown points, a
+// point object's point, a mesh's shown visible points.  Returns 1 when
+// anything grew it, else 0.  The edges of meshes and spotlights, which need
+// clipping against the rectangle's side planes, are not counted yet.
+int32_t ObjectBoxInWindowRect(ObjectHeader *h, Viewport *vp, const double p0[2], const double p1[2],
+                              BoundingBox *box);
+
 #endif

@@ -13,16 +13,18 @@
 #include "display/viewport.h"
 
 // The numbers of one shape, points written o + u X + v Y + t N with N =
-// unit(X x Y): circle and sphere value1 = r; arc r and sweep value2
-// (radians); ellipse a, b; ellipsoid a, b, c; polygon r and sides;
-// rectangle w, h; box w, d, h; cylinder and cone r, h; truncated cone and
-// tube r1, r2, h; torus R, r.
+// unit(X x Y): circle and sphere a = r; arc r and sweep b (radians);
+// ellipse a, b; ellipsoid a, b, c; polygon r and the side count, an int
+// held in b's place; rectangle w, h; box w, d, h; cylinder and cone r, h;
+// truncated cone and tube r1, r2, h; torus R, r.
 struct ShapeInput {
   PlaneFrame frame;
-  double value1;
-  double value2;
-  double value3;
-  int32_t sides;  // polygon side count, at least 3
+  double a;
+  union {
+    double b;
+    int32_t sides;  // polygon side count, at least 3
+  };
+  double c;
 };
 
 // Points of a round outline: 60, at i x sweep / 59, the last equal to the

@@ -1,0 +1,81 @@
+// commands_layer.cpp: the commands layer's part of the command set, in the
+// set's listing order, and its steps in the shell's start-up.  The
+// handlers live with their topics; this file only names them.
+#include <string.h>
+
+#include "commands/commands_layer.h"
+#include "commands/cplane_line_commands.h"
+#include "commands/curve_commands.h"
+#include "commands/inputs.h"
+#include "commands/surface_commands.h"
+#include "commands/transform_commands.h"
+#include "display/input.h"
+#include "shell/command.h"
+
+static const CommandEntry k_ModelingCommands[] = {
+    // Construction planes from a segment.
+    {"CplaneX", CplaneXCommand, 0},
+    {"CplaneZ", CplaneZCommand, 0},
+    // Circles and arcs.
+    {"Arc", ArcCommand, 0},
+    {"3Arc", Arc3PtCommand, 0},
+    {"3Circle", Circle3PtCommand, 0},
+    {"2Circle", Circle2PtCommand, 0},
+    {"DirArc", DirArcCommand, 0},
+    {"Circle", CircleCommand, 0},
+    // Curves through points.
+    {"InterpCrv", InterpCrvCommand, 0},
+    {"Curve", CurveCommand, 0},
+    // Surfaces from points and curves.
+    {"SrfSum", SrfSumCommand, 0},
+    {"SrfPoints", SrfPointsCommand, 0},
+    // Transforms.
+    {"Copy", CopyCommand, 0},
+    {"Move", MoveCommand, 0},
+    {"M", MoveCommand, 0},
+    {"Rotate", RotateCommand, 0},
+    {"Scale", ScaleCommand, 0},
+    {"Stretch", StretchCommand, 0},
+    {"Extrude", ExtrudeCommand, 0},
+};
+
+void RegisterModelingCommands(void) {
+  RegisterCommandTable(k_ModelingCommands,
+                       (int32_t)(sizeof k_ModelingCommands / sizeof k_ModelingCommands[0]));
+}
+
+// The names that come with the kernel-object class, registered after the
+// classes themselves.
+static const CommandEntry k_ClassCommands[] = {
+    {"srf1crv", Srf1CrvCommand, 0},
+};
+
+static void RegisterClassCommands(void) {
+  RegisterCommandTable(k_ClassCommands, (int32_t)(sizeof k_ClassCommands / sizeof k_ClassCommands[0]));
+}
+
+// The point pick's "along" snap asks for its guide with the line inputs.
+static int32_t CommandsStart(void) {
+  g_AlongSegmentInput = GetLineSegment;
+  g_AlongPlaneSegmentInput = GetAlongLineConstrained;
+  return 1;
+}
+
+static void CommandsStop(void) {
+  g_AlongSegmentInput = NULL;
+  g_AlongPlaneSegmentInput = NULL;
+}
+
+// Named members only: the slots this layer leaves empty stay null as the
+// record grows.
+static APP_LAYER CommandsLayerRecord(void) {
+  APP_LAYER layer;
+  memset(&layer, 0, sizeof layer);
+  layer.start = CommandsStart;
+  layer.stop = CommandsStop;
+  layer.register_commands = RegisterModelingCommands;
+  layer.init_classes = RegisterClassCommands;
+  return layer;
+}
+
+const APP_LAYER g_CommandsLayer = CommandsLayerRecord();

@@ -1,0 +1,513 @@
+// transform_commands.cpp: the point-map frame that every transform shares
+// (selection, prompts with a rubber line, a live preview of the map at the
+// last prompt, the map applied in place or to copies) and Move, Copy,
+// Rotate, Scale and Stretch on it.  The objects themselves are mapped by
+// their classes through TransformSelected and CopyTransformSelected.
+#include <math.h>
+#include <string.h>
+
+#include "commands/shapes.h"
+#include "commands/transform_commands.h"
+#include "display/display_list.h"
+#include "display/geom_util.h"
+#include "display/input.h"
+#include "display/transform_selected.h"
+#include "display/viewport.h"
+#include "shell/console.h"
+#include "shell/prompt.h"
+
+static const char *const kCopyOption = "Copy";
+
+// ---- Point maps ----
+
+void TranslatePointMap(const double *in, double *out, void *data) {
+  const MoveData *d = (const MoveData *)data;
+  for (int i = 0; i < 3; i++) out[i] = in[i] + d->displacement[i];
+}
+
+void RotatePointMap(const double *in, double *out, void *data) {
+  const RotateData *d = (const RotateData *)data;
+  double p[3];
+  memcpy(p, in, sizeof p);
+  TransformPointByFramePair(p, out, &d->rotation);
+}
+
+void ScalePointMap(const double *in, double *out, void *data) {
+  const ScaleData *d = (const ScaleData *)data;
+  for (int i = 0; i < 3; i++) out[i] = d->origin[i] + d->factor * (in[i] - d->origin[i]);
+}
+
+void StretchPointMap(const double *in, double *out, void *data) {
+  const StretchData *d = (const StretchData *)data;
+  const double t = d->plane[0] * in[0] + d->plane[1] * in[1] + d->plane[2] * in[2] + d->plane[3];
+  const double k = (d->factor - 1.0) * t;
+  for (int i = 0; i < 3; i++) out[i] = in[i] + k * d->direction[i];
+}
+
+// ---- The frame's previews ----
+
+// The construction lines, markers and grip drawn over a preview.
+struct TransformOverlay {
+  double lines[2][2][3];
+  int32_t lineCount;
+  double markers[2][3];
+  int32_t markerCount;
+  double grip[3];
+};
+
+static int32_t DrawTransformOverlay(Viewport *vp, void *data) {
+  if (MouseInterrupt()) return 0;
+  const TransformOverlay *o = (const TransformOverlay *)data;
+  for (int32_t i = 0; i < o->lineCount; i++) DrawLine3d(vp, o->lines[i], DRAW_WINDOW);
+  for (int32_t i = 0; i < o->markerCount; i++) DrawPointMarker(vp, o->markers[i], DRAW_WINDOW);
+  DrawGripPoint(vp, o->grip);
+  return 1;
+}
+
+static void OverlayLine(TransformOverlay *o, const double a[3], const double b[3]) {
+  memcpy(o->lines[o->lineCount][0], a, 3 * sizeof(double));
+  memcpy(o->lines[o->lineCount][1], b, 3 * sizeof(double));
+  o->lineCount++;
+}
+
+static void OverlayMarker(TransformOverlay *o, const double p[3]) {
+  memcpy(o->markers[o->markerCount++], p, 3 * sizeof(double));
+}
+
+// Recomputes the map's data for the cursor and fills the overlay; 0 when
+// the data cannot be had there (nothing is drawn then).
+typedef int32_t (*PreviewUpdate)(void *command, const double cursor[3], TransformOverlay *o);
+
+// A prompt's preview: the rubber line from base (map null), or the map
+// applied to the selection with the command's overlay.
+struct TransformPreview {
+  const double *base;
+  PointMapFunction map;
+  int32_t kind;
+  void *mapData;
+  void *command;
+  PreviewUpdate update;
+};
+
+static int32_t TransformPreviewHook(GETPOINT *gp) {
+  TransformPreview *p = (TransformPreview *)gp->user_data;
+  TransformOverlay o;
+  memset(&o, 0, sizeof o);
+  memcpy(o.grip, gp->point, sizeof o.grip);
+  if (!p->map) {
+    OverlayLine(&o, p->base, gp->point);
+    OverlayMarker(&o, p->base);
+    DrawInAllViewports(gp->viewport, DrawTransformOverlay, &o);
+    return 1;
+  }
+  if (!p->update(p->command, gp->point, &o)) {
+    EraseDynamicDraw();
+    return 1;
+  }
+  DynamicDrawLoop(gp->viewport, MouseInterrupt, p->map, p->kind, 0, DrawTransformOverlay,
+                  p->mapData, &o);
+  return 1;
+}
+
+// One prompt of the frame: the options "Copy" while copy mode is off
+// (when the command has it), the base point's rubber band and the preview.
+static void PrepareTransformPick(GETPOINT *gp, const char *prompt, const char *options,
+                                 const double *base, TransformPreview *preview, int32_t flags) {
+  InitGetPoint(gp);
+  gp->prompt = prompt;
+  gp->options = options;
+  gp->flags = flags;
+  if (base) {
+    gp->has_base = 1;
+    memcpy(gp->base, base, sizeof gp->base);
+  }
+  if (preview) {
+    gp->draw_hook = TransformPreviewHook;
+    gp->user_data = preview;
+  }
+}
+
+static const char *CopyOption(int32_t copyMode) { return copyMode ? NULL : kCopyOption; }
+
+// Applies the map in place or as copies.
+static void ApplyMap(PointMapFunction map, void *data, int32_t kind, int32_t copyMode) {
+  if (copyMode) CopyTransformSelected(map, data, kind, 0);
+  else TransformSelected(map, data, kind, 0);
+}
+
+// The first point with the option "Copy" (or none): PICK_POINT with the
+// point, or another result; the option turns copy mode on and asks again.
+static int32_t PickFirstTransformPoint(const char *prompt, int32_t hasCopy, int32_t *copyMode,
+                                       double out[3]) {
+  for (;;) {
+    GETPOINT gp;
+    PrepareTransformPick(&gp, prompt, hasCopy ? CopyOption(*copyMode) : NULL, NULL, NULL, 0);
+    const int32_t r = GetPoint(&gp);
+    if (r == PICK_OPTION && hasCopy && !*copyMode) {
+      *copyMode = 1;
+      continue;
+    }
+    if (r == PICK_POINT) memcpy(out, gp.point, 3 * sizeof(double));
+    return r;
+  }
+}
+
+// The normal of the construction plane the pick was made in.
+static void PickPlaneNormal(const GETPOINT *gp, double n[3]) {
+  const Viewport *vp = gp->viewport ? gp->viewport : g_ActiveViewport;
+  if (vp) {
+    FrameNormal(&vp->cplane, n);
+  } else {
+    n[0] = n[1] = 0.0;
+    n[2] = 1.0;
+  }
+  VecUnitizeOrZero(n);
+}
+
+// ---- Move and Copy ----
+
+static int32_t MoveUpdate(void *command, const double cursor[3], TransformOverlay *o) {
+  MoveData *d = (MoveData *)command;
+  memcpy(d->current, cursor, sizeof d->current);
+  VecFromTo(d->base, d->current, d->displacement);
+  OverlayLine(o, d->base, cursor);
+  OverlayMarker(o, d->base);
+  return 1;
+}
+
+// "Choose base point" with the options; 1 with the base and the vertical
+// direction (zero when not vertical), 2 for the option InPlace, 0 when
+// cancelled.
+static int32_t PickMoveBase(const char *options, MoveData *d, double vertical[3]) {
+  memset(vertical, 0, 3 * sizeof(double));
+  GETPOINT gp;
+  PrepareTransformPick(&gp, "Choose base point", options, NULL, NULL, 0);
+  int32_t r = GetPoint(&gp);
+  if (r == PICK_OPTION && gp.option_index == 1) return 2;
+  const int32_t isVertical = r == PICK_OPTION && gp.option_index == 0;
+  if (isVertical) {
+    PrepareTransformPick(&gp, "Choose base point", NULL, NULL, NULL, 0);
+    r = GetPoint(&gp);
+  }
+  if (r != PICK_POINT) return 0;
+  memcpy(d->base, gp.point, sizeof d->base);
+  if (isVertical) PickPlaneNormal(&gp, vertical);
+  return 1;
+}
+
+// "Choose offset point", held on the vertical line when there is one.
+static int32_t PickOffsetPoint(MoveData *d, const double vertical[3], int32_t flags) {
+  TransformPreview preview = {d->base, TranslatePointMap, 1, d, d, MoveUpdate};
+  GETPOINT gp;
+  PrepareTransformPick(&gp, "Choose offset point", NULL, d->base, &preview, flags);
+  if (!VecIsZero(vertical)) {
+    gp.mode = GP_MODE_LINE;
+    memcpy(gp.line_origin, d->base, sizeof gp.line_origin);
+    memcpy(gp.line_dir, vertical, sizeof gp.line_dir);
+  }
+  const int32_t r = GetPoint(&gp);
+  if (r == PICK_POINT) {
+    memcpy(d->current, gp.point, sizeof d->current);
+    VecFromTo(d->base, d->current, d->displacement);
+  }
+  return r;
+}
+
+int32_t MoveCommand(void) {
+  if (GetSelectedObjects(1) == -1) return 0;
+  MoveData d;
+  memset(&d, 0, sizeof d);
+  double vertical[3];
+  if (PickMoveBase("Vertical", &d, vertical) != 1) return 0;
+  if (PickOffsetPoint(&d, vertical, 0) != PICK_POINT) return 0;
+  TransformSelected(TranslatePointMap, &d, 1, 0);
+  return 1;
+}
+
+int32_t CopyCommand(void) {
+  if (GetSelectedObjects(1) == -1) return 0;
+  MoveData d;
+  memset(&d, 0, sizeof d);
+  double vertical[3];
+  const int32_t base = PickMoveBase("Vertical InPlace", &d, vertical);
+  if (base == 0) return 0;
+  if (base == 2) {
+    memset(&d, 0, sizeof d);
+    CopyTransformSelected(TranslatePointMap, &d, 1, 0);
+    return 1;
+  }
+  for (;;) {
+    const int32_t r = PickOffsetPoint(&d, vertical, GP_ENTER);
+    if (r == PICK_ENTER) return 1;
+    if (r != PICK_POINT) return 0;
+    CopyTransformSelected(TranslatePointMap, &d, 1, 0);
+  }
+}
+
+// ---- Rotate ----
+
+// The rotation by angle (radians) about the axis through the centre along
+// n.  0 when n is zero.
+static int32_t SetRotation(RotateData *d, const double n[3], double angle) {
+  double top[3];
+  PointAddVec(d->center, n, top);
+  d->angle = angle;
+  return MakeRotationAboutAxis(d->center, top, angle, &d->rotation);
+}
+
+int32_t RotationFromPoints(RotateData *d, const double second[3]) {
+  memcpy(d->current, second, sizeof d->current);
+  if (PointsEqual(d->first, d->center) || PointsEqual(second, d->center)) return 0;
+  double n[3], angle;
+  FrameNormal(&d->plane, n);
+  if (!VecUnitizeOrZero(n)) return 0;
+  if (!AngleOfPointsInPlane(&d->plane, d->center, d->first, second, &angle)) return 0;
+  return SetRotation(d, n, angle);
+}
+
+static int32_t RotateUpdate(void *command, const double cursor[3], TransformOverlay *o) {
+  RotateData *d = (RotateData *)command;
+  if (!RotationFromPoints(d, cursor)) return 0;
+  OverlayLine(o, d->center, d->first);
+  OverlayLine(o, d->center, cursor);
+  OverlayMarker(o, d->center);
+  OverlayMarker(o, d->first);
+  return 1;
+}
+
+int32_t RotateCommand(void) {
+  if (GetSelectedObjects(1) == -1) return 0;
+  RotateData d;
+  memset(&d, 0, sizeof d);
+  int32_t copyMode = 0;
+  if (PickFirstTransformPoint("Choose center of rotation", 1, &copyMode, d.center) != PICK_POINT)
+    return 0;
+  // The angle or the first reference point.
+  for (;;) {
+    TransformPreview rubber = {d.center, NULL, 1, NULL, NULL, NULL};
+    GETPOINT gp;
+    PrepareTransformPick(&gp, "Angle or first reference point", CopyOption(copyMode), d.center,
+                         &rubber, GP_ENTER | GP_NUMBER);
+    gp.mode = GP_MODE_PARALLEL;
+    memcpy(gp.plane_point, d.center, sizeof gp.plane_point);
+    const int32_t r = GetPoint(&gp);
+    if (r == PICK_NUMBER) {
+      double n[3];
+      PlaneFrame active;
+      memset(&active, 0, sizeof active);
+      if (g_ActiveViewport) active = g_ActiveViewport->cplane;
+      else active.xaxis[0] = active.yaxis[1] = 1.0;
+      FrameNormal(&active, n);
+      if (!VecUnitizeOrZero(n) || !SetRotation(&d, n, gp.number * DISPLAY_PI / 180.0)) return 0;
+      ApplyMap(RotatePointMap, &d, 1, copyMode);
+      if (!copyMode) return 1;
+      continue;
+    }
+    if (r == PICK_ENTER) return 1;
+    if (r == PICK_OPTION) {
+      copyMode = 1;
+      continue;
+    }
+    if (r != PICK_POINT) return 0;
+    memcpy(d.first, gp.point, sizeof d.first);
+    d.plane = gp.plane;
+    if (PointsEqual(d.first, d.center)) return 0;
+    break;
+  }
+  // The second reference point.
+  for (;;) {
+    TransformPreview preview = {d.center, RotatePointMap, 1, &d, &d, RotateUpdate};
+    GETPOINT gp;
+    PrepareTransformPick(&gp, "Second reference point", CopyOption(copyMode), d.center, &preview,
+                         GP_ENTER | GP_NUMBER);
+    gp.mode = GP_MODE_PLANE;
+    gp.plane = d.plane;
+    const int32_t r = GetPoint(&gp);
+    int32_t ok;
+    if (r == PICK_NUMBER) {
+      double n[3];
+      FrameNormal(&d.plane, n);
+      ok = VecUnitizeOrZero(n) && SetRotation(&d, n, gp.number * DISPLAY_PI / 180.0);
+    } else if (r == PICK_POINT) {
+      ok = RotationFromPoints(&d, gp.point);
+    } else if (r == PICK_ENTER) {
+      return 1;
+    } else if (r == PICK_OPTION) {
+      copyMode = 1;
+      continue;
+    } else {
+      return 0;
+    }
+    if (!ok) {
+      if (!copyMode) return 0;
+      continue;
+    }
+    ApplyMap(RotatePointMap, &d, 1, copyMode);
+    if (!copyMode) return 1;
+  }
+}
+
+// ---- Scale ----
+
+int32_t ScaleFromPoints(ScaleData *d, const double second[3]) {
+  memcpy(d->second, second, sizeof d->second);
+  const double d1 = PointDistance(d->origin, d->first), d2 = PointDistance(d->origin, second);
+  if (d1 < SHAPE_ZERO_LENGTH || d2 < SHAPE_ZERO_LENGTH) {
+    d->factor = 0.0;
+    return 0;
+  }
+  d->factor = d2 / d1;
+  return 1;
+}
+
+static int32_t ScaleUpdate(void *command, const double cursor[3], TransformOverlay *o) {
+  ScaleData *d = (ScaleData *)command;
+  if (!ScaleFromPoints(d, cursor)) return 0;
+  OverlayLine(o, d->origin, d->first);
+  OverlayLine(o, d->origin, cursor);
+  OverlayMarker(o, d->origin);
+  OverlayMarker(o, d->first);
+  return 1;
+}
+
+int32_t ScaleCommand(void) {
+  if (GetSelectedObjects(1) == -1) return 0;
+  ScaleData d;
+  memset(&d, 0, sizeof d);
+  int32_t copyMode = 0;
+  if (PickFirstTransformPoint("Origin point", 1, &copyMode, d.origin) != PICK_POINT) return 0;
+  for (;;) {
+    TransformPreview rubber = {d.origin, NULL, 1, NULL, NULL, NULL};
+    GETPOINT gp;
+    PrepareTransformPick(&gp, "Scale factor or first reference point", CopyOption(copyMode),
+                         d.origin, &rubber, GP_ENTER | GP_NUMBER);
+    const int32_t r = GetPoint(&gp);
+    if (r == PICK_NUMBER) {
+      d.factor = fabs(gp.number);
+      if (d.factor < SHAPE_ZERO_LENGTH) continue;
+      ApplyMap(ScalePointMap, &d, 1, copyMode);
+      if (!copyMode) return 1;
+      continue;
+    }
+    if (r == PICK_ENTER) return 1;
+    if (r == PICK_OPTION) {
+      copyMode = 1;
+      continue;
+    }
+    if (r != PICK_POINT) return 0;
+    memcpy(d.first, gp.point, sizeof d.first);
+    break;
+  }
+  for (;;) {
+    TransformPreview preview = {d.origin, ScalePointMap, 1, &d, &d, ScaleUpdate};
+    GETPOINT gp;
+    PrepareTransformPick(&gp, "Second reference point", CopyOption(copyMode), d.origin, &preview,
+                         GP_ENTER | GP_NUMBER);
+    const int32_t r = GetPoint(&gp);
+    if (r == PICK_NUMBER) {
+      d.factor = fabs(gp.number);
+      if (d.factor < SHAPE_ZERO_LENGTH) {
+        ConsolePrint("Invalid scale factor.\n");
+        continue;
+      }
+    } else if (r == PICK_POINT) {
+      if (!ScaleFromPoints(&d, gp.point)) {
+        if (copyMode) continue;
+        ConsolePrint("Invalid Scale Factor.\n");
+        return 0;
+      }
+    } else if (r == PICK_ENTER) {
+      return 1;
+    } else if (r == PICK_OPTION) {
+      copyMode = 1;
+      continue;
+    } else {
+      return 0;
+    }
+    ApplyMap(ScalePointMap, &d, 1, copyMode);
+    if (!copyMode) return 1;
+  }
+}
+
+// ---- Stretch ----
+
+int32_t StretchFromPoints(StretchData *d, const double point[3]) {
+  memcpy(d->directionPoint, point, sizeof d->directionPoint);
+  double u[3];
+  VecFromTo(d->origin, point, u);
+  const double len = VecLength(u);
+  if (len < SHAPE_ZERO_LENGTH) return 0;
+  if (!d->fixedFactor) {
+    const double ref = PointDistance(d->origin, d->first);
+    if (ref < SHAPE_ZERO_LENGTH) {
+      d->factor = 0.0;
+      return 0;
+    }
+    d->factor = len / ref;
+  }
+  VecScale(u, 1.0 / len);
+  memcpy(d->direction, u, sizeof u);
+  d->plane[0] = u[0], d->plane[1] = u[1], d->plane[2] = u[2];
+  d->plane[3] = -(u[0] * d->origin[0] + u[1] * d->origin[1] + u[2] * d->origin[2]);
+  return 1;
+}
+
+static int32_t StretchUpdate(void *command, const double cursor[3], TransformOverlay *o) {
+  StretchData *d = (StretchData *)command;
+  if (!StretchFromPoints(d, cursor)) return 0;
+  OverlayLine(o, d->origin, cursor);
+  OverlayMarker(o, d->origin);
+  if (!d->fixedFactor) {
+    OverlayLine(o, d->origin, d->first);
+    OverlayMarker(o, d->first);
+  }
+  return 1;
+}
+
+int32_t StretchCommand(void) {
+  if (GetSelectedObjects(1) == -1) return 0;
+  StretchData d;
+  memset(&d, 0, sizeof d);
+  int32_t copyMode = 0;
+  if (PickFirstTransformPoint("Origin point", 1, &copyMode, d.origin) != PICK_POINT) return 0;
+  for (;;) {
+    TransformPreview rubber = {d.origin, NULL, 2, NULL, NULL, NULL};
+    GETPOINT gp;
+    PrepareTransformPick(&gp, "Scale factor or first reference point", CopyOption(copyMode),
+                         d.origin, &rubber, GP_ENTER | GP_NUMBER);
+    const int32_t r = GetPoint(&gp);
+    if (r == PICK_NUMBER) {
+      d.factor = fabs(gp.number);
+      if (d.factor < SHAPE_ZERO_LENGTH) continue;
+      d.fixedFactor = 1;
+      break;
+    }
+    if (r == PICK_ENTER) return 1;
+    if (r == PICK_OPTION) {
+      copyMode = 1;
+      continue;
+    }
+    if (r != PICK_POINT) return 0;
+    memcpy(d.first, gp.point, sizeof d.first);
+    break;
+  }
+  for (;;) {
+    TransformPreview preview = {d.origin, StretchPointMap, 2, &d, &d, StretchUpdate};
+    GETPOINT gp;
+    PrepareTransformPick(&gp, "Choose a direction to scale in", CopyOption(copyMode), d.origin,
+                         &preview, GP_ENTER);
+    const int32_t r = GetPoint(&gp);
+    if (r == PICK_OPTION) {
+      copyMode = 1;
+      continue;
+    }
+    if (r == PICK_ENTER) return 1;
+    if (r != PICK_POINT) return 0;
+    if (!StretchFromPoints(&d, gp.point)) {
+      if (!copyMode) return 1;
+      continue;
+    }
+    ApplyMap(StretchPointMap, &d, 2, copyMode);
+    if (!copyMode) return 1;
+  }
+}
