@@ -742,3 +742,69 @@ TEST_F(ModelFileTest, AFixedModelIsWrittenAsTheGoldenFile) {
   EXPECT_EQ(MaskedStart(want), MaskedStart(got));
   EXPECT_TRUE(BodyOf(want) == BodyOf(got));
 }
+
+TEST_F(ModelFileTest, OlderMeshChunksAndRenderCachesAreReadAndABadCacheIsDropped) {
+  const std::string p = Path("older.3dm");
+  {
+    CraftedFile c(p);
+    c.Begin(MDL_LAYER);
+    c.Begin(MDL_LAYER_NAME); c.String("Default"); c.End();
+    c.End();
+    // An older mesh: 3 points, 1 triangle, normals and texture coordinates.
+    c.Begin(MDL_OLD_MESH);
+    c.U32(3); c.U32(1);
+    c.Doubles({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    c.U32(0); c.U32(1); c.U32(2);
+    c.Begin(MDL_OLD_MESH_NORMALS); c.Doubles({0, 0, 1, 0, 0, 1, 0, 0, 1}); c.End();
+    c.Begin(MDL_OLD_MESH_UV); c.Doubles({0, 1, 0.5, 0, 0, 1}); c.End();
+    c.Short(MDL_COLOR, 0x01020304);
+    c.Short(MDL_END, 0);
+    c.End();
+    // An older mesh whose triangle names a point it does not have.
+    c.Begin(MDL_OLD_MESH);
+    c.U32(3); c.U32(1);
+    c.Doubles({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    c.U32(0); c.U32(1); c.U32(7);
+    c.Short(MDL_END, 0);
+    c.End();
+  }
+  ModelReadStatus s;
+  EXPECT_EQ(OpenInto(p, &s), 0);  // the second mesh is damage
+  EXPECT_EQ(s.objects, 1);
+  EXPECT_NE(strstr(s.reason, "out of range"), nullptr) << s.reason;
+  ASSERT_EQ(CountModel(), 1);
+  MeshObject *m = MeshOf(FirstHeader);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(std::vector<int32_t>(m->faces, m->faces + 4), (std::vector<int32_t>{0, 1, 2, 2}));
+  EXPECT_EQ(m->normalsGiven, 1);
+  ASSERT_NE(m->textureCoords, nullptr);
+  EXPECT_EQ(std::vector<double>(m->textureCoords, m->textureCoords + 6), (std::vector<double>{0, 0, 1, 0, 0.5, 1}));
+  EXPECT_EQ(FirstHeader->color[0], 4);
+  EXPECT_EQ(FirstHeader->shine, 1);
+}
+
+TEST_F(ModelFileTest, AMergeOfADamagedFileIsOneUndoableStep) {
+  for (double x : {1.0, 2.0, 3.0}) {
+    const double p[3] = {x, 0, 0};
+    Add(NewPointHeader(p));
+  }
+  const std::string p = Path("three.3dm");
+  ASSERT_EQ(SaveScene(p.c_str(), 0), 1);
+  Bytes b = ReadFileBytes(p);
+  b.resize(b.size() - 5);  // the last point is cut
+  WriteFileBytes(p, b);
+  ClearModel();
+  CreateStandardViewports();
+  int32_t read = -1;
+  ModelReadStatus s;
+  InCommand([&] {
+    g_ReadIntoUndo = 1;
+    read = ReadModelFile(p.c_str(), 1, &s);
+    g_ReadIntoUndo = 0;
+  });
+  EXPECT_EQ(read, 0);
+  EXPECT_EQ(s.objects, 2);
+  EXPECT_EQ(CountModel(), 2);
+  InCommand([] { UndoCommand(); });
+  EXPECT_EQ(CountModel(), 0);
+}

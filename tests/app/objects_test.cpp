@@ -505,3 +505,35 @@ TEST_F(ObjectsTest, ADotIsABlackCircleAsWideAsItsTextWithTheTextInWhite) {
     for (int x = cx - s; x <= cx + s; x++) after += rgb(vp->rows[vp->height - 1 - y][x]) == 0;
   EXPECT_LT(after, blacks / 4);
 }
+
+TEST_F(ObjectsTest, TheEdgeListNumbersSharedSidesOnceWithBothFaces) {
+  // Two triangles sharing the side 0-2, the second running it 2 -> 0.
+  const int32_t faces[8] = {0, 1, 2, 2, 0, 2, 3, 3};
+  int32_t count = 0, *edges = nullptr, *faceEdges = nullptr, *edgeFaces = nullptr;
+  ASSERT_EQ(BuildMeshEdgeList(4, 2, faces, &count, &edges, &faceEdges, &edgeFaces), 1);
+  // Sides from lower to higher make the edges; 3 -> 0 has no neighbour
+  // running 0 -> 3 and so gets none.
+  std::vector<std::pair<int, int>> list;
+  for (int e = 0; e < count; e++) list.push_back({edges[2 * e], edges[2 * e + 1]});
+  EXPECT_EQ(list, (std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 2}, {2, 3}}));
+  // Edge (0, 2): side 2 of face 0 (2 -> 0) and side 0 of face 1 (0 -> 2).
+  EXPECT_EQ(edgeFaces[2], 1);
+  EXPECT_EQ(edgeFaces[3], 0);
+  EXPECT_EQ(faceEdges[0 * 4 + 2], 1);
+  EXPECT_EQ(faceEdges[1 * 4 + 0], 1);
+  EXPECT_EQ(faceEdges[0 * 4 + 3], -1);  // a triangle has three sides
+  EXPECT_EQ(faceEdges[1 * 4 + 2], -1);  // face 1's side 3 -> 0
+  EXPECT_EQ(edgeFaces[1], -1);           // (0, 1) borders one face
+  free(edges), free(faceEdges), free(edgeFaces);
+  // Every point's faces, in face order.
+  int32_t f4[8];
+  memcpy(f4, faces, sizeof f4);
+  RenderMeshInfo info = {nullptr, f4, 4, 2, nullptr, nullptr, nullptr};
+  VertexFaceList *lists = BuildVertexFaceLists(&info);
+  ASSERT_NE(lists, nullptr);
+  EXPECT_EQ(lists[0].count, 2);
+  EXPECT_EQ(lists[1].count, 1);
+  EXPECT_EQ(lists[3].count, 1);
+  EXPECT_EQ(lists[3].faces[0], 1);
+  FreeVertexFaceLists(lists, 4);
+}

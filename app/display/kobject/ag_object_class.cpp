@@ -67,31 +67,10 @@ void FreeAgRenderMesh(AgObjectHeader *a) {
 // second and fourth corners, a triangle its second and third, keeping
 // the fourth equal to the third).  The face normals are made again.
 void MapAgRenderMesh(AgObjectHeader *a, PointMapFunction map, void *context, int32_t mirror) {
-  for (int32_t i = 0; i < a->meshPointCount; i++) {
-    double *p = a->meshPoints + 3 * i;
-    double *n = a->meshVertexNormals ? a->meshVertexNormals + 3 * i : NULL;
-    double tip[3];
-    if (n) VecAdd(p, n, tip);
-    map(p, p, context);
-    if (!n) continue;
-    map(tip, tip, context);
-    double d[3];
-    VecFromTo(p, tip, d);
-    if (VecUnitizeOrZero(d)) memcpy(n, d, sizeof d);
-  }
-  if (mirror)
-    for (int32_t f = 0; f < a->meshFaceCount; f++) {
-      int32_t *q = a->meshFaces + 4 * f;
-      if (q[2] == q[3]) {
-        const int32_t t = q[1];
-        q[1] = q[2];
-        q[2] = q[3] = t;
-      } else {
-        const int32_t t = q[1];
-        q[1] = q[3];
-        q[3] = t;
-      }
-    }
+  for (int32_t i = 0; i < a->meshPointCount; i++)
+    MapMeshPointAndNormal(a->meshPoints + 3 * i, a->meshVertexNormals ? a->meshVertexNormals + 3 * i : NULL,
+                          map, context);
+  if (mirror) ReverseMeshFaces(a->meshFaceCount, a->meshFaces);
   MeshFaceNormals(a->meshFaceCount, a->meshPoints, a->meshFaces, a->meshFaceNormals);
 }
 

@@ -83,18 +83,25 @@ static const char k_SaveFilter[] = "Zento 3D Models\0*.3DM\0";
 // The filter entries last chosen, one per command.
 static DWORD s_OpenIndex = 1, s_MergeIndex = 1, s_SaveAsIndex = 1, s_ExportIndex = 1;
 
+// The dialog record the file commands fill, owned by the main window.
+static void InitFileDialog(OPENFILENAMEA *ofn, const char *filter, DWORD index, char *name,
+                           const char *title, const char *defExt, DWORD flags) {
+  memset(ofn, 0, sizeof *ofn);
+  ofn->lStructSize = sizeof *ofn;
+  ofn->hwndOwner = g_MainWindow;
+  ofn->lpstrFilter = filter;
+  ofn->nFilterIndex = index;
+  ofn->lpstrFile = name;
+  ofn->nMaxFile = FILE_NAME_MAX;
+  ofn->lpstrTitle = title;
+  ofn->lpstrDefExt = defExt;
+  ofn->Flags = flags;
+}
+
 static int32_t AskOpenName(char *name, const char *title, DWORD *index) {
   OPENFILENAMEA ofn;
-  memset(&ofn, 0, sizeof ofn);
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = g_MainWindow;
-  ofn.lpstrFilter = k_OpenFilter;
-  ofn.nFilterIndex = *index;
-  ofn.lpstrFile = name;
-  ofn.nMaxFile = FILE_NAME_MAX;
-  ofn.lpstrTitle = title;
-  ofn.lpstrDefExt = "3DM";
-  ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  InitFileDialog(&ofn, k_OpenFilter, *index, name, title, "3DM",
+                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST);
   if (!GetOpenFileNameA(&ofn)) return 0;
   *index = ofn.nFilterIndex;
   return 1;
@@ -264,16 +271,7 @@ int32_t SaveModel(void) {
   if (ModelNameIsUntitled(g_ModelName)) {
     char name[FILE_NAME_MAX + 1] = "";
     OPENFILENAMEA ofn;
-    memset(&ofn, 0, sizeof ofn);
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = g_MainWindow;
-    ofn.lpstrFilter = k_SaveFilter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = name;
-    ofn.nMaxFile = FILE_NAME_MAX;
-    ofn.lpstrTitle = "Save";
-    ofn.lpstrDefExt = "3DM";
-    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    InitFileDialog(&ofn, k_SaveFilter, 1, name, "Save", "3DM", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
     if (!GetSaveFileNameA(&ofn)) return 0;
     if (!SaveScene(name, 0)) return 0;
     SetModelName(name);
@@ -293,15 +291,8 @@ static int32_t WriteFileAs(int32_t exporting) {
   if (!exporting) NextQuotedToken(name, FILE_NAME_MAX);
   while (!name[0]) {
     OPENFILENAMEA ofn;
-    memset(&ofn, 0, sizeof ofn);
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = g_MainWindow;
-    ofn.lpstrFilter = k_SaveAsFilter;
-    ofn.nFilterIndex = *index;
-    ofn.lpstrFile = name;
-    ofn.nMaxFile = FILE_NAME_MAX;
-    ofn.lpstrTitle = title;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLEHOOK;
+    InitFileDialog(&ofn, k_SaveAsFilter, *index, name, title, NULL,
+                   OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLEHOOK);
     ofn.lpfnHook = SaveAsHookProc;
     if (!GetSaveFileNameA(&ofn)) return 0;
     *index = ofn.nFilterIndex;

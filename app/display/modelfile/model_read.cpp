@@ -326,6 +326,17 @@ static int ReadLayer(gooheader *container) {
   return 0;
 }
 
+// Appends a named record read without damage (an empty name when the
+// file gave none); on damage or a failed append its name is freed.
+static int AppendNamedRecord(int rc, char **name, List *list, const void *record, const gooheader &container) {
+  if (!rc && !*name) *name = strdup("");
+  if (rc || !*name || !ListAppend(list, record)) {
+    free(*name);
+    return rc ? rc : Damaged(container, "no memory for a named plane or view");
+  }
+  return 0;
+}
+
 static int ReadNamedCplane(gooheader *container) {
   NamedCplaneRecord r = {};
   int rc = ReadContainer(container, [&](gooheader &c) {
@@ -338,12 +349,7 @@ static int ReadNamedCplane(gooheader *container) {
       return Damaged(c, "a construction plane record does not fit its chunk");
     return 0;
   });
-  if (!rc && !r.name) r.name = strdup("");
-  if (rc || !r.name || !ListAppend(&g_NamedCplanes, &r)) {
-    free(r.name);
-    return rc ? rc : Damaged(*container, "no memory for a named plane");
-  }
-  return 0;
+  return AppendNamedRecord(rc, &r.name, &g_NamedCplanes, &r, *container);
 }
 
 static int ReadNamedView(gooheader *container) {
@@ -364,12 +370,7 @@ static int ReadNamedView(gooheader *container) {
     }
     return 0;
   });
-  if (!rc && !r.name) r.name = strdup("");
-  if (rc || !r.name || !ListAppend(&g_NamedViews, &r)) {
-    free(r.name);
-    return rc ? rc : Damaged(*container, "no memory for a named view");
-  }
-  return 0;
+  return AppendNamedRecord(rc, &r.name, &g_NamedViews, &r, *container);
 }
 
 // The tracing bitmap as viewport greys; nothing unless the name is a
@@ -468,29 +469,27 @@ static int ReadViewportContainer(gooheader *container) {
   return rc;
 }
 
+// An object whose container read without damage joins the model; else it
+// is freed.  The container's result.
+static int LinkOrDrop(int rc, ObjectHeader *h, int32_t layerShift) {
+  if (rc)
+    FreeHeader(h);
+  else
+    MfLinkReadHeader(h, layerShift);
+  return rc;
+}
+
 static int ReadSpotlight(gooheader *container, int32_t layerShift) {
   double v[12];
   if (MfGetDoubles(container, v, 12)) return Damaged(*container, "a spotlight does not fit its chunk");
-  ConeRecord cone;
-  memcpy(cone.frame.origin, v, 3 * sizeof(double));
-  memcpy(cone.frame.xaxis, v + 3, 3 * sizeof(double));
-  memcpy(cone.frame.yaxis, v + 6, 3 * sizeof(double));
-  cone.radius = v[9];
-  cone.height = v[10];
-  ObjectHeader *h = NewSpotlightObject(&cone);
+  ObjectHeader *h = NewSpotlightFromValues(v);
   if (!h) return Damaged(*container, "no memory for a spotlight");
-  SpotlightOf(h)->hotspot = v[11];
   const int rc = ReadContainer(container, [&](gooheader &c) {
     if (c.typecode == MDL_COLOR) MfSetObjectColor(h, (uint32_t)c.length);
     if (c.typecode == MDL_OBJECT_LAYER) h->layer = c.length;
     return 0;
   });
-  if (rc) {
-    FreeHeader(h);
-    return rc;
-  }
-  MfLinkReadHeader(h, layerShift);
-  return 0;
+  return LinkOrDrop(rc, h, layerShift);
 }
 
 ObjectUserData *ReadUserData(gooheader *c) {
@@ -527,12 +526,7 @@ static int ReadPoint(gooheader *container, int32_t layerShift) {
     h->userData = u;
     return 0;
   });
-  if (rc) {
-    FreeHeader(h);
-    return rc;
-  }
-  MfLinkReadHeader(h, layerShift);
-  return 0;
+  return LinkOrDrop(rc, h, layerShift);
 }
 
 // ---- The file ----

@@ -70,6 +70,16 @@ void DrawObjectListSegments(const DisplayList *dl, Viewport *vp, uint8_t color) 
   for (int32_t i = 0; i < dl->lineCount; i++) RasterLine(&dl->lines[i]);
 }
 
+void FillNoPointsSlots(ObjectClass *c) {
+  c->PointsOn = NoPointsSlot;
+  c->PointsOff = NoPointsSlot;
+  c->PointsAreOn = NoPointsSlot;
+  c->GetEditPoints = NoEditPointsSlot;
+  c->PutEditPoints = NoEditPointsSlot;
+  c->Select = SetSelectedBitSlot;
+  c->Unselect = ClearSelectedBitSlot;
+}
+
 int32_t NoPointsSlot(ObjectHeader *) { return 0; }
 
 int32_t NoEditPointsSlot(ObjectHeader *, double **points, uint8_t **flags, int32_t *count) {

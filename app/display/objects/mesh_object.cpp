@@ -356,34 +356,11 @@ int32_t MeshObjectTransform(ObjectHeader *h, PointMapFunction map, void *context
   if (m->pointsOn && !MeshHasSelectedPoint(m)) return 1;
   for (int32_t i = 0; i < m->pointCount; i++) {
     if (m->pointsOn && !(m->pointSelected[i] & MESH_POINT_SELECTED)) continue;
-    double *p = m->points + 3 * (int64_t)i;
-    if (m->normalsGiven) {
-      // A given normal moves as the difference of the mapped point and the
-      // mapped point one normal away.
-      double *n = m->vertexNormals + 3 * (int64_t)i;
-      double tip[3], to[3], d[3];
-      PointAddVec(p, n, tip);
-      map(tip, to, context);
-      map(p, p, context);
-      VecFromTo(p, to, d);
-      if (VecUnitizeOrZero(d)) memcpy(n, d, sizeof d);
-    } else {
-      map(p, p, context);
-    }
+    // Given normals move with their points; computed ones are made again.
+    MapMeshPointAndNormal(m->points + 3 * (int64_t)i, m->normalsGiven ? m->vertexNormals + 3 * (int64_t)i : NULL,
+                          map, context);
   }
-  if (mirror && !m->pointsOn)
-    for (int32_t f = 0; f < m->faceCount; f++) {
-      int32_t *q = m->faces + 4 * (int64_t)f;
-      if (q[2] == q[3]) {
-        const int32_t t = q[1];
-        q[1] = q[2];
-        q[2] = q[3] = t;
-      } else {
-        const int32_t t = q[1];
-        q[1] = q[3];
-        q[3] = t;
-      }
-    }
+  if (mirror && !m->pointsOn) ReverseMeshFaces(m->faceCount, m->faces);
   MeshFaceNormals(m->faceCount, m->points, m->faces, m->faceNormals);
   if (!m->normalsGiven) MeshVertexNormals(m->pointCount, m->faceCount, m->faces, m->faceNormals, m->vertexNormals);
   MeshBox(m);
@@ -392,14 +369,6 @@ int32_t MeshObjectTransform(ObjectHeader *h, PointMapFunction map, void *context
 
 static uint32_t ReadLe32(const uint8_t *p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-static double ReadLeDouble(const uint8_t *p) {
-  uint64_t u = 0;
-  for (int i = 7; i >= 0; i--) u = u << 8 | p[i];
-  double d;
-  memcpy(&d, &u, sizeof d);
-  return d;
 }
 
 ObjectHeader *MeshObjectReadChunk(ObjectHeader *, const uint8_t *chunk, size_t size) {
@@ -429,7 +398,7 @@ ObjectHeader *MeshObjectReadChunk(ObjectHeader *, const uint8_t *chunk, size_t s
     return NULL;
   }
   const uint8_t *p = chunk + 8;
-  for (int64_t i = 0; i < 3 * (int64_t)n; i++, p += 8) points[i] = ReadLeDouble(p);
+  for (int64_t i = 0; i < 3 * (int64_t)n; i++, p += 8) points[i] = LeDoubleAt(p);
   for (int64_t i = 0; i < 4 * (int64_t)m; i++, p += 4) faces[i] = (int32_t)ReadLe32(p);
   return NewMeshObject((int32_t)n, (int32_t)m, points, faces);
 }

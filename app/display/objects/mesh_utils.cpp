@@ -57,6 +57,32 @@ void MeshVertexNormals(int32_t pointCount, int32_t faceCount, const int32_t *fac
   for (int32_t i = 0; i < pointCount; i++) VecUnitizeOrZero(vertexNormals + 3 * (int64_t)i);
 }
 
+void ReverseMeshFaces(int32_t faceCount, int32_t *faces) {
+  for (int32_t f = 0; f < faceCount; f++) {
+    int32_t *q = faces + 4 * (int64_t)f;
+    if (q[2] == q[3]) {
+      const int32_t t = q[1];
+      q[1] = q[2];
+      q[2] = q[3] = t;
+    } else {
+      const int32_t t = q[1];
+      q[1] = q[3];
+      q[3] = t;
+    }
+  }
+}
+
+void MapMeshPointAndNormal(double *p, double *n, PointMapFunction map, void *context) {
+  double tip[3];
+  if (n) PointAddVec(p, n, tip);
+  map(p, p, context);
+  if (!n) return;
+  map(tip, tip, context);
+  double d[3];
+  VecFromTo(p, tip, d);
+  if (VecUnitizeOrZero(d)) memcpy(n, d, sizeof d);
+}
+
 int32_t CheckFaceIndices(int32_t pointCount, int32_t faceCount, const int32_t *faces) {
   if (!faces || pointCount <= 0 || faceCount <= 0) return 0;
   for (int64_t i = 0; i < 4 * (int64_t)faceCount; i++)

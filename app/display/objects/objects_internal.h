@@ -24,6 +24,15 @@ inline DisplayList *ObjectList(ObjectHeader *h, const Viewport *vp) {
   return FindDisplayList(static_cast<DisplayList *>(h->objectData), vp);
 }
 
+// The little-endian double at p (older scene chunks).
+inline double LeDoubleAt(const uint8_t *p) {
+  uint64_t u = 0;
+  for (int i = 7; i >= 0; i--) u = u << 8 | p[i];
+  double d;
+  __builtin_memcpy(&d, &u, sizeof d);
+  return d;
+}
+
 // Slots shared by the classes with one display list per viewport.
 int32_t ListObjectDropViewportData(ObjectHeader *h, Viewport *vp);
 int32_t ListObjectResetDisplay(ObjectHeader *h, Viewport *vp);
@@ -41,6 +50,9 @@ int32_t ListObjectPickInRect(ObjectHeader *h, Viewport *vp, const double corner0
 // Draws every segment of the viewport's list in the colour.
 void DrawObjectListSegments(const DisplayList *dl, Viewport *vp, uint8_t color);
 
+// The slots 17 to 23 of a class without control points: no points, no
+// edit points, the selected bit set and cleared.
+void FillNoPointsSlots(ObjectClass *c);
 // Slot helpers of classes without control points or display data.
 int32_t NoPointsSlot(ObjectHeader *h);
 int32_t NoEditPointsSlot(ObjectHeader *h, double **points, uint8_t **flags, int32_t *count);

@@ -163,20 +163,12 @@ static int32_t PointObjectTransform(ObjectHeader *h, PointMapFunction map, void 
   return 1;
 }
 
-static double PointLeDouble(const uint8_t *p) {
-  uint64_t u = 0;
-  for (int i = 7; i >= 0; i--) u = u << 8 | p[i];
-  double d;
-  memcpy(&d, &u, sizeof d);
-  return d;
-}
-
 ObjectHeader *PointObjectReadChunk(ObjectHeader *, const uint8_t *chunk, size_t size) {
   if (size != OLD_POINT_CHUNK_BYTES) {
     ConsolePrint("Bogus Point Chunk!\n");
     return NULL;
   }
-  const double p[3] = {PointLeDouble(chunk), PointLeDouble(chunk + 8), PointLeDouble(chunk + 16)};
+  const double p[3] = {LeDoubleAt(chunk), LeDoubleAt(chunk + 8), LeDoubleAt(chunk + 16)};
   return NewPointHeader(p);
 }
 
@@ -222,13 +214,7 @@ void FillPointClass(ObjectClass *c) {
   c->ReadChunk = PointObjectReadChunk;
   c->GetPlane = PointNoPlane;
   c->GetRenderMesh = PointNoMesh;
-  c->PointsOn = NoPointsSlot;
-  c->PointsOff = NoPointsSlot;
-  c->PointsAreOn = NoPointsSlot;
-  c->GetEditPoints = NoEditPointsSlot;
-  c->PutEditPoints = NoEditPointsSlot;
-  c->Select = SetSelectedBitSlot;
-  c->Unselect = ClearSelectedBitSlot;
+  FillNoPointsSlots(c);
   c->PickAtPoint = PointObjectPickAtPoint;
   c->PickInRect = PointObjectPickInRect;
 }

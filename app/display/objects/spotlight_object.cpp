@@ -174,21 +174,7 @@ static int32_t SpotlightObjectTransform(ObjectHeader *h, PointMapFunction map, v
   return 1;
 }
 
-static double SpotlightLeDouble(const uint8_t *p) {
-  uint64_t u = 0;
-  for (int i = 7; i >= 0; i--) u = u << 8 | p[i];
-  double d;
-  memcpy(&d, &u, sizeof d);
-  return d;
-}
-
-ObjectHeader *SpotlightObjectReadChunk(ObjectHeader *, const uint8_t *chunk, size_t size) {
-  if (size != OLD_SPOTLIGHT_CHUNK_BYTES) {
-    ConsolePrint("Bogus Spotlight Chunk\n");
-    return NULL;
-  }
-  double v[12];
-  for (int i = 0; i < 12; i++) v[i] = SpotlightLeDouble(chunk + 8 * i);
+ObjectHeader *NewSpotlightFromValues(const double v[12]) {
   ConeRecord cone;
   memcpy(cone.frame.origin, v, 3 * sizeof(double));
   memcpy(cone.frame.xaxis, v + 3, 3 * sizeof(double));
@@ -198,6 +184,16 @@ ObjectHeader *SpotlightObjectReadChunk(ObjectHeader *, const uint8_t *chunk, siz
   ObjectHeader *h = NewSpotlightObject(&cone);
   if (h) ((SpotlightObject *)h)->hotspot = v[11];
   return h;
+}
+
+ObjectHeader *SpotlightObjectReadChunk(ObjectHeader *, const uint8_t *chunk, size_t size) {
+  if (size != OLD_SPOTLIGHT_CHUNK_BYTES) {
+    ConsolePrint("Bogus Spotlight Chunk\n");
+    return NULL;
+  }
+  double v[12];
+  for (int i = 0; i < 12; i++) v[i] = LeDoubleAt(chunk + 8 * i);
+  return NewSpotlightFromValues(v);
 }
 
 static int32_t SpotlightObjectGetPlane(ObjectHeader *h, PlaneFrame *plane) {
@@ -229,13 +225,7 @@ void FillSpotlightClass(ObjectClass *c) {
   c->ReadChunk = SpotlightObjectReadChunk;
   c->GetPlane = SpotlightObjectGetPlane;
   c->GetRenderMesh = NoRenderMesh;
-  c->PointsOn = NoPointsSlot;
-  c->PointsOff = NoPointsSlot;
-  c->PointsAreOn = NoPointsSlot;
-  c->GetEditPoints = NoEditPointsSlot;
-  c->PutEditPoints = NoEditPointsSlot;
-  c->Select = SetSelectedBitSlot;
-  c->Unselect = ClearSelectedBitSlot;
+  FillNoPointsSlots(c);
   c->PickAtPoint = ListObjectPickAtPoint;
   c->PickInRect = SpotlightObjectPickInRect;
 }

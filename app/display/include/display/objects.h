@@ -141,6 +141,13 @@ void MeshFaceNormals(int32_t faceCount, const double *points, const int32_t *fac
 // the sum is zero).
 void MeshVertexNormals(int32_t pointCount, int32_t faceCount, const int32_t *faces,
                        const double *faceNormals, double *vertexNormals);
+// Turns every face over: a quadrangle (a, b, c, d) becomes (a, d, c, b), a
+// triangle (a, b, c, c) becomes (a, c, b, b).
+void ReverseMeshFaces(int32_t faceCount, int32_t *faces);
+// Maps the point in place and, when n is given, its normal as the unit
+// vector from the mapped point to the mapped point one normal away (the
+// old normal is kept where the two coincide).
+void MapMeshPointAndNormal(double *p, double *n, PointMapFunction map, void *context);
 // Fills the mesh's unique edges (point by point, chain order).  Returns 1;
 // 0 when memory runs out (the mesh keeps no edge list).
 int32_t BuildUniqueMeshEdges(MeshObject *m);
@@ -184,6 +191,9 @@ int32_t ShowPointsCommand(void);
 // A new spotlight header on no list; null when memory runs out.  A negative
 // height is stored positive with the x axis reversed.
 ObjectHeader *NewSpotlightObject(const ConeRecord *cone);
+// A spotlight from the twelve doubles of its stored form: origin, x axis,
+// y axis, radius, height, hotspot.  Null when memory runs out.
+ObjectHeader *NewSpotlightFromValues(const double v[12]);
 SpotlightObject *SpotlightOf(ObjectHeader *h);
 // Registers the class (SpotlightObjectClassId).  Returns 1; 0 on failure.
 int32_t InitSpotlightClass(void);
