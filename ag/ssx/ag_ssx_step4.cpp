@@ -13,6 +13,10 @@
 #include "ag_ssx_xcache.h"
 #include "../intersect/ag_xcs_sub.h"
 
+/* A contact point within this many distance tolerances of a reference
+ * point is that point. */
+#define AG_SSX_CONTACT_SAME 10.0
+
 int ag_ssx_max_depth(const AG_SURFACE *A, const AG_SURFACE *B) {
   int g = A->mu;
   if (A->mv > g) g = A->mv;
@@ -135,8 +139,19 @@ void ag_ssx_ends_split(int which, int dir, double t, AG_SSX_END **ring, AG_SSX_E
 static void ag_ssx_seed_contact(AG_SSX_WORK *work, AG_XSS_HEADER *xh, AG_SBX_PAIR *pair,
                                 const double *uvA, const double *uvB, int *counter, int *status) {
   AG_SSX_PT *ring = nullptr;
-  if (ag_ssx_contact_add(work->srfA, work->srfB, uvA, uvB, &ring, counter) && ring)
-    ag_ssx_contact_add_to_pair(ring, pair, work, xh, fmax(work->ftol, AG_XSS_TOL), status);
+  if (ag_ssx_contact_add(work->srfA, work->srfB, uvA, uvB, &ring, counter) && ring) {
+    // A touching point met again (its Newton lands anywhere in a small
+    // neighbourhood of a double root) is not a new one: nothing when a
+    // reference point lies there already.
+    int known = 0;
+    const AG_XSS_REFPT *r = xh->refpt0;
+    if (r) do {
+        known = ag_v_dist(r->Va, ring->P, 3) < AG_SSX_CONTACT_SAME * AG_XSS_TOL;
+        r = r->next;
+      } while (!known && r && r != xh->refpt0);
+    if (!known)
+      ag_ssx_contact_add_to_pair(ring, pair, work, xh, fmax(work->ftol, AG_XSS_TOL), status);
+  }
   ag_db_sbx_ring(&ring);
 }
 

@@ -203,6 +203,14 @@ TEST(EntryContract, FailedAllocationsLeaveNothing) {
     for (int nth = 1; fired && nth < 20000; nth++) {
       AG_OB *ob = nullptr;
       int rc;
+      // The kernel recycles records through its caches: emptied first, so
+      // that every allocation of the entry goes through the one that fails
+      // (whatever earlier tests of the run left in them).
+      ag_bez_cache_free();
+      ag_box_cache_free();
+      ag_bibez_cache_free();
+      ag_eval_bs_cache_free();
+      ag_eval_srf_cache_free();
       {
         MallocFailure fail(nth);
         rc = row.make(&ob);

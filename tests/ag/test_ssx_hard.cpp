@@ -117,15 +117,16 @@ TEST_F(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
     }
 }
 
-/* A saddle on its tangent plane over 2 x 2 patches: the two diagonals,
- * each one curve through the branch point, which is reported. */
+/* A saddle on its tangent plane, the branch point at a corner of 2 x 2
+ * patches or inside the middle one of 3 x 3: the two diagonals, each one
+ * curve through the branch point, which is reported once. */
 TEST_F(SsxHard, SaddleGivesBothDiagonalsThroughTheBranchPoint) {
   const double x2[4] = {0, 0, 1, 0}, my2[4] = {0, 0, -1, 0};
-  const SrfSpec saddle = SsxGraphSpec(x2, my2, -1, 1, -1, 1, 2, 2);
   const SrfSpec pln = SsxPlaneZ(0, -2, 2, -2, 2);
-  for (int o = 0; o < 2; o++) {
-    SCOPED_TRACE(o ? "(B, A)" : "(A, B)");
-    Pair p(o ? pln : saddle, o ? saddle : pln);
+  for (int o = 0; o < 4; o++) {
+    const SrfSpec saddle = SsxGraphSpec(x2, my2, -1, 1, -1, 1, 2 + o / 2, 2 + o / 2);
+    SCOPED_TRACE(std::string(o / 2 ? "3 x 3" : "2 x 2") + (o % 2 ? " (B, A)" : " (A, B)"));
+    Pair p(o % 2 ? pln : saddle, o % 2 ? saddle : pln);
     int st = 0;
     ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &st);
     EXPECT_EQ(st, 0);
