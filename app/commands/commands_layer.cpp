@@ -27,8 +27,10 @@ static const CommandEntry k_ModelingCommands[] = {
     {"InterpCrv", InterpCrvCommand, 0},
     {"Curve", CurveCommand, 0},
     // Surfaces from points and curves.
+    {"ExtrudeCrvToPt", ExtrudeCrvToPtCommand, 0},
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
+    {"EdgeSrf", EdgeSrfCommand, 0},
     // Transforms.
     {"Copy", CopyCommand, 0},
     {"Move", MoveCommand, 0},

@@ -127,7 +127,7 @@ static const char *const k_Waiting[] = {
     "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
     "ExtendSrfPt", "ExtendSrf", "ClearMesh", "Mesh", "Chamfer", "Fillet", "FltE", "Trim", "Split",
     "Extend", "OldSweep", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
-    "Mirror", "Rotate3D", "Sculpt", "ExtrudeCrvToPt", "EdgeSrf", "Flowline",
+    "Mirror", "Rotate3D", "Sculpt", "Flowline",
     "SrfCVCrv", "Bend", "Taper", "Shear",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The mesh and kernel-object classes.

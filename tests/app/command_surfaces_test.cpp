@@ -238,3 +238,66 @@ TEST_F(SurfaceCommandTest, CommandsResultsSurviveSaveAsAndOpen) {
   EXPECT_NEAR(areas[0], 6.0, 1e-9);
   EXPECT_NEAR(areas[1], 20 * M_PI, 1e-7);
 }
+
+// ---- Edge curves and apex ----
+
+TEST_F(SurfaceCommandTest, EdgeSrfEndsAtTheFourthCurveAndRefusesARepeat) {
+  const double sq[4][6] = {{0, 0, 0, 2, 0, 0}, {2, 0, 0, 2, 2, 0}, {2, 2, 0, 0, 2, 0}, {0, 2, 0, 0, 0, 0}};
+  for (const double *l : sq) Add(AddLineCurve(l));
+  const double mid[4][3] = {{1, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 1, 0}};
+  CommandRun run = Run({"EdgeSrf", ClickAt("Top", mid[0]), ClickAt("Top", mid[0]), ClickAt("Top", mid[1]),
+                        ClickAt("Top", mid[2]), ClickAt("Top", mid[3])});
+  EXPECT_TRUE(run.Printed("Duplicate object selected.")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(ObjectArea(run.Object(0)), 4.0, 1e-9);
+  // Three curves and Enter: the triangle on the two sides and a diagonal.
+  ObjectHeader *square = run.created[0];
+  InCommand([&] { DeleteHeader(square); });
+  const double diagonal[6] = {2, 2, 0, 0, 0, 0};
+  Add(AddLineCurve(diagonal));
+  const double onDiagonal[3] = {0.6, 0.6, 0};
+  run = Run({"EdgeSrf", ClickAt("Top", mid[0]), ClickAt("Top", mid[1]), ClickAt("Top", onDiagonal), "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(ObjectArea(run.Object(0)), 2.0, 1e-9);
+  run = Run({"EdgeSrf", ClickAt("Top", mid[0]), "key Escape"});
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(SurfaceCommandTest, ExtrudeCrvToPtMakesTheConeFacingAgainstTheKernel) {
+  ObjectHeader *h = Circle(2, false);
+  const double onCircle[3] = {0, 2, 0}, apex[3] = {0, 0, 5};
+  const CommandRun run = Run({"ExtrudeCrvToPt", ClickAt("Top", onCircle), "0,0,5"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(ObjectArea(run.Object(0)), 2 * M_PI * sqrt(29.0), 1e-7);
+  AG_OB *kernel = nullptr;
+  ASSERT_EQ(ag_con_srf_crv_pt(GetHeaderAgObject(h), apex, 1.0, 0.0, &kernel), 0);
+  AG_FACE *mine = FirstFace(run.Object(0)), *theirs = FirstFace(kernel);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  double P[3], Nm[3], Q[3], Nk[3];
+  FaceNormal(mine, P, Nm);
+  FaceNormal(theirs, Q, Nk);
+  EXPECT_LT(Nm[0] * Nk[0] + Nm[1] * Nk[1] + Nm[2] * Nk[2], 0) << "reversed";
+  ag_ob_delete(&kernel);
+}
+
+TEST_F(SurfaceCommandTest, EllipseConverterIsTheClosedEllipseOfTheRecord) {
+  ShapeInput s;
+  memset(&s, 0, sizeof s);
+  s.frame.origin[0] = 1;
+  s.frame.xaxis[1] = 1;
+  s.frame.yaxis[2] = 1;
+  s.a = 3;
+  s.b = 2;
+  AG_OB *ob = EllipseFromInput(&s);
+  ASSERT_NE(ob, nullptr);
+  const std::vector<std::vector<double>> p = CurveSamples(ob, 40);
+  const double start[3] = {1, 3, 0};
+  EXPECT_LT(Distance(p.front(), start), 1e-12);
+  EXPECT_LT(Distance(p.back(), start), 1e-12);
+  for (const std::vector<double> &q : p) {
+    EXPECT_NEAR(q[0], 1.0, 1e-12);
+    EXPECT_NEAR(q[1] * q[1] / 9 + q[2] * q[2] / 4, 1.0, 1e-12);
+  }
+  ag_ob_delete(&ob);
+}

@@ -8,6 +8,7 @@
 
 #include "command_fixture.h"
 #include "commands/shapes.h"
+#include "display/objects.h"
 
 using namespace command_fixture;
 
@@ -149,4 +150,36 @@ TEST_F(TransformCommandTest, CopyModeOfRotateCopiesUntilEnter) {
   ExpectPoints(ControlPoints(run.Object(0)), {{0, 1, 0}, {0, 2, 0}}, 1e-15);
   ExpectPoints(ControlPoints(run.Object(1)), {{-1, 0, 0}, {-2, 0, 0}}, 1e-15);
   EXPECT_TRUE(IsObjectSelected(h));
+}
+
+TEST_F(TransformCommandTest, SpotlightsMoveButAreNotStretched) {
+  ConeRecord cone;
+  memset(&cone, 0, sizeof cone);
+  cone.frame.origin[0] = 1;
+  cone.frame.xaxis[0] = 1;
+  cone.frame.yaxis[1] = 1;
+  cone.radius = 1;
+  cone.height = 2;
+  ObjectHeader *light = nullptr;
+  InCommand([&] {
+    light = NewSpotlightObject(&cone);
+    if (light) AddObjectToDocument(light);
+  });
+  ASSERT_NE(light, nullptr);
+  HeaderClass(light)->Select(light);
+  SelectedLine({1, 1, 0}, {2, 3, 0});
+  // Stretch maps the curve (kind 2) and leaves the spotlight as it was.
+  CommandRun run = Run({"Stretch", "0,0", "2", "1,0"});
+  ASSERT_EQ(run.created.size(), 1u) << "only the curve";
+  EXPECT_EQ(GetHeaderAgObject(run.created[0]) != nullptr, true);
+  EXPECT_EQ(SpotlightOf(light)->cone.frame.origin[0], 1.0);
+  // Move takes both.
+  run = Run({"Move", "0,0", "0,5"});
+  ASSERT_EQ(run.created.size(), 2u);
+  for (ObjectHeader *h : run.created) {
+    if (SpotlightObject *s = SpotlightOf(h)) {
+      EXPECT_NEAR(s->cone.frame.origin[0], 1.0, 1e-15);
+      EXPECT_NEAR(s->cone.frame.origin[1], 5.0, 1e-15);
+    }
+  }
 }

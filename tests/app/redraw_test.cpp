@@ -2,10 +2,11 @@
 // viewports, interruption by a queued key (and its switch), selected parts
 // over unselected wireframes, the dynamic-draw overlay, the partial blits
 // of a long redraw on a clock the test drives, and objects forgetting a
-// closed viewport.
+// closed viewport; point objects are drawn by the second pass only.
 #include <math.h>
 
 #include "pl_internal.h"
+#include "display/objects.h"
 #include "viewport_fixture.h"
 
 namespace {
@@ -158,3 +159,51 @@ TEST_F(ViewportTest, ClosingAViewportDropsItsDisplayLists) {
 }
 
 }  // namespace
+
+// ---- Point objects ----
+
+namespace {
+int s_PointRegenerates, s_PointDrawsNormal, s_PointDrawsSelected;
+int32_t (*s_PointRegenerate)(ObjectHeader *, Viewport *);
+int32_t (*s_PointDrawNormal)(ObjectHeader *, Viewport *, InterruptFunction);
+int32_t (*s_PointDrawSelected)(ObjectHeader *, Viewport *, InterruptFunction);
+int32_t CountPointRegenerate(ObjectHeader *h, Viewport *vp) {
+  s_PointRegenerates++;
+  return s_PointRegenerate(h, vp);
+}
+int32_t CountPointDrawNormal(ObjectHeader *h, Viewport *vp, InterruptFunction f) {
+  s_PointDrawsNormal++;
+  return s_PointDrawNormal(h, vp, f);
+}
+int32_t CountPointDrawSelected(ObjectHeader *h, Viewport *vp, InterruptFunction f) {
+  s_PointDrawsSelected++;
+  return s_PointDrawSelected(h, vp, f);
+}
+}  // namespace
+
+TEST_F(ViewportTest, PointObjectsAreDrawnInTheSecondPassOnly) {
+  Viewport *top = Named("Top");
+  ASSERT_NE(top, nullptr);
+  ASSERT_GE(PointObjectClassId, 0);
+  const double p[3] = {2.5, 2.5, 0};
+  ObjectHeader *point = NewPointHeader(p);
+  ASSERT_NE(point, nullptr);
+  InCommand([&] { CreateHeader(point); });
+  AddSegments(Cross(2.5, 2.5));
+  ObjectClass *c = &g_ObjectClasses[PointObjectClassId];
+  s_PointRegenerate = c->Regenerate;
+  s_PointDrawNormal = c->DrawNormal;
+  s_PointDrawSelected = c->DrawSelected;
+  c->Regenerate = CountPointRegenerate;
+  c->DrawNormal = CountPointDrawNormal;
+  c->DrawSelected = CountPointDrawSelected;
+  s_PointRegenerates = s_PointDrawsNormal = s_PointDrawsSelected = 0;
+  const int32_t done = RedrawViewport(top);
+  c->Regenerate = s_PointRegenerate;
+  c->DrawNormal = s_PointDrawNormal;
+  c->DrawSelected = s_PointDrawSelected;
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(s_PointRegenerates, 0);
+  EXPECT_EQ(s_PointDrawsNormal, 0);
+  EXPECT_EQ(s_PointDrawsSelected, 1);
+}

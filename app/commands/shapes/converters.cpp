@@ -111,6 +111,15 @@ AG_OB *ArcFromInput(const ShapeInput *s) {
   return bs;
 }
 
+AG_OB *EllipseFromInput(const ShapeInput *s) {
+  double a[3], b[3];
+  ShapePoint(s, s->a, 0, 0, a);
+  ShapePoint(s, 0, s->b, 0, b);
+  AG_SPLINE *bs = NULL;
+  if (ag_con_ellipse(s->frame.origin, a, b, a, a, &bs) != 0) return NULL;
+  return bs;
+}
+
 AG_OB *EllipsoidFromInput(const ShapeInput *s) {
   AG_OB *ob = ag_sh_conic(NULL, 1.0);
   if (!ob) return NULL;

@@ -147,6 +147,38 @@ static int32_t CancelAfterPick(void) {
   return 0;
 }
 
+// ---- EdgeSrf ----
+
+// The most edge curves of one surface.
+static constexpr int32_t kEdgeCurvesMax = 4;
+
+int32_t EdgeSrfCommand(void) {
+  void *picked[kEdgeCurvesMax] = {NULL, NULL, NULL, NULL};
+  GETOBJ go;
+  InitGetObj(&go);
+  go.prompt = "Choose 3 or 4 edge curves";
+  go.kinds = 1;
+  go.min_count = 3;
+  go.max_count = kEdgeCurvesMax;
+  go.objects = picked;
+  // Highlighted (and selected) curves stay pickable, so that a curve picked
+  // again is refused by name rather than passed over in silence.
+  go.flags = GO_ALLOW_SELECTED;
+  if (GetObjectsNoDuplicates(&go) != 0 || go.count < 3) return CancelAfterPick();
+  UnhighlightAllAgObjects();
+  AG_OB *c[kEdgeCurvesMax] = {(AG_OB *)picked[0], (AG_OB *)picked[1], (AG_OB *)picked[2],
+                              (AG_OB *)picked[3]};
+  AG_OB *out = NULL;
+  if (go.count == 4) ag_con_srf_4crv(c[0], c[1], c[2], c[3], &out);
+  else ag_con_srf_3crv(c[0], c[1], c[2], &out);
+  if (!out) {
+    FlushAllViewports();
+    return 0;
+  }
+  AddAgObject(out);
+  return 1;
+}
+
 // ---- SrfSum ----
 
 int32_t SrfSumCommand(void) {
@@ -165,6 +197,26 @@ int32_t SrfSumCommand(void) {
   ag_ob_delete(&copy);
   if (!out) {
     ConsolePrint("Unable to construct a surface with that input\n");
+    FlushAllViewports();
+    return 0;
+  }
+  AddAgObject(out);
+  return 1;
+}
+
+// ---- ExtrudeCrvToPt ----
+
+int32_t ExtrudeCrvToPtCommand(void) {
+  AG_OB *curve = PickOneObject("Choose a curve to extrude", 1, 0, NULL);
+  if (!curve) return 0;
+  GETPOINT gp;
+  InitGetPoint(&gp);
+  if (GetPoint(&gp) != PICK_POINT) return CancelAfterPick();
+  UnhighlightAllAgObjects();
+  AG_OB *out = NULL;
+  ag_con_srf_crv_pt(curve, gp.point, 1.0, 0.0, &out);
+  if (out && ReverseAgObject(&out) != 0) ag_ob_delete(&out);
+  if (!out) {
     FlushAllViewports();
     return 0;
   }

@@ -349,6 +349,36 @@ int32_t RotateCommand(void) {
 
 // ---- Scale ----
 
+// What the "Scale factor or first reference point" prompt gave.
+enum FactorPick { kFactorTyped, kFactorReference, kFactorEnter, kFactorCancel };
+
+// The prompt of Scale and Stretch: a typed factor (its absolute value, at
+// least SHAPE_ZERO_LENGTH; smaller ones ask again silently) or the first
+// reference point; the option turns copy mode on and asks again.
+static int32_t PickFactorOrReference(const double origin[3], int32_t *copyMode, double *factor,
+                                     double first[3]) {
+  for (;;) {
+    TransformPreview rubber = {origin, NULL, 1, NULL, NULL, NULL};
+    GETPOINT gp;
+    PrepareTransformPick(&gp, "Scale factor or first reference point", CopyOption(*copyMode), origin,
+                         &rubber, GP_ENTER | GP_NUMBER);
+    const int32_t r = GetPoint(&gp);
+    if (r == PICK_NUMBER) {
+      if (fabs(gp.number) < SHAPE_ZERO_LENGTH) continue;
+      *factor = fabs(gp.number);
+      return kFactorTyped;
+    }
+    if (r == PICK_ENTER) return kFactorEnter;
+    if (r == PICK_OPTION) {
+      *copyMode = 1;
+      continue;
+    }
+    if (r != PICK_POINT) return kFactorCancel;
+    memcpy(first, gp.point, 3 * sizeof(double));
+    return kFactorReference;
+  }
+}
+
 int32_t ScaleFromPoints(ScaleData *d, const double second[3]) {
   memcpy(d->second, second, sizeof d->second);
   const double d1 = PointDistance(d->origin, d->first), d2 = PointDistance(d->origin, second);
@@ -377,26 +407,12 @@ int32_t ScaleCommand(void) {
   int32_t copyMode = 0;
   if (PickFirstTransformPoint("Origin point", 1, &copyMode, d.origin) != PICK_POINT) return 0;
   for (;;) {
-    TransformPreview rubber = {d.origin, NULL, 1, NULL, NULL, NULL};
-    GETPOINT gp;
-    PrepareTransformPick(&gp, "Scale factor or first reference point", CopyOption(copyMode),
-                         d.origin, &rubber, GP_ENTER | GP_NUMBER);
-    const int32_t r = GetPoint(&gp);
-    if (r == PICK_NUMBER) {
-      d.factor = fabs(gp.number);
-      if (d.factor < SHAPE_ZERO_LENGTH) continue;
-      ApplyMap(ScalePointMap, &d, 1, copyMode);
-      if (!copyMode) return 1;
-      continue;
-    }
-    if (r == PICK_ENTER) return 1;
-    if (r == PICK_OPTION) {
-      copyMode = 1;
-      continue;
-    }
-    if (r != PICK_POINT) return 0;
-    memcpy(d.first, gp.point, sizeof d.first);
-    break;
+    const int32_t r = PickFactorOrReference(d.origin, &copyMode, &d.factor, d.first);
+    if (r == kFactorEnter) return 1;
+    if (r == kFactorCancel) return 0;
+    if (r == kFactorReference) break;
+    ApplyMap(ScalePointMap, &d, 1, copyMode);
+    if (!copyMode) return 1;
   }
   for (;;) {
     TransformPreview preview = {d.origin, ScalePointMap, 1, &d, &d, ScaleUpdate};
@@ -470,27 +486,10 @@ int32_t StretchCommand(void) {
   memset(&d, 0, sizeof d);
   int32_t copyMode = 0;
   if (PickFirstTransformPoint("Origin point", 1, &copyMode, d.origin) != PICK_POINT) return 0;
-  for (;;) {
-    TransformPreview rubber = {d.origin, NULL, 2, NULL, NULL, NULL};
-    GETPOINT gp;
-    PrepareTransformPick(&gp, "Scale factor or first reference point", CopyOption(copyMode),
-                         d.origin, &rubber, GP_ENTER | GP_NUMBER);
-    const int32_t r = GetPoint(&gp);
-    if (r == PICK_NUMBER) {
-      d.factor = fabs(gp.number);
-      if (d.factor < SHAPE_ZERO_LENGTH) continue;
-      d.fixedFactor = 1;
-      break;
-    }
-    if (r == PICK_ENTER) return 1;
-    if (r == PICK_OPTION) {
-      copyMode = 1;
-      continue;
-    }
-    if (r != PICK_POINT) return 0;
-    memcpy(d.first, gp.point, sizeof d.first);
-    break;
-  }
+  const int32_t r = PickFactorOrReference(d.origin, &copyMode, &d.factor, d.first);
+  if (r == kFactorEnter) return 1;
+  if (r == kFactorCancel) return 0;
+  d.fixedFactor = r == kFactorTyped;
   for (;;) {
     TransformPreview preview = {d.origin, StretchPointMap, 2, &d, &d, StretchUpdate};
     GETPOINT gp;

@@ -38,6 +38,9 @@ AG_OB *TruncatedConeFromInput(const ShapeInput *s);
 AG_OB *BoxFromInput(const ShapeInput *s);
 // The arc of radius a from the x axis through b radians about N.
 AG_OB *ArcFromInput(const ShapeInput *s);
+// The closed ellipse of half-axes a along X and b along Y about O,
+// starting at O + a X.
+AG_OB *EllipseFromInput(const ShapeInput *s);
 // The ellipsoid of half-axes a, b, c along X, Y and N about O.
 AG_OB *EllipsoidFromInput(const ShapeInput *s);
 // The closed regular polygon of s->sides corners on the circle of radius a,

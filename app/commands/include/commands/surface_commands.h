@@ -18,6 +18,13 @@ int32_t ReverseAgObject(AG_OB **ob);
 // Three or four corner points ("Unable to create a surface with that
 // input.\n"); Enter or a right click at the fourth makes the triangle.
 int32_t SrfPointsCommand(void);
+// "Choose 3 or 4 edge curves" (the pick ends by itself at the fourth,
+// Enter after the third; a curve picked twice is refused with "Duplicate
+// object selected."): the surface bounded by them (no message when none).
+int32_t EdgeSrfCommand(void);
+// "Choose a curve to extrude", then the apex point: the ruled surface from
+// the curve to the apex, reversed (no message when none).
+int32_t ExtrudeCrvToPtCommand(void);
 // "Choose the shape curve", "Choose the path curve": the shape translated
 // along the path, run from the end at which it was picked ("Unable to
 // construct a surface with that input\n").
