@@ -226,7 +226,7 @@ void ag_crv_simplify(AG_CURVE *crv) {
   crv->bs = crv->bs0;
 }
 
-int ag_crv_split_at_knots(AG_CURVE *crv) {
+int ag_crv_split_at_knots(AG_CURVE *crv, int every) {
   if (!crv || !crv->bs0 || (crv->nbs == 1 && crv->bs0->n == 1)) return 0;
   int cuts = 0;
   AG_SPLINE *x = crv->bs0;
@@ -236,7 +236,8 @@ int ag_crv_split_at_knots(AG_CURVE *crv) {
     while (again) {
       again = false;
       for (AG_CNODE *k = x->node0->next; k && k != x->noden; k = k->next) {
-        if (k->t == k->prev->t || ag_kn_count(k) < x->m || ag_crv_g1_at(x, *k->t)) continue;
+        if (k->t == k->prev->t) continue;
+        if (!every && (ag_kn_count(k) < x->m || ag_crv_g1_at(x, *k->t))) continue;
         AG_OB *before = ag_pob1_split(x, *k->t);
         if (!before || before == x) continue;
         if (x == crv->bs0) crv->bs0 = static_cast<AG_SPLINE *>(before);

@@ -207,3 +207,134 @@ TEST(SplitOb, RingSpliceAppendsAndMoves) {
   EXPECT_EQ(E, &n[0]);
   EXPECT_EQ(A, nullptr);
 }
+
+// ---------------------------------------------------------------------------
+// Faces split by cutting objects
+// ---------------------------------------------------------------------------
+
+namespace {
+
+/* The x extent of a face's loops (the ends of its edges; the face's own
+ * box is its surface's). */
+void SpBoxX(AG_OB *f, double *lo, double *hi) {
+  *lo = 1e9;
+  *hi = -1e9;
+  for (AG_TEDGE *te : FaceEdges(static_cast<AG_FACE *>(f))) {
+    double a[3];
+    for (int end = 0; end < 2; end++) {
+      AG_CURVE *c = ag_te_edge(te);
+      if (!c || ag_crv_get_end_pt(c, end, a) != 0) continue;
+      *lo = fmin(*lo, a[0]);
+      *hi = fmax(*hi, a[0]);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(SplitOb, FacesSplitByCurvesFacesAndSurfaces) {
+  AG_FACE *square = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  AG_CURVE *across = LineCurve({0.4, -0.5, 0}, {0.4, 1.5, 0}, 0, 1);
+  AG_CURVE *outside = LineCurve({3, -0.5, 0}, {3, 1.5, 0}, 0, 1);
+  AG_SURFACE *far_plane = PlanePatch({-1, -1, 5}, {3, -1, 5}, {-1, 3, 5});
+  AG_FACE *overlap = QuadFace({0.6, 0, 0}, {1.6, 0, 0}, {0.6, 1, 0});
+  struct Row {
+    const char *name;
+    AG_OB *cutter;
+    int result;
+    double cut;  // where the two pieces meet in x
+  } rows[] = {
+      {"a line across", across, 0, 0.4},
+      {"a line beside it", outside, -3, 0},
+      {"a plane that misses it", far_plane, -3, 0},
+      {"a coplanar overlapping face", overlap, 0, 0.6},
+  };
+  for (int on = 0; on < 2; on++) {
+    if (on)
+      ag_check_on();
+    else
+      ag_check_off();
+    for (const Row &r : rows) {
+      AG_LIST *out = nullptr;
+      EXPECT_EQ(ag_face_split_by_ob(square, r.cutter, &out), r.result) << r.name;
+      // The check switch is as it was after every code.
+      EXPECT_EQ(ag_check_enabled(), on) << r.name;
+      SpListPtr hold(out);
+      if (r.result != 0) {
+        EXPECT_EQ(out, nullptr) << r.name;
+        continue;
+      }
+      ASSERT_EQ(ag_ob_count(out), 2) << r.name;
+      double lo[2], hi[2];
+      for (int k = 0; k < 2; k++) {
+        AG_FACE *f = static_cast<AG_FACE *>(ag_ob_get(out, k));
+        EXPECT_EQ(f->next, f) << r.name;
+        EXPECT_EQ(f->owner, nullptr) << r.name;
+        EXPECT_EQ(ag_check(f), 0) << r.name;
+        SpBoxX(f, &lo[k], &hi[k]);
+      }
+      const int left = lo[0] < lo[1] ? 0 : 1;
+      EXPECT_NEAR(lo[left], 0, 1e-6) << r.name;
+      EXPECT_NEAR(hi[left], r.cut, 1e-4) << r.name;
+      EXPECT_NEAR(lo[1 - left], r.cut, 1e-4) << r.name;
+      EXPECT_NEAR(hi[1 - left], 1, 1e-6) << r.name;
+    }
+  }
+  ag_check_on();
+  AG_LIST *out = nullptr;
+  EXPECT_EQ(ag_face_split_by_ob(across, across, &out), -2);
+  EXPECT_EQ(ag_face_split_by_ob(square, nullptr, &out), -1);
+  ag_ob_delete_as(&overlap);
+  ag_ob_delete_as(&far_plane);
+  ag_db_crv(&outside);
+  ag_db_crv(&across);
+  ag_ob_delete_as(&square);
+}
+
+TEST(SplitOb, InPlaceCopiesBorrowedMembersAndSplitsFacesInTheirShell) {
+  // A list borrowing a line: the list's member is cut, the caller's line
+  // stays whole.
+  AG_CURVE *line = SpLine(0, 10);
+  AG_SPLINE *circle = SpCircle(5, 2);
+  AG_LIST *list = static_cast<AG_LIST *>(ag_ob_new(AG_ID_LIST));
+  ag_list_add(list, line, 0);
+  AG_OB *h = list;
+  EXPECT_EQ(ag_split_in_place(circle, &h), 0);
+  EXPECT_EQ(h, list);
+  ASSERT_EQ(ag_ob_count(list), 1);
+  AG_OB *pieces = ag_ob_get(list, 0);
+  EXPECT_EQ(pieces->rec, AG_ID_LIST);
+  EXPECT_EQ(ag_ob_count(pieces), 3);
+  double a[3], b[3];
+  ag_crv_get_end_pt(line, 0, a);
+  ag_crv_get_end_pt(line, 1, b);
+  EXPECT_NEAR(ag_v_dist(a, b, 3), 10, 1e-12);
+  ag_ob_delete_as(&list);
+  ag_db_crv(&line);
+  // A lone face gets a shell, which the handle receives, holding both
+  // pieces.
+  AG_FACE *square = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  AG_CURVE *across = LineCurve({0.4, -0.5, 0}, {0.4, 1.5, 0}, 0, 1);
+  h = square;
+  EXPECT_EQ(ag_split_in_place(across, &h), 0);
+  ASSERT_EQ(h->rec, AG_ID_SHELL);
+  EXPECT_EQ(ag_ob_count(h), 2);
+  for (int k = 0; k < 2; k++) EXPECT_EQ(ag_ob_owner(ag_ob_get(h, k)), h);
+  ag_ob_delete(&h);
+  // Other classes are refused.
+  AG_XSS_HEADER *work = ag_bld_xssh(nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr);
+  h = work;
+  EXPECT_EQ(ag_split_in_place(across, &h), -1);
+  ag_ob_delete_as(&work);
+  AG_OB *none = nullptr;
+  EXPECT_EQ(ag_split_in_place(across, &none), -1);
+  // The dispatch: a curve goes to the curve split.
+  AG_OB *out = nullptr;
+  AG_CURVE *l2 = SpLine(0, 10);
+  EXPECT_EQ(ag_split_by_ob(l2, circle, &out), 0);
+  EXPECT_EQ(ag_ob_count(out), 3);
+  ag_ob_delete(&out);
+  ag_db_crv(&l2);
+  ag_db_crv(&across);
+  ag_ob_delete_as(&circle);
+}

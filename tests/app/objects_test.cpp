@@ -537,3 +537,37 @@ TEST_F(ObjectsTest, TheEdgeListNumbersSharedSidesOnceWithBothFaces) {
   EXPECT_EQ(lists[3].faces[0], 1);
   FreeVertexFaceLists(lists, 4);
 }
+
+TEST_F(ObjectsTest, MovingTwoMeshesIsOneUndoRecordOfTwoDeletedAndTwoCreated) {
+  Add(MakeMesh(kSquare, {0, 1, 2, 3}));
+  ObjectHeader *a = FirstHeader;
+  Add(MakeMesh(kSquare, {0, 1, 2, 2}));
+  ObjectHeader *b = FirstHeader;
+  a->flags |= HEADER_SELECTED;
+  b->flags |= HEADER_SELECTED;
+  const int32_t before = g_UndoStack.count;
+  InCommand([] { TransformSelected(QuarterTurn, nullptr, TRANSFORM_RIGID, 0); });
+  ASSERT_EQ(g_UndoStack.count, before + 1);
+  const UndoRecord *r = (const UndoRecord *)ListItem(&g_UndoStack, 0);  // the newest
+  EXPECT_EQ(r->deleted.count, 2);
+  EXPECT_EQ(r->created.count, 2);
+  EXPECT_NEAR(MeshOf(FirstHeader)->points[3 * 1 + 1], 1.0, 1e-12);  // (1, 0) turned to (0, 1)
+  InCommand([] { UndoCommand(); });
+  std::set<ObjectHeader *> back;
+  for (ObjectHeader *h = FirstHeader; h; h = h->next) back.insert(h);
+  EXPECT_EQ(back, (std::set<ObjectHeader *>{a, b}));
+  EXPECT_EQ(MeshOf(a)->points[3], 1.0);
+}
+
+TEST_F(ObjectsTest, InvertTwiceRestoresAMeshPointSelectionExactly) {
+  Add(MakeMesh(kSquare, {0, 1, 2, 3}));
+  MeshObject *m = MeshOf(FirstHeader);
+  ObjectPointsOn(FirstHeader);
+  m->pointSelected[1] = 1;
+  m->pointHidden[3] = 1;
+  const std::vector<uint8_t> before(m->pointSelected, m->pointSelected + 4);
+  InCommand([] { InvertSelectionCommand(); });
+  EXPECT_EQ(std::vector<uint8_t>(m->pointSelected, m->pointSelected + 4), (std::vector<uint8_t>{1, 0, 1, 0}));
+  InCommand([] { InvertSelectionCommand(); });
+  EXPECT_EQ(std::vector<uint8_t>(m->pointSelected, m->pointSelected + 4), before);
+}

@@ -285,8 +285,9 @@ AG_CURVE *ag_crvl_merge(AG_CRVS_LIST *list);
  * possible, the lowest first; bs = bs0.  Nothing below two pieces. */
 void ag_crv_simplify(AG_CURVE *crv);
 /* Cuts every piece at each interior knot of full multiplicity where it is
- * not tangent-continuous: the number of cuts. */
-int ag_crv_split_at_knots(AG_CURVE *crv);
+ * not tangent-continuous (every nonzero: at every distinct interior knot,
+ * smooth or not): the number of cuts. */
+int ag_crv_split_at_knots(AG_CURVE *crv, int every = 0);
 
 /* ------------------------------------------------------------------------
  * Converters of curve-like objects
