@@ -147,8 +147,17 @@ void BM_ReadAll(benchmark::State &state) {
   const int16_t h = (int16_t)DwgOpenFile(reader, d.path.c_str());
   DwgReadHeaderAndTables(reader, h);
   int32_t rc = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(rc = DwgReadAll(reader, h));
+  int64_t allocations = 0;
+  for (auto _ : state) {
+    g_Allocations = 0;
+    g_Counting = true;
+    benchmark::DoNotOptimize(rc = DwgReadAll(reader, h));
+    g_Counting = false;
+    allocations = g_Allocations;
+  }
   if (rc != 0) state.SkipWithError("flattening failed");
+  // Beyond the TEXT strings: the segment chunks and a few of each kind.
+  state.counters["allocs_per_record"] = (double)allocations / (double)kRecords;
   int64_t segments = 0;
   for (const DwgSegmentChunk *c = DwgFileFromHandle(reader, h)->segment_chunks; c; c = c->next) segments += c->used;
   state.counters["segments"] = (double)segments;

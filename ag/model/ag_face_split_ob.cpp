@@ -5,6 +5,7 @@
  * at parameters are ag_split_ob.cpp's. */
 #include "af/af.h"
 #include "ag/ag.h"
+#include "ag/ag_crvs_chain.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_ssx.h"
 #include "ag/ag_split_ob.h"
@@ -130,33 +131,21 @@ int fs_worker(AG_FACE *face, AG_OB *cutter, double tol, AG_TEDL **ring, FsWalk *
  * twin lies on another face gets a copy of the twin's curve; the pair is
  * untwinned (continuity unknown). */
 void fs_make_independent(AG_FACE *face) {
-  AG_FACE *f = face;
-  do {
-    AG_BOUNDARY *b = f->ob;
-    do {
-      if (!b) break;
-      AG_TEDGE *te = b->te0;
-      do {
-        if (!te) break;
-        AG_TEDGE *tw = te->twin;
-        if (tw && tw->owner && tw->owner->owner != f) {
-          if (!te->edge && tw->edge) {
-            te->edge = ag_crv_copy(tw->edge, nullptr);
-            if (te->edge) te->edge->owner = te;
-          }
-          if (!tw->edge && te->edge) {
-            tw->edge = ag_crv_copy(te->edge, nullptr);
-            if (tw->edge) tw->edge->owner = tw;
-          }
-          te->gcon = tw->gcon = -1;
-          te->twin = tw->twin = nullptr;
-        }
-        te = te->next;
-      } while (te != b->te0);
-      b = b->next;
-    } while (b != f->ob);
-    f = f->next;
-  } while (f && f != face);
+  ag_faces_each_te(face, [](AG_FACE *f, AG_TEDGE *te) {
+    AG_TEDGE *tw = te->twin;
+    if (!tw || !tw->owner || tw->owner->owner == f) return 0;
+    if (!te->edge && tw->edge) {
+      te->edge = ag_crv_copy(tw->edge, nullptr);
+      if (te->edge) te->edge->owner = te;
+    }
+    if (!tw->edge && te->edge) {
+      tw->edge = ag_crv_copy(te->edge, nullptr);
+      if (tw->edge) tw->edge->owner = tw;
+    }
+    te->gcon = tw->gcon = -1;
+    te->twin = tw->twin = nullptr;
+    return 0;
+  });
 }
 
 /* The split of face along ring: the split's status, -4 when the face

@@ -41,25 +41,13 @@ int ag_sh_open_edges(AG_SHELL *sh, AG_CURVE ***out) {
   AG_CURVE **arr = (AG_CURVE **)malloc(AG_OPEN_EDGES_STEP * sizeof(AG_CURVE *));
   if (!arr) return -1;
   int n = 0, cap = AG_OPEN_EDGES_STEP;
-  AG_FACE *f = sh->f;
-  do {
-    if (!f) break;
-    AG_BOUNDARY *b = f->ob;
-    do {
-      if (!b) break;
-      AG_TEDGE *te = b->te0;
-      do {
-        if (!te) break;
-        if (te->edge && !te->twin && open_edges_add(te, f->flipnorm != 0, &arr, &n, &cap) != 0) {
-          open_edges_free(arr, n);
-          return -1;
-        }
-        te = te->next;
-      } while (te != b->te0);
-      b = b->next;
-    } while (b != f->ob);
-    f = f->next;
-  } while (f != sh->f);
+  const int failed = ag_faces_each_te(sh->f, [&](AG_FACE *f, AG_TEDGE *te) {
+    return te->edge && !te->twin && open_edges_add(te, f->flipnorm != 0, &arr, &n, &cap) != 0;
+  });
+  if (failed) {
+    open_edges_free(arr, n);
+    return -1;
+  }
   if (n == 0) {
     free(arr);
     return 0;

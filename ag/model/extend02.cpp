@@ -4,6 +4,7 @@
  * extension to a face boundary belong to builders of their own. */
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_level_crvs.h"
 #include "ag_entry_int.h"
 
 int ag_crv_end_tan_line(AG_OB *ob, double L, int end, AG_SPLINE **out) {
@@ -64,11 +65,17 @@ int Ag_extend_crv_face_bnd(AG_OB *crv_ob, AG_OB *face_ob, int end, AG_CURVE **ou
     return -5;
   }
   if (end != 0 && end != 1) end = 2;
-  // Each requested end is extended (or shortened) onto the face's
-  // boundary along the face's section through that end; that trim is not
-  // in this kernel yet, so every requested end counts as failed.
+  // Each requested end is carried onto the face's boundary along the
+  // face's section through that end.
   const int requested = end == 2 ? 2 : 1;
-  int failed = requested;
+  double tol = 0;
+  ag_tol_dist(&tol);
+  int failed = 0;
+  for (int e = 0; e < 2; e++) {
+    if (end != 2 && e != end) continue;
+    int status = 0;
+    if (ag_trim_face_pt(face, crv, e, tol, &status) != 0 || status) failed++;
+  }
   ag_ob_delete_as(&face);
   // Nothing gained at any requested end is a failure, not the curve back
   // unchanged.

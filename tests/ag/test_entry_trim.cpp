@@ -154,8 +154,29 @@ TEST(EntryExtend, ToFaceBoundaryRefusals) {
   AG_POINT *pt = ag_bld_pnt(3, nullptr);
   EXPECT_EQ(Ag_extend_crv_face_bnd(ln, pt, 1, &out), -5);
   EXPECT_EQ(Ag_extend_crv_face_bnd(pt, face, 1, &out), -3);
-  EXPECT_EQ(Ag_extend_crv_face_bnd(ln, face, 2, &out), -6);
+  // Both ends of a line inside the square run on to its sides.
+  ASSERT_EQ(Ag_extend_crv_face_bnd(ln, face, 2, &out), 0);
+  ASSERT_TRUE(out);
+  double a[3], b[3];
+  ag_crv_get_end_pt(out, 0, a);
+  ag_crv_get_end_pt(out, 1, b);
+  EXPECT_NEAR(a[0], 0, 1e-3);
+  EXPECT_NEAR(b[0], 1, 1e-3);
+  EXPECT_NEAR(a[1], 0.5, 1e-3);
+  EXPECT_NEAR(b[1], 0.5, 1e-3);
+  ag_db_crv(&out);
+  // One end only.
+  ASSERT_EQ(Ag_extend_crv_face_bnd(ln, face, 1, &out), 0);
+  ag_crv_get_end_pt(out, 0, a);
+  ag_crv_get_end_pt(out, 1, b);
+  EXPECT_NEAR(a[0], 0.2, 1e-9);
+  EXPECT_NEAR(b[0], 1, 1e-3);
+  ag_db_crv(&out);
+  // A line off the face: neither end can be carried on.
+  AG_SPLINE *off = EntryLine({0.2, 0.5, 3}, {0.8, 0.5, 3});
+  EXPECT_EQ(Ag_extend_crv_face_bnd(off, face, 2, &out), -6);
   EXPECT_EQ(out, nullptr);
+  ag_ob_delete_as(&off);
   ag_ob_delete_as(&pt);
   ag_ob_delete_as(&ln);
   ag_ob_delete_as(&circle);

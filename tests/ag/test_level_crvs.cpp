@@ -144,3 +144,45 @@ TEST(LevelCrvs, Refusals) {
   ag_ob_delete_as(&mixed);
   ag_ob_delete_as(&out);
 }
+
+TEST(LevelCrvs, CurveEndsCarriedAcrossACylinderFace) {
+  SrfPtr s = ReadSurface(CylinderSpec(1.0, 2.0));
+  AG_FACE *face = ag_face_from_srf(ag_srf_copy(s.get(), nullptr));
+  ASSERT_TRUE(face);
+  struct Row {
+    const char *name;
+    int end;
+    double z0, z1;  // the generator piece's ends afterwards
+  } rows[] = {{"end upwards", 1, 0.5, 2.0}, {"start downwards", 0, 0.0, 1.0}};
+  for (const Row &r : rows) {
+    AG_CURVE *g = LineCurve({0, 1, 0.5}, {0, 1, 1.0}, 0, 1);
+    int status = 0;
+    ASSERT_EQ(ag_trim_face_pt(face, g, r.end, 1e-6, &status), 0) << r.name;
+    EXPECT_EQ(status, 0);
+    double a[3], b[3];
+    ag_crv_get_end_pt(g, 0, a);
+    ag_crv_get_end_pt(g, 1, b);
+    EXPECT_NEAR(a[2], r.z0, 1e-5) << r.name;
+    EXPECT_NEAR(b[2], r.z1, 1e-5) << r.name;
+    // The added piece runs along the generator x = 0, y = 1.
+    double d[2];
+    ag_domain(g, d);
+    for (int k = 0; k <= 8; k++) {
+      double X[3];
+      ag_eval1_0(d[0] + (d[1] - d[0]) * k / 8, g, X);
+      EXPECT_NEAR(X[0], 0, 1e-5) << r.name;
+      EXPECT_NEAR(X[1], 1, 1e-5) << r.name;
+    }
+    // Now on the boundary: nothing more to do.
+    EXPECT_EQ(ag_trim_face_pt(face, g, r.end, 1e-6, &status), 0);
+    ag_crv_get_end_pt(g, r.end, a);
+    EXPECT_NEAR(a[2], r.end ? 2.0 : 0.0, 1e-5);
+    ag_db_crv(&g);
+  }
+  AG_CURVE *off = LineCurve({0, 3, 0.5}, {0, 3, 1.0}, 0, 1);
+  int status = 0;
+  EXPECT_EQ(ag_trim_face_pt(face, off, 1, 1e-6, &status), -1);
+  EXPECT_EQ(ag_trim_face_pt(nullptr, off, 1, 1e-6, &status), -1);
+  ag_db_crv(&off);
+  ag_db_face(&face);
+}

@@ -4,6 +4,8 @@
 #ifndef ZT_TESTS_DWG_TEST_UTIL_H
 #define ZT_TESTS_DWG_TEST_UTIL_H
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -13,8 +15,11 @@
 
 namespace dwgtest {
 
+// A scratch path of this test process: the shards of the test program run
+// at the same time, each with its own names.
 inline std::string TmpPath(const std::string &name) {
-  return std::string(ZT_TEST_TMP_DIR) + "/dwg_" + name;
+  const char *shard = getenv("GTEST_SHARD_INDEX");
+  return std::string(ZT_TEST_TMP_DIR) + "/dwg" + (shard ? shard : "") + "_" + name;
 }
 
 // The error callback of the tests: the code itself, so that results show it.

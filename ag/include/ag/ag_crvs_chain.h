@@ -3,8 +3,35 @@
 #ifndef ZT_AG_CRVS_CHAIN_H
 #define ZT_AG_CRVS_CHAIN_H
 
+#include "ag/ag_topo.h"
+
 struct AG_CURVE;
 struct AG_SHELL;
+
+/* Calls fn(face, tedge) for every trimmed edge of every loop of every face
+ * of the ring from first, in ring order, until fn answers nonzero (that
+ * answer is returned; 0 after the last edge). */
+template <typename F>
+inline int ag_faces_each_te(AG_FACE *first, F fn) {
+  AG_FACE *f = first;
+  do {
+    if (!f) break;
+    AG_BOUNDARY *b = f->ob;
+    do {
+      if (!b) break;
+      AG_TEDGE *te = b->te0;
+      do {
+        if (!te) break;
+        AG_TEDGE *next = te->next;
+        if (const int r = fn(f, te)) return r;
+        te = next;
+      } while (te != b->te0);
+      b = b->next;
+    } while (b != f->ob);
+    f = f->next;
+  } while (f != first);
+  return 0;
+}
 
 /* Chains the n curves of crvs (owned by the caller) end to end within tol:
  * each curve whose ends meet is closed first, then every open curve takes

@@ -9,6 +9,7 @@
 
 struct AG_OB;
 struct AG_LIST;
+struct AG_CURVE;
 
 /* The result of a cancelled walk. */
 #define AG_LEVEL_CANCELLED (-32102)
@@ -51,5 +52,17 @@ double ag_reflect_cosine(double angle);
  * normalise. */
 void ag_ob_plane_edges(int flag, AG_OB *ob, const double *P, const double *N, double tol,
                        AG_LIST *list);
+
+/* Carries the end (0 start, 1 end) of the 3-D curve crv, lying on the
+ * face inside its loops, on across the face to its boundary in place: along
+ * the face's section by the plane through the end that holds the end
+ * tangent and the surface normal there (traced within tol), the piece of
+ * the section clipped to the face that leaves the end forward.  0 done, or
+ * nothing to do for an end on the boundary; -1 for bad arguments, an end
+ * off the face's surface (farther than tol) or outside its loops, a
+ * degenerate tangent or normal, or no section piece leaving the end
+ * (*status set when the tracer reported a kernel error). */
+struct AG_FACE;
+int ag_trim_face_pt(AG_FACE *face, AG_CURVE *crv, int end, double tol, int *status);
 
 #endif

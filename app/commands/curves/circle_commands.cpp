@@ -6,12 +6,7 @@
 #include "commands/shapes.h"
 #include "display/ag_object.h"
 
-typedef int32_t (*ShapeInputRoutine)(ShapeInput *out);
-typedef AG_OB *(*ShapeConverter)(const ShapeInput *s);
-
-// The primitive handler: 1 after a complete input, else cancelled.
-static int32_t RunShapeCommand(ShapeInputRoutine input, ShapeConverter convert,
-                               int32_t cancelled) {
+int32_t RunShapeCommand(ShapeInputRoutine input, ShapeConverter convert, int32_t cancelled) {
   ShapeInput s;
   if (!input(&s)) return cancelled;
   AddAgObject(convert(&s));

@@ -74,6 +74,16 @@ static void OverlayMarker(TransformOverlay *o, const double p[3]) {
   memcpy(o->markers[o->markerCount++], p, 3 * sizeof(double));
 }
 
+// The lines from the fixed point to the first reference point and to the
+// cursor, with markers at the first two.
+static void OverlayReferences(TransformOverlay *o, const double fixed[3], const double first[3],
+                              const double cursor[3]) {
+  OverlayLine(o, fixed, first);
+  OverlayLine(o, fixed, cursor);
+  OverlayMarker(o, fixed);
+  OverlayMarker(o, first);
+}
+
 // Recomputes the map's data for the cursor and fills the overlay; 0 when
 // the data cannot be had there (nothing is drawn then).
 typedef int32_t (*PreviewUpdate)(void *command, const double cursor[3], TransformOverlay *o);
@@ -268,10 +278,7 @@ int32_t RotationFromPoints(RotateData *d, const double second[3]) {
 static int32_t RotateUpdate(void *command, const double cursor[3], TransformOverlay *o) {
   RotateData *d = (RotateData *)command;
   if (!RotationFromPoints(d, cursor)) return 0;
-  OverlayLine(o, d->center, d->first);
-  OverlayLine(o, d->center, cursor);
-  OverlayMarker(o, d->center);
-  OverlayMarker(o, d->first);
+  OverlayReferences(o, d->center, d->first, cursor);
   return 1;
 }
 
@@ -393,10 +400,7 @@ int32_t ScaleFromPoints(ScaleData *d, const double second[3]) {
 static int32_t ScaleUpdate(void *command, const double cursor[3], TransformOverlay *o) {
   ScaleData *d = (ScaleData *)command;
   if (!ScaleFromPoints(d, cursor)) return 0;
-  OverlayLine(o, d->origin, d->first);
-  OverlayLine(o, d->origin, cursor);
-  OverlayMarker(o, d->origin);
-  OverlayMarker(o, d->first);
+  OverlayReferences(o, d->origin, d->first, cursor);
   return 1;
 }
 

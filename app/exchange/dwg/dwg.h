@@ -362,6 +362,7 @@ struct DwgFile {
   char header_bytes[15];
   int64_t file_size;
   int64_t stream_offset;  // where the record reads left the stream; -1 unknown
+  DwgReadContext *spare_contexts;  // popped contexts kept for the next push
   // The header variables, each at its offset of the full AC1009 layout
   // whatever the presence rules moved it to in the file (bytes as stored).
   uint8_t header_vars[DWG_HEADER_FULL_SIZE];

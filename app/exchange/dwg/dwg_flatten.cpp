@@ -9,6 +9,8 @@
 #include <string.h>
 #include <strings.h>
 
+#include <initializer_list>
+
 // Points closer than this in every coordinate are the same point.
 static const double kDwgSamePoint = 1e-10;
 // Bulge arcs are split until each piece's bulge is at most this.
@@ -36,6 +38,7 @@ struct DwgExpansion {
 
 static double s_dwg_transform[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
 static DwgTransformNode *s_dwg_stack;
+static DwgTransformNode *s_dwg_spare_nodes;  // popped nodes for the next push
 static int32_t s_dwg_stack_depth;
 static DwgFile *s_dwg_store;
 static DwgSegmentFilter s_dwg_filter;
@@ -56,7 +59,9 @@ int32_t DwgSegmentFailure(int32_t rc) {
 }
 
 int32_t DwgPushTransform(const double m[4][4]) {
-  DwgTransformNode *node = static_cast<DwgTransformNode *>(malloc(sizeof *node));
+  DwgTransformNode *node = s_dwg_spare_nodes;
+  if (node) s_dwg_spare_nodes = node->next;
+  else node = static_cast<DwgTransformNode *>(malloc(sizeof *node));
   if (!node) return DWG_ERR_MEMORY;
   memcpy(node->m, m, sizeof node->m);
   node->next = s_dwg_stack;
@@ -74,15 +79,17 @@ void DwgPopTransform(double m[4][4]) {
   memcpy(m, node->m, sizeof node->m);
   s_dwg_stack = node->next;
   s_dwg_stack_depth--;
-  free(node);
+  node->next = s_dwg_spare_nodes;
+  s_dwg_spare_nodes = node;
 }
 
 static void DwgClearTransformStack(void) {
-  while (s_dwg_stack) {
-    DwgTransformNode *node = s_dwg_stack;
-    s_dwg_stack = node->next;
-    free(node);
-  }
+  for (DwgTransformNode **list : {&s_dwg_stack, &s_dwg_spare_nodes})
+    while (*list) {
+      DwgTransformNode *node = *list;
+      *list = node->next;
+      free(node);
+    }
   s_dwg_stack_depth = 0;
 }
 

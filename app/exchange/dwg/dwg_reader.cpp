@@ -279,6 +279,11 @@ void DwgFreeFile(DwgFile *file) {
   if (!file) return;
   while (DwgPopContext(file) == 0) {
   }
+  while (DwgReadContext *spare = file->spare_contexts) {
+    file->spare_contexts = spare->previous;
+    DwgFreeEntity(spare->entity);
+    free(spare);
+  }
   DwgFreeTables(file);
   DwgFreeSegments(file);
   free(file);
@@ -303,13 +308,24 @@ void DwgCloseStream(DwgReader *reader, int16_t handle) {
 
 // ----------------------------------------------------------- contexts
 
+// Contexts popped are kept with their entity records for the next push, so
+// that a block read per INSERT allocates nothing once the first has run.
 int32_t DwgPushContext(DwgFile *file) {
-  DwgReadContext *context = static_cast<DwgReadContext *>(DwgCalloc(1, sizeof(DwgReadContext)));
-  DwgEntity *entity = static_cast<DwgEntity *>(DwgCalloc(1, sizeof(DwgEntity)));
-  if (!context || !entity) {
-    free(context);
-    free(entity);
-    return DwgError(file->reader, DWG_ERR_MEMORY);
+  DwgReadContext *context = file->spare_contexts;
+  DwgEntity *entity;
+  if (context) {
+    file->spare_contexts = context->previous;
+    entity = context->entity;
+    memset(context, 0, sizeof *context);
+    memset(entity, 0, sizeof *entity);
+  } else {
+    context = static_cast<DwgReadContext *>(DwgCalloc(1, sizeof(DwgReadContext)));
+    entity = static_cast<DwgEntity *>(DwgCalloc(1, sizeof(DwgEntity)));
+    if (!context || !entity) {
+      free(context);
+      free(entity);
+      return DwgError(file->reader, DWG_ERR_MEMORY);
+    }
   }
   context->entity = entity;
   context->file = file;
@@ -323,8 +339,9 @@ int32_t DwgPopContext(DwgFile *file) {
   DwgReadContext *context = file ? file->contexts : nullptr;
   if (!context) return DWG_FAIL;
   file->contexts = context->previous;
-  DwgFreeEntity(context->entity);
-  free(context);
+  DwgFreeEntityData(context->entity);
+  context->previous = file->spare_contexts;
+  file->spare_contexts = context;
   return DWG_OK;
 }
 

@@ -63,6 +63,16 @@ AG_OB *TorusFromInput(const ShapeInput *s);
 // and b.
 AG_OB *TubeFromInput(const ShapeInput *s);
 
+// ---- The primitive command pattern ----
+
+typedef int32_t (*ShapeInputRoutine)(ShapeInput *out);
+typedef AG_OB *(*ShapeConverter)(const ShapeInput *s);
+// Runs the input routine, converts a complete record and hands the result
+// to AddAgObject (which adds nothing for null).  Returns 1 after a complete
+// input, whether or not the kernel made the object; cancelled (the
+// family's value, 0 or 1) when the input was cancelled or degenerate.
+int32_t RunShapeCommand(ShapeInputRoutine input, ShapeConverter convert, int32_t cancelled);
+
 // ---- Curve builders (each returns a new kernel curve, or null) ----
 
 // The straight line from pts[0..2] to pts[3..5].
