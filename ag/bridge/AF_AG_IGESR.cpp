@@ -492,6 +492,66 @@ static int igesr_tabulated(AF_IGESR_FILE *f, const AF_IGES_ENTITY_122 *e, AG_OB 
   return 0;
 }
 
+/* One rail of a ruled surface (118): a point (*bs null, P written) or a
+ * curve merged into one spline. */
+static int igesr_rail(AF_IGESR_FILE *f, int pointer, AG_SPLINE **bs, double *P) {
+  *bs = nullptr;
+  AG_OB *ob = nullptr;
+  int rc = AF_AG_IgesConvertSub(f, pointer, nullptr, &ob);
+  if (rc == 1) return AF_UNEXPECTED_VALUE;
+  if (rc) return rc;
+  if (ob->rec == AG_ID_POINT) {
+    const AG_POINT *pt = static_cast<const AG_POINT *>(ob);
+    const int ok = pt->dim == 3 && pt->array;
+    if (ok) memcpy(P, pt->array, 3 * sizeof(double));
+    ag_ob_delete(&ob);
+    return ok ? 0 : AF_UNEXPECTED_VALUE;
+  }
+  if (ob->rec == AG_ID_SPLINE) {
+    *bs = static_cast<AG_SPLINE *>(ob);
+    return 0;
+  }
+  if (ob->rec == AG_ID_CURVE) {
+    *bs = ag_crv_to_bs(static_cast<AG_CURVE *>(ob));
+    ag_ob_delete(&ob);
+    return *bs ? 0 : AF_UNEXPECTED_VALUE;
+  }
+  ag_ob_delete(&ob);
+  return AF_UNEXPECTED_VALUE;
+}
+
+/* A ruled surface (118) between two curves made compatible on [0, 1], or
+ * from a curve to a point (v running from the first rail). */
+static int igesr_ruled(AF_IGESR_FILE *f, const AF_IGES_ENTITY_118 *e, AG_OB **out) {
+  AG_SPLINE *a = nullptr, *b = nullptr;
+  double Pa[3] = {0, 0, 0}, Pb[3] = {0, 0, 0};
+  int rc = igesr_rail(f, e->curve1, &a, Pa);
+  if (rc == 0) rc = igesr_rail(f, e->curve2, &b, Pb);
+  AG_SURFACE *srf = nullptr;
+  if (rc == 0 && (a || b) && (!a || a->dim == 3) && (!b || b->dim == 3)) {
+    if (b && e->direction_flag != 0) ag_bs_reverse(b);
+    if (a) ag_bs_reparam01(a);
+    if (b) ag_bs_reparam01(b);
+    if (a && b) {
+      if (ag_bs_compat(a, b) == 0) srf = ag_srf_rul(a, b, 0.0, 1.0, 1);
+    } else if (a) {
+      srf = ag_srf_rul_ext(a, Pb, 0.0, 1.0, 1.0, 0.0);
+    } else {
+      srf = ag_srf_rul_ext(b, Pa, 0.0, 1.0, 1.0, 0.0);
+      if (srf) {
+        ag_srf_rev_v(srf);
+        ag_srf_reparam_v(srf, 0.0, 1.0);
+      }
+    }
+  }
+  if (a) ag_db_bs(&a);
+  if (b) ag_db_bs(&b);
+  if (rc) return rc;
+  if (!srf) return AF_ILLEGAL_INPUT;
+  *out = srf;
+  return 0;
+}
+
 /* A plane (108, 190): bounded, a planar face on its bounding curve (the
  * curve itself when the face cannot be made); unbounded, its square. */
 static int igesr_plane(AF_IGESR_FILE *f, const AF_IGES_PLANE *e, AG_OB **out) {
@@ -688,6 +748,9 @@ int AF_ConvertIGESEntityToAG(AF_IGESR_FILE *pIGESRfile, const AF_XFORM parent, A
       res = pt;
       break;
     }
+    case 118:
+      rc = igesr_ruled(f, static_cast<const AF_IGES_ENTITY_118 *>(pEntity), &res);
+      break;
     case 120:
       rc = igesr_revolution(f, static_cast<const AF_IGES_ENTITY_120 *>(pEntity), &res);
       break;

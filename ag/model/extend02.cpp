@@ -1,8 +1,9 @@
 /* extend02.cpp: the extension entries: a curve extended at one end by a
  * length, the straight tangent piece at a curve end, and a curve extended
- * to a face's boundary.  The smooth and spanning extensions and the
- * extension to a face boundary belong to builders of their own. */
+ * to a face's boundary.  The arc and span pieces of kinds 1 and 2 are
+ * built in ag_extend_pc.cpp. */
 #include "ag/ag.h"
+#include "ag/ag_constr.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_level_crvs.h"
 #include "ag_entry_int.h"
@@ -46,9 +47,16 @@ int ag_extend_crv(AG_OB *ob, int kind, double L, int end, AG_SPLINE **out) {
     const int rc = ag_crv_end_tan_line(ob, L, end, out);
     return rc == 0 || rc == AG_RES_CHECK_FAILED ? rc : -6;
   }
-  // The arc extension (kind 1) and the spanning extension (kind 2) are
-  // builders this kernel does not have yet: their kinds fail as those
-  // builders' failures do.
+  // Kind 1 continues the end on its circle of curvature, kind 2 carries
+  // the end span's polynomial on.
+  AG_CURVE *crv = nullptr;
+  if (ag_ob_to_crv(ob, &crv) != 0 || !crv) {
+    ag_db_crv(&crv);
+    return kind == 1 ? -7 : -8;
+  }
+  const int rc = kind == 1 ? ag_extend_crv_arc(crv, L, end, out) : ag_extend_crv_span(crv, L, end, out);
+  ag_db_crv(&crv);
+  if (rc == 0 || rc == AG_RES_CHECK_FAILED) return rc;
   return kind == 1 ? -7 : -8;
 }
 

@@ -105,8 +105,17 @@ TEST(EntryExtend, CodesAndTangentPieces) {
   EXPECT_EQ(ag_extend_crv(bs, 0, -0.0, 1, &ext), -2);
   EXPECT_EQ(ag_extend_crv(bs, 0, -1.0, 1, &ext), -3);
   EXPECT_EQ(ag_extend_crv(bs, 3, 1.0, 1, &ext), -4);
-  EXPECT_EQ(ag_extend_crv(bs, 1, 1.0, 1, &ext), -7);
-  EXPECT_EQ(ag_extend_crv(bs, 2, 1.0, 1, &ext), -8);
+  // Kinds 1 (arc) and 2 (span) start where the curve ends.
+  for (int kind : {1, 2}) {
+    ASSERT_EQ(ag_extend_crv(bs, kind, 1.0, 1, &ext), 0) << kind;
+    double P[3], d[2];
+    ag_domain(ext, d);
+    EXPECT_EQ(d[0], 2.0);
+    ag_eval1_0(d[0], ext, P);
+    EXPECT_NEAR(P[0], 2.0, 1e-12);
+    EXPECT_NEAR(P[1], 1.0, 1e-12);
+    ag_ob_delete_as(&ext);
+  }
   AG_SPLINE *circle = TrCircle(1.0);
   EXPECT_EQ(ag_extend_crv(circle, 0, 1.0, 1, &ext), -5);
   ag_ob_delete_as(&circle);

@@ -342,6 +342,58 @@ TEST(IgesReadSurfaces, RevolutionSweeps) {
   }
 }
 
+TEST(IgesReadSurfaces, RuledBetweenRailsOrToAPoint) {
+  // Rails: a line along x at z = 0 and one along x at z = 2 (the second
+  // reversed in the file when the direction flag is 1), or a point.
+  struct Case {
+    const char *name;
+    bool second_reversed, first_point, second_point;
+    int flag, rc;
+  } cases[] = {
+      {"two curves", false, false, false, 0, 0},
+      {"second curve reversed, flag 1", true, false, false, 1, 0},
+      {"curve to a point", false, false, true, 0, 0},
+      {"point to a curve", false, true, false, 0, 0},
+      {"two points", false, true, true, 0, AF_ILLEGAL_INPUT},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    IgesBuilder b;
+    IgesEntity r1 = c.first_point ? EntityOf(116, "0.5,0.,2.;") : Line(0, 0, 0, 1, 0, 0);
+    IgesEntity r2 = c.second_point      ? EntityOf(116, "0.5,0.,2.;")
+                    : c.first_point     ? Line(0, 0, 0, 1, 0, 0)
+                    : c.second_reversed ? Line(1, 0, 2, 0, 0, 2)
+                                        : Line(0, 0, 2, 1, 0, 2);
+    r1.status[1] = r2.status[1] = 1;
+    const int p1 = b.Add(r1), p2 = b.Add(r2);
+    char p[64];
+    snprintf(p, sizeof p, "%d,%d,%d,0;", p1, p2, c.flag);
+    const int rul = b.Add(EntityOf(118, p));
+    BuiltFile f(b);
+    ASSERT_EQ(0, f.reader.rc);
+    EXPECT_EQ(c.rc, f.Read(rul));
+    if (c.rc) continue;
+    ASSERT_EQ(1u, f.got.objects.size());
+    AG_SURFACE *srf = static_cast<AG_SURFACE *>(f.got.objects[0].ob.get());
+    ASSERT_EQ(AG_ID_SURFACE, srf->rec);
+    double d[4];
+    ASSERT_GE(ag_domain(srf, d), 0);
+    EXPECT_NEAR(0.0, d[1], 1e-12);
+    EXPECT_NEAR(1.0, d[3], 1e-12);
+    // v runs from the first rail to the second.
+    for (double u : {0.0, 0.5, 1.0}) {
+      double P[3];
+      ASSERT_GE(ag_eval_srf_pt(d[0] + u * (d[2] - d[0]), 0.0, srf, P), 0);
+      EXPECT_NEAR(c.first_point ? 2.0 : 0.0, P[2], 1e-12);
+      ASSERT_GE(ag_eval_srf_pt(d[0] + u * (d[2] - d[0]), 1.0, srf, P), 0);
+      EXPECT_NEAR(c.first_point ? 0.0 : 2.0, P[2], 1e-12);
+      if (!c.first_point && !c.second_point) {
+        EXPECT_NEAR(u, P[0], 1e-12);
+      }
+    }
+  }
+}
+
 TEST(IgesReadWalk, CyclesAndDeepChainsEndCleanly) {
   // Each file names an entry from inside itself; the walk skips the repeat
   // (journalled) and goes on.

@@ -93,6 +93,93 @@ AG_SURFACE *ag_srf_4crv(AG_SPLINE *b0, AG_SPLINE *b1, AG_SPLINE *b2, AG_SPLINE *
 AG_SURFACE *ag_srf_4crv_chk(AG_CURVE *c0, AG_CURVE *c1, AG_CURVE *c2, AG_CURVE *c3);
 
 /* ------------------------------------------------------------------------
+ * Surface extension by side
+ * ------------------------------------------------------------------------ */
+/* Carry the surface's end spans on so that its domain ends at t: the u
+ * end (ag_srf_extend_side), u start (_side2), v end (_side3) or v start
+ * (_side4); the end control lines are recomputed on the end spans'
+ * polynomials, the end knot line becomes t.  1 extended in place; 0 when
+ * the domain already reaches t within 1e-10 (or for a null surface). */
+int ag_srf_extend_side(AG_SURFACE *srf, double t);
+int ag_srf_extend_side2(AG_SURFACE *srf, double t);
+int ag_srf_extend_side3(AG_SURFACE *srf, double t);
+int ag_srf_extend_side4(AG_SURFACE *srf, double t);
+/* The ruled strip of width w that leaves side (0 v start, 1 u end, 2 v
+ * end, 3 u start) along the surface's outward cross direction, its
+ * parameter across continuing the surface's ([v0 - w, v0], [u1, u1 + w],
+ * [v1, v1 + w], [u0 - w, u0]).  Null for a null surface, another
+ * dimension than 3, a side outside 0..3, w not positive, a cross
+ * direction of zero mean length or a failed step. */
+AG_SURFACE *ag_srf_extend_seg(AG_SURFACE *srf, int side, double w);
+/* *srf joined with its strip on side: 0 with *srf replaced by the
+ * extended surface (the old one deleted); 1 when no strip was made or the
+ * two could not be joined (*srf unchanged). */
+int ag_srf_extend_by_seg(AG_SURFACE **srf, int side, double w);
+
+/* ------------------------------------------------------------------------
+ * Extension pieces and extrusion of curves
+ * ------------------------------------------------------------------------ */
+/* An end whose circle of curvature would turn by at most this over the
+ * extension is continued by a straight line. */
+#define AG_EXT_ARC_MIN_TURN 1e-12
+/* Extrusion distances below this in size are refused. */
+#define AG_EXTRUDE_MIN_DIST 1e-6
+
+/* qsort comparison of two doubles: -1 when a < b, 1 when a > b, else 0. */
+int ag_dbl_cmp_asc(const void *a, const void *b);
+/* The piece that extends crv before its start (end 0) or after its end
+ * (any other end) by continuing the end span's polynomial over a parameter
+ * step length / |C'(t)|, in the curve's own parametrisation; a new spline,
+ * a ring of one, in *piece.
+ * 0; -1 no piece pointer; -2 no curve; -3 length at most 1e-10; -4 no
+ * domain; -5 the end does not evaluate; -6 the end speed is at most
+ * machine epsilon; -7 (-8) the end (start) span cannot be moved; -9 no
+ * first span, or no piece after the split; -10 no last span; -99 the
+ * piece failed its check. */
+int ag_extend_crv_span(AG_CURVE *crv, double length, int end, AG_SPLINE **piece);
+/* The piece that extends crv at that end by an arc of arc length length
+ * on the end's circle of curvature (a straight line when the curvature
+ * turns by at most AG_EXT_ARC_MIN_TURN over it), on [t1, t1 + length] at
+ * the end or [t0 - length, t0] at the start.
+ * 0; -1 no piece pointer; -2 no curve or length exactly 0; -3 length at
+ * most 1e-10; -4 no domain, the end does not evaluate or the curve is not
+ * of dimension 3; -6 no arc; -7 no line; -8 the arc would turn 2 pi or
+ * more; -99 the piece failed its check. */
+int ag_extend_crv_arc(AG_CURVE *crv, double length, int end, AG_SPLINE **piece);
+/* The curve swept by dist along the unit of dir: the ruled surface (v from
+ * 0 to the larger of |dist| and 10 distance tolerances) when it is smooth,
+ * else an AG_SHELL of it.
+ * 0; -1 no result pointer; -2 curve or direction missing, or the curve not
+ * of dimension 3; -3 |dist| below 1e-6 or a zero direction; -4 the curve
+ * gives no single spline; -5 no surface (or shell); -99 the result failed
+ * its check. */
+/* The names the extend entries and commands know these pieces by: the
+ * arc continuing the end's tangent and curvature, and the end span's
+ * polynomial carried on. */
+inline int ag_extend_crv_smooth(AG_CURVE *crv, double length, int end, AG_SPLINE **piece) {
+  return ag_extend_crv_arc(crv, length, end, piece);
+}
+inline int ag_extend_crv_line(AG_CURVE *crv, double length, int end, AG_SPLINE **piece) {
+  return ag_extend_crv_span(crv, length, end, piece);
+}
+int ag_extrude_crv(AG_OB *crv, const double *dir, double dist, AG_OB **result);
+
+/* ------------------------------------------------------------------------
+ * Inflections
+ * ------------------------------------------------------------------------ */
+/* Bisection tolerance (on the unit parameter) of a rational span's
+ * inflection. */
+#define AG_BEZ_INFLECT_TOL 1e-8
+/* The inflection of a one-span Bezier of degree 3 or more in the plane of
+ * the normal: 1 with its parameter *t and point P (dim doubles; either may
+ * be null); 0 for a degree below 3, a null argument, or when the first and
+ * last control-leg turns (det(N, d0, d1), det(N, d1, d2)) are below the
+ * square root of machine epsilon or of one sign, or no root lies on the
+ * span.  Polynomial spans solve the sign quadratic of the first three
+ * legs; rational spans bisect the sign of det(N, C', C''). */
+int ag_bez_inflection(AG_SPLINE *bez, const double *normal, double *P, double *t);
+
+/* ------------------------------------------------------------------------
  * Points
  * ------------------------------------------------------------------------ */
 /* The plane that best fits n points (3 doubles each): their centroid and
@@ -103,6 +190,16 @@ AG_SURFACE *ag_srf_4crv_chk(AG_CURVE *c0, AG_CURVE *c1, AG_CURVE *c2, AG_CURVE *
  * AG_PTS_PLANE_SPREAD_EPS times the total counts as none); -1 for bad arguments or when
  * the principal frame cannot be computed (outputs then unset). */
 #define AG_PTS_PLANE_SPREAD_EPS 1e-14
+/* A point this close to its foot lies on the surface. */
+#define AG_SRFL_ON_SRF_TOL 1e-6
+/* 1 when P lies on one of the list's surfaces (within 1e-6 of its foot)
+ * or on the normal line at its foot (the unit direction from the foot
+ * within tol of either sense of the unit normal), taking the surfaces in
+ * order; foot (may be null) then holds the foot on that surface.  0 for a
+ * missing or empty list or when no surface matches; surfaces whose
+ * inversion fails are skipped. */
+int ag_srfl_pt_on_nrm(const double *P, AG_SRFS_LIST *list, double *foot, double tol);
+
 void ag_pts_best_plane(int n, const double *const *pts, double *centroid, double *normal,
                        int *status);
 

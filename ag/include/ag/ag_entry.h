@@ -240,12 +240,12 @@ int ag_cut_face_by_ob(AG_OB *A, AG_OB *B, AG_LIST **out);
  * evaluated; -6 the line was not built; -99. */
 int ag_crv_end_tan_line(AG_OB *ob, double L, int end, AG_SPLINE **out);
 /* The extension of an open curve at its end (1) or start (0) by length L:
- * kind 0 the straight tangent piece (ag_crv_end_tan_line), 1 the arc
- * extension, 2 the spanning extension.
+ * kind 0 the straight tangent piece (ag_crv_end_tan_line), 1 the arc on
+ * the end's circle of curvature (ag_extend_crv_arc), 2 the end span's
+ * polynomial carried on (ag_extend_crv_span).
  * -1; -2 null object or L exactly zero; -3 L negative; -4 kind outside
  * 0..2; -5 the curve is closed; -6 kind 0 failed; -7, -8 the builder of
- * kind 1, 2 failed (those builders are not in this kernel yet: kinds 1
- * and 2 give -7 and -8); -99. */
+ * kind 1, 2 failed (or the object gives no curve); -99. */
 int ag_extend_crv(AG_OB *ob, int kind, double L, int end, AG_SPLINE **out);
 /* An open curve extended (or shortened) at its start (0), end (1) or both
  * (2; other values count as 2) onto the boundary of a face.

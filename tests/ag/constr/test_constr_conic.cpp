@@ -337,3 +337,36 @@ TEST(ConstrPoints, BestPlaneStatusRule) {
   ag_pts_best_plane(0, nullptr, c, n, &st);
   EXPECT_EQ(st, -1);
 }
+
+TEST(ConstrConic, CubicInflection) {
+  const double N[3] = {0, 0, 1};
+  struct Row {
+    const char *name;
+    std::vector<double> pts;
+    int rat;
+    int found;
+    double s;  // parameter of the inflection
+  };
+  // A point-symmetric S about (1.5, 0): the inflection is at its middle,
+  // also with symmetric weights.
+  const Row rows[] = {
+      {"S curve", {0, 0, 0, 1, 1, 0, 2, -1, 0, 3, 0, 0}, 0, 1, 0.5},
+      {"S curve, rational", {0, 0, 0, 1, 1, 1, 0, 2, 2, -1, 0, 2, 3, 0, 0, 1}, 1, 1, 0.5},
+      {"arch", {0, 0, 0, 1, 1, 0, 2, 1, 0, 3, 0, 0}, 0, 0, 0},
+      {"straight first legs", {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 1, 0}, 0, 0, 0},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    SplinePtr bs(MakeSpline(3, 3, {0, 0, 0, 2, 2, 2}, r.pts, r.rat));
+    ASSERT_TRUE(bs);
+    double P[3] = {9, 9, 9}, t = -1;
+    ASSERT_EQ(ag_bez_inflection(bs.get(), N, P, &t), r.found);
+    if (!r.found) continue;
+    EXPECT_NEAR(t, 2 * r.s, 1e-8);
+    const double X[3] = {1.5, 0, 0};
+    EXPECT_NEAR(ag_v_dist(P, X, 3), 0.0, 1e-7);
+  }
+  SplinePtr quad(MakeSpline(3, 2, {0, 0, 1, 1}, {0, 0, 0, 1, 1, 0, 2, 0, 0}));
+  double P[3], t;
+  EXPECT_EQ(ag_bez_inflection(quad.get(), N, P, &t), 0);
+}

@@ -297,3 +297,36 @@ TEST(ConstrSrf, EdgeCurveEntries) {
   EXPECT_EQ(ag_v_dist(X, Y, 3), 0.0);
   EXPECT_EQ(ag_con_srf_crv_pt(s0.get(), P, 0.5, 0.5, &a), -3);
 }
+
+TEST(ConstrInvert, PointOnNormalOfListedSurface) {
+  ObPtr l(ag_ob_new(AG_ID_SRFS_LIST));
+  auto *list = static_cast<AG_SRFS_LIST *>(l.get());
+  double P[3], foot[3];
+  EXPECT_EQ(ag_srfl_pt_on_nrm(P, list, foot, 1e-6), 0);  // empty
+  // z = 0 over [0, 2]^2, then x = 5 over y, z in [0, 2].
+  const double a00[3] = {0, 0, 0}, a01[3] = {0, 2, 0}, a10[3] = {2, 0, 0}, a11[3] = {2, 2, 0};
+  const double b00[3] = {5, 0, 0}, b01[3] = {5, 0, 2}, b10[3] = {5, 2, 0}, b11[3] = {5, 2, 2};
+  ASSERT_EQ(ag_srfl_append(list, ag_srf_bilinear(a00, a01, a10, a11)), 0);
+  ASSERT_EQ(ag_srfl_append(list, ag_srf_bilinear(b00, b01, b10, b11)), 0);
+  struct Row {
+    const char *name;
+    double P[3];
+    int hit;
+    double foot[3];
+  };
+  const Row rows[] = {
+      {"on the surface", {0.5, 0.5, 1e-7}, 1, {0.5, 0.5, 0}},
+      {"above", {1, 1, 3}, 1, {1, 1, 0}},
+      {"below", {1, 1, -3}, 1, {1, 1, 0}},
+      {"off the normals beyond the edges", {3, 1, 2.5}, 0, {0, 0, 0}},
+      {"second surface", {7, 1, 1}, 1, {5, 1, 1}},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ag_v_set3(foot, -9, -9, -9);
+    ASSERT_EQ(ag_srfl_pt_on_nrm(r.P, list, foot, 1e-6), r.hit);
+    if (r.hit) {
+      EXPECT_NEAR(ag_v_dist(foot, r.foot, 3), 0.0, 1e-9);
+    }
+  }
+}
