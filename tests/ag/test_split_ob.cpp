@@ -9,6 +9,17 @@
 #include "ag/ag_split_ob.h"
 #include "topo_fixtures.h"
 
+/* The cancel poll as the kernel sees it in this test program: the real
+ * answer (always 0) unless a test arms a stop after n more polls. */
+static int sp_cancel_after = -1;
+extern "C" int __real__Z14AF_CheckCancelv(void);
+extern "C" int __wrap__Z14AF_CheckCancelv(void) {
+  if (sp_cancel_after < 0) return __real__Z14AF_CheckCancelv();
+  if (sp_cancel_after == 0) return 1;
+  sp_cancel_after--;
+  return 0;
+}
+
 namespace {
 
 struct SpListDeleter {
@@ -337,4 +348,44 @@ TEST(SplitOb, InPlaceCopiesBorrowedMembersAndSplitsFacesInTheirShell) {
   ag_db_crv(&l2);
   ag_db_crv(&across);
   ag_ob_delete_as(&circle);
+}
+
+TEST(SplitOb, CancelFreesTheSegmentsAndRestoresTheCheckSwitch) {
+  AG_FACE *square = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+  AG_FACE *overlap = QuadFace({0.6, 0, 0}, {1.6, 0, 0}, {0.6, 1, 0});
+  AG_LIST *two = static_cast<AG_LIST *>(ag_ob_new(AG_ID_LIST));
+  ag_list_add(two, LineCurve({0.4, -0.5, 0}, {0.4, 1.5, 0}, 0, 1), 1);
+  ag_list_add(two, LineCurve({0.7, -0.5, 0}, {0.7, 1.5, 0}, 0, 1), 1);
+  struct Row {
+    const char *name;
+    AG_OB *cutter;
+    int polls;  // polls answered 0 before the stop
+  } rows[] = {
+      {"at the first poll", two, 0},
+      {"inside a list, after its first member", two, 2},
+      {"between the face intersection's polls", overlap, 1},
+  };
+  for (int on = 0; on < 2; on++) {
+    for (const Row &r : rows) {
+      if (on)
+        ag_check_on();
+      else
+        ag_check_off();
+      sp_cancel_after = r.polls;
+      AG_LIST *out = nullptr;
+      EXPECT_EQ(ag_face_split_by_ob(square, r.cutter, &out), -32102) << r.name;
+      sp_cancel_after = -1;
+      EXPECT_EQ(out, nullptr) << r.name;
+      EXPECT_EQ(ag_check_enabled(), on) << r.name;
+      // The face in place is left as it was.
+      sp_cancel_after = r.polls;
+      EXPECT_EQ(ag_face_split_in_place(square, 1e-6, r.cutter), -32102) << r.name;
+      sp_cancel_after = -1;
+      EXPECT_EQ(square->next, square) << r.name;
+    }
+  }
+  ag_check_on();
+  ag_ob_delete_as(&two);
+  ag_ob_delete_as(&overlap);
+  ag_ob_delete_as(&square);
 }

@@ -499,4 +499,29 @@ TEST(SpaTree, RaysAgainstBoxesAndSurfaces) {
   ag_db_crv(&line);
 }
 
+TEST(SpaTree, GrazingRayKeepsASegmentOfOneTolerance) {
+  // A ray that only touches a corner of the surface's grown box: entry and
+  // exit coincide, and the segment is stretched to one tolerance.
+  SrfPtr s = Wavy(4);
+  AG_MMBOX *box = ag_box(s.get());
+  ASSERT_TRUE(box);
+  const double tol = 1e-4, e = tol + 1e-6;
+  const double corner[3] = {box->max[0] + e, box->max[1] + e, (box->min[2] + box->max[2]) / 2};
+  const double D[3] = {M_SQRT1_2, -M_SQRT1_2, 0};
+  // Q + t D passes the corner at t = 1, the box beside it.
+  const double Q[3] = {corner[0] - D[0], corner[1] - D[1], corner[2]};
+  double t0, t1;
+  ASSERT_EQ(ag_spa_ray_box(Q, D, box, 3, tol, &t0, &t1), 1);
+  EXPECT_NEAR(t1 - t0, 0, 1e-9);
+  AG_CURVE *line = nullptr;
+  AG_CSXD *pts = nullptr;
+  EXPECT_EQ(ag_spa_x_crv(Q, D, s.get(), 0, tol, nullptr, &line, &pts), 0);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(pts, nullptr);
+  const double a = *line->bs0->node0->t, b = *line->bs0->noden->t;
+  EXPECT_GE(b - a, tol * (1 - 1e-9));
+  EXPECT_NEAR(a, t0, 1e-9);
+  ag_db_crv(&line);
+}
+
 }  // namespace

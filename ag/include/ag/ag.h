@@ -60,6 +60,12 @@
  *   ag_spa.h    surface patch trees, rays against surfaces
  *   ag_mass.h   area of faces and shells, volume and centroid of parts
  *               with error bounds, the Romberg integrator
+ *   ag_mvs.h    shape modification by constrained least squares, the
+ *               surface sample iterator
+ *   ag_fit_cubic.h recursive cubic fitting of curve sets, cubic Bezier
+ *               inner points, evaluation, nearest parameter
+ *   ag_crv_fair.h curve fairing, compatible curve sets, pair orientation
+ *   ag_hermite.h Hermite splines, bicubic re-approximation of surfaces
  *   ag_prj.h    a curve's stretch over a surface, splines pulled into (u, v)
  *               patch by patch, plane parameters, edge curves, pole fixes
  *   ag_iter.h   span-local Newton driver over object parameters, contact
@@ -141,6 +147,10 @@
 #include "ag/ag_spa.h"
 #include "ag/ag_prj.h"
 #include "ag/ag_mass.h"
+#include "ag/ag_mvs.h"
+#include "ag/ag_fit_cubic.h"
+#include "ag/ag_crv_fair.h"
+#include "ag/ag_hermite.h"
 #include "ag/ag_tefx.h"
 #include "ag/ag_ssx.h"
 #include "ag/ag_xcf.h"
