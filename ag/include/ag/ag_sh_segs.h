@@ -109,6 +109,38 @@ int ag_tedl_vid_free(int side, const AG_TEDL *e, const AG_TEDL_CHAIN *chains,
 int ag_tedl_chain_insert(int start_ok, int end_ok, AG_TEDL *e, AG_FACE_TEDLS *node);
 
 /* ------------------------------------------------------------------------
+ * Chain ends at their vertices
+ * ------------------------------------------------------------------------ */
+/* Finishes the chains of every face of *list at their vertex ids.  A lone
+ * chain end at a vertex gets the boundary tedge there as its end tedge:
+ * the tedge arriving at the vertex for a chain start (ote0), the one
+ * leaving it for a chain end (ote1), in the order of the loop's ring (the
+ * order the faces are cut along).  Several ends at one vertex are ordered
+ * around it in the face's parameter plane by their parameter curves'
+ * directions and joined end to start (the chain being served survives
+ * each join; a closed chain whose two ends share an id becomes a loop);
+ * at a vertex on a closed surface's seam each side (u_min / u_max, v_min
+ * / v_max) is served alone, at a pole each arriving boundary tedge.  Ends
+ * without a vertex id are lone ends.
+ * *count on entry: 1 or more lets chain ends stay open (no boundary tedge
+ * and no partner); on return the number of such ends.
+ * *status is set by the error hook (stopping the update; chains joined so
+ * far stay joined): routine 7732 with error 1 a chain without first or
+ * last entry, 2 a census failed, 3 a pole join failed, 4 an open end not
+ * allowed, 5 a seam join failed, 6 a vertex join failed; the inner
+ * routines' own reports come first: 7733 (pole ends: 1 census, 2 no
+ * entry, 3 no boundary tedge), 7734 (vertex: 1 ends miscounted, 2 order,
+ * 3 pairing, 4 two ends inside the face that cannot be joined), 7735
+ * (seam: 1 ends, 2 order, 3 pairing), 7737 (order: 1 wedge test, 2
+ * rotation), 7738/1 (ends not in end/start pairs), 7740/1 (a wedge test
+ * failed), 7741 (rotation: 1 wedge test, 2 a start along the boundary, 3
+ * no first end found), 7745 (census: 1 no chain, 2 no entries), 7790
+ * (pole joins: 2 no end matches, 3 order, 4 pairing), 7792 (pole census:
+ * 1, 2 no entry at the start or end, 3 no arriving tedge) and 7793 (1, 2
+ * no end tedge at the start or end). */
+void ag_segs_upd(AG_FACE_TEDLS **list, int *count, int *status);
+
+/* ------------------------------------------------------------------------
  * Splitting existing tedges at the ends of new ones
  * ------------------------------------------------------------------------ */
 /* Error-hook routines: a split failed (error 1); the parameter curve was
