@@ -272,8 +272,9 @@ typedef int (*AG_ISECT_WORKER)(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_O
  * check (deleted); otherwise the worker's code: -3 A, -4 B not
  * convertible, -5 the intersection failed (shells: their boxes apart),
  * -6 nothing found, -10 the shell section failed, -11 it gave no curves;
- * the points then stay as the worker left them.  The pair workers are not
- * in this kernel yet: every intersected pair gives -5 until they are. */
+ * the points then stay as the worker left them.  The workers are in
+ * ag_isect.h; the surface/face and shell pairs have none in this kernel
+ * yet and give -5. */
 int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs);
 
 /* ------------------------------------------------------------------------
