@@ -258,7 +258,7 @@ AG_OB *seg_end_crv(const SegEnd *x, double *t) {
  * along P only, -2 along Q only, -3 along both, 0 outside (also after an
  * error, reported under 7740/1). */
 int seg_wedge(const SegEnd *E, const SegEnd *P, const SegEnd *Q, int *status) {
-  double tE, tP, tQ;
+  double tE = 0.0, tP = 0.0, tQ = 0.0;
   AG_OB *cE = seg_end_crv(E, &tE), *cP = seg_end_crv(P, &tP), *cQ = seg_end_crv(Q, &tQ);
   int f1 = 0, f2 = 0, st = 0;
   const int r = ag_te_dir_in_wedge(E->end, nullptr, 0, tE, cE, P->end == 0, tP, cP, Q->end == 1,
@@ -294,14 +294,14 @@ int seg_rotate(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
     }
     if (p->next == first) break;
   }
-  double ta, d[2];
+  double ta, d[2] = {0.0, 0.0};
   if (!a->pedge || ag_crv_domain(a->pedge, d) != 0) return seg_fail(7741, 1, status);
   ta = d[1];
   SegEnd *P = first;
   int last_both = 0;
   for (int i = 0; i < n; i++) {
     SegEnd *Q = P->next;
-    double tP, tQ;
+    double tP = 0.0, tQ = 0.0;
     AG_OB *cP = seg_end_crv(P, &tP), *cQ = seg_end_crv(Q, &tQ);
     int f1 = 0, f2 = 0, st = 0;
     const int r = ag_te_dir_in_wedge(1, nullptr, 0, ta, a->pedge, P->end == 0, tP, cP,
@@ -533,7 +533,7 @@ int seg_join_seam(SegCtx *cx, int w, int id, AG_TEDL_CHAIN *K) {
                *eb = nullptr;
       int have_s = 0, have_e = 0;
       for (SegEnd *x = ends; x; x = x->next == ends ? nullptr : x->next) {
-        double t;
+        double t = 0.0;
         AG_TEDGE *o = seg_end_te(x->chain, x->end, &t);
         if (!o) continue;
         if (x->end == 0 && !have_s) {
@@ -562,7 +562,7 @@ int seg_join_seam(SegCtx *cx, int w, int id, AG_TEDL_CHAIN *K) {
 int seg_pole_census(SegCtx *cx, AG_TEDL_CHAIN *c, int end, AG_TEDGE **a, AG_TEDGE **b,
                     double *uv) {
   if (!seg_entry(c, end)) return seg_fail(7792, end ? 2 : 1, cx->status);
-  double t;
+  double t = 0.0;
   AG_TEDGE *o = seg_end_te(c, end, &t);
   if (!o) return seg_fail(7793, end ? 2 : 1, cx->status);
   seg_bnd_pair(o, t, cx->flip, a, b);
@@ -642,6 +642,7 @@ void ag_segs_upd(AG_FACE_TEDLS **list, int *count, int *status) {
   AG_FACE_TEDLS *F = F0;
   do {
     SegCtx cx = {F, F->face ? F->face->flipnorm : 0, nullptr, status};
+    ag_sh_segs_where_face(F->face);
     for (AG_TEDL_CHAIN *K = F->chains; K; K = K->next) {
       cx.K = K;
       for (int k = 0; k < 2; k++) {
@@ -660,7 +661,7 @@ void ag_segs_upd(AG_FACE_TEDLS **list, int *count, int *status) {
             // tied to the boundary only through its own end tedge.
             c = SegCensus{};
             c.n = 1;
-            double t;
+            double t = 0.0;
             seg_bnd_pair(seg_end_te(K, k, &t), t, cx.flip, &c.a, &c.b);
           } else if (seg_census(&cx, id, K, &c) != 0) {
             seg_fail(7732, 2, status);

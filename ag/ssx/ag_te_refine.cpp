@@ -272,6 +272,7 @@ void ag_te_refine_ends(AG_TEFX *list, int *status) {
   for (AG_TEFX_NODE *nd = n0; nd; nd = nd->next == n0 ? nullptr : nd->next) {
     AG_TEDGE *te = nd->te;
     if (!te || !nd->xd) continue;
+    ag_sh_segs_where_te(te);
     AG_TEFXD *head = nd->xd, *pending = nullptr;
     for (AG_TEFXD *x = head; x; x = x->next == head ? nullptr : x->next) {
       if (x->vid == 0) continue;
@@ -322,6 +323,7 @@ static AG_TEFXD *ref_rec_nearest(AG_TEFX_NODE *node, int vid, double t) {
  * parameter t) at the piece holding the point. */
 static void ref_repoint(AG_TEDGE **ote, int vid, double t, AG_TEFX *list, int *status) {
   if (!*ote) return;
+  ag_sh_segs_where_te(*ote);
   AG_TEFX_NODE *node = ag_tef_ring_find(*ote, list);
   if (!node) {
     ref_fail(AG_ERR_TE_REFINE_TEDL, 2, status);

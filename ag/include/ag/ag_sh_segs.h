@@ -59,6 +59,23 @@ void ag_db_tedl_chain(AG_TEDL_CHAIN **chain, int flag);
  * tedges too when flag is set) and nulls *list.  Nothing for null. */
 void ag_db_ffseg_list(AG_FACE_TEDLS **list, int flag);
 
+/* Where the last shell-operation step was working, for failures that
+ * must say where: the face pair being intersected, the existing tedge
+ * being split or re-pointed, the face whose chains were being joined.
+ * Reset at the start of each face-pair loop; each field keeps its last
+ * value (null when not reached). */
+struct AG_SH_SEGS_WHERE {
+  AG_FACE *fa;
+  AG_FACE *fb;
+  AG_TEDGE *te;
+  AG_FACE *face;
+};
+const AG_SH_SEGS_WHERE *ag_sh_segs_where(void);
+void ag_sh_segs_where_reset(void);
+void ag_sh_segs_where_pair(AG_FACE *fa, AG_FACE *fb);
+void ag_sh_segs_where_te(AG_TEDGE *te);
+void ag_sh_segs_where_face(AG_FACE *face);
+
 /* ------------------------------------------------------------------------
  * Face pairs of two shells
  * ------------------------------------------------------------------------ */
