@@ -310,4 +310,183 @@ int ag_crv_off_sharpen(AG_CURVE *off, AG_OFFCRV_REC *rec);
  * normal. */
 int ag_crv_off_plane(AG_CURVE *off, AG_OFFCRV_REC *rec);
 
+/* ------------------------------------------------------------------------
+ * Blend surfaces between rails
+ *
+ * Each rail is a section that evaluates the middle of its piece, tests
+ * whether its end data describe the piece, splits itself and frees
+ * itself; a middle section turns the end data of each accepted piece into
+ * rows of control points.  Split pieces point at their parents' end and
+ * middle data, so a parent outlives its pieces.
+ * ------------------------------------------------------------------------ */
+/* Section operation codes. */
+#define AG_SECT_ACCEPT 0
+#define AG_SECT_EVAL 1
+#define AG_SECT_CHECK 2
+#define AG_SECT_FREE 3
+#define AG_SECT_SPLIT 4
+/* Pieces made at this level are accepted without a test (1/512 of the
+ * rail). */
+#define AG_SECT_MAX_LEVEL 8
+/* Rows the middle section starts with; the arrays then double. */
+#define AG_SECT_ROWS_START 256
+/* Doubles of the caller's end-data block of a rail on a surface (P0, P1,
+ * D0, D1, X0, X1, then uv0, uv1, duv0, duv1) and of a space curve (P0,
+ * P1, D0, D1). */
+#define AG_RAIL_ENDS 26
+#define AG_CRV_ENDS 12
+
+struct AG_SECT_LIST;
+/* (code, list, index, out_left, out_right): acts on the section in that
+ * slot.  Accept, evaluate, free and split give 0, or -1 when an
+ * evaluation, a row or an allocation fails; check gives non-zero when the
+ * piece needs no more splitting; other codes 0. */
+typedef int (*AG_SECT_OP)(int code, AG_SECT_LIST *list, int index, void **out_left,
+                          void **out_right);
+struct AG_SECT_LIST {
+  int count;
+  void **sect; /* count sections, each starting with its AG_SECT_OP */
+};
+/* A rail on a surface: its parameter curve in the surface's (u, v)
+ * space.  At t: D = u' Su + v' Sv along the rail, X = v' Su - u' Sv
+ * across it. */
+struct AG_RAIL_SECT {
+  AG_SECT_OP op;
+  double t0, tm, t1;
+  double *P0, *P1, *D0, *D1, *X0, *X1, *uv0, *uv1, *duv0, *duv1;
+  AG_SURFACE *srf;
+  AG_CURVE *pcrv;
+  double tol;
+  double uvm[2], duvm[2], Pm[3], Dm[3], Xm[3];
+};
+/* A rail that is a space curve. */
+struct AG_CRV_SECT {
+  AG_SECT_OP op;
+  double t0, tm, t1;
+  double *P0, *P1, *D0, *D1;
+  double Pm[3], Dm[3];
+  AG_CURVE *crv;
+  double tol;
+};
+/* The rows of control points (width points of 3 doubles each) and the v
+ * knots (count + 2 used of capacity + 2). */
+struct AG_SECT_ROWS {
+  double *pts;
+  double *knots;
+  int width;
+  int count;
+  int capacity;
+};
+/* The middle section: the rows (owned by the section the builder made,
+ * shared by its split copies), the slots of sections A and B, the side
+ * flags and an angle the construction does not use. */
+struct AG_MID_SECT {
+  AG_SECT_OP op;
+  AG_SECT_ROWS *rows;
+  int a, b;
+  int owner;
+  int flag_a, flag_b;
+  double angle;
+};
+
+/* A list of n empty slots; null for n below 1 or without memory. */
+AG_SECT_LIST *ag_sect_list_new(int n);
+/* Stores the section in the slot (a negative index in slot 0; an index
+ * past the count is ignored). */
+void ag_sect_list_set(AG_SECT_LIST *list, int index, void *section);
+/* Frees every section (code 3), then the list. */
+void ag_sect_list_free(AG_SECT_LIST *list);
+/* Every section evaluates its middle, then the list is subdivided: 0, or
+ * -1 when an operation failed. */
+int ag_sect_list_run(AG_SECT_LIST *list);
+/* Splits every section, evaluates and tests both halves (below level 8),
+ * recurses into both half lists when a test failed, else accepts the
+ * halves left then right: 0, or non-zero when an operation failed. */
+int ag_sect_list_subdiv(int level, AG_SECT_LIST *list);
+/* The sections' constructors: both ends evaluated into the caller's block
+ * (AG_RAIL_ENDS or AG_CRV_ENDS doubles, living as long as the section).
+ * Null for a missing argument, a curve without domain, a failed
+ * evaluation or no memory. */
+AG_RAIL_SECT *ag_sect_rail_new(AG_SURFACE *srf, AG_CURVE *pcrv, double tol, double *ends);
+AG_CRV_SECT *ag_sect_crv_new(AG_CURVE *crv, double tol, double *ends);
+/* The middle sections over slots a and b of the list (both set); rows of
+ * four points (two rails) or three (curve and rail); null for a bad slot
+ * or no memory. */
+AG_MID_SECT *ag_sect_mid_new(AG_SECT_LIST *list, int a, int b, int flag_a, int flag_b,
+                             double angle);
+AG_MID_SECT *ag_sect_mid1_new(AG_SECT_LIST *list, int a, int b, int flag_b, double angle);
+/* The operations. */
+int ag_sect_rail_op(int code, AG_SECT_LIST *list, int index, void **out_left, void **out_right);
+int ag_sect_crv_op(int code, AG_SECT_LIST *list, int index, void **out_left, void **out_right);
+int ag_sect_mid_op(int code, AG_SECT_LIST *list, int index, void **out_left, void **out_right);
+int ag_sect_mid1_op(int code, AG_SECT_LIST *list, int index, void **out_left, void **out_right);
+/* The blend between rails on two surfaces, cubic across: u from A's rail
+ * (u = 0) to B's, v along the rails; the inner control points a third of
+ * the rail distance along each cross tangent, to its side (flag 0) or the
+ * other (flag 1).  A rail piece is accepted when its middle lies within
+ * tol of the point its ends predict.  Null when a section cannot be made
+ * or evaluated, a cross tangent has no length (a rail through a pole) or
+ * the surface cannot be built. */
+AG_SURFACE *ag_bld_blend_srf(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *pcrvA,
+                             AG_CURVE *pcrvB, int flagA, int flagB, double tol, double angle);
+/* The blend from a space curve (u = 0, no tangency) to a rail on srfB,
+ * quadratic across. */
+AG_SURFACE *ag_bld_blend_srf1(AG_CURVE *crv, AG_SURFACE *srfB, AG_CURVE *pcrvB, int flagB,
+                              double tol, double angle);
+
+/* ------------------------------------------------------------------------
+ * Faces from boundary curves
+ *
+ * A boundary is a spline (used through a copy), a composite curve (merged
+ * into one spline) or a trimmed edge (its parameter curve on its face's
+ * surface).  Between two boundaries u runs across (0 at the first, 1 at
+ * the second) and v along them; next to plain curves the surface is
+ * ruled, next to trimmed edges it is a blend leaving the edge's face
+ * tangentially (the kernel distance and angle tolerances).  Ends match
+ * within the kernel's small tolerance.
+ * ------------------------------------------------------------------------ */
+/* Tangent sums smaller than this (three times the sine of half a degree)
+ * leave the sense of two curves undecided. */
+#define AG_FFC_ORIENT_MIN 0.026179060948297
+
+/* A face bounded by two curves meeting end to end (a lens), c1 read from
+ * its end when flip is set: 0 with a surface when it is smooth across its
+ * knot lines, else a shell; -1 for a missing out, c1 or c2 (out cleared
+ * only when all three are given); -2 when c1 has no domain or end points
+ * or no surface results; -99 when result checking rejects it (deleted). */
+int ag_face_from_2crvs(int flip, AG_OB *c1, AG_OB *c2, AG_OB **out);
+/* A face bounded by four curves chained end to end in any order and
+ * direction: 0; -1 without out; -2 for a missing curve, c1 without domain
+ * or end points, or a chain that breaks or does not close; -3 when a cross
+ * surface cannot be built or the two cannot be made compatible. */
+int ag_face_from_4crvs(int flip, AG_OB *c1, AG_OB *c2, AG_OB *c3, AG_OB *c4, AG_OB **out);
+/* 0 when the curve's start lies within sqrt(tol2) of P (P becomes its
+ * end), 1 when its end does (P becomes its start), -1 otherwise or when
+ * the curve cannot be evaluated.  The start is tested first. */
+int ag_crv_end_at_pt(double *P, AG_OB *crv, double tol2);
+/* 1 when the curves run the same way, 0 opposite, 2 undecided, -1 for a
+ * missing curve or a failed evaluation (tangents at start, middle and end
+ * paired with the nearest samples of the other curve). */
+int ag_ffc_crv_orient(AG_OB *c1, AG_OB *c2);
+/* The surface between two boundaries, c1 reversed when rev1 is set, c2
+ * when keep2 is 0; null when a boundary is of another class or a builder
+ * fails. */
+AG_SURFACE *ag_ffc_srf_2crvs(AG_OB *c1, AG_OB *c2, int rev1, int keep2);
+/* The ruled surface between two splines (reversed as asked, mapped to
+ * [0, 1], made compatible; they are changed): ruling in u, v along s1. */
+AG_SURFACE *ag_ffc_ruled(AG_SPLINE *s1, int rev1, AG_SPLINE *s2, int rev2);
+/* The blend from the spline s to the parameter curve p on srf (p is
+ * reversed and re-parameterised in place; s stays the caller's). */
+AG_SURFACE *ag_ffc_blend_crv_te(AG_SPLINE *s, int rev_s, AG_CURVE *p, int rev_p,
+                                AG_SURFACE *srf, double tol, double angle);
+/* The blend between two parameter curves on their surfaces (both changed
+ * in place as asked). */
+AG_SURFACE *ag_ffc_blend_te_te(AG_CURVE *p1, int rev1, AG_SURFACE *srf1, AG_CURVE *p2, int rev2,
+                               AG_SURFACE *srf2, double tol, double angle);
+/* Rewrites S1's control net from four compatible surfaces: the two outer
+ * rows at v = 0 from S1 and at v = 1 from S3, the two outer columns at
+ * u = 0 from S4 and at u = 1 from S2, the four inner corners half and
+ * half, every other point a weighted sum. */
+void ag_ffc_merge_nets(AG_SURFACE *S1, AG_SURFACE *S2, AG_SURFACE *S3, AG_SURFACE *S4);
+
 #endif
