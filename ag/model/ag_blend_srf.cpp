@@ -60,7 +60,7 @@ int ag_sect_list_subdiv(int level, AG_SECT_LIST *list) {
   int failed = 0;
   for (int i = 0; i < n && !err; i++) {
     void *l = nullptr, *r = nullptr;
-    if (sect_call(AG_SECT_SPLIT, list, i, &l, &r) != 0 || !l || !r) {
+    if (sect_call(AG_SECT_SPLIT, list, i, &l, &r) < 0 || !l || !r) {
       // The halves made so far go with the lists.
       if (l) ag_sect_list_set(L, i, l);
       if (r) ag_sect_list_set(R, i, r);
@@ -69,8 +69,8 @@ int ag_sect_list_subdiv(int level, AG_SECT_LIST *list) {
     }
     ag_sect_list_set(L, i, l);
     ag_sect_list_set(R, i, r);
-    if (sect_call(AG_SECT_EVAL, L, i, nullptr, nullptr) != 0 ||
-        sect_call(AG_SECT_EVAL, R, i, nullptr, nullptr) != 0) {
+    if (sect_call(AG_SECT_EVAL, L, i, nullptr, nullptr) < 0 ||
+        sect_call(AG_SECT_EVAL, R, i, nullptr, nullptr) < 0) {
       err = 1;
       break;
     }
@@ -86,8 +86,8 @@ int ag_sect_list_subdiv(int level, AG_SECT_LIST *list) {
       if (!err) err = ag_sect_list_subdiv(level + 1, R);
     } else {
       for (int i = 0; i < n && !err; i++)
-        if (sect_call(AG_SECT_ACCEPT, L, i, nullptr, nullptr) != 0 ||
-            sect_call(AG_SECT_ACCEPT, R, i, nullptr, nullptr) != 0)
+        if (sect_call(AG_SECT_ACCEPT, L, i, nullptr, nullptr) < 0 ||
+            sect_call(AG_SECT_ACCEPT, R, i, nullptr, nullptr) < 0)
           err = 1;
     }
   }
@@ -99,7 +99,7 @@ int ag_sect_list_subdiv(int level, AG_SECT_LIST *list) {
 int ag_sect_list_run(AG_SECT_LIST *list) {
   if (!list) return -1;
   for (int i = 0; i < list->count; i++)
-    if (sect_call(AG_SECT_EVAL, list, i, nullptr, nullptr) != 0) return -1;
+    if (sect_call(AG_SECT_EVAL, list, i, nullptr, nullptr) < 0) return -1;
   return ag_sect_list_subdiv(0, list) ? -1 : 0;
 }
 

@@ -338,9 +338,10 @@ int ag_crv_off_plane(AG_CURVE *off, AG_OFFCRV_REC *rec);
 
 struct AG_SECT_LIST;
 /* (code, list, index, out_left, out_right): acts on the section in that
- * slot.  Accept, evaluate, free and split give 0, or -1 when an
- * evaluation, a row or an allocation fails; check gives non-zero when the
- * piece needs no more splitting; other codes 0. */
+ * slot.  Accept, evaluate, free and split give 0 (middle sections answer
+ * 1 to evaluate and check), or -1 when an evaluation, a row or an
+ * allocation fails; check gives non-zero when the piece needs no more
+ * splitting; other codes 0. */
 typedef int (*AG_SECT_OP)(int code, AG_SECT_LIST *list, int index, void **out_left,
                           void **out_right);
 struct AG_SECT_LIST {

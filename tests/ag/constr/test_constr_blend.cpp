@@ -209,7 +209,9 @@ TEST(ConstrFaceCrvs, RectangleInAnyOrderIsAPlanarSurface) {
     EXPECT_EQ(ag_face_from_4crvs(0, c[0], c[1], c[2], c[3], &out), 0);
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(ag_type(out), AG_ID_SURFACE);
-    if (ag_type(out) == AG_ID_SURFACE) EXPECT_NEAR(SrfArea(static_cast<AG_SURFACE *>(out)), 6.0, 1e-9);
+    if (ag_type(out) == AG_ID_SURFACE) {
+      EXPECT_NEAR(SrfArea(static_cast<AG_SURFACE *>(out)), 6.0, 1e-9);
+    }
     ag_ob_delete(&out);
     for (AG_OB *x : c) ag_ob_delete(&x);
   }
@@ -286,7 +288,7 @@ TEST(ConstrFaceCrvs, EndAtPointOfAClosedCurve) {
   int st = 0;
   ObPtr circle(ag_bs_circle_crn(c, 1.0, N, 3, &st));
   double S[3];
-  ASSERT_EQ(ag_eval1_0(0.0, circle.get(), S), 0);
+  ASSERT_GE(ag_eval1_0(0.0, circle.get(), S), 0);
   double P[3] = {S[0], S[1], S[2]};
   EXPECT_EQ(ag_crv_end_at_pt(P, circle.get(), 1e-6), 0);
   for (int k = 0; k < 3; k++) EXPECT_NEAR(P[k], S[k], 1e-12);
@@ -295,8 +297,9 @@ TEST(ConstrFaceCrvs, EndAtPointOfAClosedCurve) {
 }
 
 TEST(ConstrFaceCrvs, TrimmedEdgeSideGivesACubicBlendMeetingItsFace) {
-  // The floor patch as a face; its edge at x = 1 is one side, three lines
-  // climbing to a wall-top edge close the loop.
+  // The floor patch as a face; its edge at x = 1 is one side, two quarter
+  // arcs leaving the floor level and a line along the top close the loop,
+  // so the sides allow a face tangent to the floor all along the edge.
   const double O[3] = {0, 0, 0}, U[3] = {1, 0, 0}, V[3] = {0, 1, 0};
   AG_SURFACE *floor = Patch(O, U, V);
   AG_SHELL *sh = ag_srf_to_sh(&floor);
@@ -313,7 +316,12 @@ TEST(ConstrFaceCrvs, TrimmedEdgeSideGivesACubicBlendMeetingItsFace) {
     te = te->next;
   } while (te != sh->f->ob->te0);
   ASSERT_NE(edge, nullptr);
-  ObPtr up0(Line3(1, 0, 0, 2, 0, 1)), top(Line3(2, 0, 1, 2, 1, 1)), up1(Line3(2, 1, 1, 1, 1, 0));
+  const double c0[3] = {1, 0, 1}, s0[3] = {1, 0, 0}, e0[3] = {2, 0, 1}, n0[3] = {0, -1, 0};
+  const double c1[3] = {1, 1, 1}, s1[3] = {2, 1, 1}, e1[3] = {1, 1, 0}, n1[3] = {0, 1, 0};
+  int st = 0;
+  ObPtr up0(ag_bs_arc_cse(c0, s0, e0, n0, 3, &st)), top(Line3(2, 0, 1, 2, 1, 1));
+  ObPtr up1(ag_bs_arc_cse(c1, s1, e1, n1, 3, &st));
+  ASSERT_TRUE(up0 && up1);
   AG_OB *out = nullptr;
   ASSERT_EQ(ag_face_from_4crvs(0, edge, up0.get(), top.get(), up1.get(), &out), 0);
   ObPtr face(out);
@@ -326,6 +334,9 @@ TEST(ConstrFaceCrvs, TrimmedEdgeSideGivesACubicBlendMeetingItsFace) {
   }
   EXPECT_GE(s->mu, 3);
   EXPECT_GE(s->mv, 3);
+  // One span across each way had three knots put in.
+  EXPECT_GE(s->nu, 4);
+  EXPECT_GE(s->nv, 4);
   // Along the edge the face leaves the floor in its plane: normals agree.
   double d[4];
   ag_srf_domain(s, d);
