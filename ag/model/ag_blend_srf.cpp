@@ -134,6 +134,43 @@ static int sect_piece_ok(const double *P0, const double *P1, const double *D0, c
   return ag_v_eq_tol(H, Pm, tol, 3);
 }
 
+/* Split (code 4) and free (code 3) of a rail or curve section: the
+ * halves share the parent's records, the left one ending and the right
+ * one starting at the parent's middle data (set by ends). */
+template <typename T>
+static int sect_split_free(int code, T *s, void **out_left, void **out_right,
+                           void (*ends)(T *parent, T *left, T *right)) {
+  if (code == AG_SECT_FREE) {
+    ag_mem_free(&s);
+    return 0;
+  }
+  T *l = static_cast<T *>(ag_mem_alloc(sizeof(T)));
+  T *r = static_cast<T *>(ag_mem_alloc(sizeof(T)));
+  if (!l || !r) {
+    ag_mem_free(&l);
+    ag_mem_free(&r);
+    return -1;
+  }
+  *l = *s;
+  *r = *s;
+  l->t1 = s->tm;
+  r->t0 = s->tm;
+  ends(s, l, r);
+  *out_left = l;
+  *out_right = r;
+  return 0;
+}
+
+static void rail_split_ends(AG_RAIL_SECT *s, AG_RAIL_SECT *l, AG_RAIL_SECT *r) {
+  l->P1 = s->Pm, l->D1 = s->Dm, l->X1 = s->Xm, l->uv1 = s->uvm, l->duv1 = s->duvm;
+  r->P0 = s->Pm, r->D0 = s->Dm, r->X0 = s->Xm, r->uv0 = s->uvm, r->duv0 = s->duvm;
+}
+
+static void crv_split_ends(AG_CRV_SECT *s, AG_CRV_SECT *l, AG_CRV_SECT *r) {
+  l->P1 = s->Pm, l->D1 = s->Dm;
+  r->P0 = s->Pm, r->D0 = s->Dm;
+}
+
 int ag_sect_rail_op(int code, AG_SECT_LIST *list, int index, void **out_left, void **out_right) {
   AG_RAIL_SECT *s = static_cast<AG_RAIL_SECT *>(list->sect[index]);
   switch (code) {
@@ -145,26 +182,8 @@ int ag_sect_rail_op(int code, AG_SECT_LIST *list, int index, void **out_left, vo
     case AG_SECT_CHECK:
       return sect_piece_ok(s->P0, s->P1, s->D0, s->D1, s->Pm, s->t0, s->t1, s->tol);
     case AG_SECT_FREE:
-      ag_mem_free(&s);
-      return 0;
-    case AG_SECT_SPLIT: {
-      AG_RAIL_SECT *l = static_cast<AG_RAIL_SECT *>(ag_mem_alloc(sizeof(AG_RAIL_SECT)));
-      AG_RAIL_SECT *r = static_cast<AG_RAIL_SECT *>(ag_mem_alloc(sizeof(AG_RAIL_SECT)));
-      if (!l || !r) {
-        ag_mem_free(&l);
-        ag_mem_free(&r);
-        return -1;
-      }
-      *l = *s;
-      *r = *s;
-      l->t1 = s->tm;
-      l->P1 = s->Pm, l->D1 = s->Dm, l->X1 = s->Xm, l->uv1 = s->uvm, l->duv1 = s->duvm;
-      r->t0 = s->tm;
-      r->P0 = s->Pm, r->D0 = s->Dm, r->X0 = s->Xm, r->uv0 = s->uvm, r->duv0 = s->duvm;
-      *out_left = l;
-      *out_right = r;
-      return 0;
-    }
+    case AG_SECT_SPLIT:
+      return sect_split_free(code, s, out_left, out_right, rail_split_ends);
     default:
       return 0;
   }
@@ -206,24 +225,8 @@ int ag_sect_crv_op(int code, AG_SECT_LIST *list, int index, void **out_left, voi
     case AG_SECT_CHECK:
       return sect_piece_ok(s->P0, s->P1, s->D0, s->D1, s->Pm, s->t0, s->t1, s->tol);
     case AG_SECT_FREE:
-      ag_mem_free(&s);
-      return 0;
-    case AG_SECT_SPLIT: {
-      AG_CRV_SECT *l = static_cast<AG_CRV_SECT *>(ag_mem_alloc(sizeof(AG_CRV_SECT)));
-      AG_CRV_SECT *r = static_cast<AG_CRV_SECT *>(ag_mem_alloc(sizeof(AG_CRV_SECT)));
-      if (!l || !r) {
-        ag_mem_free(&l);
-        ag_mem_free(&r);
-        return -1;
-      }
-      *l = *s;
-      *r = *s;
-      l->t1 = s->tm, l->P1 = s->Pm, l->D1 = s->Dm;
-      r->t0 = s->tm, r->P0 = s->Pm, r->D0 = s->Dm;
-      *out_left = l;
-      *out_right = r;
-      return 0;
-    }
+    case AG_SECT_SPLIT:
+      return sect_split_free(code, s, out_left, out_right, crv_split_ends);
     default:
       return 0;
   }

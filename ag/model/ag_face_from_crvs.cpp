@@ -65,6 +65,19 @@ int ffc_ends(AG_OB *crv, double *S, double *E) {
   return 0;
 }
 
+/* The first curve's end e (the start for 0) into A and its other end into
+ * B, with the squared end-matching tolerance: 0, -1 when the curve cannot
+ * be evaluated. */
+int ffc_first_ends(AG_OB *c1, int e, double *A, double *B, double *tol2) {
+  double S[3], E[3];
+  if (ffc_ends(c1, S, E) != 0) return -1;
+  ag_v_copy(e ? E : S, A, 3);
+  ag_v_copy(e ? S : E, B, 3);
+  ag_tol_small(tol2);
+  *tol2 *= *tol2;
+  return 0;
+}
+
 /* Re-parameterisation and the surface-or-shell rule of both entries. */
 int ffc_finish(AG_SURFACE *srf, AG_OB **out) {
   ag_srf_reparam_cp_len(srf);
@@ -257,12 +270,8 @@ int ag_face_from_2crvs(int flip, AG_OB *c1, AG_OB *c2, AG_OB **out) {
   if (!out || !c1 || !c2) return -1;
   *out = nullptr;
   const int e = flip ? 1 : 0;
-  double S[3], E[3], A[3], B[3], tol2;
-  if (ffc_ends(c1, S, E) != 0) return -2;
-  ag_v_copy(e ? E : S, A, 3);
-  ag_v_copy(e ? S : E, B, 3);
-  ag_tol_small(&tol2);
-  tol2 *= tol2;
+  double A[3], B[3], tol2;
+  if (ffc_first_ends(c1, e, A, B, &tol2) != 0) return -2;
   double probe[3];
   ag_v_copy(B, probe, 3);
   int r = ag_crv_end_at_pt(probe, c2, tol2);
@@ -302,12 +311,8 @@ int ag_face_from_4crvs(int flip, AG_OB *c1, AG_OB *c2, AG_OB *c3, AG_OB *c4, AG_
   *out = nullptr;
   if (!c1 || !c2 || !c3 || !c4) return -2;
   const int e = flip ? 1 : 0;
-  double S[3], E[3], S0[3], E0[3], tol2;
-  if (ffc_ends(c1, S0, E0) != 0) return -2;
-  ag_v_copy(e ? E0 : S0, S, 3);
-  ag_v_copy(e ? S0 : E0, E, 3);
-  ag_tol_small(&tol2);
-  tol2 *= tol2;
+  double S[3], E[3], tol2;
+  if (ffc_first_ends(c1, e, S, E, &tol2) != 0) return -2;
   AG_OB *rest[3] = {c2, c3, c4};
   // The order the other two are tried in after each choice of second side.
   static const int kAfter[3][2] = {{1, 2}, {0, 2}, {1, 0}};
