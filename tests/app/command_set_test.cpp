@@ -108,7 +108,7 @@ static const char *const k_Waiting[] = {
     "3Cplane", "VCplane", "DynamicShading", "CPTog",
     "CPDash", "SetBumpFactor", "PictureFrame", "RenderEdges", "RenderCurves", "RenderAGEdges",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
-    "QRender1", "QRender", "QRenderAll", "Render", "RenderOptions", "Texture", "SelU", "SelV",
+    "Render", "Texture", "SelU", "SelV",
     "SrfCV", "PrepCurves", "TriangulatePolyline", "DupEdge", "Divide", "Attach", "AttachEnd",
     "ShowDer", "TestCircle", "EndBulge", "CurvaSrf", "ZBufferSketch", "ZBufferPoints",
     "ZBufferSrf", "pcrvlen", "Dir", "PerpLine", "Vline", "Normal", "LineTT", "LinePP", "TanLine",
