@@ -6,15 +6,21 @@
 #include <string.h>
 
 #include "display/redraw.h"
+#include "render/full_render.h"
 #include "render/quick_render.h"
 #include "render/render_options.h"
 #include "render/scan_fill.h"
 #include "shell/command.h"
 
 static const CommandEntry k_RenderCommands[] = {
+    {"SetBumpFactor", SetBumpFactorCommand, 0},
+    {"RenderEdges", RenderEdgesCommand, 0},
+    {"RenderCurves", RenderCurvesCommand, 0},
+    {"RenderAGEdges", RenderAGEdgesCommand, 0},
     {"QRender1", QRender1Command, 0},
     {"QRender", QRenderCommand, 0},
     {"QRenderAll", QRenderAllCommand, 0},
+    {"Render", RenderCommand, 0},
     {"RenderOptions", RenderOptionsCommand, 0},
 };
 

@@ -1,11 +1,25 @@
 // The scene file and texture the renderer's end-to-end runs open: made
 // here from the fixtures, saved, and compared byte for byte with the
-// copies in tests/data (ZT_UPDATE_GOLDEN=1 writes them).
+// copies in tests/data (ZT_UPDATE_GOLDEN=1 writes them), the save time
+// masked.
 #include "command_fixture.h"
 #include "display/model_file.h"
 #include "render_fixtures.h"
 
 using namespace render_fixtures;
+
+namespace {
+
+// The file with its save time blanked out (the notes chunk's "Last
+// modified:" line).
+std::string WithoutSaveTime(std::string bytes) {
+  const size_t at = bytes.find("Last modified: ");
+  const size_t end = at == std::string::npos ? at : bytes.find('\n', at);
+  if (end != std::string::npos) std::fill(bytes.begin() + (long)at, bytes.begin() + (long)end, '#');
+  return bytes;
+}
+
+}  // namespace
 
 class RenderSceneFileTest : public CommandTest {};
 
@@ -25,6 +39,6 @@ TEST_F(RenderSceneFileTest, TheEndToEndSceneIsTheFixturesScene) {
     std::ofstream(data + "render_scene.3dm", std::ios::binary) << FileBytes(tmp);
     std::ofstream(data + kSceneTexture, std::ios::binary) << FileBytes(bmp);
   }
-  EXPECT_EQ(FileBytes(tmp), FileBytes(data + "render_scene.3dm"));
+  EXPECT_EQ(WithoutSaveTime(FileBytes(tmp)), WithoutSaveTime(FileBytes(data + "render_scene.3dm")));
   EXPECT_EQ(FileBytes(bmp), FileBytes(data + kSceneTexture));
 }
