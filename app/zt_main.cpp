@@ -6,6 +6,7 @@
 #include "display/display_layer.h"
 #include "render/render_layer.h"
 #include "document/document.h"
+#include "exchange/exchange.h"
 #include "shell/app.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) {
@@ -14,5 +15,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) 
   AddApplicationLayer(&g_DisplayLayer);
   AddApplicationLayer(&g_RenderLayer);
   AddApplicationLayer(&g_CommandsLayer);
+  AddApplicationLayer(&g_ExchangeLayer);
   return RunApplication(instance, cmdline, show);
 }

@@ -2,7 +2,7 @@
 #
 #   zt_add_e2e_test(NAME name PROGRAM target SCRIPT script-file
 #                   [LOG golden.log] [SNAPS a.png ...] [ARGS arg ...]
-#                   [FILES data-file ...] [MASKS regex ...] [XVFB])
+#                   [FILES input ...] [MASKS regex ...] [XVFB])
 #
 # Runs the program in a fresh temporary folder (a hard link or copy of it,
 # since the settings file lives beside the program) with ZT_SCRIPT set to
@@ -11,9 +11,9 @@
 # console.log equals tests/data/<LOG> byte for byte, and every snap the
 # script wrote equals tests/data/<snap> pixel for pixel; on a mismatch the
 # difference picture is kept as <build>/e2e/<name>/<snap>.diff.png.
-# ARGS are passed to the program as its command-line arguments.  FILES
-# (names in tests/data) are copied into the folder before the run.  Each
-# match of a MASKS extended regex in the log becomes "#" before the
+# ARGS are passed to the program as its command-line arguments; FILES are
+# copied from tests/data into the folder, for the script to open by name.
+# Each match of a MASKS extended regex in the log becomes "#" before the
 # comparison (texts such as elapsed times).
 # ZT_UPDATE_GOLDEN=1 in the environment copies the results over the goldens.
 function(zt_add_e2e_test)
@@ -30,14 +30,14 @@ function(zt_add_e2e_test)
   foreach(s ${E_SNAPS})
     list(APPEND args --snap ${s})
   endforeach()
+  foreach(a ${E_ARGS})
+    list(APPEND args --arg ${a})
+  endforeach()
   foreach(m ${E_MASKS})
     list(APPEND args --mask ${m})
   endforeach()
   foreach(f ${E_FILES})
     list(APPEND args --file ${f})
-  endforeach()
-  foreach(a ${E_ARGS})
-    list(APPEND args --arg ${a})
   endforeach()
   add_test(NAME ${E_NAME} COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/zt_e2e.sh ${args})
   set_tests_properties(${E_NAME} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

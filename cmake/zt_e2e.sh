@@ -39,8 +39,10 @@ trap cleanup EXIT
 mkdir -p "$out"
 # The program runs from its own folder: its settings file lives beside it.
 ln "$program" "$work/" 2>/dev/null || cp "$program" "$work/"
-# Data files the script opens by name, beside the program.
-for f in ${files[@]+"${files[@]}"}; do cp "$data/$f" "$work/" || exit 2; done
+# Input files the script opens by name, copied from the test data.
+for f in ${files[@]+"${files[@]}"}; do
+  cp "$data/$f" "$work/" || exit 2
+done
 cd "$work" || exit 2
 if [ "$xvfb" = 1 ]; then
   exec 3>"$work/display"
