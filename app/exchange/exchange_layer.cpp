@@ -10,6 +10,7 @@
 int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_DXF, ReadDxf, WriteDxf);
   SetFileTypeHandlers(FILE_TYPE_RAW, ReadRawTriangles, WriteRawTriangles);
+  SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);
   return RegisterDxfDialog();
 }
 
