@@ -5,6 +5,7 @@
 #include "commands/commands_layer.h"
 #include "display/display_layer.h"
 #include "document/document.h"
+#include "exchange/exchange.h"
 #include "gi/gi_frame.h"
 #include "shell/app.h"
 
@@ -14,5 +15,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) 
   AddApplicationLayer(&g_DisplayLayer);
   AddApplicationLayer(&g_CommandsLayer);
   AddApplicationLayer(&g_GiLayer);
+  AddApplicationLayer(&g_ExchangeLayer);
   return RunApplication(instance, cmdline, show);
 }
