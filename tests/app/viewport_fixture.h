@@ -20,6 +20,7 @@
 #include "display/view.h"
 #include "document/document.h"
 #include "gi/gi_frame.h"
+#include "render/render_layer.h"
 #include "segment_class.h"
 
 class ViewportTest : public AppTest {
@@ -29,6 +30,7 @@ class ViewportTest : public AppTest {
     // which is then refused as already added).
     AddApplicationLayer(&g_DocumentLayer);
     AddApplicationLayer(&g_DisplayLayer);
+    AddApplicationLayer(&g_RenderLayer);
     AddApplicationLayer(&g_CommandsLayer);
     AddApplicationLayer(&g_GiLayer);
     AppTest::SetUp();
