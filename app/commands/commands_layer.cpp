@@ -26,6 +26,8 @@ static const CommandEntry k_ModelingCommands[] = {
     {"PerpLine", PerpLineCommand, 0},
     {"Vline", VlineCommand, 0},
     {"Normal", NormalCommand, 0},
+    {"LineTT", LineTTCommand, 0},
+    {"LinePP", LinePPCommand, 0},
     {"TanLine", TanLineCommand, 0},
     {"Bisector", BisectorCommand, 0},
     {"CLine", CLineCommand, 0},

@@ -380,3 +380,54 @@ TEST_F(PrimitiveCommandTest, HelixTurnsAreTypedAtTheBasePointAndItsPitchFollows)
   CurveEnds(run.Object(0), s, e);
   EXPECT_NEAR(e[2] - s[2], 10.0, 0.01);
 }
+
+TEST_F(PrimitiveCommandTest, LinesTangentToTwoCirclesAndPerpendicularToTwoSkewLines) {
+  const double c0[3] = {0, 0, 0}, c1[3] = {4, 0, 0}, z[3] = {0, 0, 1};
+  AG_SPLINE *a = nullptr, *b = nullptr;
+  ASSERT_EQ(ag_con_circle(c0, 1, z, &a), 0);
+  ASSERT_EQ(ag_con_circle(c1, 1, z, &b), 0);
+  ASSERT_NE(AddKernelObject(a), nullptr);
+  ASSERT_NE(AddKernelObject(b), nullptr);
+  const double near0[3] = {0.2, 0.98, 0}, near1[3] = {3.8, 0.98, 0};
+  CommandRun run = Run({"LineTT", ClickAt("Top", near0), ClickAt("Top", near1), "key Escape", "key Escape"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  double s[3], e[3], d[3];
+  CurveEnds(run.Object(0), s, e);
+  VecFromTo(s, e, d);
+  ASSERT_TRUE(VecUnitizeOrZero(d));
+  const double *ends[2] = {s, e};
+  for (int i = 0; i < 2; i++) {
+    // Whichever circle the end lies on, the radius there is perpendicular.
+    const double *c = PointDistance(ends[i], c0) < PointDistance(ends[i], c1) ? c0 : c1;
+    EXPECT_NEAR(PointDistance(ends[i], c), 1.0, 1e-9) << i;
+    double r[3];
+    VecFromTo(c, ends[i], r);
+    EXPECT_LT(fabs(r[0] * d[0] + r[1] * d[1] + r[2] * d[2]), 1e-6) << i;
+  }
+  // A circle above the first plane: no common plane.
+  const double up[3] = {8, 0, 3}, tilt[3] = {0, 1, 1};
+  AG_SPLINE *high = nullptr;
+  ASSERT_EQ(ag_con_circle(up, 1, tilt, &high), 0);
+  ASSERT_NE(AddKernelObject(high), nullptr);
+  const double nearHigh[3] = {9, 0, 3}, below0[3] = {-0.98, -0.2, 0};
+  run = Run({"LineTT", ClickAt("Top", below0), ClickAt("Top", nearHigh), "key Escape", "key Escape"});
+  EXPECT_TRUE(run.Printed("The curves need to be in one plane.")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(PrimitiveCommandTest, LinePPFindsTheCommonPerpendicularOfSkewLines) {
+  const double l1[6] = {-5, -1, 0, 5, 1, 0}, l2[6] = {1, -5, 2, -1, 5, 2};
+  ASSERT_NE(AddKernelObject(AddLineCurve(l1)), nullptr);
+  ASSERT_NE(AddKernelObject(AddLineCurve(l2)), nullptr);
+  const double p1[3] = {2.5, 0.5, 0}, p2[3] = {-0.6, 3, 2};
+  CommandRun run = Run({"LinePP", ClickAt("Top", p1), ClickAt("Top", p2)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  double s[3], e[3], d[3];
+  CurveEnds(run.Object(0), s, e);
+  VecFromTo(s, e, d);
+  // Both lines pass through the z axis: the perpendicular is (0,0,0) to
+  // (0,0,2).
+  EXPECT_NEAR(VecLength(d), 2.0, 1e-6);
+  EXPECT_NEAR(hypot(s[0], s[1]), 0.0, 1e-6);
+  EXPECT_NEAR(hypot(e[0], e[1]), 0.0, 1e-6);
+}

@@ -75,7 +75,7 @@ static const char *const k_OwnNames[] = {
     // Subsystem 16
     "SelU", "SelV", "SrfCV", "PrepCurves", "TriangulatePolyline", "DupEdge", "Divide", "Attach",
     "AttachEnd", "ShowDer", "TestCircle", "EndBulge", "CurvaSrf", "ZBufferSketch", "ZBufferPoints",
-    "ZBufferSrf", "pcrvlen", "Dir", "PerpLine", "Vline", "Normal", "LineTT", "LinePP", "TanLine",
+    "ZBufferSrf", "pcrvlen", "Dir", "PerpLine", "Vline", "Normal", "TanLine",
     "Bisector", "CLine", "CArc", "CArcPt", "AnnotateDot", "AnnotateArrow", "AnnotateArrowhead",
     "Angle", "Distance", "Radius", "CurveSeam", "RemoveKnot", "RemoveKnots", "InsertKnot",
     "InsertKink", "InsertKnotSrf", "Partials", "TestFrame", "CurveBlend", "CurveBlendPerp",

@@ -1,13 +1,15 @@
 // line_commands.cpp: the commands that add one straight line: a free line
 // (also from its midpoint), lines perpendicular or tangent to a curve,
 // along the construction-plane normal, along a surface normal, the angle
-// bisector and the continuation of a curve.  Five of them share the
+// bisector, the continuation of a curve, and the lines tangent or
+// perpendicular to two curves.  Five of them share the
 // anchor-and-length steps with the "BothSides" option.
 #include <math.h>
 #include <string.h>
 
 #include "ag/ag_curve.h"
 #include "ag/ag_ops.h"
+#include "ag/ag_tan_solve.h"
 #include "commands/inputs.h"
 #include "commands/primitive_commands.h"
 #include "commands/shapes.h"
@@ -360,4 +362,65 @@ int32_t CLineCommand(void) {
   AddAgObject(AddLineCurve(pts));
   FlushAllViewports();
   return 1;
+}
+
+// ---- LineTT and LinePP ----
+
+// Two curve picks with the prompt, each with the parameter of its pick
+// point.  0 when cancelled (after the second pick the highlights are
+// cleared).
+static int32_t PickTwoCurves(const char *prompt, AG_CURVE *curves[2], double t[2]) {
+  for (int i = 0; i < 2; i++) {
+    GETOBJ go;
+    InitGetObj(&go);
+    go.prompt = prompt;
+    go.kinds = 1;
+    if (i == 1) go.flags = GO_ALLOW_SELECTED;
+    if (GetObj(&go) != PICK_POINT || !go.picked) {
+      if (i == 1) CancelCLine();
+      return 0;
+    }
+    curves[i] = (AG_CURVE *)go.picked;
+    if (ag_pt_crv_param((AG_OB *)go.picked, go.picked_point, 0, &t[i]) < 0)
+      t[i] = AgDomainStart((AG_OB *)go.picked);
+  }
+  return 1;
+}
+
+// The line between the two points, added to the document.
+static int32_t AddLineBetween(const double A[3], const double B[3]) {
+  double pts[6];
+  memcpy(pts, A, 3 * sizeof(double));
+  memcpy(pts + 3, B, 3 * sizeof(double));
+  AddAgObject(AddLineCurve(pts));
+  return 1;
+}
+
+static int32_t LineFailure(const char *message) {
+  ConsolePrint(message);
+  FlushAllViewports();
+  return 0;
+}
+
+int32_t LineTTCommand(void) {
+  AG_CURVE *c[2];
+  double t[2];
+  if (!PickTwoCurves("Pick somewhere nearby the tangent point", c, t)) return 0;
+  UnhighlightAllAgObjects();
+  double n[3], A[3], B[3];
+  if (ag_crv_pair_plane(c[0], c[1], n) != 1) return LineFailure("The curves need to be in one plane.\n");
+  if (ag_line_tan_2crv(c[0], &t[0], c[1], &t[1], n, A, B) != 0)
+    return LineFailure("Couldn't find a tangent line.\n");
+  return AddLineBetween(A, B);
+}
+
+int32_t LinePPCommand(void) {
+  AG_CURVE *c[2];
+  double t[2];
+  if (!PickTwoCurves("Pick somewhere nearby the perpendicular point", c, t)) return 0;
+  UnhighlightAllAgObjects();
+  double A[3], B[3];
+  if (ag_line_perp_2crv(c[0], c[1], &t[0], &t[1], A, B) != 0)
+    return LineFailure("Couldn't find a perpendicular line.\n");
+  return AddLineBetween(A, B);
 }

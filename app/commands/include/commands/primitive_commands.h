@@ -53,6 +53,12 @@ int32_t VlineCommand(void);
 int32_t NormalCommand(void);
 int32_t BisectorCommand(void);
 int32_t CLineCommand(void);
+// Two curve picks: the line tangent to both (in their common plane, else
+// "The curves need to be in one plane.\n"), or their common perpendicular;
+// 0 with "Couldn't find a tangent line.\n" ("... perpendicular line.\n")
+// when the kernel finds none.
+int32_t LineTTCommand(void);
+int32_t LinePPCommand(void);
 
 // ---- Polylines ----
 int32_t PolylineCommand(void);
