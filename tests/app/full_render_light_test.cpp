@@ -8,7 +8,7 @@
 #include <array>
 #include <random>
 
-#include "command_fixture.h"
+#include "render_command_fixture.h"
 #include "display/bitmap_files.h"
 #include "display/palette.h"
 #include "display/view_commands.h"
@@ -29,43 +29,11 @@ void KeepView(const RenderBandRange *) {
 
 }  // namespace
 
-class FullRenderLightTest : public CommandTest {
+class FullRenderLightTest : public RenderCommandTest {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    top_ = Named("Top");
-    persp_ = Named("Perspective");
-    ASSERT_TRUE(top_ && persp_);
-    SetActiveViewport(top_);
-    SetRenderOptionDefaults();
-    AntiAliasLevel = 0;
-    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
+    RenderCommandTest::SetUp();
     g_RenderBandHook = KeepView;
-  }
-  void TearDown() override {
-    g_RenderBandHook = nullptr;
-    SetRenderOptionDefaults();
-    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
-    BumpFactor = BUMP_FACTOR_DEFAULT;
-    g_DisplayBitsPerPixel = bits_;
-    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
-    CommandTest::TearDown();
-  }
-  ObjectHeader *Add(ObjectHeader *h) {
-    EXPECT_NE(h, nullptr);
-    if (h) InCommand([h] { CreateHeader(h); });
-    return h;
-  }
-  static const DisplayWindowData *Shown() {
-    HWND w = FindWindowA(g_RenderDisplayClassName, "Display Window");
-    return w ? (const DisplayWindowData *)GetWindowLongPtrA(w, GWLP_USERDATA) : nullptr;
-  }
-  Picture Render(Viewport *vp) {
-    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
-    RedrawViewport(vp);
-    RenderViewport(vp);
-    const DisplayWindowData *d = Shown();
-    return d ? PictureOf(d->dib24) : Picture();
   }
   // The floor point under raster (x, y) of the kept Top view.
   static void FloorPoint(int32_t x, int32_t y, double out[3]) {
@@ -73,19 +41,6 @@ class FullRenderLightTest : public CommandTest {
     PointAddScaled2(v.camera, v.viewX, (x - v.centreX) * v.unitsPerPixel, v.viewY, (y - v.centreY) * v.unitsPerPixel, out);
     out[2] = 0;
   }
-  static ObjectHeader *Plane(double x0, double y0, double x1, double y1, double z) {
-    return QuadsMesh({{{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}}, true);
-  }
-  ObjectHeader *Spot(double radius, double height, double hotspot = SPOTLIGHT_DEFAULT_HOTSPOT) {
-    ConeRecord cone;
-    memset(&cone, 0, sizeof cone);
-    cone.frame.xaxis[0] = 1, cone.frame.yaxis[1] = 1, cone.radius = radius, cone.height = height;
-    ObjectHeader *h = Add(NewSpotlightObject(&cone));
-    if (h) SpotlightOf(h)->hotspot = hotspot;
-    return h;
-  }
-  Viewport *top_ = nullptr, *persp_ = nullptr;
-  int32_t bits_ = g_DisplayBitsPerPixel;
 };
 
 TEST_F(FullRenderLightTest, TheLightListFollowsTheSpotlightsAndTheShadowMode) {

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "af_malloc_fail.h"
-#include "command_fixture.h"
+#include "render_command_fixture.h"
 #include "display/bitmap_files.h"
 #include "display/palette.h"
 #include "kobject_fixtures.h"
@@ -54,49 +54,23 @@ bool IsBackground(const std::array<uint8_t, 3> &c) { return Near(c, kBg[0], kBg[
 
 }  // namespace
 
-class FullRenderTest : public CommandTest {
+class FullRenderTest : public RenderCommandTest {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    top_ = Named("Top");
-    persp_ = Named("Perspective");
-    ASSERT_TRUE(top_ && persp_);
-    SetActiveViewport(top_);
-    SetRenderOptionDefaults();
-    AntiAliasLevel = 0;
+    RenderCommandTest::SetUp();
     // A background no lit surface here has.
     RenderBackgroundColor[0] = kBg[0], RenderBackgroundColor[1] = kBg[1], RenderBackgroundColor[2] = kBg[2];
-    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
     g_RenderBandHook = CollectBand;
     g_BandsSeen = 0;
     g_AfterBand = nullptr;
   }
   void TearDown() override {
-    g_RenderBandHook = nullptr;
     g_AfterBand = nullptr;
-    SetRenderOptionDefaults();
-    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
-    BumpFactor = BUMP_FACTOR_DEFAULT;
-    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
-    CommandTest::TearDown();
+    RenderCommandTest::TearDown();
   }
-  ObjectHeader *Add(ObjectHeader *h) {
-    EXPECT_NE(h, nullptr);
-    if (h) InCommand([h] { CreateHeader(h); });
-    return h;
-  }
-  // Renders vp; the output picture (empty when no window came).
   Picture Render(Viewport *vp, int32_t *result = nullptr) {
-    RedrawViewport(vp);
     g_BandsSeen = 0;
-    const int32_t rc = RenderViewport(vp);
-    if (result) *result = rc;
-    Picture p;
-    HWND w = FindWindowA(g_RenderDisplayClassName, "Display Window");
-    if (!w) return p;
-    const DisplayWindowData *d = (const DisplayWindowData *)GetWindowLongPtrA(w, GWLP_USERDATA);
-    if (d) p = PictureOf(d->dib24);
-    return p;
+    return RenderCommandTest::Render(vp, result);
   }
   // The world point of internal raster (x, y) on the plane z = h of a
   // Top render.
@@ -105,10 +79,6 @@ class FullRenderTest : public CommandTest {
     const double a = (x - v.centreX) * v.unitsPerPixel, b = (y - v.centreY) * v.unitsPerPixel;
     PointAddScaled2(v.camera, v.viewX, a, v.viewY, b, out);
   }
-  static ObjectHeader *Plane(double x0, double y0, double x1, double y1, double z) {
-    return QuadsMesh({{{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}}, true);
-  }
-  Viewport *top_ = nullptr, *persp_ = nullptr;
 };
 
 TEST(RenderBands, SizesAndBandsOfTheInternalPicture) {

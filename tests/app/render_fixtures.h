@@ -201,7 +201,6 @@ inline void ExpectPictureGolden(const DIBHeader *dib, const char *name) {
 
 }  // namespace render_fixtures
 
-#endif
 
 #include <gtest/gtest.h>
 
@@ -264,3 +263,5 @@ inline std::string FileBytes(const std::string &path) {
 }
 
 }  // namespace render_fixtures
+
+#endif
