@@ -95,28 +95,31 @@ TEST_F(FullRenderLightTest, TheSquaresShadowIsItsProjectionFromTheApex) {
   Add(Plane(-10, -10, 10, 10, 0));
   Add(Plane(-1, -1, 1, 1, 4));
   Spot(9, 14);
-  const Picture p = Render(top_);
-  ASSERT_GT(p.w, 0);
-  int32_t shadowed = 0, lit = 0, bad = 0;
-  for (int32_t y = 0; y < p.h; ++y)
-    for (int32_t x = 0; x < p.w; ++x) {
-      double P[3];
-      FloorPoint(x, y, P);
-      const double m = fmax(fabs(P[0]), fabs(P[1]));
-      // The square hides [-1, 1]^2; its shadow reaches 14 / 10 = 1.4.
-      if (m < 1.1 || fabs(m - 1.4) < 0.15 || hypot(P[0], P[1]) > 5) continue;
-      const bool dark = p.At(x, y)[0] == 0 && p.At(x, y)[1] == 0 && p.At(x, y)[2] == 0;
-      if (m < 1.4) {
-        ++shadowed;
-        bad += !dark;
-      } else {
-        ++lit;
-        bad += dark;
+  for (int32_t mode : {1, 2}) {
+    ShadowMode = mode;
+    const Picture p = Render(top_);
+    ASSERT_GT(p.w, 0);
+    int32_t shadowed = 0, lit = 0, bad = 0;
+    for (int32_t y = 0; y < p.h; ++y)
+      for (int32_t x = 0; x < p.w; ++x) {
+        double P[3];
+        FloorPoint(x, y, P);
+        const double m = fmax(fabs(P[0]), fabs(P[1]));
+        // The square hides [-1, 1]^2; its shadow reaches 14 / 10 = 1.4.
+        if (m < 1.1 || fabs(m - 1.4) < 0.15 || hypot(P[0], P[1]) > 5) continue;
+        const bool dark = p.At(x, y)[0] == 0 && p.At(x, y)[1] == 0 && p.At(x, y)[2] == 0;
+        if (m < 1.4) {
+          ++shadowed;
+          bad += !dark;
+        } else {
+          ++lit;
+          bad += dark;
+        }
       }
-    }
-  EXPECT_EQ(bad, 0);
-  EXPECT_GT(shadowed, 50);
-  EXPECT_GT(lit, 50);
+    EXPECT_EQ(bad, 0) << mode;
+    EXPECT_GT(shadowed, 50) << mode;
+    EXPECT_GT(lit, 50) << mode;
+  }
 }
 
 TEST_F(FullRenderLightTest, TheSpotFallsOffSmoothlyAndTheAmbientStaysOutside) {

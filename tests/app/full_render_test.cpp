@@ -469,3 +469,39 @@ TEST_F(FullRenderTest, TextureNamesAreDataAndOverlongOnesAreRefused) {
   ASSERT_GT(p.w, 0);
   EXPECT_TRUE(Near(p.At(p.w / 2, p.h / 2), 200, 100, 50));
 }
+
+TEST_F(FullRenderTest, ScreenCutsThatRoundOntoTheBorderKeepItExactly) {
+  RedrawViewport(top_);
+  Viewport view = *top_;
+  FullRenderState &r = g_FullRender;
+  memset(&r, 0, sizeof r);
+  r.vp = &view;
+  r.internalWidth = 50, r.internalHeight = 40;
+  RenderVertex p, q, out;
+  memset(&p, 0, sizeof p);
+  memset(&q, 0, sizeof q);
+  p.sx = -10.3, p.sy = 7.25, p.depth = q.depth = 3;
+  q.sx = 30.7, q.sy = 33.9;
+  ASSERT_EQ(ScreenClipRenderEdge(&p, &q, CLIP_LEFT, &out), 1);
+  EXPECT_EQ(out.sx, 0.0);
+  EXPECT_EQ(out.x, 0.0);
+  EXPECT_EQ(out.clipCode, 0);
+  p.sx = 70.2;
+  ASSERT_EQ(ScreenClipRenderEdge(&p, &q, CLIP_RIGHT, &out), 1);
+  EXPECT_EQ(out.sx, 49.0);
+  EXPECT_EQ(out.clipCode, 0);
+  p.sx = 20, p.sy = 55.5;
+  ASSERT_EQ(ScreenClipRenderEdge(&p, &q, CLIP_ABOVE, &out), 1);
+  EXPECT_EQ(out.sy, 39.0);
+  // A polygon wholly left of the picture leaves nothing.
+  RenderVertex in[3];
+  for (int k = 0; k < 3; ++k) {
+    memset(&in[k], 0, sizeof in[k]);
+    in[k].sx = -5 - k, in[k].sy = 5 + 10 * k, in[k].clipCode = CLIP_LEFT, in[k].depth = 3;
+  }
+  RenderVertex res[RENDER_CLIP_MAX_VERTICES];
+  int32_t n = -1;
+  EXPECT_EQ(ClipRenderPolygonToScreen(in, 3, res, &n), 1);
+  EXPECT_EQ(n, 0);
+  memset(&r, 0, sizeof r);
+}
