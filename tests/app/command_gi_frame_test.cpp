@@ -1140,3 +1140,55 @@ TEST_F(GiFrameTest, InputsAreDeletedOnlyWhenThePolicySaysSo) {
   EXPECT_EQ(GI_UnhighlightObjects(0, both), -1);
   EXPECT_EQ(GI_UnhighlightObjects(1, &both[1]), 0);
 }
+
+namespace {
+int32_t s_GiLateRuns;
+int32_t GiLateHandler() { return ++s_GiLateRuns, 1; }
+}  // namespace
+
+TEST_F(GiFrameTest, AHandlerFilledFromAboveIsRegisteredWithItsTwin) {
+  GiCommandHandler kept = nullptr;
+  for (const GiCommandEntry &e : g_GiCommandTable)
+    if (strcmp(e.keyword, "writeOBJFile") == 0) kept = e.handler;
+  EXPECT_EQ(GI_SetCommandHandler("noSuchKeyword", GiLateHandler), -1);
+  EXPECT_EQ(GI_SetCommandHandler("writeOBJFile", nullptr), -1);
+  ASSERT_EQ(GI_SetCommandHandler("writeOBJFile", GiLateHandler), 0);
+  GI_RegisterCommands();
+  ASSERT_NE(FindCommand("amwriteOBJFile"), nullptr);
+  EXPECT_EQ(FindCommand("amwriteOBJFile")->handler, GiLateHandler);
+  EXPECT_EQ(FindCommand("writeobjfile")->handler, GiLateHandler);
+  s_GiLateRuns = 0;
+  Run({"amwriteOBJFile"});
+  EXPECT_EQ(s_GiLateRuns, 1);
+  for (GiCommandEntry &e : g_GiCommandTable)
+    if (strcmp(e.keyword, "writeOBJFile") == 0) e.handler = kept;
+}
+
+TEST_F(GiFrameTest, PointOnAReversedEdgeGivesTheEdgesOwnParameter) {
+  AG_OB *box = InModel(Box(-2, -2, 0, 4));
+  ASSERT_NE(box, nullptr);
+  // An edge of the bottom face that runs against its 3-D curve.
+  AG_TEDGE *reversed = nullptr;
+  for (int i = 0; i < ag_ob_count(box) && !reversed; i++) {
+    AG_FACE *f = GiFaceOf(box, i);
+    for (AG_TEDGE *te = f->ob->te0; te && !reversed; te = te->next == f->ob->te0 ? nullptr : te->next) {
+      AG_CURVE *edge = ag_te_edge(te);
+      double a[3], b[3];
+      if (!edge) continue;
+      ag_crv_end_pt(edge, 0, a);
+      ag_crv_end_pt(edge, 1, b);
+      if (te->revedge && fabs(a[2]) < 1e-9 && fabs(b[2]) < 1e-9 && fabs(a[1] + 2) < 1e-9 && fabs(b[1] + 2) < 1e-9)
+        reversed = te;
+    }
+  }
+  ASSERT_NE(reversed, nullptr);
+  s_GiOnCurve = reversed;
+  ASSERT_NE(AddCommand("GiOnCurveProbe", GiOnCurveProbeCommand), nullptr);
+  Run({"GiOnCurveProbe", Top(0.5, -2)});
+  ASSERT_EQ(s_GiOnCurveResult, 0);
+  double p[3];
+  ASSERT_GE(ag_eval1_0(-s_GiOnCurveT, ag_te_edge(reversed), p), 0);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(p[k], s_GiOnCurvePoint[k], 1e-9);
+  EXPECT_NEAR(s_GiOnCurvePoint[1], -2.0, 1e-9);
+  EXPECT_NEAR(s_GiOnCurvePoint[0], 0.5, 0.1);
+}
