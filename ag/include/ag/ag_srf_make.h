@@ -1,0 +1,57 @@
+/* ag_srf_make.h: surfaces made from plain data: a surface from degrees,
+ * span counts, knot vectors and a control-point array; the surface of
+ * revolution of a curve about an axis; and the fit of a surface through
+ * points and normals with its flat starting patch. */
+#ifndef AG_AG_SRF_MAKE_H
+#define AG_AG_SRF_MAKE_H
+
+#include "ag/ag_srf.h"
+
+struct AG_SPLINE;
+
+/* ------------------------------------------------------------------------
+ * Surface from knot vectors
+ * ------------------------------------------------------------------------ */
+/* Codes of ag_bld_srf_kn. */
+#define AG_BLD_SRF_KN_DEG_U (-1)
+#define AG_BLD_SRF_KN_SPANS_U (-2)
+#define AG_BLD_SRF_KN_KNOTS_U (-3)
+#define AG_BLD_SRF_KN_DEG_V (-4)
+#define AG_BLD_SRF_KN_SPANS_V (-5)
+#define AG_BLD_SRF_KN_KNOTS_V (-6)
+#define AG_BLD_SRF_KN_NO_MEMORY (-7)
+/* A domain no longer than this is refused; knots within this (times the
+ * domain length when it exceeds 1) are one. */
+#define AG_BLD_SRF_KN_TOL 1e-10
+
+/* A surface of degrees pu, pv with su, sv spans.  A knot vector holds the
+ * s + 2p - 1 knots of the kernel's form (the textbook vector without its
+ * two outermost knots), non-decreasing, no value repeated more than p
+ * times, domain [knot p-1, knot p+s-1]; null gives 0 (p times), 1, ..,
+ * s-1, s (p times).  Knots within the direction's tolerance share one
+ * knot cell.  The control point of column i (u) and row j (v) starts at
+ * cp[j stride_v + i stride_u] with dim values, plus the weight when rat is
+ * set; stride_u below 1 means dim (+1 when rational), stride_v below 1
+ * means (pu + su) stride_u.  cp, when given, must hold at least
+ * (pv + sv - 1) stride_v + (pu + su - 1) stride_u + dim (+1) doubles.  A
+ * rational surface with all weights positive gets rational flags 1 (the
+ * kernel's non-homogeneous form: its points as given, weighed when
+ * evaluated), box, collapsed-side flags, properties and planar type;
+ * with a weight not above 0 it keeps flags -1 and gets no box.  Without
+ * cp the points are (i, j, 0, ..) (0 in dimension 1), weights 1, no box.
+ * @return the surface with *status 0, or null with *status:
+ *   AG_BLD_SRF_KN_DEG_U (-1) pu below 1 or above AG_SRF_MAX_BLD_DEGREE;
+ *   AG_BLD_SRF_KN_DEG_V (-4) the same for pv;
+ *   AG_BLD_SRF_KN_SPANS_U (-2) su below 1, or a grid whose node or
+ *     double count overflows; AG_BLD_SRF_KN_SPANS_V (-5) the same for sv;
+ *   AG_BLD_SRF_KN_KNOTS_U (-3) / _V (-6) a domain not above the
+ *     tolerance, a decreasing knot or a value repeated more than p times;
+ *   AG_BLD_SRF_KN_NO_MEMORY (-7) dim below 1, a stride offset that
+ *     overflows, or no memory.
+ * The checks run in the order degree u, degree v, spans u, spans v, knots
+ * u, knots v; nothing is allocated before they pass.  status may be null. */
+AG_SURFACE *ag_bld_srf_kn(int pu, int su, const double *knots_u, int pv, int sv,
+                          const double *knots_v, int stride_u, int stride_v, const double *cp,
+                          int dim, int rat, int *status);
+
+#endif
