@@ -54,4 +54,29 @@ AG_SURFACE *ag_bld_srf_kn(int pu, int su, const double *knots_u, int pv, int sv,
                           const double *knots_v, int stride_u, int stride_v, const double *cp,
                           int dim, int rat, int *status);
 
+/* ------------------------------------------------------------------------
+ * Surface of revolution
+ * ------------------------------------------------------------------------ */
+/* The axis of ag_rev_cp: a point and the unit direction. */
+struct AG_REV_AXIS {
+  double A[3];
+  double D[3];
+};
+/* The curve control point P turned about the axis by the angle whose
+ * cosine and sine are cs[0], cs[1] (a profile control point):
+ * F + c R + s (D x R) with F the foot of P on the axis and R = P - F.
+ * @return 0 */
+int ag_rev_cp(const AG_REV_AXIS *axis, const double *cs, const double *P, double *out);
+/* The surface swept by the spline (3D) about the axis through A along D
+ * from angle a0 to a1 (degrees, counter-clockwise about D): u follows the
+ * profile of the turn (an arc of the unit circle, or the whole circle when
+ * |a1 - a0| is within the angle tolerance of 0 or of 360; with tol above 0
+ * a non-rational cubic within tol of it), v the curve; each direction then
+ * runs from 0 to its longest control-polygon length.  A negative tol
+ * counts as 0.
+ * @return 0 with *srf; -1 (*srf null) for a null argument, a zero axis
+ *         direction, no profile curve, or no memory */
+int ag_srf_rev_crv(AG_SPLINE *crv, const double *A, const double *D, double a0, double a1,
+                   double tol, AG_SURFACE **srf);
+
 #endif
