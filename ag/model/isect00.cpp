@@ -4,6 +4,7 @@
  * surface, face or shell, and the entry checks the curve result. */
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_isect.h"
 
 /* The kinds of objects the entry intersects. */
 enum { ISECT_NONE = -1, ISECT_CURVE, ISECT_LIST, ISECT_SURFACE, ISECT_FACE, ISECT_SHELL,
@@ -30,27 +31,37 @@ static int isect_kind(const AG_OB *ob) {
   }
 }
 
-/* A pair's worker and whether it takes the objects the other way round.
- * The workers (curve/curve, curve/list, curve/surface, curve/face,
- * curve/shell, list/list, list/surface, list/face, list/shell,
- * surface/surface, surface/face and the shell worker) are not in this
- * kernel yet: every slot is empty, and a pair whose worker is missing
- * fails as an intersection that could not be done. */
+/* A pair's worker and whether it takes the objects the other way round:
+ * the curve goes first, of a list and another object the other object,
+ * and surface, face and shell pairs keep their order.  The surface/face
+ * worker and the shell worker are not in this kernel yet: their slots
+ * are empty, and a pair whose worker is missing fails as an intersection
+ * that could not be done. */
 struct IsectSlot {
   AG_ISECT_WORKER worker;
   int swap;
 };
 static const IsectSlot kIsectTable[ISECT_KINDS][ISECT_KINDS] = {
     /* curve:   curve, list, surface, face, shell */
-    {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},
+    {{ag_isect_crv_crv, 0},
+     {ag_isect_crv_list, 0},
+     {ag_isect_crv_srf, 0},
+     {ag_isect_crv_face, 0},
+     {ag_isect_crv_shell, 0}},
     /* list */
-    {{nullptr, 1}, {nullptr, 0}, {nullptr, 1}, {nullptr, 1}, {nullptr, 1}},
+    {{ag_isect_crv_list, 1},
+     {ag_isect_list_list, 0},
+     {ag_isect_list_srf, 1},
+     {ag_isect_list_face, 1},
+     {ag_isect_list_shell, 1}},
     /* surface */
-    {{nullptr, 1}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},
+    {{ag_isect_crv_srf, 1}, {ag_isect_list_srf, 0}, {ag_isect_srf_srf, 0}, {nullptr, 0},
+     {nullptr, 0}},
     /* face */
-    {{nullptr, 1}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},
+    {{ag_isect_crv_face, 1}, {ag_isect_list_face, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},
     /* shell */
-    {{nullptr, 1}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}}};
+    {{ag_isect_crv_shell, 1}, {ag_isect_list_shell, 0}, {nullptr, 0}, {nullptr, 0},
+     {nullptr, 0}}};
 
 int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs) {
   if (!npts || !pts || !crvs) return -1;

@@ -4,6 +4,7 @@
  * and kinks inserted into a curve in place. */
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_join_sh.h"
 #include "ag_entry_int.h"
 
 /* The kinds of the pairs ag_join joins. */
@@ -49,10 +50,19 @@ int ag_join(AG_OB *A, AG_OB *B, AG_OB **out) {
     *out = crv;
     return rc;
   }
-  // Faces onto shells and shells along matching edges are joined by the
-  // face/shell and shell/shell joins, which this kernel does not have
-  // yet: those pairs are refused with every other.
-  return -3;
+  // A face onto a shell (in either order) and two shells are sewn along
+  // their matching edges.
+  AG_SHELL *sh = nullptr;
+  int rc = -3;
+  if (ka == JOIN_SOLID && kb == JOIN_SOLID) {
+    rc = ag_join_sh_sh(A, B, &sh);
+  } else if (ka == JOIN_SURFACE && kb == JOIN_SOLID) {
+    rc = ag_join_face_sh(A, B, &sh);
+  } else if (ka == JOIN_SOLID && kb == JOIN_SURFACE) {
+    rc = ag_join_face_sh(B, A, &sh);
+  }
+  *out = sh;
+  return rc;
 }
 
 /* Squared distance of two points of dimension d. */

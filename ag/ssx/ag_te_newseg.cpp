@@ -50,7 +50,19 @@ int nsg_chain_closed(const AG_TEDL_CHAIN *c) {
   return c->first && c->last && c->last->next == c->first;
 }
 
+/* The one record of where the steps were; the kernel runs on one thread. */
+AG_SH_SEGS_WHERE nsg_where;
+
 }  // namespace
+
+const AG_SH_SEGS_WHERE *ag_sh_segs_where(void) { return &nsg_where; }
+void ag_sh_segs_where_reset(void) { nsg_where = AG_SH_SEGS_WHERE{}; }
+void ag_sh_segs_where_pair(AG_FACE *fa, AG_FACE *fb) {
+  nsg_where.fa = fa;
+  nsg_where.fb = fb;
+}
+void ag_sh_segs_where_te(AG_TEDGE *te) { nsg_where.te = te; }
+void ag_sh_segs_where_face(AG_FACE *face) { nsg_where.face = face; }
 
 AG_FACE_TEDLS *ag_bld_face_tedls(AG_FACE_TEDLS *next, AG_FACE_TEDLS *prev, AG_FACE *face,
                                  AG_TEDL_CHAIN *chains) {

@@ -46,8 +46,8 @@ TEST(EntryIsect, OutputsBeforeInputs) {
     EXPECT_EQ(pts, nullptr);
     EXPECT_EQ(crvs, nullptr);
   }
-  // A pair whose worker is missing fails rather than reporting nothing.
-  AG_SPLINE *other = EntryLine({0.5, -1, 0}, {0.5, 1, 0});
+  // Two lines that miss: the worker's failure, with nothing handed back.
+  AG_SPLINE *other = EntryLine({0.5, -1, 1}, {0.5, 1, 1});
   EXPECT_EQ(ag_isect_obs(ln, other, &n, &pts, &crvs), -5);
   EXPECT_EQ(crvs, nullptr);
   ag_ob_delete_as(&other);

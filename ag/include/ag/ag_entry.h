@@ -272,8 +272,9 @@ typedef int (*AG_ISECT_WORKER)(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_O
  * check (deleted); otherwise the worker's code: -3 A, -4 B not
  * convertible, -5 the intersection failed (shells: their boxes apart),
  * -6 nothing found, -10 the shell section failed, -11 it gave no curves;
- * the points then stay as the worker left them.  The pair workers are not
- * in this kernel yet: every intersected pair gives -5 until they are. */
+ * the points then stay as the worker left them.  The workers are in
+ * ag_isect.h; the surface/face and shell pairs have none in this kernel
+ * yet and give -5. */
 int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs);
 
 /* ------------------------------------------------------------------------
@@ -282,10 +283,11 @@ int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs);
 /* Joins two objects by the operation of their kinds (curve-like: spline,
  * curve, tedge; surface-like: surface, face; solid-like: shell, part,
  * assembly; a shell of one face counts as that face): two curve-like
- * objects end to end (ag_join_crv_crv).
- * -1; -2 A or B null or the same object; -3 a pair that cannot be joined
- * (also the face/shell and shell/shell pairs, whose joins are not in this
- * kernel yet); otherwise the join operation's code (0 with its result). */
+ * objects end to end (ag_join_crv_crv), a surface-like object onto a
+ * solid-like one in either order (ag_join_face_sh) and two solid-like
+ * objects (ag_join_sh_sh), both in ag_join_sh.h.
+ * -1; -2 A or B null or the same object; -3 a pair that cannot be joined;
+ * otherwise the join operation's code (0 with its result). */
 int ag_join(AG_OB *A, AG_OB *B, AG_OB **out);
 /* Two open curve-like objects joined end to end into one new curve: ends
  * meeting within the small tolerance, B (or A, or both) reversed as
