@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include "AF_AG_IGES_internal.h"
+#include "ag/ag_constr.h"
 
 static const double kTwoPi = 6.283185307179586;
 
@@ -520,6 +521,45 @@ static int igesr_rail(AF_IGESR_FILE *f, int pointer, AG_SPLINE **bs, double *P) 
   return AF_UNEXPECTED_VALUE;
 }
 
+/* An offset curve (130) of one uniform distance: the base curve offset in
+ * the entity's plane to side 0 at tolerance 0.001; other distance kinds
+ * and an offset that gives nothing are not supported. */
+static int igesr_offset(AF_IGESR_FILE *f, const AF_IGES_ENTITY_130 *e, AG_OB **out) {
+  if (e->distance_flag != 1) return AF_NOT_SUPPORTED;
+  AG_OB *ob = nullptr;
+  int rc = AF_AG_IgesConvertSub(f, e->base_curve, nullptr, &ob);
+  if (rc == 1) return AF_NOT_SUPPORTED;
+  if (rc) return rc;
+  AG_CURVE *base = nullptr;
+  if (ob->rec == AG_ID_CURVE) {
+    base = static_cast<AG_CURVE *>(ob);
+  } else if (ob->rec == AG_ID_SPLINE) {
+    if (!(base = ag_crv_from_bs(static_cast<AG_SPLINE *>(ob)))) {
+      ag_ob_delete(&ob);
+      return AF_OUT_OF_MEMORY;
+    }
+  } else {
+    ag_ob_delete(&ob);
+    return AF_UNEXPECTED_VALUE;
+  }
+  AG_OFFSEG *head = ag_bld_offseg(nullptr, AG_OFFSEG_HEAD, nullptr, nullptr, 0.0, 0.0, nullptr,
+                                  nullptr, 0.0, 0.0);
+  AG_OFFCRV_REC *rec = head ? ag_bld_offcrv_rec(e->normal, 0, e->d1, AG_TOL_SMALL, head) : nullptr;
+  if (!rec) {
+    ag_db_offseg_ring(&head);
+    ag_db_crv(&base);
+    return AF_OUT_OF_MEMORY;
+  }
+  int st = 0;
+  AG_CURVE *off = ag_crv_off(base, rec, &st);
+  ag_db_offcrv_rec(&rec);
+  ag_db_crv(&base);
+  if (!off) return AF_NOT_SUPPORTED;
+  ag_crv_set_form(off);
+  *out = off;
+  return 0;
+}
+
 /* A ruled surface (118) between two curves made compatible on [0, 1], or
  * from a curve to a point (v running from the first rail). */
 static int igesr_ruled(AF_IGESR_FILE *f, const AF_IGES_ENTITY_118 *e, AG_OB **out) {
@@ -756,6 +796,9 @@ int AF_ConvertIGESEntityToAG(AF_IGESR_FILE *pIGESRfile, const AF_XFORM parent, A
       break;
     case 122:
       rc = igesr_tabulated(f, static_cast<const AF_IGES_ENTITY_122 *>(pEntity), &res);
+      break;
+    case 130:
+      rc = igesr_offset(f, static_cast<const AF_IGES_ENTITY_130 *>(pEntity), &res);
       break;
     case 140:
       rc = AF_NOT_SUPPORTED;

@@ -912,3 +912,27 @@ TEST(IgesReadFaces, ACircleOnAPlanePullsBackExactly) {
   } while (te != face->ob->te0);
   ag_ob_delete(&ob);
 }
+
+TEST(IgesReadEntry, UniformOffsetCurveIsOffsetInItsPlane) {
+  // A line along x offset by 0.5 in the plane of +z: side 0 lies along
+  // z x x = +y.
+  IgesBuilder b;
+  const int line = b.Add(Line(0, 0, 0, 1, 0, 0));
+  const int off130 =
+      b.Add(EntityOf(130, std::to_string(line) + ",1,0,0,1,0.5,0.,0.5,1.,0.,0.,1.,0.,1.;"));
+  BuiltFile f(b);
+  ASSERT_EQ(0, f.reader.rc);
+  ASSERT_EQ(0, f.Read(off130));
+  ASSERT_EQ(1u, f.got.objects.size());
+  AG_OB *ob = f.got.objects[0].ob.get();
+  ASSERT_EQ(AG_ID_CURVE, ob->rec);
+  AG_CURVE *crv = static_cast<AG_CURVE *>(ob);
+  double P0[3], P1[3];
+  ag_crv_end_pt(crv, 0, P0);
+  ag_crv_end_pt(crv, 1, P1);
+  const double want0[3] = {0, 0.5, 0}, want1[3] = {1, 0.5, 0};
+  for (int i = 0; i < 3; i++) {
+    EXPECT_NEAR(want0[i], P0[i], 1e-12);
+    EXPECT_NEAR(want1[i], P1[i], 1e-12);
+  }
+}

@@ -203,4 +203,111 @@ int ag_srfl_pt_on_nrm(const double *P, AG_SRFS_LIST *list, double *foot, double 
 void ag_pts_best_plane(int n, const double *const *pts, double *centroid, double *normal,
                        int *status);
 
+/* ------------------------------------------------------------------------
+ * Offsets of planar curves
+ *
+ * The offset of a point P with tangent D lies at P + d u / |u|, u the
+ * offset direction ag_v_perp(normal, side, D): normal x D (negated for
+ * side 1) in space, D turned by +90 degrees (side 0) or -90 degrees
+ * (side 1) in the plane.  A negative distance offsets to the other side.
+ * ------------------------------------------------------------------------ */
+/* Same-point tolerance of the offset's ends and kinks. */
+#define AG_OFF_PT_TOL 1e-5
+/* Corner midpoints closer than this to the corner are cusps; curvatures
+ * within this are equal. */
+#define AG_OFF_CURV_TOL 1e-6
+/* A corner that cannot be rounded is welded when its ends are closer. */
+#define AG_OFF_WELD_GAP 0.1
+/* A refined span passes within this fraction of the record's tolerance;
+ * its foot search stops at this fraction. */
+#define AG_OFF_OK_FRAC 0.8
+#define AG_OFF_FOOT_FRAC 0.08
+/* Steps of the foot search. */
+#define AG_OFF_FOOT_STEPS 17
+/* The refinement halves a span at most this often, and never below this
+ * fraction of the span's parameter range. */
+#define AG_OFF_MAX_HALVINGS 30
+#define AG_OFF_MIN_IVAL 1e-10
+/* Error hook routine of a source span of degree above 3. */
+#define AG_OFF_ROUTINE_DEGREE 1263
+
+/* Segment node types: a regular run, a reversed run (the offset runs
+ * against its source where the distance exceeds the radius of
+ * curvature), a convex and a concave corner arc, the ring's head. */
+#define AG_OFFSEG_RUN 1
+#define AG_OFFSEG_REVERSED (-1)
+#define AG_OFFSEG_CONVEX 2
+#define AG_OFFSEG_CONCAVE (-2)
+#define AG_OFFSEG_HEAD 0
+
+/* One node of the ring that maps stretches of an offset to their source.
+ * Run nodes carry equal source and offset parameters (the offset spans
+ * keep their source spans' parameters as built); a corner node carries
+ * the corner's source parameter at both ends and the arc's first and last
+ * knots as offset parameters.  Later pieces of the finished curve may have
+ * been shifted in parameter. */
+struct AG_OFFSEG {
+  AG_OFFSEG *next; /* ring links; a lone node points to itself */
+  AG_OFFSEG *prev;
+  int type;        /* AG_OFFSEG_* */
+  AG_SPLINE *src_a, *off_a;
+  double src_ta, off_ta;
+  AG_SPLINE *src_b, *off_b;
+  double src_tb, off_tb;
+};
+
+/* The offset record. */
+struct AG_OFFCRV_REC {
+  double normal[3];    /* unit normal of the curve's plane; zero if none given */
+  int side;            /* 0 or 1 */
+  double distance;     /* signed */
+  double tolerance;    /* of the refinement */
+  AG_OFFSEG *segments; /* the ring's head node, or null */
+};
+
+/* A new offset record (normal copied and normalised; zero when null or
+ * of no length); null when it cannot be allocated. */
+AG_OFFCRV_REC *ag_bld_offcrv_rec(const double *normal, int side, double distance,
+                                 double tolerance, AG_OFFSEG *segments);
+/* Frees the record's segment ring, then the record; *rec becomes null.
+ * Nothing for a null address or record. */
+void ag_db_offcrv_rec(AG_OFFCRV_REC **rec);
+/* Unlinks and frees every node of the ring; *ring becomes null. */
+void ag_db_offseg_ring(AG_OFFSEG **ring);
+/* Unlinks and frees one node; *node becomes null. */
+void ag_db_offseg(AG_OFFSEG **node);
+/* A new node appended at the end of the ring (just before its head), or a
+ * one-node ring when ring is null: the node, or null when it cannot be
+ * allocated. */
+AG_OFFSEG *ag_bld_offseg(AG_OFFSEG *ring, int type, AG_SPLINE *src_a, AG_SPLINE *off_a,
+                         double src_ta, double off_ta, AG_SPLINE *src_b, AG_SPLINE *off_b,
+                         double src_tb, double off_tb);
+/* The offset of a planar curve by the record: lines and conic spans
+ * through exact offset points, refined until they lie within 0.8 times
+ * the record's tolerance of the true offset; corner arcs of radius
+ * |distance| about corners (between splines, at kinks inside a spline,
+ * and closing a closed curve whose offset ends are 0.1 or more apart);
+ * circular arcs collapsing into their centre dropped; cubic spans split
+ * at an inflection.  A three-dimensional curve without a normal in the
+ * record is offset in its own plane (a non-planar one fails).  Consecutive
+ * pieces continue each other's parameters.  Status 0 with the curve; null
+ * with 1 (a corner could not be rounded with its ends 0.1 or more apart)
+ * or 2 (a piece could not be offset - a span without direction, a source
+ * degree above 3 (error hook 1263, error 1), a refinement that did not
+ * settle within its bound - or nothing was produced).  The record's
+ * segment ring (created when null) is filled on success and freed, its
+ * pointer nulled, on failure.  The source is not changed; a result of one
+ * piece may still have form -1 for the caller to settle. */
+AG_CURVE *ag_crv_off(AG_CURVE *crv, AG_OFFCRV_REC *rec, int *status);
+/* Replaces each convex corner arc of the record's ring that is a piece of
+ * the offset curve by a sharp corner at the arc's apex: the number
+ * replaced, or -1 when an apex cannot be found.  Concave arcs stay.  The
+ * ring no longer describes the curve afterwards. */
+int ag_crv_off_sharpen(AG_CURVE *off, AG_OFFCRV_REC *rec);
+/* Projects every control point of the offset curve along the record's
+ * normal onto the plane through the curve's first control point: 0; -1
+ * for a null argument, another dimension than 3 or a record without a
+ * normal. */
+int ag_crv_off_plane(AG_CURVE *off, AG_OFFCRV_REC *rec);
+
 #endif
