@@ -5,6 +5,7 @@
 #include "commands/commands_layer.h"
 #include "display/display_layer.h"
 #include "document/document.h"
+#include "exchange/exchange.h"
 #include "shell/app.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) {
@@ -12,5 +13,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) 
   AddApplicationLayer(&g_DocumentLayer);
   AddApplicationLayer(&g_DisplayLayer);
   AddApplicationLayer(&g_CommandsLayer);
+  AddApplicationLayer(&g_ExchangeLayer);
   return RunApplication(instance, cmdline, show);
 }

@@ -93,6 +93,19 @@ for target in "${targets[@]}"; do
       for f in tests/data/dwg_*.hex; do
         [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg" || true
       done ;;
+    fuzz_dxf)
+      # Seeds: the tests' DXF files (written by hand and by our writer, and
+      # samples of other programs) and the sample drawings Debian ships.
+      for f in tests/data/exchange_*.dxf /usr/share/assimp/models/DXF/*.dxf; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_raw)
+      # Seeds: the tests' raw triangle files and the samples Debian ships,
+      # the empty one of its invalid/ folder included.
+      for f in tests/data/exchange_*.raw /usr/share/assimp/models/RAW/*.raw \
+               /usr/share/assimp/models/invalid/empty.raw; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
     fuzz_shx)
       # Seeds: the tests' font preceded by a text (its length, then the text),
       # and the hostile input found earlier (subshapes fanning out).
