@@ -8,6 +8,7 @@ program= script= data= out= imgdiff= log= xvfb=0
 snaps=()
 pargs=()
 files=()
+masks=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --program) program=$2; shift 2 ;;
@@ -19,6 +20,7 @@ while [ $# -gt 0 ]; do
     --snap) snaps+=("$2"); shift 2 ;;
     --arg) pargs+=("$2"); shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
+    --mask) masks+=("$2"); shift 2 ;;
     --xvfb) xvfb=1; shift ;;
     *) echo "zt_e2e: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -68,6 +70,8 @@ if [ "$rc" != 0 ]; then
   status=1
 fi
 if [ -n "$log" ]; then
+  # Texts that change from run to run (times) become "#" in the log.
+  for m in ${masks[@]+"${masks[@]}"}; do sed -E -i "s/$m/#/g" "$work/console.log"; done
   if [ -n "${ZT_UPDATE_GOLDEN:-}" ]; then cp "$work/console.log" "$data/$log"; fi
   if ! cmp -s "$work/console.log" "$data/$log"; then
     echo "zt_e2e: console log differs from $log:" >&2

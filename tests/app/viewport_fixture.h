@@ -19,6 +19,7 @@
 #include "display/redraw.h"
 #include "display/view.h"
 #include "document/document.h"
+#include "render/render_layer.h"
 #include "segment_class.h"
 
 class ViewportTest : public AppTest {
@@ -28,6 +29,7 @@ class ViewportTest : public AppTest {
     // which is then refused as already added).
     AddApplicationLayer(&g_DocumentLayer);
     AddApplicationLayer(&g_DisplayLayer);
+    AddApplicationLayer(&g_RenderLayer);
     AddApplicationLayer(&g_CommandsLayer);
     AppTest::SetUp();
     g_SlotCalls.clear();

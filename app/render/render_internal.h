@@ -1,0 +1,35 @@
+// render_internal.h: helpers the render layer's sources share and no
+// other layer sees.
+#ifndef ZT_RENDER_INTERNAL_H
+#define ZT_RENDER_INTERNAL_H
+
+#include <math.h>
+#include <stdint.h>
+
+#include "render/scan_fill.h"
+
+// Buffer depths run from 0 to this (65535 means nothing drawn).
+constexpr double RENDER_DEPTH_STEPS_MAX = 32767.0;
+
+// The buffer depth of view depth d in steps: trunc((d - near) x scale),
+// held to 0 .. RENDER_DEPTH_STEPS_MAX so that a stray value cannot wrap.
+static inline int32_t DepthStepsOf(double d, double depthNear, double depthScale) {
+  double steps = trunc((d - depthNear) * depthScale);
+  if (!(steps >= 0.0)) steps = 0.0;
+  if (steps > RENDER_DEPTH_STEPS_MAX) steps = RENDER_DEPTH_STEPS_MAX;
+  return (int32_t)steps;
+}
+
+// The same in 16.16.
+static inline int32_t FixedDepthOf(double d, double depthNear, double depthScale) {
+  return DepthStepsOf(d, depthNear, depthScale) * FIXED_ONE;
+}
+
+// n x size bytes in 64 bits; 0 when the product is negative or passes
+// what the heap can be asked for.
+static inline size_t CheckedBytes(int64_t n, int64_t size) {
+  if (n < 0 || size <= 0 || n > (int64_t)(INT64_MAX / 4) / size) return 0;
+  return (size_t)(n * size);
+}
+
+#endif

@@ -1,0 +1,411 @@
+// The full render over mesh objects and spotlights in the viewports of
+// zt_main's start-up: sizes and bands, messages, the private viewport
+// copy, flat shades and silhouettes, lights and shadows, textures and bump
+// maps, transparency, lines, anti-aliasing against numpy, and pictures.
+#include <math.h>
+#include <stdio.h>
+
+#include <array>
+#include <random>
+
+#include "command_fixture.h"
+#include "display/bitmap_files.h"
+#include "display/palette.h"
+#include "kobject_fixtures.h"
+#include "render/full_render.h"
+#include "render/render_options.h"
+#include "render_fixtures.h"
+#include "shell/mainwnd.h"
+
+using namespace render_fixtures;
+
+namespace {
+
+// An RGB picture, row 0 at the bottom.
+struct Picture {
+  int32_t w = 0, h = 0;
+  std::vector<std::array<uint8_t, 3>> px;
+  std::array<uint8_t, 3> At(int32_t x, int32_t y) const { return px[(size_t)y * w + x]; }
+};
+
+Picture PictureOf(const DIBHeader *d) {
+  Picture p;
+  if (!d) return p;
+  p.w = DIBWidth(d), p.h = DIBHeight(d);
+  p.px.resize((size_t)p.w * p.h);
+  for (int32_t y = 0; y < p.h; ++y)
+    for (int32_t x = 0; x < p.w; ++x) {
+      uint8_t r = 0, g = 0, b = 0;
+      GetDIBPixelRGBAt(d, x, y, &r, &g, &b);
+      p.px[(size_t)y * p.w + x] = {r, g, b};
+    }
+  return p;
+}
+
+// The internal picture assembled band by band, with the render's view.
+Picture g_Internal;
+Viewport g_InternalView;
+int32_t g_BandsSeen;
+void (*g_AfterBand)(int32_t band);
+
+void CollectBand(const RenderBandRange *b) {
+  const FullRenderState &r = g_FullRender;
+  if (g_BandsSeen == 0) {
+    g_Internal = Picture();
+    g_Internal.w = r.internalWidth, g_Internal.h = r.internalHeight;
+    g_Internal.px.assign((size_t)g_Internal.w * g_Internal.h, {0, 0, 0});
+    g_InternalView = *r.vp;
+  }
+  for (int32_t y = b->ystart; y <= b->yend; ++y)
+    for (int32_t x = 0; x < r.internalWidth; ++x) {
+      const uint8_t *p = r.bandRows[y - b->ystart] + 3 * x;
+      g_Internal.px[(size_t)y * g_Internal.w + x] = {p[2], p[1], p[0]};
+    }
+  if (g_AfterBand) g_AfterBand(g_BandsSeen);
+  ++g_BandsSeen;
+}
+
+// Writes (ZT_UPDATE_GOLDEN=1) or compares a picture with tests/data/name.
+[[maybe_unused]] void ExpectGolden(const DIBHeader *dib, const char *name) {
+  const std::string golden = std::string(ZT_TEST_DATA_DIR) + "/" + name;
+  alignas(8) unsigned char handle[PL_IMAGE_HANDLE_BYTES] = {};
+  ASSERT_EQ(ImageFromDIB(handle, (const BITMAPINFO *)dib, DIBBits(dib)), IMAGE_SUCCESS);
+  if (getenv("ZT_UPDATE_GOLDEN")) {
+    ASSERT_EQ(ImageFileSave(golden.c_str(), handle, IMAGE_FORMAT_PNG, 0, 0), IMAGE_SUCCESS);
+  }
+  ImageFree(handle);
+  ASSERT_EQ(ImageFileLoad(golden.c_str(), handle, 0, 0), IMAGE_SUCCESS) << golden;
+  HGLOBAL file = ImageToDIB(handle);
+  ImageFree(handle);
+  ASSERT_TRUE(file);
+  const Picture a = PictureOf(dib), b = PictureOf((const DIBHeader *)GlobalLock(file));
+  GlobalUnlock(file);
+  GlobalFree(file);
+  ASSERT_EQ(a.w, b.w);
+  ASSERT_EQ(a.h, b.h);
+  int32_t bad = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) bad += a.px[i] != b.px[i];
+  EXPECT_EQ(bad, 0) << name;
+}
+
+bool Near(const std::array<uint8_t, 3> &c, int r, int g, int b, int tol = 0) {
+  return abs(c[0] - r) <= tol && abs(c[1] - g) <= tol && abs(c[2] - b) <= tol;
+}
+
+const int kBg[3] = {3, 200, 7};
+bool IsBackground(const std::array<uint8_t, 3> &c) { return Near(c, kBg[0], kBg[1], kBg[2]); }
+
+}  // namespace
+
+class FullRenderTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    top_ = Named("Top");
+    persp_ = Named("Perspective");
+    ASSERT_TRUE(top_ && persp_);
+    SetActiveViewport(top_);
+    SetRenderOptionDefaults();
+    AntiAliasLevel = 0;
+    // A background no lit surface here has.
+    RenderBackgroundColor[0] = kBg[0], RenderBackgroundColor[1] = kBg[1], RenderBackgroundColor[2] = kBg[2];
+    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
+    g_RenderBandHook = CollectBand;
+    g_BandsSeen = 0;
+    g_AfterBand = nullptr;
+  }
+  void TearDown() override {
+    g_RenderBandHook = nullptr;
+    g_AfterBand = nullptr;
+    SetRenderOptionDefaults();
+    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
+    BumpFactor = BUMP_FACTOR_DEFAULT;
+    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
+    CommandTest::TearDown();
+  }
+  ObjectHeader *Add(ObjectHeader *h) {
+    EXPECT_NE(h, nullptr);
+    if (h) InCommand([h] { CreateHeader(h); });
+    return h;
+  }
+  // Renders vp; the output picture (empty when no window came).
+  Picture Render(Viewport *vp, int32_t *result = nullptr) {
+    RedrawViewport(vp);
+    g_BandsSeen = 0;
+    const int32_t rc = RenderViewport(vp);
+    if (result) *result = rc;
+    Picture p;
+    HWND w = FindWindowA(g_RenderDisplayClassName, "Display Window");
+    if (!w) return p;
+    const DisplayWindowData *d = (const DisplayWindowData *)GetWindowLongPtrA(w, GWLP_USERDATA);
+    if (d) p = PictureOf(d->dib24);
+    return p;
+  }
+  // The world point of internal raster (x, y) on the plane z = h of a
+  // Top render.
+  static void TopWorld(double x, double y, double out[3]) {
+    const Viewport &v = g_InternalView;
+    const double a = (x - v.centreX) * v.unitsPerPixel, b = (y - v.centreY) * v.unitsPerPixel;
+    PointAddScaled2(v.camera, v.viewX, a, v.viewY, b, out);
+  }
+  static ObjectHeader *Plane(double x0, double y0, double x1, double y1, double z) {
+    return QuadsMesh({{{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}}, true);
+  }
+  Viewport *top_ = nullptr, *persp_ = nullptr;
+};
+
+TEST(RenderBands, SizesAndBandsOfTheInternalPicture) {
+  int32_t w, h, b;
+  ASSERT_EQ(RenderInternalSize(640, 480, 1, &w, &h, &b), 1);
+  EXPECT_EQ(w, 1281);
+  EXPECT_EQ(h, 961);
+  EXPECT_EQ(b, 201);
+  ASSERT_EQ(RenderInternalSize(640, 480, 2, &w, &h, &b), 1);
+  EXPECT_EQ(w, 2561);
+  EXPECT_EQ(b, 301);
+  EXPECT_EQ(RenderInternalSize(0, 480, 1, &w, &h, &b), 0);
+  EXPECT_EQ(RenderInternalSize(-5, 480, 0, &w, &h, &b), 0);
+  EXPECT_EQ(RenderInternalSize(INT32_MAX, 10, 2, &w, &h, &b), 0);
+  struct Case {
+    int32_t height, band, aa;
+    std::vector<std::array<int32_t, 4>> bands;
+  };
+  const Case cases[] = {
+      {961, 201, 1, {{760, 960, 380, 100}, {560, 760, 280, 100}, {360, 560, 180, 100}, {160, 360, 80, 100}, {0, 160, 0, 80}}},
+      {250, 100, 0, {{150, 249, 150, 100}, {51, 150, 51, 100}, {0, 51, 0, 52}}},
+      {199, 100, 0, {{99, 198, 99, 100}, {0, 99, 0, 100}}},
+  };
+  for (const Case &c : cases) {
+    RenderBandRange plan[16];
+    const int32_t n = RenderBandPlan(c.height, c.band, c.aa, plan, 16);
+    ASSERT_EQ(n, (int32_t)c.bands.size()) << c.height;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(plan[i].ystart, c.bands[i][0]) << c.height << " " << i;
+      EXPECT_EQ(plan[i].yend, c.bands[i][1]) << c.height << " " << i;
+      EXPECT_EQ(plan[i].outFirst, c.bands[i][2]) << c.height << " " << i;
+      EXPECT_EQ(plan[i].outCount, c.bands[i][3]) << c.height << " " << i;
+    }
+  }
+}
+
+TEST_F(FullRenderTest, MessagesTellWhatTheRenderDid) {
+  int32_t rc = -1;
+  Render(top_, &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(Shows("Nothing to render."));
+  EXPECT_EQ(FindWindowA(g_RenderDisplayClassName, "Display Window"), nullptr);
+  const double c[3] = {0, 0, 0};
+  Add(SphereMesh(c, 3, 16));
+  const size_t before = Lines().size();
+  Render(top_, &rc);
+  EXPECT_EQ(rc, 1);
+  std::string text;
+  for (size_t i = before ? before - 1 : 0; i < Lines().size(); ++i) text += Lines()[i] + "\n";
+  EXPECT_EQ(text.find("Creating light and shadow data."), std::string::npos);
+  EXPECT_EQ(text.find("Loading textures."), std::string::npos);
+  EXPECT_NE(text.find("Rendering...\nTransparency used 0.06 megabytes.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" seconds elapsed"), std::string::npos) << text;
+  ConeRecord cone;
+  memset(&cone, 0, sizeof cone);
+  cone.frame.xaxis[0] = 1, cone.frame.yaxis[1] = 1, cone.radius = 6, cone.height = 10;
+  Add(NewSpotlightObject(&cone));
+  Add(Painted(Plane(-5, -5, 5, 5, -1), 255, 255, 255, 0, 0, "no_such_texture.bmp"));
+  const size_t again = Lines().size();
+  Render(top_, &rc);
+  text.clear();
+  for (size_t i = again - 1; i < Lines().size(); ++i) text += Lines()[i] + "\n";
+  EXPECT_NE(text.find("Creating light and shadow data.\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Loading textures.\nCouldn't read bitmap no_such_texture.bmp\nCould not load texture no_such_texture.bmp\n"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(FullRenderTest, FlatShadesFollowTheHeadlightAndTheAmbient) {
+  struct Case {
+    const char *name;
+    double angle;  // between the plane's normal and the view
+    uint8_t ambient;
+    int r, g, b;
+  };
+  const Case cases[] = {
+      {"sixty degrees", M_PI / 3, 0, 100, 50, 25},
+      {"facing, ambient 51", 0.0, 51, 240, 120, 60},
+  };
+  for (const Case &c : cases) {
+    memset(AmbientColor, c.ambient, sizeof AmbientColor);
+    const double cs = cos(c.angle), sn = sin(c.angle);
+    ObjectHeader *h = Add(Painted(
+        QuadsMesh({{{{-4 * cs, -4, 4 * sn}, {4 * cs, -4, -4 * sn}, {4 * cs, 4, -4 * sn}, {-4 * cs, 4, 4 * sn}}}}), 200,
+        100, 50, 0, 0, nullptr));
+    const Picture p = Render(top_);
+    ASSERT_GT(p.w, 0);
+    int32_t covered = 0;
+    for (int32_t y = 1; y + 1 < p.h; ++y)
+      for (int32_t x = 1; x + 1 < p.w; ++x) {
+        if (IsBackground(p.At(x, y))) continue;
+        // Interior: all four neighbours covered too.
+        if (IsBackground(p.At(x - 1, y)) || IsBackground(p.At(x + 1, y)) ||
+            IsBackground(p.At(x, y - 1)) || IsBackground(p.At(x, y + 1)))
+          continue;
+        ++covered;
+        ASSERT_TRUE(Near(p.At(x, y), c.r, c.g, c.b)) << c.name << " " << x << " " << y << " " << (int)p.At(x, y)[0];
+      }
+    EXPECT_GT(covered, 100) << c.name;
+    InCommand([h] { DeleteHeader(h); });
+  }
+  // A plane along the headlight, seen from the side in perspective: ambient
+  // only.
+  memset(AmbientColor, 51, sizeof AmbientColor);
+  RedrawViewport(persp_);
+  double side[3], a[3], b[3], cc[3], d[3], dir[3];
+  VecFromTo(persp_->target, persp_->camera, dir);
+  VecUnitize(dir);
+  PointAddScaled(persp_->target, persp_->viewX, -6, side);
+  PointAddScaled2(side, persp_->viewY, -3, dir, -3, a);
+  PointAddScaled2(side, persp_->viewY, 3, dir, -3, b);
+  PointAddScaled2(side, persp_->viewY, 3, dir, 3, cc);
+  PointAddScaled2(side, persp_->viewY, -3, dir, 3, d);
+  Add(Painted(QuadsMesh({{{{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {cc[0], cc[1], cc[2]}, {d[0], d[1], d[2]}}}}), 200,
+              100, 50, 0, 0, nullptr));
+  SetActiveViewport(persp_);
+  const Picture p = Render(persp_);
+  int32_t ambient = 0;
+  for (const auto &px : p.px) ambient += Near(px, 40, 20, 10, 1);
+  EXPECT_GT(ambient, 50);
+}
+
+TEST_F(FullRenderTest, SphereSilhouettesHoldAtEveryAntiAliasLevel) {
+  const int32_t n = 48;
+  const double R = 4.0, c[3] = {0, 0, 0};
+  Add(SphereMesh(c, R, n));
+  for (int32_t a = 0; a <= 2; ++a) {
+    AntiAliasLevel = a;
+    for (Viewport *vp : {top_, persp_}) {
+      SetActiveViewport(vp);
+      Render(vp);
+      ASSERT_GT(g_BandsSeen, 0);
+      const Viewport &v = g_InternalView;
+      const bool persp = v.projection == PROJECTION_PERSPECTIVE;
+      const double D = PointDistance(v.camera, c);
+      const double outer = persp ? v.scale * R / sqrt(D * D - R * R) : R * v.scale;
+      const double inner = outer * cos(M_PI / n);
+      double s[2];
+      ASSERT_TRUE(WorldToScreen(c, s, &v));
+      int32_t outside = 0, holes = 0;
+      for (int32_t y = 0; y < g_Internal.h; ++y)
+        for (int32_t x = 0; x < g_Internal.w; ++x) {
+          const double r = hypot(x + 0.5 - s[0], y - s[1]);
+          const bool covered = !IsBackground(g_Internal.At(x, y));
+          outside += covered && r > outer + 1.0;
+          holes += !covered && r < inner - 1.0;
+        }
+      EXPECT_EQ(outside, 0) << a << " " << persp;
+      EXPECT_EQ(holes, 0) << a << " " << persp;
+    }
+  }
+}
+
+TEST_F(FullRenderTest, ACustomResolutionLeavesTheViewportAsItWas) {
+  const double c[3] = {0, 0, 0};
+  Add(SphereMesh(c, 3, 24));
+  RedrawViewport(top_);
+  QuickRenderViewport(top_, nullptr);
+  Viewport before = *top_;
+  std::vector<uint16_t> depth(top_->zBuffer, top_->zBuffer + (size_t)top_->zWidth * top_->zHeight);
+  UseViewportResolution = 0;
+  CustomRenderWidth = 300;
+  CustomRenderHeight = 200;
+  AntiAliasLevel = 1;
+  // Paint messages queued for every viewport, and again after each band:
+  // the repaints run while the render goes on.
+  for (Viewport *vp = FirstViewport; vp; vp = vp->next) InvalidateRect(vp->window, NULL, FALSE);
+  g_AfterBand = [](int32_t) {
+    for (Viewport *vp = FirstViewport; vp; vp = vp->next) InvalidateRect(vp->window, NULL, FALSE);
+  };
+  const Picture p = Render(top_);
+  EXPECT_EQ(p.w, 300);
+  EXPECT_EQ(p.h, 200);
+  EXPECT_EQ(g_Internal.w, 601);
+  EXPECT_EQ(g_Internal.h, 401);
+  EXPECT_EQ(top_->width, before.width);
+  EXPECT_EQ(top_->height, before.height);
+  EXPECT_EQ(top_->scale, before.scale);
+  EXPECT_EQ(top_->centreX, before.centreX);
+  EXPECT_EQ(top_->zBuffer, before.zBuffer);
+  EXPECT_EQ(top_->zWidth, before.zWidth);
+  EXPECT_EQ(top_->depthOffset, before.depthOffset);
+  EXPECT_EQ(top_->depthScale, before.depthScale);
+  EXPECT_EQ(memcmp(top_->rasterTransform, before.rasterTransform, sizeof before.rasterTransform), 0);
+  EXPECT_EQ(std::vector<uint16_t>(top_->zBuffer, top_->zBuffer + depth.size()), depth);
+}
+
+TEST_F(FullRenderTest, EscapeBetweenBandsKeepsTheBandsDone) {
+  Add(Plane(-20, -20, 20, 20, 0));
+  g_AfterBand = [](int32_t band) {
+    if (band == 0) PostMessageA(g_MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+  };
+  int32_t rc = 0;
+  const size_t before = Lines().size();
+  const Picture p = Render(top_, &rc);
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(g_BandsSeen, 1);
+  ASSERT_GT(p.h, 100);
+  // The top band is rendered; the rows below it are the new picture's.
+  EXPECT_FALSE(Near(p.At(p.w / 2, p.h - 1), 0, 0, 0));
+  EXPECT_TRUE(Near(p.At(p.w / 2, 0), 0, 0, 0));
+  std::string text;
+  for (size_t i = before - 1; i < Lines().size(); ++i) text += Lines()[i] + "\n";
+  EXPECT_NE(text.find("Transparency used 0.06 megabytes."), std::string::npos);
+  EXPECT_NE(text.find("seconds elapsed"), std::string::npos);
+}
+
+TEST_F(FullRenderTest, TransparentFragmentsBlendInDepthOrder) {
+  // A white wall facing the viewer, lit fully by the headlight.
+  Add(Painted(Plane(-10, -10, 10, 10, 0), 255, 255, 255, 0, 0, nullptr));
+  const double mid[3] = {0, 0, 0};
+  RedrawViewport(top_);
+  double s[2];
+  WorldToScreen(mid, s, top_);
+  const int32_t x = RoundToInt(s[0]), y = RoundToInt(s[1]);
+  struct Layer {
+    uint8_t r, g, b;
+    uint32_t t;
+    double z;
+  };
+  struct Case {
+    const char *name;
+    std::vector<Layer> layers;  // in drawing order
+    double expect[3];
+  };
+  const double a = 127.0 / 255, k = 1 - a;
+  const Case cases[] = {
+      {"half over white", {{0, 0, 0, 128, 1}}, {255 * k, 255 * k, 255 * k}},
+      {"invisible", {{0, 0, 0, 255, 1}}, {255, 255, 255}},
+      {"red in front of green", {{255, 0, 0, 128, 2}, {0, 255, 0, 128, 1}}, {255 * (a + k * k), 255 * (a * k + k * k), 255 * k * k}},
+      {"drawn the other way", {{0, 255, 0, 128, 1}, {255, 0, 0, 128, 2}}, {255 * (a + k * k), 255 * (a * k + k * k), 255 * k * k}},
+      {"behind the wall", {{0, 0, 0, 128, -1}}, {255, 255, 255}},
+  };
+  for (const Case &c : cases) {
+    std::vector<ObjectHeader *> added;
+    for (const Layer &l : c.layers) added.push_back(Add(Painted(Plane(-5, -5, 5, 5, l.z), l.r, l.g, l.b, 0, l.t, nullptr)));
+    const Picture p = Render(top_);
+    ASSERT_GT(p.w, 0);
+    EXPECT_TRUE(Near(p.At(x, y), RoundToInt(c.expect[0]), RoundToInt(c.expect[1]), RoundToInt(c.expect[2]), 1))
+        << c.name << ": " << (int)p.At(x, y)[0] << " " << (int)p.At(x, y)[1] << " " << (int)p.At(x, y)[2];
+    for (ObjectHeader *h : added) InCommand([h] { DeleteHeader(h); });
+  }
+}
+
+TEST_F(FullRenderTest, InvisibleFragmentsAreStillCounted) {
+  Add(Painted(Plane(-16, -16, 16, 16, 1), 0, 0, 0, 0, 255, nullptr));
+  const size_t before = Lines().size();
+  Render(top_);
+  std::string text;
+  for (size_t i = before - 1; i < Lines().size(); ++i) text += Lines()[i] + "\n";
+  const size_t at = text.find("Transparency used ");
+  ASSERT_NE(at, std::string::npos);
+  double mb = 0;
+  sscanf(text.c_str() + at, "Transparency used %lf", &mb);
+  // Every covered pixel stored one fragment: many blocks of 5000.
+  EXPECT_GT(mb, 0.2);
+}
