@@ -8,6 +8,7 @@
 #include "ag/ag_srf.h"
 
 struct AG_SPLINE;
+struct AG_MVS_PROBLEM;
 
 /* ------------------------------------------------------------------------
  * Surface from knot vectors
@@ -78,5 +79,55 @@ int ag_rev_cp(const AG_REV_AXIS *axis, const double *cs, const double *P, double
  *         direction, no profile curve, or no memory */
 int ag_srf_rev_crv(AG_SPLINE *crv, const double *A, const double *D, double a0, double a1,
                    double tol, AG_SURFACE **srf);
+
+/* ------------------------------------------------------------------------
+ * Surface fit through points and normals
+ * ------------------------------------------------------------------------ */
+/* Codes of mbk_srf_fit_points_and_normals. */
+#define AG_SRF_FIT_BUILD (-1)
+#define AG_SRF_FIT_FIX (-2)
+#define AG_SRF_FIT_SETUP (-3)
+#define AG_SRF_FIT_SOLVE (-4)
+#define AG_SRF_FIT_FREE (-5)
+/* The most spans of the starting patch in either direction. */
+#define AG_FIT_PATCH_MAX_SPANS 40
+
+/* Reshapes srf in place by the shape-modification solver so that it
+ * passes near the np points P at uvP (soft rows of weight wpt), through
+ * the nq points Q at uvQ (exact rows), has its tangents Su, Sv
+ * perpendicular to the nn normals N at uvN (soft rows of weights 1 and
+ * wnrm) and exactly to the nm normals M at uvM, while staying smooth over
+ * its sample grid (second derivatives weighted by wbend, third by wd3, the
+ * mixed one again by wtwist; a weight not above 0 adds no rows).  fixed
+ * holds the numbers of control-point rows kept at the sides v low, u
+ * high, v high, u low (all below 1: none).  Points and normals are 3
+ * doubles, parameters 2.  Without normals the problem is separable (one
+ * matrix for x, y and z), else coupled.  A constraint the solver rejects
+ * is dropped.
+ * @return 0; AG_SRF_FIT_BUILD (-1) the problem could not be built (a null
+ *   or non-surface srf, no memory); AG_SRF_FIT_FIX (-2) fixing the side
+ *   rows failed; AG_SRF_FIT_SETUP (-3) setting up the system failed;
+ *   AG_SRF_FIT_SOLVE (-4) solving or applying failed (a singular
+ *   system); AG_SRF_FIT_FREE (-5) freeing the problem failed.  The surface
+ *   keeps its control points on -1 to -4. */
+int mbk_srf_fit_points_and_normals(AG_SURFACE *srf, const int *fixed, int np, const double *uvP,
+                                   const double *P, int nq, const double *uvQ, const double *Q,
+                                   int nn, const double *uvN, const double *N, int nm,
+                                   const double *uvM, const double *M, double wbend, double wd3,
+                                   double wtwist, double wpt, double wnrm);
+/* The smoothing rows of one kind over srf's default sample grid, each of
+ * target zero: bending (2,0) w / (du (du - 1)) when du > 1, (1,1) w / (du
+ * dv), (0,2) w / (dv (dv - 1)) when dv > 1; third derivatives (3,0) w when
+ * du > 2, (0,3) w when dv > 2; twist (1,1) w / (du dv).  A sample whose
+ * first row fails is skipped; w not above 0 adds nothing. */
+void ag_fit_bend_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w);
+void ag_fit_d3_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w);
+void ag_fit_twist_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w);
+/* The flat bicubic starting patch of nu x nv uniform spans (at most
+ * AG_FIT_PATCH_MAX_SPANS each) over [ua, ub] x [va, vb]: control points at
+ * the Greville points of the unit square, so that S(u, v) = ((u - ua) /
+ * (ub - ua), (v - va) / (vb - va), 0).  Null for ub <= ua, vb <= va, nu or
+ * nv below 1, or no memory. */
+AG_SURFACE *ag_fit_patch_init_srf(int nu, int nv, double ua, double ub, double va, double vb);
 
 #endif
