@@ -7,6 +7,7 @@
 #include "render/render_layer.h"
 #include "document/document.h"
 #include "exchange/exchange.h"
+#include "gi/gi_frame.h"
 #include "shell/app.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) {
@@ -15,6 +16,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdline, int show) 
   AddApplicationLayer(&g_DisplayLayer);
   AddApplicationLayer(&g_RenderLayer);
   AddApplicationLayer(&g_CommandsLayer);
+  AddApplicationLayer(&g_GiLayer);
   AddApplicationLayer(&g_ExchangeLayer);
   return RunApplication(instance, cmdline, show);
 }

@@ -198,7 +198,8 @@ int32_t AskProbeCommand() {
 
 TEST_F(GiServiceTest, DeleteInputsPolicyAsksOnlyWhenSetToAsk) {
   ASSERT_NE(AddCommand("AskProbe", AskProbeCommand), nullptr);
-  EXPECT_EQ(GI_AskDeleteInputs(1), 0) << "keep the inputs at start";
+  EXPECT_EQ(GI_SetDeleteInputsMode(0), 2) << "the settings set ask";
+  EXPECT_EQ(GI_AskDeleteInputs(1), 0) << "keep the inputs";
   EXPECT_EQ(GI_SetDeleteInputsMode(1), 0);
   EXPECT_EQ(GI_AskDeleteInputs(1), 1);
   EXPECT_EQ(GI_SetDeleteInputsMode(7), 1) << "refused";

@@ -103,7 +103,7 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "WriteBadObjects", "SelectBadObjects", "DebugDatabase", "testcolor", "toolbox",
+    "testcolor", "toolbox",
     "OpenWS", "SaveWS", "SaveWSAs", "Spotlight",
     "3Cplane", "VCplane", "DynamicShading", "CPTog",
     "CPDash", "PictureFrame",
@@ -133,13 +133,13 @@ static const char *const k_Waiting[] = {
     // The mesh and kernel-object classes.
     "MeshSphere", "MeshCone", "MeshCylinder", "MeshPlane", "MeshBox", "BreakAngle", "ShowCV", "HideCV", "ShowGrev",
     // The geometry-interface set, under "am" (the bare names follow them).
-    "ambu", "ambi", "ambd", "ambt", "amhelp", "amwritehelp", "amvrbmode", "amvrbdebug", "amfltf",
-    "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap", "ammesh", "amunmesh",
-    "amwritestl", "amsplit", "amtrim", "amuntrim", "amfair", "amunkink", "amelmo", "amhelix",
+    "ambu", "ambi", "ambd", "ambt", "amvrbmode", "amvrbdebug", "amfltf",
+    "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
+    "amsplit", "amtrim", "amuntrim", "amfair", "amunkink", "amelmo", "amhelix",
     "amtorhelix", "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
     "amconic", "ambeaut", "amimprove", "amsmooth", "amctan", "amclspt", "amalign", "amflatten",
     "amcxtnd", "amxtndb", "amcof", "amupdeg", "amflowline", "ambez", "amcbf", "amc2view",
-    "amcxfillet", "amcofoff", "amexplode", "amprint", "amcheck", "amtestfilter", "amejoin",
+    "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
     "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength", "amreadiges",
@@ -211,7 +211,14 @@ TEST_F(CommandSetTest, EveryNameOfTheSetIsRegisteredOrWaitsForItsHandler) {
   auto check = [](const std::string &name) {
     const CommandRecord *r = FindCommand(name.c_str());
     if (Holds(k_Waiting, name)) {
-      EXPECT_EQ(r, nullptr) << name << " is registered: take it off k_Waiting";
+      // A waiting name may find the geometry-interface command it will
+      // hide (lookup ignores case): that one answers to its "am" twin too.
+      const CommandRecord *am = FindCommand(("am" + name).c_str());
+      if (r && am && Holds(k_GiNames, r->name)) {
+        EXPECT_EQ(r->handler, am->handler) << name;
+      } else {
+        EXPECT_EQ(r, nullptr) << name << " is registered: take it off k_Waiting";
+      }
     } else {
       EXPECT_NE(r, nullptr) << name << " is neither registered nor waiting";
     }

@@ -19,6 +19,7 @@
 #include "display/redraw.h"
 #include "display/view.h"
 #include "document/document.h"
+#include "gi/gi_frame.h"
 #include "render/render_layer.h"
 #include "segment_class.h"
 
@@ -31,6 +32,7 @@ class ViewportTest : public AppTest {
     AddApplicationLayer(&g_DisplayLayer);
     AddApplicationLayer(&g_RenderLayer);
     AddApplicationLayer(&g_CommandsLayer);
+    AddApplicationLayer(&g_GiLayer);
     AppTest::SetUp();
     g_SlotCalls.clear();
     g_SegmentFrees = 0;
