@@ -106,6 +106,18 @@ for target in "${targets[@]}"; do
                /usr/share/assimp/models/invalid/empty.raw; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_lwo)
+      # Seeds: the tests' LightWave files and the LWOB samples Debian ships,
+      # the empty one of its invalid/ folder included.
+      for f in tests/data/exchange_*.lwo /usr/share/assimp/models/LWO/LWOB/*.lwo \
+               /usr/share/assimp/models/invalid/empty.lwo; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_ai)
+      # Seeds: the tests' Illustrator files (no sample ships with Debian).
+      for f in tests/data/exchange_*.ai; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
     fuzz_shx)
       # Seeds: the tests' font preceded by a text (its length, then the text),
       # and the hostile input found earlier (subshapes fanning out).

@@ -10,6 +10,8 @@
 int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_DXF, ReadDxf, WriteDxf);
   SetFileTypeHandlers(FILE_TYPE_RAW, ReadRawTriangles, WriteRawTriangles);
+  SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);
+  SetFileTypeHandlers(FILE_TYPE_AI, ReadAiFile, NULL);
   return RegisterDxfDialog();
 }
 
