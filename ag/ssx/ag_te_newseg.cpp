@@ -269,11 +269,12 @@ int ag_face_tedls_chain(AG_FACE_TEDLS *list) {
           AG_TEDL *w = waiting;
           waiting = w->next;
           w->next = w->prev = nullptr;
-          if (!ag_bld_tedl_chain(f->chains, nullptr, w, w)) {
+          AG_TEDL_CHAIN *c = ag_bld_tedl_chain(f->chains, nullptr, w, w);
+          if (!c) {
             ag_ob_delete_as(&w->te);
             ag_mem_free(&w);
           } else {
-            f->chains = f->chains->prev;
+            f->chains = c;
           }
         }
         return -1;
