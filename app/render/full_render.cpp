@@ -316,7 +316,9 @@ int32_t RenderViewport(Viewport *live) {
       if (QuantizeGrays) GrayScaleDIB(r.renderImage, e.rows24, r.renderImage8, e.rows8);
       else OrderedDitherDIB(r.renderImage, e.rows24, r.renderImage8, e.rows8);
     }
-    InvalidateRect(e.window, NULL, FALSE);
+    // Only the band's rows changed: the repaint covers them alone.
+    RECT rows = {0, r.height - (plan[i].outFirst + plan[i].outCount), r.width, r.height - plan[i].outFirst};
+    InvalidateRect(e.window, &rows, FALSE);
     UpdateWindow(e.window);
     if (g_RenderBandHook) g_RenderBandHook(&plan[i]);
   }

@@ -9,6 +9,7 @@
 #include "display/view.h"
 #include "render/full_render.h"
 #include "render/render_options.h"
+#include "render_internal.h"
 #include "shell/console.h"
 
 // The texel of (u, v) clamped to the unit square.  Returns 0 when it lies
@@ -57,24 +58,29 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
       double A[3], B[3];
       NormalToAxes(N, A, B);
       for (int k = 0; k < 3; ++k) N[k] += du * A[k] + dv * B[k];
-      VecUnitizeOrZero(N);
+      UnitOrZero(N);
     }
   }
-  const bool persp = vp->projection == PROJECTION_PERSPECTIVE;
-  double xv = (x - vp->centreX) * vp->unitsPerPixel, yv = (y - vp->centreY) * vp->unitsPerPixel;
-  if (persp) xv *= z, yv *= z;
-  double P[3], V[3];
-  PointAddScaled3(vp->camera, vp->viewX, xv, vp->viewY, yv, vp->viewDir, z, P);
-  if (persp) {
-    VecFromTo(P, vp->camera, V);
-    VecUnitizeOrZero(V);
-  } else {
-    for (int k = 0; k < 3; ++k) V[k] = -vp->viewDir[k];
-  }
   const double s = in.shine;
-  int32_t out[3];
   const LightRecord *first = r.lights.count ? (const LightRecord *)ListItem(&r.lights, 0) : NULL;
-  if (r.lights.count == 1 && first->kind == LIGHT_HEAD) {
+  const bool headlight = r.lights.count == 1 && first->kind == LIGHT_HEAD;
+  // The world point and the view vector, when a spotlight or a highlight
+  // needs them.
+  const bool persp = vp->projection == PROJECTION_PERSPECTIVE;
+  double P[3] = {0, 0, 0}, V[3] = {0, 0, 0};
+  if (!headlight || s != 0) {
+    double xv = (x - vp->centreX) * vp->unitsPerPixel, yv = (y - vp->centreY) * vp->unitsPerPixel;
+    if (persp) xv *= z, yv *= z;
+    PointAddScaled3(vp->camera, vp->viewX, xv, vp->viewY, yv, vp->viewDir, z, P);
+    if (persp) {
+      VecFromTo(P, vp->camera, V);
+      UnitOrZero(V);
+    } else {
+      for (int k = 0; k < 3; ++k) V[k] = -vp->viewDir[k];
+    }
+  }
+  int32_t out[3];
+  if (headlight) {
     const double *D = first->headlightDirection;
     double I = VecCosAngle(N, D);
     I = I < 0 ? 0 : I;
@@ -83,20 +89,20 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
     if (s != 0) {
       double R[3];
       for (int k = 0; k < 3; ++k) R[k] = 2 * I * N[k] - D[k];
-      VecUnitizeOrZero(R);
+      UnitOrZero(R);
       const double e = VecCosAngle(R, V);
       if (e >= 0)
         for (double &c : q) c += pow(e, s) * 255.0;
     }
-    for (int c = 0; c < 3; ++c) out[c] = ClampByte(RoundToInt(q[c] > 255 ? 255 : q[c]));
+    for (int c = 0; c < 3; ++c) out[c] = RoundByte(q[c] > 255 ? 255 : q[c]);
   } else {
-    for (int c = 0; c < 3; ++c) out[c] = RoundToInt(AmbientColor[c] / 255.0 * K[c]);
+    for (int c = 0; c < 3; ++c) out[c] = RoundByte(AmbientColor[c] / 255.0 * K[c]);
     for (int32_t i = 0; i < r.lights.count; ++i) {
       const LightRecord *L = (const LightRecord *)ListItem(&r.lights, i);
       if (L->kind != LIGHT_SPOT) continue;
       double Ld[3];
       VecFromTo(P, L->apex, Ld);
-      VecUnitizeOrZero(Ld);
+      UnitOrZero(Ld);
       const double c = VecCosAngle(Ld, L->axis);
       if (!(c > L->coneCos)) continue;
       double d = VecCosAngle(N, Ld);
@@ -115,13 +121,13 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
       if (s != 0) {
         double R[3];
         for (int k = 0; k < 3; ++k) R[k] = 2 * dd * N[k] - Ld[k];
-        VecUnitizeOrZero(R);
+        UnitOrZero(R);
         const double e = VecCosAngle(R, V);
         if (e >= 0) h = pow(e, s) * 255.0;
       }
       for (int k = 0; k < 3; ++k) {
         const double lc = L->colour[k] / 255.0;
-        out[k] += RoundToInt(lc * K[k] * dd + (h >= 0 ? h * lc : 0.0));
+        out[k] += RoundByte(lc * K[k] * dd + (h >= 0 ? h * lc : 0.0));
         out[k] = ClampByte(out[k]);
       }
     }

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "display/display_const.h"
 #include "render/scan_fill.h"
 
 // Buffer depths run from 0 to this (65535 means nothing drawn).
@@ -31,5 +32,24 @@ static inline size_t CheckedBytes(int64_t n, int64_t size) {
   if (n < 0 || size <= 0 || n > (int64_t)(INT64_MAX / 4) / size) return 0;
   return (size_t)(n * size);
 }
+
+// VecUnitizeOrZero on the per-pixel path, inline: a vector whose every
+// component is below VEC_ZERO_TOL becomes zero (0); otherwise it is made
+// unit length when that can be done (1).
+static inline int UnitOrZero(double v[3]) {
+  if (fabs(v[0]) < VEC_ZERO_TOL && fabs(v[1]) < VEC_ZERO_TOL && fabs(v[2]) < VEC_ZERO_TOL) {
+    v[0] = v[1] = v[2] = 0.0;
+    return 0;
+  }
+  const double l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (l2 >= VEC_UNITIZE_MIN_SQ) {
+    const double k = 1.0 / sqrt(l2);
+    v[0] *= k, v[1] *= k, v[2] *= k;
+  }
+  return 1;
+}
+
+// RoundToInt of a value known to lie in 0 .. 255.
+static inline int32_t RoundByte(double v) { return (int32_t)(v + 0.5); }
 
 #endif

@@ -350,7 +350,7 @@ void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdge
     double n[3] = {s.normal[0], s.normal[1], s.normal[2]};
     double u = 0, v = 0;
     if (mapped) u = persp ? s.u * z : s.u, v = persp ? s.v * z : s.v;
-    VecUnitizeOrZero(n);
+    UnitOrZero(n);
     if (in.transparency) {
       AddTransparentFragment(n, x, y, z, b, u, v);
     } else {

@@ -72,23 +72,40 @@ int32_t ScreenClipCode(double sx, double sy, int32_t width, int32_t height, int3
          (sy > height - 1 ? CLIP_ABOVE : 0);
 }
 
-void DrawDepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight,
-                   int32_t cLeft, int32_t cRight, int32_t zLeft, int32_t zRight) {
+// 1/|n| in 16.16 on the hot path: the table, or computed past its end.
+static inline int32_t FastReciprocal(int32_t n) {
+  const uint32_t a = n < 0 ? 0u - (uint32_t)n : (uint32_t)n;
+  if (a < (uint32_t)g_ReciprocalTableSize) return g_ReciprocalTable[a];
+  return ReciprocalOf(n);
+}
+
+// The span loop: every pixel is tested and both buffers are written
+// without a branch (a failed test writes back what was there), so that a
+// depth test that passes at random costs no mispredictions.  Depths are
+// never negative, so their rounding needs no sign.
+static inline void DepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight, int32_t cLeft,
+                             int32_t cRight, int32_t zLeft, int32_t zRight) {
   const int32_t xs = FixedRound(xLeft), xe = FixedRound(xRight);
   const int32_t n = xe - xs;
   if (n <= 0) return;
-  const int32_t r = ReciprocalOf(n);
+  const int32_t r = FastReciprocal(n);
   const int32_t dc = FixedStep(r, (int64_t)cRight - cLeft), dz = FixedStep(r, (int64_t)zRight - zLeft);
-  int32_t c = cLeft, z = zLeft;
-  for (int32_t x = xs; x < xe; ++x) {
-    const uint16_t z16 = (uint16_t)FixedRound(z);
-    if (z16 <= depthRow[x]) {
-      row[x] = (uint8_t)FixedRound(c);
-      depthRow[x] = z16;
-    }
-    c += dc;
-    z += dz;
+  uint32_t c = (uint32_t)cLeft + FIXED_HALF, z = (uint32_t)zLeft + FIXED_HALF;
+  uint8_t *p = row + xs;
+  uint16_t *d = depthRow + xs;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint16_t z16 = (uint16_t)(z >> FIXED_SHIFT), old = d[i];
+    const bool pass = z16 <= old;
+    d[i] = pass ? z16 : old;
+    p[i] = pass ? (uint8_t)(c >> FIXED_SHIFT) : p[i];
+    c += (uint32_t)dc;
+    z += (uint32_t)dz;
   }
+}
+
+void DrawDepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight,
+                   int32_t cLeft, int32_t cRight, int32_t zLeft, int32_t zRight) {
+  DepthSpan(row, depthRow, xLeft, xRight, cLeft, cRight, zLeft, zRight);
 }
 
 // One polygon edge stepped row by row: x, colour and depth in 16.16.
@@ -96,8 +113,8 @@ struct FixedEdge {
   int32_t x, dx, c, dc, z, dz;
 };
 
-static void SetupFixedEdge(FixedEdge *e, const ScanVertex *from, const ScanVertex *to) {
-  const int32_t r = ReciprocalOf(to->y - from->y);
+static inline void SetupFixedEdge(FixedEdge *e, const ScanVertex *from, const ScanVertex *to) {
+  const int32_t r = FastReciprocal(to->y - from->y);
   e->x = (int32_t)((int64_t)from->x * FIXED_ONE);
   e->dx = FixedStep(r, (int64_t)(to->x - from->x) * FIXED_ONE);
   e->c = from->colour;
@@ -112,19 +129,38 @@ static inline void StepFixedEdge(FixedEdge *e) {
   e->z += e->dz;
 }
 
+// The target's buffers, read once per polygon.
+struct FillBuffers {
+  uint8_t **rows;
+  uint16_t *depth;
+  size_t depthWidth;
+  int32_t width, height;
+};
+
+static inline bool TakeFillBuffers(FillBuffers *b) {
+  const Viewport *vp = s_FillTarget;
+  if (!vp || !vp->rows || !vp->zBuffer) return false;
+  b->rows = vp->rows;
+  b->depth = vp->zBuffer;
+  b->depthWidth = (size_t)vp->zWidth;
+  b->width = vp->width < vp->zWidth ? vp->width : vp->zWidth;
+  b->height = vp->height < vp->zHeight ? vp->height : vp->zHeight;
+  return true;
+}
+
 // The span of row y between two edges, the one of smaller x on the left.
 // Rows and columns outside the target are never written (the clipping
 // keeps every filled corner inside; this guards the frame buffer anyway).
-static void FillRowSpan(int32_t y, const FixedEdge *a, const FixedEdge *b) {
-  const Viewport *vp = s_FillTarget;
-  if (!vp || y < 0 || y >= vp->height || y >= vp->zHeight) return;
-  const FixedEdge *l = a->x <= b->x ? a : b, *r = a->x <= b->x ? b : a;
-  if (FixedRound(l->x) < 0 || FixedRound(r->x) > vp->width) return;
-  DrawDepthSpan(vp->rows[y], vp->zBuffer + (size_t)y * (size_t)vp->zWidth, l->x, r->x, l->c, r->c,
-                l->z, r->z);
+static inline void FillRowSpan(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
+  if ((uint32_t)y >= (uint32_t)b.height) return;
+  const FixedEdge *l = a->x <= c->x ? a : c, *r = a->x <= c->x ? c : a;
+  if (FixedRound(l->x) < 0 || FixedRound(r->x) > b.width) return;
+  DepthSpan(b.rows[y], b.depth + (size_t)y * b.depthWidth, l->x, r->x, l->c, r->c, l->z, r->z);
 }
 
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  FillBuffers buf;
+  if (!TakeFillBuffers(&buf)) return;
   const ScanVertex *top, *mid, *bot;
   if (a->y <= b->y && a->y <= c->y) {
     top = a;
@@ -145,19 +181,20 @@ void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex
   SetupFixedEdge(&lower, mid, bot);
   int32_t y = top->y;
   for (; y < mid->y; ++y) {
-    FillRowSpan(y, &lng, &upper);
+    FillRowSpan(buf, y, &lng, &upper);
     StepFixedEdge(&lng);
     StepFixedEdge(&upper);
   }
   for (; y < bot->y; ++y) {
-    FillRowSpan(y, &lng, &lower);
+    FillRowSpan(buf, y, &lng, &lower);
     StepFixedEdge(&lng);
     StepFixedEdge(&lower);
   }
 }
 
 void ScanFillPolygon(const ScanVertex *v, int32_t count) {
-  if (count < 3) return;
+  FillBuffers buf;
+  if (count < 3 || !TakeFillBuffers(&buf)) return;
   int32_t top = 0, maxY = v[0].y;
   for (int32_t i = 1; i < count; ++i) {
     if (v[i].y < v[top].y) top = i;
@@ -175,7 +212,7 @@ void ScanFillPolygon(const ScanVertex *v, int32_t count) {
   for (int32_t guard = 0; guard < 2 * count + 2; ++guard) {
     const int32_t stop = v[na].y < v[nb].y ? v[na].y : v[nb].y;
     for (; y < stop; ++y) {
-      FillRowSpan(y, &ea, &eb);
+      FillRowSpan(buf, y, &ea, &eb);
       StepFixedEdge(&ea);
       StepFixedEdge(&eb);
     }

@@ -45,12 +45,19 @@ static int32_t AddTextureName(List *table, const char *name, int32_t *index) {
   return 1;
 }
 
+// A report about a named file; a name past TEXTURE_NAME_MAX shows its
+// first TEXTURE_NAME_SHOWN characters only.
+static void ReportTexture(const char *what, const char *name) {
+  if (strlen(name) > TEXTURE_NAME_MAX) ConsolePrint("%s %.*s...\n", what, (int)TEXTURE_NAME_SHOWN, name);
+  else ConsolePrint("%s %s\n", what, name);
+}
+
 // The image of a named file that is a regular file and not too long a
 // name; null (reported as unreadable) otherwise.
 static DIBHeader *LoadTextureFile(const char *name) {
   struct stat st;
   if (strlen(name) > TEXTURE_NAME_MAX || stat(name, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ConsolePrint("Couldn't read bitmap %s\n", name);
+    ReportTexture("Couldn't read bitmap", name);
     return NULL;
   }
   return LoadImageFileAsDIB(name);
@@ -90,7 +97,7 @@ int32_t LoadRenderTextures(List *table, RenderObjectRecord *objects, int32_t cou
       ConsolePrint("Loaded a texture: %s\n", e->name);
       continue;
     }
-    ConsolePrint("Could not load texture %s\n", e->name);
+    ReportTexture("Could not load texture", e->name);
     for (int32_t k = 0; k < count; ++k) {
       if (objects[k].textureIndex == i) objects[k].textureIndex = -1;
       if (objects[k].bumpIndex == i) objects[k].bumpIndex = -1;

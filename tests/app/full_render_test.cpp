@@ -8,6 +8,7 @@
 #include <array>
 #include <random>
 
+#include "af_malloc_fail.h"
 #include "command_fixture.h"
 #include "display/bitmap_files.h"
 #include "display/palette.h"
@@ -408,4 +409,137 @@ TEST_F(FullRenderTest, InvisibleFragmentsAreStillCounted) {
   sscanf(text.c_str() + at, "Transparency used %lf", &mb);
   // Every covered pixel stored one fragment: many blocks of 5000.
   EXPECT_GT(mb, 0.2);
+}
+
+TEST_F(FullRenderTest, BadSizesAndFailedAllocationsLeaveNothingBehind) {
+  Add(Painted(Plane(-6, -6, 6, 6, 0), 255, 255, 255, 0, 0, nullptr));
+  Add(Painted(Plane(-4, -4, 4, 4, 1), 0, 0, 255, 0, 128, nullptr));
+  RedrawViewport(top_);
+  const Viewport before = *top_;
+  struct Case {
+    const char *name;
+    int32_t width, height, mapSize, aa;
+  };
+  const Case cases[] = {
+      {"zero width", 0, 200, 1000, 1},
+      {"negative height", 300, -5, 1000, 0},
+      {"internal picture too large", 600000000, 600000000, 1000, 2},
+      {"shadow map too large", 100, 100, 2000000000, 0},
+  };
+  ConeRecord cone;
+  memset(&cone, 0, sizeof cone);
+  cone.frame.xaxis[0] = 1, cone.frame.yaxis[1] = 1, cone.radius = 6, cone.height = 10;
+  Add(NewSpotlightObject(&cone));
+  for (const Case &c : cases) {
+    UseViewportResolution = 0;
+    CustomRenderWidth = c.width;
+    CustomRenderHeight = c.height;
+    ShadowMapSize = c.mapSize;
+    AntiAliasLevel = c.aa;
+    int32_t rc = -1;
+    const Picture p = Render(top_, &rc);
+    EXPECT_EQ(rc, 0) << c.name;
+    EXPECT_EQ(p.w, 0) << c.name;
+    EXPECT_EQ(top_->width, before.width);
+    EXPECT_EQ(top_->zBuffer, before.zBuffer);
+  }
+  SetRenderOptionDefaults();
+  RenderBackgroundColor[0] = kBg[0], RenderBackgroundColor[1] = kBg[1], RenderBackgroundColor[2] = kBg[2];
+  UseViewportResolution = 0;
+  CustomRenderWidth = 60;
+  CustomRenderHeight = 250;
+  AntiAliasLevel = 0;
+  ShadowMapSize = 64;
+  g_RenderBandHook = nullptr;
+  int32_t calls = 0;
+  {
+    MallocFailure none(1 << 30);
+    RenderViewport(top_);
+    calls = none.calls();
+  }
+  for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
+  ASSERT_GT(calls, 5);
+  // Every allocation of the render fails once: the render gives up (0) or
+  // goes on with what it has (1), and the viewport is as it was.
+  for (int32_t n = 1; n <= calls; ++n) {
+    int32_t rc;
+    {
+      MallocFailure fail(n);
+      rc = RenderViewport(top_);
+    }
+    EXPECT_TRUE(rc == 0 || rc == 1) << n;
+    EXPECT_EQ(top_->width, before.width) << n;
+    EXPECT_EQ(top_->zBuffer, before.zBuffer) << n;
+    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
+  }
+}
+
+TEST_F(FullRenderTest, APolygonScannedBandByBandGivesThePixelsOfOneScan) {
+  // The render's state set up by hand over Top's view: one band of the
+  // whole picture, then bands of 37 rows sharing none.
+  RedrawViewport(top_);
+  Viewport view = *top_;
+  const int32_t W = view.width, H = view.height;
+  ComputeViewDepthRange(&view, FULL_DEPTH_MAX);
+  view.depthOffset = 0.0, view.depthScale = 100.0;
+  FullRenderState &r = g_FullRender;
+  memset(&r, 0, sizeof r);
+  r.vp = &view;
+  r.internalWidth = W, r.internalHeight = H;
+  LightRecord head;
+  memset(&head, 0, sizeof head);
+  head.kind = LIGHT_HEAD;
+  head.headlightDirection[2] = 1;
+  memset(head.colour, 255, 3);
+  InitList(&r.lights, (int32_t)sizeof head, 10);
+  ListAppend(&r.lights, &head);
+  r.shading.colour[0] = 200, r.shading.colour[1] = 120, r.shading.colour[2] = 40;
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> X(-20, W + 20), Y(-20, H + 20), N(-1, 1);
+  RenderVertex v[3];
+  for (RenderVertex &c : v) {
+    memset(&c, 0, sizeof c);
+    c.sx = X(rng), c.sy = Y(rng);
+    c.x = RoundToInt(c.sx), c.y = RoundToInt(c.sy);
+    c.depth = 5 + N(rng);
+    c.normal[0] = N(rng) * 0.3, c.normal[1] = N(rng) * 0.3, c.normal[2] = 1;
+    c.clipCode = (c.sx < 0 ? CLIP_LEFT : 0) | (c.sx > W - 1 ? CLIP_RIGHT : 0) | (c.sy < 0 ? CLIP_BELOW : 0) |
+                 (c.sy > H - 1 ? CLIP_ABOVE : 0);
+  }
+  const auto scan = [&](int32_t bandRows) {
+    std::vector<uint8_t> picture((size_t)W * H * 3, 0);
+    for (int32_t y0 = 0; y0 < H; y0 += bandRows) {
+      r.bandHeight = bandRows;
+      r.ystart = y0, r.yend = std::min(H - 1, y0 + bandRows - 1);
+      DIBHeader *band = CreateDIB(W, bandRows, 24);
+      r.bandImage = band;
+      r.bandRows = DIBRowPointers(band);
+      std::vector<uint16_t> depth((size_t)W * bandRows, 65535);
+      r.depthBand = depth.data();
+      RenderTriangle(&v[0], &v[1], &v[2]);
+      for (int32_t y = r.ystart; y <= r.yend; ++y)
+        memcpy(&picture[(size_t)y * W * 3], r.bandRows[y - y0], (size_t)W * 3);
+      free(r.bandRows);
+      free(band);
+    }
+    return picture;
+  };
+  const std::vector<uint8_t> once = scan(H), banded = scan(37);
+  int32_t covered = 0;
+  for (size_t i = 0; i < once.size(); i += 3) covered += once[i] || once[i + 1] || once[i + 2];
+  EXPECT_GT(covered, 100);
+  EXPECT_EQ(once, banded);
+  ListFree(&r.lights);
+  memset(&r, 0, sizeof r);
+}
+
+TEST_F(FullRenderTest, TextureNamesAreDataAndOverlongOnesAreRefused) {
+  const std::string longName(TEXTURE_NAME_MAX + 1, 'a');
+  Add(Painted(Plane(-4, -4, 4, 4, 0), 200, 100, 50, 0, 0, "%n%s%x.bmp"));
+  Add(Painted(Plane(-3, -3, 3, 3, 1), 200, 100, 50, 0, 0, longName.c_str()));
+  const Picture p = Render(top_);
+  EXPECT_TRUE(Shows("Could not load texture %n%s%x.bmp"));
+  EXPECT_TRUE(Shows("Could not load texture " + longName.substr(0, TEXTURE_NAME_SHOWN) + "..."));
+  ASSERT_GT(p.w, 0);
+  EXPECT_TRUE(Near(p.At(p.w / 2, p.h / 2), 200, 100, 50));
 }

@@ -111,8 +111,9 @@ struct RenderTextureEntry {
   char *name;         // owned copy
   DIBHeader *image;   // null: not loaded (or a duplicate's place)
 };
-// Names refused before they are opened.
+// Names refused before they are opened, and how much of one is shown.
 constexpr size_t TEXTURE_NAME_MAX = 4095;
+constexpr size_t TEXTURE_NAME_SHOWN = 200;
 // Every name offered to SetBumpFactor starts here.
 constexpr double BUMP_FACTOR_DEFAULT = 0.2;
 extern double BumpFactor;
