@@ -118,6 +118,10 @@ for target in "${targets[@]}"; do
       for f in tests/data/exchange_*.ai; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_old_scene)
+      # Seeds: the tests' old object record, old scene and chunked scene
+      # (viewport and point chunks, a short viewport, an unknown class).
+      cp -n tests/data/exchange_seed_*.3do tests/data/exchange_seed_*.scn "$corpus/" || true ;;
     fuzz_shx)
       # Seeds: the tests' font preceded by a text (its length, then the text),
       # and the hostile input found earlier (subshapes fanning out).

@@ -12,6 +12,10 @@ int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_RAW, ReadRawTriangles, WriteRawTriangles);
   SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);
   SetFileTypeHandlers(FILE_TYPE_AI, ReadAiFile, NULL);
+  SetFileTypeHandlers(FILE_TYPE_3DO, ReadOldObjectFile, NULL);
+  SetFileTypeHandlers(FILE_TYPE_SCN, ReadOldScene, NULL);
+  g_SceneFileHooks.isScene = IsSceneFile;
+  g_SceneFileHooks.open = OpenScene;
   return RegisterDxfDialog();
 }
 

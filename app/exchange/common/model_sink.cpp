@@ -14,6 +14,7 @@
 #include "document/layer.h"
 #include "document/object.h"
 #include "exchange/exchange_sink.h"
+#include "exchange/old_scene.h"
 
 // A Merge records what it reads so that one Undo removes it.
 static void ModelSinkLink(ObjectHeader *h) {
@@ -78,9 +79,9 @@ static int32_t ModelSinkChunk(void *, const char *className, const uint8_t *byte
   return 1;
 }
 
-static int32_t ModelSinkViewport(void *, const ExchangeViewport *s) {
+Viewport *ViewportFromRecord(const ExchangeViewport *s) {
   Viewport *vp = CreateViewport();
-  if (!vp) return 0;
+  if (!vp) return NULL;
   vp->leftFraction = s->frame[0];
   vp->topFraction = s->frame[1];
   vp->rightFraction = s->frame[2];
@@ -102,6 +103,14 @@ static int32_t ModelSinkViewport(void *, const ExchangeViewport *s) {
   vp->gridSpacing = s->gridSpacing;
   vp->gridSections = s->gridCount;
   BuildGrid(vp);
+  return vp;
+}
+
+// A stored viewport laid out at its fractions of the main window, shown
+// and brought to the top.
+static int32_t ModelSinkViewport(void *, const ExchangeViewport *s) {
+  Viewport *vp = ViewportFromRecord(s);
+  if (!vp) return 0;
   ResizeViewport(vp);
   ShowWindow(vp->window, SW_SHOW);
   BringWindowToTop(vp->window);
