@@ -12,6 +12,7 @@
 
 #include "af/af.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_crv_build.h"
 #include "ag/ag_face_edit.h"
 #include "command_fixture.h"
 #include "commands/shapes.h"
@@ -887,4 +888,151 @@ TEST_F(GiFrameTest, BadObjectCommandsFindOnlyTheFailingObject) {
   for (ObjectHeader *h : ModelHeaders())
     EXPECT_EQ((h->flags & HEADER_SELECTED) != 0, GetHeaderAgObject(h) == bad);
   GiFaceOf(bad, 2)->ob->btype = 0;
+}
+
+// ---- The object filter on edges, loops, faces and shells ----
+
+namespace {
+ShapeInput GiShape(double a, double b) {
+  ShapeInput s;
+  memset(&s, 0, sizeof s);
+  s.frame.xaxis[0] = s.frame.yaxis[1] = 1;
+  s.a = a;
+  s.b = b;
+  return s;
+}
+// The first trimmed edge of the shell that is mated (seam: to an edge of
+// its own face; else to another face's).
+AG_TEDGE *GiMatedEdge(AG_OB *shell, bool seam) {
+  const int faces = ag_ob_count(shell);
+  for (int i = 0; i < faces; i++) {
+    AG_FACE *f = GiFaceOf(shell, i);
+    for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next)
+      for (AG_TEDGE *te = b->te0; te; te = te->next == b->te0 ? nullptr : te->next)
+        if (te->twin && (te->twin->owner->owner == f) == seam) return te;
+  }
+  return nullptr;
+}
+}  // namespace
+
+TEST_F(GiFrameTest, FilterConditionsOfEdgesLoopsFacesAndShells) {
+  struct Row {
+    const char *name;
+    AG_OB *ob;
+    uint32_t mask;
+    int32_t pass;
+  };
+  std::vector<Row> rows;
+  // Curves: a closed degenerate one and a lone spline.
+  AG_OB *degenerate = GiPolyline({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+  ASSERT_NE(degenerate, nullptr);
+  AG_OB *spline = ag_ob_copy(ag_ob_get(degenerate, 0));
+  AG_OB *point = GiKernelPoint(3, {1, 2, 3});
+  rows.push_back({"closed degenerate closed", degenerate, 0x1, 1});
+  rows.push_back({"closed degenerate straight", degenerate, 0x8, 0});
+  rows.push_back({"lone spline mask 0", spline, 0, 1});
+  rows.push_back({"lone spline closed", spline, 0x1, 0});
+  rows.push_back({"kernel point mask 0", point, 0, 1});
+  rows.push_back({"kernel point closed", point, 0x1, 0});
+  // A free untrimmed square face and its naked edge; the same face with a
+  // round hole.
+  const ShapeInput plane = GiShape(4, 4);
+  AG_FACE *square = ag_face_from_srf((AG_SURFACE *)PlaneFromRectangleInput(&plane));
+  AG_FACE *holed = ag_face_from_srf((AG_SURFACE *)PlaneFromRectangleInput(&plane));
+  ASSERT_TRUE(square && holed);
+  const double centre[3] = {2, 2, 0}, axis[3] = {0, 0, 1};
+  int status = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(centre, 1.0, axis, 3, &status);
+  ASSERT_NE(circle, nullptr);
+  // A hole runs clockwise in the face's parameters: the circle one way or
+  // the other.
+  int trimmed = ag_face_trim_crv(circle, holed, 1e-6, 1e-6, &status);
+  if (trimmed == 2) {
+    ag_crv_flip(circle);
+    status = 0;
+    trimmed = ag_face_trim_crv(circle, holed, 1e-6, 1e-6, &status);
+  }
+  ASSERT_EQ(trimmed, 0);
+  AG_BOUNDARY *hole = holed->ob->next;
+  ASSERT_NE(hole, holed->ob);
+  AG_TEDGE *naked = square->ob->te0;
+  for (uint32_t m : {0x400000u, 0x80000u, 0x100000u, 0x80000000u})
+    rows.push_back({"free square face", square, m, 1});
+  rows.push_back({"free square face in shell", square, 0x200000, 0});
+  rows.push_back({"holed face untrimmed", holed, 0x80000, 0});
+  rows.push_back({"naked edge naked", naked, 0x200, 1});
+  rows.push_back({"naked edge owns curve", naked, 0x2000, 1});
+  for (uint32_t m : {0x400u, 0x800u, 0x1000u}) rows.push_back({"naked edge mated", naked, m, 0});
+  rows.push_back({"outer loop outer", holed->ob, 0x20000, 1});
+  rows.push_back({"outer loop inner", holed->ob, 0x40000, 0});
+  rows.push_back({"hole inner", hole, 0x40000, 1});
+  rows.push_back({"hole outer", hole, 0x20000, 0});
+  // A closed box: its faces, a creased edge, the shell.
+  AG_OB *box = GiBox(0, 0, 0, 1);
+  AG_TEDGE *crease = GiMatedEdge(box, false);
+  ASSERT_NE(crease, nullptr);
+  rows.push_back({"box edge mated crease", crease, 0x400 | 0x800, 1});
+  rows.push_back({"box edge smooth", crease, 0x1000, 0});
+  rows.push_back({"box face in shell", GiFaceOf(box, 0), 0x200000, 1});
+  rows.push_back({"box face alone", GiFaceOf(box, 0), 0x400000, 0});
+  rows.push_back({"box face top level", GiFaceOf(box, 0), 0x80000000u, 0});
+  rows.push_back({"box closed", box, 0x8000000, 1});
+  rows.push_back({"box open", box, 0x4000000, 0});
+  rows.push_back({"box one face", box, 0x10000000, 0});
+  // A cylinder's seam: mated and smooth.
+  const ShapeInput cyl = GiShape(1, 2);
+  AG_OB *cylinder = CylinderFromInput(&cyl);
+  ASSERT_NE(cylinder, nullptr);
+  ASSERT_EQ(ag_type(cylinder), AG_ID_SHELL);
+  AG_TEDGE *seam = GiMatedEdge(cylinder, true);
+  ASSERT_NE(seam, nullptr);
+  rows.push_back({"cylinder seam mated smooth", seam, 0x400 | 0x1000, 1});
+  rows.push_back({"cylinder seam crease", seam, 0x800, 0});
+  for (const Row &r : rows) EXPECT_EQ(FilterAGObject(r.mask, r.ob), r.pass) << r.name << " " << r.mask;
+  for (AG_OB *ob : {degenerate, spline, point, (AG_OB *)square, (AG_OB *)holed, box, cylinder})
+    ag_ob_delete(&ob);
+  AG_OB *c0 = circle;
+  ag_ob_delete(&c0);
+}
+
+TEST_F(GiFrameTest, AFullTorusFaceIsClosedOntoItself) {
+  const ShapeInput s = GiShape(3, 1);
+  AG_OB *torus = TorusFromInput(&s);
+  ASSERT_NE(torus, nullptr);
+  // The surface as a shell of one face: its seams mated.
+  AG_SHELL *shell = nullptr;
+  ASSERT_EQ(ag_ob_to_sh(torus, &shell), 0);
+  AG_FACE *face = GiFaceOf(shell, 0);
+  ASSERT_NE(face, nullptr);
+  int mated = 0, edges = 0;
+  for (AG_TEDGE *te = face->ob->te0; te; te = te->next == face->ob->te0 ? nullptr : te->next, edges++)
+    mated += te->twin && te->twin->owner->owner == face;
+  EXPECT_EQ(edges, 4);
+  EXPECT_EQ(mated, 4);
+  EXPECT_EQ(FilterAGObject(0x1000000, face), 1);
+  EXPECT_EQ(FilterAGObject(0x800000, face), 0);
+  // A plain square face is not closed onto itself.
+  const double a[3] = {0, 0, 0}, b[3] = {4, 0, 0}, c[3] = {0, 4, 0};
+  AG_FACE *square = nullptr;
+  ASSERT_EQ(ag_con_srf_3pt(a, b, c, &square), 0);
+  EXPECT_EQ(FilterAGObject(0x1000000, square), 0);
+  EXPECT_EQ(FilterAGObject(0x800000, square), 1);
+  AG_OB *sq = square, *sh = shell;
+  ag_ob_delete(&sq);
+  ag_ob_delete(&sh);
+  ag_ob_delete(&torus);
+}
+
+TEST_F(GiFrameTest, StraightnessToleranceIsAtLeastTheDistanceConstant) {
+  struct Row {
+    double offset, tol;
+    int32_t straight;
+  };
+  const Row rows[] = {{0.5e-6, 1e-12, 1}, {0.5e-6, 0, 1}, {2e-6, 1e-12, 0}, {2e-6, 1e-5, 1}, {0.0, 1e-6, 1}};
+  for (const Row &r : rows) {
+    AG_OB *c = GiPolyline({{0, 0, 0}, {1, r.offset, 0}, {2, 0, 0}});
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(IsAGObjectStraight(c, r.tol), r.straight) << r.offset << " " << r.tol;
+    ag_ob_delete(&c);
+  }
 }
