@@ -62,7 +62,7 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
     }
   }
   const double s = in.shine;
-  const LightRecord *first = r.lights.count ? (const LightRecord *)ListItem(&r.lights, 0) : NULL;
+  const LightRecord *lights = (const LightRecord *)r.lights.data, *first = r.lights.count ? lights : NULL;
   const bool headlight = r.lights.count == 1 && first->kind == LIGHT_HEAD;
   // The world point and the view vector, when a spotlight or a highlight
   // needs them.
@@ -82,7 +82,7 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
   int32_t out[3];
   if (headlight) {
     const double *D = first->headlightDirection;
-    double I = VecCosAngle(N, D);
+    double I = CosOf(N, D);
     I = I < 0 ? 0 : I;
     double q[3];
     for (int c = 0; c < 3; ++c) q[c] = AmbientColor[c] / 255.0 * K[c] + K[c] * I;
@@ -90,7 +90,7 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
       double R[3];
       for (int k = 0; k < 3; ++k) R[k] = 2 * I * N[k] - D[k];
       UnitOrZero(R);
-      const double e = VecCosAngle(R, V);
+      const double e = CosOf(R, V);
       if (e >= 0)
         for (double &c : q) c += pow(e, s) * 255.0;
     }
@@ -98,14 +98,14 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
   } else {
     for (int c = 0; c < 3; ++c) out[c] = RoundByte(AmbientColor[c] / 255.0 * K[c]);
     for (int32_t i = 0; i < r.lights.count; ++i) {
-      const LightRecord *L = (const LightRecord *)ListItem(&r.lights, i);
+      const LightRecord *L = lights + i;
       if (L->kind != LIGHT_SPOT) continue;
       double Ld[3];
       VecFromTo(P, L->apex, Ld);
       UnitOrZero(Ld);
-      const double c = VecCosAngle(Ld, L->axis);
+      const double c = CosOf(Ld, L->axis);
       if (!(c > L->coneCos)) continue;
-      double d = VecCosAngle(N, Ld);
+      double d = CosOf(N, Ld);
       d = d < 0 ? 0 : d;
       double f = 1.0;
       if (c < L->hotspotCos) {
@@ -122,7 +122,7 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
         double R[3];
         for (int k = 0; k < 3; ++k) R[k] = 2 * dd * N[k] - Ld[k];
         UnitOrZero(R);
-        const double e = VecCosAngle(R, V);
+        const double e = CosOf(R, V);
         if (e >= 0) h = pow(e, s) * 255.0;
       }
       for (int k = 0; k < 3; ++k) {

@@ -49,6 +49,13 @@ static inline int UnitOrZero(double v[3]) {
   return 1;
 }
 
+// SafeReciprocal and VecCosAngle on the per-pixel path, inline.
+static inline double Reciprocal(double x) { return x == 0.0 ? 0.0 : 1.0 / x; }
+static inline double CosOf(const double a[3], const double b[3]) {
+  const double d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  return d < -1.0 ? -1.0 : d > 1.0 ? 1.0 : d;
+}
+
 // RoundToInt of a value known to lie in 0 .. 255.
 static inline int32_t RoundByte(double v) { return (int32_t)(v + 0.5); }
 

@@ -182,7 +182,7 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   const int32_t xs = (int32_t)trunc(l->x), xe = (int32_t)trunc(r->x);
   for (int32_t x = xs; x < xe; ++x, w += dw) {
     if (x < 0 || x >= v->zWidth) continue;
-    const uint16_t d = (uint16_t)DepthStepsOf(SafeReciprocal(w), v->depthOffset, v->depthScale);
+    const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), v->depthOffset, v->depthScale);
     if (d < row[x]) row[x] = d;
   }
 }
@@ -344,7 +344,7 @@ void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdge
   const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x);
   for (int32_t x = xs; x < xe; ++x, StepScanState(&s)) {
     if (x < 0 || x >= r.internalWidth) continue;
-    const double z = persp ? SafeReciprocal(s.z) : s.z;
+    const double z = persp ? Reciprocal(s.z) : s.z;
     const uint16_t b = (uint16_t)DepthStepsOf(z, r.vp->depthOffset, r.vp->depthScale);
     if (!in.transparency && !(b < depths[x])) continue;
     double n[3] = {s.normal[0], s.normal[1], s.normal[2]};

@@ -8,7 +8,7 @@
 #include <array>
 #include <random>
 
-#include "command_fixture.h"
+#include "render_command_fixture.h"
 #include "display/bitmap_files.h"
 #include "display/palette.h"
 #include "display/view_commands.h"
@@ -22,49 +22,6 @@ using namespace render_fixtures;
 
 namespace {
 
-struct LitPicture {
-  int32_t w = 0, h = 0;
-  std::vector<std::array<uint8_t, 3>> px;
-  std::array<uint8_t, 3> At(int32_t x, int32_t y) const { return px[(size_t)y * w + x]; }
-};
-
-LitPicture LitPictureOf(const DIBHeader *d) {
-  LitPicture p;
-  if (!d) return p;
-  p.w = DIBWidth(d), p.h = DIBHeight(d);
-  p.px.resize((size_t)p.w * p.h);
-  for (int32_t y = 0; y < p.h; ++y)
-    for (int32_t x = 0; x < p.w; ++x) {
-      uint8_t r = 0, g = 0, b = 0;
-      GetDIBPixelRGBAt(d, x, y, &r, &g, &b);
-      p.px[(size_t)y * p.w + x] = {r, g, b};
-    }
-  return p;
-}
-
-// Writes (ZT_UPDATE_GOLDEN=1) or compares a picture with tests/data/name.
-void ExpectPictureGolden(const DIBHeader *dib, const char *name) {
-  const std::string golden = std::string(ZT_TEST_DATA_DIR) + "/" + name;
-  alignas(8) unsigned char handle[PL_IMAGE_HANDLE_BYTES] = {};
-  ASSERT_EQ(ImageFromDIB(handle, (const BITMAPINFO *)dib, DIBBits(dib)), IMAGE_SUCCESS);
-  if (getenv("ZT_UPDATE_GOLDEN")) {
-    ASSERT_EQ(ImageFileSave(golden.c_str(), handle, IMAGE_FORMAT_PNG, 0, 0), IMAGE_SUCCESS);
-  }
-  ImageFree(handle);
-  ASSERT_EQ(ImageFileLoad(golden.c_str(), handle, 0, 0), IMAGE_SUCCESS) << golden;
-  HGLOBAL file = ImageToDIB(handle);
-  ImageFree(handle);
-  ASSERT_TRUE(file);
-  const LitPicture a = LitPictureOf(dib), b = LitPictureOf((const DIBHeader *)GlobalLock(file));
-  GlobalUnlock(file);
-  GlobalFree(file);
-  ASSERT_EQ(a.w, b.w);
-  ASSERT_EQ(a.h, b.h);
-  int32_t bad = 0;
-  for (size_t i = 0; i < a.px.size(); ++i) bad += a.px[i] != b.px[i];
-  EXPECT_EQ(bad, 0) << name;
-}
-
 Viewport g_LitView;  // the render's view, kept at its first band
 void KeepView(const RenderBandRange *) {
   if (g_FullRender.vp) g_LitView = *g_FullRender.vp;
@@ -72,43 +29,11 @@ void KeepView(const RenderBandRange *) {
 
 }  // namespace
 
-class FullRenderLightTest : public CommandTest {
+class FullRenderLightTest : public RenderCommandTest {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    top_ = Named("Top");
-    persp_ = Named("Perspective");
-    ASSERT_TRUE(top_ && persp_);
-    SetActiveViewport(top_);
-    SetRenderOptionDefaults();
-    AntiAliasLevel = 0;
-    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
+    RenderCommandTest::SetUp();
     g_RenderBandHook = KeepView;
-  }
-  void TearDown() override {
-    g_RenderBandHook = nullptr;
-    SetRenderOptionDefaults();
-    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
-    BumpFactor = BUMP_FACTOR_DEFAULT;
-    g_DisplayBitsPerPixel = bits_;
-    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
-    CommandTest::TearDown();
-  }
-  ObjectHeader *Add(ObjectHeader *h) {
-    EXPECT_NE(h, nullptr);
-    if (h) InCommand([h] { CreateHeader(h); });
-    return h;
-  }
-  static const DisplayWindowData *Shown() {
-    HWND w = FindWindowA(g_RenderDisplayClassName, "Display Window");
-    return w ? (const DisplayWindowData *)GetWindowLongPtrA(w, GWLP_USERDATA) : nullptr;
-  }
-  LitPicture Render(Viewport *vp) {
-    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
-    RedrawViewport(vp);
-    RenderViewport(vp);
-    const DisplayWindowData *d = Shown();
-    return d ? LitPictureOf(d->dib24) : LitPicture();
   }
   // The floor point under raster (x, y) of the kept Top view.
   static void FloorPoint(int32_t x, int32_t y, double out[3]) {
@@ -116,19 +41,6 @@ class FullRenderLightTest : public CommandTest {
     PointAddScaled2(v.camera, v.viewX, (x - v.centreX) * v.unitsPerPixel, v.viewY, (y - v.centreY) * v.unitsPerPixel, out);
     out[2] = 0;
   }
-  static ObjectHeader *Plane(double x0, double y0, double x1, double y1, double z) {
-    return QuadsMesh({{{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}}, true);
-  }
-  ObjectHeader *Spot(double radius, double height, double hotspot = SPOTLIGHT_DEFAULT_HOTSPOT) {
-    ConeRecord cone;
-    memset(&cone, 0, sizeof cone);
-    cone.frame.xaxis[0] = 1, cone.frame.yaxis[1] = 1, cone.radius = radius, cone.height = height;
-    ObjectHeader *h = Add(NewSpotlightObject(&cone));
-    if (h) SpotlightOf(h)->hotspot = hotspot;
-    return h;
-  }
-  Viewport *top_ = nullptr, *persp_ = nullptr;
-  int32_t bits_ = g_DisplayBitsPerPixel;
 };
 
 TEST_F(FullRenderLightTest, TheLightListFollowsTheSpotlightsAndTheShadowMode) {
@@ -183,28 +95,31 @@ TEST_F(FullRenderLightTest, TheSquaresShadowIsItsProjectionFromTheApex) {
   Add(Plane(-10, -10, 10, 10, 0));
   Add(Plane(-1, -1, 1, 1, 4));
   Spot(9, 14);
-  const LitPicture p = Render(top_);
-  ASSERT_GT(p.w, 0);
-  int32_t shadowed = 0, lit = 0, bad = 0;
-  for (int32_t y = 0; y < p.h; ++y)
-    for (int32_t x = 0; x < p.w; ++x) {
-      double P[3];
-      FloorPoint(x, y, P);
-      const double m = fmax(fabs(P[0]), fabs(P[1]));
-      // The square hides [-1, 1]^2; its shadow reaches 14 / 10 = 1.4.
-      if (m < 1.1 || fabs(m - 1.4) < 0.15 || hypot(P[0], P[1]) > 5) continue;
-      const bool dark = p.At(x, y)[0] == 0 && p.At(x, y)[1] == 0 && p.At(x, y)[2] == 0;
-      if (m < 1.4) {
-        ++shadowed;
-        bad += !dark;
-      } else {
-        ++lit;
-        bad += dark;
+  for (int32_t mode : {1, 2}) {
+    ShadowMode = mode;
+    const Picture p = Render(top_);
+    ASSERT_GT(p.w, 0);
+    int32_t shadowed = 0, lit = 0, bad = 0;
+    for (int32_t y = 0; y < p.h; ++y)
+      for (int32_t x = 0; x < p.w; ++x) {
+        double P[3];
+        FloorPoint(x, y, P);
+        const double m = fmax(fabs(P[0]), fabs(P[1]));
+        // The square hides [-1, 1]^2; its shadow reaches 14 / 10 = 1.4.
+        if (m < 1.1 || fabs(m - 1.4) < 0.15 || hypot(P[0], P[1]) > 5) continue;
+        const bool dark = p.At(x, y)[0] == 0 && p.At(x, y)[1] == 0 && p.At(x, y)[2] == 0;
+        if (m < 1.4) {
+          ++shadowed;
+          bad += !dark;
+        } else {
+          ++lit;
+          bad += dark;
+        }
       }
-    }
-  EXPECT_EQ(bad, 0);
-  EXPECT_GT(shadowed, 50);
-  EXPECT_GT(lit, 50);
+    EXPECT_EQ(bad, 0) << mode;
+    EXPECT_GT(shadowed, 50) << mode;
+    EXPECT_GT(lit, 50) << mode;
+  }
 }
 
 TEST_F(FullRenderLightTest, TheSpotFallsOffSmoothlyAndTheAmbientStaysOutside) {
@@ -212,7 +127,7 @@ TEST_F(FullRenderLightTest, TheSpotFallsOffSmoothlyAndTheAmbientStaysOutside) {
   ShadowMode = 0;
   Add(Plane(-20, -20, 20, 20, 0));
   Spot(9, 14);
-  const LitPicture p = Render(top_);
+  const Picture p = Render(top_);
   ASSERT_GT(p.w, 0);
   const double apex[3] = {0, 0, 14};
   const double coneCos = 14 / sqrt(14.0 * 14 + 81), hotCos = 14 / sqrt(14.0 * 14 + 4.5 * 4.5);
@@ -250,7 +165,7 @@ TEST_F(FullRenderLightTest, TheSpotFallsOffSmoothlyAndTheAmbientStaysOutside) {
 TEST_F(FullRenderLightTest, AHighlightIsWhiteUnderTheHeadlightAndTheLightsColourUnderASpot) {
   const double c[3] = {0, 0, 2};
   Add(Painted(SphereMesh(c, 2, 48), 200, 0, 0, 50, 0, nullptr));
-  LitPicture p = Render(top_);
+  Picture p = Render(top_);
   int32_t green = 0;
   for (const auto &px : p.px) green = std::max<int32_t>(green, px[1]);
   EXPECT_GT(green, 200);  // the highlight adds to every channel
@@ -279,7 +194,7 @@ TEST_F(FullRenderLightTest, TexturesClampAndBumpMapsOfOneColourChangeNothing) {
   ObjectHeader *h = Add(Painted(Plane(-6, -3, 7, 3, 0), 255, 255, 255, 0, 0, tex.c_str()));
   MeshObject *m = MeshOf(h);
   m->textureCoords[2] = m->textureCoords[4] = 1.3;
-  const LitPicture p = Render(top_);
+  const Picture p = Render(top_);
   ASSERT_GT(p.w, 0);
   int32_t last = 0, first = 0;
   for (int32_t y = 0; y < p.h; y += 2)
@@ -305,7 +220,7 @@ TEST_F(FullRenderLightTest, TexturesClampAndBumpMapsOfOneColourChangeNothing) {
   const double cs = cos(M_PI / 3), sn = sin(M_PI / 3);
   ObjectHeader *t = Add(Painted(QuadsMesh({{{{-4 * cs, -4, 4 * sn}, {4 * cs, -4, -4 * sn}, {4 * cs, 4, -4 * sn}, {-4 * cs, 4, 4 * sn}}}}, true),
                                 200, 200, 200, 0, 0, nullptr));
-  const LitPicture plain = Render(top_);
+  const Picture plain = Render(top_);
   const std::string flat = std::string(ZT_TEST_TMP_DIR) + "/render_flat_bump.bmp";
   const std::string ramp = std::string(ZT_TEST_TMP_DIR) + "/render_ramp_bump.bmp";
   DIBHeader *f = CreateDIB(8, 8, 24), *r = CreateDIB(8, 8, 24);
@@ -359,7 +274,7 @@ TEST_F(FullRenderLightTest, AFileNamedInTwoCasesLoadsOnceAndAMissingOneIsLeftOut
   for (ObjectHeader *h : hs) FreeHeader(h);
   // The object without its file renders in its own colour.
   Add(Painted(Plane(-4, -4, 4, 4, 0), 200, 100, 50, 0, 0, "missing_render_texture.bmp"));
-  const LitPicture p = Render(top_);
+  const Picture p = Render(top_);
   EXPECT_TRUE(p.At(p.w / 2, p.h / 2)[0] == 200 && p.At(p.w / 2, p.h / 2)[1] == 100 && p.At(p.w / 2, p.h / 2)[2] == 50);
 }
 
@@ -394,7 +309,7 @@ TEST_F(FullRenderLightTest, TheLineTogglesSayWhatTheyDid) {
 TEST_F(FullRenderLightTest, MeshEdgesShowOneDiagonalAndCurvesCrossBandBorders) {
   Add(Painted(Plane(-6, -6, 6, 6, 0), 255, 255, 255, 0, 0, nullptr));
   RenderEdgesOn = 1;
-  LitPicture p = Render(top_);
+  Picture p = Render(top_);
   ASSERT_GT(p.w, 0);
   const auto black = [&](double wx, double wy) {
     double s[2];
@@ -448,7 +363,7 @@ TEST_F(FullRenderLightTest, PerspectiveTexturesFollowTheRayAtAGrazingAngle) {
   persp_->tilt = (90 - 8) * M_PI / 180;
   persp_->distance = 60;
   persp_->lens = 0.4;
-  const LitPicture p = Render(persp_);
+  const Picture p = Render(persp_);
   ASSERT_GT(p.w, 0);
   const Viewport &v = g_LitView;
   int32_t checked = 0, bad = 0;

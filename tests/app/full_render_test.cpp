@@ -9,7 +9,7 @@
 #include <random>
 
 #include "af_malloc_fail.h"
-#include "command_fixture.h"
+#include "render_command_fixture.h"
 #include "display/bitmap_files.h"
 #include "display/palette.h"
 #include "kobject_fixtures.h"
@@ -21,27 +21,6 @@
 using namespace render_fixtures;
 
 namespace {
-
-// An RGB picture, row 0 at the bottom.
-struct Picture {
-  int32_t w = 0, h = 0;
-  std::vector<std::array<uint8_t, 3>> px;
-  std::array<uint8_t, 3> At(int32_t x, int32_t y) const { return px[(size_t)y * w + x]; }
-};
-
-Picture PictureOf(const DIBHeader *d) {
-  Picture p;
-  if (!d) return p;
-  p.w = DIBWidth(d), p.h = DIBHeight(d);
-  p.px.resize((size_t)p.w * p.h);
-  for (int32_t y = 0; y < p.h; ++y)
-    for (int32_t x = 0; x < p.w; ++x) {
-      uint8_t r = 0, g = 0, b = 0;
-      GetDIBPixelRGBAt(d, x, y, &r, &g, &b);
-      p.px[(size_t)y * p.w + x] = {r, g, b};
-    }
-  return p;
-}
 
 // The internal picture assembled band by band, with the render's view.
 Picture g_Internal;
@@ -66,29 +45,6 @@ void CollectBand(const RenderBandRange *b) {
   ++g_BandsSeen;
 }
 
-// Writes (ZT_UPDATE_GOLDEN=1) or compares a picture with tests/data/name.
-[[maybe_unused]] void ExpectGolden(const DIBHeader *dib, const char *name) {
-  const std::string golden = std::string(ZT_TEST_DATA_DIR) + "/" + name;
-  alignas(8) unsigned char handle[PL_IMAGE_HANDLE_BYTES] = {};
-  ASSERT_EQ(ImageFromDIB(handle, (const BITMAPINFO *)dib, DIBBits(dib)), IMAGE_SUCCESS);
-  if (getenv("ZT_UPDATE_GOLDEN")) {
-    ASSERT_EQ(ImageFileSave(golden.c_str(), handle, IMAGE_FORMAT_PNG, 0, 0), IMAGE_SUCCESS);
-  }
-  ImageFree(handle);
-  ASSERT_EQ(ImageFileLoad(golden.c_str(), handle, 0, 0), IMAGE_SUCCESS) << golden;
-  HGLOBAL file = ImageToDIB(handle);
-  ImageFree(handle);
-  ASSERT_TRUE(file);
-  const Picture a = PictureOf(dib), b = PictureOf((const DIBHeader *)GlobalLock(file));
-  GlobalUnlock(file);
-  GlobalFree(file);
-  ASSERT_EQ(a.w, b.w);
-  ASSERT_EQ(a.h, b.h);
-  int32_t bad = 0;
-  for (size_t i = 0; i < a.px.size(); ++i) bad += a.px[i] != b.px[i];
-  EXPECT_EQ(bad, 0) << name;
-}
-
 bool Near(const std::array<uint8_t, 3> &c, int r, int g, int b, int tol = 0) {
   return abs(c[0] - r) <= tol && abs(c[1] - g) <= tol && abs(c[2] - b) <= tol;
 }
@@ -98,49 +54,23 @@ bool IsBackground(const std::array<uint8_t, 3> &c) { return Near(c, kBg[0], kBg[
 
 }  // namespace
 
-class FullRenderTest : public CommandTest {
+class FullRenderTest : public RenderCommandTest {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    top_ = Named("Top");
-    persp_ = Named("Perspective");
-    ASSERT_TRUE(top_ && persp_);
-    SetActiveViewport(top_);
-    SetRenderOptionDefaults();
-    AntiAliasLevel = 0;
+    RenderCommandTest::SetUp();
     // A background no lit surface here has.
     RenderBackgroundColor[0] = kBg[0], RenderBackgroundColor[1] = kBg[1], RenderBackgroundColor[2] = kBg[2];
-    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
     g_RenderBandHook = CollectBand;
     g_BandsSeen = 0;
     g_AfterBand = nullptr;
   }
   void TearDown() override {
-    g_RenderBandHook = nullptr;
     g_AfterBand = nullptr;
-    SetRenderOptionDefaults();
-    RenderCurvesOn = RenderEdgesOn = RenderAGEdgesOn = 0;
-    BumpFactor = BUMP_FACTOR_DEFAULT;
-    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
-    CommandTest::TearDown();
+    RenderCommandTest::TearDown();
   }
-  ObjectHeader *Add(ObjectHeader *h) {
-    EXPECT_NE(h, nullptr);
-    if (h) InCommand([h] { CreateHeader(h); });
-    return h;
-  }
-  // Renders vp; the output picture (empty when no window came).
   Picture Render(Viewport *vp, int32_t *result = nullptr) {
-    RedrawViewport(vp);
     g_BandsSeen = 0;
-    const int32_t rc = RenderViewport(vp);
-    if (result) *result = rc;
-    Picture p;
-    HWND w = FindWindowA(g_RenderDisplayClassName, "Display Window");
-    if (!w) return p;
-    const DisplayWindowData *d = (const DisplayWindowData *)GetWindowLongPtrA(w, GWLP_USERDATA);
-    if (d) p = PictureOf(d->dib24);
-    return p;
+    return RenderCommandTest::Render(vp, result);
   }
   // The world point of internal raster (x, y) on the plane z = h of a
   // Top render.
@@ -149,10 +79,6 @@ class FullRenderTest : public CommandTest {
     const double a = (x - v.centreX) * v.unitsPerPixel, b = (y - v.centreY) * v.unitsPerPixel;
     PointAddScaled2(v.camera, v.viewX, a, v.viewY, b, out);
   }
-  static ObjectHeader *Plane(double x0, double y0, double x1, double y1, double z) {
-    return QuadsMesh({{{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}}, true);
-  }
-  Viewport *top_ = nullptr, *persp_ = nullptr;
 };
 
 TEST(RenderBands, SizesAndBandsOfTheInternalPicture) {
@@ -542,4 +468,40 @@ TEST_F(FullRenderTest, TextureNamesAreDataAndOverlongOnesAreRefused) {
   EXPECT_TRUE(Shows("Could not load texture " + longName.substr(0, TEXTURE_NAME_SHOWN) + "..."));
   ASSERT_GT(p.w, 0);
   EXPECT_TRUE(Near(p.At(p.w / 2, p.h / 2), 200, 100, 50));
+}
+
+TEST_F(FullRenderTest, ScreenCutsThatRoundOntoTheBorderKeepItExactly) {
+  RedrawViewport(top_);
+  Viewport view = *top_;
+  FullRenderState &r = g_FullRender;
+  memset(&r, 0, sizeof r);
+  r.vp = &view;
+  r.internalWidth = 50, r.internalHeight = 40;
+  RenderVertex p, q, out;
+  memset(&p, 0, sizeof p);
+  memset(&q, 0, sizeof q);
+  p.sx = -10.3, p.sy = 7.25, p.depth = q.depth = 3;
+  q.sx = 30.7, q.sy = 33.9;
+  ASSERT_EQ(ScreenClipRenderEdge(&p, &q, CLIP_LEFT, &out), 1);
+  EXPECT_EQ(out.sx, 0.0);
+  EXPECT_EQ(out.x, 0.0);
+  EXPECT_EQ(out.clipCode, 0);
+  p.sx = 70.2;
+  ASSERT_EQ(ScreenClipRenderEdge(&p, &q, CLIP_RIGHT, &out), 1);
+  EXPECT_EQ(out.sx, 49.0);
+  EXPECT_EQ(out.clipCode, 0);
+  p.sx = 20, p.sy = 55.5;
+  ASSERT_EQ(ScreenClipRenderEdge(&p, &q, CLIP_ABOVE, &out), 1);
+  EXPECT_EQ(out.sy, 39.0);
+  // A polygon wholly left of the picture leaves nothing.
+  RenderVertex in[3];
+  for (int k = 0; k < 3; ++k) {
+    memset(&in[k], 0, sizeof in[k]);
+    in[k].sx = -5 - k, in[k].sy = 5 + 10 * k, in[k].clipCode = CLIP_LEFT, in[k].depth = 3;
+  }
+  RenderVertex res[RENDER_CLIP_MAX_VERTICES];
+  int32_t n = -1;
+  EXPECT_EQ(ClipRenderPolygonToScreen(in, 3, res, &n), 1);
+  EXPECT_EQ(n, 0);
+  memset(&r, 0, sizeof r);
 }

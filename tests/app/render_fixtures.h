@@ -154,10 +154,57 @@ inline std::vector<std::array<std::array<double, 3>, 4>> BoxQuads(const double l
   return q;
 }
 
+// An RGB picture, row 0 at the bottom.
+struct Picture {
+  int32_t w = 0, h = 0;
+  std::vector<std::array<uint8_t, 3>> px;
+  std::array<uint8_t, 3> At(int32_t x, int32_t y) const { return px[(size_t)y * w + x]; }
+};
+
+inline Picture PictureOf(const DIBHeader *d) {
+  Picture p;
+  if (!d) return p;
+  p.w = DIBWidth(d), p.h = DIBHeight(d);
+  p.px.resize((size_t)p.w * p.h);
+  for (int32_t y = 0; y < p.h; ++y)
+    for (int32_t x = 0; x < p.w; ++x) {
+      uint8_t r = 0, g = 0, b = 0;
+      GetDIBPixelRGBAt(d, x, y, &r, &g, &b);
+      p.px[(size_t)y * p.w + x] = {r, g, b};
+    }
+  return p;
+}
+
+// Writes (ZT_UPDATE_GOLDEN=1) or compares a picture with tests/data/name,
+// pixel for pixel.
+inline void ExpectPictureGolden(const DIBHeader *dib, const char *name) {
+  const std::string golden = std::string(ZT_TEST_DATA_DIR) + "/" + name;
+  alignas(8) unsigned char handle[PL_IMAGE_HANDLE_BYTES] = {};
+  ASSERT_EQ(ImageFromDIB(handle, (const BITMAPINFO *)dib, DIBBits(dib)), IMAGE_SUCCESS);
+  if (getenv("ZT_UPDATE_GOLDEN")) {
+    ASSERT_EQ(ImageFileSave(golden.c_str(), handle, IMAGE_FORMAT_PNG, 0, 0), IMAGE_SUCCESS);
+  }
+  ImageFree(handle);
+  ASSERT_EQ(ImageFileLoad(golden.c_str(), handle, 0, 0), IMAGE_SUCCESS) << golden;
+  HGLOBAL file = ImageToDIB(handle);
+  ImageFree(handle);
+  ASSERT_TRUE(file);
+  const Picture a = PictureOf(dib), b = PictureOf((const DIBHeader *)GlobalLock(file));
+  GlobalUnlock(file);
+  GlobalFree(file);
+  ASSERT_EQ(a.w, b.w);
+  ASSERT_EQ(a.h, b.h);
+  int32_t bad = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) bad += a.px[i] != b.px[i];
+  EXPECT_EQ(bad, 0) << name;
+}
+
 }  // namespace render_fixtures
 
-#endif
 
+#include <gtest/gtest.h>
+
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -216,3 +263,5 @@ inline std::string FileBytes(const std::string &path) {
 }
 
 }  // namespace render_fixtures
+
+#endif
