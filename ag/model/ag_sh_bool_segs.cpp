@@ -4,6 +4,8 @@
  * tedges at chain ends and the joins at vertices; and the record of the
  * last failure with its stage, inner routine and entity.  The result
  * assembly is ag_sh_bool.cpp's. */
+#include <time.h>
+
 #include "ag/ag.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_sh_bool.h"
@@ -12,6 +14,15 @@
 namespace {
 
 AG_SH_BOOL_FAIL sbs_fail;
+/* Seconds spent in each stage (index 1 to 7) of the last call. */
+double sbs_times[8];
+double sbs_mark;
+
+double sbs_now() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
 
 /* The first report of the error hook during a stage, captured on its way
  * to the installed hook. */
@@ -111,6 +122,14 @@ AG_FFX_HOLDER *sbs_nodes(AG_TEFX *TA, AG_TEFX *TB, int *counter, int *status) {
 
 const AG_SH_BOOL_FAIL *ag_sh_bool_last_fail(void) { return &sbs_fail; }
 
+const double *ag_sh_bool_stage_times(void) { return sbs_times; }
+
+void ag_sh_bool_time_stage(int stage) {
+  const double t = sbs_now();
+  if (stage >= 1 && stage <= 7) sbs_times[stage] += t - sbs_mark;
+  sbs_mark = t;
+}
+
 /* Records a failure of the driver outside the front half (used by the
  * entry for stage 7). */
 void ag_sh_bool_note_fail(int stage, int routine, int error, int status, int at, int shell) {
@@ -130,6 +149,8 @@ int ag_sh_bool_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
                     AG_FACE_TEDLS **XB, int *status) {
   *XA = *XB = nullptr;
   sbs_fail = AG_SH_BOOL_FAIL{};
+  for (double &t : sbs_times) t = 0.0;
+  sbs_mark = sbs_now();
   ag_sh_segs_where_reset();
   AG_TEFX *TA = ag_bld_tefx(nullptr), *TB = ag_bld_tefx(nullptr);
   AG_FFX_HOLDER *holder = nullptr;
@@ -138,6 +159,7 @@ int ag_sh_bool_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
   // Each stage leaves a status or, at its end, asks the progress callback
   // whether to go on; either ends the front half at that stage.
   auto done = [&](int k) {
+    ag_sh_bool_time_stage(k);
     if (*status) {
       stage = k;
       return true;

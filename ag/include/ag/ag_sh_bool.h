@@ -57,6 +57,12 @@ struct AG_SH_BOOL_FAIL {
  * ag_sh_bool_segs; never null. */
 const AG_SH_BOOL_FAIL *ag_sh_bool_last_fail(void);
 
+/* Seconds spent in each stage of the last call (index 1 to 7; 0 unused),
+ * for the benchmarks. */
+const double *ag_sh_bool_stage_times(void);
+/* Adds the time since the last mark to stage (1 to 7) and sets the mark. */
+void ag_sh_bool_time_stage(int stage);
+
 /* The front half of a boolean: tedge x face data of A against B and B
  * against A, end links and segment nodes, every face pair intersected
  * into chains of new tedges (*XA on A's faces, *XB on B's, both cleared
