@@ -3,6 +3,7 @@
 // order, the help rows, the registrar (each keyword also as "am" +
 // keyword) and the layer record that joins the shell's start-up.
 #include <stdio.h>
+#include <string.h>
 
 #include "gi/gi_commands.h"
 #include "gi/gi_frame.h"
@@ -10,7 +11,7 @@
 #include "shell/command.h"
 
 // A null handler has not been built yet: its keyword is not registered.
-const GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
+GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"bu", NULL}, {"bi", NULL}, {"bd", NULL}, {"bt", NULL}, {"help", GI_HelpCommand},
     {"writehelp", GI_WriteHelpCommand}, {"vrbmode", NULL}, {"vrbdebug", NULL}, {"fltf", NULL},
     {"flte", NULL}, {"vrbe", NULL}, {"vrbf", NULL}, {"vrbfs", NULL}, {"blndf", NULL}, {"cap", NULL},
@@ -161,6 +162,16 @@ GiHelpRow GI_HelpTable[GI_COMMAND_COUNT + 1] = {
 
     {NULL, NULL, NULL},
 };
+
+int32_t GI_SetCommandHandler(const char *keyword, GiCommandHandler handler) {
+  if (!keyword || !handler) return -1;
+  for (GiCommandEntry &e : g_GiCommandTable) {
+    if (strcmp(e.keyword, keyword) != 0) continue;
+    e.handler = handler;
+    return 0;
+  }
+  return -1;
+}
 
 // Room for "am" and the longest keyword.
 static const size_t GI_KEYWORD_SIZE = 32;

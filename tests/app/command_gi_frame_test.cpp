@@ -19,28 +19,13 @@
 #include "gi/gi_commands.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
+#include "gi_test_shapes.h"
 #include "shell/help.h"
 
 using namespace command_fixture;
+using namespace gi_test_shapes;
 
 namespace {
-
-AG_OB *GiPolyline(const std::vector<std::vector<double>> &pts) {
-  std::vector<double> flat;
-  for (const std::vector<double> &p : pts) flat.insert(flat.end(), p.begin(), p.end());
-  return PolylineCurveFromPoints((const double(*)[3])flat.data(), (int32_t)pts.size());
-}
-
-AG_OB *GiKernelPoint(int n, const std::vector<double> &xyz) {
-  AG_POINT *p = ag_bld_pnt(n, nullptr);
-  if (p) memcpy(p->array, xyz.data(), (size_t)n * sizeof(double));
-  return p;
-}
-
-AG_OB *GiBox(double x0, double y0, double z0, double size) {
-  const double corner[3] = {x0, y0, z0}, extent[3] = {size, size, size};
-  return ag_sh_box_pts(corner, extent);
-}
 
 // The nth face of a shell's ring.
 AG_FACE *GiFaceOf(AG_OB *shell, int n) { return (AG_FACE *)ag_ob_get(shell, n); }
@@ -210,7 +195,7 @@ TEST_F(GiFrameTest, StartUpSetsThePolicyToAskAndTheQuestionDefaultsToNo) {
 // ---- The validity report ----
 
 TEST_F(GiFrameTest, ReportOfABadBoundaryNamesTheShellTheFaceAndTheBoundary) {
-  AG_OB *box = GiBox(0, 0, 0, 1);
+  AG_OB *box = Box(0, 0, 0, 1);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(GI_CheckObjectData(box), 0);
   AG_FACE *third = GiFaceOf(box, 2);
@@ -392,7 +377,7 @@ TEST_F(GiFrameTest, DirectionsAreUnitAndTheBasePointIsAskedAgain) {
 }
 
 TEST_F(GiFrameTest, PointOnAnUnsupportedObjectSaysSoInABox) {
-  AG_OB *point = GiKernelPoint(3, {1, 2, 3});
+  AG_OB *point = KernelPoint(3, {1, 2, 3});
   double t = 0;
   EXPECT_EQ(GI_GetPointOnObject(nullptr, point, &t, nullptr, nullptr), -1);
   char text[256] = "", caption[64] = "";
@@ -541,7 +526,7 @@ TEST_F(GiFrameTest, AddObjectsAddsEveryElementAndUntilErrorStopsAtTheFirstRefusa
   EXPECT_EQ(three[0], nullptr);
   EXPECT_EQ(three[2], nullptr);
   EXPECT_EQ(GiCountOfClass(AG_ID_CURVE), 3);
-  AG_OB *mixed[3] = {AddLineCurve(l1), GiKernelPoint(2, {1, 2}), AddLineCurve(l2)};
+  AG_OB *mixed[3] = {AddLineCurve(l1), KernelPoint(2, {1, 2}), AddLineCurve(l2)};
   InCommand([&] { EXPECT_EQ(GI_AddObjectsUntilError(3, mixed), 0); });
   EXPECT_EQ(mixed[0], nullptr);
   EXPECT_EQ(mixed[1], nullptr) << "the refused slot is nulled too";
@@ -568,7 +553,7 @@ TEST_F(GiFrameTest, AddLineMeasuresTheDistanceNotItsSquare) {
 }
 
 TEST_F(GiFrameTest, DeletingAFaceOfAShellIsRefusedAndALoneFaceIsUndone) {
-  ObjectHeader *boxHeader = AddKernelObject(GiBox(0, 0, 0, 1));
+  ObjectHeader *boxHeader = AddKernelObject(Box(0, 0, 0, 1));
   ASSERT_NE(boxHeader, nullptr);
   AG_OB *box = GetHeaderAgObject(boxHeader);
   AG_OB *face = GiFaceOf(box, 1);
@@ -735,8 +720,8 @@ int32_t GiPickTwoProbeCommand() {
 
 TEST_F(GiFrameTest, PickTwoRefusesTheSameObjectAndAPartAndReplacesTheInputs) {
   ASSERT_NE(AddCommand("GiPickTwoProbe", GiPickTwoProbeCommand), nullptr);
-  ObjectHeader *a = AddKernelObject(GiBox(-3, -3, 0, 2));
-  ObjectHeader *b = AddKernelObject(GiBox(2, 2, 0, 2));
+  ObjectHeader *a = AddKernelObject(Box(-3, -3, 0, 2));
+  ObjectHeader *b = AddKernelObject(Box(2, 2, 0, 2));
   ASSERT_TRUE(a && b);
   AG_OB *boxA = GetHeaderAgObject(a), *boxB = GetHeaderAgObject(b);
   // A part is refused: the message, "*Cancel*", the model unchanged.
@@ -784,7 +769,7 @@ TEST_F(GiFrameTest, OrdinalWordsClampTheirIndex) {
 // ---- Small commands ----
 
 TEST_F(GiFrameTest, ExplodeSplitsACopySoThatUndoBringsTheCurveBack) {
-  AG_OB *curve = InModel(GiPolyline({{0, 0, 0}, {3, 0, 0}, {3, 4, 0}, {0, 4, 0}}));
+  AG_OB *curve = InModel(Polyline({{0, 0, 0}, {3, 0, 0}, {3, 4, 0}, {0, 4, 0}}));
   ASSERT_NE(curve, nullptr);
   const int pieces = ag_ob_count(curve);
   const double length = CurveLength(curve);
@@ -808,7 +793,7 @@ TEST_F(GiFrameTest, ExplodeSplitsACopySoThatUndoBringsTheCurveBack) {
 }
 
 TEST_F(GiFrameTest, ExplodeGivesTheFacesOfAShellAndRefusesAFace) {
-  AddKernelObject(GiBox(-1, -1, 0, 2));
+  AddKernelObject(Box(-1, -1, 0, 2));
   CommandRun run = Run({"amexplode", Top(0, -1)});
   EXPECT_EQ(run.created.size(), 6u) << run.Text();
   EXPECT_EQ(run.deleted.size(), 1u);
@@ -826,7 +811,7 @@ TEST_F(GiFrameTest, ExplodeGivesTheFacesOfAShellAndRefusesAFace) {
 }
 
 TEST_F(GiFrameTest, PrintOfAmountZeroNamesTheClassAndPutsThePrintHookBack) {
-  AG_OB *box = InModel(GiBox(-1, -1, 0, 2));
+  AG_OB *box = InModel(Box(-1, -1, 0, 2));
   ASSERT_NE(box, nullptr);
   const AG_PRINT_FN before = ag_set_print_fn(GI_PrintHook);
   ag_set_print_fn(before);
@@ -841,7 +826,7 @@ TEST_F(GiFrameTest, PrintOfAmountZeroNamesTheClassAndPutsThePrintHookBack) {
 }
 
 TEST_F(GiFrameTest, CheckReportsAValidBoxAndCancelsOnABadOne) {
-  AG_OB *box = InModel(GiBox(-1, -1, 0, 2));
+  AG_OB *box = InModel(Box(-1, -1, 0, 2));
   ASSERT_NE(box, nullptr);
   CommandRun run = Run({"check", Top(0, -1)});
   EXPECT_NE(run.Text().find(std::string("\nNo errors detected in the ") + ag_class_name(AG_ID_SHELL) +
@@ -856,7 +841,7 @@ TEST_F(GiFrameTest, CheckReportsAValidBoxAndCancelsOnABadOne) {
 }
 
 TEST_F(GiFrameTest, PlaceholdersChangeNothing) {
-  AddKernelObject(GiBox(-1, -1, 0, 2));
+  AddKernelObject(Box(-1, -1, 0, 2));
   for (const char *name : {"ammesh", "amunmesh", "writestl", "testfilter"}) {
     std::vector<std::string> in = {name};
     if (std::string(name) == "testfilter") in.push_back(Top(0, -1));
@@ -876,8 +861,8 @@ TEST_F(GiFrameTest, PlaceholdersChangeNothing) {
 // ---- The program's debug commands ----
 
 TEST_F(GiFrameTest, BadObjectCommandsFindOnlyTheFailingObject) {
-  AG_OB *good = InModel(GiBox(-3, -3, 0, 2));
-  AG_OB *bad = InModel(GiBox(2, 2, 0, 2));
+  AG_OB *good = InModel(Box(-3, -3, 0, 2));
+  AG_OB *bad = InModel(Box(2, 2, 0, 2));
   ASSERT_TRUE(good && bad);
   GiFaceOf(bad, 2)->ob->btype = 5;
   CommandRun run = Run({"DebugDatabase"});
@@ -893,14 +878,6 @@ TEST_F(GiFrameTest, BadObjectCommandsFindOnlyTheFailingObject) {
 // ---- The object filter on edges, loops, faces and shells ----
 
 namespace {
-ShapeInput GiShape(double a, double b) {
-  ShapeInput s;
-  memset(&s, 0, sizeof s);
-  s.frame.xaxis[0] = s.frame.yaxis[1] = 1;
-  s.a = a;
-  s.b = b;
-  return s;
-}
 // The first trimmed edge of the shell that is mated (seam: to an edge of
 // its own face; else to another face's).
 AG_TEDGE *GiMatedEdge(AG_OB *shell, bool seam) {
@@ -924,10 +901,10 @@ TEST_F(GiFrameTest, FilterConditionsOfEdgesLoopsFacesAndShells) {
   };
   std::vector<Row> rows;
   // Curves: a closed degenerate one and a lone spline.
-  AG_OB *degenerate = GiPolyline({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}});
+  AG_OB *degenerate = Polyline({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}});
   ASSERT_NE(degenerate, nullptr);
   AG_OB *spline = ag_ob_copy(ag_ob_get(degenerate, 0));
-  AG_OB *point = GiKernelPoint(3, {1, 2, 3});
+  AG_OB *point = KernelPoint(3, {1, 2, 3});
   rows.push_back({"closed degenerate closed", degenerate, 0x1, 1});
   rows.push_back({"closed degenerate straight", degenerate, 0x8, 0});
   rows.push_back({"lone spline mask 0", spline, 0, 1});
@@ -936,7 +913,7 @@ TEST_F(GiFrameTest, FilterConditionsOfEdgesLoopsFacesAndShells) {
   rows.push_back({"kernel point closed", point, 0x1, 0});
   // A free untrimmed square face and its naked edge; the same face with a
   // round hole.
-  const ShapeInput plane = GiShape(4, 4);
+  const ShapeInput plane = WorldShape(4, 4);
   AG_FACE *square = ag_face_from_srf((AG_SURFACE *)PlaneFromRectangleInput(&plane));
   AG_FACE *holed = ag_face_from_srf((AG_SURFACE *)PlaneFromRectangleInput(&plane));
   ASSERT_TRUE(square && holed);
@@ -968,7 +945,7 @@ TEST_F(GiFrameTest, FilterConditionsOfEdgesLoopsFacesAndShells) {
   rows.push_back({"hole inner", hole, 0x40000, 1});
   rows.push_back({"hole outer", hole, 0x20000, 0});
   // A closed box: its faces, a creased edge, the shell.
-  AG_OB *box = GiBox(0, 0, 0, 1);
+  AG_OB *box = Box(0, 0, 0, 1);
   AG_TEDGE *crease = GiMatedEdge(box, false);
   ASSERT_NE(crease, nullptr);
   rows.push_back({"box edge mated crease", crease, 0x400 | 0x800, 1});
@@ -980,7 +957,7 @@ TEST_F(GiFrameTest, FilterConditionsOfEdgesLoopsFacesAndShells) {
   rows.push_back({"box open", box, 0x4000000, 0});
   rows.push_back({"box one face", box, 0x10000000, 0});
   // A cylinder's seam: mated and smooth.
-  const ShapeInput cyl = GiShape(1, 2);
+  const ShapeInput cyl = WorldShape(1, 2);
   AG_OB *cylinder = CylinderFromInput(&cyl);
   ASSERT_NE(cylinder, nullptr);
   ASSERT_EQ(ag_type(cylinder), AG_ID_SHELL);
@@ -996,7 +973,7 @@ TEST_F(GiFrameTest, FilterConditionsOfEdgesLoopsFacesAndShells) {
 }
 
 TEST_F(GiFrameTest, AFullTorusFaceIsClosedOntoItself) {
-  const ShapeInput s = GiShape(3, 1);
+  const ShapeInput s = WorldShape(3, 1);
   AG_OB *torus = TorusFromInput(&s);
   ASSERT_NE(torus, nullptr);
   // The surface as a shell of one face: its seams mated.
@@ -1030,9 +1007,188 @@ TEST_F(GiFrameTest, StraightnessToleranceIsAtLeastTheDistanceConstant) {
   };
   const Row rows[] = {{0.5e-6, 1e-12, 1}, {0.5e-6, 0, 1}, {2e-6, 1e-12, 0}, {2e-6, 1e-5, 1}, {0.0, 1e-6, 1}};
   for (const Row &r : rows) {
-    AG_OB *c = GiPolyline({{0, 0, 0}, {1, r.offset, 0}, {2, 0, 0}});
+    AG_OB *c = Polyline({{0, 0, 0}, {1, r.offset, 0}, {2, 0, 0}});
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(IsAGObjectStraight(c, r.tol), r.straight) << r.offset << " " << r.tol;
     ag_ob_delete(&c);
   }
+}
+
+TEST_F(GiFrameTest, ReportPassesOverABadParameterCurveAndCoincidentInnerPoints) {
+  AG_OB *box = Box(0, 0, 0, 1);
+  ASSERT_NE(box, nullptr);
+  AG_TEDGE *te = GiFaceOf(box, 0)->ob->te0;
+  const int form = te->pedge->form;
+  te->pedge->form = 7;
+  ASSERT_EQ(ag_check(te), 16);
+  const size_t lines = Lines().size();
+  const std::string last = Lines().back();
+  EXPECT_EQ(GI_CheckObjectData(te), 0);
+  EXPECT_EQ(Lines().size(), lines);
+  EXPECT_EQ(Lines().back(), last);
+  // Above it the loop, face and shell are reported, the edge is not.
+  const size_t before = Lines().size();
+  EXPECT_EQ(GI_CheckObjectData(box), -1);
+  std::string text;
+  const std::vector<std::string> all = Lines();
+  for (size_t i = before ? before - 1 : 0; i < all.size(); i++) text += all[i] + "\n";
+  EXPECT_NE(text.find("  Face 0: "), std::string::npos) << text;
+  EXPECT_NE(text.find("    Boundary 0: "), std::string::npos) << text;
+  EXPECT_EQ(text.find("Tedge"), std::string::npos) << text;
+  te->pedge->form = form;
+  ag_ob_delete(&box);
+  // A biquadratic surface whose middle control point repeats its left one.
+  AF_NURB_SRF s;
+  memset(&s, 0, sizeof s);
+  s.dim = 3;
+  s.order[0] = s.order[1] = 3;
+  s.cv_count[0] = s.cv_count[1] = 3;
+  AllocNurbsSurface(&s);
+  for (int k = 0; k < 2; k++) MakeClampedUniformKnots(s.knot[k], 3, 3);
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) {
+      double *p = s.cv + (i * 3 + j) * 3;
+      p[0] = i, p[1] = j, p[2] = (i == 1 && j == 1) ? 0.5 : 0.0;
+    }
+  memcpy(s.cv + (1 * 3 + 1) * 3, s.cv + (0 * 3 + 1) * 3, 3 * sizeof(double));
+  AG_OB *srf = NurbsToAgSurface(&s);
+  FreeNurbsSurface(&s);
+  ASSERT_NE(srf, nullptr);
+  ASSERT_EQ(ag_check(srf), 51);
+  EXPECT_EQ(GI_CheckObjectData(srf), 0);
+  ag_ob_delete(&srf);
+}
+
+TEST_F(GiFrameTest, FramesOfTheActiveViewport) {
+  ASSERT_NE(Named("Top"), nullptr);
+  SetActiveViewport(Named("Top"));
+  double o[3], x[3], y[3], n[3], t[3];
+  EXPECT_EQ(GI_GetCPlane(o, x, y, n), 0);
+  EXPECT_NEAR(n[2], 1.0, 1e-12);
+  EXPECT_EQ(GI_GetCPlaneNormal(n), 0);
+  EXPECT_NEAR(n[2], 1.0, 1e-12);
+  EXPECT_EQ(GI_GetViewFrame(t, x, y, n), 0);
+  // Top looks down: x right, y up, the normal toward the camera.
+  EXPECT_NEAR(n[2], 1.0, 1e-9);
+  double c[3];
+  VecCross(x, y, c);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(c[k], n[k], 1e-9);
+  Viewport *active = g_ActiveViewport;
+  g_ActiveViewport = nullptr;
+  EXPECT_EQ(GI_GetViewFrame(nullptr, x, y, n), -1);
+  EXPECT_EQ(GI_GetCPlane(nullptr, x, y, n), 0) << "the world plane";
+  EXPECT_EQ(x[0], 1.0);
+  EXPECT_EQ(n[2], 1.0);
+  g_ActiveViewport = active;
+}
+
+namespace {
+int32_t GiSeamPoint(const char *, const char *, const double *, int32_t, double out[3], int32_t, int32_t) {
+  out[0] = out[1] = out[2] = 7;
+  return 0;
+}
+int32_t GiSeamChoice(int32_t count, int32_t, int32_t, int32_t *index, AG_OB **object) {
+  *index = count - 1;
+  *object = nullptr;
+  return 0;
+}
+}  // namespace
+
+TEST_F(GiFrameTest, ThePointAndChoiceHooksAnswerMinusOneUnlessATestReplacesThem) {
+  double p[3] = {0, 0, 0};
+  int32_t index = -5;
+  AG_OB *ob = nullptr;
+  EXPECT_EQ(GI_GetPointEx("x", nullptr, nullptr, 0, p, 0, 0), -1);
+  EXPECT_EQ(GI_ChooseCandidate(3, 0, 0, &index, &ob), -1);
+  EXPECT_EQ(index, -5);
+  GiGetPointExFn oldPoint = GI_SetGetPointExSeam(GiSeamPoint);
+  GiChooseCandidateFn oldChoice = GI_SetChooseCandidateSeam(GiSeamChoice);
+  EXPECT_EQ(GI_GetPointEx("x", nullptr, nullptr, 0, p, 0, 0), 0);
+  EXPECT_EQ(p[1], 7.0);
+  EXPECT_EQ(GI_ChooseCandidate(3, 0, 0, &index, &ob), 0);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(GI_SetGetPointExSeam(nullptr), GiSeamPoint);
+  EXPECT_EQ(GI_SetChooseCandidateSeam(nullptr), GiSeamChoice);
+  EXPECT_EQ(GI_GetPointEx("x", nullptr, nullptr, 0, p, 0, 0), -1) << "null puts the product's answer back";
+  (void)oldPoint, (void)oldChoice;
+  // The hooks without effect.
+  const double zero[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+  EXPECT_EQ(GI_DrawDirectionMark(zero, zero, 0), -1);
+  EXPECT_EQ(GI_DrawDirectionMark(zero, up, 1), 0);
+  EXPECT_EQ(GI_DrawTempPoint(zero, -1, 0), 0);
+  EXPECT_EQ(GI_FlushOutput(), 0);
+  EXPECT_EQ(GI_SetAskFittingTolerance(0), 1);
+  EXPECT_EQ(GI_AskFittingTolerance(), 0);
+  EXPECT_EQ(GI_SetAskFittingTolerance(1), 0);
+}
+
+TEST_F(GiFrameTest, InputsAreDeletedOnlyWhenThePolicySaysSo) {
+  const double l1[6] = {0, 0, 0, 1, 0, 0}, l2[6] = {0, 1, 0, 1, 1, 0};
+  AG_OB *a = InModel(AddLineCurve(l1)), *b = InModel(AddLineCurve(l2));
+  AG_OB *both[2] = {a, b};
+  EXPECT_EQ(GI_DeleteInputObjects(0, both), -1);
+  EXPECT_EQ(GI_DeleteInputObjects(2, nullptr), -1);
+  GI_SetDeleteInputsMode(0);
+  InCommand([&] { EXPECT_EQ(GI_DeleteInputObjects(2, both), 0); });
+  EXPECT_EQ(ModelHeaders().size(), 2u);
+  GI_SetDeleteInputsMode(1);
+  InCommand([&] { EXPECT_EQ(GI_DeleteInputObject(&both[0]), 0); });
+  EXPECT_EQ(both[0], nullptr);
+  EXPECT_EQ(ModelHeaders().size(), 1u);
+  AG_OB *none = nullptr;
+  EXPECT_EQ(GI_DeleteInputObject(&none), -1);
+  EXPECT_EQ(GI_UnhighlightObjects(0, both), -1);
+  EXPECT_EQ(GI_UnhighlightObjects(1, &both[1]), 0);
+}
+
+namespace {
+int32_t s_GiLateRuns;
+int32_t GiLateHandler() { return ++s_GiLateRuns, 1; }
+}  // namespace
+
+TEST_F(GiFrameTest, AHandlerFilledFromAboveIsRegisteredWithItsTwin) {
+  GiCommandHandler kept = nullptr;
+  for (const GiCommandEntry &e : g_GiCommandTable)
+    if (strcmp(e.keyword, "writeOBJFile") == 0) kept = e.handler;
+  EXPECT_EQ(GI_SetCommandHandler("noSuchKeyword", GiLateHandler), -1);
+  EXPECT_EQ(GI_SetCommandHandler("writeOBJFile", nullptr), -1);
+  ASSERT_EQ(GI_SetCommandHandler("writeOBJFile", GiLateHandler), 0);
+  GI_RegisterCommands();
+  ASSERT_NE(FindCommand("amwriteOBJFile"), nullptr);
+  EXPECT_EQ(FindCommand("amwriteOBJFile")->handler, GiLateHandler);
+  EXPECT_EQ(FindCommand("writeobjfile")->handler, GiLateHandler);
+  s_GiLateRuns = 0;
+  Run({"amwriteOBJFile"});
+  EXPECT_EQ(s_GiLateRuns, 1);
+  for (GiCommandEntry &e : g_GiCommandTable)
+    if (strcmp(e.keyword, "writeOBJFile") == 0) e.handler = kept;
+}
+
+TEST_F(GiFrameTest, PointOnAReversedEdgeGivesTheEdgesOwnParameter) {
+  AG_OB *box = InModel(Box(-2, -2, 0, 4));
+  ASSERT_NE(box, nullptr);
+  // An edge of the bottom face that runs against its 3-D curve.
+  AG_TEDGE *reversed = nullptr;
+  for (int i = 0; i < ag_ob_count(box) && !reversed; i++) {
+    AG_FACE *f = GiFaceOf(box, i);
+    for (AG_TEDGE *te = f->ob->te0; te && !reversed; te = te->next == f->ob->te0 ? nullptr : te->next) {
+      AG_CURVE *edge = ag_te_edge(te);
+      double a[3], b[3];
+      if (!edge) continue;
+      ag_crv_end_pt(edge, 0, a);
+      ag_crv_end_pt(edge, 1, b);
+      if (te->revedge && fabs(a[2]) < 1e-9 && fabs(b[2]) < 1e-9 && fabs(a[1] + 2) < 1e-9 && fabs(b[1] + 2) < 1e-9)
+        reversed = te;
+    }
+  }
+  ASSERT_NE(reversed, nullptr);
+  s_GiOnCurve = reversed;
+  ASSERT_NE(AddCommand("GiOnCurveProbe", GiOnCurveProbeCommand), nullptr);
+  Run({"GiOnCurveProbe", Top(0.5, -2)});
+  ASSERT_EQ(s_GiOnCurveResult, 0);
+  double p[3];
+  ASSERT_GE(ag_eval1_0(-s_GiOnCurveT, ag_te_edge(reversed), p), 0);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(p[k], s_GiOnCurvePoint[k], 1e-9);
+  EXPECT_NEAR(s_GiOnCurvePoint[1], -2.0, 1e-9);
+  EXPECT_NEAR(s_GiOnCurvePoint[0], 0.5, 0.1);
 }

@@ -27,7 +27,11 @@ struct GiCommandEntry {
   GiCommandHandler handler;
 };
 constexpr int32_t GI_COMMAND_COUNT = 118;
-extern const GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT];
+extern GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT];
+// Fills the handler of a keyword of the table from a layer above this one
+// (the exchange layer's writers), before the commands are registered.
+// Returns 0; -1 for a keyword the table does not hold or a null handler.
+int32_t GI_SetCommandHandler(const char *keyword, GiCommandHandler handler);
 
 // One row of the help table: name, description, category.
 struct GiHelpRow {
