@@ -1,7 +1,8 @@
 # End-to-end tests of programs built on the platform layer.
 #
 #   zt_add_e2e_test(NAME name PROGRAM target SCRIPT script-file
-#                   [LOG golden.log] [SNAPS a.png ...] [ARGS arg ...] [XVFB])
+#                   [LOG golden.log] [SNAPS a.png ...] [ARGS arg ...]
+#                   [FILES input ...] [MASKS regex ...] [XVFB])
 #
 # Runs the program in a fresh temporary folder (a hard link or copy of it,
 # since the settings file lives beside the program) with ZT_SCRIPT set to
@@ -10,10 +11,13 @@
 # console.log equals tests/data/<LOG> byte for byte, and every snap the
 # script wrote equals tests/data/<snap> pixel for pixel; on a mismatch the
 # difference picture is kept as <build>/e2e/<name>/<snap>.diff.png.
-# ARGS are passed to the program as its command-line arguments.
+# ARGS are passed to the program as its command-line arguments; FILES are
+# copied from tests/data into the folder, for the script to open by name.
+# Each match of a MASKS extended regex in the log becomes "#" before the
+# comparison (texts such as elapsed times).
 # ZT_UPDATE_GOLDEN=1 in the environment copies the results over the goldens.
 function(zt_add_e2e_test)
-  cmake_parse_arguments(E "XVFB" "NAME;PROGRAM;SCRIPT;LOG" "SNAPS;ARGS" ${ARGN})
+  cmake_parse_arguments(E "XVFB" "NAME;PROGRAM;SCRIPT;LOG" "SNAPS;ARGS;FILES;MASKS" ${ARGN})
   set(args --program $<TARGET_FILE:${E_PROGRAM}> --script ${E_SCRIPT}
            --data ${CMAKE_SOURCE_DIR}/tests/data --out ${CMAKE_BINARY_DIR}/e2e/${E_NAME}
            --imgdiff $<TARGET_FILE:zt_imgdiff>)
@@ -28,6 +32,12 @@ function(zt_add_e2e_test)
   endforeach()
   foreach(a ${E_ARGS})
     list(APPEND args --arg ${a})
+  endforeach()
+  foreach(m ${E_MASKS})
+    list(APPEND args --mask ${m})
+  endforeach()
+  foreach(f ${E_FILES})
+    list(APPEND args --file ${f})
   endforeach()
   add_test(NAME ${E_NAME} COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/zt_e2e.sh ${args})
   set_tests_properties(${E_NAME} PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

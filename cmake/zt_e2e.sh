@@ -7,6 +7,8 @@ set -uo pipefail
 program= script= data= out= imgdiff= log= xvfb=0
 snaps=()
 pargs=()
+files=()
+masks=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --program) program=$2; shift 2 ;;
@@ -17,6 +19,8 @@ while [ $# -gt 0 ]; do
     --log) log=$2; shift 2 ;;
     --snap) snaps+=("$2"); shift 2 ;;
     --arg) pargs+=("$2"); shift 2 ;;
+    --file) files+=("$2"); shift 2 ;;
+    --mask) masks+=("$2"); shift 2 ;;
     --xvfb) xvfb=1; shift ;;
     *) echo "zt_e2e: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -35,6 +39,10 @@ trap cleanup EXIT
 mkdir -p "$out"
 # The program runs from its own folder: its settings file lives beside it.
 ln "$program" "$work/" 2>/dev/null || cp "$program" "$work/"
+# Input files the script opens by name, copied from the test data.
+for f in ${files[@]+"${files[@]}"}; do
+  cp "$data/$f" "$work/" || exit 2
+done
 cd "$work" || exit 2
 if [ "$xvfb" = 1 ]; then
   exec 3>"$work/display"
@@ -62,6 +70,8 @@ if [ "$rc" != 0 ]; then
   status=1
 fi
 if [ -n "$log" ]; then
+  # Texts that change from run to run (times) become "#" in the log.
+  for m in ${masks[@]+"${masks[@]}"}; do sed -E -i "s/$m/#/g" "$work/console.log"; done
   if [ -n "${ZT_UPDATE_GOLDEN:-}" ]; then cp "$work/console.log" "$data/$log"; fi
   if ! cmp -s "$work/console.log" "$data/$log"; then
     echo "zt_e2e: console log differs from $log:" >&2

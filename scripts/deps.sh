@@ -7,11 +7,12 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev
             libx11-dev libfreetype-dev fonts-dejavu-core libpng-dev libjpeg-dev)
 test_pkgs=(libsisl-dev libocct-foundation-dev libocct-modeling-data-dev
            libocct-modeling-algorithms-dev libocct-data-exchange-dev
-           admesh python3-numpy python3-scipy python3-sympy occt-misc freecad-common xvfb imagemagick)
+           admesh python3-numpy python3-scipy python3-sympy occt-misc freecad-common xvfb imagemagick
+           python3-ezdxf assimp-utils assimp-testmodels librecad-data)
 bench_pkgs=(libbenchmark-dev libsisl-dev libocct-foundation-dev
             libocct-modeling-data-dev libocct-modeling-algorithms-dev
-            libocct-data-exchange-dev occt-misc)
-fuzz_pkgs=(clang libclang-rt-dev)
+            libocct-data-exchange-dev occt-misc libassimp-dev)
+fuzz_pkgs=(clang libclang-rt-dev assimp-testmodels)
 
 want=()
 for group in "${@:-build}"; do

@@ -93,6 +93,35 @@ for target in "${targets[@]}"; do
       for f in tests/data/dwg_*.hex; do
         [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg" || true
       done ;;
+    fuzz_dxf)
+      # Seeds: the tests' DXF files (written by hand and by our writer, and
+      # samples of other programs) and the sample drawings Debian ships.
+      for f in tests/data/exchange_*.dxf /usr/share/assimp/models/DXF/*.dxf; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_raw)
+      # Seeds: the tests' raw triangle files and the samples Debian ships,
+      # the empty one of its invalid/ folder included.
+      for f in tests/data/exchange_*.raw /usr/share/assimp/models/RAW/*.raw \
+               /usr/share/assimp/models/invalid/empty.raw; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_lwo)
+      # Seeds: the tests' LightWave files and the LWOB samples Debian ships,
+      # the empty one of its invalid/ folder included.
+      for f in tests/data/exchange_*.lwo /usr/share/assimp/models/LWO/LWOB/*.lwo \
+               /usr/share/assimp/models/invalid/empty.lwo; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_ai)
+      # Seeds: the tests' Illustrator files (no sample ships with Debian).
+      for f in tests/data/exchange_*.ai; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_old_scene)
+      # Seeds: the tests' old object record, old scene and chunked scene
+      # (viewport and point chunks, a short viewport, an unknown class).
+      cp -n tests/data/exchange_seed_*.3do tests/data/exchange_seed_*.scn "$corpus/" || true ;;
     fuzz_shx)
       # Seeds: the tests' font preceded by a text (its length, then the text),
       # and the hostile input found earlier (subshapes fanning out).

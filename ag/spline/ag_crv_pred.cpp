@@ -1,8 +1,9 @@
 /* ag_crv_pred.cpp: yes/no and classification questions about points and
  * control polygons: degenerate triangles, collinear and coplanar points,
  * the plane of two segments, corner normals of quadrilaterals and their
- * planar-convex test, and whether conic end tangents are usable.  Pure
- * queries; three-dimensional unless a dimension is passed. */
+ * planar-convex test, the common plane of two curves, and whether conic
+ * end tangents are usable.  Pure queries; three-dimensional unless a
+ * dimension is passed. */
 #include <math.h>
 
 #include "ag_o_crv.h"
@@ -145,4 +146,52 @@ int ag_conic_tans_ok(const double *P0, const double *T0, const double *S,
   if (line_dist(P0, P2, T2, d) <= tol) return 0;
   if (line_dist(S, P0, T0, d) <= tol) return 0;
   return ag_v_parallel_tol(T0, T2, 0.05 * ag_sin2_ang_tol, d) != 0 ? 1 : 0;
+}
+
+/* The first control point of a curve as a three-vector; false without
+ * one or for a zero weight. */
+static bool first_cp3(const AG_CURVE *crv, double *out) {
+  const AG_SPLINE *bs = crv->bs0;
+  double p[AG_PRED_STACK_DIM];
+  if (!bs || !bs->node0 || !bs->node0->Pw || bs->dim < 1 || bs->dim > AG_PRED_STACK_DIM ||
+      !ag_cp_euc(bs, bs->node0->Pw, p))
+    return false;
+  out[2] = 0.0;
+  ag_v_copy(p, out, bs->dim < 3 ? bs->dim : 3);
+  return true;
+}
+
+int ag_crv_pair_plane(AG_CURVE *crv1, AG_CURVE *crv2, double *N) {
+  if (!crv1 || !crv2 || !N) return 0;
+  double n1[3], n2[3];
+  const int k1 = ag_crv_planar(crv1, n1), k2 = ag_crv_planar(crv2, n2);
+  if (k1 == -1 && k2 == -1) {
+    double A0[3], A1[3], B0[3], B1[3];
+    ag_crv_end_pt(crv1, 0, A0);
+    ag_crv_end_pt(crv1, 1, A1);
+    ag_crv_end_pt(crv2, 0, B0);
+    ag_crv_end_pt(crv2, 1, B1);
+    return ag_lines_plane(A0, A1, B0, B1, N);
+  }
+  double P1[3], P2[3], P[3];
+  if (!first_cp3(crv1, P1) || !first_cp3(crv2, P2)) return 0;
+  for (int i = 0; i < 3; i++) P[i] = 0.5 * (P1[i] + P2[i]);
+  double n[3];
+  if (k1 == 1 && k2 == 1) {
+    double c[3];
+    ag_v_cross(n1, n2, c);
+    if (ag_v_len(c, 3) > ag_sin_ang_tol) return 0;
+    if (ag_v_dot(n1, n2, 3) < 0.0) ag_v_neg(n2, n2, 3);
+    // The average of the two unit normals, not normalised again.
+    for (int i = 0; i < 3; i++) n[i] = 0.5 * (n1[i] + n2[i]);
+  } else if (k1 == 1 && k2 == -1) {
+    ag_v_copy(n1, n, 3);
+  } else if (k1 == -1 && k2 == 1) {
+    ag_v_copy(n2, n, 3);
+  } else {
+    return 0;
+  }
+  if (!ag_crv_on_plane(crv1, P, n) || !ag_crv_on_plane(crv2, P, n)) return 0;
+  ag_v_copy(n, N, 3);
+  return 1;
 }

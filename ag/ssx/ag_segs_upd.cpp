@@ -378,6 +378,13 @@ int seg_order(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
  * an error (7738/1). */
 int seg_pair(SegCtx *cx, SegEnd *ends, AG_TEDGE *a, AG_TEDGE *b) {
   if (!ends) return 0;
+  if (ends->next == ends) {
+    // A lone end on this side: tied to the boundary like a lone vertex.
+    AG_TEDL *e = seg_entry(ends->chain, ends->end);
+    if (e && ends->end == 0) e->ote0 = a;
+    else if (e) e->ote1 = b;
+    return 0;
+  }
   SegEnd *first = ends, *lastn = ends->prev;
   SegEnd *p = first;
   if (p->end == 0) {

@@ -7,26 +7,77 @@
 #include "commands/cplane_line_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/inputs.h"
+#include "commands/mesh_primitives.h"
+#include "commands/primitive_commands.h"
 #include "commands/surface_commands.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
 #include "shell/command.h"
 
 static const CommandEntry k_ModelingCommands[] = {
-    // Construction planes from a segment.
+    // Construction planes from a rectangle and from a segment.
+    {"3Cplane", Cplane3PtCommand, 0},
+    {"VCplane", VCplaneCommand, 0},
     {"CplaneX", CplaneXCommand, 0},
     {"CplaneZ", CplaneZCommand, 0},
+    // The spotlight of a cone.
+    {"Spotlight", SpotlightCommand, 0},
+    // Lines.
+    {"PerpLine", PerpLineCommand, 0},
+    {"Vline", VlineCommand, 0},
+    {"Normal", NormalCommand, 0},
+    {"LineTT", LineTTCommand, 0},
+    {"LinePP", LinePPCommand, 0},
+    {"TanLine", TanLineCommand, 0},
+    {"Bisector", BisectorCommand, 0},
+    {"CLine", CLineCommand, 0},
+    // Mesh densities, conics, helices and spirals.
+    {"MeshDensity", MeshDensityCommand, 0},
+    {"Helix", HelixCommand, 0},
+    {"Spiral", SpiralCommand, 0},
+    {"Conic", ConicCommand, 0},
+    {"PConic", PConicCommand, 0},
+    // Planes, solids, lines, ellipses, polygons and rectangles.
+    {"Plane", PlaneCommand, 0},
+    {"VPlane", VPlaneCommand, 0},
+    {"3plane", Plane3PtCommand, 0},
+    {"cylinder", CylinderCommand, 0},
+    {"cone", ConeCommand, 0},
+    {"tcone", TruncatedConeCommand, 0},
+    {"box", BoxCommand, 0},
+    {"3box", Box3PtCommand, 0},
+    {"Sphere", SphereCommand, 0},
+    {"Line", LineCommand, 0},
+    {"Ellipse", EllipseCommand, 0},
+    {"EllipseEnds", EllipseEndsCommand, 0},
+    {"Ellipsoid", EllipsoidCommand, 0},
+    {"Polygon", PolygonCommand, 0},
+    {"PolygonEdge", PolygonEdgeCommand, 0},
+    {"Rectangle", RectangleCommand, 0},
+    {"VRectangle", VRectangleCommand, 0},
+    {"3Rectangle", Rectangle3PtCommand, 0},
+    {"2Sphere", Sphere2PtCommand, 0},
+    {"3Sphere", Sphere3PtCommand, 0},
+    {"Tube", TubeCommand, 0},
+    {"Torus", TorusCommand, 0},
+    {"PolarSphere", PolarSphereCommand, 0},
+    // Polylines.
+    {"Polyline", PolylineCommand, 0},
+    {"Pline", PolylineCommand, 0},
+    {"Lines", LinesCommand, 0},
     // Circles and arcs.
     {"Arc", ArcCommand, 0},
     {"3Arc", Arc3PtCommand, 0},
     {"3Circle", Circle3PtCommand, 0},
     {"2Circle", Circle2PtCommand, 0},
     {"DirArc", DirArcCommand, 0},
+    {"CircleTTT", CircleTTTCommand, 0},
     {"Circle", CircleCommand, 0},
     // Curves through points.
     {"InterpCrv", InterpCrvCommand, 0},
     {"Curve", CurveCommand, 0},
     // Surfaces from points and curves.
+    {"OldSweep", OldSweepCommand, 0},
     {"ExtrudeCrvToPt", ExtrudeCrvToPtCommand, 0},
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
@@ -46,9 +97,14 @@ void RegisterModelingCommands(void) {
                        (int32_t)(sizeof k_ModelingCommands / sizeof k_ModelingCommands[0]));
 }
 
-// The names that come with the kernel-object class, registered after the
-// classes themselves.
+// The names that come with the mesh and kernel-object classes, registered
+// after the classes themselves.
 static const CommandEntry k_ClassCommands[] = {
+    {"MeshSphere", MeshSphereCommand, 0},
+    {"MeshCone", MeshConeCommand, 0},
+    {"MeshCylinder", MeshCylinderCommand, 0},
+    {"MeshPlane", MeshPlaneCommand, 0},
+    {"MeshBox", MeshBoxCommand, 0},
     {"srf1crv", Srf1CrvCommand, 0},
 };
 
@@ -57,10 +113,11 @@ static void RegisterClassCommands(void) {
 }
 
 // The point pick's "along" snap asks for its guide with the line inputs.
+// The mesh densities' dialog is registered with the platform.
 static int32_t CommandsStart(void) {
   g_AlongSegmentInput = GetLineSegment;
   g_AlongPlaneSegmentInput = GetAlongLineConstrained;
-  return 1;
+  return RegisterDensityDialog();
 }
 
 static void CommandsStop(void) {

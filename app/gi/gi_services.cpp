@@ -1,8 +1,8 @@
 // gi_services.cpp: the geometry-interface services over the document:
 // adding kernel objects (lists, one-face shells and points unwrapped),
-// deleting them, planarity, the bounded distance prompt and the
-// delete-inputs policy.  The prompts of numbers, words and files are not
-// here.
+// deleting and highlighting them, planarity, the bounded distance prompt
+// and the delete-inputs policy.  The prompts of numbers, words and points
+// are in gi_prompts.cpp, the file dialogs in gi_files.cpp.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -86,6 +86,71 @@ int32_t GI_DeleteObject(AG_OB **ob) {
   if (!ob || !*ob) return -1;
   if (RemoveObjectFromModel(ob) != 0) return -1;
   RedrawAllViewports();
+  return 0;
+}
+
+int32_t GI_AddObjects(const int32_t *count, AG_OB **objects) {
+  const int32_t n = count ? *count : 0;
+  for (int32_t i = 0; objects && i < n; i++) {
+    AG_OB *ob = objects[i];
+    objects[i] = NULL;
+    AddObjectToModel(ob);
+  }
+  FlushAllViewports();
+  return 0;
+}
+
+int32_t GI_AddObjectsUntilError(int32_t count, AG_OB **objects) {
+  for (int32_t i = 0; objects && i < count; i++) {
+    AG_OB *ob = objects[i];
+    objects[i] = NULL;
+    if (AddObjectToModel(ob) != 0) break;
+  }
+  FlushAllViewports();
+  return 0;
+}
+
+int32_t GI_AddLine(const double p0[3], const double p1[3]) {
+  if (!p0 || !p1) return -1;
+  double tol[3] = {0, 0, 0};
+  ag_tol_dist(tol);
+  // The distance itself against the tolerance: a squared distance refused
+  // every line shorter than about 0.22.
+  if (ag_v_dist(p0, p1, 3) <= GI_LINE_MIN_TOLERANCES * tol[0]) return -1;
+  AG_OB *line = ag_line_crv(p0, p1, 3);
+  if (!line) return -1;
+  return GI_AddObject(&line, 0);
+}
+
+int32_t GI_DeleteObjects(int32_t count, AG_OB **objects) {
+  if (count < 1 || !objects) return -1;
+  for (int32_t i = 0; i < count; i++) GI_DeleteObject(&objects[i]);
+  return 0;
+}
+
+int32_t GI_DeleteInputObjects(int32_t count, AG_OB **objects) {
+  if (count < 1 || !objects) return -1;
+  if (GI_AskDeleteInputs(1)) GI_DeleteObjects(count, objects);
+  return 0;
+}
+
+int32_t GI_DeleteInputObject(AG_OB **ob) {
+  if (!ob || !*ob) return -1;
+  return GI_DeleteInputObjects(1, ob);
+}
+
+int32_t GI_UnhighlightObjects(int32_t count, AG_OB **objects) {
+  if (count < 1 || !objects) return -1;
+  for (int32_t i = count - 1; i >= 0; i--) GI_UnhighlightObject(objects[i]);
+  return 0;
+}
+
+void GI_HighlightObjects(int32_t count, AG_OB **objects) {
+  for (int32_t i = count - 1; objects && i >= 0; i--) GI_HighlightObject(objects[i]);
+}
+
+int32_t GI_CopyAttributes(AG_OB *old, void *work) {
+  (void)old, (void)work;
   return 0;
 }
 
@@ -222,7 +287,8 @@ int32_t GI_SetDeleteInputsMode(int32_t mode) {
 
 int32_t GI_AskDeleteInputs(int32_t ask) {
   if (!ask || s_DeleteInputsPolicy != 2) return s_DeleteInputsPolicy;
-  const int answer = MessageBoxA(g_MainWindow, "Delete input objects?", " ",
-                                 MB_YESNO | MB_DEFBUTTON2);
-  return answer == IDYES ? 1 : 0;
+  // Yes and No, No the default button.
+  int32_t answer = 0;
+  GI_AskYesNo("Delete input objects?", 1, &answer);
+  return answer;
 }

@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "ag/ag.h"
+#include "ag/ag_entry.h"
 #include "ag_test_util.h"
 #include "spline_fixtures.h"
 
@@ -257,3 +258,50 @@ TEST(Winding, AgreesWithTheShoelaceAreaOfADensePolygon) {
 }
 
 }  // namespace
+
+namespace {
+
+// A curve of one piece from a spline made by a constructor.
+AG_CURVE *PredCurveOf(AG_SPLINE *bs) { return MakeCurve(3, {bs}); }
+
+AG_CURVE *PredLine(const std::vector<double> &a, const std::vector<double> &b) {
+  return PredCurveOf(MakeLine(3, a, b, 0.0, 1.0));
+}
+
+AG_CURVE *PredCircle(const double c[3], double r, const double n[3]) {
+  AG_SPLINE *bs = nullptr;
+  if (ag_con_circle(c, r, n, &bs) != 0) return nullptr;
+  return PredCurveOf(bs);
+}
+
+}  // namespace
+
+TEST(CurvePredicates, CommonPlaneOfTwoCurves) {
+  const double O[3] = {0, 0, 0}, Z[3] = {0, 0, 1}, up[3] = {0, 0, 2}, tilt[3] = {0, 1, 1};
+  const double C4[3] = {4, 0, 0};
+  AG_CURVE *l1 = PredLine({0, 0, 0}, {1, 0, 0}), *l2 = PredLine({0, 1, 0}, {2, 1, 0});
+  AG_CURVE *l3 = PredLine({3, 0, 0}, {5, 0, 0}), *skew = PredLine({0, 1, 1}, {2, 1, -1});
+  AG_CURVE *c1 = PredCircle(O, 1, Z), *c2 = PredCircle(C4, 1, Z);
+  AG_CURVE *high = PredCircle(up, 1, Z), *tilted = PredCircle(O, 1, tilt);
+  ASSERT_TRUE(l1 && l2 && l3 && skew && c1 && c2 && high && tilted);
+  double N[3];
+  struct Case {
+    const char *name;
+    AG_CURVE *a, *b;
+    int want;
+  } cases[] = {
+      {"parallel lines", l1, l2, 1},   {"one line", l1, l3, -1},     {"skew lines", l1, skew, 0},
+      {"coplanar circles", c1, c2, 1}, {"line in circle plane", c1, l2, 1},
+      {"line in circle plane, reversed", l2, c1, 1}, {"parallel planes", c1, high, 0},
+      {"tilted planes", c1, tilted, 0}, {"line off the plane", high, l1, 0},
+  };
+  for (const Case &c : cases) {
+    N[0] = N[1] = N[2] = 0;
+    EXPECT_EQ(ag_crv_pair_plane(c.a, c.b, N), c.want) << c.name;
+    if (c.want == 1) {
+      EXPECT_NEAR(fabs(N[2]), 1.0, 1e-12) << c.name;
+    }
+  }
+  EXPECT_EQ(ag_crv_pair_plane(nullptr, l1, N), 0);
+  for (AG_CURVE *c : {l1, l2, l3, skew, c1, c2, high, tilted}) ag_db_crv(&c);
+}

@@ -12,33 +12,11 @@
 #include "command_fixture.h"
 #include "commands/shapes.h"
 #include "gi/gi_services.h"
+#include "gi_test_shapes.h"
 
 using namespace command_fixture;
+using namespace gi_test_shapes;
 
-namespace {
-
-AG_OB *Polyline(const std::vector<std::vector<double>> &pts) {
-  std::vector<double> flat;
-  for (const std::vector<double> &p : pts) flat.insert(flat.end(), p.begin(), p.end());
-  return PolylineCurveFromPoints((const double(*)[3])flat.data(), (int32_t)pts.size());
-}
-
-// A kernel point of dimension n (the kernel owns its coordinates).
-AG_OB *KernelPoint(int n, const std::vector<double> &xyz) {
-  AG_POINT *p = ag_bld_pnt(n, nullptr);
-  if (p) memcpy(p->array, xyz.data(), (size_t)n * sizeof(double));
-  return p;
-}
-
-AG_OB *UnitCircle() {
-  ShapeInput s;
-  memset(&s, 0, sizeof s);
-  s.frame.xaxis[0] = s.frame.yaxis[1] = 1;
-  s.a = 1;
-  return CircleFromInput(&s);
-}
-
-}  // namespace
 
 class GiServiceTest : public CommandTest {
  protected:
@@ -198,7 +176,8 @@ int32_t AskProbeCommand() {
 
 TEST_F(GiServiceTest, DeleteInputsPolicyAsksOnlyWhenSetToAsk) {
   ASSERT_NE(AddCommand("AskProbe", AskProbeCommand), nullptr);
-  EXPECT_EQ(GI_AskDeleteInputs(1), 0) << "keep the inputs at start";
+  EXPECT_EQ(GI_SetDeleteInputsMode(0), 2) << "the settings set ask";
+  EXPECT_EQ(GI_AskDeleteInputs(1), 0) << "keep the inputs";
   EXPECT_EQ(GI_SetDeleteInputsMode(1), 0);
   EXPECT_EQ(GI_AskDeleteInputs(1), 1);
   EXPECT_EQ(GI_SetDeleteInputsMode(7), 1) << "refused";

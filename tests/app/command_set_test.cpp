@@ -103,43 +103,40 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "WriteBadObjects", "SelectBadObjects", "DebugDatabase", "testcolor", "toolbox",
-    "OpenWS", "SaveWS", "SaveWSAs", "Spotlight",
-    "3Cplane", "VCplane", "DynamicShading", "CPTog",
-    "CPDash", "SetBumpFactor", "PictureFrame", "RenderEdges", "RenderCurves", "RenderAGEdges",
+    "testcolor", "toolbox",
+    "OpenWS", "SaveWS", "SaveWSAs",
+    "DynamicShading", "CPTog",
+    "CPDash", "PictureFrame",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
-    "QRender1", "QRender", "QRenderAll", "Render", "RenderOptions", "Texture", "SelU", "SelV",
+    "Texture", "SelU", "SelV",
     "SrfCV", "PrepCurves", "TriangulatePolyline", "DupEdge", "Divide", "Attach", "AttachEnd",
     "ShowDer", "TestCircle", "EndBulge", "CurvaSrf", "ZBufferSketch", "ZBufferPoints",
-    "ZBufferSrf", "pcrvlen", "Dir", "PerpLine", "Vline", "Normal", "LineTT", "LinePP", "TanLine",
-    "Bisector", "CLine", "CArc", "CArcPt", "AnnotateDot", "AnnotateArrow", "AnnotateArrowhead",
+    "ZBufferSrf", "pcrvlen", "Dir",
+    "CArc", "CArcPt", "AnnotateDot", "AnnotateArrow", "AnnotateArrowhead",
     "Angle", "Distance", "Radius", "CurveSeam", "RemoveKnot", "RemoveKnots", "InsertKnot",
     "InsertKink", "InsertKnotSrf", "Partials", "TestFrame", "CurveBlend", "CurveBlendPerp",
-    "Curvature", "QCurvature", "TestZClip", "Test", "TestRefit", "FixCurveEnd", "MeshDensity",
-    "CircleTTR", "ArcTTR", "IntersectCrv", "Offset", "Helix", "Spiral", "Conic", "PConic",
-    "InterpCrvSrf", "CurveSketch", "CurveSketchSrf", "Plane", "VPlane", "3plane",
-    "cylinder", "cone", "tcone", "box", "3box", "Sphere", "Line", "Ellipse", "EllipseEnds",
-    "Ellipsoid", "Polygon", "PolygonEdge", "Rectangle", "VRectangle", "3Rectangle", "2Sphere",
-    "3Sphere", "Tube", "Torus", "PolarSphere", "CircleTTT",
-    "Text", "OldCurveEdit", "HBar", "Polyline", "Pline", "Lines", "ExplodeMesh",
+    "Curvature", "QCurvature", "TestZClip", "Test", "TestRefit", "FixCurveEnd",
+    "CircleTTR", "ArcTTR", "IntersectCrv", "Offset",
+    "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
+    "Text", "OldCurveEdit", "HBar", "ExplodeMesh",
     "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "ApplyMesh", "Rev",
     "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge", "MeshToNurb",
     "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
     "ExtendSrfPt", "ExtendSrf", "ClearMesh", "Mesh", "Chamfer", "Fillet", "FltE", "Trim", "Split",
-    "Extend", "OldSweep", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
+    "Extend", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
     "Mirror", "Rotate3D", "Sculpt", "Flowline",
     "SrfCVCrv", "Bend", "Taper", "Shear",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The mesh and kernel-object classes.
-    "MeshSphere", "MeshCone", "MeshCylinder", "MeshPlane", "MeshBox", "BreakAngle", "ShowCV", "HideCV", "ShowGrev",
+    "BreakAngle", "ShowCV", "HideCV", "ShowGrev",
     // The geometry-interface set, under "am" (the bare names follow them).
-    "ambu", "ambi", "ambd", "ambt", "amhelp", "amwritehelp", "amvrbmode", "amvrbdebug", "amfltf",
-    "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap", "ammesh", "amunmesh",
-    "amwritestl", "amsplit", "amtrim", "amuntrim", "amfair", "amunkink", "amelmo", "amhelix",
+    "ambu", "ambi", "ambd", "ambt", "amvrbmode", "amvrbdebug", "amfltf",
+    "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
+    "amsplit", "amtrim", "amuntrim", "amfair", "amunkink", "amelmo", "amhelix",
     "amtorhelix", "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
     "amconic", "ambeaut", "amimprove", "amsmooth", "amctan", "amclspt", "amalign", "amflatten",
     "amcxtnd", "amxtndb", "amcof", "amupdeg", "amflowline", "ambez", "amcbf", "amc2view",
-    "amcxfillet", "amcofoff", "amexplode", "amprint", "amcheck", "amtestfilter", "amejoin",
+    "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
     "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength", "amreadiges",
@@ -211,7 +208,14 @@ TEST_F(CommandSetTest, EveryNameOfTheSetIsRegisteredOrWaitsForItsHandler) {
   auto check = [](const std::string &name) {
     const CommandRecord *r = FindCommand(name.c_str());
     if (Holds(k_Waiting, name)) {
-      EXPECT_EQ(r, nullptr) << name << " is registered: take it off k_Waiting";
+      // A waiting name may find the geometry-interface command it will
+      // hide (lookup ignores case): that one answers to its "am" twin too.
+      const CommandRecord *am = FindCommand(("am" + name).c_str());
+      if (r && am && Holds(k_GiNames, r->name)) {
+        EXPECT_EQ(r->handler, am->handler) << name;
+      } else {
+        EXPECT_EQ(r, nullptr) << name << " is registered: take it off k_Waiting";
+      }
     } else {
       EXPECT_NE(r, nullptr) << name << " is neither registered nor waiting";
     }

@@ -19,6 +19,8 @@
 #include "display/redraw.h"
 #include "display/view.h"
 #include "document/document.h"
+#include "gi/gi_frame.h"
+#include "render/render_layer.h"
 #include "segment_class.h"
 
 class ViewportTest : public AppTest {
@@ -28,7 +30,9 @@ class ViewportTest : public AppTest {
     // which is then refused as already added).
     AddApplicationLayer(&g_DocumentLayer);
     AddApplicationLayer(&g_DisplayLayer);
+    AddApplicationLayer(&g_RenderLayer);
     AddApplicationLayer(&g_CommandsLayer);
+    AddApplicationLayer(&g_GiLayer);
     AppTest::SetUp();
     g_SlotCalls.clear();
     g_SegmentFrees = 0;

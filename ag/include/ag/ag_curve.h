@@ -483,6 +483,13 @@ int ag_4pt_coplanar(const double *P0, const double *P1, const double *P2,
  * segment shorter than 1e-6. */
 int ag_lines_plane(const double *A0, const double *A1, const double *B0,
                    const double *B1, double *N);
+/* The common plane of two curves (each planar with its normal, or
+ * straight): 1 both lie on one plane (N its normal: a planar curve's, or
+ * the average of two parallel ones, through the midpoint of the curves'
+ * first control points); 0 not, or a curve neither planar nor straight;
+ * two straight curves give ag_lines_plane's code of their end points (-1
+ * on one line, -2 too short). */
+int ag_crv_pair_plane(AG_CURVE *crv1, AG_CURVE *crv2, double *N);
 /* Unit normal of (B - A) x (D - A) at corner A of quadrilateral ABKD: 1;
  * with one edge negligible ag_3pt_degen's code of the other three points
  * (N then untouched); 0 both edges negligible or parallel. */

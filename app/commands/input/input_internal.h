@@ -25,4 +25,21 @@ int32_t DrawRubberLineHook(GETPOINT *gp);
 // rubber band installed with line as its data (line->pts[0] = base).
 void PrepareRubberPick(GETPOINT *gp, RubberLine *line, const double base[3], const char *prompt);
 
+// Prepares gp for a pick held on the line through origin along dir (the
+// signed distance comes back in line_t), with origin as base point.
+void PrepareAlongLinePick(GETPOINT *gp, const double origin[3], const double dir[3],
+                          const char *prompt);
+// A point pick through the point through (the plane of the viewport moved
+// through it) with through as base point.
+void PrepareThroughPointPick(GETPOINT *gp, const double through[3], const char *prompt);
+
+// a . b of two 3-vectors.
+inline double CmdDot(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Every preview of a GETPOINT draws through this: erased while valid is 0,
+// else draw in every viewport with data.
+void ShowPreview(GETPOINT *gp, int32_t valid, FeedbackFunction draw, void *data);
+
 #endif

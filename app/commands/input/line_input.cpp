@@ -66,6 +66,31 @@ void PrepareRubberPick(GETPOINT *gp, RubberLine *line, const double base[3], con
   gp->prompt = prompt;
 }
 
+void PrepareAlongLinePick(GETPOINT *gp, const double origin[3], const double dir[3],
+                          const char *prompt) {
+  InitGetPoint(gp);
+  gp->prompt = prompt;
+  gp->has_base = 1;
+  memcpy(gp->base, origin, sizeof gp->base);
+  gp->mode = GP_MODE_LINE;
+  memcpy(gp->line_origin, origin, sizeof gp->line_origin);
+  memcpy(gp->line_dir, dir, sizeof gp->line_dir);
+}
+
+void PrepareThroughPointPick(GETPOINT *gp, const double through[3], const char *prompt) {
+  InitGetPoint(gp);
+  gp->prompt = prompt;
+  gp->has_base = 1;
+  memcpy(gp->base, through, sizeof gp->base);
+  gp->mode = GP_MODE_PARALLEL;
+  memcpy(gp->plane_point, through, sizeof gp->plane_point);
+}
+
+void ShowPreview(GETPOINT *gp, int32_t valid, FeedbackFunction draw, void *data) {
+  if (!valid) EraseDynamicDraw();
+  else DrawInAllViewports(gp->viewport, draw, data);
+}
+
 // How the second pick is held.
 enum SecondPickMode { kSecondFree, kSecondThroughFirst, kSecondOnPlane };
 

@@ -3,6 +3,7 @@
 // face alone or closed onto itself, a shell closed, top-level objects) and
 // the straight-line test they rest on.
 #include <float.h>
+#include <math.h>
 #include <string.h>
 
 #include "kobject_internal.h"
@@ -56,10 +57,12 @@ static int32_t SplinePoint(const AG_SPLINE *bs, const AG_CNODE *n, double p[3]) 
   return 1;
 }
 
+// The last control point is m - 1 nodes past the end of the domain.
 static int32_t SplineEnds(const AG_SPLINE *bs, double first[3], double last[3]) {
   const AG_CNODE *n = bs->node0;
   if (!n || !SplinePoint(bs, n, first)) return 0;
-  for (int32_t i = 1; n && i < bs->m + bs->n; i++) n = n->next;
+  n = bs->noden;
+  for (int32_t i = 1; n && i < bs->m; i++) n = n->next;
   return n && SplinePoint(bs, n, last);
 }
 
@@ -100,16 +103,118 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   return 1;
 }
 
+// ---- Planarity of a curve's control points ----
+
+// Calls visit on every control point of the curve's pieces in order (a
+// piece's first point, which repeats its predecessor's last, is skipped)
+// until it answers 0.  Returns 1 when every point was read and visited.
+template <typename Visit>
+static int32_t EachControlPoint(const AG_CURVE *c, Visit visit) {
+  const AG_SPLINE *bs = c->bs0;
+  for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next) {
+    const AG_CNODE *n = bs->node0;
+    for (int32_t k = 0; n && k < bs->m + bs->n; k++, n = n->next) {
+      if (i > 0 && k == 0) continue;
+      double p[3];
+      if (!SplinePoint(bs, n, p) || !visit(p)) return 0;
+    }
+  }
+  return 1;
+}
+
+static inline void FilterSub(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[0] - b[0], out[1] = a[1] - b[1], out[2] = a[2] - b[2];
+}
+static inline double FilterDot(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+static inline void FilterCross(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// The control points the planarity test keeps on the stack; a curve with
+// more is walked again for each pass.
+static const int32_t FILTER_PLANE_POINTS = 128;
+
+// The passes over the points: gathered (count <= FILTER_PLANE_POINTS) or
+// walked along the curve again.
+struct FilterPlanePoints {
+  const AG_CURVE *curve;
+  double (*kept)[3];
+  int32_t count;
+  template <typename Visit>
+  int32_t Each(Visit visit) const {
+    if (count < 0) return EachControlPoint(curve, visit);
+    for (int32_t i = 0; i < count; i++)
+      if (!visit(kept[i])) return 0;
+    return 1;
+  }
+};
+
+// 1 when the control points span a plane (they are not all within tol of
+// one line) and every one lies within tol of it: the plane through the
+// first point, the point farthest from it and the point farthest from
+// the line through those two.  Nothing is allocated: the pick runs this
+// for every candidate under the cursor.
+static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
+  double kept[FILTER_PLANE_POINTS][3];
+  FilterPlanePoints pts = {c, kept, 0};
+  double p0[3] = {0, 0, 0}, a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+  double far = -1.0;
+  if (!EachControlPoint(c, [&](const double p[3]) {
+        if (pts.count == 0) memcpy(p0, p, sizeof p0);
+        if (pts.count >= 0 && pts.count < FILTER_PLANE_POINTS) memcpy(kept[pts.count++], p, sizeof kept[0]);
+        else pts.count = -1;
+        double d[3];
+        FilterSub(p, p0, d);
+        const double e = FilterDot(d, d);
+        if (e > far) far = e, memcpy(a, p, sizeof a);
+        return 1;
+      }))
+    return 0;
+  if (far <= tol * tol) return 0;
+  double axis[3];
+  FilterSub(a, p0, axis);
+  double off = -1.0;
+  pts.Each([&](const double p[3]) {
+    double d[3], x[3];
+    FilterSub(p, p0, d);
+    FilterCross(d, axis, x);
+    const double e = FilterDot(x, x);
+    if (e > off) off = e, memcpy(b, p, sizeof b);
+    return 1;
+  });
+  // The distance from the line is |d x axis| / |axis|.
+  if (off <= tol * tol * far) return 0;
+  double d[3], normal[3];
+  FilterSub(b, p0, d);
+  FilterCross(axis, d, normal);
+  const double len = sqrt(FilterDot(normal, normal));
+  if (len <= 0.0) return 0;
+  const double limit = tol * len;
+  return pts.Each([&](const double p[3]) {
+    double e[3];
+    FilterSub(p, p0, e);
+    return fabs(FilterDot(e, normal)) <= limit ? 1 : 0;
+  });
+}
+
 // ---- Conditions by class ----
 
 static int32_t CurvePasses(uint32_t mask, AG_CURVE *c) {
   if (!c) return 0;
-  const int32_t closed = ag_crv_is_closed(c) ? 1 : 0;
-  if ((mask & FILTER_CURVE_CLOSED) && !closed) return 0;
-  if ((mask & FILTER_CURVE_OPEN) && closed) return 0;
+  if (mask & (FILTER_CURVE_CLOSED | FILTER_CURVE_OPEN)) {
+    const int32_t closed = ag_crv_is_closed(c) ? 1 : 0;
+    if ((mask & FILTER_CURVE_CLOSED) && !closed) return 0;
+    if ((mask & FILTER_CURVE_OPEN) && closed) return 0;
+  }
   if (mask & FILTER_CURVE_PLANAR) {
-    double n[3];
-    if (!IsAGObjectStraight(c, AG_DISTANCE_TOL) && ag_crv_planar(c, n) != 1) return 0;
+    // The kernel's distance tolerance, as its own planarity test takes it.
+    double tol = AG_DISTANCE_TOL;
+    ag_tol_dist(&tol);
+    if (!IsAGObjectStraight(c, AG_DISTANCE_TOL) && !CurveSpansOnePlane(c, tol)) return 0;
   }
   if ((mask & FILTER_CURVE_STRAIGHT) && !IsAGObjectStraight(c, AG_DISTANCE_TOL)) return 0;
   return 1;
@@ -157,8 +262,11 @@ static int32_t FaceIsClosed(AG_FACE *f) {
 
 static int32_t FacePasses(uint32_t mask, AG_FACE *f) {
   if ((mask & FILTER_FACE_UNTRIMMED) && !ag_face_is_untrimmed(f)) return 0;
-  if ((mask & FILTER_FACE_PLANAR) && ag_srf_is_planar(f->srf, FILTER_PLANAR_TOL, NULL, NULL) != 1)
-    return 0;
+  if (mask & FILTER_FACE_PLANAR) {
+    // The test needs room for the plane it finds.
+    double point[3], normal[3];
+    if (ag_srf_is_planar(f->srf, FILTER_PLANAR_TOL, point, normal) != 1) return 0;
+  }
   if ((mask & FILTER_FACE_IN_SHELL) && !f->owner) return 0;
   if ((mask & FILTER_FACE_ALONE) && f->owner) return 0;
   if (mask & (FILTER_FACE_NOT_CLOSED | FILTER_FACE_CLOSED)) {

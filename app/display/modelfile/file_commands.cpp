@@ -48,14 +48,25 @@ int32_t FileTypeFromExtension(const char *name) {
 static int32_t ReadModelForOpen(const char *name) { return ReadModelFile(name, 0) == 1; }
 static int32_t ReadModelForMerge(const char *name) { return ReadModelFile(name, 1) == 1; }
 
-// Readers and writers of the exchange formats join this table as they
-// land; until then their types behave as "none".
+// Readers and writers of the exchange formats: rows the layers above fill
+// at start; until then their types behave as "none".
+static ModelReader s_ExchangeReaders[FILE_TYPE_LWO + 1];
+static ModelWriter s_ExchangeWriters[FILE_TYPE_LWO + 1];
+SceneFileHooks g_SceneFileHooks;
+
+int32_t SetFileTypeHandlers(int32_t type, ModelReader reader, ModelWriter writer) {
+  if (type < 0 || type > FILE_TYPE_LWO || type == FILE_TYPE_3DM || type == FILE_TYPE_AG) return 0;
+  s_ExchangeReaders[type] = reader;
+  s_ExchangeWriters[type] = writer;
+  return 1;
+}
+
 ModelReader FileTypeReader(int32_t type) {
   switch (type) {
     case FILE_TYPE_3DM: return ReadModelForOpen;
     case FILE_TYPE_AG: return ReadAgObjects;
   }
-  return NULL;
+  return type >= 0 && type <= FILE_TYPE_LWO ? s_ExchangeReaders[type] : NULL;
 }
 
 ModelWriter FileTypeWriter(int32_t type) {
@@ -63,7 +74,12 @@ ModelWriter FileTypeWriter(int32_t type) {
     case FILE_TYPE_3DM: return SaveScene;
     case FILE_TYPE_AG: return WriteAgObjects;
   }
-  return NULL;
+  return type >= 0 && type <= FILE_TYPE_LWO ? s_ExchangeWriters[type] : NULL;
+}
+
+// 1 when the scene test claims the file.
+static int32_t IsSceneFileName(const char *name) {
+  return g_SceneFileHooks.isScene && g_SceneFileHooks.open && g_SceneFileHooks.isScene(name) == 1;
 }
 
 // ---- Filters and dialogs ----
@@ -233,9 +249,10 @@ int32_t OpenFile(void) {
   if (UndoHeader) MessageBoxA(NULL, "Error - UndoHeader != NULL", NULL, MB_OK);
   if (FirstHeader) MessageBoxA(NULL, "Error - FirstHeader != NULL", NULL, MB_OK);
   if (FirstViewport) MessageBoxA(NULL, "Error - FirstViewport != NULL", NULL, MB_OK);
-  const int32_t type = FileTypeFromExtension(name);
+  const int32_t scene = IsSceneFileName(name);
+  const int32_t type = scene ? FILE_TYPE_SCN : FileTypeFromExtension(name);
   g_ReadIntoUndo = 0;
-  ModelReader reader = FileTypeReader(type);
+  ModelReader reader = scene ? g_SceneFileHooks.open : FileTypeReader(type);
   if (!reader) {
     ConsolePrint("Unknown file extension. Unable to read that file.\n");
     SetModelName(UNTITLED_MODEL_NAME);
@@ -357,8 +374,10 @@ int32_t Merge(void) {
     ConsolePrint("File Error - Invalid filename in Merge.\n");
     return 0;
   }
-  const int32_t type = FileTypeFromExtension(name);
-  ModelReader reader = type == FILE_TYPE_3DM ? ReadModelForMerge : FileTypeReader(type);
+  const int32_t scene = IsSceneFileName(name);
+  const int32_t type = scene ? FILE_TYPE_SCN : FileTypeFromExtension(name);
+  ModelReader reader = scene ? g_SceneFileHooks.open
+                       : type == FILE_TYPE_3DM ? ReadModelForMerge : FileTypeReader(type);
   if (!reader) {
     ConsolePrint("Unknown file extension. Unable to read that file.\n");
     return 0;

@@ -14,6 +14,14 @@ DynamicDrawFunction DynamicDrawCallback;
 void *DynamicDrawData;
 uint32_t RedrawDeadline;
 int32_t g_RedrawInterruptMode;
+int32_t QuickRenderMode;
+QuickRenderFunction g_QuickRenderHook;
+
+int32_t SetQuickRenderMode(int32_t mode) {
+  const int32_t old = QuickRenderMode;
+  QuickRenderMode = mode;
+  return old;
+}
 
 static uint32_t SystemTicks(void) { return GetTickCount(); }
 uint32_t (*g_RedrawTickCount)(void) = SystemTicks;
@@ -73,6 +81,7 @@ int32_t RedrawViewport(Viewport *vp) {
   }
   SetupViewportTransforms(vp);
   memset(vp->bits, g_BackgroundColorIndex, (size_t)vp->imageSize);
+  if (QuickRenderMode) return g_QuickRenderHook ? g_QuickRenderHook(vp, ViewportInterrupt) : 0;
   vp->quickRenderMode = 0;
   ProjectGrid(vp);
   DrawGrid(vp);

@@ -78,6 +78,9 @@ int32_t CreateViewportFrameBuffer(Viewport *vp) {
   SelectObject(vp->memoryDC, dib);
   for (int32_t i = 0; i < vp->height; ++i) rows[i] = vp->bits + (size_t)i * (size_t)vp->stride;
   vp->rows = rows;
+  // Nothing is drawn yet: a read before the first quick render finds no
+  // depth anywhere.
+  memset(z, 0xFF, sizeof *z * (size_t)stride * (size_t)vp->height);
   vp->zBuffer = z;
   vp->zWidth = stride;
   vp->zHeight = vp->height;

@@ -186,6 +186,18 @@ typedef int32_t (*ModelWriter)(const char *name, int32_t selectedOnly);
 // The reader and writer of a type; null where the type has none (yet).
 ModelReader FileTypeReader(int32_t type);
 ModelWriter FileTypeWriter(int32_t type);
+// Fills the row of an exchange type (the layers above install their
+// formats at start; null leaves that side empty).  Returns 1; 0 for the
+// model file's own types and types outside the table.
+int32_t SetFileTypeHandlers(int32_t type, ModelReader reader, ModelWriter writer);
+// The scene-file test Open and Merge make before the extension: when
+// isScene answers 1 for the name, open reads it instead of the type's
+// reader.  Null members (the default) skip the test.
+struct SceneFileHooks {
+  int32_t (*isScene)(const char *name);
+  ModelReader open;
+};
+extern SceneFileHooks g_SceneFileHooks;
 
 // ---- The model's name and the question ----
 

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "display/viewport.h"
+#include "document/object.h"
 
 // The overlay of the running command, drawn at the end of every redraw
 // into the raster target (the viewport's frame buffer).
@@ -25,13 +26,25 @@ extern uint32_t (*g_RedrawTickCount)(void);
 // Milliseconds between partial pictures of a long redraw.
 constexpr uint32_t REDRAW_PARTIAL_BLIT_MS = 1000;
 
+// Nonzero while every redraw shades instead of drawing wireframes (the
+// quick-render commands switch it on and off).
+extern int32_t QuickRenderMode;
+// Stores mode and returns the previous value.
+int32_t SetQuickRenderMode(int32_t mode);
+// The quick render of the layer above, which installs it at start-up; a
+// redraw in quick-render mode returns its result (0 without one).
+typedef int32_t (*QuickRenderFunction)(Viewport *vp, InterruptFunction interrupt);
+extern QuickRenderFunction g_QuickRenderHook;
+
 // Installs the overlay (replacing any other) and its data.
 void SetDynamicDraw(DynamicDrawFunction callback, void *data);
 void ClearDynamicDraw(void);
 // Repaints the frame buffer from the model and blits it.  Returns 1 when
 // the picture was completed; 0 when the viewport is hidden, its client
 // area is empty or its frame buffer cannot be made, or the redraw was
-// interrupted (the input that interrupted it stays queued).
+// interrupted (the input that interrupted it stays queued).  In
+// quick-render mode the background is cleared and the quick render's
+// result returned (no grid, wireframes or overlay).
 int32_t RedrawViewport(Viewport *vp);
 // RedrawViewport of every viewport in list order.
 void RedrawAllViewports(void);

@@ -103,7 +103,7 @@ struct Viewport {
   double windowTransform[16];  // world to window pixels (y down)
   int32_t showGrid, showAxes, showAxesIcon;
   int32_t movedByLayout;  // set just before the program moves the window
-  int32_t quickRenderMode;
+  int32_t quickRenderMode;  // 1 while the frame buffer holds a quick render
   double depthOffset, depthScale;  // z-buffer value / depthScale + depthOffset = depth
 };
 

@@ -11,6 +11,7 @@
 #include "shell/help.h"
 #include "shell/list.h"
 #include "shell/mainwnd.h"
+#include "shell/memory.h"
 #include "shell/msgwnd.h"
 #include "shell/prompt.h"
 #include "shell/settings.h"

@@ -1,0 +1,29 @@
+// exchange_layer.cpp: the exchange layer's place in the shell's start-up:
+// it fills the file commands' rows of its formats and the scene-file test
+// of Open and Merge, and registers the "DXF" option dialog.
+#include <string.h>
+
+#include "display/model_file.h"
+#include "exchange/dxf.h"
+#include "exchange/exchange.h"
+
+int32_t ExchangeStart(void) {
+  SetFileTypeHandlers(FILE_TYPE_DXF, ReadDxf, WriteDxf);
+  SetFileTypeHandlers(FILE_TYPE_RAW, ReadRawTriangles, WriteRawTriangles);
+  SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);
+  SetFileTypeHandlers(FILE_TYPE_AI, ReadAiFile, NULL);
+  SetFileTypeHandlers(FILE_TYPE_3DO, ReadOldObjectFile, NULL);
+  SetFileTypeHandlers(FILE_TYPE_SCN, ReadOldScene, NULL);
+  g_SceneFileHooks.isScene = IsSceneFile;
+  g_SceneFileHooks.open = OpenScene;
+  return RegisterDxfDialog();
+}
+
+static APP_LAYER ExchangeLayerRecord(void) {
+  APP_LAYER layer;
+  memset(&layer, 0, sizeof layer);
+  layer.start = ExchangeStart;
+  return layer;
+}
+
+const APP_LAYER g_ExchangeLayer = ExchangeLayerRecord();

@@ -1,0 +1,340 @@
+// full_render.cpp: the driver of the full render: the output and internal
+// sizes, the private viewport copy, the bands from the top of the internal
+// picture down (two neighbours share a row), every object's faces per
+// band, the transparency pass, the downsampling into the output picture
+// and the Display window, and the Render command.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "display/bitmap_files.h"
+#include "display/dib_convert.h"
+#include "display/palette.h"
+#include "display/view.h"
+#include "render/full_render.h"
+#include "render/render_options.h"
+#include "render_internal.h"
+#include "shell/console.h"
+#include "shell/prompt.h"
+
+FullRenderState g_FullRender;
+
+static uint32_t RenderTicks(void) { return timeGetTime(); }
+uint32_t (*g_RenderClock)(void) = RenderTicks;
+void (*g_RenderBandHook)(const RenderBandRange *band);
+
+int32_t RenderInternalSize(int64_t W, int64_t H, int32_t a, int32_t *internalWidth,
+                           int32_t *internalHeight, int32_t *bandHeight) {
+  if (a != 1 && a != 2) a = 0;
+  const int64_t f = 2 * a;
+  const int64_t Wi = a ? f * W + 1 : W, Hi = a ? f * H + 1 : H;
+  if (W < 1 || H < 1 || Wi > INT32_MAX / 4 || Hi > INT32_MAX / 4) return 0;
+  *internalWidth = (int32_t)Wi;
+  *internalHeight = (int32_t)Hi;
+  *bandHeight = a == 1 ? BAND_HEIGHT_MEDIUM : a == 2 ? BAND_HEIGHT_HIGH : BAND_HEIGHT_NONE;
+  return 1;
+}
+
+int32_t RenderBandPlan(int32_t internalHeight, int32_t bandHeight, int32_t a, RenderBandRange *out,
+                       int32_t max) {
+  if (a != 1 && a != 2) a = 0;
+  const int32_t f = 2 * a;
+  int32_t n = 0;
+  for (int64_t start = (int64_t)internalHeight - bandHeight; n < max && bandHeight > 1; start -= bandHeight - 1) {
+    if (start < 0 && start + bandHeight < 0) break;
+    const int32_t ys = start > 0 ? (int32_t)start : 0;
+    const int32_t ye = start + bandHeight - 1 < internalHeight - 1 ? (int32_t)(start + bandHeight - 1) : internalHeight - 1;
+    if (ye <= ys) break;
+    RenderBandRange &b = out[n++];
+    b.ystart = ys, b.yend = ye;
+    if (a == 0) b.outFirst = ys, b.outCount = ye - ys + 1;
+    else b.outFirst = ys / f, b.outCount = (ye - f) / f - ys / f + 1;
+  }
+  return n;
+}
+
+void DownsampleAntialiasBand(DIBHeader *out, int32_t firstRow, int32_t rowCount, const DIBHeader *band,
+                             int32_t level) {
+  if (level != 1 && level != 2) return;
+  const int32_t f = 2 * level, k = f + 1, w = DIBWidth(out);
+  const int64_t outRow = DIBRowBytes(out), bandRow = DIBRowBytes(band);
+  const uint8_t *bandBits = DIBBits(band);
+  uint8_t *outBits = DIBBits(out);
+  for (int32_t r = firstRow; r < firstRow + rowCount; ++r) {
+    const int32_t j = (r - firstRow) * f;
+    if (r < 0 || r >= DIBHeight(out) || j + f >= DIBHeight(band)) continue;
+    uint8_t *o = outBits + r * outRow;
+    for (int32_t x = 0; x < w && x * f + f < DIBWidth(band); ++x) {
+      int32_t sum[3] = {0, 0, 0};
+      for (int32_t dy = 0; dy < k; ++dy) {
+        const uint8_t *p = bandBits + (j + dy) * bandRow + 3 * (size_t)(x * f);
+        for (int32_t dx = 0; dx < k; ++dx, p += 3) sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+      }
+      for (int c = 0; c < 3; ++c) o[3 * x + c] = (uint8_t)RoundByte(sum[c] / (double)(k * k));
+    }
+  }
+}
+
+namespace {
+
+// What one render holds besides the state: the window and the row tables
+// of the pictures it converts on 8-bit screens.
+struct RenderExtras {
+  HWND window;
+  uint8_t **rows24, **rows8;
+};
+
+void ReleaseRender(FullRenderState &r, RenderExtras &e, bool keepImages) {
+  FreeLightList(&r.lights);
+  FreeRenderTextures(&r.textures);
+  FreeTransparencyStore();
+  free(e.rows24);
+  free(e.rows8);
+  free(r.bandRows);
+  free(r.bandImage);
+  free(r.depthBand);
+  free(r.objects);
+  if (!keepImages) {
+    free(r.renderImage);
+    free(r.renderImage8);
+  }
+  free(r.vp);
+  memset(&r, 0, sizeof r);
+  ResetScreenYSign();
+}
+
+// The output and internal sizes and the band set-up on the copy.  Returns
+// 0 when a size is not valid.
+int32_t SetupRenderSizes(FullRenderState &r) {
+  Viewport *vp = r.vp;
+  int64_t W = vp->width, H = vp->height;
+  if (!UseViewportResolution) {
+    W = CustomRenderWidth, H = CustomRenderHeight;
+    if (W < 1 || H < 1) return 0;
+    vp->width = (int32_t)W, vp->height = (int32_t)H;
+    vp->centreX = (W - 1) / 2.0, vp->centreY = (H - 1) / 2.0;
+    vp->halfSize = vp->centreX < vp->centreY ? vp->centreX : vp->centreY;
+    if (vp->halfSize < VIEW_HALF_SIZE_MIN) vp->halfSize = VIEW_HALF_SIZE_MIN;
+    vp->scale = vp->halfSize / vp->lens;
+  }
+  const int32_t a = AntiAliasLevel == 1 || AntiAliasLevel == 2 ? AntiAliasLevel : 0;
+  const int64_t f = 2 * a;
+  if (!RenderInternalSize(W, H, a, &r.internalWidth, &r.internalHeight, &r.bandHeight)) return 0;
+  if (a) {
+    vp->centreX = (double)(f / 2 * W), vp->centreY = (double)(f / 2 * H);
+    vp->scale *= (double)f;
+  }
+  r.width = (int32_t)W, r.height = (int32_t)H;
+  r.antiAlias = a, r.factor = (int32_t)f;
+  r.shadowSampleOffset = a == 1 ? SAMPLE_OFFSET_MEDIUM : a == 2 ? SAMPLE_OFFSET_HIGH : SAMPLE_OFFSET_NONE;
+  vp->width = r.internalWidth, vp->height = r.internalHeight;
+  vp->sizeX = vp->width, vp->sizeY = vp->height;
+  vp->unitsPerPixel = 1.0 / vp->scale;
+  g_ScreenYSign = 1.0;
+  SetupViewProjection(vp, vp->rasterTransform);
+  const double bounds[4] = {0, 0, (double)(vp->width - 1), (double)(vp->height - 1)};
+  memcpy(vp->screenBounds, bounds, sizeof bounds);
+  memcpy(vp->clipRect, bounds, sizeof bounds);
+  return 1;
+}
+
+// The band's depth buffer and picture, and the output picture.  Returns 0
+// when memory runs out.
+int32_t AllocRenderImages(FullRenderState &r) {
+  Viewport *vp = r.vp;
+  const size_t bytes = CheckedBytes((int64_t)r.internalWidth * r.bandHeight, sizeof(uint16_t));
+  r.depthBand = bytes ? (uint16_t *)malloc(bytes) : NULL;
+  vp->zBuffer = r.depthBand;
+  vp->zWidth = r.internalWidth, vp->zHeight = r.bandHeight, vp->zRowBytes = 2 * r.internalWidth;
+  vp->rows = NULL, vp->bits = NULL;
+  r.bandImage = CreateDIB(r.internalWidth, r.bandHeight, 24);
+  r.renderImage = CreateDIB(r.width, r.height, 24);
+  r.bandRows = r.bandImage ? DIBRowPointers(r.bandImage) : NULL;
+  return r.depthBand && r.bandImage && r.renderImage && r.bandRows;
+}
+
+// The shading inputs of one object.
+void SetShadingInputs(FullRenderState &r, const RenderObjectRecord &o) {
+  RenderShadingInputs &s = r.shading;
+  const ObjectHeader *h = o.header;
+  for (int c = 0; c < 3; ++c) s.colour[c] = h->color[c];
+  s.shine = h->shine;
+  s.transparency = h->transparency;
+  s.texture = s.bump = NULL;
+  if (o.mesh.textureCoords && o.textureIndex >= 0)
+    s.texture = ((RenderTextureEntry *)ListItem(&r.textures, o.textureIndex))->image;
+  if (o.mesh.textureCoords && o.bumpIndex >= 0)
+    s.bump = ((RenderTextureEntry *)ListItem(&r.textures, o.bumpIndex))->image;
+}
+
+// A corner's clip code from its exact position in the internal picture.
+void RecodeRenderVertex(RenderVertex *v, int32_t w, int32_t h) {
+  if (v->clipCode & CLIP_BEHIND) return;
+  v->clipCode = (v->sx < 0 ? CLIP_LEFT : 0) | (v->sx > w - 1 ? CLIP_RIGHT : 0) | (v->sy < 0 ? CLIP_BELOW : 0) |
+                (v->sy > h - 1 ? CLIP_ABOVE : 0);
+}
+
+// One object's faces into the band.
+void RenderObjectFaces(FullRenderState &r, const RenderObjectRecord &o) {
+  const RenderMeshInfo &m = o.mesh;
+  if (!FitRenderBuffers(m.pointCount, m.faceCount)) return;
+  const RenderBuffers &b = g_RenderBuffers;
+  Viewport *vp = r.vp;
+  CullBackFaces(vp, m.points, m.faces, m.faceNormals, m.faceCount, m.pointCount, b.faceFlags, b.vertexMarks);
+  if (SkipBackFaces)
+    ProjectMarkedMeshVertices(vp, m.pointCount, m.points, b.screenPoints, b.screenDoubles, NULL, b.viewDepths,
+                              b.clipCodes, vp->depthOffset, vp->depthScale, b.vertexMarks);
+  else
+    ProjectMeshVertices(vp, m.pointCount, m.points, b.screenPoints, b.screenDoubles, NULL, b.viewDepths,
+                        b.clipCodes, vp->depthOffset, vp->depthScale);
+  for (int32_t f = 0; f < m.faceCount && !r.stopped; ++f) {
+    const int32_t flag = b.faceFlags[f];
+    if (flag == FACE_DEGENERATE || (flag == FACE_AWAY && SkipBackFaces)) continue;
+    const int32_t *idx = m.faces + 4 * (size_t)f;
+    const bool tri = idx[2] == idx[3];
+    RenderVertex v[4];
+    for (int32_t k = 0; k < (tri ? 3 : 4); ++k) {
+      SetupRenderVertex(&v[k], idx[k], b.screenDoubles, b.viewDepths, b.clipCodes, m.points, m.vertexNormals,
+                        m.textureCoords);
+      RecodeRenderVertex(&v[k], r.internalWidth, r.internalHeight);
+      if (flag == FACE_AWAY) {
+        v[k].depth += BACK_FACE_VIEW_DEPTH_BIAS;
+        for (double &c : v[k].normal) c = -c;
+      }
+    }
+    const int32_t abc = v[0].clipCode & v[1].clipCode & v[2].clipCode;
+    if (tri) {
+      if (!abc) RenderTriangle(&v[0], &v[1], &v[2]);
+      continue;
+    }
+    if (abc & v[3].clipCode) continue;
+    if (!abc) RenderTriangle(&v[0], &v[1], &v[2]);
+    if (!(v[0].clipCode & v[2].clipCode & v[3].clipCode)) RenderTriangle(&v[0], &v[2], &v[3]);
+  }
+}
+
+// One band: background, curves, every object's edges and faces, the
+// transparent fragments, then the band into the output picture.
+void RenderBand(FullRenderState &r, const RenderBandRange &band) {
+  Viewport *vp = r.vp;
+  memset(r.depthBand, 0xFF, sizeof *r.depthBand * (size_t)r.internalWidth * r.bandHeight);
+  ClearTransparencyBuckets();
+  FillDIB(r.bandImage, RenderBackgroundColor[0], RenderBackgroundColor[1], RenderBackgroundColor[2]);
+  r.ystart = band.ystart;
+  r.yend = band.yend;
+  if (RenderCurvesOn) RenderModelCurves(vp, r.bandImage, vp->depthOffset, vp->depthScale, r.ystart, r.yend);
+  for (int32_t i = 0; i < r.objectCount && !r.stopped; ++i) {
+    const RenderObjectRecord &o = r.objects[i];
+    const bool kernel = AgObjectClassId >= 0 && o.header->classId == AgObjectClassId;
+    if (kernel ? RenderAGEdgesOn : RenderEdgesOn)
+      RenderMeshEdges(vp, r.bandImage, vp->depthOffset, vp->depthScale, r.ystart, r.yend, &o);
+    SetShadingInputs(r, o);
+    RenderObjectFaces(r, o);
+  }
+  if (!r.stopped && !RenderTransparencyPass()) r.stopped = 1;
+  if (r.antiAlias == 0)
+    DIBBlt(r.renderImage, 0, r.ystart, r.width, r.yend - r.ystart + 1, r.bandImage, 0, 0);
+  else
+    DownsampleAntialiasBand(r.renderImage, band.outFirst, band.outCount, r.bandImage, r.antiAlias);
+}
+
+}  // namespace
+
+int32_t RenderViewport(Viewport *live) {
+  const uint32_t t0 = g_RenderClock();
+  if (!live) return 0;
+  FullRenderState &r = g_FullRender;
+  RenderExtras e = {NULL, NULL, NULL};
+  memset(&r, 0, sizeof r);
+  if (!CollectRenderObjects(&r.objects, &r.objectCount)) {
+    ConsolePrint("Nothing to render.\n");
+    return 0;
+  }
+  r.vp = (Viewport *)malloc(sizeof *r.vp);
+  if (!r.vp) {
+    ReleaseRender(r, e, false);
+    return 0;
+  }
+  memcpy(r.vp, live, sizeof *r.vp);
+  if (!SetupRenderSizes(r)) {
+    ConsolePrint("Error - the render size is not valid.\n");
+    ReleaseRender(r, e, false);
+    return 0;
+  }
+  if (!AllocRenderImages(r)) {
+    ConsolePrint("Error - not enough memory to render.\n");
+    ReleaseRender(r, e, false);
+    return 0;
+  }
+  if (CountSpotlights() > 0) ConsolePrint("Creating light and shadow data.\n");
+  if (!BuildLightList(r.vp, ShadowMode, r.objects, r.objectCount, &r.lights)) {
+    ConsolePrint("Error - not enough memory to render.\n");
+    ReleaseRender(r, e, false);
+    return 0;
+  }
+  g_ScreenYSign = 1.0;
+  if (CountObjectTextures(r.objects, r.objectCount) > 0) ConsolePrint("Loading textures.\n");
+  if (!LoadRenderTextures(&r.textures, r.objects, r.objectCount)) {
+    ConsolePrint("Error - not enough memory to render.\n");
+    ReleaseRender(r, e, false);
+    return 0;
+  }
+  ConsolePrint("Rendering...\n");
+  if (!ComputeViewDepthRange(r.vp, FULL_DEPTH_MAX)) {
+    ReleaseRender(r, e, false);
+    return 0;
+  }
+  // The largest picture has fewer bands than its rows.
+  const int32_t maxBands = r.internalHeight + 1;
+  RenderBandRange *plan = (RenderBandRange *)malloc(sizeof *plan * (size_t)maxBands);
+  const int32_t bands = plan ? RenderBandPlan(r.internalHeight, r.bandHeight, r.antiAlias, plan, maxBands) : 0;
+  bool ok = plan && InitTransparencyStore(r.bandHeight) != 0;
+  if (ok && g_DisplayBitsPerPixel == 8) {
+    r.renderImage8 = CreateDIB(r.width, r.height, 8);
+    e.rows24 = DIBRowPointers(r.renderImage);
+    e.rows8 = r.renderImage8 ? DIBRowPointers(r.renderImage8) : NULL;
+    ok = r.renderImage8 && e.rows24 && e.rows8;
+    if (ok) {
+      if (QuantizeGrays) SetDIBViewportPalette(r.renderImage8);
+      else SetDIBColorCubePalette(r.renderImage8);
+      e.window = CreateDisplayWindow(r.renderImage, r.renderImage8, QuantizeGrays);
+    }
+  } else if (ok) {
+    e.window = ShowDIBInDisplayWindow(r.renderImage, 0);
+  }
+  if (!ok || !e.window) {
+    ConsolePrint("Error - not enough memory to render.\n");
+    free(plan);
+    ReleaseRender(r, e, false);
+    return 0;
+  }
+  // The window owns both pictures from here on.
+  for (int32_t i = 0; i < bands && !r.stopped; ++i) {
+    if (EscapePressed()) break;
+    RenderBand(r, plan[i]);
+    if (r.renderImage8) {
+      if (QuantizeGrays) GrayScaleDIB(r.renderImage, e.rows24, r.renderImage8, e.rows8);
+      else OrderedDitherDIB(r.renderImage, e.rows24, r.renderImage8, e.rows8);
+    }
+    // Only the band's rows changed: the repaint covers them alone.
+    RECT rows = {0, r.height - (plan[i].outFirst + plan[i].outCount), r.width, r.height - plan[i].outFirst};
+    InvalidateRect(e.window, &rows, FALSE);
+    UpdateWindow(e.window);
+    if (g_RenderBandHook) g_RenderBandHook(&plan[i]);
+  }
+  free(plan);
+  const int32_t blocks = TransparencyBlockCount();
+  FreeLightList(&r.lights);
+  FreeRenderTextures(&r.textures);
+  ConsolePrint("Transparency used %.2f megabytes.\n", blocks * FRAGMENT_BLOCK_BYTES / 1024 / 1024);
+  HWND window = e.window;
+  ReleaseRender(r, e, true);
+  InvalidateRect(window, NULL, FALSE);
+  ConsolePrint("%g seconds elapsed", (g_RenderClock() - t0) / 1000.0);
+  return 1;
+}
+
+int32_t RenderCommand(void) {
+  if (!g_ActiveViewport) return 0;
+  return RenderViewport(g_ActiveViewport);
+}

@@ -1,0 +1,152 @@
+// pixel_shade.cpp: the colour of one visible pixel of the full render:
+// the object's colour or its texel, the normal bent by the bump map, then
+// the headlight or every spotlight whose cone holds the point, with its
+// falloff, shadow fraction and highlight, and the ambient colour.
+#include <math.h>
+#include <string.h>
+
+#include "display/geom_util.h"
+#include "display/view.h"
+#include "render/full_render.h"
+#include "render/render_options.h"
+#include "render_internal.h"
+#include "shell/console.h"
+
+// The texel of (u, v) clamped to the unit square.  Returns 0 when it lies
+// outside the bitmap.
+static int32_t TexelAt(const DIBHeader *d, double u, double v, int32_t *tx, int32_t *ty) {
+  u = u < 0 ? 0 : u > 1 ? 1 : u;
+  v = v < 0 ? 0 : v > 1 ? 1 : v;
+  *tx = RoundToInt((DIBWidth(d) - 1) * u);
+  *ty = RoundToInt((DIBHeight(d) - 1) * v);
+  return DIBPointInside(d, *tx, *ty);
+}
+
+// A texel's height 0 .. 1: its channels' mean.
+static double TexelHeight(const DIBHeader *d, int32_t x, int32_t y) {
+  uint8_t r = 0, g = 0, b = 0;
+  GetDIBPixelRGBAt(d, x, y, &r, &g, &b);
+  return (r + g + b) / 765.0;
+}
+
+static inline int32_t ClampByte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// The ambient colour's channels divided by 255, remade when the setting
+// changes (so that the shade needs no division per pixel).
+static const double *AmbientFractions(void) {
+  static uint8_t seen[3];
+  static double fraction[3];
+  if (memcmp(seen, AmbientColor, sizeof seen) != 0) {
+    memcpy(seen, AmbientColor, sizeof seen);
+    for (int c = 0; c < 3; ++c) fraction[c] = AmbientColor[c] / 255.0;
+  }
+  return fraction;
+}
+
+void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z, double u, double v) {
+  const FullRenderState &r = g_FullRender;
+  const RenderShadingInputs &in = r.shading;
+  const Viewport *vp = r.vp;
+  double K[3] = {in.colour[0], in.colour[1], in.colour[2]};
+  int32_t tx, ty;
+  if (in.texture) {
+    if (!TexelAt(in.texture, u, v, &tx, &ty)) {
+      ConsolePrint("out of texture bounds.\n");
+      return;
+    }
+    uint8_t cr = 0, cg = 0, cb = 0;
+    GetDIBPixelRGBAt(in.texture, tx, ty, &cr, &cg, &cb);
+    K[0] = cr, K[1] = cg, K[2] = cb;
+  }
+  if (in.bump) {
+    if (!TexelAt(in.bump, u, v, &tx, &ty)) {
+      ConsolePrint("out of bump map bounds.\n");
+      return;
+    }
+    const int32_t w = DIBWidth(in.bump), h = DIBHeight(in.bump);
+    if (tx > 0 && tx < w - 1 && ty > 0 && ty < h - 1) {
+      const double du = (TexelHeight(in.bump, tx + 1, ty) - TexelHeight(in.bump, tx - 1, ty)) * 0.5;
+      const double dv = (TexelHeight(in.bump, tx, ty + 1) - TexelHeight(in.bump, tx, ty - 1)) * 0.5;
+      double A[3], B[3];
+      NormalToAxes(N, A, B);
+      for (int k = 0; k < 3; ++k) N[k] += du * A[k] + dv * B[k];
+      UnitOrZero(N);
+    }
+  }
+  const double s = in.shine;
+  const LightRecord *lights = (const LightRecord *)r.lights.data, *first = r.lights.count ? lights : NULL;
+  const bool headlight = r.lights.count == 1 && first->kind == LIGHT_HEAD;
+  // The world point and the view vector, when a spotlight or a highlight
+  // needs them.
+  const bool persp = vp->projection == PROJECTION_PERSPECTIVE;
+  double P[3] = {0, 0, 0}, V[3] = {0, 0, 0};
+  if (!headlight || s != 0) {
+    double xv = (x - vp->centreX) * vp->unitsPerPixel, yv = (y - vp->centreY) * vp->unitsPerPixel;
+    if (persp) xv *= z, yv *= z;
+    PointAddScaled3(vp->camera, vp->viewX, xv, vp->viewY, yv, vp->viewDir, z, P);
+    if (persp) {
+      VecFromTo(P, vp->camera, V);
+      UnitOrZero(V);
+    } else {
+      for (int k = 0; k < 3; ++k) V[k] = -vp->viewDir[k];
+    }
+  }
+  int32_t out[3];
+  if (headlight) {
+    const double *D = first->headlightDirection;
+    double I = CosOf(N, D);
+    I = I < 0 ? 0 : I;
+    double q[3];
+    const double *A = AmbientFractions();
+    for (int c = 0; c < 3; ++c) q[c] = A[c] * K[c] + K[c] * I;
+    if (s != 0) {
+      double R[3];
+      for (int k = 0; k < 3; ++k) R[k] = 2 * I * N[k] - D[k];
+      UnitOrZero(R);
+      const double e = CosOf(R, V);
+      if (e >= 0)
+        for (double &c : q) c += pow(e, s) * 255.0;
+    }
+    for (int c = 0; c < 3; ++c) out[c] = RoundByte(q[c] > 255 ? 255 : q[c]);
+  } else {
+    const double *A = AmbientFractions();
+    for (int c = 0; c < 3; ++c) out[c] = RoundByte(A[c] * K[c]);
+    for (int32_t i = 0; i < r.lights.count; ++i) {
+      const LightRecord *L = lights + i;
+      if (L->kind != LIGHT_SPOT) continue;
+      double Ld[3];
+      VecFromTo(P, L->apex, Ld);
+      UnitOrZero(Ld);
+      const double c = CosOf(Ld, L->axis);
+      if (!(c > L->coneCos)) continue;
+      double d = CosOf(N, Ld);
+      d = d < 0 ? 0 : d;
+      double f = 1.0;
+      if (c < L->hotspotCos) {
+        const double t = (c - L->coneCos) * L->falloff;
+        f = (3 - 2 * t) * t * t;
+      }
+      if (ShadowMode == 1 && L->lightView.zBuffer)
+        f *= ShadowTestFiltered(P, &L->lightView, L->depthNear, L->depthScale);
+      else if (ShadowMode == 2 && L->lightView.zBuffer)
+        f *= ShadowTestArea(P, N, vp, &L->lightView, r.shadowSampleOffset, L->depthNear, L->depthScale);
+      const double dd = d * f;
+      double h = -1.0;
+      if (s != 0) {
+        double R[3];
+        for (int k = 0; k < 3; ++k) R[k] = 2 * dd * N[k] - Ld[k];
+        UnitOrZero(R);
+        const double e = CosOf(R, V);
+        if (e >= 0) h = pow(e, s) * 255.0;
+      }
+      for (int k = 0; k < 3; ++k) {
+        const double lc = L->colour[k] / 255.0;
+        out[k] += RoundByte(lc * K[k] * dd + (h >= 0 ? h * lc : 0.0));
+        out[k] = ClampByte(out[k]);
+      }
+    }
+  }
+  pixel[0] = (uint8_t)ClampByte(out[2]);
+  pixel[1] = (uint8_t)ClampByte(out[1]);
+  pixel[2] = (uint8_t)ClampByte(out[0]);
+}

@@ -1,0 +1,62 @@
+// render_internal.h: helpers the render layer's sources share and no
+// other layer sees.
+#ifndef ZT_RENDER_INTERNAL_H
+#define ZT_RENDER_INTERNAL_H
+
+#include <math.h>
+#include <stdint.h>
+
+#include "display/display_const.h"
+#include "render/scan_fill.h"
+
+// Buffer depths run from 0 to this (65535 means nothing drawn).
+constexpr double RENDER_DEPTH_STEPS_MAX = 32767.0;
+
+// The buffer depth of view depth d in steps: trunc((d - near) x scale),
+// held to 0 .. RENDER_DEPTH_STEPS_MAX so that a stray value cannot wrap.
+static inline int32_t DepthStepsOf(double d, double depthNear, double depthScale) {
+  double steps = trunc((d - depthNear) * depthScale);
+  if (!(steps >= 0.0)) steps = 0.0;
+  if (steps > RENDER_DEPTH_STEPS_MAX) steps = RENDER_DEPTH_STEPS_MAX;
+  return (int32_t)steps;
+}
+
+// The same in 16.16.
+static inline int32_t FixedDepthOf(double d, double depthNear, double depthScale) {
+  return DepthStepsOf(d, depthNear, depthScale) * FIXED_ONE;
+}
+
+// n x size bytes in 64 bits; 0 when the product is negative or passes
+// what the heap can be asked for.
+static inline size_t CheckedBytes(int64_t n, int64_t size) {
+  if (n < 0 || size <= 0 || n > (int64_t)(INT64_MAX / 4) / size) return 0;
+  return (size_t)(n * size);
+}
+
+// VecUnitizeOrZero on the per-pixel path, inline: a vector whose every
+// component is below VEC_ZERO_TOL becomes zero (0); otherwise it is made
+// unit length when that can be done (1).
+static inline int UnitOrZero(double v[3]) {
+  if (fabs(v[0]) < VEC_ZERO_TOL && fabs(v[1]) < VEC_ZERO_TOL && fabs(v[2]) < VEC_ZERO_TOL) {
+    v[0] = v[1] = v[2] = 0.0;
+    return 0;
+  }
+  const double l2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (l2 >= VEC_UNITIZE_MIN_SQ) {
+    const double k = 1.0 / sqrt(l2);
+    v[0] *= k, v[1] *= k, v[2] *= k;
+  }
+  return 1;
+}
+
+// SafeReciprocal and VecCosAngle on the per-pixel path, inline.
+static inline double Reciprocal(double x) { return x == 0.0 ? 0.0 : 1.0 / x; }
+static inline double CosOf(const double a[3], const double b[3]) {
+  const double d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  return d < -1.0 ? -1.0 : d > 1.0 ? 1.0 : d;
+}
+
+// RoundToInt of a value known to lie in 0 .. 255.
+static inline int32_t RoundByte(double v) { return (int32_t)(v + 0.5); }
+
+#endif

@@ -1,0 +1,59 @@
+// render_layer.cpp: the render layer's part of the command set and its
+// steps in the shell's start-up and shutdown.  The handlers live with
+// their topics; this file only names them.
+#include "render/render_layer.h"
+
+#include <string.h>
+
+#include "display/redraw.h"
+#include "render/full_render.h"
+#include "render/quick_render.h"
+#include "render/render_options.h"
+#include "render/scan_fill.h"
+#include "shell/command.h"
+
+static const CommandEntry k_RenderCommands[] = {
+    {"SetBumpFactor", SetBumpFactorCommand, 0},
+    {"RenderEdges", RenderEdgesCommand, 0},
+    {"RenderCurves", RenderCurvesCommand, 0},
+    {"RenderAGEdges", RenderAGEdgesCommand, 0},
+    {"QRender1", QRender1Command, 0},
+    {"QRender", QRenderCommand, 0},
+    {"QRenderAll", QRenderAllCommand, 0},
+    {"Render", RenderCommand, 0},
+    {"RenderOptions", RenderOptionsCommand, 0},
+};
+
+void RegisterRenderCommands(void) {
+  RegisterCommandTable(k_RenderCommands, (int32_t)(sizeof k_RenderCommands / sizeof k_RenderCommands[0]));
+}
+
+// The table, the work arrays and the defaults; the redraw shades through
+// the quick render while its mode is on.  A table or arrays that cannot be
+// had leave the renderers computing reciprocals and drawing nothing.
+static int32_t RenderStart(void) {
+  InitReciprocalTable();
+  InitRenderBuffers();
+  SetRenderOptionDefaults();
+  g_QuickRenderHook = QuickRenderViewport;
+  return RegisterRenderOptionsDialog();
+}
+
+static void RenderStop(void) {
+  g_QuickRenderHook = NULL;
+  FreeReciprocalTable();
+  FreeRenderBuffers();
+}
+
+// Named members only: the slots this layer leaves empty stay null as the
+// record grows.
+static APP_LAYER RenderLayerRecord(void) {
+  APP_LAYER layer;
+  memset(&layer, 0, sizeof layer);
+  layer.start = RenderStart;
+  layer.stop = RenderStop;
+  layer.register_commands = RegisterRenderCommands;
+  return layer;
+}
+
+const APP_LAYER g_RenderLayer = RenderLayerRecord();

@@ -1,0 +1,372 @@
+// render_triangle.cpp: the full render's triangles: the cut at the near
+// plane, Sutherland-Hodgman clipping to the picture in screen space, and
+// the scan conversion into the band with perspective-correct depth and
+// texture coordinates, the depth test and the shader (or the transparency
+// store).  Shadow depth maps are filled by the same walk.
+#include <math.h>
+#include <string.h>
+
+#include "display/geom_util.h"
+#include "display/view.h"
+#include "render/full_render.h"
+#include "render/scan_fill.h"
+#include "render_internal.h"
+#include "shell/console.h"
+
+namespace {
+
+// Where a triangle goes: the view it was projected with, the size it is
+// clipped to, the rows it may fill, and whether it fills a shadow map.
+struct TriangleTarget {
+  const Viewport *vp;
+  int32_t width, height;
+  int32_t ystart, yend;
+  bool shadow;
+};
+
+TriangleTarget RenderTarget() {
+  const FullRenderState &r = g_FullRender;
+  return {r.vp, r.internalWidth, r.internalHeight, r.ystart, r.yend, false};
+}
+
+bool Perspective(const TriangleTarget &t) { return t.vp->projection == PROJECTION_PERSPECTIVE; }
+
+int32_t CodeOf(double sx, double sy, const TriangleTarget &t) {
+  return (sx < 0 ? CLIP_LEFT : 0) | (sx > t.width - 1 ? CLIP_RIGHT : 0) | (sy < 0 ? CLIP_BELOW : 0) |
+         (sy > t.height - 1 ? CLIP_ABOVE : 0);
+}
+
+int32_t NearCut(const TriangleTarget &t, const RenderVertex *a, const RenderVertex *b, RenderVertex *out) {
+  const Viewport *vp = t.vp;
+  LineRecord line;
+  LineFromPoints(a->world, b->world, &line);
+  double s = 0.0;
+  if (!GetIntersectLinePlaneParam(&vp->nearPlane, &line, &s)) return 0;
+  s = s < 0.0 ? 0.0 : s > 1.0 ? 1.0 : s;
+  double P[3];
+  PointAddScaled(a->world, line.direction, s, P);
+  const double d = PointPlaneDistance(P, &vp->depthRow);
+  if (!(d >= vp->nearClipDepth)) return 0;
+  memset(out, 0, sizeof *out);
+  memcpy(out->world, P, sizeof P);
+  out->sx = vp->scale * PointPlaneDistance(P, &vp->xRow) / d + vp->centreX;
+  out->sy = vp->scale * g_ScreenYSign * PointPlaneDistance(P, &vp->yRow) / d + vp->centreY;
+  out->x = RoundToInt(out->sx);
+  out->y = RoundToInt(out->sy);
+  out->clipCode = CodeOf(out->sx, out->sy, t);
+  out->depth = d;
+  for (int k = 0; k < 3; ++k) out->normal[k] = a->normal[k] + s * (b->normal[k] - a->normal[k]);
+  VecUnitizeOrZero(out->normal);
+  out->u = a->u + s * (b->u - a->u);
+  out->v = a->v + s * (b->v - a->v);
+  return 1;
+}
+
+int32_t ScreenCut(const TriangleTarget &t, const RenderVertex *p, const RenderVertex *q, int32_t side,
+                  RenderVertex *out) {
+  const double dx = q->sx - p->sx, dy = q->sy - p->sy;
+  double s;
+  switch (side) {
+    case CLIP_LEFT: s = (0.0 - p->sx) / dx; break;
+    case CLIP_RIGHT: s = (t.width - 1 - p->sx) / dx; break;
+    case CLIP_BELOW: s = (0.0 - p->sy) / dy; break;
+    default: s = (t.height - 1 - p->sy) / dy; break;
+  }
+  if (!(s >= 0.0)) s = 0.0;
+  if (s > 1.0) s = 1.0;
+  memset(out, 0, sizeof *out);
+  out->sx = p->sx + s * dx;
+  out->sy = p->sy + s * dy;
+  out->x = RoundToInt(out->sx);
+  out->y = RoundToInt(out->sy);
+  // A cut that rounds onto the border keeps exactly the border, not a
+  // hair outside it.
+  if (out->x == 0 || out->x == t.width - 1) out->sx = out->x;
+  if (out->y == 0 || out->y == t.height - 1) out->sy = out->y;
+  out->clipCode = CodeOf(out->sx, out->sy, t);
+  if (out->clipCode & side) {
+    if (t.shadow)
+      ConsolePrint("CalcClipInt screwup! side = %d x = %d y = %d\n", side, (int)out->x, (int)out->y);
+    else
+      ConsolePrint("CalcClipInt screwup! side = %d x = %g y = %g  fx = %g fy = %g xmax = %g ymax = %g\n", side,
+                   out->x, out->y, out->sx, out->sy, (double)(t.width - 1), (double)(t.height - 1));
+    return 0;
+  }
+  if (!Perspective(t)) {
+    out->depth = p->depth + s * (q->depth - p->depth);
+    out->u = p->u + s * (q->u - p->u);
+    out->v = p->v + s * (q->v - p->v);
+    for (int k = 0; k < 3; ++k) out->normal[k] = p->normal[k] + s * (q->normal[k] - p->normal[k]);
+  } else {
+    const double wp = SafeReciprocal(p->depth), wq = SafeReciprocal(q->depth);
+    out->depth = SafeReciprocal(wp + s * (wq - wp));
+    const auto lerp = [&](double a, double b) { return ((b * wq - a * wp) * s + a * wp) * out->depth; };
+    out->u = lerp(p->u, q->u);
+    out->v = lerp(p->v, q->v);
+    for (int k = 0; k < 3; ++k) out->normal[k] = lerp(p->normal[k], q->normal[k]);
+  }
+  return 1;
+}
+
+int32_t ClipToScreen(const TriangleTarget &t, const RenderVertex *in, int32_t n, RenderVertex *out,
+                     int32_t *outCount) {
+  *outCount = 0;
+  static const int32_t kSides[4] = {CLIP_LEFT, CLIP_RIGHT, CLIP_BELOW, CLIP_ABOVE};
+  RenderVertex lists[2][RENDER_CLIP_MAX_VERTICES];
+  const RenderVertex *src = in;
+  for (int32_t s = 0; s < 4; ++s) {
+    if (n == 0) return 1;
+    const int32_t side = kSides[s];
+    RenderVertex *dst = lists[s & 1];
+    int32_t m = 0;
+    RenderVertex cut;
+    const auto push = [&](const RenderVertex &v) {
+      if (m >= RENDER_CLIP_MAX_VERTICES) return false;
+      dst[m++] = v;
+      return true;
+    };
+    if (!(src[0].clipCode & side) && !push(src[0])) return 0;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      const RenderVertex &p = src[i], &q = src[i + 1];
+      const bool pIn = !(p.clipCode & side), qIn = !(q.clipCode & side);
+      if (pIn && qIn) {
+        if (!push(q)) return 0;
+      } else if (pIn != qIn) {
+        if (!ScreenCut(t, &p, &q, side, &cut) || !push(cut)) return 0;
+        if (qIn && !push(q)) return 0;
+      }
+    }
+    if ((src[n - 1].clipCode ^ src[0].clipCode) & side) {
+      if (!ScreenCut(t, &src[n - 1], &src[0], side, &cut) || !push(cut)) return 0;
+    }
+    src = dst;
+    n = m;
+  }
+  memcpy(out, src, sizeof *out * (size_t)n);
+  *outCount = n;
+  for (int32_t i = 0; i < n; ++i)
+    if (out[i].clipCode) return 0;
+  return 1;
+}
+
+void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
+  const double r = SafeReciprocal(to->y - from->y);
+  s->x = from->x;
+  s->dx = (to->x - from->x) * r;
+  if (!Perspective(t)) {
+    s->z = from->depth;
+    s->dz = (to->depth - from->depth) * r;
+    s->u = from->u, s->v = from->v;
+    s->du = (to->u - from->u) * r;
+    s->dv = (to->v - from->v) * r;
+  } else {
+    s->z = SafeReciprocal(from->depth);
+    s->dz = (SafeReciprocal(to->depth) - s->z) * r;
+    s->u = from->u * s->z, s->v = from->v * s->z;
+    s->du = (to->u * SafeReciprocal(to->depth) - s->u) * r;
+    s->dv = (to->v * SafeReciprocal(to->depth) - s->v) * r;
+  }
+  for (int k = 0; k < 3; ++k) {
+    s->normal[k] = from->normal[k];
+    s->dnormal[k] = (to->normal[k] - from->normal[k]) * r;
+  }
+}
+
+// One row of a shadow map: the nearest depth per column.
+void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, const ScanEdgeState *r) {
+  const Viewport *v = t.vp;
+  if (y < 0 || y >= v->zHeight) return;
+  uint16_t *row = v->zBuffer + (size_t)y * (size_t)v->zWidth;
+  double w = l->z;
+  const double dw = (r->z - l->z) * SafeReciprocal(r->x - l->x);
+  const int32_t xs = (int32_t)trunc(l->x), xe = (int32_t)trunc(r->x);
+  for (int32_t x = xs; x < xe; ++x, w += dw) {
+    if (x < 0 || x >= v->zWidth) continue;
+    const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), v->depthOffset, v->depthScale);
+    if (d < row[x]) row[x] = d;
+  }
+}
+
+void ScanPolygon(const TriangleTarget &t, const RenderVertex *v, int32_t n) {
+  if (n < 3) return;
+  int32_t start = 0;
+  double endRow = v[0].y;
+  for (int32_t i = 1; i < n; ++i) {
+    if (v[i].y < v[start].y) start = i;
+    if (v[i].y > endRow) endRow = v[i].y;
+  }
+  if (endRow < t.ystart || v[start].y > t.yend) return;
+  int32_t c1 = start, n1 = (start + n - 1) % n, c2 = start, n2 = (start + 1) % n;
+  ScanEdgeState e1, e2;
+  SetupEdge(t, &e1, &v[c1], &v[n1]);
+  SetupEdge(t, &e2, &v[c2], &v[n2]);
+  int32_t y = (int32_t)v[start].y;
+  const FullRenderState &r = g_FullRender;
+  for (int32_t guard = 0; guard < 2 * n + 2; ++guard) {
+    const int32_t stop = (int32_t)(v[n1].y < v[n2].y ? v[n1].y : v[n2].y);
+    if (stop < y) {
+      ConsolePrint("Error - y > ystop y = %d ystop = %d\n", y, stop);
+      return;
+    }
+    for (; y < stop; ++y) {
+      if (y >= t.ystart && y <= t.yend) {
+        const ScanEdgeState *l = e1.x <= e2.x ? &e1 : &e2, *rr = e1.x <= e2.x ? &e2 : &e1;
+        if (t.shadow) ShadowSpan(t, y, l, rr);
+        else ScanRenderSpan(y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
+      }
+      StepScanState(&e1);
+      StepScanState(&e2);
+    }
+    if (stop >= endRow) return;
+    const double y1 = v[n1].y, y2 = v[n2].y;
+    if (y1 <= y2) {
+      c1 = n1;
+      n1 = (n1 + n - 1) % n;
+      SetupEdge(t, &e1, &v[c1], &v[n1]);
+    }
+    if (y2 <= y1) {
+      c2 = n2;
+      n2 = (n2 + 1) % n;
+      SetupEdge(t, &e2, &v[c2], &v[n2]);
+    }
+  }
+}
+
+void Triangle(const TriangleTarget &t, const RenderVertex *a, const RenderVertex *b, const RenderVertex *c) {
+  const RenderVertex v[3] = {*a, *b, *c};
+  const int32_t orCodes = v[0].clipCode | v[1].clipCode | v[2].clipCode;
+  if (orCodes == 0) {
+    ScanPolygon(t, v, 3);
+    return;
+  }
+  RenderVertex poly[4];
+  int32_t n = 3;
+  if (orCodes & CLIP_BEHIND) {
+    int32_t behind = 0, k = 0;
+    for (int32_t i = 0; i < 3; ++i)
+      if (v[i].clipCode & CLIP_BEHIND) ++behind, k = i;
+    if (behind == 2) {
+      k = 0;
+      while (v[k].clipCode & CLIP_BEHIND) ++k;
+      poly[0] = v[k];
+      if (!NearCut(t, &v[k], &v[(k + 1) % 3], &poly[1]) || !NearCut(t, &v[k], &v[(k + 2) % 3], &poly[2])) return;
+      n = 3;
+    } else {
+      const int32_t j = (k + 1) % 3, i = (k + 2) % 3;
+      if (!NearCut(t, &v[k], &v[j], &poly[0])) return;
+      poly[1] = v[j];
+      poly[2] = v[i];
+      if (!NearCut(t, &v[i], &v[k], &poly[3])) return;
+      n = 4;
+    }
+  } else {
+    memcpy(poly, v, sizeof v);
+  }
+  RenderVertex out[RENDER_CLIP_MAX_VERTICES];
+  int32_t m = 0;
+  if (!ClipToScreen(t, poly, n, out, &m) || m < 3) return;
+  ScanPolygon(t, out, m);
+}
+
+}  // namespace
+
+void SetupRenderVertex(RenderVertex *out, int32_t index, const double (*screenDoubles)[2],
+                       const double *viewDepths, const uint8_t *clipCodes, const double *points,
+                       const double *vertexNormals, const double *textureCoords) {
+  memset(out, 0, sizeof *out);
+  out->sx = screenDoubles[index][0];
+  out->sy = screenDoubles[index][1];
+  out->x = RoundToInt(out->sx);
+  out->y = RoundToInt(out->sy);
+  out->depth = viewDepths[index];
+  out->clipCode = clipCodes[index];
+  memcpy(out->world, points + 3 * (size_t)index, sizeof out->world);
+  if (vertexNormals) memcpy(out->normal, vertexNormals + 3 * (size_t)index, sizeof out->normal);
+  if (textureCoords) out->u = textureCoords[2 * (size_t)index], out->v = textureCoords[2 * (size_t)index + 1];
+}
+
+void RenderTriangle(const RenderVertex *a, const RenderVertex *b, const RenderVertex *c) {
+  if (!g_FullRender.vp) return;
+  Triangle(RenderTarget(), a, b, c);
+}
+
+int32_t NearClipRenderEdge(const RenderVertex *a, const RenderVertex *b, RenderVertex *out) {
+  return g_FullRender.vp ? NearCut(RenderTarget(), a, b, out) : 0;
+}
+
+int32_t ClipRenderPolygonToScreen(const RenderVertex *in, int32_t n, RenderVertex *out, int32_t *outCount) {
+  *outCount = 0;
+  if (!g_FullRender.vp || n > RENDER_CLIP_MAX_VERTICES) return 0;
+  return ClipToScreen(RenderTarget(), in, n, out, outCount);
+}
+
+int32_t ScreenClipRenderEdge(const RenderVertex *p, const RenderVertex *q, int32_t side, RenderVertex *out) {
+  return g_FullRender.vp ? ScreenCut(RenderTarget(), p, q, side, out) : 0;
+}
+
+void RenderScanPolygon(const RenderVertex *v, int32_t n) {
+  if (g_FullRender.vp) ScanPolygon(RenderTarget(), v, n);
+}
+
+void SetupScanEdge(ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
+  if (g_FullRender.vp) SetupEdge(RenderTarget(), s, from, to);
+}
+
+void SetupScanSpan(ScanEdgeState *s, const ScanEdgeState *left, const ScanEdgeState *right) {
+  const double r = SafeReciprocal(right->x - left->x);
+  s->x = left->x;
+  s->dx = 1.0;
+  s->z = left->z, s->dz = (right->z - left->z) * r;
+  s->u = left->u, s->du = (right->u - left->u) * r;
+  s->v = left->v, s->dv = (right->v - left->v) * r;
+  for (int k = 0; k < 3; ++k) {
+    s->normal[k] = left->normal[k];
+    s->dnormal[k] = (right->normal[k] - left->normal[k]) * r;
+  }
+}
+
+void StepScanState(ScanEdgeState *s) {
+  s->x += s->dx;
+  s->z += s->dz;
+  s->u += s->du;
+  s->v += s->dv;
+  for (int k = 0; k < 3; ++k) s->normal[k] += s->dnormal[k];
+}
+
+void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdgeState *left,
+                    const ScanEdgeState *right) {
+  const FullRenderState &r = g_FullRender;
+  const bool persp = r.vp->projection == PROJECTION_PERSPECTIVE;
+  const RenderShadingInputs &in = r.shading;
+  const bool mapped = in.texture || in.bump;
+  ScanEdgeState s;
+  SetupScanSpan(&s, left, right);
+  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x);
+  for (int32_t x = xs; x < xe; ++x, StepScanState(&s)) {
+    if (x < 0 || x >= r.internalWidth) continue;
+    const double z = persp ? Reciprocal(s.z) : s.z;
+    const uint16_t b = (uint16_t)DepthStepsOf(z, r.vp->depthOffset, r.vp->depthScale);
+    if (!in.transparency && !(b < depths[x])) continue;
+    double n[3] = {s.normal[0], s.normal[1], s.normal[2]};
+    double u = 0, v = 0;
+    if (mapped) u = persp ? s.u * z : s.u, v = persp ? s.v * z : s.v;
+    UnitOrZero(n);
+    if (in.transparency) {
+      AddTransparentFragment(n, x, y, z, b, u, v);
+    } else {
+      depths[x] = b;
+      ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
+    }
+  }
+}
+
+static const Viewport *s_ShadowTarget;
+
+void SetShadowTarget(const Viewport *view) { s_ShadowTarget = view; }
+
+void ShadowTriangle(const ShadowVertex *a, const ShadowVertex *b, const ShadowVertex *c) {
+  const Viewport *view = s_ShadowTarget;
+  if (!view || !view->zBuffer) return;
+  const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true};
+  Triangle(t, a, b, c);
+}

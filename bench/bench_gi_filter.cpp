@@ -1,0 +1,204 @@
+// bench_gi_filter.cpp: the object filter as picks run it for every
+// candidate under the cursor, over 10^4 mixed curves (lines, closed
+// quadratic loops and 50-point planar cubics; one spline each, and again
+// in the one-span pieces the model keeps), with
+// the masks planar (0x4), straight (0x8) and closed planar (0x1 | 0x4).
+// The peer is OCCT's ShapeAnalysis_Curve::IsPlanar (and IsClosed) on the
+// same control points.  Allocations inside the filter are counted through
+// the wrapped allocator and must stay 0.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include <Geom_BSplineCurve.hxx>
+#include <ShapeAnalysis_Curve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+
+#include "ag/ag.h"
+#include "ag/ag_crv_build.h"
+#include "bench_util.h"
+#include "display/ag_object.h"
+
+namespace {
+
+long g_FilterAllocations;
+bool g_FilterCounting;
+
+constexpr int kCurves = 10000;
+constexpr int kCubicPoints = 50;
+
+// One curve of the set: the kernel's curve of one spline, the same curve
+// in one-span pieces as the model keeps it, and the peer's control points
+// and curve.
+struct FilterCase {
+  AG_CURVE *curve;
+  AG_CURVE *pieces;
+  std::vector<gp_Pnt> points;
+  Handle(Geom_BSplineCurve) peer;
+};
+
+// Control points of a line, a circle's polygon or a wavy cubic in a
+// tilted plane, by the case's index.
+void CaseControlPoints(int i, std::vector<gp_Pnt> *pts, int *degree) {
+  const double c = 0.1 * (i % 97), s = 0.05 * (i % 31);
+  switch (i % 3) {
+    case 0:  // a line
+      pts->push_back(gp_Pnt(c, s, 0));
+      pts->push_back(gp_Pnt(c + 3, s + 1, 2));
+      *degree = 1;
+      return;
+    case 1: {  // a closed square control polygon of degree 2 (circle-like)
+      const double r = 1 + 0.01 * (i % 13);
+      const double xy[9][2] = {{r, 0}, {r, r}, {0, r}, {-r, r}, {-r, 0}, {-r, -r}, {0, -r}, {r, -r}, {r, 0}};
+      for (const auto &p : xy) pts->push_back(gp_Pnt(c + p[0], s + p[1], 1));
+      *degree = 2;
+      return;
+    }
+    default:  // a planar cubic through a tilted plane
+      for (int k = 0; k < kCubicPoints; k++) {
+        const double u = 0.2 * k, v = sin(0.7 * k + 0.01 * i);
+        pts->push_back(gp_Pnt(c + u, s + v, 0.5 * u - 0.25 * v));
+      }
+      *degree = 3;
+  }
+}
+
+std::vector<FilterCase> *MakeCases() {
+  ag_init();
+  auto *cases = new std::vector<FilterCase>();
+  cases->reserve(kCurves);
+  for (int i = 0; i < kCurves; i++) {
+    FilterCase fc;
+    int degree = 1;
+    CaseControlPoints(i, &fc.points, &degree);
+    const int n = (int)fc.points.size();
+    AF_NURB nurb = {3, 0, degree + 1, n, nullptr, nullptr};
+    AllocNurbsCurve(&nurb);
+    for (int k = 0; k < n; k++) {
+      const double p[3] = {fc.points[k].X(), fc.points[k].Y(), fc.points[k].Z()};
+      SetNurbsControlPoint(&nurb, k, p);
+    }
+    MakeClampedUniformKnots(nurb.knot, nurb.order, n);
+    AG_SPLINE *bs = NurbsToAgCurve(&nurb);
+    fc.curve = bs ? ag_crv_from_bs(bs) : nullptr;
+    fc.pieces = NurbsToAgCurveAtKnots(&nurb);
+    // The peer's curve on the same control points and knots.
+    TColgp_Array1OfPnt poles(1, n);
+    for (int k = 0; k < n; k++) poles.SetValue(k + 1, fc.points[k]);
+    const int spans = n - degree;
+    TColStd_Array1OfReal knots(1, spans + 1);
+    TColStd_Array1OfInteger mults(1, spans + 1);
+    for (int k = 0; k <= spans; k++) {
+      knots.SetValue(k + 1, k);
+      mults.SetValue(k + 1, (k == 0 || k == spans) ? degree + 1 : 1);
+    }
+    fc.peer = new Geom_BSplineCurve(poles, knots, mults, degree);
+    FreeNurbsCurve(&nurb);
+    if (fc.curve && fc.pieces) cases->push_back(fc);
+  }
+  return cases;
+}
+
+std::vector<FilterCase> &Cases() {
+  static std::vector<FilterCase> *cases = MakeCases();
+  return *cases;
+}
+
+void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces) {
+  std::vector<FilterCase> &cases = Cases();
+  long passed = 0;
+  g_FilterAllocations = 0;
+  g_FilterCounting = true;
+  for (auto _ : state) {
+    for (const FilterCase &c : cases) passed += FilterAGObject(mask, pieces ? c.pieces : c.curve);
+  }
+  g_FilterCounting = false;
+  benchmark::DoNotOptimize(passed);
+  state.SetItemsProcessed(state.iterations() * (int64_t)cases.size());
+  state.counters["passed"] = (double)passed / (double)state.iterations();
+  state.counters["allocs_per_curve"] =
+      (double)g_FilterAllocations / ((double)state.iterations() * (double)cases.size());
+}
+
+void BM_Straight(benchmark::State &state) {
+  std::vector<FilterCase> &cases = Cases();
+  long straight = 0;
+  g_FilterAllocations = 0;
+  g_FilterCounting = true;
+  for (auto _ : state) {
+    for (const FilterCase &c : cases) straight += IsAGObjectStraight(c.curve, 1e-6);
+  }
+  g_FilterCounting = false;
+  benchmark::DoNotOptimize(straight);
+  state.SetItemsProcessed(state.iterations() * (int64_t)cases.size());
+  state.counters["allocs_per_curve"] =
+      (double)g_FilterAllocations / ((double)state.iterations() * (double)cases.size());
+}
+
+// The peer: planarity of the control points, and with closed the curve's
+// closedness first.
+void BM_Occt(benchmark::State &state, bool closed) {
+  std::vector<FilterCase> &cases = Cases();
+  std::vector<TColgp_Array1OfPnt> arrays;
+  arrays.reserve(cases.size());
+  for (const FilterCase &c : cases) {
+    arrays.emplace_back(1, (int)c.points.size());
+    for (size_t k = 0; k < c.points.size(); k++) arrays.back().SetValue((int)k + 1, c.points[k]);
+  }
+  long passed = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < cases.size(); i++) {
+      if (closed && !ShapeAnalysis_Curve::IsClosed(cases[i].peer, 1e-6)) continue;
+      gp_XYZ normal;
+      passed += ShapeAnalysis_Curve::IsPlanar(arrays[i], normal, 1e-6) ? 1 : 0;
+    }
+  }
+  benchmark::DoNotOptimize(passed);
+  state.SetItemsProcessed(state.iterations() * (int64_t)cases.size());
+  state.counters["passed"] = (double)passed / (double)state.iterations();
+}
+
+BENCHMARK_CAPTURE(BM_Filter, planar, 0x4u, false)->Name("filter_planar_1e4/zento")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, planar, false)->Name("filter_planar_1e4/occt")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Filter, straight, 0x8u, false)->Name("filter_straight_1e4/zento")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, straight, false)->Name("filter_straight_1e4/occt")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Filter, closed_planar, 0x5u, false)
+    ->Name("filter_closed_planar_1e4/zento")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, closed_planar, true)
+    ->Name("filter_closed_planar_1e4/occt")
+    ->Unit(benchmark::kMicrosecond);
+// The same masks over the model's one-span pieces (about three times the
+// points for the cubics); no peer keeps curves this way.
+BENCHMARK_CAPTURE(BM_Filter, planar_pieces, 0x4u, true)
+    ->Name("filter_planar_1e4_model_pieces")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Filter, closed_planar_pieces, 0x5u, true)
+    ->Name("filter_closed_planar_1e4_model_pieces")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Straight)->Name("IsAGObjectStraight_1e4")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// Every allocation while the filter runs is counted.
+extern "C" void *__real_malloc(size_t n);
+extern "C" void *__wrap_malloc(size_t n) {
+  if (g_FilterCounting) ++g_FilterAllocations;
+  return __real_malloc(n);
+}
+extern "C" void *__real_calloc(size_t n, size_t size);
+extern "C" void *__wrap_calloc(size_t n, size_t size) {
+  if (g_FilterCounting) ++g_FilterAllocations;
+  return __real_calloc(n, size);
+}
+extern "C" void *__real_realloc(void *p, size_t n);
+extern "C" void *__wrap_realloc(void *p, size_t n) {
+  if (g_FilterCounting) ++g_FilterAllocations;
+  return __real_realloc(p, n);
+}
+
+ZT_BENCHMARK_MAIN()

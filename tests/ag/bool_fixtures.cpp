@@ -1,0 +1,292 @@
+/* bool_fixtures.cpp: shapes and exact answers of the boolean hard cases,
+ * and the checks of a result shell.  The shapes come from the kernel's
+ * own constructors (boxes, capped cylinders and cones, the two-patch
+ * sphere, the torus on its whole domain, an extruded bicubic face). */
+#include "bool_fixtures.h"
+
+#include <math.h>
+
+#include "ag/ag_entry.h"
+#include "ag/ag_mass.h"
+#include "ag/ag_srf_edit.h"
+#include "ag/ag_topo_ops.h"
+#include "bez_patch.h"
+#include "topo_fixtures.h"
+
+const double kBoolAf = 1.2747353751982291;
+const double kBoolLunes = 8 * M_PI - 16 * acos(0.25) + sqrt(15.0);
+
+AG_SHELL *BoolBox(double x0, double y0, double z0, double x1, double y1, double z1) {
+  const double c[3] = {x0, y0, z0}, E[3] = {x1 - x0, y1 - y0, z1 - z0};
+  AG_SHELL *sh = nullptr;
+  return ag_con_box_xyz(c, E, &sh) == 0 ? sh : nullptr;
+}
+
+static AG_SHELL *bool_as_shell(int rc, AG_OB *ob) {
+  if (rc != 0 || !ob || ob->rec != AG_ID_SHELL) {
+    ag_ob_delete(&ob);
+    return nullptr;
+  }
+  return static_cast<AG_SHELL *>(ob);
+}
+
+AG_SHELL *BoolCylinder(const double *B, const double *T, double r) {
+  AG_OB *ob = nullptr;
+  const int rc = ag_con_cylinder(B, T, r, 1, &ob);
+  return bool_as_shell(rc, ob);
+}
+
+AG_SHELL *BoolCone(const double *B, const double *T, double r) {
+  AG_OB *ob = nullptr;
+  const int rc = ag_con_cone(B, T, r, 0.0, 1, &ob);
+  return bool_as_shell(rc, ob);
+}
+
+/* A closed shell of one face on the whole domain of srf (taken over). */
+static AG_SHELL *bool_one_face(AG_SURFACE *srf) {
+  if (!srf) return nullptr;
+  AG_FACE *f = ag_face_from_srf(srf);
+  if (!f) {
+    ag_ob_delete_as(&srf);
+    return nullptr;
+  }
+  AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 1, f);
+  if (sh) ag_box_update(sh);
+  return sh;
+}
+
+AG_SHELL *BoolSphere(const double *c, double r) {
+  int status = 0;
+  return bool_one_face(ag_srf_sphere(c, r, &status));
+}
+
+AG_SHELL *BoolTorus(double R, double r) {
+  const double c[3] = {0, 0, 0}, axis[3] = {0, 0, 1};
+  AG_SURFACE *srf = nullptr;
+  if (ag_con_torus(c, axis, R - r, r, &srf) != 0) return nullptr;
+  return bool_one_face(srf);
+}
+
+AG_SHELL *BoolSlab(const double *d) {
+  std::vector<double> cps;
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+      cps.insert(cps.end(), {i / 3.0, j / 3.0, inner ? 1.6 : 1.0});
+    }
+  AG_SURFACE *srf = MakeBezPatch(3, 3, 3, 0, cps);
+  if (!srf) return nullptr;
+  AG_FACE *f = ag_face_from_srf(srf);
+  if (!f) {
+    ag_ob_delete_as(&srf);
+    return nullptr;
+  }
+  // The face is the slab's bottom: its normal points down, against the
+  // extrusion, so that the shell faces outward.
+  f->flipnorm = 1;
+  const double up[3] = {0, 0, 0.5};
+  AG_SHELL *sh = ag_face_extrude_sh(&f, up);
+  if (f) ag_ob_delete_as(&f);
+  if (sh && d) ag_translate(sh, d);
+  return sh;
+}
+
+AG_SHELL *BoolScaled(AG_SHELL *sh, double s) {
+  AG_OB *c = ag_ob_copy(sh);
+  if (!c) return nullptr;
+  const double o[3] = {0, 0, 0};
+  ag_scale(c, o, s);
+  return static_cast<AG_SHELL *>(c);
+}
+
+BoolMeasure BoolMeasureShell(AG_SHELL *sh) {
+  BoolMeasure m;
+  if (!sh) return m;
+  AG_OB *copy = ag_ob_copy(sh);
+  if (!copy) return m;
+  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, static_cast<AG_SHELL *>(copy));
+  double c[3], ce = 0;
+  if (part && ag_volume_centroid(part, 1e-6, c, &m.volume, &ce, &m.volume_err) == 2) m.volume = -1;
+  if (ag_sh_area(sh, 0.0, 1e-8, &m.area, &m.area_err) == 2) m.area = -1;
+  if (part) ag_ob_delete_as(&part);
+  else ag_ob_delete(&copy);
+  return m;
+}
+
+std::string BoolCheckShell(AG_SHELL *sh, int genus, int pieces) {
+  if (!sh) return "no shell";
+  if (int c = ag_check(sh)) return "ag_check " + std::to_string(c);
+  if (int n = ag_sh_naked_te(sh, 0)) return std::to_string(n) + " naked tedges";
+  int loops = 0, faces = 0;
+  for (AG_TEDGE *t : ShellEdges(sh)) {
+    if (!ag_te_edge(t)) continue;
+    AG_TEDGE *w = t->twin;
+    if (!w || w->twin != t) return "a tedge without a partner twin";
+    AG_FACE *g = ag_te_face(w);
+    if (!g || g->owner != sh) return "a twin in another shell";
+    // Along the loops in their faces' orientation the two run opposite ways.
+    const int ft = ag_te_face(t)->flipnorm, fw = g->flipnorm;
+    if ((t->revedge ^ ft) == (w->revedge ^ fw)) return "twins running the same way";
+  }
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) {
+    faces++;
+    for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next) loops++;
+  }
+  const int outer = sh->outer;
+  sh->outer = 0;
+  ag_sh_set_outer(sh);
+  const int set = sh->outer;
+  sh->outer = outer;
+  if (set != 1) return "ag_sh_set_outer gives " + std::to_string(set);
+  int edges = 0;
+  const int V = VertexCount(sh, &edges);
+  const int lhs = V - edges + faces - (loops - faces), rhs = 2 * (pieces - pieces * genus);
+  if (lhs != rhs)
+    return "Euler-Poincare " + std::to_string(lhs) + " for " + std::to_string(rhs);
+  return "";
+}
+
+std::vector<BoolHookCall> BoolHookScope::calls;
+
+BoolHookScope::BoolHookScope() : saved_(ag_error_hook) {
+  calls.clear();
+  ag_error_hook = Record;
+}
+
+BoolHookScope::~BoolHookScope() { ag_error_hook = saved_; }
+
+int BoolHookScope::Record(int routine, int error, int category, int severity, int *status) {
+  calls.push_back({routine, error});
+  return ag_error_default(routine, error, category, severity, status);
+}
+
+namespace {
+
+const double pi = M_PI, r2 = sqrt(2.0), r5 = sqrt(5.0);
+
+BoolExpect Sh(double v, double a, int genus = 0, int pieces = 1, int pinched = 0) {
+  return {kBoolShell, v, a, genus, pieces, pinched};
+}
+const BoolExpect kEmpty = {kBoolEmpty, 0, 0, 0, 0, 0};
+const BoolExpect kSameA = {kBoolSameA, 0, 0, 0, 1, 0};
+
+const double kOrigin[3] = {0, 0, 0};
+
+AG_SHELL *box02() { return BoolBox(0, 0, 0, 2, 2, 2); }
+AG_SHELL *box13() { return BoolBox(1, 1, 1, 3, 3, 3); }
+AG_SHELL *unit() { return BoolBox(0, 0, 0, 1, 1, 1); }
+AG_SHELL *shifted_half() { return BoolBox(0.5, 0, 0, 1.5, 1, 1); }
+AG_SHELL *shifted_half_1e7() { return BoolBox(0.5, 1e-7, 0, 1.5, 1 + 1e-7, 1); }
+AG_SHELL *touching() { return BoolBox(1, 0.5, 0, 2, 1.5, 1); }
+AG_SHELL *sliver() { return BoolBox(1 - 1e-4, 0, 0, 2 - 1e-4, 1, 1); }
+AG_SHELL *turned() {
+  AG_SHELL *sh = unit();
+  const double z[3] = {0, 0, 1};
+  if (sh) ag_rotate(sh, kOrigin, z, 45.0);
+  return sh;
+}
+AG_SHELL *box10() { return BoolBox(0, 0, 0, 10, 10, 10); }
+AG_SHELL *hole_cyl() {
+  const double B[3] = {5, 5, -1}, T[3] = {5, 5, 11};
+  return BoolCylinder(B, T, 3.0);
+}
+AG_SHELL *tan_box() { return BoolBox(0, -2, 0, 4, 2, 3); }
+AG_SHELL *tan_cyl() {
+  const double B[3] = {1, 0, 1}, T[3] = {5, 0, 1};
+  return BoolCylinder(B, T, 1.0);
+}
+AG_SHELL *cyl_x() {
+  const double B[3] = {-2, 0, 0}, T[3] = {2, 0, 0};
+  return BoolCylinder(B, T, 1.0);
+}
+AG_SHELL *cyl_y() {
+  const double B[3] = {0, -2, 0}, T[3] = {0, 2, 0};
+  return BoolCylinder(B, T, 1.0);
+}
+AG_SHELL *sph0() { return BoolSphere(kOrigin, 1.0); }
+AG_SHELL *sph1() {
+  const double c[3] = {1, 0, 0};
+  return BoolSphere(c, 1.0);
+}
+AG_SHELL *sph4() { return BoolSphere(kOrigin, 4.0); }
+AG_SHELL *sph_seam() { return ag_sh_conic(nullptr, 0.0); }
+AG_SHELL *seam_box() { return BoolBox(-2, 1, -2, 2, 2, 2); }
+AG_SHELL *cone() {
+  const double B[3] = {0, 0, 0}, T[3] = {0, 0, 2};
+  return BoolCone(B, T, 1.0);
+}
+AG_SHELL *apex_box() { return BoolBox(0, -2, -1, 2, 2, 3); }
+AG_SHELL *cone_cyl() {
+  const double B[3] = {0, 0, -1}, T[3] = {0, 0, 3};
+  return BoolCylinder(B, T, 0.5);
+}
+AG_SHELL *torus() { return BoolTorus(2.0, 0.5); }
+AG_SHELL *eq_box() { return BoolBox(-3, -3, 0, 3, 3, 1); }
+AG_SHELL *bitan_box() {
+  AG_SHELL *sh = BoolBox(-3, -3, 0, 3, 3, 3);
+  const double y[3] = {0, 1, 0};
+  if (sh) ag_rotate(sh, kOrigin, y, asin(0.25) * 180.0 / pi);
+  return sh;
+}
+AG_SHELL *slab() { return BoolSlab(nullptr); }
+AG_SHELL *cut_box() { return BoolBox(0, -1, -1, 0.5, 2, 3); }
+AG_SHELL *slab_up25() {
+  const double d[3] = {0, 0, 0.25};
+  return BoolSlab(d);
+}
+AG_SHELL *slab_moved() {
+  const double d[3] = {0.5, 0.5, 0};
+  return BoolSlab(d);
+}
+AG_SHELL *slab_up5() {
+  const double d[3] = {0, 0, 0.5};
+  return BoolSlab(d);
+}
+
+}  // namespace
+
+const std::vector<BoolCase> &BoolCases() {
+  const double Af = kBoolAf, S = kBoolLunes, I = 0.0856250;
+  static const std::vector<BoolCase> cases = {
+      {"overlapping boxes", box02, box13, Sh(15, 42), Sh(1, 6), Sh(7, 24), 0, 0, nullptr},
+      {"coincident faces", unit, shifted_half, Sh(1.5, 8), Sh(0.5, 4), Sh(0.5, 4), 0, 1, nullptr},
+      {"touching faces", unit, touching, Sh(2, 11), kEmpty, Sh(1, 6), 0, 0, nullptr},
+      {"identical copy", unit, unit, kSameA, kSameA, kEmpty, 0, 0, nullptr},
+      {"sliver", unit, sliver, Sh(2 - 1e-4, 10 - 4e-4), Sh(1e-4, 2 + 4e-4),
+       Sh(1 - 1e-4, 6 - 4e-4), 0, 0, nullptr},
+      {"below tolerance", unit, shifted_half_1e7, Sh(1.5, 8), Sh(0.5, 4), Sh(0.5, 4), 0, 0, nullptr},
+      {"turned copy", unit, turned, Sh(3 - r2, 14 - 4 * r2), Sh(r2 - 1, 4 * r2 - 2),
+       Sh(2 - r2, 8 - 2 * r2), 0, 0, nullptr},
+      {"through hole", box10, hole_cyl, Sh(1000 + 18 * pi, 600 + 12 * pi), Sh(90 * pi, 78 * pi),
+       Sh(1000 - 90 * pi, 600 + 42 * pi, 1), 0, 0, nullptr},
+      {"tangent cylinder", tan_box, tan_cyl, Sh(48 + pi, 80 + 2 * pi), Sh(3 * pi, 8 * pi),
+       Sh(48 - 3 * pi, 80 + 6 * pi, 0, 1, 1), 0, 0, nullptr},
+      {"equal perpendicular cylinders", cyl_x, cyl_y, Sh(8 * pi - 16.0 / 3, 20 * pi - 16),
+       Sh(16.0 / 3, 16), Sh(4 * pi - 16.0 / 3, 10 * pi, 0, 2, 1), 0, 1, nullptr},
+      {"spheres", sph0, sph1, Sh(9 * pi / 4, 6 * pi), Sh(5 * pi / 12, 2 * pi),
+       Sh(11 * pi / 12, 4 * pi), 0, 1, nullptr},
+      {"sphere at a corner", box10, sph4, Sh(1000 + 224 * pi / 3, 600 + 44 * pi),
+       Sh(32 * pi / 3, 20 * pi), Sh(1000 - 32 * pi / 3, 600 - 4 * pi), 0, 0, nullptr},
+      {"sphere on its seam", sph_seam, seam_box, Sh(16 + pi * (5 + 4 * r2) / 3, 48 + pi * (3 + 2 * r2)),
+       Sh(pi * (4 * r2 - 5) / 3, pi * (5 - 2 * r2)), Sh(pi * (5 + 4 * r2) / 3, pi * (5 + 2 * r2)),
+       0, 0,
+       "the two-patch sphere of ag_sh_conic measures 11.801767 by ag_volume_centroid, 0.39 % "
+       "below 4 pi (sqrt 2)^3 / 3 = 11.847688: the answers are those of the true sphere"},
+      {"cone apex on a face", cone, apex_box, Sh(32 + pi / 3, 62 + pi * (1 + r5) / 2),
+       Sh(pi / 3, 2 + pi * (1 + r5) / 2), Sh(pi / 3, 2 + pi * (1 + r5) / 2), 1, 0, nullptr},
+      {"cone in cylinder", cone, cone_cyl, Sh(4 * pi / 3, pi * (17 + 3 * r5) / 4),
+       Sh(pi / 3, pi * (5 + r5) / 4), Sh(pi / 3, pi * (7 + 3 * r5) / 4, 1), 0, 0, nullptr},
+      {"torus on its equator", torus, eq_box, Sh(36 + pi * pi / 2, 96 - 4 * pi + 2 * pi * pi),
+       Sh(pi * pi / 2, 2 * pi * pi + 4 * pi, 1), Sh(pi * pi / 2, 2 * pi * pi + 4 * pi, 1), 1, 0, nullptr},
+      {"torus on a bitangent plane", torus, bitan_box, Sh(108 + pi * pi / 2, 144 + 2 * pi * pi - S),
+       Sh(pi * pi / 2, 2 * pi * pi + S, 0, 1, 1), Sh(pi * pi / 2, 2 * pi * pi + S, 0, 1, 1), 1, 0, nullptr},
+      {"freeform cut", slab, cut_box, Sh(6.25, 31.5 + Af), Sh(0.25, 1.5 + Af), Sh(0.25, 1.5 + Af),
+       1, 0, nullptr},
+      {"freeform overlap", slab, slab_up25, Sh(0.75, 2 * Af + 3), Sh(0.25, 2 * Af + 1),
+       Sh(0.25, 2 * Af + 1), 1, 0, nullptr},
+      {"freeform crossing", slab, slab_moved, {kBoolQuad, 1 - I, 0, 0, 1, 0},
+       {kBoolQuad, I, 0, 0, 1, 0}, {kBoolQuad, 0.5 - I, 0, 0, 1, 0}, 1, 0, nullptr},
+      {"freeform touching", slab, slab_up5, Sh(1, 2 * Af + 4), kEmpty, Sh(0.5, 2 * Af + 2), 1, 0, nullptr},
+  };
+  return cases;
+}

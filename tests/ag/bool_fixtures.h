@@ -1,0 +1,96 @@
+/* bool_fixtures.h: the hard cases of shell booleans, shared by the driver's
+ * tests, the boolean entries' tests and the benchmark: each row two closed
+ * shells built with the kernel's constructors and the exact volume and
+ * area of their union, intersection and difference (with genus and
+ * pieces), and the checks every result must pass: valid, closed, twins
+ * paired, oriented outward, Euler-Poincare, exact measures. */
+#ifndef ZT_TESTS_AG_BOOL_FIXTURES_H
+#define ZT_TESTS_AG_BOOL_FIXTURES_H
+
+#include <string>
+#include <vector>
+
+#include "ag/ag.h"
+
+/* The area of the bicubic face z = 1 + 5.4 x(1-x) y(1-y) over [0, 1]^2. */
+extern const double kBoolAf;
+/* The area of the two lunes between the Villarceau circles of the torus
+ * R 2, r 0.5 cut by its bitangent plane: 8 pi - 16 acos(1/4) + sqrt(15). */
+extern const double kBoolLunes;
+
+/* What one boolean of a row must give. */
+enum BoolKind {
+  kBoolShell = 0,  /* a shell with the volume and area given */
+  kBoolEmpty = 1,  /* null with status 0 (never a shell of zero volume) */
+  kBoolSameA = 2,  /* a shell equal to A, or null with status 0 (nesting
+                      settled by the caller) */
+  kBoolQuad = 3    /* a shell whose measures come from quadrature */
+};
+struct BoolExpect {
+  BoolKind kind;
+  double volume, area;
+  int genus;   /* of each piece */
+  int pieces;  /* shells (or pieces meeting at points or lines) */
+  int pinched; /* pieces meet along a line or at points: a valid shell
+                  with the pinch as coincident edges or a shared vertex,
+                  or a failure naming stage and entity */
+};
+
+struct BoolCase {
+  std::string name;
+  AG_SHELL *(*build_a)();
+  AG_SHELL *(*build_b)();
+  BoolExpect uni, inter, diff;
+  int general;   /* curves come from the general method: measures within
+                    tol times the new edges' length */
+  int scaled;    /* also run scaled by 1000 and 0.01 */
+  const char *known; /* a known exception of the row's shapes, or null */
+};
+/* The table of hard cases, in the order of the list. */
+const std::vector<BoolCase> &BoolCases();
+
+/* Shapes of the table. */
+AG_SHELL *BoolBox(double x0, double y0, double z0, double x1, double y1, double z1);
+AG_SHELL *BoolCylinder(const double *B, const double *T, double r);
+AG_SHELL *BoolCone(const double *B, const double *T, double r);
+AG_SHELL *BoolSphere(const double *c, double r);
+AG_SHELL *BoolTorus(double R, double r);
+/* The bicubic face extruded by (0, 0, 0.5), moved by d. */
+AG_SHELL *BoolSlab(const double *d);
+/* A copy of sh scaled by s about the origin (a new shell). */
+AG_SHELL *BoolScaled(AG_SHELL *sh, double s);
+
+/* Measures of a result: volume by the divergence theorem on the exact
+ * faces (ag_volume_centroid) and area (ag_sh_area), each with its error
+ * bound; -1 where a measure failed. */
+struct BoolMeasure {
+  double volume = -1, volume_err = 0, area = -1, area_err = 0;
+};
+BoolMeasure BoolMeasureShell(AG_SHELL *sh);
+
+/* The checks every result must pass: ag_check 0, no naked tedge, every
+ * tedge with one twin whose twin it is, in the same shell, running the
+ * other way, ag_sh_set_outer giving 1 after a reset, and V - E + F - R =
+ * 2 (S - G) with the given genus and pieces (R the inner loops).  Empty
+ * when all hold, else what failed. */
+std::string BoolCheckShell(AG_SHELL *sh, int genus, int pieces);
+
+/* While alive, records every error-hook call and passes it on to the
+ * default hook (which stores the routine id in the status word). */
+struct BoolHookCall {
+  int routine, error;
+};
+class BoolHookScope {
+ public:
+  BoolHookScope();
+  ~BoolHookScope();
+  BoolHookScope(const BoolHookScope &) = delete;
+  BoolHookScope &operator=(const BoolHookScope &) = delete;
+  static std::vector<BoolHookCall> calls;
+
+ private:
+  static int Record(int routine, int error, int category, int severity, int *status);
+  AG_ERROR_HOOK saved_;
+};
+
+#endif

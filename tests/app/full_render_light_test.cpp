@@ -1,0 +1,477 @@
+// The full render's lights, shadows, textures, bump maps and lines over
+// mesh objects and spotlights, the SetBumpFactor and line-toggle
+// commands, anti-aliasing against numpy, and the golden pictures of the
+// fixtures' scene on 32-bit and 8-bit screens.
+#include <math.h>
+#include <stdio.h>
+
+#include <array>
+#include <random>
+
+#include "render_command_fixture.h"
+#include "display/bitmap_files.h"
+#include "display/palette.h"
+#include "display/view_commands.h"
+#include "kobject_fixtures.h"
+#include "render/full_render.h"
+#include "render/render_options.h"
+#include "render_fixtures.h"
+#include "shell/mainwnd.h"
+
+using namespace render_fixtures;
+
+namespace {
+
+Viewport g_LitView;  // the render's view, kept at its first band
+void KeepView(const RenderBandRange *) {
+  if (g_FullRender.vp) g_LitView = *g_FullRender.vp;
+}
+
+}  // namespace
+
+class FullRenderLightTest : public RenderCommandTest {
+ protected:
+  void SetUp() override {
+    RenderCommandTest::SetUp();
+    g_RenderBandHook = KeepView;
+  }
+  // The floor point under raster (x, y) of the kept Top view.
+  static void FloorPoint(int32_t x, int32_t y, double out[3]) {
+    const Viewport &v = g_LitView;
+    PointAddScaled2(v.camera, v.viewX, (x - v.centreX) * v.unitsPerPixel, v.viewY, (y - v.centreY) * v.unitsPerPixel, out);
+    out[2] = 0;
+  }
+};
+
+TEST_F(FullRenderLightTest, TheLightListFollowsTheSpotlightsAndTheShadowMode) {
+  Add(Plane(-10, -10, 10, 10, 0));
+  RenderObjectRecord *objs = nullptr;
+  int32_t n = 0;
+  ASSERT_EQ(CollectRenderObjects(&objs, &n), 1);
+  RedrawViewport(top_);
+  List lights;
+  for (int32_t mode : {0, 1, 2}) {
+    ASSERT_EQ(BuildLightList(top_, mode, objs, n, &lights), 1);
+    ASSERT_EQ(lights.count, 1);
+    const LightRecord *L = (const LightRecord *)ListItem(&lights, 0);
+    EXPECT_EQ(L->kind, LIGHT_HEAD);
+    EXPECT_EQ(L->lightView.zBuffer, nullptr);
+    EXPECT_EQ(L->colour[0] & L->colour[1] & L->colour[2], 255);
+    EXPECT_NEAR(L->headlightDirection[2], 1.0, 1e-12);
+    FreeLightList(&lights);
+  }
+  ObjectHeader *s = Spot(9, 14, 1.5);
+  ASSERT_EQ(BuildLightList(top_, 0, objs, n, &lights), 1);
+  ASSERT_EQ(lights.count, 1);
+  const LightRecord *L = (const LightRecord *)ListItem(&lights, 0);
+  EXPECT_EQ(L->kind, LIGHT_SPOT);
+  EXPECT_EQ(L->lightView.zBuffer, nullptr);
+  EXPECT_DOUBLE_EQ(L->hotspot, 1.0);
+  EXPECT_DOUBLE_EQ(L->hotspotCos, L->coneCos);
+  EXPECT_EQ(L->falloff, 0.0);
+  EXPECT_NEAR(L->coneCos, 14 / sqrt(14.0 * 14 + 81), 1e-12);
+  FreeLightList(&lights);
+  SpotlightOf(s)->hotspot = 0.5;
+  ASSERT_EQ(BuildLightList(top_, 1, objs, n, &lights), 1);
+  L = (const LightRecord *)ListItem(&lights, 0);
+  ASSERT_NE(L->lightView.zBuffer, nullptr);
+  EXPECT_EQ(L->lightView.zWidth, 1000);
+  EXPECT_EQ(L->lightView.zHeight, 1000);
+  // The base circle touches the map's edges; the corners lie outside it.
+  for (int k = 0; k < 8; ++k) {
+    const double a = 2 * M_PI * k / 8, rim[3] = {9 * cos(a), 9 * sin(a), 0};
+    double m[2];
+    ASSERT_TRUE(WorldToScreen(rim, m, &L->lightView));
+    EXPECT_NEAR(hypot(m[0] - 500, m[1] - 500), 500, 1e-6);
+  }
+  FreeLightList(&lights);
+  ShadowMapSize = 0;
+  EXPECT_EQ(BuildLightList(top_, 1, objs, n, &lights), 0);
+  EXPECT_EQ(lights.count, 0);
+  free(objs);
+}
+
+TEST_F(FullRenderLightTest, TheSquaresShadowIsItsProjectionFromTheApex) {
+  Add(Plane(-10, -10, 10, 10, 0));
+  Add(Plane(-1, -1, 1, 1, 4));
+  Spot(9, 14);
+  for (int32_t mode : {1, 2}) {
+    ShadowMode = mode;
+    const Picture p = Render(top_);
+    ASSERT_GT(p.w, 0);
+    int32_t shadowed = 0, lit = 0, bad = 0;
+    for (int32_t y = 0; y < p.h; ++y)
+      for (int32_t x = 0; x < p.w; ++x) {
+        double P[3];
+        FloorPoint(x, y, P);
+        const double m = fmax(fabs(P[0]), fabs(P[1]));
+        // The square hides [-1, 1]^2; its shadow reaches 14 / 10 = 1.4.
+        if (m < 1.1 || fabs(m - 1.4) < 0.15 || hypot(P[0], P[1]) > 5) continue;
+        const bool dark = p.At(x, y)[0] == 0 && p.At(x, y)[1] == 0 && p.At(x, y)[2] == 0;
+        if (m < 1.4) {
+          ++shadowed;
+          bad += !dark;
+        } else {
+          ++lit;
+          bad += dark;
+        }
+      }
+    EXPECT_EQ(bad, 0) << mode;
+    EXPECT_GT(shadowed, 50) << mode;
+    EXPECT_GT(lit, 50) << mode;
+  }
+}
+
+TEST_F(FullRenderLightTest, TheSpotFallsOffSmoothlyAndTheAmbientStaysOutside) {
+  memset(AmbientColor, 51, sizeof AmbientColor);
+  ShadowMode = 0;
+  Add(Plane(-20, -20, 20, 20, 0));
+  Spot(9, 14);
+  const Picture p = Render(top_);
+  ASSERT_GT(p.w, 0);
+  const double apex[3] = {0, 0, 14};
+  const double coneCos = 14 / sqrt(14.0 * 14 + 81), hotCos = 14 / sqrt(14.0 * 14 + 4.5 * 4.5);
+  int32_t inside = 0, outside = 0, falloff = 0;
+  for (int32_t y = 0; y < p.h; y += 3)
+    for (int32_t x = 0; x < p.w; x += 3) {
+      double P[3], L[3];
+      FloorPoint(x, y, P);
+      // The last column and row are never filled (the span and row rule).
+      if (fabs(P[0]) > 19 || fabs(P[1]) > 19 || x == p.w - 1 || y == p.h - 1) continue;
+      VecFromTo(P, apex, L);
+      VecUnitize(L);
+      const double c = L[2];
+      int expect = 51;
+      if (c > coneCos) {
+        double f = 1;
+        if (c < hotCos) {
+          const double t = (c - coneCos) / (hotCos - coneCos);
+          f = (3 - 2 * t) * t * t;
+          ++falloff;
+        }
+        expect += RoundToInt(255 * c * f);
+        ++inside;
+      } else {
+        ++outside;
+      }
+      if (expect > 255) expect = 255;
+      EXPECT_NEAR(p.At(x, y)[0], expect, 1) << x << " " << y;
+    }
+  EXPECT_GT(inside, 50);
+  EXPECT_GT(outside, 50);
+  EXPECT_GT(falloff, 20);
+}
+
+TEST_F(FullRenderLightTest, AHighlightIsWhiteUnderTheHeadlightAndTheLightsColourUnderASpot) {
+  const double c[3] = {0, 0, 2};
+  Add(Painted(SphereMesh(c, 2, 48), 200, 0, 0, 50, 0, nullptr));
+  Picture p = Render(top_);
+  int32_t green = 0;
+  for (const auto &px : p.px) green = std::max<int32_t>(green, px[1]);
+  EXPECT_GT(green, 200);  // the highlight adds to every channel
+  ObjectHeader *s = Spot(6, 14);
+  s->color[0] = 255, s->color[1] = 0, s->color[2] = 0;
+  FirstHeader->next->color[0] = 0, FirstHeader->next->color[2] = 255;  // the sphere turns blue
+  ShadowMode = 0;
+  p = Render(top_);
+  int32_t red = 0, other = 0;
+  for (const auto &px : p.px)
+    if (!(px[0] == 160 && px[1] == 160 && px[2] == 160)) red = std::max<int32_t>(red, px[0]), other = std::max<int32_t>(other, std::max(px[1], px[2]));
+  EXPECT_GT(red, 200);
+  EXPECT_EQ(other, 0);
+}
+
+TEST_F(FullRenderLightTest, TexturesClampAndBumpMapsOfOneColourChangeNothing) {
+  const std::string tex = std::string(ZT_TEST_TMP_DIR) + "/render_stripes.bmp";
+  DIBHeader *d = CreateDIB(4, 1, 24);
+  SetDIBPixelRGB(d, 0, 0, 255, 0, 0);
+  SetDIBPixelRGB(d, 1, 0, 0, 255, 0);
+  SetDIBPixelRGB(d, 2, 0, 0, 0, 255);
+  SetDIBPixelRGB(d, 3, 0, 0, 255, 255);
+  ASSERT_EQ(WriteBMPFile(d, tex.c_str()), 1);
+  free(d);
+  // u runs from 0 to 1.3 across the plane from x = -6 to x = 7.
+  ObjectHeader *h = Add(Painted(Plane(-6, -3, 7, 3, 0), 255, 255, 255, 0, 0, tex.c_str()));
+  MeshObject *m = MeshOf(h);
+  m->textureCoords[2] = m->textureCoords[4] = 1.3;
+  const Picture p = Render(top_);
+  ASSERT_GT(p.w, 0);
+  int32_t last = 0, first = 0;
+  for (int32_t y = 0; y < p.h; y += 2)
+    for (int32_t x = 0; x < p.w; x += 2) {
+      double P[3];
+      FloorPoint(x, y, P);
+      if (fabs(P[1]) > 2.5 || P[0] < -5.5 || P[0] > 6.5) continue;
+      const double u = (P[0] + 6) / 10.0;  // 1.3 at x = 7
+      if (u > 1.02) {
+        ++last;
+        EXPECT_TRUE(p.At(x, y)[0] == 0 && p.At(x, y)[1] == 255 && p.At(x, y)[2] == 255) << u;
+      }
+      if (u < 0.1) {
+        ++first;
+        EXPECT_TRUE(p.At(x, y)[0] == 255 && p.At(x, y)[1] == 0) << u;
+      }
+    }
+  EXPECT_GT(last, 10);
+  EXPECT_GT(first, 10);
+  // Bump maps on a plane turned 60 degrees: one colour leaves the shade as
+  // it was; a ramp bends it.
+  InCommand([h] { DeleteHeader(h); });
+  const double cs = cos(M_PI / 3), sn = sin(M_PI / 3);
+  ObjectHeader *t = Add(Painted(QuadsMesh({{{{-4 * cs, -4, 4 * sn}, {4 * cs, -4, -4 * sn}, {4 * cs, 4, -4 * sn}, {-4 * cs, 4, 4 * sn}}}}, true),
+                                200, 200, 200, 0, 0, nullptr));
+  const Picture plain = Render(top_);
+  const std::string flat = std::string(ZT_TEST_TMP_DIR) + "/render_flat_bump.bmp";
+  const std::string ramp = std::string(ZT_TEST_TMP_DIR) + "/render_ramp_bump.bmp";
+  DIBHeader *f = CreateDIB(8, 8, 24), *r = CreateDIB(8, 8, 24);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) SetDIBPixelRGB(f, x, y, 90, 90, 90), SetDIBPixelRGB(r, x, y, (uint8_t)(x * 30), (uint8_t)(x * 30), (uint8_t)(x * 30));
+  ASSERT_EQ(WriteBMPFile(f, flat.c_str()), 1);
+  ASSERT_EQ(WriteBMPFile(r, ramp.c_str()), 1);
+  free(f);
+  free(r);
+  t->bumpFile = strdup(flat.c_str());
+  EXPECT_EQ(Render(top_).px, plain.px);
+  free(t->bumpFile);
+  t->bumpFile = strdup(ramp.c_str());
+  EXPECT_NE(Render(top_).px, plain.px);
+}
+
+TEST_F(FullRenderLightTest, AFileNamedInTwoCasesLoadsOnceAndAMissingOneIsLeftOut) {
+  const std::string tex = std::string(ZT_TEST_TMP_DIR) + "/render_case.bmp";
+  DIBHeader *d = CheckerDIB();
+  ASSERT_EQ(WriteBMPFile(d, tex.c_str()), 1);
+  free(d);
+  std::string upper = tex;
+  for (char &ch : upper) ch = (char)toupper((unsigned char)ch);
+  ObjectHeader *a = Painted(Plane(0, 0, 1, 1, 0), 255, 255, 255, 0, 0, tex.c_str());
+  ObjectHeader *b = Painted(Plane(0, 0, 1, 1, 0), 255, 255, 255, 0, 0, upper.c_str());
+  ObjectHeader *c = Painted(Plane(0, 0, 1, 1, 0), 200, 100, 50, 0, 0, "missing_render_texture.bmp");
+  b->bumpFile = strdup(tex.c_str());
+  RenderObjectRecord rec[3] = {};
+  ObjectHeader *hs[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    rec[i].header = hs[i];
+    ASSERT_EQ(HeaderClass(hs[i])->GetRenderMesh(hs[i], &rec[i].mesh), 1);
+  }
+  const size_t before = Lines().size();
+  List table;
+  ASSERT_EQ(LoadRenderTextures(&table, rec, 3), 1);
+  EXPECT_EQ(table.count, 4);
+  EXPECT_EQ(rec[0].textureIndex, 0);
+  EXPECT_EQ(rec[1].textureIndex, 0);
+  EXPECT_EQ(rec[1].bumpIndex, 0);
+  EXPECT_EQ(rec[2].textureIndex, -1);
+  int32_t loaded = 0;
+  for (int32_t i = 0; i < table.count; ++i) loaded += ((RenderTextureEntry *)ListItem(&table, i))->image != nullptr;
+  EXPECT_EQ(loaded, 1);
+  std::string text;
+  for (size_t i = before - 1; i < Lines().size(); ++i) text += Lines()[i] + "\n";
+  EXPECT_EQ(text.find("Loaded a texture: "), text.rfind("Loaded a texture: "));
+  EXPECT_NE(text.find("Couldn't read bitmap missing_render_texture.bmp\nCould not load texture missing_render_texture.bmp\n"),
+            std::string::npos);
+  FreeRenderTextures(&table);
+  for (ObjectHeader *h : hs) FreeHeader(h);
+  // The object without its file renders in its own colour.
+  Add(Painted(Plane(-4, -4, 4, 4, 0), 200, 100, 50, 0, 0, "missing_render_texture.bmp"));
+  const Picture p = Render(top_);
+  EXPECT_TRUE(p.At(p.w / 2, p.h / 2)[0] == 200 && p.At(p.w / 2, p.h / 2)[1] == 100 && p.At(p.w / 2, p.h / 2)[2] == 50);
+}
+
+TEST_F(FullRenderLightTest, SetBumpFactorOffersTheFactorAndKeepsItOnEnter) {
+  command_fixture::CommandRun r = Run({"SetBumpFactor", "enter"});
+  EXPECT_TRUE(r.Printed("Bump Factor <0.2>: "));
+  EXPECT_DOUBLE_EQ(BumpFactor, 0.2);
+  EXPECT_EQ(SetBumpFactorCommand == nullptr, false);
+  Run({"SetBumpFactor", "0.5"});
+  EXPECT_DOUBLE_EQ(BumpFactor, 0.5);
+  r = Run({"SetBumpFactor", "key Escape"});
+  EXPECT_TRUE(r.Printed("Bump Factor <0.5>: "));
+  EXPECT_DOUBLE_EQ(BumpFactor, 0.5);
+}
+
+TEST_F(FullRenderLightTest, TheLineTogglesSayWhatTheyDid) {
+  struct Case {
+    const char *command, *text;
+    int32_t *flag;
+  };
+  const Case cases[] = {{"RenderCurves", "Curve Rendering is now ", &RenderCurvesOn},
+                        {"RenderEdges", "Edge Rendering is now ", &RenderEdgesOn},
+                        {"RenderAGEdges", "AG Edge Rendering is now ", &RenderAGEdgesOn}};
+  for (const Case &c : cases) {
+    EXPECT_TRUE(Run({c.command}).Printed(std::string(c.text) + "On")) << c.command;
+    EXPECT_EQ(*c.flag, 1);
+    EXPECT_TRUE(Run({c.command}).Printed(std::string(c.text) + "Off")) << c.command;
+    EXPECT_EQ(*c.flag, 0);
+  }
+}
+
+TEST_F(FullRenderLightTest, MeshEdgesShowOneDiagonalAndCurvesCrossBandBorders) {
+  Add(Painted(Plane(-6, -6, 6, 6, 0), 255, 255, 255, 0, 0, nullptr));
+  RenderEdgesOn = 1;
+  Picture p = Render(top_);
+  ASSERT_GT(p.w, 0);
+  const auto black = [&](double wx, double wy) {
+    double s[2];
+    const double w[3] = {wx, wy, 0};
+    WorldToScreen(w, s, &g_LitView);
+    const int32_t x = RoundToInt(s[0]), y = RoundToInt(s[1]);
+    for (int32_t dy = -1; dy <= 1; ++dy)
+      for (int32_t dx = -1; dx <= 1; ++dx)
+        if (p.At(x + dx, y + dy) == std::array<uint8_t, 3>{0, 0, 0}) return true;
+    return false;
+  };
+  // Corners a (-6,-6), b (6,-6), c (6,6), d (-6,6): a-b, b-c and c-a.
+  EXPECT_TRUE(black(0, -6));
+  EXPECT_TRUE(black(6, 0));
+  EXPECT_TRUE(black(-3, -3));
+  EXPECT_FALSE(black(0, 6));
+  EXPECT_FALSE(black(-6, 0));
+  EXPECT_FALSE(black(-3, 3));
+  RenderEdgesOn = 0;
+  // A kernel curve from the bottom of the picture to its top: every row
+  // of every band has its pixel.
+  const double a[3] = {2, -30, 0.5}, b[3] = {2.5, 30, 0.5};
+  InCommand([&] {
+    ObjectHeader *h = NewAgObject((AG_OB *)kobject_fixtures::LineCurve(a, b));
+    ASSERT_NE(h, nullptr);
+    AddObjectToDocument(h);
+  });
+  RenderCurvesOn = 1;
+  p = Render(top_);
+  ASSERT_GT(p.h, 150);
+  int32_t rows = 0;
+  for (int32_t y = 0; y < p.h; ++y) {
+    bool any = false;
+    for (int32_t x = 0; x < p.w; ++x) any |= p.At(x, y) == std::array<uint8_t, 3>{0, 0, 0};
+    rows += any;
+  }
+  EXPECT_EQ(rows, p.h);
+}
+
+TEST_F(FullRenderLightTest, PerspectiveTexturesFollowTheRayAtAGrazingAngle) {
+  const std::string tex = std::string(ZT_TEST_TMP_DIR) + "/render_grazing.bmp";
+  DIBHeader *d = CheckerDIB();
+  ASSERT_EQ(WriteBMPFile(d, tex.c_str()), 1);
+  free(d);
+  const double L = 40;
+  Add(Painted(Plane(-L, -L, L, L, 0), 255, 255, 255, 0, 0, tex.c_str()));
+  SetActiveViewport(persp_);
+  // The eye 8 degrees above the floor, 60 units from its middle; the
+  // ambient keeps the texels bright where the headlight grazes.
+  memset(AmbientColor, 255, sizeof AmbientColor);
+  persp_->tilt = (90 - 8) * M_PI / 180;
+  persp_->distance = 60;
+  persp_->lens = 0.4;
+  const Picture p = Render(persp_);
+  ASSERT_GT(p.w, 0);
+  const Viewport &v = g_LitView;
+  int32_t checked = 0, bad = 0;
+  for (int32_t y = 0; y < p.h; y += 2)
+    for (int32_t x = 0; x < p.w; x += 2) {
+      // The floor point on the ray through the pixel.
+      double dir[3];
+      PointAddScaled2(v.viewDir, v.viewX, (x - v.centreX) * v.unitsPerPixel, v.viewY,
+                      (y - v.centreY) * v.unitsPerPixel, dir);
+      if (dir[2] >= -1e-9) continue;
+      const double t = -v.camera[2] / dir[2];
+      const double X = v.camera[0] + t * dir[0], Y = v.camera[1] + t * dir[1];
+      if (fabs(X) > L * 0.95 || fabs(Y) > L * 0.95) continue;
+      const double tu = (X + L) / (2 * L) * 15, tv = (Y + L) / (2 * L) * 15;
+      // Within one texel of a square's border either colour may show.
+      const double fu = fmod(tu + 0.5, 4.0), fv = fmod(tv + 0.5, 4.0);
+      if (fu < 1 || fu > 3 || fv < 1 || fv > 3) continue;
+      const bool light = (((int)((tu + 0.5) / 4)) + ((int)((tv + 0.5) / 4))) % 2 == 0;
+      const auto c = p.At(x, y);
+      ++checked;
+      bad += light ? !(c[0] > 100 && c[1] > 100 && c[2] > 100) : !(c[0] < 100 && c[2] < 100);
+    }
+  EXPECT_NEAR(v.viewDir[2], -sin(8 * M_PI / 180), 1e-9);
+  EXPECT_GT(checked, 200);
+  EXPECT_EQ(bad, 0);
+}
+
+TEST(RenderDownsample, TheBoxFilterMatchesNumpy) {
+  if (system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy is not installed";
+  for (int32_t level : {1, 2}) {
+    const int32_t f = 2 * level, W = 7, rows = 5, bw = f * W + 1, bh = f * rows + 1;
+    DIBHeader *band = CreateDIB(bw, bh, 24), *out = CreateDIB(W, rows + 3, 24);
+    std::mt19937 rng(level);
+    const std::string raw = std::string(ZT_TEST_TMP_DIR) + "/render_band.raw";
+    FILE *fp = fopen(raw.c_str(), "wb");
+    ASSERT_TRUE(fp);
+    for (int32_t y = 0; y < bh; ++y)
+      for (int32_t x = 0; x < bw; ++x) {
+        uint8_t c[3] = {(uint8_t)rng(), (uint8_t)rng(), (uint8_t)rng()};
+        SetDIBPixelRGB(band, x, y, c[0], c[1], c[2]);
+        fwrite(c, 1, 3, fp);
+      }
+    fclose(fp);
+    DownsampleAntialiasBand(out, 2, rows, band, level);
+    const std::string ref = std::string(ZT_TEST_TMP_DIR) + "/render_band.ref";
+    const std::string cmd = "/usr/bin/python3 -c \"import numpy as n; a=n.fromfile('" + raw + "',n.uint8).reshape(" +
+                            std::to_string(bh) + "," + std::to_string(bw) + ",3).astype(float); f=" + std::to_string(f) +
+                            "; k=f+1; o=n.array([[a[j*f:j*f+k,i*f:i*f+k].reshape(-1,3).mean(0) for i in range(" +
+                            std::to_string(W) + ")] for j in range(" + std::to_string(rows) +
+                            ")]); n.floor(o+0.5).astype(n.uint8).tofile('" + ref + "')\"";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::string expect = FileBytes(ref);
+    ASSERT_EQ(expect.size(), (size_t)(W * rows * 3));
+    for (int32_t j = 0; j < rows; ++j)
+      for (int32_t i = 0; i < W; ++i) {
+        uint8_t r, g, b;
+        GetDIBPixelRGBAt(out, i, j + 2, &r, &g, &b);
+        const uint8_t *e = (const uint8_t *)expect.data() + 3 * (j * W + i);
+        EXPECT_EQ(r, e[0]) << level << " " << i << " " << j;
+        EXPECT_EQ(g, e[1]);
+        EXPECT_EQ(b, e[2]);
+      }
+    // Rows outside firstRow .. firstRow + rowCount - 1 are not touched.
+    uint8_t r, g, b;
+    GetDIBPixelRGBAt(out, 3, 0, &r, &g, &b);
+    EXPECT_EQ(r | g | b, 0);
+    DownsampleAntialiasBand(out, 0, 1, band, 3);
+    GetDIBPixelRGBAt(out, 3, 0, &r, &g, &b);
+    EXPECT_EQ(r | g | b, 0);
+    free(band);
+    free(out);
+  }
+}
+
+TEST_F(FullRenderLightTest, TheScenesPicturesOnThirtyTwoAndEightBitScreens) {
+  for (ObjectHeader *h : SceneObjects()) {
+    if (h->textureFile) {
+      free(h->textureFile);
+      h->textureFile = strdup((std::string(ZT_TEST_DATA_DIR) + "/" + kSceneTexture).c_str());
+    }
+    Add(h);
+  }
+  RenderEdgesOn = 1;
+  AntiAliasLevel = 1;
+  UseViewportResolution = 0;
+  CustomRenderWidth = 320;
+  CustomRenderHeight = 240;
+  SetActiveViewport(persp_);
+  RedrawViewport(persp_);
+  ZoomExtentsCommand();
+  persp_->lens *= 0.6;
+  Render(persp_);
+  const DisplayWindowData *d = Shown();
+  ASSERT_TRUE(d && d->dib24);
+  ExpectPictureGolden(d->dib24, "render_scene_aa1.png");
+  for (int32_t grey : {1, 0}) {
+    g_DisplayBitsPerPixel = 8;
+    QuantizeGrays = grey;
+    Render(persp_);
+    g_DisplayBitsPerPixel = bits_;
+    d = Shown();
+    ASSERT_TRUE(d && d->dib8);
+    // The indices with the layout's colours of a screen that is not 8-bit.
+    DIBHeader *copy = CreateDIB(DIBWidth(d->dib8), DIBHeight(d->dib8), 8);
+    memcpy(DIBBits(copy), DIBBits(d->dib8), (size_t)DIBImageSize(d->dib8));
+    if (grey) SetDIBViewportPalette(copy);
+    else SetDIBColorCubePalette(copy);
+    ExpectPictureGolden(copy, grey ? "render_scene_grey8.png" : "render_scene_dither8.png");
+    free(copy);
+  }
+}
