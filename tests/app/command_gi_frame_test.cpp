@@ -1192,3 +1192,52 @@ TEST_F(GiFrameTest, PointOnAReversedEdgeGivesTheEdgesOwnParameter) {
   EXPECT_NEAR(s_GiOnCurvePoint[1], -2.0, 1e-9);
   EXPECT_NEAR(s_GiOnCurvePoint[0], 0.5, 0.1);
 }
+
+namespace {
+int32_t s_GiObjectsResult, s_GiObjectsCount;
+AG_OB **s_GiObjects;
+int32_t GiObjectsProbeCommand() {
+  free(s_GiObjects);
+  s_GiObjects = nullptr;
+  s_GiObjectsResult = GI_GetObjects(1, 0, &s_GiObjectsCount, &s_GiObjects);
+  return 1;
+}
+int32_t s_GiOpenResult;
+char s_GiOpenPath[GI_FILE_NAME_SIZE];
+int32_t GiOpenProbeCommand() {
+  FILE *f = nullptr;
+  s_GiOpenResult = GI_GetOpenFile("Open", nullptr, "txt", 0, s_GiOpenPath, &f);
+  GI_CloseFile(&f);
+  return 1;
+}
+}  // namespace
+
+TEST_F(GiFrameTest, ObjectsArePickedIntoANewArrayUntilEnter) {
+  ASSERT_NE(AddCommand("GiObjectsProbe", GiObjectsProbeCommand), nullptr);
+  const double l1[6] = {-4, 0, 0, -1, 0, 0}, l2[6] = {1, 3, 0, 4, 3, 0};
+  AG_OB *a = InModel(AddLineCurve(l1)), *b = InModel(AddLineCurve(l2));
+  Run({"GiObjectsProbe", Top(-2, 0), Top(2, 3), "enter"});
+  ASSERT_EQ(s_GiObjectsResult, 0);
+  ASSERT_EQ(s_GiObjectsCount, 2);
+  EXPECT_EQ(s_GiObjects[0], a);
+  EXPECT_EQ(s_GiObjects[1], b);
+  Run({"GiObjectsProbe", "key Escape"});
+  EXPECT_EQ(s_GiObjectsResult, -2);
+  EXPECT_EQ(s_GiObjects, nullptr);
+  EXPECT_EQ(s_GiObjectsCount, 0);
+}
+
+TEST_F(GiFrameTest, OpenDialogReadsAnExistingFile) {
+  ASSERT_NE(AddCommand("GiOpenProbe", GiOpenProbeCommand), nullptr);
+  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/gi_open_probe.txt";
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("x\n", f);
+  fclose(f);
+  Run({"GiOpenProbe", "answer " + path});
+  EXPECT_EQ(s_GiOpenResult, 0);
+  EXPECT_EQ(std::string(s_GiOpenPath), path);
+  Run({"GiOpenProbe", "answer cancel"});
+  EXPECT_EQ(s_GiOpenResult, -2);
+  EXPECT_STREQ(s_GiOpenPath, "");
+}
