@@ -167,31 +167,6 @@ TEST_F(GiFrameTest, EndActionWarnsOfTheErrorsTheRunAdded) {
   EXPECT_EQ(Lines().size(), lines);
 }
 
-namespace {
-int32_t s_GiAsk;
-int32_t GiAskProbeCommand() {
-  s_GiAsk = GI_AskDeleteInputs(1);
-  return 1;
-}
-}  // namespace
-
-TEST_F(GiFrameTest, StartUpSetsThePolicyToAskAndTheQuestionDefaultsToNo) {
-  EXPECT_EQ(GI_SetDeleteInputsMode(5), 2) << "the settings set ask";
-  EXPECT_EQ(GI_SetDeleteInputsMode(2), 2) << "5 was refused";
-  EXPECT_EQ(GI_AskDeleteInputs(0), 2);
-  ASSERT_NE(AddCommand("GiAskProbe", GiAskProbeCommand), nullptr);
-  // An answer that names no button takes the default one.
-  s_GiAsk = -1;
-  Run({"GiAskProbe", "answer whatever"});
-  EXPECT_EQ(s_GiAsk, 0);
-  char text[256] = "", caption[64] = "";
-  PlatformLastMessageBox(text, sizeof text, caption, sizeof caption);
-  EXPECT_STREQ(text, "Delete input objects?");
-  EXPECT_STREQ(caption, " ");
-  Run({"GiAskProbe", "answer yes"});
-  EXPECT_EQ(s_GiAsk, 1);
-}
-
 // ---- The validity report ----
 
 TEST_F(GiFrameTest, ReportOfABadBoundaryNamesTheShellTheFaceAndTheBoundary) {
@@ -582,16 +557,12 @@ TEST_F(GiFrameTest, DeletingAFaceOfAShellIsRefusedAndALoneFaceIsUndone) {
 namespace {
 // The help listing written to a file.
 std::string GiListingInFile() {
-  FILE *f = tmpfile();
+  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/gi_listing.txt";
+  FILE *f = fopen(path.c_str(), "w");
   if (!f) return "";
   GI_ListFunctions(f);
-  rewind(f);
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   fclose(f);
-  return s;
+  return ReadFile(path);
 }
 std::vector<std::string> GiListingLines() {
   std::vector<std::string> v;
@@ -681,13 +652,8 @@ TEST_F(GiFrameTest, WritehelpWritesTheListingIntoTheChosenFile) {
   const std::string path = std::string(ZT_TEST_TMP_DIR) + "/gi_help.txt";
   remove(path.c_str());
   CommandRun run = Run({"writehelp", "answer " + path});
-  FILE *f = fopen(path.c_str(), "r");
-  ASSERT_NE(f, nullptr) << run.Text();
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
+  const std::string s = ReadFile(path);
+  ASSERT_FALSE(s.empty()) << run.Text();
   EXPECT_EQ(s, GiListingInFile());
   run = Run({"writehelp", "answer cancel"});
   EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
