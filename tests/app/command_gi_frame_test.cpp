@@ -1207,3 +1207,37 @@ TEST_F(GiFrameTest, OpenDialogReadsAnExistingFile) {
   EXPECT_EQ(s_GiOpenResult, -2);
   EXPECT_STREQ(s_GiOpenPath, "");
 }
+
+namespace {
+// Steps the chooser to its second candidate and takes it.
+void CALLBACK GiTakeSecondCandidate(HWND w, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = PlatformFindWindowByTitle("Choose between multiple objects");
+  if (!dlg) dlg = PlatformFindWindowByTitle("Choose specific object");
+  if (!dlg) return;
+  KillTimer(w, id);
+  SendMessageA(dlg, WM_COMMAND, 102, 0);  // Next
+  SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+}
+void CALLBACK GiCancelChooser(HWND w, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = PlatformFindWindowByTitle("Choose between multiple objects");
+  if (!dlg) dlg = PlatformFindWindowByTitle("Choose specific object");
+  if (!dlg) return;
+  KillTimer(w, id);
+  SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+}
+}  // namespace
+
+TEST_F(GiFrameTest, ChooseOneGivesTheChosenIndexOrMinusOne) {
+  const double l1[6] = {0, 0, 0, 1, 0, 0}, l2[6] = {0, 1, 0, 1, 1, 0};
+  AG_OB *two[2] = {InModel(AddLineCurve(l1)), InModel(AddLineCurve(l2))};
+  int32_t word = 2;
+  SetTimer(g_MainWindow, 85, 50, GiTakeSecondCandidate);
+  EXPECT_EQ(GI_ChooseOne(&word, two), 0);
+  KillTimer(g_MainWindow, 85);
+  EXPECT_EQ(word, 1);
+  word = 2;
+  SetTimer(g_MainWindow, 86, 50, GiCancelChooser);
+  EXPECT_EQ(GI_ChooseOne(&word, two), -1);
+  KillTimer(g_MainWindow, 86);
+  EXPECT_EQ(word, -1);
+}
