@@ -838,6 +838,26 @@ TEST_F(GiFrameTest, BadObjectCommandsFindOnlyTheFailingObject) {
   Run({"SelectBadObjects"});
   for (ObjectHeader *h : ModelHeaders())
     EXPECT_EQ((h->flags & HEADER_SELECTED) != 0, GetHeaderAgObject(h) == bad);
+  // The bad one is written under its numbered name in the working folder
+  // and reads back as a shell.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(ZT_TEST_TMP_DIR), 0);
+  remove("c:\\bad0.ag");
+  remove("c:\\bad1.ag");
+  run = Run({"WriteBadObjects"});
+  FILE *f = fopen("c:\\bad0.ag", "rb");
+  FILE *none = fopen("c:\\bad1.ag", "rb");
+  EXPECT_EQ(chdir(cwd), 0);
+  EXPECT_TRUE(run.Printed("Wrote bad object to c:\\bad0.ag")) << run.Text();
+  EXPECT_EQ(none, nullptr);
+  ASSERT_NE(f, nullptr);
+  AG_OB *back = ag_ob_read(f);
+  fclose(f);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ag_type(back), AG_ID_SHELL);
+  EXPECT_EQ(ag_ob_count(back), 6);
+  ag_ob_delete(&back);
   GiFaceOf(bad, 2)->ob->btype = 0;
 }
 
