@@ -42,10 +42,20 @@ void AF_AugmentCRC(uint16_t *crc) {
   *crc = AF_UpdateCRC(*crc, 2, zeros);
 }
 
+/* One stream belongs to one writer or reader at a time: the stream's own
+ * lock is not needed around each small transfer. */
+#if defined(__GLIBC__)
+#define AF_FWRITE fwrite_unlocked
+#define AF_FREAD fread_unlocked
+#else
+#define AF_FWRITE fwrite
+#define AF_FREAD fread
+#endif
+
 /* Returns 0 or AF_UNABLE_TO_WRITE. */
 int AF_Write(size_t count, const void *data, gooheader *header) {
   if (count == 0) return 0;
-  if (fwrite(data, 1, count, header->file) != count) return AF_UNABLE_TO_WRITE;
+  if (AF_FWRITE(data, 1, count, header->file) != count) return AF_UNABLE_TO_WRITE;
   if (header->crc_flag)
     header->crc = AF_UpdateCRC(header->crc, count, static_cast<const unsigned char *>(data));
   return 0;
@@ -55,11 +65,11 @@ int AF_Write(size_t count, const void *data, gooheader *header) {
  * AF_UNABLE_TO_READ. */
 int AF_Read(size_t count, void *data, gooheader *header) {
   if (count == 0) return 0;
-  const size_t got = fread(data, 1, count, header->file);
+  const size_t got = AF_FREAD(data, 1, count, header->file);
   if (got != count) {
     if (count == 4) {
       unsigned char extra;
-      if (fread(&extra, 1, 1, header->file) != 1) return AF_END_OF_FILE;
+      if (AF_FREAD(&extra, 1, 1, header->file) != 1) return AF_END_OF_FILE;
     }
     return AF_UNABLE_TO_READ;
   }

@@ -101,12 +101,28 @@ static int put_f64(double x, gooheader *h) {
   memcpy(&v, &x, sizeof v);
   return put_bytes(v, 8, h);
 }
-static int put_f64s(const double *x, int n, gooheader *h) {
-  int rc = 0;
-  for (int i = 0; i < n && !rc; i++) rc = put_f64(x[i], h);
-  return rc;
-}
-
+/* Doubles gathered little-endian and written a batch at a time: one
+ * write (and one pass of the CRC) for up to kCap values instead of one
+ * each. */
+struct F64Out {
+  static const int kCap = 64;
+  unsigned char b[kCap * 8];
+  int n = 0;
+  gooheader *h;
+  explicit F64Out(gooheader *hh) : h(hh) {}
+  int put(double x) {
+    uint64_t v;
+    memcpy(&v, &x, sizeof v);
+    unsigned char *p = b + 8 * n;
+    for (int i = 0; i < 8; i++) p[i] = (unsigned char)(v >> (8 * i));
+    return ++n == kCap ? flush() : 0;
+  }
+  int flush() {
+    const int rc = n ? AF_Write((size_t)n * 8, b, h) : 0;
+    n = 0;
+    return rc;
+  }
+};
 static int get_bytes(uint64_t *v, int n, gooheader *h) {
   unsigned char b[8];
   const int rc = AF_Read((size_t)n, b, h);
@@ -134,19 +150,44 @@ static int get_f64(double *x, gooheader *h) {
   if (!rc) memcpy(x, &v, sizeof v);
   return rc;
 }
+/* The reading side of F64Out: a known count of doubles read a batch at a
+ * time (never past the count). */
+struct F64In {
+  static const long kCap = 64;
+  unsigned char b[kCap * 8];
+  long have = 0, at = 0, left;
+  gooheader *h;
+  F64In(gooheader *hh, long count) : left(count), h(hh) {}
+  int get(double *x) {
+    if (at == have) {
+      const long n = left < kCap ? left : kCap;
+      if (n <= 0) return AF_UNABLE_TO_READ;
+      const int rc = AF_Read((size_t)n * 8, b, h);
+      if (rc) return rc;
+      have = n, at = 0, left -= n;
+    }
+    const unsigned char *p = b + 8 * at++;
+    uint64_t v = 0;
+    for (int i = 0; i < 8; i++) v |= (uint64_t)p[i] << (8 * i);
+    memcpy(x, &v, sizeof v);
+    return 0;
+  }
+};
 static int get_f64s(double *x, int n, gooheader *h) {
+  F64In in(h, n);
   int rc = 0;
-  for (int i = 0; i < n && !rc; i++) rc = get_f64(&x[i], h);
+  for (int i = 0; i < n && !rc; i++) rc = in.get(&x[i]);
   return rc;
 }
 
 /* A box as dim minima then dim maxima; an object without a box writes an
  * empty one (minima 1, maxima -1). */
 static int put_box(AG_MMBOX *box, int dim, gooheader *h) {
+  F64Out out(h);
   int rc = 0;
-  for (int c = 0; c < dim && !rc; c++) rc = put_f64(box ? box->min[c] : 1.0, h);
-  for (int c = 0; c < dim && !rc; c++) rc = put_f64(box ? box->max[c] : -1.0, h);
-  return rc;
+  for (int c = 0; c < dim && !rc; c++) rc = out.put(box ? box->min[c] : 1.0);
+  for (int c = 0; c < dim && !rc; c++) rc = out.put(box ? box->max[c] : -1.0);
+  return rc ? rc : out.flush();
 }
 static int get_box(AG_MMBOX *box, int dim, gooheader *h) {
   int rc = get_f64s(box->min, dim, h);
@@ -306,17 +347,20 @@ int AF_WriteAG_SPLINE(AG_SPLINE *bs) {
   if (!rc && order > 2) rc = put_bytes((uint64_t)flags, 1, &h);
   if (rc) return rc;
   const AG_CNODE *x = start;
+  F64Out out(&h);
   for (int i = 0; i < knots; i++, x = x->next) {
     if (!x) return AF_ILLEGAL_INPUT;
     if (!x->t) return -3;
-    if ((rc = put_f64(*x->t, &h)) != 0) return rc;
+    if ((rc = out.put(*x->t)) != 0) return rc;
   }
   x = bs->node0;
   for (int i = 0; i < count; i++, x = x->next) {
     if (!x) return AF_ILLEGAL_INPUT;
     if (!x->Pw) return -3;
-    if ((rc = put_f64s(x->Pw, w, &h)) != 0) return rc;
+    for (int c = 0; c < w; c++)
+      if ((rc = out.put(x->Pw[c])) != 0) return rc;
   }
+  if ((rc = out.flush()) != 0) return rc;
   return end_body(&h);
 }
 
@@ -382,15 +426,18 @@ int AF_WriteAG_SURFACE(AG_SURFACE *srf) {
   for (int f : flags)
     if (!rc) rc = put_i8(f, &h);
   if (!rc) rc = put_box(ag_box(srf), srf->dim, &h);
+  F64Out out(&h);
   nd = nd0;
-  for (int i = 0; i < ku && !rc; i++, nd = nd->unext) rc = put_f64(*nd->u, &h);
+  for (int i = 0; i < ku && !rc; i++, nd = nd->unext) rc = out.put(*nd->u);
   nd = nd0;
-  for (int i = 0; i < kv && !rc; i++, nd = nd->vnext) rc = put_f64(*nd->v, &h);
+  for (int i = 0; i < kv && !rc; i++, nd = nd->vnext) rc = out.put(*nd->v);
   col = srf->node0;
   for (int i = 0; i < srf->mu + srf->nu && !rc; i++, col = col->unext) {
     nd = col;
-    for (int j = 0; j < srf->mv + srf->nv && !rc; j++, nd = nd->vnext) rc = put_f64s(nd->Pw, w, &h);
+    for (int j = 0; j < srf->mv + srf->nv && !rc; j++, nd = nd->vnext)
+      for (int c = 0; c < w && !rc; c++) rc = out.put(nd->Pw[c]);
   }
+  if (!rc) rc = out.flush();
   if (rc) return rc;
   return end_body(&h);
 }
@@ -816,9 +863,10 @@ static int read_spline_knots(AG_SPLINE *bs, int flags, int stored, gooheader *h)
     filled++;
     return run_length <= bs->m;
   };
+  F64In in(h, stored);
   for (int i = 0; i < stored; i++) {
     double t;
-    int rc = get_f64(&t, h);
+    int rc = in.get(&t);
     if (!rc) rc = next_knot(t, &run);
     if (rc) return rc;
     if (!assign(run)) return AF_UNEXPECTED_VALUE;
@@ -869,7 +917,9 @@ int AF_ReadAG_SPLINE(AG_SPLINE **ob, gooheader *obheader) {
   memcpy(bs->box->max, hi, (size_t)dim * sizeof(double));
   rc = read_spline_knots(bs, flags, stored, obheader);
   AG_CNODE *nd = bs->node0;
-  for (int i = 0; i < count && !rc; i++, nd = nd->next) rc = get_f64s(nd->Pw, w, obheader);
+  F64In in(obheader, (long)count * w);
+  for (int i = 0; i < count && !rc; i++, nd = nd->next)
+    for (int c = 0; c < w && !rc; c++) rc = in.get(&nd->Pw[c]);
   if (rc) {
     ag_db_bs(&bs);
     return rc;
@@ -1022,9 +1072,10 @@ template <typename Next, typename Knot>
 static int read_knot_row(AG_SNODE *nd, int count, int m, Next next, Knot knot, gooheader *h) {
   double *run = nullptr;
   int run_length = 0;
+  F64In in(h, count);
   for (int i = 0; i < count; i++, nd = next(nd)) {
     double t;
-    int rc = get_f64(&t, h);
+    int rc = in.get(&t);
     double *before = run;
     if (!rc) rc = next_knot(t, &run);
     if (rc) return rc;
@@ -1081,8 +1132,13 @@ int AF_ReadAG_SURFACE(AG_SURFACE **ob, gooheader *obheader) {
     if (!(*srf->node0->u < *srf->noden->u && *srf->node0->v < *srf->noden->v))
       rc = AF_UNEXPECTED_VALUE;
   }
+  long points = 0;
+  for (AG_SNODE *col = srf->node0; col; col = col->unext)
+    for (AG_SNODE *nd = col; nd; nd = nd->vnext) points++;
+  F64In in(obheader, points * (long)w);
   for (AG_SNODE *col = srf->node0; col && !rc; col = col->unext)
-    for (AG_SNODE *nd = col; nd && !rc; nd = nd->vnext) rc = get_f64s(nd->Pw, (int)w, obheader);
+    for (AG_SNODE *nd = col; nd && !rc; nd = nd->vnext)
+      for (long c = 0; c < (long)w && !rc; c++) rc = in.get(&nd->Pw[c]);
   if (rc) {
     ag_db_srf(&srf);
     return rc;

@@ -7,6 +7,7 @@
 
 #include "ag/ag.h"
 #include "ag/ag_sh_segs.h"
+#include "ag_o_topo.h"
 
 namespace {
 
@@ -70,16 +71,7 @@ AG_FACE_TEDLS *ag_bld_face_tedls(AG_FACE_TEDLS *next, AG_FACE_TEDLS *prev, AG_FA
   if (!n) return nullptr;
   n->face = face;
   n->chains = chains;
-  if (!next && !prev) {
-    n->next = n->prev = n;
-    return n;
-  }
-  if (!prev) prev = next->prev;
-  if (!next) next = prev->next;
-  n->next = next;
-  n->prev = prev;
-  next->prev = n;
-  prev->next = n;
+  ag_ring_link(n, next, prev);
   return n;
 }
 

@@ -70,7 +70,7 @@ void DownsampleAntialiasBand(DIBHeader *out, int32_t firstRow, int32_t rowCount,
         const uint8_t *p = bandBits + (j + dy) * bandRow + 3 * (size_t)(x * f);
         for (int32_t dx = 0; dx < k; ++dx, p += 3) sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
       }
-      for (int c = 0; c < 3; ++c) o[3 * x + c] = (uint8_t)RoundToInt(sum[c] / (double)(k * k));
+      for (int c = 0; c < 3; ++c) o[3 * x + c] = (uint8_t)RoundByte(sum[c] / (double)(k * k));
     }
   }
 }

@@ -31,6 +31,18 @@ static double TexelHeight(const DIBHeader *d, int32_t x, int32_t y) {
 
 static inline int32_t ClampByte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// The ambient colour's channels divided by 255, remade when the setting
+// changes (so that the shade needs no division per pixel).
+static const double *AmbientFractions(void) {
+  static uint8_t seen[3];
+  static double fraction[3];
+  if (memcmp(seen, AmbientColor, sizeof seen) != 0) {
+    memcpy(seen, AmbientColor, sizeof seen);
+    for (int c = 0; c < 3; ++c) fraction[c] = AmbientColor[c] / 255.0;
+  }
+  return fraction;
+}
+
 void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z, double u, double v) {
   const FullRenderState &r = g_FullRender;
   const RenderShadingInputs &in = r.shading;
@@ -85,7 +97,8 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
     double I = CosOf(N, D);
     I = I < 0 ? 0 : I;
     double q[3];
-    for (int c = 0; c < 3; ++c) q[c] = AmbientColor[c] / 255.0 * K[c] + K[c] * I;
+    const double *A = AmbientFractions();
+    for (int c = 0; c < 3; ++c) q[c] = A[c] * K[c] + K[c] * I;
     if (s != 0) {
       double R[3];
       for (int k = 0; k < 3; ++k) R[k] = 2 * I * N[k] - D[k];
@@ -96,7 +109,8 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
     }
     for (int c = 0; c < 3; ++c) out[c] = RoundByte(q[c] > 255 ? 255 : q[c]);
   } else {
-    for (int c = 0; c < 3; ++c) out[c] = RoundByte(AmbientColor[c] / 255.0 * K[c]);
+    const double *A = AmbientFractions();
+    for (int c = 0; c < 3; ++c) out[c] = RoundByte(A[c] * K[c]);
     for (int32_t i = 0; i < r.lights.count; ++i) {
       const LightRecord *L = lights + i;
       if (L->kind != LIGHT_SPOT) continue;

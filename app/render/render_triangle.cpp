@@ -360,7 +360,12 @@ void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdge
   }
 }
 
-void ShadowTriangle(const Viewport *view, const ShadowVertex *a, const ShadowVertex *b, const ShadowVertex *c) {
+static const Viewport *s_ShadowTarget;
+
+void SetShadowTarget(const Viewport *view) { s_ShadowTarget = view; }
+
+void ShadowTriangle(const ShadowVertex *a, const ShadowVertex *b, const ShadowVertex *c) {
+  const Viewport *view = s_ShadowTarget;
   if (!view || !view->zBuffer) return;
   const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true};
   Triangle(t, a, b, c);

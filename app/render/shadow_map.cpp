@@ -38,20 +38,22 @@ static void ShadowMesh(Viewport *view, const RenderMeshInfo &mesh) {
                      (s.sy < 0 ? CLIP_BELOW : 0) | (s.sy > view->zHeight - 1 ? CLIP_ABOVE : 0);
     const int32_t abc = v[0].clipCode & v[1].clipCode & v[2].clipCode;
     if (idx[2] == idx[3]) {
-      if (!abc) ShadowTriangle(view, &v[0], &v[1], &v[2]);
+      if (!abc) ShadowTriangle(&v[0], &v[1], &v[2]);
       continue;
     }
     if (abc & v[3].clipCode) continue;
-    if (!abc) ShadowTriangle(view, &v[0], &v[1], &v[2]);
-    if (!(v[0].clipCode & v[2].clipCode & v[3].clipCode)) ShadowTriangle(view, &v[0], &v[2], &v[3]);
+    if (!abc) ShadowTriangle(&v[0], &v[1], &v[2]);
+    if (!(v[0].clipCode & v[2].clipCode & v[3].clipCode)) ShadowTriangle(&v[0], &v[2], &v[3]);
   }
 }
 
 int32_t RenderShadowDepthMap(Viewport *view, RenderObjectRecord *objects, int32_t count) {
   if (!view->zBuffer) return 0;
+  SetShadowTarget(view);
   memset(view->zBuffer, 0xFF, sizeof *view->zBuffer * (size_t)view->zWidth * (size_t)view->zHeight);
   if (!ComputeViewDepthRange(view, FULL_DEPTH_MAX)) return 0;
   for (int32_t i = 0; i < count; ++i) ShadowMesh(view, objects[i].mesh);
+  SetShadowTarget(NULL);
   return 1;
 }
 

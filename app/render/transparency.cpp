@@ -92,10 +92,15 @@ int32_t RenderTransparencyPass(void) {
   if (!work) return 0;
   const int32_t rows = r.yend - r.ystart + 1;
   for (int32_t row = 0; row < rows && row < s_Store.bandHeight; ++row) {
+    TransparentFragment **buckets = &s_Store.buckets[(size_t)row * FRAGMENT_BUCKET_COLUMNS];
+    bool any = false;
+    for (int32_t b = 0; b < FRAGMENT_BUCKET_COLUMNS && !any; ++b) any = buckets[b] != NULL;
+    if (!any) continue;
     uint8_t *pixels = r.bandRows[row];
     const uint16_t *depths = r.depthBand + (size_t)row * r.internalWidth;
-    for (int32_t x = 0; x < r.internalWidth; ++x) {
-      TransparentFragment **link = &s_Store.buckets[(size_t)row * FRAGMENT_BUCKET_COLUMNS + x % FRAGMENT_BUCKET_COLUMNS];
+    for (int32_t x = 0, column = 0; x < r.internalWidth; ++x, column = column + 1 == FRAGMENT_BUCKET_COLUMNS ? 0 : column + 1) {
+      TransparentFragment **link = &buckets[column];
+      if (!*link) continue;
       int32_t n = 0;
       while (*link) {
         TransparentFragment *f = *link;

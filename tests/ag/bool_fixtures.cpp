@@ -146,6 +146,20 @@ std::string BoolCheckShell(AG_SHELL *sh, int genus, int pieces) {
   return "";
 }
 
+std::vector<BoolHookCall> BoolHookScope::calls;
+
+BoolHookScope::BoolHookScope() : saved_(ag_error_hook) {
+  calls.clear();
+  ag_error_hook = Record;
+}
+
+BoolHookScope::~BoolHookScope() { ag_error_hook = saved_; }
+
+int BoolHookScope::Record(int routine, int error, int category, int severity, int *status) {
+  calls.push_back({routine, error});
+  return ag_error_default(routine, error, category, severity, status);
+}
+
 namespace {
 
 const double pi = M_PI, r2 = sqrt(2.0), r5 = sqrt(5.0);

@@ -75,4 +75,22 @@ BoolMeasure BoolMeasureShell(AG_SHELL *sh);
  * when all hold, else what failed. */
 std::string BoolCheckShell(AG_SHELL *sh, int genus, int pieces);
 
+/* While alive, records every error-hook call and passes it on to the
+ * default hook (which stores the routine id in the status word). */
+struct BoolHookCall {
+  int routine, error;
+};
+class BoolHookScope {
+ public:
+  BoolHookScope();
+  ~BoolHookScope();
+  BoolHookScope(const BoolHookScope &) = delete;
+  BoolHookScope &operator=(const BoolHookScope &) = delete;
+  static std::vector<BoolHookCall> calls;
+
+ private:
+  static int Record(int routine, int error, int category, int severity, int *status);
+  AG_ERROR_HOOK saved_;
+};
+
 #endif

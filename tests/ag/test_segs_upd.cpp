@@ -8,26 +8,10 @@
 
 #include "ag/ag.h"
 #include "ag/ag_sh_segs.h"
+#include "bool_fixtures.h"
 #include "topo_fixtures.h"
 
 namespace {
-
-struct UpdHookCall {
-  int routine, error;
-};
-std::vector<UpdHookCall> g_upd_calls;
-int UpdHook(int routine, int error, int category, int severity, int *status) {
-  g_upd_calls.push_back({routine, error});
-  return ag_error_default(routine, error, category, severity, status);
-}
-struct UpdHookScope {
-  AG_ERROR_HOOK saved = ag_error_hook;
-  UpdHookScope() {
-    g_upd_calls.clear();
-    ag_error_hook = UpdHook;
-  }
-  ~UpdHookScope() { ag_error_hook = saved; }
-};
 
 /* A new tedge whose parameter curve runs straight from a to b (u, v). */
 AG_TEDGE *UpdTe(Uv a, Uv b) {
@@ -106,18 +90,18 @@ TEST(SegsUpd, OpenEndsAreRefusedUnlessAllowed) {
   for (int allow : {0, 1}) {
     UpdList L(face.get());
     L.Add(1, 2, {0.2, 0.2}, {0.4, 0.4});
-    UpdHookScope hook;
+    BoolHookScope hook;
     int count = allow, status = 0;
     ag_segs_upd(&L.list, &count, &status);
     if (allow) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(count, 2);
-      EXPECT_TRUE(g_upd_calls.empty());
+      EXPECT_TRUE(BoolHookScope::calls.empty());
     } else {
       EXPECT_EQ(status, 7732);
-      ASSERT_EQ(g_upd_calls.size(), 1u);
-      EXPECT_EQ(g_upd_calls[0].routine, 7732);
-      EXPECT_EQ(g_upd_calls[0].error, 4);
+      ASSERT_EQ(BoolHookScope::calls.size(), 1u);
+      EXPECT_EQ(BoolHookScope::calls[0].routine, 7732);
+      EXPECT_EQ(BoolHookScope::calls[0].error, 4);
     }
   }
 }

@@ -19,23 +19,6 @@
 
 namespace {
 
-struct SbsHookCall {
-  int routine, error;
-};
-std::vector<SbsHookCall> g_sbs_calls;
-int SbsHook(int routine, int error, int category, int severity, int *status) {
-  g_sbs_calls.push_back({routine, error});
-  return ag_error_default(routine, error, category, severity, status);
-}
-struct SbsHookScope {
-  AG_ERROR_HOOK saved = ag_error_hook;
-  SbsHookScope() {
-    g_sbs_calls.clear();
-    ag_error_hook = SbsHook;
-  }
-  ~SbsHookScope() { ag_error_hook = saved; }
-};
-
 /* A progress callback refusing from its nth report on (0: never). */
 int g_sbs_refuse_at = 0, g_sbs_ticks = 0;
 int SbsTick(int count, int total) {
@@ -143,7 +126,7 @@ TEST(ShBoolSegs, EveryProgressRefusalIsANamedFailure) {
   for (int n = 1; n <= total; n++) {
     AG_SHELL *A = BoolBox(0, 0, 0, 2, 2, 2), *B = BoolBox(1, 1, 1, 3, 3, 3);
     SbsTickScope tick(n);
-    SbsHookScope hook;
+    BoolHookScope hook;
     AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
     int status = 0;
     const int stage = ag_sh_bool_segs(A, B, 1e-6, &XA, &XB, &status);
@@ -154,9 +137,9 @@ TEST(ShBoolSegs, EveryProgressRefusalIsANamedFailure) {
     EXPECT_NE(status, 0) << n;
     EXPECT_EQ(XA, nullptr);
     EXPECT_EQ(XB, nullptr);
-    ASSERT_FALSE(g_sbs_calls.empty());
-    EXPECT_EQ(g_sbs_calls.back().routine, AG_ERR_SH_BOOL) << n;
-    EXPECT_EQ(g_sbs_calls.back().error, stage) << n;
+    ASSERT_FALSE(BoolHookScope::calls.empty());
+    EXPECT_EQ(BoolHookScope::calls.back().routine, AG_ERR_SH_BOOL) << n;
+    EXPECT_EQ(BoolHookScope::calls.back().error, stage) << n;
     EXPECT_EQ(ag_sh_bool_last_fail()->stage, stage);
     EXPECT_EQ(ag_check(A), 0) << n;
     ag_ob_delete_as(&A);

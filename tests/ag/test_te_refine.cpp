@@ -12,26 +12,10 @@
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_sh_segs.h"
+#include "bool_fixtures.h"
 #include "topo_fixtures.h"
 
 namespace {
-
-struct RefHookCall {
-  int routine, error;
-};
-std::vector<RefHookCall> g_ref_calls;
-int RefHook(int routine, int error, int category, int severity, int *status) {
-  g_ref_calls.push_back({routine, error});
-  return ag_error_default(routine, error, category, severity, status);
-}
-struct RefHookScope {
-  AG_ERROR_HOOK saved = ag_error_hook;
-  RefHookScope() {
-    g_ref_calls.clear();
-    ag_error_hook = RefHook;
-  }
-  ~RefHookScope() { ag_error_hook = saved; }
-};
 
 double RefDom(AG_CURVE *c, int end) {
   double d[2] = {0, 0};
@@ -234,7 +218,7 @@ TEST(TeRefine, EndTedgesFollowThePiecesAndMissesAreNamed) {
     int error;
   } rows[] = {{13, te, 1}, {11, sh->f->next->ob->te0, 2}};
   for (const Row &r : rows) {
-    RefHookScope hook;
+    BoolHookScope hook;
     b = AG_TEDL{};
     b.V_id0 = r.vid;
     b.ote0 = r.ote;
@@ -242,9 +226,9 @@ TEST(TeRefine, EndTedgesFollowThePiecesAndMissesAreNamed) {
     status = 0;
     ag_te_refine(list, &faces, &status);
     EXPECT_EQ(status, AG_ERR_TE_REFINE_TEDL);
-    ASSERT_EQ(g_ref_calls.size(), 1u);
-    EXPECT_EQ(g_ref_calls[0].routine, AG_ERR_TE_REFINE_TEDL);
-    EXPECT_EQ(g_ref_calls[0].error, r.error);
+    ASSERT_EQ(BoolHookScope::calls.size(), 1u);
+    EXPECT_EQ(BoolHookScope::calls[0].routine, AG_ERR_TE_REFINE_TEDL);
+    EXPECT_EQ(BoolHookScope::calls[0].error, r.error);
   }
   ag_db_tefx(&list);
 }
@@ -255,14 +239,14 @@ TEST(TeRefineEnds, AnUncutParameterCurveStopsTheWalk) {
   AG_TEFX *list = RefList(te, {0.5}, {1});
   // The side-0 parameter at the parameter curve's start: it cannot be cut.
   RefAt(list, 0)->tA = 0.0;
-  RefHookScope hook;
+  BoolHookScope hook;
   int status = 0;
   ag_te_refine_ends(list, &status);
   EXPECT_NE(status, 0);
-  ASSERT_EQ(g_ref_calls.size(), 2u);
-  EXPECT_EQ(g_ref_calls[0].routine, AG_ERR_TE_SPLIT_PCRV);
-  EXPECT_EQ(g_ref_calls[1].routine, AG_ERR_TE_REFINE_ENDS);
-  EXPECT_EQ(g_ref_calls[1].error, 1);
+  ASSERT_EQ(BoolHookScope::calls.size(), 2u);
+  EXPECT_EQ(BoolHookScope::calls[0].routine, AG_ERR_TE_SPLIT_PCRV);
+  EXPECT_EQ(BoolHookScope::calls[1].routine, AG_ERR_TE_REFINE_ENDS);
+  EXPECT_EQ(BoolHookScope::calls[1].error, 1);
   // Nothing was changed.
   EXPECT_EQ(ag_check(sh.get()), 0);
   EXPECT_NEAR(RefDom(te->edge, 0), 0.0, 0.0);

@@ -505,3 +505,68 @@ TEST_F(FullRenderTest, ScreenCutsThatRoundOntoTheBorderKeepItExactly) {
   EXPECT_EQ(n, 0);
   memset(&r, 0, sizeof r);
 }
+
+TEST_F(FullRenderTest, FacesThroughTheEyeAreCutAtTheNearPlane) {
+  SetActiveViewport(persp_);
+  RedrawViewport(persp_);
+  const Viewport *vp = persp_;
+  struct Case {
+    const char *name;
+    double c[3][3];  // right, up, depth; behind = depth < 0
+    size_t corners;  // of the cut polygon
+  };
+  const Case cases[] = {
+      {"two behind", {{-0.5, -0.3, 6}, {-3, 0.5, -2}, {1, 2, -1}}, 3},
+      {"one behind", {{-1, -0.5, 5}, {1.5, -0.2, 7}, {0.5, 1.5, -2}}, 4},
+      {"three behind", {{-1, -1, -1}, {1, -1, -2}, {0, 1, -3}}, 0},
+  };
+  for (const Case &k : cases) {
+    double w[3][3];
+    for (int i = 0; i < 3; ++i)
+      PointAddScaled3(vp->camera, vp->viewX, k.c[i][0], vp->viewY, k.c[i][1], vp->viewDir, k.c[i][2], w[i]);
+    // Something in front of the eye, so that the depth range exists.
+    const double c[3] = {0, 0, 0};
+    ObjectHeader *ball = Add(SphereMesh(c, 0.2, 8));
+    ObjectHeader *h = Add(QuadsMesh({{{{w[0][0], w[0][1], w[0][2]}, {w[1][0], w[1][1], w[1][2]},
+                                       {w[2][0], w[2][1], w[2][2]}, {w[2][0], w[2][1], w[2][2]}}}}));
+    const Picture p = Render(persp_);
+    ASSERT_GT(p.w, 0) << k.name;
+    const Viewport &v = g_InternalView;
+    const double cut = v.nearDistance + 1e-6;
+    std::vector<std::array<double, 2>> poly;
+    for (int i = 0; i < 3; ++i) {
+      const double *a = k.c[i], *b = k.c[(i + 1) % 3];
+      const auto add = [&](const double q[3]) {
+        poly.push_back({{v.centreX + v.scale * q[0] / q[2], v.centreY + v.scale * q[1] / q[2]}});
+      };
+      if (a[2] >= cut) add(a);
+      if ((a[2] >= cut) != (b[2] >= cut)) {
+        const double t = (cut - a[2]) / (b[2] - a[2]);
+        const double q[3] = {a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), cut};
+        add(q);
+      }
+    }
+    EXPECT_EQ(poly.size(), k.corners) << k.name;
+    double ballS[2];
+    WorldToScreen(c, ballS, &v);
+    int32_t bad = 0, covered = 0;
+    for (int32_t y = 0; y < p.h; ++y)
+      for (int32_t x = 0; x < p.w; ++x) {
+        if (hypot(x - ballS[0], y - ballS[1]) < 0.3 * v.scale / PointDistance(v.camera, c) + 3) continue;
+        double margin = 1e300;
+        const bool in = poly.size() >= 3 && InsideConvex(poly, x + 0.5, y, &margin) && x + 0.5 < p.w - 1 &&
+                        y < p.h - 1;
+        const double border = std::min({x + 0.5, p.w - 1.5 - x, (double)y, p.h - 1.0 - y});
+        const bool drawn = !IsBackground(p.At(x, y));
+        covered += drawn;
+        if (in != drawn && margin > 1.0 && border > 1.0) ++bad;
+      }
+    EXPECT_EQ(bad, 0) << k.name;
+    if (k.corners == 0) EXPECT_EQ(covered, 0) << k.name;
+    else EXPECT_GT(covered, 100) << k.name;
+    InCommand([h, ball] {
+      DeleteHeader(h);
+      DeleteHeader(ball);
+    });
+  }
+}

@@ -182,9 +182,11 @@ void SetupScanSpan(ScanEdgeState *s, const ScanEdgeState *left, const ScanEdgeSt
 void StepScanState(ScanEdgeState *s);
 void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdgeState *left,
                     const ScanEdgeState *right);
-// The shadow map's triangle: RenderTriangle into the light view's map.
-void ShadowTriangle(const Viewport *view, const ShadowVertex *a, const ShadowVertex *b,
-                    const ShadowVertex *c);
+// The light view the shadow filler draws into (RenderShadowDepthMap sets
+// it); null stops all shadow filling.
+void SetShadowTarget(const Viewport *view);
+// The shadow map's triangle: RenderTriangle into the target's depth map.
+void ShadowTriangle(const ShadowVertex *a, const ShadowVertex *b, const ShadowVertex *c);
 
 // ---- Transparency and lines ----
 
