@@ -195,7 +195,12 @@ void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
     if (!*status) ag_ssx_step4(&work, &xsh, wtol, idc, status);
     if (!*status) {
       const int n = ag_xff_merge_pieces(pair, &xsh, &work, wtol, status);
-      if (n <= 0 && !*status) ag_xff_tedls(pair->fA, pair->fB, &work, &xsh, listA, listB, status);
+      // Chains left inside both faces that give no tedge pair were not
+      // fitted: a failure, never an empty success.
+      if (n <= 0 && !*status &&
+          !ag_xff_tedls(pair->fA, pair->fB, &work, &xsh, listA, listB, status) && !*status &&
+          xsh.pseg0)
+        ag_error_hook(AG_XFF_ERR_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
     }
   }
   ag_db_xss3dh(&x3);

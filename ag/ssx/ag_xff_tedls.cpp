@@ -98,7 +98,7 @@ int xff_fit_run(AG_SSX_WORK *work, double tol, AG_SSX_END *s, AG_SSX_END *r, Xff
     const int ok = ag_xff_fit_crvs(&wA, &wB, nullptr, nullptr, tol, AG_XFF_TEDLS_TOL2, &tr[0],
                                    &tr.back(), &c, &a, &bb, errs, status);
     if (*status) return 0;
-    if (ok && c && a && bb && errs[0] <= AG_XFF_FIT_CHORD_FACTOR * tol) {
+    if (ok && c && a && bb && errs[0] <= ag_xff_chord_limit(tol)) {
       out->crv = c, out->pa = a, out->pb = bb;
       for (int k = 0; k < 3; k++) out->tol[k] = errs[k];
       return 1;
@@ -218,6 +218,10 @@ int xff_piece_tedls(XffPiece &p, AG_TEDL **listA, AG_TEDL **listB) {
 }
 
 }  // namespace
+
+double ag_xff_chord_limit(double tol) {
+  return AG_XFF_FIT_CHORD_FACTOR * fmax(tol, AG_XFF_FIT_MIN_TOL_FACTOR * AG_XSS_TOL);
+}
 
 int ag_xff_tedls(AG_FACE *fA, AG_FACE *fB, AG_SSX_WORK *work, AG_XSS_HEADER *xh,
                  AG_TEDL **listA, AG_TEDL **listB, int *status) {

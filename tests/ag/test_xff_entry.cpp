@@ -286,3 +286,97 @@ TEST(XffEntry, OppositeFlipsReverseTheGeneralMethodsCurves) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_xff_ticks = 0, g_xff_stop_at = 0;
+int XffTick(int, int) { return ++g_xff_ticks == g_xff_stop_at ? 1 : 0; }
+
+/* A refusal at any tick of a run, from the tedge x face data to the
+ * general method's fitting, ends with a nonzero status. */
+TEST(XffEntry, EveryRefusedTickEndsWithAStatus) {
+  const double P00[3] = {-2, -2, 0.5}, P10[3] = {2, -2, 1.5}, P01[3] = {-2, 2, 0.5},
+               P11[3] = {2, 2, 1.5};
+  SrfSpec cyl = CylinderSpec(1.0, 2.0), pln = QuadSpec(P00, P10, P01, P11, 0);
+  cyl.stype = 0;
+  FaceHold A(FaceOn(pln)), B(FaceOn(cyl));
+  AG_TICK_FN saved = ag_tick_callback;
+  ag_tick_callback = XffTick;
+  g_xff_ticks = 0;
+  g_xff_stop_at = -1;
+  {
+    XffRun all(A.f, B.f);
+    EXPECT_EQ(all.status, 0);
+  }
+  const int total = g_xff_ticks;
+  EXPECT_GT(total, 3);
+  for (int k = 1; k <= total; k++) {
+    g_xff_ticks = 0;
+    g_xff_stop_at = k;
+    XffRun run(A.f, B.f);
+    EXPECT_NE(run.status, 0) << "refused at tick " << k << " of " << total;
+  }
+  ag_tick_callback = saved;
+}
+
+/* Nodes on a pole of a sphere, and closed forms that find nothing on face
+ * A although the pair has crossings: the general method runs. */
+TEST(XffEntry, PolesAndEmptyClosedFormsGoToTheGeneralMethod) {
+  FaceHold S(FaceOn(SphereSpec(1.0)));
+  FacePtr P(QuadFace(XffP(-2, -2, 0.5), XffP(2, -2, 0.5), XffP(-2, 2, 0.5)));
+  ASSERT_TRUE(S.f && P.get());
+  {
+    PairNode pair(S.f, P.get());
+    const double Q[3] = {sqrt(0.75), 0, 0.5}, T[3] = {0, 1, 0};
+    pair.Add(Q, T, -2, 1);
+    EXPECT_EQ(ag_xff_pole_ends(pair.node), 0);
+    /* The north pole: u at the domain's end (the poles lie on the u sides). */
+    double d[4];
+    ag_srf_domain(S.f->srf, d);
+    AG_FFSEG *s = pair.Add(Q, T, 2, 2);
+    s->uvA[0] = d[2];
+    EXPECT_EQ(ag_xff_pole_ends(pair.node), 1);
+    int idc = 2, st = 0;
+    Rings r;
+    ag_xff_main(&idc, pair.node, 1e-6, &r.a, &r.b, &st);
+    EXPECT_EQ(ag_xff_last_method, 3);
+  }
+  {
+    /* A made-up crossing off the circle: the sphere/plane form finds
+     * nothing there; the general method is asked. */
+    PairNode pair(S.f, P.get());
+    const double Q[3] = {0.9, 0, 0.5}, T[3] = {0, 1, 0};
+    pair.Add(Q, T, -2, 1);
+    int idc = 1, st = 0;
+    Rings r;
+    ag_xff_main(&idc, pair.node, 1e-6, &r.a, &r.b, &st);
+    EXPECT_EQ(ag_xff_last_method, 3);
+  }
+}
+
+TEST(XffEntry, SwapFacesTwiceGivesThePairBack) {
+  FacePtr A(QuadFace(XffP(0, 0, 0), XffP(1, 0, 0), XffP(0, 1, 0)));
+  FacePtr B(QuadFace(XffP(0.5, -1, -1), XffP(0.5, 2, -1), XffP(0.5, -1, 1)));
+  PairNode pair(A.get(), B.get());
+  const double Q[3] = {0.5, 0.5, 0}, T[3] = {0, 1, 0};
+  AG_FFSEG *s = pair.Add(Q, T, -2, 4);
+  s->id1 = 5;
+  const AG_FFSEG before = *s;
+  ag_xff_swap_faces(pair.node);
+  EXPECT_EQ(pair.node->fA, B.get());
+  EXPECT_EQ(pair.node->fB, A.get());
+  EXPECT_EQ(s->code, 2);
+  EXPECT_EQ(s->id0, 5);
+  EXPECT_EQ(s->T[1], -1.0);
+  EXPECT_EQ(s->uvA[0], before.uvB[0]);
+  EXPECT_EQ(s->duvB[1], -before.duvA[1]);
+  ag_xff_swap_faces(pair.node);
+  EXPECT_EQ(pair.node->fA, A.get());
+  EXPECT_EQ(s->code, before.code);
+  EXPECT_EQ(s->id0, 4);
+  EXPECT_EQ(s->T[1], 1.0);
+  EXPECT_EQ(s->uvA[1], before.uvA[1]);
+  EXPECT_EQ(s->duvA[0], before.duvA[0]);
+}
+
+}  // namespace

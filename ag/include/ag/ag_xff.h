@@ -101,6 +101,9 @@ int ag_xff_fitll_bs(AG_SPLINE *bs, const double *D, double *P, double *t);
  * subdivision left a surface without tree (error 1). */
 #define AG_XFF_ERR_MERGE 5891
 #define AG_XFF_ERR_TREE 5892
+/* Chains were left inside both faces but none gave a tedge pair (a run
+ * that cannot be fitted within ag_xff_chord_limit): error 1. */
+#define AG_XFF_ERR_FIT 5893
 /* Two ends are one: tangents' dot product above AG_XFF_MERGE_COS, points
  * within the distance tolerance.  A node with no piece near takes the
  * nearest ordinary end within AG_XFF_NEAR_DIST with tangents above
@@ -177,16 +180,21 @@ int ag_xff_merge_pieces(AG_FFXD_NODE *pair, AG_XSS_HEADER *xh, AG_SSX_WORK *work
  * Tedge pairs from the chains
  * ------------------------------------------------------------------------ */
 /* A run is not fitted when its 3D fit tolerance exceeds this many times
- * the intersection tolerance (a chord stands in for the curve). */
+ * the tolerance the segment fitter worked to (the intersection tolerance,
+ * at least AG_XFF_FIT_MIN_TOL_FACTOR distance tolerances): a chord stands
+ * in for the curve, or the fit failed. */
 #define AG_XFF_FIT_CHORD_FACTOR 10.0
 /* The fitters' second tolerance (1e-6 x 0.01). */
 #define AG_XFF_TEDLS_TOL2 1e-8
+/* The largest 3D fit tolerance a run fitted at intersection tolerance tol
+ * may report. */
+double ag_xff_chord_limit(double tol);
 /* One new tedge pair per chain of the header: each run of consecutive
  * ends in one pair of leaves fitted (whole domains, else the leaves'
  * ranges), the runs of a chain concatenated; where the parameter points
  * jump across a closed surface's seam the chain is cut, both pieces
  * sharing the vertex id there.  A chain with a run that cannot be fitted,
- * or fitted only beyond AG_XFF_FIT_CHORD_FACTOR tolerances, gives nothing.
+ * or fitted only beyond ag_xff_chord_limit, gives nothing.
  * Face A's tedge owns the 3D curve, face B's is its twin (sides 1/-1 and
  * -1/1).  Periodic forms read as closed meanwhile.
  * @return the number of pairs made (the lists emptied first); *status
@@ -214,7 +222,8 @@ void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status);
 void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
                  int *status);
 /* The general method: subdivision, the four steps, the merge and the
- * tedge pairs.  Both lists emptied first. */
+ * tedge pairs.  Both lists emptied first.  *status AG_XFF_ERR_MERGE,
+ * AG_XFF_ERR_TREE or AG_XFF_ERR_FIT (error hook) besides the steps'. */
 void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
                     AG_TEDL **listB, int *status);
 /* 1 when a segment node of the pair lies on a collapsed side of face A's
