@@ -23,7 +23,7 @@ struct REV_AXIS {
 };
 
 /* The tensor callback: profile point P turned by the arc point (x, y). */
-static void ag_rev_cp(void *data, const double *P, const double *xy, double *out) {
+static void rev_turn_cp(void *data, const double *P, const double *xy, double *out) {
   const REV_AXIS *ax = (const REV_AXIS *)data;
   double F[3], rho[3], tau[3];
   const double h = ag_v_dot_diff(P, ax->Q, ax->a, 3);
@@ -63,7 +63,7 @@ static AG_SURFACE *revolve_arc(AG_SPLINE *bs, const REV_AXIS *ax, AG_SPLINE *arc
                                int transpose) {
   const double r = angular_scale(bs, ax);
   ag_bs_reparam(arc, 0.0, sweep);
-  AG_SURFACE *s = ag_srf_tensor_fn(bs, arc, ag_rev_cp, (void *)ax);
+  AG_SURFACE *s = ag_srf_tensor_fn(bs, arc, rev_turn_cp, (void *)ax);
   ag_db_bs(&arc);
   if (!s) return nullptr;
   if (r != 1.0) ag_srf_reparam_v(s, 0.0, r * sweep);

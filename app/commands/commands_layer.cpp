@@ -71,11 +71,13 @@ static const CommandEntry k_ModelingCommands[] = {
     {"3Circle", Circle3PtCommand, 0},
     {"2Circle", Circle2PtCommand, 0},
     {"DirArc", DirArcCommand, 0},
+    {"CircleTTT", CircleTTTCommand, 0},
     {"Circle", CircleCommand, 0},
     // Curves through points.
     {"InterpCrv", InterpCrvCommand, 0},
     {"Curve", CurveCommand, 0},
     // Surfaces from points and curves.
+    {"OldSweep", OldSweepCommand, 0},
     {"ExtrudeCrvToPt", ExtrudeCrvToPtCommand, 0},
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},

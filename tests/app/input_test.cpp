@@ -8,6 +8,8 @@
 #include <functional>
 #include <random>
 
+#include "ag/ag.h"
+#include "ag/ag_planar.h"
 #include "display/input.h"
 #include "pl_internal.h"
 #include "shell/command.h"
@@ -1030,6 +1032,34 @@ TEST_F(InputTest, TheOrthoCommandsShowAndSetTheirSwitches) {
   Script("type -2.5\nenter\n");
   EXPECT_EQ(SnapSizeCommand(), 1);
   EXPECT_EQ(top_->snapSize, 2.5);
+}
+
+// On a face (mode 7, no snap) a click's view line meets the face: the
+// point lies on its surface under the cursor, with its (u, v); the pick
+// makes its own context and frees it at the end.
+TEST_F(InputTest, OnAFaceAClickMeetsItsSurfaceUnderTheCursor) {
+  const double c[4][3] = {{-20, -20, -2}, {20, -20, -2}, {20, 20, 6}, {-20, 20, 6}};
+  AG_SURFACE *srf = ag_srf_4pt(c[0], c[1], c[2], c[3]);
+  ASSERT_NE(srf, nullptr);
+  AG_FACE *face = ag_face_from_srf(srf);
+  ASSERT_NE(face, nullptr);
+  GETPOINT gp;
+  InitGetPoint(&gp);
+  gp.mode = GP_MODE_OBJECT;
+  gp.object = face;
+  Script("click Top 123 77\n");
+  ASSERT_EQ(GetPoint(&gp), PICK_POINT);
+  double want[3];
+  TopPoint(top_, 123, 77, want);
+  EXPECT_NEAR(gp.point[0], want[0], 1e-9);
+  EXPECT_NEAR(gp.point[1], want[1], 1e-9);
+  EXPECT_NEAR(gp.point[2], 2.0 + 0.2 * want[1], 1e-9);
+  double S[3];
+  ag_eval2_0(gp.surface_u, gp.surface_v, face->srf, S);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(S[k], gp.point[k], 1e-9);
+  EXPECT_EQ(gp.pick_ctx, nullptr);
+  EXPECT_EQ(gp.owns_pick_ctx, 0);
+  ag_db_face(&face);
 }
 
 }  // namespace

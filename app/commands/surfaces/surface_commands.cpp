@@ -7,6 +7,7 @@
 
 #include "af_ag/af_ag.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_sweep2.h"
 #include "commands/shapes.h"
 #include "commands/surface_commands.h"
 #include "display/ag_object.h"
@@ -176,6 +177,33 @@ int32_t EdgeSrfCommand(void) {
     return 0;
   }
   AddAgObject(out);
+  return 1;
+}
+
+// ---- OldSweep ----
+
+int32_t OldSweepCommand(void) {
+  AG_OB *rail1 = PickOneObject("Choose first rail", 1, 0, NULL);
+  if (!rail1) return 0;
+  AG_OB *rail2 = PickOneObject("Choose second rail", 1, 0, NULL);
+  if (!rail2) return CancelAfterPick();
+  void *picked[AG_SWEEP2_MAX_SHAPES];
+  memset(picked, 0, sizeof picked);
+  GETOBJ go;
+  InitGetObj(&go);
+  go.prompt = "Choose shape curves - (press return when done)";
+  go.kinds = 1;
+  go.min_count = 1;
+  go.max_count = AG_SWEEP2_MAX_SHAPES;
+  go.objects = picked;
+  if (GetObjectsNoDuplicates(&go) != 0 || go.count < 1) return CancelAfterPick();
+  AG_OB *shapes[AG_SWEEP2_MAX_SHAPES];
+  for (int32_t i = 0; i < go.count; i++) shapes[i] = (AG_OB *)picked[i];
+  AG_SURFACE *out = NULL;
+  ag_con_sweep2(rail1, rail2, go.count, shapes, &out);
+  UnhighlightAllAgObjects();
+  if (out) AddAgObject(out);
+  else FlushAllViewports();
   return 1;
 }
 

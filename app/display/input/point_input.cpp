@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ag/ag_pick.h"
 #include "display/ag_object.h"
 #include "display/display_list.h"
 #include "display/geom_util.h"
@@ -139,6 +140,38 @@ int32_t SnapOnConstraintSurface(GETPOINT *gp) {
   gp->surface_u = uv[0];
   gp->surface_v = uv[1];
   return ag_eval2_0(uv[0], uv[1], srf, gp->point) >= 0 ? 1 : 0;
+}
+
+// Mode 7 on a face without a snap: the view line under the cursor meets
+// the face's surface through the pick's context; the first hit from the
+// eye side.
+static int32_t RayOnConstraintSurface(GETPOINT *gp) {
+  AG_FACE *face = (AG_FACE *)gp->object;
+  if (!gp->pick_ctx || !gp->viewport || !face->srf) return 0;
+  LineRecord line;
+  ScreenToWorldLine(gp->screen, gp->viewport, &line);
+  double d[3] = {line.direction[0], line.direction[1], line.direction[2]};
+  if (!VecUnitizeOrZero(d)) return 0;
+  // A segment long enough to cross the surface's box from either side
+  // of the line's point (from the eye in a perspective view).
+  double reach = 1.0;
+  const AG_MMBOX *box = ag_box(face->srf);
+  if (box && box->min && box->max && box->min[0] <= box->max[0]) {
+    double c[3];
+    for (int i = 0; i < 3; i++) c[i] = 0.5 * (box->min[i] + box->max[i]);
+    reach += 2.0 * (ag_v_dist(box->min, box->max, 3) + ag_v_dist(c, line.point, 3));
+  }
+  const double back = gp->viewport->projection == PROJECTION_PERSPECTIVE ? 0.0 : reach;
+  double P0[3], P1[3], uv[2], P[3];
+  for (int i = 0; i < 3; i++) {
+    P0[i] = line.point[i] - back * d[i];
+    P1[i] = line.point[i] + reach * d[i];
+  }
+  if (ag_pick_ctx_ray_hit(P0, P1, 0, (AG_PICK_CTX *)gp->pick_ctx, NULL, uv, P) != 1) return 0;
+  for (int i = 0; i < 3; i++) gp->point[i] = P[i];
+  gp->surface_u = uv[0];
+  gp->surface_v = uv[1];
+  return 1;
 }
 
 int32_t ComputeTrackingLines(GETPOINT *gp) {
@@ -354,9 +387,11 @@ int32_t ComputeGetPointPosition(GETPOINT *gp, int32_t ortho) {
       const int type = ag_type((AG_OB *)gp->object);
       if (type == AG_ID_CURVE) return SnapOnConstraintCurve(gp) ? 0 : -3;
       // On a face without a snap the cursor's ray meets the face through
-      // the face's pick context, which waits for the kernel's point
-      // picking: nothing is found then.
-      if (type == AG_ID_FACE) return gp->osnap && SnapOnConstraintSurface(gp) ? 0 : -3;
+      // the face's pick context.
+      if (type == AG_ID_FACE) {
+        if (gp->osnap) return SnapOnConstraintSurface(gp) ? 0 : -3;
+        return RayOnConstraintSurface(gp) ? 0 : -3;
+      }
       return -5;
     }
   }
@@ -805,6 +840,12 @@ int32_t GetPoint(GETPOINT *gp) {
   const int32_t waiting = SetWaitingForInput(1);
   gp->entry_mode = gp->mode;
   gp->owns_pick_ctx = 0;
+  if (gp->mode == GP_MODE_OBJECT && !gp->pick_ctx && ag_type((AG_OB *)gp->object) == AG_ID_FACE) {
+    AG_PICK_CTX *ctx = NULL;
+    ag_pick_ctx_new(((AG_FACE *)gp->object)->srf, &ctx);
+    gp->pick_ctx = ctx;
+    gp->owns_pick_ctx = ctx ? 1 : 0;
+  }
   ShowOptionPrompt(gp->prompt ? gp->prompt : "Choose a point", gp->options);
   g_PointPickDepth++;
   if (CursorInViewport()) SetCursor(g_CrosshairCursor);
@@ -820,6 +861,12 @@ int32_t GetPoint(GETPOINT *gp) {
       gp->plane.xaxis[0] = gp->plane.yaxis[1] = 1.0;
     }
   }
+  if (gp->owns_pick_ctx && gp->pick_ctx) {
+    AG_PICK_CTX *ctx = (AG_PICK_CTX *)gp->pick_ctx;
+    ag_pick_ctx_free(&ctx);
+    gp->pick_ctx = NULL;
+  }
+  gp->owns_pick_ctx = 0;
   gp->check = 0;
   SetWaitingForInput(waiting);
   if (!byArm) PostMouseMoveAtCursor();

@@ -12,6 +12,7 @@
 int32_t CircleCommand(void);
 int32_t Circle2PtCommand(void);
 int32_t Circle3PtCommand(void);
+int32_t CircleTTTCommand(void);
 int32_t ArcCommand(void);
 int32_t Arc3PtCommand(void);
 int32_t DirArcCommand(void);

@@ -29,6 +29,7 @@ int32_t ExtrudeCrvToPtCommand(void);
 // along the path, run from the end at which it was picked ("Unable to
 // construct a surface with that input\n").
 int32_t SrfSumCommand(void);
+int32_t OldSweepCommand(void);
 // "Choose a closed, planar curve": the planar face inside it, reversed
 // ("Unable to construct a surface there.\n").
 int32_t Srf1CrvCommand(void);

@@ -1,0 +1,174 @@
+// test_offset_pick.cpp: planar offsets toward a pick (the side the user
+// sees, circles of radius R +- d, the annulus of the face flag, the
+// codes) and fillet centres between two picked lines (on the picked
+// bisector at r / sin(phi / 2) from the corner, -2 for lines too far
+// apart).
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <vector>
+
+#include "ag/ag_pick.h"
+#include "ag_test_util.h"
+#include "periph_util.h"
+
+namespace {
+
+struct OffPickDeleter {
+  void operator()(AG_OB *ob) const { ag_ob_delete(&ob); }
+};
+typedef std::unique_ptr<AG_OB, OffPickDeleter> OffPickPtr;
+
+// The largest |distance from c - r| over samples of the curve.
+double RadiusError(AG_CURVE *crv, const double *c, double r) {
+  double d[2];
+  ag_crv_domain(crv, d);
+  double worst = 0.0;
+  for (int k = 0; k <= 400; k++) {
+    std::vector<double> P = periph::CurvePoint(crv, d[0] + (d[1] - d[0]) * k / 400);
+    worst = fmax(worst, fabs(hypot(P[0] - c[0], P[1] - c[1]) - r));
+  }
+  return worst;
+}
+
+}  // namespace
+
+// A circle offset toward a pick outside grows by d, toward one inside
+// shrinks by d; d = 0 takes the pick's own distance.
+TEST(CrvOffsetPick, CircleGrowsOrShrinksTowardThePick) {
+  CurvePtr circle(periph::Circle({1, -1, 0}, 2.0, 3));
+  const double c[3] = {1, -1, 0};
+  struct Case {
+    double pick[3];
+    double d, radius;
+  } cases[] = {{{4.0, -1.0, 0.0}, 0.5, 2.5},
+               {{1.0, 0.0, 0.0}, 0.5, 1.5},
+               {{1.0, -4.5, 0.0}, 0.0, 3.5},
+               {{1.6, -1.0, 0.0}, 0.0, 0.6}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.radius);
+    AG_OB *out = nullptr;
+    ASSERT_EQ(0, ag_crv_offset_pick(circle.get(), nullptr, k.d, k.pick, 0, 0, &out));
+    OffPickPtr off(out);
+    AG_CURVE *crv = static_cast<AG_CURVE *>(out);
+    EXPECT_LT(RadiusError(crv, c, k.radius), 0.8 * AG_TOL_DIST);
+    double d[2];
+    ag_crv_domain(crv, d);
+    EXPECT_EQ(0.0, d[0]);
+    EXPECT_EQ(1, crv->form);
+  }
+}
+
+// The side: a pick left of a line's direction (seen along the normal)
+// offsets to the left, right to the right; in 3D the given plane's
+// normal decides what left is.
+TEST(CrvOffsetPick, SideOfThePick) {
+  CurvePtr line2(periph::Line({0, 0}, {10, 0}));
+  CurvePtr line3(periph::Line({0, 0, 2}, {10, 0, 2}));
+  const double up[6] = {0, 0, 1, 0, 0, 2}, down[6] = {0, 0, -1, 0, 0, 2};
+  struct Case {
+    AG_CURVE *crv;
+    const double *plane;
+    double pick[3];
+    double y;
+  } cases[] = {
+      {line2.get(), nullptr, {4, 3, 0}, 0.7},  {line2.get(), nullptr, {4, -3, 0}, -0.7},
+      {line3.get(), up, {4, 3, 2}, 0.7},       {line3.get(), up, {4, -3, 2}, -0.7},
+      {line3.get(), down, {4, 3, 2}, 0.7},     {line3.get(), down, {4, -3, 2}, -0.7},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.pick[1] * 10 + (k.plane == down ? 1 : 0));
+    AG_OB *out = nullptr;
+    ASSERT_EQ(0, ag_crv_offset_pick(k.crv, k.plane, 0.7, k.pick, 1, 0, &out));
+    OffPickPtr off(out);
+    std::vector<double> P = periph::CurvePoint(static_cast<AG_CURVE *>(out), 3.0);
+    EXPECT_NEAR(k.y, P[1], 1e-9);
+    EXPECT_NEAR(3.0, P[0], 1e-9);
+  }
+}
+
+// A closed planar curve with the face flag gives the annulus between it
+// and its offset.
+TEST(CrvOffsetPick, FaceFlagGivesAnAnnulus) {
+  CurvePtr circle(periph::Circle({0, 0, 0}, 2.0, 3));
+  const double pick[3] = {3.0, 0.0, 0.0};
+  AG_OB *out = nullptr;
+  ASSERT_EQ(0, ag_crv_offset_pick(circle.get(), nullptr, 0.5, pick, 0, 1, &out));
+  OffPickPtr face(out);
+  ASSERT_EQ(AG_ID_FACE, out->rec);
+  AG_FACE *f = static_cast<AG_FACE *>(out);
+  ASSERT_NE(nullptr, f->ob);
+  EXPECT_NE(f->ob, f->ob->next);
+  double area = 0.0, err = 0.0;
+  ag_face_area(f, 1e-9, 1e-12, &area, &err);
+  EXPECT_NEAR(AG_PI * (2.5 * 2.5 - 4.0), area, 0.05);
+}
+
+TEST(CrvOffsetPick, Codes) {
+  CurvePtr line(periph::Line({0, 0, 0}, {10, 0, 0}));
+  SplinePtr twist(MakeClamped(3, 3, {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1}));
+  CurvePtr twisted(MakeCurve(3, {twist.release()}));
+  CurvePtr flat(periph::Line({0, 0}, {10, 0}));
+  const double pick[3] = {5, 1, 0};
+  AG_SURFACE *sq = ag_srf_bilinear(pick, pick, pick, pick);
+  AG_OB *out = reinterpret_cast<AG_OB *>(&out);
+  EXPECT_EQ(AG_OFFPICK_NULL_OUT, ag_crv_offset_pick(line.get(), nullptr, 1, pick, 0, 0, nullptr));
+  EXPECT_EQ(AG_OFFPICK_NULL_OB, ag_crv_offset_pick(nullptr, nullptr, 1, pick, 0, 0, &out));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(AG_OFFPICK_NOT_CURVE, ag_crv_offset_pick(sq, nullptr, 1, pick, 0, 0, &out));
+  EXPECT_EQ(AG_OFFPICK_NOT_PLANAR, ag_crv_offset_pick(twisted.get(), nullptr, 1, pick, 0, 0, &out));
+  // A straight 3D line without a plane has no side to offset to.
+  EXPECT_EQ(AG_OFFPICK_OFFSET_FAILED, ag_crv_offset_pick(line.get(), nullptr, 1, pick, 0, 0, &out));
+  // A 2D curve gives no planar face.
+  EXPECT_EQ(AG_OFFPICK_FACE_FAILED, ag_crv_offset_pick(flat.get(), nullptr, 1, pick, 0, 1, &out));
+  EXPECT_EQ(nullptr, out);
+  ag_db_srf(&sq);
+}
+
+// Lines at angle phi through a corner, a pick on one arm of each: the
+// centre lies on the bisector of the picked arms at r / sin(phi / 2) from
+// the corner, at distance r from both lines, its feet at the returned
+// parameters.
+TEST(CrvsFilletCentre, CentreOnThePickedBisector) {
+  const double r = 0.75, corner[2] = {1.0, 2.0};
+  struct Case {
+    double phi_deg;
+    int armA, armB;  // +1 the arm along the line's direction, -1 the other
+  } cases[] = {{90, 1, 1}, {90, -1, 1}, {90, 1, -1}, {90, -1, -1}, {40, 1, 1}, {130, -1, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.phi_deg * 10 + c.armA + 3 * c.armB);
+    const double phi = c.phi_deg * AG_DEG_TO_RAD;
+    const double ua[2] = {1.0, 0.0}, ub[2] = {cos(phi), sin(phi)};
+    CurvePtr A(periph::Line({corner[0] - 10 * ua[0], corner[1] - 10 * ua[1]},
+                            {corner[0] + 10 * ua[0], corner[1] + 10 * ua[1]}));
+    CurvePtr B(periph::Line({corner[0] - 10 * ub[0], corner[1] - 10 * ub[1]},
+                            {corner[0] + 10 * ub[0], corner[1] + 10 * ub[1]}));
+    const double pA[2] = {corner[0] + 4 * c.armA * ua[0], corner[1] + 4 * c.armA * ua[1]};
+    const double pB[2] = {corner[0] + 4 * c.armB * ub[0], corner[1] + 4 * c.armB * ub[1]};
+    double M[2] = {0, 0}, sA = -1, sB = -1;
+    ASSERT_EQ(0, ag_crvs_fillet_centre(A.get(), B.get(), nullptr, r, pA, pB, M, &sA, &sB));
+    // The bisector of the picked arms and the angle between them.
+    double bis[2] = {c.armA * ua[0] + c.armB * ub[0], c.armA * ua[1] + c.armB * ub[1]};
+    const double bl = hypot(bis[0], bis[1]);
+    const double cosang = c.armA * c.armB * cos(phi), half = 0.5 * acos(cosang);
+    const double want[2] = {corner[0] + bis[0] / bl * r / sin(half),
+                            corner[1] + bis[1] / bl * r / sin(half)};
+    EXPECT_NEAR(want[0], M[0], 1e-6);
+    EXPECT_NEAR(want[1], M[1], 1e-6);
+    std::vector<double> FA = periph::CurvePoint(A.get(), sA), FB = periph::CurvePoint(B.get(), sB);
+    EXPECT_NEAR(r, periph::Dist(FA.data(), M, 2), 1e-6);
+    EXPECT_NEAR(r, periph::Dist(FB.data(), M, 2), 1e-6);
+  }
+}
+
+TEST(CrvsFilletCentre, ParallelLinesTooFarApart) {
+  CurvePtr A(periph::Line({0, 0}, {10, 0})), B(periph::Line({0, 3}, {10, 3}));
+  const double pA[2] = {5, 0}, pB[2] = {5, 3};
+  double M[2] = {9, 9}, sA = 9, sB = 9;
+  EXPECT_EQ(AG_FILLET_CENTRE_APART, ag_crvs_fillet_centre(A.get(), B.get(), nullptr, 1.0, pA, pB,
+                                                          M, &sA, &sB));
+  EXPECT_EQ(9.0, M[0]);
+  // The codes of the offsets pass through.
+  EXPECT_EQ(AG_OFFPICK_NULL_OB,
+            ag_crvs_fillet_centre(nullptr, B.get(), nullptr, 1.0, pA, pB, M, &sA, &sB));
+}

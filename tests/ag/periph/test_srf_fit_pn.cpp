@@ -1,0 +1,203 @@
+// test_srf_fit_pn.cpp: the surface fit through points and normals: the
+// flat starting patch is exactly the linear map of its domain, points
+// sampled from a bicubic on the same knots come back without smoothing,
+// exact point and normal rows hold, the point-cloud command's weights
+// reproduce a plane, and failures before the solution leave the surface.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <random>
+#include <vector>
+
+#include "af_malloc_fail.h"
+#include "ag/ag_srf_make.h"
+#include "ag_test_util.h"
+#include "periph_util.h"
+
+namespace {
+
+struct FitSrfDeleter {
+  void operator()(AG_SURFACE *s) const { ag_db_srf(&s); }
+};
+typedef std::unique_ptr<AG_SURFACE, FitSrfDeleter> FitSrfPtr;
+
+// The first partial derivatives at (u, v).
+void Partials(AG_SURFACE *s, double u, double v, double *Su, double *Sv) {
+  double P[4];
+  ag_eval_srf_d1(u, v, s, P, Su, Sv);
+}
+
+}  // namespace
+
+TEST(FitPatchInit, LinearMapOfTheDomain) {
+  struct Case {
+    int nu, nv;
+    double ua, ub, va, vb;
+    int su, sv;
+  } cases[] = {{1, 1, 0, 1, 0, 1, 1, 1}, {5, 3, -2, 3, 10, 10.5, 5, 3}, {50, 7, 0, 4, 1, 2, 40, 7}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.nu);
+    FitSrfPtr s(ag_fit_patch_init_srf(c.nu, c.nv, c.ua, c.ub, c.va, c.vb));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(3, s->mu);
+    EXPECT_EQ(3, s->mv);
+    EXPECT_EQ(c.su, s->nu);
+    EXPECT_EQ(c.sv, s->nv);
+    double d[4];
+    ag_srf_domain(s.get(), d);
+    EXPECT_EQ(c.ua, d[0]);
+    EXPECT_EQ(c.ub, d[2]);
+    double worst = 0.0;
+    for (int i = 0; i <= 17; i++)
+      for (int j = 0; j <= 13; j++) {
+        const double u = c.ua + (c.ub - c.ua) * i / 17, v = c.va + (c.vb - c.va) * j / 13;
+        std::vector<double> P = periph::SurfacePoint(s.get(), u, v);
+        worst = fmax(worst, fabs(P[0] - (u - c.ua) / (c.ub - c.ua)));
+        worst = fmax(worst, fabs(P[1] - (v - c.va) / (c.vb - c.va)));
+        worst = fmax(worst, fabs(P[2]));
+      }
+    EXPECT_LT(worst, 1e-12);
+  }
+  EXPECT_EQ(nullptr, ag_fit_patch_init_srf(4, 4, 1, 1, 0, 1));
+  EXPECT_EQ(nullptr, ag_fit_patch_init_srf(4, 4, 0, 1, 2, 1));
+  EXPECT_EQ(nullptr, ag_fit_patch_init_srf(0, 4, 0, 1, 0, 1));
+}
+
+// Points sampled from a random bicubic on the starting patch's knots, no
+// smoothing: the fit is that bicubic.
+TEST(SrfFitPointsNormals, ReproducesABicubicFromItsPoints) {
+  const int nu = 4, nv = 3;
+  FitSrfPtr target(ag_fit_patch_init_srf(nu, nv, 0, 2, 0, 1));
+  FitSrfPtr s(ag_fit_patch_init_srf(nu, nv, 0, 2, 0, 1));
+  ASSERT_TRUE(target && s);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> U(-0.5, 0.5), T(0.0, 1.0);
+  for (AG_SNODE *row = target->node0; row; row = row->vnext)
+    for (AG_SNODE *x = row; x; x = x->unext)
+      for (int c = 0; c < 3; c++) x->Pw[c] += U(rng);
+  ag_srf_box(target.get());
+  std::vector<double> uv, P;
+  for (int k = 0; k < 400; k++) {
+    const double u = 2 * T(rng), v = T(rng);
+    std::vector<double> Q = periph::SurfacePoint(target.get(), u, v);
+    uv.insert(uv.end(), {u, v});
+    P.insert(P.end(), Q.begin(), Q.end());
+  }
+  const int none[4] = {0, 0, 0, 0};
+  ASSERT_EQ(0, mbk_srf_fit_points_and_normals(s.get(), none, 400, uv.data(), P.data(), 0, nullptr,
+                                              nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                                              0.0, 0.0, 0.0, 1.0, 0.0));
+  double worst = 0.0;
+  for (int i = 0; i <= 10; i++)
+    for (int j = 0; j <= 10; j++) {
+      std::vector<double> A = periph::SurfacePoint(s.get(), 0.2 * i, 0.1 * j);
+      std::vector<double> B = periph::SurfacePoint(target.get(), 0.2 * i, 0.1 * j);
+      worst = fmax(worst, periph::Dist(A.data(), B.data(), 3));
+    }
+  EXPECT_LT(worst, 1e-9);
+}
+
+// Exact rows hold with smoothing on: S = Q at the exact points and
+// Su . M = Sv . M = 0 at the exact normals; soft normals bend the patch
+// toward them without exactness.
+TEST(SrfFitPointsNormals, ExactPointsAndNormalsHold) {
+  FitSrfPtr s(ag_fit_patch_init_srf(5, 5, 0, 1, 0, 1));
+  ASSERT_TRUE(s);
+  const double uvQ[] = {0.3, 0.3, 0.7, 0.6, 0.5, 0.9};
+  const double Q[] = {0.3, 0.3, 0.2, 0.7, 0.6, -0.1, 0.45, 0.9, 0.05};
+  const double uvM[] = {0.3, 0.3, 0.6, 0.2};
+  double M[] = {0.3, -0.2, 1.0, -0.1, 0.4, 1.0};
+  const double uvN[] = {0.1, 0.8};
+  const double N[] = {0.5, 0.0, 1.0};
+  const int none[4] = {0, 0, 0, 0};
+  ASSERT_EQ(0, mbk_srf_fit_points_and_normals(s.get(), none, 0, nullptr, nullptr, 3, uvQ, Q, 1,
+                                              uvN, N, 2, uvM, M, 0.01, 0.001, 0.0001, 1.0, 1.0));
+  for (int k = 0; k < 3; k++) {
+    std::vector<double> S = periph::SurfacePoint(s.get(), uvQ[2 * k], uvQ[2 * k + 1]);
+    EXPECT_LT(periph::Dist(S.data(), Q + 3 * k, 3), 1e-9) << k;
+  }
+  for (int k = 0; k < 2; k++) {
+    double Su[3], Sv[3];
+    Partials(s.get(), uvM[2 * k], uvM[2 * k + 1], Su, Sv);
+    EXPECT_NEAR(0.0, ag_v_dot(Su, M + 3 * k, 3), 1e-9) << k;
+    EXPECT_NEAR(0.0, ag_v_dot(Sv, M + 3 * k, 3), 1e-9) << k;
+  }
+}
+
+// The point-cloud command's weights (bending 0.01, third 0, twist 0.0001,
+// points 1, normals 0; no normals, so one matrix for x, y and z): points of
+// a tilted plane give that plane back; fixed sides keep their rows.
+TEST(SrfFitPointsNormals, PointCloudWeightsAndFixedSides) {
+  FitSrfPtr s(ag_fit_patch_init_srf(6, 6, 0, 1, 0, 1));
+  ASSERT_TRUE(s);
+  std::vector<double> uv, P;
+  for (int i = 0; i <= 12; i++)
+    for (int j = 0; j <= 12; j++) {
+      const double u = i / 12.0, v = j / 12.0;
+      uv.insert(uv.end(), {u, v});
+      P.insert(P.end(), {u, v, 0.3 * u - 0.2 * v + 0.1});
+    }
+  const int n = (int)uv.size() / 2;
+  const int none[4] = {0, 0, 0, 0};
+  ASSERT_EQ(0, mbk_srf_fit_points_and_normals(s.get(), none, n, uv.data(), P.data(), 0, nullptr,
+                                              nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                                              0.01, 0.0, 0.0001, 1.0, 0.0));
+  double worst = 0.0;
+  for (int k = 0; k < n; k++) {
+    std::vector<double> S = periph::SurfacePoint(s.get(), uv[2 * k], uv[2 * k + 1]);
+    worst = fmax(worst, periph::Dist(S.data(), &P[3 * k], 3));
+  }
+  EXPECT_LT(worst, 1e-9);
+  // One fixed row at the v-low side: its control points stay at z = 0.1
+  // plus the plane, whatever the points above ask.
+  FitSrfPtr f(ag_fit_patch_init_srf(4, 4, 0, 1, 0, 1));
+  std::vector<double> bottom;
+  for (AG_SNODE *x = f->node0; x; x = x->unext) bottom.push_back(x->Pw[2]);
+  std::vector<double> up(P.size());
+  for (size_t k = 0; k < P.size(); k++) up[k] = k % 3 == 2 ? P[k] + 1.0 : P[k];
+  const int low_v[4] = {1, 0, 0, 0};
+  ASSERT_EQ(0, mbk_srf_fit_points_and_normals(f.get(), low_v, n, uv.data(), up.data(), 0, nullptr,
+                                              nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                                              0.01, 0.0, 0.0001, 1.0, 0.0));
+  size_t i = 0;
+  for (AG_SNODE *x = f->node0; x; x = x->unext, i++) EXPECT_EQ(bottom[i], x->Pw[2]) << i;
+  EXPECT_GT(f->node0->vnext->vnext->Pw[2], 0.5);
+}
+
+// Failures before the solution is applied leave the surface as it was.
+TEST(SrfFitPointsNormals, CodesLeaveTheSurfaceAlone) {
+  const int none[4] = {0, 0, 0, 0}, bad[4] = {1, -1, 0, 0};
+  EXPECT_EQ(AG_SRF_FIT_BUILD,
+            mbk_srf_fit_points_and_normals(nullptr, none, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                                           0, nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 0, 1, 0));
+  struct Case {
+    const char *name;
+    int code;
+  } cases[] = {{"negative side count", AG_SRF_FIT_FIX},
+               {"no memory for the system", AG_SRF_FIT_SETUP},
+               {"no rows: singular", AG_SRF_FIT_SOLVE}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FitSrfPtr s(ag_fit_patch_init_srf(3, 3, 0, 1, 0, 1));
+    FitSrfPtr copy(static_cast<AG_SURFACE *>(ag_ob_copy(s.get())));
+    ASSERT_TRUE(s && copy);
+    const double uv[2] = {0.5, 0.5}, P[3] = {0.5, 0.5, 1.0};
+    int code = 0;
+    if (c.code == AG_SRF_FIT_SETUP) {
+      // The first allocations build the problem; fail the first one after.
+      for (int nth = 1; nth < 400; nth++) {
+        MallocFailure fail(nth);
+        code = mbk_srf_fit_points_and_normals(s.get(), none, 1, uv, P, 0, nullptr, nullptr, 0,
+                                              nullptr, nullptr, 0, nullptr, nullptr, 0, 0, 0, 1, 0);
+        if (code != AG_SRF_FIT_BUILD) break;
+      }
+    } else {
+      code = mbk_srf_fit_points_and_normals(s.get(), c.code == AG_SRF_FIT_FIX ? bad : none,
+                                            c.code == AG_SRF_FIT_FIX ? 1 : 0, uv, P, 0, nullptr,
+                                            nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, 0, 0,
+                                            0, 1, 0);
+    }
+    EXPECT_EQ(c.code, code);
+    EXPECT_EQ(0, ag_compare(s.get(), copy.get()));
+  }
+}
