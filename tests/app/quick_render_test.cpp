@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "command_fixture.h"
+#include "render_command_fixture.h"
 #include "display/palette.h"
 #include "display/redraw.h"
 #include "display/view_commands.h"
@@ -17,15 +17,10 @@
 
 using namespace render_fixtures;
 
-class QuickRenderTest : public CommandTest {
+class QuickRenderTest : public RenderCommandTest {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    top_ = Named("Top");
-    persp_ = Named("Perspective");
-    ASSERT_TRUE(top_ && persp_);
-    SetActiveViewport(top_);
-    SkipBackFaces = 0;
+    RenderCommandTest::SetUp();
     // The axes icon is drawn over each blitted picture; the pictures here
     // are the shading alone.
     for (Viewport *vp = FirstViewport; vp; vp = vp->next) vp->showAxesIcon = 0;
@@ -35,15 +30,9 @@ class QuickRenderTest : public CommandTest {
     g_BackgroundColorIndex = 250;
   }
   void TearDown() override {
-    SetRenderOptionDefaults();
     SetQuickRenderMode(0);
     g_BackgroundColorIndex = background_;
-    CommandTest::TearDown();
-  }
-  ObjectHeader *Add(ObjectHeader *h) {
-    EXPECT_NE(h, nullptr);
-    if (h) InCommand([h] { CreateHeader(h); });
-    return h;
+    RenderCommandTest::TearDown();
   }
   // A fresh quick render of the viewport over its background.
   int32_t Shade(Viewport *vp) {
@@ -60,7 +49,6 @@ class QuickRenderTest : public CommandTest {
   bool Background(const Viewport *vp, int32_t x, int32_t y) const {
     return vp->rows[y][x] == g_BackgroundColorIndex;
   }
-  Viewport *top_ = nullptr, *persp_ = nullptr;
   uint8_t background_ = 0;
 };
 
