@@ -16,25 +16,53 @@ static const size_t kFileStartLength = AF_FILE_START_SIZE;
  * start text, whatever the length word claims. */
 static const int32_t kMaxStartTextLength = 1 << 24;
 
-/* CRC-16 table of the polynomial 0x1021, most significant bit first. */
+/* CRC-16 tables of the polynomial 0x1021, most significant bit first:
+ * t[0] is the register after one byte from a zero register, t[k] after
+ * that byte and k zero bytes more (slicing by eight). */
 struct CrcTable {
-  uint16_t t[256];
+  uint16_t t[8][256];
   constexpr CrcTable() : t() {
     for (int i = 0; i < 256; i++) {
       uint16_t r = (uint16_t)(i << 8);
       for (int b = 0; b < 8; b++)
         r = (uint16_t)((r & 0x8000) ? ((r << 1) ^ 0x1021) : (r << 1));
-      t[i] = r;
+      t[0][i] = r;
     }
+    for (int k = 1; k < 8; k++)
+      for (int i = 0; i < 256; i++)
+        t[k][i] = (uint16_t)((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
   }
 };
 static constexpr CrcTable s_crc;
 
-/* Feeds bytes through the (augmented-form) register. */
+/* One byte into the augmented-form register (the byte enters at the low
+ * end): the register holds the message so far modulo the polynomial. */
+static inline uint16_t crc_aug_byte(uint16_t crc, unsigned char d) {
+  return (uint16_t)(((crc << 8) & 0xFFFF) ^ d ^ s_crc.t[0][crc >> 8]);
+}
+
+/* Feeds bytes through the (augmented-form) register.  Long runs go
+ * through the direct form, which holds the register times x^16 and takes
+ * eight bytes a step: two zero bytes in the augmented form move into it,
+ * and sixteen steps of x^-1 (the polynomial's constant term is 1) move
+ * back. */
 uint16_t AF_UpdateCRC(uint16_t crc, size_t count, const unsigned char *data) {
-  for (size_t i = 0; i < count; i++)
-    crc = (uint16_t)(((crc << 8) & 0xFFFF) ^ data[i] ^ s_crc.t[crc >> 8]);
-  return crc;
+  if (count < 32) {
+    for (size_t i = 0; i < count; i++) crc = crc_aug_byte(crc, data[i]);
+    return crc;
+  }
+  uint16_t r = crc_aug_byte(crc_aug_byte(crc, 0), 0);
+  const auto &t = s_crc.t;
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const unsigned char *d = data + i;
+    r = (uint16_t)(t[7][(r >> 8) ^ d[0]] ^ t[6][(r & 0xFF) ^ d[1]] ^ t[5][d[2]] ^ t[4][d[3]] ^
+                   t[3][d[4]] ^ t[2][d[5]] ^ t[1][d[6]] ^ t[0][d[7]]);
+  }
+  for (; i < count; i++) r = (uint16_t)((r << 8) ^ t[0][(r >> 8) ^ data[i]]);
+  uint32_t a = r;
+  for (int k = 0; k < 16; k++) a = (a & 1) ? (a ^ 0x11021u) >> 1 : a >> 1;
+  return (uint16_t)a;
 }
 
 void AF_AugmentCRC(uint16_t *crc) {

@@ -284,3 +284,28 @@ TEST(FileStart, RefusesBadStarts) {
 }
 
 }  // namespace
+
+TEST(ChunkCrc, LongRunsAgreeWithTheBytewiseRegister) {
+  // The register one byte at a time, as the format defines it.
+  auto bytewise = [](uint16_t crc, size_t n, const unsigned char *d) {
+    for (size_t i = 0; i < n; i++) {
+      uint16_t r = (uint16_t)(crc >> 8);
+      uint16_t t = (uint16_t)(r << 8);
+      for (int b = 0; b < 8; b++) t = (uint16_t)((t & 0x8000) ? ((t << 1) ^ 0x1021) : (t << 1));
+      crc = (uint16_t)(((crc << 8) & 0xFFFF) ^ d[i] ^ t);
+    }
+    return crc;
+  };
+  std::vector<unsigned char> data(1000);
+  uint32_t x = 12345;
+  for (auto &c : data) c = (unsigned char)((x = x * 1103515245u + 12345u) >> 16);
+  for (size_t n : {0, 1, 31, 32, 33, 39, 40, 64, 257, 1000})
+    for (uint16_t start : {0, 1, 0xFFFF, 0x8000, 0x1234}) {
+      EXPECT_EQ(bytewise(start, n, data.data()), AF_UpdateCRC(start, n, data.data()))
+          << n << " " << start;
+      // Split anywhere, the same register.
+      const size_t h = n / 3;
+      EXPECT_EQ(bytewise(start, n, data.data()),
+                AF_UpdateCRC(AF_UpdateCRC(start, h, data.data()), n - h, data.data() + h));
+    }
+}
