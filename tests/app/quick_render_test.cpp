@@ -10,6 +10,7 @@
 #include "command_fixture.h"
 #include "display/palette.h"
 #include "display/redraw.h"
+#include "display/view_commands.h"
 #include "render/quick_render.h"
 #include "render/render_options.h"
 #include "render_fixtures.h"
@@ -376,4 +377,29 @@ TEST_F(QuickRenderTest, FacesThroughTheEyeAreCutAtTheNearPlane) {
     EXPECT_EQ(poly.size(), strcmp(k.name, "two behind") == 0 ? 3u : strcmp(k.name, "one behind") == 0 ? 4u : 0u);
     InCommand([h] { DeleteHeader(h); });
   }
+}
+
+TEST_F(QuickRenderTest, TheScenesQuickRenderOnThirtyTwoAndEightBitScreens) {
+  for (ObjectHeader *h : SceneObjects()) Add(h);
+  SetActiveViewport(persp_);
+  RedrawViewport(persp_);
+  ZoomExtentsCommand();
+  persp_->lens *= 0.6;
+  Shade(persp_);
+  const std::vector<uint8_t> wide(persp_->bits, persp_->bits + persp_->imageSize);
+  // The frame buffer with the viewport palette's colours as its table.
+  DIBHeader *dib = CreateDIB(persp_->width, persp_->height, 8);
+  ASSERT_NE(dib, nullptr);
+  SetDIBSystemColors(dib);
+  SetDIBViewportPalette(dib);
+  for (int y = 0; y < persp_->height; y++) memcpy(DIBBits(dib) + y * DIBRowBytes(dib), persp_->rows[y], (size_t)persp_->width);
+  ExpectPictureGolden(dib, "render_quick_perspective.png");
+  free(dib);
+  // An 8-bit screen keeps its static colours at each end: the greys start
+  // at NumStaticColors there too, and this display reserves the ten.
+  const int32_t bits = g_DisplayBitsPerPixel;
+  g_DisplayBitsPerPixel = 8;
+  Shade(persp_);
+  g_DisplayBitsPerPixel = bits;
+  EXPECT_EQ(std::vector<uint8_t>(persp_->bits, persp_->bits + persp_->imageSize), wide);
 }
