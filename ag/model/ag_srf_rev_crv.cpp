@@ -1,22 +1,12 @@
 /* ag_srf_rev_crv.cpp: the surface of revolution of a curve between two
  * angles: the tensor product of the unit circle or arc of the turn (u)
  * with the curve (v), every control point the curve's turned by the
- * profile's.  The revolved primitives with their own conventions are in
- * ag/surface/ag_srf_rev.cpp. */
+ * profile's (ag_rev_cp, with the revolved primitives in
+ * ag/surface/ag_srf_rev.cpp). */
 #include <math.h>
 
 #include "ag/ag.h"
 #include "ag/ag_srf_make.h"
-
-int ag_rev_cp(const AG_REV_AXIS *axis, const double *cs, const double *P, double *out) {
-  double F[3], R[3], DR[3];
-  const double h = ag_v_dot_diff(P, axis->A, axis->D, 3);
-  ag_v_add_s(axis->A, h, axis->D, F, 3);
-  ag_v_sub(P, F, R, 3);
-  ag_v_cross(axis->D, R, DR);
-  for (int i = 0; i < 3; i++) out[i] = F[i] + cs[0] * R[i] + cs[1] * DR[i];
-  return 0;
-}
 
 static void srfrev_tensor_cp(void *data, const double *Pu, const double *Pv, double *out) {
   ag_rev_cp((const AG_REV_AXIS *)data, Pu, Pv, out);

@@ -8,6 +8,7 @@
  * a cubic and the surface stays untyped. */
 #include <math.h>
 
+#include "ag/ag_srf_make.h"
 #include "ag_o_srf.h"
 
 /* Radii and lengths below this count as zero. */
@@ -22,15 +23,25 @@ struct REV_AXIS {
   double a[3]; /* unit direction */
 };
 
-/* The tensor callback: profile point P turned by the arc point (x, y). */
+int ag_rev_cp(const AG_REV_AXIS *axis, const double *cs, const double *P, double *out) {
+  double F[3], R[3], DR[3];
+  const double h = ag_v_dot_diff(P, axis->A, axis->D, 3);
+  ag_v_add_s(axis->A, h, axis->D, F, 3);
+  ag_v_sub(P, F, R, 3);
+  ag_v_cross(axis->D, R, DR);
+  for (int i = 0; i < 3; i++) out[i] = F[i] + cs[0] * R[i] + cs[1] * DR[i];
+  return 0;
+}
+
+/* The tensor callback: profile point P turned by the arc point (x, y),
+ * whose y is the cosine here. */
 static void rev_turn_cp(void *data, const double *P, const double *xy, double *out) {
   const REV_AXIS *ax = (const REV_AXIS *)data;
-  double F[3], rho[3], tau[3];
-  const double h = ag_v_dot_diff(P, ax->Q, ax->a, 3);
-  ag_v_add_s(ax->Q, h, ax->a, F, 3);
-  ag_v_sub(P, F, rho, 3);
-  ag_v_cross(ax->a, rho, tau);
-  for (int i = 0; i < 3; i++) out[i] = F[i] + xy[1] * rho[i] + xy[0] * tau[i];
+  AG_REV_AXIS axis;
+  ag_v_copy(ax->Q, axis.A, 3);
+  ag_v_copy(ax->a, axis.D, 3);
+  const double cs[2] = {xy[1], xy[0]};
+  ag_rev_cp(&axis, cs, P, out);
 }
 
 /* The distance of the profile's point at t from the axis. */

@@ -167,31 +167,6 @@ TEST_F(GiFrameTest, EndActionWarnsOfTheErrorsTheRunAdded) {
   EXPECT_EQ(Lines().size(), lines);
 }
 
-namespace {
-int32_t s_GiAsk;
-int32_t GiAskProbeCommand() {
-  s_GiAsk = GI_AskDeleteInputs(1);
-  return 1;
-}
-}  // namespace
-
-TEST_F(GiFrameTest, StartUpSetsThePolicyToAskAndTheQuestionDefaultsToNo) {
-  EXPECT_EQ(GI_SetDeleteInputsMode(5), 2) << "the settings set ask";
-  EXPECT_EQ(GI_SetDeleteInputsMode(2), 2) << "5 was refused";
-  EXPECT_EQ(GI_AskDeleteInputs(0), 2);
-  ASSERT_NE(AddCommand("GiAskProbe", GiAskProbeCommand), nullptr);
-  // An answer that names no button takes the default one.
-  s_GiAsk = -1;
-  Run({"GiAskProbe", "answer whatever"});
-  EXPECT_EQ(s_GiAsk, 0);
-  char text[256] = "", caption[64] = "";
-  PlatformLastMessageBox(text, sizeof text, caption, sizeof caption);
-  EXPECT_STREQ(text, "Delete input objects?");
-  EXPECT_STREQ(caption, " ");
-  Run({"GiAskProbe", "answer yes"});
-  EXPECT_EQ(s_GiAsk, 1);
-}
-
 // ---- The validity report ----
 
 TEST_F(GiFrameTest, ReportOfABadBoundaryNamesTheShellTheFaceAndTheBoundary) {
@@ -582,16 +557,12 @@ TEST_F(GiFrameTest, DeletingAFaceOfAShellIsRefusedAndALoneFaceIsUndone) {
 namespace {
 // The help listing written to a file.
 std::string GiListingInFile() {
-  FILE *f = tmpfile();
+  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/gi_listing.txt";
+  FILE *f = fopen(path.c_str(), "w");
   if (!f) return "";
   GI_ListFunctions(f);
-  rewind(f);
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   fclose(f);
-  return s;
+  return ReadFile(path);
 }
 std::vector<std::string> GiListingLines() {
   std::vector<std::string> v;
@@ -681,13 +652,8 @@ TEST_F(GiFrameTest, WritehelpWritesTheListingIntoTheChosenFile) {
   const std::string path = std::string(ZT_TEST_TMP_DIR) + "/gi_help.txt";
   remove(path.c_str());
   CommandRun run = Run({"writehelp", "answer " + path});
-  FILE *f = fopen(path.c_str(), "r");
-  ASSERT_NE(f, nullptr) << run.Text();
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
+  const std::string s = ReadFile(path);
+  ASSERT_FALSE(s.empty()) << run.Text();
   EXPECT_EQ(s, GiListingInFile());
   run = Run({"writehelp", "answer cancel"});
   EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
@@ -872,6 +838,26 @@ TEST_F(GiFrameTest, BadObjectCommandsFindOnlyTheFailingObject) {
   Run({"SelectBadObjects"});
   for (ObjectHeader *h : ModelHeaders())
     EXPECT_EQ((h->flags & HEADER_SELECTED) != 0, GetHeaderAgObject(h) == bad);
+  // The bad one is written under its numbered name in the working folder
+  // and reads back as a shell.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(ZT_TEST_TMP_DIR), 0);
+  remove("c:\\bad0.ag");
+  remove("c:\\bad1.ag");
+  run = Run({"WriteBadObjects"});
+  FILE *f = fopen("c:\\bad0.ag", "rb");
+  FILE *none = fopen("c:\\bad1.ag", "rb");
+  EXPECT_EQ(chdir(cwd), 0);
+  EXPECT_TRUE(run.Printed("Wrote bad object to c:\\bad0.ag")) << run.Text();
+  EXPECT_EQ(none, nullptr);
+  ASSERT_NE(f, nullptr);
+  AG_OB *back = ag_ob_read(f);
+  fclose(f);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ag_type(back), AG_ID_SHELL);
+  EXPECT_EQ(ag_ob_count(back), 6);
+  ag_ob_delete(&back);
   GiFaceOf(bad, 2)->ob->btype = 0;
 }
 
@@ -1191,4 +1177,87 @@ TEST_F(GiFrameTest, PointOnAReversedEdgeGivesTheEdgesOwnParameter) {
   for (int k = 0; k < 3; k++) EXPECT_NEAR(p[k], s_GiOnCurvePoint[k], 1e-9);
   EXPECT_NEAR(s_GiOnCurvePoint[1], -2.0, 1e-9);
   EXPECT_NEAR(s_GiOnCurvePoint[0], 0.5, 0.1);
+}
+
+namespace {
+int32_t s_GiObjectsResult, s_GiObjectsCount;
+AG_OB **s_GiObjects;
+int32_t GiObjectsProbeCommand() {
+  free(s_GiObjects);
+  s_GiObjects = nullptr;
+  s_GiObjectsResult = GI_GetObjects(1, 0, &s_GiObjectsCount, &s_GiObjects);
+  return 1;
+}
+int32_t s_GiOpenResult;
+char s_GiOpenPath[GI_FILE_NAME_SIZE];
+int32_t GiOpenProbeCommand() {
+  FILE *f = nullptr;
+  s_GiOpenResult = GI_GetOpenFile("Open", nullptr, "txt", 0, s_GiOpenPath, &f);
+  GI_CloseFile(&f);
+  return 1;
+}
+}  // namespace
+
+TEST_F(GiFrameTest, ObjectsArePickedIntoANewArrayUntilEnter) {
+  ASSERT_NE(AddCommand("GiObjectsProbe", GiObjectsProbeCommand), nullptr);
+  const double l1[6] = {-4, 0, 0, -1, 0, 0}, l2[6] = {1, 3, 0, 4, 3, 0};
+  AG_OB *a = InModel(AddLineCurve(l1)), *b = InModel(AddLineCurve(l2));
+  Run({"GiObjectsProbe", Top(-2, 0), Top(2, 3), "enter"});
+  ASSERT_EQ(s_GiObjectsResult, 0);
+  ASSERT_EQ(s_GiObjectsCount, 2);
+  EXPECT_EQ(s_GiObjects[0], a);
+  EXPECT_EQ(s_GiObjects[1], b);
+  Run({"GiObjectsProbe", "key Escape"});
+  EXPECT_EQ(s_GiObjectsResult, -2);
+  EXPECT_EQ(s_GiObjects, nullptr);
+  EXPECT_EQ(s_GiObjectsCount, 0);
+}
+
+TEST_F(GiFrameTest, OpenDialogReadsAnExistingFile) {
+  ASSERT_NE(AddCommand("GiOpenProbe", GiOpenProbeCommand), nullptr);
+  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/gi_open_probe.txt";
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("x\n", f);
+  fclose(f);
+  Run({"GiOpenProbe", "answer " + path});
+  EXPECT_EQ(s_GiOpenResult, 0);
+  EXPECT_EQ(std::string(s_GiOpenPath), path);
+  Run({"GiOpenProbe", "answer cancel"});
+  EXPECT_EQ(s_GiOpenResult, -2);
+  EXPECT_STREQ(s_GiOpenPath, "");
+}
+
+namespace {
+// Steps the chooser to its second candidate and takes it.
+void CALLBACK GiTakeSecondCandidate(HWND w, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = PlatformFindWindowByTitle("Choose between multiple objects");
+  if (!dlg) dlg = PlatformFindWindowByTitle("Choose specific object");
+  if (!dlg) return;
+  KillTimer(w, id);
+  SendMessageA(dlg, WM_COMMAND, 102, 0);  // Next
+  SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+}
+void CALLBACK GiCancelChooser(HWND w, UINT, UINT_PTR id, DWORD) {
+  HWND dlg = PlatformFindWindowByTitle("Choose between multiple objects");
+  if (!dlg) dlg = PlatformFindWindowByTitle("Choose specific object");
+  if (!dlg) return;
+  KillTimer(w, id);
+  SendMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+}
+}  // namespace
+
+TEST_F(GiFrameTest, ChooseOneGivesTheChosenIndexOrMinusOne) {
+  const double l1[6] = {0, 0, 0, 1, 0, 0}, l2[6] = {0, 1, 0, 1, 1, 0};
+  AG_OB *two[2] = {InModel(AddLineCurve(l1)), InModel(AddLineCurve(l2))};
+  int32_t word = 2;
+  SetTimer(g_MainWindow, 85, 50, GiTakeSecondCandidate);
+  EXPECT_EQ(GI_ChooseOne(&word, two), 0);
+  KillTimer(g_MainWindow, 85);
+  EXPECT_EQ(word, 1);
+  word = 2;
+  SetTimer(g_MainWindow, 86, 50, GiCancelChooser);
+  EXPECT_EQ(GI_ChooseOne(&word, two), -1);
+  KillTimer(g_MainWindow, 86);
+  EXPECT_EQ(word, -1);
 }

@@ -190,4 +190,12 @@ TEST_F(GiServiceTest, DeleteInputsPolicyAsksOnlyWhenSetToAsk) {
   EXPECT_STREQ(text, "Delete input objects?");
   Run({"AskProbe", "answer no"});
   EXPECT_EQ(s_AskResult, 0);
+  // An answer that names no button takes the default one: No.
+  Run({"AskProbe", "answer whatever"});
+  EXPECT_EQ(s_AskResult, 0);
+  char caption[64] = "";
+  PlatformLastMessageBox(text, sizeof text, caption, sizeof caption);
+  EXPECT_STREQ(caption, " ");
+  EXPECT_EQ(GI_SetDeleteInputsMode(5), 2) << "refused, the policy kept";
+  EXPECT_EQ(GI_AskDeleteInputs(0), 2);
 }

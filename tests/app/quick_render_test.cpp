@@ -7,24 +7,20 @@
 
 #include <array>
 
-#include "command_fixture.h"
+#include "render_command_fixture.h"
 #include "display/palette.h"
 #include "display/redraw.h"
+#include "display/view_commands.h"
 #include "render/quick_render.h"
 #include "render/render_options.h"
 #include "render_fixtures.h"
 
 using namespace render_fixtures;
 
-class QuickRenderTest : public CommandTest {
+class QuickRenderTest : public RenderCommandTest {
  protected:
   void SetUp() override {
-    CommandTest::SetUp();
-    top_ = Named("Top");
-    persp_ = Named("Perspective");
-    ASSERT_TRUE(top_ && persp_);
-    SetActiveViewport(top_);
-    SkipBackFaces = 0;
+    RenderCommandTest::SetUp();
     // The axes icon is drawn over each blitted picture; the pictures here
     // are the shading alone.
     for (Viewport *vp = FirstViewport; vp; vp = vp->next) vp->showAxesIcon = 0;
@@ -34,15 +30,9 @@ class QuickRenderTest : public CommandTest {
     g_BackgroundColorIndex = 250;
   }
   void TearDown() override {
-    SetRenderOptionDefaults();
     SetQuickRenderMode(0);
     g_BackgroundColorIndex = background_;
-    CommandTest::TearDown();
-  }
-  ObjectHeader *Add(ObjectHeader *h) {
-    EXPECT_NE(h, nullptr);
-    if (h) InCommand([h] { CreateHeader(h); });
-    return h;
+    RenderCommandTest::TearDown();
   }
   // A fresh quick render of the viewport over its background.
   int32_t Shade(Viewport *vp) {
@@ -59,7 +49,6 @@ class QuickRenderTest : public CommandTest {
   bool Background(const Viewport *vp, int32_t x, int32_t y) const {
     return vp->rows[y][x] == g_BackgroundColorIndex;
   }
-  Viewport *top_ = nullptr, *persp_ = nullptr;
   uint8_t background_ = 0;
 };
 
@@ -376,4 +365,29 @@ TEST_F(QuickRenderTest, FacesThroughTheEyeAreCutAtTheNearPlane) {
     EXPECT_EQ(poly.size(), strcmp(k.name, "two behind") == 0 ? 3u : strcmp(k.name, "one behind") == 0 ? 4u : 0u);
     InCommand([h] { DeleteHeader(h); });
   }
+}
+
+TEST_F(QuickRenderTest, TheScenesQuickRenderOnThirtyTwoAndEightBitScreens) {
+  for (ObjectHeader *h : SceneObjects()) Add(h);
+  SetActiveViewport(persp_);
+  RedrawViewport(persp_);
+  ZoomExtentsCommand();
+  persp_->lens *= 0.6;
+  Shade(persp_);
+  const std::vector<uint8_t> wide(persp_->bits, persp_->bits + persp_->imageSize);
+  // The frame buffer with the viewport palette's colours as its table.
+  DIBHeader *dib = CreateDIB(persp_->width, persp_->height, 8);
+  ASSERT_NE(dib, nullptr);
+  SetDIBSystemColors(dib);
+  SetDIBViewportPalette(dib);
+  for (int y = 0; y < persp_->height; y++) memcpy(DIBBits(dib) + y * DIBRowBytes(dib), persp_->rows[y], (size_t)persp_->width);
+  ExpectPictureGolden(dib, "render_quick_perspective.png");
+  free(dib);
+  // An 8-bit screen keeps its static colours at each end: the greys start
+  // at NumStaticColors there too, and this display reserves the ten.
+  const int32_t bits = g_DisplayBitsPerPixel;
+  g_DisplayBitsPerPixel = 8;
+  Shade(persp_);
+  g_DisplayBitsPerPixel = bits;
+  EXPECT_EQ(std::vector<uint8_t>(persp_->bits, persp_->bits + persp_->imageSize), wide);
 }

@@ -59,6 +59,10 @@ int ag_crvs_fillet_centre(AG_OB *A, AG_OB *B, const double *plane, double r,
 
 /* The least tolerance of a picking context. */
 #define AG_PICK_TOL_MIN 0.001
+/* A hit is polished by at most so many Newton steps onto both the line
+ * and the surface, until they meet within this (relative to 1 + |P1 - P0|). */
+#define AG_PICK_POLISH_STEPS 8
+#define AG_PICK_POLISH_TOL 1e-13
 
 /* A picking context (heap record; it owns its two caches). */
 struct AG_PICK_CTX {
@@ -74,8 +78,9 @@ struct AG_PICK_CTX {
  * *ctx; *ctx null for a null or other object or no memory. */
 void ag_pick_ctx_new(AG_OB *ob, AG_PICK_CTX **ctx);
 /* Intersects the segment from P0 to P1 with the context's surface within
- * its tolerance and reports the hit nearest P0: its line parameter t (0 at
- * P0, 1 at P1), (u, v) and point go to the outputs that are not null.
+ * its tolerance and reports the hit nearest P0, polished by Newton steps
+ * onto both the line and the surface: its line parameter t (0 at P0, 1 at
+ * P1), (u, v) and point go to the outputs that are not null.
  * mode is 0 from every caller.
  * @return 1 a hit (outputs written); 0 a miss, a null argument or a
  *         failed intersection (outputs untouched) */

@@ -120,7 +120,7 @@ TEST(PickCtx, RepeatedPicksReuseTheLine) {
       EXPECT_LT(periph::Dist(S.data(), P, 3), 1e-9);
       double L[3];
       for (int k = 0; k < 3; k++) L[k] = P0[k] + t * (P1[k] - P0[k]);
-      EXPECT_LT(periph::Dist(L, P, 3), ctx->tol);
+      EXPECT_LT(periph::Dist(L, P, 3), 1e-9);  // on the line, not just within tol
       EXPECT_GT(t, 0.0);
       EXPECT_LT(t, 1.0);
     }
