@@ -80,7 +80,8 @@ static int32_t DisplayStart(void) {
   InitOsnapPoints();
   InitNamedLists();
   LoadNamedColors();
-  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu() || !RegisterLayerEditDialog())
+  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu() || !RegisterLayerEditDialog() ||
+      !RegisterColorDialog())
     return 0;
   return InitLineRoutineTable();
 }
@@ -115,7 +116,7 @@ static void DisplayFreeSettings(void) {
 
 // The viewports open last: Top, Perspective and Front.
 static int32_t DisplayOpenWindows(void) {
-  if (!RegisterViewportClass() || !RegisterDisplayWindowClass()) return 0;
+  if (!RegisterViewportClass() || !RegisterDisplayWindowClass() || !RegisterColorPickerClass()) return 0;
   CreateStandardViewports();
   SetMainWindowTitle();
   return 1;
@@ -130,6 +131,7 @@ static void DisplayStop(void) {
   DeleteAxisPens();
   UnregisterViewportClass();
   UnregisterDisplayWindowClass();
+  UnregisterColorPickerClass();
   FreeLineRoutineTables();
   FreeOsnapPoints();
   FreeClickCandidates();
