@@ -15,6 +15,7 @@
 #include "display/objects.h"
 #include "display/mscribe.h"
 #include "display/named_views.h"
+#include "display/toolbox.h"
 #include "display/transform_selected.h"
 #include "display/view_commands.h"
 #include "display/viewport.h"
@@ -26,6 +27,9 @@ static const CommandEntry k_DisplayCommands[] = {
     {"agtest", AgTestCommand, 0},
     {"dumpclasses", DumpClassesCommand, 0},
     {"testcolor", TestColorCommand, 0},
+    {"OpenWS", OpenWorkspaceCommand, 0},
+    {"SaveWS", SaveWorkspaceCommand, 0},
+    {"SaveWSAs", SaveWorkspaceAsCommand, 0},
     // The document's names whose handlers pick in the viewports.
     {"HidePoints", HidePointsCommand, 0},
     {"RestorePoints", ShowPointsCommand, 0},
