@@ -327,7 +327,7 @@ void DrawListItem(const DRAWITEMSTRUCT *di) {
 }
 
 void DrawColorSwatch(HWND dlg, const DRAWITEMSTRUCT *di) {
-  double h, s, v;
+  double h = 0.0, s = 0.0, v = 0.0;
   GetPickerHsv(g_ColorPicker, &h, &s, &v);
   // The nearest bytes, not HsvToRgb255's truncated ones: a colour that came
   // in as bytes shows as those bytes.
@@ -377,23 +377,22 @@ void InitColorDialog(HWND dlg, const double *rgb) {
   for (int32_t i = 0; i < g_NamedColors.count; i++)
     SendMessageA(list, LB_ADDSTRING, 0, (LPARAM)NamedColorAt(i)->name);
   SendMessageA(list, LB_SETCURSEL, 0, 0);
-  double h, s, v;
+  double h = 0.0, s = 0.0, v = 0.0;
   RgbDoublesToHsv(rgb[0], rgb[1], rgb[2], &h, &s, &v);
   UpdateColorDialogFields(h, s, v);
   SetFocus(list);
 }
 
 void ConfirmColor(HWND dlg) {
-  double h, s, v;
-  GetPickerHsv(g_ColorPicker, &h, &s, &v);
-  HsvToRgb(h, s, v, &g_ChosenColor[0], &g_ChosenColor[1], &g_ChosenColor[2]);
+  double h = 0.0, s = 0.0, v = 0.0;
+  if (GetPickerHsv(g_ColorPicker, &h, &s, &v)) HsvToRgb(h, s, v, &g_ChosenColor[0], &g_ChosenColor[1], &g_ChosenColor[2]);
   EndDialog(dlg, 1);
 }
 
 void ListSelectionChanged(HWND dlg) {
   const NamedColor *c = NamedColorAt((int32_t)SendDlgItemMessageA(dlg, k_ListId, LB_GETCURSEL, 0, 0));
   if (!c) return;
-  double h, s, v;
+  double h = 0.0, s = 0.0, v = 0.0;
   RgbDoublesToHsv(c->red / 255.0, c->green / 255.0, c->blue / 255.0, &h, &s, &v);
   SetPickerHsv(g_ColorPicker, h, s, v);
   UpdateColorDialogFields(h, s, v);
@@ -539,7 +538,7 @@ void ApplyColorField(int32_t id) {
   HWND dlg = g_ColorDialog;
   uint32_t n;
   if (!dlg || !ReadField(dlg, id, &n)) return;
-  double h, s, v;
+  double h = 0.0, s = 0.0, v = 0.0;
   if (!GetPickerHsv(g_ColorPicker, &h, &s, &v)) return;
   if (id == k_HueId)
     h = (n > 360 ? 360 : n) * k_Pi / 180.0;
