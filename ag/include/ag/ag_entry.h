@@ -228,8 +228,7 @@ int ag_cut_ob(AG_OB *A, AG_OB *B, AG_LIST **out);
  * face or shell cutter): the pieces as copies in a new list in ring order.
  * The number of pieces (at least 1) on success; -1; -2 null A or B; -3 the
  * curve cutter not convertible; -4 curve lists are refused; -5 no single
- * intersection curve (the surface, face and shell intersection workers
- * are not in this kernel yet: every such cutter gives -5); -6 a cutter of
+ * intersection curve (ag_isect_srf_face, ag_isect_shell); -6 a cutter of
  * another class; -8 A not convertible to a face; -9 the split failed or
  * changed nothing; -99. */
 int ag_cut_face_by_ob(AG_OB *A, AG_OB *B, AG_LIST **out);
@@ -273,8 +272,7 @@ typedef int (*AG_ISECT_WORKER)(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_O
  * convertible, -5 the intersection failed (shells: their boxes apart),
  * -6 nothing found, -10 the shell section failed, -11 it gave no curves;
  * the points then stay as the worker left them.  The workers are in
- * ag_isect.h; the surface/face and shell pairs have none in this kernel
- * yet and give -5. */
+ * ag_isect.h; the surface/face and shell pairs give curves only. */
 int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs);
 
 /* ------------------------------------------------------------------------
