@@ -246,6 +246,18 @@ int ag_crv_end_tan_line(AG_OB *ob, double L, int end, AG_SPLINE **out);
  * 0..2; -5 the curve is closed; -6 kind 0 failed; -7, -8 the builder of
  * kind 1, 2 failed (or the object gives no curve); -99. */
 int ag_extend_crv(AG_OB *ob, int kind, double L, int end, AG_SPLINE **out);
+/* The extension of an open curve at its end (1) or start (0) by kind
+ * (ag_extend_crv) up to the boundary object B: the extension, long enough
+ * to pass B from anywhere on the curve (the diagonal of the two boxes'
+ * farthest separations), cut where B meets it (ag_trim_crv_by_obj); when
+ * it meets nothing and a direction is given, B swept along it by that
+ * length (ag_extrude_crv) cuts instead.  The piece from the curve's end
+ * to the first crossing (start: from the last crossing to the start),
+ * on the curve's parameters shifted to start at 0.
+ * -1; -2 null curve or B; -3 the curve is closed; -4 not convertible to a
+ * curve; -5 the extension was not made; -6 no crossing; -99. */
+int ag_extend_crv_to_ob(AG_OB *crv_ob, AG_OB *B, int kind, int end, const double *dir,
+                        AG_CURVE **out);
 /* An open curve extended (or shortened) at its start (0), end (1) or both
  * (2; other values count as 2) onto the boundary of a face.
  * -1; -2 null argument; -3 the curve is not open; -4 not convertible to a
