@@ -250,6 +250,9 @@ BOOL DeleteObject(HGDIOBJ h) {
   if (!o) return FALSE;
   if (o->stock) return TRUE;
   if (o->selected > 0) return FALSE;
+  if (g_dcs)
+    for (PlDC *d : *g_dcs)
+      if (d->rec && d->rec->deleted) d->rec->deleted(d, o);
   obj_destroy(o);
   return TRUE;
 }
@@ -561,6 +564,7 @@ static PlDC *dc_new(int kind, HWND h) {
 }
 
 static void dc_free(PlDC *d) {
+  if (d->rec && d->rec->destroy) d->rec->destroy(d);
   sel(&d->pen, NULL);
   sel(&d->brush, NULL);
   sel(&d->font, NULL);
@@ -605,6 +609,14 @@ int ReleaseDC(HWND, HDC h) {
 }
 
 HDC CreateCompatibleDC(HDC) { return (HDC)dc_new(0, NULL); }
+
+HDC pl_dc_new_recording(const PlRecorder *rec, void *data) {
+  PlDC *d = dc_new(0, NULL);
+  if (!d) return NULL;
+  d->rec = rec;
+  d->rec_data = data;
+  return (HDC)d;
+}
 
 BOOL DeleteDC(HDC h) {
   PlDC *d = pl_dc(h);
@@ -672,7 +684,10 @@ BOOL RestoreDC(HDC h, int which) {
   return TRUE;
 }
 
-int GetDeviceCaps(HDC, int index) {
+int GetDeviceCaps(HDC h, int index) {
+  PlDC *dc = pl_dc(h);
+  int value;
+  if (dc && dc->rec && dc->rec->caps && dc->rec->caps(dc, index, &value)) return value;
   switch (index) {
     case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
     case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
@@ -713,6 +728,7 @@ HGDIOBJ SelectObject(HDC h, HGDIOBJ obj) {
     case PL_OBJ_REGION: return (HGDIOBJ)(uintptr_t)SelectClipRgn(h, (HRGN)obj);
     default: return NULL;
   }
+  if (d->rec && d->rec->select) d->rec->select(d, o);
   return (HGDIOBJ)old;
 }
 
@@ -746,6 +762,7 @@ UINT RealizePalette(HDC h) { return pl_dc(h) ? 0 : GDI_ERROR; }
     if (!d) return (type)0;                       \
     type old = (type)d->field;                    \
     d->field = v;                                 \
+    if (d->rec && d->rec->state) d->rec->state(d); \
     return old;                                   \
   }                                               \
   type getname(HDC h) {                           \
@@ -1011,6 +1028,7 @@ BOOL MoveToEx(HDC h, int x, int y, LPPOINT old) {
   PlDC *d = pl_dc(h);
   if (!d) return FALSE;
   if (old) *old = d->pos;
+  if (d->rec) d->rec->moveto(d, x, y);
   d->pos.x = x;
   d->pos.y = y;
   return TRUE;
@@ -1020,7 +1038,8 @@ BOOL LineTo(HDC h, int x, int y) {
   PlDC *d = pl_dc(h);
   if (!d) return FALSE;
   PenState ps;
-  if (pen_begin(d, &ps)) pen_line(&ps, d->pos.x, d->pos.y, x, y);
+  if (d->rec) d->rec->lineto(d, d->pos.x, d->pos.y, x, y);
+  else if (pen_begin(d, &ps)) pen_line(&ps, d->pos.x, d->pos.y, x, y);
   d->pos.x = x;
   d->pos.y = y;
   return TRUE;
@@ -1029,6 +1048,10 @@ BOOL LineTo(HDC h, int x, int y) {
 BOOL Polyline(HDC h, const POINT *p, int n) {
   PlDC *d = pl_dc(h);
   if (!d || !p || n < 2) return FALSE;
+  if (d->rec) {
+    d->rec->poly(d, p, n, 0);
+    return TRUE;
+  }
   PenState ps;
   if (pen_begin(d, &ps))
     for (int i = 1; i < n; ++i) pen_line(&ps, p[i - 1].x, p[i - 1].y, p[i].x, p[i].y);
@@ -1045,6 +1068,10 @@ static int brush_begin(PlDC *d, PlTarget *t, uint32_t *pix) {
 BOOL Polygon(HDC h, const POINT *p, int n) {
   PlDC *d = pl_dc(h);
   if (!d || !p || n < 2) return FALSE;
+  if (d->rec) {
+    d->rec->poly(d, p, n, 1);
+    return TRUE;
+  }
   PlTarget t;
   uint32_t pix;
   if (brush_begin(d, &t, &pix)) {
@@ -1098,6 +1125,10 @@ BOOL Rectangle(HDC h, int l, int t, int r, int b) {
   if (!d) return FALSE;
   if (r < l) { int x = l; l = r; r = x; }
   if (b < t) { int x = t; t = b; b = x; }
+  if (d->rec) {
+    d->rec->shape(d, l, t, r, b, 0);
+    return TRUE;
+  }
   int pen = d->pen && d->pen->pen_style != PS_NULL;
   PlTarget tg;
   uint32_t pix;
@@ -1121,6 +1152,10 @@ BOOL Ellipse(HDC h, int l, int t, int r, int b) {
   if (!d) return FALSE;
   if (r < l) { int x = l; l = r; r = x; }
   if (b < t) { int x = t; t = b; b = x; }
+  if (d->rec) {
+    d->rec->shape(d, l, t, r, b, 1);
+    return TRUE;
+  }
   int rows = b - t;
   if (rows <= 0 || r - l <= 0) return TRUE;
   double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, ax = (r - l) / 2.0, by = (b - t) / 2.0;
@@ -1167,6 +1202,10 @@ BOOL Ellipse(HDC h, int l, int t, int r, int b) {
 COLORREF SetPixel(HDC h, int x, int y, COLORREF c) {
   PlDC *d = pl_dc(h);
   PlTarget t;
+  if (d && d->rec) {
+    d->rec->pixel(d, x, y, c);
+    return c;
+  }
   if (!d || !pl_target(d, &t)) return CLR_INVALID;
   uint32_t p = pl_dc_pixel(d, t.s, c);
   int sx = t.ox + x, sy = t.oy + y;

@@ -186,8 +186,34 @@ struct PlDC {
   POINT pos;
   PlDC *saved[8];
   int nsaved;
+  // A recording context (metafile, printer page): the drawing calls go to
+  // the recorder instead of pixels.
+  const struct PlRecorder *rec;
+  void *rec_data;
+  // Mapping mode and window extent and origin as set (drawing stays MM_TEXT).
+  int map_mode;
+  SIZE window_ext;
+  POINT window_org;
 };
 HDC pl_dc_handle(PlDC *dc);
+
+// What a recording context does with the drawing calls.  Coordinates are
+// the caller's logical ones; the pen, brush and font are the context's.
+struct PlRecorder {
+  void (*moveto)(PlDC *d, int x, int y);
+  void (*lineto)(PlDC *d, int x0, int y0, int x1, int y1);
+  void (*poly)(PlDC *d, const POINT *p, int n, int closed);
+  void (*shape)(PlDC *d, int l, int t, int r, int b, int ellipse);
+  void (*text)(PlDC *d, int x, int y, const char *s, int n);
+  void (*pixel)(PlDC *d, int x, int y, COLORREF c);
+  void (*select)(PlDC *d, PlGdiObj *o);
+  void (*state)(PlDC *d);                // colours, background mode changed
+  void (*deleted)(PlDC *d, PlGdiObj *o);  // DeleteObject of o
+  int (*caps)(PlDC *d, int index, int *value);  // 1 when it answers
+  void (*destroy)(PlDC *d);               // the context is freed
+};
+// A new recording context (a memory context whose drawing goes to rec).
+HDC pl_dc_new_recording(const PlRecorder *rec, void *data);
 PlDC *pl_dc(HDC h);
 // A drawing target resolved for one call: the surface, the origin of the
 // context's coordinates in it, the clip rectangle (surface coordinates) and

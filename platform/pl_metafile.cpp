@@ -11,6 +11,11 @@
 
 #include "pl_internal.h"
 
+// A closed metafile: its bytes as written.
+struct HMETAFILE__ {
+  std::vector<uint8_t> bytes;
+};
+
 namespace {
 
 // Record functions of the metafile format.
@@ -50,10 +55,6 @@ struct WmfRecording {
   int bkMode = OPAQUE;
   COLORREF textColor = 0, bkColor = RGB(255, 255, 255);
   int failed = 0;
-};
-
-struct HMETAFILE__ {
-  std::vector<uint8_t> bytes;
 };
 
 WmfRecording *Rec(PlDC *d) { return (WmfRecording *)d->rec_data; }

@@ -240,6 +240,10 @@ static BOOL text_out(HDC h, int x, int y, UINT opts, const RECT *r, LPCSTR s, in
   PlDC *d = pl_dc(h);
   PlFont *f = dc_font(d);
   if (!d || !f || n < 0 || (!s && n > 0)) return FALSE;
+  if (d->rec) {
+    d->rec->text(d, x, y, s, n);
+    return TRUE;
+  }
   int width = 0;
   for (int i = 0; i < n; ++i) width += dx ? dx[i] : pl_font_glyph(f, (unsigned char)s[i])->advance;
   if (d->text_align & TA_UPDATECP) {

@@ -6,6 +6,8 @@
 #include "display/model_file.h"
 #include "exchange/dxf.h"
 #include "exchange/exchange.h"
+#include "exchange/hardcopy.h"
+#include "shell/command.h"
 #include "exchange/studio3ds.h"
 
 int32_t ExchangeStart(void) {
@@ -21,10 +23,23 @@ int32_t ExchangeStart(void) {
   return RegisterDxfDialog();
 }
 
+// The hard-copy commands, in the command set's listing order.
+static const CommandEntry k_ExchangeCommands[] = {
+    {"QWMF", QWMFCommand, 0},
+    {"WMF", WMFCommand, 0},
+    {"SetWMFRes", SetWMFResCommand, 0},
+    {"SetWMFFont", SetWMFFontCommand, 0},
+};
+
+void RegisterExchangeCommands(void) {
+  RegisterCommandTable(k_ExchangeCommands, (int32_t)(sizeof k_ExchangeCommands / sizeof k_ExchangeCommands[0]));
+}
+
 static APP_LAYER ExchangeLayerRecord(void) {
   APP_LAYER layer;
   memset(&layer, 0, sizeof layer);
   layer.start = ExchangeStart;
+  layer.register_commands = RegisterExchangeCommands;
   return layer;
 }
 

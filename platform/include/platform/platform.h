@@ -1501,6 +1501,38 @@ HFONT CreateFontA(int height, int width, int esc, int orient, int weight, DWORD 
 #define CreateFont CreateFontA
 // As CreateFont from a LOGFONT.
 HFONT CreateFontIndirectA(const LOGFONTA *lf);
+
+// Metafiles.  CreateMetaFile gives a recording context: the drawing calls
+// made on it (pens, brushes and fonts created or selected, deleted
+// objects, MoveToEx, LineTo, Polyline, Polygon, Rectangle, Ellipse,
+// SetPixel, TextOut and ExtTextOut, SetTextColor, SetBkColor, SetBkMode,
+// SetMapMode, SetWindowExtEx, SetWindowOrgEx) become the standard
+// Windows metafile records (16-bit coordinates, clamped), written to the
+// file by CloseMetaFile.  Stock objects are recorded as objects of their
+// own.  Text and measurements use the font as on a screen context.
+typedef struct HMETAFILE__ *HMETAFILE;
+#define MM_TEXT 1
+#define MM_ANISOTROPIC 8
+// The recording context, or null when the file cannot be created (a null
+// file name records in memory only).
+HDC CreateMetaFileA(LPCSTR file);
+#define CreateMetaFile CreateMetaFileA
+// Ends the recording, writes the file and frees the context.  The
+// metafile's handle, or null when the context is not a metafile's or the
+// file could not be written (the file is then removed).
+HMETAFILE CloseMetaFile(HDC dc);
+// Frees the handle; the file stays.  FALSE for null.
+BOOL DeleteMetaFile(HMETAFILE mf);
+// Bytes of the metafile (header and records) as written; 0 for null.
+UINT GetMetaFileBitsEx(HMETAFILE mf, UINT n, LPVOID out);
+// The mapping mode: recorded on a metafile context; other contexts draw in
+// MM_TEXT whatever is set.  The previous mode, 0 for a bad context.
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+// The window extent and origin (recorded on a metafile context); the old
+// values go to old when it is not null.  FALSE for a bad context.
+BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
 #define CreateFontIndirect CreateFontIndirectA
 // A stock pen, brush, font or palette (never deleted); NULL for an unknown index.
 HGDIOBJ GetStockObject(int index);
@@ -1906,6 +1938,37 @@ typedef struct tagOFNA {
 BOOL GetOpenFileNameA(LPOPENFILENAME ofn);
 // The save form of GetOpenFileName.
 BOOL GetSaveFileNameA(LPOPENFILENAME ofn);
+
+// The font dialog.  It is answered by the script ("answer FACE,POINTS",
+// e.g. "answer DejaVu Sans,12"; "answer cancel" cancels); without a script
+// answer it is cancelled.  On OK the LOGFONT gets the face name and a
+// screen height of the size, iPointSize the size in tenths of a point.
+#define CF_SCREENFONTS 0x00000001
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_FORCEFONTEXIST 0x00010000
+#define CF_TTONLY 0x00040000
+typedef UINT_PTR(CALLBACK *LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagCHOOSEFONTA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;
+  LPLOGFONT lpLogFont;
+  INT iPointSize;
+  DWORD Flags;
+  COLORREF rgbColors;
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;
+  LPCSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPSTR lpszStyle;
+  WORD nFontType;
+  INT nSizeMin, nSizeMax;
+} CHOOSEFONTA, CHOOSEFONT, *LPCHOOSEFONT;
+// TRUE when a font was chosen; FALSE when cancelled or cf is unusable.
+BOOL ChooseFontA(LPCHOOSEFONT cf);
+#define ChooseFont ChooseFontA
+// Calls of ChooseFont so far, and the flags of the last one (tests).
+int PlatformChooseFontCalls(DWORD *last_flags);
 #define GetOpenFileName GetOpenFileNameA
 #define GetSaveFileName GetSaveFileNameA
 // FNERR_BUFFERTOOSMALL after a name that did not fit, else 0.

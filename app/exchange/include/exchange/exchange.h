@@ -18,6 +18,8 @@ extern const APP_LAYER g_ExchangeLayer;
 // The start on its own (tests without the whole shell): 1; 0 when the
 // dialog template cannot be registered.
 int32_t ExchangeStart(void);
+// The layer's part of the command set (the hard-copy commands).
+void RegisterExchangeCommands(void);
 
 // ---- DXF ----
 
