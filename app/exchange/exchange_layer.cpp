@@ -7,12 +7,14 @@
 #include "exchange/dxf.h"
 #include "exchange/exchange.h"
 #include "exchange/obj.h"
+#include "exchange/studio3ds.h"
 #include "gi/gi_frame.h"
 
 int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_DXF, ReadDxf, WriteDxf);
   SetFileTypeHandlers(FILE_TYPE_RAW, ReadRawTriangles, WriteRawTriangles);
   SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);
+  SetFileTypeHandlers(FILE_TYPE_3DS, Read3dsFile, Write3dsFile);
   SetFileTypeHandlers(FILE_TYPE_AI, ReadAiFile, NULL);
   SetFileTypeHandlers(FILE_TYPE_OBJ, NULL, WriteObjFile);
   GI_SetCommandHandler("writeOBJFile", GI_WriteOBJFileCommand);
