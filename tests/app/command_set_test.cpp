@@ -105,8 +105,7 @@ static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
     "testcolor", "toolbox",
     "OpenWS", "SaveWS", "SaveWSAs",
-    "DynamicShading", "CPTog",
-    "CPDash", "PictureFrame",
+    "PictureFrame",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
     "Texture", "SelU", "SelV",
     "SrfCV", "PrepCurves", "TriangulatePolyline", "DupEdge", "Divide", "Attach", "AttachEnd",
@@ -127,8 +126,6 @@ static const char *const k_Waiting[] = {
     "Mirror", "Rotate3D", "Sculpt", "Flowline",
     "SrfCVCrv", "Bend", "Taper", "Shear",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
-    // The mesh and kernel-object classes.
-    "ShowCV", "HideCV", "ShowGrev",
     // The geometry-interface set, under "am" (the bare names follow them).
     "ambu", "ambi", "ambd", "ambt", "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
