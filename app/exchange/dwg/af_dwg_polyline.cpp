@@ -500,8 +500,9 @@ int32_t FinishPolyline(AF_DwgConverter *converter, DwgCallbackArgs *args) {
   AF_IdentityXform(record.placement);
   const DwgPolylineHead &h = converter->pline;
   const int32_t color = args && args->file ? DwgEntityColor(args->file, h.color, h.layer) : 7;
-  int32_t rc = 1;
+  int32_t rc = 0;
   if (!converter->ignore_vertices && (color >= 0 || converter->options.keep_off)) {
+    rc = 1;
     const int32_t c = color < 0 ? -color : color;
     record.color = c;
     AF_AutoCADColorToRGB(c, &record.red, &record.green, &record.blue);
