@@ -180,3 +180,90 @@ dwgtw::EntityIn FaceRecord(int i0, int i1, int i2, int i3) {
 dwgtw::EntityIn Seqend() { return dwgtw::Entity(DWG_SEQEND); }
 
 }  // namespace dwgame
+
+namespace dwgame {
+
+static Sketch AmeBase() {
+  Sketch s;
+  s.apps = {"ACAD", "AME_SOL"};
+  s.layers = {{"0", 7, 0}, {"AME_FRZ", 7, 0x01}, {"WALLS", 3, 0}};
+  Block nil, u;
+  nil.name = "AME_NIL";
+  u.name = "*U1";
+  s.blocks = {nil, u};
+  return s;
+}
+
+Bytes ImportScene() {
+  Sketch s = AmeBase();
+  Block mark;
+  mark.name = "MARK";
+  const double m0[3] = {0, 0, 0}, m1[3] = {2, 0, 0}, m2[3] = {0, 1, 0};
+  mark.body = {Line(m0, m1), Line(m0, m2)};
+  s.blocks.push_back(mark);
+  std::vector<dwgtw::EntityIn> &e = s.entities;
+  const double frame[4][3] = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}};
+  for (int i = 0; i < 4; i++) e.push_back(Line(frame[i], frame[(i + 1) % 4]));
+  dwgtw::EntityIn circle = dwgtw::Entity(DWG_CIRCLE);
+  circle.e.u.circle.center[0] = -5, circle.e.u.circle.center[1] = 5, circle.e.u.circle.radius = 3;
+  e.push_back(circle);
+  dwgtw::EntityIn tube = dwgtw::Entity(DWG_CIRCLE, 0x08);
+  tube.e.u.circle.center[0] = 5, tube.e.u.circle.center[1] = 5, tube.e.u.circle.radius = 2;
+  tube.e.thickness = 4;
+  e.push_back(tube);
+  dwgtw::EntityIn arc = dwgtw::Entity(DWG_ARC);
+  arc.e.u.arc.center[1] = -5, arc.e.u.arc.radius = 4, arc.e.u.arc.start_angle = 0.3, arc.e.u.arc.end_angle = 2.8;
+  e.push_back(arc);
+  // A closed polyline of four half circles and a wide open one.
+  e.push_back(Polyline(1));
+  const double sq[4][2] = {{-8, -8}, {-6, -8}, {-6, -6}, {-8, -6}};
+  for (const auto &p : sq) e.push_back(Vertex(p[0], p[1], 0, 0, 1));
+  e.push_back(Seqend());
+  e.push_back(Polyline(0));
+  for (int i = 0; i < 4; i++) e.push_back(Vertex(2 + i, -8 + (i % 2), 0, 0, 0, 0.5, 0.5));
+  e.push_back(Seqend());
+  dwgtw::EntityIn face = dwgtw::Entity(DWG_3DFACE);
+  face.e.u.face3d.corner1[0] = 6, face.e.u.face3d.corner2[0] = 9, face.e.u.face3d.corner3[0] = 9;
+  face.e.u.face3d.corner3[1] = 3, face.e.u.face3d.corner4[0] = 6, face.e.u.face3d.corner4[1] = 2;
+  e.push_back(face);
+  // A polygon mesh 3 x 3 and a polyface of two triangles.
+  e.push_back(Polyline(16, 3, 3));
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 3; j++) e.push_back(Vertex(-3 + i, -3 + j, (i == 1 && j == 1) ? 1 : 0, 64));
+  e.push_back(Seqend());
+  e.push_back(Polyline(64));
+  const double pf[4][3] = {{3, -3, 0}, {5, -3, 0}, {5, -1, 1}, {3, -1, 0}};
+  for (const auto &p : pf) e.push_back(Vertex(p[0], p[1], p[2], 128 | 64));
+  e.push_back(FaceRecord(1, 2, 3, 0));
+  e.push_back(FaceRecord(1, 3, 4, 0));
+  e.push_back(Seqend());
+  // The block turned and scaled, on the layer WALLS.
+  const double at[3] = {-2, 6, 0}, scale[3] = {1.5, 1.5, 1};
+  dwgtw::EntityIn insert = Insert(2, at, scale, 0.5);
+  insert.e.layer = 2;
+  e.push_back(insert);
+  // AME solids: a box and a cylinder, and two kept boxes joined.
+  e.push_back(AmeInsert(1, 0, 0x101, AmeBox(1, 2, 2, 2)));
+  e.push_back(AmeInsert(1, 0, 0x102, AmeCylinder(1, 1, 1, 3)));
+  e.push_back(AmeInsert(0, 1, 0x103, AmeBox(1, 1, 1, 1)));
+  e.push_back(AmeInsert(0, 1, 0x104, AmeBox(1, 1.5, 0.5, 0.5)));
+  e.push_back(AmeInsert(1, 0, 0x105, AmeBoolean(1, 2, 0x103, 0x104)));
+  return Build(s);
+}
+
+Bytes ImportParts() {
+  Sketch s = AmeBase();
+  std::vector<dwgtw::EntityIn> &e = s.entities;
+  const double a[3] = {12, -10, 0}, b[3] = {16, -10, 0}, c[3] = {16, -6, 0};
+  e.push_back(Line(a, b));
+  e.push_back(Line(b, c));
+  dwgtw::EntityIn wedge = AmeInsert(1, 0, 0x201, AmeWedge(1, 3, 2, 1));
+  wedge.e.u.insert.insertion[0] = 12, wedge.e.u.insert.insertion[1] = 2;
+  e.push_back(wedge);
+  dwgtw::EntityIn ball = AmeInsert(1, 0, 0x202, AmeSphere(1, 1.5));
+  ball.e.u.insert.insertion[0] = 14, ball.e.u.insert.insertion[1] = 7;
+  e.push_back(ball);
+  return Build(s);
+}
+
+}  // namespace dwgame

@@ -103,3 +103,16 @@ dwgtw::EntityIn Seqend();
 }  // namespace dwgame
 
 #endif
+
+namespace dwgame {
+
+// The drawings of the import's end-to-end run and fuzz seeds (checked in
+// as tests/data/dwg_import_scene.dwg and dwg_import_parts.dwg): the scene
+// holds lines, circles, arcs, a thick circle, a bulged and a wide
+// polyline, a 3DFACE, a polygon mesh, a polyface, a block inserted turned
+// and scaled, and AME solids (a box, a cylinder, and a union of two kept
+// boxes); the parts a few lines, a wedge and a sphere away from it.
+Bytes ImportScene();
+Bytes ImportParts();
+
+}  // namespace dwgame

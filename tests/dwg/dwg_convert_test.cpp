@@ -367,3 +367,30 @@ TEST(DwgConverter, MutantsConvertToAnEnd) {
     }
   }
 }
+
+// The import's end-to-end drawings: their checked-in copies, and what the
+// converter makes of them.
+TEST(DwgConverter, ImportDrawingsMatchTheirCheckedInCopiesAndConvert) {
+  const struct {
+    const char *name;
+    Bytes made;
+    size_t records;
+  } drawings[] = {{"dwg_import_scene.dwg", dwgame::ImportScene(), 21},
+                  {"dwg_import_parts.dwg", dwgame::ImportParts(), 4}};
+  for (const auto &d : drawings) {
+    SCOPED_TRACE(d.name);
+    const std::string path = std::string(ZT_TEST_DATA_DIR) + "/" + d.name;
+    if (getenv("ZT_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(dwgtw::WriteFile(path, d.made));
+    }
+    FILE *f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << path;
+    Bytes have(d.made.size() + 16);
+    have.resize(fread(have.data(), 1, have.size(), f));
+    fclose(f);
+    EXPECT_EQ(have, d.made);
+    const Conversion run = dwgconv::Convert(d.name, d.made);
+    EXPECT_EQ(AF_SUCCESS, run.rc);
+    EXPECT_EQ(d.records, run.log.recs.size());
+  }
+}

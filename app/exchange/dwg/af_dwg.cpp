@@ -46,6 +46,8 @@ AF_DwgConverter *CreateDwgConverter(const AF_DwgConverterOptions *options) {
   c->skip_frozen = options->keep_frozen == 0;
   c->skip_ame = options->skip_ame != 0;
   c->file_handle = -1;
+  c->cached_layer = -1;
+  c->cached_color = -1;
   return c;
 }
 
@@ -169,6 +171,16 @@ int32_t AllocExport(DwgExportRecord *record) {
       record->u.fillet.profile.cv = block + 10;
       break;
   }
+  return 0;
+}
+
+int32_t AllocDwgExport(AF_DwgConverter *converter, DwgExportRecord *record) {
+  int64_t knots, total;
+  if (record->kind != DWG_EXPORT_NURB || !NurbDoubles(record->u.nurb, &knots, &total) ||
+      total > AF_DWG_RECORD_ARRAYS)
+    return AllocExport(record);
+  record->u.nurb.knot = converter->record_arrays;
+  record->u.nurb.cv = converter->record_arrays + knots;
   return 0;
 }
 
@@ -319,8 +331,11 @@ void DwgEntityXform(const AF_DwgConverter *converter, const DwgEntity *entity, A
     case DWG_ARC:
     case DWG_TRACE:
     case DWG_SOLID: {
+      // The world z axis is the identity system: nothing to multiply.
+      const double *n = entity->extrusion;
+      if (n[0] == 0.0 && n[1] == 0.0 && n[2] > 0.0) break;
       AF_XFORM ocs;
-      AF_GetOCSXform(entity->extrusion, ocs);
+      AF_GetOCSXform(n, ocs);
       AF_MultiplyXform(placement, ocs, placement);
       break;
     }
@@ -396,14 +411,25 @@ static void RecordFacts(AF_DwgConverter *converter, const DwgEntity *e, int32_t 
                         DwgExportRecord *record) {
   const int32_t c = color < 0 ? -color : color;
   record->color = c;
-  AF_AutoCADColorToRGB(c, &record->red, &record->green, &record->blue);
-  char layer[32];
-  if (DwgGetLayer(converter->reader, converter->file_handle, e->layer, layer) == 0) {
-    memcpy(record->layer, layer, sizeof layer);
-    record->layer[31] = 0;
-  } else {
-    converter->reader->last_error = 0;
+  if (c != converter->cached_color) {
+    AF_AutoCADColorToRGB(c, &converter->cached_rgb[0], &converter->cached_rgb[1], &converter->cached_rgb[2]);
+    converter->cached_color = c;
   }
+  record->red = converter->cached_rgb[0];
+  record->green = converter->cached_rgb[1];
+  record->blue = converter->cached_rgb[2];
+  if (e->layer != converter->cached_layer) {
+    char layer[32];
+    if (DwgGetLayer(converter->reader, converter->file_handle, e->layer, layer) == 0) {
+      layer[31] = 0;
+    } else {
+      converter->reader->last_error = 0;
+      layer[0] = 0;
+    }
+    memcpy(converter->cached_layer_name, layer, sizeof layer);
+    converter->cached_layer = e->layer;
+  }
+  memcpy(record->layer, converter->cached_layer_name, sizeof converter->cached_layer_name);
   DwgHandleText(e->handle, record->handle);
 }
 
@@ -560,8 +586,7 @@ static int32_t DispatchEntity(AF_DwgConverter *converter, DwgCallbackArgs *args)
   converter->entity_count++;
   if (e->erased) return 0;
   DwgExportRecord record;
-  memset(&record, 0, sizeof record);
-  AF_IdentityXform(record.placement);
+  ClearDwgRecord(&record);
   if (e->type == DWG_BLOCK || e->type == DWG_ENDBLK) {
     RecordFacts(converter, e, DwgEntityColor(file, e->color, e->layer), &record);
     return ConvertBlockMarks(converter, e, &record);
@@ -619,6 +644,7 @@ int32_t ConvertDwgFile(AF_DwgConverter *converter, DwgReader *reader, int32_t ha
   converter->stop_code = 0;
   converter->insert_depth = 0;
   converter->xform_count = 0;
+  converter->cached_layer = -1;
   const intptr_t saved = DwgGetUserData(reader);
   DwgSetEntityCallback(reader, ConvertDwgEntity);
   DwgSetUserData(reader, reinterpret_cast<intptr_t>(converter));

@@ -18,6 +18,9 @@
 #define AF_DWG_MIN_TOLERANCE 1.490116119385e-8
 // Transform stack growth, polyline vertex and face array growth.
 enum { AF_DWG_XFORM_GROWTH = 32, AF_DWG_VERTEX_GROWTH = 512 };
+// Curve records of up to this many doubles (circles and arcs) keep their
+// arrays in the converter instead of a block of their own.
+enum { AF_DWG_RECORD_ARRAYS = 64 };
 // Deepest chain of block references expanded (as the reader's own).
 enum { AF_DWG_INSERT_DEPTH_MAX = DWG_INSERT_DEPTH_MAX };
 // Text sizes of the export record.
@@ -194,6 +197,13 @@ struct AF_DwgConverter {
   // Scratch arrays of the polyline curves (reused; freed with the context).
   double *scratch;
   size_t scratch_doubles;
+  // The arrays of the small curve record being emitted.
+  double record_arrays[AF_DWG_RECORD_ARRAYS];
+  // The last layer and colour looked up (layer -1: none yet).
+  int32_t cached_layer;
+  char cached_layer_name[32];
+  int32_t cached_color;
+  int32_t cached_rgb[3];
   // Set while ConvertDwgFile runs.
   DwgReader *reader;
   int16_t file_handle;

@@ -225,6 +225,7 @@ static void PlanePoint(int32_t type, double a, double b, double *out) {
 int32_t ExportAMEFillet(const AmePrimitive *p, DwgExportRecord *record) {
   record->kind = DWG_EXPORT_FILLET;
   AF_FILLET &f = record->u.fillet;
+  memset(&f, 0, sizeof f);
   int32_t rc = AllocExport(record);
   if (rc != 0) {
     record->kind = DWG_EXPORT_NOTHING;
@@ -300,6 +301,7 @@ int32_t ExportAMEFillet(const AmePrimitive *p, DwgExportRecord *record) {
 int32_t ExportAmeChamfer(const AmePrimitive *p, DwgExportRecord *record) {
   record->kind = DWG_EXPORT_CHAMFER;
   AF_CHAMFER &f = record->u.chamfer;
+  memset(&f, 0, sizeof f);
   AF_IdentityXform(f.placement);
   UnitAxis(p->R, f.N0, -1.0);
   UnitAxis(p->S, f.N1, 1.0);
@@ -345,6 +347,7 @@ int32_t ExportAmeChamfer(const AmePrimitive *p, DwgExportRecord *record) {
 static int32_t ConvertSlab(AF_DwgConverter *converter, const AmePrimitive *a, DwgExportRecord *record) {
   record->kind = DWG_EXPORT_SLAB;
   AF_SLAB &s = record->u.slab;
+  memset(&s, 0, sizeof s);
   AF_IdentityXform(s.placement);
   int32_t segments, points;
   CountAmeProfileCvs(a->count, a->points, &segments, &points);
@@ -407,6 +410,7 @@ int32_t ConvertAmePrimitive(AF_DwgConverter *converter, const AmePrimitive *a, D
     case 0: {
       record->kind = DWG_EXPORT_BLOCK;
       AF_BLOCK &b = record->u.block;
+      memset(&b, 0, sizeof b);
       AF_IdentityXform(b.placement);
       const double ring[4][3] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0}};
       for (int i = 0; i < 4; i++) {
@@ -449,6 +453,7 @@ int32_t ConvertAmePrimitive(AF_DwgConverter *converter, const AmePrimitive *a, D
     case 7: {
       record->kind = DWG_EXPORT_BOOLEAN;
       DwgExportBoolean &b = record->u.boolean;
+      memset(&b, 0, sizeof b);
       AF_IdentityXform(b.placement);
       static const int32_t kOperation[3] = {DWG_AME_DIFFERENCE, DWG_AME_INTERSECTION, DWG_AME_UNION};
       b.operation = kOperation[a->type];
@@ -465,6 +470,7 @@ int32_t ConvertAmePrimitive(AF_DwgConverter *converter, const AmePrimitive *a, D
     case 10: {
       record->kind = DWG_EXPORT_WEDGE;
       AF_WEDGE &w = record->u.wedge;
+      memset(&w, 0, sizeof w);
       AF_IdentityXform(w.placement);
       const double tri[3][3] = {{0, 0, 0}, {0, y, 0}, {0, 0, z}};
       for (int i = 0; i < 3; i++) {

@@ -171,6 +171,7 @@ int32_t ConvertDwgText(AF_DwgConverter *converter, const DwgEntity *e, DwgExport
   DwgCopy3(t.alignment, f.alignment);
   t.baseline[0] = cos(f.rotation);
   t.baseline[1] = sin(f.rotation);
+  t.baseline[2] = t.up[2] = 0;
   const double up = f.rotation + AF_HALF_PI - f.oblique;
   t.up[0] = cos(up) * f.width_factor;
   t.up[1] = sin(up) * f.width_factor;
@@ -248,11 +249,11 @@ static int32_t CvPeriod(const AF_NURB *c) {
   return same(0, n - 1) ? n - 1 : 0;
 }
 
-static int32_t CopyCurveRecord(const AF_NURB *curve, DwgExportRecord *record) {
+static int32_t CopyCurveRecord(AF_DwgConverter *converter, const AF_NURB *curve, DwgExportRecord *record) {
   record->kind = DWG_EXPORT_NURB;
   record->u.nurb = *curve;
   record->u.nurb.cv = record->u.nurb.knot = nullptr;
-  const int32_t rc = AllocExport(record);
+  const int32_t rc = AllocDwgExport(converter, record);
   if (rc != 0) return rc;
   const size_t knots = (size_t)curve->order + curve->cv_count - 2;
   memcpy(record->u.nurb.knot, curve->knot, knots * sizeof(double));
@@ -263,7 +264,7 @@ static int32_t CopyCurveRecord(const AF_NURB *curve, DwgExportRecord *record) {
 int32_t ExportDwgCurveWithThickness(AF_DwgConverter *converter, double thickness, const double *widths,
                                     const AF_NURB *curve, DwgExportRecord *record) {
   const bool thick = HasThickness(converter, thickness);
-  if (!thick && !widths) return CopyCurveRecord(curve, record);
+  if (!thick && !widths) return CopyCurveRecord(converter, curve, record);
   const int32_t n = curve->cv_count, rat = curve->is_rat, in_stride = curve->dim + rat;
   const int32_t stride = 3 + rat;
   AF_NURB_SRF &s = record->u.nurb_srf;

@@ -39,6 +39,24 @@ inline int32_t DwgFilled(const AF_DwgConverter *converter, const DwgEntity *enti
   return 0;
 }
 
+// A record cleared for the next entity: heads and names empty, no arrays,
+// the identity placement.  The geometry is not cleared here, since zeroing
+// it for every simple record costs more than its conversion: each
+// conversion writes every field of its kind's geometry (clearing the
+// record of its kind first where it fills only some).
+inline void ClearDwgRecord(DwgExportRecord *r) {
+  r->kind = r->color = r->red = r->green = r->blue = 0;
+  r->layer[0] = 0;
+  r->handle[0] = 0;
+  r->array_block = nullptr;
+  r->array_doubles = 0;
+  AF_IdentityXform(r->placement);
+}
+
+// The record's arrays as AllocExport lays them out, in the converter's
+// own room when they fit it (nothing to free then), else AllocExport's.
+int32_t AllocDwgExport(AF_DwgConverter *converter, DwgExportRecord *record);
+
 // Sizes in doubles for AllocExport, checked in 64 bits: false when the
 // product or sum leaves the range the converter allocates (2^31 doubles).
 bool DwgCheckedDoubles(int64_t a, int64_t b, int64_t *out);

@@ -469,6 +469,7 @@ static int32_t MeshSurface(AF_DwgConverter *c, int32_t M, int32_t N, int32_t clo
   if ((int64_t)M * N != c->vertex_count || M < 2 || N < 2) return 1;
   AF_NURB_SRF &s = record->u.nurb_srf;
   record->kind = DWG_EXPORT_NURBSRF;
+  memset(&s, 0, sizeof s);
   s.dim = 3;
   s.order[0] = s.order[1] = 2;
   s.cv_count[0] = M + closed;
@@ -496,8 +497,7 @@ int32_t FinishPolyline(AF_DwgConverter *converter, DwgCallbackArgs *args) {
     return -1;
   }
   DwgExportRecord record;
-  memset(&record, 0, sizeof record);
-  AF_IdentityXform(record.placement);
+  ClearDwgRecord(&record);
   const DwgPolylineHead &h = converter->pline;
   const int32_t color = args && args->file ? DwgEntityColor(args->file, h.color, h.layer) : 7;
   int32_t rc = 0;
