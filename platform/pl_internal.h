@@ -214,6 +214,12 @@ struct PlRecorder {
 };
 // A new recording context (a memory context whose drawing goes to rec).
 HDC pl_dc_new_recording(const PlRecorder *rec, void *data);
+// A page context of the PDF printer at the DEVMODE's resolution (null:
+// the default).
+HDC pl_printer_create_dc(const void *devmode);
+// The modal dialog of a template.
+INT_PTR pl_dialog_box_indirect(HINSTANCE inst, const PL_DIALOG_TEMPLATE *t, HWND owner, DLGPROC proc,
+                               LPARAM param);
 PlDC *pl_dc(HDC h);
 // A drawing target resolved for one call: the surface, the origin of the
 // context's coordinates in it, the clip rectangle (surface coordinates) and

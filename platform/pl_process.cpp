@@ -115,7 +115,9 @@ DWORD SizeofResource(HMODULE, HRSRC res) {
 
 // ---- device contexts by name ----
 
-HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void *) {
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void *devmode) {
   const int display = (driver && !strcasecmp(driver, "DISPLAY")) || (device && !strcasecmp(device, "DISPLAY"));
-  return display ? CreateCompatibleDC(NULL) : NULL;
+  if (display) return CreateCompatibleDC(NULL);
+  const int printer = (driver && !strcmp(driver, PL_PRINTER_DRIVER)) || (device && !strcmp(device, PL_PRINTER_DEVICE));
+  return printer ? pl_printer_create_dc(devmode) : NULL;
 }

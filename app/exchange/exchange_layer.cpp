@@ -28,7 +28,13 @@ int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_SCN, ReadOldScene, NULL);
   g_SceneFileHooks.isScene = IsSceneFile;
   g_SceneFileHooks.open = OpenScene;
-  return RegisterDxfDialog();
+  return RegisterDxfDialog() && RegisterPrintDialog();
+}
+
+// Shutdown: the drawing reader and the printer choice go.
+static void ExchangeStop(void) {
+  FreePrintSettings();
+  CloseDwgLibrary();
 }
 
 // The hard-copy commands, in the command set's listing order.
@@ -37,6 +43,8 @@ static const CommandEntry k_ExchangeCommands[] = {
     {"WMF", WMFCommand, 0},
     {"SetWMFRes", SetWMFResCommand, 0},
     {"SetWMFFont", SetWMFFontCommand, 0},
+    {"Print", PrintCommand, 0},
+    {"PrintSetup", PrintSetupCommand, 0},
 };
 
 void RegisterExchangeCommands(void) {
@@ -47,7 +55,7 @@ static APP_LAYER ExchangeLayerRecord(void) {
   APP_LAYER layer;
   memset(&layer, 0, sizeof layer);
   layer.start = ExchangeStart;
-  layer.stop = CloseDwgLibrary;
+  layer.stop = ExchangeStop;
   layer.register_commands = RegisterExchangeCommands;
   return layer;
 }

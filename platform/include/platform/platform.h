@@ -1473,8 +1473,10 @@ int ReleaseDC(HWND w, HDC dc);
 // A memory context with a 1x1 monochrome-like default bitmap; NULL on failure.
 HDC CreateCompatibleDC(HDC dc);
 // A device context by driver name: "DISPLAY" (driver or device) gives a
-// context of the screen's format, deleted with DeleteDC.  Null for any
-// other name.
+// context of the screen's format, the printer's names (PL_PRINTER_DRIVER,
+// PL_PRINTER_DEVICE) a page context of the PDF printer (its resolution
+// from the DEVMODE when one is given); deleted with DeleteDC.  Null for
+// any other name.
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void *devmode);
 #define CreateDC CreateDCA
 // Frees a memory context.  FALSE for a bad or owned context.
@@ -1533,6 +1535,110 @@ int GetMapMode(HDC dc);
 // values go to old when it is not null.  FALSE for a bad context.
 BOOL SetWindowExtEx(HDC dc, int x, int y, LPSIZE old);
 BOOL SetWindowOrgEx(HDC dc, int x, int y, LPPOINT old);
+
+// ---------------------------------------------------------------------------
+// Printing.  The one printer is a PDF file printer: Letter paper, 300 dots
+// per inch (600 when a DEVMODE asks for 600 in dmPrintQuality), vector
+// output.  StartDoc names the file after the document ("<name>.pdf" in the
+// current folder); EndDoc writes it through a temporary file and a rename,
+// with no creation date, so that the same pages give the same bytes.
+#define PL_PRINTER_DEVICE "Zento PDF Printer"
+#define PL_PRINTER_DRIVER "zt_pdf"
+#define PL_PRINTER_PORT "FILE:"
+#define PL_PRINTER_DPI 300
+#define PL_PRINTER_HIGH_DPI 600
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define CCHDEVICENAME 32
+#define CCHFORMNAME 32
+#define DM_ORIENTATION 0x00000001
+#define DM_COPIES 0x00000100
+#define DM_PRINTQUALITY 0x00000400
+#define DMORIENT_PORTRAIT 1
+typedef struct _devicemodeA {
+  BYTE dmDeviceName[CCHDEVICENAME];
+  WORD dmSpecVersion, dmDriverVersion, dmSize, dmDriverExtra;
+  DWORD dmFields;
+  short dmOrientation, dmPaperSize, dmPaperLength, dmPaperWidth, dmScale, dmCopies, dmDefaultSource,
+      dmPrintQuality;
+  short dmColor, dmDuplex, dmYResolution, dmTTOption, dmCollate;
+  BYTE dmFormName[CCHFORMNAME];
+} DEVMODEA, DEVMODE, *LPDEVMODE;
+// Offsets (in characters from the start) of three zero-ended names after
+// the record.
+typedef struct tagDEVNAMES {
+  WORD wDriverOffset, wDeviceOffset, wOutputOffset, wDefault;
+} DEVNAMES, *LPDEVNAMES;
+typedef struct _DOCINFOA {
+  int cbSize;
+  LPCSTR lpszDocName, lpszOutput, lpszDatatype;
+  DWORD fwType;
+} DOCINFOA, DOCINFO;
+typedef BOOL(CALLBACK *ABORTPROC)(HDC, int);
+#define SP_ERROR (-1)
+// The printer's context by driver or device name (PL_PRINTER_DRIVER or
+// PL_PRINTER_DEVICE; "DISPLAY" gives a screen context), its resolution from
+// the DEVMODE when one is given.  Null for any other name.
+// (CreateDCA is declared with the contexts above.)
+// A document: its number (above 0), or SP_ERROR for a context that is not
+// a printer's, a document already started or a name that gives no file.
+int StartDocA(HDC dc, const DOCINFOA *di);
+#define StartDoc StartDocA
+// A page, ended by EndPage (which calls the abort procedure with 0: a
+// FALSE answer aborts the document).  Above 0, or SP_ERROR.
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+// Writes the file.  Above 0; SP_ERROR when no document was started, it was
+// aborted, or the file could not be written (nothing is left then).
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+int SetAbortProc(HDC dc, ABORTPROC proc);
+// The [windows] "device" entry names the printer: "Zento PDF Printer,
+// zt_pdf,FILE:".  Other entries give the default.  The characters copied.
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR buf, DWORD n);
+#define GetProfileString GetProfileStringA
+
+// The print dialog.  With PD_ENABLEPRINTTEMPLATE the template named by
+// lpPrintTemplateName is the dialog (it must hold the range buttons 1056
+// "all" and 1057 "selection", and may hold the copies edit 1154); the
+// hook, with PD_ENABLEPRINTHOOK, sees every message first (WM_INITDIALOG
+// with the PRINTDLG as its long parameter) and 0 lets the dialog go on.
+// A script answers it: "answer cancel", or "answer ok" followed by
+// ID=VALUE words that check buttons (1 or 0) and set edit texts before OK.
+// Without a script answer the dialog is shown and waits.  PD_PRINTSETUP
+// (0x40) answers at once with OK.  On OK hDevMode and hDevNames (global
+// memory, made when null) name the printer, nCopies the copies, PD_SELECTION
+// the selection button, and with PD_RETURNDC hDC the printer's context.
+#define PD_ALLPAGES 0x00000000
+#define PD_SELECTION 0x00000001
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_PRINTSETUP 0x00000040
+#define PD_RETURNDC 0x00000100
+#define PD_ENABLEPRINTHOOK 0x00001000
+#define PD_ENABLEPRINTTEMPLATE 0x00004000
+#define PL_PRINT_RANGE_ALL 1056
+#define PL_PRINT_RANGE_SELECTION 1057
+#define PL_PRINT_COPIES 1154
+typedef UINT_PTR(CALLBACK *LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagPDA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode, hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  WORD nFromPage, nToPage, nMinPage, nMaxPage, nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPRINTHOOKPROC lpfnPrintHook, lpfnSetupHook;
+  LPCSTR lpPrintTemplateName, lpSetupTemplateName;
+  HGLOBAL hPrintTemplate, hSetupTemplate;
+} PRINTDLGA, PRINTDLG, *LPPRINTDLG;
+// TRUE on OK; FALSE when cancelled or pd is unusable.
+BOOL PrintDlgA(LPPRINTDLG pd);
+#define PrintDlg PrintDlgA
+
 #define CreateFontIndirect CreateFontIndirectA
 // A stock pen, brush, font or palette (never deleted); NULL for an unknown index.
 HGDIOBJ GetStockObject(int index);

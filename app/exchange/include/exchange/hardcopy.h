@@ -68,4 +68,48 @@ uint16_t PlaceableMetafileChecksum(int32_t xExtent, int32_t yExtent, int32_t dpi
 int32_t WritePlaceableMetafile(const char *tempPath, const char *path, int32_t xExtent, int32_t yExtent,
                                int32_t dpi);
 
+// ---- Printing ----
+
+// The "Print" dialog's scale check box and edit.
+constexpr int PRINT_SCALE_CHECK = 101;
+constexpr int PRINT_SCALE_EDIT = 102;
+// A scale of smaller magnitude prints at 1 inch per unit.
+constexpr double PRINT_SCALE_MIN = 1e-6;
+#define PRINT_TEMPLATE_NAME "Print"
+#define PRINT_DOCUMENT_NAME "Zentrovale printout"
+// The most characters read of the profile's printer entry.
+constexpr int32_t PRINT_PROFILE_CHARS = 120;
+
+// The printer chosen last (handed to the next dialog), the range, the
+// to-scale switch and the scale (inches on paper per model unit).
+extern HGLOBAL g_PrintDevMode;
+extern HGLOBAL g_PrintDevNames;
+extern int32_t g_PrintAllViewports;
+extern int32_t g_PrintToScale;
+extern double g_PrintScale;
+
+// Prints the active viewport or every viewport, one page per copy.  1 when
+// printed; 0 when cancelled, with "There is no active viewport.\n" when
+// the active viewport was asked for and there is none, or when the printer
+// gave no context or could not finish the document.
+int32_t PrintCommand(void);
+// The dialog in setup mode; what it returns is kept.  1.
+int32_t PrintSetupCommand(void);
+// The hook of the print dialog: the scale controls at initialisation, read
+// back on OK.  0 (the dialog's own processing goes on).
+UINT_PTR CALLBACK PrintDialogHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// FALSE when error is not 0; otherwise dispatches what is queued, TRUE.
+BOOL CALLBACK PrintAbortProc(HDC dc, int error);
+// The grid and axes of the output viewport in its context: thin and thick
+// pens as the switches ask.
+void PrintViewportGrid(Viewport *out, HPEN thin, HPEN thick);
+// A context of the profile's default printer ([windows] device, at most
+// 120 characters, "device,driver,port"); null when a field is missing or
+// the printer is unknown.  No command calls it.
+HDC GetDefaultPrinterDC(void);
+// Frees the kept DEVMODE and DEVNAMES (shutdown).
+void FreePrintSettings(void);
+// Registers the "Print" dialog template.  1; 0 when it cannot be.
+int32_t RegisterPrintDialog(void);
+
 #endif
