@@ -211,3 +211,95 @@ int ag_drv_inv_map2(AG_DRV_NODE *map, AG_DRV_NODE *out) {
   }
   return 0;
 }
+
+/* ------------------------------------------------------------------------
+ * Derivative chains: products, lengths and unit vectors
+ * ------------------------------------------------------------------------ */
+/* The first n + 1 vectors of a chain; false when it is shorter. */
+static bool chain_at(AG_DRV_CNODE *c, int n, double **V) {
+  for (int k = 0; k <= n; k++, c = c->next) {
+    if (!c || !c->P) return false;
+    V[k] = c->P;
+  }
+  return true;
+}
+
+int ag_drv_chain_scale(const double *f, AG_DRV_CNODE *A, AG_DRV_CNODE *out, int n, int dim) {
+  double *a[AG_DRV_CHAIN_MAX + 1], *o[AG_DRV_CHAIN_MAX + 1];
+  if (!f || n < 0 || n > AG_DRV_CHAIN_MAX || dim < 1 || dim > 3 || !chain_at(A, n, a) ||
+      !chain_at(out, n, o))
+    return -1;
+  // Highest order first: out may be A.
+  for (int k = n; k >= 0; k--) {
+    double r[3] = {0, 0, 0};
+    for (int i = 0; i <= k; i++)
+      for (int c = 0; c < dim; c++) r[c] += ag_binom(k, i) * f[i] * a[k - i][c];
+    ag_v_copy(r, o[k], dim);
+  }
+  return 0;
+}
+
+int ag_drv_chain_cross(AG_DRV_CNODE *A, AG_DRV_CNODE *B, AG_DRV_CNODE *out, int n) {
+  double *a[AG_DRV_CHAIN_MAX + 1], *b[AG_DRV_CHAIN_MAX + 1], *o[AG_DRV_CHAIN_MAX + 1];
+  if (n < 0 || n > AG_DRV_CHAIN_MAX || !chain_at(A, n, a) || !chain_at(B, n, b) ||
+      !chain_at(out, n, o))
+    return -1;
+  for (int k = n; k >= 0; k--) {
+    double r[3] = {0, 0, 0}, x[3];
+    for (int i = 0; i <= k; i++) {
+      ag_v_cross(a[i], b[k - i], x);
+      ag_v_inc_s(ag_binom(k, i), x, r, 3);
+    }
+    ag_v_copy(r, o[k], 3);
+  }
+  return 0;
+}
+
+int ag_drv_chain_dot_self(AG_DRV_CNODE *V, double *g, int n, int dim) {
+  double *v[AG_DRV_CHAIN_MAX + 1];
+  if (!g || n < 0 || n > AG_DRV_CHAIN_MAX || dim < 1 || !chain_at(V, n, v)) return -1;
+  for (int k = 0; k <= n; k++) {
+    double s = 0;
+    for (int i = 0; 2 * i <= k; i++) {
+      const double t = ag_binom(k, i) * ag_v_dot(v[i], v[k - i], dim);
+      s += (2 * i == k) ? t : 2.0 * t;
+    }
+    g[k] = s;
+  }
+  return 0;
+}
+
+int ag_drv_chain_len(const double *g, double *l, int n) {
+  if (!g || !l || n < 0 || n > AG_DRV_CHAIN_MAX || g[0] < 0.0) return -1;
+  l[0] = sqrt(g[0]);
+  for (int k = 1; k <= n; k++) {
+    if (l[0] == 0.0) return 1;
+    double s = 0;
+    for (int i = 1; 2 * i <= k && i <= k - 1; i++) {
+      const double t = ag_binom(k, i) * l[i] * l[k - i];
+      s += (2 * i == k) ? t : 2.0 * t;
+    }
+    l[k] = (g[k] - s) / (2.0 * l[0]);
+  }
+  return 0;
+}
+
+int ag_drv_chain_unit(AG_DRV_CNODE *V, AG_DRV_CNODE *U, int n, int dim) {
+  double g[AG_DRV_CHAIN_MAX + 1], l[AG_DRV_CHAIN_MAX + 1];
+  double *v[AG_DRV_CHAIN_MAX + 1], *u[AG_DRV_CHAIN_MAX + 1];
+  if (dim < 1 || dim > 3 || !chain_at(V, n, v) || !chain_at(U, n, u)) return -1;
+  if (ag_drv_chain_dot_self(V, g, n, dim) != 0) return -1;
+  if (ag_drv_chain_len(g, l, n) != 0) return 1;
+  double size = AG_DRV_EPS;
+  for (int k = 0; k <= n; k++) size += fabs(l[k]);
+  if (l[0] < AG_DRV_EPS * size) return 1;
+  // Lowest order first: U(k) reads U(0..k-1) only, and V(k) before U(k)
+  // replaces it when the chains agree.
+  for (int k = 0; k <= n; k++) {
+    double r[3] = {0, 0, 0};
+    ag_v_copy(v[k], r, dim);
+    for (int i = 1; i <= k; i++) ag_v_dec_s(ag_binom(k, i) * l[i], u[k - i], r, dim);
+    ag_v_scale(1.0 / l[0], r, u[k], dim);
+  }
+  return 0;
+}

@@ -129,6 +129,37 @@ AG_FACE *ag_face_offset_ex(AG_FACE *face, double d, double otol, double ftol, do
 int ag_offset_object(AG_OB *ob, double d, AG_FACE **result);
 
 /* ------------------------------------------------------------------------
+ * Tubes about rails on surfaces
+ * ------------------------------------------------------------------------ */
+/* The tube of radius r (or rfunc's first coordinate over u) about the
+ * rail, a 2-D spline in base's parameter space (or, without one, side 0
+ * to 3 of base's domain), from angle a0 to a1 about the rail: at angle 0
+ * in the base's tangent plane on the T x N side, pi / 2 along the base's
+ * normal Su x Sv.  u is the rail's parameter, v the angle (one span for a
+ * sweep below pi + 0.001, else two).  The tube holds its own copies of
+ * base, rail and rfunc.  Null for a bad side without a rail, a base not
+ * of dimension 3, or a failed step. */
+AG_SURFACE *ag_tube_srf(AG_SURFACE *base, AG_SPLINE *rail, int side, AG_SPLINE *rfunc,
+                        double r, double a0, double a1);
+/* The tube's evaluator (the special-surface contract): partials up to
+ * (nu, nv) into D in row order.  0 done; 1 refused: orders above 3, a
+ * rail tangent or base normal that vanishes, no tube data. */
+int ag_tube_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D);
+/* The tube's box (mode 0 whole, 1 the span at the node cursor): the iso
+ * curves at the arc's ends grown by the arc's sagitta.  0; 1 no tube
+ * data or no iso curve. */
+int ag_tube_box(AG_SURFACE *srf, int mode, AG_MMBOX *box);
+/* Frees the tube data of the record at *word: 0. */
+int ag_tube_free(void **word);
+/* The side of X against the curve on the face (pcrv its parameter
+ * curve): 0 on the N x T side (N the face's normal), 1 the other, 2 when
+ * an evaluation fails; the _d entry also gives the distance from X to its
+ * foot on the curve. */
+int ag_pt_side_crv_face(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X);
+int ag_pt_side_crv_face_d(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X,
+                          double *dist);
+
+/* ------------------------------------------------------------------------
  * Surface extension by side
  * ------------------------------------------------------------------------ */
 /* Carry the surface's end spans on so that its domain ends at t: the u

@@ -237,6 +237,24 @@ int ag_drv_inv2x2(AG_DRV_NODE *map, AG_DRV_NODE *out);
  * not written) or a node missing. */
 int ag_drv_inv_map2(AG_DRV_NODE *map, AG_DRV_NODE *out);
 
+/* Derivative chains (node k the k-th derivative, n + 1 nodes) of
+ * products, lengths and unit vectors, by the Leibniz rule.  Scalar chains
+ * are arrays of n + 1 doubles.  Orders to AG_DRV_CHAIN_MAX. */
+#define AG_DRV_CHAIN_MAX 6
+/* out = f A (out may be A).  0; -1 a chain too short, n or dim (1..3) out
+ * of range. */
+int ag_drv_chain_scale(const double *f, AG_DRV_CNODE *A, AG_DRV_CNODE *out, int n, int dim);
+/* out = A x B (3-vectors; out may be A or B).  0; -1 as above. */
+int ag_drv_chain_cross(AG_DRV_CNODE *A, AG_DRV_CNODE *B, AG_DRV_CNODE *out, int n);
+/* g = V . V.  0; -1 as above. */
+int ag_drv_chain_dot_self(AG_DRV_CNODE *V, double *g, int n, int dim);
+/* l = sqrt(g).  0; 1 when l vanishes with n >= 1; -1 for g0 < 0 or n out
+ * of range. */
+int ag_drv_chain_len(const double *g, double *l, int n);
+/* U = V / |V| (U may be V).  0; 1 when V is degenerate: |V| below eps
+ * (eps + the sum of |l^(k)|); -1 as above. */
+int ag_drv_chain_unit(AG_DRV_CNODE *V, AG_DRV_CNODE *U, int n, int dim);
+
 /* ------------------------------------------------------------------------
  * Principal axes and the widest pair
  * ------------------------------------------------------------------------ */
