@@ -103,8 +103,7 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "testcolor", "toolbox",
-    "OpenWS", "SaveWS", "SaveWSAs",
+    "toolbox",
     "DynamicShading", "CPTog",
     "CPDash", "PictureFrame",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
