@@ -248,6 +248,45 @@ TEST(OffsetDrv, SectionDirectionOfAGreatCircle) {
   EXPECT_EQ(ag_ssx_dir_at(S.get(), N, uv, duv, T), 0);
 }
 
+TEST(OffsetDrv, PoleFixAcceptsWithinHalfADegreeOnly) {
+  const double C[3] = {0, 0, 0};
+  SurfPtr S(MakeSphere(C, 2.0));
+  ASSERT_TRUE(S);
+  double dom[4];
+  ASSERT_EQ(ag_srf_domain(S.get(), dom), 0);
+  double P[3] = {0, 0, 0};
+  bool found = false;
+  for (int c = 0; c < 4 && !found; c++) {
+    const double u = (c & 1) ? dom[2] : dom[0], v = (c & 2) ? dom[3] : dom[1];
+    double Su[3], Sv[3], N[3];
+    ag_eval_srf_d1(u, v, S.get(), P, Su, Sv);
+    ag_v_cross(Su, Sv, N);
+    found = ag_v_len(N, 3) == 0.0;
+  }
+  ASSERT_TRUE(found);
+  // Every meridian leaves the pole in the tangent plane: a direction tilted
+  // out of it by a is a from the nearest meridian's tangent.
+  struct Row {
+    double a;
+    int accepted;
+  } rows[] = {{0.5 * AG_PI / 180 + 1e-9, 0}, {0.4 * AG_PI / 180, 1}};
+  // The pole's normal and two tangents across it.
+  double n[3], t1[3], t2[3], a[3] = {0.3, 0.5, 0.8};
+  ag_v_sub(P, C, n, 3);
+  ag_v_unit(n, 3);
+  ag_v_cross(n, a, t1);
+  ag_v_unit(t1, 3);
+  ag_v_cross(n, t1, t2);
+  for (const Row &r : rows) {
+    double D[3];
+    for (int c = 0; c < 3; c++)
+      D[c] = cos(r.a) * (cos(0.3) * t1[c] + sin(0.3) * t2[c]) + sin(r.a) * n[c];
+    double uv[2], duv[2];
+    int status = 0;
+    EXPECT_EQ(ag_prj_pole_fix(S.get(), P, D, 0, uv, duv, &status), r.accepted) << r.a;
+  }
+}
+
 #if ZT_HAVE_OCCT
 TEST(OffsetDrvPeer, RandomBicubicsAgreeWithOcctOffsetD2) {
   std::mt19937 rng(7);
