@@ -317,3 +317,30 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShBoolTable,
                              if (!isalnum((unsigned char)ch)) ch = '_';
                            return n;
                          });
+
+TEST(ShBool, HundredHolesDrilledOneByOne) {
+  // Holes of r 0.3 at (0.5 + i, 0.5 + j) cut through [0, 10]^3 in turn:
+  // every result closed (the driver's check), valid, the last of volume
+  // 1000 - 90 pi.
+  AG_SHELL *sh = BoolBox(0, 0, 0, 10, 10, 10);
+  for (int k = 0; k < 100 && sh; k++) {
+    const double B[3] = {0.5 + k / 10, 0.5 + k % 10, -1}, T[3] = {B[0], B[1], 11};
+    AG_SHELL *c = BoolCylinder(B, T, 0.3);
+    int status = 0;
+    AG_SHELL *r = ag_sh_bool_flip1(sh, c, 1e-6, &status);
+    EXPECT_EQ(status, 0) << k;
+    ASSERT_NE(r, nullptr) << k;
+    // The driver found every result closed; a full check every tenth.
+    if (k % 10 == 9) {
+      EXPECT_EQ(ag_check(r), 0) << k;
+    }
+    ag_ob_delete_as(&c);
+    ag_ob_delete_as(&sh);
+    sh = r;
+  }
+  EXPECT_EQ(BoolCheckShell(sh, 100, 1), "");
+  const BoolMeasure m = BoolMeasureShell(sh, 0.05, 1e-2);
+  printf("volume %.10g error bound %.3g\n", m.volume, m.volume_err);
+  EXPECT_NEAR(m.volume, 1000 - 90 * M_PI, fmax(1e-6 * 1000, 2 * m.volume_err));
+  ag_ob_delete_as(&sh);
+}
