@@ -339,8 +339,9 @@ TEST(ShBool, HundredHolesDrilledOneByOne) {
     sh = r;
   }
   EXPECT_EQ(BoolCheckShell(sh, 100, 1), "");
+  // A coarse measure (the fine one takes seconds here): within 1e-5
+  // relative; the benchmark measures it finely.
   const BoolMeasure m = BoolMeasureShell(sh, 0.05, 1e-2);
-  printf("volume %.10g error bound %.3g\n", m.volume, m.volume_err);
-  EXPECT_NEAR(m.volume, 1000 - 90 * M_PI, fmax(1e-6 * 1000, 2 * m.volume_err));
+  EXPECT_NEAR(m.volume, 1000 - 90 * M_PI, 1e-5 * (1000 - 90 * M_PI));
   ag_ob_delete_as(&sh);
 }
