@@ -8,7 +8,9 @@
 #include "exchange/dwg_import.h"
 #include "exchange/dxf.h"
 #include "exchange/exchange.h"
+#include "exchange/obj.h"
 #include "exchange/studio3ds.h"
+#include "gi/gi_frame.h"
 
 int32_t ExchangeStart(void) {
   if (!InitDwgLibrary()) return 0;
@@ -18,6 +20,8 @@ int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);
   SetFileTypeHandlers(FILE_TYPE_3DS, Read3dsFile, Write3dsFile);
   SetFileTypeHandlers(FILE_TYPE_AI, ReadAiFile, NULL);
+  SetFileTypeHandlers(FILE_TYPE_OBJ, NULL, WriteObjFile);
+  GI_SetCommandHandler("writeOBJFile", GI_WriteOBJFileCommand);
   SetFileTypeHandlers(FILE_TYPE_3DO, ReadOldObjectFile, NULL);
   SetFileTypeHandlers(FILE_TYPE_SCN, ReadOldScene, NULL);
   g_SceneFileHooks.isScene = IsSceneFile;
