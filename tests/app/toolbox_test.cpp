@@ -662,3 +662,84 @@ TEST_F(CascadeTest, NoQuickHelpWhileTextIsQueued) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture for a button: a light face with a dark mark of the kind.
+DIBHeader *MarkPicture(int kind) {
+  DIBHeader *d = CreateDIB(24, 24, 24);
+  FillDIB(d, 220, 220, 200);
+  for (int i = 4; i < 20; i++) {
+    switch (kind % 4) {
+      case 0:  // a grid
+        for (int k = 4; k < 20; k += 5) SetDIBPixelRGB(d, i, k, 0, 0, 128), SetDIBPixelRGB(d, k, i, 0, 0, 128);
+        break;
+      case 1:  // an L
+        SetDIBPixelRGB(d, 6, i, 128, 0, 0), SetDIBPixelRGB(d, i, 4, 128, 0, 0);
+        break;
+      case 2:  // a diagonal
+        SetDIBPixelRGB(d, i, i, 0, 96, 0), SetDIBPixelRGB(d, i, i + 1 < 24 ? i + 1 : i, 0, 96, 0);
+        break;
+      default:  // a box
+        SetDIBPixelRGB(d, i, 5, 0, 0, 0), SetDIBPixelRGB(d, i, 18, 0, 0, 0), SetDIBPixelRGB(d, 5, i, 0, 0, 0),
+            SetDIBPixelRGB(d, 18, i, 0, 0, 0);
+    }
+  }
+  return d;
+}
+
+void Button(ToolboxRecord *t, int kind, const char *title, const char *left, const char *link = "") {
+  ToolboxButton *b = AddToolboxButton(t);
+  for (auto [field, text] : {std::pair<char **, const char *>{&b->title, title}, {&b->leftCommand, left},
+                             {&b->linkedToolbox, link}}) {
+    free(*field);
+    *field = strdup(text);
+  }
+  DIBHeader *d = MarkPicture(kind);
+  SetButtonCellBitmap(b, d);
+  free(d);
+  RebuildToolboxBitmap(t);
+}
+
+// The workspace zt_main's end-to-end run opens: a floating "Snaps" with a
+// "gridsnap toggle" button, a "Draw Bar" docked at the top (one button
+// opening "Snaps" as a cascade) and an "Edit Bar" docked at the left.
+// The writer's bytes are the golden file's.
+TEST_F(ToolboxTest, WriterMatchesTheGoldenLayoutFile) {
+  ToolboxRecord *snaps = NewToolbox();
+  SetToolboxName(snaps, "Snaps");
+  Button(snaps, 0, "Grid Snap", "gridsnap toggle");
+  Button(snaps, 1, "Ortho", "o");
+  Button(snaps, 2, "Line", "Line");
+  ToolboxRecord *draw = NewToolbox();
+  SetToolboxName(draw, "Draw Bar");
+  Button(draw, 2, "Line", "Line");
+  Button(draw, 3, "Box", "Box");
+  Button(draw, 0, "Snaps", "", "Snaps");
+  ToolboxRecord *edit = NewToolbox();
+  SetToolboxName(edit, "Edit Bar");
+  Button(edit, 3, "Delete", "Delete");
+  Button(edit, 1, "Undo", "Undo");
+  Button(edit, 2, "Redo", "Redo");
+  for (ToolboxRecord *t : {snaps, draw, edit}) {
+    FitToolboxWindow(t);
+    ShowWindow(t->window, SW_SHOWNOACTIVATE);
+  }
+  DockToolboxWindow(draw);
+  draw->dockSide = TOOLBOX_TOP, draw->dockOrder = 0;
+  DockToolboxWindow(edit);
+  edit->dockSide = TOOLBOX_LEFT, edit->dockOrder = 1;
+  LayoutDockedToolboxes();
+  const std::string out = Path("layout.ws"), golden = std::string(ZT_TEST_DATA_DIR) + "/toolbox_layout.ws";
+  ASSERT_EQ(SaveWorkspace(out.c_str()), 1);
+  if (getenv("ZT_UPDATE_GOLDEN")) Put(golden, Bytes(out));
+  EXPECT_EQ(Bytes(out), Bytes(golden));
+  // Read back, it saves to the same bytes after a second cycle.
+  ASSERT_EQ(OpenWorkspace(golden.c_str()), 1);
+  ASSERT_EQ(SaveWorkspace(Path("again.ws").c_str()), 1);
+  ASSERT_EQ(OpenWorkspace(Path("again.ws").c_str()), 1);
+  ASSERT_EQ(SaveWorkspace(Path("third.ws").c_str()), 1);
+  EXPECT_EQ(Bytes(Path("third.ws")), Bytes(out));
+}
+
+}  // namespace
