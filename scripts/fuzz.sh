@@ -125,6 +125,11 @@ for target in "${targets[@]}"; do
                /usr/share/assimp/models/invalid/empty.lwo; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
+    fuzz_3ds)
+      # Seeds: the tests' 3D Studio files and the samples Debian ships.
+      for f in tests/data/outputs_*.3ds /usr/share/assimp/models/3DS/*.3ds /usr/share/assimp/models/3DS/*.3DS; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
     fuzz_ai)
       # Seeds: the tests' Illustrator files (no sample ships with Debian).
       for f in tests/data/exchange_*.ai; do
