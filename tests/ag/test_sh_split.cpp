@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "af_malloc_fail.h"
 #include "ag/ag.h"
 #include "ag/ag_mass.h"
 #include "ag/ag_sh_bool.h"
@@ -509,4 +510,47 @@ TEST(ShSplitBest, TheBoxCoveringMostSpansKeepsTheFaceTheFirstOnATie) {
   for (AG_BOUNDARY *x : b) ag_db_bnd(&x);
   ag_ob_delete_as(&S);
   ag_ob_delete_as(&sh);
+}
+
+TEST(ShSplitErrors, AllocationFailuresInTheSplitAreNamedAndLeaveDeletableShells) {
+  // A bar cut in its middle: four faces in two pieces each.
+  // Each allocation of the split refused in turn: the split stops with
+  // 6125 (10 for its own records, 7 when a piece's surface or face cannot
+  // be made, 1 or 8 from the inner passes), every list entry cleared, and
+  // both shells delete cleanly; or it goes through.
+  auto run = [](int n, int *error, int *calls) {
+    Split s(BoolBox(0, 0, 0, 3, 1, 1), BoolBox(1, -1, -1, 2, 2, 2));
+    BoolHookScope hook;
+    int status = 0;
+    {
+      MallocFailure fail(n);
+      ag_sh_split_faces(&s.XA, &status);
+      *calls = fail.calls();
+    }
+    *error = 0;
+    for (const BoolHookCall &c : BoolHookScope::calls)
+      if (c.routine == AG_ERR_SH_SPLIT) *error = c.error;
+    if (status) {
+      EXPECT_NE(*error, 0) << n;
+      for (AG_FACE_TEDLS *x = s.XA; x; x = x->next == s.XA ? nullptr : x->next)
+        for (AG_TEDL_CHAIN *c = x->chains; c; c = c->next)
+          for (AG_TEDL *e = c->first; e; e = e == c->last ? nullptr : e->next) EXPECT_EQ(e->te, nullptr);
+    } else {
+      EXPECT_EQ(Faces(s.A), 10) << n;
+      EXPECT_EQ(LoopsSound(s.A), "") << n;
+    }
+    ag_db_ffseg_list(&s.XA, status ? 1 : 0);
+    return status;
+  };
+  int error = 0, calls = 0;
+  ASSERT_EQ(run(1 << 30, &error, &calls), 0);
+  ASSERT_GT(calls, 10);
+  int failed = 0, faces = 0;
+  for (int n = 1; n <= calls; n++) {
+    int c = 0;
+    if (run(n, &error, &c)) failed++;
+    if (error == AG_SH_SPLIT_FACES) faces++;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(faces, 0);
 }
