@@ -61,8 +61,9 @@ const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
       {"equal perpendicular cylinders/*", "face pairs give no curves (stage 3, 5893/1)"},
       {"sphere at a corner/*", "a segment-node builder fails (stage 2)"},
-      {"sphere on its seam/union", "stage 7: closed, but ag_check 16 (curves 0.07 off the "
-                                   "two-patch sphere)"},
+      {"sphere on its seam/union", "stage 7: closed, but ag_check 16: the sphere's seam tedge "
+                                   "piece between the chain ends lies off its surface beyond "
+                                   "its tolerances (tedge check 41)"},
       {"sphere on its seam/difference", "the same"},
       {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
       {"cone in cylinder/*", "stage 7, 6125/2: the circle on the cone runs round across its seam "
