@@ -8,6 +8,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "af_malloc_fail.h"
@@ -553,4 +554,37 @@ TEST(ShSplitErrors, AllocationFailuresInTheSplitAreNamedAndLeaveDeletableShells)
   }
   EXPECT_GT(failed, 0);
   EXPECT_GT(faces, 0);
+}
+
+TEST(ShSplit, TwoPiecesKeepTheFaceAndPutTheOtherNextToIt) {
+  // A bar cut in its middle: each long face falls in two pieces; F keeps
+  // one with its surface cut down to it, the other is a new face right
+  // after F on a surface of its own.
+  Split s(BoolBox(0, 0, 0, 3, 1, 1), BoolBox(1, -1, -1, 2, 2, 2));
+  std::vector<AG_FACE *> before, split;
+  for (AG_FACE *f = s.A->f; f; f = f->next == s.A->f ? nullptr : f->next) before.push_back(f);
+  for (AG_FACE_TEDLS *n = s.XA; n; n = n->next == s.XA ? nullptr : n->next) split.push_back(n->face);
+  ASSERT_EQ(split.size(), 4u);
+  std::vector<double> span0;
+  for (AG_FACE *F : split) {
+    double lo[3], hi[3];
+    ag_box_get(F->srf, lo, hi);
+    span0.push_back((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]));
+  }
+  ASSERT_EQ(s.SplitA(), 0);
+  EXPECT_EQ(Faces(s.A), 10);
+  EXPECT_EQ(LoopsSound(s.A), "");
+  for (size_t i = 0; i < split.size(); i++) {
+    AG_FACE *F = split[i], *G = F->next;
+    EXPECT_EQ(F->owner, s.A);
+    EXPECT_EQ(std::count(before.begin(), before.end(), G), 0) << i;
+    EXPECT_NE(G->srf, F->srf);
+    EXPECT_EQ(G->flipnorm, F->flipnorm);
+    EXPECT_NEAR(Area(F), 1, 1e-9);
+    EXPECT_NEAR(Area(G), 1, 1e-9);
+    // F's surface was cut down: its box now spans one piece.
+    double lo[3], hi[3];
+    ag_box_get(F->srf, lo, hi);
+    EXPECT_LT((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]), span0[i] - 1.5);
+  }
 }
