@@ -12,6 +12,7 @@
 
 #include "command_fixture.h"
 #include "commands/knot_commands.h"
+#include "display/model_file.h"
 #include "display/surface_access.h"
 #include "kobject_fixtures.h"
 #include "render/control_points.h"
@@ -208,6 +209,24 @@ TEST_F(KnotCommandsTest, InsertKnotSrfOptionsAndKnotLines) {
   const auto a = SurfaceSamples(face, 8), b = SurfaceSamples(r.Object(0), 8);
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); i++) EXPECT_LT(Distance(a[i], b[i].data()), 1e-12);
+  // The knot lines survive the model file.
+  {
+    char dir[] = "/tmp/zt_knots_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string name = std::string(dir) + "/knots.3dm";
+    ASSERT_EQ(SaveScene(name.c_str(), 0), 1);
+    ClearModel();
+    ASSERT_EQ(ReadModelFile(name.c_str(), 0), 1);
+    ASSERT_NE(FirstHeader, nullptr);
+    AG_OB *back = GetHeaderAgObject(FirstHeader);
+    ASSERT_EQ(ag_type(back), AG_ID_FACE);
+    EXPECT_EQ(SurfaceCVCountV(((AG_FACE *)back)->srf), 6);
+    const auto c = SurfaceSamples(back, 8);
+    ASSERT_EQ(c.size(), a.size());
+    for (size_t i = 0; i < a.size(); i++) EXPECT_LT(Distance(a[i], c[i].data()), 1e-12);
+    remove(name.c_str());
+    rmdir(dir);
+  }
   // The Direction option asks its question; V (symmetry toggled off
   // again) then adds one u knot line to the face made above.
   r = Run({"InsertKnotSrf", ClickAt("Top", at), "Direction", "V", "sym", ClickAt("Top", at)});
