@@ -852,7 +852,7 @@ int split_face(FaceSplit *fs, AG_BOUNDARY **spare, AG_TEL **fdel, int *status) {
     // Cut the old loop after O0.
     if (AG_TEDGE *N = O0->next) {
       if (N->prev == O0) N->prev = nullptr;
-      if (N != s && !ag_tel_add(N, &fs->runs)) return AG_SH_SPLIT_MEMORY;
+      if (!ag_tel_add(N, &fs->runs)) return AG_SH_SPLIT_MEMORY;
     }
     close_line_gap(O0, 1, s, 0);
     O0->next = s;
