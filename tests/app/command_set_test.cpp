@@ -104,8 +104,7 @@ static const char *const k_OwnNames[] = {
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
     "toolbox",
-    "DynamicShading", "CPTog",
-    "CPDash", "PictureFrame",
+    "PictureFrame",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
     "Texture", "SelU", "SelV",
     "SrfCV", "PrepCurves", "TriangulatePolyline", "DupEdge", "Divide", "Attach", "AttachEnd",
@@ -126,8 +125,6 @@ static const char *const k_Waiting[] = {
     "Mirror", "Rotate3D", "Sculpt", "Flowline",
     "SrfCVCrv", "Bend", "Taper", "Shear",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
-    // The mesh and kernel-object classes.
-    "ShowCV", "HideCV", "ShowGrev",
     // The geometry-interface set, under "am" (the bare names follow them).
     "ambu", "ambi", "ambd", "ambt", "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
