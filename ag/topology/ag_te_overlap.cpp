@@ -111,7 +111,7 @@ int mid_match(const Oriented &P, double p0, double p1, const Oriented &Q, double
  * piece of Q, whose parameter qa faces p0 and qb faces p1. */
 bool match_level(const Oriented &P, double p0, double p1, const Oriented &Q, double qa, double qb,
                  int want, double T, int level, double *worst) {
-  double pm, qm, g = 0.0;
+  double pm = 0.0, qm = 0.0, g = 0.0;
   const int r = mid_match(P, p0, p1, Q, qa, qb, T, &pm, &qm, &g);
   grow(worst, g);
   if (r != want) return false;
@@ -138,7 +138,7 @@ struct EndOn {
 int ag_te_mid_match(AG_TEDGE *P, double p0, double p1, AG_TEDGE *Q, double q0, double q1,
                     double T, double *pm, double *qm, double *gap) {
   Oriented op, oq;
-  double a, b;
+  double a = 0.0, b = 0.0;
   if (!P || !Q || !oriented(P, &op) || !oriented(Q, &oq)) return -2;
   const int r = mid_match(op, p0, p1, oq, q0, q1, T, &a, &b, gap);
   if (pm) *pm = a;

@@ -6,6 +6,7 @@
  * the cut entry's two parts. */
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <math.h>
 
 #include <set>
@@ -15,6 +16,7 @@
 #include "ag/ag.h"
 #include "ag/ag_bool.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_join_sh.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_sh_bool.h"
 #include "ag/ag_sh_csec.h"
@@ -391,3 +393,118 @@ TEST(BoolEntry, AFailedShellOperationIsNamed) {
   ag_ob_delete_as(&A);
   ag_ob_delete_as(&B);
 }
+
+namespace {
+
+/* The trim areas (A's surface outside B) of the rows that have one. */
+double BeTrimArea(const std::string &row) {
+  const double pi = M_PI;
+  if (row == "overlapping boxes") return 21;
+  if (row == "through hole") return 600 - 18 * pi;
+  if (row == "tangent cylinder") return 80 - pi;
+  if (row == "equal perpendicular cylinders") return 10 * pi - 8;
+  if (row == "spheres") return 3 * pi;
+  if (row == "sphere at a corner") return 600 - 12 * pi;
+  if (row == "sphere on its seam") return pi * (4 + 2 * sqrt(2.0));
+  return -1;
+}
+
+/* Rows whose shell operations do not give the right answer yet (the
+ * reasons are the driver's and the face/face curves', recorded with its
+ * own table); the entries must still answer by name for them. */
+bool BeKnown(const std::string &row) {
+  static const std::set<std::string> known = {
+      "equal perpendicular cylinders", "sphere at a corner", "sphere on its seam",
+      "cone apex on a face", "cone in cylinder", "torus on its equator",
+      "torus on a bitangent plane", "freeform cut", "freeform overlap", "freeform crossing",
+      "freeform touching"};
+  return known.count(row) != 0;
+}
+
+class BoolEntryTable : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(BoolEntryTable, Row) {
+  const BoolCase &c = BoolCases()[GetParam()];
+  typedef int (*Entry)(AG_OB *, AG_OB *, AG_OB **);
+  const Entry entries[3] = {ag_bool_union, ag_bool_intersect, ag_bool_difference};
+  const char *names[3] = {"union", "intersection", "difference"};
+  const bool known = BeKnown(c.name);
+  for (int op = 0; op < 3; op++) {
+    SCOPED_TRACE(c.name + " " + names[op]);
+    const BoolExpect &x = op == 0 ? c.uni : op == 1 ? c.inter : c.diff;
+    AG_SHELL *A = c.build_a(), *B = c.build_b();
+    ASSERT_TRUE(A && B);
+    AG_OB *copyA = ag_ob_copy(A), *copyB = ag_ob_copy(B);
+    AG_OB *res = nullptr;
+    const int rc = entries[op](A, B, &res);
+    EXPECT_EQ(ag_compare(A, copyA), 0);
+    EXPECT_EQ(ag_compare(B, copyB), 0);
+    if (c.name == "identical copy") {
+      // A copy compares equal: refused before any work.
+      EXPECT_EQ(rc, -3);
+    } else if (x.kind == kBoolEmpty && op < 2) {
+      EXPECT_EQ(rc, -7);
+    } else if (rc == 0 && !known) {
+      ASSERT_NE(res, nullptr);
+      ASSERT_EQ(ag_type(res), AG_ID_SHELL);
+      AG_SHELL *sh = static_cast<AG_SHELL *>(res);
+      EXPECT_EQ(BoolCheckShell(sh, x.genus, x.pieces), "");
+      if (x.kind == kBoolShell) {
+        const BoolMeasure m = BoolMeasureShell(sh, 1e-3, 1e-5);
+        EXPECT_NEAR(m.volume, x.volume, fmax(1e-6 * x.volume, 2 * m.volume_err));
+      }
+    } else if (rc < 0) {
+      // A failure is the shell operation's, named, or a row known not to
+      // be right yet.  A difference that is all of A from shells that
+      // touch without crossing is -8 (neither cross nor nest).
+      EXPECT_EQ(res, nullptr);
+      const bool all_of_a = op == 2 && rc == -8 && x.kind == kBoolShell &&
+                            fabs(x.volume - BoolMeasureShell(A, 1e-3, 1e-5).volume) < 1e-6 * x.volume;
+      EXPECT_TRUE(known || all_of_a || (rc == -6 && ag_sh_bool_last_fail()->stage != 0)) << rc;
+    }
+    ag_ob_delete(&res);
+    ag_ob_delete(&copyA);
+    ag_ob_delete(&copyB);
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
+  }
+  // The trim: A's surface outside B, open along curves on B; and the
+  // trim of B by A turned inside out sews onto it into A minus B.
+  const double area = BeTrimArea(c.name);
+  if (area < 0 || known) return;
+  AG_SHELL *A = c.build_a(), *B = c.build_b();
+  AG_OB *tA = nullptr, *tB = nullptr;
+  ASSERT_EQ(ag_bool_trim(A, B, &tA), 0);
+  const BoolMeasure m = BoolMeasureShell(static_cast<AG_SHELL *>(tA), 1e-3, 1e-5);
+  EXPECT_NEAR(m.area, area, fmax(1e-6 * area, 2 * m.area_err));
+  EXPECT_EQ(BeNakedOffB(static_cast<AG_SHELL *>(tA), B, 1e-3), 0);
+  AG_SHELL *flipA = static_cast<AG_SHELL *>(ag_ob_copy(A));
+  ag_sh_flip(flipA);
+  if (ag_bool_trim(B, flipA, &tB) == 0) {
+    AG_SHELL *joined = nullptr;
+    EXPECT_EQ(ag_join_sh_sh(tA, tB, &joined), 0);
+    if (joined) {
+      EXPECT_EQ(BoolCheckShell(joined, c.diff.genus, c.diff.pieces), "");
+      const BoolMeasure j = BoolMeasureShell(joined, 1e-3, 1e-5);
+      EXPECT_NEAR(j.volume, c.diff.volume, fmax(1e-6 * c.diff.volume, 2 * j.volume_err));
+    }
+    ag_ob_delete_as(&joined);
+  } else {
+    ADD_FAILURE() << "no trim of B by A turned";
+  }
+  ag_ob_delete(&tA);
+  ag_ob_delete(&tB);
+  ag_ob_delete_as(&flipA);
+  ag_ob_delete_as(&A);
+  ag_ob_delete_as(&B);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BoolEntryTable, ::testing::Range(0, (int)BoolCases().size()),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                           std::string n = BoolCases()[info.param].name;
+                           for (char &ch : n)
+                             if (!isalnum((unsigned char)ch)) ch = '_';
+                           return n;
+                         });
