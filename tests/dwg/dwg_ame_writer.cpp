@@ -245,8 +245,13 @@ Bytes ImportScene() {
   // AME solids: a box and a cylinder, and two kept boxes joined.
   e.push_back(AmeInsert(1, 0, 0x101, AmeBox(1, 2, 2, 2)));
   e.push_back(AmeInsert(1, 0, 0x102, AmeCylinder(1, 1, 1, 3)));
-  e.push_back(AmeInsert(0, 1, 0x103, AmeBox(1, 1, 1, 1)));
-  e.push_back(AmeInsert(0, 1, 0x104, AmeBox(1, 1.5, 0.5, 0.5)));
+  dwgtw::EntityIn a = AmeInsert(0, 1, 0x103, AmeBox(1, 2, 2, 2));
+  a.e.u.insert.insertion[0] = -8, a.e.u.insert.insertion[1] = 1;
+  dwgtw::EntityIn b = AmeInsert(0, 1, 0x104, AmeBox(1, 2, 2, 2));
+  b.e.u.insert.insertion[0] = -7, b.e.u.insert.insertion[1] = 2;
+  b.flags |= 0x04, b.e.elevation = 1;
+  e.push_back(a);
+  e.push_back(b);
   e.push_back(AmeInsert(1, 0, 0x105, AmeBoolean(1, 2, 0x103, 0x104)));
   return Build(s);
 }

@@ -6,6 +6,7 @@
 
 #include <math.h>
 
+#include "ag/ag.h"
 #include "ag/ag_mass.h"
 #include "display/ag_object.h"
 #include "display/model_file.h"
@@ -14,6 +15,17 @@
 #include "exchange/dwg_import.h"
 #include "exchange_fixture.h"
 #include "shell/command.h"
+
+#ifdef ZT_HAVE_OCCT
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <GProp_GProps.hxx>
+#include <gp_Ax2.hxx>
+#endif
 
 using dwgtw::Bytes;
 using dwgtw::EntityIn;
@@ -166,4 +178,179 @@ TEST_F(DwgImportTest, MergeIsUndoneInOneStep) {
   EXPECT_EQ(4, CountModel());
   Run("Undo");
   EXPECT_EQ(2, CountModel());
+}
+
+// ------------------------------------------------------------ booleans
+
+namespace {
+
+// An AME solid kept on the AME layer through "AME_NIL", placed at `at`
+// (and turned onto the extrusion when given).
+EntityIn KeptSolid(uint32_t handle, const Bytes &data, const double at[3], const double *extrusion = nullptr) {
+  EntityIn in = dwgame::AmeInsert(0, 1, handle, data);
+  memcpy(in.e.u.insert.insertion, at, 3 * sizeof(double));
+  if (at[2] != 0) in.flags |= 0x04, in.e.elevation = at[2];
+  if (extrusion) {
+    memcpy(in.e.extrusion, extrusion, 3 * sizeof(double));
+    in.options |= 0x100;
+  }
+  return in;
+}
+
+// A boolean record on layer 0 (exported) or the AME layer (kept).
+EntityIn Boolean(uint32_t handle, int operation, uint32_t a, uint32_t b, bool kept = false) {
+  return kept ? dwgame::AmeInsert(0, 1, handle, dwgame::AmeBoolean(kApp, operation, a, b))
+              : dwgame::AmeInsert(1, 0, handle, dwgame::AmeBoolean(kApp, operation, a, b));
+}
+
+// Every trimmed edge of the shell has a twin that answers it.
+bool Watertight(AG_SHELL *sh) {
+  if (!sh || !sh->f || sh->outer == 0) return false;
+  AG_FACE *f = sh->f;
+  do {
+    AG_BOUNDARY *b = f->ob;
+    do {
+      AG_TEDGE *t = b->te0;
+      do {
+        if (!t->twin || t->twin->twin != t) return false;
+        t = t->next;
+      } while (t && t != b->te0);
+      b = b->next;
+    } while (b && b != f->ob);
+    f = f->next;
+  } while (f && f != sh->f);
+  return true;
+}
+
+#ifdef ZT_HAVE_OCCT
+// The same boolean of the same primitives by OCCT: its volume.
+double PeerVolume(const std::string &name) {
+  auto box = [](double x, double y, double z, double s) {
+    return BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), s, s, s).Shape();
+  };
+  auto cyl = [](gp_Pnt base, gp_Dir dir, double r, double h) {
+    return BRepPrimAPI_MakeCylinder(gp_Ax2(base, dir), r, h).Shape();
+  };
+  TopoDS_Shape s;
+  if (name == "disjoint boxes, union") s = BRepAlgoAPI_Fuse(box(0, 0, 0, 1), box(3, 0, 0, 1)).Shape();
+  if (name == "box minus a cylinder through it")
+    s = BRepAlgoAPI_Cut(box(0, 0, 0, 2), cyl(gp_Pnt(1, 1, -1), gp_Dir(0, 0, 1), 0.5, 4)).Shape();
+  if (name == "overlapping cubes, union") s = BRepAlgoAPI_Fuse(box(0, 0, 0, 1), box(0.5, 0.5, 0.5, 1)).Shape();
+  if (name == "overlapping cubes, intersection")
+    s = BRepAlgoAPI_Common(box(0, 0, 0, 1), box(0.5, 0.5, 0.5, 1)).Shape();
+  if (name == "overlapping cubes, difference") s = BRepAlgoAPI_Cut(box(0, 0, 0, 1), box(0.5, 0.5, 0.5, 1)).Shape();
+  if (name == "perpendicular cylinders, intersection")
+    s = BRepAlgoAPI_Common(cyl(gp_Pnt(0, -2, 0), gp_Dir(0, 1, 0), 1, 4), cyl(gp_Pnt(-2, 0, 0), gp_Dir(1, 0, 0), 1, 4))
+            .Shape();
+  if (name == "cubes sharing a face, union") s = BRepAlgoAPI_Fuse(box(0, 0, 0, 1), box(1, 0, 0, 1)).Shape();
+  if (name == "a kept result used again")
+    s = BRepAlgoAPI_Fuse(BRepAlgoAPI_Fuse(box(0, 0, 0, 1), box(0.5, 0.5, 0.5, 1)).Shape(), box(3, 0, 0, 1)).Shape();
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(s, g);
+  return g.Mass();
+}
+#endif
+
+int FaceCount(AG_SHELL *sh) {
+  int n = 0;
+  AG_FACE *f = sh->f;
+  do {
+    n++;
+    f = f->next;
+  } while (f && f != sh->f);
+  return n;
+}
+
+}  // namespace
+
+TEST_F(DwgImportTest, AmeBooleans) {
+  const double o[3] = {0, 0, 0}, x3[3] = {3, 0, 0}, half[3] = {0.5, 0.5, 0.5}, x1[3] = {1, 0, 0};
+  const double hole[3] = {1, 1, -1}, zcyl[3] = {0, 0, -2}, xcyl[3] = {0, 0, -2}, along_x[3] = {1, 0, 0},
+               along_y[3] = {0, 1, 0};
+  const double pi = 3.141592653589793;
+  // AME operations: 0 difference, 1 intersection, 2 union.
+  struct Case {
+    const char *name;
+    std::vector<EntityIn> entities;
+    double volume;
+    int faces;  // of the one result; 0 unchecked
+    // A boolean the kernel refuses: why; both operands are then exported
+    // as they are, each closed, of these volumes.
+    const char *known = nullptr;
+    double operands[2] = {0, 0};
+  } cases[] = {
+      {"disjoint boxes, union",
+       {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), x3),
+        Boolean(0x13, 2, 0x11, 0x12)},
+       2.0, 12},
+      {"box minus a cylinder through it",
+       {KeptSolid(0x11, dwgame::AmeBox(kApp, 2, 2, 2), o), KeptSolid(0x12, dwgame::AmeCylinder(kApp, 0.5, 0.5, 4), hole),
+        Boolean(0x13, 0, 0x11, 0x12)},
+       8 - pi / 2, 0},
+      {"overlapping cubes, union",
+       {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), half),
+        Boolean(0x13, 2, 0x11, 0x12)},
+       1.875, 0},
+      {"overlapping cubes, intersection",
+       {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), half),
+        Boolean(0x13, 1, 0x11, 0x12)},
+       0.125, 6},
+      {"overlapping cubes, difference",
+       {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), half),
+        Boolean(0x13, 0, 0x11, 0x12)},
+       0.875, 0},
+      {"perpendicular cylinders, intersection",
+       {KeptSolid(0x11, dwgame::AmeCylinder(kApp, 1, 1, 4), zcyl, along_y),
+        KeptSolid(0x12, dwgame::AmeCylinder(kApp, 1, 1, 4), xcyl, along_x), Boolean(0x13, 1, 0x11, 0x12)},
+       16.0 / 3, 0,
+       "the kernel's chain join (stage 6) refuses the bridge's frustum shells of two equal cylinders "
+       "crossing at right angles, whose intersection curves meet in two singular points",
+       {4 * pi, 4 * pi}},
+      {"cubes sharing a face, union",
+       {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), x1),
+        Boolean(0x13, 2, 0x11, 0x12)},
+       2.0, 0,
+       "the kernel's face pairs (stage 3) refuse the two coincident faces of cubes that share one: "
+       "the union's volume 2 is that of the two cubes exported",
+       {1, 1}},
+      {"a kept result used again",
+       {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), half),
+        Boolean(0x13, 2, 0x11, 0x12, true), KeptSolid(0x14, dwgame::AmeBox(kApp, 1, 1, 1), x3),
+        Boolean(0x15, 2, 0x13, 0x14)},
+       1.875 + 1, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Run("New");
+    dwgame::Sketch s = AmeSketch();
+    s.entities = c.entities;
+    ASSERT_EQ(1, ReadDwg(Drawing("boolean.dwg", s).c_str()));
+    const std::vector<ObjectHeader *> kernel = ObjectsOfClass(AgObjectClassId);
+#ifdef ZT_HAVE_OCCT
+    // The expected volume is OCCT's too.
+    EXPECT_NEAR(c.volume, PeerVolume(c.name), 1e-6 * c.volume);
+#endif
+    if (c.known) {
+      ASSERT_EQ(2u, kernel.size()) << c.known;
+      for (int k = 0; k < 2; k++) {
+        AG_OB *ob = GetHeaderAgObject(kernel[k]);
+        ASSERT_EQ(AG_ID_SHELL, ag_type(ob));
+        EXPECT_TRUE(Watertight((AG_SHELL *)ob));
+        EXPECT_NEAR(c.operands[k], ShellVolume(ob), 1e-4 * c.operands[k]);
+      }
+      continue;
+    }
+    ASSERT_EQ(1u, kernel.size());
+    AG_OB *ob = GetHeaderAgObject(kernel[0]);
+    ASSERT_EQ(AG_ID_SHELL, ag_type(ob));
+    AG_SHELL *sh = (AG_SHELL *)ob;
+    EXPECT_TRUE(Watertight(sh));
+    // Within the kernel's boolean tolerance of 0.01 on the curves where
+    // the faces meet.
+    EXPECT_NEAR(c.volume, ShellVolume(ob), 1e-4 * c.volume);
+    if (c.faces) {
+      EXPECT_EQ(c.faces, FaceCount(sh));
+    }
+    EXPECT_EQ(nullptr, g_NamedAmeSolids);
+  }
 }

@@ -8,9 +8,11 @@
 #include <string.h>
 
 #include "af_ag/af_ag.h"
+#include "ag/ag_box.h"
 #include "ag/ag_brep_pieces.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_planar.h"
+#include "ag/ag_sh_bool.h"
 #include "ag/ag_tefx.h"
 #include "ag/ag_topo_ops.h"
 #include "display/ag_object.h"
@@ -202,18 +204,87 @@ static AG_OB *KernelObject(const DwgExportRecord *r) {
   return nullptr;
 }
 
-// The boolean record's operands: the kept solids it names, exported as
-// they are, placed by the boolean's placement.
+// Two shells that do not touch, joined into the first: its face ring takes
+// the second's faces, its box both boxes; the emptied second is deleted.
+static void JoinDisjointShells(AG_SHELL *a, AG_SHELL **b) {
+  AG_FACE *fa = a->f, *fb = (*b)->f;
+  if (fb) {
+    for (AG_FACE *f = fb;;) {
+      f->owner = a;
+      f = f->next;
+      if (!f || f == fb) break;
+    }
+    if (!fa) {
+      a->f = fb;
+    } else {
+      AG_FACE *last_a = fa->prev, *last_b = fb->prev;
+      last_a->next = fb;
+      fb->prev = last_a;
+      last_b->next = fa;
+      fa->prev = last_b;
+    }
+    (*b)->f = nullptr;
+  }
+  ag_box_union(a->box, (*b)->box, a->box, 3);
+  ag_ob_delete_as(b);
+}
+
+// The kernel's boolean of the two shells (worked on in place): difference
+// (code 1) through the first turned inside out, union (2) plain,
+// intersection (3) through both turned.  A union of shells that do not
+// touch (no result and no error) is the two joined, unless one's box holds
+// the other's.  Null when the kernel gives nothing or the code is unknown.
+static AG_SHELL *AmeShellBoolean(int32_t operation, AG_SHELL *a, AG_SHELL **b) {
+  int status = 0;
+  switch (operation) {
+    case DWG_AME_DIFFERENCE: return ag_sh_bool_flip1(a, *b, DWG_AME_BOOLEAN_TOLERANCE, &status);
+    case DWG_AME_INTERSECTION: return ag_sh_bool_flip2(a, *b, DWG_AME_BOOLEAN_TOLERANCE, &status);
+    case DWG_AME_UNION: {
+      AG_SHELL *r = ag_sh_bool(a, *b, DWG_AME_BOOLEAN_TOLERANCE, &status);
+      if (r || status != 0) return r;
+      // Shells that meet nowhere; one inside the other would lie in its
+      // box, and joining those is no union: they are left as they are.
+      if (ag_box_in_box(a->box, (*b)->box, 3) || ag_box_in_box((*b)->box, a->box, 3)) return nullptr;
+      AG_SHELL *joined = nullptr;
+      if (ag_ob_to_sh(a, &joined) != 0 || !joined) return nullptr;
+      AG_SHELL *second = nullptr;
+      if (ag_ob_to_sh(*b, &second) != 0 || !second) {
+        ag_ob_delete_as(&joined);
+        return nullptr;
+      }
+      JoinDisjointShells(joined, &second);
+      return joined;
+    }
+  }
+  return nullptr;
+}
+
+// The boolean record: the kept solids it names, combined by the kernel;
+// without a result they are exported as they are (either may be missing).
+// Placed by the boolean's own placement.
 static void AmeBoolean(const DwgExportRecord *r, AG_OB **A, AG_OB **B) {
   const DwgExportBoolean &b = r->u.boolean;
   NamedAmeSolid *first = nullptr, *second = nullptr;
   TakeNamedAmeSolid(b.operand1, &first);
   TakeNamedAmeSolid(b.operand2, &second);
+  AG_SHELL *result = nullptr;
+  if (first && second && first->object && second->object) {
+    AG_SHELL *sa = nullptr, *sb = nullptr;
+    if (ag_ob_to_sh(first->object, &sa) == 0 && sa && ag_ob_to_sh(second->object, &sb) == 0 && sb)
+      result = AmeShellBoolean(b.operation, sa, &sb);
+    ag_ob_delete_as(&sa);
+    ag_ob_delete_as(&sb);
+  }
   AG_OB *x = first ? first->object : nullptr, *y = second ? second->object : nullptr;
-  if (first) first->object = nullptr;
-  if (second) second->object = nullptr;
-  *A = x ? x : y;
-  *B = x ? y : nullptr;
+  if (result) {
+    *A = result;
+    *B = nullptr;
+  } else {
+    if (first) first->object = nullptr;
+    if (second) second->object = nullptr;
+    *A = x ? x : y;
+    *B = x ? y : nullptr;
+  }
   FreeNamedAmeSolid(&first);
   FreeNamedAmeSolid(&second);
   if (!AF_IsIdentityXform(b.placement) && !AF_IsZeroXform(b.placement)) {
