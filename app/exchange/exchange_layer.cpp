@@ -9,6 +9,7 @@
 #include "exchange/dxf.h"
 #include "exchange/exchange.h"
 #include "exchange/obj.h"
+#include "exchange/stl.h"
 #include "exchange/studio3ds.h"
 #include "gi/gi_frame.h"
 
@@ -21,12 +22,13 @@ int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_3DS, Read3dsFile, Write3dsFile);
   SetFileTypeHandlers(FILE_TYPE_AI, ReadAiFile, NULL);
   SetFileTypeHandlers(FILE_TYPE_OBJ, NULL, WriteObjFile);
+  SetFileTypeHandlers(FILE_TYPE_STL, NULL, WriteStlFile);
   GI_SetCommandHandler("writeOBJFile", GI_WriteOBJFileCommand);
   SetFileTypeHandlers(FILE_TYPE_3DO, ReadOldObjectFile, NULL);
   SetFileTypeHandlers(FILE_TYPE_SCN, ReadOldScene, NULL);
   g_SceneFileHooks.isScene = IsSceneFile;
   g_SceneFileHooks.open = OpenScene;
-  return RegisterDxfDialog();
+  return RegisterDxfDialog() && RegisterStlDialog();
 }
 
 static APP_LAYER ExchangeLayerRecord(void) {
