@@ -60,7 +60,8 @@ int SbFlips(AG_SHELL *sh) {
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
       {"equal perpendicular cylinders/*", "face pairs give no curves (stage 3, 5893/1)"},
-      {"sphere at a corner/*", "a segment-node builder fails (stage 2)"},
+      {"sphere at a corner/*", "stage 2, case 7: the sphere's pole lies on the box's edge "
+                               "x = y = 0 and the builder of singular tedges fails"},
       {"sphere on its seam/union", "stage 7: closed, but ag_check 16: the sphere's seam tedge "
                                    "piece between the chain ends lies off its surface beyond "
                                    "its tolerances (tedge check 41)"},
