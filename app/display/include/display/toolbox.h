@@ -248,6 +248,72 @@ void HideQuickHelp(void);
 LRESULT CALLBACK QuickHelpWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK ToolboxWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 
+// ---- Editing: the dialogs and button drags ----
+
+#define TOOLBOXES_DIALOG "Toolboxes"
+#define RENAME_TOOLBOX_DIALOG "renametoolbox"
+#define BUTTON_SIZE_DIALOG "EditToolbox"
+#define IMPORT_TOOLBOX_DIALOG "importtoolbox"
+#define EDIT_BUTTON_DIALOG "EditButton"
+enum {
+  TOOLBOXES_LIST = 101,
+  TOOLBOXES_OPEN = 102,
+  TOOLBOXES_CLOSE = 103,
+  TOOLBOXES_NEW = 104,
+  TOOLBOXES_NEW_BUTTON = 105,
+  TOOLBOXES_BUTTON_SIZE = 106,
+  TOOLBOXES_IMPORT = 107,
+  TOOLBOXES_RENAME = 108,
+  TOOLBOXES_DELETE = 109,
+};
+enum {
+  EDITBUTTON_TITLE = 101,
+  EDITBUTTON_LEFT = 103,
+  EDITBUTTON_RIGHT = 104,
+  EDITBUTTON_PICTURE = 105,
+  EDITBUTTON_LINK_LABEL = 107,
+  EDITBUTTON_LINK = 108,
+  EDITBUTTON_FLOAT = 109,
+};
+// DragToolboxButton modes.
+enum { TOOLBOX_DRAG_COPY = 0, TOOLBOX_DRAG_MOVE = 1, TOOLBOX_DRAG_LINK = 2 };
+
+// Registers the five dialog templates: 1, 0 when memory fails.
+int32_t RegisterToolboxDialogs(void);
+// The character height of a font on the display.
+int32_t FontHeight(HFONT font);
+// 1 when the window is of the toolbox class.
+int32_t IsToolboxWindow(HWND w);
+// Command "toolbox": the Toolboxes dialog over the main window.  Returns 1.
+int32_t CmdToolboxes(void);
+INT_PTR CALLBACK ToolboxesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+void UpdateToolboxesDlgButtons(HWND dlg);
+// The "check" mark at the item's left when the toolbox's window is visible.
+void DrawToolboxCheckMark(HDC dc, const ToolboxRecord *t, const RECT *r);
+// The rename dialog's parameter is the toolbox; it ends with 1 renamed.
+INT_PTR CALLBACK RenameToolboxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// Renames the toolbox and every link to it.  1; 0 when memory fails.
+int32_t RenameToolbox(ToolboxRecord *t, const char *name);
+INT_PTR CALLBACK ButtonSizeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// New cell size w x h, each button's picture centred or cropped into its
+// cell.  1; 0 when memory fails (nothing changes).
+int32_t SetToolboxButtonSize(ToolboxRecord *t, int32_t w, int32_t h);
+// The open dialog for a workspace file; nonzero when one was chosen.
+int32_t ChooseWorkspaceFile(HWND owner, char *path, char *title, int32_t pathSize, int32_t titleSize,
+                            const char *dialogTitle);
+// Imports toolboxes picked from a workspace file.  1; 0 when cancelled.
+int32_t CmdImportToolbox(HWND owner);
+INT_PTR CALLBACK ImportToolboxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+int32_t ImportListCallback(ToolboxRecord *t);
+int32_t ImportToolboxCallback(ToolboxRecord *t);
+// The Edit Command Button dialog on the button (parameter); Cancel puts
+// back the strip as it was.
+INT_PTR CALLBACK EditButtonDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+int32_t EditToolboxButton(ToolboxButton *b);
+// Drags the button under the client point: TOOLBOX_DRAG_COPY, _MOVE or
+// _LINK, dropped on a toolbox's buttons or (a move) outside to delete.
+void DragToolboxButton(ToolboxRecord *t, int32_t x, int32_t y, int32_t mode);
+
 // ---- Workspace files ----
 
 // The magic of a workspace file, with its zero byte.
