@@ -61,10 +61,13 @@ const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
       {"equal perpendicular cylinders/*", "face pairs give no curves (stage 3, 5893/1)"},
       {"sphere at a corner/*", "a segment-node builder fails (stage 2)"},
-      {"sphere on its seam/union", "curves 0.07 off the two-patch sphere: not closed (stage 7)"},
+      {"sphere on its seam/union", "stage 7: closed, but ag_check 16: the sphere's seam tedge "
+                                   "piece between the chain ends lies off its surface beyond "
+                                   "its tolerances (tedge check 41)"},
       {"sphere on its seam/difference", "the same"},
       {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
-      {"cone in cylinder/*", "curves off the surfaces: a loop's orientation undecided (7760/1)"},
+      {"cone in cylinder/*", "stage 7, 6125/2: the circle on the cone runs round across its seam "
+                             "without being cut there, a closed chain that does not close"},
       {"torus on its equator/*", "open chain ends on the torus (stage 6, 7732/4)"},
       {"torus on a bitangent plane/*", "the same"},
       {"freeform cut/union", "the general method fails (stage 3, 5891/2)"},
@@ -98,8 +101,9 @@ const char *SbKnownAtTol(const std::string &row, int op) {
  * "row/scale". */
 const char *SbKnownScaled(const std::string &row, double s) {
   static const std::map<std::string, std::string> known = {
-      {"spheres/0.01", "stage 7, 6024/4: a piece's loop box without height (the chain "
-                       "runs along a parameter line at this scale)"},
+      {"spheres/0.01", "stage 7, 6125/2: B's chain along a latitude ends on the seam, but "
+                       "no seam crossing is found at this scale and the chain is closed on "
+                       "itself; its loop does not close in the parameter plane"},
   };
   char key[64];
   snprintf(key, sizeof key, "/%g", s);

@@ -8,8 +8,10 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "af_malloc_fail.h"
 #include "ag/ag.h"
 #include "ag/ag_mass.h"
 #include "ag/ag_sh_bool.h"
@@ -509,4 +511,80 @@ TEST(ShSplitBest, TheBoxCoveringMostSpansKeepsTheFaceTheFirstOnATie) {
   for (AG_BOUNDARY *x : b) ag_db_bnd(&x);
   ag_ob_delete_as(&S);
   ag_ob_delete_as(&sh);
+}
+
+TEST(ShSplitErrors, AllocationFailuresInTheSplitAreNamedAndLeaveDeletableShells) {
+  // A bar cut in its middle: four faces in two pieces each.
+  // Each allocation of the split refused in turn: the split stops with
+  // 6125 (10 for its own records, 7 when a piece's surface or face cannot
+  // be made, 1 or 8 from the inner passes), every list entry cleared, and
+  // both shells delete cleanly; or it goes through.
+  auto run = [](int n, int *error, int *calls) {
+    Split s(BoolBox(0, 0, 0, 3, 1, 1), BoolBox(1, -1, -1, 2, 2, 2));
+    BoolHookScope hook;
+    int status = 0;
+    {
+      MallocFailure fail(n);
+      ag_sh_split_faces(&s.XA, &status);
+      *calls = fail.calls();
+    }
+    *error = 0;
+    for (const BoolHookCall &c : BoolHookScope::calls)
+      if (c.routine == AG_ERR_SH_SPLIT) *error = c.error;
+    if (status) {
+      EXPECT_NE(*error, 0) << n;
+      for (AG_FACE_TEDLS *x = s.XA; x; x = x->next == s.XA ? nullptr : x->next)
+        for (AG_TEDL_CHAIN *c = x->chains; c; c = c->next)
+          for (AG_TEDL *e = c->first; e; e = e == c->last ? nullptr : e->next) EXPECT_EQ(e->te, nullptr);
+    } else {
+      EXPECT_EQ(Faces(s.A), 10) << n;
+      EXPECT_EQ(LoopsSound(s.A), "") << n;
+    }
+    ag_db_ffseg_list(&s.XA, status ? 1 : 0);
+    return status;
+  };
+  int error = 0, calls = 0;
+  ASSERT_EQ(run(1 << 30, &error, &calls), 0);
+  ASSERT_GT(calls, 10);
+  int failed = 0, faces = 0;
+  for (int n = 1; n <= calls; n++) {
+    int c = 0;
+    if (run(n, &error, &c)) failed++;
+    if (error == AG_SH_SPLIT_FACES) faces++;
+  }
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(faces, 0);
+}
+
+TEST(ShSplit, TwoPiecesKeepTheFaceAndPutTheOtherNextToIt) {
+  // A bar cut in its middle: each long face falls in two pieces; F keeps
+  // one with its surface cut down to it, the other is a new face right
+  // after F on a surface of its own.
+  Split s(BoolBox(0, 0, 0, 3, 1, 1), BoolBox(1, -1, -1, 2, 2, 2));
+  std::vector<AG_FACE *> before, split;
+  for (AG_FACE *f = s.A->f; f; f = f->next == s.A->f ? nullptr : f->next) before.push_back(f);
+  for (AG_FACE_TEDLS *n = s.XA; n; n = n->next == s.XA ? nullptr : n->next) split.push_back(n->face);
+  ASSERT_EQ(split.size(), 4u);
+  std::vector<double> span0;
+  for (AG_FACE *F : split) {
+    double lo[3], hi[3];
+    ag_box_get(F->srf, lo, hi);
+    span0.push_back((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]));
+  }
+  ASSERT_EQ(s.SplitA(), 0);
+  EXPECT_EQ(Faces(s.A), 10);
+  EXPECT_EQ(LoopsSound(s.A), "");
+  for (size_t i = 0; i < split.size(); i++) {
+    AG_FACE *F = split[i], *G = F->next;
+    EXPECT_EQ(F->owner, s.A);
+    EXPECT_EQ(std::count(before.begin(), before.end(), G), 0) << i;
+    EXPECT_NE(G->srf, F->srf);
+    EXPECT_EQ(G->flipnorm, F->flipnorm);
+    EXPECT_NEAR(Area(F), 1, 1e-9);
+    EXPECT_NEAR(Area(G), 1, 1e-9);
+    // F's surface was cut down: its box now spans one piece.
+    double lo[3], hi[3];
+    ag_box_get(F->srf, lo, hi);
+    EXPECT_LT((hi[0] - lo[0]) + (hi[1] - lo[1]) + (hi[2] - lo[2]), span0[i] - 1.5);
+  }
 }
