@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../app/display/toolbox/toolbox_internal.h"
+#include "display/bitmap_files.h"
 #include "display/input.h"
 #include "display/toolbox.h"
 #include "shell/app.h"
@@ -969,6 +970,137 @@ TEST_F(EditingTest, NewButtonSizeCentresThePictures) {
   GetDIBPixelRGBAt(cell, 16, 8, &r, &g, &b);
   EXPECT_EQ(r, 10);
   free(cell);
+}
+
+}  // namespace
+
+namespace {
+
+class BitmapEditorTest : public EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    t_ = Make(2, "Pictures");
+    b_ = ToolboxButtonAt(t_, 1);
+    g_BitmapEditor.zoom = BITMAP_EDITOR_FIRST_ZOOM;
+    g_BitmapEditor.leftColor = 15;
+    g_BitmapEditor.rightColor = 0;
+    dlg_ = Dialog(EDIT_BITMAP_DIALOG, EditBitmapDlgProc, (LPARAM)b_);
+    canvas_ = ChildWindowFromPoint(dlg_, POINT{15, 15});
+  }
+  void TearDown() override {
+    FreeBitmapEditorState();
+    EditingTest::TearDown();
+  }
+  // The cell's pixel (x, y from the top) as one RGB value.
+  uint32_t Pixel(int x, int y) {
+    DIBHeader *c = CopyButtonCellBitmap(b_);
+    uint8_t r = 0, g = 0, b = 0;
+    GetDIBPixelRGBAt(c, x, t_->cellHeight - 1 - y, &r, &g, &b);
+    free(c);
+    return (uint32_t)r << 16 | g << 8 | b;
+  }
+  LPARAM At(int px, int py) {
+    const int z = g_BitmapEditor.zoom;
+    return MAKELPARAM(px * z + 1 + z / 2, py * z + 1 + z / 2);
+  }
+  ToolboxRecord *t_ = nullptr;
+  ToolboxButton *b_ = nullptr;
+  HWND dlg_ = NULL, canvas_ = NULL;
+};
+
+TEST_F(BitmapEditorTest, ZoomStepsAndItsCap) {
+  EXPECT_EQ(EditBitmapZoomOut(4), 2);
+  EXPECT_EQ(EditBitmapZoomOut(2), 2);
+  EXPECT_EQ(EditBitmapZoomOut(15), 13);
+  EXPECT_EQ(EditBitmapZoomIn(15), 17);
+  // Zoom In stops where the canvas would leave the screen.
+  int z = 15;
+  for (int i = 0; i < 100; i++) z = EditBitmapZoomIn(z);
+  EXPECT_LE(z * t_->cellWidth, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(EditBitmapZoomIn(z), z);
+  EditBitmapCommand(BITMAP_EDITOR_ZOOM_OUT);
+  EXPECT_EQ(g_BitmapEditor.zoom, 13);
+  EXPECT_EQ(WindowWidth(canvas_), 24 * 13 + 1);
+}
+
+TEST_F(BitmapEditorTest, ClearUsesTheRightColourAndUndoTwiceRedoes) {
+  const uint32_t before = Pixel(5, 5);
+  EXPECT_EQ(before, 0x0a0a0au);
+  EditBitmapCommand(BITMAP_EDITOR_CLEAR);
+  EXPECT_EQ(Pixel(5, 5), 0u) << "black at first";
+  EditBitmapCommand(BITMAP_EDITOR_UNDO);
+  EXPECT_EQ(Pixel(5, 5), before);
+  EditBitmapCommand(BITMAP_EDITOR_UNDO);
+  EXPECT_EQ(Pixel(5, 5), 0u) << "the second Undo returns to before the first";
+}
+
+TEST_F(BitmapEditorTest, PaletteRowsPickColoursAndTheEmptyRowNothing) {
+  RECT c;
+  GetWindowRect(canvas_, &c);
+  // The palette lies below the preview and the hidden arrows.
+  HWND palette = NULL;
+  for (HWND w = GetWindow(dlg_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char name[80];
+    GetClassNameA(w, name, sizeof name);
+    if (strstr(name, "Bmp Palette")) palette = w;
+  }
+  ASSERT_NE(palette, nullptr);
+  SendMessageA(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 35));  // row 1
+  EXPECT_EQ(g_BitmapEditor.leftColor, 15);
+  SendMessageA(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 50));  // column 1, row 2
+  EXPECT_EQ(g_BitmapEditor.leftColor, 8);
+  SendMessageA(palette, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 5 + 20 * 5 + 3));  // column 0, row 5
+  EXPECT_EQ(g_BitmapEditor.rightColor, 3);
+}
+
+TEST_F(BitmapEditorTest, PenAndLineIncludeTheirEndPoints) {
+  SendMessageA(canvas_, WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1));
+  SendMessageA(canvas_, WM_LBUTTONUP, 0, At(1, 1));
+  EXPECT_EQ(Pixel(1, 1), 0xffffffu);
+  g_BitmapEditor.tool = BITMAP_TOOL_LINE;
+  SendMessageA(canvas_, WM_RBUTTONDOWN, MK_RBUTTON, At(2, 3));
+  SendMessageA(canvas_, WM_MOUSEMOVE, MK_RBUTTON, At(10, 7));
+  SendMessageA(canvas_, WM_RBUTTONUP, 0, At(10, 7));
+  EXPECT_EQ(Pixel(2, 3), 0u);
+  EXPECT_EQ(Pixel(10, 7), 0u);
+  EXPECT_EQ(Pixel(6, 5), 0u);
+  EXPECT_EQ(Pixel(10, 3), 0x0a0a0au);
+  // Flood fill takes the 4-connected region of the old colour.
+  g_BitmapEditor.tool = BITMAP_TOOL_FILL;
+  SendMessageA(canvas_, WM_LBUTTONDOWN, MK_LBUTTON, At(20, 20));
+  SendMessageA(canvas_, WM_LBUTTONUP, 0, At(20, 20));
+  EXPECT_EQ(Pixel(0, 23), 0xffffffu);
+  EXPECT_EQ(Pixel(6, 5), 0u);
+}
+
+TEST_F(BitmapEditorTest, ImportCropsOrCentresAndABadFileIsReported) {
+  DIBHeader *big = CreateDIB(40, 40, 24);
+  FillDIB(big, 0, 0, 255);
+  const IntRect middle = {8, 8, 32, 32};
+  SetDIBColorRect(big, &middle, 255, 0, 0);
+  const std::string p = Path("big.bmp"), bad = Path("bad.bmp");
+  ASSERT_EQ(WriteBMPFile(big, p.c_str()), 1);
+  free(big);
+  ASSERT_EQ(PlatformSetScript(("answer " + p + "\n").c_str()), 0);
+  EditBitmapCommand(BITMAP_EDITOR_IMPORT);
+  EXPECT_EQ(Pixel(0, 0), 0xff0000u);
+  EXPECT_EQ(Pixel(23, 23), 0xff0000u);
+  DIBHeader *small = CreateDIB(4, 2, 24);
+  FillDIB(small, 0, 255, 0);
+  ASSERT_EQ(WriteBMPFile(small, p.c_str()), 1);
+  free(small);
+  ASSERT_EQ(PlatformSetScript(("answer " + p + "\n").c_str()), 0);
+  EditBitmapCommand(BITMAP_EDITOR_IMPORT);
+  EXPECT_EQ(Pixel(10, 11), 0x00ff00u);
+  EXPECT_EQ(Pixel(13, 12), 0x00ff00u);
+  EXPECT_EQ(Pixel(9, 11), 0xbebebeu) << "grey around";
+  EXPECT_EQ(Pixel(10, 10), 0xbebebeu);
+  Put(bad, "BM not a bitmap");
+  ASSERT_EQ(PlatformSetScript(("answer " + bad + "\nanswer ok\n").c_str()), 0);
+  EditBitmapCommand(BITMAP_EDITOR_IMPORT);
+  EXPECT_EQ(LastBox(), "File Error|Error reading bitmap file");
+  EXPECT_EQ(Pixel(10, 11), 0x00ff00u) << "nothing changes";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // (open, close, new toolbox and button, button size, import, rename,
 // delete), the Rename Toolbox, Change Button Size and Import Toolboxes
 // dialogs, the Edit Command Button dialog, and dragging buttons to copy,
-// move, link or delete them.
+// move, link or delete them.  The picture editor is bitmap_editor.cpp.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,6 +70,7 @@ const PL_DIALOG_ITEM k_EditButtonItems[] = {
     TB_LABEL("Right Button Command:", 7, 77, 100),
     {"EDIT", "", EDITBUTTON_RIGHT, TB_ITEM | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 7, 87, 170, 30},
     {"BUTTON", "", EDITBUTTON_PICTURE, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 186, 17, 20, 20},
+    {"BUTTON", "Edit Bitmap", EDITBUTTON_EDIT_BITMAP, TB_ITEM | BS_PUSHBUTTON, 186, 43, 50, 14},
     {"STATIC", "Linked Toolbox:", EDITBUTTON_LINK_LABEL, WS_CHILD | WS_VISIBLE | SS_LEFT, 7, 123, 60, 9},
     {"STATIC", "", EDITBUTTON_LINK, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 70, 123, 107, 9},
     {"BUTTON", "Float to Top", EDITBUTTON_FLOAT, TB_ITEM | BS_AUTOCHECKBOX, 7, 135, 70, 10},
@@ -667,6 +668,10 @@ INT_PTR CALLBACK EditButtonDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       ToolboxButton *b = s->button;
       ToolboxRecord *t = b->toolbox;
       switch (LOWORD(wp)) {
+        case EDITBUTTON_EDIT_BITMAP:
+          DialogBoxParamA(g_hInstance, EDIT_BITMAP_DIALOG, dlg, EditBitmapDlgProc, (LPARAM)b);
+          InvalidateRect(GetDlgItem(dlg, EDITBUTTON_PICTURE), NULL, TRUE);
+          return TRUE;
         case IDOK: {
           EndDialog(dlg, 1);
           b->flags = IsDlgButtonChecked(dlg, EDITBUTTON_FLOAT) == BST_CHECKED ? TOOLBOX_FLOAT_TO_TOP : 0;

@@ -365,7 +365,7 @@ int32_t InitToolboxModule(void) {
   RegisterClassA(&wc);
   s_ClassRegistered = 1;
   LoadToolboxResources();
-  return 1;
+  return RegisterBitmapEditorClasses();
 }
 
 void FreeToolboxResources(void) {
@@ -378,6 +378,7 @@ void FreeToolboxResources(void) {
     UnregisterClassA(g_ToolboxClassName, g_hInstance);
     UnregisterClassA(g_CascadeClassName, g_hInstance);
     UnregisterClassA(g_QuickHelpClassName, g_hInstance);
+    UnregisterBitmapEditorClasses();
   }
   DeleteObjectOnce(&s_QuickHelpBrush);
   s_ClassRegistered = 0;

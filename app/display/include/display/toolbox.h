@@ -271,6 +271,7 @@ enum {
   EDITBUTTON_LEFT = 103,
   EDITBUTTON_RIGHT = 104,
   EDITBUTTON_PICTURE = 105,
+  EDITBUTTON_EDIT_BITMAP = 106,
   EDITBUTTON_LINK_LABEL = 107,
   EDITBUTTON_LINK = 108,
   EDITBUTTON_FLOAT = 109,
@@ -313,6 +314,65 @@ int32_t EditToolboxButton(ToolboxButton *b);
 // Drags the button under the client point: TOOLBOX_DRAG_COPY, _MOVE or
 // _LINK, dropped on a toolbox's buttons or (a move) outside to delete.
 void DragToolboxButton(ToolboxRecord *t, int32_t x, int32_t y, int32_t mode);
+
+// ---- The button bitmap editor ----
+
+#define EDIT_BITMAP_DIALOG "EditBitmap"
+enum {
+  BITMAP_EDITOR_PREVIEW = 101,
+  BITMAP_EDITOR_PREVIOUS = 901,
+  BITMAP_EDITOR_NEXT = 902,
+  // Menu commands.
+  BITMAP_EDITOR_IMPORT = 101,
+  BITMAP_EDITOR_EXPORT = 102,
+  BITMAP_EDITOR_COPY = 201,
+  BITMAP_EDITOR_CLEAR = 202,
+  BITMAP_EDITOR_PASTE = 203,
+  BITMAP_EDITOR_UNDO = 204,
+  BITMAP_EDITOR_GRAB = 205,
+  BITMAP_EDITOR_ZOOM_IN = 301,
+  BITMAP_EDITOR_ZOOM_OUT = 302,
+};
+enum { BITMAP_TOOL_PEN = 0, BITMAP_TOOL_FILL = 1, BITMAP_TOOL_LINE = 2 };
+constexpr int32_t BITMAP_EDITOR_FIRST_ZOOM = 15;
+
+// The editor's state; the zoom and the two colours (indices into the VGA
+// palette) last from one use of the dialog to the next.
+struct BitmapEditorState {
+  ToolboxButton *button;
+  ToolboxRecord *toolbox;
+  int32_t zoom;
+  int32_t leftColor, rightColor;
+  int32_t tool;
+  DIBHeader *undo;  // the cell before the last change, or null
+  int32_t tracking;
+  POINT lineStart, lineEnd;
+};
+extern BitmapEditorState g_BitmapEditor;
+
+// The editor's three window classes, tool pictures, menu and dialog
+// template: 1, or 0 when one cannot be registered.
+int32_t RegisterBitmapEditorClasses(void);
+void UnregisterBitmapEditorClasses(void);
+// The Edit Bitmap dialog on the button (parameter).
+INT_PTR CALLBACK EditBitmapDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK BmpEditWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK BmpPaletteWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK BmpToolWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+void LayoutEditBitmapDialog(void);
+void CreatePaletteBrushes(void);
+// Deletes the brushes and drops the undo picture.
+void FreeBitmapEditorState(void);
+// The zoom after Zoom In (2 more, held so that the canvas fits the screen)
+// and after Zoom Out (2 less, never below 2).
+int32_t EditBitmapZoomIn(int32_t zoom);
+int32_t EditBitmapZoomOut(int32_t zoom);
+// A menu command of the open editor.
+void EditBitmapCommand(int32_t id);
+// A new 24-bit DIB of one cell copied from the screen where the user
+// clicks; null when the grab ends otherwise.
+DIBHeader *GrabScreenArea(void);
+void DrawGrabFrame(int32_t x, int32_t y);
 
 // ---- Workspace files ----
 
