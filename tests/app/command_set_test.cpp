@@ -136,7 +136,7 @@ static const char *const k_Waiting[] = {
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
     "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength", "amreadiges",
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
-    "amxtndf", "amsweep1", "amsweep2", "amtestcp", "amtestaddkn", "amxtra", "amdup", "amwriteslc",
+    "amxtndf", "amsweep1", "amsweep2", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
     "amfltc", "amrule", "amloft", "amcloft", "amcintrp", "amflatsrf", "amwriteOBJFile", "amcoff",
     "amcxtr", "amrb", "amffblend", "amffb", "amss",
