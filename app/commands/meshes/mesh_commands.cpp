@@ -367,7 +367,7 @@ static char *CopyText(const char *s) {
   return c;
 }
 
-static void CopyMeshAttributes(ObjectHeader *to, const ObjectHeader *from) {
+void CopyMeshAttributes(ObjectHeader *to, const ObjectHeader *from) {
   to->textureFile = CopyText(from->textureFile);
   to->bumpFile = CopyText(from->bumpFile);
   to->transparency = from->transparency;
