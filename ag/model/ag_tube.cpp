@@ -304,3 +304,124 @@ int ag_pt_side_crv_face_d(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const do
 int ag_pt_side_crv_face(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X) {
   return ag_pt_side_crv_face_d(face, crv, pcrv, X, nullptr);
 }
+
+/* ------------------------------------------------------------------------
+ * Offset of a curve on a face
+ * ------------------------------------------------------------------------ */
+namespace {
+
+/* Tolerances of the tube/face intersection. */
+const double kCofEps = 1e-6, kCofFit = 0.001;
+
+/* A one-spline copy of the curve; null for none. */
+AG_SPLINE *one_spline(AG_CURVE *c) {
+  if (!c || !c->bs0) return nullptr;
+  return c->nbs == 1 ? ag_bs_copy(c->bs0, nullptr, nullptr) : ag_crv_to_bs(c);
+}
+
+double first_coord_at(AG_SPLINE *bs, double t) {
+  double P[3] = {0, 0, 0};
+  AG_CURVE *w = ag_crv_from_bs_copy(bs);
+  if (!w) return t;
+  ag_eval_crv_pt(t, w, P);
+  ag_db_crv(&w);
+  return P[0];
+}
+
+/* Every distinct knot of bs (knot doubles are shared by repeated nodes)
+ * replaced by the rail parameter of the tube's p-curve there. */
+void knots_to_rail(AG_SPLINE *bs, AG_SPLINE *tube_pc) {
+  std::vector<double *> ks;
+  for (AG_CNODE *n = ag_bs_first_node(bs); n; n = n->next)
+    if (n->t && (ks.empty() || ks.back() != n->t)) ks.push_back(n->t);
+  std::vector<double> mapped;
+  for (double *k : ks) mapped.push_back(first_coord_at(tube_pc, *k));
+  for (size_t i = 0; i < ks.size(); i++) *ks[i] = mapped[i];
+  ag_bs_changed(bs);
+}
+
+}  // namespace
+
+AG_CURVE *ag_crv_face_offset(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int side_mode,
+                             const double *point, double distance, double tol, int *out_status,
+                             int *status) {
+  int s0 = 0, e0 = 0;
+  if (!out_status) out_status = &s0;
+  if (!status) status = &e0;
+  *out_status = 0;
+  if (!face || !face->srf || !crv || !pcrv) return nullptr;
+  int side = side_mode;
+  double d = distance;
+  if (side_mode >= 2) {
+    if (!point) return nullptr;
+    side = ag_pt_side_crv_face_d(face, crv, pcrv, point, &d);
+    if (side == 2) return nullptr;
+  }
+  AG_SPLINE *rail = one_spline(pcrv);
+  if (!rail) return nullptr;
+  const bool back = (side == 0) != (face->flipnorm != 0);
+  const double a0 = back ? AG_PI / 2 : -AG_PI / 2, a1 = back ? 1.5 * AG_PI : AG_PI / 2;
+  AG_SURFACE *tube = ag_tube_srf(face->srf, rail, 0, nullptr, d, a0, a1);
+  ag_db_bs(&rail);
+  if (!tube) return nullptr;
+  AG_XSS_HEADER *h = ag_bld_xssh(face->srf, tube, kCofEps, kCofFit, nullptr, nullptr, nullptr);
+  AG_SPLINE *c3 = nullptr, *cA = nullptr, *cB = nullptr;
+  if (h && ag_xss_3cv(h, nullptr, 1, status) == 1) {
+    for (AG_XSS_CSEG *c = h->cseg0; c && !c3;) {
+      if (c->crv && c->pcrvA && c->pcrvB) {
+        c3 = one_spline(c->crv);
+        cA = one_spline(c->pcrvA);
+        cB = one_spline(c->pcrvB);
+        if (!c3 || !cA || !cB) {
+          ag_db_bs(&c3), ag_db_bs(&cA), ag_db_bs(&cB);
+        }
+      }
+      c = c->next == h->cseg0 ? nullptr : c->next;
+    }
+  }
+  ag_ob_delete_as(&h);
+  AG_CURVE *out = nullptr;
+  if (c3) {
+    // Run with the rail, then carry the rail's parameter.
+    double S[3] = {0, 0, 0}, E[3] = {0, 0, 0};
+    ag_bs_end_pt(cB, 0, S);
+    ag_bs_end_pt(cB, 1, E);
+    if (E[0] < S[0]) {
+      ag_bs_reverse(c3);
+      ag_bs_reverse(cA);
+      ag_bs_reverse(cB);
+    }
+    ag_bs_bez_knots(c3);
+    ag_bs_bez_knots(cA);
+    knots_to_rail(c3, cB);
+    knots_to_rail(cA, cB);
+    AG_CURVE *K = ag_crv_from_bs(c3);
+    AG_CURVE *KA = ag_crv_from_bs(cA);
+    c3 = cA = nullptr;
+    // The pieces inside the face's loops.
+    int st = 0;
+    AG_SPLIT_SEG *segs = K ? ag_split_segs_build(face, K, tol, &st) : nullptr;
+    for (AG_SPLIT_SEG *g = segs; g && g->next != segs; g = g->next) {
+      const double ta = g->s, tb = g->next->s;
+      if (tb - ta <= 0.0) continue;
+      double uv[3] = {0, 0, 0};
+      ag_eval_crv_pt(0.5 * (ta + tb), KA, uv);
+      int on = 0;
+      if (ag_pt_in_bnds(uv[0], uv[1], face->ob, &on) != 1) continue;
+      AG_CURVE *piece = ag_crv_sub(K, ta, tb);
+      if (piece) {
+        AG_CURVE *joined = ag_crv_concat(out, piece);
+        if (joined != piece) ag_db_crv(&piece);
+        out = joined;
+      }
+    }
+    ag_db_split_segs(&segs);
+    ag_db_crv(&K);
+    ag_db_crv(&KA);
+  } else {
+    *out_status = 1;
+  }
+  ag_db_bs(&cB);
+  ag_db_srf(&tube);
+  return out;
+}

@@ -161,6 +161,17 @@ int ag_tube_free(void **word);
 int ag_pt_side_crv_face(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X);
 int ag_pt_side_crv_face_d(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X,
                           double *dist);
+/* The offset at distance d on the face of the curve crv lying on it (pcrv
+ * its parameter curve): the face's surface met by the half tube of radius
+ * d about pcrv (ag_xss_3cv), the meeting curve parameterised by the rail's
+ * parameter and cut to the face's loops.  side_mode 0 or 1 picks the side
+ * (0 the N x T side) and takes distance; 2 or more takes the side and the
+ * distance from point.  *out_status 1 when the tube met the surface
+ * nowhere.  The curve, or null (no piece inside, an evaluation failed, or
+ * the intersection's errors in *status). */
+AG_CURVE *ag_crv_face_offset(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int side_mode,
+                             const double *point, double distance, double tol, int *out_status,
+                             int *status);
 
 /* ------------------------------------------------------------------------
  * Surface extension by side
