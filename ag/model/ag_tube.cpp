@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_xff.h"
 
 /* Sweeps up to this angle (pi + 0.001) take one v span, longer ones two:
  * a half turn of exactly pi, which callers pass, stays one span. */
@@ -424,4 +425,102 @@ AG_CURVE *ag_crv_face_offset(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int s
   ag_db_bs(&cB);
   ag_db_srf(&tube);
   return out;
+}
+
+/* ------------------------------------------------------------------------
+ * Extension of a curve on a face to its boundary
+ * ------------------------------------------------------------------------ */
+namespace {
+
+/* Points of the extension's end within this of the curve's end meet it. */
+const double kExtMeet = 1e-6;
+
+void crv_domain(AG_CURVE *c, double *t0, double *t1) {
+  *t0 = *c->bs0->node0->t;
+  *t1 = *c->bs0->prev->noden->t;
+}
+
+}  // namespace
+
+int ag_crv_extend_on_face(AG_FACE *face, AG_CURVE **crv, int end, double tol, int *status) {
+  int e0 = 0;
+  if (!status) status = &e0;
+  if (!face || !face->srf || !crv || !*crv || !(*crv)->bs0 || (end != 0 && end != 1)) return 1;
+  AG_CURVE *c = *crv;
+  double t0, t1;
+  crv_domain(c, &t0, &t1);
+  AG_CPOINT nd[2];
+  double P[3] = {0, 0, 0}, D[3] = {0, 0, 0};
+  ag_frame_link2(nd, nd + 1, P, D);
+  if (ag_eval_crv_nd(end ? t1 : t0, 1, c, nd) < 0) return 1;
+  if (!end) ag_v_neg(D, D, 3);
+  if (!ag_v_unit(D, 3)) return 1;
+  double uv[2] = {0, 0};
+  if (ag_pt_srf_param(face->srf, P, 0, uv) < 0) return 1;
+  int on = 0;
+  if (ag_pt_in_bnds(uv[0], uv[1], face->ob, &on) != 1) return 0;
+  double N[3];
+  if (ag_eval_srf_nrm(uv[0], uv[1], face->srf, N) < 0) return 1;
+  // A strip from the line through P along N, running forward along D.
+  double L = 0;
+  AG_MMBOX *box = face->box ? face->box : face->srf->box;
+  if (box)
+    for (int k = 0; k < 3; k++) L += box->max[k] - box->min[k];
+  if (L <= 0) return 1;
+  double A[3], B[3], Cc[3];
+  ag_v_add_s(P, -L, N, A, 3);
+  ag_v_add_s(A, L, D, B, 3);
+  ag_v_add_s(P, L, N, Cc, 3);
+  AG_SURFACE *ps = ag_srf_pln_3pt(A, B, Cc);
+  AG_FACE *strip = ps ? ag_face_from_srf(ps) : nullptr;
+  if (!strip) {
+    ag_db_srf(&ps);
+    return 1;
+  }
+  AG_XFF_HEADER *h = ag_bld_xffh(face, strip, nullptr, nullptr, tol);
+  int st = 0;
+  if (h) ag_x_face_face(h, &st);
+  AG_CURVE *ext = nullptr;
+  bool ext_starts = false;
+  if (h && !st && h->nteAdp) {
+    AG_TEDL *d = h->nteAdp;
+    do {
+      for (AG_TEDGE *te = d->te; te && !ext; te = te->next == d->te ? nullptr : te->next) {
+        AG_CURVE *e = ag_te_edge(te);
+        if (!e) continue;
+        double S[3], E[3];
+        ag_crv_end_pt(e, 0, S);
+        ag_crv_end_pt(e, 1, E);
+        if (ag_v_dist(S, P, 3) <= kExtMeet) {
+          ext = ag_crv_copy(e, nullptr);
+          ext_starts = true;
+        } else if (ag_v_dist(E, P, 3) <= kExtMeet) {
+          ext = ag_crv_copy(e, nullptr);
+        }
+      }
+      d = d->next;
+    } while (!ext && d && d != h->nteAdp);
+  }
+  ag_db_xffh(&h);
+  AG_OB *so = strip;
+  ag_ob_delete(&so);
+  if (!ext) return 1;
+  double e0t, e1t;
+  if (end) {
+    // The piece starts at P and runs on from the curve's end.
+    if (!ext_starts) ag_crv_flip(ext);
+    crv_domain(ext, &e0t, &e1t);
+    ag_crv_reparam(ext, t1, t1 + (e1t - e0t));
+    *crv = ag_crv_concat(c, ext);
+    ag_db_crv(&ext);
+  } else {
+    // The piece ends at P and runs into the curve's start.
+    if (ext_starts) ag_crv_flip(ext);
+    crv_domain(ext, &e0t, &e1t);
+    ag_crv_reparam(ext, t0 - (e1t - e0t), t0);
+    AG_CURVE *joined = ag_crv_concat(ext, c);
+    if (joined != c) ag_db_crv(&c);
+    *crv = joined;
+  }
+  return 0;
 }

@@ -172,6 +172,14 @@ int ag_pt_side_crv_face_d(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const do
 AG_CURVE *ag_crv_face_offset(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int side_mode,
                              const double *point, double distance, double tol, int *out_status,
                              int *status);
+/* Carries the curve's start (end 0) or end (1), lying on the face, on to
+ * the face's boundary along the face's section by the strip through the
+ * end that holds the end tangent and the surface normal there (face/face
+ * intersection within tol), *crv replaced by the joined curve.  0
+ * extended, or the end lies outside the face (nothing changed); 1 nothing
+ * to extend along (no section piece from the end, an end outside 0 and 1,
+ * an end off the surface, a failed evaluation; nothing changed). */
+int ag_crv_extend_on_face(AG_FACE *face, AG_CURVE **crv, int end, double tol, int *status);
 
 /* ------------------------------------------------------------------------
  * Surface extension by side

@@ -239,3 +239,46 @@ TEST(CurveFaceOffset, ParallelLineOnAPlaneFace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CurveExtendOnFace, LineOnAPlaneFaceReachesTheBoundary) {
+  const double P0[3] = {0, 0, 0}, P1[3] = {4, 0, 0}, P2[3] = {0, 4, 0};
+  AG_FACE *f = ag_face_from_srf(ag_srf_pln_3pt(P0, P1, P2));
+  ASSERT_TRUE(f);
+  OwnedOb keep(f);
+  struct Row {
+    int end;
+    int rc;
+    double want[3];  // the moved end
+  } rows[] = {{1, 0, {4, 3, 0}}, {0, 0, {0, 1, 0}}};
+  for (const Row &r : rows) {
+    const double a[3] = {1, 1.5, 0}, b[3] = {3, 2.5, 0};
+    AG_CURVE *c = ag_crv_from_bs(ag_bld_line_bs(a, b, 3));
+    ASSERT_TRUE(c);
+    int status = 0;
+    ASSERT_EQ(ag_crv_extend_on_face(f, &c, r.end, 1e-6, &status), r.rc) << r.end;
+    double E[3];
+    ag_crv_end_pt(c, r.end, E);
+    EXPECT_LE(ag_v_dist(E, r.want, 3), 1e-6) << r.end;
+    // The other end stays.
+    double O[3];
+    ag_crv_end_pt(c, 1 - r.end, O);
+    EXPECT_LE(ag_v_dist(O, r.end ? a : b, 3), 1e-12);
+    ag_db_crv(&c);
+  }
+  // End 2 answers 1; an end outside the face answers 0 and changes nothing.
+  const double a[3] = {1, 1, 0}, b[3] = {5, 1, 0};
+  AG_CURVE *c = ag_crv_from_bs(ag_bld_line_bs(a, b, 3));
+  AG_CURVE *before = c;
+  int status = 0;
+  EXPECT_EQ(ag_crv_extend_on_face(f, &c, 2, 1e-6, &status), 1);
+  EXPECT_EQ(ag_crv_extend_on_face(f, &c, 1, 1e-6, &status), 0);
+  EXPECT_EQ(c, before);
+  double E[3];
+  ag_crv_end_pt(c, 1, E);
+  EXPECT_LE(ag_v_dist(E, b, 3), 1e-12);
+  ag_db_crv(&c);
+}
+
+}  // namespace
