@@ -60,7 +60,9 @@ int SbFlips(AG_SHELL *sh) {
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
       {"equal perpendicular cylinders/*", "face pairs give no curves (stage 3, 5893/1)"},
-      {"sphere at a corner/*", "a segment-node builder fails (stage 2)"},
+      {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
+                               "edge x = y = 0, a crossing naming a tedge, which the builder of "
+                               "singular tedges does not serve"},
       {"sphere on its seam/union", "stage 7: closed, but ag_check 16: the sphere's seam tedge "
                                    "piece between the chain ends lies off its surface beyond "
                                    "its tolerances (tedge check 41)"},
@@ -304,9 +306,9 @@ TEST_P(ShBoolTable, Row) {
       EXPECT_GE(f->stage, 1);
       EXPECT_NE(f->routine, 0);
       EXPECT_NE(f->at, AG_SH_BOOL_AT_NONE);
-      printf("%s %s: stage %d, routine %d error %d, entity %d (%d %d %d %d)%s%s\n",
-             c.name.c_str(), kOps[op], f->stage, f->routine, f->error, f->at, f->shell, f->face,
-             f->face_b, f->tedge, known ? ": known, " : "", known ? known : "");
+      printf("%s %s: stage %d, routine %d error %d status %d, entity %d (%d %d %d %d)%s%s\n",
+             c.name.c_str(), kOps[op], f->stage, f->routine, f->error, f->status, f->at, f->shell,
+             f->face, f->face_b, f->tedge, known ? ": known, " : "", known ? known : "");
       EXPECT_TRUE(known != nullptr || x.pinched);
     } else if (!sh) {
       // Null without error: nothing crossed; right for "empty", for "A"

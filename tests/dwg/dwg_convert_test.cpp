@@ -13,6 +13,7 @@
 #include "dwg_mutation_corpus.h"
 #include "dwg_seed_drawings.h"
 
+using dwgconv::ConvertEntities;
 using dwgconv::Rec;
 using dwgconv::Conversion;
 using dwgtw::Bytes;
@@ -30,13 +31,6 @@ void ExpectPoint(const double *want, const double *got, double tol = 1e-12) {
   EXPECT_NEAR(want[0], got[0], tol);
   EXPECT_NEAR(want[1], got[1], tol);
   EXPECT_NEAR(want[2], got[2], tol);
-}
-
-Conversion ConvertEntities(const std::string &name, const std::vector<EntityIn> &ents,
-                    AF_DwgConverterOptions o = dwgconv::DefaultOptions()) {
-  dwgame::Sketch s;
-  s.entities = ents;
-  return dwgconv::Convert(name, dwgame::Build(s), o);
 }
 
 }  // namespace

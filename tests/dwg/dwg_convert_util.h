@@ -189,6 +189,17 @@ inline Conversion Convert(const std::string &name, const dwgtw::Bytes &bytes,
   return run;
 }
 
+// The entities as a drawing of the layers (layer 0 alone by default),
+// converted.
+inline Conversion ConvertEntities(const std::string &name, const std::vector<dwgtw::EntityIn> &ents,
+                                  AF_DwgConverterOptions o = DefaultOptions(),
+                                  std::vector<dwgame::Layer> layers = {{"0", 7, 0}}) {
+  dwgame::Sketch s;
+  s.layers = layers;
+  s.entities = ents;
+  return Convert(name, dwgame::Build(s), o);
+}
+
 // A point of the curve (Euclidean, 3 coordinates).
 inline void CurvePoint(const AF_NURB &n, double t, double *p) {
   double h[4] = {0, 0, 0, 1};

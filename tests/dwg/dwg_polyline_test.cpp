@@ -9,19 +9,12 @@
 
 #include "dwg_convert_util.h"
 
+using dwgconv::ConvertEntities;
 using dwgconv::Rec;
 using dwgconv::Conversion;
 using dwgtw::EntityIn;
 
 namespace {
-
-Conversion ConvertEntities(const std::string &name, const std::vector<EntityIn> &ents,
-                    std::vector<dwgame::Layer> layers = {{"0", 7, 0}}) {
-  dwgame::Sketch s;
-  s.layers = layers;
-  s.entities = ents;
-  return dwgconv::Convert(name, dwgame::Build(s));
-}
 
 // A polyline of the vertices (x, y, z, bulge) and flags, closed by SEQEND.
 std::vector<EntityIn> Pline(uint16_t flags, const std::vector<std::vector<double>> &v) {
@@ -197,7 +190,7 @@ TEST(DwgPolylines, ThePolylineStateNeverCarriesOver) {
   for (EntityIn &v : e) v.e.layer = 1;
   const std::vector<EntityIn> second = Pline(0, {{0, 0, 0}, {0, 3, 0}, {2, 3, 0}});
   e.insert(e.end(), second.begin(), second.end());
-  Conversion run = ConvertEntities("off.dwg", e, {{"0", 7, 0}, {"OFF", -1, 0}});
+  Conversion run = ConvertEntities("off.dwg", e, dwgconv::DefaultOptions(), {{"0", 7, 0}, {"OFF", -1, 0}});
   ASSERT_EQ(1u, run.log.recs.size());
   EXPECT_EQ(3, run.log.recs[0].r.u.nurb.cv_count);
   // A polyline inside a polyline: reported; the first is finished as it

@@ -6,6 +6,8 @@
 
 #include <math.h>
 
+#include <algorithm>
+
 #include "ag/ag.h"
 #include "ag/ag_mass.h"
 #include "display/ag_object.h"
@@ -15,6 +17,7 @@
 #include "exchange/dwg_import.h"
 #include "exchange_fixture.h"
 #include "shell/command.h"
+#include "zt_test_paths.h"
 
 #ifdef ZT_HAVE_OCCT
 #include <BRepAlgoAPI_Common.hxx>
@@ -352,5 +355,37 @@ TEST_F(DwgImportTest, AmeBooleans) {
       EXPECT_EQ(c.faces, FaceCount(sh));
     }
     EXPECT_EQ(nullptr, g_NamedAmeSolids);
+  }
+}
+
+// The imported objects survive the model file: saved, read back, the same
+// classes and kernel types, the solids the same volumes.
+TEST_F(DwgImportTest, ImportedObjectsRoundTripThroughTheModelFile) {
+  const std::string drawing = std::string(ZT_TEST_DATA_DIR) + "/dwg_import_scene.dwg";
+  ASSERT_EQ(1, ReadDwg(drawing.c_str()));
+  auto census = [] {
+    std::vector<std::pair<int, double>> v;
+    for (ObjectHeader *h : ObjectsOfClass(AgObjectClassId)) {
+      AG_OB *ob = GetHeaderAgObject(h);
+      v.push_back({ag_type(ob), ag_type(ob) == AG_ID_SHELL ? ShellVolume(ob) : 0.0});
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto before = census();
+  const size_t meshes = ObjectsOfClass(MeshObjectClassId).size();
+  ASSERT_EQ(17, CountModel());
+  const std::string model = Path("imported.3dm");
+  ASSERT_EQ(1, SaveScene(model.c_str(), 0));
+  ClearModel();
+  ASSERT_EQ(0, CountModel());
+  ASSERT_EQ(1, ReadModelFile(model.c_str(), 0));
+  EXPECT_EQ(17, CountModel());
+  EXPECT_EQ(meshes, ObjectsOfClass(MeshObjectClassId).size());
+  const auto after = census();
+  ASSERT_EQ(before.size(), after.size());
+  for (size_t i = 0; i < before.size(); i++) {
+    EXPECT_EQ(before[i].first, after[i].first) << i;
+    EXPECT_NEAR(before[i].second, after[i].second, 1e-6 * (1 + before[i].second)) << i;
   }
 }

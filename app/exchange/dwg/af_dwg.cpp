@@ -9,6 +9,8 @@
 
 #include "dwg/af_dwg_internal.h"
 
+const AF_XFORM kDwgIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
 // The converter allocates at most this many doubles for one array.
 static const int64_t kMaxDoubles = (int64_t)1 << 31;
 
@@ -209,10 +211,8 @@ int32_t PopXform(AF_DwgConverter *converter) {
 }
 
 void TopXform(const AF_DwgConverter *converter, AF_XFORM xform) {
-  if (converter->xform_count > 0)
-    memcpy(xform, converter->xforms[converter->xform_count - 1], sizeof(AF_XFORM));
-  else
-    AF_IdentityXform(xform);
+  memcpy(xform, converter->xform_count > 0 ? converter->xforms[converter->xform_count - 1] : kDwgIdentity,
+         sizeof(AF_XFORM));
 }
 
 // Pushes `first` followed by the top of the stack (top x first).
@@ -395,7 +395,9 @@ int32_t EmitDwgExport(AF_DwgConverter *converter, DwgExportRecord *record) {
     FreeExport(record);
     return -1;
   }
-  if (converter->apply_transforms && kind <= DWG_EXPORT_TEXT && !AF_IsIdentityXform(record->placement))
+  // The bytes of the identity (a -0 entry merely costs a transform).
+  if (converter->apply_transforms && kind <= DWG_EXPORT_TEXT &&
+      memcmp(record->placement, kDwgIdentity, sizeof(AF_XFORM)) != 0)
     XformGeometry(record->placement, record);
   int32_t rc = converter->output ? converter->output(converter->output_data, record) : 0;
   FreeExport(record);

@@ -39,6 +39,9 @@ inline int32_t DwgFilled(const AF_DwgConverter *converter, const DwgEntity *enti
   return 0;
 }
 
+// The identity transform, for the per-record copies and tests.
+extern const AF_XFORM kDwgIdentity;
+
 // A record cleared for the next entity: heads and names empty, no arrays,
 // the identity placement.  The geometry is not cleared here, since zeroing
 // it for every simple record costs more than its conversion: each
@@ -50,7 +53,7 @@ inline void ClearDwgRecord(DwgExportRecord *r) {
   r->handle[0] = 0;
   r->array_block = nullptr;
   r->array_doubles = 0;
-  AF_IdentityXform(r->placement);
+  memcpy(r->placement, kDwgIdentity, sizeof(AF_XFORM));
 }
 
 // The record's arrays as AllocExport lays them out, in the converter's
