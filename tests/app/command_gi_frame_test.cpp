@@ -1316,3 +1316,42 @@ TEST_F(GiFrameTest, ABooleanWithoutAResultSaysSoAndLeavesTheModel) {
   EXPECT_TRUE(run.created.empty() && run.deleted.empty());
   EXPECT_EQ(GiCountOfClass(AG_ID_SHELL), 2);
 }
+
+TEST_F(GiFrameTest, HardBooleansGiveTheExactVolumeOrTheFailureAndAnUnchangedModel) {
+  // Each row: the second cube's corner, the command, its exact volume, and
+  // whether the failure is an allowed answer (the kernel may not do every
+  // touching case, but must never add a wrong shell).
+  struct Row {
+    const char *name;
+    double x;
+    const char *command;
+    double volume;
+    bool mayFail;
+  } rows[] = {
+      {"sharing a face: union", 1.0, "bu", 2.0, true},
+      {"sharing a face: intersection", 1.0, "bi", 0.0, true},
+      {"sharing a face: difference", 1.0, "bd", 1.0, true},
+      {"overlap 1e-4: union", 1.0 - 1e-4, "bu", 2.0 - 1e-4, true},
+      {"overlap 1e-4: difference", 1.0 - 1e-4, "bd", 1.0 - 1e-4, true},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    AddKernelObject(Box(0, 0, 0, 1));
+    AddKernelObject(Box(r.x, 0, 0, 1));
+    CommandRun run = Run({r.command, Top(0.2, 0), Top(r.x + 0.8, 1)});
+    if (run.created.empty()) {
+      EXPECT_TRUE(r.mayFail || r.volume == 0.0) << run.Text();
+      EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+      EXPECT_TRUE(run.deleted.empty());
+      EXPECT_EQ(GiCountOfClass(AG_ID_SHELL), 2);
+    } else {
+      ASSERT_EQ(run.created.size(), 1u);
+      ASSERT_GT(r.volume, 0.0) << "a result where there is none";
+      AG_OB *result = GetHeaderAgObject(run.created[0]);
+      ASSERT_EQ(ag_type(result), AG_ID_SHELL);
+      EXPECT_NE(((AG_SHELL *)result)->outer, 0) << "an open shell was added";
+      EXPECT_NEAR(GiShellVolume(result), r.volume, 1e-6);
+    }
+    FreeAllHeaders();
+  }
+}
