@@ -35,3 +35,16 @@ if(OCCT_INCLUDE_DIR AND ZT_OCCT_FOUND)
 else()
   set(ZT_HAVE_OCCT OFF)
 endif()
+
+# lib3ds 1.3: a second reader and writer of 3D Studio files.
+find_path(LIB3DS_INCLUDE_DIR lib3ds/file.h)
+find_library(LIB3DS_LIBRARY NAMES 3ds)
+if(LIB3DS_INCLUDE_DIR AND LIB3DS_LIBRARY)
+  set(ZT_HAVE_LIB3DS ON)
+  add_library(peer::lib3ds INTERFACE IMPORTED)
+  set_target_properties(peer::lib3ds PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${LIB3DS_INCLUDE_DIR}"
+    INTERFACE_LINK_LIBRARIES "${LIB3DS_LIBRARY};m")
+else()
+  set(ZT_HAVE_LIB3DS OFF)
+endif()

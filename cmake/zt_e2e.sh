@@ -9,6 +9,9 @@ snaps=()
 pargs=()
 files=()
 masks=()
+outputs=()
+companions=()
+child_script= child_log=
 while [ $# -gt 0 ]; do
   case "$1" in
     --program) program=$2; shift 2 ;;
@@ -21,6 +24,10 @@ while [ $# -gt 0 ]; do
     --arg) pargs+=("$2"); shift 2 ;;
     --file) files+=("$2"); shift 2 ;;
     --mask) masks+=("$2"); shift 2 ;;
+    --output) outputs+=("$2"); shift 2 ;;
+    --companion) companions+=("$2"); shift 2 ;;
+    --child-script) child_script=$2; shift 2 ;;
+    --child-log) child_log=$2; shift 2 ;;
     --xvfb) xvfb=1; shift ;;
     *) echo "zt_e2e: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -39,6 +46,10 @@ trap cleanup EXIT
 mkdir -p "$out"
 # The program runs from its own folder: its settings file lives beside it.
 ln "$program" "$work/" 2>/dev/null || cp "$program" "$work/"
+# Programs the one under test starts from its own folder.
+for c in ${companions[@]+"${companions[@]}"}; do
+  ln "$c" "$work/" 2>/dev/null || cp "$c" "$work/" || exit 2
+done
 # Input files the script opens by name, copied from the test data.
 for f in ${files[@]+"${files[@]}"}; do
   cp "$data/$f" "$work/" || exit 2
@@ -61,8 +72,20 @@ else
   unset DISPLAY
 fi
 export ZT_SCRIPT="$script" ZT_CONSOLE_LOG="$work/console.log"
+if [ -n "$child_script" ]; then
+  export ZT_CHILD_SCRIPT="$child_script" ZT_CHILD_CONSOLE_LOG="$work/child.log"
+fi
+# Every program started inherits descriptor 9 and with it the lock taken on
+# it: the lock is free again only when the last of them has ended.
+exec 9>"$work/.running"
+flock -x 9
 "./$(basename "$program")" ${pargs[@]+"${pargs[@]}"} </dev/null >"$work/stdout.txt" 2>"$work/stderr.txt"
 rc=$?
+exec 9>&-
+if ! flock -x -w 60 "$work/.running" true; then
+  echo "zt_e2e: a program it started is still running after 60 s" >&2
+  rc=1
+fi
 status=0
 if [ "$rc" != 0 ]; then
   echo "zt_e2e: the program exited with $rc" >&2
@@ -80,7 +103,25 @@ if [ -n "$log" ]; then
     status=1
   fi
 fi
-for s in "${snaps[@]}"; do
+if [ -n "$child_log" ]; then
+  if [ -n "${ZT_UPDATE_GOLDEN:-}" ]; then cp "$work/child.log" "$data/$child_log"; fi
+  if ! cmp -s "$work/child.log" "$data/$child_log"; then
+    echo "zt_e2e: the started program's console log differs from $child_log:" >&2
+    diff "$data/$child_log" "$work/child.log" >&2
+    cp "$work/child.log" "$out/$child_log" 2>/dev/null
+    status=1
+  fi
+fi
+for f in ${outputs[@]+"${outputs[@]}"}; do
+  if [ ! -f "$work/$f" ]; then echo "zt_e2e: no output file $f" >&2; status=1; continue; fi
+  if [ -n "${ZT_UPDATE_GOLDEN:-}" ]; then cp "$work/$f" "$data/$f"; fi
+  if ! cmp -s "$work/$f" "$data/$f"; then
+    cp "$work/$f" "$out/$f"
+    echo "zt_e2e: $f differs from its golden; kept as $out/$f" >&2
+    status=1
+  fi
+done
+for s in ${snaps[@]+"${snaps[@]}"}; do
   if [ ! -f "$work/$s" ]; then echo "zt_e2e: no snapshot $s" >&2; status=1; continue; fi
   if [ -n "${ZT_UPDATE_GOLDEN:-}" ]; then cp "$work/$s" "$data/$s"; fi
   if ! "$imgdiff" "$data/$s" "$work/$s" "$out/$s.diff.png"; then

@@ -260,7 +260,41 @@ int PlatformSnapWindow(HWND h, const char *file) {
   return pl_surface_snap_png(t->surf, &wr, file);
 }
 
+// The title "screen" names the whole screen: its points are screen
+// points, and its snapshot shows every visible top-level window in place.
+static int is_screen_title(const char *title) { return !strcasecmp(title, "screen"); }
+
+static int snap_screen(const char *file) {
+  pl_paint_pending_now();
+  PlSurface s;
+  if (!pl_surface_alloc(&s, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 24, 0)) return 0;
+  pl_for_each_window(
+      [](PlWindow *w, void *ud) {
+        PlSurface *screen = (PlSurface *)ud;
+        if (w->parent || !w->surf || !pl_window_visible_chain(w)) return;
+        for (int y = 0; y < w->surf->h; ++y) {
+          const int sy = w->rect.top + y;
+          if (sy < 0 || sy >= screen->h) continue;
+          for (int x = 0; x < w->surf->w; ++x) {
+            const int sx = w->rect.left + x;
+            if (sx < 0 || sx >= screen->w) continue;
+            const COLORREF c = pl_surface_color(w->surf, pl_surface_get(w->surf, x, y));
+            uint8_t *p = pl_row(screen, sy) + 3 * sx;
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+          }
+        }
+      },
+      &s);
+  RECT r = {0, 0, s.w, s.h};
+  const int ok = pl_surface_snap_png(&s, &r, file);
+  pl_surface_free(&s);
+  return ok;
+}
+
 static HWND window_or_fail(const ScriptLine &l, const char *title) {
+  if (is_screen_title(title)) return NULL;
   HWND h = PlatformFindWindowByTitle(title);
   if (!h) {
     char msg[600];
@@ -272,6 +306,7 @@ static HWND window_or_fail(const ScriptLine &l, const char *title) {
 
 static POINT to_screen(HWND h, int x, int y) {
   POINT p = {x, y};
+  if (!h) return p;
   ClientToScreen(h, &p);
   return p;
 }
@@ -357,9 +392,13 @@ void pl_script_step(void) {
   } else if (!strcasecmp(cmd, "snap")) {
     char file[512];
     const char *wt = word(rest, file, sizeof file);
-    HWND h = *wt ? window_or_fail(l, wt) : PlatformMainWindow();
-    if (!h) pl_fail(l.number, "no main window to snap");
-    if (!PlatformSnapWindow(h, file)) pl_fail(l.number, "cannot write the snapshot");
+    if (*wt && is_screen_title(wt)) {
+      if (!snap_screen(file)) pl_fail(l.number, "cannot write the snapshot");
+    } else {
+      HWND h = *wt ? window_or_fail(l, wt) : PlatformMainWindow();
+      if (!h) pl_fail(l.number, "no main window to snap");
+      if (!PlatformSnapWindow(h, file)) pl_fail(l.number, "cannot write the snapshot");
+    }
   } else if (!strcasecmp(cmd, "wait")) {
     int ms = 0;
     parse_int(rest, &ms);

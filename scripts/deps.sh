@@ -8,10 +8,11 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev
 test_pkgs=(libsisl-dev libocct-foundation-dev libocct-modeling-data-dev
            libocct-modeling-algorithms-dev libocct-data-exchange-dev
            admesh python3-numpy python3-scipy python3-sympy occt-misc freecad-common xvfb imagemagick
-           python3-ezdxf assimp-utils assimp-testmodels librecad-data)
+           python3-ezdxf assimp-utils assimp-testmodels librecad-data lib3ds-dev
+           poppler-utils ghostscript libwmf-bin)
 bench_pkgs=(libbenchmark-dev libsisl-dev libocct-foundation-dev
             libocct-modeling-data-dev libocct-modeling-algorithms-dev
-            libocct-data-exchange-dev occt-misc libassimp-dev)
+            libocct-data-exchange-dev occt-misc libassimp-dev lib3ds-dev)
 fuzz_pkgs=(clang libclang-rt-dev assimp-testmodels)
 
 want=()

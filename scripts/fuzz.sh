@@ -61,6 +61,18 @@ for target in "${targets[@]}"; do
       printf '3D Geometry File Format        1\001\000\000\000\004\000\000\000text%b' \
         '\x25\x00\x40\x80\x05\x00\x00\x00\x02\x00\x00\x40\x0c\x00\x00\x00\x25\x00\x40\x80\x05\x00\x00\x00\x10\x21' \
         > "$corpus/seed.3dm" ;;
+    fuzz_workspace)
+      # Seed: a workspace of one toolbox of one 2 x 2 cell and one button.
+      { printf 'ws3\000\001\000\000\000\001\000\000\000\002\000\000\000\002\000\000\000'
+        printf '\000\000\000\000%.0s' 1 2 3 4
+        printf '\001\000\000\000%.0s' 1 2 3
+        printf '\000\000\000\000\000\000\000\000\001\000\000\000\001\000\000\000'
+        printf '\001\000\000\000T\070\000\000\000(\000\000\000\002\000\000\000\002\000\000\000\001\000\030\000'
+        printf '\000\000\000\000%.0s' 1 2 3 4 5 6
+        printf '\177\177\177\177\177\177\000\000%.0s' 1 2
+        printf '\000\000\000\000\000\000\000\000'
+        printf '\001\000\000\000L\001\000\000\000t\000\000\000\000\002\000\000\000ls\000\000\000\000'
+      } > "$corpus/seed.ws" ;;
     fuzz_ag_stream)
       # Seeds: the kernel object files and stream items of the tests.
       for f in tests/data/ag_*.ag tests/data/ag_*.bin; do
@@ -111,6 +123,11 @@ for target in "${targets[@]}"; do
       # the empty one of its invalid/ folder included.
       for f in tests/data/exchange_*.lwo /usr/share/assimp/models/LWO/LWOB/*.lwo \
                /usr/share/assimp/models/invalid/empty.lwo; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
+    fuzz_3ds)
+      # Seeds: the tests' 3D Studio files and the samples Debian ships.
+      for f in tests/data/outputs_*.3ds /usr/share/assimp/models/3DS/*.3ds /usr/share/assimp/models/3DS/*.3DS; do
         [ -f "$f" ] && cp -n "$f" "$corpus/" || true
       done ;;
     fuzz_ai)

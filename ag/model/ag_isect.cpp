@@ -7,10 +7,13 @@
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_isect.h"
+#include "ag/ag_sh_csec.h"
 #include "ag/ag_tefx.h"
 #include "ag/ag_xcc.h"
 #include "ag/ag_xcs.h"
 #include "ag/ag_ssx.h"
+#include "ag/ag_xff.h"
+#include "ag/ag_xres.h"
 
 /* ------------------------------------------------------------------------
  * What every worker shares
@@ -591,4 +594,108 @@ int ag_isect_srf_srf(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs) 
   ag_ob_delete_as(&sA);
   ag_ob_delete_as(&sB);
   return found ? 0 : -6;
+}
+
+/* ------------------------------------------------------------------------
+ * Face and shell pairs: the 3D curves of the new tedges on A's side
+ * ------------------------------------------------------------------------ */
+
+/* Curves-only workers clear their one output first. */
+static int isect_open_crvs(AG_OB *A, AG_OB *B, AG_OB **crvs) {
+  if (!crvs) return -1;
+  *crvs = nullptr;
+  if (!A || !B) return -2;
+  return 0;
+}
+
+/* A copy of te's 3D curve (its own or its twin's) into the gathered
+ * curves. */
+static void isect_keep_te_edge(IsectGather *g, AG_TEDGE *te) {
+  AG_CURVE *e = te ? ag_te_edge(te) : nullptr;
+  if (e) isect_keep_crv(g, ag_ob_copy(e));
+}
+
+/* The gathered curves handed back (points are never gathered here). */
+static int isect_hand_back_crvs(IsectGather *g, AG_OB **crvs, int none) {
+  const int found = g->crvs && g->crvs->length > 0;
+  int n = 0;
+  double *p = nullptr;
+  isect_hand_back(g, &n, &p, crvs);
+  ag_mem_free(&p);
+  return found ? 0 : none;
+}
+
+int ag_isect_srf_face(AG_OB *A, AG_OB *B, AG_OB **crvs) {
+  if (int rc = isect_open_crvs(A, B, crvs)) return rc;
+  AG_FACE *fA = nullptr, *fB = nullptr;
+  if (ag_ob_to_face(A, &fA) != 0 || !fA) {
+    ag_ob_delete_as(&fA);
+    return -3;
+  }
+  if (ag_ob_to_face(B, &fB) != 0 || !fB) {
+    ag_ob_delete_as(&fA);
+    ag_ob_delete_as(&fB);
+    return -4;
+  }
+  AG_XFF_HEADER *h = ag_bld_xffh(fA, fB, nullptr, nullptr, isect_tol_dist());
+  int status = 0;
+  if (h) ag_x_face_face(h, &status);
+  if (!h || status != 0 || !h->nteAdp) {
+    ag_db_xffh(&h);
+    ag_ob_delete_as(&fA);
+    ag_ob_delete_as(&fB);
+    return -5;
+  }
+  IsectGather g = {0, nullptr, nullptr, 0};
+  AG_TEDL *d = h->nteAdp;
+  do {
+    for (AG_TEDGE *te = d->te; te; te = te->next == d->te ? nullptr : te->next)
+      isect_keep_te_edge(&g, te);
+    d = d->next;
+  } while (d && d != h->nteAdp);
+  const int rc = isect_hand_back_crvs(&g, crvs, -6);
+  ag_db_xffh(&h);
+  ag_ob_delete_as(&fA);
+  ag_ob_delete_as(&fB);
+  return rc;
+}
+
+int ag_isect_shell(AG_OB *A, AG_OB *B, AG_OB **crvs) {
+  if (int rc = isect_open_crvs(A, B, crvs)) return rc;
+  const double tol = isect_tol_dist();
+  AG_SHELL *shA = nullptr, *shB = nullptr;
+  if (ag_ob_to_sh(A, &shA) != 0 || !shA) {
+    ag_ob_delete_as(&shA);
+    return -3;
+  }
+  if (ag_ob_to_sh(B, &shB) != 0 || !shB) {
+    ag_ob_delete_as(&shA);
+    ag_ob_delete_as(&shB);
+    return -4;
+  }
+  AG_MMBOX *ba = ag_box(shA), *bb = ag_box(shB);
+  if (!ba || !bb || !ag_box_overlap_tol(ba, bb, tol, 3)) {
+    ag_ob_delete_as(&shA);
+    ag_ob_delete_as(&shB);
+    return -5;
+  }
+  AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
+  int code = 0, rc = -10;
+  ag_sh_sh_segs(shA, shB, tol, &XA, &XB, &code);
+  if (code == 0 && XA && XB) {
+    IsectGather g = {0, nullptr, nullptr, 0};
+    AG_FACE_TEDLS *f = XA;
+    do {
+      for (AG_TEDL_CHAIN *c = f->chains; c; c = c->next)
+        for (AG_TEDL *e = c->first; e; e = e == c->last ? nullptr : e->next)
+          isect_keep_te_edge(&g, e->te);
+      f = f->next;
+    } while (f && f != XA);
+    rc = isect_hand_back_crvs(&g, crvs, -11);
+  }
+  ag_db_ffseg_list(&XA, 1);
+  ag_db_ffseg_list(&XB, 1);
+  ag_ob_delete_as(&shA);
+  ag_ob_delete_as(&shB);
+  return rc;
 }

@@ -130,9 +130,8 @@ void ag_sh_bool_time_stage(int stage) {
   sbs_mark = t;
 }
 
-/* Records a failure of the driver outside the front half (used by the
- * entry for stage 7). */
-void ag_sh_bool_note_fail(int stage, int routine, int error, int status, int at, int shell) {
+void ag_sh_bool_note_fail(int stage, int routine, int error, int status, int at, int shell,
+                          int face) {
   sbs_fail = AG_SH_BOOL_FAIL{};
   sbs_fail.stage = stage;
   sbs_fail.routine = routine;
@@ -140,10 +139,9 @@ void ag_sh_bool_note_fail(int stage, int routine, int error, int status, int at,
   sbs_fail.status = status;
   sbs_fail.at = at;
   sbs_fail.shell = shell;
-  sbs_fail.face = sbs_fail.face_b = sbs_fail.tedge = -1;
+  sbs_fail.face = face;
+  sbs_fail.face_b = sbs_fail.tedge = -1;
 }
-
-void ag_sh_bool_clear_fail(void) { sbs_fail = AG_SH_BOOL_FAIL{}; }
 
 int ag_sh_bool_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
                     AG_FACE_TEDLS **XB, int *status) {

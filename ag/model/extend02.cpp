@@ -1,7 +1,9 @@
 /* extend02.cpp: the extension entries: a curve extended at one end by a
  * length, the straight tangent piece at a curve end, and a curve extended
  * to a face's boundary.  The arc and span pieces of kinds 1 and 2 are
- * built in ag_extend_pc.cpp. */
+ * built in ag_extend_pc.cpp, the curve trims in ag_trim_crv_ob.cpp. */
+#include <math.h>
+
 #include "ag/ag.h"
 #include "ag/ag_constr.h"
 #include "ag/ag_entry.h"
@@ -92,4 +94,60 @@ int Ag_extend_crv_face_bnd(AG_OB *crv_ob, AG_OB *face_ob, int end, AG_CURVE **ou
     return -6;
   }
   return ag_entry_finish(crv, out);
+}
+
+/* The pieces of the extension ext between the points where cutter meets
+ * it; null when the cutter does not meet it or cannot cut. */
+static AG_LIST *ext_cut_pieces(AG_SPLINE *ext, AG_OB *cutter) {
+  AG_LIST *pieces = nullptr;
+  if (ag_trim_crv_by_obj(ext, cutter, &pieces) != 0) ag_ob_delete_as(&pieces);
+  return pieces;
+}
+
+int ag_extend_crv_to_ob(AG_OB *crv_ob, AG_OB *B, int kind, int end, const double *dir,
+                        AG_CURVE **out) {
+  if (!out) return -1;
+  *out = nullptr;
+  if (!crv_ob || !B) return -2;
+  if (ag_q_crv_open(crv_ob) == 0) return -3;
+  AG_CURVE *crv = nullptr;
+  if (ag_ob_to_crv(crv_ob, &crv) != 0 || !crv) {
+    ag_db_crv(&crv);
+    return -4;
+  }
+  // Long enough to reach past B from anywhere on the curve.
+  AG_MMBOX *bc = ag_box(crv), *bb = ag_box(B);
+  const double L = bc && bb ? sqrt(ag_box_box_dist2_max(bc, bb, 3)) : 0.0;
+  ag_crv_set_start(0.0, crv);
+  AG_SPLINE *ext = nullptr;
+  const int rc = L > 0.0 ? ag_extend_crv(crv, kind, L, end, &ext) : -3;
+  ag_db_crv(&crv);
+  if (rc != 0 || !ext) {
+    ag_db_bs(&ext);
+    return -5;
+  }
+  AG_LIST *pieces = ext_cut_pieces(ext, B);
+  if (!pieces && dir) {
+    // B missed (or cannot cut): its sweep along the direction may not.
+    AG_OB *wall = nullptr;
+    if (ag_extrude_crv(B, dir, L, &wall) == 0 && wall) pieces = ext_cut_pieces(ext, wall);
+    ag_ob_delete(&wall);
+  }
+  ag_db_bs(&ext);
+  const int n = pieces ? ag_ob_count(pieces) : 0;
+  if (n < 2) {
+    ag_ob_delete_as(&pieces);
+    return -6;
+  }
+  // After the end the piece from the end to the first crossing; before
+  // the start the piece from the last crossing to the start.
+  AG_OB *piece = ag_ob_get(pieces, end ? 0 : n - 1);
+  AG_CURVE *res = nullptr;
+  const int crc = ag_ob_to_crv(piece, &res);
+  ag_ob_delete_as(&pieces);
+  if (crc != 0 || !res) {
+    ag_db_crv(&res);
+    return -5;
+  }
+  return ag_entry_finish(res, out);
 }

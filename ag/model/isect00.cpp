@@ -31,12 +31,21 @@ static int isect_kind(const AG_OB *ob) {
   }
 }
 
+/* The curves-only workers in the table's form: no points. */
+static int isect_srf_face_slot(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs) {
+  (void)npts;
+  (void)pts;
+  return ag_isect_srf_face(A, B, crvs);
+}
+static int isect_shell_slot(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs) {
+  (void)npts;
+  (void)pts;
+  return ag_isect_shell(A, B, crvs);
+}
+
 /* A pair's worker and whether it takes the objects the other way round:
  * the curve goes first, of a list and another object the other object,
- * and surface, face and shell pairs keep their order.  The surface/face
- * worker and the shell worker are not in this kernel yet: their slots
- * are empty, and a pair whose worker is missing fails as an intersection
- * that could not be done. */
+ * and surface, face and shell pairs keep their order. */
 struct IsectSlot {
   AG_ISECT_WORKER worker;
   int swap;
@@ -55,13 +64,23 @@ static const IsectSlot kIsectTable[ISECT_KINDS][ISECT_KINDS] = {
      {ag_isect_list_face, 1},
      {ag_isect_list_shell, 1}},
     /* surface */
-    {{ag_isect_crv_srf, 1}, {ag_isect_list_srf, 0}, {ag_isect_srf_srf, 0}, {nullptr, 0},
-     {nullptr, 0}},
+    {{ag_isect_crv_srf, 1},
+     {ag_isect_list_srf, 0},
+     {ag_isect_srf_srf, 0},
+     {isect_srf_face_slot, 0},
+     {isect_shell_slot, 0}},
     /* face */
-    {{ag_isect_crv_face, 1}, {ag_isect_list_face, 0}, {nullptr, 0}, {nullptr, 0}, {nullptr, 0}},
+    {{ag_isect_crv_face, 1},
+     {ag_isect_list_face, 0},
+     {isect_srf_face_slot, 0},
+     {isect_srf_face_slot, 0},
+     {isect_shell_slot, 0}},
     /* shell */
-    {{ag_isect_crv_shell, 1}, {ag_isect_list_shell, 0}, {nullptr, 0}, {nullptr, 0},
-     {nullptr, 0}}};
+    {{ag_isect_crv_shell, 1},
+     {ag_isect_list_shell, 0},
+     {isect_shell_slot, 0},
+     {isect_shell_slot, 0},
+     {isect_shell_slot, 0}}};
 
 int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs) {
   if (!npts || !pts || !crvs) return -1;
@@ -73,7 +92,6 @@ int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs) {
   // Pairs outside the table are not intersected.
   if (ka == ISECT_NONE || kb == ISECT_NONE) return 0;
   const IsectSlot &slot = kIsectTable[ka][kb];
-  if (!slot.worker) return -5;
   const int rc = slot.swap ? slot.worker(B, A, npts, pts, crvs) : slot.worker(A, B, npts, pts, crvs);
   if (rc != 0) {
     // The points stay as the worker left them; the curves go.

@@ -4,6 +4,8 @@
  * curve at a point is ag_split_crv_at, with the trim dispatcher. */
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_isect.h"
+#include "ag/ag_sh_csec.h"
 #include "ag_entry_int.h"
 
 /* Cuts crv at t: the part before t when it is a new curve (deleted here,
@@ -98,12 +100,18 @@ int ag_cut_ob(AG_OB *A, AG_OB *B, AG_LIST **out) {
   if (!A || !B) return -2;
   const int id = ag_type(B);
   if (id == AG_ID_CURVE || id == AG_ID_TEDGE || id == AG_ID_BOUNDARY) {
-    // A curve cuts no object into parts here: the cut is refused, once the
-    // cutter is known to be a curve.
     AG_CURVE *crv = nullptr;
-    const int rc = ag_ob_to_crv(B, &crv);
+    if (ag_ob_to_crv(B, &crv) != 0 || !crv) {
+      ag_db_crv(&crv);
+      return -3;
+    }
+    AG_OB *res = nullptr;
+    const int rc = ag_cut_by_crv(A, crv, &res);
     ag_db_crv(&crv);
-    return rc != 0 ? -3 : -5;
+    // The curve branch makes nothing (-5); a result it made would not be
+    // the entry's list of parts.
+    ag_ob_delete(&res);
+    return rc != 0 ? rc : -5;
   }
   if (id != AG_ID_SURFACE && id != AG_ID_FACE && id != AG_ID_SHELL) return -5;
   AG_SHELL *shA = nullptr, *shB = nullptr;
@@ -138,6 +146,21 @@ static AG_LIST *trim_face_ring_list(AG_FACE *first) {
   return list;
 }
 
+/* The one curve along which a surface, face or shell cutter B meets the
+ * face: 0 with the curve in *crv, or -5 when the intersection fails or
+ * gives anything but exactly one curve. */
+static int trim_cutting_crv(AG_FACE *face, AG_OB *B, AG_CURVE **crv) {
+  AG_OB *c = nullptr;
+  const int rc = ag_type(B) == AG_ID_SHELL ? ag_isect_shell(face, B, &c)
+                                          : ag_isect_srf_face(face, B, &c);
+  if (rc != 0 || !c || ag_type(c) != AG_ID_CURVE) {
+    ag_ob_delete(&c);
+    return -5;
+  }
+  *crv = static_cast<AG_CURVE *>(c);
+  return 0;
+}
+
 int ag_cut_face_by_ob(AG_OB *A, AG_OB *B, AG_LIST **out) {
   if (!out) return -1;
   *out = nullptr;
@@ -159,10 +182,7 @@ int ag_cut_face_by_ob(AG_OB *A, AG_OB *B, AG_LIST **out) {
     case AG_ID_SURFACE:
     case AG_ID_FACE:
     case AG_ID_SHELL:
-      // The cutting curve is the one curve of the face's intersection with
-      // the cutter, from the surface/face and shell intersection workers,
-      // which this kernel does not have yet: no single curve.
-      code = -5;
+      code = trim_cutting_crv(face, B, &crv);
       break;
     default:
       code = -6;

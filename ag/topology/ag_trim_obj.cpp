@@ -6,6 +6,7 @@
 #include "ag_o_crv.h"
 #include "ag_o_topo.h"
 #include "ag/ag_bnd_orient.h"
+#include "ag/ag_constr.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_invert.h"
@@ -96,9 +97,14 @@ int ag_trim_obj(AG_OB *A, AG_OB *B, AG_OB **out) {
     if (ag_type(B) == AG_ID_POINT)
       return worker_result(
           ag_split_crv_at(A, static_cast<AG_POINT *>(B)->array, nullptr, out));
-    return -6; /* the curve cutter is not part of this kernel yet */
-  case AG_ID_CRVS_LIST:
-    return -6; /* the curve-list cutter is not part of this kernel yet */
+    {
+      const int r = ag_trim_crv_by_obj(A, B, &list);
+      return trim_list_result(r, list, out);
+    }
+  case AG_ID_CRVS_LIST: {
+    const int r = ag_trim_crvs_by_obj(A, B, &list);
+    return trim_list_result(r, list, out);
+  }
   case AG_ID_SURFACE:
   case AG_ID_FACE: {
     const int r = ag_cut_face_by_ob(A, B, &list);

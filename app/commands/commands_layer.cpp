@@ -7,6 +7,7 @@
 #include "commands/cplane_line_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/inputs.h"
+#include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
 #include "commands/primitive_commands.h"
 #include "commands/surface_commands.h"
@@ -90,6 +91,12 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Scale", ScaleCommand, 0},
     {"Stretch", StretchCommand, 0},
     {"Extrude", ExtrudeCommand, 0},
+    // Meshes of kernel objects and the mesh commands.
+    {"ExplodeMesh", ExplodeMeshCommand, 0},
+    {"ApplyMesh", ApplyMeshCommand, 0},
+    {"MeshToNurb", MeshToNurbCommand, 0},
+    {"ClearMesh", ClearMeshCommand, 0},
+    {"Mesh", MeshCommand, 0},
 };
 
 void RegisterModelingCommands(void) {
@@ -105,6 +112,7 @@ static const CommandEntry k_ClassCommands[] = {
     {"MeshCylinder", MeshCylinderCommand, 0},
     {"MeshPlane", MeshPlaneCommand, 0},
     {"MeshBox", MeshBoxCommand, 0},
+    {"BreakAngle", BreakAngleCommand, 0},
     {"srf1crv", Srf1CrvCommand, 0},
 };
 
@@ -113,11 +121,11 @@ static void RegisterClassCommands(void) {
 }
 
 // The point pick's "along" snap asks for its guide with the line inputs.
-// The mesh densities' dialog is registered with the platform.
+// The mesh densities' and the mesh dialogs are registered with the platform.
 static int32_t CommandsStart(void) {
   g_AlongSegmentInput = GetLineSegment;
   g_AlongPlaneSegmentInput = GetAlongLineConstrained;
-  return RegisterDensityDialog();
+  return RegisterDensityDialog() && RegisterMeshDialog();
 }
 
 static void CommandsStop(void) {

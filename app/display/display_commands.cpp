@@ -4,6 +4,7 @@
 // The handlers live with their topics; this file only names them.
 #include "display/ag_object.h"
 #include "display/bitmap_files.h"
+#include "display/color_chooser.h"
 #include "display/cplane_commands.h"
 #include "display/debug_dumps.h"
 #include "display/display_layer.h"
@@ -14,6 +15,7 @@
 #include "display/objects.h"
 #include "display/mscribe.h"
 #include "display/named_views.h"
+#include "display/toolbox.h"
 #include "display/transform_selected.h"
 #include "display/view_commands.h"
 #include "display/viewport.h"
@@ -24,6 +26,10 @@ static const CommandEntry k_DisplayCommands[] = {
     {"Menu", UseStandardMenu, 0},
     {"agtest", AgTestCommand, 0},
     {"dumpclasses", DumpClassesCommand, 0},
+    {"testcolor", TestColorCommand, 0},
+    {"OpenWS", OpenWorkspaceCommand, 0},
+    {"SaveWS", SaveWorkspaceCommand, 0},
+    {"SaveWSAs", SaveWorkspaceAsCommand, 0},
     // The document's names whose handlers pick in the viewports.
     {"HidePoints", HidePointsCommand, 0},
     {"RestorePoints", ShowPointsCommand, 0},

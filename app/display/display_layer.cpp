@@ -15,12 +15,14 @@
 #include "display/layer_dialog.h"
 #include "display/named_views.h"
 #include "display/palette.h"
+#include "display/toolbox.h"
 #include "display/transform_selected.h"
 #include "display/raster.h"
 #include "display/redraw.h"
 #include "display/view_commands.h"
 #include "display/viewport.h"
 #include "document/object.h"
+#include "shell/mainwnd.h"
 #include "shell/settings.h"
 
 // The palettes and the display's depth; the static colours at each end of
@@ -80,7 +82,8 @@ static int32_t DisplayStart(void) {
   InitOsnapPoints();
   InitNamedLists();
   LoadNamedColors();
-  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu() || !RegisterLayerEditDialog())
+  if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu() || !RegisterLayerEditDialog() ||
+      !RegisterColorDialog())
     return 0;
   return InitLineRoutineTable();
 }
@@ -115,9 +118,11 @@ static void DisplayFreeSettings(void) {
 
 // The viewports open last: Top, Perspective and Front.
 static int32_t DisplayOpenWindows(void) {
-  if (!RegisterViewportClass() || !RegisterDisplayWindowClass()) return 0;
+  if (!RegisterViewportClass() || !RegisterDisplayWindowClass() || !RegisterColorPickerClass()) return 0;
+  if (!InitToolboxModule()) return 0;
   CreateStandardViewports();
   SetMainWindowTitle();
+  RestoreWorkspace();
   return 1;
 }
 
@@ -130,6 +135,8 @@ static void DisplayStop(void) {
   DeleteAxisPens();
   UnregisterViewportClass();
   UnregisterDisplayWindowClass();
+  UnregisterColorPickerClass();
+  FreeToolboxResources();
   FreeLineRoutineTables();
   FreeOsnapPoints();
   FreeClickCandidates();
@@ -147,6 +154,27 @@ static void DisplayInitClasses(void) {
   InitPointClass();
 }
 
+// The main window's messages: the palette ones realise the viewport
+// palette (a change repaints the viewports and the toolboxes); the arm's
+// registered messages go to the arm.
+static int32_t DisplayMainMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_QUERYNEWPALETTE || msg == WM_PALETTECHANGED) {
+    if (msg == WM_PALETTECHANGED && (HWND)wp == g_MainWindow) return 1;
+    if (!g_ViewportPalette || !g_MainWindow) return 1;
+    HDC dc = GetDC(g_MainWindow);
+    HPALETTE old = SelectPalette(dc, g_ViewportPalette, FALSE);
+    const UINT changed = RealizePalette(dc);
+    SelectPalette(dc, old ? old : (HPALETTE)GetStockObject(DEFAULT_PALETTE), FALSE);
+    ReleaseDC(g_MainWindow, dc);
+    if (changed) {
+      InvalidateAllViewports();
+      RedrawToolboxes();
+    }
+    return 1;
+  }
+  return MscribeMainMessage(msg, wp, lp);
+}
+
 const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   DisplayFreeSettings, DisplayStop,
                                   RegisterDisplayCommands, NULL,
@@ -154,5 +182,6 @@ const APP_LAYER g_DisplayLayer = {DisplayStart,       DisplayLoadSettings,
                                   TileViewports,      DestroyAllViewports,
                                   DisplayKeyDown,     DisplayInitClasses,
                                   NULL,               MenuCommand,
-                                  InitMenuPopup,      MscribeMainMessage,
-                                  AskSaveBeforeClosing};
+                                  InitMenuPopup,      DisplayMainMessage,
+                                  AskSaveBeforeClosing, LayoutToolboxStrips,
+                                  EnableToolboxWindows, SaveWorkspaceSetting};

@@ -76,4 +76,5 @@ const APP_LAYER g_DocumentLayer = {DocumentStart,           DocumentLoadSettings
                                    NULL,                    NULL,
                                    NULL,                    NULL,
                                    NULL,                    NULL,
-                                   NULL};
+                                   NULL,                    NULL,
+                                   NULL,                    NULL};

@@ -6,11 +6,13 @@
 #include "display/model_file.h"
 #include "exchange/dxf.h"
 #include "exchange/exchange.h"
+#include "exchange/studio3ds.h"
 
 int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_DXF, ReadDxf, WriteDxf);
   SetFileTypeHandlers(FILE_TYPE_RAW, ReadRawTriangles, WriteRawTriangles);
   SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);
+  SetFileTypeHandlers(FILE_TYPE_3DS, Read3dsFile, Write3dsFile);
   SetFileTypeHandlers(FILE_TYPE_AI, ReadAiFile, NULL);
   SetFileTypeHandlers(FILE_TYPE_3DO, ReadOldObjectFile, NULL);
   SetFileTypeHandlers(FILE_TYPE_SCN, ReadOldScene, NULL);

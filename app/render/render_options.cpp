@@ -1,12 +1,13 @@
 // render_options.cpp: the rendering settings with their defaults and the
 // modal "Rendering Options" dialog.  The colour buttons show the working
-// colours; picking a new one waits for the colour chooser.
+// colours and open the colour chooser on them.
 #include "render/render_options.h"
 
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include "display/color_chooser.h"
 #include "display/palette.h"
 #include "shell/app.h"
 #include "shell/mainwnd.h"
@@ -161,6 +162,11 @@ INT_PTR CALLBACK RenderOptionsDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) 
       }
       if (LOWORD(wp) == IDCANCEL) {
         EndDialog(dlg, 0);
+        return TRUE;
+      }
+      if ((LOWORD(wp) == RO_BACKGROUND || LOWORD(wp) == RO_AMBIENT) && GetCommandNotifyCode(wp, lp) == BN_CLICKED) {
+        uint8_t *c = LOWORD(wp) == RO_BACKGROUND ? s_WorkBackground : s_WorkAmbient;
+        if (ChooseColorBytes(dlg, &c[0], &c[1], &c[2])) InvalidateRect(GetDlgItem(dlg, LOWORD(wp)), NULL, FALSE);
         return TRUE;
       }
       return FALSE;

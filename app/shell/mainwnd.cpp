@@ -151,7 +151,8 @@ void LayoutDockedToolboxes(void) {
       r.bottom -= h;
     }
   }
-  // The docked toolboxes take their strips here, once they exist.
+  for (int32_t i = 0; i < g_AppLayerCount; i++)
+    if (g_AppLayers[i]->layout_strips) g_AppLayers[i]->layout_strips(&r);
   if (g_FrameWindow)
     MoveWindow(g_FrameWindow, r.left, r.top, r.right - r.left, r.bottom > r.top ? r.bottom - r.top : 0, TRUE);
 }
@@ -217,10 +218,16 @@ LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       if (msg == WM_CLOSE)
         for (int32_t i = 0; i < g_AppLayerCount; i++)
           if (g_AppLayers[i]->close_query && !g_AppLayers[i]->close_query()) return 0;
+      for (int32_t i = 0; i < g_AppLayerCount; i++)
+        if (g_AppLayers[i]->main_closing) g_AppLayers[i]->main_closing();
       SaveWindowSettings(w);
       if (msg == WM_QUERYENDSESSION) return 1;
       DestroyWindow(w);
       return 0;
+    case WM_ENABLE:
+      for (int32_t i = 0; i < g_AppLayerCount; i++)
+        if (g_AppLayers[i]->main_enable) g_AppLayers[i]->main_enable((int32_t)wp);
+      break;
     case WM_GETMINMAXINFO: {
       MINMAXINFO *mm = (MINMAXINFO *)lp;
       mm->ptMinTrackSize.x = MAIN_MIN_TRACK;

@@ -99,15 +99,23 @@ AG_SHELL *BoolScaled(AG_SHELL *sh, double s) {
   return static_cast<AG_SHELL *>(c);
 }
 
-BoolMeasure BoolMeasureShell(AG_SHELL *sh) {
+BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy, double area_rel) {
   BoolMeasure m;
   if (!sh) return m;
   AG_OB *copy = ag_ob_copy(sh);
   if (!copy) return m;
   AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, static_cast<AG_SHELL *>(copy));
   double c[3], ce = 0;
-  if (part && ag_volume_centroid(part, 1e-6, c, &m.volume, &ce, &m.volume_err) == 2) m.volume = -1;
-  if (ag_sh_area(sh, 0.0, 1e-8, &m.area, &m.area_err) == 2) m.area = -1;
+  if (part && ag_volume_centroid(part, accuracy, c, &m.volume, &ce, &m.volume_err) == 2)
+    m.volume = -1;
+  // An absolute tolerance from the box's surface: faces of zero area (in
+  // the fan of a trimmed plane) converge at once.
+  double lo[3], hi[3], abs_tol = 0.0;
+  if (ag_box_get(sh, lo, hi) == 0) {
+    const double dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    abs_tol = area_rel * 2 * (dx * dy + dy * dz + dz * dx);
+  }
+  if (ag_sh_area(sh, abs_tol, area_rel, &m.area, &m.area_err) == 2) m.area = -1;
   if (part) ag_ob_delete_as(&part);
   else ag_ob_delete(&copy);
   return m;

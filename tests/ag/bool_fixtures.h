@@ -61,12 +61,14 @@ AG_SHELL *BoolSlab(const double *d);
 AG_SHELL *BoolScaled(AG_SHELL *sh, double s);
 
 /* Measures of a result: volume by the divergence theorem on the exact
- * faces (ag_volume_centroid) and area (ag_sh_area), each with its error
- * bound; -1 where a measure failed. */
+ * faces (ag_volume_centroid to the centroid accuracy given) and area
+ * (ag_sh_area to the relative tolerance given), each with its error
+ * bound; -1 where a measure failed.  The defaults are tight and slow
+ * (seconds under the sanitizers on curved faces). */
 struct BoolMeasure {
   double volume = -1, volume_err = 0, area = -1, area_err = 0;
 };
-BoolMeasure BoolMeasureShell(AG_SHELL *sh);
+BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy = 1e-6, double area_rel = 1e-8);
 
 /* The checks every result must pass: ag_check 0, no naked tedge, every
  * tedge with one twin whose twin it is, in the same shell, running the

@@ -239,8 +239,10 @@ TEST(EntryCut, FaceSplitByCurves) {
   EXPECT_EQ(ag_cut_face_by_ob(face, miss, &pieces), -9);
   AG_CRVS_LIST *cl = ag_bld_crvl(nullptr);
   EXPECT_EQ(ag_cut_face_by_ob(face, cl, &pieces), -4);
+  // A plane through the face's edge y = 0 meets it along that edge only:
+  // one curve, but a split along it changes nothing.
   AG_SURFACE *srf = PlanePatch({0, 0, -1}, {1, 0, 0}, {0, 0, 1});
-  EXPECT_EQ(ag_cut_face_by_ob(face, srf, &pieces), -5);
+  EXPECT_EQ(ag_cut_face_by_ob(face, srf, &pieces), -9);
   AG_POINT *pt = ag_bld_pnt(3, nullptr);
   EXPECT_EQ(ag_cut_face_by_ob(face, pt, &pieces), -6);
   EXPECT_EQ(ag_cut_face_by_ob(pt, across, &pieces), -8);

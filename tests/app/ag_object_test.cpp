@@ -215,9 +215,15 @@ TEST_F(AgObjectTest, ShellsTransformOnlyUnderMovesAndShears) {
   for (const auto &c : cases)
     EXPECT_EQ(AgObjectCanTransform(c.h, nullptr, nullptr, c.kind, 0), c.expected) << c.kind;
   EXPECT_EQ(AgObjectCanTransform(nullptr, nullptr, nullptr, TRANSFORM_RIGID, 0), 0);
-  // No cached mesh and no mesher yet: no render mesh; never one for curves.
-  RenderMeshInfo mesh;
-  EXPECT_EQ(AgObjectGetRenderMesh(face, &mesh), 0);
+  // Without a cached mesh the object is meshed into the cache, and the
+  // cache is handed out after that.
+  RenderMeshInfo mesh, again;
+  ASSERT_EQ(AgObjectGetRenderMesh(face, &mesh), 1);
+  EXPECT_GT(mesh.faceCount, 0);
+  EXPECT_NE(mesh.textureCoords, nullptr);
+  ASSERT_EQ(AgObjectGetRenderMesh(face, &again), 1);
+  EXPECT_EQ(again.points, mesh.points);
+  EXPECT_EQ(AgHeader(face)->meshFaceCount, mesh.faceCount);
   FreeHeader(shell);
   FreeHeader(face);
 }

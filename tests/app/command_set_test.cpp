@@ -103,8 +103,7 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "testcolor", "toolbox",
-    "OpenWS", "SaveWS", "SaveWSAs",
+    "toolbox",
     "DynamicShading", "CPTog",
     "CPDash", "PictureFrame",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
@@ -118,17 +117,17 @@ static const char *const k_Waiting[] = {
     "Curvature", "QCurvature", "TestZClip", "Test", "TestRefit", "FixCurveEnd",
     "CircleTTR", "ArcTTR", "IntersectCrv", "Offset",
     "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
-    "Text", "OldCurveEdit", "HBar", "ExplodeMesh",
-    "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "ApplyMesh", "Rev",
-    "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge", "MeshToNurb",
+    "Text", "OldCurveEdit", "HBar",
+    "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "Rev",
+    "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
     "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
-    "ExtendSrfPt", "ExtendSrf", "ClearMesh", "Mesh", "Chamfer", "Fillet", "FltE", "Trim", "Split",
+    "ExtendSrfPt", "ExtendSrf", "Chamfer", "Fillet", "FltE", "Trim", "Split",
     "Extend", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
     "Mirror", "Rotate3D", "Sculpt", "Flowline",
     "SrfCVCrv", "Bend", "Taper", "Shear",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The mesh and kernel-object classes.
-    "BreakAngle", "ShowCV", "HideCV", "ShowGrev",
+    "ShowCV", "HideCV", "ShowGrev",
     // The geometry-interface set, under "am" (the bare names follow them).
     "ambu", "ambi", "ambd", "ambt", "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",

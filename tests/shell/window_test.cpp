@@ -268,8 +268,8 @@ TEST(AppLayers, StartInOrderStopInReverseAndAFailedStartStopsStartUp) {
   ASSERT_GE(PlatformStartHeadless(), 0);
   const int32_t saved = g_AppLayerCount;
   g_AppLayerCount = 0;
-  static const APP_LAYER a = {StartA, LoadA, FreeA, StopA, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
-  static const APP_LAYER b = {StartB, NULL, NULL, StopB, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  static const APP_LAYER a = {StartA, LoadA, FreeA, StopA, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  static const APP_LAYER b = {StartB, NULL, NULL, StopB, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
   EXPECT_EQ(AddApplicationLayer(NULL), 0);
   EXPECT_EQ(AddApplicationLayer(&a), 1);
   EXPECT_EQ(AddApplicationLayer(&a), 0);  // once only
@@ -303,8 +303,8 @@ static void RegisterC(void) { AddCommand("LayerCommand", LayerHandler); }
 TEST(AppLayers, TheCommandBracketRunsEachLayerInOrderAroundTheHandler) {
   const int32_t saved = g_AppLayerCount;
   g_AppLayerCount = 0;
-  static const APP_LAYER c = {NULL, NULL, NULL, NULL, RegisterC, BeginC, EndC, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
-  static const APP_LAYER d = {NULL, NULL, NULL, NULL, NULL, BeginD, EndD, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  static const APP_LAYER c = {NULL, NULL, NULL, NULL, RegisterC, BeginC, EndC, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
+  static const APP_LAYER d = {NULL, NULL, NULL, NULL, NULL, BeginD, EndD, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
   ASSERT_EQ(AddApplicationLayer(&c), 1);
   ASSERT_EQ(AddApplicationLayer(&d), 1);
   RegisterCommands();
@@ -346,7 +346,7 @@ TEST(AppLayers, ClassesThenTheGeometryInterfaceThenTheSetEachHidingTheOneBefore)
   const int32_t saved = g_AppLayerCount;
   g_AppLayerCount = 0;
   static const APP_LAYER e = {NULL, NULL, NULL, NULL, RegisterE, NULL, NULL, NULL, NULL, NULL, NULL,
-                              InitClassesE, RegisterGiE, NULL, NULL, NULL, NULL};
+                              InitClassesE, RegisterGiE, NULL, NULL, NULL, NULL, NULL, NULL, NULL};
   ASSERT_EQ(AddApplicationLayer(&e), 1);
   const std::string folder = TestFolder();
   const std::string program = folder + "/zt_main";

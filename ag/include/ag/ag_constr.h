@@ -1,12 +1,15 @@
 /* ag_constr.h: the kernel's constructors of curves and surfaces from
  * other geometry: elliptic arcs as conic chains, the meeting point of a
- * spline's end tangents, ruled and four-curve surfaces, extension pieces
- * and extrusions of curves, the best plane of a point set. */
+ * spline's end tangents, ruled and four-curve surfaces, curves cut where
+ * an object meets them, extension pieces and extrusions of curves, the
+ * best plane of a point set. */
 #ifndef AG_AG_CONSTR_H
 #define AG_AG_CONSTR_H
 
 #include "ag/ag_spline.h"
 #include "ag/ag_srf.h"
+
+struct AG_LIST;
 
 /* ------------------------------------------------------------------------
  * Conic spans and elliptic arcs
@@ -125,6 +128,29 @@ int ag_srf_extend_by_seg(AG_SURFACE **srf, int side, double w);
 /* Extrusion distances below this in size are refused. */
 #define AG_EXTRUDE_MIN_DIST 1e-6
 
+/* The answer of the curve trims when their work arrays or result list
+ * cannot be allocated. */
+#define AG_TRIM_CRV_NO_MEMORY (-6)
+/* A new list in *list (cleared first) of the pieces of the spline or
+ * curve A between its domain ends and the points where B meets it, in
+ * order along A; pieces between equal parameters (a meeting point at an
+ * end, or two at one place) are dropped, as are pieces that fail their
+ * check with result checking on.  B: a spline, curve or tedge
+ * (ag_isect_crv_crv), surface (ag_isect_crv_srf), face (ag_isect_crv_face),
+ * shell (ag_isect_crv_shell) or curve list (ag_isect_crv_crv with each
+ * member, the points of all members that gave any).  Stretches where B
+ * runs along A are not pieces of their own: only the points count.
+ * 0 (the list may be empty); -1 null list address; -2 A or B null; -3 A
+ * neither spline nor curve; -4 B of another class (a loop among them); -5
+ * no meeting point (also when the intersection failed, or every member of
+ * a curve-list cutter missed); AG_TRIM_CRV_NO_MEMORY. */
+int ag_trim_crv_by_obj(AG_OB *A, AG_OB *B, AG_LIST **list);
+/* A new list in *list of copies of the pieces ag_trim_crv_by_obj makes of
+ * every member of the curve list L in index order (a member that cannot
+ * be cut gives none; an empty L an empty list).
+ * 0; -1 null list address; -2 L or B null; -3 L is not a curve list;
+ * AG_TRIM_CRV_NO_MEMORY. */
+int ag_trim_crvs_by_obj(AG_OB *L, AG_OB *B, AG_LIST **list);
 /* qsort comparison of two doubles: -1 when a < b, 1 when a > b, else 0. */
 int ag_dbl_cmp_asc(const void *a, const void *b);
 /* The piece that extends crv before its start (end 0) or after its end

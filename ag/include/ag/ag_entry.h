@@ -228,8 +228,7 @@ int ag_cut_ob(AG_OB *A, AG_OB *B, AG_LIST **out);
  * face or shell cutter): the pieces as copies in a new list in ring order.
  * The number of pieces (at least 1) on success; -1; -2 null A or B; -3 the
  * curve cutter not convertible; -4 curve lists are refused; -5 no single
- * intersection curve (the surface, face and shell intersection workers
- * are not in this kernel yet: every such cutter gives -5); -6 a cutter of
+ * intersection curve (ag_isect_srf_face, ag_isect_shell); -6 a cutter of
  * another class; -8 A not convertible to a face; -9 the split failed or
  * changed nothing; -99. */
 int ag_cut_face_by_ob(AG_OB *A, AG_OB *B, AG_LIST **out);
@@ -247,6 +246,18 @@ int ag_crv_end_tan_line(AG_OB *ob, double L, int end, AG_SPLINE **out);
  * 0..2; -5 the curve is closed; -6 kind 0 failed; -7, -8 the builder of
  * kind 1, 2 failed (or the object gives no curve); -99. */
 int ag_extend_crv(AG_OB *ob, int kind, double L, int end, AG_SPLINE **out);
+/* The extension of an open curve at its end (1) or start (0) by kind
+ * (ag_extend_crv) up to the boundary object B: the extension, long enough
+ * to pass B from anywhere on the curve (the diagonal of the two boxes'
+ * farthest separations), cut where B meets it (ag_trim_crv_by_obj); when
+ * it meets nothing and a direction is given, B swept along it by that
+ * length (ag_extrude_crv) cuts instead.  The piece from the curve's end
+ * to the first crossing (start: from the last crossing to the start),
+ * on the curve's parameters shifted to start at 0.
+ * -1; -2 null curve or B; -3 the curve is closed; -4 not convertible to a
+ * curve; -5 the extension was not made; -6 no crossing; -99. */
+int ag_extend_crv_to_ob(AG_OB *crv_ob, AG_OB *B, int kind, int end, const double *dir,
+                        AG_CURVE **out);
 /* An open curve extended (or shortened) at its start (0), end (1) or both
  * (2; other values count as 2) onto the boundary of a face.
  * -1; -2 null argument; -3 the curve is not open; -4 not convertible to a
@@ -273,8 +284,7 @@ typedef int (*AG_ISECT_WORKER)(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_O
  * convertible, -5 the intersection failed (shells: their boxes apart),
  * -6 nothing found, -10 the shell section failed, -11 it gave no curves;
  * the points then stay as the worker left them.  The workers are in
- * ag_isect.h; the surface/face and shell pairs have none in this kernel
- * yet and give -5. */
+ * ag_isect.h; the surface/face and shell pairs give curves only. */
 int ag_isect_obs(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs);
 
 /* ------------------------------------------------------------------------

@@ -72,6 +72,22 @@ int ag_isect_list_srf(AG_OB *S, AG_OB *L, int *npts, double **pts, AG_OB **crvs)
  * neither a curve nor a point. */
 int ag_isect_srf_srf(AG_OB *A, AG_OB *B, int *npts, double **pts, AG_OB **crvs);
 
+/* The curves-only workers take (A, B, &curves), with the output rule of
+ * the others.  Two surface-like objects made faces (ag_ob_to_face) and
+ * intersected within the distance tolerance (ag_x_face_face): copies of
+ * the 3D curves of the new tedges on A's side.
+ * 0; -1 null curves address; -2; -3 A, -4 B is no face; -5 the engine
+ * failed or made no new tedge on A; -6 no curve. */
+int ag_isect_srf_face(AG_OB *A, AG_OB *B, AG_OB **crvs);
+/* Two shell-like objects (surfaces, faces, shells; ag_ob_to_sh) cut into
+ * each other within the distance tolerance (ag_sh_sh_segs): copies of the
+ * 3D curves of the new tedges of every chain on A's faces.
+ * 0; -1; -2; -3 A, -4 B is no shell; -5 the boxes lie more than the
+ * distance tolerance apart; -10 the chains failed, were not made
+ * (tedges crossing faces but no segment) or left a side without any;
+ * -11 no curve. */
+int ag_isect_shell(AG_OB *A, AG_OB *B, AG_OB **crvs);
+
 /* Replaces the n points *pts by one new array of n + m points: the old
  * ones first, then the m points of *newpts; both old arrays are freed and
  * *newpts cleared.  0; -1 for a null address, a negative count or a

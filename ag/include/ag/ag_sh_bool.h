@@ -6,7 +6,7 @@
 #ifndef AG_AG_SH_BOOL_H
 #define AG_AG_SH_BOOL_H
 
-#include "ag/ag_sh_segs.h"
+#include "ag/ag_sh_split.h"
 
 /* Progress routine (12 steps) and failure routine of the driver. */
 #define AG_SH_BOOL_TICK 6188
@@ -77,5 +77,33 @@ void ag_sh_bool_time_stage(int stage);
  *         the error hook called with AG_ERR_SH_BOOL and the stage. */
 int ag_sh_bool_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
                     AG_FACE_TEDLS **XB, int *status);
+
+/* Records a failure of a stage outside the front half: stage, the inner
+ * routine and error, the status, and the entity (shell 0 A, 1 B, 2 the
+ * result; face index in that shell or -1). */
+void ag_sh_bool_note_fail(int stage, int routine, int error, int status, int at, int shell,
+                          int face);
+
+/* The union of the closed shells A and B: the pieces of A's faces outside
+ * B and of B's outside A joined along the curves where they meet, a new
+ * shell.  Null with *status untouched when a shell is null, the boxes lie
+ * farther apart than AG_SH_BOOL_BOX_TOLS distance tolerances, or no chain
+ * crosses a face (the caller settles nesting).  The shells are worked on
+ * in place (the callers pass copies and delete them afterwards); after a
+ * result they keep no faces.  A progress run of AG_SH_BOOL_TICK_STEPS
+ * steps under AG_SH_BOOL_TICK is opened and ended here; a refusal after a
+ * stage fails that stage.  The result must be closed (no naked tedge,
+ * every twin its twin's twin, outer set), and valid by ag_check when
+ * checking is on; otherwise it is deleted as a stage 7 failure.  On a
+ * failure at stage k: null, *status nonzero, the error hook called with
+ * AG_ERR_SH_BOOL and k, the record of ag_sh_bool_last_fail filled. */
+AG_SHELL *ag_sh_bool(AG_SHELL *A, AG_SHELL *B, double tol, int *status);
+/* A minus B: A turned inside out, the union with B, the result turned.
+ * After a failure or a result A stays turned; after a null without error
+ * it is turned back. */
+AG_SHELL *ag_sh_bool_flip1(AG_SHELL *A, AG_SHELL *B, double tol, int *status);
+/* A intersect B: both turned, their union turned; both stay turned after
+ * a failure or a result and are turned back after a null without error. */
+AG_SHELL *ag_sh_bool_flip2(AG_SHELL *A, AG_SHELL *B, double tol, int *status);
 
 #endif

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "display/color_chooser.h"
 #include "display/layer_dialog.h"
 #include "display/palette.h"
 #include "display/redraw.h"
@@ -208,8 +209,12 @@ static void ActOnCell(int32_t column, int32_t row) {
     case LAYER_COLUMN_NAME: EditName(row); return;
     case LAYER_COLUMN_SHOW: l->visible = 1 - l->visible; break;
     case LAYER_COLUMN_PICK: l->thawed = 1 - l->thawed; break;
-    // The colour chooser comes with the colour dialog.
-    case LAYER_COLUMN_COLOR: return;
+    case LAYER_COLUMN_COLOR: {
+      const int32_t chosen = ChooseColorBytes(GetParent(s_LayerTable), &l->color[0], &l->color[1], &l->color[2]);
+      SetFocus(s_LayerTable);
+      if (!chosen) return;
+      break;
+    }
     default: return;
   }
   SendMessageA(s_LayerTable, UGM_REDRAWCELL, (WPARAM)column, row);

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "ag/ag_pick.h"
+#include "display/toolbox.h"
 #include "display/ag_object.h"
 #include "display/display_list.h"
 #include "display/geom_util.h"
@@ -973,8 +974,8 @@ static int32_t SwitchCommand(const char *format, int32_t *value) {
   if (CompareNoCase(token, "On") == 0) *value = 1;
   else if (CompareNoCase(token, "Off") == 0) *value = 0;
   else if (CompareNoCase(token, "Toggle") == 0) *value = !*value;
-  // The toolbox buttons that show the switch are redrawn by the toolbox
-  // palettes once they exist.
+  // A "gridsnap toggle" button shows the switch.
+  RedrawToolboxes();
   return 1;
 }
 
@@ -989,12 +990,14 @@ int32_t GridSnapCommand(void) {
 int32_t OrthoToggleCommand(void) {
   g_Ortho = !g_Ortho;
   ConsolePrint("Ortho is now %s.\n", OnOff(g_Ortho));
+  RedrawToolboxes();
   return 1;
 }
 
 int32_t SnapToggleCommand(void) {
   g_GridSnap = !g_GridSnap;
   ConsolePrint("GridSnap is now %s.\n", OnOff(g_GridSnap));
+  RedrawToolboxes();
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "kobject_internal.h"
+#include "display/kernel_mesh.h"
 #include "display/objects.h"
 #include "display/input.h"
 #include "display/palette.h"
@@ -524,13 +525,43 @@ int32_t AgObjectGetPlane(ObjectHeader *h, struct PlaneFrame *plane) {
   return 1;
 }
 
+// A face may have RENDER_MESH_FACE_BUDGET triangles; a shell
+// RENDER_MESH_FACES_PER_FACE per face, never fewer than a face.
+static int32_t RenderMeshBudget(AG_OB *ob) {
+  if (ag_type(ob) != AG_ID_SHELL) return RENDER_MESH_FACE_BUDGET;
+  const int64_t n = (int64_t)ag_ob_count(ob) * RENDER_MESH_FACES_PER_FACE;
+  if (n < RENDER_MESH_FACE_BUDGET) return RENDER_MESH_FACE_BUDGET;
+  return n > INT32_MAX ? INT32_MAX : (int32_t)n;
+}
+
+// Meshes the object into its cached render mesh.  Returns 1; 0 when the
+// mesher gives nothing or memory fails (no cache).
+static int32_t BuildAgRenderMesh(AgObjectHeader *a, AG_OB *ob) {
+  MeshArrays m;
+  if (!MeshKernelObject(ob, &m, RENDER_MESH_ANGLE, RENDER_MESH_SECOND, 0, RenderMeshBudget(ob), 0, 0))
+    return 0;
+  double *faceNormals = (double *)malloc((size_t)m.faceCount * 3 * sizeof(double));
+  if (!faceNormals) {
+    FreeMeshArrays(&m);
+    return 0;
+  }
+  MeshFaceNormals(m.faceCount, m.points, m.faces, faceNormals);
+  FreeAgRenderMesh(a);
+  a->meshPoints = m.points;
+  a->meshVertexNormals = m.vertexNormals;
+  a->meshTextureCoords = m.textureCoords;
+  a->meshFaces = m.faces;
+  a->meshFaceNormals = faceNormals;
+  a->meshPointCount = m.pointCount;
+  a->meshFaceCount = m.faceCount;
+  return 1;
+}
+
 int32_t AgObjectGetRenderMesh(ObjectHeader *h, struct RenderMeshInfo *mesh) {
   AgObjectHeader *a = AgHeader(h);
   AG_OB *ob = GetHeaderAgObject(h);
   if (!a || !ob || ag_type(ob) == AG_ID_CURVE) return 0;
-  // Meshing an object without a cached mesh waits for the kernel-object
-  // mesher; a cached mesh is handed out.
-  if (a->meshPointCount <= 0 || a->meshFaceCount <= 0) return 0;
+  if ((a->meshPointCount <= 0 || a->meshFaceCount <= 0) && !BuildAgRenderMesh(a, ob)) return 0;
   mesh->points = a->meshPoints;
   mesh->faces = a->meshFaces;
   mesh->pointCount = a->meshPointCount;

@@ -9,18 +9,11 @@
 #include "kobject_internal.h"
 #include "ag/ag_mesh.h"
 #include "ag/ag_tess.h"
+#include "display/kernel_mesh.h"
 #include "display/objects.h"
 #include "display/viewport.h"
 #include "document/document.h"
 #include "shell/console.h"
-
-static void FreeMeshArrays(MeshArrays *a) {
-  free(a->points);
-  free(a->vertexNormals);
-  free(a->textureCoords);
-  free(a->faces);
-  memset(a, 0, sizeof *a);
-}
 
 // The kernel mesh of the object, refined, oriented, settled and numbered.
 // Null after the kernel's failure.

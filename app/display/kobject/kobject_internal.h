@@ -22,8 +22,6 @@ void ForEachHangerRecord(HangerRecord *r, void (*f)(HangerRecord *, void *), voi
 inline HangerRecord *HangerOf(AG_OB *ob) { return ob ? (HangerRecord *)ob->mbk_hanger : nullptr; }
 // The points mode of the object's top record (0 without record).
 int32_t AgPointsMode(ObjectHeader *h);
-// Frees the five arrays of the cached render mesh and zeroes the counts.
-void FreeAgRenderMesh(AgObjectHeader *a);
 // Carries the cached render mesh through a rigid map (points, normals,
 // face turns under a mirror, face normals made again).
 void MapAgRenderMesh(AgObjectHeader *a, PointMapFunction map, void *context, int32_t mirror);

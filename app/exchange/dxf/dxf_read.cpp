@@ -2,50 +2,38 @@
 // polyface meshes, 3DFACEs gathered per layer, POINTs and LINEs, handed to
 // a sink.  Every count and index comes from the file and is checked
 // before it is used; nothing here draws or links objects (the sink does).
-#include <errno.h>
 #include <limits.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
+#include "common/exchange_text.h"
 #include "display/geom_util.h"
 #include "display/vec_math.h"
 #include "exchange/dxf.h"
 #include "shell/console.h"
-#include "shell/token.h"
 
 // ---- Lines and numbers ----
 
-// Reads one line of at most DXF_LINE_MAX characters into buf, cut at its
-// line feed and at a carriage return before it (text mode).  0 at the end.
-static int32_t DxfReadLine(FILE *file, char buf[DXF_LINE_MAX + 1]) {
-  buf[0] = 0;
-  if (!fgets(buf, DXF_LINE_MAX + 1, file)) return 0;
-  TruncateAtNewline(buf);
-  const size_t n = strlen(buf);
-  if (n > 0 && buf[n - 1] == '\r') buf[n - 1] = 0;
-  return 1;
+// Where the lines come from: the file itself (one group read on its own)
+// or the buffered reader of a whole import.
+struct DxfLines {
+  FILE *file;
+  ExchangeLineReader *reader;
+};
+
+static int32_t DxfReadLine(DxfLines *in, char buf[DXF_LINE_MAX + 1]) {
+  const int32_t n = in->reader ? ExchangeReaderLine(in->reader, buf, DXF_LINE_MAX)
+                               : ExchangeReadLine(in->file, buf, DXF_LINE_MAX);
+  return n >= 0;
 }
 
-// "%d" with its range checked: 1 with the value when the text starts
-// (after blanks) with a number that fits in 32 bits.
-static int32_t DxfParseInt(const char *s, int32_t *out) {
-  errno = 0;
-  char *end = NULL;
-  const long v = strtol(s, &end, 10);
-  if (end == s || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return 0;
-  *out = (int32_t)v;
-  return 1;
-}
+// "%d" with its range checked: a value outside 32 bits does not parse.
+static int32_t DxfParseInt(const char *s, int32_t *out) { return ExchangeParseInt32(s, out); }
 
 // "%lf", refusing values that are not finite.
-static int32_t DxfParseDouble(const char *s, double *out) {
-  char *end = NULL;
-  const double v = strtod(s, &end);
-  if (end == s || !(v - v == 0.0)) return 0;
-  *out = v;
-  return 1;
-}
+static int32_t DxfParseDouble(const char *s, double *out) { return ExchangeParseDouble(s, out, NULL); }
 
 static void DxfStoreDouble(DxfGroupRecord *r, int32_t code, double v) {
   if (code >= 10 && code <= 18) r->x[code - 10] = v;
@@ -59,8 +47,9 @@ static void DxfStoreDouble(DxfGroupRecord *r, int32_t code, double v) {
   else if (code == 230) r->extrusion[2] = v;
 }
 
-int32_t ReadDxfGroup(FILE *file, char codeLine[DXF_LINE_MAX + 1], char valueLine[DXF_LINE_MAX + 1],
-                     int32_t *code, DxfGroupRecord *record) {
+static int32_t DxfReadGroupFrom(DxfLines *file, char codeLine[DXF_LINE_MAX + 1],
+                                char valueLine[DXF_LINE_MAX + 1], int32_t *code,
+                                DxfGroupRecord *record) {
   codeLine[0] = 0;
   valueLine[0] = 0;
   int32_t c = 0;
@@ -72,8 +61,9 @@ int32_t ReadDxfGroup(FILE *file, char codeLine[DXF_LINE_MAX + 1], char valueLine
   const int32_t d = (c % 100) / 10;
   if (d == 0) {
     if (c == 8) {
-      strncpy(record->layer, valueLine, DXF_LAYER_NAME_MAX);
-      record->layer[DXF_LAYER_NAME_MAX] = 0;
+      const size_t n = strnlen(valueLine, DXF_LAYER_NAME_MAX);
+      memcpy(record->layer, valueLine, n);
+      record->layer[n] = 0;
     }
   } else if (d >= 1 && d <= 5) {
     double v;
@@ -89,31 +79,22 @@ int32_t ReadDxfGroup(FILE *file, char codeLine[DXF_LINE_MAX + 1], char valueLine
   return 1;
 }
 
+int32_t ReadDxfGroup(FILE *file, char codeLine[DXF_LINE_MAX + 1], char valueLine[DXF_LINE_MAX + 1],
+                     int32_t *code, DxfGroupRecord *record) {
+  DxfLines in = {file, NULL};
+  return DxfReadGroupFrom(&in, codeLine, valueLine, code, record);
+}
+
 // ---- Buffers ----
-
-// Room for one more point (face): the buffer doubles, so that large meshes
-// are not copied once per thousand elements.  0 when memory or the size
-// runs out.
-static int32_t DxfRoomForPoint(MeshBuffer *b) {
-  if (b->pointCapacity - 2 > b->pointCount) return 1;
-  const int32_t more = b->pointCapacity > 0 ? b->pointCapacity : DXF_LAYER_START_ROOM;
-  return GrowMeshBufferPoints(b, more) || GrowMeshBufferPoints(b, MESH_BUFFER_GROWTH);
-}
-
-static int32_t DxfRoomForFace(MeshBuffer *b) {
-  if (b->faceCapacity - 2 > b->faceCount) return 1;
-  const int32_t more = b->faceCapacity > 0 ? b->faceCapacity : DXF_LAYER_START_ROOM;
-  return GrowMeshBufferFaces(b, more) || GrowMeshBufferFaces(b, MESH_BUFFER_GROWTH);
-}
 
 static int32_t DxfAddPoint(MeshBuffer *b, double x, double y, double z) {
   const double p[3] = {x, y, z};
-  return DxfRoomForPoint(b) && MeshBufferAddPoint(b, p);
+  return ExchangeRoomForPoint(b, DXF_LAYER_START_ROOM) && MeshBufferAddPoint(b, p);
 }
 
 static int32_t DxfAddFace(MeshBuffer *b, int32_t a, int32_t c, int32_t d, int32_t e) {
   const int32_t f[4] = {a, c, d, e};
-  return DxfRoomForFace(b) && MeshBufferAddFace(b, f);
+  return ExchangeRoomForFace(b, DXF_LAYER_START_ROOM) && MeshBufferAddFace(b, f);
 }
 
 // ---- Reader state ----
@@ -333,18 +314,25 @@ static void DxfActOn(DxfReader *r, int32_t kind, const DxfGroupRecord *g) {
 
 // ---- The file ----
 
+// Clears the record: the layer name is a text, so only its first byte
+// need be cleared (the record is cleared once per entity).
+static void DxfClearRecord(DxfGroupRecord *g) {
+  g->layer[0] = 0;
+  memset(g->x, 0, sizeof *g - offsetof(DxfGroupRecord, x));
+}
+
 // The groups of the ENTITIES section up to ENDSEC (1) or the end (0).
-static int32_t DxfReadEntities(DxfReader *r, FILE *file, DxfGroupRecord *g, char *codeLine,
+static int32_t DxfReadEntities(DxfReader *r, DxfLines *file, DxfGroupRecord *g, char *codeLine,
                                char *valueLine, int64_t *groups) {
   int32_t kind = DXF_NONE, code;
-  memset(g, 0, sizeof *g);
-  while (ReadDxfGroup(file, codeLine, valueLine, &code, g)) {
+  DxfClearRecord(g);
+  while (DxfReadGroupFrom(file, codeLine, valueLine, &code, g)) {
     ++*groups;
     if (code != 0) continue;
     DxfActOn(r, kind, g);
     if (strcasecmp(valueLine, "ENDSEC") == 0) return 1;
     kind = DxfEntityKindOf(valueLine);
-    memset(g, 0, sizeof *g);
+    DxfClearRecord(g);
   }
   return 0;
 }
@@ -359,25 +347,30 @@ int32_t ReadDxfWithSink(const char *path, const ExchangeSink *sink) {
     return 0;
   }
   DxfGroupRecord *g = (DxfGroupRecord *)calloc(1, sizeof *g);
+  ExchangeLineReader *reader = (ExchangeLineReader *)malloc(sizeof *reader);
+  if (reader) InitExchangeLineReader(reader, file);
+  DxfLines in = {file, reader};
   char codeLine[DXF_LINE_MAX + 1], valueLine[DXF_LINE_MAX + 1];
   int32_t code = -1, found = 0;
-  while (g && ReadDxfGroup(file, codeLine, valueLine, &code, g))
+  while (g && reader && DxfReadGroupFrom(&in, codeLine, valueLine, &code, g))
     if (code == 2 && strcasecmp(valueLine, "ENTITIES") == 0) {
       found = 1;
       break;
     }
   if (!found) {
     ConsolePrint("Unexpected end of file. This is probably a mangled dxf file.\n");
+    free(reader);
     free(g);
     fclose(file);
     return 0;
   }
   int64_t groups = 0;
-  if (!DxfReadEntities(&r, file, g, codeLine, valueLine, &groups))
+  if (!DxfReadEntities(&r, &in, g, codeLine, valueLine, &groups))
     ConsolePrint("Unexpected end of file. problem around line %lld\n", (long long)(2 * groups));
   DxfFlushLayers(&r);
   DxfReleasePolyline(&r.poly);
   if (sink->finish) sink->finish(sink->data);
+  free(reader);
   free(g);
   fclose(file);
   return 1;

@@ -5,13 +5,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "common/exchange_text.h"
 #include "display/geom_util.h"
 #include "document/object.h"
 #include "exchange/exchange.h"
 #include "exchange/exchange_output.h"
 #include "exchange/raw.h"
 #include "shell/console.h"
-#include "shell/token.h"
 
 // The object gathered so far goes to the sink (no triangle: no object).
 static void RawEmitMesh(const ExchangeSink *sink, MeshBuffer *b) {
@@ -29,29 +29,47 @@ static void RawEmitMesh(const ExchangeSink *sink, MeshBuffer *b) {
   }
 }
 
-// The nine numbers of a triangle line from word `first` on; 0 when one
-// does not parse.
-static int32_t RawParseTriangle(const char *line, int32_t first, double v[9]) {
-  for (int32_t k = 0; k < 9; k++) {
-    const char *w = FindNthWord(line, first + k);
-    char *end = NULL;
-    if (!w) return 0;
-    v[k] = strtod(w, &end);
-    if (end == w || !(v[k] - v[k] == 0.0)) return 0;
+// The words of a line are separated as the command words are.
+static inline int RawIsSeparator(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One pass over a line: the number of its words (up to RAW_WORDS_KEPT + 1,
+// enough to tell the line's kind) and the "%lf" reading of each of the
+// first RAW_WORDS_KEPT (parsed[i] 0 when word i is not a number).
+static const int32_t RAW_WORDS_KEPT = 12;
+
+static int32_t RawScanLine(const char *line, double values[RAW_WORDS_KEPT],
+                           uint8_t parsed[RAW_WORDS_KEPT]) {
+  int32_t n = 0;
+  const char *s = line;
+  for (;;) {
+    while (*s && RawIsSeparator((unsigned char)*s)) s++;
+    if (!*s) return n;
+    if (n == RAW_WORDS_KEPT) return n + 1;
+    // A number never runs past its word, so the scan goes on from its end.
+    const char *end = s;
+    parsed[n] = (uint8_t)ExchangeParseDouble(s, &values[n], &end);
+    n++;
+    s = end;
+    while (*s && !RawIsSeparator((unsigned char)*s)) s++;
   }
-  return 1;
 }
 
 // Adds the triangle; 0 when memory runs out (the buffer keeps whole
 // triangles only).
+static int32_t RawAddPoint(MeshBuffer *b, const double p[3]) {
+  return ExchangeRoomForPoint(b, RAW_START_ROOM) && MeshBufferAddPoint(b, p);
+}
+
 static int32_t RawAddTriangle(MeshBuffer *b, const double v[9]) {
   const int32_t i0 = b->pointCount;
-  if (!MeshBufferAddPoint(b, v) || !MeshBufferAddPoint(b, v + 3) || !MeshBufferAddPoint(b, v + 6)) {
+  if (!RawAddPoint(b, v) || !RawAddPoint(b, v + 3) || !RawAddPoint(b, v + 6)) {
     b->pointCount = i0;
     return 0;
   }
   const int32_t f[4] = {i0, i0 + 1, i0 + 2, i0 + 2};
-  if (!MeshBufferAddFace(b, f)) {
+  if (!ExchangeRoomForFace(b, RAW_START_ROOM) || !MeshBufferAddFace(b, f)) {
     b->pointCount = i0;
     return 0;
   }
@@ -64,22 +82,32 @@ int32_t ReadRawTrianglesWithSink(const char *path, const ExchangeSink *sink) {
   MeshBuffer b;
   memset(&b, 0, sizeof b);
   char *line = (char *)malloc(RAW_LINE_MAX + 1);
-  if (!line || !InitMeshBuffer(&b, RAW_START_ROOM)) {
+  ExchangeLineReader *reader = (ExchangeLineReader *)malloc(sizeof *reader);
+  if (!line || !reader || !InitMeshBuffer(&b, RAW_START_ROOM)) {
     free(line);
+    free(reader);
     fclose(file);
     return 0;
   }
   int32_t namesSeen = 0;
-  while (fgets(line, RAW_LINE_MAX + 1, file)) {
-    const int32_t words = CountWords(line);
+  double values[RAW_WORDS_KEPT];
+  uint8_t parsed[RAW_WORDS_KEPT];
+  InitExchangeLineReader(reader, file);
+  while (ExchangeReaderLine(reader, line, RAW_LINE_MAX) >= 0) {
+    const int32_t words = RawScanLine(line, values, parsed);
     if (words == 1) {
-      if (namesSeen++ == 0) continue;
+      if (!namesSeen) {
+        namesSeen = 1;
+        continue;
+      }
       RawEmitMesh(sink, &b);
       if (!InitMeshBuffer(&b, RAW_START_ROOM)) break;
     } else if (words == 9 || words == 10 || words == 12) {
-      double v[9];
-      if (!RawParseTriangle(line, words == 12 ? 3 : 0, v)) continue;
-      if (!RawAddTriangle(&b, v)) {
+      const int32_t first = words == 12 ? 3 : 0;
+      int32_t all = 1;
+      for (int32_t k = 0; k < 9; k++) all &= parsed[first + k];
+      if (!all) continue;
+      if (!RawAddTriangle(&b, values + first)) {
         ConsolePrint("not enough memory to load entire mesh\n");
         break;
       }
@@ -87,6 +115,7 @@ int32_t ReadRawTrianglesWithSink(const char *path, const ExchangeSink *sink) {
   }
   RawEmitMesh(sink, &b);
   if (sink->finish) sink->finish(sink->data);
+  free(reader);
   free(line);
   fclose(file);
   return 1;

@@ -35,6 +35,9 @@
 // Environment.
 //   ZT_BACKEND=headless  forces the headless backend.
 //   ZT_CONSOLE_LOG=FILE  appends every text given to PlatformConsoleText.
+//   ZT_CHILD_SCRIPT=FILE, ZT_CHILD_CONSOLE_LOG=FILE  (tests only) a program
+//                        started with WinExec never inherits ZT_SCRIPT or
+//                        ZT_CONSOLE_LOG; these give it its own instead.
 //   ZT_SCRIPT=FILE       input events, one per line, one delivered each time
 //                        the program waits for input (WaitMessage, or
 //                        GetMessage with only timers pending):
@@ -42,7 +45,9 @@
 //     click [left|right] WINDOW X Y | move WINDOW X Y
 //     drag [left|right] WINDOW X0 Y0 X1 Y1
 //     answer yes|no|cancel|ok|TEXT | snap FILE.png [WINDOW] | wait MS | quit
-//   WINDOW is a window title ("main" is the main window), X Y client pixels
+//   WINDOW is a window title ("main" is the main window; "screen" the whole
+//   screen, in screen pixels, its snap showing every top-level window in
+//   place), X Y client pixels
 //   (negative Y reaches a menu bar); an open popup menu is titled with the
 //   text of the item that opened it ("&File").
 //   Lines starting with '#' and blank lines are skipped.  A bad line or an
@@ -1096,6 +1101,37 @@ DWORD GetModuleFileNameA(HMODULE m, LPSTR buf, DWORD n);
 // The program's instance.
 HMODULE GetModuleHandleA(LPCSTR name);
 #define GetModuleHandle GetModuleHandleA
+
+// Starts a program and does not wait for it.  The command line is split as
+// a Windows process start splits it: the program path (within double
+// quotes, or up to the first blank), then everything after the blanks that
+// follow it as one argument, unchanged; no shell sees it.  The child gets
+// the environment without ZT_SCRIPT and ZT_CONSOLE_LOG (see ZT_CHILD_* at
+// the top).  Returns 33 (above 31) when the program was started,
+// ERROR_FILE_NOT_FOUND (2) when it is missing or cannot be run, 0 for a
+// null or empty command line or when no process can be made.  The show
+// command is not used by this layer.
+UINT WinExec(LPCSTR cmdline, UINT show);
+#define ERROR_FILE_NOT_FOUND 2
+
+// Resources registered with PlatformRegisterBitmap (type RT_BITMAP) and
+// PlatformRegisterIcon (RT_ICON or RT_GROUP_ICON), looked up by name.  The
+// data of a bitmap is its packed DIB (header, colour table, bits).
+typedef struct HRSRC__ *HRSRC;
+#define RT_BITMAP MAKEINTRESOURCE(2)
+#define RT_ICON MAKEINTRESOURCE(3)
+#define RT_GROUP_ICON MAKEINTRESOURCE(14)
+// The resource, or null when none of that name and type is registered.
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+#define FindResource FindResourceA
+// The resource's data handle (null for a null resource).
+HGLOBAL LoadResource(HMODULE module, HRSRC res);
+// The data itself (null for a null handle).
+LPVOID LockResource(HGLOBAL data);
+// Resources live as long as the registration: FALSE, as Win32 answers.
+BOOL FreeResource(HGLOBAL data);
+// Bytes of the resource's data, 0 for null.
+DWORD SizeofResource(HMODULE module, HRSRC res);
 // Milliseconds of the monotonic clock (wraps at 2^32).
 DWORD GetTickCount(void);
 // Milliseconds of the monotonic clock, as GetTickCount.
@@ -1436,6 +1472,11 @@ HDC GetWindowDC(HWND w);
 int ReleaseDC(HWND w, HDC dc);
 // A memory context with a 1x1 monochrome-like default bitmap; NULL on failure.
 HDC CreateCompatibleDC(HDC dc);
+// A device context by driver name: "DISPLAY" (driver or device) gives a
+// context of the screen's format, deleted with DeleteDC.  Null for any
+// other name.
+HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void *devmode);
+#define CreateDC CreateDCA
 // Frees a memory context.  FALSE for a bad or owned context.
 BOOL DeleteDC(HDC dc);
 int SaveDC(HDC dc);

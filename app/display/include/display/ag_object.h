@@ -195,6 +195,9 @@ void MapAgObjectPoints(AG_OB *ob, PointMapFunction map, void *context);
 // coordinates along the target frame.
 void TransformAgObjectBetweenFrames(AG_OB *ob, const double source[9], const double target[9]);
 
+// Frees the five arrays of the cached render mesh and zeroes the counts.
+void FreeAgRenderMesh(AgObjectHeader *a);
+
 // ---- Slots (also called directly) ----
 
 int32_t AgObjectFree(ObjectHeader *h);
@@ -220,8 +223,8 @@ int32_t AgObjectTransform(ObjectHeader *h, PointMapFunction map, void *context, 
 // null with "error reading databuffer\n" when none can be read.
 ObjectHeader *AgObjectReadChunk(ObjectHeader *h, const uint8_t *chunk, size_t size);
 int32_t AgObjectGetPlane(ObjectHeader *h, struct PlaneFrame *plane);
-// 0 for curves; the cached mesh when there is one; otherwise 0 (meshing
-// waits for the kernel-object mesher).
+// 0 for curves; the cached mesh when there is one; otherwise the object
+// is meshed (MeshKernelObject) into the cache; 0 when that fails.
 int32_t AgObjectGetRenderMesh(ObjectHeader *h, struct RenderMeshInfo *mesh);
 int32_t AgObjectPointsOn(ObjectHeader *h);
 int32_t AgObjectPointsOff(ObjectHeader *h);

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "display/dib.h"
+#include "platform/platform.h"
 #include "shell/list.h"
 
 // Below this saturation HsvToRgb gives a grey; below this maximum
@@ -109,5 +110,59 @@ void PickerDragSaturationValue(PickerState *p, int32_t x, int32_t y);
 int32_t PickerPress(PickerState *p, int32_t x, int32_t y);
 // A mouse move during the drag started by PickerPress with kind k.
 void PickerDrag(PickerState *p, int32_t k, int32_t x, int32_t y);
+
+// ---- The picker window and the colour dialog ----
+
+// The dialog template's name and the ids the tests and callers reach.
+#define COLOR_DIALOG_NAME "color"
+enum {
+  COLOR_DIALOG_LIST = 101,  // the named colours
+  COLOR_DIALOG_SWATCH = 103,  // the current colour
+  COLOR_DIALOG_HUE = 104,  // hue, then saturation, value, red, green, blue (to 109)
+};
+
+// The open colour dialog, its picker, 1 while the number fields are being
+// written, and the colour the dialog confirmed (red, green, blue 0..1).
+extern HWND g_ColorDialog;
+extern HWND g_ColorPicker;
+extern int32_t g_ColorFieldsUpdating;
+extern double g_ChosenColor[3];
+
+// Called after every change the mouse makes in a picker.
+typedef void (*ColorPickerCallback)(double hue, double saturation, double value);
+
+// Registers (and unregisters) the picker class g_ColorClassName: 1, or 0
+// when the class cannot be registered.
+int32_t RegisterColorPickerClass(void);
+void UnregisterColorPickerClass(void);
+// A picker child window of parent over the rectangle, on the colour rgb.
+// Null when its images or its window cannot be made.
+HWND CreateColorPicker(HWND parent, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                       ColorPickerCallback callback, const double rgb[3]);
+// The picker's colour; a window without a picker is ignored (Get returns 0,
+// the outputs untouched; else 1).  Set does not call the callback.
+void SetPickerHsv(HWND picker, double hue, double saturation, double value);
+int32_t GetPickerHsv(HWND picker, double *hue, double *saturation, double *value);
+LRESULT CALLBACK ColorPickerWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+
+// Registers the "color" dialog template: 1, 0 when memory fails.
+int32_t RegisterColorDialog(void);
+INT_PTR CALLBACK ColorDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// The picker's change callback: the six number fields (except the focused
+// one) and the swatch.
+void UpdateColorDialogFields(double hue, double saturation, double value);
+// Applies the typed number field id (104 to 109) to the picker; a field
+// that does not read as a number is ignored.
+void ApplyColorField(int32_t id);
+// The modal colour dialog over owner on the colour: 1 after OK with the
+// three replaced, 0 after Cancel or Escape (or when the dialog cannot be
+// made) with them untouched.
+int32_t ChooseColorDialog(HWND owner, double *red, double *green, double *blue);
+// ChooseColorDialog on bytes 0..255: after OK each comes back as the
+// nearest byte, so a colour confirmed unchanged comes back equal.  Returns
+// the dialog's result.
+int32_t ChooseColorBytes(HWND owner, uint8_t *red, uint8_t *green, uint8_t *blue);
+// Command "testcolor": the dialog over the main window on black.  Returns 1.
+int32_t TestColorCommand(void);
 
 #endif

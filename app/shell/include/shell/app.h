@@ -63,6 +63,15 @@ typedef struct APP_LAYER {
   // The main window's WM_CLOSE, before it is destroyed: 0 keeps the
   // window open (the layer asked to save and the user cancelled).
   int32_t (*close_query)(void);
+  // Inside LayoutDockedToolboxes, after the status bar and the console:
+  // the layer's docked strips take their room off the client rectangle,
+  // and the frame gets what is left.
+  void (*layout_strips)(RECT *client);
+  // The main window's WM_ENABLE with its new state.
+  void (*main_enable)(int32_t enabled);
+  // The main window's close, once the model question is answered and
+  // before the window's settings are written.
+  void (*main_closing)(void);
 } APP_LAYER;
 enum { APP_LAYER_MAX = 8 };
 // Adds a layer (the record must outlive the application).  Returns 1; 0

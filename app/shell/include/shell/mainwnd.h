@@ -31,9 +31,9 @@ int32_t CreateMainWindows(void);
 void UnregisterMainWindowClasses(void);
 LRESULT CALLBACK MainWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK FrameWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-// Lays out the status bar (bottom), the command window (top or bottom) and
-// the frame (the rest); nothing while the main window is absent or
-// minimised.
+// Lays out the status bar (bottom), the command window (top or bottom), the
+// layers' docked strips and the frame (the rest); nothing while the main
+// window is absent or minimised.
 void LayoutDockedToolboxes(void);
 // Command "Exit": posts WM_CLOSE to the main window.  Returns 1.
 int32_t ExitCommand(void);

@@ -1,0 +1,567 @@
+// mesh_commands.cpp: the commands on selected mesh objects (ApplyMesh,
+// ExplodeMesh, BreakAngle, MeshToNurb) and the mesh operations behind
+// them: connected parts, unwelding at sharp edges and compaction.  Sizes
+// are counted in 64 bits; the work lists are heap arrays, never the
+// call stack, so meshes of millions of faces are fine.
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "ag/ag_brep_pieces.h"
+#include "commands/mesh_commands.h"
+#include "display/ag_object.h"
+#include "display/erase_restore.h"
+#include "display/input.h"
+#include "display/objects.h"
+#include "display/surface_access.h"
+#include "display/vec_math.h"
+#include "display/viewport.h"
+#include "document/object.h"
+#include "shell/console.h"
+#include "shell/prompt.h"
+
+double g_BreakAngle = BREAK_ANGLE_DEFAULT;
+
+// n elements of size bytes, or null when n is not positive, the bytes
+// pass the address range or memory fails.
+static void *AllocItems(int64_t n, size_t size) {
+  if (n <= 0 || (uint64_t)n > SIZE_MAX / size) return NULL;
+  return malloc((size_t)n * size);
+}
+
+static int32_t FaceCorners(const int32_t *q) { return q[2] == q[3] ? 3 : 4; }
+
+// ---- Normals ----
+
+int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
+  const double *p0 = points[face[0]], *p1 = points[face[1]], *p2 = points[face[2]];
+  const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+  const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+  n[0] = n[1] = n[2] = 0.0;
+  if (VecIsZero(a) || VecIsZero(b)) return 0;
+  VecCross(a, b, n);
+  if (VecIsZero(n)) return 0;
+  VecUnitize(n);
+  return 1;
+}
+
+// ---- Parts ----
+
+static int CompareInts(const void *a, const void *b) {
+  const int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// The faces (sorted) with the points they use, renumbered in old order.
+// pointMap holds -1 for every point on entry and on return.
+static int32_t ExtractFaces(const MeshArrays *mesh, const int32_t *faces, int32_t n, int32_t *pointMap,
+                            MeshArrays *out) {
+  memset(out, 0, sizeof *out);
+  int32_t *used = (int32_t *)AllocItems(4 * (int64_t)n, sizeof(int32_t));
+  if (!used) return 0;
+  int32_t count = 0;
+  for (int32_t k = 0; k < n; k++) {
+    const int32_t *q = mesh->faces + 4 * (size_t)faces[k];
+    for (int32_t c = 0; c < 4; c++)
+      if (pointMap[q[c]] == -1) {
+        pointMap[q[c]] = -2;
+        used[count++] = q[c];
+      }
+  }
+  qsort(used, (size_t)count, sizeof(int32_t), CompareInts);
+  for (int32_t i = 0; i < count; i++) pointMap[used[i]] = i;
+  out->points = (double *)AllocItems(count, 3 * sizeof(double));
+  out->faces = (int32_t *)AllocItems(n, 4 * sizeof(int32_t));
+  if (mesh->vertexNormals) out->vertexNormals = (double *)AllocItems(count, 3 * sizeof(double));
+  if (mesh->textureCoords) out->textureCoords = (double *)AllocItems(count, 2 * sizeof(double));
+  const int32_t ok = out->points && out->faces && (!mesh->vertexNormals || out->vertexNormals) &&
+                     (!mesh->textureCoords || out->textureCoords);
+  if (ok) {
+    for (int32_t i = 0; i < count; i++) {
+      const size_t p = (size_t)used[i];
+      memcpy(out->points + 3 * (size_t)i, mesh->points + 3 * p, 3 * sizeof(double));
+      if (out->vertexNormals)
+        memcpy(out->vertexNormals + 3 * (size_t)i, mesh->vertexNormals + 3 * p, 3 * sizeof(double));
+      if (out->textureCoords)
+        memcpy(out->textureCoords + 2 * (size_t)i, mesh->textureCoords + 2 * p, 2 * sizeof(double));
+    }
+    for (int32_t k = 0; k < n; k++)
+      for (int32_t c = 0; c < 4; c++)
+        out->faces[4 * (size_t)k + c] = pointMap[mesh->faces[4 * (size_t)faces[k] + c]];
+    out->pointCount = count;
+    out->faceCount = n;
+  }
+  for (int32_t i = 0; i < count; i++) pointMap[used[i]] = -1;
+  free(used);
+  if (!ok) FreeMeshArrays(out);
+  return ok;
+}
+
+static int32_t *NewPointMap(int32_t pointCount) {
+  int32_t *map = (int32_t *)AllocItems(pointCount, sizeof(int32_t));
+  if (map)
+    for (int32_t i = 0; i < pointCount; i++) map[i] = -1;
+  return map;
+}
+
+int32_t ExtractMeshPart(const MeshArrays *mesh, const uint8_t *marks, uint8_t value, MeshArrays *out) {
+  memset(out, 0, sizeof *out);
+  int32_t n = 0;
+  for (int32_t f = 0; f < mesh->faceCount; f++) n += marks[f] == value;
+  if (n == 0) return 0;
+  int32_t *faces = (int32_t *)AllocItems(n, sizeof(int32_t));
+  int32_t *map = NewPointMap(mesh->pointCount);
+  int32_t ok = faces && map;
+  if (ok) {
+    for (int32_t f = 0, k = 0; f < mesh->faceCount; f++)
+      if (marks[f] == value) faces[k++] = f;
+    ok = ExtractFaces(mesh, faces, n, map, out);
+  }
+  free(faces);
+  free(map);
+  return ok;
+}
+
+static void FreeParts(List *parts) {
+  for (int32_t i = 0; i < parts->count; i++) FreeMeshArrays((MeshArrays *)ListItem(parts, i));
+  ListFree(parts);
+}
+
+int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
+  InitList(parts, (int32_t)sizeof(MeshArrays), MESH_LIST_GROWTH);
+  const int32_t nf = mesh->faceCount;
+  if (nf <= 0 || mesh->pointCount <= 0) return 0;
+  RenderMeshInfo info;
+  memset(&info, 0, sizeof info);
+  info.points = mesh->points;
+  info.faces = mesh->faces;
+  info.pointCount = mesh->pointCount;
+  info.faceCount = nf;
+  VertexFaceList *lists = BuildVertexFaceLists(&info);
+  uint8_t *marks = (uint8_t *)calloc((size_t)nf, 1);
+  int32_t *queue = (int32_t *)AllocItems(nf, sizeof(int32_t));
+  int32_t *map = NewPointMap(mesh->pointCount);
+  int32_t ok = lists && marks && queue && map;
+  int32_t remaining = nf, next = 0;
+  while (ok && remaining > 0) {
+    while (next < nf && marks[next] != 0) next++;
+    if (next >= nf) {
+      ConsolePrint("Error - couldn't find face index.\n");
+      break;
+    }
+    // Breadth first from the lowest free face over shared corner points.
+    int32_t head = 0, tail = 0;
+    marks[next] = 1;
+    queue[tail++] = next;
+    while (head < tail) {
+      const int32_t *q = mesh->faces + 4 * (size_t)queue[head++];
+      for (int32_t c = 0; c < 4; c++) {
+        const VertexFaceList &l = lists[q[c]];
+        for (int32_t k = 0; k < l.count; k++)
+          if (marks[l.faces[k]] == 0) {
+            marks[l.faces[k]] = 1;
+            queue[tail++] = l.faces[k];
+          }
+      }
+    }
+    qsort(queue, (size_t)tail, sizeof(int32_t), CompareInts);
+    MeshArrays part;
+    ok = ExtractFaces(mesh, queue, tail, map, &part);
+    if (ok && !ListAppend(parts, &part)) {
+      FreeMeshArrays(&part);
+      ok = 0;
+    }
+    for (int32_t k = 0; k < tail; k++) marks[queue[k]] = 2;
+    remaining -= tail;
+  }
+  FreeVertexFaceLists(lists, mesh->pointCount);
+  free(marks);
+  free(queue);
+  free(map);
+  if (!ok) {
+    FreeParts(parts);
+    return -1;
+  }
+  return parts->count;
+}
+
+// ---- Break at an angle ----
+
+int32_t CompactMeshBuffer(const MeshBuffer *in, MeshBuffer *out) {
+  memset(out, 0, sizeof *out);
+  int32_t *map = NewPointMap(in->pointCount);
+  if (!map) return 0;
+  int32_t count = 0;
+  for (int32_t f = 0; f < in->faceCount; f++)
+    for (int32_t c = 0; c < 4; c++) {
+      const int32_t p = in->faces[f][c];
+      if (map[p] < 0) map[p] = 0;
+    }
+  for (int32_t p = 0; p < in->pointCount; p++)
+    if (map[p] == 0) map[p] = count++;
+  if (count == 0 || in->faceCount <= 0) {
+    free(map);
+    return 0;
+  }
+  out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
+  out->faces = (int32_t(*)[4])AllocItems(in->faceCount, sizeof *out->faces);
+  if (!out->points || !out->faces) {
+    free(map);
+    FreeMeshBuffer(out);
+    return 0;
+  }
+  for (int32_t p = 0; p < in->pointCount; p++)
+    if (map[p] >= 0) memcpy(out->points[map[p]], in->points[p], sizeof out->points[0]);
+  for (int32_t f = 0; f < in->faceCount; f++)
+    for (int32_t c = 0; c < 4; c++) out->faces[f][c] = map[in->faces[f][c]];
+  out->pointCount = out->pointCapacity = count;
+  out->faceCount = out->faceCapacity = in->faceCount;
+  free(map);
+  return 1;
+}
+
+// The side of face f that holds edge e; -1 when none does.
+static int32_t SideOfEdge(const int32_t *faceEdges, int32_t f, int32_t e) {
+  for (int32_t s = 0; s < 4; s++)
+    if (faceEdges[4 * (size_t)f + s] == e) return s;
+  return -1;
+}
+
+// The slots at the start and end of side s of face f (a triangle's side 2
+// runs from corner 2 back to corner 0).
+static void SideSlots(const int32_t *q, int32_t f, int32_t s, int32_t *a, int32_t *b) {
+  const int32_t n = FaceCorners(q);
+  *a = 4 * f + s;
+  *b = 4 * f + (s + 1 < n ? s + 1 : 0);
+}
+
+// x maps to y; what x mapped to before follows it to y.
+static void MapSlot(int32_t *map, int32_t x, int32_t y) {
+  if (map[x] >= 0 && map[x] != y) map[map[x]] = y;
+  map[x] = y;
+}
+
+int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
+  memset(out, 0, sizeof *out);
+  const int64_t slots = 4 * (int64_t)in->faceCount;
+  if (in->faceCount <= 0 || slots > INT_MAX) return 0;
+  MeshBuffer unwelded;
+  memset(&unwelded, 0, sizeof unwelded);
+  unwelded.points = (double(*)[3])AllocItems(slots, sizeof *unwelded.points);
+  unwelded.faces = (int32_t(*)[4])AllocItems(in->faceCount, sizeof *unwelded.faces);
+  int32_t *map = (int32_t *)AllocItems(slots, sizeof(int32_t));
+  int32_t *into = (int32_t *)calloc((size_t)slots, sizeof(int32_t));
+  int32_t edgeCount = 0, *edges = NULL, *faceEdges = NULL, *edgeFaces = NULL;
+  int32_t ok = unwelded.points && unwelded.faces && map && into &&
+               BuildMeshEdgeList(in->pointCount, in->faceCount, &in->faces[0][0], &edgeCount, &edges,
+                                 &faceEdges, &edgeFaces);
+  if (ok) {
+    for (int32_t f = 0; f < in->faceCount; f++) {
+      const int32_t *q = in->faces[f];
+      for (int32_t c = 0; c < 4; c++) {
+        memcpy(unwelded.points[4 * f + c], in->points[q[c]], sizeof unwelded.points[0]);
+        unwelded.faces[f][c] = 4 * f + c;
+      }
+      if (FaceCorners(q) == 3) unwelded.faces[f][3] = 4 * f + 2;
+    }
+    unwelded.pointCount = unwelded.pointCapacity = (int32_t)slots;
+    unwelded.faceCount = unwelded.faceCapacity = in->faceCount;
+    for (int64_t i = 0; i < slots; i++) map[i] = -1;
+    const double cosLimit = cos(angle);
+    for (int32_t e = 0; e < edgeCount; e++) {
+      const int32_t f1 = edgeFaces[2 * e], f2 = edgeFaces[2 * e + 1];
+      if (f1 < 0 || f2 < 0) continue;
+      double n1[3], n2[3];
+      // A face without a normal gives no angle to compare: the edge stays
+      // open.
+      if (!MeshFaceUnitNormal(in->points, in->faces[f1], n1) ||
+          !MeshFaceUnitNormal(in->points, in->faces[f2], n2))
+        continue;
+      if (VecCosAngle(n1, n2) < cosLimit) continue;
+      const int32_t s1 = SideOfEdge(faceEdges, f1, e), s2 = SideOfEdge(faceEdges, f2, e);
+      if (s1 < 0 || s2 < 0) {
+        ConsolePrint("Error.\n");
+        continue;
+      }
+      int32_t a1, b1, a2, b2;
+      SideSlots(in->faces[f1], f1, s1, &a1, &b1);
+      SideSlots(in->faces[f2], f2, s2, &a2, &b2);
+      MapSlot(map, a1, b2);
+      MapSlot(map, b1, a2);
+    }
+    for (int64_t i = 0; i < slots; i++)
+      if (map[i] >= 0) into[map[i]]++;
+    for (int64_t i = 0; i < slots; i++)
+      if (into[i] >= 2) map[i] = -1;
+    for (int32_t f = 0; f < in->faceCount; f++)
+      for (int32_t c = 0; c < 4; c++) {
+        const int32_t s = unwelded.faces[f][c];
+        if (map[s] >= 0) unwelded.faces[f][c] = map[s];
+      }
+    ok = CompactMeshBuffer(&unwelded, out);
+  }
+  free(edges);
+  free(faceEdges);
+  free(edgeFaces);
+  free(map);
+  free(into);
+  FreeMeshBuffer(&unwelded);
+  return ok;
+}
+
+// ---- Commands ----
+
+static char *CopyText(const char *s) {
+  if (!s) return NULL;
+  const size_t n = strlen(s) + 1;
+  char *c = (char *)malloc(n);
+  if (c) memcpy(c, s, n);
+  return c;
+}
+
+static void CopyMeshAttributes(ObjectHeader *to, const ObjectHeader *from) {
+  to->textureFile = CopyText(from->textureFile);
+  to->bumpFile = CopyText(from->bumpFile);
+  to->transparency = from->transparency;
+  to->layer = from->layer;
+  memcpy(to->color, from->color, sizeof to->color);
+}
+
+// The selected meshes of the model in list order (those showing their
+// points only when withPoints); a List of ObjectHeader *.
+static void SelectedMeshes(List *l, int32_t withPoints) {
+  InitList(l, (int32_t)sizeof(ObjectHeader *), MESH_LIST_GROWTH);
+  for (ObjectHeader *h = FirstHeader; h; h = h->next) {
+    MeshObject *m = MeshOf(h);
+    if (!m || !(h->flags & HEADER_SELECTED)) continue;
+    if (!withPoints && ObjectPointsAreOn(h)) continue;
+    ListAppend(l, &h);
+  }
+}
+
+static ObjectHeader *MeshAt(const List *l, int32_t i) { return *(ObjectHeader **)ListItem(l, i); }
+
+// Evaluates the surface at (u, v) into p and unit n.  Returns 1; 0 when
+// the kernel refuses.
+static int32_t SurfacePointNormal(AG_SURFACE *srf, double u, double v, double p[3], double n[3]) {
+  if (ag_eval2_pt_nrm(u, v, srf, 0, p, n) < 0) return 0;
+  VecUnitizeOrZero(n);
+  return 1;
+}
+
+int32_t ApplyMeshCommand(void) {
+  GETOBJ go;
+  InitGetObj(&go);
+  go.prompt = "Choose a surface to apply the mesh to";
+  go.kinds = GO_KIND_FACE;
+  go.flags |= GO_KEEP_SELECTION;
+  if (GetObj(&go) != PICK_POINT || !go.picked) return 0;
+  AG_FACE *face = (AG_FACE *)go.picked;
+  GI_UnhighlightObject(face);
+  AG_SURFACE *srf = face->srf;
+  const double u0 = CurveDomainStart(srf), v0 = CurveDomainEnd(srf);
+  const double du = AgSurfaceUWidth(srf), dv = AgSurfaceVWidth(srf);
+  List meshes;
+  SelectedMeshes(&meshes, 0);
+  for (int32_t i = 0; i < meshes.count; i++) {
+    MeshObject *src = MeshOf(MeshAt(&meshes, i));
+    if (!src->textureCoords) {
+      ConsolePrint("Mesh doesn't have uv values that are necessary for this command.\n");
+      continue;
+    }
+    ObjectHeader *h = DuplicateObject(&src->header);
+    MeshObject *m = MeshOf(h);
+    if (!m) continue;
+    const ObjectClass *c = HeaderClass(h);
+    if (c && c->Unselect) c->Unselect(h);
+    h->flags &= ~HEADER_SELECTED;
+    if (!m->vertexNormals) m->vertexNormals = (double *)AllocItems(m->pointCount, 3 * sizeof(double));
+    if (!m->vertexNormals || !m->textureCoords) {
+      FreeHeader(h);
+      continue;
+    }
+    for (int32_t k = 0; k < m->pointCount; k++) {
+      const double u = u0 + m->textureCoords[2 * (size_t)k] * du;
+      const double v = v0 + m->textureCoords[2 * (size_t)k + 1] * dv;
+      SurfacePointNormal(srf, u, v, m->points + 3 * (size_t)k, m->vertexNormals + 3 * (size_t)k);
+    }
+    m->normalsGiven = 1;
+    MeshFaceNormals(m->faceCount, m->points, m->faces, m->faceNormals);
+    BoundingBoxOfPoints((const double(*)[3])m->points, m->pointCount, &m->box);
+    CreateHeader(h);
+    DrawObjectInViewports(h);
+    DrawObjectOverlays(h);
+  }
+  ListFree(&meshes);
+  FlushAllViewports();
+  return 1;
+}
+
+int32_t ExplodeMeshCommand(void) {
+  List meshes;
+  SelectedMeshes(&meshes, 0);
+  for (int32_t i = 0; i < meshes.count; i++) {
+    ObjectHeader *src = MeshAt(&meshes, i);
+    MeshObject *m = MeshOf(src);
+    MeshArrays view;
+    memset(&view, 0, sizeof view);
+    view.points = m->points;
+    view.vertexNormals = m->normalsGiven ? m->vertexNormals : NULL;
+    view.textureCoords = m->textureCoords;
+    view.faces = m->faces;
+    view.pointCount = m->pointCount;
+    view.faceCount = m->faceCount;
+    List parts;
+    const int32_t n = SplitMeshIntoParts(&view, &parts);
+    if (n < 0) continue;
+    for (int32_t k = 0; k < parts.count; k++) {
+      MeshArrays *part = (MeshArrays *)ListItem(&parts, k);
+      ObjectHeader *h = NewMeshObjectFromRecord(part);
+      memset(part, 0, sizeof *part);
+      if (!h) continue;
+      CopyMeshAttributes(h, src);
+      DrawObjectInViewports(h);
+      CreateHeader(h);
+    }
+    ListFree(&parts);
+    ConsolePrint("Exploded a mesh into %d %s\n", n, n < 2 ? "part" : "parts");
+    DeleteHeader(src);
+  }
+  ListFree(&meshes);
+  RedrawViewportBackgrounds();
+  FlushAllViewports();
+  return 1;
+}
+
+int32_t BreakAngleCommand(void) {
+  double angle = g_BreakAngle;
+  if (GetNumber("Choose a break angle", 1, &angle) != 0) return 0;
+  g_BreakAngle = angle;
+  const double radians = angle * M_PI / 180.0;
+  List meshes;
+  SelectedMeshes(&meshes, 1);
+  for (int32_t i = 0; i < meshes.count; i++) {
+    ObjectHeader *src = MeshAt(&meshes, i);
+    MeshObject *m = MeshOf(src);
+    MeshBuffer in;
+    memset(&in, 0, sizeof in);
+    in.points = (double(*)[3])m->points;
+    in.faces = (int32_t(*)[4])m->faces;
+    in.pointCount = in.pointCapacity = m->pointCount;
+    in.faceCount = in.faceCapacity = m->faceCount;
+    MeshBuffer out;
+    if (!BreakMeshAtAngle(&in, radians, &out)) continue;
+    DeleteHeader(src);
+    ObjectHeader *h = NewMeshObject(out.pointCount, out.faceCount, &out.points[0][0], &out.faces[0][0]);
+    if (!h) continue;
+    CreateHeader(h);
+    DrawObjectInViewports(h);
+    DrawObjectOverlays(h);
+  }
+  ListFree(&meshes);
+  FlushAllViewports();
+  return 1;
+}
+
+// ---- MeshToNurb ----
+
+// The k-th trimmed edge of the face's outer loop; null when it has fewer.
+static AG_TEDGE *OuterEdgeAt(AG_FACE *face, int32_t k) {
+  if (!face || !face->ob || !face->ob->te0) return NULL;
+  AG_TEDGE *te = face->ob->te0;
+  for (int32_t i = 0; i < k; i++) {
+    te = te->next;
+    if (!te || te == face->ob->te0) return NULL;
+  }
+  return te;
+}
+
+// B gives up its 3-D curve and uses A's, running against it.
+static void TwinEdges(AG_TEDGE *A, AG_TEDGE *B) {
+  if (!A || !B || !A->edge || A->twin || B->twin) return;
+  double d[2] = {0.0, 0.0};
+  if (ag_domain(A->edge, d) < 0) return;
+  if (B->edge) {
+    AG_OB *e = B->edge;
+    ag_ob_delete(&e);
+    B->edge = NULL;
+  }
+  B->twin = A;
+  B->revedge = 1;
+  if (B->pedge) ag_crv_reparam(B->pedge, -d[1], -d[0]);
+  A->twin = B;
+}
+
+// A planar kernel face through the mesh face's corners; null when the
+// kernel refuses it (a bow-tie or collinear corners).
+static AG_FACE *PlanarFace(const double *points, const int32_t *q) {
+  const double *p0 = points + 3 * (size_t)q[0], *p1 = points + 3 * (size_t)q[1];
+  const double *p2 = points + 3 * (size_t)q[2], *p3 = points + 3 * (size_t)q[3];
+  if (FaceCorners(q) == 3) return ag_face_tri(p0, p1, p2);
+  AG_SURFACE *srf = ag_srf_4pt(p0, p1, p2, p3);
+  if (!srf) return NULL;
+  AG_FACE *face = ag_face_from_srf(srf);
+  if (!face) {
+    AG_OB *s = srf;
+    ag_ob_delete(&s);
+  }
+  return face;
+}
+
+// The shell of the mesh's faces with shared edges twinned; null when the
+// edge list or the shell cannot be had, or no face could be made.
+static AG_SHELL *MeshShell(const MeshObject *m) {
+  int32_t edgeCount = 0, *edges = NULL, *faceEdges = NULL, *edgeFaces = NULL;
+  if (!BuildMeshEdgeList(m->pointCount, m->faceCount, m->faces, &edgeCount, &edges, &faceEdges,
+                         &edgeFaces))
+    return NULL;
+  AG_FACE **faces = (AG_FACE **)calloc((size_t)m->faceCount, sizeof(AG_FACE *));
+  AG_SHELL *sh = faces ? ag_bld_sh(NULL, NULL, NULL, 0, NULL) : NULL;
+  if (sh) {
+    for (int32_t f = 0; f < m->faceCount; f++) {
+      faces[f] = PlanarFace(m->points, m->faces + 4 * (size_t)f);
+      if (!faces[f]) continue;
+      faces[f]->owner = sh;
+      ag_sh_append_face(faces[f], &sh->f);
+    }
+    for (int32_t f = 0; f < m->faceCount; f++) {
+      const int32_t *q = m->faces + 4 * (size_t)f;
+      const int32_t n = FaceCorners(q);
+      for (int32_t k = 0; k < n; k++) {
+        if (q[(k + 1) % n] <= q[k]) continue;
+        const int32_t e = faceEdges[4 * (size_t)f + k];
+        if (e < 0) continue;
+        const int32_t g = edgeFaces[2 * e] == f ? edgeFaces[2 * e + 1] : edgeFaces[2 * e];
+        if (g < 0 || !faces[f] || !faces[g]) continue;
+        const int32_t side = SideOfEdge(faceEdges, g, e);
+        if (side < 0) continue;
+        TwinEdges(OuterEdgeAt(faces[f], k), OuterEdgeAt(faces[g], side));
+      }
+    }
+    if (!sh->f) {
+      AG_OB *s = sh;
+      ag_ob_delete(&s);
+      sh = NULL;
+    } else {
+      ag_sh_box_faces(sh);
+    }
+  }
+  free(faces);
+  free(edges);
+  free(faceEdges);
+  free(edgeFaces);
+  return sh;
+}
+
+int32_t MeshToNurbCommand(void) {
+  List meshes;
+  SelectedMeshes(&meshes, 1);
+  for (int32_t i = 0; i < meshes.count; i++) {
+    AG_SHELL *sh = MeshShell(MeshOf(MeshAt(&meshes, i)));
+    if (sh) AddAgObject(sh);
+  }
+  ListFree(&meshes);
+  FlushAllViewports();
+  return 1;
+}

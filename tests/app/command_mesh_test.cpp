@@ -1,0 +1,782 @@
+// Meshing kernel objects and the mesh commands: the parameter accessors
+// against hand-built domains and an independent B-spline basis, the
+// mesher's parameter record, the face rules, a unit sphere's mesh against
+// the sphere, the "mesh" dialog and Mesh command typed into zt_main, and
+// ExplodeMesh, BreakAngle, ApplyMesh and MeshToNurb on small meshes with
+// known answers.
+#include <math.h>
+#include <pthread.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "af_ag/af_ag.h"
+#include "command_fixture.h"
+#include "commands/mesh_commands.h"
+#include "display/kernel_mesh.h"
+#include "display/model_file.h"
+#include "display/objects.h"
+#include "display/surface_access.h"
+#include "kobject_fixtures.h"
+#include "shell/app.h"
+#include "shell/mainwnd.h"
+
+using namespace command_fixture;
+
+namespace {
+
+// The application started as zt_main starts it (the kernel with it).
+class KernelMeshTest : public CommandTest {};
+
+// ---- Builders ----
+
+// A bilinear surface over [u0, u1] x [v0, v1] through the four corners
+// (x = u, y = v, z = 0 at the corners given by the domain).
+AG_SURFACE *FlatSurface(double u0, double u1, double v0, double v1) {
+  AF_NURB_SRF s = {3, 0, {2, 2}, {2, 2}, {nullptr, nullptr}, nullptr, 0};
+  AllocNurbsSurface(&s);
+  s.knot[0][0] = u0, s.knot[0][1] = u1;
+  s.knot[1][0] = v0, s.knot[1][1] = v1;
+  const double p[4][3] = {{u0, v0, 0}, {u0, v1, 0}, {u1, v0, 0}, {u1, v1, 0}};
+  memcpy(s.cv, p, sizeof p);
+  AG_SURFACE *srf = NurbsToAgSurface(&s);
+  FreeNurbsSurface(&s);
+  return srf;
+}
+
+// A bicubic of nu x nv control points on clamped uniform knots.
+AG_SURFACE *Bicubic(int nu, int nv) {
+  AF_NURB_SRF s = {3, 0, {4, 4}, {nu, nv}, {nullptr, nullptr}, nullptr, 0};
+  AllocNurbsSurface(&s);
+  for (int i = 0; i < nu; i++)
+    for (int j = 0; j < nv; j++) {
+      double *p = s.cv + 3 * (i * nv + j);
+      p[0] = i, p[1] = j, p[2] = 0.1 * i * j;
+    }
+  MakeClampedUniformKnots(s.knot[0], 4, nu);
+  MakeClampedUniformKnots(s.knot[1], 4, nv);
+  AG_SURFACE *srf = NurbsToAgSurface(&s);
+  FreeNurbsSurface(&s);
+  return srf;
+}
+
+AG_SURFACE *UnitSphere() {
+  AF_SPHERE sp;
+  memset(&sp, 0, sizeof sp);
+  sp.radius = 1.0;
+  sp.start_longitude = 0.0;
+  sp.end_longitude = 2 * M_PI;
+  sp.start_latitude = -M_PI / 2;
+  sp.end_latitude = M_PI / 2;
+  AG_SURFACE *srf = nullptr;
+  if (AF_ConvertSphereToAG_SURFACE(&sp, &srf) != 0) return nullptr;
+  return srf;
+}
+
+// A mesh record of copies of the points and faces (quads or triangles
+// given with four indices).
+MeshArrays Arrays(const std::vector<double> &pts, const std::vector<int32_t> &faces) {
+  MeshArrays m;
+  memset(&m, 0, sizeof m);
+  m.pointCount = (int32_t)(pts.size() / 3);
+  m.faceCount = (int32_t)(faces.size() / 4);
+  m.points = (double *)malloc(pts.size() * sizeof(double));
+  m.faces = (int32_t *)malloc(faces.size() * sizeof(int32_t));
+  memcpy(m.points, pts.data(), pts.size() * sizeof(double));
+  memcpy(m.faces, faces.data(), faces.size() * sizeof(int32_t));
+  return m;
+}
+
+// The unit cube from (x0, 0, 0) as 8 points and 6 outward quads.
+void AddCube(std::vector<double> *pts, std::vector<int32_t> *faces, double x0) {
+  const int32_t b = (int32_t)(pts->size() / 3);
+  for (int k = 0; k < 8; k++) {
+    pts->push_back(x0 + (k & 1));
+    pts->push_back((k >> 1) & 1);
+    pts->push_back((k >> 2) & 1);
+  }
+  const int32_t q[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                           {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  for (const auto &f : q)
+    for (int c = 0; c < 4; c++) faces->push_back(b + f[c]);
+}
+
+// ---- Parameter access ----
+
+TEST_F(KernelMeshTest, AccessKernelDomainsCornersAndNodes) {
+  AG_SURFACE *srf = FlatSurface(0, 2, 5, 6);
+  ASSERT_NE(srf, nullptr);
+  EXPECT_EQ(CurveDomainStart(srf), 0.0);
+  EXPECT_EQ(CurveDomainEnd(srf), 5.0);
+  EXPECT_EQ(AgSurfaceUMax(srf), 2.0);
+  EXPECT_EQ(AgSurfaceVMax(srf), 6.0);
+  EXPECT_EQ(AgSurfaceUWidth(srf), 2.0);
+  EXPECT_EQ(AgSurfaceVWidth(srf), 1.0);
+  // Sides run counter-clockwise from the v-min side.
+  double u0, u1, v0, v1;
+  SurfaceSideEndpoints(srf, 2, &u0, &u1, &v0, &v1);
+  EXPECT_EQ(u0, 2.0);
+  EXPECT_EQ(u1, 0.0);
+  EXPECT_EQ(v0, 6.0);
+  EXPECT_EQ(v1, 6.0);
+  SurfaceSideEndpoints(srf, 7, &u0, &u1, &v0, &v1);
+  EXPECT_EQ(u0, 0.0);
+  EXPECT_EQ(v0, 6.0);
+  EXPECT_EQ(v1, 5.0);
+  double p[3], q[3];
+  EXPECT_EQ(SurfaceSideCorners(srf, 1, p, q), 0);
+  EXPECT_NEAR(p[0], 2, 1e-12);
+  EXPECT_NEAR(p[1], 5, 1e-12);
+  EXPECT_NEAR(q[0], 2, 1e-12);
+  EXPECT_NEAR(q[1], 6, 1e-12);
+  EXPECT_EQ(SurfaceNodeAt(srf, SurfaceCVCountU(srf), 0), nullptr);
+  EXPECT_EQ(SurfaceNodeAt(srf, -1, 0), nullptr);
+  EXPECT_EQ(SurfaceNodeAt(srf, 0, SurfaceCVCountV(srf)), nullptr);
+  EXPECT_NE(SurfaceNodeAt(srf, 1, 1), nullptr);
+  AG_OB *o = srf;
+  ag_ob_delete(&o);
+
+  AG_SURFACE *b = Bicubic(4, 5);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(SurfaceCVCountU(b), 4);
+  EXPECT_EQ(SurfaceCVCountV(b), 5);
+  double *pts = SurfaceCVPointArray(b);
+  ASSERT_NE(pts, nullptr);
+  // Point (1, 2) at index 9: x 1, y 2.
+  EXPECT_EQ(pts[3 * 9], 1.0);
+  EXPECT_EQ(pts[3 * 9 + 1], 2.0);
+  EXPECT_NEAR(pts[3 * 19 + 2], 0.1 * 3 * 4, 1e-15);
+  free(pts);
+  o = b;
+  ag_ob_delete(&o);
+}
+
+// The basis functions by the Cox-de Boor recursion, written apart from the
+// library's triangle.
+double CoxDeBoor(const std::vector<double> &t, int i, int k, double x) {
+  if (k == 1) return t[i] <= x && x < t[i + 1] ? 1.0 : 0.0;
+  double a = 0, b = 0;
+  if (t[i + k - 1] > t[i]) a = (x - t[i]) / (t[i + k - 1] - t[i]) * CoxDeBoor(t, i, k - 1, x);
+  if (t[i + k] > t[i + 1]) b = (t[i + k] - x) / (t[i + k] - t[i + 1]) * CoxDeBoor(t, i + 1, k - 1, x);
+  return a + b;
+}
+
+TEST_F(KernelMeshTest, AccessControlPointOfTheLargestBasisFunction) {
+  // Uniform quadratic (order 3, 5 points): at the interior knot 2 two
+  // functions are 1/2 and the lower index wins.
+  double uniform[6] = {0, 1, 2, 3, 4, 5};
+  double clamped[6] = {0, 0, 1, 2, 3, 3};
+  AF_NURB_SRF s = {3, 0, {3, 3}, {5, 5}, {uniform, clamped}, nullptr, 0};
+  int32_t i = -1, j = -1;
+  SurfaceCVAtParameter(&s, 2.0, 0.0, &i, &j);
+  EXPECT_EQ(i, 1);
+  EXPECT_EQ(j, 0);
+  SurfaceCVAtParameter(&s, 3.0, 3.0, &i, &j);
+  EXPECT_EQ(i, 2);
+  EXPECT_EQ(j, 4);
+  // Random parameters of a clamped cubic against the recursion's largest
+  // function (full knot vector with the clamping knots added).
+  double knots[9] = {0, 0, 0, 1, 2.5, 3, 4, 4, 4};
+  AF_NURB_SRF c = {3, 0, {4, 4}, {7, 7}, {knots, knots}, nullptr, 0};
+  std::vector<double> full = {0, 0, 0, 0, 1, 2.5, 3, 4, 4, 4, 4};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> d(0.0, 3.999);
+  for (int n = 0; n < 200; n++) {
+    const double u = d(rng), v = d(rng);
+    int best = 0;
+    double bestValue = -1;
+    for (int k = 0; k < 7; k++) {
+      const double b = CoxDeBoor(full, k, 4, u);
+      if (b > bestValue + 1e-12) best = k, bestValue = b;
+    }
+    SurfaceCVAtParameter(&c, u, v, &i, &j);
+    EXPECT_EQ(i, best) << "u " << u;
+  }
+}
+
+// ---- The mesher's record and faces ----
+
+TEST_F(KernelMeshTest, ParameterRecord) {
+  AF_MESH_OPTIONS o;
+  FillMeshOptions(&o, 20.0, 3.0, 7, 20000, 1, 0);
+  EXPECT_EQ(o.min_cells, 3);
+  EXPECT_EQ(o.one_size, 1);
+  EXPECT_EQ(o.uniform, 0);
+  EXPECT_EQ(o.max_triangles, 20000);
+  EXPECT_EQ(o.angle_unit, AF_ANGLE_DEGREES);
+  EXPECT_NEAR(o.rel_height, 0.5 * tan(5.0 * M_PI / 180.0), 1e-15);
+  FillMeshOptions(&o, 0.0, 3.0, 0, 0, 0, 0);
+  EXPECT_EQ(o.rel_height, 0.0);
+}
+
+// A mesher record of four vertices whose points are given (0 for none).
+struct FakeMesh {
+  AF_MESH mesh;
+  AF_MESH_VERTEX vtx[5];
+  explicit FakeMesh(const int points[4]) {
+    memset(this, 0, sizeof *this);
+    mesh.vtx = vtx;
+    mesh.vtx_count = 5;
+    for (int k = 0; k < 4; k++) vtx[k + 1].point = points[k];
+  }
+};
+
+TEST_F(KernelMeshTest, EmitMeshFaceTable) {
+  struct Case {
+    const char *name;
+    int points[4];
+    int count, kind;
+    int written;           // faces written
+    int face[4];           // new vertex numbers (vertex k + 1 -> k)
+  } cases[] = {
+      {"triangle", {1, 2, 3, 0}, 3, 1, 1, {0, 1, 2, 2}},
+      {"triangle a=b", {1, 1, 3, 0}, 3, 1, 0, {}},
+      {"quad kind 2", {1, 2, 3, 4}, 4, 2, 1, {0, 1, 2, 3}},
+      {"quad a=b kind 2", {1, 1, 3, 4}, 4, 2, 1, {0, 2, 3, 3}},
+      {"quad a=b kind 3", {1, 1, 3, 4}, 4, 3, 1, {1, 2, 3, 3}},
+      {"quad c=d kind 2", {1, 2, 3, 3}, 4, 2, 1, {0, 1, 2, 2}},
+      {"quad c=d kind 3", {1, 2, 3, 3}, 4, 3, 1, {1, 3, 0, 0}},
+      {"quad b=c=d kind 3", {1, 2, 2, 2}, 4, 3, 0, {}},
+      {"quad b=c kind 3", {1, 2, 2, 4}, 4, 3, 1, {1, 3, 0, 0}},
+      {"point 0", {0, 2, 3, 4}, 4, 2, 0, {}},
+      {"quad without d", {1, 2, 3, 0}, 3, 2, 0, {}},
+      {"kind 0", {1, 2, 3, 4}, 4, 0, 0, {}},
+  };
+  const int32_t map[5] = {-1, 0, 1, 2, 3};
+  for (const Case &c : cases) {
+    FakeMesh fm(c.points);
+    int32_t faces[4] = {-9, -9, -9, -9};
+    MeshArrays out;
+    memset(&out, 0, sizeof out);
+    out.faces = faces;
+    const int32_t corners[4] = {1, 2, 3, 4};
+    EXPECT_EQ(EmitMeshFace(&fm.mesh, map, corners, c.count, c.kind, &out), c.written) << c.name;
+    EXPECT_EQ(out.faceCount, c.written) << c.name;
+    if (c.written) {
+      for (int k = 0; k < 4; k++) EXPECT_EQ(faces[k], c.face[k]) << c.name << " corner " << k;
+    }
+  }
+}
+
+TEST_F(KernelMeshTest, ShellOfSixFacesAppendsFaceAfterFace) {
+  AG_SHELL *box = kobject_fixtures::BoxShell();
+  ASSERT_NE(box, nullptr);
+  MeshArrays all;
+  ASSERT_EQ(MeshKernelObject(box, &all, 20, 3, 0, 20000, 0, 0), 1);
+  // The same meshes one by one.
+  AF_MESH_OPTIONS o;
+  FillMeshOptions(&o, 20, 3, 0, 20000, 0, 0);
+  int count = 0;
+  AF_MESH **meshes = nullptr;
+  ASSERT_EQ(AF_MeshAG_Object(box, &o, &count, &meshes), 0);
+  ASSERT_EQ(count, 6);
+  int32_t points = 0, faces = 0;
+  for (int k = 0; k < count; k++) {
+    MeshArrays one;
+    ASSERT_EQ(MeshArraysFromAfMesh(meshes[k], &one), 1);
+    for (int32_t f = 0; f < one.faceCount; f++)
+      for (int c = 0; c < 4; c++) {
+        const int32_t idx = all.faces[4 * (faces + f) + c];
+        EXPECT_GE(idx, points) << "mesh " << k;
+        EXPECT_LT(idx, points + one.pointCount) << "mesh " << k;
+        EXPECT_EQ(idx, one.faces[4 * f + c] + points);
+      }
+    points += one.pointCount;
+    faces += one.faceCount;
+    FreeMeshArrays(&one);
+    AF_DestroyMesh(&meshes[k]);
+  }
+  free(meshes);
+  EXPECT_EQ(points, all.pointCount);
+  EXPECT_EQ(faces, all.faceCount);
+  FreeMeshArrays(&all);
+  AG_OB *o2 = box;
+  ag_ob_delete(&o2);
+}
+
+TEST_F(KernelMeshTest, UnitSphereLiesOnTheSphere) {
+  AG_SURFACE *srf = UnitSphere();
+  ASSERT_NE(srf, nullptr);
+  MeshArrays m;
+  ASSERT_EQ(MeshKernelObject(srf, &m, 20, 3, 0, 20000, 0, 0), 1);
+  ASSERT_GT(m.faceCount, 50);
+  const double relHeight = 0.5 * tan(5.0 * M_PI / 180.0);
+  for (int32_t i = 0; i < m.pointCount; i++) {
+    const double *p = m.points + 3 * i, *n = m.vertexNormals + 3 * i;
+    const double r = sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    ASSERT_NEAR(r, 1.0, 1e-12) << i;
+    const double nl = sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    for (int k = 0; k < 3; k++) ASSERT_NEAR(n[k] / nl, p[k] / r, 1e-9) << i;
+    for (int k = 0; k < 2; k++) {
+      EXPECT_GE(m.textureCoords[2 * i + k], 0.0);
+      EXPECT_LE(m.textureCoords[2 * i + k], 1.0);
+    }
+  }
+  // No triangle strays from the sphere by more than 1.1 x the relative
+  // chord height times its longest edge (lattice of barycentric samples).
+  for (int32_t f = 0; f < m.faceCount; f++) {
+    const int32_t *q = m.faces + 4 * f;
+    std::vector<std::array<int32_t, 3>> tris = {{q[0], q[1], q[2]}};
+    if (q[3] != q[2]) tris.push_back({q[0], q[2], q[3]});
+    for (const auto &t : tris) {
+      const double *P[3] = {m.points + 3 * t[0], m.points + 3 * t[1], m.points + 3 * t[2]};
+      double longest = 0;
+      for (int e = 0; e < 3; e++) {
+        const double *a = P[e], *b = P[(e + 1) % 3];
+        longest = std::max(longest, sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                         (a[2] - b[2]) * (a[2] - b[2])));
+      }
+      double worst = 0;
+      const int n = 6;
+      for (int a = 0; a <= n; a++)
+        for (int b = 0; a + b <= n; b++) {
+          const double wa = (double)a / n, wb = (double)b / n, wc = 1 - wa - wb;
+          double s[3];
+          for (int k = 0; k < 3; k++) s[k] = wa * P[0][k] + wb * P[1][k] + wc * P[2][k];
+          worst = std::max(worst, 1.0 - sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]));
+        }
+      ASSERT_LE(worst, 1.1 * relHeight * longest) << "face " << f;
+    }
+  }
+  FreeMeshArrays(&m);
+  AG_OB *o = srf;
+  ag_ob_delete(&o);
+}
+
+TEST_F(KernelMeshTest, CurvesAndEmptyObjectsGiveNoMesh) {
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  AG_CURVE *c = kobject_fixtures::LineCurve(a, b);
+  MeshArrays m;
+  EXPECT_EQ(MeshKernelObject(c, &m, 20, 3, 0, 20000, 0, 0), 0);
+  EXPECT_EQ(m.points, nullptr);
+  EXPECT_EQ(m.pointCount, 0);
+  AG_OB *o = c;
+  ag_ob_delete(&o);
+  EXPECT_EQ(MeshKernelObject(nullptr, &m, 20, 3, 0, 20000, 0, 0), 0);
+}
+
+// ---- Mesh operations ----
+
+TEST_F(KernelMeshTest, BreakAngleCubeKeepsEveryCornerAndCoplanarTrianglesWeld) {
+  std::vector<double> pts;
+  std::vector<int32_t> faces;
+  AddCube(&pts, &faces, 0);
+  MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), 8, 6, 8, 6};
+  MeshBuffer out;
+  ASSERT_EQ(BreakMeshAtAngle(&in, 60.0 * M_PI / 180.0, &out), 1);
+  EXPECT_EQ(out.pointCount, 24);
+  EXPECT_EQ(out.faceCount, 6);
+  EXPECT_EQ(out.pointCapacity, 24);
+  FreeMeshBuffer(&out);
+  std::vector<double> sq = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+  std::vector<int32_t> tri = {0, 1, 2, 2, 0, 2, 3, 3};
+  MeshBuffer two = {(double(*)[3])sq.data(), (int32_t(*)[4])tri.data(), 4, 2, 4, 2};
+  for (double deg : {0.0, 1.0, 60.0, 179.0}) {
+    ASSERT_EQ(BreakMeshAtAngle(&two, deg * M_PI / 180.0, &out), 1);
+    EXPECT_EQ(out.pointCount, 4) << deg;
+    FreeMeshBuffer(&out);
+  }
+}
+
+TEST_F(KernelMeshTest, ExplodeFindsConnectedParts) {
+  std::vector<double> pts;
+  std::vector<int32_t> faces;
+  AddCube(&pts, &faces, 0);
+  AddCube(&pts, &faces, 3);
+  MeshArrays two = Arrays(pts, faces);
+  List parts;
+  ASSERT_EQ(SplitMeshIntoParts(&two, &parts), 2);
+  for (int32_t k = 0; k < 2; k++) {
+    MeshArrays *p = (MeshArrays *)ListItem(&parts, k);
+    EXPECT_EQ(p->pointCount, 8);
+    EXPECT_EQ(p->faceCount, 6);
+    EXPECT_EQ(p->points[0], 3.0 * k);
+    FreeMeshArrays(p);
+  }
+  ListFree(&parts);
+  FreeMeshArrays(&two);
+  // Two triangles touching at one point stay one part.
+  MeshArrays bow = Arrays({0, 0, 0, 1, 0, 0, 1, 1, 0, 2, 1, 0, 2, 2, 0},
+                          {0, 1, 2, 2, 2, 3, 4, 4});
+  ASSERT_EQ(SplitMeshIntoParts(&bow, &parts), 1);
+  FreeMeshArrays((MeshArrays *)ListItem(&parts, 0));
+  ListFree(&parts);
+  FreeMeshArrays(&bow);
+}
+
+// Connected components of random faces by union-find over shared
+// points, against the parts' face counts and order.
+TEST_F(KernelMeshTest, ExplodeMatchesUnionFind) {
+  std::mt19937 rng(11);
+  const int32_t np = 400, nf = 260;
+  std::vector<double> pts(3 * np);
+  for (int32_t i = 0; i < np; i++) pts[3 * i] = i;
+  std::vector<int32_t> faces;
+  std::uniform_int_distribution<int32_t> pick(0, np - 1);
+  for (int32_t f = 0; f < nf; f++) {
+    int32_t a = pick(rng), b = pick(rng), c = pick(rng);
+    faces.insert(faces.end(), {a, b, c, c});
+  }
+  std::vector<int32_t> parent(np);
+  std::iota(parent.begin(), parent.end(), 0);
+  std::function<int32_t(int32_t)> find = [&](int32_t x) { return parent[x] == x ? x : parent[x] = find(parent[x]); };
+  for (int32_t f = 0; f < nf; f++)
+    for (int c = 1; c < 3; c++) parent[find(faces[4 * f])] = find(faces[4 * f + c]);
+  // Parts in the order of their lowest face, each listing its faces.
+  std::vector<int32_t> rootOrder;
+  std::vector<std::vector<int32_t>> expected;
+  for (int32_t f = 0; f < nf; f++) {
+    const int32_t r = find(faces[4 * f]);
+    auto it = std::find(rootOrder.begin(), rootOrder.end(), r);
+    if (it == rootOrder.end()) {
+      rootOrder.push_back(r);
+      expected.push_back({});
+      it = rootOrder.end() - 1;
+    }
+    expected[it - rootOrder.begin()].push_back(f);
+  }
+  MeshArrays m = Arrays(pts, faces);
+  List parts;
+  ASSERT_EQ(SplitMeshIntoParts(&m, &parts), (int32_t)expected.size());
+  for (int32_t k = 0; k < parts.count; k++) {
+    MeshArrays *p = (MeshArrays *)ListItem(&parts, k);
+    ASSERT_EQ(p->faceCount, (int32_t)expected[k].size());
+    for (int32_t f = 0; f < p->faceCount; f++)
+      for (int c = 0; c < 4; c++)
+        EXPECT_EQ(p->points[3 * p->faces[4 * f + c]], pts[3 * faces[4 * expected[k][f] + c]]);
+    FreeMeshArrays(p);
+  }
+  ListFree(&parts);
+  FreeMeshArrays(&m);
+}
+
+// A strip of a million triangles, split on a thread of a 64 KiB stack.
+void *SplitStrip(void *arg) {
+  const MeshArrays *m = (const MeshArrays *)arg;
+  List parts;
+  const int32_t n = SplitMeshIntoParts(m, &parts);
+  for (int32_t k = 0; k < parts.count; k++) FreeMeshArrays((MeshArrays *)ListItem(&parts, k));
+  ListFree(&parts);
+  return (void *)(intptr_t)n;
+}
+
+TEST_F(KernelMeshTest, AMillionTriangleStripSplitsOnASmallStack) {
+  const int32_t nf = 1000000, np = nf + 2;
+  MeshArrays m;
+  memset(&m, 0, sizeof m);
+  m.pointCount = np;
+  m.faceCount = nf;
+  m.points = (double *)calloc((size_t)np * 3, sizeof(double));
+  m.faces = (int32_t *)malloc((size_t)nf * 4 * sizeof(int32_t));
+  ASSERT_TRUE(m.points && m.faces);
+  for (int32_t f = 0; f < nf; f++) {
+    m.faces[4 * f] = f, m.faces[4 * f + 1] = f + 1, m.faces[4 * f + 2] = m.faces[4 * f + 3] = f + 2;
+    m.points[3 * f] = f;
+  }
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 64 * 1024);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(&t, &attr, SplitStrip, &m), 0);
+  void *result = nullptr;
+  pthread_join(t, &result);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ((intptr_t)result, 1);
+  FreeMeshArrays(&m);
+}
+
+// ---- The dialog and the commands as typed ----
+
+class MeshCommandTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    MeshSettings = {MESH_DEFAULT_ANGLE, MESH_DEFAULT_ASPECT, 0, MESH_DEFAULT_MAX_TRIANGLES, 0, 0};
+    g_BreakAngle = BREAK_ANGLE_DEFAULT;
+  }
+
+  // "click <dialog> X Y" at the centre of the dialog's item.
+  static std::string ClickItem(int item) {
+    HWND dlg = CreateDialogParamA(g_hInstance, "mesh", g_MainWindow, nullptr, 0);
+    if (!dlg) return "click main 0 0";
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, item), &r);
+    POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ScreenToClient(dlg, &p);
+    DestroyWindow(dlg);
+    return "click Create mesh from NURBS object " + std::to_string(p.x) + " " + std::to_string(p.y);
+  }
+
+  ObjectHeader *AddSelected(AG_OB *ob) {
+    ObjectHeader *h = AddKernelObject(ob);
+    if (h) HeaderClass(h)->Select(h);
+    return h;
+  }
+
+  static int Count(const CommandRun &r, const std::string &text) {
+    int n = 0;
+    for (const std::string &l : r.console)
+      if (l.find(text) != std::string::npos) n++;
+    return n;
+  }
+};
+
+TEST_F(MeshCommandTest, OkAfterAnUnchangedPreviewKeepsThePreviews) {
+  AddSelected(kobject_fixtures::Patch(2, 2, 1.0));
+  const std::vector<ObjectHeader *> before = ModelHeaders();
+  CommandRun r = Run({"Mesh", ClickItem(MESH_ITEM_PREVIEW), ClickItem(IDOK)});
+  EXPECT_EQ(Count(r, "Generating triangles - please wait."), 1) << r.Text();
+  EXPECT_EQ(Count(r, "Created a mesh with "), 1) << r.Text();
+  ASSERT_EQ(r.created.size(), 1u);
+  MeshObject *m = MeshOf(r.created[0]);
+  ASSERT_NE(m, nullptr);
+  EXPECT_GT(m->faceCount, 0);
+  EXPECT_NE(m->textureCoords, nullptr);
+  EXPECT_EQ(ModelHeaders().size(), before.size() + 1);
+}
+
+// The meshes of Mesh and BreakAngle saved and read back keep their
+// counts, and their points and texture coordinates within the file's
+// 16-bit steps over the box and over 0..1.
+TEST_F(MeshCommandTest, MeshesSurviveTheModelFile) {
+  AddSelected(kobject_fixtures::Patch(2, 2, 1.0));
+  CommandRun r = Run({"Mesh", ClickItem(IDOK)});
+  ASSERT_EQ(r.created.size(), 1u);
+  MeshObject *m = MeshOf(r.created[0]);
+  const std::vector<double> points(m->points, m->points + 3 * m->pointCount);
+  const std::vector<double> uv(m->textureCoords, m->textureCoords + 2 * m->pointCount);
+  const int32_t faces = m->faceCount;
+  char dir[] = "/tmp/zt_mesh_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string name = std::string(dir) + "/mesh.3dm";
+  ASSERT_EQ(SaveScene(name.c_str(), 0), 1);
+  ClearModel();
+  ASSERT_EQ(ReadModelFile(name.c_str(), 0), 1);
+  MeshObject *back = nullptr;
+  for (ObjectHeader *h = FirstHeader; h; h = h->next)
+    if (MeshOf(h)) back = MeshOf(h);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->faceCount, faces);
+  ASSERT_EQ(back->pointCount * 3, (int32_t)points.size());
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (size_t i = 0; i < points.size(); i++) {
+    lo[i % 3] = std::min(lo[i % 3], points[i]);
+    hi[i % 3] = std::max(hi[i % 3], points[i]);
+  }
+  for (size_t i = 0; i < points.size(); i++)
+    ASSERT_NEAR(back->points[i], points[i], (hi[i % 3] - lo[i % 3]) / 65535.0 + 1e-12) << i;
+  ASSERT_NE(back->textureCoords, nullptr);
+  for (size_t i = 0; i < uv.size(); i++) ASSERT_NEAR(back->textureCoords[i], uv[i], 1.0 / 65535.0) << i;
+  remove(name.c_str());
+  rmdir(dir);
+}
+
+TEST_F(MeshCommandTest, AnyChangeMeshesAgainAndCancelLeavesTheModel) {
+  AddSelected(kobject_fixtures::Patch(2, 2, 1.0));
+  CommandRun r = Run({"Mesh", ClickItem(MESH_ITEM_PREVIEW), ClickItem(MESH_ITEM_UNIFORM), ClickItem(IDOK)});
+  EXPECT_EQ(Count(r, "Generating triangles - please wait."), 2) << r.Text();
+  EXPECT_EQ(MeshSettings.uniform, 1);
+  ASSERT_EQ(r.created.size(), 1u);
+  for (const std::string &way : {ClickItem(IDCANCEL), std::string("key Escape")}) {
+    const std::vector<ObjectHeader *> before = ModelHeaders();
+    CommandRun c = Run({"Mesh", ClickItem(MESH_ITEM_PREVIEW), way});
+    EXPECT_EQ(Count(c, "Generating triangles - please wait."), 1) << way;
+    EXPECT_TRUE(c.created.empty()) << way;
+    EXPECT_EQ(ModelHeaders(), before) << way;
+  }
+}
+
+TEST_F(MeshCommandTest, MeshWithOnlyCurvesDoesNothing) {
+  const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
+  AddSelected(kobject_fixtures::LineCurve(a, b));
+  CommandRun r = Run({"Mesh"});
+  EXPECT_TRUE(r.created.empty());
+  for (const std::string &l : r.console) EXPECT_TRUE(l.empty() || l.rfind("Command:", 0) == 0) << l;
+}
+
+TEST_F(MeshCommandTest, ArrowsClampTheFields) {
+  HWND dlg = CreateDialogParamA(g_hInstance, "mesh", g_MainWindow, nullptr, 0);
+  ASSERT_NE(dlg, nullptr);
+  struct Case {
+    int field, arrow;
+    const char *start;
+    int delta;
+    const char *result;
+  } cases[] = {
+      {MESH_ITEM_ANGLE, MESH_ITEM_ANGLE_ARROW, "1", -3, "0"},
+      {MESH_ITEM_ANGLE, MESH_ITEM_ANGLE_ARROW, "179.5", 2, "180"},
+      {MESH_ITEM_ANGLE, MESH_ITEM_ANGLE_ARROW, "20", 1, "21"},
+      {MESH_ITEM_ASPECT, MESH_ITEM_ASPECT_ARROW, "1.5", -3, "1"},
+      {MESH_ITEM_ASPECT, MESH_ITEM_ASPECT_ARROW, "3", 1, "3.5"},
+      {MESH_ITEM_MIN_TRIANGLES, MESH_ITEM_MIN_ARROW, "50", -1, "0"},
+      {MESH_ITEM_MAX_TRIANGLES, MESH_ITEM_MAX_ARROW, "20000", 3, "20300"},
+      {MESH_ITEM_MAX_TRIANGLES, MESH_ITEM_MAX_ARROW, "x", 3, "x"},
+  };
+  for (const Case &c : cases) {
+    SetDlgItemTextA(dlg, c.field, c.start);
+    ApplyMeshDialogArrow(dlg, c.arrow, c.delta);
+    char text[64] = "";
+    GetDlgItemTextA(dlg, c.field, text, sizeof text);
+    EXPECT_STREQ(text, c.result) << c.start << " " << c.delta;
+  }
+  DestroyWindow(dlg);
+}
+
+ObjectHeader *AddMesh(CommandTest *t, MeshArrays m) {
+  ObjectHeader *h = nullptr;
+  (void)t;
+  h = CreateMeshObject(m.pointCount, m.faceCount, m.points, m.textureCoords, m.vertexNormals, m.faces);
+  return h;
+}
+
+TEST_F(MeshCommandTest, ExplodeMeshReportsItsParts) {
+  std::vector<double> pts;
+  std::vector<int32_t> faces;
+  AddCube(&pts, &faces, 0);
+  AddCube(&pts, &faces, 3);
+  ObjectHeader *two = AddMesh(this, Arrays(pts, faces));
+  InCommand([&] { AddObjectToDocument(two); });
+  HeaderClass(two)->Select(two);
+  CommandRun r = Run({"ExplodeMesh"});
+  EXPECT_TRUE(r.Printed("Exploded a mesh into 2 parts")) << r.Text();
+  ASSERT_EQ(r.created.size(), 2u);
+  ASSERT_EQ(r.deleted.size(), 1u);
+  std::vector<double> one;
+  std::vector<int32_t> oneFaces;
+  AddCube(&one, &oneFaces, 0);
+  ObjectHeader *cube = AddMesh(this, Arrays(one, oneFaces));
+  InCommand([&] { AddObjectToDocument(cube); });
+  UnselectAllObjects();
+  HeaderClass(cube)->Select(cube);
+  r = Run({"ExplodeMesh"});
+  EXPECT_TRUE(r.Printed("Exploded a mesh into 1 part")) << r.Text();
+  EXPECT_FALSE(r.Printed("1 parts"));
+}
+
+TEST_F(MeshCommandTest, BreakAngleAsksWithItsDefault) {
+  std::vector<double> pts;
+  std::vector<int32_t> faces;
+  AddCube(&pts, &faces, 0);
+  ObjectHeader *cube = AddMesh(this, Arrays(pts, faces));
+  InCommand([&] { AddObjectToDocument(cube); });
+  HeaderClass(cube)->Select(cube);
+  CommandRun r = Run({"BreakAngle", "enter"});
+  EXPECT_TRUE(r.Printed("Choose a break angle <60>: ")) << r.Text();
+  ASSERT_EQ(r.created.size(), 1u);
+  EXPECT_EQ(MeshOf(r.created[0])->pointCount, 24);
+  EXPECT_EQ(r.deleted.size(), 1u);
+  r = Run({"BreakAngle", "45"});
+  EXPECT_EQ(g_BreakAngle, 45.0);
+  r = Run({"BreakAngle", "key Escape"});
+  EXPECT_TRUE(r.created.empty());
+}
+
+TEST_F(MeshCommandTest, ApplyMeshWrapsByTextureCoordinates) {
+  // The target: domain u 2..4, v 0..1, the plane x = u, y = v.
+  AG_SURFACE *target = FlatSurface(2, 4, 0, 1);
+  ObjectHeader *face = AddKernelObject(target);
+  ASSERT_NE(face, nullptr);
+  // A one-quad mesh with uv at its corners and (0.5, 0.5) in the middle.
+  MeshArrays m = Arrays({0, 0, 5, 1, 0, 5, 1, 1, 5, 0, 1, 5, 0.5, 0.5, 5},
+                        {0, 1, 4, 4, 1, 2, 4, 4, 2, 3, 4, 4, 3, 0, 4, 4});
+  const double uv[10] = {0, 0, 1, 0, 1, 1, 0, 1, 0.5, 0.5};
+  m.textureCoords = (double *)malloc(sizeof uv);
+  memcpy(m.textureCoords, uv, sizeof uv);
+  ObjectHeader *mesh = AddMesh(this, m);
+  InCommand([&] { AddObjectToDocument(mesh); });
+  // A mesh without uv beside it.
+  std::vector<double> pts;
+  std::vector<int32_t> faces;
+  AddCube(&pts, &faces, 10);
+  ObjectHeader *bare = AddMesh(this, Arrays(pts, faces));
+  InCommand([&] { AddObjectToDocument(bare); });
+  HeaderClass(mesh)->Select(mesh);
+  HeaderClass(bare)->Select(bare);
+  const double at[3] = {3.5, 0.5, 0};
+  CommandRun r = Run({"ApplyMesh", ClickAt("Top", at)});
+  EXPECT_TRUE(r.Printed("Mesh doesn't have uv values that are necessary for this command.")) << r.Text();
+  ASSERT_EQ(r.created.size(), 1u);
+  MeshObject *w = MeshOf(r.created[0]);
+  ASSERT_NE(w, nullptr);
+  EXPECT_NEAR(w->points[12], 3.0, 1e-12);
+  EXPECT_NEAR(w->points[13], 0.5, 1e-12);
+  EXPECT_NEAR(w->points[14], 0.0, 1e-12);
+  EXPECT_EQ(w->normalsGiven, 1);
+  EXPECT_NEAR(fabs(w->vertexNormals[14]), 1.0, 1e-12);
+  EXPECT_EQ(r.created[0]->flags & HEADER_SELECTED, 0u);
+}
+
+TEST_F(MeshCommandTest, ApplyMeshOfASurfacesOwnMeshReproducesIt) {
+  AG_SURFACE *srf = kobject_fixtures::Patch(2, 3, 1.0);
+  MeshArrays m;
+  ASSERT_EQ(MeshKernelObject(srf, &m, 20, 3, 0, 20000, 0, 0), 1);
+  std::vector<double> original(m.points, m.points + 3 * m.pointCount);
+  ObjectHeader *mesh = NewMeshObjectFromRecord(&m);
+  ASSERT_NE(mesh, nullptr);
+  InCommand([&] { AddObjectToDocument(mesh); });
+  ObjectHeader *face = AddKernelObject(srf);
+  ASSERT_NE(face, nullptr);
+  HeaderClass(mesh)->Select(mesh);
+  const double at[3] = {1.5, 1.5, 0.5};
+  CommandRun r = Run({"ApplyMesh", ClickAt("Top", at)});
+  ASSERT_EQ(r.created.size(), 1u) << r.Text();
+  MeshObject *w = MeshOf(r.created[0]);
+  ASSERT_EQ(w->pointCount * 3, (int32_t)original.size());
+  for (size_t i = 0; i < original.size(); i++) ASSERT_NEAR(w->points[i], original[i], 1e-12) << i;
+}
+
+// The trimmed edges of a shell with their twins.
+std::vector<AG_TEDGE *> ShellEdges(AG_SHELL *sh) {
+  std::vector<AG_TEDGE *> v;
+  AG_FACE *f0 = sh->f;
+  for (AG_FACE *f = f0; f; f = f->next == f0 ? nullptr : f->next) {
+    AG_TEDGE *t0 = f->ob->te0;
+    for (AG_TEDGE *t = t0; t; t = t->next == t0 ? nullptr : t->next) v.push_back(t);
+  }
+  return v;
+}
+
+TEST_F(MeshCommandTest, MeshToNurbTwinsSharedEdges) {
+  ObjectHeader *two = AddMesh(this, Arrays({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1}, {0, 1, 2, 2, 0, 2, 3, 3}));
+  InCommand([&] { AddObjectToDocument(two); });
+  HeaderClass(two)->Select(two);
+  CommandRun r = Run({"MeshToNurb"});
+  ASSERT_EQ(r.created.size(), 1u);
+  AG_OB *ob = r.Object(0);
+  ASSERT_EQ(ag_type(ob), AG_ID_SHELL);
+  int twins = 0;
+  for (AG_TEDGE *t : ShellEdges((AG_SHELL *)ob))
+    if (t->twin) {
+      twins++;
+      EXPECT_EQ(t->twin->twin, t);
+      EXPECT_TRUE((t->edge == nullptr) != (t->twin->edge == nullptr));
+    }
+  EXPECT_EQ(twins, 2);
+  EXPECT_TRUE(r.console.size() <= 2) << r.Text();
+
+  std::vector<double> pts;
+  std::vector<int32_t> faces;
+  AddCube(&pts, &faces, 0);
+  ObjectHeader *cube = AddMesh(this, Arrays(pts, faces));
+  InCommand([&] { AddObjectToDocument(cube); });
+  UnselectAllObjects();
+  HeaderClass(cube)->Select(cube);
+  r = Run({"MeshToNurb"});
+  ASSERT_EQ(r.created.size(), 1u);
+  AG_SHELL *sh = (AG_SHELL *)r.Object(0);
+  ASSERT_EQ(ag_type(sh), AG_ID_SHELL);
+  const std::vector<AG_TEDGE *> edges = ShellEdges(sh);
+  EXPECT_EQ(edges.size(), 24u);
+  for (AG_TEDGE *t : edges) EXPECT_NE(t->twin, nullptr);
+  double area = 0, error = 0;
+  ASSERT_EQ(ag_sh_area(sh, 1e-9, 1e-9, &area, &error), 0);
+  EXPECT_NEAR(area, 6.0, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,488 @@
+// Toolbox palettes and workspace files over zt_main's windows: the grid,
+// names, strips, docking drags and presses, the workspace file's bytes
+// field by field, save-open round trips, and bad files refused with the
+// layout kept.
+#include <stdio.h>
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../app/display/toolbox/toolbox_internal.h"
+#include "display/input.h"
+#include "display/toolbox.h"
+#include "shell/app.h"
+#include "shell/command.h"
+#include "shell/mainwnd.h"
+#include "viewport_fixture.h"
+
+namespace {
+
+class ToolboxTest : public ViewportTest {
+ protected:
+  void TearDown() override {
+    DestroyAllToolboxes();
+    g_WorkspacePath[0] = 0;
+    ViewportTest::TearDown();
+  }
+  // A toolbox of n buttons "b<i>" running "cmd<i>", cell i filled with
+  // the grey 10 * i.
+  ToolboxRecord *Make(int n, const char *name = nullptr) {
+    ToolboxRecord *t = NewToolbox();
+    EXPECT_NE(t, nullptr);
+    if (name) SetToolboxName(t, name);
+    for (int i = 0; i < n; i++) {
+      ToolboxButton *b = AddToolboxButton(t);
+      free(b->title);
+      free(b->leftCommand);
+      b->title = strdup(("b" + std::to_string(i)).c_str());
+      b->leftCommand = strdup(("cmd" + std::to_string(i)).c_str());
+      DIBHeader *d = CreateDIB(t->cellWidth, t->cellHeight, 24);
+      FillDIB(d, (uint8_t)(10 * i), (uint8_t)(10 * i), (uint8_t)(10 * i));
+      SetButtonCellBitmap(b, d);
+      free(d);
+    }
+    RebuildToolboxBitmap(t);
+    FitToolboxWindow(t);
+    return t;
+  }
+  std::string Path(const char *name) { return folder_ + "/" + name; }
+  static std::string Bytes(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  static void Put(const std::string &path, const std::string &bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string LastBox() {
+    char text[512], caption[128];
+    PlatformLastMessageBox(text, sizeof text, caption, sizeof caption);
+    return std::string(caption) + "|" + text;
+  }
+  static int32_t Le(const std::string &s, size_t at) {
+    return (int32_t)((uint8_t)s[at] | (uint8_t)s[at + 1] << 8 | (uint8_t)s[at + 2] << 16 | (uint32_t)(uint8_t)s[at + 3] << 24);
+  }
+  static std::string Long(int32_t v) {
+    std::string s(4, 0);
+    for (int i = 0; i < 4; i++) s[i] = (char)((uint32_t)v >> (8 * i));
+    return s;
+  }
+  static std::string Text(const std::string &t) { return Long((int32_t)t.size()) + t; }
+  // A toolbox record of the file: 56-byte block, name, strip and buttons.
+  static std::string Record(const std::string &name, int32_t buttons, int32_t cell, const std::string &strip,
+                            int32_t cells, int32_t dock = 0, int32_t order = 0) {
+    std::string s;
+    const int32_t block[14] = {buttons, cell, cell, 50, 60, 0, 0, 1, buttons ? buttons : 3, 0, dock, order, 1, cells};
+    for (int32_t v : block) s += Long(v);
+    s += Text(name);
+    s += Long((int32_t)strip.size()) + strip;
+    for (int i = 0; i < buttons; i++) {
+      s += Long(i) + Long(0);
+      for (const char *t : {"", "title", "", "left", "right"}) s += Text(t);
+    }
+    return s;
+  }
+  // A 24-bit strip of cells x cell pixels, as the file holds it.
+  static std::string Strip(int32_t cells, int32_t cell, int32_t height = -1, int32_t width = -1) {
+    if (height < 0) height = cell;
+    const int32_t w = width < 0 ? cells * cell : width, row = (w * 3 + 3) / 4 * 4;
+    std::string s = Long(40) + Long(w) + Long(height) + std::string("\x01\x00\x18\x00", 4);
+    for (int i = 0; i < 6; i++) s += Long(0);
+    return s + std::string((size_t)row * height, '\x7f');
+  }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> v;
+    for (ToolboxRecord *t = g_FirstToolbox; t; t = t->next) v.push_back(t->name);
+    return v;
+  }
+};
+
+TEST_F(ToolboxTest, GridOfEmptyAndResizedToolboxesNeverBelowOne) {
+  ToolboxRecord *t = Make(0);
+  EXPECT_EQ(t->rows, 1);
+  EXPECT_EQ(t->columns, 3);
+  ToolboxRecord *u = Make(6);
+  const int32_t px = u->cellWidth + 4, fx = ToolboxFrameWidth(u);
+  // Two and a half columns wide: two columns, three rows, whole cells.
+  RECT r;
+  GetWindowRect(u->window, &r);
+  MoveWindow(u->window, r.left, r.top, 2 * px + px / 2 + 2 * fx, 500, TRUE);
+  EXPECT_EQ(u->columns, 2);
+  EXPECT_EQ(u->rows, 3);
+  EXPECT_EQ(WindowWidth(u->window), 2 * px + 2 * fx);
+  EXPECT_EQ(WindowHeight(u->window), 3 * (u->cellHeight + 4) + 2 * ToolboxFrameHeight(u) + g_ToolboxCaptionHeight - 1);
+  // Narrower than one cell, and wider than all: one column; six.
+  MoveWindow(u->window, r.left, r.top, 3, 3, TRUE);
+  EXPECT_EQ(u->columns, 1);
+  EXPECT_EQ(u->rows, 6);
+  MoveWindow(u->window, r.left, r.top, 4000, 3, TRUE);
+  EXPECT_EQ(u->columns, 6);
+  EXPECT_EQ(u->rows, 1);
+  // Hit tests and indices on the grid.
+  RECT c;
+  ToolboxButtonRect(u, 4, &c);
+  EXPECT_EQ(ButtonIndexAt(u, c.left + 3, c.top + 3), 4);
+  EXPECT_EQ(ToolboxHitTest(u, c.left + 3, c.top + 3), TOOLBOX_HIT_BUTTONS);
+  EXPECT_EQ(ToolboxHitTest(u, 2, 2), TOOLBOX_HIT_CLOSE);
+  EXPECT_EQ(ButtonIndexAt(u, 2, 2), -1);
+  EXPECT_EQ(ToolboxHitTest(u, 1000, 2), TOOLBOX_HIT_OUTSIDE);
+}
+
+TEST_F(ToolboxTest, NamesAreFreeNonameOrUniqueWithoutRegardToCase) {
+  for (int i = 0; i < 100; i++) ASSERT_NE(NewToolbox(), nullptr);
+  EXPECT_NE(FindToolbox("NONAME42"), nullptr);
+  ToolboxRecord *t = NewToolbox();
+  EXPECT_STREQ(t->name, "noname101");
+  SetToolboxName(t, "Curves");
+  EXPECT_EQ(FindToolbox("cURVES"), t);
+  ToolboxRecord *u = NewToolbox();
+  SetToolboxName(u, "CURVES");
+  ASSERT_EQ(MakeUniqueToolboxName(u), 1);
+  EXPECT_STREQ(u->name, "CURVES001");
+  // A name longer than the work buffer is cut before the number.
+  SetToolboxName(u, std::string(9000, 'n').c_str());
+  ASSERT_EQ(MakeUniqueToolboxName(u), 1);
+  EXPECT_EQ(strlen(u->name), (size_t)TOOLBOX_UNIQUE_BUFFER - 16 + 3);
+}
+
+TEST_F(ToolboxTest, StripCellsCentreOrCropAndPackGivesOneCellPerButton) {
+  ToolboxRecord *t = Make(3);
+  ToolboxButton *b = ToolboxButtonAt(t, 1);
+  // A 2 x 2 white picture sits in the middle of grey; a 40 x 40 one whose
+  // middle is red fills the cell with red.
+  DIBHeader *small = CreateDIB(2, 2, 24);
+  FillDIB(small, 255, 255, 255);
+  SetButtonCellBitmap(b, small);
+  DIBHeader *cell = CopyButtonCellBitmap(b);
+  uint8_t r, g, bl;
+  GetDIBPixelRGBAt(cell, 11, 11, &r, &g, &bl);
+  EXPECT_EQ(r, 255);
+  GetDIBPixelRGBAt(cell, 0, 0, &r, &g, &bl);
+  EXPECT_EQ(r, TOOLBOX_CELL_GREY);
+  free(cell);
+  DIBHeader *big = CreateDIB(40, 40, 24);
+  FillDIB(big, 0, 0, 255);
+  const IntRect middle = {8, 8, 32, 32};
+  SetDIBColorRect(big, &middle, 255, 0, 0);
+  SetButtonCellBitmap(b, big);
+  cell = CopyButtonCellBitmap(b);
+  for (int p : {0, 23}) {
+    GetDIBPixelRGBAt(cell, p, p, &r, &g, &bl);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(bl, 0);
+  }
+  free(cell);
+  free(small);
+  free(big);
+  // Two spare cells, then packing: one per button, the last button cell 0.
+  AddStripCell(t);
+  AddStripCell(t);
+  EXPECT_EQ(t->cellCount, 5);
+  ASSERT_EQ(PackToolboxStrip(t), 1);
+  EXPECT_EQ(t->cellCount, 3);
+  EXPECT_EQ(DIBWidth(t->strip), 3 * t->cellWidth);
+  EXPECT_EQ(ToolboxButtonAt(t, 2)->cell, 0);
+  EXPECT_EQ(ToolboxButtonAt(t, 0)->cell, 2);
+  cell = CopyButtonCellBitmap(ToolboxButtonAt(t, 2));
+  GetDIBPixelRGBAt(cell, 5, 5, &r, &g, &bl);
+  EXPECT_EQ(r, 20) << "button 2 kept its picture";
+  free(cell);
+}
+
+TEST_F(ToolboxTest, DropNearTheFrameTopDocksAtTheTopEvenNearTheLeft) {
+  RECT f;
+  GetWindowRect(g_FrameWindow, &f);
+  struct Case {
+    int x, y, suppressed, side;
+  } cases[] = {
+      {(int)f.left + 5, (int)f.top + 10, 0, 2},  // near top and left: top
+      {(int)f.left + 5, (int)(f.top + f.bottom) / 2, 0, 1},
+      {(int)f.right - 5, (int)(f.top + f.bottom) / 2, 0, 3},
+      {(int)(f.left + f.right) / 2, (int)f.bottom - 29, 0, 4},
+      {(int)(f.left + f.right) / 2, (int)f.bottom - 30, 0, 0},
+      {(int)f.left + 5, (int)f.top + 10, 1, 0},  // Ctrl (or a torn-off cascade)
+  };
+  for (const Case &c : cases) {
+    POINT p = {c.x, c.y};
+    EXPECT_EQ(DockSideAt(p, c.suppressed), c.side) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(ToolboxTest, DragDocksFloatsAndEscapeKeepsTheToolbox) {
+  ToolboxRecord *t = Make(4, "Tools");
+  ShowWindow(t->window, SW_SHOWNOACTIVATE);
+  RECT f, before;
+  GetWindowRect(g_FrameWindow, &f);
+  GetWindowRect(t->window, &before);
+  // Escape during the drag: nothing changes.
+  PostMessageA(t->window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  PostMessageA(g_MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+  DragToolboxWindow(t, 0);
+  RECT after;
+  GetWindowRect(t->window, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+  EXPECT_EQ(t->dockSide, TOOLBOX_FLOATING);
+  // A script drag of the caption to the frame's top docks it there, and
+  // the frame gives up the strip's height.
+  char line[256];
+  const int x0 = WindowWidth(t->window) / 2, y0 = 3;
+  POINT o = {0, 0};
+  ClientToScreen(t->window, &o);
+  snprintf(line, sizeof line, "drag Tools %d %d %d %d\n", x0, y0, (int)(f.left + 200 - o.x), (int)(f.top + 5 - o.y));
+  ASSERT_EQ(PlatformSetScript(line), 0);
+  MSG m;
+  while (PlatformScriptPending()) {
+    WaitMessage();
+    while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+  EXPECT_EQ(t->dockSide, TOOLBOX_TOP);
+  RECT f2;
+  GetWindowRect(g_FrameWindow, &f2);
+  EXPECT_EQ(f2.top - f.top, t->cellHeight + 4 + 2);
+  EXPECT_EQ(GetParent(t->window), g_MainWindow);
+  // Forced floating (Ctrl) never docks: it comes off at the point.
+  PostMessageA(g_MainWindow, WM_LBUTTONUP, 0, MAKELPARAM(f.left + 10, f.top + 10));
+  DragToolboxWindow(t, 1);
+  EXPECT_EQ(t->dockSide, TOOLBOX_FLOATING);
+  RECT f3;
+  GetWindowRect(g_FrameWindow, &f3);
+  EXPECT_TRUE(EqualRect(&f, &f3));
+}
+
+TEST_F(ToolboxTest, ReleaseOnAnotherButtonQueuesItsCommandAndCloseHides) {
+  ToolboxRecord *t = Make(3, "Press");
+  ShowWindow(t->window, SW_SHOWNOACTIVATE);
+  RECT a, c;
+  ToolboxButtonRect(t, 0, &a);
+  ToolboxButtonRect(t, 2, &c);
+  // Press on button 0, slide to button 2, release there.
+  PostMessageA(t->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.left + 5, c.top + 5));
+  PostMessageA(t->window, WM_LBUTTONUP, 0, MAKELPARAM(c.left + 5, c.top + 5));
+  PressToolboxButton(t, 1, a.left + 5, a.top + 5);
+  EXPECT_NE(Queue().find("cmd2"), std::string::npos) << Queue();
+  EXPECT_EQ(ToolboxButtonAt(t, 0)->up, 1);
+  EXPECT_EQ(ToolboxButtonAt(t, 2)->up, 1);
+  SendMessageA(t->window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(t->window));
+  EXPECT_EQ(FindToolbox("Press"), t) << "closing only hides";
+}
+
+TEST_F(ToolboxTest, WorkspaceBytesFieldByFieldAndSecondCycleIsIdentical) {
+  ToolboxRecord *a = Make(2, "Alpha");
+  ToolboxRecord *b = Make(1, "Beta");
+  ToolboxButtonAt(b, 0)->flags = TOOLBOX_FLOAT_TO_TOP;
+  free(ToolboxButtonAt(b, 0)->linkedToolbox);
+  ToolboxButtonAt(b, 0)->linkedToolbox = strdup("alpha");
+  AddStripCell(a);  // a spare cell: packed on save
+  ShowWindow(a->window, SW_SHOWNOACTIVATE);
+  const std::string p1 = Path("one.ws"), p2 = Path("two.ws"), p3 = Path("three.ws");
+  ASSERT_EQ(SaveWorkspace(p1.c_str()), 1);
+  EXPECT_EQ(IsWorkspaceModified(), 0);
+  const std::string s = Bytes(p1);
+  ASSERT_GE(s.size(), 8u);
+  EXPECT_EQ(s.substr(0, 4), std::string("ws3\0", 4));
+  EXPECT_EQ(Le(s, 4), 2);
+  // Beta first (the list's head), then Alpha.
+  size_t at = 8;
+  EXPECT_EQ(Le(s, at), 1);  // buttons
+  EXPECT_EQ(Le(s, at + 4), 24);
+  EXPECT_EQ(Le(s, at + 8), 24);
+  EXPECT_EQ(Le(s, at + 40), 0);  // floating
+  EXPECT_EQ(Le(s, at + 48), 0);  // hidden
+  EXPECT_EQ(Le(s, at + 52), 1);  // cells
+  EXPECT_EQ(Le(s, at + 56), 4);
+  EXPECT_EQ(s.substr(at + 60, 4), "Beta");
+  at += 64;
+  const int32_t strip = Le(s, at);
+  EXPECT_EQ(strip, 40 + 24 * 72);
+  EXPECT_EQ(Le(s, at + 4), 40);
+  EXPECT_EQ(Le(s, at + 8), 24);  // width: one cell
+  EXPECT_EQ((uint8_t)s[at + 18], 24);  // bits
+  at += 4 + strip;
+  EXPECT_EQ(Le(s, at), 0);  // cell
+  EXPECT_EQ(Le(s, at + 4), 1);  // Float to Top
+  EXPECT_EQ(Le(s, at + 8), 5);
+  EXPECT_EQ(s.substr(at + 12, 5), "alpha");
+  at += 17;
+  EXPECT_EQ(Le(s, at), 2);
+  EXPECT_EQ(s.substr(at + 4, 2), "b0");
+  at += 6;
+  EXPECT_EQ(Le(s, at), 0);  // spare
+  EXPECT_EQ(Le(s, at + 4), 4);
+  EXPECT_EQ(s.substr(at + 8, 4), "cmd0");
+  EXPECT_EQ(Le(s, at + 12), 0);  // right
+  at += 16;
+  EXPECT_EQ(Le(s, at), 2);  // Alpha's buttons
+  EXPECT_EQ(Le(s, at + 48), 1) << "visible";
+  EXPECT_EQ(Le(s, at + 52), 2) << "packed to one cell per button";
+  // Open reverses the list; a second cycle writes the same bytes.
+  ASSERT_EQ(OpenWorkspace(p1.c_str()), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_EQ(IsWorkspaceModified(), 0);
+  ToolboxRecord *beta = FindToolbox("beta");
+  ASSERT_NE(beta, nullptr);
+  EXPECT_STREQ(ToolboxButtonAt(beta, 0)->linkedToolbox, "alpha");
+  EXPECT_STREQ(ToolboxButtonAt(beta, 0)->leftCommand, "cmd0");
+  ASSERT_EQ(SaveWorkspace(p2.c_str()), 1);
+  ASSERT_EQ(OpenWorkspace(p2.c_str()), 1);
+  ASSERT_EQ(SaveWorkspace(p3.c_str()), 1);
+  EXPECT_EQ(Bytes(p3), Bytes(p1));
+}
+
+TEST_F(ToolboxTest, DockOrderSurvivesAndSelfLinksAreEmptied) {
+  ToolboxRecord *t = Make(2, "Left");
+  ToolboxRecord *u = Make(3, "Top");
+  free(ToolboxButtonAt(u, 1)->linkedToolbox);
+  ToolboxButtonAt(u, 1)->linkedToolbox = strdup("TOP");
+  for (ToolboxRecord *r : {t, u}) {
+    ShowWindow(r->window, SW_SHOWNOACTIVATE);
+    DockToolboxWindow(r);
+  }
+  t->dockSide = TOOLBOX_LEFT, t->dockOrder = 7;
+  u->dockSide = TOOLBOX_TOP, u->dockOrder = 3;
+  LayoutDockedToolboxes();
+  const std::string p = Path("docks.ws");
+  ASSERT_EQ(SaveWorkspace(p.c_str()), 1);
+  ASSERT_EQ(OpenWorkspace(p.c_str()), 1);
+  t = FindToolbox("Left");
+  u = FindToolbox("Top");
+  ASSERT_TRUE(t && u);
+  EXPECT_EQ(t->dockSide, TOOLBOX_LEFT);
+  EXPECT_EQ(t->dockOrder, 7);
+  EXPECT_EQ(u->dockOrder, 3);
+  EXPECT_EQ(g_NextDockOrder, 8);
+  EXPECT_STREQ(ToolboxButtonAt(u, 1)->linkedToolbox, "");
+  // The top strip lies above the left one, which starts below it.
+  RECT rt, rl;
+  GetWindowRect(u->window, &rt);
+  GetWindowRect(t->window, &rl);
+  EXPECT_EQ(rl.top, rt.bottom);
+  EXPECT_EQ(t->columns, 2);
+  EXPECT_GE(t->rows, 1);
+}
+
+TEST_F(ToolboxTest, ShortAndStrangeFilesOpenAsFarAsTheyHold) {
+  ToolboxRecord *keep = Make(1, "Keep");
+  const std::string p = Path("odd.ws");
+  struct Case {
+    const char *name;
+    std::string bytes;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"header only", std::string("ws3\0", 4) + Long(0), {}},
+      {"capital magic, T 3 with two", std::string("WS3\0", 4) + Long(3) + Record("A", 1, 24, Strip(1, 24), 1) +
+                                          Record("B", 0, 24, "", 0),
+       {"B", "A"}},
+      {"cut inside a block", std::string("ws3\0", 4) + Long(2) + Record("A", 0, 24, "", 0) + Long(1), {"A"}},
+      {"cut inside a name", std::string("ws3\0", 4) + Long(1) + Record("Name", 0, 24, "", 0).substr(0, 62), {}},
+      {"huge name length", std::string("ws3\0", 4) + Long(1) + Record("A", 0, 24, "", 0).substr(0, 56) + Long(INT32_MAX), {}},
+      {"huge button count", std::string("ws3\0", 4) + Long(1) + Long(INT32_MAX) + Record("A", 0, 24, "", 0).substr(4), {}},
+      {"zero cell width", std::string("ws3\0", 4) + Long(1) + Record("A", 0, 0, "", 0), {}},
+      {"dock side 9 floats", std::string("ws3\0", 4) + Long(1) + Record("A", 0, 24, "", 0, 9), {"A"}},
+  };
+  for (const Case &c : cases) {
+    Put(p, c.bytes);
+    ASSERT_EQ(OpenWorkspace(p.c_str()), 1) << c.name;
+    EXPECT_EQ(Names(), c.names) << c.name;
+    for (ToolboxRecord *t = g_FirstToolbox; t; t = t->next) EXPECT_EQ(t->dockSide, TOOLBOX_FLOATING) << c.name;
+  }
+  (void)keep;
+}
+
+TEST_F(ToolboxTest, BadFilesKeepTheLayoutWithTheirMessages) {
+  Make(2, "Kept");
+  const std::string p = Path("bad.ws");
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *box;
+  } cases[] = {
+      {"missing", "", "File Error|Cannot open file"},
+      {"wrong magic", std::string("ws4\0", 4) + Long(0), "File Error|Unknown file format"},
+      {"no terminator", "ws3x" + Long(0), "File Error|Unknown file format"},
+      {"short header", "ws3", "File Error|Unknown file format"},
+  };
+  for (const Case &c : cases) {
+    remove(p.c_str());
+    if (c.bytes.size()) Put(p, c.bytes);
+    EXPECT_EQ(OpenWorkspace(p.c_str()), 0) << c.name;
+    EXPECT_EQ(LastBox(), c.box) << c.name;
+    EXPECT_EQ(Names(), std::vector<std::string>{"Kept"}) << c.name;
+  }
+}
+
+TEST_F(ToolboxTest, StripProblemsAreReportedAndTheToolboxStays) {
+  const std::string p = Path("strips.ws");
+  struct Case {
+    const char *name;
+    std::string strip;
+    const char *message;
+  } cases[] = {
+      {"no strip", "", "Error reading bitmap data in toolbox S.\n"},
+      {"depth 16", [] {
+         std::string s = Strip(2, 24);
+         s[14] = 16;
+         return s;
+       }(),
+       "Error reading bitmap data in toolbox S.\n"},
+      {"header size 12", Long(12) + Strip(2, 24).substr(4), "Error reading bitmap data in toolbox S.\n"},
+      {"rows beyond the size", Strip(2, 24).substr(0, 100), "Error reading bitmap data in toolbox S.\n"},
+      {"height not the cell", Strip(2, 24, 20), "Error reading bitmap data in toolbox S.\n"},
+      {"width not whole cells", Strip(2, 24, 24, 50),
+       "Error reading workspace - numbitmaps doesn't synchronize with bitmap width.\n"},
+  };
+  for (const Case &c : cases) {
+    Put(p, std::string("ws3\0", 4) + Long(1) + Record("S", 2, 24, c.strip, 2));
+    const size_t lines = Lines().size();
+    ASSERT_EQ(OpenWorkspace(p.c_str()), 1) << c.name;
+    ToolboxRecord *t = FindToolbox("S");
+    ASSERT_NE(t, nullptr) << c.name;
+    EXPECT_EQ(ToolboxButtonCount(t), 2) << c.name;
+    std::string shown;
+    const std::vector<std::string> now = Lines();
+    for (size_t i = lines ? lines - 1 : 0; i < now.size(); i++) shown += now[i] + "\n";
+    EXPECT_NE(shown.find(std::string(c.message, strlen(c.message) - 1)), std::string::npos) << c.name << shown;
+    // Saving repairs the strip: one grey cell per button.
+    ASSERT_EQ(SaveWorkspace(Path("repaired.ws").c_str()), 1);
+    EXPECT_EQ(t->cellCount, 2);
+  }
+}
+
+TEST_F(ToolboxTest, NoWorkspaceSettingStartsEmptyAndSaveWsAsksForAName) {
+  RestoreWorkspace();
+  EXPECT_EQ(g_FirstToolbox, nullptr);
+  EXPECT_STREQ(g_WorkspacePath, "");
+  WritePrivateProfileStringA("Stuff", "Workspace", Path("missing.ws").c_str(), g_IniPath);
+  RestoreWorkspace();
+  EXPECT_EQ(g_FirstToolbox, nullptr);
+  EXPECT_STREQ(g_WorkspacePath, "");
+  // SaveWS without a path runs the save dialog; its answer is the name.
+  Make(1, "Saved");
+  const std::string p = Path("asked.ws");
+  ASSERT_EQ(PlatformSetScript(("answer " + p + "\n").c_str()), 0);
+  EXPECT_EQ(SaveWorkspaceCommand(), 1);
+  EXPECT_EQ(std::string(g_WorkspacePath), p);
+  EXPECT_EQ(Bytes(p).substr(0, 3), "ws3");
+  // Remembered at close and restored at the next start.
+  SaveWorkspaceSetting();
+  DestroyAllToolboxes();
+  RestoreWorkspace();
+  EXPECT_EQ(Names(), std::vector<std::string>{"Saved"});
+}
+
+TEST_F(ToolboxTest, FailedSaveKeepsTheOldFile) {
+  Make(1, "Old");
+  const std::string p = Path("keep.ws");
+  ASSERT_EQ(SaveWorkspace(p.c_str()), 1);
+  const std::string before = Bytes(p);
+  Make(1, "New");
+  EXPECT_EQ(SaveWorkspace((folder_ + "/no such folder/x.ws").c_str()), 0);
+  EXPECT_EQ(Bytes(p), before);
+  EXPECT_EQ(IsWorkspaceModified(), 1);
+}
+
+}  // namespace
