@@ -61,8 +61,6 @@ const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
       {"equal perpendicular cylinders/*", "face pairs give no curves (stage 3, 5893/1)"},
       {"sphere at a corner/*", "a segment-node builder fails (stage 2)"},
-      {"sphere on its seam/union", "curves 0.07 off the two-patch sphere: not closed (stage 7)"},
-      {"sphere on its seam/difference", "the same"},
       {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
       {"cone in cylinder/*", "curves off the surfaces: a loop's orientation undecided (7760/1)"},
       {"torus on its equator/*", "open chain ends on the torus (stage 6, 7732/4)"},
