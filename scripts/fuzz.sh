@@ -98,10 +98,11 @@ for target in "${targets[@]}"; do
     fuzz_png) cp -n tests/data/platform_*.png "$corpus/" ;;
     fuzz_jpeg) cp -n tests/data/platform_*.jpg "$corpus/" ;;
     fuzz_ini) cp -n tests/data/platform_seed.ini "$corpus/" ;;
-    fuzz_dwg)
-      # Seeds: the test writer's sample drawings and the hand-checked hex
-      # fixtures turned into bytes.
-      cp -n tests/data/dwg_seed_*.dwg "$corpus/" || true
+    fuzz_dwg|fuzz_dwg_convert)
+      # Seeds: the test writer's sample drawings (the converter's with AME
+      # solids and polylines among them) and the hand-checked hex fixtures
+      # turned into bytes.
+      cp -n tests/data/dwg_seed_*.dwg tests/data/dwg_import_*.dwg "$corpus/" || true
       for f in tests/data/dwg_*.hex; do
         [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg" || true
       done ;;

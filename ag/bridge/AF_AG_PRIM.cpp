@@ -9,6 +9,8 @@
 #include <string.h>
 
 #include "AF_AG_internal.h"
+#include "ag/ag_brep_pieces.h"
+#include "ag/ag_entry.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_planar.h"
 
@@ -261,6 +263,18 @@ int AF_ConvertSphereToAG_SURFACE(const AF_SPHERE *pSphere, AG_SURFACE **srf_addr
   return AF_ConvertNurbSrfToAG_SURFACE(&n.s, srf_addr);
 }
 
+int AF_ConvertSphereToAG_SHELL(const AF_SPHERE *pSphere, AG_SHELL **sh_addr) {
+  AF_AG_CHECK(!(!sh_addr));
+  *sh_addr = nullptr;
+  AF_AG_CHECK(!(!pSphere));
+  AF_AG_CHECK(!(pSphere->radius <= 0.0));
+  AG_SHELL *sh = ag_sh_conic(nullptr, pSphere->radius);
+  if (!sh) return -1;
+  prim_place(sh, pSphere->placement);
+  *sh_addr = sh;
+  return 0;
+}
+
 int AF_ConvertTorusToAG_SURFACE(const AF_TORUS *pTorus, AG_SURFACE **srf_addr) {
   AF_AG_CHECK(!(!srf_addr));
   *srf_addr = nullptr;
@@ -283,9 +297,17 @@ int AF_ConvertBlockToAG_SHELL(const AF_BLOCK *pBlock, AG_SHELL **sh_addr) {
     const int k1 = (k + 1) % 4;
     if (AF_PointsCoincide(3, P[k], P[k1], kBlockCornerTol2) &&
         AF_PointsCoincide(3, P[k + 4], P[4 + k1], kBlockCornerTol2)) {
-      // Two collapsed opposite edges make the block a wedge, which the
-      // kernel's wedge shell builds; not converted here yet.
-      return AF_NOT_SUPPORTED;
+      // Two collapsed opposite edges make the block a wedge: the corners
+      // but the collapsed edge's second end, with the block's placement.
+      AF_WEDGE wedge;
+      memcpy(wedge.placement, pBlock->placement, sizeof(AF_XFORM));
+      for (int j = 0, w = 0; j < 4; j++) {
+        if (j == k1) continue;
+        memcpy(wedge.corner[w], P[j], 3 * sizeof(double));
+        memcpy(wedge.corner[w + 3], P[j + 4], 3 * sizeof(double));
+        w++;
+      }
+      return AF_ConvertWedgeToAG_SHELL(&wedge, sh_addr);
     }
   }
   AG_SURFACE *srf = ag_srf_4pt(P[0], P[3], P[2], P[1]);
@@ -303,6 +325,18 @@ int AF_ConvertBlockToAG_SHELL(const AF_BLOCK *pBlock, AG_SHELL **sh_addr) {
     return -1;
   }
   prim_place(sh, pBlock->placement);
+  *sh_addr = sh;
+  return 0;
+}
+
+int AF_ConvertWedgeToAG_SHELL(const AF_WEDGE *pWedge, AG_SHELL **sh_addr) {
+  AF_AG_CHECK(!(!sh_addr));
+  *sh_addr = nullptr;
+  AF_AG_CHECK(!(!pWedge));
+  const double(*P)[3] = pWedge->corner;
+  AG_SHELL *sh = ag_sh_wedge(P[0], P[1], P[2], P[3], P[4], P[5]);
+  if (!sh) return -1;
+  prim_place(sh, pWedge->placement);
   *sh_addr = sh;
   return 0;
 }

@@ -5,8 +5,11 @@
  * engine's (ag_srf_level.cpp, ag_srf_zero.cpp). */
 #include <math.h>
 
+#include "af/af.h"
 #include "ag/ag.h"
 #include "ag/ag_level_crvs.h"
+#include "ag/ag_split_ob.h"
+#include "ag/ag_xcf.h"
 #include "ag/ag_xfit.h"
 
 namespace {
@@ -61,6 +64,24 @@ int lv_surface(AG_SURFACE *srf, AG_ZERO_FN fn, void *data, double tol, AG_LIST *
   return status;
 }
 
+/* The face's trimmed level curves moved into the list: the face
+ * routine's result. */
+int lv_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list) {
+  AG_TEDL *ring = nullptr;
+  const int r = ag_level_crvs_face(face, fn, data, tol, &ring);
+  for (AG_TEDL *t = ring; t;) {
+    AG_CURVE *crv = t->te ? t->te->edge : nullptr;
+    if (crv) {
+      t->te->edge = nullptr;
+      crv->owner = nullptr;
+      if (ag_list_add(list, crv, 1) != 0) ag_db_crv(&crv);
+    }
+    t = t->next == ring ? nullptr : t->next;
+  }
+  ag_db_tedl_ring(&ring);
+  return r;
+}
+
 int lv_walk(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list, LvPath *path) {
   if (!ob) return -1;
   if (lv_container(ob->rec)) {
@@ -79,9 +100,7 @@ int lv_walk(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list, LvP
     return counted;
   }
   if (ob->rec == AG_ID_SURFACE) return lv_surface(static_cast<AG_SURFACE *>(ob), fn, data, tol, list);
-  // A face's own tracer, which trims the curves to the face, waits for the
-  // offset builder's zero-set fitter; until then a face gives no curves.
-  if (ob->rec == AG_ID_FACE) return 0;
+  if (ob->rec == AG_ID_FACE) return lv_face(static_cast<AG_FACE *>(ob), fn, data, tol, list);
   return -1;
 }
 
@@ -136,6 +155,41 @@ void lv_edges(int flag, AG_OB *ob, const double *P, const double *N, double tol,
 }
 
 }  // namespace
+
+int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out) {
+  if (!out) return -1;
+  if (!face || !face->srf || !fn) return -1;
+  if (AF_CheckCancel()) return AG_LEVEL_CANCELLED;
+  AG_XSS_HEADER *h = ag_bld_xssh(nullptr, face->srf, 0.0, 0.25 * tol, nullptr, nullptr, nullptr);
+  if (!h) return -1;
+  int status = 0;
+  ag_bld_off(h, fn, data, 1, &status);
+  if (AF_CheckCancel()) {
+    ag_ob_delete_as(&h);
+    return AG_LEVEL_CANCELLED;
+  }
+  AG_TEDL *ring = nullptr;
+  for (AG_XSS_CSEG *c = h->cseg0; c;) {
+    if (c->crv && c->pcrvA) {
+      if (face->flipnorm) {
+        ag_crv_flip(c->crv);
+        ag_crv_flip(c->pcrvA);
+      }
+      int st = 0;
+      AG_TEDL *part = ag_x_crv_face(face, c->pcrvA, c->crv, tol, 1, &st);
+      ag_ring_splice(&ring, &part);
+      if (AF_CheckCancel()) {
+        ag_db_tedl_ring(&ring);
+        ag_ob_delete_as(&h);
+        return AG_LEVEL_CANCELLED;
+      }
+    }
+    c = c->next == h->cseg0 ? nullptr : c->next;
+  }
+  ag_ring_splice(out, &ring);
+  ag_ob_delete_as(&h);
+  return 0;
+}
 
 int ag_ob_level_crvs_rec(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list) {
   if (!list) return -1;

@@ -14,6 +14,8 @@
 namespace {
 
 AG_SH_BOOL_FAIL sbs_fail;
+/* The case of the last failing segment-node builder (stage 2), 0 none. */
+int sbs_node_case = 0;
 /* Seconds spent in each stage (index 1 to 7) of the last call. */
 double sbs_times[8];
 double sbs_mark;
@@ -112,6 +114,7 @@ AG_FFX_HOLDER *sbs_nodes(AG_TEFX *TA, AG_TEFX *TB, int *counter, int *status) {
   }
   AG_XFF_SEGS_FAIL f = {};
   const int r = ag_xff_segs_ex(TA, TB, counter, holder, 1, &f);
+  sbs_node_case = f.kase;
   if (r == 0) return holder;
   *status = r == 99 ? 1 : (f.status ? f.status : 1);
   ag_db_holder(&holder);
@@ -150,6 +153,7 @@ int ag_sh_bool_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
   for (double &t : sbs_times) t = 0.0;
   sbs_mark = sbs_now();
   ag_sh_segs_where_reset();
+  sbs_node_case = 0;
   AG_TEFX *TA = ag_bld_tefx(nullptr), *TB = ag_bld_tefx(nullptr);
   AG_FFX_HOLDER *holder = nullptr;
   int counter = 0, stage = 0, side = 0, refused = 0;
@@ -222,6 +226,8 @@ int ag_sh_bool_segs(AG_SHELL *A, AG_SHELL *B, double tol, AG_FACE_TEDLS **XA,
   sbs_fail.stage = stage;
   sbs_fail.routine = refused ? AG_SH_BOOL_TICK : (sbs_first_routine ? sbs_first_routine : AG_ERR_SH_BOOL);
   sbs_fail.error = refused ? 0 : sbs_first_error;
+  // A segment-node builder that failed without a report: its case.
+  if (!refused && !sbs_first_routine && stage == AG_SH_BOOL_STAGE_NODES) sbs_fail.error = sbs_node_case;
   sbs_fail.status = *status;
   sbs_locate(stage, side, A, B);
   ag_db_ffseg_list(XA, 1);

@@ -257,7 +257,7 @@ AG_OB *seg_end_crv(const SegEnd *x, double *t) {
 /* The wedge test of end E against the consecutive ends P, Q: 1 inside, -1
  * along P only, -2 along Q only, -3 along both, 0 outside (also after an
  * error, reported under 7740/1). */
-int seg_wedge(const SegEnd *E, const SegEnd *P, const SegEnd *Q, int *status) {
+int ag_segs_wedge(const SegEnd *E, const SegEnd *P, const SegEnd *Q, int *status) {
   double tE = 0.0, tP = 0.0, tQ = 0.0;
   AG_OB *cE = seg_end_crv(E, &tE), *cP = seg_end_crv(P, &tP), *cQ = seg_end_crv(Q, &tQ);
   int f1 = 0, f2 = 0, st = 0;
@@ -276,7 +276,7 @@ int seg_wedge(const SegEnd *E, const SegEnd *P, const SegEnd *Q, int *status) {
 
 /* Which end starts the order after the boundary: the ring head moved
  * there.  0; -1 after an error (7741). */
-int seg_rotate(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
+int ag_segs_rotate(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
   if (n < 2 || !*ends) return 0;
   SegEnd *first = *ends;
   if (!a) {
@@ -342,7 +342,7 @@ int seg_rotate(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
 
 /* Orders the n ends of the ring cyclically around the vertex, then
  * rotates it (boundary tedge a). 0; -1 after an error (7737). */
-int seg_order(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
+int ag_segs_order(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
   if (n < 2 || !*ends) return 0;
   SegEnd *L = (*ends)->next;
   int placed = 2;
@@ -353,7 +353,7 @@ int seg_order(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
     int r = 0;
     for (int k = 0; k < placed - 1 && P != E; k++, P = P->next) {
       SegEnd *Q = P->next;
-      r = seg_wedge(E, P, Q, status);
+      r = ag_segs_wedge(E, P, Q, status);
       if (*status) return seg_fail(7737, 1, status);
       if (r == 1) {
         seg_end_move(E, P, 1, ends);
@@ -369,14 +369,14 @@ int seg_order(int n, SegEnd **ends, AG_TEDGE *a, int *status) {
     if (r == 0) L = E;
     placed++;
   }
-  if (seg_rotate(n, ends, a, status) != 0) return seg_fail(7737, 2, status);
+  if (ag_segs_rotate(n, ends, a, status) != 0) return seg_fail(7737, 2, status);
   return 0;
 }
 
 /* Joins the ordered ends: a leading start takes a as its end tedge, a
  * trailing end b; the rest must come as (end, start) pairs.  0; -1 after
  * an error (7738/1). */
-int seg_pair(SegCtx *cx, SegEnd *ends, AG_TEDGE *a, AG_TEDGE *b) {
+int ag_segs_pair(SegCtx *cx, SegEnd *ends, AG_TEDGE *a, AG_TEDGE *b) {
   if (!ends) return 0;
   if (ends->next == ends) {
     // A lone end on this side: tied to the boundary like a lone vertex.
@@ -444,7 +444,7 @@ struct SegCensus {
   int pole;
 };
 
-int seg_census(SegCtx *cx, int id, AG_TEDL_CHAIN *K, SegCensus *c) {
+int ag_segs_census(SegCtx *cx, int id, AG_TEDL_CHAIN *K, SegCensus *c) {
   *c = SegCensus{};
   if (!K) return seg_fail(7745, 1, cx->status);
   if (!K->first || !K->last) return seg_fail(7745, 2, cx->status);
@@ -479,7 +479,7 @@ int seg_census(SegCtx *cx, int id, AG_TEDL_CHAIN *K, SegCensus *c) {
 }
 
 /* ---- an ordinary vertex ------------------------------------------------ */
-int seg_join_vtx(SegCtx *cx, int id, AG_TEDL_CHAIN *K, int n, AG_TEDGE *a, AG_TEDGE *b) {
+int ag_segs_join_vtx(SegCtx *cx, int id, AG_TEDL_CHAIN *K, int n, AG_TEDGE *a, AG_TEDGE *b) {
   if (n == 2 && !a) {
     AG_TEDL_CHAIN *K2 = K;
     const int at_end = seg_end_id(K, 1) == id;
@@ -501,8 +501,8 @@ int seg_join_vtx(SegCtx *cx, int id, AG_TEDL_CHAIN *K, int n, AG_TEDGE *a, AG_TE
   const int got = seg_collect(K, id, &ends, [](AG_TEDL_CHAIN *, int) { return 1; });
   int r = 0;
   if (got != n) r = seg_fail(7734, 1, cx->status);
-  else if (seg_order(n, &ends, a, cx->status) != 0) r = seg_fail(7734, 2, cx->status);
-  else if (seg_pair(cx, ends, a, b) != 0) r = seg_fail(7734, 3, cx->status);
+  else if (ag_segs_order(n, &ends, a, cx->status) != 0) r = seg_fail(7734, 2, cx->status);
+  else if (ag_segs_pair(cx, ends, a, b) != 0) r = seg_fail(7734, 3, cx->status);
   seg_ring_free(&ends);
   return r;
 }
@@ -520,7 +520,7 @@ int seg_on_side(const AG_TEDL_CHAIN *c, int end, const double *bu, const double 
   return 1;
 }
 
-int seg_join_seam(SegCtx *cx, int w, int id, AG_TEDL_CHAIN *K) {
+int ag_segs_join_seam(SegCtx *cx, int w, int id, AG_TEDL_CHAIN *K) {
   AG_FACE *face = cx->F->face;
   double d[4];
   if (!face || !face->srf || ag_srf_domain(face->srf, d) != 0)
@@ -554,8 +554,8 @@ int seg_join_seam(SegCtx *cx, int w, int id, AG_TEDL_CHAIN *K) {
       a = sa ? sa : ea;
       b = eb ? eb : sb;
       int r = 0;
-      if (n > 0 && seg_order(n, &ends, a, cx->status) != 0) r = seg_fail(7735, 2, cx->status);
-      else if (n > 0 && seg_pair(cx, ends, a, b) != 0) r = seg_fail(7735, 3, cx->status);
+      if (n > 0 && ag_segs_order(n, &ends, a, cx->status) != 0) r = seg_fail(7735, 2, cx->status);
+      else if (n > 0 && ag_segs_pair(cx, ends, a, b) != 0) r = seg_fail(7735, 3, cx->status);
       seg_ring_free(&ends);
       if (r) return r;
     }
@@ -566,7 +566,7 @@ int seg_join_seam(SegCtx *cx, int w, int id, AG_TEDL_CHAIN *K) {
 /* The arriving boundary tedge of a chain end (ring order), the leaving
  * one and the parameter point at the pole.  0; -1 (7792/7793) when the
  * chain has no entry there or the end has no end tedge. */
-int seg_pole_census(SegCtx *cx, AG_TEDL_CHAIN *c, int end, AG_TEDGE **a, AG_TEDGE **b,
+int ag_segs_pole_census(SegCtx *cx, AG_TEDL_CHAIN *c, int end, AG_TEDGE **a, AG_TEDGE **b,
                     double *uv) {
   if (!seg_entry(c, end)) return seg_fail(7792, end ? 2 : 1, cx->status);
   double t = 0.0;
@@ -578,7 +578,7 @@ int seg_pole_census(SegCtx *cx, AG_TEDL_CHAIN *c, int end, AG_TEDGE **a, AG_TEDG
   return 0;
 }
 
-int seg_pole_match(SegCtx *cx, AG_TEDL_CHAIN *c, int end, const AG_TEDGE *a) {
+int ag_segs_pole_match(SegCtx *cx, AG_TEDL_CHAIN *c, int end, const AG_TEDGE *a) {
   AG_TEDGE *x, *y;
   double uv[2];
   int st = 0;
@@ -587,12 +587,12 @@ int seg_pole_match(SegCtx *cx, AG_TEDL_CHAIN *c, int end, const AG_TEDGE *a) {
   AG_ERROR_HOOK saved = ag_error_hook;
   // A mismatch is an answer here, not a failure.
   ag_error_hook = [](int, int, int, int, int *s) { return *s = 1; };
-  const int ok = seg_pole_census(&quiet, c, end, &x, &y, uv) == 0 && x == a;
+  const int ok = ag_segs_pole_census(&quiet, c, end, &x, &y, uv) == 0 && x == a;
   ag_error_hook = saved;
   return ok;
 }
 
-int seg_poles(SegCtx *cx, int id, AG_TEDL_CHAIN *K) {
+int ag_segs_poles(SegCtx *cx, int id, AG_TEDL_CHAIN *K) {
   SegId *pts = nullptr;
   int r = 0;
   seg_each_chain(K, [&](AG_TEDL_CHAIN *c) {
@@ -600,7 +600,7 @@ int seg_poles(SegCtx *cx, int id, AG_TEDL_CHAIN *K) {
       if (seg_end_id(c, end) != id) continue;
       AG_TEDGE *a, *b;
       double uv[2];
-      if (seg_pole_census(cx, c, end, &a, &b, uv) != 0) {
+      if (ag_segs_pole_census(cx, c, end, &a, &b, uv) != 0) {
         r = seg_fail(7733, 1, cx->status);
         break;
       }
@@ -614,7 +614,7 @@ int seg_poles(SegCtx *cx, int id, AG_TEDL_CHAIN *K) {
       p->uv[1] = uv[1];
       SegEnd *ends = nullptr;
       const int n = seg_collect(K, id, &ends, [&](AG_TEDL_CHAIN *ch, int e2) {
-        return seg_pole_match(cx, ch, e2, a);
+        return ag_segs_pole_match(cx, ch, e2, a);
       });
       if (n == 1) {
         AG_TEDL *e = seg_entry(ends->chain, ends->end);
@@ -624,9 +624,9 @@ int seg_poles(SegCtx *cx, int id, AG_TEDL_CHAIN *K) {
         else e->ote1 = b;
       } else if (n < 1) {
         r = seg_fail(7790, 2, cx->status);
-      } else if (seg_order(n, &ends, a, cx->status) != 0) {
+      } else if (ag_segs_order(n, &ends, a, cx->status) != 0) {
         r = seg_fail(7790, 3, cx->status);
-      } else if (seg_pair(cx, ends, a, b) != 0) {
+      } else if (ag_segs_pair(cx, ends, a, b) != 0) {
         r = seg_fail(7790, 4, cx->status);
       }
       seg_ring_free(&ends);
@@ -670,7 +670,7 @@ void ag_segs_upd(AG_FACE_TEDLS **list, int *count, int *status) {
             c.n = 1;
             double t = 0.0;
             seg_bnd_pair(seg_end_te(K, k, &t), t, cx.flip, &c.a, &c.b);
-          } else if (seg_census(&cx, id, K, &c) != 0) {
+          } else if (ag_segs_census(&cx, id, K, &c) != 0) {
             seg_fail(7732, 2, status);
             seg_ring_free(&visited);
             return;
@@ -696,13 +696,13 @@ void ag_segs_upd(AG_FACE_TEDLS **list, int *count, int *status) {
           }
           int r, err;
           if (c.pole) {
-            r = seg_poles(&cx, id, K);
+            r = ag_segs_poles(&cx, id, K);
             err = 3;
           } else if (c.w < 1) {
-            r = seg_join_vtx(&cx, id, K, c.n, c.a, c.b);
+            r = ag_segs_join_vtx(&cx, id, K, c.n, c.a, c.b);
             err = 6;
           } else {
-            r = seg_join_seam(&cx, c.w, id, K);
+            r = ag_segs_join_seam(&cx, c.w, id, K);
             err = 5;
           }
           if (r != 0 || *status) {

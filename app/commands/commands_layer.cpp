@@ -7,6 +7,7 @@
 #include "commands/cplane_line_commands.h"
 #include "commands/curve_commands.h"
 #include "commands/inputs.h"
+#include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
 #include "commands/primitive_commands.h"
@@ -74,6 +75,15 @@ static const CommandEntry k_ModelingCommands[] = {
     {"DirArc", DirArcCommand, 0},
     {"CircleTTT", CircleTTTCommand, 0},
     {"Circle", CircleCommand, 0},
+    // Knots and lines of control points.
+    {"SelU", SelUCommand, 0},
+    {"SelV", SelVCommand, 0},
+    {"SrfCV", SrfCVCommand, 0},
+    {"RemoveKnot", RemoveKnotCommand, 0},
+    {"RemoveKnots", RemoveKnotCommand, 0},
+    {"InsertKnot", InsertKnotCommand, 0},
+    {"InsertKink", InsertKinkCommand, 0},
+    {"InsertKnotSrf", InsertKnotSrfCommand, 0},
     // Curves through points.
     {"InterpCrv", InterpCrvCommand, 0},
     {"Curve", CurveCommand, 0},

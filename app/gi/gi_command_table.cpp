@@ -32,7 +32,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"ffc", NULL}, {"xtrdc", NULL}, {"rev", NULL}, {"ssx", NULL}, {"ffx", NULL}, {"offset", NULL},
     {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", NULL},
     {"sweep2", NULL}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
-    {"writeslc", NULL}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
+    {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", NULL},
     {"rule", NULL}, {"loft", NULL}, {"cloft", NULL}, {"cintrp", NULL}, {"flatsrf", NULL},
     {"writeOBJFile", NULL}, {"coff", NULL}, {"cxtr", NULL}, {"rb", NULL}, {"ffblend", NULL},

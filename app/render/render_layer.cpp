@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "display/redraw.h"
+#include "render/control_points.h"
 #include "render/full_render.h"
 #include "render/quick_render.h"
 #include "render/render_options.h"
@@ -22,16 +23,36 @@ static const CommandEntry k_RenderCommands[] = {
     {"QRenderAll", QRenderAllCommand, 0},
     {"Render", RenderCommand, 0},
     {"RenderOptions", RenderOptionsCommand, 0},
+    {"DynamicShading", DynamicShadingCommand, 0},
+    {"CPTog", CPTogCommand, 0},
+    {"CPDash", CPDashCommand, 0},
 };
 
 void RegisterRenderCommands(void) {
   RegisterCommandTable(k_RenderCommands, (int32_t)(sizeof k_RenderCommands / sizeof k_RenderCommands[0]));
 }
 
-// The table, the work arrays and the defaults; the redraw shades through
+// The point display commands that come with the kernel-object class,
+// registered after the classes.
+static const CommandEntry k_RenderClassCommands[] = {
+    {"ShowCV", ShowCVCommand, 0},
+    {"HideCV", HideCVCommand, 0},
+    {"ShowGrev", ShowGrevCommand, 0},
+};
+
+static void RegisterRenderClassCommands(void) {
+  RegisterCommandTable(k_RenderClassCommands,
+                       (int32_t)(sizeof k_RenderClassCommands / sizeof k_RenderClassCommands[0]));
+}
+
+// The point display settings and the control-point editor of kernel
+// objects (kept installed to the end: objects freed at shutdown let go of
+// their points through it).  The table, the work arrays and the defaults; the redraw shades through
 // the quick render while its mode is on.  A table or arrays that cannot be
 // had leave the renderers computing reciprocals and drawing nothing.
 static int32_t RenderStart(void) {
+  LoadDisplaySettings();
+  InstallPointEditor();
   InitReciprocalTable();
   InitRenderBuffers();
   SetRenderOptionDefaults();
@@ -40,6 +61,7 @@ static int32_t RenderStart(void) {
 }
 
 static void RenderStop(void) {
+  SaveDisplaySettings();
   g_QuickRenderHook = NULL;
   FreeReciprocalTable();
   FreeRenderBuffers();
@@ -53,6 +75,7 @@ static APP_LAYER RenderLayerRecord(void) {
   layer.start = RenderStart;
   layer.stop = RenderStop;
   layer.register_commands = RegisterRenderCommands;
+  layer.init_classes = RegisterRenderClassCommands;
   return layer;
 }
 

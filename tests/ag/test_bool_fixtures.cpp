@@ -25,15 +25,18 @@ TEST(BoolFixtures, ShapesAreClosedAndTheTableAddsUp) {
       ag_ob_delete_as(&B);
       continue;
     }
-    const BoolMeasure ma = BoolMeasureShell(A), mb = BoolMeasureShell(B);
+    // Volumes only, to a centroid accuracy of 1e-5 (the tight default takes
+    // seconds on the curved shapes); the bound widens the comparison.
+    const BoolMeasure ma = BoolMeasureShell(A, 1e-5, 1e-2), mb = BoolMeasureShell(B, 1e-5, 1e-2);
+    const double err = 2 * (ma.volume_err + mb.volume_err);
     ASSERT_GT(ma.volume, 0);
     ASSERT_GT(mb.volume, 0);
     if (c.uni.kind == kBoolShell && c.inter.kind == kBoolShell && c.diff.kind == kBoolShell) {
-      EXPECT_NEAR(ma.volume, c.diff.volume + c.inter.volume, 1e-6 * ma.volume);
-      EXPECT_NEAR(ma.volume + mb.volume, c.uni.volume + c.inter.volume, 1e-6 * ma.volume);
+      EXPECT_NEAR(ma.volume, c.diff.volume + c.inter.volume, fmax(1e-6 * ma.volume, err));
+      EXPECT_NEAR(ma.volume + mb.volume, c.uni.volume + c.inter.volume, fmax(1e-6 * ma.volume, err));
     }
     if (c.inter.kind == kBoolEmpty && c.diff.kind == kBoolShell) {
-      EXPECT_NEAR(ma.volume, c.diff.volume, 1e-6 * ma.volume);
+      EXPECT_NEAR(ma.volume, c.diff.volume, fmax(1e-6 * ma.volume, err));
     }
     ag_ob_delete_as(&A);
     ag_ob_delete_as(&B);

@@ -79,7 +79,7 @@ TEST(LevelCrvs, BoxEdgesInThePlaneOnceEachAndMisses) {
     double z;
     size_t edges;
   } rows[] = {{"through the top face", 1.0, 4}, {"through the bottom face", 0.0, 4},
-              {"across the middle", 0.5, 0}, {"missing", 5.0, 0}};
+              {"across the middle: the side faces' sections", 0.5, 4}, {"missing", 5.0, 0}};
   for (const Row &r : rows) {
     const double P[3] = {0.3, 0.7, r.z}, N[3] = {0, 0, -2};
     AG_LIST *list = nullptr;

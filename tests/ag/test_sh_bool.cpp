@@ -60,9 +60,12 @@ int SbFlips(AG_SHELL *sh) {
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
       {"equal perpendicular cylinders/*", "face pairs give no curves (stage 3, 5893/1)"},
-      {"sphere at a corner/*", "a segment-node builder fails (stage 2)"},
+      {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
+                               "edge x = y = 0, a crossing naming a tedge, which the builder of "
+                               "singular tedges does not serve"},
       {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
-      {"cone in cylinder/*", "curves off the surfaces: a loop's orientation undecided (7760/1)"},
+      {"cone in cylinder/*", "stage 7, 6125/2: the circle on the cone runs round across its seam "
+                             "without being cut there, a closed chain that does not close"},
       {"torus on its equator/*", "open chain ends on the torus (stage 6, 7732/4)"},
       {"torus on a bitangent plane/*", "the same"},
       {"freeform cut/union", "the general method fails (stage 3, 5891/2)"},
@@ -78,6 +81,32 @@ const char *SbKnownWhy(const std::string &row, int op) {
   auto it = k.find(row + "/" + kOps[op]);
   if (it == k.end()) it = k.find(row + "/*");
   return it == k.end() ? nullptr : it->second.c_str();
+}
+
+/* What goes wrong at the entries' tolerance 0.01 where 1e-6 is right,
+ * by "row/op". */
+const char *SbKnownAtTol(const std::string &row, int op) {
+  static const std::map<std::string, std::string> known = {
+      {"sphere on its seam/intersect",
+       "fitted curves: the volume 1.5e-3 off, within tol times the new edges' length"},
+  };
+  auto it = known.find(row + "/" + kOps[op]);
+  if (it == known.end()) it = known.find(row + "/*");
+  return it == known.end() ? nullptr : it->second.c_str();
+}
+
+/* What goes wrong on a scaled row where the row itself is right, by
+ * "row/scale". */
+const char *SbKnownScaled(const std::string &row, double s) {
+  static const std::map<std::string, std::string> known = {
+      {"spheres/0.01", "stage 7, 6125/2: B's chain along a latitude ends on the seam, but "
+                       "no seam crossing is found at this scale and the chain is closed on "
+                       "itself; its loop does not close in the parameter plane"},
+  };
+  char key[64];
+  snprintf(key, sizeof key, "/%g", s);
+  auto it = known.find(row + key);
+  return it == known.end() ? nullptr : it->second.c_str();
 }
 
 /* Rows whose areas the measure does not give: ag_face_area of a
@@ -273,9 +302,9 @@ TEST_P(ShBoolTable, Row) {
       EXPECT_GE(f->stage, 1);
       EXPECT_NE(f->routine, 0);
       EXPECT_NE(f->at, AG_SH_BOOL_AT_NONE);
-      printf("%s %s: stage %d, routine %d error %d, entity %d (%d %d %d %d)%s%s\n",
-             c.name.c_str(), kOps[op], f->stage, f->routine, f->error, f->at, f->shell, f->face,
-             f->face_b, f->tedge, known ? ": known, " : "", known ? known : "");
+      printf("%s %s: stage %d, routine %d error %d status %d, entity %d (%d %d %d %d)%s%s\n",
+             c.name.c_str(), kOps[op], f->stage, f->routine, f->error, f->status, f->at, f->shell,
+             f->face, f->face_b, f->tedge, known ? ": known, " : "", known ? known : "");
       EXPECT_TRUE(known != nullptr || x.pinched);
     } else if (!sh) {
       // Null without error: nothing crossed; right for "empty", for "A"
@@ -315,3 +344,117 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShBoolTable,
                              if (!isalnum((unsigned char)ch)) ch = '_';
                            return n;
                          });
+
+TEST(ShBool, HundredHolesDrilledOneByOne) {
+  // Holes of r 0.3 at (0.5 + i, 0.5 + j) cut through [0, 10]^3 in turn:
+  // every result closed (the driver's check), valid, the last of volume
+  // 1000 - 90 pi.
+  AG_SHELL *sh = BoolBox(0, 0, 0, 10, 10, 10);
+  for (int k = 0; k < 100 && sh; k++) {
+    const double B[3] = {0.5 + k / 10, 0.5 + k % 10, -1}, T[3] = {B[0], B[1], 11};
+    AG_SHELL *c = BoolCylinder(B, T, 0.3);
+    int status = 0;
+    AG_SHELL *r = ag_sh_bool_flip1(sh, c, 1e-6, &status);
+    EXPECT_EQ(status, 0) << k;
+    ASSERT_NE(r, nullptr) << k;
+    // The driver found every result closed; a full check every tenth.
+    if (k % 10 == 9) {
+      EXPECT_EQ(ag_check(r), 0) << k;
+    }
+    ag_ob_delete_as(&c);
+    ag_ob_delete_as(&sh);
+    sh = r;
+  }
+  EXPECT_EQ(BoolCheckShell(sh, 100, 1), "");
+  // A coarse measure (the fine one takes seconds here): within 1e-5
+  // relative; the benchmark measures it finely.
+  const BoolMeasure m = BoolMeasureShell(sh, 0.05, 1e-2);
+  EXPECT_NEAR(m.volume, 1000 - 90 * M_PI, 1e-5 * (1000 - 90 * M_PI));
+  ag_ob_delete_as(&sh);
+}
+
+namespace {
+
+/* One boolean of row c at tolerance tol on copies scaled by s: "" when
+ * it is right (or a named failure recorded in known), else what is
+ * wrong; the volume is checked against the row's times s^3. */
+std::string SbScaledRun(const BoolCase &c, int op, double s, double tol, bool check_volume) {
+  AG_SHELL *A0 = c.build_a(), *B0 = c.build_b();
+  AG_SHELL *A = s == 1 ? A0 : BoolScaled(A0, s), *B = s == 1 ? B0 : BoolScaled(B0, s);
+  if (s != 1) {
+    ag_ob_delete_as(&A0);
+    ag_ob_delete_as(&B0);
+  }
+  const BoolExpect &x = op == 0 ? c.uni : op == 1 ? c.inter : c.diff;
+  int status = 0;
+  AG_SHELL *sh = op == 0   ? ag_sh_bool(A, B, tol, &status)
+                 : op == 1 ? ag_sh_bool_flip2(A, B, tol, &status)
+                           : ag_sh_bool_flip1(A, B, tol, &status);
+  std::string what;
+  char buf[200];
+  if (status) {
+    const AG_SH_BOOL_FAIL *f = ag_sh_bool_last_fail();
+    snprintf(buf, sizeof buf, "stage %d routine %d error %d", f->stage, f->routine, f->error);
+    what = buf;
+  } else if (!sh) {
+    // Null without error is right for a result equal to A (the caller
+    // settles nesting).
+    if (x.kind == kBoolShell &&
+        fabs(BoolMeasureShell(A, 1e-4 * s, 1e-2).volume - x.volume * s * s * s) > 1e-6 * x.volume * s * s * s)
+      what = "null";
+  } else {
+    what = BoolCheckShell(sh, x.genus, x.pieces);
+    if (what.empty() && check_volume && x.kind == kBoolShell) {
+      const BoolMeasure m = BoolMeasureShell(sh, 1e-4 * s, 1e-2);
+      const double v = x.volume * s * s * s;
+      if (fabs(m.volume - v) > fmax(1e-6 * v, 2 * m.volume_err)) {
+        snprintf(buf, sizeof buf, "volume %.10g, want %.10g", m.volume, v);
+        what = buf;
+      }
+    }
+    ag_ob_delete_as(&sh);
+  }
+  ag_ob_delete_as(&A);
+  ag_ob_delete_as(&B);
+  return what;
+}
+
+}  // namespace
+
+TEST(ShBool, ScaledRowsGiveTheSameAnswersScaled) {
+  // The rows marked for it, scaled by 1000 and by 0.01 at the same
+  // tolerance: volumes by s^3.
+  for (const BoolCase &c : BoolCases()) {
+    if (!c.scaled) continue;
+    for (double s : {1000.0, 0.01})
+      for (int op = 0; op < 3; op++) {
+        const std::string what = SbScaledRun(c, op, s, 1e-6, true);
+        const char *known = SbKnownWhy(c.name, op);
+        if (!known) known = SbKnownScaled(c.name, s);
+        printf("%s %s x%g: %s\n", c.name.c_str(), kOps[op], s, what.empty() ? "right" : what.c_str());
+        if (!known) {
+          EXPECT_EQ(what, "") << c.name << " " << kOps[op] << " x" << s;
+        }
+      }
+  }
+}
+
+TEST(ShBool, AtTheEntriesToleranceRowsStayClosedAndValid) {
+  // The tolerance the entries pass (ag_tol_dist, 0.01): every result of
+  // the rows right at 1e-6 stays closed and valid; the closed-form rows
+  // keep their volumes within 1e-6.
+  double tol = 0;
+  ASSERT_EQ(ag_tol_dist(&tol), 0);
+  for (const BoolCase &c : BoolCases()) {
+    if (c.general) continue;
+    for (int op = 0; op < 3; op++) {
+      if (SbKnownWhy(c.name, op)) continue;
+      const std::string what = SbScaledRun(c, op, 1, tol, true);
+      const char *known = SbKnownAtTol(c.name, op);
+      printf("%s %s at %g: %s\n", c.name.c_str(), kOps[op], tol, what.empty() ? "right" : what.c_str());
+      if (!known) {
+        EXPECT_EQ(what, "") << c.name << " " << kOps[op];
+      }
+    }
+  }
+}

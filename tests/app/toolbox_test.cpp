@@ -486,3 +486,260 @@ TEST_F(ToolboxTest, FailedSaveKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cascades: toolbox A's button 0 links to B, whose buttons run "cmd<i>".
+class CascadeTest : public ToolboxTest {
+ protected:
+  void SetUp() override {
+    ToolboxTest::SetUp();
+    b_ = Make(3, "B");
+    a_ = Make(2, "A");
+    link_ = ToolboxButtonAt(a_, 0);
+    free(link_->linkedToolbox);
+    link_->linkedToolbox = strdup("b");
+    free(link_->leftCommand);
+    link_->leftCommand = strdup("");
+    ShowWindow(a_->window, SW_SHOWNOACTIVATE);
+    ClearQueue();
+  }
+  static void ClearQueue() {
+    if (g_CommandQueue) g_CommandQueue[0] = 0;
+  }
+  // Where the cascade's client area starts on the screen, by the placement
+  // rule: right of and above the button's centre, or to the left near the
+  // screen's right edge.
+  POINT CascadeOrigin() {
+    RECT c;
+    ToolboxButtonRect(a_, 0, &c);
+    POINT p = {(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+    ClientToScreen(a_->window, &p);
+    const int w = (b_->cellWidth + 4) * b_->columns + 2 * GetSystemMetrics(SM_CXBORDER);
+    const int dx = (a_->cellWidth + 4) / 3 + 1, dy = (a_->cellHeight + 4) / 2;
+    POINT o = {p.x + w > GetSystemMetrics(SM_CXSCREEN) ? p.x - dx - w : p.x + dx, p.y - dy};
+    o.x += GetSystemMetrics(SM_CXBORDER);
+    o.y += GetSystemMetrics(SM_CYBORDER);
+    return o;
+  }
+  // A script line clicking cascade button i (through the main window's
+  // client coordinates).
+  std::string ClickCascade(int i, const char *verb = "click") {
+    ToolboxRecord shown = *b_;
+    shown.dockSide = TOOLBOX_CASCADE;
+    RECT c;
+    ToolboxButtonRect(&shown, i, &c);
+    const POINT o = CascadeOrigin();
+    POINT m = {0, 0};
+    ClientToScreen(g_MainWindow, &m);
+    char line[128];
+    snprintf(line, sizeof line, "%s main %d %d\n", verb, (int)(o.x + c.left + 6 - m.x), (int)(o.y + c.top + 6 - m.y));
+    return line;
+  }
+  void Press(int which = 1) {
+    RECT c;
+    ToolboxButtonRect(a_, 0, &c);
+    PressToolboxButton(a_, which, c.left + 5, c.top + 5);
+  }
+  ToolboxRecord *a_ = nullptr, *b_ = nullptr;
+  ToolboxButton *link_ = nullptr;
+};
+
+TEST_F(CascadeTest, EmptyLeftCommandOpensAtOnceAndThePickRuns) {
+  ASSERT_EQ(PlatformSetScript(ClickCascade(1).c_str()), 0);
+  Press();
+  EXPECT_NE(Queue().find("cmd1"), std::string::npos) << Queue();
+  EXPECT_EQ(b_->cascadeOpen, 0);
+  EXPECT_EQ(a_->cascadeOpen, 0);
+  EXPECT_EQ(b_->dockSide, TOOLBOX_FLOATING) << "the record comes back";
+  EXPECT_TRUE(IsWindowEnabled(a_->window));
+}
+
+TEST_F(CascadeTest, WithALeftCommandAQuickReleaseRunsItAndAHoldOpens) {
+  free(link_->leftCommand);
+  link_->leftCommand = strdup("own");
+  RECT c;
+  ToolboxButtonRect(a_, 0, &c);
+  PostMessageA(a_->window, WM_LBUTTONUP, 0, MAKELPARAM(c.left + 5, c.top + 5));
+  Press();
+  EXPECT_NE(Queue().find("own"), std::string::npos);
+  ClearQueue();
+  // Held 400 ms: the cascade, and its pick instead of the own command.
+  ASSERT_EQ(PlatformSetScript(("wait 600\n" + ClickCascade(2)).c_str()), 0);
+  Press();
+  const std::string q = Queue();
+  EXPECT_NE(q.find("cmd2"), std::string::npos) << q;
+  EXPECT_EQ(q.find("own"), std::string::npos) << q;
+  ClearQueue();
+  // The other mouse button during the press opens it too.
+  PostMessageA(a_->window, WM_RBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.left + 5, c.top + 5));
+  ASSERT_EQ(PlatformSetScript(ClickCascade(0).c_str()), 0);
+  Press();
+  EXPECT_NE(Queue().find("cmd0"), std::string::npos);
+}
+
+TEST_F(CascadeTest, NearTheRightEdgeItOpensToTheLeft) {
+  MoveWindowTo(a_->window, GetSystemMetrics(SM_CXSCREEN) - WindowWidth(a_->window), 200);
+  const POINT o = CascadeOrigin();
+  RECT c;
+  GetWindowRect(a_->window, &c);
+  ASSERT_LT(o.x, c.left + 20);
+  ASSERT_EQ(PlatformSetScript(ClickCascade(1).c_str()), 0);
+  Press();
+  EXPECT_NE(Queue().find("cmd1"), std::string::npos);
+}
+
+TEST_F(CascadeTest, AnyKeyClosesWithoutACommand) {
+  ASSERT_EQ(PlatformSetScript("key A\n"), 0);
+  Press();
+  EXPECT_EQ(Queue(), "");
+  EXPECT_EQ(b_->cascadeOpen, 0);
+}
+
+TEST_F(CascadeTest, FloatToTopMakesTheLinkedButtonThePickedOne) {
+  link_->flags = TOOLBOX_FLOAT_TO_TOP;
+  a_->modified = 0;
+  ASSERT_EQ(PlatformSetScript(ClickCascade(2).c_str()), 0);
+  Press();
+  EXPECT_STREQ(link_->title, "b2");
+  EXPECT_STREQ(link_->leftCommand, "cmd2");
+  EXPECT_STREQ(link_->linkedToolbox, "b") << "the link stays";
+  EXPECT_EQ(a_->modified, 1);
+  DIBHeader *cell = CopyButtonCellBitmap(link_);
+  uint8_t r, g, bl;
+  GetDIBPixelRGBAt(cell, 5, 5, &r, &g, &bl);
+  EXPECT_EQ(r, 20);
+  free(cell);
+  // Now a left command: a quick press runs the picked one.
+  RECT c;
+  ToolboxButtonRect(a_, 0, &c);
+  ClearQueue();
+  PostMessageA(a_->window, WM_LBUTTONUP, 0, MAKELPARAM(c.left + 5, c.top + 5));
+  Press();
+  EXPECT_NE(Queue().find("cmd2"), std::string::npos);
+}
+
+TEST_F(CascadeTest, CaptionPressTearsTheToolboxOffFloating) {
+  ShowWindow(b_->window, SW_HIDE);
+  const POINT o = CascadeOrigin();
+  POINT m = {0, 0};
+  ClientToScreen(g_MainWindow, &m);
+  RECT f;
+  GetWindowRect(g_FrameWindow, &f);
+  // From the caption to the frame's top edge: it would dock, but a torn-off
+  // toolbox floats.
+  char line[128];
+  snprintf(line, sizeof line, "drag main %d %d %d %d\n", (int)(o.x + 10 - m.x), (int)(o.y + 3 - m.y),
+           (int)(f.left + 300 - m.x), (int)(f.top + 4 - m.y));
+  ASSERT_EQ(PlatformSetScript(line), 0);
+  Press();
+  EXPECT_EQ(b_->dockSide, TOOLBOX_FLOATING);
+  EXPECT_TRUE(IsWindowVisible(b_->window));
+  EXPECT_EQ(b_->cascadeOpen, 0);
+  EXPECT_EQ(Queue(), "");
+  RECT r;
+  GetWindowRect(b_->window, &r);
+  // It followed the mouse from the cascade's place: its top went with the
+  // drag to the frame's top.
+  EXPECT_NEAR(r.top, f.top - 2, 2);
+}
+
+TEST_F(CascadeTest, NoQuickHelpWhileTextIsQueued) {
+  QueueCommandText("Line");
+  TrackQuickHelp(ToolboxButtonAt(b_, 0));
+  EXPECT_EQ(QuickHelpWindow(), nullptr);
+  ClearQueue();
+  // Shown, it is sized to its text and follows no owner activation.
+  ShowQuickHelp("Circle: center, radius", 100, 100);
+  HWND h = QuickHelpWindow();
+  ASSERT_NE(h, nullptr);
+  char text[64];
+  GetWindowTextA(h, text, sizeof text);
+  EXPECT_STREQ(text, "Circle: center, radius");
+  EXPECT_GT(WindowWidth(h), 60);
+  ShowQuickHelp("", 0, 0);
+  EXPECT_EQ(QuickHelpWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A picture for a button: a light face with a dark mark of the kind.
+DIBHeader *MarkPicture(int kind) {
+  DIBHeader *d = CreateDIB(24, 24, 24);
+  FillDIB(d, 220, 220, 200);
+  for (int i = 4; i < 20; i++) {
+    switch (kind % 4) {
+      case 0:  // a grid
+        for (int k = 4; k < 20; k += 5) SetDIBPixelRGB(d, i, k, 0, 0, 128), SetDIBPixelRGB(d, k, i, 0, 0, 128);
+        break;
+      case 1:  // an L
+        SetDIBPixelRGB(d, 6, i, 128, 0, 0), SetDIBPixelRGB(d, i, 4, 128, 0, 0);
+        break;
+      case 2:  // a diagonal
+        SetDIBPixelRGB(d, i, i, 0, 96, 0), SetDIBPixelRGB(d, i, i + 1 < 24 ? i + 1 : i, 0, 96, 0);
+        break;
+      default:  // a box
+        SetDIBPixelRGB(d, i, 5, 0, 0, 0), SetDIBPixelRGB(d, i, 18, 0, 0, 0), SetDIBPixelRGB(d, 5, i, 0, 0, 0),
+            SetDIBPixelRGB(d, 18, i, 0, 0, 0);
+    }
+  }
+  return d;
+}
+
+void Button(ToolboxRecord *t, int kind, const char *title, const char *left, const char *link = "") {
+  ToolboxButton *b = AddToolboxButton(t);
+  for (auto [field, text] : {std::pair<char **, const char *>{&b->title, title}, {&b->leftCommand, left},
+                             {&b->linkedToolbox, link}}) {
+    free(*field);
+    *field = strdup(text);
+  }
+  DIBHeader *d = MarkPicture(kind);
+  SetButtonCellBitmap(b, d);
+  free(d);
+  RebuildToolboxBitmap(t);
+}
+
+// The workspace zt_main's end-to-end run opens: a floating "Snaps" with a
+// "gridsnap toggle" button, a "Draw Bar" docked at the top (one button
+// opening "Snaps" as a cascade) and an "Edit Bar" docked at the left.
+// The writer's bytes are the golden file's.
+TEST_F(ToolboxTest, WriterMatchesTheGoldenLayoutFile) {
+  ToolboxRecord *snaps = NewToolbox();
+  SetToolboxName(snaps, "Snaps");
+  Button(snaps, 0, "Grid Snap", "gridsnap toggle");
+  Button(snaps, 1, "Ortho", "o");
+  Button(snaps, 2, "Line", "Line");
+  ToolboxRecord *draw = NewToolbox();
+  SetToolboxName(draw, "Draw Bar");
+  Button(draw, 2, "Line", "Line");
+  Button(draw, 3, "Box", "Box");
+  Button(draw, 0, "Snaps", "", "Snaps");
+  ToolboxRecord *edit = NewToolbox();
+  SetToolboxName(edit, "Edit Bar");
+  Button(edit, 3, "Delete", "Delete");
+  Button(edit, 1, "Undo", "Undo");
+  Button(edit, 2, "Redo", "Redo");
+  for (ToolboxRecord *t : {snaps, draw, edit}) {
+    FitToolboxWindow(t);
+    ShowWindow(t->window, SW_SHOWNOACTIVATE);
+  }
+  DockToolboxWindow(draw);
+  draw->dockSide = TOOLBOX_TOP, draw->dockOrder = 0;
+  DockToolboxWindow(edit);
+  edit->dockSide = TOOLBOX_LEFT, edit->dockOrder = 1;
+  LayoutDockedToolboxes();
+  const std::string out = Path("layout.ws"), golden = std::string(ZT_TEST_DATA_DIR) + "/toolbox_layout.ws";
+  ASSERT_EQ(SaveWorkspace(out.c_str()), 1);
+  if (getenv("ZT_UPDATE_GOLDEN")) Put(golden, Bytes(out));
+  EXPECT_EQ(Bytes(out), Bytes(golden));
+  // Read back, it saves to the same bytes after a second cycle.
+  ASSERT_EQ(OpenWorkspace(golden.c_str()), 1);
+  ASSERT_EQ(SaveWorkspace(Path("again.ws").c_str()), 1);
+  ASSERT_EQ(OpenWorkspace(Path("again.ws").c_str()), 1);
+  ASSERT_EQ(SaveWorkspace(Path("third.ws").c_str()), 1);
+  EXPECT_EQ(Bytes(Path("third.ws")), Bytes(out));
+}
+
+}  // namespace

@@ -77,17 +77,65 @@ TEST(PrimitiveShells, Blocks) {
   ag_box_get(sh2, lo, hi);
   EXPECT_NEAR(11.0, lo[2], 1e-12);
   EXPECT_NEAR(24.0, MeasureShell(sh2).volume, 24 * kRel);
-  // Two collapsed opposite edges make a wedge.
+  // Two collapsed opposite edges make a wedge: half the unit cube, moved
+  // by the block's placement.
   AF_BLOCK wedge = Block({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
   memcpy(wedge.corner[2], wedge.corner[1], sizeof wedge.corner[1]);
   memcpy(wedge.corner[6], wedge.corner[5], sizeof wedge.corner[5]);
-  EXPECT_EQ(AF_NOT_SUPPORTED, AF_ConvertBlockToAG_SHELL(&wedge, &sh));
-  EXPECT_EQ(nullptr, sh);
+  wedge.placement[0][3] = 5.0;
+  ASSERT_EQ(0, AF_ConvertBlockToAG_SHELL(&wedge, &sh));
+  ShellPtr own3(sh);
+  ExpectClosedShell(sh);
+  EXPECT_EQ(5, FaceCount(sh));
+  EXPECT_NEAR(0.5, fabs(MeasureShell(sh).volume), 0.5 * kRel);
+  // The cap's box is its parallelogram patch's: the far corner is exact.
+  ag_box_get(sh, lo, hi);
+  EXPECT_NEAR(6.0, hi[0], 1e-12);
   MessageCapture capture;
   EXPECT_EQ(AF_ILLEGAL_INPUT, AF_ConvertBlockToAG_SHELL(nullptr, &sh));
   EXPECT_EQ("ILLEGAL INPUT: (!(!pBlock)) failed", capture.Last());
   EXPECT_EQ(AF_ILLEGAL_INPUT, AF_ConvertBlockToAG_SHELL(&k, nullptr));
   EXPECT_EQ("ILLEGAL INPUT: (!(!sh_addr)) failed", capture.Last());
+}
+
+TEST(PrimitiveShells, SpheresAndWedges) {
+  AF_SPHERE sphere;
+  memset(&sphere, 0, sizeof sphere);
+  AF_IdentityXform(sphere.placement);
+  AG_SHELL *sh = nullptr;
+  MessageCapture capture;
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_ConvertSphereToAG_SHELL(&sphere, &sh));
+  EXPECT_EQ("ILLEGAL INPUT: (!(pSphere->radius <= 0.0)) failed", capture.Last());
+  EXPECT_EQ(nullptr, sh);
+  sphere.radius = 2.0;
+  sphere.placement[0][3] = 5.0;
+  ASSERT_EQ(0, AF_ConvertSphereToAG_SHELL(&sphere, &sh));
+  ShellPtr own(sh);
+  ExpectClosedShell(sh);
+  double lo[3], hi[3];
+  ag_box_get(sh, lo, hi);
+  EXPECT_NEAR(5.0, 0.5 * (lo[0] + hi[0]), 1e-9);
+  // The kernel's two-patch sphere encloses 0.39 % less than the true one.
+  const double ball = 4.0 / 3.0 * AF_PI * 8.0;
+  EXPECT_NEAR(ball * (1 - 0.0039), fabs(MeasureShell(sh).volume), ball * 2e-4);
+  // A wedge: the triangle (0,0,0) (2,0,0) (0,3,0) raised by 4.
+  AF_WEDGE w;
+  memset(&w, 0, sizeof w);
+  AF_IdentityXform(w.placement);
+  const double tri[3][3] = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}};
+  for (int i = 0; i < 3; i++) {
+    memcpy(w.corner[i], tri[i], sizeof tri[i]);
+    memcpy(w.corner[i + 3], tri[i], sizeof tri[i]);
+    w.corner[i + 3][2] = 4.0;
+  }
+  AG_SHELL *wsh = nullptr;
+  ASSERT_EQ(0, AF_ConvertWedgeToAG_SHELL(&w, &wsh));
+  ShellPtr own2(wsh);
+  ExpectClosedShell(wsh);
+  EXPECT_EQ(5, FaceCount(wsh));
+  EXPECT_NEAR(12.0, fabs(MeasureShell(wsh).volume), 12.0 * kRel);
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_ConvertWedgeToAG_SHELL(nullptr, &wsh));
+  EXPECT_EQ("ILLEGAL INPUT: (!(!pWedge)) failed", capture.Last());
 }
 
 TEST(PrimitiveShells, Frustums) {

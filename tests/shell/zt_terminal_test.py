@@ -172,21 +172,24 @@ def case_pipe_big_command_file(run):
 
 
 WINDOW_SIZE = rb"WindowSize=-?\d+,-?\d+,-?\d+,-?\d+"
+# The point display settings, written at shutdown after the window's.
+DISPLAY_KEYS = rb"ShowControlPolygon=[yn]%(eol)sControlPolygonDash=-?\d+%(eol)s"
 
 
 def case_settings_lines_kept(run):
     # Comments, mixed line ends, a NUL byte, junk, bytes that are no text
-    # and a last line without a line end: only the one key written at exit
-    # is new; every other byte stays.
+    # and a last line without a line end: only the keys written at exit
+    # are new; every other byte stays.
     before = (b"; my notes\r\n[Stuff]\r\nWindowMaximized=n\nConsoleHeight=6\r\n"
               b"junk line\x00with nul\r\n\r\n[Other]\nkey=\x01\x02binary\xff\nlast line no newline")
     run.write("Zento.ini", before)
     run.piped(b"Exit\n")
     after = run.read("Zento.ini")
     at = before.index(b"\r\n\r\n[Other]") + 2
-    want = re.escape(before[:at]) + WINDOW_SIZE + b"\r\n" + re.escape(before[at:])
+    want = (re.escape(before[:at]) + WINDOW_SIZE + b"\r\n" + DISPLAY_KEYS % {b"eol": b"\r\n"} +
+            re.escape(before[at:]))
     if not re.fullmatch(want, after, re.S):
-        fail("settings file changed beyond its WindowSize line:\n%r\n%r" % (before, after))
+        fail("settings file changed beyond the keys written at exit:\n%r\n%r" % (before, after))
 
 
 def case_settings_too_large_untouched(run):
@@ -213,7 +216,8 @@ def case_settings_through_symlink(run):
     if not os.path.islink(run.path("Zento.ini")):
         fail("the settings link was replaced by a file")
     after = run.read("conf/real.ini")
-    if not re.fullmatch(rb"\[Stuff\]\nConsoleHeight=5\n" + WINDOW_SIZE + rb"\nWindowMaximized=y\n", after):
+    if not re.fullmatch(rb"\[Stuff\]\nConsoleHeight=5\n" + WINDOW_SIZE + rb"\nWindowMaximized=y\n" +
+                        DISPLAY_KEYS % {b"eol": b"\n"}, after):
         fail("the link's target was not written as expected: %r" % after)
     expect_equal("mode of the target", oct(os.stat(run.path("conf/real.ini")).st_mode & 0o777), oct(0o600))
 

@@ -96,6 +96,73 @@ AG_SURFACE *ag_srf_4crv(AG_SPLINE *b0, AG_SPLINE *b1, AG_SPLINE *b2, AG_SPLINE *
 AG_SURFACE *ag_srf_4crv_chk(AG_CURVE *c0, AG_CURVE *c1, AG_CURVE *c2, AG_CURVE *c3);
 
 /* ------------------------------------------------------------------------
+ * Offsets of surfaces and faces
+ * ------------------------------------------------------------------------ */
+struct AG_FACE;
+/* The offset of srf by d along Su x Sv within tol (ag_srf_off_typed).
+ * With flag 1 a surface other than a sphere whose sides collapse is cut
+ * back one tenth of its end span from each such side, offset, and carried
+ * back (ag_srf_extend_side...), the carried sides snapped onto one point
+ * within max(1e-6, tol).  Pole flags settled.  *status as
+ * ag_srf_off_typed's (1 also for a null surface); null on failure. */
+AG_SURFACE *ag_srf_off_bld(AG_SURFACE *srf, double d, double tol, int flag, int *status);
+/* The offset of the trimmed face by d: the offset surface (ag_srf_off_bld
+ * with otol, flag 0) with the face's loops rebuilt on it (domain sides as
+ * the offset's sides, other p-curves through ag_pcrv_fit with ftol), cut
+ * along them (ag_face_split with 2 ftol) and the pieces outside the face
+ * dropped.  The face keeps the given face's flipnorm.  ptol is unused.
+ * @return the offset face (a face of a ring of pieces), *out_status 0;
+ *         the untrimmed offset face with *out_status 3 when a trimmed face
+ *         could not be cut;
+ * @return null with *err set: ag_srf_off_bld's status, 1 for a null face
+ *         or memory, 2 a boundary fit failed or no piece lies inside. */
+AG_FACE *ag_face_offset(AG_FACE *face, double d, double otol, double ftol, double ptol,
+                        int *out_status, int *err);
+AG_FACE *ag_face_offset_ex(AG_FACE *face, double d, double otol, double ftol, double ptol,
+                           int *out_status, int *err);
+/* The offset face of a smooth face-like object (a surface, a face, or a
+ * list or shell of one face) by d toward the face's normal, within the
+ * kernel distance tolerance, into *result.
+ * @return 0 with the face; -1 null result address; -2 null object; -3 a
+ *         zero distance (either sign); -4 the object is not smooth; -5 it
+ *         is not a face; -6 the face offset failed, left its face
+ *         untrimmed, or gave a face of no area; -7 the offset face is not
+ *         smooth; -99 it fails its check.  *result is null on every
+ *         failure. */
+int ag_offset_object(AG_OB *ob, double d, AG_FACE **result);
+
+/* ------------------------------------------------------------------------
+ * Tubes about rails on surfaces
+ * ------------------------------------------------------------------------ */
+/* The tube of radius r (or rfunc's first coordinate over u) about the
+ * rail, a 2-D spline in base's parameter space (or, without one, side 0
+ * to 3 of base's domain), from angle a0 to a1 about the rail: at angle 0
+ * in the base's tangent plane on the T x N side, pi / 2 along the base's
+ * normal Su x Sv.  u is the rail's parameter, v the angle (one span for a
+ * sweep below pi + 0.001, else two).  The tube holds its own copies of
+ * base, rail and rfunc.  Null for a bad side without a rail, a base not
+ * of dimension 3, or a failed step. */
+AG_SURFACE *ag_tube_srf(AG_SURFACE *base, AG_SPLINE *rail, int side, AG_SPLINE *rfunc,
+                        double r, double a0, double a1);
+/* The tube's evaluator (the special-surface contract): partials up to
+ * (nu, nv) into D in row order.  0 done; 1 refused: orders above 3, a
+ * rail tangent or base normal that vanishes, no tube data. */
+int ag_tube_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D);
+/* The tube's box (mode 0 whole, 1 the span at the node cursor): the iso
+ * curves at the arc's ends grown by the arc's sagitta.  0; 1 no tube
+ * data or no iso curve. */
+int ag_tube_box(AG_SURFACE *srf, int mode, AG_MMBOX *box);
+/* Frees the tube data of the record at *word: 0. */
+int ag_tube_free(void **word);
+/* The side of X against the curve on the face (pcrv its parameter
+ * curve): 0 on the N x T side (N the face's normal), 1 the other, 2 when
+ * an evaluation fails; the _d entry also gives the distance from X to its
+ * foot on the curve. */
+int ag_pt_side_crv_face(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X);
+int ag_pt_side_crv_face_d(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X,
+                          double *dist);
+
+/* ------------------------------------------------------------------------
  * Surface extension by side
  * ------------------------------------------------------------------------ */
 /* Carry the surface's end spans on so that its domain ends at t: the u

@@ -158,6 +158,104 @@ void ag_drv_te_order(AG_DRV_NODE *A, AG_DRV_NODE *B, AG_DRV_CNODE *R, AG_DRV_CNO
                      int *status);
 
 /* ------------------------------------------------------------------------
+ * Unit normals and offsets with their partials
+ * ------------------------------------------------------------------------ */
+/* Highest order in either parameter of the node table and the scalar
+ * tables. */
+#define AG_DRV_TABLE_MAX 4
+/* Machine epsilon of the normal tests. */
+#define AG_DRV_EPS 2.220446049250313e-16
+/* Routine ids on the error hook (error 1, category 904, severity 2): the
+ * squared normal length below machine epsilon, and a normal length too
+ * small against the size of the normal. */
+#define AG_ERR_DRV_SQRT 4195
+#define AG_ERR_DRV_UNIT 4191
+
+/* A scalar table: row i (the order in u) of five doubles, entry j the
+ * order in v. */
+typedef double AG_DRV_ROW[AG_DRV_TABLE_MAX + 1];
+
+/* The pairs (i, j) of the partials up to (nu, nv): i <= nu, j <= nv and
+ * i + j <= max(nu, nv). */
+int ag_drv_in_triangle(int i, int j, int nu, int nv);
+
+/* Fills entry 5 i + j of table with the vector of the frame's node (i, j)
+ * for the pairs up to (nu, nv); the other entries are left as they were.
+ * 0: done.  -1: nu or nv outside 0..4, or a node of the triangle missing
+ * (the entries before it are written). */
+int ag_drv_node_table(AG_DRV_NODE *frame, double **table, int nu, int nv);
+
+/* The partials up to (nu, nv) of N = Su x Sv by the Leibniz rule, Su and
+ * Sv being the nodes (1, 0) and (0, 1) of a surface frame that holds the
+ * partials to (nu + 1, nv + 1); written into frame N (3-vectors), highest
+ * total order first.  0; -1 a frame too short or orders outside 0..4. */
+int ag_drv_su_x_sv(AG_DRV_NODE *Su, AG_DRV_NODE *Sv, AG_DRV_NODE *N, int nu, int nv);
+
+/* The partials up to (nu, nv) of g = N . N into g.  0; -1 a frame too
+ * short or orders outside 0..4. */
+int ag_drv_dot_self(AG_DRV_NODE *N, AG_DRV_ROW *g, int nu, int nv, int dim);
+
+/* The partials of h = sqrt(g).  0; 1 when g00 is below machine epsilon
+ * (error hook AG_ERR_DRV_SQRT, h not written). */
+int ag_drv_sqrt_fn(AG_DRV_ROW *g, AG_DRV_ROW *h, int nu, int nv, int *status);
+
+/* The partials of n = N / h into frame n (which may be N itself).  0; 1
+ * when |h00| < (|N00|_1 + eps) eps (error hook AG_ERR_DRV_UNIT, n not
+ * written); -1 a frame too short. */
+int ag_drv_unit_div(AG_DRV_NODE *N, AG_DRV_ROW *h, AG_DRV_NODE *n, int nu, int nv, int dim,
+                    int *status);
+
+/* The partials of the unit normal N / |N| into n (which may be N): the
+ * three steps above.  0; 1 a vanishing normal (its error reported, n not
+ * written); -1 a frame too short or orders outside 0..4. */
+int ag_drv_unit_nrm(AG_DRV_NODE *N, AG_DRV_NODE *n, int nu, int nv, int dim, int *status);
+
+/* out = S + d n for the partials up to (nu, nv); out may be n.  0; -1 a
+ * frame too short or orders outside 0..4. */
+int ag_drv_offset_add(AG_DRV_NODE *S, double d, AG_DRV_NODE *n, AG_DRV_NODE *out, int nu,
+                      int nv, int dim);
+
+/* The partials up to (nu, nv) (at most (4, 4)) of the offset S + d n of
+ * the surface whose frame S holds the partials to (nu + 1, nv + 1); d is
+ * negated for flip != 0.  out (distinct from S) holds N, then n, then the
+ * offset.  0: the offset written.  1: the normal vanishes (the error hook
+ * was called with AG_ERR_DRV_SQRT or AG_ERR_DRV_UNIT; out holds no
+ * offset).  -1: a frame too short or orders outside 0..4. */
+int ag_fil_fit_entry(AG_DRV_NODE *S, double d, int flip, AG_DRV_NODE *out, int nu, int nv,
+                     int *status);
+
+/* The first partials of the inverse of the plane map whose frame holds
+ * (xu, yu) at node (1, 0) and (xv, yv) at (0, 1): (ux, vx) into out's
+ * node (1, 0), (uy, vy) into (0, 1).  0; 1 when the Jacobian's
+ * determinant is exactly 0 or a node is missing (nothing written). */
+int ag_drv_inv2x2(AG_DRV_NODE *map, AG_DRV_NODE *out);
+
+/* ag_drv_inv2x2, then the second partials of the inverse from the map's
+ * second partials (nodes (2, 0), (1, 1), (0, 2)): (uxx, vxx), (uxy, vxy),
+ * (uyy, vyy) into out's nodes (2, 0), (1, 1), (0, 2).  0; 1 singular (a
+ * zero determinant or a refused 3 by 3 solve; the second partials then
+ * not written) or a node missing. */
+int ag_drv_inv_map2(AG_DRV_NODE *map, AG_DRV_NODE *out);
+
+/* Derivative chains (node k the k-th derivative, n + 1 nodes) of
+ * products, lengths and unit vectors, by the Leibniz rule.  Scalar chains
+ * are arrays of n + 1 doubles.  Orders to AG_DRV_CHAIN_MAX. */
+#define AG_DRV_CHAIN_MAX 6
+/* out = f A (out may be A).  0; -1 a chain too short, n or dim (1..3) out
+ * of range. */
+int ag_drv_chain_scale(const double *f, AG_DRV_CNODE *A, AG_DRV_CNODE *out, int n, int dim);
+/* out = A x B (3-vectors; out may be A or B).  0; -1 as above. */
+int ag_drv_chain_cross(AG_DRV_CNODE *A, AG_DRV_CNODE *B, AG_DRV_CNODE *out, int n);
+/* g = V . V.  0; -1 as above. */
+int ag_drv_chain_dot_self(AG_DRV_CNODE *V, double *g, int n, int dim);
+/* l = sqrt(g).  0; 1 when l vanishes with n >= 1; -1 for g0 < 0 or n out
+ * of range. */
+int ag_drv_chain_len(const double *g, double *l, int n);
+/* U = V / |V| (U may be V).  0; 1 when V is degenerate: |V| below eps
+ * (eps + the sum of |l^(k)|); -1 as above. */
+int ag_drv_chain_unit(AG_DRV_CNODE *V, AG_DRV_CNODE *U, int n, int dim);
+
+/* ------------------------------------------------------------------------
  * Principal axes and the widest pair
  * ------------------------------------------------------------------------ */
 /* Most Jacobi rotations of the principal-axes search. */

@@ -19,12 +19,36 @@ struct AG_CURVE;
  * -1 for a null object or a null handle; -1 for another class, a list
  * that holds itself or nesting deeper than AG_STREAM_MAX_DEPTH; else the
  * walk's result: for a surface the tracer's status (0 traced), for a face
- * 0, for a list, shell, part or assembly the number of members whose
+ * ag_level_crvs_face's, for a list, shell, part or assembly the number of members whose
  * result was not 0, or AG_LEVEL_CANCELLED when a member was cancelled.
  * Curves already moved into the list stay. */
 int ag_ob_level_crvs(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST **list);
 /* The walk itself on an existing list (null list: -1). */
 int ag_ob_level_crvs_rec(AG_OB *ob, AG_ZERO_FN fn, void *data, double tol, AG_LIST *list);
+
+/* Routine id of the face tracer's shoulder search (a search direction that
+ * cannot be normalised), error 1, category 904, severity 2. */
+#define AG_ERR_BLD_OFF 4812
+
+struct AG_XSS_HEADER;
+struct AG_TEDL;
+struct AG_FACE;
+/* The zero set of fn on h->srfB as curve pairs: one cseg per traced
+ * stretch with its 3-D curve and its (u, v) curve (pcrvA), pieces checked
+ * against further zero-set points and halved when refine is set (at most
+ * 16 levels).  h's rings are emptied first; a rational homogeneous copy
+ * of the surface stands in for it during the run and the caller's
+ * surface is back in h on every return.  A set *status (the error hook:
+ * the resolution's AG_ERR_ZERO_RSLV, or AG_ERR_BLD_OFF; -1 a shoulder
+ * tangent that cannot be normalised) ends the run, the csegs made so far
+ * kept.  Nothing for a null header, surface or function. */
+void ag_bld_off(AG_XSS_HEADER *h, AG_ZERO_FN fn, void *data, int refine, int *status);
+/* The level curves of fn on the face, traced on its surface within tol / 4
+ * (ag_bld_off) and clipped to the face (ag_x_crv_face), reversed on a
+ * flipped face, appended to *out as a ring of trimmed-edge records.  0;
+ * -1 bad arguments or no memory; AG_LEVEL_CANCELLED on a cancel (nothing
+ * appended). */
+int ag_level_crvs_face(AG_FACE *face, AG_ZERO_FN fn, void *data, double tol, AG_TEDL **out);
 
 /* The section of ob by the plane through P with normal N (not
  * normalised), then the object's edges that lie in the plane

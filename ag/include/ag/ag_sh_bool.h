@@ -45,7 +45,9 @@ struct AG_SH_BOOL_FAIL {
   int routine;  /* first inner routine id reported to the error hook in
                    the stage, or the driver's own (AG_ERR_SH_BOOL, or the
                    tick id when the progress callback refused) */
-  int error;    /* its error number */
+  int error;    /* its error number; for a segment-node builder of stage
+                   2 that failed without a report (routine AG_ERR_SH_BOOL),
+                   its case (AG_XFF_CASE_*) */
   int status;   /* the status word the stage left */
   int at;       /* AG_SH_BOOL_AT_* */
   int shell;

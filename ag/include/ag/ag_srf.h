@@ -503,6 +503,13 @@ void ag_srf_isect_dir(double *uv, const double *d, int side, int flip,
  * 2 (both partials vanish) or 3 (parallel partials). */
 int ag_ssx_set_dir(const double *T, const double *Su, const double *Sv,
                    double *duv, int *status);
+/* The direction of the section of the surface by the plane of unit normal
+ * p through the point at uv: the unit tangent p x (Su x Sv) into T (null:
+ * not wanted) and its parameter direction into duv (ag_ssx_set_dir).
+ * 1: done.  0: the plane is tangent (|p . Su| and |p . Sv| below ten
+ * machine epsilons), the direction cannot be resolved, null arguments or a
+ * surface not of dimension 3 (outputs not written). */
+int ag_ssx_dir_at(AG_SURFACE *srf, const double *p, const double *uv, double *duv, double *T);
 
 /* ------------------------------------------------------------------------
  * Node-grid walkers and parameter maps

@@ -236,6 +236,45 @@ typedef int (*AG_SRF_PT_FN)(double u, double v, void *desc, double *out);
  * as it was built is returned, null only when none could be laid out). */
 AG_SURFACE *ag_srf_off_approx(AG_SURFACE *srf, double d, double tol, double *maxerr,
                               double *meanerr, int *count, int *status);
+/* Exact offsets by analytic type, along Su x Sv by the signed distance d:
+ * a new surface, or null when the surface is not of the handler's type or
+ * the handler declines (a cylinder, sphere or cone whose radius would fall
+ * below 1e-8, the cone's smaller one included, or a torus whose tube
+ * radius would fall below 1e-6).  *status (may be null) is set to 1 when
+ * the type data cannot be read. */
+AG_SURFACE *ag_srf_off_pln(AG_SURFACE *srf, double d, int *status);
+AG_SURFACE *ag_srf_off_cyl(AG_SURFACE *srf, double d, int *status);
+AG_SURFACE *ag_srf_off_sph(AG_SURFACE *srf, double d, int *status);
+AG_SURFACE *ag_srf_off_tor(AG_SURFACE *srf, double d, int *status);
+AG_SURFACE *ag_srf_off_cne(AG_SURFACE *srf, double d, int *status);
+/* The offset by type (the handlers above), else approximated within tol:
+ * flag 0 by ag_srf_off_approx, flag 1 by the callback fit of the exact
+ * offset evaluators below.  *status 0; 1 the type data unreadable (or a
+ * null or non-3-D surface); 2 the callback fit failed; 3
+ * ag_srf_off_approx failed; the result is null on every nonzero status. */
+AG_SURFACE *ag_srf_off_typed(AG_SURFACE *srf, double d, double tol, int flag, int *status);
+/* Collapses each side whose control points all lie within tol of their
+ * neighbours onto their average (ag_srf_collapse_sides): the last side
+ * collapsed as 1 to 4 (sides 0 to 3), box, properties and pole flags then
+ * recomputed; 0 when none was. */
+int ag_srf_snap_poles(AG_SURFACE *srf, double tol);
+/* One value per distinct knot of the domain, in order, as a new
+ * one-dimensional point list; null for a null surface or memory. */
+AG_CP_LIST *ag_srf_off_knots_u(AG_SURFACE *srf);
+AG_CP_LIST *ag_srf_off_knots_v(AG_SURFACE *srf);
+/* The data of the exact offset evaluators. */
+struct AG_SRF_OFF_REC {
+  double d;
+  AG_SURFACE *srf;
+};
+/* Exact offset evaluators (data an AG_SRF_OFF_REC): the point, its first
+ * partials in u and v and its twist (the (1, 1) partial, from
+ * ag_fil_fit_entry).  0; 1 when the base cannot be evaluated; the twist
+ * also the normal's error code when the normal vanishes. */
+int ag_srf_off_pt(double u, double v, void *data, double *out);
+int ag_srf_off_du(double u, double v, void *data, double *out);
+int ag_srf_off_dv(double u, double v, void *data, double *out);
+int ag_srf_off_d2(double u, double v, void *data, double *out);
 /* The refinement loop of ag_srf_off_approx on a description. */
 AG_SURFACE *ag_srf_off_fit(AG_SRF_OFF *desc, double tol, double *maxerr, double *meanerr,
                            int *count, int *status);

@@ -438,6 +438,75 @@ AG_SPLINE *ag_pcrv_fit_fn(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data
 int ag_pcrv_fit_refine(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, double tol,
                        double tm, AG_PCRV_SEG *seg, AG_SPLINE *bs, int *err);
 
+/* The conic fitter: rational quadratic spans through the callback's
+ * curve from t0 to t1 (backwards when t0 > t1), in 3D in the plane of
+ * normal, else in 2D, with chord-length span parameters from 0; each span
+ * halved until its quarter points pass (at most AG_CUBSEG_MAX_DEPTH
+ * levels); ends that meet give two halves of form 1.  A circular arc of
+ * up to a quarter turn is one exact span.
+ * @return the spline with *err 0, or with a warning: 4 a span could not
+ *         be refined (it may lie off by more than tol);
+ * @return null: *err 1 an end tangent is zero, 3 no first span, 2 a half
+ *         of a closed curve failed; 0 the three points of a closed curve
+ *         coincide. */
+AG_SPLINE *ag_cnc_fit_fn(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data,
+                         const double *normal, double tol, int *err);
+/* The record's state from the in-plane unit perpendicular Np of its
+ * chord: 1 straight (tangent lines and middle within tol of the chord), 2
+ * a convex arc (both tangent lines and the middle on one side, the middle
+ * inside), else 0.  Returns the state. */
+int ag_cnc_fit_classify(AG_PCRV_SEG *seg, const double *Np, double tol, int dim);
+/* The middle of the record's span: where the curve crosses the plane
+ * through the chord's midpoint normal to the chord, into seg->Pm, Tm and
+ * *tm; seg->sm the middle of s0 and s1; the state classified.  1; 0 with
+ * *err 1 for a chord below 1e-6, 2 when no crossing is found. */
+int ag_cnc_fit_mid(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, const double *normal,
+                   double tol, double *tm, AG_PCRV_SEG *seg, int *err);
+/* The first span (P0, T0, P1, T1 of seg filled): the middle, chord
+ * parameters, and the conic through the middle (state 2) or the span with
+ * the middle as its control point.  Null with *err 1 no middle, 2 the
+ * conic fit failed. */
+AG_SPLINE *ag_cnc_fit_seg(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data,
+                          const double *normal, double tol, double *tm, AG_PCRV_SEG *seg,
+                          int *err);
+/* The two-half test of span[0] (the span of seg over [t0, t1], middle
+ * tm): the halves' middles (into first, second and tq).  1 accepted
+ * (straight spans become two quadratic spans in span[0]); 0 split into
+ * the conic halves span[0] and span[1], or with *err 1 when a half has no
+ * middle (span[0] kept).  *err 2 a plane intersection failed (counted as
+ * passing), 3 a half's conic fit failed (its middle point used). */
+int ag_cnc_fit_halves(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data,
+                      const double *normal, double tol, double tm, AG_PCRV_SEG *seg,
+                      AG_PCRV_SEG *first, AG_PCRV_SEG *second, double *tq, AG_SPLINE **span,
+                      int *err);
+/* Refines *bs (the one span of seg) into passing spans, *bs replaced by
+ * the result: 1; 0 with *err 1 a two-half test failed (that span kept), 2
+ * a deeper level failed or past AG_CUBSEG_MAX_DEPTH levels, 4 no spline or
+ * a join failed. */
+int ag_cnc_fit_refine(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data,
+                      const double *normal, double tol, double tm, AG_PCRV_SEG *seg,
+                      AG_SPLINE **bs, int *err);
+
+/* The 3-D curve of the parameter-space spline bs on srf, offset by d along
+ * the unit normal (d 0: on srf itself), within tol, one fit per span
+ * after cuts at bs's extremes in u and v (knots inserted into bs); a
+ * degree-1 span on a plane is an exact line.  Without srf the spline is
+ * refitted by conic spans (3D splines in the plane z = 0's normal).
+ * @return the curve, *err 0, or with *err 1 the extremes could not be
+ *         found, 2 a span's fit reported an error;
+ * @return null for a missing spline, a negative form or no piece. */
+AG_CURVE *ag_pcrv_fit(AG_SPLINE *bs, AG_SURFACE *srf, double tol, double d, int *err);
+/* The callbacks of ag_pcrv_fit (data an AG_PCRV_FIT_CB): the point on the
+ * surface, and on its offset; tangents unit unless at most 1e-6 long.  0;
+ * 1 when an evaluation fails. */
+struct AG_PCRV_FIT_CB {
+  AG_SPLINE *span;
+  AG_SURFACE *srf;
+  double d;
+};
+int ag_pcrv_srf_eval_cb(double t, void *data, double *P, double *T);
+int ag_pcrv_off_eval_cb(double t, void *data, double *P, double *T);
+
 /* Moves (u,v) ends that lie exactly on a domain end of srf to the other
  * end where the piece leaves the domain there at its start (uv0 with
  * direction d0) or arrives from outside at its end (uv1, d1): on a closed

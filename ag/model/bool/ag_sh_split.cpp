@@ -811,7 +811,9 @@ int split_face(FaceSplit *fs, AG_BOUNDARY **spare, AG_TEL **fdel, int *status) {
       if (Q->ote1 || Q->V_id1 != P->V_id0) return AG_SH_SPLIT_CHAIN;
       e->next = s;
       s->prev = e;
-      ag_te_run_gap(s, s, S, 1);
+      // A closed chain must close in the parameter plane too: one that
+      // runs across a closed surface's seam without meeting it is no loop.
+      if (ag_te_run_gap(s, s, S, 1) == 10) return AG_SH_SPLIT_CHAIN;
       ag_sh_edge_pass(s, e, S, status);
       if (*status) return AG_SH_SPLIT_MONO;
       AG_BOUNDARY *b = ag_bld_bnd(nullptr, nullptr, nullptr, 0, s);
@@ -852,7 +854,7 @@ int split_face(FaceSplit *fs, AG_BOUNDARY **spare, AG_TEL **fdel, int *status) {
     // Cut the old loop after O0.
     if (AG_TEDGE *N = O0->next) {
       if (N->prev == O0) N->prev = nullptr;
-      if (N != s && !ag_tel_add(N, &fs->runs)) return AG_SH_SPLIT_MEMORY;
+      if (!ag_tel_add(N, &fs->runs)) return AG_SH_SPLIT_MEMORY;
     }
     close_line_gap(O0, 1, s, 0);
     O0->next = s;

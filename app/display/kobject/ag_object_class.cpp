@@ -17,6 +17,7 @@
 #include "shell/mainwnd.h"
 
 int32_t g_IsoDensity = 1;
+AgPointEditor g_AgPointEditor;
 
 // ---- Small helpers ----
 
@@ -284,12 +285,18 @@ int32_t DeleteAgObjectHeader(AG_OB **ob) {
 
 // ---- Attributes ----
 
+static void SetAgPointsMode(AG_OB *ob, int32_t mode) {
+  if (g_AgPointEditor.setPointsMode) g_AgPointEditor.setPointsMode(ob, mode);
+}
+
 int32_t CopyAgObjectPointsMode(AG_OB *from, AG_OB *to) {
-  // Showing points on the copy waits for the control-point editor: until
-  // it lands no object has a points mode to copy.
-  (void)from;
-  (void)to;
-  return 0;
+  ObjectHeader *a = GetAgObjectHeader(from), *b = GetAgObjectHeader(to);
+  const int32_t mode = AgPointsMode(a);
+  if (!mode || !b) return 0;
+  SetAgPointsMode(to, mode);
+  DrawObjectInViewports(b);
+  b->flags |= HEADER_SELECTED;
+  return mode;
 }
 
 void CopyAgObjectAttributes(AG_OB *from, AG_OB *to) {
@@ -399,6 +406,7 @@ void TransformAgObjectBetweenFrames(AG_OB *ob, const double source[9], const dou
 
 int32_t AgObjectFree(ObjectHeader *h) {
   UnhookHeader(h);
+  if (AgPointsMode(h)) SetAgPointsMode(GetHeaderAgObject(h), 0);
   AgObjectHeader *a = (AgObjectHeader *)h;
   FreeAgRenderMesh(a);
   HangerRecord *top = (HangerRecord *)h->objectData;
@@ -427,8 +435,23 @@ ObjectHeader *AgObjectDuplicate(ObjectHeader *h) {
   ObjectHeader *d = NewAgObject(copy);
   g_IsoDensity = density;
   if (!d) return NULL;
-  uint32_t mark = (h->flags & HEADER_SELECTED) ? AgSelectionMark() : 0;
-  ForEachHangerRecord(AgTopRecord(d), MarkSelection, &mark);
+  HangerRecord *from = AgTopRecord(h), *to = AgTopRecord(d);
+  if (from->pointsMode) {
+    // The copy shows the same points with the same selected and hidden
+    // ones; a copy that cannot show any is no copy.
+    SetAgPointsMode(to->object, from->pointsMode);
+    if (to->pointCount <= 0) {
+      FreeHeader(d);
+      return NULL;
+    }
+    if (to->pointCount == from->pointCount && from->pointSelected && to->pointSelected) {
+      memcpy(to->pointSelected, from->pointSelected, (size_t)from->pointCount);
+      memcpy(to->pointHidden, from->pointHidden, (size_t)from->pointCount);
+    }
+  } else {
+    uint32_t mark = (h->flags & HEADER_SELECTED) ? AgSelectionMark() : 0;
+    ForEachHangerRecord(to, MarkSelection, &mark);
+  }
   AgObjectHeader *src = AgHeader(h), *dst = AgHeader(d);
   d->layer = h->layer;
   memcpy(d->color, h->color, sizeof d->color);
@@ -477,22 +500,55 @@ int32_t AgObjectCanTransform(ObjectHeader *h, PointMapFunction, void *, int32_t 
   return 1;
 }
 
+// The cached mesh moved onto the edited surface copy: each point and its
+// normal evaluated again at its texture parameters over the domain.
+// Returns 1; 0 when there is no mesh or copy to move.
+static int32_t MoveAgRenderMeshToSurface(AgObjectHeader *a, HangerRecord *top) {
+  AF_NURB_SRF *s = &top->nurbsSurface;
+  if (a->meshPointCount <= 0 || !a->meshTextureCoords || !a->meshPoints || !a->meshFaceNormals ||
+      !s->cv || !top->surfacePoints || ag_type(top->object) != AG_ID_FACE)
+    return 0;
+  if (g_AgPointEditor.buildControlPointGrid)
+    g_AgPointEditor.buildControlPointGrid(s, ((AG_FACE *)top->object)->srf, top->surfacePoints,
+                                          top->pointCount);
+  double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  AF_GetNurbSrfDomain(s, 0, &u0, &u1);
+  AF_GetNurbSrfDomain(s, 1, &v0, &v1);
+  int hint[2] = {0, 0};
+  for (int32_t i = 0; i < a->meshPointCount; i++) {
+    const double u = u0 + a->meshTextureCoords[2 * i] * (u1 - u0);
+    const double v = v0 + a->meshTextureCoords[2 * i + 1] * (v1 - v0);
+    double n[3], *p = a->meshPoints + 3 * i;
+    if (AF_EvNurbSrfNormal(s, hint, u, v, 0, p, NULL, NULL, n) != 0) continue;
+    if (a->meshVertexNormals) memcpy(a->meshVertexNormals + 3 * i, n, sizeof n);
+  }
+  MeshFaceNormals(a->meshFaceCount, a->meshPoints, a->meshFaces, a->meshFaceNormals);
+  return 1;
+}
+
 int32_t AgObjectTransform(ObjectHeader *h, PointMapFunction map, void *context, int32_t kind,
                           int32_t mirror) {
   AG_OB *ob = GetHeaderAgObject(h);
   if (!ob) return 0;
-  // Points shown wait with the control-point editor; objects map whole.
+  AgObjectHeader *a = AgHeader(h);
+  HangerRecord *top = AgTopRecord(h);
+  if (top->pointsMode) {
+    if (g_AgPointEditor.transformSelectedPoints) g_AgPointEditor.transformSelectedPoints(ob, map, context);
+    RebuildDisplayTree(h);
+    const int32_t shading = g_AgPointEditor.isDynamicShading && g_AgPointEditor.isDynamicShading();
+    if (!shading || !MoveAgRenderMeshToSurface(a, AgTopRecord(h))) FreeAgRenderMesh(a);
+    return 1;
+  }
   const int type = ag_type(ob);
   if (type == AG_ID_SHELL && kind == TRANSFORM_DEFORM) return 0;
   MapAgObjectPoints(ob, map, context);
   if (type == AG_ID_FACE && kind == TRANSFORM_DEFORM) RebuildAgIsoEdges((AG_FACE *)ob);
   if (mirror && type != AG_ID_SHELL) ag_ob_flip(&ob);
   RebuildDisplayTree(h);
-  AgObjectHeader *a = AgHeader(h);
   // A rigid map carries the cached mesh along; any other change meshes
   // the object again when the mesh is next asked for.
-  if (kind == TRANSFORM_RIGID && !AgPointsMode(h) && a->meshPointCount > 0 && a->meshFaceCount > 0 &&
-      a->meshPoints && a->meshFaces && a->meshFaceNormals)
+  if (kind == TRANSFORM_RIGID && a->meshPointCount > 0 && a->meshFaceCount > 0 && a->meshPoints &&
+      a->meshFaces && a->meshFaceNormals)
     MapAgRenderMesh(a, map, context, mirror);
   else
     FreeAgRenderMesh(a);
@@ -572,9 +628,16 @@ int32_t AgObjectGetRenderMesh(ObjectHeader *h, struct RenderMeshInfo *mesh) {
   return 1;
 }
 
-// Showing control points waits for the points modes: nothing is shown.
-int32_t AgObjectPointsOn(ObjectHeader *) { return 0; }
-int32_t AgObjectPointsOff(ObjectHeader *) { return 1; }
+int32_t AgObjectPointsOn(ObjectHeader *h) {
+  SetAgPointsMode(GetHeaderAgObject(h), 1);
+  return 1;
+}
+
+int32_t AgObjectPointsOff(ObjectHeader *h) {
+  if (AgPointsMode(h)) SetAgPointsMode(GetHeaderAgObject(h), 0);
+  return 1;
+}
+
 int32_t AgObjectPointsAreOn(ObjectHeader *h) { return AgPointsMode(h) != 0 ? 1 : 0; }
 
 // The editable points (hidden flag clear) of the top record, in order.

@@ -152,8 +152,9 @@ int32_t DrawHangerDisplayList(HangerRecord *r, Viewport *vp, InterruptFunction i
     if (i > 0 && i % DRAW_POLL_SEGMENTS == 0 && interrupt && interrupt()) return 0;
     RasterLine(&dl->lines[i]);
   }
-  // Direction arrows and control polygons wait for their commands: no
-  // record has their flags set until then.
+  // Direction arrows wait for their commands: no record has their flags
+  // set until then.
+  if (r->pointsMode && g_AgPointEditor.drawControlPolygon) g_AgPointEditor.drawControlPolygon(r->object, vp);
   return 1;
 }
 
@@ -217,7 +218,12 @@ int32_t AgObjectDynamicDraw(ObjectHeader *h, struct Viewport *vp, InterruptFunct
   if (interrupt && interrupt()) return 0;
   HangerRecord *top = AgTopRecord(h);
   if (!top) return 1;
-  // Points shown are drawn by the control-point editor, which waits.
+  // Shown points are dragged by the control-point editor; without point
+  // state it draws nothing either.
+  if (top->pointsMode) {
+    if (g_AgPointEditor.drawObjectPoints) g_AgPointEditor.drawObjectPoints(top->object, vp, map, context, interrupt);
+    return 1;
+  }
   const int type = ag_type(top->object);
   if (type == AG_ID_CURVE || ((type == AG_ID_FACE || type == AG_ID_SHELL) && whole))
     return DynamicDrawHangerTree(top, vp, interrupt, map, context);

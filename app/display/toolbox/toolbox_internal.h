@@ -1,15 +1,24 @@
 // toolbox_internal.h: what the toolbox sources share and the display
-// layer's tests may reach: button presses and the repaint of one cell.
+// layer's tests may reach: the class names of cascades and quick help, the
+// record of a window, the hover cursor, the help font and one cell's
+// repaint.
 #ifndef ZT_DISPLAY_TOOLBOX_INTERNAL_H
 #define ZT_DISPLAY_TOOLBOX_INTERNAL_H
 
 #include "display/toolbox.h"
 
-// Tracks a press (1 left, 2 right) that began at the client point on a
-// button until its release, then queues the command of the button under
-// the cursor.
-void PressToolboxButton(ToolboxRecord *t, int32_t which, int32_t x, int32_t y);
+extern char g_CascadeClassName[64];
+extern char g_QuickHelpClassName[64];
+
+// The record in window word 0 of a toolbox or cascade window, or null.
+ToolboxRecord *ToolboxFromWindow(HWND w);
+// The cursor for a hover at the client point.
+void SetToolboxCursor(ToolboxRecord *t, int32_t x, int32_t y);
+// The normal font of quick help, or null.
+HFONT ToolboxHelpFont(void);
 // Repaints the button's cell at once.
 void RedrawToolboxButton(ToolboxButton *b);
+// The quick-help window while it is shown, else null.
+HWND QuickHelpWindow(void);
 
 #endif

@@ -309,3 +309,82 @@ void RebuildToolboxBitmap(ToolboxRecord *t) {
   if (t->stripBitmap) DeleteObject(t->stripBitmap);
   t->stripBitmap = t->strip ? DIBToDisplayBitmap(t->strip, g_ViewportPalette) : NULL;
 }
+
+// ---- Copies of buttons ----
+
+// Copies of the five texts of source into out; 0 (nothing kept) when
+// memory fails.
+static int CopyButtonTexts(const ToolboxButton *source, char *out[5]) {
+  const char *texts[5] = {source->linkedToolbox, source->title, source->spare, source->leftCommand,
+                          source->rightCommand};
+  int ok = 1;
+  for (int i = 0; i < 5; i++) {
+    out[i] = strdup(texts[i] ? texts[i] : "");
+    ok = ok && out[i];
+  }
+  if (!ok)
+    for (int i = 0; i < 5; i++) free(out[i]);
+  return ok;
+}
+
+ToolboxButton *CopyToolboxButton(const ToolboxButton *b) {
+  ToolboxButton *c = (ToolboxButton *)malloc(sizeof *c);
+  char *texts[5];
+  if (!c || !CopyButtonTexts(b, texts)) {
+    free(c);
+    return nullptr;
+  }
+  *c = *b;
+  c->next = c->previous = nullptr;
+  c->linkedToolbox = texts[0];
+  c->title = texts[1];
+  c->spare = texts[2];
+  c->leftCommand = texts[3];
+  c->rightCommand = texts[4];
+  return c;
+}
+
+ToolboxButton *InsertButtonCopy(ToolboxRecord *t, ToolboxButton *before, const ToolboxButton *source) {
+  DIBHeader *picture = CopyButtonCellBitmap(source);
+  ToolboxButton *c = CopyToolboxButton(source);
+  const int32_t cell = c ? AddStripCell(t) : -1;
+  if (cell < 0) {
+    FreeToolboxButton(c);
+    free(picture);
+    return nullptr;
+  }
+  c->up = 1;
+  c->toolbox = t;
+  c->cell = cell;
+  if (before && before->toolbox == t) {
+    c->next = before;
+    c->previous = before->previous;
+    if (before->previous) before->previous->next = c;
+    before->previous = c;
+  } else {
+    c->previous = t->buttons;
+    if (t->buttons) t->buttons->next = c;
+    t->buttons = c;
+  }
+  SetButtonCellBitmap(c, picture);
+  free(picture);
+  RebuildToolboxBitmap(t);
+  t->modified = 1;
+  return c;
+}
+
+int32_t ReplaceButtonContents(ToolboxButton *target, const ToolboxButton *source) {
+  char *texts[5];
+  if (!CopyButtonTexts(source, texts)) return 0;
+  free(texts[0]);  // the target keeps its link
+  char **mine[4] = {&target->title, &target->spare, &target->leftCommand, &target->rightCommand};
+  for (int i = 0; i < 4; i++) {
+    free(*mine[i]);
+    *mine[i] = texts[i + 1];
+  }
+  DIBHeader *picture = CopyButtonCellBitmap(source);
+  SetButtonCellBitmap(target, picture);
+  free(picture);
+  RebuildToolboxBitmap(target->toolbox);
+  return 1;
+}

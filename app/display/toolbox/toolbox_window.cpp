@@ -23,11 +23,12 @@ namespace {
 
 // Where the next new floating toolbox goes.
 POINT s_NextPosition = {TOOLBOX_FIRST_POSITION, TOOLBOX_FIRST_POSITION};
-HFONT s_CaptionFont, s_HelpFont;  // the help font waits for quick help
+HFONT s_CaptionFont, s_HelpFont;
 HPEN s_GreyPen, s_LightGreyPen, s_WhitePen;
 HBITMAP s_CloseBox, s_MinimizeBox;
 HCURSOR s_FourArrow, s_ShiftCursor, s_ControlCursor, s_ShiftControlCursor;
 int s_ClassRegistered;
+HBRUSH s_QuickHelpBrush;
 
 const char k_GridSnapToggle[] = "gridsnap toggle";
 
@@ -113,8 +114,6 @@ int32_t PitchX(const ToolboxRecord *t) { return t->cellWidth + TOOLBOX_CELL_BORD
 int32_t PitchY(const ToolboxRecord *t) { return t->cellHeight + TOOLBOX_CELL_BORDER; }
 
 int HasThickFrame(HWND w) { return w && (GetWindowLongA(w, GWL_STYLE) & WS_THICKFRAME) != 0; }
-
-ToolboxRecord *RecordOf(HWND w) { return w && IsWindow(w) ? (ToolboxRecord *)GetWindowLongA(w, 0) : nullptr; }
 
 HWND CreateToolboxWindow(ToolboxRecord *t, int docked, int visible, int width, int height) {
   const DWORD style = docked ? WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | (visible ? WS_VISIBLE : 0)
@@ -243,23 +242,6 @@ void BringMainBack(void) {
   SetFocus(g_MainWindow);
 }
 
-void SetToolboxCursor(ToolboxRecord *t, int32_t x, int32_t y) {
-  HCURSOR c = LoadCursorA(NULL, IDC_ARROW);
-  const int32_t hit = ToolboxHitTest(t, x, y);
-  if (hit == TOOLBOX_HIT_CAPTION || hit == TOOLBOX_HIT_GRIP) {
-    c = s_FourArrow;
-  } else if (hit == TOOLBOX_HIT_BUTTONS) {
-    const int shift = ShiftKeyDown(), ctrl = ControlKeyDown();
-    if (shift && ctrl)
-      c = s_ShiftControlCursor;
-    else if (shift)
-      c = s_ShiftCursor;
-    else if (ctrl)
-      c = s_ControlCursor;
-  }
-  if (c) SetCursor(c);
-}
-
 void RealizeToolboxPalette(HWND w) {
   if (!g_ViewportPalette) return;
   HDC dc = GetDC(w);
@@ -288,6 +270,29 @@ void ToolboxLeftDown(ToolboxRecord *t, int32_t x, int32_t y) {
 
 }  // namespace
 
+ToolboxRecord *ToolboxFromWindow(HWND w) {
+  return w && IsWindow(w) ? (ToolboxRecord *)GetWindowLongA(w, 0) : nullptr;
+}
+
+void SetToolboxCursor(ToolboxRecord *t, int32_t x, int32_t y) {
+  HCURSOR c = LoadCursorA(NULL, IDC_ARROW);
+  const int32_t hit = ToolboxHitTest(t, x, y);
+  if (hit == TOOLBOX_HIT_CAPTION || hit == TOOLBOX_HIT_GRIP) {
+    c = s_FourArrow;
+  } else if (hit == TOOLBOX_HIT_BUTTONS) {
+    const int shift = ShiftKeyDown(), ctrl = ControlKeyDown();
+    if (shift && ctrl)
+      c = s_ShiftControlCursor;
+    else if (shift)
+      c = s_ShiftCursor;
+    else if (ctrl)
+      c = s_ControlCursor;
+  }
+  if (c) SetCursor(c);
+}
+
+HFONT ToolboxHelpFont(void) { return s_HelpFont; }
+
 // ---- Module ----
 
 int32_t InitToolboxModule(void) {
@@ -302,6 +307,19 @@ int32_t InitToolboxModule(void) {
   wc.hbrBackground = (HBRUSH)GetStockObject(LTGRAY_BRUSH);
   wc.lpszClassName = g_ToolboxClassName;
   if (!RegisterClassA(&wc)) return 0;
+  snprintf(g_CascadeClassName, sizeof g_CascadeClassName, "Zento Cascade Class %d", (int)(intptr_t)g_hInstance);
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = CascadeWndProc;
+  wc.lpszClassName = g_CascadeClassName;
+  RegisterClassA(&wc);
+  snprintf(g_QuickHelpClassName, sizeof g_QuickHelpClassName, "Zento qhelp class %d", (int)(intptr_t)g_hInstance);
+  wc.style = CS_HREDRAW | CS_VREDRAW | CS_SAVEBITS;
+  wc.lpfnWndProc = QuickHelpWndProc;
+  wc.cbWndExtra = 0;
+  s_QuickHelpBrush = CreateSolidBrush(RGB(255, 255, 150));
+  wc.hbrBackground = s_QuickHelpBrush;
+  wc.lpszClassName = g_QuickHelpClassName;
+  RegisterClassA(&wc);
   s_ClassRegistered = 1;
   LoadToolboxResources();
   return 1;
@@ -312,7 +330,13 @@ void FreeToolboxResources(void) {
   HGDIOBJ *objects[] = {&s_CaptionFont, &s_HelpFont, &s_GreyPen, &s_LightGreyPen, &s_WhitePen, &s_CloseBox,
                         &s_MinimizeBox};
   for (HGDIOBJ *o : objects) DeleteObjectOnce(o);
-  if (s_ClassRegistered) UnregisterClassA(g_ToolboxClassName, g_hInstance);
+  HideQuickHelp();
+  if (s_ClassRegistered) {
+    UnregisterClassA(g_ToolboxClassName, g_hInstance);
+    UnregisterClassA(g_CascadeClassName, g_hInstance);
+    UnregisterClassA(g_QuickHelpClassName, g_hInstance);
+  }
+  DeleteObjectOnce(&s_QuickHelpBrush);
   s_ClassRegistered = 0;
 }
 
@@ -606,7 +630,7 @@ void DragToolboxWindow(ToolboxRecord *t, int32_t forceFloat) {
   }
   DrawDragFrame(&d);
   ReleaseCapture();
-  if (cancelled || RecordOf(w) != t) return;
+  if (cancelled || ToolboxFromWindow(w) != t) return;
   const int32_t found = DockSideAt(d.current, d.suppressed);
   if (found && t->dockSide == TOOLBOX_FLOATING) DockToolboxWindow(t);
   if (!found && t->dockSide != TOOLBOX_FLOATING) {
@@ -636,7 +660,7 @@ void DragToolboxWindow(ToolboxRecord *t, int32_t forceFloat) {
 // ---- The window procedure ----
 
 LRESULT CALLBACK ToolboxWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  ToolboxRecord *t = RecordOf(w);
+  ToolboxRecord *t = ToolboxFromWindow(w);
   if (!t) return DefWindowProcA(w, msg, wp, lp);
   switch (msg) {
     case WM_DESTROY:
@@ -694,6 +718,12 @@ LRESULT CALLBACK ToolboxWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_QUERYNEWPALETTE: RealizeToolboxPalette(w); return 0;
     case WM_PALETTECHANGED:
       if ((HWND)wp != w) RealizeToolboxPalette(w);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (!t->minimized && g_MainWindow && IsWindowEnabled(g_MainWindow)) {
+        ToolboxButton *b = ToolboxButtonAt(t, ButtonIndexAt(t, GET_X_LPARAM(lp), GET_Y_LPARAM(lp)));
+        if (b) TrackQuickHelp(b);
+      }
       return 0;
     case WM_LBUTTONDOWN:
       ToolboxLeftDown(t, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));

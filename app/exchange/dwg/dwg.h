@@ -384,6 +384,9 @@ void DwgSetFileFinder(DwgReader *reader, DwgFileFinder finder);
 void DwgSetAuxCallback(DwgReader *reader, intptr_t word);
 // Where "CRC error\n" goes (null: nowhere).  Library-wide.
 void DwgSetPrintHook(DwgPrintHook hook);
+// Hands a finished line to the print hook (nothing without one).  The
+// library's users print their own remarks on a drawing through it too.
+void DwgPrint(const char *text);
 
 // Opens path for reading.  Returns the handle (>= 0); -1 for a null reader
 // or a null path or while last_error is not 0 (nothing stored); error -103

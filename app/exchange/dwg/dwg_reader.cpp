@@ -11,6 +11,10 @@ static DwgPrintHook s_dwg_print_hook;
 
 void DwgSetPrintHook(DwgPrintHook hook) { s_dwg_print_hook = hook; }
 
+void DwgPrint(const char *text) {
+  if (s_dwg_print_hook && text) s_dwg_print_hook(text);
+}
+
 int32_t DwgError(DwgReader *reader, int32_t code) {
   reader->last_error = code;
   return reader->error_callback ? reader->error_callback(reader, code) : DWG_FAIL;

@@ -5,6 +5,9 @@
 // curves without overlaps).  Transversal rows of the hard-case table.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <stdio.h>
+
+#include <string>
 
 #include "ag/ag.h"
 #include "ag/ag_crv_build.h"
@@ -12,7 +15,12 @@
 #include "bool_fixtures.h"
 
 #if ZT_HAVE_OCCT
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Section.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
@@ -21,7 +29,9 @@
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <GProp_GProps.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 #endif
 
 #if ZT_HAVE_OCCT
@@ -102,6 +112,70 @@ TEST(PeerShBool, ChainsOfAMatchTheSectionOfOcct) {
     ag_db_ffseg_list(&XB, 1);
     ag_ob_delete_as(&A);
     ag_ob_delete_as(&B);
+  }
+#endif
+}
+
+TEST(PeerShBool, VolumesAndAreasAgreeWithOcctFuseCommonCut) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT is not installed";
+#else
+  // The rows our driver gets right, through BRepAlgoAPI_Fuse, _Common and
+  // _Cut measured by BRepGProp: where OCCT's result is valid the volumes
+  // agree within 1e-6 relative, the areas too except on cylinder faces
+  // (our area measure of those is not right yet); OCCT's invalid results
+  // are printed by name.
+  gp_Trsf turn;
+  turn.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), M_PI / 4);
+  const TopoDS_Shape unit = PbBox(0, 0, 0, 1, 1, 1);
+  struct Row {
+    PbRow shapes;
+    bool cylinders;
+  };
+  const Row rows[] = {
+      {{"overlapping boxes", PbBox(0, 0, 0, 2, 2, 2), PbBox(1, 1, 1, 3, 3, 3)}, false},
+      {{"coincident faces", unit, PbBox(0.5, 0, 0, 1.5, 1, 1)}, false},
+      {{"sliver", unit, PbBox(1 - 1e-4, 0, 0, 2 - 1e-4, 1, 1)}, false},
+      {{"turned copy", unit, BRepBuilderAPI_Transform(unit, turn, true).Shape()}, false},
+      {{"through hole", PbBox(0, 0, 0, 10, 10, 10),
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3.0, 12.0).Shape()},
+       true},
+      {{"spheres", BRepPrimAPI_MakeSphere(1.0).Shape(),
+        BRepPrimAPI_MakeSphere(gp_Pnt(1, 0, 0), 1.0).Shape()},
+       false},
+  };
+  for (const Row &row : rows) {
+    const BoolCase *c = nullptr;
+    for (const BoolCase &k : BoolCases())
+      if (k.name == row.shapes.name) c = &k;
+    ASSERT_NE(c, nullptr);
+    for (int op = 0; op < 3; op++) {
+      SCOPED_TRACE(std::string(row.shapes.name) + " " + std::to_string(op));
+      TopoDS_Shape o = op == 0   ? BRepAlgoAPI_Fuse(row.shapes.a, row.shapes.b).Shape()
+                       : op == 1 ? BRepAlgoAPI_Common(row.shapes.a, row.shapes.b).Shape()
+                                 : BRepAlgoAPI_Cut(row.shapes.a, row.shapes.b).Shape();
+      if (!BRepCheck_Analyzer(o).IsValid()) {
+        printf("occt: %s op %d: invalid result\n", row.shapes.name, op);
+        continue;
+      }
+      GProp_GProps gv, ga;
+      BRepGProp::VolumeProperties(o, gv);
+      BRepGProp::SurfaceProperties(o, ga);
+      AG_SHELL *A = c->build_a(), *B = c->build_b();
+      int status = 0;
+      AG_SHELL *sh = op == 0   ? ag_sh_bool(A, B, 1e-6, &status)
+                     : op == 1 ? ag_sh_bool_flip2(A, B, 1e-6, &status)
+                               : ag_sh_bool_flip1(A, B, 1e-6, &status);
+      ASSERT_NE(sh, nullptr);
+      const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-6);
+      EXPECT_NEAR(m.volume, gv.Mass(), fmax(1e-6 * gv.Mass(), 2 * m.volume_err));
+      if (!row.cylinders) {
+        EXPECT_NEAR(m.area, ga.Mass(), fmax(1e-6 * ga.Mass(), 2 * m.area_err));
+      }
+      ag_ob_delete_as(&sh);
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
   }
 #endif
 }

@@ -434,15 +434,28 @@ int AF_WriteAG_SHELLToIGESBrep(AG_SHELL *sh, int closed, AF_IGES_DE *de,
  * @return the codes of AF_ConvertNurbSrfToAG_SURFACE */
 int AF_ConvertSphereToAG_SURFACE(const AF_SPHERE *pSphere, AG_SURFACE **srf_addr);
 int AF_ConvertTorusToAG_SURFACE(const AF_TORUS *pTorus, AG_SURFACE **srf_addr);
+/* The sphere as a closed shell (the kernel's two-patch sphere about the
+ * origin), then placed.
+ * @return 0; -1 when the shell cannot be built
+ * @return AF_ILLEGAL_INPUT for a null address or record, or a radius that
+ *         is not positive ("ILLEGAL INPUT: (!(pSphere->radius <= 0.0))
+ *         failed") */
+int AF_ConvertSphereToAG_SHELL(const AF_SPHERE *pSphere, AG_SHELL **sh_addr);
 
 /* The block as a closed shell: the bilinear face through P0, P3, P2, P1
  * extruded by P4 - P0 (outer 1 when the face's normal points against the
  * extrusion, else -1).
  * @return 0; -1 when the patch, its face or the extrusion cannot be made
- * @return AF_NOT_SUPPORTED for a block two of whose opposite side edges
- *         both collapse (within 2^-52 squared): a wedge
+ * @return AF_ConvertWedgeToAG_SHELL's results for a block two of whose
+ *         opposite side edges both collapse (within 2^-52 squared): the
+ *         wedge of the other corners, with the block's placement
  * @return AF_ILLEGAL_INPUT for a null address or record */
 int AF_ConvertBlockToAG_SHELL(const AF_BLOCK *pBlock, AG_SHELL **sh_addr);
+/* The wedge as a closed shell (the kernel's wedge: the band of three faces
+ * and two triangular caps, outer 1), then placed.
+ * @return 0; -1 when the shell cannot be built
+ * @return AF_ILLEGAL_INPUT for a null address or record ("(!(!pWedge))") */
+int AF_ConvertWedgeToAG_SHELL(const AF_WEDGE *pWedge, AG_SHELL **sh_addr);
 
 /* The frustum's lateral surface (placed by AF_NurbFrustrum): stype
  * AG_SRF_CYLINDER when all four radii are equal, else AG_SRF_CONE.

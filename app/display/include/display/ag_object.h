@@ -111,6 +111,29 @@ struct HangerRecord {
   double *surfacePoints;
 };
 
+// The control-point editor of the render layer, installed at its
+// start-up and kept to the end (objects freed at shutdown still let go of
+// their points through it): the class's slots call it for objects that
+// show their points.  Null members (before start-up) do nothing.
+struct AgPointEditor {
+  // Switches the point display of a top-level curve or face (0 none, 1
+  // control points, 2 Greville points of curves).
+  void (*setPointsMode)(AG_OB *ob, int32_t mode);
+  // Draws the shown points (and control polygon) into vp's raster.
+  void (*drawControlPolygon)(AG_OB *ob, Viewport *vp);
+  // Drag preview of the selected points: 1, or 0 without point state.
+  int32_t (*drawObjectPoints)(AG_OB *ob, Viewport *vp, PointMapFunction map, void *data,
+                              InterruptFunction interrupt);
+  // Maps the selected points and rebuilds the geometry.
+  void (*transformSelectedPoints)(AG_OB *ob, PointMapFunction map, void *data);
+  // The dynamic shading switch.
+  int32_t (*isDynamicShading)(void);
+  // The in-house surface copy brought up to date from the edited points.
+  void (*buildControlPointGrid)(AF_NURB_SRF *target, AG_SURFACE *srf, const double *points,
+                                int32_t count);
+};
+extern AgPointEditor g_AgPointEditor;
+
 // ---- Class globals ----
 
 // Constant-parameter density for new objects (1 at start, "cp").
@@ -180,9 +203,9 @@ AgObjectHeader *AgHeader(ObjectHeader *h);
 HangerRecord *AgTopRecord(ObjectHeader *h);
 // 1 when the object has a record without parent, else 0.
 int32_t IsTopLevelAgObject(AG_OB *ob);
-// The points mode copied from one object to the other.  Returns the mode,
-// 0 when the first has none (points modes wait for the control-point
-// editor, so this is 0 today).
+// When the first object shows its points, the second gets the same mode,
+// is regenerated in every viewport and marked selected.  Returns the mode;
+// 0 when the first has none.
 int32_t CopyAgObjectPointsMode(AG_OB *from, AG_OB *to);
 // Copies the points mode, layer, texture and bump names, transparency,
 // colour and shine when both objects have headers.

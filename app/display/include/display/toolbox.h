@@ -35,6 +35,10 @@ constexpr int32_t TOOLBOX_UNIQUE_BUFFER = 5000;
 // The first position of a new floating toolbox, and where it starts over.
 constexpr int32_t TOOLBOX_FIRST_POSITION = 120;
 constexpr int32_t TOOLBOX_RESTART_POSITION = 150;
+// A press opens the linked cascade after it was held this long; quick help
+// shows after the mouse rested this long on one button.
+constexpr int32_t TOOLBOX_CASCADE_HOLD_MS = 400;
+constexpr int32_t TOOLBOX_QUICK_HELP_MS = 900;
 // Cells wider or higher than this are refused when read from a file.
 constexpr int32_t TOOLBOX_MAX_CELL = 256;
 
@@ -171,6 +175,16 @@ DIBHeader *CopyButtonCellBitmap(const ToolboxButton *b);
 // Puts a 24-bit DIB of any size into the button's cell: grey around a
 // smaller picture, which is centred; the middle of a larger one.
 void SetButtonCellBitmap(ToolboxButton *b, const DIBHeader *dib);
+// A new button equal to b with copies of its texts (not linked into any
+// list); null when memory fails.
+ToolboxButton *CopyToolboxButton(const ToolboxButton *b);
+// A copy of source (up, a new cell holding source's picture) in t just
+// before `before`, or at the end when that is null; null on memory failure.
+ToolboxButton *InsertButtonCopy(ToolboxRecord *t, ToolboxButton *before, const ToolboxButton *source);
+// The target takes copies of the source's title, spare text and commands
+// and its picture (its link stays).  Returns 1; 0 when memory fails (the
+// target unchanged).
+int32_t ReplaceButtonContents(ToolboxButton *target, const ToolboxButton *source);
 // Makes the strip hold exactly one cell per button (the last button in
 // display order gets cell 0).  Returns 1; 0 when memory fails.
 int32_t PackToolboxStrip(ToolboxRecord *t);
@@ -207,6 +221,31 @@ int32_t DockSideAt(POINT p, int32_t suppressed);
 // The modal drag of a toolbox by its caption or grip.
 void DragToolboxWindow(ToolboxRecord *t, int32_t forceFloat);
 void PaintToolbox(ToolboxRecord *t);
+
+// ---- Presses, cascades and quick help ----
+
+// Tracks a press (1 left, 2 right) that began at the client point on a
+// button until its release, then queues the command of the button under
+// the cursor; a linked button opens its cascade (at once for a left press
+// without a left command, after a hold, or on the other button).
+void PressToolboxButton(ToolboxRecord *t, int32_t which, int32_t x, int32_t y);
+// Shows the button's linked toolbox as a cascade beside the button and
+// lets the user pick in it; nothing when the link names no toolbox, the
+// toolbox is open as a cascade already, or it is the button's own.
+void OpenCascadeToolbox(ToolboxButton *b);
+// 1 when the hold time passed with the mouse on the button, 0 as soon as
+// anything else happened (the message stays queued).
+int32_t WaitForCascadeHold(ToolboxButton *b);
+LRESULT CALLBACK CascadeWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+// On a mouse move over a button: the title as quick help once the mouse
+// rested on it, following the mouse over the buttons; nothing while the
+// command queue holds text.
+void TrackQuickHelp(ToolboxButton *b);
+// The quick-help window with the text at the screen point; an empty or
+// null text hides it.
+void ShowQuickHelp(const char *text, int32_t x, int32_t y);
+void HideQuickHelp(void);
+LRESULT CALLBACK QuickHelpWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK ToolboxWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 
 // ---- Workspace files ----

@@ -12,11 +12,12 @@
 
 #include "shell/app.h"
 
-// The layer: its start fills the file commands' rows of these formats and
-// the scene-file test of Open and Merge, and registers the "DXF" dialog.
+// The layer: its start makes the drawing reader (dwg_import.h), fills the
+// file commands' rows of these formats and the scene-file test of Open
+// and Merge, and registers the "DXF" dialog; its stop frees the reader.
 extern const APP_LAYER g_ExchangeLayer;
 // The start on its own (tests without the whole shell): 1; 0 when the
-// dialog template cannot be registered.
+// drawing reader cannot be made or the dialog template registered.
 int32_t ExchangeStart(void);
 
 // ---- DXF ----

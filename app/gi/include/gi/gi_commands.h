@@ -52,6 +52,14 @@ int32_t GI_UnmeshCommand(void);
 int32_t GI_WriteStlCommand(void);
 int32_t GI_TestFilterCommand(void);
 
+// ---- Export ----
+
+// writeslc: a closed shell or face sliced parallel to the construction
+// plane into an SLC contour file.  1 when written (also with no contour);
+// 0 when cancelled, or when a write failed (no file is left) or a section
+// was cancelled (the file keeps what was written).
+int32_t GI_WriteslcCommand(void);
+
 // ---- The program's debug commands over the validity report ----
 
 // Selects every kernel object that fails the report; redraws.  Returns 1.

@@ -1,0 +1,181 @@
+/* ag_pcrv_fit.cpp: a parameter-space spline mapped onto its surface, or
+ * onto the surface's offset, as a 3-D curve fitted span by span (the
+ * boundaries of offset faces are rebuilt this way); without a surface the
+ * spline is refitted by conic spans.  The fitters are ag_pcrv_fit_fn.cpp
+ * and ag_cnc_fit.cpp. */
+#include <math.h>
+
+#include <vector>
+
+#include "ag_cubseg_int.h"
+
+/* Knots and span ends closer than this are one. */
+#define AG_PCRV_KNOT_TOL 1e-10
+/* Tangents at most this long are left as they are. */
+#define AG_PCRV_TAN_MIN 1e-6
+
+namespace {
+
+/* (u, v) and (u', v') of the callback's span at t. */
+bool span_uv(AG_PCRV_FIT_CB *cb, double t, double *uv, double *duv) {
+  AG_CPOINT D[2];
+  double P0[3] = {0, 0, 0}, P1[3] = {0, 0, 0};
+  ag_frame_link2(D, D + 1, P0, P1);
+  if (ag_eval_crv_w(t, 1, cb->span, D) < 0) return false;
+  uv[0] = P0[0];
+  uv[1] = P0[1];
+  duv[0] = P1[0];
+  duv[1] = P1[1];
+  return true;
+}
+
+void unit_unless_short(double *T) {
+  if (ag_v_len(T, 3) > AG_PCRV_TAN_MIN) ag_v_unit(T, 3);
+}
+
+/* The spline's own point and unit tangent at t (the conic refit). */
+int own_eval_cb(double t, void *data, double *P, double *T) {
+  AG_SPLINE *bs = static_cast<AG_SPLINE *>(data);
+  AG_CPOINT D[2];
+  double P0[3] = {0, 0, 0}, P1[3] = {0, 0, 0};
+  ag_frame_link2(D, D + 1, P0, P1);
+  if (ag_eval_crv_w(t, 1, bs, D) < 0) return 1;
+  ag_v_copy(P0, P, bs->dim);
+  if (T) {
+    ag_v_copy(P1, T, bs->dim);
+    if (ag_v_len(T, bs->dim) > AG_PCRV_TAN_MIN) ag_v_unit(T, bs->dim);
+  }
+  return 0;
+}
+
+/* Knots are inserted at bs's extremes in the coordinate direction D. */
+bool cut_at_extremes(AG_SPLINE *bs, const double *D) {
+  AG_EXT_REC *ring = nullptr;
+  int failed = 0;
+  ag_ext_bs(D, bs, &ring, &failed);
+  if (failed) return false;
+  std::vector<double> ts;
+  for (AG_EXT_REC *r = ring; r; r = r->next) {
+    ts.push_back(r->t);
+    if (r->next == ring) break;
+  }
+  ag_ext_bs_free(&ring);
+  for (double t : ts)
+    if (!ag_bs_t_is_knot(t, bs)) ag_kn_insert(t, 1, bs, AG_PCRV_KNOT_TOL);
+  return true;
+}
+
+/* The exact image of a degree-1 span on a plane, moved by d n. */
+AG_SPLINE *plane_line(AG_PCRV_FIT_CB *cb, double ta, double tb) {
+  double P[2][3], Su[3], Sv[3], N[3];
+  const double t[2] = {ta, tb};
+  for (int k = 0; k < 2; k++) {
+    double uv[2], duv[2];
+    if (!span_uv(cb, t[k], uv, duv)) return nullptr;
+    if (ag_eval_srf_d1(uv[0], uv[1], cb->srf, P[k], Su, Sv) < 0) return nullptr;
+    if (cb->d != 0.0) {
+      ag_v_cross(Su, Sv, N);
+      if (!ag_v_unit(N, 3)) return nullptr;
+      ag_v_add_s(P[k], cb->d, N, P[k], 3);
+    }
+  }
+  return ag_bld_line_bs(P[0], P[1], 3);
+}
+
+/* The distinct knots of the domain. */
+std::vector<double> domain_knots(const AG_SPLINE *bs) {
+  std::vector<double> k;
+  for (AG_CNODE *n = bs->node0; n; n = n->next) {
+    if (k.empty() || *n->t != k.back()) k.push_back(*n->t);
+    if (n == bs->noden) break;
+  }
+  return k;
+}
+
+}  // namespace
+
+int ag_pcrv_srf_eval_cb(double t, void *data, double *P, double *T) {
+  AG_PCRV_FIT_CB *cb = static_cast<AG_PCRV_FIT_CB *>(data);
+  double uv[2], duv[2], Su[3], Sv[3];
+  if (!span_uv(cb, t, uv, duv)) return 1;
+  if (ag_eval_srf_d1(uv[0], uv[1], cb->srf, P, Su, Sv) < 0) return 1;
+  if (T) {
+    ag_v_comb(duv[0], Su, duv[1], Sv, T, 3);
+    unit_unless_short(T);
+  }
+  return 0;
+}
+
+int ag_pcrv_off_eval_cb(double t, void *data, double *P, double *T) {
+  AG_PCRV_FIT_CB *cb = static_cast<AG_PCRV_FIT_CB *>(data);
+  double uv[2], duv[2];
+  if (!span_uv(cb, t, uv, duv)) return 1;
+  if (!T) {
+    AG_SRF_OFF_REC rec = {cb->d, cb->srf};
+    return ag_srf_off_pt(uv[0], uv[1], &rec, P);
+  }
+  AG_FRAME_O3 S;
+  AG_FRAME_O2 O;
+  AG_DRV_NODE *s = ag_frame_init_o3(&S), *o = ag_frame_init_o2(&O);
+  if (ag_eval_srf(uv[0], uv[1], 3, 3, cb->srf, s) < 0) return 1;
+  int status = 0;
+  if (ag_fil_fit_entry(s, cb->d, 0, o, 2, 2, &status) != 0 || status) return 1;
+  ag_v_copy(o->P, P, 3);
+  ag_v_comb(duv[0], o->unext->P, duv[1], o->vnext->P, T, 3);
+  unit_unless_short(T);
+  return 0;
+}
+
+AG_CURVE *ag_pcrv_fit(AG_SPLINE *bs, AG_SURFACE *srf, double tol, double d, int *err) {
+  int e0 = 0;
+  if (!err) err = &e0;
+  *err = 0;
+  if (!bs || bs->form < 0 || !bs->node0 || !bs->noden) return nullptr;
+  static const double Du[3] = {1, 0, 0}, Dv[3] = {0, 1, 0};
+  if (!cut_at_extremes(bs, Du) || !cut_at_extremes(bs, Dv)) *err = 1;
+  AG_CURVE *out = ag_bld_crv(srf ? 3 : bs->dim);
+  if (!out) return nullptr;
+  const bool plane = srf && (ag_srf_type(srf) == AG_SRF_PLANE || ag_srf_type(srf) == AG_SRF_PLNQUAD);
+  static const double Z[3] = {0, 0, 1};
+  const std::vector<double> K = domain_knots(bs);
+  // ta runs on only past a piece made, so that the interval after a
+  // failed one starts where the last piece ended.
+  size_t a = 0;
+  for (size_t b = 1; b < K.size(); b++) {
+    const double ta = K[a];
+    while (b + 1 < K.size() && K[b] - ta < AG_PCRV_KNOT_TOL) b++;
+    const double tb = K[b];
+    if (tb - ta < AG_PCRV_KNOT_TOL) continue;
+    AG_SPLINE *span = ag_bs_sub(ta, tb, bs);
+    if (!span) {
+      *err = 2;
+      continue;
+    }
+    AG_SPLINE *piece = nullptr;
+    int e = 0;
+    AG_PCRV_FIT_CB cb = {span, srf, d};
+    if (srf && plane && span->m == 1) {
+      piece = plane_line(&cb, ta, tb);
+    } else if (srf) {
+      piece = ag_pcrv_fit_fn(ta, tb, d != 0.0 ? ag_pcrv_off_eval_cb : ag_pcrv_srf_eval_cb, &cb,
+                             tol, &e);
+    } else {
+      piece = ag_cnc_fit_fn(ta, tb, own_eval_cb, span, span->dim == 3 ? Z : nullptr, tol, &e);
+    }
+    if (e) *err = 2;
+    ag_db_bs(&span);
+    if (!piece) continue;
+    ag_bs_reparam(piece, ta, tb);
+    ag_crv_add_bs(out, piece);
+    a = b;
+  }
+  ag_pcrv_fit_rev_set(0);
+  if (out->nbs < 1) {
+    AG_OB *ob = out;
+    ag_ob_delete(&ob);
+    return nullptr;
+  }
+  ag_crv_simplify(out);
+  ag_crv_set_form(out);
+  return out;
+}

@@ -1,0 +1,175 @@
+/* test_pcrv_fit.cpp: the conic fitter on circular arcs (a quarter circle
+ * is one exact span), parameter curves mapped onto planes (exact lines)
+ * and onto offset spheres (at r + d from the centre), and the fitters'
+ * direction flag left clear. */
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <array>
+
+#include "offset_util.h"
+
+namespace {
+
+int circle_cb(double t, void *, double *P, double *T) {
+  P[0] = cos(t);
+  P[1] = sin(t);
+  P[2] = 0;
+  if (T) {
+    T[0] = -sin(t);
+    T[1] = cos(t);
+    T[2] = 0;
+  }
+  return 0;
+}
+int still_cb(double, void *, double *P, double *T) {
+  P[0] = P[1] = P[2] = 1.0;
+  if (T) {
+    T[0] = 1;
+    T[1] = T[2] = 0;
+  }
+  return 0;
+}
+
+/* The largest |radius - 1| of the conic spline's points. */
+double CircleError(AG_SPLINE *bs) {
+  double worst = 0;
+  AG_CURVE *c = ag_crv_from_bs_copy(bs);
+  double dom[2] = {*c->bs0->node0->t, *c->bs0->prev->noden->t};
+  for (int k = 0; k <= 200; k++) {
+    double P[3] = {0, 0, 0};
+    ag_eval_crv_pt(dom[0] + (dom[1] - dom[0]) * k / 200.0, c, P);
+    worst = fmax(worst, fabs(hypot(P[0], P[1]) - 1.0));
+  }
+  AG_OB *o = c;
+  ag_ob_delete(&o);
+  return worst;
+}
+
+/* Spans of nonzero length. */
+int LiveSpans(const AG_SPLINE *bs) {
+  int k = 0;
+  for (AG_CNODE *n = bs->node0; n && n != bs->noden; n = n->next)
+    if (*n->next->t > *n->t) k++;
+  return k;
+}
+
+/* The middle weight of the first span of a rational quadratic. */
+double MiddleWeight(AG_SPLINE *bs) { return bs->node0->next->Pw[bs->dim]; }
+
+TEST(CncFit, QuarterCircleIsOneExactSpan) {
+  int err = -1;
+  AG_SPLINE *bs = ag_cnc_fit_fn(0.0, AG_PI / 2, circle_cb, nullptr, nullptr, 1e-6, &err);
+  ASSERT_TRUE(bs);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(bs->n, 1);
+  EXPECT_EQ(bs->m, 2);
+  const double w = MiddleWeight(bs);
+  EXPECT_NEAR(w, 0.7071067811865476, 1e-12);
+  EXPECT_LE(CircleError(bs), 1e-12);
+  EXPECT_EQ(ag_pcrv_fit_rev(), 0);
+  ag_db_bs(&bs);
+}
+
+TEST(CncFit, HalfCircleIsTwoQuarterSpans) {
+  int err = -1;
+  AG_SPLINE *bs = ag_cnc_fit_fn(0.0, AG_PI, circle_cb, nullptr, nullptr, 1e-6, &err);
+  ASSERT_TRUE(bs);
+  EXPECT_EQ(LiveSpans(bs), 2);
+  EXPECT_LE(CircleError(bs), 1e-9);
+  ag_db_bs(&bs);
+  // Backwards, the fit runs from the point at t0 and leaves the flag clear.
+  bs = ag_cnc_fit_fn(AG_PI / 2, 0.0, circle_cb, nullptr, nullptr, 1e-6, &err);
+  ASSERT_TRUE(bs);
+  double P[3];
+  ag_bs_end_pt(bs, 0, P);
+  EXPECT_NEAR(P[1], 1.0, 1e-12);
+  EXPECT_EQ(ag_pcrv_fit_rev(), 0);
+  ag_db_bs(&bs);
+}
+
+TEST(CncFit, CoincidentSamplesGiveNone) {
+  int err = -1;
+  EXPECT_EQ(ag_cnc_fit_fn(0.0, 1.0, still_cb, nullptr, nullptr, 1e-6, &err), nullptr);
+}
+
+/* A (u, v) spline of degree m through the points (as control points). */
+AG_SPLINE *UvSpline(const std::vector<std::array<double, 2>> &pts, int m) {
+  const int n = (int)pts.size() - m;
+  AG_SPLINE *bs = ag_bld_bs_kn(2, nullptr, nullptr, 0, m, n, 0, 0, 1);
+  if (!bs) return nullptr;
+  AG_CNODE *node = bs->node0;
+  for (size_t k = 0; k < pts.size() && node; k++, node = node->next) {
+    node->Pw[0] = pts[k][0];
+    node->Pw[1] = pts[k][1];
+  }
+  return bs;
+}
+
+TEST(PcrvFit, DegreeOneSpanOnAPlaneIsAnExactLineMovedAlongTheNormal) {
+  const double P0[3] = {0, 0, 2}, P1[3] = {4, 0, 2}, P2[3] = {0, 3, 2};
+  SurfPtr S(ag_srf_pln_3pt(P0, P1, P2));
+  ASSERT_TRUE(S);
+  double dom[4];
+  ag_srf_domain(S.get(), dom);
+  const double a[3] = {dom[0] + 0.1 * (dom[2] - dom[0]), dom[1] + 0.2 * (dom[3] - dom[1]), 0};
+  const double b[3] = {dom[0] + 0.8 * (dom[2] - dom[0]), dom[1] + 0.7 * (dom[3] - dom[1]), 0};
+  AG_SPLINE *line = ag_bld_line_bs(a, b, 2);
+  ASSERT_TRUE(line);
+  double Q[3], N[3];
+  ag_srf_mid_nrm(S.get(), Q, N);
+  int err = -1;
+  AG_CURVE *c = ag_pcrv_fit(line, S.get(), 1e-6, 0.75, &err);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(c->nbs, 1);
+  EXPECT_EQ(c->bs0->m, 1);
+  double E[3], A[3];
+  ag_crv_end_pt(c, 0, E);
+  ag_eval_srf_pt(a[0], a[1], S.get(), A);
+  ag_v_add_s(A, 0.75, N, A, 3);
+  EXPECT_LE(ag_v_dist(E, A, 3), 1e-12);
+  EXPECT_EQ(ag_pcrv_fit_rev(), 0);
+  AG_OB *o = c;
+  ag_ob_delete(&o);
+  ag_db_bs(&line);
+}
+
+TEST(PcrvFit, CurveOnAnOffsetSphereStaysAtTheOffsetRadius) {
+  const double C[3] = {0.5, 0, -1}, r = 2.0;
+  SurfPtr S(MakeSphere(C, r));
+  ASSERT_TRUE(S);
+  double dom[4];
+  ag_srf_domain(S.get(), dom);
+  auto at = [&](double s, double t) {
+    return std::array<double, 2>{dom[0] + s * (dom[2] - dom[0]), dom[1] + t * (dom[3] - dom[1])};
+  };
+  AG_SPLINE *uv = UvSpline({at(0.1, 0.2), at(0.3, 0.6), at(0.6, 0.4), at(0.85, 0.7)}, 3);
+  ASSERT_TRUE(uv);
+  for (double d : {0.4, -0.6}) {
+    const double tol = 1e-5;
+    int err = -1;
+    AG_CURVE *c = ag_pcrv_fit(uv, S.get(), tol, d, &err);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(err, 0);
+    // Offset points by the surface's own normal side.
+    double P[3], Su[3], Sv[3], N[3], X[3];
+    ag_eval_srf_d1(at(0.5, 0.5)[0], at(0.5, 0.5)[1], S.get(), P, Su, Sv);
+    ag_v_cross(Su, Sv, N);
+    ag_v_sub(P, C, X, 3);
+    const double rr = r + (ag_v_dot(N, X, 3) > 0 ? d : -d);
+    double t0 = *c->bs0->node0->t, t1 = *c->bs0->prev->noden->t, worst = 0;
+    for (int k = 0; k <= 300; k++) {
+      double Q[3];
+      ag_eval_crv_pt(t0 + (t1 - t0) * k / 300.0, c, Q);
+      worst = fmax(worst, fabs(ag_v_dist(Q, C, 3) - rr));
+    }
+    EXPECT_LE(worst, tol) << d;
+    EXPECT_EQ(ag_pcrv_fit_rev(), 0);
+    AG_OB *o = c;
+    ag_ob_delete(&o);
+  }
+  ag_db_bs(&uv);
+}
+
+}  // namespace
