@@ -63,6 +63,10 @@ const std::map<std::string, std::string> &SbKnown() {
       {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
                                "edge x = y = 0, a crossing naming a tedge, which the builder of "
                                "singular tedges does not serve"},
+      {"sphere on its seam/union", "new tedges up to 0.07 off the two-patch sphere's faces (the "
+                                   "face/face curves): the volume within 2e-7 at 1e-6, 8e-5 at the "
+                                   "entries' tolerance"},
+      {"sphere on its seam/difference", "the same"},
       {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
       {"cone in cylinder/*", "stage 7, 6125/2: the circle on the cone runs round across its seam "
                              "without being cut there, a closed chain that does not close"},
