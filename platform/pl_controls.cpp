@@ -840,12 +840,24 @@ static LRESULT CALLBACK EditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 struct LbItem {
   char *text;
   ULONG_PTR data;
+  int selected;  // multiple- and extended-selection lists
 };
 struct ListBox {
   CtlBase b;
   LbItem *items;
   int n, cap, sel, top, item_h, focus;
+  int anchor;  // where a Shift click's range starts (extended selection)
 };
+
+static int lb_multi(HWND h) {
+  PlWindow *w = pl_win(h);
+  return w && (w->style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
+}
+
+static int lb_is_selected(HWND h, const ListBox *l, int i) {
+  if (i < 0 || i >= l->n) return 0;
+  return lb_multi(h) ? l->items[i].selected : i == l->sel;
+}
 
 static void lb_free(void *p) {
   ListBox *l = (ListBox *)p;
@@ -901,6 +913,7 @@ static int lb_insert(HWND h, ListBox *l, int at, const char *text, ULONG_PTR dat
   memmove(&l->items[at + 1], &l->items[at], sizeof(LbItem) * (size_t)(l->n - at));
   l->items[at].text = t;
   l->items[at].data = strings ? 0 : (ULONG_PTR)text;
+  l->items[at].selected = 0;
   (void)data;
   l->n++;
   if (l->sel >= at) l->sel++;
@@ -930,7 +943,7 @@ static void lb_paint(HWND h, ListBox *l) {
       di.CtlID = (UINT)w->id;
       di.itemID = (UINT)i;
       di.itemAction = ODA_DRAWENTIRE;
-      di.itemState = (i == l->sel ? ODS_SELECTED : 0) | (l->focus && i == l->sel ? ODS_FOCUS : 0);
+      di.itemState = (lb_is_selected(h, l, i) ? ODS_SELECTED : 0) | (l->focus && i == l->sel ? ODS_FOCUS : 0);
       di.hwndItem = h;
       di.hDC = dc;
       di.rcItem = ir;
@@ -938,7 +951,7 @@ static void lb_paint(HWND h, ListBox *l) {
       if (w->parent) SendMessageA(w->parent->h, WM_DRAWITEM, (WPARAM)w->id, (LPARAM)&di);
       if (!pl_win(h)) return;
     } else {
-      if (i == l->sel) {
+      if (lb_is_selected(h, l, i)) {
         FillRect(dc, &ir, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
       } else {
@@ -1022,7 +1035,28 @@ static LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(h);
       if (!pl_win(h)) return 0;
       int i = l->top + GET_Y_LPARAM(lp) / (l->item_h > 0 ? l->item_h : 1);
-      if (i < l->n) lb_select(h, l, i, 1);
+      if (i < l->n && lb_multi(h)) {
+        // Multiple selection toggles the item; extended selection takes
+        // the item alone, Ctrl toggles it, Shift selects the range from
+        // the anchor.
+        const int extended = (w->style & LBS_EXTENDEDSEL) != 0;
+        const int ctrl = (wp & MK_CONTROL) != 0, shift = (wp & MK_SHIFT) != 0;
+        if (!extended || ctrl) {
+          l->items[i].selected = !l->items[i].selected;
+          l->anchor = i;
+        } else if (shift) {
+          const int a = l->anchor < l->n ? l->anchor : 0;
+          for (int k = 0; k < l->n; ++k) l->items[k].selected = (k >= a && k <= i) || (k >= i && k <= a);
+        } else {
+          for (int k = 0; k < l->n; ++k) l->items[k].selected = k == i;
+          l->anchor = i;
+        }
+        l->sel = -1;
+        lb_select(h, l, i, 0);
+        if (pl_win(h) && (w->style & LBS_NOTIFY)) notify(h, LBN_SELCHANGE);
+      } else if (i < l->n) {
+        lb_select(h, l, i, 1);
+      }
       if (msg == WM_LBUTTONDBLCLK && pl_win(h) && (w->style & LBS_NOTIFY) && i < l->n) notify(h, LBN_DBLCLK);
       return 0;
     }
@@ -1087,6 +1121,35 @@ static LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return l->sel;
     case LB_GETCURSEL:
     case CB_GETCURSEL: return l->sel;
+    case LB_SETSEL: {
+      // lp -1: every item.  Only lists with multiple selection.
+      if (!lb_multi(h)) return LB_ERR;
+      const int i = (int)(INT_PTR)lp;
+      if (i < -1 || i >= l->n) return LB_ERR;
+      for (int k = 0; k < l->n; ++k)
+        if (i == -1 || k == i) l->items[k].selected = wp != 0;
+      InvalidateRect(h, NULL, TRUE);
+      return 0;
+    }
+    case LB_GETSEL: {
+      const int i = (int)(INT_PTR)wp;
+      if (i < 0 || i >= l->n) return LB_ERR;
+      return lb_is_selected(h, l, i);
+    }
+    case LB_GETSELCOUNT: {
+      if (!lb_multi(h)) return LB_ERR;
+      int c = 0;
+      for (int k = 0; k < l->n; ++k) c += l->items[k].selected != 0;
+      return c;
+    }
+    case LB_GETSELITEMS: {
+      // Up to wp indices into the array at lp; the number written.
+      if (!lb_multi(h) || !lp) return LB_ERR;
+      int *out = (int *)lp, c = 0;
+      for (int k = 0; k < l->n && c < (int)wp; ++k)
+        if (l->items[k].selected) out[c++] = k;
+      return c;
+    }
     case LB_GETCOUNT: return l->n;
     case LB_GETTEXT: {
       int i = (int)wp;

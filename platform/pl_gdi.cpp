@@ -1602,3 +1602,20 @@ void pl_gdi_shutdown(void) {
   memset(g_sysbrush, 0, sizeof g_sysbrush);
   g_mono1x1 = NULL;
 }
+
+BOOL LineDDA(int x1, int y1, int x2, int y2, LINEDDAPROC proc, LPARAM data) {
+  if (!proc) return FALSE;
+  // Bresenham's walk; 64-bit error terms so that far ends cannot overflow.
+  const int64_t dx = x2 > x1 ? (int64_t)x2 - x1 : (int64_t)x1 - x2;
+  const int64_t dy = y2 > y1 ? (int64_t)y2 - y1 : (int64_t)y1 - y2;
+  const int sx = x2 > x1 ? 1 : -1, sy = y2 > y1 ? 1 : -1;
+  int64_t err = dx - dy;
+  int x = x1, y = y1;
+  while (x != x2 || y != y2) {
+    proc(x, y, data);
+    const int64_t e2 = 2 * err;
+    if (e2 > -dy) err -= dy, x += sx;
+    if (e2 < dx) err += dx, y += sy;
+  }
+  return TRUE;
+}

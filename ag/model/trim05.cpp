@@ -120,12 +120,46 @@ int ag_cut_ob(AG_OB *A, AG_OB *B, AG_LIST **out) {
     ag_ob_delete_as(&shA);
     return -4;
   }
-  // The two sections of A by B (B as given, then turned inside out) are
-  // the shell section's, which this kernel does not have yet: no section
-  // is made, and the cut answers as one that finds nothing.
+  double tol = AG_TOL_DIST;
+  ag_tol_dist(&tol);
+  // A's side of B, then (on a fresh copy of A) its side of B turned
+  // inside out: the two parts.
+  AG_SHELL *R[2] = {nullptr, nullptr};
+  int code = 0;
+  for (int k = 0; k < 2 && !code; k++) {
+    if (k == 1) {
+      ag_ob_delete_as(&shA);
+      if (ag_ob_to_sh(A, &shA) != 0 || !shA) {
+        code = -6;
+        break;
+      }
+      ag_sh_flip(shB);
+    }
+    int status = 0;
+    R[k] = ag_sh_csec(shA, shB, tol, &status);
+    if (status) code = -8;
+    else if (!R[k]) code = -7;
+    else if (ag_check_enabled() && ag_check(R[k]) != 0) code = AG_RES_CHECK_FAILED;
+  }
   ag_ob_delete_as(&shA);
   ag_ob_delete_as(&shB);
-  return -7;
+  AG_LIST *list = code ? nullptr : static_cast<AG_LIST *>(ag_ob_new(AG_ID_LIST));
+  if (!code && !list) code = -8;
+  for (int k = 0; k < 2 && !code; k++) {
+    if (ag_list_add(list, R[k], 1) != 0) {
+      code = -8;
+      break;
+    }
+    R[k] = nullptr;
+  }
+  ag_ob_delete_as(&R[0]);
+  ag_ob_delete_as(&R[1]);
+  if (code) {
+    ag_ob_delete_as(&list);
+    return code;
+  }
+  *out = list;
+  return 0;
 }
 
 /* Every face of the ring from first copied into a new list in ring order;

@@ -369,37 +369,76 @@ int ag_te_join_twins(AG_TEDGE *A, AG_TEDGE *B, double tol, int *status) {
   return join_twins(A, B, tol, nullptr, status);
 }
 
-int ag_edge_join(AG_TEDGE *A, AG_TEDGE *B, double tol, double *gap) {
-  if (gap) *gap = -1.0;
-  if (!A || !B || A == B || A->twin || B->twin || !A->edge || !B->edge || !A->pedge ||
-      !B->pedge)
-    return 0;
-  double T = tol < AG_JOIN_PT_TOL ? AG_JOIN_PT_TOL : tol;
-  const double sum = fmax(A->e_tol, A->pe_tol) + fmax(B->e_tol, B->pe_tol);
-  if (sum > T) T = sum;
-  if (gap) *gap = T;
-  int status = 0;
-  double dist = 0.0;
-  // The parts of A: A itself and the edges cut off after it.
-  AG_TEDGE *after = A->next;
-  const int made = join_twins(A, B, T, &dist, &status);
-  if (!made) return 0;
-  if (gap) *gap = dist;
-  AG_TEDGE *last = A;
-  for (AG_TEDGE *x = A;;) {
-    ag_vertex_snap(x, -1);
-    last = x;
-    x = x->next;
-    if (!x || x == after || x == A) break;
+namespace {
+
+/* Makes a reversed edge run along its 3D curve: the curve reversed onto
+ * [-t1, -t0], where its p-curve's parameters already lie. */
+void run_along_edge(AG_TEDGE *te) {
+  if (!te->revedge || !te->edge) return;
+  ag_crv_reverse(te->edge);
+  te->revedge = 0;
+}
+
+/* Cuts te at the record's bounds from the last back; the pieces in order
+ * into piece[].  false when a cut fails. */
+bool cut_at_bounds(AG_TEDGE *te, int n, const double *t, const double *tp, AG_TEDGE **piece,
+                   int *status) {
+  for (int k = n - 1; k >= 1; k--)
+    if (ag_te_cut_at(te, tp[k], t[k], status) != 1) return false;
+  piece[0] = te;
+  for (int k = 1; k < n; k++) piece[k] = piece[k - 1]->next;
+  return true;
+}
+
+/* Links keep and other as twins: other gives up its curve and runs on
+ * keep's. */
+void make_sewn_twins(AG_TEDGE *keep, AG_TEDGE *other) {
+  AG_FACE *fk = ag_te_face(keep), *fo = ag_te_face(other);
+  keep->twin = other;
+  other->twin = keep;
+  ag_db_crv(&other->edge);
+  other->revedge = (fk ? fk->flipnorm : 0) == (fo ? fo->flipnorm : 0) ? 1 : 0;
+  double d[2];
+  if (other->pedge && ag_crv_domain(keep->edge, d) == 0) {
+    if (other->revedge) ag_crv_reparam(other->pedge, -d[1], -d[0]);
+    else ag_crv_reparam(other->pedge, d[0], d[1]);
   }
-  ag_vertex_snap(last, 1);
-  for (AG_TEDGE *x = A;;) {
-    if (x->twin) {
-      ag_te_tol_widen(x);
-      ag_te_tol_widen(x->twin);
-    }
-    x = x->next;
-    if (!x || x == after || x == A) break;
+  keep->gcon = other->gcon = -1;
+  int status = 0;
+  ag_te_gcon(keep, &status);
+}
+
+}  // namespace
+
+int ag_edge_join(AG_TEDGE *A, AG_TEDGE *B, double tol, double *gap) {
+  AG_TE_OVERLAP r;
+  const int pairs = ag_te_overlap(A, B, tol, gap, &r);
+  if (!pairs) return 0;
+  // The bounds are u parameters: after the reversal they are the curves'
+  // own.
+  run_along_edge(A);
+  run_along_edge(B);
+  AG_TEDGE *pa[3], *pb[3];
+  int status = 0;
+  if (!cut_at_bounds(A, r.n[0], r.t[0], r.tp[0], pa, &status) ||
+      !cut_at_bounds(B, r.n[1], r.t[1], r.tp[1], pb, &status))
+    return 0;
+  int made = 0;
+  for (int i = 0; i < r.n[0]; i++) {
+    const int j = r.pair[0][i] - 1;
+    if (j < 0) continue;
+    AG_TEDGE *a = pa[i], *b = pb[j];
+    if (!a->edge || !b->edge) continue;
+    if (b->e_tol < a->e_tol) make_sewn_twins(b, a);
+    else make_sewn_twins(a, b);
+    made++;
+  }
+  for (int i = 0; i < r.n[0]; i++) ag_vertex_snap(pa[i], -1);
+  ag_vertex_snap(pa[r.n[0] - 1], 1);
+  for (int i = 0; i < r.n[0]; i++) {
+    if (!pa[i]->twin) continue;
+    ag_te_tol_widen(pa[i]);
+    ag_te_tol_widen(pa[i]->twin);
   }
   return made;
 }

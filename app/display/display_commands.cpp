@@ -27,6 +27,7 @@ static const CommandEntry k_DisplayCommands[] = {
     {"agtest", AgTestCommand, 0},
     {"dumpclasses", DumpClassesCommand, 0},
     {"testcolor", TestColorCommand, 0},
+    {"toolbox", CmdToolboxes, 0},
     {"OpenWS", OpenWorkspaceCommand, 0},
     {"SaveWS", SaveWorkspaceCommand, 0},
     {"SaveWSAs", SaveWorkspaceAsCommand, 0},

@@ -83,7 +83,7 @@ static int32_t DisplayStart(void) {
   InitNamedLists();
   LoadNamedColors();
   if (!RegisterViewDialogs() || !RegisterNamedViewDialogs() || !RegisterMainMenu() || !RegisterLayerEditDialog() ||
-      !RegisterColorDialog())
+      !RegisterColorDialog() || !RegisterToolboxDialogs())
     return 0;
   return InitLineRoutineTable();
 }

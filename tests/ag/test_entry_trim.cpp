@@ -271,12 +271,16 @@ TEST(EntryCut, ObjectCutterClasses) {
   EXPECT_EQ(ag_cut_ob(cube, ln, &parts), -5);
   EXPECT_EQ(ag_cut_ob(cube, pt, &parts), -5);
   EXPECT_EQ(ag_cut_ob(pt, srf, &parts), -3);
-  EXPECT_EQ(ag_cut_ob(cube, srf, &parts), -7);
   EXPECT_EQ(parts, nullptr);
-  // The dispatcher turns the shell cut's failure into its worker failure.
+  // A plane through the cube's middle: the two halves, through the
+  // dispatcher too.
+  ASSERT_EQ(ag_cut_ob(cube, srf, &parts), 0);
+  EXPECT_EQ(ag_ob_count(parts), 2);
+  ag_ob_delete_as(&parts);
   AG_OB *out = nullptr;
-  EXPECT_EQ(ag_trim_obj(cube, srf, &out), -6);
-  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(ag_trim_obj(cube, srf, &out), 0);
+  EXPECT_EQ(ag_ob_count(out), 2);
+  ag_ob_delete(&out);
   ag_ob_delete_as(&pt);
   ag_ob_delete_as(&srf);
   ag_ob_delete_as(&crv);

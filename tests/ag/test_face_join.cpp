@@ -172,22 +172,24 @@ TEST(TeJoin, FaceJoinFaceSharesOneEdge) {
 }
 
 // ag_edge_join widens its tolerance to the edges' own and reports the
-// largest distance of the match; a gap wider than that joins nothing and
-// reports the tolerance used.
+// largest distance of the match; edges farther apart than that join
+// nothing and report the distance that decided (here the boxes' 1e-4).
 TEST(TeJoin, EdgeJoinTolerancesAndGap) {
   FacePtr F(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
   FacePtr G(QuadFace({1, 0, 1e-4}, {0, 0, 1e-4}, {1, -1, 1e-4}));
   double gap = 0;
   EXPECT_EQ(ag_edge_join(F->ob->te0, G->ob->te0, 1e-6, &gap), 0);
-  EXPECT_DOUBLE_EQ(gap, 1e-6);
+  EXPECT_NEAR(gap, 1e-4, 1e-12);
   G->ob->te0->e_tol = 2e-4;
   EXPECT_EQ(ag_edge_join(F->ob->te0, G->ob->te0, 1e-6, &gap), 1);
   EXPECT_NEAR(gap, 1e-4, 1e-9);
   AG_TEDGE *a = F->ob->te0, *b = G->ob->te0;
-  // The exact edge keeps its curve; the other's tolerance covers the gap.
+  // The edge of the smaller e_tol keeps its curve; the other's tolerance
+  // already covers the gap and stays.
   EXPECT_NE(a->edge, nullptr);
   EXPECT_EQ(b->edge, nullptr);
-  EXPECT_GE(b->e_tol, 2e-4 + 1e-4 - 1e-12);
+  EXPECT_EQ(b->revedge, 1);
+  EXPECT_DOUBLE_EQ(b->e_tol, 2e-4);
   // F stays valid.  (With exact edges on both sides the vertex snap has
   // no exact end to hold to; EdgeJoinSnapsVertices shows the snap.)
   EXPECT_EQ(ag_check(F.get()), 0);

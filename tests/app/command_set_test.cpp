@@ -103,7 +103,6 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "toolbox",
     "PictureFrame",
     "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
     "Texture",

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,42 @@ TEST_F(ControlPointsTest, ShowCVShowGrevAndHideCV) {
   EXPECT_EQ(r->pointsMode, 0);
   EXPECT_EQ(AgTopRecord(face)->pointsMode, 0);
   EXPECT_EQ(curve->flags & HEADER_SELECTED, 0u);
+}
+
+TEST_F(ControlPointsTest, DeleteRemovesSelectedCurvePoints) {
+  ObjectHeader *h = AddSelected(kobject_fixtures::CubicSpline(3, {0, 0, 0, 1, 2, 0, 3, 2, 0, 4, 0, 0, 6, 1, 0}));
+  Run({"ShowCV"});
+  HangerRecord *r = AgTopRecord(h);
+  const int32_t before = r->pointCount;
+  ASSERT_GE(before, 6);
+  r->pointSelected[1] = r->pointSelected[2] = 1;
+  CommandRun run = Run({"Delete"});
+  ASSERT_EQ(run.deleted.size(), 1u) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u);
+  ObjectHeader *d = run.created[0];
+  EXPECT_NE(d->flags & HEADER_SELECTED, 0u);
+  HangerRecord *dr = AgTopRecord(d);
+  EXPECT_EQ(dr->pointsMode, 1);
+  // The ends stay; between them the curve has lost two of its points.
+  AF_NURB c;
+  ASSERT_TRUE(CurveNurbs(dr->object, &c));
+  EXPECT_EQ(c.cv[0], 0.0);
+  EXPECT_EQ(c.cv[3 * (c.cv_count - 1)], 6.0);
+  FreeNurbsCurve(&c);
+  const auto a = CurveSamples(GetHeaderAgObject(h), 20), b = CurveSamples(dr->object, 20);
+  ASSERT_EQ(a.size(), b.size());
+  double moved = 0;
+  for (size_t i = 0; i < a.size(); i++) moved = std::max(moved, Distance(a[i], b[i].data()));
+  EXPECT_GT(moved, 0.1);
+  // A face with points shown keeps itself.
+  Run({"HideCV"});
+  ObjectHeader *f = AddSelected(Face(Bicubic(4, 4)));
+  UnselectAllObjects();
+  HeaderClass(f)->Select(f);
+  Run({"ShowCV"});
+  AgTopRecord(f)->pointSelected[5] = 1;
+  run = Run({"Delete"});
+  EXPECT_TRUE(run.deleted.empty());
 }
 
 struct Shift {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../app/display/toolbox/toolbox_internal.h"
+#include "display/bitmap_files.h"
 #include "display/input.h"
 #include "display/toolbox.h"
 #include "shell/app.h"
@@ -740,6 +741,366 @@ TEST_F(ToolboxTest, WriterMatchesTheGoldenLayoutFile) {
   ASSERT_EQ(OpenWorkspace(Path("again.ws").c_str()), 1);
   ASSERT_EQ(SaveWorkspace(Path("third.ws").c_str()), 1);
   EXPECT_EQ(Bytes(Path("third.ws")), Bytes(out));
+}
+
+}  // namespace
+
+namespace {
+
+class EditingTest : public ToolboxTest {
+ protected:
+  void TearDown() override {
+    for (HWND d : dialogs_)
+      if (IsWindow(d)) DestroyWindow(d);
+    ToolboxTest::TearDown();
+  }
+  HWND Dialog(const char *name, DLGPROC proc, LPARAM param) {
+    HWND d = CreateDialogParamA(g_hInstance, name, g_MainWindow, proc, param);
+    EXPECT_NE(d, nullptr);
+    dialogs_.push_back(d);
+    return d;
+  }
+  static void Command(HWND d, int id, int code = BN_CLICKED) {
+    SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, code), (LPARAM)GetDlgItem(d, id));
+  }
+  static std::vector<std::string> Titles(const ToolboxRecord *t) {
+    std::vector<std::string> v;
+    for (ToolboxButton *b = ToolboxButtonListTail(t); b; b = b->next) v.push_back(b->title);
+    return v;
+  }
+  // Drags button `from` of s with the mouse released at the screen point.
+  void DragTo(ToolboxRecord *s, int from, POINT screen, int mode) {
+    RECT c;
+    ToolboxButtonRect(s, from, &c);
+    POINT p = screen;
+    ScreenToClient(s->window, &p);
+    PostMessageA(s->window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    PostMessageA(s->window, mode == TOOLBOX_DRAG_LINK ? WM_RBUTTONUP : WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    DragToolboxButton(s, c.left + 5, c.top + 5, mode);
+  }
+  static POINT CellCentre(const ToolboxRecord *t, int i) {
+    RECT c;
+    ToolboxButtonRect(t, i, &c);
+    POINT p = {(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+    ClientToScreen(t->window, &p);
+    return p;
+  }
+  ToolboxRecord *Shown(int n, const char *name, int x, int y) {
+    ToolboxRecord *t = Make(n, name);
+    MoveWindowTo(t->window, x, y);
+    ShowWindow(t->window, SW_SHOWNOACTIVATE);
+    return t;
+  }
+  std::vector<HWND> dialogs_;
+};
+
+TEST_F(EditingTest, RenameRefusesTakenAndEmptyNamesAndFollowsLinks) {
+  ToolboxRecord *t = Make(1);
+  ToolboxRecord *u = Make(1, "Other");
+  free(ToolboxButtonAt(u, 0)->linkedToolbox);
+  ToolboxButtonAt(u, 0)->linkedToolbox = strdup("NONAME00");
+  ASSERT_STREQ(t->name, "noname00");
+  HWND d = Dialog(RENAME_TOOLBOX_DIALOG, RenameToolboxDlgProc, (LPARAM)t);
+  char text[64];
+  GetDlgItemTextA(d, 101, text, sizeof text);
+  EXPECT_STREQ(text, "noname00");
+  ASSERT_EQ(PlatformSetScript("answer ok\nanswer ok\n"), 0);
+  SetDlgItemTextA(d, 101, "NoName00");
+  Command(d, IDOK);
+  EXPECT_EQ(LastBox(), "Duplicate Name|A Toolbox named NoName00 is already in use. Please choose a different name.");
+  SetDlgItemTextA(d, 101, "");
+  Command(d, IDOK);
+  EXPECT_EQ(LastBox(), "Error|Invalid Name. Please choose a different name.") << "no caption: the default";
+  EXPECT_STREQ(t->name, "noname00");
+  SetDlgItemTextA(d, 101, "Curves");
+  Command(d, IDOK);
+  EXPECT_STREQ(t->name, "Curves");
+  EXPECT_STREQ(ToolboxButtonAt(u, 0)->linkedToolbox, "Curves");
+}
+
+TEST_F(EditingTest, MovesCopiesLinksAndDeletesByDragging) {
+  ToolboxRecord *s = Shown(3, "S", 300, 300);
+  // First onto third: third place; third onto first: first place.
+  DragTo(s, 0, CellCentre(s, 2), TOOLBOX_DRAG_MOVE);
+  EXPECT_EQ(Titles(s), (std::vector<std::string>{"b1", "b2", "b0"}));
+  DragTo(s, 2, CellCentre(s, 0), TOOLBOX_DRAG_MOVE);
+  EXPECT_EQ(Titles(s), (std::vector<std::string>{"b0", "b1", "b2"}));
+  EXPECT_EQ(ToolboxButtonCount(s), 3);
+  // A copy from another toolbox onto the empty cell after the last button
+  // appends it with its picture.
+  ToolboxRecord *t = Shown(5, "T", 500, 300);
+  MoveWindow(t->window, 500, 300, 3 * (t->cellWidth + 4) + 2 * ToolboxFrameWidth(t), 200, TRUE);
+  ASSERT_EQ(t->columns, 3);
+  ASSERT_EQ(t->rows, 2);
+  DragTo(s, 1, CellCentre(t, 5), TOOLBOX_DRAG_COPY);
+  EXPECT_EQ(Titles(t).back(), "b1");
+  EXPECT_EQ(ToolboxButtonCount(t), 6);
+  DIBHeader *cell = CopyButtonCellBitmap(ToolboxButtonAt(t, 5));
+  uint8_t r, g, b;
+  GetDIBPixelRGBAt(cell, 3, 3, &r, &g, &b);
+  EXPECT_EQ(r, 10);
+  free(cell);
+  EXPECT_EQ(ToolboxButtonCount(s), 3) << "a copy keeps the source";
+  // Ctrl + right drag: a link onto another toolbox; onto its own, nothing.
+  DragTo(s, 0, CellCentre(t, 0), TOOLBOX_DRAG_LINK);
+  EXPECT_STREQ(ToolboxButtonAt(t, 0)->linkedToolbox, "S");
+  EXPECT_EQ(ToolboxButtonCount(t), 7);
+  DragTo(s, 0, CellCentre(s, 1), TOOLBOX_DRAG_LINK);
+  EXPECT_EQ(ToolboxButtonCount(s), 3);
+  // A move dropped outside every toolbox asks; Cancel keeps, OK deletes.
+  RECT f;
+  GetWindowRect(g_FrameWindow, &f);
+  const POINT away = {f.left + 40, f.bottom - 40};
+  ASSERT_EQ(PlatformSetScript("answer cancel\nanswer ok\n"), 0);
+  DragTo(s, 1, away, TOOLBOX_DRAG_MOVE);
+  EXPECT_EQ(LastBox(), "Delete Button|Ok to delete button?");
+  EXPECT_EQ(ToolboxButtonCount(s), 3);
+  DragTo(s, 1, away, TOOLBOX_DRAG_MOVE);
+  EXPECT_EQ(Titles(s), (std::vector<std::string>{"b0", "b2"}));
+}
+
+TEST_F(EditingTest, ImportOfATakenNameAnsweredNoAppendsANumber) {
+  Make(1, "Curves");
+  Make(2, "Solids");
+  const std::string p = Path("import.ws");
+  ASSERT_EQ(SaveWorkspace(p.c_str()), 1);
+  DestroyAllToolboxes();
+  Make(1, "Curves");
+  Make(1, "Curves001");
+  HWND d = Dialog(IMPORT_TOOLBOX_DIALOG, ImportToolboxDlgProc, (LPARAM)p.c_str());
+  HWND list = GetDlgItem(d, 101);
+  ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Curves001", "Curves"})) << "listing reads nothing in";
+  SendMessageA(list, LB_SETSEL, TRUE, SendMessageA(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"Curves"));
+  ASSERT_EQ(PlatformSetScript("answer no\n"), 0);
+  Command(d, IDOK);
+  EXPECT_EQ(LastBox(), "Duplicate Toolbox Name|A Toolbox named Curves is already in use. Do you want to overwrite it?");
+  EXPECT_NE(FindToolbox("Curves002"), nullptr);
+  EXPECT_NE(FindToolbox("Curves"), nullptr);
+  EXPECT_EQ(FindToolbox("Solids"), nullptr) << "not selected";
+  EXPECT_TRUE(IsWindowVisible(FindToolbox("Curves002")->window));
+}
+
+TEST_F(EditingTest, EditButtonOkTakesTheTextsAndCancelRestoresOnlyThePicture) {
+  ToolboxRecord *t = Make(2, "Edit");
+  ToolboxButton *b = ToolboxButtonAt(t, 1);
+  free(b->spare);
+  b->spare = strdup("kept until OK");
+  HWND d = Dialog(EDIT_BUTTON_DIALOG, EditButtonDlgProc, (LPARAM)b);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, EDITBUTTON_FLOAT))) << "no linked toolbox";
+  SetDlgItemTextA(d, EDITBUTTON_TITLE, "Circle");
+  DIBHeader *white = CreateDIB(24, 24, 24);
+  FillDIB(white, 255, 255, 255);
+  SetButtonCellBitmap(b, white);  // an edit of the picture
+  Command(d, IDCANCEL);
+  EXPECT_STREQ(b->title, "b1");
+  DIBHeader *cell = CopyButtonCellBitmap(b);
+  uint8_t r, g, bl;
+  GetDIBPixelRGBAt(cell, 3, 3, &r, &g, &bl);
+  EXPECT_EQ(r, 10) << "the old picture";
+  free(cell);
+  d = Dialog(EDIT_BUTTON_DIALOG, EditButtonDlgProc, (LPARAM)b);
+  SetDlgItemTextA(d, EDITBUTTON_TITLE, "Circle");
+  SetDlgItemTextA(d, EDITBUTTON_LEFT, std::string(3000, 'x').c_str());
+  SetButtonCellBitmap(b, white);
+  t->modified = 0;
+  Command(d, IDOK);
+  EXPECT_STREQ(b->title, "Circle");
+  EXPECT_EQ(strlen(b->leftCommand), 3000u) << "read in full";
+  EXPECT_STREQ(b->spare, "");
+  EXPECT_EQ(t->modified, 1);
+  cell = CopyButtonCellBitmap(b);
+  GetDIBPixelRGBAt(cell, 3, 3, &r, &g, &bl);
+  EXPECT_EQ(r, 255);
+  free(cell);
+  free(white);
+}
+
+TEST_F(EditingTest, ToolboxesDialogShowsHidesAndRefusesDockedButtonSize) {
+  ToolboxRecord *t = Make(2, "Floating");
+  ToolboxRecord *u = Make(2, "Docked");
+  ShowWindow(u->window, SW_SHOWNOACTIVATE);
+  DockToolboxWindow(u);
+  u->dockSide = TOOLBOX_LEFT;
+  HWND d = Dialog(TOOLBOXES_DIALOG, ToolboxesDlgProc, 0);
+  HWND list = GetDlgItem(d, TOOLBOXES_LIST);
+  ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+  auto select = [&](const char *name) {
+    SendMessageA(list, LB_SETCURSEL, SendMessageA(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)name), 0);
+    UpdateToolboxesDlgButtons(d);
+  };
+  select("Floating");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, TOOLBOXES_OPEN)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, TOOLBOXES_CLOSE)));
+  Command(d, TOOLBOXES_OPEN);
+  EXPECT_TRUE(IsWindowVisible(t->window));
+  // Closed from its own box it hides; the dialog shows it again.
+  SendMessageA(t->window, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(t->window));
+  Command(d, TOOLBOXES_OPEN);
+  EXPECT_TRUE(IsWindowVisible(t->window));
+  Command(d, TOOLBOXES_NEW_BUTTON);
+  EXPECT_EQ(ToolboxButtonCount(t), 3);
+  select("Docked");
+  ASSERT_EQ(PlatformSetScript("answer ok\n"), 0);
+  Command(d, TOOLBOXES_BUTTON_SIZE);
+  EXPECT_EQ(LastBox(),
+            "Can't change button size|You can only change the button size on a floating toolbox. You can drag the "
+            "toolbox to make it floating, and then change the button size");
+  // Delete asks, and No keeps the toolbox.
+  ASSERT_EQ(PlatformSetScript("answer no\nanswer yes\n"), 0);
+  Command(d, TOOLBOXES_DELETE);
+  EXPECT_EQ(LastBox(), "Delete Toolbox?|Do you want to delete the toolbox named Docked?");
+  EXPECT_NE(FindToolbox("Docked"), nullptr);
+  Command(d, TOOLBOXES_DELETE);
+  EXPECT_EQ(FindToolbox("Docked"), nullptr);
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, TOOLBOXES_RENAME))) << "nothing selected";
+}
+
+TEST_F(EditingTest, NewButtonSizeCentresThePictures) {
+  ToolboxRecord *t = Make(2, "Sized");
+  ASSERT_EQ(SetToolboxButtonSize(t, 32, 16), 1);
+  EXPECT_EQ(t->cellWidth, 32);
+  EXPECT_EQ(DIBWidth(t->strip), 64);
+  DIBHeader *cell = CopyButtonCellBitmap(ToolboxButtonAt(t, 1));
+  uint8_t r, g, b;
+  GetDIBPixelRGBAt(cell, 1, 8, &r, &g, &b);
+  EXPECT_EQ(r, TOOLBOX_CELL_GREY) << "grey beside the old 24 pixels";
+  GetDIBPixelRGBAt(cell, 16, 8, &r, &g, &b);
+  EXPECT_EQ(r, 10);
+  free(cell);
+}
+
+}  // namespace
+
+namespace {
+
+class BitmapEditorTest : public EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    t_ = Make(2, "Pictures");
+    b_ = ToolboxButtonAt(t_, 1);
+    g_BitmapEditor.zoom = BITMAP_EDITOR_FIRST_ZOOM;
+    g_BitmapEditor.leftColor = 15;
+    g_BitmapEditor.rightColor = 0;
+    dlg_ = Dialog(EDIT_BITMAP_DIALOG, EditBitmapDlgProc, (LPARAM)b_);
+    canvas_ = ChildWindowFromPoint(dlg_, POINT{15, 15});
+  }
+  void TearDown() override {
+    FreeBitmapEditorState();
+    EditingTest::TearDown();
+  }
+  // The cell's pixel (x, y from the top) as one RGB value.
+  uint32_t Pixel(int x, int y) {
+    DIBHeader *c = CopyButtonCellBitmap(b_);
+    uint8_t r = 0, g = 0, b = 0;
+    GetDIBPixelRGBAt(c, x, t_->cellHeight - 1 - y, &r, &g, &b);
+    free(c);
+    return (uint32_t)r << 16 | g << 8 | b;
+  }
+  LPARAM At(int px, int py) {
+    const int z = g_BitmapEditor.zoom;
+    return MAKELPARAM(px * z + 1 + z / 2, py * z + 1 + z / 2);
+  }
+  ToolboxRecord *t_ = nullptr;
+  ToolboxButton *b_ = nullptr;
+  HWND dlg_ = NULL, canvas_ = NULL;
+};
+
+TEST_F(BitmapEditorTest, ZoomStepsAndItsCap) {
+  EXPECT_EQ(EditBitmapZoomOut(4), 2);
+  EXPECT_EQ(EditBitmapZoomOut(2), 2);
+  EXPECT_EQ(EditBitmapZoomOut(15), 13);
+  EXPECT_EQ(EditBitmapZoomIn(15), 17);
+  // Zoom In stops where the canvas would leave the screen.
+  int z = 15;
+  for (int i = 0; i < 100; i++) z = EditBitmapZoomIn(z);
+  EXPECT_LE(z * t_->cellWidth, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(EditBitmapZoomIn(z), z);
+  EditBitmapCommand(BITMAP_EDITOR_ZOOM_OUT);
+  EXPECT_EQ(g_BitmapEditor.zoom, 13);
+  EXPECT_EQ(WindowWidth(canvas_), 24 * 13 + 1);
+}
+
+TEST_F(BitmapEditorTest, ClearUsesTheRightColourAndUndoTwiceRedoes) {
+  const uint32_t before = Pixel(5, 5);
+  EXPECT_EQ(before, 0x0a0a0au);
+  EditBitmapCommand(BITMAP_EDITOR_CLEAR);
+  EXPECT_EQ(Pixel(5, 5), 0u) << "black at first";
+  EditBitmapCommand(BITMAP_EDITOR_UNDO);
+  EXPECT_EQ(Pixel(5, 5), before);
+  EditBitmapCommand(BITMAP_EDITOR_UNDO);
+  EXPECT_EQ(Pixel(5, 5), 0u) << "the second Undo returns to before the first";
+}
+
+TEST_F(BitmapEditorTest, PaletteRowsPickColoursAndTheEmptyRowNothing) {
+  RECT c;
+  GetWindowRect(canvas_, &c);
+  // The palette lies below the preview and the hidden arrows.
+  HWND palette = NULL;
+  for (HWND w = GetWindow(dlg_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    char name[80];
+    GetClassNameA(w, name, sizeof name);
+    if (strstr(name, "Bmp Palette")) palette = w;
+  }
+  ASSERT_NE(palette, nullptr);
+  SendMessageA(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 35));  // row 1
+  EXPECT_EQ(g_BitmapEditor.leftColor, 15);
+  SendMessageA(palette, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 50));  // column 1, row 2
+  EXPECT_EQ(g_BitmapEditor.leftColor, 8);
+  SendMessageA(palette, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 5 + 20 * 5 + 3));  // column 0, row 5
+  EXPECT_EQ(g_BitmapEditor.rightColor, 3);
+}
+
+TEST_F(BitmapEditorTest, PenAndLineIncludeTheirEndPoints) {
+  SendMessageA(canvas_, WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1));
+  SendMessageA(canvas_, WM_LBUTTONUP, 0, At(1, 1));
+  EXPECT_EQ(Pixel(1, 1), 0xffffffu);
+  g_BitmapEditor.tool = BITMAP_TOOL_LINE;
+  SendMessageA(canvas_, WM_RBUTTONDOWN, MK_RBUTTON, At(2, 3));
+  SendMessageA(canvas_, WM_MOUSEMOVE, MK_RBUTTON, At(10, 7));
+  SendMessageA(canvas_, WM_RBUTTONUP, 0, At(10, 7));
+  EXPECT_EQ(Pixel(2, 3), 0u);
+  EXPECT_EQ(Pixel(10, 7), 0u);
+  EXPECT_EQ(Pixel(6, 5), 0u);
+  EXPECT_EQ(Pixel(10, 3), 0x0a0a0au);
+  // Flood fill takes the 4-connected region of the old colour.
+  g_BitmapEditor.tool = BITMAP_TOOL_FILL;
+  SendMessageA(canvas_, WM_LBUTTONDOWN, MK_LBUTTON, At(20, 20));
+  SendMessageA(canvas_, WM_LBUTTONUP, 0, At(20, 20));
+  EXPECT_EQ(Pixel(0, 23), 0xffffffu);
+  EXPECT_EQ(Pixel(6, 5), 0u);
+}
+
+TEST_F(BitmapEditorTest, ImportCropsOrCentresAndABadFileIsReported) {
+  DIBHeader *big = CreateDIB(40, 40, 24);
+  FillDIB(big, 0, 0, 255);
+  const IntRect middle = {8, 8, 32, 32};
+  SetDIBColorRect(big, &middle, 255, 0, 0);
+  const std::string p = Path("big.bmp"), bad = Path("bad.bmp");
+  ASSERT_EQ(WriteBMPFile(big, p.c_str()), 1);
+  free(big);
+  ASSERT_EQ(PlatformSetScript(("answer " + p + "\n").c_str()), 0);
+  EditBitmapCommand(BITMAP_EDITOR_IMPORT);
+  EXPECT_EQ(Pixel(0, 0), 0xff0000u);
+  EXPECT_EQ(Pixel(23, 23), 0xff0000u);
+  DIBHeader *small = CreateDIB(4, 2, 24);
+  FillDIB(small, 0, 255, 0);
+  ASSERT_EQ(WriteBMPFile(small, p.c_str()), 1);
+  free(small);
+  ASSERT_EQ(PlatformSetScript(("answer " + p + "\n").c_str()), 0);
+  EditBitmapCommand(BITMAP_EDITOR_IMPORT);
+  EXPECT_EQ(Pixel(10, 11), 0x00ff00u);
+  EXPECT_EQ(Pixel(13, 12), 0x00ff00u);
+  EXPECT_EQ(Pixel(9, 11), 0xbebebeu) << "grey around";
+  EXPECT_EQ(Pixel(10, 10), 0xbebebeu);
+  Put(bad, "BM not a bitmap");
+  ASSERT_EQ(PlatformSetScript(("answer " + bad + "\nanswer ok\n").c_str()), 0);
+  EditBitmapCommand(BITMAP_EDITOR_IMPORT);
+  EXPECT_EQ(LastBox(), "File Error|Error reading bitmap file");
+  EXPECT_EQ(Pixel(10, 11), 0x00ff00u) << "nothing changes";
 }
 
 }  // namespace

@@ -215,3 +215,42 @@ TEST_F(DialogTest, SystemFacts) {
 }
 
 }  // namespace
+
+// Extended selection: a click takes one item, Ctrl+click adds or removes
+// one, Shift+click takes the range from the last click.
+TEST_F(DialogTest, ExtendedSelectionListsKeepSeveralItems) {
+  HWND p = make_window("P", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  HWND lb = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_MULTIPLESEL | LBS_NOTIFY,
+                            0, 0, 100, 150, p, (HMENU)5, NULL, NULL);
+  for (const char *s : {"a", "b", "c", "d", "e"}) SendMessageA(lb, LB_ADDSTRING, 0, (LPARAM)s);
+  const int h = (int)SendMessageA(lb, LB_GETITEMHEIGHT, 0, 0);
+  auto click = [&](int i, WPARAM keys) { SendMessageA(lb, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(5, i * h + 1)); };
+  auto selected = [&]() {
+    int items[8];
+    const int n = (int)SendMessageA(lb, LB_GETSELITEMS, 8, (LPARAM)items);
+    std::string s;
+    for (int i = 0; i < n; i++) s += (char)('a' + items[i]);
+    return s;
+  };
+  click(1, 0);
+  EXPECT_EQ(selected(), "b");
+  click(3, MK_CONTROL);
+  EXPECT_EQ(selected(), "bd");
+  click(0, MK_SHIFT);
+  EXPECT_EQ(selected(), "abcd");
+  click(1, MK_CONTROL);
+  EXPECT_EQ(selected(), "acd");
+  EXPECT_EQ(SendMessageA(lb, LB_GETSELCOUNT, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(lb, LB_GETSEL, 4, 0), 0);
+  EXPECT_EQ(SendMessageA(lb, LB_SETSEL, TRUE, -1), 0);
+  EXPECT_EQ(SendMessageA(lb, LB_GETSELCOUNT, 0, 0), 5);
+  EXPECT_EQ(SendMessageA(lb, LB_SETSEL, FALSE, 2), 0);
+  EXPECT_EQ(selected(), "abde");
+  EXPECT_EQ(SendMessageA(lb, LB_GETSELITEMS, 2, (LPARAM)nullptr), LB_ERR);
+  // A single-selection list answers LB_GETSEL by its current item only.
+  HWND one = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 80, p, (HMENU)6, NULL, NULL);
+  SendMessageA(one, LB_ADDSTRING, 0, (LPARAM)"x");
+  SendMessageA(one, LB_SETCURSEL, 0, 0);
+  EXPECT_EQ(SendMessageA(one, LB_GETSEL, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(one, LB_GETSELCOUNT, 0, 0), LB_ERR);
+}

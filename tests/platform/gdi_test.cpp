@@ -7,6 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "pl_internal.h"
 #include "pl_test_util.h"
 
@@ -410,3 +413,33 @@ TEST_F(GdiTest, PensShapesAndTextMatchGoldenPictures) {
 }
 
 }  // namespace
+
+// LineDDA walks a line without its end point, so walking it both ways
+// gives both ends; the points are 8-connected and as many as the longer
+// side.
+static void CALLBACK CollectPoint(int x, int y, LPARAM data) {
+  ((std::vector<POINT> *)data)->push_back(POINT{x, y});
+}
+TEST_F(GdiTest, LineDdaLeavesOutTheEndPoint) {
+  struct Case {
+    int x1, y1, x2, y2;
+  } cases[] = {{0, 0, 5, 0}, {2, 7, 2, 1}, {0, 0, 7, 3}, {5, 5, -2, 9}, {3, 3, 3, 3}};
+  for (const Case &c : cases) {
+    std::vector<POINT> forth, back;
+    EXPECT_TRUE(LineDDA(c.x1, c.y1, c.x2, c.y2, CollectPoint, (LPARAM)&forth));
+    LineDDA(c.x2, c.y2, c.x1, c.y1, CollectPoint, (LPARAM)&back);
+    const size_t n = (size_t)std::max(abs(c.x2 - c.x1), abs(c.y2 - c.y1));
+    ASSERT_EQ(forth.size(), n);
+    ASSERT_EQ(back.size(), n);
+    if (!n) continue;
+    EXPECT_EQ(forth.front().x, c.x1);
+    EXPECT_EQ(forth.front().y, c.y1);
+    EXPECT_EQ(back.front().x, c.x2);
+    EXPECT_EQ(back.front().y, c.y2);
+    for (size_t i = 1; i < n; i++) {
+      EXPECT_LE(abs(forth[i].x - forth[i - 1].x), 1);
+      EXPECT_LE(abs(forth[i].y - forth[i - 1].y), 1);
+    }
+  }
+  EXPECT_FALSE(LineDDA(0, 0, 1, 1, NULL, 0));
+}

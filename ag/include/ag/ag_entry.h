@@ -216,12 +216,14 @@ int ag_box_seg_ovlp(const AG_MMBOX *box, const double *P0, const double *P1, int
 int ag_trim_crv_t(AG_OB *ob, const double *P0, const double *P1, double t0, double t1,
                   AG_CURVE **out);
 /* A cut into the two parts of A on either side of a surface, face or
- * shell B (A's section by B, then by B turned inside out).
+ * shell B: a new list of A's section by B (ag_sh_csec), then of its
+ * section by B turned inside out, both shells.
  * -1; -2 null A or B; -3 A not convertible to a shell (or a curve cutter
  * not convertible); -4 B not convertible to a shell; -5 B is a curve or
- * of another class: not cut by this cutter; -7 no section: B misses A.
- * The shell section is not in this kernel yet, so every surface, face or
- * shell cutter gives -7 until it is. */
+ * of another class: not cut by this cutter (ag_cut_by_crv); -6 A not
+ * convertible the second time; -7 no section: B misses A (or leaves
+ * nothing on one side); -8 a section failed (its report came first) or
+ * the list could not be made; -99 a part failed its check. */
 int ag_cut_ob(AG_OB *A, AG_OB *B, AG_LIST **out);
 /* The face of a face-like object A split along a cutting curve (a curve
  * cutter converted, or the one curve of A's intersection with a surface,

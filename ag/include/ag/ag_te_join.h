@@ -196,14 +196,74 @@ int ag_te_cut_at(AG_TEDGE *te, double tp, double t, int *status);
  * parts as twins (ag_te_make_twins with the pieces' distance).  The
  * number of parts linked. */
 int ag_te_join_twins(AG_TEDGE *A, AG_TEDGE *B, double tol, int *status);
-/* Joins two naked edges (own 3D curve and p-curve, no twin) where they
- * overlap within tol, raised to 1e-6 and to the sum of the edges' larger
- * tolerances: the number of twin pairs made.  After a join the vertices
- * at the start of every part of A and at the end of its last part are
- * snapped (ag_vertex_snap), and every part of A with a twin, and that
- * twin, gets its tolerances widened to the gaps sampled along its
- * p-curve (ag_te_tol_widen).  *gap (when given) the largest distance of
- * the matched parts, or the tolerance used when nothing matched. */
+/* ------------------------------------------------------------------------
+ * Sewing two naked edges.  Parameters u along an edge are those of its
+ * 3D curve taken in the edge's own direction: t, or -t on a reversed edge
+ * (revedge 1), which is also how its p-curve runs.
+ * ------------------------------------------------------------------------ */
+
+/* How two naked edges A (index 0) and B (1) overlap: each cut into n
+ * pieces (1 to 3) by the ends of the other lying strictly inside it, the
+ * piece bounds in u (t) and as p-curve parameters (tp), ascending, and
+ * for each piece the 1-based index of the other edge's piece it pairs
+ * with (0 none). */
+struct AG_TE_OVERLAP {
+  int n[2];
+  int pair[2][3];
+  double t[2][4];
+  double tp[2][4];
+};
+
+/* The sewing overlap of the naked edges A and B (each with its own 3D
+ * curve and a p-curve, no twin) within T: tol raised to 1e-6 and to the
+ * sum of each edge's larger tolerance.  The faces' flipnorm flags say
+ * whether twins run against each other (equal flags) or along.  Each
+ * end of either edge is located on the other (at an end within T, else
+ * by its foot within T; a located end whose tangent does not run as the
+ * faces need answers 0); the two ends of a closed edge must land at one
+ * place on the other, and unless one edge holds both ends of the other
+ * each must hold one, inside it or on a closed seam.  The pieces between the
+ * bounds pair up when their facing ends meet within T with tangents
+ * running as needed and ag_te_match_pieces passes both ways.
+ * Returns the number of pairs (0 when the edges do not match) with the
+ * record in *rec (may be null; zeroed when 0).  *gap (may be null): the
+ * largest distance measured in the pairs' tests; when nothing pairs, the
+ * larger of T and the largest distance beyond it that decided (the
+ * boxes' separation when they lie more than T apart).  The overlap with
+ * piece rings above, which ag_te_join_twins uses, is another operation
+ * of the same name. */
+int ag_te_overlap(AG_TEDGE *A, AG_TEDGE *B, double tol, double *gap, AG_TE_OVERLAP *rec = nullptr);
+/* Seven samples of the piece [p0, p1] of P against the facing piece
+ * [q0, q1] of Q (u parameters; with d 0 P's start faces Q's end, with d
+ * 1 its start), each ag_te_mid_match answering the direction the faces
+ * need (-1 against for d 0, 1 along for d 1): the middle, then the
+ * middles of the halves and of the quarters, each between the parameters
+ * matched before.  1 when all pass, else 0. */
+int ag_te_match_pieces(AG_TEDGE *P, double p0, double p1, AG_TEDGE *Q, double q0, double q1,
+                       int d, double T);
+/* P at the middle pm of [p0, p1] against Q: the foot of that point on
+ * Q's curve (local search from the middle of [q0, q1]), replaced by the
+ * middle unless it lies inside [q0, q1] by more than 1e-10 max(1, q1 -
+ * q0); qm the parameter taken.  *gap (may be null) the distance of the
+ * two points.  1 the tangents run along each other (dot at least 0.5),
+ * -1 against (at most -0.5), 0 neither; -2 the distance exceeds T or an
+ * evaluation failed. */
+int ag_te_mid_match(AG_TEDGE *P, double p0, double p1, AG_TEDGE *Q, double q0, double q1,
+                    double T, double *pm, double *qm, double *gap);
+/* Sews two naked edges where they overlap (ag_te_overlap): each reversed
+ * edge first gets its 3D curve reversed so that it runs along it
+ * (revedge 0); an edge in several pieces is cut at the bounds (the first
+ * piece stays in it, the others follow it in its loop); of each pair the
+ * piece with the smaller e_tol (A's on a tie) keeps its curve and the
+ * other becomes its twin: its curve deleted, revedge 1 when both faces
+ * have the same flipnorm, its p-curve mapped onto the kept curve's domain
+ * ([-b, -a] when reversed), the continuity across computed.  Then the
+ * vertices at the start of every piece of A and at the end of its last
+ * are snapped (ag_vertex_snap), and every paired piece of A and its twin
+ * have e_tol widened to the gaps sampled at nine parameters
+ * (ag_te_tol_widen).  The number of pairs; 0 when nothing matched
+ * (nothing changed) or a cut failed (the edges stay cut, unpaired).
+ * *gap as ag_te_overlap gives it. */
 int ag_edge_join(AG_TEDGE *A, AG_TEDGE *B, double tol, double *gap);
 /* The smallest nonzero tolerance a join, a snap or a gap sample sets. */
 #define AG_TE_TOL_MIN 1e-6

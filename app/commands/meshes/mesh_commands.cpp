@@ -69,7 +69,14 @@ static int32_t ExtractFaces(const MeshArrays *mesh, const int32_t *faces, int32_
         used[count++] = q[c];
       }
   }
-  qsort(used, (size_t)count, sizeof(int32_t), CompareInts);
+  // Old order: sorted when few, collected by a pass over all points when
+  // the part holds a good share of them (no n log n on big parts).
+  if ((int64_t)count * 16 < mesh->pointCount) {
+    qsort(used, (size_t)count, sizeof(int32_t), CompareInts);
+  } else {
+    for (int32_t p = 0, k = 0; p < mesh->pointCount; p++)
+      if (pointMap[p] == -2) used[k++] = p;
+  }
   for (int32_t i = 0; i < count; i++) pointMap[used[i]] = i;
   out->points = (double *)AllocItems(count, 3 * sizeof(double));
   out->faces = (int32_t *)AllocItems(n, 4 * sizeof(int32_t));
@@ -128,21 +135,57 @@ static void FreeParts(List *parts) {
   ListFree(parts);
 }
 
+// Every point's faces in one block: the faces of point p are
+// faces[start[p] .. start[p + 1]).  Returns 1; 0 when memory fails.
+struct PointFaces {
+  int32_t *start;
+  int32_t *faces;
+};
+
+static int32_t BuildPointFaces(const MeshArrays *mesh, PointFaces *pf) {
+  const int32_t np = mesh->pointCount, nf = mesh->faceCount;
+  pf->start = (int32_t *)calloc((size_t)np + 1, sizeof(int32_t));
+  pf->faces = (int32_t *)AllocItems(4 * (int64_t)nf, sizeof(int32_t));
+  if (!pf->start || !pf->faces) return 0;
+  for (int32_t f = 0; f < nf; f++) {
+    const int32_t *q = mesh->faces + 4 * (size_t)f;
+    for (int32_t c = 0; c < FaceCorners(q); c++) pf->start[q[c] + 1]++;
+  }
+  for (int32_t p = 0; p < np; p++) pf->start[p + 1] += pf->start[p];
+  int32_t *fill = (int32_t *)AllocItems((int64_t)np + 1, sizeof(int32_t));
+  if (!fill) return 0;
+  memcpy(fill, pf->start, ((size_t)np + 1) * sizeof(int32_t));
+  for (int32_t f = 0; f < nf; f++) {
+    const int32_t *q = mesh->faces + 4 * (size_t)f;
+    for (int32_t c = 0; c < FaceCorners(q); c++) pf->faces[fill[q[c]]++] = f;
+  }
+  free(fill);
+  return 1;
+}
+
+// The part's faces (marked 1) in their old order: sorted when few, a pass
+// over all faces when the part holds a good share of them.
+static void OrderPartFaces(const uint8_t *marks, int32_t nf, int32_t *faces, int32_t n) {
+  if ((int64_t)n * 16 < nf) {
+    qsort(faces, (size_t)n, sizeof(int32_t), CompareInts);
+    return;
+  }
+  for (int32_t f = 0, k = 0; f < nf && k < n; f++)
+    if (marks[f] == 1) faces[k++] = f;
+}
+
 int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
   InitList(parts, (int32_t)sizeof(MeshArrays), MESH_LIST_GROWTH);
   const int32_t nf = mesh->faceCount;
   if (nf <= 0 || mesh->pointCount <= 0) return 0;
-  RenderMeshInfo info;
-  memset(&info, 0, sizeof info);
-  info.points = mesh->points;
-  info.faces = mesh->faces;
-  info.pointCount = mesh->pointCount;
-  info.faceCount = nf;
-  VertexFaceList *lists = BuildVertexFaceLists(&info);
+  // One block of point-to-face links rather than a list per point: the
+  // same adjacency BuildVertexFaceLists gives, without a million small
+  // allocations on big meshes.
+  PointFaces pf = {NULL, NULL};
   uint8_t *marks = (uint8_t *)calloc((size_t)nf, 1);
   int32_t *queue = (int32_t *)AllocItems(nf, sizeof(int32_t));
   int32_t *map = NewPointMap(mesh->pointCount);
-  int32_t ok = lists && marks && queue && map;
+  int32_t ok = BuildPointFaces(mesh, &pf) && marks && queue && map;
   int32_t remaining = nf, next = 0;
   while (ok && remaining > 0) {
     while (next < nf && marks[next] != 0) next++;
@@ -156,16 +199,16 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
     queue[tail++] = next;
     while (head < tail) {
       const int32_t *q = mesh->faces + 4 * (size_t)queue[head++];
-      for (int32_t c = 0; c < 4; c++) {
-        const VertexFaceList &l = lists[q[c]];
-        for (int32_t k = 0; k < l.count; k++)
-          if (marks[l.faces[k]] == 0) {
-            marks[l.faces[k]] = 1;
-            queue[tail++] = l.faces[k];
+      for (int32_t c = 0; c < 4; c++)
+        for (int32_t k = pf.start[q[c]]; k < pf.start[q[c] + 1]; k++) {
+          const int32_t g = pf.faces[k];
+          if (marks[g] == 0) {
+            marks[g] = 1;
+            queue[tail++] = g;
           }
-      }
+        }
     }
-    qsort(queue, (size_t)tail, sizeof(int32_t), CompareInts);
+    OrderPartFaces(marks, nf, queue, tail);
     MeshArrays part;
     ok = ExtractFaces(mesh, queue, tail, map, &part);
     if (ok && !ListAppend(parts, &part)) {
@@ -175,7 +218,8 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
     for (int32_t k = 0; k < tail; k++) marks[queue[k]] = 2;
     remaining -= tail;
   }
-  FreeVertexFaceLists(lists, mesh->pointCount);
+  free(pf.start);
+  free(pf.faces);
   free(marks);
   free(queue);
   free(map);
@@ -252,8 +296,11 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
   unwelded.faces = (int32_t(*)[4])AllocItems(in->faceCount, sizeof *unwelded.faces);
   int32_t *map = (int32_t *)AllocItems(slots, sizeof(int32_t));
   int32_t *into = (int32_t *)calloc((size_t)slots, sizeof(int32_t));
+  // Each face's unit normal once (hasNormal 0 where it is refused).
+  double(*normals)[3] = (double(*)[3])AllocItems(in->faceCount, sizeof *normals);
+  uint8_t *hasNormal = (uint8_t *)malloc((size_t)in->faceCount);
   int32_t edgeCount = 0, *edges = NULL, *faceEdges = NULL, *edgeFaces = NULL;
-  int32_t ok = unwelded.points && unwelded.faces && map && into &&
+  int32_t ok = unwelded.points && unwelded.faces && map && into && normals && hasNormal &&
                BuildMeshEdgeList(in->pointCount, in->faceCount, &in->faces[0][0], &edgeCount, &edges,
                                  &faceEdges, &edgeFaces);
   if (ok) {
@@ -268,17 +315,15 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
     unwelded.pointCount = unwelded.pointCapacity = (int32_t)slots;
     unwelded.faceCount = unwelded.faceCapacity = in->faceCount;
     for (int64_t i = 0; i < slots; i++) map[i] = -1;
+    for (int32_t f = 0; f < in->faceCount; f++) hasNormal[f] = (uint8_t)MeshFaceUnitNormal(in->points, in->faces[f], normals[f]);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const int32_t f1 = edgeFaces[2 * e], f2 = edgeFaces[2 * e + 1];
       if (f1 < 0 || f2 < 0) continue;
-      double n1[3], n2[3];
       // A face without a normal gives no angle to compare: the edge stays
       // open.
-      if (!MeshFaceUnitNormal(in->points, in->faces[f1], n1) ||
-          !MeshFaceUnitNormal(in->points, in->faces[f2], n2))
-        continue;
-      if (VecCosAngle(n1, n2) < cosLimit) continue;
+      if (!hasNormal[f1] || !hasNormal[f2]) continue;
+      if (VecCosAngle(normals[f1], normals[f2]) < cosLimit) continue;
       const int32_t s1 = SideOfEdge(faceEdges, f1, e), s2 = SideOfEdge(faceEdges, f2, e);
       if (s1 < 0 || s2 < 0) {
         ConsolePrint("Error.\n");
@@ -306,6 +351,8 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
   free(edgeFaces);
   free(map);
   free(into);
+  free(normals);
+  free(hasNormal);
   FreeMeshBuffer(&unwelded);
   return ok;
 }
@@ -320,7 +367,7 @@ static char *CopyText(const char *s) {
   return c;
 }
 
-static void CopyMeshAttributes(ObjectHeader *to, const ObjectHeader *from) {
+void CopyMeshAttributes(ObjectHeader *to, const ObjectHeader *from) {
   to->textureFile = CopyText(from->textureFile);
   to->bumpFile = CopyText(from->bumpFile);
   to->transparency = from->transparency;

@@ -118,14 +118,6 @@ int32_t ApplyMeshDialogArrow(HWND dlg, int32_t arrowItem, int32_t delta) {
 
 // ---- Previews ----
 
-static char *CopyText(const char *s) {
-  if (!s) return NULL;
-  const size_t n = strlen(s) + 1;
-  char *c = (char *)malloc(n);
-  if (c) memcpy(c, s, n);
-  return c;
-}
-
 void DeletePreviewMeshes(void) {
   for (int32_t i = 0; i < s_Mesh.meshes.count; i++) {
     ObjectHeader *h = PreviewAt(i);
@@ -143,12 +135,7 @@ static ObjectHeader *MeshFromArrays(MeshArrays *m, ObjectHeader *source) {
   ObjectHeader *h = CreateMeshObject(m->pointCount, m->faceCount, m->points, m->textureCoords,
                                      m->vertexNormals, m->faces);
   memset(m, 0, sizeof *m);
-  if (!h || !source) return h;
-  h->textureFile = CopyText(source->textureFile);
-  h->bumpFile = CopyText(source->bumpFile);
-  h->transparency = source->transparency;
-  h->layer = source->layer;
-  memcpy(h->color, source->color, sizeof h->color);
+  if (h && source) CopyMeshAttributes(h, source);
   return h;
 }
 

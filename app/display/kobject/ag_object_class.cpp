@@ -418,10 +418,47 @@ int32_t AgObjectFree(ObjectHeader *h) {
   return 1;
 }
 
+// A copy of the curve record without its selected control points (at
+// the running index, so that later indices follow the removals); null
+// when memory fails or nothing is left to make a curve of.
+static AG_CURVE *CurveWithoutSelectedPoints(HangerRecord *top) {
+  const AF_NURB &c = top->nurbsCurve;
+  if (!c.cv || !c.knot || !top->pointSelected) return NULL;
+  AF_NURB copy = c;
+  const size_t cvBytes = (size_t)c.cv_count * (size_t)(c.dim + c.is_rat) * sizeof(double);
+  const size_t knotBytes = (size_t)(c.order + c.cv_count - 2) * sizeof(double);
+  copy.cv = (double *)malloc(cvBytes);
+  copy.knot = (double *)malloc(knotBytes);
+  AG_CURVE *made = NULL;
+  if (copy.cv && copy.knot) {
+    memcpy(copy.cv, c.cv, cvBytes);
+    memcpy(copy.knot, c.knot, knotBytes);
+    const int closed = AF_IsNurbClosed(&copy);
+    int32_t removed = 0, ok = 1;
+    for (int32_t i = 0; i < top->pointCount && ok; i++)
+      if (top->pointSelected[i]) ok = AF_RemoveNurbCv(&copy, closed, i - removed++) == 0;
+    if (ok) made = NurbsToAgCurveAtKnots(&copy);
+  }
+  FreeNurbsCurve(&copy);
+  return made;
+}
+
 int32_t AgObjectDeleteSelected(ObjectHeader *h) {
-  // Deleting selected control points waits with the points modes: without
-  // them the whole object goes.
-  return AgPointsMode(h) == 0 ? 1 : 0;
+  HangerRecord *top = AgTopRecord(h);
+  const int32_t mode = AgPointsMode(h);
+  if (mode == 0) return 1;
+  if (mode != 1 || !top || ag_type(top->object) != AG_ID_CURVE) return 0;
+  // The curve without the selected control points replaces the old one,
+  // which the caller deletes.
+  AG_CURVE *made = CurveWithoutSelectedPoints(top);
+  ObjectHeader *d = made ? NewAgObject(made) : NULL;
+  if (!d) return 0;
+  d->flags |= HEADER_SELECTED;
+  SetAgPointsMode(GetHeaderAgObject(d), 1);
+  CopyAgObjectAttributes(top->object, GetHeaderAgObject(d));
+  DrawObjectInViewports(d);
+  CreateHeader(d);
+  return 1;
 }
 
 static void MarkSelection(HangerRecord *r, void *value) { r->selection = *(uint32_t *)value; }

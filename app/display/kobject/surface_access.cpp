@@ -8,46 +8,19 @@
 
 // ---- In-house surfaces ----
 
-static void NurbSrfDomain(const AF_NURB_SRF *srf, int dir, double *t0, double *t1) {
-  *t0 = *t1 = 0.0;
-  AF_GetNurbSrfDomain(srf, dir, t0, t1);
+// One end (0 start, 1 end) of direction dir's domain.
+static double NurbSrfEnd(const AF_NURB_SRF *srf, int dir, int end) {
+  double t[2] = {0.0, 0.0};
+  AF_GetNurbSrfDomain(srf, dir, &t[0], &t[1]);
+  return t[end];
 }
 
-double SurfaceDomainU(const AF_NURB_SRF *srf) {
-  double a, b;
-  NurbSrfDomain(srf, 0, &a, &b);
-  return b - a;
-}
-
-double SurfaceDomainV(const AF_NURB_SRF *srf) {
-  double a, b;
-  NurbSrfDomain(srf, 1, &a, &b);
-  return b - a;
-}
-
-double SurfaceUMin(const AF_NURB_SRF *srf) {
-  double a, b;
-  NurbSrfDomain(srf, 0, &a, &b);
-  return a;
-}
-
-double SurfaceUMax(const AF_NURB_SRF *srf) {
-  double a, b;
-  NurbSrfDomain(srf, 0, &a, &b);
-  return b;
-}
-
-double SurfaceVMin(const AF_NURB_SRF *srf) {
-  double a, b;
-  NurbSrfDomain(srf, 1, &a, &b);
-  return a;
-}
-
-double SurfaceVMax(const AF_NURB_SRF *srf) {
-  double a, b;
-  NurbSrfDomain(srf, 1, &a, &b);
-  return b;
-}
+double SurfaceDomainU(const AF_NURB_SRF *srf) { return NurbSrfEnd(srf, 0, 1) - NurbSrfEnd(srf, 0, 0); }
+double SurfaceDomainV(const AF_NURB_SRF *srf) { return NurbSrfEnd(srf, 1, 1) - NurbSrfEnd(srf, 1, 0); }
+double SurfaceUMin(const AF_NURB_SRF *srf) { return NurbSrfEnd(srf, 0, 0); }
+double SurfaceUMax(const AF_NURB_SRF *srf) { return NurbSrfEnd(srf, 0, 1); }
+double SurfaceVMin(const AF_NURB_SRF *srf) { return NurbSrfEnd(srf, 1, 0); }
+double SurfaceVMax(const AF_NURB_SRF *srf) { return NurbSrfEnd(srf, 1, 1); }
 
 // The index of the largest basis function at t in one direction.  The
 // scratch table holds order x order doubles; orders past the fixed room
@@ -85,32 +58,18 @@ static void KernelDomain(AG_OB *ob, double d[4]) {
   ag_domain(ob, d);
 }
 
-double CurveDomainStart(AG_OB *ob) {
+// Value k of the kernel's domain array (u min, v min, u max, v max).
+static double KernelDomainAt(AG_OB *ob, int k) {
   double d[4];
   KernelDomain(ob, d);
-  return d[0];
+  return d[k];
 }
 
-double CurveDomainEnd(AG_OB *ob) {
-  double d[4];
-  KernelDomain(ob, d);
-  return d[1];
-}
-
-double AgSurfaceUMax(AG_OB *srf) {
-  double d[4];
-  KernelDomain(srf, d);
-  return d[2];
-}
-
-double AgSurfaceVMax(AG_OB *srf) {
-  double d[4];
-  KernelDomain(srf, d);
-  return d[3];
-}
-
+double CurveDomainStart(AG_OB *ob) { return KernelDomainAt(ob, 0); }
+double CurveDomainEnd(AG_OB *ob) { return KernelDomainAt(ob, 1); }
+double AgSurfaceUMax(AG_OB *srf) { return KernelDomainAt(srf, 2); }
+double AgSurfaceVMax(AG_OB *srf) { return KernelDomainAt(srf, 3); }
 double AgSurfaceUWidth(AG_OB *srf) { return AgSurfaceUMax(srf) - CurveDomainStart(srf); }
-
 double AgSurfaceVWidth(AG_OB *srf) { return AgSurfaceVMax(srf) - CurveDomainEnd(srf); }
 
 int SurfaceCornerPoint(AG_SURFACE *srf, int32_t useUMax, int32_t useVMax, double p[3]) {

@@ -18,6 +18,10 @@ void SetToolboxCursor(ToolboxRecord *t, int32_t x, int32_t y);
 HFONT ToolboxHelpFont(void);
 // Repaints the button's cell at once.
 void RedrawToolboxButton(ToolboxButton *b);
+// The "check" mark of the Toolboxes list and the "nodrop" picture of
+// button drags, or null.
+HBITMAP CheckMarkBitmap(void);
+HBITMAP NoDropBitmap(void);
 // The quick-help window while it is shown, else null.
 HWND QuickHelpWindow(void);
 

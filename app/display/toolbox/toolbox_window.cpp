@@ -25,7 +25,7 @@ namespace {
 POINT s_NextPosition = {TOOLBOX_FIRST_POSITION, TOOLBOX_FIRST_POSITION};
 HFONT s_CaptionFont, s_HelpFont;
 HPEN s_GreyPen, s_LightGreyPen, s_WhitePen;
-HBITMAP s_CloseBox, s_MinimizeBox;
+HBITMAP s_CloseBox, s_MinimizeBox, s_CheckMark, s_NoDrop;
 HCURSOR s_FourArrow, s_ShiftCursor, s_ControlCursor, s_ShiftControlCursor;
 int s_ClassRegistered;
 HBRUSH s_QuickHelpBrush;
@@ -54,6 +54,32 @@ DIBHeader *BoxPicture(int cross) {
     }
   }
   return d;
+}
+
+// The 13 x 13 "check" mark and the 24 x 24 "nodrop" sign.
+DIBHeader *MarkPicture(int check) {
+  const int32_t n = check ? 13 : 24;
+  DIBHeader *d = CreateDIB(n, n, 24);
+  if (!d) return nullptr;
+  FillDIB(d, check ? 255 : 192, check ? 255 : 192, check ? 255 : 192);
+  for (int32_t i = 0; i < n; i++) {
+    if (check) {
+      // A tick: down from (2, 6) to (5, 9), up to (11, 3) (top-down rows).
+      if (i >= 2 && i <= 5) SetDIBPixelRGB(d, i, n - 1 - (i + 4), 0, 0, 0), SetDIBPixelRGB(d, i, n - 1 - (i + 5), 0, 0, 0);
+      if (i > 5 && i <= 11) SetDIBPixelRGB(d, i, n - 1 - (15 - i), 0, 0, 0), SetDIBPixelRGB(d, i, n - 1 - (14 - i), 0, 0, 0);
+    } else if (i >= 4 && i < 20) {
+      SetDIBPixelRGB(d, i, i, 200, 0, 0);
+      SetDIBPixelRGB(d, i, 23 - i, 200, 0, 0);
+    }
+  }
+  return d;
+}
+
+HBITMAP RegisteredBitmap(const char *name, DIBHeader *d) {
+  if (!d) return NULL;
+  PlatformRegisterBitmap(name, (const BITMAPINFO *)d);
+  free(d);
+  return LoadBitmapA(g_hInstance, name);
 }
 
 HBITMAP RegisteredBoxBitmap(const char *name, int cross) {
@@ -89,6 +115,11 @@ void LoadToolboxResources(void) {
   s_NextPosition.x = s_NextPosition.y = TOOLBOX_FIRST_POSITION;
   s_CloseBox = RegisteredBoxBitmap("bmSysBtn11", 1);
   s_MinimizeBox = RegisteredBoxBitmap("bmMinBtn11up", 0);
+  s_CheckMark = RegisteredBitmap("check", MarkPicture(1));
+  s_NoDrop = RegisteredBitmap("nodrop", MarkPicture(0));
+  PlatformRegisterCursor("tbxcopy", IDC_CROSS);
+  PlatformRegisterCursor("tbxmove", IDC_SIZEALL);
+  PlatformRegisterCursor("tbxlink", IDC_SIZENWSE);
   PlatformRegisterCursor("fourarrow", IDC_SIZEALL);
   PlatformRegisterCursor("tbxshift", IDC_SIZEWE);
   PlatformRegisterCursor("tbxcontrol", IDC_CROSS);
@@ -261,9 +292,19 @@ void ToolboxLeftDown(ToolboxRecord *t, int32_t x, int32_t y) {
     case TOOLBOX_HIT_GRIP: DragToolboxWindow(t, 0); break;
     case TOOLBOX_HIT_CLOSE: SendMessageA(t->window, WM_CLOSE, 0, 0); break;
     case TOOLBOX_HIT_MINIMIZE: SendMessageA(t->window, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
-    case TOOLBOX_HIT_BUTTONS:
-      if (!ShiftKeyDown() && !ControlKeyDown()) PressToolboxButton(t, 1, x, y);
+    case TOOLBOX_HIT_BUTTONS: {
+      const int shift = ShiftKeyDown(), ctrl = ControlKeyDown();
+      ToolboxButton *b = ToolboxButtonAt(t, ButtonIndexAt(t, x, y));
+      if (ctrl && !shift)
+        DragToolboxButton(t, x, y, TOOLBOX_DRAG_COPY);
+      else if (shift && !ctrl)
+        DragToolboxButton(t, x, y, TOOLBOX_DRAG_MOVE);
+      else if (!shift && !ctrl)
+        PressToolboxButton(t, 1, x, y);
+      else if (b)
+        EditToolboxButton(b);
       break;
+    }
   }
   BringMainBack();
 }
@@ -292,6 +333,8 @@ void SetToolboxCursor(ToolboxRecord *t, int32_t x, int32_t y) {
 }
 
 HFONT ToolboxHelpFont(void) { return s_HelpFont; }
+HBITMAP CheckMarkBitmap(void) { return s_CheckMark; }
+HBITMAP NoDropBitmap(void) { return s_NoDrop; }
 
 // ---- Module ----
 
@@ -322,19 +365,20 @@ int32_t InitToolboxModule(void) {
   RegisterClassA(&wc);
   s_ClassRegistered = 1;
   LoadToolboxResources();
-  return 1;
+  return RegisterBitmapEditorClasses();
 }
 
 void FreeToolboxResources(void) {
   DestroyAllToolboxes();
-  HGDIOBJ *objects[] = {&s_CaptionFont, &s_HelpFont, &s_GreyPen, &s_LightGreyPen, &s_WhitePen, &s_CloseBox,
-                        &s_MinimizeBox};
+  HGDIOBJ *objects[] = {&s_CaptionFont, &s_HelpFont, &s_GreyPen, &s_LightGreyPen, &s_WhitePen,
+                        &s_CloseBox,   &s_MinimizeBox, &s_CheckMark, &s_NoDrop};
   for (HGDIOBJ *o : objects) DeleteObjectOnce(o);
   HideQuickHelp();
   if (s_ClassRegistered) {
     UnregisterClassA(g_ToolboxClassName, g_hInstance);
     UnregisterClassA(g_CascadeClassName, g_hInstance);
     UnregisterClassA(g_QuickHelpClassName, g_hInstance);
+    UnregisterBitmapEditorClasses();
   }
   DeleteObjectOnce(&s_QuickHelpBrush);
   s_ClassRegistered = 0;
@@ -728,12 +772,19 @@ LRESULT CALLBACK ToolboxWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
       ToolboxLeftDown(t, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       return 0;
-    case WM_RBUTTONDOWN:
-      if (ToolboxButtonAt(t, ButtonIndexAt(t, GET_X_LPARAM(lp), GET_Y_LPARAM(lp))) && !ShiftKeyDown() &&
-          !ControlKeyDown())
-        PressToolboxButton(t, 2, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+    case WM_RBUTTONDOWN: {
+      const int32_t x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+      ToolboxButton *b = ToolboxButtonAt(t, ButtonIndexAt(t, x, y));
+      const int shift = ShiftKeyDown(), ctrl = ControlKeyDown();
+      if (b && shift && !ctrl)
+        EditToolboxButton(b);
+      else if (b && ctrl && !shift)
+        DragToolboxButton(t, x, y, TOOLBOX_DRAG_LINK);
+      else if (b && !shift && !ctrl)
+        PressToolboxButton(t, 2, x, y);
       BringMainBack();
       return 0;
+    }
   }
   return DefWindowProcA(w, msg, wp, lp);
 }

@@ -393,6 +393,9 @@ typedef UINT_PTR(CALLBACK *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 #define LBS_HASSTRINGS 0x0040L
 #define LBS_NOINTEGRALHEIGHT 0x0100L
 #define LBS_WANTKEYBOARDINPUT 0x0400L
+// Extended selection: a click takes the item alone, Ctrl+click toggles it,
+// Shift+click selects the range from the last click.
+#define LBS_EXTENDEDSEL 0x0800L
 #define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
 #define LB_ADDSTRING 0x0180
 #define LB_INSERTSTRING 0x0181
@@ -415,6 +418,11 @@ typedef UINT_PTR(CALLBACK *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 #define LB_SETITEMHEIGHT 0x01A0
 #define LB_GETITEMHEIGHT 0x01A1
 #define LB_FINDSTRINGEXACT 0x01A2
+// Lists with multiple or extended selection: the number of selected items,
+// and up to wParam of their indices written to the int array at lParam
+// (returns the number written); LB_ERR for a single-selection list.
+#define LB_GETSELCOUNT 0x0190
+#define LB_GETSELITEMS 0x0191
 #define LB_OKAY 0
 #define LB_ERR (-1)
 #define LB_ERRSPACE (-2)
@@ -1566,6 +1574,11 @@ int FrameRect(HDC dc, const RECT *r, HBRUSH br);
 BOOL InvertRect(HDC dc, const RECT *r);
 // The dotted focus frame, drawn by inversion (twice removes it).  FALSE for a bad context.
 BOOL DrawFocusRect(HDC dc, const RECT *r);
+// Calls proc for each point of the line from (x1, y1) towards (x2, y2),
+// the end point itself excluded (so a walk each way gives both ends), in
+// the steps a pen draws.  TRUE; FALSE without a procedure.
+typedef void(CALLBACK *LINEDDAPROC)(int x, int y, LPARAM data);
+BOOL LineDDA(int x1, int y1, int x2, int y2, LINEDDAPROC proc, LPARAM data);
 // Fills with the brush or inverts by the ternary code (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS,
 // WHITENESS).  FALSE for a bad context.
 BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);

@@ -96,6 +96,10 @@ int32_t CompactMeshBuffer(const MeshBuffer *in, MeshBuffer *out);
 // fails or no point is left (*out zeroed).
 int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out);
 
+// Copies of the source's texture and bump-map names, its transparency,
+// layer and colour onto a new mesh made from it.
+void CopyMeshAttributes(ObjectHeader *to, const ObjectHeader *from);
+
 // BreakAngle's angle in degrees (60 at start, kept while the program runs).
 extern double g_BreakAngle;
 constexpr double BREAK_ANGLE_DEFAULT = 60.0;

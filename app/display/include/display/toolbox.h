@@ -248,6 +248,132 @@ void HideQuickHelp(void);
 LRESULT CALLBACK QuickHelpWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK ToolboxWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
 
+// ---- Editing: the dialogs and button drags ----
+
+#define TOOLBOXES_DIALOG "Toolboxes"
+#define RENAME_TOOLBOX_DIALOG "renametoolbox"
+#define BUTTON_SIZE_DIALOG "EditToolbox"
+#define IMPORT_TOOLBOX_DIALOG "importtoolbox"
+#define EDIT_BUTTON_DIALOG "EditButton"
+enum {
+  TOOLBOXES_LIST = 101,
+  TOOLBOXES_OPEN = 102,
+  TOOLBOXES_CLOSE = 103,
+  TOOLBOXES_NEW = 104,
+  TOOLBOXES_NEW_BUTTON = 105,
+  TOOLBOXES_BUTTON_SIZE = 106,
+  TOOLBOXES_IMPORT = 107,
+  TOOLBOXES_RENAME = 108,
+  TOOLBOXES_DELETE = 109,
+};
+enum {
+  EDITBUTTON_TITLE = 101,
+  EDITBUTTON_LEFT = 103,
+  EDITBUTTON_RIGHT = 104,
+  EDITBUTTON_PICTURE = 105,
+  EDITBUTTON_EDIT_BITMAP = 106,
+  EDITBUTTON_LINK_LABEL = 107,
+  EDITBUTTON_LINK = 108,
+  EDITBUTTON_FLOAT = 109,
+};
+// DragToolboxButton modes.
+enum { TOOLBOX_DRAG_COPY = 0, TOOLBOX_DRAG_MOVE = 1, TOOLBOX_DRAG_LINK = 2 };
+
+// Registers the five dialog templates: 1, 0 when memory fails.
+int32_t RegisterToolboxDialogs(void);
+// The character height of a font on the display.
+int32_t FontHeight(HFONT font);
+// 1 when the window is of the toolbox class.
+int32_t IsToolboxWindow(HWND w);
+// Command "toolbox": the Toolboxes dialog over the main window.  Returns 1.
+int32_t CmdToolboxes(void);
+INT_PTR CALLBACK ToolboxesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+void UpdateToolboxesDlgButtons(HWND dlg);
+// The "check" mark at the item's left when the toolbox's window is visible.
+void DrawToolboxCheckMark(HDC dc, const ToolboxRecord *t, const RECT *r);
+// The rename dialog's parameter is the toolbox; it ends with 1 renamed.
+INT_PTR CALLBACK RenameToolboxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// Renames the toolbox and every link to it.  1; 0 when memory fails.
+int32_t RenameToolbox(ToolboxRecord *t, const char *name);
+INT_PTR CALLBACK ButtonSizeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+// New cell size w x h, each button's picture centred or cropped into its
+// cell.  1; 0 when memory fails (nothing changes).
+int32_t SetToolboxButtonSize(ToolboxRecord *t, int32_t w, int32_t h);
+// The open dialog for a workspace file; nonzero when one was chosen.
+int32_t ChooseWorkspaceFile(HWND owner, char *path, char *title, int32_t pathSize, int32_t titleSize,
+                            const char *dialogTitle);
+// Imports toolboxes picked from a workspace file.  1; 0 when cancelled.
+int32_t CmdImportToolbox(HWND owner);
+INT_PTR CALLBACK ImportToolboxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+int32_t ImportListCallback(ToolboxRecord *t);
+int32_t ImportToolboxCallback(ToolboxRecord *t);
+// The Edit Command Button dialog on the button (parameter); Cancel puts
+// back the strip as it was.
+INT_PTR CALLBACK EditButtonDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+int32_t EditToolboxButton(ToolboxButton *b);
+// Drags the button under the client point: TOOLBOX_DRAG_COPY, _MOVE or
+// _LINK, dropped on a toolbox's buttons or (a move) outside to delete.
+void DragToolboxButton(ToolboxRecord *t, int32_t x, int32_t y, int32_t mode);
+
+// ---- The button bitmap editor ----
+
+#define EDIT_BITMAP_DIALOG "EditBitmap"
+enum {
+  BITMAP_EDITOR_PREVIEW = 101,
+  BITMAP_EDITOR_PREVIOUS = 901,
+  BITMAP_EDITOR_NEXT = 902,
+  // Menu commands.
+  BITMAP_EDITOR_IMPORT = 101,
+  BITMAP_EDITOR_EXPORT = 102,
+  BITMAP_EDITOR_COPY = 201,
+  BITMAP_EDITOR_CLEAR = 202,
+  BITMAP_EDITOR_PASTE = 203,
+  BITMAP_EDITOR_UNDO = 204,
+  BITMAP_EDITOR_GRAB = 205,
+  BITMAP_EDITOR_ZOOM_IN = 301,
+  BITMAP_EDITOR_ZOOM_OUT = 302,
+};
+enum { BITMAP_TOOL_PEN = 0, BITMAP_TOOL_FILL = 1, BITMAP_TOOL_LINE = 2 };
+constexpr int32_t BITMAP_EDITOR_FIRST_ZOOM = 15;
+
+// The editor's state; the zoom and the two colours (indices into the VGA
+// palette) last from one use of the dialog to the next.
+struct BitmapEditorState {
+  ToolboxButton *button;
+  ToolboxRecord *toolbox;
+  int32_t zoom;
+  int32_t leftColor, rightColor;
+  int32_t tool;
+  DIBHeader *undo;  // the cell before the last change, or null
+  int32_t tracking;
+  POINT lineStart, lineEnd;
+};
+extern BitmapEditorState g_BitmapEditor;
+
+// The editor's three window classes, tool pictures, menu and dialog
+// template: 1, or 0 when one cannot be registered.
+int32_t RegisterBitmapEditorClasses(void);
+void UnregisterBitmapEditorClasses(void);
+// The Edit Bitmap dialog on the button (parameter).
+INT_PTR CALLBACK EditBitmapDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK BmpEditWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK BmpPaletteWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK BmpToolWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
+void LayoutEditBitmapDialog(void);
+void CreatePaletteBrushes(void);
+// Deletes the brushes and drops the undo picture.
+void FreeBitmapEditorState(void);
+// The zoom after Zoom In (2 more, held so that the canvas fits the screen)
+// and after Zoom Out (2 less, never below 2).
+int32_t EditBitmapZoomIn(int32_t zoom);
+int32_t EditBitmapZoomOut(int32_t zoom);
+// A menu command of the open editor.
+void EditBitmapCommand(int32_t id);
+// A new 24-bit DIB of one cell copied from the screen where the user
+// clicks; null when the grab ends otherwise.
+DIBHeader *GrabScreenArea(void);
+void DrawGrabFrame(int32_t x, int32_t y);
+
 // ---- Workspace files ----
 
 // The magic of a workspace file, with its zero byte.
