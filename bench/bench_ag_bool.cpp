@@ -7,7 +7,9 @@
 // segment nodes, face pairs, tedge splits, re-pointing, joins, assembly);
 // a row that fails on our side prints the failure and times OCCT alone.
 // Our inputs are fresh copies for each call (the copy is not timed, the
-// shells being consumed); OCCT's are built once.
+// shells being consumed); OCCT's are built once.  Three rows run again
+// through the boolean entries (ag_bool_union, _intersect, _difference and
+// _trim), whose own copies are timed.
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_bool.h"
 #include "ag/ag_mass.h"
 #include "ag/ag_sh_bool.h"
 #include "bench_util.h"
@@ -319,6 +322,45 @@ ZT_BOOL_ROW(TorusCommonEquatorBox, "torus intersection equator box")
 ZT_BOOL_ROW(FreeformCrossingUnion, "freeform crossing union")
 BENCHMARK(DrillZento)->Name("100 holes cut one by one/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK(DrillOcc)->Name("100 holes cut one by one/occt")->Unit(benchmark::kMillisecond);
+
+/* The same rows through the boolean entries, which take the shapes as
+ * given, make their own shell copies (timed: the entries make them) and
+ * work at the distance tolerance (0.01); the trim (A's faces outside B)
+ * stands beside OCCT's Cut.  The row's report above gives the volume
+ * errors and stage shares. */
+typedef int (*BoolEntryFn)(AG_OB *, AG_OB *, AG_OB **);
+
+template <typename F>
+void OursEntry(benchmark::State &state, F row, int trim) {
+  static const BoolEntryFn kEntries[3] = {ag_bool_union, ag_bool_intersect, ag_bool_difference};
+  Row &r = row();
+  const BoolEntryFn e = trim ? ag_bool_trim : kEntries[r.op];
+  AG_OB *res = nullptr;
+  const int rc = e(r.A, r.B, &res);
+  ag_ob_delete(&res);
+  if (rc < 0) {
+    state.SkipWithError("the entry fails on our side");
+    return;
+  }
+  for (auto _ : state) {
+    AG_OB *s = nullptr;
+    e(r.A, r.B, &s);
+    state.PauseTiming();
+    ag_ob_delete(&s);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+#define ZT_BOOL_ENTRY_ROW(fn, label)                                                        \
+  void fn##Entry(benchmark::State &state) { OursEntry(state, fn, 0); }                      \
+  void fn##Trim(benchmark::State &state) { OursEntry(state, fn, 1); }                       \
+  BENCHMARK(fn##Entry)->Name(label " entry/zento")->Unit(benchmark::kMillisecond);          \
+  BENCHMARK(fn##Trim)->Name(label " trim/zento")->Unit(benchmark::kMillisecond);
+
+ZT_BOOL_ENTRY_ROW(BoxMinusCylinder, "box minus through cylinder")
+ZT_BOOL_ENTRY_ROW(EqualCylindersCommon, "equal cylinders intersection")
+ZT_BOOL_ENTRY_ROW(BoxUnionTurnedCopy, "box union turned copy")
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // leak, a hang or an allocation sized by the file.
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "display/toolbox.h"

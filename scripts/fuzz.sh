@@ -106,6 +106,12 @@ for target in "${targets[@]}"; do
       for f in tests/data/dwg_*.hex; do
         [ -f "$f" ] && /usr/bin/python3 scripts/dwg_hex.py "$f" "$corpus/$(basename "$f" .hex).dwg" || true
       done ;;
+    fuzz_iges_import)
+      # Seeds: the tests' small IGES files (the Debian samples are too big
+      # for a short run).
+      for f in tests/data/*.igs; do
+        [ -f "$f" ] && cp -n "$f" "$corpus/" || true
+      done ;;
     fuzz_dxf)
       # Seeds: the tests' DXF files (written by hand and by our writer, and
       # samples of other programs) and the sample drawings Debian ships.

@@ -8,6 +8,7 @@
 #include "exchange/dwg_import.h"
 #include "exchange/dxf.h"
 #include "exchange/exchange.h"
+#include "exchange/iges.h"
 #include "exchange/obj.h"
 #include "exchange/stl.h"
 #include "exchange/studio3ds.h"
@@ -16,6 +17,7 @@
 int32_t ExchangeStart(void) {
   if (!InitDwgLibrary()) return 0;
   SetFileTypeHandlers(FILE_TYPE_DWG, ReadDwg, NULL);
+  SetFileTypeHandlers(FILE_TYPE_IGES, ReadIgesFile, NULL);
   SetFileTypeHandlers(FILE_TYPE_DXF, ReadDxf, WriteDxf);
   SetFileTypeHandlers(FILE_TYPE_RAW, ReadRawTriangles, WriteRawTriangles);
   SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);

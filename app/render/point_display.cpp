@@ -247,30 +247,54 @@ static void ApplyCurveEdit(HangerRecord *r) {
   else AF_ApplyGrevilleEdit(info);
 }
 
-// The render mesh of the face moved onto the edited surface copy, then
-// the active viewport shaded from scratch.
+// The active viewport shaded from scratch with the face's render mesh
+// moved onto the edited surface copy.  The moved mesh is a copy swapped
+// into the cache for the render only, so that a drag given up leaves the
+// cached mesh as it was (the final edit moves the cache itself).
 static void ShadeEditedSurface(HangerRecord *r, Viewport *vp) {
   ObjectHeader *h = r->header;
   const ObjectClass *c = HeaderClass(h);
+  AgObjectHeader *a = AgHeader(h);
   RenderMeshInfo mesh;
   memset(&mesh, 0, sizeof mesh);
-  if (!c || !c->GetRenderMesh(h, &mesh) || !mesh.textureCoords) return;
+  if (!a || !c || !c->GetRenderMesh(h, &mesh) || !mesh.textureCoords) return;
+  const size_t np = (size_t)a->meshPointCount, nf = (size_t)a->meshFaceCount;
+  double *points = (double *)malloc(np * 3 * sizeof(double));
+  double *normals = (double *)malloc(np * 3 * sizeof(double));
+  double *faceNormals = (double *)malloc(nf * 3 * sizeof(double));
+  if (!points || !normals || !faceNormals) {
+    free(points);
+    free(normals);
+    free(faceNormals);
+    return;
+  }
+  memcpy(points, a->meshPoints, np * 3 * sizeof(double));
+  if (a->meshVertexNormals) memcpy(normals, a->meshVertexNormals, np * 3 * sizeof(double));
+  else memset(normals, 0, np * 3 * sizeof(double));
   const AF_NURB_SRF *s = &r->nurbsSurface;
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   AF_GetNurbSrfDomain(s, 0, &u0, &u1);
   AF_GetNurbSrfDomain(s, 1, &v0, &v1);
   int hint[2] = {0, 0};
-  for (int32_t i = 0; i < mesh.pointCount; i++) {
-    const double u = u0 + mesh.textureCoords[2 * (size_t)i] * (u1 - u0);
-    const double v = v0 + mesh.textureCoords[2 * (size_t)i + 1] * (v1 - v0);
-    double n[3];
-    if (AF_EvNurbSrfNormal(s, hint, u, v, 0, mesh.points + 3 * (size_t)i, NULL, NULL, n) != 0) continue;
-    if (mesh.vertexNormals) memcpy(mesh.vertexNormals + 3 * (size_t)i, n, sizeof n);
+  for (size_t i = 0; i < np; i++) {
+    const double u = u0 + a->meshTextureCoords[2 * i] * (u1 - u0);
+    const double v = v0 + a->meshTextureCoords[2 * i + 1] * (v1 - v0);
+    AF_EvNurbSrfNormal(s, hint, u, v, 0, points + 3 * i, NULL, NULL, normals + 3 * i);
   }
-  MeshFaceNormals(mesh.faceCount, mesh.points, mesh.faces, mesh.faceNormals);
+  MeshFaceNormals(a->meshFaceCount, points, a->meshFaces, faceNormals);
+  double *keep[3] = {a->meshPoints, a->meshVertexNormals, a->meshFaceNormals};
+  a->meshPoints = points;
+  a->meshVertexNormals = normals;
+  a->meshFaceNormals = faceNormals;
   if (vp->bits) memset(vp->bits, g_BackgroundColorIndex, (size_t)vp->imageSize);
   QuickRenderViewport(vp, NULL);
   FlushViewport(vp);
+  a->meshPoints = keep[0];
+  a->meshVertexNormals = keep[1];
+  a->meshFaceNormals = keep[2];
+  free(points);
+  free(normals);
+  free(faceNormals);
 }
 
 int32_t DrawObjectPoints(AG_OB *ob, Viewport *vp, PointMapFunction map, void *data,

@@ -12,6 +12,7 @@
 
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_face_edit.h"
 #include "ag/ag_join_sh.h"
 #include "ag/ag_te_join.h"
 #include "bool_fixtures.h"
@@ -176,4 +177,63 @@ TEST(EdgeSew, PrimitivesTakenApartAndSewnBack) {
     for (AG_FACE *f : faces) ag_ob_delete_as(&f);
     ag_ob_delete_as(&sh);
   }
+}
+
+namespace {
+
+/* n planar wedges around the origin in z = 0 (face i on O, P_i, P_i+1),
+ * their shared edges twinned, as one open shell. */
+AG_SHELL *SwFan(int n) {
+  std::vector<AG_FACE *> f;
+  for (int i = 0; i < n; i++) {
+    const double a = 2 * M_PI * i / n, b = 2 * M_PI * (i + 1) / n;
+    f.push_back(QuadFace({0, 0, 0}, {cos(a), sin(a), 0}, {cos(b), sin(b), 0}));
+  }
+  for (int i = 0; i < n; i++) {
+    f[i]->next = f[(i + 1) % n];
+    f[i]->prev = f[(i + n - 1) % n];
+  }
+  AG_SHELL *sh = ag_sh_from_faces(f[0]);
+  PairTwins(sh);
+  return sh;
+}
+
+/* The 3D point of te's end at its face's vertex O: the start of the
+ * face's first tedge or the end of its last. */
+void SwAt(AG_TEDGE *te, int start, double *P) {
+  AG_CURVE *e = ag_te_edge(te);
+  const bool back = te->revedge == 1;
+  ag_crv_end_pt(e, start != back ? 0 : 1, P);
+}
+
+}  // namespace
+
+TEST(EdgeSew, FanOfEndsSnappedToOnePoint) {
+  AG_SHELL *sh = SwFan(5);
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next)
+    for (AG_TEDGE *t = f->ob->te0; t; t = t->next == f->ob->te0 ? nullptr : t->next)
+      t->e_tol = 1e-4;
+  // One curve's end at the vertex moved 3e-5 off it.
+  AG_TEDGE *te = sh->f->ob->te0;
+  AG_CURVE *e = ag_te_edge(te);
+  const double off[3] = {3e-5, 0, 0};
+  ag_crv_set_end_cp(e, te->revedge == 1 ? 1 : 0, off);
+  const int n = ag_vertex_snap(te, -1);
+  EXPECT_EQ(n, 10);  // two per face, five twin pairs
+  // Every face's two edges at O start and end at one point.
+  double V[3];
+  SwAt(te, 1, V);
+  EXPECT_LT(ag_v_len(V, 3), 3e-5);
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) {
+    double S[3], E[3];
+    SwAt(f->ob->te0, 1, S);
+    SwAt(f->ob->te0->prev, 0, E);
+    EXPECT_LT(ag_v_dist(S, V, 3), 1e-12);
+    EXPECT_LT(ag_v_dist(E, V, 3), 1e-12);
+  }
+  ag_ob_delete_as(&sh);
+  // More than 64 ends around one vertex: refused, nothing moved.
+  AG_SHELL *wide = SwFan(70);
+  EXPECT_EQ(ag_vertex_snap(wide->f->ob->te0, -1), -1);
+  ag_ob_delete_as(&wide);
 }

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_bool.h"
+#include "ag/ag_constr.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_sh_csec.h"
 #include "af_malloc_fail.h"
 #include "entry_fixtures.h"
 
@@ -68,6 +71,14 @@ const std::vector<EntryRow> &EntryRows() {
       ENTRY_ROW(AG_SPLINE, ag_crv_end_tan_line(nullptr, 1.0, 1, OUT)),
       ENTRY_ROW(AG_SPLINE, ag_extend_crv(nullptr, 0, 1.0, 1, OUT)),
       ENTRY_ROW(AG_CURVE, Ag_extend_crv_face_bnd(nullptr, nullptr, 2, OUT)),
+      ENTRY_ROW(AG_CURVE, ag_extend_crv_to_ob(nullptr, nullptr, 0, 1, nullptr, OUT)),
+      ENTRY_ROW(AG_OB, ag_cut_by_crv(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_OB, ag_bool_union(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_OB, ag_bool_intersect(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_OB, ag_bool_difference(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_OB, ag_bool_trim(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_LIST, ag_trim_crv_by_obj(nullptr, nullptr, OUT)),
+      ENTRY_ROW(AG_LIST, ag_trim_crvs_by_obj(nullptr, nullptr, OUT)),
       ENTRY_ROW(AG_OB, ag_join(nullptr, nullptr, OUT)),
       ENTRY_ROW(AG_CURVE, ag_join_crv_crv(nullptr, nullptr, OUT)),
   };

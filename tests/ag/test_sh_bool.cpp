@@ -462,3 +462,44 @@ TEST(ShBool, AtTheEntriesToleranceRowsStayClosedAndValid) {
     }
   }
 }
+
+namespace {
+
+/* Rows whose failures come from coincidences of no geometric meaning:
+ * the sphere's pole on the box's edge (sphere at a corner), the
+ * cylinder's seam through the cone's seam (cone in cylinder).  Turned
+ * about their own centre or axis the shapes are the same, so are the
+ * answers: every boolean must be right. */
+void SbTurnedRow(const char *name) {
+  const double o[3] = {0, 0, 0}, z[3] = {0, 0, 1}, x[3] = {1, 0, 0};
+  for (const BoolCase &c : BoolCases()) {
+    if (c.name != name) continue;
+    const bool corner = c.name == "sphere at a corner";
+    for (int op = 0; op < 3; op++) {
+      SCOPED_TRACE(c.name + " " + kOps[op]);
+      const BoolExpect &want = op == 0 ? c.uni : op == 1 ? c.inter : c.diff;
+      AG_SHELL *A = c.build_a(), *B = c.build_b();
+      ag_rotate(B, o, z, 30.0);
+      if (corner) ag_rotate(B, o, x, 30.0);
+      int status = 0;
+      AG_SHELL *sh = SbRun(op, A, B, &status);
+      EXPECT_EQ(status, 0);
+      ASSERT_NE(sh, nullptr);
+      EXPECT_EQ(BoolCheckShell(sh, want.genus, want.pieces), "");
+      // Volumes only, measured coarsely: the area measure of these trimmed
+      // sphere and cylinder pieces is slow and off by some 1e-5 (the
+      // measure's, see above).
+      const BoolMeasure m = BoolMeasureShell(sh, 2e-3, 1e-1);
+      EXPECT_NEAR(m.volume, want.volume, fmax(1e-6 * want.volume, 2 * m.volume_err));
+      ag_ob_delete_as(&sh);
+      ag_ob_delete_as(&A);
+      ag_ob_delete_as(&B);
+    }
+  }
+}
+
+}  // namespace
+
+TEST(ShBool, SphereAtACornerWithItsPolesOffTheBoxEdges) { SbTurnedRow("sphere at a corner"); }
+
+TEST(ShBool, ConeInCylinderWithTheSeamsApart) { SbTurnedRow("cone in cylinder"); }

@@ -323,6 +323,34 @@ TEST_F(ControlPointsTest, DeleteRemovesSelectedCurvePoints) {
   EXPECT_TRUE(run.deleted.empty());
 }
 
+// A drag under dynamic shading given up with Escape leaves the cached
+// render mesh as it was; the finished one moves it onto the edit.
+TEST_F(ControlPointsTest, DynamicShadingDragKeepsTheCacheUntilTheEdit) {
+  ObjectHeader *h = AddSelected(Face(Bicubic(4, 4)));
+  Run({"ShowCV"});
+  HangerRecord *r = AgTopRecord(h);
+  ASSERT_EQ(r->pointCount, 16);
+  r->pointSelected[5] = 1;
+  g_DynamicShading = 1;
+  SetActiveViewport(Named("Perspective"));
+  RenderMeshInfo mesh;
+  ASSERT_EQ(HeaderClass(h)->GetRenderMesh(h, &mesh), 1);
+  const std::vector<double> before(mesh.points, mesh.points + 3 * mesh.pointCount);
+  CommandRun run = Run({"Move", "0,0", "move Perspective 300 100", "move Perspective 310 90", "key Escape"});
+  EXPECT_TRUE(run.created.empty());
+  AgObjectHeader *a = AgHeader(h);
+  ASSERT_EQ(a->meshPointCount * 3, (int32_t)before.size());
+  for (size_t i = 0; i < before.size(); i++) ASSERT_EQ(a->meshPoints[i], before[i]) << i;
+  run = Run({"Move", "0,0", "0,0,2"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AgObjectHeader *moved = AgHeader(run.created[0]);
+  ASSERT_GT(moved->meshPointCount, 0);
+  double highest = -1;
+  for (int32_t i = 0; i < moved->meshPointCount; i++) highest = std::max(highest, moved->meshPoints[3 * i + 2]);
+  EXPECT_GT(highest, before[2] + 0.1);
+  g_DynamicShading = 0;
+}
+
 struct Shift {
   double d[3];
 };

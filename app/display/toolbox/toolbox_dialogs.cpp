@@ -358,16 +358,6 @@ int32_t RegisterToolboxDialogs(void) {
   return 1;
 }
 
-int32_t FontHeight(HFONT font) {
-  HDC dc = GetDC(NULL);
-  HGDIOBJ old = SelectObject(dc, font);
-  TEXTMETRICA tm;
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(NULL, dc);
-  return tm.tmHeight;
-}
-
 int32_t IsToolboxWindow(HWND w) {
   char name[80];
   return w && GetClassNameA(w, name, sizeof name) > 0 && strcasecmp(name, g_ToolboxClassName) == 0;
@@ -454,8 +444,6 @@ INT_PTR CALLBACK RenameToolboxDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) 
 }
 
 int32_t RenameToolbox(ToolboxRecord *t, const char *name) {
-  char *copy = strdup(name);
-  if (!copy) return 0;
   for (ToolboxRecord *o = g_FirstToolbox; o; o = o->next)
     for (ToolboxButton *b = o->buttons; b; b = b->previous)
       if (b->linkedToolbox && strcasecmp(b->linkedToolbox, t->name) == 0) {
@@ -464,13 +452,7 @@ int32_t RenameToolbox(ToolboxRecord *t, const char *name) {
         free(b->linkedToolbox);
         b->linkedToolbox = link;
       }
-  free(t->name);
-  t->name = copy;
-  if (t->window) {
-    SetWindowTextA(t->window, copy);
-    InvalidateRect(t->window, NULL, TRUE);
-  }
-  return 1;
+  return SetToolboxName(t, name);
 }
 
 INT_PTR CALLBACK ButtonSizeDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {

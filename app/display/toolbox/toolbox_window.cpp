@@ -101,13 +101,19 @@ HFONT ToolboxFont(int weight) {
   return CreateFontIndirectA(&lf);
 }
 
-int32_t CaptionHeightOfFont(HFONT f) {
+TEXTMETRICA FontMetrics(HFONT f) {
   HDC dc = GetDC(NULL);
   HGDIOBJ old = SelectObject(dc, f);
   TEXTMETRICA tm;
+  memset(&tm, 0, sizeof tm);
   GetTextMetricsA(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(NULL, dc);
+  return tm;
+}
+
+int32_t CaptionHeightOfFont(HFONT f) {
+  const TEXTMETRICA tm = FontMetrics(f);
   return tm.tmHeight + tm.tmDescent;
 }
 
@@ -333,6 +339,7 @@ void SetToolboxCursor(ToolboxRecord *t, int32_t x, int32_t y) {
 }
 
 HFONT ToolboxHelpFont(void) { return s_HelpFont; }
+int32_t FontHeight(HFONT font) { return FontMetrics(font).tmHeight; }
 HBITMAP CheckMarkBitmap(void) { return s_CheckMark; }
 HBITMAP NoDropBitmap(void) { return s_NoDrop; }
 
