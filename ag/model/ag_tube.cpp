@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_xff.h"
 
 /* Sweeps up to this angle (pi + 0.001) take one v span, longer ones two:
  * a half turn of exactly pi, which callers pass, stays one span. */
@@ -303,4 +304,223 @@ int ag_pt_side_crv_face_d(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const do
 
 int ag_pt_side_crv_face(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X) {
   return ag_pt_side_crv_face_d(face, crv, pcrv, X, nullptr);
+}
+
+/* ------------------------------------------------------------------------
+ * Offset of a curve on a face
+ * ------------------------------------------------------------------------ */
+namespace {
+
+/* Tolerances of the tube/face intersection. */
+const double kCofEps = 1e-6, kCofFit = 0.001;
+
+/* A one-spline copy of the curve; null for none. */
+AG_SPLINE *one_spline(AG_CURVE *c) {
+  if (!c || !c->bs0) return nullptr;
+  return c->nbs == 1 ? ag_bs_copy(c->bs0, nullptr, nullptr) : ag_crv_to_bs(c);
+}
+
+double first_coord_at(AG_SPLINE *bs, double t) {
+  double P[3] = {0, 0, 0};
+  AG_CURVE *w = ag_crv_from_bs_copy(bs);
+  if (!w) return t;
+  ag_eval_crv_pt(t, w, P);
+  ag_db_crv(&w);
+  return P[0];
+}
+
+/* Every distinct knot of bs (knot doubles are shared by repeated nodes)
+ * replaced by the rail parameter of the tube's p-curve there. */
+void knots_to_rail(AG_SPLINE *bs, AG_SPLINE *tube_pc) {
+  std::vector<double *> ks;
+  for (AG_CNODE *n = ag_bs_first_node(bs); n; n = n->next)
+    if (n->t && (ks.empty() || ks.back() != n->t)) ks.push_back(n->t);
+  std::vector<double> mapped;
+  for (double *k : ks) mapped.push_back(first_coord_at(tube_pc, *k));
+  for (size_t i = 0; i < ks.size(); i++) *ks[i] = mapped[i];
+  ag_bs_changed(bs);
+}
+
+}  // namespace
+
+AG_CURVE *ag_crv_face_offset(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int side_mode,
+                             const double *point, double distance, double tol, int *out_status,
+                             int *status) {
+  int s0 = 0, e0 = 0;
+  if (!out_status) out_status = &s0;
+  if (!status) status = &e0;
+  *out_status = 0;
+  if (!face || !face->srf || !crv || !pcrv) return nullptr;
+  int side = side_mode;
+  double d = distance;
+  if (side_mode >= 2) {
+    if (!point) return nullptr;
+    side = ag_pt_side_crv_face_d(face, crv, pcrv, point, &d);
+    if (side == 2) return nullptr;
+  }
+  AG_SPLINE *rail = one_spline(pcrv);
+  if (!rail) return nullptr;
+  const bool back = (side == 0) != (face->flipnorm != 0);
+  const double a0 = back ? AG_PI / 2 : -AG_PI / 2, a1 = back ? 1.5 * AG_PI : AG_PI / 2;
+  AG_SURFACE *tube = ag_tube_srf(face->srf, rail, 0, nullptr, d, a0, a1);
+  ag_db_bs(&rail);
+  if (!tube) return nullptr;
+  AG_XSS_HEADER *h = ag_bld_xssh(face->srf, tube, kCofEps, kCofFit, nullptr, nullptr, nullptr);
+  AG_SPLINE *c3 = nullptr, *cA = nullptr, *cB = nullptr;
+  if (h && ag_xss_3cv(h, nullptr, 1, status) == 1) {
+    for (AG_XSS_CSEG *c = h->cseg0; c && !c3;) {
+      if (c->crv && c->pcrvA && c->pcrvB) {
+        c3 = one_spline(c->crv);
+        cA = one_spline(c->pcrvA);
+        cB = one_spline(c->pcrvB);
+        if (!c3 || !cA || !cB) {
+          ag_db_bs(&c3), ag_db_bs(&cA), ag_db_bs(&cB);
+        }
+      }
+      c = c->next == h->cseg0 ? nullptr : c->next;
+    }
+  }
+  ag_ob_delete_as(&h);
+  AG_CURVE *out = nullptr;
+  if (c3) {
+    // Run with the rail, then carry the rail's parameter.
+    double S[3] = {0, 0, 0}, E[3] = {0, 0, 0};
+    ag_bs_end_pt(cB, 0, S);
+    ag_bs_end_pt(cB, 1, E);
+    if (E[0] < S[0]) {
+      ag_bs_reverse(c3);
+      ag_bs_reverse(cA);
+      ag_bs_reverse(cB);
+    }
+    ag_bs_bez_knots(c3);
+    ag_bs_bez_knots(cA);
+    knots_to_rail(c3, cB);
+    knots_to_rail(cA, cB);
+    AG_CURVE *K = ag_crv_from_bs(c3);
+    AG_CURVE *KA = ag_crv_from_bs(cA);
+    c3 = cA = nullptr;
+    // The pieces inside the face's loops.
+    int st = 0;
+    AG_SPLIT_SEG *segs = K ? ag_split_segs_build(face, K, tol, &st) : nullptr;
+    for (AG_SPLIT_SEG *g = segs; g && g->next != segs; g = g->next) {
+      const double ta = g->s, tb = g->next->s;
+      if (tb - ta <= 0.0) continue;
+      double uv[3] = {0, 0, 0};
+      ag_eval_crv_pt(0.5 * (ta + tb), KA, uv);
+      int on = 0;
+      if (ag_pt_in_bnds(uv[0], uv[1], face->ob, &on) != 1) continue;
+      AG_CURVE *piece = ag_crv_sub(K, ta, tb);
+      if (piece) {
+        AG_CURVE *joined = ag_crv_concat(out, piece);
+        if (joined != piece) ag_db_crv(&piece);
+        out = joined;
+      }
+    }
+    ag_db_split_segs(&segs);
+    ag_db_crv(&K);
+    ag_db_crv(&KA);
+  } else {
+    *out_status = 1;
+  }
+  ag_db_bs(&cB);
+  ag_db_srf(&tube);
+  return out;
+}
+
+/* ------------------------------------------------------------------------
+ * Extension of a curve on a face to its boundary
+ * ------------------------------------------------------------------------ */
+namespace {
+
+/* Points of the extension's end within this of the curve's end meet it. */
+const double kExtMeet = 1e-6;
+
+void crv_domain(AG_CURVE *c, double *t0, double *t1) {
+  *t0 = *c->bs0->node0->t;
+  *t1 = *c->bs0->prev->noden->t;
+}
+
+}  // namespace
+
+int ag_crv_extend_on_face(AG_FACE *face, AG_CURVE **crv, int end, double tol, int *status) {
+  int e0 = 0;
+  if (!status) status = &e0;
+  if (!face || !face->srf || !crv || !*crv || !(*crv)->bs0 || (end != 0 && end != 1)) return 1;
+  AG_CURVE *c = *crv;
+  double t0, t1;
+  crv_domain(c, &t0, &t1);
+  AG_CPOINT nd[2];
+  double P[3] = {0, 0, 0}, D[3] = {0, 0, 0};
+  ag_frame_link2(nd, nd + 1, P, D);
+  if (ag_eval_crv_nd(end ? t1 : t0, 1, c, nd) < 0) return 1;
+  if (!end) ag_v_neg(D, D, 3);
+  if (!ag_v_unit(D, 3)) return 1;
+  double uv[2] = {0, 0};
+  if (ag_pt_srf_param(face->srf, P, 0, uv) < 0) return 1;
+  int on = 0;
+  if (ag_pt_in_bnds(uv[0], uv[1], face->ob, &on) != 1) return 0;
+  double N[3];
+  if (ag_eval_srf_nrm(uv[0], uv[1], face->srf, N) < 0) return 1;
+  // A strip from the line through P along N, running forward along D.
+  double L = 0;
+  AG_MMBOX *box = face->box ? face->box : face->srf->box;
+  if (box)
+    for (int k = 0; k < 3; k++) L += box->max[k] - box->min[k];
+  if (L <= 0) return 1;
+  double A[3], B[3], Cc[3];
+  ag_v_add_s(P, -L, N, A, 3);
+  ag_v_add_s(A, L, D, B, 3);
+  ag_v_add_s(P, L, N, Cc, 3);
+  AG_SURFACE *ps = ag_srf_pln_3pt(A, B, Cc);
+  AG_FACE *strip = ps ? ag_face_from_srf(ps) : nullptr;
+  if (!strip) {
+    ag_db_srf(&ps);
+    return 1;
+  }
+  AG_XFF_HEADER *h = ag_bld_xffh(face, strip, nullptr, nullptr, tol);
+  int st = 0;
+  if (h) ag_x_face_face(h, &st);
+  AG_CURVE *ext = nullptr;
+  bool ext_starts = false;
+  if (h && !st && h->nteAdp) {
+    AG_TEDL *d = h->nteAdp;
+    do {
+      for (AG_TEDGE *te = d->te; te && !ext; te = te->next == d->te ? nullptr : te->next) {
+        AG_CURVE *e = ag_te_edge(te);
+        if (!e) continue;
+        double S[3], E[3];
+        ag_crv_end_pt(e, 0, S);
+        ag_crv_end_pt(e, 1, E);
+        if (ag_v_dist(S, P, 3) <= kExtMeet) {
+          ext = ag_crv_copy(e, nullptr);
+          ext_starts = true;
+        } else if (ag_v_dist(E, P, 3) <= kExtMeet) {
+          ext = ag_crv_copy(e, nullptr);
+        }
+      }
+      d = d->next;
+    } while (!ext && d && d != h->nteAdp);
+  }
+  ag_db_xffh(&h);
+  AG_OB *so = strip;
+  ag_ob_delete(&so);
+  if (!ext) return 1;
+  double e0t, e1t;
+  if (end) {
+    // The piece starts at P and runs on from the curve's end.
+    if (!ext_starts) ag_crv_flip(ext);
+    crv_domain(ext, &e0t, &e1t);
+    ag_crv_reparam(ext, t1, t1 + (e1t - e0t));
+    *crv = ag_crv_concat(c, ext);
+    ag_db_crv(&ext);
+  } else {
+    // The piece ends at P and runs into the curve's start.
+    if (ext_starts) ag_crv_flip(ext);
+    crv_domain(ext, &e0t, &e1t);
+    ag_crv_reparam(ext, t0 - (e1t - e0t), t0);
+    AG_CURVE *joined = ag_crv_concat(ext, c);
+    if (joined != c) ag_db_crv(&c);
+    *crv = joined;
+  }
+  return 0;
 }

@@ -161,6 +161,25 @@ int ag_tube_free(void **word);
 int ag_pt_side_crv_face(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X);
 int ag_pt_side_crv_face_d(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X,
                           double *dist);
+/* The offset at distance d on the face of the curve crv lying on it (pcrv
+ * its parameter curve): the face's surface met by the half tube of radius
+ * d about pcrv (ag_xss_3cv), the meeting curve parameterised by the rail's
+ * parameter and cut to the face's loops.  side_mode 0 or 1 picks the side
+ * (0 the N x T side) and takes distance; 2 or more takes the side and the
+ * distance from point.  *out_status 1 when the tube met the surface
+ * nowhere.  The curve, or null (no piece inside, an evaluation failed, or
+ * the intersection's errors in *status). */
+AG_CURVE *ag_crv_face_offset(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, int side_mode,
+                             const double *point, double distance, double tol, int *out_status,
+                             int *status);
+/* Carries the curve's start (end 0) or end (1), lying on the face, on to
+ * the face's boundary along the face's section by the strip through the
+ * end that holds the end tangent and the surface normal there (face/face
+ * intersection within tol), *crv replaced by the joined curve.  0
+ * extended, or the end lies outside the face (nothing changed); 1 nothing
+ * to extend along (no section piece from the end, an end outside 0 and 1,
+ * an end off the surface, a failed evaluation; nothing changed). */
+int ag_crv_extend_on_face(AG_FACE *face, AG_CURVE **crv, int end, double tol, int *status);
 
 /* ------------------------------------------------------------------------
  * Surface extension by side

@@ -58,6 +58,12 @@ TEST(FaceOffset, UsersTable) {
   for (double d : {1.0, -1.0})
     cases.push_back({"cylinder sector, d " + std::to_string(d), CylinderSector, d,
                      [=](double dd) { return 5 * pi * (5 + dd); }});
+  cases.push_back({"cylinder r 2 h 3 whole, across its seam, d 1",
+                   [] {
+                     const double A[3] = {0, 0, 0}, B[3] = {0, 0, 3};
+                     return SurfaceFace(MakeCylinder(A, B, 2.0));
+                   },
+                   1.0, [=](double dd) { return 2 * pi * (2 + dd) * 3; }});
   cases.push_back({"torus 5/1 whole, d 0.5", [] { return SurfaceFace(MakeTorus(kO, kZ, 5, 1)); },
                    0.5, [=](double dd) { return 4 * pi * pi * 5 * (1 + dd); }});
   for (double d : {0.5, -0.5})
@@ -106,6 +112,11 @@ TEST(FaceOffset, UsersTable) {
     AG_FACE *out = nullptr;
     ASSERT_EQ(ag_offset_object(f, d, &out), 0);
     OwnedOb keep_out(out);
+    if (c.name.find("seam") != std::string::npos) {
+      // One face, closed round the seam like its base.
+      EXPECT_EQ(out->next, out);
+      EXPECT_TRUE(out->srf->formu > 0 || out->srf->formv > 0);
+    }
     double area = 0, err = 0;
     ASSERT_LE(ag_face_area(out, 1e-6, 1e-8, &area, &err), 1);
     const double want = c.area(d);

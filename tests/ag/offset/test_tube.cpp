@@ -189,3 +189,96 @@ TEST(Tube, BoxHoldsSamplesAndCopiesOutliveTheirSources) {
 }
 
 }  // namespace
+
+namespace {
+
+struct CofRow {
+  const char *name;
+  int flip, mode;
+  double point_y;  // the point's y for mode 2
+  double want_y;
+};
+
+TEST(CurveFaceOffset, ParallelLineOnAPlaneFace) {
+  const double P0[3] = {0, 0, 0}, P1[3] = {4, 0, 0}, P2[3] = {0, 4, 0};
+  const CofRow rows[] = {{"side 0", 0, 0, 0, 3.0},
+                         {"side 1", 0, 1, 0, 1.0},
+                         {"point on the far side: through it", 0, 2, 1.2, 1.2},
+                         {"point on the near side: through it", 0, 2, 2.9, 2.9},
+                         {"flipped face, side 0", 1, 0, 0, 1.0}};
+  for (const CofRow &r : rows) {
+    SCOPED_TRACE(r.name);
+    AG_FACE *f = ag_face_from_srf(ag_srf_pln_3pt(P0, P1, P2));
+    ASSERT_TRUE(f);
+    OwnedOb keep(f);
+    f->flipnorm = r.flip;
+    const double a[3] = {0.5, 2, 0}, b[3] = {3.5, 2, 0};
+    AG_CURVE *c3 = ag_crv_from_bs(ag_bld_line_bs(a, b, 3));
+    AG_CURVE *c2 = ag_crv_from_bs(ag_bld_line_bs(a, b, 2));
+    ASSERT_TRUE(c3 && c2);
+    const double X[3] = {2.0, r.point_y, 0};
+    int out_status = -1, status = 0;
+    AG_CURVE *off = ag_crv_face_offset(f, c3, c2, r.mode, X, 1.0, 1e-6, &out_status, &status);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(out_status, 0);
+    double t0 = *off->bs0->node0->t, t1 = *off->bs0->prev->noden->t;
+    double s[3], e[3];
+    ag_crv_end_pt(off, 0, s);
+    ag_crv_end_pt(off, 1, e);
+    EXPECT_NEAR(ag_v_dist(s, e, 3), 3.0, 1e-3);
+    for (int k = 0; k <= 20; k++) {
+      double Q[3];
+      ag_eval_crv_pt(t0 + (t1 - t0) * k / 20.0, off, Q);
+      EXPECT_NEAR(Q[1], r.want_y, 1e-3);
+      EXPECT_NEAR(Q[2], 0.0, 1e-9);
+    }
+    ag_db_crv(&off);
+    ag_db_crv(&c3);
+    ag_db_crv(&c2);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurveExtendOnFace, LineOnAPlaneFaceReachesTheBoundary) {
+  const double P0[3] = {0, 0, 0}, P1[3] = {4, 0, 0}, P2[3] = {0, 4, 0};
+  AG_FACE *f = ag_face_from_srf(ag_srf_pln_3pt(P0, P1, P2));
+  ASSERT_TRUE(f);
+  OwnedOb keep(f);
+  struct Row {
+    int end;
+    int rc;
+    double want[3];  // the moved end
+  } rows[] = {{1, 0, {4, 3, 0}}, {0, 0, {0, 1, 0}}};
+  for (const Row &r : rows) {
+    const double a[3] = {1, 1.5, 0}, b[3] = {3, 2.5, 0};
+    AG_CURVE *c = ag_crv_from_bs(ag_bld_line_bs(a, b, 3));
+    ASSERT_TRUE(c);
+    int status = 0;
+    ASSERT_EQ(ag_crv_extend_on_face(f, &c, r.end, 1e-6, &status), r.rc) << r.end;
+    double E[3];
+    ag_crv_end_pt(c, r.end, E);
+    EXPECT_LE(ag_v_dist(E, r.want, 3), 1e-6) << r.end;
+    // The other end stays.
+    double O[3];
+    ag_crv_end_pt(c, 1 - r.end, O);
+    EXPECT_LE(ag_v_dist(O, r.end ? a : b, 3), 1e-12);
+    ag_db_crv(&c);
+  }
+  // End 2 answers 1; an end outside the face answers 0 and changes nothing.
+  const double a[3] = {1, 1, 0}, b[3] = {5, 1, 0};
+  AG_CURVE *c = ag_crv_from_bs(ag_bld_line_bs(a, b, 3));
+  AG_CURVE *before = c;
+  int status = 0;
+  EXPECT_EQ(ag_crv_extend_on_face(f, &c, 2, 1e-6, &status), 1);
+  EXPECT_EQ(ag_crv_extend_on_face(f, &c, 1, 1e-6, &status), 0);
+  EXPECT_EQ(c, before);
+  double E[3];
+  ag_crv_end_pt(c, 1, E);
+  EXPECT_LE(ag_v_dist(E, b, 3), 1e-12);
+  ag_db_crv(&c);
+}
+
+}  // namespace
