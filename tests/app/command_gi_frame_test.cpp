@@ -14,6 +14,7 @@
 #include "ag/ag_entry.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_face_edit.h"
+#include "ag/ag_mass.h"
 #include "command_fixture.h"
 #include "commands/shapes.h"
 #include "gi/gi_commands.h"
@@ -1260,4 +1261,58 @@ TEST_F(GiFrameTest, ChooseOneGivesTheChosenIndexOrMinusOne) {
   EXPECT_EQ(GI_ChooseOne(&word, two), -1);
   KillTimer(g_MainWindow, 86);
   EXPECT_EQ(word, -1);
+}
+
+// ---- The boolean commands ----
+
+namespace {
+
+// The closed shell's volume through a part made of a copy of it.
+double GiShellVolume(AG_OB *sh) {
+  AG_OB *copy = ag_ob_copy(sh);
+  if (!copy || ag_type(copy) != AG_ID_SHELL) return -1;
+  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, (AG_SHELL *)copy);
+  double c[3], v = -1, ce, ve;
+  if (ag_volume_centroid(part, 1e-9, c, &v, &ce, &ve) > 1) v = -1;
+  AG_OB *p = part;
+  ag_ob_delete(&p);
+  return v;
+}
+
+}  // namespace
+
+TEST_F(GiFrameTest, BooleansOfOverlappingCubesHaveTheExactVolumes) {
+  // Unit cubes at 0 and (0.5, 0.5, 0.5); each command on a fresh pair.
+  struct Row {
+    const char *command;
+    double volume;
+    size_t deleted;
+  } rows[] = {{"bu", 1.875, 2}, {"ambi", 0.125, 2}, {"bd", 0.875, 2}, {"ambt", 0.875, 1}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.command);
+    ObjectHeader *a = AddKernelObject(Box(0, 0, 0, 1));
+    ObjectHeader *b = AddKernelObject(Box(0.5, 0.5, 0.5, 1));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    // The picks on the cubes' edges that only one of them has.
+    CommandRun run = Run({r.command, Top(0.2, 0), Top(1.5, 1.2)});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_EQ(run.deleted.size(), r.deleted) << run.Text();
+    AG_OB *result = GetHeaderAgObject(run.created[0]);
+    ASSERT_EQ(ag_type(result), AG_ID_SHELL);
+    EXPECT_NEAR(GiShellVolume(result), r.volume, 1e-6);
+    FreeAllHeaders();
+  }
+}
+
+TEST_F(GiFrameTest, ABooleanWithoutAResultSaysSoAndLeavesTheModel) {
+  // Cubes apart: no intersection.
+  AddKernelObject(Box(0, 0, 0, 1));
+  AddKernelObject(Box(3, 0, 0, 1));
+  CommandRun run = Run({"bi", Top(0.5, 0), Top(3.5, 0)});
+  EXPECT_TRUE(run.Printed("Unable to perform boolean intersection.  Slightly move one object and try again."))
+      << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(run.created.empty() && run.deleted.empty());
+  EXPECT_EQ(GiCountOfClass(AG_ID_SHELL), 2);
 }
