@@ -1265,22 +1265,6 @@ TEST_F(GiFrameTest, ChooseOneGivesTheChosenIndexOrMinusOne) {
 
 // ---- The boolean commands ----
 
-namespace {
-
-// The closed shell's volume through a part made of a copy of it.
-double GiShellVolume(AG_OB *sh) {
-  AG_OB *copy = ag_ob_copy(sh);
-  if (!copy || ag_type(copy) != AG_ID_SHELL) return -1;
-  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, (AG_SHELL *)copy);
-  double c[3], v = -1, ce, ve;
-  if (ag_volume_centroid(part, 1e-9, c, &v, &ce, &ve) > 1) v = -1;
-  AG_OB *p = part;
-  ag_ob_delete(&p);
-  return v;
-}
-
-}  // namespace
-
 TEST_F(GiFrameTest, BooleansOfOverlappingCubesHaveTheExactVolumes) {
   // Unit cubes at 0 and (0.5, 0.5, 0.5); each command on a fresh pair.
   struct Row {
@@ -1300,7 +1284,7 @@ TEST_F(GiFrameTest, BooleansOfOverlappingCubesHaveTheExactVolumes) {
     EXPECT_EQ(run.deleted.size(), r.deleted) << run.Text();
     AG_OB *result = GetHeaderAgObject(run.created[0]);
     ASSERT_EQ(ag_type(result), AG_ID_SHELL);
-    EXPECT_NEAR(GiShellVolume(result), r.volume, 1e-6);
+    EXPECT_NEAR(ShellVolume(result), r.volume, 1e-6);
     FreeAllHeaders();
   }
 }
@@ -1350,7 +1334,7 @@ TEST_F(GiFrameTest, HardBooleansGiveTheExactVolumeOrTheFailureAndAnUnchangedMode
       AG_OB *result = GetHeaderAgObject(run.created[0]);
       ASSERT_EQ(ag_type(result), AG_ID_SHELL);
       EXPECT_NE(((AG_SHELL *)result)->outer, 0) << "an open shell was added";
-      EXPECT_NEAR(GiShellVolume(result), r.volume, 1e-6);
+      EXPECT_NEAR(ShellVolume(result), r.volume, 1e-6);
     }
     FreeAllHeaders();
   }
