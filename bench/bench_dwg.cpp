@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "bench_alloc_count.h"
 #include "bench_util.h"
 #include "dwg/dwg.h"
 #include "bench_dwg_drawing.h"
@@ -19,9 +20,6 @@ namespace {
 
 const int kGroups = kDwgBenchGroups;
 const int64_t kRecords = 10LL * kGroups;
-
-bool g_Counting;
-int64_t g_Allocations;
 
 BenchDrawing &Drawing() {
   static BenchDrawing d("mixed", false);
@@ -110,22 +108,6 @@ void BM_ReadAll(benchmark::State &state) {
 }
 
 }  // namespace
-
-extern "C" void *__real_malloc(size_t n);
-extern "C" void *__real_calloc(size_t n, size_t size);
-extern "C" void *__real_realloc(void *p, size_t n);
-extern "C" void *__wrap_malloc(size_t n) {
-  if (g_Counting) ++g_Allocations;
-  return __real_malloc(n);
-}
-extern "C" void *__wrap_calloc(size_t n, size_t size) {
-  if (g_Counting) ++g_Allocations;
-  return __real_calloc(n, size);
-}
-extern "C" void *__wrap_realloc(void *p, size_t n) {
-  if (g_Counting) ++g_Allocations;
-  return __real_realloc(p, n);
-}
 
 BENCHMARK(BM_Raw)->Name("dwg_read_entities/raw_records")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadEntities)->Name("dwg_read_entities/zento")->Unit(benchmark::kMillisecond);

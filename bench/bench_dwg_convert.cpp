@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
+#include "bench_alloc_count.h"
 #include "bench_dwg_drawing.h"
 #include "bench_util.h"
 #include "dwg/af_dwg.h"
@@ -16,9 +17,6 @@
 namespace {
 
 const int64_t kRecords = 10LL * kDwgBenchGroups;
-
-bool g_Counting;
-int64_t g_Allocations;
 
 BenchDrawing &Mixed() {
   static BenchDrawing d("convert_mixed", false);
@@ -91,22 +89,6 @@ void BM_BareSimple(benchmark::State &state) { Bare(state, Simple()); }
 void BM_ConvertSimple(benchmark::State &state) { Convert(state, Simple(), true); }
 
 }  // namespace
-
-extern "C" void *__real_malloc(size_t n);
-extern "C" void *__real_calloc(size_t n, size_t size);
-extern "C" void *__real_realloc(void *p, size_t n);
-extern "C" void *__wrap_malloc(size_t n) {
-  if (g_Counting) ++g_Allocations;
-  return __real_malloc(n);
-}
-extern "C" void *__wrap_calloc(size_t n, size_t size) {
-  if (g_Counting) ++g_Allocations;
-  return __real_calloc(n, size);
-}
-extern "C" void *__wrap_realloc(void *p, size_t n) {
-  if (g_Counting) ++g_Allocations;
-  return __real_realloc(p, n);
-}
 
 BENCHMARK(BM_BareSimple)->Name("dwg_convert_lines_arcs_points/bare_read")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertSimple)->Name("dwg_convert_lines_arcs_points/zento")->Unit(benchmark::kMillisecond);

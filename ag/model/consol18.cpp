@@ -182,8 +182,12 @@ static const double kSphRow[9][3] = {
     {0.0, -1.0, 1.0},                      {0.41421356237309503, -1.0, 0.9238795325112867},
     {SPH_COS45, -SPH_COS45, 1.0}};
 
-/* The trim loop in (u, v): eight one-span pieces on [k - 1, k]; the
- * rounded corners are quarter ellipses (three points), the sides lines. */
+/* The trim loop in (u, v): eight pieces on [k - 1, k], the sides lines.
+ * The rounded corners (three points: the ends and the corner of their
+ * box) are not drawn from their points: a quarter ellipse through them
+ * strays up to 0.0076 radii from the seam, beyond the tedge's tolerance,
+ * and leaves gaps of 0.39 % of the sphere's area between the two faces.
+ * They are built from the seam itself (sph_corner_spline). */
 struct SphLoopPiece {
   int npts;
   double uv[3][2];
@@ -265,11 +269,11 @@ static AG_SURFACE *sph_patch(int rotated) {
 
 /* A closed curve (form 1) of dimension dim from eight one-span pieces;
  * null (pieces freed) when any is missing. */
-static AG_CURVE *sph_ring_curve(int dim, AG_SPLINE **pieces) {
+static AG_CURVE *sph_ring_curve(int dim, AG_SPLINE **pieces, int count) {
   AG_CURVE *crv = ag_bld_crv(dim);
-  for (int k = 0; k < 8; k++) {
+  for (int k = 0; k < count; k++) {
     if (!crv || !pieces[k]) {
-      for (int j = k; j < 8; j++) ag_ob_delete_as(&pieces[j]);
+      for (int j = k; j < count; j++) ag_ob_delete_as(&pieces[j]);
       ag_ob_delete_as(&crv);
       return nullptr;
     }
@@ -281,21 +285,115 @@ static AG_CURVE *sph_ring_curve(int dim, AG_SPLINE **pieces) {
   return crv;
 }
 
-static AG_CURVE *sph_trim_loop(void) {
-  static const double kArcW[3] = {1.0, SPH_COS45, 1.0};
-  AG_SPLINE *pieces[8];
-  for (int k = 0; k < 8; k++) {
-    const SphLoopPiece &p = kSphLoop[k];
-    const double t0 = k, t1 = k + 1;
-    if (p.npts == 3) {
-      const double kn[3] = {t0, t1, t1};
-      pieces[k] = sph_spline(2, 2, 1, 1, AG_BEZIER, kn, &p.uv[0][0], kArcW);
-    } else {
-      const double kn[2] = {t0, t1};
-      pieces[k] = sph_spline(2, 1, 1, 0, AG_LINE, kn, &p.uv[0][0], nullptr);
+/* The seam's piece k (0 to 7) at its local parameter s in [0, 1]: a
+ * rational quadratic quarter circle of weights 1, cos 45 degrees, 1 runs
+ * through the angle pi/4 + 2 atan((2s - 1) tan(pi/8)) from its start. */
+static void sph_seam_pt(int k, double s, double *Q) {
+  const double(*P)[3] = kSphSeam[k];
+  const double a = AG_PI / 4 + 2.0 * atan((2.0 * s - 1.0) * tan(AG_PI / 8));
+  const double ca = cos(a), sa = sin(a);
+  for (int i = 0; i < 3; i++) {
+    const double c = P[0][i] + P[2][i] - P[1][i];
+    Q[i] = c + ca * (P[0][i] - c) + sa * (P[2][i] - c);
+  }
+}
+
+/* The (u, v) of the table patch at the point Q of its sphere, with v in
+ * the patch's span [v0, v0 + 0.5] (a 45 degree span of longitudes
+ * centred at mid): the patch is a tensor product of two rational
+ * quadratic circular arcs, on each of which tan(half the angle from the
+ * middle) runs linearly with the parameter. */
+static void sph_patch_uv(const double *Q, double v0, double mid, double *uv) {
+  double z = Q[2] / SPH_TABLE_RADIUS;
+  z = z > 1.0 ? 1.0 : z < -1.0 ? -1.0 : z;
+  uv[0] = 1.0 - tan(asin(z) / 2) / tan(AG_PI / 8);
+  double lon = atan2(Q[1], Q[0]);
+  if (lon < 0.0) lon += 2 * AG_PI;
+  uv[1] = v0 + 0.25 * (1.0 + tan((lon - mid) / 2) / tan(AG_PI / 16));
+}
+
+/* Loop piece k's point in (u, v) at s: the preimage of the seam. */
+static void sph_corner_pt(int k, double s, double *uv) {
+  const int north = k < 2;
+  double Q[3];
+  sph_seam_pt(k, s, Q);
+  sph_patch_uv(Q, north ? 0.5 : 3.0, (north ? 67.5 : 292.5) * AG_PI / 180, uv);
+}
+
+/* Each rounded corner of the trim loop: its spans and their degree (the
+ * model file keeps degrees up to 15). */
+#define SPH_CORNER_SPANS 3
+#define SPH_CORNER_DEG 13
+
+/* A span [k + s0, k + s1] of a rounded corner of the trim loop: the
+ * Bezier span through the exact preimage of the seam's piece k at the
+ * seam's own parameters at Chebyshev points of [s0, s1] (the preimage is
+ * analytic there, so the span converges geometrically with its degree);
+ * the loop's image meets the seam at every parameter, not only at the
+ * piece ends.  The span's ends are the preimage's ends exactly. */
+static AG_SPLINE *sph_corner_spline(int k, double s0, double s1) {
+  const int n = SPH_CORNER_DEG, m = n + 1;
+  double A[SPH_CORNER_DEG + 1][SPH_CORNER_DEG + 3];
+  for (int j = 0; j < m; j++) {
+    const double s = j == 0 ? 0.0 : j == n ? 1.0 : 0.5 - 0.5 * cos(AG_PI * j / n);
+    const double sk = s0 + (s1 - s0) * s;
+    // Bernstein values at s by de Casteljau's triangle of the basis.
+    double B[SPH_CORNER_DEG + 1] = {1.0};
+    for (int d = 1; d <= n; d++) {
+      B[d] = s * B[d - 1];
+      for (int i = d - 1; i > 0; i--) B[i] = (1 - s) * B[i] + s * B[i - 1];
+      B[0] *= 1 - s;
+    }
+    for (int i = 0; i < m; i++) A[j][i] = B[i];
+    sph_corner_pt(k, sk, &A[j][m]);
+  }
+  // Gaussian elimination with partial pivoting of the collocation matrix,
+  // both coordinates at once.
+  for (int c = 0; c < m; c++) {
+    int piv = c;
+    for (int r = c + 1; r < m; r++)
+      if (fabs(A[r][c]) > fabs(A[piv][c])) piv = r;
+    if (A[piv][c] == 0.0) return nullptr;
+    if (piv != c)
+      for (int i = 0; i < m + 2; i++) {
+        const double tmp = A[c][i];
+        A[c][i] = A[piv][i];
+        A[piv][i] = tmp;
+      }
+    for (int r = c + 1; r < m; r++) {
+      const double f = A[r][c] / A[c][c];
+      for (int i = c; i < m + 2; i++) A[r][i] -= f * A[c][i];
     }
   }
-  return sph_ring_curve(2, pieces);
+  double P[(SPH_CORNER_DEG + 1) * 2], knots[SPH_CORNER_DEG + 1];
+  for (int r = m - 1; r >= 0; r--)
+    for (int q = 0; q < 2; q++) {
+      double v = A[r][m + q];
+      for (int i = r + 1; i < m; i++) v -= A[r][i] * P[2 * i + q];
+      P[2 * r + q] = v / A[r][r];
+    }
+  // The ends interpolate exactly; take them from the preimage itself.
+  sph_corner_pt(k, s0, &P[0]);
+  sph_corner_pt(k, s1, &P[2 * n]);
+  knots[0] = k + s0;
+  for (int i = 1; i <= n; i++) knots[i] = k + s1;
+  return sph_spline(2, n, 1, 0, AG_BEZIER, knots, P, nullptr);
+}
+
+static AG_CURVE *sph_trim_loop(void) {
+  AG_SPLINE *pieces[8 * SPH_CORNER_SPANS];
+  int count = 0;
+  for (int k = 0; k < 8; k++) {
+    const SphLoopPiece &p = kSphLoop[k];
+    if (p.npts == 3) {
+      for (int i = 0; i < SPH_CORNER_SPANS; i++)
+        pieces[count++] = sph_corner_spline(k, (double)i / SPH_CORNER_SPANS, (i + 1.0) / SPH_CORNER_SPANS);
+    } else {
+      const double kn[2] = {(double)k, k + 1.0};
+      pieces[count++] = sph_spline(2, 1, 1, 0, AG_LINE, kn, &p.uv[0][0], nullptr);
+    }
+  }
+  return sph_ring_curve(2, pieces, count);
 }
 
 static AG_CURVE *sph_seam(void) {
@@ -305,7 +403,7 @@ static AG_CURVE *sph_seam(void) {
     const double kn[3] = {(double)k, k + 1.0, k + 1.0};
     pieces[k] = sph_spline(3, 2, 1, 1, AG_CIRCLE, kn, &kSphSeam[k][0][0], kArcW);
   }
-  return sph_ring_curve(3, pieces);
+  return sph_ring_curve(3, pieces, 8);
 }
 
 /* Face A and face B with their twin tedges, in one face ring; null with

@@ -108,7 +108,12 @@ static AG_TEFXD *face_ring(AG_TEDGE *seg, AG_FACE *f, double tol) {
 
 /* Casts seg against every face: the crossings counted (-1 when a crossing
  * is ambiguous, *amb the face where it arose). */
-static int count_crossings(AG_SHELL *sh, AG_TEDGE *seg, double tol, AG_FACE **amb) {
+/* The crossings of seg with the shell's faces but the one at its start P
+ * on the face it leaves, from (the intersection finds that one on some
+ * faces and not on others, a plane through P among them); -1 with *amb
+ * the face of an ambiguous hit (on a side or an edge). */
+static int count_crossings(AG_SHELL *sh, AG_TEDGE *seg, const double *P, AG_FACE *from, double tol,
+                           AG_FACE **amb) {
   int c = 0;
   AG_FACE *f = sh->f;
   do {
@@ -116,13 +121,15 @@ static int count_crossings(AG_SHELL *sh, AG_TEDGE *seg, double tol, AG_FACE **am
     if (ring) {
       AG_TEFXD *x = ring;
       do {
-        AG_TEFXD_PT *p = x->pts;
-        if (p && (p->side0 > 2 || p->side1 > 2 || p->bte)) {
-          *amb = f;
-          ag_db_tefxd_ring(&ring);
-          return -1;
+        if (f != from || ag_v_dist(x->P, P, 3) > 10 * tol) {
+          AG_TEFXD_PT *p = x->pts;
+          if (p && (p->side0 > 2 || p->side1 > 2 || p->bte)) {
+            *amb = f;
+            ag_db_tefxd_ring(&ring);
+            return -1;
+          }
+          c++;
         }
-        c++;
         x = x->next;
       } while (x != ring);
     }
@@ -159,10 +166,12 @@ void ag_sh_set_outer(AG_SHELL *sh) {
     AG_TEDGE *seg = seg_te(P, Q);
     if (!seg) return;
     AG_FACE *amb = nullptr;
-    int c = count_crossings(sh, seg, SHO_X_TOL, &amb);
+    int c = count_crossings(sh, seg, P, f, SHO_X_TOL, &amb);
     ag_db_te(&seg);
     if (c >= 0) {
-      sh->outer = (c == 0 || c % 2 == 1) ? 1 : -1;
+      // With the face the ray leaves counted once: an odd count means the
+      // normals face out of the solid.
+      sh->outer = (c + 1) % 2 == 1 ? 1 : -1;
       return;
     }
     if (retry >= SHO_RETRIES) {

@@ -2,6 +2,7 @@
 // share (two top-level shells or free faces picked and highlighted, the
 // operation applied, a part or nothing refused with the command's message)
 // and the ordinal words prompts use to name the n-th shape.
+#include "ag/ag_bool.h"
 #include "display/ag_object.h"
 #include "display/input.h"
 #include "gi/gi_commands.h"
@@ -61,4 +62,41 @@ const char *GI_OrdinalWord(int32_t index) {
   if (index < 0) index = 0;
   if (index > GI_ORDINAL_LAST) index = GI_ORDINAL_LAST;
   return k_OrdinalWords[index];
+}
+
+// ---- The four commands ----
+
+static int32_t GiBooleanCommand(const char *firstPrompt, const char *secondPrompt, const char *failure,
+                                GiBooleanFn op, int32_t deleteSecond) {
+  GI_BeginAction();
+  if (GI_PickTwoAndApply(firstPrompt, secondPrompt, failure, op, 1, deleteSecond) != 0) {
+    GI_Printf("*Cancel*");
+    GI_EndAction();
+    return 0;
+  }
+  GI_EndAction();
+  return 1;
+}
+
+int32_t GI_BuCommand(void) {
+  return GiBooleanCommand("Select first object", "Select second object",
+                          "Unable to perform boolean union.  Slightly move one object and try again.", ag_bool_union,
+                          1);
+}
+
+int32_t GI_BiCommand(void) {
+  return GiBooleanCommand("Select first object", "Select second object",
+                          "Unable to perform boolean intersection.  Slightly move one object and try again.",
+                          ag_bool_intersect, 1);
+}
+
+int32_t GI_BdCommand(void) {
+  return GiBooleanCommand("Select first object", "Select object to subtract",
+                          "Unable to perform boolean difference.  Slightly move one object and try again.",
+                          ag_bool_difference, 1);
+}
+
+int32_t GI_BtCommand(void) {
+  return GiBooleanCommand("Select object to trim", "Select trimming object",
+                          "Unable to perform boolean trim.  Try using amtrim.", ag_bool_trim, 0);
 }

@@ -12,7 +12,7 @@
 
 // A null handler has not been built yet: its keyword is not registered.
 GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
-    {"bu", NULL}, {"bi", NULL}, {"bd", NULL}, {"bt", NULL}, {"help", GI_HelpCommand},
+    {"bu", GI_BuCommand}, {"bi", GI_BiCommand}, {"bd", GI_BdCommand}, {"bt", GI_BtCommand}, {"help", GI_HelpCommand},
     {"writehelp", GI_WriteHelpCommand}, {"vrbmode", NULL}, {"vrbdebug", NULL}, {"fltf", NULL},
     {"flte", NULL}, {"vrbe", NULL}, {"vrbf", NULL}, {"vrbfs", NULL}, {"blndf", NULL}, {"cap", NULL},
     {"scap", NULL}, {"mesh", GI_MeshCommand}, {"unmesh", GI_UnmeshCommand},

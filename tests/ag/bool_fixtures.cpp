@@ -229,9 +229,7 @@ const std::vector<BoolCase> &BoolCases() {
        Sh(32 * pi / 3, 20 * pi), Sh(1000 - 32 * pi / 3, 600 - 4 * pi), 0, 0, nullptr},
       {"sphere on its seam", sph_seam, seam_box, Sh(16 + pi * (5 + 4 * r2) / 3, 48 + pi * (3 + 2 * r2)),
        Sh(pi * (4 * r2 - 5) / 3, pi * (5 - 2 * r2)), Sh(pi * (5 + 4 * r2) / 3, pi * (5 + 2 * r2)),
-       0, 0,
-       "the two-patch sphere of ag_sh_conic measures 11.801767 by ag_volume_centroid, 0.39 % "
-       "below 4 pi (sqrt 2)^3 / 3 = 11.847688: the answers are those of the true sphere"},
+       0, 0, nullptr},
       {"cone apex on a face", cone, apex_box, Sh(32 + pi / 3, 62 + pi * (1 + r5) / 2),
        Sh(pi / 3, 2 + pi * (1 + r5) / 2), Sh(pi / 3, 2 + pi * (1 + r5) / 2), 1, 0, nullptr},
       {"cone in cylinder", cone, cone_cyl, Sh(4 * pi / 3, pi * (17 + 3 * r5) / 4),

@@ -419,17 +419,16 @@ TEST(EntrySphere, TableAndSeam) {
   EXPECT_EQ(tb->edge, nullptr);
   EXPECT_EQ(tb->revedge, 1);
   EXPECT_EQ(ta->next, ta);
-  // Both loops run onto the seam, A's at t and B's at -t, meeting it
-  // exactly at the piece ends.
+  // Both loops run on the seam, A's at t and B's at -t: the surfaces at
+  // the loops' points are the seam's points at the same parameters.
   EXPECT_NEAR(ta->pe_tol, sqrt(2.0) * 0.001414213562373095, 1e-18);
   EXPECT_EQ(tb->pe_tol, ta->pe_tol);
   for (int k = 0; k <= 160; k++) {
     const double t = 8.0 * k / 160;
     std::vector<double> S = EntryEval(ta->edge, t), A = LoopPoint(fa, t), Bp = LoopPoint(fb, -t);
-    if (k % 20 == 0) {
-      EXPECT_LE(ag_v_dist(S.data(), A.data(), 3), 1e-12) << t;
-      EXPECT_LE(ag_v_dist(S.data(), Bp.data(), 3), 1e-12) << t;
-    }
+    const double at_ends = k % 20 == 0 ? 1e-12 : 1e-10;
+    EXPECT_LE(ag_v_dist(S.data(), A.data(), 3), at_ends) << t;
+    EXPECT_LE(ag_v_dist(S.data(), Bp.data(), 3), at_ends) << t;
     EXPECT_NEAR(ag_v_len(A.data(), 3), sqrt(2.0), 1e-12) << t;
     EXPECT_NEAR(ag_v_len(Bp.data(), 3), sqrt(2.0), 1e-12) << t;
     EXPECT_NEAR(ag_v_len(S.data(), 3), sqrt(2.0), 1e-12) << t;

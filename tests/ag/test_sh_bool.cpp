@@ -63,9 +63,9 @@ const std::map<std::string, std::string> &SbKnown() {
       {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
                                "edge x = y = 0, a crossing naming a tedge, which the builder of "
                                "singular tedges does not serve"},
-      {"sphere on its seam/union", "stage 7: closed, but ag_check 16: the sphere's seam tedge "
-                                   "piece between the chain ends lies off its surface beyond "
-                                   "its tolerances (tedge check 41)"},
+      {"sphere on its seam/union", "new tedges up to 0.07 off the two-patch sphere's faces (the "
+                                   "face/face curves): the volume within 2e-7 at 1e-6, 8e-5 at the "
+                                   "entries' tolerance"},
       {"sphere on its seam/difference", "the same"},
       {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
       {"cone in cylinder/*", "stage 7, 6125/2: the circle on the cone runs round across its seam "

@@ -185,7 +185,7 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
   const std::set<std::string> known = {
       "equal perpendicular cylinders",  // no curves from the face pairs
       "sphere at a corner",             // a segment-node builder fails (stage 2)
-      "sphere on its seam",             // curves 0.07 off the two-patch sphere
+      "sphere on its seam",             // new tedges 0.07 off the two-patch sphere
       "cone apex on a face",            // open ends at the apex (7732/4)
       "cone in cylinder",               // curves off the surfaces
       "torus on its equator",           // open ends on the torus (7732/4)

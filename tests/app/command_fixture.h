@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ag/ag_mass.h"
 #include "display/ag_object.h"
 #include "display/view.h"
 #include "document/undo.h"
@@ -146,6 +147,27 @@ inline std::vector<std::vector<double>> SurfaceSamples(AG_OB *ob, int n) {
       }
   }
   return pts;
+}
+
+// The closed shell's volume through a part made of a copy of it; -1 when
+// it cannot be measured.
+inline double ShellVolume(AG_OB *sh) {
+  AG_OB *copy = ag_ob_copy(sh);
+  if (!copy || ag_type(copy) != AG_ID_SHELL) return -1;
+  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, (AG_SHELL *)copy);
+  double c[3], v = -1, ce, ve;
+  if (ag_volume_centroid(part, 1e-9, c, &v, &ce, &ve) > 1) v = -1;
+  AG_OB *p = part;
+  ag_ob_delete(&p);
+  return v;
+}
+
+// The area of a face or shell; -1 for other objects.
+inline double ObjectArea(AG_OB *ob) {
+  double a = -1, e;
+  if (ag_type(ob) == AG_ID_FACE) ag_face_area((AG_FACE *)ob, 1e-10, 1e-12, &a, &e);
+  if (ag_type(ob) == AG_ID_SHELL) ag_sh_area((AG_SHELL *)ob, 1e-10, 1e-12, &a, &e);
+  return a;
 }
 
 inline double Distance(const std::vector<double> &a, const double b[3]) {

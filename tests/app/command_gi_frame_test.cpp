@@ -14,6 +14,7 @@
 #include "ag/ag_entry.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_face_edit.h"
+#include "ag/ag_mass.h"
 #include "command_fixture.h"
 #include "commands/shapes.h"
 #include "gi/gi_commands.h"
@@ -1260,4 +1261,81 @@ TEST_F(GiFrameTest, ChooseOneGivesTheChosenIndexOrMinusOne) {
   EXPECT_EQ(GI_ChooseOne(&word, two), -1);
   KillTimer(g_MainWindow, 86);
   EXPECT_EQ(word, -1);
+}
+
+// ---- The boolean commands ----
+
+TEST_F(GiFrameTest, BooleansOfOverlappingCubesHaveTheExactVolumes) {
+  // Unit cubes at 0 and (0.5, 0.5, 0.5); each command on a fresh pair.
+  struct Row {
+    const char *command;
+    double volume;
+    size_t deleted;
+  } rows[] = {{"bu", 1.875, 2}, {"ambi", 0.125, 2}, {"bd", 0.875, 2}, {"ambt", 0.875, 1}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.command);
+    ObjectHeader *a = AddKernelObject(Box(0, 0, 0, 1));
+    ObjectHeader *b = AddKernelObject(Box(0.5, 0.5, 0.5, 1));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    // The picks on the cubes' edges that only one of them has.
+    CommandRun run = Run({r.command, Top(0.2, 0), Top(1.5, 1.2)});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_EQ(run.deleted.size(), r.deleted) << run.Text();
+    AG_OB *result = GetHeaderAgObject(run.created[0]);
+    ASSERT_EQ(ag_type(result), AG_ID_SHELL);
+    EXPECT_NEAR(ShellVolume(result), r.volume, 1e-6);
+    FreeAllHeaders();
+  }
+}
+
+TEST_F(GiFrameTest, ABooleanWithoutAResultSaysSoAndLeavesTheModel) {
+  // Cubes apart: no intersection.
+  AddKernelObject(Box(0, 0, 0, 1));
+  AddKernelObject(Box(3, 0, 0, 1));
+  CommandRun run = Run({"bi", Top(0.5, 0), Top(3.5, 0)});
+  EXPECT_TRUE(run.Printed("Unable to perform boolean intersection.  Slightly move one object and try again."))
+      << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(run.created.empty() && run.deleted.empty());
+  EXPECT_EQ(GiCountOfClass(AG_ID_SHELL), 2);
+}
+
+TEST_F(GiFrameTest, HardBooleansGiveTheExactVolumeOrTheFailureAndAnUnchangedModel) {
+  // Each row: the second cube's corner, the command, its exact volume, and
+  // whether the failure is an allowed answer (the kernel may not do every
+  // touching case, but must never add a wrong shell).
+  struct Row {
+    const char *name;
+    double x;
+    const char *command;
+    double volume;
+    bool mayFail;
+  } rows[] = {
+      {"sharing a face: union", 1.0, "bu", 2.0, true},
+      {"sharing a face: intersection", 1.0, "bi", 0.0, true},
+      {"sharing a face: difference", 1.0, "bd", 1.0, true},
+      {"overlap 1e-4: union", 1.0 - 1e-4, "bu", 2.0 - 1e-4, true},
+      {"overlap 1e-4: difference", 1.0 - 1e-4, "bd", 1.0 - 1e-4, true},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    AddKernelObject(Box(0, 0, 0, 1));
+    AddKernelObject(Box(r.x, 0, 0, 1));
+    CommandRun run = Run({r.command, Top(0.2, 0), Top(r.x + 0.8, 1)});
+    if (run.created.empty()) {
+      EXPECT_TRUE(r.mayFail || r.volume == 0.0) << run.Text();
+      EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+      EXPECT_TRUE(run.deleted.empty());
+      EXPECT_EQ(GiCountOfClass(AG_ID_SHELL), 2);
+    } else {
+      ASSERT_EQ(run.created.size(), 1u);
+      ASSERT_GT(r.volume, 0.0) << "a result where there is none";
+      AG_OB *result = GetHeaderAgObject(run.created[0]);
+      ASSERT_EQ(ag_type(result), AG_ID_SHELL);
+      EXPECT_NE(((AG_SHELL *)result)->outer, 0) << "an open shell was added";
+      EXPECT_NEAR(ShellVolume(result), r.volume, 1e-6);
+    }
+    FreeAllHeaders();
+  }
 }

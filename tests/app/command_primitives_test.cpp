@@ -3,7 +3,9 @@
 // conics and helices, checked against their analytic shapes through the
 // kernel and the in-house library.
 #include <math.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "commands/shapes.h"
 #include "display/geom_util.h"
 #include "display/input.h"
+#include "display/model_file.h"
+#include "display/objects.h"
 
 using namespace command_fixture;
 
@@ -430,4 +434,84 @@ TEST_F(PrimitiveCommandTest, LinePPFindsTheCommonPerpendicularOfSkewLines) {
   EXPECT_NEAR(VecLength(d), 2.0, 1e-6);
   EXPECT_NEAR(hypot(s[0], s[1]), 0.0, 1e-6);
   EXPECT_NEAR(hypot(e[0], e[1]), 0.0, 1e-6);
+}
+
+// ---- Saved and read back ----
+
+// The end-to-end run's objects, saved with SaveAs and measured again after
+// the file is read into an empty model: each keeps its analytic size.
+TEST_F(PrimitiveCommandTest, PrimitivesSurviveSaveAsAndOpen) {
+  Run({"Sphere", "0,0,0", "5"});
+  Run({"Rectangle", "Rounded", "8,8", "14,12", "1"});
+  Run({"Polygon", "6", "Circumscribed", "-10,10", "-7,10"});
+  Run({"Lines", "-12,-12", "-8,-12", "-8,-8", ""});
+  Run({"Helix", "10,-10", "2", "10,-10,6"});
+  Run({"MeshSphere", "-10,0", "2"});
+  ASSERT_EQ(ModelHeaders().size(), 7u);
+  const std::string file = folder_ + "/primitives.3dm";
+  CommandRun run = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << run.Text();
+  Run({"New"});
+  ASSERT_TRUE(ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  std::vector<double> lengths;
+  double sphereError = -1, meshError = -1;
+  int meshes = 0, spheres = 0;
+  for (ObjectHeader *h : ModelHeaders()) {
+    if (h->classId == MeshObjectClassId) {
+      const MeshObject *m = (const MeshObject *)h;
+      meshes++;
+      meshError = 0;
+      for (int32_t i = 0; i < m->pointCount; i++) {
+        const double c[3] = {-10, 0, 0};
+        const std::vector<double> p(m->points + 3 * i, m->points + 3 * i + 3);
+        meshError = fmax(meshError, fabs(Distance(p, c) - 2));
+      }
+      continue;
+    }
+    AG_OB *ob = GetHeaderAgObject(h);
+    ASSERT_NE(ob, nullptr);
+    if (ag_type(ob) == AG_ID_CURVE) {
+      lengths.push_back(CurveLength(ob));
+      continue;
+    }
+    // The sphere: a closed shell whose surfaces lie on the sphere of
+    // radius 5 and whose two faces meet along their one seam.
+    ASSERT_EQ(ag_type(ob), AG_ID_SHELL);
+    EXPECT_EQ(ag_check(ob), 0);
+    spheres++;
+    const double O[3] = {0, 0, 0};
+    sphereError = 0;
+    for (const std::vector<double> &p : SurfaceSamples(ob, 12)) sphereError = fmax(sphereError, fabs(Distance(p, O) - 5));
+    AG_FACE *fa = ((AG_SHELL *)ob)->f, *fb = fa->next;
+    AG_TEDGE *ta = fa->ob->te0, *tb = fb->ob->te0;
+    for (int k = 0; k <= 80; k++) {
+      const double t = 8.0 * k / 80;
+      double uv[2], S[3], A[3], B[3];
+      ag_eval_crv_pt(t, ta->edge, S);
+      ag_eval_crv_pt(t, ta->pedge, uv);
+      ag_eval_srf_pt(uv[0], uv[1], fa->srf, A);
+      ag_eval_crv_pt(-t, tb->pedge, uv);
+      ag_eval_srf_pt(uv[0], uv[1], fb->srf, B);
+      const std::vector<double> s(S, S + 3);
+      sphereError = fmax(sphereError, fmax(Distance(s, A), Distance(s, B)));
+    }
+  }
+  EXPECT_EQ(spheres, 1);
+  EXPECT_LT(sphereError, 1e-9);
+  EXPECT_EQ(meshes, 1);
+  // The file keeps mesh points to 16 bits within the mesh's box (4 wide):
+  // half a step in each coordinate.
+  EXPECT_LT(meshError, sqrt(3.0) * 4 / (2 * 65535.0));
+  std::sort(lengths.begin(), lengths.end());
+  // Two lines of 4, the hexagon about a circle of radius 3 (side 2√3), the
+  // 6 × 4 rectangle with corners of radius 1, one turn of the helix.
+  ASSERT_EQ(lengths.size(), 5u);
+  EXPECT_NEAR(lengths[0], 4, 1e-9);
+  EXPECT_NEAR(lengths[1], 4, 1e-9);
+  const double rounded = 2 * (6 + 4) - 8 + 2 * M_PI, hexagon = 12 * sqrt(3.0);
+  const double helix = sqrt(16 * M_PI * M_PI + 36);
+  EXPECT_NEAR(lengths[2], helix, 1e-3 * helix);
+  EXPECT_NEAR(lengths[3], rounded, 1e-9);
+  EXPECT_NEAR(lengths[4], hexagon, 1e-9);
 }

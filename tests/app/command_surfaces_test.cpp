@@ -29,25 +29,6 @@ using namespace command_fixture;
 
 namespace {
 
-// The closed shell's volume through a part made of a copy of it.
-double ShellVolume(AG_OB *sh) {
-  AG_OB *copy = ag_ob_copy(sh);
-  if (!copy || ag_type(copy) != AG_ID_SHELL) return -1;
-  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, (AG_SHELL *)copy);
-  double c[3], v = -1, ce, ve;
-  if (ag_volume_centroid(part, 1e-9, c, &v, &ce, &ve) > 1) v = -1;
-  AG_OB *p = part;
-  ag_ob_delete(&p);
-  return v;
-}
-
-double ObjectArea(AG_OB *ob) {
-  double a = -1, e;
-  if (ag_type(ob) == AG_ID_FACE) ag_face_area((AG_FACE *)ob, 1e-10, 1e-12, &a, &e);
-  if (ag_type(ob) == AG_ID_SHELL) ag_sh_area((AG_SHELL *)ob, 1e-10, 1e-12, &a, &e);
-  return a;
-}
-
 // The face's normal at the middle of its surface, turned by flipnorm.
 void FaceNormal(AG_FACE *f, double P[3], double N[3]) {
   double d[4];

@@ -115,9 +115,8 @@ TEST(PrimitiveShells, SpheresAndWedges) {
   double lo[3], hi[3];
   ag_box_get(sh, lo, hi);
   EXPECT_NEAR(5.0, 0.5 * (lo[0] + hi[0]), 1e-9);
-  // The kernel's two-patch sphere encloses 0.39 % less than the true one.
   const double ball = 4.0 / 3.0 * AF_PI * 8.0;
-  EXPECT_NEAR(ball * (1 - 0.0039), fabs(MeasureShell(sh).volume), ball * 2e-4);
+  EXPECT_NEAR(ball, fabs(MeasureShell(sh).volume), ball * 2e-4);
   // A wedge: the triangle (0,0,0) (2,0,0) (0,3,0) raised by 4.
   AF_WEDGE w;
   memset(&w, 0, sizeof w);

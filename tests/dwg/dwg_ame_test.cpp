@@ -204,8 +204,7 @@ TEST(DwgAme, PrimitiveVolumes) {
       {"wedge", dwgame::AmeWedge(kApp, 2, 3, 4), 12, 1e-9},
       {"cylinder", dwgame::AmeCylinder(kApp, 1.5, 1.5, 2), kPi * 2.25 * 2, 1e-7},
       {"cone", dwgame::AmeCone(kApp, 1.5, 1.5, 2), kPi * 2 * (0 + 0 + 2.25) / 3, 1e-7},
-      // The kernel's two-patch sphere encloses 0.39 % less than the true one.
-      {"sphere", dwgame::AmeSphere(kApp, 2), 4 * kPi * 8 / 3 * (1 - 0.0039), 2e-4},
+      {"sphere", dwgame::AmeSphere(kApp, 2), 4 * kPi * 8 / 3, 2e-4},
       {"extrusion", dwgame::AmeExtrusion(kApp, 3, {0, 0, 0, 4, 0, 0, 4, 2, 0, 0, 2, 0}), 24, 1e-9},
       // A rectangle at x in [1, 3], y in [0, 2] turned about y: 2 pi 2 4.
       {"revolution", dwgame::AmeRevolution(kApp, 360, {1, 0, 0, 3, 0, 0, 3, 2, 0, 1, 2, 0}), 2 * kPi * 2 * 4,

@@ -25,6 +25,15 @@ typedef int (*GiBooleanFn)(AG_OB *first, AG_OB *second, AG_OB **result);
 int32_t GI_PickTwoAndApply(const char *firstPrompt, const char *secondPrompt,
                            const char *failure, GiBooleanFn op, int32_t deleteFirst,
                            int32_t deleteSecond);
+// bu, bi, bd and bt: two shells picked, the kernel's union, intersection,
+// difference or trim applied; the inputs are deleted (bt keeps the
+// trimming object) and the result added.  1 done; 0 cancelled, or no
+// usable result (the command's message, then "*Cancel*"; the model is
+// unchanged).
+int32_t GI_BuCommand(void);
+int32_t GI_BiCommand(void);
+int32_t GI_BdCommand(void);
+int32_t GI_BtCommand(void);
 // "First" .. "Tenth" for 0 .. 9, "Next" from 10 on, "First" below 0.
 const char *GI_OrdinalWord(int32_t index);
 
