@@ -384,6 +384,7 @@ TEST_F(ToolboxTest, ShortAndStrangeFilesOpenAsFarAsTheyHold) {
       {"huge button count", std::string("ws3\0", 4) + Long(1) + Long(INT32_MAX) + Record("A", 0, 24, "", 0).substr(4), {}},
       {"zero cell width", std::string("ws3\0", 4) + Long(1) + Record("A", 0, 0, "", 0), {}},
       {"dock side 9 floats", std::string("ws3\0", 4) + Long(1) + Record("A", 0, 24, "", 0, 9), {"A"}},
+      {"position at the int limits", std::string("ws3\0", 4) + Long(1) + Record("A", 0, 24, "", 0).replace(12, 8, Long(INT32_MAX) + Long(INT32_MAX)), {"A"}},
   };
   for (const Case &c : cases) {
     Put(p, c.bytes);

@@ -207,7 +207,11 @@ void PlaceLoadedWindow(ToolboxRecord *t, const int32_t *block) {
   const int64_t w = PitchOf(t->cellWidth) * block[8] + 2 * fx + 2;
   const int64_t h = PitchOf(t->cellHeight) * block[7] + 2 * fy + g_ToolboxCaptionHeight + 2;
   const int32_t sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  RECT r = {block[3], block[4], 0, 0};
+  // The file's position, held within a screen's width and height of the
+  // screen (the clamp below then moves it on), so that adding the size
+  // cannot overflow.
+  auto within = [](int32_t v, int32_t span) { return v < -span ? -span : v > span ? span : v; };
+  RECT r = {within(block[3], sw), within(block[4], sh), 0, 0};
   r.right = r.left + (int32_t)(w < sw ? w : sw);
   r.bottom = r.top + (int32_t)(h < sh ? h : sh);
   ClampRectToScreen(&r);
