@@ -442,3 +442,64 @@ TEST_F(EditCommandTest, TrimAShellDropsThePieceUnderThePick) {
   run = Run({"Trim", At(1.5, -1), At(-7, -8), "enter", At(1, 1.25), "enter"});
   EXPECT_TRUE(run.created.empty()) << run.Text();
 }
+
+// ---- Collection limits ----
+
+// 65 upright cutters 4 pixels apart, at x = -8 + i / 4, crossing every
+// line drawn between y = -7 and 9; each click lands on one of them.
+class EditLimitTest : public EditCommandTest {
+ protected:
+  void SetUp() override {
+    EditCommandTest::SetUp();
+    for (int i = 0; i <= 64; i++) Add(Seg(X(i), -7, X(i), 9));
+  }
+  static double X(int i) { return -8 + 0.25 * i; }
+  std::vector<std::string> Cutters(const char *command, int n) {
+    std::vector<std::string> in = {command};
+    for (int i = 0; i < n; i++) in.push_back(At(X(i), 5));
+    return in;
+  }
+};
+
+// The collections end by themselves at their limits, and a click past one
+// is no cutter.
+TEST_F(EditLimitTest, SplitCollectsSixtyFourCuttersOrPoints) {
+  double y = 0;
+  for (int clicks : {SPLIT_MAX_CUTTERS, SPLIT_MAX_CUTTERS + 1}) {
+    Add(Seg(-9, y, 9, y));
+    std::vector<std::string> in = {"Split", At(-8.9, y)};
+    for (int i = 0; i < clicks; i++) in.push_back(At(X(i), 5));
+    CommandRun run = Run(in);
+    EXPECT_EQ(run.created.size(), (size_t)SPLIT_MAX_CUTTERS + 1) << clicks << "\n" << run.Text();
+    y -= 2;
+  }
+  // Points of a line that no cutter crosses.
+  Add(Seg(-9, -8, 9, -8));
+  std::vector<std::string> in = {"Split", At(-8.9, -8)};
+  for (int i = 0; i < SPLIT_MAX_POINTS + 1; i++) {
+    in.push_back("Point");
+    in.push_back(At(-8.5 + 17.0 * (i + 0.5) / (SPLIT_MAX_POINTS + 1), -8));
+  }
+  CommandRun run = Run(in);
+  EXPECT_EQ(run.created.size(), (size_t)SPLIT_MAX_POINTS + 1) << run.Text();
+}
+
+TEST_F(EditLimitTest, TrimAndExtendCollectFiftyObjects) {
+  // The 51st click is the object to trim: it loses its part beyond the
+  // 50th cutter only.
+  Add(Seg(-9, -4, 9, -4));
+  std::vector<std::string> in = Cutters("Trim", TRIM_MAX_CUTTERS);
+  in.push_back(At(8.6, -4));
+  in.push_back("enter");
+  CommandRun run = Run(in);
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(CurveLength(run.Object(0)), X(TRIM_MAX_CUTTERS - 1) + 9, 1e-9);
+  // The 51st click is the curve to extend, to the nearest of the 50.
+  Add(Seg(8.5, -6, 9.5, -6));
+  in = Cutters("Extend", EXTEND_MAX_BOUNDARIES);
+  in.push_back(At(8.8, -6));
+  in.push_back("enter");
+  run = Run(in);
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(CurveLength(run.Object(0)), 9.5 - X(EXTEND_MAX_BOUNDARIES - 1), 1e-6);
+}
