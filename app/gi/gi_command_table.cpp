@@ -7,6 +7,7 @@
 
 #include "gi/gi_commands.h"
 #include "gi/gi_frame.h"
+#include "gi/gi_loft.h"
 #include "gi/gi_services.h"
 #include "shell/command.h"
 
@@ -34,7 +35,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"sweep2", NULL}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", NULL},
-    {"rule", NULL}, {"loft", NULL}, {"cloft", NULL}, {"cintrp", NULL}, {"flatsrf", NULL},
+    {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", NULL},
     {"writeOBJFile", NULL}, {"coff", NULL}, {"cxtr", NULL}, {"rb", NULL}, {"ffblend", NULL},
     {"ffb", NULL}, {"ss", NULL},
 };
