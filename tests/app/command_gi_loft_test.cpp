@@ -528,3 +528,99 @@ TEST_F(GiLoftTest, CintrpPassesThroughItsPointsWithTheKnotSpacingAsked) {
     FreeNurbsCurve(&c);
   }
 }
+
+// ---- sweep1, sweep2 ----
+
+namespace {
+// A circle of radius r about c in the plane of the unit axes x and y.
+AG_OB *CircleIn(double r, const double c[3], const double x[3], const double y[3]) {
+  ShapeInput s = WorldShape(r, 0);
+  memcpy(s.frame.origin, c, 3 * sizeof(double));
+  memcpy(s.frame.xaxis, x, 3 * sizeof(double));
+  memcpy(s.frame.yaxis, y, 3 * sizeof(double));
+  return CircleFromInput(&s);
+}
+}  // namespace
+
+TEST_F(GiLoftTest, OneCircleSweptAlongALineIsTheCylinderFromEitherEnd) {
+  // The circle at the rail's start, or at its end (the rail is turned).
+  for (double z : {0.0, 5.0}) {
+    SCOPED_TRACE(z);
+    InModel(CircleAt(1, z));
+    InModel(Segment(0, 0, 0, 0, 0, 5));
+    CommandRun run = Run({"sweep1", Top(1, 0), "enter", Front(0, 0, 2.5), "enter"});
+    EXPECT_TRUE(run.Printed("Sweeping options (Tolerance Style cReate): ")) << run.Text();
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_NEAR(ObjectArea(run.Object(0)), 10 * M_PI, 10 * M_PI * 1e-4);
+    for (const std::vector<double> &p : SurfaceSamples(run.Object(0), 12)) {
+      EXPECT_NEAR(hypot(p[0], p[1]), 1.0, AG_TOL_DIST);
+      EXPECT_GE(p[2], -1e-9);
+      EXPECT_LE(p[2], 5 + 1e-9);
+    }
+    FreeAllHeaders();
+  }
+}
+
+TEST_F(GiLoftTest, ShapesThatDoubleBackAlongTheRailAreRefused) {
+  for (double z : {0.0, 3.0, 1.0}) InModel(CircleAt(1, z));
+  InModel(Segment(0, 0, 0, 0, 0, 5));
+  CommandRun run = Run({"sweep1", Front(0.5, 0, 0), Front(0.5, 0, 3), Front(0.5, 0, 1), "enter", "enter", "enter",
+                        "enter", Front(0, 0, 4.5)});
+  EXPECT_TRUE(run.Printed("Please select the start/end of the First closed Shape curve")) << run.Text();
+  EXPECT_NE(TextFrom(run, "Please select the shapes in order.").find("*Cancel*"), std::string::npos) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(GiLoftTest, SweepsAroundAClosedRailAreClosedUnlessTheUserSaysNo) {
+  // A torus of tube radius 1.5 about the circle of radius 4; with two
+  // shapes on opposite sides the open sweep is half of it.
+  const double R = 4, r = 1.5, torus = 4 * M_PI * M_PI * R * r;
+  const double ex[3] = {1, 0, 0}, ez[3] = {0, 0, 1};
+  struct Row {
+    const char *name;
+    int shapes;
+    const char *answer;  // the closed-sweep question, when asked
+    double area;
+  } rows[] = {{"one shape: closed without a question", 1, nullptr, torus},
+              {"two shapes, Yes", 2, "answer yes", torus},
+              {"two shapes, No", 2, "answer no", torus / 2}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const double c1[3] = {R, 0, 0}, c2[3] = {-R, 0, 0};
+    InModel(CircleIn(r, c1, ex, ez));
+    // The second circle starts on the outside too, as the first.
+    const double mex[3] = {-1, 0, 0};
+    if (row.shapes == 2) InModel(CircleIn(r, c2, mex, ez));
+    InModel(CircleAt(R, 0));
+    std::vector<std::string> in = {"sweep1", Front(R, 0, r)};
+    if (row.shapes == 2) in.push_back(Front(-R, 0, r));
+    in.push_back("enter");
+    if (row.shapes == 2) {
+      in.push_back("enter");
+      in.push_back("enter");
+    }
+    if (row.answer) in.push_back(row.answer);
+    in.push_back(Top(0, R));
+    in.push_back("enter");
+    CommandRun run = Run(in);
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_NEAR(ObjectArea(run.Object(0)), row.area, row.area * 2e-3);
+    FreeAllHeaders();
+  }
+}
+
+TEST_F(GiLoftTest, Sweep2OffersNoStyleAndBoundsItsAnswers) {
+  // Straight shapes across two parallel rails: the rectangle between them.
+  InModel(Segment(1, 0, 0, 1, 4, 0));
+  InModel(Segment(9, 0, 0, 9, 4, 0));
+  InModel(Segment(0, 0, 0, 10, 0, 0));
+  InModel(Segment(0, 4, 0, 10, 4, 0));
+  CommandRun run = Run({"sweep2", Top(1, 2), Top(9, 2), "enter", Top(5, 0), Top(5, 4), "teNacity", "5.5", "5",
+                        "Tolerance", "0", "0.001"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const std::string text = run.Text();
+  EXPECT_NE(text.find("Sweeping options (Tolerance teNacity cReate): "), std::string::npos) << text;
+  EXPECT_NE(text.find("Number must be less than or equal to 5."), std::string::npos) << text;
+  EXPECT_NE(text.find("Number must be greater than 0."), std::string::npos) << text;
+  EXPECT_NEAR(ObjectArea(run.Object(0)), 32.0, 1e-3);
+}
