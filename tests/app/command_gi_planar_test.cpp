@@ -12,6 +12,7 @@
 
 #include "af/af.h"
 #include "af_ag/af_ag.h"
+#include "ag/ag_crvs_chain.h"
 #include "command_fixture.h"
 #include "commands/shapes.h"
 #include "gi/gi_frame.h"
@@ -190,4 +191,118 @@ TEST_F(GiPlanarTest, TheAssemblyChecksItsInput) {
                                                 "gi_coff: ILLEGAL INPUT: (pbl->count > 0) failed",
                                                 "gi_coff: ILLEGAL INPUT: (i0 >= 0 && i0 < i1 && i1 <= pbl->count) failed",
                                                 "gi_coff: ILLEGAL INPUT: (pNurb != NULL) failed"}));
+}
+
+// ---- cxtr ----
+
+namespace {
+// The number of open edges of a shell; -1 when they cannot be listed.
+int OpenEdges(AG_OB *ob) {
+  if (ag_type(ob) != AG_ID_SHELL) return -1;
+  AG_CURVE **edges = nullptr;
+  const int n = ag_sh_open_edges((AG_SHELL *)ob, &edges);
+  for (int i = 0; i < n && edges; i++) {
+    AG_OB *e = edges[i];
+    ag_ob_delete(&e);
+  }
+  free(edges);
+  return n;
+}
+
+// The volume of a closed shell measured to tol (ShellVolume's 1e-9 costs
+// seconds on the rational walls of a drafted circle).
+double VolumeTo(AG_OB *sh, double tol) {
+  AG_OB *copy = ag_ob_copy(sh);
+  if (!copy || ag_type(copy) != AG_ID_SHELL) return -1;
+  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, (AG_SHELL *)copy);
+  double c[3], v = -1, ce, ve;
+  if (ag_volume_centroid(part, tol, c, &v, &ce, &ve) > 1) v = -1;
+  AG_OB *p = part;
+  ag_ob_delete(&p);
+  return v;
+}
+
+AG_OB *Square(double s) { return Polyline({{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, 0}}); }
+}  // namespace
+
+TEST_F(GiPlanarTest, CxtrWordsSwitchTheDirectionAndFillModes) {
+  InModel(CircleAt(2, 0));
+  CommandRun run = Run({"cxtr", "DirectionFromCurve", "FillWithCorners", "DirectionFromUCS", "FillWithBlend",
+                        "key Escape"});
+  const std::string text = run.Text();
+  const char *prompts[] = {"(DirectionFromCurve FillWithCorners)", "(DirectionFromUCS FillWithCorners)",
+                           "(DirectionFromUCS FillWithBlend)", "(DirectionFromCurve FillWithBlend)"};
+  size_t at = 0;
+  for (const char *p : prompts) {
+    at = text.find(p, at);
+    EXPECT_NE(at, std::string::npos) << p << "\n" << text;
+  }
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+}
+
+TEST_F(GiPlanarTest, CxtrRefusesStraightAndNonPlanarCurvesAndAFullDraft) {
+  const double l[6] = {0, 0, 0, 3, 0, 0};
+  InModel(AddLineCurve(l));
+  CommandRun run = Run({"cxtr", Top(1.5, 0)});
+  EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+  FreeAllHeaders();
+  InModel(Polyline({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {3, 3, 3}}));
+  run = Run({"cxtr", Top(1.5, 0)});
+  EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+  FreeAllHeaders();
+  InModel(CircleAt(2, 0));
+  run = Run({"cxtr", Top(0, 2), "1", "90", "89.9", "key Escape"});
+  EXPECT_TRUE(run.Printed("Number must be less than 90.")) << run.Text();
+  EXPECT_TRUE(run.Printed("Draft Side")) << "89.9 taken\n" << run.Text();
+}
+
+TEST_F(GiPlanarTest, StraightExtrusionsAreCappedWhenClosedAndOpenOtherwise) {
+  InModel(CircleAt(2, 0));
+  CommandRun run = Run({"cxtr", Top(0, 2), "3", "0"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(VolumeTo(run.Object(0), 1e-7), M_PI * 4 * 3, 1e-5);
+  EXPECT_EQ(OpenEdges(run.Object(0)), 0);
+  FreeAllHeaders();
+  InModel(Polyline({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}}));
+  run = Run({"cxtr", Top(1, 0), "3", "0"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  // Two walls of 2 by 3 and no caps.
+  EXPECT_NEAR(ObjectArea(run.Object(0)), 12.0, 1e-6);
+}
+
+TEST_F(GiPlanarTest, DraftedExtrusionsHaveTheExactVolumes) {
+  const double h = 1, alpha = 20, k = tan(alpha * M_PI / 180);
+  const double R = 2, r = R - k * h, s = 2, s1 = s - 2 * k * h;
+  struct Row {
+    const char *name;
+    bool square;
+    const char *side;
+    double volume;
+    double tolerance;  // relative
+  } rows[] = {
+      {"circle, inward", false, "0,0,0", M_PI * h * (R * R + R * r + r * r) / 3, 1e-4},
+      // The corner blends are cubics near the quarter circles of the cones.
+      {"square, outward, cone corners", true, "1,-1,0", s * s * h + 2 * s * k * h * h + M_PI * k * k * h * h * h / 3,
+       3e-3},
+      {"square, inward", true, "1,1,0", h * (s * s + s1 * s1 + s * s1) / 3, 1e-4},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    InModel(row.square ? Square(s) : CircleAt(R, 0));
+    CommandRun run = Run({"cxtr", row.square ? Top(1, 0) : Top(0, R), "1", "20", row.side});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_NEAR(VolumeTo(run.Object(0), 1e-6), row.volume, row.tolerance * row.volume);
+    EXPECT_EQ(OpenEdges(run.Object(0)), 0) << "every edge is mated";
+    FreeAllHeaders();
+  }
+}
+
+TEST_F(GiPlanarTest, ADraftedOffsetThatCrossesItselfAddsNothing) {
+  // A slot 0.4 wide: outward by 0.3 the offsets of its sides cross.
+  InModel(Polyline({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {2.2, 4, 0}, {2.2, 1, 0}, {1.8, 1, 0}, {1.8, 4, 0}, {0, 4, 0},
+                    {0, 0, 0}}));
+  CommandRun run = Run({"cxtr", Top(1, 0), "1", "16.7", "1,-1,0"});
+  EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
 }
