@@ -6,6 +6,7 @@
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
 #include "commands/curve_commands.h"
+#include "commands/deform_commands.h"
 #include "commands/inputs.h"
 #include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
@@ -89,6 +90,12 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Curve", CurveCommand, 0},
     // Surfaces from points and curves.
     {"OldSweep", OldSweepCommand, 0},
+    // Aligning, mirroring, turning about an axis in space, sculpting.
+    {"Align", AlignCommand, 0},
+    {"Twist", TwistCommand, 0},
+    {"Mirror", MirrorCommand, 0},
+    {"Rotate3D", Rotate3DCommand, 0},
+    {"Sculpt", SculptCommand, 0},
     {"ExtrudeCrvToPt", ExtrudeCrvToPtCommand, 0},
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
@@ -99,6 +106,9 @@ static const CommandEntry k_ModelingCommands[] = {
     {"M", MoveCommand, 0},
     {"Rotate", RotateCommand, 0},
     {"Scale", ScaleCommand, 0},
+    {"Bend", BendCommand, 0},
+    {"Taper", TaperCommand, 0},
+    {"Shear", ShearCommand, 0},
     {"Stretch", StretchCommand, 0},
     {"Extrude", ExtrudeCommand, 0},
     // Meshes of kernel objects and the mesh commands.
