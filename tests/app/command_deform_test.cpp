@@ -4,6 +4,7 @@
 // a spotlight, the control points of the results checked against the
 // analytic images.
 #include <math.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "ag/ag_tefx.h"
 #include "commands/deform_commands.h"
 #include "commands/shapes.h"
+#include "display/model_file.h"
 #include "display/objects.h"
 
 using namespace command_fixture;
@@ -681,4 +683,43 @@ TEST_F(DeformCommandTest, SculptMapAloneOnATableOfPoints) {
              {{6, 0, 1}, {6, 0, 1}}},
             1e-9);
   ag_ob_delete(&d.blade);
+}
+
+TEST_F(DeformCommandTest, SavedResultsReadBackWithTheirShapes) {
+  // A mirrored box and a bent curve saved with SaveAs and read again.
+  SelectedBox(1, 2, 3);
+  ASSERT_EQ(Run({"Mirror", "0,0", "1,0"}).created.size(), 1u);
+  Run({"None"});
+  const Points spine = Spine(1, 10, 1, 0, 0);
+  SelectedPolyline(spine);
+  ASSERT_EQ(Run({"Bend", "0,0,0", "10,0,0", "0,4"}).created.size(), 1u);
+  char dir[] = "/tmp/zt_deform_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string name = std::string(dir) + "/deform.3dm";
+  Run({"answer " + name, "SaveAs"});
+  ClearModel();
+  ASSERT_EQ(ReadModelFile(name.c_str(), 0), 1);
+  int shells = 0, curves = 0;
+  for (ObjectHeader *h : ModelHeaders()) {
+    AG_OB *ob = GetHeaderAgObject(h);
+    if (ag_type(ob) == AG_ID_SHELL) {
+      AG_MMBOX *box = ag_box(ob);
+      ASSERT_NE(box, nullptr);
+      EXPECT_NEAR(SignedShellVolume(ob), 6, 1e-9);
+      // The mirror image of [0,1] x [0,2] x [0,3] is [0,1] x [-2,0] x [0,3].
+      if (box->min[1] < -1) {
+        EXPECT_NEAR(box->max[1], 0, 1e-6);
+      }
+      shells++;
+    } else if (ag_type(ob) == AG_ID_CURVE) {
+      Points want;
+      for (const std::vector<double> &p : spine) want.push_back({2 * sin(p[0] / 2), 2 - 2 * cos(p[0] / 2), 0});
+      ExpectPoints(ControlPoints(ob), want, 1e-12);
+      curves++;
+    }
+  }
+  EXPECT_EQ(shells, 2);
+  EXPECT_EQ(curves, 1);
+  remove(name.c_str());
+  rmdir(dir);
 }
