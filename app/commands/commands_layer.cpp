@@ -5,6 +5,7 @@
 
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
+#include "commands/curve_seam.h"
 #include "commands/curve_commands.h"
 #include "commands/deform_commands.h"
 #include "commands/inputs.h"
@@ -76,6 +77,8 @@ static const CommandEntry k_ModelingCommands[] = {
     {"DirArc", DirArcCommand, 0},
     {"CircleTTT", CircleTTTCommand, 0},
     {"Circle", CircleCommand, 0},
+    // Curve seams.
+    {"CurveSeam", CurveSeamCommand, 0},
     // Knots and lines of control points.
     {"SelU", SelUCommand, 0},
     {"SelV", SelVCommand, 0},

@@ -110,7 +110,7 @@ static const char *const k_Waiting[] = {
     "ShowDer", "TestCircle", "EndBulge", "CurvaSrf", "ZBufferSketch", "ZBufferPoints",
     "ZBufferSrf", "pcrvlen", "Dir",
     "CArc", "CArcPt", "AnnotateDot", "AnnotateArrow", "AnnotateArrowhead",
-    "Angle", "Distance", "Radius", "CurveSeam",
+    "Angle", "Distance", "Radius",
     "Partials", "TestFrame", "CurveBlend", "CurveBlendPerp",
     "Curvature", "QCurvature", "TestZClip", "Test", "TestRefit", "FixCurveEnd",
     "CircleTTR", "ArcTTR", "IntersectCrv", "Offset",
