@@ -3,6 +3,7 @@
 // handlers live with their topics; this file only names them.
 #include <string.h>
 
+#include "commands/array_commands.h"
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
 #include "commands/curve_seam.h"
@@ -93,7 +94,11 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Curve", CurveCommand, 0},
     // Surfaces from points and curves.
     {"OldSweep", OldSweepCommand, 0},
-    // Aligning, mirroring, turning about an axis in space, sculpting.
+    // Arrays; aligning, mirroring, turning about an axis in space, sculpting.
+    {"Array", ArrayCommand, 0},
+    {"ArrayPolar", ArrayPolarCommand, 0},
+    {"ArrayCurve", ArrayCurveCommand, 0},
+    {"ArraySurface", ArraySurfaceCommand, 0},
     {"Align", AlignCommand, 0},
     {"Twist", TwistCommand, 0},
     {"Mirror", MirrorCommand, 0},
