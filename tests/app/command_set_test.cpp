@@ -120,9 +120,8 @@ static const char *const k_Waiting[] = {
     "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
     "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
     "ExtendSrfPt", "ExtendSrf", "Chamfer", "Fillet", "FltE", "Trim", "Split",
-    "Extend", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
-    "Mirror", "Rotate3D", "Sculpt", "Flowline",
-    "SrfCVCrv", "Bend", "Taper", "Shear",
+    "Extend", "Flowline",
+    "SrfCVCrv",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
