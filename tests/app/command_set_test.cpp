@@ -119,9 +119,8 @@ static const char *const k_Waiting[] = {
     "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "Rev",
     "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
     "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
-    "ExtendSrfPt", "ExtendSrf", "FltE", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
-    "Mirror", "Rotate3D", "Sculpt", "Flowline",
-    "SrfCVCrv", "Bend", "Taper", "Shear",
+    "ExtendSrfPt", "ExtendSrf", "FltE", "Flowline",
+    "SrfCVCrv",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
