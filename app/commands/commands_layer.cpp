@@ -12,6 +12,7 @@
 #include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
 #include "commands/primitive_commands.h"
+#include "commands/solid_edges.h"
 #include "commands/surface_commands.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
@@ -106,6 +107,12 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Extrude", ExtrudeCommand, 0},
     // Meshes of kernel objects and the mesh commands.
     {"ExplodeMesh", ExplodeMeshCommand, 0},
+    // Edge checks.
+    {"ebroken", EbrokenCommand, 0},
+    {"enaked", EnakedCommand, 0},
+    {"enakedpt", EnakedPtCommand, 0},
+    {"ebrokenpt", EbrokenPtCommand, 0},
+    {"Unhighlight", UnhighlightCommand, 0},
     {"ApplyMesh", ApplyMeshCommand, 0},
     {"MeshToNurb", MeshToNurbCommand, 0},
     {"ClearMesh", ClearMeshCommand, 0},

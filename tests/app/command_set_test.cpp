@@ -116,7 +116,7 @@ static const char *const k_Waiting[] = {
     "CircleTTR", "ArcTTR", "IntersectCrv", "Offset",
     "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
     "Text", "OldCurveEdit", "HBar",
-    "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "Rev",
+    "Rev",
     "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
     "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
     "ExtendSrfPt", "ExtendSrf", "Chamfer", "Fillet", "FltE", "Trim", "Split",
