@@ -14,6 +14,7 @@
 #include "commands/primitive_commands.h"
 #include "commands/solid_edges.h"
 #include "commands/surface_commands.h"
+#include "commands/surface_edits.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
 #include "shell/command.h"
@@ -114,7 +115,13 @@ static const CommandEntry k_ModelingCommands[] = {
     {"ebrokenpt", EbrokenPtCommand, 0},
     {"Unhighlight", UnhighlightCommand, 0},
     {"ApplyMesh", ApplyMeshCommand, 0},
+    // Surface merge, loose loft and surface edits.
+    {"UpDegSrf", UpDegSrfCommand, 0},
+    {"SrfMerge", SrfMergeCommand, 0},
     {"MeshToNurb", MeshToNurbCommand, 0},
+    {"TransposeSrf", TransposeSrfCommand, 0},
+    {"LooseLoft", LooseLoftCommand, 0},
+    {"SrfSmooth", SrfSmoothCommand, 0},
     {"ClearMesh", ClearMeshCommand, 0},
     {"Mesh", MeshCommand, 0},
 };
