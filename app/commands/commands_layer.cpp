@@ -14,6 +14,7 @@
 #include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
 #include "commands/primitive_commands.h"
+#include "commands/revolve_commands.h"
 #include "commands/solid_edges.h"
 #include "commands/surface_commands.h"
 #include "commands/surface_edits.h"
@@ -126,6 +127,9 @@ static const CommandEntry k_ModelingCommands[] = {
     {"ebrokenpt", EbrokenPtCommand, 0},
     {"Unhighlight", UnhighlightCommand, 0},
     {"ApplyMesh", ApplyMeshCommand, 0},
+    // Revolutions and periodic curves.
+    {"Rev", RevCommand, 0},
+    {"MakeCurvePeriodic", MakeCurvePeriodicCommand, 0},
     // Surface merge, loose loft and surface edits.
     {"UpDegSrf", UpDegSrfCommand, 0},
     {"SrfMerge", SrfMergeCommand, 0},
@@ -159,11 +163,12 @@ static void RegisterClassCommands(void) {
 }
 
 // The point pick's "along" snap asks for its guide with the line inputs.
-// The mesh densities' and the mesh dialogs are registered with the platform.
+// The mesh densities', the mesh and the revolution dialogs are registered
+// with the platform.
 static int32_t CommandsStart(void) {
   g_AlongSegmentInput = GetLineSegment;
   g_AlongPlaneSegmentInput = GetAlongLineConstrained;
-  return RegisterDensityDialog() && RegisterMeshDialog();
+  return RegisterDensityDialog() && RegisterMeshDialog() && RegisterRevDialog();
 }
 
 static void CommandsStop(void) {
