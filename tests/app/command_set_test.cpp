@@ -134,9 +134,9 @@ static const char *const k_Waiting[] = {
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
     "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength", "amreadiges",
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
-    "amxtndf", "amsweep1", "amsweep2", "amtestcp", "amtestaddkn", "amxtra", "amdup",
+    "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
-    "amfltc", "amrule", "amloft", "amcloft", "amcintrp", "amflatsrf", "amwriteOBJFile", "amcoff",
+    "amfltc", "amflatsrf", "amwriteOBJFile",
     "amcxtr", "amrb", "amffblend", "amffb", "amss",
 };
 
