@@ -5,8 +5,10 @@
 
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
+#include "commands/cross_sections.h"
 #include "commands/curvature.h"
 #include "commands/curve_seam.h"
+#include "commands/extend_surface.h"
 #include "commands/curve_commands.h"
 #include "commands/edit_commands.h"
 #include "commands/inputs.h"
@@ -130,6 +132,11 @@ static const CommandEntry k_ModelingCommands[] = {
     // Revolutions and periodic curves.
     {"Rev", RevCommand, 0},
     {"MakeCurvePeriodic", MakeCurvePeriodicCommand, 0},
+    {"MakeSurfacePeriodic", MakeSurfacePeriodicCommand, 0},
+    {"csec", CsecCommand, 0},
+    // Surfaces lengthened past an edge.
+    {"ExtendSrfPt", ExtendSrfPtCommand, 0},
+    {"ExtendSrf", ExtendSrfCommand, 0},
     // Surface merge, loose loft and surface edits.
     {"UpDegSrf", UpDegSrfCommand, 0},
     {"SrfMerge", SrfMergeCommand, 0},

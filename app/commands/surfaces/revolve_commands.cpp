@@ -10,6 +10,7 @@
 
 #include "af_ag/af_ag.h"
 #include "ag/ag_entry.h"
+#include "commands/blend_edges.h"
 #include "commands/inputs.h"
 #include "commands/revolve_commands.h"
 #include "display/ag_object.h"
@@ -359,4 +360,64 @@ int32_t MakeCurvePeriodicCommand(void) {
   RedrawViewportBackgrounds();
   FlushAllViewports();
   return 1;
+}
+
+// ---- MakeSurfacePeriodic ----
+
+// The face with its surface made periodic in the direction: a new face,
+// or null with the failure's message printed.
+static AG_FACE *PeriodicFace(AG_FACE *face, int direction) {
+  AF_NURB_SRF s;
+  memset(&s, 0, sizeof s);
+  AG_SURFACE *srf = NULL;
+  if (AF_ConvertAG_SURFACEToNurbSrf(face->srf, &s) == 0 && AF_MakeNurbSrfPeriodic(&s, direction, 0.0) == 0)
+    srf = NurbsToAgSurface(&s);
+  FreeNurbsSurface(&s);
+  if (!srf) {
+    ConsolePrint("Unable to make that surface periodic.\n");
+    return NULL;
+  }
+  AG_FACE *copy = (AG_FACE *)ag_ob_copy(face);
+  if (!copy) {
+    ag_ob_delete_as(&srf);
+    return NULL;
+  }
+  ag_ob_delete_as(&copy->srf);
+  copy->srf = srf;
+  RebuildAgIsoEdges(copy);
+  return copy;
+}
+
+int32_t MakeSurfacePeriodicCommand(void) {
+  GETOBJ go;
+  InitGetObj(&go);
+  go.prompt = "Choose an edge to make periodic";
+  go.kinds = 2;
+  if (GetObj(&go) != PICK_POINT || !go.picked || ag_type((AG_OB *)go.picked) != AG_ID_TEDGE) return 0;
+  UnhighlightAllAgObjects();
+  FlushAllViewports();
+  AG_TEDGE *te = (AG_TEDGE *)go.picked;
+  AG_FACE *face = ag_te_face(te);
+  if (!face) return 0;
+  // A face on its own may sit in a shell of one face; a shell of several
+  // is a solid or a part of one.
+  if (face->owner && ag_ob_count(face->owner) > 1) {
+    ConsolePrint("This face belongs to a solid - explode it first.\n");
+    return 0;
+  }
+  const int32_t cls = ClassifyEdgeOnSurfaceSide(face, ag_te_pedge(te));
+  int direction = -1;
+  if (cls == EDGE_UMIN_SIDE || cls == EDGE_UMAX_SIDE) direction = 0;
+  if (cls == EDGE_VMIN_SIDE || cls == EDGE_VMAX_SIDE) direction = 1;
+  if (direction < 0) {
+    ConsolePrint("The edge has to be a natural edge of the surface, not\na trimmed back one. Try the \"untrim\" command first.\n");
+    return 0;
+  }
+  AG_FACE *periodic = PeriodicFace(face, direction);
+  if (periodic) {
+    AddAgObjectWithAttributes(face, periodic);
+    RedrawViewportBackgrounds();
+    FlushAllViewports();
+  }
+  return 0;
 }

@@ -52,6 +52,12 @@ int32_t RevCommand(void);
 // in its place ("Unable to make curve periodic.\n" when it cannot be).
 // Returns 0 on cancel, else 1.
 int32_t MakeCurvePeriodicCommand(void);
+// MakeSurfacePeriodic: "Choose an edge to make periodic"; the face's
+// surface made periodic across that natural edge, in its place.  A face
+// of a shell of several faces, an edge that is no side of the surface and
+// a surface that cannot be made periodic are refused with their messages.
+// Returns 0 always.
+int32_t MakeSurfacePeriodicCommand(void);
 // Registers the dialog "rev" with the platform.  Returns 1, 0 on failure.
 int32_t RegisterRevDialog(void);
 
