@@ -1,6 +1,10 @@
 // gi_iges.cpp: the entry filter and the per-class tidying of IGES import,
-// one place for the Open/Merge front end and the readiges command.
+// and the journal's name and directory listing: one place for the
+// Open/Merge front end and the readiges command.
 #include "gi/gi_iges.h"
+
+#include <stdlib.h>
+#include <string.h>
 
 #include "ag/ag_box.h"
 #include "ag/ag_srf.h"
@@ -48,4 +52,54 @@ void TidyIgesObject(AG_OB *ob) {
     case AG_ID_FACE: TidyIgesFace((AG_FACE *)ob); break;
     default: break;
   }
+}
+
+int32_t IgesJournalPath(const char *path, char *out, size_t size) {
+  if (!path || !out || size == 0) return 0;
+  const char *slash = strrchr(path, '/');
+  const char *dot = strrchr(path, '.');
+  const size_t stem = dot && (!slash || dot > slash) ? (size_t)(dot - path) : strlen(path);
+  const int n = snprintf(out, size, "%.*s.log", (int)stem, path);
+  return n >= 0 && (size_t)n < size;
+}
+
+static const int IGES_JOURNAL_RULE_WIDTH = 78;
+
+void IgesJournalRule(FILE *journal) {
+  for (int i = 0; i < IGES_JOURNAL_RULE_WIDTH; i++) fputc('=', journal);
+  fputc('\n', journal);
+}
+
+void IgesJournalNow(char *when) {
+  int t[6] = {1970, 1, 1, 0, 0, 0};
+  AF_GetCurrentTime(&t[0], &t[1], &t[2], &t[3], &t[4], &t[5]);
+  when[0] = 0;
+  AF_FormatTime(t[0], t[1], t[2], t[3], t[4], t[5], when);
+}
+
+// The directory report: sort keys, header and line pattern.
+static const int k_IgesJournalKeys[] = {AF_IGES_SORT_BLANK,    AF_IGES_SORT_ENTITY_USE, AF_IGES_SORT_SUBORDINATE,
+                                        AF_IGES_SORT_LEVEL,    AF_IGES_SORT_COLOR,      AF_IGES_SORT_TYPE_FORM,
+                                        AF_IGES_SORT_SEQUENCE, 0};
+static const char k_IgesJournalHeader[] =
+    "Ent. Name  Blank Ent. use Subordinate Level Color  Type Form Hierarchy DEptr Xfrm Label   Subscr\n";
+static const char k_IgesJournalPattern[] = "%n %b %u %s %v %c %t %f %h %d %x %l %_";
+static const size_t IGES_JOURNAL_LINE_SIZE = 256;
+
+int32_t IgesJournalDirectory(AF_IGESR_FILE *r, FILE *journal) {
+  fputs(k_IgesJournalHeader, journal);
+  if (r->DE_count <= 0) return 0;
+  int *order = (int *)calloc((size_t)r->DE_count, sizeof *order);
+  if (!order || AF_IGESR_SortEntities(r, k_IgesJournalKeys, order) != 0) {
+    free(order);
+    return -1;
+  }
+  char line[IGES_JOURNAL_LINE_SIZE];
+  for (int i = 0; i < r->DE_count; i++) {
+    AF_IGES_DE *de = NULL;
+    if (AF_IGESR_GetDE(r, order[i], &de) != 0 || !de) continue;
+    if (AF_IGESR_ReportDirectory(de, k_IgesJournalPattern, line, sizeof line) == 0) fprintf(journal, "%s\n", line);
+  }
+  free(order);
+  return 0;
 }
