@@ -29,6 +29,38 @@ int32_t IgesEntryIsImported(const AF_IGES_DE *de) {
   return ((de->status >> IGES_SUBORDINATE_SHIFT) & IGES_STATUS_FIELD_MASK) == 0;
 }
 
+// Flags the members of one container entry.
+static void IgesFlagMembers(const AF_IGESR_FILE *r, const int *members, int count, uint8_t *grouped) {
+  for (int i = 0; members && i < count; i++) {
+    const int64_t p = members[i];
+    if (p >= 1 && p % 2 == 1 && (p - 1) / 2 < r->DE_count) grouped[(p - 1) / 2] = 1;
+  }
+}
+
+uint8_t *IgesGroupedEntries(AF_IGESR_FILE *r) {
+  if (!r || r->DE_count <= 0) return NULL;
+  uint8_t *grouped = NULL;
+  for (int i = 0; i < r->DE_count; i++) {
+    AF_IGES_DE *de = &r->DE_table[i];
+    if ((de->type != 402 && de->type != 184) || !IgesEntryIsImported(de)) continue;
+    void *entity = NULL;
+    if (AF_IGESR_GetEntity(r, de, &entity) < 0 || !entity) continue;
+    if (!grouped && !(grouped = (uint8_t *)calloc((size_t)r->DE_count, 1))) return NULL;
+    if (de->type == 402) {
+      const AF_IGES_ENTITY_402 *g = (const AF_IGES_ENTITY_402 *)entity;
+      IgesFlagMembers(r, g->members, g->count, grouped);
+    } else {
+      const AF_IGES_ENTITY_184 *a = (const AF_IGES_ENTITY_184 *)entity;
+      IgesFlagMembers(r, a->items, a->count, grouped);
+    }
+  }
+  return grouped;
+}
+
+int32_t IgesEntryIsGrouped(const uint8_t *grouped, const AF_IGESR_FILE *r, int64_t de) {
+  return grouped && de >= 1 && (de - 1) / 2 < r->DE_count && grouped[(de - 1) / 2];
+}
+
 // The face's surface cut down to its first loop's parameter box, snapped
 // to the surface's knots, then the face in control-polygon lengths.
 static void TidyIgesFace(AG_FACE *face) {

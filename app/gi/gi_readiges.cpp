@@ -84,18 +84,22 @@ static int32_t ReadigesAskOptions(void) {
 // Every kept entry in file order; 0, or the cancel's code.
 static int32_t ReadigesEntries(AF_IGESR_FILE *r, int32_t *count) {
   ConsolePrint("\n");
-  for (int64_t de = 1; de <= 2 * (int64_t)r->DE_count - 1; de += 2) {
+  // A group's members come with it, not again on their own.
+  uint8_t *grouped = IgesGroupedEntries(r);
+  int32_t rc = 0;
+  for (int64_t de = 1; de <= 2 * (int64_t)r->DE_count - 1 && rc == 0; de += 2) {
     AF_IGES_DE *entry = NULL;
     if (AF_IGESR_GetDE(r, (int)de, &entry) != 0 || !entry) continue;
-    const int cancel = AF_CheckCancel();
-    if (cancel) return cancel;
+    rc = AF_CheckCancel();
+    if (rc) break;
     // The progress text replaces itself.
     ConsoleNewLine();
     ConsolePrint("Reading IGES entity %d of %d ... ", (int)((de + 1) / 2), r->DE_count);
-    if (!IgesEntryIsImported(entry)) continue;
-    if (AF_ReadIGESToAG_Objects(r, entry, count, GI_AddIgesObject) == AF_CANCEL) return AF_CANCEL;
+    if (!IgesEntryIsImported(entry) || IgesEntryIsGrouped(grouped, r, de)) continue;
+    if (AF_ReadIGESToAG_Objects(r, entry, count, GI_AddIgesObject) == AF_CANCEL) rc = AF_CANCEL;
   }
-  return 0;
+  free(grouped);
+  return rc;
 }
 
 int32_t GI_ReadIgesFile(void) {

@@ -98,6 +98,8 @@ int32_t ReadIgesFileWithCallback(const char *path, AF_AG_IGES_USER_FUNCTION add,
     r->pJournal = journal;
   }
   int32_t added = 0;
+  // A group's members come with it, not again on their own.
+  uint8_t *grouped = IgesGroupedEntries(r);
   for (int64_t de = 1; de <= 2 * (int64_t)r->DE_count - 1; de += 2) {
     AF_IGES_DE *entry = NULL;
     if (AF_IGESR_GetDE(r, (int)de, &entry) != 0 || !entry) continue;
@@ -107,9 +109,10 @@ int32_t ReadIgesFileWithCallback(const char *path, AF_AG_IGES_USER_FUNCTION add,
     }
     ConsoleNewLine();
     ConsolePrint("Reading IGES entity %d of %d ...", (int)((de + 1) / 2), r->DE_count);
-    if (!IgesEntryIsImported(entry)) continue;
+    if (!IgesEntryIsImported(entry) || IgesEntryIsGrouped(grouped, r, de)) continue;
     if (AF_ReadIGESToAG_Objects(r, entry, &added, add) == AF_CANCEL) break;
   }
+  free(grouped);
   AF_IGESR_End(r);
   fclose(file);
   if (journal) fclose(journal);

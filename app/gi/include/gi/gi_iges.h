@@ -26,6 +26,14 @@ constexpr double IGES_TIDY_TOLERANCE = 0.01;
 // independent (subordinate switch 0); else 0 (also for null).
 int32_t IgesEntryIsImported(const AF_IGES_DE *de);
 
+// The entries a kept group (402) or solid assembly (184) converts with it,
+// which are therefore not converted again on their own: a new array of
+// DE_count flags (1 for the entry of DE pointer 2i + 1); free it.  Null
+// when no kept entry is such a container, or memory fails.
+uint8_t *IgesGroupedEntries(AF_IGESR_FILE *r);
+// 1 when the entry of DE pointer de is flagged in grouped (null: none).
+int32_t IgesEntryIsGrouped(const uint8_t *grouped, const AF_IGESR_FILE *r, int64_t de);
+
 // Tidies a converted object in place by class: splines and curves
 // reparametrised by control-polygon length (knot intervals rescaled, no
 // knot removed), surfaces to control-polygon-length domains, a face's
