@@ -119,9 +119,8 @@ static const char *const k_Waiting[] = {
     "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "Rev",
     "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
     "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
-    "ExtendSrfPt", "ExtendSrf", "FltE", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
-    "Mirror", "Rotate3D", "Sculpt", "Flowline",
-    "SrfCVCrv", "Bend", "Taper", "Shear",
+    "ExtendSrfPt", "ExtendSrf", "FltE", "Flowline",
+    "SrfCVCrv",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
@@ -135,10 +134,10 @@ static const char *const k_Waiting[] = {
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
     "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength", "amreadiges",
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
-    "amxtndf", "amsweep1", "amsweep2", "amtestcp", "amtestaddkn", "amxtra", "amdup",
+    "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
-    "amfltc", "amrule", "amloft", "amcloft", "amcintrp", "amflatsrf", "amwriteOBJFile", "amcoff",
-    "amcxtr", "amrb", "amffblend", "amffb", "amss",
+    "amfltc", "amflatsrf", "amwriteOBJFile",
+    "amrb", "amffblend", "amffb", "amss",
 };
 
 // Names sharing one handler.

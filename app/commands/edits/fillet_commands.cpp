@@ -277,16 +277,19 @@ static AG_CURVE *TrimToTangentPoint(const FilletWork *f, int i) {
 static int32_t ApplyFillet(FilletWork *f) {
   UnhighlightAllAgObjects();
   if (g_FilletJoin) {
-    AG_CURVE *joined = f->result[0];
-    f->result[0] = NULL;
-    if (f->arc) joined = joined ? ag_crv_join_ends(&joined, &f->arc) : NULL;
-    if (joined) joined = ag_crv_join_ends(&joined, &f->result[1]);
-    if (!joined) {
+    // A join that fails leaves both handles as they were: the record
+    // keeps them so that they are deleted with the rest.
+    AG_CURVE *joined = f->arc ? ag_crv_join_ends(&f->result[0], &f->arc) : f->result[0];
+    if (joined == f->result[0]) f->result[0] = NULL;
+    AG_CURVE *all = joined ? ag_crv_join_ends(&joined, &f->result[1]) : NULL;
+    if (!all) {
+      if (joined) f->result[0] = joined;
       // Nothing changes; what was made goes.
       FreeFilletResults(f);
       FlushAllViewports();
       return 1;
     }
+    joined = all;
     RemoveObjectFromModel(&f->w[0].curve);
     RemoveObjectFromModel(&f->w[1].curve);
     AddAgObject(joined);
