@@ -207,11 +207,11 @@ bool fil_half_ok(const FilFit &fit, FilTemp &tmp, const AG_FIL_PT &m, double tq)
   const double *uvs[2] = {m.uvA, m.uvB};
   for (int c = 0; c < 2; c++) {
     double uv[2];
-    if (ag_eval1_0(tc[1 + c], tmp.bs[3 + c], uv) != 0) return false;
+    if (ag_eval1_0(tc[1 + c], tmp.bs[3 + c], uv) < 0) return false;
     // Measured in space: the surface points of both parameter pairs.
     AG_SURFACE *S = c ? fit.pair->srf_b : fit.pair->srf_a;
     double P[3], Q[3];
-    if (ag_eval2_0(uv[0], uv[1], S, P) != 0 || ag_eval2_0(uvs[c][0], uvs[c][1], S, Q) != 0)
+    if (ag_eval2_0(uv[0], uv[1], S, P) < 0 || ag_eval2_0(uvs[c][0], uvs[c][1], S, Q) < 0)
       return false;
     if (ag_v_dist(P, Q, 3) > tol) return false;
   }
@@ -287,8 +287,8 @@ void fil_cp_set(const AG_SPLINE *bs, double *Pw, const double *P) {
  * more from both. */
 bool fil_closes(AG_SPLINE *bs, double tol) {
   double d[2], P0[3], P1[3], Pm[3];
-  if (ag_domain(bs, d) != 0 || ag_eval1_0(d[0], bs, P0) != 0 ||
-      ag_eval1_0(d[1], bs, P1) != 0 || ag_eval1_0(0.5 * (d[0] + d[1]), bs, Pm) != 0)
+  if (ag_domain(bs, d) != 0 || ag_eval1_0(d[0], bs, P0) < 0 ||
+      ag_eval1_0_left(d[1], bs, P1) < 0 || ag_eval1_0(0.5 * (d[0] + d[1]), bs, Pm) < 0)
     return false;
   return ag_v_dist(P0, P1, 3) <= tol && ag_v_dist(Pm, P0, 3) >= 10 * tol &&
          ag_v_dist(Pm, P1, 3) >= 10 * tol;
