@@ -255,9 +255,7 @@ int ag_fil_trim_seg(AG_FACE *fa, AG_FACE *fb, AG_FIL_CTX *ctx, AG_XOO_SEG **pseg
   ag_db_split_segs(&lb);
   // Each interval: inside both faces, off their boundaries, or dropped.
   std::vector<std::pair<double, double>> kept;
-  int intervals = 0;
   for (AG_SPLIT_SEG *r = a0; r->next != a0; r = r->next) {
-    intervals++;
     const double mid = 0.5 * (r->s + r->next->s);
     if (r->cls != AG_SPLIT_OUT)
       r->cls = pcrv_inside(fa, seg->pcrv_a, mid) && pcrv_inside(fb, seg->pcrv_b, mid)
@@ -272,12 +270,11 @@ int ag_fil_trim_seg(AG_FACE *fa, AG_FACE *fb, AG_FIL_CTX *ctx, AG_XOO_SEG **pseg
       kept.push_back({r->s, r->next->s});
   }
   ag_db_split_segs(&la);
-  double t0, t1;
+  double t0 = 0.0, t1 = 0.0;
   bs_ends(seg->rail_a, &t0, &t1);
   if (kept.size() == 1 && fabs(kept[0].first - t0) < AG_FIL_PAR_TOL &&
       fabs(kept[0].second - t1) < AG_FIL_PAR_TOL)
     return 0;
-  (void)intervals;
   AG_XOO_SEG *succ = seg->next, *first = nullptr, *last = nullptr;
   int count = 0;
   for (auto &k : kept) {
