@@ -167,4 +167,10 @@ int ag_fil_piece_keep(AG_FACE *piece, AG_FACE *before, AG_FIL_EDGE *edges, AG_FI
 int ag_fil_assemble(AG_SHELL *copy, double tol, AG_FIL_EDGE *edges, AG_FIL_VTX *vtxs,
                     AG_SHELL **result, int *status);
 
+/* ag_fil_face_pair that also says which stage left the ring empty or set
+ * the status (AG_FIL_STAGE_INTERSECT, _FIT or _TRIM; _INPUT for a
+ * missing face, context or offset).  Its results are ag_fil_face_pair's. */
+int ag_fil_face_pair_stage(AG_FACE *face_a, AG_FACE *face_b, AG_FIL_CTX *ctx, int flag,
+                           double sine, int *stage, int *status);
+
 #endif
