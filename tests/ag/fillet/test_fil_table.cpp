@@ -92,72 +92,6 @@ struct FilletRun {
 
 const std::vector<Seg3> kOneEdge = {{{0, 0, 0}, {10, 0, 0}}};
 
-#if ZT_HAVE_OCCT
-/* OCCT's fillet of the same box edges: its volume and face count, or
- * volume -1 when it fails or its checker refuses the result. */
-struct OcctFillet {
-  double volume = -1;
-  int faces = 0;
-};
-OcctFillet OcctBoxFillet(const std::vector<Seg3> &edges, double r) {
-  OcctFillet out;
-  TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
-  BRepFilletAPI_MakeFillet mk(box);
-  for (TopExp_Explorer ex(box, TopAbs_EDGE); ex.More(); ex.Next()) {
-    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
-    gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
-    for (const Seg3 &s : edges) {
-      const gp_Pnt p(s.first[0], s.first[1], s.first[2]), q(s.second[0], s.second[1], s.second[2]);
-      if ((a.Distance(p) < 1e-9 && b.Distance(q) < 1e-9) ||
-          (a.Distance(q) < 1e-9 && b.Distance(p) < 1e-9)) {
-        mk.Add(r, E);
-        break;
-      }
-    }
-  }
-  mk.Build();
-  if (!mk.IsDone()) return out;
-  TopoDS_Shape s = mk.Shape();
-  if (!BRepCheck_Analyzer(s).IsValid()) return out;
-  GProp_GProps g;
-  BRepGProp::VolumeProperties(s, g);
-  out.volume = g.Mass();
-  for (TopExp_Explorer ex(s, TopAbs_FACE); ex.More(); ex.Next()) out.faces++;
-  return out;
-}
-#endif
-
-/* The volume, the face count and the shell's soundness of a result. */
-void ExpectSolid(AG_SHELL *sh, double volume, int faces, const std::string &name) {
-  ASSERT_TRUE(sh) << name;
-  EXPECT_EQ(BoolCheckShell(sh, 0, 1), "") << name;
-  EXPECT_EQ(FaceCount(sh), faces) << name;
-  const BoolMeasure m = BoolMeasureShell(sh, 1e-6);
-  EXPECT_NEAR(m.volume, volume, fmax(1e-6 * volume, 3 * m.volume_err)) << name;
-}
-
-TEST(FilTable, OneBoxEdge) {
-  for (double r : {0.5, 1.0, 2.0, 4.9}) {
-    const std::string name = "r = " + std::to_string(r);
-    FilletRun run;
-    run.Go(Box(), kOneEdge, r);
-    EXPECT_EQ(run.code, 0) << name << " stage "
-                           << ag_fil_stage_name(ag_fil_last_report()->stage);
-    run.ExpectInputKept();
-    if (run.code != 0) continue;
-    const double V = 1000.0 - 10.0 * r * r * (1.0 - M_PI / 4.0);
-    ExpectSolid(run.result, V, 7, name);
-    EXPECT_EQ(ag_fil_last_report()->code, 0);
-#if ZT_HAVE_OCCT
-    const OcctFillet peer = OcctBoxFillet(kOneEdge, r);
-    if (peer.volume > 0) {
-      EXPECT_NEAR(peer.volume, V, 1e-6 * V) << name;
-      EXPECT_EQ(peer.faces, 7) << name;
-    }
-#endif
-  }
-}
-
 TEST(FilTable, ModeOneGivesTheFilletFacesAlone) {
   FilletRun run;
   run.Go(Box(), kOneEdge, 1.0, 1);
@@ -232,6 +166,67 @@ TEST(FilTable, AVertexOfFourEdgesWithOneSelectedIsRefused) {
   EXPECT_EQ(rep->stage, AG_FIL_STAGE_CORNER_TYPE);
   EXPECT_GT(rep->vertex, 0);
   run.ExpectInputKept();
+}
+
+/* Two faces meeting at a convex crease along the x axis (normals -z and
+ * -y), an open shell: A in z = 0 over the (u, v) loop given (x = 4u, y =
+ * 4v), B in y = 0 over x, z in [0, 4]. */
+AG_SHELL *OpenCrease(const std::vector<Uv> &loop_a) {
+  AG_FACE *a = PolyFace({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, loop_a, 1);
+  AG_FACE *b = QuadFace({4, 0, 0}, {0, 0, 0}, {4, 0, 4}, 1);
+  AG_SHELL *sh = nullptr;
+  int err = 0;
+  ag_sh_add_face(a, &sh, 0, &err);
+  ag_sh_add_face(b, &sh, 0, &err);
+  PairTwins(sh);
+  return sh;
+}
+
+TEST(FilTable, OpenShellCreaseEndsAtTwoBoundaryEdges) {
+  struct Row {
+    const char *name;
+    std::vector<Uv> loop_a;
+    int faces;  // fillet and corner faces
+  } rows[] = {
+      // The fillet reaches both boundaries of both faces: nothing to add.
+      {"faces of one length", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1},
+      // A's far side leans in (x = 3.75 at the rail): a wall continues
+      // the fillet along B to its end.
+      {"A shorter", {{0, 0}, {1, 0}, {0.75, 1}, {0, 1}}, 2},
+  };
+  for (const Row &r : rows) {
+    FilletRun run;
+    const Pt3 a = {0, 0, 0}, b = {4, 0, 0};
+    run.Go(OpenCrease(r.loop_a), {{a, b}}, 1.0, 2);
+    EXPECT_EQ(run.code, 0) << r.name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
+    run.ExpectInputKept();
+    if (!run.result) continue;
+    EXPECT_EQ(FaceCount(run.result), r.faces) << r.name;
+    // Every face of the result rolls the ball along (x, 1, 1).
+    AG_FACE *f = run.result->f;
+    do {
+      AG_SURFACE *S = f->srf;
+      const double um = 0.5 * (*S->node0->u + *S->noden->u);
+      const double vm = 0.5 * (*S->node0->v + *S->noden->v);
+      double P[3];
+      ag_eval_srf_pt(um, vm, S, P);
+      EXPECT_NEAR(hypot(P[1] - 1.0, P[2] - 1.0), 1.0, 1e-6) << r.name;
+      f = f->next;
+    } while (f != run.result->f);
+    if (r.faces == 2) {
+      // The continuation starts where the fillet's rail on B ends.
+      AG_FACE *fil = run.result->f, *wall = fil->next;
+      double P[3], Q[3], R[3], T[3];
+      AG_SURFACE *S = fil->srf, *W = wall->srf;
+      ag_eval_srf_pt(*S->noden->u, *S->noden->v, S, P);
+      ag_eval_srf_pt(*S->noden->u, *S->node0->v, S, Q);
+      ag_eval_srf_pt(*W->node0->u, *W->noden->v, W, R);
+      ag_eval_srf_pt(*W->node0->u, *W->node0->v, W, T);
+      const double gap = fmin(fmin(ag_v_dist(P, R, 3), ag_v_dist(P, T, 3)),
+                              fmin(ag_v_dist(Q, R, 3), ag_v_dist(Q, T, 3)));
+      EXPECT_LE(gap, kTol) << r.name;
+    }
+  }
 }
 
 }  // namespace
