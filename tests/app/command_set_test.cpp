@@ -117,9 +117,8 @@ static const char *const k_Waiting[] = {
     "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
     "Text", "OldCurveEdit", "HBar",
     "Flow", "SrfBlend", "ClosePoint", "Pipe",
-    "FltE", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
-    "Mirror", "Rotate3D", "Sculpt", "Flowline",
-    "SrfCVCrv", "Bend", "Taper", "Shear",
+    "FltE", "Flowline",
+    "SrfCVCrv",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
@@ -131,12 +130,12 @@ static const char *const k_Waiting[] = {
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
-    "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength", "amreadiges",
+    "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength",
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
-    "amfltc", "amflatsrf", "amwriteOBJFile",
-    "amcxtr", "amrb", "amffblend", "amffb", "amss",
+    "amfltc", "amwriteOBJFile",
+    "amrb", "amffblend", "amffb", "amss",
 };
 
 // Names sharing one handler.
