@@ -21,6 +21,7 @@
 #include "commands/revolve_commands.h"
 #include "commands/solid_edges.h"
 #include "commands/surface_commands.h"
+#include "commands/surface_curves.h"
 #include "commands/surface_edits.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
@@ -115,6 +116,9 @@ static const CommandEntry k_ModelingCommands[] = {
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
     {"EdgeSrf", EdgeSrfCommand, 0},
+    // Curves taken from a surface.
+    {"Flowline", FlowlineCommand, 0},
+    {"SrfCVCrv", SrfCVCrvCommand, 0},
     // Transforms.
     {"Copy", CopyCommand, 0},
     {"Move", MoveCommand, 0},
@@ -143,6 +147,7 @@ static const CommandEntry k_ModelingCommands[] = {
     {"enakedpt", EnakedPtCommand, 0},
     {"ebrokenpt", EbrokenPtCommand, 0},
     {"Unhighlight", UnhighlightCommand, 0},
+    {"FltE", FltECommand, 0},
     {"ApplyMesh", ApplyMeshCommand, 0},
     // Revolutions and periodic curves.
     {"Rev", RevCommand, 0},

@@ -117,8 +117,6 @@ static const char *const k_Waiting[] = {
     "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
     "Text", "OldCurveEdit", "HBar",
     "Flow", "SrfBlend", "ClosePoint", "Pipe",
-    "FltE", "Flowline",
-    "SrfCVCrv",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",

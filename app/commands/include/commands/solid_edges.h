@@ -34,4 +34,18 @@ int32_t EbrokenPtCommand(void);
 // Unhighlight: every highlight cleared.  Returns 1.
 int32_t UnhighlightCommand(void);
 
+// FltE's radius (life of the process; 1.0 at start).
+extern double g_FilletEdgeRadius;
+constexpr double DEFAULT_FILLET_EDGE_RADIUS = 1.0;
+// At most this many edges are filleted at once.
+constexpr int32_t FILLET_EDGE_MAX = 100;
+// The fitting tolerance and the angular tolerance handed to the kernel's
+// solid-edge fillet (the angle is 3 degrees in radians).
+constexpr double FILLET_EDGE_FIT_TOL = 0.01;
+constexpr double FILLET_EDGE_ANGLE_TOL = 0.05235987755982988;
+// FltE: shared edges of one solid, then "Radius"; the solid is replaced by
+// the filleted one when the kernel makes a closed, checked solid, else it
+// stays as it was.  Returns 0 on cancel or refusal, else 1.
+int32_t FltECommand(void);
+
 #endif
