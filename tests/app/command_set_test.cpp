@@ -137,7 +137,7 @@ static const char *const k_Waiting[] = {
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
     "amfltc", "amflatsrf", "amwriteOBJFile",
-    "amcxtr", "amrb", "amffblend", "amffb", "amss",
+    "amrb", "amffblend", "amffb", "amss",
 };
 
 // Names sharing one handler.
