@@ -89,7 +89,7 @@ static const char *const k_OwnNames[] = {
     // Subsystem 17
     "ExplodeMesh", "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "ApplyMesh", "Rev",
     "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge", "MeshToNurb",
-    "TransposeSrf", "LooseLoft", "SrfSmooth", "SrfBlend", "ClosePoint", "Pipe",
+    "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
     "ExtendSrfPt", "ExtendSrf", "ClearMesh", "Mesh", "Chamfer", "Fillet", "FltE", "Trim", "Split",
     "Extend", "OldSweep", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
     "Mirror", "Rotate3D", "Sculpt", "ExtrudeCrvToPt", "SrfSum", "SrfPoints", "EdgeSrf", "Flowline",
