@@ -30,14 +30,14 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", NULL}, {"autotrim", NULL},
     {"expoints", NULL}, {"exnormals", NULL}, {"patch", NULL}, {"corner", NULL}, {"srfcloud", NULL},
     {"join", NULL}, {"flip", NULL}, {"pull", NULL}, {"int", NULL}, {"sxtrd", NULL}, {"scale", NULL},
-    {"volume", NULL}, {"polyvolume", NULL}, {"area", NULL}, {"length", NULL}, {"readiges", NULL},
+    {"volume", NULL}, {"polyvolume", NULL}, {"area", NULL}, {"length", NULL}, {"readiges", GI_ReadigesCommand},
     {"ffc", NULL}, {"xtrdc", NULL}, {"rev", NULL}, {"ssx", NULL}, {"ffx", NULL}, {"offset", NULL},
     {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", GI_Sweep1Command},
     {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", NULL},
-    {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", NULL},
-    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", NULL}, {"rb", NULL}, {"ffblend", NULL},
+    {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
+    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", NULL}, {"ffblend", NULL},
     {"ffb", NULL}, {"ss", NULL},
 };
 

@@ -132,12 +132,12 @@ static const char *const k_Waiting[] = {
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
-    "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength", "amreadiges",
+    "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength",
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
-    "amfltc", "amflatsrf", "amwriteOBJFile",
-    "amcxtr", "amrb", "amffblend", "amffb", "amss",
+    "amfltc", "amwriteOBJFile",
+    "amrb", "amffblend", "amffb", "amss",
 };
 
 // Names sharing one handler.
