@@ -306,3 +306,170 @@ TEST_F(GiPlanarTest, ADraftedOffsetThatCrossesItselfAddsNothing) {
   EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
   EXPECT_TRUE(run.created.empty());
 }
+
+// ---- flatsrf ----
+
+namespace {
+// A cubic of one span along the straight line from p to q.
+AG_OB *CubicLine(const double p[3], const double q[3]) {
+  double cv[12], knot[6] = {0, 0, 0, 1, 1, 1};
+  for (int i = 0; i < 4; i++)
+    for (int k = 0; k < 3; k++) cv[3 * i + k] = p[k] + (q[k] - p[k]) * i / 3.0;
+  AF_NURB n;
+  AF_InitNurb(3, 0, 4, 4, cv, knot, &n);
+  AG_SPLINE *bs = nullptr;
+  return AF_ConvertNurbToAG_SPLINE(&n, &bs) == 0 ? bs : nullptr;
+}
+
+// The points of a curve at its distinct knots (where an interpolating
+// curve passes through its points).
+std::vector<std::vector<double>> KnotPoints(AG_OB *ob) {
+  std::vector<std::vector<double>> pts;
+  AF_NURB c;
+  if (!CurveNurbs(ob, &c)) return pts;
+  double last = -1e300;
+  for (int k = c.order - 2; k <= c.cv_count - 1; k++) {
+    if (c.knot[k] <= last) continue;
+    last = c.knot[k];
+    double p[3];
+    if (AF_EvNurbPoint(&c, 0, last, p) >= 0) pts.push_back({p[0], p[1], p[2]});
+  }
+  FreeNurbsCurve(&c);
+  return pts;
+}
+
+double Dist(const std::vector<double> &a, const std::vector<double> &b) {
+  return sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The flat profiles (the two interpolated curves) and rulings of a run.
+struct Flat {
+  std::vector<std::vector<double>> a, b;
+  std::vector<AG_OB *> lines;
+};
+Flat FlatOf(const CommandRun &run) {
+  Flat f;
+  for (ObjectHeader *h : run.created) {
+    AG_OB *ob = GetHeaderAgObject(h);
+    AF_NURB c;
+    if (!CurveNurbs(ob, &c)) continue;
+    const bool line = c.order == 2 && c.cv_count == 2;
+    FreeNurbsCurve(&c);
+    if (line) f.lines.push_back(ob);
+    else (f.a.empty() ? f.a : f.b) = KnotPoints(ob);
+  }
+  return f;
+}
+}  // namespace
+
+TEST_F(GiPlanarTest, FlatsrfOfParallelRailsIsARectangleWhicheverWayTheyRun) {
+  const double a0[3] = {0, 0, 0}, a1[3] = {0, 4, 0}, b0[3] = {3, 0, 2}, b1[3] = {3, 4, 2};
+  struct Row {
+    const char *name;
+    bool backward;  // rail B runs from y = 4 to 0 and is picked near its end
+  } rows[] = {{"both forward", false}, {"B backward, picked near its end", true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    InModel(CubicLine(a0, a1));
+    InModel(row.backward ? CubicLine(b1, b0) : CubicLine(b0, b1));
+    CommandRun run = Run({"flatsrf", Top(0, 0.5), Top(3, 0.5, 2), "1", "enter"});
+    EXPECT_TRUE(run.Printed("Number of divisions <6>: 1")) << run.Text();
+    EXPECT_TRUE(run.Printed("Number must be greater than or equal to 2.")) << run.Text();
+    ASSERT_EQ(run.created.size(), 4u) << run.Text();
+    const Flat f = FlatOf(run);
+    ASSERT_EQ(f.a.size(), 7u);
+    ASSERT_EQ(f.b.size(), 7u);
+    ASSERT_EQ(f.lines.size(), 2u);
+    for (int i = 0; i <= 6; i++) {
+      // a runs up the y axis, b beside it at the strip's width, in steps
+      // of one sixth of the length (to the sampling's tolerance).
+      EXPECT_NEAR(f.a[i][0], 0.0, 1e-12);
+      EXPECT_NEAR(f.b[i][0], sqrt(13.0), 1e-12);
+      EXPECT_NEAR(f.b[i][1], f.a[i][1], 1e-12);
+      EXPECT_NEAR(f.a[i][1], 4.0 * i / 6, 4 * 1e-4);
+    }
+    for (AG_OB *l : f.lines) EXPECT_NEAR(CurveLength(l), sqrt(13.0), 1e-12);
+    FreeAllHeaders();
+  }
+}
+
+TEST_F(GiPlanarTest, FlatsrfKeepsTheSidesOfEveryTriangle) {
+  // A twisted strip between straight rails: its samples are known exactly.
+  const double a0[3] = {0, 0, 0}, a1[3] = {0, 4, 0}, b0[3] = {3, 0, 0}, b1[3] = {3, 4, 3};
+  InModel(CubicLine(a0, a1));
+  InModel(CubicLine(b0, b1));
+  const int n = 5;
+  CommandRun run = Run({"flatsrf", Top(0, 0.5), Top(3, 0.5), std::to_string(n)});
+  ASSERT_EQ(run.created.size(), 4u) << run.Text();
+  const Flat f = FlatOf(run);
+  ASSERT_EQ(f.a.size(), (size_t)n + 1);
+  ASSERT_EQ(f.b.size(), (size_t)n + 1);
+  // The space points: the rails sampled as the command samples them.
+  AF_NURB rails[2];
+  AG_OB *ra = CubicLine(a0, a1), *rb = CubicLine(b0, b1);
+  ASSERT_EQ(AF_ConvertAG_ObjectToNurb(ra, &rails[0]), 0);
+  ASSERT_EQ(AF_ConvertAG_ObjectToNurb(rb, &rails[1]), 0);
+  ag_ob_delete(&ra);
+  ag_ob_delete(&rb);
+  double *params[2];
+  ASSERT_EQ(GI_FlatsrfSampleRails(rails, n + 1, params), 0);
+  const auto at = [&](int r, int i) {
+    double p[3];
+    AF_EvNurbPoint(&rails[r], 0, params[r][i], p);
+    return std::vector<double>{p[0], p[1], p[2]};
+  };
+  const auto A = [&](int i) { return at(0, i); };
+  const auto B = [&](int i) { return at(1, i); };
+  for (int i = 0; i <= n; i++) {
+    EXPECT_NEAR(f.a[i][2], 0.0, 1e-15);
+    EXPECT_NEAR(Dist(f.a[i], f.b[i]), Dist(A(i), B(i)), 1e-12) << i;
+    if (i == 0) continue;
+    EXPECT_NEAR(Dist(f.a[i], f.a[i - 1]), Dist(A(i), A(i - 1)), 1e-12) << i;
+    EXPECT_NEAR(Dist(f.a[i], f.b[i - 1]), Dist(A(i), B(i - 1)), 1e-12) << i;
+    EXPECT_NEAR(Dist(f.b[i], f.b[i - 1]), Dist(B(i), B(i - 1)), 1e-12) << i;
+  }
+  free(params[0]);
+  free(params[1]);
+  GI_FreeNurbArraysIfSet(&rails[0]);
+  GI_FreeNurbArraysIfSet(&rails[1]);
+}
+
+TEST_F(GiPlanarTest, ACylinderBandUnrollsToARectangleAndAConeBandOntoCircles) {
+  const int n = 12;
+  // Cylinder r = 1, h = 2.
+  InModel(CircleAt(1, 0));
+  InModel(CircleAt(1, 2));
+  const double p0[3] = {0.5, 0, 0}, p2[3] = {0.5, 0, 2};
+  CommandRun run = Run({"flatsrf", ClickAt("Front", p0), ClickAt("Front", p2), std::to_string(n)});
+  ASSERT_EQ(run.created.size(), 4u) << run.Text();
+  Flat f = FlatOf(run);
+  ASSERT_EQ(f.a.size(), (size_t)n + 1);
+  const double chords = 2 * n * sin(M_PI / n);
+  EXPECT_NEAR(Dist(f.a[0], f.a[n]), chords, 1e-6);
+  for (int i = 0; i <= n; i++) {
+    EXPECT_NEAR(Dist(f.a[i], f.b[i]), 2.0, 1e-9);
+    EXPECT_NEAR(f.a[i][0], 0.0, 1e-9) << "the profile is straight";
+  }
+  FreeAllHeaders();
+  // Cone band: radii 1 at z = 0 and 2 at z = 1, apex at z = -1; slant
+  // lengths sqrt 2 and 2 sqrt 2.
+  InModel(CircleAt(1, 0));
+  InModel(CircleAt(2, 1));
+  // Both picked at the same angle, in Top where the circles stand apart.
+  run = Run({"flatsrf", Top(M_SQRT1_2, -M_SQRT1_2), Top(M_SQRT2, -M_SQRT2, 1), std::to_string(n)});
+  ASSERT_EQ(run.created.size(), 4u) << run.Text();
+  f = FlatOf(run);
+  ASSERT_EQ(f.a.size(), (size_t)n + 1);
+  // The flat apex: where the first two rulings meet.
+  const auto meet = [](const std::vector<double> &p, const std::vector<double> &q, const std::vector<double> &r,
+                       const std::vector<double> &s) {
+    const double d1x = q[0] - p[0], d1y = q[1] - p[1], d2x = s[0] - r[0], d2y = s[1] - r[1];
+    const double t = ((r[0] - p[0]) * d2y - (r[1] - p[1]) * d2x) / (d1x * d2y - d1y * d2x);
+    return std::vector<double>{p[0] + t * d1x, p[1] + t * d1y, 0};
+  };
+  const std::vector<double> apex = meet(f.a[0], f.b[0], f.a[n], f.b[n]);
+  for (int i = 0; i <= n; i++) {
+    EXPECT_NEAR(Dist(apex, f.a[i]), M_SQRT2, 1e-9) << i;
+    EXPECT_NEAR(Dist(apex, f.b[i]), 2 * M_SQRT2, 1e-9) << i;
+  }
+}

@@ -116,11 +116,7 @@ static const char *const k_Waiting[] = {
     "CircleTTR", "ArcTTR", "IntersectCrv", "Offset",
     "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
     "Text", "OldCurveEdit", "HBar",
-    "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "Rev",
-    "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
-    "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
-    "ExtendSrfPt", "ExtendSrf", "FltE", "Flowline",
-    "SrfCVCrv",
+    "SrfBlend", "ClosePoint", "Pipe",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
@@ -132,11 +128,11 @@ static const char *const k_Waiting[] = {
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
-    "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength", "amreadiges",
+    "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength",
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
-    "amfltc", "amflatsrf", "amwriteOBJFile",
+    "amfltc", "amwriteOBJFile",
     "amrb", "amffblend", "amffb", "amss",
 };
 

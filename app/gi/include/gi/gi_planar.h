@@ -139,4 +139,27 @@ void GI_ExtrudeStraight(const AF_NURB *curve, const double V[3]);
 // cxtr: 1 when it ran to the end; 0 after "*Cancel*".
 int32_t GI_CxtrCommand(void);
 
+// ---- Unrolling ruled strips ----
+
+// 1, 0 or -1 for p left of, on, or right of the line from a to b in XY.
+int32_t GI_TriangleSide(const double a[2], const double b[2], const double p[2]);
+// Frees a curve's arrays and zeroes the record.
+void GI_FreeNurbArraysIfSet(AF_NURB *n);
+// The two rails as in-house curves.  Returns 0 or -1.
+int32_t GI_FlatsrfRailsToNurbs(AG_OB *const objects[2], AF_NURB rails[2]);
+// Turns each rail to start near its pick.  Returns 0 or an AF code.
+int32_t GI_FlatsrfOrientRails(AF_NURB rails[2], const double picks[2][3]);
+// Asks "Number of divisions" (at least 2; default twice the larger
+// degree times span count).  Returns 0 with *count; -1 a rail without a
+// span or a count that does not fit; the prompt's cancel.
+int32_t GI_FlatsrfDivisions(const AF_NURB rails[2], int32_t *count);
+// The parameters of points equal arc-length steps on each rail into new
+// arrays params[0], params[1] (free them).  Returns 0 or -1.
+int32_t GI_FlatsrfSampleRails(const AF_NURB rails[2], int32_t points, double *params[2]);
+// Lays the strip flat and adds the two profiles and the end rulings.
+// Returns 0; -1 when a triangle cannot be laid (nothing is added).
+int32_t GI_FlatsrfUnroll(const AF_NURB rails[2], int32_t points, double *const params[2]);
+// flatsrf: 1 done; 0 after "*Cancel*".
+int32_t GI_FlatsrfCommand(void);
+
 #endif
