@@ -72,6 +72,22 @@ int ag_xoo_fil_end_trim(AG_FACE *fillet, const double *K, const double *P1, cons
 AG_FACE *ag_xoo_sph_corner(const double *K, double r, const double *P0, const double *P1,
                            const double *P2, int cls1, double tol, int *status);
 
+/* The square plane of side size * r tangent to the ball about K at its
+ * foot F: one side runs through F (centred there) across the direction of
+ * Pa, the square reaches towards Pb; its normal points toward K for cls1,
+ * away from it otherwise.  The new face, or null for a foot at the centre,
+ * Pa along the normal at F, or a failed patch. */
+AG_FACE *ag_xoo_tan_plane(const double *K, double r, const double *Pa, const double *F,
+                          const double *Pb, double size, int cls1);
+
+/* Extends the fillet face beyond its end at u_min (end 0) or u_max (end
+ * 1) by the length L: a surface of degree 1 in u by L / |Su| in parameter,
+ * another by a joined side strip; the end tedge of its first loop is
+ * replaced by the run of three tedges round the new end.  0; 1 for a
+ * vanishing u derivative, an extension that fails, no end tedge, or a new
+ * run whose ends miss its neighbours' by more than AG_XOO_PAR_TOL. */
+int ag_xoo_face_extend(int end, AG_FACE *face, double L);
+
 /* ------------------------------------------------------------------------
  * Corner handlers.  Each closes the corner at vertex vtx (its edges read
  * from the edge ring, exactly three ends required), cutting back the

@@ -1,0 +1,88 @@
+/* test_fil_xoo2.cpp: corner steps against faces: the tangent plane at a
+ * ball's foot and the extension of a fillet face past one end, with the
+ * loop rebuilt round the new end. */
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include "ag/ag_fil_xoo.h"
+#include "ag_test_util.h"
+#include "srf_fixtures.h"
+#include "topo_fixtures.h"
+
+TEST(FilXoo2, TangentPlaneSquareCentredAtTheFoot) {
+  const double K[3] = {0, 0, 1}, F[3] = {0, 0, 0}, Pa[3] = {3, 0, 0.5}, Pb[3] = {0, -2, 0};
+  for (int cls1 = 0; cls1 < 2; cls1++) {
+    FacePtr f(ag_xoo_tan_plane(K, 1, Pa, F, Pb, 4, cls1));
+    ASSERT_TRUE(f);
+    double u[2], v[2];
+    ag_srf_get_domain(f->srf, u, v);
+    // The corners: one side from (2, 0, 0) to (-2, 0, 0) through F, the
+    // square reaching towards Pb.
+    const double want[4][3] = {{2, 0, 0}, {-2, 0, 0}, {-2, -4, 0}, {2, -4, 0}};
+    const double uv[4][2] = {{u[0], v[0]}, {u[1], v[0]}, {u[1], v[1]}, {u[0], v[1]}};
+    for (int k = 0; k < 4; k++) {
+      double P[3];
+      ag_eval2_0(uv[k][0], uv[k][1], f->srf, P);
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(P[i], want[k][i], 1e-12);
+    }
+    double P[3], N[3];
+    ag_eval2_pt_nrm(0.5 * (u[0] + u[1]), 0.5 * (v[0] + v[1]), f->srf, 1, P, N);
+    if (f->flipnorm) ag_v_neg(N, N, 3);
+    EXPECT_NEAR(N[2], cls1 ? 1 : -1, 1e-12);  // toward K for a concave corner
+  }
+  EXPECT_FALSE(ag_xoo_tan_plane(K, 1, Pa, K, Pb, 4, 0));  // foot at the centre
+}
+
+namespace {
+
+/* Every p-curve of the face's first loop starts where the one before it
+ * ends (within tol), and its 3D edge follows the surface. */
+void CheckLoop(AG_FACE *f, double tol) {
+  std::vector<AG_TEDGE *> tes = FaceEdges(f);
+  for (size_t k = 0; k < tes.size(); k++) {
+    AG_TEDGE *a = tes[k], *b = tes[(k + 1) % tes.size()];
+    double da[2], db[2], pa[2], pb[2];
+    ag_domain(a->pedge, da);
+    ag_domain(b->pedge, db);
+    ag_eval1_0_left(da[1], a->pedge, pa);
+    ag_eval1_0(db[0], b->pedge, pb);
+    EXPECT_LT(ag_v_dist(pa, pb, 2), tol) << "after tedge " << k;
+    for (int j = 0; j <= 2; j++) {
+      const double t = da[0] + (da[1] - da[0]) * j / 2;
+      double uv[2], P[3], S[3];
+      ag_eval1_0(t, a->pedge, uv);
+      ag_eval1_0(t, a->edge, P);
+      ag_eval2_0(uv[0], uv[1], f->srf, S);
+      EXPECT_LT(ag_v_dist(P, S, 3), 1e-9) << "tedge " << k;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(FilXoo2, DegreeOneFilletExtendsByLengthOverSu) {
+  for (int end = 0; end < 2; end++) {
+    SCOPED_TRACE(end);
+    FacePtr f(ag_face_from_srf(PlanePatch({0, 0, 0}, {5, 0, 0}, {0, 2, 0})));
+    ASSERT_EQ(ag_xoo_face_extend(end, f.get(), 2), 0);
+    double u[2], v[2];
+    ag_srf_get_domain(f->srf, u, v);
+    // |Su| = 5: exactly 2 / 5 in parameter.
+    EXPECT_NEAR(end ? u[1] : u[0], end ? 1.4 : -0.4, 1e-12);
+    EXPECT_NEAR(end ? u[0] : u[1], end ? 0 : 1, 1e-12);
+    EXPECT_EQ(FaceEdges(f.get()).size(), 6u);
+    CheckLoop(f.get(), 1e-10);
+  }
+}
+
+TEST(FilXoo2, CubicFilletExtendsByAStrip) {
+  SrfSpec spec = CubicPatchSpec();
+  FacePtr f(ag_face_from_srf(ReadSurface(spec).release()));
+  ASSERT_TRUE(f);
+  ASSERT_EQ(ag_xoo_face_extend(1, f.get(), 0.5), 0);
+  double u[2], v[2];
+  ag_srf_get_domain(f->srf, u, v);
+  EXPECT_GT(u[1], 1);
+  EXPECT_EQ(FaceEdges(f.get()).size(), 6u);
+  CheckLoop(f.get(), 1e-10);
+}
