@@ -88,6 +88,18 @@ AG_FACE *ag_xoo_tan_plane(const double *K, double r, const double *Pa, const dou
  * run whose ends miss its neighbours' by more than AG_XOO_PAR_TOL. */
 int ag_xoo_face_extend(int end, AG_FACE *face, double L);
 
+/* The intersection curve of faces A and B (their untrimmed surfaces; a
+ * plane met by a curved surface doubled about its centre first) as a new
+ * tedge on each (*teA, *teB, the caller's; both with a 3D edge running
+ * with the p-curve, revedge 0, no twin), each turned so that it runs with
+ * X = N x T against the other face's side normal (N turned by flipnorm
+ * and, for a convex corner, cls1 0, once more).  1 when the two then run
+ * the same way, -1 against each other; 0 (nothing made) when the faces do
+ * not meet in exactly one curve on each, neither side has a 3D curve, or
+ * the intersection sets *status. */
+int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **teA,
+                       AG_TEDGE **teB, int *status);
+
 /* ------------------------------------------------------------------------
  * Corner handlers.  Each closes the corner at vertex vtx (its edges read
  * from the edge ring, exactly three ends required), cutting back the

@@ -8,6 +8,7 @@
 #include "ag/ag_fil_xoo.h"
 #include "ag/ag_planar.h"
 #include "ag/ag_srf_type.h"
+#include "ag/ag_xff.h"
 
 /* ------------------------------------------------------------------------
  * Tangent plane at a foot
@@ -147,4 +148,149 @@ int ag_xoo_face_extend(int end, AG_FACE *face, double L) {
       ag_v_dist(p, q, 2) > AG_XOO_PAR_TOL)
     return 1;
   return 0;
+}
+
+/* ------------------------------------------------------------------------
+ * The intersection curve of two faces as a pair of new tedges
+ * ------------------------------------------------------------------------ */
+
+/* A one-span bilinear plane grown to twice its size about its centre:
+ * each corner moved out by half of its two edge vectors, each parameter
+ * range [a, b] to [1.5a - 0.5b, 1.5b - 0.5a].  Other nets are left as
+ * they are. */
+static void xoo_plane_double(AG_SURFACE *s) {
+  if (s->mu != 1 || s->mv != 1 || s->nu != 1 || s->nv != 1) return;
+  AG_SNODE *n00 = s->node0, *n10 = n00 ? n00->unext : nullptr;
+  AG_SNODE *n01 = n00 ? n00->vnext : nullptr, *n11 = n10 ? n10->vnext : nullptr;
+  if (!n00 || !n10 || !n01 || !n11 || !n00->Pw || !n10->Pw || !n01->Pw || !n11->Pw) return;
+  const int w = s->ratu || s->ratv;
+  double P[4][3];
+  AG_SNODE *c[4] = {n00, n10, n11, n01};
+  for (int k = 0; k < 4; k++) {
+    const double f = s->ratu < 0 || s->ratv < 0 ? 1 / c[k]->Pw[3] : 1;
+    for (int i = 0; i < 3; i++) P[k][i] = f * c[k]->Pw[i];
+  }
+  for (int k = 0; k < 4; k++) {
+    const double *a = P[(k + 1) % 4], *b = P[(k + 3) % 4];
+    for (int i = 0; i < 3; i++) {
+      const double x = P[k][i] + 0.5 * (P[k][i] - a[i]) + 0.5 * (P[k][i] - b[i]);
+      c[k]->Pw[i] = (s->ratu < 0 || s->ratv < 0) ? x * c[k]->Pw[3] : x;
+    }
+  }
+  (void)w;
+  double ur[2], vr[2];
+  if (ag_srf_get_domain(s, ur, vr) == 0) {
+    const double u0 = 1.5 * ur[0] - 0.5 * ur[1], u1 = 1.5 * ur[1] - 0.5 * ur[0];
+    const double v0 = 1.5 * vr[0] - 0.5 * vr[1], v1 = 1.5 * vr[1] - 0.5 * vr[0];
+    ag_srf_reparam_u(s, u0, u1);
+    ag_srf_reparam_v(s, v0, v1);
+  }
+  ag_srf_box(s);
+}
+
+/* The middle data of a new tedge on face: X = N x T and the side normal
+ * M (N turned by the face's flipnorm and, for a convex corner, once
+ * more).  0, or -1. */
+static int xoo_te_frame(AG_TEDGE *te, AG_FACE *face, int cls1, double *T, double *X, double *M) {
+  double d[2], uv[2], P[3], N[3];
+  if (ag_domain(te->pedge, d) != 0) return -1;
+  const double t = 0.5 * (d[0] + d[1]);
+  if (ag_eval1_0(t, te->pedge, uv) < 0 || ag_eval1_1(t, te->edge, P, T) < 0 ||
+      ag_eval2_nrm(uv[0], uv[1], face->srf, 1, N) < 0)
+    return -1;
+  ag_v_cross(N, T, X);
+  ag_v_copy(N, M, 3);
+  if (face->flipnorm) ag_v_neg(M, M, 3);
+  if (!cls1) ag_v_neg(M, M, 3);
+  return 0;
+}
+
+static void xoo_te_reverse(AG_TEDGE *te) {
+  ag_crv_reverse(te->edge);
+  ag_crv_reverse(te->pedge);
+  ag_box_update(te->edge);
+  ag_box_update(te->pedge);
+}
+
+/* The only tedge of a ring of new edges, taken out of it; null when the
+ * ring holds other than one. */
+static AG_TEDGE *xoo_take_only(AG_TEDL *ring) {
+  if (!ring || ring->next != ring || !ring->te) return nullptr;
+  AG_TEDGE *te = ring->te;
+  ring->te = nullptr;
+  return te;
+}
+
+int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **teA,
+                       AG_TEDGE **teB, int *status) {
+  *teA = *teB = nullptr;
+  if (!A || !B || !A->srf || !B->srf) return 0;
+  AG_SURFACE *sa = ag_srf_copy(A->srf, nullptr), *sb = ag_srf_copy(B->srf, nullptr);
+  if (!sa || !sb) {
+    ag_ob_delete_as(&sa);
+    ag_ob_delete_as(&sb);
+    return 0;
+  }
+  const bool pa = ag_srf_type(sa) == AG_SRF_PLANE, pb = ag_srf_type(sb) == AG_SRF_PLANE;
+  if (pa != pb) xoo_plane_double(pa ? sa : sb);
+  AG_FACE *fa = ag_face_from_srf(sa), *fb = ag_face_from_srf(sb);
+  if (!fa) ag_ob_delete_as(&sa);
+  if (!fb) ag_ob_delete_as(&sb);
+  AG_XFF_HEADER *h = fa && fb ? ag_bld_xffh(fa, fb, nullptr, nullptr, tol) : nullptr;
+  if (h) ag_x_face_face(h, status);
+  AG_TEDGE *ta = nullptr, *tb = nullptr;
+  if (h && !*status) {
+    ta = xoo_take_only(h->nteAdp);
+    tb = xoo_take_only(h->nteBdp);
+  }
+  AG_OB *ho = h;
+  ag_ob_delete(&ho);
+  ag_ob_delete_as(&fa);
+  ag_ob_delete_as(&fb);
+  if (!ta || !tb || (!ta->edge && !tb->edge) || !ta->pedge || !tb->pedge) {
+    ag_ob_delete_as(&ta);
+    ag_ob_delete_as(&tb);
+    return 0;
+  }
+  // Both tedges get their own 3D edge running with their p-curves.
+  AG_TEDGE *both[2] = {ta, tb};
+  for (int k = 0; k < 2; k++) {
+    AG_TEDGE *te = both[k], *other = both[1 - k];
+    if (!te->edge) {
+      te->edge = ag_crv_copy(other->edge, nullptr);
+      if (!te->edge) {
+        ag_ob_delete_as(&ta);
+        ag_ob_delete_as(&tb);
+        return 0;
+      }
+      te->edge->owner = te;
+      te->revedge = other->revedge;
+    }
+  }
+  for (AG_TEDGE *te : both) {
+    te->twin = nullptr;
+    if (te->revedge) {
+      te->revedge = 0;
+      ag_crv_reverse(te->edge);
+      ag_box_update(te->edge);
+    }
+  }
+  double TA[3], XA[3], MA[3], TB[3], XB[3], MB[3];
+  if (xoo_te_frame(ta, A, cls1, TA, XA, MA) != 0 || xoo_te_frame(tb, B, cls1, TB, XB, MB) != 0) {
+    ag_ob_delete_as(&ta);
+    ag_ob_delete_as(&tb);
+    return 0;
+  }
+  bool w = ag_v_dot(TA, TB, 3) < 0;
+  if (ag_v_dot(XA, MB, 3) < 0) {
+    xoo_te_reverse(ta);
+    w = !w;
+  }
+  if (ag_v_dot(XB, MA, 3) < 0) {
+    xoo_te_reverse(tb);
+    w = !w;
+  }
+  *teA = ta;
+  *teB = tb;
+  return w ? -1 : 1;
 }

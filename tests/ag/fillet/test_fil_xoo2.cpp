@@ -86,3 +86,46 @@ TEST(FilXoo2, CubicFilletExtendsByAStrip) {
   EXPECT_EQ(FaceEdges(f.get()).size(), 6u);
   CheckLoop(f.get(), 1e-10);
 }
+
+TEST(FilXoo2, FaceCrossingFoundPastThePlanesSquare) {
+  // A plane over [0, 1]^2 and a bent sheet that crosses z = 0 along
+  // x = 1.25: outside the plane's square, inside its doubling.
+  FacePtr A(ag_face_from_srf(PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 1, 0})));
+  const double xs[3] = {1.3, 1.2, 1.3};
+  SrfSpec spec = GridSpec(3, 1, 2, {0, 1}, {0, 1}, [&](int i, int j) {
+    return std::vector<double>{xs[j], -0.2 + 1.4 * i, -1.0 + j};
+  });
+  spec.box = {1.2, -0.2, -1, 1.3, 1.2, 1};
+  FacePtr B(ag_face_from_srf(ReadSurface(spec).release()));
+  ASSERT_TRUE(A && B);
+  for (int cls1 = 0; cls1 < 2; cls1++) {
+    SCOPED_TRACE(cls1);
+    AG_TEDGE *ab[2] = {}, *ba[2] = {};
+    int st = 0;
+    const int r1 = ag_xoo_face_x_face(A.get(), B.get(), 1e-6, cls1, &ab[0], &ab[1], &st);
+    const int r2 = ag_xoo_face_x_face(B.get(), A.get(), 1e-6, cls1, &ba[1], &ba[0], &st);
+    ASSERT_NE(r1, 0);
+    EXPECT_EQ(r1, r2);  // the same answer whichever face comes first
+    ASSERT_TRUE(ab[0] && ab[1] && ba[0] && ba[1]);
+    for (AG_TEDGE *te : {ab[0], ab[1], ba[0], ba[1]}) {
+      EXPECT_EQ(te->revedge, 0);
+      double d[2], P[3];
+      ag_domain(te->edge, d);
+      for (int k = 0; k <= 4; k++) {
+        ag_eval1_0(d[0] + (d[1] - d[0]) * k / 4, te->edge, P);
+        EXPECT_NEAR(P[0], 1.25, 1e-6);
+        EXPECT_NEAR(P[2], 0, 1e-6);
+      }
+    }
+    // Each face's new tedge runs the same way in both orders.
+    for (int k = 0; k < 2; k++) {
+      double d1[2], d2[2], P1[3], T1[3], P2[3], T2[3];
+      ag_domain(ab[k]->edge, d1);
+      ag_domain(ba[k]->edge, d2);
+      ag_eval1_1(0.5 * (d1[0] + d1[1]), ab[k]->edge, P1, T1);
+      ag_eval1_1(0.5 * (d2[0] + d2[1]), ba[k]->edge, P2, T2);
+      EXPECT_GT(ag_v_dot(T1, T2, 3), 0);
+    }
+    for (AG_TEDGE *te : {ab[0], ab[1], ba[0], ba[1]}) ag_ob_delete_as(&te);
+  }
+}
