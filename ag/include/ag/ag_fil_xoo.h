@@ -100,6 +100,17 @@ int ag_xoo_face_extend(int end, AG_FACE *face, double L);
 int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **teA,
                        AG_TEDGE **teB, int *status);
 
+/* Cuts the new tedge *T lying on the existing face F to the part that
+ * borders the new face G: its curve's first run inside G, between the
+ * two ends of G's tedge through that run's middle (*own, that tedge),
+ * projected onto F again where an end has left F's surface.  1 or -1 as
+ * T runs with or against *own at the middle; 0 when T was deleted (*T
+ * null): no part inside G, no tedge of G at the middle, an end of that
+ * tedge not on T, or a cut that fails (a tedge running past G is never
+ * kept). */
+int ag_xoo_te_cut(AG_FACE *F, AG_FACE *G, double tol, AG_TEDGE **T, AG_TEDGE **own,
+                  int *status);
+
 /* ------------------------------------------------------------------------
  * Corner handlers.  Each closes the corner at vertex vtx (its edges read
  * from the edge ring, exactly three ends required), cutting back the

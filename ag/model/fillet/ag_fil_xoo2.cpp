@@ -5,7 +5,11 @@
 #include <math.h>
 
 #include "ag/ag_constr.h"
+#include "ag/ag_face_split.h"
+#include "ag/ag_fil_solid.h"
 #include "ag/ag_fil_xoo.h"
+#include "ag/ag_invert.h"
+#include "ag/ag_prj.h"
 #include "ag/ag_planar.h"
 #include "ag/ag_srf_type.h"
 #include "ag/ag_xff.h"
@@ -293,4 +297,114 @@ int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **
   *teA = ta;
   *teB = tb;
   return w ? -1 : 1;
+}
+
+/* ------------------------------------------------------------------------
+ * Cutting a new tedge to the part that borders a new face
+ * ------------------------------------------------------------------------ */
+
+/* The accepted parameter of P on crv: the end or foot candidate closer
+ * than tol (the nearer of both, the end first on a tie); false when
+ * neither is. */
+static bool xoo_param_on(AG_CURVE *crv, const double *P, double tol, double *t) {
+  AG_PT_CRV_HIT hit = {};
+  int st = 0;
+  ag_pt_on_bnd(P, crv, nullptr, tol, &hit, &st);
+  const bool e = hit.end_found && hit.end_d < tol, f = hit.foot_found && hit.foot_d < tol;
+  if (e && (!f || hit.end_d <= hit.foot_d)) *t = hit.end_t;
+  else if (f) *t = hit.foot_t;
+  else return false;
+  return true;
+}
+
+int ag_xoo_te_cut(AG_FACE *F, AG_FACE *G, double tol, AG_TEDGE **T, AG_TEDGE **own,
+                  int *status) {
+  if (own) *own = nullptr;
+  AG_TEDGE *te = T ? *T : nullptr;
+  if (!te) return 0;
+  auto drop = [&]() {
+    ag_ob_delete_as(T);
+    if (own) *own = nullptr;
+    return 0;
+  };
+  if (!F || !G || !te->edge || !te->pedge) return drop();
+  // The first run of pieces of T's curve inside G or along its boundary
+  // (a rail on F runs along the new face's own edge).
+  AG_SPLIT_SEG *segs = ag_split_segs_build(G, te->edge, tol, status);
+  if (!segs || *status) {
+    ag_db_split_segs(&segs);
+    return drop();
+  }
+  bool found = false;
+  double lo = 0, hi = 0;
+  for (AG_SPLIT_SEG *s = segs; s->next != segs; s = s->next) {
+    if (s->cls != AG_SPLIT_OUT) {
+      if (!found) lo = s->s;
+      found = true;
+      hi = s->next->s;
+    } else if (found) {
+      break;
+    }
+  }
+  ag_db_split_segs(&segs);
+  if (!found) return drop();
+  // G's tedge through the middle of that run.
+  double P[3], TT[3], t_own = 0, foot[3];
+  AG_TEDGE *g = nullptr;
+  if (ag_eval1_1(0.5 * (lo + hi), te->edge, P, TT) < 0 ||
+      ag_face_pt_on_te(P, G, tol, &g, &t_own, foot) != 1 || !g)
+    return drop();
+  AG_CURVE *gc = g->edge ? g->edge : g->twin ? g->twin->edge : nullptr;
+  double gd[2], G0[3], G1[3];
+  if (!gc || ag_domain(gc, gd) != 0 || ag_eval1_0(gd[0], gc, G0) < 0 ||
+      ag_eval1_0_left(gd[1], gc, G1) < 0)
+    return drop();
+  double a, b;
+  if (!xoo_param_on(te->edge, G0, tol, &a) || !xoo_param_on(te->edge, G1, tol, &b)) return drop();
+  // Cut both curves to the range (a failed cut would leave a curve past G:
+  // the tedge goes instead).
+  AG_CURVE *e3 = ag_crv_sub(te->edge, fmin(a, b), fmax(a, b));
+  AG_CURVE *e2 = ag_crv_sub(te->pedge, fmin(a, b), fmax(a, b));
+  if (!e3 || !e2) {
+    ag_ob_delete_as(&e3);
+    ag_ob_delete_as(&e2);
+    return drop();
+  }
+  ag_ob_delete_as(&te->edge);
+  ag_ob_delete_as(&te->pedge);
+  te->edge = e3;
+  te->pedge = e2;
+  e3->owner = te;
+  e2->owner = te;
+  ag_box_update(e3);
+  ag_box_update(e2);
+  // Onto F's surface again where an end has left it.
+  double d[2], uv[2], Q[3], S[3];
+  bool off = false;
+  if (F->srf && ag_domain(e3, d) == 0)
+    for (int k = 0; k < 2 && !off; k++) {
+      const double t = d[k];
+      if ((k ? ag_eval1_0_left(t, e3, Q) : ag_eval1_0(t, e3, Q)) < 0 ||
+          (k ? ag_eval1_0_left(t, e2, uv) : ag_eval1_0(t, e2, uv)) < 0 ||
+          ag_eval2_0(uv[0], uv[1], F->srf, S) < 0 || ag_v_dist(Q, S, 3) >= AG_XOO_DIST_TOL)
+        off = true;
+    }
+  if (off) {
+    int st = 0;
+    AG_CURVE *p = ag_prj_crv_srf(e3, F->srf, tol, tol, &st);
+    if (p && !st) {
+      ag_ob_delete_as(&te->pedge);
+      te->pedge = p;
+      p->owner = te;
+      ag_box_update(p);
+    } else {
+      ag_ob_delete_as(&p);
+    }
+  }
+  if (own) *own = g;
+  double GP[3], GT[3];
+  if (ag_eval1_1(t_own, gc, GP, GT) < 0) return 1;
+  // The own tedge's direction: its curve's, turned when it runs against it.
+  if (gc != g->edge || g->revedge) ag_v_neg(GT, GT, 3);
+  return ag_v_dot(TT, GT, 3) >= 0 ? 1 : -1;
 }

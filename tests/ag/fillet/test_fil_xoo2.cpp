@@ -129,3 +129,47 @@ TEST(FilXoo2, FaceCrossingFoundPastThePlanesSquare) {
     for (AG_TEDGE *te : {ab[0], ab[1], ba[0], ba[1]}) ag_ob_delete_as(&te);
   }
 }
+
+TEST(FilXoo2, NewTedgeCutToTheNewFace) {
+  // F the plane z = 0 over [-5, 5]^2, G the unit square face on it.
+  FacePtr F(ag_face_from_srf(PlanePatch({-5, -5, 0}, {5, -5, 0}, {-5, 5, 0})));
+  FacePtr G(QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  auto on_f = [&](double x0, double y0, double x1, double y1) {
+    return ag_bld_te(nullptr, nullptr, nullptr, LineCurve({x0, y0, 0}, {x1, y1, 0}, 0, 1), 0, 0, 1,
+                     0, LineCurve({(x0 + 5) / 10, (y0 + 5) / 10}, {(x1 + 5) / 10, (y1 + 5) / 10}, 0, 1),
+                     0, nullptr);
+  };
+  struct Row {
+    const char *name;
+    double x0, y0, x1, y1;
+    int expect;
+  };
+  const Row rows[] = {
+      {"away from G", 3, 3, 4, 3, 0},
+      {"along G's edge, past both ends", -1, 0, 2, 0, 1},
+      {"along G's edge the other way", 2, 0, -1, 0, -1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    AG_TEDGE *T = on_f(row.x0, row.y0, row.x1, row.y1), *own = nullptr;
+    int st = 0;
+    EXPECT_EQ(ag_xoo_te_cut(F.get(), G.get(), 1e-6, &T, &own, &st), row.expect);
+    if (!row.expect) {
+      EXPECT_FALSE(T);  // deleted, and no tedge of G to pair with
+      EXPECT_FALSE(own);
+      continue;
+    }
+    ASSERT_TRUE(T && own);
+    EXPECT_EQ(own->owner->owner, G.get());
+    double d[2], A[3], B[3], uv[2], S[3];
+    ag_domain(T->edge, d);
+    ag_eval1_0(d[0], T->edge, A);
+    ag_eval1_0_left(d[1], T->edge, B);
+    EXPECT_NEAR(fmin(A[0], B[0]), 0, 1e-9);
+    EXPECT_NEAR(fmax(A[0], B[0]), 1, 1e-9);
+    ag_eval1_0(0.5 * (d[0] + d[1]), T->pedge, uv);
+    ag_eval2_0(uv[0], uv[1], F->srf, S);
+    EXPECT_NEAR(S[0], 0.5, 1e-9);
+    ag_ob_delete_as(&T);
+  }
+}
