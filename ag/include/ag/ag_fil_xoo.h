@@ -111,6 +111,30 @@ int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **
 int ag_xoo_te_cut(AG_FACE *F, AG_FACE *G, double tol, AG_TEDGE **T, AG_TEDGE **own,
                   int *status);
 
+/* The face between the two unselected edges recs[0] and recs[1] at a
+ * vertex (ends: which end of each run is there): from the tedges of the
+ * runs at the vertex and their twins.  0 with *face; 1 when a tedge has
+ * no twin or the two share no face. */
+int ag_xoo_common_face(AG_FIL_EDGE *const *recs, const int *ends, AG_FACE **face);
+
+/* The corner of the fillet surface (0 (u_min, v_min), 1 (u_max, v_min),
+ * 2 (u_max, v_max), 3 (u_min, v_max)) that lies within tol of a tedge of X
+ * whose twin is on Y, the one whose foot lies nearest V (a later corner
+ * wins a tie): 0 with the corner index, the tedge, its parameter, the
+ * corner point and the foot; 1 when no corner lies on that edge. */
+int ag_xoo_corner_on_edge(AG_FACE *fillet, AG_FACE *X, AG_FACE *Y, const double *V, double tol,
+                          int *k, AG_TEDGE **te, double *t, double *corner, double *foot);
+
+/* The point P at corner k of srf and the unit u tangent there, pointing
+ * out of the surface in u (inward 0) or into it (inward 1).  0; 1 for a
+ * vanishing u derivative or a corner outside 0..3. */
+int ag_xoo_corner_tan(AG_SURFACE *srf, int k, int inward, double *P, double *T);
+
+/* The cubic Bezier from corner k0 of S0, leaving it along its outward u
+ * tangent, to corner k1 of S1, arriving along its inward u tangent, with
+ * legs of equal length; null when a tangent or the legs fail. */
+AG_SPLINE *ag_xoo_bridge_cubic(AG_SURFACE *S0, int k0, AG_SURFACE *S1, int k1);
+
 /* ------------------------------------------------------------------------
  * Corner handlers.  Each closes the corner at vertex vtx (its edges read
  * from the edge ring, exactly three ends required), cutting back the
