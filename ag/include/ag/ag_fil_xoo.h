@@ -135,6 +135,16 @@ int ag_xoo_corner_tan(AG_SURFACE *srf, int k, int inward, double *P, double *T);
  * legs of equal length; null when a tangent or the legs fail. */
 AG_SPLINE *ag_xoo_bridge_cubic(AG_SURFACE *S0, int k0, AG_SURFACE *S1, int k1);
 
+/* The bridge across the shared face S from corner k0 of S0 to corner k1
+ * of S1: the bridge cubic's strip of width 2r across its plane cut by S,
+ * as a new 3D curve and its parameter curve on S (the caller's), turned
+ * so that V lies on the side S's orientation gives (reversed when V lies
+ * on the side of N x T and S's flipnorm is 0, or on the other side and it
+ * is set).  0; 1 for no cubic, parallel end tangents, a failed strip or
+ * cut, or a failed evaluation (nothing left behind). */
+int ag_xoo_bridge_crv(AG_SURFACE *S0, int k0, AG_SURFACE *S1, int k1, AG_FACE *S, const double *V,
+                      double r, double tol, AG_CURVE **crv3, AG_CURVE **crv2, int *status);
+
 /* ------------------------------------------------------------------------
  * Corner handlers.  Each closes the corner at vertex vtx (its edges read
  * from the edge ring, exactly three ends required), cutting back the

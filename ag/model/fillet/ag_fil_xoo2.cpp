@@ -259,6 +259,8 @@ int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **
   // Both tedges get their own 3D edge running with their p-curves.
   AG_TEDGE *both[2] = {ta, tb};
   for (int k = 0; k < 2; k++) {
+    // The twin's curve; this tedge's revedge says how its p-curve runs
+    // along it.
     AG_TEDGE *te = both[k], *other = both[1 - k];
     if (!te->edge) {
       te->edge = ag_crv_copy(other->edge, nullptr);
@@ -268,7 +270,6 @@ int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **
         return 0;
       }
       te->edge->owner = te;
-      te->revedge = other->revedge;
     }
   }
   for (AG_TEDGE *te : both) {

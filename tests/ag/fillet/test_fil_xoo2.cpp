@@ -117,6 +117,20 @@ TEST(FilXoo2, FaceCrossingFoundPastThePlanesSquare) {
         EXPECT_NEAR(P[2], 0, 1e-6);
       }
     }
+    // Each p-curve maps onto its 3D edge on its own face.
+    AG_FACE *on[2] = {A.get(), B.get()};
+    for (int k = 0; k < 2; k++)
+      for (AG_TEDGE *te : {ab[k], ba[k]}) {
+        double d[2], P[3], uv[2], S[3];
+        ag_domain(te->edge, d);
+        for (int j = 0; j <= 4; j++) {
+          const double t = d[0] + (d[1] - d[0]) * j / 4;
+          ag_eval1_0(t, te->edge, P);
+          ag_eval1_0(t, te->pedge, uv);
+          ag_eval2_0(uv[0], uv[1], on[k]->srf, S);
+          EXPECT_LT(ag_v_dist(P, S, 3), 1e-6);
+        }
+      }
     // Each face's new tedge runs the same way in both orders.
     for (int k = 0; k < 2; k++) {
       double d1[2], d2[2], P1[3], T1[3], P2[3], T2[3];

@@ -75,3 +75,37 @@ TEST(FilXoo3, FaceSharedByTwoEdgesAtACorner) {
   ag_fil_edges_free(&ring);
   ag_ob_delete_as(&copy);
 }
+
+TEST(FilXoo3, BridgeCurveOnTheSharedFace) {
+  // Two upright strips standing on the floor z = 0: the bridge runs on the
+  // floor from the first's end corner to the second's start corner.
+  SrfPtr s0(PlanePatch({0, 0, 0}, {2, 0, 0}, {0, 0, 1}));
+  SrfPtr s1(PlanePatch({4, 2, 0}, {4, 4, 0}, {4, 2, 1}));
+  FacePtr floor(ag_face_from_srf(PlanePatch({-5, -5, 0}, {10, -5, 0}, {-5, 10, 0})));
+  const double V[3] = {4, 0, 0};
+  AG_CURVE *c3 = nullptr, *c2 = nullptr;
+  int st = 0;
+  ASSERT_EQ(ag_xoo_bridge_crv(s0.get(), 1, s1.get(), 0, floor.get(), V, 0.5, 1e-6, &c3, &c2, &st), 0);
+  ASSERT_TRUE(c3 && c2);
+  EXPECT_EQ(st, 0);
+  double d[2], A[3], B[3];
+  ag_domain(c3, d);
+  ag_eval1_0(d[0], c3, A);
+  ag_eval1_0_left(d[1], c3, B);
+  const double P0[3] = {2, 0, 0}, P1[3] = {4, 2, 0};
+  EXPECT_LT(fmin(ag_v_dist(A, P0, 3), ag_v_dist(A, P1, 3)), 1e-6);
+  EXPECT_LT(fmin(ag_v_dist(B, P0, 3), ag_v_dist(B, P1, 3)), 1e-6);
+  EXPECT_GT(ag_v_dist(A, B, 3), 1);
+  // On the floor, the parameter curve mapping onto the 3D curve.
+  for (int k = 0; k <= 8; k++) {
+    const double t = d[0] + (d[1] - d[0]) * k / 8;
+    double P[3], uv[2], S[3];
+    ag_eval1_0(t, c3, P);
+    ag_eval1_0(t, c2, uv);
+    ag_eval2_0(uv[0], uv[1], floor->srf, S);
+    EXPECT_NEAR(P[2], 0, 1e-9);
+    EXPECT_LT(ag_v_dist(P, S, 3), 1e-6);
+  }
+  ag_ob_delete_as(&c3);
+  ag_ob_delete_as(&c2);
+}
