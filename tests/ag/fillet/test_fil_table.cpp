@@ -229,4 +229,21 @@ TEST(FilTable, OpenShellCreaseEndsAtTwoBoundaryEdges) {
   }
 }
 
+TEST(FilTable, AnOpenResultIsNotCalledASolid) {
+  // The finished fillet of an open shell has naked edges: code 8, the
+  // result kept for display and the report naming an unpaired tedge.
+  FilletRun run;
+  const Pt3 a = {0, 0, 0}, b = {4, 0, 0};
+  run.Go(OpenCrease({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), {{a, b}}, 1.0, 0);
+  EXPECT_EQ(run.code, 8);
+  ASSERT_TRUE(run.result);
+  const AG_FIL_REPORT *rep = ag_fil_last_report();
+  EXPECT_EQ(rep->code, 8);
+  EXPECT_EQ(rep->stage, AG_FIL_STAGE_CHECK);
+  ASSERT_TRUE(rep->te);
+  EXPECT_EQ(rep->te->twin, nullptr);
+  EXPECT_EQ(FaceCount(run.result), 3);
+  run.ExpectInputKept();
+}
+
 }  // namespace
