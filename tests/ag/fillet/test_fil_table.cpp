@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ag/ag_bool.h"
 #include "ag/ag_brep_pieces.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_fil_solid.h"
@@ -23,7 +24,10 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <Geom_Curve.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
@@ -244,6 +248,127 @@ TEST(FilTable, AnOpenResultIsNotCalledASolid) {
   EXPECT_EQ(rep->te->twin, nullptr);
   EXPECT_EQ(FaceCount(run.result), 3);
   run.ExpectInputKept();
+}
+
+#if ZT_HAVE_OCCT
+/* OCCT's volume and face count of a shape, volume -1 when its checker
+ * refuses it. */
+struct OcctResult {
+  double volume = -1;
+  int faces = 0;
+};
+OcctResult OcctMeasure(const TopoDS_Shape &s) {
+  OcctResult out;
+  if (!BRepCheck_Analyzer(s).IsValid()) return out;
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(s, g);
+  out.volume = g.Mass();
+  for (TopExp_Explorer ex(s, TopAbs_FACE); ex.More(); ex.Next()) out.faces++;
+  return out;
+}
+
+/* The same plate and boss in OCCT with the circle at height z filleted. */
+OcctResult OcctBossFillet(double z, double r) {
+  TopoDS_Shape plate = BRepPrimAPI_MakeBox(10, 10, 1).Shape();
+  TopoDS_Shape boss =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, 0.5), gp_Dir(0, 0, 1)), 2.0, 3.5).Shape();
+  BRepAlgoAPI_Fuse fuse(plate, boss);
+  if (!fuse.IsDone()) return OcctResult();
+  TopoDS_Shape solid = fuse.Shape();
+  BRepFilletAPI_MakeFillet mk(solid);
+  int added = 0;
+  for (TopExp_Explorer ex(solid, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(E, a, b);
+    if (c.IsNull()) continue;
+    const gp_Pnt m = c->Value(0.5 * (a + b));
+    if (fabs(m.Z() - z) < 1e-6 && fabs(hypot(m.X() - 5, m.Y() - 5) - 2.0) < 1e-6) {
+      mk.Add(r, E);
+      added++;
+    }
+  }
+  if (!added) return OcctResult();
+  mk.Build();
+  if (!mk.IsDone()) return OcctResult();
+  return OcctMeasure(mk.Shape());
+}
+#endif
+
+/* The 10 x 10 x 1 plate with a boss of radius 2 and height 3 on its top,
+ * as one solid (the union; the boss's foot sunk into the plate). */
+AG_SHELL *BossPlate() {
+  AG_SHELL *plate = BoolBox(0, 0, 0, 10, 10, 1);
+  const double B[3] = {5, 5, 0.5}, T[3] = {5, 5, 4};
+  AG_SHELL *boss = BoolCylinder(B, T, 2.0);
+  AG_OB *u = nullptr;
+  const int rc = ag_bool_union(plate, boss, &u);
+  ag_ob_delete_as(&plate);
+  ag_ob_delete_as(&boss);
+  if (rc != 0 || !u) return nullptr;
+  if (u->rec == AG_ID_SHELL) return static_cast<AG_SHELL *>(u);
+  ag_ob_delete(&u);
+  return nullptr;
+}
+
+/* A tedge of sh on the circle of radius 2 about the boss's axis at height
+ * z (its curve's middle there). */
+AG_TEDGE *CircleEdge(AG_SHELL *sh, double z) {
+  for (AG_TEDGE *te : ShellEdges(sh)) {
+    AG_CURVE *c = te->edge;
+    double d[2], P[3];
+    if (!c || ag_domain(c, d) != 0 || ag_eval_pt_crv(0.5 * (d[0] + d[1]), c, P) < 0) continue;
+    if (fabs(P[2] - z) < 1e-6 && fabs(hypot(P[0] - 5, P[1] - 5) - 2.0) < 1e-6) return te;
+  }
+  return nullptr;
+}
+
+TEST(FilTable, BossFootAndRim) {
+  const double R = 2.0, V0 = 100.0 + 12.0 * M_PI;
+  struct Row {
+    const char *name;
+    double z, r;
+    int code;
+    double volume;
+  } rows[] = {
+      {"boss foot (concave)", 1.0, 0.5, 0,
+       V0 + 2 * M_PI * 0.25 * (R * (1 - M_PI / 4) + 0.5 * (5.0 / 6 - M_PI / 4))},
+      {"boss rim (convex)", 4.0, 0.5, 0,
+       V0 - 2 * M_PI * 0.25 * (R * (1 - M_PI / 4) - 0.5 * (5.0 / 6 - M_PI / 4))},
+      {"boss rim, radius past the boss", 4.0, 2.5, 3, 0},
+  };
+  for (const Row &r : rows) {
+    AG_SHELL *sh = BossPlate();
+    ASSERT_TRUE(sh) << "the union of plate and boss";
+    AG_TEDGE *te = CircleEdge(sh, r.z);
+    ASSERT_TRUE(te) << r.name;
+    FilletRun run;
+    run.input = sh;
+    run.before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
+    run.zero_before = ag_zero_6;
+    // Fitted to 1e-4, so that the volume meets its formula to 1e-6.
+    run.code = ag_fil_solid_edges(sh, 0, 1, &te, &r.r, 1e-4, kSine, &run.result, &run.status);
+    const AG_FIL_REPORT *rep = ag_fil_last_report();
+    EXPECT_EQ(run.code, r.code) << r.name << ": " << ag_fil_stage_name(rep->stage);
+    run.ExpectInputKept();
+    if (r.code != 0) {
+      EXPECT_EQ(rep->edge, 0) << r.name;
+      EXPECT_EQ(rep->stage, AG_FIL_STAGE_FOLD) << r.name << ": " << ag_fil_stage_name(rep->stage);
+      continue;
+    }
+    if (!run.result) continue;
+    EXPECT_EQ(BoolCheckShell(run.result, 0, 1), "") << r.name;
+    const BoolMeasure m = BoolMeasureShell(run.result, 1e-4, 1e-3);
+    EXPECT_NEAR(m.volume, r.volume, fmax(1e-6 * r.volume, 3 * m.volume_err)) << r.name;
+#if ZT_HAVE_OCCT
+    const OcctResult peer = OcctBossFillet(r.z, r.r);
+    if (peer.volume > 0) {
+      EXPECT_NEAR(peer.volume, r.volume, 1e-5 * r.volume) << r.name;
+    } else {
+      ADD_FAILURE() << r.name << ": OCCT gave no checked fillet";
+    }
+#endif
+  }
 }
 
 }  // namespace
