@@ -118,7 +118,7 @@ static const char *const k_Waiting[] = {
     "Text", "OldCurveEdit", "HBar",
     "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "Rev",
     "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
-    "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
+    "TransposeSrf", "LooseLoft", "SrfSmooth", "SrfBlend", "ClosePoint", "Pipe",
     "ExtendSrfPt", "ExtendSrf", "FltE", "Flowline",
     "SrfCVCrv",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
