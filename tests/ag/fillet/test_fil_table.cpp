@@ -74,7 +74,7 @@ struct FilletRun {
     ag_ob_delete_as(&before);
     ag_ob_delete_as(&result);
   }
-  void Go(AG_SHELL *sh, const std::vector<Seg3> &edges, double r, int mode = 0) {
+  void Go(AG_SHELL *sh, const std::vector<Seg3> &edges, double r, int mode = 0, double tol = kTol) {
     input = sh;
     before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
     std::vector<AG_TEDGE *> sel;
@@ -84,7 +84,7 @@ struct FilletRun {
       radii.push_back(r);
     }
     zero_before = ag_zero_6;
-    code = ag_fil_solid_edges(sh, mode, (int)sel.size(), sel.data(), radii.data(), kTol, kSine,
+    code = ag_fil_solid_edges(sh, mode, (int)sel.size(), sel.data(), radii.data(), tol, kSine,
                               &result, &status);
   }
   /* The invariants every row keeps, failing rows included. */
@@ -321,6 +321,98 @@ AG_TEDGE *CircleEdge(AG_SHELL *sh, double z) {
     if (fabs(P[2] - z) < 1e-6 && fabs(hypot(P[0] - 5, P[1] - 5) - 2.0) < 1e-6) return te;
   }
   return nullptr;
+}
+
+#if ZT_HAVE_OCCT
+/* OCCT's fillet of the same box edges, measured. */
+OcctResult OcctBoxFillet(const std::vector<Seg3> &edges, double r) {
+  TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  BRepFilletAPI_MakeFillet mk(box);
+  for (TopExp_Explorer ex(box, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+    for (const Seg3 &s : edges) {
+      const gp_Pnt p(s.first[0], s.first[1], s.first[2]), q(s.second[0], s.second[1], s.second[2]);
+      if ((a.Distance(p) < 1e-9 && b.Distance(q) < 1e-9) ||
+          (a.Distance(q) < 1e-9 && b.Distance(p) < 1e-9)) {
+        mk.Add(r, E);
+        break;
+      }
+    }
+  }
+  mk.Build();
+  if (!mk.IsDone()) return OcctResult();
+  return OcctMeasure(mk.Shape());
+}
+#endif
+
+/* The twelve edges of the box. */
+std::vector<Seg3> AllEdges() {
+  std::vector<Seg3> e;
+  for (int a = 0; a < 3; a++)
+    for (int i = 0; i < 2; i++)
+      for (int j = 0; j < 2; j++) {
+        Pt3 p = {0, 0, 0};
+        p[(a + 1) % 3] = 10.0 * i;
+        p[(a + 2) % 3] = 10.0 * j;
+        Pt3 q = p;
+        q[a] = 10.0;
+        e.push_back({p, q});
+      }
+  return e;
+}
+
+/* A finished solid: sound, closed, its face count, its volume against the
+ * formula (the mass module's bound, or 1e-6 relative) and its area. */
+void ExpectSolid(AG_SHELL *sh, double volume, double area, int faces, const std::string &name) {
+  ASSERT_TRUE(sh) << name;
+  EXPECT_EQ(BoolCheckShell(sh, 0, 1), "") << name;
+  EXPECT_EQ(FaceCount(sh), faces) << name;
+  const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-6);
+  EXPECT_NEAR(m.volume, volume, fmax(1e-6 * volume, 3 * m.volume_err)) << name;
+  if (area > 0) {
+    EXPECT_NEAR(m.area, area, fmax(1e-6 * area, 3 * m.area_err)) << name;
+  }
+}
+
+TEST(FilTable, AllTwelveBoxEdges) {
+  for (double r : {1.0, 2.0}) {
+    const std::string name = "r = " + std::to_string(r);
+    const double a = 10.0 - 2.0 * r;
+    const double V = a * a * a + 6 * r * a * a + 3 * M_PI * r * r * a + 4 * M_PI * r * r * r / 3;
+    const double A = 6 * a * a + 6 * M_PI * r * a + 4 * M_PI * r * r;
+    FilletRun run;
+    // Fitted to 1e-5: the corner spheres then meet the volume to 1e-6.
+    run.Go(Box(), AllEdges(), r, 0, 1e-5);
+    EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage)
+                           << " vertex " << ag_fil_last_report()->vertex;
+    run.ExpectInputKept();
+    if (run.code == 0) ExpectSolid(run.result, V, A, 26, name);
+#if ZT_HAVE_OCCT
+    const OcctResult peer = OcctBoxFillet(AllEdges(), r);
+    if (peer.volume > 0) {
+      EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
+      EXPECT_EQ(peer.faces, 26) << name;
+    }
+#endif
+  }
+}
+
+TEST(FilTable, AllTwelveEdgesWithSliverFaces) {
+  // r = 4.99 leaves faces 0.02 wide: the exact solid, or a clean failure
+  // that names its stage.
+  const double r = 4.99, a = 10.0 - 2.0 * r;
+  const double V = a * a * a + 6 * r * a * a + 3 * M_PI * r * r * a + 4 * M_PI * r * r * r / 3;
+  EXPECT_NEAR(V, 525.16900, 1e-5);
+  FilletRun run;
+  run.Go(Box(), AllEdges(), r, 0, 1e-5);
+  run.ExpectInputKept();
+  if (run.code == 0) {
+    ExpectSolid(run.result, V, 0, 26, "slivers");
+  } else {
+    EXPECT_NE(ag_fil_last_report()->stage, AG_FIL_STAGE_NONE);
+    EXPECT_EQ(ag_fil_last_report()->code, run.code);
+  }
 }
 
 TEST(FilTable, BossFootAndRim) {
