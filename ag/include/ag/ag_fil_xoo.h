@@ -72,6 +72,14 @@ int ag_xoo_fil_end_trim(AG_FACE *fillet, const double *K, const double *P1, cons
 AG_FACE *ag_xoo_sph_corner(const double *K, double r, const double *P0, const double *P1,
                            const double *P2, int cls1, double tol, int *status);
 
+/* Splits *face by copies of the n tedges (each carrying tol, its p-curve
+ * made monotone) and keeps the piece around P (P inverts onto its surface
+ * within tol and classifies as not outside it); the other pieces are
+ * deleted.  0 with *face the kept piece; 1 when the loops cannot be
+ * rebuilt or no piece holds P: every piece deleted, *face null. */
+int ag_xoo_split_keep(AG_FACE **face, int n, AG_TEDGE **tes, double tol, const double *P,
+                      int *status);
+
 /* The square plane of side size * r tangent to the ball about K at its
  * foot F: one side runs through F (centred there) across the direction of
  * Pa, the square reaches towards Pb; its normal points toward K for cls1,

@@ -409,3 +409,107 @@ int ag_xoo_te_cut(AG_FACE *F, AG_FACE *G, double tol, AG_TEDGE **T, AG_TEDGE **o
   if (gc != g->edge || g->revedge) ag_v_neg(GT, GT, 3);
   return ag_v_dot(TT, GT, 3) >= 0 ? 1 : -1;
 }
+
+/* ------------------------------------------------------------------------
+ * Splitting a face and keeping the piece around a point
+ * ------------------------------------------------------------------------ */
+
+/* Deletes every face of the ring from face. */
+static void xoo_faces_delete(AG_FACE *face) {
+  while (face) {
+    AG_FACE *next = face->next != face ? face->next : nullptr;
+    if (next) {
+      face->prev->next = face->next;
+      face->next->prev = face->prev;
+      face->next = face->prev = face;
+    }
+    face->owner = nullptr;
+    ag_ob_delete_as(&face);
+    face = next;
+  }
+}
+
+int ag_xoo_split_keep(AG_FACE **face, int n, AG_TEDGE **tes, double tol, const double *P,
+                      int *status) {
+  AG_FACE *f = face ? *face : nullptr;
+  if (!f || !f->srf || n < 1 || !tes || !P) {
+    if (face && f) {
+      ag_ob_delete_as(face);
+    }
+    return 1;
+  }
+  // One split segment per tedge, each a loop of a copy carrying tol.
+  AG_SPLIT_SEG *segs = nullptr;
+  bool ok = true;
+  for (int i = 0; i < n && ok; i++) {
+    AG_TEDGE *src = tes[i];
+    AG_CURVE *e3 = src && src->edge ? ag_crv_copy(src->edge, nullptr) : nullptr;
+    AG_CURVE *e2 = src && src->pedge ? ag_crv_copy(src->pedge, nullptr) : nullptr;
+    AG_TEDGE *te = e3 && e2 ? ag_bld_te(nullptr, nullptr, nullptr, e3, tol, 0, 1, 0, e2, tol, nullptr)
+                            : nullptr;
+    if (!te) {
+      ag_ob_delete_as(&e3);
+      ag_ob_delete_as(&e2);
+      ok = false;
+      break;
+    }
+    ag_sh_edge_pass(te, te, f->srf, status);
+    AG_BOUNDARY *bnd = *status ? nullptr : ag_bld_bnd(nullptr, nullptr, nullptr, 0, te);
+    AG_SPLIT_SEG *rec = nullptr;
+    if (bnd) {
+      ag_bnd_set_box(bnd);
+      rec = segs ? ag_bld_split_seg(segs, segs->prev, 0.0, 0.0, nullptr, 0.0, 0)
+                 : ag_bld_split_seg(nullptr, nullptr, 0.0, 0.0, nullptr, 0.0, 0);
+    }
+    if (!rec) {
+      if (bnd) ag_ob_delete_as(&bnd);
+      else ag_ob_delete_as(&te);
+      ok = false;
+      break;
+    }
+    if (!segs) segs = rec;
+    rec->chain = bnd;
+  }
+  int nf = 0, nb = 0, ns = 0;
+  // The loops are rebuilt with the tolerance the new tedges carry; no
+  // kernel-wide tolerance is touched.
+  const int r = ok && !*status ? ag_split_face_loops(f, segs, &nf, &nb, &ns, status) : -1;
+  ag_db_split_segs(&segs);
+  *face = nullptr;
+  if (r < 0 || *status) {
+    xoo_faces_delete(f);
+    return 1;
+  }
+  // The pieces follow the face in its ring: keep the one around P.
+  AG_FACE *keep = nullptr;
+  AG_FACE *x = f;
+  do {
+    double uv[2] = {0, 0}, Q[3];
+    double ur[2], vr[2];
+    if (ag_srf_get_domain(x->srf, ur, vr) == 0) {
+      uv[0] = 0.5 * (ur[0] + ur[1]);
+      uv[1] = 0.5 * (vr[0] + vr[1]);
+    }
+    int st = 0, cls = -4;
+    if (ag_pt_on_bs_srf(x->srf, P, uv, &st) == 1 && !st && ag_eval2_0(uv[0], uv[1], x->srf, Q) >= 0 &&
+        ag_v_dist(P, Q, 3) < tol) {
+      ag_face_pt_class(x, uv, tol, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+      if (cls > -2) keep = x;
+    }
+    x = x->next;
+  } while (!keep && x != f);
+  if (!keep) {
+    xoo_faces_delete(f);
+    return 1;
+  }
+  if (keep->next != keep) {
+    keep->prev->next = keep->next;
+    keep->next->prev = keep->prev;
+    AG_FACE *rest = keep->next;
+    keep->next = keep->prev = keep;
+    xoo_faces_delete(rest);
+  }
+  keep->owner = nullptr;
+  *face = keep;
+  return 0;
+}

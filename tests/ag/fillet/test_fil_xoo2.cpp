@@ -5,6 +5,8 @@
 #include <math.h>
 
 #include "ag/ag_fil_xoo.h"
+#include "ag/ag_mass.h"
+#include "ag/ag_tefx.h"
 #include "ag_test_util.h"
 #include "srf_fixtures.h"
 #include "topo_fixtures.h"
@@ -185,5 +187,41 @@ TEST(FilXoo2, NewTedgeCutToTheNewFace) {
     ag_eval2_0(uv[0], uv[1], F->srf, S);
     EXPECT_NEAR(S[0], 0.5, 1e-9);
     ag_ob_delete_as(&T);
+  }
+}
+
+TEST(FilXoo2, SplitKeepsThePieceAroundAPoint) {
+  struct Row {
+    double x;  // the point's x on the 2 x 1 face cut at x = 1
+    int expect;
+    double area;
+  };
+  const Row rows[] = {{1.5, 0, 1}, {0.25, 0, 1}, {5, 1, 0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.x);
+    AG_FACE *f = QuadFace({0, 0, 0}, {2, 0, 0}, {0, 1, 0});
+    AG_TEDGE *cut = ag_bld_te(nullptr, nullptr, nullptr, LineCurve({1, 0, 0}, {1, 1, 0}, 0, 1), 0,
+                              0, 1, 0, LineCurve({0.5, 0}, {0.5, 1}, 0, 1), 0, nullptr);
+    const double P[3] = {row.x, 0.5, 0};
+    int st = 0;
+    ASSERT_EQ(ag_xoo_split_keep(&f, 1, &cut, 1e-6, P, &st), row.expect);
+    ag_ob_delete_as(&cut);  // the split used copies
+    if (row.expect) {
+      EXPECT_FALSE(f);
+      continue;
+    }
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->next, f);
+    double area = 0, err = 0;
+    ASSERT_LE(ag_face_area(f, 1e-8, 1e-10, &area, &err), 1);
+    EXPECT_NEAR(area, row.area, 1e-6);
+    // The kept piece holds the point and not the other half.
+    int cls = 0;
+    const double in[2] = {row.x / 2, 0.5}, out[2] = {(2 - row.x) / 2, 0.5};
+    ag_face_pt_class(f, in, 1e-6, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_GT(cls, 0);
+    ag_face_pt_class(f, out, 1e-6, &cls, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_LT(cls, 0);
+    ag_ob_delete_as(&f);
   }
 }
