@@ -332,3 +332,23 @@ TEST_F(ArrayCommandTest, ArraySurfaceStandsCopiesOnTheNormalsOfTheGrid) {
     Run({"Undo"});
   }
 }
+
+TEST_F(ArrayCommandTest, ArrayCurveOnAClosedPathStepsFromTheObjectsNearestPoint) {
+  // A closed 8 x 4 rectangle (perimeter 24, seam at the origin) and a
+  // stick across its bottom edge at x = 3: the copies' middles sit 6, 12
+  // and 18 further along the path from (3, 0), not from the seam.
+  const double corners[5][3] = {{0, 0, 0}, {8, 0, 0}, {8, 4, 0}, {0, 4, 0}, {0, 0, 0}};
+  AddKernelObject(PolylineCurveFromPoints(corners, 5));
+  SelectedPolyline({{3, -0.5, 0}, {3, 0.5, 0}});
+  const double onPath[3] = {8, 2, 0};
+  const CommandRun run = Run({"ArrayCurve", ClickAt("Top", onPath), "4"});
+  ASSERT_EQ(run.created.size(), 3u) << run.Text();
+  const double want[3][3] = {{8, 1, 0}, {5, 4, 0}, {0, 3, 0}};
+  for (size_t i = 0; i < 3; i++) {
+    const Points p = ControlPoints(run.Object(i));
+    ASSERT_EQ(p.size(), 2u);
+    const std::vector<double> mid = {(p[0][0] + p[1][0]) / 2, (p[0][1] + p[1][1]) / 2, (p[0][2] + p[1][2]) / 2};
+    EXPECT_LE(Distance(mid, want[i]), 1e-6) << i << ": (" << mid[0] << ", " << mid[1] << ")";
+    EXPECT_NEAR(Distance(p[0], p[1].data()), 1, 1e-9);
+  }
+}
