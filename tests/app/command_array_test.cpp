@@ -19,19 +19,7 @@ using Points = std::vector<std::vector<double>>;
 
 bool IsObjectSelected(const ObjectHeader *h) { return (h->flags & HEADER_SELECTED) != 0; }
 
-Points ControlPoints(AG_OB *ob) {
-  Points v;
-  AF_NURB c;
-  if (!CurveNurbs(ob, &c)) return v;
-  const int stride = c.dim + (c.is_rat ? 1 : 0);
-  for (int i = 0; i < c.cv_count; i++) {
-    const double *p = c.cv + (size_t)i * stride;
-    const double w = c.is_rat ? p[c.dim] : 1.0;
-    v.push_back({p[0] / w, p[1] / w, p[2] / w});
-  }
-  FreeNurbsCurve(&c);
-  return v;
-}
+Points ControlPoints(AG_OB *ob) { return CurveControlPoints(ob); }
 
 void ExpectPoints(const Points &got, const Points &want, double tol) {
   ASSERT_EQ(got.size(), want.size());
