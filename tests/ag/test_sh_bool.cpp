@@ -68,10 +68,7 @@ const std::map<std::string, std::string> &SbKnown() {
                                    "entries' tolerance"},
       {"sphere on its seam/difference", "the same"},
       {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
-      {"cone in cylinder/*", "stage 7, 6125/2: the circle on the cone runs round across its seam "
-                             "without being cut there, a closed chain that does not close"},
-      {"torus on its equator/*", "open chain ends on the torus (stage 6, 7732/4)"},
-      {"torus on a bitangent plane/*", "the same"},
+      {"torus on a bitangent plane/*", "open chain ends on the torus (stage 6, 7732/4)"},
       {"freeform cut/union", "the general method fails (stage 3, 5891/2)"},
       {"freeform overlap/*", "the same"},
       {"freeform crossing/*", "the general method (stage 3, 5893/1)"},
