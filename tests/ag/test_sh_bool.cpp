@@ -63,16 +63,10 @@ const std::map<std::string, std::string> &SbKnown() {
       {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
                                "edge x = y = 0, a crossing naming a tedge, which the builder of "
                                "singular tedges does not serve"},
-      {"sphere on its seam/union", "new tedges up to 0.07 off the two-patch sphere's faces (the "
-                                   "face/face curves): the volume within 2e-7 at 1e-6, 8e-5 at the "
-                                   "entries' tolerance"},
-      {"sphere on its seam/difference", "the same"},
       {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
       {"torus on a bitangent plane/*", "open chain ends on the torus (stage 6, 7732/4)"},
-      {"freeform cut/union", "the general method fails (stage 3, 5891/2)"},
-      {"freeform overlap/*", "the same"},
-      {"freeform crossing/*", "the general method (stage 3, 5893/1)"},
-      {"freeform touching/union", "the general method fails (stage 3, 5891/2)"},
+      {"freeform crossing/*", "stage 7, 6125/9: two chains meet at a point of a side face's "
+                              "bottom edge"},
   };
   return known;
 }
@@ -88,8 +82,8 @@ const char *SbKnownWhy(const std::string &row, int op) {
  * by "row/op". */
 const char *SbKnownAtTol(const std::string &row, int op) {
   static const std::map<std::string, std::string> known = {
-      {"sphere on its seam/intersect",
-       "fitted curves: the volume 1.5e-3 off, within tol times the new edges' length"},
+      {"sphere on its seam/*",
+       "fitted curves: the volume 1.5e-3 to 2.1e-3 off, within tol times the new edges' length"},
   };
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");

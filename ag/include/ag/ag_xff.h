@@ -169,7 +169,9 @@ int ag_xff_trim_chains(AG_FACE *fA, AG_FACE *fB, AG_XSS_HEADER *xh, int *status)
  * @return 0 done;
  * @return 1 no end record was made (never produced: closed chains
  *         without nodes stay);
- * @return 2 a segment node found no place in the chains;
+ * @return 2 a segment node found no place in the chains (nodes that
+ *         bound overlap pieces along a tedge running inside the other
+ *         face need none: the finishing steps make those pieces);
  * @return 3 the trim or a seam test failed.
  * Results 2 and 3 also go to the error hook (AG_XFF_ERR_MERGE, error =
  * the result) unless *status is already set. */
