@@ -1,6 +1,7 @@
 // The standard controls drawn and run by the layer: buttons (push, check,
 // radio, group box), static texts and frames, single- and multi-line edit
-// fields, list boxes with owner-drawn items, and window scroll bars.
+// fields, list boxes with owner-drawn items, combo boxes as open lists, and
+// window scroll bars.
 #include "pl_internal.h"
 
 #include <ctype.h>
@@ -1212,6 +1213,26 @@ static LRESULT CALLBACK ListBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(h, msg, wp, lp);
 }
 
+// A combo box is a list box shown open: its style becomes the list box's
+// (sorted with CBS_SORT, always notifying) and its messages the list box's.
+static LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  PlWindow *w = pl_win(h);
+  if (msg == WM_NCCREATE && w) {
+    const DWORD list = LBS_NOTIFY | ((w->style & CBS_SORT) ? LBS_SORT : 0);
+    w->style = (w->style & 0xFFFF0000u) | list;
+  }
+  switch (msg) {
+    case CB_ADDSTRING: msg = LB_ADDSTRING; break;
+    case CB_GETCOUNT: msg = LB_GETCOUNT; break;
+    case CB_GETLBTEXT: msg = LB_GETTEXT; break;
+    case CB_GETLBTEXTLEN: msg = LB_GETTEXTLEN; break;
+    case CB_RESETCONTENT: msg = LB_RESETCONTENT; break;
+    case CB_FINDSTRINGEXACT: msg = LB_FINDSTRINGEXACT; break;
+    default: break;
+  }
+  return ListBoxProc(h, msg, wp, lp);
+}
+
 WNDPROC pl_edit_proc(void) { return EditProc; }
 
 void pl_register_system_class(const char *name, WNDPROC proc, UINT style, int extra, HBRUSH background) {
@@ -1232,6 +1253,7 @@ void pl_register_system_classes(void) {
   pl_register_system_class("STATIC", StaticProc, 0, 0, NULL);
   pl_register_system_class("EDIT", EditProc, CS_DBLCLKS, 0, NULL);
   pl_register_system_class("LISTBOX", ListBoxProc, CS_DBLCLKS, 0, NULL);
+  pl_register_system_class("COMBOBOX", ComboBoxProc, CS_DBLCLKS, 0, NULL);
   pl_register_dialog_class();
   pl_register_menu_class();
 }

@@ -26,19 +26,34 @@ static void zero_close_if_met(AG_CURVE *crv) {
   crv->form = 1;
 }
 
-int ag_srf_zero_steps(AG_XSS_HEADER *work, int mode, int *status) {
+int ag_srf_zero_run(AG_XSS_HEADER *work, AG_ZERO_FITTER fit, int mode, int *status) {
   int local = 0;
   if (!status) status = &local;
-  if (!work) return 0;
+  if (!work || !fit) return 0;
   int made = 0;
   const int r = ag_zero_rslv_entry(work, work->eps);
   if (r == -2 || (r == 0 && ag_zero_rslv_cells(work) == -2)) {
     ag_error_hook(AG_ERR_ZERO_RSLV, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
   } else if (r == 0) {
-    made = ag_zero_fit_entry(work, mode, status);
+    made = fit(work, mode, status);
   }
   ag_zero_rslv_release();
   return made;
+}
+
+int ag_srf_zero_steps(AG_XSS_HEADER *work, int mode, int *status) {
+  return ag_srf_zero_run(work, ag_zero_fit_entry, mode, status);
+}
+
+AG_SURFACE *ag_srf_zero_homog_copy(AG_SURFACE *given, int *status) {
+  AG_SURFACE *copy = ag_srf_copy(given, nullptr);
+  if (!copy || ag_srf_make_rat(copy) < 0) {
+    ag_db_srf(&copy);
+    ag_error_hook(AG_ERR_ZERO_RSLV, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+    return nullptr;
+  }
+  ag_srf_to_homog(copy);
+  return copy;
 }
 
 void ag_srf_zero_crvs(AG_XSS_3D_HEADER *res, AG_ZERO_FN fn, void *data, int mode, int *status) {
@@ -46,13 +61,8 @@ void ag_srf_zero_crvs(AG_XSS_3D_HEADER *res, AG_ZERO_FN fn, void *data, int mode
   if (!status) status = &local;
   if (!res || !res->srfB || !fn) return;
   AG_SURFACE *given = res->srfB;
-  AG_SURFACE *copy = ag_srf_copy(given, nullptr);
-  if (!copy || ag_srf_make_rat(copy) < 0) {
-    ag_db_srf(&copy);
-    ag_error_hook(AG_ERR_ZERO_RSLV, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
-    return;
-  }
-  ag_srf_to_homog(copy);
+  AG_SURFACE *copy = ag_srf_zero_homog_copy(given, status);
+  if (!copy) return;
   res->srfB = copy;
   AG_ZERO_FN_REC rec = {fn, data};
   AG_XSS_HEADER *work =

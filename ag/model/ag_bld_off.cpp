@@ -406,36 +406,20 @@ static int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status) {
   return made;
 }
 
-static int ag_bld_off_run(AG_XSS_HEADER *h, int refine, int *status) {
-  int made = 0;
-  const int r = ag_zero_rslv_entry(h, h->eps);
-  if (r == -2 || (r == 0 && ag_zero_rslv_cells(h) == -2))
-    ag_error_hook(AG_ERR_ZERO_RSLV, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
-  else if (r == 0)
-    made = ag_bld_off_csegs(h, refine, status);
-  ag_zero_rslv_release();
-  return made;
-}
-
 void ag_bld_off(AG_XSS_HEADER *h, AG_ZERO_FN fn, void *data, int refine, int *status) {
   int local = 0;
   if (!status) status = &local;
   if (!h || !h->srfB || !fn) return;
   AG_SURFACE *given = h->srfB;
-  AG_SURFACE *copy = ag_srf_copy(given, nullptr);
-  if (!copy || ag_srf_make_rat(copy) < 0) {
-    ag_db_srf(&copy);
-    ag_error_hook(AG_ERR_ZERO_RSLV, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
-    return;
-  }
-  ag_srf_to_homog(copy);
+  AG_SURFACE *copy = ag_srf_zero_homog_copy(given, status);
+  if (!copy) return;
   h->srfB = copy;
   AG_ZERO_FN_REC rec = {fn, data};
   h->zero_fn = &rec;
   ag_db_xss_psegs(&h->pseg0);
   ag_db_xss_csegs(&h->cseg0);
   ag_db_xss_refpts(&h->refpt0);
-  ag_bld_off_run(h, refine, status);
+  ag_srf_zero_run(h, ag_bld_off_csegs, refine, status);
   h->zero_fn = nullptr;
   ag_db_srf(&copy);
   h->srfB = given;

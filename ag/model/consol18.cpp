@@ -8,6 +8,7 @@
 #include "ag/ag.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_face_edit.h"
+#include "ag/ag_numeric.h"
 #include "ag_entry_int.h"
 
 int ag_con_plane(const double *P0, const double *P1, const double *P2, AG_SURFACE **out) {
@@ -333,48 +334,37 @@ static void sph_corner_pt(int k, double s, double *uv) {
  * piece ends.  The span's ends are the preimage's ends exactly. */
 static AG_SPLINE *sph_corner_spline(int k, double s0, double s1) {
   const int n = SPH_CORNER_DEG, m = n + 1;
-  double A[SPH_CORNER_DEG + 1][SPH_CORNER_DEG + 3];
+  double B[SPH_CORNER_DEG + 1][SPH_CORNER_DEG + 1], uv[SPH_CORNER_DEG + 1][2];
   for (int j = 0; j < m; j++) {
     const double s = j == 0 ? 0.0 : j == n ? 1.0 : 0.5 - 0.5 * cos(AG_PI * j / n);
-    const double sk = s0 + (s1 - s0) * s;
     // Bernstein values at s by de Casteljau's triangle of the basis.
-    double B[SPH_CORNER_DEG + 1] = {1.0};
+    double *b = B[j];
+    b[0] = 1.0;
     for (int d = 1; d <= n; d++) {
-      B[d] = s * B[d - 1];
-      for (int i = d - 1; i > 0; i--) B[i] = (1 - s) * B[i] + s * B[i - 1];
-      B[0] *= 1 - s;
+      b[d] = s * b[d - 1];
+      for (int i = d - 1; i > 0; i--) b[i] = (1 - s) * b[i] + s * b[i - 1];
+      b[0] *= 1 - s;
     }
-    for (int i = 0; i < m; i++) A[j][i] = B[i];
-    sph_corner_pt(k, sk, &A[j][m]);
+    sph_corner_pt(k, s0 + (s1 - s0) * s, uv[j]);
   }
-  // Gaussian elimination with partial pivoting of the collocation matrix,
-  // both coordinates at once.
-  for (int c = 0; c < m; c++) {
-    int piv = c;
-    for (int r = c + 1; r < m; r++)
-      if (fabs(A[r][c]) > fabs(A[piv][c])) piv = r;
-    if (A[piv][c] == 0.0) return nullptr;
-    if (piv != c)
-      for (int i = 0; i < m + 2; i++) {
-        const double tmp = A[c][i];
-        A[c][i] = A[piv][i];
-        A[piv][i] = tmp;
-      }
-    for (int r = c + 1; r < m; r++) {
-      const double f = A[r][c] / A[c][c];
-      for (int i = c; i < m + 2; i++) A[r][i] -= f * A[c][i];
-    }
-  }
+  // The collocation system, once per coordinate (the solver works in place).
   double P[(SPH_CORNER_DEG + 1) * 2], knots[SPH_CORNER_DEG + 1];
-  for (int r = m - 1; r >= 0; r--)
-    for (int q = 0; q < 2; q++) {
-      double v = A[r][m + q];
-      for (int i = r + 1; i < m; i++) v -= A[r][i] * P[2 * i + q];
-      P[2 * r + q] = v / A[r][r];
+  for (int q = 0; q < 2; q++) {
+    double A[SPH_CORNER_DEG + 1][SPH_CORNER_DEG + 1], *rows[SPH_CORNER_DEG + 1];
+    double rhs[SPH_CORNER_DEG + 1], x[SPH_CORNER_DEG + 1];
+    for (int j = 0; j < m; j++) {
+      for (int i = 0; i < m; i++) A[j][i] = B[j][i];
+      rows[j] = A[j];
+      rhs[j] = uv[j][q];
     }
+    if (!ag_lin_solve_n(rows, rhs, x, m)) return nullptr;
+    for (int i = 0; i < m; i++) P[2 * i + q] = x[i];
+  }
   // The ends interpolate exactly; take them from the preimage itself.
-  sph_corner_pt(k, s0, &P[0]);
-  sph_corner_pt(k, s1, &P[2 * n]);
+  P[0] = uv[0][0];
+  P[1] = uv[0][1];
+  P[2 * n] = uv[n][0];
+  P[2 * n + 1] = uv[n][1];
   knots[0] = k + s0;
   for (int i = 1; i <= n; i++) knots[i] = k + s1;
   return sph_spline(2, n, 1, 0, AG_BEZIER, knots, P, nullptr);

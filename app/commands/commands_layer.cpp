@@ -5,7 +5,10 @@
 
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
+#include "commands/curvature.h"
+#include "commands/curve_seam.h"
 #include "commands/curve_commands.h"
+#include "commands/edit_commands.h"
 #include "commands/inputs.h"
 #include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
@@ -75,6 +78,8 @@ static const CommandEntry k_ModelingCommands[] = {
     {"DirArc", DirArcCommand, 0},
     {"CircleTTT", CircleTTTCommand, 0},
     {"Circle", CircleCommand, 0},
+    // Curve seams.
+    {"CurveSeam", CurveSeamCommand, 0},
     // Knots and lines of control points.
     {"SelU", SelUCommand, 0},
     {"SelV", SelVCommand, 0},
@@ -101,6 +106,15 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Scale", ScaleCommand, 0},
     {"Stretch", StretchCommand, 0},
     {"Extrude", ExtrudeCommand, 0},
+    // Cutting and reshaping curves, faces and solids.
+    {"Split", SplitCommand, 0},
+    {"Trim", TrimCommand, 0},
+    {"Extend", ExtendCommand, 0},
+    {"Fillet", FilletCommand, 0},
+    {"Chamfer", ChamferCommand, 0},
+    // Curvature of curves.
+    {"Curvature", CurvatureCommand, 0},
+    {"QCurvature", QCurvatureCommand, 0},
     // Meshes of kernel objects and the mesh commands.
     {"ExplodeMesh", ExplodeMeshCommand, 0},
     {"ApplyMesh", ApplyMeshCommand, 0},

@@ -1,7 +1,7 @@
 // exchange_layer.cpp: the exchange layer's place in the shell's start-up
 // and shutdown: it makes the drawing reader, fills the file commands' rows
 // of its formats and the scene-file test of Open and Merge, and registers
-// the "DXF" option dialog; at shutdown the drawing reader goes.
+// the formats' dialogs; at shutdown the drawing reader goes.
 #include <string.h>
 
 #include "display/model_file.h"
@@ -19,7 +19,7 @@
 int32_t ExchangeStart(void) {
   if (!InitDwgLibrary()) return 0;
   SetFileTypeHandlers(FILE_TYPE_DWG, ReadDwg, NULL);
-  SetFileTypeHandlers(FILE_TYPE_IGES, ReadIgesFile, NULL);
+  SetFileTypeHandlers(FILE_TYPE_IGES, ReadIgesFile, WriteIgesFile);
   SetFileTypeHandlers(FILE_TYPE_DXF, ReadDxf, WriteDxf);
   SetFileTypeHandlers(FILE_TYPE_RAW, ReadRawTriangles, WriteRawTriangles);
   SetFileTypeHandlers(FILE_TYPE_LWO, ReadLwoFile, WriteLwoFile);
@@ -32,7 +32,7 @@ int32_t ExchangeStart(void) {
   SetFileTypeHandlers(FILE_TYPE_SCN, ReadOldScene, NULL);
   g_SceneFileHooks.isScene = IsSceneFile;
   g_SceneFileHooks.open = OpenScene;
-  return RegisterDxfDialog() && RegisterStlDialog() && RegisterPrintDialog();
+  return RegisterDxfDialog() && RegisterStlDialog() && RegisterIgesDialogs() && RegisterPrintDialog();
 }
 
 // Shutdown: the drawing reader and the printer choice go.

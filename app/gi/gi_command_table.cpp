@@ -7,6 +7,8 @@
 
 #include "gi/gi_commands.h"
 #include "gi/gi_frame.h"
+#include "gi/gi_loft.h"
+#include "gi/gi_planar.h"
 #include "gi/gi_services.h"
 #include "shell/command.h"
 
@@ -30,12 +32,12 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"join", NULL}, {"flip", NULL}, {"pull", NULL}, {"int", NULL}, {"sxtrd", NULL}, {"scale", NULL},
     {"volume", NULL}, {"polyvolume", NULL}, {"area", NULL}, {"length", NULL}, {"readiges", NULL},
     {"ffc", NULL}, {"xtrdc", NULL}, {"rev", NULL}, {"ssx", NULL}, {"ffx", NULL}, {"offset", NULL},
-    {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", NULL},
-    {"sweep2", NULL}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
+    {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", GI_Sweep1Command},
+    {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", NULL},
-    {"rule", NULL}, {"loft", NULL}, {"cloft", NULL}, {"cintrp", NULL}, {"flatsrf", NULL},
-    {"writeOBJFile", NULL}, {"coff", NULL}, {"cxtr", NULL}, {"rb", NULL}, {"ffblend", NULL},
+    {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", NULL},
+    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", NULL}, {"rb", NULL}, {"ffblend", NULL},
     {"ffb", NULL}, {"ss", NULL},
 };
 

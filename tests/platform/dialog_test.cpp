@@ -1,6 +1,6 @@
 // Dialogs, controls and menus: templates registered in code, keyboard
-// navigation, edit fields and list boxes (owner-drawn included), EndDialog,
-// WM_QUIT in a modal loop, and menu items by command.
+// navigation, edit fields, list boxes (owner-drawn included) and combo
+// boxes, EndDialog, WM_QUIT in a modal loop, and menu items by command.
 #include <string.h>
 
 #include <algorithm>
@@ -102,6 +102,93 @@ TEST_F(DialogTest, EscapeCancelsAndQuitEndsTheModalLoopAndIsPostedAgain) {
   EXPECT_EQ(m.message, (UINT)WM_QUIT);
   EXPECT_EQ(m.wParam, 5u);
   EXPECT_EQ(DialogBoxParamA(PlatformInstance(), "NOSUCHDLG", owner, TestDlgProc, 0), -1);
+}
+
+// A sorted drop-down list: the combo box messages, and a scripted click on
+// an item that the dialog hears as CBN_SELCHANGE and reads back.
+const PL_DIALOG_ITEM k_combo_items[] = {
+    {"COMBOBOX", "", 201, WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_SORT, 7, 7, 80,
+     40},
+    {"BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 95, 7, 40, 14}};
+const PL_DIALOG_TEMPLATE k_combo_dlg = {"COMBODLG", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 10, 145, 54,
+                                        "Pick a Unit", "MS Sans Serif", 8, NULL, 2, k_combo_items};
+
+struct ComboLog {
+  std::vector<std::string> changes;  // the text selected at each change
+  int found = -2, bad_select = 0, after_reset = -1;
+};
+ComboLog *g_combo;
+
+std::string ComboText(HWND h, int i) {
+  const LRESULT n = SendDlgItemMessageA(h, 201, CB_GETLBTEXTLEN, (WPARAM)i, 0);
+  if (n < 0) return "(error)";
+  std::string s((size_t)n + 1, '\0');
+  SendDlgItemMessageA(h, 201, CB_GETLBTEXT, (WPARAM)i, (LPARAM)&s[0]);
+  s.resize((size_t)n);
+  return s;
+}
+
+INT_PTR CALLBACK ComboDlgProc(HWND h, UINT msg, WPARAM wp, LPARAM) {
+  if (msg == WM_INITDIALOG) {
+    // Filled twice: the reset empties it.
+    SendDlgItemMessageA(h, 201, CB_ADDSTRING, 0, (LPARAM)"stale");
+    SendDlgItemMessageA(h, 201, CB_RESETCONTENT, 0, 0);
+    if (g_combo) g_combo->after_reset = (int)SendDlgItemMessageA(h, 201, CB_GETCOUNT, 0, 0);
+    for (const char *s : {"mile", "inch", "foot"}) SendDlgItemMessageA(h, 201, CB_ADDSTRING, 0, (LPARAM)s);
+    const LRESULT i = SendDlgItemMessageA(h, 201, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"INCH");
+    if (g_combo) {
+      g_combo->found = (int)i;
+      g_combo->bad_select = (int)SendDlgItemMessageA(h, 201, CB_SETCURSEL, 3, 0);
+    }
+    SendDlgItemMessageA(h, 201, CB_SETCURSEL, (WPARAM)i, 0);
+    return TRUE;
+  }
+  if (msg != WM_COMMAND) return FALSE;
+  if (LOWORD(wp) == 201 && HIWORD(wp) == CBN_SELCHANGE && g_combo) {
+    g_combo->changes.push_back(ComboText(h, (int)SendDlgItemMessageA(h, 201, CB_GETCURSEL, 0, 0)));
+    return TRUE;
+  }
+  if (LOWORD(wp) == IDOK) {
+    EndDialog(h, SendDlgItemMessageA(h, 201, CB_GETCURSEL, 0, 0));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(DialogTest, ComboBoxesAreSortedListsThatAScriptedClickSelects) {
+  ASSERT_TRUE(PlatformRegisterDialog(&k_combo_dlg));
+  HWND owner = make_window("Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300);
+  pump();
+  // Where the third item ("mile") lies in the dialog's client area.
+  HWND probe = CreateDialogParamA(PlatformInstance(), "COMBODLG", owner, ComboDlgProc, 0);
+  ASSERT_NE(probe, (HWND)NULL);
+  HWND combo = GetDlgItem(probe, 201);
+  EXPECT_EQ(ComboText(probe, 0), "foot");
+  EXPECT_EQ(ComboText(probe, 2), "mile");
+  EXPECT_EQ(ComboText(probe, 3), "(error)");
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+  RECT r;
+  GetWindowRect(combo, &r);
+  const int item_h = (int)SendMessageA(combo, LB_GETITEMHEIGHT, 0, 0);
+  POINT pt = {r.left + 10, r.top + 2 * item_h + item_h / 2};
+  ScreenToClient(probe, &pt);
+  DestroyWindow(probe);
+  ComboLog log;
+  g_combo = &log;
+  const std::string script =
+      "click Pick a Unit " + std::to_string(pt.x) + " " + std::to_string(pt.y) + "\nkey Enter\n";
+  ASSERT_EQ(PlatformSetScript(script.c_str()), 0);
+  UINT_PTR t = SetTimer(NULL, 0, 10, NULL);
+  const INT_PTR chosen = DialogBoxParamA(PlatformInstance(), "COMBODLG", owner, ComboDlgProc, 0);
+  KillTimer(NULL, t);
+  g_combo = nullptr;
+  EXPECT_EQ(chosen, 2);
+  EXPECT_EQ(log.after_reset, 0);
+  EXPECT_EQ(log.found, 1);  // "inch", matched without regard to case
+  EXPECT_EQ(log.bad_select, CB_ERR);
+  // Selecting in code is silent; the click is heard once.
+  ASSERT_EQ(log.changes.size(), 1u);
+  EXPECT_EQ(log.changes[0], "mile");
 }
 
 TEST_F(DialogTest, ListBoxAndEditMessages) {

@@ -127,5 +127,14 @@ void ag_srf_zero_crvs(AG_XSS_3D_HEADER *res, AG_ZERO_FN fn, void *data, int mode
  * the resolution reaches *status through the error hook
  * (AG_ERR_ZERO_RSLV, error 1). */
 int ag_srf_zero_steps(AG_XSS_HEADER *work, int mode, int *status);
+/* The same steps with another fitter in the place of ag_zero_fit_entry
+ * (its third argument the mode).  0 curves for a null work record or
+ * fitter. */
+typedef int (*AG_ZERO_FITTER)(AG_XSS_HEADER *work, int mode, int *status);
+int ag_srf_zero_run(AG_XSS_HEADER *work, AG_ZERO_FITTER fit, int mode, int *status);
+/* A rational, homogeneous copy of a surface for the zero-set engine: null,
+ * with the error hook (AG_ERR_ZERO_RSLV, error 1) through *status, when it
+ * cannot be made. */
+AG_SURFACE *ag_srf_zero_homog_copy(AG_SURFACE *given, int *status);
 
 #endif

@@ -432,9 +432,28 @@ typedef UINT_PTR(CALLBACK *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 #define LBN_SELCANCEL 3
 #define LBN_SETFOCUS 4
 #define LBN_KILLFOCUS 5
-// Combo box messages answered by the file dialog's file-type list.
+// Combo boxes ("COMBOBOX").  A drop-down list stands in as a list box
+// shown open at its template size (no drop-down button, no edit field):
+// CBS_SORT sorts it, a click or an arrow key selects and notifies
+// CBN_SELCHANGE, and the messages below answer as Win32's do.  CB_GETCURSEL
+// and CB_SETCURSEL are also answered by list boxes (the file dialog's
+// file-type list).
+#define CBS_SIMPLE 0x0001L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_SORT 0x0100L
+#define CBS_HASSTRINGS 0x0200L
+#define CB_ADDSTRING 0x0143
+#define CB_GETCOUNT 0x0146
 #define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_RESETCONTENT 0x014B
 #define CB_SETCURSEL 0x014E
+#define CB_FINDSTRINGEXACT 0x0158
+#define CB_OKAY 0
+#define CB_ERR (-1)
+#define CB_ERRSPACE (-2)
 #define CBN_SELCHANGE 1
 // Static styles
 #define SS_LEFT 0x00000000L
@@ -1912,7 +1931,7 @@ HMENU LoadMenuA(HINSTANCE inst, LPCSTR name);
 #define LoadMenu LoadMenuA
 
 // ---------------------------------------------------------------------------
-// Dialogs and controls ("BUTTON", "EDIT", "LISTBOX", "STATIC")
+// Dialogs and controls ("BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "STATIC")
 typedef struct PL_DIALOG_ITEM {
   const char *class_name;
   const char *text;

@@ -1,0 +1,82 @@
+// gi_planar.h: the planar-curve commands of the geometry-interface set:
+// the curve offset coff with the assembly of the in-house offset's Bezier
+// segments into NURBS curves without their loops, the curve extrusion
+// cxtr, the unrolling of ruled strips flatsrf and the curve fillet fltc.
+// Results follow the set's convention (gi/gi_frame.h) unless a prototype
+// says otherwise.
+#ifndef ZT_GI_GI_PLANAR_H
+#define ZT_GI_GI_PLANAR_H
+
+#include <stdint.h>
+
+#include "af/af.h"
+#include "ag/ag.h"
+
+// ---- Curve offset ----
+
+// The source name of the offset assembly's reports.
+#define GI_COFF_SOURCE "gi_coff"
+
+// One piece of an offset: a part of one offset segment between its
+// self-intersections.
+struct GI_OffsetPiece {
+  AF_BEZIER bez;      // own copy of the control points
+  double t[2];        // start and end parameter on the base curve
+  int32_t id[2];      // intersection id at the start and end; 0 at a segment end
+  int32_t marked;
+};
+// The growing list of pieces.
+struct GI_OffsetPieces {
+  int32_t count;
+  int32_t capacity;
+  GI_OffsetPiece *piece;
+};
+// Frees the pieces' control points and the array; the list is emptied.
+void GI_FreeOffsetPieces(GI_OffsetPieces *pieces);
+
+// The offset plane of a curve: the centroid of its control points on
+// their fitted plane, and the world z axis.  Returns 0, or the negative
+// code of AF_GetPolygonNormal (fewer than 3 control points).
+int32_t GI_CurveOffsetPlane(const AF_NURB *curve, double point[3], double normal[3]);
+// Cuts every segment of the offset state at its self-intersections into
+// pieces.  Returns 0; AF_OUT_OF_MEMORY (the list keeps what was added).
+int32_t GI_SplitOffsetSegments(const AF_OFFSET_STATE *os, GI_OffsetPieces *pieces);
+// The next cut of segment seg above prev: 1 with *param and the signed
+// *id of its intersection (a cut above 1.0 does not count: 0), 0 none.
+int32_t GI_NextOffsetCut(const AF_OFFSET_STATE *os, int32_t seg, double prev, double *param, int32_t *id);
+// The base-curve parameter of Bezier parameter s of a segment on [t0, t1].
+double GI_OffsetPieceParameter(const double t[2], double s);
+// A copy of the part [a, b] of a Bezier in *out (new control points).
+// Returns 0, AF_OUT_OF_MEMORY or AF_ILLEGAL_INPUT.
+int32_t GI_CopyBezierPart(const AF_BEZIER *bez, double a, double b, AF_BEZIER *out);
+// Appends a piece, taking over its Bezier.  Returns 0 or AF_OUT_OF_MEMORY
+// (the Bezier is freed).
+int32_t GI_AddOffsetPiece(GI_OffsetPieces *pieces, const GI_OffsetPiece *piece);
+// The piece that comes closest to point.  Returns 0 with *index and the
+// Bezier parameter *param; -1 for an empty list.
+int32_t GI_NearestOffsetPiece(const GI_OffsetPieces *pieces, const double point[3], int32_t *index,
+                              double *param);
+// Marks the chain of pieces from start, jumping across self-intersections,
+// so that the loops stay unmarked.
+void GI_MarkOffsetChain(GI_OffsetPieces *pieces, int32_t start);
+// One curve from the marked pieces of [i0, i1) whose ends meet within the
+// square root of tol2 (tol2 is itself a squared distance: ends meet
+// within the fourth power of the distance tolerance, compared squared).
+// Returns the index of the piece that broke the chain, 0 when the chain
+// reached i1, -1 when no marked piece is left, AF_ILLEGAL_INPUT
+// (reported), AF_OUT_OF_MEMORY.
+int32_t GI_BuildOffsetCurve(GI_OffsetPieces *pieces, int32_t i0, int32_t i1, double tol2, AF_NURB *out);
+// The offset of the curve through the through point, as curves without
+// the loops (trim 1) in *curves (count in *count; free with
+// GI_FreeOffsetCurves), and the distance used.  Returns 0; -1 when the
+// in-house offset fails (no curve); AF_OUT_OF_MEMORY.
+int32_t GI_OffsetCurveToNurbs(const AF_NURB *curve, const double planePoint[3], const double normal[3],
+                              const double through[3], double tolerance, int32_t corner, int32_t trim,
+                              AF_NURB **curves, int32_t *count, double *used);
+void GI_FreeOffsetCurves(AF_NURB **curves, int32_t count);
+// The curve counter: the first knot of the next curve built.
+double GI_OffsetCurveCounter(void);
+// coff: 1 when it ran to the end; 0 after "*Cancel*".
+int32_t GI_CoffCommand(void);
+
+#endif

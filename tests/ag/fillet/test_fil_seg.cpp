@@ -1,0 +1,257 @@
+/* test_fil_seg.cpp: fillet segments of two faces: the ring of segment
+ * records with its point chains, trimming to both faces (kept whole, cut
+ * where a rail leaves its face and comes back, an interval on a boundary
+ * dropped, deleted when outside), rail-end snapping, and the exact
+ * quarter cylinder of two perpendicular planes. */
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include "ag/ag.h"
+#include "ag/ag_fil_seg.h"
+#include "topo_fixtures.h"
+
+namespace {
+
+const double kR = 1.0;
+
+/* A lone point node as the tracer makes them (next and prev first). */
+AG_FIL_PT *PointRing(int n, AG_FIL_PT **last) {
+  AG_FIL_PT_LINK *first = nullptr, *prev = nullptr;
+  for (int k = 0; k < n; k++) {
+    AG_FIL_PT_LINK *p = static_cast<AG_FIL_PT_LINK *>(ag_mem_zalloc(sizeof(AG_FIL_PT_LINK) + 64));
+    if (!first) first = p;
+    if (prev) prev->next = p;
+    p->prev = prev;
+    prev = p;
+  }
+  prev->next = first;
+  first->prev = prev;
+  *last = reinterpret_cast<AG_FIL_PT *>(prev);
+  return reinterpret_cast<AG_FIL_PT *>(first);
+}
+
+TEST(FilSeg, RingOfSegmentsIsBuiltInOrderAndFreedWithItsChains) {
+  AG_XOO_SEG *ring = nullptr;
+  const int words[4] = {4, 5, 6, 7};
+  for (int k = 0; k < 3; k++) {
+    AG_FIL_PT *last = nullptr;
+    AG_FIL_PT *first = PointRing(k + 1, &last);
+    const double P0[3] = {0, 0, 0}, P1[3] = {1.0 + k, 0, 0};
+    AG_XOO_SEG *s = ag_bld_xoo_seg(ring, first, last, words, ag_bld_line_bs_t(0, 1, P0, P1, 3),
+                                   nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(s);
+    if (!ring) ring = s;
+    EXPECT_EQ(s->aux, nullptr);
+    EXPECT_EQ(s->srf, nullptr);
+    EXPECT_EQ(s->words[2], 6);
+  }
+  ASSERT_EQ(ag_xoo_seg_count(ring), 3);
+  // Appended at the end: the spines come in building order.
+  AG_XOO_SEG *s = ring;
+  for (int k = 0; k < 3; k++, s = s->next) EXPECT_DOUBLE_EQ(s->spine->noden->Pw[0], 1.0 + k);
+  // One deleted from the middle leaves its neighbours linked.
+  AG_XOO_SEG *mid = ring->next;
+  ag_db_xoo_seg(&mid);
+  EXPECT_EQ(mid, nullptr);
+  EXPECT_EQ(ag_xoo_seg_count(ring), 2);
+  EXPECT_EQ(ring->next->next, ring);
+  ag_db_xoo_segs(&ring);
+  EXPECT_EQ(ring, nullptr);
+  ag_db_xoo_segs(&ring);
+}
+
+/* Two perpendicular planar faces on the x axis: A in z = 0 over y in [0,
+ * 4] (normal +z), B in y = 0 over z in [0, 4] (normal -y... by its
+ * patch), both over x in [0, 4]; loops given in (u, v) of [0, 1]^2 with
+ * x = 4u and y = 4v (A) or z = 4v (B). */
+struct Pair {
+  AG_FACE *a = nullptr, *b = nullptr;
+  Pair(const std::vector<Uv> &la, const std::vector<Uv> &lb) {
+    a = PolyFace({0, 0, 0}, {4, 0, 0}, {0, 4, 0}, la);
+    b = PolyFace({0, 0, 0}, {4, 0, 0}, {0, 0, 4}, lb);
+  }
+  ~Pair() {
+    ag_ob_delete(reinterpret_cast<AG_OB **>(&a));
+    ag_ob_delete(reinterpret_cast<AG_OB **>(&b));
+  }
+};
+const std::vector<Uv> kSquare = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+/* The exact fillet of radius 1 in the corner of the pair over x in [t0,
+ * t1]: spine (x, 1, 1), rail A (x, 1, 0), rail B (x, 0, 1); the surface
+ * a rational quadratic arc in v from A's rail to B's, one linear span in
+ * u (curved = true bends the spine and rails off their lines a little, as
+ * a fit would leave them). */
+AG_XOO_SEG *CornerSeg(double t0, double t1, bool curved = false) {
+  const double S0[3] = {t0, kR, kR}, S1[3] = {t1, kR, kR};
+  const double A0[3] = {t0, kR, 0}, A1[3] = {t1, kR, 0};
+  const double B0[3] = {t0, 0, kR}, B1[3] = {t1, 0, kR};
+  const double a0[2] = {t0 / 4, kR / 4}, a1[2] = {t1 / 4, kR / 4};
+  AG_XOO_SEG *s = ag_bld_xoo_seg(nullptr, nullptr, nullptr, nullptr,
+                                 ag_bld_line_bs_t(t0, t1, S0, S1, 3),
+                                 ag_bld_line_bs_t(t0, t1, A0, A1, 3),
+                                 ag_bld_line_bs_t(t0, t1, B0, B1, 3),
+                                 ag_bld_line_bs_t(t0, t1, a0, a1, 2),
+                                 ag_bld_line_bs_t(t0, t1, a0, a1, 2));
+  const double w = sqrt(0.5);
+  const int mu = curved ? 2 : 1;
+  SrfSpec spec = GridSpec(3, mu, 2, {t0, t1}, {0, 1}, [&](int i, int j) {
+    const double x = t0 + (t1 - t0) * i / mu;
+    const double bend = (curved && i == 1) ? 0.05 : 0.0;
+    switch (j) {
+      case 0: return std::vector<double>{x, kR, bend, 1.0};
+      case 1: return std::vector<double>{x * w, bend * w, bend * w, w};
+      default: return std::vector<double>{x, bend, kR, 1.0};
+    }
+  }, -1);
+  s->srf = ReadSurface(spec).release();
+  return s;
+}
+
+double SpineDist(AG_SURFACE *srf, double u, double v) {
+  double P[3];
+  ag_eval_srf_pt(u, v, srf, P);
+  return hypot(P[1] - kR, P[2] - kR);
+}
+
+struct Ctx {
+  AG_FIL_CTX c = {};
+  Ctx(AG_FACE *a, AG_FACE *b, AG_XOO_SEG *segs) {
+    c.srf_a = a->srf;
+    c.srf_b = b->srf;
+    c.xtol = 1e-6;
+    c.ftol = 0.01;
+    c.segs = segs;
+  }
+  ~Ctx() { ag_db_xoo_segs(&c.segs); }
+};
+
+TEST(FilSeg, TheCornerFixtureIsAQuarterCylinder) {
+  AG_XOO_SEG *s = CornerSeg(0.5, 3.5);
+  ASSERT_TRUE(s && s->srf);
+  for (double u : {0.5, 1.7, 3.5})
+    for (double v : {0.0, 0.3, 0.5, 1.0}) EXPECT_NEAR(SpineDist(s->srf, u, v), kR, 1e-12);
+  ag_db_xoo_seg(&s);
+}
+
+TEST(FilSeg, TrimmingTable) {
+  struct Row {
+    const char *name;
+    std::vector<Uv> la, lb;
+    int result;
+    std::vector<std::pair<double, double>> pieces;  // spine ranges kept
+  } rows[] = {
+      {"inside both", kSquare, kSquare, 0, {{0.5, 3.5}}},
+      // A notch in A's y = 0..0.5 band over x in [1.6, 2.4] cuts rail A
+      // (y = 1, v = 0.25) out there: two pieces.
+      {"rail leaves A and comes back",
+       {{0, 0}, {1, 0}, {1, 1}, {0.6, 1}, {0.6, 0.2}, {0.4, 0.2}, {0.4, 1}, {0, 1}},
+       kSquare,
+       2,
+       {{0.5, 1.6}, {2.4, 3.5}}},
+      // B's boundary runs along rail B (z = 1, v = 0.25) for x in [0, 2]:
+      // that interval lies on B's boundary and is dropped.
+      {"rail on B's boundary",
+       kSquare,
+       {{0, 0.25}, {0.5, 0.25}, {0.5, 0}, {1, 0}, {1, 1}, {0, 1}},
+       1,
+       {{2.0, 3.5}}},
+      {"outside A", {{0, 0.5}, {1, 0.5}, {1, 1}, {0, 1}}, kSquare, -1, {}},
+  };
+  for (const Row &r : rows) {
+    Pair p(r.la, r.lb);
+    Ctx ctx(p.a, p.b, CornerSeg(0.5, 3.5));
+    AG_XOO_SEG *seg = ctx.c.segs;
+    int status = 0;
+    EXPECT_EQ(ag_fil_trim_seg(p.a, p.b, &ctx.c, &seg, 1, &status), r.result) << r.name;
+    EXPECT_EQ(status, 0) << r.name;
+    ASSERT_EQ(ag_xoo_seg_count(ctx.c.segs), (int)r.pieces.size()) << r.name;
+    AG_XOO_SEG *s = ctx.c.segs;
+    for (size_t k = 0; k < r.pieces.size(); k++, s = s->next) {
+      // Every curve and the surface carry the spine's parameter.
+      for (AG_SPLINE *bs : {s->spine, s->rail_a, s->rail_b, s->pcrv_a, s->pcrv_b}) {
+        ASSERT_TRUE(bs) << r.name;
+        EXPECT_NEAR(*bs->node0->t, r.pieces[k].first, 1e-6) << r.name;
+        EXPECT_NEAR(*bs->noden->t, r.pieces[k].second, 1e-6) << r.name;
+      }
+      ASSERT_TRUE(s->srf);
+      EXPECT_NEAR(*s->srf->node0->u, r.pieces[k].first, 1e-6) << r.name;
+      EXPECT_NEAR(*s->srf->noden->u, r.pieces[k].second, 1e-6) << r.name;
+      for (double v : {0.0, 0.5, 1.0})
+        EXPECT_NEAR(SpineDist(s->srf, *s->srf->noden->u, v), kR, 1e-9) << r.name;
+    }
+  }
+}
+
+TEST(FilSeg, PiecesOfACutSegmentJoinTheOldSurfaceAtTheCuts) {
+  Pair p({{0, 0}, {1, 0}, {1, 1}, {0.6, 1}, {0.6, 0.2}, {0.4, 0.2}, {0.4, 1}, {0, 1}}, kSquare);
+  AG_XOO_SEG *whole = CornerSeg(0.5, 3.5);
+  Ctx ctx(p.a, p.b, CornerSeg(0.5, 3.5));
+  AG_XOO_SEG *seg = ctx.c.segs;
+  int status = 0;
+  ASSERT_EQ(ag_fil_trim_seg(p.a, p.b, &ctx.c, &seg, 1, &status), 2);
+  AG_XOO_SEG *s = ctx.c.segs;
+  for (int k = 0; k < 2; k++, s = s->next)
+    for (double u : {*s->srf->node0->u, *s->srf->noden->u, 0.5 * (*s->srf->node0->u + *s->srf->noden->u)})
+      for (double v : {0.2, 0.5, 0.8}) {
+        double P[3], Q[3];
+        ag_eval_srf_pt(u, v, s->srf, P);
+        ag_eval_srf_pt(u, v, whole->srf, Q);
+        EXPECT_LE(ag_v_dist(P, Q, 3), 1e-9) << k << " " << u << " " << v;
+      }
+  ag_db_xoo_seg(&whole);
+}
+
+TEST(FilSeg, TrimSegsVisitsTheWholeRingAndEmptyRingIsRefused) {
+  Pair p({{0, 0}, {1, 0}, {1, 1}, {0.6, 1}, {0.6, 0.2}, {0.4, 0.2}, {0.4, 1}, {0, 1}}, kSquare);
+  AG_XOO_SEG *ring = CornerSeg(0.5, 1.2);
+  AG_XOO_SEG *second = CornerSeg(1.2, 3.5);
+  // Ring of two: [0.5, 1.2] whole; [1.2, 3.5] loses [1.6, 2.4].
+  second->next = ring, second->prev = ring, ring->next = second, ring->prev = second;
+  Ctx ctx(p.a, p.b, ring);
+  int status = 0;
+  EXPECT_EQ(ag_fil_trim_segs(p.a, p.b, &ctx.c, 1, &status), 0);
+  EXPECT_EQ(ag_xoo_seg_count(ctx.c.segs), 3);
+  AG_FIL_CTX empty = {};
+  EXPECT_EQ(ag_fil_trim_segs(p.a, p.b, &empty, 1, &status), -1);
+}
+
+TEST(FilSeg, SnappingPutsRailEndsOnTheSurfacesAndStopsAtAFarEnd) {
+  Pair p(kSquare, kSquare);
+  AG_XOO_SEG *s = CornerSeg(0.5, 3.5);
+  // Rail A's start off its plane by 0.004, rail B's end off by 0.05.
+  s->rail_a->node0->Pw[2] = 0.004;
+  AG_CNODE *bl = s->rail_b->node0->next;
+  bl->Pw[1] = 0.05;
+  EXPECT_EQ(ag_fil_snap_seg(0.01, p.a, p.b, s, 1), 1);
+  EXPECT_NEAR(s->rail_a->node0->Pw[2], 0.0, 1e-12);  // snapped
+  EXPECT_NEAR(bl->Pw[1], 0.05, 1e-15);                // too far: left
+  bl->Pw[1] = 0.002;
+  EXPECT_EQ(ag_fil_snap_seg(0.01, p.a, p.b, s, 1), 0);
+  EXPECT_NEAR(bl->Pw[1], 0.0, 1e-12);
+  // The surface's last column starts on rail A and ends on rail B.
+  double P[3];
+  ag_eval_srf_pt(3.5, 0.0, s->srf, P);
+  EXPECT_NEAR(ag_v_dist(P, s->rail_a->noden->Pw, 3), 0.0, 1e-12);
+  ag_db_xoo_seg(&s);
+}
+
+TEST(FilSeg, PlanarPairGetsStraightCurvesAndAnExactQuarterCylinder) {
+  Pair p(kSquare, kSquare);
+  Ctx ctx(p.a, p.b, CornerSeg(0.5, 3.5, true));
+  AG_XOO_SEG *s = ctx.c.segs;
+  ASSERT_GT(fabs(SpineDist(s->srf, 2.0, 0.0) - kR), 1e-3) << "the fixture starts bent";
+  EXPECT_EQ(ag_fil_planar_segs(p.a, p.b, &ctx.c), 0);
+  for (AG_SPLINE *bs : {s->spine, s->rail_a, s->rail_b, s->pcrv_a, s->pcrv_b}) {
+    EXPECT_EQ(bs->m, 1);
+    EXPECT_EQ(bs->n, 1);
+    EXPECT_DOUBLE_EQ(*bs->node0->t, 0.5);
+    EXPECT_DOUBLE_EQ(*bs->noden->t, 3.5);
+  }
+  EXPECT_EQ(s->srf->stype, 0);
+  for (int i = 0; i <= 6; i++)
+    for (int j = 0; j <= 6; j++)
+      EXPECT_NEAR(SpineDist(s->srf, 0.5 + 3.0 * i / 6, j / 6.0), kR, 1e-12);
+}
+
+}  // namespace
