@@ -63,10 +63,10 @@ const std::map<std::string, std::string> &SbKnown() {
       {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
                                "edge x = y = 0, a crossing naming a tedge, which the builder of "
                                "singular tedges does not serve"},
-      {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
+      {"cone apex on a face/*", "the two generators' ends at the apex: stage 5, 6358/1 (a new "
+                                "tedge's end tedge has no record with its vertex id), or stage "
+                                "7, 6125/9 for the intersection"},
       {"torus on a bitangent plane/*", "open chain ends on the torus (stage 6, 7732/4)"},
-      {"freeform crossing/*", "stage 7, 6125/9: two chains meet at a point of a side face's "
-                              "bottom edge"},
   };
   return known;
 }
@@ -316,7 +316,7 @@ TEST_P(ShBoolTable, Row) {
       const BoolMeasure ma = x.kind == kBoolSameA ? BoolMeasureShell(A, 1e-4, 1e-6) : BoolMeasure();
       const double ve = x.kind == kBoolSameA ? ma.volume : x.volume;
       const double ae = x.kind == kBoolSameA ? ma.area : x.area;
-      if (x.kind != kBoolQuad && !known) {
+      if (!known) {
         EXPECT_NEAR(m.volume, ve, fmax(1e-6 * ve, 2 * m.volume_err));
         if (!SbAreaUnmeasured(c.name)) {
           EXPECT_NEAR(m.area, ae, fmax(1e-6 * ae, 2 * m.area_err));

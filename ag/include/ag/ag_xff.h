@@ -218,6 +218,11 @@ void ag_x_face_face(AG_XFF_HEADER *h, int *status);
 /* The set-up of ag_x_face_face; cross set adds the crossing segments of
  * the boundaries lying in the other face. */
 void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status);
+/* Gives the segment nodes of every pair of holder that lie at one point
+ * (within the distance tolerance) one vertex id, the smallest among them:
+ * crossings found apart on tedges through one point (the two sides of a
+ * seam, the curves through a cone's apex) are one vertex. */
+void ag_xff_unify_ids(AG_FFX_HOLDER *holder);
 /* The intersection of the pair's two faces (pair->fA first) into the two
  * lists: coincident surfaces, a closed form, or the general method, then
  * orientation and finishing.  Vertex ids from ++*idc. */
