@@ -117,14 +117,26 @@ void ag_srf_bez_prod_acc(AG_SURFACE *A, int ia, AG_SURFACE *B, int ib, double s,
   if (Q->mu != pa + pb || Q->mv != qa + qb || iq >= ag_srf_width(Q)) return;
   const bool use_a = ia < ag_srf_width(A), use_b = ib < ag_srf_width(B);
   const int qrows = Q->mv + 1;
+  // The binomials of the four degrees and the two sums, looked up in the
+  // loop (exact integers, so the products are those of direct calls).
+  std::vector<double> table;
+  const int degs[6] = {pa, qa, pb, qb, pa + pb, qa + qb};
+  const double *row[6];
+  size_t at[6];
+  for (int d = 0; d < 6; d++) {
+    at[d] = table.size();
+    for (int r = 0; r <= degs[d]; r++) table.push_back(ag_binom(degs[d], r));
+  }
+  for (int d = 0; d < 6; d++) row[d] = table.data() + at[d];
+  const double *Ba = row[0], *Bqa = row[1], *Bb = row[2], *Bqb = row[3], *Bs = row[4], *Bqs = row[5];
   for (int i = 0; i <= pa; i++)
     for (int j = 0; j <= qa; j++)
       for (int k = 0; k <= pb; k++)
         for (int l = 0; l <= qb; l++) {
-          double w = ag_binom(qa, j) * ag_binom(pb, k);
-          w = w * ag_binom(pa, i);
-          w = ag_binom(qb, l) * w * s;
-          w = w / (ag_binom(pa + pb, i + k) * ag_binom(qa + qb, j + l));
+          double w = Bqa[j] * Bb[k];
+          w = w * Ba[i];
+          w = Bqb[l] * w * s;
+          w = w / (Bs[i + k] * Bqs[j + l]);
           if (use_a) w = w * PA[(size_t)(i * (qa + 1) + j)][ia];
           if (use_b) w = w * PB[(size_t)(k * (qb + 1) + l)][ib];
           PQ[(size_t)((i + k) * qrows + j + l)][iq] += w;

@@ -3,11 +3,13 @@
 // handlers live with their topics; this file only names them.
 #include <string.h>
 
+#include "commands/array_commands.h"
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
 #include "commands/curvature.h"
 #include "commands/curve_seam.h"
 #include "commands/curve_commands.h"
+#include "commands/deform_commands.h"
 #include "commands/edit_commands.h"
 #include "commands/inputs.h"
 #include "commands/knot_commands.h"
@@ -94,6 +96,16 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Curve", CurveCommand, 0},
     // Surfaces from points and curves.
     {"OldSweep", OldSweepCommand, 0},
+    // Arrays; aligning, mirroring, turning about an axis in space, sculpting.
+    {"Array", ArrayCommand, 0},
+    {"ArrayPolar", ArrayPolarCommand, 0},
+    {"ArrayCurve", ArrayCurveCommand, 0},
+    {"ArraySurface", ArraySurfaceCommand, 0},
+    {"Align", AlignCommand, 0},
+    {"Twist", TwistCommand, 0},
+    {"Mirror", MirrorCommand, 0},
+    {"Rotate3D", Rotate3DCommand, 0},
+    {"Sculpt", SculptCommand, 0},
     {"ExtrudeCrvToPt", ExtrudeCrvToPtCommand, 0},
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
@@ -104,6 +116,9 @@ static const CommandEntry k_ModelingCommands[] = {
     {"M", MoveCommand, 0},
     {"Rotate", RotateCommand, 0},
     {"Scale", ScaleCommand, 0},
+    {"Bend", BendCommand, 0},
+    {"Taper", TaperCommand, 0},
+    {"Shear", ShearCommand, 0},
     {"Stretch", StretchCommand, 0},
     {"Extrude", ExtrudeCommand, 0},
     // Cutting and reshaping curves, faces and solids.

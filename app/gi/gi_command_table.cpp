@@ -36,8 +36,8 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", NULL},
-    {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", NULL},
-    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", NULL}, {"rb", NULL}, {"ffblend", NULL},
+    {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
+    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", NULL}, {"ffblend", NULL},
     {"ffb", NULL}, {"ss", NULL},
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ag/ag_box.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_ops.h"
 #include "command_fixture.h"
@@ -310,4 +311,195 @@ TEST_F(EditCommandTest, TrimCuttersTrimEachOther) {
   ASSERT_EQ(run.created.size(), 2u) << run.Text();
   ASSERT_EQ(run.deleted.size(), 2u);
   for (size_t i = 0; i < 2; i++) EXPECT_NEAR(CurveLength(run.Object(i)), 5, 1e-9);
+}
+
+// ---- Faces and shells ----
+
+namespace {
+
+// The planar patch over [x0, x1] x [y0, y1] at height z.
+AG_OB *PlaneAt(double x0, double y0, double x1, double y1, double z) {
+  const double P0[3] = {x0, y0, z}, P1[3] = {x1, y0, z}, P2[3] = {x0, y1, z};
+  AG_SURFACE *s = nullptr;
+  return ag_con_plane(P0, P1, P2, &s) == 0 ? s : nullptr;
+}
+
+AG_OB *Polyline(const std::vector<double> &xy) {
+  std::vector<double> p;
+  for (size_t i = 0; i + 1 < xy.size(); i += 2) p.insert(p.end(), {xy[i], xy[i + 1], 0});
+  AG_CURVE *c = nullptr;
+  return ag_con_polyline((int)(p.size() / 3), p.data(), &c) == 0 ? c : nullptr;
+}
+
+// The height of the closed shell's centroid.
+double ShellCentroidZ(AG_OB *sh) {
+  AG_OB *copy = ag_ob_copy(sh);
+  if (!copy || ag_type(copy) != AG_ID_SHELL) return 1e300;
+  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, (AG_SHELL *)copy);
+  double c[3] = {0, 0, 1e300}, v, ce, ve;
+  ag_volume_centroid(part, 1e-9, c, &v, &ce, &ve);
+  AG_OB *p = part;
+  ag_ob_delete(&p);
+  return c[2];
+}
+
+std::vector<double> SortedAreas(const CommandRun &run) {
+  std::vector<double> v;
+  for (size_t i = 0; i < run.created.size(); i++) v.push_back(ObjectArea(run.Object(i)));
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+}  // namespace
+
+TEST_F(EditCommandTest, AFaceIsCutAlongEverySegmentOfAPolyline) {
+  Add(PlaneAt(0, 0, 3, 3, 0));
+  // Down at x = 1, across above the face, up at x = 2.
+  Add(Polyline({1, -1, 1, 4, 2, 4, 2, -1}));
+  // Trim by it: three pieces are no trim.
+  CommandRun run = Run({"Trim", At(1.5, 4), "enter", At(0.5, 0), "enter"});
+  EXPECT_NE(run.Text().find("Can only trim a surface that gets split into 2 parts.\n"
+                            "This surface was split into 3 parts.\n"),
+            std::string::npos)
+      << run.Text();
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_TRUE(run.deleted.empty());
+  run = Run({"Split", At(0.5, 0), At(1.5, 4), "enter"});
+  ASSERT_EQ(run.created.size(), 3u) << run.Text();
+  ASSERT_EQ(run.deleted.size(), 1u);
+  for (double a : SortedAreas(run)) EXPECT_NEAR(a, 3, 1e-6);
+}
+
+TEST_F(EditCommandTest, TrimAFaceKeepsThePieceAwayFromThePick) {
+  Add(PlaneAt(0, 0, 3, 3, 0));
+  Add(Seg(1, -1, 1, 4));
+  CommandRun run = Run({"Trim", At(1, 3.5), "enter", At(0.5, 0), "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(ObjectArea(run.Object(0)), 6, 1e-6);
+}
+
+TEST_F(EditCommandTest, SplitAsksAgainOnAnEarlyEnterAndShellsWantAFaceCutter) {
+  Add(Seg(0, 0, 10, 0));
+  Add(Seg(5, -5, 5, 5));
+  CommandRun run = Run({"Split", At(2, 0), "enter", "enter", At(5, 3), "enter"});
+  EXPECT_EQ(run.created.size(), 2u) << run.Text();
+  // A box: a click on its face picks the box, which asks for a face or
+  // shell to cut it.
+  Add((AG_OB *)ag_sh_box_pts((const double[3]){-8, -8, 0}, (const double[3]){2, 2, 2}));
+  run = Run({"Split", At(-8, -7), "key Escape"});
+  EXPECT_TRUE(run.Printed("Choose a cutting object")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
+
+// Shells split and trimmed by a plane: the pieces' volumes and areas, or
+// no change where the cut is degenerate.
+TEST_F(EditCommandTest, ShellsCutByAPlane) {
+  struct Case {
+    const char *name;
+    double z;                     // the cutting plane's height
+    std::vector<double> volumes;  // empty: no cut
+    std::vector<double> areas;
+    bool mayFail;  // a degenerate case: no change is an answer too
+  } cases[] = {
+      {"middle", 0, {0.5, 0.5}, {4, 4}, false},
+      {"coincident top", 0.5, {}, {}, false},
+      {"sliver", 0.5 - 1e-5, {1e-5, 1 - 1e-5}, {2 + 4e-5, 6 - 4e-5}, true},
+  };
+  for (const Case &c : cases) {
+    ObjectHeader *cube = AddKernelObject(
+        (AG_OB *)ag_sh_box_pts((const double[3]){1, 1, -0.5}, (const double[3]){1, 1, 1}));
+    Add(PlaneAt(-1, -1, 4, 4, c.z));
+    CommandRun run = Run({"Split", At(1, 1.25), At(1.5, -1)});
+    if (run.created.empty() && (c.volumes.empty() || c.mayFail)) {
+      EXPECT_TRUE(run.deleted.empty()) << c.name;
+    } else {
+      ASSERT_EQ(run.created.size(), c.volumes.size()) << c.name << "\n" << run.Text();
+      ASSERT_EQ(run.deleted.size(), 1u) << c.name;
+      EXPECT_EQ(run.deleted[0], cube) << c.name;
+      std::vector<double> v;
+      for (size_t i = 0; i < run.created.size(); i++) v.push_back(ShellVolume(run.Object(i)));
+      std::sort(v.begin(), v.end());
+      for (size_t i = 0; i < v.size(); i++) EXPECT_NEAR(v[i], c.volumes[i], 1e-7) << c.name;
+      const std::vector<double> a = SortedAreas(run);
+      for (size_t i = 0; i < a.size(); i++) EXPECT_NEAR(a[i], c.areas[i], 1e-6) << c.name;
+    }
+    InCommand([] {
+      for (ObjectHeader *h : ModelHeaders()) DeleteHeader(h);
+    });
+  }
+}
+
+TEST_F(EditCommandTest, TrimAShellDropsThePieceUnderThePick) {
+  Add((AG_OB *)ag_sh_box_pts((const double[3]){1, 1, -0.5}, (const double[3]){1, 1, 1}));
+  Add(PlaneAt(-1, -1, 4, 4, 0));
+  // The top view's pick finds the top edge at z = 0.5: the upper half goes.
+  CommandRun run = Run({"Trim", At(1.5, -1), "enter", At(1, 1.25), "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(ShellVolume(run.Object(0)), 0.5, 1e-7);
+  EXPECT_NEAR(ShellCentroidZ(run.Object(0)), -0.25, 1e-7);
+  // With a second cutter a shell is not trimmed.
+  Add(Seg(-8, -8, -6, -8));
+  run = Run({"Trim", At(1.5, -1), At(-7, -8), "enter", At(1, 1.25), "enter"});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+}
+
+// ---- Collection limits ----
+
+// 65 upright cutters 4 pixels apart, at x = -8 + i / 4, crossing every
+// line drawn between y = -7 and 9; each click lands on one of them.
+class EditLimitTest : public EditCommandTest {
+ protected:
+  void SetUp() override {
+    EditCommandTest::SetUp();
+    for (int i = 0; i <= 64; i++) Add(Seg(X(i), -7, X(i), 9));
+  }
+  static double X(int i) { return -8 + 0.25 * i; }
+  std::vector<std::string> Cutters(const char *command, int n) {
+    std::vector<std::string> in = {command};
+    for (int i = 0; i < n; i++) in.push_back(At(X(i), 5));
+    return in;
+  }
+};
+
+// The collections end by themselves at their limits, and a click past one
+// is no cutter.
+TEST_F(EditLimitTest, SplitCollectsSixtyFourCuttersOrPoints) {
+  double y = 0;
+  for (int clicks : {SPLIT_MAX_CUTTERS, SPLIT_MAX_CUTTERS + 1}) {
+    Add(Seg(-9, y, 9, y));
+    std::vector<std::string> in = {"Split", At(-8.9, y)};
+    for (int i = 0; i < clicks; i++) in.push_back(At(X(i), 5));
+    CommandRun run = Run(in);
+    EXPECT_EQ(run.created.size(), (size_t)SPLIT_MAX_CUTTERS + 1) << clicks << "\n" << run.Text();
+    y -= 2;
+  }
+  // Points of a line that no cutter crosses.
+  Add(Seg(-9, -8, 9, -8));
+  std::vector<std::string> in = {"Split", At(-8.9, -8)};
+  for (int i = 0; i < SPLIT_MAX_POINTS + 1; i++) {
+    in.push_back("Point");
+    in.push_back(At(-8.5 + 17.0 * (i + 0.5) / (SPLIT_MAX_POINTS + 1), -8));
+  }
+  CommandRun run = Run(in);
+  EXPECT_EQ(run.created.size(), (size_t)SPLIT_MAX_POINTS + 1) << run.Text();
+}
+
+TEST_F(EditLimitTest, TrimAndExtendCollectFiftyObjects) {
+  // The 51st click is the object to trim: it loses its part beyond the
+  // 50th cutter only.
+  Add(Seg(-9, -4, 9, -4));
+  std::vector<std::string> in = Cutters("Trim", TRIM_MAX_CUTTERS);
+  in.push_back(At(8.6, -4));
+  in.push_back("enter");
+  CommandRun run = Run(in);
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(CurveLength(run.Object(0)), X(TRIM_MAX_CUTTERS - 1) + 9, 1e-9);
+  // The 51st click is the curve to extend, to the nearest of the 50.
+  Add(Seg(8.5, -6, 9.5, -6));
+  in = Cutters("Extend", EXTEND_MAX_BOUNDARIES);
+  in.push_back(At(8.8, -6));
+  in.push_back("enter");
+  run = Run(in);
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(CurveLength(run.Object(0)), 9.5 - X(EXTEND_MAX_BOUNDARIES - 1), 1e-6);
 }

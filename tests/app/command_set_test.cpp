@@ -119,9 +119,8 @@ static const char *const k_Waiting[] = {
     "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "Rev",
     "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
     "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
-    "ExtendSrfPt", "ExtendSrf", "FltE", "Array", "ArrayPolar", "ArrayCurve", "ArraySurface", "Align", "Twist",
-    "Mirror", "Rotate3D", "Sculpt", "Flowline",
-    "SrfCVCrv", "Bend", "Taper", "Shear",
+    "ExtendSrfPt", "ExtendSrf", "FltE", "Flowline",
+    "SrfCVCrv",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
@@ -137,8 +136,8 @@ static const char *const k_Waiting[] = {
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
-    "amfltc", "amflatsrf", "amwriteOBJFile",
-    "amcxtr", "amrb", "amffblend", "amffb", "amss",
+    "amfltc", "amwriteOBJFile",
+    "amrb", "amffblend", "amffb", "amss",
 };
 
 // Names sharing one handler.

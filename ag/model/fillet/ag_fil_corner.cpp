@@ -133,12 +133,16 @@ AG_FACE *ag_fil_end_wall(AG_FACE *fil, int corner, double d) {
     ag_db_srf(&wall);
     return nullptr;
   }
-  // The other corner of the same end.
-  double R[3], RP[3];
+  // The other corner of the same end must lie on the wall's effective
+  // side.  The wall's own normal is tu x tv with tu as turned above: at
+  // the start corners it points against the fillet's normal, so the test
+  // takes the wall's normal, not the fillet's.
+  double R[3], RP[3], nw[3];
+  ag_v_cross(tu, tv, nw);
   const int other = corner == 0 ? 3 : corner == 3 ? 0 : corner == 1 ? 2 : 1;
   if (corner_pt(S, other == 1 || other == 2, other >= 2, R)) {
     ag_v_sub(R, P, RP, 3);
-    if (ag_v_dot(RP, n, 3) < 0.0) face->flipnorm = 1;
+    if (ag_v_dot(RP, nw, 3) < 0.0) face->flipnorm = 1;
   }
   return face;
 }

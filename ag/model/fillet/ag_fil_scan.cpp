@@ -27,7 +27,7 @@ int ag_fil_te_end(const AG_FIL_TE *side, int end, double *P, double *T) {
   if (!crv || ag_domain(crv, d) != 0) return -1;
   const int at_start = (side->sense == 1) == (end == 0);
   const int rc = at_start ? ag_eval1_1(d[0], crv, Q, D) : ag_eval1_1_left(d[1], crv, Q, D);
-  if (rc != 0) return -1;
+  if (rc < 0) return -1;
   if (P) ag_v_copy(Q, P, 3);
   if (side->sense == -1) ag_v_neg(D, D, 3);
   double U[3];
@@ -45,7 +45,7 @@ int ag_fil_edge_end(const AG_FIL_EDGE *rec, int end, double *P, double *T) {
 static int fil_pedge_mid(AG_TEDGE *te, double *uv, double *duv) {
   double d[2];
   if (!te->pedge || ag_domain(te->pedge, d) != 0) return -1;
-  return ag_eval1_1(0.5 * (d[0] + d[1]), te->pedge, uv, duv) == 0 ? 0 : -1;
+  return ag_eval1_1(0.5 * (d[0] + d[1]), te->pedge, uv, duv) >= 0 ? 0 : -1;
 }
 
 int ag_fil_te_class(AG_TEDGE *te, int *status) {

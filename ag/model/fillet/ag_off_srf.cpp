@@ -154,6 +154,43 @@ bool offset_pass(AG_SURFACE *carrier, AG_SURFACE *base, double d, double u, doub
   return ag_drv_offset_add(S, d, N, N, nu, nv, 3) == 0;
 }
 
+/* The offset's point and first partials away from collapsed sides, in
+ * closed form from the base's partials to order 2: n = N / |N| with N =
+ * Su x Sv, n_u = (N_u - n (n . N_u)) / |N| and likewise in v.  false when
+ * the base fails to evaluate or the normal is degenerate (the general
+ * passes then decide). */
+bool offset_d1(AG_SURFACE *base, double d, double u, double v, int nu, int nv, double **D) {
+  double S[6][3];
+  double *B[6] = {S[0], S[1], S[2], S[3], S[4], S[5]};
+  // Row order of (2, 2): S, Su, Suu, Sv, Suv, Svv.
+  if (ag_eval_srf_core(u, v, 2, 2, base, B) != 0) return false;
+  const double *Su = S[1], *Suu = S[2], *Sv = S[3], *Suv = S[4], *Svv = S[5];
+  double N[3], a[3], b[3], Nu[3], Nv[3];
+  ag_v_cross(Su, Sv, N);
+  const double l2 = ag_v_len2(N, 3);
+  if (l2 <= AG_OFF_SRF_EPS) return false;
+  const double l = sqrt(l2);
+  double n[3];
+  ag_v_scale(1.0 / l, N, n, 3);
+  double *out = D[0];
+  if (out) ag_v_add_s(S[0], d, n, out, 3);
+  if (nu == 0 && nv == 0) return true;
+  ag_v_cross(Suu, Sv, a);
+  ag_v_cross(Su, Suv, b);
+  ag_v_add(a, b, Nu, 3);
+  ag_v_cross(Suv, Sv, a);
+  ag_v_cross(Su, Svv, b);
+  ag_v_add(a, b, Nv, 3);
+  const double pu = ag_v_dot(n, Nu, 3), pv = ag_v_dot(n, Nv, 3);
+  // Layout of (1, 0): P, Pu; of (0, 1): P, Pv; of (1, 1): P, Pu, Pv.
+  double *du = nu ? D[1] : nullptr, *dv = nv ? D[nu ? 2 : 1] : nullptr;
+  for (int c = 0; c < 3; c++) {
+    if (du) du[c] = Su[c] + d * (Nu[c] - pu * n[c]) / l;
+    if (dv) dv[c] = Sv[c] + d * (Nv[c] - pv * n[c]) / l;
+  }
+  return true;
+}
+
 }  // namespace
 
 int ag_eval_srf_frame(double u, double v, int p, int q, AG_SURFACE *base, AG_DRV_NODE *frame) {
@@ -188,6 +225,7 @@ int ag_off_srf_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double 
   }
   locate_base(srf, base, u, v);
   int side = pole_side(srf, u, v);
+  if (side < 0 && nu <= 1 && nv <= 1 && offset_d1(base, d, u, v, nu, nv, D)) return 0;
   Frames bf;
   AG_FRAME_O3 out;
   AG_DRV_NODE *N = ag_frame_init_o3(&out);

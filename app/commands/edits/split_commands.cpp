@@ -4,15 +4,19 @@
 // handed over piece by piece), surfaces, faces and shells; a closed solid
 // cut by a face or shell.  Split prints nothing: what cannot be split is
 // left as it was.
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "ag/ag_bool.h"
+#include "ag/ag_box.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_ops.h"
 #include "ag/ag_run.h"
 #include "ag/ag_split_ob.h"
+#include "ag/ag_topo.h"
 #include "ag/ag_trim.h"
 #include "commands/edit_commands.h"
 #include "display/ag_object.h"
@@ -265,6 +269,73 @@ static int32_t CollectSplitCuts(AG_OB *target, SplitCuts *c) {
   }
 }
 
+// ---- Shells ----
+
+// 1 when every member of the list is a closed shell.
+static int32_t AllClosedShells(const AG_LIST *list) {
+  const AG_LINK *k = list->link0;
+  for (int i = 0; i < list->length && k; i++, k = k->next)
+    if (ag_type(k->ob) != AG_ID_SHELL || ((const AG_SHELL *)k->ob)->outer == 0) return 0;
+  return 1;
+}
+
+// The closed solid on one side of a face cutter: the face swept along its
+// normal at the middle of its domain past the shell's box.  Null when it
+// cannot be made.
+static AG_OB *CutterSlab(AG_OB *shell, AG_OB *face) {
+  double d[4], N[3];
+  const AG_MMBOX *a = ag_box(shell), *b = ag_box(face);
+  if (!a || !b || !a->min || !b->min || ag_domain(face, d) < 0) return NULL;
+  if (ag_eval2_nrm(0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3]), face, 1, N) < 0) return NULL;
+  double s = 0.0;
+  for (int i = 0; i < 3; i++) {
+    const double lo = fmin(a->min[i], b->min[i]), hi = fmax(a->max[i], b->max[i]);
+    s += (hi - lo) * (hi - lo);
+  }
+  const double L = 2.0 * sqrt(s);
+  const double V[3] = {N[0] * L, N[1] * L, N[2] * L};
+  AG_SHELL *slab = NULL;
+  if (ag_face_from_ob_dir(face, V, &slab) != 0 && slab) ag_ob_delete((AG_OB **)&slab);
+  return slab;
+}
+
+// A closed shell's two closed pieces on either side of the cutter: the
+// intersection with, and the difference from, the cutter's solid (the
+// cutter itself when it is a closed shell, else the slab a face sweeps).
+static AG_LIST *ClosedShellPieces(AG_OB *shell, AG_OB *cutter) {
+  const int32_t closedCutter = ag_type(cutter) == AG_ID_SHELL && ((AG_SHELL *)cutter)->outer != 0;
+  AG_OB *solid = closedCutter ? cutter : CutterSlab(shell, cutter);
+  if (!solid) return NULL;
+  AG_OB *inside = NULL, *outside = NULL;
+  AG_LIST *list = NULL;
+  if (ag_bool_intersect(shell, solid, &inside) == 0 && ag_bool_difference(shell, solid, &outside) == 0 &&
+      inside && outside && ag_type(inside) == AG_ID_SHELL && ag_type(outside) == AG_ID_SHELL)
+    list = (AG_LIST *)ag_ob_new(AG_ID_LIST);
+  if (list && ag_list_add(list, outside, 1) == 0) outside = NULL;
+  if (list && ag_list_add(list, inside, 1) == 0) inside = NULL;
+  if (inside) ag_ob_delete(&inside);
+  if (outside) ag_ob_delete(&outside);
+  if (list && list->length != 2) ag_ob_delete((AG_OB **)&list);
+  if (!closedCutter) ag_ob_delete(&solid);
+  return list;
+}
+
+int32_t CutShell(AG_OB *shell, AG_OB *cutter, AG_LIST **pieces) {
+  *pieces = NULL;
+  const int r = ag_cut_ob(shell, cutter, pieces);
+  if (r < 0 || !*pieces || (*pieces)->length < 1) {
+    if (*pieces) ag_ob_delete((AG_OB **)pieces);
+    return r < 0 ? r : -1;
+  }
+  const int32_t closed = ag_type(shell) == AG_ID_SHELL && ((AG_SHELL *)shell)->outer != 0;
+  if (!closed || AllClosedShells(*pieces)) return 0;
+  // The sections are open where the cutter passed: the pieces of a solid
+  // must be solids, so they come from the booleans instead.
+  ag_ob_delete((AG_OB **)pieces);
+  *pieces = ClosedShellPieces(shell, cutter);
+  return *pieces ? 0 : -1;
+}
+
 // A shell cut by one face or shell.
 static int32_t SplitShell(AG_OB *shell) {
   GETOBJ go;
@@ -273,10 +344,7 @@ static int32_t SplitShell(AG_OB *shell) {
   go.kinds = GO_KIND_FACE | GO_KIND_SHELL;
   if (GetObj(&go) != PICK_POINT || !go.picked) return EndSplit(0, 0);
   AG_LIST *pieces = NULL;
-  if (ag_cut_ob(shell, (AG_OB *)go.picked, &pieces) < 0 || !pieces || pieces->length < 1) {
-    if (pieces) ag_ob_delete((AG_OB **)&pieces);
-    return EndSplit(0, 0);
-  }
+  if (CutShell(shell, (AG_OB *)go.picked, &pieces) != 0) return EndSplit(0, 0);
   UnhighlightAllAgObjects();
   AddListMembers(&pieces);
   RemoveObjectFromModel(&shell);

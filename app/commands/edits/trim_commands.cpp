@@ -84,8 +84,10 @@ static int32_t PickInsideFace(AG_FACE *face, const double pick[3]) {
   double uv[2], P[3];
   if (!face || ag_pt_srf_param(face->srf, pick, 0, uv) < 0) return -1;
   if (ag_eval2_0(uv[0], uv[1], face->srf, P) < 0) return -1;
+  // A pick on the piece's own boundary (a click lands on the edges that
+  // are drawn) lies on that piece.
   int onBoundary = 0;
-  return ag_pt_in_face(face, uv[0], uv[1], &onBoundary) == 1 ? 1 : 0;
+  return ag_pt_in_face(face, uv[0], uv[1], &onBoundary) != 0 ? 1 : 0;
 }
 
 void TrimFace(AG_OB *face, const double pick[3], AG_OB *const *cutters, int32_t cutterCount) {
@@ -130,11 +132,7 @@ void TrimShell(AG_OB *shell, const double pick[3], AG_OB *const *cutters, int32_
     }
   if (others != 1 || (ag_type(cutter) != AG_ID_FACE && ag_type(cutter) != AG_ID_SHELL)) return;
   AG_LIST *pieces = NULL;
-  const int r = ag_cut_ob(shell, cutter, &pieces);
-  if (r < 0 || !pieces) {
-    if (pieces) ag_ob_delete((AG_OB **)&pieces);
-    return;
-  }
+  if (CutShell(shell, cutter, &pieces) != 0) return;
   set_list_ownership(pieces);
   AG_LINK *k0 = pieces->link0;
   if (pieces->length != 2 || ag_type(k0->ob) != AG_ID_SHELL || ag_type(k0->next->ob) != AG_ID_SHELL) {

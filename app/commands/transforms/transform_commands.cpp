@@ -8,6 +8,7 @@
 
 #include "commands/shapes.h"
 #include "commands/transform_commands.h"
+#include "display/previews.h"
 #include "display/display_list.h"
 #include "display/geom_util.h"
 #include "display/input.h"
@@ -15,8 +16,9 @@
 #include "display/viewport.h"
 #include "shell/console.h"
 #include "shell/prompt.h"
+#include "transform_frame.h"
 
-static const char *const kCopyOption = "Copy";
+const char *const kCopyOption = "Copy";
 
 // ---- Point maps ----
 
@@ -46,65 +48,42 @@ void StretchPointMap(const double *in, double *out, void *data) {
 
 // ---- The frame's previews ----
 
-// The construction lines, markers and grip drawn over a preview.
-struct TransformOverlay {
-  double lines[2][2][3];
-  int32_t lineCount;
-  double markers[2][3];
-  int32_t markerCount;
-  double grip[3];
-};
-
-static int32_t DrawTransformOverlay(Viewport *vp, void *data) {
+int32_t DrawTransformOverlay(Viewport *vp, void *data) {
   if (MouseInterrupt()) return 0;
   const TransformOverlay *o = (const TransformOverlay *)data;
   for (int32_t i = 0; i < o->lineCount; i++) DrawLine3d(vp, o->lines[i], DRAW_WINDOW);
+  if (o->hasArc) DrawArc3d(vp, &o->arc, DRAW_WINDOW);
   for (int32_t i = 0; i < o->markerCount; i++) DrawPointMarker(vp, o->markers[i], DRAW_WINDOW);
   DrawGripPoint(vp, o->grip);
   return 1;
 }
 
-static void OverlayLine(TransformOverlay *o, const double a[3], const double b[3]) {
+void OverlayLine(TransformOverlay *o, const double a[3], const double b[3]) {
+  if (o->lineCount >= TRANSFORM_OVERLAY_LINES) return;
   memcpy(o->lines[o->lineCount][0], a, 3 * sizeof(double));
   memcpy(o->lines[o->lineCount][1], b, 3 * sizeof(double));
   o->lineCount++;
 }
 
-static void OverlayMarker(TransformOverlay *o, const double p[3]) {
+void OverlayMarker(TransformOverlay *o, const double p[3]) {
+  if (o->markerCount >= TRANSFORM_OVERLAY_MARKERS) return;
   memcpy(o->markers[o->markerCount++], p, 3 * sizeof(double));
 }
 
-// The lines from the fixed point to the first reference point and to the
-// cursor, with markers at the first two.
-static void OverlayReferences(TransformOverlay *o, const double fixed[3], const double first[3],
-                              const double cursor[3]) {
+void OverlayReferences(TransformOverlay *o, const double fixed[3], const double first[3],
+                       const double cursor[3]) {
   OverlayLine(o, fixed, first);
   OverlayLine(o, fixed, cursor);
   OverlayMarker(o, fixed);
   OverlayMarker(o, first);
 }
 
-// Recomputes the map's data for the cursor and fills the overlay; 0 when
-// the data cannot be had there (nothing is drawn then).
-typedef int32_t (*PreviewUpdate)(void *command, const double cursor[3], TransformOverlay *o);
-
-// A prompt's preview: the rubber line from base (map null), or the map
-// applied to the selection with the command's overlay.
-struct TransformPreview {
-  const double *base;
-  PointMapFunction map;
-  int32_t kind;
-  void *mapData;
-  void *command;
-  PreviewUpdate update;
-};
-
-static int32_t TransformPreviewHook(GETPOINT *gp) {
+int32_t TransformPreviewHook(GETPOINT *gp) {
   TransformPreview *p = (TransformPreview *)gp->user_data;
   TransformOverlay o;
   memset(&o, 0, sizeof o);
   memcpy(o.grip, gp->point, sizeof o.grip);
-  if (!p->map) {
+  if (!p->update) {
     OverlayLine(&o, p->base, gp->point);
     OverlayMarker(&o, p->base);
     DrawInAllViewports(gp->viewport, DrawTransformOverlay, &o);
@@ -114,15 +93,17 @@ static int32_t TransformPreviewHook(GETPOINT *gp) {
     EraseDynamicDraw();
     return 1;
   }
-  DynamicDrawLoop(gp->viewport, MouseInterrupt, p->map, p->kind, 0, DrawTransformOverlay,
+  if (!p->map) {
+    DrawInAllViewports(gp->viewport, DrawTransformOverlay, &o);
+    return 1;
+  }
+  DynamicDrawLoop(gp->viewport, MouseInterrupt, p->map, p->kind, p->flip, DrawTransformOverlay,
                   p->mapData, &o);
   return 1;
 }
 
-// One prompt of the frame: the options "Copy" while copy mode is off
-// (when the command has it), the base point's rubber band and the preview.
-static void PrepareTransformPick(GETPOINT *gp, const char *prompt, const char *options,
-                                 const double *base, TransformPreview *preview, int32_t flags) {
+void PrepareTransformPick(GETPOINT *gp, const char *prompt, const char *options,
+                          const double *base, TransformPreview *preview, int32_t flags) {
   InitGetPoint(gp);
   gp->prompt = prompt;
   gp->options = options;
@@ -137,18 +118,15 @@ static void PrepareTransformPick(GETPOINT *gp, const char *prompt, const char *o
   }
 }
 
-static const char *CopyOption(int32_t copyMode) { return copyMode ? NULL : kCopyOption; }
+const char *CopyOption(int32_t copyMode) { return copyMode ? NULL : kCopyOption; }
 
-// Applies the map in place or as copies.
-static void ApplyMap(PointMapFunction map, void *data, int32_t kind, int32_t copyMode) {
+void ApplyMap(PointMapFunction map, void *data, int32_t kind, int32_t copyMode) {
   if (copyMode) CopyTransformSelected(map, data, kind, 0);
   else TransformSelected(map, data, kind, 0);
 }
 
-// The first point with the option "Copy" (or none): PICK_POINT with the
-// point, or another result; the option turns copy mode on and asks again.
-static int32_t PickFirstTransformPoint(const char *prompt, int32_t hasCopy, int32_t *copyMode,
-                                       double out[3]) {
+int32_t PickFirstTransformPoint(const char *prompt, int32_t hasCopy, int32_t *copyMode,
+                                double out[3]) {
   for (;;) {
     GETPOINT gp;
     PrepareTransformPick(&gp, prompt, hasCopy ? CopyOption(*copyMode) : NULL, NULL, NULL, 0);
@@ -162,9 +140,7 @@ static int32_t PickFirstTransformPoint(const char *prompt, int32_t hasCopy, int3
   }
 }
 
-// The normal of the construction plane the pick was made in.
-static void PickPlaneNormal(const GETPOINT *gp, double n[3]) {
-  const Viewport *vp = gp->viewport ? gp->viewport : g_ActiveViewport;
+static void ViewportNormal(const Viewport *vp, double n[3]) {
   if (vp) {
     FrameNormal(&vp->cplane, n);
   } else {
@@ -173,6 +149,12 @@ static void PickPlaneNormal(const GETPOINT *gp, double n[3]) {
   }
   VecUnitizeOrZero(n);
 }
+
+void PickPlaneNormal(const GETPOINT *gp, double n[3]) {
+  ViewportNormal(gp->viewport ? gp->viewport : g_ActiveViewport, n);
+}
+
+void ActivePlaneNormal(double n[3]) { ViewportNormal(g_ActiveViewport, n); }
 
 // ---- Move and Copy ----
 
@@ -207,7 +189,7 @@ static int32_t PickMoveBase(const char *options, MoveData *d, double vertical[3]
 
 // "Choose offset point", held on the vertical line when there is one.
 static int32_t PickOffsetPoint(MoveData *d, const double vertical[3], int32_t flags) {
-  TransformPreview preview = {d->base, TranslatePointMap, 1, d, d, MoveUpdate};
+  TransformPreview preview = {d->base, TranslatePointMap, 1, d, d, MoveUpdate, 0};
   GETPOINT gp;
   PrepareTransformPick(&gp, "Choose offset point", NULL, d->base, &preview, flags);
   if (!VecIsZero(vertical)) {
@@ -291,7 +273,7 @@ int32_t RotateCommand(void) {
     return 0;
   // The angle or the first reference point.
   for (;;) {
-    TransformPreview rubber = {d.center, NULL, 1, NULL, NULL, NULL};
+    TransformPreview rubber = {d.center, NULL, 1, NULL, NULL, NULL, 0};
     GETPOINT gp;
     PrepareTransformPick(&gp, "Angle or first reference point", CopyOption(copyMode), d.center,
                          &rubber, GP_ENTER | GP_NUMBER);
@@ -300,12 +282,8 @@ int32_t RotateCommand(void) {
     const int32_t r = GetPoint(&gp);
     if (r == PICK_NUMBER) {
       double n[3];
-      PlaneFrame active;
-      memset(&active, 0, sizeof active);
-      if (g_ActiveViewport) active = g_ActiveViewport->cplane;
-      else active.xaxis[0] = active.yaxis[1] = 1.0;
-      FrameNormal(&active, n);
-      if (!VecUnitizeOrZero(n) || !SetRotation(&d, n, gp.number * DISPLAY_PI / 180.0)) return 0;
+      ActivePlaneNormal(n);
+      if (!SetRotation(&d, n, gp.number * DISPLAY_PI / 180.0)) return 0;
       ApplyMap(RotatePointMap, &d, 1, copyMode);
       if (!copyMode) return 1;
       continue;
@@ -323,7 +301,7 @@ int32_t RotateCommand(void) {
   }
   // The second reference point.
   for (;;) {
-    TransformPreview preview = {d.center, RotatePointMap, 1, &d, &d, RotateUpdate};
+    TransformPreview preview = {d.center, RotatePointMap, 1, &d, &d, RotateUpdate, 0};
     GETPOINT gp;
     PrepareTransformPick(&gp, "Second reference point", CopyOption(copyMode), d.center, &preview,
                          GP_ENTER | GP_NUMBER);
@@ -365,7 +343,7 @@ enum FactorPick { kFactorTyped, kFactorReference, kFactorEnter, kFactorCancel };
 static int32_t PickFactorOrReference(const double origin[3], int32_t *copyMode, double *factor,
                                      double first[3]) {
   for (;;) {
-    TransformPreview rubber = {origin, NULL, 1, NULL, NULL, NULL};
+    TransformPreview rubber = {origin, NULL, 1, NULL, NULL, NULL, 0};
     GETPOINT gp;
     PrepareTransformPick(&gp, "Scale factor or first reference point", CopyOption(*copyMode), origin,
                          &rubber, GP_ENTER | GP_NUMBER);
@@ -419,7 +397,7 @@ int32_t ScaleCommand(void) {
     if (!copyMode) return 1;
   }
   for (;;) {
-    TransformPreview preview = {d.origin, ScalePointMap, 1, &d, &d, ScaleUpdate};
+    TransformPreview preview = {d.origin, ScalePointMap, 1, &d, &d, ScaleUpdate, 0};
     GETPOINT gp;
     PrepareTransformPick(&gp, "Second reference point", CopyOption(copyMode), d.origin, &preview,
                          GP_ENTER | GP_NUMBER);
@@ -495,7 +473,7 @@ int32_t StretchCommand(void) {
   if (r == kFactorCancel) return 0;
   d.fixedFactor = r == kFactorTyped;
   for (;;) {
-    TransformPreview preview = {d.origin, StretchPointMap, 2, &d, &d, StretchUpdate};
+    TransformPreview preview = {d.origin, StretchPointMap, 2, &d, &d, StretchUpdate, 0};
     GETPOINT gp;
     PrepareTransformPick(&gp, "Choose a direction to scale in", CopyOption(copyMode), d.origin,
                          &preview, GP_ENTER);

@@ -580,7 +580,13 @@ int32_t AgObjectTransform(ObjectHeader *h, PointMapFunction map, void *context, 
   if (type == AG_ID_SHELL && kind == TRANSFORM_DEFORM) return 0;
   MapAgObjectPoints(ob, map, context);
   if (type == AG_ID_FACE && kind == TRANSFORM_DEFORM) RebuildAgIsoEdges((AG_FACE *)ob);
-  if (mirror && type != AG_ID_SHELL) ag_ob_flip(&ob);
+  if (mirror) {
+    ag_ob_flip(&ob);
+    // The reflection turned the shell's faces inward; the flip turns them
+    // out again but also marks the material as outside, which the mirror
+    // image of a solid is not.
+    if (type == AG_ID_SHELL) ((AG_SHELL *)ob)->outer = -((AG_SHELL *)ob)->outer;
+  }
   RebuildDisplayTree(h);
   // A rigid map carries the cached mesh along; any other change meshes
   // the object again when the mesh is next asked for.

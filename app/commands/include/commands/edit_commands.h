@@ -56,6 +56,15 @@ int32_t CollectCurveCuts(AG_OB *curve, AG_OB *const *cutters, int32_t cutterCoun
                          const double (*points)[3], int32_t pointCount, const double *params,
                          int32_t paramCount, struct List *out);
 
+// Cuts the shell by a face or shell (ag_cut_ob).  A closed shell gives
+// closed pieces: where the kernel's sections stay open along the cut, the
+// pieces are made again as the shell's intersection with and difference
+// from the cutter's solid (a closed cutter, or the slab a face sweeps
+// along its normal).  Returns 0 with a new list owning the pieces in
+// *pieces; the kernel's negative code, or -1 when no closed pieces could
+// be made (*pieces null).
+int32_t CutShell(AG_OB *shell, AG_OB *cutter, AG_LIST **pieces);
+
 // Split: returns 1 when it ran to its end for a curve, face or other
 // object (split or not), 1 for a shell cut, 0 when cancelled or a shell
 // was not cut.

@@ -79,4 +79,87 @@ double GI_OffsetCurveCounter(void);
 // coff: 1 when it ran to the end; 0 after "*Cancel*".
 int32_t GI_CoffCommand(void);
 
+// ---- Curve extrusion ----
+
+// One offset segment (or corner piece) with its interval on the base curve
+// and its kind: 1 it continues the previous one, 2 a corner piece (t0 =
+// t1), 4 a gap on the base curve lies before it.
+struct GI_OffsetItem {
+  AF_BEZIER bez;  // own copy
+  double t[2];
+  int32_t kind;
+};
+struct GI_OffsetItems {
+  int32_t count;
+  GI_OffsetItem *item;
+};
+// The growing surface array of the drafted walls.
+struct GI_Surfaces {
+  int32_t count;
+  int32_t capacity;
+  AF_NURB_SRF *srf;
+};
+
+// The items of an offset state, kinds set.  Returns 0 or AF_OUT_OF_MEMORY
+// (nothing left allocated).
+int32_t GI_CopyOffsetItems(const AF_OFFSET_STATE *os, GI_OffsetItems *items);
+void GI_FreeOffsetItems(GI_OffsetItems *items);
+// Room for one more surface.  Returns 0 or AF_OUT_OF_MEMORY.
+int32_t GI_GrowSurfaceArray(GI_Surfaces *s);
+void GI_FreeSurfaces(GI_Surfaces *s);
+// The arrays of a curve record of the counts.  Returns 0, AF_ILLEGAL_INPUT
+// or AF_OUT_OF_MEMORY (nothing left allocated).
+int32_t GI_AllocNurbArrays(int dim, int isRat, int order, int cvCount, AF_NURB *n);
+void GI_FreeNurbArrays(AF_NURB *n);
+// A copy of the curve trimmed to [a, b].  Returns 0 or the failure.
+int32_t GI_SubCurve(const AF_NURB *curve, double a, double b, AF_NURB *out);
+// The walls of a drafted extrusion: ruled surfaces between the base and
+// the offset moved by V, cones at the offset's corner pieces and over the
+// gaps its trimming leaves.  Returns 0 or AF_OUT_OF_MEMORY.
+int32_t GI_BuildDraftWalls(const AF_NURB *base, const AF_OFFSET_STATE *os, const double V[3], GI_Surfaces *out);
+// The ruled wall of items [s, e).  Returns 0 or -1.
+int32_t GI_DraftWall(const AF_NURB *base, const GI_OffsetItems *items, int32_t s, int32_t e, const double V[3],
+                     GI_Surfaces *out);
+// Cones from the top meeting point over the base gap between items a and
+// b (b 0: the wrap to item 0).  Returns the number of cones added.
+int32_t GI_DraftGapFill(const AF_NURB *base, const GI_OffsetItems *items, int32_t a, int32_t b, const double V[3],
+                        GI_Surfaces *out);
+// The cone from the base corner over corner item c moved by V.  Returns 0
+// or the code of AF_ConeNurb.
+int32_t GI_DraftCornerCone(const AF_NURB *base, const GI_OffsetItems *items, int32_t c, const double V[3],
+                           GI_Surfaces *out);
+// Adds the face to *shell (a new shell of the face when there is none),
+// where its edges meet the shell's within twice the distance tolerance,
+// turned over when it meets nowhere as it is.  Returns 0 added; -1 when
+// it fits nowhere (the face stays the caller's).
+int32_t GI_AddFaceToShell(AG_FACE *face, AG_SHELL **shell);
+// The straight extrusion of the curve by V added to the model: a shell
+// capped at its planar loops, or the bare surface.
+void GI_ExtrudeStraight(const AF_NURB *curve, const double V[3]);
+// cxtr: 1 when it ran to the end; 0 after "*Cancel*".
+int32_t GI_CxtrCommand(void);
+
+// ---- Unrolling ruled strips ----
+
+// 1, 0 or -1 for p left of, on, or right of the line from a to b in XY.
+int32_t GI_TriangleSide(const double a[2], const double b[2], const double p[2]);
+// Frees a curve's arrays and zeroes the record.
+void GI_FreeNurbArraysIfSet(AF_NURB *n);
+// The two rails as in-house curves.  Returns 0 or -1.
+int32_t GI_FlatsrfRailsToNurbs(AG_OB *const objects[2], AF_NURB rails[2]);
+// Turns each rail to start near its pick.  Returns 0 or an AF code.
+int32_t GI_FlatsrfOrientRails(AF_NURB rails[2], const double picks[2][3]);
+// Asks "Number of divisions" (at least 2; default twice the larger
+// degree times span count).  Returns 0 with *count; -1 a rail without a
+// span or a count that does not fit; the prompt's cancel.
+int32_t GI_FlatsrfDivisions(const AF_NURB rails[2], int32_t *count);
+// The parameters of points equal arc-length steps on each rail into new
+// arrays params[0], params[1] (free them).  Returns 0 or -1.
+int32_t GI_FlatsrfSampleRails(const AF_NURB rails[2], int32_t points, double *params[2]);
+// Lays the strip flat and adds the two profiles and the end rulings.
+// Returns 0; -1 when a triangle cannot be laid (nothing is added).
+int32_t GI_FlatsrfUnroll(const AF_NURB rails[2], int32_t points, double *const params[2]);
+// flatsrf: 1 done; 0 after "*Cancel*".
+int32_t GI_FlatsrfCommand(void);
+
 #endif

@@ -1,0 +1,352 @@
+// Speed and accuracy of plane sections and silhouettes of a smooth
+// 20 x 20-span bicubic height field: the kernel's level-set tracer
+// (ag_ob_plane_section, ag_ob_horizon) beside SISL (s1851 + s1314 for a
+// plane, s1860 + s1319 for a silhouette) and, for the planes, OCCT's
+// GeomAPI_IntSS of a Geom_Plane with the Geom_BSplineSurface, all with the
+// same planes, view direction and tolerance.
+//
+// Before timing, each case prints the curve counts and, for every library,
+// the largest deviation of its curves from the exact set (distance to the
+// surface and to the plane; for a silhouette the sine of the angle between
+// the surface normal and the view plane), and the Hausdorff distance
+// between its curves and the kernel's (both sampled densely, each point
+// measured to the other side's polyline).
+#include <GeomAPI_IntSS.hxx>
+#include <GeomLProp_SLProps.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_Plane.hxx>
+#include <math.h>
+#include <sisl.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "ag/ag.h"
+#include "ag/ag_level_crvs.h"
+#include "ag/ag_list.h"
+#include "bench_graph_srf.h"
+#include "bench_util.h"
+
+namespace {
+
+const double kTol = 1e-6;
+const int kPlanes = 50;
+const int kSamples = 400;    // points measured per curve
+const int kPolyline = 4000;  // polyline points per curve of the other side
+
+double Field(double x, double y) {
+  return 2.0 * sin(0.45 * x) * cos(0.35 * y) + 0.5 * sin(0.2 * x + 0.3 * y);
+}
+
+const double kNormal[3] = {0.12, 0.07, 1.0};
+// The silhouette's view direction: the field's slopes reach it in places.
+const double kView[3] = {1.0, 0.3, -0.5};
+
+typedef std::vector<double> Polyline;  // x, y, z triples
+
+struct Case {
+  Graph g;
+  SISLSurf *sisl = nullptr;
+  double zlo = 0, zhi = 0;
+  Case() {
+    const double zero[4] = {0, 0, 0, 0};
+    g = MakeGraph(zero, zero, 0, 20, 0, 20, 20, Field);
+    const int m = g.n + 3;
+    std::vector<double> coef;  // first parameter fastest
+    for (int j = 0; j < m; j++)
+      for (int i = 0; i < m; i++)
+        for (int d = 0; d < 3; d++) coef.push_back(g.P[3 * (i * m + j) + d]);
+    sisl = newSurf(m, m, 4, 4, g.ku.data(), g.kv.data(), coef.data(), 1, 3, 1);
+    // The planes' offsets span the field's range along the normal.
+    zlo = 1e300;
+    zhi = -1e300;
+    for (size_t k = 0; k < g.P.size(); k += 3) {
+      const double h = kNormal[0] * g.P[k] + kNormal[1] * g.P[k + 1] + kNormal[2] * g.P[k + 2];
+      zlo = fmin(zlo, h);
+      zhi = fmax(zhi, h);
+    }
+  }
+  // A point of the k-th plane (its offset along the normal, scaled so that
+  // P . kNormal is the level).
+  void PlanePoint(int k, double *P) const {
+    const double level = zlo + (zhi - zlo) * (k + 0.37) / kPlanes;
+    const double nn = kNormal[0] * kNormal[0] + kNormal[1] * kNormal[1] + kNormal[2] * kNormal[2];
+    for (int d = 0; d < 3; d++) P[d] = kNormal[d] * level / nn;
+  }
+};
+
+Case &TheCase() {
+  static Case c;
+  return c;
+}
+
+/* Samples n + 1 points of a kernel curve. */
+Polyline SampleAg(AG_CURVE *c, int n) {
+  Polyline out;
+  double d[2];
+  ag_domain(c, d);
+  for (int k = 0; k <= n; k++) {
+    double X[3];
+    ag_eval1_0(d[0] + (d[1] - d[0]) * k / n, c, X);
+    out.insert(out.end(), X, X + 3);
+  }
+  return out;
+}
+
+Polyline SampleSisl(SISLCurve *c, int n) {
+  Polyline out;
+  const double t0 = c->et[c->ik - 1], t1 = c->et[c->in];
+  int left = 0, stat = 0;
+  for (int k = 0; k <= n; k++) {
+    double X[3];
+    s1227(c, 0, t0 + (t1 - t0) * k / n, &left, X, &stat);
+    out.insert(out.end(), X, X + 3);
+  }
+  return out;
+}
+
+Polyline SampleOcct(const Handle(Geom_Curve) &c, int n) {
+  Polyline out;
+  const double t0 = c->FirstParameter(), t1 = c->LastParameter();
+  for (int k = 0; k <= n; k++) {
+    const gp_Pnt p = c->Value(t0 + (t1 - t0) * k / n);
+    out.insert(out.end(), {p.X(), p.Y(), p.Z()});
+  }
+  return out;
+}
+
+double SegDist(const double *p, const double *a, const double *b) {
+  double ab[3], ap[3], ab2 = 0, t = 0;
+  for (int d = 0; d < 3; d++) {
+    ab[d] = b[d] - a[d];
+    ap[d] = p[d] - a[d];
+    ab2 += ab[d] * ab[d];
+    t += ab[d] * ap[d];
+  }
+  t = ab2 > 0 ? std::min(1.0, std::max(0.0, t / ab2)) : 0.0;
+  double s = 0;
+  for (int d = 0; d < 3; d++) s += (ap[d] - t * ab[d]) * (ap[d] - t * ab[d]);
+  return sqrt(s);
+}
+
+/* The segments of polylines hashed into cubes of side kCell, so that the
+ * distance of a point near them is found among the 27 cubes around it. */
+const double kCell = 0.25;
+struct SegGrid {
+  std::unordered_map<long, std::vector<const double *>> cells;  // segment starts
+  std::vector<const double *> all;
+  static long Key(long i, long j, long k) { return (i * 73856093) ^ (j * 19349663) ^ (k * 83492791); }
+  static long Cell(double x) { return (long)floor(x / kCell); }
+  explicit SegGrid(const std::vector<Polyline> &lines) {
+    for (const Polyline &b : lines)
+      for (size_t j = 3; j < b.size(); j += 3) {
+        const double *a = &b[j - 3];
+        all.push_back(a);
+        cells[Key(Cell(a[0]), Cell(a[1]), Cell(a[2]))].push_back(a);
+      }
+  }
+  double Distance(const double *p) const {
+    double best = 1e300;
+    const long ci = Cell(p[0]), cj = Cell(p[1]), ck = Cell(p[2]);
+    for (long i = ci - 1; i <= ci + 1; i++)
+      for (long j = cj - 1; j <= cj + 1; j++)
+        for (long k = ck - 1; k <= ck + 1; k++) {
+          auto it = cells.find(Key(i, j, k));
+          if (it == cells.end()) continue;
+          for (const double *a : it->second) best = fmin(best, SegDist(p, a, a + 3));
+        }
+    // Beyond the neighbouring cubes (a curve the other side lacks): all.
+    if (best > kCell)
+      for (const double *a : all) best = fmin(best, SegDist(p, a, a + 3));
+    return best;
+  }
+};
+
+/* The largest distance of a sample of one side to the polylines of the
+ * other (one-sided); 1e300 when the other side is empty. */
+double OneSided(const std::vector<Polyline> &from, const std::vector<Polyline> &to) {
+  const SegGrid grid(to);
+  double worst = 0;
+  for (const Polyline &a : from)
+    for (size_t i = 0; i < a.size(); i += 3) worst = fmax(worst, grid.Distance(&a[i]));
+  return worst;
+}
+
+/* The largest deviation of sampled points from a plane section: distance
+ * to the surface and to the plane. */
+double PlaneDeviation(const std::vector<Polyline> &curves, const double *P) {
+  const Case &c = TheCase();
+  const double nl = sqrt(kNormal[0] * kNormal[0] + kNormal[1] * kNormal[1] + kNormal[2] * kNormal[2]);
+  double worst = 0;
+  for (const Polyline &q : curves)
+    for (size_t i = 0; i < q.size(); i += 3) {
+      const double h = ((q[i] - P[0]) * kNormal[0] + (q[i + 1] - P[1]) * kNormal[1] +
+                        (q[i + 2] - P[2]) * kNormal[2]) / nl;
+      worst = fmax(worst, fmax(fabs(h), Dist(c.g.occt, gp_Pnt(q[i], q[i + 1], q[i + 2]))));
+    }
+  return worst;
+}
+
+/* The largest deviation of sampled points from the silhouette: distance to
+ * the surface, and |n . v| with both unit at the point's projection. */
+double SilhouetteDeviation(const std::vector<Polyline> &curves) {
+  const Case &c = TheCase();
+  const double vl = sqrt(kView[0] * kView[0] + kView[1] * kView[1] + kView[2] * kView[2]);
+  double worst = 0;
+  for (const Polyline &q : curves)
+    for (size_t i = 0; i < q.size(); i += 3) {
+      GeomAPI_ProjectPointOnSurf pr(gp_Pnt(q[i], q[i + 1], q[i + 2]), c.g.occt);
+      if (pr.NbPoints() == 0) return 1e300;
+      double u, v;
+      pr.LowerDistanceParameters(u, v);
+      GeomLProp_SLProps props(c.g.occt, u, v, 1, 1e-12);
+      if (!props.IsNormalDefined()) continue;
+      const gp_Dir n = props.Normal();
+      const double s = (n.X() * kView[0] + n.Y() * kView[1] + n.Z() * kView[2]) / vl;
+      worst = fmax(worst, fmax(fabs(s), pr.LowerDistance()));
+    }
+  return worst;
+}
+
+/* The kernel's curves of one section (or the silhouette when P is null),
+ * sampled with n points each when out is given; the number of curves. */
+int OursOnce(const double *P, int n, std::vector<Polyline> *out) {
+  const Case &c = TheCase();
+  AG_LIST *list = nullptr;
+  if (P)
+    ag_ob_plane_section(c.g.ag, P, kNormal, kTol, &list);
+  else
+    ag_ob_horizon(c.g.ag, kView, 0, kTol, &list);
+  const int count = list ? ag_ob_count(list) : 0;
+  if (out)
+    for (int i = 0; i < count; i++)
+      out->push_back(SampleAg(static_cast<AG_CURVE *>(ag_ob_get(list, i)), n));
+  ag_ob_delete_as(&list);
+  return count;
+}
+
+int SislOnce(const double *P, int n, std::vector<Polyline> *out) {
+  const Case &c = TheCase();
+  int jpt = 0, jcrv = 0, stat = 0;
+  double *gpar = nullptr;
+  SISLIntcurve **wcurve = nullptr;
+  double point[3] = {0, 0, 0}, normal[3] = {kNormal[0], kNormal[1], kNormal[2]};
+  double view[3] = {kView[0], kView[1], kView[2]};
+  if (P) {
+    for (int d = 0; d < 3; d++) point[d] = P[d];
+    s1851(c.sisl, point, normal, 3, 0.0, kTol, &jpt, &gpar, &jcrv, &wcurve, &stat);
+  } else {
+    s1860(c.sisl, view, 3, 0.0, kTol, &jpt, &gpar, &jcrv, &wcurve, &stat);
+  }
+  int made = 0;
+  for (int i = 0; i < jcrv && stat >= 0; i++) {
+    int st = 0;
+    if (P)
+      s1314(c.sisl, point, normal, 3, 0.0, kTol, 0.0, wcurve[i], 1, 0, &st);
+    else
+      s1319(c.sisl, view, 3, 0.0, kTol, 0.0, wcurve[i], 1, 0, &st);
+    if (st >= 0 && wcurve[i]->pgeom) {
+      made++;
+      if (out) out->push_back(SampleSisl(wcurve[i]->pgeom, n));
+    }
+  }
+  free(gpar);
+  if (wcurve) freeIntcrvlist(wcurve, jcrv);
+  return made;
+}
+
+int OcctOnce(const double *P, int n, std::vector<Polyline> *out) {
+  const Case &c = TheCase();
+  Handle(Geom_Plane) plane =
+      new Geom_Plane(gp_Pnt(P[0], P[1], P[2]), gp_Dir(kNormal[0], kNormal[1], kNormal[2]));
+  GeomAPI_IntSS x(plane, c.g.occt, kTol);
+  if (!x.IsDone()) return -1;
+  if (out)
+    for (int i = 1; i <= x.NbLines(); i++) out->push_back(SampleOcct(x.Line(i), n));
+  return x.NbLines();
+}
+
+typedef int (*Once)(const double *P, int n, std::vector<Polyline> *out);
+
+/* All planes; the total number of curves. */
+int Sections(Once once) {
+  int total = 0;
+  for (int k = 0; k < kPlanes; k++) {
+    double P[3];
+    TheCase().PlanePoint(k, P);
+    total += once(P, 0, nullptr);
+  }
+  return total;
+}
+
+void Report() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  const Once libs[3] = {OursOnce, SislOnce, OcctOnce};
+  const char *names[3] = {"zento", "sisl", "occt"};
+  int counts[3] = {0, 0, 0};
+  double dev[3] = {0, 0, 0}, to_ours[3] = {0, 0, 0}, from_ours[3] = {0, 0, 0};
+  for (int k = 0; k < kPlanes; k++) {
+    double P[3];
+    TheCase().PlanePoint(k, P);
+    std::vector<Polyline> ours_dense;
+    OursOnce(P, kPolyline, &ours_dense);
+    for (int l = 0; l < 3; l++) {
+      std::vector<Polyline> s, dense;
+      counts[l] += libs[l](P, kSamples, &s);
+      dev[l] = fmax(dev[l], PlaneDeviation(s, P));
+      if (l == 0) continue;
+      libs[l](P, kPolyline, &dense);
+      std::vector<Polyline> ours;
+      OursOnce(P, kSamples, &ours);
+      to_ours[l] = fmax(to_ours[l], OneSided(s, ours_dense));
+      from_ours[l] = fmax(from_ours[l], OneSided(ours, dense));
+    }
+  }
+  printf("%d plane sections: curves", kPlanes);
+  for (int l = 0; l < 3; l++) printf(" %s %d", names[l], counts[l]);
+  printf("; largest deviation");
+  for (int l = 0; l < 3; l++) printf(" %s %.2e", names[l], dev[l]);
+  printf("; Hausdorff to zento: sisl %.2e (its curves to ours %.2e, ours to its %.2e), occt %.2e "
+         "(%.2e, %.2e)\n",
+         fmax(to_ours[1], from_ours[1]), to_ours[1], from_ours[1], fmax(to_ours[2], from_ours[2]),
+         to_ours[2], from_ours[2]);
+
+  std::vector<Polyline> ours, ours_dense, sisl, sisl_dense;
+  const int co = OursOnce(nullptr, kSamples, &ours), cs = SislOnce(nullptr, kSamples, &sisl);
+  OursOnce(nullptr, kPolyline, &ours_dense);
+  SislOnce(nullptr, kPolyline, &sisl_dense);
+  printf("silhouette: curves zento %d, sisl %d; largest deviation zento %.2e, sisl %.2e; "
+         "Hausdorff %.2e\n",
+         co, cs, SilhouetteDeviation(ours), SilhouetteDeviation(sisl),
+         fmax(OneSided(ours, sisl_dense), OneSided(sisl, ours_dense)));
+  fflush(stdout);
+}
+
+template <typename Q>
+void Loop(benchmark::State &state, Q q) {
+  Report();
+  long sum = 0;
+  for (auto _ : state) sum += q();
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void SectionsOurs(benchmark::State &s) { Loop(s, [] { return Sections(OursOnce); }); }
+void SectionsSisl(benchmark::State &s) { Loop(s, [] { return Sections(SislOnce); }); }
+void SectionsOcct(benchmark::State &s) { Loop(s, [] { return Sections(OcctOnce); }); }
+void SilhouetteOurs(benchmark::State &s) { Loop(s, [] { return OursOnce(nullptr, 0, nullptr); }); }
+void SilhouetteSisl(benchmark::State &s) { Loop(s, [] { return SislOnce(nullptr, 0, nullptr); }); }
+
+BENCHMARK(SectionsOurs)->Name("PlaneSections50/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(SectionsSisl)->Name("PlaneSections50/sisl")->Unit(benchmark::kMillisecond);
+BENCHMARK(SectionsOcct)->Name("PlaneSections50/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK(SilhouetteOurs)->Name("Silhouette/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(SilhouetteSisl)->Name("Silhouette/sisl")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+ZT_BENCHMARK_MAIN();
