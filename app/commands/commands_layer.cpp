@@ -11,6 +11,7 @@
 #include "commands/curve_commands.h"
 #include "commands/deform_commands.h"
 #include "commands/edit_commands.h"
+#include "commands/flow_command.h"
 #include "commands/inputs.h"
 #include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
@@ -96,7 +97,9 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Curve", CurveCommand, 0},
     // Surfaces from points and curves.
     {"OldSweep", OldSweepCommand, 0},
-    // Arrays; aligning, mirroring, turning about an axis in space, sculpting.
+    // Flow, arrays; aligning, mirroring, turning about an axis in space,
+    // sculpting.
+    {"Flow", FlowCommand, 0},
     {"Array", ArrayCommand, 0},
     {"ArrayPolar", ArrayPolarCommand, 0},
     {"ArrayCurve", ArrayCurveCommand, 0},

@@ -596,6 +596,7 @@ TEST_F(DeformCommandTest, DeformationsLeaveShellsAndSpotlightsAsTheyAre) {
       {"Bend", "0,0,0", "10,0,0", "0,4"},
       {"Twist", "0,0,0", "0,0,10", "90"},
       {"Taper", "0,0,0", "0,0,10", "1", "2"},
+      {"Flow", "Line", "0,0,0", "10,0,0", "Line", "0,0,0", "0,10,0"},
   };
   for (const std::vector<std::string> &script : scripts) {
     ObjectHeader *box = SelectedBox(1, 2, 3);
