@@ -72,4 +72,31 @@ int ag_xoo_fil_end_trim(AG_FACE *fillet, const double *K, const double *P1, cons
 AG_FACE *ag_xoo_sph_corner(const double *K, double r, const double *P0, const double *P1,
                            const double *P2, int cls1, double tol, int *status);
 
+/* ------------------------------------------------------------------------
+ * Corner handlers.  Each closes the corner at vertex vtx (its edges read
+ * from the edge ring, exactly three ends required), cutting back the
+ * fillet faces that end there and storing the patches it builds as vtx's
+ * patch ring.  0 the corner is closed; 1 on failure, with the fillet
+ * report naming the vertex, the case and the failing step (the fillet
+ * faces it already changed stay changed: the shell fillet then fails as
+ * a whole).
+ * ------------------------------------------------------------------------ */
+
+/* The report of a failed handler step (code 1, the corner stage, vertex,
+ * case and step text); returns 1. */
+int ag_xoo_fail(const AG_FIL_VTX *vtx, int vcase, const char *step);
+/* The signed distance that moves face F onto the ball's centre line for
+ * an edge of class cls and radius r: +r for a concave edge's face whose
+ * flipnorm is 0 and for a convex edge's flipped face, else -r. */
+double ag_xoo_ball_offset(int cls, double r, const AG_FACE *F);
+/* The rail parameter of fillet parameter u on side k (0 the first, 1 the
+ * second) with flip f: u or -u by the rail rule (its own inverse). */
+double ag_xoo_rail_t(int k, int flip, double u);
+
+/* Case 1: three selected edges of one class; a spherical triangle about
+ * the ball touching the three faces, radius and ball offsets of the first
+ * edge after ordering. */
+int ag_xoo_seg_case1(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+                     AG_FIL_VTX *vtxs, int *status);
+
 #endif
