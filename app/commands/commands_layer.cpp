@@ -6,8 +6,10 @@
 #include "commands/array_commands.h"
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
+#include "commands/cross_sections.h"
 #include "commands/curvature.h"
 #include "commands/curve_seam.h"
+#include "commands/extend_surface.h"
 #include "commands/curve_commands.h"
 #include "commands/deform_commands.h"
 #include "commands/edit_commands.h"
@@ -16,8 +18,13 @@
 #include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
+#include "commands/pipe_command.h"
 #include "commands/primitive_commands.h"
+#include "commands/revolve_commands.h"
+#include "commands/solid_edges.h"
 #include "commands/surface_commands.h"
+#include "commands/surface_curves.h"
+#include "commands/surface_edits.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
 #include "shell/command.h"
@@ -113,6 +120,11 @@ static const CommandEntry k_ModelingCommands[] = {
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
     {"EdgeSrf", EdgeSrfCommand, 0},
+    // Pipes.
+    {"Pipe", PipeCommand, 0},
+    // Curves taken from a surface.
+    {"Flowline", FlowlineCommand, 0},
+    {"SrfCVCrv", SrfCVCrvCommand, 0},
     // Transforms.
     {"Copy", CopyCommand, 0},
     {"Move", MoveCommand, 0},
@@ -135,8 +147,29 @@ static const CommandEntry k_ModelingCommands[] = {
     {"QCurvature", QCurvatureCommand, 0},
     // Meshes of kernel objects and the mesh commands.
     {"ExplodeMesh", ExplodeMeshCommand, 0},
+    // Edge checks.
+    {"ebroken", EbrokenCommand, 0},
+    {"enaked", EnakedCommand, 0},
+    {"enakedpt", EnakedPtCommand, 0},
+    {"ebrokenpt", EbrokenPtCommand, 0},
+    {"Unhighlight", UnhighlightCommand, 0},
+    {"FltE", FltECommand, 0},
     {"ApplyMesh", ApplyMeshCommand, 0},
+    // Revolutions and periodic curves.
+    {"Rev", RevCommand, 0},
+    {"MakeCurvePeriodic", MakeCurvePeriodicCommand, 0},
+    {"MakeSurfacePeriodic", MakeSurfacePeriodicCommand, 0},
+    {"csec", CsecCommand, 0},
+    // Surfaces lengthened past an edge.
+    {"ExtendSrfPt", ExtendSrfPtCommand, 0},
+    {"ExtendSrf", ExtendSrfCommand, 0},
+    // Surface merge, loose loft and surface edits.
+    {"UpDegSrf", UpDegSrfCommand, 0},
+    {"SrfMerge", SrfMergeCommand, 0},
     {"MeshToNurb", MeshToNurbCommand, 0},
+    {"TransposeSrf", TransposeSrfCommand, 0},
+    {"LooseLoft", LooseLoftCommand, 0},
+    {"SrfSmooth", SrfSmoothCommand, 0},
     {"ClearMesh", ClearMeshCommand, 0},
     {"Mesh", MeshCommand, 0},
 };
@@ -163,11 +196,12 @@ static void RegisterClassCommands(void) {
 }
 
 // The point pick's "along" snap asks for its guide with the line inputs.
-// The mesh densities' and the mesh dialogs are registered with the platform.
+// The mesh densities', the mesh and the revolution dialogs are registered
+// with the platform.
 static int32_t CommandsStart(void) {
   g_AlongSegmentInput = GetLineSegment;
   g_AlongPlaneSegmentInput = GetAlongLineConstrained;
-  return RegisterDensityDialog() && RegisterMeshDialog();
+  return RegisterDensityDialog() && RegisterMeshDialog() && RegisterRevDialog();
 }
 
 static void CommandsStop(void) {

@@ -25,14 +25,7 @@ using Points = std::vector<std::vector<double>>;
 
 bool IsObjectSelected(const ObjectHeader *h) { return (h->flags & HEADER_SELECTED) != 0; }
 
-Points ControlPoints(AG_OB *ob) {
-  Points v;
-  AF_NURB c;
-  if (!CurveNurbs(ob, &c)) return v;
-  for (int i = 0; i < c.cv_count; i++) v.push_back({c.cv[3 * i], c.cv[3 * i + 1], c.cv[3 * i + 2]});
-  FreeNurbsCurve(&c);
-  return v;
-}
+Points ControlPoints(AG_OB *ob) { return CurveControlPoints(ob); }
 
 Points Mapped(const Points &pts, PointMapFunction map, void *data) {
   Points out;

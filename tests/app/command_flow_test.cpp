@@ -18,14 +18,7 @@ namespace {
 
 using Points = std::vector<std::vector<double>>;
 
-Points ControlPoints(AG_OB *ob) {
-  Points v;
-  AF_NURB c;
-  if (!CurveNurbs(ob, &c)) return v;
-  for (int i = 0; i < c.cv_count; i++) v.push_back({c.cv[3 * i], c.cv[3 * i + 1], c.cv[3 * i + 2]});
-  FreeNurbsCurve(&c);
-  return v;
-}
+Points ControlPoints(AG_OB *ob) { return CurveControlPoints(ob); }
 
 double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
