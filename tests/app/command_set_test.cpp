@@ -121,9 +121,9 @@ static const char *const k_Waiting[] = {
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
-    "amsplit", "amtrim", "amuntrim", "amfair", "amunkink", "amelmo", "amhelix",
+    "amsplit", "amtrim", "amuntrim", "amelmo", "amhelix",
     "amtorhelix", "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
-    "amconic", "ambeaut", "amimprove", "amsmooth", "amctan", "amclspt", "amalign", "amflatten",
+    "amconic", "ambeaut", "amimprove", "amctan", "amclspt", "amalign", "amflatten",
     "amcxtnd", "amxtndb", "amcof", "amupdeg", "amflowline", "ambez", "amcbf", "amc2view",
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
