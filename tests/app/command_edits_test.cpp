@@ -197,6 +197,14 @@ TEST_F(EditCommandTest, CurvatureCircleOfACircleAndAnEllipse) {
   // Straight: nothing.
   const double P[3] = {0, 0, 0}, T[3] = {1, 0, 0}, K[3] = {0, 0.9e-6, 0};
   EXPECT_FALSE(CurvatureFromDerivatives(P, T, K, &s));
+  // The inflection of a cubic symmetric about its middle: nothing there,
+  // a circle on either side.
+  const double cubic[4][3] = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}};
+  AG_OB *s_curve = CubicCurveFrom4Points(cubic);
+  ASSERT_NE(s_curve, nullptr);
+  EXPECT_FALSE(CurvatureAtParameter(s_curve, 0.5, &s));
+  EXPECT_TRUE(CurvatureAtParameter(s_curve, 0.25, &s));
+  ag_ob_delete(&s_curve);
 }
 
 TEST_F(EditCommandTest, CurvatureCommandAddsTheCircleAndNothingOnALine) {
@@ -233,6 +241,12 @@ TEST_F(EditCommandTest, QCurvatureReportsTheContinuityOfTwoEnds) {
   Case cases[] = {
       {"two halves of a circle", upper, lower, {3 * cos(0.5), 3 * sin(0.5)},
        {3 * cos(0.5), -3 * sin(0.5)}, "Curves share tangency and curvature. (G2)"},
+      // Ends need not meet; opposite tangents count as shared up to
+      // pi - 1e-6 only.
+      {"opposite within the bound", Seg(0, 0, 5, 0), Seg(5, 5, 0, 5 + 5 * 0.5e-6), {4, 0}, {4, 5},
+       "Curves share tangency and curvature. (G2)"},
+      {"opposite past the bound", Seg(0, 0, 5, 0), Seg(5, 5, 0, 5 + 5 * 2e-6), {4, 0}, {4, 5},
+       "Curves don't share tangency, but have the same curvature."},
       {"collinear", Seg(0, 0, 5, 0), Seg(5, 0, 10, 0), {2, 0}, {8, 0},
        "Curves share tangency and curvature. (G2)"},
       {"tangent arc", Seg(0, 0, 5, 0), tangentArc, {2, 0}, {6, 2 - sqrt(3.0)},

@@ -156,3 +156,37 @@ TEST(FilXoo3, FilletFaceCutByAnotherFace) {
     ag_fil_faces_free(&ffc);
   }
 }
+
+TEST(FilXoo3, FilletCornerOnASharpEdge) {
+  // The cube's bottom (z = 0) and front (y = 0) share the edge y = z = 0;
+  // a patch with corners 0 and 3 on that edge at x = 0.3 and x = 0.7.
+  ShellPtr cube(CubeShell());
+  AG_FACE *faces[6];
+  AG_FACE *f = cube->f;
+  for (int k = 0; k < 6; k++, f = f->next) faces[k] = f;
+  AG_FACE *bottom = faces[0], *top = faces[1], *front = faces[2];
+  FacePtr fil(ag_face_from_srf(PlanePatch({0.3, 0, 0}, {0.3, 0.5, 0.5}, {0.7, 0, 0})));
+  struct Row {
+    double vx;
+    AG_FACE *Y;
+    int expect, corner;
+    double foot_x;
+  };
+  const Row rows[] = {{0, front, 0, 0, 0.3}, {1, front, 0, 3, 0.7}, {0, top, 1, -1, 0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.vx);
+    const double V[3] = {row.vx, 0, 0};
+    int k = -1;
+    AG_TEDGE *te = nullptr;
+    double t = 0, P[3], foot[3];
+    ASSERT_EQ(ag_xoo_corner_on_edge(fil.get(), bottom, row.Y, V, 1e-6, &k, &te, &t, P, foot),
+              row.expect);
+    if (row.expect) continue;
+    EXPECT_EQ(k, row.corner);
+    ASSERT_TRUE(te && te->twin);
+    EXPECT_EQ(te->owner->owner, bottom);
+    EXPECT_EQ(te->twin->owner->owner, front);
+    EXPECT_NEAR(foot[0], row.foot_x, 1e-9);
+    EXPECT_NEAR(P[0], row.foot_x, 1e-9);
+  }
+}
