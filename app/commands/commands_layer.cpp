@@ -22,6 +22,7 @@
 #include "commands/primitive_commands.h"
 #include "commands/revolve_commands.h"
 #include "commands/solid_edges.h"
+#include "commands/surface_blend.h"
 #include "commands/surface_commands.h"
 #include "commands/surface_curves.h"
 #include "commands/surface_edits.h"
@@ -120,6 +121,8 @@ static const CommandEntry k_ModelingCommands[] = {
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
     {"EdgeSrf", EdgeSrfCommand, 0},
+    // Blends of edge chains.
+    {"SrfBlend", SrfBlendCommand, 0},
     // Pipes.
     {"Pipe", PipeCommand, 0},
     // Curves taken from a surface.

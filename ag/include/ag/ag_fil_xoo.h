@@ -189,5 +189,11 @@ double ag_xoo_rail_t(int k, int flip, double u);
  * edge after ordering. */
 int ag_xoo_seg_case1(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
                      AG_FIL_VTX *vtxs, int *status);
+/* Case 3: two selected edges of one class ending on an unselected edge of
+ * the other class; a patch bounded by the bridge across the face both
+ * fillets share, their end rows and the sharp edge's piece between them
+ * (none when they end at one point: a three-sided patch). */
+int ag_xoo_seg_case3(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+                     AG_FIL_VTX *vtxs, int *status);
 
 #endif
