@@ -301,11 +301,15 @@ int corner1(AG_SHELL *copy, double tol, double, AG_FIL_VTX *vtx, AG_FIL_EDGE *ed
             AG_FIL_VTX *vtxs, int *status) {
   return ag_xoo_seg_case1(copy, tol, vtx, edges, vtxs, status);
 }
+int corner3(AG_SHELL *copy, double tol, double, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+            AG_FIL_VTX *vtxs, int *status) {
+  return ag_xoo_seg_case3(copy, tol, vtx, edges, vtxs, status);
+}
 
 /* The handler of each corner type 0 .. 7.  A type without one here cannot
  * be closed yet: the pass fails at its vertex. */
 const AG_FIL_CORNER_FN kCornerHandlers[8] = {
-    nullptr, corner1, nullptr, nullptr, nullptr, nullptr, ag_xoo_seg_case6, nullptr,
+    nullptr, corner1, nullptr, corner3, nullptr, nullptr, ag_xoo_seg_case6, nullptr,
 };
 
 }  // namespace
