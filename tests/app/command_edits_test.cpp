@@ -386,6 +386,45 @@ TEST_F(EditCommandTest, AFaceIsCutAlongEverySegmentOfAPolyline) {
   for (double a : SortedAreas(run)) EXPECT_NEAR(a, 3, 1e-6);
 }
 
+TEST_F(EditCommandTest, CutterPiecesAndTheOneCutterFaceSplit) {
+  // A polyline of three spans gives three owned lines; a face goes in
+  // itself, borrowed.
+  AG_OB *poly = Polyline({0, 0, 1, 0, 1, 1, 2, 1});
+  AG_OB *face = PlaneAt(0, 0, 3, 3, 0);
+  ASSERT_TRUE(poly && face);
+  AG_LIST *list = (AG_LIST *)ag_ob_new(AG_ID_LIST);
+  ASSERT_EQ(AddCutterPieces(list, poly), 0);
+  ASSERT_EQ(AddCutterPieces(list, face), 0);
+  ASSERT_EQ(list->length, 4);
+  AG_LINK *k = list->link0;
+  for (int i = 0; i < 3; i++, k = k->next) {
+    EXPECT_EQ(k->flag, 1);
+    EXPECT_EQ(ag_type(k->ob), AG_ID_CURVE);
+    EXPECT_NEAR(CurveLength(k->ob), 1, 1e-12) << i;
+  }
+  EXPECT_EQ(k->ob, face);
+  EXPECT_EQ(k->flag, 0);
+  AG_OB *l = list;
+  ag_ob_delete(&l);
+  // One cutter through the square: two faces of areas 3 and 6.
+  AG_OB *line = Seg(1, -1, 1, 4);
+  AG_LIST *pieces = nullptr;
+  ASSERT_EQ(SplitFaceWithObject(face, line, &pieces), 0);
+  ASSERT_NE(pieces, nullptr);
+  ASSERT_EQ(pieces->length, 2);
+  std::vector<double> a = {ObjectArea(pieces->link0->ob), ObjectArea(pieces->link0->next->ob)};
+  std::sort(a.begin(), a.end());
+  EXPECT_NEAR(a[0], 3, 1e-6);
+  EXPECT_NEAR(a[1], 6, 1e-6);
+  l = pieces;
+  ag_ob_delete(&l);
+  // A cutter that misses: the kernel's code, nothing made.
+  AG_OB *away = Seg(5, -1, 5, 4);
+  EXPECT_LT(SplitFaceWithObject(face, away, &pieces), 0);
+  EXPECT_EQ(pieces, nullptr);
+  for (AG_OB *ob : {poly, face, line, away}) ag_ob_delete(&ob);
+}
+
 TEST_F(EditCommandTest, TrimAFaceKeepsThePieceAwayFromThePick) {
   Add(PlaneAt(0, 0, 3, 3, 0));
   Add(Seg(1, -1, 1, 4));
