@@ -18,6 +18,14 @@
 #include "gi/gi_services.h"
 #include "gi_test_shapes.h"
 
+#if ZT_HAVE_OCCT
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <gp_Pnt.hxx>
+#endif
+
 using namespace command_fixture;
 using namespace gi_test_shapes;
 
@@ -356,4 +364,106 @@ TEST_F(GiCurvesTest, SmoothToleranceStartsAtTheDistanceToleranceAndTakesATenthOf
   run = Run({"smooth", "Tolerance", "0.5", "key Escape"});
   run = Run({"smooth", "Tolerance", "key Escape"});
   EXPECT_TRUE(run.Printed("Fitting tolerance<0.5> ")) << run.Text();
+}
+
+// ---- Refits ----
+
+TEST_F(GiCurvesTest, UpdegOffersTheNextDegreeRefusesLowerOnesAndKeepsTheShape) {
+  AG_OB *ob = InModel(WavyCurve(4));
+  AG_SPLINE *merged = GI_CurveToOneSpline(ob);
+  ASSERT_NE(merged, nullptr);
+  AF_NURB in;
+  ASSERT_EQ(AF_ConvertAG_SPLINEToNurb(merged, &in), 0);
+  ag_db_bs(&merged);
+  const std::vector<std::vector<double>> before = CurveSamples(ob, 200);
+  CommandRun run = Run({"updeg", OnCurve(ob, 3.0), "3", "5"});
+  EXPECT_TRUE(run.Printed("New degree <5>: ")) << run.Text();
+  EXPECT_TRUE(run.Printed("Number must be greater than or equal to 4.")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_EQ(run.deleted.size(), 1u) << "the input always goes";
+  AG_SPLINE *out = GI_CurveToOneSpline(run.Object(0));
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->m, 5);
+  for (const std::vector<double> &p : before) EXPECT_LT(DistanceTo(run.Object(0), p), 1e-6);
+#if ZT_HAVE_OCCT
+  // OCCT raises the same clamped curve.
+  std::vector<double> distinct;
+  std::vector<int> mult;
+  for (int i = 0; i < in.order + in.cv_count - 2; i++) {
+    if (!distinct.empty() && distinct.back() == in.knot[i]) {
+      mult.back()++;
+    } else {
+      distinct.push_back(in.knot[i]);
+      mult.push_back(1);
+    }
+  }
+  mult.front()++;
+  mult.back()++;
+  TColgp_Array1OfPnt poles(1, in.cv_count);
+  for (int i = 0; i < in.cv_count; i++) poles(i + 1) = gp_Pnt(in.cv[3 * i], in.cv[3 * i + 1], in.cv[3 * i + 2]);
+  TColStd_Array1OfReal knots(1, (int)distinct.size());
+  TColStd_Array1OfInteger mults(1, (int)distinct.size());
+  for (size_t i = 0; i < distinct.size(); i++) {
+    knots((int)i + 1) = distinct[i];
+    mults((int)i + 1) = mult[i];
+  }
+  Handle(Geom_BSplineCurve) peer = new Geom_BSplineCurve(poles, knots, mults, 3);
+  peer->IncreaseDegree(5);
+  AF_NURB got;
+  ASSERT_EQ(AF_ConvertAG_SPLINEToNurb(out, &got), 0);
+  ASSERT_EQ(got.cv_count, peer->NbPoles());
+  for (int i = 0; i < got.cv_count; i++) {
+    const gp_Pnt q = peer->Pole(i + 1);
+    EXPECT_NEAR(got.cv[3 * i], q.X(), 1e-12) << i;
+    EXPECT_NEAR(got.cv[3 * i + 1], q.Y(), 1e-12) << i;
+    EXPECT_NEAR(got.cv[3 * i + 2], q.Z(), 1e-12) << i;
+  }
+  FreeNurbsCurve(&got);
+#endif
+  ag_db_bs(&out);
+  FreeNurbsCurve(&in);
+  // A quintic is offered 6; Escape leaves it.
+  AG_OB *quintic = InModel(WavyCurve(6, 5));
+  run = Run({"updeg", OnCurve(quintic, 3.0), "key Escape"});
+  EXPECT_TRUE(run.Printed("New degree <6>: ")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(run.deleted.empty());
+}
+
+TEST_F(GiCurvesTest, ImproveCutsACurveIntoOneSpanPiecesOfTheSameShape) {
+  AG_OB *ob = InModel(WavyCurve(4));
+  const std::vector<std::vector<double>> before = CurveSamples(ob, 200);
+  CommandRun run = Run({"improve", OnCurve(ob, 3.0), "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AG_CURVE *out = (AG_CURVE *)run.Object(0);
+  ASSERT_EQ(ag_type(out), AG_ID_CURVE);
+  EXPECT_EQ(out->nbs, 8) << "one piece per span";
+  AG_SPLINE *bs = out->bs0;
+  for (int i = 0; i < out->nbs; i++, bs = bs->next) EXPECT_EQ(bs->n, 1);
+  for (const std::vector<double> &p : before) EXPECT_LT(DistanceTo(run.Object(0), p), 1e-3) << "knots removed within the small tolerance";
+}
+
+TEST_F(GiCurvesTest, ElmoRefitsThroughEditPointsAndKeepsTheCount) {
+  double d = AG_TOL_DIST;
+  ag_tol_dist(&d);
+  struct Row {
+    const char *count;
+    double dy;
+  } rows[] = {{"2", 0}, {"40", 5}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.count);
+    AG_OB *ob = InModel(WavyCurve(4, row.dy));
+    CommandRun run = Run({"elmo", OnCurve(ob, 3.0), row.count});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    AF_NURB c;
+    ASSERT_TRUE(CurveNurbs(run.Object(0), &c));
+    EXPECT_EQ(c.order, 4);
+    FreeNurbsCurve(&c);
+    // The result passes through the input at its edit points: its samples
+    // keep close to the input.
+    for (const std::vector<double> &p : CurveSamples(run.Object(0), 100)) EXPECT_LT(DistanceTo(ob, p), 0.1);
+  }
+  AG_OB *ob = InModel(WavyCurve(4, 10));
+  CommandRun run = Run({"elmo", OnCurve(ob, 3.0), "key Escape"});
+  EXPECT_TRUE(run.Printed("Number of points <40>: ")) << run.Text();
 }

@@ -33,9 +33,19 @@ void GI_RemoveKinks(AG_SPLINE *bs);
 // when it cannot be one spline (also when the pieces do not meet).
 AG_SPLINE *GI_CurveToOneSpline(AG_OB *ob);
 
-// fair, unkink, smooth: 1 done; 0 after "*Cancel*".
+// elmo's closure angle: 5 degrees.
+constexpr double GI_ELMO_PERIODIC_ANGLE = 0.08726646259971647;
+// improve takes at most this many objects.
+constexpr int32_t GI_REFIT_MAX_OBJECTS = 64;
+// updeg raises to at most this degree.
+constexpr int32_t GI_UPDEG_MAX_DEGREE = 100;
+
+// fair, unkink, smooth, elmo, improve, updeg: 1 done; 0 after "*Cancel*".
 int32_t GI_FairCommand(void);
 int32_t GI_UnkinkCommand(void);
 int32_t GI_SmoothCommand(void);
+int32_t GI_ElmoCommand(void);
+int32_t GI_ImproveCommand(void);
+int32_t GI_UpdegCommand(void);
 
 #endif
