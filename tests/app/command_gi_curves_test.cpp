@@ -467,3 +467,64 @@ TEST_F(GiCurvesTest, ElmoRefitsThroughEditPointsAndKeepsTheCount) {
   CommandRun run = Run({"elmo", OnCurve(ob, 3.0), "key Escape"});
   EXPECT_TRUE(run.Printed("Number of points <40>: ")) << run.Text();
 }
+
+// A curve of two pieces apart from each other: not one spline.
+AG_OB *BrokenCurve(double dy) {
+  AG_CURVE *crv = ag_bld_crv(3);
+  const double a[3] = {0, dy, 0}, b[3] = {1, dy, 0}, c[3] = {2, dy + 1, 0}, e[3] = {3, dy + 1, 0};
+  ag_crv_add_bs(crv, ag_bld_line_bs(a, b, 3));
+  ag_crv_add_bs(crv, ag_bld_line_bs(c, e, 3));
+  return crv;
+}
+
+TEST_F(GiCurvesTest, BeautMakesTheConvertibleCurvesCompatibleAndNamesTheUglyOne) {
+  AG_OB *first = InModel(WavyCurve(4));
+  AG_OB *broken = GetHeaderAgObject(AddKernelObject(BrokenCurve(5)));
+  ASSERT_NE(broken, nullptr);
+  AG_OB *third = InModel(WavyCurve(4, 10));
+  const std::vector<std::vector<double>> s1 = CurveSamples(first, 200), s3 = CurveSamples(third, 200);
+  CommandRun run = Run({"beaut", OnCurve(first, 3.0), Top(0.5, 5), OnCurve(third, 3.0), "enter"});
+  EXPECT_TRUE(run.Printed("The second curve is too ugly to fix.")) << run.Text();
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  std::vector<double> knots[2];
+  for (int i = 0; i < 2; i++) {
+    AG_SPLINE *bs = GI_CurveToOneSpline(run.Object(i));
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(bs->m, 4);
+    knots[i] = KnotsOf(bs);
+    ag_db_bs(&bs);
+  }
+  EXPECT_EQ(knots[0], knots[1]) << "compatible";
+  double d = AG_TOL_DIST;
+  ag_tol_dist(&d);
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 200)) EXPECT_LT(DistanceTo(first, p), d + 1e-9);
+  for (const std::vector<double> &p : CurveSamples(run.Object(1), 200)) EXPECT_LT(DistanceTo(third, p), d + 1e-9);
+  // The one curve that cannot be converted ends the command as done.
+  run = Run({"beaut", Top(0.5, 5), "enter"});
+  EXPECT_TRUE(run.Printed("This object is too ugly.")) << run.Text();
+  EXPECT_FALSE(run.Printed("*Cancel*")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(GiCurvesTest, BeautRefitsOneCurveBetweenItsCorners) {
+  // Corners at the triple knots 1 and 2.
+  AG_OB *ob = InModel(Spline(4, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3},
+                             {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 1}, {6, 0}, {7, 1}, {8, 1}, {9, 0}}));
+  ASSERT_NE(ob, nullptr);
+  CommandRun run = Run({"beaut", OnCurve(ob, 0.5), "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  double d = AG_TOL_DIST;
+  ag_tol_dist(&d);
+  AG_OB *out = run.Object(0);
+  for (const std::vector<double> &p : CurveSamples(out, 300)) EXPECT_LT(DistanceTo(ob, p), d + 1e-9);
+  for (const std::vector<double> &p : CurveSamples(ob, 300)) EXPECT_LT(DistanceTo(out, p), d + 1e-9);
+  // The corners stay corners.
+  for (double t : {1.0, 2.0}) {
+    double P[3], u = 0, L[3], R[3];
+    ag_eval1_0(t, ob, P);
+    ASSERT_EQ(ag_pt_crv_param(out, P, 20, &u), 0);
+    ag_eval1_geom(u, out, -1, nullptr, L, nullptr);
+    ag_eval1_geom(u, out, 1, nullptr, R, nullptr);
+    EXPECT_LT(L[0] * R[0] + L[1] * R[1], 0.9) << t;
+  }
+}

@@ -123,7 +123,7 @@ static const char *const k_Waiting[] = {
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
     "amsplit", "amtrim", "amuntrim", "amhelix",
     "amtorhelix", "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
-    "amconic", "ambeaut", "amctan", "amclspt", "amalign", "amflatten",
+    "amconic", "amctan", "amclspt", "amalign", "amflatten",
     "amcxtnd", "amxtndb", "amcof", "amflowline", "ambez", "amcbf", "amc2view",
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",

@@ -37,14 +37,19 @@ AG_SPLINE *GI_CurveToOneSpline(AG_OB *ob);
 constexpr double GI_ELMO_PERIODIC_ANGLE = 0.08726646259971647;
 // improve takes at most this many objects.
 constexpr int32_t GI_REFIT_MAX_OBJECTS = 64;
+// beaut's refits and compatible curves are of this degree; it cuts at
+// corners sharper than this many degrees.
+constexpr int32_t GI_BEAUT_DEGREE = 4;
+constexpr double GI_BEAUT_CORNER_DEGREES = 5.0;
 // updeg raises to at most this degree.
 constexpr int32_t GI_UPDEG_MAX_DEGREE = 100;
 
-// fair, unkink, smooth, elmo, improve, updeg: 1 done; 0 after "*Cancel*".
+// fair, unkink, smooth, elmo, beaut, improve, updeg: 1 done; 0 after "*Cancel*".
 int32_t GI_FairCommand(void);
 int32_t GI_UnkinkCommand(void);
 int32_t GI_SmoothCommand(void);
 int32_t GI_ElmoCommand(void);
+int32_t GI_BeautCommand(void);
 int32_t GI_ImproveCommand(void);
 int32_t GI_UpdegCommand(void);
 
