@@ -607,3 +607,30 @@ TEST_F(GiCurvesTest, HelixLeftHandedMirrorsAndProposesATolerancePerRadius) {
     EXPECT_TRUE(run.Printed("*Cancel*"));
   }
 }
+
+TEST_F(GiCurvesTest, TorhelixWindsOnItsTorusFromThePickedStart) {
+  CommandRun run = Run({"amtorhelix", "0,0,0", "0,0,0", "10,0,0", "10", "2", "0,0,5", "0", "10001", "3"});
+  EXPECT_TRUE(run.Printed("Start is too close to center.")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const std::vector<std::vector<double>> pts = CurveSamples(run.Object(0), 1000);
+  const double S[3] = {10, 0, 0};
+  EXPECT_LT(Distance(pts.front(), S), 1e-12);
+  // Minor radius 1 about the tube circle of radius 9.
+  for (const std::vector<double> &p : pts) EXPECT_NEAR(hypot(hypot(p[0], p[1]) - 9, p[2]), 1.0, 0.01 + 1e-6);
+  // A diameter of the whole centre-to-start distance and the turn counts
+  // 0 and 10001 were asked again.
+  int diameters = 0, counts = 0;
+  for (const std::string &l : run.console) {
+    diameters += l.find("Helix diameter") != std::string::npos;
+    counts += l.find("Turn count") != std::string::npos;
+  }
+  EXPECT_EQ(diameters, 2) << run.Text();
+  EXPECT_EQ(counts, 3) << run.Text();
+}
+
+TEST_F(GiCurvesTest, TorhelixRefusesAnUpPointOnTheLineFromCenterToStart) {
+  CommandRun run = Run({"amtorhelix", "0,0,0", "10,0,0", "2", "5,0,0", "1"});
+  EXPECT_TRUE(run.Printed("Line from Center to Start is too close to Up point.")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(run.created.empty());
+}

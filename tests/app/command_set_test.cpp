@@ -122,7 +122,7 @@ static const char *const k_Waiting[] = {
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
     "amsplit", "amtrim", "amuntrim",
-    "amtorhelix", "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
+    "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
     "amconic", "amctan", "amclspt", "amalign", "amflatten",
     "amcxtnd", "amxtndb", "amcof", "amflowline", "ambez", "amcbf", "amc2view",
     "amcxfillet", "amcofoff", "amejoin",

@@ -93,3 +93,96 @@ int32_t GI_HelixCommand(void) {
   GI_EndAction();
   return done;
 }
+
+// ---- torhelix ----
+
+// The unit vector of v, or 0 when it has no length to speak of.
+static int32_t UnitOrZero(const double v[3], double u[3]) {
+  const double len = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(len > GI_TORHELIX_MIN_LENGTH)) return 0;
+  return AF_UnitVector(3, v, u) == 0;
+}
+
+static int32_t Torhelix(void) {
+  double d = AG_TOL_DIST;
+  ag_tol_dist(&d);
+  double K[3], S[3], U[3];
+  if (GI_GetPoint("Torus center", NULL, 0, K, NULL, NULL) != 0) return 0;
+  double Rs = 0.0;
+  for (;;) {
+    if (GI_GetPoint("Start of toridal helix", NULL, 0, S, NULL, NULL) != 0) return 0;
+    Rs = AF_Distance(3, K, S);
+    if (Rs > 2 * d) break;
+    GI_Printf("Start is too close to center.");
+  }
+  double diameter = 0.0;
+  if (GI_GetDistance("Helix diameter", S, GI_BOUND_STRICT, 2 * d, GI_BOUND_STRICT, Rs, 0, 0, &diameter) != 0)
+    return 0;
+  const double r = diameter / 2, R = Rs - r;
+  if (GI_GetPoint("Point above center (\"up\" direction)", K, 0, U, NULL, NULL) != 0) return 0;
+  double turns = 1.0;
+  if (GI_GetNumber("Turn count", GI_BOUND_INCLUSIVE, 1.0, GI_BOUND_INCLUSIVE, GI_TORHELIX_MAX_TURNS, 0, 1, 0, &turns) !=
+      0)
+    return 0;
+  AF_TORUS torus;
+  memset(&torus, 0, sizeof torus);
+  if (AF_InitTorus(r, R, &torus) < 0) {
+    GI_Printf("Unable to create torus.");
+    return 0;
+  }
+  AF_NURB nurb;
+  memset(&nurb, 0, sizeof nurb);
+  if (AF_NurbFitToToroidalHelix(&torus, (int)turns, d, &nurb) < 0) {
+    FreeNurbsCurve(&nurb);
+    GI_Printf("Unable to create toridal helix.");
+    return 0;
+  }
+  double X[3], W[3], Y[3], Z[3];
+  const double KS[3] = {S[0] - K[0], S[1] - K[1], S[2] - K[2]}, KU[3] = {U[0] - K[0], U[1] - K[1], U[2] - K[2]};
+  const char *fault = NULL;
+  if (!UnitOrZero(KS, X)) {
+    fault = "Center and Start point are too close together.";
+  } else if (!UnitOrZero(KU, W)) {
+    fault = "Center and Up point are too close together.";
+  } else {
+    const double wx = AF_DotProduct(3, W, X);
+    const double z[3] = {W[0] - wx * X[0], W[1] - wx * X[1], W[2] - wx * X[2]};
+    if (!UnitOrZero(z, Z)) fault = "Line from Center to Start is too close to Up point.";
+  }
+  if (fault) {
+    FreeNurbsCurve(&nurb);
+    GI_Printf("%s", fault);
+    return 0;
+  }
+  const double y[3] = {Z[1] * X[2] - Z[2] * X[1], Z[2] * X[0] - Z[0] * X[2], Z[0] * X[1] - Z[1] * X[0]};
+  AF_UnitVector(3, y, Y);
+  AF_XFORM rot;
+  AF_IdentityXform(rot);
+  for (int i = 0; i < 3; i++) {
+    rot[i][0] = X[i];
+    rot[i][1] = Y[i];
+    rot[i][2] = Z[i];
+  }
+  AF_XformNurb(rot, &nurb);
+  // The curve starts exactly at the picked start.
+  double P[3];
+  AF_EvNurbStart(&nurb, P);
+  const double delta[3] = {S[0] - P[0], S[1] - P[1], S[2] - P[2]};
+  AF_XFORM move;
+  AF_TranslationXform(delta, move);
+  AF_XformNurb(move, &nurb);
+  AG_SPLINE *bs = NULL;
+  const int rc = AF_ConvertNurbToAG_SPLINE(&nurb, &bs);
+  FreeNurbsCurve(&nurb);
+  if (rc != 0 || !bs) return 0;
+  AG_OB *add = bs;
+  return GI_AddObject(&add, 0) == 0;
+}
+
+int32_t GI_TorhelixCommand(void) {
+  GI_BeginAction();
+  const int32_t done = Torhelix();
+  if (!done) GI_Printf("*Cancel*");
+  GI_EndAction();
+  return done;
+}

@@ -48,8 +48,12 @@ constexpr int32_t GI_UPDEG_MAX_DEGREE = 100;
 // tolerance, at least the distance tolerance.
 constexpr double GI_HELIX_TOLERANCE_FRACTION = 0.01;
 double GI_HelixFittingTolerance(double r0, double r1);
+// torhelix winds 1 to this many turns; frame vectors shorter than the
+// length below count as none.
+constexpr double GI_TORHELIX_MAX_TURNS = 10000.0;
+constexpr double GI_TORHELIX_MIN_LENGTH = 1e-12;
 
-// fair, unkink, smooth, elmo, beaut, improve, updeg, helix: 1 done; 0 after "*Cancel*".
+// fair, unkink, smooth, elmo, beaut, improve, updeg, helix, torhelix: 1 done; 0 after "*Cancel*".
 int32_t GI_FairCommand(void);
 int32_t GI_UnkinkCommand(void);
 int32_t GI_SmoothCommand(void);
@@ -58,5 +62,6 @@ int32_t GI_BeautCommand(void);
 int32_t GI_ImproveCommand(void);
 int32_t GI_UpdegCommand(void);
 int32_t GI_HelixCommand(void);
+int32_t GI_TorhelixCommand(void);
 
 #endif
