@@ -292,6 +292,7 @@ TEST_F(GiPlanarTest, DraftedExtrusionsHaveTheExactVolumes) {
     InModel(row.square ? Square(s) : CircleAt(R, 0));
     CommandRun run = Run({"cxtr", row.square ? Top(1, 0) : Top(0, R), "1", "20", row.side});
     ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_FALSE(run.Printed("WARNING")) << run.Text();
     EXPECT_NEAR(VolumeTo(run.Object(0), 1e-6), row.volume, row.tolerance * row.volume);
     EXPECT_EQ(OpenEdges(run.Object(0)), 0) << "every edge is mated";
     FreeAllHeaders();
