@@ -474,3 +474,105 @@ TEST_F(GiPlanarTest, ACylinderBandUnrollsToARectangleAndAConeBandOntoCircles) {
     EXPECT_NEAR(Dist(apex, f.b[i]), 2 * M_SQRT2, 1e-9) << i;
   }
 }
+
+// ---- fltc ----
+
+namespace {
+AG_OB *Segment(double x0, double y0, double z0, double x1, double y1, double z1) {
+  const double l[6] = {x0, y0, z0, x1, y1, z1};
+  return AddLineCurve(l);
+}
+
+// The start and end of a curve.
+std::vector<std::vector<double>> Ends(AG_OB *ob) {
+  const std::vector<std::vector<double>> s = CurveSamples(ob, 1);
+  return s;
+}
+
+// Whether the run made a curve from p to q (either way round).
+bool MadeCurve(const CommandRun &run, const std::vector<double> &p, const std::vector<double> &q) {
+  for (ObjectHeader *h : run.created) {
+    const std::vector<std::vector<double>> e = Ends(GetHeaderAgObject(h));
+    if (e.size() != 2) continue;
+    if ((Dist(e[0], p) < 1e-9 && Dist(e[1], q) < 1e-9) || (Dist(e[0], q) < 1e-9 && Dist(e[1], p) < 1e-9)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+TEST_F(GiPlanarTest, FltcOfRadiusZeroExtendsOrTrimsToTheCrossing) {
+  struct Row {
+    const char *name;
+    std::vector<std::vector<double>> l1, l2;  // the lines
+    std::vector<double> p1, p2;               // the picks
+    std::vector<std::vector<double>> kept1, kept2;
+  } rows[] = {
+      {"apart: both extended", {{0, 0, 0}, {2, 0, 0}}, {{3, 1, 0}, {3, 3, 0}}, {1, 0}, {3, 2},
+       {{0, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {3, 3, 0}}},
+      {"crossing: the picked sides kept", {{0, 0, 0}, {4, 0, 0}}, {{2, -2, 0}, {2, 2, 0}}, {1, 0}, {2, 1},
+       {{0, 0, 0}, {2, 0, 0}}, {{2, 0, 0}, {2, 2, 0}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    InModel(Segment(row.l1[0][0], row.l1[0][1], 0, row.l1[1][0], row.l1[1][1], 0));
+    InModel(Segment(row.l2[0][0], row.l2[0][1], 0, row.l2[1][0], row.l2[1][1], 0));
+    CommandRun run = Run({"fltc", "Radius", "0", Top(row.p1[0], row.p1[1]), Top(row.p2[0], row.p2[1])});
+    EXPECT_EQ(run.deleted.size(), 2u) << run.Text();
+    ASSERT_EQ(run.created.size(), 2u) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, row.kept1[0], row.kept1[1])) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, row.kept2[0], row.kept2[1])) << run.Text();
+    FreeAllHeaders();
+  }
+  // Joined: one curve with a sharp corner.
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(2, -2, 0, 2, 2, 0));
+  CommandRun run = Run({"fltc", "answer yes", "Join", "Radius", "0", Top(1, 0), Top(2, 1)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(CurveLength(run.Object(0)), 4.0, 1e-9);
+  EXPECT_TRUE(MadeCurve(run, {0, 0, 0}, {2, 2, 0}));
+  Run({"fltc", "answer no", "Join", "key Escape"});
+}
+
+TEST_F(GiPlanarTest, FltcPutsAnArcOfTheRadiusBetweenPerpendicularLines) {
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(0, 0, 0, 0, 4, 0));
+  CommandRun run = Run({"fltc", "Radius", "1", Top(3, 0), Top(0, 3)});
+  ASSERT_EQ(run.created.size(), 3u) << run.Text();
+  EXPECT_TRUE(MadeCurve(run, {1, 0, 0}, {4, 0, 0})) << run.Text();
+  EXPECT_TRUE(MadeCurve(run, {0, 1, 0}, {0, 4, 0})) << run.Text();
+  EXPECT_TRUE(MadeCurve(run, {1, 0, 0}, {0, 1, 0})) << "the arc between the tangent points";
+  for (ObjectHeader *h : run.created) {
+    AG_OB *ob = GetHeaderAgObject(h);
+    if (!MadeCurve(run, {1, 0, 0}, {0, 1, 0}) || fabs(CurveLength(ob) - M_PI / 2) > 1e-6) continue;
+    const double c[3] = {1, 1, 0};
+    for (const std::vector<double> &p : CurveSamples(ob, 20)) EXPECT_NEAR(Distance(p, c), 1.0, 1e-9);
+  }
+}
+
+TEST_F(GiPlanarTest, FltcOfOnePolylineFilletsTheCornerBetweenThePicks) {
+  for (int order = 0; order < 2; order++) {
+    SCOPED_TRACE(order);
+    InModel(Polyline({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}}));
+    const std::string a = Top(2, 0), b = Top(4, 2);
+    CommandRun run = Run({"fltc", "Radius", "1", order ? b : a, order ? a : b});
+    ASSERT_EQ(run.created.size(), 3u) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {0, 0, 0}, {3, 0, 0})) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {4, 1, 0}, {4, 4, 0})) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {3, 0, 0}, {4, 1, 0})) << run.Text();
+    FreeAllHeaders();
+  }
+}
+
+TEST_F(GiPlanarTest, FltcRefusesCurvesInTwoPlanesAndARadiusTooLarge) {
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(0, 1, 1, 0, 3, 2));
+  CommandRun run = Run({"fltc", "Radius", "0", Top(2, 0), Top(0, 2, 1.5)});
+  EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+  EXPECT_TRUE(run.created.empty() && run.deleted.empty());
+  FreeAllHeaders();
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(0, 0, 0, 0, 4, 0));
+  run = Run({"fltc", "Radius", "1000", Top(3, 0), Top(0, 3)});
+  EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+  EXPECT_TRUE(run.created.empty() && run.deleted.empty());
+}
