@@ -15,7 +15,7 @@ endif()
 
 find_path(OCCT_INCLUDE_DIR Standard.hxx PATH_SUFFIXES opencascade)
 set(ZT_OCCT_LIBS TKernel TKMath TKG2d TKG3d TKGeomBase TKGeomAlgo TKBRep
-    TKTopAlgo TKPrim TKMesh TKShHealing TKBO TKBool TKIGES TKXSBase TKSTL TKOffset)
+    TKTopAlgo TKPrim TKMesh TKShHealing TKBO TKBool TKIGES TKXSBase TKSTL TKOffset TKFillet)
 set(ZT_OCCT_FOUND ON)
 set(ZT_OCCT_PATHS)
 foreach(lib ${ZT_OCCT_LIBS})

@@ -397,7 +397,12 @@ static BOOL file_dialog(LPOPENFILENAME ofn, int save) {
   if (!c) return FALSE;
   c->ofn = ofn;
   c->save = save;
-  if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && is_dir(ofn->lpstrInitialDir))
+  // An initial name that is a folder ("dir/") opens the dialog in it.
+  const size_t initial = strnlen(ofn->lpstrFile, ofn->nMaxFile);
+  if (initial > 1 && initial < sizeof c->dir && initial < ofn->nMaxFile && ofn->lpstrFile[initial - 1] == '/' &&
+      is_dir(ofn->lpstrFile))
+    snprintf(c->dir, sizeof c->dir, "%.*s", (int)(initial - 1), ofn->lpstrFile);
+  else if (ofn->lpstrInitialDir && *ofn->lpstrInitialDir && is_dir(ofn->lpstrInitialDir))
     snprintf(c->dir, sizeof c->dir, "%s", ofn->lpstrInitialDir);
   else if (!getcwd(c->dir, sizeof c->dir))
     snprintf(c->dir, sizeof c->dir, ".");

@@ -30,7 +30,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", NULL}, {"autotrim", NULL},
     {"expoints", NULL}, {"exnormals", NULL}, {"patch", NULL}, {"corner", NULL}, {"srfcloud", NULL},
     {"join", NULL}, {"flip", NULL}, {"pull", NULL}, {"int", NULL}, {"sxtrd", NULL}, {"scale", NULL},
-    {"volume", NULL}, {"polyvolume", NULL}, {"area", NULL}, {"length", NULL}, {"readiges", NULL},
+    {"volume", NULL}, {"polyvolume", NULL}, {"area", NULL}, {"length", NULL}, {"readiges", GI_ReadigesCommand},
     {"ffc", NULL}, {"xtrdc", NULL}, {"rev", NULL}, {"ssx", NULL}, {"ffx", NULL}, {"offset", NULL},
     {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", GI_Sweep1Command},
     {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},

@@ -73,6 +73,14 @@ std::string MaskDates(std::string bytes) {
   return bytes;
 }
 
+// An import callback that only counts.
+int CountOnly(AF_IGESR_FILE *, void *counter, AF_IGES_DE *, AF_IGES_DE *, int, const float *, AG_OB *ob) {
+  if (!ob) return 0;
+  ++*(int32_t *)counter;
+  ag_ob_delete(&ob);
+  return 0;
+}
+
 }  // namespace
 
 class IgesExportTest : public ExchangeTest {
@@ -349,6 +357,29 @@ TEST_F(IgesExportTest, ACubicCurveMatchesTheGoldenFile) {
   if (getenv("ZT_UPDATE_GOLDEN")) std::ofstream(std::string(ZT_TEST_DATA_DIR) + "/exchange_cubic.igs") << ours;
   EXPECT_EQ(MaskDates(ours), MaskDates(golden));
   EXPECT_NE(ours.find("26HZentrovale ( Mar 18 1997 )"), std::string::npos);
+}
+
+TEST_F(IgesExportTest, ASolidAssemblyIsADefinitionThatImportSkips) {
+  // Written as 184 the box's faces are subordinate and the assembly has
+  // entity use 2 (a definition): the import keeps neither, as it keeps only
+  // independent entries of use 0 or 3.  Written as 402 the faces stand
+  // alone and the group (use 3) lists them: each face comes once, through
+  // the group.
+  Add(kobject_fixtures::BoxShell());
+  const struct {
+    const char *solid;
+    int type, objects;
+  } rows[] = {{"184", 184, 0}, {"402", 402, 6}};
+  for (const auto &r : rows) {
+    Set("IGES_solids", "Solid", r.solid);
+    Set("IGES", "Current", "IGES_solids");
+    const std::string p = Path(std::string("solid") + r.solid + ".igs");
+    ASSERT_EQ(Write(p, 0, "key Enter\n"), 1);
+    EXPECT_EQ(EntityTypes(ReadBytes(p)).count(r.type), 1u) << r.solid;
+    int32_t count = -1;
+    ASSERT_EQ(ReadIgesFileWithCallback(p.c_str(), CountOnly, &count), 1);
+    EXPECT_EQ(count, r.objects) << r.solid;
+  }
 }
 
 #ifdef ZT_HAVE_OCCT

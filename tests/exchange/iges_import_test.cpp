@@ -84,6 +84,8 @@ TEST(IgesEntries, OnlyIndependentGeometryOfConvertibleTypesIsKept) {
       {"annotation 300", 300, Status(0, 0, 0), 0},
       {"annotation 399", 399, Status(0, 0, 0), 0},
       {"just past annotation", 402, Status(0, 0, 0), 1},
+      {"a solid assembly of geometry", 184, Status(0, 0, 0), 1},
+      {"a solid assembly kept as a definition", 184, Status(0, 0, 2), 0},
   };
   for (const Row &r : rows) {
     AF_IGES_DE de;
@@ -95,7 +97,7 @@ TEST(IgesEntries, OnlyIndependentGeometryOfConvertibleTypesIsKept) {
   EXPECT_EQ(IgesEntryIsImported(nullptr), 0);
 }
 
-TEST(IgesEntries, TidyingStartsCurvesAtZeroAndCutsFacesToTheirLoops) {
+TEST_F(ExchangeTest, IgesTidyingStartsCurvesAtZeroAndCutsFacesToTheirLoops) {
   // A line on [5, 7]: on [0, its length] afterwards.
   const double a[3] = {1, 1, 0}, b[3] = {4, 5, 0};
   AG_CURVE *line = ag_line_crv(a, b, 3);

@@ -110,4 +110,15 @@ int ag_fil_snap_seg(double ftol, AG_FACE *face_a, AG_FACE *face_b, AG_XOO_SEG *s
  * built (that field keeps the fitted curve). */
 int ag_fil_planar_segs(AG_FACE *face_a, AG_FACE *face_b, AG_FIL_CTX *ctx);
 
+/* The constant-radius fillet of face A and face B through ctx (surfaces
+ * and offsets filled by the caller): the offsets' intersection traced into
+ * segments, fitted (sine: of the angular tolerance), finished (flag 1:
+ * cross-sections from A's rail to B's; flag 0 the reverse), made exact for
+ * two planes, and trimmed to both faces; the result is ctx->segs.
+ *   0: at least one segment;
+ *  -1: none (no status), or an error of the intersection or the fit
+ *      (*status set; the segments made so far stay in ctx->segs). */
+int ag_fil_face_pair(AG_FACE *face_a, AG_FACE *face_b, AG_FIL_CTX *ctx, int flag, double sine,
+                     int *status);
+
 #endif

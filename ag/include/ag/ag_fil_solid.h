@@ -167,4 +167,70 @@ int ag_fil_piece_keep(AG_FACE *piece, AG_FACE *before, AG_FIL_EDGE *edges, AG_FI
 int ag_fil_assemble(AG_SHELL *copy, double tol, AG_FIL_EDGE *edges, AG_FIL_VTX *vtxs,
                     AG_SHELL **result, int *status);
 
+/* ag_fil_face_pair that also says which stage left the ring empty or set
+ * the status (AG_FIL_STAGE_INTERSECT, _FIT or _TRIM; _INPUT for a
+ * missing face, context or offset).  Its results are ag_fil_face_pair's. */
+int ag_fil_face_pair_stage(AG_FACE *face_a, AG_FACE *face_b, AG_FIL_CTX *ctx, int flag,
+                           double sine, int *stage, int *status);
+
+/* Fillets the pair of face nodes of a selected edge: signed ball offsets
+ * of both faces, the face-pair fillet in the order that makes its cross-
+ * sections run from the first-side face (swapped back afterwards), and a
+ * fillet face per segment on edge's pieces.  0, also when no segment came
+ * (the caller finds the edge without pieces); 1 when an offset, the
+ * fillet, a fold check or a face failed (the report says which). */
+int ag_fil_edge_faces(AG_SHELL *copy, double tol, AG_FIL_EDGE *edge, AG_FIL_FREF *face_a,
+                      AG_FIL_FREF *face_b, double sine, int *status);
+/* Every face pair of a selected edge: 0 (also for an unselected edge); 1
+ * when the edge has no face on a side or a pair failed. */
+int ag_fil_edge(AG_SHELL *copy, double tol, AG_FIL_EDGE *edge, double sine, int *status);
+/* Every edge of the ring: 0; 1 when an edge failed or a selected edge got
+ * no fillet piece (*failed, when given, is that edge). */
+int ag_fil_edges_all(AG_SHELL *copy, double tol, AG_FIL_EDGE *edges, double sine, int *status,
+                     AG_FIL_EDGE **failed);
+
+/* Carries the fillet of chain's piece past the end of one face at the
+ * edge's start (end 0) or end (end 1): where one rail ends on a boundary
+ * of its face and the other does not, the fillet is continued by filleting
+ * a wall plane at that end against the other face.  2 continued past face
+ * A's boundary, 0 past face B's (*piece the new fillet face with its side
+ * on the other face, its rail continuing the old one); 1 both rails end on
+ * boundaries (nothing to do); -1 neither does, or a step failed.  The
+ * wall, its segments and offsets are freed on every path. */
+int ag_prc_off_seg(AG_SHELL *copy, AG_FIL_EDGE *edge, int end, AG_FIL_PIECE *chain, double tol,
+                   double sine, AG_FIL_FACE **piece, int *status);
+/* The corner of one selected edge between two boundary edges: 0 closed
+ * (nothing made when the fillet already spans both faces, else the wall
+ * continuation in vtx's patches); 1 when the vertex does not have exactly
+ * three edge ends or the end step failed. */
+int ag_xoo_seg_case6(AG_SHELL *copy, double tol, double sine, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+                     AG_FIL_VTX *vtxs, int *status);
+/* Hands every vertex of types 1 to 7 to its corner handler: 0 when all
+ * closed, else the first non-zero handler result (the report names the
+ * vertex and the type). */
+int ag_prc_off(AG_SHELL *copy, double tol, double sine, AG_FIL_EDGE *edges, AG_FIL_VTX *vtxs,
+               int *status);
+
+/* Fillets the count selected tedges of solid (a closed shell; each with
+ * its radius) into a new solid; the solid, tedges and radii are only read.
+ * mode 1 gives the shell of the fillet faces only, mode 2 that of fillet
+ * and corner faces, any other the finished solid.  tol is the fitting
+ * tolerance (0.01 from the commands), sine that of the angular tolerance.
+ * Codes (the report filled on every code but 0):
+ *   0 success (*result the new solid, closed and checked);
+ *   1 bad input (a null solid or result address, count < 0, a null array
+ *     with a count, a radius not finite or not above 2 tol) or the scan
+ *     failed;
+ *   2 a vertex whose corner cannot be closed (type -2);
+ *   3 filleting an edge failed (offset, intersection, fit, fold or trim);
+ *   4 closing a corner failed;
+ *   5, 6 collecting the fillet or corner faces failed;
+ *   7 the assembly failed (*result the shell of fillet and corner faces);
+ *   8 the assembled solid is not closed or fails ag_check (*result that
+ *     solid, for display; the report's te its first unpaired tedge).
+ * *result is null on codes 1 to 6. */
+int ag_fil_solid_edges(AG_SHELL *solid, int mode, int count, AG_TEDGE **tedges,
+                       const double *radii, double tol, double sine, AG_SHELL **result,
+                       int *status);
+
 #endif

@@ -22,16 +22,6 @@
 static const char k_IgesSection[] = "IGES";
 static const char k_IgesLogKey[] = "CreateImportLog";
 static const char k_IgesJournalBuildDate[] = "Mar 18 1997";
-static const int IGES_JOURNAL_RULE_WIDTH = 78;
-// The directory report: sort keys (blank, entity use, subordinate, level,
-// colour, type and form, DE pointer), header and line pattern.
-static const int k_IgesJournalKeys[] = {AF_IGES_SORT_BLANK,  AF_IGES_SORT_ENTITY_USE, AF_IGES_SORT_SUBORDINATE,
-                                        AF_IGES_SORT_LEVEL,  AF_IGES_SORT_COLOR,      AF_IGES_SORT_TYPE_FORM,
-                                        AF_IGES_SORT_SEQUENCE, 0};
-static const char k_IgesJournalHeader[] =
-    "Ent. Name  Blank Ent. use Subordinate Level Color  Type Form Hierarchy DEptr Xfrm Label   Subscr\n";
-static const char k_IgesJournalPattern[] = "%n %b %u %s %v %c %t %f %h %d %x %l %_";
-static const size_t IGES_JOURNAL_LINE_SIZE = 256;
 
 void PrintIgesJournalLine(void *file, const char *text) {
   if (file && text) fprintf((FILE *)file, "%s\n", text);
@@ -61,29 +51,12 @@ int AddIgesImportObject(AF_IGESR_FILE *, void *counter, AF_IGES_DE *, AF_IGES_DE
   return 0;
 }
 
-// The journal's path: the file's with its extension replaced by ".log"
-// (added when it has none).  0 when it does not fit.
-static int32_t IgesJournalPath(const char *path, char *out, size_t size) {
-  const char *slash = strrchr(path, '/');
-  const char *dot = strrchr(path, '.');
-  const size_t stem = dot && (!slash || dot > slash) ? (size_t)(dot - path) : strlen(path);
-  const int n = snprintf(out, size, "%.*s.log", (int)stem, path);
-  return n >= 0 && (size_t)n < size;
-}
-
-static void IgesJournalRule(FILE *j) {
-  for (int i = 0; i < IGES_JOURNAL_RULE_WIDTH; i++) fputc('=', j);
-  fputc('\n', j);
-}
-
 static void IgesJournalHead(FILE *j, const char *path, AF_IGESR_FILE *r) {
   fprintf(j, "Zento IGES import journal (build date: %s)\n", k_IgesJournalBuildDate);
   IgesJournalRule(j);
   fprintf(j, "IGES File: %s\n", path);
-  int t[6] = {1970, 1, 1, 0, 0, 0};
-  AF_GetCurrentTime(&t[0], &t[1], &t[2], &t[3], &t[4], &t[5]);
-  char when[32] = "";
-  AF_FormatTime(t[0], t[1], t[2], t[3], t[4], t[5], when);
+  char when[IGES_JOURNAL_TIME_SIZE];
+  IgesJournalNow(when);
   fprintf(j, "Time: %s\n", when);
   IgesJournalRule(j);
   fputs("Start Section:\n", j);
@@ -93,17 +66,7 @@ static void IgesJournalHead(FILE *j, const char *path, AF_IGESR_FILE *r) {
   AF_IGESR_ReportGlobal(r, j, PrintIgesJournalLine);
   IgesJournalRule(j);
   fputs("Directory Entries (sorted):\n", j);
-  int *order = r->DE_count > 0 ? (int *)calloc((size_t)r->DE_count, sizeof *order) : NULL;
-  fputs(k_IgesJournalHeader, j);
-  if (order && AF_IGESR_SortEntities(r, k_IgesJournalKeys, order) == 0) {
-    char line[IGES_JOURNAL_LINE_SIZE];
-    for (int i = 0; i < r->DE_count; i++) {
-      AF_IGES_DE *de = NULL;
-      if (AF_IGESR_GetDE(r, order[i], &de) != 0 || !de) continue;
-      if (AF_IGESR_ReportDirectory(de, k_IgesJournalPattern, line, sizeof line) == 0) fprintf(j, "%s\n", line);
-    }
-  }
-  free(order);
+  IgesJournalDirectory(r, j);
 }
 
 int32_t ReadIgesFileWithCallback(const char *path, AF_AG_IGES_USER_FUNCTION add, int32_t *count) {
@@ -135,6 +98,8 @@ int32_t ReadIgesFileWithCallback(const char *path, AF_AG_IGES_USER_FUNCTION add,
     r->pJournal = journal;
   }
   int32_t added = 0;
+  // A group's members come with it, not again on their own.
+  uint8_t *grouped = IgesGroupedEntries(r);
   for (int64_t de = 1; de <= 2 * (int64_t)r->DE_count - 1; de += 2) {
     AF_IGES_DE *entry = NULL;
     if (AF_IGESR_GetDE(r, (int)de, &entry) != 0 || !entry) continue;
@@ -144,9 +109,10 @@ int32_t ReadIgesFileWithCallback(const char *path, AF_AG_IGES_USER_FUNCTION add,
     }
     ConsoleNewLine();
     ConsolePrint("Reading IGES entity %d of %d ...", (int)((de + 1) / 2), r->DE_count);
-    if (!IgesEntryIsImported(entry)) continue;
+    if (!IgesEntryIsImported(entry) || IgesEntryIsGrouped(grouped, r, de)) continue;
     if (AF_ReadIGESToAG_Objects(r, entry, &added, add) == AF_CANCEL) break;
   }
+  free(grouped);
   AF_IGESR_End(r);
   fclose(file);
   if (journal) fclose(journal);

@@ -2073,6 +2073,9 @@ typedef struct tagOFNA {
 // TRUE with the chosen path in lpstrFile (and its name in lpstrFileTitle,
 // the filter index in nFilterIndex); FALSE when cancelled or the buffer is
 // too small.  The hook gets WM_INITDIALOG and the dialog's WM_COMMANDs first.
+// The dialog opens in the folder lpstrFile names when it holds one ("dir/"),
+// else in lpstrInitialDir, else in the working directory; a name typed
+// without a folder is taken in it.
 BOOL GetOpenFileNameA(LPOPENFILENAME ofn);
 // The save form of GetOpenFileName.
 BOOL GetSaveFileNameA(LPOPENFILENAME ofn);

@@ -61,8 +61,13 @@ int32_t GI_UnmeshCommand(void);
 int32_t GI_WriteStlCommand(void);
 int32_t GI_TestFilterCommand(void);
 
-// ---- Export ----
+// ---- Exchange ----
 
+// readiges: an IGES file chosen by dialog, with an optional journal
+// chosen the same way, imported into the model; the questions' answers
+// are offered again on the next run.  1 done; 0 cancelled or failed
+// ("*Cancel*").
+int32_t GI_ReadigesCommand(void);
 // writeslc: a closed shell or face sliced parallel to the construction
 // plane into an SLC contour file.  1 when written (also with no contour);
 // 0 when cancelled, or when a write failed (no file is left) or a section
