@@ -18,6 +18,7 @@
 #include <math.h>
 #include <sisl.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -283,7 +284,8 @@ int Sections(Once once) {
 
 void Report() {
   static bool done = false;
-  if (done) return;
+  // ZT_BENCH_NO_REPORT set: timings only (for profiling the timed loops).
+  if (done || getenv("ZT_BENCH_NO_REPORT")) return;
   done = true;
   const Once libs[3] = {OursOnce, SislOnce, OcctOnce};
   const char *names[3] = {"zento", "sisl", "occt"};

@@ -29,6 +29,7 @@
 
 #include "af/af.h"
 #include "af_ag/af_ag.h"
+#include "bench_occt_iges.h"
 #include "bench_util.h"
 
 namespace {
@@ -225,26 +226,7 @@ void BM_ImportZento(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ImportOcct(benchmark::State &state) {
-  const std::string path = SampleFile();
-  if (path.empty()) {
-    state.SkipWithError("file not available (install occt-misc)");
-    return;
-  }
-  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
-  int shapes = 0;
-  for (auto _ : state) {
-    IGESControl_Reader reader;
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
-      state.SkipWithError("OCCT did not read the file");
-      break;
-    }
-    shapes = reader.TransferRoots();
-    benchmark::DoNotOptimize(shapes);
-  }
-  state.counters["objects"] = shapes;
-  state.SetItemsProcessed(state.iterations());
-}
+void BM_ImportOcct(benchmark::State &state) { OcctImportIges(state, SampleFile()); }
 
 /* The prism on the regular polygon of kPrismSides sides of radius 10, 5
  * high: ours as a kernel shell (the slab primitive), OCCT's as a solid. */

@@ -27,6 +27,7 @@
 #include "ag/ag_face_edit.h"
 #include "ag/ag_planar.h"
 #include "ag/ag_topo_ops.h"
+#include "bench_occt_iges.h"
 #include "bench_util.h"
 #include "display/display.h"
 #include "display/model_file.h"
@@ -139,31 +140,10 @@ void ImportZento(benchmark::State &state, const std::string &path) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void ImportOcct(benchmark::State &state, const std::string &path) {
-  if (path.empty() || !FileExists(path.c_str())) {
-    state.SkipWithError("file not available (install occt-misc)");
-    return;
-  }
-  // OCCT reports each load on its default messenger; keep the table clean.
-  Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
-  int shapes = 0;
-  for (auto _ : state) {
-    IGESControl_Reader reader;
-    if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
-      state.SkipWithError("OCCT did not read the file");
-      break;
-    }
-    shapes = reader.TransferRoots();
-    benchmark::DoNotOptimize(shapes);
-  }
-  state.counters["objects"] = shapes;
-  state.SetItemsProcessed(state.iterations());
-}
-
 void BM_HammerZento(benchmark::State &state) { ImportZento(state, kHammer); }
-void BM_HammerOcct(benchmark::State &state) { ImportOcct(state, kHammer); }
+void BM_HammerOcct(benchmark::State &state) { OcctImportIges(state, kHammer); }
 void BM_FacesZento(benchmark::State &state) { ImportZento(state, Faces()); }
-void BM_FacesOcct(benchmark::State &state) { ImportOcct(state, Faces()); }
+void BM_FacesOcct(benchmark::State &state) { OcctImportIges(state, Faces()); }
 
 void BM_ExportZento(benchmark::State &state) {
   const std::string path = Faces();

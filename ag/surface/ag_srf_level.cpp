@@ -88,6 +88,14 @@ void dot_acc(AG_SURFACE *A, int a, const double *e, double s, AG_SURFACE *B, AG_
     if (e[k] != 0.0) ag_srf_bez_prod_acc(A, a, B, k, s * e[k], F, 0);
 }
 
+/* Whether some control point of a hodograph has a nonzero weight
+ * component (component 3). */
+bool weight_varies(AG_SURFACE *D) {
+  for (double *p : patch_cps(D))
+    if (p[3] != 0.0) return true;
+  return false;
+}
+
 /* Frees the patches given (null ones are passed over). */
 void drop(AG_SURFACE **a, AG_SURFACE **b = nullptr, AG_SURFACE **c = nullptr) {
   AG_SURFACE **all[] = {a, b, c};
@@ -215,7 +223,10 @@ AG_SURFACE *ag_srf_horizon_fn_srf(AG_SURFACE *S, const double *e) {
   }
   F = zeroed_patch(1, T->mu + S->mu, T->mv + S->mv);
   AG_SURFACE *U = nullptr, *V = nullptr;
-  if (F && rat) {
+  // A constant weight (a polynomial patch in rational form) has zero
+  // weight hodographs: the two weight-derivative terms vanish.
+  const bool wvary = rat && (weight_varies(Du) || weight_varies(Dv));
+  if (F && wvary) {
     U = zeroed_patch(3, S->mu + Du->mu, S->mv + Du->mv);
     V = zeroed_patch(3, Dv->mu + S->mu, Dv->mv + S->mv);
     if (!U || !V) ag_db_srf(&F);
@@ -224,7 +235,7 @@ AG_SURFACE *ag_srf_horizon_fn_srf(AG_SURFACE *S, const double *e) {
     // Component 3 of S is its weight, or the constant 1 beyond its
     // coordinates when it has none.
     dot_acc(S, 3, e, 1.0, T, F);
-    if (rat) {
+    if (wvary) {
       cross_acc(S, 0, Du, 0, 1.0, U);  // X x Xu
       cross_acc(Dv, 0, S, 0, 1.0, V);  // Xv x X
       dot_acc(Dv, 3, e, 1.0, U, F);

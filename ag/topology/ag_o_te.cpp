@@ -77,6 +77,8 @@ AG_CURVE *ag_te_edge(const AG_TEDGE *te) {
   return te->twin ? te->twin->edge : nullptr;
 }
 
+AG_CURVE *ag_te_pedge(const AG_TEDGE *te) { return te ? te->pedge : nullptr; }
+
 AG_FACE *ag_te_face(const AG_TEDGE *te) {
   return te && te->owner ? te->owner->owner : nullptr;
 }

@@ -6,17 +6,24 @@
 #include "commands/array_commands.h"
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
+#include "commands/cross_sections.h"
 #include "commands/curvature.h"
 #include "commands/curve_seam.h"
+#include "commands/extend_surface.h"
 #include "commands/curve_commands.h"
 #include "commands/deform_commands.h"
 #include "commands/edit_commands.h"
+#include "commands/flow_command.h"
 #include "commands/inputs.h"
 #include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
 #include "commands/primitive_commands.h"
+#include "commands/revolve_commands.h"
+#include "commands/solid_edges.h"
 #include "commands/surface_commands.h"
+#include "commands/surface_curves.h"
+#include "commands/surface_edits.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
 #include "shell/command.h"
@@ -96,7 +103,9 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Curve", CurveCommand, 0},
     // Surfaces from points and curves.
     {"OldSweep", OldSweepCommand, 0},
-    // Arrays; aligning, mirroring, turning about an axis in space, sculpting.
+    // Flow, arrays; aligning, mirroring, turning about an axis in space,
+    // sculpting.
+    {"Flow", FlowCommand, 0},
     {"Array", ArrayCommand, 0},
     {"ArrayPolar", ArrayPolarCommand, 0},
     {"ArrayCurve", ArrayCurveCommand, 0},
@@ -110,6 +119,9 @@ static const CommandEntry k_ModelingCommands[] = {
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
     {"EdgeSrf", EdgeSrfCommand, 0},
+    // Curves taken from a surface.
+    {"Flowline", FlowlineCommand, 0},
+    {"SrfCVCrv", SrfCVCrvCommand, 0},
     // Transforms.
     {"Copy", CopyCommand, 0},
     {"Move", MoveCommand, 0},
@@ -132,8 +144,29 @@ static const CommandEntry k_ModelingCommands[] = {
     {"QCurvature", QCurvatureCommand, 0},
     // Meshes of kernel objects and the mesh commands.
     {"ExplodeMesh", ExplodeMeshCommand, 0},
+    // Edge checks.
+    {"ebroken", EbrokenCommand, 0},
+    {"enaked", EnakedCommand, 0},
+    {"enakedpt", EnakedPtCommand, 0},
+    {"ebrokenpt", EbrokenPtCommand, 0},
+    {"Unhighlight", UnhighlightCommand, 0},
+    {"FltE", FltECommand, 0},
     {"ApplyMesh", ApplyMeshCommand, 0},
+    // Revolutions and periodic curves.
+    {"Rev", RevCommand, 0},
+    {"MakeCurvePeriodic", MakeCurvePeriodicCommand, 0},
+    {"MakeSurfacePeriodic", MakeSurfacePeriodicCommand, 0},
+    {"csec", CsecCommand, 0},
+    // Surfaces lengthened past an edge.
+    {"ExtendSrfPt", ExtendSrfPtCommand, 0},
+    {"ExtendSrf", ExtendSrfCommand, 0},
+    // Surface merge, loose loft and surface edits.
+    {"UpDegSrf", UpDegSrfCommand, 0},
+    {"SrfMerge", SrfMergeCommand, 0},
     {"MeshToNurb", MeshToNurbCommand, 0},
+    {"TransposeSrf", TransposeSrfCommand, 0},
+    {"LooseLoft", LooseLoftCommand, 0},
+    {"SrfSmooth", SrfSmoothCommand, 0},
     {"ClearMesh", ClearMeshCommand, 0},
     {"Mesh", MeshCommand, 0},
 };
@@ -160,11 +193,12 @@ static void RegisterClassCommands(void) {
 }
 
 // The point pick's "along" snap asks for its guide with the line inputs.
-// The mesh densities' and the mesh dialogs are registered with the platform.
+// The mesh densities', the mesh and the revolution dialogs are registered
+// with the platform.
 static int32_t CommandsStart(void) {
   g_AlongSegmentInput = GetLineSegment;
   g_AlongPlaneSegmentInput = GetAlongLineConstrained;
-  return RegisterDensityDialog() && RegisterMeshDialog();
+  return RegisterDensityDialog() && RegisterMeshDialog() && RegisterRevDialog();
 }
 
 static void CommandsStop(void) {

@@ -26,7 +26,7 @@ int IndexOf(const std::vector<AG_TEDGE *> &v, const AG_TEDGE *x) {
  * surface. */
 void SurfacePoint(AG_TEDGE *te, double t, double *P) {
   double uv[2];
-  ag_eval1_0(t, te->pedge, uv);
+  ag_eval1_0(t, ag_te_pedge(te), uv);
   ag_eval_srf_pt(uv[0], uv[1], ag_te_face(te)->srf, P);
 }
 
@@ -178,6 +178,19 @@ TEST(TopoOps, ShellCopyMirrorsTwinsAndOwnership) {
   // The copy is independent of the source.
   sh.reset();
   ExpectEdgesOnSurfaces(b);
+}
+
+TEST(TopoOps, EachEdgeOfASolidHasItsOwnParameterCurve) {
+  ShellPtr sh(CubeShell());
+  for (AG_TEDGE *te : ShellEdges(sh.get())) {
+    ASSERT_NE(ag_te_pedge(te), nullptr);
+    ASSERT_NE(te->twin, nullptr);
+    // Twins share one 3D curve but each lies in its own face's parameters.
+    EXPECT_NE(ag_te_pedge(te), ag_te_pedge(te->twin));
+    EXPECT_EQ(ag_te_edge(te), ag_te_edge(te->twin));
+  }
+  ExpectEdgesOnSurfaces(ShellEdges(sh.get()));
+  EXPECT_EQ(ag_te_pedge(nullptr), nullptr);
 }
 
 TEST(TopoOps, FaceCopyTakesTheTwinsCurveOnlyInModeOne) {

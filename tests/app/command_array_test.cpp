@@ -19,19 +19,7 @@ using Points = std::vector<std::vector<double>>;
 
 bool IsObjectSelected(const ObjectHeader *h) { return (h->flags & HEADER_SELECTED) != 0; }
 
-Points ControlPoints(AG_OB *ob) {
-  Points v;
-  AF_NURB c;
-  if (!CurveNurbs(ob, &c)) return v;
-  const int stride = c.dim + (c.is_rat ? 1 : 0);
-  for (int i = 0; i < c.cv_count; i++) {
-    const double *p = c.cv + (size_t)i * stride;
-    const double w = c.is_rat ? p[c.dim] : 1.0;
-    v.push_back({p[0] / w, p[1] / w, p[2] / w});
-  }
-  FreeNurbsCurve(&c);
-  return v;
-}
+Points ControlPoints(AG_OB *ob) { return CurveControlPoints(ob); }
 
 void ExpectPoints(const Points &got, const Points &want, double tol) {
   ASSERT_EQ(got.size(), want.size());
@@ -330,5 +318,25 @@ TEST_F(ArrayCommandTest, ArraySurfaceStandsCopiesOnTheNormalsOfTheGrid) {
       }
     ExpectCopiesUnselected(run, stick);
     Run({"Undo"});
+  }
+}
+
+TEST_F(ArrayCommandTest, ArrayCurveOnAClosedPathStepsFromTheObjectsNearestPoint) {
+  // A closed 8 x 4 rectangle (perimeter 24, seam at the origin) and a
+  // stick across its bottom edge at x = 3: the copies' middles sit 6, 12
+  // and 18 further along the path from (3, 0), not from the seam.
+  const double corners[5][3] = {{0, 0, 0}, {8, 0, 0}, {8, 4, 0}, {0, 4, 0}, {0, 0, 0}};
+  AddKernelObject(PolylineCurveFromPoints(corners, 5));
+  SelectedPolyline({{3, -0.5, 0}, {3, 0.5, 0}});
+  const double onPath[3] = {8, 2, 0};
+  const CommandRun run = Run({"ArrayCurve", ClickAt("Top", onPath), "4"});
+  ASSERT_EQ(run.created.size(), 3u) << run.Text();
+  const double want[3][3] = {{8, 1, 0}, {5, 4, 0}, {0, 3, 0}};
+  for (size_t i = 0; i < 3; i++) {
+    const Points p = ControlPoints(run.Object(i));
+    ASSERT_EQ(p.size(), 2u);
+    const std::vector<double> mid = {(p[0][0] + p[1][0]) / 2, (p[0][1] + p[1][1]) / 2, (p[0][2] + p[1][2]) / 2};
+    EXPECT_LE(Distance(mid, want[i]), 1e-6) << i << ": (" << mid[0] << ", " << mid[1] << ")";
+    EXPECT_NEAR(Distance(p[0], p[1].data()), 1, 1e-9);
   }
 }

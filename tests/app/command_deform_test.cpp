@@ -25,14 +25,7 @@ using Points = std::vector<std::vector<double>>;
 
 bool IsObjectSelected(const ObjectHeader *h) { return (h->flags & HEADER_SELECTED) != 0; }
 
-Points ControlPoints(AG_OB *ob) {
-  Points v;
-  AF_NURB c;
-  if (!CurveNurbs(ob, &c)) return v;
-  for (int i = 0; i < c.cv_count; i++) v.push_back({c.cv[3 * i], c.cv[3 * i + 1], c.cv[3 * i + 2]});
-  FreeNurbsCurve(&c);
-  return v;
-}
+Points ControlPoints(AG_OB *ob) { return CurveControlPoints(ob); }
 
 Points Mapped(const Points &pts, PointMapFunction map, void *data) {
   Points out;
@@ -596,6 +589,7 @@ TEST_F(DeformCommandTest, DeformationsLeaveShellsAndSpotlightsAsTheyAre) {
       {"Bend", "0,0,0", "10,0,0", "0,4"},
       {"Twist", "0,0,0", "0,0,10", "90"},
       {"Taper", "0,0,0", "0,0,10", "1", "2"},
+      {"Flow", "Line", "0,0,0", "10,0,0", "Line", "0,0,0", "0,10,0"},
   };
   for (const std::vector<std::string> &script : scripts) {
     ObjectHeader *box = SelectedBox(1, 2, 3);

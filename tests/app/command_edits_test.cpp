@@ -3,6 +3,7 @@
 // library (lengths by AF_LengthNurb, ends, tangents and curvature by
 // ag_eval1_geom) against the analytic answers.
 #include <math.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -16,6 +17,7 @@
 #include "commands/edit_commands.h"
 #include "commands/shapes.h"
 #include "display/ag_object.h"
+#include "display/model_file.h"
 #include "kobject_fixtures.h"
 
 using namespace command_fixture;
@@ -502,4 +504,37 @@ TEST_F(EditLimitTest, TrimAndExtendCollectFiftyObjects) {
   run = Run(in);
   ASSERT_EQ(run.created.size(), 1u) << run.Text();
   EXPECT_NEAR(CurveLength(run.Object(0)), 9.5 - X(EXTEND_MAX_BOUNDARIES - 1), 1e-6);
+}
+
+// ---- Saved and read back ----
+
+// The end-to-end run's steps (cmd_edits.script), saved with SaveAs and
+// measured again after the file is read into an empty model.
+TEST_F(EditCommandTest, EditsSurviveSaveAsAndOpen) {
+  const char *lines[][2] = {{"-5,8", "-5,2"}, {"1,5", "9,5"},     {"3,3", "3,7"},   {"7,3", "7,7"},
+                            {"-9,-1", "-5,-1"}, {"-2,-3", "-2,1"}, {"2,-2", "8,-2"}, {"2,-2", "2,-8"},
+                            {"-8,-4", "-3,-4"}, {"-8,-4", "-8,-9"}};
+  Run({"Circle", "-6,5", "2"});
+  for (const auto &l : lines) Run({"Line", l[0], l[1]});
+  Run({"Split", At(-8, 5), At(-5, 7.5), "enter"});
+  Run({"Trim", At(3, 6.5), At(7, 6.5), "enter", At(5, 5), "enter"});
+  Run({"Extend", At(-2, 0.5), "enter", At(-5.5, -1), "enter"});
+  Run({"Fillet", "Join", "2", At(7, -2), At(2, -7)});
+  Run({"Chamfer", At(-4, -4), At(-8, -8)});
+  CommandRun run = Run({"QCurvature", At(-6 + 2 * cos(M_PI / 4), 5 + 2 * sin(M_PI / 4)),
+                        At(-6 + 2 * cos(80 * M_PI / 180), 5 + 2 * sin(80 * M_PI / 180))});
+  EXPECT_TRUE(run.Printed("Curves share tangency and curvature. (G2)")) << run.Text();
+  const std::string file = folder_ + "/edits.3dm";
+  run = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << run.Text();
+  Run({"New"});
+  ASSERT_TRUE(ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  std::vector<double> lengths;
+  for (ObjectHeader *h : ModelHeaders()) lengths.push_back(CurveLength(GetHeaderAgObject(h)));
+  std::sort(lengths.begin(), lengths.end());
+  const std::vector<double> want = {sqrt(2.0), 2, 2, 4, 4, 4, 4, 4, 4 * M_PI / 3, 6, 7, 8 * M_PI / 3,
+                                    8 + M_PI};
+  ASSERT_EQ(lengths.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) EXPECT_NEAR(lengths[i], want[i], 1e-6) << i;
 }

@@ -193,6 +193,24 @@ TEST_F(FilletCommandTest, ExtendByAnArcFollowsTheOsculatingCircle) {
   for (const std::vector<double> &p : CurveSamples(run.Object(0), 16)) EXPECT_NEAR(p[1], 6, 1e-9);
 }
 
+TEST_F(FilletCommandTest, ExtendSmoothCarriesTheEndSpanToThePoint) {
+  Add(Seg(0, 0, 4, 0));
+  g_ExtendType = 2;
+  CommandRun run = Run({"Extend", "enter", At(3.5, 0), At(6, 1), "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const EndGeometry s = AtEnd(run.Object(0), 0), e = AtEnd(run.Object(0), 1);
+  EXPECT_LT(VecLength(s.P), 1e-9);
+  EXPECT_NEAR(e.P[0], 6, kPixel);
+  EXPECT_NEAR(e.P[1], 1, kPixel);
+  // The straight part up to the old end stays on the line.
+  double t;
+  const double oldEnd[3] = {4, 0, 0};
+  ASSERT_GE(ag_pt_crv_param(run.Object(0), oldEnd, 0, &t), 0);
+  double P[3];
+  ASSERT_GE(ag_eval1_0(t, run.Object(0), P), 0);
+  EXPECT_LT(PointDistance(P, oldEnd), 1e-6);
+}
+
 TEST_F(FilletCommandTest, ExtendRefusesClosedCurves) {
   Add(Circle(0, 0, 3));
   CommandRun run = Run({"Extend", "10", At(0, 3), "enter"});

@@ -99,6 +99,22 @@ inline bool CurveNurbs(AG_OB *ob, AF_NURB *c) {
   return ob && AgCurveToNurbs(c, ob) == 1;
 }
 
+// The curve's control points (divided by their weights); none when it is
+// no curve.
+inline std::vector<std::vector<double>> CurveControlPoints(AG_OB *ob) {
+  std::vector<std::vector<double>> v;
+  AF_NURB c;
+  if (!CurveNurbs(ob, &c)) return v;
+  const int stride = c.dim + (c.is_rat ? 1 : 0);
+  for (int i = 0; i < c.cv_count; i++) {
+    const double *p = c.cv + (size_t)i * stride;
+    const double w = c.is_rat ? p[c.dim] : 1.0;
+    v.push_back({p[0] / w, p[1] / w, c.dim > 2 ? p[2] / w : 0.0});
+  }
+  FreeNurbsCurve(&c);
+  return v;
+}
+
 // Arc length of the whole curve through AF_LengthNurb; -1 when it fails.
 inline double CurveLength(AG_OB *ob) {
   AF_NURB c;

@@ -1,5 +1,5 @@
 // The readiges command run as zt_main runs it: a file of ten lines written
-// by the bridge's IGES writer, imported with its journal; the questions'
+// by the bridge's IGES writer (iges_file_fixture.h), imported with its journal; the questions'
 // answers and the file's folder offered again on the next run; a No to the
 // journal; a file that is no IGES file.
 #include <math.h>
@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "af_ag/af_ag.h"
+#include "af/af.h"
 #include "command_fixture.h"
 #include "gi/gi_commands.h"
-#include "kobject_fixtures.h"
+#include "iges_file_fixture.h"
 
 using namespace command_fixture;
+using iges_file_fixture::WriteIgesLines;
 
 namespace {
 
@@ -37,30 +38,6 @@ std::vector<std::string> SplitLines(const std::string &text) {
   return lines;
 }
 
-// An IGES file of n straight lines, one 126 entry each, from the bridge's
-// writer.
-bool WriteLines(const std::string &path, int n) {
-  AF_IGESW_FILE *w = (AF_IGESW_FILE *)calloc(1, sizeof *w);
-  snprintf(w->file_name, sizeof w->file_name, "%s", path.c_str());
-  w->pFile = fopen(path.c_str(), "wb");
-  bool ok = w->pFile && AF_IGESW_CreateTempFile(w) == 0;
-  w->unit_system = AF_INCHES;
-  w->scale = 1;
-  w->tolerance = 1e-6;
-  ok = ok && AF_IGESW_Begin(w) == 0;
-  for (int i = 0; ok && i < n; i++) {
-    const double a[3] = {0, (double)i, 0}, b[3] = {4, (double)i, 1};
-    AG_OB *line = kobject_fixtures::LineCurve(a, b);
-    ok = AF_WriteAG_ObjectToIGES(line, nullptr, 0, 0, 0, w) > 0;
-    ag_ob_delete(&line);
-  }
-  ok = ok && AF_IGESW_End(w) == 0;
-  if (w->pTempFile) fclose(w->pTempFile);
-  if (w->pFile) fclose(w->pFile);
-  free(w);
-  return ok;
-}
-
 }  // namespace
 
 class ReadigesTest : public CommandTest {
@@ -75,7 +52,7 @@ class ReadigesTest : public CommandTest {
 
 TEST_F(ReadigesTest, TenEntriesWithTheJournal) {
   const std::string igs = Path("lines.igs"), log = Path("lines journal.log");
-  ASSERT_TRUE(WriteLines(igs, 10));
+  ASSERT_TRUE(WriteIgesLines(igs, 10));
   CommandRun run = Run({"readiges", "answer " + igs, "answer yes", "answer " + log, "answer no", "answer yes",
                         "answer yes"});
   EXPECT_EQ(run.created.size(), 10u) << run.Text();
@@ -115,7 +92,7 @@ TEST_F(ReadigesTest, TenEntriesWithTheJournal) {
 
 TEST_F(ReadigesTest, NoJournalMeansNoSaveDialog) {
   const std::string igs = Path("three.igs");
-  ASSERT_TRUE(WriteLines(igs, 3));
+  ASSERT_TRUE(WriteIgesLines(igs, 3));
   const int boxes = PlatformLastMessageBox(nullptr, 0, nullptr, 0);
   // A save dialog would take the first "no" as its file name.
   CommandRun run = Run({"readiges", "answer " + igs, "answer no", "answer no", "answer no", "answer no"});
@@ -130,8 +107,8 @@ TEST_F(ReadigesTest, NoJournalMeansNoSaveDialog) {
 TEST_F(ReadigesTest, TheNextRunOffersTheFoldersAndTheAnswersOfTheLast) {
   ASSERT_EQ(mkdir(Path("parts").c_str(), 0777), 0);
   const std::string first = Path("parts/a.igs");
-  ASSERT_TRUE(WriteLines(first, 2));
-  ASSERT_TRUE(WriteLines(Path("parts/b.igs"), 4));
+  ASSERT_TRUE(WriteIgesLines(first, 2));
+  ASSERT_TRUE(WriteIgesLines(Path("parts/b.igs"), 4));
   CommandRun run = Run({"readiges", "answer " + first, "answer no", "answer yes", "answer no", "answer no"});
   ASSERT_EQ(run.created.size(), 2u) << run.Text();
   // A bare name is looked for in the folder of the last file, and empty
@@ -161,10 +138,15 @@ TEST_F(ReadigesTest, AFileThatIsNoIgesFileIsRefusedWithTheReadersCode) {
   while (at < run.console.size() && run.console[at].find("AF_IGESR_Begin() return code = \"") == std::string::npos)
     at++;
   ASSERT_LT(at + 1, run.console.size()) << run.Text();
-  const std::string &l = run.console[at];
-  // The code's name in quotes, then two blanks.
-  EXPECT_GT(l.size(), strlen("AF_IGESR_Begin() return code = \"\"  "));
-  EXPECT_EQ(l.substr(l.size() - 3), "\"  ") << l;
+  // The reader's own code for the file, by name.
+  AF_IGESR_FILE *r = (AF_IGESR_FILE *)calloc(1, sizeof *r);
+  r->pFile = fopen(bad.c_str(), "rb");
+  const int code = AF_IGESR_Begin(r);
+  AF_IGESR_End(r);
+  fclose(r->pFile);
+  free(r);
+  ASSERT_LT(code, 0);
+  EXPECT_EQ(run.console[at], "AF_IGESR_Begin() return code = \"" + std::string(AF_ReturnCodeName(code)) + "\"  ");
   EXPECT_EQ(run.console[at + 1], "*Cancel*");
   // A cancelled file dialog.
   run = Run({"readiges", "answer "});

@@ -1,12 +1,11 @@
 // The writeslc command run as zt_main runs it: the levels of a unit cube,
 // the areas in inches and millimetres, an open shell refused, the answers
 // kept for the next run, and a sphere's file read back by a reader of the
-// SLC layout written here from the format's tables.  The kernel's plane
-// section of a face gives only the face's edges that lie in the plane
-// until its face tracer is built, so the cube's contours are those of its
-// top and bottom, and the sphere's test waits for the tracer.
+// SLC layout written here from the format's tables.  The levels through
+// the cube's top and bottom faces give those faces' boundaries as well.
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <fstream>
@@ -135,6 +134,13 @@ TEST_F(WriteslcTest, CubeLevelsAreasUnitsAndTheRememberedAnswers) {
     EXPECT_TRUE(run.Printed(h)) << h;
   const std::vector<double> areas = Areas(run);
   ASSERT_GE(areas.size(), 2u) << run.Text();
+  // The levels inside the cube each cut a unit square.
+  for (const char *level : {"at 0.25 (", "at 0.5 (", "at 0.75 ("}) {
+    bool cut = false;
+    for (const std::string &l : LinesWith(run, level))
+      cut = cut || l.find("Contour area = 1 square inches.") != std::string::npos;
+    EXPECT_TRUE(cut) << level << "\n" << run.Text();
+  }
   for (double a : areas) EXPECT_NEAR(fabs(a), 1.0, 1e-6);
   EXPECT_EQ(LinesWith(run, "square inches.").size(), areas.size());
   SlcFile f;
@@ -191,6 +197,19 @@ TEST_F(WriteslcTest, ASphereSlicesIntoCirclesOfItsRadius) {
   SlcFile f;
   ASSERT_TRUE(SlcRead(p, &f)) << run.Text();
   ASSERT_GE(f.layers.size(), 7u) << run.Text();
+  // Byte for byte the file of the last good run.
+  const std::string golden = std::string(ZT_TEST_DATA_DIR) + "/writeslc_sphere.slc";
+  if (getenv("ZT_UPDATE_GOLDEN")) {
+    std::ifstream from(p, std::ios::binary);
+    std::ofstream(golden, std::ios::binary) << from.rdbuf();
+  }
+  auto bytes = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream b;
+    b << in.rdbuf();
+    return b.str();
+  };
+  EXPECT_EQ(bytes(p), bytes(golden));
   ASSERT_EQ(areas.size(), f.layers.size());
   for (size_t i = 0; i < f.layers.size(); i++) {
     const double z = f.layers[i].z, r = sqrt(4 - z * z);

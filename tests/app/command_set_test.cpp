@@ -116,11 +116,7 @@ static const char *const k_Waiting[] = {
     "CircleTTR", "ArcTTR", "IntersectCrv", "Offset",
     "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
     "Text", "OldCurveEdit", "HBar",
-    "ebroken", "enaked", "enakedpt", "ebrokenpt", "Unhighlight", "Rev",
-    "MakeCurvePeriodic", "MakeSurfacePeriodic", "csec", "UpDegSrf", "SrfMerge",
-    "TransposeSrf", "LooseLoft", "SrfSmooth", "Flow", "SrfBlend", "ClosePoint", "Pipe",
-    "ExtendSrfPt", "ExtendSrf", "FltE", "Flowline",
-    "SrfCVCrv",
+    "SrfBlend", "ClosePoint", "Pipe",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",

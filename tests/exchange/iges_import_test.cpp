@@ -3,6 +3,7 @@
 // file, the refusals, and the faces of Debian's sample parts measured
 // against OCCT's reading of the same files.
 #include <math.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -18,13 +19,16 @@
 #include "ag/ag_entry.h"
 #include "ag/ag_mass.h"
 #include "ag/ag_srf_make.h"
+#include "command_fixture.h"
 #include "display/ag_object.h"
 #include "exchange/iges.h"
 #include "exchange_fixture.h"
 #include "gi/gi_iges.h"
+#include "iges_file_fixture.h"
 #include "shell/settings.h"
 
 using namespace exchange_fixture;
+using iges_file_fixture::WriteIgesLines;
 
 namespace {
 
@@ -47,6 +51,15 @@ std::vector<AG_OB *> KernelObjects(int type) {
     if (ag_type(ob) == type) out.push_back(ob);
   }
   return out;
+}
+
+// The import's own callback, with Escape pressed once the third object
+// has come.
+int AddThenEscape(AF_IGESR_FILE *file, void *counter, AF_IGES_DE *attributes, AF_IGES_DE *entry, int level,
+                  const float *colour, AG_OB *ob) {
+  AddIgesImportObject(file, counter, attributes, entry, level, colour, ob);
+  if (*(int32_t *)counter == 3) PostMessageA(g_MainWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+  return 0;
 }
 
 // The area of every face of the model, shells' faces included.
@@ -209,4 +222,69 @@ TEST_F(ExchangeTest, IgesSamplePartsHaveTheFaceAreaOcctReads) {
   ASSERT_GT(theirs, 0);
   EXPECT_NEAR(ours / theirs, 1.0, 1e-3) << ours << " vs " << theirs;
 #endif
+}
+
+TEST_F(ExchangeTest, IgesEscapeStopsTheImportAndKeepsWhatCame) {
+  const std::string p = Path("ten.igs");
+  ASSERT_TRUE(WriteIgesLines(p, 10));
+  int32_t count = 0;
+  ASSERT_EQ(ReadIgesFileWithCallback(p.c_str(), AddThenEscape, &count), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(ObjectsOfClass(AgObjectClassId).size(), 3u);
+  const std::vector<std::string> lines = Lines();
+  size_t at = 0;
+  while (at < lines.size() && lines[at] != "Import interrupted.") at++;
+  ASSERT_LT(at + 1, lines.size());
+  EXPECT_EQ(lines[at - 1], "Reading IGES entity 3 of 10 ...");
+  EXPECT_EQ(lines[at + 1], "Imported 3 entities from IGES file " + p + ".");
+}
+
+TEST_F(ExchangeTest, IgesJournalMatchesTheGoldenJournal) {
+  ASSERT_TRUE(WriteIgesLines(Path("lines.igs"), 4));
+  WritePrivateProfileStringA("IGES", "CreateImportLog", "y", g_IniPath);
+  // A relative name, as the journal shows the path it was given.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  const int32_t read = ReadIgesFile("lines.igs");
+  ASSERT_EQ(chdir(cwd), 0);
+  WritePrivateProfileStringA("IGES", "CreateImportLog", "n", g_IniPath);
+  ASSERT_EQ(read, 1);
+  // The import's time and the file's creation time are masked.
+  auto masked = [](std::string text) {
+    for (const std::string field : {"\nTime: ", "\n  File Created On:        "}) {
+      const size_t at = text.find(field);
+      if (at == std::string::npos) continue;
+      const size_t from = at + field.size();
+      text.replace(from, text.find('\n', from) - from, "#");
+    }
+    return text;
+  };
+  const std::string ours = ReadText(Path("lines.log"));
+  const std::string golden_path = std::string(ZT_TEST_DATA_DIR) + "/exchange_lines_journal.log";
+  if (getenv("ZT_UPDATE_GOLDEN")) std::ofstream(golden_path) << ours;
+  EXPECT_EQ(masked(ours), masked(ReadText(golden_path)));
+}
+
+// Open and Merge of an IGES file through the commands.
+class IgesOpenMergeTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    AddApplicationLayer(&g_ExchangeLayer);
+    CommandTest::SetUp();
+  }
+};
+
+TEST_F(IgesOpenMergeTest, MergeIsUndoneInOneStepAndOpenIsNoUndoRecord) {
+  const std::string p = folder_ + "/five.igs";
+  ASSERT_TRUE(WriteIgesLines(p, 5));
+  command_fixture::CommandRun run = Run({"Merge", "answer " + p});
+  EXPECT_EQ(run.created.size(), 5u) << run.Text();
+  EXPECT_EQ(ObjectsOfClass(AgObjectClassId).size(), 5u);
+  EXPECT_EQ(g_ReadIntoUndo, 0);
+  Run({"Undo"});
+  EXPECT_TRUE(ObjectsOfClass(AgObjectClassId).empty());
+  run = Run({"Open", "answer " + p});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+  EXPECT_EQ(ObjectsOfClass(AgObjectClassId).size(), 5u);
 }

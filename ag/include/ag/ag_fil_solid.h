@@ -48,6 +48,7 @@ struct AG_FIL_REPORT {
   double u, v;
   double radius;
   AG_TEDGE *te;
+  const char *step; /* a corner handler's failing step ("case 1: ball centre"), or null */
 };
 
 /* The report of the last fillet entry call (all zero, edge -1, after a

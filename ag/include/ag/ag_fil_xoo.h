@@ -72,4 +72,112 @@ int ag_xoo_fil_end_trim(AG_FACE *fillet, const double *K, const double *P1, cons
 AG_FACE *ag_xoo_sph_corner(const double *K, double r, const double *P0, const double *P1,
                            const double *P2, int cls1, double tol, int *status);
 
+/* Splits *face by copies of the n tedges (each carrying tol, its p-curve
+ * made monotone) and keeps the piece around P (P inverts onto its surface
+ * within tol and classifies as not outside it); the other pieces are
+ * deleted.  0 with *face the kept piece; 1 when the loops cannot be
+ * rebuilt or no piece holds P: every piece deleted, *face null. */
+int ag_xoo_split_keep(AG_FACE **face, int n, AG_TEDGE **tes, double tol, const double *P,
+                      int *status);
+
+/* The square plane of side size * r tangent to the ball about K at its
+ * foot F: one side runs through F (centred there) across the direction of
+ * Pa, the square reaches towards Pb; its normal points toward K for cls1,
+ * away from it otherwise.  The new face, or null for a foot at the centre,
+ * Pa along the normal at F, or a failed patch. */
+AG_FACE *ag_xoo_tan_plane(const double *K, double r, const double *Pa, const double *F,
+                          const double *Pb, double size, int cls1);
+
+/* Extends the fillet face beyond its end at u_min (end 0) or u_max (end
+ * 1) by the length L: a surface of degree 1 in u by L / |Su| in parameter,
+ * another by a joined side strip; the end tedge of its first loop is
+ * replaced by the run of three tedges round the new end.  0; 1 for a
+ * vanishing u derivative, an extension that fails, no end tedge, or a new
+ * run whose ends miss its neighbours' by more than AG_XOO_PAR_TOL. */
+int ag_xoo_face_extend(int end, AG_FACE *face, double L);
+
+/* The intersection curve of faces A and B (their untrimmed surfaces; a
+ * plane met by a curved surface doubled about its centre first) as a new
+ * tedge on each (*teA, *teB, the caller's; both with a 3D edge running
+ * with the p-curve, revedge 0, no twin), each turned so that it runs with
+ * X = N x T against the other face's side normal (N turned by flipnorm
+ * and, for a convex corner, cls1 0, once more).  1 when the two then run
+ * the same way, -1 against each other; 0 (nothing made) when the faces do
+ * not meet in exactly one curve on each, neither side has a 3D curve, or
+ * the intersection sets *status. */
+int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **teA,
+                       AG_TEDGE **teB, int *status);
+
+/* Cuts the new tedge *T lying on the existing face F to the part that
+ * borders the new face G: its curve's first run inside G, between the
+ * two ends of G's tedge through that run's middle (*own, that tedge),
+ * projected onto F again where an end has left F's surface.  1 or -1 as
+ * T runs with or against *own at the middle; 0 when T was deleted (*T
+ * null): no part inside G, no tedge of G at the middle, an end of that
+ * tedge not on T, or a cut that fails (a tedge running past G is never
+ * kept). */
+int ag_xoo_te_cut(AG_FACE *F, AG_FACE *G, double tol, AG_TEDGE **T, AG_TEDGE **own,
+                  int *status);
+
+/* The face between the two unselected edges recs[0] and recs[1] at a
+ * vertex (ends: which end of each run is there): from the tedges of the
+ * runs at the vertex and their twins.  0 with *face; 1 when a tedge has
+ * no twin or the two share no face. */
+int ag_xoo_common_face(AG_FIL_EDGE *const *recs, const int *ends, AG_FACE **face);
+
+/* The corner of the fillet surface (0 (u_min, v_min), 1 (u_max, v_min),
+ * 2 (u_max, v_max), 3 (u_min, v_max)) that lies within tol of a tedge of X
+ * whose twin is on Y, the one whose foot lies nearest V (a later corner
+ * wins a tie): 0 with the corner index, the tedge, its parameter, the
+ * corner point and the foot; 1 when no corner lies on that edge. */
+int ag_xoo_corner_on_edge(AG_FACE *fillet, AG_FACE *X, AG_FACE *Y, const double *V, double tol,
+                          int *k, AG_TEDGE **te, double *t, double *corner, double *foot);
+
+/* The point P at corner k of srf and the unit u tangent there, pointing
+ * out of the surface in u (inward 0) or into it (inward 1).  0; 1 for a
+ * vanishing u derivative or a corner outside 0..3. */
+int ag_xoo_corner_tan(AG_SURFACE *srf, int k, int inward, double *P, double *T);
+
+/* The cubic Bezier from corner k0 of S0, leaving it along its outward u
+ * tangent, to corner k1 of S1, arriving along its inward u tangent, with
+ * legs of equal length; null when a tangent or the legs fail. */
+AG_SPLINE *ag_xoo_bridge_cubic(AG_SURFACE *S0, int k0, AG_SURFACE *S1, int k1);
+
+/* The bridge across the shared face S from corner k0 of S0 to corner k1
+ * of S1: the bridge cubic's strip of width 2r across its plane cut by S,
+ * as a new 3D curve and its parameter curve on S (the caller's), turned
+ * so that V lies on the side S's orientation gives (reversed when V lies
+ * on the side of N x T and S's flipnorm is 0, or on the other side and it
+ * is set).  0; 1 for no cubic, parallel end tangents, a failed strip or
+ * cut, or a failed evaluation (nothing left behind). */
+int ag_xoo_bridge_crv(AG_SURFACE *S0, int k0, AG_SURFACE *S1, int k1, AG_FACE *S, const double *V,
+                      double r, double tol, AG_CURVE **crv3, AG_CURVE **crv2, int *status);
+
+/* ------------------------------------------------------------------------
+ * Corner handlers.  Each closes the corner at vertex vtx (its edges read
+ * from the edge ring, exactly three ends required), cutting back the
+ * fillet faces that end there and storing the patches it builds as vtx's
+ * patch ring.  0 the corner is closed; 1 on failure, with the fillet
+ * report naming the vertex, the case and the failing step (the fillet
+ * faces it already changed stay changed: the shell fillet then fails as
+ * a whole).
+ * ------------------------------------------------------------------------ */
+
+/* The report of a failed handler step (code 1, the corner stage, vertex,
+ * case and step text); returns 1. */
+int ag_xoo_fail(const AG_FIL_VTX *vtx, int vcase, const char *step);
+/* The signed distance that moves face F onto the ball's centre line for
+ * an edge of class cls and radius r: +r for a concave edge's face whose
+ * flipnorm is 0 and for a convex edge's flipped face, else -r. */
+double ag_xoo_ball_offset(int cls, double r, const AG_FACE *F);
+/* The rail parameter of fillet parameter u on side k (0 the first, 1 the
+ * second) with flip f: u or -u by the rail rule (its own inverse). */
+double ag_xoo_rail_t(int k, int flip, double u);
+
+/* Case 1: three selected edges of one class; a spherical triangle about
+ * the ball touching the three faces, radius and ball offsets of the first
+ * edge after ordering. */
+int ag_xoo_seg_case1(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+                     AG_FIL_VTX *vtxs, int *status);
+
 #endif

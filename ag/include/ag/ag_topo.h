@@ -155,6 +155,8 @@ int ag_sh_add_face(AG_FACE *face, AG_SHELL **shell, int match, int *err);
 
 /* The 3D curve of an edge: its own, else its twin's; null for none. */
 AG_CURVE *ag_te_edge(const AG_TEDGE *te);
+/* The parameter-space curve of an edge (its own pedge); null for null. */
+AG_CURVE *ag_te_pedge(const AG_TEDGE *te);
 /* The face of an edge (its loop's owner), or null. */
 AG_FACE *ag_te_face(const AG_TEDGE *te);
 /* For an edge with no twin and no 3D curve whose p-curve is one

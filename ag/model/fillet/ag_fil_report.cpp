@@ -3,11 +3,11 @@
  * names.  Not here: what fills it. */
 #include "ag_fil_report.h"
 
-static AG_FIL_REPORT g_report = {0, 0, -1, 0, 0, 0, 0.0, 0.0, 0.0, nullptr};
+static AG_FIL_REPORT g_report = {0, 0, -1, 0, 0, 0, 0.0, 0.0, 0.0, nullptr, nullptr};
 
 const AG_FIL_REPORT *ag_fil_last_report(void) { return &g_report; }
 
-void ag_fil_report_clear(void) { g_report = {0, 0, -1, 0, 0, 0, 0.0, 0.0, 0.0, nullptr}; }
+void ag_fil_report_clear(void) { g_report = {0, 0, -1, 0, 0, 0, 0.0, 0.0, 0.0, nullptr, nullptr}; }
 
 AG_FIL_REPORT *ag_fil_report_set(int code, int stage) {
   ag_fil_report_clear();

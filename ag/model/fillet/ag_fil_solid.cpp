@@ -9,6 +9,7 @@
 
 #include "ag/ag.h"
 #include "ag/ag_fil_solid.h"
+#include "ag/ag_fil_xoo.h"
 #include "ag/ag_off_srf.h"
 #include "ag_fil_report.h"
 
@@ -295,10 +296,16 @@ namespace {
 typedef int (*AG_FIL_CORNER_FN)(AG_SHELL *copy, double tol, double sine, AG_FIL_VTX *vtx,
                                 AG_FIL_EDGE *edges, AG_FIL_VTX *vtxs, int *status);
 
+/* The handlers of types 1 and 3 in the dispatch's form. */
+int corner1(AG_SHELL *copy, double tol, double, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+            AG_FIL_VTX *vtxs, int *status) {
+  return ag_xoo_seg_case1(copy, tol, vtx, edges, vtxs, status);
+}
+
 /* The handler of each corner type 0 .. 7.  A type without one here cannot
  * be closed yet: the pass fails at its vertex. */
 const AG_FIL_CORNER_FN kCornerHandlers[8] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ag_xoo_seg_case6, nullptr,
+    nullptr, corner1, nullptr, nullptr, nullptr, nullptr, ag_xoo_seg_case6, nullptr,
 };
 
 }  // namespace

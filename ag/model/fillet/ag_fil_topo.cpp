@@ -419,6 +419,20 @@ void take_out(AG_SHELL *sh, AG_FACE *face) {
   face->owner = nullptr;
 }
 
+/* Clears the twin links between face's tedges and their partners. */
+void untwin(AG_FACE *face) {
+  AG_BOUNDARY *b = face->ob;
+  if (b) do {
+      AG_TEDGE *te = b->te0;
+      if (te) do {
+          if (te->twin && te->twin->twin == te) te->twin->twin = nullptr;
+          te->twin = nullptr;
+          te = te->next;
+        } while (te && te != b->te0);
+      b = b->next;
+    } while (b && b != face->ob);
+}
+
 void put_in(AG_SHELL *sh, AG_FACE *face) {
   face->owner = sh;
   if (!sh->f) {
@@ -468,14 +482,27 @@ int ag_fil_assemble(AG_SHELL *copy, double tol, AG_FIL_EDGE *edges, AG_FIL_VTX *
       p = p->next;
     } while (p != face);
     for (AG_FACE *x : pieces) x->next = x->prev = x, x->owner = nullptr;
-    bool failed = false;
+    // The pieces under a fillet go first, their twin links with the kept
+    // pieces (the split twins both sides of each cut) undone, so that the
+    // kept pieces' rail edges are free to meet the fillet faces.
+    std::vector<AG_FACE *> kept;
     for (AG_FACE *x : pieces) {
       // Pieces are told apart from the face before the split by its address
       // alone, so deleting one on the way does not disturb the others' test.
-      if (!failed && ag_fil_piece_keep(x, face, edges, vtxs)) {
-        const int t = ag_sh_add_face_twin(x, result, status);
-        if (t < 1 || (status && *status)) failed = true;
-      } else if (!ag_fil_face_in(x, *result)) {
+      if (ag_fil_piece_keep(x, face, edges, vtxs)) {
+        kept.push_back(x);
+        continue;
+      }
+      untwin(x);
+      AG_FACE *d = x;
+      delete_face(&d);
+    }
+    bool failed = false;
+    for (AG_FACE *x : kept) {
+      const int t = failed ? -1 : ag_sh_add_face_twin(x, result, status);
+      if (t < 1 || (status && *status)) failed = true;
+      if (failed && !ag_fil_face_in(x, *result)) {
+        untwin(x);
         AG_FACE *d = x;
         delete_face(&d);
       }

@@ -7,6 +7,7 @@
 
 #include "ag/ag_face_edit.h"
 #include "ag/ag_face_split.h"
+#include "ag/ag_fil_solid.h"
 #include "ag/ag_fil_xoo.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_iter.h"
@@ -300,26 +301,16 @@ int ag_xoo_fil_end_trim(AG_FACE *fillet, const double *K, const double *P1, cons
  * The spherical corner
  * ------------------------------------------------------------------------ */
 
-/* Whether every corner lies at an end of a boundary tedge of face. */
+/* Whether every corner lies on a boundary tedge of face. */
 static bool xoo_corners_on_loop(AG_FACE *face, const double *const *corners, double tol) {
-  for (int k = 0; k < 3; k++) {
-    bool hit = false;
-    for (AG_BOUNDARY *b = face->ob; b && !hit; b = b->next == face->ob ? nullptr : b->next)
-      for (AG_TEDGE *te = b->te0; te && !hit; te = te->next == b->te0 ? nullptr : te->next) {
-        double d[2], uv[2], P[3];
-        if (!te->pedge || ag_domain(te->pedge, d) != 0 || ag_eval1_0(d[0], te->pedge, uv) < 0 ||
-            ag_eval2_0(uv[0], uv[1], face->srf, P) < 0)
-          continue;
-        hit = ag_v_dist(P, corners[k], 3) <= tol;
-      }
-    if (!hit) return false;
-  }
+  for (int k = 0; k < 3; k++)
+    if (ag_face_pt_on_te(corners[k], face, tol, nullptr, nullptr, nullptr) != 1) return false;
   return true;
 }
 
 /* The triangle with A and B the corners of its first meridian, or null. */
 static AG_FACE *xoo_sph_tri(const double *K, double r, const double *A, const double *B,
-                            const double *D, int cls1, double tol, int *status) {
+                            const double *D, int cls1, double tol, double shift, int *status) {
   double axis[3], b[3], c[3], dd[3];
   ag_v_sub(B, A, axis, 3);
   if (!ag_v_unit_tol(axis, axis, 3, AG_XOO_DIST_TOL)) return nullptr;
@@ -330,7 +321,8 @@ static AG_FACE *xoo_sph_tri(const double *K, double r, const double *A, const do
   // The half circle from the axis to its opposite through A, turned a
   // quarter either way: A and B lie on its middle meridian.
   int st = 0;
-  AG_SURFACE *patch = ag_srf_sph_patch(K, r, axis, A, 0, kPi, kPi / 2, -kPi / 2, &st);
+  AG_SURFACE *patch =
+      ag_srf_sph_patch(K, r, axis, A, 0, kPi, kPi / 2 + shift, -kPi / 2 + shift, &st);
   if (!patch || st) {
     ag_ob_delete_as(&patch);
     return nullptr;
@@ -386,21 +378,22 @@ static AG_FACE *xoo_sph_tri(const double *K, double r, const double *A, const do
   ag_crv_set_form(loop);
   const int n = ag_face_split(face, loop, tol, tol, status);
   ag_ob_delete_as(&loop);
-  if (n != 1 || *status) {
-    // The pieces follow the face in its ring.
-    AG_SHELL *sh = ag_sh_from_faces(face);
+  // One new face: the triangle and the rest.  Two or more when the loop
+  // touches the patch's rim (a corner on it): the rest falls apart there
+  // and the triangle is still the piece around the inner point.
+  AG_SHELL *sh = ag_sh_from_faces(face);
+  if (n < 1 || *status || !sh) {
     if (sh) ag_ob_delete_as(&sh);
     else ag_ob_delete_as(&face);
     return nullptr;
   }
-  AG_SHELL *sh = ag_sh_from_faces(face);
-  if (!sh) {
-    AG_FACE *other = face->next;
-    ag_ob_delete_as(&other);
-    ag_ob_delete_as(&face);
+  AG_FACE *tri = nullptr;
+  for (AG_FACE *f = sh->f; f && !tri; f = f->next == sh->f ? nullptr : f->next)
+    if (ag_pt_in_bnds(quv[0], quv[1], f->ob, nullptr) == 1) tri = f;
+  if (!tri) {
+    ag_ob_delete_as(&sh);
     return nullptr;
   }
-  AG_FACE *tri = ag_pt_in_bnds(quv[0], quv[1], face->ob, nullptr) == 1 ? face : face->next;
   ag_sh_remove_face(sh, tri);
   ag_ob_delete_as(&sh);
   tri->owner = nullptr;
@@ -411,23 +404,41 @@ static AG_FACE *xoo_sph_tri(const double *K, double r, const double *A, const do
   return tri;
 }
 
-AG_FACE *ag_xoo_sph_corner(const double *K, double r, const double *P0, const double *P1,
-                           const double *P2, int cls1, double tol, int *status) {
+AG_FACE *ag_xoo_sph_corner(const double *Kw, double r, const double *P0w, const double *P1w,
+                           const double *P2w, int cls1, double tol, int *status) {
+  // Built about the origin and moved to K afterwards: the face split
+  // misreads the three-arc loop when the line from the origin through K
+  // runs along the loop's normal (a box corner's ball on the diagonal).
+  const double K[3] = {0, 0, 0};
+  double P0[3], P1[3], P2[3];
+  ag_v_sub(P0w, Kw, P0, 3);
+  ag_v_sub(P1w, Kw, P1, 3);
+  ag_v_sub(P2w, Kw, P2, 3);
   const double d01 = ag_v_dist(P0, P1, 3), d02 = ag_v_dist(P0, P2, 3), d12 = ag_v_dist(P1, P2, 3);
-  // The farthest pair first; the two other pairings when the split of the
-  // patch does not give a triangle through all three corners (a corner on
-  // the patch's rim, as the far corner of an equal-sided triangle is).
+  // The farthest pair first, then the same pair the other way round and
+  // the two other pairings, while the split of the patch does not give a
+  // triangle through all three corners (a corner on or past the patch's
+  // rim, as the far corner of an equal-sided triangle is, up to rounding).
   int first = 2;
   if (d01 > d02 && d01 > d12) first = 0;
   else if (d02 > d01 && d02 > d12) first = 1;
   const double *pairs[3][3] = {{P0, P1, P2}, {P0, P2, P1}, {P1, P2, P0}};
-  for (int k = 0; k < 3; k++) {
-    const double *const *p = pairs[(first + k) % 3];
-    int st = 0;
-    AG_FACE *tri = xoo_sph_tri(K, r, p[0], p[1], p[2], cls1, tol, &st);
-    if (tri) return tri;
-    if (st && status) *status = st;
-  }
+  // The half sphere as given, then turned a fifth of a right angle either
+  // way (a corner just past its rim comes inside).
+  const double shifts[3] = {0, 0.3, -0.3};
+  for (double shift : shifts)
+    for (int k = 0; k < 6; k++) {
+      const double *const *p = pairs[(first + k / 2) % 3];
+      int st = 0;
+      AG_FACE *tri = k % 2 ? xoo_sph_tri(K, r, p[1], p[0], p[2], cls1, tol, shift, &st)
+                           : xoo_sph_tri(K, r, p[0], p[1], p[2], cls1, tol, shift, &st);
+      if (tri) {
+        if (status) *status = 0;
+        if (ag_translate(tri, Kw) != 0) ag_ob_delete_as(&tri);
+        return tri;
+      }
+      if (st && status) *status = st;
+    }
   if (status) *status = 0;
   return nullptr;
 }

@@ -43,21 +43,14 @@ static int32_t PickChamferCurve(const char *prompt, WorkingCurve *w) {
     char options[96];
     snprintf(options, sizeof options, "Distances=%g,%g", g_ChamferDistances[0], g_ChamferDistances[1]);
     GETOBJ go;
-    InitGetObj(&go);
-    go.prompt = prompt;
-    go.kinds = 1;
-    go.options = options;
-    go.flags = GP_NUMBER;
-    const int32_t r = GetObj(&go);
+    const int32_t r = PickCurveWithOptions(prompt, options, w, &go);
     if (r == PICK_CANCEL) return 0;
     if (r == PICK_NUMBER) {
       g_ChamferDistances[0] = go.number;
       if (!AskChamferDistances(0)) return 0;
     } else if (r == PICK_OPTION) {
       if (!AskChamferDistances(1)) return 0;
-    } else if (r == PICK_POINT && go.picked) {
-      w->curve = (AG_OB *)go.picked;
-      memcpy(w->pick, go.picked_point, sizeof w->pick);
+    } else if (r == PICK_POINT) {
       return 1;
     }
   }

@@ -50,6 +50,11 @@ AG_CURVE *CandidateThroughPoint(AG_OB *curve, double L, const double P[3], int32
 // typed number, two picked points, or Enter keeping the value.  Returns 1
 // with *value set; 0 when cancelled.
 int32_t AskDistance(const char *prompt, double *value);
+// One curve pick of Fillet and Chamfer with their settings as options and
+// typed numbers accepted: PICK_POINT with the curve and its pick point in
+// w; otherwise GetObj's result (go holds the number or the option).
+int32_t PickCurveWithOptions(const char *prompt, const char *options, WorkingCurve *w,
+                             struct GETOBJ *go);
 // Clears the highlights and shows the viewports; the command's result.
 int32_t EndEditCommand(int32_t result);
 // Both curves in one plane: 1 with its normal; 0 otherwise.

@@ -294,8 +294,8 @@ static int32_t ExtendToBoundaries(AG_OB *curve, int32_t atEnd, AG_OB *const *bou
 }
 
 static int32_t EndExtend(int32_t result) {
-  if (UnhighlightAllAgObjects()) FlushAllViewports();
-  else FlushAllViewports();
+  UnhighlightAllAgObjects();
+  FlushAllViewports();
   return result;
 }
 

@@ -59,12 +59,7 @@ static int32_t PickFilletCurve(const char *prompt, WorkingCurve *w) {
     char options[96];
     snprintf(options, sizeof options, "Radius=%g Join=%s", g_FilletRadius, g_FilletJoin ? "yes" : "no");
     GETOBJ go;
-    InitGetObj(&go);
-    go.prompt = prompt;
-    go.kinds = 1;
-    go.options = options;
-    go.flags = GP_NUMBER;
-    const int32_t r = GetObj(&go);
+    const int32_t r = PickCurveWithOptions(prompt, options, w, &go);
     if (r == PICK_CANCEL) return 0;
     if (r == PICK_NUMBER) {
       g_FilletRadius = go.number;
@@ -72,9 +67,7 @@ static int32_t PickFilletCurve(const char *prompt, WorkingCurve *w) {
       if (!AskDistance("Radius", &g_FilletRadius)) return 0;
     } else if (r == PICK_OPTION) {
       g_FilletJoin = !g_FilletJoin;
-    } else if (r == PICK_POINT && go.picked) {
-      w->curve = (AG_OB *)go.picked;
-      memcpy(w->pick, go.picked_point, sizeof w->pick);
+    } else if (r == PICK_POINT) {
       return 1;
     }
   }

@@ -174,7 +174,7 @@ int32_t TrimCommand(void) {
     InitGetObj(&go);
     go.prompt = "Choose object to trim";
     go.attributes = GO_WHOLE_OBJECT;
-    go.flags = GP_ENTER | GO_ALLOW_SELECTED | GO_NO_HIGHLIGHT | GO_KEEP_SELECTION;
+    go.flags = GP_ENTER | GO_ALLOW_SELECTED | GO_NO_HIGHLIGHT;
     const int32_t r = GetObj(&go);
     if (r == PICK_CANCEL) {
       UnhighlightAllAgObjects();

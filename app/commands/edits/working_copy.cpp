@@ -126,6 +126,20 @@ int32_t AskDistance(const char *prompt, double *value) {
   return 1;
 }
 
+int32_t PickCurveWithOptions(const char *prompt, const char *options, WorkingCurve *w, GETOBJ *go) {
+  InitGetObj(go);
+  go->prompt = prompt;
+  go->kinds = 1;
+  go->options = options;
+  go->flags = GP_NUMBER;
+  const int32_t r = GetObj(go);
+  if (r != PICK_POINT) return r;
+  if (!go->picked) return PICK_EMPTY_CLICK;
+  w->curve = (AG_OB *)go->picked;
+  memcpy(w->pick, go->picked_point, sizeof w->pick);
+  return PICK_POINT;
+}
+
 int32_t EndEditCommand(int32_t result) {
   UnhighlightAllAgObjects();
   FlushAllViewports();

@@ -207,31 +207,25 @@ void TwistPointMap(const double *in, double *out, void *data) {
   TransformPointByFramePair(p, out, &xf);
 }
 
-static int32_t TwistAxisUpdate(void *command, const double cursor[3], TransformOverlay *o) {
-  const TwistData *d = (const TwistData *)command;
-  OverlayLine(o, d->A, d->B);
-  OverlayLine(o, d->A, cursor);
-  OverlayMarker(o, d->A);
-  OverlayMarker(o, d->B);
+// A typed angle; at the second prompt it turns the way the cursor wound.
+static int32_t TwistTypedAngle(void *data, double radians, int32_t second) {
+  TwistData *d = (TwistData *)data;
+  d->angle = second && d->direction == -1 ? -radians : radians;
   return 1;
 }
 
-static int32_t TwistUpdate(void *command, const double cursor[3], TransformOverlay *o) {
-  TwistData *d = (TwistData *)command;
-  TwistUpdateWinding(d, cursor);
-  if (!TwistFromPoints(d, cursor)) return 0;
-  OverlayLine(o, d->A, d->B);
-  OverlayReferences(o, d->A, d->P1, cursor);
-  OverlayMarker(o, d->B);
-  return 1;
+static int32_t TwistFirstPoint(void *data, const double p[3]) {
+  return TwistSetReference((TwistData *)data, p);
 }
 
-static int32_t TwistPick(TwistData *d, const char *prompt, int32_t copyMode,
-                         TransformPreview *preview, GETPOINT *gp) {
-  PrepareTransformPick(gp, prompt, CopyOption(copyMode), d->A, preview, GP_ENTER | GP_NUMBER);
-  gp->mode = GP_MODE_PLANE;
-  gp->plane = d->frame;
-  return GetPoint(gp);
+static int32_t TwistPoints(void *data, const double p[3]) {
+  return TwistFromPoints((TwistData *)data, p);
+}
+
+// The preview follows the cursor's winding about the axis first.
+static int32_t TwistPreviewPoints(void *data, const double cursor[3]) {
+  TwistUpdateWinding((TwistData *)data, cursor);
+  return TwistFromPoints((TwistData *)data, cursor);
 }
 
 int32_t TwistCommand(void) {
@@ -241,50 +235,8 @@ int32_t TwistCommand(void) {
   double pts[6];
   if (!GetLineSegment(pts, "Twist axis begin point", "Twist axis end point")) return 0;
   if (PointsEqual(pts, pts + 3) || !TwistSetAxis(&d, pts, pts + 3)) return 0;
-  int32_t copyMode = 0;
-  double P1[3];
-  for (;;) {
-    TransformPreview axis = {d.A, NULL, TRANSFORM_DEFORM, NULL, &d, TwistAxisUpdate, 0};
-    GETPOINT gp;
-    const int32_t r = TwistPick(&d, "Angle or first reference point", copyMode, &axis, &gp);
-    if (r == PICK_NUMBER) {
-      d.angle = gp.number * DISPLAY_PI / 180.0;
-      ApplyMap(TwistPointMap, &d, TRANSFORM_DEFORM, copyMode);
-      if (!copyMode) return 1;
-      continue;
-    }
-    if (r == PICK_OPTION) {
-      copyMode = 1;
-      continue;
-    }
-    if (r != PICK_POINT) return r == PICK_ENTER ? 1 : 0;
-    memcpy(P1, gp.point, sizeof P1);
-    break;
-  }
-  if (!TwistSetReference(&d, P1)) return 0;
-  double P2[3];
-  for (;;) {
-    TransformPreview preview = {d.A, TwistPointMap, TRANSFORM_DEFORM, &d, &d, TwistUpdate, 0};
-    GETPOINT gp;
-    const int32_t r = TwistPick(&d, "Second reference point", copyMode, &preview, &gp);
-    if (r == PICK_NUMBER) {
-      d.angle = gp.number * DISPLAY_PI / 180.0;
-      if (d.direction == -1) d.angle = -d.angle;
-      ApplyMap(TwistPointMap, &d, TRANSFORM_DEFORM, copyMode);
-      if (!copyMode) return 1;
-      continue;
-    }
-    if (r == PICK_OPTION) {
-      copyMode = 1;
-      continue;
-    }
-    if (r == PICK_ENTER) return 1;
-    if (r != PICK_POINT) return 0;
-    memcpy(P2, gp.point, sizeof P2);
-    if (!copyMode) break;
-    if (TwistFromPoints(&d, P2)) CopyTransformSelected(TwistPointMap, &d, TRANSFORM_DEFORM, 0);
-  }
-  if (!TwistFromPoints(&d, P2)) return 0;
-  TransformSelected(TwistPointMap, &d, TRANSFORM_DEFORM, 0);
-  return 1;
+  AxisTurn turn = {d.A,         d.B,      d.P1,            &d.frame,        TwistPointMap,
+                   TRANSFORM_DEFORM, &d,  TwistTypedAngle, TwistFirstPoint, TwistPoints,
+                   TwistPreviewPoints};
+  return RunAxisTurn(&turn);
 }

@@ -45,32 +45,17 @@ void Rotate3DPointMap(const double *in, double *out, void *data) {
   TransformPointByFramePair(p, out, &d->rotation);
 }
 
-// The axis, the line to the cursor and the markers at both axis ends.
-static int32_t Rotate3DAxisUpdate(void *command, const double cursor[3], TransformOverlay *o) {
-  const Rotate3DData *d = (const Rotate3DData *)command;
-  OverlayLine(o, d->A, d->B);
-  OverlayLine(o, d->A, cursor);
-  OverlayMarker(o, d->A);
-  OverlayMarker(o, d->B);
+static int32_t Rotate3DTypedAngle(void *data, double radians, int32_t) {
+  return Rotate3DSetAngle((Rotate3DData *)data, radians);
+}
+
+static int32_t Rotate3DFirstPoint(void *data, const double p[3]) {
+  memcpy(((Rotate3DData *)data)->P1, p, 3 * sizeof(double));
   return 1;
 }
 
-static int32_t Rotate3DUpdate(void *command, const double cursor[3], TransformOverlay *o) {
-  Rotate3DData *d = (Rotate3DData *)command;
-  if (!Rotate3DFromPoints(d, cursor)) return 0;
-  OverlayLine(o, d->A, d->B);
-  OverlayReferences(o, d->A, d->P1, cursor);
-  OverlayMarker(o, d->B);
-  return 1;
-}
-
-// One prompt held on the plane through A normal to the axis.
-static int32_t Rotate3DPick(Rotate3DData *d, const char *prompt, int32_t copyMode,
-                            TransformPreview *preview, GETPOINT *gp) {
-  PrepareTransformPick(gp, prompt, CopyOption(copyMode), d->A, preview, GP_ENTER | GP_NUMBER);
-  gp->mode = GP_MODE_PLANE;
-  gp->plane = d->frame;
-  return GetPoint(gp);
+static int32_t Rotate3DPoints(void *data, const double p[3]) {
+  return Rotate3DFromPoints((Rotate3DData *)data, p);
 }
 
 int32_t Rotate3DCommand(void) {
@@ -80,49 +65,10 @@ int32_t Rotate3DCommand(void) {
   double pts[6];
   if (!GetLineSegment(pts, "Rotate axis begin point", "Rotate axis end point")) return 0;
   if (!Rotate3DSetAxis(&d, pts, pts + 3)) return 0;
-  int32_t copyMode = 0;
-  for (;;) {
-    TransformPreview axis = {d.A, NULL, TRANSFORM_RIGID, NULL, &d, Rotate3DAxisUpdate, 0};
-    GETPOINT gp;
-    const int32_t r = Rotate3DPick(&d, "Angle or first reference point", copyMode, &axis, &gp);
-    if (r == PICK_NUMBER) {
-      if (!Rotate3DSetAngle(&d, gp.number * DISPLAY_PI / 180.0)) return 0;
-      ApplyMap(Rotate3DPointMap, &d, TRANSFORM_RIGID, copyMode);
-      if (!copyMode) return 1;
-      continue;
-    }
-    if (r == PICK_OPTION) {
-      copyMode = 1;
-      continue;
-    }
-    if (r != PICK_POINT) return r == PICK_ENTER ? 1 : 0;
-    memcpy(d.P1, gp.point, sizeof d.P1);
-    break;
-  }
-  double P2[3];
-  for (;;) {
-    TransformPreview preview = {d.A, Rotate3DPointMap, TRANSFORM_RIGID, &d, &d, Rotate3DUpdate, 0};
-    GETPOINT gp;
-    const int32_t r = Rotate3DPick(&d, "Second reference point", copyMode, &preview, &gp);
-    if (r == PICK_NUMBER) {
-      if (!Rotate3DSetAngle(&d, gp.number * DISPLAY_PI / 180.0)) return 0;
-      ApplyMap(Rotate3DPointMap, &d, TRANSFORM_RIGID, copyMode);
-      if (!copyMode) return 1;
-      continue;
-    }
-    if (r == PICK_OPTION) {
-      copyMode = 1;
-      continue;
-    }
-    if (r == PICK_ENTER) return 1;
-    if (r != PICK_POINT) return 0;
-    memcpy(P2, gp.point, sizeof P2);
-    if (!copyMode) break;
-    if (Rotate3DFromPoints(&d, P2)) CopyTransformSelected(Rotate3DPointMap, &d, TRANSFORM_RIGID, 0);
-  }
-  if (!Rotate3DFromPoints(&d, P2)) return 0;
-  TransformSelected(Rotate3DPointMap, &d, TRANSFORM_RIGID, 0);
-  return 1;
+  AxisTurn turn = {d.A,           d.B,           d.P1,           &d.frame,      Rotate3DPointMap,
+                   TRANSFORM_RIGID, &d,          Rotate3DTypedAngle, Rotate3DFirstPoint,
+                   Rotate3DPoints, Rotate3DPoints};
+  return RunAxisTurn(&turn);
 }
 
 // ---- Mirror ----

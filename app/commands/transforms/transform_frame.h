@@ -78,4 +78,34 @@ void PickPlaneNormal(const GETPOINT *gp, double n[3]);
 // without one).
 void ActivePlaneNormal(double n[3]);
 
+
+// ---- Turning about an axis (Rotate3D, Twist) ----
+
+// The two prompts that turn the selection about the axis A -> B with the
+// points held on the plane through A normal to it: "Angle or first
+// reference point", then "Second reference point", each with the option
+// "Copy" while copy mode is off, a typed angle (degrees) accepted at both.
+// The callbacks work on data, the command's block, into which A, B and
+// P1 point.
+struct AxisTurn {
+  const double *A, *B, *P1;
+  const PlaneFrame *plane;
+  PointMapFunction map;
+  int32_t kind;
+  void *data;
+  // A typed angle (radians) at the first (second 0) or second prompt.
+  // Returns 1; 0 ends the command with 0.
+  int32_t (*typedAngle)(void *data, double radians, int32_t second);
+  // The first reference point.  Returns 1; 0 ends the command with 0.
+  int32_t (*firstPoint)(void *data, const double p[3]);
+  // The angle from the reference points: for the final pick, and for the
+  // preview at the cursor.  Each returns 1, or 0 when there is none.
+  int32_t (*fromPoints)(void *data, const double p[3]);
+  int32_t (*previewPoints)(void *data, const double cursor[3]);
+};
+// Runs both prompts and applies the map in place or, in copy mode, to
+// copies until Enter.  Returns 1 when done (Enter included); 0 on a cancel
+// or a refused step.
+int32_t RunAxisTurn(AxisTurn *t);
+
 #endif

@@ -271,4 +271,32 @@ TEST(FilFaces, ExtensionCarriesTheFilletPastTheShorterFace) {
   ag_ob_delete(&res);
 }
 
+TEST(FilFaces, ARadiusPastTheCurvatureFoldsAndIsReported) {
+  // The inside of a pipe of radius 0.5 along x, and a plane across it at
+  // x = 2: a ball of radius 1 inside the pipe would need the pipe's wall
+  // offset by 1 toward the axis, which folds it over onto the far side.
+  const double A[3] = {0, 0, 0}, B[3] = {4, 0, 0};
+  int st = 0;
+  AG_SURFACE *cyl = ag_srf_cylinder(A, B, 0.5, &st);
+  ASSERT_TRUE(cyl);
+  double P[3], N[3], R[3];
+  ag_srf_mid_nrm(cyl, P, N);
+  ag_v_sub(P, A, R, 3);
+  // Toward the axis along the surface normal (radial, so the axial part
+  // of R does not count).
+  const double rc = ag_v_dot(R, N, 3) > 0 ? -1.0 : 1.0;
+  AG_FACE *c = ag_face_from_srf(cyl);
+  AG_FACE *p = QuadFace({2, -2, -2}, {2, 2, -2}, {2, -2, 2});  // normal +x
+  AG_OB *res = nullptr;
+  EXPECT_EQ(ag_fillet_faces(&c, rc, &p, -1.0, 0, 0, kTol, kAngle, &res), -2);
+  EXPECT_EQ(res, nullptr);
+  const AG_FIL_REPORT *rep = ag_fil_last_report();
+  EXPECT_EQ(rep->code, -2);
+  EXPECT_EQ(rep->stage, AG_FIL_STAGE_FOLD) << ag_fil_stage_name(rep->stage);
+  EXPECT_EQ(rep->face, 1);
+  EXPECT_EQ(fabs(rep->radius), 1.0);
+  ag_ob_delete_as(&c);
+  ag_ob_delete_as(&p);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ag/ag_bool.h"
 #include "ag/ag_brep_pieces.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_fil_solid.h"
@@ -23,7 +24,10 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <Geom_Curve.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
@@ -70,7 +74,7 @@ struct FilletRun {
     ag_ob_delete_as(&before);
     ag_ob_delete_as(&result);
   }
-  void Go(AG_SHELL *sh, const std::vector<Seg3> &edges, double r, int mode = 0) {
+  void Go(AG_SHELL *sh, const std::vector<Seg3> &edges, double r, int mode = 0, double tol = kTol) {
     input = sh;
     before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
     std::vector<AG_TEDGE *> sel;
@@ -80,7 +84,7 @@ struct FilletRun {
       radii.push_back(r);
     }
     zero_before = ag_zero_6;
-    code = ag_fil_solid_edges(sh, mode, (int)sel.size(), sel.data(), radii.data(), kTol, kSine,
+    code = ag_fil_solid_edges(sh, mode, (int)sel.size(), sel.data(), radii.data(), tol, kSine,
                               &result, &status);
   }
   /* The invariants every row keeps, failing rows included. */
@@ -226,6 +230,236 @@ TEST(FilTable, OpenShellCreaseEndsAtTwoBoundaryEdges) {
                               fmin(ag_v_dist(Q, R, 3), ag_v_dist(Q, T, 3)));
       EXPECT_LE(gap, kTol) << r.name;
     }
+  }
+}
+
+TEST(FilTable, AnOpenResultIsNotCalledASolid) {
+  // The finished fillet of an open shell has naked edges: code 8, the
+  // result kept for display and the report naming an unpaired tedge.
+  FilletRun run;
+  const Pt3 a = {0, 0, 0}, b = {4, 0, 0};
+  run.Go(OpenCrease({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), {{a, b}}, 1.0, 0);
+  EXPECT_EQ(run.code, 8);
+  ASSERT_TRUE(run.result);
+  const AG_FIL_REPORT *rep = ag_fil_last_report();
+  EXPECT_EQ(rep->code, 8);
+  EXPECT_EQ(rep->stage, AG_FIL_STAGE_CHECK);
+  ASSERT_TRUE(rep->te);
+  EXPECT_EQ(rep->te->twin, nullptr);
+  EXPECT_EQ(FaceCount(run.result), 3);
+  run.ExpectInputKept();
+}
+
+#if ZT_HAVE_OCCT
+/* OCCT's volume and face count of a shape, volume -1 when its checker
+ * refuses it. */
+struct OcctResult {
+  double volume = -1;
+  int faces = 0;
+};
+OcctResult OcctMeasure(const TopoDS_Shape &s) {
+  OcctResult out;
+  if (!BRepCheck_Analyzer(s).IsValid()) return out;
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(s, g);
+  out.volume = g.Mass();
+  for (TopExp_Explorer ex(s, TopAbs_FACE); ex.More(); ex.Next()) out.faces++;
+  return out;
+}
+
+/* The same plate and boss in OCCT with the circle at height z filleted. */
+OcctResult OcctBossFillet(double z, double r) {
+  TopoDS_Shape plate = BRepPrimAPI_MakeBox(10, 10, 1).Shape();
+  TopoDS_Shape boss =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, 0.5), gp_Dir(0, 0, 1)), 2.0, 3.5).Shape();
+  BRepAlgoAPI_Fuse fuse(plate, boss);
+  if (!fuse.IsDone()) return OcctResult();
+  TopoDS_Shape solid = fuse.Shape();
+  BRepFilletAPI_MakeFillet mk(solid);
+  int added = 0;
+  for (TopExp_Explorer ex(solid, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(E, a, b);
+    if (c.IsNull()) continue;
+    const gp_Pnt m = c->Value(0.5 * (a + b));
+    if (fabs(m.Z() - z) < 1e-6 && fabs(hypot(m.X() - 5, m.Y() - 5) - 2.0) < 1e-6) {
+      mk.Add(r, E);
+      added++;
+    }
+  }
+  if (!added) return OcctResult();
+  mk.Build();
+  if (!mk.IsDone()) return OcctResult();
+  return OcctMeasure(mk.Shape());
+}
+#endif
+
+/* The 10 x 10 x 1 plate with a boss of radius 2 and height 3 on its top,
+ * as one solid (the union; the boss's foot sunk into the plate). */
+AG_SHELL *BossPlate() {
+  AG_SHELL *plate = BoolBox(0, 0, 0, 10, 10, 1);
+  const double B[3] = {5, 5, 0.5}, T[3] = {5, 5, 4};
+  AG_SHELL *boss = BoolCylinder(B, T, 2.0);
+  AG_OB *u = nullptr;
+  const int rc = ag_bool_union(plate, boss, &u);
+  ag_ob_delete_as(&plate);
+  ag_ob_delete_as(&boss);
+  if (rc != 0 || !u) return nullptr;
+  if (u->rec == AG_ID_SHELL) return static_cast<AG_SHELL *>(u);
+  ag_ob_delete(&u);
+  return nullptr;
+}
+
+/* A tedge of sh on the circle of radius 2 about the boss's axis at height
+ * z (its curve's middle there). */
+AG_TEDGE *CircleEdge(AG_SHELL *sh, double z) {
+  for (AG_TEDGE *te : ShellEdges(sh)) {
+    AG_CURVE *c = te->edge;
+    double d[2], P[3];
+    if (!c || ag_domain(c, d) != 0 || ag_eval_pt_crv(0.5 * (d[0] + d[1]), c, P) < 0) continue;
+    if (fabs(P[2] - z) < 1e-6 && fabs(hypot(P[0] - 5, P[1] - 5) - 2.0) < 1e-6) return te;
+  }
+  return nullptr;
+}
+
+#if ZT_HAVE_OCCT
+/* OCCT's fillet of the same box edges, measured. */
+OcctResult OcctBoxFillet(const std::vector<Seg3> &edges, double r) {
+  TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  BRepFilletAPI_MakeFillet mk(box);
+  for (TopExp_Explorer ex(box, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+    for (const Seg3 &s : edges) {
+      const gp_Pnt p(s.first[0], s.first[1], s.first[2]), q(s.second[0], s.second[1], s.second[2]);
+      if ((a.Distance(p) < 1e-9 && b.Distance(q) < 1e-9) ||
+          (a.Distance(q) < 1e-9 && b.Distance(p) < 1e-9)) {
+        mk.Add(r, E);
+        break;
+      }
+    }
+  }
+  mk.Build();
+  if (!mk.IsDone()) return OcctResult();
+  return OcctMeasure(mk.Shape());
+}
+#endif
+
+/* The twelve edges of the box. */
+std::vector<Seg3> AllEdges() {
+  std::vector<Seg3> e;
+  for (int a = 0; a < 3; a++)
+    for (int i = 0; i < 2; i++)
+      for (int j = 0; j < 2; j++) {
+        Pt3 p = {0, 0, 0};
+        p[(a + 1) % 3] = 10.0 * i;
+        p[(a + 2) % 3] = 10.0 * j;
+        Pt3 q = p;
+        q[a] = 10.0;
+        e.push_back({p, q});
+      }
+  return e;
+}
+
+/* A finished solid: sound, closed, its face count, its volume against the
+ * formula (the mass module's bound, or 1e-6 relative) and its area. */
+void ExpectSolid(AG_SHELL *sh, double volume, double area, int faces, const std::string &name) {
+  ASSERT_TRUE(sh) << name;
+  EXPECT_EQ(BoolCheckShell(sh, 0, 1), "") << name;
+  EXPECT_EQ(FaceCount(sh), faces) << name;
+  const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-6);
+  EXPECT_NEAR(m.volume, volume, fmax(1e-6 * volume, 3 * m.volume_err)) << name;
+  if (area > 0) {
+    EXPECT_NEAR(m.area, area, fmax(1e-6 * area, 3 * m.area_err)) << name;
+  }
+}
+
+TEST(FilTable, AllTwelveBoxEdges) {
+  for (double r : {1.0, 2.0}) {
+    const std::string name = "r = " + std::to_string(r);
+    const double a = 10.0 - 2.0 * r;
+    const double V = a * a * a + 6 * r * a * a + 3 * M_PI * r * r * a + 4 * M_PI * r * r * r / 3;
+    const double A = 6 * a * a + 6 * M_PI * r * a + 4 * M_PI * r * r;
+    FilletRun run;
+    // Fitted to 1e-5: the corner spheres then meet the volume to 1e-6.
+    run.Go(Box(), AllEdges(), r, 0, 1e-5);
+    EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage)
+                           << " vertex " << ag_fil_last_report()->vertex;
+    run.ExpectInputKept();
+    if (run.code == 0) ExpectSolid(run.result, V, A, 26, name);
+#if ZT_HAVE_OCCT
+    const OcctResult peer = OcctBoxFillet(AllEdges(), r);
+    if (peer.volume > 0) {
+      EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
+      EXPECT_EQ(peer.faces, 26) << name;
+    }
+#endif
+  }
+}
+
+TEST(FilTable, AllTwelveEdgesWithSliverFaces) {
+  // r = 4.99 leaves faces 0.02 wide: the exact solid, or a clean failure
+  // that names its stage.
+  const double r = 4.99, a = 10.0 - 2.0 * r;
+  const double V = a * a * a + 6 * r * a * a + 3 * M_PI * r * r * a + 4 * M_PI * r * r * r / 3;
+  EXPECT_NEAR(V, 525.16900, 1e-5);
+  FilletRun run;
+  run.Go(Box(), AllEdges(), r, 0, 1e-5);
+  run.ExpectInputKept();
+  if (run.code == 0) {
+    ExpectSolid(run.result, V, 0, 26, "slivers");
+  } else {
+    EXPECT_NE(ag_fil_last_report()->stage, AG_FIL_STAGE_NONE);
+    EXPECT_EQ(ag_fil_last_report()->code, run.code);
+  }
+}
+
+TEST(FilTable, BossFootAndRim) {
+  const double R = 2.0, V0 = 100.0 + 12.0 * M_PI;
+  struct Row {
+    const char *name;
+    double z, r;
+    int code;
+    double volume;
+  } rows[] = {
+      {"boss foot (concave)", 1.0, 0.5, 0,
+       V0 + 2 * M_PI * 0.25 * (R * (1 - M_PI / 4) + 0.5 * (5.0 / 6 - M_PI / 4))},
+      {"boss rim (convex)", 4.0, 0.5, 0,
+       V0 - 2 * M_PI * 0.25 * (R * (1 - M_PI / 4) - 0.5 * (5.0 / 6 - M_PI / 4))},
+      {"boss rim, radius past the boss", 4.0, 2.5, 3, 0},
+  };
+  for (const Row &r : rows) {
+    AG_SHELL *sh = BossPlate();
+    ASSERT_TRUE(sh) << "the union of plate and boss";
+    AG_TEDGE *te = CircleEdge(sh, r.z);
+    ASSERT_TRUE(te) << r.name;
+    FilletRun run;
+    run.input = sh;
+    run.before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
+    run.zero_before = ag_zero_6;
+    // Fitted to 1e-4, so that the volume meets its formula to 1e-6.
+    run.code = ag_fil_solid_edges(sh, 0, 1, &te, &r.r, 1e-4, kSine, &run.result, &run.status);
+    const AG_FIL_REPORT *rep = ag_fil_last_report();
+    EXPECT_EQ(run.code, r.code) << r.name << ": " << ag_fil_stage_name(rep->stage);
+    run.ExpectInputKept();
+    if (r.code != 0) {
+      EXPECT_EQ(rep->edge, 0) << r.name;
+      EXPECT_EQ(rep->stage, AG_FIL_STAGE_FOLD) << r.name << ": " << ag_fil_stage_name(rep->stage);
+      continue;
+    }
+    if (!run.result) continue;
+    EXPECT_EQ(BoolCheckShell(run.result, 0, 1), "") << r.name;
+    const BoolMeasure m = BoolMeasureShell(run.result, 1e-4, 1e-3);
+    EXPECT_NEAR(m.volume, r.volume, fmax(1e-6 * r.volume, 3 * m.volume_err)) << r.name;
+#if ZT_HAVE_OCCT
+    const OcctResult peer = OcctBossFillet(r.z, r.r);
+    if (peer.volume > 0) {
+      EXPECT_NEAR(peer.volume, r.volume, 1e-5 * r.volume) << r.name;
+    } else {
+      ADD_FAILURE() << r.name << ": OCCT gave no checked fillet";
+    }
+#endif
   }
 }
 

@@ -49,10 +49,11 @@ TEST(FilXoo, ArcApexAndWeight) {
 TEST(FilXoo, SphericalTriangleOfAnOctant) {
   // Octants about several centres, corners given in each order, for a
   // convex and a concave corner.
-  const double r = 2, centres[3][3] = {{0, 0, 0}, {1, -1, 0.5}, {0.1, 0, 0}};
+  const double centres[4][4] = {{0, 0, 0, 2}, {1, -1, 0.5, 2}, {0.1, 0, 0, 2}, {8.5, 8.5, 8.5, 1.5}};
   for (const double *K : centres)
     for (int perm = 0; perm < 3; perm++)
       for (int cls1 = 0; cls1 < 2; cls1++) {
+        const double r = K[3];
         SCOPED_TRACE(testing::Message() << "K " << K[0] << " " << K[1] << " " << K[2] << " order "
                                         << perm << (cls1 ? " concave" : " convex"));
         double P[3][3];
@@ -85,7 +86,7 @@ TEST(FilXoo, SphericalTriangleOfAnOctant) {
       }
   const double K[3] = {0, 0, 0}, A[3] = {2, 0, 0};
   int status = 0;
-  EXPECT_FALSE(ag_xoo_sph_corner(K, r, A, A, A, 0, 1e-6, &status));
+  EXPECT_FALSE(ag_xoo_sph_corner(K, 2, A, A, A, 0, 1e-6, &status));
 }
 
 namespace {

@@ -404,8 +404,38 @@ HangerRecord *FindNearestFaceInPickBox(const double q[2], double radius, Viewpor
 
 // ---- Object filter conditions ----
 
+// The condition bits of FilterAGObject, by class (the pick's attributes).
+enum : uint32_t {
+  FILTER_CURVE_CLOSED = 0x1,
+  FILTER_CURVE_OPEN = 0x2,
+  FILTER_CURVE_PLANAR = 0x4,
+  FILTER_CURVE_STRAIGHT = 0x8,
+  FILTER_TEDGE_CURVE_BITS = 0xF0,  // the curve bits, shifted by 4
+  FILTER_TEDGE_PCURVE_STRAIGHT = 0x100,
+  FILTER_TEDGE_NAKED = 0x200,
+  FILTER_TEDGE_MATED = 0x400,
+  FILTER_TEDGE_CREASE = 0x800,
+  FILTER_TEDGE_SMOOTH = 0x1000,
+  FILTER_TEDGE_OWNS_CURVE = 0x2000,
+  FILTER_BND_ANY = 0x4000,
+  FILTER_BND_SELF_MATED = 0x8000,
+  FILTER_BND_NO_NAKED = 0x10000,
+  FILTER_BND_OUTER = 0x20000,
+  FILTER_BND_INNER = 0x40000,
+  FILTER_FACE_UNTRIMMED = 0x80000,
+  FILTER_FACE_PLANAR = 0x100000,
+  FILTER_FACE_IN_SHELL = 0x200000,
+  FILTER_FACE_ALONE = 0x400000,
+  FILTER_FACE_NOT_CLOSED = 0x800000,
+  FILTER_FACE_CLOSED = 0x1000000,
+  FILTER_SHELL_OPEN = 0x4000000,
+  FILTER_SHELL_CLOSED = 0x8000000,
+  FILTER_SHELL_ONE_FACE = 0x10000000,
+  FILTER_TOP_LEVEL = 0x80000000u,
+};
+
 // 1 when the object meets every condition of the mask that applies to its
-// class (see the source for the bits); 0 otherwise, for null, and for any
+// class (the bits above); 0 otherwise, for null, and for any
 // nonzero mask on other classes or on a trimmed edge with neither its own
 // curve nor a twin.  Mask 0 passes every object.
 int32_t FilterAGObject(uint32_t mask, AG_OB *ob);

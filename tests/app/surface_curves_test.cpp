@@ -1,0 +1,119 @@
+// Flowline and SrfCVCrv typed into zt_main: the iso-curves of a cylinder
+// through a picked point (a circle and a line on the surface), the
+// direction words and the separate kept directions, and curves through a
+// row of a patch's control points with the points turned on.
+#include <math.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "command_fixture.h"
+#include "commands/revolve_commands.h"
+#include "commands/surface_curves.h"
+#include "display/surface_access.h"
+#include "kobject_fixtures.h"
+
+using namespace command_fixture;
+
+namespace {
+
+class SurfaceCurvesTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    g_FlowlineDirection = g_SrfCVCrvDirection = EXTRACT_DIR_BOTH;
+  }
+  // The cylinder of radius 2 and height 5 about z as one untrimmed face.
+  ObjectHeader *AddCylinder() {
+    const double a[3] = {2, 0, 0}, b[3] = {2, 0, 5};
+    AG_CURVE *line = kobject_fixtures::LineCurve(a, b);
+    AG_SPLINE *profile = ag_crv_to_bs(line);
+    AG_SPLINE *circle = RevolutionCircle(0, 360, 0, 10);
+    const double axis[6] = {0, 0, 0, 0, 0, 5};
+    AG_OB *tube = RevolveProfile(profile, axis, circle);
+    ag_ob_delete_as(&line);
+    ag_ob_delete_as(&profile);
+    ag_ob_delete_as(&circle);
+    return AddKernelObject(tube);
+  }
+  static std::string PickCylinder() {
+    const double rim[3] = {0, 2, 0};
+    return ClickAt("Top", rim);
+  }
+  static std::string OnCylinder() {
+    const double p[3] = {2 * M_SQRT1_2, -2 * M_SQRT1_2, 2.5};
+    return ClickAt("Perspective", p);
+  }
+  static double WorstOffCylinder(AG_OB *c) {
+    double worst = 0;
+    for (const std::vector<double> &p : CurveSamples(c, 100)) {
+      worst = std::max(worst, fabs(hypot(p[0], p[1]) - 2));
+      worst = std::max(worst, std::max(-p[2], p[2] - 5));
+    }
+    return worst;
+  }
+};
+
+TEST_F(SurfaceCurvesTest, FlowlineOnACylinderGivesACircleAndALine) {
+  AddCylinder();
+  CommandRun r = Run({"Flowline", PickCylinder(), OnCylinder()});
+  EXPECT_TRUE(r.Printed("Choose a point (Direction=Both)")) << r.Text();
+  ASSERT_EQ(r.created.size(), 2u) << r.Text();
+  std::vector<double> lengths;
+  for (size_t i = 0; i < 2; i++) {
+    EXPECT_LT(WorstOffCylinder(r.Object(i)), 1e-12);
+    lengths.push_back(CurveLength(r.Object(i)));
+  }
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_NEAR(lengths[0], 5, 1e-9);
+  EXPECT_NEAR(lengths[1], 4 * M_PI, 1e-9);
+  EXPECT_EQ(g_FlowlineDirection, EXTRACT_DIR_BOTH);
+}
+
+TEST_F(SurfaceCurvesTest, DirectionWordsSwitchTheCurvesAndEachCommandKeepsItsOwn) {
+  AddCylinder();
+  CommandRun v = Run({"Flowline", PickCylinder(), "v", OnCylinder()});
+  EXPECT_TRUE(v.Printed("Choose a point (Direction=V)")) << v.Text();
+  ASSERT_EQ(v.created.size(), 1u);
+  EXPECT_NEAR(CurveLength(v.Object(0)), 5, 1e-9);  // along v: the line
+  EXPECT_EQ(g_FlowlineDirection, EXTRACT_DIR_V);
+  EXPECT_EQ(g_SrfCVCrvDirection, EXTRACT_DIR_BOTH);
+  // A cancelled run keeps the stored direction.
+  Run({"Flowline", PickCylinder(), "u", "key Escape"});
+  EXPECT_EQ(g_FlowlineDirection, EXTRACT_DIR_V);
+  CommandRun b = Run({"Flowline", PickCylinder(), "B", OnCylinder()});
+  EXPECT_TRUE(b.Printed("Choose a point (Direction=V)")) << b.Text();
+  EXPECT_TRUE(b.Printed("Choose a point (Direction=Both)"));
+  EXPECT_EQ(b.created.size(), 2u);
+  EXPECT_EQ(g_FlowlineDirection, EXTRACT_DIR_BOTH);
+}
+
+TEST_F(SurfaceCurvesTest, SrfCVCrvPassesThroughItsRowOfControlPoints) {
+  ObjectHeader *h = AddKernelObject(ag_face_from_srf(kobject_fixtures::Patch(2, 2, 1.0)));
+  ASSERT_FALSE(ObjectPointsAreOn(h));
+  const double edge[3] = {1.5, 0, 0}, near[3] = {0.8, 0.8, 0};
+  CommandRun r = Run({"SrfCVCrv", ClickAt("Top", edge), "u", ClickAt("Top", near)});
+  EXPECT_TRUE(ObjectPointsAreOn(h)) << "the hidden points are turned on";
+  EXPECT_TRUE(r.Printed("Choose a point on the surface (Direction=U)")) << r.Text();
+  ASSERT_EQ(r.created.size(), 1u) << r.Text();
+  // The curve runs through every control point of one row (constant j).
+  AG_OB *ob = GetHeaderAgObject(h);
+  ASSERT_EQ(ag_type(ob), AG_ID_FACE);
+  AG_SURFACE *s = ((AG_FACE *)ob)->srf;
+  double *pts = SurfaceCVPointArray(s);
+  ASSERT_NE(pts, nullptr);
+  const int cu = SurfaceCVCountU(s), cv = SurfaceCVCountV(s);
+  int rows = 0;
+  for (int j = 0; j < cv; j++) {
+    bool all = true;
+    for (int i = 0; i < cu && all; i++) all = PointIsOnAgCurve(pts + 3 * (j * cu + i), r.Object(0));
+    rows += all;
+  }
+  free(pts);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(g_SrfCVCrvDirection, EXTRACT_DIR_U);
+  EXPECT_EQ(g_FlowlineDirection, EXTRACT_DIR_BOTH);
+}
+
+}  // namespace
