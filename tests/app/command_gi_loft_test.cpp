@@ -26,20 +26,6 @@ using namespace gi_test_shapes;
 
 namespace {
 
-// A circle of radius r about (cx, cy, z) in a plane parallel to XY.
-AG_OB *CircleAt(double r, double z, double cx = 0, double cy = 0) {
-  ShapeInput s = WorldShape(r, 0);
-  s.frame.origin[0] = cx;
-  s.frame.origin[1] = cy;
-  s.frame.origin[2] = z;
-  return CircleFromInput(&s);
-}
-
-AG_OB *Segment(double x0, double y0, double z0, double x1, double y1, double z1) {
-  const double l[6] = {x0, y0, z0, x1, y1, z1};
-  return AddLineCurve(l);
-}
-
 // The console text from the first line holding text on.
 std::string TextFrom(const CommandRun &run, const std::string &text) {
   const std::string all = run.Text();

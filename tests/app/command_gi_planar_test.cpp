@@ -25,14 +25,6 @@ using namespace gi_test_shapes;
 
 namespace {
 
-AG_OB *CircleAt(double r, double z, double cx = 0, double cy = 0) {
-  ShapeInput s = WorldShape(r, 0);
-  s.frame.origin[0] = cx;
-  s.frame.origin[1] = cy;
-  s.frame.origin[2] = z;
-  return CircleFromInput(&s);
-}
-
 // Distance in XY from p to the segment a b.
 double SegmentDistanceXY(const std::vector<double> &p, const double a[2], const double b[2]) {
   const double dx = b[0] - a[0], dy = b[1] - a[1];
@@ -478,11 +470,6 @@ TEST_F(GiPlanarTest, ACylinderBandUnrollsToARectangleAndAConeBandOntoCircles) {
 // ---- fltc ----
 
 namespace {
-AG_OB *Segment(double x0, double y0, double z0, double x1, double y1, double z1) {
-  const double l[6] = {x0, y0, z0, x1, y1, z1};
-  return AddLineCurve(l);
-}
-
 // The start and end of a curve.
 std::vector<std::vector<double>> Ends(AG_OB *ob) {
   const std::vector<std::vector<double>> s = CurveSamples(ob, 1);
