@@ -86,13 +86,15 @@ static void end_leg(AG_CURVE *crv, double t, double *T) {
   ag_eval_crv_d1(t, crv, P, T);
 }
 
+/* 1 when te runs against its 3D edge, own or borrowed from the twin:
+ * revedge is te's own flag either way (the edge's parameters are the
+ * negated p-curve parameters).  The twin's flag is no guide: twins of
+ * faces with different flipnorm flags both carry 1 or both 0. */
+static int fpc_te_rev(const AG_TEDGE *te) { return te->revedge == 1; }
+
 /* The parameter on te's own p-curve of edge parameter t: the edge runs
- * with the p-curve (revedge 0) or against it with negated parameter; a
- * borrowed twin edge runs against it. */
-static double fpc_pcrv_t(const AG_TEDGE *te, double t) {
-  int rev = te->edge ? te->revedge == 1 : !(te->twin && te->twin->revedge == 1);
-  return rev ? -t : t;
-}
+ * with the p-curve (revedge 0) or against it with negated parameter. */
+static double fpc_pcrv_t(const AG_TEDGE *te, double t) { return fpc_te_rev(te) ? -t : t; }
 
 int ag_te_near_pt(AG_TE_NEAR *r, int *status) {
   int st0 = 0;
@@ -161,10 +163,8 @@ int ag_te_near_pt(AG_TE_NEAR *r, int *status) {
       ag_v_copy(D + 3, T, 3);
     }
   }
-  /* The edge runs with the tedge unless revedge says otherwise; an edge
-   * borrowed from the twin runs against it when the twin's flag is 0. */
-  int rev = te->edge ? te->revedge == 1 : !(te->twin && te->twin->revedge == 1);
-  if (rev) ag_v_neg(T, T, 3);
+  /* The edge runs with the tedge unless revedge says otherwise. */
+  if (fpc_te_rev(te)) ag_v_neg(T, T, 3);
   if (ag_v_unit(T, 3) == 0) return *status = 3;
   double N[3], F[3];
   if (ag_eval_srf_nrm_d1(r->uv[0], r->uv[1], r->srf, F, N) < 0) {

@@ -473,17 +473,19 @@ AG_TEFXD_PT *ag_tef_face_entry(AG_FACE *face, const double *uv, AG_TEFXD *r) {
 }
 
 /* One walk around the vertex from start (step: the previous or next edge
- * of each twin), taking the id of each tedge's record of the given side;
- * it ends at stop, at a missing twin or edge, or back at start. */
+ * of each twin), taking the id of each tedge's record of the given side
+ * that lies at P; it ends at stop, at a missing twin or edge, or back at
+ * start.  A crossing inside both tedges is at no vertex: the walk then
+ * meets records of other crossings, whose ids are not this point's. */
 static int tefd_walk_id(AG_TEDGE *start, AG_TEDGE *stop, int side, AG_TEFX *list,
-                        AG_TEDGE *(*step)(AG_TEDGE *)) {
+                        AG_TEDGE *(*step)(AG_TEDGE *), const double *P) {
   AG_TEDGE *t = start;
   for (int i = 0; t && i < AG_TEF_WALK_MAX; i++) {
     if (!t->twin) return 0;
     t = step(t->twin);
     if (!t || t == stop || t == start) return 0;
     AG_TEFXD *r = ag_tef_edge_seg(side, t, list);
-    if (r && r->vid) return r->vid;
+    if (r && r->vid && (!P || ag_v_dist(r->P, P, 3) <= AG_TEF_VTX_DIST)) return r->vid;
   }
   return 0;
 }
@@ -492,7 +494,8 @@ int ag_tef_shared_id(AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r2, A
   if (r1 && r1->vid) return r1->vid;
   if (r2 && r2->vid) return r2->vid;
   if (te1 == te2 && r1 == r2) return 0;
-  int id = tefd_walk_id(te1, te2, 0, list, ag_te_prev_edge);
-  if (!id) id = tefd_walk_id(te2, te1, 1, list, ag_te_next_edge);
+  const double *P = r1 ? r1->P : r2 ? r2->P : nullptr;
+  int id = tefd_walk_id(te1, te2, 0, list, ag_te_prev_edge, P);
+  if (!id) id = tefd_walk_id(te2, te1, 1, list, ag_te_next_edge, P);
   return id;
 }

@@ -9,6 +9,8 @@
 #define AG_TEF_DIST 1e-6
 #define AG_TEF_DIST2 1e-12
 #define AG_TEF_PAR 1e-10
+/* Crossings of tedges around one vertex found this close are one point. */
+#define AG_TEF_VTX_DIST 1e-4
 /* The marker a point carries in bte right after it is made from a
  * curve/surface point: no tedge. */
 #define AG_TEF_BTE_MARK (reinterpret_cast<AG_TEDGE *>(static_cast<uintptr_t>(1)))

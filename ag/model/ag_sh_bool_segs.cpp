@@ -9,6 +9,7 @@
 #include "ag/ag.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_sh_bool.h"
+#include "ag/ag_xff.h"
 #include "ag/ag_xff_segs.h"
 
 namespace {
@@ -115,7 +116,12 @@ AG_FFX_HOLDER *sbs_nodes(AG_TEFX *TA, AG_TEFX *TB, int *counter, int *status) {
   AG_XFF_SEGS_FAIL f = {};
   const int r = ag_xff_segs_ex(TA, TB, counter, holder, 1, &f);
   sbs_node_case = f.kase;
-  if (r == 0) return holder;
+  if (r == 0) {
+    // Nodes of the face pairs at one point are one vertex, as in a single
+    // face/face intersection.
+    ag_xff_unify_ids(holder);
+    return holder;
+  }
   *status = r == 99 ? 1 : (f.status ? f.status : 1);
   ag_db_holder(&holder);
   return nullptr;

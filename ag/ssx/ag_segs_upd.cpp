@@ -13,6 +13,10 @@
 
 namespace {
 
+/* Walks of a pole's chain ends started again after joins: each walk
+ * serves at least one pole point, and a face has few. */
+const int AG_SEGS_POLE_PASSES = 64;
+
 const double kSegParTol = 1e-10;
 
 /* One chain end at a vertex. */
@@ -594,7 +598,11 @@ int ag_segs_pole_match(SegCtx *cx, AG_TEDL_CHAIN *c, int end, const AG_TEDGE *a)
 
 int ag_segs_poles(SegCtx *cx, int id, AG_TEDL_CHAIN *K) {
   SegId *pts = nullptr;
-  int r = 0;
+  int r = 0, joined = 1;
+  // A join frees a chain node, perhaps the one being looked at: the walk
+  // starts again from K, the pole points served so far being skipped.
+  for (int pass = 0; joined && !r && pass < AG_SEGS_POLE_PASSES; pass++) {
+  joined = 0;
   seg_each_chain(K, [&](AG_TEDL_CHAIN *c) {
     for (int end = 0; end < 2 && !r; end++) {
       if (seg_end_id(c, end) != id) continue;
@@ -628,12 +636,15 @@ int ag_segs_poles(SegCtx *cx, int id, AG_TEDL_CHAIN *K) {
         r = seg_fail(7790, 3, cx->status);
       } else if (ag_segs_pair(cx, ends, a, b) != 0) {
         r = seg_fail(7790, 4, cx->status);
+      } else {
+        joined = 1;
       }
       seg_ring_free(&ends);
-      if (r) break;
+      if (r || joined) break;
     }
-    return r;
+    return r || joined;
   });
+  }
   seg_ring_free(&pts);
   return r;
 }
@@ -715,6 +726,9 @@ void ag_segs_upd(AG_FACE_TEDLS **list, int *count, int *status) {
         }
       }
     }
+    // Vertex ids name 3D points, which the faces around them share: an id
+    // joined on this face is still to be served on the next.
+    seg_ring_free(&visited);
     F = F->next;
   } while (F && F != F0);
   seg_ring_free(&visited);

@@ -352,6 +352,21 @@ AG_CURVE *fin_join_loop(AG_BOUNDARY *bnd) {
   return acc;
 }
 
+/* 1 when both surfaces are flat within tol and lie on one plane.  Their
+ * stored types may say "general" (the side of an extruded face, a flat
+ * freeform patch), yet two such faces overlap as two planes do, and the
+ * surface/surface engine traces nothing on a common surface. */
+int fin_same_plane(AG_SURFACE *a, AG_SURFACE *b, double tol) {
+  double Pa[3], Na[3], Pb[3], Nb[3], X[3];
+  if (!ag_srf_is_planar(a, tol, Pa, Na) || !ag_srf_is_planar(b, tol, Pb, Nb)) return 0;
+  if (fabs(ag_v_dot_diff(Pb, Pa, Na, 3)) > tol) return 0;
+  // B's plane leaves A's by at most tol across B's box.
+  const AG_MMBOX *bb = ag_box(b);
+  if (!bb || !bb->min) return 0;
+  ag_v_cross(Na, Nb, X);
+  return ag_v_len(X, 3) * ag_v_dist(bb->min, bb->max, 3) <= tol;
+}
+
 /* Shifts a curve's domain to start at t0, keeping its length. */
 void fin_start_at(AG_CURVE *c, double t0) {
   double d[2];
@@ -467,8 +482,10 @@ int ag_xff_coincident(const AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_
   ag_db_tedl_ring(listB);
   if (!pair || !pair->fA || !pair->fB) return 0;
   double dist = 0;
-  const int same = ag_xss_spec_same(pair->fA->srf, pair->fB->srf, kFinDistTol, &dist, status);
-  if (*status || same != 1) return 0;
+  int same = ag_xss_spec_same(pair->fA->srf, pair->fB->srf, kFinDistTol, &dist, status);
+  if (*status) return 0;
+  if (same != 1) same = fin_same_plane(pair->fA->srf, pair->fB->srf, kFinDistTol);
+  if (same != 1) return 0;
   if (!pair->segs) return 1;
   AG_FFSEG *n = pair->segs;
   do {

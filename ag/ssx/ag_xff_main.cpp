@@ -211,11 +211,10 @@ void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
 /* ------------------------------------------------------------------------
  * Set-up and entry
  * ------------------------------------------------------------------------ */
-/* Gives the segment nodes that lie at one point (within the distance
- * tolerance) one vertex id, the smallest among them: crossings found
- * apart on two tedges through one point (the two sides of a seam that
- * are not twins, say) are one vertex of the intersection. */
-static void ag_xff_unify_ids(AG_FFX_HOLDER *holder) {
+/* Crossings found apart on two tedges through one point (the two sides
+ * of a seam that are not twins, say) are one vertex of the
+ * intersection. */
+void ag_xff_unify_ids(AG_FFX_HOLDER *holder) {
   std::vector<AG_FFSEG *> all;
   AG_FFXD_NODE *n = holder ? holder->head : nullptr;
   if (n) do {

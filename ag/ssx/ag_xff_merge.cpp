@@ -5,8 +5,12 @@
  * seam are moved onto the side their boundary node lies on. */
 #include <math.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ag/ag.h"
 #include "ag/ag_xff.h"
+#include "ag/ag_xff_finish.h"
 #include "ag_bsrep.h"
 #include "ag_sbx_grid.h"
 
@@ -402,11 +406,34 @@ static int ag_xff_merge_fail(int result, int *status) {
   return result;
 }
 
+/* 1 when every unplaced node bounds an overlap piece: it lies on a
+ * tedge of one face running inside the other, a node of the pair opening
+ * the piece and its partner closing it along that tedge.  Such a boundary
+ * is no traced curve (the engine traces nothing along a boundary of both
+ * surfaces); the overlap pieces of the finishing steps make its tedges. */
+static int ag_xff_unplaced_bound_overlaps(AG_FFXD_NODE *pair,
+                                          const std::vector<AG_FFSEG *> &unplaced) {
+  std::vector<AG_FFSEG *> bounds;
+  AG_FFSEG *segs = pair->segs, *n = segs;
+  do {
+    if (n->code < 0 && (n->onA || n->onB))
+      if (AG_FFSEG *m = ag_ffseg_partner(n, pair)) {
+        bounds.push_back(n);
+        bounds.push_back(m);
+      }
+    n = n->next;
+  } while (n != segs);
+  for (AG_FFSEG *u : unplaced)
+    if (std::find(bounds.begin(), bounds.end(), u) == bounds.end()) return 0;
+  return 1;
+}
+
 int ag_xff_merge_pieces(AG_FFXD_NODE *pair, AG_XSS_HEADER *xh, AG_SSX_WORK *work, double tol,
                         int *status) {
   if (!pair || !xh || !work || !pair->fA || !pair->fB) return ag_xff_merge_fail(3, status);
   const int d = pair->fA->flipnorm != pair->fB->flipnorm;
   AG_FFSEG *n = pair->segs;
+  std::vector<AG_FFSEG *> unplaced;
   if (n) do {
       AG_SSX_END *e = ag_ffseg_to_end(n, work->srfA, work->srfB, d);
       if (!e) {
@@ -415,10 +442,13 @@ int ag_xff_merge_pieces(AG_FFXD_NODE *pair, AG_XSS_HEADER *xh, AG_SSX_WORK *work
       }
       if (ag_xff_place_end(xh, work, e, tol, status) != 1) {
         ag_mem_free(&e);
-        return ag_xff_merge_fail(2, status);
+        if (*status) return ag_xff_merge_fail(2, status);
+        unplaced.push_back(n);
       }
       n = n->next;
     } while (n && n != pair->segs);
+  if (!unplaced.empty() && !ag_xff_unplaced_bound_overlaps(pair, unplaced))
+    return ag_xff_merge_fail(2, status);
   if (!ag_xff_trim_chains(pair->fA, pair->fB, xh, status) || *status)
     return ag_xff_merge_fail(3, status);
   AG_XSS_PSEG *p = xh->pseg0;

@@ -34,8 +34,17 @@ void xff_pieces_free(std::vector<XffPiece> &v) {
   v.clear();
 }
 
-/* The leaves of the two trees holding the end's span nodes. */
+/* The leaves of the two trees holding the end: those of the patch pair
+ * the end was traced in, else those of its span nodes.  A point on a
+ * patch side lies in two leaves, and the span search picks one by the
+ * knot, not by the way the curve runs: an end leaving its pair across
+ * that side must still fall into its own pair's run. */
 void xff_leaves(AG_SSX_WORK *work, const AG_SSX_END *e, AG_SBX_NODE **la, AG_SBX_NODE **lb) {
+  if (e->pair && e->pair->owner) {
+    *la = ag_sbx_find_leaf(work->treeA, e->pair->owner->corner, nullptr);
+    *lb = ag_sbx_find_leaf(work->treeB, e->pair->corner, nullptr);
+    if (*la && *lb) return;
+  }
   *la = ag_sbx_find_leaf(work->treeA, e->A.node, nullptr);
   *lb = ag_sbx_find_leaf(work->treeB, e->B.node, nullptr);
 }

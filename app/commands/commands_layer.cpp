@@ -18,9 +18,11 @@
 #include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
+#include "commands/pipe_command.h"
 #include "commands/primitive_commands.h"
 #include "commands/revolve_commands.h"
 #include "commands/solid_edges.h"
+#include "commands/surface_blend.h"
 #include "commands/surface_commands.h"
 #include "commands/surface_curves.h"
 #include "commands/surface_edits.h"
@@ -119,6 +121,10 @@ static const CommandEntry k_ModelingCommands[] = {
     {"SrfSum", SrfSumCommand, 0},
     {"SrfPoints", SrfPointsCommand, 0},
     {"EdgeSrf", EdgeSrfCommand, 0},
+    // Blends of edge chains.
+    {"SrfBlend", SrfBlendCommand, 0},
+    // Pipes.
+    {"Pipe", PipeCommand, 0},
     // Curves taken from a surface.
     {"Flowline", FlowlineCommand, 0},
     {"SrfCVCrv", SrfCVCrvCommand, 0},

@@ -206,7 +206,12 @@ AG_SHELL *slab_up5() {
 }  // namespace
 
 const std::vector<BoolCase> &BoolCases() {
-  const double Af = kBoolAf, S = kBoolLunes, I = 0.0856250;
+  // The crossing slabs share [0.5, 1]^2, where the bottoms differ by
+  // 27/80 (2x + 2y - 3)(8xy - 6x - 6y + 3); its integral of |.| is 63/1600
+  // and the common volume I = 1/8 - 63/1600.  Each slab's faces inside the
+  // other: its bicubic face over the quarter (area Af / 4, the two
+  // triangles of its bottom and top) and two side pieces of 1/4 - 1.35/12.
+  const double Af = kBoolAf, S = kBoolLunes, I = 137.0 / 1600, Ain = Af / 4 + 0.275;
   static const std::vector<BoolCase> cases = {
       {"overlapping boxes", box02, box13, Sh(15, 42), Sh(1, 6), Sh(7, 24), 0, 0, nullptr},
       {"coincident faces", unit, shifted_half, Sh(1.5, 8), Sh(0.5, 4), Sh(0.5, 4), 0, 1, nullptr},
@@ -242,8 +247,8 @@ const std::vector<BoolCase> &BoolCases() {
        1, 0, nullptr},
       {"freeform overlap", slab, slab_up25, Sh(0.75, 2 * Af + 3), Sh(0.25, 2 * Af + 1),
        Sh(0.25, 2 * Af + 1), 1, 0, nullptr},
-      {"freeform crossing", slab, slab_moved, {kBoolQuad, 1 - I, 0, 0, 1, 0},
-       {kBoolQuad, I, 0, 0, 1, 0}, {kBoolQuad, 0.5 - I, 0, 0, 1, 0}, 1, 0, nullptr},
+      {"freeform crossing", slab, slab_moved, Sh(1 - I, 2 * (2 * Af + 2) - 2 * Ain), Sh(I, 2 * Ain),
+       Sh(0.5 - I, 2 * Af + 2), 1, 0, nullptr},
       {"freeform touching", slab, slab_up5, Sh(1, 2 * Af + 4), kEmpty, Sh(0.5, 2 * Af + 2), 1, 0, nullptr},
   };
   return cases;

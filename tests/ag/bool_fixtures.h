@@ -22,9 +22,8 @@ extern const double kBoolLunes;
 enum BoolKind {
   kBoolShell = 0,  /* a shell with the volume and area given */
   kBoolEmpty = 1,  /* null with status 0 (never a shell of zero volume) */
-  kBoolSameA = 2,  /* a shell equal to A, or null with status 0 (nesting
+  kBoolSameA = 2   /* a shell equal to A, or null with status 0 (nesting
                       settled by the caller) */
-  kBoolQuad = 3    /* a shell whose measures come from quadrature */
 };
 struct BoolExpect {
   BoolKind kind;

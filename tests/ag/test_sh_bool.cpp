@@ -63,19 +63,10 @@ const std::map<std::string, std::string> &SbKnown() {
       {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
                                "edge x = y = 0, a crossing naming a tedge, which the builder of "
                                "singular tedges does not serve"},
-      {"sphere on its seam/union", "new tedges up to 0.07 off the two-patch sphere's faces (the "
-                                   "face/face curves): the volume within 2e-7 at 1e-6, 8e-5 at the "
-                                   "entries' tolerance"},
-      {"sphere on its seam/difference", "the same"},
-      {"cone apex on a face/*", "open chain ends at the apex (stage 6, 7732/4)"},
-      {"cone in cylinder/*", "stage 7, 6125/2: the circle on the cone runs round across its seam "
-                             "without being cut there, a closed chain that does not close"},
-      {"torus on its equator/*", "open chain ends on the torus (stage 6, 7732/4)"},
-      {"torus on a bitangent plane/*", "the same"},
-      {"freeform cut/union", "the general method fails (stage 3, 5891/2)"},
-      {"freeform overlap/*", "the same"},
-      {"freeform crossing/*", "the general method (stage 3, 5893/1)"},
-      {"freeform touching/union", "the general method fails (stage 3, 5891/2)"},
+      {"cone apex on a face/*", "the two generators' ends at the apex: stage 5, 6358/1 (a new "
+                                "tedge's end tedge has no record with its vertex id), or stage "
+                                "7, 6125/9 for the intersection"},
+      {"torus on a bitangent plane/*", "open chain ends on the torus (stage 6, 7732/4)"},
   };
   return known;
 }
@@ -91,8 +82,8 @@ const char *SbKnownWhy(const std::string &row, int op) {
  * by "row/op". */
 const char *SbKnownAtTol(const std::string &row, int op) {
   static const std::map<std::string, std::string> known = {
-      {"sphere on its seam/intersect",
-       "fitted curves: the volume 1.5e-3 off, within tol times the new edges' length"},
+      {"sphere on its seam/*",
+       "fitted curves: the volume 1.5e-3 to 2.1e-3 off, within tol times the new edges' length"},
   };
   auto it = known.find(row + "/" + kOps[op]);
   if (it == known.end()) it = known.find(row + "/*");
@@ -325,7 +316,7 @@ TEST_P(ShBoolTable, Row) {
       const BoolMeasure ma = x.kind == kBoolSameA ? BoolMeasureShell(A, 1e-4, 1e-6) : BoolMeasure();
       const double ve = x.kind == kBoolSameA ? ma.volume : x.volume;
       const double ae = x.kind == kBoolSameA ? ma.area : x.area;
-      if (x.kind != kBoolQuad && !known) {
+      if (!known) {
         EXPECT_NEAR(m.volume, ve, fmax(1e-6 * ve, 2 * m.volume_err));
         if (!SbAreaUnmeasured(c.name)) {
           EXPECT_NEAR(m.area, ae, fmax(1e-6 * ae, 2 * m.area_err));

@@ -183,17 +183,15 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
   // curves are not right yet are recorded by name (what they give is
   // printed) and must still fail by name or stay off the list.
   const std::set<std::string> known = {
-      "equal perpendicular cylinders",  // no curves from the face pairs
+      "equal perpendicular cylinders",  // open ends (7732/4)
       "sphere at a corner",             // a segment-node builder fails (stage 2)
-      "sphere on its seam",             // new tedges 0.07 off the two-patch sphere
-      "cone apex on a face",            // open ends at the apex (7732/4)
-      "cone in cylinder",               // curves off the surfaces
-      "torus on its equator",           // open ends on the torus (7732/4)
-      "torus on a bitangent plane",     // the same
-      "freeform cut",                   // the general method fails (stage 3)
-      "freeform overlap",
-      "freeform crossing",              // curves 0.02 off the surfaces
-      "freeform touching",
+      "cone apex on a face",            // a new tedge's end finds no record (6358/1)
+      "torus on a bitangent plane",     // open ends on the torus (7732/4)
+      // Fitted curves: each new tedge's 3D curve and p-curve pass through
+      // the same points (the tedge check's closest-point test holds) but
+      // reach them at parameters up to 0.07 apart.
+      "sphere on its seam", "cone in cylinder", "torus on its equator", "freeform cut",
+      "freeform crossing",
   };
   for (const BoolCase &c : BoolCases()) {
     const bool is_known = known.count(c.name) != 0;

@@ -340,3 +340,17 @@ TEST_F(ArrayCommandTest, ArrayCurveOnAClosedPathStepsFromTheObjectsNearestPoint)
     EXPECT_NEAR(Distance(p[0], p[1].data()), 1, 1e-9);
   }
 }
+
+TEST_F(ArrayCommandTest, PolarAndCurvePatternsPastTheIntRangeAreRefusedBeforeAnyCopy) {
+  SelectedPolyline({{1, 0, 0}, {2, 0, 0}});
+  SelectedPolyline({{1, 1, 0}, {2, 1, 0}});
+  CommandRun run = Run({"ArrayPolar", "0,0", "2147483647", "90"});
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_EQ(g_ArrayPolarCount, INT32_MAX);
+  const double a[3] = {0, -3, 0}, b[3] = {8, -3, 0}, near[3] = {1, -3, 0};
+  AddKernelObject(ag_line_crv(a, b, 3));
+  run = Run({"ArrayCurve", ClickAt("Top", near), "2147483647"});
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_EQ(g_ArrayCurveCount, INT32_MAX);
+  EXPECT_EQ(ModelHeaders().size(), 3u);
+}

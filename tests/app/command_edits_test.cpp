@@ -197,6 +197,14 @@ TEST_F(EditCommandTest, CurvatureCircleOfACircleAndAnEllipse) {
   // Straight: nothing.
   const double P[3] = {0, 0, 0}, T[3] = {1, 0, 0}, K[3] = {0, 0.9e-6, 0};
   EXPECT_FALSE(CurvatureFromDerivatives(P, T, K, &s));
+  // The inflection of a cubic symmetric about its middle: nothing there,
+  // a circle on either side.
+  const double cubic[4][3] = {{0, 0, 0}, {1, 1, 0}, {2, -1, 0}, {3, 0, 0}};
+  AG_OB *s_curve = CubicCurveFrom4Points(cubic);
+  ASSERT_NE(s_curve, nullptr);
+  EXPECT_FALSE(CurvatureAtParameter(s_curve, 0.5, &s));
+  EXPECT_TRUE(CurvatureAtParameter(s_curve, 0.25, &s));
+  ag_ob_delete(&s_curve);
 }
 
 TEST_F(EditCommandTest, CurvatureCommandAddsTheCircleAndNothingOnALine) {
@@ -233,6 +241,12 @@ TEST_F(EditCommandTest, QCurvatureReportsTheContinuityOfTwoEnds) {
   Case cases[] = {
       {"two halves of a circle", upper, lower, {3 * cos(0.5), 3 * sin(0.5)},
        {3 * cos(0.5), -3 * sin(0.5)}, "Curves share tangency and curvature. (G2)"},
+      // Ends need not meet; opposite tangents count as shared up to
+      // pi - 1e-6 only.
+      {"opposite within the bound", Seg(0, 0, 5, 0), Seg(5, 5, 0, 5 + 5 * 0.5e-6), {4, 0}, {4, 5},
+       "Curves share tangency and curvature. (G2)"},
+      {"opposite past the bound", Seg(0, 0, 5, 0), Seg(5, 5, 0, 5 + 5 * 2e-6), {4, 0}, {4, 5},
+       "Curves don't share tangency, but have the same curvature."},
       {"collinear", Seg(0, 0, 5, 0), Seg(5, 0, 10, 0), {2, 0}, {8, 0},
        "Curves share tangency and curvature. (G2)"},
       {"tangent arc", Seg(0, 0, 5, 0), tangentArc, {2, 0}, {6, 2 - sqrt(3.0)},
@@ -370,6 +384,45 @@ TEST_F(EditCommandTest, AFaceIsCutAlongEverySegmentOfAPolyline) {
   ASSERT_EQ(run.created.size(), 3u) << run.Text();
   ASSERT_EQ(run.deleted.size(), 1u);
   for (double a : SortedAreas(run)) EXPECT_NEAR(a, 3, 1e-6);
+}
+
+TEST_F(EditCommandTest, CutterPiecesAndTheOneCutterFaceSplit) {
+  // A polyline of three spans gives three owned lines; a face goes in
+  // itself, borrowed.
+  AG_OB *poly = Polyline({0, 0, 1, 0, 1, 1, 2, 1});
+  AG_OB *face = PlaneAt(0, 0, 3, 3, 0);
+  ASSERT_TRUE(poly && face);
+  AG_LIST *list = (AG_LIST *)ag_ob_new(AG_ID_LIST);
+  ASSERT_EQ(AddCutterPieces(list, poly), 0);
+  ASSERT_EQ(AddCutterPieces(list, face), 0);
+  ASSERT_EQ(list->length, 4);
+  AG_LINK *k = list->link0;
+  for (int i = 0; i < 3; i++, k = k->next) {
+    EXPECT_EQ(k->flag, 1);
+    EXPECT_EQ(ag_type(k->ob), AG_ID_CURVE);
+    EXPECT_NEAR(CurveLength(k->ob), 1, 1e-12) << i;
+  }
+  EXPECT_EQ(k->ob, face);
+  EXPECT_EQ(k->flag, 0);
+  AG_OB *l = list;
+  ag_ob_delete(&l);
+  // One cutter through the square: two faces of areas 3 and 6.
+  AG_OB *line = Seg(1, -1, 1, 4);
+  AG_LIST *pieces = nullptr;
+  ASSERT_EQ(SplitFaceWithObject(face, line, &pieces), 0);
+  ASSERT_NE(pieces, nullptr);
+  ASSERT_EQ(pieces->length, 2);
+  std::vector<double> a = {ObjectArea(pieces->link0->ob), ObjectArea(pieces->link0->next->ob)};
+  std::sort(a.begin(), a.end());
+  EXPECT_NEAR(a[0], 3, 1e-6);
+  EXPECT_NEAR(a[1], 6, 1e-6);
+  l = pieces;
+  ag_ob_delete(&l);
+  // A cutter that misses: the kernel's code, nothing made.
+  AG_OB *away = Seg(5, -1, 5, 4);
+  EXPECT_LT(SplitFaceWithObject(face, away, &pieces), 0);
+  EXPECT_EQ(pieces, nullptr);
+  for (AG_OB *ob : {poly, face, line, away}) ag_ob_delete(&ob);
 }
 
 TEST_F(EditCommandTest, TrimAFaceKeepsThePieceAwayFromThePick) {

@@ -116,7 +116,7 @@ static const char *const k_Waiting[] = {
     "CircleTTR", "ArcTTR", "IntersectCrv", "Offset",
     "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
     "Text", "OldCurveEdit", "HBar",
-    "SrfBlend", "ClosePoint", "Pipe",
+    "ClosePoint",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",

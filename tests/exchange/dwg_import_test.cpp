@@ -312,10 +312,7 @@ TEST_F(DwgImportTest, AmeBooleans) {
       {"cubes sharing a face, union",
        {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), x1),
         Boolean(0x13, 2, 0x11, 0x12)},
-       2.0, 0,
-       "the kernel's face pairs (stage 3) refuse the two coincident faces of cubes that share one: "
-       "the union's volume 2 is that of the two cubes exported",
-       {1, 1}},
+       2.0, 0},
       {"a kept result used again",
        {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), half),
         Boolean(0x13, 2, 0x11, 0x12, true), KeptSolid(0x14, dwgame::AmeBox(kApp, 1, 1, 1), x3),

@@ -80,6 +80,16 @@ AG_FACE *ag_xoo_sph_corner(const double *K, double r, const double *P0, const do
 int ag_xoo_split_keep(AG_FACE **face, int n, AG_TEDGE **tes, double tol, const double *P,
                       int *status);
 
+/* Cuts the fillet face of ffc by the surface of face C (their single
+ * intersection curve): the piece whose loop takes the new edge replaces
+ * the fillet face in ffc, and a side {that edge, shell, C, C's new tedge,
+ * taken 0, flip 1 when both faces' flipnorms agree} is appended to ffc.
+ * 1 cut; 0 the surfaces do not meet (nothing changed); -1 an intersection
+ * status, more than one curve or one without its 3D or parameter curves,
+ * or a failed split. */
+int ag_xoo_face_trim_by(AG_SHELL *shell, AG_FIL_FACE *ffc, AG_FACE *C, int cls1, double tol,
+                        int *status);
+
 /* The square plane of side size * r tangent to the ball about K at its
  * foot F: one side runs through F (centred there) across the direction of
  * Pa, the square reaches towards Pb; its normal points toward K for cls1,
@@ -178,6 +188,12 @@ double ag_xoo_rail_t(int k, int flip, double u);
  * the ball touching the three faces, radius and ball offsets of the first
  * edge after ordering. */
 int ag_xoo_seg_case1(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+                     AG_FIL_VTX *vtxs, int *status);
+/* Case 3: two selected edges of one class ending on an unselected edge of
+ * the other class; a patch bounded by the bridge across the face both
+ * fillets share, their end rows and the sharp edge's piece between them
+ * (none when they end at one point: a three-sided patch). */
+int ag_xoo_seg_case3(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
                      AG_FIL_VTX *vtxs, int *status);
 
 #endif

@@ -19,6 +19,8 @@ struct AG_SPEC_PROP;
 struct AG_OFF_SRF_DATA {
   double d;
   AG_SURFACE *base;
+  void *spans; /* power forms of the base's spans, made as evaluation meets
+                  them (polynomial bases up to bicubic); freed with the data */
 };
 
 /* Highest order in either parameter that the offset evaluator computes. */

@@ -418,7 +418,8 @@ AG_TEFXD_PT *ag_tef_face_entry(AG_FACE *face, const double *uv, AG_TEFXD *r);
 /* The vertex id two crossings at one vertex share: r1's, else r2's; when
  * both are 0 (and te1, r1 differ from te2, r2) the tedges around the
  * vertex are walked from te1 backwards (the previous edge of each twin,
- * their side-0 records), then from te2 forwards (side 1).  A walk stops on
+ * their side-0 records), then from te2 forwards (side 1), taking only a
+ * record at r1's point (r2's when r1 is null).  A walk stops on
  * reaching the other tedge, at a missing twin or edge, on coming back to
  * its start, or after AG_TEF_WALK_MAX steps (open shells and model data
  * whose other tedge lies at another vertex end there).

@@ -169,7 +169,9 @@ int ag_xff_trim_chains(AG_FACE *fA, AG_FACE *fB, AG_XSS_HEADER *xh, int *status)
  * @return 0 done;
  * @return 1 no end record was made (never produced: closed chains
  *         without nodes stay);
- * @return 2 a segment node found no place in the chains;
+ * @return 2 a segment node found no place in the chains (nodes that
+ *         bound overlap pieces along a tedge running inside the other
+ *         face need none: the finishing steps make those pieces);
  * @return 3 the trim or a seam test failed.
  * Results 2 and 3 also go to the error hook (AG_XFF_ERR_MERGE, error =
  * the result) unless *status is already set. */
@@ -216,6 +218,11 @@ void ag_x_face_face(AG_XFF_HEADER *h, int *status);
 /* The set-up of ag_x_face_face; cross set adds the crossing segments of
  * the boundaries lying in the other face. */
 void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status);
+/* Gives the segment nodes of every pair of holder that lie at one point
+ * (within the distance tolerance) one vertex id, the smallest among them:
+ * crossings found apart on tedges through one point (the two sides of a
+ * seam, the curves through a cone's apex) are one vertex. */
+void ag_xff_unify_ids(AG_FFX_HOLDER *holder);
 /* The intersection of the pair's two faces (pair->fA first) into the two
  * lists: coincident surfaces, a closed form, or the general method, then
  * orientation and finishing.  Vertex ids from ++*idc. */

@@ -365,18 +365,13 @@ int ag_fil_ssx(AG_FIL_CTX *pair, AG_XOO_SEG **segs, AG_SSX_WORK *work, AG_XSS_HE
                int *status) {
   if (!segs) segs = &pair->segs;
   const double tol = fmax(pair->xtol, AG_FIL_DIST_TOL);
-  *work = AG_SSX_WORK{};
-  work->srfA = pair->off_a;
-  work->srfB = pair->off_b;
-  work->tol = tol;
-  work->ftol = pair->ftol;
-  xh->srfA = pair->off_a;
-  xh->srfB = pair->off_b;
-  xh->eps = tol;
-  xh->ftol = pair->ftol;
-  xh->pseg0 = nullptr;
-  xh->cseg0 = nullptr;
-  xh->refpt0 = nullptr;
+  // The engine's records set up as its own driver sets them, on the
+  // offsets.
+  AG_XSS_3D_HEADER offsets = {};
+  offsets.srfA = pair->off_a;
+  offsets.srfB = pair->off_b;
+  offsets.ftol = pair->ftol;
+  ag_xss_setup(&offsets, tol, work, xh);
   int counter = 1;
   if (!ag_srf_box_ovlp(work->srfA, work->srfB, tol)) return 0;
   ag_xss_subdivide(work->srfA, work->srfB, nullptr, tol, &work->treeA, &work->treeB, status);

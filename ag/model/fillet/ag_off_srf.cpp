@@ -7,6 +7,9 @@
 
 #include <math.h>
 
+#include <new>
+#include <unordered_map>
+
 #include "ag/ag.h"
 
 namespace {
@@ -18,10 +21,95 @@ AG_OFF_SRF_DATA *off_data(AG_SURFACE *srf) {
   return static_cast<AG_OFF_SRF_DATA *>(o->data);
 }
 
+/* One span of a polynomial base in power form over its rectangle:
+ * S(s, t) = sum c[i][j] s^i t^j with s = (u - u0) / du, t = (v - v0) / dv. */
+struct PowSpan {
+  double u0, du, v0, dv;
+  int mu, mv;
+  double c[4][4][3];
+};
+/* The power forms of the base's spans, keyed by each span's start node. */
+typedef std::unordered_map<const AG_SNODE *, PowSpan> PowSpans;
+
 void free_data(AG_OFF_SRF_DATA **d) {
   if (!*d) return;
   ag_db_srf(&(*d)->base);
+  delete static_cast<PowSpans *>((*d)->spans);
   ag_mem_free(d);
+}
+
+/* The power form of the span at the base's cursor, made on first use;
+ * null for a base it does not serve (rational, not 3-D, above bicubic) or
+ * a span that cannot be had. */
+const PowSpan *pow_span(AG_OFF_SRF_DATA *data) {
+  AG_SURFACE *b = data->base;
+  if (b->ratu || b->ratv || b->dim != 3 || b->mu > 3 || b->mv > 3 || !b->node) return nullptr;
+  const AG_SNODE *key = b->node;
+  if (!key->unext || !key->vnext) return nullptr;
+  PowSpans *spans = static_cast<PowSpans *>(data->spans);
+  if (!spans && !(data->spans = spans = new (std::nothrow) PowSpans())) return nullptr;
+  auto it = spans->find(key);
+  if (it != spans->end()) return &it->second;
+  AG_SURFACE *bez = ag_get_bibez(b->mu, b->mv, 0, 0, 3);
+  int st = 0;
+  if (!bez || !ag_srf_span_bibez(b, bez, &st) || st || !ag_srf_bez_to_pow(bez)) {
+    if (bez) ag_ret_bibez(&bez);
+    return nullptr;
+  }
+  PowSpan p = {};
+  p.u0 = *key->u;
+  p.du = *key->unext->u - p.u0;
+  p.v0 = *key->v;
+  p.dv = *key->vnext->v - p.v0;
+  p.mu = b->mu;
+  p.mv = b->mv;
+  const AG_SNODE *row = bez->node0;
+  for (int j = 0; j <= p.mv && row; j++, row = row->vnext) {
+    const AG_SNODE *x = row;
+    for (int i = 0; i <= p.mu && x; i++, x = x->unext) ag_v_copy(x->Pw, p.c[i][j], 3);
+  }
+  ag_ret_bibez(&bez);
+  if (!(p.du > 0) || !(p.dv > 0)) return nullptr;
+  return &spans->emplace(key, p).first->second;
+}
+
+/* S, Su, Suu, Sv, Suv, Svv of a power span at (u, v) (the core
+ * evaluator's row order for (2, 2)). */
+void pow_eval(const PowSpan &p, double u, double v, double S[6][3]) {
+  const double s = (u - p.u0) / p.du, t = (v - p.v0) / p.dv;
+  // Along s for each row j: the value and two derivatives.
+  double R[4][3][3] = {};
+  for (int j = 0; j <= p.mv; j++)
+    for (int c = 0; c < 3; c++) {
+      double f = 0, f1 = 0, f2 = 0;
+      for (int i = p.mu; i >= 0; i--) {
+        f2 = f2 * s + 2 * f1;
+        f1 = f1 * s + f;
+        f = f * s + p.c[i][j][c];
+      }
+      R[j][0][c] = f, R[j][1][c] = f1, R[j][2][c] = f2;
+    }
+  // Then along t.
+  double A[3][3][3] = {};  // [order in s][order in t]
+  for (int k = 0; k < 3; k++)
+    for (int c = 0; c < 3; c++) {
+      double f = 0, f1 = 0, f2 = 0;
+      for (int j = p.mv; j >= 0; j--) {
+        f2 = f2 * t + 2 * f1;
+        f1 = f1 * t + f;
+        f = f * t + R[j][k][c];
+      }
+      A[k][0][c] = f, A[k][1][c] = f1, A[k][2][c] = f2;
+    }
+  const double hu = 1.0 / p.du, hv = 1.0 / p.dv;
+  for (int c = 0; c < 3; c++) {
+    S[0][c] = A[0][0][c];
+    S[1][c] = A[1][0][c] * hu;
+    S[2][c] = A[2][0][c] * hu * hu;
+    S[3][c] = A[0][1][c] * hv;
+    S[4][c] = A[1][1][c] * hu * hv;
+    S[5][c] = A[0][2][c] * hv * hv;
+  }
 }
 
 void free_cb(void **word) { ag_off_srf_free(word ? static_cast<AG_SPEC_PROP *>(*word) : nullptr); }
@@ -159,11 +247,16 @@ bool offset_pass(AG_SURFACE *carrier, AG_SURFACE *base, double d, double u, doub
  * Su x Sv, n_u = (N_u - n (n . N_u)) / |N| and likewise in v.  false when
  * the base fails to evaluate or the normal is degenerate (the general
  * passes then decide). */
-bool offset_d1(AG_SURFACE *base, double d, double u, double v, int nu, int nv, double **D) {
+bool offset_d1(AG_OFF_SRF_DATA *data, double u, double v, int nu, int nv, double **D) {
+  AG_SURFACE *base = data->base;
+  const double d = data->d;
   double S[6][3];
   double *B[6] = {S[0], S[1], S[2], S[3], S[4], S[5]};
   // Row order of (2, 2): S, Su, Suu, Sv, Suv, Svv.
-  if (ag_eval_srf_core(u, v, 2, 2, base, B) != 0) return false;
+  if (const PowSpan *p = pow_span(data))
+    pow_eval(*p, u, v, S);
+  else if (ag_eval_srf_core(u, v, 2, 2, base, B) != 0)
+    return false;
   const double *Su = S[1], *Suu = S[2], *Sv = S[3], *Suv = S[4], *Svv = S[5];
   double N[3], a[3], b[3], Nu[3], Nv[3];
   ag_v_cross(Su, Sv, N);
@@ -225,7 +318,7 @@ int ag_off_srf_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double 
   }
   locate_base(srf, base, u, v);
   int side = pole_side(srf, u, v);
-  if (side < 0 && nu <= 1 && nv <= 1 && offset_d1(base, d, u, v, nu, nv, D)) return 0;
+  if (side < 0 && nu <= 1 && nv <= 1 && offset_d1(data, u, v, nu, nv, D)) return 0;
   Frames bf;
   AG_FRAME_O3 out;
   AG_DRV_NODE *N = ag_frame_init_o3(&out);

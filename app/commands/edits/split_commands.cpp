@@ -323,17 +323,19 @@ static AG_LIST *ClosedShellPieces(AG_OB *shell, AG_OB *cutter) {
 int32_t CutShell(AG_OB *shell, AG_OB *cutter, AG_LIST **pieces) {
   *pieces = NULL;
   const int r = ag_cut_ob(shell, cutter, pieces);
-  if (r < 0 || !*pieces || (*pieces)->length < 1) {
-    if (*pieces) ag_ob_delete((AG_OB **)pieces);
-    return r < 0 ? r : -1;
-  }
+  const int32_t cut = r >= 0 && *pieces && (*pieces)->length >= 1;
+  if (!cut && *pieces) ag_ob_delete((AG_OB **)pieces);
   const int32_t closed = ag_type(shell) == AG_ID_SHELL && ((AG_SHELL *)shell)->outer != 0;
-  if (!closed || AllClosedShells(*pieces)) return 0;
+  const int32_t closedCutter = ag_type(cutter) == AG_ID_SHELL && ((AG_SHELL *)cutter)->outer != 0;
+  if (cut && (!closed || AllClosedShells(*pieces))) return 0;
+  // A face that does not cut the solid through leaves it whole; a closed
+  // cutter is tried by the booleans even where the sections fail.
+  if (!closed || (!cut && !closedCutter)) return r < 0 ? r : -1;
   // The sections are open where the cutter passed: the pieces of a solid
   // must be solids, so they come from the booleans instead.
-  ag_ob_delete((AG_OB **)pieces);
+  if (*pieces) ag_ob_delete((AG_OB **)pieces);
   *pieces = ClosedShellPieces(shell, cutter);
-  return *pieces ? 0 : -1;
+  return *pieces ? 0 : (r < 0 ? r : -1);
 }
 
 // A shell cut by one face or shell.

@@ -118,6 +118,16 @@ static ObjectHeader **PatternObjects(PointMapFunction map, void *data, int32_t *
   return v;
 }
 
+// 1 when n elements of each selected object (n x m for a grid) make a
+// pattern within the int range, counting the originals; 0 otherwise.
+static int32_t PatternFits(int64_t n, int64_t m, int64_t k) {
+  int64_t selected = 0;
+  for (ObjectHeader *h = FirstHeader; h; h = h->next)
+    if (h->flags & HEADER_SELECTED) selected++;
+  int64_t copies;
+  return ArrayCopyCount(n, m, k, selected, &copies) && copies + selected <= INT32_MAX;
+}
+
 // A kept count asked for; 1 when given (the count stored), 0 on a cancel.
 static int32_t AskCount(const char *prompt, int32_t *kept) {
   int32_t value = *kept;
@@ -208,12 +218,8 @@ int32_t ArrayCommand(void) {
   }
   const int32_t nx = g_ArrayCountX, ny = g_ArrayCountY, nz = g_ArrayCountZ;
   if (nx == 1 && ny == 1 && nz == 1) return 1;
-  int32_t objectCount = 0;
-  for (ObjectHeader *h = FirstHeader; h; h = h->next)
-    if (h->flags & HEADER_SELECTED) objectCount++;
   // A pattern past the int range is refused before any copy.
-  int64_t copies;
-  if (!ArrayCopyCount(nx, ny, nz, objectCount, &copies)) return 0;
+  if (!PatternFits(nx, ny, nz)) return 0;
   double spacing[3] = {0, 0, 0};
   int32_t known[3] = {0, 0, 0};
   if (nx > 1 && ny > 1) {
@@ -276,6 +282,7 @@ int32_t ArrayPolarCommand(void) {
   const int32_t n = g_ArrayPolarCount;
   double step;
   if (!ArrayPolarStep(angle, n, &step)) return 1;
+  if (!PatternFits(n, 1, 1)) return 0;
   double top[3];
   PointAddVec(centre, normal, top);
   FramePairXform rotation;
@@ -383,6 +390,10 @@ int32_t ArrayCurveCommand(void) {
     return 0;
   }
   const int32_t closed = AF_IsNurbClosed(&nurb) == 1;
+  if (!PatternFits(n, 1, 1)) {
+    FreeNurbsCurve(&nurb);
+    return 0;
+  }
   AF_FRAME *frames = (AF_FRAME *)malloc((size_t)n * 2 * sizeof(AF_FRAME));
   if (!frames || !PathFrames(&nurb, n, frames)) {
     free(frames);
@@ -438,13 +449,9 @@ int32_t ArraySurfaceCommand(void) {
   if (!AskCount("Number of elements in surface v direction", &g_ArraySurfaceCountV)) return 0;
   if (g_ArraySurfaceCountV < 1) g_ArraySurfaceCountV = 1;
   const int32_t nu = g_ArraySurfaceCountU, nv = g_ArraySurfaceCountV;
-  int32_t selected = 0;
-  for (ObjectHeader *h = FirstHeader; h; h = h->next)
-    if (h->flags & HEADER_SELECTED) selected++;
-  int64_t copies;
   // Every grid point gets a copy: nu nv per object, refused past the int
   // range as Array's pattern is.
-  if (!ArrayCopyCount(nu, nv, 1, selected, &copies) || copies + selected > INT32_MAX) return 0;
+  if (!PatternFits(nu, nv, 1)) return 0;
   FullFrame source;
   FrameFromOriginNormalFull(pts, up, &source);
   ArrayFrameMap map;

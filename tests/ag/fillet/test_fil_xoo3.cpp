@@ -7,6 +7,7 @@
 #include <set>
 
 #include "ag/ag_fil_xoo.h"
+#include "ag/ag_mass.h"
 #include "ag_test_util.h"
 #include "topo_fixtures.h"
 
@@ -108,4 +109,84 @@ TEST(FilXoo3, BridgeCurveOnTheSharedFace) {
   }
   ag_ob_delete_as(&c3);
   ag_ob_delete_as(&c2);
+}
+
+TEST(FilXoo3, FilletFaceCutByAnotherFace) {
+  // A 2 x 1 "fillet" face on z = 0 and the wall x = 1 cutting it; a wall
+  // at x = 5 misses it.
+  for (double x : {1.0, 5.0}) {
+    SCOPED_TRACE(x);
+    AG_FIL_FACE *ffc = nullptr;
+    ag_sh_vtx_node(&ffc, QuadFace({0, 0, 0}, {2, 0, 0}, {0, 1, 0}), 0, nullptr);
+    FacePtr wall(QuadFace({x, -1, -1}, {x, 2, -1}, {x, -1, 1}));
+    int st = 0;
+    const int r = ag_xoo_face_trim_by(nullptr, ffc, wall.get(), 0, 1e-6, &st);
+    if (x > 2) {
+      EXPECT_EQ(r, 0);
+      EXPECT_FALSE(ffc->sides);
+      ag_fil_faces_free(&ffc);
+      continue;
+    }
+    ASSERT_EQ(r, 1);
+    EXPECT_EQ(st, 0);
+    double area = 0, err = 0;
+    ASSERT_LE(ag_face_area(ffc->face, 1e-8, 1e-10, &area, &err), 1);
+    EXPECT_NEAR(area, 1, 1e-6);
+    ASSERT_TRUE(ffc->sides);
+    AG_FIL_SIDE *side = ffc->sides;
+    EXPECT_EQ(side->owner, ffc);
+    EXPECT_EQ(side->face, wall.get());
+    EXPECT_EQ(side->flip, 1);
+    EXPECT_EQ(side->own_te->owner->owner, ffc->face);
+    // Both new tedges run along x = 1 on their own surfaces.
+    for (int k = 0; k < 2; k++) {
+      AG_TEDGE *te = k ? side->new_te : side->own_te;
+      AG_SURFACE *S = k ? wall->srf : ffc->face->srf;
+      double d[2], P[3], uv[2], Q[3];
+      ag_domain(te->edge, d);
+      for (int j = 0; j <= 2; j++) {
+        const double t = d[0] + (d[1] - d[0]) * j / 2;
+        ag_eval1_0(t, te->edge, P);
+        ag_eval1_0(t, te->pedge, uv);
+        ag_eval2_0(uv[0], uv[1], S, Q);
+        EXPECT_NEAR(P[0], 1, 1e-6);
+        EXPECT_LT(ag_v_dist(P, Q, 3), 1e-6);
+      }
+    }
+    ag_fil_faces_free(&ffc);
+  }
+}
+
+TEST(FilXoo3, FilletCornerOnASharpEdge) {
+  // The cube's bottom (z = 0) and front (y = 0) share the edge y = z = 0;
+  // a patch with corners 0 and 3 on that edge at x = 0.3 and x = 0.7.
+  ShellPtr cube(CubeShell());
+  AG_FACE *faces[6];
+  AG_FACE *f = cube->f;
+  for (int k = 0; k < 6; k++, f = f->next) faces[k] = f;
+  AG_FACE *bottom = faces[0], *top = faces[1], *front = faces[2];
+  FacePtr fil(ag_face_from_srf(PlanePatch({0.3, 0, 0}, {0.3, 0.5, 0.5}, {0.7, 0, 0})));
+  struct Row {
+    double vx;
+    AG_FACE *Y;
+    int expect, corner;
+    double foot_x;
+  };
+  const Row rows[] = {{0, front, 0, 0, 0.3}, {1, front, 0, 3, 0.7}, {0, top, 1, -1, 0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.vx);
+    const double V[3] = {row.vx, 0, 0};
+    int k = -1;
+    AG_TEDGE *te = nullptr;
+    double t = 0, P[3], foot[3];
+    ASSERT_EQ(ag_xoo_corner_on_edge(fil.get(), bottom, row.Y, V, 1e-6, &k, &te, &t, P, foot),
+              row.expect);
+    if (row.expect) continue;
+    EXPECT_EQ(k, row.corner);
+    ASSERT_TRUE(te && te->twin);
+    EXPECT_EQ(te->owner->owner, bottom);
+    EXPECT_EQ(te->twin->owner->owner, front);
+    EXPECT_NEAR(foot[0], row.foot_x, 1e-9);
+    EXPECT_NEAR(P[0], row.foot_x, 1e-9);
+  }
 }

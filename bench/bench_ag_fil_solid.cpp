@@ -1,0 +1,246 @@
+// The fillet of solid edges beside OCCT in the same run: one edge of a
+// 10 x 10 x 10 box, all twelve of its edges (r = 1), and the foot of a
+// boss of radius 2 on a 10 x 10 x 1 plate (r = 0.5), by
+// ag_fil_solid_edges at the commands' tolerance (0.01, 3 degrees) and by
+// BRepFilletAPI_MakeFillet.  Each side's relative volume error against the
+// case's formula is printed as a counter (vol_err).
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Tool.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_Curve.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "ag/ag.h"
+#include "ag/ag_bool.h"
+#include "ag/ag_entry.h"
+#include "ag/ag_fil_solid.h"
+#include "ag/ag_mass.h"
+#include "bench_util.h"
+
+namespace {
+
+const double kTol = 0.01;
+const double kSine = 0.05233595624294383;  // sin(3 degrees)
+const double kR = 2.0, kV0 = 100.0 + 12.0 * M_PI;
+
+/* The cases: 0 one box edge (r = 1), 1 the twelve box edges (r = 1), 2
+ * the boss foot (r = 0.5). */
+double Radius(int c) { return c == 2 ? 0.5 : 1.0; }
+double Volume(int c) {
+  const double r = Radius(c);
+  if (c == 0) return 1000.0 - 10.0 * r * r * (1.0 - M_PI / 4.0);
+  if (c == 1) {
+    const double a = 10.0 - 2.0 * r;
+    return a * a * a + 6 * r * a * a + 3 * M_PI * r * r * a + 4 * M_PI * r * r * r / 3;
+  }
+  return kV0 + 2 * M_PI * r * r * (kR * (1 - M_PI / 4) + r * (5.0 / 6 - M_PI / 4));
+}
+
+/* A kernel tedge by where its edge runs: along a..b, or (circle) the
+ * circle of radius 2 about (5, 5) at height z. */
+bool Along(AG_TEDGE *te, const double *a, const double *b) {
+  AG_CURVE *c = te->edge;
+  if (!c) return false;
+  double P0[3], P1[3];
+  ag_crv_end_pt(c, 0, P0);
+  ag_crv_end_pt(c, 1, P1);
+  return (ag_v_dist(P0, a, 3) < 1e-9 && ag_v_dist(P1, b, 3) < 1e-9) ||
+         (ag_v_dist(P1, a, 3) < 1e-9 && ag_v_dist(P0, b, 3) < 1e-9);
+}
+bool OnFoot(AG_TEDGE *te) {
+  double d[2], P[3];
+  if (!te->edge || ag_domain(te->edge, d) != 0 ||
+      ag_eval_pt_crv(0.5 * (d[0] + d[1]), te->edge, P) < 0)
+    return false;
+  return std::fabs(P[2] - 1.0) < 1e-6 && std::fabs(std::hypot(P[0] - 5, P[1] - 5) - kR) < 1e-6;
+}
+
+template <class F>
+void EachTe(AG_SHELL *sh, F fn) {
+  AG_FACE *f = sh->f;
+  do {
+    AG_BOUNDARY *b = f->ob;
+    do {
+      AG_TEDGE *te = b->te0;
+      do {
+        fn(te);
+        te = te->next;
+      } while (te != b->te0);
+      b = b->next;
+    } while (b != f->ob);
+    f = f->next;
+  } while (f != sh->f);
+}
+
+std::vector<std::array<std::array<double, 3>, 2>> BoxEdges(int c) {
+  std::vector<std::array<std::array<double, 3>, 2>> e;
+  for (int a = 0; a < 3; a++)
+    for (int i = 0; i < 2; i++)
+      for (int j = 0; j < 2; j++) {
+        std::array<double, 3> p = {0, 0, 0};
+        p[(a + 1) % 3] = 10.0 * i;
+        p[(a + 2) % 3] = 10.0 * j;
+        std::array<double, 3> q = p;
+        q[a] = 10.0;
+        e.push_back({p, q});
+      }
+  if (c == 0) e.resize(1);
+  return e;
+}
+
+struct KernelCase {
+  AG_SHELL *solid = nullptr;
+  std::vector<AG_TEDGE *> sel;
+  std::vector<double> radii;
+  explicit KernelCase(int c) {
+    ag_init();
+    if (c == 2) {
+      AG_OB *plate = nullptr, *boss = nullptr, *u = nullptr;
+      AG_SHELL *p = nullptr;
+      const double corner[3] = {0, 0, 0}, E[3] = {10, 10, 1};
+      ag_con_box_xyz(corner, E, &p);
+      plate = p;
+      const double B[3] = {5, 5, 0.5}, T[3] = {5, 5, 4};
+      ag_con_cylinder(B, T, kR, 1, &boss);
+      ag_bool_union(plate, boss, &u);
+      ag_ob_delete(&plate);
+      ag_ob_delete(&boss);
+      solid = static_cast<AG_SHELL *>(u);
+      EachTe(solid, [&](AG_TEDGE *te) {
+        if (sel.empty() && OnFoot(te)) sel.push_back(te);
+      });
+    } else {
+      const double corner[3] = {0, 0, 0}, E[3] = {10, 10, 10};
+      ag_con_box_xyz(corner, E, &solid);
+      for (auto &e : BoxEdges(c)) {
+        AG_TEDGE *found = nullptr;
+        EachTe(solid, [&](AG_TEDGE *te) {
+          if (!found && Along(te, e[0].data(), e[1].data())) found = te;
+        });
+        sel.push_back(found);
+      }
+    }
+    radii.assign(sel.size(), Radius(c));
+  }
+};
+
+double KernelVolume(AG_SHELL *sh) {
+  AG_OB *copy = ag_ob_copy(sh);
+  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, static_cast<AG_SHELL *>(copy));
+  double c[3], v = 0, ce = 0, ve = 0;
+  ag_volume_centroid(part, 1e-4, c, &v, &ce, &ve);
+  AG_OB *p = part;
+  ag_ob_delete(&p);
+  return v;
+}
+
+void Ours(benchmark::State &state) {
+  const int c = (int)state.range(0);
+  KernelCase k(c);
+  AG_SHELL *result = nullptr;
+  int code = 0;
+  for (auto _ : state) {
+    int status = 0;
+    code = ag_fil_solid_edges(k.solid, 0, (int)k.sel.size(), k.sel.data(), k.radii.data(), kTol,
+                              kSine, &result, &status);
+    state.PauseTiming();
+    AG_OB *r = result;
+    ag_ob_delete(&r);
+    result = nullptr;
+    state.ResumeTiming();
+    if (code != 0) {
+      state.SkipWithError("the fillet failed");
+      break;
+    }
+  }
+  // One more for the volume.
+  int status = 0;
+  if (code == 0 &&
+      ag_fil_solid_edges(k.solid, 0, (int)k.sel.size(), k.sel.data(), k.radii.data(), kTol,
+                         kSine, &result, &status) == 0 && result) {
+    state.counters["vol_err"] = std::fabs(KernelVolume(result) - Volume(c)) / Volume(c);
+    AG_OB *r = result;
+    ag_ob_delete(&r);
+  }
+  state.SetItemsProcessed(state.iterations());
+  AG_OB *s = k.solid;
+  ag_ob_delete(&s);
+}
+
+TopoDS_Shape OcctSolid(int c) {
+  if (c != 2) return BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  TopoDS_Shape plate = BRepPrimAPI_MakeBox(10, 10, 1).Shape();
+  TopoDS_Shape boss =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, 0.5), gp_Dir(0, 0, 1)), kR, 3.5).Shape();
+  return BRepAlgoAPI_Fuse(plate, boss).Shape();
+}
+
+std::vector<TopoDS_Edge> OcctEdges(const TopoDS_Shape &s, int c) {
+  std::vector<TopoDS_Edge> out;
+  for (TopExp_Explorer ex(s, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    double a, b;
+    Handle(Geom_Curve) crv = BRep_Tool::Curve(E, a, b);
+    if (crv.IsNull()) continue;
+    if (c == 2) {
+      const gp_Pnt m = crv->Value(0.5 * (a + b));
+      if (std::fabs(m.Z() - 1.0) < 1e-6 && std::fabs(std::hypot(m.X() - 5, m.Y() - 5) - kR) < 1e-6)
+        out.push_back(E);
+      continue;
+    }
+    const gp_Pnt p = crv->Value(a), q = crv->Value(b);
+    for (auto &e : BoxEdges(c)) {
+      const gp_Pnt P(e[0][0], e[0][1], e[0][2]), Q(e[1][0], e[1][1], e[1][2]);
+      if ((p.Distance(P) < 1e-9 && q.Distance(Q) < 1e-9) ||
+          (p.Distance(Q) < 1e-9 && q.Distance(P) < 1e-9)) {
+        out.push_back(E);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+void Occt(benchmark::State &state) {
+  const int c = (int)state.range(0);
+  const TopoDS_Shape solid = OcctSolid(c);
+  const std::vector<TopoDS_Edge> edges = OcctEdges(solid, c);
+  TopoDS_Shape result;
+  for (auto _ : state) {
+    BRepFilletAPI_MakeFillet mk(solid);
+    for (const TopoDS_Edge &E : edges) mk.Add(Radius(c), E);
+    mk.Build();
+    if (!mk.IsDone()) {
+      state.SkipWithError("OCCT's fillet failed");
+      break;
+    }
+    result = mk.Shape();
+  }
+  if (!result.IsNull()) {
+    GProp_GProps g;
+    BRepGProp::VolumeProperties(result, g);
+    state.counters["vol_err"] = std::fabs(g.Mass() - Volume(c)) / Volume(c);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(Ours)->Name("FilOneBoxEdge/zento")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilOneBoxEdge/occt")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilTwelveBoxEdges/zento")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilTwelveBoxEdges/occt")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilBossFoot/zento")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilBossFoot/occt")->Arg(2)->Unit(benchmark::kMillisecond);
+
+ZT_BENCHMARK_MAIN();
