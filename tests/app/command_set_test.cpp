@@ -121,10 +121,10 @@ static const char *const k_Waiting[] = {
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
-    "amsplit", "amtrim", "amuntrim", "amfair", "amunkink", "amelmo", "amhelix",
+    "amsplit", "amtrim", "amuntrim", "amhelix",
     "amtorhelix", "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
-    "amconic", "ambeaut", "amimprove", "amsmooth", "amctan", "amclspt", "amalign", "amflatten",
-    "amcxtnd", "amxtndb", "amcof", "amupdeg", "amflowline", "ambez", "amcbf", "amc2view",
+    "amconic", "amctan", "amclspt", "amalign", "amflatten",
+    "amcxtnd", "amxtndb", "amcof", "amflowline", "ambez", "amcbf", "amc2view",
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
