@@ -20,7 +20,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"flte", NULL}, {"vrbe", NULL}, {"vrbf", NULL}, {"vrbfs", NULL}, {"blndf", NULL}, {"cap", NULL},
     {"scap", NULL}, {"mesh", GI_MeshCommand}, {"unmesh", GI_UnmeshCommand},
     {"writestl", GI_WriteStlCommand}, {"split", NULL}, {"trim", NULL}, {"untrim", NULL},
-    {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", NULL}, {"torhelix", NULL},
+    {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", GI_HelixCommand}, {"torhelix", NULL},
     {"bcset", NULL}, {"bcg2", NULL}, {"blndcg2", NULL}, {"blndc", NULL}, {"tan", NULL},
     {"perp", NULL}, {"ellipse", NULL}, {"conic", NULL}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
     {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", NULL}, {"align", NULL}, {"flatten", NULL},

@@ -528,3 +528,82 @@ TEST_F(GiCurvesTest, BeautRefitsOneCurveBetweenItsCorners) {
     EXPECT_LT(L[0] * R[0] + L[1] * R[1], 0.9) << t;
   }
 }
+
+// ---- Helices ----
+
+// The distance from p to the analytic helix about the z axis through the
+// origin, starting on +x (2000 chords).
+double DistanceToHelix(const std::vector<double> &p, double pitch, double turns, double r0, double r1) {
+  const int n = 2000;
+  const double T = fabs(turns), w = turns > 0 ? 2 * M_PI : -2 * M_PI;
+  double best = 1e300;
+  auto at = [&](double t, double q[3]) {
+    const double r = r0 + t * (r1 - r0) / T;
+    q[0] = r * cos(w * t);
+    q[1] = r * sin(w * t);
+    q[2] = pitch * t;
+  };
+  double a[3], b[3];
+  at(0, a);
+  for (int i = 1; i <= n; i++, memcpy(a, b, sizeof a)) {
+    at(T * i / n, b);
+    double d[3], s = 0, dd = 0;
+    for (int k = 0; k < 3; k++) {
+      d[k] = b[k] - a[k];
+      s += (p[k] - a[k]) * d[k];
+      dd += d[k] * d[k];
+    }
+    s = std::max(0.0, std::min(1.0, s / dd));
+    double e = 0;
+    for (int k = 0; k < 3; k++) e += (p[k] - a[k] - s * d[k]) * (p[k] - a[k] - s * d[k]);
+    best = std::min(best, sqrt(e));
+  }
+  return best;
+}
+
+TEST_F(GiCurvesTest, HelixFollowsItsAnalyticPathAndOnlyTheAxisDirectionCounts) {
+  for (const char *axisEnd : {"0,0,5", "0,0,0.25"}) {
+    SCOPED_TRACE(axisEnd);
+    CommandRun run = Run({"amhelix", "0,0,0", axisEnd, "3,0,0", "1", "1", "1", "2", "enter"});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_TRUE(run.Printed("Fitting tolerance <0.01>: ")) << run.Text();
+    for (const std::vector<double> &p : CurveSamples(run.Object(0), 1000))
+      EXPECT_LT(DistanceToHelix(p, 1, 2, 1, 1), 0.01 + 1e-6);
+    EXPECT_NEAR(CurveLength(run.Object(0)), 2 * sqrt(4 * M_PI * M_PI + 1), 0.05);
+  }
+}
+
+TEST_F(GiCurvesTest, HelixValidatesRadiiAndTurnsAndMakesAFlatSpiral) {
+  CommandRun run = Run({"amhelix", "0,0,0", "0,0,1", "1,0,0", "1", "0", "0", "1", "1", "key Escape"});
+  EXPECT_TRUE(run.Printed("At least one radius must be nonzero.")) << run.Text();
+  EXPECT_TRUE(run.Printed("Number of turns")) << "asked once the radii are good";
+  run = Run({"amhelix", "0,0,0", "0,0,1", "1,0,0", "0", "1", "1", "1", "2", "0", "3", "enter"});
+  EXPECT_TRUE(run.Printed("Spirals must have different starting and ending radii.")) << run.Text();
+  EXPECT_TRUE(run.Printed("The number of turns must be nonzero.")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 1000)) {
+    EXPECT_NEAR(p[2], 0.0, 1e-9);
+    EXPECT_LT(DistanceToHelix(p, 0, 3, 1, 2), 0.02 + 1e-6);
+  }
+}
+
+TEST_F(GiCurvesTest, HelixLeftHandedMirrorsAndProposesATolerancePerRadius) {
+  CommandRun right = Run({"amhelix", "0,0,0", "0,0,1", "1,0,0", "1", "1", "1", "2", "enter"});
+  CommandRun left = Run({"amhelix", "0,0,0", "0,0,1", "1,0,0", "1", "1", "1", "-2", "enter"});
+  ASSERT_EQ(right.created.size(), 1u) << right.Text();
+  ASSERT_EQ(left.created.size(), 1u) << left.Text();
+  const std::vector<std::vector<double>> r = CurveSamples(right.Object(0), 400), l = CurveSamples(left.Object(0), 400);
+  EXPECT_LT(Distance(r.front(), l.front().data()), 1e-9) << "same start";
+  EXPECT_NEAR(r.back()[2], l.back()[2], 1e-9) << "same height";
+  for (const std::vector<double> &p : l) EXPECT_LT(DistanceToHelix(p, 1, -2, 1, 1), 0.01 + 1e-6);
+  EXPECT_GT(r[25][1], 0.5);
+  EXPECT_LT(l[25][1], -0.5) << "the other way round";
+  struct Row {
+    const char *r0, *r1, *proposed;
+  } rows[] = {{"100", "50", "Fitting tolerance <1>: "}, {"0.1", "0.2", "Fitting tolerance <0.01>: "}};
+  for (const Row &row : rows) {
+    CommandRun run = Run({"amhelix", "0,0,0", "0,0,1", "1,0,0", "1", row.r0, row.r1, "1", "key Escape"});
+    EXPECT_TRUE(run.Printed(row.proposed)) << run.Text();
+    EXPECT_TRUE(run.Printed("*Cancel*"));
+  }
+}

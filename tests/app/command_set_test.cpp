@@ -121,7 +121,7 @@ static const char *const k_Waiting[] = {
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
-    "amsplit", "amtrim", "amuntrim", "amhelix",
+    "amsplit", "amtrim", "amuntrim",
     "amtorhelix", "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
     "amconic", "amctan", "amclspt", "amalign", "amflatten",
     "amcxtnd", "amxtndb", "amcof", "amflowline", "ambez", "amcbf", "amc2view",

@@ -44,7 +44,12 @@ constexpr double GI_BEAUT_CORNER_DEGREES = 5.0;
 // updeg raises to at most this degree.
 constexpr int32_t GI_UPDEG_MAX_DEGREE = 100;
 
-// fair, unkink, smooth, elmo, beaut, improve, updeg: 1 done; 0 after "*Cancel*".
+// helix proposes this fraction of the larger radius as its fitting
+// tolerance, at least the distance tolerance.
+constexpr double GI_HELIX_TOLERANCE_FRACTION = 0.01;
+double GI_HelixFittingTolerance(double r0, double r1);
+
+// fair, unkink, smooth, elmo, beaut, improve, updeg, helix: 1 done; 0 after "*Cancel*".
 int32_t GI_FairCommand(void);
 int32_t GI_UnkinkCommand(void);
 int32_t GI_SmoothCommand(void);
@@ -52,5 +57,6 @@ int32_t GI_ElmoCommand(void);
 int32_t GI_BeautCommand(void);
 int32_t GI_ImproveCommand(void);
 int32_t GI_UpdegCommand(void);
+int32_t GI_HelixCommand(void);
 
 #endif
