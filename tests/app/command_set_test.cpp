@@ -132,7 +132,7 @@ static const char *const k_Waiting[] = {
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
-    "amfltc", "amwriteOBJFile",
+    "amwriteOBJFile",
     "amrb", "amffblend", "amffb", "amss",
 };
 
