@@ -119,7 +119,7 @@ AG_FFX_HOLDER *sbs_nodes(AG_TEFX *TA, AG_TEFX *TB, int *counter, int *status) {
   if (r == 0) {
     // Nodes of the face pairs at one point are one vertex, as in a single
     // face/face intersection.
-    ag_xff_unify_ids(holder);
+    ag_xff_unify_ids(holder, TA, TB);
     return holder;
   }
   *status = r == 99 ? 1 : (f.status ? f.status : 1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_eval.h"
 #include "ag/ag_io.h"
 #include "ag/ag_xff.h"
 
@@ -166,6 +167,45 @@ void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_T
 /* ------------------------------------------------------------------------
  * The general method
  * ------------------------------------------------------------------------ */
+/* Gives the ends of the traced curves that lie at one point (within the
+ * distance tolerance) one vertex id, the smallest, in both lists.  The
+ * branches through a tangent point of the two surfaces (two cylinders of
+ * one radius crossing, a torus on a bitangent plane) are traced as pieces
+ * of their own, each end with an id of its own: one point is one
+ * vertex, where the chains of each face are joined. */
+static void ag_xff_unify_end_ids(AG_TEDL *listA, AG_TEDL *listB) {
+  struct End {
+    double P[3];
+    int *idA, *idB;
+  };
+  std::vector<End> ends;
+  AG_TEDL *a = listA, *b = listB;
+  if (a && b) do {
+      AG_CURVE *c = a->te ? ag_te_edge(a->te) : nullptr;
+      double d[2];
+      if (c && ag_crv_domain(c, d) == 0) {
+        End s = {{0, 0, 0}, &a->V_id0, &b->V_id0}, e = {{0, 0, 0}, &a->V_id1, &b->V_id1};
+        if (ag_eval_crv_pt(d[0], c, s.P) >= 0 && ag_eval_crv_pt(d[1], c, e.P) >= 0) {
+          ends.push_back(s);
+          ends.push_back(e);
+        }
+      }
+      a = a->next;
+      b = b->next;
+    } while (a && b && a != listA && b != listB);
+  for (size_t i = 0; i < ends.size(); i++)
+    for (size_t j = i + 1; j < ends.size(); j++) {
+      const int ii = *ends[i].idA, jj = *ends[j].idA;
+      if (ii == jj || ii == 0 || jj == 0 || ag_v_dist(ends[i].P, ends[j].P, 3) >= AG_XSS_TOL)
+        continue;
+      const int keep = ii < jj ? ii : jj, drop = ii < jj ? jj : ii;
+      for (End &x : ends) {
+        if (*x.idA == drop) *x.idA = keep;
+        if (*x.idB == drop) *x.idB = keep;
+      }
+    }
+}
+
 void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
                     AG_TEDL **listB, int *status) {
   ag_db_tedl_ring(listA);
@@ -201,6 +241,7 @@ void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
           !ag_xff_tedls(pair->fA, pair->fB, &work, &xsh, listA, listB, status) && !*status &&
           xsh.pseg0)
         ag_error_hook(AG_XFF_ERR_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+      if (!*status) ag_xff_unify_end_ids(*listA, *listB);
     }
   }
   ag_db_xss3dh(&x3);
@@ -214,7 +255,17 @@ void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
 /* Crossings found apart on two tedges through one point (the two sides
  * of a seam that are not twins, say) are one vertex of the
  * intersection. */
-void ag_xff_unify_ids(AG_FFX_HOLDER *holder) {
+/* Renames vertex id drop to keep in the crossing records of list. */
+static void ag_xff_rename_vid(AG_TEFX *list, int drop, int keep) {
+  AG_TEFX_NODE *n0 = list ? list->first : nullptr, *n = n0;
+  if (n) do {
+      for (AG_TEFXD *x = n->xd; x; x = x->next == n->xd ? nullptr : x->next)
+        if (x->vid == drop) x->vid = keep;
+      n = n->next;
+    } while (n && n != n0);
+}
+
+void ag_xff_unify_ids(AG_FFX_HOLDER *holder, AG_TEFX *TA, AG_TEFX *TB) {
   std::vector<AG_FFSEG *> all;
   AG_FFXD_NODE *n = holder ? holder->head : nullptr;
   if (n) do {
@@ -230,6 +281,8 @@ void ag_xff_unify_ids(AG_FFX_HOLDER *holder) {
         if (s->id0 == drop) s->id0 = keep;
         if (s->id1 == drop) s->id1 = keep;
       }
+      ag_xff_rename_vid(TA, drop, keep);
+      ag_xff_rename_vid(TB, drop, keep);
     }
 }
 
@@ -265,7 +318,7 @@ void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status) {
     if (!*status) ag_tef_cross_segs(lb, la, &counter, holder, 1, status);
   }
   if (!*status) {
-    ag_xff_unify_ids(holder);
+    ag_xff_unify_ids(holder, la, lb);
     AG_FFXD_NODE *pair = ag_ffx_pair_node(h->fA, h->fB, holder);
     if (!pair)
       *status = AG_SSX_NO_MEMORY;

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "gi/gi_commands.h"
+#include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_loft.h"
 #include "gi/gi_planar.h"
@@ -19,11 +20,11 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"flte", NULL}, {"vrbe", NULL}, {"vrbf", NULL}, {"vrbfs", NULL}, {"blndf", NULL}, {"cap", NULL},
     {"scap", NULL}, {"mesh", GI_MeshCommand}, {"unmesh", GI_UnmeshCommand},
     {"writestl", GI_WriteStlCommand}, {"split", NULL}, {"trim", NULL}, {"untrim", NULL},
-    {"fair", NULL}, {"unkink", NULL}, {"elmo", NULL}, {"helix", NULL}, {"torhelix", NULL},
+    {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", GI_HelixCommand}, {"torhelix", GI_TorhelixCommand},
     {"bcset", NULL}, {"bcg2", NULL}, {"blndcg2", NULL}, {"blndc", NULL}, {"tan", NULL},
-    {"perp", NULL}, {"ellipse", NULL}, {"conic", NULL}, {"beaut", NULL}, {"improve", NULL},
-    {"smooth", NULL}, {"ctan", NULL}, {"clspt", NULL}, {"align", NULL}, {"flatten", NULL},
-    {"cxtnd", NULL}, {"xtndb", NULL}, {"cof", NULL}, {"updeg", NULL}, {"flowline", NULL},
+    {"perp", NULL}, {"ellipse", NULL}, {"conic", NULL}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
+    {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", NULL}, {"align", NULL}, {"flatten", NULL},
+    {"cxtnd", NULL}, {"xtndb", NULL}, {"cof", NULL}, {"updeg", GI_UpdegCommand}, {"flowline", NULL},
     {"bez", NULL}, {"cbf", NULL}, {"c2view", NULL}, {"cxfillet", NULL}, {"cofoff", NULL},
     {"explode", GI_ExplodeCommand}, {"print", GI_PrintCommand}, {"check", GI_CheckCommand},
     {"testfilter", GI_TestFilterCommand}, {"ejoin", NULL}, {"emerge", NULL}, {"esplit", NULL},
@@ -35,7 +36,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", GI_Sweep1Command},
     {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
-    {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", NULL},
+    {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", GI_FltcCommand},
     {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
     {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", NULL}, {"ffblend", NULL},
     {"ffb", NULL}, {"ss", NULL},

@@ -63,9 +63,9 @@ const std::map<std::string, std::string> &SbKnown() {
       {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
                                "edge x = y = 0, a crossing naming a tedge, which the builder of "
                                "singular tedges does not serve"},
-      {"cone apex on a face/*", "the two generators' ends at the apex: stage 5, 6358/1 (a new "
-                                "tedge's end tedge has no record with its vertex id), or stage "
-                                "7, 6125/9 for the intersection"},
+      {"cone apex on a face/intersect", "stage 7, 6125/9: the kept generator runs along the "
+                                        "cone's seam and through its apex, a chain the split "
+                                        "cannot close round the apex side"},
       {"torus on a bitangent plane/*", "open chain ends on the torus (stage 6, 7732/4)"},
   };
   return known;

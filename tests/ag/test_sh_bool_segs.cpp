@@ -185,7 +185,6 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
   const std::set<std::string> known = {
       "equal perpendicular cylinders",  // open ends (7732/4)
       "sphere at a corner",             // a segment-node builder fails (stage 2)
-      "cone apex on a face",            // a new tedge's end finds no record (6358/1)
       "torus on a bitangent plane",     // open ends on the torus (7732/4)
       // Fitted curves: each new tedge's 3D curve and p-curve pass through
       // the same points (the tedge check's closest-point test holds) but

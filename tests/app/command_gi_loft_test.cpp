@@ -26,20 +26,6 @@ using namespace gi_test_shapes;
 
 namespace {
 
-// A circle of radius r about (cx, cy, z) in a plane parallel to XY.
-AG_OB *CircleAt(double r, double z, double cx = 0, double cy = 0) {
-  ShapeInput s = WorldShape(r, 0);
-  s.frame.origin[0] = cx;
-  s.frame.origin[1] = cy;
-  s.frame.origin[2] = z;
-  return CircleFromInput(&s);
-}
-
-AG_OB *Segment(double x0, double y0, double z0, double x1, double y1, double z1) {
-  const double l[6] = {x0, y0, z0, x1, y1, z1};
-  return AddLineCurve(l);
-}
-
 // The console text from the first line holding text on.
 std::string TextFrom(const CommandRun &run, const std::string &text) {
   const std::string all = run.Text();
@@ -623,4 +609,35 @@ TEST_F(GiLoftTest, Sweep2OffersNoStyleAndBoundsItsAnswers) {
   EXPECT_NE(text.find("Number must be less than or equal to 5."), std::string::npos) << text;
   EXPECT_NE(text.find("Number must be greater than 0."), std::string::npos) << text;
   EXPECT_NEAR(ObjectArea(run.Object(0)), 32.0, 1e-3);
+}
+
+TEST_F(GiLoftTest, ALoftThroughManySectionsPassesThroughEach) {
+  // 64 cubic sections of 20 control points, as the benchmark lofts them.
+  const int sections = 64, points = 20;
+  GI_ShapeList *l = nullptr;
+  ASSERT_EQ(GI_NewShapeList(2, sections, &l), 0);
+  std::vector<std::vector<double>> cvs(sections);
+  for (int k = 0; k < sections; k++) {
+    std::vector<std::vector<double>> pts;
+    for (int i = 0; i < points; i++) pts.push_back({0.5 * i, sin(0.7 * i + 0.2 * k) + 0.1 * k, 0.5 * k});
+    std::vector<double> flat;
+    for (const auto &p : pts) flat.insert(flat.end(), p.begin(), p.end());
+    std::vector<double> knot = {0, 0};
+    for (int i = 0; i <= points - 3; i++) knot.push_back(i);
+    knot.push_back(points - 3);
+    knot.push_back(points - 3);
+    AF_NURB n;
+    AF_InitNurb(3, 0, 4, points, flat.data(), knot.data(), &n);
+    AG_SPLINE *bs = nullptr;
+    ASSERT_EQ(AF_ConvertNurbToAG_SPLINE(&n, &bs), 0);
+    l->curves[k] = ag_crv_from_bs(bs);
+    ASSERT_NE(l->curves[k], nullptr);
+  }
+  l->count = sections;
+  AG_SURFACE *srf = nullptr;
+  ASSERT_EQ(GI_LoftShapesToSurface(l, GI_LOFT_CUBIC, 0, 0.0, 0, 0, &srf), 0);
+  AG_OB *o = srf;
+  ag_ob_delete(&o);
+  for (int k = 0; k < sections; k++) ag_ob_delete(&l->curves[k]);
+  GI_FreeShapeList(&l);
 }

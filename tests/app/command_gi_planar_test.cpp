@@ -25,14 +25,6 @@ using namespace gi_test_shapes;
 
 namespace {
 
-AG_OB *CircleAt(double r, double z, double cx = 0, double cy = 0) {
-  ShapeInput s = WorldShape(r, 0);
-  s.frame.origin[0] = cx;
-  s.frame.origin[1] = cy;
-  s.frame.origin[2] = z;
-  return CircleFromInput(&s);
-}
-
 // Distance in XY from p to the segment a b.
 double SegmentDistanceXY(const std::vector<double> &p, const double a[2], const double b[2]) {
   const double dx = b[0] - a[0], dy = b[1] - a[1];
@@ -292,6 +284,7 @@ TEST_F(GiPlanarTest, DraftedExtrusionsHaveTheExactVolumes) {
     InModel(row.square ? Square(s) : CircleAt(R, 0));
     CommandRun run = Run({"cxtr", row.square ? Top(1, 0) : Top(0, R), "1", "20", row.side});
     ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_FALSE(run.Printed("WARNING")) << run.Text();
     EXPECT_NEAR(VolumeTo(run.Object(0), 1e-6), row.volume, row.tolerance * row.volume);
     EXPECT_EQ(OpenEdges(run.Object(0)), 0) << "every edge is mated";
     FreeAllHeaders();
@@ -472,4 +465,101 @@ TEST_F(GiPlanarTest, ACylinderBandUnrollsToARectangleAndAConeBandOntoCircles) {
     EXPECT_NEAR(Dist(apex, f.a[i]), M_SQRT2, 1e-9) << i;
     EXPECT_NEAR(Dist(apex, f.b[i]), 2 * M_SQRT2, 1e-9) << i;
   }
+}
+
+// ---- fltc ----
+
+namespace {
+// The start and end of a curve.
+std::vector<std::vector<double>> Ends(AG_OB *ob) {
+  const std::vector<std::vector<double>> s = CurveSamples(ob, 1);
+  return s;
+}
+
+// Whether the run made a curve from p to q (either way round).
+bool MadeCurve(const CommandRun &run, const std::vector<double> &p, const std::vector<double> &q) {
+  for (ObjectHeader *h : run.created) {
+    const std::vector<std::vector<double>> e = Ends(GetHeaderAgObject(h));
+    if (e.size() != 2) continue;
+    if ((Dist(e[0], p) < 1e-9 && Dist(e[1], q) < 1e-9) || (Dist(e[0], q) < 1e-9 && Dist(e[1], p) < 1e-9)) return true;
+  }
+  return false;
+}
+}  // namespace
+
+TEST_F(GiPlanarTest, FltcOfRadiusZeroExtendsOrTrimsToTheCrossing) {
+  struct Row {
+    const char *name;
+    std::vector<std::vector<double>> l1, l2;  // the lines
+    std::vector<double> p1, p2;               // the picks
+    std::vector<std::vector<double>> kept1, kept2;
+  } rows[] = {
+      {"apart: both extended", {{0, 0, 0}, {2, 0, 0}}, {{3, 1, 0}, {3, 3, 0}}, {1, 0}, {3, 2},
+       {{0, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {3, 3, 0}}},
+      {"crossing: the picked sides kept", {{0, 0, 0}, {4, 0, 0}}, {{2, -2, 0}, {2, 2, 0}}, {1, 0}, {2, 1},
+       {{0, 0, 0}, {2, 0, 0}}, {{2, 0, 0}, {2, 2, 0}}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    InModel(Segment(row.l1[0][0], row.l1[0][1], 0, row.l1[1][0], row.l1[1][1], 0));
+    InModel(Segment(row.l2[0][0], row.l2[0][1], 0, row.l2[1][0], row.l2[1][1], 0));
+    CommandRun run = Run({"fltc", "Radius", "0", Top(row.p1[0], row.p1[1]), Top(row.p2[0], row.p2[1])});
+    EXPECT_EQ(run.deleted.size(), 2u) << run.Text();
+    ASSERT_EQ(run.created.size(), 2u) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, row.kept1[0], row.kept1[1])) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, row.kept2[0], row.kept2[1])) << run.Text();
+    FreeAllHeaders();
+  }
+  // Joined: one curve with a sharp corner.
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(2, -2, 0, 2, 2, 0));
+  CommandRun run = Run({"fltc", "answer yes", "Join", "Radius", "0", Top(1, 0), Top(2, 1)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(CurveLength(run.Object(0)), 4.0, 1e-9);
+  EXPECT_TRUE(MadeCurve(run, {0, 0, 0}, {2, 2, 0}));
+  Run({"fltc", "answer no", "Join", "key Escape"});
+}
+
+TEST_F(GiPlanarTest, FltcPutsAnArcOfTheRadiusBetweenPerpendicularLines) {
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(0, 0, 0, 0, 4, 0));
+  CommandRun run = Run({"fltc", "Radius", "1", Top(3, 0), Top(0, 3)});
+  ASSERT_EQ(run.created.size(), 3u) << run.Text();
+  EXPECT_TRUE(MadeCurve(run, {1, 0, 0}, {4, 0, 0})) << run.Text();
+  EXPECT_TRUE(MadeCurve(run, {0, 1, 0}, {0, 4, 0})) << run.Text();
+  EXPECT_TRUE(MadeCurve(run, {1, 0, 0}, {0, 1, 0})) << "the arc between the tangent points";
+  for (ObjectHeader *h : run.created) {
+    AG_OB *ob = GetHeaderAgObject(h);
+    if (!MadeCurve(run, {1, 0, 0}, {0, 1, 0}) || fabs(CurveLength(ob) - M_PI / 2) > 1e-6) continue;
+    const double c[3] = {1, 1, 0};
+    for (const std::vector<double> &p : CurveSamples(ob, 20)) EXPECT_NEAR(Distance(p, c), 1.0, 1e-9);
+  }
+}
+
+TEST_F(GiPlanarTest, FltcOfOnePolylineFilletsTheCornerBetweenThePicks) {
+  for (int order = 0; order < 2; order++) {
+    SCOPED_TRACE(order);
+    InModel(Polyline({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}}));
+    const std::string a = Top(2, 0), b = Top(4, 2);
+    CommandRun run = Run({"fltc", "Radius", "1", order ? b : a, order ? a : b});
+    ASSERT_EQ(run.created.size(), 3u) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {0, 0, 0}, {3, 0, 0})) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {4, 1, 0}, {4, 4, 0})) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {3, 0, 0}, {4, 1, 0})) << run.Text();
+    FreeAllHeaders();
+  }
+}
+
+TEST_F(GiPlanarTest, FltcRefusesCurvesInTwoPlanesAndARadiusTooLarge) {
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(0, 1, 1, 0, 3, 2));
+  CommandRun run = Run({"fltc", "Radius", "0", Top(2, 0), Top(0, 2, 1.5)});
+  EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+  EXPECT_TRUE(run.created.empty() && run.deleted.empty());
+  FreeAllHeaders();
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(0, 0, 0, 0, 4, 0));
+  run = Run({"fltc", "Radius", "1000", Top(3, 0), Top(0, 3)});
+  EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+  EXPECT_TRUE(run.created.empty() && run.deleted.empty());
 }

@@ -121,10 +121,10 @@ static const char *const k_Waiting[] = {
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
-    "amsplit", "amtrim", "amuntrim", "amfair", "amunkink", "amelmo", "amhelix",
-    "amtorhelix", "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
-    "amconic", "ambeaut", "amimprove", "amsmooth", "amctan", "amclspt", "amalign", "amflatten",
-    "amcxtnd", "amxtndb", "amcof", "amupdeg", "amflowline", "ambez", "amcbf", "amc2view",
+    "amsplit", "amtrim", "amuntrim",
+    "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
+    "amconic", "amctan", "amclspt", "amalign", "amflatten",
+    "amcxtnd", "amxtndb", "amcof", "amflowline", "ambez", "amcbf", "amc2view",
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
@@ -132,7 +132,7 @@ static const char *const k_Waiting[] = {
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
-    "amfltc", "amwriteOBJFile",
+    "amwriteOBJFile",
     "amrb", "amffblend", "amffb", "amss",
 };
 

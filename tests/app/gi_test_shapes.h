@@ -42,6 +42,21 @@ inline AG_OB *UnitCircle() {
   return CircleFromInput(&s);
 }
 
+// A circle of radius r about (cx, cy, z) in a plane parallel to XY.
+inline AG_OB *CircleAt(double r, double z, double cx = 0, double cy = 0) {
+  ShapeInput s = WorldShape(r, 0);
+  s.frame.origin[0] = cx;
+  s.frame.origin[1] = cy;
+  s.frame.origin[2] = z;
+  return CircleFromInput(&s);
+}
+
+// The straight line from (x0, y0, z0) to (x1, y1, z1).
+inline AG_OB *Segment(double x0, double y0, double z0, double x1, double y1, double z1) {
+  const double l[6] = {x0, y0, z0, x1, y1, z1};
+  return AddLineCurve(l);
+}
+
 // The closed box shell of the given edge from the corner.
 inline AG_OB *Box(double x0, double y0, double z0, double size) {
   const double corner[3] = {x0, y0, z0}, extent[3] = {size, size, size};

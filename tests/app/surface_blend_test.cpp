@@ -58,6 +58,26 @@ TEST_F(SurfaceBlendTest, AcrossAStraightGapBetweenCoplanarPlanesTheBlendIsFlat) 
   }
 }
 
+TEST_F(SurfaceBlendTest, PlanarSectionsAskTheirDirectionAndLeaveTheFacesInThosePlanes) {
+  AddKernelObject(Plane(-8, 0, -2, 6));
+  AddKernelObject(Plane(2, 0, 8, 6));
+  CommandRun r = Run({"SrfBlend", "PlanarSections", "0,0,0", "0,1,1", Click(-2, 1), Click(2, 1), "enter"});
+  EXPECT_TRUE(r.Printed("Choose a direction vertical to the blend - first point")) << r.Text();
+  EXPECT_TRUE(r.Printed("Second point to define plane orientation"));
+  // Once chosen the option is no longer offered.
+  EXPECT_TRUE(r.Printed("Choose an edge - pick near one end: ")) << r.Text();
+  ASSERT_EQ(r.created.size(), 1u) << r.Text();
+  // The planes spanned by the direction (0, 1, 1) and the chord along x
+  // meet the faces' tangent plane z = 0 along x: every section leaves
+  // straight across the gap, so the blend stays in z = 0 and its samples
+  // at a fixed y keep that y.
+  for (const std::vector<double> &p : SurfaceSamples(r.Object(0), 6)) {
+    EXPECT_NEAR(p[2], 0.0, 1e-9);
+    EXPECT_GE(p[0], -2 - 1e-6);
+    EXPECT_LE(p[0], 2 + 1e-6);
+  }
+}
+
 TEST_F(SurfaceBlendTest, EdgesThatFitNoChainAndMixedChainsAreRefused) {
   AddKernelObject(Plane(-8, 0, -2, 6));
   AddKernelObject(Plane(2, 0, 8, 6));

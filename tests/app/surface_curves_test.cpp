@@ -89,6 +89,23 @@ TEST_F(SurfaceCurvesTest, DirectionWordsSwitchTheCurvesAndEachCommandKeepsItsOwn
   EXPECT_EQ(g_FlowlineDirection, EXTRACT_DIR_BOTH);
 }
 
+TEST_F(SurfaceCurvesTest, AnIsoCurveThroughAHoleGivesSeparateObjects) {
+  // The annulus of radii 4 and 2 about the origin: through (3, 0) the
+  // line y = 0 crosses the hole, the line x = 3 does not.
+  AddKernelObject(kobject_fixtures::AnnulusFace(0, 0, 4, 2));
+  const double rim[3] = {4 * M_SQRT1_2, 4 * M_SQRT1_2, 0}, at[3] = {3, 0, 0};
+  CommandRun r = Run({"Flowline", ClickAt("Top", rim), ClickAt("Top", at)});
+  ASSERT_EQ(r.created.size(), 3u) << r.Text();
+  std::vector<double> lengths;
+  for (size_t i = 0; i < r.created.size(); i++) lengths.push_back(CurveLength(r.Object(i)));
+  std::sort(lengths.begin(), lengths.end());
+  // Two pieces of 2 either side of the hole, and the chord x = 3 across
+  // the ring (2 sqrt(16 - 9)), within the click's fraction of a pixel.
+  EXPECT_NEAR(lengths[0], 2, 0.1);
+  EXPECT_NEAR(lengths[1], 2, 0.1);
+  EXPECT_NEAR(lengths[2], 2 * sqrt(7.0), 0.2);
+}
+
 TEST_F(SurfaceCurvesTest, SrfCVCrvPassesThroughItsRowOfControlPoints) {
   ObjectHeader *h = AddKernelObject(ag_face_from_srf(kobject_fixtures::Patch(2, 2, 1.0)));
   ASSERT_FALSE(ObjectPointsAreOn(h));

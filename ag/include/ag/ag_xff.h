@@ -221,8 +221,10 @@ void ag_xff_setup(AG_XFF_HEADER *h, int cross, int *status);
 /* Gives the segment nodes of every pair of holder that lie at one point
  * (within the distance tolerance) one vertex id, the smallest among them:
  * crossings found apart on tedges through one point (the two sides of a
- * seam, the curves through a cone's apex) are one vertex. */
-void ag_xff_unify_ids(AG_FFX_HOLDER *holder);
+ * seam, the curves through a cone's apex) are one vertex.  The tedge
+ * crossing records of TA and TB (either may be null) that carry a renamed
+ * id take the new one, so that later steps find the vertex by it. */
+void ag_xff_unify_ids(AG_FFX_HOLDER *holder, AG_TEFX *TA, AG_TEFX *TB);
 /* The intersection of the pair's two faces (pair->fA first) into the two
  * lists: coincident surfaces, a closed form, or the general method, then
  * orientation and finishing.  Vertex ids from ++*idc. */

@@ -301,11 +301,15 @@ int corner1(AG_SHELL *copy, double tol, double, AG_FIL_VTX *vtx, AG_FIL_EDGE *ed
             AG_FIL_VTX *vtxs, int *status) {
   return ag_xoo_seg_case1(copy, tol, vtx, edges, vtxs, status);
 }
+int corner3(AG_SHELL *copy, double tol, double, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+            AG_FIL_VTX *vtxs, int *status) {
+  return ag_xoo_seg_case3(copy, tol, vtx, edges, vtxs, status);
+}
 
 /* The handler of each corner type 0 .. 7.  A type without one here cannot
  * be closed yet: the pass fails at its vertex. */
 const AG_FIL_CORNER_FN kCornerHandlers[8] = {
-    nullptr, corner1, nullptr, nullptr, nullptr, nullptr, ag_xoo_seg_case6, nullptr,
+    nullptr, corner1, nullptr, corner3, nullptr, nullptr, ag_xoo_seg_case6, nullptr,
 };
 
 }  // namespace
@@ -448,11 +452,18 @@ int ag_fil_solid_edges(AG_SHELL *solid, int mode, int count, AG_TEDGE **tedges,
     cleanup(false, false);
     return fail(5, AG_FIL_STAGE_COLLECT);
   }
+  // Every result shell has its outer flag found afresh.
+  auto give = [&](AG_SHELL *sh) {
+    *result = sh;
+    if (sh) {
+      sh->outer = 0;
+      ag_sh_set_outer(sh);
+    }
+  };
   if (mode == 1) {
-    *result = shell;
+    give(shell);
     shell = nullptr;
     cleanup(false, false);
-    if (*result) ag_sh_set_outer(*result);
     return 0;
   }
   if (ag_fil_collect_corners(copy, tol, edges, &shell, vtxs, status) != 0) {
@@ -460,23 +471,21 @@ int ag_fil_solid_edges(AG_SHELL *solid, int mode, int count, AG_TEDGE **tedges,
     return fail(6, AG_FIL_STAGE_COLLECT);
   }
   if (mode == 2) {
-    *result = shell;
+    give(shell);
     shell = nullptr;
     cleanup(false, false);
     return 0;
   }
   if (ag_fil_assemble(copy, tol, edges, vtxs, &shell, status) != 0 || *status) {
-    *result = shell;
+    give(shell);
     shell = nullptr;
     cleanup(false, false);
     return fail(7, AG_FIL_STAGE_SPLIT);
   }
   // The result must be one closed, sound solid before it is called one.
-  *result = copy;
+  give(copy);
   copy = nullptr;
   cleanup(false, false);
-  (*result)->outer = 0;
-  ag_sh_set_outer(*result);
   AG_TEDGE *naked = first_naked(*result);
   if (naked || ag_check(*result) != 0) {
     AG_FIL_REPORT *r = ag_fil_report_set(8, AG_FIL_STAGE_CHECK);

@@ -419,6 +419,32 @@ void take_out(AG_SHELL *sh, AG_FACE *face) {
   face->owner = nullptr;
 }
 
+/* Takes face out of sh's ring, keeping its twins. */
+void unlink_face(AG_SHELL *sh, AG_FACE *face) {
+  if (sh->f == face) sh->f = face->next != face ? face->next : nullptr;
+  face->prev->next = face->next;
+  face->next->prev = face->prev;
+  face->next = face->prev = face;
+  face->owner = nullptr;
+}
+
+/* 1 when one of face's tedges has its twin in a face of sh. */
+bool twinned_into(AG_FACE *face, AG_SHELL *sh) {
+  if (!sh) return false;
+  AG_BOUNDARY *b = face->ob;
+  if (b) do {
+      AG_TEDGE *te = b->te0;
+      if (te) do {
+          if (te->twin && te->twin->owner && te->twin->owner->owner &&
+              te->twin->owner->owner->owner == sh)
+            return true;
+          te = te->next;
+        } while (te && te != b->te0);
+      b = b->next;
+    } while (b && b != face->ob);
+  return false;
+}
+
 /* Clears the twin links between face's tedges and their partners. */
 void untwin(AG_FACE *face) {
   AG_BOUNDARY *b = face->ob;
@@ -510,23 +536,32 @@ int ag_fil_assemble(AG_SHELL *copy, double tol, AG_FIL_EDGE *edges, AG_FIL_VTX *
     if (failed) return 1;
   }
   // The faces the fillets do not touch: added while they twin with
-  // something, the others kept back.
+  // something in the result, the others kept back.  They move with the
+  // twins they have among themselves (all of them end in the result of a
+  // closed solid), so only their naked edges are matched again; what stays
+  // behind is untwinned before it goes.
   for (bool added = true; added;) {
     added = false;
     for (AG_FACE *face : ring_faces(copy)) {
-      take_out(copy, face);
-      const int t = ag_sh_add_face_twin(face, result, status);
-      if (t < 0 || (status && *status)) return 1;
-      if (t == 0) {
-        take_out(*result, face);
-        put_in(copy, face);
-      } else {
+      unlink_face(copy, face);
+      if (*result && (*result)->f) {
+        AG_FACE *g = (*result)->f;
+        do {
+          ag_te_pair_join(face, g, AG_FIL_TWIN_TOL);
+          g = g->next;
+        } while (g != (*result)->f);
+      }
+      if (twinned_into(face, *result)) {
+        put_in(*result, face);
         added = true;
+      } else {
+        put_in(copy, face);
       }
     }
   }
   for (AG_FACE *face : ring_faces(copy)) {
-    take_out(copy, face);
+    unlink_face(copy, face);
+    untwin(face);
     delete_face(&face);
   }
   // Every face of the result into the copy.

@@ -148,7 +148,9 @@ static void AddExtractedCurve(AG_CURVE **curve) {
     AG_LIST *list = NULL;
     if (ag_crv_cut_open_bs(*curve, &list) == 0 && list) {
       ag_ob_delete_as(curve);
-      for (AG_LINK *l = list->link0; l; l = l->next) AddCurveObject(l->ob);
+      // The links form a ring: each member once, in list order.
+      AG_LINK *l = list->link0;
+      for (int32_t i = 0; l && i < list->length; i++, l = l->next) AddCurveObject(l->ob);
       clear_list_ownership(list);
       ag_ob_delete_as(&list);
       return;

@@ -213,19 +213,27 @@ int32_t GI_DraftGapFill(const AF_NURB *base, const GI_OffsetItems *items, int32_
   AF_GetNurbDomain(base, &t0, &t1);
   AF_NURB part;
   memset(&part, 0, sizeof part);
+  // An empty gap (a closed offset that runs the whole way round) has no
+  // cone.
+  const double from = items->item[a].t[1], to = b ? items->item[b].t[0] : items->item[0].t[0];
   if (b == 0) {
-    AF_NURB two[2];
-    memset(two, 0, sizeof two);
-    if (GI_SubCurve(base, items->item[a].t[1], t1, &two[0]) != 0 ||
-        GI_SubCurve(base, t0, items->item[0].t[0], &two[1]) != 0 || AF_JoinNurbs(2, two, 1, 1, &part) != 0) {
+    const int tail = from < t1, head = to > t0;
+    if (!tail && !head) return 0;
+    if (tail && head) {
+      AF_NURB two[2];
+      memset(two, 0, sizeof two);
+      const int rc = GI_SubCurve(base, from, t1, &two[0]) != 0 || GI_SubCurve(base, t0, to, &two[1]) != 0 ||
+                     AF_JoinNurbs(2, two, 1, 1, &part) != 0;
       GI_FreeNurbArrays(&two[0]);
       GI_FreeNurbArrays(&two[1]);
-      GI_FreeNurbArrays(&part);
+      if (rc) {
+        GI_FreeNurbArrays(&part);
+        return 0;
+      }
+    } else if (GI_SubCurve(base, tail ? from : t0, tail ? t1 : to, &part) != 0) {
       return 0;
     }
-    GI_FreeNurbArrays(&two[0]);
-    GI_FreeNurbArrays(&two[1]);
-  } else if (GI_SubCurve(base, items->item[a].t[1], items->item[b].t[0], &part) != 0) {
+  } else if (!(from < to) || GI_SubCurve(base, from, to, &part) != 0) {
     return 0;
   }
   double apex[4] = {0, 0, 0, 0};

@@ -81,4 +81,20 @@ struct Ctx {
   ~Ctx() { ag_db_xoo_segs(&c.segs); }
 };
 
+/* The tedge of sh whose own 3D edge runs along a..b (either way), or
+ * null. */
+inline AG_TEDGE *EdgeAlong(AG_SHELL *sh, const Pt3 &a, const Pt3 &b) {
+  for (AG_TEDGE *te : ShellEdges(sh)) {
+    AG_CURVE *c = te->edge;
+    if (!c) continue;
+    double P0[3], P1[3];
+    ag_crv_end_pt(c, 0, P0);
+    ag_crv_end_pt(c, 1, P1);
+    if ((ag_v_dist(P0, a.data(), 3) < 1e-9 && ag_v_dist(P1, b.data(), 3) < 1e-9) ||
+        (ag_v_dist(P1, a.data(), 3) < 1e-9 && ag_v_dist(P0, b.data(), 3) < 1e-9))
+      return te;
+  }
+  return nullptr;
+}
+
 #endif

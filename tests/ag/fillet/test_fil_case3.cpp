@@ -89,49 +89,57 @@ AG_FACE *FaceOf(AG_FIL_EDGE *e, int twin) {
 
 }  // namespace
 
-TEST(FilCase3, NotchTopFilletsEndingAtOnePoint) {
-  const std::vector<Xy> poly = {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}};
-  ShellPtr notch(PrismShell(poly, 10));
-  ASSERT_TRUE(notch);
-  AG_FIL_EDGE *ring = nullptr;
-  AG_SHELL *copy = nullptr;
-  int vcount = 0, status = 0;
-  const double r = 1;
-  ASSERT_EQ(ag_sh_loop_scan(notch.get(), 0, nullptr, &r, &ring, &vcount, &copy, &status), 0);
-  const double V[3] = {5, 5, 10}, A[3] = {10, 5, 10}, B[3] = {5, 10, 10}, C[3] = {5, 5, 0};
-  AG_FIL_EDGE *e0 = RecordBetween(ring, V, A), *e1 = RecordBetween(ring, V, B),
-              *e2 = RecordBetween(ring, V, C);
-  ASSERT_TRUE(e0 && e1 && e2);
-  EXPECT_EQ(e2->cls, AG_FIL_CONCAVE);
-  e2->selected = 0;
-  e2->radius = 0;
-  // The top face is the one both top edges share.
-  AG_FACE *top = FaceOf(e0, 0) == FaceOf(e1, 0) || FaceOf(e0, 0) == FaceOf(e1, 1) ? FaceOf(e0, 0)
-                                                                                  : FaceOf(e0, 1);
-  AG_FACE *w0 = FaceOf(e0, 0) == top ? FaceOf(e0, 1) : FaceOf(e0, 0);
-  AG_FACE *w1 = FaceOf(e1, 0) == top ? FaceOf(e1, 1) : FaceOf(e1, 0);
-  ASSERT_TRUE(AddFillet(e0, top, w0, r));
-  ASSERT_TRUE(AddFillet(e1, top, w1, r));
-  double P[3];
-  ag_fil_edge_end(e0, 0, P, nullptr);
-  const int vid = ag_v_dist(P, V, 3) < 1e-9 ? e0->vid0 : e0->vid1;
-  AG_FIL_VTX *vtxs = nullptr;
-  ag_sh_pair_node(&vtxs, vid, 3, nullptr);
-  const int rc = ag_xoo_seg_case3(copy, 1e-6, vtxs, ring, vtxs, &status);
-  EXPECT_EQ(rc, 0) << (ag_fil_last_report()->step ? ag_fil_last_report()->step : "");
-  if (rc == 0) {
-    ASSERT_TRUE(vtxs->patches && vtxs->patches->face);
-    AG_FIL_FACE *pf = vtxs->patches;
-    ASSERT_TRUE(pf->sides);
-    EXPECT_EQ(pf->sides->face, top);
-    // The three corners: where the fillets meet the inner edge and their
-    // ends on the top face.
-    const double corners[3][3] = {{5, 5, 10 - r}, {5, 5 - r, 10}, {5 - r, 5, 10}};
-    for (const double *Q : corners)
-      EXPECT_EQ(ag_face_pt_on_te(Q, pf->face, 1e-5, nullptr, nullptr, nullptr), 1)
-          << Q[0] << " " << Q[1] << " " << Q[2];
+TEST(FilCase3, NotchTopFilletsEndingOnTheInnerEdge) {
+  // Equal radii end at one point (a three-sided patch); unequal ones at two
+  // points of the inner edge, the edge's piece between them a fourth side.
+  const double radii[2][2] = {{1, 1}, {1, 0.5}};
+  for (const double *rr : radii) {
+    SCOPED_TRACE(rr[1]);
+    const std::vector<Xy> poly = {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}};
+    ShellPtr notch(PrismShell(poly, 10));
+    ASSERT_TRUE(notch);
+    AG_FIL_EDGE *ring = nullptr;
+    AG_SHELL *copy = nullptr;
+    int vcount = 0, status = 0;
+    const double r = 1;
+    ASSERT_EQ(ag_sh_loop_scan(notch.get(), 0, nullptr, &r, &ring, &vcount, &copy, &status), 0);
+    const double V[3] = {5, 5, 10}, A[3] = {10, 5, 10}, B[3] = {5, 10, 10}, C[3] = {5, 5, 0};
+    AG_FIL_EDGE *e0 = RecordBetween(ring, V, A), *e1 = RecordBetween(ring, V, B),
+                *e2 = RecordBetween(ring, V, C);
+    ASSERT_TRUE(e0 && e1 && e2);
+    EXPECT_EQ(e2->cls, AG_FIL_CONCAVE);
+    e2->selected = 0;
+    e2->radius = 0;
+    // The top face is the one both top edges share.
+    AG_FACE *top = FaceOf(e0, 0) == FaceOf(e1, 0) || FaceOf(e0, 0) == FaceOf(e1, 1) ? FaceOf(e0, 0)
+                                                                                    : FaceOf(e0, 1);
+    AG_FACE *w0 = FaceOf(e0, 0) == top ? FaceOf(e0, 1) : FaceOf(e0, 0);
+    AG_FACE *w1 = FaceOf(e1, 0) == top ? FaceOf(e1, 1) : FaceOf(e1, 0);
+    e1->radius = rr[1];
+    ASSERT_TRUE(AddFillet(e0, top, w0, rr[0]));
+    ASSERT_TRUE(AddFillet(e1, top, w1, rr[1]));
+    double P[3];
+    ag_fil_edge_end(e0, 0, P, nullptr);
+    const int vid = ag_v_dist(P, V, 3) < 1e-9 ? e0->vid0 : e0->vid1;
+    AG_FIL_VTX *vtxs = nullptr;
+    ag_sh_pair_node(&vtxs, vid, 3, nullptr);
+    const int rc = ag_xoo_seg_case3(copy, 1e-6, vtxs, ring, vtxs, &status);
+    EXPECT_EQ(rc, 0) << (ag_fil_last_report()->step ? ag_fil_last_report()->step : "");
+    if (rc == 0) {
+      ASSERT_TRUE(vtxs->patches && vtxs->patches->face);
+      AG_FIL_FACE *pf = vtxs->patches;
+      ASSERT_TRUE(pf->sides);
+      EXPECT_EQ(pf->sides->face, top);
+      // The three corners: where the fillets meet the inner edge and their
+      // ends on the top face.
+      const double corners[4][3] = {
+          {5, 5, 10 - rr[0]}, {5, 5, 10 - rr[1]}, {5, 5 - rr[0], 10}, {5 - rr[1], 5, 10}};
+      for (const double *Q : corners)
+        EXPECT_EQ(ag_face_pt_on_te(Q, pf->face, 1e-5, nullptr, nullptr, nullptr), 1)
+            << Q[0] << " " << Q[1] << " " << Q[2];
+    }
+    ag_fil_vtxs_free(&vtxs);
+    ag_fil_edges_free(&ring);
+    ag_ob_delete_as(&copy);
   }
-  ag_fil_vtxs_free(&vtxs);
-  ag_fil_edges_free(&ring);
-  ag_ob_delete_as(&copy);
 }

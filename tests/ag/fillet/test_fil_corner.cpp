@@ -13,7 +13,7 @@
 #include "ag/ag_entry.h"
 #include "ag/ag_fil_solid.h"
 #include "ag_test_util.h"
-#include "topo_fixtures.h"
+#include "fil_fixtures.h"
 
 namespace {
 
@@ -78,20 +78,6 @@ struct BoxScan {
   }
 };
 
-/* The box's tedges whose 3D edge runs along the segment a..b (either way). */
-AG_TEDGE *BoxEdge(AG_SHELL *sh, const Pt3 &a, const Pt3 &b) {
-  for (AG_TEDGE *te : ShellEdges(sh)) {
-    AG_CURVE *c = ag_te_edge(te);
-    if (!c) continue;
-    double P0[3], P1[3];
-    ag_crv_end_pt(c, 0, P0);
-    ag_crv_end_pt(c, 1, P1);
-    if ((ag_v_dist(P0, a.data(), 3) < 1e-9 && ag_v_dist(P1, b.data(), 3) < 1e-9) ||
-        (ag_v_dist(P1, a.data(), 3) < 1e-9 && ag_v_dist(P0, b.data(), 3) < 1e-9))
-      return te;
-  }
-  return nullptr;
-}
 
 std::vector<int> VertexTypes(AG_FIL_VTX *vtxs) {
   std::vector<int> t;
@@ -124,7 +110,7 @@ TEST(FilCorner, BoxVertexTypes) {
     std::vector<AG_TEDGE *> sel;
     std::vector<double> radii;
     for (auto &e : r.sel) {
-      sel.push_back(BoxEdge(s.box, e.first, e.second));
+      sel.push_back(EdgeAlong(s.box, e.first, e.second));
       ASSERT_TRUE(sel.back()) << r.name;
       radii.push_back(1.0);
     }

@@ -18,7 +18,7 @@
 #include "ag/ag_fil_solid.h"
 #include "ag_test_util.h"
 #include "bool_fixtures.h"
-#include "topo_fixtures.h"
+#include "fil_fixtures.h"
 
 #if ZT_HAVE_OCCT
 #include <BRepCheck_Analyzer.hxx>
@@ -43,20 +43,6 @@ const double kTol = 0.01;
 const double kSine = 0.05233595624294383;  // sin(3 degrees)
 typedef std::pair<Pt3, Pt3> Seg3;
 
-/* The tedge of sh whose 3D edge runs along a..b (either way). */
-AG_TEDGE *EdgeAlong(AG_SHELL *sh, const Pt3 &a, const Pt3 &b) {
-  for (AG_TEDGE *te : ShellEdges(sh)) {
-    AG_CURVE *c = te->edge;
-    if (!c) continue;
-    double P0[3], P1[3];
-    ag_crv_end_pt(c, 0, P0);
-    ag_crv_end_pt(c, 1, P1);
-    if ((ag_v_dist(P0, a.data(), 3) < 1e-9 && ag_v_dist(P1, b.data(), 3) < 1e-9) ||
-        (ag_v_dist(P1, a.data(), 3) < 1e-9 && ag_v_dist(P0, b.data(), 3) < 1e-9))
-      return te;
-  }
-  return nullptr;
-}
 
 AG_SHELL *Box() {
   AG_SHELL *box = nullptr;

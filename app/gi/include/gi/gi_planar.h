@@ -162,4 +162,47 @@ int32_t GI_FlatsrfUnroll(const AF_NURB rails[2], int32_t points, double *const p
 // flatsrf: 1 done; 0 after "*Cancel*".
 int32_t GI_FlatsrfCommand(void);
 
+// ---- Curve fillets ----
+
+// One fillet run.
+struct GI_Fillet {
+  AG_OB *ob[2];        // the picks (the same curve twice for one curve)
+  AG_CURVE *ext[2];    // extended copies
+  AG_CURVE *piece[2];  // the kept pieces
+  AG_CURVE *arc;       // the fillet arc; null for radius 0
+  double pick[2][3];
+  double corner[3];    // radius 0
+  int32_t flags[2];    // 1 a circular arc, 2 closed
+  double planePoint[3];
+  double normal[3];
+  double tan[2][3];    // tangent points and their parameters on the copies
+  double tanT[2];
+  double centre[3];
+  double mid[3];
+  double pickT[2];     // the picks' parameters on the copies
+  double radius;
+  double tol;
+};
+
+// 1 for a curve of one spline that is a circular arc; else 0.
+int32_t GI_IsArcCurve(AG_OB *ob);
+// The pieces (and the arc).  Returns 0; -2 not planar, not coplanar or
+// (radius 0) no crossing; -1 or another non-zero value on failure.
+int32_t GI_FilletCurves(GI_Fillet *f);
+// The steps of GI_FilletCurves.  Each returns 0 or a non-zero failure.
+int32_t GI_ExtendFilletCurves(GI_Fillet *f);
+int32_t GI_FilletCorner(GI_Fillet *f);
+int32_t GI_FilletArc(GI_Fillet *f);
+int32_t GI_TrimFilletCurves(GI_Fillet *f);
+// One planar curve filleted through its offset by the radius: 0; -1 a
+// radius below the tolerance or a failure; 1 no centre.
+int32_t GI_FilletSingleCurve(GI_Fillet *f);
+// The part of the curve between the parameters of P and Q.  Returns 0 or
+// -1.
+int32_t GI_SubCurveBetweenPoints(AG_CURVE *crv, const double P[3], const double Q[3], AG_CURVE **out);
+// Deletes what the record still holds.
+void GI_FreeFillet(GI_Fillet *f);
+// fltc: 1 done; 0 after "*Cancel*".
+int32_t GI_FltcCommand(void);
+
 #endif

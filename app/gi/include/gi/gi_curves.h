@@ -1,0 +1,67 @@
+// gi_curves.h: the curve clean-up commands of the geometry-interface set:
+// fairing (fair), kink removal (unkink) and cubic refits (smooth), with the
+// kink remover they share.  Results follow the set's convention
+// (gi/gi_frame.h) unless a prototype says otherwise.
+#ifndef ZT_GI_GI_CURVES_H
+#define ZT_GI_GI_CURVES_H
+
+#include <stdint.h>
+
+struct AG_OB;
+struct AG_SPLINE;
+
+// The kink angle handed to the in-house fairing: 10 degrees.
+constexpr double GI_FAIR_KINK_ANGLE = 0.17453292519943295;
+// The fairing passes after the first.
+constexpr int32_t GI_FAIR_PASSES = 100;
+// The deepest halving of the cubic refits (at most 2^12 pieces).
+constexpr int32_t GI_REFIT_MAX_DEPTH = 12;
+// A picked kink is the first knot within this fraction of the domain.
+constexpr double GI_UNKINK_PICK_FRACTION = 0.01;
+// smooth takes at most this many curves.
+constexpr int32_t GI_SMOOTH_MAX_CURVES = 64;
+
+// Lowers every interior knot of multiplicity m to m - 1 and adds one
+// simple knot half-way back to the knot before it: a cubic corner becomes
+// a tangent-continuous joint and a double knot of a cubic a simple one.
+// Knots at the domain ends stay.  Changes the spline in place; nothing
+// for null.
+void GI_RemoveKinks(AG_SPLINE *bs);
+
+// The curve's pieces merged into one new spline (the caller's): a curve
+// through its pieces, other objects through their spline conversion.  Null
+// when it cannot be one spline (also when the pieces do not meet).
+AG_SPLINE *GI_CurveToOneSpline(AG_OB *ob);
+
+// elmo's closure angle: 5 degrees.
+constexpr double GI_ELMO_PERIODIC_ANGLE = 0.08726646259971647;
+// improve takes at most this many objects.
+constexpr int32_t GI_REFIT_MAX_OBJECTS = 64;
+// beaut's refits and compatible curves are of this degree; it cuts at
+// corners sharper than this many degrees.
+constexpr int32_t GI_BEAUT_DEGREE = 4;
+constexpr double GI_BEAUT_CORNER_DEGREES = 5.0;
+// updeg raises to at most this degree.
+constexpr int32_t GI_UPDEG_MAX_DEGREE = 100;
+
+// helix proposes this fraction of the larger radius as its fitting
+// tolerance, at least the distance tolerance.
+constexpr double GI_HELIX_TOLERANCE_FRACTION = 0.01;
+double GI_HelixFittingTolerance(double r0, double r1);
+// torhelix winds 1 to this many turns; frame vectors shorter than the
+// length below count as none.
+constexpr double GI_TORHELIX_MAX_TURNS = 10000.0;
+constexpr double GI_TORHELIX_MIN_LENGTH = 1e-12;
+
+// fair, unkink, smooth, elmo, beaut, improve, updeg, helix, torhelix: 1 done; 0 after "*Cancel*".
+int32_t GI_FairCommand(void);
+int32_t GI_UnkinkCommand(void);
+int32_t GI_SmoothCommand(void);
+int32_t GI_ElmoCommand(void);
+int32_t GI_BeautCommand(void);
+int32_t GI_ImproveCommand(void);
+int32_t GI_UpdegCommand(void);
+int32_t GI_HelixCommand(void);
+int32_t GI_TorhelixCommand(void);
+
+#endif
