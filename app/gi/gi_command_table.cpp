@@ -25,7 +25,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"perp", NULL}, {"ellipse", NULL}, {"conic", NULL}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
     {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", NULL}, {"align", NULL}, {"flatten", NULL},
     {"cxtnd", NULL}, {"xtndb", NULL}, {"cof", NULL}, {"updeg", GI_UpdegCommand}, {"flowline", NULL},
-    {"bez", NULL}, {"cbf", NULL}, {"c2view", NULL}, {"cxfillet", NULL}, {"cofoff", NULL},
+    {"bez", GI_BezCommand}, {"cbf", NULL}, {"c2view", NULL}, {"cxfillet", NULL}, {"cofoff", NULL},
     {"explode", GI_ExplodeCommand}, {"print", GI_PrintCommand}, {"check", GI_CheckCommand},
     {"testfilter", GI_TestFilterCommand}, {"ejoin", NULL}, {"emerge", NULL}, {"esplit", NULL},
     {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", NULL}, {"autotrim", NULL},

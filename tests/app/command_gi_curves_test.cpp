@@ -634,3 +634,50 @@ TEST_F(GiCurvesTest, TorhelixRefusesAnUpPointOnTheLineFromCenterToStart) {
   EXPECT_TRUE(run.Printed("*Cancel*"));
   EXPECT_TRUE(run.created.empty());
 }
+
+// ---- Bezier ----
+
+TEST_F(GiCurvesTest, BezInterpolatesThreeAndFourPointsAndTakesOthersAsControlPoints) {
+  const std::vector<std::vector<double>> all = {{0, 0, 0}, {1, 2, 0}, {3, 3, 1}, {6, 1, 0}, {8, -1, 2}, {9, 2, 0}};
+  for (size_t n : {2u, 3u, 4u, 6u}) {
+    SCOPED_TRACE(n);
+    std::vector<std::vector<double>> pts(all.begin(), all.begin() + n);
+    pts.back() = {10.0 + n, 0, 0};
+    std::vector<std::string> in = {"bez"};
+    for (const std::vector<double> &p : pts)
+      in.push_back(std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]));
+    in.push_back("enter");
+    CommandRun run = Run(in);
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    AG_OB *ob = run.Object(0);
+    AG_SPLINE *bs = GI_CurveToOneSpline(ob);
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(bs->m, (int)n - 1);
+    EXPECT_EQ(bs->n, 1);
+    // Chord-length parameters of the picks.
+    std::vector<double> s = {0};
+    for (size_t i = 1; i < n; i++) s.push_back(s.back() + Distance(pts[i], pts[i - 1].data()));
+    for (size_t i = 0; i < n; i++) {
+      double P[3];
+      ASSERT_GE(ag_eval1_0(s[i] / s.back(), bs, P), 0);
+      const double d = Distance(pts[i], P);
+      if (n <= 4 || i == 0 || i + 1 == n) EXPECT_LT(d, 1e-9) << i;
+      else EXPECT_GT(DistanceTo(ob, pts[i]), 0.01) << i << " is a control point only";
+    }
+    ag_db_bs(&bs);
+  }
+}
+
+TEST_F(GiCurvesTest, BezTakesTwoToTwentyPoints) {
+  for (int n : {1, 20, 21}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> in = {"bez"};
+    for (int i = 0; i < n; i++) in.push_back(std::to_string(i) + "," + std::to_string(i % 2) + ",0");
+    in.push_back("enter");
+    CommandRun run = Run(in);
+    const bool ok = n == 20;
+    EXPECT_EQ(run.Printed("You must pick 2 to 20 points."), !ok) << run.Text();
+    EXPECT_EQ(run.Printed("*Cancel*"), !ok);
+    EXPECT_EQ(run.created.size(), ok ? 1u : 0u);
+  }
+}

@@ -124,7 +124,7 @@ static const char *const k_Waiting[] = {
     "amsplit", "amtrim", "amuntrim",
     "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp", "amellipse",
     "amconic", "amctan", "amclspt", "amalign", "amflatten",
-    "amcxtnd", "amxtndb", "amcof", "amflowline", "ambez", "amcbf", "amc2view",
+    "amcxtnd", "amxtndb", "amcof", "amflowline", "amcbf", "amc2view",
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",

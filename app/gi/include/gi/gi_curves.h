@@ -53,7 +53,11 @@ double GI_HelixFittingTolerance(double r0, double r1);
 constexpr double GI_TORHELIX_MAX_TURNS = 10000.0;
 constexpr double GI_TORHELIX_MIN_LENGTH = 1e-12;
 
-// fair, unkink, smooth, elmo, beaut, improve, updeg, helix, torhelix: 1 done; 0 after "*Cancel*".
+// bez takes 2 to 20 points.
+constexpr int32_t GI_BEZ_MIN_POINTS = 2;
+constexpr int32_t GI_BEZ_MAX_POINTS = 20;
+
+// fair, unkink, smooth, elmo, beaut, improve, updeg, helix, torhelix, bez: 1 done; 0 after "*Cancel*".
 int32_t GI_FairCommand(void);
 int32_t GI_UnkinkCommand(void);
 int32_t GI_SmoothCommand(void);
@@ -63,5 +67,6 @@ int32_t GI_ImproveCommand(void);
 int32_t GI_UpdegCommand(void);
 int32_t GI_HelixCommand(void);
 int32_t GI_TorhelixCommand(void);
+int32_t GI_BezCommand(void);
 
 #endif
