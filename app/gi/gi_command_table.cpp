@@ -22,7 +22,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"writestl", GI_WriteStlCommand}, {"split", NULL}, {"trim", NULL}, {"untrim", NULL},
     {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", GI_HelixCommand}, {"torhelix", GI_TorhelixCommand},
     {"bcset", NULL}, {"bcg2", NULL}, {"blndcg2", NULL}, {"blndc", NULL}, {"tan", NULL},
-    {"perp", NULL}, {"ellipse", NULL}, {"conic", NULL}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
+    {"perp", NULL}, {"ellipse", GI_EllipseCommand}, {"conic", GI_ConicCommand}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
     {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", NULL}, {"align", NULL}, {"flatten", NULL},
     {"cxtnd", NULL}, {"xtndb", NULL}, {"cof", NULL}, {"updeg", GI_UpdegCommand}, {"flowline", NULL},
     {"bez", GI_BezCommand}, {"cbf", NULL}, {"c2view", NULL}, {"cxfillet", NULL}, {"cofoff", NULL},

@@ -681,3 +681,87 @@ TEST_F(GiCurvesTest, BezTakesTwoToTwentyPoints) {
     EXPECT_EQ(run.created.size(), ok ? 1u : 0u);
   }
 }
+
+// ---- Ellipse and conic ----
+
+TEST_F(GiCurvesTest, EllipseLiesOnItsEquationAndHasItsLength) {
+  struct Row {
+    const char *minor;
+    double b;
+  } rows[] = {{"0,1,0", 1.0}, {"0,0.5,0", 0.5}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.minor);
+    CommandRun run = Run({"amellipse", "0,0,0", "2,0,0", row.minor, "answer no"});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    const std::vector<std::vector<double>> pts = CurveSamples(run.Object(0), 1000);
+    EXPECT_LT(Distance(pts.front(), std::vector<double>{2, 0, 0}.data()), 1e-9) << "starts at the major axis point";
+    for (const std::vector<double> &p : pts) {
+      EXPECT_NEAR(p[0] * p[0] / 4 + p[1] * p[1] / (row.b * row.b), 1.0, 1e-9);
+      EXPECT_NEAR(p[2], 0.0, 1e-12);
+    }
+    if (row.b == 1.0) {
+      EXPECT_NEAR(CurveLength(run.Object(0)), 9.688448220547675, 1e-6) << "8 E(0.75)";
+    }
+  }
+  CommandRun run = Run({"amellipse", "0,0,0", "0,0,0", "0,1,0", "answer no"});
+  EXPECT_TRUE(run.Printed("These data do not define a valid ellipse.")) << run.Text();
+  EXPECT_FALSE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(run.created.empty());
+}
+
+namespace {
+// What the point-or-option prompt answers in the conic tests.
+int32_t g_SeamAnswer = -1;
+double g_SeamPoint[3];
+int32_t ConicSeam(const char *, const char *options, const double *, int32_t, double out[3], int32_t, int32_t) {
+  if (g_SeamAnswer == 3) strcpy(const_cast<char *>(options), "Rho");
+  if (g_SeamAnswer == 0) memcpy(out, g_SeamPoint, sizeof g_SeamPoint);
+  return g_SeamAnswer;
+}
+// The middle weight of the conic over the end weights.
+double MiddleWeight(AG_OB *ob) {
+  AF_NURB c;
+  if (!CurveNurbs(ob, &c)) return -1;
+  const double w = c.is_rat && c.cv_count == 3 ? c.cv[7] / sqrt(c.cv[3] * c.cv[11]) : -1;
+  FreeNurbsCurve(&c);
+  return w;
+}
+}  // namespace
+
+TEST_F(GiCurvesTest, ConicTakesRhoOrAShoulderPointThroughThePromptSeam) {
+  // The product's prompt answers -1: the command ends after the third point.
+  CommandRun run = Run({"amconic", "0,0,0", "1,2,0", "2,0,0"});
+  EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+  GiGetPointExFn before = GI_SetGetPointExSeam(ConicSeam);
+  g_SeamAnswer = 3;
+  struct Row {
+    const char *rho;
+    double weight;
+  } rows[] = {{"0.5", 1.0}, {"0.3333333333333333", 0.5}, {"0.6666666666666666", 2.0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.rho);
+    run = Run({"amconic", "0,0,0", "1,2,0", "2,0,0", row.rho});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    EXPECT_NEAR(MiddleWeight(run.Object(0)), row.weight, 1e-9);
+  }
+  // rho stays strictly inside (0, 1).
+  run = Run({"amconic", "0,0,0", "1,2,0", "2,0,0", "1", "0", "key Escape"});
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  // Through a shoulder point.
+  g_SeamAnswer = 0;
+  g_SeamPoint[0] = 1;
+  g_SeamPoint[1] = 0.8;
+  g_SeamPoint[2] = 0;
+  run = Run({"amconic", "0,0,0", "1,2,0", "2,0,0"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_LT(DistanceTo(run.Object(0), {1, 0.8, 0}), 1e-9);
+  // Collinear points have no shoulder point inside their triangle.
+  run = Run({"amconic", "0,0,0", "1,0,0", "2,0,0"});
+  EXPECT_TRUE(run.Printed("These data do not define a valid conic.")) << run.Text();
+  EXPECT_TRUE(run.Printed("Rho values must be strictly between zero and one."));
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(run.created.empty());
+  GI_SetGetPointExSeam(before);
+}

@@ -57,7 +57,12 @@ constexpr double GI_TORHELIX_MIN_LENGTH = 1e-12;
 constexpr int32_t GI_BEZ_MIN_POINTS = 2;
 constexpr int32_t GI_BEZ_MAX_POINTS = 20;
 
-// fair, unkink, smooth, elmo, beaut, improve, updeg, helix, torhelix, bez: 1 done; 0 after "*Cancel*".
+// conic's rho on every run, and the room of its option word.
+constexpr double GI_CONIC_DEFAULT_RHO = 0.5;
+constexpr int32_t GI_CONIC_OPTIONS_SIZE = 64;
+
+// fair, unkink, smooth, elmo, beaut, improve, updeg, helix, torhelix, bez,
+// ellipse, conic: 1 done; 0 after "*Cancel*".
 int32_t GI_FairCommand(void);
 int32_t GI_UnkinkCommand(void);
 int32_t GI_SmoothCommand(void);
@@ -68,5 +73,7 @@ int32_t GI_UpdegCommand(void);
 int32_t GI_HelixCommand(void);
 int32_t GI_TorhelixCommand(void);
 int32_t GI_BezCommand(void);
+int32_t GI_EllipseCommand(void);
+int32_t GI_ConicCommand(void);
 
 #endif
