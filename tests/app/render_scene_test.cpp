@@ -1,7 +1,7 @@
 // The scene file and texture the renderer's end-to-end runs open: made
 // here from the fixtures, saved, and compared byte for byte with the
 // copies in tests/data (ZT_UPDATE_GOLDEN=1 writes them), the save time
-// masked.
+// and the writer's build date masked.
 #include "command_fixture.h"
 #include "display/model_file.h"
 #include "render_fixtures.h"
@@ -10,12 +10,15 @@ using namespace render_fixtures;
 
 namespace {
 
-// The file with its save time blanked out (the notes chunk's "Last
-// modified:" line).
+// The file with its save time and the file writer's build date blanked
+// out (the notes chunk's "Last modified:" and "Preprocessor:" lines; the
+// date is the day the library was compiled, not a property of the scene).
 std::string WithoutSaveTime(std::string bytes) {
-  const size_t at = bytes.find("Last modified: ");
-  const size_t end = at == std::string::npos ? at : bytes.find('\n', at);
-  if (end != std::string::npos) std::fill(bytes.begin() + (long)at, bytes.begin() + (long)end, '#');
+  for (const char *key : {"Last modified: ", "Preprocessor:  "}) {
+    const size_t at = bytes.find(key);
+    const size_t end = at == std::string::npos ? at : bytes.find('\n', at);
+    if (end != std::string::npos) std::fill(bytes.begin() + (long)at, bytes.begin() + (long)end, '#');
+  }
   return bytes;
 }
 
