@@ -101,7 +101,7 @@ struct PickFixture {
     int hits = 0, both = 0, disagree = 0;
     double worst = 0.0;
     for (int n = 0; n < kLines; n++) {
-      double A[3], B[3];
+      double A[3] = {0, 0, 0}, B[3] = {0, 0, 0};
       const int a = Ours(n, A), b = Occt(n, B);
       hits += a;
       if (a != b) disagree++;

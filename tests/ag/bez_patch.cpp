@@ -29,8 +29,9 @@ std::vector<double> PatchCp(AG_SURFACE *S, int i, int j) {
 }
 
 static double Bern(int n, int i, double t) {
+  if (i < 0 || i > n) return 0.0;
   double b = 1.0;
-  for (int k = 1; k <= i; k++) b = b * (n - i + k) / k;
+  for (int k = 0; k < i; k++) b = b * ((double)(n - i) + k + 1.0) / (k + 1.0);
   return b * pow(t, i) * pow(1.0 - t, n - i);
 }
 

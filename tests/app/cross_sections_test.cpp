@@ -16,20 +16,6 @@ using namespace command_fixture;
 
 namespace {
 
-// A bilinear plane over (x0, y0)..(x1, y1) in z = 0 on the domain
-// [0, 1]^2.
-AG_SURFACE *Plane(double x0, double y0, double x1, double y1) {
-  AF_NURB_SRF s = {3, 0, {2, 2}, {2, 2}, {nullptr, nullptr}, nullptr, 0};
-  AllocNurbsSurface(&s);
-  const double p[4][3] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0}, {x1, y1, 0}};
-  memcpy(s.cv, p, sizeof p);
-  s.knot[0][0] = s.knot[1][0] = 0;
-  s.knot[0][1] = s.knot[1][1] = 1;
-  AG_SURFACE *srf = NurbsToAgSurface(&s);
-  FreeNurbsSurface(&s);
-  return srf;
-}
-
 class CrossSectionsTest : public CommandTest {
  protected:
   void SetUp() override {
@@ -47,7 +33,7 @@ class CrossSectionsTest : public CommandTest {
 };
 
 TEST_F(CrossSectionsTest, EdgesAreClassedByTheParameterLineTheyFollow) {
-  AG_FACE *face = ag_face_from_srf(Plane(0, 0, 1, 1));
+  AG_FACE *face = ag_face_from_srf(kobject_fixtures::PlaneRect(0, 0, 1, 1));
   ASSERT_NE(face, nullptr);
   struct Case {
     double u0, v0, u1, v1;

@@ -17,20 +17,6 @@ using namespace command_fixture;
 
 namespace {
 
-// A bilinear plane in z = 0 over (x0, y0)..(x1, y1), u along x, on the
-// domain [0, 1]^2.
-AG_SURFACE *Plane(double x0, double y0, double x1, double y1) {
-  AF_NURB_SRF s = {3, 0, {2, 2}, {2, 2}, {nullptr, nullptr}, nullptr, 0};
-  AllocNurbsSurface(&s);
-  const double p[4][3] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0}, {x1, y1, 0}};
-  memcpy(s.cv, p, sizeof p);
-  s.knot[0][0] = s.knot[1][0] = 0;
-  s.knot[0][1] = s.knot[1][1] = 1;
-  AG_SURFACE *srf = NurbsToAgSurface(&s);
-  FreeNurbsSurface(&s);
-  return srf;
-}
-
 class ExtendSurfaceTest : public CommandTest {
  protected:
   static std::string Click(double x, double y) {
@@ -75,7 +61,7 @@ TEST_F(ExtendSurfaceTest, APlaneGrowsByTheOffsetAcrossItsPickedSide) {
       {"v max", 5, 10, 5, 12, {0, 0, 10, 12}, 2, 3},
   };
   for (const Case &c : cases) {
-    ObjectHeader *h = AddKernelObject(Plane(0, 0, 10, 10));
+    ObjectHeader *h = AddKernelObject(kobject_fixtures::PlaneRect(0, 0, 10, 10));
     AG_SURFACE *old = SurfaceOf(GetHeaderAgObject(h));
     // The edge is picked at a pixel; the offset across it is exact since
     // the picked point lies on the edge.
@@ -112,7 +98,7 @@ TEST_F(ExtendSurfaceTest, APlaneGrowsByTheOffsetAcrossItsPickedSide) {
 }
 
 TEST_F(ExtendSurfaceTest, ExtendSrfPtClosesTheStripInThePoint) {
-  AddKernelObject(Plane(0, 0, 10, 10));
+  AddKernelObject(kobject_fixtures::PlaneRect(0, 0, 10, 10));
   CommandRun r = Run({"ExtendSrfPt", Click(10, 5), "14,5"});
   ASSERT_EQ(r.created.size(), 1u) << r.Text();
   AF_NURB_SRF n = Nurbs(SurfaceOf(r.Object(0)));

@@ -1,5 +1,6 @@
 // kobject_fixtures.h: kernel objects the kernel-object tests build: cubic
-// splines, patches of a few spans, a box shell, an annulus face, lines.
+// splines, patches of a few spans, a plane rectangle, a box shell, an
+// annulus face, lines.
 #ifndef TESTS_APP_KOBJECT_FIXTURES_H
 #define TESTS_APP_KOBJECT_FIXTURES_H
 
@@ -44,6 +45,20 @@ inline AG_SURFACE *Patch(int spansU, int spansV, double bulge) {
     }
   MakeClampedUniformKnots(s.knot[0], 4, s.cv_count[0]);
   MakeClampedUniformKnots(s.knot[1], 4, s.cv_count[1]);
+  AG_SURFACE *srf = NurbsToAgSurface(&s);
+  FreeNurbsSurface(&s);
+  return srf;
+}
+
+// A bilinear plane in z = 0 over (x0, y0)..(x1, y1), u along x, on the
+// domain [0, 1]^2.
+inline AG_SURFACE *PlaneRect(double x0, double y0, double x1, double y1) {
+  AF_NURB_SRF s = {3, 0, {2, 2}, {2, 2}, {nullptr, nullptr}, nullptr, 0};
+  AllocNurbsSurface(&s);
+  const double p[4][3] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0}, {x1, y1, 0}};
+  memcpy(s.cv, p, sizeof p);
+  s.knot[0][0] = s.knot[1][0] = 0;
+  s.knot[0][1] = s.knot[1][1] = 1;
   AG_SURFACE *srf = NurbsToAgSurface(&s);
   FreeNurbsSurface(&s);
   return srf;

@@ -16,18 +16,6 @@ using namespace command_fixture;
 
 namespace {
 
-AG_SURFACE *Plane(double x0, double y0, double x1, double y1) {
-  AF_NURB_SRF s = {3, 0, {2, 2}, {2, 2}, {nullptr, nullptr}, nullptr, 0};
-  AllocNurbsSurface(&s);
-  const double p[4][3] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0}, {x1, y1, 0}};
-  memcpy(s.cv, p, sizeof p);
-  s.knot[0][0] = s.knot[1][0] = 0;
-  s.knot[0][1] = s.knot[1][1] = 1;
-  AG_SURFACE *srf = NurbsToAgSurface(&s);
-  FreeNurbsSurface(&s);
-  return srf;
-}
-
 class SurfaceBlendTest : public CommandTest {
  protected:
   static std::string Click(double x, double y) {
@@ -37,8 +25,8 @@ class SurfaceBlendTest : public CommandTest {
 };
 
 TEST_F(SurfaceBlendTest, AcrossAStraightGapBetweenCoplanarPlanesTheBlendIsFlat) {
-  AddKernelObject(Plane(-8, 0, -2, 6));
-  AddKernelObject(Plane(2, 0, 8, 6));
+  AddKernelObject(kobject_fixtures::PlaneRect(-8, 0, -2, 6));
+  AddKernelObject(kobject_fixtures::PlaneRect(2, 0, 8, 6));
   CommandRun r = Run({"SrfBlend", Click(-2, 1), Click(2, 1), "enter"});
   EXPECT_TRUE(r.Printed("Choose an edge - pick near one end (PlanarSections)")) << r.Text();
   ASSERT_EQ(r.created.size(), 1u) << r.Text();
@@ -59,8 +47,8 @@ TEST_F(SurfaceBlendTest, AcrossAStraightGapBetweenCoplanarPlanesTheBlendIsFlat) 
 }
 
 TEST_F(SurfaceBlendTest, PlanarSectionsAskTheirDirectionAndLeaveTheFacesInThosePlanes) {
-  AddKernelObject(Plane(-8, 0, -2, 6));
-  AddKernelObject(Plane(2, 0, 8, 6));
+  AddKernelObject(kobject_fixtures::PlaneRect(-8, 0, -2, 6));
+  AddKernelObject(kobject_fixtures::PlaneRect(2, 0, 8, 6));
   CommandRun r = Run({"SrfBlend", "PlanarSections", "0,0,0", "0,1,1", Click(-2, 1), Click(2, 1), "enter"});
   EXPECT_TRUE(r.Printed("Choose a direction vertical to the blend - first point")) << r.Text();
   EXPECT_TRUE(r.Printed("Second point to define plane orientation"));
@@ -79,8 +67,8 @@ TEST_F(SurfaceBlendTest, PlanarSectionsAskTheirDirectionAndLeaveTheFacesInThoseP
 }
 
 TEST_F(SurfaceBlendTest, EdgesThatFitNoChainAndMixedChainsAreRefused) {
-  AddKernelObject(Plane(-8, 0, -2, 6));
-  AddKernelObject(Plane(2, 0, 8, 6));
+  AddKernelObject(kobject_fixtures::PlaneRect(-8, 0, -2, 6));
+  AddKernelObject(kobject_fixtures::PlaneRect(2, 0, 8, 6));
   // Side 1 holds the right plane's left edge; its far edge touches
   // neither end of that chain.
   CommandRun r = Run({"SrfBlend", Click(-2, 1), Click(2, 1), Click(8, 3), "key Escape"});

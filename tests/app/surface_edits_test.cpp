@@ -19,20 +19,6 @@ using namespace command_fixture;
 
 namespace {
 
-// A bilinear plane over [0, 1]^2 from (x0, y0) to (x1, y1) in z = 0, u
-// along x.
-AG_SURFACE *Square(double x0, double y0, double x1, double y1) {
-  AF_NURB_SRF s = {3, 0, {2, 2}, {2, 2}, {nullptr, nullptr}, nullptr, 0};
-  AllocNurbsSurface(&s);
-  const double p[4][3] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0}, {x1, y1, 0}};
-  memcpy(s.cv, p, sizeof p);
-  s.knot[0][0] = s.knot[1][0] = 0;
-  s.knot[0][1] = s.knot[1][1] = 1;
-  AG_SURFACE *srf = NurbsToAgSurface(&s);
-  FreeNurbsSurface(&s);
-  return srf;
-}
-
 // A cubic of n control points in the plane y = y, rational with weights
 // 1, 2, 1, 2, ... when rational is set.
 AF_NURB Cubic(int n, double y, bool rational) {
@@ -75,8 +61,8 @@ class SurfaceEditsTest : public CommandTest {
 };
 
 TEST_F(SurfaceEditsTest, SquaresSharingASideMergeIntoOneOfTheSumWidth) {
-  AddKernelObject(Square(0, 0, 1, 1));
-  AddKernelObject(Square(1, 0, 2, 1));
+  AddKernelObject(kobject_fixtures::PlaneRect(0, 0, 1, 1));
+  AddKernelObject(kobject_fixtures::PlaneRect(1, 0, 2, 1));
   CommandRun r = Run({"SrfMerge", Click(0.5, 0), Click(1.5, 0)});
   ASSERT_EQ(r.created.size(), 1u) << r.Text();
   EXPECT_EQ(r.deleted.size(), 2u);
@@ -95,7 +81,8 @@ TEST_F(SurfaceEditsTest, SquaresSharingASideMergeIntoOneOfTheSumWidth) {
 }
 
 TEST_F(SurfaceEditsTest, AGapMergesOnlyWithinTheJoiningTolerance) {
-  AG_SURFACE *a = Square(0, 0, 1, 1), *b = Square(1.005, 0, 2.005, 1);
+  AG_SURFACE *a = kobject_fixtures::PlaneRect(0, 0, 1, 1);
+  AG_SURFACE *b = kobject_fixtures::PlaneRect(1.005, 0, 2.005, 1);
   struct Case {
     double tolerance;
     bool merges;
@@ -114,7 +101,7 @@ TEST_F(SurfaceEditsTest, AGapMergesOnlyWithinTheJoiningTolerance) {
 TEST_F(SurfaceEditsTest, APointNearASideMustFallInItsWidenedParameterRange) {
   // A square twice as wide so that the parameters run 0..1 over 2 units
   // of x: side 0 is v = 0, u from 0 to 1.
-  AG_SURFACE *s = Square(0, 0, 2, 1);
+  AG_SURFACE *s = kobject_fixtures::PlaneRect(0, 0, 2, 1);
   struct Case {
     double v;
     int32_t on;
