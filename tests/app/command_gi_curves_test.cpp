@@ -13,6 +13,7 @@
 #include "ag/ag.h"
 #include "ag/ag_run.h"
 #include "command_fixture.h"
+#include "display/objects.h"
 #include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
@@ -764,4 +765,31 @@ TEST_F(GiCurvesTest, ConicTakesRhoOrAShoulderPointThroughThePromptSeam) {
   EXPECT_TRUE(run.Printed("*Cancel*"));
   EXPECT_TRUE(run.created.empty());
   GI_SetGetPointExSeam(before);
+}
+
+// ---- Closest points ----
+
+TEST_F(GiCurvesTest, ClsptAddsThePointNearestOnACircleOrTheSegmentToIt) {
+  AG_OB *circle = GetHeaderAgObject(AddKernelObject(UnitCircle()));
+  ASSERT_NE(circle, nullptr);
+  double on[3];
+  ag_eval1_0(0.3, circle, on);
+  // Far off: asked, and Yes gives the segment to the nearest point.
+  CommandRun run = Run({"clspt", ClickAt("Top", on), "3,4,0", "answer yes"});
+  EXPECT_TRUE(run.Printed("Choose a point")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const std::vector<std::vector<double>> seg = CurveSamples(run.Object(0), 1);
+  ASSERT_EQ(seg.size(), 2u);
+  EXPECT_LT(Distance(seg[0], std::vector<double>{0.6, 0.8, 0}.data()), 1e-9);
+  EXPECT_LT(Distance(seg[1], std::vector<double>{3, 4, 0}.data()), 1e-9);
+  // No: the point alone.
+  run = Run({"clspt", ClickAt("Top", on), "3,4,0", "answer no"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  PointObject *pt = PointOf(run.created[0]);
+  ASSERT_NE(pt, nullptr) << "a document point";
+  EXPECT_LT(Distance(std::vector<double>(pt->point, pt->point + 3), std::vector<double>{0.6, 0.8, 0}.data()), 1e-9);
+  // Within ten tolerances: a point without the question.
+  run = Run({"clspt", ClickAt("Top", on), "0,1.05,0"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NE(PointOf(run.created[0]), nullptr);
 }

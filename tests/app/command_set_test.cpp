@@ -123,7 +123,7 @@ static const char *const k_Waiting[] = {
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
     "amsplit", "amtrim", "amuntrim",
     "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp",
-    "amctan", "amclspt", "amalign", "amflatten",
+    "amctan", "amalign", "amflatten",
     "amcxtnd", "amxtndb", "amcof", "amflowline", "amcbf", "amc2view",
     "amcxfillet", "amcofoff", "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",

@@ -61,8 +61,15 @@ constexpr int32_t GI_BEZ_MAX_POINTS = 20;
 constexpr double GI_CONIC_DEFAULT_RHO = 0.5;
 constexpr int32_t GI_CONIC_OPTIONS_SIZE = 64;
 
+// clspt adds the point without asking within this many distance
+// tolerances of the pick.
+constexpr double GI_CLSPT_NEAR_TOLERANCES = 10.0;
+// The point of the curve or face nearest to P (a face's trimming aside).
+// Returns 0 with Q; -1 when there is none.
+int32_t GI_ClosestPointOnObject(AG_OB *ob, const double P[3], double Q[3]);
+
 // fair, unkink, smooth, elmo, beaut, improve, updeg, helix, torhelix, bez,
-// ellipse, conic: 1 done; 0 after "*Cancel*".
+// ellipse, conic, clspt: 1 done; 0 after "*Cancel*".
 int32_t GI_FairCommand(void);
 int32_t GI_UnkinkCommand(void);
 int32_t GI_SmoothCommand(void);
@@ -75,5 +82,6 @@ int32_t GI_TorhelixCommand(void);
 int32_t GI_BezCommand(void);
 int32_t GI_EllipseCommand(void);
 int32_t GI_ConicCommand(void);
+int32_t GI_ClsptCommand(void);
 
 #endif
