@@ -206,6 +206,18 @@ int ag_prc_off_seg(AG_SHELL *copy, AG_FIL_EDGE *edge, int end, AG_FIL_PIECE *cha
  * three edge ends or the end step failed. */
 int ag_xoo_seg_case6(AG_SHELL *copy, double tol, double sine, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
                      AG_FIL_VTX *vtxs, int *status);
+/* The corner of one selected edge between two unselected edges, all
+ * three of one class (case 5) or the selected edge of the other class
+ * (case 4): the fillet (and the continuation the end step may add past a
+ * face's boundary) is extended past the vertex by twice the radius and cut
+ * by the face between the unselected edges.  0 closed (the continuation,
+ * if any, in vtx's patches); 1 when the vertex does not have three edge
+ * ends, the classes or selection do not fit, or a step failed (the report
+ * names the step). */
+int ag_xoo_seg_case4(AG_SHELL *copy, double tol, double sine, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+                     AG_FIL_VTX *vtxs, int *status);
+int ag_xoo_seg_case5(AG_SHELL *copy, double tol, double sine, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+                     AG_FIL_VTX *vtxs, int *status);
 /* Hands every vertex of types 1 to 7 to its corner handler: 0 when all
  * closed, else the first non-zero handler result (the report names the
  * vertex and the type). */

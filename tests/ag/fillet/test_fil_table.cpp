@@ -384,6 +384,53 @@ TEST(FilTable, AllTwelveBoxEdges) {
   }
 }
 
+/* Known failure, kept visible: the end face's split by the cut curve the
+ * corner left on it inserts a slit instead of cutting the face (code 7,
+ * stage split) once the other end face has been cut.  Set to true when the
+ * split is mended; the row then checks the whole solid. */
+const bool kOneEdgeEndFaceSplitMended = false;
+
+TEST(FilTable, OneBoxEdge) {
+  // One convex edge between two untouched edges at each end (type 5): the
+  // fillet is carried past each corner and cut by the end face.
+  for (double r : {0.5, 1.0, 2.0, 4.9}) {
+    const std::string name = "r = " + std::to_string(r);
+    const double V = 1000.0 - 10.0 * r * r * (1.0 - M_PI / 4.0);
+    const double A = 600.0 - 20.0 * r - 2.0 * r * r * (1.0 - M_PI / 4.0) + 5.0 * M_PI * r;
+    {
+      // Through the corners: the fillet face alone, cut exactly at both end
+      // faces (a quarter cylinder of length 10), no patch added.
+      FilletRun run;
+      run.Go(Box(), kOneEdge, r, 2, 1e-5);
+      ASSERT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage)
+                             << " vertex " << ag_fil_last_report()->vertex << " step "
+                             << (ag_fil_last_report()->step ? ag_fil_last_report()->step : "");
+      ASSERT_TRUE(run.result) << name;
+      EXPECT_EQ(FaceCount(run.result), 1) << name;
+      const BoolMeasure m = BoolMeasureShell(run.result, 1e-6);
+      EXPECT_NEAR(m.area, 5.0 * M_PI * r, 1e-6 * 5.0 * M_PI * r) << name;
+      run.ExpectInputKept();
+    }
+    FilletRun run;
+    run.Go(Box(), kOneEdge, r, 0, 1e-5);
+    run.ExpectInputKept();
+    if (!kOneEdgeEndFaceSplitMended) {
+      EXPECT_EQ(run.code, 7) << name;
+      EXPECT_EQ(ag_fil_last_report()->stage, AG_FIL_STAGE_SPLIT) << name;
+    } else {
+      EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
+      if (run.code == 0) ExpectSolid(run.result, V, A, 7, name);
+    }
+#if ZT_HAVE_OCCT
+    const OcctResult peer = OcctBoxFillet(kOneEdge, r);
+    if (peer.volume > 0) {
+      EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
+      EXPECT_EQ(peer.faces, 7) << name;
+    }
+#endif
+  }
+}
+
 TEST(FilTable, AllTwelveEdgesWithSliverFaces) {
   // r = 4.99 leaves faces 0.02 wide: the exact solid, or a clean failure
   // that names its stage.
