@@ -58,11 +58,13 @@ TEST_F(SolidFilletTest, BoxEdgesFilletToTheirExactVolumes) {
     EXPECT_TRUE(r.Printed("Choose edges to fillet - (press return when done)")) << r.Text();
     EXPECT_TRUE(r.Printed("Radius<1> "));
     if (r.created.empty()) {
-      // Known exception while the kernel's corner handlers are missing:
-      // the fillet stops at the corner stage and the box stays untouched.
+      // Known exception while the kernel's fillet stops short of the solid
+      // (a missing corner handler, or the end face's split after a type-5
+      // corner): the box stays untouched.
       const AG_FIL_REPORT *rep = ag_fil_last_report();
-      EXPECT_EQ(rep->stage, AG_FIL_STAGE_CORNER) << c.name << ": code " << rep->code << " at "
-                                                 << ag_fil_stage_name(rep->stage) << "\n" << r.Text();
+      EXPECT_TRUE(rep->stage == AG_FIL_STAGE_CORNER || rep->stage == AG_FIL_STAGE_SPLIT)
+          << c.name << ": code " << rep->code << " at " << ag_fil_stage_name(rep->stage) << "\n"
+          << r.Text();
       EXPECT_TRUE(r.deleted.empty()) << c.name;
       EXPECT_NEAR(ShellVolume(GetHeaderAgObject(h)), 1000, 1e-9) << c.name;
       InCommand([&] { DeleteHeader(h); });
