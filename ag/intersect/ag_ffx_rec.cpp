@@ -46,14 +46,7 @@ AG_FFSEG *ag_bld_ffseg(AG_FFSEG *ring, int id0, int id1, const double P[3], cons
   s->tB = tB;
   s->onA = onA;
   s->onB = onB;
-  if (ring) {
-    s->next = ring;
-    s->prev = ring->prev;
-    ring->prev->next = s;
-    ring->prev = s;
-  } else {
-    s->next = s->prev = s;
-  }
+  ag_ring_append(s, &ring);
   return s;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag_o_topo.h"
 
 /* ------------------------------------------------------------------------
  * Records
@@ -29,14 +30,7 @@ AG_XOO_SEG *ag_bld_xoo_seg(AG_XOO_SEG *ring, AG_FIL_PT *pt0, AG_FIL_PT *pt1, con
   s->rail_b = rail_b;
   s->pcrv_a = pcrv_a;
   s->pcrv_b = pcrv_b;
-  if (ring) {
-    s->next = ring;
-    s->prev = ring->prev;
-    ring->prev->next = s;
-    ring->prev = s;
-  } else {
-    s->next = s->prev = s;
-  }
+  ag_ring_append(s, &ring);
   return s;
 }
 
