@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "gi/gi_cedit.h"
 #include "gi/gi_commands.h"
 #include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
@@ -23,8 +24,8 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", GI_HelixCommand}, {"torhelix", GI_TorhelixCommand},
     {"bcset", NULL}, {"bcg2", NULL}, {"blndcg2", NULL}, {"blndc", NULL}, {"tan", NULL},
     {"perp", NULL}, {"ellipse", GI_EllipseCommand}, {"conic", GI_ConicCommand}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
-    {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", GI_ClsptCommand}, {"align", NULL}, {"flatten", NULL},
-    {"cxtnd", NULL}, {"xtndb", NULL}, {"cof", NULL}, {"updeg", GI_UpdegCommand}, {"flowline", NULL},
+    {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", GI_ClsptCommand}, {"align", GI_AlignCommand}, {"flatten", GI_FlattenCommand},
+    {"cxtnd", GI_CxtndCommand}, {"xtndb", GI_XtndbCommand}, {"cof", NULL}, {"updeg", GI_UpdegCommand}, {"flowline", NULL},
     {"bez", GI_BezCommand}, {"cbf", NULL}, {"c2view", NULL}, {"cxfillet", NULL}, {"cofoff", NULL},
     {"explode", GI_ExplodeCommand}, {"print", GI_PrintCommand}, {"check", GI_CheckCommand},
     {"testfilter", GI_TestFilterCommand}, {"ejoin", NULL}, {"emerge", NULL}, {"esplit", NULL},
