@@ -328,3 +328,334 @@ TEST_F(GiCeditTest, XtndbCarriesBothEndsOnToTheFacesOuterBoundary) {
   EXPECT_TRUE(run.Printed("Unable to extend curve to face's boundary"));
   EXPECT_EQ(LastLine(run), "*Cancel*");
 }
+
+// ---- Curves on faces ----
+
+namespace {
+
+// The cylinder face of radius R about the x axis from x = -3 to 3.
+AG_OB *CylinderFace(double R) {
+  const double A[3] = {-3, 0, 0}, B[3] = {3, 0, 0};
+  int status = 0;
+  return ag_face_from_srf(ag_srf_cylinder(A, B, R, &status));
+}
+
+// Where a click of the Top viewport at the world point (x, y) meets the
+// top of the cylinder of radius R about the x axis: the view line of the
+// rounded pixel.
+std::vector<double> TopHitOnCylinder(Viewport *vp, const std::string &click, double R) {
+  int px = 0, py = 0;
+  sscanf(click.c_str(), "click Top %d %d", &px, &py);
+  LineRecord line;
+  const double s[2] = {(double)px, (double)py};
+  ScreenToWorldLine(s, vp, &line);
+  const double x = line.point[0], y = line.point[1];
+  return {x, y, sqrt(R * R - y * y)};
+}
+
+double DistanceToCurve(AG_OB *crv, const std::vector<double> &p) {
+  double t = 0, Q[3];
+  if (ag_pt_crv_param(crv, p.data(), 0, &t) != 0 || ag_eval1_0(t, crv, Q) < 0) return 1e300;
+  return Distance(p, Q);
+}
+
+int Count(const CommandRun &run, const std::string &text) {
+  int n = 0;
+  for (const std::string &l : run.console)
+    if (l.find(text) != std::string::npos) n++;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(GiCeditTest, CofOnACylinderLiesOnItAndPassesThroughThePicks) {
+  const double R = 2.0;
+  AG_OB *face = InModel(CylinderFace(R));
+  ASSERT_NE(face, nullptr);
+  const std::vector<std::vector<double>> at = {{-2, 0.5}, {-1, 1.0}, {0, 0.3}, {1, -0.8}, {2, 0}};
+  std::vector<std::string> in = {"cof", Top(3, 0)};
+  std::vector<std::vector<double>> picked;
+  for (size_t i = 0; i < at.size(); i++) {
+    in.push_back(Top(at[i][0], at[i][1]));
+    picked.push_back(TopHitOnCylinder(Named("Top"), in.back(), R));
+    if (i == 0) in.push_back("@1,0");
+  }
+  in.push_back("enter");
+  in.push_back("@-1,0");
+  CommandRun run = Run(in);
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AG_OB *crv = run.Object(0);
+  for (const std::vector<double> &p : CurveSamples(crv, 200))
+    EXPECT_NEAR(sqrt(p[1] * p[1] + p[2] * p[2]), R, AG_TOL_DIST) << p[0];
+  for (const std::vector<double> &p : picked) EXPECT_LT(DistanceToCurve(crv, p), AG_TOL_DIST) << p[0];
+  // The end directions are the ones given (the end's is the opposite of
+  // the direction picked from it): both along +x.
+  double d[2], T0[3], T1[3];
+  ag_domain(crv, d);
+  ag_eval1_tan(d[0], crv, T0);
+  ag_eval1_tan(d[1], crv, T1);
+  EXPECT_GT(T0[0], 0.999);
+  EXPECT_GT(T1[0], 0.999);
+}
+
+TEST_F(GiCeditTest, CofClosesOnTheStartWithoutAskingAndCancelsOnOnePoint) {
+  AG_OB *face = InModel(Plane(-5, -5, 5, 5));
+  ASSERT_NE(face, nullptr);
+  const std::string start = Top(-2, 0);
+  CommandRun run = Run({"cof", Top(5, 1), start, "@1,0", Top(0, 2), Top(2, 0), Top(0, -2), start, "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_EQ(Count(run, "Direction"), 1) << run.Text();
+  AG_OB *crv = run.Object(0);
+  EXPECT_LT(Dist(EndPoint(crv, 0), EndPoint(crv, 1)), 1e-9);
+  double d[2], T0[3], T1[3];
+  ag_domain(crv, d);
+  ag_eval1_tan(d[0], crv, T0);
+  ag_eval1_tan(d[1], crv, T1);
+  EXPECT_GT(T0[0], 0.999);
+  EXPECT_GT(T1[0], 0.999);
+  // Enter right after the start: one point is no curve.
+  run = Run({"cof", Top(5, 1), Top(-2, -3), "@1,0", "enter"});
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_EQ(LastLine(run), "*Cancel*");
+}
+
+TEST_F(GiCeditTest, CofTakesSixtyFourPointsAndAsksNoMore) {
+  AG_OB *face = InModel(Plane(-10, -10, 10, 10));
+  ASSERT_NE(face, nullptr);
+  std::vector<std::string> in = {"cof", Top(10, 5)};
+  std::vector<std::vector<double>> pts;
+  for (int i = 0; i < GI_COF_MAX_POINTS; i++) {
+    const double x = -9 + 18.0 * i / (GI_COF_MAX_POINTS - 1), y = 4 * sin(x);
+    in.push_back(Top(x, y));
+    pts.push_back({x, y, 0});
+    if (i == 0) in.push_back("@1,0");
+  }
+  // No Enter: the 64th point ends the points and the end direction is next.
+  in.push_back("@1,0");
+  CommandRun run = Run(in);
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_EQ(Count(run, "to point"), GI_COF_MAX_POINTS - 1);
+  // Through all 64, within the pixel the click rounds to.
+  Viewport *top = Named("Top");
+  double a[2], b[2];
+  const double p0[3] = {0, 0, 0}, p1[3] = {1, 0, 0};
+  WorldToWindowPoint(p0, a, top);
+  WorldToWindowPoint(p1, b, top);
+  const double pixel = 1.0 / fabs(b[0] - a[0]);
+  for (const std::vector<double> &p : pts) EXPECT_LT(DistanceToCurve(run.Object(0), p), pixel) << p[0];
+}
+
+TEST_F(GiCeditTest, CofoffOnAPlaneGivesTheParallelLineOnThePickedSide) {
+  AG_OB *face = InModel(Plane(-5, -5, 5, 5));
+  ASSERT_NE(face, nullptr);
+  InModel(Segment(-3, 0, 0, 3, 0, 0));
+  CommandRun run = Run({"cofoff", Top(1, 0), Top(5, 3), Top(0, -2), "0.02", "1"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_TRUE(run.Printed("Side to offset")) << run.Text();
+  EXPECT_TRUE(run.Printed("<1>")) << "1.0 is the first distance offered";
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 32)) {
+    EXPECT_NEAR(p[1], -1.0, AG_TOL_DIST);
+    EXPECT_NEAR(p[2], 0.0, AG_TOL_DIST);
+  }
+  EXPECT_GT(CurveLength(run.Object(0)), 5.0);
+  // A side point on the curve is too close; the next one serves.
+  run = Run({"cofoff", Top(1, 0), Top(5, 3), "near", Top(0, 0.05), Top(0, 2), "enter"});
+  EXPECT_TRUE(run.Printed("Point is too close to curve")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 32)) EXPECT_NEAR(p[1], 1.0, AG_TOL_DIST);
+}
+
+TEST_F(GiCeditTest, FlowlineOfAnUntrimmedFaceGivesItsTwoIsoCurves) {
+  AG_OB *face = InModel(Plane(-4, -4, 4, 4));
+  ASSERT_NE(face, nullptr);
+  const std::string at = Top(1, 2);
+  CommandRun run = Run({"amflowline", Top(4, -2), at});
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  // One curve of constant x, one of constant y, crossing at the pick.
+  int constX = 0, constY = 0;
+  for (int i = 0; i < 2; i++) {
+    const std::vector<std::vector<double>> s = CurveSamples(run.Object(i), 16);
+    ASSERT_FALSE(s.empty());
+    bool sameX = true, sameY = true;
+    for (const std::vector<double> &p : s) {
+      sameX = sameX && fabs(p[0] - s[0][0]) < 1e-9;
+      sameY = sameY && fabs(p[1] - s[0][1]) < 1e-9;
+    }
+    constX += sameX;
+    constY += sameY;
+    EXPECT_NEAR(CurveLength(run.Object(i)), 8.0, 1e-9);
+  }
+  EXPECT_EQ(constX, 1);
+  EXPECT_EQ(constY, 1);
+}
+
+TEST_F(GiCeditTest, CbfAddsFourCubicsTangentToTheFaces) {
+  AG_OB *plane = InModel(Plane(-5, -5, 5, 5));
+  ASSERT_NE(plane, nullptr);
+  CommandRun run = Run({"cbf", Top(5, 1), Top(-2, 0), Top(5, 1), Top(2, 1)});
+  ASSERT_EQ(run.created.size(), 4u) << run.Text();
+  // Each curve from the first point to the second with end tangents in
+  // the plane; the first straight along the chord.
+  for (int i = 0; i < 4; i++) {
+    double d[2], T0[3], T1[3];
+    ag_domain(run.Object(i), d);
+    ag_eval1_tan(d[0], run.Object(i), T0);
+    ag_eval1_tan(d[1], run.Object(i), T1);
+    EXPECT_NEAR(T0[2], 0.0, 1e-12);
+    EXPECT_NEAR(T1[2], 0.0, 1e-12);
+  }
+  const std::vector<double> a = EndPoint(run.Object(0), 0), b = EndPoint(run.Object(0), 1);
+  EXPECT_NEAR(CurveLength(run.Object(0)), Dist(a, b), 1e-9);
+}
+
+// ---- c2view ----
+
+TEST_F(GiCeditTest, C2viewOfACircleAndALineIsTheirEllipse) {
+  InModel(UnitCircle());
+  InModel(Segment(-2, 0, -2, 2, 0, 2));
+  const double onCircle[3] = {0, -1, 0}, onLine[3] = {1.5, 0, 1.5};
+  CommandRun run = Run({"c2view", ClickAt("Top", onCircle), ClickAt("Front", onLine), "@0,0,1", "enter"});
+  EXPECT_TRUE(run.Printed("This curve is a line.")) << run.Text();
+  ASSERT_GE(run.created.size(), 1u) << run.Text();
+  double length = 0;
+  for (size_t i = 0; i < run.created.size(); i++) {
+    for (const std::vector<double> &p : CurveSamples(run.Object(i), 64)) {
+      EXPECT_NEAR(p[0] * p[0] + p[1] * p[1], 1.0, 2 * AG_TOL_DIST);
+      EXPECT_NEAR(p[2], p[0], AG_TOL_DIST);
+    }
+    length += CurveLength(run.Object(i));
+  }
+  // Each curve is extruded one way only, towards the other's pick: the
+  // quarter of the ellipse of half axes sqrt(2) and 1 with x >= 0 and
+  // y <= 0 (a quarter of Ramanujan's perimeter).
+  const double a = sqrt(2.0), b = 1.0, h = (a - b) * (a - b) / ((a + b) * (a + b));
+  EXPECT_NEAR(length, M_PI * (a + b) * (1 + 3 * h / (10 + sqrt(4 - 3 * h))) / 4, 0.01);
+}
+
+TEST_F(GiCeditTest, C2viewRefusesCurvesOfOneView) {
+  InModel(UnitCircle());
+  InModel(CircleAt(1, 0, 5, 0));
+  CommandRun run = Run({"c2view", Top(0, -1), Top(6, 0)});
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_TRUE(run.Printed("The curves lie in nearly parallel planes.")) << run.Text();
+  EXPECT_EQ(LastLine(run), "*Cancel*");
+}
+
+TEST_F(GiCeditTest, CurvePlaneNormalNamesLinesAndCurvesOffAPlane) {
+  struct Row {
+    const char *what;
+    std::vector<std::vector<double>> pts;
+    const char *message;
+  } rows[] = {
+      {"line", {{0, 0, 0}, {1, 1, 0}}, "This curve is a line."},
+      {"twisted", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, "This curve is not planar."},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    AG_OB *c = Polyline(row.pts);
+    AG_SPLINE *bs = nullptr;
+    ASSERT_EQ(ag_ob_to_bs(c, &bs), 0);
+    const double base[3] = {0, 0, 0};
+    double N[3];
+    PlatformSetScript("type 0,0,5\nenter\n");
+    const size_t before = Lines().size();
+    EXPECT_EQ(GI_CurvePlaneNormal(bs, base, N), 0);
+    PlatformSetScript("");
+    bool said = false;
+    const std::vector<std::string> lines = Lines();
+    for (size_t i = before ? before - 1 : 0; i < lines.size(); i++)
+      said = said || lines[i].find(row.message) != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_NEAR(N[2], 1.0, 1e-12);
+    ag_db_bs(&bs);
+    ag_ob_delete(&c);
+  }
+  // A planar spline needs no question.
+  AG_OB *circle = UnitCircle();
+  AG_SPLINE *bs = nullptr;
+  ASSERT_EQ(ag_ob_to_bs(circle, &bs), 0);
+  double N[3];
+  EXPECT_EQ(GI_CurvePlaneNormal(bs, nullptr, N), 0);
+  EXPECT_NEAR(fabs(N[2]), 1.0, 1e-12);
+  EXPECT_EQ(GI_CurvePlaneNormal(nullptr, nullptr, N), -1);
+  ag_db_bs(&bs);
+  ag_ob_delete(&circle);
+}
+
+// ---- cxfillet ----
+
+TEST_F(GiCeditTest, CxfilletOfCrossingLinesGivesBothArcsOfTheTouchingCircle) {
+  // The x axis and the line y = x; picks in the corner between them
+  // towards +x.
+  InModel(Segment(-4, 0, 0, 4, 0, 0));
+  InModel(Segment(-3, -3, 0, 3, 3, 0));
+  CommandRun run = Run({"cxfillet", Top(3, 0), Top(2.5, 2.5), "1"});
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  // The centre lies at distance 1 from both lines, on the bisector at
+  // angle pi / 8: distance 1 / sin(pi / 8) from the crossing.
+  const double k = 1.0 / sin(M_PI / 8);
+  const std::vector<double> K = {k * cos(M_PI / 8), k * sin(M_PI / 8), 0};
+  const std::vector<double> Q1 = {K[0], 0, 0}, Q2 = {0.5 * (K[0] + K[1]), 0.5 * (K[0] + K[1]), 0};
+  double total = 0, shortest = 1e9;
+  for (int i = 0; i < 2; i++) {
+    AG_OB *arc = run.Object(i);
+    EXPECT_LT(CircleDeviation(arc, K, 1.0), 1e-9);
+    const std::vector<double> a = EndPoint(arc, 0), b = EndPoint(arc, 1);
+    EXPECT_LT(fmin(Dist(a, Q1) + Dist(b, Q2), Dist(a, Q2) + Dist(b, Q1)), 1e-6);
+    total += CurveLength(arc);
+    shortest = fmin(shortest, CurveLength(arc));
+  }
+  EXPECT_NEAR(total, 2 * M_PI, 1e-9);
+  // The short arc turns by pi - pi / 4 about the centre.
+  EXPECT_NEAR(shortest, 3 * M_PI / 4, 1e-6);
+}
+
+TEST_F(GiCeditTest, CxfilletOfParallelLinesGivesTwoHalfCirclesWhereverTheyLie) {
+  struct Row {
+    const char *what;
+    double x;
+  } rows[] = {{"near the origin", 0.0}, {"far along x", 1000.0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    const double x = row.x;
+    AG_OB *a = Segment(x - 3, 0, 0, x + 3, 0, 0), *b = Segment(x - 3, 2, 0, x + 3, 2, 0);
+    AG_OB *arcs[2] = {nullptr, nullptr};
+    // The circle between them: centre (x, 1), touching at (x, 0), (x, 2).
+    const double K[3] = {x, 1, 0}, N[3] = {0, 0, 1}, Q1[3] = {x, 0, 0}, Q2[3] = {x, 2, 0};
+    double D[3];
+    ASSERT_EQ(GI_FilletArcDirection(K, N, Q1, Q2, 1.0, D), 0);
+    EXPECT_NEAR(fabs(D[0]), 1.0, 1e-12) << "across the chord, at any place";
+    EXPECT_NEAR(D[1], 0.0, 1e-12);
+    for (int s = 0; s < 2; s++) {
+      const double M[3] = {K[0] + (s ? -D[0] : D[0]), K[1] + (s ? -D[1] : D[1]), 0};
+      int err = 0;
+      arcs[s] = ag_bs_circle(Q1, M, Q2, 3, &err);
+      ASSERT_NE(arcs[s], nullptr);
+      EXPECT_NEAR(CurveLength(arcs[s]), M_PI, 1e-9);
+    }
+    for (AG_OB *o : {a, b, arcs[0], arcs[1]}) {
+      AG_OB *c = o;
+      ag_ob_delete(&c);
+    }
+  }
+  // Through the command, near the origin.
+  InModel(Segment(-3, 0, 0, 3, 0, 0));
+  InModel(Segment(-3, 2, 0, 3, 2, 0));
+  CommandRun run = Run({"cxfillet", Top(0, 0), Top(0, 2), "1"});
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  for (int i = 0; i < 2; i++) EXPECT_NEAR(CurveLength(run.Object(i)), M_PI, 1e-6);
+}
+
+TEST_F(GiCeditTest, CxfilletRefusesCurvesInTwoPlanesAndAZeroRadius) {
+  InModel(CircleAt(1, 0, 0, 0));
+  InModel(CircleAt(1, 3, 5, 0));
+  CommandRun run = Run({"cxfillet", Top(0, -1), Top(6, 0)});
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_TRUE(run.Printed("Curves are not coplanar.")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  InModel(Segment(-3, 10, 0, 3, 10, 0));
+  InModel(Segment(-3, 12, 0, 3, 12, 0));
+  run = Run({"cxfillet", Top(0, 10), Top(0, 12), "0", "key Escape"});
+  EXPECT_TRUE(run.Printed("Can't use a zero value here. Please choose another distance.")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
