@@ -170,3 +170,66 @@ TEST_F(GiBlendTest, BoxEdgeRailsSectionAndAreaAreThoseOfTheSpineCentredBall) {
   ag_ob_delete(&f);
   ag_ob_delete(&box);
 }
+
+// ---- rb ----
+
+namespace {
+// The surface of a surface, a face or a shell of one face.
+AG_SURFACE *SurfaceOf(AG_OB *ob) {
+  if (ag_type(ob) == AG_ID_SHELL) {
+    AG_FACE *f = ((AG_SHELL *)ob)->f;
+    ob = f && f->next == f ? f : nullptr;
+  }
+  if (ob && ag_type(ob) == AG_ID_FACE) return ((AG_FACE *)ob)->srf;
+  return ob && ag_type(ob) == AG_ID_SURFACE ? (AG_SURFACE *)ob : nullptr;
+}
+
+// The created surfaces of a run (the document holds an untrimmed surface
+// as a shell of one face).
+std::vector<AG_SURFACE *> Surfaces(const CommandRun &run) {
+  std::vector<AG_SURFACE *> v;
+  for (size_t i = 0; i < run.created.size(); i++)
+    if (AG_SURFACE *s = SurfaceOf(run.Object(i))) v.push_back(s);
+  return v;
+}
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+double SurfaceArea(AG_SURFACE *srf) {
+  AG_FACE *face = ag_face_from_srf((AG_SURFACE *)ag_ob_copy(srf));
+  double area = -1, err = 0;
+  if (face) ag_face_area(face, 1e-10, 1e-12, &area, &err);
+  AG_OB *f = face;
+  ag_ob_delete(&f);
+  return area;
+}
+}  // namespace
+
+// The top of a box of edge 10, picked on its middle line in the
+// perspective view, where no other face lies under the cursor.
+const double kOnTop[3] = {5, 4, 10};
+
+TEST_F(GiBlendTest, RbBlendsEveryMatedEdgeOfTheTopOfABox) {
+  AddKernelObject(Box(0, 0, 0, 10));
+  const double *onTop = kOnTop;
+  CommandRun run = Run({"rb", ClickAt("Perspective", onTop), "2"});
+  const std::string text = run.Text();
+  EXPECT_EQ(Count(text, "blend "), 4u) << text;
+  EXPECT_FALSE(run.Printed("*Cancel*")) << text;
+  EXPECT_FALSE(run.Printed("failed")) << text;
+  const std::vector<AG_SURFACE *> srfs = Surfaces(run);
+  ASSERT_EQ(srfs.size(), 4u) << text;
+  for (AG_SURFACE *s : srfs) {
+    EXPECT_EQ(ag_check(s), 0);
+    EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
+  }
+  EXPECT_DOUBLE_EQ(GI_RbRadiusSetting(), 2);
+  // The next run offers the last radius.
+  CommandRun again = Run({"rb", ClickAt("Perspective", onTop), "enter"});
+  EXPECT_TRUE(again.Printed("Radius<2> : ")) << again.Text();
+  EXPECT_EQ(Surfaces(again).size(), 4u) << again.Text();
+}
