@@ -183,4 +183,30 @@ int32_t GI_FfblendTrimFaces(GI_RbBlend *blend);
 int32_t GI_RbCommand(void);
 int32_t GI_FfblendCommand(void);
 
+// ---- Surface edge bulge ss ----
+
+// The factor of a row at parameter p of the range [lo, hi] with the
+// user's factor F: 1 + (F - 1)(1 - cos(2 pi (p - lo)/(hi - lo)))/2; 1 for
+// an empty range.
+double GI_SsBulgeFactor(double p, double lo, double hi, double F);
+// The edge side and range of two points (u, v) a and b on a surface of
+// domain d {umin, vmin, umax, vmax}: along v (side 3 at u maximum when the
+// points' mean u is at or past the domain's middle, else 2) when they lie
+// no farther apart in u than in v, relative to the domain; else along u
+// (side 1 at v maximum, or 0).  The range is that of the points.
+int32_t GI_SsSide(const double d[4], const double a[2], const double b[2], double range[2]);
+// Picks the face and the two range points.  Returns 0; the pick's
+// non-zero result; -1 for a refused point prompt or a face without a
+// domain.
+int32_t GI_SsPickRange(double range[2], int32_t *side, AG_FACE **face);
+// Scales the first leg of every row strictly inside the range by its
+// bulge factor and resets the third point to keep the row's curvature at
+// the edge.  Returns 0; -1 without an edit.
+int32_t GI_SsBulgeRows(AF_SRF_ROW_EDIT *edit, int32_t side, const double range[2], double F);
+// The "Pooch factor" ss offers (kept for the process).
+double GI_SsPoochFactorSetting(void);
+// ss: 1 when the face was replaced by the edited untrimmed surface, 0
+// otherwise (the model unchanged).
+int32_t GI_SsCommand(void);
+
 #endif
