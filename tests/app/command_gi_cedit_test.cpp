@@ -659,3 +659,82 @@ TEST_F(GiCeditTest, CxfilletRefusesCurvesInTwoPlanesAndAZeroRadius) {
   EXPECT_TRUE(run.Printed("Can't use a zero value here. Please choose another distance.")) << run.Text();
   EXPECT_TRUE(run.created.empty());
 }
+
+// ---- More curves on faces ----
+
+namespace {
+
+// The plane face over [x0, x1] by [y0, y1] at z = 0 with a square hole
+// over the parameters [a, b]^2 (the face's own parameters run over
+// [0, 1]^2 from (x0, y0)).
+AG_OB *PlaneWithHole(double x0, double y0, double x1, double y1, double a, double b) {
+  AG_OB *ob = Plane(x0, y0, x1, y1);
+  if (!ob) return nullptr;
+  AG_FACE *f = (AG_FACE *)ob;
+  const double h[4][2] = {{a, a}, {a, b}, {b, b}, {b, a}};  // clockwise
+  AG_TEDGE *first = nullptr;
+  for (int k = 0; k < 4; k++) {
+    const double *p = h[k], *q = h[(k + 1) % 4];
+    const double P[3] = {x0 + p[0] * (x1 - x0), y0 + p[1] * (y1 - y0), 0},
+                 Q[3] = {x0 + q[0] * (x1 - x0), y0 + q[1] * (y1 - y0), 0};
+    AG_CURVE *edge = ag_line_crv_t(0, 1, P, Q, 3), *pedge = ag_line_crv_t(0, 1, p, q, 2);
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *hole = ag_bld_bnd(f->ob, f->ob->prev, f, 1, first);
+  ag_box(hole);
+  return ob;
+}
+
+}  // namespace
+
+TEST_F(GiCeditTest, CofoffOnAnEdgeOfThePickedFaceAsksNoSide) {
+  AG_OB *a = InModel(Plane(-5, -5, 5, 5));
+  AG_OB *b = InModel(Plane(1, -5, 11, 5));
+  ASSERT_TRUE(a && b);
+  // The edge x = 5 of the first face, offset in that face.
+  CommandRun run = Run({"cofoff", Top(5, 2), Top(5, 2), "1"});
+  EXPECT_FALSE(run.Printed("Side to offset")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 16)) EXPECT_NEAR(p[0], 4.0, AG_TOL_DIST);
+  // The same edge with the other face: a side is asked.
+  run = Run({"cofoff", Top(5, 2), Top(11, 2), Top(7, 2), "1"});
+  EXPECT_TRUE(run.Printed("Side to offset")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 16)) EXPECT_NEAR(p[0], 6.0, AG_TOL_DIST);
+}
+
+TEST_F(GiCeditTest, CofoffOfACylindersRulingIsTheRulingTurnedByTheDistanceOverTheRadius) {
+  const double R = 2.0, g = 0.5;
+  AG_OB *face = InModel(CylinderFace(R));
+  ASSERT_NE(face, nullptr);
+  // The ruling at angle -0.6 from the top (clear of the face's seam),
+  // offset towards the top.
+  const double a0 = -0.6;
+  InModel(Segment(-2, R * sin(a0), R * cos(a0), 2, R * sin(a0), R * cos(a0)));
+  CommandRun run = Run({"cofoff", Top(0, R * sin(a0)), Top(3, 1), Top(0, -0.5), Num(g)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const double y = R * sin(a0 + g / R), z = R * cos(a0 + g / R);
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 16)) {
+    EXPECT_NEAR(p[1], y, AG_TOL_DIST) << p[0];
+    EXPECT_NEAR(p[2], z, AG_TOL_DIST) << p[0];
+  }
+}
+
+TEST_F(GiCeditTest, FlowlineAcrossAHoleGivesOneCurvePerPiece) {
+  AG_OB *face = InModel(PlaneWithHole(-4, -4, 4, 4, 0.4, 0.6));
+  ASSERT_NE(face, nullptr);
+  // The u line through x = 0 crosses the hole; the v line at y = 3 does
+  // not.
+  CommandRun run = Run({"amflowline", Top(4, -2), Top(0, 3)});
+  ASSERT_EQ(run.created.size(), 3u) << run.Text();
+  double total = 0;
+  for (size_t i = 0; i < run.created.size(); i++) total += CurveLength(run.Object(i));
+  EXPECT_NEAR(total, 8.0 + (8.0 - 1.6), 1e-9);
+  // Through the middle both lines cross the hole: four pieces.
+  run = Run({"amflowline", Top(4, -2), Top(0, 0)});
+  ASSERT_EQ(run.created.size(), 4u) << run.Text();
+  total = 0;
+  for (size_t i = 0; i < run.created.size(); i++) total += CurveLength(run.Object(i));
+  EXPECT_NEAR(total, 2 * (8.0 - 1.6), 1e-9);
+}
