@@ -21,6 +21,7 @@
 #include "commands/pipe_command.h"
 #include "commands/primitive_commands.h"
 #include "commands/revolve_commands.h"
+#include "commands/sketch_commands.h"
 #include "commands/solid_edges.h"
 #include "commands/surface_blend.h"
 #include "commands/surface_commands.h"
@@ -49,6 +50,11 @@ static const CommandEntry k_ModelingCommands[] = {
     {"CLine", CLineCommand, 0},
     // Mesh densities, conics, helices and spirals.
     {"MeshDensity", MeshDensityCommand, 0},
+    // Tangent circles, intersections and offsets.
+    {"CircleTTR", CircleTTRCommand, 0},
+    {"ArcTTR", ArcTTRCommand, 0},
+    {"IntersectCrv", IntersectCrvCommand, 0},
+    {"Offset", OffsetCommand, 0},
     {"Helix", HelixCommand, 0},
     {"Spiral", SpiralCommand, 0},
     {"Conic", ConicCommand, 0},

@@ -113,7 +113,6 @@ static const char *const k_Waiting[] = {
     "Angle", "Distance", "Radius",
     "Partials", "TestFrame", "CurveBlend", "CurveBlendPerp",
     "TestZClip", "Test", "TestRefit", "FixCurveEnd",
-    "CircleTTR", "ArcTTR", "IntersectCrv", "Offset",
     "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
     "Text", "OldCurveEdit", "HBar",
     "ClosePoint",
