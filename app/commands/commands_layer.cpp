@@ -32,6 +32,17 @@
 #include "shell/command.h"
 
 static const CommandEntry k_ModelingCommands[] = {
+    // Curve end edits.
+    {"Divide", DivideCommand, 0},
+    {"Attach", AttachCommand, 0},
+    {"AttachEnd", AttachEndCommand, 0},
+    {"EndBulge", EndBulgeCommand, 0},
+    {"FixCurveEnd", FixCurveEndCommand, 0},
+    // Arcs continuing a curve, blends between curve ends.
+    {"CArc", CArcCommand, 0},
+    {"CArcPt", CArcPtCommand, 0},
+    {"CurveBlend", CurveBlendCommand, 0},
+    {"CurveBlendPerp", CurveBlendPerpCommand, 0},
     // Construction planes from a rectangle and from a segment.
     {"3Cplane", Cplane3PtCommand, 0},
     {"VCplane", VCplaneCommand, 0},
