@@ -384,12 +384,6 @@ TEST(FilTable, AllTwelveBoxEdges) {
   }
 }
 
-/* Known failure, kept visible: the end face's split by the cut curve the
- * corner left on it inserts a slit instead of cutting the face (code 7,
- * stage split) once the other end face has been cut.  Set to true when the
- * split is mended; the row then checks the whole solid. */
-const bool kOneEdgeEndFaceSplitMended = false;
-
 TEST(FilTable, OneBoxEdge) {
   // One convex edge between two untouched edges at each end (type 5): the
   // fillet is carried past each corner and cut by the end face.
@@ -414,13 +408,8 @@ TEST(FilTable, OneBoxEdge) {
     FilletRun run;
     run.Go(Box(), kOneEdge, r, 0, 1e-5);
     run.ExpectInputKept();
-    if (!kOneEdgeEndFaceSplitMended) {
-      EXPECT_EQ(run.code, 7) << name;
-      EXPECT_EQ(ag_fil_last_report()->stage, AG_FIL_STAGE_SPLIT) << name;
-    } else {
-      EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
-      if (run.code == 0) ExpectSolid(run.result, V, A, 7, name);
-    }
+    EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
+    if (run.code == 0) ExpectSolid(run.result, V, A, 7, name);
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBoxFillet(kOneEdge, r);
     if (peer.volume > 0) {
