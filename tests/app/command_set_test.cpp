@@ -74,11 +74,11 @@ static const char *const k_OwnNames[] = {
     "RenderOptions", "Texture",
     // Subsystem 16
     "SelU", "SelV", "SrfCV", "PrepCurves", "TriangulatePolyline", "DupEdge", "Divide", "Attach",
-    "AttachEnd", "ShowDer", "TestCircle", "CurvaSrf", "ZBufferSketch", "ZBufferPoints",
+    "AttachEnd", "ShowDer", "TestCircle", "EndBulge", "CurvaSrf", "ZBufferSketch", "ZBufferPoints",
     "ZBufferSrf", "pcrvlen", "Dir", "PerpLine", "Vline", "Normal", "LineTT", "LinePP", "TanLine",
     "Bisector", "CLine", "CArc", "CArcPt", "AnnotateDot", "AnnotateArrow", "AnnotateArrowhead",
     "Angle", "Distance", "Radius", "CurveSeam", "RemoveKnot", "RemoveKnots", "InsertKnot",
-    "InsertKink", "InsertKnotSrf", "Partials", "TestFrame",
+    "InsertKink", "InsertKnotSrf", "Partials", "TestFrame", "CurveBlend", "CurveBlendPerp",
     "Curvature", "QCurvature", "TestZClip*", "Test", "TestRefit", "FixCurveEnd", "MeshDensity",
     "CircleTTR", "ArcTTR", "IntersectCrv", "Offset", "Helix", "Spiral", "Conic", "PConic",
     "InterpCrv", "InterpCrvSrf", "CurveSketch", "CurveSketchSrf", "Plane", "VPlane", "3plane",
