@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "gi/gi_blend.h"
 #include "gi/gi_commands.h"
 #include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
@@ -38,8 +39,8 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", GI_FltcCommand},
     {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
-    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", NULL}, {"ffblend", NULL},
-    {"ffb", NULL}, {"ss", NULL},
+    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", GI_RbCommand}, {"ffblend", GI_FfblendCommand},
+    {"ffb", NULL}, {"ss", GI_SsCommand},
 };
 
 // The rows in registration order.  Descriptions are as users know them.

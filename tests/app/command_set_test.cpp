@@ -133,7 +133,7 @@ static const char *const k_Waiting[] = {
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
     "amwriteOBJFile",
-    "amrb", "amffblend", "amffb", "amss",
+    "amffb",
 };
 
 // Names sharing one handler.
