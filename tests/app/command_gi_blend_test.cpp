@@ -233,3 +233,242 @@ TEST_F(GiBlendTest, RbBlendsEveryMatedEdgeOfTheTopOfABox) {
   EXPECT_TRUE(again.Printed("Radius<2> : ")) << again.Text();
   EXPECT_EQ(Surfaces(again).size(), 4u) << again.Text();
 }
+
+// ---- Sections, spine and rails ----
+
+namespace {
+// A face on the whole of the parallelogram with corner P0 and edges to P1
+// and P2.
+AG_FACE *Square(const double P0[3], const double P1[3], const double P2[3]) {
+  return ag_face_from_srf(ag_srf_pln_3pt(P0, P1, P2));
+}
+
+// A spine along y at x = 1, z = 1 of the unit box with the given knots
+// (cubic, control points evenly along the edge).
+AG_CURVE *EdgeSpine(const std::vector<double> &knots) {
+  AF_NURB n;
+  memset(&n, 0, sizeof n);
+  n.dim = 3;
+  n.order = 4;
+  n.cv_count = (int)knots.size() - 2;
+  std::vector<double> cv, k = knots;
+  for (int i = 0; i < n.cv_count; i++) cv.insert(cv.end(), {1.0, (double)i / (n.cv_count - 1), 1.0});
+  n.cv = cv.data();
+  n.knot = k.data();
+  AG_SPLINE *bs = nullptr;
+  if (AF_ConvertNurbToAG_SPLINE(&n, &bs) != 0) return nullptr;
+  return ag_crv_from_bs(bs);
+}
+
+int32_t CountModelCurves() {
+  int32_t n = 0;
+  for (ObjectHeader *h : ModelHeaders()) n += ag_type(GetHeaderAgObject(h)) == AG_ID_CURVE;
+  return n;
+}
+
+int32_t g_Candidates = -1;
+int32_t CountCandidates(int32_t count, int32_t, int32_t, int32_t *index, AG_OB **) {
+  g_Candidates = count;
+  *index = -1;
+  return -1;
+}
+}  // namespace
+
+TEST_F(GiBlendTest, TheBlendStageLaysThreeSectionsPerSpanAndOneAtTheEnd) {
+  AG_OB *box = Box(0, 0, 0, 1);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  AG_FACE *top = FaceFacing(box, up), *side = FaceFacing(box, east);
+  struct Row {
+    const char *name;
+    std::vector<double> knots;
+    std::vector<double> ts;
+  } rows[] = {
+      {"one cubic span", {0, 0, 0, 1, 1, 1}, {0, 1.0 / 3, 2.0 / 3, 1}},
+      {"a zero-length span between two", {0, 0, 0, 0.5, 0.5, 1, 1, 1}, {0, 1.0 / 6, 1.0 / 3, 0.5, 2.0 / 3, 5.0 / 6, 1}},
+  };
+  for (const Row &r : rows) {
+    EdgeBlend e(top, side, 0.2);
+    ag_db_crv(&e.b.spine);
+    e.b.spine = EdgeSpine(r.knots);
+    ASSERT_NE(e.b.spine, nullptr) << r.name;
+    e.b.sectionAt = GI_RbSectionAt;
+    InCommand([&] { EXPECT_EQ(GI_RbBlendStage(&e.b), 0) << r.name; });
+    std::vector<double> ts;
+    for (GI_RbSection *s = e.b.sections; s; s = s->next) ts.push_back(s->t);
+    ASSERT_EQ(ts.size(), r.ts.size()) << r.name;
+    for (size_t i = 0; i < ts.size(); i++) EXPECT_NEAR(ts[i], r.ts[i], 1e-12) << r.name << " " << i;
+    // Every section's contacts lie at distance r from the edge.
+    for (GI_RbSection *s = e.b.sections; s; s = s->next) {
+      EXPECT_NEAR(s->contact[0][0], 0.8, 1e-9) << r.name;
+      EXPECT_NEAR(s->contact[1][2], 0.8, 1e-9) << r.name;
+    }
+  }
+  // Fewer than two sections give no rails.
+  EdgeBlend one(top, side, 0.2);
+  one.b.sectionAt = GI_RbSectionAt;
+  InCommand([&] { ASSERT_EQ(GI_RbSectionAt(&one.b, 0.5, &one.b.sections), 0); });
+  EXPECT_EQ(GI_RbBuildRails(&one.b), -1);
+  EXPECT_EQ(one.b.rail[0], nullptr);
+  ag_ob_delete(&box);
+}
+
+TEST_F(GiBlendTest, AContactOnlyOnTheWrongSideIsPlacedAtDistanceRAcrossTheFace) {
+  // Face A: z = 0 over x in [0, 4]; face B: x = 0.  The circle about the
+  // spine point meets A only at x = +r; with side flag B = 0 the ball must
+  // lie behind B (x < 0), so the contact is P - r w with w = +x.
+  const double a0[3] = {0, 0, 0}, a1[3] = {4, 0, 0}, a2[3] = {0, 4, 0};
+  const double b0[3] = {0, 0, -2}, b1[3] = {0, 4, -2}, b2[3] = {0, 0, 2};
+  AG_FACE *A = Square(a0, a1, a2), *B = Square(b0, b1, b2);
+  ASSERT_TRUE(A && B);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = A;
+  b.face[1] = B;
+  b.radius = 0.5;
+  b.tolerance = AG_TOL_DIST;
+  // The spine along y on x = 0, z = 0.
+  AG_SPLINE *line = nullptr;
+  const double cv[6] = {0, 0, 0, 0, 4, 0};
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &line), 0);
+  b.spine = ag_crv_from_bs(line);
+  struct Row {
+    int sideB;
+    double x;  // the contact's x on face A
+  } rows[] = {{0, -0.5}, {1, 0.5}};
+  for (const Row &r : rows) {
+    b.side[0] = 1;
+    b.side[1] = r.sideB;
+    GI_RbSection *s = nullptr;
+    InCommand([&] { ASSERT_EQ(GI_RbSectionAt(&b, 0.5, &s), 0) << r.sideB; });
+    EXPECT_NEAR(s->contact[0][0], r.x, 1e-9) << r.sideB;
+    EXPECT_NEAR(s->contact[0][2], 0.0, 1e-9) << r.sideB;
+    ag_db_crv(&s->circle);
+    free(s);
+  }
+  ag_db_crv(&b.spine);
+  AG_OB *fa = A, *fb = B;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}
+
+TEST_F(GiBlendTest, TangentFacesFailTheSectionWithoutACircle) {
+  // Two faces of one plane meeting along x = 1: the normals are parallel.
+  const double a0[3] = {0, 0, 0}, a1[3] = {1, 0, 0}, a2[3] = {0, 1, 0};
+  const double b0[3] = {1, 0, 0}, b1[3] = {2, 0, 0}, b2[3] = {1, 1, 0};
+  AG_FACE *A = Square(a0, a1, a2), *B = Square(b0, b1, b2);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = A;
+  b.face[1] = B;
+  b.radius = 0.2;
+  b.tolerance = AG_TOL_DIST;
+  AG_SPLINE *line = nullptr;
+  const double cv[6] = {1, 0, 0, 1, 1, 0};
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &line), 0);
+  b.spine = ag_crv_from_bs(line);
+  const int32_t curves = CountModelCurves();
+  GI_RbSection *s = nullptr;
+  InCommand([&] { EXPECT_EQ(GI_RbSectionAt(&b, 0.5, &s), -1); });
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(CountModelCurves(), curves) << "no circle is made without an axis";
+  const char *stage = nullptr;
+  InCommand([&] { stage = GI_RbRunBlend(&b, "refine ", nullptr); });
+  EXPECT_STREQ(stage, "section");
+  EXPECT_EQ(b.result, nullptr);
+  GI_RbFreeBlend(&b);
+  AG_OB *fa = A, *fb = B;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}
+
+TEST_F(GiBlendTest, TwoIntersectionCurvesGiveNoSpine) {
+  // A cylinder of radius 1 about the x axis cut by the plane z = 0.5.
+  const double A[3] = {0, 0, 0}, B[3] = {4, 0, 0};
+  int status = 0;
+  AG_SURFACE *cyl = ag_srf_cylinder(A, B, 1.0, &status);
+  const double p0[3] = {-1, -3, 0.5}, p1[3] = {5, -3, 0.5}, p2[3] = {-1, 3, 0.5};
+  AG_SURFACE *plane = ag_srf_pln_3pt(p0, p1, p2);
+  ASSERT_TRUE(cyl && plane);
+  GI_SetChooseCandidateSeam(CountCandidates);
+  g_Candidates = -1;
+  AG_CURVE *pa = nullptr, *pb = nullptr, *spine = nullptr;
+  const size_t lines = Lines().size();
+  EXPECT_EQ(GI_RbFindSpine(cyl, plane, AG_TOL_SMALL, AG_TOL_DIST, &pa, &pb, &spine), -1);
+  EXPECT_EQ(spine, nullptr);
+  EXPECT_EQ(g_Candidates, 2);
+  std::string text;
+  for (size_t i = lines ? lines - 1 : 0; i < Lines().size(); i++) text += Lines()[i] + "\n";
+  EXPECT_NE(text.find("Select edge to blend."), std::string::npos) << text;
+  // One curve: the spine and both parameter curves are handed out.
+  const double q0[3] = {-1, -3, 0}, q1[3] = {5, -3, 0}, q2[3] = {-1, 3, 0};
+  AG_SURFACE *mid = ag_srf_pln_3pt(q0, q1, q2);
+  const double c0[3] = {-1, 0, -3}, c1[3] = {5, 0, -3}, c2[3] = {-1, 0, 3};
+  AG_SURFACE *cross = ag_srf_pln_3pt(c0, c1, c2);
+  EXPECT_EQ(GI_RbFindSpine(mid, cross, AG_TOL_SMALL, AG_TOL_DIST, &pa, &pb, &spine), 0);
+  ASSERT_NE(spine, nullptr);
+  EXPECT_TRUE(pa && pb);
+  EXPECT_NEAR(ag_leng_crv_tol(spine, 0, nullptr), 6.0, 1e-6);
+  ag_db_crv(&spine);
+  ag_db_crv(&pa);
+  ag_db_crv(&pb);
+  for (AG_SURFACE *s : {cyl, plane, mid, cross}) {
+    AG_OB *o = s;
+    ag_ob_delete(&o);
+  }
+}
+
+TEST_F(GiBlendTest, SegmentsCrossUnlessBothEndsLieStrictlyOnOneSide) {
+  struct Row {
+    const char *name;
+    double p[4][2];
+    int32_t cross;
+  } rows[] = {
+      {"an X", {{0, 0}, {1, 1}, {0, 1}, {1, 0}}, 1},
+      {"parallel apart", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 0},
+      {"touching at an end", {{0, 0}, {1, 0}, {1, 0}, {2, 1}}, 1},
+      {"collinear overlapping", {{0, 0}, {2, 0}, {1, 0}, {3, 0}}, 1},
+      {"collinear apart", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1},
+      {"side value exactly 1e-5", {{0, 0}, {1, 0}, {0, 1e-5}, {1, 1e-5}}, 1},
+      {"side value 2e-5", {{0, 0}, {1, 0}, {0, 2e-5}, {1, 2e-5}}, 0},
+      {"beyond the end of one", {{0, 0}, {1, 0}, {2, -1}, {2, 1}}, 0},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(GI_SegmentsCross2d(r.p[0], r.p[1], r.p[2], r.p[3]), r.cross) << r.name;
+    EXPECT_EQ(GI_SegmentsCross2d(r.p[2], r.p[3], r.p[0], r.p[1]), r.cross) << r.name << " swapped";
+  }
+}
+
+TEST_F(GiBlendTest, ARunOfMarkedSectionsReachingTheEndIsNotBridged) {
+  AG_OB *box = Box(0, 0, 0, 1);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  EdgeBlend e(FaceFacing(box, up), FaceFacing(box, east), 0.2);
+  e.b.sectionAt = GI_RbSectionAt;
+  InCommand([&] { ASSERT_EQ(GI_RbBlendStage(&e.b), 0); });
+  ASSERT_EQ(GI_RbBuildRails(&e.b), 0);
+  // No crossings on a straight edge.
+  int32_t found = 1;
+  EXPECT_EQ(GI_RbFindCrossings(&e.b, &found), 0);
+  EXPECT_EQ(found, 0);
+  GI_RbSection *last = e.b.sections;
+  while (last->next) last = last->next;
+  last->crossing = last->prev->crossing = 1;
+  const double before = last->contact[0][1];
+  AG_CURVE *railA = e.b.rail[0];
+  EXPECT_EQ(GI_RbRepairCrossings(&e.b), 0);
+  EXPECT_EQ(e.b.rail[0], railA) << "the rails are not rebuilt";
+  EXPECT_EQ(last->contact[0][1], before);
+  ag_ob_delete(&box);
+}
+
+TEST_F(GiBlendTest, ARadiusTooLargeLeavesTheCirclesAndNamesTheEdgeAndStage) {
+  AddKernelObject(Box(0, 0, 0, 10));
+  const int32_t curves = CountModelCurves();
+  CommandRun run = Run({"rb", ClickAt("Perspective", kOnTop), "20"});
+  const std::string text = run.Text();
+  EXPECT_EQ(Count(text, "blend "), 4u) << text;
+  for (int edge = 1; edge <= 4; edge++)
+    EXPECT_TRUE(run.Printed("Blend of edge " + std::to_string(edge) + " failed in the section stage."))
+        << text;
+  EXPECT_TRUE(Surfaces(run).empty());
+  EXPECT_GT(CountModelCurves(), curves) << "the failed sections' circles are in the model";
+}
