@@ -472,3 +472,83 @@ TEST_F(GiBlendTest, ARadiusTooLargeLeavesTheCirclesAndNamesTheEdgeAndStage) {
   EXPECT_TRUE(Surfaces(run).empty());
   EXPECT_GT(CountModelCurves(), curves) << "the failed sections' circles are in the model";
 }
+
+// ---- ffblend ----
+
+namespace {
+double FaceArea(AG_OB *ob) {
+  double a = -1, e = 0;
+  if (ag_type(ob) == AG_ID_SHELL) {
+    AG_FACE *f = ((AG_SHELL *)ob)->f;
+    ob = f && f->next == f ? f : nullptr;
+  }
+  if (ob && ag_type(ob) == AG_ID_FACE) ag_face_area((AG_FACE *)ob, 1e-10, 1e-12, &a, &e);
+  return a;
+}
+}  // namespace
+
+TEST_F(GiBlendTest, FfblendPutsTheBallBetweenFacingPicksAndTrimsBothFaces) {
+  // A: z = 0 over x in [-5, 5]; B: x = 0 over z in [-5, 5]; both y in [0, 10].
+  const double a0[3] = {-5, 0, 0}, a1[3] = {5, 0, 0}, a2[3] = {-5, 10, 0};
+  const double b0[3] = {0, 0, -5}, b1[3] = {0, 10, -5}, b2[3] = {0, 0, 5};
+  ObjectHeader *ha = AddKernelObject(Square(a0, a1, a2));
+  ObjectHeader *hb = AddKernelObject(Square(b0, b1, b2));
+  ASSERT_TRUE(ha && hb);
+  const double onA[3] = {3, 5, 0}, onB[3] = {0, 5, 3};
+  CommandRun run = Run({"ffblend", ClickAt("Perspective", onA), ClickAt("Perspective", onB), "enter"});
+  const std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Radius<1> : ")) << text;
+  EXPECT_FALSE(run.Printed("failed")) << text;
+  EXPECT_EQ(run.deleted.size(), 2u) << text;
+  std::vector<double> faces;
+  AG_SURFACE *blend = nullptr;
+  for (size_t i = 0; i < run.created.size(); i++) {
+    AG_OB *ob = run.Object(i);
+    AG_FACE *f = ag_type(ob) == AG_ID_SHELL ? ((AG_SHELL *)ob)->f : (AG_FACE *)ob;
+    double d[4];
+    ag_domain(f->srf, d);
+    if (f->srf->mu == 5 || f->srf->mv == 5) blend = f->srf;
+    else faces.push_back(FaceArea(ob));
+  }
+  ASSERT_NE(blend, nullptr) << text;
+  // The kept pieces are those under the picks: x in [1, 5] and z in [1, 5].
+  ASSERT_EQ(faces.size(), 2u) << text;
+  for (double a : faces) EXPECT_NEAR(a, 40.0, 1e-4);
+  EXPECT_NEAR(SurfaceArea(blend), 1.61054 * 10, 1e-3);
+  // The ball lies between the picks: the section's middle is in x, z > 0.
+  double d[4], P[3];
+  ag_domain(blend, d);
+  ag_eval_srf_pt(0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3]), blend, P);
+  EXPECT_GT(P[0], 0.2);
+  EXPECT_GT(P[2], 0.2);
+}
+
+TEST_F(GiBlendTest, FfblendOfFacesMeetingInTwoCurvesStopsAtTheSpine) {
+  const double A[3] = {0, 0, 0}, B[3] = {10, 0, 0};
+  int status = 0;
+  AG_FACE *cyl = ag_face_from_srf(ag_srf_cylinder(A, B, 3.0, &status));
+  const double p0[3] = {-1, -6, 1}, p1[3] = {11, -6, 1}, p2[3] = {-1, 6, 1};
+  AG_FACE *plane = Square(p0, p1, p2);
+  ASSERT_TRUE(cyl && plane);
+  GI_SetChooseCandidateSeam(CountCandidates);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = cyl;
+  b.face[1] = plane;
+  b.radius = 1;
+  b.tolerance = AG_TOL_DIST;
+  const char *stage = nullptr;
+  int32_t surfaceRan = 1;
+  const size_t models = ModelHeaders().size(), lines = Lines().size();
+  InCommand([&] { stage = GI_RbRunBlend(&b, "... ", &surfaceRan); });
+  EXPECT_STREQ(stage, "spine");
+  EXPECT_EQ(surfaceRan, 0) << "without rails nothing is trimmed";
+  EXPECT_EQ(ModelHeaders().size(), models);
+  std::string text;
+  for (size_t i = lines ? lines - 1 : 0; i < Lines().size(); i++) text += Lines()[i] + "\n";
+  EXPECT_NE(text.find("Select edge to blend."), std::string::npos) << text;
+  GI_RbFreeBlend(&b);
+  AG_OB *fa = cyl, *fb = plane;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}
