@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -551,4 +552,143 @@ TEST_F(GiBlendTest, FfblendOfFacesMeetingInTwoCurvesStopsAtTheSpine) {
   AG_OB *fa = cyl, *fb = plane;
   ag_ob_delete(&fa);
   ag_ob_delete(&fb);
+}
+
+// ---- ss ----
+
+TEST(GiSsBulge, TheFactorRisesFromOneAtTheEndsToFInTheMiddle) {
+  struct Row {
+    double p, lo, hi, F, want;
+  } rows[] = {
+      {2, 2, 6, 3, 1}, {6, 2, 6, 3, 1}, {4, 2, 6, 3, 3}, {3, 2, 6, 3, 2}, {5, 2, 6, 0.5, 0.75}, {4, 2, 6, 1, 1},
+  };
+  for (const Row &r : rows) EXPECT_NEAR(GI_SsBulgeFactor(r.p, r.lo, r.hi, r.F), r.want, 1e-12) << r.p << " " << r.F;
+}
+
+TEST(GiSsBulge, TheSideIsDecidedAgainstTheDomainsMiddle) {
+  struct Row {
+    const char *name;
+    double d[4], a[2], b[2];
+    int32_t side;
+    double range[2];
+  } rows[] = {
+      {"along v near u min", {0, 0, 1, 1}, {0.1, 0.2}, {0.15, 0.7}, 2, {0.2, 0.7}},
+      {"along v near u max", {0, 0, 1, 1}, {0.9, 0.7}, {0.95, 0.2}, 3, {0.2, 0.7}},
+      {"along u near v min", {0, 0, 1, 1}, {0.6, 0.1}, {0.2, 0.1}, 0, {0.2, 0.6}},
+      {"along u near v max", {0, 0, 1, 1}, {0.2, 0.9}, {0.6, 0.95}, 1, {0.2, 0.6}},
+      // Half the domain's length would call u = 10.3 the far side.
+      {"a domain away from 0", {10, 0, 12, 1}, {10.2, 0.1}, {10.4, 0.9}, 2, {0.1, 0.9}},
+  };
+  for (const Row &r : rows) {
+    double range[2];
+    EXPECT_EQ(GI_SsSide(r.d, r.a, r.b, range), r.side) << r.name;
+    EXPECT_DOUBLE_EQ(range[0], r.range[0]) << r.name;
+    EXPECT_DOUBLE_EQ(range[1], r.range[1]) << r.name;
+  }
+}
+
+namespace {
+// A curved cubic net of 5 x 4 points (u knots 0 0 0 0.5 1 1 1): rows
+// across the v = 0 edge at the u Greville abscissae 0, 1/6, 1/2, 5/6, 1.
+struct CurvedNet {
+  AF_NURB_SRF s;
+  std::vector<double> cv, ku{0, 0, 0, 0.5, 1, 1, 1}, kv{0, 0, 0, 1, 1, 1};
+  CurvedNet() {
+    memset(&s, 0, sizeof s);
+    for (int i = 0; i < 5; i++)
+      for (int j = 0; j < 4; j++) cv.insert(cv.end(), {(double)i, (double)j, 0.2 * j * j + 0.1 * i * j});
+    s.dim = 3;
+    s.order[0] = s.order[1] = 4;
+    s.cv_count[0] = 5;
+    s.cv_count[1] = 4;
+    s.knot[0] = ku.data();
+    s.knot[1] = kv.data();
+    s.cv = cv.data();
+  }
+};
+
+void RowCurvature(const AF_NURB &row, double K[3]) {
+  double P[3], D1[3], D2[3], T[3];
+  AF_EvNurb2Der(&row, 0, 0.0, 1, P, D1, D2);
+  AF_EvCurvature(3, D1, D2, T, K);
+}
+}  // namespace
+
+TEST(GiSsBulge, RowsInsideTheRangeScaleTheirFirstLegAndKeepTheirCurvature) {
+  CurvedNet net;
+  AF_SRF_ROW_EDIT edit;
+  ASSERT_EQ(AF_BeginSrfRowEdit(&net.s, 0, &edit), 0);
+  ASSERT_EQ(edit.row_count, 5);
+  ASSERT_NEAR(edit.greville[2], 0.5, 1e-12);
+  std::vector<std::vector<double>> before;
+  std::vector<std::array<double, 3>> K0(5);
+  for (int i = 0; i < 5; i++) {
+    before.emplace_back(edit.rows[i].cv, edit.rows[i].cv + 12);
+    RowCurvature(edit.rows[i], K0[i].data());
+  }
+  const double range[2] = {0, 1};
+  // A factor of 1 changes nothing.
+  ASSERT_EQ(GI_SsBulgeRows(&edit, 0, range, 1.0), 0);
+  for (int i = 0; i < 5; i++)
+    for (int k = 0; k < 12; k++) EXPECT_NEAR(edit.rows[i].cv[k], before[i][k], 1e-12) << i;
+  // Two answers of 2: the middle row's first leg grows by 4.
+  GI_SsBulgeRows(&edit, 0, range, 2.0);
+  GI_SsBulgeRows(&edit, 0, range, 2.0);
+  for (int k = 0; k < 3; k++) {
+    const double leg0 = before[2][3 + k] - before[2][k];
+    EXPECT_NEAR(edit.rows[2].cv[3 + k] - edit.rows[2].cv[k], 4 * leg0, 1e-12) << k;
+  }
+  // The rows at the range's ends stay; every row keeps its curvature.
+  for (int i : {0, 4})
+    for (int k = 0; k < 12; k++) EXPECT_EQ(edit.rows[i].cv[k], before[i][k]) << i;
+  for (int i = 0; i < 5; i++) {
+    double K[3];
+    RowCurvature(edit.rows[i], K);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(K[k], K0[i][k], 1e-9) << i << " " << k;
+  }
+  AF_EndSrfRowEdit(&edit);
+}
+
+TEST_F(GiBlendTest, SsReplacesTheFaceByItsBulgedUntrimmedSurface) {
+  // The curved net stretched to 10 x 6 in plan, picked in the top view on
+  // its middle line and then near its v = 0 edge along u.
+  CurvedNet net;
+  for (size_t i = 0; i < net.cv.size(); i += 3) {
+    net.cv[i] *= 2.5;
+    net.cv[i + 1] *= 2;
+  }
+  AG_SURFACE *srf = nullptr;
+  ASSERT_EQ(AF_ConvertNurbSrfToAG_SURFACE(&net.s, &srf), 0);
+  AG_SURFACE *old = (AG_SURFACE *)ag_ob_copy(srf);
+  ObjectHeader *h = AddKernelObject(ag_face_from_srf(srf));
+  ASSERT_NE(h, nullptr);
+  const double onFace[3] = {5, 3, 0}, a[3] = {2, 0.3, 0}, b[3] = {8, 0.3, 0};
+  CommandRun run = Run({"ss", ClickAt("Top", onFace), ClickAt("Top", a), ClickAt("Top", b), "enter", "2",
+                        "key Escape"});
+  const std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Pooch factor")) << text;
+  ASSERT_EQ(run.deleted.size(), 1u) << text;
+  ASSERT_EQ(run.created.size(), 1u) << text;
+  AG_SURFACE *now = SurfaceOf(run.Object(0));
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(GI_SsPoochFactorSetting(), 2.0);
+  // The edge stays; the row outside the range stays; the middle row leaves
+  // the edge faster by nearly the full factor.
+  for (double u : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    double P[3], Q[3];
+    ag_eval_srf_pt(u, 0, old, P);
+    ag_eval_srf_pt(u, 0, now, Q);
+    EXPECT_LT(Dist(P, Q), 1e-9) << u;
+  }
+  auto leave = [](AG_SURFACE *s, double u) {
+    double P[3], Su[3], Sv[3];
+    ag_eval2_1(u, 0, s, P, Su, Sv);
+    return sqrt(Sv[0] * Sv[0] + Sv[1] * Sv[1] + Sv[2] * Sv[2]);
+  };
+  EXPECT_NEAR(leave(now, 0), leave(old, 0), 1e-9);
+  const double ratio = leave(now, 0.5) / leave(old, 0.5);
+  EXPECT_GT(ratio, 1.5);
+  EXPECT_LE(ratio, 2.0 + 1e-9);
+  AG_OB *o = old;
+  ag_ob_delete(&o);
 }
