@@ -692,3 +692,133 @@ TEST_F(GiBlendTest, SsReplacesTheFaceByItsBulgedUntrimmedSurface) {
   AG_OB *o = old;
   ag_ob_delete(&o);
 }
+
+// ---- ffb ----
+
+namespace {
+// The trimmed edge of the face whose 3-D curve joins a and b, its curve
+// made to run from a to b.
+AG_TEDGE *EdgeFromTo(AG_FACE *f, const double a[3], const double b[3]) {
+  AG_TEDGE *te0 = f->ob->te0;
+  for (AG_TEDGE *te = te0; te; te = te->next == te0 ? nullptr : te->next) {
+    AG_CURVE *c = ag_te_edge(te);
+    if (!c) continue;
+    double s[3], e[3];
+    ag_crv_end_pt(c, 0, s);
+    ag_crv_end_pt(c, 1, e);
+    if (Dist(s, a) < 1e-9 && Dist(e, b) < 1e-9) return te;
+    if (Dist(s, b) < 1e-9 && Dist(e, a) < 1e-9) {
+      ag_crv_flip(c);
+      return te;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+TEST_F(GiBlendTest, AnEdgeJoinsAChainAtItsHeadOrTailInEitherDirection) {
+  const double o[3] = {0, 0, 0}, x1[3] = {1, 0, 0}, y1[3] = {0, 1, 0};
+  AG_FACE *base = Square(o, x1, y1);
+  GI_FfbChain chain;
+  memset(&chain, 0, sizeof chain);
+  AG_TEDGE *e0 = EdgeFromTo(base, o, x1);
+  ASSERT_NE(e0, nullptr);
+  EXPECT_EQ(GI_FfbClassifyEdge(&chain, e0, 1e-6, -1.0), 1) << "an empty chain takes any edge";
+  ASSERT_EQ(GI_FfbAddMember(&chain, e0, 1), 0);
+  struct Row {
+    const char *name;
+    double a[3], b[3];
+    int32_t code;
+  } rows[] = {
+      {"starts at the tail", {1, 0, 0}, {2, 0, 0}, 1},
+      {"ends at the tail", {2, 0, 0}, {1, 0, 0}, 2},
+      {"ends at the head", {-1, 0, 0}, {0, 0, 0}, -1},
+      {"starts at the head", {0, 0, 0}, {-1, 0, 0}, -2},
+      {"apart", {5, 5, 0}, {6, 5, 0}, 0},
+  };
+  std::vector<AG_FACE *> faces{base};
+  for (const Row &r : rows) {
+    const double c[3] = {r.a[0], r.a[1] + 1, r.a[2]};
+    AG_FACE *f = Square(r.a, r.b, c);
+    faces.push_back(f);
+    AG_TEDGE *te = EdgeFromTo(f, r.a, r.b);
+    ASSERT_NE(te, nullptr) << r.name;
+    EXPECT_EQ(GI_FfbClassifyEdge(&chain, te, 1e-6, -1.0), r.code) << r.name;
+  }
+  // A turn sharper than the cosine allows is refused: a square's next side
+  // turns by 90 degrees.
+  AG_TEDGE *side = EdgeFromTo(base, x1, (const double[3]){1, 1, 0});
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(GI_FfbClassifyEdge(&chain, side, 1e-6, 0.5), 0);
+  EXPECT_EQ(GI_FfbClassifyEdge(&chain, side, 1e-6, -1.0), 1);
+  EXPECT_EQ(GI_FfbChainClosed(&chain, 1e-6), 0);
+  GI_FfbChainEdge *m = chain.members;
+  free(m);
+  for (AG_FACE *f : faces) {
+    AG_OB *ob = f;
+    ag_ob_delete(&ob);
+  }
+}
+
+TEST_F(GiBlendTest, FfbSweepsBetweenTwoChainsLeavingBothFacesAtRightAngles) {
+  // A: z = 0 over x in [0, 4]; B: x = 6 over z in [2, 6]; both y in [0, 10].
+  const double a0[3] = {0, 0, 0}, a1[3] = {4, 0, 0}, a2[3] = {0, 10, 0};
+  const double b0[3] = {6, 0, 2}, b1[3] = {6, 10, 2}, b2[3] = {6, 0, 6};
+  AddKernelObject(Square(a0, a1, a2));
+  AddKernelObject(Square(b0, b1, b2));
+  const double onA[3] = {4, 5, 0}, onB[3] = {6, 5, 2};
+  CommandRun run = Run({"ffb", ClickAt("Perspective", onA), "enter", ClickAt("Perspective", onB), "enter",
+                        "enter", "enter", "enter", "enter", "enter", "enter", "PErpendicular", "PErpendicular", "key Escape", "key Escape", "key Escape"});
+  const std::string text = run.Text();
+  EXPECT_FALSE(run.Printed("*Cancel*")) << text;
+  const std::vector<AG_SURFACE *> srfs = Surfaces(run);
+  ASSERT_EQ(srfs.size(), 1u) << text;
+  AF_NURB_SRF n;
+  ASSERT_EQ(AF_ConvertAG_SURFACEToNurbSrf(srfs[0], &n), 0);
+  ASSERT_EQ(n.is_rat, 0);
+  ASSERT_EQ(n.cv_count[1], 6);
+  auto cv = [&](int i, int j) { return n.cv + ((size_t)i * n.cv_count[1] + j) * 3; };
+  // Every section leaves A along +x and arrives at B from below, with end
+  // tangents a quarter of the chord (2, 0, 2) long and no curvature.
+  const double h = sqrt(8.0) / 4;
+  for (int i = 0; i < n.cv_count[0]; i++) {
+    const double *p0 = cv(i, 0), *p1 = cv(i, 1), *p2 = cv(i, 2), *p5 = cv(i, 5), *p4 = cv(i, 4), *p3 = cv(i, 3);
+    const double y = p0[1];
+    const double w0[3] = {4, y, 0}, w1[3] = {4 + h, y, 0}, w2[3] = {4 + 2 * h, y, 0};
+    EXPECT_LT(Dist(p0, w0), 1e-9) << i;
+    EXPECT_LT(Dist(p1, w1), 1e-9) << i;
+    EXPECT_LT(Dist(p2, w2), 1e-9) << i;
+    const double v5[3] = {6, p5[1], 2}, v4[3] = {6, p5[1], 2 - h}, v3[3] = {6, p5[1], 2 - 2 * h};
+    EXPECT_LT(Dist(p5, v5), 1e-9) << i;
+    EXPECT_LT(Dist(p4, v4), 1e-9) << i;
+    EXPECT_LT(Dist(p3, v3), 1e-9) << i;
+  }
+  // Both domains run from 0 to the longest control-polygon length.
+  double lu = 0, lv = 0;
+  for (int j = 0; j < n.cv_count[1]; j++) {
+    double l = 0;
+    for (int i = 1; i < n.cv_count[0]; i++) l += Dist(cv(i, j), cv(i - 1, j));
+    lu = fmax(lu, l);
+  }
+  for (int i = 0; i < n.cv_count[0]; i++) {
+    double l = 0;
+    for (int j = 1; j < n.cv_count[1]; j++) l += Dist(cv(i, j), cv(i, j - 1));
+    lv = fmax(lv, l);
+  }
+  double d[4];
+  ASSERT_GE(ag_domain(srfs[0], d), 0);
+  EXPECT_NEAR(d[0], 0, 1e-12);
+  EXPECT_NEAR(d[1], 0, 1e-12);
+  EXPECT_NEAR(d[2], lu, 1e-9);
+  EXPECT_NEAR(d[3], lv, 1e-9);
+  EXPECT_NEAR(lu, 10.0, 1e-9);
+  free(n.cv);
+  free(n.knot[0]);
+  free(n.knot[1]);
+  EXPECT_EQ(GI_FfbShapeTypeSetting(), 1);
+  EXPECT_EQ(GI_FfbEndTypeSetting(), 1);
+  // A cancelled run returns quietly.
+  CommandRun cancelled = Run({"ffb", "key Escape"});
+  EXPECT_FALSE(cancelled.Printed("*Cancel*")) << cancelled.Text();
+  EXPECT_TRUE(cancelled.created.empty());
+}
