@@ -51,26 +51,24 @@ int32_t GI_PointsNear(const double a[3], const double b[3], double tol);
 // arguments or when no object has a length or a direction.
 int32_t GI_PatchCurveLengths(int32_t k, AG_OB **objects, double *lengths, double D[3]);
 
-// The samples of one fit.  The arrays hold n entries each (exact ones
-// only when nonzero pointers are given).  Normal i of the fit normals is
-// fitted at fitNormalUV's parameter i, which pairs with the sample it came
-// from: where both exact switches are on or off it is the fit point's own
-// parameter.
+// The samples of one fit, capacity entries per array (the exact arrays
+// only when there are objects).  Each normal is fitted at the parameter of
+// the point sampled with it: fitNSrc[i] and exactNSrc[i] name that point,
+// fit point j as j and exact point j as -(j + 1).  With both exact
+// switches on or both off, fit normal i pairs with fit point i.
 struct GiPatchSamples {
   int32_t capacity;
   double (*fitP)[3];
   double (*fitN)[3];
   double (*fitUV)[2];
   double (*fitNUV)[2];
+  int32_t *fitNSrc;
   double (*exactP)[3];
   double (*exactN)[3];
   double (*exactUV)[2];
   double (*exactNUV)[2];
-  int32_t F, G, X, Y;
-  // The fit point each fit normal came with (-1 for none), and the exact
-  // point each exact normal came with: the parameters follow them.
-  int32_t *normalOfPoint;
-  int32_t *exactNormalOfPoint;
+  int32_t *exactNSrc;
+  int32_t F, G, X, Y;  // fit points, fit normals, exact points, exact normals
 };
 // Samples the k objects over their lengths (GI_PatchCurveLengths) by
 // g_PatchParameters: trimmed edges first (points and normals of their
@@ -83,6 +81,10 @@ int32_t GI_SamplePatchCurves(int32_t n, int32_t exactPoints, int32_t exactNormal
 // the fit points, with v along normal x D.  Returns 0; -1 when the plane
 // cannot be fitted or has no normal (no parameters are set).
 int32_t GI_ParamsFromPlane(GiPatchSamples *s, const double D[3]);
+// The flat starting patch of the spans over the rectangle of the n
+// parameters, widened by a tenth of its width at each end; null when the
+// rectangle is empty in u or v (or there are no parameters).
+AG_SURFACE *GI_PatchStartSurface(int32_t n, const double (*uv)[2], int32_t spansU, int32_t spansV);
 // Fits a surface through the k curves and trimmed edges (see the header of
 // gi_patch_fit.cpp).  *srf holds a starting surface (kept, never freed) or
 // null; on return the new surface, owned by the caller also when the fit
