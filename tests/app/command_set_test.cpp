@@ -123,9 +123,8 @@ static const char *const k_Waiting[] = {
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
     "amsplit", "amtrim", "amuntrim",
     "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp",
-    "amctan", "amalign", "amflatten",
-    "amcxtnd", "amxtndb", "amcof", "amflowline", "amcbf", "amc2view",
-    "amcxfillet", "amcofoff", "amejoin",
+    "amctan",
+    "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken",
     "amjoin", "amflip", "ampull",
     "amsxtrd", "amscale",
@@ -133,7 +132,7 @@ static const char *const k_Waiting[] = {
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
     "amwriteOBJFile",
-    "amrb", "amffblend", "amffb", "amss",
+    "amffb",
 };
 
 // Names sharing one handler.
