@@ -42,7 +42,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", GI_FltcCommand},
     {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
     {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", GI_RbCommand}, {"ffblend", GI_FfblendCommand},
-    {"ffb", NULL}, {"ss", GI_SsCommand},
+    {"ffb", GI_FfbCommand}, {"ss", GI_SsCommand},
 };
 
 // The rows in registration order.  Descriptions are as users know them.

@@ -131,7 +131,6 @@ static const char *const k_Waiting[] = {
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
     "amwriteOBJFile",
-    "amffb",
 };
 
 // Names sharing one handler.
