@@ -122,16 +122,14 @@ static const char *const k_Waiting[] = {
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
     "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp",
-    "amctan", "amalign", "amflatten",
-    "amcxtnd", "amxtndb", "amcof", "amflowline", "amcbf", "amc2view",
-    "amcxfillet", "amcofoff",
+    "amctan",
     "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
     "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength",
     "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf",
     "amwriteOBJFile",
-    "amrb", "amffblend", "amffb", "amss",
+    "amffb",
 };
 
 // Names sharing one handler.
