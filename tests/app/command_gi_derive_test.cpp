@@ -76,7 +76,7 @@ TEST_F(GiDeriveTest, DivideMakesPointsAtEqualArcLengths) {
   } rows[] = {{"4", {3, 6, 9}}, {"2", {6}}, {"3", {4, 8}}};
   for (const Row &row : rows) {
     SCOPED_TRACE(row.segments);
-    const CommandRun r = Run({"divide", ClickTop(5, 0), row.segments});
+    const CommandRun r = Run({"amdivide", ClickTop(5, 0), row.segments});
     const std::vector<std::vector<double>> pts = PointsMade(r);
     ASSERT_EQ(pts.size(), row.at.size()) << r.Text();
     for (size_t i = 0; i < pts.size(); i++) {
@@ -85,7 +85,7 @@ TEST_F(GiDeriveTest, DivideMakesPointsAtEqualArcLengths) {
     }
   }
   // One segment is below the prompt's bound: it asks again.
-  const CommandRun r = Run({"divide", ClickTop(5, 0), "1", "2"});
+  const CommandRun r = Run({"amdivide", ClickTop(5, 0), "1", "2"});
   EXPECT_TRUE(r.Printed("Number of segments")) << r.Text();
   EXPECT_EQ(PointsMade(r).size(), 1u) << r.Text();
   EXPECT_GT(r.console.size(), 3u) << "the refused count asks again";
@@ -121,7 +121,7 @@ TEST_F(GiDeriveTest, MeasureStepsFromTheEndNearerThePick) {
 
 TEST_F(GiDeriveTest, ArcLengthsOnACircleAreExactAndThePointsLieOnIt) {
   AG_OB *circle = InModel(CircleAt(2, 0));
-  const CommandRun r = Run({"divide", ClickTop(2, 0), "8"});
+  const CommandRun r = Run({"amdivide", ClickTop(2, 0), "8"});
   const std::vector<std::vector<double>> pts = PointsMade(r);
   ASSERT_EQ(pts.size(), 7u) << r.Text();
   // With the start they are eight points an eighth of the circle apart,
@@ -142,7 +142,7 @@ TEST_F(GiDeriveTest, ArcLengthsOnACircleAreExactAndThePointsLieOnIt) {
 
 TEST_F(GiDeriveTest, CountsTooLargeToMakeCancelWithNoPoints) {
   InModel(Segment(0, 0, 0, 10, 0, 0));
-  CommandRun r = Run({"divide", ClickTop(5, 0), "2000000000"});
+  CommandRun r = Run({"amdivide", ClickTop(5, 0), "2000000000"});
   EXPECT_TRUE(PointsMade(r).empty());
   EXPECT_TRUE(r.Printed("*Cancel*")) << r.Text();
   r = Run({"measure", ClickTop(5, 0), "1e-9"});
