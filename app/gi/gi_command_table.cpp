@@ -43,7 +43,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"cob", GI_CobCommand}, {"measure", GI_MeasureCommand}, {"divide", GI_DivideCommand}, {"proj", GI_ProjCommand}, {"fltc", GI_FltcCommand},
     {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
     {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", GI_RbCommand}, {"ffblend", GI_FfblendCommand},
-    {"ffb", NULL}, {"ss", GI_SsCommand},
+    {"ffb", GI_FfbCommand}, {"ss", GI_SsCommand},
 };
 
 // The rows in registration order.  Descriptions are as users know them.

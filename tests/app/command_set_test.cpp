@@ -127,7 +127,6 @@ static const char *const k_Waiting[] = {
     "amxtrdc", "amrev", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf",
     "amwriteOBJFile",
-    "amffb",
 };
 
 // Names sharing one handler.
