@@ -38,6 +38,10 @@ static const CommandEntry k_ModelingCommands[] = {
     {"AttachEnd", AttachEndCommand, 0},
     {"EndBulge", EndBulgeCommand, 0},
     {"FixCurveEnd", FixCurveEndCommand, 0},
+    // Directions and derivatives.
+    {"ShowDer", ShowDerCommand, 0},
+    {"Dir", DirCommand, 0},
+    {"Partials", PartialsCommand, 0},
     // Arcs continuing a curve, blends between curve ends.
     {"CArc", CArcCommand, 0},
     {"CArcPt", CArcPtCommand, 0},

@@ -630,3 +630,105 @@ TEST_F(SketchCommandTest, DivideKeepsItsAnswersAndMakesNothing) {
   EXPECT_EQ(DivideLength, 3.0);
   EXPECT_TRUE(run.created.empty());
 }
+
+// ---- Direction arrows, Dir, Partials and ShowDer ----
+
+namespace {
+
+AG_FACE *FaceOf(AG_OB *ob) {
+  if (ag_type(ob) == AG_ID_FACE) return (AG_FACE *)ob;
+  if (ag_type(ob) == AG_ID_SHELL) return ((AG_SHELL *)ob)->f;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(SketchCommandTest, EdgeArrowsPointIntoTheFaceAtRightAnglesToTheEdge) {
+  AG_FACE *f = FaceOf(Add(kobject_fixtures::PlaneRect(0, 0, 4, 4)));
+  ASSERT_NE(f, nullptr);
+  int edges = 0;
+  AG_TEDGE *t0 = f->ob->te0;
+  for (AG_TEDGE *te = t0; te; te = te->next == t0 ? nullptr : te->next, edges++) {
+    for (int k = 0; k < 5; k++) {
+      double seg[2][3];
+      ASSERT_EQ(EdgeDirectionArrow(te, 5, k, 0.5, seg), 0);
+      double T[3], t;
+      ASSERT_EQ(ag_pt_crv_param(te, seg[0], 0, &t), 0);
+      ASSERT_GE(ag_eval1_tan(t, te, T), 0);
+      double d[3] = {seg[1][0] - seg[0][0], seg[1][1] - seg[0][1], seg[1][2] - seg[0][2]};
+      EXPECT_NEAR(d[0] * T[0] + d[1] * T[1] + d[2] * T[2], 0, 1e-12);
+      EXPECT_NEAR(sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 0.5, 1e-12);
+      // Into the closed square (an outward arrow would leave it).
+      EXPECT_GT(seg[1][0], -1e-12);
+      EXPECT_LT(seg[1][0], 4 + 1e-12);
+      EXPECT_GT(seg[1][1], -1e-12);
+      EXPECT_LT(seg[1][1], 4 + 1e-12);
+    }
+    // One arrow: at a quarter of the domain.
+    double seg[2][3], d[2], P[3];
+    ASSERT_EQ(EdgeDirectionArrow(te, 1, 0, 1, seg), 0);
+    ASSERT_GE(ag_domain(te, d), 0);
+    double uv[3];
+    ag_eval1_0(0.75 * d[0] + 0.25 * d[1], te->pedge, uv);
+    ag_eval2_0(uv[0], uv[1], f->srf, P);
+    EXPECT_LT(Distance(std::vector<double>(seg[0], seg[0] + 3), P), 1e-12);
+    EXPECT_EQ(EdgeDirectionArrow(te, 0, 0, 1, seg), -1);
+  }
+  EXPECT_EQ(edges, 4);
+  double seg[2][3];
+  EXPECT_EQ(EdgeDirectionArrow((AG_OB *)f, 5, 0, 1, seg), -1);
+}
+
+TEST_F(SketchCommandTest, FaceArrowsFollowTheFlipFlagAndTheGridStartsAtTheDomainCorner) {
+  AG_FACE *f = FaceOf(Add(kobject_fixtures::PlaneRect(0, 0, 4, 4)));
+  ASSERT_NE(f, nullptr);
+  double d[4], seg[2][3], N[3], P[3];
+  ASSERT_GE(ag_domain(f, d), 0);
+  ASSERT_GE(ag_eval2_pt_nrm(d[0], d[1], f, 1, P, N), 0);
+  ASSERT_EQ(SurfaceDirectionArrow(f, 1, 0, 0, 0, seg), 1);
+  ExpectSameVec(seg[0], P, 1e-12, "corner");
+  for (int flipnorm : {0, 1})
+    for (int flip : {0, 1}) {
+      f->flipnorm = flipnorm;
+      ASSERT_EQ(SurfaceDirectionArrow(f, 6, 2, 3, flip, seg), 1);
+      const double s = (flipnorm ^ flip) ? -1 : 1;
+      EXPECT_NEAR(seg[1][2] - seg[0][2], s * N[2], 1e-12) << flipnorm << flip;
+    }
+  f->flipnorm = 0;
+  EXPECT_EQ(SurfaceDirectionArrow(f, 0, 0, 0, 0, seg), -1);
+}
+
+TEST_F(SketchCommandTest, DirKeepsItsArrowSizeAndFlipReplacesAFreeCurve) {
+  DirArrowSize = 50.0;
+  AG_OB *c = Add(Cubic({-8, -2, -5, 3, -1, 4, 3, 2}));
+  GetAgObjectHeader(c)->color[1] = 7;
+  CommandRun run = Run({"Dir", At(-8, -2), "20", "0.000001", "enter"});
+  EXPECT_EQ(DirArrowSize, 20.0);
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_TRUE(run.Printed("Flip")) << run.Text();
+  // Flip twice: nothing changes.
+  run = Run({"Dir", At(-8, -2), "Flip", "Flip", "enter"});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+  EXPECT_TRUE(run.deleted.empty());
+  const EndGeom before = EndOf(c, false);
+  run = Run({"Dir", At(-8, -2), "Flip", "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  ASSERT_EQ(run.deleted.size(), 1u);
+  const EndGeom after = EndOf(run.Object(0), true);
+  ExpectSameVec(after.P, before.P, 1e-12, "reversed");
+  EXPECT_EQ(run.created[0]->color[1], 7);
+  // A closed solid offers no flip.
+  Add(kobject_fixtures::BoxShell(5));
+  run = Run({"Dir", At(5, 1.5), "enter"});
+  EXPECT_FALSE(run.Printed("Flip")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(SketchCommandTest, PartialsAndShowDerCreateNothing) {
+  Add(kobject_fixtures::PlaneRect(0, 0, 4, 4));
+  Add(Cubic({-8, -2, -5, 3, -1, 4, 3, 2}));
+  CommandRun run = Run({"Partials", At(4, 2), Move(2, 2), At(2, 2)});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+  run = Run({"ShowDer", At(-8, -2), Move(-4, 3), "key Escape"});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+}

@@ -141,4 +141,30 @@ int32_t AttachCommand(void);
 int32_t FixCurveEndCommand(void);
 int32_t DivideCommand(void);
 
+// ---- Direction and derivative display ----
+
+// The Dir arrows' size in pixels (50.0 at start) and the flip state the
+// overlay draws with; kept between runs.
+extern double DirArrowSize;
+extern int32_t DirShownFlip;
+// The display loops of Dir: arrows over the object, one more under the
+// cursor, typed sizes above 1e-6 kept; with flip given the option "Flip"
+// toggles *flip.  Each returns 1.
+int32_t ShowCurveDirection(AG_OB *curve, int32_t *flip);
+int32_t ShowFaceDirection(AG_OB *face, int32_t *flip);
+int32_t ShowShellDirection(AG_OB *shell, AG_OB *face, int32_t *flip);
+// The cursor arrow of a pick on the curve (curve_t) or face (surface_u,
+// surface_v): from the point one unit along the tangent or the face normal
+// (the face's flip flag and DirShownFlip applied).  Returns 1; 0 when the
+// point cannot be evaluated.
+int32_t DirCursorArrow(AG_OB *object, const struct GETPOINT *gp, double seg[2][3]);
+// The point and first partials of the face's surface at (u, v): 1; 0 when
+// the evaluation fails.
+int32_t PartialsAt(AG_OB *face, double u, double v, double P[3], double Pu[3], double Pv[3]);
+// Dir (0 when the pick is cancelled, else 1), Partials and ShowDer (1 when
+// a point was picked, else 0).
+int32_t DirCommand(void);
+int32_t PartialsCommand(void);
+int32_t ShowDerCommand(void);
+
 #endif
