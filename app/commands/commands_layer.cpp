@@ -131,6 +131,8 @@ static const CommandEntry k_ModelingCommands[] = {
     // Curves through points.
     {"InterpCrv", InterpCrvCommand, 0},
     {"Curve", CurveCommand, 0},
+    // Handle-bar editing.
+    {"HBar", HBarCommand, 0},
     // Surfaces from points and curves.
     {"OldSweep", OldSweepCommand, 0},
     // Flow, arrays; aligning, mirroring, turning about an axis in space,

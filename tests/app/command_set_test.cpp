@@ -113,7 +113,7 @@ static const char *const k_Waiting[] = {
     "TestFrame",
     "TestZClip", "Test", "TestRefit",
     "InterpCrvSrf",
-    "Text", "OldCurveEdit", "HBar",
+    "Text", "OldCurveEdit",
     "ClosePoint",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).

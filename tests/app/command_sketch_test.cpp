@@ -951,3 +951,71 @@ TEST_F(DepthCommandTest, ZBufferSketchMakesOneCurveForEachSphereCrossed) {
   run = Run(Cat({"ZBufferSketch"}, Stroke({{-9, 6, 0}, {9, 6, 0}}, 30)));
   EXPECT_TRUE(run.created.empty());
 }
+
+// ---- HBar ----
+
+TEST_F(SketchCommandTest, HBarDragsTheMiddleOfALineThroughTheDroppedPoint) {
+  AG_OB *line = Add(Seg(-8, 0, 8, 0));
+  GetAgObjectHeader(line)->color[2] = 9;
+  int mid[2], to[2];
+  const double m[3] = {0, 0, 0}, drop[3] = {0, 3, 0};
+  WindowPixel("Top", m, mid);
+  WindowPixel("Top", drop, to);
+  double dropped[3];
+  {
+    double w[2] = {(double)to[0], (double)to[1]};
+    ASSERT_EQ(ScreenToCplanePoint(dropped, w, ViewportTitled("Top")), 0);
+  }
+  // Picked at the middle, the bar sits there; the press within 15 pixels
+  // of the middle grip drags it to the drop.
+  CommandRun run = Run({"HBar", ScriptAt("click", "Top", mid[0], mid[1]), ScriptAt("press", "Top", mid[0] + 3, mid[1]),
+                        ScriptAt("move", "Top", (mid[0] + to[0]) / 2, (mid[1] + to[1]) / 2),
+                        ScriptAt("move", "Top", to[0], to[1]), ScriptAt("release", "Top", to[0], to[1]), "enter"});
+  EXPECT_TRUE(run.Printed("Click and drag on a handle bar grip or on the curve")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AG_OB *bent = run.Object(0);
+  EXPECT_LT(DistanceToCurve(bent, dropped), 1e-9);
+  EXPECT_EQ(run.created[0]->color[2], 9);
+}
+
+TEST_F(SketchCommandTest, HBarDragsAndOneUndoRestoresTheCurve) {
+  AG_OB *c = Add(Cubic({-8, -2, -5, 3, -1, 4, 3, 2, 6, -1, 8, -3}));
+  const std::vector<std::vector<double>> before = CurveControlPoints(c);
+  const double p0[3] = {-1, 3.3, 0};
+  double t, on[3];
+  ASSERT_EQ(ag_pt_crv_param(c, p0, 0, &t), 0);
+  ag_eval1_0(t, c, on);
+  int px[2];
+  WindowPixel("Top", on, px);
+  CommandRun run = Run({"HBar", ScriptAt("click", "Top", px[0], px[1]), ScriptAt("press", "Top", px[0], px[1]),
+                        ScriptAt("move", "Top", px[0], px[1] + 20), ScriptAt("release", "Top", px[0], px[1] + 20),
+                        ScriptAt("press", "Top", px[0], px[1] + 20), ScriptAt("move", "Top", px[0] + 10, px[1] + 40),
+                        ScriptAt("release", "Top", px[0] + 10, px[1] + 40), "enter"});
+  // Two drags; the first replacement leaves within the same command.
+  size_t drags = 0;
+  for (const std::string &l : run.console) drags += l.find("Choose a point") != std::string::npos;
+  EXPECT_EQ(drags, 2u) << run.Text();
+  EXPECT_EQ(run.deleted.size(), 1u) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  Run({"Undo"});
+  std::vector<ObjectHeader *> left = ModelHeaders();
+  ASSERT_EQ(left.size(), 1u);
+  const std::vector<std::vector<double>> after = CurveControlPoints(GetHeaderAgObject(left[0]));
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); i++) EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(SketchCommandTest, HBarWithCtrlMovesTheGripAlongTheNormalOnly) {
+  AG_OB *line = Add(Seg(-8, 0, 8, 0));
+  (void)line;
+  int mid[2];
+  const double m[3] = {0, 0, 0};
+  WindowPixel("Top", m, mid);
+  // In Top the normal is seen end-on: the grip stays where it is in x and
+  // y, so the curve still passes through the middle.
+  CommandRun run = Run({"HBar", ScriptAt("click", "Top", mid[0], mid[1]), "keydown Ctrl",
+                        ScriptAt("press", "Top", mid[0], mid[1]), ScriptAt("move", "Top", mid[0], mid[1] - 30),
+                        ScriptAt("release", "Top", mid[0], mid[1] - 30), "keyup Ctrl", "enter"});
+  for (size_t i = 0; i < run.created.size(); i++)
+    for (const std::vector<double> &p : CurveSamples(run.Object(i), 8)) EXPECT_NEAR(p[1], 0, 1e-9);
+}

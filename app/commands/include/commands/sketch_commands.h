@@ -220,4 +220,33 @@ int32_t ZBufferSketchCommand(void);
 int32_t ZBufferPointsCommand(void);
 int32_t ZBufferSrfCommand(void);
 
+// ---- Handle bars ----
+
+// One HBar run: the current curve in in-house form (edited in place by
+// the bar), the bar, its three grips and the curve in the model.
+struct HandleBarState {
+  AF_NURB curve;
+  AF_HANDLEBAR_INFO *bar;
+  double left[3];
+  double middle[3];
+  double right[3];
+  AG_OB *current;
+};
+// The bar while waiting for a click (data the state), into the frame
+// buffer: both handle lines and the three grips.
+void DrawHandleBar(Viewport *vp, void *data);
+// The click prompt's point hook: a grip within 15 pixels of the cursor
+// becomes the point exactly.  Returns 1 then, else 0.
+int32_t SnapToHandleBarGrip(struct GETPOINT *gp);
+// The drag previews of the left, middle and right grip: the curve with the
+// grip at the cursor, then the bar put back.  Each returns 1.
+int32_t DragHandleBarLeft(struct GETPOINT *gp);
+int32_t DragHandleBarMiddle(struct GETPOINT *gp);
+int32_t DragHandleBarRight(struct GETPOINT *gp);
+// The curve, the handle lines, the grips and a grip point at the middle,
+// onto the window.  Returns 1; 0 (nothing drawn) when input is pending.
+int32_t DrawHandleBarPreview(Viewport *vp, void *data);
+// HBar: 0 when the first pick is cancelled, else 1.
+int32_t HBarCommand(void);
+
 #endif
