@@ -19,6 +19,7 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "command_fixture.h"
+#include "display/model_file.h"
 #include "gi/gi_blend.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
@@ -229,6 +230,22 @@ TEST_F(GiBlendTest, RbBlendsEveryMatedEdgeOfTheTopOfABox) {
     EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
   }
   EXPECT_DOUBLE_EQ(GI_RbRadiusSetting(), 2);
+  // Saved and read back, the four blends measure the same.
+  const std::string file = folder_ + "/rb_box.3dm";
+  CommandRun saved = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << saved.Text();
+  Run({"New"});
+  ASSERT_TRUE(ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  int32_t blends = 0;
+  for (ObjectHeader *hd : ModelHeaders()) {
+    AG_SURFACE *s = SurfaceOf(GetHeaderAgObject(hd));
+    if (!s || s->mv != 5) continue;
+    blends++;
+    EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
+  }
+  EXPECT_EQ(blends, 4);
+  EXPECT_EQ(ModelHeaders().size(), 5u);
   // The next run offers the last radius.
   CommandRun again = Run({"rb", ClickAt("Perspective", onTop), "enter"});
   EXPECT_TRUE(again.Printed("Radius<2> : ")) << again.Text();
