@@ -967,3 +967,107 @@ TEST_F(GiBlendTest, TheSectionMeetsACylinderWithItsCurvatureAcrossTheRulings) {
   ag_ob_delete(&fa);
   ag_ob_delete(&fb);
 }
+
+// ---- ffb's section rules ----
+
+namespace {
+// Two chains of one edge each: chain 1 the edge x = 4 of A (z = 0, x in
+// [0, 4]), chain 2 the edge z = 2 of B (x = 6, z in [2, 6]), y in [0, 10];
+// chain 2 runs against chain 1 when asked.
+struct TwoChains {
+  GI_FfbContext ctx;
+  AG_FACE *A, *B;
+  explicit TwoChains(bool opposite) {
+    memset(&ctx, 0, sizeof ctx);
+    const double ao[3] = {0, 0, 0}, au[3] = {4, 0, 0}, av[3] = {0, 10, 0};
+    const double bo[3] = {6, 0, 2}, bu[3] = {0, 10, 0}, bv[3] = {0, 0, 4};
+    A = SquareBy(ao, au, av);
+    B = SquareBy(bo, bu, bv);
+    const double a0[3] = {4, 0, 0}, a1[3] = {4, 10, 0}, b0[3] = {6, 0, 2}, b1[3] = {6, 10, 2};
+    GI_FfbAddMember(&ctx.chain[0], EdgeFromTo(A, a0, a1), 1);
+    GI_FfbAddMember(&ctx.chain[1], opposite ? EdgeFromTo(B, b1, b0) : EdgeFromTo(B, b0, b1), 1);
+    GI_FfbJoinChain(&ctx.chain[0]);
+    GI_FfbJoinChain(&ctx.chain[1]);
+    ctx.tolerance = AG_TOL_DIST / 2;
+    ctx.tangentCos = -1;
+  }
+  ~TwoChains() {
+    GI_FfbFreeContext(&ctx);
+    AG_OB *a = A, *b = B;
+    ag_ob_delete(&a);
+    ag_ob_delete(&b);
+  }
+};
+
+// A quintic section with recognisable control points.
+struct Section {
+  double cv[18], knot[10] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+  AF_NURB n;
+  Section() {
+    for (int i = 0; i < 18; i++) cv[i] = 100 + i;
+    n = {3, 0, 6, 6, cv, knot};
+  }
+  const double *Cv(int i) const { return cv + 3 * i; }
+};
+
+double Len(const double a[3], const double b[3]) { return Dist(a, b); }
+}  // namespace
+
+TEST_F(GiBlendTest, PlanarReversesAnOppositeChainsTangentBeforeAveraging) {
+  for (bool opposite : {false, true}) {
+    TwoChains c(opposite);
+    Section s;
+    GI_FfbShapePlanar(&c.ctx, 5, 5, &s.n);
+    // Both chains at y = 5: P1 = (4, 5, 0), P2 = (6, 5, 2); the plane of
+    // the section is y = 5, so both legs stay in it.
+    const double P1[3] = {4, 5, 0}, P2[3] = {6, 5, 2}, h = sqrt(8.0) / 4;
+    EXPECT_LT(Dist(s.Cv(0), P1), 1e-9) << opposite;
+    EXPECT_LT(Dist(s.Cv(5), P2), 1e-9) << opposite;
+    EXPECT_NEAR(Len(s.Cv(1), s.Cv(0)), h, 1e-9) << opposite;
+    EXPECT_NEAR(Len(s.Cv(4), s.Cv(5)), h, 1e-9) << opposite;
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(s.Cv(i)[1], 5.0, 1e-9) << opposite << " " << i;
+  }
+}
+
+TEST_F(GiBlendTest, SmoothLeavesAlongTheParameterLinesAcrossTheChain) {
+  TwoChains c(false);
+  Section s;
+  GI_FfbShapeSmooth(&c.ctx, 5, 5, &s.n);
+  // A's u lines run along x, across chain 1: the section leaves along +x
+  // (toward B), and B's v lines run along z: it arrives along -z.
+  const double *p0 = s.Cv(0), *p1 = s.Cv(1), *p2 = s.Cv(2), *p4 = s.Cv(4), *p5 = s.Cv(5);
+  EXPECT_GT(p1[0] - p0[0], 1e-3);
+  EXPECT_NEAR(p1[1] - p0[1], 0, 1e-9);
+  EXPECT_NEAR(p1[2] - p0[2], 0, 1e-9);
+  EXPECT_NEAR(p4[0] - p5[0], 0, 1e-9);
+  EXPECT_LT(p4[2] - p5[2], -1e-3);
+  // Planes have no curvature: the third point continues the leg.
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(p2[k] - p1[k], p1[k] - p0[k], 1e-9);
+}
+
+TEST_F(GiBlendTest, NaturalMovesOnlyTheInnerEndPointsAndEndSectionsStay) {
+  TwoChains c(false);
+  Section s;
+  // The sweep's section from P1 to P2, its legs tilted out of the faces.
+  const double P1[3] = {4, 5, 0}, P2[3] = {6, 5, 2};
+  for (int i = 0; i < 6; i++)
+    for (int k = 0; k < 3; k++) s.cv[3 * i + k] = P1[k] + (P2[k] - P1[k]) * i / 5 + (k == 1 ? 0.1 * i : 0);
+  const Section before = s;
+  c.ctx.inSweep = 1;
+  GI_FfbShapeNatural(&c.ctx, 5, 5, &s.n);
+  for (int i : {0, 5})
+    for (int k = 0; k < 3; k++) EXPECT_EQ(s.cv[3 * i + k], before.cv[3 * i + k]) << i;
+  // The legs now lie in the faces' tangent planes.
+  EXPECT_NEAR(s.Cv(1)[2], 0, 1e-9);
+  EXPECT_NEAR(s.Cv(4)[0], 6, 1e-9);
+  EXPECT_NE(s.Cv(1)[2], before.Cv(1)[2]);
+  // End sections stay as made while the sweep runs.
+  for (GI_FfbRuleFn rule : GI_FfbRules) {
+    Section e;
+    const Section untouched = e;
+    c.ctx.chain[0].start = 0;
+    c.ctx.chain[1].start = 0;
+    rule(&c.ctx, 0, 0, &e.n);
+    for (int i = 0; i < 18; i++) EXPECT_EQ(e.cv[i], untouched.cv[i]);
+  }
+}
