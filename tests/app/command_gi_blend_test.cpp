@@ -12,6 +12,7 @@
 
 #include "af/af.h"
 #include "af_ag/af_ag.h"
+#include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_mass.h"
@@ -24,6 +25,17 @@
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
 #include "gi_test_shapes.h"
+
+#ifdef ZT_HAVE_OCCT
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#endif
 
 using namespace command_fixture;
 using namespace gi_test_shapes;
@@ -1071,3 +1083,69 @@ TEST_F(GiBlendTest, NaturalMovesOnlyTheInnerEndPointsAndEndSectionsStay) {
     for (int i = 0; i < 18; i++) EXPECT_EQ(e.cv[i], untouched.cv[i]);
   }
 }
+
+// ---- Against OCCT's fillet ----
+
+#ifdef ZT_HAVE_OCCT
+TEST_F(GiBlendTest, ABoxEdgeBlendSitsOnOcctsFilletBoundariesWithALittleMoreArea) {
+  // The edge x = 10, z = 10 of a 10 x 10 x 10 box, r = 1.
+  const double r = 1, L = 10;
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  BRepFilletAPI_MakeFillet mk(box);
+  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next()) {
+    BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+    const gp_Pnt p = a.Value(0.5 * (a.FirstParameter() + a.LastParameter()));
+    if (fabs(p.X() - 10) < 1e-9 && fabs(p.Z() - 10) < 1e-9) {
+      mk.Add(r, TopoDS::Edge(e.Current()));
+      break;
+    }
+  }
+  mk.Build();
+  ASSERT_TRUE(mk.IsDone());
+  double occtArea = 0;
+  std::vector<std::array<double, 3>> occtBoundary;
+  for (TopExp_Explorer f(mk.Shape(), TopAbs_FACE); f.More(); f.Next()) {
+    BRepAdaptor_Surface s(TopoDS::Face(f.Current()));
+    if (s.GetType() == GeomAbs_Plane) continue;
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(f.Current(), g);
+    occtArea += g.Mass();
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+      for (int k = 0; k <= 10; k++) {
+        const gp_Pnt p = a.Value(a.FirstParameter() + (a.LastParameter() - a.FirstParameter()) * k / 10);
+        occtBoundary.push_back({p.X(), p.Y(), p.Z()});
+      }
+    }
+  }
+  EXPECT_NEAR(occtArea, M_PI * r * L / 2, 1e-6);
+  AG_OB *ours = Box(0, 0, 0, 10);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  EdgeBlend e(FaceFacing(ours, up), FaceFacing(ours, east), r);
+  const char *stage = "not run";
+  InCommand([&] { stage = GI_RbRunBlend(&e.b, "refine ", nullptr); });
+  ASSERT_EQ(stage, nullptr) << stage;
+  const double area = SurfaceArea(e.b.result);
+  EXPECT_GE(area, occtArea);
+  EXPECT_LE(area, 1.03 * occtArea);
+  // Each of OCCT's boundary points along the edge lies on one of our rails.
+  int onRails = 0;
+  for (const std::array<double, 3> &q : occtBoundary) {
+    if (q[1] < 1e-9 || q[1] > 10 - 1e-9) continue;  // the end arcs
+    double best = 1e300;
+    for (int x = 0; x < 2; x++) {
+      double t = 0, P[3];
+      if (ag_pt_crv_param(e.b.rail[x], q.data(), 0, &t) == 0 && ag_eval1_0(t, e.b.rail[x], P) >= 0)
+        best = fmin(best, Dist(P, q.data()));
+    }
+    if (best < AG_TOL_DIST) onRails++;
+    else ADD_FAILURE() << q[0] << " " << q[1] << " " << q[2] << " is " << best << " off our rails";
+  }
+  EXPECT_GT(onRails, 10);
+  ag_ob_delete(&ours);
+}
+#else
+TEST_F(GiBlendTest, ABoxEdgeBlendSitsOnOcctsFilletBoundariesWithALittleMoreArea) {
+  GTEST_SKIP() << "OCCT is not installed (scripts/deps.sh test)";
+}
+#endif
