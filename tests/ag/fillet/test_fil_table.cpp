@@ -534,20 +534,36 @@ TEST(FilTable, BossFootAndRim) {
   }
 }
 
+/* The pocket P: the box less [5, 10]^3. */
+AG_SHELL *Pocket() {
+  AG_OB *u = nullptr;
+  AG_SHELL *a = BoolBox(0, 0, 0, 10, 10, 10), *b = BoolBox(5, 5, 5, 11, 11, 11);
+  const int rc = ag_bool_difference(a, b, &u);
+  ag_ob_delete_as(&a);
+  ag_ob_delete_as(&b);
+  if (rc == 0 && u && u->rec == AG_ID_SHELL) return static_cast<AG_SHELL *>(u);
+  ag_ob_delete(&u);
+  return nullptr;
+}
+
 /* The notch N: the box less [5, 10]^2 x [0, 10], a prism over an L. */
 AG_SHELL *Notch() { return PrismShell({{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}}, 10); }
 
 #if ZT_HAVE_OCCT
 TopoDS_Shape OcctBox() { return BRepPrimAPI_MakeBox(10, 10, 10).Shape(); }
+TopoDS_Shape OcctPocket() {
+  return BRepAlgoAPI_Cut(OcctBox(), BRepPrimAPI_MakeBox(gp_Pnt(5, 5, 5), gp_Pnt(11, 11, 11)).Shape())
+      .Shape();
+}
 TopoDS_Shape OcctNotch() {
   return BRepAlgoAPI_Cut(OcctBox(), BRepPrimAPI_MakeBox(gp_Pnt(5, 5, -1), gp_Pnt(11, 11, 11)).Shape())
       .Shape();
 }
 #endif
 
-/* The rows of the shell fillet on the box and the notch: corner cases 3
- * and 5, chains of fillets of different radii, and a vertex the fillet
- * cannot close.  A solid row checks the shell, the face count and V and A
+/* The rows of the shell fillet on the box, the notch and the pocket:
+ * corner cases 1 (concave), 3, 4 and 5, fillets of different radii, and a
+ * vertex the fillet cannot close.  A solid row checks the shell, the face count and V and A
  * to their formulas (or V within bounds where the corner patch has no
  * closed form); OCCT's fillet of the same edges is measured beside it. */
 TEST(FilTable, ShellFilletRows) {
@@ -556,7 +572,6 @@ TEST(FilTable, ShellFilletRows) {
   struct Row {
     const char *name;
     AG_SHELL *(*shape)();
-    bool notch;
     std::vector<Seg3> edges;
     std::vector<double> radii;
     int code;
@@ -566,22 +581,33 @@ TEST(FilTable, ShellFilletRows) {
   } rows[] = {
       // Four fillets of radius 2 round the sides, each ending at the top and
       // bottom faces (case 5 at every end).
-      {"box, four vertical edges", Box, false,
+      {"box, four vertical edges", Box,
        {{{0, 0, 0}, {0, 0, 10}}, {{10, 0, 0}, {10, 0, 10}}, {{10, 10, 0}, {10, 10, 10}},
         {{0, 10, 0}, {0, 10, 10}}},
        {2, 2, 2, 2}, 0, 10, 1000 - 40 * 4 * q, 600 - 160 - 32 * q + 40 * M_PI, 0, 0},
       // Two opposite top edges with radii 1 and 3.
-      {"box, two opposite top edges r = 1, 3", Box, false,
+      {"box, two opposite top edges r = 1, 3", Box,
        {{{0, 0, 10}, {10, 0, 10}}, {{0, 10, 10}, {10, 10, 10}}},
        {1, 3}, 0, 8, 1000 - 10 * q * (1 + 9), 600 - 80 - 20 * q + 20 * M_PI, 0, 0},
+      // The notch's concave edge ends at two convex edges at the top and at
+      // the bottom (case 4): the fillet adds material, and the end faces
+      // take in the region between its end arcs and their corners.
+      {"notch, inner concave edge", Notch, {{{5, 5, 0}, {5, 5, 10}}}, {1}, 0, 9,
+       750 + 10 * q, 550 - 20 + 2 * q + 5 * M_PI, 0, 0},
+      // The pocket's three concave edges meet at its inner corner (case 1,
+      // concave: the ball inside the pocket) and end at the box's faces
+      // (case 4).
+      {"pocket, its three concave edges", Pocket,
+       {{{5, 5, 5}, {10, 5, 5}}, {{5, 5, 5}, {5, 10, 5}}, {{5, 5, 5}, {5, 5, 10}}}, {1, 1, 1}, 0, 13,
+       875 + q * (15 - 3) + (1 - M_PI / 6), 600 - 27 + 3 * q + 6.5 * M_PI, 0, 0},
       // The two convex top edges of the notch meet its sharp concave edge
       // (case 3): a three-sided patch closes the corner; the far ends are
       // case 5.
-      {"notch, two top notch edges", Notch, true, {{n0, n1}, {n1, n2}}, {1, 1}, 0, 11, 0, 0,
+      {"notch, two top notch edges", Notch, {{n0, n1}, {n1, n2}}, {1, 1}, 0, 11, 0, 0,
        746.85398, 747.85398},
       // One convex top edge at a vertex with a sharp convex and a sharp
       // concave edge: no corner case takes it.
-      {"notch, one top notch edge", Notch, true, {{n0, n1}}, {1}, 2, 0, 0, 0, 0, 0},
+      {"notch, one top notch edge", Notch, {{n0, n1}}, {1}, 2, 0, 0, 0, 0, 0},
   };
   for (const Row &r : rows) {
     FilletRun run;
@@ -615,7 +641,10 @@ TEST(FilTable, ShellFilletRows) {
       EXPECT_LT(m.volume, r.vhi) << r.name;
     }
 #if ZT_HAVE_OCCT
-    const OcctResult peer = OcctEdgeFillet(r.notch ? OcctNotch() : OcctBox(), r.edges, r.radii);
+    const OcctResult peer = OcctEdgeFillet(r.shape == Notch ? OcctNotch()
+                                           : r.shape == Pocket ? OcctPocket()
+                                                               : OcctBox(),
+                                           r.edges, r.radii);
     if (peer.volume > 0 && r.V > 0) {
       EXPECT_NEAR(peer.volume, r.V, 1e-5 * r.V) << r.name;
     } else if (peer.volume > 0) {
