@@ -124,14 +124,13 @@ static const char *const k_Waiting[] = {
     "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp",
     "amctan",
     "amejoin",
-    "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
-    "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
-    "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength",
-    "amffc", "amxtrdc", "amrev", "amssx", "amffx", "amoffset", "amffp", "amfcone", "amsrfmerge",
+    "amemerge", "amesplit", "amenaked", "ameshow", "amebroken",
+    "amjoin", "amflip", "ampull",
+    "amsxtrd", "amscale",
+    "amxtrdc", "amrev", "amoffset", "amffp", "amfcone", "amsrfmerge",
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
     "amwriteOBJFile",
-    "amffb",
 };
 
 // Names sharing one handler.
