@@ -655,6 +655,37 @@ TEST(FilTable, ShellFilletRows) {
   }
 }
 
+TEST(FilTable, TwoEdgesAtOneCorner) {
+  // Two convex edges at a corner whose third edge stays sharp (type 7):
+  // both fillets cut back to the corner ball, each carried on past it by a
+  // fillet against the plane tangent to the ball on the shared face, the
+  // two mitred (the far ends are type 5).  At the command's tolerance too.
+  const double r = 1.0, q = 1.0 - M_PI / 4.0;
+  const double V = 1000.0 - 20.0 * r * r * q + r * r * r * (5.0 / 3.0 - M_PI / 2.0);
+  EXPECT_NEAR(V, 995.80383, 1e-5);
+  // The shared face keeps (10 - r)^2, the far faces lose a strip each and
+  // the end faces a corner each; each fillet is a quarter cylinder of
+  // length 10 less the part beyond the mitre, r^2 (pi/2 - 1).
+  const double A = 600.0 - (20.0 * r - r * r) - 20.0 * r - 2.0 * r * r * q + 10.0 * M_PI * r -
+                   r * r * (M_PI - 2.0);
+  const std::vector<Seg3> edges = {{{0, 0, 0}, {10, 0, 0}}, {{0, 0, 0}, {0, 10, 0}}};
+  for (double tol : {1e-2, 1e-5}) {
+    const std::string name = "tol " + std::to_string(tol);
+    FilletRun run;
+    run.Go(Box(), edges, r, 0, tol);
+    EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage) << " "
+                           << (ag_fil_last_report()->step ? ag_fil_last_report()->step : "");
+    run.ExpectInputKept();
+    if (run.code == 0) ExpectSolid(run.result, V, A, 10, name);
+  }
+#if ZT_HAVE_OCCT
+  const OcctResult peer = OcctBoxFillet(edges, r);
+  if (peer.volume > 0) {
+    EXPECT_NEAR(peer.volume, V, 1e-5 * V);
+  }
+#endif
+}
+
 TEST(FilTable, ThreeEdgesOfTwoRadiiAtOneCorner) {
   // r = 1, 1, 2 at one corner: no one ball touches all three fillets, so
   // the corner is refused by name rather than closed with a ball that
