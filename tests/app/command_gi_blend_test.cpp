@@ -19,6 +19,7 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "command_fixture.h"
+#include "display/model_file.h"
 #include "gi/gi_blend.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
@@ -229,6 +230,22 @@ TEST_F(GiBlendTest, RbBlendsEveryMatedEdgeOfTheTopOfABox) {
     EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
   }
   EXPECT_DOUBLE_EQ(GI_RbRadiusSetting(), 2);
+  // Saved and read back, the four blends measure the same.
+  const std::string file = folder_ + "/rb_box.3dm";
+  CommandRun saved = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << saved.Text();
+  Run({"New"});
+  ASSERT_TRUE(ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  int32_t blends = 0;
+  for (ObjectHeader *hd : ModelHeaders()) {
+    AG_SURFACE *s = SurfaceOf(GetHeaderAgObject(hd));
+    if (!s || s->mv != 5) continue;
+    blends++;
+    EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
+  }
+  EXPECT_EQ(blends, 4);
+  EXPECT_EQ(ModelHeaders().size(), 5u);
   // The next run offers the last radius.
   CommandRun again = Run({"rb", ClickAt("Perspective", onTop), "enter"});
   EXPECT_TRUE(again.Printed("Radius<2> : ")) << again.Text();
@@ -821,4 +838,132 @@ TEST_F(GiBlendTest, FfbSweepsBetweenTwoChainsLeavingBothFacesAtRightAngles) {
   CommandRun cancelled = Run({"ffb", "key Escape"});
   EXPECT_FALSE(cancelled.Printed("*Cancel*")) << cancelled.Text();
   EXPECT_TRUE(cancelled.created.empty());
+}
+
+// ---- Hard cases ----
+
+namespace {
+// A square face from its corner and two edge vectors.
+AG_FACE *SquareBy(const double o[3], const double u[3], const double v[3]) {
+  const double p1[3] = {o[0] + u[0], o[1] + u[1], o[2] + u[2]}, p2[3] = {o[0] + v[0], o[1] + v[1], o[2] + v[2]};
+  return Square(o, p1, p2);
+}
+}  // namespace
+
+TEST_F(GiBlendTest, HardCasesGiveACheckedSurfaceOrNameTheStage) {
+  const double c = cos(M_PI / 4), s60 = sin(M_PI / 3), c60 = cos(M_PI / 3);
+  const double r = 1;
+  struct Row {
+    const char *name;
+    double ao[3], au[3], av[3];  // face A
+    double bo[3], bu[3], bv[3];  // face B
+    int32_t sideA, sideB;
+    const char *stage;           // null: a surface
+    double railA[3], railB[3];   // a point of each straight rail's line, with direction y
+  } rows[] = {
+      // The spine-centred rule: contacts at r from the edge, not r / tan 30.
+      {"wedge at 60 degrees", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {0, 10, 0}, {10 * c60, 0, 10 * s60}, 1, 1, nullptr,
+       {r, 0, 0}, {r * c60, 0, r * s60}},
+      {"a face and its copy turned 45 degrees", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {5 - 5 * c, 0, -5 * c}, {10 * c, 0, 10 * c}, {0, 10, 0}, 1, 0, nullptr,
+       {5 + r, 0, 0}, {5 + r * c, 0, r * c}},
+      // Contact A then falls off face A (x = -r): the checks refuse the loft.
+      {"wedge with the ball behind B", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {0, 10, 0}, {10 * c60, 0, 10 * s60}, 1, 0, "check", {0, 0, 0}, {0, 0, 0}},
+      {"coincident faces", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {10, 0, 0}, {0, 10, 0}, 0, 0, "spine", {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Row &row : rows) {
+    AG_FACE *A = SquareBy(row.ao, row.au, row.av), *B = SquareBy(row.bo, row.bu, row.bv);
+    ASSERT_TRUE(A && B) << row.name;
+    GI_RbBlend b;
+    memset(&b, 0, sizeof b);
+    b.face[0] = A;
+    b.face[1] = B;
+    b.side[0] = row.sideA;
+    b.side[1] = row.sideB;
+    b.radius = r;
+    b.tolerance = AG_TOL_DIST;
+    const char *stage = "not run";
+    InCommand([&] { stage = GI_RbRunBlend(&b, "... ", nullptr); });
+    if (row.stage) {
+      EXPECT_STREQ(stage, row.stage) << row.name;
+      EXPECT_EQ(b.result, nullptr) << row.name;
+    } else {
+      ASSERT_EQ(stage, nullptr) << row.name << ": " << stage;
+      EXPECT_EQ(GI_RbCheckSurface(&b, b.result), 0) << row.name;
+      for (int x = 0; x < 2; x++) {
+        const double *on = x == 0 ? row.railA : row.railB;
+        double d[2];
+        ASSERT_GE(ag_domain(b.rail[x], d), 0);
+        for (int i = 0; i <= 10; i++) {
+          double P[3];
+          ag_eval1_0(d[0] + (d[1] - d[0]) * i / 10, b.rail[x], P);
+          const double want[3] = {on[0], P[1], on[2]};
+          EXPECT_LT(Dist(P, want), 1e-6) << row.name << " rail " << x << " at " << i;
+        }
+      }
+    }
+    GI_RbFreeBlend(&b);
+    AG_OB *res = b.result, *fa = A, *fb = B;
+    ag_ob_delete(&res);
+    ag_ob_delete(&fa);
+    ag_ob_delete(&fb);
+  }
+}
+
+TEST_F(GiBlendTest, TheSectionMeetsACylinderWithItsCurvatureAcrossTheRulings) {
+  // A cylinder of radius R about the x axis standing on the plane z = 0
+  // beside it (y from R outwards); the spine is the ruling y = R, z = 0.
+  const double R = 3, r = 0.5;
+  const double A0[3] = {0, 0, 0}, A1[3] = {10, 0, 0};
+  int status = 0;
+  AG_FACE *cyl = ag_face_from_srf(ag_srf_cylinder(A0, A1, R, &status));
+  const double po[3] = {0, R, 0}, pu[3] = {10, 0, 0}, pv[3] = {0, 5, 0};
+  AG_FACE *plane = SquareBy(po, pu, pv);
+  ASSERT_TRUE(cyl && plane);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = plane;
+  b.face[1] = cyl;
+  b.side[0] = 1;
+  b.side[1] = 1;
+  b.radius = r;
+  b.tolerance = AG_TOL_DIST;
+  AG_SPLINE *line = nullptr;
+  const double cv[6] = {0, R, 0, 10, R, 0};
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &line), 0);
+  b.spine = ag_crv_from_bs(line);
+  GI_RbSection *s = nullptr;
+  InCommand([&] { ASSERT_EQ(GI_RbSectionAt(&b, 0.5, &s), 0); });
+  // Contacts at distance r from the spine point, the ball outside both.
+  EXPECT_NEAR(s->contact[0][1], R + r, 1e-9);
+  EXPECT_NEAR(Dist(s->contact[1], s->spinePoint), r, 1e-6);
+  EXPECT_GT(s->contact[1][2], 0);
+  AF_NURB q;
+  ASSERT_EQ(GI_RbSectionCurve(&b, s, &q), 0);
+  // G2: no curvature leaving the plane, 1/R leaving the cylinder, pointing
+  // at its axis.
+  double P[3], D1[3], D2[3], T[3], K[3];
+  AF_EvNurb2Der(&q, 0, 0.0, 1, P, D1, D2);
+  AF_EvCurvature(3, D1, D2, T, K);
+  EXPECT_NEAR(sqrt(K[0] * K[0] + K[1] * K[1] + K[2] * K[2]), 0, 1e-9);
+  AF_EvNurb2Der(&q, 0, 1.0, -1, P, D1, D2);
+  AF_EvCurvature(3, D1, D2, T, K);
+  const double kn = sqrt(K[0] * K[0] + K[1] * K[1] + K[2] * K[2]);
+  EXPECT_NEAR(kn, 1 / R, 1e-6);
+  EXPECT_LT(K[1] * P[1] + K[2] * P[2], 0) << "toward the axis";
+  // The section leaves the cylinder in its tangent plane.
+  double N[3];
+  ag_eval2_nrm(s->contactUV[1][0], s->contactUV[1][1], cyl->srf, 0, N);
+  EXPECT_LT(fabs(T[0] * N[0] + T[1] * N[1] + T[2] * N[2]), 1e-6);
+  free(q.cv);
+  free(q.knot);
+  ag_db_crv(&s->circle);
+  free(s);
+  GI_RbFreeBlend(&b);
+  AG_OB *fa = cyl, *fb = plane;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
 }
