@@ -3,7 +3,9 @@
 // handlers live with their topics; this file only names them.
 #include <string.h>
 
+#include "commands/annotations.h"
 #include "commands/array_commands.h"
+#include "commands/close_point.h"
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
 #include "commands/cross_sections.h"
@@ -175,6 +177,15 @@ static const CommandEntry k_ModelingCommands[] = {
     {"SrfSmooth", SrfSmoothCommand, 0},
     {"ClearMesh", ClearMeshCommand, 0},
     {"Mesh", MeshCommand, 0},
+    // Annotations and measurements.
+    {"AnnotateDot", AnnotateDotCommand, 0},
+    {"AnnotateArrow", AnnotateArrowCommand, 0},
+    {"AnnotateArrowhead", AnnotateArrowheadCommand, 0},
+    {"Angle", AngleCommand, 0},
+    {"Distance", DistanceCommand, 0},
+    {"Radius", RadiusCommand, 0},
+    // The closest point of the visible faces.
+    {"ClosePoint", ClosePointCommand, 0},
 };
 
 void RegisterModelingCommands(void) {
