@@ -10,6 +10,7 @@
 #include "commands/cplane_line_commands.h"
 #include "commands/cross_sections.h"
 #include "commands/curvature.h"
+#include "commands/curve_prep.h"
 #include "commands/curve_seam.h"
 #include "commands/extend_surface.h"
 #include "commands/curve_commands.h"
@@ -28,6 +29,7 @@
 #include "commands/surface_commands.h"
 #include "commands/surface_curves.h"
 #include "commands/surface_edits.h"
+#include "commands/test_commands.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
 #include "shell/command.h"
@@ -184,6 +186,19 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Angle", AngleCommand, 0},
     {"Distance", DistanceCommand, 0},
     {"Radius", RadiusCommand, 0},
+    // Edges as curves, curves refitted to one count, the old point drag.
+    {"PrepCurves", PrepCurvesCommand, 0},
+    {"DupEdge", DupEdgeCommand, 0},
+    {"OldCurveEdit", OldCurveEditCommand, 0},
+    // The developers' test commands.
+    {"TriangulatePolyline", TriangulatePolylineCommand, 0},
+    {"TestCircle", TestCircleCommand, 0},
+    {"CurvaSrf", CurvaSrfCommand, 0},
+    {"pcrvlen", PcrvlenCommand, 0},
+    {"TestFrame", TestFrameCommand, 0},
+    {"TestZClip", TestZClipCommand, 1},
+    {"Test", TestCommand, 0},
+    {"TestRefit", TestRefitCommand, 0},
     // The closest point of the visible faces.
     {"ClosePoint", ClosePointCommand, 0},
 };
