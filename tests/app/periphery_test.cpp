@@ -13,12 +13,14 @@
 #include "ag/ag_box.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_face_edit.h"
+#include "ag/ag_crv_build.h"
 #include "ag/ag_ops.h"
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "command_fixture.h"
 #include "commands/annotations.h"
 #include "commands/close_point.h"
+#include "commands/test_commands.h"
 #include "commands/shapes.h"
 #include "display/ag_object.h"
 #include "display/model_file.h"
@@ -200,8 +202,11 @@ TEST_F(PeripheryTest, MeasurementsPrintTheirNumbers) {
   for (const Case &c : cases) {
     CommandRun run = Run(c.inputs);
     EXPECT_TRUE(run.created.empty()) << c.name;
-    if (c.printed) EXPECT_TRUE(run.Printed(c.printed)) << c.name << "\n" << run.Text();
-    else EXPECT_FALSE(run.Printed("Angle is")) << c.name << "\n" << run.Text();
+    if (c.printed) {
+      EXPECT_TRUE(run.Printed(c.printed)) << c.name << "\n" << run.Text();
+    } else {
+      EXPECT_FALSE(run.Printed("Angle is")) << c.name << "\n" << run.Text();
+    }
   }
 }
 
@@ -417,4 +422,337 @@ TEST_F(PeripheryTest, ClosePointCountsAShellsFacesAndSkipsHiddenAndFrozenLayers)
   run = Run({"ClosePoint", "1,1.5,9"});
   ASSERT_EQ(run.created.size(), 1u);
   EXPECT_NEAR(PointAt(run, 0)->point[0], 50, 1e-9);
+}
+
+// ---- DupEdge, PrepCurves, OldCurveEdit ----
+
+namespace {
+
+// A cubic of varying speed from (-6, -4) to (6, -4) with a hump.
+AG_OB *HumpCubic(double y) {
+  AG_SPLINE *bs = kobject_fixtures::CubicSpline(3, {-6, y, 0, -5, y + 6, 0, 1, y + 6, 0, 6, y, 0});
+  return bs;
+}
+
+// The parameters of n points evenly spaced by arc length along c.
+std::vector<double> ArcLengthParameters(const AF_NURB *c, int n) {
+  const double t0 = NurbsDomainStart(c), t1 = NurbsDomainEnd(c);
+  auto len = [&](double t) {
+    double l = 0;
+    AF_LengthNurb(c, t0, t, 1e-13, nullptr, nullptr, nullptr, &l);
+    return l;
+  };
+  const double L = len(t1);
+  std::vector<double> ts;
+  for (int i = 0; i < n; i++) {
+    const double want = L * i / (n - 1);
+    double a = t0, b = t1;
+    for (int k = 0; k < 80; k++) {
+      const double m = 0.5 * (a + b);
+      (len(m) < want ? a : b) = m;
+    }
+    ts.push_back(0.5 * (a + b));
+  }
+  return ts;
+}
+
+// The knot values of the curve, each once.
+std::vector<double> DistinctKnots(AG_OB *ob) {
+  AF_NURB c;
+  std::vector<double> v;
+  if (!CurveNurbs(ob, &c)) return v;
+  for (int i = c.order - 2; i <= c.cv_count - 1; i++)
+    if (v.empty() || c.knot[i] > v.back()) v.push_back(c.knot[i]);
+  FreeNurbsCurve(&c);
+  return v;
+}
+
+// Distance from p to the kernel curve.
+double DistanceToCurve(AG_OB *curve, const double p[3]) {
+  double t = 0, q[3];
+  if (ag_pt_crv_param(curve, p, 0, &t) < 0 || ag_eval1_0(t, curve, q) < 0) return HUGE_VAL;
+  return PointDistance(p, q);
+}
+
+}  // namespace
+
+TEST_F(PeripheryTest, DupEdgeCopiesTheEdgesCurve) {
+  Run({"Plane", "-4,-4", "4,4"});
+  CommandRun run = Run({"DupEdge", At(0, -4)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const std::vector<std::vector<double>> cps = CurveControlPoints(run.Object(0));
+  ASSERT_GE(cps.size(), 2u);
+  // The bottom edge: both ends on y = -4, from x = -4 to 4.
+  for (const std::vector<double> &p : cps) EXPECT_NEAR(p[1], -4, 1e-12);
+  EXPECT_NEAR(fabs(cps.front()[0] - cps.back()[0]), 8, 1e-12);
+}
+
+TEST_F(PeripheryTest, PrepCurvesRefitsOpenCurvesByArcLength) {
+  EXPECT_TRUE(Run({"PrepCurves", "enter"}).created.empty());
+  AG_OB *a = GetHeaderAgObject(Add(HumpCubic(-4)));
+  AG_OB *b = GetHeaderAgObject(Add(HumpCubic(2)));
+  Add(CircleCurve(8, 8, 1));
+  AF_NURB inputs[2];
+  ASSERT_TRUE(CurveNurbs(a, &inputs[0]));
+  ASSERT_TRUE(CurveNurbs(b, &inputs[1]));
+  // A closed curve among open ones is refused and the prompt repeats;
+  // Enter takes the count offered (10), "Delete input objects?" No keeps
+  // the inputs.
+  CommandRun run = Run({"PrepCurves", At(-6, -4), At(9, 8), At(-6, 2), "enter", "enter", "answer no"});
+  EXPECT_TRUE(run.Printed("Can only use all open or all closed curves.")) << run.Text();
+  EXPECT_TRUE(run.Printed("Number of control points to use: <10>")) << run.Text();
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  EXPECT_TRUE(run.deleted.empty());
+  for (size_t i = 0; i < 2; i++) {
+    AG_OB *fit = run.Object(i);
+    // A uniform cubic whose knots are the ten edit points 0 .. 9.
+    const std::vector<double> knots = DistinctKnots(fit);
+    ASSERT_EQ(knots.size(), 10u) << i;
+    for (size_t k = 0; k < knots.size(); k++) EXPECT_NEAR(knots[k] - knots[0], (double)k, 1e-12);
+    // Its edit points lie on the input it came from, evenly spaced by arc
+    // length along it (within the library's length tolerance, 1e-3 of the
+    // length).
+    const double y = CurveSamples(fit, 1)[0][1];
+    const AF_NURB &in = fabs(y + 4) < 1e-6 ? inputs[0] : inputs[1];
+    AG_OB *source = fabs(y + 4) < 1e-6 ? a : b;
+    const std::vector<double> even = ArcLengthParameters(&in, 10);
+    double L = 0;
+    AF_LengthNurb(&in, NurbsDomainStart(&in), NurbsDomainEnd(&in), 1e-13, nullptr, nullptr, nullptr, &L);
+    for (size_t k = 0; k < knots.size(); k++) {
+      double p[3], q[3];
+      ASSERT_GE(ag_eval1_0(knots[k], fit, p), 0);
+      EXPECT_LT(DistanceToCurve(source, p), 1e-9) << i << " k " << k;
+      ASSERT_TRUE(EvaluateNurbsPoint(&in, even[k], q));
+      EXPECT_LT(PointDistance(p, q), 1e-3 * L) << i << " k " << k;
+    }
+  }
+  EXPECT_EQ(ModelHeaders().size(), 5u);
+  // Yes replaces the inputs; a count of 2 cannot be fitted and replaces
+  // nothing.
+  Run({"Undo"});
+  ASSERT_EQ(ModelHeaders().size(), 3u);
+  run = Run({"PrepCurves", At(-6, -4), "enter", "6", "answer yes"});
+  EXPECT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_EQ(run.deleted.size(), 1u);
+  EXPECT_EQ(DistinctKnots(run.Object(0)).size(), 6u);
+  run = Run({"PrepCurves", At(-6, 2), "enter", "2", "answer yes"});
+  EXPECT_TRUE(run.Printed("Unable to recompute a curve. Bailing out.")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_TRUE(run.deleted.empty());
+  FreeNurbsCurve(&inputs[0]);
+  FreeNurbsCurve(&inputs[1]);
+}
+
+TEST_F(PeripheryTest, PrepCurvesOnClosedCurvesAdjustsTheSeamsFirst) {
+  Add(CircleCurve(-4, 0, 2));
+  Add(CircleCurve(4, 0, 2));
+  // A cancelled seam step changes nothing.
+  CommandRun run = Run({"PrepCurves", At(-2, 0), At(6, 0), "enter", "key Escape"});
+  EXPECT_TRUE(run.Printed("Pick a connection to adjust")) << run.Text();
+  EXPECT_FALSE(run.Printed("Number of control points"));
+  EXPECT_TRUE(run.created.empty());
+  // Accepted as they are, both circles come back as closed refits of 8
+  // points each on the circle.
+  run = Run({"PrepCurves", At(-2, 0), At(6, 0), "enter", "enter", "8", "answer yes"});
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  EXPECT_EQ(run.deleted.size(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    EXPECT_EQ(ag_q_crv_open(run.Object(i)), 0);
+    const std::vector<std::vector<double>> s = CurveSamples(run.Object(i), 16);
+    const double c[3] = {s[0][0] < 0 ? -4.0 : 4.0, 0, 0};
+    for (const std::vector<double> &p : s) EXPECT_NEAR(Distance(p, c), 2, 0.02);
+  }
+}
+
+TEST_F(PeripheryTest, OldCurveEditDragsAPointOfACopy) {
+  AG_OB *line = GetHeaderAgObject(Add(Seg(-4, 0, 0, 4, 0, 0)));
+  const std::vector<std::vector<double>> before = CurveControlPoints(line);
+  CommandRun run = Run({"OldCurveEdit", At(-2, 0), At(0, 0), "0,3,0"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_TRUE(run.Printed("ag_eval1_1 rc 0 t ")) << run.Text();
+  EXPECT_TRUE(run.Printed("Editing the curve at t = ")) << run.Text();
+  const double dropped[3] = {0, 3, 0};
+  EXPECT_LT(DistanceToCurve(run.Object(0), dropped), 1e-9);
+  EXPECT_EQ(CurveControlPoints(line), before);
+  EXPECT_TRUE(Run({"OldCurveEdit", At(-2, 0), At(0, 0), "key Escape"}).created.empty());
+}
+
+// ---- Test commands ----
+
+namespace {
+
+double TriangleArea(const double *a, const double *b, const double *c) {
+  const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  double n[3];
+  VecCross(u, v, n);
+  return 0.5 * VecLength(n);
+}
+
+}  // namespace
+
+TEST_F(PeripheryTest, TriangulatePolylineMeshesClosedPolylines) {
+  struct Case {
+    const char *name;
+    std::vector<std::vector<double>> corners;
+    double area;
+    int points, faces;
+  } cases[] = {
+      {"rectangle", {{-6, -6, 0}, {-2, -6, 0}, {-2, -4, 0}, {-6, -4, 0}}, 8, 4, 2},
+      {"L", {{1, 1, 0}, {7, 1, 0}, {7, 3, 0}, {3, 3, 0}, {3, 7, 0}, {1, 7, 0}}, 20, 6, 4},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::vector<double>> closed = c.corners;
+    closed.push_back(c.corners[0]);
+    std::vector<double> flat;
+    for (const auto &p : closed) flat.insert(flat.end(), p.begin(), p.end());
+    Add(PolylineCurveFromPoints((const double(*)[3])flat.data(), (int32_t)closed.size()));
+    const double *p0 = c.corners[0].data(), *p1 = c.corners[1].data();
+    CommandRun run = Run({"TriangulatePolyline", At(0.5 * (p0[0] + p1[0]), p0[1])});
+    ASSERT_EQ(run.created.size(), 1u) << c.name << run.Text();
+    MeshObject *m = MeshOf(run.created[0]);
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_EQ(m->pointCount, c.points) << c.name;
+    ASSERT_EQ(m->faceCount, c.faces) << c.name;
+    double area = 0;
+    for (int f = 0; f < m->faceCount; f++) {
+      const int32_t *idx = m->faces + 4 * f;
+      EXPECT_EQ(idx[3], idx[2]) << c.name;
+      const double *a = m->points + 3 * idx[0], *b = m->points + 3 * idx[1], *d = m->points + 3 * idx[2];
+      area += TriangleArea(a, b, d);
+      // The centroid lies inside the polygon (even-odd rule).
+      const double g[2] = {(a[0] + b[0] + d[0]) / 3, (a[1] + b[1] + d[1]) / 3};
+      bool inside = false;
+      for (size_t i = 0, j = c.corners.size() - 1; i < c.corners.size(); j = i++) {
+        const std::vector<double> &pi = c.corners[i], &pj = c.corners[j];
+        if ((pi[1] > g[1]) != (pj[1] > g[1]) &&
+            g[0] < (pj[0] - pi[0]) * (g[1] - pi[1]) / (pj[1] - pi[1]) + pi[0])
+          inside = !inside;
+      }
+      EXPECT_TRUE(inside) << c.name << " face " << f;
+    }
+    EXPECT_NEAR(area, c.area, 1e-12) << c.name;
+  }
+}
+
+TEST_F(PeripheryTest, TriangulatePolylineRefusesOpenCurvedAndDegenerateOnes) {
+  Add(Seg(-6, -6, 0, -2, -6, 0));
+  Add(CircleCurve(4, -4, 2));
+  const double back[3][3] = {{-6, 4, 0}, {-2, 4, 0}, {-6, 4, 0}};
+  Add(PolylineCurveFromPoints(back, 3));
+  struct Case {
+    const char *name;
+    std::string pick;
+    const char *message;
+  } cases[] = {
+      {"open", At(-4, -6), "Can only triangulate closed polylines."},
+      {"circle", At(6, -4), "Can only triangulate a curve composed of straight line segments right now."},
+      {"two corners", At(-4, 4), nullptr},
+  };
+  for (const Case &c : cases) {
+    CommandRun run = Run({"TriangulatePolyline", c.pick});
+    EXPECT_TRUE(run.created.empty()) << c.name << run.Text();
+    if (c.message) {
+      EXPECT_TRUE(run.Printed(c.message)) << c.name << run.Text();
+    }
+  }
+}
+
+TEST_F(PeripheryTest, TestCircleIsAClosedC2CurveWithQuarterTurnSymmetry) {
+  ShapeInput s;
+  memset(&s, 0, sizeof s);
+  s.frame.origin[0] = 1, s.frame.origin[1] = 2, s.frame.origin[2] = 3;
+  s.frame.xaxis[0] = s.frame.yaxis[1] = 1;
+  s.a = 2;
+  AF_NURB c;
+  ASSERT_TRUE(TestCircleNurbs(&s, &c));
+  EXPECT_EQ(c.cv_count, 11);
+  ASSERT_TRUE(c.is_rat);
+  for (int i = 0; i < 13; i++) EXPECT_EQ(c.knot[i], i);
+  EXPECT_EQ(NurbsDomainStart(&c), 2);
+  EXPECT_EQ(NurbsDomainEnd(&c), 10);
+  // Stored homogeneous: the second point (0.5, 0.5) of weight 0.5 placed
+  // at centre + 2 (0.5, 0.5) is (2, 3, 3) times 0.5.
+  EXPECT_NEAR(c.cv[4 + 0], 1.0, 1e-15);
+  EXPECT_NEAR(c.cv[4 + 1], 1.5, 1e-15);
+  EXPECT_NEAR(c.cv[4 + 3], 0.5, 1e-15);
+  AG_SPLINE *bs = NurbsToAgCurve(&c);
+  ASSERT_NE(bs, nullptr);
+  double P0[3], D0[3], E0[3], P1[3], D1[3], E1[3];
+  ASSERT_GE(ag_eval1_2(2, bs, P0, D0, E0), 0);
+  ASSERT_GE(ag_eval1_2(10, bs, P1, D1, E1), 0);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_NEAR(P0[k], P1[k], 1e-12);
+    EXPECT_NEAR(D0[k], D1[k], 1e-12);
+    EXPECT_NEAR(E0[k], E1[k], 1e-12);
+  }
+  for (double t = 2; t < 8; t += 0.37) {
+    double p[3], q[3];
+    ASSERT_GE(ag_eval1_0(t, bs, p), 0);
+    ASSERT_GE(ag_eval1_0(t + 2, bs, q), 0);
+    // A quarter turn about the centre: (x, y) -> (-y, x).
+    EXPECT_NEAR(q[0] - 1, -(p[1] - 2), 1e-12) << t;
+    EXPECT_NEAR(q[1] - 2, p[0] - 1, 1e-12) << t;
+    EXPECT_NEAR(p[2], 3, 1e-12) << t;
+  }
+  AG_OB *ob = bs;
+  ag_ob_delete(&ob);
+  FreeNurbsCurve(&c);
+  CommandRun run = Run({"TestCircle", "0,0,0", "3"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 12)) EXPECT_NEAR(p[2], 0, 1e-12);
+}
+
+TEST_F(PeripheryTest, TestAddsTheFacesSurfaceAfterARoundTrip) {
+  AG_SURFACE *srf = kobject_fixtures::Patch(2, 2, 1.5);
+  ObjectHeader *h = Add((AG_OB *)ag_face_from_srf(srf));
+  ASSERT_NE(h, nullptr);
+  CommandRun run = Run({"Test", At(1.5, 1.5)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const std::vector<std::vector<double>> a = SurfaceSamples(GetHeaderAgObject(h), 8);
+  const std::vector<std::vector<double>> b = SurfaceSamples(run.Object(0), 8);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); i++)
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(a[i][k], b[i][k], 1e-12);
+}
+
+TEST_F(PeripheryTest, TestRefitReplacesTheCurveWithinItsTolerance) {
+  AG_OB *curve = GetHeaderAgObject(Add(HumpCubic(-4)));
+  const std::vector<std::vector<double>> before = CurveSamples(curve, 40);
+  CommandRun run = Run({"TestRefit", At(-6, -4)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_EQ(run.deleted.size(), 1u);
+  for (const std::vector<double> &p : before) EXPECT_LT(DistanceToCurve(run.Object(0), p.data()), 0.05);
+}
+
+TEST_F(PeripheryTest, PcrvlenPrintsTheParameterCurvesWidth) {
+  AG_FACE *face = ag_face_from_srf(kobject_fixtures::PlaneRect(-4, -4, 4, 4));
+  AG_TEDGE *te = face->ob->te0;
+  double d[2];
+  ASSERT_GE(ag_domain((AG_OB *)ag_te_pedge(te), d), 0);
+  char want[64];
+  snprintf(want, sizeof want, "domain width = %g", d[1] - d[0]);
+  Add((AG_OB *)face);
+  CommandRun run = Run({"pcrvlen", At(0, -4)});
+  EXPECT_TRUE(run.Printed(want)) << run.Text();
+}
+
+TEST_F(PeripheryTest, TestZClipSetsTheNearDistanceInsideAnotherCommand) {
+  Viewport *vp = Named("Perspective");
+  ASSERT_NE(vp, nullptr);
+  // A click in Perspective picks a point on its plane; its depth before
+  // the eye becomes the near distance.  Run inside Line, which goes on.
+  CommandRun run = Run({"Line", "TestZClip", "click Perspective 200 200", "0,0,0", "1,1,1"});
+  EXPECT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_GT(vp->nearDistance, 1.0);
+  // A point behind the eye keeps the near plane before it.
+  double behind[3];
+  PointAddScaled(vp->camera, vp->viewDir, -5, behind);
+  char typed[128];
+  snprintf(typed, sizeof typed, "%.17g,%.17g,%.17g", behind[0], behind[1], behind[2]);
+  Run({"Perspective"});
+  run = Run({"TestZClip", typed});
+  Viewport *active = g_ActiveViewport;
+  ASSERT_NE(active, nullptr);
+  EXPECT_GE(active->nearDistance, TEST_ZCLIP_MIN_NEAR);
 }

@@ -305,7 +305,7 @@ struct AG_CRV_EDIT_HANDLE {
   AG_CRV_EDIT *rec[2]; /* the spline's record; the second is always null */
 };
 /* Prepares the drag of the point at t of a curve (merged into one spline)
- * or spline (degree 1 and 2 raised to 3): 0 with *handle, the editable
+ * or spline (either of degree 1 or 2 raised to 3): 0 with *handle, the editable
  * flags (point, first tangent, second tangent), the point and the first
  * derivative in both tangents.  Negative on failure, no handle, the
  * spline's storage, form, type and box as they were: -1 another class, a

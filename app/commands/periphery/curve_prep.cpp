@@ -146,7 +146,8 @@ int32_t PrepCurvesCommand(void) {
   AG_SPLINE **refits = (AG_SPLINE **)calloc((size_t)n, sizeof(AG_SPLINE *));
   int32_t ok = recs && refits;
   for (int32_t i = 0; ok && i < n; i++) ok = AgCurveToNurbs(&recs[i], curves[i]);
-  if (ok && ag_q_crv_open(curves[0]) == 0) ok = AdjustSeams(n, curves, recs);
+  // One closed curve has no partner to match its seam to.
+  if (ok && n > 1 && ag_q_crv_open(curves[0]) == 0) ok = AdjustSeams(n, curves, recs);
   int32_t count = g_PrepCurvesCount;
   if (ok) ok = GetInteger("Number of control points to use:", 1, &count) == 0;
   if (ok) {
