@@ -6,6 +6,8 @@
 #include <string.h>
 
 #include "commands/curve_prep.h"
+#include "gi/gi_blend.h"
+#include "gi/gi_cedit.h"
 #include "gi/gi_commands.h"
 #include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
@@ -24,9 +26,9 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", GI_HelixCommand}, {"torhelix", GI_TorhelixCommand},
     {"bcset", NULL}, {"bcg2", NULL}, {"blndcg2", NULL}, {"blndc", NULL}, {"tan", NULL},
     {"perp", NULL}, {"ellipse", GI_EllipseCommand}, {"conic", GI_ConicCommand}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
-    {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", GI_ClsptCommand}, {"align", NULL}, {"flatten", NULL},
-    {"cxtnd", NULL}, {"xtndb", NULL}, {"cof", NULL}, {"updeg", GI_UpdegCommand}, {"flowline", NULL},
-    {"bez", GI_BezCommand}, {"cbf", NULL}, {"c2view", NULL}, {"cxfillet", NULL}, {"cofoff", NULL},
+    {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", GI_ClsptCommand}, {"align", GI_AlignCommand}, {"flatten", GI_FlattenCommand},
+    {"cxtnd", GI_CxtndCommand}, {"xtndb", GI_XtndbCommand}, {"cof", GI_CofCommand}, {"updeg", GI_UpdegCommand}, {"flowline", GI_FlowlineCommand},
+    {"bez", GI_BezCommand}, {"cbf", GI_CbfCommand}, {"c2view", GI_C2viewCommand}, {"cxfillet", GI_CxfilletCommand}, {"cofoff", GI_CofoffCommand},
     {"explode", GI_ExplodeCommand}, {"print", GI_PrintCommand}, {"check", GI_CheckCommand},
     {"testfilter", GI_TestFilterCommand}, {"ejoin", NULL}, {"emerge", NULL}, {"esplit", NULL},
     {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", NULL}, {"autotrim", NULL},
@@ -39,8 +41,8 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", GI_FltcCommand},
     {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
-    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", NULL}, {"ffblend", NULL},
-    {"ffb", NULL}, {"ss", NULL},
+    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", GI_RbCommand}, {"ffblend", GI_FfblendCommand},
+    {"ffb", NULL}, {"ss", GI_SsCommand},
 };
 
 // The rows in registration order.  Descriptions are as users know them.

@@ -121,9 +121,8 @@ static const char *const k_Waiting[] = {
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
     "amsplit", "amtrim", "amuntrim",
     "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp",
-    "amctan", "amalign", "amflatten",
-    "amcxtnd", "amxtndb", "amcof", "amflowline", "amcbf", "amc2view",
-    "amcxfillet", "amcofoff", "amejoin",
+    "amctan",
+    "amejoin",
     "amemerge", "amesplit", "amenaked", "ameshow", "amebroken", "amshowpoints", "amautotrim",
     "amexpoints", "amexnormals", "ampatch", "amcorner", "amsrfcloud", "amjoin", "amflip", "ampull",
     "amint", "amsxtrd", "amscale", "amvolume", "ampolyvolume", "amarea", "amlength",
@@ -131,7 +130,7 @@ static const char *const k_Waiting[] = {
     "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
     "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
     "amwriteOBJFile",
-    "amrb", "amffblend", "amffb", "amss",
+    "amffb",
 };
 
 // Names sharing one handler.
