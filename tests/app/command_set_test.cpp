@@ -104,7 +104,6 @@ static const char *const k_OwnNames[] = {
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
     "PictureFrame",
-    "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
     "Texture",
     "Divide", "Attach", "AttachEnd",
     "ShowDer", "EndBulge", "ZBufferSketch", "ZBufferPoints",
