@@ -12,6 +12,7 @@
 #include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_loft.h"
+#include "gi/gi_patch.h"
 #include "gi/gi_planar.h"
 #include "gi/gi_services.h"
 #include "shell/command.h"
@@ -31,11 +32,11 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"bez", GI_BezCommand}, {"cbf", GI_CbfCommand}, {"c2view", GI_C2viewCommand}, {"cxfillet", GI_CxfilletCommand}, {"cofoff", GI_CofoffCommand},
     {"explode", GI_ExplodeCommand}, {"print", GI_PrintCommand}, {"check", GI_CheckCommand},
     {"testfilter", GI_TestFilterCommand}, {"ejoin", NULL}, {"emerge", NULL}, {"esplit", NULL},
-    {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", NULL}, {"autotrim", NULL},
-    {"expoints", NULL}, {"exnormals", NULL}, {"patch", NULL}, {"corner", NULL}, {"srfcloud", NULL},
-    {"join", NULL}, {"flip", NULL}, {"pull", NULL}, {"int", NULL}, {"sxtrd", NULL}, {"scale", NULL},
-    {"volume", NULL}, {"polyvolume", NULL}, {"area", NULL}, {"length", NULL}, {"readiges", GI_ReadigesCommand},
-    {"ffc", NULL}, {"xtrdc", NULL}, {"rev", NULL}, {"ssx", NULL}, {"ffx", NULL}, {"offset", NULL},
+    {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", GI_ShowpointsCommand}, {"autotrim", GI_AutotrimCommand},
+    {"expoints", GI_ExpointsCommand}, {"exnormals", GI_ExnormalsCommand}, {"patch", GI_PatchCommand}, {"corner", GI_CornerCommand}, {"srfcloud", GI_SrfcloudCommand},
+    {"join", NULL}, {"flip", NULL}, {"pull", NULL}, {"int", GI_IntCommand}, {"sxtrd", NULL}, {"scale", NULL},
+    {"volume", GI_VolumeCommand}, {"polyvolume", GI_PolyvolumeCommand}, {"area", GI_AreaCommand}, {"length", GI_LengthCommand}, {"readiges", GI_ReadigesCommand},
+    {"ffc", amfcrvs}, {"xtrdc", NULL}, {"rev", NULL}, {"ssx", GI_SsxCommand}, {"ffx", GI_FfxCommand}, {"offset", NULL},
     {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", GI_Sweep1Command},
     {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
