@@ -21,6 +21,7 @@
 #include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
+#include "commands/picture_frame.h"
 #include "commands/pipe_command.h"
 #include "commands/primitive_commands.h"
 #include "commands/revolve_commands.h"
@@ -207,6 +208,8 @@ static const CommandEntry k_ModelingCommands[] = {
     {"PrepCurves", PrepCurvesCommand, 0},
     {"DupEdge", DupEdgeCommand, 0},
     {"OldCurveEdit", OldCurveEditCommand, 0},
+    // A bitmap hung in the model.
+    {"PictureFrame", PictureFrameCommand, 0},
     // The developers' test commands.
     {"TriangulatePolyline", TriangulatePolylineCommand, 0},
     {"TestCircle", TestCircleCommand, 0},

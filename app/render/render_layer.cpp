@@ -8,6 +8,7 @@
 #include "display/redraw.h"
 #include "render/control_points.h"
 #include "render/full_render.h"
+#include "render/object_attributes.h"
 #include "render/quick_render.h"
 #include "render/render_options.h"
 #include "render/scan_fill.h"
@@ -35,6 +36,7 @@ static const CommandEntry k_RenderCommands[] = {
     {"AdjustTrace", AdjustTraceCommand, 0},
     {"HideTrace", HideTraceCommand, 0},
     {"ShowTrace", ShowTraceCommand, 0},
+    {"Texture", TextureCommand, 0},
 };
 
 void RegisterRenderCommands(void) {
@@ -67,7 +69,7 @@ static int32_t RenderStart(void) {
   SetRenderOptionDefaults();
   g_QuickRenderHook = QuickRenderViewport;
   g_BlitTraceHook = BlitTraceBitmap;
-  return RegisterRenderOptionsDialog();
+  return RegisterRenderOptionsDialog() && RegisterObjectAttributesDialog();
 }
 
 static void RenderStop(void) {

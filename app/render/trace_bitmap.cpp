@@ -192,8 +192,10 @@ int32_t GetTracePlacement(RectangleRecord *r, Viewport **viewport, int32_t image
   d.height = imageHeight;
   InitGetPoint(&gp);
   gp.prompt = "Choose second corner";
+  // The first corner lies on the construction plane: the pick keeps to it
+  // and reads typed points in its coordinates.
   gp.mode = GP_MODE_PLANE;
-  gp.plane = d.rect.frame;
+  gp.plane = vp->cplane;
   gp.has_base = 1;
   memcpy(gp.base, d.rect.frame.origin, sizeof gp.base);
   gp.draw_hook = PlacementPreview;

@@ -103,8 +103,6 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "PictureFrame",
-    "Texture",
     "ShowDer", "ZBufferSketch", "ZBufferPoints",
     "ZBufferSrf", "Dir",
     "Partials",

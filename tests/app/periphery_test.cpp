@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,13 +21,26 @@
 #include "command_fixture.h"
 #include "commands/annotations.h"
 #include "commands/close_point.h"
+#include "commands/picture_frame.h"
 #include "commands/test_commands.h"
 #include "commands/shapes.h"
 #include "display/ag_object.h"
 #include "display/model_file.h"
+#include "display/bitmap_files.h"
+#include "display/dib.h"
+#include "display/dib_device.h"
 #include "display/objects.h"
+#include "display/palette.h"
+#include "display/redraw.h"
+#include "display/trace.h"
+#include "display/view.h"
 #include "document/layer.h"
 #include "kobject_fixtures.h"
+#include "render/object_attributes.h"
+#include "render/trace_bitmap.h"
+#include "shell/app.h"
+#include "shell/mainwnd.h"
+#include "zt_test_paths.h"
 
 #if ZT_HAVE_OCCT
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -755,4 +769,411 @@ TEST_F(PeripheryTest, TestZClipSetsTheNearDistanceInsideAnotherCommand) {
   Viewport *active = g_ActiveViewport;
   ASSERT_NE(active, nullptr);
   EXPECT_GE(active->nearDistance, TEST_ZCLIP_MIN_NEAR);
+}
+
+// ---- Trace pictures ----
+
+namespace {
+
+std::string DataFile(const char *name) { return std::string(ZT_TEST_DATA_DIR) + "/" + name; }
+
+}  // namespace
+
+class TraceTest : public PeripheryTest {
+ protected:
+  void SetUp() override {
+    PeripheryTest::SetUp();
+    top_ = Named("Top");
+    ASSERT_NE(top_, nullptr);
+  }
+  // TraceBitmap of a data file with the corners typed in Top.
+  CommandRun Trace(const char *file, const double c0[3], const double c1[3]) {
+    g_ActiveViewport = top_;
+    return Run({"TraceBitmap", "answer " + DataFile(file), Typed(c0), Typed(c1)});
+  }
+  static std::string Typed(const double p[3]) {
+    char t[96];
+    snprintf(t, sizeof t, "%.17g,%.17g,%.17g", p[0], p[1], p[2]);
+    return t;
+  }
+  // The frame-buffer pixel under a world point of Top.
+  uint8_t PixelAt(const double p[3]) {
+    double w[2];
+    WorldToWindowPoint(p, w, top_);
+    return top_->rows[top_->height - 1 - (int)lround(w[1])][(int)lround(w[0])];
+  }
+  // Pixels of the frame colour anywhere in Top.
+  int FramePixels() {
+    int n = 0;
+    for (int y = 0; y < top_->height; y++)
+      for (int x = 0; x < top_->width; x++) n += top_->rows[y][x] == TRACE_FRAME_COLOR;
+    return n;
+  }
+  Viewport *top_ = nullptr;
+};
+
+TEST_F(TraceTest, TheRectangleKeepsTheImagesAspectAndIsNeverMirrored) {
+  const double o[3] = {0, 0, 0}, c1[3] = {10, 3, 0}, c2[3] = {-10, 3, 0};
+  CommandRun run = Trace("trace_blocks.bmp", o, c1);
+  ASSERT_NE(top_->traceBitmap, nullptr) << run.Text();
+  EXPECT_NEAR(top_->traceExtent[0], 10, 1e-9);
+  EXPECT_NEAR(top_->traceExtent[1], 5, 1e-9);
+  EXPECT_EQ(DIBWidth(top_->traceBitmap), 200);
+  EXPECT_EQ(DIBHeight(top_->traceBitmap), 100);
+  EXPECT_STREQ(top_->traceFileName, DataFile("trace_blocks.bmp").c_str());
+  // The clipboard holds the image as loaded.
+  DIBHeader *clip = PasteDIBFromClipboard();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(DIBWidth(clip), 200);
+  EXPECT_EQ(DIBHeight(clip), 100);
+  free(clip);
+  run = Trace("trace_blocks.bmp", o, c2);
+  EXPECT_NEAR(top_->traceFrame.origin[0], -10, 1e-9);
+  EXPECT_NEAR(top_->traceFrame.origin[1], 0, 1e-9);
+  EXPECT_NEAR(top_->traceExtent[0], 10, 1e-9);
+  EXPECT_NEAR(top_->traceFrame.xaxis[0], 1, 1e-12);
+  EXPECT_NEAR(top_->traceFrame.yaxis[1], 1, 1e-12);
+  // A second corner on the first places nothing new.
+  const int32_t before = (int32_t)top_->traceExtent[0];
+  run = Trace("trace_blocks.bmp", o, o);
+  EXPECT_EQ((int32_t)top_->traceExtent[0], before);
+}
+
+TEST_F(TraceTest, TheGreyPictureIsTheIntegerMeanOnTheGreyRamp) {
+  FILE *f = fopen(DataFile("trace_noise_grey.txt").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  for (const char *name : {"trace_noise24.bmp", "trace_noise8.bmp"}) {
+    DIBHeader *image = LoadImageFileAsDIB(DataFile(name).c_str());
+    ASSERT_NE(image, nullptr) << name;
+    DIBHeader *pic = nullptr;
+    uint8_t **rows = nullptr;
+    ASSERT_EQ(MakeTracePicture(image, &pic, &rows), 1);
+    for (int y = 0; y < DIBHeight(pic); y++)
+      for (int x = 0; x < DIBWidth(pic); x++) {
+        int want = -1;
+        ASSERT_EQ(fscanf(f, "%d", &want), 1);
+        ASSERT_EQ(rows[y][x], NumStaticColors() + want) << name << " " << x << "," << y;
+      }
+    free(pic);
+    free(rows);
+    free(image);
+  }
+  fclose(f);
+}
+
+TEST_F(TraceTest, ThePictureShowsOnlyWhileItFacesTheViewer) {
+  const double o[3] = {-6, -3, 0}, c1[3] = {6, 0, 0};
+  Trace("trace_blocks.bmp", o, c1);
+  ASSERT_NE(top_->traceBitmap, nullptr);
+  EXPECT_EQ(top_->traceDrawn, 1);
+  // Block (i, j) of the image: a 20-pixel square, 1.2 world units.
+  auto blockGrey = [&](int i, int j) { return top_->traceRows[20 * j + 10][20 * i + 10]; };
+  // Off the grid lines, which are drawn over the picture.
+  const double inBlock[3] = {-6 + 1.2 * 2.3, -3 + 1.2 * 1.4, 0};
+  EXPECT_EQ(PixelAt(inBlock), blockGrey(2, 1));
+  EXPECT_EQ(FramePixels(), 0);
+  // Tilted by 9 degrees the cosine falls below 0.99: only the frame.
+  const double tilt = top_->tilt;
+  top_->tilt += 9 * M_PI / 180;
+  RedrawViewport(top_);
+  EXPECT_EQ(top_->traceDrawn, 0);
+  EXPECT_GT(FramePixels(), 100);
+  top_->tilt = tilt;
+  RedrawViewport(top_);
+  EXPECT_EQ(top_->traceDrawn, 1);
+  EXPECT_EQ(PixelAt(inBlock), blockGrey(2, 1));
+  // Hidden, neither picture nor frame; shown, the picture again.
+  g_ActiveViewport = top_;
+  Run({"HideTrace"});
+  EXPECT_EQ(top_->traceHidden, 1);
+  EXPECT_NE(PixelAt(inBlock), blockGrey(2, 1));
+  top_->tilt += 9 * M_PI / 180;
+  RedrawViewport(top_);
+  EXPECT_EQ(FramePixels(), 0);
+  top_->tilt = tilt;
+  Run({"ShowTrace"});
+  EXPECT_EQ(top_->traceHidden, 0);
+  EXPECT_EQ(PixelAt(inBlock), blockGrey(2, 1));
+}
+
+TEST_F(TraceTest, APartlyHiddenPictureMapsLikeTheWhole) {
+  const double o[3] = {-6, -3, 0}, c1[3] = {6, 0, 0};
+  Trace("trace_blocks.bmp", o, c1);
+  // The grey under the centre of every block, seen whole.
+  std::vector<int> whole;
+  auto sample = [&]() {
+    std::vector<int> v;
+    for (int j = 0; j < 5; j++)
+      for (int i = 0; i < 10; i++) {
+        const double p[3] = {-6 + 1.2 * (i + 0.4), -3 + 1.2 * (j + 0.4), 0};
+        double w[2];
+        WorldToWindowPoint(p, w, top_);
+        const bool on = w[0] >= 0 && w[0] < top_->width && w[1] >= 0 && w[1] < top_->height;
+        v.push_back(on ? PixelAt(p) : -1);
+      }
+    return v;
+  };
+  whole = sample();
+  // Panned so that the picture's left part leaves the window.
+  const double target = top_->target[0];
+  top_->target[0] -= 12;
+  RedrawViewport(top_);
+  EXPECT_EQ(top_->traceDrawn, 1);
+  const std::vector<int> part = sample();
+  int compared = 0;
+  for (size_t k = 0; k < whole.size(); k++) {
+    if (part[k] < 0) continue;
+    EXPECT_EQ(part[k], whole[k]) << k;
+    compared++;
+  }
+  EXPECT_GT(compared, 5);
+  EXPECT_LT(compared, 50);
+  top_->target[0] = target;
+}
+
+TEST_F(TraceTest, MoveScaleAndAdjustChangeTheRectangle) {
+  const double o[3] = {1, 1, 0}, c1[3] = {5, 2, 0};
+  Trace("trace_blocks.bmp", o, c1);
+  g_ActiveViewport = top_;
+  // corner3 is origin + X + Y = (5, 3); moved onto (0, 0).
+  g_ModelChanged = 0;
+  CommandRun run = Run({"MoveTrace", "corner3", "0,0,0"});
+  EXPECT_TRUE(run.Printed("Pick Base Point:")) << run.Text();
+  EXPECT_NEAR(top_->traceFrame.origin[0], -4, 1e-9);
+  EXPECT_NEAR(top_->traceFrame.origin[1], -2, 1e-9);
+  EXPECT_EQ(g_ModelChanged, 1);
+  // Doubled about the origin.
+  run = Run({"ScaleTrace", "0,0,0", "1,0,0", "2,0,0"});
+  EXPECT_NEAR(top_->traceFrame.origin[0], -8, 1e-9);
+  EXPECT_NEAR(top_->traceFrame.origin[1], -4, 1e-9);
+  EXPECT_NEAR(top_->traceExtent[0], 8, 1e-9);
+  EXPECT_NEAR(top_->traceExtent[1], 4, 1e-9);
+  run = Run({"ScaleTrace", "0,0,0", "0,0,0", "2,0,0"});
+  EXPECT_TRUE(run.Printed("Invalid Scale Factor")) << run.Text();
+  EXPECT_NEAR(top_->traceExtent[0], 8, 1e-9);
+  // The picked origin (-8, -4) goes to the world origin and references 10
+  // apart become one unit apart.
+  run = Run({"AdjustTrace", "-8,-4,0", "0,0,0", "10,0,0"});
+  EXPECT_TRUE(run.Printed("Pick the origin of the bitmap")) << run.Text();
+  EXPECT_NEAR(top_->traceFrame.origin[0], 0, 1e-9);
+  EXPECT_NEAR(top_->traceFrame.origin[1], 0, 1e-9);
+  EXPECT_NEAR(top_->traceExtent[0], 0.8, 1e-9);
+  EXPECT_NEAR(top_->traceExtent[1], 0.4, 1e-9);
+  run = Run({"AdjustTrace", "1,1,0", "2,2,0", "2,2,0"});
+  EXPECT_TRUE(run.Printed("invalid - the 2 scaling points must not be identical")) << run.Text();
+  EXPECT_NEAR(top_->traceFrame.origin[0], 0, 1e-9);
+  // Hide and Show leave the model unchanged; EndTrace empties the name.
+  g_ModelChanged = 0;
+  Run({"HideTrace"});
+  Run({"ShowTrace"});
+  EXPECT_EQ(g_ModelChanged, 0);
+  Run({"EndTrace"});
+  EXPECT_EQ(top_->traceBitmap, nullptr);
+  EXPECT_EQ(top_->traceFileName[0], 0);
+  EXPECT_EQ(g_ModelChanged, 1);
+  EXPECT_EQ(HideTraceCommand(), 0);
+  EXPECT_EQ(ShowTraceCommand(), 0);
+}
+
+TEST_F(TraceTest, EachRectangleCheckPrintsItsMessageAndDrawsNothing) {
+  const double o[3] = {-6, -3, 0}, c1[3] = {6, 0, 0};
+  Trace("trace_blocks.bmp", o, c1);
+  const int32_t W = top_->width, H = top_->height;
+  struct Case {
+    double src[4];
+    int32_t dst[4];
+    const char *message;
+  } cases[] = {
+      {{-1, 0, 10, 10}, {0, 0, 10, 10}, "New Error"},
+      {{0, 0, 199, 100}, {0, 0, 10, 10}, "New Error"},
+      {{20, 0, 10, 10}, {0, 0, 10, 10}, "New Error"},
+      {{0, 0, 10, 10}, {-1, 0, 10, 10}, "target.left out of bounds"},
+      {{0, 0, 10, 10}, {0, 0, W, 10}, "out of bounds   viewptr->width = "},
+      {{0, 0, 10, 10}, {0, -1, 10, 10}, "target.top out of bounds"},
+      {{0, 0, 10, 10}, {0, 0, 10, H}, "target.bottom out of bounds"},
+      {{0, 0, 10, 10}, {20, 0, 10, 10}, "target.left > target.right"},
+      {{0, 0, 10, 10}, {0, 20, 10, 10}, "target.top > target.bottom"},
+  };
+  for (const Case &c : cases) {
+    const size_t before = Lines().size();
+    top_->traceDrawn = 0;
+    std::vector<uint8_t> frame(top_->bits, top_->bits + top_->imageSize);
+    EXPECT_EQ(TraceBlitRects(top_, c.src, c.dst, nullptr), 1);
+    EXPECT_EQ(top_->traceDrawn, 0) << c.message;
+    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), top_->bits)) << c.message;
+    bool shown = false;
+    const std::vector<std::string> lines = Lines();
+    for (size_t i = before ? before - 1 : 0; i < lines.size(); i++)
+      shown = shown || lines[i].find(c.message) != std::string::npos;
+    EXPECT_TRUE(shown) << c.message;
+  }
+  char right[96];
+  snprintf(right, sizeof right, "target.right %d out of bounds   viewptr->width = %d", W, W);
+  EXPECT_TRUE(Shows(right));
+}
+
+TEST_F(TraceTest, SaveAsAndOpenKeepTheRectangleNameAndHiddenFlag) {
+  const double o[3] = {1, 1, 0}, c1[3] = {5, 2, 0};
+  Trace("trace_blocks.bmp", o, c1);
+  g_ActiveViewport = top_;
+  Run({"HideTrace"});
+  const PlaneFrame frame = top_->traceFrame;
+  const double extent[2] = {top_->traceExtent[0], top_->traceExtent[1]};
+  const std::string file = folder_ + "/traced.3dm";
+  Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0);
+  Run({"EndTrace"});
+  g_ModelChanged = 0;
+  Run({"Open", "answer " + file});
+  Viewport *vp = Named("Top");
+  ASSERT_NE(vp, nullptr);
+  ASSERT_NE(vp->traceBitmap, nullptr) << vp->traceFileName << " hidden " << vp->traceHidden;
+  EXPECT_EQ(memcmp(&vp->traceFrame, &frame, sizeof frame), 0);
+  EXPECT_EQ(vp->traceExtent[0], extent[0]);
+  EXPECT_EQ(vp->traceExtent[1], extent[1]);
+  EXPECT_STREQ(vp->traceFileName, DataFile("trace_blocks.bmp").c_str());
+  EXPECT_EQ(vp->traceHidden, 1);
+  EXPECT_EQ(DIBWidth(vp->traceBitmap), 200);
+  // A missing picture, or a folder of that name, leaves no picture.
+  int k = 0;
+  for (const std::string &name : {folder_ + "/gone.bmp", folder_}) {
+    FreeTracePicture(vp);
+    snprintf(vp->traceFileName, sizeof vp->traceFileName, "%s", name.c_str());
+    vp->traceBitmap = CreateDIB(4, 4, 8);
+    vp->traceRows = DIBRowPointers(vp->traceBitmap);
+    const std::string again = folder_ + "/missing" + std::to_string(k++) + ".3dm";
+    Run({"SaveAs", "answer " + again});
+    FreeTracePicture(vp);
+    g_ModelChanged = 0;
+    Run({"Open", "answer " + again});
+    vp = Named("Top");
+    EXPECT_EQ(vp->traceBitmap, nullptr) << name;
+    EXPECT_STREQ(vp->traceFileName, name.c_str());
+  }
+}
+
+// ---- Render attributes and picture frames ----
+
+namespace {
+
+struct AttributesDialog {
+  HWND dlg;
+  AttributesDialog() {
+    dlg = CreateDialogParamA(g_hInstance, OBJECT_ATTRIBUTES_DIALOG, g_MainWindow, ObjectAttributesDlgProc, 0);
+  }
+  ~AttributesDialog() {
+    if (dlg && IsWindow(dlg)) DestroyWindow(dlg);
+  }
+  std::string Get(int id) {
+    char text[600];
+    GetDlgItemTextA(dlg, id, text, sizeof text);
+    return text;
+  }
+  void Set(int id, const char *text) { SetDlgItemTextA(dlg, id, text); }
+  void Ok() { SendMessageA(dlg, WM_COMMAND, IDOK, 0); }
+};
+
+}  // namespace
+
+TEST_F(PeripheryTest, TextureWithNothingSelectedShowsNothing) {
+  Add(Seg(0, 0, 0, 1, 0, 0));
+  AttributesDialog d;
+  // The dialog ends itself at once.
+  EXPECT_TRUE(!d.dlg || !IsWindowVisible(d.dlg) || d.Get(OA_SHINE).empty());
+  CommandRun run = Run({"Texture"});
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(PeripheryTest, TheAttributesDialogShowsTheFirstAndSetsAllSelected) {
+  ObjectHeader *a = Add(Seg(0, 0, 0, 1, 0, 0));
+  ObjectHeader *b = Add(Seg(0, 1, 0, 1, 1, 0));
+  ObjectHeader *c = Add(Seg(0, 2, 0, 1, 2, 0));
+  // The model list runs newest first: c is the first selected.
+  c->shine = 17;
+  c->transparency = 9;
+  c->textureFile = strdup("wood.bmp");
+  b->shine = 99;
+  c->flags |= HEADER_SELECTED;
+  b->flags |= HEADER_SELECTED;
+  {
+    AttributesDialog d;
+    ASSERT_TRUE(d.dlg);
+    EXPECT_EQ(d.Get(OA_SHINE), "17");
+    EXPECT_EQ(d.Get(OA_TEXTURE), "wood.bmp");
+    EXPECT_EQ(d.Get(OA_BUMP), "None");
+    EXPECT_EQ(d.Get(OA_TRANSPARENCY), "9");
+    d.Set(OA_SHINE, "300");
+    d.Set(OA_TEXTURE, "marble.bmp");
+    d.Set(OA_BUMP, "bumps.bmp");
+    d.Set(OA_TRANSPARENCY, "128");
+    d.Ok();
+  }
+  for (ObjectHeader *h : {b, c}) {
+    EXPECT_EQ(h->shine, 44);
+    EXPECT_EQ(h->transparency, 128u);
+    ASSERT_NE(h->textureFile, nullptr);
+    EXPECT_STREQ(h->textureFile, "marble.bmp");
+    ASSERT_NE(h->bumpFile, nullptr);
+    EXPECT_STREQ(h->bumpFile, "bumps.bmp");
+  }
+  EXPECT_EQ(a->textureFile, nullptr);
+  // "NONE" and an empty field remove the names; unreadable numbers keep
+  // the values shown.
+  {
+    AttributesDialog d;
+    d.Set(OA_SHINE, "shiny");
+    d.Set(OA_TRANSPARENCY, "");
+    d.Set(OA_TEXTURE, "NONE");
+    d.Set(OA_BUMP, "");
+    d.Ok();
+  }
+  EXPECT_EQ(c->shine, 44);
+  EXPECT_EQ(c->transparency, 128u);
+  EXPECT_EQ(c->textureFile, nullptr);
+  EXPECT_EQ(c->bumpFile, nullptr);
+  // A long name is read up to the field's room.
+  {
+    AttributesDialog d;
+    const std::string longName(700, 'n');
+    d.Set(OA_TEXTURE, longName.c_str());
+    d.Ok();
+  }
+  ASSERT_NE(c->textureFile, nullptr);
+  EXPECT_LE(strlen(c->textureFile), (size_t)OA_FIELD_CHARS);
+}
+
+TEST_F(PeripheryTest, TextureNamesComeBackFromSaveAs) {
+  ObjectHeader *h = Add(Seg(0, 0, 0, 1, 0, 0));
+  h->textureFile = strdup("wood.bmp");
+  h->bumpFile = strdup("grain.bmp");
+  const std::string file = folder_ + "/textured.3dm";
+  Run({"SaveAs", "answer " + file});
+  Run({"New"});
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  ASSERT_EQ(ModelHeaders().size(), 1u);
+  ObjectHeader *back = ModelHeaders()[0];
+  ASSERT_NE(back->textureFile, nullptr);
+  EXPECT_STREQ(back->textureFile, "wood.bmp");
+  ASSERT_NE(back->bumpFile, nullptr);
+  EXPECT_STREQ(back->bumpFile, "grain.bmp");
+}
+
+TEST_F(PeripheryTest, PictureFrameStandsOnThePlaneWithTheBitmapsProportions) {
+  const std::string bitmap = std::string(ZT_TEST_DATA_DIR) + "/picture_frame.bmp";
+  g_ActiveViewport = Named("Top");
+  CommandRun run = Run({"PictureFrame", "answer " + bitmap, "-5,0,0", "5,0,0"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AG_OB *ob = run.Object(0);
+  EXPECT_NEAR(ObjectArea(ob), 75, 1e-9);
+  // Upright on the Top plane: x from -5 to 5, z from 0 to 7.5, y = 0.
+  for (const std::vector<double> &p : SurfaceSamples(ob, 4)) {
+    EXPECT_NEAR(p[1], 0, 1e-9);
+    EXPECT_GE(p[2], -1e-9);
+    EXPECT_LE(p[2], 7.5 + 1e-9);
+    EXPECT_LE(fabs(p[0]), 5 + 1e-9);
+  }
+  ASSERT_NE(run.created[0]->textureFile, nullptr);
+  EXPECT_STREQ(run.created[0]->textureFile, bitmap.c_str());
+  run = Run({"PictureFrame", "answer " + bitmap, "2,2,0", "2,2,0"});
+  EXPECT_TRUE(run.created.empty());
 }

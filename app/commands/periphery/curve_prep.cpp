@@ -39,8 +39,8 @@ int32_t DupEdgeCommand(void) {
   AG_CURVE *edge = ag_te_edge((const AG_TEDGE *)go.picked);
   AG_OB *copy = edge ? ag_ob_copy((AG_OB *)edge) : NULL;
   if (!copy) return EndCurveCommand(0);
+  // AddAgObject disposes of the copy when it fails.
   const int32_t added = AddAgObject(copy);
-  if (!added) ag_ob_delete(&copy);
   FlushAllViewports();
   return added;
 }
@@ -160,8 +160,7 @@ int32_t PrepCurvesCommand(void) {
         for (int32_t i = 0; i < n; i++) RemoveObjectFromModel(&curves[i]);
         RedrawAllViewports();
       }
-      for (int32_t i = 0; i < n; i++)
-        if (!AddAgObject((AG_OB *)refits[i])) ag_ob_delete((AG_OB **)&refits[i]);
+      for (int32_t i = 0; i < n; i++) AddAgObject((AG_OB *)refits[i]);
     }
   }
   for (int32_t i = 0; recs && i < n; i++) FreeNurbsCurve(&recs[i]);
@@ -255,7 +254,6 @@ int32_t OldCurveEditCommand(void) {
   if (picked != PICK_POINT) return EndCurveEdit(&s);
   UnhighlightAllAgObjects();
   const int32_t added = AddAgObject(s.copy);
-  if (!added) ag_ob_delete(&s.copy);
   FlushAllViewports();
   return added;
 }

@@ -147,16 +147,10 @@ int32_t TestRefitCommand(void) {
       AF_RefitNurb(&c, NurbsDomainStart(&c), NurbsDomainEnd(&c), TEST_REFIT_TOL, -1.0, 0, &fit) >= 0 &&
       fit.cv)
     refit = NurbsToAgCurveAtKnots(&fit);
-  if (refit) {
-    ObjectHeader *h = AddAgObject((AG_OB *)refit) ? GetAgObjectHeader((AG_OB *)refit) : NULL;
-    if (h) {
-      CopyAgObjectPointsMode(curve, (AG_OB *)refit);
-      RemoveObjectFromModel(&curve);
-    } else {
-      AG_OB *r = (AG_OB *)refit;
-      ag_ob_delete(&r);
-      ConsolePrint("Unable to fit to that curve.\n");
-    }
+  // AddAgObject disposes of the refit when it fails.
+  if (refit && AddAgObject((AG_OB *)refit)) {
+    CopyAgObjectPointsMode(curve, (AG_OB *)refit);
+    RemoveObjectFromModel(&curve);
   } else {
     ConsolePrint("Unable to fit to that curve.\n");
   }
@@ -312,14 +306,7 @@ int32_t TestCommand(void) {
   AG_SURFACE *copy = NULL;
   if (AF_ConvertAG_SURFACEToNurbSrf(((AG_FACE *)face)->srf, &s) == 0) copy = NurbsToAgSurface(&s);
   FreeNurbsSurface(&s);
-  int32_t added = 0;
-  if (copy) {
-    added = AddAgObject((AG_OB *)copy);
-    if (!added) {
-      AG_OB *c = (AG_OB *)copy;
-      ag_ob_delete(&c);
-    }
-  }
+  const int32_t added = copy ? AddAgObject((AG_OB *)copy) : 0;
   FlushAllViewports();
   return added;
 }

@@ -43,8 +43,10 @@ int32_t MakeTracePicture(const DIBHeader *image, DIBHeader **pic, uint8_t ***row
     return -2;
   }
   SetDIBViewportPalette(dst);
-  if (DIBBitCount(image) == 24) GrayScaleDIB(image, srcRows, dst, dstRows);
-  else DIBToGrayIndexRows(image, srcRows, dst, dstRows);
+  // One integer rule for every depth: GrayScaleDIB rounds where this
+  // truncates, and a 24-bit image would come out one grey step lighter
+  // than the same picture stored with a palette.
+  DIBToGrayIndexRows(image, srcRows, dst, dstRows);
   free(srcRows);
   *pic = dst;
   *rows = dstRows;

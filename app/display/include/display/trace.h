@@ -27,8 +27,9 @@ RectangleRecord TraceRectOf(const Viewport *vp);
 void SetTraceRect(Viewport *vp, const RectangleRecord *r);
 
 // The grey picture of an image: an 8-bit DIB of its size with the
-// viewport palette and its row pointers.  A 24-bit image goes through
-// GrayScaleDIB, any other through DIBToGrayIndexRows.  Returns 1 with
+// viewport palette and its row pointers, each pixel NumStaticColors() +
+// ((r + g + b) / 3) * 63 / 255 in integers (DIBToGrayIndexRows) whatever
+// the image's depth.  Returns 1 with
 // *pic and *rows (the caller owns both); -1 when the image's row pointers
 // cannot be made, -2 when the picture or its rows cannot (a zero or too
 // large size among them); nothing is left allocated on failure.
