@@ -112,18 +112,13 @@ static const char *const k_Waiting[] = {
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
-    "amsplit", "amtrim", "amuntrim",
     "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp",
     "amctan",
-    "amejoin",
-    "amemerge", "amesplit", "amenaked", "ameshow", "amebroken",
     "amjoin", "amflip", "ampull",
     "amsxtrd", "amscale",
     "amxtrdc", "amrev", "amoffset", "amffp", "amfcone", "amsrfmerge",
-    "amxtndf", "amtestcp", "amtestaddkn", "amxtra", "amdup",
-    "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
+    "amxtndf",
     "amwriteOBJFile",
-    "amffb",
 };
 
 // Names sharing one handler.
