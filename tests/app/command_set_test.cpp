@@ -4,6 +4,7 @@
 // commands run through the registry and through a waiting prompt.
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -288,12 +289,17 @@ TEST_F(CommandSetTest, CommandsListsNewestFirstOnScreenOrOnTheClipboard) {
   ASSERT_EQ(PlatformSetScript("answer no\n"), 0);
   RunCommand(FindCommand("commands"));
   const std::vector<std::string> lines = Lines();
-  size_t at = 0;
-  while (at < lines.size() && lines[at] != names[0]) ++at;
-  ASSERT_LT(at + names.size(), lines.size());
-  EXPECT_EQ(lines[at - 1], "Command: ");  // the first line feed ends the prompt's line
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lines[at + i], names[i]);
-  EXPECT_EQ(lines[at + names.size()], "");
+  // The console keeps only its last lines: the listing is read back from
+  // its end (the empty line after the last name), as far as it is kept.
+  size_t end = lines.size();
+  while (end > 0 && !(lines[end - 1] == "" && end >= 2 && lines[end - 2] == names.back())) --end;
+  ASSERT_GT(end, 1u) << "the listing's end is not on the console";
+  const size_t last = end - 1;  // the empty line
+  const size_t kept = std::min(names.size(), last);
+  for (size_t i = 1; i <= kept; ++i) EXPECT_EQ(lines[last - i], names[names.size() - i]) << i;
+  if (kept == names.size() && last > names.size()) {
+    EXPECT_EQ(lines[last - names.size() - 1], "Command: ");  // the first line feed ends the prompt's line
+  }
   // Yes (or anything but No) puts the same names on the clipboard.
   ASSERT_EQ(PlatformSetScript("answer yes\n"), 0);
   RunCommand(FindCommand("commands"));
