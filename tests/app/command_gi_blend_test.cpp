@@ -12,6 +12,7 @@
 
 #include "af/af.h"
 #include "af_ag/af_ag.h"
+#include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_mass.h"
@@ -19,10 +20,22 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "command_fixture.h"
+#include "display/model_file.h"
 #include "gi/gi_blend.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
 #include "gi_test_shapes.h"
+
+#ifdef ZT_HAVE_OCCT
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#endif
 
 using namespace command_fixture;
 using namespace gi_test_shapes;
@@ -229,6 +242,22 @@ TEST_F(GiBlendTest, RbBlendsEveryMatedEdgeOfTheTopOfABox) {
     EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
   }
   EXPECT_DOUBLE_EQ(GI_RbRadiusSetting(), 2);
+  // Saved and read back, the four blends measure the same.
+  const std::string file = folder_ + "/rb_box.3dm";
+  CommandRun saved = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << saved.Text();
+  Run({"New"});
+  ASSERT_TRUE(ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  int32_t blends = 0;
+  for (ObjectHeader *hd : ModelHeaders()) {
+    AG_SURFACE *s = SurfaceOf(GetHeaderAgObject(hd));
+    if (!s || s->mv != 5) continue;
+    blends++;
+    EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
+  }
+  EXPECT_EQ(blends, 4);
+  EXPECT_EQ(ModelHeaders().size(), 5u);
   // The next run offers the last radius.
   CommandRun again = Run({"rb", ClickAt("Perspective", onTop), "enter"});
   EXPECT_TRUE(again.Printed("Radius<2> : ")) << again.Text();
@@ -822,3 +851,301 @@ TEST_F(GiBlendTest, FfbSweepsBetweenTwoChainsLeavingBothFacesAtRightAngles) {
   EXPECT_FALSE(cancelled.Printed("*Cancel*")) << cancelled.Text();
   EXPECT_TRUE(cancelled.created.empty());
 }
+
+// ---- Hard cases ----
+
+namespace {
+// A square face from its corner and two edge vectors.
+AG_FACE *SquareBy(const double o[3], const double u[3], const double v[3]) {
+  const double p1[3] = {o[0] + u[0], o[1] + u[1], o[2] + u[2]}, p2[3] = {o[0] + v[0], o[1] + v[1], o[2] + v[2]};
+  return Square(o, p1, p2);
+}
+}  // namespace
+
+TEST_F(GiBlendTest, HardCasesGiveACheckedSurfaceOrNameTheStage) {
+  const double c = cos(M_PI / 4), s60 = sin(M_PI / 3), c60 = cos(M_PI / 3);
+  const double r = 1;
+  struct Row {
+    const char *name;
+    double ao[3], au[3], av[3];  // face A
+    double bo[3], bu[3], bv[3];  // face B
+    int32_t sideA, sideB;
+    const char *stage;           // null: a surface
+    double railA[3], railB[3];   // a point of each straight rail's line, with direction y
+  } rows[] = {
+      // The spine-centred rule: contacts at r from the edge, not r / tan 30.
+      {"wedge at 60 degrees", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {0, 10, 0}, {10 * c60, 0, 10 * s60}, 1, 1, nullptr,
+       {r, 0, 0}, {r * c60, 0, r * s60}},
+      {"a face and its copy turned 45 degrees", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {5 - 5 * c, 0, -5 * c}, {10 * c, 0, 10 * c}, {0, 10, 0}, 1, 0, nullptr,
+       {5 + r, 0, 0}, {5 + r * c, 0, r * c}},
+      // Contact A then falls off face A (x = -r): the checks refuse the loft.
+      {"wedge with the ball behind B", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {0, 10, 0}, {10 * c60, 0, 10 * s60}, 1, 0, "check", {0, 0, 0}, {0, 0, 0}},
+      {"coincident faces", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {10, 0, 0}, {0, 10, 0}, 0, 0, "spine", {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Row &row : rows) {
+    AG_FACE *A = SquareBy(row.ao, row.au, row.av), *B = SquareBy(row.bo, row.bu, row.bv);
+    ASSERT_TRUE(A && B) << row.name;
+    GI_RbBlend b;
+    memset(&b, 0, sizeof b);
+    b.face[0] = A;
+    b.face[1] = B;
+    b.side[0] = row.sideA;
+    b.side[1] = row.sideB;
+    b.radius = r;
+    b.tolerance = AG_TOL_DIST;
+    const char *stage = "not run";
+    InCommand([&] { stage = GI_RbRunBlend(&b, "... ", nullptr); });
+    if (row.stage) {
+      EXPECT_STREQ(stage, row.stage) << row.name;
+      EXPECT_EQ(b.result, nullptr) << row.name;
+    } else {
+      ASSERT_EQ(stage, nullptr) << row.name << ": " << stage;
+      EXPECT_EQ(GI_RbCheckSurface(&b, b.result), 0) << row.name;
+      for (int x = 0; x < 2; x++) {
+        const double *on = x == 0 ? row.railA : row.railB;
+        double d[2];
+        ASSERT_GE(ag_domain(b.rail[x], d), 0);
+        for (int i = 0; i <= 10; i++) {
+          double P[3];
+          ag_eval1_0(d[0] + (d[1] - d[0]) * i / 10, b.rail[x], P);
+          const double want[3] = {on[0], P[1], on[2]};
+          EXPECT_LT(Dist(P, want), 1e-6) << row.name << " rail " << x << " at " << i;
+        }
+      }
+    }
+    GI_RbFreeBlend(&b);
+    AG_OB *res = b.result, *fa = A, *fb = B;
+    ag_ob_delete(&res);
+    ag_ob_delete(&fa);
+    ag_ob_delete(&fb);
+  }
+}
+
+TEST_F(GiBlendTest, TheSectionMeetsACylinderWithItsCurvatureAcrossTheRulings) {
+  // A cylinder of radius R about the x axis standing on the plane z = 0
+  // beside it (y from R outwards); the spine is the ruling y = R, z = 0.
+  const double R = 3, r = 0.5;
+  const double A0[3] = {0, 0, 0}, A1[3] = {10, 0, 0};
+  int status = 0;
+  AG_FACE *cyl = ag_face_from_srf(ag_srf_cylinder(A0, A1, R, &status));
+  const double po[3] = {0, R, 0}, pu[3] = {10, 0, 0}, pv[3] = {0, 5, 0};
+  AG_FACE *plane = SquareBy(po, pu, pv);
+  ASSERT_TRUE(cyl && plane);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = plane;
+  b.face[1] = cyl;
+  b.side[0] = 1;
+  b.side[1] = 1;
+  b.radius = r;
+  b.tolerance = AG_TOL_DIST;
+  AG_SPLINE *line = nullptr;
+  const double cv[6] = {0, R, 0, 10, R, 0};
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &line), 0);
+  b.spine = ag_crv_from_bs(line);
+  GI_RbSection *s = nullptr;
+  InCommand([&] { ASSERT_EQ(GI_RbSectionAt(&b, 0.5, &s), 0); });
+  // Contacts at distance r from the spine point, the ball outside both.
+  EXPECT_NEAR(s->contact[0][1], R + r, 1e-9);
+  EXPECT_NEAR(Dist(s->contact[1], s->spinePoint), r, 1e-6);
+  EXPECT_GT(s->contact[1][2], 0);
+  AF_NURB q;
+  ASSERT_EQ(GI_RbSectionCurve(&b, s, &q), 0);
+  // G2: no curvature leaving the plane, 1/R leaving the cylinder, pointing
+  // at its axis.
+  double P[3], D1[3], D2[3], T[3], K[3];
+  AF_EvNurb2Der(&q, 0, 0.0, 1, P, D1, D2);
+  AF_EvCurvature(3, D1, D2, T, K);
+  EXPECT_NEAR(sqrt(K[0] * K[0] + K[1] * K[1] + K[2] * K[2]), 0, 1e-9);
+  AF_EvNurb2Der(&q, 0, 1.0, -1, P, D1, D2);
+  AF_EvCurvature(3, D1, D2, T, K);
+  const double kn = sqrt(K[0] * K[0] + K[1] * K[1] + K[2] * K[2]);
+  EXPECT_NEAR(kn, 1 / R, 1e-6);
+  EXPECT_LT(K[1] * P[1] + K[2] * P[2], 0) << "toward the axis";
+  // The section leaves the cylinder in its tangent plane.
+  double N[3];
+  ag_eval2_nrm(s->contactUV[1][0], s->contactUV[1][1], cyl->srf, 0, N);
+  EXPECT_LT(fabs(T[0] * N[0] + T[1] * N[1] + T[2] * N[2]), 1e-6);
+  free(q.cv);
+  free(q.knot);
+  ag_db_crv(&s->circle);
+  free(s);
+  GI_RbFreeBlend(&b);
+  AG_OB *fa = cyl, *fb = plane;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}
+
+// ---- ffb's section rules ----
+
+namespace {
+// Two chains of one edge each: chain 1 the edge x = 4 of A (z = 0, x in
+// [0, 4]), chain 2 the edge z = 2 of B (x = 6, z in [2, 6]), y in [0, 10];
+// chain 2 runs against chain 1 when asked.
+struct TwoChains {
+  GI_FfbContext ctx;
+  AG_FACE *A, *B;
+  explicit TwoChains(bool opposite) {
+    memset(&ctx, 0, sizeof ctx);
+    const double ao[3] = {0, 0, 0}, au[3] = {4, 0, 0}, av[3] = {0, 10, 0};
+    const double bo[3] = {6, 0, 2}, bu[3] = {0, 10, 0}, bv[3] = {0, 0, 4};
+    A = SquareBy(ao, au, av);
+    B = SquareBy(bo, bu, bv);
+    const double a0[3] = {4, 0, 0}, a1[3] = {4, 10, 0}, b0[3] = {6, 0, 2}, b1[3] = {6, 10, 2};
+    GI_FfbAddMember(&ctx.chain[0], EdgeFromTo(A, a0, a1), 1);
+    GI_FfbAddMember(&ctx.chain[1], opposite ? EdgeFromTo(B, b1, b0) : EdgeFromTo(B, b0, b1), 1);
+    GI_FfbJoinChain(&ctx.chain[0]);
+    GI_FfbJoinChain(&ctx.chain[1]);
+    ctx.tolerance = AG_TOL_DIST / 2;
+    ctx.tangentCos = -1;
+  }
+  ~TwoChains() {
+    GI_FfbFreeContext(&ctx);
+    AG_OB *a = A, *b = B;
+    ag_ob_delete(&a);
+    ag_ob_delete(&b);
+  }
+};
+
+// A quintic section with recognisable control points.
+struct Section {
+  double cv[18], knot[10] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+  AF_NURB n;
+  Section() {
+    for (int i = 0; i < 18; i++) cv[i] = 100 + i;
+    n = {3, 0, 6, 6, cv, knot};
+  }
+  const double *Cv(int i) const { return cv + 3 * i; }
+};
+
+double Len(const double a[3], const double b[3]) { return Dist(a, b); }
+}  // namespace
+
+TEST_F(GiBlendTest, PlanarReversesAnOppositeChainsTangentBeforeAveraging) {
+  for (bool opposite : {false, true}) {
+    TwoChains c(opposite);
+    Section s;
+    GI_FfbShapePlanar(&c.ctx, 5, 5, &s.n);
+    // Both chains at y = 5: P1 = (4, 5, 0), P2 = (6, 5, 2); the plane of
+    // the section is y = 5, so both legs stay in it.
+    const double P1[3] = {4, 5, 0}, P2[3] = {6, 5, 2}, h = sqrt(8.0) / 4;
+    EXPECT_LT(Dist(s.Cv(0), P1), 1e-9) << opposite;
+    EXPECT_LT(Dist(s.Cv(5), P2), 1e-9) << opposite;
+    EXPECT_NEAR(Len(s.Cv(1), s.Cv(0)), h, 1e-9) << opposite;
+    EXPECT_NEAR(Len(s.Cv(4), s.Cv(5)), h, 1e-9) << opposite;
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(s.Cv(i)[1], 5.0, 1e-9) << opposite << " " << i;
+  }
+}
+
+TEST_F(GiBlendTest, SmoothLeavesAlongTheParameterLinesAcrossTheChain) {
+  TwoChains c(false);
+  Section s;
+  GI_FfbShapeSmooth(&c.ctx, 5, 5, &s.n);
+  // A's u lines run along x, across chain 1: the section leaves along +x
+  // (toward B), and B's v lines run along z: it arrives along -z.
+  const double *p0 = s.Cv(0), *p1 = s.Cv(1), *p2 = s.Cv(2), *p4 = s.Cv(4), *p5 = s.Cv(5);
+  EXPECT_GT(p1[0] - p0[0], 1e-3);
+  EXPECT_NEAR(p1[1] - p0[1], 0, 1e-9);
+  EXPECT_NEAR(p1[2] - p0[2], 0, 1e-9);
+  EXPECT_NEAR(p4[0] - p5[0], 0, 1e-9);
+  EXPECT_LT(p4[2] - p5[2], -1e-3);
+  // Planes have no curvature: the third point continues the leg.
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(p2[k] - p1[k], p1[k] - p0[k], 1e-9);
+}
+
+TEST_F(GiBlendTest, NaturalMovesOnlyTheInnerEndPointsAndEndSectionsStay) {
+  TwoChains c(false);
+  Section s;
+  // The sweep's section from P1 to P2, its legs tilted out of the faces.
+  const double P1[3] = {4, 5, 0}, P2[3] = {6, 5, 2};
+  for (int i = 0; i < 6; i++)
+    for (int k = 0; k < 3; k++) s.cv[3 * i + k] = P1[k] + (P2[k] - P1[k]) * i / 5 + (k == 1 ? 0.1 * i : 0);
+  const Section before = s;
+  c.ctx.inSweep = 1;
+  GI_FfbShapeNatural(&c.ctx, 5, 5, &s.n);
+  for (int i : {0, 5})
+    for (int k = 0; k < 3; k++) EXPECT_EQ(s.cv[3 * i + k], before.cv[3 * i + k]) << i;
+  // The legs now lie in the faces' tangent planes.
+  EXPECT_NEAR(s.Cv(1)[2], 0, 1e-9);
+  EXPECT_NEAR(s.Cv(4)[0], 6, 1e-9);
+  EXPECT_NE(s.Cv(1)[2], before.Cv(1)[2]);
+  // End sections stay as made while the sweep runs.
+  for (GI_FfbRuleFn rule : GI_FfbRules) {
+    Section e;
+    const Section untouched = e;
+    c.ctx.chain[0].start = 0;
+    c.ctx.chain[1].start = 0;
+    rule(&c.ctx, 0, 0, &e.n);
+    for (int i = 0; i < 18; i++) EXPECT_EQ(e.cv[i], untouched.cv[i]);
+  }
+}
+
+// ---- Against OCCT's fillet ----
+
+#ifdef ZT_HAVE_OCCT
+TEST_F(GiBlendTest, ABoxEdgeBlendSitsOnOcctsFilletBoundariesWithALittleMoreArea) {
+  // The edge x = 10, z = 10 of a 10 x 10 x 10 box, r = 1.
+  const double r = 1, L = 10;
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  BRepFilletAPI_MakeFillet mk(box);
+  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next()) {
+    BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+    const gp_Pnt p = a.Value(0.5 * (a.FirstParameter() + a.LastParameter()));
+    if (fabs(p.X() - 10) < 1e-9 && fabs(p.Z() - 10) < 1e-9) {
+      mk.Add(r, TopoDS::Edge(e.Current()));
+      break;
+    }
+  }
+  mk.Build();
+  ASSERT_TRUE(mk.IsDone());
+  double occtArea = 0;
+  std::vector<std::array<double, 3>> occtBoundary;
+  for (TopExp_Explorer f(mk.Shape(), TopAbs_FACE); f.More(); f.Next()) {
+    BRepAdaptor_Surface s(TopoDS::Face(f.Current()));
+    if (s.GetType() == GeomAbs_Plane) continue;
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(f.Current(), g);
+    occtArea += g.Mass();
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+      for (int k = 0; k <= 10; k++) {
+        const gp_Pnt p = a.Value(a.FirstParameter() + (a.LastParameter() - a.FirstParameter()) * k / 10);
+        occtBoundary.push_back({p.X(), p.Y(), p.Z()});
+      }
+    }
+  }
+  EXPECT_NEAR(occtArea, M_PI * r * L / 2, 1e-6);
+  AG_OB *ours = Box(0, 0, 0, 10);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  EdgeBlend e(FaceFacing(ours, up), FaceFacing(ours, east), r);
+  const char *stage = "not run";
+  InCommand([&] { stage = GI_RbRunBlend(&e.b, "refine ", nullptr); });
+  ASSERT_EQ(stage, nullptr) << stage;
+  const double area = SurfaceArea(e.b.result);
+  EXPECT_GE(area, occtArea);
+  EXPECT_LE(area, 1.03 * occtArea);
+  // Each of OCCT's boundary points along the edge lies on one of our rails.
+  int onRails = 0;
+  for (const std::array<double, 3> &q : occtBoundary) {
+    if (q[1] < 1e-9 || q[1] > 10 - 1e-9) continue;  // the end arcs
+    double best = 1e300;
+    for (int x = 0; x < 2; x++) {
+      double t = 0, P[3];
+      if (ag_pt_crv_param(e.b.rail[x], q.data(), 0, &t) == 0 && ag_eval1_0(t, e.b.rail[x], P) >= 0)
+        best = fmin(best, Dist(P, q.data()));
+    }
+    if (best < AG_TOL_DIST) onRails++;
+    else ADD_FAILURE() << q[0] << " " << q[1] << " " << q[2] << " is " << best << " off our rails";
+  }
+  EXPECT_GT(onRails, 10);
+  ag_ob_delete(&ours);
+}
+#else
+TEST_F(GiBlendTest, ABoxEdgeBlendSitsOnOcctsFilletBoundariesWithALittleMoreArea) {
+  GTEST_SKIP() << "OCCT is not installed (scripts/deps.sh test)";
+}
+#endif

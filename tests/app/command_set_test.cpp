@@ -104,11 +104,8 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "ShowDer", "ZBufferSketch", "ZBufferPoints",
-    "ZBufferSrf", "Dir",
-    "Partials",
-    "InterpCrvSrf", "CurveSketch", "CurveSketchSrf",
-    "Text", "HBar",
+    "InterpCrvSrf",
+    "Text",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
@@ -289,15 +286,17 @@ TEST_F(CommandSetTest, CommandsListsNewestFirstOnScreenOrOnTheClipboard) {
   ASSERT_EQ(PlatformSetScript("answer no\n"), 0);
   RunCommand(FindCommand("commands"));
   const std::vector<std::string> lines = Lines();
-  // The console keeps only its last lines: the listing is read back from
-  // its end (the empty line after the last name), as far as it is kept.
-  size_t end = lines.size();
-  while (end > 0 && !(lines[end - 1] == "" && end >= 2 && lines[end - 2] == names.back())) --end;
-  ASSERT_GT(end, 1u) << "the listing's end is not on the console";
-  const size_t last = end - 1;  // the empty line
-  const size_t kept = std::min(names.size(), last);
-  for (size_t i = 1; i <= kept; ++i) EXPECT_EQ(lines[last - i], names[names.size() - i]) << i;
-  if (kept == names.size() && last > names.size()) {
+  // The console keeps its last lines only: the list ends with the oldest
+  // name and an empty line, and as many names as still show come before
+  // it in order, after "Command: " when the whole list fits.
+  size_t last = lines.size();
+  while (last > 0 && lines[last - 1] != names.back()) --last;
+  ASSERT_GT(last, 0u);
+  ASSERT_LT(last, lines.size());
+  EXPECT_EQ(lines[last], "");
+  const size_t shown = std::min(names.size(), last);
+  for (size_t j = 0; j < shown; ++j) EXPECT_EQ(lines[last - 1 - j], names[names.size() - 1 - j]) << j;
+  if (shown == names.size() && last > names.size()) {
     EXPECT_EQ(lines[last - names.size() - 1], "Command: ");  // the first line feed ends the prompt's line
   }
   // Yes (or anything but No) puts the same names on the clipboard.
