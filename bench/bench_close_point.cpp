@@ -1,5 +1,5 @@
-// ClosePoint's pruned search over 10^3 and 10^4 faces (spheres and
-// bicubic patches with three (u, v) holes, scattered in a box), from
+// ClosePoint's pruned search over 10^3 and 10^4 faces (spheres, bicubic
+// patches and squares trimmed by a round hole, scattered in a box), from
 // points inside and outside the cloud, beside the brute force over every
 // face and OCCT's BRepExtrema_DistShapeShape from a vertex to a compound
 // of the same faces.  The answers are compared once before the runs; the
@@ -22,11 +22,13 @@
 #include <benchmark/benchmark.h>
 #include <gp_Ax2d.hxx>
 #include <gp_Pnt2d.hxx>
-#include <gp_Trsf.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <array>
 #include <map>
 #include <random>
 #include <string>
@@ -34,13 +36,12 @@
 
 #include "ag/ag.h"
 #include "ag/ag_srf_edit.h"
+#include "ag/ag_face_edit.h"
 #include "ag/ag_topo_ops.h"
 #include "commands/close_point.h"
-#include "face_near_fixtures.h"
+#include "commands/shapes.h"
 
 namespace {
-
-const std::vector<NearHole> kHoles = {{0.3, 0.3, 0.15}, {0.7, 0.4, 0.12}, {0.5, 0.75, 0.18}};
 
 // A bicubic patch about 1.2 by 0.9 with a wavy net, moved by (dx, dy, dz).
 void PatchNet(double P[4][4][3], double dx, double dy, double dz) {
@@ -50,6 +51,32 @@ void PatchNet(double P[4][4][3], double dx, double dy, double dz) {
       P[i][j][1] = dy + j / 3.0 * 0.9 + 0.09 * sin(1.7 * i);
       P[i][j][2] = dz + ((i + j) % 2 ? 0.24 : -0.15) + 0.06 * i * j;
     }
+}
+
+// A square of side 2h about (x, y) in the plane z with a hole of radius r,
+// trimmed by 3-D edges.
+AG_FACE *AgHoledSquare(double x, double y, double z, double h, double r) {
+  const double pts[5][3] = {{x - h, y - h, z}, {x + h, y - h, z}, {x + h, y + h, z},
+                            {x - h, y + h, z}, {x - h, y - h, z}};
+  AG_OB *outer = PolylineCurveFromPoints(pts, 5);
+  const double c[3] = {x, y, z}, n[3] = {0, 0, 1};
+  int status = 0;
+  AG_CURVE *inner = ag_crv_circle_crn(c, r, n, 3, &status);
+  AG_FACE *f = outer && inner ? ag_face_planar_2crv((AG_CURVE *)outer, inner, 1e-6, 1e-8, &status) : nullptr;
+  ag_ob_delete(&outer);
+  ag_ob_delete_as(&inner);
+  return f;
+}
+
+TopoDS_Face OcctHoledSquare(double x, double y, double z, double h, double r) {
+  BRepBuilderAPI_MakeWire outer;
+  const gp_Pnt c[4] = {gp_Pnt(x - h, y - h, z), gp_Pnt(x + h, y - h, z), gp_Pnt(x + h, y + h, z),
+                       gp_Pnt(x - h, y + h, z)};
+  for (int i = 0; i < 4; i++) outer.Add(BRepBuilderAPI_MakeEdge(c[i], c[(i + 1) % 4]).Edge());
+  BRepBuilderAPI_MakeFace face(gp_Pln(gp_Pnt(x, y, z), gp_Dir(0, 0, 1)), outer.Wire());
+  gp_Circ circ(gp_Ax2(gp_Pnt(x, y, z), gp_Dir(0, 0, -1)), r);
+  face.Add(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circ).Edge()).Wire());
+  return face.Face();
 }
 
 AG_FACE *AgPatch(const double P[4][4][3]) {
@@ -62,7 +89,7 @@ AG_FACE *AgPatch(const double P[4][4][3]) {
       for (int d = 0; d < 3; d++) n->Pw[d] = P[i][j][d];
   }
   ag_box_update(s);
-  return NearUvHoledFace(s, kHoles);
+  return ag_face_from_srf(s);
 }
 
 TopoDS_Face OcctPatch(const double P[4][4][3]) {
@@ -74,15 +101,7 @@ TopoDS_Face OcctPatch(const double P[4][4][3]) {
   knots.SetValue(1, 0.0), knots.SetValue(2, 1.0);
   mults.SetValue(1, 4), mults.SetValue(2, 4);
   Handle(Geom_BSplineSurface) s = new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3);
-  BRepBuilderAPI_MakeFace mf(s, 0, 1, 0, 1, 1e-7);
-  for (const NearHole &h : kHoles) {
-    Handle(Geom2d_Circle) c = new Geom2d_Circle(gp_Ax2d(gp_Pnt2d(h.cx, h.cy), gp_Dir2d(1, 0)), h.r);
-    TopoDS_Edge e = BRepBuilderAPI_MakeEdge(c, s).Edge();
-    TopoDS_Wire w = BRepBuilderAPI_MakeWire(e).Wire();
-    BRepLib::BuildCurves3d(w);
-    mf.Add(TopoDS::Wire(w.Reversed()));
-  }
-  return mf.Face();
+  return BRepBuilderAPI_MakeFace(s, 0, 1, 0, 1, 1e-7).Face();
 }
 
 // One cloud of faces in a box and the points it is searched from.
@@ -106,7 +125,11 @@ Cloud &CloudOf(int n) {
   b.MakeCompound(c.peer);
   for (int i = 0; i < n; i++) {
     const double x = U(rng), y = U(rng), z = U(rng);
-    if (i % 2) {
+    if (i % 3 == 2) {
+      const double h = 0.4 + R(rng), r = 0.5 * h;
+      c.faces.push_back(AgHoledSquare(x, y, z, h, r));
+      b.Add(c.peer, OcctHoledSquare(x, y, z, h, r));
+    } else if (i % 3 == 1) {
       const double r = R(rng), centre[3] = {x, y, z};
       int status = 0;
       AG_SURFACE *s = ag_srf_sphere(centre, r, &status);
