@@ -435,6 +435,24 @@ TEST(FilTable, OneBoxEdge) {
   }
 }
 
+TEST(FilTable, OneEdgeOfATurnedBox) {
+  // The box turned 30 degrees about z: its edges and faces no longer lie
+  // along the axes, the fillet the same as the unturned one's.
+  const double r = 1.0, V = 1000.0 - 10.0 * r * r * (1.0 - M_PI / 4.0);
+  const double A = 600.0 - 20.0 * r - 2.0 * r * r * (1.0 - M_PI / 4.0) + 5.0 * M_PI * r;
+  AG_SHELL *sh = Box();
+  const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+  ASSERT_EQ(ag_rotate(sh, origin, z, 30.0), 0);
+  const double c = cos(M_PI / 6.0), s = sin(M_PI / 6.0);
+  // The edge from (0, 10, 0) to (10, 10, 0), turned.
+  const Pt3 a = {-10 * s, 10 * c, 0}, b = {10 * c - 10 * s, 10 * s + 10 * c, 0};
+  FilletRun run;
+  run.Go(sh, {{a, b}}, r, 0, 1e-5);
+  EXPECT_EQ(run.code, 0) << ag_fil_stage_name(ag_fil_last_report()->stage);
+  run.ExpectInputKept();
+  if (run.code == 0) ExpectSolid(run.result, V, A, 7, "turned box");
+}
+
 TEST(FilTable, ThreeEdgesAtOneCorner) {
   // Three convex edges at one corner (type 1 there, type 5 at the far
   // ends): three fillets cut back to the corner ball and a spherical
@@ -562,7 +580,7 @@ TopoDS_Shape OcctNotch() {
 #endif
 
 /* The rows of the shell fillet on the box, the notch and the pocket:
- * corner cases 1 (concave), 3, 4 and 5, fillets of different radii, and a
+ * corner cases 1 (concave), 2, 3, 4 and 5, fillets of different radii, and a
  * vertex the fillet cannot close.  A solid row checks the shell, the face count and V and A
  * to their formulas (or V within bounds where the corner patch has no
  * closed form); OCCT's fillet of the same edges is measured beside it. */
@@ -605,6 +623,11 @@ TEST(FilTable, ShellFilletRows) {
       // case 5.
       {"notch, two top notch edges", Notch, {{n0, n1}, {n1, n2}}, {1, 1}, 0, 11, 0, 0,
        746.85398, 747.85398},
+      // The two convex top edges and the concave edge below them (case 2):
+      // the concave fillet is filleted against the top face, and the two
+      // convex fillets are cut back at that corner fillet's ends.
+      {"notch, its three notch edges", Notch, {{n0, n1}, {n1, n2}, {{5, 5, 0}, {5, 5, 10}}},
+       {1, 1, 1}, 0, 12, 0, 0, 750 - 8, 750 + 8},
       // One convex top edge at a vertex with a sharp convex and a sharp
       // concave edge: no corner case takes it.
       {"notch, one top notch edge", Notch, {{n0, n1}}, {1}, 2, 0, 0, 0, 0, 0},
