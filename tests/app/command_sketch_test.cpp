@@ -1087,3 +1087,10 @@ TEST_F(SketchCommandTest, SketchResultsSurviveSaveAsAndOpen) {
     EXPECT_TRUE(found) << want;
   }
 }
+
+TEST_F(SketchCommandTest, DirEndsOnEnterAfterTheCursorArrowMoved) {
+  Add(Seg(3, -5, 3, -2));
+  CommandRun run = Run({"Dir", At(3, -4), Move(3, -3.5), Move(3, -3.2), "enter"});
+  EXPECT_TRUE(run.Printed("Choose a point (Flip)")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
