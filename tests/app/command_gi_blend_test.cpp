@@ -1223,3 +1223,57 @@ TEST_F(GiBlendTest, AShapeCountsOnAChainOnlyWithinTheTolerance) {
   }
   ag_ob_delete(&chain);
 }
+
+TEST_F(GiBlendTest, AClosedChainRotatesToStartAtTheGivenParameter) {
+  AG_OB *circle = UnitCircle();
+  if (ag_type(circle) == AG_ID_SPLINE) circle = ag_crv_from_bs((AG_SPLINE *)circle);
+  ASSERT_EQ(ag_type(circle), AG_ID_CURVE);
+  GI_FfbChain chain;
+  memset(&chain, 0, sizeof chain);
+  chain.curve = (AG_CURVE *)circle;
+  double d[2];
+  ASSERT_GE(ag_domain(circle, d), 0);
+  const double s = d[0] + 0.3 * (d[1] - d[0]);
+  double want[3], got[3], end[3];
+  ag_eval1_0(s, circle, want);
+  ASSERT_EQ(GI_FfbRotateClosedChain(&chain, s), 0);
+  double e[2];
+  ASSERT_GE(ag_domain(chain.curve, e), 0);
+  EXPECT_NEAR(e[0], 0, 1e-12);
+  EXPECT_NEAR(e[1], d[1] - d[0], 1e-12);
+  ag_eval1_0(e[0], chain.curve, got);
+  ag_eval1_0(e[1], chain.curve, end);
+  EXPECT_LT(Dist(got, want), 1e-9);
+  EXPECT_LT(Dist(end, want), 1e-9) << "still closed";
+  EXPECT_EQ(chain.seamShift, s);
+  ag_db_crv(&chain.curve);
+}
+
+TEST_F(GiBlendTest, FacesMeetingAt179DegreesGiveACheckedSurfaceOrAStage) {
+  const double a = M_PI / 180;
+  const double ao[3] = {0, 0, 0}, au[3] = {10, 0, 0}, av[3] = {0, 10, 0};
+  const double bo[3] = {0, 0, 0}, bu[3] = {0, 10, 0}, bv[3] = {-10 * cos(a), 0, 10 * sin(a)};
+  AG_FACE *A = SquareBy(ao, au, av), *B = SquareBy(bo, bu, bv);
+  ASSERT_TRUE(A && B);
+  for (int sideA = 0; sideA < 2; sideA++)
+    for (int sideB = 0; sideB < 2; sideB++) {
+      GI_RbBlend b;
+      memset(&b, 0, sizeof b);
+      b.face[0] = A;
+      b.face[1] = B;
+      b.side[0] = sideA;
+      b.side[1] = sideB;
+      b.radius = 1;
+      b.tolerance = AG_TOL_DIST;
+      const char *stage = "not run";
+      InCommand([&] { stage = GI_RbRunBlend(&b, "... ", nullptr); });
+      if (stage) EXPECT_EQ(b.result, nullptr) << sideA << sideB << " " << stage;
+      else EXPECT_EQ(GI_RbCheckSurface(&b, b.result), 0) << sideA << sideB;
+      GI_RbFreeBlend(&b);
+      AG_OB *res = b.result;
+      ag_ob_delete(&res);
+    }
+  AG_OB *fa = A, *fb = B;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}
