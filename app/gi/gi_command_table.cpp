@@ -8,6 +8,7 @@
 #include "gi/gi_commands.h"
 #include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
+#include "gi/gi_join.h"
 #include "gi/gi_loft.h"
 #include "gi/gi_planar.h"
 #include "gi/gi_services.h"
@@ -30,10 +31,10 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"testfilter", GI_TestFilterCommand}, {"ejoin", NULL}, {"emerge", NULL}, {"esplit", NULL},
     {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", NULL}, {"autotrim", NULL},
     {"expoints", NULL}, {"exnormals", NULL}, {"patch", NULL}, {"corner", NULL}, {"srfcloud", NULL},
-    {"join", NULL}, {"flip", NULL}, {"pull", NULL}, {"int", NULL}, {"sxtrd", NULL}, {"scale", NULL},
+    {"join", GI_JoinCommand}, {"flip", GI_FlipCommand}, {"pull", GI_PullCommand}, {"int", NULL}, {"sxtrd", GI_SxtrdCommand}, {"scale", GI_ScaleCommand},
     {"volume", NULL}, {"polyvolume", NULL}, {"area", NULL}, {"length", NULL}, {"readiges", GI_ReadigesCommand},
-    {"ffc", NULL}, {"xtrdc", NULL}, {"rev", NULL}, {"ssx", NULL}, {"ffx", NULL}, {"offset", NULL},
-    {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", GI_Sweep1Command},
+    {"ffc", NULL}, {"xtrdc", GI_XtrdcCommand}, {"rev", GI_RevCommand}, {"ssx", NULL}, {"ffx", NULL}, {"offset", GI_OffsetCommand},
+    {"ffp", GI_FfpCommand}, {"fcone", GI_FconeCommand}, {"srfmerge", GI_SrfmergeCommand}, {"xtndf", GI_XtndfCommand}, {"sweep1", GI_Sweep1Command},
     {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", GI_FltcCommand},
