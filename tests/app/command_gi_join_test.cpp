@@ -283,3 +283,18 @@ TEST_F(GiJoinTest, AFaceSharingNoEdgeIsRefusedAndEnterChangesNothing) {
   EXPECT_EQ(ModelSize(), 2u);
   EXPECT_LE((size_t)g_UndoStack.count, undo + 1) << "an empty record at most";
 }
+
+TEST_F(GiJoinTest, TwoFacesSharingAnEdgeBecomeOneShell) {
+  const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0}, c[3] = {2, 2, 0}, d[3] = {0, 2, 0};
+  const double e[3] = {4, 0, 0}, f[3] = {4, 2, 0};
+  InModel(ag_srf_4pt(a, b, c, d));
+  InModel(ag_srf_4pt(b, e, f, c));
+  CommandRun run = Run({"join", Top(1, 0), Top(3, 0), "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_EQ(run.deleted.size(), 2u);
+  AG_OB *sh = run.Object(0);
+  ASSERT_EQ(ag_type(sh), AG_ID_SHELL);
+  EXPECT_EQ(ag_ob_count(sh), 2);
+  EXPECT_EQ(OpenEdges(sh), 6);
+  EXPECT_NEAR(ObjectArea(sh), 8.0, 1e-9);
+}

@@ -8,6 +8,7 @@
 #include "af/af.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_entry.h"
+#include "ag/ag_join_sh.h"
 #include "ag/ag_knot.h"
 #include "ag/ag_ops.h"
 #include "ag/ag_run.h"
@@ -16,6 +17,9 @@
 #include "gi/gi_frame.h"
 #include "gi/gi_join.h"
 #include "gi/gi_services.h"
+
+// ag_join's answer for a pair of kinds it does not join.
+static const int32_t AG_JOIN_PAIR_UNJOINABLE = -3;
 
 static double DistanceTolerance(void) {
   double t = AG_TOL_DIST;
@@ -206,6 +210,23 @@ int32_t GI_JoinCurves(GI_PickRecord *rec, AG_CURVE **out) {
   return 0;
 }
 
+static int32_t SurfaceLike(AG_OB *ob) {
+  const int type = ag_type(ob);
+  if (type == AG_ID_SHELL) return ag_ob_count(ob) == 1;
+  return type == AG_ID_FACE || type == AG_ID_SURFACE;
+}
+
+// The kernel's join; two faces, which its table of pairs leaves out, are
+// sewn as a face onto a shell of the other.
+static int32_t JoinFaceLike(AG_OB *a, AG_OB *b, AG_OB **out) {
+  const int32_t rc = ag_join(a, b, out);
+  if (rc != AG_JOIN_PAIR_UNJOINABLE || !SurfaceLike(a) || !SurfaceLike(b)) return rc;
+  AG_SHELL *sh = NULL;
+  const int32_t r = ag_join_face_sh(b, a, &sh);
+  *out = sh;
+  return r;
+}
+
 int32_t GI_JoinFacesAndShells(GI_PickRecord *rec, AG_OB **out) {
   if (!rec || !out || rec->count < 1) return -1;
   *out = NULL;
@@ -225,7 +246,7 @@ int32_t GI_JoinFacesAndShells(GI_PickRecord *rec, AG_OB **out) {
     AG_OB *ob = (AG_OB *)go.picked;
     GI_HighlightObject(ob);
     AG_OB *joined = NULL;
-    if (ag_join(result, ob, &joined) != 0 || !joined) {
+    if (JoinFaceLike(result, ob, &joined) != 0 || !joined) {
       if (joined) ag_ob_delete(&joined);
       GI_Printf("Can't join that object.");
       GI_UnhighlightObject(ob);
