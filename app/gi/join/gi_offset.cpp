@@ -11,6 +11,7 @@
 #include "ag/ag_ops.h"
 #include "ag/ag_pick.h"
 #include "ag/ag_run.h"
+#include "ag/ag_srf.h"
 #include "ag/ag_te_join.h"
 #include "ag/ag_xcf.h"
 #include "ag/ag_xres.h"
@@ -23,6 +24,8 @@
 // Kept until the program exits.
 static double g_OffsetDistance = 0.0;
 
+// The grid of the inside-out check of an offset: steps in u and in v.
+static const int32_t GI_OFFSET_CHECK_STEPS = 4;
 // The most sewing passes over the offset faces.
 static const int32_t GI_SEW_PASSES_MAX = 5;
 
@@ -92,12 +95,51 @@ static int32_t FaceCount(AG_SHELL *sh) {
   return n;
 }
 
-static void AddOffsetFace(AG_OB *face, double d) {
+// The surface's first partial derivatives at (u, v).  0; -1 when it
+// cannot be evaluated there.
+static int32_t Partials(AG_SURFACE *srf, double u, double v, double Su[3], double Sv[3]) {
+  double S[3];
+  double *out[3] = {S, Su, Sv};
+  return ag_srf_eval_slot(u, v, srf, 1, 1, out) < 0 ? -1 : 0;
+}
+
+// 1 when the offset surface has passed through a centre of curvature
+// somewhere: a parameter direction runs backwards against the original's
+// there (an inward offset beyond a radius, turned inside out).  Sampled on
+// a grid over the original's domain, mapped onto the offset's.
+static int32_t OffsetTurnedThrough(AG_SURFACE *orig, AG_SURFACE *off) {
+  double a[4], b[4];
+  if (ag_domain(orig, a) < 0 || ag_domain(off, b) < 0) return 1;
+  for (int32_t i = 0; i <= GI_OFFSET_CHECK_STEPS; i++)
+    for (int32_t j = 0; j <= GI_OFFSET_CHECK_STEPS; j++) {
+      const double s = (double)i / GI_OFFSET_CHECK_STEPS, t = (double)j / GI_OFFSET_CHECK_STEPS;
+      double Au[3], Av[3], Bu[3], Bv[3];
+      if (Partials(orig, a[0] + (a[2] - a[0]) * s, a[1] + (a[3] - a[1]) * t, Au, Av) != 0 ||
+          Partials(off, b[0] + (b[2] - b[0]) * s, b[1] + (b[3] - b[1]) * t, Bu, Bv) != 0)
+        continue;
+      const double du = Au[0] * Bu[0] + Au[1] * Bu[1] + Au[2] * Bu[2];
+      const double dv = Av[0] * Bv[0] + Av[1] * Bv[1] + Av[2] * Bv[2];
+      if (du < 0.0 || dv < 0.0) return 1;
+    }
+  return 0;
+}
+
+// The kernel's offset of one face, refused when it has turned inside out.
+static AG_FACE *OffsetFace(AG_OB *face, double d) {
   AG_FACE *res = NULL;
-  if (ag_offset_object(face, d, &res) == 0 && res) {
+  if (ag_offset_object(face, d, &res) != 0 || !res) return NULL;
+  AG_SURFACE *orig = ag_type(face) == AG_ID_FACE ? ((AG_FACE *)face)->srf : NULL;
+  if (!orig || OffsetTurnedThrough(orig, res->srf)) {
     AG_OB *ob = res;
-    GI_AddObject(&ob, 0);
+    ag_ob_delete(&ob);
+    return NULL;
   }
+  return res;
+}
+
+static void AddOffsetFace(AG_OB *face, double d) {
+  AG_OB *ob = OffsetFace(face, d);
+  if (ob) GI_AddObject(&ob, 0);
 }
 
 // Each face offset by itself in ring order; the offsets sewn where they
@@ -112,8 +154,8 @@ static void OffsetShell(AG_SHELL *sh, double d) {
   if (!faces) return;
   int32_t m = 0;
   for (AG_FACE *f = sh->f; f && m < n; f = f->next == sh->f ? NULL : f->next) {
-    AG_FACE *res = NULL;
-    if (ag_offset_object(f, d, &res) == 0 && res) faces[m++] = res;
+    AG_FACE *res = OffsetFace(f, d);
+    if (res) faces[m++] = res;
   }
   int32_t left = m;
   if (m >= 2) {
