@@ -1,14 +1,16 @@
 // Flow and Sculpt per point over a selection of 10^4 points.  Flow maps a
 // point from a 20-span cubic backbone (a planar wave along x) onto another
 // (a rising wave): the closest source parameter, the arc length to it, the
-// target parameter at the same fraction and both frames.  OCCT does the
-// same with GeomAPI_ProjectPointOnCurve, GCPnts_AbscissaPoint (length and
-// inverse) and frames from D1 with a fixed up direction.  Sculpt pushes a
-// point along the reversed drag onto a 20-span planar blade: our map
-// builds the drag line and intersects it with the blade in 3-D; OCCT
+// target parameter at the same fraction and both frames (our backbones'
+// length and frame tables are built once).  OCCT does the same with
+// GeomAPI_ProjectPointOnCurve, GCPnts_AbscissaPoint (length and inverse)
+// and frames from D1 with a fixed up direction.  Sculpt pushes a point
+// along the reversed drag onto a 20-span planar blade: our map meets the
+// drag segment with the blade's spans prepared at the first point; OCCT
 // intersects the 2-D segment with the blade by Geom2dAPI_InterCurveCurve.
 // Before timing, the largest difference of each engine's images from the
-// other's is printed.
+// other's is printed, and the allocations both our maps make over 1,000
+// points after the first (the goal is none).
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Geom2dAPI_InterCurveCurve.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "bench_alloc_count.h"
 #include "bench_util.h"
 #include "commands/deform_commands.h"
 #include "commands/flow_command.h"
@@ -113,6 +116,31 @@ struct Fixture {
       bladePoints.push_back(gp_Pnt(9 + 5 * rnd(), 0.5 + 19 * rnd(), 0));
     }
     Report();
+    CountAllocs();
+  }
+  // Allocations per point over 1,000 points after the first of each map.
+  void CountAllocs() {
+    double out[3];
+    const double first[3] = {points[0].X(), points[0].Y(), points[0].Z()};
+    FlowMapPoint(first, out, &flow);
+    const double bfirst[3] = {bladePoints[0].X(), bladePoints[0].Y(), 0};
+    SculptPointMap(bfirst, out, &sculpt);
+    int64_t counts[2] = {0, 0};
+    for (int m = 0; m < 2; m++) {
+      g_Allocations = 0;
+      g_Counting = true;
+      for (int i = 1; i <= 1000; i++) {
+        const gp_Pnt &q = m == 0 ? points[i] : bladePoints[i];
+        const double in[3] = {q.X(), q.Y(), q.Z()};
+        if (m == 0) FlowMapPoint(in, out, &flow);
+        else SculptPointMap(in, out, &sculpt);
+      }
+      g_Counting = false;
+      counts[m] = g_Allocations;
+    }
+    printf("allocations in 1000 points after the first: flow %lld, sculpt %lld\n", (long long)counts[0],
+           (long long)counts[1]);
+    fflush(stdout);
   }
 
   void FlowOurs(const gp_Pnt &p, double out[3]) {

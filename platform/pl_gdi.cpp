@@ -923,17 +923,20 @@ void pl_fill_span(const PlTarget *t, int x0, int x1, int y, uint32_t pixel, int 
   }
   // Through the visibility map: the pixels of this window only, written
   // straight into the row (the common case of every child window's fill).
+  // Every pixel is read and written back, either its own value or the
+  // fill, so that the loop needs no branch and vectorises.
   if (m && rop2 == R2_COPYPEN && t->s->bpp == 32) {
     uint32_t *r = (uint32_t *)pl_row(t->s, y);
     const uint32_t v = pixel & 0xFFFFFF;
-    for (int x = x0; x < x1; ++x)
-      if (m[x] == t->slot) r[x] = v;
+    const uint16_t slot = t->slot;
+    for (int x = x0; x < x1; ++x) r[x] = m[x] == slot ? v : r[x];
     return;
   }
   if (m && rop2 == R2_COPYPEN && t->s->bpp == 8) {
     uint8_t *r = pl_row(t->s, y);
-    for (int x = x0; x < x1; ++x)
-      if (m[x] == t->slot) r[x] = (uint8_t)pixel;
+    const uint8_t v = (uint8_t)pixel;
+    const uint16_t slot = t->slot;
+    for (int x = x0; x < x1; ++x) r[x] = m[x] == slot ? v : r[x];
     return;
   }
   for (int x = x0; x < x1; ++x) {

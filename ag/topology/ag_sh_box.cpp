@@ -211,21 +211,18 @@ AG_CURVE *ag_crv_to_plane_uv(AG_CURVE *crv, const double *O, const double *X, co
   return uv;
 }
 
-AG_FACE *ag_face_planar(AG_CURVE **crv, const double *O, const double *N, const double *X,
-                        const double *Y) {
-  if (!crv || !*crv || !O || !N || !X || !Y) return nullptr;
+AG_BOUNDARY *ag_face_planar_bnd(AG_CURVE *crv, const double *O, const double *N, const double *X,
+                                const double *Y) {
+  if (!crv || !O || !N || !X || !Y) return nullptr;
   double Nu[3] = {N[0], N[1], N[2]};
   if (ag_v_unit(Nu, 3) != 1) return nullptr;
-  AG_CURVE *c = *crv;
-  // The outer loop runs counter-clockwise seen from the tip of N.
-  if (ag_crv_winding(c, Nu) < 0) ag_crv_reverse(c);
-  AG_CURVE *uv = ag_crv_to_plane_uv(c, O, X, Y, Nu);
+  AG_CURVE *uv = ag_crv_to_plane_uv(crv, O, X, Y, Nu);
   if (!uv) return nullptr;
   // One edge per piece: the 3D piece as edge, its image as p-curve.
   AG_TEDGE *first = nullptr;
-  AG_SPLINE *b3 = c->bs0, *b2 = uv->bs0;
-  bool ok = c->nbs == uv->nbs;
-  for (int i = 0; ok && i < c->nbs; i++, b3 = b3->next, b2 = b2->next) {
+  AG_SPLINE *b3 = crv->bs0, *b2 = uv->bs0;
+  bool ok = crv->nbs == uv->nbs;
+  for (int i = 0; ok && i < crv->nbs; i++, b3 = b3->next, b2 = b2->next) {
     AG_SPLINE *s3 = ag_bs_copy(b3, nullptr, nullptr), *s2 = ag_bs_copy(b2, nullptr, nullptr);
     AG_CURVE *e = s3 ? ag_crv_from_bs(s3) : nullptr, *p = s2 ? ag_crv_from_bs(s2) : nullptr;
     if (!e && s3) ag_db_bs(&s3);
@@ -240,14 +237,28 @@ AG_FACE *ag_face_planar(AG_CURVE **crv, const double *O, const double *N, const 
     }
     if (!first) first = te;
   }
+  ag_db_crv(&uv);
   AG_BOUNDARY *bnd = ok ? ag_bld_bnd(nullptr, nullptr, nullptr, 0, first) : nullptr;
   if (!bnd) {
     if (first) ag_db_tes(&first);
-    ag_db_crv(&uv);
     return nullptr;
   }
   ag_bnd_set_box(bnd);
-  const AG_MMBOX *box = ag_box(uv);
+  return bnd;
+}
+
+AG_FACE *ag_face_planar(AG_CURVE **crv, const double *O, const double *N, const double *X,
+                        const double *Y) {
+  if (!crv || !*crv || !O || !N || !X || !Y) return nullptr;
+  double Nu[3] = {N[0], N[1], N[2]};
+  if (ag_v_unit(Nu, 3) != 1) return nullptr;
+  AG_CURVE *c = *crv;
+  // The outer loop runs counter-clockwise seen from the tip of N.
+  if (ag_crv_winding(c, Nu) < 0) ag_crv_reverse(c);
+  AG_BOUNDARY *bnd = ag_face_planar_bnd(c, O, Nu, X, Y);
+  if (!bnd) return nullptr;
+  // The patch covers the loop's box in the plane's coordinates.
+  const AG_MMBOX *box = bnd->box;
   AG_SURFACE *srf = nullptr;
   if (box) {
     const double lx = ag_v_len(X, 3), ly = ag_v_len(Y, 3);
@@ -265,7 +276,6 @@ AG_FACE *ag_face_planar(AG_CURVE **crv, const double *O, const double *N, const 
       *srf->noden->v = box->max[1];
     }
   }
-  ag_db_crv(&uv);
   AG_FACE *face = srf ? ag_bld_face(nullptr, nullptr, nullptr, srf, 0, 0, bnd) : nullptr;
   if (!face) {
     ag_db_srf(&srf);

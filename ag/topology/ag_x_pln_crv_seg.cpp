@@ -9,8 +9,13 @@ namespace {
 
 /* min(sin 0.5 degree, 0.01). */
 const double kAngTol = 0.008726535498373935;
-/* Chords for tangential ties: this fraction of the domain along. */
-const double kChordStep = 1e-3;
+/* Chords for tangential ties: these fractions of the domain along, each
+ * longer one tried while the shorter chords still agree.  A curve that
+ * leaves tangent to its neighbour (a fillet's cut meeting the edge it
+ * rolls along) parts from it only at second order, so the first chord
+ * may still lie within the angle tolerance. */
+const double kChordSteps[] = {1e-3, 1e-2, 0.1, 0.5};
+const int kChordStepCount = sizeof(kChordSteps) / sizeof(kChordSteps[0]);
 
 struct Dir {
   double T[3]; /* unit tangent in the direction the curve is taken */
@@ -18,8 +23,9 @@ struct Dir {
 };
 
 /* The direction of c at t, leaving the point (leave) or arriving; flag
- * picks the side as the test's arguments say. */
-int curve_dir(AG_CURVE *c, double t, int leave, int flag, int dim, Dir *d) {
+ * picks the side as the test's arguments say; the chord is taken the
+ * fraction step of the domain along. */
+int curve_dir(AG_CURVE *c, double t, int leave, int flag, int dim, double step, Dir *d) {
   double dom[2];
   if (!c || ag_crv_domain(c, dom) != 0) return 0;
   /* Leaving with flag 0 and arriving with flag 1 read the right side. */
@@ -31,7 +37,7 @@ int curve_dir(AG_CURVE *c, double t, int leave, int flag, int dim, Dir *d) {
   for (int i = 0; i < 3; i++) d->T[i] = sgn * (i < dim ? D[i] : 0.0);
   if (ag_v_unit(d->T, 3) != 1) return 0;
   /* The chord: towards the side read, in the direction taken. */
-  const double h = kChordStep * (dom[1] - dom[0]);
+  const double h = step * (dom[1] - dom[0]);
   double s = right ? t + h : t - h;
   if (s > dom[1]) s = dom[1];
   if (s < dom[0]) s = dom[0];
@@ -102,16 +108,17 @@ int ag_x_pln_crv_seg(int mode, const double *N, int f1, double t1, AG_CURVE *C1,
     return -1;
   }
   Dir d1, d2, d3;
-  if (!curve_dir(C1, t1, 1, f1, dim, &d1)) {
-    *status = 11;
-    return -1;
-  }
-  if (!curve_dir(C2, t2, 0, f2, dim, &d2)) {
-    *status = 21;
-    return -1;
-  }
-  if (!curve_dir(C3, t3, 1, f3, dim, &d3)) {
-    *status = 31;
+  /* All three directions at one chord step, kept only when all are read. */
+  auto dirs = [&](double step) {
+    Dir e1, e2, e3;
+    if (!curve_dir(C1, t1, 1, f1, dim, step, &e1)) return 11;
+    if (!curve_dir(C2, t2, 0, f2, dim, step, &e2)) return 21;
+    if (!curve_dir(C3, t3, 1, f3, dim, step, &e3)) return 31;
+    d1 = e1, d2 = e2, d3 = e3;
+    return 0;
+  };
+  if (const int e = dirs(kChordSteps[0])) {
+    *status = e;
     return -1;
   }
   if (dim == 3) {
@@ -126,8 +133,16 @@ int ag_x_pln_crv_seg(int mode, const double *N, int f1, double t1, AG_CURVE *C1,
   double back[3], backC[3];
   ag_v_neg(d2.T, back, 3);
   ag_v_neg(d2.C, backC, 3);
+  /* Tangential ties are told apart by chords, lengthened while they agree. */
+  const bool tie3 = same_dir(d1.T, d3.T), tie2 = same_dir(d1.T, back);
+  for (int k = 1; k < kChordStepCount; k++) {
+    if (!(tie3 && same_dir(d1.C, d3.C)) && !(tie2 && same_dir(d1.C, backC))) break;
+    if (dirs(kChordSteps[k]) != 0) break;
+    ag_v_neg(d2.T, back, 3);
+    ag_v_neg(d2.C, backC, 3);
+  }
   const double *s3 = d3.T, *s2 = back, *c1 = d1.T;
-  if (same_dir(d1.T, d3.T)) {
+  if (tie3) {
     if (a) *a = 1;
     if (same_dir(d1.C, d3.C)) {
       *status = 113;
@@ -136,7 +151,7 @@ int ag_x_pln_crv_seg(int mode, const double *N, int f1, double t1, AG_CURVE *C1,
     s3 = d3.C;
     c1 = d1.C;
   }
-  if (same_dir(d1.T, back)) {
+  if (tie2) {
     if (b) *b = 1;
     if (same_dir(d1.C, backC)) {
       *status = 113;

@@ -21,6 +21,7 @@
 #include "commands/pipe_command.h"
 #include "commands/primitive_commands.h"
 #include "commands/revolve_commands.h"
+#include "commands/sketch_commands.h"
 #include "commands/solid_edges.h"
 #include "commands/surface_blend.h"
 #include "commands/surface_commands.h"
@@ -31,6 +32,17 @@
 #include "shell/command.h"
 
 static const CommandEntry k_ModelingCommands[] = {
+    // Curve end edits.
+    {"Divide", DivideCommand, 0},
+    {"Attach", AttachCommand, 0},
+    {"AttachEnd", AttachEndCommand, 0},
+    {"EndBulge", EndBulgeCommand, 0},
+    {"FixCurveEnd", FixCurveEndCommand, 0},
+    // Arcs continuing a curve, blends between curve ends.
+    {"CArc", CArcCommand, 0},
+    {"CArcPt", CArcPtCommand, 0},
+    {"CurveBlend", CurveBlendCommand, 0},
+    {"CurveBlendPerp", CurveBlendPerpCommand, 0},
     // Construction planes from a rectangle and from a segment.
     {"3Cplane", Cplane3PtCommand, 0},
     {"VCplane", VCplaneCommand, 0},
@@ -49,6 +61,11 @@ static const CommandEntry k_ModelingCommands[] = {
     {"CLine", CLineCommand, 0},
     // Mesh densities, conics, helices and spirals.
     {"MeshDensity", MeshDensityCommand, 0},
+    // Tangent circles, intersections and offsets.
+    {"CircleTTR", CircleTTRCommand, 0},
+    {"ArcTTR", ArcTTRCommand, 0},
+    {"IntersectCrv", IntersectCrvCommand, 0},
+    {"Offset", OffsetCommand, 0},
     {"Helix", HelixCommand, 0},
     {"Spiral", SpiralCommand, 0},
     {"Conic", ConicCommand, 0},

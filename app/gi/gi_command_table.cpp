@@ -5,11 +5,14 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "gi/gi_blend.h"
+#include "gi/gi_cedit.h"
 #include "gi/gi_commands.h"
 #include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_join.h"
 #include "gi/gi_loft.h"
+#include "gi/gi_patch.h"
 #include "gi/gi_planar.h"
 #include "gi/gi_services.h"
 #include "shell/command.h"
@@ -24,23 +27,23 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", GI_HelixCommand}, {"torhelix", GI_TorhelixCommand},
     {"bcset", NULL}, {"bcg2", NULL}, {"blndcg2", NULL}, {"blndc", NULL}, {"tan", NULL},
     {"perp", NULL}, {"ellipse", GI_EllipseCommand}, {"conic", GI_ConicCommand}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
-    {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", GI_ClsptCommand}, {"align", NULL}, {"flatten", NULL},
-    {"cxtnd", NULL}, {"xtndb", NULL}, {"cof", NULL}, {"updeg", GI_UpdegCommand}, {"flowline", NULL},
-    {"bez", GI_BezCommand}, {"cbf", NULL}, {"c2view", NULL}, {"cxfillet", NULL}, {"cofoff", NULL},
+    {"smooth", GI_SmoothCommand}, {"ctan", NULL}, {"clspt", GI_ClsptCommand}, {"align", GI_AlignCommand}, {"flatten", GI_FlattenCommand},
+    {"cxtnd", GI_CxtndCommand}, {"xtndb", GI_XtndbCommand}, {"cof", GI_CofCommand}, {"updeg", GI_UpdegCommand}, {"flowline", GI_FlowlineCommand},
+    {"bez", GI_BezCommand}, {"cbf", GI_CbfCommand}, {"c2view", GI_C2viewCommand}, {"cxfillet", GI_CxfilletCommand}, {"cofoff", GI_CofoffCommand},
     {"explode", GI_ExplodeCommand}, {"print", GI_PrintCommand}, {"check", GI_CheckCommand},
     {"testfilter", GI_TestFilterCommand}, {"ejoin", NULL}, {"emerge", NULL}, {"esplit", NULL},
-    {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", NULL}, {"autotrim", NULL},
-    {"expoints", NULL}, {"exnormals", NULL}, {"patch", NULL}, {"corner", NULL}, {"srfcloud", NULL},
-    {"join", GI_JoinCommand}, {"flip", GI_FlipCommand}, {"pull", GI_PullCommand}, {"int", NULL}, {"sxtrd", GI_SxtrdCommand}, {"scale", GI_ScaleCommand},
-    {"volume", NULL}, {"polyvolume", NULL}, {"area", NULL}, {"length", NULL}, {"readiges", GI_ReadigesCommand},
-    {"ffc", NULL}, {"xtrdc", GI_XtrdcCommand}, {"rev", GI_RevCommand}, {"ssx", NULL}, {"ffx", NULL}, {"offset", GI_OffsetCommand},
+    {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", GI_ShowpointsCommand}, {"autotrim", GI_AutotrimCommand},
+    {"expoints", GI_ExpointsCommand}, {"exnormals", GI_ExnormalsCommand}, {"patch", GI_PatchCommand}, {"corner", GI_CornerCommand}, {"srfcloud", GI_SrfcloudCommand},
+    {"join", GI_JoinCommand}, {"flip", GI_FlipCommand}, {"pull", GI_PullCommand}, {"int", GI_IntCommand}, {"sxtrd", GI_SxtrdCommand}, {"scale", GI_ScaleCommand},
+    {"volume", GI_VolumeCommand}, {"polyvolume", GI_PolyvolumeCommand}, {"area", GI_AreaCommand}, {"length", GI_LengthCommand}, {"readiges", GI_ReadigesCommand},
+    {"ffc", amfcrvs}, {"xtrdc", GI_XtrdcCommand}, {"rev", GI_RevCommand}, {"ssx", GI_SsxCommand}, {"ffx", GI_FfxCommand}, {"offset", GI_OffsetCommand},
     {"ffp", GI_FfpCommand}, {"fcone", GI_FconeCommand}, {"srfmerge", GI_SrfmergeCommand}, {"xtndf", GI_XtndfCommand}, {"sweep1", GI_Sweep1Command},
     {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
     {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
     {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", GI_FltcCommand},
     {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
-    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", NULL}, {"ffblend", NULL},
-    {"ffb", NULL}, {"ss", NULL},
+    {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", GI_RbCommand}, {"ffblend", GI_FfblendCommand},
+    {"ffb", NULL}, {"ss", GI_SsCommand},
 };
 
 // The rows in registration order.  Descriptions are as users know them.

@@ -447,6 +447,53 @@ TEST(JunctionOrder, SectorAboutN) {
   ag_db_crv(&tilt);
 }
 
+// A chain leaving the corner tangent to the next edge (or back along the
+// arriving one) and bending away from it only at second order: the quarter
+// arc about (1, 1) leaves (0, 1) along -y, the way the loop's next edge
+// (0, 1) -> (0, 0) goes.  The short chords still agree within the angle
+// tolerance; the longer ones tell which side the arc bends to.
+TEST(JunctionOrder, TangentTieBendsIntoOneSide) {
+  const double up[3] = {0, 0, 1}, N[3] = {0, 0, 1};
+  AG_CURVE *in = LineCurve({0, 2, 0}, {0, 1, 0}, 0, 1);   // arrives along -y
+  AG_CURVE *out = LineCurve({0, 1, 0}, {0, 0, 0}, 0, 1);  // leaves along -y
+  const double h = 1.0 - sqrt(0.5);
+  struct Case {
+    const char *name;
+    double cx;  // the arc's centre (cx, 0) side: +1 into x > 0, -1 into x < 0
+    int want;   // inside the sector from `out` round to `in` reversed (x > 0)
+  } cases[] = {{"bends into x > 0", 1, 1}, {"bends into x < 0", -1, 0}};
+  for (const Case &c : cases) {
+    const double S[3] = {0, 1, 0}, M[3] = {c.cx * h, h, 0}, E[3] = {c.cx, 0, 0};
+    int st = 0;
+    AG_CURVE *arc = ag_bs_circle(S, M, E, 3, &st);
+    ASSERT_NE(arc, nullptr) << c.name;
+    double d[2];
+    ag_crv_domain(arc, d);
+    int a = 0, b = 0;
+    st = 0;
+    EXPECT_EQ(ag_x_pln_crv_seg(0, up, 0, d[0], arc, 0, 1, in, 0, 0, out, &a, &b, &st), c.want)
+        << c.name;
+    EXPECT_EQ(st, 0) << c.name;
+    EXPECT_EQ(a, 1) << c.name;  // the tie with the leaving edge was seen
+    // The same arc read backwards from its far end, against the arriving
+    // edge turned round: arriving along +y at (0, 1) ... by symmetry the
+    // tie is now with `in` reversed.
+    AG_CURVE *in2 = LineCurve({0, 0, 0}, {0, 1, 0}, 0, 1);   // arrives along +y
+    AG_CURVE *out2 = LineCurve({0, 1, 0}, {0, 2, 0}, 0, 1);  // leaves along +y
+    st = 0;
+    EXPECT_EQ(ag_x_pln_crv_seg(0, N, 0, d[0], arc, 0, 1, in2, 0, 0, out2, &a, &b, &st),
+              1 - c.want)
+        << c.name;
+    EXPECT_EQ(st, 0) << c.name;
+    EXPECT_EQ(b, 1) << c.name;  // the tie with the arriving edge
+    ag_db_crv(&in2);
+    ag_db_crv(&out2);
+    ag_db_crv(&arc);
+  }
+  ag_db_crv(&in);
+  ag_db_crv(&out);
+}
+
 // A circle on a flat face: clockwise seen from the face normal it becomes
 // a hole (0); counter-clockwise it is refused (2) and the face keeps one
 // loop.  A face without loops gives 3.

@@ -945,3 +945,45 @@ TEST(FaceSplitFaces, CutAcrossReversedEdges) {
   ag_db_crv(&crv);
   ag_db_crv(&pc);
 }
+
+// A chain that leaves the boundary tangent to it at both ends, as the cut
+// of a fillet that rolls along two edges of an end face: the cubic from
+// (0, r) to (r, 0) with inner points (0, r/2) and (r/2, 0) touches both
+// sides of the corner.  Inserted as a ready chain (the fillet brings its
+// cut edges along), it cuts the corner off the square in either
+// direction: the tangent tie at each end is told apart by the curve's
+// bend, not left as a slit.
+TEST(FaceSplit, ChainTangentToTheEdgesAtBothEnds) {
+  const double r = 0.5;
+  // The corner cut off (Green's theorem on the cubic): 19 r^2 / 80.
+  const double corner = 19.0 * r * r / 80.0;
+  for (int rev : {0, 1}) {
+    SCOPED_TRACE(rev ? "from (r, 0)" : "from (0, r)");
+    AG_FACE *F = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    AG_CURVE *cut = MakeCurve(3, {MakeClamped(3, 3, {0, r, 0, 0, r / 2, 0, r / 2, 0, 0, r, 0, 0})});
+    ASSERT_NE(cut, nullptr);
+    if (rev) ag_crv_reverse(cut);
+    AG_SPLIT_SEG *segs = ag_bld_split_seg(nullptr, nullptr, 0, 0, nullptr, 0, 0);
+    ASSERT_NE(segs, nullptr);
+    int st = 0;
+    segs->chain = ag_bnd_from_crv_on_face(cut, F, 1e-9, 1e-9, &st);
+    ASSERT_NE(segs->chain, nullptr);
+    int status = 0, nf = 0, nb = 0, ns = 0;
+    EXPECT_EQ(ag_split_face_loops(F, segs, &nf, &nb, &ns, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ns, 0);
+    ag_db_split_segs(&segs);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    for (AG_FACE *x : faces) EXPECT_EQ(Loops(x).size(), 1u);
+    ExpectValid(F);
+    EXPECT_EQ(CutPairs(F), 1);
+    EXPECT_NEAR(RingArea(F), 1.0, 1e-9);
+    // Shoelace on 64 samples per edge: the chords lose about 2e-5.
+    const double a0 = ParamArea(faces[0]), a1 = ParamArea(faces[1]);
+    EXPECT_NEAR(fmin(a0, a1), corner, 1e-4);
+    EXPECT_NEAR(fmax(a0, a1), 1.0 - corner, 1e-4);
+    ag_db_crv(&cut);
+    FreeRing(F);
+  }
+}

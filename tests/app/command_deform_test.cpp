@@ -676,7 +676,79 @@ TEST_F(DeformCommandTest, SculptMapAloneOnATableOfPoints) {
             {{{6, 0, 0}, {8, 0, 0}}, {{7.5, 3, 0}, {8, 3, 0}}, {{4, 1, 0}, {4, 1, 0}}, {{9, 1, 0}, {9, 1, 0}},
              {{6, 0, 1}, {6, 0, 1}}},
             1e-9);
+  FreeSculptBlade(&d);
   ag_ob_delete(&d.blade);
+}
+
+TEST_F(DeformCommandTest, SculptMapMeetsTheBladeWhereTheKernelIntersectionDoes) {
+  // A wavy cubic blade over several spans and a rational arc, in the plane
+  // z = 1: each point's image against the first crossing along its drag
+  // segment that the kernel's curve/curve intersection finds.
+  AG_SPLINE *bs = ag_bld_bs_kn(3, nullptr, nullptr, 0, 3, 6, 0, 0, 1);
+  AG_CNODE *node = bs->node0;
+  for (int i = 0; i < 9; i++, node = node->next) {
+    const double q[3] = {10 + 1.5 * sin(1.1 * i), 1.0 * i, 1};
+    ag_v_copy(q, node->Pw, 3);
+  }
+  AG_CURVE *wave = ag_bld_crv(3);
+  wave->bs0 = wave->bs = bs;
+  wave->nbs = 1;
+  ShapeInput arc;
+  memset(&arc, 0, sizeof arc);
+  arc.frame.origin[0] = 4, arc.frame.origin[2] = 1;
+  arc.frame.xaxis[0] = 1;
+  arc.frame.yaxis[1] = 1;
+  arc.a = 3;
+  arc.b = 1.5 * M_PI;
+  AG_CURVE *round = ag_bld_crv(3);
+  round->bs0 = round->bs = (AG_SPLINE *)ArcFromInput(&arc);
+  round->nbs = 1;
+  ASSERT_NE(round->bs, nullptr);
+  AG_OB *blades[2] = {(AG_OB *)wave, (AG_OB *)round};
+  unsigned seed = 7;
+  auto rnd = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 8) & 0xffff) / 65535.0;
+  };
+  for (AG_OB *blade : blades) {
+    ASSERT_NE(blade, nullptr);
+    SculptData d;
+    memset(&d, 0, sizeof d);
+    d.blade = blade;
+    d.P0[0] = 2, d.P0[1] = 1;
+    d.P1[0] = 6, d.P1[1] = 0.5;
+    int pushed = 0, kept = 0;
+    for (int i = 0; i < 300; i++) {
+      // Points in the plane, and a few just off it.
+      const double p[3] = {14 * rnd(), 9 * rnd() - 0.5, i % 10 == 0 ? 1.1 : 1.0};
+      double q[3], out[3];
+      for (int k = 0; k < 3; k++) q[k] = p[k] + d.P0[k] - d.P1[k];
+      AG_OB *line = ag_line_crv(p, q, 3);
+      double *hits = nullptr;
+      int32_t count = 0;
+      IntersectCurveCurve(line, blade, &hits, &count);
+      double want[3] = {p[0], p[1], p[2]}, best = HUGE_VAL;
+      for (int h = 0; h < count; h++) {
+        const double along = ((hits[3 * h] - p[0]) * (q[0] - p[0]) + (hits[3 * h + 1] - p[1]) * (q[1] - p[1])) /
+                             ((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]));
+        if (along >= best) continue;
+        best = along;
+        for (int k = 0; k < 3; k++) want[k] = hits[3 * h + k] + d.P1[k] - d.P0[k];
+      }
+      free(hits);
+      ag_ob_delete(&line);
+      SculptPointMap(p, out, &d);
+      EXPECT_LE(Distance({out[0], out[1], out[2]}, want), 1e-7)
+          << "point " << p[0] << " " << p[1] << " " << p[2] << " kernel hits " << count;
+      if (count > 0) pushed++;
+      else kept++;
+    }
+    // Both kinds of points occur.
+    EXPECT_GT(pushed, 20) << (blade == blades[0] ? "wave" : "arc");
+    EXPECT_GT(kept, 20);
+    FreeSculptBlade(&d);
+    ag_ob_delete(&blade);
+  }
 }
 
 TEST_F(DeformCommandTest, SavedResultsReadBackWithTheirShapes) {

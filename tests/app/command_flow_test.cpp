@@ -118,6 +118,71 @@ TEST_F(FlowTest, ALineFlowsOntoASemicircleByArcLengthInItsFrames) {
     }
 }
 
+TEST_F(FlowTest, LengthTablesMatchExactLengthsAndTheIntegratorAndInvert) {
+  // A rational semicircle of radius 5 (length 5 pi at every step, s = 5
+  // angle) and a wavy multi-span cubic whose lengths come from the
+  // library's own step-size integrator.
+  ShapeInput arc;
+  memset(&arc, 0, sizeof arc);
+  arc.frame.xaxis[0] = 1;
+  arc.frame.yaxis[1] = 1;
+  arc.a = 5;
+  arc.b = M_PI;
+  double wave[9][3];
+  for (int i = 0; i < 9; i++) wave[i][0] = i, wave[i][1] = sin(1.3 * i), wave[i][2] = 0.2 * i * i;
+  AG_SPLINE *bs = ag_bld_bs_kn(3, nullptr, nullptr, 0, 3, 6, 0, 0, 1);
+  AG_CNODE *n = bs->node0;
+  for (int i = 0; i < 9; i++, n = n->next) ag_v_copy(wave[i], n->Pw, 3);
+  AG_CURVE *crv = ag_bld_crv(3);
+  crv->bs0 = crv->bs = bs;
+  crv->nbs = 1;
+  SetBackbones(ArcFromInput(&arc), crv);
+  const FlowBackbone &circle = state_.source, &cubic = state_.target;
+  EXPECT_NEAR(circle.length, 5 * M_PI, 1e-9);
+  for (double angle : {0.1, 0.7, 1.5, 2.9}) {
+    const double on[3] = {5 * cos(angle), 5 * sin(angle), 0};
+    const double t = ParameterAt(circle, on);
+    EXPECT_NEAR(FlowLengthTo(&circle.table, t), 5 * angle, 1e-8) << angle;
+    double back = 0;
+    ASSERT_TRUE(FlowParameterAtLength(&circle.table, 5 * angle, &back));
+    EXPECT_NEAR(back, t, 1e-8) << angle;
+  }
+  const double t0 = cubic.domain[0], t1 = cubic.domain[1];
+  for (double f : {0.05, 0.33, 0.5, 0.91}) {
+    const double t = t0 + f * (t1 - t0);
+    double ode = 0;
+    ASSERT_EQ(AF_LengthNurb(&cubic.nurb, t0, t, 1e-12, NULL, NULL, NULL, &ode), 0);
+    EXPECT_NEAR(FlowLengthTo(&cubic.table, t), ode, 1e-8 * cubic.length) << f;
+    double back = 0;
+    ASSERT_TRUE(FlowParameterAtLength(&cubic.table, ode, &back));
+    EXPECT_NEAR(back, t, 1e-8) << f;
+  }
+  // Outside the domain and the length: the ends.
+  double end = 0;
+  EXPECT_EQ(FlowLengthTo(&cubic.table, t0 - 1), 0.0);
+  EXPECT_DOUBLE_EQ(FlowLengthTo(&cubic.table, t1 + 1), cubic.length);
+  ASSERT_TRUE(FlowParameterAtLength(&cubic.table, 2 * cubic.length, &end));
+  EXPECT_EQ(end, t1);
+  ASSERT_TRUE(FlowParameterAtLength(&cubic.table, -1, &end));
+  EXPECT_EQ(end, t0);
+  FlowLengthTable empty{};
+  EXPECT_FALSE(FlowParameterAtLength(&empty, 1, &end));
+  // Frames carried from each span's start agree with the ones carried from
+  // the domain start, at the span starts themselves too.
+  for (const FlowBackbone *b : {&circle, &cubic}) {
+    std::vector<double> ts;
+    for (int32_t i = 0; i < b->table.count; i++) ts.push_back(b->table.spans[i].t0);
+    for (double f : {0.0, 1e-7, 0.27, 0.5, 0.77, 1.0}) ts.push_back(b->domain[0] + f * (b->domain[1] - b->domain[0]));
+    for (double t : ts) {
+      double F[4][3], G[4][3];
+      ASSERT_TRUE(NurbsFrameAt(&b->nurb, t, F));
+      ASSERT_TRUE(FlowFrameAt(&b->table, t, G)) << t;
+      for (int k = 0; k < 4; k++)
+        EXPECT_LE(Distance({F[k][0], F[k][1], F[k][2]}, G[k]), 1e-7) << "t " << t << " row " << k;
+    }
+  }
+}
+
 TEST_F(FlowTest, TheArcLengthMiddleMeetsTheMiddleWhateverTheParametrisation) {
   // The same straight segment, once with a speed that grows along it.
   const double fast[4][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {10, 0, 0}};

@@ -547,6 +547,110 @@ TEST_F(GiLoftTest, OneCircleSweptAlongALineIsTheCylinderFromEitherEnd) {
   }
 }
 
+namespace {
+// The trimmed edge of the box's top face (z = 4) running along y at x, and
+// the rail parameter the two-rail sweep gives its middle point.
+AG_TEDGE *TopFaceEdgeAt(AG_OB *box, double x, double *t) {
+  for (int i = 0; i < ag_ob_count(box); i++) {
+    AG_FACE *f = (AG_FACE *)ag_ob_get(box, i);
+    for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next)
+      for (AG_TEDGE *te = b->te0; te; te = te->next == b->te0 ? nullptr : te->next) {
+        double d[2], uv[3] = {0, 0, 0}, P[3];
+        if (ag_domain(te->pedge, d) < 0 || ag_eval1_0(0.5 * (d[0] + d[1]), te->pedge, uv) < 0 ||
+            ag_eval2_0(uv[0], uv[1], f->srf, P) < 0)
+          continue;
+        double N[3];
+        if (ag_eval2_nrm(uv[0], uv[1], f->srf, 0, N) < 0 || fabs(fabs(N[2]) - 1) > 1e-12) continue;
+        if (fabs(P[0] - x) > 1e-12 || fabs(P[2] - 4) > 1e-12) continue;
+        double s = 0;
+        if (ag_te_pt_params(te, P, t, &s, nullptr) != 0) return nullptr;
+        if (te->revedge == 1) *t = -*t;
+        return te;
+      }
+  }
+  return nullptr;
+}
+
+// A cubic section at y = 1 through the given control points (x, z).
+AF_NURB Section(const std::vector<std::vector<double>> &xz) {
+  AF_NURB c = {3, 0, 4, (int)xz.size(), nullptr, nullptr};
+  AllocNurbsCurve(&c);
+  for (size_t i = 0; i < xz.size(); i++) {
+    c.cv[3 * i] = xz[i][0], c.cv[3 * i + 1] = 1, c.cv[3 * i + 2] = xz[i][1];
+  }
+  const int spans = (int)xz.size() - 3;
+  for (int i = 0; i < c.order + c.cv_count - 2; i++) c.knot[i] = std::min(std::max(i - 2, 0), spans);
+  return c;
+}
+}  // namespace
+
+TEST_F(GiLoftTest, EdgeTangencyBendsSectionEndsIntoTheFacesTangentPlanes) {
+  // Rails: the edges x = 0 and x = 2 of a box's top face (normal +z).
+  AG_OB *box = Box(0, 0, 0, 4);
+  ASSERT_NE(box, nullptr);
+  double t0 = 0, t1 = 0;
+  AG_TEDGE *left = TopFaceEdgeAt(box, 0, &t0), *right = TopFaceEdgeAt(box, 4, &t1);
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  struct Row {
+    std::vector<std::vector<double>> xz;
+    bool startMoves, endMoves;
+  };
+  const Row rows[] = {
+      {{{0, 4}, {1, 4}, {2, 5}, {3, 4}, {4, 4}}, false, false},      // both ends already flat
+      {{{0, 4}, {1, 4.5}, {2, 5}, {3, 4.5}, {4, 4}}, true, true},    // both ends rise off the face
+      {{{0, 4}, {1, 4}, {2, 5}, {3, 3.2}, {4, 4}}, false, true},     // only the end dives
+      {{{0, 4}, {1, 3.9}, {2, 4.2}, {3, 4}, {4, 4}}, true, false}};  // only the start dips a little
+  for (const Row &row : rows) {
+    SCOPED_TRACE(::testing::Message() << "second point z " << row.xz[1][1] << ", fourth " << row.xz[3][1]);
+    AF_NURB c = Section(row.xz);
+    const std::vector<double> before(c.cv, c.cv + 3 * c.cv_count);
+    GI_SweepEdges edges = {{left, right}, 0.0};
+    GI_SweepEdgeTangency(&edges, t0, t1, &c);
+    const std::vector<double> after(c.cv, c.cv + 3 * c.cv_count);
+    // The ends stay on the rails; the first and last legs lie in z = 4
+    // afterwards, and a leg already there is left bit for bit.
+    for (int k = 0; k < 3; k++) {
+      EXPECT_EQ(after[k], before[k]);
+      EXPECT_EQ(after[3 * (c.cv_count - 1) + k], before[3 * (c.cv_count - 1) + k]);
+    }
+    double s0 = 0, s1 = 0, P[3], T[3];
+    ASSERT_EQ(AF_GetNurbDomain(&c, &s0, &s1), 0);
+    ASSERT_GE(AF_EvNurbUnitTangent(&c, 0, s0, 1, P, T), 0);
+    EXPECT_NEAR(T[2], 0.0, 1e-9);
+    ASSERT_GE(AF_EvNurbUnitTangent(&c, 0, s1, -1, P, T), 0);
+    EXPECT_NEAR(T[2], 0.0, 1e-9);
+    EXPECT_EQ(after[3 + 2] != before[3 + 2], row.startMoves);
+    EXPECT_EQ(after[3 * (c.cv_count - 2) + 2] != before[3 * (c.cv_count - 2) + 2], row.endMoves);
+    if (!row.startMoves && !row.endMoves) {
+      EXPECT_EQ(after, before);
+    }
+    // Points move only along the faces' normal.
+    for (int i = 0; i < c.cv_count; i++) {
+      EXPECT_EQ(after[3 * i], before[3 * i]);
+      EXPECT_EQ(after[3 * i + 1], before[3 * i + 1]);
+    }
+    FreeNurbsCurve(&c);
+  }
+  // A tolerance lets a small deviation stand: the last row's start dips by
+  // a leg slope of 0.1, inside a tolerance of 0.2.
+  AF_NURB c = Section(rows[3].xz);
+  const std::vector<double> before(c.cv, c.cv + 3 * c.cv_count);
+  GI_SweepEdges loose = {{left, right}, 0.2};
+  GI_SweepEdgeTangency(&loose, t0, t1, &c);
+  EXPECT_EQ(std::vector<double>(c.cv, c.cv + 3 * c.cv_count), before);
+  // One rail that is not an edge: only the other end is looked at.
+  GI_SweepEdges one = {{nullptr, right}, 0.0};
+  AF_NURB d = Section(rows[1].xz);
+  GI_SweepEdgeTangency(&one, t0, t1, &d);
+  EXPECT_NE(d.cv[3 * (d.cv_count - 2) + 2], 4.5);
+  EXPECT_EQ(d.cv[5], 4.5) << "the free end's leg is kept";
+  EXPECT_NE(d.cv[8], 5.0) << "the interior is blended towards the corrected end";
+  FreeNurbsCurve(&c);
+  FreeNurbsCurve(&d);
+  ag_ob_delete(&box);
+}
+
 TEST_F(GiLoftTest, ShapesThatDoubleBackAlongTheRailAreRefused) {
   for (double z : {0.0, 3.0, 1.0}) InModel(CircleAt(1, z));
   InModel(Segment(0, 0, 0, 0, 0, 5));

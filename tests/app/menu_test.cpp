@@ -89,7 +89,7 @@ TEST_F(MenuTest, MostItemsCancelFirstAndUnregisteredTextsAreUnknown) {
   struct Case {
     UINT id;
     const char *unknown;
-  } cases[] = {{806, "end"}, {811, "int"}, {525, "Not_Implemented"}, {228, "Edit"},
+  } cases[] = {{806, "end"}, {525, "Not_Implemented"}, {228, "Edit"},
                {430, "EllipseEnd"}, {461, "Rebuild"}};
   for (const Case &c : cases) {
     Choose(c.id);

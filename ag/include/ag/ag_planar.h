@@ -34,6 +34,13 @@ AG_SHELL *ag_sh_box_pts(const double *corner, const double *extent);
  * dimension, a missing argument, axes without inverse or a failed copy. */
 struct AG_CURVE *ag_crv_to_plane_uv(struct AG_CURVE *crv, const double *O, const double *X,
                                     const double *Y, const double *N);
+/* A loop (outer, unowned, box set) of the closed planar 3-D curve in the
+ * plane through O with axes X and Y (normal N): one edge per piece, the
+ * 3-D piece copied as edge and its plane image (ag_crv_to_plane_uv) as
+ * p-curve; the curve's sense is kept and the curve stays the caller's.
+ * Null for a missing argument, a zero N or a failed step. */
+struct AG_BOUNDARY *ag_face_planar_bnd(struct AG_CURVE *crv, const double *O, const double *N,
+                                       const double *X, const double *Y);
 /* A planar face bounded by the closed planar 3-D curve *crv (reversed
  * first when it winds clockwise about N) in the plane through O with unit
  * axes X and Y: one edge per piece (the 3-D piece as edge, its plane image

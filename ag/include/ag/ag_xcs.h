@@ -294,6 +294,16 @@ int ag_crv_find_kink(AG_OB *crv, double a, double b, double *tk);
 int ag_pcrv_from_crv(AG_OB *srf, AG_OB *crv, double t0, const double *uv0, const double *dir0,
                      double t1, const double *uv1, const double *dir1, double tol,
                      int max_depth, AG_SPLINE **out);
+/* The subdivision depth of the loop pull-back below. */
+#define AG_BND_PCRV_DEPTH 10
+/* Gives every trimmed edge of the loop a new p-curve on srf: its 3D curve
+ * (its own or its twin's) pulled back over its whole domain within tol
+ * (ag_pcrv_from_crv), revedge 0, pe_tol tol and mono 0 (for
+ * ag_bnd_make_mono once the loop is a face's); the loop's box renewed.
+ * @return 0; -1 for a null loop or surface, a loop without edges, tol not
+ *         above 0, an edge without 3D curve or a failed pull-back (the loop
+ *         is then left as it was). */
+int ag_bnd_pcrv_te(struct AG_BOUNDARY *bnd, struct AG_SURFACE *srf, double tol);
 /* The 3D non-rational cubic that follows the image on the surface of the
  * 2D parameter curve (spline or curve) over [t0, t1] within tol, split at
  * the parameter curve's kinks.  Start and end points and unit tangents

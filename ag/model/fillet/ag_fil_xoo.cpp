@@ -308,6 +308,10 @@ static bool xoo_corners_on_loop(AG_FACE *face, const double *const *corners, dou
   return true;
 }
 
+/* The fit tolerance of the triangle's p-curves at most: the volume of a
+ * corner then meets its formula to 1e-8 of a unit ball's. */
+static const double kSphTriPcrvTol = 1e-5;
+
 /* The triangle with A and B the corners of its first meridian, or null. */
 static AG_FACE *xoo_sph_tri(const double *K, double r, const double *A, const double *B,
                             const double *D, int cls1, double tol, double shift, int *status) {
@@ -376,7 +380,11 @@ static AG_FACE *xoo_sph_tri(const double *K, double r, const double *A, const do
     }
   }
   ag_crv_set_form(loop);
-  const int n = ag_face_split(face, loop, tol, tol, status);
+  // The arcs' images in the patch's parameters are fitted much finer than
+  // the fillet's tolerance: the triangle's trimmed area (and the solid's
+  // volume) follows them, not the 3D curves.
+  const double petol = tol < kSphTriPcrvTol ? tol : kSphTriPcrvTol;
+  const int n = ag_face_split(face, loop, tol, petol, status);
   ag_ob_delete_as(&loop);
   // One new face: the triangle and the rest.  Two or more when the loop
   // touches the patch's rim (a corner on it): the rest falls apart there

@@ -2,7 +2,8 @@
 // curves or typed lines), the point map that carries a point from its
 // place along the first to the same place along the second, and the
 // console spinner shown while it runs.  No preview: the map is a search
-// and two arc-length integrations per point.
+// and two arc-length integrations per point (over the backbones' length
+// tables, built once).
 #include <string.h>
 
 #include "commands/flow_command.h"
@@ -32,12 +33,13 @@ int32_t PrepareFlowBackbone(FlowBackbone *b) {
   b->domain[0] = NurbsDomainStart(&b->nurb);
   b->domain[1] = NurbsDomainEnd(&b->nurb);
   b->length = 0.0;
-  if (AF_LengthNurb(&b->nurb, b->domain[0], b->domain[1], 1e-7, NULL, NULL, NULL, &b->length) < 0)
-    return 0;
+  if (!BuildFlowLengthTable(&b->nurb, &b->table)) return 0;
+  b->length = FlowLengthTo(&b->table, b->domain[1]);
   return b->length > 0.0;
 }
 
 void FreeFlowBackbone(FlowBackbone *b) {
+  FreeFlowLengthTable(&b->table);
   FreeNurbsCurve(&b->nurb);
   if (b->curve) ag_ob_delete(&b->curve);
 }
@@ -45,7 +47,7 @@ void FreeFlowBackbone(FlowBackbone *b) {
 // The frame at t: origin, tangent and first normal axis.
 static int32_t BackboneFrame(const FlowBackbone *b, double t, PlaneFrame *f) {
   double frame[4][3];
-  if (!NurbsFrameAt(&b->nurb, t, frame)) return 0;
+  if (!FlowFrameAt(&b->table, t, frame)) return 0;
   memcpy(f->origin, frame[0], sizeof f->origin);
   memcpy(f->xaxis, frame[1], sizeof f->xaxis);
   memcpy(f->yaxis, frame[2], sizeof f->yaxis);
@@ -62,16 +64,11 @@ void FlowMapPoint(const double *in, double *out, void *state) {
   if (ag_pt_crv_param(a->curve, p, 0, &t) != 0) return;
   if (t < a->domain[0]) t = a->domain[0];
   if (t > a->domain[1]) t = a->domain[1];
-  double along = 0.0;
-  if (t > a->domain[0] &&
-      AF_LengthNurb(&a->nurb, a->domain[0], t, FLOW_LENGTH_TOL, NULL, NULL, NULL, &along) < 0)
-    return;
-  double f = along / a->length;
+  double f = FlowLengthTo(&a->table, t) / a->length;
   if (f < 0.0) f = 0.0;
   if (f >= 1.0) f = 1.0;
   double t2;
-  if (AF_ArcLengthPointOnNurb(&b->nurb, b->domain[0], b->domain[1], f, FLOW_LENGTH_TOL, &t2, NULL) < 0)
-    return;
+  if (!FlowParameterAtLength(&b->table, f * b->length, &t2)) return;
   PlaneFrame from, to;
   if (BackboneFrame(a, t, &from) && BackboneFrame(b, t2, &to)) MapPointFrameToFrame(&from, p, &to, out);
   const char *step = ConsoleSpinnerStep(&g_FlowSpinner, GetTickCount());

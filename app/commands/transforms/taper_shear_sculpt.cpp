@@ -248,23 +248,6 @@ int32_t ShearCommand(void) {
 
 // ---- Sculpt ----
 
-void SculptPointMap(const double *in, double *out, void *data) {
-  const SculptData *d = (const SculptData *)data;
-  double p[3], q[3];
-  memcpy(p, in, sizeof p);
-  for (int i = 0; i < 3; i++) q[i] = p[i] + d->P0[i] - d->P1[i];
-  memcpy(out, p, sizeof p);
-  AG_OB *crv = ag_line_crv(p, q, 3);
-  if (!crv) return;
-  double *hits = NULL;
-  int32_t count = 0;
-  if (IntersectCurveCurve(crv, d->blade, &hits, &count) > 0 && hits) {
-    for (int i = 0; i < 3; i++) out[i] = hits[i] + d->P1[i] - d->P0[i];
-  }
-  free(hits);
-  ag_ob_delete(&crv);
-}
-
 // The blade moved by the drag, drawn over the preview.
 struct SculptOverlay {
   AF_NURB blade;  // the blade's in-house copy
@@ -346,8 +329,12 @@ int32_t SculptCommand(void) {
   const int32_t r = GetPoint(&gp);
   FreeNurbsCurve(&overlay.blade);
   FreeNurbsCurve(&overlay.moved);
-  if (r != PICK_POINT) return 0;
+  if (r != PICK_POINT) {
+    FreeSculptBlade(&d);
+    return 0;
+  }
   memcpy(d.P1, gp.point, sizeof d.P1);
   TransformSelected(SculptPointMap, &d, TRANSFORM_DEFORM, 0);
+  FreeSculptBlade(&d);
   return 1;
 }

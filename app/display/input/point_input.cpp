@@ -905,13 +905,15 @@ static int32_t DrawDistanceFeedback(GETPOINT *gp) {
   return 1;
 }
 
-// A fresh record for an inner pick: the caller's prompt, options, flags
-// and mode, with typed numbers accepted.
+// A fresh record for an inner pick: the caller's prompt, options, flags,
+// token hook and mode, with typed numbers accepted.
 static void InnerDistancePick(const GETPOINT *gp, GETPOINT *inner) {
   InitGetPoint(inner);
   inner->prompt = gp->prompt;
   inner->options = gp->options;
   inner->flags = gp->flags | GP_NUMBER;
+  inner->token_hook = gp->token_hook;
+  inner->user_data = gp->user_data;
   inner->mode = gp->mode;
   inner->plane = gp->plane;
   inner->plane_point[0] = gp->plane_point[0];

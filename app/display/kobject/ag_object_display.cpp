@@ -152,8 +152,9 @@ int32_t DrawHangerDisplayList(HangerRecord *r, Viewport *vp, InterruptFunction i
     if (i > 0 && i % DRAW_POLL_SEGMENTS == 0 && interrupt && interrupt()) return 0;
     RasterLine(&dl->lines[i]);
   }
-  // Direction arrows wait for their commands: no record has their flags
-  // set until then.
+  const int type = ag_type(r->object);
+  if (type == AG_ID_TEDGE && r->edgeDirection) DrawEdgeDirectionArrows(r->object, 5, 40.0, vp);
+  if (type == AG_ID_FACE && r->faceDirection) DrawSurfaceDirectionArrows(r->object, 6, 3.0, 0, vp);
   if (r->pointsMode && g_AgPointEditor.drawControlPolygon) g_AgPointEditor.drawControlPolygon(r->object, vp);
   return 1;
 }

@@ -384,12 +384,6 @@ TEST(FilTable, AllTwelveBoxEdges) {
   }
 }
 
-/* Known failure, kept visible: the end face's split by the cut curve the
- * corner left on it inserts a slit instead of cutting the face (code 7,
- * stage split) once the other end face has been cut.  Set to true when the
- * split is mended; the row then checks the whole solid. */
-const bool kOneEdgeEndFaceSplitMended = false;
-
 TEST(FilTable, OneBoxEdge) {
   // One convex edge between two untouched edges at each end (type 5): the
   // fillet is carried past each corner and cut by the end face.
@@ -414,13 +408,8 @@ TEST(FilTable, OneBoxEdge) {
     FilletRun run;
     run.Go(Box(), kOneEdge, r, 0, 1e-5);
     run.ExpectInputKept();
-    if (!kOneEdgeEndFaceSplitMended) {
-      EXPECT_EQ(run.code, 7) << name;
-      EXPECT_EQ(ag_fil_last_report()->stage, AG_FIL_STAGE_SPLIT) << name;
-    } else {
-      EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
-      if (run.code == 0) ExpectSolid(run.result, V, A, 7, name);
-    }
+    EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
+    if (run.code == 0) ExpectSolid(run.result, V, A, 7, name);
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBoxFillet(kOneEdge, r);
     if (peer.volume > 0) {
@@ -429,6 +418,40 @@ TEST(FilTable, OneBoxEdge) {
     }
 #endif
   }
+}
+
+TEST(FilTable, ThreeEdgesAtOneCorner) {
+  // Three convex edges at one corner (type 1 there, type 5 at the far
+  // ends): three fillets cut back to the corner ball and a spherical
+  // triangle.  At the command's tolerance 0.01 as well: the triangle's
+  // trim is fitted finer than the fillet, so the volume stays exact.
+  const double r = 1.0;
+  const double V =
+      1000.0 - r * r * r * (1.0 - M_PI / 6.0) - r * r * (1.0 - M_PI / 4.0) * (30.0 - 3.0 * r);
+  EXPECT_NEAR(V, 993.72935, 1e-5);
+  const double q = 1.0 - M_PI / 4.0;
+  // The three faces at the corner keep (10 - r)^2 each, the three end
+  // faces lose r^2 (1 - pi/4) each; the fillets (10 - r long each) and the
+  // eighth of a sphere come in.
+  const double A = 300.0 + 3.0 * (10.0 - r) * (10.0 - r) - 3.0 * r * r * q +
+                   1.5 * M_PI * r * (10.0 - r) + 0.5 * M_PI * r * r;
+  const std::vector<Seg3> edges = {
+      {{0, 0, 0}, {10, 0, 0}}, {{0, 0, 0}, {0, 10, 0}}, {{0, 0, 0}, {0, 0, 10}}};
+  for (double tol : {1e-2, 1e-5}) {
+    const std::string name = "tol " + std::to_string(tol);
+    FilletRun run;
+    run.Go(Box(), edges, r, 0, tol);
+    EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
+    run.ExpectInputKept();
+    if (run.code == 0) ExpectSolid(run.result, V, A, 10, name);
+  }
+#if ZT_HAVE_OCCT
+  const OcctResult peer = OcctBoxFillet(edges, r);
+  if (peer.volume > 0) {
+    EXPECT_NEAR(peer.volume, V, 1e-5 * V);
+    EXPECT_EQ(peer.faces, 10);
+  }
+#endif
 }
 
 TEST(FilTable, AllTwelveEdgesWithSliverFaces) {

@@ -164,14 +164,23 @@ void ShearPointMap(const double *in, double *out, void *data);
 
 // ---- Sculpt ----
 
+// The blade's spans and boxes, prepared by the map at its first point.
+struct SculptBlade;
+
 struct SculptData {
-  double P0[3], P1[3];  // the drag
-  AG_OB *blade;         // a planar kernel curve, not owned
+  double P0[3], P1[3];    // the drag
+  AG_OB *blade;           // a planar kernel curve, not owned
+  SculptBlade *prepared;  // owned, from the first point on (FreeSculptBlade)
+  int32_t unprepared;     // 1 when the blade could not be prepared
 };
 
-// The line from p along P0 - P1 meets the blade first at X: the image is
-// X + (P1 - P0); p itself when the line misses.
+// The segment from p along P0 - P1 meets the blade first at X (within the
+// curve intersection tolerance): the image is X + (P1 - P0); p itself when
+// the segment misses.  The first call prepares the blade (the curve must
+// not change while the data is in use); later calls allocate nothing.
 void SculptPointMap(const double *in, double *out, void *data);
+// Frees the prepared blade.
+void FreeSculptBlade(SculptData *d);
 
 // ---- Align ----
 

@@ -12,6 +12,8 @@
 
 #include <stdint.h>
 
+#include "ag/ag.h"
+
 #include "af/af.h"
 #include "display/viewport.h"
 
@@ -121,6 +123,34 @@ void DrawPointMarkerAllViewports(const double p[3]);
 void DrawArrow(Viewport *vp, const double seg[2][3], int32_t flags, double size);
 // The shaft a-b and a head of two barbs at b.
 void DrawArrowSegment(Viewport *vp, const double seg[2][3], int32_t flags);
+
+// ---- Direction arrows (into the frame buffer, size pixels long) ----
+
+// For every spline piece of the curve (or the spline), n + 2 arrows at the
+// parameters t0 + k (t1 - t0) / (n + 1), k = 0 .. n + 1, of the piece's
+// domain, along the unit tangent (reversed with flip).
+void DrawCurveDirectionArrows(AG_OB *curve, int32_t n, double size, int32_t flip, Viewport *vp);
+// Grid point (i, j) of the n x n grid over the face's domain (steps
+// (max - min) / (n - 1), from (umin, vmin); n = 1 the corner alone): the
+// point and the point one unit along the face normal (the surface normal,
+// reversed by the face's flip flag and again by flip).  Returns 1; 0 when
+// the grid point lies outside the face or cannot be evaluated; -1 for no
+// face, n < 1 or no domain.
+int32_t SurfaceDirectionArrow(AG_OB *face, int32_t n, int32_t i, int32_t j, int32_t flip,
+                              double seg[2][3]);
+// The arrows of every grid point of SurfaceDirectionArrow.  Returns 1; 0
+// when n < 1 or the domain is unavailable.
+int32_t DrawSurfaceDirectionArrows(AG_OB *face, int32_t n, double size, int32_t flip, Viewport *vp);
+// Arrow k of n along a trimmed edge's parameter-space curve (from the
+// domain start in steps (t1 - t0) / (n - 1); n = 1 one arrow at 0.75 t0 +
+// 0.25 t1): from the edge's point on the surface, size along the unit
+// left normal -dv Su + du Sv, which points into the face.  Returns 0; -1
+// for n < 1, k out of range, no trimmed edge, no domain, parameter curve
+// or surface, or a failed evaluation.
+int32_t EdgeDirectionArrow(AG_OB *edge, int32_t n, int32_t k, double size, double seg[2][3]);
+// The n arrows of EdgeDirectionArrow.  Returns 0 drawn; -1 as above
+// (drawing stops at the first failure).
+int32_t DrawEdgeDirectionArrows(AG_OB *edge, int32_t n, double size, Viewport *vp);
 // A line and a filled head from p0 to p1 in window coordinates, on the
 // window DC for target 2 and in the frame buffer otherwise.  Returns the
 // polygon call's result; 0 when a point does not project or they coincide.

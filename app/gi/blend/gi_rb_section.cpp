@@ -1,0 +1,410 @@
+// gi_rb_section.cpp: the rolling-ball blend's records and first stages:
+// the cross-section at a spine parameter (the ball's circle about the
+// spine point, or the rails beyond the spine's ends), the quintic G2
+// section curve, the blend stage that lays sections along the spine, the
+// spine search and the rails.  The later stages are in gi_rb_finish.cpp.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "af_ag/af_ag.h"
+#include "ag/ag_crv_build.h"
+#include "ag/ag_curve.h"
+#include "ag/ag_invert.h"
+#include "ag/ag_ops.h"
+#include "ag/ag_run.h"
+#include "ag/ag_topo.h"
+#include "ag/ag_topo_ops.h"
+#include "ag/ag_xcs.h"
+#include "ag/ag_xres.h"
+#include "ag/ag_xss.h"
+#include "gi/gi_blend.h"
+#include "gi/gi_frame.h"
+#include "gi/gi_services.h"
+
+// The most intersection curves the spine search counts.
+static const int32_t GI_RB_MAX_SPINE_CURVES = 32;
+// The tangent lines' parameter share of the quintic's second control points.
+static const double GI_RB_HANDLE = 0.3;
+
+static bool Finite3(const double v[3]) { return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]); }
+
+static void Cross(const double a[3], const double b[3], double c[3]) {
+  c[0] = a[1] * b[2] - a[2] * b[1];
+  c[1] = a[2] * b[0] - a[0] * b[2];
+  c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+static double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A unit vector, or false for a zero or non-finite one (u untouched).
+static bool Unit(const double v[3], double u[3]) {
+  const double l = sqrt(Dot(v, v));
+  if (!(l > 0) || !isfinite(l)) return false;
+  for (int k = 0; k < 3; k++) u[k] = v[k] / l;
+  return true;
+}
+
+int32_t GI_SrfDirectionCurvature(AG_SURFACE *srf, const double uv[2], const double T[3], double K[3]) {
+  double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3], N[3];
+  if (!srf || ag_eval2_2(uv[0], uv[1], srf, P, Su, Sv, Suu, Suv, Svv) < 0) return -1;
+  if (ag_eval2_nrm(uv[0], uv[1], srf, 0, N) < 0) return -1;
+  return AF_EvSrfNormalCurvature(Su, Sv, Suu, Suv, Svv, N, T, K);
+}
+
+int32_t GI_RbSectionCount(const GI_RbBlend *blend) {
+  int32_t n = 0;
+  for (const GI_RbSection *s = blend ? blend->sections : NULL; s; s = s->next) n++;
+  return n;
+}
+
+static void FreeSection(GI_RbSection **s) {
+  if (!*s) return;
+  ag_db_crv(&(*s)->circle);
+  free(*s);
+  *s = NULL;
+}
+
+// The spine's domain [t0, t1].
+static bool SpineDomain(AG_CURVE *spine, double d[2]) {
+  return spine && ag_domain(spine, d) >= 0;
+}
+
+// The nearest (u, v) of P on the face's surface and the point there; the
+// point is that of the surface only where the (u, v) lies inside the
+// face's boundaries.
+static bool ContactOnFace(AG_FACE *face, double P[3], double uv[2]) {
+  if (ag_pt_srf_param(face->srf, P, 0, uv) < 0) return false;
+  int on = 0;
+  if (ag_pt_in_bnds(uv[0], uv[1], face->ob, &on) == 1) {
+    double S[3];
+    if (ag_eval2_0(uv[0], uv[1], face->srf, S) < 0) return false;
+    memcpy(P, S, sizeof S);
+  }
+  return true;
+}
+
+// Beyond the spine's ends: contacts from the rails.
+static int32_t SectionFromRails(GI_RbBlend *b, double t, GI_RbSection *s) {
+  if (!b->rail[0] || !b->rail[1]) return -1;
+  for (int x = 0; x < 2; x++) {
+    if (ag_eval1_0(t, b->rail[x], s->contact[x]) < 0) return -1;
+    if (!ContactOnFace(b->face[x], s->contact[x], s->contactUV[x])) return -1;
+  }
+  s->t = t;
+  s->railParam[0] = s->railParam[1] = t;
+  return 0;
+}
+
+// Contact X on the circle: the first intersection point on the ball's
+// side of the other face, else the point at distance r from P across X.
+static int32_t CircleContact(GI_RbBlend *b, GI_RbSection *s, int x) {
+  const int y = 1 - x;
+  AG_SURFACE *srf = b->face[x]->srf;
+  AG_XCS_HEADER *h = ag_bld_xcsh(s->circle, srf, b->tolerance, NULL);
+  if (!h) return -1;
+  int status = 0;
+  const int found = ag_x_cs_eps(h, &status);
+  if (status != 0 || !found || !h->csxd0) {
+    ag_db_xcsh(&h);
+    return -1;
+  }
+  bool accepted = false;
+  AG_CSXD *p = h->csxd0;
+  do {
+    double d[3];
+    for (int k = 0; k < 3; k++) d[k] = p->S[k] - s->spinePoint[k];
+    const double side = Dot(d, s->normal[y]);
+    if ((b->side[y] == 0 && side < 0) || (b->side[y] == 1 && side > 0)) {
+      memcpy(s->contact[x], p->S, sizeof p->S);
+      memcpy(s->contactUV[x], p->uv, sizeof p->uv);
+      accepted = true;
+    }
+    p = p->next;
+  } while (!accepted && p && p != h->csxd0);
+  ag_db_xcsh(&h);
+  if (accepted) return 0;
+  double w[3];
+  Cross(s->normal[x], s->axis, w);
+  if (Dot(w, s->normal[y]) < 0)
+    for (int k = 0; k < 3; k++) w[k] = -w[k];
+  const double sign = b->side[y] == 0 ? -1.0 : 1.0;
+  for (int k = 0; k < 3; k++) s->contact[x][k] = s->spinePoint[k] + sign * b->radius * w[k];
+  return ag_pt_srf_param(srf, s->contact[x], 0, s->contactUV[x]) < 0 ? -1 : 0;
+}
+
+static int32_t SectionFromCircle(GI_RbBlend *b, double t, GI_RbSection *s) {
+  s->t = t;
+  if (ag_eval1_0(t, b->spine, s->spinePoint) < 0) return -1;
+  for (int x = 0; x < 2; x++) {
+    AG_SURFACE *srf = b->face[x]->srf;
+    if (ag_pt_srf_param(srf, s->spinePoint, 0, s->spineUV[x]) < 0) return -1;
+    if (ag_eval2_nrm(s->spineUV[x][0], s->spineUV[x][1], srf, 0, s->normal[x]) < 0) return -1;
+  }
+  // Tangent faces give no circle plane: the section fails without one.
+  double axis[3];
+  Cross(s->normal[0], s->normal[1], axis);
+  if (!Unit(axis, s->axis)) return -1;
+  int status = 0;
+  s->circle = ag_crv_circle_crn(s->spinePoint, b->radius, s->axis, 3, &status);
+  if (!s->circle) return -1;
+  for (int x = 0; x < 2; x++)
+    if (CircleContact(b, s, x) != 0) return -1;
+  return 0;
+}
+
+int32_t GI_RbSectionAt(GI_RbBlend *blend, double t, GI_RbSection **section) {
+  if (!section) return -1;
+  *section = NULL;
+  double d[2];
+  if (!blend || !blend->face[0] || !blend->face[1] || !SpineDomain(blend->spine, d)) return -1;
+  GI_RbSection *s = (GI_RbSection *)calloc(1, sizeof *s);
+  if (!s) return -1;
+  const bool inside = t >= d[0] && t <= d[1];
+  const int32_t rc = inside ? SectionFromCircle(blend, t, s) : SectionFromRails(blend, t, s);
+  if (rc != 0) {
+    // Show the user where the ball failed.
+    if (s->circle) {
+      AG_OB *circle = s->circle;
+      s->circle = NULL;
+      GI_AddObject(&circle, 0);
+    }
+    FreeSection(&s);
+    return -1;
+  }
+  *section = s;
+  return 0;
+}
+
+int32_t GI_RbSectionCurve(GI_RbBlend *blend, GI_RbSection *section, AF_NURB *curve) {
+  if (!blend || !section || !curve) return -1;
+  memset(curve, 0, sizeof *curve);
+  double nA[3], nB[3];
+  const double *A = section->contact[0], *B = section->contact[1];
+  if (ag_eval2_nrm(section->contactUV[0][0], section->contactUV[0][1], blend->face[0]->srf, 0, nA) < 0 ||
+      ag_eval2_nrm(section->contactUV[1][0], section->contactUV[1][1], blend->face[1]->srf, 0, nB) < 0)
+    return -1;
+  if (blend->side[0] == 0)
+    for (int k = 0; k < 3; k++) nB[k] = -nB[k];
+  if (blend->side[1] == 0)
+    for (int k = 0; k < 3; k++) nA[k] = -nA[k];
+  double chord[3], c[3], cA[3], cB[3], m[3], TA[3], TB[3];
+  for (int k = 0; k < 3; k++) chord[k] = B[k] - A[k];
+  if (!Unit(chord, c)) return -1;
+  Cross(c, nA, cA);
+  Cross(c, nB, cB);
+  for (int k = 0; k < 3; k++) m[k] = cA[k] + cB[k];
+  if (!Unit(m, m)) return -1;
+  const double cm = Dot(c, m);
+  for (int k = 0; k < 3; k++) m[k] -= cm * c[k];
+  double tA[3], tB[3];
+  Cross(nA, m, tA);
+  Cross(nB, m, tB);
+  if (!Unit(tA, TA) || !Unit(tB, TB)) return -1;
+  double s = 0, u = 0, mid[3];
+  if (AF_LineLineClosestPoints(A, TA, B, TB, &s, &u, mid) < 0 || !isfinite(s) || !isfinite(u)) return -1;
+  double kA[3], kB[3];
+  if (GI_SrfDirectionCurvature(blend->face[0]->srf, section->contactUV[0], TA, kA) < 0 ||
+      GI_SrfDirectionCurvature(blend->face[1]->srf, section->contactUV[1], TB, kB) < 0)
+    return -1;
+  double *cv = (double *)malloc(6 * 3 * sizeof *cv);
+  double *knot = (double *)malloc(10 * sizeof *knot);
+  if (!cv || !knot) {
+    free(cv);
+    free(knot);
+    return -2;
+  }
+  for (int k = 0; k < 3; k++) {
+    cv[0 + k] = A[k];
+    cv[3 + k] = A[k] + GI_RB_HANDLE * s * TA[k];
+    cv[15 + k] = B[k];
+    cv[12 + k] = B[k] + GI_RB_HANDLE * u * TB[k];
+  }
+  AF_SetBezierEndCurvature(3, 6, cv, cv + 3, kA, cv + 6);
+  AF_SetBezierEndCurvature(3, 6, cv + 15, cv + 12, kB, cv + 9);
+  for (int i = 0; i < 6; i++)
+    if (!Finite3(cv + 3 * i)) {
+      free(cv);
+      free(knot);
+      return -1;
+    }
+  for (int i = 0; i < 10; i++) knot[i] = i < 5 ? 0.0 : 1.0;
+  curve->dim = 3;
+  curve->is_rat = 0;
+  curve->order = 6;
+  curve->cv_count = 6;
+  curve->cv = cv;
+  curve->knot = knot;
+  return 0;
+}
+
+// Appends a section at the end of the list.
+static void AppendSection(GI_RbBlend *b, GI_RbSection *s) {
+  GI_RbSection *last = b->sections;
+  while (last && last->next) last = last->next;
+  s->prev = last;
+  s->next = NULL;
+  if (last) last->next = s;
+  else b->sections = s;
+}
+
+static void TrySection(GI_RbBlend *b, double t) {
+  GI_RbSection *s = NULL;
+  if (b->sectionAt && b->sectionAt(b, t, &s) == 0 && s) AppendSection(b, s);
+}
+
+int32_t GI_RbBlendStage(GI_RbBlend *blend) {
+  if (!blend || !blend->face[0] || !blend->face[1]) return -1;
+  if (!blend->spine) {
+    double small = AG_TOL_SMALL;
+    ag_tol_small(&small);
+    AG_CURVE *pA = NULL, *pB = NULL, *spine = NULL;
+    if (GI_RbFindSpine(blend->face[0]->srf, blend->face[1]->srf, small, blend->tolerance, &pA, &pB,
+                       &spine) != 0)
+      return -1;
+    ag_db_crv(&pA);
+    ag_db_crv(&pB);
+    ag_crv_normalize(spine, 1, 1, 1, blend->tolerance);
+    blend->spine = spine;
+  }
+  AG_SPLINE *bs0 = blend->spine->bs0, *bs = bs0;
+  if (!bs) return 0;
+  double end = 0;
+  do {
+    for (AG_CNODE *n = bs->node0; n && n != bs->noden && n->next; n = n->next) {
+      const double a = *n->t, b = *n->next->t;
+      if (!(b > a)) continue;
+      for (int k = 0; k < 3; k++) TrySection(blend, a + k * (b - a) / 3);
+    }
+    if (bs->noden) end = *bs->noden->t;
+    bs = bs->next;
+  } while (bs && bs != bs0);
+  TrySection(blend, end);
+  return 0;
+}
+
+int32_t GI_RbFindSpine(AG_SURFACE *srfA, AG_SURFACE *srfB, double smallTol, double tol,
+                       AG_CURVE **pcrvA, AG_CURVE **pcrvB, AG_CURVE **spine) {
+  if (pcrvA) *pcrvA = NULL;
+  if (pcrvB) *pcrvB = NULL;
+  if (!spine) return -1;
+  *spine = NULL;
+  if (!srfA || !srfB) return -1;
+  AG_XSS_HEADER *h = ag_bld_xssh(srfA, srfB, smallTol, tol, NULL, NULL, NULL);
+  if (!h) return -1;
+  int status = 0;
+  const int r = ag_xss_3cv(h, NULL, 1, &status);
+  int32_t count = 0;
+  AG_XSS_CSEG *c = h->cseg0;
+  for (AG_XSS_CSEG *k = c; k && count < GI_RB_MAX_SPINE_CURVES;) {
+    count++;
+    k = k->next == c ? NULL : k->next;
+  }
+  int32_t result = -1;
+  if (r >= 0 && status == 0 && count == 1 && c->crv) {
+    *spine = c->crv;
+    c->crv = NULL;
+    if (pcrvA) {
+      *pcrvA = c->pcrvA;
+      c->pcrvA = NULL;
+    }
+    if (pcrvB) {
+      *pcrvB = c->pcrvB;
+      c->pcrvB = NULL;
+    }
+    result = 0;
+  } else if (r >= 0 && status == 0 && count > 1) {
+    GI_Printf("Select edge to blend.");
+    int32_t index = -1;
+    AG_OB *chosen = NULL;
+    GI_ChooseCandidate(count, 0, 0, &index, &chosen);
+    // The choice declines in this system; no spine results.
+  }
+  ag_db_xss_data(h);
+  AG_OB *ob = h;
+  ag_ob_delete(&ob);
+  return result;
+}
+
+void GI_RbDeleteRails(GI_RbBlend *blend) {
+  if (!blend) return;
+  ag_db_crv(&blend->rail[0]);
+  ag_db_crv(&blend->rail[1]);
+}
+
+// One rail through the contacts X of the sections at their rail
+// parameters X.
+static AG_CURVE *InterpolateRail(GI_RbBlend *b, int x, int32_t n) {
+  double *knot = (double *)calloc((size_t)n + 4, sizeof *knot);
+  double *pts = (double *)malloc((size_t)n * 3 * sizeof *pts);
+  if (!knot || !pts) {
+    free(knot);
+    free(pts);
+    return NULL;
+  }
+  int32_t i = 0;
+  for (GI_RbSection *s = b->sections; s; s = s->next, i++) {
+    knot[2 + i] = s->railParam[x];
+    memcpy(pts + 3 * i, s->contact[x], 3 * sizeof(double));
+  }
+  AF_INTERP_INPUT in;
+  memset(&in, 0, sizeof in);
+  in.dim = 3;
+  in.stride = 3;
+  in.count = n;
+  in.P = pts;
+  in.bKnotsAreSet = 1;
+  in.is_closed = 0;
+  in.method[0] = in.method[1] = 2;
+  AF_NURB nurb;
+  memset(&nurb, 0, sizeof nurb);
+  nurb.knot = knot;
+  const int rc = AF_InterpolateNurb(&in, &nurb);
+  free(pts);
+  AG_CURVE *crv = NULL;
+  if (rc == 0) {
+    AG_SPLINE *bs = NULL;
+    if (AF_ConvertNurbToAG_SPLINE(&nurb, &bs) == 0 && bs) {
+      crv = ag_crv_from_bs(bs);
+      if (!crv) ag_db_bs(&bs);
+    }
+  }
+  if (nurb.knot != knot) free(nurb.knot);
+  free(knot);
+  free(nurb.cv);
+  return crv;
+}
+
+int32_t GI_RbRebuildRails(GI_RbBlend *blend) {
+  if (!blend) return -1;
+  const int32_t n = GI_RbSectionCount(blend);
+  if (n < 2) return -1;
+  AG_CURVE *a = InterpolateRail(blend, 0, n);
+  AG_CURVE *b = a ? InterpolateRail(blend, 1, n) : NULL;
+  if (!a || !b) {
+    ag_db_crv(&a);
+    return -1;
+  }
+  GI_RbDeleteRails(blend);
+  blend->rail[0] = a;
+  blend->rail[1] = b;
+  return 0;
+}
+
+int32_t GI_RbBuildRails(GI_RbBlend *blend) {
+  if (!blend || GI_RbSectionCount(blend) < 2) return -1;
+  for (GI_RbSection *s = blend->sections; s; s = s->next) s->railParam[0] = s->railParam[1] = s->t;
+  return GI_RbRebuildRails(blend);
+}
+
+void GI_RbFreeBlend(GI_RbBlend *blend) {
+  if (!blend) return;
+  for (GI_RbSection *s = blend->sections; s;) {
+    GI_RbSection *next = s->next;
+    FreeSection(&s);
+    s = next;
+  }
+  blend->sections = NULL;
+  GI_RbDeleteRails(blend);
+  ag_db_crv(&blend->spine);
+}

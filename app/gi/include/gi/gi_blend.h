@@ -1,0 +1,212 @@
+// gi_blend.h: the rolling-ball blend engine and its commands rb and
+// ffblend (a ball of fixed radius centred on the spine, its contacts on
+// both faces interpolated into rails, quintic G2 sections lofted into the
+// blend), the face-face blend along edge chains ffb with its five section
+// rules, and the surface edge bulge ss.  Results follow the set's
+// convention (gi/gi_frame.h) unless a prototype says otherwise.
+#ifndef ZT_GI_GI_BLEND_H
+#define ZT_GI_GI_BLEND_H
+
+#include <stdint.h>
+
+#include "af/af.h"
+#include "ag/ag.h"
+
+// ---- Rolling-ball blend records ----
+
+struct GI_RbBlend;
+struct GI_RbSection;
+
+// The section-curve and section functions a blend runs through.
+typedef int32_t (*GI_RbSectionCurveFn)(GI_RbBlend *blend, GI_RbSection *section, AF_NURB *curve);
+typedef int32_t (*GI_RbSectionFn)(GI_RbBlend *blend, double t, GI_RbSection **section);
+
+// One cross-section of a blend; zero-filled when made.  The list is doubly
+// linked, null-terminated and kept in increasing spine parameter.
+struct GI_RbSection {
+  GI_RbSection *next;
+  GI_RbSection *prev;
+  AG_CURVE *circle;     // the ball's circle, owned; null for a rail-made section
+  double t;             // spine parameter
+  double railParam[2];  // rail parameters A and B
+  double normal[2][3];  // unit surface normals at the points nearest the spine point
+  double axis[3];       // unit normal A x normal B, the circle's plane normal
+  double spinePoint[3];
+  double spineUV[2][2];  // nearest (u, v) of the spine point; zero when rail-made
+  double contact[2][3];
+  double contactUV[2][2];
+  int32_t crossing;  // 0, 1 crossing found on face A, 2 on face B
+};
+
+// One blend between two faces; zero-filled when made.  It owns its spine,
+// rails and sections; the faces and the result are not freed with it.
+struct GI_RbBlend {
+  GI_RbBlend *next;  // the blends of one rb run form a ring
+  GI_RbBlend *prev;
+  GI_RbSectionCurveFn sectionCurve;  // always GI_RbSectionCurve
+  GI_RbSectionFn sectionAt;          // always GI_RbSectionAt
+  AG_FACE *face[2];                  // faces A and B, not owned
+  AG_CURVE *rail[2];                 // rails A and B, owned, null until built
+  AG_CURVE *spine;                   // owned
+  double pick[2][3];                 // pick points (ffblend only)
+  int32_t side[2];                   // 0 or 1: the side of each face the ball lies on
+  double radius;
+  double tolerance;
+  AG_SURFACE *result;  // the blend surface, null until made
+  GI_RbSection *sections;
+  // The edge's number along the face's first boundary (from 1) for rb's
+  // failure line; 0 for ffblend.
+  int32_t edgeNumber;
+};
+
+// ---- Sections, spine and rails ----
+
+// The normal curvature vector K of the surface at (u, v) in the tangent
+// direction T.  Returns 0; -1 when the surface cannot be evaluated or has
+// no normal there; AF_EvSrfNormalCurvature's negative codes.
+int32_t GI_SrfDirectionCurvature(AG_SURFACE *srf, const double uv[2], const double T[3], double K[3]);
+// The cross-section at spine parameter t: inside the spine's domain from
+// the ball's circle, outside it from the rails.  Returns 0 and a new
+// section; -1 and none (a zero or non-finite axis, a failed circle or
+// intersection, no point on a surface, missing rails, no memory).  A
+// failed circle-made section leaves its circle in the model as a curve.
+int32_t GI_RbSectionAt(GI_RbBlend *blend, double t, GI_RbSection **section);
+// The degree-5 Bezier section curve from contact A to contact B, G2 to
+// both surfaces, into *curve (new cv and knot arrays, the caller frees
+// them).  Returns 0; -1 when a surface cannot be evaluated, the tangent
+// lines have no closest points or a result is not finite; -2 no memory.
+int32_t GI_RbSectionCurve(GI_RbBlend *blend, GI_RbSection *section, AF_NURB *curve);
+// Makes the spine when the blend has none, then the sections (three per
+// span of non-zero length, one at the spine's end).  Returns 0 once a
+// spine exists (however many sections failed); -1 when no spine is found.
+int32_t GI_RbBlendStage(GI_RbBlend *blend);
+// The single intersection curve of the two surfaces with its parameter
+// curves on A and B.  Returns 0; -1 when the intersection fails, finds no
+// curve or finds several ("Select edge to blend." is printed and the
+// choice declines).
+int32_t GI_RbFindSpine(AG_SURFACE *srfA, AG_SURFACE *srfB, double smallTol, double tol,
+                       AG_CURVE **pcrvA, AG_CURVE **pcrvB, AG_CURVE **spine);
+// Both rails interpolated through the sections' contacts at their rail
+// parameters (set to t first).  Returns 0; -1 for fewer than two sections,
+// a failed interpolation or conversion, or no memory.
+int32_t GI_RbBuildRails(GI_RbBlend *blend);
+// The same keeping each section's rail parameters.
+int32_t GI_RbRebuildRails(GI_RbBlend *blend);
+// Deletes both rails.
+void GI_RbDeleteRails(GI_RbBlend *blend);
+// Frees every section with its circle, both rails and the spine; the
+// faces and the result stay.
+void GI_RbFreeBlend(GI_RbBlend *blend);
+// The number of sections.
+int32_t GI_RbSectionCount(const GI_RbBlend *blend);
+
+// ---- Extension, refinement, crossings, surface ----
+
+// Lengthens the blend so that both rails reach their faces' boundaries,
+// adding an end section at each end where both runouts exist.  Returns 0
+// (*changed 1 when a section was added); -1 no memory.
+int32_t GI_RbExtendToEdges(GI_RbBlend *blend, int32_t *changed);
+// The curve on face faceIndex (0 A, 1 B) from its boundary to the rail's
+// start (end 0) or from the rail's end to the boundary (end 1); null when
+// there is none.
+AG_CURVE *GI_RbEdgeRunout(int32_t faceIndex, int32_t end, GI_RbBlend *blend);
+// One refinement pass.  Returns 0 (*changed 1 when a section was
+// inserted); -1 for an empty list, a failed evaluation or a rail point
+// exactly on a boundary.
+int32_t GI_RbRefine(GI_RbBlend *blend, int32_t *changed);
+// A section at the mean spine parameter of section and its successor,
+// linked between them.  Returns the section function's status; -1 without
+// a successor.
+int32_t GI_RbInsertMidSection(GI_RbBlend *blend, GI_RbSection *section);
+// Marks the sections whose contact segments cross on a face.  Returns 0
+// (*found 1 when a crossing was marked).
+int32_t GI_RbFindCrossings(GI_RbBlend *blend, int32_t *found);
+// The side value beyond which a point is off a segment's line.
+constexpr double GI_SEGMENT_SIDE_EPS = 1e-5;
+// 1 when segment p1p2 crosses segment p3p4 (touching and collinear
+// segments count as crossing), else 0.
+int32_t GI_SegmentsCross2d(const double p1[2], const double p2[2], const double p3[2], const double p4[2]);
+// Bridges every marked run of sections followed by an unmarked section.
+// Returns the last bridge's status (0 when there was none).
+int32_t GI_RbRepairCrossings(GI_RbBlend *blend);
+// Moves the contacts of the sections from first's predecessor up to (not
+// including) end onto a bridge on each face and rebuilds the rails.
+// Returns 0; 1 when a face has no single bridge; -1 no memory or a failed
+// interpolation.
+int32_t GI_RbBridgeRails(GI_RbBlend *blend, GI_RbSection *first, GI_RbSection *end);
+// Lofts the section curves into the blend's result.  Returns 0; -1 when a
+// rail is missing or a curve, loft or conversion fails.
+int32_t GI_RbBuildSurface(GI_RbBlend *blend);
+
+// ---- Running a blend ----
+
+// The stages a blend stops in, as its failure line names them.
+extern const char *const GI_RB_STAGE_SPINE;
+extern const char *const GI_RB_STAGE_SECTION;
+extern const char *const GI_RB_STAGE_RAILS;
+extern const char *const GI_RB_STAGE_CROSSING;
+extern const char *const GI_RB_STAGE_SURFACE;
+extern const char *const GI_RB_STAGE_CHECK;
+// The passes of the refinement.
+constexpr int32_t GI_RB_REFINE_PASSES = 4;
+// Runs the stages on a blend whose faces, spine (or none), sides, radius
+// and tolerance are set: blend, rails, extension, refinement (printing
+// refineText after each changing pass), crossings and, unless told not to
+// by the repair, the surface, which is checked before it is kept.
+// Returns null with blend->result set, or the stage that stopped it
+// (result null).  *railsBuilt tells whether the rails exist, so that
+// ffblend can trim even when the loft failed.
+const char *GI_RbRunBlend(GI_RbBlend *blend, const char *refineText, int32_t *surfaceStageRan);
+// The checks of a blend surface before it is kept: the kernel's check,
+// finite control points, and both rail-side boundaries on their faces'
+// surfaces within the tolerance.  Returns 0; -1 when a check fails.
+int32_t GI_RbCheckSurface(const GI_RbBlend *blend, AG_SURFACE *srf);
+
+// ---- Commands rb and ffblend ----
+
+// The radius rb offers (kept for the process).
+double GI_RbRadiusSetting(void);
+// Picks a face of a shell and the radius, then makes one blend per mated
+// edge of the face's first boundary, the last one the head.  Returns 0
+// with at least one blend; 1 when the face has no mated edge; -1 no
+// memory; else the pick's or the prompt's non-zero result.
+int32_t GI_RbPickFaceEdges(GI_RbBlend **head);
+// Picks the two faces with their points, sets the side flags and asks the
+// radius.  Returns 0; else the pick's or the prompt's non-zero result.
+int32_t GI_FfblendPickFaces(GI_RbBlend *blend);
+// Trims both faces back to the rails, keeping the pieces that hold the
+// pick points.  Returns -1 when a rail is missing (the faces after it are
+// left alone), else the status of its last step.
+int32_t GI_FfblendTrimFaces(GI_RbBlend *blend);
+// rb and ffblend: 1 when the run went through (also without a surface), 0
+// after "*Cancel*".
+int32_t GI_RbCommand(void);
+int32_t GI_FfblendCommand(void);
+
+// ---- Surface edge bulge ss ----
+
+// The factor of a row at parameter p of the range [lo, hi] with the
+// user's factor F: 1 + (F - 1)(1 - cos(2 pi (p - lo)/(hi - lo)))/2; 1 for
+// an empty range.
+double GI_SsBulgeFactor(double p, double lo, double hi, double F);
+// The edge side and range of two points (u, v) a and b on a surface of
+// domain d {umin, vmin, umax, vmax}: along v (side 3 at u maximum when the
+// points' mean u is at or past the domain's middle, else 2) when they lie
+// no farther apart in u than in v, relative to the domain; else along u
+// (side 1 at v maximum, or 0).  The range is that of the points.
+int32_t GI_SsSide(const double d[4], const double a[2], const double b[2], double range[2]);
+// Picks the face and the two range points.  Returns 0; the pick's
+// non-zero result; -1 for a refused point prompt or a face without a
+// domain.
+int32_t GI_SsPickRange(double range[2], int32_t *side, AG_FACE **face);
+// Scales the first leg of every row strictly inside the range by its
+// bulge factor and resets the third point to keep the row's curvature at
+// the edge.  Returns 0; -1 without an edit.
+int32_t GI_SsBulgeRows(AF_SRF_ROW_EDIT *edit, int32_t side, const double range[2], double F);
+// The "Pooch factor" ss offers (kept for the process).
+double GI_SsPoochFactorSetting(void);
+// ss: 1 when the face was replaced by the edited untrimmed surface, 0
+// otherwise (the model unchanged).
+int32_t GI_SsCommand(void);
+
+#endif
