@@ -547,3 +547,47 @@ TEST_F(GiReshapeTest, AMirroringScaleKeepsOrientations) {
             2)
       << run.Text();
 }
+
+// ---- The 64-object picks of pull and amscale ----
+
+namespace {
+
+// 65 lines zigzagging between y = -6 and y = 6, 0.4 apart in x, and the
+// click on each at y = 4 (each pickable there alone).
+struct Zigzag {
+  std::vector<AG_OB *> lines;
+  std::vector<std::vector<double>> clicks;
+};
+
+}  // namespace
+
+TEST_F(GiReshapeTest, PullAndScaleTakeSixtyFourCurves) {
+  Zigzag z;
+  for (int i = 0; i < 65; i++) {
+    const double x0 = -13 + 0.4 * i, x1 = x0 + 0.4, y0 = i % 2 ? 6 : -6, y1 = -y0;
+    z.lines.push_back(InModel(Segment(x0, y0, 0, x1, y1, 0)));
+    const double s = (4 - y0) / (y1 - y0);
+    z.clicks.push_back({x0 + s * (x1 - x0), 4, 0});
+  }
+  // pull: a face across the zigzag between y = -2 and 2; 64 curves are
+  // taken and the pick ends by itself, each adding its chord of length
+  // about 4 inside the face.
+  FaceInModel(Patch({-14, -2, 0}, {14, -2, 0}, {14, 2, 0}, {-14, 2, 0}));
+  std::vector<std::string> inputs = {"pull", Top(14, 0)};
+  for (int i = 0; i < 64; i++) inputs.push_back(Top(z.clicks[i][0], z.clicks[i][1]));
+  CommandRun run = Run(inputs);
+  ASSERT_EQ(run.created.size(), 64u) << run.Text();
+  for (ObjectHeader *h : run.created) EXPECT_NEAR(CurveLength(GetHeaderAgObject(h)), hypot(4.0, 0.4 / 3), 1e-9);
+  for (ObjectHeader *h : run.created) InCommand([h] { DeleteHeader(h); });
+  // amscale: 64 lines scaled by 2 in x about the origin; the 65th stays.
+  inputs = {"amscale"};
+  for (int i = 0; i < 64; i++) inputs.push_back(Top(z.clicks[i][0], z.clicks[i][1]));
+  for (const char *in : {"0,0,0", "2", "1", "1"}) inputs.push_back(in);
+  run = Run(inputs);
+  EXPECT_EQ(run.created.size(), 64u) << run.Text();
+  EXPECT_EQ(run.deleted.size(), 64u);
+  for (ObjectHeader *h : run.created) EXPECT_NEAR(CurveLength(GetHeaderAgObject(h)), hypot(12.0, 0.8), 1e-9);
+  // The 65th line stays as it was, beside the 64 scaled ones and the face.
+  EXPECT_NEAR(CurveLength(z.lines[64]), hypot(12.0, 0.4), 1e-12);
+  EXPECT_EQ(ModelHeaders().size(), 64u + 1u + 1u);
+}
