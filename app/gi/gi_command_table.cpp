@@ -15,6 +15,7 @@
 #include "gi/gi_patch.h"
 #include "gi/gi_planar.h"
 #include "gi/gi_services.h"
+#include "gi/gi_topo.h"
 #include "shell/command.h"
 
 // A null handler has not been built yet: its keyword is not registered.
@@ -23,7 +24,7 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"writehelp", GI_WriteHelpCommand}, {"vrbmode", NULL}, {"vrbdebug", NULL}, {"fltf", NULL},
     {"flte", NULL}, {"vrbe", NULL}, {"vrbf", NULL}, {"vrbfs", NULL}, {"blndf", NULL}, {"cap", NULL},
     {"scap", NULL}, {"mesh", GI_MeshCommand}, {"unmesh", GI_UnmeshCommand},
-    {"writestl", GI_WriteStlCommand}, {"split", NULL}, {"trim", NULL}, {"untrim", NULL},
+    {"writestl", GI_WriteStlCommand}, {"split", GI_SplitCommand}, {"trim", GI_TrimCommand}, {"untrim", GI_UntrimCommand},
     {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", GI_HelixCommand}, {"torhelix", GI_TorhelixCommand},
     {"bcset", NULL}, {"bcg2", NULL}, {"blndcg2", NULL}, {"blndc", NULL}, {"tan", NULL},
     {"perp", NULL}, {"ellipse", GI_EllipseCommand}, {"conic", GI_ConicCommand}, {"beaut", GI_BeautCommand}, {"improve", GI_ImproveCommand},
@@ -31,19 +32,19 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"cxtnd", GI_CxtndCommand}, {"xtndb", GI_XtndbCommand}, {"cof", GI_CofCommand}, {"updeg", GI_UpdegCommand}, {"flowline", GI_FlowlineCommand},
     {"bez", GI_BezCommand}, {"cbf", GI_CbfCommand}, {"c2view", GI_C2viewCommand}, {"cxfillet", GI_CxfilletCommand}, {"cofoff", GI_CofoffCommand},
     {"explode", GI_ExplodeCommand}, {"print", GI_PrintCommand}, {"check", GI_CheckCommand},
-    {"testfilter", GI_TestFilterCommand}, {"ejoin", NULL}, {"emerge", NULL}, {"esplit", NULL},
-    {"enaked", NULL}, {"eshow", NULL}, {"ebroken", NULL}, {"showpoints", GI_ShowpointsCommand}, {"autotrim", GI_AutotrimCommand},
+    {"testfilter", GI_TestFilterCommand}, {"ejoin", GI_EjoinCommand}, {"emerge", GI_EmergeCommand}, {"esplit", GI_EsplitCommand},
+    {"enaked", GI_EnakedCommand}, {"eshow", GI_EshowCommand}, {"ebroken", GI_EbrokenCommand}, {"showpoints", GI_ShowpointsCommand}, {"autotrim", GI_AutotrimCommand},
     {"expoints", GI_ExpointsCommand}, {"exnormals", GI_ExnormalsCommand}, {"patch", GI_PatchCommand}, {"corner", GI_CornerCommand}, {"srfcloud", GI_SrfcloudCommand},
     {"join", GI_JoinCommand}, {"flip", GI_FlipCommand}, {"pull", GI_PullCommand}, {"int", GI_IntCommand}, {"sxtrd", GI_SxtrdCommand}, {"scale", GI_ScaleCommand},
     {"volume", GI_VolumeCommand}, {"polyvolume", GI_PolyvolumeCommand}, {"area", GI_AreaCommand}, {"length", GI_LengthCommand}, {"readiges", GI_ReadigesCommand},
     {"ffc", amfcrvs}, {"xtrdc", GI_XtrdcCommand}, {"rev", GI_RevCommand}, {"ssx", GI_SsxCommand}, {"ffx", GI_FfxCommand}, {"offset", GI_OffsetCommand},
     {"ffp", GI_FfpCommand}, {"fcone", GI_FconeCommand}, {"srfmerge", GI_SrfmergeCommand}, {"xtndf", GI_XtndfCommand}, {"sweep1", GI_Sweep1Command},
-    {"sweep2", GI_Sweep2Command}, {"testcp", NULL}, {"testaddkn", NULL}, {"xtra", NULL}, {"dup", NULL},
-    {"writeslc", GI_WriteslcCommand}, {"contour", NULL}, {"sect", NULL}, {"refl", NULL}, {"horizon", NULL},
-    {"cob", NULL}, {"measure", NULL}, {"divide", NULL}, {"proj", NULL}, {"fltc", GI_FltcCommand},
+    {"sweep2", GI_Sweep2Command}, {"testcp", GI_TestcpCommand}, {"testaddkn", GI_TestaddknCommand}, {"xtra", GI_XtraCommand}, {"dup", GI_DupCommand},
+    {"writeslc", GI_WriteslcCommand}, {"contour", GI_ContourCommand}, {"sect", GI_SectCommand}, {"refl", GI_ReflCommand}, {"horizon", GI_HorizonCommand},
+    {"cob", GI_CobCommand}, {"measure", GI_MeasureCommand}, {"divide", GI_DivideCommand}, {"proj", GI_ProjCommand}, {"fltc", GI_FltcCommand},
     {"rule", GI_RuleCommand}, {"loft", GI_LoftCommand}, {"cloft", GI_CloftCommand}, {"cintrp", GI_CintrpCommand}, {"flatsrf", GI_FlatsrfCommand},
     {"writeOBJFile", NULL}, {"coff", GI_CoffCommand}, {"cxtr", GI_CxtrCommand}, {"rb", GI_RbCommand}, {"ffblend", GI_FfblendCommand},
-    {"ffb", NULL}, {"ss", GI_SsCommand},
+    {"ffb", GI_FfbCommand}, {"ss", GI_SsCommand},
 };
 
 // The rows in registration order.  Descriptions are as users know them.

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "command_fixture.h"
+#include "display/model_file.h"
 #include "gi/gi_blend.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
@@ -228,8 +230,740 @@ TEST_F(GiBlendTest, RbBlendsEveryMatedEdgeOfTheTopOfABox) {
     EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
   }
   EXPECT_DOUBLE_EQ(GI_RbRadiusSetting(), 2);
+  // Saved and read back, the four blends measure the same.
+  const std::string file = folder_ + "/rb_box.3dm";
+  CommandRun saved = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << saved.Text();
+  Run({"New"});
+  ASSERT_TRUE(ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  int32_t blends = 0;
+  for (ObjectHeader *hd : ModelHeaders()) {
+    AG_SURFACE *s = SurfaceOf(GetHeaderAgObject(hd));
+    if (!s || s->mv != 5) continue;
+    blends++;
+    EXPECT_NEAR(SurfaceArea(s), 1.61054 * 2 * 10, 1e-3);
+  }
+  EXPECT_EQ(blends, 4);
+  EXPECT_EQ(ModelHeaders().size(), 5u);
   // The next run offers the last radius.
   CommandRun again = Run({"rb", ClickAt("Perspective", onTop), "enter"});
   EXPECT_TRUE(again.Printed("Radius<2> : ")) << again.Text();
   EXPECT_EQ(Surfaces(again).size(), 4u) << again.Text();
+}
+
+// ---- Sections, spine and rails ----
+
+namespace {
+// A face on the whole of the parallelogram with corner P0 and edges to P1
+// and P2.
+AG_FACE *Square(const double P0[3], const double P1[3], const double P2[3]) {
+  return ag_face_from_srf(ag_srf_pln_3pt(P0, P1, P2));
+}
+
+// A spine along y at x = 1, z = 1 of the unit box with the given knots
+// (cubic, control points evenly along the edge).
+AG_CURVE *EdgeSpine(const std::vector<double> &knots) {
+  AF_NURB n;
+  memset(&n, 0, sizeof n);
+  n.dim = 3;
+  n.order = 4;
+  n.cv_count = (int)knots.size() - 2;
+  std::vector<double> cv, k = knots;
+  for (int i = 0; i < n.cv_count; i++) cv.insert(cv.end(), {1.0, (double)i / (n.cv_count - 1), 1.0});
+  n.cv = cv.data();
+  n.knot = k.data();
+  AG_SPLINE *bs = nullptr;
+  if (AF_ConvertNurbToAG_SPLINE(&n, &bs) != 0) return nullptr;
+  return ag_crv_from_bs(bs);
+}
+
+int32_t CountModelCurves() {
+  int32_t n = 0;
+  for (ObjectHeader *h : ModelHeaders()) n += ag_type(GetHeaderAgObject(h)) == AG_ID_CURVE;
+  return n;
+}
+
+int32_t g_Candidates = -1;
+int32_t CountCandidates(int32_t count, int32_t, int32_t, int32_t *index, AG_OB **) {
+  g_Candidates = count;
+  *index = -1;
+  return -1;
+}
+}  // namespace
+
+TEST_F(GiBlendTest, TheBlendStageLaysThreeSectionsPerSpanAndOneAtTheEnd) {
+  AG_OB *box = Box(0, 0, 0, 1);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  AG_FACE *top = FaceFacing(box, up), *side = FaceFacing(box, east);
+  struct Row {
+    const char *name;
+    std::vector<double> knots;
+    std::vector<double> ts;
+  } rows[] = {
+      {"one cubic span", {0, 0, 0, 1, 1, 1}, {0, 1.0 / 3, 2.0 / 3, 1}},
+      {"a zero-length span between two", {0, 0, 0, 0.5, 0.5, 1, 1, 1}, {0, 1.0 / 6, 1.0 / 3, 0.5, 2.0 / 3, 5.0 / 6, 1}},
+  };
+  for (const Row &r : rows) {
+    EdgeBlend e(top, side, 0.2);
+    ag_db_crv(&e.b.spine);
+    e.b.spine = EdgeSpine(r.knots);
+    ASSERT_NE(e.b.spine, nullptr) << r.name;
+    e.b.sectionAt = GI_RbSectionAt;
+    InCommand([&] { EXPECT_EQ(GI_RbBlendStage(&e.b), 0) << r.name; });
+    std::vector<double> ts;
+    for (GI_RbSection *s = e.b.sections; s; s = s->next) ts.push_back(s->t);
+    ASSERT_EQ(ts.size(), r.ts.size()) << r.name;
+    for (size_t i = 0; i < ts.size(); i++) EXPECT_NEAR(ts[i], r.ts[i], 1e-12) << r.name << " " << i;
+    // Every section's contacts lie at distance r from the edge.
+    for (GI_RbSection *s = e.b.sections; s; s = s->next) {
+      EXPECT_NEAR(s->contact[0][0], 0.8, 1e-9) << r.name;
+      EXPECT_NEAR(s->contact[1][2], 0.8, 1e-9) << r.name;
+    }
+  }
+  // Fewer than two sections give no rails.
+  EdgeBlend one(top, side, 0.2);
+  one.b.sectionAt = GI_RbSectionAt;
+  InCommand([&] { ASSERT_EQ(GI_RbSectionAt(&one.b, 0.5, &one.b.sections), 0); });
+  EXPECT_EQ(GI_RbBuildRails(&one.b), -1);
+  EXPECT_EQ(one.b.rail[0], nullptr);
+  ag_ob_delete(&box);
+}
+
+TEST_F(GiBlendTest, AContactOnlyOnTheWrongSideIsPlacedAtDistanceRAcrossTheFace) {
+  // Face A: z = 0 over x in [0, 4]; face B: x = 0.  The circle about the
+  // spine point meets A only at x = +r; with side flag B = 0 the ball must
+  // lie behind B (x < 0), so the contact is P - r w with w = +x.
+  const double a0[3] = {0, 0, 0}, a1[3] = {4, 0, 0}, a2[3] = {0, 4, 0};
+  const double b0[3] = {0, 0, -2}, b1[3] = {0, 4, -2}, b2[3] = {0, 0, 2};
+  AG_FACE *A = Square(a0, a1, a2), *B = Square(b0, b1, b2);
+  ASSERT_TRUE(A && B);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = A;
+  b.face[1] = B;
+  b.radius = 0.5;
+  b.tolerance = AG_TOL_DIST;
+  // The spine along y on x = 0, z = 0.
+  AG_SPLINE *line = nullptr;
+  const double cv[6] = {0, 0, 0, 0, 4, 0};
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &line), 0);
+  b.spine = ag_crv_from_bs(line);
+  struct Row {
+    int sideB;
+    double x;  // the contact's x on face A
+  } rows[] = {{0, -0.5}, {1, 0.5}};
+  for (const Row &r : rows) {
+    b.side[0] = 1;
+    b.side[1] = r.sideB;
+    GI_RbSection *s = nullptr;
+    InCommand([&] { ASSERT_EQ(GI_RbSectionAt(&b, 0.5, &s), 0) << r.sideB; });
+    EXPECT_NEAR(s->contact[0][0], r.x, 1e-9) << r.sideB;
+    EXPECT_NEAR(s->contact[0][2], 0.0, 1e-9) << r.sideB;
+    ag_db_crv(&s->circle);
+    free(s);
+  }
+  ag_db_crv(&b.spine);
+  AG_OB *fa = A, *fb = B;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}
+
+TEST_F(GiBlendTest, TangentFacesFailTheSectionWithoutACircle) {
+  // Two faces of one plane meeting along x = 1: the normals are parallel.
+  const double a0[3] = {0, 0, 0}, a1[3] = {1, 0, 0}, a2[3] = {0, 1, 0};
+  const double b0[3] = {1, 0, 0}, b1[3] = {2, 0, 0}, b2[3] = {1, 1, 0};
+  AG_FACE *A = Square(a0, a1, a2), *B = Square(b0, b1, b2);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = A;
+  b.face[1] = B;
+  b.radius = 0.2;
+  b.tolerance = AG_TOL_DIST;
+  AG_SPLINE *line = nullptr;
+  const double cv[6] = {1, 0, 0, 1, 1, 0};
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &line), 0);
+  b.spine = ag_crv_from_bs(line);
+  const int32_t curves = CountModelCurves();
+  GI_RbSection *s = nullptr;
+  InCommand([&] { EXPECT_EQ(GI_RbSectionAt(&b, 0.5, &s), -1); });
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(CountModelCurves(), curves) << "no circle is made without an axis";
+  const char *stage = nullptr;
+  InCommand([&] { stage = GI_RbRunBlend(&b, "refine ", nullptr); });
+  EXPECT_STREQ(stage, "section");
+  EXPECT_EQ(b.result, nullptr);
+  GI_RbFreeBlend(&b);
+  AG_OB *fa = A, *fb = B;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}
+
+TEST_F(GiBlendTest, TwoIntersectionCurvesGiveNoSpine) {
+  // A cylinder of radius 1 about the x axis cut by the plane z = 0.5.
+  const double A[3] = {0, 0, 0}, B[3] = {4, 0, 0};
+  int status = 0;
+  AG_SURFACE *cyl = ag_srf_cylinder(A, B, 1.0, &status);
+  const double p0[3] = {-1, -3, 0.5}, p1[3] = {5, -3, 0.5}, p2[3] = {-1, 3, 0.5};
+  AG_SURFACE *plane = ag_srf_pln_3pt(p0, p1, p2);
+  ASSERT_TRUE(cyl && plane);
+  GI_SetChooseCandidateSeam(CountCandidates);
+  g_Candidates = -1;
+  AG_CURVE *pa = nullptr, *pb = nullptr, *spine = nullptr;
+  const size_t lines = Lines().size();
+  EXPECT_EQ(GI_RbFindSpine(cyl, plane, AG_TOL_SMALL, AG_TOL_DIST, &pa, &pb, &spine), -1);
+  EXPECT_EQ(spine, nullptr);
+  EXPECT_EQ(g_Candidates, 2);
+  std::string text;
+  for (size_t i = lines ? lines - 1 : 0; i < Lines().size(); i++) text += Lines()[i] + "\n";
+  EXPECT_NE(text.find("Select edge to blend."), std::string::npos) << text;
+  // One curve: the spine and both parameter curves are handed out.
+  const double q0[3] = {-1, -3, 0}, q1[3] = {5, -3, 0}, q2[3] = {-1, 3, 0};
+  AG_SURFACE *mid = ag_srf_pln_3pt(q0, q1, q2);
+  const double c0[3] = {-1, 0, -3}, c1[3] = {5, 0, -3}, c2[3] = {-1, 0, 3};
+  AG_SURFACE *cross = ag_srf_pln_3pt(c0, c1, c2);
+  EXPECT_EQ(GI_RbFindSpine(mid, cross, AG_TOL_SMALL, AG_TOL_DIST, &pa, &pb, &spine), 0);
+  ASSERT_NE(spine, nullptr);
+  EXPECT_TRUE(pa && pb);
+  EXPECT_NEAR(ag_leng_crv_tol(spine, 0, nullptr), 6.0, 1e-6);
+  ag_db_crv(&spine);
+  ag_db_crv(&pa);
+  ag_db_crv(&pb);
+  for (AG_SURFACE *s : {cyl, plane, mid, cross}) {
+    AG_OB *o = s;
+    ag_ob_delete(&o);
+  }
+}
+
+TEST_F(GiBlendTest, SegmentsCrossUnlessBothEndsLieStrictlyOnOneSide) {
+  struct Row {
+    const char *name;
+    double p[4][2];
+    int32_t cross;
+  } rows[] = {
+      {"an X", {{0, 0}, {1, 1}, {0, 1}, {1, 0}}, 1},
+      {"parallel apart", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, 0},
+      {"touching at an end", {{0, 0}, {1, 0}, {1, 0}, {2, 1}}, 1},
+      {"collinear overlapping", {{0, 0}, {2, 0}, {1, 0}, {3, 0}}, 1},
+      {"collinear apart", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, 1},
+      {"side value exactly 1e-5", {{0, 0}, {1, 0}, {0, 1e-5}, {1, 1e-5}}, 1},
+      {"side value 2e-5", {{0, 0}, {1, 0}, {0, 2e-5}, {1, 2e-5}}, 0},
+      {"beyond the end of one", {{0, 0}, {1, 0}, {2, -1}, {2, 1}}, 0},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(GI_SegmentsCross2d(r.p[0], r.p[1], r.p[2], r.p[3]), r.cross) << r.name;
+    EXPECT_EQ(GI_SegmentsCross2d(r.p[2], r.p[3], r.p[0], r.p[1]), r.cross) << r.name << " swapped";
+  }
+}
+
+TEST_F(GiBlendTest, ARunOfMarkedSectionsReachingTheEndIsNotBridged) {
+  AG_OB *box = Box(0, 0, 0, 1);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  EdgeBlend e(FaceFacing(box, up), FaceFacing(box, east), 0.2);
+  e.b.sectionAt = GI_RbSectionAt;
+  InCommand([&] { ASSERT_EQ(GI_RbBlendStage(&e.b), 0); });
+  ASSERT_EQ(GI_RbBuildRails(&e.b), 0);
+  // No crossings on a straight edge.
+  int32_t found = 1;
+  EXPECT_EQ(GI_RbFindCrossings(&e.b, &found), 0);
+  EXPECT_EQ(found, 0);
+  GI_RbSection *last = e.b.sections;
+  while (last->next) last = last->next;
+  last->crossing = last->prev->crossing = 1;
+  const double before = last->contact[0][1];
+  AG_CURVE *railA = e.b.rail[0];
+  EXPECT_EQ(GI_RbRepairCrossings(&e.b), 0);
+  EXPECT_EQ(e.b.rail[0], railA) << "the rails are not rebuilt";
+  EXPECT_EQ(last->contact[0][1], before);
+  ag_ob_delete(&box);
+}
+
+TEST_F(GiBlendTest, ARadiusTooLargeLeavesTheCirclesAndNamesTheEdgeAndStage) {
+  AddKernelObject(Box(0, 0, 0, 10));
+  const int32_t curves = CountModelCurves();
+  CommandRun run = Run({"rb", ClickAt("Perspective", kOnTop), "20"});
+  const std::string text = run.Text();
+  EXPECT_EQ(Count(text, "blend "), 4u) << text;
+  for (int edge = 1; edge <= 4; edge++)
+    EXPECT_TRUE(run.Printed("Blend of edge " + std::to_string(edge) + " failed in the section stage."))
+        << text;
+  EXPECT_TRUE(Surfaces(run).empty());
+  EXPECT_GT(CountModelCurves(), curves) << "the failed sections' circles are in the model";
+}
+
+// ---- ffblend ----
+
+namespace {
+double FaceArea(AG_OB *ob) {
+  double a = -1, e = 0;
+  if (ag_type(ob) == AG_ID_SHELL) {
+    AG_FACE *f = ((AG_SHELL *)ob)->f;
+    ob = f && f->next == f ? f : nullptr;
+  }
+  if (ob && ag_type(ob) == AG_ID_FACE) ag_face_area((AG_FACE *)ob, 1e-10, 1e-12, &a, &e);
+  return a;
+}
+}  // namespace
+
+TEST_F(GiBlendTest, FfblendPutsTheBallBetweenFacingPicksAndTrimsBothFaces) {
+  // A: z = 0 over x in [-5, 5]; B: x = 0 over z in [-5, 5]; both y in [0, 10].
+  const double a0[3] = {-5, 0, 0}, a1[3] = {5, 0, 0}, a2[3] = {-5, 10, 0};
+  const double b0[3] = {0, 0, -5}, b1[3] = {0, 10, -5}, b2[3] = {0, 0, 5};
+  ObjectHeader *ha = AddKernelObject(Square(a0, a1, a2));
+  ObjectHeader *hb = AddKernelObject(Square(b0, b1, b2));
+  ASSERT_TRUE(ha && hb);
+  const double onA[3] = {3, 5, 0}, onB[3] = {0, 5, 3};
+  CommandRun run = Run({"ffblend", ClickAt("Perspective", onA), ClickAt("Perspective", onB), "enter"});
+  const std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Radius<1> : ")) << text;
+  EXPECT_FALSE(run.Printed("failed")) << text;
+  EXPECT_EQ(run.deleted.size(), 2u) << text;
+  std::vector<double> faces;
+  AG_SURFACE *blend = nullptr;
+  for (size_t i = 0; i < run.created.size(); i++) {
+    AG_OB *ob = run.Object(i);
+    AG_FACE *f = ag_type(ob) == AG_ID_SHELL ? ((AG_SHELL *)ob)->f : (AG_FACE *)ob;
+    double d[4];
+    ag_domain(f->srf, d);
+    if (f->srf->mu == 5 || f->srf->mv == 5) blend = f->srf;
+    else faces.push_back(FaceArea(ob));
+  }
+  ASSERT_NE(blend, nullptr) << text;
+  // The kept pieces are those under the picks: x in [1, 5] and z in [1, 5].
+  ASSERT_EQ(faces.size(), 2u) << text;
+  for (double a : faces) EXPECT_NEAR(a, 40.0, 1e-4);
+  EXPECT_NEAR(SurfaceArea(blend), 1.61054 * 10, 1e-3);
+  // The ball lies between the picks: the section's middle is in x, z > 0.
+  double d[4], P[3];
+  ag_domain(blend, d);
+  ag_eval_srf_pt(0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3]), blend, P);
+  EXPECT_GT(P[0], 0.2);
+  EXPECT_GT(P[2], 0.2);
+}
+
+TEST_F(GiBlendTest, FfblendOfFacesMeetingInTwoCurvesStopsAtTheSpine) {
+  const double A[3] = {0, 0, 0}, B[3] = {10, 0, 0};
+  int status = 0;
+  AG_FACE *cyl = ag_face_from_srf(ag_srf_cylinder(A, B, 3.0, &status));
+  const double p0[3] = {-1, -6, 1}, p1[3] = {11, -6, 1}, p2[3] = {-1, 6, 1};
+  AG_FACE *plane = Square(p0, p1, p2);
+  ASSERT_TRUE(cyl && plane);
+  GI_SetChooseCandidateSeam(CountCandidates);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = cyl;
+  b.face[1] = plane;
+  b.radius = 1;
+  b.tolerance = AG_TOL_DIST;
+  const char *stage = nullptr;
+  int32_t surfaceRan = 1;
+  const size_t models = ModelHeaders().size(), lines = Lines().size();
+  InCommand([&] { stage = GI_RbRunBlend(&b, "... ", &surfaceRan); });
+  EXPECT_STREQ(stage, "spine");
+  EXPECT_EQ(surfaceRan, 0) << "without rails nothing is trimmed";
+  EXPECT_EQ(ModelHeaders().size(), models);
+  std::string text;
+  for (size_t i = lines ? lines - 1 : 0; i < Lines().size(); i++) text += Lines()[i] + "\n";
+  EXPECT_NE(text.find("Select edge to blend."), std::string::npos) << text;
+  GI_RbFreeBlend(&b);
+  AG_OB *fa = cyl, *fb = plane;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}
+
+// ---- ss ----
+
+TEST(GiSsBulge, TheFactorRisesFromOneAtTheEndsToFInTheMiddle) {
+  struct Row {
+    double p, lo, hi, F, want;
+  } rows[] = {
+      {2, 2, 6, 3, 1}, {6, 2, 6, 3, 1}, {4, 2, 6, 3, 3}, {3, 2, 6, 3, 2}, {5, 2, 6, 0.5, 0.75}, {4, 2, 6, 1, 1},
+  };
+  for (const Row &r : rows) EXPECT_NEAR(GI_SsBulgeFactor(r.p, r.lo, r.hi, r.F), r.want, 1e-12) << r.p << " " << r.F;
+}
+
+TEST(GiSsBulge, TheSideIsDecidedAgainstTheDomainsMiddle) {
+  struct Row {
+    const char *name;
+    double d[4], a[2], b[2];
+    int32_t side;
+    double range[2];
+  } rows[] = {
+      {"along v near u min", {0, 0, 1, 1}, {0.1, 0.2}, {0.15, 0.7}, 2, {0.2, 0.7}},
+      {"along v near u max", {0, 0, 1, 1}, {0.9, 0.7}, {0.95, 0.2}, 3, {0.2, 0.7}},
+      {"along u near v min", {0, 0, 1, 1}, {0.6, 0.1}, {0.2, 0.1}, 0, {0.2, 0.6}},
+      {"along u near v max", {0, 0, 1, 1}, {0.2, 0.9}, {0.6, 0.95}, 1, {0.2, 0.6}},
+      // Half the domain's length would call u = 10.3 the far side.
+      {"a domain away from 0", {10, 0, 12, 1}, {10.2, 0.1}, {10.4, 0.9}, 2, {0.1, 0.9}},
+  };
+  for (const Row &r : rows) {
+    double range[2];
+    EXPECT_EQ(GI_SsSide(r.d, r.a, r.b, range), r.side) << r.name;
+    EXPECT_DOUBLE_EQ(range[0], r.range[0]) << r.name;
+    EXPECT_DOUBLE_EQ(range[1], r.range[1]) << r.name;
+  }
+}
+
+namespace {
+// A curved cubic net of 5 x 4 points (u knots 0 0 0 0.5 1 1 1): rows
+// across the v = 0 edge at the u Greville abscissae 0, 1/6, 1/2, 5/6, 1.
+struct CurvedNet {
+  AF_NURB_SRF s;
+  std::vector<double> cv, ku{0, 0, 0, 0.5, 1, 1, 1}, kv{0, 0, 0, 1, 1, 1};
+  CurvedNet() {
+    memset(&s, 0, sizeof s);
+    for (int i = 0; i < 5; i++)
+      for (int j = 0; j < 4; j++) cv.insert(cv.end(), {(double)i, (double)j, 0.2 * j * j + 0.1 * i * j});
+    s.dim = 3;
+    s.order[0] = s.order[1] = 4;
+    s.cv_count[0] = 5;
+    s.cv_count[1] = 4;
+    s.knot[0] = ku.data();
+    s.knot[1] = kv.data();
+    s.cv = cv.data();
+  }
+};
+
+void RowCurvature(const AF_NURB &row, double K[3]) {
+  double P[3], D1[3], D2[3], T[3];
+  AF_EvNurb2Der(&row, 0, 0.0, 1, P, D1, D2);
+  AF_EvCurvature(3, D1, D2, T, K);
+}
+}  // namespace
+
+TEST(GiSsBulge, RowsInsideTheRangeScaleTheirFirstLegAndKeepTheirCurvature) {
+  CurvedNet net;
+  AF_SRF_ROW_EDIT edit;
+  ASSERT_EQ(AF_BeginSrfRowEdit(&net.s, 0, &edit), 0);
+  ASSERT_EQ(edit.row_count, 5);
+  ASSERT_NEAR(edit.greville[2], 0.5, 1e-12);
+  std::vector<std::vector<double>> before;
+  std::vector<std::array<double, 3>> K0(5);
+  for (int i = 0; i < 5; i++) {
+    before.emplace_back(edit.rows[i].cv, edit.rows[i].cv + 12);
+    RowCurvature(edit.rows[i], K0[i].data());
+  }
+  const double range[2] = {0, 1};
+  // A factor of 1 changes nothing.
+  ASSERT_EQ(GI_SsBulgeRows(&edit, 0, range, 1.0), 0);
+  for (int i = 0; i < 5; i++)
+    for (int k = 0; k < 12; k++) EXPECT_NEAR(edit.rows[i].cv[k], before[i][k], 1e-12) << i;
+  // Two answers of 2: the middle row's first leg grows by 4.
+  GI_SsBulgeRows(&edit, 0, range, 2.0);
+  GI_SsBulgeRows(&edit, 0, range, 2.0);
+  for (int k = 0; k < 3; k++) {
+    const double leg0 = before[2][3 + k] - before[2][k];
+    EXPECT_NEAR(edit.rows[2].cv[3 + k] - edit.rows[2].cv[k], 4 * leg0, 1e-12) << k;
+  }
+  // The rows at the range's ends stay; every row keeps its curvature.
+  for (int i : {0, 4})
+    for (int k = 0; k < 12; k++) EXPECT_EQ(edit.rows[i].cv[k], before[i][k]) << i;
+  for (int i = 0; i < 5; i++) {
+    double K[3];
+    RowCurvature(edit.rows[i], K);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(K[k], K0[i][k], 1e-9) << i << " " << k;
+  }
+  AF_EndSrfRowEdit(&edit);
+}
+
+TEST_F(GiBlendTest, SsReplacesTheFaceByItsBulgedUntrimmedSurface) {
+  // The curved net stretched to 10 x 6 in plan, picked in the top view on
+  // its middle line and then near its v = 0 edge along u.
+  CurvedNet net;
+  for (size_t i = 0; i < net.cv.size(); i += 3) {
+    net.cv[i] *= 2.5;
+    net.cv[i + 1] *= 2;
+  }
+  AG_SURFACE *srf = nullptr;
+  ASSERT_EQ(AF_ConvertNurbSrfToAG_SURFACE(&net.s, &srf), 0);
+  AG_SURFACE *old = (AG_SURFACE *)ag_ob_copy(srf);
+  ObjectHeader *h = AddKernelObject(ag_face_from_srf(srf));
+  ASSERT_NE(h, nullptr);
+  const double onFace[3] = {5, 3, 0}, a[3] = {2, 0.3, 0}, b[3] = {8, 0.3, 0};
+  CommandRun run = Run({"ss", ClickAt("Top", onFace), ClickAt("Top", a), ClickAt("Top", b), "enter", "2",
+                        "key Escape"});
+  const std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Pooch factor")) << text;
+  ASSERT_EQ(run.deleted.size(), 1u) << text;
+  ASSERT_EQ(run.created.size(), 1u) << text;
+  AG_SURFACE *now = SurfaceOf(run.Object(0));
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(GI_SsPoochFactorSetting(), 2.0);
+  // The edge stays; the row outside the range stays; the middle row leaves
+  // the edge faster by nearly the full factor.
+  for (double u : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+    double P[3], Q[3];
+    ag_eval_srf_pt(u, 0, old, P);
+    ag_eval_srf_pt(u, 0, now, Q);
+    EXPECT_LT(Dist(P, Q), 1e-9) << u;
+  }
+  auto leave = [](AG_SURFACE *s, double u) {
+    double P[3], Su[3], Sv[3];
+    ag_eval2_1(u, 0, s, P, Su, Sv);
+    return sqrt(Sv[0] * Sv[0] + Sv[1] * Sv[1] + Sv[2] * Sv[2]);
+  };
+  EXPECT_NEAR(leave(now, 0), leave(old, 0), 1e-9);
+  const double ratio = leave(now, 0.5) / leave(old, 0.5);
+  EXPECT_GT(ratio, 1.5);
+  EXPECT_LE(ratio, 2.0 + 1e-9);
+  AG_OB *o = old;
+  ag_ob_delete(&o);
+}
+
+// ---- ffb ----
+
+namespace {
+// The trimmed edge of the face whose 3-D curve joins a and b, its curve
+// made to run from a to b.
+AG_TEDGE *EdgeFromTo(AG_FACE *f, const double a[3], const double b[3]) {
+  AG_TEDGE *te0 = f->ob->te0;
+  for (AG_TEDGE *te = te0; te; te = te->next == te0 ? nullptr : te->next) {
+    AG_CURVE *c = ag_te_edge(te);
+    if (!c) continue;
+    double s[3], e[3];
+    ag_crv_end_pt(c, 0, s);
+    ag_crv_end_pt(c, 1, e);
+    if (Dist(s, a) < 1e-9 && Dist(e, b) < 1e-9) return te;
+    if (Dist(s, b) < 1e-9 && Dist(e, a) < 1e-9) {
+      ag_crv_flip(c);
+      return te;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+TEST_F(GiBlendTest, AnEdgeJoinsAChainAtItsHeadOrTailInEitherDirection) {
+  const double o[3] = {0, 0, 0}, x1[3] = {1, 0, 0}, y1[3] = {0, 1, 0};
+  AG_FACE *base = Square(o, x1, y1);
+  GI_FfbChain chain;
+  memset(&chain, 0, sizeof chain);
+  AG_TEDGE *e0 = EdgeFromTo(base, o, x1);
+  ASSERT_NE(e0, nullptr);
+  EXPECT_EQ(GI_FfbClassifyEdge(&chain, e0, 1e-6, -1.0), 1) << "an empty chain takes any edge";
+  ASSERT_EQ(GI_FfbAddMember(&chain, e0, 1), 0);
+  struct Row {
+    const char *name;
+    double a[3], b[3];
+    int32_t code;
+  } rows[] = {
+      {"starts at the tail", {1, 0, 0}, {2, 0, 0}, 1},
+      {"ends at the tail", {2, 0, 0}, {1, 0, 0}, 2},
+      {"ends at the head", {-1, 0, 0}, {0, 0, 0}, -1},
+      {"starts at the head", {0, 0, 0}, {-1, 0, 0}, -2},
+      {"apart", {5, 5, 0}, {6, 5, 0}, 0},
+  };
+  std::vector<AG_FACE *> faces{base};
+  for (const Row &r : rows) {
+    const double c[3] = {r.a[0], r.a[1] + 1, r.a[2]};
+    AG_FACE *f = Square(r.a, r.b, c);
+    faces.push_back(f);
+    AG_TEDGE *te = EdgeFromTo(f, r.a, r.b);
+    ASSERT_NE(te, nullptr) << r.name;
+    EXPECT_EQ(GI_FfbClassifyEdge(&chain, te, 1e-6, -1.0), r.code) << r.name;
+  }
+  // A turn sharper than the cosine allows is refused: a square's next side
+  // turns by 90 degrees.
+  AG_TEDGE *side = EdgeFromTo(base, x1, (const double[3]){1, 1, 0});
+  ASSERT_NE(side, nullptr);
+  EXPECT_EQ(GI_FfbClassifyEdge(&chain, side, 1e-6, 0.5), 0);
+  EXPECT_EQ(GI_FfbClassifyEdge(&chain, side, 1e-6, -1.0), 1);
+  EXPECT_EQ(GI_FfbChainClosed(&chain, 1e-6), 0);
+  GI_FfbChainEdge *m = chain.members;
+  free(m);
+  for (AG_FACE *f : faces) {
+    AG_OB *ob = f;
+    ag_ob_delete(&ob);
+  }
+}
+
+TEST_F(GiBlendTest, FfbSweepsBetweenTwoChainsLeavingBothFacesAtRightAngles) {
+  // A: z = 0 over x in [0, 4]; B: x = 6 over z in [2, 6]; both y in [0, 10].
+  const double a0[3] = {0, 0, 0}, a1[3] = {4, 0, 0}, a2[3] = {0, 10, 0};
+  const double b0[3] = {6, 0, 2}, b1[3] = {6, 10, 2}, b2[3] = {6, 0, 6};
+  AddKernelObject(Square(a0, a1, a2));
+  AddKernelObject(Square(b0, b1, b2));
+  const double onA[3] = {4, 5, 0}, onB[3] = {6, 5, 2};
+  CommandRun run = Run({"ffb", ClickAt("Perspective", onA), "enter", ClickAt("Perspective", onB), "enter",
+                        "enter", "enter", "enter", "enter", "enter", "enter", "PErpendicular", "PErpendicular", "key Escape", "key Escape", "key Escape"});
+  const std::string text = run.Text();
+  EXPECT_FALSE(run.Printed("*Cancel*")) << text;
+  const std::vector<AG_SURFACE *> srfs = Surfaces(run);
+  ASSERT_EQ(srfs.size(), 1u) << text;
+  AF_NURB_SRF n;
+  ASSERT_EQ(AF_ConvertAG_SURFACEToNurbSrf(srfs[0], &n), 0);
+  ASSERT_EQ(n.is_rat, 0);
+  ASSERT_EQ(n.cv_count[1], 6);
+  auto cv = [&](int i, int j) { return n.cv + ((size_t)i * n.cv_count[1] + j) * 3; };
+  // Every section leaves A along +x and arrives at B from below, with end
+  // tangents a quarter of the chord (2, 0, 2) long and no curvature.
+  const double h = sqrt(8.0) / 4;
+  for (int i = 0; i < n.cv_count[0]; i++) {
+    const double *p0 = cv(i, 0), *p1 = cv(i, 1), *p2 = cv(i, 2), *p5 = cv(i, 5), *p4 = cv(i, 4), *p3 = cv(i, 3);
+    const double y = p0[1];
+    const double w0[3] = {4, y, 0}, w1[3] = {4 + h, y, 0}, w2[3] = {4 + 2 * h, y, 0};
+    EXPECT_LT(Dist(p0, w0), 1e-9) << i;
+    EXPECT_LT(Dist(p1, w1), 1e-9) << i;
+    EXPECT_LT(Dist(p2, w2), 1e-9) << i;
+    const double v5[3] = {6, p5[1], 2}, v4[3] = {6, p5[1], 2 - h}, v3[3] = {6, p5[1], 2 - 2 * h};
+    EXPECT_LT(Dist(p5, v5), 1e-9) << i;
+    EXPECT_LT(Dist(p4, v4), 1e-9) << i;
+    EXPECT_LT(Dist(p3, v3), 1e-9) << i;
+  }
+  // Both domains run from 0 to the longest control-polygon length.
+  double lu = 0, lv = 0;
+  for (int j = 0; j < n.cv_count[1]; j++) {
+    double l = 0;
+    for (int i = 1; i < n.cv_count[0]; i++) l += Dist(cv(i, j), cv(i - 1, j));
+    lu = fmax(lu, l);
+  }
+  for (int i = 0; i < n.cv_count[0]; i++) {
+    double l = 0;
+    for (int j = 1; j < n.cv_count[1]; j++) l += Dist(cv(i, j), cv(i, j - 1));
+    lv = fmax(lv, l);
+  }
+  double d[4];
+  ASSERT_GE(ag_domain(srfs[0], d), 0);
+  EXPECT_NEAR(d[0], 0, 1e-12);
+  EXPECT_NEAR(d[1], 0, 1e-12);
+  EXPECT_NEAR(d[2], lu, 1e-9);
+  EXPECT_NEAR(d[3], lv, 1e-9);
+  EXPECT_NEAR(lu, 10.0, 1e-9);
+  free(n.cv);
+  free(n.knot[0]);
+  free(n.knot[1]);
+  EXPECT_EQ(GI_FfbShapeTypeSetting(), 1);
+  EXPECT_EQ(GI_FfbEndTypeSetting(), 1);
+  // A cancelled run returns quietly.
+  CommandRun cancelled = Run({"ffb", "key Escape"});
+  EXPECT_FALSE(cancelled.Printed("*Cancel*")) << cancelled.Text();
+  EXPECT_TRUE(cancelled.created.empty());
+}
+
+// ---- Hard cases ----
+
+namespace {
+// A square face from its corner and two edge vectors.
+AG_FACE *SquareBy(const double o[3], const double u[3], const double v[3]) {
+  const double p1[3] = {o[0] + u[0], o[1] + u[1], o[2] + u[2]}, p2[3] = {o[0] + v[0], o[1] + v[1], o[2] + v[2]};
+  return Square(o, p1, p2);
+}
+}  // namespace
+
+TEST_F(GiBlendTest, HardCasesGiveACheckedSurfaceOrNameTheStage) {
+  const double c = cos(M_PI / 4), s60 = sin(M_PI / 3), c60 = cos(M_PI / 3);
+  const double r = 1;
+  struct Row {
+    const char *name;
+    double ao[3], au[3], av[3];  // face A
+    double bo[3], bu[3], bv[3];  // face B
+    int32_t sideA, sideB;
+    const char *stage;           // null: a surface
+    double railA[3], railB[3];   // a point of each straight rail's line, with direction y
+  } rows[] = {
+      // The spine-centred rule: contacts at r from the edge, not r / tan 30.
+      {"wedge at 60 degrees", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {0, 10, 0}, {10 * c60, 0, 10 * s60}, 1, 1, nullptr,
+       {r, 0, 0}, {r * c60, 0, r * s60}},
+      {"a face and its copy turned 45 degrees", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {5 - 5 * c, 0, -5 * c}, {10 * c, 0, 10 * c}, {0, 10, 0}, 1, 0, nullptr,
+       {5 + r, 0, 0}, {5 + r * c, 0, r * c}},
+      // Contact A then falls off face A (x = -r): the checks refuse the loft.
+      {"wedge with the ball behind B", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {0, 10, 0}, {10 * c60, 0, 10 * s60}, 1, 0, "check", {0, 0, 0}, {0, 0, 0}},
+      {"coincident faces", {0, 0, 0}, {10, 0, 0}, {0, 10, 0},
+       {0, 0, 0}, {10, 0, 0}, {0, 10, 0}, 0, 0, "spine", {0, 0, 0}, {0, 0, 0}},
+  };
+  for (const Row &row : rows) {
+    AG_FACE *A = SquareBy(row.ao, row.au, row.av), *B = SquareBy(row.bo, row.bu, row.bv);
+    ASSERT_TRUE(A && B) << row.name;
+    GI_RbBlend b;
+    memset(&b, 0, sizeof b);
+    b.face[0] = A;
+    b.face[1] = B;
+    b.side[0] = row.sideA;
+    b.side[1] = row.sideB;
+    b.radius = r;
+    b.tolerance = AG_TOL_DIST;
+    const char *stage = "not run";
+    InCommand([&] { stage = GI_RbRunBlend(&b, "... ", nullptr); });
+    if (row.stage) {
+      EXPECT_STREQ(stage, row.stage) << row.name;
+      EXPECT_EQ(b.result, nullptr) << row.name;
+    } else {
+      ASSERT_EQ(stage, nullptr) << row.name << ": " << stage;
+      EXPECT_EQ(GI_RbCheckSurface(&b, b.result), 0) << row.name;
+      for (int x = 0; x < 2; x++) {
+        const double *on = x == 0 ? row.railA : row.railB;
+        double d[2];
+        ASSERT_GE(ag_domain(b.rail[x], d), 0);
+        for (int i = 0; i <= 10; i++) {
+          double P[3];
+          ag_eval1_0(d[0] + (d[1] - d[0]) * i / 10, b.rail[x], P);
+          const double want[3] = {on[0], P[1], on[2]};
+          EXPECT_LT(Dist(P, want), 1e-6) << row.name << " rail " << x << " at " << i;
+        }
+      }
+    }
+    GI_RbFreeBlend(&b);
+    AG_OB *res = b.result, *fa = A, *fb = B;
+    ag_ob_delete(&res);
+    ag_ob_delete(&fa);
+    ag_ob_delete(&fb);
+  }
+}
+
+TEST_F(GiBlendTest, TheSectionMeetsACylinderWithItsCurvatureAcrossTheRulings) {
+  // A cylinder of radius R about the x axis standing on the plane z = 0
+  // beside it (y from R outwards); the spine is the ruling y = R, z = 0.
+  const double R = 3, r = 0.5;
+  const double A0[3] = {0, 0, 0}, A1[3] = {10, 0, 0};
+  int status = 0;
+  AG_FACE *cyl = ag_face_from_srf(ag_srf_cylinder(A0, A1, R, &status));
+  const double po[3] = {0, R, 0}, pu[3] = {10, 0, 0}, pv[3] = {0, 5, 0};
+  AG_FACE *plane = SquareBy(po, pu, pv);
+  ASSERT_TRUE(cyl && plane);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = plane;
+  b.face[1] = cyl;
+  b.side[0] = 1;
+  b.side[1] = 1;
+  b.radius = r;
+  b.tolerance = AG_TOL_DIST;
+  AG_SPLINE *line = nullptr;
+  const double cv[6] = {0, R, 0, 10, R, 0};
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &line), 0);
+  b.spine = ag_crv_from_bs(line);
+  GI_RbSection *s = nullptr;
+  InCommand([&] { ASSERT_EQ(GI_RbSectionAt(&b, 0.5, &s), 0); });
+  // Contacts at distance r from the spine point, the ball outside both.
+  EXPECT_NEAR(s->contact[0][1], R + r, 1e-9);
+  EXPECT_NEAR(Dist(s->contact[1], s->spinePoint), r, 1e-6);
+  EXPECT_GT(s->contact[1][2], 0);
+  AF_NURB q;
+  ASSERT_EQ(GI_RbSectionCurve(&b, s, &q), 0);
+  // G2: no curvature leaving the plane, 1/R leaving the cylinder, pointing
+  // at its axis.
+  double P[3], D1[3], D2[3], T[3], K[3];
+  AF_EvNurb2Der(&q, 0, 0.0, 1, P, D1, D2);
+  AF_EvCurvature(3, D1, D2, T, K);
+  EXPECT_NEAR(sqrt(K[0] * K[0] + K[1] * K[1] + K[2] * K[2]), 0, 1e-9);
+  AF_EvNurb2Der(&q, 0, 1.0, -1, P, D1, D2);
+  AF_EvCurvature(3, D1, D2, T, K);
+  const double kn = sqrt(K[0] * K[0] + K[1] * K[1] + K[2] * K[2]);
+  EXPECT_NEAR(kn, 1 / R, 1e-6);
+  EXPECT_LT(K[1] * P[1] + K[2] * P[2], 0) << "toward the axis";
+  // The section leaves the cylinder in its tangent plane.
+  double N[3];
+  ag_eval2_nrm(s->contactUV[1][0], s->contactUV[1][1], cyl->srf, 0, N);
+  EXPECT_LT(fabs(T[0] * N[0] + T[1] * N[1] + T[2] * N[2]), 1e-6);
+  free(q.cv);
+  free(q.knot);
+  ag_db_crv(&s->circle);
+  free(s);
+  GI_RbFreeBlend(&b);
+  AG_OB *fa = cyl, *fb = plane;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
 }

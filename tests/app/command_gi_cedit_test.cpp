@@ -25,6 +25,16 @@
 #include "gi/gi_services.h"
 #include "gi_test_shapes.h"
 
+#if ZT_HAVE_OCCT
+#include <GeomAPI_IntSS.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Pnt.hxx>
+#endif
+
 using namespace command_fixture;
 using namespace gi_test_shapes;
 
@@ -530,6 +540,64 @@ TEST_F(GiCeditTest, C2viewOfACircleAndALineIsTheirEllipse) {
   // y <= 0 (a quarter of Ramanujan's perimeter).
   const double a = sqrt(2.0), b = 1.0, h = (a - b) * (a - b) / ((a + b) * (a + b));
   EXPECT_NEAR(length, M_PI * (a + b) * (1 + 3 * h / (10 + sqrt(4 - 3 * h))) / 4, 0.01);
+#if ZT_HAVE_OCCT
+  // OCCT's intersection of the same two extrusions, unbounded: every
+  // sample of ours lies on one of its curves.
+  Handle(Geom_Surface) cyl = new Geom_CylindricalSurface(gp_Ax3(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 1.0);
+  Handle(Geom_Surface) slab = new Geom_Plane(gp_Pnt(0, 0, 0), gp_Dir(1, 0, -1));
+  GeomAPI_IntSS occt(cyl, slab, 1e-9);
+  ASSERT_TRUE(occt.IsDone());
+  ASSERT_GE(occt.NbLines(), 1);
+  std::vector<std::vector<double>> theirs;
+  for (int k = 1; k <= occt.NbLines(); k++) {
+    Handle(Geom_Curve) c = occt.Line(k);
+    const double t0 = c->FirstParameter(), t1 = c->LastParameter();
+    for (int i = 0; i <= 4000; i++) {
+      const gp_Pnt p = c->Value(t0 + (t1 - t0) * i / 4000);
+      theirs.push_back({p.X(), p.Y(), p.Z()});
+    }
+  }
+  for (size_t i = 0; i < run.created.size(); i++)
+    for (const std::vector<double> &p : CurveSamples(run.Object(i), 32)) {
+      double best = 1e300;
+      for (const std::vector<double> &q : theirs) best = fmin(best, Dist(p, q));
+      EXPECT_LT(best, AG_TOL_DIST) << p[0] << " " << p[1] << " " << p[2];
+    }
+#endif
+}
+
+TEST_F(GiCeditTest, C2viewExtrudesByTheFarthestCornersDistance) {
+  struct Row {
+    const char *what;
+    std::vector<double> lo0, hi0, lo1, hi1;
+    double want;
+  } rows[] = {
+      {"corners 10 apart", {0, 0, 0}, {0, 0, 0}, {6, 8, 0}, {6, 8, 0}, 10.0},
+      {"a model 0.05 across", {0, 0, 0}, {0.03, 0, 0}, {0.03, 0.04, 0}, {0.03, 0.04, 0}, 0.05},
+      {"one point", {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, 1.0},
+      {"boxes", {0, 0, 0}, {1, 1, 1}, {2, 0, 0}, {3, 1, 1}, sqrt(9.0 + 1 + 1)},
+  };
+  for (const Row &r : rows)
+    EXPECT_NEAR(GI_C2viewExtrusionLength(r.lo0.data(), r.hi0.data(), r.lo1.data(), r.hi1.data()), r.want, 1e-12)
+        << r.what;
+}
+
+TEST_F(GiCeditTest, C2viewTakesAFaceBoundaryAsACurve) {
+  InModel(UnitCircle());
+  // The square face x in [-0.5, 0.5], z in [-1, 1] in the plane y = -3:
+  // its boundary seen in Front.
+  const double p00[3] = {-0.5, -3, -1}, p01[3] = {-0.5, -3, 1}, p10[3] = {0.5, -3, -1}, p11[3] = {0.5, -3, 1};
+  InModel(ag_face_from_srf(ag_srf_bilinear(p00, p01, p10, p11)));
+  const double onCircle[3] = {0, 1, 0}, onEdge[3] = {0.5, 0, 0.6};
+  CommandRun run = Run({"c2view", ClickAt("Top", onCircle), ClickAt("Front", onEdge), "enter"});
+  EXPECT_FALSE(run.Printed("*Cancel*")) << run.Text();
+  ASSERT_GE(run.created.size(), 1u) << run.Text();
+  for (size_t i = 0; i < run.created.size(); i++)
+    for (const std::vector<double> &p : CurveSamples(run.Object(i), 16)) {
+      EXPECT_NEAR(p[0] * p[0] + p[1] * p[1], 1.0, 2 * AG_TOL_DIST);
+      EXPECT_TRUE(fabs(fabs(p[0]) - 0.5) < AG_TOL_DIST || fabs(fabs(p[2]) - 1) < AG_TOL_DIST)
+          << p[0] << " " << p[2];
+    }
 }
 
 TEST_F(GiCeditTest, C2viewRefusesCurvesOfOneView) {
@@ -658,4 +726,104 @@ TEST_F(GiCeditTest, CxfilletRefusesCurvesInTwoPlanesAndAZeroRadius) {
   run = Run({"cxfillet", Top(0, 10), Top(0, 12), "0", "key Escape"});
   EXPECT_TRUE(run.Printed("Can't use a zero value here. Please choose another distance.")) << run.Text();
   EXPECT_TRUE(run.created.empty());
+}
+
+// ---- More curves on faces ----
+
+namespace {
+
+// The plane face over [x0, x1] by [y0, y1] at z = 0 with a square hole
+// over the parameters [a, b]^2 (the face's own parameters run over
+// [0, 1]^2 from (x0, y0)).
+AG_OB *PlaneWithHole(double x0, double y0, double x1, double y1, double a, double b) {
+  AG_OB *ob = Plane(x0, y0, x1, y1);
+  if (!ob) return nullptr;
+  AG_FACE *f = (AG_FACE *)ob;
+  const double h[4][2] = {{a, a}, {a, b}, {b, b}, {b, a}};  // clockwise
+  AG_TEDGE *first = nullptr;
+  for (int k = 0; k < 4; k++) {
+    const double *p = h[k], *q = h[(k + 1) % 4];
+    const double P[3] = {x0 + p[0] * (x1 - x0), y0 + p[1] * (y1 - y0), 0},
+                 Q[3] = {x0 + q[0] * (x1 - x0), y0 + q[1] * (y1 - y0), 0};
+    AG_CURVE *edge = ag_line_crv_t(0, 1, P, Q, 3), *pedge = ag_line_crv_t(0, 1, p, q, 2);
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *hole = ag_bld_bnd(f->ob, f->ob->prev, f, 1, first);
+  ag_box(hole);
+  return ob;
+}
+
+}  // namespace
+
+TEST_F(GiCeditTest, CofoffOnAnEdgeOfThePickedFaceAsksNoSide) {
+  AG_OB *a = InModel(Plane(-5, -5, 5, 5));
+  AG_OB *b = InModel(Plane(1, -5, 11, 5));
+  ASSERT_TRUE(a && b);
+  // The edge x = 5 of the first face, offset in that face.
+  CommandRun run = Run({"cofoff", Top(5, 2), Top(5, 2), "1"});
+  EXPECT_FALSE(run.Printed("Side to offset")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 16)) EXPECT_NEAR(p[0], 4.0, AG_TOL_DIST);
+  // The same edge with the other face: a side is asked.
+  run = Run({"cofoff", Top(5, 2), Top(11, 2), Top(7, 2), "1"});
+  EXPECT_TRUE(run.Printed("Side to offset")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 16)) EXPECT_NEAR(p[0], 6.0, AG_TOL_DIST);
+}
+
+TEST_F(GiCeditTest, CofoffOfACylindersRulingIsTheRulingTurnedByTheDistanceOverTheRadius) {
+  const double R = 2.0, g = 0.5;
+  AG_OB *face = InModel(CylinderFace(R));
+  ASSERT_NE(face, nullptr);
+  // The ruling at angle -0.6 from the top (clear of the face's seam),
+  // offset towards the top.
+  const double a0 = -0.6;
+  InModel(Segment(-2, R * sin(a0), R * cos(a0), 2, R * sin(a0), R * cos(a0)));
+  CommandRun run = Run({"cofoff", Top(0, R * sin(a0)), Top(3, 1), Top(0, -0.5), Num(g)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const double y = R * sin(a0 + g / R), z = R * cos(a0 + g / R);
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 16)) {
+    EXPECT_NEAR(p[1], y, AG_TOL_DIST) << p[0];
+    EXPECT_NEAR(p[2], z, AG_TOL_DIST) << p[0];
+  }
+}
+
+TEST_F(GiCeditTest, FlowlineAcrossAHoleGivesOneCurvePerPiece) {
+  AG_OB *face = InModel(PlaneWithHole(-4, -4, 4, 4, 0.4, 0.6));
+  ASSERT_NE(face, nullptr);
+  // The u line through x = 0 crosses the hole; the v line at y = 3 does
+  // not.
+  CommandRun run = Run({"amflowline", Top(4, -2), Top(0, 3)});
+  ASSERT_EQ(run.created.size(), 3u) << run.Text();
+  double total = 0;
+  for (size_t i = 0; i < run.created.size(); i++) total += CurveLength(run.Object(i));
+  EXPECT_NEAR(total, 8.0 + (8.0 - 1.6), 1e-9);
+  // Through the middle both lines cross the hole: four pieces.
+  run = Run({"amflowline", Top(4, -2), Top(0, 0)});
+  ASSERT_EQ(run.created.size(), 4u) << run.Text();
+  total = 0;
+  for (size_t i = 0; i < run.created.size(); i++) total += CurveLength(run.Object(i));
+  EXPECT_NEAR(total, 2 * (8.0 - 1.6), 1e-9);
+}
+
+TEST_F(GiCeditTest, CbfBetweenACylinderAndAPlaneIsTangentToBoth) {
+  const double R = 2.0;
+  InModel(CylinderFace(R));
+  InModel(Plane(5, -2, 9, 2));
+  CommandRun run = Run({"cbf", Top(3, 1), Top(0, 1), Top(9, 1), Top(7, 1)});
+  ASSERT_EQ(run.created.size(), 4u) << run.Text();
+  for (int i = 0; i < 4; i++) {
+    SCOPED_TRACE(i);
+    AG_OB *c = run.Object(i);
+    double d[2], T0[3], T1[3];
+    ag_domain(c, d);
+    const std::vector<double> P0 = Point(c, d[0]), P1 = Point(c, d[1]);
+    EXPECT_NEAR(sqrt(P0[1] * P0[1] + P0[2] * P0[2]), R, 1e-9) << "starts on the cylinder";
+    EXPECT_NEAR(P1[2], 0.0, 1e-9) << "ends on the plane";
+    ag_eval1_tan(d[0], c, T0);
+    ag_eval1_tan(d[1], c, T1);
+    EXPECT_NEAR(T0[1] * P0[1] + T0[2] * P0[2], 0.0, 1e-9) << "tangent to the cylinder";
+    EXPECT_NEAR(T1[2], 0.0, 1e-9) << "tangent to the plane";
+  }
 }

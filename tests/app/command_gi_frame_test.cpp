@@ -1001,6 +1001,25 @@ TEST_F(GiFrameTest, StraightnessToleranceIsAtLeastTheDistanceConstant) {
   }
 }
 
+TEST_F(GiFrameTest, StraightnessOfClosedAndOpenCurvesReportsNoLibraryError) {
+  struct Row {
+    const char *what;
+    AG_OB *curve;
+    int32_t straight;
+  } rows[] = {
+      {"line", Polyline({{0, 0, 0}, {3, 0, 0}}), 1},
+      {"closed triangle", Polyline({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}), 0},
+      {"there and back", Polyline({{0, 0, 0}, {1, 0, 0}, {0, 0, 0}}), 0},
+  };
+  for (Row &r : rows) {
+    ASSERT_NE(r.curve, nullptr) << r.what;
+    const uint32_t errors = AF_GetErrorCount();
+    EXPECT_EQ(IsAGObjectStraight(r.curve, 0), r.straight) << r.what;
+    EXPECT_EQ(AF_GetErrorCount(), errors) << r.what;
+    ag_ob_delete(&r.curve);
+  }
+}
+
 TEST_F(GiFrameTest, ReportPassesOverABadParameterCurveAndCoincidentInnerPoints) {
   AG_OB *box = Box(0, 0, 0, 1);
   ASSERT_NE(box, nullptr);

@@ -120,15 +120,9 @@ static const char *const k_Waiting[] = {
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
-    "amsplit", "amtrim", "amuntrim",
     "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp",
     "amctan",
-    "amejoin",
-    "amemerge", "amesplit", "amenaked", "ameshow", "amebroken",
-    "amtestcp", "amtestaddkn", "amxtra", "amdup",
-    "amcontour", "amsect", "amrefl", "amhorizon", "amcob", "ammeasure", "amdivide", "amproj",
     "amwriteOBJFile",
-    "amffb",
 };
 
 // Names sharing one handler.

@@ -111,6 +111,37 @@ TEST_F(ExtendSurfaceTest, ExtendSrfPtClosesTheStripInThePoint) {
   FreeNurbsSurface(&n);
 }
 
+TEST_F(ExtendSurfaceTest, AFaceWithAHoleGrowsAcrossItsNaturalEdgeIntoAnUntrimmedSurface) {
+  // A 10 x 10 plane with a round hole: its outer loop runs along the
+  // surface's sides; the extension is the grown surface, whole.
+  AG_FACE *face = ag_face_from_srf(kobject_fixtures::PlaneRect(0, 0, 10, 10));
+  ASSERT_NE(face, nullptr);
+  const double c[3] = {5, 5, 0}, up[3] = {0, 0, 1};
+  int status = 0;
+  AG_CURVE *hole = ag_crv_circle_crn(c, 2, up, 3, &status);
+  ASSERT_EQ(ag_face_trim_crv(hole, face, 1e-6, 1e-8, &status), 0);
+  ag_ob_delete_as(&hole);
+  ASSERT_NE(face->ob->next, face->ob) << "two loops";
+  EXPECT_NEAR(ObjectArea(face), 100 - 4 * M_PI, 1e-6);
+  AddKernelObject(face);
+  CommandRun r = Run({"ExtendSrf", Click(10, 5), "15,5"});
+  ASSERT_EQ(r.created.size(), 1u) << r.Text();
+  ASSERT_EQ(r.deleted.size(), 1u);
+  AG_OB *ob = r.Object(0);
+  if (ag_type(ob) == AG_ID_FACE) {
+    AG_FACE *f = (AG_FACE *)ob;
+    EXPECT_EQ(f->ob->next, f->ob) << "one loop: the hole is gone";
+  } else {
+    EXPECT_EQ(ag_type(ob), AG_ID_SURFACE);
+  }
+  const std::vector<double> e = Extent(SurfaceOf(ob));
+  EXPECT_NEAR(e[0], 0, 1e-9);
+  EXPECT_NEAR(e[2], 15, 1e-9);
+  if (ag_type(ob) == AG_ID_FACE) {
+    EXPECT_NEAR(ObjectArea(ob), 150, 1e-6);
+  }
+}
+
 TEST_F(ExtendSurfaceTest, EdgesThatAreNoSideOfTheSurfaceAreRefused) {
   // The annulus's loops are trimmed back from its planar surface's sides.
   ObjectHeader *h = AddKernelObject(kobject_fixtures::AnnulusFace(0, 0, 4, 2));

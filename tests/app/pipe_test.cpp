@@ -84,6 +84,27 @@ TEST_F(PipeTest, AThickTubeHasTheRingsVolume) {
   UnhighlightAllAgObjects();
 }
 
+TEST_F(PipeTest, AThickTubePinchedAtItsEndIsOneClosedObject) {
+  // Radii 3 and 2 at the beginning, 2 and 2 at the end: the walls meet in
+  // one ring there, with no end annulus.  The solid is the capped pipe
+  // from radius 3 to 2 less the inner cylinder of radius 2 and length 10.
+  CommandRun plain = Run({"Pipe", PickRail(), "3", "2"});
+  ASSERT_EQ(plain.created.size(), 1u) << plain.Text();
+  const double outside = Volume(plain.Object(0));
+  EXPECT_GT(outside, 40 * M_PI);
+  EXPECT_LT(outside, 90 * M_PI);
+  Run({"Undo"});
+  CommandRun r = Run({"Pipe", PickRail(), "Thick", "3", "2", "2", "2"});
+  EXPECT_TRUE(r.Printed("Choose second radius for end: 2")) << r.Text();
+  ASSERT_EQ(r.created.size(), 1u) << r.Text();
+  AG_OB *s = r.Object(0);
+  ASSERT_EQ(ag_type(s), AG_ID_SHELL);
+  EXPECT_NE(((AG_SHELL *)s)->outer, 0);
+  EXPECT_EQ(WalkProblemEdges(s, EDGE_TEST_NAKED, EDGE_MARK_HIGHLIGHT), 0);
+  UnhighlightAllAgObjects();
+  EXPECT_NEAR(Volume(s), outside - 40 * M_PI, 1e-5);
+}
+
 TEST_F(PipeTest, ABeginningRadiusOfZeroClosesThePipeInAPoint) {
   CommandRun r = Run({"Pipe", PickRail(), "0", "4"});
   ASSERT_EQ(r.created.size(), 1u) << r.Text();

@@ -9,9 +9,25 @@
 #include <string>
 #include <vector>
 
+#include "af/af.h"
+#include "af_ag/af_ag.h"
 #include "command_fixture.h"
 #include "commands/revolve_commands.h"
 #include "kobject_fixtures.h"
+
+#ifdef ZT_HAVE_OCCT
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeRevol.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Trsf.hxx>
+#endif
 
 using namespace command_fixture;
 
@@ -108,6 +124,56 @@ TEST_F(RevolveTest, ASegmentTurnedThroughItsAnglesGivesThatPartOfTheCylinder) {
   ag_ob_delete_as(&soft);
   ag_ob_delete_as(&profile);
 }
+
+#ifdef ZT_HAVE_OCCT
+TEST_F(RevolveTest, ACurvedProfileHasTheAreaOfOcctsRevolution) {
+  // A two-span cubic in the x-z plane, away from the axis, turned through
+  // full and partial angles, beside BRepPrimAPI_MakeRevol of the same
+  // curve (turned to the start angle first) measured by BRepGProp at
+  // 1e-10 (its default rule is 1.8e-5 off here).
+  double poles[5][3] = {{1, 0, 0}, {2.5, 0, 1}, {1.2, 0, 2}, {2, 0, 3.5}, {3, 0, 4}};
+  double knots[7] = {0, 0, 0, 1, 2, 2, 2};
+  AF_NURB n;
+  AF_InitNurb(3, 0, 4, 5, &poles[0][0], knots, &n);
+  AG_SPLINE *profile = nullptr;
+  ASSERT_EQ(AF_ConvertNurbToAG_SPLINE(&n, &profile), 0);
+  TColgp_Array1OfPnt p(1, 5);
+  for (int i = 0; i < 5; i++) p(i + 1) = gp_Pnt(poles[i][0], poles[i][1], poles[i][2]);
+  TColStd_Array1OfReal k(1, 3);
+  TColStd_Array1OfInteger m(1, 3);
+  k(1) = 0, k(2) = 1, k(3) = 2;
+  m(1) = 4, m(2) = 1, m(3) = 4;
+  const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(new Geom_BSplineCurve(p, k, m, 3)).Edge();
+  const gp_Ax1 z(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1));
+  struct Case {
+    double start, end;
+  };
+  for (const Case &c : {Case{0, 360}, Case{30, 250}, Case{300, 45}}) {
+    SCOPED_TRACE(::testing::Message() << c.start << " to " << c.end);
+    AG_SPLINE *circle = RevolutionCircle(c.start, c.end, 0, 10);
+    ASSERT_NE(circle, nullptr);
+    AG_OB *r = RevolveProfile(profile, k_ZAxis, circle);
+    ASSERT_NE(r, nullptr);
+    double sweep = c.end - c.start;
+    if (sweep <= 0) sweep += 360;
+    gp_Trsf turn;
+    turn.SetRotation(z, c.start * M_PI / 180);
+    BRepPrimAPI_MakeRevol rev(BRepBuilderAPI_Transform(edge, turn).Shape(), z, sweep * M_PI / 180);
+    ASSERT_TRUE(rev.IsDone());
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(rev.Shape(), props, 1e-10);
+    EXPECT_NEAR(Area(r), props.Mass(), props.Mass() * 1e-8);
+    // 2 pi times the integral of x |C'| over the profile (30-point Gauss
+    // rules on 128 pieces), in proportion to the sweep.
+    EXPECT_NEAR(Area(r), 60.051423249580758 * sweep / 360, 1e-8);
+    // The surface starts at the start angle.
+    EXPECT_NEAR(AngleAt(FirstSurface(r), 0), fmod(c.start, 360), 1e-9);
+    ag_ob_delete(&r);
+    ag_ob_delete_as(&circle);
+  }
+  ag_ob_delete_as(&profile);
+}
+#endif
 
 TEST_F(RevolveTest, ARadialSegmentGivesAPlanarDisk) {
   const double a[3] = {0, 0, 0}, b[3] = {2, 0, 0};

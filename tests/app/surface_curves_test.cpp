@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "af_ag/af_ag.h"
 #include "command_fixture.h"
 #include "commands/revolve_commands.h"
 #include "commands/surface_curves.h"
@@ -131,6 +132,81 @@ TEST_F(SurfaceCurvesTest, SrfCVCrvPassesThroughItsRowOfControlPoints) {
   EXPECT_EQ(rows, 1);
   EXPECT_EQ(g_SrfCVCrvDirection, EXTRACT_DIR_U);
   EXPECT_EQ(g_FlowlineDirection, EXTRACT_DIR_BOTH);
+}
+
+namespace {
+
+// A cubic-by-linear surface from u rows of points (each row: the point at
+// v = 0, then 2 higher at v = 1; the first row stays one point when
+// apex), clamped uniform in u.
+AG_SURFACE *RowSurface(const std::vector<std::vector<double>> &u, bool periodic, bool apex = false) {
+  const int n = (int)u.size();
+  AF_NURB_SRF s = {3, 0, {4, 2}, {n, 2}, {nullptr, nullptr}, nullptr, 0};
+  AllocNurbsSurface(&s);
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < 2; j++) {
+      double *q = s.cv + (i * 2 + j) * 3;
+      q[0] = u[i][0], q[1] = u[i][1], q[2] = u[i][2] + (apex && i == 0 ? 0.0 : 2.0 * j);
+    }
+  for (int i = 0; i < n + 2; i++) s.knot[0][i] = std::min(std::max(i - 2, 0), n - 3);
+  s.knot[1][0] = 0, s.knot[1][1] = 1;
+  AG_SURFACE *srf = periodic && AF_MakeNurbSrfPeriodic(&s, 0, 0.0) != 0 ? nullptr : NurbsToAgSurface(&s);
+  FreeNurbsSurface(&s);
+  return srf;
+}
+
+}  // namespace
+
+TEST_F(SurfaceCurvesTest, SrfCVCrvOnAPeriodicRowUsesItsDistinctPointsAndBesideAPoleMakesNothing) {
+  // Closed in u: seven points round a hexagon, the last on the first; made
+  // periodic, four of the seven are distinct.
+  std::vector<std::vector<double>> ring;
+  for (int k = 0; k <= 6; k++) ring.push_back({3 * cos(k * M_PI / 3), 3 * sin(k * M_PI / 3), 0});
+  AG_SURFACE *tube = RowSurface(ring, true);
+  ASSERT_NE(tube, nullptr);
+  ASSERT_EQ(tube->formu, 2) << "periodic in u";
+  ASSERT_EQ(tube->nu + tube->mu, 7);
+  AG_FACE *face = ag_face_from_srf(tube);
+  AF_NURB_SRF n;
+  memset(&n, 0, sizeof n);
+  ASSERT_EQ(AF_ConvertAG_SURFACEToNurbSrf(face->srf, &n), 0);
+  double d[4];
+  ASSERT_GE(ag_domain(face->srf, d), 0);
+  double *pts = SurfaceCVPointArray(face->srf);
+  ASSERT_NE(pts, nullptr);
+  AG_CURVE *c = CurveThroughSurfaceCVRow(face, &n, 0.5 * (d[0] + d[2]), d[1], EXTRACT_DIR_U);
+  ASSERT_NE(c, nullptr);
+  // Through the row's first four points, from the first to the fourth
+  // (not round again to a repeated seventh).
+  for (int k = 0; k < 4; k++) EXPECT_TRUE(PointIsOnAgCurve(pts + 3 * k, c)) << k;
+  double ends[2][3], cd[2];
+  ASSERT_GE(ag_domain(c, cd), 0);
+  ag_eval1_0(cd[0], c, ends[0]);
+  ag_eval1_0(cd[1], c, ends[1]);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_NEAR(ends[0][k], pts[k], 1e-10);
+    EXPECT_NEAR(ends[1][k], pts[9 + k], 1e-10);
+  }
+  ag_ob_delete_as(&c);
+  free(pts);
+  FreeNurbsSurface(&n);
+  ag_ob_delete_as(&face);
+  // A cone: the u-min row collapsed into the apex.  A pick beside the apex
+  // makes nothing; one at the far side makes its row's curve.
+  AG_SURFACE *cone = RowSurface({{0, 0, 3}, {1, 0, 1}, {2, 1, 0}, {3, 0, 0}, {4, -1, 0}}, false, true);
+  ASSERT_NE(cone, nullptr);
+  AG_FACE *coneFace = ag_face_from_srf(cone);
+  ASSERT_EQ(coneFace->srf->poleu, 1) << "the u-min side collapsed";
+  memset(&n, 0, sizeof n);
+  ASSERT_EQ(AF_ConvertAG_SURFACEToNurbSrf(coneFace->srf, &n), 0);
+  ASSERT_GE(ag_domain(coneFace->srf, d), 0);
+  EXPECT_EQ(CurveThroughSurfaceCVRow(coneFace, &n, d[0], 0.5 * (d[1] + d[3]), EXTRACT_DIR_V), nullptr);
+  EXPECT_EQ(CurveThroughSurfaceCVRow(coneFace, &n, d[0], 0.5 * (d[1] + d[3]), EXTRACT_DIR_U), nullptr);
+  AG_CURVE *far = CurveThroughSurfaceCVRow(coneFace, &n, d[2], 0.5 * (d[1] + d[3]), EXTRACT_DIR_V);
+  EXPECT_NE(far, nullptr);
+  ag_ob_delete_as(&far);
+  FreeNurbsSurface(&n);
+  ag_ob_delete_as(&coneFace);
 }
 
 }  // namespace

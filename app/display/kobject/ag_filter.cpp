@@ -57,7 +57,8 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (ag_type(ob) == AG_ID_SPLINE) {
     AG_SPLINE *bs = (AG_SPLINE *)ob;
     if (!SplineEnds(bs, w.p0, w.p1)) return 0;
-    if (AF_PointOnSegment(3, w.p0, w.p0, w.p1, w.e2, NULL) != 0) return 0;
+    // Ends that meet make no line.
+    if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
     // A lone line of one span is straight; the pieces of a curve are
     // checked point by point, so that one doubling back fails.
     if (bs->m == 1 && bs->n == 1) return 1;
@@ -68,7 +69,7 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (!c->bs0) return 0;
   double unused[3];
   if (!SplineEnds(c->bs0, w.p0, unused) || !SplineEnds(c->bs0->prev, unused, w.p1)) return 0;
-  if (AF_PointOnSegment(3, w.p0, w.p0, w.p1, w.e2, NULL) != 0) return 0;
+  if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
   AG_SPLINE *bs = c->bs0;
   for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next)
     if (!SplineOnSegment(bs, &w)) return 0;

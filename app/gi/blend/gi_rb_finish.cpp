@@ -277,13 +277,23 @@ static bool ContactInside(const GI_RbSection *s, AG_FACE *face, int x) {
 int32_t GI_RbFindCrossings(GI_RbBlend *blend, int32_t *found) {
   if (found) *found = 0;
   if (!blend) return 0;
+  // Which contacts lie inside their faces, found once per section: the
+  // pair test below is quadratic in the sections.
+  const int32_t n = GI_RbSectionCount(blend);
+  uint8_t *inside = n > 0 ? (uint8_t *)malloc((size_t)n * 2) : NULL;
+  if (!inside) return 0;
+  int32_t i = 0;
+  for (GI_RbSection *s = blend->sections; s; s = s->next, i++)
+    for (int x = 0; x < 2; x++) inside[2 * i + x] = ContactInside(s, blend->face[x], x);
   for (int x = 0; x < 2; x++) {
-    for (GI_RbSection *s = blend->sections; s; s = s->next) {
-      if (!ContactInside(s, blend->face[x], x)) continue;
-      for (GI_RbSection *u = s->next; u; u = u->next) {
+    i = 0;
+    for (GI_RbSection *s = blend->sections; s; s = s->next, i++) {
+      if (!inside[2 * i + x]) continue;
+      int32_t j = i + 1;
+      for (GI_RbSection *u = s->next; u; u = u->next, j++) {
         // Rail-made sections are tested only against circle-made ones.
         if (!s->circle && !u->circle) continue;
-        if (!ContactInside(u, blend->face[x], x)) continue;
+        if (!inside[2 * j + x]) continue;
         double a[2], b[2], c[2], d[2];
         ContactSegment(s, x, a, b);
         ContactSegment(u, x, c, d);
@@ -293,6 +303,7 @@ int32_t GI_RbFindCrossings(GI_RbBlend *blend, int32_t *found) {
       }
     }
   }
+  free(inside);
   return 0;
 }
 

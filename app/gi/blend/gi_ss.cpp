@@ -78,9 +78,12 @@ int32_t GI_SsBulgeRows(AF_SRF_ROW_EDIT *edit, int32_t side, const double range[2
     double P[3], D1[3], D2[3], T[3], K[3];
     if (AF_EvNurb2Der(row, 0, start ? t0 : t1, start ? 1 : -1, P, D1, D2) < 0) continue;
     if (AF_EvCurvature(row->dim, D1, D2, T, K) < 0) continue;
+    // A factor of 1 leaves the row as it is: resetting the third point
+    // from the curvature alone would drop its tangential part.
+    const double f = GI_SsBulgeFactor(p, range[0], range[1], F);
+    if (f == 1.0) continue;
     double *q[3];
     RowPoints(row, side, q);
-    const double f = GI_SsBulgeFactor(p, range[0], range[1], F);
     for (int k = 0; k < row->dim; k++) q[1][k] = q[0][k] + f * (q[1][k] - q[0][k]);
     AF_SetBezierEndCurvature(row->dim, row->order, q[0], q[1], K, q[2]);
   }

@@ -41,9 +41,8 @@ int32_t GI_CurvePlaneNormal(AG_SPLINE *bs, const double base[3], double normal[3
 
 // ---- c2view ----
 
-// The largest distance between a corner of the box (lo0, hi0) and a
-// corner of the box (lo1, hi1).
-static double FarthestCorners(const double lo0[3], const double hi0[3], const double lo1[3], const double hi1[3]) {
+double GI_C2viewExtrusionLength(const double lo0[3], const double hi0[3], const double lo1[3],
+                                const double hi1[3]) {
   double far2 = 0.0;
   for (int a = 0; a < 8; a++)
     for (int b = 0; b < 8; b++) {
@@ -54,7 +53,9 @@ static double FarthestCorners(const double lo0[3], const double hi0[3], const do
       }
       far2 = fmax(far2, AF_DistanceSquared(3, p, q));
     }
-  return sqrt(far2);
+  // The distance itself, not its square: a square falls short of the
+  // distance for models under one unit, whose extrusions then never meet.
+  return far2 > 0.0 ? sqrt(far2) : 1.0;
 }
 
 // The two curves' splines, pick positions and extrusion directions.
@@ -106,10 +107,7 @@ static int32_t C2view(void) {
       for (double &c : N[i]) c = -c;
   double lo[2][3], hi[2][3];
   for (int i = 0; i < 2; i++) ag_box_get(bs[i], lo[i], hi[i]);
-  // Far enough to meet from any corner of one box to any of the other:
-  // the distance itself, so that small models still meet.
-  double L = FarthestCorners(lo[0], hi[0], lo[1], hi[1]);
-  if (L == 0.0) L = 1.0;
+  const double L = GI_C2viewExtrusionLength(lo[0], hi[0], lo[1], hi[1]);
   AG_SURFACE *srf[2] = {NULL, NULL};
   srf[0] = ag_srf_rul_ln(bs[0], N[0], L, 0.0, L);
   ag_db_bs(&bs[0]);

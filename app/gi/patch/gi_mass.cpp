@@ -259,8 +259,9 @@ int32_t GI_LengthCommand(void) {
   GI_HighlightObject(picked);
   const double tol = DistanceTolerance() / 10.0;
   int failures = 0;
-  const double length =
-      ag_type(picked) == AG_ID_CURVE ? ag_leng_crv_tol((AG_CURVE *)picked, tol, &failures) : 0.0;
+  double length = 0.0;
+  if (ag_type(picked) == AG_ID_CURVE) length = ag_leng_crv_tol((AG_CURVE *)picked, tol, &failures);
+  else if (ag_type(picked) == AG_ID_SPLINE) length = ag_leng_bs_tol((AG_SPLINE *)picked, tol, &failures);
   if (failures == 0 && length > 0.0)
     GI_Printf("Length:   %g (+/- %g) ", length, tol);
   else

@@ -34,21 +34,29 @@ int32_t GI_PointsNear(const double a[3], const double b[3], double tol) {
   return 1;
 }
 
-// The 3-D curve of a curve or trimmed edge; null for other objects.
-static AG_CURVE *SpaceCurve(AG_OB *ob) {
+// The 3-D curve of a curve, spline or trimmed edge; null for other
+// objects.
+static AG_OB *SpaceCurve(AG_OB *ob) {
   if (!ob) return NULL;
-  if (ag_type(ob) == AG_ID_CURVE) return (AG_CURVE *)ob;
-  if (ag_type(ob) == AG_ID_TEDGE) return ag_te_edge((AG_TEDGE *)ob);
+  const int type = ag_type(ob);
+  if (type == AG_ID_CURVE || type == AG_ID_SPLINE) return ob;
+  if (type == AG_ID_TEDGE) return ag_te_edge((AG_TEDGE *)ob);
   return NULL;
+}
+
+static double SpaceLength(AG_OB *c) {
+  if (!c) return 0.0;
+  if (ag_type(c) == AG_ID_SPLINE) return ag_leng_bs_tol((AG_SPLINE *)c, GI_PATCH_LENGTH_TOL, NULL);
+  return ag_leng_crv_tol((AG_CURVE *)c, GI_PATCH_LENGTH_TOL, NULL);
 }
 
 int32_t GI_PatchCurveLengths(int32_t k, AG_OB **objects, double *lengths, double D[3]) {
   if (k < 1 || !objects || !lengths || !D) return -1;
   double longest = LENGTH_FLOOR;
-  AG_CURVE *best = NULL;
+  AG_OB *best = NULL;
   for (int32_t i = 0; i < k; i++) {
-    AG_CURVE *c = SpaceCurve(objects[i]);
-    lengths[i] = c ? ag_leng_crv_tol(c, GI_PATCH_LENGTH_TOL, NULL) : 0.0;
+    AG_OB *c = SpaceCurve(objects[i]);
+    lengths[i] = SpaceLength(c);
     if (lengths[i] > longest) {
       longest = lengths[i];
       best = c;
@@ -132,7 +140,7 @@ static void SampleEdge(AG_TEDGE *te, int32_t n, int32_t N, int32_t exP, int32_t 
   }
 }
 
-static void SampleCurve(AG_CURVE *c, int32_t n, int32_t N, GiPatchSamples *s) {
+static void SampleCurve(AG_OB *c, int32_t n, int32_t N, GiPatchSamples *s) {
   double dom[2];
   if (ag_domain(c, dom) < 0) return;
   double t = dom[0];
@@ -152,8 +160,8 @@ int32_t GI_SamplePatchCurves(int32_t n, int32_t exactPoints, int32_t exactNormal
     if (objects[i] && ag_type(objects[i]) == AG_ID_TEDGE)
       SampleEdge((AG_TEDGE *)objects[i], SampleCount(lengths[i], L, n), n, exactPoints, exactNormals, s);
   for (int32_t i = 0; i < k; i++)
-    if (objects[i] && ag_type(objects[i]) == AG_ID_CURVE)
-      SampleCurve((AG_CURVE *)objects[i], SampleCount(lengths[i], L, n), n, s);
+    if (objects[i] && ag_type(objects[i]) != AG_ID_TEDGE && SpaceCurve(objects[i]))
+      SampleCurve(objects[i], SampleCount(lengths[i], L, n), n, s);
   return 0;
 }
 

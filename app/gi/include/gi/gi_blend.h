@@ -183,6 +183,107 @@ int32_t GI_FfblendTrimFaces(GI_RbBlend *blend);
 int32_t GI_RbCommand(void);
 int32_t GI_FfblendCommand(void);
 
+// ---- Face-face blend along edge chains ffb ----
+
+// One edge of a chain.
+struct GI_FfbChainEdge {
+  GI_FfbChainEdge *next;
+  GI_FfbChainEdge *prev;
+  AG_TEDGE *edge;
+  AG_FACE *face;     // the owner of the edge's loop
+  AG_CURVE *curve;   // copy of the edge's 3-D curve, flipped when reversed, on range
+  double range[2];   // the member's parameters on the chain curve
+  int32_t reversed;  // 1 when the edge's 3-D curve runs against the chain
+};
+
+// A chain of edges with its joined curve and the range the blend uses.
+struct GI_FfbChain {
+  GI_FfbChainEdge *members;  // null-terminated list in chain order
+  AG_CURVE *curve;           // owned
+  double start;
+  double end;
+  double seamShift;  // the parameter a closed curve's new start had before rotation
+};
+
+// One ffb run.
+struct GI_FfbContext {
+  GI_FfbChain chain[2];
+  double tolerance;   // half the distance tolerance, compared squared
+  double tangentCos;  // the chaining test's cosine: -1 accepts any turn
+  int32_t shapeType;
+  int32_t endType;
+  int32_t inSweep;  // 1 while the sweep makes its sections
+  AF_NURB *startShape;
+  AF_NURB *endShape;
+  AG_SURFACE *result;
+};
+
+// A section rule: fills the end control points of the Bezier section
+// joining chain 1 at t1 to chain 2 at t2 (G2 to both faces).
+typedef void (*GI_FfbRuleFn)(GI_FfbContext *ctx, double t1, double t2, AF_NURB *section);
+
+// The rules, by index, and their words.
+constexpr int32_t GI_FFB_RULE_COUNT = 5;
+extern const char *const GI_FfbRuleWords[GI_FFB_RULE_COUNT];
+extern const GI_FfbRuleFn GI_FfbRules[GI_FFB_RULE_COUNT];
+void GI_FfbShapePlanar(GI_FfbContext *ctx, double t1, double t2, AF_NURB *section);
+void GI_FfbShapePerpendicular(GI_FfbContext *ctx, double t1, double t2, AF_NURB *section);
+void GI_FfbShapeChord(GI_FfbContext *ctx, double t1, double t2, AF_NURB *section);
+void GI_FfbShapeSmooth(GI_FfbContext *ctx, double t1, double t2, AF_NURB *section);
+void GI_FfbShapeNatural(GI_FfbContext *ctx, double t1, double t2, AF_NURB *section);
+
+// The point, unit tangent, unit normal, binormal (tangent x normal),
+// surface (u, v) and face of chain i's edge at sweep parameter t.
+struct GI_FfbBoundary {
+  double P[3], T[3], N[3], B[3], uv[2];
+  AG_FACE *face;
+};
+// Both chains' boundary data at t1 and t2.  Returns 0; -1 when a chain has
+// no member at the parameter or an evaluation fails.
+int32_t GI_FfbBoundaryData(GI_FfbContext *ctx, double t1, double t2, GI_FfbBoundary out[2]);
+// The chain member and face at the seam-mapped parameter of t; null when
+// none holds it.  *m gets the mapped parameter.
+GI_FfbChainEdge *GI_FfbMemberAt(const GI_FfbChain *chain, double t, double *m);
+
+// Picks the edges of both chains.  Returns 0; -1 when a chain ends empty.
+int32_t GI_FfbPickChains(GI_FfbContext *ctx);
+// How the edge joins the chain: 1 append, 2 append reversed, -1 prepend,
+// -2 prepend reversed, 0 no connection; 1 for an empty chain.
+int32_t GI_FfbClassifyEdge(const GI_FfbChain *chain, AG_TEDGE *edge, double tol2, double tangentCos);
+// 1 when the chain's first start meets its last end within tol2, else 0.
+int32_t GI_FfbChainClosed(const GI_FfbChain *chain, double tol2);
+// Adds the edge as a member at the chain's head (-1, -2) or tail (1, 2).
+// Returns 0; -1 for code 0 or no memory.
+int32_t GI_FfbAddMember(GI_FfbChain *chain, AG_TEDGE *edge, int32_t code);
+// Builds the members' curves and the joined chain curve on [0, total].
+// Returns 0; -1 when a curve cannot be copied.
+int32_t GI_FfbJoinChain(GI_FfbChain *chain);
+// Picks the optional start and end shapes.  Returns 0.
+int32_t GI_FfbPickShapes(GI_FfbContext *ctx);
+// 1 when end (0 start, 1 end) of the shape lies on the chain curve within
+// tolerance, with the chain parameter of the nearest point; else 0.
+int32_t GI_FfbShapeOnChains(AG_OB *shape, int32_t end, AG_CURVE *chainCurve, double tolerance, double *param);
+// Narrows the chains to picked ranges.  Returns 0; -1 when a point prompt
+// was cancelled.
+int32_t GI_FfbPickRanges(GI_FfbContext *ctx);
+// Rotates a closed chain curve so that it starts at s, keeping its
+// parameter length.  Returns 0; -1 when the curve cannot be split.
+int32_t GI_FfbRotateClosedChain(GI_FfbChain *chain, double s);
+// The two-rail sweep along the chains.  Returns 0 with ctx->result set;
+// the failing step's negative code.
+int32_t GI_FfbSweep(GI_FfbContext *ctx);
+// A quintic Bezier end section made by the rule at the chain parameters.
+// Returns 0; -1 when memory runs out.
+int32_t GI_FfbEndShape(GI_FfbContext *ctx, double t1, double t2, GI_FfbRuleFn rule, AF_NURB *out);
+// Frees the members, chain curves and shapes of the context (not the
+// result).
+void GI_FfbFreeContext(GI_FfbContext *ctx);
+// The shape and end type settings (both "Smooth" at start).
+int32_t GI_FfbShapeTypeSetting(void);
+int32_t GI_FfbEndTypeSetting(void);
+// ffb: 1 in every case, with no "*Cancel*".
+int32_t GI_FfbCommand(void);
+
 // ---- Surface edge bulge ss ----
 
 // The factor of a row at parameter p of the range [lo, hi] with the

@@ -88,6 +88,12 @@ constexpr double GI_C2VIEW_PARALLEL_DOT = 0.996;
 // direction prompt is cancelled (or its own failure code).
 int32_t GI_CurvePlaneNormal(AG_SPLINE *bs, const double base[3], double normal[3]);
 
+// The length c2view extrudes its two curves by, far enough to reach from
+// any corner of one box (lo0, hi0) to any corner of the other: the
+// largest distance between such corners; 1 when that is 0.
+double GI_C2viewExtrusionLength(const double lo0[3], const double hi0[3], const double lo1[3],
+                                const double hi1[3]);
+
 // cxfillet's radius until the program ends (1.0 at start), the Newton
 // steps that refine its touching points, and the distance below which
 // the touching points' midpoint counts as the circle's centre.
