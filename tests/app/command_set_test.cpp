@@ -4,6 +4,7 @@
 // commands run through the registry and through a waiting prompt.
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -292,12 +293,20 @@ TEST_F(CommandSetTest, CommandsListsNewestFirstOnScreenOrOnTheClipboard) {
   ASSERT_EQ(PlatformSetScript("answer no\n"), 0);
   RunCommand(FindCommand("commands"));
   const std::vector<std::string> lines = Lines();
-  size_t at = 0;
-  while (at < lines.size() && lines[at] != names[0]) ++at;
-  ASSERT_LT(at + names.size(), lines.size());
-  EXPECT_EQ(lines[at - 1], "Command: ");  // the first line feed ends the prompt's line
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lines[at + i], names[i]);
-  EXPECT_EQ(lines[at + names.size()], "");
+  // The listing may be longer than the console keeps: its last lines are
+  // compared, from the blank line that ends it backwards.
+  size_t end = lines.size();
+  while (end > 0 && lines[end - 1] != names.back()) --end;
+  ASSERT_GT(end, 0u);
+  ASSERT_LT(end, lines.size());
+  EXPECT_EQ(lines[end], "");
+  const size_t shown = std::min(end, names.size());
+  EXPECT_GT(shown, lines.size() / 2) << "most of the console holds the listing";
+  for (size_t i = 0; i < shown; ++i) EXPECT_EQ(lines[end - 1 - i], names[names.size() - 1 - i]);
+  // The first line feed ends the prompt's line.
+  if (shown == names.size() && end > names.size()) {
+    EXPECT_EQ(lines[end - names.size() - 1], "Command: ");
+  }
   // Yes (or anything but No) puts the same names on the clipboard.
   ASSERT_EQ(PlatformSetScript("answer yes\n"), 0);
   RunCommand(FindCommand("commands"));
