@@ -73,6 +73,16 @@ static int key_name(const char *name, int *vk, int *ctrl, int *shift, int *alt) 
   return 0;
 }
 
+// A modifier held by keydown and keyup: Ctrl (Control), Shift or Alt, or
+// any key name of key_name.
+static int held_key_name(const char *name, int *vk) {
+  if (!strcasecmp(name, "Ctrl") || !strcasecmp(name, "Control")) { *vk = VK_CONTROL; return 1; }
+  if (!strcasecmp(name, "Shift")) { *vk = VK_SHIFT; return 1; }
+  if (!strcasecmp(name, "Alt")) { *vk = VK_MENU; return 1; }
+  int c, sh, a;
+  return key_name(name, vk, &c, &sh, &a) && !c && !sh && !a;
+}
+
 // Pulls trailing integers off a line: "[left|right] WINDOW X Y ..." with the
 // window title in the middle (titles may hold blanks).
 static int split_pointer(const char *rest, int nums, int allow_button, int *right, char *title, size_t tn, int *v) {
@@ -114,6 +124,9 @@ static int check_line(const char *s) {
   if (!strcasecmp(cmd, "click")) return split_pointer(rest, 2, 1, &right, title, sizeof title, v);
   if (!strcasecmp(cmd, "move")) return split_pointer(rest, 2, 0, &right, title, sizeof title, v);
   if (!strcasecmp(cmd, "drag")) return split_pointer(rest, 4, 1, &right, title, sizeof title, v);
+  if (!strcasecmp(cmd, "press") || !strcasecmp(cmd, "release"))
+    return split_pointer(rest, 2, 1, &right, title, sizeof title, v);
+  if (!strcasecmp(cmd, "keydown") || !strcasecmp(cmd, "keyup")) return held_key_name(rest, &vk);
   if (!strcasecmp(cmd, "answer")) return 1;
   if (!strcasecmp(cmd, "snap")) {
     char file[512];
@@ -383,6 +396,18 @@ void pl_script_step(void) {
     split_pointer(rest, 4, 1, &right, title, sizeof title, v);
     HWND h = window_or_fail(l, title);
     do_drag(to_screen(h, v[0], v[1]), to_screen(h, v[2], v[3]), right);
+  } else if (!strcasecmp(cmd, "press") || !strcasecmp(cmd, "release")) {
+    // One button alone, so that move and key lines can come between.
+    split_pointer(rest, 2, 1, &right, title, sizeof title, v);
+    HWND h = window_or_fail(l, title);
+    const POINT p = to_screen(h, v[0], v[1]);
+    const int down = !strcasecmp(cmd, "press");
+    if (down) pl_input_mouse(WM_MOUSEMOVE, p);
+    pl_input_mouse(down ? (right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN) : (right ? WM_RBUTTONUP : WM_LBUTTONUP), p);
+  } else if (!strcasecmp(cmd, "keydown") || !strcasecmp(cmd, "keyup")) {
+    int vk = 0;
+    held_key_name(rest, &vk);
+    pl_key_event(vk, !strcasecmp(cmd, "keydown"), 0, vk == VK_MENU);
   } else if (!strcasecmp(cmd, "answer")) {
     char **na = (char **)realloc(g_answers, sizeof(char *) * (size_t)(g_nanswers + 1));
     char *a = strdup(rest);

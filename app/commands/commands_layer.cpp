@@ -38,6 +38,14 @@ static const CommandEntry k_ModelingCommands[] = {
     {"AttachEnd", AttachEndCommand, 0},
     {"EndBulge", EndBulgeCommand, 0},
     {"FixCurveEnd", FixCurveEndCommand, 0},
+    // Sketches on the depth of the last quick render.
+    {"ZBufferSketch", ZBufferSketchCommand, 0},
+    {"ZBufferPoints", ZBufferPointsCommand, 0},
+    {"ZBufferSrf", ZBufferSrfCommand, 0},
+    // Directions and derivatives.
+    {"ShowDer", ShowDerCommand, 0},
+    {"Dir", DirCommand, 0},
+    {"Partials", PartialsCommand, 0},
     // Arcs continuing a curve, blends between curve ends.
     {"CArc", CArcCommand, 0},
     {"CArcPt", CArcPtCommand, 0},
@@ -94,6 +102,9 @@ static const CommandEntry k_ModelingCommands[] = {
     {"Tube", TubeCommand, 0},
     {"Torus", TorusCommand, 0},
     {"PolarSphere", PolarSphereCommand, 0},
+    // Freehand sketches.
+    {"CurveSketch", CurveSketchCommand, 0},
+    {"CurveSketchSrf", CurveSketchSrfCommand, 0},
     // Polylines.
     {"Polyline", PolylineCommand, 0},
     {"Pline", PolylineCommand, 0},
@@ -120,6 +131,8 @@ static const CommandEntry k_ModelingCommands[] = {
     // Curves through points.
     {"InterpCrv", InterpCrvCommand, 0},
     {"Curve", CurveCommand, 0},
+    // Handle-bar editing.
+    {"HBar", HBarCommand, 0},
     // Surfaces from points and curves.
     {"OldSweep", OldSweepCommand, 0},
     // Flow, arrays; aligning, mirroring, turning about an axis in space,

@@ -11,7 +11,8 @@
 //
 // Each input is a typed word followed by Enter, unless it is a script line
 // of its own: "enter", "key Escape", "click Top 200 150", "move Top 10 10",
-// "drag ...", "wait 100", "snap file.png [window]" or "answer yes".
+// "drag ...", "press Top 5 5", "release Top 9 9", "keydown Ctrl", "keyup
+// Ctrl", "wait 100", "snap file.png [window]" or "answer yes".
 #ifndef TESTS_APP_COMMAND_FIXTURE_H
 #define TESTS_APP_COMMAND_FIXTURE_H
 
@@ -67,7 +68,8 @@ inline void CommandRunTimedOut(int) {
 }
 
 inline bool IsScriptLine(const std::string &s) {
-  static const char *const kVerbs[] = {"enter", "key ", "click ", "move ", "drag ", "wait ", "snap ", "answer "};
+  static const char *const kVerbs[] = {"enter",  "key ",     "click ",  "move ",   "drag ",   "press ",
+                                       "release ", "keydown ", "keyup ", "wait ",  "snap ", "answer "};
   for (const char *v : kVerbs)
     if (s.compare(0, strlen(v), v) == 0) return true;
   return false;

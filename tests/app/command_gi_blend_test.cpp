@@ -12,6 +12,7 @@
 
 #include "af/af.h"
 #include "af_ag/af_ag.h"
+#include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_mass.h"
@@ -24,6 +25,17 @@
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
 #include "gi_test_shapes.h"
+
+#ifdef ZT_HAVE_OCCT
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#endif
 
 using namespace command_fixture;
 using namespace gi_test_shapes;
@@ -967,3 +979,173 @@ TEST_F(GiBlendTest, TheSectionMeetsACylinderWithItsCurvatureAcrossTheRulings) {
   ag_ob_delete(&fa);
   ag_ob_delete(&fb);
 }
+
+// ---- ffb's section rules ----
+
+namespace {
+// Two chains of one edge each: chain 1 the edge x = 4 of A (z = 0, x in
+// [0, 4]), chain 2 the edge z = 2 of B (x = 6, z in [2, 6]), y in [0, 10];
+// chain 2 runs against chain 1 when asked.
+struct TwoChains {
+  GI_FfbContext ctx;
+  AG_FACE *A, *B;
+  explicit TwoChains(bool opposite) {
+    memset(&ctx, 0, sizeof ctx);
+    const double ao[3] = {0, 0, 0}, au[3] = {4, 0, 0}, av[3] = {0, 10, 0};
+    const double bo[3] = {6, 0, 2}, bu[3] = {0, 10, 0}, bv[3] = {0, 0, 4};
+    A = SquareBy(ao, au, av);
+    B = SquareBy(bo, bu, bv);
+    const double a0[3] = {4, 0, 0}, a1[3] = {4, 10, 0}, b0[3] = {6, 0, 2}, b1[3] = {6, 10, 2};
+    GI_FfbAddMember(&ctx.chain[0], EdgeFromTo(A, a0, a1), 1);
+    GI_FfbAddMember(&ctx.chain[1], opposite ? EdgeFromTo(B, b1, b0) : EdgeFromTo(B, b0, b1), 1);
+    GI_FfbJoinChain(&ctx.chain[0]);
+    GI_FfbJoinChain(&ctx.chain[1]);
+    ctx.tolerance = AG_TOL_DIST / 2;
+    ctx.tangentCos = -1;
+  }
+  ~TwoChains() {
+    GI_FfbFreeContext(&ctx);
+    AG_OB *a = A, *b = B;
+    ag_ob_delete(&a);
+    ag_ob_delete(&b);
+  }
+};
+
+// A quintic section with recognisable control points.
+struct Section {
+  double cv[18], knot[10] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+  AF_NURB n;
+  Section() {
+    for (int i = 0; i < 18; i++) cv[i] = 100 + i;
+    n = {3, 0, 6, 6, cv, knot};
+  }
+  const double *Cv(int i) const { return cv + 3 * i; }
+};
+
+double Len(const double a[3], const double b[3]) { return Dist(a, b); }
+}  // namespace
+
+TEST_F(GiBlendTest, PlanarReversesAnOppositeChainsTangentBeforeAveraging) {
+  for (bool opposite : {false, true}) {
+    TwoChains c(opposite);
+    Section s;
+    GI_FfbShapePlanar(&c.ctx, 5, 5, &s.n);
+    // Both chains at y = 5: P1 = (4, 5, 0), P2 = (6, 5, 2); the plane of
+    // the section is y = 5, so both legs stay in it.
+    const double P1[3] = {4, 5, 0}, P2[3] = {6, 5, 2}, h = sqrt(8.0) / 4;
+    EXPECT_LT(Dist(s.Cv(0), P1), 1e-9) << opposite;
+    EXPECT_LT(Dist(s.Cv(5), P2), 1e-9) << opposite;
+    EXPECT_NEAR(Len(s.Cv(1), s.Cv(0)), h, 1e-9) << opposite;
+    EXPECT_NEAR(Len(s.Cv(4), s.Cv(5)), h, 1e-9) << opposite;
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(s.Cv(i)[1], 5.0, 1e-9) << opposite << " " << i;
+  }
+}
+
+TEST_F(GiBlendTest, SmoothLeavesAlongTheParameterLinesAcrossTheChain) {
+  TwoChains c(false);
+  Section s;
+  GI_FfbShapeSmooth(&c.ctx, 5, 5, &s.n);
+  // A's u lines run along x, across chain 1: the section leaves along +x
+  // (toward B), and B's v lines run along z: it arrives along -z.
+  const double *p0 = s.Cv(0), *p1 = s.Cv(1), *p2 = s.Cv(2), *p4 = s.Cv(4), *p5 = s.Cv(5);
+  EXPECT_GT(p1[0] - p0[0], 1e-3);
+  EXPECT_NEAR(p1[1] - p0[1], 0, 1e-9);
+  EXPECT_NEAR(p1[2] - p0[2], 0, 1e-9);
+  EXPECT_NEAR(p4[0] - p5[0], 0, 1e-9);
+  EXPECT_LT(p4[2] - p5[2], -1e-3);
+  // Planes have no curvature: the third point continues the leg.
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(p2[k] - p1[k], p1[k] - p0[k], 1e-9);
+}
+
+TEST_F(GiBlendTest, NaturalMovesOnlyTheInnerEndPointsAndEndSectionsStay) {
+  TwoChains c(false);
+  Section s;
+  // The sweep's section from P1 to P2, its legs tilted out of the faces.
+  const double P1[3] = {4, 5, 0}, P2[3] = {6, 5, 2};
+  for (int i = 0; i < 6; i++)
+    for (int k = 0; k < 3; k++) s.cv[3 * i + k] = P1[k] + (P2[k] - P1[k]) * i / 5 + (k == 1 ? 0.1 * i : 0);
+  const Section before = s;
+  c.ctx.inSweep = 1;
+  GI_FfbShapeNatural(&c.ctx, 5, 5, &s.n);
+  for (int i : {0, 5})
+    for (int k = 0; k < 3; k++) EXPECT_EQ(s.cv[3 * i + k], before.cv[3 * i + k]) << i;
+  // The legs now lie in the faces' tangent planes.
+  EXPECT_NEAR(s.Cv(1)[2], 0, 1e-9);
+  EXPECT_NEAR(s.Cv(4)[0], 6, 1e-9);
+  EXPECT_NE(s.Cv(1)[2], before.Cv(1)[2]);
+  // End sections stay as made while the sweep runs.
+  for (GI_FfbRuleFn rule : GI_FfbRules) {
+    Section e;
+    const Section untouched = e;
+    c.ctx.chain[0].start = 0;
+    c.ctx.chain[1].start = 0;
+    rule(&c.ctx, 0, 0, &e.n);
+    for (int i = 0; i < 18; i++) EXPECT_EQ(e.cv[i], untouched.cv[i]);
+  }
+}
+
+// ---- Against OCCT's fillet ----
+
+#ifdef ZT_HAVE_OCCT
+TEST_F(GiBlendTest, ABoxEdgeBlendSitsOnOcctsFilletBoundariesWithALittleMoreArea) {
+  // The edge x = 10, z = 10 of a 10 x 10 x 10 box, r = 1.
+  const double r = 1, L = 10;
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  BRepFilletAPI_MakeFillet mk(box);
+  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next()) {
+    BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+    const gp_Pnt p = a.Value(0.5 * (a.FirstParameter() + a.LastParameter()));
+    if (fabs(p.X() - 10) < 1e-9 && fabs(p.Z() - 10) < 1e-9) {
+      mk.Add(r, TopoDS::Edge(e.Current()));
+      break;
+    }
+  }
+  mk.Build();
+  ASSERT_TRUE(mk.IsDone());
+  double occtArea = 0;
+  std::vector<std::array<double, 3>> occtBoundary;
+  for (TopExp_Explorer f(mk.Shape(), TopAbs_FACE); f.More(); f.Next()) {
+    BRepAdaptor_Surface s(TopoDS::Face(f.Current()));
+    if (s.GetType() == GeomAbs_Plane) continue;
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(f.Current(), g);
+    occtArea += g.Mass();
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+      for (int k = 0; k <= 10; k++) {
+        const gp_Pnt p = a.Value(a.FirstParameter() + (a.LastParameter() - a.FirstParameter()) * k / 10);
+        occtBoundary.push_back({p.X(), p.Y(), p.Z()});
+      }
+    }
+  }
+  EXPECT_NEAR(occtArea, M_PI * r * L / 2, 1e-6);
+  AG_OB *ours = Box(0, 0, 0, 10);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  EdgeBlend e(FaceFacing(ours, up), FaceFacing(ours, east), r);
+  const char *stage = "not run";
+  InCommand([&] { stage = GI_RbRunBlend(&e.b, "refine ", nullptr); });
+  ASSERT_EQ(stage, nullptr) << stage;
+  const double area = SurfaceArea(e.b.result);
+  EXPECT_GE(area, occtArea);
+  EXPECT_LE(area, 1.03 * occtArea);
+  // Each of OCCT's boundary points along the edge lies on one of our rails.
+  int onRails = 0;
+  for (const std::array<double, 3> &q : occtBoundary) {
+    if (q[1] < 1e-9 || q[1] > 10 - 1e-9) continue;  // the end arcs
+    double best = 1e300;
+    for (int x = 0; x < 2; x++) {
+      double t = 0, P[3];
+      if (ag_pt_crv_param(e.b.rail[x], q.data(), 0, &t) == 0 && ag_eval1_0(t, e.b.rail[x], P) >= 0)
+        best = fmin(best, Dist(P, q.data()));
+    }
+    if (best < AG_TOL_DIST) onRails++;
+    else ADD_FAILURE() << q[0] << " " << q[1] << " " << q[2] << " is " << best << " off our rails";
+  }
+  EXPECT_GT(onRails, 10);
+  ag_ob_delete(&ours);
+}
+#else
+TEST_F(GiBlendTest, ABoxEdgeBlendSitsOnOcctsFilletBoundariesWithALittleMoreArea) {
+  GTEST_SKIP() << "OCCT is not installed (scripts/deps.sh test)";
+}
+#endif

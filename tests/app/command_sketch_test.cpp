@@ -630,3 +630,392 @@ TEST_F(SketchCommandTest, DivideKeepsItsAnswersAndMakesNothing) {
   EXPECT_EQ(DivideLength, 3.0);
   EXPECT_TRUE(run.created.empty());
 }
+
+// ---- Direction arrows, Dir, Partials and ShowDer ----
+
+namespace {
+
+AG_FACE *FaceOf(AG_OB *ob) {
+  if (ag_type(ob) == AG_ID_FACE) return (AG_FACE *)ob;
+  if (ag_type(ob) == AG_ID_SHELL) return ((AG_SHELL *)ob)->f;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(SketchCommandTest, EdgeArrowsPointIntoTheFaceAtRightAnglesToTheEdge) {
+  AG_FACE *f = FaceOf(Add(kobject_fixtures::PlaneRect(0, 0, 4, 4)));
+  ASSERT_NE(f, nullptr);
+  int edges = 0;
+  AG_TEDGE *t0 = f->ob->te0;
+  for (AG_TEDGE *te = t0; te; te = te->next == t0 ? nullptr : te->next, edges++) {
+    for (int k = 0; k < 5; k++) {
+      double seg[2][3];
+      ASSERT_EQ(EdgeDirectionArrow(te, 5, k, 0.5, seg), 0);
+      double T[3], t;
+      ASSERT_EQ(ag_pt_crv_param(te, seg[0], 0, &t), 0);
+      ASSERT_GE(ag_eval1_tan(t, te, T), 0);
+      double d[3] = {seg[1][0] - seg[0][0], seg[1][1] - seg[0][1], seg[1][2] - seg[0][2]};
+      EXPECT_NEAR(d[0] * T[0] + d[1] * T[1] + d[2] * T[2], 0, 1e-12);
+      EXPECT_NEAR(sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 0.5, 1e-12);
+      // Into the closed square (an outward arrow would leave it).
+      EXPECT_GT(seg[1][0], -1e-12);
+      EXPECT_LT(seg[1][0], 4 + 1e-12);
+      EXPECT_GT(seg[1][1], -1e-12);
+      EXPECT_LT(seg[1][1], 4 + 1e-12);
+    }
+    // One arrow: at a quarter of the domain.
+    double seg[2][3], d[2], P[3];
+    ASSERT_EQ(EdgeDirectionArrow(te, 1, 0, 1, seg), 0);
+    ASSERT_GE(ag_domain(te, d), 0);
+    double uv[3];
+    ag_eval1_0(0.75 * d[0] + 0.25 * d[1], te->pedge, uv);
+    ag_eval2_0(uv[0], uv[1], f->srf, P);
+    EXPECT_LT(Distance(std::vector<double>(seg[0], seg[0] + 3), P), 1e-12);
+    EXPECT_EQ(EdgeDirectionArrow(te, 0, 0, 1, seg), -1);
+  }
+  EXPECT_EQ(edges, 4);
+  double seg[2][3];
+  EXPECT_EQ(EdgeDirectionArrow((AG_OB *)f, 5, 0, 1, seg), -1);
+}
+
+TEST_F(SketchCommandTest, FaceArrowsFollowTheFlipFlagAndTheGridStartsAtTheDomainCorner) {
+  AG_FACE *f = FaceOf(Add(kobject_fixtures::PlaneRect(0, 0, 4, 4)));
+  ASSERT_NE(f, nullptr);
+  double d[4], seg[2][3], N[3], P[3];
+  ASSERT_GE(ag_domain(f, d), 0);
+  ASSERT_GE(ag_eval2_pt_nrm(d[0], d[1], f, 1, P, N), 0);
+  ASSERT_EQ(SurfaceDirectionArrow(f, 1, 0, 0, 0, seg), 1);
+  ExpectSameVec(seg[0], P, 1e-12, "corner");
+  for (int flipnorm : {0, 1})
+    for (int flip : {0, 1}) {
+      f->flipnorm = flipnorm;
+      ASSERT_EQ(SurfaceDirectionArrow(f, 6, 2, 3, flip, seg), 1);
+      const double s = (flipnorm ^ flip) ? -1 : 1;
+      EXPECT_NEAR(seg[1][2] - seg[0][2], s * N[2], 1e-12) << flipnorm << flip;
+    }
+  f->flipnorm = 0;
+  EXPECT_EQ(SurfaceDirectionArrow(f, 0, 0, 0, 0, seg), -1);
+}
+
+TEST_F(SketchCommandTest, DirKeepsItsArrowSizeAndFlipReplacesAFreeCurve) {
+  DirArrowSize = 50.0;
+  AG_OB *c = Add(Cubic({-8, -2, -5, 3, -1, 4, 3, 2}));
+  GetAgObjectHeader(c)->color[1] = 7;
+  CommandRun run = Run({"Dir", At(-8, -2), "20", "0.000001", "enter"});
+  EXPECT_EQ(DirArrowSize, 20.0);
+  EXPECT_TRUE(run.created.empty());
+  EXPECT_TRUE(run.Printed("Flip")) << run.Text();
+  // Flip twice: nothing changes.
+  run = Run({"Dir", At(-8, -2), "Flip", "Flip", "enter"});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+  EXPECT_TRUE(run.deleted.empty());
+  const EndGeom before = EndOf(c, false);
+  run = Run({"Dir", At(-8, -2), "Flip", "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  ASSERT_EQ(run.deleted.size(), 1u);
+  const EndGeom after = EndOf(run.Object(0), true);
+  ExpectSameVec(after.P, before.P, 1e-12, "reversed");
+  EXPECT_EQ(run.created[0]->color[1], 7);
+  // A closed solid offers no flip.
+  Add(kobject_fixtures::BoxShell(5));
+  run = Run({"Dir", At(5, 1.5), "enter"});
+  EXPECT_FALSE(run.Printed("Flip")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(SketchCommandTest, PartialsAndShowDerCreateNothing) {
+  Add(kobject_fixtures::PlaneRect(0, 0, 4, 4));
+  Add(Cubic({-8, -2, -5, 3, -1, 4, 3, 2}));
+  CommandRun run = Run({"Partials", At(4, 2), Move(2, 2), At(2, 2)});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+  run = Run({"ShowDer", At(-8, -2), Move(-4, 3), "key Escape"});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+}
+
+// ---- Sketches and the depth buffer ----
+
+namespace {
+
+// The window pixel of a world point in a viewport.
+Viewport *ViewportTitled(const char *title) {
+  for (Viewport *vp = FirstViewport; vp; vp = vp->next) {
+    char text[64];
+    GetWindowTextA(vp->window, text, sizeof text);
+    if (std::string(text) == title) return vp;
+  }
+  return nullptr;
+}
+
+void WindowPixel(const char *name, const double p[3], int px[2]) {
+  double w[2] = {0, 0};
+  WorldToWindowPoint(p, w, ViewportTitled(name));
+  px[0] = (int)lround(w[0]);
+  px[1] = (int)lround(w[1]);
+}
+
+std::string ScriptAt(const char *verb, const char *vp, int x, int y) {
+  return std::string(verb) + " " + vp + " " + std::to_string(x) + " " + std::to_string(y);
+}
+
+// A stroke along the world points in Top: press at the first, moves, release.
+std::vector<std::string> Stroke(const std::vector<std::vector<double>> &pts, int movesBetween = 4) {
+  std::vector<std::string> s;
+  int last[2] = {0, 0};
+  for (size_t i = 0; i < pts.size(); i++) {
+    int px[2];
+    WindowPixel("Top", pts[i].data(), px);
+    if (i == 0) {
+      s.push_back(ScriptAt("press", "Top", px[0], px[1]));
+    } else {
+      for (int k = 1; k <= movesBetween; k++)
+        s.push_back(ScriptAt("move", "Top", last[0] + (px[0] - last[0]) * k / movesBetween,
+                         last[1] + (px[1] - last[1]) * k / movesBetween));
+    }
+    last[0] = px[0];
+    last[1] = px[1];
+  }
+  s.push_back(ScriptAt("release", "Top", last[0], last[1]));
+  return s;
+}
+
+std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+double DistanceToCurve(AG_OB *c, const double p[3]) {
+  double t, q[3];
+  if (ag_pt_crv_param(c, p, 0, &t) != 0 || ag_eval1_0(t, c, q) < 0) return 1e9;
+  return Distance(std::vector<double>(q, q + 3), p);
+}
+
+}  // namespace
+
+TEST_F(SketchCommandTest, CurveSketchFitsTheStrokeOnTheConstructionPlane) {
+  const std::vector<std::vector<double>> path = {{-8, -2, 0}, {-4, 3, 0}, {0, 4, 0}, {4, 1, 0}, {8, -3, 0}};
+  CommandRun run = Run(Cat({"CurveSketch"}, Stroke(path)));
+  EXPECT_TRUE(run.Printed("Click and hold down the left mouse button to sketch a curve.")) << run.Text();
+  EXPECT_TRUE(run.Printed("Type C for a closed curve.")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AG_OB *c = run.Object(0);
+  for (const std::vector<double> &p : CurveControlPoints(c)) EXPECT_EQ(p[2], 0.0);
+  EXPECT_FALSE(AgCurveIsClosed(c));
+  // Every kept sample lies within the fit tolerance: the stroke's length
+  // over its sample count over 3.
+  std::vector<std::vector<double>> samples;
+  int last[2] = {-1000, -1000};
+  for (const std::string &l : Stroke(path)) {
+    int x, y;
+    char verb[16];
+    ASSERT_EQ(sscanf(l.c_str(), "%15s Top %d %d", verb, &x, &y), 3);
+    if (std::string(verb) == "release" || hypot(x - last[0], y - last[1]) < SKETCH_SAMPLE_SPACING) continue;
+    double w[2] = {(double)x, (double)y}, p[3];
+    ASSERT_EQ(ScreenToCplanePoint(p, w, Named("Top")), 0);
+    samples.push_back({p[0], p[1], p[2]});
+    last[0] = x;
+    last[1] = y;
+  }
+  double len = 0;
+  for (size_t i = 1; i < samples.size(); i++) len += Distance(samples[i], samples[i - 1].data());
+  const double tol = len / samples.size() / 3;
+  for (const std::vector<double> &s : samples) EXPECT_LT(DistanceToCurve(c, s.data()), tol + 1e-9);
+}
+
+TEST_F(SketchCommandTest, CurveSketchClosesOnCAndMakesNothingForAClickOrEscape) {
+  const std::vector<std::vector<double>> loop = {{-6, -4, 0}, {6, -4, 0}, {6, 4, 0}, {-6, 4, 0}, {-6, -2, 0}};
+  CommandRun run = Run(Cat({"CurveSketch", "c"}, Stroke(loop)));
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_TRUE(AgCurveIsClosed(run.Object(0)));
+  // The c key mid-stroke closes it and ends the stroke.
+  std::vector<std::string> s = Stroke(loop);
+  s.back() = "key C";
+  run = Run(Cat({"CurveSketch"}, s));
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_TRUE(AgCurveIsClosed(run.Object(0)));
+  run = Run({"CurveSketch", At(1, 1)});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+  s = Stroke(loop);
+  s.back() = "key Escape";
+  run = Run(Cat({"CurveSketch"}, s));
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+}
+
+TEST_F(SketchCommandTest, CurveSketchSrfPutsTheStrokeOnTheSurface) {
+  AG_OB *ob = Add(kobject_fixtures::Patch(2, 2, 1.5));
+  AG_FACE *f = FaceOf(ob);
+  ASSERT_NE(f, nullptr);
+  const std::vector<std::vector<double>> path = {{0.3, 0.4, 0}, {1.2, 1.4, 0}, {2.0, 1.8, 0}, {2.7, 2.6, 0}};
+  CommandRun run = Run(Cat({"CurveSketchSrf", At(3, 1.5)}, Stroke(path, 6)));
+  EXPECT_TRUE(run.Printed("Choose a face to sketch on")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 32)) {
+    double uv[2], q[3];
+    ASSERT_GE(ag_pt_srf_param(f->srf, p.data(), 0, uv), 0);
+    ag_eval2_0(uv[0], uv[1], f->srf, q);
+    EXPECT_LT(Distance(p, q), 0.01);
+  }
+  // Closed and partly off the surface: the message and nothing.
+  const std::vector<std::vector<double>> off = {{1, 1, 0}, {5, 1, 0}, {5, 2, 0}, {1, 2, 0}};
+  run = Run(Cat({"CurveSketchSrf", At(3, 1.5), "c"}, Stroke(off)));
+  EXPECT_TRUE(run.Printed("Can't make a closed curve unless all points are on the surface.")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
+
+class DepthCommandTest : public SketchCommandTest {
+ protected:
+  // A sphere of radius r about c shaded in Top.
+  void RenderSphere(const std::vector<std::vector<double>> &centres, double r) {
+    for (const std::vector<double> &c : centres)
+      Run({"Sphere", std::to_string(c[0]) + "," + std::to_string(c[1]) + ",0", std::to_string(r)});
+    SetActiveViewport(Named("Top"));
+    Run({"QRender1"});
+  }
+  std::string Corner(double x, double y) { return At(x, y); }
+};
+
+TEST_F(DepthCommandTest, ZBufferPointsLieOnTheRenderedSphereOnTheTenPixelGrid) {
+  RenderSphere({{0, 0, 0}}, 5);
+  Viewport *top = Named("Top");
+  int a[2], b[2];
+  const double lo[3] = {-7, -7, 0}, hi[3] = {7, 7, 0};
+  WindowPixel("Top", lo, a);
+  WindowPixel("Top", hi, b);
+  CommandRun run = Run({"ZBufferPoints", ScriptAt("press", "Top", a[0], a[1]), ScriptAt("move", "Top", b[0], b[1]), ScriptAt("release", "Top", b[0], b[1])});
+  ASSERT_FALSE(run.created.empty()) << run.Text();
+  const double px = top->unitsPerPixel;
+  const double tol = 5 * (1 - cos(RENDER_MESH_ANGLE * M_PI / 360)) + 1 / top->depthScale + 1e-9;
+  int inside = 0, loose = 0;
+  const int x0 = std::min(a[0], b[0]), y0 = std::min(a[1], b[1]);
+  for (int x = x0; x <= std::max(a[0], b[0]); x += 10)
+    for (int y = y0; y <= std::max(a[1], b[1]); y += 10) {
+      double w[2] = {(double)x, (double)y}, p[3];
+      ScreenToCplanePoint(p, w, top);
+      const double d = hypot(p[0], p[1]);
+      inside += d < 5 - 2 * px;
+      loose += d < 5 + 2 * px;
+    }
+  EXPECT_GE((int)run.created.size(), inside);
+  EXPECT_LE((int)run.created.size(), loose);
+  for (ObjectHeader *h : run.created) {
+    ASSERT_EQ(h->classId, PointObjectClassId);
+    const double *p = ((PointObject *)h)->point;
+    EXPECT_NEAR(sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 5, tol);
+    int q[2];
+    WindowPixel("Top", p, q);
+    EXPECT_EQ((q[0] - x0) % 10, 0);
+  }
+  // The other way round gives the same points; a thin rectangle nothing.
+  CommandRun back = Run({"ZBufferPoints", ScriptAt("press", "Top", b[0], b[1]), ScriptAt("move", "Top", a[0], a[1]), ScriptAt("release", "Top", a[0], a[1])});
+  EXPECT_EQ(back.created.size(), run.created.size());
+  run = Run({"ZBufferPoints", ScriptAt("press", "Top", a[0], a[1]), ScriptAt("move", "Top", a[0] + 1, b[1]), ScriptAt("release", "Top", a[0] + 1, b[1])});
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(DepthCommandTest, ZBufferSrfTakesTheGridAsItsControlPoints) {
+  RenderSphere({{0, 0, 0}}, 5);
+  int a[2], b[2];
+  const double lo[3] = {-7, -7, 0}, hi[3] = {7, 7, 0};
+  WindowPixel("Top", lo, a);
+  WindowPixel("Top", hi, b);
+  CommandRun run = Run({"ZBufferSrf", ScriptAt("press", "Top", a[0], a[1]), ScriptAt("move", "Top", b[0], b[1]), ScriptAt("release", "Top", b[0], b[1])});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  const int nx = (b[0] - a[0]) / 10 + 1, ny = (a[1] - b[1]) / 10 + 1;
+  const std::vector<std::vector<double>> pts = SurfaceSamples(run.Object(0), 1);
+  EXPECT_EQ(pts.size(), 4u);
+  // Widths of 1 to 4 columns: a rectangle 3 pixels wide gives one column
+  // and nothing; 2 to 4 columns give surfaces of that order.
+  for (int cols : {1, 2, 3, 4}) {
+    const int w = (cols - 1) * 10 + 3;
+    run = Run({"ZBufferSrf", ScriptAt("press", "Top", a[0] + 60, a[1] - 60),
+               ScriptAt("move", "Top", a[0] + 60 + w, a[1] - 120), ScriptAt("release", "Top", a[0] + 60 + w, a[1] - 120)});
+    EXPECT_EQ(run.created.size(), cols >= 2 ? 1u : 0u) << cols << "\n" << run.Text();
+  }
+  (void)nx;
+  (void)ny;
+  // Nothing rendered there: nothing made.
+  run = Run({"ZBufferSrf", ScriptAt("press", "Top", 2, 2), ScriptAt("move", "Top", 30, 30), ScriptAt("release", "Top", 30, 30)});
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(DepthCommandTest, ZBufferSketchMakesOneCurveForEachSphereCrossed) {
+  RenderSphere({{-5, 0, 0}, {5, 0, 0}}, 3);
+  CommandRun run = Run(Cat({"ZBufferSketch"}, Stroke({{-9.5, 0.5, 0}, {0, 0.5, 0}, {9.5, 0.5, 0}}, 30)));
+  EXPECT_TRUE(run.Printed("Click and hold down the left mouse button to sketch a curve. Do a qrender first."));
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  for (size_t i = 0; i < 2; i++)
+    for (const std::vector<double> &p : CurveSamples(run.Object(i), 8)) {
+      const double cx = p[0] < 0 ? -5 : 5;
+      EXPECT_NEAR(sqrt((p[0] - cx) * (p[0] - cx) + p[1] * p[1] + p[2] * p[2]), 3, 0.1);
+    }
+  run = Run(Cat({"ZBufferSketch"}, Stroke({{-9, 6, 0}, {9, 6, 0}}, 30)));
+  EXPECT_TRUE(run.created.empty());
+}
+
+// ---- HBar ----
+
+TEST_F(SketchCommandTest, HBarDragsTheMiddleOfALineThroughTheDroppedPoint) {
+  AG_OB *line = Add(Seg(-8, 0, 8, 0));
+  GetAgObjectHeader(line)->color[2] = 9;
+  int mid[2], to[2];
+  const double m[3] = {0, 0, 0}, drop[3] = {0, 3, 0};
+  WindowPixel("Top", m, mid);
+  WindowPixel("Top", drop, to);
+  double dropped[3];
+  {
+    double w[2] = {(double)to[0], (double)to[1]};
+    ASSERT_EQ(ScreenToCplanePoint(dropped, w, ViewportTitled("Top")), 0);
+  }
+  // Picked at the middle, the bar sits there; the press within 15 pixels
+  // of the middle grip drags it to the drop.
+  CommandRun run = Run({"HBar", ScriptAt("click", "Top", mid[0], mid[1]), ScriptAt("press", "Top", mid[0] + 3, mid[1]),
+                        ScriptAt("move", "Top", (mid[0] + to[0]) / 2, (mid[1] + to[1]) / 2),
+                        ScriptAt("move", "Top", to[0], to[1]), ScriptAt("release", "Top", to[0], to[1]), "enter"});
+  EXPECT_TRUE(run.Printed("Click and drag on a handle bar grip or on the curve")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AG_OB *bent = run.Object(0);
+  EXPECT_LT(DistanceToCurve(bent, dropped), 1e-9);
+  EXPECT_EQ(run.created[0]->color[2], 9);
+}
+
+TEST_F(SketchCommandTest, HBarDragsAndOneUndoRestoresTheCurve) {
+  AG_OB *c = Add(Cubic({-8, -2, -5, 3, -1, 4, 3, 2, 6, -1, 8, -3}));
+  const std::vector<std::vector<double>> before = CurveControlPoints(c);
+  const double p0[3] = {-1, 3.3, 0};
+  double t, on[3];
+  ASSERT_EQ(ag_pt_crv_param(c, p0, 0, &t), 0);
+  ag_eval1_0(t, c, on);
+  int px[2];
+  WindowPixel("Top", on, px);
+  CommandRun run = Run({"HBar", ScriptAt("click", "Top", px[0], px[1]), ScriptAt("press", "Top", px[0], px[1]),
+                        ScriptAt("move", "Top", px[0], px[1] + 20), ScriptAt("release", "Top", px[0], px[1] + 20),
+                        ScriptAt("press", "Top", px[0], px[1] + 20), ScriptAt("move", "Top", px[0] + 10, px[1] + 40),
+                        ScriptAt("release", "Top", px[0] + 10, px[1] + 40), "enter"});
+  // Two drags; the first replacement leaves within the same command.
+  size_t drags = 0;
+  for (const std::string &l : run.console) drags += l.find("Choose a point") != std::string::npos;
+  EXPECT_EQ(drags, 2u) << run.Text();
+  EXPECT_EQ(run.deleted.size(), 1u) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  Run({"Undo"});
+  std::vector<ObjectHeader *> left = ModelHeaders();
+  ASSERT_EQ(left.size(), 1u);
+  const std::vector<std::vector<double>> after = CurveControlPoints(GetHeaderAgObject(left[0]));
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); i++) EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(SketchCommandTest, HBarWithCtrlMovesTheGripAlongTheNormalOnly) {
+  AG_OB *line = Add(Seg(-8, 0, 8, 0));
+  (void)line;
+  int mid[2];
+  const double m[3] = {0, 0, 0};
+  WindowPixel("Top", m, mid);
+  // In Top the normal is seen end-on: the grip stays where it is in x and
+  // y, so the curve still passes through the middle.
+  CommandRun run = Run({"HBar", ScriptAt("click", "Top", mid[0], mid[1]), "keydown Ctrl",
+                        ScriptAt("press", "Top", mid[0], mid[1]), ScriptAt("move", "Top", mid[0], mid[1] - 30),
+                        ScriptAt("release", "Top", mid[0], mid[1] - 30), "keyup Ctrl", "enter"});
+  for (size_t i = 0; i < run.created.size(); i++)
+    for (const std::vector<double> &p : CurveSamples(run.Object(i), 8)) EXPECT_NEAR(p[1], 0, 1e-9);
+}

@@ -75,6 +75,50 @@ TEST_F(ScriptTest, EventLinesMakeTheMessagesAUserWould) {
     }
 }
 
+TEST_F(ScriptTest, PressAndReleaseHoldTheButtonAcrossMovesAndKeys) {
+  HWND w = make_window("Held", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 200, 120);
+  SetFocus(w);
+  pump();
+  recorded().clear();
+  ASSERT_EQ(PlatformSetScript("press Held 10 20\nmove Held 30 25\nkey C\nmove Held 40 50\n"
+                              "release Held 40 50\npress right Held 5 5\nrelease right Held 6 6\n"),
+            0);
+  run_script_loop();
+  std::vector<UINT> seq;
+  std::vector<std::pair<int, int>> moves;
+  for (const Recorded &r : recorded()) {
+    if (r.hwnd != w) continue;
+    if (r.msg == WM_LBUTTONDOWN || r.msg == WM_LBUTTONUP || r.msg == WM_KEYDOWN || r.msg == WM_RBUTTONDOWN ||
+        r.msg == WM_RBUTTONUP)
+      seq.push_back(r.msg);
+    if (r.msg == WM_MOUSEMOVE && (r.wp & MK_LBUTTON)) moves.push_back({GET_X_LPARAM(r.lp), GET_Y_LPARAM(r.lp)});
+    if (r.msg == WM_LBUTTONDOWN) {
+      EXPECT_EQ(GET_X_LPARAM(r.lp), 10);
+      EXPECT_EQ(GET_Y_LPARAM(r.lp), 20);
+    }
+  }
+  const std::vector<UINT> want = {WM_LBUTTONDOWN, WM_KEYDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
+  EXPECT_EQ(seq, want);
+  // The moves between press and release carry the held button, unsmoothed.
+  const std::vector<std::pair<int, int>> wantMoves = {{30, 25}, {40, 50}};
+  EXPECT_EQ(moves, wantMoves);
+}
+
+TEST_F(ScriptTest, KeydownHoldsAKeyUntilKeyup) {
+  HWND w = make_window("Keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 30, 200, 120);
+  SetFocus(w);
+  pump();
+  ASSERT_EQ(PlatformSetScript("keydown Ctrl\n"), 0);
+  run_script_loop();
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  ASSERT_EQ(PlatformSetScript("keyup Ctrl\n"), 0);
+  run_script_loop();
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  // Bad lines are refused by number.
+  EXPECT_EQ(PlatformSetScript("keydown Ctrl+S\n"), 1);
+  EXPECT_EQ(PlatformSetScript("press Keys 10\n"), 1);
+}
+
 TEST_F(ScriptTest, WaitLetsTimersFire) {
   HWND w = make_window("T", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
   pump();

@@ -43,7 +43,12 @@
 //                        GetMessage with only timers pending):
 //     type TEXT | enter | key [Ctrl+][Shift+][Alt+]NAME
 //     click [left|right] WINDOW X Y | move WINDOW X Y
-//     drag [left|right] WINDOW X0 Y0 X1 Y1
+//     drag [left|right] WINDOW X0 Y0 X1 Y1   (a straight drag in small steps)
+//     press [left|right] WINDOW X Y | release [left|right] WINDOW X Y
+//                          (one button alone, so that move and key lines can
+//                          come between: curved strokes, keys mid-stroke)
+//     keydown NAME | keyup NAME   (a key held across lines: Ctrl, Shift, Alt
+//                          or a key name)
 //     answer yes|no|cancel|ok|TEXT | snap FILE.png [WINDOW] | wait MS | quit
 //   WINDOW is a window title ("main" is the main window; "screen" the whole
 //   screen, in screen pixels, its snap showing every top-level window in

@@ -141,4 +141,112 @@ int32_t AttachCommand(void);
 int32_t FixCurveEndCommand(void);
 int32_t DivideCommand(void);
 
+// ---- Direction and derivative display ----
+
+// The Dir arrows' size in pixels (50.0 at start) and the flip state the
+// overlay draws with; kept between runs.
+extern double DirArrowSize;
+extern int32_t DirShownFlip;
+// The display loops of Dir: arrows over the object, one more under the
+// cursor, typed sizes above 1e-6 kept; with flip given the option "Flip"
+// toggles *flip.  Each returns 1.
+int32_t ShowCurveDirection(AG_OB *curve, int32_t *flip);
+int32_t ShowFaceDirection(AG_OB *face, int32_t *flip);
+int32_t ShowShellDirection(AG_OB *shell, AG_OB *face, int32_t *flip);
+// The cursor arrow of a pick on the curve (curve_t) or face (surface_u,
+// surface_v): from the point one unit along the tangent or the face normal
+// (the face's flip flag and DirShownFlip applied).  Returns 1; 0 when the
+// point cannot be evaluated.
+int32_t DirCursorArrow(AG_OB *object, const struct GETPOINT *gp, double seg[2][3]);
+// The point and first partials of the face's surface at (u, v): 1; 0 when
+// the evaluation fails.
+int32_t PartialsAt(AG_OB *face, double u, double v, double P[3], double Pu[3], double Pv[3]);
+// Dir (0 when the pick is cancelled, else 1), Partials and ShowDer (1 when
+// a point was picked, else 0).
+int32_t DirCommand(void);
+int32_t PartialsCommand(void);
+int32_t ShowDerCommand(void);
+
+// ---- Sketches ----
+
+// Kept samples of a stroke are at least this many pixels apart.
+constexpr double SKETCH_SAMPLE_SPACING = 10.0;
+// The view rays of CurveSketchSrf reach this far each way.
+constexpr double SKETCH_RAY_LENGTH = 1.0e5;
+// The stroke of a sketch in its own message loop: the button-down point
+// and then every mouse position at least spacing pixels from the last kept
+// one (window pixels, 2 doubles each, into *samples made here), and the
+// stroke's viewport.  Returns 1 with at least 3 samples; 0 on Escape, a
+// quit (posted again) or fewer samples (the list freed).
+int32_t CollectSketchSamples(struct List *samples, double spacing, Viewport **vp);
+// The fit tolerance of sketched points: their polyline's length / count / 3.
+double SketchFitTolerance(const double *points, int32_t count, int32_t dim);
+// The cubic through count points of dim doubles within tol (square-root
+// chord spacing).  Returns a new spline; null when the fit fails.
+AG_SPLINE *FitSketchPoints(const double *points, int32_t count, int32_t dim, double tol, int32_t closed);
+// The curve on the face's surface of the (u, v) points fitted in the
+// parameter space (tol 0: (u, v) length / (count - 1) / 3; points equal
+// within 1e-4 dropped) and followed within 0.01.  Null with fewer than 3
+// points left or when a step fails.
+AG_CURVE *SketchUvToSurfaceCurve(double tol, const double (*uv)[2], int32_t count, int32_t closed,
+                                 struct AG_FACE *face);
+// The same, extended at the start and/or end to the face's boundary (open
+// curves only) and fitted again through the extended ends.  Null when a
+// step fails.
+AG_CURVE *SketchUvCurveOnFace(const double (*uv)[2], int32_t count, int32_t closed, int32_t extendStart,
+                              int32_t extendEnd, struct AG_FACE *face);
+// CurveSketch: 1 when the fit gave a curve.  CurveSketchSrf: 1 when the
+// whole stroke lay on the face and its curve was added, else 0 (also when
+// pieces were added).
+int32_t CurveSketchCommand(void);
+int32_t CurveSketchSrfCommand(void);
+
+// ---- Depth-buffer commands ----
+
+// A screen rectangle (first corner clicked, the other dragged) and the
+// depth grid of every step-th pixel in it (ZBufferGridPoints with fill).
+// Returns 1 with the viewport and the grid (*points, caller frees, nx
+// columns by ny rows); 0 on a cancel, a rectangle thinner than 2 pixels or
+// no depth in it.
+int32_t ZBufferRectPoints(int32_t step, Viewport **vp, double (**points)[3], int32_t *nx, int32_t *ny,
+                          int32_t fill);
+// The surface whose control point (i, j) is grid point (column i, row j),
+// clamped uniform knots, order 4 (or the sample count where fewer than 4).
+// Null for fewer than 2 samples in a direction or a failed conversion.
+AG_SURFACE *DepthGridSurface(const double (*pts)[3], int32_t nx, int32_t ny);
+// ZBufferSketch (1 unless the stroke was cancelled), ZBufferPoints and
+// ZBufferSrf (0 when nothing was made).
+int32_t ZBufferSketchCommand(void);
+int32_t ZBufferPointsCommand(void);
+int32_t ZBufferSrfCommand(void);
+
+// ---- Handle bars ----
+
+// One HBar run: the current curve in in-house form (edited in place by
+// the bar), the bar, its three grips and the curve in the model.
+struct HandleBarState {
+  AF_NURB curve;
+  AF_HANDLEBAR_INFO *bar;
+  double left[3];
+  double middle[3];
+  double right[3];
+  AG_OB *current;
+};
+// The bar while waiting for a click (data the state), into the frame
+// buffer: both handle lines and the three grips.
+void DrawHandleBar(Viewport *vp, void *data);
+// The click prompt's point hook: a grip within 15 pixels of the cursor
+// becomes the point exactly.  Returns 1 then, else 0.
+int32_t SnapToHandleBarGrip(struct GETPOINT *gp);
+// The drag previews of the left, middle and right grip: the curve with the
+// grip at the cursor, then the bar put back.  Each returns 1.
+int32_t DragHandleBarLeft(struct GETPOINT *gp);
+int32_t DragHandleBarMiddle(struct GETPOINT *gp);
+int32_t DragHandleBarRight(struct GETPOINT *gp);
+// The curve, the handle lines, the grips and a grip point at the middle,
+// onto the window.  Returns 1; 0 (nothing drawn) when input is pending.
+int32_t DrawHandleBarPreview(Viewport *vp, void *data);
+// HBar: 0 when the first pick is cancelled, else 1.
+int32_t HBarCommand(void);
+
 #endif
