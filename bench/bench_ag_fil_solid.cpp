@@ -1,9 +1,13 @@
 // The fillet of solid edges beside OCCT in the same run: one edge of a
-// 10 x 10 x 10 box, all twelve of its edges (r = 1), and the foot of a
-// boss of radius 2 on a 10 x 10 x 1 plate (r = 0.5), by
+// 10 x 10 x 10 box, all twelve of its edges (r = 1), the foot of a boss
+// of radius 2 on a 10 x 10 x 1 plate (r = 0.5), three edges at one box
+// corner, the notch (the box less [5, 10]^2 x [0, 10]: its inner concave
+// edge, corner case 4, and its two top notch edges, case 3) and the pocket
+// (the box less [5, 10]^3: its three concave edges, cases 1 and 4), by
 // ag_fil_solid_edges at the commands' tolerance (0.01, 3 degrees) and by
 // BRepFilletAPI_MakeFillet.  Each side's relative volume error against the
 // case's formula is printed as a counter (vol_err).
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
@@ -33,18 +37,34 @@ const double kTol = 0.01;
 const double kSine = 0.05233595624294383;  // sin(3 degrees)
 const double kR = 2.0, kV0 = 100.0 + 12.0 * M_PI;
 
+typedef std::array<std::array<double, 3>, 2> Edge3;
+
 /* The cases: 0 one box edge (r = 1), 1 the twelve box edges (r = 1), 2
- * the boss foot (r = 0.5). */
-double Radius(int c) { return c == 2 ? 0.5 : 1.0; }
+ * the boss foot (r = 0.5), 3 three edges at a box corner, 4 the notch's
+ * inner edge, 5 the notch's two top notch edges, 6 the pocket's three
+ * concave edges (all r = 1). */
+enum { kOneEdge, kTwelve, kBossFoot, kCorner, kNotchInner, kNotchTop, kPocket };
+double Radius(int c) { return c == kBossFoot ? 0.5 : 1.0; }
+/* The case's volume; 0 where it has no closed form (the notch's case-3
+ * patch), the error then measured against OCCT's. */
 double Volume(int c) {
-  const double r = Radius(c);
-  if (c == 0) return 1000.0 - 10.0 * r * r * (1.0 - M_PI / 4.0);
-  if (c == 1) {
-    const double a = 10.0 - 2.0 * r;
-    return a * a * a + 6 * r * a * a + 3 * M_PI * r * r * a + 4 * M_PI * r * r * r / 3;
+  const double r = Radius(c), q = 1.0 - M_PI / 4.0;
+  switch (c) {
+    case kOneEdge: return 1000.0 - 10.0 * r * r * q;
+    case kTwelve: {
+      const double a = 10.0 - 2.0 * r;
+      return a * a * a + 6 * r * a * a + 3 * M_PI * r * r * a + 4 * M_PI * r * r * r / 3;
+    }
+    case kBossFoot:
+      return kV0 + 2 * M_PI * r * r * (kR * (1 - M_PI / 4) + r * (5.0 / 6 - M_PI / 4));
+    case kCorner: return 1000.0 - r * r * r * (1.0 - M_PI / 6.0) - r * r * q * (30.0 - 3.0 * r);
+    case kNotchInner: return 750.0 + 10.0 * r * r * q;
+    case kPocket: return 875.0 + q * r * r * (15.0 - 3.0 * r) + (1.0 - M_PI / 6.0) * r * r * r;
+    default: return 0;
   }
-  return kV0 + 2 * M_PI * r * r * (kR * (1 - M_PI / 4) + r * (5.0 / 6 - M_PI / 4));
 }
+
+double OcctVolume(int c);
 
 /* A kernel tedge by where its edge runs: along a..b, or (circle) the
  * circle of radius 2 about (5, 5) at height z. */
@@ -82,8 +102,16 @@ void EachTe(AG_SHELL *sh, F fn) {
   } while (f != sh->f);
 }
 
-std::vector<std::array<std::array<double, 3>, 2>> BoxEdges(int c) {
-  std::vector<std::array<std::array<double, 3>, 2>> e;
+/* The straight edges of a case, by their ends. */
+std::vector<Edge3> StraightEdges(int c) {
+  std::vector<Edge3> e;
+  switch (c) {
+    case kCorner: return {{{{0, 0, 0}, {10, 0, 0}}}, {{{0, 0, 0}, {0, 10, 0}}}, {{{0, 0, 0}, {0, 0, 10}}}};
+    case kNotchInner: return {{{{5, 5, 0}, {5, 5, 10}}}};
+    case kNotchTop: return {{{{10, 5, 10}, {5, 5, 10}}}, {{{5, 5, 10}, {5, 10, 10}}}};
+    case kPocket: return {{{{5, 5, 5}, {10, 5, 5}}}, {{{5, 5, 5}, {5, 10, 5}}}, {{{5, 5, 5}, {5, 5, 10}}}};
+    default: break;
+  }
   for (int a = 0; a < 3; a++)
     for (int i = 0; i < 2; i++)
       for (int j = 0; j < 2; j++) {
@@ -94,8 +122,26 @@ std::vector<std::array<std::array<double, 3>, 2>> BoxEdges(int c) {
         q[a] = 10.0;
         e.push_back({p, q});
       }
-  if (c == 0) e.resize(1);
+  if (c == kOneEdge) e.resize(1);
   return e;
+}
+
+/* The kernel's box [x0, x1] x [y0, y1] x [z0, z1]. */
+AG_SHELL *KernelBox(double x0, double y0, double z0, double x1, double y1, double z1) {
+  AG_SHELL *b = nullptr;
+  const double corner[3] = {x0, y0, z0}, E[3] = {x1 - x0, y1 - y0, z1 - z0};
+  ag_con_box_xyz(corner, E, &b);
+  return b;
+}
+
+/* The box less [5, 11]^2 x [z0, 11]: the notch (z0 = -1) or the pocket
+ * (z0 = 5). */
+AG_SHELL *KernelCut(double z0) {
+  AG_OB *a = KernelBox(0, 0, 0, 10, 10, 10), *b = KernelBox(5, 5, z0, 11, 11, 11), *u = nullptr;
+  ag_bool_difference(a, b, &u);
+  ag_ob_delete(&a);
+  ag_ob_delete(&b);
+  return static_cast<AG_SHELL *>(u);
 }
 
 struct KernelCase {
@@ -104,7 +150,7 @@ struct KernelCase {
   std::vector<double> radii;
   explicit KernelCase(int c) {
     ag_init();
-    if (c == 2) {
+    if (c == kBossFoot) {
       AG_OB *plate = nullptr, *boss = nullptr, *u = nullptr;
       AG_SHELL *p = nullptr;
       const double corner[3] = {0, 0, 0}, E[3] = {10, 10, 1};
@@ -120,9 +166,10 @@ struct KernelCase {
         if (sel.empty() && OnFoot(te)) sel.push_back(te);
       });
     } else {
-      const double corner[3] = {0, 0, 0}, E[3] = {10, 10, 10};
-      ag_con_box_xyz(corner, E, &solid);
-      for (auto &e : BoxEdges(c)) {
+      solid = c == kNotchInner || c == kNotchTop ? KernelCut(-1)
+              : c == kPocket                     ? KernelCut(5)
+                                                 : KernelBox(0, 0, 0, 10, 10, 10);
+      for (auto &e : StraightEdges(c)) {
         AG_TEDGE *found = nullptr;
         EachTe(solid, [&](AG_TEDGE *te) {
           if (!found && Along(te, e[0].data(), e[1].data())) found = te;
@@ -168,7 +215,8 @@ void Ours(benchmark::State &state) {
   if (code == 0 &&
       ag_fil_solid_edges(k.solid, 0, (int)k.sel.size(), k.sel.data(), k.radii.data(), kTol,
                          kSine, &result, &status) == 0 && result) {
-    state.counters["vol_err"] = std::fabs(KernelVolume(result) - Volume(c)) / Volume(c);
+    const double V = Volume(c) > 0 ? Volume(c) : OcctVolume(c);
+    state.counters["vol_err"] = std::fabs(KernelVolume(result) - V) / V;
     AG_OB *r = result;
     ag_ob_delete(&r);
   }
@@ -178,7 +226,12 @@ void Ours(benchmark::State &state) {
 }
 
 TopoDS_Shape OcctSolid(int c) {
-  if (c != 2) return BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  if (c == kNotchInner || c == kNotchTop || c == kPocket)
+    return BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(10, 10, 10).Shape(),
+                           BRepPrimAPI_MakeBox(gp_Pnt(5, 5, c == kPocket ? 5 : -1), gp_Pnt(11, 11, 11))
+                               .Shape())
+        .Shape();
+  if (c != kBossFoot) return BRepPrimAPI_MakeBox(10, 10, 10).Shape();
   TopoDS_Shape plate = BRepPrimAPI_MakeBox(10, 10, 1).Shape();
   TopoDS_Shape boss =
       BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, 0.5), gp_Dir(0, 0, 1)), kR, 3.5).Shape();
@@ -192,14 +245,14 @@ std::vector<TopoDS_Edge> OcctEdges(const TopoDS_Shape &s, int c) {
     double a, b;
     Handle(Geom_Curve) crv = BRep_Tool::Curve(E, a, b);
     if (crv.IsNull()) continue;
-    if (c == 2) {
+    if (c == kBossFoot) {
       const gp_Pnt m = crv->Value(0.5 * (a + b));
       if (std::fabs(m.Z() - 1.0) < 1e-6 && std::fabs(std::hypot(m.X() - 5, m.Y() - 5) - kR) < 1e-6)
         out.push_back(E);
       continue;
     }
     const gp_Pnt p = crv->Value(a), q = crv->Value(b);
-    for (auto &e : BoxEdges(c)) {
+    for (auto &e : StraightEdges(c)) {
       const gp_Pnt P(e[0][0], e[0][1], e[0][2]), Q(e[1][0], e[1][1], e[1][2]);
       if ((p.Distance(P) < 1e-9 && q.Distance(Q) < 1e-9) ||
           (p.Distance(Q) < 1e-9 && q.Distance(P) < 1e-9)) {
@@ -209,6 +262,18 @@ std::vector<TopoDS_Edge> OcctEdges(const TopoDS_Shape &s, int c) {
     }
   }
   return out;
+}
+
+/* OCCT's volume of the case's fillet; 0 when it fails. */
+double OcctVolume(int c) {
+  const TopoDS_Shape solid = OcctSolid(c);
+  BRepFilletAPI_MakeFillet mk(solid);
+  for (const TopoDS_Edge &E : OcctEdges(solid, c)) mk.Add(Radius(c), E);
+  mk.Build();
+  if (!mk.IsDone()) return 0;
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(mk.Shape(), g);
+  return g.Mass();
 }
 
 void Occt(benchmark::State &state) {
@@ -229,7 +294,7 @@ void Occt(benchmark::State &state) {
   if (!result.IsNull()) {
     GProp_GProps g;
     BRepGProp::VolumeProperties(result, g);
-    state.counters["vol_err"] = std::fabs(g.Mass() - Volume(c)) / Volume(c);
+    if (Volume(c) > 0) state.counters["vol_err"] = std::fabs(g.Mass() - Volume(c)) / Volume(c);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -242,5 +307,13 @@ BENCHMARK(Ours)->Name("FilTwelveBoxEdges/zento")->Arg(1)->Unit(benchmark::kMilli
 BENCHMARK(Occt)->Name("FilTwelveBoxEdges/occt")->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("FilBossFoot/zento")->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("FilBossFoot/occt")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilThreeAtCorner/zento")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilThreeAtCorner/occt")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilNotchInner/zento")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilNotchInner/occt")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilNotchTop/zento")->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilNotchTop/occt")->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilPocket/zento")->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilPocket/occt")->Arg(6)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

@@ -1518,10 +1518,27 @@ int StretchDIBits(HDC h, int x, int y, int w, int hh, int sx, int sy, int sw, in
   PlDC *d = pl_dc(h);
   PlSurface v;
   if (!d || !dib_view(d, bmi, bits, usage, &v)) return 0;
-  PlTarget t;
-  if (!pl_target(d, &t)) return sh < 0 ? -sh : sh;
   // sy counts from the bottom row of a bottom-up DIB.
   int top = v.bottom_up ? v.h - sy - sh : sy;
+  if (d->rec) {
+    // A recording context takes the source rectangle's colours, top row
+    // first, when it keeps pictures.
+    if (d->rec->image && sw > 0 && sh > 0 && sx >= 0 && top >= 0 && sx + sw <= v.w && top + sh <= v.h) {
+      uint8_t *rgb = (uint8_t *)malloc((size_t)sw * (size_t)sh * 3);
+      if (!rgb) return 0;
+      uint8_t *o = rgb;
+      for (int r = 0; r < sh; ++r)
+        for (int c = 0; c < sw; ++c) {
+          const COLORREF col = pl_surface_color(&v, pl_surface_get(&v, sx + c, top + r));
+          *o++ = GetRValue(col), *o++ = GetGValue(col), *o++ = GetBValue(col);
+        }
+      d->rec->image(d, x, y, w, hh, rgb, sw, sh);
+      free(rgb);
+    }
+    return sh < 0 ? -sh : sh;
+  }
+  PlTarget t;
+  if (!pl_target(d, &t)) return sh < 0 ? -sh : sh;
   uint32_t pat = d->brush && d->brush->brush_style != BS_NULL ? pl_dc_pixel(d, t.s, d->brush->color) : 0;
   stretch(&t, x, y, w, hh, &v, sx, top, sw, sh, rop, pat);
   return sh < 0 ? -sh : sh;

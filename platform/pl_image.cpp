@@ -189,6 +189,46 @@ int ImageFileSave(const char *file, void *handle, int format, int, int) {
   return r;
 }
 
+int ImagePrint(void *handle, int x, int y, int w, int h, int flags) {
+  PlImageHandle *ih = handle_of(handle);
+  if (!ih) return IMAGE_ERR_BADHANDLE;
+  const PlDib *d = ih->dib;
+  const int pw = d->h.biWidth, ph = d->h.biHeight < 0 ? -d->h.biHeight : d->h.biHeight;
+  HDC dc = CreateDC(PL_PRINTER_DRIVER, PL_PRINTER_DEVICE, PL_PRINTER_PORT, NULL);
+  if (!dc) return IMAGE_ERR_WRITE;
+  if ((flags & 1) || w <= 0 || h <= 0) {
+    // Fitted to the page, its aspect kept, centred.
+    const int pageW = GetDeviceCaps(dc, HORZRES), pageH = GetDeviceCaps(dc, VERTRES);
+    const double s = (double)pageW / pw < (double)pageH / ph ? (double)pageW / pw : (double)pageH / ph;
+    w = (int)(pw * s);
+    h = (int)(ph * s);
+    x = (pageW - w) / 2;
+    y = (pageH - h) / 2;
+  }
+  uint8_t *packed = (uint8_t *)malloc(40 + (size_t)d->ncolors * 4);
+  int r = IMAGE_ERR_NOMEMORY;
+  if (packed) {
+    memcpy(packed, &d->h, 40);
+    memcpy(packed + 40, d->pal, (size_t)d->ncolors * 4);
+    DOCINFOA di;
+    memset(&di, 0, sizeof di);
+    di.cbSize = sizeof di;
+    di.lpszDocName = PL_IMAGE_PRINT_DOCUMENT;
+    r = IMAGE_ERR_WRITE;
+    if (StartDoc(dc, &di) > 0) {
+      const bool drawn = StartPage(dc) > 0 &&
+                         StretchDIBits(dc, x, y, w, h, 0, 0, pw, ph, d->rows, (const BITMAPINFO *)packed,
+                                       DIB_RGB_COLORS, SRCCOPY) > 0 &&
+                         EndPage(dc) > 0;
+      if (drawn && EndDoc(dc) > 0) r = IMAGE_SUCCESS;
+      else AbortDoc(dc);
+    }
+    free(packed);
+  }
+  DeleteDC(dc);
+  return r;
+}
+
 int ImageFree(void *handle) {
   PlImageHandle *ih = (PlImageHandle *)handle;
   if (!ih || ih->magic != PL_IMAGE_MAGIC) return IMAGE_ERR_BADHANDLE;

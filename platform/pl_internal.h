@@ -211,6 +211,9 @@ struct PlRecorder {
   void (*deleted)(PlDC *d, PlGdiObj *o);  // DeleteObject of o
   int (*caps)(PlDC *d, int index, int *value);  // 1 when it answers
   void (*destroy)(PlDC *d);               // the context is freed
+  // A picture of sw x sh pixels (rgb: rows top-down, three bytes a pixel)
+  // stretched onto the rectangle (x, y, w, h); null: pictures are dropped.
+  void (*image)(PlDC *d, int x, int y, int w, int h, const uint8_t *rgb, int sw, int sh);
 };
 // A new recording context (a memory context whose drawing goes to rec).
 HDC pl_dc_new_recording(const PlRecorder *rec, void *data);

@@ -209,8 +209,8 @@ void RecDestroy(PlDC *d) {
   d->rec_data = NULL;
 }
 
-const PlRecorder kWmfRecorder = {RecMoveTo, RecLineTo, RecPoly,    RecShape, RecText,
-                                 RecPixel,  RecSelect, RecState,   RecDeleted, NULL, RecDestroy};
+const PlRecorder kWmfRecorder = {RecMoveTo, RecLineTo, RecPoly,    RecShape,   RecText, RecPixel,
+                                 RecSelect, RecState,  RecDeleted, NULL,       RecDestroy, NULL};
 
 void Put16(std::vector<uint8_t> &b, uint32_t v) {
   b.push_back((uint8_t)v);

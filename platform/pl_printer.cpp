@@ -1,8 +1,8 @@
 // pl_printer.cpp: the PDF file printer: a recording context whose pages
 // become PDF content streams (lines, polylines, polygons, rectangles,
-// ellipses and text in Helvetica, in device pixels under one page
-// transform), the document calls, the profile entry that names the
-// printer, and the print dialog.  Not the metafile contexts.
+// ellipses, text in Helvetica and inline RGB pictures, in device pixels
+// under one page transform), the document calls, the profile entry that
+// names the printer, and the print dialog.  Not the metafile contexts.
 #include <ctype.h>
 #include <math.h>
 #include <stdio.h>
@@ -129,6 +129,24 @@ void PdfPixel(PlDC *d, int x, int y, COLORREF c) {
   Put(Doc(d), Rgb(c) + " rg " + Num(x) + " " + Num(y) + " 1 1 re f\n");
 }
 
+// An inline RGB image, rows top-down, in hexadecimal: the unit square is
+// placed on the rectangle, upright on the flipped page.
+void PdfImage(PlDC *d, int x, int y, int w, int h, const uint8_t *rgb, int sw, int sh) {
+  PdfDoc *p = Doc(d);
+  if (!p->inPage || sw < 1 || sh < 1) return;
+  static const char kHex[] = "0123456789abcdef";
+  const size_t n = (size_t)sw * (size_t)sh * 3;
+  std::string data;
+  data.reserve(2 * n + n / 32 + 2);
+  for (size_t i = 0; i < n; ++i) {
+    data += kHex[rgb[i] >> 4];
+    data += kHex[rgb[i] & 15];
+    if (i % 32 == 31) data += '\n';
+  }
+  Put(p, "q " + Num(w) + " 0 0 " + Num(-h) + " " + Num(x) + " " + Num(y + h) + " cm\nBI /W " + std::to_string(sw) +
+             " /H " + std::to_string(sh) + " /CS /RGB /BPC 8 /F /AHx ID\n" + data + ">\nEI Q\n");
+}
+
 void PdfSelect(PlDC *, PlGdiObj *) {}
 void PdfState(PlDC *) {}
 void PdfDeleted(PlDC *, PlGdiObj *) {}
@@ -152,8 +170,8 @@ void PdfDestroy(PlDC *d) {
   d->rec_data = NULL;
 }
 
-const PlRecorder kPdfRecorder = {PdfMoveTo, PdfLineTo, PdfPoly,   PdfShape, PdfText, PdfPixel,
-                                 PdfSelect, PdfState,  PdfDeleted, PdfCaps, PdfDestroy};
+const PlRecorder kPdfRecorder = {PdfMoveTo, PdfLineTo, PdfPoly,    PdfShape, PdfText,    PdfPixel,
+                                 PdfSelect, PdfState,  PdfDeleted, PdfCaps,  PdfDestroy, PdfImage};
 
 PdfDoc *PrinterDoc(HDC h) {
   PlDC *d = pl_dc(h);

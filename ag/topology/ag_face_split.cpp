@@ -392,6 +392,30 @@ static AG_FACE *chain_face(AG_FACE *face, int n, AG_BOUNDARY *L, const double *S
   return nullptr;
 }
 
+/* The middle of the chain's p-curves lies outside the face. */
+static bool chain_outside(AG_FACE *F, AG_BOUNDARY *L) {
+  AG_TEDGE *c = L->te0;
+  double pd[2], uv[2];
+  if (!c->pedge || ag_crv_domain(c->pedge, pd) != 0 ||
+      ag_eval1_0(0.5 * (pd[0] + pd[1]), c->pedge, uv) < 0)
+    return false;
+  int on = 0;
+  return ag_pt_in_bnds(uv[0], uv[1], F->ob, &on) == 0 && !on;
+}
+
+/* A chain between two points of one loop that leaves the face at both
+ * ends and runs outside it (the cut a concave fillet leaves on an end
+ * face) takes in the region between it and the loop: the loop is cut
+ * with it at the edges ending at its two ends, whichever sector it
+ * leaves into.  a and b stay null unless both are found in one loop. */
+static void chain_ends_outside(AG_FACE *F, AG_BOUNDARY *L, AG_TEDGE **a, AG_TEDGE **b) {
+  int st = 0;
+  AG_TEDGE *x = ag_face_te_ending_at(0, F, L->te0, 0, &st);
+  st = 0;
+  AG_TEDGE *y = ag_face_te_ending_at(0, F, L->te0->prev, 1, &st);
+  if (x && y && x->owner == y->owner) *a = x, *b = y;
+}
+
 /* Inserts one chain L (and its reverse, made here) into the face that
  * holds it: 1 done or passed over; 0 when the status word was set. */
 static int insert_chain(AG_FACE *face, AG_BOUNDARY *L, int *nfaces, int *nbridges, int *nslits,
@@ -447,6 +471,8 @@ static int insert_chain(AG_FACE *face, AG_BOUNDARY *L, int *nfaces, int *nbridge
       const int mode = how == FOUND_VERTEX ? 0 : 1;
       AG_TEDGE *a = ag_face_te_ending_at(mode, F, L->te0, 0, status);
       AG_TEDGE *b = status && *status ? nullptr : ag_face_te_ending_at(mode, F, L->te0->prev, 1, status);
+      if (!(status && *status) && !a && !b && mode == 1 && chain_outside(F, L))
+        chain_ends_outside(F, L, &a, &b);
       if (status && *status) {
         r = 0;
       } else {

@@ -987,3 +987,42 @@ TEST(FaceSplit, ChainTangentToTheEdgesAtBothEnds) {
     FreeRing(F);
   }
 }
+
+// A chain between two points of one loop that runs outside the face, as
+// the cut a concave fillet leaves on an end face: the L's reflex corner at
+// (0.5, 0.5) and the cubic from (0.5, 0.7) to (0.7, 0.5) tangent to both
+// edges there, bulging towards the corner from outside.  The loop is cut
+// with it whichever way it runs: one piece takes in the region between
+// the chain and the corner (19 r^2 / 80, r = 0.2), the other is that
+// region run clockwise, so the signed areas still add up to the face's.
+TEST(FaceSplit, ChainOutsideTheFaceTakesInTheCornerRegion) {
+  const std::vector<Uv> L = {{0, 0}, {1, 0}, {1, 0.5}, {0.5, 0.5}, {0.5, 1}, {0, 1}};
+  const double r = 0.2, corner = 19.0 * r * r / 80.0;
+  for (int rev : {0, 1}) {
+    SCOPED_TRACE(rev ? "from (0.7, 0.5)" : "from (0.5, 0.7)");
+    AG_FACE *F = PolyFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, L);
+    AG_CURVE *cut = MakeCurve(
+        3, {MakeClamped(3, 3, {0.5, 0.5 + r, 0, 0.5, 0.5 + r / 2, 0, 0.5 + r / 2, 0.5, 0,
+                               0.5 + r, 0.5, 0})});
+    if (rev) ag_crv_reverse(cut);
+    AG_SPLIT_SEG *segs = ag_bld_split_seg(nullptr, nullptr, 0, 0, nullptr, 0, 0);
+    int st = 0;
+    segs->chain = ag_bnd_from_crv_on_face(cut, F, 1e-9, 1e-9, &st);
+    ASSERT_NE(segs->chain, nullptr);
+    int status = 0, nf = 0, nb = 0, ns = 0;
+    EXPECT_EQ(ag_split_face_loops(F, segs, &nf, &nb, &ns, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ns, 0);
+    ag_db_split_segs(&segs);
+    std::vector<AG_FACE *> faces = Ring(F);
+    ASSERT_EQ(faces.size(), 2u);
+    EXPECT_NEAR(RingArea(F), 0.75, 1e-9);
+    AG_FACE *big = ParamArea(faces[0]) > 0 ? faces[0] : faces[1];
+    AG_FACE *rest = big == faces[0] ? faces[1] : faces[0];
+    EXPECT_NEAR(ParamArea(big), 0.75 + corner, 1e-4);
+    EXPECT_NEAR(ParamArea(rest), -corner, 1e-4);
+    EXPECT_EQ(ag_check(big), 0);
+    ag_db_crv(&cut);
+    FreeRing(F);
+  }
+}

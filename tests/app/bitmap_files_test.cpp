@@ -4,6 +4,7 @@
 // the save dialog's extension, the Display command and "zbuffer".
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -224,6 +225,53 @@ TEST_F(BitmapTest, DisplayShowsAnEightBitBmpAtTwentyFourBits) {
   SendMessageA(PlatformFindWindowByTitle("Display Window"), WM_CLOSE, 0, 0);
   EXPECT_EQ(PlatformFindWindowByTitle("Display Window"), (HWND)NULL);
   free(d);
+}
+
+TEST_F(BitmapTest, TheDisplayWindowPrintsItsPictureFittedToAPage) {
+  // A 40 x 20 picture of four coloured quarters, printed from the window's
+  // menu onto the PDF printer's Letter page, read back by pdftoppm.
+  if (!HaveProgram("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+  DIBHeader *d = CreateDIB(40, 20, 24);
+  ASSERT_TRUE(d);
+  for (int32_t y = 0; y < 20; y++)
+    for (int32_t x = 0; x < 40; x++) {
+      // Rows are bottom-up: y < 10 is the lower half.
+      const bool right = x >= 20, lower = y < 10;
+      SetRowPixelRGB(x, DIBBits(d) + y * DIBRowBytes(d), right ? 255 : 0, lower ? 255 : 0, right && lower ? 0 : 200);
+    }
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(folder_.c_str()), 0);
+  HWND w = ShowDIBInDisplayWindow(d, 0);
+  ASSERT_TRUE(w);
+  SendMessageA(w, WM_COMMAND, DISPLAY_PRINT_ID, 0);
+  const std::string pdf = Path(PL_IMAGE_PRINT_DOCUMENT ".pdf");
+  const int rc = system(("pdftoppm -r 20 '" + pdf + "' '" + Path("page") + "' 2>&1").c_str());
+  EXPECT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(rc, 0) << "no readable " << pdf;
+  // The page, 170 x 220 pixels at 20 dpi: the picture fills its width
+  // (170 x 85, centred), each quarter in its colour.
+  const std::vector<uint8_t> ppm = Bytes(Path("page-1.ppm"));
+  int pw = 0, ph = 0, maxv = 0, n = 0;
+  ASSERT_EQ(sscanf((const char *)ppm.data(), "P6 %d %d %d%n", &pw, &ph, &maxv, &n), 3);
+  ASSERT_EQ(pw, 170);
+  ASSERT_EQ(ph, 220);
+  auto at = [&](int x, int y) {
+    const uint8_t *p = ppm.data() + n + 1 + 3 * ((size_t)y * pw + x);
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  const int top = (220 - 85) / 2;
+  struct Probe {
+    int x, y;
+    std::vector<int> rgb;
+  };
+  for (const Probe &q : {Probe{40, top + 20, {0, 0, 200}}, Probe{130, top + 20, {255, 0, 200}},
+                         Probe{40, top + 65, {0, 255, 200}}, Probe{130, top + 65, {255, 255, 0}},
+                         Probe{85, 10, {255, 255, 255}}, Probe{85, 210, {255, 255, 255}}}) {
+    const std::vector<int> got = at(q.x, q.y);
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(got[k], q.rgb[k], 2) << q.x << "," << q.y << " channel " << k;
+  }
+  SendMessageA(w, WM_CLOSE, 0, 0);
 }
 
 TEST_F(BitmapTest, TheZBufferShowsNearAsWhiteAndFarAsBlack) {

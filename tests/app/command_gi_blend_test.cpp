@@ -1149,3 +1149,77 @@ TEST_F(GiBlendTest, ABoxEdgeBlendSitsOnOcctsFilletBoundariesWithALittleMoreArea)
   GTEST_SKIP() << "OCCT is not installed (scripts/deps.sh test)";
 }
 #endif
+
+TEST_F(GiBlendTest, FfbChainsIgnoreAnEdgePickedTwiceAndEndWhenTheLoopCloses) {
+  const double o[3] = {0, 0, 0}, u[3] = {10, 0, 0}, v[3] = {0, 10, 0};
+  AddKernelObject(SquareBy(o, u, v));
+  const double e1[3] = {2.5, 0, 0}, e2[3] = {10, 2.5, 0}, e3[3] = {7.5, 10, 0}, e4[3] = {0, 7.5, 0};
+  CommandRun run = Run({"ffb", ClickAt("Perspective", e1), ClickAt("Perspective", e1), ClickAt("Perspective", e2),
+                        ClickAt("Perspective", e3), ClickAt("Perspective", e4), "key Escape"});
+  const std::string text = run.Text();
+  // The second click on the first edge finds it already picked: the pick
+  // passes over it and the chain holds each edge once.
+  EXPECT_EQ(Count(text, "more..."), 3u) << text;
+  // The fourth edge closed the loop: the second chain is asked at once.
+  const size_t second = text.find("Second edge");
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.find("more...", second), std::string::npos) << text;
+  EXPECT_FALSE(run.Printed("*Cancel*")) << text;
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(GiBlendTest, FfbWithBothShapesAsksOnlyTheShapeType) {
+  const double a0[3] = {0, 0, 0}, a1[3] = {4, 0, 0}, a2[3] = {0, 10, 0};
+  const double b0[3] = {6, 0, 2}, b1[3] = {6, 10, 2}, b2[3] = {6, 0, 6};
+  AddKernelObject(Square(a0, a1, a2));
+  AddKernelObject(Square(b0, b1, b2));
+  AddKernelObject(Segment(4, 0, 0, 6, 0, 2));
+  AddKernelObject(Segment(6, 10, 2, 4, 10, 0));  // runs from chain 2 to chain 1
+  const double onA[3] = {4, 5, 0}, onB[3] = {6, 5, 2};
+  const double s0[3] = {5, 0, 1}, s1[3] = {5, 10, 1};
+  std::string text;
+  CommandRun both = Run({"ffb", ClickAt("Perspective", onA), "enter", ClickAt("Perspective", onB), "enter",
+                         ClickAt("Perspective", s0), ClickAt("Perspective", s1), "Chord", "key Escape"});
+  text = both.Text();
+  EXPECT_FALSE(both.Printed("End type")) << text;
+  EXPECT_FALSE(both.Printed("Start of first edge")) << text;
+  EXPECT_TRUE(both.Printed("Shape type")) << text;
+  const std::vector<AG_SURFACE *> srfs = Surfaces(both);
+  ASSERT_EQ(srfs.size(), 1u) << text;
+  // The end sections are the picked lines: straight from chain 1 to 2.
+  double d[4], P[3];
+  ASSERT_GE(ag_domain(srfs[0], d), 0);
+  for (double u : {d[0], d[2]})
+    for (int k = 0; k <= 4; k++) {
+      ag_eval_srf_pt(u, d[1] + (d[3] - d[1]) * k / 4, srfs[0], P);
+      EXPECT_NEAR(P[2], P[0] - 4, 1e-6) << u << " " << k;
+    }
+}
+
+TEST_F(GiBlendTest, AShapeCountsOnAChainOnlyWithinTheTolerance) {
+  AG_OB *chain = Segment(4, 0, 0, 4, 10, 0);
+  struct Row {
+    const char *name;
+    double a[3], b[3];
+    int32_t end;
+    int32_t on;
+    double t;
+  } rows[] = {
+      {"start on the chain", {4, 3, 0}, {6, 3, 2}, 0, 1, 3},
+      {"end on the chain", {6, 7, 2}, {4, 7, 0}, 1, 1, 7},
+      {"start off by twice the tolerance", {4, 3, 0.01}, {6, 3, 2}, 0, 0, 0},
+      {"the other end", {4, 3, 0}, {6, 3, 2}, 1, 0, 0},
+  };
+  for (const Row &r : rows) {
+    AG_OB *shape = Segment(r.a[0], r.a[1], r.a[2], r.b[0], r.b[1], r.b[2]);
+    double t = -1;
+    EXPECT_EQ(GI_FfbShapeOnChains(shape, r.end, (AG_CURVE *)chain, AG_TOL_DIST / 2, &t), r.on) << r.name;
+    if (r.on) {
+      double d[2];
+      ag_domain(chain, d);
+      EXPECT_NEAR(d[0] + (d[1] - d[0]) * r.t / 10, t, 1e-9) << r.name;
+    }
+    ag_ob_delete(&shape);
+  }
+  ag_ob_delete(&chain);
+}

@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ag/ag_crv_build.h"
+#include "ag/ag_curve.h"
+#include "ag/ag_invert.h"
+#include "ag/ag_numeric.h"
+#include "ag/ag_planar.h"
 #include "ag/ag_topo.h"
+#include "ag/ag_xres.h"
 #include "command_fixture.h"
 #include "commands/shapes.h"
 #include "display/objects.h"
@@ -271,4 +277,244 @@ TEST_F(GiMassTest, IntAddsThePointsOfACurveThroughAFaceAndNothingForCurvesApart)
   run = Run({"int", Top(0, 5), Top(0, 7)});
   EXPECT_TRUE(run.created.empty()) << run.Text();
   EXPECT_FALSE(run.Printed("*Cancel*"));
+}
+
+namespace {
+
+// The planar face of the rectangle O +- a X +- b Y (X, Y unit and
+// perpendicular), or of the circle of radius a about O when b is 0.
+AG_OB *PlaneFace(const double O[3], const double X[3], const double Y[3], double a, double b) {
+  const double N[3] = {X[1] * Y[2] - X[2] * Y[1], X[2] * Y[0] - X[0] * Y[2], X[0] * Y[1] - X[1] * Y[0]};
+  AG_CURVE *c = nullptr;
+  if (b > 0) {
+    std::vector<std::vector<double>> pts;
+    const double sx[5] = {-1, 1, 1, -1, -1}, sy[5] = {-1, -1, 1, 1, -1};
+    for (int i = 0; i < 5; i++)
+      pts.push_back({O[0] + sx[i] * a * X[0] + sy[i] * b * Y[0], O[1] + sx[i] * a * X[1] + sy[i] * b * Y[1],
+                     O[2] + sx[i] * a * X[2] + sy[i] * b * Y[2]});
+    c = (AG_CURVE *)Polyline(pts);
+    if (c) ag_crv_split_at_knots(c, 1);
+  } else {
+    ShapeInput s = WorldShape(a, 0);
+    memcpy(s.frame.origin, O, sizeof s.frame.origin);
+    memcpy(s.frame.xaxis, X, sizeof s.frame.xaxis);
+    memcpy(s.frame.yaxis, Y, sizeof s.frame.yaxis);
+    AG_OB *circle = CircleFromInput(&s);
+    if (circle && ag_ob_to_crv(circle, &c) != 0) c = nullptr;
+    if (circle) ag_ob_delete(&circle);
+  }
+  AG_FACE *f = c ? ag_face_planar(&c, O, N, X, Y) : nullptr;
+  if (!f && c) ag_db_crv(&c);
+  return f;
+}
+
+// The total length of the curves among the objects.
+double CurvesLength(const CommandRun &run) {
+  double l = 0;
+  for (size_t i = 0; i < run.created.size(); i++) {
+    AG_OB *ob = run.Object(i);
+    if (ob && ag_type(ob) == AG_ID_CURVE) l += ag_leng_crv_tol((AG_CURVE *)ob, 1e-6, nullptr);
+  }
+  return l;
+}
+
+int StopAtOnce(int, int) { return 1; }
+
+const double kO[3] = {0, 0, 0}, kX[3] = {1, 0, 0}, kY[3] = {0, 1, 0}, kZ[3] = {0, 0, 1};
+
+}  // namespace
+
+// A disc at z = 0 and a small disc upright at x = 0.95: their planes
+// cross on x = 0.95, z = 0 for y in [0.9, 1], which lies on both patches
+// but outside both discs.
+TEST_F(GiMassTest, SsxAddsTheCurveOfTheUntrimmedSurfacesAndFfxAddsNothing) {
+  InModel(PlaneFace(kO, kX, kY, 1, 0));
+  const double O[3] = {0.95, 1.5, 0.5};
+  InModel(PlaneFace(O, kY, kZ, 0.6, 0));
+  const std::string a = Top(0, 1), b = Top(0.95, 2.1);
+  CommandRun run = Run({"ssx", a, b, "enter", "enter"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_NEAR(CurvesLength(run), 0.1, 1e-3);
+  for (const std::vector<double> &p : CurveSamples(run.Object(0), 8)) {
+    EXPECT_NEAR(p[0], 0.95, 1e-3);
+    EXPECT_NEAR(p[2], 0.0, 1e-3);
+  }
+  run = Run({"ffx", a, b, "enter", "enter", "answer yes"});
+  EXPECT_TRUE(run.created.empty()) << run.Text();
+  EXPECT_FALSE(run.Printed("*Cancel*")) << run.Text();
+}
+
+// Disc A (radius 1 at z = 0) and disc B (radius 0.5 upright at x = 0,
+// about (0, 0.8, 0.2)): the planes cross on x = 0, z = 0, which A holds
+// for |y| < 1 and B for |y - 0.8| < 0.458; either answer adds the piece in
+// both, as an edge of A's or of B's.
+TEST_F(GiMassTest, FfxAddsThePiecesInBothFacesAsEitherFaceHoldsThem) {
+  InModel(PlaneFace(kO, kX, kY, 1, 0));
+  const double O[3] = {0, 0.8, 0.2};
+  InModel(PlaneFace(O, kY, kZ, 0.5, 0));
+  const std::string a = Top(0.7, 0.7), b = Top(0, 1.3);
+  const double inB = sqrt(0.25 - 0.04);
+  for (const char *answer : {"answer yes", "answer no"}) {
+    CommandRun run = Run({"ffx", a, b, "enter", "enter", answer});
+    ASSERT_FALSE(run.created.empty()) << run.Text();
+    EXPECT_NEAR(CurvesLength(run), 1.0 - (0.8 - inB), 2e-3) << answer << "\n" << run.Text();
+    for (size_t i = 0; i < run.created.size(); i++)
+      for (const std::vector<double> &p : CurveSamples(run.Object(i), 8)) {
+        EXPECT_GE(p[1], 0.8 - inB - 1e-3);
+        EXPECT_LE(p[1], 1.0 + 1e-3);
+      }
+  }
+}
+
+// Coplanar squares, one turned 45 degrees: the surfaces lie along each
+// other, so the pieces are the boundary pieces of each face on the other.
+TEST_F(GiMassTest, CoplanarFacesGiveTheirBoundaryPiecesOnEachOther) {
+  const double r = sqrt(0.5), X2[3] = {r, r, 0}, Y2[3] = {-r, r, 0};
+  AG_FACE *A = (AG_FACE *)PlaneFace(kO, kX, kY, 1, 1);
+  AG_FACE *B = (AG_FACE *)PlaneFace(kO, X2, Y2, 1, 1);
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  AG_XSS_HEADER *xh = GI_IntersectSurfaces(A->srf, B->srf, AG_TOL_SMALL, AG_TOL_DIST);
+  ASSERT_NE(xh, nullptr);
+  AG_TEDL *la = nullptr, *lb = nullptr;
+  GI_FaceIntersectionPieces(A, B, xh, AG_TOL_DIST, &la, &lb);
+  for (AG_TEDL *list : {la, lb}) {
+    int n = 0;
+    for (AG_TEDL *t = list; t; t = t->next == list ? nullptr : t->next) {
+      n++;
+      ASSERT_NE(t->te, nullptr);
+      EXPECT_NEAR(ag_leng_crv_tol(ag_te_edge(t->te), 1e-6, nullptr), 2 * (sqrt(2.0) - 1), 1e-3);
+    }
+    EXPECT_EQ(n, 4);
+  }
+  ag_db_tedl_ring(&la);
+  ag_db_tedl_ring(&lb);
+  AG_OB *x = xh, *a = A, *b = B;
+  ag_ob_delete(&x);
+  ag_ob_delete(&a);
+  ag_ob_delete(&b);
+}
+
+TEST_F(GiMassTest, AStoppedIntersectionPrintsItsDebugLineAndCancels) {
+  InModel(PlaneFace(kO, kX, kY, 1, 0));
+  const double O[3] = {0, 0.8, 0.2};
+  InModel(PlaneFace(O, kY, kZ, 0.5, 0));
+  AG_TICK_FN old = ag_tick_callback;
+  ag_tick_callback = StopAtOnce;
+  CommandRun run = Run({"ssx", Top(0.7, 0.7), Top(0, 1.3), "1e-7", "0.001", "enter"});
+  ag_tick_callback = old;
+  EXPECT_TRUE(run.Printed("Number must be greater than or equal to 1e-06")) << run.Text();
+  const std::string text = run.Text();
+  const size_t debug = text.find("Debug Info: ag_x_srf_srf_eps=");
+  ASSERT_NE(debug, std::string::npos) << text;
+  EXPECT_NE(text.find("(gi_srf line 807)", debug), std::string::npos) << text;
+  EXPECT_NE(text.find("*Cancel*", debug), std::string::npos) << text;
+  EXPECT_TRUE(run.created.empty());
+}
+
+// ---- Hard surface pairs, through the intersection behind ssx ----
+
+namespace {
+struct XssCase {
+  const char *name;
+  AG_SURFACE *(*a)();
+  AG_SURFACE *(*b)();
+  double length;  // the total length of the curves; 0: no curve at all
+  int curvesAtLeast;
+  // The intersection may fail (nothing is added then) instead.
+  bool mayFail;
+};
+
+AG_SURFACE *Srf(AG_OB *ob) {
+  AG_SURFACE *s = nullptr;
+  if (ob && ag_type(ob) == AG_ID_SURFACE) return (AG_SURFACE *)ob;
+  if (ob && ag_type(ob) == AG_ID_SHELL) {
+    AG_FACE *f = ((AG_SHELL *)ob)->f;
+    s = (AG_SURFACE *)ag_ob_copy(f->srf);
+  } else if (ob && ag_type(ob) == AG_ID_FACE) {
+    s = (AG_SURFACE *)ag_ob_copy(((AG_FACE *)ob)->srf);
+  }
+  if (ob) ag_ob_delete(&ob);
+  return s;
+}
+// The unit sphere as one surface with its poles on the x axis.
+AG_SURFACE *UnitSphere() {
+  ShapeInput s = WorldShape(1, 0);
+  return Srf(PolarSphereFromInput(&s));
+}
+AG_SURFACE *PlaneXY() { return Srf(PlaneFace(kO, kX, kY, 2, 2)); }
+AG_SURFACE *PlaneXZ() { return Srf(PlaneFace(kO, kX, kZ, 2, 2)); }
+AG_SURFACE *PlaneYZ() {
+  const double O[3] = {0, 0, 1};
+  return Srf(PlaneFace(O, kY, kZ, 2, 2));
+}
+AG_SURFACE *TangentPlane() {
+  const double O[3] = {0, 0, 1};
+  return Srf(PlaneFace(O, kX, kY, 2, 2));
+}
+// The side of a cylinder of radius 1 and height 2 on the world z axis.
+AG_SURFACE *CylinderSide() {
+  ShapeInput s = WorldShape(1, 2);
+  AG_OB *ob = CylinderFromInput(&s);
+  AG_SURFACE *side = nullptr;
+  if (ob && ag_type(ob) == AG_ID_SHELL) {
+    AG_FACE *f0 = ((AG_SHELL *)ob)->f;
+    for (AG_FACE *f = f0; f; f = f->next == f0 ? nullptr : f->next) {
+      const double *mn = f->box ? f->box->min : nullptr, *mx = f->box ? f->box->max : nullptr;
+      if (mn && mx && mx[2] - mn[2] > 1.5) side = (AG_SURFACE *)ag_ob_copy(f->srf);
+    }
+  }
+  if (ob) ag_ob_delete(&ob);
+  return side;
+}
+
+const XssCase kXssCases[] = {
+    {"sphere and the meridian plane y = 0", UnitSphere, PlaneXZ, 2 * M_PI, 1, false},
+    {"sphere and the meridian plane z = 0", UnitSphere, PlaneXY, 2 * M_PI, 1, false},
+    {"sphere and its tangent plane z = 1", UnitSphere, TangentPlane, 0.0, 0, true},
+    {"plane through a cylinder's axis", CylinderSide, PlaneYZ, 4.0, 2, false},
+};
+}  // namespace
+
+TEST_F(GiMassTest, HardSurfacePairsGiveTheirExactCurves) {
+  for (const XssCase &c : kXssCases) {
+    SCOPED_TRACE(c.name);
+    AG_SURFACE *A = c.a(), *B = c.b();
+    ASSERT_NE(A, nullptr);
+    ASSERT_NE(B, nullptr);
+    AG_XSS_HEADER *xh = GI_IntersectSurfaces(A, B, AG_TOL_SMALL, AG_TOL_DIST);
+    if (!xh && c.mayFail) {
+      AG_OB *a = A, *b = B;
+      ag_ob_delete(&a);
+      ag_ob_delete(&b);
+      continue;
+    }
+    ASSERT_NE(xh, nullptr);
+    double length = 0;
+    int curves = 0;
+    for (AG_XSS_CSEG *s = xh->cseg0; s; s = s->next == xh->cseg0 ? nullptr : s->next) {
+      curves++;
+      length += ag_leng_crv_tol(s->crv, 1e-6, nullptr);
+      // Every curve lies on both surfaces.
+      AG_OB *crv = s->crv;
+      double d[2];
+      ASSERT_GE(ag_domain(crv, d), 0);
+      for (int i = 0; i <= 8; i++) {
+        double P[3], uv[2], Q[3];
+        ag_eval1_0(d[0] + (d[1] - d[0]) * i / 8, crv, P);
+        for (AG_SURFACE *srf : {A, B}) {
+          ASSERT_GE(ag_pt_srf_param(srf, P, 0, uv), 0);
+          ag_eval_srf_pt(uv[0], uv[1], srf, Q);
+          EXPECT_LT(ag_v_dist(P, Q, 3), AG_TOL_DIST);
+        }
+      }
+    }
+    EXPECT_GE(curves, c.curvesAtLeast);
+    if (c.length > 0) EXPECT_NEAR(length, c.length, AG_TOL_DIST * 2);
+    else EXPECT_EQ(curves, 0) << "a touching point, never a curve";
+    AG_OB *x = xh, *a = A, *b = B;
+    ag_ob_delete(&x);
+    ag_ob_delete(&a);
+    ag_ob_delete(&b);
+  }
 }

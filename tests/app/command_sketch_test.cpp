@@ -3,6 +3,7 @@
 // tangent circles against their analytic centres and touching points,
 // intersections against the analytic crossings.
 #include <math.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -14,6 +15,7 @@
 #include "command_fixture.h"
 #include "commands/sketch_commands.h"
 #include "display/ag_object.h"
+#include "display/model_file.h"
 #include "display/objects.h"
 #include "kobject_fixtures.h"
 
@@ -1018,4 +1020,43 @@ TEST_F(SketchCommandTest, HBarWithCtrlMovesTheGripAlongTheNormalOnly) {
                         ScriptAt("release", "Top", mid[0], mid[1] - 30), "keyup Ctrl", "enter"});
   for (size_t i = 0; i < run.created.size(); i++)
     for (const std::vector<double> &p : CurveSamples(run.Object(i), 8)) EXPECT_NEAR(p[1], 0, 1e-9);
+}
+
+// ---- Saved and read back ----
+
+// The end-to-end run's steps (cmd_sketch.script), saved with SaveAs and
+// measured again after the file is read into an empty model.
+TEST_F(SketchCommandTest, SketchResultsSurviveSaveAsAndOpen) {
+  Run({"Circle", "0,0", "5"});
+  Run({"Offset", "2", At(5, 0), At(9, 0), "key Escape"});
+  Run({"Offset", "t", At(0, 5), "0,8,0", "key Escape"});
+  Run({"Line", "-9,-6", "-1,-6"});
+  Run({"Line", "-8,-9", "-8,-1"});
+  Run({"CircleTTR", At(-6, -6), At(-8, -4), "1"});
+  Run({"Line", "2,-8", "8,-8"});
+  Run({"CArcPt", At(7.5, -8), "10,-6"});
+  Run({"Line", "3,-5", "3,-2"});
+  Run({"Line", "7,-2", "7,-5"});
+  Run({"CurveBlend", At(3, -2.3), At(7, -2.3)});
+  const std::string file = folder_ + "/sketch.3dm";
+  CommandRun run = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << run.Text();
+  std::vector<double> before;
+  for (ObjectHeader *h : ModelHeaders()) before.push_back(CurveLength(GetHeaderAgObject(h)));
+  std::sort(before.begin(), before.end());
+  Run({"New"});
+  ASSERT_TRUE(ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  std::vector<double> lengths;
+  for (ObjectHeader *h : ModelHeaders()) lengths.push_back(CurveLength(GetHeaderAgObject(h)));
+  std::sort(lengths.begin(), lengths.end());
+  ASSERT_EQ(lengths.size(), before.size());
+  for (size_t i = 0; i < lengths.size(); i++) EXPECT_NEAR(lengths[i], before[i], 1e-9) << i;
+  // The exact ones: the lines, the tangent circle, the offsets, the arc
+  // from (8,-8) along +x to (10,-6) (a quarter of radius 2).
+  for (double want : {3.0, 3.0, 6.0, 8.0, 8.0, 2 * M_PI, M_PI, 10 * M_PI, 14 * M_PI, 16 * M_PI}) {
+    bool found = false;
+    for (double l : lengths) found = found || fabs(l - want) < 1e-9;
+    EXPECT_TRUE(found) << want;
+  }
 }

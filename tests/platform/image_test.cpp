@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -198,6 +199,31 @@ TEST_F(ImageTest, HandlesAndCodesReportTheirErrors) {
   EXPECT_EQ(ImageFileSave("/nonexistent-dir/x.bmp", handle, IMAGE_FORMAT_BMP, 0, 2), IMAGE_ERR_OPEN);
   EXPECT_EQ(ImageFree(handle), IMAGE_SUCCESS);
   EXPECT_EQ(ImageFree(handle), IMAGE_ERR_BADHANDLE);
+}
+
+TEST_F(ImageTest, APictureIsPrintedAsAnInlineImageOfItsRows) {
+  alignas(8) unsigned char handle[PL_IMAGE_HANDLE_BYTES] = {};
+  EXPECT_EQ(ImagePrint(handle, 0, 0, 0, 0, 1), IMAGE_ERR_BADHANDLE);
+  // Two by two: red, green over blue, white (top row first).
+  Picture p{2, 2, {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu}};
+  std::vector<uint8_t> dib = to_dib(p, 24);
+  ASSERT_EQ(ImageFromDIB(handle, (const BITMAPINFO *)dib.data(), dib.data() + 40), IMAGE_SUCCESS);
+  // The printer writes into the current folder.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string folder = tmp_path("");
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+  const int r = ImagePrint(handle, 300, 600, 900, 450, 0);
+  const std::string pdf = slurp(PL_IMAGE_PRINT_DOCUMENT ".pdf");
+  remove(PL_IMAGE_PRINT_DOCUMENT ".pdf");
+  EXPECT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(r, IMAGE_SUCCESS);
+  // Placed at (300, 600), 900 by 450 printer pixels (upright on the page
+  // turned for pixels), its rows top first.
+  EXPECT_NE(pdf.find("q 900 0 0 -450 300 1050 cm\nBI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID\nff000000ff000000ffffffff>\nEI Q"),
+            std::string::npos)
+      << pdf;
+  EXPECT_EQ(ImageFree(handle), IMAGE_SUCCESS);
 }
 
 std::vector<uint8_t> file_bytes(const std::string &p) {

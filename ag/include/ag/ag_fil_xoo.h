@@ -196,4 +196,31 @@ int ag_xoo_seg_case1(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *
 int ag_xoo_seg_case3(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
                      AG_FIL_VTX *vtxs, int *status);
 
+/* The fillet of radius r between a tangent plane face and face, its rail
+ * on face starting or ending at foot (the first such segment of the
+ * face-pair fillet, fitted to 1e-6): a new face on a copy of its surface
+ * (flipnorm from the plane's and face's and the class), carried on by 4r
+ * past its other end, and the rail as a new tedge on face (tol, gcon 1;
+ * reversed, *rev 1, as the plane's side and the class ask).  0; 1 for a
+ * failed offset, no segment at the foot, a failed copy or extension
+ * (nothing left behind). */
+int ag_xoo_plane_fillet(AG_FACE *plane, AG_FACE *face, double r, int cls1, double tol,
+                        double sine, const double *foot, AG_FACE **fillet, AG_TEDGE **te, int *rev,
+                        int *status);
+/* The mitred corner of case 7 about the ball K of radius r with feet FX,
+ * FS, FY on the far face X of the first fillet, the shared face S and the
+ * far face Y of the second: each fillet carried on along its far face by a
+ * plane fillet against the plane tangent at FS, the two continuations
+ * mitred against each other and cut by the far faces, stored as vtx's
+ * patches with their sides on X and Y.  0; 1 (report filled, nothing left
+ * behind) on any failed step. */
+int ag_xoo_mitre_corner(AG_FIL_VTX *vtx, const double *K, double r, AG_FACE *X, AG_FACE *S,
+                        AG_FACE *Y, const double *FX, const double *FS, const double *FY, int cls1,
+                        double tol, double sine, int *status);
+/* Case 7: two selected edges of one class with a sharp third of their
+ * class; the ball touching the three faces, both fillets cut back to it
+ * and the mitred corner. */
+int ag_xoo_seg_case(AG_SHELL *shell, double tol, double sine, AG_FIL_VTX *vtx, AG_FIL_EDGE *edges,
+                    AG_FIL_VTX *vtxs, int *status);
+
 #endif

@@ -3,6 +3,8 @@
  * faces found from where the rails on the shared faces cross, each fillet
  * cut back to the ball, and the spherical triangle that closes the gap.
  * The steps it uses are in ag_fil_xoo.cpp. */
+#include <math.h>
+
 #include "ag/ag_fil_solid.h"
 #include "ag/ag_fil_xoo.h"
 #include "ag/ag_xcc.h"
@@ -40,6 +42,12 @@ int ag_xoo_seg_case1(AG_SHELL *shell, double tol, AG_FIL_VTX *vtx, AG_FIL_EDGE *
   AG_FIL_EDGE *recs[3];
   int ends[3];
   if (ag_sh_edges_at(edges, vtx->vid, 3, recs, ends) != 3) return ag_xoo_fail(vtx, 1, "case 1: edge ends");
+  // One ball closes the corner: its three fillets must share its radius
+  // (fillets of other radii would be cut back to a ball they do not
+  // touch, and the corner, though closed, would not be theirs).
+  const double r0 = recs[0]->radius;
+  for (int k = 1; k < 3; k++)
+    if (fabs(recs[k]->radius - r0) > tol) return ag_xoo_fail(vtx, 1, "case 1: radii differ");
   AG_FIL_PIECE *pc[3];
   for (int k = 0; k < 3; k++) {
     pc[k] = nullptr;

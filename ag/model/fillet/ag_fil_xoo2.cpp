@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "ag/ag_constr.h"
+#include "ag/ag_xss.h"
 #include "ag/ag_face_split.h"
 #include "ag/ag_fil_solid.h"
 #include "ag/ag_fil_xoo.h"
@@ -225,6 +226,44 @@ static AG_TEDGE *xoo_take_only(AG_TEDL *ring) {
   return te;
 }
 
+/* The one curve where the surfaces sa and sb meet (the surface
+ * intersection) as a tedge on each.  The face intersection of the two
+ * untrimmed faces can miss a curve that ends where the surfaces touch at
+ * a common corner, as two equal fillets rolled off one tangent plane do at
+ * their mitre; the surfaces' own intersection still holds it.  Nothing is
+ * made unless there is exactly one curve with its three curves. */
+static void xoo_srf_x_srf(AG_SURFACE *sa, AG_SURFACE *sb, double tol, AG_TEDGE **ta,
+                          AG_TEDGE **tb, int *status) {
+  AG_XSS_HEADER *xh = ag_bld_xssh(sa, sb, AG_XOO_DIST_TOL, tol, nullptr, nullptr, nullptr);
+  if (!xh) return;
+  const int r = ag_xss_3cv(xh, nullptr, 1, status);
+  AG_XSS_CSEG *cs = xh->cseg0;
+  AG_CURVE *c3a = nullptr, *c3b = nullptr, *pa = nullptr, *pb = nullptr;
+  if (r >= 0 && !*status && cs && cs->next == cs && cs->crv && cs->pcrvA && cs->pcrvB) {
+    c3a = ag_crv_copy(cs->crv, nullptr);
+    c3b = ag_crv_copy(cs->crv, nullptr);
+    pa = ag_crv_copy(cs->pcrvA, nullptr);
+    pb = ag_crv_copy(cs->pcrvB, nullptr);
+  }
+  ag_db_xss_data(xh);
+  AG_OB *xo = xh;
+  ag_ob_delete(&xo);
+  AG_CURVE *all[4] = {c3a, c3b, pa, pb};
+  for (AG_CURVE *c : all)
+    if (c) c->owner = nullptr;
+  if (c3a && c3b && pa && pb) {
+    *ta = ag_bld_te(nullptr, nullptr, nullptr, c3a, tol, 0, 1, 0, pa, tol, nullptr);
+    if (*ta) c3a = pa = nullptr;
+    *tb = *ta ? ag_bld_te(nullptr, nullptr, nullptr, c3b, tol, 0, 1, 0, pb, tol, nullptr) : nullptr;
+    if (*tb) c3b = pb = nullptr;
+    else ag_ob_delete_as(ta);
+  }
+  ag_ob_delete_as(&c3a);
+  ag_ob_delete_as(&c3b);
+  ag_ob_delete_as(&pa);
+  ag_ob_delete_as(&pb);
+}
+
 int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **teA,
                        AG_TEDGE **teB, int *status) {
   *teA = *teB = nullptr;
@@ -249,6 +288,7 @@ int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **
   }
   AG_OB *ho = h;
   ag_ob_delete(&ho);
+  if (!ta && !tb && h && !*status && fa && fb) xoo_srf_x_srf(sa, sb, tol, &ta, &tb, status);
   ag_ob_delete_as(&fa);
   ag_ob_delete_as(&fb);
   if (!ta || !tb || (!ta->edge && !tb->edge) || !ta->pedge || !tb->pedge) {

@@ -72,6 +72,17 @@ int32_t SaveDIBAsImageFile(const DIBHeader *dib, const char *name) {
   return r;
 }
 
+int32_t PrintDIB(const DIBHeader *dib) {
+  if (!dib) return IMAGE_ERR_BADARG;
+  alignas(8) uint8_t handle[PL_IMAGE_HANDLE_BYTES];
+  memset(handle, 0, sizeof handle);
+  int32_t r = ImageFromDIB(handle, (const BITMAPINFO *)dib, DIBBits(dib));
+  if (r < 1) return r;
+  r = ImagePrint(handle, 0, 0, 0, 0, 1);
+  ImageFree(handle);
+  return r;
+}
+
 static void FillFileDialog(OPENFILENAMEA *ofn, HWND owner, const char *title, const char *filter,
                            DWORD index, char *buffer) {
   memset(ofn, 0, sizeof *ofn);

@@ -142,6 +142,7 @@ LRESULT CALLBACK DisplayWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
       switch (LOWORD(wp)) {
         case DISPLAY_SAVE_ID: SaveDisplayBitmap(w, d); return 0;
         case DISPLAY_COPY_ID: CopyDIBToClipboard(d->dib24); return 0;
+        case DISPLAY_PRINT_ID: PrintDIB(d->dib24); return 0;
         case DISPLAY_CLOSE_ID: PostMessageA(w, WM_CLOSE, 0, 0); return 0;
       }
       break;

@@ -3,9 +3,11 @@
 // and ffx (two trimmed faces, the pieces of one face or the other added).
 // The intersection engines are the kernel's; these commands only hand
 // over the objects and put what comes back into the model.
+#include <math.h>
 #include <string.h>
 
 #include "ag/ag_entry.h"
+#include "ag/ag_run.h"
 #include "ag/ag_xcf.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_xss.h"
@@ -134,12 +136,42 @@ int32_t GI_SsxCommand(void) {
   return done;
 }
 
-// 1 when a segment of the record runs along both surfaces (a side mark
-// set): then the faces' boundaries give the pieces.
+// The unit normal of the surface at the middle of a segment's p-curve.
+static int32_t MidNormal(AG_CURVE *pc, AG_SURFACE *srf, double N[3]) {
+  double d[2], uv[3] = {0, 0, 0}, P[3];
+  if (!pc || ag_domain(pc, d) < 0 || ag_eval1_0(0.5 * (d[0] + d[1]), pc, uv) < 0) return 0;
+  return ag_eval2_pt_nrm(uv[0], uv[1], srf, 1, P, N) >= 0;
+}
+
+// 1 when a segment of the record runs where the surfaces lie along each
+// other: then the faces' boundaries give the pieces.  The kernel writes
+// its side codes (+-10) on every segment it traces, so the test is made
+// on what a side mark stands for: the two surfaces' normals agree in
+// direction (within the angle tolerance) along the segment.
 static int32_t AnySideMarked(const AG_XSS_HEADER *xh) {
-  for (AG_XSS_CSEG *c = xh->cseg0; c; c = c->next == xh->cseg0 ? NULL : c->next)
-    if (c->lhsA || c->rhsA || c->lhsB || c->rhsB) return 1;
+  for (AG_XSS_CSEG *c = xh->cseg0; c; c = c->next == xh->cseg0 ? NULL : c->next) {
+    double NA[3], NB[3];
+    if (!MidNormal(c->pcrvA, xh->srfA, NA) || !MidNormal(c->pcrvB, xh->srfB, NB)) continue;
+    if (fabs(NA[0] * NB[0] + NA[1] * NB[1] + NA[2] * NB[2]) >= ag_cos_ang_tol) return 1;
+  }
   return 0;
+}
+
+void GI_FaceIntersectionPieces(AG_FACE *fA, AG_FACE *fB, AG_XSS_HEADER *xh, double ftol, AG_TEDL **listA,
+                               AG_TEDL **listB) {
+  *listA = *listB = NULL;
+  int status = 0;
+  if (AnySideMarked(xh)) {
+    *listA = ag_x_crvl_face(fA, fB, ftol, &status);
+    *listB = ag_x_crvl_face(fB, fA, ftol, &status);
+    return;
+  }
+  for (AG_XSS_CSEG *c = xh->cseg0; c; c = c->next == xh->cseg0 ? NULL : c->next) {
+    AG_TEDL *inA = NULL, *inB = NULL;
+    ag_xss_seg_in_faces(fA, fB, c->crv, c->pcrvA, c->pcrvB, ftol, &inA, &inB, &status);
+    GI_SpliceEdgeLists(listA, &inA);
+    GI_SpliceEdgeLists(listB, &inB);
+  }
 }
 
 static int32_t Ffx(void) {
@@ -151,18 +183,7 @@ static int32_t Ffx(void) {
   AG_XSS_HEADER *xh = GI_IntersectSurfaces(fA->srf, fB->srf, accuracy, ftol);
   if (!xh) return 0;
   AG_TEDL *listA = NULL, *listB = NULL;
-  int status = 0;
-  if (AnySideMarked(xh)) {
-    listA = ag_x_crvl_face(fA, fB, ftol, &status);
-    listB = ag_x_crvl_face(fB, fA, ftol, &status);
-  } else {
-    for (AG_XSS_CSEG *c = xh->cseg0; c; c = c->next == xh->cseg0 ? NULL : c->next) {
-      AG_TEDL *inA = NULL, *inB = NULL;
-      ag_xss_seg_in_faces(fA, fB, c->crv, c->pcrvA, c->pcrvB, ftol, &inA, &inB, &status);
-      GI_SpliceEdgeLists(&listA, &inA);
-      GI_SpliceEdgeLists(&listB, &inB);
-    }
-  }
+  GI_FaceIntersectionPieces(fA, fB, xh, ftol, &listA, &listB);
   int32_t displayA = 1;
   // A cancelled question counts as Yes.
   if (GI_AskYesNo("Display A", 1, &displayA) != GI_OK) displayA = 1;

@@ -2162,6 +2162,13 @@ int ImageFromDIB(void *handle, const BITMAPINFO *dib, const void *bits);
 // picture, IMAGE_ERR_FORMAT for an unknown format code, IMAGE_ERR_OPEN or
 // IMAGE_ERR_WRITE when the file cannot be written.
 int ImageFileSave(const char *file, void *handle, int format, int bits_per_pixel, int flags);
+// Prints the handle's picture as one page on the printer: at (x, y) in
+// w by h printer pixels, or (flags 1, or no size) fitted to the page with
+// its aspect kept and centred.  The document is PL_IMAGE_PRINT_DOCUMENT.
+// 1; IMAGE_ERR_BADHANDLE without a picture, IMAGE_ERR_NOMEMORY, or
+// IMAGE_ERR_WRITE when the printer fails.
+#define PL_IMAGE_PRINT_DOCUMENT "Bitmap"
+int ImagePrint(void *handle, int x, int y, int w, int h, int flags);
 // Frees the handle's picture (zeroing the handle).  1, or IMAGE_ERR_BADHANDLE.
 int ImageFree(void *handle);
 // The format of the file's bytes, or 0 when not recognised.

@@ -19,11 +19,13 @@
 #include "ag_test_util.h"
 #include "bool_fixtures.h"
 #include "fil_fixtures.h"
+#include "fil_shapes.h"
 
 #if ZT_HAVE_OCCT
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -310,25 +312,36 @@ AG_TEDGE *CircleEdge(AG_SHELL *sh, double z) {
 }
 
 #if ZT_HAVE_OCCT
-/* OCCT's fillet of the same box edges, measured. */
-OcctResult OcctBoxFillet(const std::vector<Seg3> &edges, double r) {
-  TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
-  BRepFilletAPI_MakeFillet mk(box);
-  for (TopExp_Explorer ex(box, TopAbs_EDGE); ex.More(); ex.Next()) {
+/* OCCT's fillet of the straight edges of shape (given by their ends, each
+ * with its radius), measured. */
+OcctResult OcctEdgeFillet(const TopoDS_Shape &shape, const std::vector<Seg3> &edges,
+                          const std::vector<double> &radii) {
+  BRepFilletAPI_MakeFillet mk(shape);
+  int added = 0;
+  for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
     const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
     gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
-    for (const Seg3 &s : edges) {
+    for (size_t k = 0; k < edges.size(); k++) {
+      const Seg3 &s = edges[k];
       const gp_Pnt p(s.first[0], s.first[1], s.first[2]), q(s.second[0], s.second[1], s.second[2]);
       if ((a.Distance(p) < 1e-9 && b.Distance(q) < 1e-9) ||
           (a.Distance(q) < 1e-9 && b.Distance(p) < 1e-9)) {
-        mk.Add(r, E);
+        mk.Add(radii[k], E);
+        added++;
         break;
       }
     }
   }
+  if (added != (int)edges.size()) return OcctResult();
   mk.Build();
   if (!mk.IsDone()) return OcctResult();
   return OcctMeasure(mk.Shape());
+}
+
+/* OCCT's fillet of the same box edges, measured. */
+OcctResult OcctBoxFillet(const std::vector<Seg3> &edges, double r) {
+  return OcctEdgeFillet(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), edges,
+                        std::vector<double>(edges.size(), r));
 }
 #endif
 
@@ -348,12 +361,14 @@ std::vector<Seg3> AllEdges() {
   return e;
 }
 
-/* A finished solid: sound, closed, its face count, its volume against the
+/* A finished solid: sound, closed, its face count (0: not checked), its volume against the
  * formula (the mass module's bound, or 1e-6 relative) and its area. */
 void ExpectSolid(AG_SHELL *sh, double volume, double area, int faces, const std::string &name) {
   ASSERT_TRUE(sh) << name;
   EXPECT_EQ(BoolCheckShell(sh, 0, 1), "") << name;
-  EXPECT_EQ(FaceCount(sh), faces) << name;
+  if (faces > 0) {
+    EXPECT_EQ(FaceCount(sh), faces) << name;
+  }
   const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-6);
   EXPECT_NEAR(m.volume, volume, fmax(1e-6 * volume, 3 * m.volume_err)) << name;
   if (area > 0) {
@@ -517,6 +532,190 @@ TEST(FilTable, BossFootAndRim) {
     }
 #endif
   }
+}
+
+/* The pocket P: the box less [5, 10]^3. */
+AG_SHELL *Pocket() {
+  AG_OB *u = nullptr;
+  AG_SHELL *a = BoolBox(0, 0, 0, 10, 10, 10), *b = BoolBox(5, 5, 5, 11, 11, 11);
+  const int rc = ag_bool_difference(a, b, &u);
+  ag_ob_delete_as(&a);
+  ag_ob_delete_as(&b);
+  if (rc == 0 && u && u->rec == AG_ID_SHELL) return static_cast<AG_SHELL *>(u);
+  ag_ob_delete(&u);
+  return nullptr;
+}
+
+/* The notch N: the box less [5, 10]^2 x [0, 10], a prism over an L. */
+AG_SHELL *Notch() { return PrismShell({{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}}, 10); }
+
+#if ZT_HAVE_OCCT
+TopoDS_Shape OcctBox() { return BRepPrimAPI_MakeBox(10, 10, 10).Shape(); }
+TopoDS_Shape OcctPocket() {
+  return BRepAlgoAPI_Cut(OcctBox(), BRepPrimAPI_MakeBox(gp_Pnt(5, 5, 5), gp_Pnt(11, 11, 11)).Shape())
+      .Shape();
+}
+TopoDS_Shape OcctNotch() {
+  return BRepAlgoAPI_Cut(OcctBox(), BRepPrimAPI_MakeBox(gp_Pnt(5, 5, -1), gp_Pnt(11, 11, 11)).Shape())
+      .Shape();
+}
+#endif
+
+/* The rows of the shell fillet on the box, the notch and the pocket:
+ * corner cases 1 (concave), 3, 4 and 5, fillets of different radii, and a
+ * vertex the fillet cannot close.  A solid row checks the shell, the face count and V and A
+ * to their formulas (or V within bounds where the corner patch has no
+ * closed form); OCCT's fillet of the same edges is measured beside it. */
+TEST(FilTable, ShellFilletRows) {
+  const double q = 1.0 - M_PI / 4.0;
+  const Pt3 n0 = {10, 5, 10}, n1 = {5, 5, 10}, n2 = {5, 10, 10};
+  struct Row {
+    const char *name;
+    AG_SHELL *(*shape)();
+    std::vector<Seg3> edges;
+    std::vector<double> radii;
+    int code;
+    int faces;
+    double V, A;     // 0: not known in closed form
+    double vlo, vhi; // bounds when V is not known
+  } rows[] = {
+      // Four fillets of radius 2 round the sides, each ending at the top and
+      // bottom faces (case 5 at every end).
+      {"box, four vertical edges", Box,
+       {{{0, 0, 0}, {0, 0, 10}}, {{10, 0, 0}, {10, 0, 10}}, {{10, 10, 0}, {10, 10, 10}},
+        {{0, 10, 0}, {0, 10, 10}}},
+       {2, 2, 2, 2}, 0, 10, 1000 - 40 * 4 * q, 600 - 160 - 32 * q + 40 * M_PI, 0, 0},
+      // Two opposite top edges with radii 1 and 3.
+      {"box, two opposite top edges r = 1, 3", Box,
+       {{{0, 0, 10}, {10, 0, 10}}, {{0, 10, 10}, {10, 10, 10}}},
+       {1, 3}, 0, 8, 1000 - 10 * q * (1 + 9), 600 - 80 - 20 * q + 20 * M_PI, 0, 0},
+      // The notch's concave edge ends at two convex edges at the top and at
+      // the bottom (case 4): the fillet adds material, and the end faces
+      // take in the region between its end arcs and their corners.
+      {"notch, inner concave edge", Notch, {{{5, 5, 0}, {5, 5, 10}}}, {1}, 0, 9,
+       750 + 10 * q, 550 - 20 + 2 * q + 5 * M_PI, 0, 0},
+      // The pocket's three concave edges meet at its inner corner (case 1,
+      // concave: the ball inside the pocket) and end at the box's faces
+      // (case 4).
+      {"pocket, its three concave edges", Pocket,
+       {{{5, 5, 5}, {10, 5, 5}}, {{5, 5, 5}, {5, 10, 5}}, {{5, 5, 5}, {5, 5, 10}}}, {1, 1, 1}, 0, 13,
+       875 + q * (15 - 3) + (1 - M_PI / 6), 600 - 27 + 3 * q + 6.5 * M_PI, 0, 0},
+      // The two convex top edges of the notch meet its sharp concave edge
+      // (case 3): a three-sided patch closes the corner; the far ends are
+      // case 5.
+      {"notch, two top notch edges", Notch, {{n0, n1}, {n1, n2}}, {1, 1}, 0, 11, 0, 0,
+       746.85398, 747.85398},
+      // One convex top edge at a vertex with a sharp convex and a sharp
+      // concave edge: no corner case takes it.
+      {"notch, one top notch edge", Notch, {{n0, n1}}, {1}, 2, 0, 0, 0, 0, 0},
+  };
+  for (const Row &r : rows) {
+    FilletRun run;
+    AG_SHELL *sh = r.shape();
+    ASSERT_TRUE(sh) << r.name;
+    run.input = sh;
+    run.before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
+    std::vector<AG_TEDGE *> sel;
+    for (const Seg3 &e : r.edges) sel.push_back(EdgeAlong(sh, e.first, e.second));
+    for (AG_TEDGE *te : sel) ASSERT_TRUE(te) << r.name;
+    run.zero_before = ag_zero_6;
+    run.code = ag_fil_solid_edges(sh, 0, (int)sel.size(), sel.data(), r.radii.data(), 1e-5, kSine,
+                                  &run.result, &run.status);
+    const AG_FIL_REPORT *rep = ag_fil_last_report();
+    EXPECT_EQ(run.code, r.code) << r.name << ": " << ag_fil_stage_name(rep->stage) << " vertex "
+                                << rep->vertex << " " << (rep->step ? rep->step : "");
+    run.ExpectInputKept();
+    if (r.code != 0) {
+      EXPECT_EQ(rep->code, r.code) << r.name;
+      EXPECT_EQ(rep->stage, AG_FIL_STAGE_CORNER_TYPE) << r.name;
+      EXPECT_GT(rep->vertex, 0) << r.name;
+      continue;
+    }
+    if (r.V > 0) {
+      ExpectSolid(run.result, r.V, r.A, r.faces, r.name);
+    } else if (run.result) {
+      EXPECT_EQ(BoolCheckShell(run.result, 0, 1), "") << r.name;
+      EXPECT_EQ(FaceCount(run.result), r.faces) << r.name;
+      const BoolMeasure m = BoolMeasureShell(run.result, 1e-4, 1e-6);
+      EXPECT_GT(m.volume, r.vlo) << r.name;
+      EXPECT_LT(m.volume, r.vhi) << r.name;
+    }
+#if ZT_HAVE_OCCT
+    const OcctResult peer = OcctEdgeFillet(r.shape == Notch ? OcctNotch()
+                                           : r.shape == Pocket ? OcctPocket()
+                                                               : OcctBox(),
+                                           r.edges, r.radii);
+    if (peer.volume > 0 && r.V > 0) {
+      EXPECT_NEAR(peer.volume, r.V, 1e-5 * r.V) << r.name;
+    } else if (peer.volume > 0) {
+      EXPECT_GT(peer.volume, r.vlo) << r.name;
+      EXPECT_LT(peer.volume, r.vhi) << r.name;
+    }
+#endif
+  }
+}
+
+TEST(FilTable, TwoEdgesAtOneCorner) {
+  // Two convex edges at a corner whose third edge stays sharp (type 7):
+  // both fillets cut back to the corner ball, each carried on past it by a
+  // fillet against the plane tangent to the ball on the shared face, the
+  // two mitred (the far ends are type 5).  At the command's tolerance too.
+  const double r = 1.0, q = 1.0 - M_PI / 4.0;
+  const double V = 1000.0 - 20.0 * r * r * q + r * r * r * (5.0 / 3.0 - M_PI / 2.0);
+  EXPECT_NEAR(V, 995.80383, 1e-5);
+  // The shared face keeps (10 - r)^2, the far faces lose a strip each and
+  // the end faces a corner each; each fillet is a quarter cylinder of
+  // length 10 less the part beyond the mitre, r^2 (pi/2 - 1).
+  const double A = 600.0 - (20.0 * r - r * r) - 20.0 * r - 2.0 * r * r * q + 10.0 * M_PI * r -
+                   r * r * (M_PI - 2.0);
+  const std::vector<Seg3> edges = {{{0, 0, 0}, {10, 0, 0}}, {{0, 0, 0}, {0, 10, 0}}};
+  for (double tol : {1e-2, 1e-5}) {
+    const std::string name = "tol " + std::to_string(tol);
+    FilletRun run;
+    run.Go(Box(), edges, r, 0, tol);
+    EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage) << " "
+                           << (ag_fil_last_report()->step ? ag_fil_last_report()->step : "");
+    run.ExpectInputKept();
+    if (run.code == 0) ExpectSolid(run.result, V, A, 10, name);
+  }
+#if ZT_HAVE_OCCT
+  const OcctResult peer = OcctBoxFillet(edges, r);
+  if (peer.volume > 0) {
+    EXPECT_NEAR(peer.volume, V, 1e-5 * V);
+  }
+#endif
+}
+
+TEST(FilTable, ThreeEdgesOfTwoRadiiAtOneCorner) {
+  // r = 1, 1, 2 at one corner: no one ball touches all three fillets, so
+  // the corner is refused by name rather than closed with a ball that
+  // leaves the wrong solid (closed and checked, but not these fillets).
+  const std::vector<Seg3> edges = {
+      {{0, 0, 0}, {10, 0, 0}}, {{0, 0, 0}, {0, 10, 0}}, {{0, 0, 0}, {0, 0, 10}}};
+  const std::vector<double> radii = {1, 1, 2};
+  AG_SHELL *sh = Box();
+  FilletRun run;
+  run.input = sh;
+  run.before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
+  std::vector<AG_TEDGE *> sel;
+  for (const Seg3 &e : edges) sel.push_back(EdgeAlong(sh, e.first, e.second));
+  run.zero_before = ag_zero_6;
+  run.code = ag_fil_solid_edges(sh, 0, 3, sel.data(), radii.data(), 1e-5, kSine, &run.result,
+                                &run.status);
+  run.ExpectInputKept();
+  EXPECT_EQ(run.code, 4);
+  EXPECT_EQ(run.result, nullptr);
+  const AG_FIL_REPORT *rep = ag_fil_last_report();
+  EXPECT_EQ(rep->stage, AG_FIL_STAGE_CORNER);
+  EXPECT_EQ(rep->handler, 1);
+  EXPECT_GT(rep->vertex, 0);
+  EXPECT_STREQ(rep->step, "case 1: radii differ");
+#if ZT_HAVE_OCCT
+  // OCCT's fillet of the same corner, for the record (it gives none that
+  // its checker accepts on this machine class).
+  const OcctResult peer = OcctEdgeFillet(OcctBox(), edges, radii);
+  printf("OCCT, three edges r = 1, 1, 2: V = %.6f, %d faces\n", peer.volume, peer.faces);
+#endif
 }
 
 }  // namespace

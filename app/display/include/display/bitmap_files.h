@@ -46,6 +46,9 @@ DIBHeader *LoadImageFileAsDIB(const char *name);
 // imaging call's result (1 on success); IMAGE_ERR_FORMAT after "Unable to
 // save file %s : unknown file extension.\n" when the extension is unknown.
 int32_t SaveDIBAsImageFile(const DIBHeader *dib, const char *name);
+// Prints the DIB on the printer as one page fitted to it.  1 printed; the
+// imaging call's failure otherwise.
+int32_t PrintDIB(const DIBHeader *dib);
 
 // The last filter chosen in each bitmap dialog (1 at start).
 extern DWORD g_BitmapOpenFilterIndex;

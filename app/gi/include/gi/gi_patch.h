@@ -166,6 +166,12 @@ int32_t amfcrvs(void);
 AG_XSS_HEADER *GI_IntersectSurfaces(AG_SURFACE *A, AG_SURFACE *B, double accuracy, double ftol);
 // Appends the ring *list2 to the end of *list1 and nulls *list2.
 void GI_SpliceEdgeLists(AG_TEDL **list1, AG_TEDL **list2);
+// The pieces of the record's curves on face A (list A) and on face B:
+// the segments clipped to each face, or, when a segment runs along both
+// surfaces (a side mark set), the pieces of each face's boundary lying on
+// the other face.  The caller frees both rings (ag_db_tedl_ring).
+void GI_FaceIntersectionPieces(AG_FACE *fA, AG_FACE *fB, AG_XSS_HEADER *xh, double ftol, AG_TEDL **listA,
+                               AG_TEDL **listB);
 int32_t GI_IntCommand(void);
 int32_t GI_SsxCommand(void);
 int32_t GI_FfxCommand(void);
