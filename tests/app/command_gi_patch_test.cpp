@@ -537,3 +537,44 @@ TEST_F(GiPatchTest, FfcTakesUndoFromTheSecondPickAndEnterFromTheThird) {
   EXPECT_NEAR(ObjectArea(run.Object(0)), M_PI, 0.01);
 }
 
+
+
+// ---- srfcloud ----
+
+TEST_F(GiPatchTest, SrfcloudWantsThreePointsAmongThePicks) {
+  InModel(Segment(0, 0, 0, 4, 0, 0));
+  InModel(Segment(0, 1, 0, 4, 1, 0));
+  InModel(Segment(0, 2, 0, 4, 2, 0));
+  CommandRun run = Run({"srfcloud", Top(2, 0), Top(2, 1), Top(2, 2), "enter"});
+  EXPECT_TRUE(run.Printed("At least 3 points required")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(run.created.empty());
+}
+
+// 400 points on the paraboloid z = x^2 + y^2 over [-1, 1]^2, fitted over
+// a flat starting face at 4 x 4 spans.  The fixed tension of the command
+// (0.01) keeps the fit off the data by up to 0.0175 here: within a hundredth
+// of the height range of 2.
+TEST_F(GiPatchTest, ACloudOnAParaboloidIsFittedWithinAHundredth) {
+  std::vector<double> pts;
+  for (int i = 0; i < 20; i++)
+    for (int j = 0; j < 20; j++) {
+      const double x = -1 + 2.0 * i / 19, y = -1 + 2.0 * j / 19;
+      pts.insert(pts.end(), {x, y, x * x + y * y});
+    }
+  AG_FACE *start = PlanarPolygonFace({{-1.5, -1.5, 0}, {1.5, -1.5, 0}, {1.5, 1.5, 0}, {-1.5, 1.5, 0}});
+  ASSERT_NE(start, nullptr);
+  g_PatchParameters.spansU = g_PatchParameters.spansV = 4;
+  AG_SURFACE *srf = nullptr;
+  int32_t rc = 99;
+  CommandRun run = Probe([&] { rc = GI_FitPointCloud(400, (const double(*)[3])pts.data(), start->srf, &srf); });
+  ASSERT_EQ(rc, 0) << run.Text();
+  EXPECT_TRUE(run.Printed("mbk_srf_fit_points_and_normals returned 0  ")) << run.Text();
+  ASSERT_NE(srf, nullptr);
+  double worst = 0;
+  for (int k = 0; k < 400; k++) worst = fmax(worst, DistanceToSurface(srf, &pts[3 * k]));
+  EXPECT_LT(worst, 0.01 * 2);
+  AG_OB *a = srf, *f = start;
+  ag_ob_delete(&a);
+  ag_ob_delete(&f);
+}

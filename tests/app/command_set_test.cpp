@@ -120,8 +120,6 @@ static const char *const k_Waiting[] = {
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
-    "ambcset", "ambcg2", "amblndcg2", "amblndc", "amtan", "amperp",
-    "amctan",
     "amwriteOBJFile",
 };
 

@@ -217,6 +217,12 @@ int ag_xoo_plane_fillet(AG_FACE *plane, AG_FACE *face, double r, int cls1, doubl
 int ag_xoo_mitre_corner(AG_FIL_VTX *vtx, const double *K, double r, AG_FACE *X, AG_FACE *S,
                         AG_FACE *Y, const double *FX, const double *FS, const double *FY, int cls1,
                         double tol, double sine, int *status);
+/* Case 2: three selected edges, the odd one of the other class than the
+ * two others; the odd fillet filleted against the face the other two
+ * share, cut back by that corner fillet's rail, and the other two cut
+ * back about the balls at the corner fillet's ends. */
+int ag_xoo_seg_case2(AG_SHELL *shell, double tol, double sine, AG_FIL_VTX *vtx,
+                     AG_FIL_EDGE *edges, AG_FIL_VTX *vtxs, int *status);
 /* Case 7: two selected edges of one class with a sharp third of their
  * class; the ball touching the three faces, both fillets cut back to it
  * and the mitred corner. */

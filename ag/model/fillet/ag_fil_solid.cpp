@@ -309,7 +309,7 @@ int corner3(AG_SHELL *copy, double tol, double, AG_FIL_VTX *vtx, AG_FIL_EDGE *ed
 /* The handler of each corner type 0 .. 7.  A type without one here cannot
  * be closed yet: the pass fails at its vertex. */
 const AG_FIL_CORNER_FN kCornerHandlers[8] = {
-    nullptr, corner1, nullptr, corner3, ag_xoo_seg_case4, ag_xoo_seg_case5, ag_xoo_seg_case6,
+    nullptr, corner1, ag_xoo_seg_case2, corner3, ag_xoo_seg_case4, ag_xoo_seg_case5, ag_xoo_seg_case6,
     ag_xoo_seg_case,
 };
 

@@ -469,16 +469,17 @@ static int32_t CloudPoints(int32_t count, AG_OB **objects, double (*points)[3]) 
   return n;
 }
 
-// The fit of the cloud over the face's surface, added when it succeeds.
-// Returns 1 added; 0 otherwise.
-static int32_t FitCloud(int32_t n, const double (*points)[3], AG_SURFACE *start) {
+int32_t GI_FitPointCloud(int32_t n, const double (*points)[3], AG_SURFACE *start, AG_SURFACE **out) {
+  if (!out) return -1;
+  *out = NULL;
+  if (n < 1 || !points || !start) return -1;
   double(*uv)[2] = (double(*)[2])calloc((size_t)n, sizeof *uv);
-  if (!uv) return 0;
+  if (!uv) return -1;
   for (int32_t i = 0; i < n; i++) ag_pt_srf_param(start, points[i], 0, uv[i]);
   AG_SURFACE *srf = GI_PatchStartSurface(n, uv, g_PatchParameters.spansU, g_PatchParameters.spansV);
   if (!srf) {
     free(uv);
-    return 0;
+    return -1;
   }
   const int fixed[4] = {0, 0, 0, 0};
   const int rc = mbk_srf_fit_points_and_normals(srf, fixed, n, &uv[0][0], &points[0][0], 0, NULL, NULL, 0,
@@ -486,12 +487,13 @@ static int32_t FitCloud(int32_t n, const double (*points)[3], AG_SURFACE *start)
                                                 CLOUD_ANTITWIST, CLOUD_POINT_WEIGHT, CLOUD_NORMAL_WEIGHT);
   GI_Printf("mbk_srf_fit_points_and_normals returned %d  \n", rc);
   free(uv);
-  AG_OB *ob = srf;
   if (rc != 0) {
+    AG_OB *ob = srf;
     ag_ob_delete(&ob);
-    return 0;
+    return rc;
   }
-  return GI_AddObject(&ob, 0) == 0;
+  *out = srf;
+  return 0;
 }
 
 static int32_t Srfcloud(void) {
@@ -527,8 +529,12 @@ static int32_t Srfcloud(void) {
       GI_SetPatchSpans();
       continue;
     }
-    if (r == PICK_POINT && gs.picked && ag_type((AG_OB *)gs.picked) == AG_ID_FACE)
-      done = FitCloud(n, points, ((AG_FACE *)gs.picked)->srf);
+    AG_SURFACE *srf = NULL;
+    if (r == PICK_POINT && gs.picked && ag_type((AG_OB *)gs.picked) == AG_ID_FACE &&
+        GI_FitPointCloud(n, points, ((AG_FACE *)gs.picked)->srf, &srf) == 0) {
+      AG_OB *ob = srf;
+      done = GI_AddObject(&ob, 0) == 0;
+    }
     break;
   }
   free(points);

@@ -562,7 +562,7 @@ TopoDS_Shape OcctNotch() {
 #endif
 
 /* The rows of the shell fillet on the box, the notch and the pocket:
- * corner cases 1 (concave), 3, 4 and 5, fillets of different radii, and a
+ * corner cases 1 (concave), 2, 3, 4 and 5, fillets of different radii, and a
  * vertex the fillet cannot close.  A solid row checks the shell, the face count and V and A
  * to their formulas (or V within bounds where the corner patch has no
  * closed form); OCCT's fillet of the same edges is measured beside it. */
@@ -605,6 +605,11 @@ TEST(FilTable, ShellFilletRows) {
       // case 5.
       {"notch, two top notch edges", Notch, {{n0, n1}, {n1, n2}}, {1, 1}, 0, 11, 0, 0,
        746.85398, 747.85398},
+      // The two convex top edges and the concave edge below them (case 2):
+      // the concave fillet is filleted against the top face, and the two
+      // convex fillets are cut back at that corner fillet's ends.
+      {"notch, its three notch edges", Notch, {{n0, n1}, {n1, n2}, {{5, 5, 0}, {5, 5, 10}}},
+       {1, 1, 1}, 0, 12, 0, 0, 750 - 8, 750 + 8},
       // One convex top edge at a vertex with a sharp convex and a sharp
       // concave edge: no corner case takes it.
       {"notch, one top notch edge", Notch, {{n0, n1}}, {1}, 2, 0, 0, 0, 0, 0},

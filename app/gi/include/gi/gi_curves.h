@@ -68,8 +68,47 @@ constexpr double GI_CLSPT_NEAR_TOLERANCES = 10.0;
 // Returns 0 with Q; -1 when there is none.
 int32_t GI_ClosestPointOnObject(AG_OB *ob, const double P[3], double Q[3]);
 
+// ---- Tangent and perpendicular lines ----
+
+// The lengths tan and perp offer (1.0 at start), kept until the program
+// ends.
+extern double g_TanLength;
+extern double g_PerpLength;
+// ctan keeps at most this many tangent lines.
+constexpr int32_t GI_CTAN_MAX_LINES = 16;
+// A curve or face picked, then a point on it ("Point on curve" or "Point
+// on face"): *isCurve 1 for a kernel curve, 0 for a face; the object, its
+// parameter (t, or u and v) and the point.  Returns 0; the pick's own
+// non-zero result when the pick fails; -1 for another kind of object; the
+// point prompt's result otherwise (-2 cancelled).
+int32_t GI_PickCurveOrFacePoint(int32_t *isCurve, AG_OB **object, double *param, double point[3]);
+
+// ---- Blend curves ----
+
+// The point H on the line from P along the unit direction T that makes a
+// handle towards Q: h = |Q - P| while the direction's cosine c with the
+// chord is at most 0.5, else the handle whose projection on the chord is
+// half the chord (h = L / (2 c)).  Returns 0 with H; 1 (H = P) when Q is
+// P.
+int32_t GI_BlendHandlePoint(const double P[3], const double T[3], const double Q[3], double H[3]);
+// The shape constants bcg2 gives the in-house G2 blend, in its order.
+constexpr double GI_G2_SHAPE_FACTOR = 1.2;
+constexpr double GI_G2_TANGENT_BIAS = 0.5;
+constexpr double GI_G2_TANGENT_GAIN = 1.5;
+constexpr double GI_G2_LENGTH_FACTOR = 0.5;
+constexpr double GI_G2_CURVATURE_BIAS = 0.7;
+constexpr double GI_G2_CURVATURE_GAIN = 1.5;
+constexpr double GI_G2_RESERVED = 0.5;
+// blndcg2's one-end blends take this share of the handle.
+constexpr double GI_BLEND_HANDLE_SHARE = 0.67;
+// blndcg2's two-end blends take these shares of the cubic's legs at the
+// start and at the end.
+constexpr double GI_G2_START_LEG = 0.3;
+constexpr double GI_G2_END_LEG = 0.6;
+
 // fair, unkink, smooth, elmo, beaut, improve, updeg, helix, torhelix, bez,
-// ellipse, conic, clspt: 1 done; 0 after "*Cancel*".
+// ellipse, conic, clspt, tan, perp, ctan, bcset, bcg2, blndcg2, blndc: 1
+// done; 0 after "*Cancel*" (bcset does nothing and is always done).
 int32_t GI_FairCommand(void);
 int32_t GI_UnkinkCommand(void);
 int32_t GI_SmoothCommand(void);
@@ -83,5 +122,12 @@ int32_t GI_BezCommand(void);
 int32_t GI_EllipseCommand(void);
 int32_t GI_ConicCommand(void);
 int32_t GI_ClsptCommand(void);
+int32_t GI_TanCommand(void);
+int32_t GI_PerpCommand(void);
+int32_t GI_CtanCommand(void);
+int32_t GI_BcsetCommand(void);
+int32_t GI_Bcg2Command(void);
+int32_t GI_Blndcg2Command(void);
+int32_t GI_BlndcCommand(void);
 
 #endif

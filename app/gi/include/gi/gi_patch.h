@@ -149,6 +149,12 @@ AG_SPLINE *GI_BlendBezierBetween(const double P0[3], const double N0[3], const d
 // (either way) within the distance tolerance; null when none does.
 AG_TEDGE *GI_FindEdgeBetween(AG_FACE *face, const double A[3], const double B[3]);
 
+// srfcloud's fit: the n points get the (u, v) of their nearest points on
+// start, the flat starting patch of the set's spans spans their widened
+// rectangle and the fitter pulls it through the points (fixed weights;
+// prints the fitter's result).  Returns 0 with *out; -1 for bad arguments,
+// no memory or no starting patch; else the fitter's result (no surface).
+int32_t GI_FitPointCloud(int32_t n, const double (*points)[3], AG_SURFACE *start, AG_SURFACE **out);
 int32_t GI_PatchCommand(void);
 int32_t GI_CornerCommand(void);
 int32_t GI_SrfcloudCommand(void);

@@ -1,0 +1,163 @@
+// One step of Offset's Through preview: ag_crv_offset_pick with distance 0
+// (the offset through the cursor) on a planar open cubic of 50 spans,
+// beside OCCT's BRepOffsetAPI_MakeOffset with round joins (GeomAbs_Arc) of
+// the same curve at the same distance.  Before timing, each side's largest
+// deviation from the exact offset distance over samples of its result is
+// printed (OCCT offsets an open wire on both sides, capped: only its points
+// on the pick's side count).
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepOffsetAPI_MakeOffset.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Wire.hxx>
+#include <math.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "ag/ag.h"
+#include "ag/ag_pick.h"
+#include "bench_util.h"
+
+namespace {
+
+const int kSpans = 50;
+const double kPlane[6] = {0, 0, 1, 0, 0, 0};
+
+struct PickCase {
+  AG_CURVE *crv = nullptr;
+  TopoDS_Wire wire;
+  double pick[3] = {0, 0, 0};
+  double d = 0;             // the pick's distance from the curve
+  std::vector<double> src;  // dense samples of the source, 3 per point
+};
+
+// y = 0.3 sin(x) over x in [0, 10] through 53 control points.
+PickCase &Case() {
+  static PickCase c = [] {
+    ag_init();
+    PickCase k;
+    const int np = kSpans + 3;
+    std::vector<double> cv(3 * np);
+    for (int i = 0; i < np; i++) {
+      const double x = 10.0 * i / (np - 1);
+      cv[3 * i] = x, cv[3 * i + 1] = 0.3 * sin(x), cv[3 * i + 2] = 0;
+    }
+    AG_SPLINE *bs = ag_bld_bs_kn(3, nullptr, nullptr, 0, 3, kSpans, 0, 0, 1);
+    AG_CNODE *n = bs->node0;
+    for (int i = 0; i < np; i++, n = n->next) ag_v_copy(&cv[3 * i], n->Pw, 3);
+    ag_bs_changed(bs);
+    k.crv = ag_crv_from_bs(bs);
+    double dom[2];
+    ag_domain(k.crv, dom);
+    TColgp_Array1OfPnt poles(1, np);
+    for (int i = 0; i < np; i++) poles.SetValue(i + 1, gp_Pnt(cv[3 * i], cv[3 * i + 1], 0));
+    TColStd_Array1OfReal knots(1, kSpans + 1);
+    TColStd_Array1OfInteger mult(1, kSpans + 1);
+    for (int i = 0; i <= kSpans; i++) {
+      knots.SetValue(i + 1, dom[0] + (dom[1] - dom[0]) * i / kSpans);
+      mult.SetValue(i + 1, i == 0 || i == kSpans ? 4 : 1);
+    }
+    Handle(Geom_BSplineCurve) g = new Geom_BSplineCurve(poles, knots, mult, 3);
+    k.wire = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(g));
+    for (int i = 0; i <= 200000; i++) {
+      double P[3];
+      ag_eval1_0(dom[0] + (dom[1] - dom[0]) * i / 200000, k.crv, P);
+      k.src.insert(k.src.end(), P, P + 3);
+    }
+    // The pick 0.25 above the curve's middle.
+    double M[3];
+    ag_eval1_0(0.5 * (dom[0] + dom[1]), k.crv, M);
+    k.pick[0] = M[0], k.pick[1] = M[1] + 0.25;
+    k.d = 1e300;
+    for (size_t i = 0; i < k.src.size(); i += 3)
+      k.d = fmin(k.d, hypot(k.pick[0] - k.src[i], k.pick[1] - k.src[i + 1]));
+    return k;
+  }();
+  return c;
+}
+
+double SourceDist(const PickCase &c, const double *P) {
+  double best = 1e300;
+  for (size_t i = 0; i < c.src.size(); i += 3) best = fmin(best, hypot(P[0] - c.src[i], P[1] - c.src[i + 1]));
+  return best;
+}
+
+AG_OB *OurStep(PickCase &c) {
+  AG_OB *out = nullptr;
+  ag_crv_offset_pick(c.crv, kPlane, 0.0, c.pick, 1, 0, &out);
+  return out;
+}
+
+TopoDS_Shape OcctStep(const PickCase &c) {
+  BRepOffsetAPI_MakeOffset off(c.wire, GeomAbs_Arc, Standard_True);
+  off.Perform(c.d);
+  return off.IsDone() ? off.Shape() : TopoDS_Shape();
+}
+
+void Report() {
+  PickCase &c = Case();
+  double ours = -1, theirs = -1;
+  if (AG_OB *off = OurStep(c)) {
+    ours = 0;
+    double dom[2];
+    ag_domain(off, dom);
+    for (int k = 0; k <= 2000; k++) {
+      double P[3];
+      ag_eval1_0(dom[0] + (dom[1] - dom[0]) * k / 2000, off, P);
+      ours = fmax(ours, fabs(SourceDist(c, P) - c.d));
+    }
+    ag_ob_delete(&off);
+  }
+  const TopoDS_Shape s = OcctStep(c);
+  if (!s.IsNull()) {
+    theirs = 0;
+    for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) {
+      BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+      const double t0 = a.FirstParameter(), t1 = a.LastParameter();
+      for (int k = 0; k <= 400; k++) {
+        const gp_Pnt p = a.Value(t0 + (t1 - t0) * k / 400);
+        const double P[3] = {p.X(), p.Y(), p.Z()};
+        // The pick's side, away from the caps at the ends.
+        if (P[0] < 0.5 || P[0] > 9.5 || P[1] < 0.3 * sin(P[0])) continue;
+        theirs = fmax(theirs, fabs(SourceDist(c, P) - c.d));
+      }
+    }
+  }
+  printf("Cubic50 through a pick %.4g away: largest deviation from the offset distance zento %.3g, occt %.3g%s\n",
+         c.d, ours, theirs, ours >= 0 && theirs >= 0 && ours > theirs ? "  (zento MISSES THE GOAL)" : "");
+}
+
+void Ours(benchmark::State &state) {
+  static const bool reported = (Report(), true);
+  (void)reported;
+  PickCase &c = Case();
+  for (auto _ : state) {
+    AG_OB *off = OurStep(c);
+    benchmark::DoNotOptimize(off);
+    ag_ob_delete(&off);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void Occt(benchmark::State &state) {
+  PickCase &c = Case();
+  for (auto _ : state) {
+    TopoDS_Shape s = OcctStep(c);
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(Ours)->Name("OffsetPickCubic50/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("OffsetPickCubic50/occt")->Unit(benchmark::kMillisecond);
+
+ZT_BENCHMARK_MAIN();
