@@ -3,7 +3,8 @@
 // of radius 2 on a 10 x 10 x 1 plate (r = 0.5), three edges at one box
 // corner, the notch (the box less [5, 10]^2 x [0, 10]: its inner concave
 // edge, corner case 4, and its two top notch edges, case 3) and the pocket
-// (the box less [5, 10]^3: its three concave edges, cases 1 and 4), by
+// (the box less [5, 10]^3: its three concave edges, cases 1 and 4), two
+// edges at a box corner (case 7) and the notch's three edges (case 2), by
 // ag_fil_solid_edges at the commands' tolerance (0.01, 3 degrees) and by
 // BRepFilletAPI_MakeFillet.  Each side's relative volume error against the
 // case's formula is printed as a counter (vol_err).
@@ -42,8 +43,9 @@ typedef std::array<std::array<double, 3>, 2> Edge3;
 /* The cases: 0 one box edge (r = 1), 1 the twelve box edges (r = 1), 2
  * the boss foot (r = 0.5), 3 three edges at a box corner, 4 the notch's
  * inner edge, 5 the notch's two top notch edges, 6 the pocket's three
- * concave edges (all r = 1). */
-enum { kOneEdge, kTwelve, kBossFoot, kCorner, kNotchInner, kNotchTop, kPocket };
+ * concave edges, 7 two edges at a box corner (the third sharp), 8 the
+ * notch's three notch edges (all r = 1). */
+enum { kOneEdge, kTwelve, kBossFoot, kCorner, kNotchInner, kNotchTop, kPocket, kTwoAtCorner, kNotchThree };
 double Radius(int c) { return c == kBossFoot ? 0.5 : 1.0; }
 /* The case's volume; 0 where it has no closed form (the notch's case-3
  * patch), the error then measured against OCCT's. */
@@ -60,6 +62,7 @@ double Volume(int c) {
     case kCorner: return 1000.0 - r * r * r * (1.0 - M_PI / 6.0) - r * r * q * (30.0 - 3.0 * r);
     case kNotchInner: return 750.0 + 10.0 * r * r * q;
     case kPocket: return 875.0 + q * r * r * (15.0 - 3.0 * r) + (1.0 - M_PI / 6.0) * r * r * r;
+    case kTwoAtCorner: return 1000.0 - 20.0 * r * r * q + r * r * r * (5.0 / 3.0 - M_PI / 2.0);
     default: return 0;
   }
 }
@@ -110,6 +113,9 @@ std::vector<Edge3> StraightEdges(int c) {
     case kNotchInner: return {{{{5, 5, 0}, {5, 5, 10}}}};
     case kNotchTop: return {{{{10, 5, 10}, {5, 5, 10}}}, {{{5, 5, 10}, {5, 10, 10}}}};
     case kPocket: return {{{{5, 5, 5}, {10, 5, 5}}}, {{{5, 5, 5}, {5, 10, 5}}}, {{{5, 5, 5}, {5, 5, 10}}}};
+    case kTwoAtCorner: return {{{{0, 0, 0}, {10, 0, 0}}}, {{{0, 0, 0}, {0, 10, 0}}}};
+    case kNotchThree:
+      return {{{{10, 5, 10}, {5, 5, 10}}}, {{{5, 5, 10}, {5, 10, 10}}}, {{{5, 5, 0}, {5, 5, 10}}}};
     default: break;
   }
   for (int a = 0; a < 3; a++)
@@ -166,7 +172,7 @@ struct KernelCase {
         if (sel.empty() && OnFoot(te)) sel.push_back(te);
       });
     } else {
-      solid = c == kNotchInner || c == kNotchTop ? KernelCut(-1)
+      solid = c == kNotchInner || c == kNotchTop || c == kNotchThree ? KernelCut(-1)
               : c == kPocket                     ? KernelCut(5)
                                                  : KernelBox(0, 0, 0, 10, 10, 10);
       for (auto &e : StraightEdges(c)) {
@@ -226,7 +232,7 @@ void Ours(benchmark::State &state) {
 }
 
 TopoDS_Shape OcctSolid(int c) {
-  if (c == kNotchInner || c == kNotchTop || c == kPocket)
+  if (c == kNotchInner || c == kNotchTop || c == kNotchThree || c == kPocket)
     return BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(10, 10, 10).Shape(),
                            BRepPrimAPI_MakeBox(gp_Pnt(5, 5, c == kPocket ? 5 : -1), gp_Pnt(11, 11, 11))
                                .Shape())
@@ -315,5 +321,9 @@ BENCHMARK(Ours)->Name("FilNotchTop/zento")->Arg(5)->Unit(benchmark::kMillisecond
 BENCHMARK(Occt)->Name("FilNotchTop/occt")->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("FilPocket/zento")->Arg(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("FilPocket/occt")->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilTwoAtCorner/zento")->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilTwoAtCorner/occt")->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilNotchThree/zento")->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilNotchThree/occt")->Arg(8)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

@@ -1223,3 +1223,28 @@ TEST_F(GiBlendTest, AShapeCountsOnAChainOnlyWithinTheTolerance) {
   }
   ag_ob_delete(&chain);
 }
+
+TEST_F(GiBlendTest, AClosedChainRotatesToStartAtTheGivenParameter) {
+  AG_OB *circle = UnitCircle();
+  if (ag_type(circle) == AG_ID_SPLINE) circle = ag_crv_from_bs((AG_SPLINE *)circle);
+  ASSERT_EQ(ag_type(circle), AG_ID_CURVE);
+  GI_FfbChain chain;
+  memset(&chain, 0, sizeof chain);
+  chain.curve = (AG_CURVE *)circle;
+  double d[2];
+  ASSERT_GE(ag_domain(circle, d), 0);
+  const double s = d[0] + 0.3 * (d[1] - d[0]);
+  double want[3], got[3], end[3];
+  ag_eval1_0(s, circle, want);
+  ASSERT_EQ(GI_FfbRotateClosedChain(&chain, s), 0);
+  double e[2];
+  ASSERT_GE(ag_domain(chain.curve, e), 0);
+  EXPECT_NEAR(e[0], 0, 1e-12);
+  EXPECT_NEAR(e[1], d[1] - d[0], 1e-12);
+  ag_eval1_0(e[0], chain.curve, got);
+  ag_eval1_0(e[1], chain.curve, end);
+  EXPECT_LT(Dist(got, want), 1e-9);
+  EXPECT_LT(Dist(end, want), 1e-9) << "still closed";
+  EXPECT_EQ(chain.seamShift, s);
+  ag_db_crv(&chain.curve);
+}

@@ -19,6 +19,16 @@
 #include "display/objects.h"
 #include "kobject_fixtures.h"
 
+#ifdef ZT_HAVE_OCCT
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepGProp.hxx>
+#include <BRepOffsetAPI_MakeOffset.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#endif
+
 using namespace command_fixture;
 
 namespace {
@@ -115,6 +125,23 @@ TEST_F(SketchCommandTest, OffsetOfASquareRoundsItsCornersExactly) {
   EXPECT_NEAR(CurveLength(off), 40 + 2 * M_PI, 1e-9);
   EXPECT_NEAR(EnclosedArea(off), 100 + 40 + M_PI, 1e-9);
   EXPECT_TRUE(AgCurveIsClosed(off));
+#ifdef ZT_HAVE_OCCT
+  // The peer: OCCT's offset of the same square with round joins.
+  BRepBuilderAPI_MakePolygon square(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0),
+                                    Standard_True);
+  BRepOffsetAPI_MakeOffset peer(square.Wire(), GeomAbs_Arc);
+  peer.Perform(1.0);
+  ASSERT_TRUE(peer.IsDone());
+  GProp_GProps len, area;
+  BRepGProp::LinearProperties(peer.Shape(), len);
+  TopExp_Explorer w(peer.Shape(), TopAbs_WIRE);
+  ASSERT_TRUE(w.More());
+  BRepGProp::SurfaceProperties(BRepBuilderAPI_MakeFace(TopoDS::Wire(w.Current())).Face(), area);
+  EXPECT_NEAR(CurveLength(off), len.Mass(), 1e-9);
+  EXPECT_NEAR(EnclosedArea(off), fabs(area.Mass()), 1e-9);
+#else
+  GTEST_SKIP() << "OCCT is not installed (scripts/deps.sh test): the peer's lengths are not compared";
+#endif
 }
 
 TEST_F(SketchCommandTest, OffsetOfZeroIsThroughAndOneRunOffsetsSeveralCurves) {
@@ -1059,4 +1086,11 @@ TEST_F(SketchCommandTest, SketchResultsSurviveSaveAsAndOpen) {
     for (double l : lengths) found = found || fabs(l - want) < 1e-9;
     EXPECT_TRUE(found) << want;
   }
+}
+
+TEST_F(SketchCommandTest, DirEndsOnEnterAfterTheCursorArrowMoved) {
+  Add(Seg(3, -5, 3, -2));
+  CommandRun run = Run({"Dir", At(3, -4), Move(3, -3.5), Move(3, -3.2), "enter"});
+  EXPECT_TRUE(run.Printed("Choose a point (Flip)")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
 }

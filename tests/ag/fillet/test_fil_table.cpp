@@ -435,6 +435,24 @@ TEST(FilTable, OneBoxEdge) {
   }
 }
 
+TEST(FilTable, OneEdgeOfATurnedBox) {
+  // The box turned 30 degrees about z: its edges and faces no longer lie
+  // along the axes, the fillet the same as the unturned one's.
+  const double r = 1.0, V = 1000.0 - 10.0 * r * r * (1.0 - M_PI / 4.0);
+  const double A = 600.0 - 20.0 * r - 2.0 * r * r * (1.0 - M_PI / 4.0) + 5.0 * M_PI * r;
+  AG_SHELL *sh = Box();
+  const double origin[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+  ASSERT_EQ(ag_rotate(sh, origin, z, 30.0), 0);
+  const double c = cos(M_PI / 6.0), s = sin(M_PI / 6.0);
+  // The edge from (0, 10, 0) to (10, 10, 0), turned.
+  const Pt3 a = {-10 * s, 10 * c, 0}, b = {10 * c - 10 * s, 10 * s + 10 * c, 0};
+  FilletRun run;
+  run.Go(sh, {{a, b}}, r, 0, 1e-5);
+  EXPECT_EQ(run.code, 0) << ag_fil_stage_name(ag_fil_last_report()->stage);
+  run.ExpectInputKept();
+  if (run.code == 0) ExpectSolid(run.result, V, A, 7, "turned box");
+}
+
 TEST(FilTable, ThreeEdgesAtOneCorner) {
   // Three convex edges at one corner (type 1 there, type 5 at the far
   // ends): three fillets cut back to the corner ball and a spherical
