@@ -1248,3 +1248,32 @@ TEST_F(GiBlendTest, AClosedChainRotatesToStartAtTheGivenParameter) {
   EXPECT_EQ(chain.seamShift, s);
   ag_db_crv(&chain.curve);
 }
+
+TEST_F(GiBlendTest, FacesMeetingAt179DegreesGiveACheckedSurfaceOrAStage) {
+  const double a = M_PI / 180;
+  const double ao[3] = {0, 0, 0}, au[3] = {10, 0, 0}, av[3] = {0, 10, 0};
+  const double bo[3] = {0, 0, 0}, bu[3] = {0, 10, 0}, bv[3] = {-10 * cos(a), 0, 10 * sin(a)};
+  AG_FACE *A = SquareBy(ao, au, av), *B = SquareBy(bo, bu, bv);
+  ASSERT_TRUE(A && B);
+  for (int sideA = 0; sideA < 2; sideA++)
+    for (int sideB = 0; sideB < 2; sideB++) {
+      GI_RbBlend b;
+      memset(&b, 0, sizeof b);
+      b.face[0] = A;
+      b.face[1] = B;
+      b.side[0] = sideA;
+      b.side[1] = sideB;
+      b.radius = 1;
+      b.tolerance = AG_TOL_DIST;
+      const char *stage = "not run";
+      InCommand([&] { stage = GI_RbRunBlend(&b, "... ", nullptr); });
+      if (stage) EXPECT_EQ(b.result, nullptr) << sideA << sideB << " " << stage;
+      else EXPECT_EQ(GI_RbCheckSurface(&b, b.result), 0) << sideA << sideB;
+      GI_RbFreeBlend(&b);
+      AG_OB *res = b.result;
+      ag_ob_delete(&res);
+    }
+  AG_OB *fa = A, *fb = B;
+  ag_ob_delete(&fa);
+  ag_ob_delete(&fb);
+}

@@ -33,7 +33,13 @@
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <GProp_GProps.hxx>
+#include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Ax3.hxx>
 #endif
 
 using namespace command_fixture;
@@ -423,6 +429,10 @@ struct XssCase {
   int curvesAtLeast;
   // The intersection may fail (nothing is added then) instead.
   bool mayFail;
+  // The same pair for OCCT's GeomAPI_IntSS: sphere / cylinder (0 / 1) and
+  // the plane through the point with the normal.
+  int peerA;
+  double peerP[3], peerN[3];
 };
 
 AG_SURFACE *Srf(AG_OB *ob) {
@@ -469,10 +479,10 @@ AG_SURFACE *CylinderSide() {
 }
 
 const XssCase kXssCases[] = {
-    {"sphere and the meridian plane y = 0", UnitSphere, PlaneXZ, 2 * M_PI, 1, false},
-    {"sphere and the meridian plane z = 0", UnitSphere, PlaneXY, 2 * M_PI, 1, false},
-    {"sphere and its tangent plane z = 1", UnitSphere, TangentPlane, 0.0, 0, true},
-    {"plane through a cylinder's axis", CylinderSide, PlaneYZ, 4.0, 2, false},
+    {"sphere and the meridian plane y = 0", UnitSphere, PlaneXZ, 2 * M_PI, 1, false, 0, {0, 0, 0}, {0, 1, 0}},
+    {"sphere and the meridian plane z = 0", UnitSphere, PlaneXY, 2 * M_PI, 1, false, 0, {0, 0, 0}, {0, 0, 1}},
+    {"sphere and its tangent plane z = 1", UnitSphere, TangentPlane, 0.0, 0, true, 0, {0, 0, 1}, {0, 0, 1}},
+    {"plane through a cylinder's axis", CylinderSide, PlaneYZ, 4.0, 2, false, 1, {0, 0, 0}, {1, 0, 0}},
 };
 }  // namespace
 
@@ -509,6 +519,33 @@ TEST_F(GiMassTest, HardSurfacePairsGiveTheirExactCurves) {
         }
       }
     }
+#ifdef ZT_HAVE_OCCT
+    // OCCT's curves of the same pair: every point of ours lies on one.
+    Handle(Geom_Surface) pa;
+    if (c.peerA == 0) pa = new Geom_SphericalSurface(gp_Ax3(), 1.0);
+    else pa = new Geom_CylindricalSurface(gp_Ax3(), 1.0);
+    Handle(Geom_Surface) pb =
+        new Geom_Plane(gp_Pnt(c.peerP[0], c.peerP[1], c.peerP[2]), gp_Dir(c.peerN[0], c.peerN[1], c.peerN[2]));
+    GeomAPI_IntSS peer(pa, pb, 1e-7);
+    ASSERT_TRUE(peer.IsDone());
+    if (c.length == 0) {
+      EXPECT_EQ(peer.NbLines(), 0);
+    }
+    for (AG_XSS_CSEG *s = xh->cseg0; s; s = s->next == xh->cseg0 ? nullptr : s->next) {
+      double d[2];
+      ag_domain(s->crv, d);
+      for (int i = 0; i <= 16; i++) {
+        double P[3];
+        ag_eval1_0(d[0] + (d[1] - d[0]) * i / 16, s->crv, P);
+        double best = 1e300;
+        for (int k = 1; k <= peer.NbLines(); k++) {
+          GeomAPI_ProjectPointOnCurve proj(gp_Pnt(P[0], P[1], P[2]), peer.Line(k));
+          if (proj.NbPoints()) best = fmin(best, proj.LowerDistance());
+        }
+        EXPECT_LT(best, AG_TOL_DIST) << "OCCT has no curve near (" << P[0] << ", " << P[1] << ", " << P[2] << ")";
+      }
+    }
+#endif
     EXPECT_GE(curves, c.curvesAtLeast);
     if (c.length > 0) EXPECT_NEAR(length, c.length, AG_TOL_DIST * 2);
     else EXPECT_EQ(curves, 0) << "a touching point, never a curve";

@@ -578,3 +578,19 @@ TEST_F(GiPatchTest, ACloudOnAParaboloidIsFittedWithinAHundredth) {
   ag_ob_delete(&a);
   ag_ob_delete(&f);
 }
+
+// The pick of patch ends by itself at its sixtieth object: the sixty-first
+// click comes to the starting-surface prompt, where it finds no face.
+TEST_F(GiPatchTest, PatchTakesSixtyObjectsAndNoMore) {
+  std::vector<std::string> in = {"patch"};
+  for (int i = 0; i < GI_PATCH_MAX_OBJECTS + 1; i++) {
+    const double x = -13.5 + (i % 10) * 3, y = -12 + (i / 10) * 3.5;
+    InModel(Segment(x, y, 0, x, y + 1, 0));
+    in.push_back(Top(x, y + 0.5));
+  }
+  in.push_back("enter");
+  CommandRun run = Run(in);
+  EXPECT_EQ(Count(run, "Edge or Curve"), (size_t)GI_PATCH_MAX_OBJECTS) << run.Text();
+  EXPECT_EQ(Count(run, "Starting surface (ENTER for none)"), 1u) << run.Text();
+  EXPECT_TRUE(run.Printed("Sampled ")) << run.Text();
+}

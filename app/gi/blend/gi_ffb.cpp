@@ -19,6 +19,7 @@
 #include "display/ag_object.h"
 #include "display/input.h"
 #include "gi/gi_blend.h"
+#include "gi_blend_vec.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
 
@@ -41,7 +42,6 @@ static int32_t s_EndType = GI_FFB_DEFAULT_RULE;
 int32_t GI_FfbShapeTypeSetting(void) { return s_ShapeType; }
 int32_t GI_FfbEndTypeSetting(void) { return s_EndType; }
 
-static double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // ---- Chains ----
 
@@ -74,10 +74,10 @@ int32_t GI_FfbClassifyEdge(const GI_FfbChain *chain, AG_TEDGE *edge, double tol2
   AG_CURVE *crv = ag_te_edge(edge);
   if (!CurveEnd(crv, 0, S, TS) || !CurveEnd(crv, 1, E, TE)) return 0;
   if (!MemberEnd(chain->members, 0, H, TH) || !MemberEnd(LastMember(chain), 1, Q, TQ)) return 0;
-  if (AF_PointsCoincide(3, S, H, tol2) && c <= -Dot(TH, TS)) return -2;
-  if (AF_PointsCoincide(3, E, H, tol2) && c <= Dot(TH, TE)) return -1;
-  if (AF_PointsCoincide(3, S, Q, tol2) && c <= Dot(TQ, TS)) return 1;
-  if (AF_PointsCoincide(3, E, Q, tol2) && c <= -Dot(TQ, TE)) return 2;
+  if (AF_PointsCoincide(3, S, H, tol2) && c <= -GI_BlendDot(TH, TS)) return -2;
+  if (AF_PointsCoincide(3, E, H, tol2) && c <= GI_BlendDot(TH, TE)) return -1;
+  if (AF_PointsCoincide(3, S, Q, tol2) && c <= GI_BlendDot(TQ, TS)) return 1;
+  if (AF_PointsCoincide(3, E, Q, tol2) && c <= -GI_BlendDot(TQ, TE)) return 2;
   return 0;
 }
 
@@ -333,7 +333,7 @@ int32_t GI_FfbPickRanges(GI_FfbContext *ctx) {
       const GI_FfbChain *c = &ctx->chain[i];
       if (ag_eval1_tan(0.5 * (c->start + c->end), c->curve, T[i]) < 0) return 0;
     }
-    if (Dot(T[0], T[1]) < 0) {
+    if (GI_BlendDot(T[0], T[1]) < 0) {
       const double t = ctx->chain[1].start;
       ctx->chain[1].start = ctx->chain[1].end;
       ctx->chain[1].end = t;

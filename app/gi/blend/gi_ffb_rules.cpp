@@ -10,6 +10,7 @@
 #include "ag/ag_ops.h"
 #include "ag/ag_topo.h"
 #include "gi/gi_blend.h"
+#include "gi_blend_vec.h"
 
 const char *const GI_FfbRuleWords[GI_FFB_RULE_COUNT] = {"PLanar", "PErpendicular", "Chord", "Smooth", "Natural"};
 const GI_FfbRuleFn GI_FfbRules[GI_FFB_RULE_COUNT] = {GI_FfbShapePlanar, GI_FfbShapePerpendicular, GI_FfbShapeChord,
@@ -18,18 +19,7 @@ const GI_FfbRuleFn GI_FfbRules[GI_FFB_RULE_COUNT] = {GI_FfbShapePlanar, GI_FfbSh
 // The share of the chord the first three rules give each end tangent.
 static const double GI_FFB_HANDLE = 0.25;
 
-static double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-static void Cross(const double a[3], const double b[3], double c[3]) {
-  c[0] = a[1] * b[2] - a[2] * b[1];
-  c[1] = a[2] * b[0] - a[0] * b[2];
-  c[2] = a[0] * b[1] - a[1] * b[0];
-}
-static bool Unit(double v[3]) {
-  const double l = sqrt(Dot(v, v));
-  if (!(l > 0) || !isfinite(l)) return false;
-  for (int k = 0; k < 3; k++) v[k] /= l;
-  return true;
-}
+static bool Unit(double v[3]) { return GI_BlendUnit(v, v); }
 
 // The section's control point i (non-rational: 3 doubles, else the stride).
 static double *Cv(AF_NURB *s, int i) { return s->cv + (size_t)i * (s->dim + s->is_rat); }
@@ -68,7 +58,7 @@ static void SetEnds(AF_NURB *s, const double P1[3], const double V1[3], const do
 
 static double Handle(const double P1[3], const double P2[3]) {
   const double d[3] = {P2[0] - P1[0], P2[1] - P1[1], P2[2] - P1[2]};
-  return GI_FFB_HANDLE * sqrt(Dot(d, d));
+  return GI_FFB_HANDLE * sqrt(GI_BlendDot(d, d));
 }
 
 void GI_FfbShapePlanar(GI_FfbContext *ctx, double t1, double t2, AF_NURB *s) {
@@ -78,17 +68,17 @@ void GI_FfbShapePlanar(GI_FfbContext *ctx, double t1, double t2, AF_NURB *s) {
   for (int k = 0; k < 3; k++) D[k] = b[1].P[k] - b[0].P[k];
   if (!Unit(D)) return;
   memcpy(T2, b[1].T, sizeof T2);
-  if (Dot(b[0].T, T2) < 0)
+  if (GI_BlendDot(b[0].T, T2) < 0)
     for (int k = 0; k < 3; k++) T2[k] = -T2[k];
   for (int k = 0; k < 3; k++) A[k] = b[0].T[k] + T2[k];
   if (!Unit(A)) return;
-  const double da = Dot(D, A);
+  const double da = GI_BlendDot(D, A);
   for (int k = 0; k < 3; k++) A[k] -= da * D[k];
   if (!Unit(A)) return;
   for (int i = 0; i < 2; i++) {
-    Cross(A, b[i].N, V[i]);
+    GI_BlendCross(A, b[i].N, V[i]);
     if (!Unit(V[i])) return;
-    if (Dot(V[i], b[i].B) < 0)
+    if (GI_BlendDot(V[i], b[i].B) < 0)
       for (int k = 0; k < 3; k++) V[i][k] = -V[i][k];
   }
   SetEnds(s, b[0].P, V[0], b[1].P, V[1], Handle(b[0].P, b[1].P));
@@ -124,7 +114,7 @@ void GI_FfbShapeChord(GI_FfbContext *ctx, double t1, double t2, AF_NURB *s) {
     const int j = 1 - i;
     double d[3];
     for (int k = 0; k < 3; k++) d[k] = P[j][k] - P[i][k];
-    const double dn = Dot(d, N[i]);
+    const double dn = GI_BlendDot(d, N[i]);
     for (int k = 0; k < 3; k++) W[i][k] = d[k] - dn * N[i][k];
     if (!Unit(W[i])) return;
   }
@@ -140,10 +130,10 @@ void GI_FfbShapeSmooth(GI_FfbContext *ctx, double t1, double t2, AF_NURB *s) {
   for (int i = 0; i < 2; i++) {
     double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
     if (ag_eval2_2(b[i].uv[0], b[i].uv[1], b[i].face->srf, P, Su, Sv, Suu, Suv, Svv) < 0) return;
-    const bool v = fabs(Dot(Su, b[i].B)) <= fabs(Dot(Sv, b[i].B));
+    const bool v = fabs(GI_BlendDot(Su, b[i].B)) <= fabs(GI_BlendDot(Sv, b[i].B));
     memcpy(Dir[i], v ? Sv : Su, sizeof Dir[i]);
     memcpy(Kd[i], v ? Svv : Suu, sizeof Kd[i]);
-    if (Dot(Dir[i], b[i].B) < 0)
+    if (GI_BlendDot(Dir[i], b[i].B) < 0)
       for (int k = 0; k < 3; k++) Dir[i][k] = -Dir[i][k];
   }
   if (!ctx->inSweep)
@@ -187,7 +177,7 @@ void GI_FfbShapeNatural(GI_FfbContext *ctx, double t1, double t2, AF_NURB *s) {
   const double ts[2] = {t1, t2};
   for (int i = 0; i < 2; i++) {
     if (!ChainPoint(ctx, i, ts[i], P[i], &face[i], uv[i], N[i])) return;
-    const double en = Dot(E[i], N[i]);
+    const double en = GI_BlendDot(E[i], N[i]);
     for (int k = 0; k < 3; k++) E[i][k] -= en * N[i][k];
   }
   for (int k = 0; k < 3; k++) {

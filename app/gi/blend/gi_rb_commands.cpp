@@ -21,6 +21,7 @@
 #include "display/ag_object.h"
 #include "display/input.h"
 #include "gi/gi_blend.h"
+#include "gi_blend_vec.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
 
@@ -42,11 +43,6 @@ static double s_RbRadius = 1.0;
 
 double GI_RbRadiusSetting(void) { return s_RbRadius; }
 
-static double DistanceTol(void) {
-  double tol = AG_TOL_DIST;
-  ag_tol_dist(&tol);
-  return tol;
-}
 
 // ---- Checks ----
 
@@ -179,7 +175,7 @@ int32_t GI_RbPickFaceEdges(GI_RbBlend **head) {
   r = GI_GetDistance("Radius", NULL, GI_BOUND_STRICT, 0.0, GI_BOUND_NONE, 0.0, 0, 1, &radius);
   if (r != 0 && r != 1) return r;
   s_RbRadius = radius;
-  const double tol = DistanceTol();
+  const double tol = GI_BlendDistanceTol();
   AG_TEDGE *te0 = face->ob ? face->ob->te0 : NULL;
   int32_t number = 0;
   for (AG_TEDGE *te = te0; te;) {
@@ -284,7 +280,7 @@ int32_t GI_FfblendPickFaces(GI_RbBlend *blend) {
   }
   if (!(blend->radius > 0)) blend->radius = 1.0;
   r = GI_GetDistance("Radius", NULL, GI_BOUND_STRICT, 0.0, GI_BOUND_NONE, 0.0, 0, 1, &blend->radius);
-  blend->tolerance = DistanceTol();
+  blend->tolerance = GI_BlendDistanceTol();
   return r == 1 ? 0 : r;
 }
 
@@ -324,7 +320,7 @@ static int32_t TrimFace(GI_RbBlend *blend, int x, AG_CURVE *c) {
 
 int32_t GI_FfblendTrimFaces(GI_RbBlend *blend) {
   if (!blend) return -1;
-  const double tol = DistanceTol();
+  const double tol = GI_BlendDistanceTol();
   int32_t status = 0;
   for (int x = 0; x < 2; x++) {
     if (!blend->rail[x] || !blend->face[x]) return -1;

@@ -23,16 +23,12 @@
 #include "ag/ag_xff.h"
 #include "ag/ag_xres.h"
 #include "gi/gi_blend.h"
+#include "gi_blend_vec.h"
 
 // The factor by which a crossing segment reaches past its contact.
 static const double GI_RB_CROSS_REACH = 1.1;
 
 
-static double DistanceTol(void) {
-  double tol = AG_TOL_DIST;
-  ag_tol_dist(&tol);
-  return tol;
-}
 
 // The domain [t0, t1] of a curve, or false.
 static bool Domain(AG_CURVE *crv, double d[2]) { return crv && ag_domain(crv, d) >= 0; }
@@ -215,7 +211,7 @@ int32_t GI_RbInsertMidSection(GI_RbBlend *blend, GI_RbSection *section) {
 int32_t GI_RbRefine(GI_RbBlend *blend, int32_t *changed) {
   if (changed) *changed = 0;
   if (!blend || !blend->sections) return -1;
-  const double tol = DistanceTol();
+  const double tol = GI_BlendDistanceTol();
   const double far2 = (10 * tol) * (10 * tol), near2 = (tol / 10) * (tol / 10);
   for (GI_RbSection *s = blend->sections; s && s->next;) {
     GI_RbSection *n = s->next;

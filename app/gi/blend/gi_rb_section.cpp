@@ -19,6 +19,7 @@
 #include "ag/ag_xres.h"
 #include "ag/ag_xss.h"
 #include "gi/gi_blend.h"
+#include "gi_blend_vec.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
 
@@ -28,22 +29,6 @@ static const int32_t GI_RB_MAX_SPINE_CURVES = 32;
 static const double GI_RB_HANDLE = 0.3;
 
 static bool Finite3(const double v[3]) { return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]); }
-
-static void Cross(const double a[3], const double b[3], double c[3]) {
-  c[0] = a[1] * b[2] - a[2] * b[1];
-  c[1] = a[2] * b[0] - a[0] * b[2];
-  c[2] = a[0] * b[1] - a[1] * b[0];
-}
-
-static double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-// A unit vector, or false for a zero or non-finite one (u untouched).
-static bool Unit(const double v[3], double u[3]) {
-  const double l = sqrt(Dot(v, v));
-  if (!(l > 0) || !isfinite(l)) return false;
-  for (int k = 0; k < 3; k++) u[k] = v[k] / l;
-  return true;
-}
 
 int32_t GI_SrfDirectionCurvature(AG_SURFACE *srf, const double uv[2], const double T[3], double K[3]) {
   double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3], N[3];
@@ -114,7 +99,7 @@ static int32_t CircleContact(GI_RbBlend *b, GI_RbSection *s, int x) {
   do {
     double d[3];
     for (int k = 0; k < 3; k++) d[k] = p->S[k] - s->spinePoint[k];
-    const double side = Dot(d, s->normal[y]);
+    const double side = GI_BlendDot(d, s->normal[y]);
     if ((b->side[y] == 0 && side < 0) || (b->side[y] == 1 && side > 0)) {
       memcpy(s->contact[x], p->S, sizeof p->S);
       memcpy(s->contactUV[x], p->uv, sizeof p->uv);
@@ -125,8 +110,8 @@ static int32_t CircleContact(GI_RbBlend *b, GI_RbSection *s, int x) {
   ag_db_xcsh(&h);
   if (accepted) return 0;
   double w[3];
-  Cross(s->normal[x], s->axis, w);
-  if (Dot(w, s->normal[y]) < 0)
+  GI_BlendCross(s->normal[x], s->axis, w);
+  if (GI_BlendDot(w, s->normal[y]) < 0)
     for (int k = 0; k < 3; k++) w[k] = -w[k];
   const double sign = b->side[y] == 0 ? -1.0 : 1.0;
   for (int k = 0; k < 3; k++) s->contact[x][k] = s->spinePoint[k] + sign * b->radius * w[k];
@@ -143,8 +128,8 @@ static int32_t SectionFromCircle(GI_RbBlend *b, double t, GI_RbSection *s) {
   }
   // Tangent faces give no circle plane: the section fails without one.
   double axis[3];
-  Cross(s->normal[0], s->normal[1], axis);
-  if (!Unit(axis, s->axis)) return -1;
+  GI_BlendCross(s->normal[0], s->normal[1], axis);
+  if (!GI_BlendUnit(axis, s->axis)) return -1;
   int status = 0;
   s->circle = ag_crv_circle_crn(s->spinePoint, b->radius, s->axis, 3, &status);
   if (!s->circle) return -1;
@@ -190,17 +175,17 @@ int32_t GI_RbSectionCurve(GI_RbBlend *blend, GI_RbSection *section, AF_NURB *cur
     for (int k = 0; k < 3; k++) nA[k] = -nA[k];
   double chord[3], c[3], cA[3], cB[3], m[3], TA[3], TB[3];
   for (int k = 0; k < 3; k++) chord[k] = B[k] - A[k];
-  if (!Unit(chord, c)) return -1;
-  Cross(c, nA, cA);
-  Cross(c, nB, cB);
+  if (!GI_BlendUnit(chord, c)) return -1;
+  GI_BlendCross(c, nA, cA);
+  GI_BlendCross(c, nB, cB);
   for (int k = 0; k < 3; k++) m[k] = cA[k] + cB[k];
-  if (!Unit(m, m)) return -1;
-  const double cm = Dot(c, m);
+  if (!GI_BlendUnit(m, m)) return -1;
+  const double cm = GI_BlendDot(c, m);
   for (int k = 0; k < 3; k++) m[k] -= cm * c[k];
   double tA[3], tB[3];
-  Cross(nA, m, tA);
-  Cross(nB, m, tB);
-  if (!Unit(tA, TA) || !Unit(tB, TB)) return -1;
+  GI_BlendCross(nA, m, tA);
+  GI_BlendCross(nB, m, tB);
+  if (!GI_BlendUnit(tA, TA) || !GI_BlendUnit(tB, TB)) return -1;
   double s = 0, u = 0, mid[3];
   if (AF_LineLineClosestPoints(A, TA, B, TB, &s, &u, mid) < 0 || !isfinite(s) || !isfinite(u)) return -1;
   double kA[3], kB[3];

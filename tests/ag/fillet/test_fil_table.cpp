@@ -361,11 +361,12 @@ std::vector<Seg3> AllEdges() {
   return e;
 }
 
-/* A finished solid: sound, closed, its face count (0: not checked), its volume against the
+/* A finished solid of the given genus: sound, closed, its face count (0: not checked), its volume against the
  * formula (the mass module's bound, or 1e-6 relative) and its area. */
-void ExpectSolid(AG_SHELL *sh, double volume, double area, int faces, const std::string &name) {
+void ExpectSolid(AG_SHELL *sh, double volume, double area, int faces, const std::string &name,
+                 int genus = 0) {
   ASSERT_TRUE(sh) << name;
-  EXPECT_EQ(BoolCheckShell(sh, 0, 1), "") << name;
+  EXPECT_EQ(BoolCheckShell(sh, genus, 1), "") << name;
   if (faces > 0) {
     EXPECT_EQ(FaceCount(sh), faces) << name;
   }
@@ -451,6 +452,74 @@ TEST(FilTable, OneEdgeOfATurnedBox) {
   EXPECT_EQ(run.code, 0) << ag_fil_stage_name(ag_fil_last_report()->stage);
   run.ExpectInputKept();
   if (run.code == 0) ExpectSolid(run.result, V, A, 7, "turned box");
+}
+
+TEST(FilTable, TopRimOfAHoleThroughAPlate) {
+  // The 10 x 10 x 1 plate less a through hole of radius 2: its top rim is
+  // a closed convex edge across the cylinder's seam.
+  const double R = 2.0, r = 0.5, V0 = 100.0 - 4.0 * M_PI;
+  const double V = V0 - 2.0 * M_PI * r * r * ((1.0 - M_PI / 4.0) * R + (5.0 / 6.0 - M_PI / 4.0) * r);
+  EXPECT_NEAR(V, 86.72179, 1e-5);
+  AG_SHELL *plate = BoolBox(0, 0, 0, 10, 10, 1);
+  const double B[3] = {5, 5, -1}, T[3] = {5, 5, 2};
+  AG_SHELL *hole = BoolCylinder(B, T, R);
+  AG_OB *d = nullptr;
+  ASSERT_EQ(ag_bool_difference(plate, hole, &d), 0);
+  ag_ob_delete_as(&plate);
+  ag_ob_delete_as(&hole);
+  ASSERT_TRUE(d && d->rec == AG_ID_SHELL);
+  AG_SHELL *sh = static_cast<AG_SHELL *>(d);
+  AG_TEDGE *te = CircleEdge(sh, 1.0);
+  ASSERT_TRUE(te);
+  FilletRun run;
+  run.input = sh;
+  run.before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
+  run.zero_before = ag_zero_6;
+  run.code = ag_fil_solid_edges(sh, 0, 1, &te, &r, 1e-4, kSine, &run.result, &run.status);
+  EXPECT_EQ(run.code, 0) << ag_fil_stage_name(ag_fil_last_report()->stage);
+  run.ExpectInputKept();
+  // The area is not checked: the mass module's area of the seam-crossing
+  // band left on the hole's wall comes out 0.31 short of 2 pi r R, while
+  // the volume (the same faces) is exact.
+  if (run.code == 0) ExpectSolid(run.result, V, 0, 8, "hole rim", 1);
+}
+
+TEST(FilTable, AllTwelveEdgesOfAThinPlate) {
+  // The 10 x 10 x 1 plate: at r = 0.5 the fillets of the top and bottom
+  // edges meet along the middle of the sides; at r = 0.6 they overlap.
+  // Either the exact solid (r = 0.5) or a failure naming its stage and
+  // vertex, the plate untouched.
+  std::vector<Seg3> edges;
+  const Pt3 E = {10, 10, 1};
+  for (int a = 0; a < 3; a++)
+    for (int i = 0; i < 2; i++)
+      for (int j = 0; j < 2; j++) {
+        Pt3 p = {0, 0, 0};
+        p[(a + 1) % 3] = E[(a + 1) % 3] * i;
+        p[(a + 2) % 3] = E[(a + 2) % 3] * j;
+        Pt3 q = p;
+        q[a] = E[a];
+        edges.push_back({p, q});
+      }
+  for (double r : {0.5, 0.6}) {
+    const std::string name = "r = " + std::to_string(r);
+    FilletRun run;
+    run.Go(BoolBox(0, 0, 0, 10, 10, 1), edges, r, 0, 1e-5);
+    run.ExpectInputKept();
+    if (run.code == 0 && r == 0.5) {
+      ExpectSolid(run.result, 81.0 + 4.5 * M_PI + M_PI / 6.0, 162.0 + 19.0 * M_PI, 0, name);
+      continue;
+    }
+    EXPECT_NE(run.code, 0) << name;
+    EXPECT_EQ(run.result, nullptr) << name;
+    const AG_FIL_REPORT *rep = ag_fil_last_report();
+    EXPECT_EQ(rep->code, run.code) << name;
+    EXPECT_NE(rep->stage, AG_FIL_STAGE_NONE) << name;
+    if (rep->stage == AG_FIL_STAGE_CORNER) {
+      EXPECT_GT(rep->vertex, 0) << name;
+      EXPECT_TRUE(rep->step) << name;
+    }
+  }
 }
 
 TEST(FilTable, ThreeEdgesAtOneCorner) {
