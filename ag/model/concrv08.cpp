@@ -102,9 +102,12 @@ int ag_con_ellipse(const double *O, const double *A, const double *B, const doub
   const double r1 = ag_v_len(U, 3), r2 = ag_v_len(V, 3);
   if (ag_v_unit(U, 3) != 1 || ag_v_unit(V, 3) != 1) return -3;
   // The second direction is taken perpendicular to the first in the plane
-  // of the axis points (unit only when they are perpendicular as given).
+  // of the axis points, and made unit again (W is shorter than 1 unless
+  // they are perpendicular as given); axis points along one line give no
+  // plane.
   ag_v_cross(U, V, W);
   ag_v_cross(W, U, V);
+  if (ag_v_unit(V, 3) != 1) return -3;
   int status = 0;
   AG_SPLINE *bs = ag_ellipse_arc(O, U, r1, V, r2, Ps, Pe, 3, &status);
   if (!bs || status != 0) {

@@ -304,6 +304,50 @@ TEST(ConstrConic, EllipseEntry) {
   EXPECT_EQ(ag_con_ellipse(O, A, B, Ps, Pe, nullptr), -1);
 }
 
+TEST(ConstrConic, EllipseWithTheMinorPointOffThePerpendicularKeepsItsDistance) {
+  // Semi-axes |A - O| = 2 and |B - O| = sqrt 2, the second turned onto the
+  // perpendicular in the plane of the points: x^2/4 + y^2/2 = 1, about an
+  // origin away from zero and in a tilted plane alike.
+  struct Row {
+    double O[3], A[3], B[3];
+  };
+  const double s = sqrt(0.5);
+  const Row rows[] = {{{0, 0, 0}, {2, 0, 0}, {1, 1, 0}},
+                      {{5, -3, 2}, {7, -3, 2}, {6, -2, 2}},
+                      {{0, 0, 0}, {2, 0, 0}, {-1, s, s}}};
+  for (const Row &r : rows) {
+    AG_SPLINE *out = nullptr;
+    ASSERT_EQ(ag_con_ellipse(r.O, r.A, r.B, r.A, r.A, &out), 0);
+    SplinePtr full(out);
+    // The frame: U along A - O, V its perpendicular towards B.
+    double U[3], B[3], V[3];
+    ag_v_sub(r.A, r.O, U, 3);
+    ag_v_sub(r.B, r.O, B, 3);
+    ag_v_unit(U, 3);
+    const double along = ag_v_dot(B, U, 3);
+    for (int k = 0; k < 3; k++) V[k] = B[k] - along * U[k];
+    ag_v_unit(V, 3);
+    double d[2];
+    ASSERT_GE(ag_domain((AG_OB *)full.get(), d), 0);
+    double worst = 0;
+    for (int i = 0; i <= 64; i++) {
+      double p[3], q[3];
+      ag_eval1_0(d[0] + (d[1] - d[0]) * i / 64, (AG_OB *)full.get(), p);
+      ag_v_sub(p, r.O, q, 3);
+      const double x = ag_v_dot(q, U, 3), y = ag_v_dot(q, V, 3);
+      double off[3];
+      for (int k = 0; k < 3; k++) off[k] = q[k] - x * U[k] - y * V[k];
+      worst = fmax(worst, fmax(fabs(x * x / 4 + y * y / 2 - 1), ag_v_len(off, 3)));
+    }
+    EXPECT_LE(worst, 1e-12) << r.B[0] << " " << r.B[1] << " " << r.B[2];
+  }
+  // Axis points along one line give no plane.
+  const double O[3] = {0, 0, 0}, A[3] = {2, 0, 0}, B[3] = {-3, 0, 0};
+  AG_SPLINE *out = nullptr;
+  EXPECT_EQ(ag_con_ellipse(O, A, B, A, A, &out), -3);
+  EXPECT_EQ(out, nullptr);
+}
+
 TEST(ConstrPoints, BestPlaneStatusRule) {
   struct Row {
     const char *name;
