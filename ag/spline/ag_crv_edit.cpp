@@ -378,6 +378,9 @@ int ag_crv_edit_begin(AG_OB *ob, double t, AG_CRV_EDIT_HANDLE **handle, int *edi
       if (crv->box) ag_box_empty(crv->box);
     }
     bs = crv->bs0;
+    // A curve of one line has no point that can move alone: it is edited
+    // as a cubic, as a bare line is.  Quadratic pieces keep their degree.
+    if (bs->m == 1 && ag_bs_raise_deg(bs, 3) != 0) return -1;
   } else {
     return -1;
   }

@@ -3,11 +3,14 @@
 // handlers live with their topics; this file only names them.
 #include <string.h>
 
+#include "commands/annotations.h"
 #include "commands/array_commands.h"
+#include "commands/close_point.h"
 #include "commands/commands_layer.h"
 #include "commands/cplane_line_commands.h"
 #include "commands/cross_sections.h"
 #include "commands/curvature.h"
+#include "commands/curve_prep.h"
 #include "commands/curve_seam.h"
 #include "commands/extend_surface.h"
 #include "commands/curve_commands.h"
@@ -18,6 +21,7 @@
 #include "commands/knot_commands.h"
 #include "commands/mesh_commands.h"
 #include "commands/mesh_primitives.h"
+#include "commands/picture_frame.h"
 #include "commands/pipe_command.h"
 #include "commands/primitive_commands.h"
 #include "commands/revolve_commands.h"
@@ -27,6 +31,7 @@
 #include "commands/surface_commands.h"
 #include "commands/surface_curves.h"
 #include "commands/surface_edits.h"
+#include "commands/test_commands.h"
 #include "commands/transform_commands.h"
 #include "display/input.h"
 #include "shell/command.h"
@@ -205,6 +210,30 @@ static const CommandEntry k_ModelingCommands[] = {
     {"SrfSmooth", SrfSmoothCommand, 0},
     {"ClearMesh", ClearMeshCommand, 0},
     {"Mesh", MeshCommand, 0},
+    // Annotations and measurements.
+    {"AnnotateDot", AnnotateDotCommand, 0},
+    {"AnnotateArrow", AnnotateArrowCommand, 0},
+    {"AnnotateArrowhead", AnnotateArrowheadCommand, 0},
+    {"Angle", AngleCommand, 0},
+    {"Distance", DistanceCommand, 0},
+    {"Radius", RadiusCommand, 0},
+    // Edges as curves, curves refitted to one count, the old point drag.
+    {"PrepCurves", PrepCurvesCommand, 0},
+    {"DupEdge", DupEdgeCommand, 0},
+    {"OldCurveEdit", OldCurveEditCommand, 0},
+    // A bitmap hung in the model.
+    {"PictureFrame", PictureFrameCommand, 0},
+    // The developers' test commands.
+    {"TriangulatePolyline", TriangulatePolylineCommand, 0},
+    {"TestCircle", TestCircleCommand, 0},
+    {"CurvaSrf", CurvaSrfCommand, 0},
+    {"pcrvlen", PcrvlenCommand, 0},
+    {"TestFrame", TestFrameCommand, 0},
+    {"TestZClip", TestZClipCommand, 1},
+    {"Test", TestCommand, 0},
+    {"TestRefit", TestRefitCommand, 0},
+    // The closest point of the visible faces.
+    {"ClosePoint", ClosePointCommand, 0},
 };
 
 void RegisterModelingCommands(void) {

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "commands/curve_prep.h"
 #include "gi/gi_blend.h"
 #include "gi/gi_cedit.h"
 #include "gi/gi_commands.h"
@@ -209,8 +210,19 @@ static void RegisterGiDebugCommands(void) {
 // The last step of the settings: the user is asked before inputs go.
 static void LoadGiSettings(void) { GI_SetDeleteInputsMode(2); }
 
+// The modeling commands below this layer ask the same delete-inputs
+// policy.
+static int32_t GiStart(void) {
+  g_CommandAskDeleteInputs = GI_AskDeleteInputs;
+  return 1;
+}
+
+static void GiStop(void) { g_CommandAskDeleteInputs = NULL; }
+
 static APP_LAYER GiLayerRecord(void) {
   APP_LAYER layer = {};
+  layer.start = GiStart;
+  layer.stop = GiStop;
   layer.load_settings = LoadGiSettings;
   layer.register_commands = RegisterGiDebugCommands;
   layer.register_gi_commands = GI_RegisterCommands;

@@ -8,9 +8,12 @@
 #include "display/redraw.h"
 #include "render/control_points.h"
 #include "render/full_render.h"
+#include "render/object_attributes.h"
 #include "render/quick_render.h"
 #include "render/render_options.h"
 #include "render/scan_fill.h"
+#include "render/trace_bitmap.h"
+#include "display/trace.h"
 #include "shell/command.h"
 
 static const CommandEntry k_RenderCommands[] = {
@@ -26,6 +29,14 @@ static const CommandEntry k_RenderCommands[] = {
     {"DynamicShading", DynamicShadingCommand, 0},
     {"CPTog", CPTogCommand, 0},
     {"CPDash", CPDashCommand, 0},
+    {"TraceBitmap", TraceBitmapCommand, 0},
+    {"MoveTrace", MoveTraceCommand, 0},
+    {"ScaleTrace", ScaleTraceCommand, 0},
+    {"EndTrace", EndTraceCommand, 0},
+    {"AdjustTrace", AdjustTraceCommand, 0},
+    {"HideTrace", HideTraceCommand, 0},
+    {"ShowTrace", ShowTraceCommand, 0},
+    {"Texture", TextureCommand, 0},
 };
 
 void RegisterRenderCommands(void) {
@@ -57,12 +68,14 @@ static int32_t RenderStart(void) {
   InitRenderBuffers();
   SetRenderOptionDefaults();
   g_QuickRenderHook = QuickRenderViewport;
-  return RegisterRenderOptionsDialog();
+  g_BlitTraceHook = BlitTraceBitmap;
+  return RegisterRenderOptionsDialog() && RegisterObjectAttributesDialog();
 }
 
 static void RenderStop(void) {
   SaveDisplaySettings();
   g_QuickRenderHook = NULL;
+  g_BlitTraceHook = NULL;
   FreeReciprocalTable();
   FreeRenderBuffers();
 }

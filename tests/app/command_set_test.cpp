@@ -104,18 +104,8 @@ static const char *const k_OwnNames[] = {
 // builds a handler registers its name and takes it off this list.
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
-    "PictureFrame",
-    "TraceBitmap", "MoveTrace", "ScaleTrace", "EndTrace", "AdjustTrace", "HideTrace", "ShowTrace",
-    "Texture",
-    "PrepCurves", "TriangulatePolyline", "DupEdge",
-    "TestCircle", "CurvaSrf", "pcrvlen",
-    "AnnotateDot", "AnnotateArrow", "AnnotateArrowhead",
-    "Angle", "Distance", "Radius",
-    "TestFrame",
-    "TestZClip", "Test", "TestRefit",
     "InterpCrvSrf",
-    "Text", "OldCurveEdit",
-    "ClosePoint",
+    "Text",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",

@@ -304,11 +304,11 @@ struct AG_CRV_EDIT_HANDLE {
   AG_CURVE *crv;       /* null when a bare spline is edited */
   AG_CRV_EDIT *rec[2]; /* the spline's record; the second is always null */
 };
-/* Prepares the drag of the point at t of a curve (merged into one spline)
- * or spline (degree 1 and 2 raised to 3): 0 with *handle, the editable
- * flags (point, first tangent, second tangent), the point and the first
- * derivative in both tangents.  Negative on failure, no handle, the
- * spline's storage, form, type and box as they were: -1 another class, a
+/* Prepares the drag of the point at t of a curve (merged into one spline,
+ * degree 1 raised to 3) or spline (degree 1 and 2 raised to 3): 0 with
+ * *handle, the editable flags (point, first tangent, second tangent), the
+ * point and the first derivative in both tangents.  Negative on failure,
+ * no handle, the spline's storage, form, type and box as they were: -1 another class, a
  * null output, spans below 1, degree outside 2..31, dim not 2 or 3; -2 a
  * work array; -3 .. -5 t not located; -6 an evaluation; -7 .. -10 t too
  * far outside or a bad knot near it; -11, -12 no control point carries t;

@@ -9,6 +9,7 @@
 #include "display/grid.h"
 #include "display/palette.h"
 #include "display/raster.h"
+#include "display/trace.h"
 #include "display/view.h"
 #include "document/object.h"
 #include "shell/mainwnd.h"
@@ -36,10 +37,12 @@ void EraseRect(Viewport *vp, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   }
 }
 
-// Clear and grid: the background both redraws start from.
+// Clear, trace picture and grid: the background both redraws start from.
 static void DrawBackground(Viewport *vp) {
   if (!vp->bits) return;
   memset(vp->bits, g_BackgroundColorIndex, (size_t)vp->imageSize);
+  SetRasterTarget(vp);
+  RestoreTraceBitmap(vp);
   SetRasterTarget(vp);
   DrawGrid(vp);
 }

@@ -18,6 +18,7 @@
 #include "display/named_views.h"
 #include "display/objects.h"
 #include "display/palette.h"
+#include "display/trace.h"
 #include "display/view.h"
 #include "display/viewport.h"
 #include "document/layer.h"
@@ -376,29 +377,12 @@ static int ReadNamedView(gooheader *container) {
 // The tracing bitmap as viewport greys; nothing unless the name is a
 // regular file that reads as an image.
 static void LoadTraceBitmap(Viewport *vp) {
-  struct stat st;
-  if (!vp->traceFileName[0] || stat(vp->traceFileName, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  DIBHeader *src = LoadImageFileAsDIB(vp->traceFileName);
-  if (!src) return;
-  DIBHeader *dst = CreateDIB(DIBWidth(src), DIBHeight(src), 8);
-  uint8_t **srcRows = DIBRowPointers(src);
-  uint8_t **dstRows = dst ? DIBRowPointers(dst) : NULL;
-  if (dst && srcRows && dstRows) {
-    SetDIBViewportPalette(dst);
-    if (DIBBitCount(src) == 24)
-      GrayScaleDIB(src, srcRows, dst, dstRows);
-    else
-      DIBToGrayIndexRows(src, srcRows, dst, dstRows);
-    free(vp->traceBitmap);
-    free(vp->traceRows);
-    vp->traceBitmap = dst;
-    vp->traceRows = dstRows;
-  } else {
-    free(dst);
-    free(dstRows);
-  }
-  free(srcRows);
-  free(src);
+  DIBHeader *pic = NULL;
+  uint8_t **rows = NULL;
+  if (!LoadTracePicture(vp->traceFileName, &pic, &rows)) return;
+  FreeTracePicture(vp);
+  vp->traceBitmap = pic;
+  vp->traceRows = rows;
 }
 
 // Moves the viewport to the tail of the list, so that the file's order is

@@ -6,6 +6,7 @@
 #include "display/grid.h"
 #include "display/palette.h"
 #include "display/redraw.h"
+#include "display/trace.h"
 #include "display/view.h"
 #include "document/object.h"
 #include "shell/prompt.h"
@@ -83,8 +84,16 @@ int32_t RedrawViewport(Viewport *vp) {
   memset(vp->bits, g_BackgroundColorIndex, (size_t)vp->imageSize);
   if (QuickRenderMode) return g_QuickRenderHook ? g_QuickRenderHook(vp, ViewportInterrupt) : 0;
   vp->quickRenderMode = 0;
+  // The trace picture goes under the grid; its frame, where the picture
+  // could not be placed, over it.
+  const int32_t traced = vp->traceBitmap && !vp->traceHidden;
+  if (traced) {
+    vp->traceDrawn = 0;
+    if (g_BlitTraceHook) g_BlitTraceHook(vp, NULL);
+  }
   ProjectGrid(vp);
   DrawGrid(vp);
+  if (traced) DrawTraceFrame(vp);
   RedrawDeadline = g_RedrawTickCount() + REDRAW_PARTIAL_BLIT_MS;
   const InterruptFunction interrupt = g_RedrawInterruptMode == 1 ? NULL : ViewportInterrupt;
   const int32_t completed =
