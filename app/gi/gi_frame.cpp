@@ -33,6 +33,14 @@ void GI_EndAction(void) {
   if (UnhighlightAllAgObjects()) FlushAllViewports();
 }
 
+int32_t GI_RunAction(int32_t (*body)(void)) {
+  GI_BeginAction();
+  const int32_t done = body();
+  if (!done) GI_Printf("*Cancel*");
+  GI_EndAction();
+  return done;
+}
+
 // ---- Printing ----
 
 int32_t GI_FlushOutput(void) { return 0; }

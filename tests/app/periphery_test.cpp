@@ -731,11 +731,17 @@ TEST_F(PeripheryTest, TestAddsTheFacesSurfaceAfterARoundTrip) {
 }
 
 TEST_F(PeripheryTest, TestRefitReplacesTheCurveWithinItsTolerance) {
-  AG_OB *curve = GetHeaderAgObject(Add(HumpCubic(-4)));
+  ObjectHeader *h = Add(HumpCubic(-4));
+  AG_OB *curve = GetHeaderAgObject(h);
   const std::vector<std::vector<double>> before = CurveSamples(curve, 40);
+  // The curve shows its control points: the refit shows them too.
+  ASSERT_NE(g_AgPointEditor.setPointsMode, nullptr);
+  InCommand([&] { g_AgPointEditor.setPointsMode(curve, 1); });
+  ASSERT_EQ(AgTopRecord(h)->pointsMode, 1);
   CommandRun run = Run({"TestRefit", At(-6, -4)});
   ASSERT_EQ(run.created.size(), 1u) << run.Text();
   EXPECT_EQ(run.deleted.size(), 1u);
+  EXPECT_EQ(AgTopRecord(run.created[0])->pointsMode, 1);
   for (const std::vector<double> &p : before) EXPECT_LT(DistanceToCurve(run.Object(0), p.data()), 0.05);
 }
 

@@ -21,6 +21,7 @@
 #include "display/viewport.h"
 #include "input_internal.h"
 #include "shell/console.h"
+#include "sketch_internal.h"
 
 // The end of the picked curve to continue: 1 with the state filled; 0
 // when cancelled or closed ("Can't continue from a closed curve.\n").
@@ -62,13 +63,7 @@ static int32_t EndArcContinuation(AG_OB *arc, const ArcContinuation *a = NULL, c
     SetAgCurveEndPoint((AG_CURVE *)arc, 1, a->start);
     if (end) SetAgCurveEndPoint((AG_CURVE *)arc, 0, end);
   }
-  if (arc) {
-    if (ObjectHeader *h = NewAgObject(arc)) {
-      CreateHeader(h);
-      DrawObjectInViewports(h);
-      DrawObjectOverlays(h);
-    }
-  }
+  AddDrawnObject(arc);
   FlushAllViewports();
   return 1;
 }

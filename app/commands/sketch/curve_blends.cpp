@@ -17,17 +17,12 @@
 #include "display/vec_math.h"
 #include "display/viewport.h"
 #include "shell/console.h"
+#include "../edits/edit_internal.h"
 
 // The inner control points sit this fraction of the ends' distance out
 // along each end tangent.
 static const double kBlendHandleFraction = 0.2;
 static const double kPerpHandleFraction = 0.25;
-
-static int32_t EndBlend(int32_t result) {
-  UnhighlightAllAgObjects();
-  FlushAllViewports();
-  return result;
-}
 
 // One curve end picked: point, outward unit tangent and curvature vector.
 struct BlendEnd {
@@ -146,8 +141,8 @@ int32_t PerpBlendDirection(AG_OB *curve, double t, const double P[3], const doub
 
 int32_t CurveBlendPerpCommand(void) {
   PerpPick a, b;
-  if (!PickPerpPoint(&a)) return EndBlend(0);
-  if (!PickPerpPoint(&b)) return EndBlend(0);
+  if (!PickPerpPoint(&a)) return EndEditCommand(0);
+  if (!PickPerpPoint(&b)) return EndEditCommand(0);
   const double d = PointDistance(a.P, b.P);
   double Va[3], Vb[3];
   const int32_t ra = PerpBlendDirection(a.curve, a.t, a.P, b.P, Va);
@@ -158,7 +153,7 @@ int32_t CurveBlendPerpCommand(void) {
     ConsolePrint("Unable to construct a blend there.\n");
     return 0;
   }
-  if (ra != 1 || rb != 1) return EndBlend(0);
+  if (ra != 1 || rb != 1) return EndEditCommand(0);
   UnhighlightAllAgObjects();
   double B[4][3];
   memcpy(B[0], a.P, sizeof B[0]);

@@ -28,6 +28,7 @@
 #include "display/viewport.h"
 #include "document/layer.h"
 #include "shell/console.h"
+#include "../edits/edit_internal.h"
 #include "shell/prompt.h"
 #include "shell/shell_const.h"
 
@@ -37,12 +38,6 @@ static const double kEndPointPickPixels = 100.0;
 static const int kBulgeDegree = 5;
 // Attach raises its end piece to this degree.
 static const int kAttachDegree = 5;
-
-static int32_t EndCommand(int32_t result) {
-  UnhighlightAllAgObjects();
-  FlushAllViewports();
-  return result;
-}
 
 // ---- EndBulge ----
 
@@ -278,7 +273,7 @@ static int32_t PickEndPair(EndPair *e, const char *firstMessage) {
 // The copy takes the first curve's place with its attributes.
 static int32_t ReplaceWithCopy(AG_OB *old, AG_OB *copy) {
   ObjectHeader *h = NewAgObject(copy);
-  if (!h) return EndCommand(0);
+  if (!h) return EndEditCommand(0);
   CopyAgObjectAttributes(old, GetHeaderAgObject(h));
   RemoveObjectFromModel(&old);
   CreateHeader(h);
@@ -293,11 +288,11 @@ int32_t AttachEndCommand(void) {
   if (!PickEndPair(&e, "Can only move the end of an open curve with this command.\n")) return 0;
   double P[3];
   const double t = e.secondAtEnd ? AgDomainEnd(e.second) : AgDomainStart(e.second);
-  if (ag_eval1_0(t, e.second, P) < 0) return EndCommand(0);
+  if (ag_eval1_0(t, e.second, P) < 0) return EndEditCommand(0);
   AG_OB *copy = ag_ob_copy(e.first);
   if (!copy || ag_type(copy) != AG_ID_CURVE) {
     ag_ob_delete(&copy);
-    return EndCommand(0);
+    return EndEditCommand(0);
   }
   SetAgCurveEndPoint((AG_CURVE *)copy, !e.firstAtEnd, P);
   return ReplaceWithCopy(e.first, copy);
@@ -346,19 +341,19 @@ int32_t AttachCommand(void) {
   if (!PickEndPair(&e, "Can only attach ends of open curves.\n")) return 0;
   const double t = e.secondAtEnd ? AgDomainEnd(e.second) : AgDomainStart(e.second);
   double P[3], T[3], K[3];
-  if (ag_eval1_geom(t, e.second, e.secondAtEnd ? 1 : 0, P, T, K) < 0) return EndCommand(0);
+  if (ag_eval1_geom(t, e.second, e.secondAtEnd ? 1 : 0, P, T, K) < 0) return EndEditCommand(0);
   if (!e.secondAtEnd) VecNegate(T);
   AG_OB *copy = ag_ob_copy(e.first);
   if (!copy || ag_type(copy) != AG_ID_CURVE) {
     ag_ob_delete(&copy);
-    return EndCommand(0);
+    return EndEditCommand(0);
   }
   AG_CURVE *c = (AG_CURVE *)copy;
   AG_SPLINE *old = e.firstAtEnd ? c->bs0->prev : c->bs0;
   AG_SPLINE *fresh = old;
   if (!AttachSplineEnd(&fresh, e.firstAtEnd, P, T, K)) {
     ag_ob_delete(&copy);
-    return EndCommand(0);
+    return EndEditCommand(0);
   }
   if (old->next == old) {
     fresh->next = fresh->prev = fresh;
@@ -391,7 +386,7 @@ int32_t FixCurveEndCommand(void) {
   go.prompt = "Choose curve to match it to (pick near end)";
   go.kinds = 1;
   go.flags = GO_ALLOW_SELECTED;
-  if (GetObj(&go) != PICK_POINT || !go.picked) return EndCommand(0);
+  if (GetObj(&go) != PICK_POINT || !go.picked) return EndEditCommand(0);
   AG_OB *second = (AG_OB *)go.picked;
   const int32_t secondAtEnd = PickNearerDomainEnd(second, go.picked_point);
   UnhighlightAllAgObjects();
@@ -405,7 +400,7 @@ int32_t FixCurveEndCommand(void) {
   if (AgCurveToNurbs(&a, first) != 1 || AgCurveToNurbs(&b, second) != 1) {
     FreeNurbsCurve(&a);
     FreeNurbsCurve(&b);
-    return EndCommand(0);
+    return EndEditCommand(0);
   }
   int32_t result = 0;
   if (a.is_rat) {
@@ -470,7 +465,7 @@ int32_t DivideCommand(void) {
   }
   AF_NURB c;
   memset(&c, 0, sizeof c);
-  if (AgCurveToNurbs(&c, curve) != 1) return EndCommand(0);
+  if (AgCurveToNurbs(&c, curve) != 1) return EndEditCommand(0);
   if (PickNearerDomainEnd(curve, pick)) AF_ReverseNurb(&c);
   int32_t ok = 1;
   if (DivideMethod == 0) {
@@ -496,7 +491,7 @@ int32_t DivideCommand(void) {
     else if (r != PICK_POINT && r != PICK_ENTER) ok = 0;
   }
   FreeNurbsCurve(&c);
-  if (!ok) return EndCommand(0);
+  if (!ok) return EndEditCommand(0);
   // The curve does not stay highlighted for the next run's pick.
   UnhighlightAllAgObjects();
   RedrawAllViewports();

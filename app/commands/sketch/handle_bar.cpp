@@ -30,20 +30,25 @@ static const double kBarDragThreshold = 5.0;
 
 enum { kGripLeft = 1, kGripMiddle = 2, kGripRight = 3 };
 
+// Both handle lines and the three grips with the flags.
+static void DrawBar(Viewport *vp, const HandleBarState *s, int32_t flags) {
+  double seg[2][3];
+  memcpy(seg[0], s->middle, sizeof seg[0]);
+  memcpy(seg[1], s->left, sizeof seg[1]);
+  DrawLine3d(vp, seg, flags);
+  memcpy(seg[1], s->right, sizeof seg[1]);
+  DrawLine3d(vp, seg, flags);
+  DrawPointMarker(vp, s->left, flags);
+  DrawPointMarker(vp, s->right, flags);
+  DrawPointMarker(vp, s->middle, flags);
+}
+
 void DrawHandleBar(Viewport *vp, void *data) {
   const HandleBarState *s = (const HandleBarState *)data;
   if (!s->bar) return;
   SetRasterTarget(vp);
   SetRasterColor((uint8_t)LayerPaletteIndex(CurrentLayer));
-  double seg[2][3];
-  memcpy(seg[0], s->middle, sizeof seg[0]);
-  memcpy(seg[1], s->left, sizeof seg[1]);
-  DrawLine3d(vp, seg, DRAW_RASTER);
-  memcpy(seg[1], s->right, sizeof seg[1]);
-  DrawLine3d(vp, seg, DRAW_RASTER);
-  DrawPointMarker(vp, s->left, DRAW_RASTER);
-  DrawPointMarker(vp, s->right, DRAW_RASTER);
-  DrawPointMarker(vp, s->middle, DRAW_RASTER);
+  DrawBar(vp, s, DRAW_RASTER);
 }
 
 int32_t SnapToHandleBarGrip(GETPOINT *gp) {
@@ -62,15 +67,7 @@ int32_t DrawHandleBarPreview(Viewport *vp, void *data) {
   if (MouseInterrupt()) return 0;
   const HandleBarState *s = (const HandleBarState *)data;
   DrawNurbCurve(vp, &s->curve, DRAW_WINDOW);
-  double seg[2][3];
-  memcpy(seg[0], s->middle, sizeof seg[0]);
-  memcpy(seg[1], s->left, sizeof seg[1]);
-  DrawLine3d(vp, seg, DRAW_WINDOW);
-  memcpy(seg[1], s->right, sizeof seg[1]);
-  DrawLine3d(vp, seg, DRAW_WINDOW);
-  DrawPointMarker(vp, s->left, DRAW_WINDOW);
-  DrawPointMarker(vp, s->right, DRAW_WINDOW);
-  DrawPointMarker(vp, s->middle, DRAW_WINDOW);
+  DrawBar(vp, s, DRAW_WINDOW);
   DrawGripPoint(vp, s->middle);
   return 1;
 }

@@ -27,6 +27,7 @@
 #include "shell/command.h"
 #include "shell/console.h"
 #include "shell/token.h"
+#include "sketch_internal.h"
 
 // The sample list grows by this many points, from this capacity.
 static const int32_t kSampleGrowth = 100;
@@ -257,14 +258,13 @@ AG_CURVE *SketchUvCurveOnFace(const double (*uv)[2], int32_t count, int32_t clos
   return out;
 }
 
-// A new object of the running command, drawn.
-static void AddSketchPiece(AG_CURVE *c) {
-  if (!c) return;
-  ObjectHeader *h = NewAgObject(c);
-  if (!h) return;
+ObjectHeader *AddDrawnObject(AG_OB *ob) {
+  ObjectHeader *h = ob ? NewAgObject(ob) : NULL;
+  if (!h) return NULL;
   CreateHeader(h);
   DrawObjectInViewports(h);
   DrawObjectOverlays(h);
+  return h;
 }
 
 int32_t CurveSketchSrfCommand(void) {
@@ -319,7 +319,7 @@ int32_t CurveSketchSrfCommand(void) {
       }
       int32_t j = i;
       while (j + 1 < n && hit[j + 1]) j++;
-      if (j - i + 1 >= 3) AddSketchPiece(SketchUvCurveOnFace(uv + i, j - i + 1, 0, i != 0, j != n - 1, face));
+      if (j - i + 1 >= 3) AddDrawnObject(SketchUvCurveOnFace(uv + i, j - i + 1, 0, i != 0, j != n - 1, face));
       i = j + 1;
     }
   }

@@ -21,6 +21,7 @@
 #include "display/viewport.h"
 #include "../edits/edit_internal.h"
 #include "shell/console.h"
+#include "sketch_internal.h"
 
 double CircleTTRRadius = 1.0;
 double ArcTTRRadius = 1.0;
@@ -29,8 +30,6 @@ double ArcTTRRadius = 1.0;
 static const int kTouchRefineSteps = 20;
 // Below this the touching points' midpoint counts as the centre.
 static const double kOppositeTouchGap = 0.01;
-
-static int32_t EndTangent(int32_t result) { return EndEditCommand(result); }
 
 // "Radius" with the kept value as its default unless it is 0.  Returns 1
 // with *radius; 0 when cancelled.
@@ -57,7 +56,7 @@ int32_t TangentCircleThreePoints(double *radius, double P1[3], double T[3], doub
   InitGetObj(&go);
   go.prompt = "Second curve";
   go.kinds = 1;
-  if (GetObj(&go) != PICK_POINT || !go.picked) return EndTangent(0);
+  if (GetObj(&go) != PICK_POINT || !go.picked) return EndEditCommand(0);
   AG_OB *c2 = (AG_OB *)go.picked;
   double pick2[3];
   memcpy(pick2, go.picked_point, sizeof pick2);
@@ -65,7 +64,7 @@ int32_t TangentCircleThreePoints(double *radius, double P1[3], double T[3], doub
   if (ag_type(c1) != AG_ID_CURVE || ag_type(c2) != AG_ID_CURVE ||
       ag_crv_pair_plane((AG_CURVE *)c1, (AG_CURVE *)c2, N) != 1) {
     ConsolePrint("Curves are not coplanar.\n");
-    return EndTangent(0);
+    return EndEditCommand(0);
   }
   const int32_t r = AskRadius(radius);
   UnhighlightAllAgObjects();
@@ -109,8 +108,8 @@ int32_t CircleTTRCommand(void) {
   return 1;
 }
 
-// A new object linked into the running command, drawn and selected.
-static void AddSelectedObject(ObjectHeader *h) {
+// A new header linked into the running command, selected and drawn.
+static void AddSelectedHeader(ObjectHeader *h) {
   if (!h) return;
   CreateHeader(h);
   const ObjectClass *c = HeaderClass(h);
@@ -125,13 +124,7 @@ int32_t ArcTTRCommand(void) {
   const double *mids[2] = {T, Tp};
   for (const double *mid : mids) {
     int status = 0;
-    AG_CURVE *arc = ag_bs_circle(P1, mid, P2, 3, &status);
-    if (!arc) continue;
-    ObjectHeader *h = NewAgObject(arc);
-    if (!h) continue;
-    CreateHeader(h);
-    DrawObjectInViewports(h);
-    DrawObjectOverlays(h);
+    AddDrawnObject(ag_bs_circle(P1, mid, P2, 3, &status));
   }
   FlushAllViewports();
   return 1;
@@ -147,22 +140,22 @@ int32_t IntersectCrvCommand(void) {
   go.prompt = "Choose second object";
   // The first object stays highlighted: picking it again is refused below.
   go.flags = GO_ALLOW_SELECTED;
-  if (GetObj(&go) != PICK_POINT || !go.picked) return EndTangent(0);
+  if (GetObj(&go) != PICK_POINT || !go.picked) return EndEditCommand(0);
   AG_OB *b = (AG_OB *)go.picked;
-  if (a == b) return EndTangent(0);
+  if (a == b) return EndEditCommand(0);
   UnhighlightAllAgObjects();
   int npts = 0;
   double *pts = NULL;
   AG_OB *crvs = NULL;
   ag_isect_obs(a, b, &npts, &pts, &crvs);
-  for (int i = 0; pts && i < npts; i++) AddSelectedObject(NewPointHeader(pts + 3 * i));
+  for (int i = 0; pts && i < npts; i++) AddSelectedHeader(NewPointHeader(pts + 3 * i));
   if (crvs && ag_type(crvs) == AG_ID_LIST) {
     AG_OB *m;
-    while ((m = ag_list_pop((AG_LIST *)crvs)) != NULL) AddSelectedObject(NewAgObject(m));
+    while ((m = ag_list_pop((AG_LIST *)crvs)) != NULL) AddSelectedHeader(NewAgObject(m));
     clear_list_ownership(crvs);
     ag_ob_delete(&crvs);
   } else if (crvs) {
-    AddSelectedObject(NewAgObject(crvs));
+    AddSelectedHeader(NewAgObject(crvs));
   }
   if (pts) ag_mem_free(&pts);
   FlushAllViewports();

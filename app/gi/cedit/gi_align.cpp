@@ -81,13 +81,7 @@ static int32_t Align(void) {
   return GI_AddObject(&add, 0) == 0;
 }
 
-int32_t GI_AlignCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Align();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_AlignCommand(void) { return GI_RunAction(Align); }
 
 // ---- flatten ----
 
@@ -193,10 +187,4 @@ static int32_t Flatten(void) {
   return 1;
 }
 
-int32_t GI_FlattenCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Flatten();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_FlattenCommand(void) { return GI_RunAction(Flatten); }

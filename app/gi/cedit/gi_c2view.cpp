@@ -143,13 +143,7 @@ static int32_t C2view(void) {
   return status == 0 && added == 0;
 }
 
-int32_t GI_C2viewCommand(void) {
-  GI_BeginAction();
-  const int32_t done = C2view();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_C2viewCommand(void) { return GI_RunAction(C2view); }
 
 // ---- cxfillet ----
 
@@ -231,10 +225,4 @@ static int32_t Cxfillet(void) {
   return GI_AddObjects(&count, arcs) == 0;
 }
 
-int32_t GI_CxfilletCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Cxfillet();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_CxfilletCommand(void) { return GI_RunAction(Cxfillet); }

@@ -128,13 +128,7 @@ static int32_t Cof(void) {
   return GI_AddObject(&add, 0) == 0;
 }
 
-int32_t GI_CofCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Cof();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_CofCommand(void) { return GI_RunAction(Cof); }
 
 // ---- cofoff ----
 
@@ -263,13 +257,7 @@ static int32_t Cofoff(void) {
   return done;
 }
 
-int32_t GI_CofoffCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Cofoff();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_CofoffCommand(void) { return GI_RunAction(Cofoff); }
 
 // ---- flowline ----
 
@@ -340,13 +328,7 @@ static int32_t Flowline(void) {
   return GI_AddObjects(&count, curves) == 0;
 }
 
-int32_t GI_FlowlineCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Flowline();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_FlowlineCommand(void) { return GI_RunAction(Flowline); }
 
 // ---- cbf ----
 
@@ -390,10 +372,4 @@ static int32_t Cbf(void) {
   return GI_AddObjects(&count, curves) == 0;
 }
 
-int32_t GI_CbfCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Cbf();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_CbfCommand(void) { return GI_RunAction(Cbf); }

@@ -123,13 +123,7 @@ static int32_t Cxtnd(void) {
   return GI_AddObject(&add, 0) == 0;
 }
 
-int32_t GI_CxtndCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Cxtnd();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_CxtndCommand(void) { return GI_RunAction(Cxtnd); }
 
 // ---- xtndb ----
 
@@ -161,10 +155,4 @@ static int32_t Xtndb(void) {
   return GI_AddObject(&add, 0) == 0;
 }
 
-int32_t GI_XtndbCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Xtndb();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_XtndbCommand(void) { return GI_RunAction(Xtndb); }

@@ -94,13 +94,7 @@ static int32_t Bcg2(void) {
   return 1;
 }
 
-int32_t GI_Bcg2Command(void) {
-  GI_BeginAction();
-  const int32_t done = Bcg2();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_Bcg2Command(void) { return GI_RunAction(Bcg2); }
 
 // ---- blndcg2 and blndc ----
 
@@ -284,18 +278,8 @@ static int32_t BlendPoints(int32_t curvature) {
   return GI_AddObjects(&count, list) == 0;
 }
 
-int32_t GI_Blndcg2Command(void) {
-  GI_BeginAction();
-  const int32_t done = BlendPoints(1);
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+static int32_t Blndcg2(void) { return BlendPoints(1); }
+static int32_t Blndc(void) { return BlendPoints(0); }
 
-int32_t GI_BlndcCommand(void) {
-  GI_BeginAction();
-  const int32_t done = BlendPoints(0);
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_Blndcg2Command(void) { return GI_RunAction(Blndcg2); }
+int32_t GI_BlndcCommand(void) { return GI_RunAction(Blndc); }

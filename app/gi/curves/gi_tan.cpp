@@ -64,13 +64,7 @@ static int32_t Tan(void) {
   return AddLineAlong(P, T, &g_TanLength);
 }
 
-int32_t GI_TanCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Tan();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_TanCommand(void) { return GI_RunAction(Tan); }
 
 static int32_t Perp(void) {
   int32_t isCurve = 0;
@@ -86,13 +80,7 @@ static int32_t Perp(void) {
   return AddLineAlong(P, D, &g_PerpLength);
 }
 
-int32_t GI_PerpCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Perp();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_PerpCommand(void) { return GI_RunAction(Perp); }
 
 // ---- ctan ----
 
@@ -131,10 +119,4 @@ static int32_t Ctan(void) {
   return GI_AddObjects(&count, lines) == 0;
 }
 
-int32_t GI_CtanCommand(void) {
-  GI_BeginAction();
-  const int32_t done = Ctan();
-  if (!done) GI_Printf("*Cancel*");
-  GI_EndAction();
-  return done;
-}
+int32_t GI_CtanCommand(void) { return GI_RunAction(Ctan); }

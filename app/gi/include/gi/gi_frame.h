@@ -59,6 +59,11 @@ extern const APP_LAYER g_GiLayer;
 void GI_BeginAction(void);
 void GI_EndAction(void);
 
+// Runs a command's body between GI_BeginAction and GI_EndAction; when the
+// body answers 0 (cancelled or failed) "*Cancel*" is printed before the
+// bracket closes.  Returns the body's answer.
+int32_t GI_RunAction(int32_t (*body)(void));
+
 // Formats the text (printf rules) and prints it with a line feed on the
 // console.  Returns 0; -1 for a null format or a text longer than
 // GI_PRINTF_MAX characters (nothing is printed: a text is never cut).
