@@ -11,6 +11,7 @@
 #include "gi/gi_commands.h"
 #include "gi/gi_curves.h"
 #include "gi/gi_frame.h"
+#include "gi/gi_join.h"
 #include "gi/gi_loft.h"
 #include "gi/gi_patch.h"
 #include "gi/gi_planar.h"
@@ -35,10 +36,10 @@ GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"testfilter", GI_TestFilterCommand}, {"ejoin", GI_EjoinCommand}, {"emerge", GI_EmergeCommand}, {"esplit", GI_EsplitCommand},
     {"enaked", GI_EnakedCommand}, {"eshow", GI_EshowCommand}, {"ebroken", GI_EbrokenCommand}, {"showpoints", GI_ShowpointsCommand}, {"autotrim", GI_AutotrimCommand},
     {"expoints", GI_ExpointsCommand}, {"exnormals", GI_ExnormalsCommand}, {"patch", GI_PatchCommand}, {"corner", GI_CornerCommand}, {"srfcloud", GI_SrfcloudCommand},
-    {"join", NULL}, {"flip", NULL}, {"pull", NULL}, {"int", GI_IntCommand}, {"sxtrd", NULL}, {"scale", NULL},
+    {"join", GI_JoinCommand}, {"flip", GI_FlipCommand}, {"pull", GI_PullCommand}, {"int", GI_IntCommand}, {"sxtrd", GI_SxtrdCommand}, {"scale", GI_ScaleCommand},
     {"volume", GI_VolumeCommand}, {"polyvolume", GI_PolyvolumeCommand}, {"area", GI_AreaCommand}, {"length", GI_LengthCommand}, {"readiges", GI_ReadigesCommand},
-    {"ffc", amfcrvs}, {"xtrdc", NULL}, {"rev", NULL}, {"ssx", GI_SsxCommand}, {"ffx", GI_FfxCommand}, {"offset", NULL},
-    {"ffp", NULL}, {"fcone", NULL}, {"srfmerge", NULL}, {"xtndf", NULL}, {"sweep1", GI_Sweep1Command},
+    {"ffc", amfcrvs}, {"xtrdc", GI_XtrdcCommand}, {"rev", GI_RevCommand}, {"ssx", GI_SsxCommand}, {"ffx", GI_FfxCommand}, {"offset", GI_OffsetCommand},
+    {"ffp", GI_FfpCommand}, {"fcone", GI_FconeCommand}, {"srfmerge", GI_SrfmergeCommand}, {"xtndf", GI_XtndfCommand}, {"sweep1", GI_Sweep1Command},
     {"sweep2", GI_Sweep2Command}, {"testcp", GI_TestcpCommand}, {"testaddkn", GI_TestaddknCommand}, {"xtra", GI_XtraCommand}, {"dup", GI_DupCommand},
     {"writeslc", GI_WriteslcCommand}, {"contour", GI_ContourCommand}, {"sect", GI_SectCommand}, {"refl", GI_ReflCommand}, {"horizon", GI_HorizonCommand},
     {"cob", GI_CobCommand}, {"measure", GI_MeasureCommand}, {"divide", GI_DivideCommand}, {"proj", GI_ProjCommand}, {"fltc", GI_FltcCommand},

@@ -110,10 +110,6 @@ static const char *const k_Waiting[] = {
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",
     "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
-    "amjoin", "amflip", "ampull",
-    "amsxtrd", "amscale",
-    "amxtrdc", "amrev", "amoffset", "amffp", "amfcone", "amsrfmerge",
-    "amxtndf",
     "amwriteOBJFile",
 };
 
