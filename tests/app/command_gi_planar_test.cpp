@@ -521,18 +521,26 @@ TEST_F(GiPlanarTest, FltcOfRadiusZeroExtendsOrTrimsToTheCrossing) {
 }
 
 TEST_F(GiPlanarTest, FltcPutsAnArcOfTheRadiusBetweenPerpendicularLines) {
-  InModel(Segment(0, 0, 0, 4, 0, 0));
-  InModel(Segment(0, 0, 0, 0, 4, 0));
-  CommandRun run = Run({"fltc", "Radius", "1", Top(3, 0), Top(0, 3)});
-  ASSERT_EQ(run.created.size(), 3u) << run.Text();
-  EXPECT_TRUE(MadeCurve(run, {1, 0, 0}, {4, 0, 0})) << run.Text();
-  EXPECT_TRUE(MadeCurve(run, {0, 1, 0}, {0, 4, 0})) << run.Text();
-  EXPECT_TRUE(MadeCurve(run, {1, 0, 0}, {0, 1, 0})) << "the arc between the tangent points";
-  for (ObjectHeader *h : run.created) {
-    AG_OB *ob = GetHeaderAgObject(h);
-    if (!MadeCurve(run, {1, 0, 0}, {0, 1, 0}) || fabs(CurveLength(ob) - M_PI / 2) > 1e-6) continue;
-    const double c[3] = {1, 1, 0};
-    for (const std::vector<double> &p : CurveSamples(ob, 20)) EXPECT_NEAR(Distance(p, c), 1.0, 1e-9);
+  // In z = 0, and in a plane parallel to it away from the origin.
+  for (double z : {0.0, 5.0}) {
+    SCOPED_TRACE(z);
+    InModel(Segment(0, 0, z, 4, 0, z));
+    InModel(Segment(0, 0, z, 0, 4, z));
+    CommandRun run = Run({"fltc", "Radius", "1", Top(3, 0, z), Top(0, 3, z)});
+    ASSERT_EQ(run.created.size(), 3u) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {1, 0, z}, {4, 0, z})) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {0, 1, z}, {0, 4, z})) << run.Text();
+    EXPECT_TRUE(MadeCurve(run, {1, 0, z}, {0, 1, z})) << "the arc between the tangent points";
+    int arcs = 0;
+    for (ObjectHeader *h : run.created) {
+      AG_OB *ob = GetHeaderAgObject(h);
+      if (fabs(CurveLength(ob) - M_PI / 2) > 1e-6) continue;
+      arcs++;
+      const double c[3] = {1, 1, z};
+      for (const std::vector<double> &p : CurveSamples(ob, 20)) EXPECT_NEAR(Distance(p, c), 1.0, 1e-9);
+    }
+    EXPECT_EQ(arcs, 1);
+    FreeAllHeaders();
   }
 }
 

@@ -1,5 +1,5 @@
-// FltE typed into zt_main: box edges filleted to the exact volumes, the
-// result closed and clean; a fillet the kernel cannot make leaves the
+// FltE typed into zt_main: box edges filleted to the exact volumes (one
+// edge, three at a corner, all twelve), the result closed and clean; a fillet the kernel cannot make leaves the
 // solid as it was; edges of two solids and naked edges refused; the
 // radius kept between runs.
 #include <math.h>
@@ -32,6 +32,19 @@ class SolidFilletTest : public CommandTest {
     const double p[3] = {x, y, z};
     return {ClickAt("Perspective", p), "key Enter"};
   }
+  // The volume at the relative tolerance 1e-5: the integrator's own error
+  // stays far below the fillet's fitted corners (3e-5 over the eight
+  // corners of the twelve-edge box), and finer requests cost seconds on the
+  // spherical corners under the sanitizers.
+  static double CoarseVolume(AG_OB *sh) {
+    AG_OB *copy = ag_ob_copy(sh);
+    AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, (AG_SHELL *)copy);
+    double c[3], v = -1, ce, ve;
+    if (ag_volume_centroid(part, 1e-5, c, &v, &ce, &ve) > 1) v = -1;
+    AG_OB *p = part;
+    ag_ob_delete(&p);
+    return v;
+  }
   CommandRun Fillet(const std::vector<std::vector<double>> &edges, const std::string &radius) {
     std::vector<std::string> in = {"FltE"};
     for (const std::vector<double> &e : edges)
@@ -51,29 +64,24 @@ TEST_F(SolidFilletTest, BoxEdgesFilletToTheirExactVolumes) {
   } cases[] = {
       {"one edge", {{5, 0, 0}}, 1000 - 10 * q},
       {"three edges at a corner", {{5, 0, 0}, {0, 5, 0}, {0, 0, 5}}, 1000 - 27 * q - (1 - M_PI / 6)},
+      // Every edge: the inner box, six slabs, twelve quarter cylinders
+      // and eight sphere octants.
+      {"all twelve edges",
+       {{5, 0, 0}, {5, 10, 0}, {5, 0, 10}, {5, 10, 10}, {0, 5, 0}, {10, 5, 0}, {0, 5, 10}, {10, 5, 10},
+        {0, 0, 5}, {10, 0, 5}, {0, 10, 5}, {10, 10, 5}},
+       512 + 6 * 64 + 24 * M_PI + 4 * M_PI / 3},
   };
   for (const Case &c : cases) {
-    ObjectHeader *h = AddBox(0, 0, 0, 10, 10, 10);
+    AddBox(0, 0, 0, 10, 10, 10);
     CommandRun r = Fillet(c.edges, "1");
     EXPECT_TRUE(r.Printed("Choose edges to fillet - (press return when done)")) << r.Text();
     EXPECT_TRUE(r.Printed("Radius<1> "));
-    if (r.created.empty()) {
-      // Known exception while the kernel's fillet stops short of the solid
-      // (a missing corner handler, or the end face's split after a type-5
-      // corner): the box stays untouched.
-      const AG_FIL_REPORT *rep = ag_fil_last_report();
-      EXPECT_TRUE(rep->stage == AG_FIL_STAGE_CORNER || rep->stage == AG_FIL_STAGE_SPLIT)
-          << c.name << ": code " << rep->code << " at " << ag_fil_stage_name(rep->stage) << "\n"
-          << r.Text();
-      EXPECT_TRUE(r.deleted.empty()) << c.name;
-      EXPECT_NEAR(ShellVolume(GetHeaderAgObject(h)), 1000, 1e-9) << c.name;
-      InCommand([&] { DeleteHeader(h); });
-      continue;
-    }
-    ASSERT_EQ(r.created.size(), 1u) << c.name;
+    ASSERT_EQ(r.created.size(), 1u) << c.name << ": code " << ag_fil_last_report()->code << " at "
+                                    << ag_fil_stage_name(ag_fil_last_report()->stage) << "\n"
+                                    << r.Text();
     ASSERT_EQ(r.deleted.size(), 1u) << c.name;
     AG_OB *s = r.Object(0);
-    EXPECT_NEAR(ShellVolume(s), c.volume, 1e-4) << c.name;
+    EXPECT_NEAR(CoarseVolume(s), c.volume, 1e-4) << c.name;
     EXPECT_EQ(WalkProblemEdges(s, EDGE_TEST_NAKED, EDGE_MARK_HIGHLIGHT), 0) << c.name;
     EXPECT_EQ(WalkProblemEdges(s, EDGE_TEST_BROKEN, EDGE_MARK_HIGHLIGHT), 0) << c.name;
     UnhighlightAllAgObjects();

@@ -173,8 +173,11 @@ int32_t GI_FilletCorner(GI_Fillet *f) {
 
 int32_t GI_FilletArc(GI_Fillet *f) {
   double sA, sB;
-  if (ag_crvs_fillet_centre(f->ext[0], f->ext[1], f->normal, f->radius, f->pick[0], f->pick[1], f->centre, &sA,
-                            &sB) != 0)
+  // The kernel takes the plane as its normal and a point on it.
+  double plane[6] = {f->normal[0], f->normal[1], f->normal[2], 0.0, 0.0, 0.0};
+  ag_crv_end_pt(f->ext[0], 0, plane + 3);
+  if (ag_crvs_fillet_centre(f->ext[0], f->ext[1], plane, f->radius, f->pick[0], f->pick[1], f->centre, &sA, &sB) !=
+      0)
     return -1;
   for (int i = 0; i < 2; i++) {
     f->tanT[i] = ParamOf(f->ext[i], f->centre);
