@@ -29,18 +29,12 @@ static const int32_t FFC_MAX_SIDES = 4;
 // construction plane's is turned over.
 static const double FFC_CPLANE_COS = 0.75;
 
-static double DistanceTolerance(void) {
-  double d = AG_TOL_DIST;
-  ag_tol_dist(&d);
-  return d;
-}
-
 static void DeleteOb(AG_OB *ob) {
   if (ob) ag_ob_delete(&ob);
 }
 
 static int32_t Coincide(const double a[3], const double b[3]) {
-  const double d = DistanceTolerance();
+  const double d = GI_PatchDistanceTolerance();
   return AF_PointsCoincide(3, a, b, d * d);
 }
 
@@ -110,7 +104,7 @@ static int32_t AddHole(AG_FACE *face, AG_OB *picked, const double P[3], const do
   FlattenInto(crv, P, N);
   AG_BOUNDARY *bnd = ag_face_planar_bnd(crv, P, N, X, Y);
   ag_db_crv(&crv);
-  if (bnd && ag_bnd_pcrv_te(bnd, face->srf, DistanceTolerance()) != 0) ag_db_bnd(&bnd);
+  if (bnd && ag_bnd_pcrv_te(bnd, face->srf, GI_PatchDistanceTolerance()) != 0) ag_db_bnd(&bnd);
   if (!bnd) {
     GI_Printf("Unable to make a boundary from this loop.");
     return 0;

@@ -35,12 +35,6 @@ int32_t GI_AddPointObject(const double p[3]) {
   return GI_AddObject(&ob, 0);
 }
 
-static double DistanceTolerance(void) {
-  double d = AG_TOL_DIST;
-  ag_tol_dist(&d);
-  return d;
-}
-
 // The shell goes into a part for the measurement and back out of it
 // afterwards, so that deleting the part never deletes the shell.
 static void PartRelease(AG_PART **part, AG_SHELL *sh, AG_PART *owner) {
@@ -82,7 +76,7 @@ static void MeasureVolume(AG_SHELL *sh, double accuracy, int32_t makePoint) {
 int32_t GI_VolumeCommand(void) {
   GI_BeginAction();
   int32_t makePoint = 1;
-  double accuracy = DistanceTolerance();
+  double accuracy = GI_PatchDistanceTolerance();
   for (;;) {
     GETOBJ go;
     InitGetObj(&go);
@@ -197,7 +191,7 @@ int32_t GI_PolyvolumeCommand(void) {
   AG_PART *part = ag_part_new(sh);
   double centroid[3] = {0, 0, 0}, volume = 0.0, centroidError = 0.0, volumeError = 0.0;
   int rc = 2;
-  if (part && sh->f) rc = ag_volume_centroid(part, DistanceTolerance(), centroid, &volume, &centroidError, &volumeError);
+  if (part && sh->f) rc = ag_volume_centroid(part, GI_PatchDistanceTolerance(), centroid, &volume, &centroidError, &volumeError);
   AG_OB *gone = part ? (AG_OB *)part : (AG_OB *)sh;
   ag_ob_delete(&gone);
   ReportVolume(rc, centroid, volume, centroidError, volumeError, 1);
@@ -257,7 +251,7 @@ int32_t GI_LengthCommand(void) {
   }
   AG_OB *picked = (AG_OB *)go.picked;
   GI_HighlightObject(picked);
-  const double tol = DistanceTolerance() / 10.0;
+  const double tol = GI_PatchDistanceTolerance() / 10.0;
   int failures = 0;
   double length = 0.0;
   if (ag_type(picked) == AG_ID_CURVE) length = ag_leng_crv_tol((AG_CURVE *)picked, tol, &failures);

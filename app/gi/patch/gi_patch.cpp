@@ -39,12 +39,6 @@ static const int32_t CORNER_SPANS = 4;
 // Distances start beyond any model.
 static const double FAR_AWAY = 1e300;
 
-static double DistanceTolerance(void) {
-  double d = AG_TOL_DIST;
-  ag_tol_dist(&d);
-  return d;
-}
-
 static void DeleteOb(AG_OB *ob) {
   if (ob) ag_ob_delete(&ob);
 }
@@ -63,7 +57,7 @@ int32_t GI_BuildBoundaryLoop(int32_t count, AG_OB **objects, AG_LIST **loop) {
   if (count < 1 || !objects || GI_ObjectEnds(objects[0], S, E) != 0) return -1;
   AG_LIST *list = (AG_LIST *)ag_ob_new(AG_ID_LIST);
   if (!list) return -1;
-  const double tol = DistanceTolerance();
+  const double tol = GI_PatchDistanceTolerance();
   ag_list_add(list, objects[0], 0);
   if (GI_PointsNear(S, E, tol)) {
     *loop = list;
@@ -332,7 +326,7 @@ AG_CURVE *GI_CornerCrossCurve(CornerFaceRecord *rec) {
 }
 
 AG_TEDGE *GI_FindEdgeBetween(AG_FACE *face, const double A[3], const double B[3]) {
-  const double tol = DistanceTolerance();
+  const double tol = GI_PatchDistanceTolerance();
   AG_TEDGE *first = FirstEdges(face);
   EACH_EDGE(te, first) {
     double Q0[3], Q1[3];

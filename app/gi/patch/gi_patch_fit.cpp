@@ -28,6 +28,12 @@ static const double LENGTH_FLOOR = 1e-300;
 static const double RECT_MARGIN = 0.1;
 static const double RECT_START = 1e300;
 
+double GI_PatchDistanceTolerance(void) {
+  double d = AG_TOL_DIST;
+  ag_tol_dist(&d);
+  return d;
+}
+
 int32_t GI_PointsNear(const double a[3], const double b[3], double tol) {
   for (int k = 0; k < 3; k++)
     if (!(fabs(a[k] - b[k]) < tol)) return 0;

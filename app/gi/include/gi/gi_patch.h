@@ -42,6 +42,8 @@ constexpr double GI_PATCH_CORNER_TOL = 0.01;
 // The tolerance of the lengths that share the samples out.
 constexpr double GI_PATCH_LENGTH_TOL = 0.01;
 
+// The kernel's distance tolerance (0.01 unless changed).
+double GI_PatchDistanceTolerance(void);
 // 1 when every coordinate of a and b differs by less than tol, else 0.
 int32_t GI_PointsNear(const double a[3], const double b[3], double tol);
 
