@@ -41,6 +41,23 @@ int32_t GI_RunAction(int32_t (*body)(void)) {
   return done;
 }
 
+int32_t GI_CancelAction(void) {
+  GI_Printf("*Cancel*");
+  GI_EndAction();
+  return 0;
+}
+
+int32_t GI_DoneAction(void) {
+  GI_EndAction();
+  return 1;
+}
+
+double GI_DistanceTolerance(void) {
+  double t = AG_TOL_DIST;
+  ag_tol_dist(&t);
+  return t;
+}
+
 // ---- Printing ----
 
 int32_t GI_FlushOutput(void) { return 0; }

@@ -179,12 +179,7 @@ INT_PTR CALLBACK ObjectAttributesDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM l
       }
       return FALSE;
     case WM_QUERYNEWPALETTE: {
-      if (g_DisplayBitsPerPixel != 8 || !g_ViewportPalette) return FALSE;
-      HDC dc = GetDC(dlg);
-      HPALETTE old = SelectPalette(dc, g_ViewportPalette, FALSE);
-      const UINT changed = RealizePalette(dc);
-      SelectPalette(dc, old, FALSE);
-      ReleaseDC(dlg, dc);
+      const UINT changed = RealizePaletteOnWindow(dlg, g_ViewportPalette);
       if (changed) InvalidateRect(dlg, NULL, TRUE);
       return (INT_PTR)changed;
     }

@@ -177,12 +177,7 @@ INT_PTR CALLBACK RenderOptionsDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) 
       }
       return FALSE;
     case WM_QUERYNEWPALETTE: {
-      if (g_DisplayBitsPerPixel != 8 || !g_RenderPalette) return FALSE;
-      HDC dc = GetDC(dlg);
-      HPALETTE old = SelectPalette(dc, g_RenderPalette, FALSE);
-      const UINT changed = RealizePalette(dc);
-      SelectPalette(dc, old, FALSE);
-      ReleaseDC(dlg, dc);
+      const UINT changed = RealizePaletteOnWindow(dlg, g_RenderPalette);
       if (changed) InvalidateRect(dlg, NULL, TRUE);
       return (INT_PTR)changed;
     }

@@ -108,3 +108,13 @@ int32_t NearestPaletteIndex(int32_t r, int32_t g, int32_t b) {
   return n + VIEWPORT_CUBE_OFFSET + 25 * PaletteLevel(r, top) + 5 * PaletteLevel(g, top) +
          PaletteLevel(b, top);
 }
+
+UINT RealizePaletteOnWindow(HWND w, HPALETTE palette) {
+  if (g_DisplayBitsPerPixel != 8 || !palette) return 0;
+  HDC dc = GetDC(w);
+  HPALETTE old = SelectPalette(dc, palette, FALSE);
+  const UINT changed = RealizePalette(dc);
+  SelectPalette(dc, old, FALSE);
+  ReleaseDC(w, dc);
+  return changed;
+}

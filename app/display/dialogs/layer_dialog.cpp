@@ -324,23 +324,12 @@ static void InitLayerDialog(HWND dlg) {
   SetFocus(s_LayerTable);
 }
 
-// The program palette realised for the dialog on an 8-bit display; the
-// number of entries that changed.
-static UINT RealizeDialogPalette(HWND dlg) {
-  if (g_DisplayBitsPerPixel != 8 || !g_ViewportPalette) return 0;
-  HDC dc = GetDC(dlg);
-  HPALETTE old = SelectPalette(dc, g_ViewportPalette, FALSE);
-  const UINT changed = RealizePalette(dc);
-  SelectPalette(dc, old, FALSE);
-  ReleaseDC(dlg, dc);
-  return changed;
-}
 
 INT_PTR CALLBACK LayerDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG: InitLayerDialog(dlg); return FALSE;
     case WM_QUERYNEWPALETTE: {
-      const UINT changed = RealizeDialogPalette(dlg);
+      const UINT changed = RealizePaletteOnWindow(dlg, g_ViewportPalette);
       // The toolboxes repaint here too, once they exist.
       if (changed) {
         InvalidateRect(dlg, NULL, TRUE);

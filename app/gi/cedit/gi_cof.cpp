@@ -28,12 +28,6 @@
 
 double g_CofoffDistance = 1.0;
 
-static double DistanceTolerance(void) {
-  double d = AG_TOL_DIST;
-  ag_tol_dist(&d);
-  return d;
-}
-
 static void DeleteOb(AG_OB **ob) {
   if (*ob) ag_ob_delete(ob);
   *ob = NULL;
@@ -73,7 +67,7 @@ static int32_t Cof(void) {
   if (GetObj(&go) != PICK_POINT || ag_type((AG_OB *)go.picked) != AG_ID_FACE) return 0;
   AG_FACE *face = (AG_FACE *)go.picked;
   GI_HighlightObject(face);
-  const double d = DistanceTolerance();
+  const double d = GI_DistanceTolerance();
   // The (u, v) of every point, the start first.
   double uv[GI_COF_MAX_POINTS][2];
   double P0[3], N[3], D0[3];
@@ -248,7 +242,7 @@ static int32_t Cofoff(void) {
   if (GetObj(&go) != PICK_POINT || ag_type((AG_OB *)go.picked) != AG_ID_FACE) return 0;
   AG_FACE *face = (AG_FACE *)go.picked;
   GI_HighlightObject(face);
-  const double d = DistanceTolerance();
+  const double d = GI_DistanceTolerance();
   AG_CURVE *pc = NULL, *c3 = NULL;
   if (CurveOnFace(crv, face, d, &pc, &c3) != 0) return 0;
   const int32_t done = CofoffOn(crv, face, pc, c3, d);

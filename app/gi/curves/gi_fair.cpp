@@ -88,12 +88,6 @@ static AG_SPLINE *RefitCubic(AG_SPLINE *bs, double tol) {
   return fit;
 }
 
-static double DistanceTolerance(void) {
-  double d = AG_TOL_DIST;
-  ag_tol_dist(&d);
-  return d;
-}
-
 // One picked curve, or null after a cancel.
 static AG_OB *PickCurve(void) {
   GETOBJ go;
@@ -128,7 +122,7 @@ static int32_t Fair(void) {
   NormaliseSpline(bs);
   // The fairing takes cubics at most.
   if (bs->m > 3) {
-    if (AG_SPLINE *fit = RefitCubic(bs, DistanceTolerance())) {
+    if (AG_SPLINE *fit = RefitCubic(bs, GI_DistanceTolerance())) {
       ag_db_bs(&bs);
       bs = fit;
     }
@@ -245,7 +239,7 @@ static int32_t Smooth(void) {
   go.max_count = GI_SMOOTH_MAX_CURVES;
   go.objects = (void **)picked;
   go.options = "Tolerance";
-  const double d = DistanceTolerance();
+  const double d = GI_DistanceTolerance();
   for (;;) {
     const int32_t r = GetObjectsNoDuplicates(&go);
     if (r == PICK_POINT) break;

@@ -23,17 +23,6 @@ static const double GI_NORMALIZE_TOL = 1e-6;
 
 enum { FFP_FREE, FFP_TRIANGLE, FFP_PARALLELOGRAM };
 
-static int32_t Cancel(void) {
-  GI_Printf("*Cancel*");
-  GI_EndAction();
-  return 0;
-}
-
-static int32_t Done(void) {
-  GI_EndAction();
-  return 1;
-}
-
 // 0 when the point may be corner k (from 1) after the earlier ones, after
 // printing why not otherwise.
 static int32_t RefusePoint(const double (*P)[3], int32_t n, const double p[3]) {
@@ -84,7 +73,7 @@ int32_t GI_FfpCommand(void) {
         continue;
       }
     }
-    if (r != 0) return Cancel();
+    if (r != 0) return GI_CancelAction();
     if (RefusePoint(P, n, p)) continue;
     if (n > 0) GI_DrawTempLine(P[n - 1], p, -1, 0);
     memcpy(P[n++], p, sizeof p);
@@ -98,9 +87,9 @@ int32_t GI_FfpCommand(void) {
   } else {
     result = ag_srf_4pt(P[0], P[1], P[2], P[3]);
   }
-  if (!result) return Cancel();
+  if (!result) return GI_CancelAction();
   GI_AddObject(&result, 0);
-  return Done();
+  return GI_DoneAction();
 }
 
 int32_t GI_FconeCommand(void) {
@@ -108,32 +97,32 @@ int32_t GI_FconeCommand(void) {
   GETOBJ go;
   InitGetObj(&go);
   go.kinds = 1 | 2;
-  if (GetObj(&go) != PICK_POINT) return Cancel();
+  if (GetObj(&go) != PICK_POINT) return GI_CancelAction();
   AG_OB *ob = (AG_OB *)go.picked;
   AG_SPLINE *bs = NULL;
-  if (ag_ob_to_bs(ob, &bs) != 0 || !bs) return Cancel();
+  if (ag_ob_to_bs(ob, &bs) != 0 || !bs) return GI_CancelAction();
   ag_bs_normalize(bs, 1, 1, 1, GI_NORMALIZE_TOL);
   GI_HighlightObject(ob);
   AG_OB *spline = bs;
   double apex[3], s = 0.0;
   if (GI_GetPointEx("Apex of cone", NULL, NULL, 0, apex, 0, 0) != 0) {
     ag_ob_delete(&spline);
-    return Cancel();
+    return GI_CancelAction();
   }
   GI_Printf("Parameter 0.0 is at the apex, 1.0 is at the curve.");
   if (GI_GetNumber("Starting parameter", GI_BOUND_INCLUSIVE, 0.0, GI_BOUND_NONE, 0.0, 0, 0, 1, &s) != 0) {
     ag_ob_delete(&spline);
-    return Cancel();
+    return GI_CancelAction();
   }
   double e = s >= 1.0 ? s + 1.0 : 1.0;
   if (GI_GetNumber("Ending parameter", GI_BOUND_STRICT, s, GI_BOUND_NONE, 0.0, 1, 0, 1, &e) != 0) {
     ag_ob_delete(&spline);
-    return Cancel();
+    return GI_CancelAction();
   }
   AG_SURFACE *srf = ag_srf_rul_ext(bs, apex, 0.0, 0.0, s, e);
   ag_ob_delete(&spline);
-  if (!srf) return Cancel();
+  if (!srf) return GI_CancelAction();
   GI_DeleteInputObject(&ob);
   GI_AddSurfaceResult(&srf);
-  return Done();
+  return GI_DoneAction();
 }

@@ -29,23 +29,6 @@ static const double GI_NORMALIZE_TOL = 1e-6;
 // rev's samples of the curve for its orientation.
 static const int32_t GI_REV_SAMPLES = 16;
 
-static double DistanceTolerance(void) {
-  double t = AG_TOL_DIST;
-  ag_tol_dist(&t);
-  return t;
-}
-
-static int32_t Cancel(void) {
-  GI_Printf("*Cancel*");
-  GI_EndAction();
-  return 0;
-}
-
-static int32_t Done(void) {
-  GI_EndAction();
-  return 1;
-}
-
 static AG_OB *PickCurve(const char *prompt, int32_t flags, uint32_t attributes, double *at) {
   GETOBJ go;
   InitGetObj(&go);
@@ -91,7 +74,7 @@ int32_t GI_AddSurfaceResult(AG_SURFACE **srf) {
 // The thickness prompt until its value is farther from 0 than the
 // tolerance.  The prompt's code; the chosen word stays in options.
 static int32_t AskThickness(char *options, double *t) {
-  const double T = DistanceTolerance();
+  const double T = GI_DistanceTolerance();
   for (;;) {
     double v = g_XtrdcThickness;
     const int32_t r = options ? GI_GetDistanceEx("Thickness", NULL, GI_BOUND_NONE, 0.0, GI_BOUND_NONE, 0.0, 0,
@@ -141,9 +124,9 @@ static int32_t SplineClosed(AG_SPLINE *bs) {
 int32_t GI_XtrdcCommand(void) {
   GI_BeginAction();
   AG_OB *ob = PickCurve(NULL, 0, 0, NULL);
-  if (!ob) return Cancel();
+  if (!ob) return GI_CancelAction();
   AG_SPLINE *bs = TidySpline(ob);
-  if (!bs) return Cancel();
+  if (!bs) return GI_CancelAction();
   GI_HighlightObject(ob);
   double dir[3];
   GI_GetCPlaneNormal(dir);
@@ -157,17 +140,17 @@ int32_t GI_XtrdcCommand(void) {
     if (ag_eval1_0(*bs->node0->t, bs, base) < 0 || GI_GetDirection(0, base, 0, 1, dir) != 0 ||
         AskThickness(NULL, &t) != 0) {
       DeleteSpline(&bs);
-      return Cancel();
+      return GI_CancelAction();
     }
   } else if (r == GI_OPTION && strcmp(options, "Pathcurve") == 0) {
     path = PathSpline();
     if (!path) {
       DeleteSpline(&bs);
-      return Cancel();
+      return GI_CancelAction();
     }
   } else if (r != 0) {
     DeleteSpline(&bs);
-    return Cancel();
+    return GI_CancelAction();
   }
   AG_SURFACE *srf = NULL;
   if (path) {
@@ -188,10 +171,10 @@ int32_t GI_XtrdcCommand(void) {
     srf = ag_srf_rul_ln(bs, dir, t, 0.0, t);
   }
   DeleteSpline(&bs);
-  if (!srf) return Cancel();
+  if (!srf) return GI_CancelAction();
   GI_DeleteInputObject(&ob);
   GI_AddSurfaceResult(&srf);
-  return Done();
+  return GI_DoneAction();
 }
 
 // ---- rev ----
@@ -258,9 +241,9 @@ static AG_OB *PickRevolveCurve(void) {
 int32_t GI_RevCommand(void) {
   GI_BeginAction();
   AG_OB *ob = PickRevolveCurve();
-  if (!ob) return Cancel();
+  if (!ob) return GI_CancelAction();
   AG_SPLINE *bs = NULL;
-  if (ag_ob_to_bs(ob, &bs) != 0 || !bs) return Cancel();
+  if (ag_ob_to_bs(ob, &bs) != 0 || !bs) return GI_CancelAction();
   GI_HighlightObject(ob);
   double A[3], B[3], a0 = 0.0, a1 = 360.0;
   if (GI_GetPoint("First axis point", NULL, 0, A, NULL, NULL) != 0 ||
@@ -268,33 +251,33 @@ int32_t GI_RevCommand(void) {
       GI_GetNumber("Start angle (in degrees)", GI_BOUND_NONE, 0.0, GI_BOUND_NONE, 0.0, 0, 0, 1, &a0) != 0 ||
       GI_GetNumber("End angle (in degrees)", GI_BOUND_NONE, 0.0, GI_BOUND_NONE, 0.0, 0, 0, 1, &a1) != 0) {
     DeleteSpline(&bs);
-    return Cancel();
+    return GI_CancelAction();
   }
   const double len = AF_Distance(3, A, B);
   if (!(len > 0.0)) {
     DeleteSpline(&bs);
-    return Cancel();
+    return GI_CancelAction();
   }
   double D[3], M[3];
   for (int i = 0; i < 3; i++) {
     D[i] = (B[i] - A[i]) / len;
     M[i] = 0.5 * (A[i] + B[i]);
   }
-  const double T = DistanceTolerance();
+  const double T = GI_DistanceTolerance();
   const double tau = T > 0.0 && T < GI_REV_AXIS_THRESHOLD ? T : GI_REV_AXIS_THRESHOLD;
   if (GI_RevolveOrient(bs, M, D, tau)) {
     GI_Printf("The revolute overlaps or crosses the axis.");
     GI_Printf("Try trimming away overlapping portions or using a different axis.");
     DeleteSpline(&bs);
-    return Done();
+    return GI_DoneAction();
   }
   AG_SURFACE *srf = NULL;
   ag_srf_rev_crv(bs, M, D, a0, a1, g_RevTolerance, &srf);
   DeleteSpline(&bs);
-  if (!srf) return Cancel();
+  if (!srf) return GI_CancelAction();
   GI_DeleteInputObject(&ob);
   GI_AddSurfaceResult(&srf);
-  return Done();
+  return GI_DoneAction();
 }
 
 // ---- sxtrd ----
@@ -302,16 +285,16 @@ int32_t GI_RevCommand(void) {
 int32_t GI_SxtrdCommand(void) {
   GI_BeginAction();
   AG_OB *ob = PickCurve(NULL, 0, FILTER_CURVE_CLOSED | FILTER_CURVE_PLANAR, NULL);
-  if (!ob) return Cancel();
+  if (!ob) return GI_CancelAction();
   GI_HighlightObject(ob);
   double t = g_SxtrdThickness;
   if (GI_GetDistanceEx("Thickness", NULL, GI_BOUND_NONE, 0.0, GI_BOUND_NONE, 0.0, 1, 1, NULL, &t) != 0)
-    return Cancel();
+    return GI_CancelAction();
   g_SxtrdThickness = t;
   AG_FACE *face = NULL;
   if (ag_con_planar_srf(ob, &face) != 0 || !face) {
     GI_Printf("Error making surface");
-    return Cancel();
+    return GI_CancelAction();
   }
   double N[3];
   GI_GetCPlaneNormal(N);
@@ -320,9 +303,9 @@ int32_t GI_SxtrdCommand(void) {
   const int rc = ag_face_from_ob_dir(face, V, &sh);
   AG_OB *f = face;
   ag_ob_delete(&f);
-  if (rc != 0 || !sh) return Cancel();
+  if (rc != 0 || !sh) return GI_CancelAction();
   GI_DeleteInputObject(&ob);
   AG_OB *solid = sh;
   GI_AddObject(&solid, 0);
-  return Done();
+  return GI_DoneAction();
 }

@@ -21,12 +21,6 @@
 // ag_join's answer for a pair of kinds it does not join.
 static const int32_t AG_JOIN_PAIR_UNJOINABLE = -3;
 
-static double DistanceTolerance(void) {
-  double t = AG_TOL_DIST;
-  ag_tol_dist(&t);
-  return t;
-}
-
 // The start and end points of a curve's domain.  0; -1 when it has none or
 // cannot be evaluated there.
 static int32_t CurveEnds(AG_OB *crv, double S[3], double E[3]) {
@@ -105,7 +99,7 @@ static void AppendCurve(AG_CURVE *crv, int32_t runningAtStart, AG_CURVE **nc, in
 int32_t GI_JoinCurves(GI_PickRecord *rec, AG_CURVE **out) {
   if (!rec || !out || rec->count < 1) return -1;
   *out = NULL;
-  const double T = DistanceTolerance();
+  const double T = GI_DistanceTolerance();
   AG_CURVE *crv = NULL;
   if (ag_ob_to_crv(rec->objects[0], &crv) != 0 || !crv || !crv->bs0) {
     if (crv) ag_db_crv(&crv);

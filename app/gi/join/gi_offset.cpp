@@ -29,23 +29,6 @@ static const int32_t GI_OFFSET_CHECK_STEPS = 4;
 // The most sewing passes over the offset faces.
 static const int32_t GI_SEW_PASSES_MAX = 5;
 
-static double DistanceTolerance(void) {
-  double t = AG_TOL_DIST;
-  ag_tol_dist(&t);
-  return t;
-}
-
-static int32_t Cancel(void) {
-  GI_Printf("*Cancel*");
-  GI_EndAction();
-  return 0;
-}
-
-static int32_t Done(void) {
-  GI_EndAction();
-  return 1;
-}
-
 // ---- Sewing ----
 
 int32_t GI_SewOffsetFaces(int32_t count, AG_FACE **faces, AG_SHELL **out) {
@@ -58,7 +41,7 @@ int32_t GI_SewOffsetFaces(int32_t count, AG_FACE **faces, AG_SHELL **out) {
   if (!sh) return 0;
   faces[0] = NULL;
   int32_t n = 1;
-  const double T2 = 2.0 * DistanceTolerance();
+  const double T2 = 2.0 * GI_DistanceTolerance();
   int32_t passes = count - 1 < GI_SEW_PASSES_MAX ? count - 1 : GI_SEW_PASSES_MAX;
   for (int32_t p = 0; p < passes; p++) {
     for (int32_t i = 1; i < count; i++) {
@@ -181,7 +164,7 @@ static void OffsetShell(AG_SHELL *sh, double d) {
 // through it when the distance is 0.  0 done; -1 cancelled or refused.
 static int32_t OffsetCurve(AG_CURVE *crv, int32_t distanceCode, double d, const double pick[3]) {
   double plane[6] = {0, 0, 0, 0, 0, 0};
-  const int planar = ag_crv_planar_tol(crv, DistanceTolerance(), DistanceTolerance(), plane + 3, plane);
+  const int planar = ag_crv_planar_tol(crv, GI_DistanceTolerance(), GI_DistanceTolerance(), plane + 3, plane);
   if (planar == -1) {
     // A straight curve offsets in the construction plane through it.
     GI_GetCPlaneNormal(plane);
@@ -209,7 +192,7 @@ int32_t GI_OffsetCommand(void) {
   GETOBJ go;
   InitGetObj(&go);
   go.kinds = 1 | GO_KIND_FACE | GO_KIND_SHELL;
-  if (GetObj(&go) != PICK_POINT) return Cancel();
+  if (GetObj(&go) != PICK_POINT) return GI_CancelAction();
   AG_OB *ob = (AG_OB *)go.picked;
   double pick[3];
   memcpy(pick, go.picked_point, sizeof pick);
@@ -220,20 +203,20 @@ int32_t GI_OffsetCommand(void) {
   if (r == 0) g_OffsetDistance = d;
   switch (ag_type(ob)) {
     case AG_ID_CURVE:
-      if (OffsetCurve((AG_CURVE *)ob, r, d, pick) != 0) return Cancel();
+      if (OffsetCurve((AG_CURVE *)ob, r, d, pick) != 0) return GI_CancelAction();
       break;
     case AG_ID_FACE:
-      if (r != 0) return Cancel();
+      if (r != 0) return GI_CancelAction();
       AddOffsetFace(ob, d);
       break;
     case AG_ID_SHELL:
-      if (r != 0) return Cancel();
+      if (r != 0) return GI_CancelAction();
       OffsetShell((AG_SHELL *)ob, d);
       break;
     default:
       break;
   }
-  return Done();
+  return GI_DoneAction();
 }
 
 // ---- flip ----
@@ -243,18 +226,18 @@ int32_t GI_FlipCommand(void) {
   GETOBJ go;
   InitGetObj(&go);
   go.kinds = 1 | GO_KIND_FACE | GO_KIND_SHELL;
-  if (GetObj(&go) != PICK_POINT) return Cancel();
+  if (GetObj(&go) != PICK_POINT) return GI_CancelAction();
   AG_OB *ob = (AG_OB *)go.picked;
   AG_OB *copy = ag_ob_copy(ob);
-  if (!copy) return Cancel();
+  if (!copy) return GI_CancelAction();
   if (ag_ob_flip(&copy) < 0) {
     ag_ob_delete(&copy);
-    return Cancel();
+    return GI_CancelAction();
   }
   GI_CopyAttributes(ob, NULL);
   GI_DeleteObject(&ob);
   GI_AddObject(&copy, 0);
-  return Done();
+  return GI_DoneAction();
 }
 
 // ---- pull ----
@@ -265,7 +248,7 @@ int32_t GI_PullCommand(void) {
   InitGetObj(&go);
   go.prompt = "Choose face that pulls";
   go.kinds = GO_KIND_FACE;
-  if (GetObj(&go) != PICK_POINT) return Cancel();
+  if (GetObj(&go) != PICK_POINT) return GI_CancelAction();
   AG_FACE *face = (AG_FACE *)go.picked;
   GI_HighlightObject(face);
   void *curves[GI_PICK_RECORD_MAX];
@@ -276,8 +259,8 @@ int32_t GI_PullCommand(void) {
   go.min_count = 1;
   go.max_count = GI_PICK_RECORD_MAX;
   go.objects = curves;
-  if (GetObjectsNoDuplicates(&go) != PICK_POINT || go.count < 1) return Cancel();
-  const double T = DistanceTolerance();
+  if (GetObjectsNoDuplicates(&go) != PICK_POINT || go.count < 1) return GI_CancelAction();
+  const double T = GI_DistanceTolerance();
   for (int32_t i = 0; i < go.count; i++) {
     int status = 0;
     AG_TEDL *ring = ag_x_crv_face(face, NULL, (AG_CURVE *)curves[i], T, 0, &status);
@@ -290,5 +273,5 @@ int32_t GI_PullCommand(void) {
     }
     if (ring) ag_db_tedl_ring(&ring);
   }
-  return Done();
+  return GI_DoneAction();
 }

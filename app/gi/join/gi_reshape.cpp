@@ -24,17 +24,6 @@
 // Kept until the program exits.
 static double g_ScaleFactor[3] = {1.0, 1.0, 1.0};
 
-static int32_t Cancel(void) {
-  GI_Printf("*Cancel*");
-  GI_EndAction();
-  return 0;
-}
-
-static int32_t Done(void) {
-  GI_EndAction();
-  return 1;
-}
-
 // ---- xtndf ----
 
 // The side of the surface's domain the edge's parameter curve runs along:
@@ -87,11 +76,11 @@ int32_t GI_XtndfCommand(void) {
   GI_BeginAction();
   AG_FACE *face = NULL;
   AG_TEDGE *te = PickExtendableEdge(&face);
-  if (!te) return Cancel();
+  if (!te) return GI_CancelAction();
   GI_HighlightObject(face);
   AF_NURB_SRF nurb;
   memset(&nurb, 0, sizeof nurb);
-  if (AF_ConvertAG_SURFACEToNurbSrf(face->srf, &nurb) != 0) return Cancel();
+  if (AF_ConvertAG_SURFACEToNurbSrf(face->srf, &nurb) != 0) return GI_CancelAction();
   const int32_t side = EdgeSide(te, face->srf);
   static const char *const kTypes[] = {"SMooth", "STraight"};
   int32_t type = 1;
@@ -100,17 +89,17 @@ int32_t GI_XtndfCommand(void) {
       GI_GetDistance("Length of extension", NULL, GI_BOUND_STRICT, 0.0, GI_BOUND_NONE, 0.0, 0, 0, &length) != 0 ||
       AF_ExtendNurbSrf(type, length, side, 1, 1, &nurb) < 0) {
     FreeSurfaceRecord(&nurb);
-    return Cancel();
+    return GI_CancelAction();
   }
   AG_SURFACE *srf = NULL;
   const int rc = AF_ConvertNurbSrfToAG_SURFACE(&nurb, &srf);
   FreeSurfaceRecord(&nurb);
-  if (rc != 0 || !srf) return Cancel();
+  if (rc != 0 || !srf) return GI_CancelAction();
   AG_FACE *grown = ag_face_from_srf(srf);
   if (!grown) {
     AG_OB *s = srf;
     ag_ob_delete(&s);
-    return Cancel();
+    return GI_CancelAction();
   }
   grown->flipnorm = face->flipnorm;
   GI_CopyAttributes(face, NULL);
@@ -118,7 +107,7 @@ int32_t GI_XtndfCommand(void) {
   GI_DeleteObject(&old);
   AG_OB *add = grown;
   GI_AddObject(&add, 0);
-  return Done();
+  return GI_DoneAction();
 }
 
 // ---- scale ----
@@ -174,18 +163,18 @@ int32_t GI_ScaleCommand(void) {
   go.max_count = GI_PICK_RECORD_MAX;
   go.objects = picked;
   go.flags |= GO_KEEP_SELECTION;
-  if (GetObjectsNoDuplicates(&go) != PICK_POINT || go.count < 1) return Cancel();
+  if (GetObjectsNoDuplicates(&go) != PICK_POINT || go.count < 1) return GI_CancelAction();
   const int32_t n = go.count;
   // The centre is asked for; Enter takes no computed one.
   double C[3], X[3], Y[3], N[3];
-  if (GI_GetPoint("Center of scaling", NULL, 0, C, NULL, NULL) != 0) return Cancel();
+  if (GI_GetPoint("Center of scaling", NULL, 0, C, NULL, NULL) != 0) return GI_CancelAction();
   GI_GetCPlane(NULL, X, Y, N);
   if (AskFactor("UCS X scale", &g_ScaleFactor[0]) != 0 || AskFactor("UCS Y scale", &g_ScaleFactor[1]) != 0 ||
       AskFactor("UCS Z scale", &g_ScaleFactor[2]) != 0)
-    return Cancel();
+    return GI_CancelAction();
   const double *s = g_ScaleFactor;
   AF_XFORM xf;
-  if (AF_GetNonuniformScaleXform(s[0], X, s[1], Y, s[2], N, C, xf) != 0) return Cancel();
+  if (AF_GetNonuniformScaleXform(s[0], X, s[1], Y, s[2], N, C, xf) != 0) return GI_CancelAction();
   const int32_t mirrors = ((s[0] < 0) + (s[1] < 0) + (s[2] < 0)) % 2;
   AG_OB *copies[GI_PICK_RECORD_MAX];
   for (int32_t i = 0; i < n; i++) {
@@ -199,5 +188,5 @@ int32_t GI_ScaleCommand(void) {
     GI_DeleteObject(&ob);
     GI_AddObject(&copies[i], 0);
   }
-  return Done();
+  return GI_DoneAction();
 }

@@ -25,12 +25,6 @@ static int32_t Cancelled(void) {
   return 0;
 }
 
-static double DistanceTolerance(void) {
-  double t = AG_TOL_DIST;
-  ag_tol_dist(&t);
-  return t;
-}
-
 // ---- Replacing a holding object ----
 
 int32_t GI_CopyHoldingObject(AG_OB *ob, AG_OB **top, AG_OB **copy, AG_OB **inCopy) {
@@ -309,7 +303,7 @@ static int32_t Esplit(void) {
     GI_Printf("Unable to split the edge at this point.");
     return 0;
   }
-  const double d = ag_v_dist(P, Q, 3), limit = GI_ESPLIT_NEAR_TOLERANCES * DistanceTolerance();
+  const double d = ag_v_dist(P, Q, 3), limit = GI_ESPLIT_NEAR_TOLERANCES * GI_DistanceTolerance();
   if (d > limit) {
     GI_Printf("The distance from the edge to the point you selected");
     GI_Printf("is %g, which is greater than ten times", d);

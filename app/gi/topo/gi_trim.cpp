@@ -26,12 +26,6 @@ static int32_t Cancelled(void) {
   return 0;
 }
 
-static double DistanceTolerance(void) {
-  double t = AG_TOL_DIST;
-  ag_tol_dist(&t);
-  return t;
-}
-
 // A new list that borrows the objects.  Null when it cannot be made.
 static AG_LIST *BorrowingList(int32_t n, AG_OB **obs) {
   AG_LIST *list = (AG_LIST *)ag_ob_new(AG_ID_LIST);
@@ -148,7 +142,7 @@ static AG_OB *ExtendedAcrossFace(AG_FACE *face, AG_OB *crv) {
   if (!in0 && !in1) return NULL;
   AG_OB *copy = ag_ob_copy(crv);
   if (!copy) return NULL;
-  const double tol = DistanceTolerance();
+  const double tol = GI_DistanceTolerance();
   for (int32_t end = 0; end < 2; end++) {
     if (!(end ? in1 : in0)) continue;
     int status = 0;

@@ -76,6 +76,12 @@ HPALETTE CreateViewportPalette(void);
 // R, G, B = round(c * 4 / 255), clamped to their ranges.
 int32_t NearestPaletteIndex(int32_t r, int32_t g, int32_t b);
 
+// On an 8-bit display the palette selected into the window's context,
+// realised and deselected again; the number of entries that changed (0 on
+// other displays or without a palette).  What a window does on
+// WM_QUERYNEWPALETTE.
+UINT RealizePaletteOnWindow(HWND w, HPALETTE palette);
+
 // ---- The render and grey palettes ----
 
 // On an 8-bit display a new 256-entry logical palette: the system entries,

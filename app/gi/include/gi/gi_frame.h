@@ -63,6 +63,12 @@ void GI_EndAction(void);
 // body answers 0 (cancelled or failed) "*Cancel*" is printed before the
 // bracket closes.  Returns the body's answer.
 int32_t GI_RunAction(int32_t (*body)(void));
+// A command's two ways out of its action: "*Cancel*" printed, the action
+// ended, 0; the action ended, 1.
+int32_t GI_CancelAction(void);
+int32_t GI_DoneAction(void);
+// The kernel's distance tolerance as it stands.
+double GI_DistanceTolerance(void);
 
 // Formats the text (printf rules) and prints it with a line feed on the
 // console.  Returns 0; -1 for a null format or a text longer than
