@@ -77,8 +77,8 @@ static void mass_romb_visit(int d, int odd, int boundary, double *sum) {
  * estimate, falls below the real error early on and across kinks, and a
  * bound below the error would make every check built on it worthless. */
 static int mass_romberg(AG_INTEG_VEC_FN f, void *data, const double *lo, const double *hi, int n,
-                        int ncomp, const double *abs_tol, const double *rel_tol, int max_level,
-                        double *value, double *error) {
+                        int ncomp, const double *abs_tol, const double *rel_tol, int min_level,
+                        int max_level, double *value, double *error) {
   ag_v_set_zero(value, ncomp);
   ag_v_set_zero(error, ncomp);
   if (!f || n < 1 || n > 2 || ncomp < 1 || ncomp > AG_MASS_VOL_COMP) return 1;
@@ -126,7 +126,7 @@ static int mass_romberg(AG_INTEG_VEC_FN f, void *data, const double *lo, const d
       if (!(e <= kMassStallRel * fabs(R) && 2.0 * e >= prev_err[k])) stalled = 0;
       prev_err[k] = e;
     }
-    if (level >= 2 && converged) return 0;
+    if (level >= min_level && converged) return 0;
     if ((level >= kMassStallLevel && stalled) || level >= max_level) return 1;
     double(*s)[AG_MASS_VOL_COMP] = prev;
     prev = cur;
@@ -153,7 +153,7 @@ int ag_integ_romberg(AG_ROMB_FN f, void *data, const double *lo, const double *h
   *value = *error = 0.0;
   if (!f) return 1;
   MASS_ROMB_DATA d = {f, data};
-  return mass_romberg(mass_romb_vec, &d, lo, hi, n, 1, &abs_tol, &rel_tol, max_level, value,
+  return mass_romberg(mass_romb_vec, &d, lo, hi, n, 1, &abs_tol, &rel_tol, 2, max_level, value,
                       error);
 }
 
@@ -300,13 +300,28 @@ static int mass_integ(const MASS_JOB *job, MASS_FN *d, int fan, const double *lo
   double v[AG_MASS_VOL_COMP], e[AG_MASS_VOL_COMP];
   d->failed = 0;
   d->have_last = 0;
+  // A fan sweeps across the surface's knot cells, where the integrand's
+  // kinks lie; on a grid that meets only knot lines (uniform knots halve
+  // with the grid) two levels can agree exactly and far from the integral
+  // (a rational cylinder's side came out as the polygon's), so the grid is
+  // first taken fine enough to sample inside every cell.
+  int min_level = 2;
+  if (fan) {
+    int spans = ag_srf_nkn_u(d->srf);
+    if (ag_srf_nkn_v(d->srf) > spans) spans = ag_srf_nkn_v(d->srf);
+    while (spans > 1 && min_level < AG_MASS_MAX_LEVEL) {
+      spans = (spans + 1) / 2;
+      min_level++;
+    }
+  }
   int r;
   if (job->ncomp == 1) {
-    r = ag_integ_romberg(fan ? mass_fan_area : mass_cell_area, d, lo, hi, 2, abs_tol[0],
-                         rel_tol[0], AG_MASS_MAX_LEVEL, v, e);
+    MASS_ROMB_DATA rd = {fan ? mass_fan_area : mass_cell_area, d};
+    r = mass_romberg(mass_romb_vec, &rd, lo, hi, 2, 1, abs_tol, rel_tol, min_level, AG_MASS_MAX_LEVEL,
+                     v, e);
   } else {
     r = mass_romberg(fan ? mass_fan_vol : mass_cell_vol, d, lo, hi, 2, job->ncomp, abs_tol,
-                     rel_tol, AG_MASS_MAX_LEVEL, v, e);
+                     rel_tol, min_level, AG_MASS_MAX_LEVEL, v, e);
   }
   if (d->failed) return 2;
   for (int k = 0; k < job->ncomp; k++) {

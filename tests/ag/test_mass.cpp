@@ -66,6 +66,30 @@ TEST(Mass, ExactShapesWithinTheirBounds) {
   }
 }
 
+TEST(Mass, ACappedCylindersSideIsMeasuredWholeThroughItsFan) {
+  // The caps split the side's domain boundary into ten edges, so the side
+  // goes through the fan; its rational quarter spans meet the integration
+  // grid's first levels only at their knots, where the speed is the same.
+  const double B[3] = {0, 0, 0}, T[3] = {0, 0, 2};
+  AG_OB *ob = nullptr;
+  ASSERT_EQ(ag_con_cylinder(B, T, 1.0, 1, &ob), 0);
+  ASSERT_EQ(ag_type(ob), AG_ID_SHELL);
+  AG_SHELL *sh = (AG_SHELL *)ob;
+  double area = 0, err = 0;
+  // The fan's kinks across knot lines may stop it short of the request
+  // (status 1); the value and its bound stay honest.
+  EXPECT_NE(ag_sh_area(sh, 0.0, 1e-8, &area, &err), 2);
+  EXPECT_NEAR(area, 6 * M_PI, 6 * M_PI * 1e-8);
+  EXPECT_GE(err, fabs(area - 6 * M_PI));
+  for (double rel : {1e-4, 1e-6}) {
+    double side = 0, serr = 0;
+    ag_face_area(sh->f, 0.0, rel, &side, &serr);
+    EXPECT_LE(fabs(side - 4 * M_PI), 4 * M_PI * rel) << rel;
+    EXPECT_GE(serr, fabs(side - 4 * M_PI)) << rel;
+  }
+  ag_ob_delete(&ob);
+}
+
 TEST(Mass, PlaneFaceIsSumOfItsCells) {
   FacePtr f(QuadFace({0, 0, 0}, {2, 0, 0}, {0, 3, 0}));
   double A = 0, E = 0;
