@@ -1,14 +1,15 @@
 // sculpt_blade.cpp: Sculpt's point map over the blade prepared once.  The
 // blade is kept as homogeneous Bezier spans with their boxes; a point's
 // drag segment meets a span where the span crosses a plane holding the
-// segment (a Bernstein polynomial in the span's parameter, its roots
-// isolated by halving until the coefficients change sign at most once and
-// then refined by regula falsi) and the crossing lies on the segment
-// within the intersection tolerance.  Nothing is allocated per point.
+// segment (the roots of a Bernstein polynomial in the span's parameter,
+// by the kernel's function-zero finder on its reused work arrays) and the
+// crossing lies on the segment within the intersection tolerance.
+// Nothing is allocated per point.
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "ag/ag_fn.h"
 #include "commands/deform_commands.h"
 #include "display/ag_object.h"
 #include "display/vec_math.h"
@@ -18,115 +19,15 @@ struct SculptBlade {
   int32_t order;
   double *cv;       // spans x order homogeneous points (x w, y w, z w, w)
   double *box;      // spans x {min x, y, z, max x, y, z}; unbounded when a weight is not positive
-  double *scratch;  // the root search's stack and one span's evaluation
+  double *scratch;  // one span's evaluation and its crossing polynomial
   int32_t planar;   // ag_crv_planar's answer: 1 planar, -1 straight, else neither
   double normal[3]; // the plane's normal (planar), the direction (straight)
 };
 
 namespace {
 
-// Halvings of a span's parameter interval before a multiple root is taken
-// at its middle.
-constexpr int32_t kMaxDepth = 48;
-// Regula falsi steps of a single root.
-constexpr int32_t kMaxFalsi = 100;
-// Roots kept per span.
+// Roots kept per span: a span's polynomial has at most its degree.
 constexpr int32_t kMaxRoots = 64;
-
-// One entry of the search stack: the interval and its coefficients.
-constexpr int32_t kHead = 3;  // lo, hi, depth
-
-size_t EntrySize(int32_t order) { return (size_t)(kHead + order); }
-
-// The Bernstein polynomial's value at u on [0, 1] (de Casteljau in w).
-double BernsteinValue(const double *c, int32_t order, double u, double *w) {
-  memcpy(w, c, (size_t)order * sizeof(double));
-  for (int32_t r = 1; r < order; r++)
-    for (int32_t i = 0; i < order - r; i++) w[i] = (1.0 - u) * w[i] + u * w[i + 1];
-  return w[0];
-}
-
-// The single root in [0, 1] of c, whose ends have opposite signs (one may
-// be zero), by the Illinois form of regula falsi.
-double SingleRoot(const double *c, int32_t order, double *w) {
-  double a = 0.0, b = 1.0, fa = c[0], fb = c[order - 1];
-  if (fa == 0.0) return 0.0;
-  if (fb == 0.0) return 1.0;
-  int32_t side = 0;
-  double u = 0.5;
-  for (int32_t it = 0; it < kMaxFalsi && b - a > 1e-16; it++) {
-    u = (a * fb - b * fa) / (fb - fa);
-    if (!(u > a && u < b)) u = 0.5 * (a + b);
-    const double fu = BernsteinValue(c, order, u, w);
-    if (fu == 0.0) return u;
-    if ((fu < 0.0) == (fb < 0.0)) {
-      b = u, fb = fu;
-      if (side == -1) fa *= 0.5;
-      side = -1;
-    } else {
-      a = u, fa = fu;
-      if (side == 1) fb *= 0.5;
-      side = 1;
-    }
-  }
-  return u;
-}
-
-// The roots in [0, 1] of the Bernstein polynomial c (order coefficients),
-// at most kMaxRoots, in roots.  stack holds (kMaxDepth + 2) entries.
-int32_t BernsteinRoots(const double *c, int32_t order, double *stack, double *w, double *roots) {
-  const size_t step = EntrySize(order);
-  int32_t top = 0, found = 0;
-  stack[0] = 0.0, stack[1] = 1.0, stack[2] = 0.0;
-  memcpy(stack + kHead, c, (size_t)order * sizeof(double));
-  top = 1;
-  while (top > 0 && found < kMaxRoots) {
-    double *e = stack + (size_t)(top - 1) * step;
-    const double lo = e[0], hi = e[1];
-    const int32_t depth = (int32_t)e[2];
-    double *k = e + kHead;
-    top--;
-    // Sign changes among the non-zero coefficients.
-    int32_t changes = 0, sign = 0;
-    bool any = false;
-    for (int32_t i = 0; i < order; i++) {
-      if (k[i] == 0.0) continue;
-      any = true;
-      const int32_t s = k[i] > 0.0 ? 1 : -1;
-      if (sign && s != sign) changes++;
-      sign = s;
-    }
-    if (!any) continue;  // zero along the whole interval: no crossing
-    if (changes == 0) {
-      if (k[0] == 0.0) roots[found++] = lo;
-      if (k[order - 1] == 0.0 && found < kMaxRoots) roots[found++] = hi;
-      continue;
-    }
-    if (changes == 1) {
-      roots[found++] = lo + (hi - lo) * SingleRoot(k, order, w);
-      continue;
-    }
-    if (depth >= kMaxDepth) {
-      roots[found++] = 0.5 * (lo + hi);
-      continue;
-    }
-    // Halve: the right half goes below the left so the left comes first.
-    double *right = stack + (size_t)top * step;
-    double *left = stack + (size_t)(top + 1) * step;
-    memcpy(w, k, (size_t)order * sizeof(double));
-    for (int32_t r = 1; r < order; r++) {
-      left[kHead + r - 1] = w[0];
-      for (int32_t i = 0; i < order - r; i++) w[i] = 0.5 * (w[i] + w[i + 1]);
-    }
-    left[kHead + order - 1] = w[0];
-    memcpy(right + kHead, w, (size_t)order * sizeof(double));
-    const double mid = 0.5 * (lo + hi);
-    right[0] = mid, right[1] = hi, right[2] = depth + 1;
-    left[0] = lo, left[1] = mid, left[2] = depth + 1;
-    top += 2;
-  }
-  return found;
-}
 
 // The point of span cv (homogeneous) at u, in P.  Returns 0 at a zero
 // weight.
@@ -168,15 +69,14 @@ SculptBlade *PrepareBlade(AG_OB *blade) {
   memset(&n, 0, sizeof n);
   if (ag_type(blade) != AG_ID_CURVE || AgCurveToNurbs(&n, blade) != 1) return NULL;
   SculptBlade *b = NULL;
-  if (n.dim == 3 && n.order >= 2 && n.cv_count >= n.order && n.knot && n.cv)
+  if (n.dim == 3 && n.order >= 2 && n.order - 1 <= kMaxRoots && n.cv_count >= n.order && n.knot && n.cv)
     b = (SculptBlade *)calloc(1, sizeof *b);
   const int32_t order = b ? n.order : 0, cvdim = 3 + n.is_rat, spans = n.cv_count - n.order + 1;
   if (b) {
     b->order = order;
     b->cv = (double *)malloc((size_t)spans * (size_t)order * 4 * sizeof(double));
     b->box = (double *)malloc((size_t)spans * 6 * sizeof(double));
-    b->scratch = (double *)malloc(((size_t)(kMaxDepth + 2) * EntrySize(order) + 5 * (size_t)order) *
-                                  sizeof(double));
+    b->scratch = (double *)malloc(5 * (size_t)order * sizeof(double));
   }
   double *bez = b ? (double *)malloc((size_t)order * cvdim * sizeof(double)) : NULL;
   if (!bez || !b->cv || !b->box || !b->scratch) {
@@ -303,8 +203,7 @@ void SculptPointMap(const double *in, double *out, void *data) {
   CuttingPlanes(b, D, a, n);
   const double ap = a[0] * p[0] + a[1] * p[1] + a[2] * p[2];
   const int32_t order = b->order;
-  double *stack = b->scratch, *w = stack + (size_t)(kMaxDepth + 2) * EntrySize(order);
-  double *coef = w + 4 * (size_t)order;
+  double *w = b->scratch, *coef = w + 4 * (size_t)order;
   double roots[kMaxRoots];
   double best = HUGE_VAL, hit[3] = {0, 0, 0};
   for (int32_t s = 0; s < b->spans; s++) {
@@ -312,7 +211,12 @@ void SculptPointMap(const double *in, double *out, void *data) {
     const double *cv = b->cv + (size_t)s * order * 4;
     for (int32_t i = 0; i < order; i++)
       coef[i] = a[0] * cv[4 * i] + a[1] * cv[4 * i + 1] + a[2] * cv[4 * i + 2] - ap * cv[4 * i + 3];
-    const int32_t count = BernsteinRoots(coef, order, stack, w, roots);
+    // A span lying in the cutting plane has no crossing of its own.
+    bool any = false;
+    for (int32_t i = 0; i < order && !any; i++) any = coef[i] != 0.0;
+    if (!any) continue;
+    int degree = order - 1;
+    const int32_t count = ag_bs_fn_zeros_rec(coef, &degree, roots);
     for (int32_t r = 0; r < count; r++) {
       double X[3], v[3];
       if (!SpanPoint(cv, order, roots[r], w, X)) continue;
