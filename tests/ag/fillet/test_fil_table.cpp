@@ -478,10 +478,13 @@ TEST(FilTable, TopRimOfAHoleThroughAPlate) {
   run.code = ag_fil_solid_edges(sh, 0, 1, &te, &r, 1e-4, kSine, &run.result, &run.status);
   EXPECT_EQ(run.code, 0) << ag_fil_stage_name(ag_fil_last_report()->stage);
   run.ExpectInputKept();
-  // The area is not checked: the mass module's area of the seam-crossing
-  // band left on the hole's wall comes out 0.31 short of 2 pi r R, while
-  // the volume (the same faces) is exact.
-  if (run.code == 0) ExpectSolid(run.result, V, 0, 8, "hole rim", 1);
+  // The top face loses the ring between radii R and R + r, the wall a
+  // band of height r, and the quarter torus of the fillet comes in.
+  const double A0 = 240.0 - 4.0 * M_PI;
+  const double A = A0 - M_PI * ((R + r) * (R + r) - R * R) - 2.0 * M_PI * R * r +
+                   M_PI * r * (M_PI * (R + r) - 2.0 * r);
+  EXPECT_NEAR(A, 224.84807, 1e-5);
+  if (run.code == 0) ExpectSolid(run.result, V, A, 8, "hole rim", 1);
 }
 
 TEST(FilTable, AllTwelveEdgesOfAThinPlate) {
