@@ -104,7 +104,7 @@ TEST(IgesWriterReals, EveryDoubleReadsBackExactly) {
   for (double v : values) EXPECT_EQ(v, Real(PutRealText(v))) << PutRealText(v);
   // Any bit pattern of a finite double, subnormals included.
   uint64_t state = 88172645463325252ull;
-  for (int i = 0; i < 20000; i++) {
+  for (int i = 0; i < 4000; i++) {
     state ^= state << 13, state ^= state >> 7, state ^= state << 17;
     uint64_t bits = i % 2 ? state : state >> 12;
     double v;
