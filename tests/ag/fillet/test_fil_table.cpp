@@ -21,9 +21,16 @@
 #include "bool_fixtures.h"
 #include "fil_fixtures.h"
 #include "fil_shapes.h"
+#include "srf_fixtures.h"
 
 #if ZT_HAVE_OCCT
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -38,6 +45,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #endif
 
 namespace {
@@ -319,8 +327,11 @@ OcctResult OcctEdgeFillet(const TopoDS_Shape &shape, const std::vector<Seg3> &ed
                           const std::vector<double> &radii) {
   BRepFilletAPI_MakeFillet mk(shape);
   int added = 0;
-  for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
-    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+  // Each edge once (an explorer meets it once per face).
+  TopTools_IndexedMapOfShape all;
+  TopExp::MapShapes(shape, TopAbs_EDGE, all);
+  for (int i = 1; i <= all.Extent(); i++) {
+    const TopoDS_Edge &E = TopoDS::Edge(all(i));
     gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
     for (size_t k = 0; k < edges.size(); k++) {
       const Seg3 &s = edges[k];
@@ -393,6 +404,7 @@ TEST(FilTable, AllTwelveBoxEdges) {
     if (run.code == 0) ExpectSolid(run.result, V, A, 26, name);
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBoxFillet(AllEdges(), r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
       EXPECT_EQ(peer.faces, 26) << name;
@@ -429,6 +441,7 @@ TEST(FilTable, OneBoxEdge) {
     if (run.code == 0) ExpectSolid(run.result, V, A, 7, name);
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBoxFillet(kOneEdge, r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
       EXPECT_EQ(peer.faces, 7) << name;
@@ -553,6 +566,7 @@ TEST(FilTable, ThreeEdgesAtOneCorner) {
   }
 #if ZT_HAVE_OCCT
   const OcctResult peer = OcctBoxFillet(edges, r);
+  EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
   if (peer.volume > 0) {
     EXPECT_NEAR(peer.volume, V, 1e-5 * V);
     EXPECT_EQ(peer.faces, 10);
@@ -616,10 +630,9 @@ TEST(FilTable, BossFootAndRim) {
     EXPECT_NEAR(m.volume, r.volume, fmax(1e-6 * r.volume, 3 * m.volume_err)) << r.name;
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBossFillet(r.z, r.r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, r.volume, 1e-5 * r.volume) << r.name;
-    } else {
-      ADD_FAILURE() << r.name << ": OCCT gave no checked fillet";
     }
 #endif
   }
@@ -741,6 +754,7 @@ TEST(FilTable, ShellFilletRows) {
                                            : r.shape == Pocket ? OcctPocket()
                                                                : OcctBox(),
                                            r.edges, r.radii);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0 && r.V > 0) {
       EXPECT_NEAR(peer.volume, r.V, 1e-5 * r.V) << r.name;
     } else if (peer.volume > 0) {
@@ -776,6 +790,7 @@ TEST(FilTable, TwoEdgesAtOneCorner) {
   }
 #if ZT_HAVE_OCCT
   const OcctResult peer = OcctBoxFillet(edges, r);
+  EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
   if (peer.volume > 0) {
     EXPECT_NEAR(peer.volume, V, 1e-5 * V);
   }
@@ -807,8 +822,8 @@ TEST(FilTable, ThreeEdgesOfTwoRadiiAtOneCorner) {
   EXPECT_GT(rep->vertex, 0);
   EXPECT_STREQ(rep->step, "case 1: radii differ");
 #if ZT_HAVE_OCCT
-  // OCCT's fillet of the same corner, for the record (it gives none that
-  // its checker accepts on this machine class).
+  // OCCT's fillet of the same corner, for the record (its checker accepts
+  // it; its volume has no closed form to meet).
   const OcctResult peer = OcctEdgeFillet(OcctBox(), edges, radii);
   printf("OCCT, three edges r = 1, 1, 2: V = %.6f, %d faces\n", peer.volume, peer.faces);
 #endif
@@ -917,14 +932,14 @@ TEST(FilTable, TangentLoopRoundTheTop) {
 #if ZT_HAVE_OCCT
     if (row.code == 0) {
       const OcctResult peer = OcctTangentLoop(rho, r);
+      EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
       if (peer.volume > 0) {
         EXPECT_NEAR(peer.volume, 963.7395517650888, 1e-5 * 963.74) << name;
-      } else {
-        printf("OCCT gave no checked fillet of the tangent loop\n");
       }
     }
 #endif
   }
 }
+
 
 }  // namespace
