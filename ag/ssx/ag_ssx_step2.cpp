@@ -243,11 +243,17 @@ int ag_ssx_contact_class(AG_SSX_WORK *work, const AG_SSX_PT *p, AG_SSX_END **end
 }
 
 /* The reference point of the header at p's two points (within ftol on
- * both surfaces), or null. */
+ * both surfaces) but at other parameters on one surface at least (the
+ * other end of a domain closed in space), or null. */
 static AG_XSS_REFPT *ag_ssx_refpt_at(const AG_XSS_HEADER *xh, const AG_SSX_PT *p, double ftol) {
   AG_XSS_REFPT *r = xh->refpt0;
+  auto apart = [](const double *a, const double *b) {
+    return fabs(a[0] - b[0]) > AG_SSX_PAR_TOL || fabs(a[1] - b[1]) > AG_SSX_PAR_TOL;
+  };
   if (r) do {
-      if (ag_v_dist(r->Va, p->P, 3) <= ftol && ag_v_dist(r->Vb, p->Q, 3) <= ftol) return r;
+      if (ag_v_dist(r->Va, p->P, 3) <= ftol && ag_v_dist(r->Vb, p->Q, 3) <= ftol &&
+          (apart(r->pVa, p->uvA) || apart(r->pVb, p->uvB)))
+        return r;
       r = r->next;
     } while (r && r != xh->refpt0);
   return nullptr;
