@@ -4,11 +4,21 @@
 // corner, the notch (the box less [5, 10]^2 x [0, 10]: its inner concave
 // edge, corner case 4, and its two top notch edges, case 3) and the pocket
 // (the box less [5, 10]^3: its three concave edges, cases 1 and 4), two
-// edges at a box corner (case 7) and the notch's three edges (case 2), by
+// edges at a box corner (case 7), the notch's three edges (case 2), the
+// tangent loop of lines and arcs round a box with rounded vertical edges
+// and the front top edge of a box with a bicubic bump for its top, by
 // ag_fil_solid_edges at the commands' tolerance (0.01, 3 degrees) and by
 // BRepFilletAPI_MakeFillet.  Each side's relative volume error against the
 // case's formula is printed as a counter (vol_err).
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
@@ -115,8 +125,10 @@ typedef std::array<std::array<double, 3>, 2> Edge3;
  * notch's three notch edges (all r = 1). */
 enum {
   kOneEdge, kTwelve, kBossFoot, kCorner, kNotchInner, kNotchTop, kPocket, kTwoAtCorner, kNotchThree,
-  kTangentLoop
+  kTangentLoop, kBump
 };
+/* The height of the bump box's four inner control points over its top. */
+const double kBumpH = 3.0;
 /* The rounding of the tangent loop's box: its four vertical edges. */
 const double kRho = 2.0;
 double Radius(int c) { return c == kBossFoot || c == kTangentLoop ? 0.5 : 1.0; }
@@ -195,6 +207,7 @@ std::vector<Edge3> StraightEdges(int c) {
     case kNotchThree:
       return {{{{10, 5, 10}, {5, 5, 10}}}, {{{5, 5, 10}, {5, 10, 10}}}, {{{5, 5, 0}, {5, 5, 10}}}};
     case kTangentLoop: return {{{{2, 0, 10}, {8, 0, 10}}}};
+    case kBump: return {{{{0, 0, 10}, {10, 0, 10}}}};
     default: break;
   }
   for (int a = 0; a < 3; a++)
@@ -250,6 +263,50 @@ struct KernelCase {
       EachTe(solid, [&](AG_TEDGE *te) {
         if (sel.empty() && OnFoot(te)) sel.push_back(te);
       });
+    } else if (c == kBump) {
+      // The box whose top is raised to a bicubic (its rim kept, so the
+      // sides stay planar and the top edges straight) with the four inner
+      // control points lifted by kBumpH.
+      solid = KernelBox(0, 0, 0, 10, 10, 10);
+      AG_FACE *f = solid->f;
+      do {
+        double P[3], N[3];
+        AG_SURFACE *S = f->srf;
+        ag_eval2_pt_nrm(0.5 * (*S->node0->u + *S->noden->u), 0.5 * (*S->node0->v + *S->noden->v), S,
+                        1, P, N);
+        if (std::fabs(P[2] - 10.0) < 1e-9) {
+          AG_SURFACE *T = S;
+          while (T && (T->mu < 3 || T->mv < 3)) {
+            AG_SURFACE *r = T->mu < 3 ? ag_srf_raise_deg_u(T) : ag_srf_raise_deg_v(T);
+            if (T != S) {
+              AG_OB *o = T;
+              ag_ob_delete(&o);
+            }
+            T = r;
+          }
+          AG_SNODE *row = T->node0;
+          while (row->uprev) row = row->uprev;
+          while (row->vprev) row = row->vprev;
+          for (; row; row = row->vnext)
+            for (AG_SNODE *n = row; n; n = n->unext)
+              if (n->Pw && n->Pw[0] > 1e-9 && n->Pw[0] < 10 - 1e-9 && n->Pw[1] > 1e-9 &&
+                  n->Pw[1] < 10 - 1e-9)
+                n->Pw[2] += kBumpH;
+          ag_srf_box(T);
+          f->srf = T;
+          AG_OB *o = S;
+          ag_ob_delete(&o);
+          ag_face_box_from_srf(f);
+        }
+        f = f->next;
+      } while (f != solid->f);
+      for (auto &e : StraightEdges(c)) {
+        AG_TEDGE *found = nullptr;
+        EachTe(solid, [&](AG_TEDGE *te) {
+          if (!found && Along(te, e[0].data(), e[1].data())) found = te;
+        });
+        sel.push_back(found);
+      }
     } else if (c == kTangentLoop) {
       // The box with its vertical edges rounded (not timed): the top loop
       // of four lines and four arcs, one line picked.
@@ -348,7 +405,35 @@ void Ours(benchmark::State &state) {
   ag_ob_delete(&s);
 }
 
+/* The bump box in OCCT: the same bicubic top sewn to the five planar
+ * faces into a solid. */
+TopoDS_Shape OcctBumpBox() {
+  TColgp_Array2OfPnt poles(1, 4, 1, 4);
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+      poles(i + 1, j + 1) = gp_Pnt(10.0 * i / 3.0, 10.0 * j / 3.0, 10.0 + (inner ? kBumpH : 0.0));
+    }
+  Handle(Geom_BezierSurface) bump = new Geom_BezierSurface(poles);
+  BRepBuilderAPI_Sewing sew(1e-6);
+  sew.Add(BRepBuilderAPI_MakeFace(bump, 1e-9).Face());
+  const gp_Pnt c[8] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                       {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+  const int quads[5][4] = {{0, 3, 2, 1}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  for (const auto &q : quads) {
+    BRepBuilderAPI_MakePolygon poly(c[q[0]], c[q[1]], c[q[2]], c[q[3]], Standard_True);
+    sew.Add(BRepBuilderAPI_MakeFace(poly.Wire(), Standard_True).Face());
+  }
+  sew.Perform();
+  TopoDS_Shape body = BRepBuilderAPI_MakeSolid(TopoDS::Shell(sew.SewedShape())).Solid();
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(body, g);
+  if (g.Mass() < 0) body.Reverse();
+  return body;
+}
+
 TopoDS_Shape OcctSolid(int c) {
+  if (c == kBump) return OcctBumpBox();
   if (c == kTangentLoop) {
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
     BRepFilletAPI_MakeFillet mk(box);
@@ -460,5 +545,7 @@ BENCHMARK(Ours)->Name("FilNotchThree/zento")->Arg(8)->Unit(benchmark::kMilliseco
 BENCHMARK(Occt)->Name("FilNotchThree/occt")->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("FilTangentLoop/zento")->Arg(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("FilTangentLoop/occt")->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilBumpEdge/zento")->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilBumpEdge/occt")->Arg(10)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();
