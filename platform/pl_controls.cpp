@@ -1228,6 +1228,7 @@ static LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETLBTEXTLEN: msg = LB_GETTEXTLEN; break;
     case CB_RESETCONTENT: msg = LB_RESETCONTENT; break;
     case CB_FINDSTRINGEXACT: msg = LB_FINDSTRINGEXACT; break;
+    case CB_SELECTSTRING: msg = LB_SELECTSTRING; break;
     default: break;
   }
   return ListBoxProc(h, msg, wp, lp);
