@@ -17,6 +17,8 @@ namespace {
 
 // A 16.16 coordinate of a device value; 0 when it passes the range.
 int to_fixed(double v, FIXED *out) {
+  out->value = 0;
+  out->fract = 0;
   const double f = floor(v * 65536.0 + 0.5);
   if (!(f > -2147483648.0 && f < 2147483647.0)) return 0;
   const int32_t i = (int32_t)f;
@@ -45,7 +47,7 @@ void put(Writer *w, const void *p, size_t n) {
 }
 
 POINTFX point_of(Writer *w, double x, double y) {
-  POINTFX p;
+  POINTFX p = {{0, 0}, {0, 0}};
   const double sx = x * w->scale, sy = y * w->scale;
   if (!to_fixed(w->m[0] * sx + w->m[2] * sy, &p.x) || !to_fixed(w->m[1] * sx + w->m[3] * sy, &p.y)) w->range_ok = 0;
   return p;
