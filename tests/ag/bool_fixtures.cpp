@@ -66,12 +66,12 @@ AG_SHELL *BoolTorus(double R, double r) {
   return bool_one_face(srf);
 }
 
-AG_SHELL *BoolSlab(const double *d) {
+AG_SHELL *BoolSlab(const double *d, double rise) {
   std::vector<double> cps;
   for (int i = 0; i < 4; i++)
     for (int j = 0; j < 4; j++) {
       const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
-      cps.insert(cps.end(), {i / 3.0, j / 3.0, inner ? 1.6 : 1.0});
+      cps.insert(cps.end(), {i / 3.0, j / 3.0, inner ? 1.0 + rise : 1.0});
     }
   AG_SURFACE *srf = MakeBezPatch(3, 3, 3, 0, cps);
   if (!srf) return nullptr;

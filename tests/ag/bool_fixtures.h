@@ -54,8 +54,9 @@ AG_SHELL *BoolCylinder(const double *B, const double *T, double r);
 AG_SHELL *BoolCone(const double *B, const double *T, double r);
 AG_SHELL *BoolSphere(const double *c, double r);
 AG_SHELL *BoolTorus(double R, double r);
-/* The bicubic face extruded by (0, 0, 0.5), moved by d. */
-AG_SHELL *BoolSlab(const double *d);
+/* The bicubic face extruded by (0, 0, 0.5), moved by d: z = 1 + 9 rise
+ * x(1-x) y(1-y) over [0, 1]^2 (its inner control points at 1 + rise). */
+AG_SHELL *BoolSlab(const double *d, double rise = 0.6);
 /* A copy of sh scaled by s about the origin (a new shell). */
 AG_SHELL *BoolScaled(AG_SHELL *sh, double s);
 
