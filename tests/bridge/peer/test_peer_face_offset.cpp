@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "ag/ag.h"
-#include "ag/ag_sh_bool.h"
 #include "bool_fixtures.h"
 #include "iges_bridge_util.h"
 #include "topo_fixtures.h"
@@ -44,36 +43,11 @@ namespace {
 
 const double kD = 0.5;
 
-/* The top face of a gentle slab after the bore of radius 0.2 at (0.5,
- * 0.5) (the higher of its two faces with a hole), copied out of the shell:
- * the bicubic z = 1.5 + 1.35 x(1-x) y(1-y) with x = u, y = v, trimmed by
- * the cylinder.  Its least radius of curvature, 1/1.35 at the corners'
- * saddles, stays above the offset distance, so the exact offset has no
- * folds. */
-AG_FACE *BoredBumpTop() {
-  AG_SHELL *slab = BoolSlab(nullptr, 0.15);
-  const double B[3] = {0.5, 0.5, -1}, T[3] = {0.5, 0.5, 4};
-  AG_SHELL *cyl = BoolCylinder(B, T, 0.2);
-  int status = 0;
-  AG_SHELL *sh = slab && cyl ? ag_sh_bool_flip1(slab, cyl, 1e-6, &status) : nullptr;
-  ag_ob_delete_as(&slab);
-  ag_ob_delete_as(&cyl);
-  if (!sh) return nullptr;
-  AG_FACE *top = nullptr;
-  double zmax = -1e300;
-  AG_FACE *f = sh->f;
-  do {
-    double lo[3], hi[3];
-    const bool holed = f->ob && f->ob->next != f->ob;
-    if (holed && ag_box_get(f, lo, hi) == 0 && hi[2] > zmax) zmax = hi[2], top = f;
-    f = f->next;
-  } while (f && f != sh->f);
-  AG_FACE *copy = top ? static_cast<AG_FACE *>(ag_ob_copy(top)) : nullptr;
-  ag_ob_delete_as(&sh);
-  return copy;
-}
-
-/* Exact offset points of the base face: S + d n at a grid of (u, v) clear
+/* The bored top of a gentle slab (rise 0.15): its least radius of
+ * curvature, 1/1.35 at the corners' saddles, stays above the offset
+ * distance, so the exact offset has no folds.
+ *
+ * Exact offset points of the base face: S + d n at a grid of (u, v) clear
  * of the bore (the face's x and y are its u and v), each with its (u, v). */
 std::vector<std::array<double, 5>> ExactOffsetPoints(AG_FACE *base) {
   std::vector<std::array<double, 5>> pts;
@@ -116,7 +90,7 @@ TEST(FaceOffsetPeer, BoredBumpTopBesideOcct) {
   GTEST_SKIP() << "OCCT is not installed (libocct-modeling-algorithms-dev): the offset comparison "
                   "is skipped";
 #else
-  AG_FACE *base = BoredBumpTop();
+  AG_FACE *base = BoolBoredSlabTop(0.15);
   ASSERT_NE(nullptr, base);
   AG_FACE *ours = nullptr;
   ASSERT_EQ(0, ag_offset_object(base, kD, &ours));
