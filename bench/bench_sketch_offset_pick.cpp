@@ -3,8 +3,10 @@
 // beside OCCT's BRepOffsetAPI_MakeOffset with round joins (GeomAbs_Arc) of
 // the same curve at the same distance.  Before timing, each side's largest
 // deviation from the exact offset distance over samples of its result is
-// printed (OCCT offsets an open wire on both sides, capped: only its points
-// on the pick's side count).
+// printed: distances from the source are exact (the nearest of dense
+// samples refined by Newton steps), and so is the pick's; OCCT offsets the
+// open wire to one side, the pick's (only its points away from the end caps
+// count).
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -37,6 +39,34 @@ struct PickCase {
   double d = 0;             // the pick's distance from the curve
   std::vector<double> src;  // dense samples of the source, 3 per point
 };
+
+// The exact distance of P from the source: the nearest dense sample's
+// parameter refined by Newton's method on (C(t) - P) . C'(t) = 0, so that
+// the sampling's own error (about 1e-9 here) does not hide a result's.
+double SourceDist(const PickCase &c, const double *P) {
+  double best = 1e300;
+  size_t at = 0;
+  for (size_t i = 0; i < c.src.size(); i += 3) {
+    const double d = hypot(P[0] - c.src[i], P[1] - c.src[i + 1]);
+    if (d < best) best = d, at = i / 3;
+  }
+  double dom[2];
+  ag_domain(c.crv, dom);
+  const double n = (double)(c.src.size() / 3 - 1);
+  double t = dom[0] + (dom[1] - dom[0]) * (double)at / n;
+  for (int k = 0; k < 8; k++) {
+    double C[3], D1[3], D2[3];
+    if (ag_eval1_2(t, c.crv, C, D1, D2) < 0) break;
+    const double V[2] = {C[0] - P[0], C[1] - P[1]};
+    const double f = V[0] * D1[0] + V[1] * D1[1];
+    const double df = D1[0] * D1[0] + D1[1] * D1[1] + V[0] * D2[0] + V[1] * D2[1];
+    if (!(df > 0)) break;
+    t = fmin(dom[1], fmax(dom[0], t - f / df));
+  }
+  double C[3];
+  if (ag_eval1_0(t, c.crv, C) >= 0) best = fmin(best, hypot(P[0] - C[0], P[1] - C[1]));
+  return best;
+}
 
 // y = 0.3 sin(x) over x in [0, 10] through 53 control points.
 PickCase &Case() {
@@ -75,18 +105,10 @@ PickCase &Case() {
     double M[3];
     ag_eval1_0(0.5 * (dom[0] + dom[1]), k.crv, M);
     k.pick[0] = M[0], k.pick[1] = M[1] + 0.25;
-    k.d = 1e300;
-    for (size_t i = 0; i < k.src.size(); i += 3)
-      k.d = fmin(k.d, hypot(k.pick[0] - k.src[i], k.pick[1] - k.src[i + 1]));
+    k.d = SourceDist(k, k.pick);
     return k;
   }();
   return c;
-}
-
-double SourceDist(const PickCase &c, const double *P) {
-  double best = 1e300;
-  for (size_t i = 0; i < c.src.size(); i += 3) best = fmin(best, hypot(P[0] - c.src[i], P[1] - c.src[i + 1]));
-  return best;
 }
 
 AG_OB *OurStep(PickCase &c) {
@@ -95,9 +117,11 @@ AG_OB *OurStep(PickCase &c) {
   return out;
 }
 
+// OCCT offsets an open wire to one side, chosen by the distance's sign: the
+// pick lies to the curve's left here, which is the negative side.
 TopoDS_Shape OcctStep(const PickCase &c) {
   BRepOffsetAPI_MakeOffset off(c.wire, GeomAbs_Arc, Standard_True);
-  off.Perform(c.d);
+  off.Perform(-c.d);
   return off.IsDone() ? off.Shape() : TopoDS_Shape();
 }
 
