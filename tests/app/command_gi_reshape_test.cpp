@@ -421,6 +421,61 @@ TEST_F(GiReshapeTest, FlipReplacesAnObjectByItsReversedCopy) {
   EXPECT_NEAR(ObjectArea(f), 16.0, 1e-9);
 }
 
+// A closed shell faces outward in the model: every shell of several faces
+// handed to it is turned outward, so flip of the closed box gives back the
+// same outward box (volume +8, not -8), while the faces of an open shell
+// all turn over.  The box [0, 2]^3; the open one lacks its top.
+TEST_F(GiReshapeTest, FlipTurnsAnOpenShellOverAndAClosedOneStaysOutward) {
+  struct Row {
+    const char *name;
+    bool closed;
+  };
+  const Row rows[] = {{"closed box", true}, {"box without its top", false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    AG_SHELL *box = (AG_SHELL *)Box(0, 0, 0, 2);
+    ASSERT_NE(box, nullptr);
+    if (!row.closed) {
+      AG_FACE *top = nullptr;
+      for (AG_FACE *f = box->f; f; f = f->next == box->f ? nullptr : f->next) {
+        double N[3];
+        if (FaceNormalAt(f, 0.5, 0.5, N) && fabs(N[2]) > 0.5) {
+          double P[3];
+          ag_eval_srf_pt(0.5, 0.5, f->srf, P);
+          if (P[2] > 1) top = f;
+        }
+      }
+      ASSERT_NE(top, nullptr);
+      ag_sh_remove_face(box, top);
+      AG_OB *t = top;
+      ag_ob_delete(&t);
+    }
+    InModel(box);
+    CommandRun run = Run({"flip", Top(2, 1)});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    ASSERT_EQ(run.deleted.size(), 1u);
+    AG_SHELL *sh = (AG_SHELL *)run.Object(0);
+    ASSERT_EQ(ag_type(sh), AG_ID_SHELL);
+    int faces = 0;
+    for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next, faces++) {
+      double u[2], v[2], N[3], P[3];
+      Domain(f->srf, u, v);
+      const double um = 0.5 * (u[0] + u[1]), vm = 0.5 * (v[0] + v[1]);
+      ASSERT_TRUE(FaceNormalAt(f, um, vm, N));
+      ag_eval_srf_pt(um, vm, f->srf, P);
+      const double out = N[0] * (P[0] - 1) + N[1] * (P[1] - 1) + N[2] * (P[2] - 1);
+      EXPECT_NEAR(out, row.closed ? 1.0 : -1.0, 1e-9) << "face " << faces;
+    }
+    EXPECT_EQ(faces, row.closed ? 6 : 5);
+    if (row.closed) {
+      EXPECT_EQ(sh->outer, 1);
+      CommandRun vol = Run({"volume", "Nocentroid", Top(2, 1)});
+      EXPECT_TRUE(vol.Printed("Volume:   8 (+/- ")) << vol.Text();
+    }
+    ClearModel();
+  }
+}
+
 // ---- pull ----
 
 TEST_F(GiReshapeTest, PullAddsThePiecesOfACurveOnAFace) {
