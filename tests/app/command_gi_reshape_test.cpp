@@ -3,6 +3,7 @@
 // of curves, faces and shells, flip, pull, xtndf and amscale; results
 // measured against exact areas, volumes and the inputs' own surfaces.
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -27,6 +28,19 @@
 #include "gi/gi_join.h"
 #include "gi/gi_services.h"
 #include "gi_test_shapes.h"
+
+#if ZT_HAVE_OCCT
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Ax3.hxx>
+#endif
 
 using namespace command_fixture;
 using namespace gi_test_shapes;
@@ -371,9 +385,29 @@ TEST_F(GiReshapeTest, ASphereOfTwoHemispheresOffsetsIntoOneSewnShell) {
   EXPECT_NEAR(ObjectArea(sh), 16 * M_PI, 1e-3 * 16 * M_PI);
 }
 
+#if ZT_HAVE_OCCT
+// OCCT's offset (BRepOffsetAPI_MakeOffsetShape, by simple offset) of the
+// same shape: its area, or -1 when OCCT makes nothing.
+double PeerOffsetArea(const TopoDS_Shape &s, double d) {
+  try {
+    BRepOffsetAPI_MakeOffsetShape off;
+    off.PerformBySimple(s, d);
+    if (!off.IsDone() || off.Shape().IsNull()) return -1;
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(off.Shape(), g);
+    return g.Mass();
+  } catch (const Standard_Failure &) {
+    return -1;
+  }
+}
+#endif
+
 TEST_F(GiReshapeTest, FaceOffsetsAgainstTheirExactAreas) {
   // A negative distance goes against the normal; an offset that reaches or
   // passes the centre adds nothing, never a degenerate or inside-out face.
+  // OCCT offsets the same faces (the cylinder and torus rows) to the same
+  // areas; for the sphere it makes the degenerate and the inside-out
+  // sphere this command refuses.
   struct Case {
     const char *name;
     AG_OB *ob;
@@ -395,10 +429,26 @@ TEST_F(GiReshapeTest, FaceOffsetsAgainstTheirExactAreas) {
     CommandRun run = Run({"amoffset", Top(c.x, 0), c.distance});
     if (c.area < 0) {
       EXPECT_TRUE(run.created.empty()) << run.Text();
+#if ZT_HAVE_OCCT
+      // OCCT gives the naive offset of radius |1 + d|: the degenerate
+      // sphere at -1, the sphere turned through its centre at -2.
+      const double d = atof(c.distance);
+      EXPECT_NEAR(PeerOffsetArea(BRepPrimAPI_MakeSphere(1).Shape(), d), 4 * M_PI * (1 + d) * (1 + d), 1e-6) << "OCCT";
+#endif
     } else {
       ASSERT_EQ(run.created.size(), 1u) << run.Text();
       // The offsets are fitted within the distance tolerance.
-      EXPECT_NEAR(ObjectArea(run.Object(0)), c.area, 1e-3 * c.area);
+      const double ours = ObjectArea(run.Object(0));
+      EXPECT_NEAR(ours, c.area, 1e-3 * c.area);
+#if ZT_HAVE_OCCT
+      const bool cylinder = c.x == 1;
+      TopoDS_Shape peer =
+          cylinder ? BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(gp_Ax3(), 1), 0, 2 * M_PI, 0, 2, 1e-7).Shape()
+                   : BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(gp_Ax3(), 3, 1), 1e-7).Shape();
+      const double theirs = PeerOffsetArea(peer, atof(c.distance));
+      EXPECT_NEAR(theirs, c.area, 1e-6 * c.area) << "OCCT";
+      EXPECT_NEAR(ours, theirs, 1e-3 * c.area);
+#endif
     }
     ClearModel();
   }
