@@ -80,10 +80,86 @@ void AF_AugmentCRC(uint16_t *crc) {
 #define AF_FREAD fread
 #endif
 
+/* The memory image of a stream being written (AF_BeginMemoryImage): its
+ * bytes so far and the write position, which a back-patch moves. */
+struct MemoryImage {
+  FILE *file;
+  unsigned char *bytes;
+  size_t size, room, at;
+  long base;  // the stream offset of bytes[0]: what went to the stream before
+};
+static MemoryImage s_image;
+
+static inline bool to_image(const FILE *file) { return file && file == s_image.file; }
+
+/* Room for count more bytes at the write position; false when memory runs
+ * out or the image would pass what a file offset can hold. */
+static bool image_room(size_t count) {
+  if (count > (size_t)LONG_MAX - (size_t)s_image.base - s_image.at) return false;
+  const size_t need = s_image.at + count;
+  if (need <= s_image.room) return true;
+  size_t room = s_image.room ? s_image.room : (size_t)1 << 20;
+  while (room < need) room = room > SIZE_MAX / 2 ? need : 2 * room;
+  unsigned char *p = static_cast<unsigned char *>(realloc(s_image.bytes, room));
+  if (!p) return false;
+  s_image.bytes = p;
+  s_image.room = room;
+  return true;
+}
+
+static inline int image_write(size_t count, const void *data) {
+  if (count > s_image.room - s_image.at && !image_room(count)) return AF_UNABLE_TO_WRITE;
+  memcpy(s_image.bytes + s_image.at, data, count);
+  s_image.at += count;
+  if (s_image.at > s_image.size) s_image.size = s_image.at;
+  return 0;
+}
+
+int AF_BeginMemoryImage(FILE *file) {
+  AF_CHECK(!(!file));
+  if (s_image.file) return AF_ILLEGAL_INPUT;
+  const long start = ftell(file);
+  if (start < 0) return AF_UNABLE_TO_SEEK;
+  s_image.file = file;
+  s_image.size = s_image.at = 0;
+  s_image.base = start;
+  return 0;
+}
+
+int AF_FlushMemoryImage(FILE *file, size_t least) {
+  AF_CHECK(!(!file));
+  if (!to_image(file)) return AF_ILLEGAL_INPUT;
+  if (s_image.size < least || s_image.at != s_image.size) return 0;
+  if (AF_FWRITE(s_image.bytes, 1, s_image.size, file) != s_image.size) return AF_UNABLE_TO_WRITE;
+  s_image.base += (long)s_image.size;
+  s_image.size = s_image.at = 0;
+  return 0;
+}
+
+int AF_EndMemoryImage(FILE *file, int keep) {
+  AF_CHECK(!(!file));
+  if (!to_image(file)) return AF_ILLEGAL_INPUT;
+  int rc = 0;
+  if (keep && s_image.size && AF_FWRITE(s_image.bytes, 1, s_image.size, file) != s_image.size)
+    rc = AF_UNABLE_TO_WRITE;
+  free(s_image.bytes);
+  s_image = MemoryImage();
+  return rc;
+}
+
+/* The write position of a stream or of its image. */
+static long write_position(FILE *file) {
+  return to_image(file) ? s_image.base + (long)s_image.at : ftell(file);
+}
+
 /* Returns 0 or AF_UNABLE_TO_WRITE. */
 int AF_Write(size_t count, const void *data, gooheader *header) {
   if (count == 0) return 0;
-  if (AF_FWRITE(data, 1, count, header->file) != count) return AF_UNABLE_TO_WRITE;
+  if (to_image(header->file)) {
+    if (image_write(count, data)) return AF_UNABLE_TO_WRITE;
+  } else if (AF_FWRITE(data, 1, count, header->file) != count) {
+    return AF_UNABLE_TO_WRITE;
+  }
   if (header->crc_flag)
     header->crc = AF_UpdateCRC(header->crc, count, static_cast<const unsigned char *>(data));
   return 0;
@@ -160,7 +236,7 @@ int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
   header->file = file;
   int rc = WriteUint32(typecode, header);
   if (rc) return rc;
-  const long pos = ftell(file);
+  const long pos = write_position(file);
   if (pos < 4) return AF_UNABLE_TO_SEEK;
   header->length_position = pos;
   rc = WriteUint32((uint32_t)length, header);
@@ -173,16 +249,24 @@ int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
 /* Back-patches the length word of a long chunk.  Returns 0,
  * AF_UNABLE_TO_SEEK or AF_UNABLE_TO_WRITE (a chunk beyond 2 GiB). */
 int AF_EndWriteChunk(gooheader *header) {
-  const long end = ftell(header->file);
+  const bool image = to_image(header->file);
+  const long end = write_position(header->file);
   if (end < 0) return AF_UNABLE_TO_SEEK;
   const long distance = end - header->length_position;
   if (distance < 4) return AF_UNABLE_TO_SEEK;
   const long length = distance - 4;
   if (length > (long)INT32_MAX) return AF_UNABLE_TO_WRITE;
-  if (fseek(header->file, header->length_position, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
+  if (image && header->length_position < s_image.base) return AF_UNABLE_TO_SEEK;
+  if (image)
+    s_image.at = (size_t)(header->length_position - s_image.base);
+  else if (fseek(header->file, header->length_position, SEEK_SET) != 0)
+    return AF_UNABLE_TO_SEEK;
   int rc = WriteUint32((uint32_t)length, header);
   if (rc) return rc;
-  if (fseek(header->file, length, SEEK_CUR) != 0) return AF_UNABLE_TO_SEEK;
+  if (image)
+    s_image.at = (size_t)(end - s_image.base);
+  else if (fseek(header->file, length, SEEK_CUR) != 0)
+    return AF_UNABLE_TO_SEEK;
   header->length = (int32_t)length;
   return 0;
 }

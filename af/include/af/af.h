@@ -2781,6 +2781,21 @@ int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
  * to the end.  Returns 0, AF_UNABLE_TO_SEEK or AF_UNABLE_TO_WRITE (also
  * for a chunk beyond 2 GiB). */
 int AF_EndWriteChunk(gooheader *header);
+/* Chunks written to file from here on are composed in memory, so that
+ * back-patching a length costs no seek of the stream; one stream at a
+ * time.  Returns 0, AF_UNABLE_TO_SEEK when the stream cannot tell its
+ * position, or AF_ILLEGAL_INPUT while another stream has one. */
+int AF_BeginMemoryImage(FILE *file);
+/* Writes file's memory image so far to the stream once it holds at least
+ * least bytes, and starts it again empty; only between chunks, with none
+ * open (a later back-patch into what was written fails with
+ * AF_UNABLE_TO_SEEK).  Returns 0, AF_UNABLE_TO_WRITE, or AF_ILLEGAL_INPUT
+ * when file has no image. */
+int AF_FlushMemoryImage(FILE *file, size_t least);
+/* Ends file's memory image: writes it to the stream when keep is set, and
+ * frees it.  Returns 0, AF_UNABLE_TO_WRITE, or AF_ILLEGAL_INPUT when file
+ * has no image. */
+int AF_EndMemoryImage(FILE *file, int keep);
 /* Reads a chunk's typecode and length into the header.  Returns 0,
  * AF_ILLEGAL_INPUT, AF_END_OF_FILE or AF_UNABLE_TO_READ. */
 int AF_BeginReadChunk(gooheader *header, FILE *file);
