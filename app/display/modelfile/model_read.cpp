@@ -540,12 +540,48 @@ static int ReadTopChunk(gooheader *h, int32_t merge, int32_t layerShift) {
   return fseek(g_MfRead->file, MfChunkEnd(h), SEEK_SET) == 0 ? 0 : Damaged(*h, "a chunk cannot be skipped");
 }
 
+// The largest file read whole into memory; a larger one is read from
+// the file.
+static const long MODEL_READ_IMAGE_MAX = 1L << 30;
+
+// The model file open for reading: a stream over its bytes read whole
+// into *image (the caller frees it after closing the stream), so that the
+// reader's many small reads, skips and position queries cost no system
+// call; the file itself when that cannot be done.  Null when the file
+// cannot be opened.
+static FILE *OpenModelImage(const char *name, char **image) {
+  *image = NULL;
+  FILE *f = name ? fopen(name, "rb") : NULL;
+  if (!f) return NULL;
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > MODEL_READ_IMAGE_MAX)
+    return f;
+  const size_t size = (size_t)st.st_size;
+  char *bytes = (char *)malloc(size);
+  if (!bytes) return f;
+  if (fread(bytes, 1, size, f) != size || fgetc(f) != EOF) {
+    free(bytes);
+    rewind(f);
+    return f;
+  }
+  FILE *m = fmemopen(bytes, size, "rb");
+  if (!m) {
+    free(bytes);
+    rewind(f);
+    return f;
+  }
+  fclose(f);
+  *image = bytes;
+  return m;
+}
+
 int32_t ReadModelFile(const char *name, int32_t merge, ModelReadStatus *status) {
   ModelReadStatus local;
   if (!status) status = &local;
   memset(status, 0, sizeof *status);
   AF_SetAG_IOHooks(WriteObjectAttributes, ReadObjectAttributes, AttachDisplayNode);
-  FILE *f = name ? fopen(name, "rb") : NULL;
+  char *image = NULL;
+  FILE *f = OpenModelImage(name, &image);
   if (!f) {
     status->damaged = 1;
     snprintf(status->reason, sizeof status->reason, "the file cannot be opened");
@@ -577,6 +613,7 @@ int32_t ReadModelFile(const char *name, int32_t merge, ModelReadStatus *status) 
   }
   g_MfRead = NULL;
   fclose(f);
+  free(image);
   DropPendingHeader();
   if (CurrentLayer < 0 || CurrentLayer >= LayerTable.count) CurrentLayer = 0;
   return status->damaged && result == 1 ? 0 : result;
