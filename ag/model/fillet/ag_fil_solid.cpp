@@ -446,7 +446,8 @@ int ag_fil_solid_edges(AG_SHELL *solid, int mode, int count, AG_TEDGE **tedges,
   };
   if (scan != 0 || *status || !copy) {
     cleanup(false, false);
-    return fail(1, AG_FIL_STAGE_SCAN);
+    // No selected edge is a crease: the first of them is named.
+    return fail(1, AG_FIL_STAGE_SCAN, scan == 3 && count > 0 ? 0 : -1);
   }
   const int bad = ag_fil_vtx_types(copy, edges, &vtxs, nvtx);
   if (bad != 0) {
