@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -478,10 +479,13 @@ TEST(FilTable, TopRimOfAHoleThroughAPlate) {
   run.code = ag_fil_solid_edges(sh, 0, 1, &te, &r, 1e-4, kSine, &run.result, &run.status);
   EXPECT_EQ(run.code, 0) << ag_fil_stage_name(ag_fil_last_report()->stage);
   run.ExpectInputKept();
-  // The area is not checked: the mass module's area of the seam-crossing
-  // band left on the hole's wall comes out 0.31 short of 2 pi r R, while
-  // the volume (the same faces) is exact.
-  if (run.code == 0) ExpectSolid(run.result, V, 0, 8, "hole rim", 1);
+  // The top face loses the ring between radii R and R + r, the wall a
+  // band of height r, and the quarter torus of the fillet comes in.
+  const double A0 = 240.0 - 4.0 * M_PI;
+  const double A = A0 - M_PI * ((R + r) * (R + r) - R * R) - 2.0 * M_PI * R * r +
+                   M_PI * r * (M_PI * (R + r) - 2.0 * r);
+  EXPECT_NEAR(A, 224.84807, 1e-5);
+  if (run.code == 0) ExpectSolid(run.result, V, A, 8, "hole rim", 1);
 }
 
 TEST(FilTable, AllTwelveEdgesOfAThinPlate) {
@@ -808,6 +812,119 @@ TEST(FilTable, ThreeEdgesOfTwoRadiiAtOneCorner) {
   const OcctResult peer = OcctEdgeFillet(OcctBox(), edges, radii);
   printf("OCCT, three edges r = 1, 1, 2: V = %.6f, %d faces\n", peer.volume, peer.faces);
 #endif
+}
+
+#if ZT_HAVE_OCCT
+/* OCCT's box with its four vertical edges rounded with radius rho, then
+ * the top edge from (2, 0, 10) to (8, 0, 10) filleted with r (its tangent
+ * chain taken along); measured. */
+OcctResult OcctTangentLoop(double rho, double r) {
+  TopoDS_Shape box = OcctBox();
+  BRepFilletAPI_MakeFillet mk(box);
+  for (TopExp_Explorer ex(box, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+    if (fabs(a.X() - b.X()) < 1e-9 && fabs(a.Y() - b.Y()) < 1e-9) mk.Add(rho, E);
+  }
+  mk.Build();
+  if (!mk.IsDone()) return OcctResult();
+  const TopoDS_Shape rounded = mk.Shape();
+  BRepFilletAPI_MakeFillet top(rounded);
+  for (TopExp_Explorer ex(rounded, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+    if (a.Distance(gp_Pnt(2, 0, 10)) + b.Distance(gp_Pnt(8, 0, 10)) < 1e-9 ||
+        a.Distance(gp_Pnt(8, 0, 10)) + b.Distance(gp_Pnt(2, 0, 10)) < 1e-9) {
+      top.Add(r, E);
+    }
+  }
+  top.Build();
+  if (!top.IsDone()) return OcctResult();
+  return OcctMeasure(top.Shape());
+}
+#endif
+
+TEST(FilTable, TangentLoopRoundTheTop) {
+  // The box with its four vertical edges rounded (rho = 2): the top face's
+  // loop is four lines and four arcs meeting tangentially.  One line
+  // selected takes the whole loop along as one chain.
+  const double rho = 2.0, q = 1.0 - M_PI / 4.0;
+  const double V1 = 1000.0 - 40.0 * rho * rho * q;
+  const double A1 = 600.0 - 160.0 - 32.0 * q + 40.0 * M_PI;
+  const std::vector<Seg3> vertical = {{{0, 0, 0}, {0, 0, 10}}, {{10, 0, 0}, {10, 0, 10}},
+                                      {{10, 10, 0}, {10, 10, 10}}, {{0, 10, 0}, {0, 10, 10}}};
+  FilletRun first;
+  first.Go(Box(), vertical, rho, 0, 1e-5);
+  ASSERT_EQ(first.code, 0);
+  ExpectSolid(first.result, V1, A1, 10, "rounded box");
+  const Pt3 a = {2, 0, 10}, b = {8, 0, 10};
+  struct Row {
+    double r;
+    int code;
+  } rows[] = {{0.5, 0}, {2.5, 3}};
+  for (const Row &row : rows) {
+    const double r = row.r;
+    const std::string name = "r = " + std::to_string(r);
+    AG_SHELL *sh = static_cast<AG_SHELL *>(ag_ob_copy(first.result));
+    AG_TEDGE *te = EdgeAlong(sh, a, b);
+    ASSERT_TRUE(te) << name;
+    FilletRun run;
+    run.input = sh;
+    run.before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
+    run.zero_before = ag_zero_6;
+    // Fitted to 1e-4: the volume meets its formula to 1e-8.
+    run.code = ag_fil_solid_edges(sh, 0, 1, &te, &r, 1e-4, kSine, &run.result, &run.status);
+    const AG_FIL_REPORT *rep = ag_fil_last_report();
+    EXPECT_EQ(run.code, row.code) << name << ": " << ag_fil_stage_name(rep->stage);
+    run.ExpectInputKept();
+    if (row.code == 0) {
+      // Along the lines a quarter cylinder each (24 long in all); round the
+      // arcs the convex rim of a cylinder of radius rho, a full turn.
+      const double V = V1 - 24.0 * r * r * q -
+                       2.0 * M_PI * r * r * (q * rho - (5.0 / 6.0 - M_PI / 4.0) * r);
+      EXPECT_NEAR(V, 963.73955, 1e-5);
+      // The top face shrinks to the rounded square of side 10 - 2r with
+      // corners of radius rho - r, the walls lose a band r high round the
+      // loop, and the fillets come in.
+      const double top0 = 100.0 - 4.0 * rho * rho * q;
+      const double top1 = (10.0 - 2.0 * r) * (10.0 - 2.0 * r) - 4.0 * (rho - r) * (rho - r) * q;
+      const double loop = 24.0 + 2.0 * M_PI * rho;
+      const double A = A1 - (top0 - top1) - r * loop + 0.5 * M_PI * r * 24.0 +
+                       M_PI * r * (M_PI * (rho - r) + 2.0 * r);
+      EXPECT_NEAR(A, 550.83803, 1e-5);
+      ExpectSolid(run.result, V, A, 18, name);
+    } else {
+      // The ball is wider than the arcs: the fold is named on an arc of the
+      // caller's loop.
+      EXPECT_EQ(run.result, nullptr) << name;
+      EXPECT_EQ(rep->stage, AG_FIL_STAGE_FOLD) << name;
+      EXPECT_EQ(rep->edge, 0) << name;
+      EXPECT_EQ(rep->radius, r) << name;
+      ASSERT_TRUE(rep->te) << name;
+      const std::vector<AG_TEDGE *> mine = ShellEdges(sh);
+      EXPECT_NE(std::find(mine.begin(), mine.end(), rep->te), mine.end()) << name;
+      AG_CURVE *c = ag_te_edge(rep->te);
+      ASSERT_TRUE(c) << name;
+      double d[2], P[3];
+      ASSERT_EQ(ag_domain(c, d), 0);
+      ASSERT_GE(ag_eval_pt_crv(0.5 * (d[0] + d[1]), c, P), 0);
+      double arc = 1e9;
+      for (double cx : {2.0, 8.0})
+        for (double cy : {2.0, 8.0}) arc = fmin(arc, fabs(hypot(P[0] - cx, P[1] - cy) - rho));
+      EXPECT_NEAR(P[2], 10.0, 1e-9) << name;
+      EXPECT_LT(arc, 1e-6) << name << ": not an arc of the loop";
+    }
+#if ZT_HAVE_OCCT
+    if (row.code == 0) {
+      const OcctResult peer = OcctTangentLoop(rho, r);
+      if (peer.volume > 0) {
+        EXPECT_NEAR(peer.volume, 963.7395517650888, 1e-5 * 963.74) << name;
+      } else {
+        printf("OCCT gave no checked fillet of the tangent loop\n");
+      }
+    }
+#endif
+  }
 }
 
 }  // namespace
