@@ -27,7 +27,9 @@ enum {
   DWG_PEN_STACK = 8,
   DWG_POLYFACE_BLOCKS = 256,
   DWG_POLYFACE_BLOCK_POINTS = 128,
-  DWG_FONT_SHAPES_MAX = 65536
+  DWG_FONT_SHAPES_MAX = 65536,
+  DWG_WINDOW_SIZE = 65536,       // bytes of one record-read window
+  DWG_WINDOW_COUNT = 4           // windows kept: the entity section and nested blocks
 };
 
 // Result codes.  Every failure marked "error" in the comments below is
@@ -326,6 +328,15 @@ struct DwgSegmentChunk {
   DwgSegment segments[DWG_SEGMENT_CHUNK];
 };
 
+// A piece of the file kept for the record reads, so that a block expanded
+// by seeking away and back costs no system call.  `valid` bytes from `base`.
+struct DwgWindow {
+  FILE *stream;
+  int64_t base;
+  int32_t valid;
+  uint32_t last_use;
+};
+
 struct DwgReader {
   int32_t last_error;
   int16_t next_handle;
@@ -361,7 +372,9 @@ struct DwgFile {
   DwgSegmentChunk *segment_chunks;
   char header_bytes[15];
   int64_t file_size;
-  int64_t stream_offset;  // where the record reads left the stream; -1 unknown
+  DwgWindow windows[DWG_WINDOW_COUNT];
+  uint8_t *window_bytes;  // DWG_WINDOW_COUNT * DWG_WINDOW_SIZE bytes
+  uint32_t window_clock;
   DwgReadContext *spare_contexts;  // popped contexts kept for the next push
   // The header variables, each at its offset of the full AC1009 layout
   // whatever the presence rules moved it to in the file (bytes as stored).

@@ -133,7 +133,6 @@ int32_t DwgReadHeader(DwgReader *reader, int16_t handle) {
   if (reader->last_error != 0) return DwgError(reader, reader->last_error);
   if (!file->table_stream) return DwgError(reader, DWG_ERR_STREAM);
   FILE *stream = file->header_stream = file->table_stream;
-  file->stream_offset = -1;
   if (DwgSeek(stream, 0) != 0) return DwgError(reader, DWG_ERR_STREAM);
   if (DwgReadChars(file->version_string, 6, stream) != 0) return DwgError(reader, DWG_ERR_READ);
   file->version = DwgVersionCode(file->version_string);
@@ -466,7 +465,6 @@ int32_t DwgReadTable(DwgReader *reader, int16_t handle, int32_t table) {
   if (!(file->loaded & DWG_HEADER_LOADED_BIT)) return DwgError(reader, DWG_ERR_NOT_READ);
   if (!file->table_stream) return DwgError(reader, DWG_ERR_STREAM);
   const DwgTableHeader *h = &file->tables[table];
-  file->stream_offset = -1;
   if (h->count < 1) {
     if (table != DWG_TABLE_VIEWPORT) return DWG_OK;
     DwgFreeTable(file, table);

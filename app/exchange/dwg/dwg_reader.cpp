@@ -179,6 +179,56 @@ int32_t DwgSeek(FILE *stream, int64_t offset) {
   return fseeko(stream, (off_t)offset, SEEK_SET) == 0 ? DWG_OK : DWG_FAIL;
 }
 
+// The record reads go through the file's windows: the window holding an
+// offset is found or loaded (the least recently used one is refilled), and
+// a record that crosses a window edge takes the next one.  The count of
+// bytes copied falls short exactly where the file ends.
+static void DwgDropWindows(DwgFile *file) {
+  for (int i = 0; i < DWG_WINDOW_COUNT; i++) file->windows[i].stream = nullptr;
+}
+
+static const DwgWindow *DwgWindowAt(DwgFile *file, FILE *stream, int64_t base, int32_t *fault) {
+  DwgWindow *oldest = &file->windows[0];
+  for (int i = 0; i < DWG_WINDOW_COUNT; i++) {
+    DwgWindow *w = &file->windows[i];
+    if (w->stream == stream && w->base == base) {
+      w->last_use = ++file->window_clock;
+      return w;
+    }
+    if (!w->stream || (oldest->stream && w->last_use < oldest->last_use)) oldest = w;
+  }
+  oldest->stream = nullptr;
+  if (DwgSeek(stream, base) != 0) {
+    *fault = DWG_ERR_SEEK;
+    return nullptr;
+  }
+  uint8_t *bytes = file->window_bytes + (oldest - file->windows) * (int64_t)DWG_WINDOW_SIZE;
+  oldest->valid = (int32_t)fread(bytes, 1, DWG_WINDOW_SIZE, stream);
+  oldest->stream = stream;
+  oldest->base = base;
+  oldest->last_use = ++file->window_clock;
+  return oldest;
+}
+
+// Copies n bytes at offset into dest: 0, DWG_ERR_SEEK or DWG_ERR_READ.
+static int32_t DwgReadAt(DwgFile *file, FILE *stream, int64_t offset, uint8_t *dest, size_t n) {
+  if (offset < 0) return DWG_ERR_SEEK;
+  while (n > 0) {
+    const int64_t base = offset - offset % DWG_WINDOW_SIZE;
+    int32_t fault = DWG_ERR_READ;
+    const DwgWindow *w = DwgWindowAt(file, stream, base, &fault);
+    if (!w) return fault;
+    const int64_t skip = offset - base;
+    if (skip >= w->valid) return DWG_ERR_READ;
+    const size_t take = (size_t)(w->valid - skip) < n ? (size_t)(w->valid - skip) : n;
+    memcpy(dest, file->window_bytes + (w - file->windows) * (int64_t)DWG_WINDOW_SIZE + skip, take);
+    dest += take;
+    offset += (int64_t)take;
+    n -= take;
+  }
+  return DWG_OK;
+}
+
 // ------------------------------------------------------------- reader
 
 DwgEntityCallback DwgDefaultEntityCallback(void);
@@ -238,16 +288,19 @@ int32_t DwgOpenFile(DwgReader *reader, const char *path) {
   FILE *stream = fopen(path, "rb");
   if (!stream) return DwgError(reader, DWG_ERR_OPEN);
   DwgFile *file = static_cast<DwgFile *>(DwgCalloc(1, sizeof(DwgFile)));
-  if (!file) {
+  uint8_t *window_bytes = static_cast<uint8_t *>(malloc((size_t)DWG_WINDOW_COUNT * DWG_WINDOW_SIZE));
+  if (!file || !window_bytes) {
+    free(file);
+    free(window_bytes);
     fclose(stream);
     return DwgError(reader, DWG_ERR_MEMORY);
   }
+  file->window_bytes = window_bytes;
   // The size bounds every record, count and offset the file names.
   file->file_size = 0;
   if (fseeko(stream, 0, SEEK_END) == 0) file->file_size = DwgTell(stream);
   if (file->file_size < 0) file->file_size = 0;
   rewind(stream);
-  file->stream_offset = -1;
   file->reader = reader;
   file->header_stream = file->table_stream = file->block_stream = file->entity_stream = stream;
   file->next = reader->files;
@@ -290,6 +343,7 @@ void DwgFreeFile(DwgFile *file) {
   }
   DwgFreeTables(file);
   DwgFreeSegments(file);
+  free(file->window_bytes);
   free(file);
 }
 
@@ -307,6 +361,7 @@ void DwgCloseStream(DwgReader *reader, int16_t handle) {
   DwgFile *file = DwgFileFromHandle(reader, handle);
   if (!file || !file->header_stream) return;
   fclose(file->header_stream);
+  DwgDropWindows(file);
   file->header_stream = file->table_stream = file->block_stream = file->entity_stream = nullptr;
 }
 
@@ -426,17 +481,10 @@ int32_t DwgReadEntityRecord(DwgFile *file) {
   memset(e, 0, sizeof *e);
   if (context->block_depth == 0 && context->position >= file->entities_end) return DWG_END;
   if (!context->stream) return DwgError(reader, DWG_ERR_STREAM);
-  // The record reads keep the stream's offset, which spares asking the
-  // stream for it on every record.
-  const int64_t at = file->stream_offset >= 0 ? file->stream_offset : DwgTell(context->stream);
-  if (at < 0) return DwgError(reader, DWG_ERR_STREAM);
-  file->stream_offset = -1;
-  if (at != context->position && DwgSeek(context->stream, context->position) != 0)
-    return DwgError(reader, DWG_ERR_SEEK);
   e->file_offset = context->position;
   uint8_t *buffer = reader->work_buffer;
-  if (fread(buffer, 1, DWG_RECORD_HEAD_SIZE, context->stream) != DWG_RECORD_HEAD_SIZE)
-    return DwgError(reader, DWG_ERR_READ);
+  int32_t got = DwgReadAt(file, context->stream, context->position, buffer, DWG_RECORD_HEAD_SIZE);
+  if (got != 0) return DwgError(reader, got);
   DwgRecordHeader head = {};
   head.offset = context->position;
   head.length = DwgLe16(buffer + 2);
@@ -450,11 +498,11 @@ int32_t DwgReadEntityRecord(DwgFile *file) {
       (int64_t)context->position + head.length > context->section_end)
     return DwgError(reader, DWG_ERR_READ);
   const size_t rest = (size_t)head.length - DWG_RECORD_HEAD_SIZE;
-  if (fread(buffer + DWG_RECORD_HEAD_SIZE, 1, rest, context->stream) != rest)
-    return DwgError(reader, DWG_ERR_READ);
+  got = DwgReadAt(file, context->stream, (int64_t)context->position + DWG_RECORD_HEAD_SIZE,
+                  buffer + DWG_RECORD_HEAD_SIZE, rest);
+  if (got != 0) return DwgError(reader, got);
   head.bytes_read = head.length;
   context->position += head.length;
-  file->stream_offset = context->position;
   DwgSetCursor(file, buffer + DWG_RECORD_HEAD_SIZE, head.length - DWG_RECORD_HEAD_SIZE);
   const int32_t rc = DwgReadCommonFields(file, context, &head);
   if (rc != 0) return rc;
@@ -466,10 +514,10 @@ int32_t DwgReadEntities(DwgReader *reader, int16_t handle) {
   DwgFile *file = DwgFileFromHandle(reader, handle);
   if (!file) return DwgError(reader, DWG_ERR_HANDLE);
   if (!(file->loaded & DWG_HEADER_LOADED_BIT)) return DwgError(reader, DWG_ERR_NOT_READ);
-  file->stream_offset = -1;
+  // The windows are loaded afresh for every reading of the drawing.
+  DwgDropWindows(file);
   if (!file->entity_stream || DwgSeek(file->entity_stream, file->entities_start) != 0)
     return DwgError(reader, DWG_ERR_STREAM);
-  file->stream_offset = file->entities_start;
   if (DwgPushContext(file) != 0)
     return reader->error_callback ? reader->error_callback(reader, reader->last_error) : DWG_FAIL;
   DwgReadContext *context = file->contexts;
@@ -507,10 +555,7 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
   DwgBlockRecord *record = static_cast<DwgBlockRecord *>(file->records[DWG_TABLE_BLOCK]) + block_index;
   if (record->flags & 0x80) return DWG_OK;
   const int64_t start = (int64_t)file->blocks_start + record->block_offset;
-  file->stream_offset = -1;
-  if (start < 0 || start > file->file_size || start > INT32_MAX || DwgSeek(file->block_stream, start) != 0)
-    return DwgError(reader, DWG_ERR_STREAM);
-  file->stream_offset = start;
+  if (start < 0 || start > file->file_size || start > INT32_MAX) return DwgError(reader, DWG_ERR_STREAM);
   if (DwgPushContext(file) != 0)
     return reader->error_callback ? reader->error_callback(reader, reader->last_error) : DWG_FAIL;
   DwgReadContext *context = file->contexts;
