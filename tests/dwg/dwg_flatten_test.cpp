@@ -622,3 +622,40 @@ TEST(DwgFlatten, TracesSolidsAndFacesDrawTheirOutlines) {
     EXPECT_NEAR(length, c.length, 1e-5);
   }
 }
+
+// Entity and block sections many times the size of the reader's file
+// windows, with records across every window edge and each INSERT sending
+// the read to a block far away and back: every segment comes out in order
+// with its exact coordinates.
+TEST(DwgFlatten, LongSectionsAndFarBlocksReadEveryRecordExactly) {
+  const int kBlocks = 300, kBlockLines = 40, kLines = 12000, kInsertEvery = 40;
+  Drawing g;
+  for (int j = 0; j < kBlocks; j++) {
+    std::vector<EntityIn> body;
+    for (int k = 0; k < kBlockLines; k++) body.push_back(Line(j, k, j, k + 0.5));
+    g.block(("B" + std::to_string(j)).c_str(), body);
+  }
+  std::vector<EntityIn> top;
+  std::vector<Seg> want;
+  for (int i = 0; i < kLines; i++) {
+    top.push_back(Line(i, 0, i + 0.5, 1));
+    want.push_back({{{(double)i, 0, 0}, {i + 0.5, 1, 0}}, 7});
+    if (i % kInsertEvery == 0) {
+      const int j = (i * 7) % kBlocks;
+      top.push_back(Insert(j, 0, 1000 + i));
+      for (int k = 0; k < kBlockLines; k++)
+        want.push_back({{{(double)j, 1000.0 + i + k, 0}, {(double)j, 1000.0 + i + k + 0.5, 0}}, 7});
+    }
+  }
+  g.entities(top);
+  ASSERT_GT(g.d.entities.size(), (size_t)DWG_WINDOW_COUNT * DWG_WINDOW_SIZE);
+  ASSERT_GT(g.d.blocks.size(), (size_t)DWG_WINDOW_COUNT * DWG_WINDOW_SIZE);
+  Flat f(g.build(), "long_sections.dwg");
+  ASSERT_EQ(f.rc, 0);
+  ASSERT_EQ(f.segs.size(), want.size());
+  for (size_t n = 0; n < want.size(); n++) {
+    const Seg &s = f.segs[n], &w = want[n];
+    ASSERT_TRUE(Near(s.p[0], w.p[0][0], w.p[0][1], w.p[0][2], 0) && Near(s.p[1], w.p[1][0], w.p[1][1], w.p[1][2], 0))
+        << "segment " << n;
+  }
+}

@@ -375,6 +375,7 @@ struct DwgFile {
   DwgWindow windows[DWG_WINDOW_COUNT];
   uint8_t *window_bytes;  // DWG_WINDOW_COUNT * DWG_WINDOW_SIZE bytes
   uint32_t window_clock;
+  DwgWindow *last_window;  // the window the last record read used
   DwgReadContext *spare_contexts;  // popped contexts kept for the next push
   // The header variables, each at its offset of the full AC1009 layout
   // whatever the presence rules moved it to in the file (bytes as stored).

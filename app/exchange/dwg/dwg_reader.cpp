@@ -185,9 +185,10 @@ int32_t DwgSeek(FILE *stream, int64_t offset) {
 // bytes copied falls short exactly where the file ends.
 static void DwgDropWindows(DwgFile *file) {
   for (int i = 0; i < DWG_WINDOW_COUNT; i++) file->windows[i].stream = nullptr;
+  file->last_window = nullptr;
 }
 
-static const DwgWindow *DwgWindowAt(DwgFile *file, FILE *stream, int64_t base, int32_t *fault) {
+static DwgWindow *DwgWindowAt(DwgFile *file, FILE *stream, int64_t base, int32_t *fault) {
   DwgWindow *oldest = &file->windows[0];
   for (int i = 0; i < DWG_WINDOW_COUNT; i++) {
     DwgWindow *w = &file->windows[i];
@@ -213,11 +214,19 @@ static const DwgWindow *DwgWindowAt(DwgFile *file, FILE *stream, int64_t base, i
 // Copies n bytes at offset into dest: 0, DWG_ERR_SEEK or DWG_ERR_READ.
 static int32_t DwgReadAt(DwgFile *file, FILE *stream, int64_t offset, uint8_t *dest, size_t n) {
   if (offset < 0) return DWG_ERR_SEEK;
+  // Most reads fall inside the window the last one used.
+  DwgWindow *last = file->last_window;
+  if (last && last->stream == stream && offset >= last->base && (int64_t)n <= last->base + last->valid - offset) {
+    last->last_use = ++file->window_clock;
+    memcpy(dest, file->window_bytes + (last - file->windows) * (int64_t)DWG_WINDOW_SIZE + (offset - last->base), n);
+    return DWG_OK;
+  }
   while (n > 0) {
     const int64_t base = offset - offset % DWG_WINDOW_SIZE;
     int32_t fault = DWG_ERR_READ;
-    const DwgWindow *w = DwgWindowAt(file, stream, base, &fault);
+    DwgWindow *w = DwgWindowAt(file, stream, base, &fault);
     if (!w) return fault;
+    file->last_window = w;
     const int64_t skip = offset - base;
     if (skip >= w->valid) return DWG_ERR_READ;
     const size_t take = (size_t)(w->valid - skip) < n ? (size_t)(w->valid - skip) : n;
