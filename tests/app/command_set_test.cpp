@@ -108,8 +108,8 @@ static const char *const k_Waiting[] = {
     "Text",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
-    "amvrbmode", "amvrbdebug", "amfltf",
-    "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
+    "amfltf",
+    "amflte", "amvrbfs", "amblndf", "amcap", "amscap",
     "amwriteOBJFile",
 };
 
