@@ -18,6 +18,7 @@
 #include "ag/ag_mass.h"
 #include "ag/ag_planar.h"
 #include "ag/ag_srf_edit.h"
+#include "ag/ag_srf_make.h"
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "command_fixture.h"
@@ -103,22 +104,484 @@ class GiVrbTest : public CommandTest {
   }
 };
 
+
+namespace {
+// The number of message boxes asked so far.
+int Boxes() { return PlatformLastMessageBox(nullptr, 0, nullptr, 0); }
+std::string LastBox() {
+  char text[256] = "";
+  PlatformLastMessageBox(text, sizeof text, nullptr, 0);
+  return text;
+}
+}  // namespace
+
+// ---- Settings ----
+
+TEST_F(GiVrbTest, TheFirstVrbmodeSetsTheDefaultsAndTrimRailsFollowsExtend) {
+  GI_SetVrbMode(0x400);  // a bit outside the table stays
+  // Every question answered with its default button.
+  int before = Boxes();
+  CommandRun run = Run({"vrbmode", "enter", "answer ", "answer ", "answer ", "answer ", "answer "});
+  EXPECT_TRUE(run.Printed("VRB Mode:  <0>")) << run.Text();
+  EXPECT_EQ(Boxes() - before, 5) << "Trim rails is not asked while Extend rails is on";
+  EXPECT_EQ(LastBox(), "Trim faces");
+  EXPECT_EQ(GI_VrbMode(), 0x400u | GI_VRB_MAKE_SURFACE | GI_VRB_EXTEND_RAILS | GI_VRB_TRIM_RAILS);
+  EXPECT_FALSE(run.Printed("*Cancel*"));
+  // Extend rails No asks Trim rails; the mode is stored.
+  before = Boxes();
+  run = Run({"vrbmode", "2", "answer no", "answer yes", "answer yes", "answer no", "answer no", "answer yes"});
+  EXPECT_EQ(Boxes() - before, 6);
+  EXPECT_EQ(GI_VrbMode(), 0x400u | 2 | GI_VRB_MAKE_RAILS | GI_VRB_MAKE_SHAPES | GI_VRB_TRIM_FACES);
+  // A mode above 2 is refused and asked again.
+  run = Run({"vrbmode", "3", "1", "answer ", "answer ", "answer ", "answer yes", "answer "});
+  EXPECT_EQ(GI_VrbMode() & GI_VRB_SECTION_MODE, 1u) << run.Text();
+  EXPECT_TRUE(GI_VrbMode() & GI_VRB_TRIM_RAILS) << "Extend rails Yes turns Trim rails on";
+  // Cancelling the mode keeps it and the questions are still asked; a
+  // later run does not set the defaults again.
+  before = Boxes();
+  run = Run({"vrbmode", "key Escape", "answer ", "answer ", "answer ", "answer ", "answer "});
+  EXPECT_EQ(Boxes() - before, 5) << run.Text();
+  EXPECT_EQ(GI_VrbMode() & GI_VRB_SECTION_MODE, 1u);
+  EXPECT_TRUE(GI_VrbMode() & GI_VRB_MAKE_RAILS);
+}
+
+TEST_F(GiVrbTest, VrbdebugSetsTheFlagsItsYesAnswersName) {
+  struct Row {
+    std::vector<std::string> answers;
+    uint32_t flags;
+  } rows[] = {
+      {{"answer ", "answer ", "answer ", "answer "}, 15},
+      {{"answer no", "answer yes", "answer no", "answer yes"}, GI_VRB_SHOW_TUBE_B | GI_VRB_SHOW_RAIL_B},
+      {{"answer no", "answer no", "answer no", "answer no"}, 0},
+  };
+  for (const Row &r : rows) {
+    GI_SetVrbDebugFlags(0xF0);
+    std::vector<std::string> in = {"vrbdebug"};
+    in.insert(in.end(), r.answers.begin(), r.answers.end());
+    CommandRun run = Run(in);
+    EXPECT_EQ(GI_VrbDebugFlags(), r.flags) << run.Text();
+    EXPECT_FALSE(run.Printed("*Cancel*"));
+  }
+}
+
+// ---- Engine ----
+
+TEST_F(GiVrbTest, TheChordCountKeepsTheSagittaWithinTheToleranceUpToTen) {
+  struct Row {
+    double r, tol;
+    int32_t m;
+  } rows[] = {{0, 0.01, 3}, {1, 2, 3}, {1, 5, 3}, {1, 0.1, 4}, {1, 0.05, 5}, {1, 0.01, 10}, {1, 1e-9, 10}};
+  for (const Row &r : rows) EXPECT_EQ(GI_VrbArcDivisions(r.r, r.tol), r.m) << r.r << " " << r.tol;
+}
+
+namespace {
+// A plane patch on [0, 10] x [0, 10] at z = 0 (u along x, v along y).
+AG_SURFACE *Plane10() {
+  const double p0[3] = {0, 0, 0}, p1[3] = {10, 0, 0}, p2[3] = {0, 10, 0};
+  return ag_srf_pln_3pt(p0, p1, p2);
+}
+// The straight 2-D line between two (u, v) points.
+AG_SPLINE *Line2(double u0, double v0, double u1, double v1) {
+  const double cv[4] = {u0, v0, u1, v1};
+  AG_SPLINE *bs = nullptr;
+  AF_ConvertBezierToAG_SPLINE(2, 0, 2, cv, &bs);
+  return bs;
+}
+AG_SPLINE *Linear(double r0, double r1) {
+  const GI_VrbRadiusEntry e[2] = {{0, r0}, {1, r1}};
+  return GI_VrbRadiusFunction(0, 2, e);
+}
+}  // namespace
+
+TEST_F(GiVrbTest, EveryHalfTubePointLiesWithinTheToleranceOfItsTube) {
+  AG_SURFACE *plane = Plane10();
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(plane, d), 0);
+  // The rail along y = 5 (v at the middle), the radius from 0.5 to 1.
+  AG_SPLINE *rail = Line2(d[0], 0.5 * (d[1] + d[3]), d[2], 0.5 * (d[1] + d[3]));
+  AG_SPLINE *radius = Linear(0.5, 1);
+  ASSERT_TRUE(plane && rail && radius);
+  ag_bs_reparam(radius, *rail->node0->t, *rail->noden->t);
+  AG_SURFACE *tube = ag_tube_srf(plane, rail, 0, radius, 0.0, M_PI / 2, 1.5 * M_PI);
+  ASSERT_NE(tube, nullptr);
+  EXPECT_EQ(tube->nv, 1) << "a half turn is one arc span";
+  for (double tol : {0.1, 0.05, 0.02}) {
+    const int32_t m = GI_VrbArcDivisions(1.0, tol);
+    int st = -1;
+    AG_SURFACE *half = ag_srf_blend_rails(tube, 9, m, &st);
+    ASSERT_NE(half, nullptr) << tol;
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(half->mu, 3);
+    EXPECT_EQ(half->mv, 1);
+    EXPECT_EQ(half->nv, m);
+    double h[4], t[4];
+    ASSERT_EQ(ag_srf_domain(half, h), 0);
+    ASSERT_EQ(ag_srf_domain(tube, t), 0);
+    for (int k = 0; k < 4; k++) EXPECT_NEAR(h[k], t[k], 1e-12) << "the tube's own parameters";
+    double worst = 0, lowest = 1, highest = -1;
+    for (int i = 0; i <= 30; i++)
+      for (int j = 0; j <= 60; j++) {
+        double P[3];
+        ASSERT_GE(ag_eval_srf_pt(h[0] + (h[2] - h[0]) * i / 30, h[1] + (h[3] - h[1]) * j / 60, half, P), 0);
+        const double r = 0.5 + 0.5 * P[0] / 10;  // the radius at the point's station
+        const double off = sqrt((P[1] - 5) * (P[1] - 5) + P[2] * P[2]) - r;
+        worst = fmax(worst, fabs(off));
+        lowest = fmin(lowest, P[1] - 5);
+        highest = fmax(highest, P[1] - 5);
+      }
+    EXPECT_LE(worst, tol) << tol;
+    EXPECT_GT(worst, 0) << "the rows are chords";
+    // X = T x N = -y: the half through angle pi lies on the +y side.
+    EXPECT_GT(lowest, -1e-12);
+    EXPECT_GT(highest, 0.49);
+    ag_db_srf(&half);
+  }
+  int st = 0;
+  EXPECT_EQ(ag_srf_blend_rails(nullptr, 5, 3, &st), nullptr);
+  EXPECT_EQ(st, AG_TUBE_RAILS_BAD_INPUT);
+  ag_db_srf(&tube);
+  ag_db_bs(&rail);
+  ag_db_bs(&radius);
+  ag_db_srf(&plane);
+}
+
+TEST_F(GiVrbTest, TheStationCountIsHeldToFiveToTwentyFive) {
+  AG_SURFACE *plane = Plane10();
+  AG_SPLINE *line = Line2(0, 0.5, 1, 0.5), *radius = Linear(1, 1);
+  EXPECT_EQ(GI_VrbStationCount(line, radius, plane, plane), 7) << "1 + 2 + 1 and 1 + 2";
+  EXPECT_EQ(GI_VrbStationCount(nullptr, nullptr, nullptr, nullptr), 5);
+  // A curve of many knots.
+  std::vector<GI_VrbRadiusEntry> e;
+  for (int i = 0; i < 30; i++) e.push_back({(double)i, 1.0 + (i % 2)});
+  AG_SPLINE *many = GI_VrbRadiusFunction(0, (int32_t)e.size(), e.data());
+  ASSERT_NE(many, nullptr);
+  EXPECT_EQ(GI_VrbStationCount(line, many, plane, plane), 25);
+  ag_db_bs(&many);
+  ag_db_bs(&line);
+  ag_db_bs(&radius);
+  ag_db_srf(&plane);
+}
+
+TEST_F(GiVrbTest, TheEdgeFrameRefusesAZeroSurfaceTangent) {
+  // A patch collapsed along v = 0: its u tangent vanishes there.
+  const double cp[12] = {0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 0};
+  int st = 0;
+  AG_SURFACE *tri = ag_bld_srf_kn(1, 1, nullptr, 1, 1, nullptr, 0, 0, cp, 3, 0, &st);
+  ASSERT_NE(tri, nullptr);
+  AG_SPLINE *pole = Line2(0, 0, 1, 0), *mid = Line2(0, 0.5, 1, 0.5);
+  double P[3], X[3], N[3];
+  EXPECT_EQ(GI_VrbEdgeFrame(pole, tri, 0.5, P, X, N), -3);
+  ASSERT_EQ(GI_VrbEdgeFrame(mid, tri, 0.5, P, X, N), 0);
+  // T along +x, N along +z: X = T x N = -y.
+  EXPECT_NEAR(X[1], -1, 1e-12);
+  EXPECT_NEAR(N[2], 1, 1e-12);
+  double angle = 0;
+  const double uv[2] = {0.5, 0.5};
+  EXPECT_EQ(GI_VrbNormalAngle(X, N, tri, uv, &angle), 0);
+  EXPECT_NEAR(angle, -M_PI / 2, 1e-12) << "-N of the same plane lies at -pi/2";
+  ag_db_bs(&pole);
+  ag_db_bs(&mid);
+  ag_db_srf(&tri);
+}
+
+TEST_F(GiVrbTest, EachFailingTubeOrRailHasItsCode) {
+  AG_SURFACE *plane = Plane10();
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(plane, d), 0);
+  // The curve along the patch's edge x = 10 (u at its maximum).
+  AG_SPLINE *edge = Line2(d[2], d[1], d[2], d[3]);
+  const double far0[3] = {0, 0, 50}, far1[3] = {10, 0, 50}, far2[3] = {0, 10, 50};
+  AG_SURFACE *far = ag_srf_pln_3pt(far0, far1, far2);
+  AG_SPLINE *radius = Linear(1, 1);
+  AG_SPLINE *ra = nullptr, *rb = nullptr;
+  AG_SURFACE *srf = nullptr;
+  const char *stage = nullptr;
+  struct Row {
+    double angleA, angleB;
+    AG_SURFACE *b;
+    int32_t code;
+    const char *stage;
+  } rows[] = {
+      {NAN, 0, plane, -1, "tube A"},
+      {M_PI / 2, NAN, plane, -2, "tube B"},
+      {1.5 * M_PI, 0, plane, -3, "rail A"},  // the tube's crossing lies beyond the edge
+      {M_PI / 2, 0, far, -4, "rail B"},
+  };
+  for (const Row &r : rows) {
+    InCommand([&] {
+      EXPECT_EQ(GI_VrbBlend(plane, r.b, 0, 0, r.angleA, r.angleB, AG_TOL_SMALL, 0.005, 0.004, edge, radius, &ra,
+                            &rb, &srf, &stage),
+                r.code)
+          << r.stage;
+    });
+    EXPECT_STREQ(stage, r.stage);
+    EXPECT_TRUE(!ra && !rb && !srf);
+  }
+  ag_db_bs(&edge);
+  ag_db_bs(&radius);
+  ag_db_srf(&far);
+  ag_db_srf(&plane);
+}
+
+// ---- Radius function ----
+
+TEST_F(GiVrbTest, TheRadiusFunctionTakesItsValuesWithMonotoneC1Slopes) {
+  auto at = [](AG_SPLINE *f, double t, double *slope, bool left = false) {
+    double P[3] = {0, 0, 0}, D[3] = {0, 0, 0};
+    if (left)
+      ag_eval1_1_left(t, f, P, D);
+    else
+      ag_eval1_1(t, f, P, D);
+    if (slope) *slope = D[0];
+    return P[0];
+  };
+  const GI_VrbRadiusEntry two[2] = {{0, 2}, {5, 4}};
+  AG_SPLINE *lin = GI_VrbRadiusFunction(0, 2, two);
+  ASSERT_NE(lin, nullptr);
+  EXPECT_EQ(lin->m, 1);
+  double s = 0;
+  EXPECT_NEAR(at(lin, 2.5, &s), 3, 1e-12);
+  EXPECT_NEAR(s, 0.4, 1e-12);
+  ag_db_bs(&lin);
+  EXPECT_EQ(GI_VrbRadiusFunction(0, 1, two), nullptr);
+  struct Row {
+    const char *name;
+    int32_t closed;
+    std::vector<GI_VrbRadiusEntry> e;
+    std::vector<double> slopes;
+  } rows[] = {
+      {"a maximum in the middle", 0, {{0, 1}, {1, 3}, {2, 2}}, {4, 0, -2}},
+      {"rising through the middle", 0, {{0, 1}, {1, 2}, {3, 4}}, {2, 1, 2}},
+      {"closed, seam slopes of one sign", 1, {{0, 2}, {1, 4}, {2, 1}, {3, 2}}, {3, 0, 0, 3}},
+      {"closed, seam slopes of both signs", 1, {{0, 2}, {1, 4}, {2, 3}, {3, 2}}, {0, 0, -1, 0}},
+  };
+  for (const Row &r : rows) {
+    AG_SPLINE *f = GI_VrbRadiusFunction(r.closed, (int32_t)r.e.size(), r.e.data());
+    ASSERT_NE(f, nullptr) << r.name;
+    EXPECT_EQ(f->m, 3) << r.name;
+    for (size_t i = 0; i < r.e.size(); i++) {
+      double right = 0, left = 0;
+      EXPECT_NEAR(at(f, r.e[i].t, &right), r.e[i].r, 1e-12) << r.name << " " << i;
+      if (i + 1 < r.e.size()) {
+        EXPECT_NEAR(right, r.slopes[i], 1e-12) << r.name << " " << i;
+      }
+      if (i > 0) {
+        at(f, r.e[i].t, &left, true);
+        EXPECT_NEAR(left, r.slopes[i], 1e-12) << r.name << " " << i << " from the left";
+      }
+    }
+    ag_db_bs(&f);
+  }
+  // Past 32 entries the first 31 and the last are used.
+  std::vector<GI_VrbRadiusEntry> many;
+  for (int i = 0; i < 40; i++) many.push_back({(double)i, 1.0 + i});
+  AG_SPLINE *f = GI_VrbRadiusFunction(0, (int32_t)many.size(), many.data());
+  ASSERT_NE(f, nullptr);
+  EXPECT_NEAR(at(f, 39, nullptr), 40, 1e-12);
+  EXPECT_NEAR(at(f, 30, nullptr), 31, 1e-12);
+  // One Hermite span from (30, 31, slope 1) to (39, 40, slope 2).
+  EXPECT_NEAR(at(f, 34.5, nullptr), 35.5 + 0.125 * (9 - 18), 1e-12);
+  EXPECT_EQ(f->n + f->m, 64) << "two control points an entry";
+  ag_db_bs(&f);
+  EXPECT_LT(GI_CompareRadiusEntries(&many[0], &many[1]), 0);
+  EXPECT_GT(GI_CompareRadiusEntries(&many[1], &many[0]), 0);
+  EXPECT_EQ(GI_CompareRadiusEntries(&many[1], &many[1]), 0);
+}
+
+// ---- vrbe ----
+
 // The middle of the top face's east edge of the box of edge 10.
 const double kTopEast[3] = {10, 5, 10};
 
+
 TEST_F(GiVrbTest, VrbeAtConstantRadiusLaysTheRailsAtDistanceROnABoxEdge) {
   AddKernelObject(Box(0, 0, 0, 10));
-  CommandRun run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "1", "enter", "enter", "key Escape", "key Escape", "key Escape"});
-  printf("%s\n", run.Text().c_str());
+  CommandRun run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "1", "enter", "enter"});
   const std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Start radius: 1")) << text;
+  EXPECT_TRUE(run.Printed("End radius<1> : ")) << text;
+  EXPECT_TRUE(run.Printed("Point on edge  ")) << text;
   ASSERT_EQ(Surfaces(run).size(), 1u) << text;
   AG_SURFACE *s = Surfaces(run)[0];
   EXPECT_EQ(ag_check(s), 0);
   const double P[3] = {10, 0, 10}, D[3] = {0, 1, 0};
   auto one = [](double) { return 1.0; };
-  EXPECT_LT(RailError(s, 0.0, P, D, one), 5e-3) << text;
   double d[4];
   ASSERT_EQ(ag_srf_domain(s, d), 0);
-  EXPECT_LT(RailError(s, d[2], P, D, one), 5e-3) << text;
-  printf("area %.6f\n", SurfaceArea(s));
+  EXPECT_LT(RailError(s, d[0], P, D, one), 1e-6) << text;
+  EXPECT_LT(RailError(s, d[2], P, D, one), 1e-6) << text;
+  // The rails lie on the top and on the east face.
+  double a[3], b[3];
+  ag_eval_srf_pt(d[0], 0.5 * (d[1] + d[3]), s, a);
+  ag_eval_srf_pt(d[2], 0.5 * (d[1] + d[3]), s, b);
+  EXPECT_NEAR(a[2] == 10 ? a[0] : b[0], 9, 1e-6);
+  EXPECT_NEAR(a[2] == 10 ? b[2] : a[2], 9, 1e-6);
+  // The cubic section with inner points a third of the chord along the
+  // faces: its length times the edge's, 2.1% short of the quarter circle.
+  const double area = SurfaceArea(s);
+  EXPECT_NEAR(area, 5 * M_PI, 0.03 * 5 * M_PI);
+  EXPECT_LT(area, 5 * M_PI);
+}
+
+TEST_F(GiVrbTest, VrbeWithALinearRadiusLaysTheRailsAtDistanceRt) {
+  AddKernelObject(Box(0, 0, 0, 10));
+  CommandRun run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "0.5", "1", "enter"});
+  ASSERT_EQ(Surfaces(run).size(), 1u) << run.Text();
+  AG_SURFACE *s = Surfaces(run)[0];
+  EXPECT_EQ(ag_check(s), 0);
+  // r(y) runs from 0.5 to 1 along the edge's own direction.
+  AG_TEDGE *te = nullptr;
+  const double P[3] = {10, 0, 10}, D[3] = {0, 1, 0};
+  double a[3], b[3], d[4];
+  ASSERT_EQ(ag_srf_domain(s, d), 0);
+  ag_eval_srf_pt(d[0], d[1], s, a);
+  ag_eval_srf_pt(d[0], d[3], s, b);
+  (void)te;
+  // The end with the smaller offset is the start of the edge.
+  const double offA = fmax(10 - a[0], 10 - a[2]), offB = fmax(10 - b[0], 10 - b[2]);
+  const bool upY = (offA < offB) == (a[1] < b[1]);
+  auto r = [upY](double y) { return upY ? 0.5 + 0.05 * y : 1 - 0.05 * y; };
+  EXPECT_LT(RailError(s, d[0], P, D, r), 5e-3) << run.Text();
+  EXPECT_LT(RailError(s, d[2], P, D, r), 5e-3) << run.Text();
+  EXPECT_NEAR(fmin(offA, offB), 0.5, 5e-3);
+  EXPECT_NEAR(fmax(offA, offB), 1.0, 5e-3);
+}
+
+TEST_F(GiVrbTest, VrbeNamesTheStageOfAFailureAndAddsNothing) {
+  AddKernelObject(Box(0, 0, 0, 10));
+  CommandRun run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "12", "enter", "enter"});
+  EXPECT_TRUE(run.Printed("Variable radius blend failed in the ")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(Surfaces(run).empty());
+  // All radii zero: the message, a zero function, and no blend.
+  run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "0", "0", "enter"});
+  EXPECT_TRUE(run.Printed("At least one non-zero radius needed.")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(Surfaces(run).empty());
+  // A naked edge cannot be picked.
+  const double p0[3] = {20, 0, 0}, p1[3] = {30, 0, 0}, p2[3] = {20, 10, 0};
+  AddKernelObject(ag_face_from_srf(ag_srf_pln_3pt(p0, p1, p2)));
+  const double naked[3] = {30, 5, 0};
+  run = Run({"vrbe", ClickAt("Top", naked), "key Escape"});
+  EXPECT_FALSE(run.Printed("Start radius")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+}
+
+TEST_F(GiVrbTest, WithEveryDebugFlagTheHalfTubesAndRailsAreAddedAfterTheirLines) {
+  AddKernelObject(Box(0, 0, 0, 10));
+  GI_SetVrbDebugFlags(15);
+  CommandRun run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "1", "enter", "enter"});
+  const std::string text = run.Text();
+  const size_t a = text.find("srfA half tube"), b = text.find("srfB half tube"), c = text.find("railA domain = "),
+               e = text.find("railB domain = ");
+  ASSERT_NE(e, std::string::npos) << text;
+  EXPECT_TRUE(a < b && b < c && c < e) << text;
+  int surfaces = 0, curves = 0;
+  for (size_t i = 0; i < run.created.size(); i++) {
+    surfaces += ag_type(run.Object(i)) == AG_ID_SHELL;  // a kinked half tube splits into faces
+    curves += ag_type(run.Object(i)) == AG_ID_CURVE;
+  }
+  EXPECT_EQ(surfaces, 3) << "two half tubes and the blend";
+  EXPECT_EQ(curves, 2);
+  // The rails' domains print as the edge's parameter runs.
+  double d[2];
+  ASSERT_EQ(sscanf(text.c_str() + c, "railA domain = %lf to %lf", &d[0], &d[1]), 2);
+  EXPECT_LT(d[0], d[1]);
+}
+
+TEST_F(GiVrbTest, RadiiAlongTheEdgeKeepTheLaterOfTwoAtOneParameterAndStopAfter29) {
+  AddKernelObject(Box(0, 0, 0, 10));
+  const double mid[3] = {10, 5, 10};
+  // Two radii at one point: the later, 1.5, holds there.
+  CommandRun run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "1", "enter",
+                        ClickAt("Perspective", mid), "2", ClickAt("Perspective", mid), "1.5", "enter"});
+  ASSERT_EQ(Surfaces(run).size(), 1u) << run.Text();
+  AG_SURFACE *s = Surfaces(run)[0];
+  double d[4], best = 1e9, off = 0;
+  ASSERT_EQ(ag_srf_domain(s, d), 0);
+  for (int i = 0; i <= 400; i++) {
+    double P[3];
+    ag_eval_srf_pt(d[0], d[1] + (d[3] - d[1]) * i / 400, s, P);
+    if (fabs(P[1] - 5) < best) best = fabs(P[1] - 5), off = fmax(10 - P[0], 10 - P[2]);
+  }
+  EXPECT_NEAR(off, 1.5, 0.01);
+  // 29 points along the edge, then no further point is asked.
+  std::vector<std::string> in = {"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "1", "enter"};
+  for (int i = 0; i < 29; i++) {
+    const double p[3] = {10, 0.3 + 9.4 * i / 28, 10};
+    in.push_back(ClickAt("Perspective", p));
+    in.push_back("1");
+  }
+  run = Run(in);
+  EXPECT_EQ(Count(run.Text(), "Point on edge  "), 29u) << run.Text();
+  EXPECT_EQ(Surfaces(run).size(), 1u) << run.Text();
+}
+
+// ---- vrbf ----
+
+namespace {
+// A lone face on the whole parallelogram with corner P0 and edges to P1, P2.
+AG_OB *Square(const double P0[3], const double P1[3], const double P2[3]) {
+  return ag_face_from_srf(ag_srf_pln_3pt(P0, P1, P2));
+}
+int32_t ModelCurves() {
+  int32_t n = 0;
+  for (ObjectHeader *h : ModelHeaders()) n += ag_type(GetHeaderAgObject(h)) == AG_ID_CURVE;
+  return n;
+}
+int32_t g_Candidates = -1;
+int32_t CountCandidates(int32_t count, int32_t, int32_t, int32_t *index, AG_OB **) {
+  g_Candidates = count;
+  *index = -1;
+  return -1;
+}
+}  // namespace
+
+TEST_F(GiVrbTest, VrbfPutsTheBlendInTheQuadrantBetweenThePicks) {
+  // A: z = 0 over [0, 10]²; B: x = 5 over y in [0, 10], z in [-5, 5].
+  const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+  const double b0[3] = {5, 0, -5}, b1[3] = {5, 10, -5}, b2[3] = {5, 0, 5};
+  AddKernelObject(Square(a0, a1, a2));
+  AddKernelObject(Square(b0, b1, b2));
+  struct Row {
+    double ax, bz;  // the picks: (ax, 5, 0) on A, (5, 5, bz) on B
+  } rows[] = {{2, 3}, {8, 3}, {2, -3}, {8, -3}};
+  const double r = 1;
+  for (const Row &q : rows) {
+    SCOPED_TRACE(std::to_string(q.ax) + " " + std::to_string(q.bz));
+    const double pa[3] = {q.ax, 5, 0}, pb[3] = {5, 5, q.bz};
+    CommandRun run = Run({"vrbf", ClickAt("Top", pa), ClickAt("Front", pb), "1", "enter", "enter"});
+    ASSERT_EQ(Surfaces(run).size(), 1u) << run.Text();
+    EXPECT_EQ(ModelCurves(), 0) << "the intersection curve is gone after the radii";
+    EXPECT_TRUE(run.Printed("Start radius")) << run.Text();
+    AG_SURFACE *s = Surfaces(run)[0];
+    double d[4], A[3], B[3];
+    ASSERT_EQ(ag_srf_domain(s, d), 0);
+    ag_eval_srf_pt(d[0], 0.5 * (d[1] + d[3]), s, A);
+    ag_eval_srf_pt(d[2], 0.5 * (d[1] + d[3]), s, B);
+    const double *onA = fabs(A[2]) < 1e-6 ? A : B, *onB = onA == A ? B : A;
+    EXPECT_NEAR(onA[2], 0, 1e-6);
+    EXPECT_NEAR(onA[0], q.ax < 5 ? 5 - r : 5 + r, 1e-6);
+    EXPECT_NEAR(onB[0], 5, 1e-6);
+    EXPECT_NEAR(onB[2], q.bz > 0 ? r : -r, 1e-6);
+    const double P[3] = {5, 0, 0}, D[3] = {0, 1, 0};
+    EXPECT_LT(RailError(s, d[0], P, D, [](double) { return 1.0; }), 1e-6);
+    Run({"Undo"});
+  }
+}
+
+TEST_F(GiVrbTest, VrbfOnSurfacesMeetingInTwoCurvesAsksForAnEdgeAndCancels) {
+  const double A[3] = {0, 0, 0}, B[3] = {4, 0, 0};
+  int status = 0;
+  AddKernelObject(ag_face_from_srf(ag_srf_cylinder(A, B, 1.0, &status)));
+  const double p0[3] = {-1, -3, 0.5}, p1[3] = {5, -3, 0.5}, p2[3] = {-1, 3, 0.5};
+  AddKernelObject(Square(p0, p1, p2));
+  GI_SetChooseCandidateSeam(CountCandidates);
+  g_Candidates = -1;
+  const double onCyl[3] = {2, -1, -0.5}, onPlane[3] = {2, 2.5, 0.5};
+  CommandRun run = Run({"vrbf", ClickAt("Front", onCyl), ClickAt("Top", onPlane)});
+  EXPECT_TRUE(run.Printed("Select edge to blend.")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_EQ(g_Candidates, 2);
+  EXPECT_TRUE(run.created.empty());
 }

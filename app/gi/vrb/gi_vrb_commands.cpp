@@ -15,6 +15,8 @@
 #include "ag/ag_topo.h"
 #include "display/ag_object.h"
 #include "display/input.h"
+#include "display/viewport.h"
+#include "document/object.h"
 #include "gi/gi_blend.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
@@ -150,9 +152,16 @@ int32_t GI_VrbPickFaces(AG_FACE **faceA, AG_FACE **faceB, int32_t *sideA, int32_
   }
   double uvB[2][2];
   const bool ends = CurveEndUV(pB, 0, uvB[0]) == 0 && CurveEndUV(pB, 1, uvB[1]) == 0;
-  // The curve is in the model while the radii are asked.
-  AG_OB *shown = crv, *add = crv;
-  r = GI_AddObject(&add, 0) == 0 ? GI_VrbAskRadii(shown, radius) : -1;
+  // The curve is in the model while the radii are asked (as the model
+  // holds it: adding may give it another form).
+  ObjectHeader *h = NewAgObject(crv);
+  AG_OB *shown = h ? GetHeaderAgObject(h) : NULL;
+  if (h) {
+    CreateHeader(h);
+    DrawObjectInViewports(h);
+    FlushAllViewports();
+  }
+  r = shown ? GI_VrbAskRadii(shown, radius) : -1;
   if (shown) GI_DeleteObject(&shown);
   if (r == 0) *curveA = GI_VrbOneSpline(pA);
   ag_db_crv(&pA);
