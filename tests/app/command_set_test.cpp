@@ -108,8 +108,6 @@ static const char *const k_Waiting[] = {
     "Text",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
-    "amfltf",
-    "amflte", "amvrbfs", "amblndf", "amcap", "amscap",
     "amwriteOBJFile",
 };
 

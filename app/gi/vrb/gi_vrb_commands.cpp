@@ -152,15 +152,9 @@ int32_t GI_VrbPickFaces(AG_FACE **faceA, AG_FACE **faceB, int32_t *sideA, int32_
   }
   double uvB[2][2];
   const bool ends = CurveEndUV(pB, 0, uvB[0]) == 0 && CurveEndUV(pB, 1, uvB[1]) == 0;
-  // The curve is in the model while the radii are asked (as the model
-  // holds it: adding may give it another form).
-  ObjectHeader *h = NewAgObject(crv);
-  AG_OB *shown = h ? GetHeaderAgObject(h) : NULL;
-  if (h) {
-    CreateHeader(h);
-    DrawObjectInViewports(h);
-    FlushAllViewports();
-  }
+  // The curve is in the model while the radii are asked.
+  AG_OB *shown = GI_VrbShowObject(crv);
+  FlushAllViewports();
   r = shown ? GI_VrbAskRadii(shown, radius) : -1;
   if (shown) GI_DeleteObject(&shown);
   if (r == 0) *curveA = GI_VrbOneSpline(pA);

@@ -259,12 +259,14 @@ static bool FiniteNet(AG_SURFACE *srf) {
   return ok;
 }
 
-// Every sample of the boundary u = u of the blend lies on the surface.
-static bool SideOnSurface(AG_SURFACE *blend, double u, double v0, double v1, AG_SURFACE *srf,
+// Every sample of the boundary u = w (v = w when !isU) of the blend lies
+// on the surface.
+static bool SideOnSurface(AG_SURFACE *blend, bool isU, double w, double lo, double hi, AG_SURFACE *srf,
                           int32_t samples, double tol) {
   for (int32_t i = 0; i <= samples; i++) {
     double P[3], uv[2], S[3];
-    if (ag_eval_srf_pt(u, v0 + (v1 - v0) * i / samples, blend, P) < 0) return false;
+    const double p = lo + (hi - lo) * i / samples;
+    if (ag_eval_srf_pt(isU ? w : p, isU ? p : w, blend, P) < 0) return false;
     if (ag_pt_srf_param(srf, P, 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], srf, S) < 0) return false;
     const double d[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
     if (!(sqrt(GI_BlendDot(d, d)) <= tol)) return false;
@@ -272,15 +274,22 @@ static bool SideOnSurface(AG_SURFACE *blend, double u, double v0, double v1, AG_
   return true;
 }
 
-int32_t GI_VrbCheckSurface(AG_SURFACE *blend, AG_SURFACE *srfA, AG_SURFACE *srfB, double tol) {
+int32_t GI_VrbCheckSides(AG_SURFACE *blend, int32_t railsAlongV, AG_SURFACE *srfA, AG_SURFACE *srfB, double tol) {
   if (!blend || !srfA || !srfB || ag_check(blend) != 0 || !FiniteNet(blend)) return -1;
   double d[4];
   if (ag_srf_domain(blend, d) != 0) return -1;
-  const int32_t samples = GI_VRB_CHECK_SAMPLES * (blend->nv + 1);
-  if (!SideOnSurface(blend, d[0], d[1], d[3], srfA, samples, tol) ||
-      !SideOnSurface(blend, d[2], d[1], d[3], srfB, samples, tol))
+  const bool isU = railsAlongV != 0;
+  const int32_t samples = GI_VRB_CHECK_SAMPLES * ((isU ? blend->nv : blend->nu) + 1);
+  const double lo = isU ? d[1] : d[0], hi = isU ? d[3] : d[2];
+  const double first = isU ? d[0] : d[1], last = isU ? d[2] : d[3];
+  if (!SideOnSurface(blend, isU, first, lo, hi, srfA, samples, tol) ||
+      !SideOnSurface(blend, isU, last, lo, hi, srfB, samples, tol))
     return -1;
   return 0;
+}
+
+int32_t GI_VrbCheckSurface(AG_SURFACE *blend, AG_SURFACE *srfA, AG_SURFACE *srfB, double tol) {
+  return GI_VrbCheckSides(blend, 1, srfA, srfB, tol);
 }
 
 // ---- The blend ----
