@@ -7,6 +7,7 @@
 #include <math.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,7 @@ class GiVrbTest : public CommandTest {
     CommandTest::SetUp();
     GI_SetDeleteInputsMode(0);
     GI_VrbResetSettings();
+    GI_SetFilletRadiusSetting(0);
   }
   void TearDown() override {
     GI_SetChooseCandidateSeam(nullptr);
@@ -584,4 +586,220 @@ TEST_F(GiVrbTest, VrbfOnSurfacesMeetingInTwoCurvesAsksForAnEdgeAndCancels) {
   EXPECT_TRUE(run.Printed("*Cancel*"));
   EXPECT_EQ(g_Candidates, 2);
   EXPECT_TRUE(run.created.empty());
+}
+
+// ---- fltf and flte ----
+
+
+TEST_F(GiVrbTest, FlteFilletsOneCreasedEdgeOfABoxWithAQuarterCylinder) {
+  AddKernelObject(Box(0, 0, 0, 10));
+  // A click on the edge takes the shell unless the kind word asks for an
+  // edge; the chooser between the twins takes the first.
+  CommandRun run = Run({"amflte", "edge", ClickAt("Perspective", kTopEast), "key Enter", "enter", "1"});
+  const std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Select shell or creased edge")) << text;
+  EXPECT_TRUE(run.Printed("Radius (Extend Tolerance Angletolerance ?)")) << text;
+  EXPECT_EQ(Count(text, "Filleting edge ..."), 1u) << text;
+  EXPECT_EQ(Count(text, "  done."), 1u) << text;
+  ASSERT_EQ(run.created.size(), 1u);
+  EXPECT_NEAR(ObjectArea(run.Object(0)), 5 * M_PI, 1e-4);
+  EXPECT_DOUBLE_EQ(GI_FilletRadiusSetting(), 1);
+}
+
+TEST_F(GiVrbTest, FlteOnABoxShellFilletsAllTwelveEdges) {
+  const double onTop[3] = {5, 4, 10};
+  AddKernelObject(Box(0, 0, 0, 10));
+  CommandRun run = Run({"amflte", ClickAt("Perspective", onTop), "1"});
+  const std::string text = run.Text();
+  EXPECT_EQ(Count(text, "  done."), 12u) << text;
+  for (int i = 1; i <= 12; i++) EXPECT_TRUE(run.Printed("Filleting edge " + std::to_string(i) + " ...")) << i;
+  ASSERT_EQ(run.created.size(), 12u);
+  for (size_t i = 0; i < 12; i++) EXPECT_NEAR(ObjectArea(run.Object(i)), 5 * M_PI, 1e-4) << i;
+  // Too large a radius: each edge fails with its stage, nothing is added.
+  run = Run({"amflte", ClickAt("Perspective", onTop), "12"});
+  EXPECT_EQ(Count(run.Text(), "  unable to create fillet."), 12u) << run.Text();
+  EXPECT_TRUE(run.Printed("  The fillet failed in the ")) << run.Text();
+  EXPECT_TRUE(run.created.empty());
+}
+
+TEST_F(GiVrbTest, FlteOnAShellWithoutCreasesExplainsAndCancels) {
+  AF_SPHERE s;
+  memset(&s, 0, sizeof s);
+  for (int i = 0; i < 4; i++) s.placement[i][i] = 1;
+  s.radius = 3;
+  s.end_longitude = 2 * M_PI;
+  s.start_latitude = -M_PI / 2;
+  s.end_latitude = M_PI / 2;
+  AG_SHELL *sh = nullptr;
+  ASSERT_EQ(AF_ConvertSphereToAG_SHELL(&s, &sh), 0);
+  AddKernelObject(sh);
+  const double front[3] = {0, -3, 0};
+  CommandRun run = Run({"amflte", ClickAt("Front", front), "key Escape"});
+  EXPECT_TRUE(run.Printed("  Only edges that lie on a crease between distinct faces can be ")) << run.Text();
+  EXPECT_TRUE(run.Printed("  filleted.  This shell does not have any such edges.")) << run.Text();
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_FALSE(run.Printed("Radius"));
+}
+
+TEST_F(GiVrbTest, TheFilletPromptsWordsAndReport) {
+  // Two lone squares meeting at 90 degrees along x = 0, z = 0.
+  const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+  const double b0[3] = {0, 0, 0}, b1[3] = {0, 10, 0}, b2[3] = {0, 0, 10};
+  AddKernelObject(Square(a0, a1, a2));
+  AddKernelObject(Square(b0, b1, b2));
+  const double pa[3] = {5, 5, 0}, pb[3] = {0, 5, 5};
+  const std::string A = ClickAt("Top", pa), B = ClickAt("Perspective", pb);
+  // The first prompt offers no default; a radius of twice the fitting
+  // tolerance is refused; Trim turns extend off; ? reports one fillet.
+  CommandRun run = Run({"fltf", A, B, "enter", "0.02", "Extend", "Trim", "Angletolerance", "1", "?", "key Escape"});
+  std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Radius (Trim Extend Tolerance Angletolerance ?): ")) << text;
+  EXPECT_TRUE(run.Printed("Distance 0.02 is not valid.")) << text;
+  EXPECT_TRUE(run.Printed("Radius (noTrim Extend Tolerance Angletolerance ?)")) << text;
+  EXPECT_TRUE(run.Printed("Automatically trim faces.")) << text;
+  EXPECT_TRUE(run.Printed("Do not automatically extend fillet to faces' edges.")) << text;
+  EXPECT_TRUE(run.Printed("Angle tolerance:   1 degree")) << text;
+  EXPECT_FALSE(run.Printed("Create ")) << text;
+  EXPECT_TRUE(run.Printed("*Cancel*"));
+  // Trimmed: both faces lose a strip of width r, the fillet is a quarter
+  // cylinder of length 10.
+  run = Run({"fltf", A, B, "enter", "Trim", "1"});
+  text = run.Text();
+  EXPECT_FALSE(run.Printed("Unable")) << text;
+  EXPECT_EQ(run.deleted.size(), 2u) << text;
+  std::vector<double> areas;
+  for (size_t i = 0; i < run.created.size(); i++) areas.push_back(ObjectArea(run.Object(i)));
+  std::sort(areas.begin(), areas.end());
+  ASSERT_EQ(areas.size(), 3u) << text;
+  EXPECT_NEAR(areas[0], 5 * M_PI, 1e-4);
+  EXPECT_NEAR(areas[1], 90, 1e-4);
+  EXPECT_NEAR(areas[2], 90, 1e-4);
+  EXPECT_DOUBLE_EQ(GI_FilletRadiusSetting(), 1);
+  // The next run offers the radius.
+  run = Run({"fltf", A, B, "enter", "key Escape"});
+  EXPECT_TRUE(run.Printed("Radius<1>  (Trim Extend Tolerance Angletolerance ?)")) << run.Text();
+}
+
+// ---- cap and scap ----
+
+namespace {
+// The volume of a closed shell measured to tol (the fixture's 1e-9 costs
+// minutes on rational walls).
+double VolumeTo(AG_OB *sh, double tol) {
+  AG_OB *copy = ag_ob_copy(sh);
+  if (!copy || ag_type(copy) != AG_ID_SHELL) return -1;
+  AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, (AG_SHELL *)copy);
+  double c[3], v = -1, ce, ve;
+  if (ag_volume_centroid(part, tol, c, &v, &ce, &ve) > 1) v = -1;
+  AG_OB *p = part;
+  ag_ob_delete(&p);
+  return v;
+}
+double AreaTo(AG_OB *sh, double tol) {
+  double a = -1, e = 0;
+  if (ag_type(sh) == AG_ID_SHELL) ag_sh_area((AG_SHELL *)sh, tol, tol, &a, &e);
+  return a;
+}
+}  // namespace
+
+TEST_F(GiVrbTest, CapAndScapCloseAnOpenTubeWithTwoDiscs) {
+  for (const char *cmd : {"cap", "scap"}) {
+    SCOPED_TRACE(cmd);
+    Run({"New", "answer no"});
+    const double A[3] = {0, 0, 0}, B[3] = {0, 0, 2};
+    int status = 0;
+    AddKernelObject(ag_face_from_srf(ag_srf_cylinder(A, B, 1.0, &status)));
+    const double side[3] = {0, -1, 1};
+    CommandRun run = Run({cmd, ClickAt("Front", side)});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    AG_OB *sh = run.Object(0);
+    ASSERT_EQ(ag_type(sh), AG_ID_SHELL);
+    int faces = 0;
+    for (AG_FACE *f = ((AG_SHELL *)sh)->f; f; f = f->next == ((AG_SHELL *)sh)->f ? nullptr : f->next) faces++;
+    EXPECT_EQ(faces, 3);
+    EXPECT_NEAR(AreaTo(sh, 1e-7), 6 * M_PI, 1e-5);
+    EXPECT_NEAR(VolumeTo(sh, 1e-6), 2 * M_PI, 1e-5);
+    EXPECT_EQ(run.deleted.size(), 1u);
+    // Now closed, it cannot be picked again.
+    run = Run({cmd, ClickAt("Front", side), "key Escape"});
+    EXPECT_TRUE(run.Printed("*Cancel*"));
+    EXPECT_TRUE(run.created.empty());
+  }
+}
+
+TEST_F(GiVrbTest, ScapClosesAHalfTorusWithOneRingAndCapKeepsItsOwnWords) {
+  // The upper half of the tube circle about (3, 0, 0) turned about z.
+  const double p0[3] = {4, 0, 0}, p1[3] = {3, 0, 1}, p2[3] = {2, 0, 0};
+  int status = 0;
+  AG_SPLINE *half = ag_bs_circle_bld(p0, p1, p2, 3, &status);
+  ASSERT_NE(half, nullptr);
+  const double O[3] = {0, 0, 0}, Z[3] = {0, 0, 1};
+  AG_SURFACE *torus = ag_srf_rev_full(half, O, Z, 0, 1e-9, &status);
+  ag_db_bs(&half);
+  ASSERT_NE(torus, nullptr);
+  AddKernelObject(ag_face_from_srf(torus));
+  const double top[3] = {0, 3, 1};
+  CommandRun run = Run({"scap", ClickAt("Top", top)});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AG_OB *sh = run.Object(0);
+  int faces = 0;
+  for (AG_FACE *f = ((AG_SHELL *)sh)->f; f; f = f->next == ((AG_SHELL *)sh)->f ? nullptr : f->next) faces++;
+  EXPECT_EQ(faces, 2) << "one ring face with a hole";
+  EXPECT_NE(((AG_SHELL *)sh)->outer, 0) << "closed";
+  // The cap: a plane face at z = 0 with two loops, the circles of radius
+  // 4 and 2 about the axis, of area 12 pi.  (The measure of the torus
+  // wall itself stalls in the fan integral, so the shell's area and
+  // volume are not taken here.)
+  AG_FACE *ring = nullptr;
+  for (AG_FACE *f = ((AG_SHELL *)sh)->f; f; f = f->next == ((AG_SHELL *)sh)->f ? nullptr : f->next)
+    if (IsAGObjectPlanar(f, 1e-9)) ring = f;
+  ASSERT_NE(ring, nullptr);
+  std::vector<double> radii;
+  for (AG_BOUNDARY *b = ring->ob; b; b = b->next == ring->ob ? nullptr : b->next) {
+    double lo = 1e9, hi = 0;
+    for (AG_TEDGE *te = b->te0; te; te = te->next == b->te0 ? nullptr : te->next) {
+      AG_CURVE *c = ag_te_edge(te);
+      double d[2];
+      ASSERT_TRUE(c && ag_domain(c, d) >= 0);
+      for (int i = 0; i <= 16; i++) {
+        double P[3];
+        ag_eval1_0(d[0] + (d[1] - d[0]) * i / 16, c, P);
+        EXPECT_NEAR(P[2], 0, 1e-9);
+        lo = fmin(lo, hypot(P[0], P[1]));
+        hi = fmax(hi, hypot(P[0], P[1]));
+      }
+    }
+    EXPECT_NEAR(lo, hi, 1e-6);
+    radii.push_back(hi);
+  }
+  std::sort(radii.begin(), radii.end());
+  ASSERT_EQ(radii.size(), 2u);
+  EXPECT_NEAR(radii[0], 2, 1e-6);
+  EXPECT_NEAR(radii[1], 4, 1e-6);
+  EXPECT_NEAR(ObjectArea(ring), 12 * M_PI, 1e-6);
+}
+
+TEST_F(GiVrbTest, AShellOpenOnlyAlongANonPlanarLoopStaysAsItWas) {
+  // Half a cylinder: its one open loop runs round two half circles and
+  // two lines, in no plane.
+  const double line[6] = {1, 0, 0, 1, 0, 2};
+  AG_SPLINE *arc = nullptr;
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, line, &arc), 0);
+  const double O[3] = {0, 0, 0}, Z[3] = {0, 0, 1};
+  int status = 0;
+  for (const char *cmd : {"cap", "scap"}) {
+    SCOPED_TRACE(cmd);
+    Run({"New", "answer no"});
+    AG_SURFACE *s = ag_srf_revolve(arc, O, Z, 0, M_PI, 0, 1e-9, &status);
+    ASSERT_NE(s, nullptr);
+    AddKernelObject(ag_face_from_srf(s));
+    const double on[3] = {0, -1, 1};
+    CommandRun run = Run({cmd, ClickAt("Front", on)});
+    EXPECT_TRUE(run.Printed(!strcmp(cmd, "cap") ? "Couldn't find any planar holes to cap."
+                                                : "Could not find any planar holes to cap."))
+        << run.Text();
+    EXPECT_TRUE(run.Printed("*Cancel*"));
+    EXPECT_TRUE(run.created.empty() && run.deleted.empty());
+  }
+  ag_db_bs(&arc);
 }
