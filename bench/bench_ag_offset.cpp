@@ -1,8 +1,9 @@
 // Offset speed beside OCCT in the same run: the offset surface's point
 // and partials from filled frames (ag_fil_fit_entry at (1, 1) and (2, 2))
 // beside Geom_OffsetSurface D1 / D2 on the 20 x 20-span bicubic; the
-// offset surface of a 10 x 10-span bicubic at tol 1e-4 (ag_srf_off_bld,
-// flags 0 and 1) beside GeomConvert_ApproxSurface of a Geom_OffsetSurface,
+// offset surface of a 10 x 10-span bicubic (ag_srf_off_bld, flags 0 and 1,
+// at 1e-4 and 1e-5) beside GeomConvert_ApproxSurface of a Geom_OffsetSurface
+// at 1e-4,
 // each side's error measured against exact offset points; and a 20-span
 // (u, v) spline mapped onto a bicubic at 1e-5 (ag_pcrv_fit) beside
 // Approx_CurveOnSurface.  Ratios and errors are printed as counters.
@@ -205,10 +206,14 @@ double ApproxError(SmoothCase &c, DIST dist) {
 void BM_ag_srf_off_bld(benchmark::State &state) {
   SmoothCase &c = Smooth10();
   const int flag = (int)state.range(0);
+  // The peer's tolerance, and a tenth of it: OCCT's approximation comes
+  // out well inside its tolerance, ours near it, so the errors are
+  // compared at the tighter one too.
+  const double tol = 1e-4 / (double)state.range(1);
   double err = 0;
   for (auto _ : state) {
     int st = 0;
-    AG_SURFACE *o = ag_srf_off_bld(c.srf, kD, 1e-4, flag, &st);
+    AG_SURFACE *o = ag_srf_off_bld(c.srf, kD, tol, flag, &st);
     state.PauseTiming();
     if (o)
       err = ApproxError(c, [&](const double *X, double u, double v) {
@@ -221,7 +226,7 @@ void BM_ag_srf_off_bld(benchmark::State &state) {
   }
   state.counters["max_err"] = err;
 }
-BENCHMARK(BM_ag_srf_off_bld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ag_srf_off_bld)->Args({0, 1})->Args({1, 1})->Args({0, 10})->Args({1, 10})->Unit(benchmark::kMillisecond);
 
 void BM_occt_approx_offset(benchmark::State &state) {
   SmoothCase &c = Smooth10();
