@@ -8,12 +8,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "af/af.h"
 #include "af_ag/af_ag.h"
 #include "ag/ag_constr.h"
+#include "ag/ag_crvs_chain.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_mass.h"
@@ -28,6 +30,17 @@
 #include "gi/gi_services.h"
 #include "gi/gi_vrb.h"
 #include "gi_test_shapes.h"
+
+#ifdef ZT_HAVE_OCCT
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#endif
 
 using namespace command_fixture;
 using namespace gi_test_shapes;
@@ -803,3 +816,448 @@ TEST_F(GiVrbTest, AShellOpenOnlyAlongANonPlanarLoopStaysAsItWas) {
   }
   ag_db_bs(&arc);
 }
+
+// ---- vrbfs ----
+
+class GiVrbfsTest : public GiVrbTest {
+ protected:
+  // A: z = 0 over [0, 10]²; B: x = 5 over y in [0, 10], z in [-5, 5]; the
+  // blend in the quadrant x < 5, z > 0.
+  void SetUp() override {
+    GiVrbTest::SetUp();
+    const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+    const double b0[3] = {5, 0, -5}, b1[3] = {5, 10, -5}, b2[3] = {5, 0, 5};
+    faceA_ = AddKernelObject(Square(a0, a1, a2));
+    faceB_ = AddKernelObject(Square(b0, b1, b2));
+    const double pa[3] = {2, 5, 0}, pb[3] = {5, 5, 3};
+    pickA_ = ClickAt("Top", pa);
+    pickB_ = ClickAt("Front", pb);
+  }
+  CommandRun Vrbfs(const std::vector<std::string> &mode) {
+    std::vector<std::string> in = {"vrbfs"};
+    in.insert(in.end(), mode.begin(), mode.end());
+    for (const std::string &s : {pickA_, pickB_, std::string("1"), std::string("enter"), std::string("enter")})
+      in.push_back(s);
+    return Run(in);
+  }
+  ObjectHeader *faceA_ = nullptr, *faceB_ = nullptr;
+  std::string pickA_, pickB_;
+};
+
+TEST_F(GiVrbfsTest, TheFirstRunAsksTheModeAndSweepsSectionsLeavingBothFaces) {
+  const int before = Boxes();
+  CommandRun run = Vrbfs({"enter", "answer ", "answer ", "answer ", "answer ", "answer "});
+  const std::string text = run.Text();
+  EXPECT_EQ(Boxes() - before, 5);
+  ASSERT_NE(text.find("VRB Mode:"), std::string::npos) << text;
+  EXPECT_LT(text.find("VRB Mode:"), text.find("Select first face")) << text;
+  EXPECT_FALSE(run.Printed("*Cancel*")) << text;
+  std::vector<AG_SURFACE *> s = Surfaces(run);
+  ASSERT_EQ(s.size(), 1u) << text;
+  // u along the rails, v across: v = vmin on A at x = 4, v = vmax on B
+  // at z = 1, the whole length of the faces (the rail ends lie on the
+  // faces' edges and need no extension).
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(s[0], d), 0);
+  for (int i = 0; i <= 10; i++) {
+    double a[3], b[3];
+    const double u = d[0] + (d[2] - d[0]) * i / 10;
+    ag_eval_srf_pt(u, d[1], s[0], a);
+    ag_eval_srf_pt(u, d[3], s[0], b);
+    EXPECT_NEAR(a[0], 4, 2e-3) << i;
+    EXPECT_NEAR(a[2], 0, 2e-3) << i;
+    EXPECT_NEAR(b[0], 5, 2e-3) << i;
+    EXPECT_NEAR(b[2], 1, 2e-3) << i;
+    // Each section leaves A along +x and arrives on B along +z.
+    double P[3], Su[3], Sv[3];
+    ag_eval_srf_d1(u, d[1], s[0], P, Su, Sv);
+    EXPECT_NEAR(Sv[1] / sqrt(Sv[0] * Sv[0] + Sv[1] * Sv[1] + Sv[2] * Sv[2]), 0, 1e-3) << i;
+    EXPECT_GT(Sv[0], 0) << i;
+    EXPECT_NEAR(Sv[2], 0, 1e-3 * fabs(Sv[0])) << i;
+    ag_eval_srf_d1(u, d[3], s[0], P, Su, Sv);
+    EXPECT_GT(Sv[2], 0) << i;
+    EXPECT_NEAR(Sv[0], 0, 1e-3 * fabs(Sv[2])) << i;
+  }
+  double a0[3], a1[3];
+  ag_eval_srf_pt(d[0], d[1], s[0], a0);
+  ag_eval_srf_pt(d[2], d[1], s[0], a1);
+  EXPECT_NEAR(fabs(a1[1] - a0[1]), 10, 2e-3);
+  // The later runs do not ask.
+  const int again = Boxes();
+  run = Vrbfs({});
+  EXPECT_EQ(Boxes(), again) << run.Text();
+  EXPECT_FALSE(run.Printed("VRB Mode:"));
+  EXPECT_EQ(Surfaces(run).size(), 1u) << run.Text();
+}
+
+TEST_F(GiVrbfsTest, TheModeWordChoosesWhatIsMade) {
+  struct Row {
+    const char *name;
+    uint32_t mode;
+    size_t surfaces, curvesAtLeast, curvesAtMost;
+  } rows[] = {
+      {"no surface", GI_VRB_EXTEND_RAILS | GI_VRB_TRIM_RAILS, 0, 0, 0},
+      {"the rails", GI_VRB_MAKE_SURFACE | GI_VRB_MAKE_RAILS, 1, 2, 2},
+      {"every section", 1 | GI_VRB_MAKE_SURFACE | GI_VRB_MAKE_SHAPES, 1, 4, 10000},
+      {"rotated sections", 2 | GI_VRB_MAKE_SURFACE, 1, 0, 0},
+  };
+  Vrbfs({"enter", "answer ", "answer ", "answer ", "answer ", "answer "});  // the first run's questions
+  Run({"Undo"});
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    GI_SetVrbMode(r.mode);
+    CommandRun run = Vrbfs({});
+    size_t curves = 0;
+    for (size_t i = 0; i < run.created.size(); i++) curves += ag_type(run.Object(i)) == AG_ID_CURVE;
+    EXPECT_EQ(Surfaces(run).size(), r.surfaces) << run.Text();
+    EXPECT_GE(curves, r.curvesAtLeast);
+    EXPECT_LE(curves, r.curvesAtMost);
+    EXPECT_FALSE(run.Printed("*Cancel*")) << run.Text();
+    // Every mode gives this blend between perpendicular planes the same
+    // sections: leaving A along +x.
+    for (AG_SURFACE *s : Surfaces(run)) {
+      double d[4], P[3], Su[3], Sv[3];
+      ag_srf_domain(s, d);
+      ag_eval_srf_d1(0.5 * (d[0] + d[2]), d[1], s, P, Su, Sv);
+      EXPECT_NEAR(P[0], 4, 2e-3);
+      EXPECT_GT(Sv[0], 0);
+      EXPECT_NEAR(Sv[2], 0, 1e-3 * fabs(Sv[0]));
+    }
+    if (!run.created.empty()) Run({"Undo"});  // else Undo would take the faces back
+  }
+}
+
+TEST_F(GiVrbfsTest, TrimFacesCutsBothFacesAlongTheRails) {
+  // Each face is replaced by its two pieces either side of its rail.
+  CommandRun run = Vrbfs({"enter", "answer ", "answer ", "answer ", "answer ", "answer yes"});
+  EXPECT_EQ(Surfaces(run).size() >= 1, true) << run.Text();
+  EXPECT_FALSE(run.Printed("*Cancel*")) << run.Text();
+  size_t faces = 0;
+  double total = 0;
+  for (ObjectHeader *h : ModelHeaders()) {
+    AG_OB *ob = GetHeaderAgObject(h);
+    if (ag_type(ob) == AG_ID_FACE && IsAGObjectPlanar(ob, 1e-9)) {
+      faces++;
+      total += ObjectArea(ob);
+    }
+  }
+  EXPECT_GE(faces, 4u);
+  EXPECT_NEAR(total, 200, 1e-3);
+}
+
+TEST_F(GiVrbTest, ARailCrossingAnEdgeTwiceBeforeItsMiddleIsTrimmedAtTheNearerCrossing) {
+  const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+  AG_FACE *face = ag_face_from_srf(ag_srf_pln_3pt(a0, a1, a2));
+  ASSERT_NE(face, nullptr);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(face->srf, d), 0);
+  auto U = [&](double x) { return d[0] + (d[2] - d[0]) * x; };
+  auto V = [&](double y) { return d[1] + (d[3] - d[1]) * y; };
+  // A zigzag across the edge v = vmin at 0.15, 0.25 and 0.35 (parameters
+  // 0.5, 1.5, 2.5 of [0, 7]), then inside up to (0.4, 0.95).
+  const double xy[8][2] = {{0.1, -0.1}, {0.2, 0.1}, {0.3, -0.1}, {0.4, 0.1},
+                           {0.4, 0.5},  {0.4, 0.7}, {0.4, 0.9},  {0.4, 0.95}};
+  AF_NURB n;
+  memset(&n, 0, sizeof n);
+  n.dim = 2;
+  n.order = 2;
+  n.cv_count = 8;
+  std::vector<double> cv, knot;
+  for (const auto &p : xy) cv.insert(cv.end(), {U(p[0]), V(p[1])});
+  for (int i = 0; i < 8; i++) knot.push_back(i);
+  n.cv = cv.data();
+  n.knot = knot.data();
+  AG_SPLINE *rail = nullptr;
+  ASSERT_EQ(AF_ConvertNurbToAG_SPLINE(&n, &rail), 0);
+  EXPECT_EQ(GI_VrbTrimRail(&rail, face), 0);
+  double P[3];
+  ag_eval1_0(*rail->node0->t, rail, P);
+  EXPECT_NEAR(P[0], U(0.35), 1e-6);
+  EXPECT_NEAR(P[1], V(0), 1e-6);
+  ag_eval1_0(*rail->noden->t, rail, P);
+  EXPECT_NEAR(P[1], V(0.95), 1e-9) << "no crossing past the middle";
+  // An end on the boundary gets no extension; an end inside reaches the
+  // domain's edge straight on.
+  AG_SPLINE *inside = Line2(U(0.5), V(0.2), U(0.5), V(0.8));
+  EXPECT_EQ(GI_VrbExtendRail(&inside, face), 0);
+  ag_eval1_0(*inside->node0->t, inside, P);
+  EXPECT_NEAR(P[1], V(0), 1e-9);
+  ag_eval1_0(*inside->noden->t, inside, P);
+  EXPECT_NEAR(P[1], V(1), 1e-9);
+  AG_SPLINE *onEdge = Line2(U(0.5), V(0), U(0.5), V(1));
+  const double len = *onEdge->noden->t - *onEdge->node0->t;
+  EXPECT_EQ(GI_VrbExtendRail(&onEdge, face), 0);
+  EXPECT_DOUBLE_EQ(*onEdge->noden->t - *onEdge->node0->t, len);
+  ag_db_bs(&rail);
+  ag_db_bs(&inside);
+  ag_db_bs(&onEdge);
+  AG_OB *f = face;
+  ag_ob_delete(&f);
+}
+
+TEST_F(GiVrbTest, ARailEndAtAVertexIsOfKindTwoAndOneOffTheBoundaryOfKindZero) {
+  const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+  AG_FACE *face = ag_face_from_srf(ag_srf_pln_3pt(a0, a1, a2));
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(face->srf, d), 0);
+  // From (2, 2) inside to the corner (10, 10), and from (5, 0) on an edge.
+  GI_VrbRail R, O;
+  memset(&R, 0, sizeof R);
+  memset(&O, 0, sizeof O);
+  R.curve = Line2(d[0] + 0.2 * (d[2] - d[0]), d[1] + 0.2 * (d[3] - d[1]), d[2], d[3]);
+  R.face = face;
+  R.tolerance = 0.01;
+  ASSERT_EQ(GI_VrbRailEndOnBoundary(&R), 0);
+  EXPECT_EQ(R.endKind[0], 0);
+  EXPECT_EQ(R.endKind[1], 2);
+  EXPECT_NEAR(R.endPoint[1][0], 10, 1e-6);
+  EXPECT_NEAR(R.endPoint[1][1], 10, 1e-6);
+  // The other rail's ends: at the start the direction is D's part in the
+  // face; at the corner, where D leaves the face, the edge pointing
+  // towards D's side.
+  const double up[2][3] = {{2, 5, 5}, {12, 10, 1}};
+  memcpy(O.endPoint, up, sizeof up);
+  ASSERT_EQ(GI_VrbRailEndDirections(&R, &O), 0);
+  const double want[2][3] = {{0, 1, 0}, {1, 0, 0}};
+  for (int k = 0; k < 2; k++)
+    for (int x = 0; x < 3; x++) EXPECT_NEAR(R.endDir[k][x], want[k][x], 1e-9) << k << " " << x;
+  ag_db_bs(&R.curve);
+  AG_OB *f = face;
+  ag_ob_delete(&f);
+}
+
+// ---- blndf ----
+
+class GiBlndfTest : public GiVrbTest {
+ protected:
+  // A: z = 0 over [0, 10]² with the line x = 3 on it; B: x = 0 over y, z
+  // in [0, 10] with the line z = 3.
+  void SetUp() override {
+    GiVrbTest::SetUp();
+    const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+    const double b0[3] = {0, 0, 0}, b1[3] = {0, 10, 0}, b2[3] = {0, 0, 10};
+    AddKernelObject(Square(a0, a1, a2));
+    AddKernelObject(Square(b0, b1, b2));
+    AddKernelObject(Segment(3, 0, 0, 3, 10, 0));
+    AddKernelObject(Segment(0, 0, 3, 0, 10, 3));
+  }
+  CommandRun Blndf(bool nearEnds, const std::vector<std::string> &answers) {
+    const double y = nearEnds ? 9.0 : 1.0;
+    const double fa[3] = {6, 5, 0}, ca[3] = {3, y, 0}, fb[3] = {0, 6, 6}, cb[3] = {0, y, 3};
+    std::vector<std::string> in = {"blndf", ClickAt("Top", fa), ClickAt("Top", ca), ClickAt("Perspective", fb),
+                                   ClickAt("Perspective", cb), "enter", "enter"};
+    in.insert(in.end(), answers.begin(), answers.end());
+    return Run(in);
+  }
+};
+
+TEST_F(GiBlndfTest, TheChoicesCycleAndChoiceZeroLeavesAOnTheMinusXSide) {
+  CommandRun first = Blndf(false, {"answer yes"});
+  const std::string text = first.Text();
+  EXPECT_TRUE(first.Printed("There are 4 possible blend surfaces.")) << text;
+  EXPECT_TRUE(first.Printed("Fitting tolerance")) << text;
+  EXPECT_TRUE(first.Printed("Angle tolerance (in degrees)")) << text;
+  ASSERT_EQ(Surfaces(first).size(), 1u) << text;
+  EXPECT_EQ(ModelCurves(), 2) << "the previews are gone, the input curves stay";
+  AG_SURFACE *s0 = Surfaces(first)[0];
+  EXPECT_EQ(ag_check(s0), 0);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(s0, d), 0);
+  // u = umin on the line on A, u = umax on the line on B.  X1 = T x N on
+  // A, T along +y (the line picked near its start).
+  double P[3], Su[3], Sv[3], N[3], X1[3];
+  {
+    AG_SURFACE *sa = nullptr;
+    for (ObjectHeader *h : ModelHeaders()) {
+      AG_OB *o = GetHeaderAgObject(h);
+      if (ag_type(o) == AG_ID_FACE && fabs(ObjectArea(o) - 100) < 1e-6) {
+        double uv[2], Q[3];
+        const double at[3] = {3, 5, 0};
+        AG_SURFACE *cand = ((AG_FACE *)o)->srf;
+        if (ag_pt_srf_param(cand, at, 0, uv) >= 0 && ag_eval_srf_pt(uv[0], uv[1], cand, Q) >= 0 && Dist(Q, at) < 1e-9) {
+          sa = cand;
+          ag_eval2_nrm(uv[0], uv[1], sa, 1, N);
+        }
+      }
+    }
+    ASSERT_NE(sa, nullptr);
+    const double T[3] = {0, 1, 0};
+    X1[0] = T[1] * N[2] - T[2] * N[1];
+    X1[1] = T[2] * N[0] - T[0] * N[2];
+    X1[2] = T[0] * N[1] - T[1] * N[0];
+  }
+  for (int i = 0; i <= 4; i++) {
+    const double v = d[1] + (d[3] - d[1]) * i / 4;
+    ag_eval_srf_d1(d[0], v, s0, P, Su, Sv);
+    EXPECT_NEAR(P[0], 3, 1e-6);
+    EXPECT_NEAR(P[2], 0, 1e-6);
+    // Choice 0 leaves A on the -X1 side, as its preview shows.
+    EXPECT_LT(Su[0] * X1[0] + Su[1] * X1[1] + Su[2] * X1[2], 0) << i;
+    ag_eval_srf_d1(d[2], v, s0, P, Su, Sv);
+    // X2 = T x N on B = y x x = -z: the third point on the +X2 side,
+    // below the line, so the section arrives going up.
+    EXPECT_GT(Su[2], 0) << i;
+    EXPECT_NEAR(P[0], 0, 1e-6);
+    EXPECT_NEAR(P[2], 3, 1e-6);
+  }
+  ag_eval_srf_pt(d[0], d[1], s0, P);
+  EXPECT_NEAR(P[1], 0, 1e-6) << "the blend starts where the curve was picked";
+  AG_SURFACE *firstCopy = (AG_SURFACE *)ag_ob_copy(s0);
+  Run({"Undo"});
+  // Four No answers come back to the first choice.
+  CommandRun cycled = Blndf(false, {"answer no", "answer no", "answer no", "answer no", "answer yes"});
+  ASSERT_EQ(Surfaces(cycled).size(), 1u) << cycled.Text();
+  EXPECT_EQ(ModelCurves(), 2);
+  AG_SURFACE *s1 = Surfaces(cycled)[0];
+  for (int i = 0; i <= 8; i++)
+    for (int j = 0; j <= 8; j++) {
+      double Q0[3], Q1[3], e[4];
+      ag_srf_domain(firstCopy, e);
+      ag_eval_srf_pt(e[0] + (e[2] - e[0]) * i / 8, e[1] + (e[3] - e[1]) * j / 8, firstCopy, Q0);
+      ag_eval_srf_pt(d[0] + (d[2] - d[0]) * i / 8, d[1] + (d[3] - d[1]) * j / 8, s1, Q1);
+      EXPECT_LT(Dist(Q0, Q1), 1e-9) << i << " " << j;
+    }
+  ag_db_srf(&firstCopy);
+  Run({"Undo"});
+  // Choice 3 leaves A on the +X1 side.
+  CommandRun third = Blndf(false, {"answer no", "answer no", "answer no", "answer yes"});
+  ASSERT_EQ(Surfaces(third).size(), 1u) << third.Text();
+  AG_SURFACE *s3 = Surfaces(third)[0];
+  ASSERT_EQ(ag_srf_domain(s3, d), 0);
+  ag_eval_srf_d1(d[0], 0.5 * (d[1] + d[3]), s3, P, Su, Sv);
+  EXPECT_GT(Su[0] * X1[0] + Su[1] * X1[1] + Su[2] * X1[2], 0);
+  Run({"Undo"});
+  // Picked near their ends, the curves are reversed: the blend starts at
+  // y = 10.
+  CommandRun reversed = Blndf(true, {"answer yes"});
+  ASSERT_EQ(Surfaces(reversed).size(), 1u) << reversed.Text();
+  AG_SURFACE *sr = Surfaces(reversed)[0];
+  ASSERT_EQ(ag_srf_domain(sr, d), 0);
+  ag_eval_srf_pt(d[0], d[1], sr, P);
+  EXPECT_NEAR(P[1], 10, 1e-6);
+}
+
+// ---- Closed edges ----
+
+namespace {
+// A cylinder of radius 3 from z = 0 to 4 capped at both ends.
+AG_OB *CappedCylinder() {
+  const double A[3] = {0, 0, 0}, B[3] = {0, 0, 4};
+  int st = 0;
+  AG_FACE *side = ag_face_from_srf(ag_srf_cylinder(A, B, 3.0, &st));
+  AG_SHELL *sh = nullptr;
+  if (side && ag_ob_to_sh(side, &sh) == 0 && sh && ag_sh_cap_holes(sh, 1e-6) != 2) {
+    AG_OB *o = sh;
+    ag_ob_delete(&o);
+    sh = nullptr;
+  }
+  AG_OB *s = side;
+  ag_ob_delete(&s);
+  return sh;
+}
+}  // namespace
+
+TEST_F(GiVrbTest, FlteFilletsACylindersRimAllRoundAsTheTorusSection) {
+  AddKernelObject(CappedCylinder());
+  const double rim[3] = {1.5, -2.598076211353316, 4};
+  CommandRun run = Run({"amflte", "edge", ClickAt("Perspective", rim), "key Enter", "enter", "0.5"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  EXPECT_TRUE(run.Printed("  done.")) << run.Text();
+  // The kernel follows the rim's four quarters round: pi^2 r (R - r) +
+  // 2 pi r^2.
+  EXPECT_NEAR(ObjectArea(run.Object(0)), 1.25 * M_PI * M_PI + 0.5 * M_PI, 5e-3) << "within the fitting tolerance";
+}
+
+#ifdef ZT_HAVE_OCCT
+// ---- Against OCCT ----
+
+namespace {
+// OCCT's fillet of the box edge x = 10, z = 10 from r0 at y = 0 to r1 at
+// y = 10: its area and its boundary points.
+double OcctBoxEdgeFillet(double r0, double r1, std::vector<std::array<double, 3>> *boundary) {
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+  BRepFilletAPI_MakeFillet mk(box);
+  for (TopExp_Explorer e(box, TopAbs_EDGE); e.More(); e.Next()) {
+    BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+    const gp_Pnt p = a.Value(0.5 * (a.FirstParameter() + a.LastParameter()));
+    if (fabs(p.X() - 10) < 1e-9 && fabs(p.Z() - 10) < 1e-9) {
+      const bool up = a.Value(a.FirstParameter()).Y() < a.Value(a.LastParameter()).Y();
+      if (r0 == r1)
+        mk.Add(r0, TopoDS::Edge(e.Current()));
+      else
+        mk.Add(up ? r0 : r1, up ? r1 : r0, TopoDS::Edge(e.Current()));
+      break;
+    }
+  }
+  mk.Build();
+  if (!mk.IsDone()) return -1;
+  double area = 0;
+  for (TopExp_Explorer f(mk.Shape(), TopAbs_FACE); f.More(); f.Next()) {
+    BRepAdaptor_Surface s(TopoDS::Face(f.Current()));
+    if (s.GetType() == GeomAbs_Plane) continue;
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(f.Current(), g);
+    area += g.Mass();
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+      for (int k = 0; k <= 10; k++) {
+        const gp_Pnt p = a.Value(a.FirstParameter() + (a.LastParameter() - a.FirstParameter()) * k / 10);
+        if (p.Y() > 1e-6 && p.Y() < 10 - 1e-6) boundary->push_back({p.X(), p.Y(), p.Z()});
+      }
+    }
+  }
+  return area;
+}
+}  // namespace
+
+TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinThreePercentOfItsArea) {
+  struct Row {
+    const char *name;
+    double r0, r1;
+    std::vector<std::string> radii;
+  } rows[] = {{"constant", 1, 1, {"1", "enter"}}, {"linear", 0.5, 1, {"0.5", "1"}}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::array<double, 3>> boundary;
+    const double occt = OcctBoxEdgeFillet(r.r0, r.r1, &boundary);
+    ASSERT_GT(occt, 0);
+    ASSERT_FALSE(boundary.empty());
+    Run({"New", "answer no"});
+    AddKernelObject(Box(0, 0, 0, 10));
+    std::vector<std::string> in = {"vrbe", ClickAt("Perspective", kTopEast), "key Enter"};
+    in.insert(in.end(), r.radii.begin(), r.radii.end());
+    in.push_back("enter");
+    CommandRun run = Run(in);
+    ASSERT_EQ(Surfaces(run).size(), 1u) << run.Text();
+    AG_SURFACE *s = Surfaces(run)[0];
+    double d[4];
+    ASSERT_EQ(ag_srf_domain(s, d), 0);
+    // The radius runs along the edge's own direction, which may be -y:
+    // compare with OCCT's run the same way.
+    double a0[3], a1[3];
+    ag_eval_srf_pt(d[0], d[1], s, a0);
+    ag_eval_srf_pt(d[0], d[3], s, a1);
+    const bool sameWay = (fmax(10 - a0[0], 10 - a0[2]) < fmax(10 - a1[0], 10 - a1[2])) == (a0[1] < a1[1]);
+    if (!sameWay && r.r0 != r.r1) {
+      boundary.clear();
+      ASSERT_GT(OcctBoxEdgeFillet(r.r1, r.r0, &boundary), 0);
+    }
+    // At a constant radius every OCCT boundary point lies on one of our
+    // rails; OCCT's evolving fillet leaves the lines at r(t) by up to 0.03
+    // (ours are checked against them above), so only the areas compare.
+    for (const auto &q : boundary) {
+      if (r.r0 != r.r1) break;
+      double best = 1e9;
+      for (double u : {d[0], d[2]})
+        for (int i = 0; i <= 400; i++) {
+          double P[3];
+          ag_eval_srf_pt(u, d[1] + (d[3] - d[1]) * i / 400, s, P);
+          best = fmin(best, Dist(P, q.data()));
+        }
+      EXPECT_LT(best, 0.02) << q[0] << " " << q[1] << " " << q[2];
+    }
+    const double ours = SurfaceArea(s);
+    EXPECT_NEAR(ours, occt, 0.03 * occt) << ours << " against " << occt;
+  }
+}
+#endif

@@ -227,8 +227,11 @@ int32_t GI_BlndfCommand(void) {
     if (r != 0) return BlndfCancel(sides);
     if (yes) break;
   }
-  AG_SURFACE *srf = ag_bld_blend_srf(sides[0].face->srf, sides[1].face->srf, sides[0].pcrv, sides[1].pcrv, flagA,
-                                     flagB, fit, angle);
+  // The kernel's flag 0 leaves a rail along its own cross tangent T x N,
+  // the preview's along -X: the accepted preview's flags are the kernel's
+  // turned over, so that the blend built is the one shown.
+  AG_SURFACE *srf = ag_bld_blend_srf(sides[0].face->srf, sides[1].face->srf, sides[0].pcrv, sides[1].pcrv, 1 - flagA,
+                                     1 - flagB, fit, angle);
   FreeSide(&sides[0]);
   FreeSide(&sides[1]);
   if (!srf) return GI_CancelAction();
