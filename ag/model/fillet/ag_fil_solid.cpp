@@ -248,8 +248,9 @@ int ag_prc_off_seg(AG_SHELL *copy, AG_FIL_EDGE *edge, int end, AG_FIL_PIECE *cha
         ag_crv_end_pt(rail, 1, R1);
         ag_crv_end_pt(O, 0, O0);
         ag_crv_end_pt(O, 1, O1);
-        const bool s0 = ag_v_dist(R0, O0, 3) < kEndTol, s1 = ag_v_dist(R0, O1, 3) < kEndTol;
-        const bool rev = s0 || (!s0 && !s1 && ag_v_dist(R1, O0, 3) < kEndTol);
+        // The continuation chains on with the fillet's rail, head to tail:
+        // it starts where the rail ends or ends where the rail starts.
+        const bool rev = ag_v_dist(R0, O0, 3) < kEndTol || ag_v_dist(R1, O1, 3) < kEndTol;
         if (rev) {
           ag_crv_reverse(rail);
           ag_crv_reverse(pc);
@@ -445,7 +446,8 @@ int ag_fil_solid_edges(AG_SHELL *solid, int mode, int count, AG_TEDGE **tedges,
   };
   if (scan != 0 || *status || !copy) {
     cleanup(false, false);
-    return fail(1, AG_FIL_STAGE_SCAN);
+    // No selected edge is a crease: the first of them is named.
+    return fail(1, AG_FIL_STAGE_SCAN, scan == 3 && count > 0 ? 0 : -1);
   }
   const int bad = ag_fil_vtx_types(copy, edges, &vtxs, nvtx);
   if (bad != 0) {

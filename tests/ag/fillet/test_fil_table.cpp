@@ -21,9 +21,16 @@
 #include "bool_fixtures.h"
 #include "fil_fixtures.h"
 #include "fil_shapes.h"
+#include "srf_fixtures.h"
 
 #if ZT_HAVE_OCCT
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -38,6 +45,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #endif
 
 namespace {
@@ -319,8 +327,11 @@ OcctResult OcctEdgeFillet(const TopoDS_Shape &shape, const std::vector<Seg3> &ed
                           const std::vector<double> &radii) {
   BRepFilletAPI_MakeFillet mk(shape);
   int added = 0;
-  for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
-    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+  // Each edge once (an explorer meets it once per face).
+  TopTools_IndexedMapOfShape all;
+  TopExp::MapShapes(shape, TopAbs_EDGE, all);
+  for (int i = 1; i <= all.Extent(); i++) {
+    const TopoDS_Edge &E = TopoDS::Edge(all(i));
     gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
     for (size_t k = 0; k < edges.size(); k++) {
       const Seg3 &s = edges[k];
@@ -371,7 +382,8 @@ void ExpectSolid(AG_SHELL *sh, double volume, double area, int faces, const std:
   if (faces > 0) {
     EXPECT_EQ(FaceCount(sh), faces) << name;
   }
-  const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-6);
+  // The area is measured finely only where it is checked.
+  const BoolMeasure m = BoolMeasureShell(sh, 1e-4, area > 0 ? 1e-6 : 1e-3);
   EXPECT_NEAR(m.volume, volume, fmax(1e-6 * volume, 3 * m.volume_err)) << name;
   if (area > 0) {
     EXPECT_NEAR(m.area, area, fmax(1e-6 * area, 3 * m.area_err)) << name;
@@ -393,6 +405,7 @@ TEST(FilTable, AllTwelveBoxEdges) {
     if (run.code == 0) ExpectSolid(run.result, V, A, 26, name);
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBoxFillet(AllEdges(), r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
       EXPECT_EQ(peer.faces, 26) << name;
@@ -429,6 +442,7 @@ TEST(FilTable, OneBoxEdge) {
     if (run.code == 0) ExpectSolid(run.result, V, A, 7, name);
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBoxFillet(kOneEdge, r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
       EXPECT_EQ(peer.faces, 7) << name;
@@ -553,6 +567,7 @@ TEST(FilTable, ThreeEdgesAtOneCorner) {
   }
 #if ZT_HAVE_OCCT
   const OcctResult peer = OcctBoxFillet(edges, r);
+  EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
   if (peer.volume > 0) {
     EXPECT_NEAR(peer.volume, V, 1e-5 * V);
     EXPECT_EQ(peer.faces, 10);
@@ -616,10 +631,9 @@ TEST(FilTable, BossFootAndRim) {
     EXPECT_NEAR(m.volume, r.volume, fmax(1e-6 * r.volume, 3 * m.volume_err)) << r.name;
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBossFillet(r.z, r.r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, r.volume, 1e-5 * r.volume) << r.name;
-    } else {
-      ADD_FAILURE() << r.name << ": OCCT gave no checked fillet";
     }
 #endif
   }
@@ -741,6 +755,7 @@ TEST(FilTable, ShellFilletRows) {
                                            : r.shape == Pocket ? OcctPocket()
                                                                : OcctBox(),
                                            r.edges, r.radii);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0 && r.V > 0) {
       EXPECT_NEAR(peer.volume, r.V, 1e-5 * r.V) << r.name;
     } else if (peer.volume > 0) {
@@ -776,6 +791,7 @@ TEST(FilTable, TwoEdgesAtOneCorner) {
   }
 #if ZT_HAVE_OCCT
   const OcctResult peer = OcctBoxFillet(edges, r);
+  EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
   if (peer.volume > 0) {
     EXPECT_NEAR(peer.volume, V, 1e-5 * V);
   }
@@ -807,8 +823,8 @@ TEST(FilTable, ThreeEdgesOfTwoRadiiAtOneCorner) {
   EXPECT_GT(rep->vertex, 0);
   EXPECT_STREQ(rep->step, "case 1: radii differ");
 #if ZT_HAVE_OCCT
-  // OCCT's fillet of the same corner, for the record (it gives none that
-  // its checker accepts on this machine class).
+  // OCCT's fillet of the same corner, for the record (its checker accepts
+  // it; its volume has no closed form to meet).
   const OcctResult peer = OcctEdgeFillet(OcctBox(), edges, radii);
   printf("OCCT, three edges r = 1, 1, 2: V = %.6f, %d faces\n", peer.volume, peer.faces);
 #endif
@@ -917,13 +933,175 @@ TEST(FilTable, TangentLoopRoundTheTop) {
 #if ZT_HAVE_OCCT
     if (row.code == 0) {
       const OcctResult peer = OcctTangentLoop(rho, r);
+      EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
       if (peer.volume > 0) {
         EXPECT_NEAR(peer.volume, 963.7395517650888, 1e-5 * 963.74) << name;
-      } else {
-        printf("OCCT gave no checked fillet of the tangent loop\n");
       }
     }
 #endif
+  }
+}
+
+
+/* The bump's control point (i, j) of the box's top: z = 10 on the rim,
+ * 10 + h on the four inner points. */
+std::vector<double> BumpPoint(int i, int j, double h) {
+  const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+  return {10.0 * i / 3.0, 10.0 * j / 3.0, 10.0 + (inner ? h : 0.0)};
+}
+
+/* The box [0, 10]^3 whose top is the bicubic bump: its rim is the top
+ * square, so the sides stay planar and the top edges straight, while the
+ * top's slope across them runs from 0 at the corners up the middle. */
+AG_SHELL *BumpBox(double h) {
+  SrfSpec spec = GridSpec(3, 3, 3, {0, 1}, {0, 1}, [h](int i, int j) { return BumpPoint(i, j, h); });
+  AG_SURFACE *bump = ReadSurface(spec).release();
+  if (!bump) return nullptr;
+  ag_srf_box(bump);
+  AG_FACE *faces[6] = {
+      QuadFace({0, 0, 0}, {0, 10, 0}, {10, 0, 0}),      // z = 0
+      QuadFace({0, 0, 0}, {10, 0, 0}, {0, 0, 10}),      // y = 0
+      QuadFace({0, 10, 0}, {0, 10, 10}, {10, 10, 0}),   // y = 10
+      QuadFace({0, 0, 0}, {0, 0, 10}, {0, 10, 0}),      // x = 0
+      QuadFace({10, 0, 0}, {10, 10, 0}, {10, 0, 10}),   // x = 10
+      SrfPolyFace(bump, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0),
+  };
+  AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 0, nullptr);
+  for (AG_FACE *f : faces) {
+    int err = 0;
+    if (f) ag_sh_add_face(f, &sh, 0, &err);
+  }
+  PairTwins(sh);
+  ag_sh_set_outer(sh);
+  return sh;
+}
+
+#if ZT_HAVE_OCCT
+/* The same bump box in OCCT, its front top edge filleted with r; measured
+ * (volume -1 when a step fails). */
+OcctResult OcctBumpBoxFillet(double h, double r) {
+  TColgp_Array2OfPnt poles(1, 4, 1, 4);
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      const std::vector<double> P = BumpPoint(i, j, h);
+      poles(i + 1, j + 1) = gp_Pnt(P[0], P[1], P[2]);
+    }
+  Handle(Geom_BezierSurface) bump = new Geom_BezierSurface(poles);
+  BRepBuilderAPI_Sewing sew(1e-6);
+  sew.Add(BRepBuilderAPI_MakeFace(bump, 1e-9).Face());
+  const gp_Pnt c[8] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                       {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+  const int quads[5][4] = {{0, 3, 2, 1}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  for (const auto &q : quads) {
+    BRepBuilderAPI_MakePolygon poly(c[q[0]], c[q[1]], c[q[2]], c[q[3]], Standard_True);
+    sew.Add(BRepBuilderAPI_MakeFace(poly.Wire(), Standard_True).Face());
+  }
+  sew.Perform();
+  const TopoDS_Shape sewn = sew.SewedShape();
+  if (sewn.ShapeType() != TopAbs_SHELL) return OcctResult();
+  BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(sewn));
+  if (!solid.IsDone()) return OcctResult();
+  TopoDS_Shape body = solid.Solid();
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(body, g);
+  if (g.Mass() < 0) body.Reverse();
+  BRepFilletAPI_MakeFillet mk(body);
+  int added = 0;
+  for (TopExp_Explorer ex(body, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+    if (fabs(a.Y()) < 1e-9 && fabs(b.Y()) < 1e-9 && fabs(a.Z() - 10) < 1e-9 &&
+        fabs(b.Z() - 10) < 1e-9) {
+      mk.Add(r, E);
+      added++;
+      break;  // the explorer meets each edge once per face
+    }
+  }
+  if (added != 1) return OcctResult();
+  mk.Build();
+  if (!mk.IsDone()) return OcctResult();
+  return OcctMeasure(mk.Shape());
+}
+#endif
+
+TEST(FilTable, OneTopEdgeOfABoxWithABumpTop) {
+  // The front top edge between the plane y = 0 and a bicubic top.  Flat
+  // (h = 0), the top's offset is no plane, so the fillet is traced and
+  // fitted, yet the solid is the plain box's.  With the bump (h = 3) the
+  // crease opens from 90 degrees at the corners to 124 in the middle, and
+  // the bump's offset ends short of the end faces: the fillet runs on past
+  // the top's edge against a wall at each end (two more faces), carried
+  // through the corners (type 5).  No closed form there: OCCT's fillet of
+  // the same solid is the volume to meet, and the fillet face keeps the
+  // rolling ball's invariants (its centre r from the wall and from the
+  // bump).
+  const double r = 1.0, tol = 1e-4, q = 1.0 - M_PI / 4.0;
+  const Pt3 a = {0, 0, 10}, b = {10, 0, 10};
+  struct Row {
+    double h;
+    int faces;
+    double V;  // 0: OCCT's
+  } rows[] = {{0.0, 7, 1000.0 - 10.0 * r * r * q}, {3.0, 9, 0}};
+  for (const Row &row : rows) {
+    const double h = row.h;
+    const std::string name = "h = " + std::to_string(h);
+    {
+      // The shape itself: the bump's volume over the box in closed form
+      // (the four inner control points weigh (1/4)^2 each).
+      AG_SHELL *sh = BumpBox(h);
+      ExpectSolid(sh, 1000.0 + 100.0 * h * 4.0 / 16.0, 0, 6, name + ", the shape");
+      ag_ob_delete_as(&sh);
+    }
+    FilletRun whole;
+    whole.Go(BumpBox(h), {{a, b}}, r, 0, tol);
+    EXPECT_EQ(whole.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
+    whole.ExpectInputKept();
+    ASSERT_TRUE(whole.result) << name;
+    EXPECT_EQ(BoolCheckShell(whole.result, 0, 1), "") << name;
+    EXPECT_EQ(FaceCount(whole.result), row.faces) << name;
+    const BoolMeasure m = BoolMeasureShell(whole.result, 1e-4, 1e-6);
+    if (row.V > 0) {
+      EXPECT_NEAR(m.volume, row.V, 1e-6 * row.V) << name;
+    }
+#if ZT_HAVE_OCCT
+    const OcctResult peer = OcctBumpBoxFillet(h, r);
+    ASSERT_GT(peer.volume, 0) << name << ": OCCT gave no checked fillet";
+    EXPECT_NEAR(m.volume, peer.volume, 1e-4 * peer.volume) << name;
+    printf("bump box h = %g, one top edge: V = %.7f, OCCT %.7f\n", h, m.volume, peer.volume);
+#endif
+    if (h == 0) continue;
+    // The fillet face alone: at samples over it the ball's centre, r inside
+    // along the normal, lies r from the wall y = 0 and r from the bump.
+    FilletRun alone;
+    alone.Go(BumpBox(h), {{a, b}}, r, 1, tol);
+    ASSERT_EQ(alone.code, 0);
+    ASSERT_EQ(FaceCount(alone.result), 1);
+    AG_FACE *F = alone.result->f;
+    AG_SURFACE *S = F->srf;
+    AG_SURFACE *bump = nullptr;
+    for (AG_FACE *f = alone.input->f;; f = f->next) {
+      if (f->srf && f->srf->mu == 3) bump = f->srf;
+      if (f->next == alone.input->f) break;
+    }
+    ASSERT_TRUE(bump);
+    const double u0 = *S->node0->u, u1 = *S->noden->u, v0 = *S->node0->v, v1 = *S->noden->v;
+    double worst_wall = 0, worst_bump = 0;
+    for (int i = 0; i <= 8; i++)
+      for (int j = 0; j <= 4; j++) {
+        double P[3], N[3];
+        ASSERT_GE(ag_eval2_pt_nrm(u0 + (u1 - u0) * i / 8, v0 + (v1 - v0) * j / 4, S, 1, P, N), 0);
+        if (F->flipnorm) ag_v_neg(N, N, 3);
+        double C[3];
+        for (int k = 0; k < 3; k++) C[k] = P[k] - r * N[k];
+        worst_wall = fmax(worst_wall, fabs(C[1] - r));
+        double uv[2] = {C[0] / 10.0, C[1] / 10.0}, Q[3];
+        int st = 0;
+        ASSERT_EQ(ag_pt_on_bs_srf(bump, C, uv, &st), 1);
+        ag_eval2_0(uv[0], uv[1], bump, Q);
+        worst_bump = fmax(worst_bump, fabs(ag_v_dist(C, Q, 3) - r));
+      }
+    EXPECT_LT(worst_wall, 2 * tol);
+    EXPECT_LT(worst_bump, 2 * tol);
   }
 }
 
