@@ -196,90 +196,83 @@ int32_t BuildUniqueMeshEdges(MeshObject *m) {
 
 // ---- Edge list with face tables ----
 
-// The half-edge records of BuildMeshEdgeList, chained on their lower end.
+// One edge of BuildMeshEdgeList, kept in the run of its lower end: the
+// higher end and the faces on its two sides (the second -1 until a side
+// running the other way is met).
 struct MeshHalfEdge {
   int32_t higher;
   int32_t face, side;
   int32_t face2, side2;
-  int32_t next;
 };
-
-struct MeshHalfEdges {
-  int32_t *head;
-  int32_t *tail;
-  MeshHalfEdge *records;
-  int32_t count;
-};
-
-// Records the side (lower to higher) of face f on its lower end.
-static void AddHalfEdge(MeshHalfEdges *h, int32_t lower, int32_t higher, int32_t f, int32_t side) {
-  MeshHalfEdge *r = &h->records[h->count];
-  *r = {higher, f, side, -1, -1, -1};
-  if (h->tail[lower] >= 0)
-    h->records[h->tail[lower]].next = h->count;
-  else
-    h->head[lower] = h->count;
-  h->tail[lower] = h->count++;
-}
-
-// A side running from higher to lower pairs with every record of the
-// lower end naming the higher end that has no second face yet.
-static void MatchHalfEdge(MeshHalfEdges *h, int32_t lower, int32_t higher, int32_t f, int32_t side) {
-  for (int32_t i = h->head[lower]; i >= 0; i = h->records[i].next) {
-    MeshHalfEdge *r = &h->records[i];
-    if (r->higher == higher && r->face2 < 0) {
-      r->face2 = f;
-      r->side2 = side;
-    }
-  }
-}
 
 // The sides of a face as (from, to) with their side numbers; a triangle has
 // three.
-static int32_t FaceSides(const int32_t *q, int32_t sides[4][3]) {
-  if (q[2] == q[3]) {
-    const int32_t t[3][3] = {{q[0], q[1], 0}, {q[1], q[2], 1}, {q[2], q[0], 2}};
-    memcpy(sides, t, sizeof t);
-    return 3;
+static inline int32_t FaceSides(const int32_t *q, int32_t sides[4][3]) {
+  const int32_t n = q[2] == q[3] ? 3 : 4;
+  for (int32_t s = 0; s < n; s++) {
+    sides[s][0] = q[s];
+    sides[s][1] = q[s + 1 == n ? 0 : s + 1];
+    sides[s][2] = s;
   }
-  const int32_t t[4][3] = {{q[0], q[1], 0}, {q[1], q[2], 1}, {q[2], q[3], 2}, {q[3], q[0], 3}};
-  memcpy(sides, t, sizeof t);
-  return 4;
+  return n;
 }
 
+// Edges are numbered by their lower end, and those of one lower end in the
+// order of the faces whose side runs up from it.  A side running down
+// pairs with every edge of its lower end naming its higher end that has no
+// second face yet.
 int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *faces,
                           int32_t *edgeCount, int32_t **edges, int32_t **faceEdges,
                           int32_t **edgeFaces) {
-  MeshHalfEdges h = {};
-  h.head = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
-  h.tail = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
-  h.records = (MeshHalfEdge *)MeshAllocArray(4 * (int64_t)faceCount, sizeof(MeshHalfEdge));
+  // start[p] .. start[p + 1] - 1: the edges whose lower end is p.
+  int32_t *start = (int32_t *)MeshCallocArray(pointCount > 0 ? (int64_t)pointCount + 1 : 0, sizeof(int32_t));
+  int32_t *cursor = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
   int32_t *fe = (int32_t *)MeshAllocArray(4 * (int64_t)faceCount, sizeof(int32_t));
-  int32_t ok = h.head && h.tail && h.records && fe;
+  int32_t ok = start && cursor && fe;
+  MeshHalfEdge *records = NULL;
   int32_t *el = NULL, *ef = NULL;
+  int32_t count = 0;
+  int32_t sides[4][3];
   if (ok) {
-    for (int32_t i = 0; i < pointCount; i++) h.head[i] = h.tail[i] = -1;
-    for (int64_t i = 0; i < 4 * (int64_t)faceCount; i++) fe[i] = -1;
-    int32_t sides[4][3];
     for (int32_t f = 0; f < faceCount; f++) {
       const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
       for (int32_t s = 0; s < n; s++)
-        if (sides[s][0] < sides[s][1]) AddHalfEdge(&h, sides[s][0], sides[s][1], f, sides[s][2]);
+        if (sides[s][0] < sides[s][1]) start[sides[s][0] + 1]++;
     }
-    for (int32_t f = 0; f < faceCount; f++) {
-      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
-      for (int32_t s = 0; s < n; s++)
-        if (sides[s][0] > sides[s][1]) MatchHalfEdge(&h, sides[s][1], sides[s][0], f, sides[s][2]);
+    for (int32_t p = 0; p < pointCount; p++) {
+      cursor[p] = start[p];
+      start[p + 1] += start[p];
     }
-    el = (int32_t *)MeshAllocArray(2 * (int64_t)h.count, sizeof(int32_t));
-    ef = (int32_t *)MeshAllocArray(2 * (int64_t)h.count, sizeof(int32_t));
-    ok = h.count == 0 || (el && ef);
+    count = start[pointCount];
+    records = (MeshHalfEdge *)MeshAllocArray(count, sizeof(MeshHalfEdge));
+    el = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
+    ef = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
+    ok = count == 0 || (records && el && ef);
   }
   if (ok) {
-    int32_t e = 0;
+    for (int64_t i = 0; i < 4 * (int64_t)faceCount; i++) fe[i] = -1;
+    for (int32_t f = 0; f < faceCount; f++) {
+      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
+      for (int32_t s = 0; s < n; s++)
+        if (sides[s][0] < sides[s][1]) records[cursor[sides[s][0]]++] = {sides[s][1], f, sides[s][2], -1, -1};
+    }
+    for (int32_t f = 0; f < faceCount; f++) {
+      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
+      for (int32_t s = 0; s < n; s++) {
+        if (sides[s][0] <= sides[s][1]) continue;
+        const int32_t lower = sides[s][1], higher = sides[s][0];
+        for (int32_t i = start[lower]; i < start[lower + 1]; i++) {
+          MeshHalfEdge *r = &records[i];
+          if (r->higher == higher && r->face2 < 0) {
+            r->face2 = f;
+            r->side2 = sides[s][2];
+          }
+        }
+      }
+    }
     for (int32_t p = 0; p < pointCount; p++)
-      for (int32_t i = h.head[p]; i >= 0; i = h.records[i].next, e++) {
-        const MeshHalfEdge *r = &h.records[i];
+      for (int32_t e = start[p]; e < start[p + 1]; e++) {
+        const MeshHalfEdge *r = &records[e];
         el[2 * e] = p;
         el[2 * e + 1] = r->higher;
         ef[2 * e] = r->face;
@@ -287,7 +280,7 @@ int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *
         fe[4 * (int64_t)r->face + r->side] = e;
         if (r->face2 >= 0) fe[4 * (int64_t)r->face2 + r->side2] = e;
       }
-    *edgeCount = h.count;
+    *edgeCount = count;
     *edges = el;
     *edgeFaces = ef;
     *faceEdges = fe;
@@ -296,9 +289,9 @@ int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *
     free(ef);
     free(fe);
   }
-  free(h.head);
-  free(h.tail);
-  free(h.records);
+  free(start);
+  free(cursor);
+  free(records);
   return ok;
 }
 
