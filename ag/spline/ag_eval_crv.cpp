@@ -189,7 +189,7 @@ int ag_eval_bs_rat(int nd, double **W, int dim) {
 
 struct SpanExpansion {
   const AG_CNODE *X;  // the span's node (null: empty slot)
-  int m, w, mirrored;
+  int m, w, rat, mirrored;  // rat as stored: 1 multiplies the weight in
   double knots[2 * AG_EXP_MAX_M];
   double points[(AG_EXP_MAX_M + 1) * AG_EXP_MAX_W];
   double end;  // the knot expanded about
@@ -277,6 +277,7 @@ static void expansion_build(SpanExpansion *x, const AG_CNODE *X, const double *k
   x->end = end;
   x->m = M;
   x->w = W;
+  x->rat = rat;
   x->mirrored = mirrored;
   x->X = X;
 }
@@ -323,7 +324,7 @@ static inline const SpanExpansion *expansion_of(double t, const AG_CNODE *X, int
   for (int n = 0; n < AG_EXP_SLOTS; n++) {
     const int i = (last + n) % AG_EXP_SLOTS;
     const SpanExpansion *x = &s_expansion[i];
-    if (x->X == X && x->m == M && x->w == W && x->mirrored == mirrored &&
+    if (x->X == X && x->m == M && x->w == W && x->rat == rat && x->mirrored == mirrored &&
         expansion_matches<M, W>(x, X)) {
       s_expansion_last = i;
       return x;
