@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
+
 #include "writer_internal.h"
 
 static const char kPreprocessor[] = "Alder Ford IGES Preprocessor 0004 Mar 11 1997";
@@ -38,6 +40,23 @@ static int Fail(AF_IGESW_FILE *f, int rc) {
   return rc;
 }
 
+/* The text of value right-aligned in width columns, padded with pad (the
+ * text printf gives for "%7ld" or "%07ld" with a non-negative value), into
+ * text of size bytes (at least 24).  Its length. */
+static int FormatPadded(long value, int width, char pad, char *text, size_t size) {
+  char digits[24];
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+  const int n = (int)(r.ptr - digits);
+  int k = 0;
+  // A minus sign leads the zeros, as printf puts it.
+  int from = 0;
+  if (pad == '0' && n > 0 && digits[0] == '-') text[k++] = '-', from = 1;
+  while (k + (n - from) < width && k < (int)size - 1) text[k++] = pad;
+  for (int i = from; i < n && k < (int)size - 1; i++) text[k++] = digits[i];
+  text[k] = 0;
+  return k;
+}
+
 /* Writes 72 data columns, the section letter, the sequence number and the
  * line end to file.  Returns 0 or AF_UNABLE_TO_WRITE. */
 static int WriteRecord(AF_IGESW_FILE *f, FILE *file, const char *data72, char letter, long seq) {
@@ -45,7 +64,7 @@ static int WriteRecord(AF_IGESW_FILE *f, FILE *file, const char *data72, char le
   memcpy(rec, data72, 72);
   rec[72] = letter;
   char num[24];
-  snprintf(num, sizeof num, "%7ld", seq);
+  FormatPadded(seq, 7, ' ', num, sizeof num);
   memcpy(rec + 73, num, 7);
   int n = 80;
   if (f->line_end == 1) {
@@ -71,7 +90,7 @@ int AF_IGESW_FlushLine(AF_IGESW_FILE *pIGESfile) {
   if (f->line_count >= kMaxSectionLines) return Fail(f, -1);
   if (f->section == 'P') {
     char ptr[24];
-    snprintf(ptr, sizeof ptr, "%07ld", f->D_count + 1);
+    FormatPadded(f->D_count + 1, 7, '0', ptr, sizeof ptr);
     memcpy(data + 65, ptr, 7);
   }
   const int rc = WriteRecord(f, f->pOut, data, f->section, f->line_count + 1);
@@ -141,7 +160,7 @@ static int PutToken(const char *text, AF_IGESW_FILE *f) {
 
 int AF_IGESW_PutInt(int value, AF_IGESW_FILE *pIGESfile) {
   char text[16];
-  snprintf(text, sizeof text, "%d", value);
+  *std::to_chars(text, text + sizeof text - 1, value).ptr = 0;
   return PutToken(text, pIGESfile);
 }
 
@@ -160,8 +179,14 @@ int AF_IGES_FixRealText(char *text) {
 /* The IGES text of a real: 16 significant digits, or 17 when 16 would not
  * read back as the same double, a decimal point, and a "D" exponent. */
 static void FormatReal(double value, char *text, size_t size) {
-  snprintf(text, size, "%.16G", value);
-  if (strtod(text, nullptr) != value) snprintf(text, size, "%.17G", value);
+  // The texts printf's "%.16G" and "%.17G" give, without its locale.
+  std::to_chars_result r = std::to_chars(text, text + size - 4, value, std::chars_format::general, 16);
+  double back = 0.0;
+  if (r.ec != std::errc() || std::from_chars(text, r.ptr, back).ec != std::errc() || back != value)
+    r = std::to_chars(text, text + size - 4, value, std::chars_format::general, 17);
+  *r.ptr = 0;
+  for (char *p = text; *p; p++)
+    if (*p == 'e') *p = 'E';
   AF_IGES_FixRealText(text);
   int has_exponent = 0;
   for (char *p = text; *p; p++)

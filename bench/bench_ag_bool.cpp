@@ -40,6 +40,7 @@
 #include "ag/ag_bool.h"
 #include "ag/ag_mass.h"
 #include "ag/ag_sh_bool.h"
+#include "bench_drilled_block.h"
 #include "bench_util.h"
 #include "bool_fixtures.h"
 
@@ -232,46 +233,14 @@ void Occt(benchmark::State &state, F row) {
   state.SetItemsProcessed(state.iterations());
 }
 
-/* The 100 holes of r 0.3 at (0.5 + i, 0.5 + j) cut one by one through
- * [0, 10]^3. */
-const int kHoles = 10;
-AG_SHELL *HoleCyl(int i, int j) {
-  const double B[3] = {0.5 + i, 0.5 + j, -1}, T[3] = {0.5 + i, 0.5 + j, 11};
-  return BoolCylinder(B, T, 0.3);
-}
-
-AG_SHELL *DrillOurs(int *failed_at) {
-  AG_SHELL *sh = BoolBox(0, 0, 0, 10, 10, 10);
-  *failed_at = -1;
-  for (int k = 0; k < kHoles * kHoles && sh; k++) {
-    AG_SHELL *c = HoleCyl(k / kHoles, k % kHoles);
-    int status = 0;
-    AG_SHELL *r = ag_sh_bool_flip1(sh, c, kTol, &status);
-    ag_ob_delete_as(&c);
-    ag_ob_delete_as(&sh);
-    sh = r;
-    if (!r) *failed_at = k;
-  }
-  return sh;
-}
-
-TopoDS_Shape DrillOcct() {
-  TopoDS_Shape s = OcBox(0, 0, 0, 10, 10, 10);
-  for (int k = 0; k < kHoles * kHoles; k++) {
-    const double B[3] = {0.5 + k / kHoles, 0.5 + k % kHoles, -1}, T[3] = {B[0], B[1], 11};
-    s = BRepAlgoAPI_Cut(s, OcCylinder(B, T, 0.3)).Shape();
-  }
-  return s;
-}
-
 int DrillReport() {
   static int ok = -1;
   if (ok >= 0) return ok;
   ag_init();
   int failed_at = -1;
-  AG_SHELL *sh = DrillOurs(&failed_at);
+  AG_SHELL *sh = DrilledBlockOurs(kTol, &failed_at);
   const double exact = 1000 - 90 * M_PI;
-  const TopoDS_Shape o = DrillOcct();
+  const TopoDS_Shape o = DrilledBlockOcct();
   const double theirs = OcVolume(o);
   ok = sh != nullptr;
   if (sh) {
@@ -293,7 +262,7 @@ void DrillZento(benchmark::State &state) {
   }
   for (auto _ : state) {
     int failed_at;
-    AG_SHELL *sh = DrillOurs(&failed_at);
+    AG_SHELL *sh = DrilledBlockOurs(kTol, &failed_at);
     ag_ob_delete_as(&sh);
   }
   state.SetItemsProcessed(state.iterations());
@@ -302,7 +271,7 @@ void DrillZento(benchmark::State &state) {
 void DrillOcc(benchmark::State &state) {
   DrillReport();
   for (auto _ : state) {
-    TopoDS_Shape s = DrillOcct();
+    TopoDS_Shape s = DrilledBlockOcct();
     benchmark::DoNotOptimize(s);
   }
   state.SetItemsProcessed(state.iterations());

@@ -4,11 +4,21 @@
 // corner, the notch (the box less [5, 10]^2 x [0, 10]: its inner concave
 // edge, corner case 4, and its two top notch edges, case 3) and the pocket
 // (the box less [5, 10]^3: its three concave edges, cases 1 and 4), two
-// edges at a box corner (case 7) and the notch's three edges (case 2), by
+// edges at a box corner (case 7), the notch's three edges (case 2), the
+// tangent loop of lines and arcs round a box with rounded vertical edges
+// and the front top edge of a box with a bicubic bump for its top, by
 // ag_fil_solid_edges at the commands' tolerance (0.01, 3 degrees) and by
 // BRepFilletAPI_MakeFillet.  Each side's relative volume error against the
 // case's formula is printed as a counter (vol_err).
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopoDS_Shell.hxx>
+#include <TopoDS_Solid.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
@@ -19,9 +29,11 @@
 #include <Geom_Curve.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -31,6 +43,72 @@
 #include "ag/ag_fil_solid.h"
 #include "ag/ag_mass.h"
 #include "bench_util.h"
+
+/* The time inside the face-pair trace (ag_fil_ssx), the face-pair fit
+ * around it (ag_fil_entry) and the corner handlers (types 1 to 5 and 7),
+ * each counted at its outermost call, through the linker's wraps (the
+ * symbols' mangled names; see CMakeLists.txt). */
+struct AG_FIL_CTX;
+struct AG_XOO_SEG;
+struct AG_SSX_WORK;
+struct AG_XSS_HEADER;
+struct AG_FIL_VTX;
+struct AG_FIL_EDGE;
+namespace fil_share {
+double ssx = 0, entry = 0, corners = 0;
+int in_ssx = 0, in_entry = 0, in_corner = 0;
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+/* Runs fn, adding its time to *sum unless a call of the same kind is
+ * already running. */
+template <class F>
+int Timed(double *sum, int *depth, F fn) {
+  const double t0 = *depth ? 0 : Now();
+  ++*depth;
+  const int r = fn();
+  if (--*depth == 0) *sum += Now() - t0;
+  return r;
+}
+}  // namespace fil_share
+
+extern "C" {
+int __real__Z10ag_fil_ssxP10AG_FIL_CTXPP10AG_XOO_SEGP11AG_SSX_WORKP13AG_XSS_HEADERPi(
+    AG_FIL_CTX *, AG_XOO_SEG **, AG_SSX_WORK *, AG_XSS_HEADER *, int *);
+int __wrap__Z10ag_fil_ssxP10AG_FIL_CTXPP10AG_XOO_SEGP11AG_SSX_WORKP13AG_XSS_HEADERPi(
+    AG_FIL_CTX *c, AG_XOO_SEG **r, AG_SSX_WORK *w, AG_XSS_HEADER *h, int *st) {
+  return fil_share::Timed(&fil_share::ssx, &fil_share::in_ssx, [&] {
+    return __real__Z10ag_fil_ssxP10AG_FIL_CTXPP10AG_XOO_SEGP11AG_SSX_WORKP13AG_XSS_HEADERPi(c, r, w, h, st);
+  });
+}
+int __real__Z12ag_fil_entryP10AG_FIL_CTXidPi(AG_FIL_CTX *, int, double, int *);
+int __wrap__Z12ag_fil_entryP10AG_FIL_CTXidPi(AG_FIL_CTX *c, int flip, double a, int *st) {
+  return fil_share::Timed(&fil_share::entry, &fil_share::in_entry,
+                          [&] { return __real__Z12ag_fil_entryP10AG_FIL_CTXidPi(c, flip, a, st); });
+}
+/* The handlers without a sine (types 1 and 3) and with one. */
+#define ZT_FIL_WRAP3(mangled)                                                                   \
+  int __real_##mangled(AG_SHELL *, double, AG_FIL_VTX *, AG_FIL_EDGE *, AG_FIL_VTX *, int *);   \
+  int __wrap_##mangled(AG_SHELL *sh, double tol, AG_FIL_VTX *v, AG_FIL_EDGE *e, AG_FIL_VTX *vs, \
+                       int *st) {                                                               \
+    return fil_share::Timed(&fil_share::corners, &fil_share::in_corner,                         \
+                            [&] { return __real_##mangled(sh, tol, v, e, vs, st); });           \
+  }
+#define ZT_FIL_WRAP4(mangled)                                                                  \
+  int __real_##mangled(AG_SHELL *, double, double, AG_FIL_VTX *, AG_FIL_EDGE *, AG_FIL_VTX *,  \
+                       int *);                                                                 \
+  int __wrap_##mangled(AG_SHELL *sh, double tol, double sine, AG_FIL_VTX *v, AG_FIL_EDGE *e,   \
+                       AG_FIL_VTX *vs, int *st) {                                              \
+    return fil_share::Timed(&fil_share::corners, &fil_share::in_corner,                        \
+                            [&] { return __real_##mangled(sh, tol, sine, v, e, vs, st); });    \
+  }
+ZT_FIL_WRAP3(_Z16ag_xoo_seg_case1P8AG_SHELLdP10AG_FIL_VTXP11AG_FIL_EDGES2_Pi)
+ZT_FIL_WRAP3(_Z16ag_xoo_seg_case3P8AG_SHELLdP10AG_FIL_VTXP11AG_FIL_EDGES2_Pi)
+ZT_FIL_WRAP4(_Z16ag_xoo_seg_case2P8AG_SHELLddP10AG_FIL_VTXP11AG_FIL_EDGES2_Pi)
+ZT_FIL_WRAP4(_Z16ag_xoo_seg_case4P8AG_SHELLddP10AG_FIL_VTXP11AG_FIL_EDGES2_Pi)
+ZT_FIL_WRAP4(_Z16ag_xoo_seg_case5P8AG_SHELLddP10AG_FIL_VTXP11AG_FIL_EDGES2_Pi)
+ZT_FIL_WRAP4(_Z15ag_xoo_seg_caseP8AG_SHELLddP10AG_FIL_VTXP11AG_FIL_EDGES2_Pi)
+}
 
 namespace {
 
@@ -45,8 +123,15 @@ typedef std::array<std::array<double, 3>, 2> Edge3;
  * inner edge, 5 the notch's two top notch edges, 6 the pocket's three
  * concave edges, 7 two edges at a box corner (the third sharp), 8 the
  * notch's three notch edges (all r = 1). */
-enum { kOneEdge, kTwelve, kBossFoot, kCorner, kNotchInner, kNotchTop, kPocket, kTwoAtCorner, kNotchThree };
-double Radius(int c) { return c == kBossFoot ? 0.5 : 1.0; }
+enum {
+  kOneEdge, kTwelve, kBossFoot, kCorner, kNotchInner, kNotchTop, kPocket, kTwoAtCorner, kNotchThree,
+  kTangentLoop, kBump
+};
+/* The height of the bump box's four inner control points over its top. */
+const double kBumpH = 3.0;
+/* The rounding of the tangent loop's box: its four vertical edges. */
+const double kRho = 2.0;
+double Radius(int c) { return c == kBossFoot || c == kTangentLoop ? 0.5 : 1.0; }
 /* The case's volume; 0 where it has no closed form (the notch's case-3
  * patch), the error then measured against OCCT's. */
 double Volume(int c) {
@@ -63,6 +148,11 @@ double Volume(int c) {
     case kNotchInner: return 750.0 + 10.0 * r * r * q;
     case kPocket: return 875.0 + q * r * r * (15.0 - 3.0 * r) + (1.0 - M_PI / 6.0) * r * r * r;
     case kTwoAtCorner: return 1000.0 - 20.0 * r * r * q + r * r * r * (5.0 / 3.0 - M_PI / 2.0);
+    case kTangentLoop:
+      // The rounded box, less a quarter cylinder along the 24 of straight
+      // loop and the convex rim of a cylinder of radius rho round the arcs.
+      return 1000.0 - 40.0 * kRho * kRho * q - 24.0 * r * r * q -
+             2.0 * M_PI * r * r * (q * kRho - (5.0 / 6.0 - M_PI / 4.0) * r);
     default: return 0;
   }
 }
@@ -116,6 +206,8 @@ std::vector<Edge3> StraightEdges(int c) {
     case kTwoAtCorner: return {{{{0, 0, 0}, {10, 0, 0}}}, {{{0, 0, 0}, {0, 10, 0}}}};
     case kNotchThree:
       return {{{{10, 5, 10}, {5, 5, 10}}}, {{{5, 5, 10}, {5, 10, 10}}}, {{{5, 5, 0}, {5, 5, 10}}}};
+    case kTangentLoop: return {{{{2, 0, 10}, {8, 0, 10}}}};
+    case kBump: return {{{{0, 0, 10}, {10, 0, 10}}}};
     default: break;
   }
   for (int a = 0; a < 3; a++)
@@ -171,6 +263,75 @@ struct KernelCase {
       EachTe(solid, [&](AG_TEDGE *te) {
         if (sel.empty() && OnFoot(te)) sel.push_back(te);
       });
+    } else if (c == kBump) {
+      // The box whose top is raised to a bicubic (its rim kept, so the
+      // sides stay planar and the top edges straight) with the four inner
+      // control points lifted by kBumpH.
+      solid = KernelBox(0, 0, 0, 10, 10, 10);
+      AG_FACE *f = solid->f;
+      do {
+        double P[3], N[3];
+        AG_SURFACE *S = f->srf;
+        ag_eval2_pt_nrm(0.5 * (*S->node0->u + *S->noden->u), 0.5 * (*S->node0->v + *S->noden->v), S,
+                        1, P, N);
+        if (std::fabs(P[2] - 10.0) < 1e-9) {
+          AG_SURFACE *T = S;
+          while (T && (T->mu < 3 || T->mv < 3)) {
+            AG_SURFACE *r = T->mu < 3 ? ag_srf_raise_deg_u(T) : ag_srf_raise_deg_v(T);
+            if (T != S) {
+              AG_OB *o = T;
+              ag_ob_delete(&o);
+            }
+            T = r;
+          }
+          AG_SNODE *row = T->node0;
+          while (row->uprev) row = row->uprev;
+          while (row->vprev) row = row->vprev;
+          for (; row; row = row->vnext)
+            for (AG_SNODE *n = row; n; n = n->unext)
+              if (n->Pw && n->Pw[0] > 1e-9 && n->Pw[0] < 10 - 1e-9 && n->Pw[1] > 1e-9 &&
+                  n->Pw[1] < 10 - 1e-9)
+                n->Pw[2] += kBumpH;
+          ag_srf_box(T);
+          f->srf = T;
+          AG_OB *o = S;
+          ag_ob_delete(&o);
+          ag_face_box_from_srf(f);
+        }
+        f = f->next;
+      } while (f != solid->f);
+      for (auto &e : StraightEdges(c)) {
+        AG_TEDGE *found = nullptr;
+        EachTe(solid, [&](AG_TEDGE *te) {
+          if (!found && Along(te, e[0].data(), e[1].data())) found = te;
+        });
+        sel.push_back(found);
+      }
+    } else if (c == kTangentLoop) {
+      // The box with its vertical edges rounded (not timed): the top loop
+      // of four lines and four arcs, one line picked.
+      AG_SHELL *box = KernelBox(0, 0, 0, 10, 10, 10);
+      std::vector<AG_TEDGE *> vert;
+      EachTe(box, [&](AG_TEDGE *te) {
+        double P0[3], P1[3];
+        if (!te->edge) return;
+        ag_crv_end_pt(te->edge, 0, P0);
+        ag_crv_end_pt(te->edge, 1, P1);
+        if (std::fabs(P0[0] - P1[0]) < 1e-9 && std::fabs(P0[1] - P1[1]) < 1e-9) vert.push_back(te);
+      });
+      std::vector<double> rho(vert.size(), kRho);
+      int status = 0;
+      ag_fil_solid_edges(box, 0, (int)vert.size(), vert.data(), rho.data(), kTol, kSine, &solid,
+                         &status);
+      AG_OB *b = box;
+      ag_ob_delete(&b);
+      for (auto &e : StraightEdges(c)) {
+        AG_TEDGE *found = nullptr;
+        EachTe(solid, [&](AG_TEDGE *te) {
+          if (!found && Along(te, e[0].data(), e[1].data())) found = te;
+        });
+        sel.push_back(found);
+      }
     } else {
       solid = c == kNotchInner || c == kNotchTop || c == kNotchThree ? KernelCut(-1)
               : c == kPocket                     ? KernelCut(5)
@@ -202,19 +363,32 @@ void Ours(benchmark::State &state) {
   KernelCase k(c);
   AG_SHELL *result = nullptr;
   int code = 0;
+  fil_share::ssx = fil_share::entry = fil_share::corners = 0;
+  const double start = fil_share::Now();
+  double paused = 0;
   for (auto _ : state) {
     int status = 0;
     code = ag_fil_solid_edges(k.solid, 0, (int)k.sel.size(), k.sel.data(), k.radii.data(), kTol,
                               kSine, &result, &status);
     state.PauseTiming();
+    const double p0 = fil_share::Now();
     AG_OB *r = result;
     ag_ob_delete(&r);
     result = nullptr;
+    paused += fil_share::Now() - p0;
     state.ResumeTiming();
     if (code != 0) {
       state.SkipWithError("the fillet failed");
       break;
     }
+  }
+  // The shares of the fillet's time (inclusive: the fit holds the trace,
+  // the handlers hold the face-pair fillets of their end steps).
+  const double total = fil_share::Now() - start - paused;
+  if (total > 0) {
+    state.counters["ssx%"] = 100.0 * fil_share::ssx / total;
+    state.counters["entry%"] = 100.0 * fil_share::entry / total;
+    state.counters["corners%"] = 100.0 * fil_share::corners / total;
   }
   // One more for the volume.
   int status = 0;
@@ -231,7 +405,48 @@ void Ours(benchmark::State &state) {
   ag_ob_delete(&s);
 }
 
+/* The bump box in OCCT: the same bicubic top sewn to the five planar
+ * faces into a solid. */
+TopoDS_Shape OcctBumpBox() {
+  TColgp_Array2OfPnt poles(1, 4, 1, 4);
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+      poles(i + 1, j + 1) = gp_Pnt(10.0 * i / 3.0, 10.0 * j / 3.0, 10.0 + (inner ? kBumpH : 0.0));
+    }
+  Handle(Geom_BezierSurface) bump = new Geom_BezierSurface(poles);
+  BRepBuilderAPI_Sewing sew(1e-6);
+  sew.Add(BRepBuilderAPI_MakeFace(bump, 1e-9).Face());
+  const gp_Pnt c[8] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                       {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+  const int quads[5][4] = {{0, 3, 2, 1}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  for (const auto &q : quads) {
+    BRepBuilderAPI_MakePolygon poly(c[q[0]], c[q[1]], c[q[2]], c[q[3]], Standard_True);
+    sew.Add(BRepBuilderAPI_MakeFace(poly.Wire(), Standard_True).Face());
+  }
+  sew.Perform();
+  TopoDS_Shape body = BRepBuilderAPI_MakeSolid(TopoDS::Shell(sew.SewedShape())).Solid();
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(body, g);
+  if (g.Mass() < 0) body.Reverse();
+  return body;
+}
+
 TopoDS_Shape OcctSolid(int c) {
+  if (c == kBump) return OcctBumpBox();
+  if (c == kTangentLoop) {
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
+    BRepFilletAPI_MakeFillet mk(box);
+    TopTools_IndexedMapOfShape all;
+    TopExp::MapShapes(box, TopAbs_EDGE, all);
+    for (int i = 1; i <= all.Extent(); i++) {
+      const TopoDS_Edge &E = TopoDS::Edge(all(i));
+      const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+      if (std::fabs(a.X() - b.X()) < 1e-9 && std::fabs(a.Y() - b.Y()) < 1e-9) mk.Add(kRho, E);
+    }
+    mk.Build();
+    return mk.Shape();
+  }
   if (c == kNotchInner || c == kNotchTop || c == kNotchThree || c == kPocket)
     return BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(10, 10, 10).Shape(),
                            BRepPrimAPI_MakeBox(gp_Pnt(5, 5, c == kPocket ? 5 : -1), gp_Pnt(11, 11, 11))
@@ -246,8 +461,11 @@ TopoDS_Shape OcctSolid(int c) {
 
 std::vector<TopoDS_Edge> OcctEdges(const TopoDS_Shape &s, int c) {
   std::vector<TopoDS_Edge> out;
-  for (TopExp_Explorer ex(s, TopAbs_EDGE); ex.More(); ex.Next()) {
-    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+  // Each edge once (an explorer meets it once per face).
+  TopTools_IndexedMapOfShape all;
+  TopExp::MapShapes(s, TopAbs_EDGE, all);
+  for (int i = 1; i <= all.Extent(); i++) {
+    const TopoDS_Edge &E = TopoDS::Edge(all(i));
     double a, b;
     Handle(Geom_Curve) crv = BRep_Tool::Curve(E, a, b);
     if (crv.IsNull()) continue;
@@ -325,5 +543,9 @@ BENCHMARK(Ours)->Name("FilTwoAtCorner/zento")->Arg(7)->Unit(benchmark::kMillisec
 BENCHMARK(Occt)->Name("FilTwoAtCorner/occt")->Arg(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("FilNotchThree/zento")->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("FilNotchThree/occt")->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilTangentLoop/zento")->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilTangentLoop/occt")->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("FilBumpEdge/zento")->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("FilBumpEdge/occt")->Arg(10)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

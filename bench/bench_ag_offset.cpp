@@ -1,12 +1,29 @@
 // Offset speed beside OCCT in the same run: the offset surface's point
 // and partials from filled frames (ag_fil_fit_entry at (1, 1) and (2, 2))
 // beside Geom_OffsetSurface D1 / D2 on the 20 x 20-span bicubic; the
-// offset surface of a 10 x 10-span bicubic at tol 1e-4 (ag_srf_off_bld,
-// flags 0 and 1) beside GeomConvert_ApproxSurface of a Geom_OffsetSurface,
+// offset surface of a 10 x 10-span bicubic (ag_srf_off_bld, flags 0 and 1,
+// at 1e-4 and 1e-5) beside GeomConvert_ApproxSurface of a Geom_OffsetSurface
+// at 1e-4,
 // each side's error measured against exact offset points; and a 20-span
 // (u, v) spline mapped onto a bicubic at 1e-5 (ag_pcrv_fit) beside
-// Approx_CurveOnSurface.  Ratios and errors are printed as counters.
+// Approx_CurveOnSurface; and the bored top of a bicubic slab offset by 0.5
+// through ag_offset_object beside BRepOffsetAPI_MakeOffsetShape
+// (PerformBySimple).  Ratios and errors are printed as counters.
 #include <Approx_CurveOnSurface.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Ax2.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
@@ -26,6 +43,7 @@
 
 #include "ag/ag.h"
 #include "bench_bicubic_srf.h"
+#include "bool_fixtures.h"
 #include "bench_util.h"
 
 namespace {
@@ -205,10 +223,14 @@ double ApproxError(SmoothCase &c, DIST dist) {
 void BM_ag_srf_off_bld(benchmark::State &state) {
   SmoothCase &c = Smooth10();
   const int flag = (int)state.range(0);
+  // The peer's tolerance, and a tenth of it: OCCT's approximation comes
+  // out well inside its tolerance, ours near it, so the errors are
+  // compared at the tighter one too.
+  const double tol = 1e-4 / (double)state.range(1);
   double err = 0;
   for (auto _ : state) {
     int st = 0;
-    AG_SURFACE *o = ag_srf_off_bld(c.srf, kD, 1e-4, flag, &st);
+    AG_SURFACE *o = ag_srf_off_bld(c.srf, kD, tol, flag, &st);
     state.PauseTiming();
     if (o)
       err = ApproxError(c, [&](const double *X, double u, double v) {
@@ -221,7 +243,7 @@ void BM_ag_srf_off_bld(benchmark::State &state) {
   }
   state.counters["max_err"] = err;
 }
-BENCHMARK(BM_ag_srf_off_bld)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ag_srf_off_bld)->Args({0, 1})->Args({1, 1})->Args({0, 10})->Args({1, 10})->Unit(benchmark::kMillisecond);
 
 void BM_occt_approx_offset(benchmark::State &state) {
   SmoothCase &c = Smooth10();
@@ -355,6 +377,119 @@ void BM_occt_approx_cos(benchmark::State &state) {
   state.counters["max_err"] = err;
 }
 BENCHMARK(BM_occt_approx_cos)->Unit(benchmark::kMillisecond);
+
+/* The bored top of the gentle slab (rise 0.15) offset by 0.5: ours through
+ * ag_offset_object (the kernel's distance tolerance) beside
+ * BRepOffsetAPI_MakeOffsetShape::PerformBySimple on OCCT's own bored slab
+ * top; each side's largest distance from exact offset points of the base
+ * is printed as its error. */
+const double kBumpD = 0.5;
+
+AG_FACE *BumpTop() {
+  static AG_FACE *f = ag_init() == 0 ? BoolBoredSlabTop(0.15) : nullptr;
+  return f;
+}
+
+TopoDS_Face OcctBumpTop() {
+  TColgp_Array2OfPnt P(1, 4, 1, 4);
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+      P(i + 1, j + 1) = gp_Pnt(i / 3.0, j / 3.0, inner ? 1.15 : 1.0);
+    }
+  Handle(Geom_BezierSurface) s = new Geom_BezierSurface(P);
+  const TopoDS_Shape slab =
+      BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(s, 1e-7).Face(), gp_Vec(0, 0, 0.5)).Shape();
+  const TopoDS_Shape bore =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0.5, 0.5, -1), gp_Dir(0, 0, 1)), 0.2, 5.0).Shape();
+  const TopoDS_Shape cut = BRepAlgoAPI_Cut(slab, bore).Shape();
+  TopoDS_Face top;
+  double zmax = -1e300;
+  for (TopExp_Explorer e(cut, TopAbs_FACE); e.More(); e.Next()) {
+    int wires = 0;
+    for (TopExp_Explorer w(e.Current(), TopAbs_WIRE); w.More(); w.Next()) wires++;
+    Bnd_Box box;
+    BRepBndLib::Add(e.Current(), box);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    if (wires == 2 && z1 > zmax) zmax = z1, top = TopoDS::Face(e.Current());
+  }
+  return top;
+}
+
+/* Exact offset points S + d n of the base bump top at (u, v) clear of the
+ * bore. */
+std::vector<std::array<double, 3>> BumpExact() {
+  std::vector<std::array<double, 3>> pts;
+  AG_FACE *base = BumpTop();
+  for (int i = 0; base && i <= 24; i++)
+    for (int j = 0; j <= 24; j++) {
+      const double u = 0.01 + 0.98 * i / 24, v = 0.01 + 0.98 * j / 24;
+      double S[3], Su[3], Sv[3], N[3];
+      if (hypot(u - 0.5, v - 0.5) < 0.22 || ag_eval_srf_d1(u, v, base->srf, S, Su, Sv) < 0) continue;
+      ag_v_cross(Su, Sv, N);
+      if (base->flipnorm) ag_v_neg(N, N, 3);
+      ag_v_unit(N, 3);
+      pts.push_back({S[0] + kBumpD * N[0], S[1] + kBumpD * N[1], S[2] + kBumpD * N[2]});
+    }
+  return pts;
+}
+
+void BM_ag_offset_bump(benchmark::State &state) {
+  AG_FACE *base = BumpTop();
+  if (!base) {
+    state.SkipWithError("the bored slab could not be made");
+    return;
+  }
+  double err = 0;
+  for (auto _ : state) {
+    AG_FACE *out = nullptr;
+    if (ag_offset_object(base, kBumpD, &out) != 0) {
+      state.SkipWithError("the offset failed");
+      break;
+    }
+    state.PauseTiming();
+    err = 0;
+    for (const auto &X : BumpExact()) {
+      double uv[2] = {0.5, 0.5}, Q[3];
+      if (ag_pt_srf_param(out->srf, X.data(), 0, uv) >= 0 && ag_eval_srf_pt(uv[0], uv[1], out->srf, Q) >= 0)
+        err = std::max(err, ag_v_dist(X.data(), Q, 3));
+    }
+    AG_OB *o = out;
+    ag_ob_delete(&o);
+    state.ResumeTiming();
+  }
+  state.counters["max_err"] = err;
+}
+BENCHMARK(BM_ag_offset_bump)->Unit(benchmark::kMillisecond);
+
+void BM_occt_offset_bump(benchmark::State &state) {
+  static const TopoDS_Face top = OcctBumpTop();
+  if (top.IsNull()) {
+    state.SkipWithError("OCCT's bored slab has no top face");
+    return;
+  }
+  double err = 0;
+  for (auto _ : state) {
+    BRepOffsetAPI_MakeOffsetShape maker;
+    maker.PerformBySimple(top, kBumpD);
+    if (!maker.IsDone()) {
+      state.SkipWithError("OCCT's offset failed");
+      break;
+    }
+    state.PauseTiming();
+    TopExp_Explorer e(maker.Shape(), TopAbs_FACE);
+    Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(e.Current()));
+    err = 0;
+    for (const auto &X : BumpExact()) {
+      GeomAPI_ProjectPointOnSurf proj(gp_Pnt(X[0], X[1], X[2]), s);
+      if (proj.NbPoints() > 0) err = std::max(err, proj.LowerDistance());
+    }
+    state.ResumeTiming();
+  }
+  state.counters["max_err"] = err;
+}
+BENCHMARK(BM_occt_offset_bump)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,9 +5,9 @@
 // same bytes in the same run.  Items are bytes, so the ratio table compares
 // throughput.  Then the import of bearing.iges into kernel objects (every
 // independent entry through AF_ReadIGESToAG_Objects) beside OCCT's ReadFile
-// and TransferRoots, and the B-rep (186) export of a prism on a 200-gon
-// beside IGESControl_Writer in B-rep mode (AddShape, Write) of the same
-// prism.
+// and TransferRoots, and the B-rep (186) exports of a prism on a 200-gon
+// and of the block drilled with 100 holes beside IGESControl_Writer in
+// B-rep mode (AddShape, Write) of the same shapes.
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
@@ -29,6 +29,7 @@
 
 #include "af/af.h"
 #include "af_ag/af_ag.h"
+#include "bench_drilled_block.h"
 #include "bench_occt_iges.h"
 #include "bench_util.h"
 
@@ -264,16 +265,16 @@ TopoDS_Shape OcctPrism() {
   return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(0, 0, 5)).Shape();
 }
 
-void BM_ExportZento(benchmark::State &state) {
-  AG_SHELL *sh = OurPrism();
+/* The B-rep (186) export of a closed shell, made once (not timed). */
+void ExportZento(benchmark::State &state, AG_SHELL *sh) {
   if (!sh) {
-    state.SkipWithError("the prism could not be made");
+    state.SkipWithError("the shape could not be made");
     return;
   }
   for (auto _ : state) {
     AF_IGESW_FILE w;
     memset(&w, 0, sizeof w);
-    strcpy(w.file_name, "prism.igs");
+    strcpy(w.file_name, "brep.igs");
     w.pFile = tmpfile();
     if (!w.pFile || AF_IGESW_CreateTempFile(&w)) {
       state.SkipWithError("no temporary file");
@@ -290,14 +291,35 @@ void BM_ExportZento(benchmark::State &state) {
     fclose(w.pFile);
     if (w.pTempFile) fclose(w.pTempFile);
   }
-  ag_ob_delete_as(&sh);
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ExportOcct(benchmark::State &state) {
+void BM_ExportZento(benchmark::State &state) {
+  AG_SHELL *sh = OurPrism();
+  ExportZento(state, sh);
+  ag_ob_delete_as(&sh);
+}
+
+/* The drilled block, ours made once for the whole run. */
+AG_SHELL *OurDrilledBlock() {
+  static AG_SHELL *sh = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    ag_init();
+    int failed_at = -1;
+    sh = DrilledBlockOurs(1e-6, &failed_at);
+    if (!sh) printf("drilled block: our cut fails at hole %d\n", failed_at);
+  }
+  return sh;
+}
+
+void BM_ExportHolesZento(benchmark::State &state) { ExportZento(state, OurDrilledBlock()); }
+
+/* IGESControl_Writer in B-rep mode (AddShape, Write) of the same shape. */
+void ExportOcct(benchmark::State &state, const TopoDS_Shape &shape) {
   Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
   IGESControl_Controller::Init();
-  const TopoDS_Shape prism = OcctPrism();
   char path[] = "/tmp/zt_bench_brepXXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) {
@@ -307,12 +329,19 @@ void BM_ExportOcct(benchmark::State &state) {
   close(fd);
   for (auto _ : state) {
     IGESControl_Writer writer("MM", 1);
-    writer.AddShape(prism);
+    writer.AddShape(shape);
     writer.ComputeModel();
     if (!writer.Write(path)) state.SkipWithError("OCCT did not write the file");
   }
   unlink(path);
   state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ExportOcct(benchmark::State &state) { ExportOcct(state, OcctPrism()); }
+
+void BM_ExportHolesOcct(benchmark::State &state) {
+  static const TopoDS_Shape block = DrilledBlockOcct();
+  ExportOcct(state, block);
 }
 
 BENCHMARK(BM_SampleZento)->Name("read_bearing/zento")->Unit(benchmark::kMillisecond);
@@ -323,6 +352,8 @@ BENCHMARK(BM_ImportZento)->Name("import_bearing/zento")->Unit(benchmark::kMillis
 BENCHMARK(BM_ImportOcct)->Name("import_bearing/occt")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportZento)->Name("export_brep_prism200/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportOcct)->Name("export_brep_prism200/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportHolesZento)->Name("export_brep_100_holes/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportHolesOcct)->Name("export_brep_100_holes/occt")->Unit(benchmark::kMillisecond);
 
 
 }  // namespace

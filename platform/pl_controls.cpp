@@ -340,13 +340,14 @@ static void button_click(HWND h, Button *bt) {
   if (type == BS_AUTOCHECKBOX) bt->check = !bt->check;
   else if (type == BS_AUTO3STATE) bt->check = (bt->check + 1) % 3;
   else if (type == BS_AUTORADIOBUTTON && w->parent) {
-    // Check this one and clear the others of its group.
-    HWND first = h;
+    // Check this one and clear the others of its group: from the nearest
+    // WS_GROUP item at or before it in dialog order (children are kept
+    // last made first, so earlier items are further along next) up to the
+    // next WS_GROUP item.
     PlWindow *c = w;
-    while (c->prev && !(c->style & WS_GROUP)) c = c->prev;
-    first = c->h;
-    for (PlWindow *x = pl_win(first); x; x = x->next) {
-      if (x != pl_win(first) && (x->style & WS_GROUP)) break;
+    while (c->next && !(c->style & WS_GROUP)) c = c->next;
+    for (PlWindow *x = c; x; x = x->prev) {
+      if (x != c && (x->style & WS_GROUP)) break;
       if ((x->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && x != w) SendMessageA(x->h, BM_SETCHECK, BST_UNCHECKED, 0);
     }
     bt->check = 1;
@@ -1228,6 +1229,7 @@ static LRESULT CALLBACK ComboBoxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case CB_GETLBTEXTLEN: msg = LB_GETTEXTLEN; break;
     case CB_RESETCONTENT: msg = LB_RESETCONTENT; break;
     case CB_FINDSTRINGEXACT: msg = LB_FINDSTRINGEXACT; break;
+    case CB_SELECTSTRING: msg = LB_SELECTSTRING; break;
     default: break;
   }
   return ListBoxProc(h, msg, wp, lp);

@@ -80,12 +80,20 @@ struct PlFont {
   int ascent, descent, height, internal_leading, ave_width, max_width, weight, fixed;
   int underline, strike;
   int bold_synth;
+  double em;  // asked em height in device units, before the bitmap size limit
   PlGlyph glyphs[256];
 };
 PlFont *pl_font_create(const LOGFONTA *lf);
 void pl_font_free(PlFont **f);
 const PlGlyph *pl_font_glyph(PlFont *f, unsigned char ch);
 int pl_text_width(PlFont *f, const char *s, int n);
+// Up to max names of the installed faces fonts can be made of; the count.
+int pl_font_faces(const char **names, int max);
+// The Unicode code of an ANSI (Windows-1252) character.
+unsigned long pl_font_char_code(unsigned char ch);
+// The font of a context: its selected font, else the system font.
+struct PlDC;
+PlFont *pl_dc_font(PlDC *d);
 void pl_fonts_shutdown(void);
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <unistd.h>
 
 static FT_Library g_ft;
 
@@ -29,6 +30,22 @@ static const uint16_t k_cp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x2026, 0x
                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+unsigned long pl_font_char_code(unsigned char ch) { return ch >= 0x80 && ch < 0xA0 ? k_cp1252[ch - 0x80] : ch; }
+
+// The installed faces by their own names, regular and bold.
+static const struct {
+  const char *face, *file, *bold;
+} k_faces[] = {{"DejaVu Sans", PL_FONT_SANS, PL_FONT_SANS_BOLD},
+               {"DejaVu Sans Mono", PL_FONT_MONO, PL_FONT_DIR "/DejaVuSansMono-Bold.ttf"},
+               {"DejaVu Serif", PL_FONT_DIR "/DejaVuSerif.ttf", PL_FONT_DIR "/DejaVuSerif-Bold.ttf"}};
+
+int pl_font_faces(const char **names, int max) {
+  int n = 0;
+  for (const auto &f : k_faces)
+    if (access(f.file, R_OK) == 0 && n < max) names[n++] = f.face;
+  return n;
+}
+
 PlFont *pl_font_create(const LOGFONTA *lf) {
   if (!g_ft && FT_Init_FreeType(&g_ft)) return NULL;
   int fixed = (lf->lfPitchAndFamily & 3) == FIXED_PITCH || (lf->lfPitchAndFamily & 0xF0) == FF_MODERN;
@@ -36,6 +53,11 @@ PlFont *pl_font_create(const LOGFONTA *lf) {
   int mono = strcmp(file, PL_FONT_MONO) == 0;
   int bold = lf->lfWeight >= 600;
   if (bold) file = mono ? PL_FONT_DIR "/DejaVuSansMono-Bold.ttf" : PL_FONT_SANS_BOLD;
+  for (const auto &k : k_faces)
+    if (strcasecmp(lf->lfFaceName, k.face) == 0) {
+      file = bold ? k.bold : k.file;
+      mono = strcmp(k.file, PL_FONT_MONO) == 0;
+    }
   FT_Face face;
   if (FT_New_Face(g_ft, file, 0, &face)) return NULL;
   PlFont *f = (PlFont *)calloc(1, sizeof(PlFont));
@@ -50,6 +72,7 @@ PlFont *pl_font_create(const LOGFONTA *lf) {
   int height = lf->lfHeight;
   if (height == 0) height = -16;
   double em = height < 0 ? -height : height * upem / (wa + wd);
+  f->em = em;
   int empx = (int)floor(em + 0.5);
   if (empx < 1) empx = 1;
   if (empx > 1000) empx = 1000;
@@ -95,7 +118,7 @@ const PlGlyph *pl_font_glyph(PlFont *f, unsigned char ch) {
   if (g->loaded) return g;
   g->loaded = 1;
   FT_Face face = (FT_Face)f->face;
-  FT_ULong code = ch >= 0x80 && ch < 0xA0 ? k_cp1252[ch - 0x80] : ch;
+  FT_ULong code = pl_font_char_code(ch);
   if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) return g;
   FT_GlyphSlot s = face->glyph;
   g->advance = (int)((s->advance.x + 32) >> 6);
@@ -162,7 +185,7 @@ HFONT CreateFontA(int height, int width, int esc, int orient, int weight, DWORD 
   return CreateFontIndirectA(&lf);
 }
 
-static PlFont *dc_font(PlDC *d) {
+PlFont *pl_dc_font(PlDC *d) {
   if (d && d->font && d->font->font) return d->font->font;
   PlGdiObj *o = pl_obj((HGDIOBJ)GetStockObject(SYSTEM_FONT));
   return o ? o->font : NULL;
@@ -170,7 +193,7 @@ static PlFont *dc_font(PlDC *d) {
 
 BOOL GetTextMetricsA(HDC h, LPTEXTMETRIC tm) {
   PlDC *d = pl_dc(h);
-  PlFont *f = dc_font(d);
+  PlFont *f = pl_dc_font(d);
   if (!d || !f || !tm) return FALSE;
   memset(tm, 0, sizeof *tm);
   tm->tmHeight = f->height;
@@ -196,7 +219,7 @@ BOOL GetTextMetricsA(HDC h, LPTEXTMETRIC tm) {
 
 BOOL GetTextExtentPoint32A(HDC h, LPCSTR s, int n, LPSIZE sz) {
   PlDC *d = pl_dc(h);
-  PlFont *f = dc_font(d);
+  PlFont *f = pl_dc_font(d);
   if (!d || !f || !sz || n < 0 || (!s && n > 0)) return FALSE;
   sz->cx = pl_text_width(f, s, n);
   sz->cy = f->height;
@@ -205,7 +228,7 @@ BOOL GetTextExtentPoint32A(HDC h, LPCSTR s, int n, LPSIZE sz) {
 
 BOOL GetCharWidthA(HDC h, UINT first, UINT last, INT *widths) {
   PlDC *d = pl_dc(h);
-  PlFont *f = dc_font(d);
+  PlFont *f = pl_dc_font(d);
   if (!d || !f || !widths || last < first || last > 255) return FALSE;
   for (UINT c = first; c <= last; ++c) widths[c - first] = pl_font_glyph(f, (unsigned char)c)->advance;
   return TRUE;
@@ -238,7 +261,7 @@ static void draw_glyphs(PlDC *d, PlTarget *t, PlFont *f, int x, int y, const cha
 static BOOL text_out(HDC h, int x, int y, UINT opts, const RECT *r, LPCSTR s, int n, const INT *dx,
                      int underline_at) {
   PlDC *d = pl_dc(h);
-  PlFont *f = dc_font(d);
+  PlFont *f = pl_dc_font(d);
   if (!d || !f || n < 0 || (!s && n > 0)) return FALSE;
   if (d->rec) {
     d->rec->text(d, x, y, s, n);
@@ -323,7 +346,7 @@ static void make_line(PlFont *f, const char *s, int n, UINT fmt, Line *ln) {
 
 int DrawTextA(HDC h, LPCSTR s, int n, LPRECT r, UINT fmt) {
   PlDC *d = pl_dc(h);
-  PlFont *f = dc_font(d);
+  PlFont *f = pl_dc_font(d);
   if (!d || !f || !s || !r) return 0;
   if (n < 0) n = (int)strlen(s);
   // Break into lines: at line feeds, and at blanks when word breaking.

@@ -8,7 +8,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config ccache libgtest-dev libgmock-dev
 test_pkgs=(libsisl-dev libocct-foundation-dev libocct-modeling-data-dev
            libocct-modeling-algorithms-dev libocct-data-exchange-dev
            admesh python3-numpy python3-scipy python3-sympy occt-misc freecad-common xvfb imagemagick
-           python3-ezdxf assimp-utils assimp-testmodels librecad-data lib3ds-dev
+           python3-ezdxf python3-fonttools assimp-utils assimp-testmodels librecad-data lib3ds-dev
            poppler-utils ghostscript libwmf-bin)
 bench_pkgs=(libbenchmark-dev libsisl-dev libocct-foundation-dev
             libocct-modeling-data-dev libocct-modeling-algorithms-dev

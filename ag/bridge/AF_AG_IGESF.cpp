@@ -727,11 +727,12 @@ static void igesf_append_curve(AG_CURVE **loop, AG_CURVE **piece, bool whole, bo
   ag_db_crv(&p);
 }
 
-int AF_ConvertIGESBoundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE,
-                           AF_IGES_DE *pDE, int srf_type, AG_OB **ppObject, const AF_XFORM M,
-                           AF_IGESR_FILE *pIGESRfile, void *user_data,
-                           AF_AG_IGES_USER_FUNCTION UserFunction) {
-  AF_IGESR_FILE *f = pIGESRfile;
+/* A boundary or loop of a face: loop_kind outer or inner as its face
+ * entity lists it, or kLoopAny to take the first loop of a face still on
+ * its whole surface as the outer one and later ones as holes. */
+static int igesf_boundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE, AF_IGES_DE *pDE,
+                          int srf_type, AG_OB **ppObject, const AF_XFORM M, AF_IGESR_FILE *f,
+                          void *user_data, AF_AG_IGES_USER_FUNCTION UserFunction, int loop_kind) {
   AF_IGES_DE *bde = nullptr;
   void *ent = nullptr;
   if (!f || AF_IGESR_GetDE(f, de_pointer, &bde) || !bde || (bde->type != 141 && bde->type != 508))
@@ -751,8 +752,7 @@ int AF_ConvertIGESBoundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE
   AF_IGES_DE *a = AF_AG_IGESAttributeEntry(AF_AG_IGESAttributeEntry(pAttrDE, pDE), bde);
   // The edge uses run around one loop: their curves are joined into one
   // model curve and one parameter curve that trim the face together (an
-  // open edge alone cannot cut a face).  The first loop of a face still on
-  // its whole surface is its outer loop, the later ones holes.
+  // open edge alone cannot cut a face).
   AG_CURVE *model = nullptr, *pcrv = nullptr;
   bool model_whole = true, pcrv_whole = true;
   bool at_vertex = false;  // a vertex use (a collapsed edge) comes next
@@ -787,13 +787,26 @@ int AF_ConvertIGESBoundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE
     model->form = 0;
     ag_crv_set_form(model);
   }
-  AG_OB *ob = *ppObject;
-  const bool whole = ob && (ob->rec == AG_ID_SURFACE ||
-                            (ob->rec == AG_ID_FACE && ag_face_has_natural_bnd(static_cast<AG_FACE *>(ob))));
-  rc = AF_BuildAG_FACEFromTrimLoops(srf_type, ppObject, 1, whole ? kLoopOuter : kLoopInner, &model,
-                                    &pcrv);
+  if (loop_kind != kLoopOuter && loop_kind != kLoopInner) {
+    // A loop that runs along the domain's sides leaves the face looking
+    // whole, so this guess holds only for the first loop of a face.
+    AG_OB *ob = *ppObject;
+    const bool whole =
+        ob && (ob->rec == AG_ID_SURFACE ||
+               (ob->rec == AG_ID_FACE && ag_face_has_natural_bnd(static_cast<AG_FACE *>(ob))));
+    loop_kind = whole ? kLoopOuter : kLoopInner;
+  }
+  rc = AF_BuildAG_FACEFromTrimLoops(srf_type, ppObject, 1, loop_kind, &model, &pcrv);
   if (model) igesf_deliver_curve(f, user_data, UserFunction, a, bde, X, &model);
   return rc == AF_CANCEL ? rc : 0;
+}
+
+int AF_ConvertIGESBoundary(const AF_XFORM X, int de_pointer, AF_IGES_DE *pAttrDE,
+                           AF_IGES_DE *pDE, int srf_type, AG_OB **ppObject, const AF_XFORM M,
+                           AF_IGESR_FILE *pIGESRfile, void *user_data,
+                           AF_AG_IGES_USER_FUNCTION UserFunction) {
+  return igesf_boundary(X, de_pointer, pAttrDE, pDE, srf_type, ppObject, M, pIGESRfile, user_data,
+                        UserFunction, kLoopAny);
 }
 
 /* ------------------------------------------------------------------------
@@ -1149,8 +1162,12 @@ int AF_ConvertIGESTrimmedSurface(AF_IGES_DE *pAttrDE, int reverse, const AF_XFOR
       rc = AF_ConvertIGESCurveOnSurface(X, e->boundaries[i], kind, pAttrDE, pDE, srf_type, &ob, M,
                                         f, user_data, UserFunction);
     } else {
-      rc = AF_ConvertIGESBoundary(X, e->boundaries[i], pAttrDE, pDE, srf_type, &ob, M, f,
-                                  user_data, UserFunction);
+      // A bounded surface lists its outer boundary first, as does a B-rep
+      // face that says so; the loops after it are holes.
+      const int kind = e->outer_code == 1 || pDE->type == 143 ? (i == 0 ? kLoopOuter : kLoopInner)
+                                                              : kLoopAny;
+      rc = igesf_boundary(X, e->boundaries[i], pAttrDE, pDE, srf_type, &ob, M, f, user_data,
+                          UserFunction, kind);
     }
     if (rc == AF_CANCEL) {
       ag_ob_delete(&ob);

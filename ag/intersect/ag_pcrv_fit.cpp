@@ -97,6 +97,14 @@ std::vector<double> domain_knots(const AG_SPLINE *bs) {
 int ag_pcrv_srf_eval_cb(double t, void *data, double *P, double *T) {
   AG_PCRV_FIT_CB *cb = static_cast<AG_PCRV_FIT_CB *>(data);
   double uv[2], duv[2], Su[3], Sv[3];
+  if (!T) {
+    // The point alone (the plane crossings ask for nothing more).
+    AG_CPOINT D[2];
+    double Q[3] = {0, 0, 0}, Q1[3] = {0, 0, 0};
+    ag_frame_link2(D, D + 1, Q, Q1);
+    if (ag_eval_crv_w(t, 0, cb->span, D) < 0) return 1;
+    return ag_eval_srf_pt(Q[0], Q[1], cb->srf, P) < 0 ? 1 : 0;
+  }
   if (!span_uv(cb, t, uv, duv)) return 1;
   if (ag_eval_srf_d1(uv[0], uv[1], cb->srf, P, Su, Sv) < 0) return 1;
   if (T) {

@@ -301,16 +301,43 @@ struct PullCtx {
 #define AG_PULL_LOCAL_DEPTH 5
 #define AG_PULL_LOCAL_START 40
 
+/* A foot of the local step counts near the top only when it is the point
+ * itself (relative to its size): the curve then lies on the surface there
+ * and no other foot can be meant. */
+#define AG_PULL_ON_SURFACE 1e-10
+
+/* The local step from the fitter's estimate in uv (seams held shut): 1
+ * when it lands on X itself, uv set; 0 otherwise, uv unchanged. */
+int pull_on_surface(AG_SURFACE *srf, const double *X, double *uv) {
+  if (!isfinite(uv[0]) || !isfinite(uv[1])) return 0;
+  const int formu = srf->formu, formv = srf->formv;
+  srf->formu = srf->formv = 0;
+  double u = uv[0], v = uv[1], F[3];
+  const int ok = ag_pt_srf_newton(srf, X, &u, &v, F, -1.0) != 0;
+  srf->formu = formu;
+  srf->formv = formv;
+  const double size = 1.0 + fabs(X[0]) + fabs(X[1]) + fabs(X[2]);
+  if (!ok || ag_v_dist(F, X, 3) > AG_PULL_ON_SURFACE * size) return 0;
+  uv[0] = u;
+  uv[1] = v;
+  return 1;
+}
+
 int pcrv_fit_eval(void *ctx, double t, double *P, double *D) {
   PullCtx *c = static_cast<PullCtx *>(ctx);
   double X[3], T[3], local[2] = {0, 0};
   if (ag_eval1_geom(t, c->crv, 1, X, T, nullptr) < 0) return -1;
-  const int s = c->fit->depth < AG_PULL_LOCAL_DEPTH ? 0 : AG_PULL_LOCAL_START;
+  int s = c->fit->depth < AG_PULL_LOCAL_DEPTH ? 0 : AG_PULL_LOCAL_START;
+  // Near the top the fitter's estimate (the midpoint of its neighbours)
+  // is tried first as well, and kept only when it lands on the point;
+  // otherwise the global inversion decides as before.
+  if (s == 0 && P && pull_on_surface(c->srf, X, P)) s = -1;
   if (D) {
     double *uv = P ? P : local;
     return ag_pt_srf_uv_pole(X, T, c->srf, s, uv, D) < 0 ? -1 : 0;
   }
   if (!P) return -1;
+  if (s < 0) return 0;
   return ag_pt_srf_param(c->srf, X, s, P) < 0 ? -1 : 0;
 }
 

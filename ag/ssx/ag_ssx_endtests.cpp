@@ -156,8 +156,10 @@ static int ag_ssx_end_pole_uv(AG_SURFACE *P, int side, AG_SURFACE *other, AG_SUR
 int ag_ssx_end_fix(AG_SURFACE *SA, AG_SURFACE *SB, AG_SURFACE *PA, AG_SURFACE *PB, AG_SSX_END *e,
                    AG_SBX_PAIR *pair, double tol, int *status) {
   e->pair = pair;
-  if (!SA->formu && !SA->formv && !SB->formu && !SB->formv) return 1;
-  if (!PA || !PB) return 0;
+  // A surface closed in space need not say so in its form flags: an end
+  // at one end of its domain is re-expressed in a patch at the other just
+  // the same.
+  if (!PA || !PB) return SA->formu || SA->formv || SB->formu || SB->formv ? 0 : 1;
   double uv[2][2] = {{e->A.uv[0], e->A.uv[1]}, {e->B.uv[0], e->B.uv[1]}};
   int changed = 0;
   for (int i = 0; i < 2; i++) {

@@ -242,12 +242,42 @@ int ag_ssx_contact_class(AG_SSX_WORK *work, const AG_SSX_PT *p, AG_SSX_END **end
   return 2;
 }
 
+/* The reference point of the header at p's two points (within ftol on
+ * both surfaces) but at other parameters on one surface at least (the
+ * other end of a domain closed in space), or null. */
+static AG_XSS_REFPT *ag_ssx_refpt_at(const AG_XSS_HEADER *xh, const AG_SSX_PT *p, double ftol) {
+  AG_XSS_REFPT *r = xh->refpt0;
+  auto apart = [](const double *a, const double *b) {
+    return fabs(a[0] - b[0]) > AG_SSX_PAR_TOL || fabs(a[1] - b[1]) > AG_SSX_PAR_TOL;
+  };
+  if (r) do {
+      if (ag_v_dist(r->Va, p->P, 3) <= ftol && ag_v_dist(r->Vb, p->Q, 3) <= ftol &&
+          (apart(r->pVa, p->uvA) || apart(r->pVb, p->uvB)))
+        return r;
+      r = r->next;
+    } while (r && r != xh->refpt0);
+  return nullptr;
+}
+
 void ag_ssx_contact_add_to_pair(AG_SSX_PT *ring, AG_SBX_PAIR *pair, AG_SSX_WORK *work,
                                 AG_XSS_HEADER *xh, double ftol, int *status) {
   AG_SSX_PT *p = ring;
   if (!p || !pair) return;
   do {
-    if (!ag_ssx_contact_known(p, pair->contacts, ftol)) {
+    // A contact point a pair elsewhere on either surface found already (a
+    // surface closed in space but not in its parameters meets it again at
+    // the other end of its domain) is that point: filed here under its id,
+    // with no second reference point and no second set of branch ends.
+    AG_XSS_REFPT *same = ag_ssx_contact_known(p, pair->contacts, ftol)
+                             ? nullptr
+                             : ag_ssx_refpt_at(xh, p, ftol);
+    if (same) {
+      p->index = same->V_id;
+      if (ag_ssx_contact_file(work, p) < 0) {
+        *status = AG_SSX_NO_MEMORY;
+        return;
+      }
+    } else if (!ag_ssx_contact_known(p, pair->contacts, ftol)) {
       AG_SSX_END *ends = nullptr;
       const int c = ag_ssx_contact_class(work, p, &ends, status);
       if (*status) return;

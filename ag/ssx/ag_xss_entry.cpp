@@ -297,7 +297,8 @@ static int ag_xss_ends_continue(const AG_XSS_CRV_ENDS &a, int ea, const AG_XSS_C
  * branch): merged runs then join curves through a branch point along
  * their own branches, never round its corner.  Nothing when an end cannot
  * be evaluated or a curve cannot be reversed. */
-static void ag_xss_order_runs(AG_CRVS_LIST *list) {
+static void ag_xss_order_runs(AG_CRVS_LIST *list, std::vector<int> *starts) {
+  starts->clear();
   std::vector<AG_XSS_CRV_ENDS> c;
   for (AG_CRVS *n = list->crvs0; n; n = n->next) {
     AG_XSS_CRV_ENDS e;
@@ -330,6 +331,7 @@ static void ag_xss_order_runs(AG_CRVS_LIST *list) {
       // A chain starts at a free end (open chains first, loops after).
       int e = link[2 * i] < 0 ? 0 : (link[2 * i + 1] < 0 ? 1 : (pass ? 0 : -1));
       if (e < 0) continue;
+      starts->push_back((int)order.size());
       for (int cur = i, in = e; cur >= 0 && !used[cur];) {
         used[cur] = 1;
         order.push_back(c[cur].crv);
@@ -341,25 +343,64 @@ static void ag_xss_order_runs(AG_CRVS_LIST *list) {
     }
   for (size_t k = 0; k < order.size(); k++)
     if (flip[k]) {
-      if (!ag_crv_reverse(order[k])) return;
+      if (!ag_crv_reverse(order[k])) {
+        starts->clear();
+        return;
+      }
       ag_crv_dom_negshift(order[k]);
     }
   size_t k = 0;
   for (AG_CRVS *m = list->crvs0; m && k < order.size(); m = m->next) m->crv = order[k++];
+  if (k != order.size()) starts->clear();
 }
 
-/* Merges the curves of the list into one and splits it into its connected
- * runs, one new curve per run: 0; -1 when the runs cannot be made. */
-static int ag_xss_regroup(AG_CRVS_LIST *list) {
-  if (!list || list->n < 1) return 0;
-  ag_xss_order_runs(list);
-  AG_CURVE *all = ag_crvl_merge(list);
+/* The curves of list from index i0 to i1 (exclusive) merged into one and
+ * split into its connected runs, appended to *out: 0; -1 when the runs
+ * cannot be made.  The curves of the stretch are freed. */
+static int ag_xss_regroup_run(AG_CURVE **crvs, int i0, int i1, AG_CRVS_LIST **out) {
+  AG_CRVS_LIST *run = ag_bld_crvl(crvs[i0]);
+  int ok = run != nullptr;
+  for (int i = i0 + 1; i < i1; i++) {
+    if (ok && ag_crvl_add(run, crvs[i]) != 0) ok = 0;
+    if (!ok) ag_ob_delete_as(&crvs[i]);
+  }
+  if (!ok) {
+    if (run) ag_ob_delete_as(&run);
+    else ag_ob_delete_as(&crvs[i0]);
+    return -1;
+  }
+  AG_CURVE *all = ag_crvl_merge(run);
+  ag_ob_delete_as(&run);
   if (!all) return -1;
-  AG_CRVS_LIST *l = list;
   const double t0 = all->bs0 && all->bs0->node0 ? *all->bs0->node0->t : 0.0;
-  const int ok = ag_crv_split_runs(t0, all, 1, &l) != nullptr;
+  ok = ag_crv_split_runs(t0, all, 1, out) != nullptr;
   ag_ob_delete_as(&all);
   return ok ? 0 : -1;
+}
+
+/* Merges the curves of each chain of the list into one and splits it
+ * into its connected runs, one new curve per run: 0; -1 when the runs
+ * cannot be made.  Chains that meet end to end at a branch point stay
+ * apart (two loops through a tangent point are two curves). */
+static int ag_xss_regroup(AG_CRVS_LIST *list) {
+  if (!list || list->n < 1) return 0;
+  std::vector<int> starts;
+  ag_xss_order_runs(list, &starts);
+  if (starts.empty()) starts.push_back(0);
+  std::vector<AG_CURVE *> crvs;
+  for (AG_CRVS *n = list->crvs0; n; n = n->next == list->crvs0 ? nullptr : n->next) {
+    crvs.push_back(n->crv);
+    n->crv = nullptr;
+  }
+  ag_db_crvl_nodes(&list->crvs0);
+  list->crvs = nullptr;
+  list->n = 0;
+  starts.push_back((int)crvs.size());
+  int st = 0;
+  for (size_t k = 0; k + 1 < starts.size(); k++)
+    if (starts[k] < starts[k + 1] && ag_xss_regroup_run(crvs.data(), starts[k], starts[k + 1], &list) < 0)
+      st = -1;
+  return st;
 }
 
 void ag_x_surf_surf(AG_XSS_3D_HEADER *xh, double tol, AG_MMBOX *region, int check, int *status) {

@@ -469,7 +469,13 @@ int ag_te_pair_join(AG_FACE *F, AG_FACE *G, double tol) {
             if (bg->btype < 0 || !bg->te0) return 0;
             AG_TEDGE *b = bg->te0;
             for (int wb = 0; wb < AG_JOIN_MAX_WALK && !a->twin; wb++) {
-              if (!b->twin && b->edge && b->pedge) {
+              // Edges whose boxes lie apart cannot meet within tol (a's
+              // box asked afresh: a join before may have cut its curve).
+              AG_MMBOX *bb = !b->twin && b->edge && b->pedge ? ag_box(b->edge) : nullptr;
+              AG_MMBOX *ac = bb && a->edge ? ag_box(a->edge) : nullptr;
+              const bool apart = ac && bb->min && bb->max && ac->min && ac->max &&
+                                 !ag_box_overlap_tol(ac, bb, btol, 3);
+              if (!b->twin && b->edge && b->pedge && !apart) {
                 const int n = ag_edge_join(a, b, tol, nullptr);
                 if (n > 0) total += n;
               }

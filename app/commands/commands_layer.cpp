@@ -28,6 +28,7 @@
 #include "commands/sketch_commands.h"
 #include "commands/solid_edges.h"
 #include "commands/surface_blend.h"
+#include "commands/text_outlines.h"
 #include "commands/surface_commands.h"
 #include "commands/surface_curves.h"
 #include "commands/surface_edits.h"
@@ -136,6 +137,8 @@ static const CommandEntry k_ModelingCommands[] = {
     // Curves through points.
     {"InterpCrv", InterpCrvCommand, 0},
     {"Curve", CurveCommand, 0},
+    // Text outlines.
+    {"Text", TextCommand, 0},
     // Handle-bar editing.
     {"HBar", HBarCommand, 0},
     // Surfaces from points and curves.
@@ -258,12 +261,12 @@ static void RegisterClassCommands(void) {
 }
 
 // The point pick's "along" snap asks for its guide with the line inputs.
-// The mesh densities', the mesh and the revolution dialogs are registered
-// with the platform.
+// The mesh densities', the mesh, the revolution and the text dialogs are
+// registered with the platform.
 static int32_t CommandsStart(void) {
   g_AlongSegmentInput = GetLineSegment;
   g_AlongPlaneSegmentInput = GetAlongLineConstrained;
-  return RegisterDensityDialog() && RegisterMeshDialog() && RegisterRevDialog();
+  return RegisterDensityDialog() && RegisterMeshDialog() && RegisterRevDialog() && RegisterTextDialog();
 }
 
 static void CommandsStop(void) {

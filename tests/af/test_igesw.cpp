@@ -2,7 +2,9 @@
 // section as the reader sees it, entities 126 and 128, colours and the
 // handling of write failures.
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,18 @@ TEST(IgesWriterReals, EveryDoubleReadsBackExactly) {
   // Values whose 16-digit text would read back as a neighbouring double.
   const double values[] = {0.1 + 0.2, 1.0 / 3.0, M_PI, sqrt(2.0) / 2.0, 5e-324, 1.7976931348623157e308};
   for (double v : values) EXPECT_EQ(v, Real(PutRealText(v))) << PutRealText(v);
+  // Any bit pattern of a finite double, subnormals included.
+  uint64_t state = 88172645463325252ull;
+  for (int i = 0; i < 4000; i++) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    uint64_t bits = i % 2 ? state : state >> 12;
+    double v;
+    memcpy(&v, &bits, sizeof v);
+    if (!std::isfinite(v)) continue;
+    const std::string t = PutRealText(v);
+    ASSERT_EQ(v, Real(t)) << t;
+    ASSERT_NE(std::string::npos, t.find('.')) << t;
+  }
   EXPECT_EQ(AF_ILLEGAL_INPUT, [] {
     Writer wr;
     AF_IGESW_Begin(&wr.w);

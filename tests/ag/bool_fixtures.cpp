@@ -8,6 +8,7 @@
 
 #include "ag/ag_entry.h"
 #include "ag/ag_mass.h"
+#include "ag/ag_sh_bool.h"
 #include "ag/ag_srf_edit.h"
 #include "ag/ag_topo_ops.h"
 #include "bez_patch.h"
@@ -66,12 +67,12 @@ AG_SHELL *BoolTorus(double R, double r) {
   return bool_one_face(srf);
 }
 
-AG_SHELL *BoolSlab(const double *d) {
+AG_SHELL *BoolSlab(const double *d, double rise) {
   std::vector<double> cps;
   for (int i = 0; i < 4; i++)
     for (int j = 0; j < 4; j++) {
       const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
-      cps.insert(cps.end(), {i / 3.0, j / 3.0, inner ? 1.6 : 1.0});
+      cps.insert(cps.end(), {i / 3.0, j / 3.0, inner ? 1.0 + rise : 1.0});
     }
   AG_SURFACE *srf = MakeBezPatch(3, 3, 3, 0, cps);
   if (!srf) return nullptr;
@@ -88,6 +89,29 @@ AG_SHELL *BoolSlab(const double *d) {
   if (f) ag_ob_delete_as(&f);
   if (sh && d) ag_translate(sh, d);
   return sh;
+}
+
+AG_FACE *BoolBoredSlabTop(double rise) {
+  AG_SHELL *slab = BoolSlab(nullptr, rise);
+  const double B[3] = {0.5, 0.5, -1}, T[3] = {0.5, 0.5, 4};
+  AG_SHELL *cyl = BoolCylinder(B, T, 0.2);
+  int status = 0;
+  AG_SHELL *sh = slab && cyl ? ag_sh_bool_flip1(slab, cyl, 1e-6, &status) : nullptr;
+  ag_ob_delete_as(&slab);
+  ag_ob_delete_as(&cyl);
+  if (!sh) return nullptr;
+  AG_FACE *top = nullptr;
+  double zmax = -1e300;
+  AG_FACE *f = sh->f;
+  do {
+    double lo[3], hi[3];
+    const bool holed = f->ob && f->ob->next != f->ob;
+    if (holed && ag_box_get(f, lo, hi) == 0 && hi[2] > zmax) zmax = hi[2], top = f;
+    f = f->next;
+  } while (f && f != sh->f);
+  AG_FACE *copy = top ? static_cast<AG_FACE *>(ag_ob_copy(top)) : nullptr;
+  ag_ob_delete_as(&sh);
+  return copy;
 }
 
 AG_SHELL *BoolScaled(AG_SHELL *sh, double s) {

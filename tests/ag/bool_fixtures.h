@@ -54,8 +54,15 @@ AG_SHELL *BoolCylinder(const double *B, const double *T, double r);
 AG_SHELL *BoolCone(const double *B, const double *T, double r);
 AG_SHELL *BoolSphere(const double *c, double r);
 AG_SHELL *BoolTorus(double R, double r);
-/* The bicubic face extruded by (0, 0, 0.5), moved by d. */
-AG_SHELL *BoolSlab(const double *d);
+/* The bicubic face extruded by (0, 0, 0.5), moved by d: z = 1 + 9 rise
+ * x(1-x) y(1-y) over [0, 1]^2 (its inner control points at 1 + rise). */
+AG_SHELL *BoolSlab(const double *d, double rise = 0.6);
+/* The top face of the slab of the given rise (moved by nothing) after the
+ * bore of radius 0.2 along z through (0.5, 0.5), copied out of the
+ * difference (the higher of its two faces with a hole): the bicubic z =
+ * 1.5 + 9 rise x(1-x) y(1-y), x = u and y = v, trimmed by the cylinder.
+ * Null when a step fails. */
+AG_FACE *BoolBoredSlabTop(double rise);
 /* A copy of sh scaled by s about the origin (a new shell). */
 AG_SHELL *BoolScaled(AG_SHELL *sh, double s);
 

@@ -230,4 +230,99 @@ TEST_F(SsxHard, EngineCurvesRunAlongTheNormalsCrossProduct) {
     }
 }
 
+/* Curves crossing at tangent points: the branches through each point
+ * are traced to it and the curves come back whole, none turning onto
+ * the other at a tangent point; the tangent points are reported once.
+ * Equal cylinders on perpendicular axes (typed, where the closed form
+ * declines, and free-form) meet in two ellipses in the planes y = x and
+ * y = -x, of semi-axes sqrt 2 and 1, touching at (0, 0, -1) and (0, 0, 1);
+ * a torus (R 2, r 1/2 or 1) and its bitangent plane through the centre
+ * meet in two circles of radius 2 about (0, r, 0) and (0, -r, 0). */
+TEST_F(SsxHard, CurvesThroughTangentPointsComeBackWhole) {
+  const SrfSpec cyl = CylinderSpec(1, 4);
+  const SrfSpec cylx = Shifted(TiltedY(cyl, M_PI / 2), -2, 0, 0);
+  const SrfSpec cyly = Shifted(TiltedX(cyl, -M_PI / 2), 0, -2, 0);
+  const SrfSpec tor = SsxUntyped(TorusSpec(2, 0.5)), tor1 = SsxUntyped(TorusSpec(2, 1));
+  const SrfSpec pln = TiltedY(SsxPlaneZ(0, -4, 4, -4, 4), asin(0.25));
+  const SrfSpec pln1 = TiltedY(SsxPlaneZ(0, -4, 4, -4, 4), asin(0.5));
+  // The ellipse's perimeter: 4 sqrt 2 E(1/2), E the complete elliptic
+  // integral of the second kind at parameter 1/2.
+  const double ellipse = 4 * M_SQRT2 * 1.3506438810476755;
+  const double tA[3] = {0, 0, -1}, tB[3] = {0, 0, 1};
+  // The torus's tangent points: in the plane y = 0 the plane (turned by a,
+  // sin a = r / R = 1/4, about y) is a line touching the tube's circles
+  // about (+-R, 0, 0); the feet of their centres, R cos a from the origin
+  // along the line (cos a, 0, -sin a).
+  struct Row {
+    const char *name;
+    SrfSpec a, b;
+    int kind;  // 0 ellipses, 1 circles
+    double r;  // the tube's radius
+  } rows[] = {
+      {"equal cylinders, typed", cylx, cyly, 0, 0},
+      {"equal cylinders, free-form", SsxUntyped(cylx), SsxUntyped(cyly), 0, 0},
+      {"torus r 1/2 on its bitangent plane", tor, pln, 1, 0.5},
+      {"torus r 1 on its bitangent plane", tor1, pln1, 1, 1.0},
+  };
+  for (const Row &r : rows)
+    for (int o = 0; o < 2; o++) {
+      SCOPED_TRACE(std::string(r.name) + (o ? " (B, A)" : " (A, B)"));
+      Pair p(o ? r.b : r.a, o ? r.a : r.b);
+      int st = 0;
+      ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &st);
+      EXPECT_EQ(st, 0);
+      ASSERT_TRUE(p.xh->x_crvs);
+      ASSERT_EQ(p.xh->x_crvs->n, 2);
+      double want[2][3];
+      if (r.kind == 0) {
+        ag_v_copy(tA, want[0], 3);
+        ag_v_copy(tB, want[1], 3);
+      } else {
+        const double sa = r.r / 2, ca = sqrt(1 - sa * sa);
+        const double T0[3] = {2 * ca * ca, 0, -2 * ca * sa}, T1[3] = {-2 * ca * ca, 0, 2 * ca * sa};
+        ag_v_copy(T0, want[0], 3);
+        ag_v_copy(T1, want[1], 3);
+      }
+      int sides = 0;
+      for (int i = 0; i < 2; i++) {
+        AG_CURVE *c = p.crv(i);
+        EXPECT_TRUE(SsxCrvClosed(c));
+        EXPECT_LT(SsxCrvDistSrf(c, p.a.get()), 1e-6);
+        EXPECT_LT(SsxCrvDistSrf(c, p.b.get()), 1e-6);
+        const double len = SsxCrvLength(c);
+        EXPECT_NEAR(len, r.kind == 0 ? ellipse : 4 * M_PI, 1e-5 * len);
+        // The whole curve on one ellipse (circle): the side it takes at
+        // the first sample it keeps everywhere.
+        // off: the distance from the ellipse (circle) of side +1 or -1.
+        auto off = [&](const double *P, int sd) {
+          const double C[3] = {0, r.r * sd, 0};
+          return r.kind == 0 ? fabs(P[1] - sd * P[0]) : fabs(ag_v_dist(P, C, 3) - 2.0);
+        };
+        double P[3];
+        int side = 0;
+        double worst = 0.0;
+        for (int k = 0; k <= 400; k++) {
+          SsxCrvAt(c, k / 400.0, P);
+          if (!side && ag_v_dist(P, want[0], 3) > 0.1 && ag_v_dist(P, want[1], 3) > 0.1)
+            side = off(P, 1) < off(P, -1) ? 1 : -1;
+          if (side) worst = fmax(worst, off(P, side));
+        }
+        EXPECT_NE(side, 0);
+        EXPECT_LT(worst, 1e-6) << i;
+        sides += side;
+      }
+      EXPECT_EQ(sides, 0);  // one curve on each
+      // Both tangent points, once each.
+      ASSERT_TRUE(p.xh->x_pts);
+      EXPECT_EQ(p.xh->x_pts->n, 2);
+      for (int k = 0; k < 2; k++) {
+        int seen = 0;
+        if (p.xh->x_pts->n)
+          for (AG_CPOINT *q = p.xh->x_pts->cp1; q; q = q == p.xh->x_pts->cpn ? nullptr : q->next)
+            seen += ag_v_dist(q->P, want[k], 3) < 1e-6;
+        EXPECT_EQ(seen, 1) << k;
+      }
+    }
+}
+
 }  // namespace

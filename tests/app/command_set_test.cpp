@@ -105,7 +105,6 @@ static const char *const k_OwnNames[] = {
 static const char *const k_Waiting[] = {
     // RegisterCommands' own names.
     "InterpCrvSrf",
-    "Text",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
     "amvrbmode", "amvrbdebug", "amfltf",

@@ -936,3 +936,22 @@ TEST(IgesReadEntry, UniformOffsetCurveIsOffsetInItsPlane) {
     EXPECT_NEAR(want1[i], P1[i], 1e-12);
   }
 }
+
+TEST(IgesReadRoundTrip, HoleInAWholePlaneStaysAHole) {
+  // A unit plane patch with the hole [0.4, 0.6]^2: its outer loop runs
+  // along the patch's domain, so once read it leaves the face looking
+  // whole; the bounded surface's second loop must still be a hole.
+  for (int surface : {143, 144}) {
+    SCOPED_TRACE(surface);
+    AG_OB *ob = PlanePatch({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    AG_CURVE *pcrv = SquareLoop(0.4, 0.6, false, false), *model = nullptr;
+    ASSERT_EQ(0, AF_BuildAG_FACEFromTrimLoops(128, &ob, 1, 2, &model, &pcrv));
+    ObPtr keep(ob);
+    ASSERT_EQ(AG_ID_FACE, ob->rec);
+    ASSERT_NEAR(0.96, MeasureFace(static_cast<AG_FACE *>(ob)).area, 1e-12);
+    RoundTrip rt(ob, 0, surface);
+    for (int rc : rt.rcs) EXPECT_EQ(0, rc);
+    ASSERT_EQ(1u, rt.got.Faces().size());
+    EXPECT_NEAR(0.96, rt.got.FaceArea(), 1e-9);
+  }
+}

@@ -185,6 +185,9 @@ int ag_fil_edge_end(const AG_FIL_EDGE *rec, int end, double *P, double *T);
  * fields of te and its twin are recomputed for the test and then put back. */
 int ag_fil_te_class(AG_TEDGE *te, int *status);
 
+/* The tedge of cp at the face, loop and edge position of te in sh (cp a
+ * copy of sh, or sh a copy of cp); null when there is none. */
+AG_TEDGE *ag_sh_te_in_copy(AG_SHELL *sh, AG_SHELL *cp, AG_TEDGE *te);
 /* Builds the fillet edge records of sh: the creased and open edges, chained
  * into runs where they continue each other within half a degree at a
  * vertex where no third record ends; selected by the first nsel tedges of

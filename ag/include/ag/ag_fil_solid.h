@@ -36,8 +36,9 @@
 /* The report.  edge: the index in the caller's tedge array (-1 none);
  * vertex: the vertex id of a corner (0 none); face: 1 face A, 2 face B (0
  * none); handler: the corner type whose handler failed; for a fold (u, v)
- * on the folding face's surface and the radius.  te: the first tedge of
- * the result without a twin, for a failed result check. */
+ * on the folding face's surface, the radius and, in te, the caller's
+ * tedge of the crease whose fillet folds.  te: the first tedge of the
+ * result without a twin, for a failed result check. */
 struct AG_FIL_REPORT {
   int code;
   int stage;

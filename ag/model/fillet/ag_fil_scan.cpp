@@ -250,8 +250,8 @@ static void fil_chain(AG_FIL_EDGE **ring) {
  * The working copy
  * ------------------------------------------------------------------------ */
 
-/* The tedge of cp at the face, loop and edge position of te in sh. */
-static AG_TEDGE *fil_te_in_copy(AG_SHELL *sh, AG_SHELL *cp, AG_TEDGE *te) {
+AG_TEDGE *ag_sh_te_in_copy(AG_SHELL *sh, AG_SHELL *cp, AG_TEDGE *te) {
+  if (!sh || !cp || !te) return nullptr;
   AG_FACE *f = sh->f, *g = cp->f;
   if (!f || !g) return nullptr;
   do {
@@ -398,7 +398,7 @@ static int fil_repoint(AG_FIL_EDGE *ring, AG_SHELL *sh, AG_SHELL *cp) {
   do {
     AG_FIL_TE *s = e->sides;
     if (s) do {
-        s->te = fil_te_in_copy(sh, cp, s->te);
+        s->te = ag_sh_te_in_copy(sh, cp, s->te);
         if (!s->te) return 4;
         s = s->next;
       } while (s != e->sides);

@@ -51,10 +51,24 @@ struct PairRun {
   }
 };
 
-/* Fills the report's fold fields. */
-void report_fold(int face, const double *uv, double radius) {
+/* The tedge of the run between faces fa and fb (on either of them), or
+ * null. */
+AG_TEDGE *crease_between(AG_FIL_EDGE *edge, AG_FACE *fa, AG_FACE *fb) {
+  AG_FIL_TE *s = edge->sides;
+  if (s) do {
+      AG_TEDGE *te = s->te;
+      AG_FACE *f = te ? ag_te_face(te) : nullptr, *g = te && te->twin ? ag_te_face(te->twin) : nullptr;
+      if ((f == fa && g == fb) || (f == fb && g == fa)) return te;
+      s = s->next;
+    } while (s != edge->sides);
+  return nullptr;
+}
+
+/* Fills the report's fold fields; te is the crease in the working copy. */
+void report_fold(AG_TEDGE *te, int face, const double *uv, double radius) {
   AG_FIL_REPORT *r = ag_fil_report_edit();
   r->stage = AG_FIL_STAGE_FOLD;
+  r->te = te;
   r->face = face;
   r->u = uv[0];
   r->v = uv[1];
@@ -113,7 +127,7 @@ int ag_fil_edge_faces(AG_SHELL *copy, double tol, AG_FIL_EDGE *edge, AG_FIL_FREF
     int face = 0;
     double uv[2] = {0, 0};
     if (ag_fil_seg_fold(&c, s, &face, uv)) {
-      report_fold(face, uv, edge->radius);
+      report_fold(crease_between(edge, fa, fb), face, uv, edge->radius);
       return 1;
     }
     if (ag_fil_seg_topo(copy, tol, edge, fa, fb, &c, s) != 0) {
@@ -234,8 +248,9 @@ int ag_prc_off_seg(AG_SHELL *copy, AG_FIL_EDGE *edge, int end, AG_FIL_PIECE *cha
         ag_crv_end_pt(rail, 1, R1);
         ag_crv_end_pt(O, 0, O0);
         ag_crv_end_pt(O, 1, O1);
-        const bool s0 = ag_v_dist(R0, O0, 3) < kEndTol, s1 = ag_v_dist(R0, O1, 3) < kEndTol;
-        const bool rev = s0 || (!s0 && !s1 && ag_v_dist(R1, O0, 3) < kEndTol);
+        // The continuation chains on with the fillet's rail, head to tail:
+        // it starts where the rail ends or ends where the rail starts.
+        const bool rev = ag_v_dist(R0, O0, 3) < kEndTol || ag_v_dist(R1, O1, 3) < kEndTol;
         if (rev) {
           ag_crv_reverse(rail);
           ag_crv_reverse(pc);
@@ -431,7 +446,8 @@ int ag_fil_solid_edges(AG_SHELL *solid, int mode, int count, AG_TEDGE **tedges,
   };
   if (scan != 0 || *status || !copy) {
     cleanup(false, false);
-    return fail(1, AG_FIL_STAGE_SCAN);
+    // No selected edge is a crease: the first of them is named.
+    return fail(1, AG_FIL_STAGE_SCAN, scan == 3 && count > 0 ? 0 : -1);
   }
   const int bad = ag_fil_vtx_types(copy, edges, &vtxs, nvtx);
   if (bad != 0) {
@@ -442,6 +458,9 @@ int ag_fil_solid_edges(AG_SHELL *solid, int mode, int count, AG_TEDGE **tedges,
   AG_FIL_EDGE *failed = nullptr;
   if (ag_fil_edges_all(copy, tol, edges, sine, status, &failed) != 0) {
     const int idx = caller_index(failed, count, tedges);
+    // The report names the caller's tedge, not the copy's.
+    AG_FIL_REPORT *r = ag_fil_report_edit();
+    r->te = r->te ? ag_sh_te_in_copy(copy, solid, r->te) : nullptr;
     cleanup(false, false);
     return fail(3, AG_FIL_STAGE_NONE, idx);
   }

@@ -101,17 +101,20 @@ int ag_xoo_face_extend(int end, AG_FACE *face, double L) {
   if (!face || !face->srf || !face->ob || !face->ob->te0) return 1;
   double ur[2], vr[2];
   if (ag_srf_get_domain(face->srf, ur, vr) != 0) return 1;
-  if (face->srf->mu == 1) {
-    double P[3], Su[3], Sv[3];
-    if (ag_eval2_1(end ? ur[1] : ur[0], vr[0], face->srf, P, Su, Sv) < 0) return 1;
-    const double len = ag_v_len(Su, 3);
-    if (len < ag_mach_eps10) return 1;
-    const int ok = end ? ag_srf_extend_side(face->srf, ur[1] + L / len)
-                       : ag_srf_extend_side2(face->srf, ur[0] - L / len);
-    if (!ok) return 1;
-  } else if (ag_srf_extend_by_seg(&face->srf, end ? 1 : 3, L) != 0) {
+  // The end spans carried on: exactly by L for degree 1, by about L
+  // otherwise (the speed at the end taken along).  Carrying them on puts
+  // no knot at the old end, where the end face's cut usually runs (the
+  // fillet of a face pair stops where the faces stop); a strip joined
+  // there would put the cut on the seam of two patches.  A span that
+  // cannot be carried on gets the strip.
+  double P[3], Su[3], Sv[3];
+  if (ag_eval2_1(end ? ur[1] : ur[0], vr[0], face->srf, P, Su, Sv) < 0) return 1;
+  const double len = ag_v_len(Su, 3);
+  if (len < ag_mach_eps10) return 1;
+  const int carried = end ? ag_srf_extend_side(face->srf, ur[1] + L / len)
+                          : ag_srf_extend_side2(face->srf, ur[0] - L / len);
+  if (!carried && (face->srf->mu == 1 || ag_srf_extend_by_seg(&face->srf, end ? 1 : 3, L) != 0))
     return 1;
-  }
   double nr[2], nv[2];
   if (ag_srf_get_domain(face->srf, nr, nv) != 0) return 1;
   const double u_new = end ? nr[1] : nr[0];

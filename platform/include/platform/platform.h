@@ -456,6 +456,7 @@ typedef UINT_PTR(CALLBACK *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 #define CB_RESETCONTENT 0x014B
 #define CB_SETCURSEL 0x014E
 #define CB_FINDSTRINGEXACT 0x0158
+#define CB_SELECTSTRING 0x014D
 #define CB_OKAY 0
 #define CB_ERR (-1)
 #define CB_ERRSPACE (-2)
@@ -1825,6 +1826,65 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR s, int n, LPSIZE sz);
 #define GetTextExtentPoint GetTextExtentPoint32A
 // Advances of the characters first..last (at most 255).  FALSE for bad arguments.
 BOOL GetCharWidthA(HDC dc, UINT first, UINT last, INT *widths);
+
+// Glyph outlines of the selected TrueType font, unhinted.  A negative
+// lfHeight is the em height in device units, so a font made at minus its
+// em square gives outlines in font units (no size limit applies to
+// outlines).  Coordinates are 16.16 fixed point (value + fract / 65536),
+// y up from the baseline at the glyph's origin.
+typedef struct _FIXED { WORD fract; SHORT value; } FIXED;
+typedef struct tagPOINTFX { FIXED x, y; } POINTFX;
+// One record of a polygon: cpfx points of wType.  A line record's points
+// each end a straight segment; a quadratic record's points are control
+// points, the last one on the curve, with the curve points between two
+// neighbouring controls implied at their midpoint.
+typedef struct tagTTPOLYCURVE { WORD wType; WORD cpfx; POINTFX apfx[1]; } TTPOLYCURVE;
+// A closed polygon: cb bytes in all (this header and its records).
+typedef struct tagTTPOLYGONHEADER { DWORD cb; DWORD dwType; POINTFX pfxStart; } TTPOLYGONHEADER;
+typedef struct _MAT2 { FIXED eM11, eM12, eM21, eM22; } MAT2;
+typedef struct _GLYPHMETRICS {
+  UINT gmBlackBoxX, gmBlackBoxY;
+  POINT gmptGlyphOrigin;
+  SHORT gmCellIncX, gmCellIncY;
+} GLYPHMETRICS, *LPGLYPHMETRICS;
+#define GGO_METRICS 0
+#define GGO_NATIVE 2
+#define TT_POLYGON_TYPE 24
+#define TT_PRIM_LINE 1
+#define TT_PRIM_QSPLINE 2
+#define TT_PRIM_CSPLINE 3
+// The character's metrics into gm and, for GGO_NATIVE, its outline: the
+// byte count needed when cb is 0 (0 for a glyph without contours, e.g. a
+// blank), else the outline written to buf (cb at least that count) and the
+// count.  mat transforms the outline (x' = eM11 x + eM21 y, y' = eM12 x +
+// eM22 y).  GDI_ERROR for a bad context or argument, a glyph that cannot
+// be loaded or has cubic pieces, a coordinate past the 16.16 range, or a
+// buffer too small.
+DWORD GetGlyphOutlineA(HDC dc, UINT ch, UINT format, LPGLYPHMETRICS gm, DWORD cb, LPVOID buf,
+                       const MAT2 *mat);
+#define GetGlyphOutline GetGlyphOutlineA
+// Metrics of a scalable font.  The string fields hold byte offsets from
+// the record's start to the names that follow it.
+typedef struct _OUTLINETEXTMETRICA {
+  UINT otmSize;
+  TEXTMETRICA otmTextMetrics;
+  BYTE otmFiller;
+  UINT otmfsSelection, otmfsType;
+  INT otmsCharSlopeRise, otmsCharSlopeRun, otmItalicAngle;
+  UINT otmEMSquare;
+  INT otmAscent, otmDescent;
+  UINT otmLineGap;
+  RECT otmrcFontBox;
+  UINT otmusMinimumPPEM;
+  LPSTR otmpFamilyName, otmpFaceName, otmpStyleName, otmpFullName;
+} OUTLINETEXTMETRICA, OUTLINETEXTMETRIC, *LPOUTLINETEXTMETRIC;
+// The byte count of the metrics with their names when otm is null (0 for
+// a bad context); else fills otm when cb holds the whole record (the names
+// as far as cb reaches) and returns the count; 0 when cb is smaller than
+// the record.  Font-unit fields (ascent, descent, line gap, font box) are
+// at the font's size, otmEMSquare in font units.
+UINT GetOutlineTextMetricsA(HDC dc, UINT cb, LPOUTLINETEXTMETRIC otm);
+#define GetOutlineTextMetrics GetOutlineTextMetricsA
 // Icons and cursors
 #define IDC_ARROW MAKEINTRESOURCE(32512)
 #define IDC_IBEAM MAKEINTRESOURCE(32513)
@@ -2089,8 +2149,23 @@ BOOL GetSaveFileNameA(LPOPENFILENAME ofn);
 // e.g. "answer DejaVu Sans,12"; "answer cancel" cancels); without a script
 // answer it is cancelled.  On OK the LOGFONT gets the face name and a
 // screen height of the size, iPointSize the size in tenths of a point.
+// With CF_ENABLETEMPLATE the dialog is a real one instead, made from the
+// registered template lpTemplateName, which holds the standard controls:
+// the face list cmb1 (the installed TrueType faces), the style list cmb2
+// ("Regular", "Bold"), the size list cmb3 (points), the sample stc5 (shown
+// in the chosen font) and OK and Cancel.  CF_INITTOLOGFONTSTRUCT selects
+// the LOGFONT's face, weight and size at start.  With CF_ENABLEHOOK the
+// hook gets every message first (WM_INITDIALOG with the CHOOSEFONT as
+// lParam); a non-zero answer stops the dialog's own handling.  OK takes the
+// face, weight and size into the LOGFONT and iPointSize.
 #define CF_SCREENFONTS 0x00000001
+#define CF_ENABLEHOOK 0x00000008
+#define CF_ENABLETEMPLATE 0x00000010
 #define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define cmb1 0x0470
+#define cmb2 0x0471
+#define cmb3 0x0472
+#define stc5 0x0444
 #define CF_FORCEFONTEXIST 0x00010000
 #define CF_TTONLY 0x00040000
 typedef UINT_PTR(CALLBACK *LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);

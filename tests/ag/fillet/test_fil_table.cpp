@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,16 @@
 #include "bool_fixtures.h"
 #include "fil_fixtures.h"
 #include "fil_shapes.h"
+#include "srf_fixtures.h"
 
 #if ZT_HAVE_OCCT
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -37,6 +45,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #endif
 
 namespace {
@@ -318,8 +327,11 @@ OcctResult OcctEdgeFillet(const TopoDS_Shape &shape, const std::vector<Seg3> &ed
                           const std::vector<double> &radii) {
   BRepFilletAPI_MakeFillet mk(shape);
   int added = 0;
-  for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
-    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+  // Each edge once (an explorer meets it once per face).
+  TopTools_IndexedMapOfShape all;
+  TopExp::MapShapes(shape, TopAbs_EDGE, all);
+  for (int i = 1; i <= all.Extent(); i++) {
+    const TopoDS_Edge &E = TopoDS::Edge(all(i));
     gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
     for (size_t k = 0; k < edges.size(); k++) {
       const Seg3 &s = edges[k];
@@ -392,6 +404,7 @@ TEST(FilTable, AllTwelveBoxEdges) {
     if (run.code == 0) ExpectSolid(run.result, V, A, 26, name);
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBoxFillet(AllEdges(), r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
       EXPECT_EQ(peer.faces, 26) << name;
@@ -428,6 +441,7 @@ TEST(FilTable, OneBoxEdge) {
     if (run.code == 0) ExpectSolid(run.result, V, A, 7, name);
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBoxFillet(kOneEdge, r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, V, 1e-5 * V) << name;
       EXPECT_EQ(peer.faces, 7) << name;
@@ -478,10 +492,13 @@ TEST(FilTable, TopRimOfAHoleThroughAPlate) {
   run.code = ag_fil_solid_edges(sh, 0, 1, &te, &r, 1e-4, kSine, &run.result, &run.status);
   EXPECT_EQ(run.code, 0) << ag_fil_stage_name(ag_fil_last_report()->stage);
   run.ExpectInputKept();
-  // The area is not checked: the mass module's area of the seam-crossing
-  // band left on the hole's wall comes out 0.31 short of 2 pi r R, while
-  // the volume (the same faces) is exact.
-  if (run.code == 0) ExpectSolid(run.result, V, 0, 8, "hole rim", 1);
+  // The top face loses the ring between radii R and R + r, the wall a
+  // band of height r, and the quarter torus of the fillet comes in.
+  const double A0 = 240.0 - 4.0 * M_PI;
+  const double A = A0 - M_PI * ((R + r) * (R + r) - R * R) - 2.0 * M_PI * R * r +
+                   M_PI * r * (M_PI * (R + r) - 2.0 * r);
+  EXPECT_NEAR(A, 224.84807, 1e-5);
+  if (run.code == 0) ExpectSolid(run.result, V, A, 8, "hole rim", 1);
 }
 
 TEST(FilTable, AllTwelveEdgesOfAThinPlate) {
@@ -549,6 +566,7 @@ TEST(FilTable, ThreeEdgesAtOneCorner) {
   }
 #if ZT_HAVE_OCCT
   const OcctResult peer = OcctBoxFillet(edges, r);
+  EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
   if (peer.volume > 0) {
     EXPECT_NEAR(peer.volume, V, 1e-5 * V);
     EXPECT_EQ(peer.faces, 10);
@@ -612,10 +630,9 @@ TEST(FilTable, BossFootAndRim) {
     EXPECT_NEAR(m.volume, r.volume, fmax(1e-6 * r.volume, 3 * m.volume_err)) << r.name;
 #if ZT_HAVE_OCCT
     const OcctResult peer = OcctBossFillet(r.z, r.r);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0) {
       EXPECT_NEAR(peer.volume, r.volume, 1e-5 * r.volume) << r.name;
-    } else {
-      ADD_FAILURE() << r.name << ": OCCT gave no checked fillet";
     }
 #endif
   }
@@ -737,6 +754,7 @@ TEST(FilTable, ShellFilletRows) {
                                            : r.shape == Pocket ? OcctPocket()
                                                                : OcctBox(),
                                            r.edges, r.radii);
+    EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
     if (peer.volume > 0 && r.V > 0) {
       EXPECT_NEAR(peer.volume, r.V, 1e-5 * r.V) << r.name;
     } else if (peer.volume > 0) {
@@ -772,6 +790,7 @@ TEST(FilTable, TwoEdgesAtOneCorner) {
   }
 #if ZT_HAVE_OCCT
   const OcctResult peer = OcctBoxFillet(edges, r);
+  EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
   if (peer.volume > 0) {
     EXPECT_NEAR(peer.volume, V, 1e-5 * V);
   }
@@ -803,11 +822,286 @@ TEST(FilTable, ThreeEdgesOfTwoRadiiAtOneCorner) {
   EXPECT_GT(rep->vertex, 0);
   EXPECT_STREQ(rep->step, "case 1: radii differ");
 #if ZT_HAVE_OCCT
-  // OCCT's fillet of the same corner, for the record (it gives none that
-  // its checker accepts on this machine class).
+  // OCCT's fillet of the same corner, for the record (its checker accepts
+  // it; its volume has no closed form to meet).
   const OcctResult peer = OcctEdgeFillet(OcctBox(), edges, radii);
   printf("OCCT, three edges r = 1, 1, 2: V = %.6f, %d faces\n", peer.volume, peer.faces);
 #endif
+}
+
+#if ZT_HAVE_OCCT
+/* OCCT's box with its four vertical edges rounded with radius rho, then
+ * the top edge from (2, 0, 10) to (8, 0, 10) filleted with r (its tangent
+ * chain taken along); measured. */
+OcctResult OcctTangentLoop(double rho, double r) {
+  TopoDS_Shape box = OcctBox();
+  BRepFilletAPI_MakeFillet mk(box);
+  for (TopExp_Explorer ex(box, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+    if (fabs(a.X() - b.X()) < 1e-9 && fabs(a.Y() - b.Y()) < 1e-9) mk.Add(rho, E);
+  }
+  mk.Build();
+  if (!mk.IsDone()) return OcctResult();
+  const TopoDS_Shape rounded = mk.Shape();
+  BRepFilletAPI_MakeFillet top(rounded);
+  for (TopExp_Explorer ex(rounded, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+    if (a.Distance(gp_Pnt(2, 0, 10)) + b.Distance(gp_Pnt(8, 0, 10)) < 1e-9 ||
+        a.Distance(gp_Pnt(8, 0, 10)) + b.Distance(gp_Pnt(2, 0, 10)) < 1e-9) {
+      top.Add(r, E);
+    }
+  }
+  top.Build();
+  if (!top.IsDone()) return OcctResult();
+  return OcctMeasure(top.Shape());
+}
+#endif
+
+TEST(FilTable, TangentLoopRoundTheTop) {
+  // The box with its four vertical edges rounded (rho = 2): the top face's
+  // loop is four lines and four arcs meeting tangentially.  One line
+  // selected takes the whole loop along as one chain.
+  const double rho = 2.0, q = 1.0 - M_PI / 4.0;
+  const double V1 = 1000.0 - 40.0 * rho * rho * q;
+  const double A1 = 600.0 - 160.0 - 32.0 * q + 40.0 * M_PI;
+  const std::vector<Seg3> vertical = {{{0, 0, 0}, {0, 0, 10}}, {{10, 0, 0}, {10, 0, 10}},
+                                      {{10, 10, 0}, {10, 10, 10}}, {{0, 10, 0}, {0, 10, 10}}};
+  FilletRun first;
+  first.Go(Box(), vertical, rho, 0, 1e-5);
+  ASSERT_EQ(first.code, 0);
+  ExpectSolid(first.result, V1, A1, 10, "rounded box");
+  const Pt3 a = {2, 0, 10}, b = {8, 0, 10};
+  struct Row {
+    double r;
+    int code;
+  } rows[] = {{0.5, 0}, {2.5, 3}};
+  for (const Row &row : rows) {
+    const double r = row.r;
+    const std::string name = "r = " + std::to_string(r);
+    AG_SHELL *sh = static_cast<AG_SHELL *>(ag_ob_copy(first.result));
+    AG_TEDGE *te = EdgeAlong(sh, a, b);
+    ASSERT_TRUE(te) << name;
+    FilletRun run;
+    run.input = sh;
+    run.before = static_cast<AG_SHELL *>(ag_ob_copy(sh));
+    run.zero_before = ag_zero_6;
+    // Fitted to 1e-4: the volume meets its formula to 1e-8.
+    run.code = ag_fil_solid_edges(sh, 0, 1, &te, &r, 1e-4, kSine, &run.result, &run.status);
+    const AG_FIL_REPORT *rep = ag_fil_last_report();
+    EXPECT_EQ(run.code, row.code) << name << ": " << ag_fil_stage_name(rep->stage);
+    run.ExpectInputKept();
+    if (row.code == 0) {
+      // Along the lines a quarter cylinder each (24 long in all); round the
+      // arcs the convex rim of a cylinder of radius rho, a full turn.
+      const double V = V1 - 24.0 * r * r * q -
+                       2.0 * M_PI * r * r * (q * rho - (5.0 / 6.0 - M_PI / 4.0) * r);
+      EXPECT_NEAR(V, 963.73955, 1e-5);
+      // The top face shrinks to the rounded square of side 10 - 2r with
+      // corners of radius rho - r, the walls lose a band r high round the
+      // loop, and the fillets come in.
+      const double top0 = 100.0 - 4.0 * rho * rho * q;
+      const double top1 = (10.0 - 2.0 * r) * (10.0 - 2.0 * r) - 4.0 * (rho - r) * (rho - r) * q;
+      const double loop = 24.0 + 2.0 * M_PI * rho;
+      const double A = A1 - (top0 - top1) - r * loop + 0.5 * M_PI * r * 24.0 +
+                       M_PI * r * (M_PI * (rho - r) + 2.0 * r);
+      EXPECT_NEAR(A, 550.83803, 1e-5);
+      ExpectSolid(run.result, V, A, 18, name);
+    } else {
+      // The ball is wider than the arcs: the fold is named on an arc of the
+      // caller's loop.
+      EXPECT_EQ(run.result, nullptr) << name;
+      EXPECT_EQ(rep->stage, AG_FIL_STAGE_FOLD) << name;
+      EXPECT_EQ(rep->edge, 0) << name;
+      EXPECT_EQ(rep->radius, r) << name;
+      ASSERT_TRUE(rep->te) << name;
+      const std::vector<AG_TEDGE *> mine = ShellEdges(sh);
+      EXPECT_NE(std::find(mine.begin(), mine.end(), rep->te), mine.end()) << name;
+      AG_CURVE *c = ag_te_edge(rep->te);
+      ASSERT_TRUE(c) << name;
+      double d[2], P[3];
+      ASSERT_EQ(ag_domain(c, d), 0);
+      ASSERT_GE(ag_eval_pt_crv(0.5 * (d[0] + d[1]), c, P), 0);
+      double arc = 1e9;
+      for (double cx : {2.0, 8.0})
+        for (double cy : {2.0, 8.0}) arc = fmin(arc, fabs(hypot(P[0] - cx, P[1] - cy) - rho));
+      EXPECT_NEAR(P[2], 10.0, 1e-9) << name;
+      EXPECT_LT(arc, 1e-6) << name << ": not an arc of the loop";
+    }
+#if ZT_HAVE_OCCT
+    if (row.code == 0) {
+      const OcctResult peer = OcctTangentLoop(rho, r);
+      EXPECT_GT(peer.volume, 0) << "OCCT gave no checked fillet";
+      if (peer.volume > 0) {
+        EXPECT_NEAR(peer.volume, 963.7395517650888, 1e-5 * 963.74) << name;
+      }
+    }
+#endif
+  }
+}
+
+
+/* The bump's control point (i, j) of the box's top: z = 10 on the rim,
+ * 10 + h on the four inner points. */
+std::vector<double> BumpPoint(int i, int j, double h) {
+  const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+  return {10.0 * i / 3.0, 10.0 * j / 3.0, 10.0 + (inner ? h : 0.0)};
+}
+
+/* The box [0, 10]^3 whose top is the bicubic bump: its rim is the top
+ * square, so the sides stay planar and the top edges straight, while the
+ * top's slope across them runs from 0 at the corners up the middle. */
+AG_SHELL *BumpBox(double h) {
+  SrfSpec spec = GridSpec(3, 3, 3, {0, 1}, {0, 1}, [h](int i, int j) { return BumpPoint(i, j, h); });
+  AG_SURFACE *bump = ReadSurface(spec).release();
+  if (!bump) return nullptr;
+  ag_srf_box(bump);
+  AG_FACE *faces[6] = {
+      QuadFace({0, 0, 0}, {0, 10, 0}, {10, 0, 0}),      // z = 0
+      QuadFace({0, 0, 0}, {10, 0, 0}, {0, 0, 10}),      // y = 0
+      QuadFace({0, 10, 0}, {0, 10, 10}, {10, 10, 0}),   // y = 10
+      QuadFace({0, 0, 0}, {0, 0, 10}, {0, 10, 0}),      // x = 0
+      QuadFace({10, 0, 0}, {10, 10, 0}, {10, 0, 10}),   // x = 10
+      SrfPolyFace(bump, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0),
+  };
+  AG_SHELL *sh = ag_bld_sh(nullptr, nullptr, nullptr, 0, nullptr);
+  for (AG_FACE *f : faces) {
+    int err = 0;
+    if (f) ag_sh_add_face(f, &sh, 0, &err);
+  }
+  PairTwins(sh);
+  ag_sh_set_outer(sh);
+  return sh;
+}
+
+#if ZT_HAVE_OCCT
+/* The same bump box in OCCT, its front top edge filleted with r; measured
+ * (volume -1 when a step fails). */
+OcctResult OcctBumpBoxFillet(double h, double r) {
+  TColgp_Array2OfPnt poles(1, 4, 1, 4);
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) {
+      const std::vector<double> P = BumpPoint(i, j, h);
+      poles(i + 1, j + 1) = gp_Pnt(P[0], P[1], P[2]);
+    }
+  Handle(Geom_BezierSurface) bump = new Geom_BezierSurface(poles);
+  BRepBuilderAPI_Sewing sew(1e-6);
+  sew.Add(BRepBuilderAPI_MakeFace(bump, 1e-9).Face());
+  const gp_Pnt c[8] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                       {0, 0, 10}, {10, 0, 10}, {10, 10, 10}, {0, 10, 10}};
+  const int quads[5][4] = {{0, 3, 2, 1}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+  for (const auto &q : quads) {
+    BRepBuilderAPI_MakePolygon poly(c[q[0]], c[q[1]], c[q[2]], c[q[3]], Standard_True);
+    sew.Add(BRepBuilderAPI_MakeFace(poly.Wire(), Standard_True).Face());
+  }
+  sew.Perform();
+  const TopoDS_Shape sewn = sew.SewedShape();
+  if (sewn.ShapeType() != TopAbs_SHELL) return OcctResult();
+  BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(sewn));
+  if (!solid.IsDone()) return OcctResult();
+  TopoDS_Shape body = solid.Solid();
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(body, g);
+  if (g.Mass() < 0) body.Reverse();
+  BRepFilletAPI_MakeFillet mk(body);
+  int added = 0;
+  for (TopExp_Explorer ex(body, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge &E = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(E)), b = BRep_Tool::Pnt(TopExp::LastVertex(E));
+    if (fabs(a.Y()) < 1e-9 && fabs(b.Y()) < 1e-9 && fabs(a.Z() - 10) < 1e-9 &&
+        fabs(b.Z() - 10) < 1e-9) {
+      mk.Add(r, E);
+      added++;
+      break;  // the explorer meets each edge once per face
+    }
+  }
+  if (added != 1) return OcctResult();
+  mk.Build();
+  if (!mk.IsDone()) return OcctResult();
+  return OcctMeasure(mk.Shape());
+}
+#endif
+
+TEST(FilTable, OneTopEdgeOfABoxWithABumpTop) {
+  // The front top edge between the plane y = 0 and a bicubic top.  Flat
+  // (h = 0), the top's offset is no plane, so the fillet is traced and
+  // fitted, yet the solid is the plain box's.  With the bump (h = 3) the
+  // crease opens from 90 degrees at the corners to 124 in the middle, and
+  // the bump's offset ends short of the end faces: the fillet runs on past
+  // the top's edge against a wall at each end (two more faces), carried
+  // through the corners (type 5).  No closed form there: OCCT's fillet of
+  // the same solid is the volume to meet, and the fillet face keeps the
+  // rolling ball's invariants (its centre r from the wall and from the
+  // bump).
+  const double r = 1.0, tol = 1e-4, q = 1.0 - M_PI / 4.0;
+  const Pt3 a = {0, 0, 10}, b = {10, 0, 10};
+  struct Row {
+    double h;
+    int faces;
+    double V;  // 0: OCCT's
+  } rows[] = {{0.0, 7, 1000.0 - 10.0 * r * r * q}, {3.0, 9, 0}};
+  for (const Row &row : rows) {
+    const double h = row.h;
+    const std::string name = "h = " + std::to_string(h);
+    {
+      // The shape itself: the bump's volume over the box in closed form
+      // (the four inner control points weigh (1/4)^2 each).
+      AG_SHELL *sh = BumpBox(h);
+      ExpectSolid(sh, 1000.0 + 100.0 * h * 4.0 / 16.0, 0, 6, name + ", the shape");
+      ag_ob_delete_as(&sh);
+    }
+    FilletRun whole;
+    whole.Go(BumpBox(h), {{a, b}}, r, 0, tol);
+    EXPECT_EQ(whole.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage);
+    whole.ExpectInputKept();
+    ASSERT_TRUE(whole.result) << name;
+    EXPECT_EQ(BoolCheckShell(whole.result, 0, 1), "") << name;
+    EXPECT_EQ(FaceCount(whole.result), row.faces) << name;
+    const BoolMeasure m = BoolMeasureShell(whole.result, 1e-4, 1e-6);
+    if (row.V > 0) {
+      EXPECT_NEAR(m.volume, row.V, 1e-6 * row.V) << name;
+    }
+#if ZT_HAVE_OCCT
+    const OcctResult peer = OcctBumpBoxFillet(h, r);
+    ASSERT_GT(peer.volume, 0) << name << ": OCCT gave no checked fillet";
+    EXPECT_NEAR(m.volume, peer.volume, 1e-4 * peer.volume) << name;
+    printf("bump box h = %g, one top edge: V = %.7f, OCCT %.7f\n", h, m.volume, peer.volume);
+#endif
+    if (h == 0) continue;
+    // The fillet face alone: at samples over it the ball's centre, r inside
+    // along the normal, lies r from the wall y = 0 and r from the bump.
+    FilletRun alone;
+    alone.Go(BumpBox(h), {{a, b}}, r, 1, tol);
+    ASSERT_EQ(alone.code, 0);
+    ASSERT_EQ(FaceCount(alone.result), 1);
+    AG_FACE *F = alone.result->f;
+    AG_SURFACE *S = F->srf;
+    AG_SURFACE *bump = nullptr;
+    for (AG_FACE *f = alone.input->f;; f = f->next) {
+      if (f->srf && f->srf->mu == 3) bump = f->srf;
+      if (f->next == alone.input->f) break;
+    }
+    ASSERT_TRUE(bump);
+    const double u0 = *S->node0->u, u1 = *S->noden->u, v0 = *S->node0->v, v1 = *S->noden->v;
+    double worst_wall = 0, worst_bump = 0;
+    for (int i = 0; i <= 8; i++)
+      for (int j = 0; j <= 4; j++) {
+        double P[3], N[3];
+        ASSERT_GE(ag_eval2_pt_nrm(u0 + (u1 - u0) * i / 8, v0 + (v1 - v0) * j / 4, S, 1, P, N), 0);
+        if (F->flipnorm) ag_v_neg(N, N, 3);
+        double C[3];
+        for (int k = 0; k < 3; k++) C[k] = P[k] - r * N[k];
+        worst_wall = fmax(worst_wall, fabs(C[1] - r));
+        double uv[2] = {C[0] / 10.0, C[1] / 10.0}, Q[3];
+        int st = 0;
+        ASSERT_EQ(ag_pt_on_bs_srf(bump, C, uv, &st), 1);
+        ag_eval2_0(uv[0], uv[1], bump, Q);
+        worst_bump = fmax(worst_bump, fabs(ag_v_dist(C, Q, 3) - r));
+      }
+    EXPECT_LT(worst_wall, 2 * tol);
+    EXPECT_LT(worst_bump, 2 * tol);
+  }
 }
 
 }  // namespace

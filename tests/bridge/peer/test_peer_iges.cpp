@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ag/ag.h"
+#include "ag/ag_sh_bool.h"
 #include "ag_test_util.h"
+#include "bool_fixtures.h"
 #include "iges_bridge_util.h"
 #include "iges_read_util.h"
 #include "prim_fixtures.h"
@@ -226,38 +229,87 @@ BackRead ReadBack(AG_SHELL *sh, int solid, int surface) {
 
 }  // namespace
 
+namespace {
+
+#if ZT_HAVE_OCCT
+/* A closed shell written under every solid and surface setting and read
+ * back by OCCT and by our import: the same faces, areas and (186) volumes
+ * and solids OCCT's checker passes. */
+void ExpectRoundTrips(const std::string &name, AG_SHELL *sh) {
+  const int solids[] = {0, 184, 186, 402}, surfaces[] = {128, 143, 144};
+  const Measure ours = MeasureShell(sh);
+  // A file of its own per shape: the test shards run side by side.
+  std::string file = "roundtrip_" + name + ".igs";
+  for (char &ch : file)
+    if (ch == ' ') ch = '_';
+  for (int solid : solids)
+    for (int surface : surfaces) {
+      SCOPED_TRACE(testing::Message() << name << " solid " << solid << " surface " << surface);
+      const OcctShape s = ReadWithOcct(WriteFile(sh, solid, surface, file.c_str()));
+      EXPECT_EQ(ours.faces, s.faces);
+      if (solid == 186) {
+        EXPECT_EQ(1, s.solids);
+        EXPECT_TRUE(s.valid);
+        EXPECT_NEAR(ours.volume, s.volume, 1e-6 * fabs(ours.volume));
+      }
+      if (solid == 186 || surface != 128) {
+        EXPECT_NEAR(ours.area, s.area, 1e-6 * ours.area);
+      }
+      // The same file read back by our import: the same faces and area.
+      const BackRead back = ReadBack(sh, solid, surface);
+      EXPECT_EQ(ours.faces, back.faces + back.surfaces);
+      if (solid == 186 || surface != 128) {
+        EXPECT_NEAR(ours.area, back.area, 1e-6 * ours.area);
+      }
+      if (solid == 186) {
+        EXPECT_NEAR(ours.volume, back.volume, 1e-6 * fabs(ours.volume));
+      }
+    }
+}
+#endif
+
+}  // namespace
+
 TEST(IgesPeer, PrimitivesUnderEverySettingReadBackInOcct) {
 #if !ZT_HAVE_OCCT
   GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the IGES round trip is "
                   "skipped";
 #else
-  const int solids[] = {0, 184, 186, 402}, surfaces[] = {128, 143, 144};
   for (auto &named : PrimitiveShells()) {
     ShellPtr sh(named.second);
-    const Measure ours = MeasureShell(sh.get());
-    for (int solid : solids)
-      for (int surface : surfaces) {
-        SCOPED_TRACE(testing::Message() << named.first << " solid " << solid << " surface " << surface);
-        const OcctShape s = ReadWithOcct(WriteFile(sh.get(), solid, surface, "primitive.igs"));
-        EXPECT_EQ(ours.faces, s.faces);
-        if (solid == 186) {
-          EXPECT_EQ(1, s.solids);
-          EXPECT_TRUE(s.valid);
-          EXPECT_NEAR(ours.volume, s.volume, 1e-6 * fabs(ours.volume));
-        }
-        if (solid == 186 || surface != 128) {
-          EXPECT_NEAR(ours.area, s.area, 1e-6 * ours.area);
-        }
-        // The same file read back by our import: the same faces and area.
-        const BackRead back = ReadBack(sh.get(), solid, surface);
-        EXPECT_EQ(ours.faces, back.faces + back.surfaces);
-        if (solid == 186 || surface != 128) {
-          EXPECT_NEAR(ours.area, back.area, 1e-6 * ours.area);
-        }
-        if (solid == 186) {
-          EXPECT_NEAR(ours.volume, back.volume, 1e-6 * fabs(ours.volume));
-        }
-      }
+    ExpectRoundTrips(named.first, sh.get());
+  }
+#endif
+}
+
+/* Boolean results carry faces trimmed by intersection curves: a block
+ * with a cylinder's bore, its faces' loops cut from the box's and the
+ * cylinder's surfaces. */
+TEST(IgesPeer, BooleanResultsUnderEverySettingReadBackInOcct) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the IGES round trip is "
+                  "skipped";
+#else
+  struct Row {
+    const char *name;
+    int op; /* 1 intersection, 2 difference */
+    double volume;
+  } rows[] = {{"through hole", 2, 1000 - 90 * M_PI}};
+  for (const Row &row : rows) {
+    const BoolCase *c = nullptr;
+    for (const BoolCase &b : BoolCases())
+      if (b.name == row.name) c = &b;
+    ASSERT_NE(nullptr, c) << row.name;
+    AG_SHELL *A = c->build_a(), *B = c->build_b();
+    int status = 0;
+    ShellPtr sh(row.op == 1 ? ag_sh_bool_flip2(A, B, 1e-6, &status)
+                            : ag_sh_bool_flip1(A, B, 1e-6, &status));
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
+    ASSERT_NE(nullptr, sh.get()) << row.name << ": status " << status;
+    // The shell itself has the exact volume before it is written.
+    EXPECT_NEAR(row.volume, MeasureShell(sh.get()).volume, 1e-6 * row.volume) << row.name;
+    ExpectRoundTrips(row.name, sh.get());
   }
 #endif
 }
