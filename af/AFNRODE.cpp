@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core_internal.h"
+#include "solve3_internal.h"
 
 /* Systems up to this size keep their scratch on the stack. */
 static const int kStackSystem = 5;
@@ -310,6 +311,26 @@ int AF_NRodeint(int n, double *Y, double t0, double t1, double fractional_tol,
 int AF_ArcLengthOdeFunc(void *context, double t, const double *Y, double *dYdt) {
   (void)Y;
   AF_ARC_LENGTH_CONTEXT *c = static_cast<AF_ARC_LENGTH_CONTEXT *>(context);
+  if (!c->is_rat && c->dim == 3 && c->order >= 1) {
+    /* The plain 3D piece, by the same Horner steps as the general
+     * evaluator takes (its division by the unit weight changes no bit of
+     * the derivative's length). */
+    const double *cv = c->cv;
+    const int order = c->order;
+    double v0 = cv[3 * (order - 1)], v1 = cv[3 * (order - 1) + 1], v2 = cv[3 * (order - 1) + 2];
+    double d[3] = {0.0, 0.0, 0.0};
+    for (int k = order - 2; k >= 0; k--) {
+      const double *p = cv + 3 * k;
+      d[0] = d[0] * t + v0;
+      d[1] = d[1] * t + v1;
+      d[2] = d[2] * t + v2;
+      v0 = v0 * t + p[0];
+      v1 = v1 * t + p[1];
+      v2 = v2 * t + p[2];
+    }
+    dYdt[0] = AF_ScaledLength3(d);
+    return 0;
+  }
   if (AF_EvPolynomial1Der(c->dim, c->is_rat, c->order, c->cv, t, nullptr, c->der) != 0) {
     dYdt[0] = 0.0;
     return -1;

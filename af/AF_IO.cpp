@@ -18,9 +18,9 @@ static const int32_t kMaxStartTextLength = 1 << 24;
 
 /* CRC-16 tables of the polynomial 0x1021, most significant bit first:
  * t[0] is the register after one byte from a zero register, t[k] after
- * that byte and k zero bytes more (slicing by eight). */
+ * that byte and k zero bytes more (slicing by sixteen). */
 struct CrcTable {
-  uint16_t t[8][256];
+  uint16_t t[16][256];
   constexpr CrcTable() : t() {
     for (int i = 0; i < 256; i++) {
       uint16_t r = (uint16_t)(i << 8);
@@ -28,7 +28,7 @@ struct CrcTable {
         r = (uint16_t)((r & 0x8000) ? ((r << 1) ^ 0x1021) : (r << 1));
       t[0][i] = r;
     }
-    for (int k = 1; k < 8; k++)
+    for (int k = 1; k < 16; k++)
       for (int i = 0; i < 256; i++)
         t[k][i] = (uint16_t)((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
   }
@@ -43,7 +43,7 @@ static inline uint16_t crc_aug_byte(uint16_t crc, unsigned char d) {
 
 /* Feeds bytes through the (augmented-form) register.  Long runs go
  * through the direct form, which holds the register times x^16 and takes
- * eight bytes a step: two zero bytes in the augmented form move into it,
+ * sixteen or eight bytes a step: two zero bytes in the augmented form move into it,
  * and sixteen steps of x^-1 (the polynomial's constant term is 1) move
  * back. */
 uint16_t AF_UpdateCRC(uint16_t crc, size_t count, const unsigned char *data) {
@@ -54,6 +54,12 @@ uint16_t AF_UpdateCRC(uint16_t crc, size_t count, const unsigned char *data) {
   uint16_t r = crc_aug_byte(crc_aug_byte(crc, 0), 0);
   const auto &t = s_crc.t;
   size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const unsigned char *d = data + i;
+    r = (uint16_t)(t[15][(r >> 8) ^ d[0]] ^ t[14][(r & 0xFF) ^ d[1]] ^ t[13][d[2]] ^ t[12][d[3]] ^
+                   t[11][d[4]] ^ t[10][d[5]] ^ t[9][d[6]] ^ t[8][d[7]] ^ t[7][d[8]] ^ t[6][d[9]] ^
+                   t[5][d[10]] ^ t[4][d[11]] ^ t[3][d[12]] ^ t[2][d[13]] ^ t[1][d[14]] ^ t[0][d[15]]);
+  }
   for (; i + 8 <= count; i += 8) {
     const unsigned char *d = data + i;
     r = (uint16_t)(t[7][(r >> 8) ^ d[0]] ^ t[6][(r & 0xFF) ^ d[1]] ^ t[5][d[2]] ^ t[4][d[3]] ^
@@ -80,10 +86,139 @@ void AF_AugmentCRC(uint16_t *crc) {
 #define AF_FREAD fread
 #endif
 
+/* The memory image of a stream being written (AF_BeginMemoryImage): its
+ * bytes so far and the write position, which a back-patch moves. */
+struct MemoryImage {
+  FILE *file;
+  unsigned char *bytes;
+  size_t size, room, at;
+  long base;  // the stream offset of bytes[0]: what went to the stream before
+};
+static MemoryImage s_image;
+
+static inline bool to_image(const FILE *file) { return file && file == s_image.file; }
+
+/* Room for count more bytes at the write position; false when memory runs
+ * out or the image would pass what a file offset can hold. */
+static bool image_room(size_t count) {
+  if (count > (size_t)LONG_MAX - (size_t)s_image.base - s_image.at) return false;
+  const size_t need = s_image.at + count;
+  if (need <= s_image.room) return true;
+  size_t room = s_image.room ? s_image.room : (size_t)1 << 20;
+  while (room < need) room = room > SIZE_MAX / 2 ? need : 2 * room;
+  unsigned char *p = static_cast<unsigned char *>(realloc(s_image.bytes, room));
+  if (!p) return false;
+  s_image.bytes = p;
+  s_image.room = room;
+  return true;
+}
+
+static inline int image_write(size_t count, const void *data) {
+  if (count > s_image.room - s_image.at && !image_room(count)) return AF_UNABLE_TO_WRITE;
+  memcpy(s_image.bytes + s_image.at, data, count);
+  s_image.at += count;
+  if (s_image.at > s_image.size) s_image.size = s_image.at;
+  return 0;
+}
+
+int AF_BeginMemoryImage(FILE *file) {
+  AF_CHECK(!(!file));
+  if (s_image.file) return AF_ILLEGAL_INPUT;
+  const long start = ftell(file);
+  if (start < 0) return AF_UNABLE_TO_SEEK;
+  s_image.file = file;
+  s_image.size = s_image.at = 0;
+  s_image.base = start;
+  return 0;
+}
+
+int AF_FlushMemoryImage(FILE *file, size_t least) {
+  AF_CHECK(!(!file));
+  if (!to_image(file)) return AF_ILLEGAL_INPUT;
+  if (s_image.size < least || s_image.at != s_image.size) return 0;
+  if (AF_FWRITE(s_image.bytes, 1, s_image.size, file) != s_image.size) return AF_UNABLE_TO_WRITE;
+  s_image.base += (long)s_image.size;
+  s_image.size = s_image.at = 0;
+  return 0;
+}
+
+int AF_EndMemoryImage(FILE *file, int keep) {
+  AF_CHECK(!(!file));
+  if (!to_image(file)) return AF_ILLEGAL_INPUT;
+  int rc = 0;
+  if (keep && s_image.size && AF_FWRITE(s_image.bytes, 1, s_image.size, file) != s_image.size)
+    rc = AF_UNABLE_TO_WRITE;
+  free(s_image.bytes);
+  s_image = MemoryImage();
+  return rc;
+}
+
+/* The write position of a stream or of its image. */
+static long write_position(FILE *file) {
+  return to_image(file) ? s_image.base + (long)s_image.at : ftell(file);
+}
+
+/* The bytes of a stream being read (AF_BeginMemoryRead) and the read
+ * position, which like a file's may pass the end. */
+struct ReadImage {
+  FILE *file;
+  const unsigned char *bytes;
+  size_t size;
+  long at;
+};
+static ReadImage s_read;
+
+static inline bool from_image(const FILE *file) { return file && file == s_read.file; }
+
+int AF_BeginMemoryRead(FILE *file, const void *bytes, size_t size) {
+  AF_CHECK(!(!file || (!bytes && size)));
+  if (s_read.file || size > (size_t)LONG_MAX) return AF_ILLEGAL_INPUT;
+  s_read.file = file;
+  s_read.bytes = static_cast<const unsigned char *>(bytes);
+  s_read.size = size;
+  s_read.at = 0;
+  return 0;
+}
+
+int AF_EndMemoryRead(FILE *file) {
+  AF_CHECK(!(!file));
+  if (!from_image(file)) return AF_ILLEGAL_INPUT;
+  s_read = ReadImage();
+  return 0;
+}
+
+long AF_Tell(FILE *file) {
+  if (from_image(file)) return s_read.at;
+  if (to_image(file)) return write_position(file);
+  return ftell(file);
+}
+
+int AF_Seek(FILE *file, long offset, int whence) {
+  if (!from_image(file)) return fseek(file, offset, whence);
+  long from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s_read.at : whence == SEEK_END ? (long)s_read.size : -1;
+  if (from < 0 || (offset > 0 && from > LONG_MAX - offset) || from + offset < 0) return -1;
+  s_read.at = from + offset;
+  return 0;
+}
+
+size_t AF_ReadBytes(void *data, size_t count, FILE *file) {
+  if (!from_image(file)) return AF_FREAD(data, 1, count, file);
+  const size_t at = (size_t)s_read.at;
+  const size_t left = at < s_read.size ? s_read.size - at : 0;
+  const size_t got = count < left ? count : left;
+  if (got) memcpy(data, s_read.bytes + at, got);
+  s_read.at += (long)got;
+  return got;
+}
+
 /* Returns 0 or AF_UNABLE_TO_WRITE. */
 int AF_Write(size_t count, const void *data, gooheader *header) {
   if (count == 0) return 0;
-  if (AF_FWRITE(data, 1, count, header->file) != count) return AF_UNABLE_TO_WRITE;
+  if (to_image(header->file)) {
+    if (image_write(count, data)) return AF_UNABLE_TO_WRITE;
+  } else if (AF_FWRITE(data, 1, count, header->file) != count) {
+    return AF_UNABLE_TO_WRITE;
+  }
   if (header->crc_flag)
     header->crc = AF_UpdateCRC(header->crc, count, static_cast<const unsigned char *>(data));
   return 0;
@@ -93,11 +228,11 @@ int AF_Write(size_t count, const void *data, gooheader *header) {
  * AF_UNABLE_TO_READ. */
 int AF_Read(size_t count, void *data, gooheader *header) {
   if (count == 0) return 0;
-  const size_t got = AF_FREAD(data, 1, count, header->file);
+  const size_t got = AF_ReadBytes(data, count, header->file);
   if (got != count) {
     if (count == 4) {
       unsigned char extra;
-      if (AF_FREAD(&extra, 1, 1, header->file) != 1) return AF_END_OF_FILE;
+      if (AF_ReadBytes(&extra, 1, header->file) != 1) return AF_END_OF_FILE;
     }
     return AF_UNABLE_TO_READ;
   }
@@ -145,7 +280,7 @@ int AF_WriteString(const char *text, gooheader *header) {
 /* Returns 0 or AF_UNABLE_TO_SEEK. */
 int AF_Skip(long count, gooheader *header) {
   if (count == 0) return 0;
-  if (fseek(header->file, count, SEEK_CUR) != 0) return AF_UNABLE_TO_SEEK;
+  if (AF_Seek(header->file, count, SEEK_CUR) != 0) return AF_UNABLE_TO_SEEK;
   return 0;
 }
 
@@ -160,7 +295,7 @@ int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
   header->file = file;
   int rc = WriteUint32(typecode, header);
   if (rc) return rc;
-  const long pos = ftell(file);
+  const long pos = write_position(file);
   if (pos < 4) return AF_UNABLE_TO_SEEK;
   header->length_position = pos;
   rc = WriteUint32((uint32_t)length, header);
@@ -173,16 +308,24 @@ int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
 /* Back-patches the length word of a long chunk.  Returns 0,
  * AF_UNABLE_TO_SEEK or AF_UNABLE_TO_WRITE (a chunk beyond 2 GiB). */
 int AF_EndWriteChunk(gooheader *header) {
-  const long end = ftell(header->file);
+  const bool image = to_image(header->file);
+  const long end = write_position(header->file);
   if (end < 0) return AF_UNABLE_TO_SEEK;
   const long distance = end - header->length_position;
   if (distance < 4) return AF_UNABLE_TO_SEEK;
   const long length = distance - 4;
   if (length > (long)INT32_MAX) return AF_UNABLE_TO_WRITE;
-  if (fseek(header->file, header->length_position, SEEK_SET) != 0) return AF_UNABLE_TO_SEEK;
+  if (image && header->length_position < s_image.base) return AF_UNABLE_TO_SEEK;
+  if (image)
+    s_image.at = (size_t)(header->length_position - s_image.base);
+  else if (fseek(header->file, header->length_position, SEEK_SET) != 0)
+    return AF_UNABLE_TO_SEEK;
   int rc = WriteUint32((uint32_t)length, header);
   if (rc) return rc;
-  if (fseek(header->file, length, SEEK_CUR) != 0) return AF_UNABLE_TO_SEEK;
+  if (image)
+    s_image.at = (size_t)(end - s_image.base);
+  else if (fseek(header->file, length, SEEK_CUR) != 0)
+    return AF_UNABLE_TO_SEEK;
   header->length = (int32_t)length;
   return 0;
 }
@@ -314,10 +457,10 @@ int AF_WriteFileStart(int units, const char *interface_text, const char *notes,
 /* Bytes left in the file from the current position, or -1 when the stream
  * cannot tell. */
 static long RemainingBytes(FILE *file) {
-  const long here = ftell(file);
-  if (here < 0 || fseek(file, 0, SEEK_END) != 0) return -1;
-  const long end = ftell(file);
-  if (fseek(file, here, SEEK_SET) != 0) return -1;
+  const long here = AF_Tell(file);
+  if (here < 0 || AF_Seek(file, 0, SEEK_END) != 0) return -1;
+  const long end = AF_Tell(file);
+  if (AF_Seek(file, here, SEEK_SET) != 0) return -1;
   return end < here ? 0 : end - here;
 }
 

@@ -60,9 +60,17 @@ int AF_EvBezierDer(int dim, int is_rat, int order, const double *cv, double a,
   double *R = work.data();
   double s, h;
   if (t > 0.5 * (a + b)) {
-    for (int i = 0; i < order; i++)
-      memcpy(R + (size_t)i * cvdim, cv + (size_t)(degree - i) * cvdim,
-             (size_t)cvdim * sizeof(double));
+    if (cvdim == 3) {
+      for (int i = 0; i < order; i++) {
+        const double *c = cv + (size_t)(degree - i) * 3;
+        double *r = R + (size_t)i * 3;
+        r[0] = c[0], r[1] = c[1], r[2] = c[2];
+      }
+    } else {
+      for (int i = 0; i < order; i++)
+        memcpy(R + (size_t)i * cvdim, cv + (size_t)(degree - i) * cvdim,
+               (size_t)cvdim * sizeof(double));
+    }
     s = (b - t) / (b - a);
     h = a - t;
   } else {
@@ -96,6 +104,15 @@ int AF_EvBezierDer(int dim, int is_rat, int order, const double *cv, double a,
   const int m = order < der_count + 1 ? order : der_count + 1;
   for (int k = 1; k < m; k++) {
     const double f = (double)(degree - k + 1) / h;
+    if (cvdim == 3) {
+      for (int i = m - 1; i >= k; i--) {
+        double *r = R + (size_t)i * 3;
+        r[0] = (r[0] - r[-3]) * f;
+        r[1] = (r[1] - r[-2]) * f;
+        r[2] = (r[2] - r[-1]) * f;
+      }
+      continue;
+    }
     for (int i = m - 1; i >= k; i--) {
       double *r = R + (size_t)i * cvdim;
       const double *q = r - cvdim;

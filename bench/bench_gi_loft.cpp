@@ -357,7 +357,8 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ag_init();
-  PrintFittingErrors();
+  // ZT_SKIP_FIT leaves out the fitting errors (slow), e.g. when profiling.
+  if (!getenv("ZT_SKIP_FIT")) PrintFittingErrors();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

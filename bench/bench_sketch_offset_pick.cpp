@@ -3,8 +3,10 @@
 // beside OCCT's BRepOffsetAPI_MakeOffset with round joins (GeomAbs_Arc) of
 // the same curve at the same distance.  Before timing, each side's largest
 // deviation from the exact offset distance over samples of its result is
-// printed (OCCT offsets an open wire on both sides, capped: only its points
-// on the pick's side count).
+// printed: distances from the source are exact (the nearest of dense
+// samples refined by Newton steps), and so is the pick's; OCCT offsets the
+// open wire to one side, the pick's (only its points away from the end caps
+// count).
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -18,12 +20,15 @@
 #include <TopoDS_Wire.hxx>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
 #include "ag/ag.h"
 #include "ag/ag_pick.h"
 #include "bench_util.h"
+#include "commands/text_outlines.h"
+#include "display/ag_object.h"
 
 namespace {
 
@@ -36,10 +41,41 @@ struct PickCase {
   double pick[3] = {0, 0, 0};
   double d = 0;             // the pick's distance from the curve
   std::vector<double> src;  // dense samples of the source, 3 per point
+  double sign = -1;         // OCCT's distance sign for the pick's side
+  int open = 1;             // OCCT's open result and end caps
+  bool reported = false;
 };
 
+// The exact distance of P from the source: the nearest dense sample's
+// parameter refined by Newton's method on (C(t) - P) . C'(t) = 0, so that
+// the sampling's own error (about 1e-9 here) does not hide a result's.
+double SourceDist(const PickCase &c, const double *P) {
+  double best = 1e300;
+  size_t at = 0;
+  for (size_t i = 0; i < c.src.size(); i += 3) {
+    const double d = hypot(P[0] - c.src[i], P[1] - c.src[i + 1]);
+    if (d < best) best = d, at = i / 3;
+  }
+  double dom[2];
+  ag_domain(c.crv, dom);
+  const double n = (double)(c.src.size() / 3 - 1);
+  double t = dom[0] + (dom[1] - dom[0]) * (double)at / n;
+  for (int k = 0; k < 8; k++) {
+    double C[3], D1[3], D2[3];
+    if (ag_eval1_2(t, c.crv, C, D1, D2) < 0) break;
+    const double V[2] = {C[0] - P[0], C[1] - P[1]};
+    const double f = V[0] * D1[0] + V[1] * D1[1];
+    const double df = D1[0] * D1[0] + D1[1] * D1[1] + V[0] * D2[0] + V[1] * D2[1];
+    if (!(df > 0)) break;
+    t = fmin(dom[1], fmax(dom[0], t - f / df));
+  }
+  double C[3];
+  if (ag_eval1_0(t, c.crv, C) >= 0) best = fmin(best, hypot(P[0] - C[0], P[1] - C[1]));
+  return best;
+}
+
 // y = 0.3 sin(x) over x in [0, 10] through 53 control points.
-PickCase &Case() {
+PickCase &CubicCase() {
   static PickCase c = [] {
     ag_init();
     PickCase k;
@@ -75,18 +111,121 @@ PickCase &Case() {
     double M[3];
     ag_eval1_0(0.5 * (dom[0] + dom[1]), k.crv, M);
     k.pick[0] = M[0], k.pick[1] = M[1] + 0.25;
-    k.d = 1e300;
-    for (size_t i = 0; i < k.src.size(); i += 3)
-      k.d = fmin(k.d, hypot(k.pick[0] - k.src[i], k.pick[1] - k.src[i + 1]));
+    k.d = SourceDist(k, k.pick);
     return k;
   }();
   return c;
 }
 
-double SourceDist(const PickCase &c, const double *P) {
-  double best = 1e300;
-  for (size_t i = 0; i < c.src.size(); i += 3) best = fmin(best, hypot(P[0] - c.src[i], P[1] - c.src[i + 1]));
-  return best;
+// Dense samples of the source, for the distance's first guess.
+void SampleSource(PickCase &k) {
+  double dom[2];
+  ag_domain(k.crv, dom);
+  for (int i = 0; i <= 200000; i++) {
+    double P[3];
+    ag_eval1_0(dom[0] + (dom[1] - dom[0]) * i / 200000, k.crv, P);
+    k.src.insert(k.src.end(), P, P + 3);
+  }
+}
+
+// The contours of the "o" of "Zento" at height 10, as the Text command
+// builds them from DejaVu Sans's glyph outline (exact line and quadratic
+// pieces): 0 the outer outline, 1 the counter.  Each is offset away from
+// the ink, through a pick 0.2 out from the middle of its first piece.
+PickCase &TextCase(int which) {
+  static PickCase cases[2];
+  static const bool built = [] {
+    PlatformStartHeadless();
+    HDC dc = GetDC(NULL);
+    LOGFONTA lf;
+    memset(&lf, 0, sizeof lf);
+    strcpy(lf.lfFaceName, "DejaVu Sans");
+    lf.lfHeight = -2048;
+    HFONT f = CreateFontIndirectA(&lf);
+    HGDIOBJ old = SelectObject(dc, f);
+    const MAT2 id = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    int pen = 0;
+    GLYPHMETRICS gm;
+    for (const char *ch = "Zent"; *ch; ch++) {
+      GetGlyphOutlineA(dc, (unsigned char)*ch, GGO_METRICS, &gm, 0, NULL, &id);
+      pen += gm.gmCellIncX;
+    }
+    const DWORD n = GetGlyphOutlineA(dc, 'o', GGO_NATIVE, &gm, 0, NULL, &id);
+    std::vector<unsigned char> buf(n == GDI_ERROR ? 0 : n);
+    TextGlyph g;
+    memset(&g, 0, sizeof g);
+    if (!buf.empty() && GetGlyphOutlineA(dc, 'o', GGO_NATIVE, &gm, n, buf.data(), &id) == n &&
+        ParseGlyphOutline(buf.data(), n, pen, 10.0 / 2048, &g) && SetContourOrientation(&g)) {
+      BuildContourCurves(&g);
+      for (int i = 0; i < 2 && i < g.count; i++) {
+        PickCase &k = cases[i];
+        k.crv = g.contours[i].curve;
+        g.contours[i].curve = nullptr;
+        if (!k.crv) continue;
+        SampleSource(k);
+        // Away from the ink: left of a counter-clockwise counter's way,
+        // right of a clockwise outline's.
+        double dom[2], P[3], D[3];
+        ag_domain(k.crv, dom);
+        ag_eval1_1(dom[0] + 0.5 * (dom[1] - dom[0]) / k.crv->nbs, k.crv, P, D);
+        const double len = hypot(D[0], D[1]), side = g.contours[i].counterClockwise ? 1.0 : -1.0;
+        k.pick[0] = P[0] - side * 0.2 * D[1] / len;
+        k.pick[1] = P[1] + side * 0.2 * D[0] / len;
+        k.d = SourceDist(k, k.pick);
+        AF_NURB c;
+        if (AgCurveToNurbs(&c, k.crv)) {
+          // The spline to OCCT: the record's knots lack the two end ones.
+          const int deg = c.order - 1, nk = c.order + c.cv_count - 2;
+          TColgp_Array1OfPnt poles(1, c.cv_count);
+          for (int j = 0; j < c.cv_count; j++)
+            poles.SetValue(j + 1, gp_Pnt(c.cv[c.dim * j], c.cv[c.dim * j + 1], 0));
+          std::vector<double> flat;
+          flat.push_back(c.knot[0]);
+          flat.insert(flat.end(), c.knot, c.knot + nk);
+          flat.push_back(c.knot[nk - 1]);
+          std::vector<double> kv;
+          std::vector<int> mv;
+          for (double t : flat) {
+            if (!kv.empty() && t == kv.back()) mv.back()++;
+            else kv.push_back(t), mv.push_back(1);
+          }
+          TColStd_Array1OfReal knots(1, (int)kv.size());
+          TColStd_Array1OfInteger mult(1, (int)kv.size());
+          for (size_t j = 0; j < kv.size(); j++) knots.SetValue((int)j + 1, kv[j]), mult.SetValue((int)j + 1, mv[j]);
+          Handle(Geom_BSplineCurve) bsc = new Geom_BSplineCurve(poles, knots, mult, deg);
+          k.wire = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(bsc));
+          FreeNurbsCurve(&c);
+        }
+        k.open = 0;
+      }
+    }
+    FreeTextGlyph(&g);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    ReleaseDC(NULL, dc);
+    // OCCT's side: the sign whose result passes nearer the pick.
+    for (PickCase &k : cases) {
+      if (!k.crv) continue;
+      double best = 1e300;
+      for (double sg : {-1.0, 1.0}) {
+        BRepOffsetAPI_MakeOffset off(k.wire, GeomAbs_Arc, Standard_False);
+        off.Perform(sg * k.d);
+        if (!off.IsDone()) continue;
+        double near = 1e300;
+        for (TopExp_Explorer e(off.Shape(), TopAbs_EDGE); e.More(); e.Next()) {
+          BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+          for (int j = 0; j <= 400; j++) {
+            const gp_Pnt q = a.Value(a.FirstParameter() + (a.LastParameter() - a.FirstParameter()) * j / 400);
+            near = fmin(near, hypot(q.X() - k.pick[0], q.Y() - k.pick[1]));
+          }
+        }
+        if (near < best) best = near, k.sign = sg;
+      }
+    }
+    return true;
+  }();
+  (void)built;
+  return cases[which];
 }
 
 AG_OB *OurStep(PickCase &c) {
@@ -95,14 +234,15 @@ AG_OB *OurStep(PickCase &c) {
   return out;
 }
 
+// OCCT offsets a wire to one side, chosen by the distance's sign (for the
+// open cubic the pick lies to the curve's left, the negative side).
 TopoDS_Shape OcctStep(const PickCase &c) {
-  BRepOffsetAPI_MakeOffset off(c.wire, GeomAbs_Arc, Standard_True);
-  off.Perform(c.d);
+  BRepOffsetAPI_MakeOffset off(c.wire, GeomAbs_Arc, c.open ? Standard_True : Standard_False);
+  off.Perform(c.sign * c.d);
   return off.IsDone() ? off.Shape() : TopoDS_Shape();
 }
 
-void Report() {
-  PickCase &c = Case();
+void Report(const char *name, PickCase &c) {
   double ours = -1, theirs = -1;
   if (AG_OB *off = OurStep(c)) {
     ours = 0;
@@ -125,19 +265,19 @@ void Report() {
         const gp_Pnt p = a.Value(t0 + (t1 - t0) * k / 400);
         const double P[3] = {p.X(), p.Y(), p.Z()};
         // The pick's side, away from the caps at the ends.
-        if (P[0] < 0.5 || P[0] > 9.5 || P[1] < 0.3 * sin(P[0])) continue;
+        if (c.open && (P[0] < 0.5 || P[0] > 9.5 || P[1] < 0.3 * sin(P[0]))) continue;
         theirs = fmax(theirs, fabs(SourceDist(c, P) - c.d));
       }
     }
   }
-  printf("Cubic50 through a pick %.4g away: largest deviation from the offset distance zento %.3g, occt %.3g%s\n",
-         c.d, ours, theirs, ours >= 0 && theirs >= 0 && ours > theirs ? "  (zento MISSES THE GOAL)" : "");
+  printf("%s through a pick %.4g away: largest deviation from the offset distance zento %.3g, occt %.3g%s\n",
+         name, c.d, ours, theirs, ours >= 0 && theirs >= 0 && ours > theirs ? "  (zento MISSES THE GOAL)" : "");
 }
 
-void Ours(benchmark::State &state) {
-  static const bool reported = (Report(), true);
-  (void)reported;
-  PickCase &c = Case();
+void Ours(benchmark::State &state, const char *name, PickCase &(*get)()) {
+  PickCase &c = get();
+  if (!c.reported) Report(name, c);
+  c.reported = true;
   for (auto _ : state) {
     AG_OB *off = OurStep(c);
     benchmark::DoNotOptimize(off);
@@ -146,8 +286,8 @@ void Ours(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void Occt(benchmark::State &state) {
-  PickCase &c = Case();
+void Occt(benchmark::State &state, PickCase &(*get)()) {
+  PickCase &c = get();
   for (auto _ : state) {
     TopoDS_Shape s = OcctStep(c);
     benchmark::DoNotOptimize(s);
@@ -155,9 +295,16 @@ void Occt(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+PickCase &TextOuter() { return TextCase(0); }
+PickCase &TextCounter() { return TextCase(1); }
+
 }  // namespace
 
-BENCHMARK(Ours)->Name("OffsetPickCubic50/zento")->Unit(benchmark::kMillisecond);
-BENCHMARK(Occt)->Name("OffsetPickCubic50/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, cubic, "Cubic50", CubicCase)->Name("OffsetPickCubic50/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Occt, cubic, CubicCase)->Name("OffsetPickCubic50/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, outer, "Zento o outline", TextOuter)->Name("OffsetPickTextO/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Occt, outer, TextOuter)->Name("OffsetPickTextO/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Ours, counter, "Zento o counter", TextCounter)->Name("OffsetPickTextCounter/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Occt, counter, TextCounter)->Name("OffsetPickTextCounter/occt")->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "pl_internal.h"
 
 #include <errno.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -483,7 +484,18 @@ PL_BACKEND PlatformBackend(void) { return g_backend_kind; }
 void PlatformSetMainWindow(HWND w) { g_pl_main = w; }
 HWND PlatformMainWindow(void) { return pl_win(g_pl_main) ? g_pl_main : NULL; }
 
+// The program's memory policy: freed heap up to 64 MB above the top is kept
+// for reuse rather than handed back to the system at each free, and blocks
+// up to 32 MB come from the heap.  Models are built, freed and built again
+// whole (a file read, an Open over the model, the display lists of every
+// viewport), and a fresh page costs a fault and a clear each time.
+static void pl_keep_freed_memory(void) {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 static int start_common(PlBackendOps *b, PL_BACKEND kind) {
+  pl_keep_freed_memory();
   g_pl_backend = b;
   g_backend_kind = kind;
   if (!b->start()) return -1;
@@ -499,6 +511,7 @@ int PlatformStart(void) {
   int r = -1;
   if ((!be || strcmp(be, "headless") != 0) && disp && *disp) {
     PlBackendOps *x = pl_backend_x11();
+    pl_keep_freed_memory();
     if (x && x->start()) {
       g_pl_backend = x;
       g_backend_kind = PL_BACKEND_X11;

@@ -43,10 +43,10 @@ static long s_file_end = -1;
 
 /* Finds the end of file, keeping its position. */
 static void note_file_end(FILE *file) {
-  const long here = ftell(file);
+  const long here = AF_Tell(file);
   s_end_file = file;
-  s_file_end = here >= 0 && fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
-  if (here >= 0 && fseek(file, here, SEEK_SET) != 0) s_file_end = -1;
+  s_file_end = here >= 0 && AF_Seek(file, 0, SEEK_END) == 0 ? AF_Tell(file) : -1;
+  if (here >= 0 && AF_Seek(file, here, SEEK_SET) != 0) s_file_end = -1;
 }
 static AG_TEDGE s_same_face_mark, s_other_face_mark;
 static bool s_marks_ready;
@@ -114,7 +114,11 @@ struct F64Out {
     uint64_t v;
     memcpy(&v, &x, sizeof v);
     unsigned char *p = b + 8 * n;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(p, &v, 8);
+#else
     for (int i = 0; i < 8; i++) p[i] = (unsigned char)(v >> (8 * i));
+#endif
     return ++n == kCap ? flush() : 0;
   }
   int flush() {
@@ -167,9 +171,13 @@ struct F64In {
       have = n, at = 0, left -= n;
     }
     const unsigned char *p = b + 8 * at++;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    memcpy(x, p, 8);
+#else
     uint64_t v = 0;
     for (int i = 0; i < 8; i++) v |= (uint64_t)p[i] << (8 * i);
     memcpy(x, &v, sizeof v);
+#endif
     return 0;
   }
 };
@@ -199,7 +207,7 @@ static int get_box(AG_MMBOX *box, int dim, gooheader *h) {
  * length_position + length) less the current position; 0 when the stream
  * cannot tell. */
 static long bytes_left(const gooheader *h) {
-  const long here = ftell(h->file);
+  const long here = AF_Tell(h->file);
   if (here < 0) return 0;
   long left = h->length_position + (long)h->length - here;
   // A length word can claim more than the file holds: bound by the file's
@@ -752,7 +760,7 @@ int AF_ReadAG_Object(gooheader *objectheader, void *user_data, AG_OB **object) {
   AF_AGIO_CHECK(!(((objectheader->typecode)&0x7FFF0000) != 0x00010000 || objectheader->length < 10));
   s_file = objectheader->file;
   const uint32_t typecode = objectheader->typecode;
-  const long start = ftell(s_file);
+  const long start = AF_Tell(s_file);
   if (start < 0) return AF_UNABLE_TO_SEEK;
   // Parts are read from the same file: its end is found once per object.
   if (user_data != kPartUserData) note_file_end(s_file);
@@ -777,7 +785,7 @@ int AF_ReadAG_Object(gooheader *objectheader, void *user_data, AG_OB **object) {
   AG_OB *ob = nullptr;
   rc = read(&ob, &body);
   if (!rc) rc = AF_ReadChunkCRC(&body);
-  if (!rc && ftell(s_file) > start + (long)objectheader->length) rc = AF_UNEXPECTED_VALUE;
+  if (!rc && AF_Tell(s_file) > start + (long)objectheader->length) rc = AF_UNEXPECTED_VALUE;
   if (rc) {
     if (ob) clear_marks(ob);
     ag_ob_delete(&ob);

@@ -57,6 +57,26 @@ static int offpick_side(AG_CURVE *crv, const double *N, double d, const double *
   return 0;
 }
 
+/* The size of the curve for its offset's fit: the diagonal of the box of
+ * its pieces' end points, at least the distance and 1. */
+static double offpick_size(AG_CURVE *crv, double dist) {
+  const int dim = crv->dim;
+  double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+  AG_SPLINE *bs = crv->bs0;
+  for (int i = 0; i < crv->nbs && bs; i++, bs = bs->next)
+    for (int e = 0; e < 2; e++) {
+      double P[3] = {0.0, 0.0, 0.0};
+      ag_bs_end_pt(bs, e, P);
+      for (int k = 0; k < dim; k++) {
+        if ((i == 0 && e == 0) || P[k] < lo[k]) lo[k] = P[k];
+        if ((i == 0 && e == 0) || P[k] > hi[k]) hi[k] = P[k];
+      }
+    }
+  double diag2 = 0.0;
+  for (int k = 0; k < dim; k++) diag2 += (hi[k] - lo[k]) * (hi[k] - lo[k]);
+  return fmax(1.0, fmax(sqrt(diag2), fabs(dist)));
+}
+
 int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *pick,
                        int project, int face, AG_OB **result) {
   if (!result) return AG_OFFPICK_NULL_OUT;
@@ -79,7 +99,12 @@ int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *p
   } else {
     AG_OFFSEG *head = ag_bld_offseg(nullptr, AG_OFFSEG_HEAD, nullptr, nullptr, 0.0, 0.0, nullptr,
                                     nullptr, 0.0, 0.0);
-    orec = head ? ag_bld_offcrv_rec(rec, side, dist, tol, head) : nullptr;
+    // Lines and arcs offset exactly; freeform pieces are fitted to a
+    // relative 1e-12 of the curve's size, so that the preview and the
+    // result keep to the true offset distance far below any modelling
+    // tolerance.
+    const double fit = AG_OFFPICK_FIT_TOL * offpick_size(crv, dist);
+    orec = head ? ag_bld_offcrv_rec(rec, side, dist, fit, head) : nullptr;
     if (!orec && head) ag_db_offseg_ring(&head);
     int status = 0;
     off = orec ? ag_crv_off(crv, orec, &status) : nullptr;

@@ -176,9 +176,213 @@ int ag_sh_count_edges(AG_BOUNDARY *bnd) { return ag_bnd_count_spans(bnd); }
  * flag an evaluation failure sets (the integrators cannot be told).
  * ------------------------------------------------------------------------ */
 
+/* The knot cells of a surface in power form, made on first use: each
+ * cell's polynomial (homogeneous for a rational surface) in its local
+ * parameters s, t in [0, 1], so that a point and its first partials take a
+ * few Horner steps, and the polynomial in s of the row last evaluated is
+ * kept (the integrators sweep rows of one t).  A surface with a special
+ * evaluator, of degree above kMassPowDeg or of more than kMassPowCells
+ * cells is evaluated through the general evaluator instead. */
+static const int kMassPowDeg = 7;
+static const long kMassPowCells = 1L << 16;
+
+namespace {
+struct MASS_CELLS {
+  AG_SURFACE *srf;
+  int p, q;            /* degrees in u and v */
+  int nu, nv;          /* cells */
+  double *ku, *kv;     /* distinct knots: nu + 1 and nv + 1 */
+  AG_SNODE **corner;   /* each cell's start node */
+  double *coef;        /* per cell (p + 1) (q + 1) x 4, row i = power of s */
+  signed char *state;  /* per cell: 0 not made, 1 made, -1 failed */
+  AG_SURFACE *bez;     /* the work patch */
+  long row_cell;       /* the row kept: its cell and t */
+  double row_t;
+  double row[kMassPowDeg + 1][4], row_t1[kMassPowDeg + 1][4];
+};
+}  // namespace
+
+static void mass_cells_free(MASS_CELLS *c) {
+  ag_mem_free(&c->ku);
+  ag_mem_free(&c->kv);
+  ag_mem_free(&c->corner);
+  ag_mem_free(&c->coef);
+  ag_mem_free(&c->state);
+  if (c->bez) ag_db_srf(&c->bez);
+}
+
+/* Lays out the cells of srf: 0, or -1 when the surface is evaluated
+ * through the general evaluator (nothing held). */
+static int mass_cells_init(MASS_CELLS *c, AG_SURFACE *srf) {
+  *c = MASS_CELLS{};
+  c->row_cell = -1;
+  if (!srf || srf->dim != 3 || (srf->prop && ag_srf_has_prop(srf))) return -1;
+  if (srf->mu < 1 || srf->mv < 1 || srf->mu > kMassPowDeg || srf->mv > kMassPowDeg) return -1;
+  const int nu = ag_srf_nkn_u(srf), nv = ag_srf_nkn_v(srf);
+  if (nu < 1 || nv < 1 || (long)nu * nv > kMassPowCells) return -1;
+  c->srf = srf;
+  c->p = srf->mu;
+  c->q = srf->mv;
+  c->nu = nu;
+  c->nv = nv;
+  const long cells = (long)nu * nv;
+  const size_t stride = (size_t)(c->p + 1) * (size_t)(c->q + 1) * 4;
+  c->ku = (double *)ag_mem_alloc((size_t)(nu + 1) * sizeof(double));
+  c->kv = (double *)ag_mem_alloc((size_t)(nv + 1) * sizeof(double));
+  c->corner = (AG_SNODE **)ag_mem_alloc((size_t)cells * sizeof(AG_SNODE *));
+  c->coef = (double *)ag_mem_alloc((size_t)cells * stride * sizeof(double));
+  c->state = (signed char *)ag_mem_alloc((size_t)cells);
+  if (!c->ku || !c->kv || !c->corner || !c->coef || !c->state) {
+    mass_cells_free(c);
+    return -1;
+  }
+  for (long k = 0; k < cells; k++) c->state[k] = 0;
+  // The node grid row by row, as the cell walk below: each cell's corner
+  // is the last node of its knot runs.
+  const double ulast = *srf->noden->u, vlast = *srf->noden->v;
+  int j = 0;
+  for (AG_SNODE *row = srf->node0; row && row->vnext && *row->v < vlast && j < nv;) {
+    AG_SNODE *up = row->vnext;
+    while (up->vnext && up->v == row->v) up = up->vnext;
+    if (up->v == row->v) break;
+    c->kv[j] = *row->v;
+    c->kv[j + 1] = *up->v;
+    int i = 0;
+    for (AG_SNODE *nd = row; nd && nd->unext && *nd->u < ulast && i < nu;) {
+      AG_SNODE *right = nd->unext;
+      while (right->unext && right->u == nd->u) right = right->unext;
+      if (right->u == nd->u) break;
+      AG_SNODE *corner = nd;
+      while (corner->unext != right) corner = corner->unext;
+      while (corner->vnext && corner->vnext->v == corner->v) corner = corner->vnext;
+      if (j == 0) {
+        c->ku[i] = *nd->u;
+        c->ku[i + 1] = *right->u;
+      }
+      c->corner[(long)j * nu + i] = corner;
+      nd = right;
+      i++;
+    }
+    if (i != nu) {
+      mass_cells_free(c);
+      return -1;
+    }
+    row = up;
+    j++;
+  }
+  if (j != nv) {
+    mass_cells_free(c);
+    return -1;
+  }
+  return 0;
+}
+
+/* The cell holding u (v): the last whose start is at most u, held to the
+ * first and last cells. */
+static int mass_cell_index(const double *k, int n, double x) {
+  int lo = 0, hi = n - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (k[mid] <= x) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+/* The power coefficients of cell k, made on first use: null when the
+ * patch cannot be made (the cell is then evaluated generally). */
+static const double *mass_cell_coef(MASS_CELLS *c, long k) {
+  const size_t stride = (size_t)(c->p + 1) * (size_t)(c->q + 1) * 4;
+  double *a = c->coef + (size_t)k * stride;
+  if (c->state[k] > 0) return a;
+  if (c->state[k] < 0) return nullptr;
+  c->state[k] = -1;
+  AG_SNODE *keep = c->srf->node;
+  c->srf->node = c->corner[k];
+  int st = 0;
+  AG_SURFACE *bez = ag_srf_span_bibez(c->srf, c->bez, &st);
+  c->srf->node = keep;
+  if (!bez || st) return nullptr;
+  c->bez = bez;
+  // Homogeneous power coefficients (the weight 1 for a polynomial patch).
+  if (!ag_srf_bez_to_pow(bez)) return nullptr;
+  const bool rat = bez->ratu || bez->ratv;
+  AG_SNODE *rowj = bez->node0;
+  for (int j = 0; j <= c->q; j++, rowj = rowj ? rowj->vnext : nullptr) {
+    AG_SNODE *x = rowj;
+    for (int i = 0; i <= c->p; i++, x = x ? x->unext : nullptr) {
+      if (!x || !x->Pw) return nullptr;
+      double *out = a + ((size_t)i * (size_t)(c->q + 1) + (size_t)j) * 4;
+      for (int m = 0; m < 3; m++) out[m] = x->Pw[m];
+      out[3] = rat ? x->Pw[3] : (i == 0 && j == 0 ? 1.0 : 0.0);
+    }
+  }
+  c->state[k] = 1;
+  return a;
+}
+
+/* S, Su, Sv at (u, v) on cell k (or the cell holding (u, v) for k < 0):
+ * 0, 1 when the cell has no power form, -1 for a zero weight. */
+static int mass_cells_d1(MASS_CELLS *c, long k, double u, double v, double *S, double *Su,
+                         double *Sv) {
+  int i0, j0;
+  if (k < 0) {
+    i0 = mass_cell_index(c->ku, c->nu, u);
+    j0 = mass_cell_index(c->kv, c->nv, v);
+    k = (long)j0 * c->nu + i0;
+  } else {
+    i0 = (int)(k % c->nu);
+    j0 = (int)(k / c->nu);
+  }
+  const double hu = c->ku[i0 + 1] - c->ku[i0], hv = c->kv[j0 + 1] - c->kv[j0];
+  const double s = (u - c->ku[i0]) / hu, t = (v - c->kv[j0]) / hv;
+  if (k != c->row_cell || t != c->row_t) {
+    const double *a = mass_cell_coef(c, k);
+    if (!a) return 1;
+    // The row's polynomial in s and its t-derivative, by Horner in t.
+    for (int i = 0; i <= c->p; i++) {
+      const double *ai = a + (size_t)i * (size_t)(c->q + 1) * 4;
+      double r[4], r1[4] = {0, 0, 0, 0};
+      for (int m = 0; m < 4; m++) r[m] = ai[(size_t)c->q * 4 + m];
+      for (int j = c->q - 1; j >= 0; j--)
+        for (int m = 0; m < 4; m++) {
+          r1[m] = r1[m] * t + r[m];
+          r[m] = r[m] * t + ai[(size_t)j * 4 + m];
+        }
+      for (int m = 0; m < 4; m++) {
+        c->row[i][m] = r[m];
+        c->row_t1[i][m] = r1[m];
+      }
+    }
+    c->row_cell = k;
+    c->row_t = t;
+  }
+  double X[4], Xs[4] = {0, 0, 0, 0}, Xt[4];
+  for (int m = 0; m < 4; m++) {
+    X[m] = c->row[c->p][m];
+    Xt[m] = c->row_t1[c->p][m];
+  }
+  for (int i = c->p - 1; i >= 0; i--)
+    for (int m = 0; m < 4; m++) {
+      Xs[m] = Xs[m] * s + X[m];
+      X[m] = X[m] * s + c->row[i][m];
+      Xt[m] = Xt[m] * s + c->row_t1[i][m];
+    }
+  if (X[3] == 0.0) return -1;
+  const double iw = 1.0 / X[3];
+  for (int m = 0; m < 3; m++) {
+    S[m] = X[m] * iw;
+    Su[m] = (Xs[m] - S[m] * Xs[3]) * iw / hu;
+    Sv[m] = (Xt[m] - S[m] * Xt[3]) * iw / hv;
+  }
+  return 0;
+}
+
 namespace {
 struct MASS_FN {
   AG_SURFACE *srf;
+  MASS_CELLS *cells; /* the surface's cells in power form, or null */
+  long cell_index;   /* cell mode: the cell being integrated */
   int cell;       /* 1: evaluate on the span at the surface's cursor */
   AG_SPLINE *bs;  /* fan: the parameter-curve piece, cursor on its span */
   double R[2];    /* fan: the reference point */
@@ -194,6 +398,10 @@ struct MASS_FN {
  * its closing knot lines, so that a kink between cells stays outside the
  * integrand), or located. */
 static int mass_srf_d1(MASS_FN *d, double u, double v, double *S, double *Su, double *Sv) {
+  if (d->cells) {
+    const int r = mass_cells_d1(d->cells, d->cell ? d->cell_index : -1, u, v, S, Su, Sv);
+    if (r <= 0) return r;
+  }
   if (d->cell) {
     double *D[3] = {S, Su, Sv};
     return ag_eval_srf_core(u, v, 1, 1, d->srf, D) < 0 ? -1 : 0;
@@ -223,26 +431,28 @@ static int mass_fan_point(MASS_FN *d, double t, double s, double *uv, double *ja
 
 /* |Su x Sv| at (u, v). */
 static double mass_area_density(MASS_FN *d, double u, double v) {
-  double S[3], Su[3], Sv[3], N[3];
+  double S[3], Su[3], Sv[3];
   if (mass_srf_d1(d, u, v, S, Su, Sv) < 0) {
     d->failed = 1;
     return 0.0;
   }
-  ag_v_cross(Su, Sv, N);
-  return ag_v_len(N, 3);
+  const double n0 = Su[1] * Sv[2] - Su[2] * Sv[1], n1 = Su[2] * Sv[0] - Su[0] * Sv[2],
+               n2 = Su[0] * Sv[1] - Su[1] * Sv[0];
+  return sqrt(n0 * n0 + n1 * n1 + n2 * n2);
 }
 
 /* (T (S-Q), T) with T = (Su x Sv) . (S - Q), times w. */
 static void mass_vol_density(MASS_FN *d, double u, double v, double w, double *out) {
-  double S[3], Su[3], Sv[3], N[3], X[3];
+  double S[3], Su[3], Sv[3];
   if (mass_srf_d1(d, u, v, S, Su, Sv) < 0) {
     d->failed = 1;
     ag_v_set_zero(out, AG_MASS_VOL_COMP);
     return;
   }
-  ag_v_cross(Su, Sv, N);
-  ag_v_sub(S, d->Q, X, 3);
-  const double T = ag_v_dot(N, X, 3) * w;
+  const double X[3] = {S[0] - d->Q[0], S[1] - d->Q[1], S[2] - d->Q[2]};
+  const double T = ((Su[1] * Sv[2] - Su[2] * Sv[1]) * X[0] + (Su[2] * Sv[0] - Su[0] * Sv[2]) * X[1] +
+                    (Su[0] * Sv[1] - Su[1] * Sv[0]) * X[2]) *
+                   w;
   out[0] = T * X[0];
   out[1] = T * X[1];
   out[2] = T * X[2];
@@ -341,15 +551,10 @@ static void mass_share(const MASS_JOB *job, const double *tol, int n, double *ou
 /* The surface over its knot cells, row by row.  Every cell is integrated
  * even after one fails to converge: a sum that left cells out would be
  * wrong by more than its bound. */
-static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_tol,
-                      const double *rel_tol, double *val, double *err) {
-  double tol[AG_MASS_VOL_COMP];
-  mass_share(job, abs_tol, ag_srf_nkn_u(srf) * ag_srf_nkn_v(srf), tol);
-  MASS_FN d = {};
-  d.srf = srf;
-  d.cell = 1;
-  if (job->Q) ag_v_copy(job->Q, d.Q, 3);
+static int mass_cells_walk(const MASS_JOB *job, AG_SURFACE *srf, MASS_FN &d, const double *tol,
+                           const double *rel_tol, double *val, double *err) {
   int status = 0;
+  long k = 0;
   const double ulast = *srf->noden->u, vlast = *srf->noden->v;
   for (AG_SNODE *row = srf->node0; row && row->vnext && *row->v < vlast;) {
     AG_SNODE *up = row->vnext;
@@ -365,6 +570,7 @@ static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_to
       while (corner->unext != right) corner = corner->unext;
       while (corner->vnext && corner->vnext->v == corner->v) corner = corner->vnext;
       srf->node = corner;
+      d.cell_index = k++;
       const double lo[2] = {*nd->u, *row->v}, hi[2] = {*right->u, *up->v};
       const int r = mass_integ(job, &d, 0, lo, hi, tol, rel_tol, val, err);
       if (r == 2) return 2;
@@ -376,17 +582,26 @@ static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_to
   return status;
 }
 
+static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_tol,
+                      const double *rel_tol, double *val, double *err) {
+  double tol[AG_MASS_VOL_COMP];
+  mass_share(job, abs_tol, ag_srf_nkn_u(srf) * ag_srf_nkn_v(srf), tol);
+  MASS_FN d = {};
+  d.srf = srf;
+  d.cell = 1;
+  if (job->Q) ag_v_copy(job->Q, d.Q, 3);
+  MASS_CELLS cells;
+  if (mass_cells_init(&cells, srf) == 0) d.cells = &cells;
+  const int r = mass_cells_walk(job, srf, d, tol, rel_tol, val, err);
+  if (d.cells) mass_cells_free(&cells);
+  return r;
+}
+
 /* The loop as a fan from its reference point: one integral over each
  * non-empty span of each piece of each parameter curve. */
-static int mass_fan(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol,
-                    const double *rel_tol, double *val, double *err) {
+static int mass_fan_walk(const MASS_JOB *job, AG_BOUNDARY *bnd, MASS_FN &d, const double *tol,
+                         const double *rel_tol, double *val, double *err) {
   AG_TEDGE *te0 = bnd->te0;
-  if (!te0 || !te0->pedge || !te0->pedge->bs0 || !te0->pedge->bs0->node0) return 2;
-  double tol[AG_MASS_VOL_COMP];
-  mass_share(job, abs_tol, ag_sh_count_edges(bnd), tol);
-  MASS_FN d = {};
-  d.srf = bnd->owner->srf;
-  if (job->Q) ag_v_copy(job->Q, d.Q, 3);
   AG_SPLINE *first = te0->pedge->bs0;
   const double *R = first->node0->Pw;
   if (!R || first->dim != 2) return 2;
@@ -421,6 +636,22 @@ static int mass_fan(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol
     te = te->next;
   } while (te && te != te0);
   return status;
+}
+
+static int mass_fan(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol,
+                    const double *rel_tol, double *val, double *err) {
+  AG_TEDGE *te0 = bnd->te0;
+  if (!te0 || !te0->pedge || !te0->pedge->bs0 || !te0->pedge->bs0->node0) return 2;
+  double tol[AG_MASS_VOL_COMP];
+  mass_share(job, abs_tol, ag_sh_count_edges(bnd), tol);
+  MASS_FN d = {};
+  d.srf = bnd->owner->srf;
+  if (job->Q) ag_v_copy(job->Q, d.Q, 3);
+  MASS_CELLS cells;
+  if (mass_cells_init(&cells, d.srf) == 0) d.cells = &cells;
+  const int r = mass_fan_walk(job, bnd, d, tol, rel_tol, val, err);
+  if (d.cells) mass_cells_free(&cells);
+  return r;
 }
 
 /* One loop's contribution, the cell sum negated for a loop running

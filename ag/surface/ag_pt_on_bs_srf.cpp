@@ -4,6 +4,7 @@
  * patch is searched from its iso-curves and refined by Newton, and the
  * winner is refined once more on the whole surface.  Closed forms for the
  * analytic types are in ag_pt_on_srf.cpp. */
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -257,14 +258,21 @@ int ag_pt_on_bs_srf(AG_SURFACE *srf, const double *P, double *uv, int *status) {
   double best = -2.0;
   double found[2] = {uv ? uv[0] : 0.0, uv ? uv[1] : 0.0};
   if (!ag_pt_srf_by_patches(srf, ag_pt_srf_patch_cb, 0, P, found, &best, status)) return 0;
-  // One more Newton on the whole surface, kept only when strictly nearer.
+  // One more Newton on the whole surface at the tolerance 1e-9 (it stops
+  // within about 3e-12 of the foot; the default 1e-6 stops within about
+  // 3e-9), kept unless it is farther.  The difference of the squared
+  // distances, (F - Q) . (2P - F - Q), is only known to the rounding of
+  // the points' coordinates: a foot a few 1e-9 along the surface from the
+  // patch's answer is as near within that, and it is the one where the
+  // distance is least.
   double trial[2] = {found[0], found[1]}, F[3], Q[3];
-  if (ag_pt_srf_newton(srf, P, &trial[0], &trial[1], F, -1.0)) {
+  if (ag_pt_srf_newton(srf, P, &trial[0], &trial[1], F, -1e-9)) {
     ag_eval_srf_pt(found[0], found[1], srf, Q);
     double a[3], b[3];
     ag_v_sub(F, Q, a, 3);
     for (int k = 0; k < 3; k++) b[k] = 2.0 * P[k] - F[k] - Q[k];
-    if (ag_v_dot(a, b, 3) > 0.0) {
+    const double rounding = 16.0 * DBL_EPSILON * (ag_v_len(F, 3) + ag_v_len(Q, 3)) * ag_v_len(b, 3);
+    if (ag_v_dot(a, b, 3) > -rounding) {
       found[0] = trial[0];
       found[1] = trial[1];
     }

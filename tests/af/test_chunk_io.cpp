@@ -309,3 +309,114 @@ TEST(ChunkCrc, LongRunsAgreeWithTheBytewiseRegister) {
                 AF_UpdateCRC(AF_UpdateCRC(start, h, data.data()), n - h, data.data() + h));
     }
 }
+
+namespace {
+
+// A file start and three top-level chunks: nested long chunks with CRCs, a
+// string and a short chunk.  After each top-level chunk, between(f) runs.
+void WriteSample(FILE *f, void (*between)(FILE *)) {
+  ASSERT_EQ(0, AF_WriteFileStart(3, "memory", "notes", 0, f));
+  between(f);
+  for (int k = 0; k < 3; k++) {
+    gooheader outer, inner, flag;
+    ASSERT_EQ(0, AF_BeginWriteChunk(0x00010000u + (uint32_t)k, 0, &outer, f));
+    ASSERT_EQ(0, AF_BeginChunkCRC(&outer));
+    std::vector<unsigned char> body(100 * (size_t)k + 7);
+    for (size_t i = 0; i < body.size(); i++) body[i] = (unsigned char)(i * 31 + (size_t)k);
+    ASSERT_EQ(0, AF_Write(body.size(), body.data(), &outer));
+    ASSERT_EQ(0, AF_BeginWriteChunk(0x00020000u, 0, &inner, f));
+    ASSERT_EQ(0, AF_WriteString("inner", &inner));
+    ASSERT_EQ(0, AF_EndWriteChunk(&inner));
+    ASSERT_EQ(0, AF_BeginWriteChunk(0x80000005u, -3 - k, &flag, f));
+    ASSERT_EQ(0, AF_WriteChunkCRC(&outer));
+    ASSERT_EQ(0, AF_EndWriteChunk(&outer));
+    between(f);
+  }
+}
+
+}  // namespace
+
+// The memory image writes the same bytes as the stream, whether it goes to
+// the stream at the end or a block at a time between chunks; a back-patch
+// into bytes already written is refused.  A memory read of those bytes
+// reads the chunks as the stream does, positions and all, and ends and
+// fails as a file does past its end.
+TEST(Chunks, MemoryImageAndMemoryReadMatchTheStream) {
+  FILE *plain = tmpfile();
+  WriteSample(plain, [](FILE *) {});
+  const std::vector<unsigned char> want = Contents(plain);
+  fclose(plain);
+  ASSERT_GT(want.size(), 300u);
+  for (int flushing = 0; flushing < 2; flushing++) {
+    FILE *f = tmpfile();
+    ASSERT_EQ(0, AF_BeginMemoryImage(f));
+    EXPECT_EQ(AF_ILLEGAL_INPUT, AF_BeginMemoryImage(f));
+    if (flushing)
+      WriteSample(f, [](FILE *g) { ASSERT_EQ(0, AF_FlushMemoryImage(g, 0)); });
+    else
+      WriteSample(f, [](FILE *) {});
+    ASSERT_EQ(0, AF_EndMemoryImage(f, 1));
+    EXPECT_EQ(AF_ILLEGAL_INPUT, AF_EndMemoryImage(f, 1));
+    EXPECT_EQ(want, Contents(f)) << "flushing " << flushing;
+    fclose(f);
+  }
+  {
+    FILE *f = tmpfile();
+    ASSERT_EQ(0, AF_BeginMemoryImage(f));
+    gooheader open;
+    ASSERT_EQ(0, AF_BeginWriteChunk(0x00010000u, 0, &open, f));
+    ASSERT_EQ(0, AF_FlushMemoryImage(f, 0));
+    EXPECT_EQ(AF_UNABLE_TO_SEEK, AF_EndWriteChunk(&open));
+    ASSERT_EQ(0, AF_EndMemoryImage(f, 0));
+    fclose(f);
+  }
+
+  // Read back from memory and from the file, side by side.
+  FILE *file = FromBytes(want), *shadow = tmpfile();
+  ASSERT_EQ(0, AF_BeginMemoryRead(shadow, want.data(), want.size()));
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_BeginMemoryRead(file, want.data(), want.size()));
+  for (FILE *f : {file, shadow}) {
+    int version = 0;
+    ASSERT_EQ(0, AF_ReadFileStart(&version, nullptr, f));
+    EXPECT_EQ(1, version);
+  }
+  for (int k = 0; k < 3; k++) {
+    gooheader a, b;
+    ASSERT_EQ(0, AF_BeginReadChunk(&a, file));
+    ASSERT_EQ(0, AF_BeginReadChunk(&b, shadow));
+    EXPECT_EQ(a.typecode, b.typecode);
+    EXPECT_EQ(a.length, b.length);
+    EXPECT_EQ(ftell(file), AF_Tell(shadow));
+    AF_BeginChunkCRC(&b);
+    std::vector<unsigned char> body(100 * (size_t)k + 7);
+    ASSERT_EQ(0, AF_Read(body.size(), body.data(), &b));
+    for (size_t i = 0; i < body.size(); i++) ASSERT_EQ((unsigned char)(i * 31 + (size_t)k), body[i]);
+    gooheader inner;
+    ASSERT_EQ(0, AF_BeginReadChunk(&inner, shadow));
+    char text[9] = {};
+    ASSERT_EQ(0, AF_Read(9, text, &inner));
+    ASSERT_EQ(0, AF_BeginReadChunk(&inner, shadow));
+    EXPECT_EQ(-3 - k, inner.length);
+    EXPECT_EQ(0, AF_ReadChunkCRC(&b));
+    ASSERT_EQ(0, AF_SkipChunk(&a));
+    EXPECT_EQ(ftell(file), AF_Tell(shadow));
+  }
+  // At the end: a word reads as the end, a longer read fails; a skip past
+  // the end is taken, as a file takes it, and a seek before the start is
+  // refused.
+  gooheader end;
+  EXPECT_EQ(AF_END_OF_FILE, AF_BeginReadChunk(&end, file));
+  EXPECT_EQ(AF_END_OF_FILE, AF_BeginReadChunk(&end, shadow));
+  EXPECT_EQ(0, AF_Skip(100, &end));
+  char five[5];
+  EXPECT_EQ(AF_UNABLE_TO_READ, AF_Read(5, five, &end));
+  EXPECT_EQ(-1, AF_Seek(shadow, -1, SEEK_SET));
+  EXPECT_EQ(0, AF_Seek(shadow, 32, SEEK_SET));
+  EXPECT_EQ(32, AF_Tell(shadow));
+  EXPECT_EQ(0, AF_Seek(shadow, 0, SEEK_END));
+  EXPECT_EQ((long)want.size(), AF_Tell(shadow));
+  EXPECT_EQ(0, AF_EndMemoryRead(shadow));
+  EXPECT_EQ(AF_ILLEGAL_INPUT, AF_EndMemoryRead(shadow));
+  fclose(shadow);
+  fclose(file);
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ag/ag_entry.h"
+#include "bez_patch.h"
 #include "face_near_fixtures.h"
 #include "mass_fixtures.h"
 #include "srf_fixtures.h"
@@ -88,6 +89,28 @@ TEST(Mass, ACappedCylindersSideIsMeasuredWholeThroughItsFan) {
     EXPECT_GE(serr, fabs(side - 4 * M_PI)) << rel;
   }
   ag_ob_delete(&ob);
+}
+
+TEST(Mass, ParabolicPatchOfEveryDegreeHasItsArea) {
+  // z = x^2 over [0, 1]^2 as a Bezier patch of degree n in x (x = i / n,
+  // z the Bernstein coefficients i (i - 1) / (n (n - 1))) and 1 in y: the
+  // same surface whatever n, of area sqrt(5) / 2 + asinh(2) / 4, whether
+  // its cells are evaluated in power form (low degrees) or generally.
+  const double exact = sqrt(5.0) / 2 + asinh(2.0) / 4;
+  for (int n : {2, 3, 7, 8, 11}) {
+    SCOPED_TRACE(n);
+    std::vector<double> cps;
+    for (int i = 0; i <= n; i++)
+      for (int j = 0; j <= 1; j++) cps.insert(cps.end(), {(double)i / n, (double)j, i * (i - 1.0) / (n * (n - 1.0))});
+    AG_SURFACE *srf = MakeBezPatch(3, n, 1, 0, cps);
+    ASSERT_NE(srf, nullptr);
+    FacePtr f(ag_face_from_srf(srf));
+    ASSERT_NE(f, nullptr);
+    double A = 0, E = 0;
+    EXPECT_EQ(ag_face_area(f.get(), 0.0, 1e-12, &A, &E), 0);
+    EXPECT_NEAR(A, exact, 1e-11);
+    EXPECT_GE(E, fabs(A - exact));
+  }
 }
 
 TEST(Mass, PlaneFaceIsSumOfItsCells) {

@@ -11,6 +11,8 @@
 #include "af/af.h"
 #include "af_ag/af_ag.h"
 #include "ag/ag.h"
+#include "ag/ag_crv_build.h"
+#include "ag/ag_face_edit.h"
 #include "ag/ag_run.h"
 #include "command_fixture.h"
 #include "display/objects.h"
@@ -20,11 +22,20 @@
 #include "gi_test_shapes.h"
 
 #if ZT_HAVE_OCCT
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array2OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <gp_Pnt.hxx>
+#endif
+
+#if ZT_HAVE_SISL
+#include <sisl.h>
 #endif
 
 using namespace command_fixture;
@@ -792,4 +803,244 @@ TEST_F(GiCurvesTest, ClsptAddsThePointNearestOnACircleOrTheSegmentToIt) {
   run = Run({"clspt", ClickAt("Top", on), "0,1.05,0"});
   ASSERT_EQ(run.created.size(), 1u) << run.Text();
   EXPECT_NE(PointOf(run.created[0]), nullptr);
+}
+
+// On a face with a hole the nearest point of its untrimmed surface is
+// taken, here the hole's centre below the probe.
+TEST_F(GiCurvesTest, ClsptOnATrimmedFaceAnswersWithTheUntrimmedSurface) {
+  const double c[3] = {2, 2, 0}, n[3] = {0, 0, 1};
+  int status = 0;
+  AG_CURVE *outer = (AG_CURVE *)Polyline({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}});
+  AG_CURVE *hole = ag_crv_circle_crn(c, 1, n, 3, &status);
+  AG_FACE *f = ag_face_planar_2crv(outer, hole, 1e-6, 1e-8, &status);
+  ag_ob_delete_as(&outer);
+  ag_ob_delete_as(&hole);
+  ASSERT_NE(f, nullptr);
+  ASSERT_NE(AddKernelObject(f), nullptr);
+  CommandRun run = Run({"clspt", Top(4, 2), "2,2,1", "answer no"});
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  PointObject *pt = PointOf(run.created[0]);
+  ASSERT_NE(pt, nullptr);
+  EXPECT_LT(Distance(std::vector<double>(pt->point, pt->point + 3), c), 1e-9);
+}
+
+// ---- Closest points against SISL and OCCT ----
+
+namespace {
+
+// A rational cubic in space over uneven knots.
+AG_SPLINE *RationalSpaceCubic() {
+  const std::vector<double> knots = {0, 0, 0, 0.7, 1.5, 3, 3, 3};
+  const double P[6][4] = {{0, 0, 0, 1}, {1, 2, 0.5, 0.7}, {2.5, 2.2, -0.5, 1.6},
+                          {3.5, 0.3, 1, 0.8}, {5, 1, 0, 1.2}, {6, 3, 0.4, 1}};
+  std::vector<double> cv;
+  for (const auto &p : P) cv.insert(cv.end(), {p[0] * p[3], p[1] * p[3], p[2] * p[3], p[3]});
+  AF_NURB n = {3, 1, 4, 6, cv.data(), const_cast<double *>(knots.data())};
+  AG_SPLINE *bs = nullptr;
+  if (AF_ConvertNurbToAG_SPLINE(&n, &bs) != 0) return nullptr;
+  return bs;
+}
+
+// A bicubic bump over [0, 4]^2 (5 x 5 points), and the quarter cylinder
+// r = 1, z in [0, 2], rational quadratic in u.
+AG_SURFACE *NurbsSurface(bool cylinder) {
+  AF_NURB_SRF s;
+  memset(&s, 0, sizeof s);
+  std::vector<double> ku, kv, cv;
+  s.dim = 3;
+  if (cylinder) {
+    s.is_rat = 1;
+    s.order[0] = 3, s.order[1] = 2, s.cv_count[0] = 3, s.cv_count[1] = 2;
+    ku = {0, 0, 1, 1};
+    kv = {0, 2};
+    const double w = sqrt(0.5), arc[3][3] = {{1, 0, 1}, {1, 1, w}, {0, 1, 1}};
+    for (const auto &a : arc)
+      for (double z : {0.0, 2.0}) cv.insert(cv.end(), {a[0] * a[2], a[1] * a[2], z * a[2], a[2]});
+  } else {
+    s.order[0] = s.order[1] = 4, s.cv_count[0] = s.cv_count[1] = 5;
+    ku = kv = {0, 0, 0, 2, 4, 4, 4};
+    for (int i = 0; i < 5; i++)
+      for (int j = 0; j < 5; j++) cv.insert(cv.end(), {(double)i, (double)j, (i == 2 && j == 2) ? 2.0 : 0.3 * ((i + j) % 3)});
+  }
+  s.knot[0] = ku.data(), s.knot[1] = kv.data(), s.cv = cv.data();
+  AG_SURFACE *srf = nullptr;
+  if (AF_ConvertNurbSrfToAG_SURFACE(&s, &srf) != 0) return nullptr;
+  return srf;
+}
+
+#if ZT_HAVE_SISL
+// The full knot vector (the record leaves out the two outer knots).
+std::vector<double> FullKnots(const double *k, int order, int count) {
+  std::vector<double> v = {k[0]};
+  v.insert(v.end(), k, k + order + count - 2);
+  v.push_back(k[order + count - 3]);
+  return v;
+}
+#endif
+
+#if ZT_HAVE_OCCT
+// The distinct knots and multiplicities of a record's knots, outer ones
+// counted in.
+void OcctKnots(const double *k, int order, int count, std::vector<double> &distinct, std::vector<int> &mult) {
+  for (int i = 0; i < order + count - 2; i++) {
+    if (!distinct.empty() && distinct.back() == k[i]) {
+      mult.back()++;
+    } else {
+      distinct.push_back(k[i]);
+      mult.push_back(1);
+    }
+  }
+  mult.front()++;
+  mult.back()++;
+}
+#endif
+
+double Gap(const double a[3], const double b[3]) {
+  return sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+}  // namespace
+
+// Each probe's nearest point on a rational space cubic and on two
+// surfaces (a bicubic bump, a rational quarter cylinder) is the one SISL
+// (s1953, s1954) and OCCT (GeomAPI_ProjectPointOnCurve, _Surf) find.
+TEST_F(GiCurvesTest, ClosestPointsAreTheOnesSislAndOcctFind) {
+#if !ZT_HAVE_SISL && !ZT_HAVE_OCCT
+  GTEST_SKIP() << "neither SISL nor OCCT is installed";
+#else
+  AG_SPLINE *bs = RationalSpaceCubic();
+  ASSERT_NE(bs, nullptr);
+  AG_OB *crv = ag_crv_from_bs(bs);
+  AF_NURB c;
+  memset(&c, 0, sizeof c);
+  ASSERT_EQ(AF_ConvertAG_SPLINEToNurb(((AG_CURVE *)crv)->bs0, &c), 0);
+  const std::vector<std::vector<double>> probes = {{1, 3, 0}, {3, 0, 2}, {5.5, 1, -1}, {-1, -1, 0}, {2.8, 1.6, 0.1}};
+  for (const std::vector<double> &P : probes) {
+    SCOPED_TRACE(P[0]);
+    double Q[3];
+    ASSERT_EQ(GI_ClosestPointOnObject(crv, P.data(), Q), 0);
+#if ZT_HAVE_SISL
+    std::vector<double> knots = FullKnots(c.knot, c.order, c.cv_count);
+    SISLCurve *s = newCurve(c.cv_count, c.order, knots.data(), c.cv, 2, 3, 1);
+    int npt = 0, ncrv = 0, stat = 0;
+    double *par = nullptr;
+    SISLIntcurve **icrv = nullptr;
+    s1953(s, const_cast<double *>(P.data()), 3, 1e-15, 1e-12, &npt, &par, &ncrv, &icrv, &stat);
+    ASSERT_GE(stat, 0);
+    ASSERT_GT(npt, 0);
+    double best = 1e300, B[3] = {0, 0, 0};
+    for (int k = 0; k < npt; k++) {
+      double d[3];
+      int left = 0;
+      s1221(s, 0, par[k], &left, d, &stat);
+      if (Gap(d, P.data()) < best) best = Gap(d, P.data()), memcpy(B, d, sizeof B);
+    }
+    EXPECT_LT(Gap(Q, B), 1e-9) << "SISL";
+    free(par);
+    if (icrv) freeIntcrvlist(icrv, ncrv);
+    freeCurve(s);
+#endif
+#if ZT_HAVE_OCCT
+    std::vector<double> kd;
+    std::vector<int> km;
+    OcctKnots(c.knot, c.order, c.cv_count, kd, km);
+    TColgp_Array1OfPnt poles(1, c.cv_count);
+    TColStd_Array1OfReal weights(1, c.cv_count), knots1(1, (int)kd.size());
+    TColStd_Array1OfInteger mults(1, (int)kd.size());
+    for (int i = 0; i < c.cv_count; i++) {
+      const double *h = c.cv + 4 * i;
+      poles(i + 1) = gp_Pnt(h[0] / h[3], h[1] / h[3], h[2] / h[3]);
+      weights(i + 1) = h[3];
+    }
+    for (size_t i = 0; i < kd.size(); i++) knots1((int)i + 1) = kd[i], mults((int)i + 1) = km[i];
+    Handle(Geom_BSplineCurve) peer = new Geom_BSplineCurve(poles, weights, knots1, mults, c.order - 1);
+    // The projections (feet of perpendiculars) and the two ends.
+    const gp_Pnt X(P[0], P[1], P[2]);
+    GeomAPI_ProjectPointOnCurve proj(X, peer);
+    gp_Pnt n = peer->StartPoint();
+    if (peer->EndPoint().Distance(X) < n.Distance(X)) n = peer->EndPoint();
+    if (proj.NbPoints() > 0 && proj.NearestPoint().Distance(X) < n.Distance(X)) n = proj.NearestPoint();
+    const double O[3] = {n.X(), n.Y(), n.Z()};
+    EXPECT_LT(Gap(Q, O), 1e-9) << "OCCT";
+#endif
+  }
+  FreeNurbsCurve(&c);
+  ag_ob_delete(&crv);
+
+  for (bool cylinder : {false, true}) {
+    SCOPED_TRACE(cylinder ? "quarter cylinder" : "bump");
+    AG_SURFACE *srf = NurbsSurface(cylinder);
+    ASSERT_NE(srf, nullptr);
+    AF_NURB_SRF n;
+    memset(&n, 0, sizeof n);
+    ASSERT_EQ(AF_ConvertAG_SURFACEToNurbSrf(srf, &n), 0);
+    const int w = n.dim + n.is_rat;
+    const std::vector<std::vector<double>> probes =
+        cylinder ? std::vector<std::vector<double>>{{2, 1, 1}, {0.3, 0.2, 0.5}, {1.5, 1.5, 1.9}, {0.1, 3, 0.7}}
+                 : std::vector<std::vector<double>>{{2, 2, 3}, {1, 3, 1.5}, {3.2, 0.7, -1}, {2.4, 1.7, 0.9}};
+    for (const std::vector<double> &P : probes) {
+      SCOPED_TRACE(P[0]);
+      double Q[3];
+      ASSERT_EQ(GI_ClosestPointOnObject(srf, P.data(), Q), 0);
+#if ZT_HAVE_SISL
+      std::vector<double> ku = FullKnots(n.knot[0], n.order[0], n.cv_count[0]);
+      std::vector<double> kv = FullKnots(n.knot[1], n.order[1], n.cv_count[1]);
+      // SISL runs the first parameter fastest: the net transposed.
+      std::vector<double> net;
+      for (int j = 0; j < n.cv_count[1]; j++)
+        for (int i = 0; i < n.cv_count[0]; i++) {
+          const double *h = n.cv + (i * n.cv_count[1] + j) * w;
+          net.insert(net.end(), h, h + w);
+        }
+      SISLSurf *s = newSurf(n.cv_count[0], n.cv_count[1], n.order[0], n.order[1], ku.data(), kv.data(), net.data(),
+                            n.is_rat ? 2 : 1, 3, 1);
+      int npt = 0, ncrv = 0, stat = 0;
+      double *par = nullptr;
+      SISLIntcurve **icrv = nullptr;
+      s1954(s, const_cast<double *>(P.data()), 3, 1e-15, 1e-12, &npt, &par, &ncrv, &icrv, &stat);
+      ASSERT_GE(stat, 0);
+      ASSERT_GT(npt, 0);
+      double best = 1e300, B[3] = {0, 0, 0};
+      for (int k = 0; k < npt; k++) {
+        double d[3], nrm[3];
+        int lu = 0, lv = 0;
+        s1421(s, 0, par + 2 * k, &lu, &lv, d, nrm, &stat);
+        if (Gap(d, P.data()) < best) best = Gap(d, P.data()), memcpy(B, d, sizeof B);
+      }
+      EXPECT_LT(Gap(Q, B), 1e-9) << "SISL";
+      free(par);
+      if (icrv) freeIntcrvlist(icrv, ncrv);
+      freeSurf(s);
+#endif
+#if ZT_HAVE_OCCT
+      std::vector<double> du, dv;
+      std::vector<int> mu, mv;
+      OcctKnots(n.knot[0], n.order[0], n.cv_count[0], du, mu);
+      OcctKnots(n.knot[1], n.order[1], n.cv_count[1], dv, mv);
+      TColgp_Array2OfPnt poles(1, n.cv_count[0], 1, n.cv_count[1]);
+      TColStd_Array2OfReal weights(1, n.cv_count[0], 1, n.cv_count[1]);
+      for (int i = 0; i < n.cv_count[0]; i++)
+        for (int j = 0; j < n.cv_count[1]; j++) {
+          const double *h = n.cv + (i * n.cv_count[1] + j) * w, wt = n.is_rat ? h[3] : 1.0;
+          poles(i + 1, j + 1) = gp_Pnt(h[0] / wt, h[1] / wt, h[2] / wt);
+          weights(i + 1, j + 1) = wt;
+        }
+      TColStd_Array1OfReal ku1(1, (int)du.size()), kv1(1, (int)dv.size());
+      TColStd_Array1OfInteger mu1(1, (int)mu.size()), mv1(1, (int)mv.size());
+      for (size_t i = 0; i < du.size(); i++) ku1((int)i + 1) = du[i], mu1((int)i + 1) = mu[i];
+      for (size_t i = 0; i < dv.size(); i++) kv1((int)i + 1) = dv[i], mv1((int)i + 1) = mv[i];
+      Handle(Geom_BSplineSurface) peer =
+          new Geom_BSplineSurface(poles, weights, ku1, kv1, mu1, mv1, n.order[0] - 1, n.order[1] - 1);
+      GeomAPI_ProjectPointOnSurf proj(gp_Pnt(P[0], P[1], P[2]), peer);
+      ASSERT_GT(proj.NbPoints(), 0);
+      const gp_Pnt o = proj.NearestPoint();
+      const double O[3] = {o.X(), o.Y(), o.Z()};
+      EXPECT_LT(Gap(Q, O), 1e-9) << "OCCT";
+#endif
+    }
+    FreeNurbsSurface(&n);
+    AG_OB *o = srf;
+    ag_ob_delete(&o);
+  }
+#endif
 }

@@ -19,6 +19,7 @@
 #include "ag/ag_xcs.h"
 #include "command_fixture.h"
 #include "display/ag_object.h"
+#include "display/objects.h"
 #include "commands/shapes.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_patch.h"
@@ -548,6 +549,43 @@ TEST_F(GiPatchTest, SrfcloudWantsThreePointsAmongThePicks) {
   CommandRun run = Run({"srfcloud", Top(2, 0), Top(2, 1), Top(2, 2), "enter"});
   EXPECT_TRUE(run.Printed("At least 3 points required")) << run.Text();
   EXPECT_TRUE(run.Printed("*Cancel*"));
+  EXPECT_TRUE(run.created.empty());
+}
+
+// The model's point objects are what srfcloud fits: 25 points on the plane
+// z = 1 + x / 6 - y / 12 over [-4.5, 4.5]^2 clicked in Top, with a line among
+// them that is passed over, over a flat starting face at 2 x 2 spans.
+TEST_F(GiPatchTest, SrfcloudFitsThePickedPointObjectsAndPassesOverTheRest) {
+  auto height = [](double x, double y) { return 1 + x / 6 - y / 12; };
+  std::vector<std::vector<double>> pts;
+  for (int i = 0; i < 5; i++)
+    for (int j = 0; j < 5; j++) {
+      const double x = -4.5 + 2.25 * i, y = -4.5 + 2.25 * j;
+      pts.push_back({x, y, height(x, y)});
+    }
+  for (const std::vector<double> &p : pts)
+    InCommand([&] { AddObjectToDocument(NewPointHeader(p.data())); });
+  InModel(Segment(-1, 1.1, 0, 1, 1.1, 0));
+  // The face's middle iso-curves (at 0.5) keep clear of the points.
+  InModel(PlanarPolygonFace({{-6, -6, -1}, {7, -6, -1}, {7, 7, -1}, {-6, 7, -1}}));
+  g_PatchParameters.spansU = g_PatchParameters.spansV = 2;
+  std::vector<std::string> in = {"srfcloud"};
+  for (const std::vector<double> &p : pts) in.push_back(Top(p[0], p[1], p[2]));
+  in.push_back(Top(0, 1.1));
+  in.push_back("enter");
+  in.push_back(Top(7, 1.1, -1));
+  CommandRun run = Run(in);
+  EXPECT_TRUE(run.Printed("mbk_srf_fit_points_and_normals returned 0  ")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  AG_OB *ob = run.Object(0);
+  AG_SURFACE *srf = ag_type(ob) == AG_ID_FACE ? ((AG_FACE *)ob)->srf : nullptr;
+  ASSERT_NE(srf, nullptr) << ag_type(ob);
+  for (const std::vector<double> &p : pts) EXPECT_LT(DistanceToSurface(srf, p.data()), 1e-3);
+  // The points stay, and two points with the line are not enough.
+  ObjectHeader *fitted = run.created[0];
+  InCommand([fitted] { DeleteHeader(fitted); });
+  run = Run({"srfcloud", Top(-4.5, -4.5, height(-4.5, -4.5)), Top(4.5, 4.5, height(4.5, 4.5)), Top(0, 1.1), "enter"});
+  EXPECT_TRUE(run.Printed("At least 3 points required")) << run.Text();
   EXPECT_TRUE(run.created.empty());
 }
 

@@ -3,6 +3,7 @@
 // of curves, faces and shells, flip, pull, xtndf and amscale; results
 // measured against exact areas, volumes and the inputs' own surfaces.
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -27,6 +28,19 @@
 #include "gi/gi_join.h"
 #include "gi/gi_services.h"
 #include "gi_test_shapes.h"
+
+#if ZT_HAVE_OCCT
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepGProp.hxx>
+#include <BRepOffsetAPI_MakeOffsetShape.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS_Shape.hxx>
+#include <gp_Ax3.hxx>
+#endif
 
 using namespace command_fixture;
 using namespace gi_test_shapes;
@@ -371,9 +385,29 @@ TEST_F(GiReshapeTest, ASphereOfTwoHemispheresOffsetsIntoOneSewnShell) {
   EXPECT_NEAR(ObjectArea(sh), 16 * M_PI, 1e-3 * 16 * M_PI);
 }
 
+#if ZT_HAVE_OCCT
+// OCCT's offset (BRepOffsetAPI_MakeOffsetShape, by simple offset) of the
+// same shape: its area, or -1 when OCCT makes nothing.
+double PeerOffsetArea(const TopoDS_Shape &s, double d) {
+  try {
+    BRepOffsetAPI_MakeOffsetShape off;
+    off.PerformBySimple(s, d);
+    if (!off.IsDone() || off.Shape().IsNull()) return -1;
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(off.Shape(), g);
+    return g.Mass();
+  } catch (const Standard_Failure &) {
+    return -1;
+  }
+}
+#endif
+
 TEST_F(GiReshapeTest, FaceOffsetsAgainstTheirExactAreas) {
   // A negative distance goes against the normal; an offset that reaches or
   // passes the centre adds nothing, never a degenerate or inside-out face.
+  // OCCT offsets the same faces (the cylinder and torus rows) to the same
+  // areas; for the sphere it makes the degenerate and the inside-out
+  // sphere this command refuses.
   struct Case {
     const char *name;
     AG_OB *ob;
@@ -395,10 +429,26 @@ TEST_F(GiReshapeTest, FaceOffsetsAgainstTheirExactAreas) {
     CommandRun run = Run({"amoffset", Top(c.x, 0), c.distance});
     if (c.area < 0) {
       EXPECT_TRUE(run.created.empty()) << run.Text();
+#if ZT_HAVE_OCCT
+      // OCCT gives the naive offset of radius |1 + d|: the degenerate
+      // sphere at -1, the sphere turned through its centre at -2.
+      const double d = atof(c.distance);
+      EXPECT_NEAR(PeerOffsetArea(BRepPrimAPI_MakeSphere(1).Shape(), d), 4 * M_PI * (1 + d) * (1 + d), 1e-6) << "OCCT";
+#endif
     } else {
       ASSERT_EQ(run.created.size(), 1u) << run.Text();
       // The offsets are fitted within the distance tolerance.
-      EXPECT_NEAR(ObjectArea(run.Object(0)), c.area, 1e-3 * c.area);
+      const double ours = ObjectArea(run.Object(0));
+      EXPECT_NEAR(ours, c.area, 1e-3 * c.area);
+#if ZT_HAVE_OCCT
+      const bool cylinder = c.x == 1;
+      TopoDS_Shape peer =
+          cylinder ? BRepBuilderAPI_MakeFace(new Geom_CylindricalSurface(gp_Ax3(), 1), 0, 2 * M_PI, 0, 2, 1e-7).Shape()
+                   : BRepBuilderAPI_MakeFace(new Geom_ToroidalSurface(gp_Ax3(), 3, 1), 1e-7).Shape();
+      const double theirs = PeerOffsetArea(peer, atof(c.distance));
+      EXPECT_NEAR(theirs, c.area, 1e-6 * c.area) << "OCCT";
+      EXPECT_NEAR(ours, theirs, 1e-3 * c.area);
+#endif
     }
     ClearModel();
   }
@@ -419,6 +469,61 @@ TEST_F(GiReshapeTest, FlipReplacesAnObjectByItsReversedCopy) {
   ASSERT_TRUE(FaceNormalAt(f, 0.5 * (u[0] + u[1]), 0.5 * (v[0] + v[1]), after));
   EXPECT_NEAR(before[2] * after[2], -1.0, 1e-9);
   EXPECT_NEAR(ObjectArea(f), 16.0, 1e-9);
+}
+
+// A closed shell faces outward in the model: every shell of several faces
+// handed to it is turned outward, so flip of the closed box gives back the
+// same outward box (volume +8, not -8), while the faces of an open shell
+// all turn over.  The box [0, 2]^3; the open one lacks its top.
+TEST_F(GiReshapeTest, FlipTurnsAnOpenShellOverAndAClosedOneStaysOutward) {
+  struct Row {
+    const char *name;
+    bool closed;
+  };
+  const Row rows[] = {{"closed box", true}, {"box without its top", false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    AG_SHELL *box = (AG_SHELL *)Box(0, 0, 0, 2);
+    ASSERT_NE(box, nullptr);
+    if (!row.closed) {
+      AG_FACE *top = nullptr;
+      for (AG_FACE *f = box->f; f; f = f->next == box->f ? nullptr : f->next) {
+        double N[3];
+        if (FaceNormalAt(f, 0.5, 0.5, N) && fabs(N[2]) > 0.5) {
+          double P[3];
+          ag_eval_srf_pt(0.5, 0.5, f->srf, P);
+          if (P[2] > 1) top = f;
+        }
+      }
+      ASSERT_NE(top, nullptr);
+      ag_sh_remove_face(box, top);
+      AG_OB *t = top;
+      ag_ob_delete(&t);
+    }
+    InModel(box);
+    CommandRun run = Run({"flip", Top(2, 1)});
+    ASSERT_EQ(run.created.size(), 1u) << run.Text();
+    ASSERT_EQ(run.deleted.size(), 1u);
+    AG_SHELL *sh = (AG_SHELL *)run.Object(0);
+    ASSERT_EQ(ag_type(sh), AG_ID_SHELL);
+    int faces = 0;
+    for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next, faces++) {
+      double u[2], v[2], N[3], P[3];
+      Domain(f->srf, u, v);
+      const double um = 0.5 * (u[0] + u[1]), vm = 0.5 * (v[0] + v[1]);
+      ASSERT_TRUE(FaceNormalAt(f, um, vm, N));
+      ag_eval_srf_pt(um, vm, f->srf, P);
+      const double out = N[0] * (P[0] - 1) + N[1] * (P[1] - 1) + N[2] * (P[2] - 1);
+      EXPECT_NEAR(out, row.closed ? 1.0 : -1.0, 1e-9) << "face " << faces;
+    }
+    EXPECT_EQ(faces, row.closed ? 6 : 5);
+    if (row.closed) {
+      EXPECT_EQ(sh->outer, 1);
+      CommandRun vol = Run({"volume", "Nocentroid", Top(2, 1)});
+      EXPECT_TRUE(vol.Printed("Volume:   8 (+/- ")) << vol.Text();
+    }
+    ClearModel();
+  }
 }
 
 // ---- pull ----

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -15,6 +16,7 @@
 #include "command_fixture.h"
 #include "commands/text_outlines.h"
 #include "display/ag_object.h"
+#include "display/model_file.h"
 #include "display/objects.h"
 #include "shell/app.h"
 #include "shell/mainwnd.h"
@@ -367,6 +369,54 @@ TEST_F(TextCommandTest, HeightAndDepthTakeOnlyOnePositiveNumber) {
     RunText("o", 0, 0, Field(106, c.typed) + Field(102, c.typed));
     EXPECT_DOUBLE_EQ(TextHeight, c.height) << c.typed;
     EXPECT_DOUBLE_EQ(TextExtrudeDepth, c.height == 10.0 ? 2.0 : c.height) << c.typed;
+  }
+}
+
+TEST_F(TextCommandTest, OutlinesAndSolidsSurviveSaveAsAndOpen) {
+  RunText("Zento", 0, 0);
+  CommandRun solids = RunText("o", 2, 0);
+  ASSERT_EQ(Objects(solids, AG_ID_SHELL).size(), 1u) << solids.Text();
+  struct Kept {
+    int type;
+    double measure, box[4];
+  };
+  auto measure = [](ObjectHeader *h) {
+    AG_OB *ob = GetHeaderAgObject(h);
+    Kept k = {ob ? ag_type(ob) : -1, 0, {0, 0, 0, 0}};
+    if (k.type == AG_ID_CURVE) {
+      k.measure = command_fixture::CurveLength(ob);
+      SampledBox(ob, k.box);
+    } else if (k.type == AG_ID_SHELL) {
+      k.measure = command_fixture::ShellVolume(ob);
+    }
+    return k;
+  };
+  std::vector<Kept> before;
+  for (ObjectHeader *h : command_fixture::ModelHeaders()) before.push_back(measure(h));
+  ASSERT_EQ(before.size(), 8u);
+  const std::string file = folder_ + "/text.3dm";
+  CommandRun run = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << run.Text();
+  Run({"New"});
+  ASSERT_TRUE(command_fixture::ModelHeaders().empty());
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  std::vector<Kept> after;
+  for (ObjectHeader *h : command_fixture::ModelHeaders()) after.push_back(measure(h));
+  ASSERT_EQ(after.size(), before.size());
+  // The reader may list them in another order: compared sorted.
+  auto order = [](const Kept &a, const Kept &b) { return a.type != b.type ? a.type < b.type : a.measure < b.measure; };
+  std::sort(before.begin(), before.end(), order);
+  std::sort(after.begin(), after.end(), order);
+  for (size_t i = 0; i < after.size(); i++) {
+    EXPECT_EQ(after[i].type, before[i].type) << i;
+    EXPECT_NEAR(after[i].measure, before[i].measure, 1e-9) << i;
+    for (int j = 0; j < 4; j++) EXPECT_NEAR(after[i].box[j], before[i].box[j], 1e-12) << i;
+  }
+  for (ObjectHeader *h : command_fixture::ModelHeaders()) {
+    AG_OB *ob = GetHeaderAgObject(h);
+    if (ob && ag_type(ob) == AG_ID_CURVE) {
+      EXPECT_TRUE(CurveIsClosed(ob));
+    }
   }
 }
 

@@ -101,6 +101,50 @@ TEST_F(ObjectsTest, UniqueEdgesListASharedEdgeOnceAndATriangleThrice) {
   }
 }
 
+// The unique edges in their listed order: every side of every face in face
+// order, kept the first time its pair of ends appears in either direction,
+// then ordered by the end it was met from (stable).  The display lists and
+// the drawing follow this order.
+TEST_F(ObjectsTest, UniqueEdgesAreListedByFirstEndInFaceOrder) {
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (int32_t)((seed >> 8) % range);
+  };
+  for (int round = 0; round < 40; round++) {
+    const int32_t n = 3 + next(12), faces = 1 + next(60);
+    std::vector<double> p(3 * (size_t)n, 0.0);
+    for (int32_t i = 0; i < n; i++) p[3 * i] = i, p[3 * i + 1] = i * i;
+    std::vector<int32_t> f;
+    for (int32_t i = 0; i < faces; i++) {
+      const int32_t a = next(n), b = next(n), c = next(n);
+      const int32_t d = next(3) == 0 ? c : next(n);  // a third are triangles
+      f.insert(f.end(), {a, b, c, d});
+    }
+    std::vector<std::pair<int, int>> sides;
+    for (int32_t i = 0; i < faces; i++) {
+      const int32_t *q = &f[4 * i];
+      sides.push_back({q[0], q[1]});
+      sides.push_back({q[1], q[2]});
+      if (q[3] != q[2]) sides.push_back({q[2], q[3]});
+      sides.push_back({q[3], q[0]});
+    }
+    std::vector<std::pair<int, int>> expected;
+    std::set<std::pair<int, int>> seen;
+    for (const auto &s : sides)
+      if (seen.insert({std::min(s.first, s.second), std::max(s.first, s.second)}).second) expected.push_back(s);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::pair<int, int> &x, const std::pair<int, int> &y) { return x.first < y.first; });
+    ObjectHeader *h = MakeMesh(p, f);
+    ASSERT_NE(h, nullptr);
+    const MeshObject *m = MeshOf(h);
+    std::vector<std::pair<int, int>> got;
+    for (int e = 0; e < m->edgeCount; e++) got.push_back({m->edges[2 * e], m->edges[2 * e + 1]});
+    EXPECT_EQ(got, expected) << "round " << round;
+    FreeHeader(h);
+  }
+}
+
 TEST_F(ObjectsTest, AFaceIndexOutsideThePointsMakesNoMesh) {
   struct Case {
     std::vector<int32_t> faces;

@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <math.h>
+
 #include <map>
 
 #include "../shell/shell_test_util.h"
 #include "display/objects.h"
+#include "display/view.h"
 #include "display/viewport.h"
 #include "document/layer.h"
 #include "exchange/hardcopy.h"
@@ -299,4 +302,111 @@ TEST_F(MetafileTest, LibwmfReadsItAndTheFileEqualsItsGolden) {
   EXPECT_NE(svg.find("line"), std::string::npos) << svg.substr(0, 400);
 }
 
+
+// A picture read back through the platform's image reader: 24-bit rows,
+// top row first.
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  int Luma(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 255;
+    const uint8_t *p = &rgb[3 * ((size_t)y * w + x)];
+    return (p[0] + p[1] + p[2]) / 3;
+  }
+};
+
+Picture LoadPicture(const std::string &path) {
+  Picture pic;
+  alignas(8) unsigned char handle[PL_IMAGE_HANDLE_BYTES] = {};
+  if (ImageFileLoad(path.c_str(), handle, 0, 1) != IMAGE_SUCCESS) return pic;
+  HGLOBAL g = ImageToDIB(handle);
+  if (g) {
+    const BITMAPINFOHEADER *h = (const BITMAPINFOHEADER *)GlobalLock(g);
+    if (h->biBitCount == 24 && h->biHeight > 0) {
+      pic.w = h->biWidth;
+      pic.h = h->biHeight;
+      const uint8_t *rows = (const uint8_t *)(h + 1);
+      const size_t stride = ((size_t)pic.w * 3 + 3) & ~(size_t)3;
+      pic.rgb.resize(3 * (size_t)pic.w * pic.h);
+      for (int y = 0; y < pic.h; y++)
+        for (int x = 0; x < pic.w; x++) {
+          const uint8_t *q = rows + (size_t)(pic.h - 1 - y) * stride + 3 * x;
+          uint8_t *o = &pic.rgb[3 * ((size_t)y * pic.w + x)];
+          o[0] = q[2], o[1] = q[1], o[2] = q[0];
+        }
+    }
+    GlobalUnlock(g);
+    GlobalFree(g);
+  }
+  ImageFree(handle);
+  return pic;
+}
+
+// libwmf's own rasteriser draws the QWMF picture of the Top view: the
+// picture equals its golden, and a slanted line, whose ends are projected
+// through the viewport and scaled from the window to the header's extents
+// and on to the picture, is drawn there within a pixel along its length.
+// libwmf fits the picture to what is drawn, so two lines cross the whole
+// frame, clipped at its sides, and the drawing fills the extents.  They
+// pass beside the slanted line, not across it.
+TEST_F(MetafileTest, LibwmfDrawsTheGoldenPictureWithALineAtItsProjectedPlace) {
+  if (system("which wmf2gd >/dev/null 2>&1") != 0) GTEST_SKIP() << "libwmf-bin (wmf2gd) not installed";
+  Viewport *top = Named("Top");
+  ASSERT_NE(top, nullptr);
+  SetActiveViewport(top);
+  for (Viewport *vp = FirstViewport; vp; vp = vp->next) vp->showGrid = vp->showAxes = 0;
+  // A line is a flat triangle of two ends and their middle.
+  auto line = [](double x0, double y0, double x1, double y1) {
+    return AddTestMesh({x0, y0, 0, x1, y1, 0, (x0 + x1) / 2, (y0 + y1) / 2, 0}, {0, 1, 2, 2});
+  };
+  ASSERT_NE(line(-1e4, 2.5, 1e4, 2.5), nullptr);
+  ASSERT_NE(line(3.5, -1e4, 3.5, 1e4), nullptr);
+  const double from[3] = {-3, -2, 0}, to[3] = {2.5, 1.5, 0};
+  ObjectHeader *known = line(from[0], from[1], to[0], to[1]);
+  ASSERT_NE(known, nullptr);
+  known->flags |= HEADER_SELECTED;
+  ASSERT_FALSE(Run(1, "a.wmf").empty());
+  std::string out;
+  ASSERT_TRUE(RunCapture("wmf2gd -t png --maxwidth=700 --maxheight=700 --maxpect -o '" + Path("a.png") + "' '" +
+                             Path("a.wmf") + "' 2>&1",
+                         &out))
+      << out;
+  // Its only output is the progress count.
+  EXPECT_EQ(out.find_first_not_of("0123456789% \b\r\n"), std::string::npos) << out;
+  const Picture pic = LoadPicture(Path("a.png"));
+  ASSERT_GT(pic.w, 0);
+  const std::string golden = std::string(ZT_TEST_DATA_DIR) + "/outputs_lines_libwmf.png";
+  if (getenv("ZT_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(WriteFile(golden, ReadFile(Path("a.png"))));
+  }
+  const Picture want = LoadPicture(golden);
+  ASSERT_EQ(pic.w, want.w);
+  ASSERT_EQ(pic.h, want.h);
+  EXPECT_TRUE(pic.rgb == want.rgb) << "the picture differs from " << golden;
+  const Parsed header = Parse(ReadFile(Path("a.wmf")));
+  ASSERT_TRUE(header.ok);
+  const Viewport *vp = g_ActiveViewport;
+  const double toUnits = (double)header.right / vp->width;
+  const double scale[2] = {toUnits * pic.w / header.right, toUnits * pic.h / header.bottom};
+  double a[2], b[2];
+  ASSERT_EQ(WorldToWindowPoint(from, a, vp), 1);
+  ASSERT_EQ(WorldToWindowPoint(to, b, vp), 1);
+  for (int k = 0; k < 2; k++) a[k] *= scale[k], b[k] *= scale[k];
+  const double dx = b[0] - a[0], dy = b[1] - a[1], len = hypot(dx, dy);
+  ASSERT_GT(len, 50.0);
+  const double nx = -dy / len, ny = dx / len;
+  for (double t = 0.1; t <= 0.9; t += 0.02) {
+    // Pixel centres are at half-integers: the dark pixels' offset across
+    // the line, averaged, is the drawn line's offset from the projection.
+    const double cx = a[0] + t * dx, cy = a[1] + t * dy;
+    double sum = 0;
+    int dark = 0;
+    for (double u = -4; u <= 4; u += 0.25) {
+      const int x = (int)floor(cx + u * nx), y = (int)floor(cy + u * ny);
+      if (pic.Luma(x, y) < 96) sum += u, dark++;
+    }
+    ASSERT_GT(dark, 0) << "no ink across the line at t = " << t;
+    EXPECT_LE(fabs(sum / dark), 1.0) << "at t = " << t;
+  }
+}
 }  // namespace

@@ -2781,6 +2781,35 @@ int AF_BeginWriteChunk(uint32_t typecode, int32_t length, gooheader *header,
  * to the end.  Returns 0, AF_UNABLE_TO_SEEK or AF_UNABLE_TO_WRITE (also
  * for a chunk beyond 2 GiB). */
 int AF_EndWriteChunk(gooheader *header);
+/* Reads of file from here on are served from the size bytes at bytes, the
+ * file's whole content, until AF_EndMemoryRead; bytes stays the caller's.
+ * AF_Read, AF_Skip, AF_ReadFileStart and the calls below then never touch
+ * the stream itself.  One stream at a time.  Returns 0, or
+ * AF_ILLEGAL_INPUT while another stream has one. */
+int AF_BeginMemoryRead(FILE *file, const void *bytes, size_t size);
+/* Returns 0, or AF_ILLEGAL_INPUT when file has no memory read. */
+int AF_EndMemoryRead(FILE *file);
+/* ftell, fseek and fread (count bytes) of a stream, served from its memory
+ * read or its memory image when it has one; a position may pass the end
+ * as a file's may. */
+long AF_Tell(FILE *file);
+int AF_Seek(FILE *file, long offset, int whence);
+size_t AF_ReadBytes(void *data, size_t count, FILE *file);
+/* Chunks written to file from here on are composed in memory, so that
+ * back-patching a length costs no seek of the stream; one stream at a
+ * time.  Returns 0, AF_UNABLE_TO_SEEK when the stream cannot tell its
+ * position, or AF_ILLEGAL_INPUT while another stream has one. */
+int AF_BeginMemoryImage(FILE *file);
+/* Writes file's memory image so far to the stream once it holds at least
+ * least bytes, and starts it again empty; only between chunks, with none
+ * open (a later back-patch into what was written fails with
+ * AF_UNABLE_TO_SEEK).  Returns 0, AF_UNABLE_TO_WRITE, or AF_ILLEGAL_INPUT
+ * when file has no image. */
+int AF_FlushMemoryImage(FILE *file, size_t least);
+/* Ends file's memory image: writes it to the stream when keep is set, and
+ * frees it.  Returns 0, AF_UNABLE_TO_WRITE, or AF_ILLEGAL_INPUT when file
+ * has no image. */
+int AF_EndMemoryImage(FILE *file, int keep);
 /* Reads a chunk's typecode and length into the header.  Returns 0,
  * AF_ILLEGAL_INPUT, AF_END_OF_FILE or AF_UNABLE_TO_READ. */
 int AF_BeginReadChunk(gooheader *header, FILE *file);

@@ -18,6 +18,9 @@ struct AG_XCS_HEADER;
 #define AG_OFFPICK_NO_PICK (-5)
 #define AG_OFFPICK_OFFSET_FAILED (-6)
 #define AG_OFFPICK_FACE_FAILED (-8)
+/* The fit tolerance of ag_crv_offset_pick's freeform offsets, relative to
+ * the curve's size (at least the distance and 1). */
+#define AG_OFFPICK_FIT_TOL 1e-12
 #define AG_FILLET_CENTRE_NONE (-1)
 #define AG_FILLET_CENTRE_APART (-2)
 

@@ -282,16 +282,25 @@ int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **
   AG_FACE *fa = ag_face_from_srf(sa), *fb = ag_face_from_srf(sb);
   if (!fa) ag_ob_delete_as(&sa);
   if (!fb) ag_ob_delete_as(&sb);
-  AG_XFF_HEADER *h = fa && fb ? ag_bld_xffh(fa, fb, nullptr, nullptr, tol) : nullptr;
-  if (h) ag_x_face_face(h, status);
+  // Both faces are whole surfaces: their one intersection curve is the
+  // surfaces' own, asked first (the face intersection finds nothing where
+  // the two touch tangentially, as a mitre's continuations do), and the
+  // face intersection when the surfaces give no single curve.
   AG_TEDGE *ta = nullptr, *tb = nullptr;
-  if (h && !*status) {
-    ta = xoo_take_only(h->nteAdp);
-    tb = xoo_take_only(h->nteBdp);
+  if (fa && fb) xoo_srf_x_srf(sa, sb, tol, &ta, &tb, status);
+  if ((!ta || !tb) && fa && fb) {
+    ag_ob_delete_as(&ta);
+    ag_ob_delete_as(&tb);
+    *status = 0;
+    AG_XFF_HEADER *h = ag_bld_xffh(fa, fb, nullptr, nullptr, tol);
+    if (h) ag_x_face_face(h, status);
+    if (h && !*status) {
+      ta = xoo_take_only(h->nteAdp);
+      tb = xoo_take_only(h->nteBdp);
+    }
+    AG_OB *ho = h;
+    ag_ob_delete(&ho);
   }
-  AG_OB *ho = h;
-  ag_ob_delete(&ho);
-  if (!ta && !tb && h && !*status && fa && fb) xoo_srf_x_srf(sa, sb, tol, &ta, &tb, status);
   ag_ob_delete_as(&fa);
   ag_ob_delete_as(&fb);
   if (!ta || !tb || (!ta->edge && !tb->edge) || !ta->pedge || !tb->pedge) {

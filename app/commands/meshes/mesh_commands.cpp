@@ -185,7 +185,8 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
   uint8_t *marks = (uint8_t *)calloc((size_t)nf, 1);
   int32_t *queue = (int32_t *)AllocItems(nf, sizeof(int32_t));
   int32_t *map = NewPointMap(mesh->pointCount);
-  int32_t ok = BuildPointFaces(mesh, &pf) && marks && queue && map;
+  uint8_t *pointDone = (uint8_t *)calloc((size_t)mesh->pointCount, 1);
+  int32_t ok = BuildPointFaces(mesh, &pf) && marks && queue && map && pointDone;
   int32_t remaining = nf, next = 0;
   while (ok && remaining > 0) {
     while (next < nf && marks[next] != 0) next++;
@@ -197,9 +198,13 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
     int32_t head = 0, tail = 0;
     marks[next] = 1;
     queue[tail++] = next;
+    // A point's faces are all queued the first time it is reached, so it
+    // is walked once.
     while (head < tail) {
       const int32_t *q = mesh->faces + 4 * (size_t)queue[head++];
-      for (int32_t c = 0; c < 4; c++)
+      for (int32_t c = 0; c < 4; c++) {
+        if (pointDone[q[c]]) continue;
+        pointDone[q[c]] = 1;
         for (int32_t k = pf.start[q[c]]; k < pf.start[q[c] + 1]; k++) {
           const int32_t g = pf.faces[k];
           if (marks[g] == 0) {
@@ -207,6 +212,7 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
             queue[tail++] = g;
           }
         }
+      }
     }
     OrderPartFaces(marks, nf, queue, tail);
     MeshArrays part;
@@ -223,6 +229,7 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
   free(marks);
   free(queue);
   free(map);
+  free(pointDone);
   if (!ok) {
     FreeParts(parts);
     return -1;
@@ -286,34 +293,61 @@ static void MapSlot(int32_t *map, int32_t x, int32_t y) {
   map[x] = y;
 }
 
+// The break's result from the slot faces: the slots the faces use,
+// numbered in slot order, each with the point of its source corner (as
+// CompactMeshBuffer gives for a mesh of one point per slot); map is
+// scratch room for one number per slot.
+static int32_t CompactSlots(const MeshBuffer *in, const int32_t *slotPoint, int32_t slots,
+                            const int32_t (*faces)[4], int32_t *map, MeshBuffer *out) {
+  for (int32_t s = 0; s < slots; s++) map[s] = -1;
+  for (int32_t f = 0; f < in->faceCount; f++)
+    for (int32_t c = 0; c < 4; c++) map[faces[f][c]] = 0;
+  int32_t count = 0;
+  for (int32_t s = 0; s < slots; s++)
+    if (map[s] == 0) map[s] = count++;
+  if (count == 0) return 0;
+  out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
+  out->faces = (int32_t(*)[4])AllocItems(in->faceCount, sizeof *out->faces);
+  if (!out->points || !out->faces) {
+    FreeMeshBuffer(out);
+    return 0;
+  }
+  for (int32_t s = 0; s < slots; s++)
+    if (map[s] >= 0) memcpy(out->points[map[s]], in->points[slotPoint[s]], sizeof out->points[0]);
+  for (int32_t f = 0; f < in->faceCount; f++)
+    for (int32_t c = 0; c < 4; c++) out->faces[f][c] = map[faces[f][c]];
+  out->pointCount = out->pointCapacity = count;
+  out->faceCount = out->faceCapacity = in->faceCount;
+  return 1;
+}
+
+// Every face corner starts as a slot of its own (4 f + c); the slots of
+// an edge whose faces turn by at most the angle are joined, then the used
+// slots are numbered.
 int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
   memset(out, 0, sizeof *out);
   const int64_t slots = 4 * (int64_t)in->faceCount;
   if (in->faceCount <= 0 || slots > INT_MAX) return 0;
-  MeshBuffer unwelded;
-  memset(&unwelded, 0, sizeof unwelded);
-  unwelded.points = (double(*)[3])AllocItems(slots, sizeof *unwelded.points);
-  unwelded.faces = (int32_t(*)[4])AllocItems(in->faceCount, sizeof *unwelded.faces);
+  int32_t(*faces)[4] = (int32_t(*)[4])AllocItems(in->faceCount, sizeof *faces);
+  int32_t *slotPoint = (int32_t *)AllocItems(slots, sizeof(int32_t));
   int32_t *map = (int32_t *)AllocItems(slots, sizeof(int32_t));
   int32_t *into = (int32_t *)calloc((size_t)slots, sizeof(int32_t));
   // Each face's unit normal once (hasNormal 0 where it is refused).
   double(*normals)[3] = (double(*)[3])AllocItems(in->faceCount, sizeof *normals);
   uint8_t *hasNormal = (uint8_t *)malloc((size_t)in->faceCount);
   int32_t edgeCount = 0, *edges = NULL, *faceEdges = NULL, *edgeFaces = NULL;
-  int32_t ok = unwelded.points && unwelded.faces && map && into && normals && hasNormal &&
+  int32_t ok = faces && slotPoint && map && into && normals && hasNormal &&
                BuildMeshEdgeList(in->pointCount, in->faceCount, &in->faces[0][0], &edgeCount, &edges,
                                  &faceEdges, &edgeFaces);
   if (ok) {
     for (int32_t f = 0; f < in->faceCount; f++) {
       const int32_t *q = in->faces[f];
       for (int32_t c = 0; c < 4; c++) {
-        memcpy(unwelded.points[4 * f + c], in->points[q[c]], sizeof unwelded.points[0]);
-        unwelded.faces[f][c] = 4 * f + c;
+        slotPoint[4 * f + c] = q[c];
+        faces[f][c] = 4 * f + c;
       }
-      if (FaceCorners(q) == 3) unwelded.faces[f][3] = 4 * f + 2;
+      if (FaceCorners(q) == 3) faces[f][3] = 4 * f + 2;
     }
-    unwelded.pointCount = unwelded.pointCapacity = (int32_t)slots;
-    unwelded.faceCount = unwelded.faceCapacity = in->faceCount;
     for (int64_t i = 0; i < slots; i++) map[i] = -1;
     for (int32_t f = 0; f < in->faceCount; f++) hasNormal[f] = (uint8_t)MeshFaceUnitNormal(in->points, in->faces[f], normals[f]);
     const double cosLimit = cos(angle);
@@ -341,10 +375,11 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
       if (into[i] >= 2) map[i] = -1;
     for (int32_t f = 0; f < in->faceCount; f++)
       for (int32_t c = 0; c < 4; c++) {
-        const int32_t s = unwelded.faces[f][c];
-        if (map[s] >= 0) unwelded.faces[f][c] = map[s];
+        const int32_t s = faces[f][c];
+        if (map[s] >= 0) faces[f][c] = map[s];
       }
-    ok = CompactMeshBuffer(&unwelded, out);
+    // The counts are done with: their room numbers the used slots.
+    ok = CompactSlots(in, slotPoint, (int32_t)slots, faces, into, out);
   }
   free(edges);
   free(faceEdges);
@@ -353,7 +388,8 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
   free(into);
   free(normals);
   free(hasNormal);
-  FreeMeshBuffer(&unwelded);
+  free(faces);
+  free(slotPoint);
   return ok;
 }
 

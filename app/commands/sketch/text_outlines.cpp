@@ -25,6 +25,7 @@
 #include "shell/app.h"
 #include "shell/console.h"
 #include "shell/mainwnd.h"
+#include "sketch_internal.h"
 
 LOGFONTA TextFont;
 char TextString[TEXT_MAX_CHARS + 1] = "Zento";
@@ -375,8 +376,7 @@ void OutputGlyphObjects(TextGlyph *glyph, int32_t makeObjects, int32_t makeMeshe
       if (result == c->solid) c->solid = NULL;
       else if (result == c->face) c->face = NULL;
       else c->curve = NULL;
-      ObjectHeader *h = NewAgObject(result);
-      if (h) AddShownHeader(h);
+      AddDrawnObject(result);
     }
     ClearContourObjects(c);
   }

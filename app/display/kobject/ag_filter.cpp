@@ -126,6 +126,31 @@ struct FilterPlanePoints {
   }
 };
 
+// The curve's control points in order into out, as EachControlPoint
+// visits them.  Returns their count; -1 when there are more than cap; 0
+// when a node has no point (or there are none).
+static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t cap) {
+  int32_t count = 0;
+  const AG_SPLINE *bs = c->bs0;
+  for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next) {
+    const AG_CNODE *n = bs->node0;
+    const int32_t nodes = bs->m + bs->n;
+    const bool plain = bs->dim == 3 && bs->rat != -1;
+    for (int32_t k = 0; n && k < nodes; k++, n = n->next) {
+      if (i > 0 && k == 0) continue;
+      if (count == cap) return -1;
+      if (!n->Pw) return 0;
+      double *p = out[count++];
+      if (plain) {
+        p[0] = n->Pw[0], p[1] = n->Pw[1], p[2] = n->Pw[2];
+      } else {
+        SplinePoint(bs, n, p);
+      }
+    }
+  }
+  return count;
+}
+
 // 1 when the control points span a plane (they are not all within tol of
 // one line) and every one lies within tol of it: the plane through the
 // first point, the point farthest from it and the point farthest from
@@ -133,20 +158,32 @@ struct FilterPlanePoints {
 // for every candidate under the cursor.
 static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
   double kept[FILTER_PLANE_POINTS][3];
-  FilterPlanePoints pts = {c, kept, 0};
+  FilterPlanePoints pts = {c, kept, GatherControlPoints(c, kept, FILTER_PLANE_POINTS)};
+  if (pts.count == 0) return 0;
   double p0[3] = {0, 0, 0}, a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
   double far = -1.0;
-  if (!EachControlPoint(c, [&](const double p[3]) {
-        if (pts.count == 0) memcpy(p0, p, sizeof p0);
-        if (pts.count >= 0 && pts.count < FILTER_PLANE_POINTS) memcpy(kept[pts.count++], p, sizeof kept[0]);
-        else pts.count = -1;
-        double d[3];
-        FilterSub(p, p0, d);
-        const double e = FilterDot(d, d);
-        if (e > far) far = e, memcpy(a, p, sizeof a);
-        return 1;
-      }))
-    return 0;
+  if (pts.count > 0) {
+    memcpy(p0, kept[0], sizeof p0);
+    int32_t farthest = 0;
+    for (int32_t i = 0; i < pts.count; i++) {
+      const double *p = kept[i];
+      const double d0 = p[0] - p0[0], d1 = p[1] - p0[1], d2 = p[2] - p0[2];
+      const double e = d0 * d0 + d1 * d1 + d2 * d2;
+      if (e > far) far = e, farthest = i;
+    }
+    memcpy(a, kept[farthest], sizeof a);
+  } else {
+    bool first = true;
+    if (!EachControlPoint(c, [&](const double p[3]) {
+          if (first) memcpy(p0, p, sizeof p0), first = false;
+          double d[3];
+          FilterSub(p, p0, d);
+          const double e = FilterDot(d, d);
+          if (e > far) far = e, memcpy(a, p, sizeof a);
+          return 1;
+        }))
+      return 0;
+  }
   if (far <= tol * tol) return 0;
   double axis[3];
   FilterSub(a, p0, axis);
@@ -187,7 +224,7 @@ static int32_t CurvePasses(uint32_t mask, AG_CURVE *c) {
     // The kernel's distance tolerance, as its own planarity test takes it.
     double tol = AG_DISTANCE_TOL;
     ag_tol_dist(&tol);
-    if (!IsAGObjectStraight(c, AG_DISTANCE_TOL) && !CurveSpansOnePlane(c, tol)) return 0;
+    if (!CurveSpansOnePlane(c, tol) && !IsAGObjectStraight(c, AG_DISTANCE_TOL)) return 0;
   }
   if ((mask & FILTER_CURVE_STRAIGHT) && !IsAGObjectStraight(c, AG_DISTANCE_TOL)) return 0;
   return 1;

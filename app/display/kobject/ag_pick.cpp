@@ -12,6 +12,7 @@
 #include "display/erase_restore.h"
 #include "display/geom_util.h"
 #include "display/input.h"
+#include "display/objects.h"
 #include "display/redraw.h"
 #include "display/view.h"
 #include "document/layer.h"
@@ -262,6 +263,21 @@ void ResolvePickedTopology(List *list, const PickCandidate *hit, int32_t kinds, 
   }
 }
 
+// Point objects on visible, thawed layers whose marker the raster point q
+// reaches; each is offered as its kernel stand-in at its location.
+static void CollectPointObjects(const double q[2], double radius, Viewport *vp, int32_t allowSelected,
+                                List *candidates) {
+  for (ObjectHeader *h = FirstHeader; h; h = h->next) {
+    PointObject *o = PointOf(h);
+    if (!o || !ObjectLayerIsVisible(h) || ObjectLayerIsFrozen(h)) continue;
+    if (!allowSelected && (h->flags & HEADER_SELECTED)) continue;
+    double s[2], d2 = 0.0;
+    if (!WorldToScreen(o->point, s, vp) || !PickControlPoint(s, vp, q, radius, &d2)) continue;
+    PickCandidate c = {PointObjectKernelPoint(h), {o->point[0], o->point[1], o->point[2]}, sqrt(d2)};
+    if (c.object) ListAppend(candidates, &c);
+  }
+}
+
 int32_t CollectPickCandidates(const double q[2], double radius, Viewport *vp, int32_t kinds,
                               uint32_t attributes, int32_t typedKind, int32_t allowSelected,
                               List *candidates) {
@@ -270,6 +286,8 @@ int32_t CollectPickCandidates(const double q[2], double radius, Viewport *vp, in
   for (int32_t i = 0; i < s_PickHits.count; i++)
     ResolvePickedTopology(candidates, CandidateAt(&s_PickHits, i), kinds, attributes, typedKind,
                           allowSelected);
+  if ((kinds & GO_KIND_POINT) && typedKind == 0)
+    CollectPointObjects(q, radius, vp, allowSelected != 0, candidates);
   PickCandidate *c = candidates->count ? CandidateAt(candidates, 0) : NULL;
   if (!c) return 0;
   // Insertion sort: stable, in place, and the candidates are few.

@@ -203,7 +203,7 @@ static int ReadMeshAttributes(ObjectHeader *h, long end, int32_t oldMesh) {
 
 // Skips what is left of a container; 0, or -1 when it cannot be reached.
 static int SkipToContainerEnd(long end) {
-  return fseek(g_MfRead->file, end, SEEK_SET) == 0 ? 0 : -1;
+  return AF_Seek(g_MfRead->file, end, SEEK_SET) == 0 ? 0 : -1;
 }
 
 // A mesh container whose header was read: the object linked and drawn, or

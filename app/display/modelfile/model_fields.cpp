@@ -80,12 +80,12 @@ int MfWriteAttributes(const ObjectHeader *h, FILE *f) {
 // ---- Reading ----
 
 void MfBeginData(gooheader *chunk) {
-  if (chunk->length_position == 0) chunk->length_position = ftell(chunk->file);
+  if (chunk->length_position == 0) chunk->length_position = AF_Tell(chunk->file);
 }
 
 int64_t MfChunkLeft(const gooheader *chunk) {
   // MfNextChunk records where the data begins in length_position.
-  const long pos = ftell(chunk->file);
+  const long pos = AF_Tell(chunk->file);
   if (pos < 0) return -1;
   const int64_t end = (int64_t)chunk->length_position + chunk->length;
   return pos <= end ? end - pos : -1;
@@ -94,7 +94,7 @@ int64_t MfChunkLeft(const gooheader *chunk) {
 int MfGet(gooheader *chunk, void *out, int64_t n) {
   if (n < 0 || MfChunkLeft(chunk) < n) return -1;
   if (n == 0) return 0;
-  return fread(out, 1, (size_t)n, chunk->file) == (size_t)n ? 0 : -1;
+  return AF_ReadBytes(out, (size_t)n, chunk->file) == (size_t)n ? 0 : -1;
 }
 
 int MfGetU32(gooheader *chunk, uint32_t *v) {
@@ -137,13 +137,13 @@ int MfGetStringFixed(gooheader *chunk, char *out, size_t size) {
   const size_t keep = n < size - 1 ? n : size - 1;
   if (MfGet(chunk, out, (int64_t)keep)) return -1;
   out[keep] = 0;
-  return fseek(chunk->file, (long)(n - keep), SEEK_CUR) == 0 ? 0 : -1;
+  return AF_Seek(chunk->file, (long)(n - keep), SEEK_CUR) == 0 ? 0 : -1;
 }
 
 int MfSkipRest(gooheader *chunk) {
   const int64_t left = MfChunkLeft(chunk);
   if (left < 0) return -1;
-  return fseek(chunk->file, (long)left, SEEK_CUR) == 0 ? 0 : -1;
+  return AF_Seek(chunk->file, (long)left, SEEK_CUR) == 0 ? 0 : -1;
 }
 
 void MfFail(uint32_t typecode, long offset, const char *reason) {
@@ -163,7 +163,7 @@ static int MfIsValueChunk(uint32_t typecode) {
 
 int MfNextChunk(gooheader *h, long end) {
   FILE *f = g_MfRead->file;
-  const long at = ftell(f);
+  const long at = AF_Tell(f);
   if (at < 0) {
     MfFail(0, at, "the file position is lost");
     return -1;

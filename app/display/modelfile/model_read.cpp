@@ -222,7 +222,7 @@ static int ReadKernelObject(gooheader *chunk, int32_t layerShift) {
   if (rc != 0 || !ob) {
     DropReadRecords(NULL, 0);
     DropPendingHeader();
-    if (rc == 0) return fseek(g_MfRead->file, end, SEEK_SET) == 0 ? 0 : -1;
+    if (rc == 0) return AF_Seek(g_MfRead->file, end, SEEK_SET) == 0 ? 0 : -1;
     char reason[96];
     if (rc == AF_CRC_FAILED)
       snprintf(reason, sizeof reason, "a kernel object's checksum does not match");
@@ -245,12 +245,12 @@ static int ReadKernelObject(gooheader *chunk, int32_t layerShift) {
     DropReadRecords(top, 1);
     MfLinkReadHeader(&a->header, layerShift);
   }
-  const long now = ftell(g_MfRead->file);
+  const long now = AF_Tell(g_MfRead->file);
   if (now > end) {
     MfFail(chunk->typecode, at, "a kernel object runs past its chunk");
     return -1;
   }
-  return fseek(g_MfRead->file, end, SEEK_SET) == 0 ? 0 : -1;
+  return AF_Seek(g_MfRead->file, end, SEEK_SET) == 0 ? 0 : -1;
 }
 
 // ---- Containers ----
@@ -269,7 +269,7 @@ static int ReadContainer(gooheader *container, F handle) {
     if (handle(c) < 0) return -1;
     if (!(c.typecode & 0x80000000u) && c.typecode != MDL_TRACE_HIDDEN && MfSkipRest(&c)) return -1;
   }
-  return fseek(g_MfRead->file, end, SEEK_SET) == 0 ? 0 : -1;
+  return AF_Seek(g_MfRead->file, end, SEEK_SET) == 0 ? 0 : -1;
 }
 
 // Damage inside a container: its chunk and what is wrong.
@@ -537,7 +537,30 @@ static int ReadTopChunk(gooheader *h, int32_t merge, int32_t layerShift) {
   if ((t & 0x80000000u) || t == MDL_TRACE_HIDDEN) return 0;
   // A data chunk of length 0 cannot be skipped: the file is not sound.
   if (h->length == 0) return Damaged(*h, "an unknown chunk has no length");
-  return fseek(g_MfRead->file, MfChunkEnd(h), SEEK_SET) == 0 ? 0 : Damaged(*h, "a chunk cannot be skipped");
+  return AF_Seek(g_MfRead->file, MfChunkEnd(h), SEEK_SET) == 0 ? 0 : Damaged(*h, "a chunk cannot be skipped");
+}
+
+// The largest file read whole into memory; a larger one is read from
+// the file.
+static const long MODEL_READ_IMAGE_MAX = 1L << 30;
+
+// The whole of the open model file in memory, for the chunk stream's
+// memory read (AF_BeginMemoryRead), so that the reader's many small reads,
+// skips and position queries cost no system call; null (and the file read
+// from itself) when that cannot be done.  The caller frees it.
+static char *ReadModelImage(FILE *f, size_t *size) {
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > MODEL_READ_IMAGE_MAX)
+    return NULL;
+  *size = (size_t)st.st_size;
+  char *bytes = (char *)malloc(*size);
+  if (!bytes) return NULL;
+  if (fread(bytes, 1, *size, f) != *size || fgetc(f) != EOF || AF_BeginMemoryRead(f, bytes, *size) != 0) {
+    free(bytes);
+    rewind(f);
+    return NULL;
+  }
+  return bytes;
 }
 
 int32_t ReadModelFile(const char *name, int32_t merge, ModelReadStatus *status) {
@@ -551,11 +574,13 @@ int32_t ReadModelFile(const char *name, int32_t merge, ModelReadStatus *status) 
     snprintf(status->reason, sizeof status->reason, "the file cannot be opened");
     return 0;
   }
+  size_t imageSize = 0;
+  char *image = ReadModelImage(f, &imageSize);
   MfReadState state = {f, 0, 0, status};
   g_MfRead = &state;
   int32_t result = 0;
   int version = 0;
-  if (fseek(f, 0, SEEK_END) != 0 || (state.fileEnd = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0 ||
+  if (AF_Seek(f, 0, SEEK_END) != 0 || (state.fileEnd = AF_Tell(f)) < 0 || AF_Seek(f, 0, SEEK_SET) != 0 ||
       AF_ReadFileStart(&version, NULL, f) != 0) {
     MfFail(0, 0, "it does not begin as a model file");
   } else {
@@ -576,7 +601,9 @@ int32_t ReadModelFile(const char *name, int32_t merge, ModelReadStatus *status) 
     }
   }
   g_MfRead = NULL;
+  if (image) AF_EndMemoryRead(f);
   fclose(f);
+  free(image);
   DropPendingHeader();
   if (CurrentLayer < 0 || CurrentLayer >= LayerTable.count) CurrentLayer = 0;
   return status->damaged && result == 1 ? 0 : result;

@@ -225,6 +225,8 @@ int WriteObjectAttributes(AG_OB *object, uint32_t, FILE *file) {
 
 // ---- The file ----
 
+static const size_t MODEL_WRITE_BLOCK = 256 * 1024;
+
 // Everything after the file start.  0 or the first failing code.
 static int WriteModel(FILE *f, int32_t selectedOnly) {
   int rc = MfShort(MDL_CURRENT_LAYER, (uint32_t)CurrentLayer, f);
@@ -237,6 +239,9 @@ static int WriteModel(FILE *f, int32_t selectedOnly) {
   for (ObjectHeader *h = FirstHeader; !rc && h; h = h->next) {
     if (selectedOnly && (ObjectPointsAreOn(h) || !(h->flags & HEADER_SELECTED))) continue;
     rc = WriteObject(h, f);
+    // Whole objects go on to the file a block at a time, so the image
+    // stays small.
+    if (!rc) rc = AF_FlushMemoryImage(f, MODEL_WRITE_BLOCK);
   }
   return rc;
 }
@@ -276,16 +281,12 @@ int32_t SaveScene(const char *name, int32_t selectedOnly) {
     return 0;
   }
   // The chunks are composed in memory: every data chunk's length is
-  // patched by a seek, which on the file would flush its buffer each time.
-  char *image = NULL;
-  size_t imageSize = 0;
-  FILE *mem = open_memstream(&image, &imageSize);
-  int rc = mem ? 0 : AF_OUT_OF_MEMORY;
-  if (!rc) rc = AF_WriteFileStart(0, MODEL_FILE_INTERFACE_TEXT, NULL, MODEL_FILE_ORGANISATION_FLAG, mem);
-  if (!rc) rc = WriteModel(mem, selectedOnly);
-  if (mem && fclose(mem) != 0 && !rc) rc = AF_OUT_OF_MEMORY;
-  if (!rc && fwrite(image, 1, imageSize, f) != imageSize) rc = AF_UNABLE_TO_WRITE;
-  free(image);
+  // patched after its body, which on the file would be a seek each time.
+  int rc = AF_BeginMemoryImage(f);
+  if (!rc) rc = AF_WriteFileStart(0, MODEL_FILE_INTERFACE_TEXT, NULL, MODEL_FILE_ORGANISATION_FLAG, f);
+  if (!rc) rc = WriteModel(f, selectedOnly);
+  const int written = AF_EndMemoryImage(f, rc == 0);
+  if (!rc) rc = written;
   if (!rc && (fflush(f) != 0 || ferror(f))) rc = AF_UNABLE_TO_WRITE;
   if (fclose(f) != 0 && !rc) rc = AF_UNABLE_TO_WRITE;
   if (!rc && rename(tmp, name) != 0) rc = AF_UNABLE_TO_WRITE;

@@ -176,7 +176,7 @@ static uint8_t MeshOutCode(const Viewport *vp, const double s[2]) {
 // Projects the point with out codes (when clip is set); behind the eye
 // gives MESH_OUT_BEHIND and no position.
 static uint8_t ProjectMeshPoint(const Viewport *vp, const double p[3], int32_t clip, double s[2]) {
-  if (!WorldToScreen(p, s, vp)) {
+  if (!WorldToScreenInline(p, s, vp)) {
     s[0] = s[1] = 0.0;
     return MESH_OUT_BEHIND;
   }
@@ -200,6 +200,16 @@ static int32_t AddMeshEdgeSegment(DisplayList *dl, const double a[2], const doub
   return AddDisplayLine(dl, &s);
 }
 
+// The same from ends already rounded to pixels.
+static inline int32_t AddMeshEdgePixels(DisplayList *dl, const int16_t a[2], const int16_t b[2]) {
+  const ScreenSegment s = a[1] < b[1] ? ScreenSegment{a[0], a[1], b[0], b[1]} : ScreenSegment{b[0], b[1], a[0], a[1]};
+  if (dl->lineCount < dl->lineCapacity) {
+    dl->lines[dl->lineCount++] = s;
+    return 1;
+  }
+  return AddDisplayLine(dl, &s);
+}
+
 static int32_t MeshObjectRegenerate(ObjectHeader *h, Viewport *vp) {
   MeshObject *m = (MeshObject *)h;
   DisplayList *dl = GetOrCreateDisplayList(ObjectListChain(h), vp, m->edgeCount, m->pointCount);
@@ -212,32 +222,81 @@ static int32_t MeshObjectRegenerate(ObjectHeader *h, Viewport *vp) {
   const int32_t where = ClipTestBoxInViewport(vp, &m->box);
   if (where != 2 && ObjectLayerIsVisible(h)) {
     const int32_t clip = where == 1;
+    // With room for every point, each point's pixel is rounded once into
+    // the list and its edges take their ends from there; a list made
+    // smaller elsewhere rounds the ends per edge.
+    const int32_t pixelsFirst = dl->pointCapacity >= m->pointCount;
+    const double *points = m->points;
+    double *screen = m->screenPoints;
+    uint8_t *codes = m->outCodes;
+    const uint8_t *hidden = m->pointHidden;
+    int16_t(*pixels)[2] = dl->points;
     for (int32_t i = 0; i < m->pointCount; i++) {
-      m->outCodes[i] = 0;
-      if (m->pointHidden[i]) continue;
-      m->outCodes[i] = ProjectMeshPoint(vp, m->points + 3 * (int64_t)i, clip, m->screenPoints + 2 * (int64_t)i);
+      codes[i] = 0;
+      if (!hidden[i]) codes[i] = ProjectMeshPoint(vp, points + 3 * (int64_t)i, clip, screen + 2 * (int64_t)i);
+      if (!pixelsFirst) continue;
+      const double *s = screen + 2 * (int64_t)i;
+      const int32_t off = codes[i] || hidden[i];
+      pixels[i][0] = off ? 0 : MeshPixel(s[0]);
+      pixels[i][1] = off ? 0 : MeshPixel(s[1]);
     }
-    for (int32_t e = 0; e < m->edgeCount; e++) {
-      const int32_t a = m->edges[2 * e], b = m->edges[2 * e + 1];
-      if (m->pointHidden[a] || m->pointHidden[b]) continue;
-      const uint8_t ca = m->outCodes[a], cb = m->outCodes[b];
-      if (!clip || (ca == 0 && cb == 0)) {
-        AddMeshEdgeSegment(dl, m->screenPoints + 2 * a, m->screenPoints + 2 * b);
-      } else if (!(ca & cb)) {
-        double seg[1][2][3];
-        memcpy(seg[0][0], m->points + 3 * (int64_t)a, sizeof seg[0][0]);
-        memcpy(seg[0][1], m->points + 3 * (int64_t)b, sizeof seg[0][1]);
-        ScreenSegment out;
-        int32_t count = 0;
-        ProjectSegmentsToScreen(vp, seg, 1, &out, &count);
-        if (count == 1) AddDisplayLine(dl, &out);
+    const int32_t *edges = m->edges;
+    const int32_t edgeCount = m->edgeCount;
+    uint8_t anyHidden = 0;
+    for (int32_t i = 0; i < m->pointCount; i++) anyHidden |= hidden[i];
+    if (pixelsFirst && !anyHidden && !clip && dl->lineCapacity - dl->lineCount >= edgeCount) {
+      // Every edge is drawn from its ends' pixels.
+      ScreenSegment *out = dl->lines + dl->lineCount;
+      for (int32_t e = 0; e < edgeCount; e++) {
+        const int16_t *pa = pixels[edges[2 * e]], *pb = pixels[edges[2 * e + 1]];
+        out[e] = pa[1] < pb[1] ? ScreenSegment{pa[0], pa[1], pb[0], pb[1]} : ScreenSegment{pb[0], pb[1], pa[0], pa[1]};
       }
+      dl->lineCount += edgeCount;
+    } else {
+      // The list's fill is kept here and handed back around every call that
+      // may add a line or grow the list.
+      ScreenSegment *lines = dl->lines;
+      int32_t count = dl->lineCount, room = dl->lineCapacity;
+      for (int32_t e = 0; e < edgeCount; e++) {
+        const int32_t a = edges[2 * e], b = edges[2 * e + 1];
+        if (anyHidden && (hidden[a] || hidden[b])) continue;
+        const uint8_t ca = codes[a], cb = codes[b];
+        if (!clip || (ca == 0 && cb == 0)) {
+          if (pixelsFirst && count < room) {
+            const int16_t *pa = pixels[a], *pb = pixels[b];
+            lines[count++] =
+                pa[1] < pb[1] ? ScreenSegment{pa[0], pa[1], pb[0], pb[1]} : ScreenSegment{pb[0], pb[1], pa[0], pa[1]};
+            continue;
+          }
+          dl->lineCount = count;
+          if (pixelsFirst)
+            AddMeshEdgePixels(dl, pixels[a], pixels[b]);
+          else
+            AddMeshEdgeSegment(dl, screen + 2 * a, screen + 2 * b);
+        } else if (!(ca & cb)) {
+          dl->lineCount = count;
+          double seg[1][2][3];
+          memcpy(seg[0][0], points + 3 * (int64_t)a, sizeof seg[0][0]);
+          memcpy(seg[0][1], points + 3 * (int64_t)b, sizeof seg[0][1]);
+          ScreenSegment out;
+          int32_t made = 0;
+          ProjectSegmentsToScreen(vp, seg, 1, &out, &made);
+          if (made == 1) AddDisplayLine(dl, &out);
+        } else {
+          continue;
+        }
+        lines = dl->lines;
+        count = dl->lineCount;
+        room = dl->lineCapacity;
+      }
+      dl->lineCount = count;
     }
-    for (int32_t i = 0; i < m->pointCount && i < dl->pointCapacity; i++) {
-      const double *s = m->screenPoints + 2 * (int64_t)i;
-      dl->points[i][0] = m->outCodes[i] || m->pointHidden[i] ? 0 : MeshPixel(s[0]);
-      dl->points[i][1] = m->outCodes[i] || m->pointHidden[i] ? 0 : MeshPixel(s[1]);
-    }
+    if (!pixelsFirst)
+      for (int32_t i = 0; i < m->pointCount && i < dl->pointCapacity; i++) {
+        const double *s = m->screenPoints + 2 * (int64_t)i;
+        dl->points[i][0] = m->outCodes[i] || m->pointHidden[i] ? 0 : MeshPixel(s[0]);
+        dl->points[i][1] = m->outCodes[i] || m->pointHidden[i] ? 0 : MeshPixel(s[1]);
+      }
     dl->pointCount = m->pointCount < dl->pointCapacity ? m->pointCount : dl->pointCapacity;
   }
   if (m->pointsOn && m->pointCount > 0)

@@ -20,23 +20,44 @@ void *MeshCallocArray(int64_t count, size_t elementSize) {
   return calloc((size_t)count, elementSize);
 }
 
+// VecUnitizeOrZero's arithmetic, inline: the normal loops below run it
+// several times per face and point of meshes read from files.
+static inline int32_t UnitOrZero(double v[3]) {
+  if (fabs(v[0]) < VEC_ZERO_TOL && fabs(v[1]) < VEC_ZERO_TOL && fabs(v[2]) < VEC_ZERO_TOL) {
+    v[0] = v[1] = v[2] = 0.0;
+    return 0;
+  }
+  const double s = 1.0 / sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  v[0] *= s;
+  v[1] *= s;
+  v[2] *= s;
+  return 1;
+}
+
+static inline int32_t IsZeroVector(const double v[3]) {
+  return fabs(v[0]) < VEC_ZERO_TOL && fabs(v[1]) < VEC_ZERO_TOL && fabs(v[2]) < VEC_ZERO_TOL;
+}
+
 void MeshFaceNormals(int32_t faceCount, const double *points, const int32_t *faces,
                      double *faceNormals) {
   for (int32_t f = 0; f < faceCount; f++) {
     const int32_t *q = faces + 4 * (int64_t)f;
     double *n = faceNormals + 3 * (int64_t)f;
     const double *a = points + 3 * (int64_t)q[0];
-    double u[3], v[3];
-    VecFromTo(a, points + 3 * (int64_t)q[1], u);
-    VecFromTo(a, points + 3 * (int64_t)q[2], v);
+    const double *b = points + 3 * (int64_t)q[1];
+    const double *c = points + 3 * (int64_t)q[2];
+    double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     n[0] = n[1] = n[2] = 0.0;
     // A face with two equal corners has no direction: its normal stays 0
     // and adds nothing to its corners.
-    if (VecIsZero(u) || VecIsZero(v)) continue;
-    VecUnitizeOrZero(u);
-    VecUnitizeOrZero(v);
-    VecCross(u, v, n);
-    VecUnitizeOrZero(n);
+    if (IsZeroVector(u) || IsZeroVector(v)) continue;
+    UnitOrZero(u);
+    UnitOrZero(v);
+    n[0] = u[1] * v[2] - u[2] * v[1];
+    n[1] = u[2] * v[0] - u[0] * v[2];
+    n[2] = u[0] * v[1] - u[1] * v[0];
+    UnitOrZero(n);
   }
 }
 
@@ -54,7 +75,7 @@ void MeshVertexNormals(int32_t pointCount, int32_t faceCount, const int32_t *fac
       v[2] += n[2];
     }
   }
-  for (int32_t i = 0; i < pointCount; i++) VecUnitizeOrZero(vertexNormals + 3 * (int64_t)i);
+  for (int32_t i = 0; i < pointCount; i++) UnitOrZero(vertexNormals + 3 * (int64_t)i);
 }
 
 void ReverseMeshFaces(int32_t faceCount, int32_t *faces) {
@@ -92,161 +113,166 @@ int32_t CheckFaceIndices(int32_t pointCount, int32_t faceCount, const int32_t *f
 
 // ---- Unique edges ----
 
-// One entry of a point's chain of far ends.
-struct MeshEdgeLink {
-  int32_t to;
-  int32_t next;  // index of the next link of the chain, -1 at its end
-};
-
-// Chains of far ends per point in one block, for BuildUniqueMeshEdges.
-struct MeshEdgeChains {
-  int32_t *head;  // per point, -1 for an empty chain
-  int32_t *tail;
-  MeshEdgeLink *links;
-  int32_t count;
-};
-
-static int32_t MeshChainHolds(const MeshEdgeChains *c, int32_t p, int32_t q) {
-  for (int32_t i = c->head[p]; i >= 0; i = c->links[i].next)
-    if (c->links[i].to == q) return 1;
-  return 0;
+// The sides of face q in the order the unique edges take them: (0, 1),
+// (1, 2), (2, 3) when the face is a quad, then (3, 0).
+static inline int32_t UniqueEdgeSides(const int32_t *q, int32_t sides[4][2]) {
+  int32_t k = 0;
+  sides[k][0] = q[0], sides[k][1] = q[1], k++;
+  sides[k][0] = q[1], sides[k][1] = q[2], k++;
+  if (q[3] != q[2]) sides[k][0] = q[2], sides[k][1] = q[3], k++;
+  sides[k][0] = q[3], sides[k][1] = q[0], k++;
+  return k;
 }
 
-static void MeshChainAdd(MeshEdgeChains *c, int32_t p, int32_t q) {
-  if (MeshChainHolds(c, p, q) || MeshChainHolds(c, q, p)) return;
-  MeshEdgeLink *l = &c->links[c->count];
-  l->to = q;
-  l->next = -1;
-  if (c->tail[p] >= 0)
-    c->links[c->tail[p]].next = c->count;
-  else
-    c->head[p] = c->count;
-  c->tail[p] = c->count++;
-}
-
+// Each side is kept the first time its pair of ends appears, in either
+// direction, and listed from the end it was first met at: by that end,
+// then in the order the faces give them.  The sides are bucketed by their
+// lower end to find repeats, then by their first end to list them.
 int32_t BuildUniqueMeshEdges(MeshObject *m) {
   free(m->edges);
   m->edges = NULL;
   m->edgeCount = 0;
-  MeshEdgeChains c = {};
-  c.head = (int32_t *)MeshAllocArray(m->pointCount, sizeof(int32_t));
-  c.tail = (int32_t *)MeshAllocArray(m->pointCount, sizeof(int32_t));
-  c.links = (MeshEdgeLink *)MeshAllocArray(4 * (int64_t)m->faceCount, sizeof(MeshEdgeLink));
-  int32_t ok = c.head && c.tail && c.links;
+  const int32_t n = m->pointCount, faceCount = m->faceCount;
+  const int64_t sideRoom = 4 * (int64_t)faceCount;
+  // Per point: the first slot of its bucket of sides by lower end, the
+  // bucket's fill mark, and the count of kept sides met from it.
+  int32_t *lowStart = (int32_t *)MeshCallocArray((int64_t)n + 1, sizeof(int32_t));
+  int32_t *fill = (int32_t *)MeshAllocArray(n, sizeof(int32_t));
+  int32_t *firstStart = (int32_t *)MeshCallocArray((int64_t)n + 1, sizeof(int32_t));
+  int32_t *higher = (int32_t *)MeshAllocArray(sideRoom, sizeof(int32_t));
+  uint8_t *kept = (uint8_t *)MeshAllocArray(sideRoom, 1);
+  int32_t ok = lowStart && fill && firstStart && higher && kept;
+  int32_t count = 0;
+  int32_t sides[4][2];
   if (ok) {
-    for (int32_t i = 0; i < m->pointCount; i++) c.head[i] = c.tail[i] = -1;
-    for (int32_t f = 0; f < m->faceCount; f++) {
-      const int32_t *q = m->faces + 4 * (int64_t)f;
-      MeshChainAdd(&c, q[0], q[1]);
-      MeshChainAdd(&c, q[1], q[2]);
-      if (q[3] != q[2]) MeshChainAdd(&c, q[2], q[3]);
-      MeshChainAdd(&c, q[3], q[0]);
+    for (int32_t f = 0; f < faceCount; f++) {
+      const int32_t k = UniqueEdgeSides(m->faces + 4 * (int64_t)f, sides);
+      for (int32_t s = 0; s < k; s++) lowStart[(sides[s][0] < sides[s][1] ? sides[s][0] : sides[s][1]) + 1]++;
     }
-    m->edges = (int32_t *)MeshAllocArray(2 * (int64_t)c.count, sizeof(int32_t));
-    ok = c.count == 0 || m->edges;
-  }
-  if (ok) {
-    int32_t e = 0;
-    for (int32_t p = 0; p < m->pointCount; p++)
-      for (int32_t i = c.head[p]; i >= 0; i = c.links[i].next) {
-        m->edges[2 * e] = p;
-        m->edges[2 * e + 1] = c.links[i].to;
-        e++;
+    for (int32_t p = 0; p < n; p++) lowStart[p + 1] += lowStart[p];
+    memcpy(fill, lowStart, (size_t)n * sizeof(int32_t));
+    int64_t side = 0;
+    for (int32_t f = 0; f < faceCount; f++) {
+      const int32_t k = UniqueEdgeSides(m->faces + 4 * (int64_t)f, sides);
+      for (int32_t s = 0; s < k; s++, side++) {
+        const int32_t a = sides[s][0], b = sides[s][1];
+        const int32_t lo = a < b ? a : b, hi = a < b ? b : a;
+        const int32_t slot = fill[lo];
+        int32_t repeat = 0;
+        for (int32_t i = lowStart[lo]; i < slot && !repeat; i++) repeat = higher[i] == hi;
+        kept[side] = !repeat;
+        if (!repeat) {
+          higher[slot] = hi;
+          fill[lo] = slot + 1;
+          firstStart[a + 1]++;
+          count++;
+        }
       }
-    m->edgeCount = c.count;
+    }
+    m->edges = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
+    ok = count == 0 || m->edges;
   }
-  free(c.head);
-  free(c.tail);
-  free(c.links);
+  if (ok && count > 0) {
+    for (int32_t p = 0; p < n; p++) firstStart[p + 1] += firstStart[p];
+    int64_t side = 0;
+    for (int32_t f = 0; f < faceCount; f++) {
+      const int32_t k = UniqueEdgeSides(m->faces + 4 * (int64_t)f, sides);
+      for (int32_t s = 0; s < k; s++, side++)
+        if (kept[side]) {
+          const int32_t e = firstStart[sides[s][0]]++;
+          m->edges[2 * e] = sides[s][0];
+          m->edges[2 * e + 1] = sides[s][1];
+        }
+    }
+  }
+  if (ok) m->edgeCount = count;
+  free(lowStart);
+  free(fill);
+  free(firstStart);
+  free(higher);
+  free(kept);
   return ok;
 }
 
 // ---- Edge list with face tables ----
 
-// The half-edge records of BuildMeshEdgeList, chained on their lower end.
+// One edge of BuildMeshEdgeList, kept in the run of its lower end: the
+// higher end and the faces on its two sides (the second -1 until a side
+// running the other way is met).
 struct MeshHalfEdge {
   int32_t higher;
   int32_t face, side;
   int32_t face2, side2;
-  int32_t next;
 };
-
-struct MeshHalfEdges {
-  int32_t *head;
-  int32_t *tail;
-  MeshHalfEdge *records;
-  int32_t count;
-};
-
-// Records the side (lower to higher) of face f on its lower end.
-static void AddHalfEdge(MeshHalfEdges *h, int32_t lower, int32_t higher, int32_t f, int32_t side) {
-  MeshHalfEdge *r = &h->records[h->count];
-  *r = {higher, f, side, -1, -1, -1};
-  if (h->tail[lower] >= 0)
-    h->records[h->tail[lower]].next = h->count;
-  else
-    h->head[lower] = h->count;
-  h->tail[lower] = h->count++;
-}
-
-// A side running from higher to lower pairs with every record of the
-// lower end naming the higher end that has no second face yet.
-static void MatchHalfEdge(MeshHalfEdges *h, int32_t lower, int32_t higher, int32_t f, int32_t side) {
-  for (int32_t i = h->head[lower]; i >= 0; i = h->records[i].next) {
-    MeshHalfEdge *r = &h->records[i];
-    if (r->higher == higher && r->face2 < 0) {
-      r->face2 = f;
-      r->side2 = side;
-    }
-  }
-}
 
 // The sides of a face as (from, to) with their side numbers; a triangle has
 // three.
-static int32_t FaceSides(const int32_t *q, int32_t sides[4][3]) {
-  if (q[2] == q[3]) {
-    const int32_t t[3][3] = {{q[0], q[1], 0}, {q[1], q[2], 1}, {q[2], q[0], 2}};
-    memcpy(sides, t, sizeof t);
-    return 3;
+static inline int32_t FaceSides(const int32_t *q, int32_t sides[4][3]) {
+  const int32_t n = q[2] == q[3] ? 3 : 4;
+  for (int32_t s = 0; s < n; s++) {
+    sides[s][0] = q[s];
+    sides[s][1] = q[s + 1 == n ? 0 : s + 1];
+    sides[s][2] = s;
   }
-  const int32_t t[4][3] = {{q[0], q[1], 0}, {q[1], q[2], 1}, {q[2], q[3], 2}, {q[3], q[0], 3}};
-  memcpy(sides, t, sizeof t);
-  return 4;
+  return n;
 }
 
+// Edges are numbered by their lower end, and those of one lower end in the
+// order of the faces whose side runs up from it.  A side running down
+// pairs with every edge of its lower end naming its higher end that has no
+// second face yet.
 int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *faces,
                           int32_t *edgeCount, int32_t **edges, int32_t **faceEdges,
                           int32_t **edgeFaces) {
-  MeshHalfEdges h = {};
-  h.head = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
-  h.tail = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
-  h.records = (MeshHalfEdge *)MeshAllocArray(4 * (int64_t)faceCount, sizeof(MeshHalfEdge));
+  // start[p] .. start[p + 1] - 1: the edges whose lower end is p.
+  int32_t *start = (int32_t *)MeshCallocArray(pointCount > 0 ? (int64_t)pointCount + 1 : 0, sizeof(int32_t));
+  int32_t *cursor = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
   int32_t *fe = (int32_t *)MeshAllocArray(4 * (int64_t)faceCount, sizeof(int32_t));
-  int32_t ok = h.head && h.tail && h.records && fe;
+  int32_t ok = start && cursor && fe;
+  MeshHalfEdge *records = NULL;
   int32_t *el = NULL, *ef = NULL;
+  int32_t count = 0;
+  int32_t sides[4][3];
   if (ok) {
-    for (int32_t i = 0; i < pointCount; i++) h.head[i] = h.tail[i] = -1;
-    for (int64_t i = 0; i < 4 * (int64_t)faceCount; i++) fe[i] = -1;
-    int32_t sides[4][3];
     for (int32_t f = 0; f < faceCount; f++) {
       const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
       for (int32_t s = 0; s < n; s++)
-        if (sides[s][0] < sides[s][1]) AddHalfEdge(&h, sides[s][0], sides[s][1], f, sides[s][2]);
+        if (sides[s][0] < sides[s][1]) start[sides[s][0] + 1]++;
     }
-    for (int32_t f = 0; f < faceCount; f++) {
-      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
-      for (int32_t s = 0; s < n; s++)
-        if (sides[s][0] > sides[s][1]) MatchHalfEdge(&h, sides[s][1], sides[s][0], f, sides[s][2]);
+    for (int32_t p = 0; p < pointCount; p++) {
+      cursor[p] = start[p];
+      start[p + 1] += start[p];
     }
-    el = (int32_t *)MeshAllocArray(2 * (int64_t)h.count, sizeof(int32_t));
-    ef = (int32_t *)MeshAllocArray(2 * (int64_t)h.count, sizeof(int32_t));
-    ok = h.count == 0 || (el && ef);
+    count = start[pointCount];
+    records = (MeshHalfEdge *)MeshAllocArray(count, sizeof(MeshHalfEdge));
+    el = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
+    ef = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
+    ok = count == 0 || (records && el && ef);
   }
   if (ok) {
-    int32_t e = 0;
+    for (int64_t i = 0; i < 4 * (int64_t)faceCount; i++) fe[i] = -1;
+    for (int32_t f = 0; f < faceCount; f++) {
+      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
+      for (int32_t s = 0; s < n; s++)
+        if (sides[s][0] < sides[s][1]) records[cursor[sides[s][0]]++] = {sides[s][1], f, sides[s][2], -1, -1};
+    }
+    for (int32_t f = 0; f < faceCount; f++) {
+      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
+      for (int32_t s = 0; s < n; s++) {
+        if (sides[s][0] <= sides[s][1]) continue;
+        const int32_t lower = sides[s][1], higher = sides[s][0];
+        for (int32_t i = start[lower]; i < start[lower + 1]; i++) {
+          MeshHalfEdge *r = &records[i];
+          if (r->higher == higher && r->face2 < 0) {
+            r->face2 = f;
+            r->side2 = sides[s][2];
+          }
+        }
+      }
+    }
     for (int32_t p = 0; p < pointCount; p++)
-      for (int32_t i = h.head[p]; i >= 0; i = h.records[i].next, e++) {
-        const MeshHalfEdge *r = &h.records[i];
+      for (int32_t e = start[p]; e < start[p + 1]; e++) {
+        const MeshHalfEdge *r = &records[e];
         el[2 * e] = p;
         el[2 * e + 1] = r->higher;
         ef[2 * e] = r->face;
@@ -254,7 +280,7 @@ int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *
         fe[4 * (int64_t)r->face + r->side] = e;
         if (r->face2 >= 0) fe[4 * (int64_t)r->face2 + r->side2] = e;
       }
-    *edgeCount = h.count;
+    *edgeCount = count;
     *edges = el;
     *edgeFaces = ef;
     *faceEdges = fe;
@@ -263,9 +289,9 @@ int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *
     free(ef);
     free(fe);
   }
-  free(h.head);
-  free(h.tail);
-  free(h.records);
+  free(start);
+  free(cursor);
+  free(records);
   return ok;
 }
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ag/ag_point.h"
 #include "display/input.h"
 #include "display/objects.h"
 #include "display/palette.h"
@@ -27,8 +28,18 @@ ObjectHeader *NewPointHeader(const double p[3]) {
   return &o->header;
 }
 
+AG_POINT *PointObjectKernelPoint(ObjectHeader *h) {
+  PointObject *o = PointOf(h);
+  if (!o) return NULL;
+  if (!o->pickPoint) o->pickPoint = ag_bld_pnt(3, NULL);
+  if (o->pickPoint && o->pickPoint->array) memcpy(o->pickPoint->array, o->point, sizeof o->point);
+  return o->pickPoint;
+}
+
 static int32_t PointObjectFree(ObjectHeader *h) {
   UnhookHeader(h);
+  AG_OB *pick = ((PointObject *)h)->pickPoint;
+  if (pick) ag_ob_delete(&pick);
   free(h);
   return 1;
 }

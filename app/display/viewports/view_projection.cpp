@@ -124,16 +124,7 @@ void SetupViewportTransforms(Viewport *vp) {
 }
 
 int32_t WorldToScreen(const double p[3], double out[2], const Viewport *vp) {
-  double x = PointPlaneDistance(p, &vp->xRow), y = PointPlaneDistance(p, &vp->yRow);
-  if (vp->projection == PROJECTION_PERSPECTIVE) {
-    const double depth = PointPlaneDistance(p, &vp->depthRow);
-    if (depth < vp->nearClipDepth) return 0;
-    x /= depth;
-    y /= depth;
-  }
-  out[0] = vp->centreX + vp->scale * x;
-  out[1] = vp->centreY + g_ScreenYSign * vp->scale * y;
-  return 1;
+  return WorldToScreenInline(p, out, vp);
 }
 
 int32_t WorldToWindowPoint(const double p[3], double out[2], const Viewport *vp) {

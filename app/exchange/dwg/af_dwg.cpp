@@ -385,6 +385,20 @@ static void XformGeometry(const AF_XFORM x, DwgExportRecord *r) {
   }
 }
 
+// True when every entry of x has the bits of the identity's; compared a
+// word at a time, inline, for every record emitted.
+static inline bool HasIdentityBits(const AF_XFORM x) {
+  uint64_t diff = 0;
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      uint64_t a, b;
+      memcpy(&a, &x[r][c], sizeof a);
+      memcpy(&b, &kDwgIdentity[r][c], sizeof b);
+      diff |= a ^ b;
+    }
+  return diff == 0;
+}
+
 int32_t EmitDwgExport(AF_DwgConverter *converter, DwgExportRecord *record) {
   const int32_t kind = record->kind;
   if (kind == DWG_EXPORT_NOTHING) {
@@ -395,9 +409,8 @@ int32_t EmitDwgExport(AF_DwgConverter *converter, DwgExportRecord *record) {
     FreeExport(record);
     return -1;
   }
-  // The bytes of the identity (a -0 entry merely costs a transform).
-  if (converter->apply_transforms && kind <= DWG_EXPORT_TEXT &&
-      memcmp(record->placement, kDwgIdentity, sizeof(AF_XFORM)) != 0)
+  // The bits of the identity (a -0 entry merely costs a transform).
+  if (converter->apply_transforms && kind <= DWG_EXPORT_TEXT && !HasIdentityBits(record->placement))
     XformGeometry(record->placement, record);
   int32_t rc = converter->output ? converter->output(converter->output_data, record) : 0;
   FreeExport(record);

@@ -123,10 +123,17 @@ int32_t Write3dsFile(const char *path, int32_t selectedOnly) {
   return ok;
 }
 
-// A mesh object of the toolkit mesh; null when it has no points or faces
-// or memory runs out.
-static ObjectHeader *StudioMakeMesh(const Mesh3ds *tm) {
-  if (!tm->pointCount || !tm->faceCount) return NULL;
+// The arrays of a mesh object, converted from a toolkit mesh.
+struct StudioArrays {
+  int32_t pointCount, faceCount;
+  double *points, *textures;
+  int32_t *faces;
+};
+
+// The arrays of the toolkit mesh; 0 when it has no points or faces or
+// memory runs out.
+static int32_t StudioMeshArrays(const Mesh3ds *tm, StudioArrays *a) {
+  if (!tm->pointCount || !tm->faceCount) return 0;
   const size_t np = tm->pointCount, nf = tm->faceCount;
   double *points = (double *)malloc(3 * np * sizeof(double));
   int32_t *faces = (int32_t *)malloc(4 * nf * sizeof(int32_t));
@@ -135,7 +142,7 @@ static ObjectHeader *StudioMakeMesh(const Mesh3ds *tm) {
     free(points);
     free(faces);
     free(tex);
-    return NULL;
+    return 0;
   }
   for (size_t i = 0; i < 3 * np; i++) points[i] = (double)tm->points[i];
   for (size_t i = 0; i < nf; i++) {
@@ -145,7 +152,8 @@ static ObjectHeader *StudioMakeMesh(const Mesh3ds *tm) {
   }
   if (tex)
     for (size_t i = 0; i < 2 * np; i++) tex[i] = (double)tm->textures[i];
-  return CreateMeshObject((int32_t)np, (int32_t)nf, points, tex, NULL, faces);
+  *a = {(int32_t)np, (int32_t)nf, points, tex, faces};
+  return 1;
 }
 
 int32_t Read3dsFile(const char *path) {
@@ -157,19 +165,29 @@ int32_t Read3dsFile(const char *path) {
   }
   Database3ds *db = AllocDatabase3ds();
   const int32_t ok = db && LoadDatabase3ds(file, db);
+  Close3dsFile(&file);
   const int32_t n = ok ? CountMeshes3ds(db) : 0;
-  for (int32_t i = 0; i < n; i++) {
+  // Every mesh's arrays are taken before the toolkit's database is freed,
+  // so that the objects built from them reuse its memory.
+  StudioArrays *meshes = n > 0 ? (StudioArrays *)calloc((size_t)n, sizeof *meshes) : NULL;
+  const int32_t taken = meshes ? n : 0;
+  for (int32_t i = 0; i < taken; i++) {
     Mesh3ds *tm = NULL;
     if (!FetchMeshByIndex3ds(db, i, &tm)) continue;
-    ObjectHeader *h = StudioMakeMesh(tm);
+    StudioMeshArrays(tm, &meshes[i]);
     FreeMeshObject3ds(&tm);
+  }
+  FreeDatabase3ds(&db);
+  for (int32_t i = 0; i < taken; i++) {
+    const StudioArrays &a = meshes[i];
+    if (!a.points) continue;
+    ObjectHeader *h = CreateMeshObject(a.pointCount, a.faceCount, a.points, a.textures, NULL, a.faces);
     if (!h) continue;
     if (g_ReadIntoUndo) CreateHeader(h);
     else HookupHeader(h);
     DrawObjectInViewports(h);
     DrawObjectOverlays(h);
   }
-  FreeDatabase3ds(&db);
-  Close3dsFile(&file);
-  return ok;
+  free(meshes);
+  return ok && (n == 0 || meshes);
 }

@@ -495,6 +495,9 @@ static int32_t Srfcloud(void) {
   if (!objects) return 0;
   GETOBJ go;
   InitGetObj(&go);
+  // Any class: point objects give their locations, the rest are passed
+  // over.
+  go.kinds = 1 | 2 | 4 | GO_KIND_FACE | GO_KIND_SHELL | GO_KIND_POINT;
   go.min_count = 3;
   go.max_count = GI_SRFCLOUD_MAX_POINTS;
   go.objects = (void **)objects;

@@ -382,7 +382,8 @@ void ExpectSolid(AG_SHELL *sh, double volume, double area, int faces, const std:
   if (faces > 0) {
     EXPECT_EQ(FaceCount(sh), faces) << name;
   }
-  const BoolMeasure m = BoolMeasureShell(sh, 1e-4, 1e-6);
+  // The area is measured finely only where it is checked.
+  const BoolMeasure m = BoolMeasureShell(sh, 1e-4, area > 0 ? 1e-6 : 1e-3);
   EXPECT_NEAR(m.volume, volume, fmax(1e-6 * volume, 3 * m.volume_err)) << name;
   if (area > 0) {
     EXPECT_NEAR(m.area, area, fmax(1e-6 * area, 3 * m.area_err)) << name;

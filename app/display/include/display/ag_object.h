@@ -374,7 +374,8 @@ int32_t MergePickCandidate(List *list, const PickCandidate *c);
 void ResolvePickedTopology(List *list, const PickCandidate *hit, int32_t kinds, uint32_t attributes,
                            int32_t typedKind, int32_t allowSelected);
 // The candidates around q sorted nearest first into *candidates (made or
-// emptied as the hits are; ListFree it when done).  Allocates nothing once
+// emptied as the hits are; ListFree it when done).  With GO_KIND_POINT in
+// kinds, point objects whose marker lies within radius are candidates too.  Allocates nothing once
 // the lists have grown.  Returns how many lead within PICK_TIE_PIXELS of the
 // nearest (0 for none).
 int32_t CollectPickCandidates(const double q[2], double radius, Viewport *vp, int32_t kinds,

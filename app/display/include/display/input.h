@@ -259,6 +259,9 @@ constexpr int32_t GO_KEEP_SELECTION = 0x4000;
 constexpr uint32_t GO_WHOLE_OBJECT = 0x80000000u;
 constexpr int32_t GO_KIND_FACE = 8;
 constexpr int32_t GO_KIND_SHELL = 16;
+// Point objects: a pick hands out the point's kernel stand-in, an AG_POINT
+// at its location owned by the point object (PointObjectKernelPoint).
+constexpr int32_t GO_KIND_POINT = 32;
 
 struct GETOBJ;
 typedef int32_t (*GetObjHook)(GETOBJ *go);

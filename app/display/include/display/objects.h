@@ -94,9 +94,14 @@ struct SpotlightObject {
 };
 
 // A single point; its object data stays null.
+struct AG_POINT;
 struct PointObject {
   ObjectHeader header;
   double point[3];
+  // The kernel point an object pick hands out for this object: made on
+  // the first such pick, moved to the location on every one, freed with
+  // the object.
+  AG_POINT *pickPoint;
 };
 
 // One point's faces (BuildVertexFaceLists).
@@ -212,6 +217,9 @@ int32_t SetHotspotCommand(void);
 // A new point header on no list; null when memory runs out.
 ObjectHeader *NewPointHeader(const double p[3]);
 PointObject *PointOf(ObjectHeader *h);
+// The point's kernel stand-in at its current location (see pickPoint);
+// null for another class or when memory runs out.
+AG_POINT *PointObjectKernelPoint(ObjectHeader *h);
 // Registers the class (PointObjectClassId).  Returns 1; 0 on failure.
 int32_t InitPointClass(void);
 void FillPointClass(ObjectClass *c);

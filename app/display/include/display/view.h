@@ -61,6 +61,22 @@ void SetViewportScreenSize(Viewport *vp);
 // Screen coordinates of p with the current g_ScreenYSign.  Returns 1; 0 in
 // a perspective view when p's depth is below nearClipDepth.
 int32_t WorldToScreen(const double p[3], double out[2], const Viewport *vp);
+// The same, inline, for loops over every point of a large object.
+static inline int32_t WorldToScreenInline(const double p[3], double out[2], const Viewport *vp) {
+  const PlaneEquation &xr = vp->xRow, &yr = vp->yRow;
+  double x = xr.a * p[0] + xr.b * p[1] + xr.c * p[2] + xr.d;
+  double y = yr.a * p[0] + yr.b * p[1] + yr.c * p[2] + yr.d;
+  if (vp->projection == PROJECTION_PERSPECTIVE) {
+    const PlaneEquation &dr = vp->depthRow;
+    const double depth = dr.a * p[0] + dr.b * p[1] + dr.c * p[2] + dr.d;
+    if (depth < vp->nearClipDepth) return 0;
+    x /= depth;
+    y /= depth;
+  }
+  out[0] = vp->centreX + vp->scale * x;
+  out[1] = vp->centreY + g_ScreenYSign * vp->scale * y;
+  return 1;
+}
 // WorldToScreen in window coordinates (g_ScreenYSign -1 for the call).
 int32_t WorldToWindowPoint(const double p[3], double out[2], const Viewport *vp);
 // floor of WorldToScreen.  Returns 1 when p projects inside clipRect
