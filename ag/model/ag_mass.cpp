@@ -186,6 +186,35 @@ int ag_sh_count_edges(AG_BOUNDARY *bnd) { return ag_bnd_count_spans(bnd); }
 static const int kMassPowDeg = 7;
 static const long kMassPowCells = 1L << 16;
 
+/* Calls fn(i, j, lo, hi, corner) for each knot cell of srf, row by row
+ * from node0, skipping nodes that repeat a knot; corner is the cell's
+ * start node (the last of its knot runs).  Stops at the first nonzero
+ * answer of fn and returns it; 0 after the last cell. */
+template <typename F>
+static int mass_each_cell(AG_SURFACE *srf, F fn) {
+  const double ulast = *srf->noden->u, vlast = *srf->noden->v;
+  int j = 0;
+  for (AG_SNODE *row = srf->node0; row && row->vnext && *row->v < vlast; j++) {
+    AG_SNODE *up = row->vnext;
+    while (up->vnext && up->v == row->v) up = up->vnext;
+    if (up->v == row->v) break;
+    int i = 0;
+    for (AG_SNODE *nd = row; nd && nd->unext && *nd->u < ulast; i++) {
+      AG_SNODE *right = nd->unext;
+      while (right->unext && right->u == nd->u) right = right->unext;
+      if (right->u == nd->u) break;
+      AG_SNODE *corner = nd;
+      while (corner->unext != right) corner = corner->unext;
+      while (corner->vnext && corner->vnext->v == corner->v) corner = corner->vnext;
+      const double lo[2] = {*nd->u, *row->v}, hi[2] = {*right->u, *up->v};
+      if (const int r = fn(i, j, lo, hi, corner)) return r;
+      nd = right;
+    }
+    row = up;
+  }
+  return 0;
+}
+
 namespace {
 struct MASS_CELLS {
   AG_SURFACE *srf;
@@ -237,40 +266,20 @@ static int mass_cells_init(MASS_CELLS *c, AG_SURFACE *srf) {
     return -1;
   }
   for (long k = 0; k < cells; k++) c->state[k] = 0;
-  // The node grid row by row, as the cell walk below: each cell's corner
-  // is the last node of its knot runs.
-  const double ulast = *srf->noden->u, vlast = *srf->noden->v;
-  int j = 0;
-  for (AG_SNODE *row = srf->node0; row && row->vnext && *row->v < vlast && j < nv;) {
-    AG_SNODE *up = row->vnext;
-    while (up->vnext && up->v == row->v) up = up->vnext;
-    if (up->v == row->v) break;
-    c->kv[j] = *row->v;
-    c->kv[j + 1] = *up->v;
-    int i = 0;
-    for (AG_SNODE *nd = row; nd && nd->unext && *nd->u < ulast && i < nu;) {
-      AG_SNODE *right = nd->unext;
-      while (right->unext && right->u == nd->u) right = right->unext;
-      if (right->u == nd->u) break;
-      AG_SNODE *corner = nd;
-      while (corner->unext != right) corner = corner->unext;
-      while (corner->vnext && corner->vnext->v == corner->v) corner = corner->vnext;
-      if (j == 0) {
-        c->ku[i] = *nd->u;
-        c->ku[i + 1] = *right->u;
-      }
-      c->corner[(long)j * nu + i] = corner;
-      nd = right;
-      i++;
-    }
-    if (i != nu) {
-      mass_cells_free(c);
-      return -1;
-    }
-    row = up;
-    j++;
-  }
-  if (j != nv) {
+  // Every cell within the counts, each row full.
+  long cells_seen = 0;
+  const int r = mass_each_cell(srf, [&](int i, int j, const double *lo, const double *hi,
+                                        AG_SNODE *corner) {
+    if (i >= nu || j >= nv) return 1;
+    c->ku[i] = lo[0];
+    c->ku[i + 1] = hi[0];
+    c->kv[j] = lo[1];
+    c->kv[j + 1] = hi[1];
+    c->corner[(long)j * nu + i] = corner;
+    cells_seen++;
+    return 0;
+  });
+  if (r || cells_seen != cells) {
     mass_cells_free(c);
     return -1;
   }
@@ -555,31 +564,16 @@ static int mass_cells_walk(const MASS_JOB *job, AG_SURFACE *srf, MASS_FN &d, con
                            const double *rel_tol, double *val, double *err) {
   int status = 0;
   long k = 0;
-  const double ulast = *srf->noden->u, vlast = *srf->noden->v;
-  for (AG_SNODE *row = srf->node0; row && row->vnext && *row->v < vlast;) {
-    AG_SNODE *up = row->vnext;
-    while (up->vnext && up->v == row->v) up = up->vnext;
-    if (up->v == row->v) break;
-    for (AG_SNODE *nd = row; nd && nd->unext && *nd->u < ulast;) {
-      AG_SNODE *right = nd->unext;
-      while (right->unext && right->u == nd->u) right = right->unext;
-      if (right->u == nd->u) break;
-      // The cell's corner node is the last of its knot runs, the start of
-      // its span.
-      AG_SNODE *corner = nd;
-      while (corner->unext != right) corner = corner->unext;
-      while (corner->vnext && corner->vnext->v == corner->v) corner = corner->vnext;
-      srf->node = corner;
-      d.cell_index = k++;
-      const double lo[2] = {*nd->u, *row->v}, hi[2] = {*right->u, *up->v};
-      const int r = mass_integ(job, &d, 0, lo, hi, tol, rel_tol, val, err);
-      if (r == 2) return 2;
-      if (r) status = 1;
-      nd = right;
-    }
-    row = up;
-  }
-  return status;
+  const int r = mass_each_cell(srf, [&](int, int, const double *lo, const double *hi,
+                                        AG_SNODE *corner) {
+    srf->node = corner;
+    d.cell_index = k++;
+    const int ri = mass_integ(job, &d, 0, lo, hi, tol, rel_tol, val, err);
+    if (ri == 2) return 2;
+    if (ri) status = 1;
+    return 0;
+  });
+  return r ? r : status;
 }
 
 static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_tol,

@@ -1,7 +1,9 @@
 // FltE typed into zt_main: box edges filleted to the exact volumes (one
-// edge, three at a corner, all twelve), the result closed and clean; a fillet the kernel cannot make leaves the
-// solid as it was; edges of two solids and naked edges refused; the
-// radius kept between runs.
+// edge, three at a corner, all twelve) and a cylinder's top rim, each
+// result closed and clean and OCCT's fillet of the same edges beside it; a
+// fillet the kernel cannot make (too large for a slab, an edge between
+// coplanar faces) leaves the solid as it was; edges of two solids refused;
+// the pick's limit of a hundred edges; the radius kept between runs.
 #include <math.h>
 
 #include <array>
@@ -35,6 +37,39 @@
 using namespace command_fixture;
 
 namespace {
+
+#if ZT_HAVE_OCCT
+/* OCCT's fillet (radius r) of the edges of shape that pass through the
+ * picked points (one edge each), measured: the volume, or -1 when an edge
+ * is not found, the fillet fails or OCCT's checker refuses the result. */
+double OcctFilletVolume(const TopoDS_Shape &shape, const std::vector<std::vector<double>> &picks,
+                        double r) {
+  TopTools_IndexedMapOfShape all;
+  TopExp::MapShapes(shape, TopAbs_EDGE, all);
+  BRepFilletAPI_MakeFillet mk(shape);
+  int added = 0;
+  for (int i = 1; i <= all.Extent(); i++) {
+    const TopoDS_Edge &E = TopoDS::Edge(all(i));
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(E, a, b);
+    if (c.IsNull()) continue;
+    for (const std::vector<double> &p : picks) {
+      GeomAPI_ProjectPointOnCurve foot(gp_Pnt(p[0], p[1], p[2]), c, a, b);
+      if (foot.NbPoints() > 0 && foot.LowerDistance() < 1e-6) {
+        mk.Add(r, E);
+        added++;
+        break;
+      }
+    }
+  }
+  if (added != (int)picks.size()) return -1;
+  mk.Build();
+  if (!mk.IsDone() || !BRepCheck_Analyzer(mk.Shape()).IsValid()) return -1;
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(mk.Shape(), g);
+  return g.Mass();
+}
+#endif
 
 class SolidFilletTest : public CommandTest {
  protected:
@@ -103,6 +138,12 @@ TEST_F(SolidFilletTest, BoxEdgesFilletToTheirExactVolumes) {
     ASSERT_EQ(r.deleted.size(), 1u) << c.name;
     AG_OB *s = r.Object(0);
     EXPECT_NEAR(CoarseVolume(s), c.volume, 1e-4) << c.name;
+#if ZT_HAVE_OCCT
+    // OCCT's fillet of the same edges meets the formula as well.
+    EXPECT_NEAR(OcctFilletVolume(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), c.edges, 1), c.volume,
+                1e-9 * c.volume)
+        << c.name << ": OCCT";
+#endif
     EXPECT_EQ(WalkProblemEdges(s, EDGE_TEST_NAKED, EDGE_MARK_HIGHLIGHT), 0) << c.name;
     EXPECT_EQ(WalkProblemEdges(s, EDGE_TEST_BROKEN, EDGE_MARK_HIGHLIGHT), 0) << c.name;
     UnhighlightAllAgObjects();
@@ -137,38 +178,6 @@ TEST_F(SolidFilletTest, EdgesOfTwoSolidsAreRefusedAndTheRadiusIsKept) {
   EXPECT_TRUE(two.created.empty());
 }
 
-#if ZT_HAVE_OCCT
-/* OCCT's fillet (radius r) of the edges of shape whose curve's middle
- * passes pick, measured: the volume, or -1 when it fails or its checker
- * refuses the result. */
-double OcctFilletVolume(const TopoDS_Shape &shape, const std::vector<std::vector<double>> &picks,
-                        double r) {
-  TopTools_IndexedMapOfShape all;
-  TopExp::MapShapes(shape, TopAbs_EDGE, all);
-  BRepFilletAPI_MakeFillet mk(shape);
-  int added = 0;
-  for (int i = 1; i <= all.Extent(); i++) {
-    const TopoDS_Edge &E = TopoDS::Edge(all(i));
-    double a, b;
-    Handle(Geom_Curve) c = BRep_Tool::Curve(E, a, b);
-    if (c.IsNull()) continue;
-    for (const std::vector<double> &p : picks) {
-      GeomAPI_ProjectPointOnCurve foot(gp_Pnt(p[0], p[1], p[2]), c, a, b);
-      if (foot.NbPoints() > 0 && foot.LowerDistance() < 1e-6) {
-        mk.Add(r, E);
-        added++;
-        break;
-      }
-    }
-  }
-  if (added != (int)picks.size()) return -1;
-  mk.Build();
-  if (!mk.IsDone() || !BRepCheck_Analyzer(mk.Shape()).IsValid()) return -1;
-  GProp_GProps g;
-  BRepGProp::VolumeProperties(mk.Shape(), g);
-  return g.Mass();
-}
-#endif
 
 TEST_F(SolidFilletTest, TheTopRimOfACylinder) {
   // A closed convex edge across the side's seam: the fillet is the
@@ -199,34 +208,6 @@ TEST_F(SolidFilletTest, TheTopRimOfACylinder) {
   const double peer = OcctFilletVolume(BRepPrimAPI_MakeCylinder(R, 10).Shape(), {rim}, r);
   EXPECT_NEAR(peer, V, 1e-5 * V) << "OCCT";
 #endif
-}
-
-TEST_F(SolidFilletTest, BoxEdgesBesideOcct) {
-  // The box rows beside OCCT's fillet of the same edges (its volume meets
-  // the formula; ours is the command's, fitted at 0.01).
-  const double q = 1 - M_PI / 4;
-  struct Case {
-    const char *name;
-    std::vector<std::vector<double>> edges;
-    double volume;
-  } cases[] = {
-      {"one edge", {{5, 0, 0}}, 1000 - 10 * q},
-      {"three edges at a corner", {{5, 0, 0}, {0, 5, 0}, {0, 0, 5}}, 1000 - 27 * q - (1 - M_PI / 6)},
-  };
-  for (const Case &c : cases) {
-    AddBox(0, 0, 0, 10, 10, 10);
-    CommandRun r = Fillet(c.edges, "1");
-    ASSERT_EQ(r.created.size(), 1u) << c.name;
-    const double ours = CoarseVolume(r.Object(0));
-#if ZT_HAVE_OCCT
-    const double peer = OcctFilletVolume(BRepPrimAPI_MakeBox(10, 10, 10).Shape(), c.edges, 1);
-    EXPECT_NEAR(peer, c.volume, 1e-9 * c.volume) << c.name;
-    EXPECT_NEAR(ours, peer, 1e-4) << c.name;
-#else
-    EXPECT_NEAR(ours, c.volume, 1e-4) << c.name;
-#endif
-    InCommand([&] { DeleteHeader(r.created[0]); });
-  }
 }
 
 TEST_F(SolidFilletTest, AnEdgeBetweenCoplanarFacesLeavesTheSolidAsItWas) {

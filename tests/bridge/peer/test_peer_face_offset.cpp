@@ -16,6 +16,7 @@
 #include "ag/ag.h"
 #include "bool_fixtures.h"
 #include "iges_bridge_util.h"
+#include "peer_iges_file.h"
 #include "topo_fixtures.h"
 
 #if ZT_HAVE_OCCT
@@ -32,12 +33,6 @@
 #include <TopoDS_Face.hxx>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED __lsan::ScopedDisabler peer_allocations_not_checked
-#else
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED
-#endif
 
 namespace {
 
@@ -65,23 +60,6 @@ std::vector<std::array<double, 5>> ExactOffsetPoints(AG_FACE *base) {
   return pts;
 }
 
-#if ZT_HAVE_OCCT
-/* The face written as IGES 144 into a file of its own. */
-std::string WriteFace(AG_FACE *face) {
-  IgesOut out(0, 144);
-  EXPECT_GT(AF_WriteAG_ObjectToIGES(face, nullptr, 0, 0, 0, &out.w), 0);
-  FILE *f = out.Finish();
-  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/bored_bump_top.igs";
-  FILE *o = fopen(path.c_str(), "wb");
-  EXPECT_NE(nullptr, o);
-  char buf[4096];
-  size_t n;
-  while (o && (n = fread(buf, 1, sizeof buf, f)) > 0) fwrite(buf, 1, n, o);
-  if (o) fclose(o);
-  fclose(f);
-  return path;
-}
-#endif
 
 }  // namespace
 
@@ -100,7 +78,7 @@ TEST(FaceOffsetPeer, BoredBumpTopBesideOcct) {
 
   ZT_PEER_ALLOCATIONS_NOT_CHECKED;
   IGESControl_Reader reader;
-  ASSERT_EQ(IFSelect_RetDone, reader.ReadFile(WriteFace(base).c_str()));
+  ASSERT_EQ(IFSelect_RetDone, reader.ReadFile(WriteIgesFile(base, 0, 144, "bored_bump_top.igs").c_str()));
   reader.TransferRoots();
   TopExp_Explorer e(reader.OneShape(), TopAbs_FACE);
   ASSERT_TRUE(e.More());

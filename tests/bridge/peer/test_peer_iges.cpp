@@ -17,6 +17,7 @@
 #include "bool_fixtures.h"
 #include "iges_bridge_util.h"
 #include "iges_read_util.h"
+#include "peer_iges_file.h"
 #include "prim_fixtures.h"
 #include "shell_measure.h"
 #include "topo_fixtures.h"
@@ -39,32 +40,10 @@
 #include <gp_Pnt.hxx>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED __lsan::ScopedDisabler peer_allocations_not_checked
-#else
-#define ZT_PEER_ALLOCATIONS_NOT_CHECKED
-#endif
 
 namespace {
 
 #if ZT_HAVE_OCCT
-/* A kernel object written with the settings into a named file. */
-std::string WriteFile(AG_OB *ob, int solid, int surface, const char *name) {
-  IgesOut out(solid, surface);
-  EXPECT_GE(AF_WriteAG_ObjectToIGES(ob, nullptr, 0, 0, 0, &out.w), 0);
-  FILE *f = out.Finish();
-  const std::string path = std::string(ZT_TEST_TMP_DIR) + "/" + name;
-  FILE *o = fopen(path.c_str(), "wb");
-  EXPECT_NE(nullptr, o);
-  char buf[4096];
-  size_t n;
-  while (o && (n = fread(buf, 1, sizeof buf, f)) > 0) fwrite(buf, 1, n, o);
-  if (o) fclose(o);
-  fclose(f);
-  return path;
-}
-
 /* What OCCT makes of a file. */
 struct OcctShape {
   TopoDS_Shape shape;
@@ -139,7 +118,7 @@ TEST(IgesPeer, BoxThroughBrepReadsBackInOcct) {
   } cases[] = {{186, 143}, {0, 143}, {0, 144}, {184, 143}, {402, 144}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "solid " << c.solid << " surface " << c.surface);
-    const OcctShape s = ReadWithOcct(WriteFile(sh.get(), c.solid, c.surface, "cube.igs"));
+    const OcctShape s = ReadWithOcct(WriteIgesFile(sh.get(), c.solid, c.surface, "cube.igs"));
     EXPECT_EQ(6, s.faces);
     EXPECT_NEAR(6.0, s.area, 6e-6);
     if (c.solid == 186) {
@@ -245,7 +224,7 @@ void ExpectRoundTrips(const std::string &name, AG_SHELL *sh) {
   for (int solid : solids)
     for (int surface : surfaces) {
       SCOPED_TRACE(testing::Message() << name << " solid " << solid << " surface " << surface);
-      const OcctShape s = ReadWithOcct(WriteFile(sh, solid, surface, file.c_str()));
+      const OcctShape s = ReadWithOcct(WriteIgesFile(sh, solid, surface, file.c_str()));
       EXPECT_EQ(ours.faces, s.faces);
       if (solid == 186) {
         EXPECT_EQ(1, s.solids);
