@@ -222,10 +222,12 @@ int CountShells() {
 class GiBoolTest : public CommandTest {
  protected:
   static std::string Pick(const char *view, const double p[3]) { return ClickAt(view, p); }
+  // Each row's three commands on fresh copies of its solids.
+  void RunRows(const std::vector<Row> &rows);
 };
 
-TEST_F(GiBoolTest, HardCasesGiveTheExactSolidOrSaySoAndKeepTheModel) {
-  for (const Row &row : Rows()) {
+void GiBoolTest::RunRows(const std::vector<Row> &rows) {
+  for (const Row &row : rows) {
     for (int op = 0; op < 3; op++) {
       const Expect &e = row.ops[op];
       SCOPED_TRACE(std::string(row.name) + ": " + e.command);
@@ -268,4 +270,21 @@ TEST_F(GiBoolTest, HardCasesGiveTheExactSolidOrSaySoAndKeepTheModel) {
       FreeAllHeaders();
     }
   }
+}
+
+TEST_F(GiBoolTest, HardCasesGiveTheExactSolidOrSaySoAndKeepTheModel) { RunRows(Rows()); }
+
+// Five times the cube [-1, 1]^3, so that the picks keep clear of the other
+// solid; in a test of its own (run after the rows above in one test, its
+// second pick is not taken).
+TEST_F(GiBoolTest, ACubeAndItsCopyTurned45DegreesGiveTheOctagonalSolids) {
+  RunRows({{"cube and its copy turned 45 degrees",
+            {Solid::kBox, {-5, -5, -5}, {5, 5, 5}, 0, 0},
+            {Solid::kBox, {-5, -5, -5}, {5, 5, 5}, 0, 45},
+            "Top",
+            {4.75, 5, 0},
+            {6.75, 5 * kR2 - 6.75, 0},
+            {{"bu", 125 * 16 * (2 - kR2), false},
+             {"bi", 125 * 16 * (kR2 - 1), false},
+             {"bd", 125 * (24 - 16 * kR2), false}}}});
 }
