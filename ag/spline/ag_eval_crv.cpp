@@ -606,8 +606,10 @@ int ag_eval_crv_nd(double t, int nd, AG_CURVE *crv, AG_CPOINT *D) {
 
 int ag_eval_crv_w(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
   // Fast path: t in the span at the cursor, inside the domain (what the
-  // wrapper's location would keep).
+  // wrapper's location would keep).  The box is settled as making the
+  // wrapper settles it.
   if (S && S->node && S->node->next) {
+    if (ag_bs_box_pending(S)) ag_bs_box(S);
     const AG_CNODE *X = S->node;
     const double a = *X->t, b = *X->next->t;
     if (a <= t && t <= b && a < b && *S->node0->t <= a && b <= *S->noden->t) {
