@@ -6,7 +6,11 @@
  * ag_crv_off's. */
 #include <math.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ag/ag.h"
+#include "ag/ag_xcc.h"
 #include "ag/ag_constr.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_pick.h"
@@ -77,6 +81,214 @@ static double offpick_size(AG_CURVE *crv, double dist) {
   return fmax(1.0, fmax(sqrt(diag2), fabs(dist)));
 }
 
+/* ------------------------------------------------------------------------
+ * Loops of the offset
+ * ------------------------------------------------------------------------ */
+/* The parameters where a spline starts and ends. */
+static void offloop_dom(const AG_SPLINE *bs, double *t0, double *t1) {
+  *t0 = *bs->node0->t;
+  *t1 = *bs->noden->t;
+}
+
+/* 1 when the control hulls' boxes of a and b meet (grown by g). */
+static int offloop_boxes_meet(const AG_SPLINE *a, const AG_SPLINE *b, double g) {
+  double lo[2][3], hi[2][3];
+  const AG_SPLINE *s[2] = {a, b};
+  const int dim = a->dim;
+  for (int i = 0; i < 2; i++) {
+    for (int k = 0; k < dim; k++) {
+      lo[i][k] = 1e300;
+      hi[i][k] = -1e300;
+    }
+    const int ncp = s[i]->m + s[i]->n;
+    AG_CNODE *x = s[i]->node0;
+    for (int q = 0; q < ncp && x && x->Pw; q++, x = x->next) {
+      const double w = s[i]->rat ? x->Pw[dim] : 1.0;
+      for (int k = 0; k < dim; k++) {
+        const double v = s[i]->rat == -1 ? x->Pw[k] / w : x->Pw[k];
+        lo[i][k] = fmin(lo[i][k], v);
+        hi[i][k] = fmax(hi[i][k], v);
+      }
+    }
+  }
+  for (int k = 0; k < dim; k++)
+    if (lo[0][k] > hi[1][k] + g || lo[1][k] > hi[0][k] + g) return 0;
+  return 1;
+}
+
+/* A curve of one copied spline. */
+static AG_CURVE *offloop_one(const AG_SPLINE *bs) {
+  AG_CURVE *c = ag_bld_crv(bs->dim);
+  AG_SPLINE *cp = c ? ag_bs_copy(bs, nullptr, nullptr) : nullptr;
+  if (!cp) {
+    if (c) ag_db_crv(&c);
+    return nullptr;
+  }
+  ag_crv_add_bs(c, cp);
+  ag_crv_set_form(c);
+  return c;
+}
+
+struct OffLoopPiece {
+  AG_SPLINE *bs;
+  double P0[3], P1[3];
+  double len;
+  int used;
+};
+
+/* Cuts the offset where it crosses itself and keeps the pieces that lie at
+ * the full distance from the source: past a concave corner (and where the
+ * distance exceeds the radius of curvature) the offset runs back over
+ * itself, nearer the source than the distance, and those pieces go.  The
+ * kept pieces are joined end to end at the crossings; of several chains
+ * the longest stays.  0 with *off replaced (or untouched when it never
+ * crosses itself); -1 when nothing is left or the work fails. */
+static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double size) {
+  AG_CURVE *c = *off;
+  const int n = c->nbs, dim = c->dim;
+  if (n < 2) return 0;
+  std::vector<AG_SPLINE *> bs(n);
+  AG_SPLINE *b = c->bs0;
+  for (int i = 0; i < n; i++, b = b->next) bs[i] = b;
+  std::vector<std::vector<double>> cuts(n);
+  std::vector<AG_CURVE *> one(n, nullptr);
+  const double eps = 1e-9 * size;
+  int crossed = 0, fail = 0;
+  for (int i = 0; i < n && !fail; i++)
+    for (int j = i + 1; j < n && !fail; j++) {
+      if (!offloop_boxes_meet(bs[i], bs[j], eps)) continue;
+      if (!one[i]) one[i] = offloop_one(bs[i]);
+      if (!one[j]) one[j] = offloop_one(bs[j]);
+      if (!one[i] || !one[j]) {
+        fail = 1;
+        break;
+      }
+      AG_XCC_HEADER *x = ag_bld_xcch(one[i], one[j], eps, nullptr);
+      int status = 0;
+      if (x) ag_xcc_eps(x, &status);
+      if (!x || status) fail = 1;
+      double a0, a1, b0, b1;
+      offloop_dom(bs[i], &a0, &a1);
+      offloop_dom(bs[j], &b0, &b1);
+      const double ea = 1e-9 * (a1 - a0), eb = 1e-9 * (b1 - b0);
+      for (AG_CCXD *p = x ? x->ccxd0 : nullptr; p; p = p->next == x->ccxd0 ? nullptr : p->next) {
+        const int s_in = p->s > a0 + ea && p->s < a1 - ea;
+        const int t_in = p->t > b0 + eb && p->t < b1 - eb;
+        if (!s_in && !t_in) continue;  // two pieces meeting at their joint
+        crossed = 1;
+        if (s_in) cuts[i].push_back(p->s);
+        if (t_in) cuts[j].push_back(p->t);
+      }
+      if (x) ag_db_xcch(&x);
+    }
+  for (AG_CURVE *&o : one)
+    if (o) ag_db_crv(&o);
+  if (fail) return -1;
+  if (!crossed) return 0;
+  // The pieces between the cuts, in order, with their verdicts.
+  std::vector<OffLoopPiece> keep;
+  const double near = fabs(dist) - 1e-8 * size;
+  for (int i = 0; i < n && !fail; i++) {
+    double t0, t1;
+    offloop_dom(bs[i], &t0, &t1);
+    std::vector<double> &ts = cuts[i];
+    ts.push_back(t0);
+    ts.push_back(t1);
+    std::sort(ts.begin(), ts.end());
+    for (size_t k = 0; k + 1 < ts.size(); k++) {
+      if (ts[k + 1] - ts[k] <= 1e-12 * (t1 - t0)) continue;
+      double M[3] = {0.0, 0.0, 0.0}, F[3] = {0.0, 0.0, 0.0}, tf = 0.0;
+      int status = 0;
+      if (ag_eval_bs_side(0.5 * (ts[k] + ts[k + 1]), bs[i], M) != 0 ||
+          !ag_crv_pt_proj(src, M, &tf, &status) ||
+          ag_eval1_geom(tf, src, 0, F, nullptr, nullptr) < 0) {
+        fail = 1;
+        break;
+      }
+      if (sqrt(ag_v_dist2(M, F, dim)) < near) continue;
+      OffLoopPiece q;
+      q.bs = ag_bs_sub(ts[k], ts[k + 1], bs[i]);
+      if (!q.bs) {
+        fail = 1;
+        break;
+      }
+      for (int e = 0; e < 3; e++) q.P0[e] = q.P1[e] = 0.0;
+      ag_bs_end_pt(q.bs, 0, q.P0);
+      ag_bs_end_pt(q.bs, 1, q.P1);
+      q.len = 0.0;
+      double prev[3] = {q.P0[0], q.P0[1], q.P0[2]};
+      for (int s = 1; s <= 8; s++) {
+        double P[3] = {0.0, 0.0, 0.0};
+        ag_eval_bs_side(ts[k] + (ts[k + 1] - ts[k]) * s / 8, bs[i], P);
+        q.len += sqrt(ag_v_dist2(prev, P, dim));
+        ag_v_copy(P, prev, dim);
+      }
+      q.used = 0;
+      keep.push_back(q);
+    }
+  }
+  // Chains: each piece goes on with the unused piece starting nearest its
+  // end (the next one in order first), within the crossing tolerance.
+  const double join = 1e-6 * size;
+  std::vector<std::vector<int>> chains;
+  for (size_t f = 0; f < keep.size() && !fail; f++) {
+    if (keep[f].used) continue;
+    std::vector<int> ch(1, static_cast<int>(f));
+    keep[f].used = 1;
+    for (;;) {
+      const OffLoopPiece &last = keep[ch.back()];
+      if (ch.size() > 1 && ag_v_dist2(last.P1, keep[ch[0]].P0, dim) <= join * join) break;
+      int best = -1;
+      double bd = join * join;
+      const size_t nx = static_cast<size_t>(ch.back()) + 1;
+      if (nx < keep.size() && !keep[nx].used && ag_v_dist2(last.P1, keep[nx].P0, dim) <= bd) {
+        best = static_cast<int>(nx);
+      } else {
+        for (size_t g = 0; g < keep.size(); g++) {
+          const double d2 = ag_v_dist2(last.P1, keep[g].P0, dim);
+          if (!keep[g].used && d2 <= bd) {
+            bd = d2;
+            best = static_cast<int>(g);
+          }
+        }
+      }
+      if (best < 0) break;
+      keep[best].used = 1;
+      ch.push_back(best);
+    }
+    chains.push_back(ch);
+  }
+  int pick = -1;
+  double most = 0.0;
+  for (size_t k = 0; k < chains.size(); k++) {
+    double l = 0.0;
+    for (int q : chains[k]) l += keep[q].len;
+    if (l > most) {
+      most = l;
+      pick = static_cast<int>(k);
+    }
+  }
+  AG_CURVE *out = !fail && pick >= 0 ? ag_bld_crv(dim) : nullptr;
+  if (out) {
+    const std::vector<int> &ch = chains[pick];
+    for (size_t k = 0; k < ch.size(); k++) {
+      if (k > 0) ag_bs_weld_ends(keep[ch[k - 1]].bs, keep[ch[k]].bs);
+      keep[ch[k]].used = 2;
+    }
+    const OffLoopPiece &first = keep[ch[0]], &last = keep[ch.back()];
+    if (ch.size() > 1 && ag_v_dist2(last.P1, first.P0, dim) <= join * join)
+      ag_bs_weld_ends(last.bs, first.bs);
+    for (int q : ch) ag_crv_add_bs(out, keep[q].bs);
+    ag_crv_set_form(out);
+  }
+  for (OffLoopPiece &q : keep)
+    if (q.used != 2 || !out) ag_db_bs(&q.bs);
+  if (!out) return -1;
+  ag_db_crv(off);
+  *off = out;
+  return 0;
+}
+
 int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *pick,
                        int project, int face, AG_OB **result) {
   if (!result) return AG_OFFPICK_NULL_OUT;
@@ -108,6 +320,7 @@ int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *p
     if (!orec && head) ag_db_offseg_ring(&head);
     int status = 0;
     off = orec ? ag_crv_off(crv, orec, &status) : nullptr;
+    if (off && offloop_untangle(crv, &off, dist, offpick_size(crv, dist)) != 0) ag_db_crv(&off);
     if (!off) code = AG_OFFPICK_OFFSET_FAILED;
   }
   if (!code) {
