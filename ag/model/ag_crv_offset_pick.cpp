@@ -144,9 +144,16 @@ struct OffLoopPiece {
  * the longest stays.  0 with *off replaced (or untouched when it never
  * crosses itself); -1 when nothing is left or the work fails. */
 static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double size) {
-  AG_CURVE *c = *off;
+  // Every span its own piece, so that a loop within one spline (where the
+  // distance exceeds the radius of curvature) is a crossing of two pieces.
+  AG_CURVE *c = ag_crv_copy(*off, nullptr);
+  if (!c) return -1;
+  ag_crv_split_at_knots(c, 1);
   const int n = c->nbs, dim = c->dim;
-  if (n < 2) return 0;
+  if (n < 2) {
+    ag_db_crv(&c);
+    return 0;
+  }
   std::vector<AG_SPLINE *> bs(n);
   AG_SPLINE *b = c->bs0;
   for (int i = 0; i < n; i++, b = b->next) bs[i] = b;
@@ -183,8 +190,10 @@ static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double s
     }
   for (AG_CURVE *&o : one)
     if (o) ag_db_crv(&o);
-  if (fail) return -1;
-  if (!crossed) return 0;
+  if (fail || !crossed) {
+    ag_db_crv(&c);
+    return fail ? -1 : 0;
+  }
   // The pieces between the cuts, in order, with their verdicts.
   std::vector<OffLoopPiece> keep;
   const double near = fabs(dist) - 1e-8 * size;
@@ -283,6 +292,7 @@ static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double s
   }
   for (OffLoopPiece &q : keep)
     if (q.used != 2 || !out) ag_db_bs(&q.bs);
+  ag_db_crv(&c);
   if (!out) return -1;
   ag_db_crv(off);
   *off = out;
