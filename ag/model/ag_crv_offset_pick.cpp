@@ -90,30 +90,61 @@ static void offloop_dom(const AG_SPLINE *bs, double *t0, double *t1) {
   *t1 = *bs->noden->t;
 }
 
-/* 1 when the control hulls' boxes of a and b meet (grown by g). */
-static int offloop_boxes_meet(const AG_SPLINE *a, const AG_SPLINE *b, double g) {
-  double lo[2][3], hi[2][3];
-  const AG_SPLINE *s[2] = {a, b};
-  const int dim = a->dim;
-  for (int i = 0; i < 2; i++) {
+/* The box of the spline's control points: lo and hi, dim values each. */
+static void offloop_box(const AG_SPLINE *bs, double *lo, double *hi) {
+  const int dim = bs->dim;
+  for (int k = 0; k < dim; k++) {
+    lo[k] = 1e300;
+    hi[k] = -1e300;
+  }
+  const int ncp = bs->m + bs->n;
+  AG_CNODE *x = bs->node0;
+  for (int q = 0; q < ncp && x && x->Pw; q++, x = x->next) {
+    const double w = bs->rat ? x->Pw[dim] : 1.0;
     for (int k = 0; k < dim; k++) {
-      lo[i][k] = 1e300;
-      hi[i][k] = -1e300;
-    }
-    const int ncp = s[i]->m + s[i]->n;
-    AG_CNODE *x = s[i]->node0;
-    for (int q = 0; q < ncp && x && x->Pw; q++, x = x->next) {
-      const double w = s[i]->rat ? x->Pw[dim] : 1.0;
-      for (int k = 0; k < dim; k++) {
-        const double v = s[i]->rat == -1 ? x->Pw[k] / w : x->Pw[k];
-        lo[i][k] = fmin(lo[i][k], v);
-        hi[i][k] = fmax(hi[i][k], v);
-      }
+      const double v = bs->rat == -1 ? x->Pw[k] / w : x->Pw[k];
+      lo[k] = fmin(lo[k], v);
+      hi[k] = fmax(hi[k], v);
     }
   }
-  for (int k = 0; k < dim; k++)
-    if (lo[0][k] > hi[1][k] + g || lo[1][k] > hi[0][k] + g) return 0;
+}
+
+/* The first and last control legs of a one-span spline of degree 1 or 2
+ * (Euclidean): 1, or 0 for other degrees. */
+static int offloop_legs(const AG_SPLINE *bs, double *L0, double *L1) {
+  if (bs->m < 1 || bs->m > 2 || bs->n != 1) return 0;
+  const int dim = bs->dim;
+  double P[3][3];
+  AG_CNODE *x = bs->node0;
+  for (int q = 0; q <= bs->m; q++, x = x->next) {
+    if (!x || !x->Pw) return 0;
+    const double w = bs->rat ? x->Pw[dim] : 1.0;
+    for (int k = 0; k < dim; k++) P[q][k] = bs->rat == -1 ? x->Pw[k] / w : x->Pw[k];
+  }
+  ag_v_sub(P[1], P[0], L0, dim);
+  ag_v_sub(P[bs->m], P[bs->m - 1], L1, dim);
   return 1;
+}
+
+/* The angle between two vectors, or 4 (more than any angle) when either
+ * is too short. */
+static double offloop_angle(const double *a, const double *b, int dim) {
+  const double la = ag_v_len(a, dim), lb = ag_v_len(b, dim);
+  if (!(la > 0.0) || !(lb > 0.0)) return 4.0;
+  return acos(fmax(-1.0, fmin(1.0, ag_v_dot(a, b, dim) / (la * lb))));
+}
+
+/* 1 when the spans a and b, a's end joined to b's start, cannot meet
+ * anywhere else: lines and conic arcs turn less than their legs' angle, and
+ * a path that turns less than a half turn in all never comes back to
+ * itself. */
+static int offloop_joint_only(const AG_SPLINE *a, const AG_SPLINE *b) {
+  double A0[3], A1[3], B0[3], B1[3];
+  if (!offloop_legs(a, A0, A1) || !offloop_legs(b, B0, B1)) return 0;
+  const int dim = a->dim;
+  const double turn = offloop_angle(A0, A1, dim) + offloop_angle(A1, B0, dim) +
+                      offloop_angle(B0, B1, dim);
+  return turn < 3.0;
 }
 
 /* A curve of one copied spline. */
@@ -160,10 +191,33 @@ static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double s
   std::vector<std::vector<double>> cuts(n);
   std::vector<AG_CURVE *> one(n, nullptr);
   const double eps = 1e-9 * size;
+  // Candidate pairs by a sweep over the boxes in x.
+  std::vector<double> box(6 * static_cast<size_t>(n), 0.0);
+  std::vector<int> order(n);
+  for (int i = 0; i < n; i++) {
+    offloop_box(bs[i], &box[6 * i], &box[6 * i + 3]);
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return box[6 * a] < box[6 * b]; });
+  std::vector<std::pair<int, int>> pairs;
+  for (int u = 0; u < n; u++) {
+    const int a = order[u];
+    for (int v = u + 1; v < n && box[6 * order[v]] <= box[6 * a + 3] + eps; v++) {
+      const int b = order[v];
+      int meet = 1;
+      for (int k = 1; k < dim && meet; k++)
+        if (box[6 * a + k] > box[6 * b + 3 + k] + eps || box[6 * b + k] > box[6 * a + 3 + k] + eps)
+          meet = 0;
+      if (meet) pairs.push_back(std::make_pair(a < b ? a : b, a < b ? b : a));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
   int crossed = 0, fail = 0;
-  for (int i = 0; i < n && !fail; i++)
-    for (int j = i + 1; j < n && !fail; j++) {
-      if (!offloop_boxes_meet(bs[i], bs[j], eps)) continue;
+  for (size_t q = 0; q < pairs.size() && !fail; q++) {
+    const int i = pairs[q].first, j = pairs[q].second;
+    {
+      if (j == i + 1 && offloop_joint_only(bs[i], bs[j])) continue;
+      if (c->form >= 1 && i == 0 && j == n - 1 && offloop_joint_only(bs[j], bs[i])) continue;
       if (!one[i]) one[i] = offloop_one(bs[i]);
       if (!one[j]) one[j] = offloop_one(bs[j]);
       if (!one[i] || !one[j]) {
@@ -188,6 +242,7 @@ static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double s
       }
       if (x) ag_db_xcch(&x);
     }
+  }
   for (AG_CURVE *&o : one)
     if (o) ag_db_crv(&o);
   if (fail || !crossed) {
