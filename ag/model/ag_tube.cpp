@@ -280,6 +280,71 @@ AG_SURFACE *ag_tube_srf(AG_SURFACE *base, AG_SPLINE *rail, int side, AG_SPLINE *
 }
 
 /* ------------------------------------------------------------------------
+ * The half tube's carrier
+ * ------------------------------------------------------------------------ */
+AG_SURFACE *ag_srf_blend_rails(AG_SURFACE *tube, int n, int m, int *status) {
+  int s0 = 0;
+  if (!status) status = &s0;
+  *status = AG_TUBE_RAILS_BAD_INPUT;
+  double dom[4];
+  if (!tube || tube->dim != 3 || ag_srf_domain(tube, dom) != 0) return nullptr;
+  if (!(dom[2] > dom[0]) || !(dom[3] > dom[1])) return nullptr;
+  if (n < 2) n = 2;
+  if (m < 1) m = 1;
+  // Rows of points at the stations, one row per angle.
+  std::vector<double> pts((size_t)n * 3);
+  std::vector<AG_SPLINE *> rows((size_t)m + 1, nullptr);
+  auto free_rows = [&rows]() {
+    for (AG_SPLINE *&r : rows) ag_db_bs(&r);
+  };
+  for (int j = 0; j <= m; j++) {
+    const double v = j == m ? dom[3] : dom[1] + (dom[3] - dom[1]) * j / m;
+    for (int i = 0; i < n; i++) {
+      const double u = i == n - 1 ? dom[2] : dom[0] + (dom[2] - dom[0]) * i / (n - 1);
+      if (ag_eval_srf_pt(u, v, tube, &pts[(size_t)i * 3]) < 0) {
+        free_rows();
+        *status = AG_TUBE_RAILS_EVAL;
+        return nullptr;
+      }
+    }
+    AG_CP_LIST *cpl = nullptr;
+    int st = 0;
+    if (ag_con_cp_list(3, n, pts.data(), &cpl) == 0)
+      rows[(size_t)j] = ag_cub_interp(cpl, nullptr, 1, nullptr, 1, 1, &st);
+    ag_db_cpl(&cpl);
+    if (!rows[(size_t)j] || rows[(size_t)j]->m != 3 || rows[(size_t)j]->n != rows[0]->n) {
+      free_rows();
+      *status = AG_TUBE_RAILS_FIT;
+      return nullptr;
+    }
+    ag_bs_reparam(rows[(size_t)j], dom[0], dom[2]);
+  }
+  // Uniform interpolation gives every row the same knots.
+  std::vector<double> vk((size_t)m + 1);
+  for (int j = 0; j <= m; j++) vk[(size_t)j] = j == m ? dom[3] : dom[1] + (dom[3] - dom[1]) * j / m;
+  AG_SPLINE *vline = knot_line(vk.data(), m);
+  AG_SURFACE *srf = vline ? ag_bld_srf_kn2bs(3, rows[0], vline) : nullptr;
+  ag_db_bs(&vline);
+  if (!srf) {
+    free_rows();
+    *status = AG_TUBE_RAILS_FIT;
+    return nullptr;
+  }
+  AG_SNODE *rowStart = srf->node0;
+  for (int j = 0; j <= m && rowStart; j++, rowStart = rowStart->vnext) {
+    AG_SNODE *x = rowStart;
+    for (AG_CNODE *c = rows[(size_t)j]->node0; c && x; c = c->next, x = x->unext)
+      ag_v_copy(c->Pw, x->Pw, 3);
+  }
+  free_rows();
+  ag_srf_box(srf);
+  ag_srf_set_props(srf);
+  ag_srf_set_sing(srf);
+  *status = 0;
+  return srf;
+}
+
+/* ------------------------------------------------------------------------
  * Side of a point against a curve on a face
  * ------------------------------------------------------------------------ */
 int ag_pt_side_crv_face_d(AG_FACE *face, AG_CURVE *crv, AG_CURVE *pcrv, const double *X,

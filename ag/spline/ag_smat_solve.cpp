@@ -220,12 +220,58 @@ static void swap_rows(AG_SMAT *mat, double **B, int d, int k, int r) {
   ag_v_swap(B[k], B[r], d);
 }
 
-/* One elimination step at pivot k: 0, 1 singular, -1 out of memory. */
-static int eliminate(AG_SMAT *mat, double **B, int d, int k, int m) {
+/* Row *slot += s * the list from q as merge_row does (the same sums in
+ * the same order), walking on to the row's end for its largest magnitude,
+ * which goes to *largest.  0, or -1 when an entry cannot be allocated. */
+static int merge_row_largest(AG_SMAT *target, AG_SMAT_ENTRY **slot, AG_SMAT_ENTRY *q, double s,
+                             double *largest) {
+  double big = 0.0;
+  if (fabs(s) >= ag_mach_eps) {
+    for (; q; q = q->next) {
+      for (; *slot && (*slot)->col < q->col; slot = &(*slot)->next)
+        if (fabs((*slot)->value) > big) big = fabs((*slot)->value);
+      if (*slot && (*slot)->col == q->col) {
+        (*slot)->value += s * q->value;
+      } else {
+        AG_SMAT_ENTRY *e = ag_smat_entry_new(target);
+        if (!e) return -1;
+        e->col = q->col;
+        e->value = s * q->value;
+        e->next = *slot;
+        *slot = e;
+      }
+      if (fabs((*slot)->value) > big) big = fabs((*slot)->value);
+      slot = &(*slot)->next;
+    }
+  }
+  for (AG_SMAT_ENTRY *e = *slot; e; e = e->next)
+    if (fabs(e->value) > big) big = fabs(e->value);
+  *largest = big;
+  return 0;
+}
+
+/* The largest magnitude of a list row (0 for an empty one). */
+static double row_largest(const AG_SMAT_ENTRY *e) {
+  double big = 0.0;
+  for (; e; e = e->next)
+    if (fabs(e->value) > big) big = fabs(e->value);
+  return big;
+}
+
+/* One elimination step at pivot k: 0, 1 singular, -1 out of memory.  With
+ * largest (each row's largest magnitude, kept up to date here) the pivot
+ * measure of ag_smat_row_value is had without walking the rows. */
+static int eliminate(AG_SMAT *mat, double **B, int d, int k, int m, double *largest) {
+  auto measure = [&](int r) {
+    const AG_SMAT_ENTRY *first = mat->rows[r].e;
+    if (!largest) return ag_smat_row_value(mat->rows[r].e, k);
+    if (!first || first->col != k || largest[r] == 0.0) return 0.0;
+    return fabs(first->value) / largest[r];
+  };
   int best_row = k;
-  double best = ag_smat_row_value(mat->rows[k].e, k);
+  double best = measure(k);
   for (int r = k + 1; r < m; r++) {
-    const double v = ag_smat_row_value(mat->rows[r].e, k);
+    const double v = measure(r);
     if (v > best) {
       best = v;
       best_row = r;
@@ -233,6 +279,11 @@ static int eliminate(AG_SMAT *mat, double **B, int d, int k, int m) {
   }
   if (best <= ag_mach_eps) return 1;
   swap_rows(mat, B, d, k, best_row);
+  if (largest) {
+    const double t = largest[k];
+    largest[k] = largest[best_row];
+    largest[best_row] = t;
+  }
   const double q = 1.0 / mat->rows[k].e->value;
   ag_smat_pop_row_head(mat, k);
   for (AG_SMAT_ENTRY *e = mat->rows[k].e; e; e = e->next) e->value *= q;
@@ -243,7 +294,11 @@ static int eliminate(AG_SMAT *mat, double **B, int d, int k, int m) {
     const double f = first->value;
     ag_smat_pop_row_head(mat, r);
     ag_v_dec_s(f, B[k], B[r], d);
-    if (ag_smat_put_new(mat, -f, k, r) != 0) return -1;
+    if (largest) {
+      if (merge_row_largest(mat, &mat->rows[r].e, mat->rows[k].e, -f, &largest[r]) != 0) return -1;
+    } else if (ag_smat_put_new(mat, -f, k, r) != 0) {
+      return -1;
+    }
   }
   return 0;
 }
@@ -257,14 +312,20 @@ void ag_smat_backsolve(AG_SMAT *mat, double **B, int d, int *status) {
     return;
   }
   const int m = mat->nused < mat->order ? mat->nused : mat->order;
+  // Each row's largest magnitude, kept through the elimination (without
+  // the room the pivots are measured by walking the rows).
+  double *largest = m > 0 ? (double *)ag_mem_alloc(sizeof(double) * (size_t)m) : nullptr;
+  for (int r = 0; largest && r < m; r++) largest[r] = row_largest(mat->rows[r].e);
   for (int k = 0; k < m; k++) {
-    const int r = ag_tick(AG_SMAT_SOLVE_OWNER) ? eliminate(mat, B, d, k, m) : 2;
+    const int r = ag_tick(AG_SMAT_SOLVE_OWNER) ? eliminate(mat, B, d, k, m, largest) : 2;
     if (r != 0) {
       *status = r;
+      ag_mem_free(&largest);
       ag_tick_end(AG_SMAT_SOLVE_OWNER);
       return;
     }
   }
+  ag_mem_free(&largest);
   for (int k = m - 1; k >= 0; k--)
     for (AG_SMAT_ENTRY *e = mat->rows[k].e; e; e = e->next)
       if (e->col < m) ag_v_dec_s(e->value, B[e->col], B[k], d);

@@ -125,9 +125,11 @@ int ag_ssx_contact_file(AG_SSX_WORK *work, AG_SSX_PT *p) {
       AG_SSX_PT *c = pair ? ag_ssx_pt_append(&pair->contacts) : nullptr;
       if (!c || !ag_ssx_pt_copy(p, c)) return -1;
       c->tag = p->tag;
+      // Each pair holds the point in its own patches' parameters (across a
+      // seam, the other end of the domain).
       for (int k = 0; k < 2; k++) {
-        c->uvA0[k] = c->boxA->min[k] = c->boxA->max[k] = ua[i][k];
-        c->uvB0[k] = c->boxB->min[k] = c->boxB->max[k] = ub[j][k];
+        c->uvA[k] = c->uvA0[k] = c->boxA->min[k] = c->boxA->max[k] = ua[i][k];
+        c->uvB[k] = c->uvB0[k] = c->boxB->min[k] = c->boxB->max[k] = ub[j][k];
       }
     }
   return ka * kb;

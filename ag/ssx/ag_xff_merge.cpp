@@ -87,11 +87,23 @@ static int ag_xff_ends_agree(const AG_SSX_END *q, const AG_SSX_END *e) {
   return ag_v_dot(q->T, e->T, 3) > AG_XFF_MERGE_COS && ag_v_dist(q->P, e->P, 3) < AG_XSS_TOL;
 }
 
+/* The two ends lie on one ray from their point: a start leaves along its
+ * tangent, a finish arrives along it. */
+static int ag_xff_ends_one_ray(const AG_SSX_END *q, const AG_SSX_END *e) {
+  return -ag_v_dot(q->T, e->T, 3) > AG_XFF_MERGE_COS && ag_v_dist(q->P, e->P, 3) < AG_XSS_TOL;
+}
+
 AG_SSX_END *ag_xff_end_match(AG_XSS_HEADER *xh, const AG_SSX_END *e, int *boundary) {
   *boundary = 0;
   const int se = ag_sbx_code_sign(e);
+  // At a tangent point the curve's sense (nB x nA) turns along each branch
+  // and says nothing of the faces: a node there matches the branch end on
+  // its ray whichever way the chain runs.
   AG_SSX_END *m = ag_xff_chains_find(xh, [&](AG_XSS_PSEG *, AG_SSX_END *q) {
-    return abs(q->code) <= 2 && ag_sbx_code_sign(q) == se && ag_xff_ends_agree(q, e);
+    if (abs(q->code) > 2) return false;
+    const int sq = ag_sbx_code_sign(q);
+    return (sq == se && ag_xff_ends_agree(q, e)) ||
+           (q->branch && sq == -se && ag_xff_ends_one_ray(q, e));
   });
   if (m) return m;
   m = ag_xff_chains_find(xh, [&](AG_XSS_PSEG *, AG_SSX_END *q) {
@@ -274,11 +286,15 @@ int ag_xff_next_inside(AG_FACE *fA, AG_FACE *fB, AG_XSS_PSEG *chain, AG_SSX_END 
   *s = *e = nullptr;
   AG_SSX_END *x = *cursor ? *cursor : first;
   if (!x || !last) return 0;
+  // A branch end at a tangent point inside both faces ends a piece there
+  // (the curves through the point meet at one vertex).
   auto opens = [&](AG_SSX_END *r) {
-    return r->code == -3 || (r->code == -2 && r->flag && ag_xff_in_both(fA, fB, r->A.uv, r->B.uv));
+    return r->code == -3 || (r->code == -2 && (r->flag || r->branch) &&
+                             ag_xff_in_both(fA, fB, r->A.uv, r->B.uv));
   };
   auto closes = [&](AG_SSX_END *r) {
-    return r->code == 3 || (r->code == 2 && r->flag && ag_xff_in_both(fA, fB, r->A.uv, r->B.uv));
+    return r->code == 3 || (r->code == 2 && (r->flag || r->branch) &&
+                            ag_xff_in_both(fA, fB, r->A.uv, r->B.uv));
   };
   for (int g = 0; g < AG_SSX_CHAIN_MAX; g++) {
     if (opens(x)) {

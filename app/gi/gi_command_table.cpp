@@ -17,14 +17,15 @@
 #include "gi/gi_planar.h"
 #include "gi/gi_services.h"
 #include "gi/gi_topo.h"
+#include "gi/gi_vrb.h"
 #include "shell/command.h"
 
 // A null handler has not been built yet: its keyword is not registered.
 GiCommandEntry g_GiCommandTable[GI_COMMAND_COUNT] = {
     {"bu", GI_BuCommand}, {"bi", GI_BiCommand}, {"bd", GI_BdCommand}, {"bt", GI_BtCommand}, {"help", GI_HelpCommand},
-    {"writehelp", GI_WriteHelpCommand}, {"vrbmode", NULL}, {"vrbdebug", NULL}, {"fltf", NULL},
-    {"flte", NULL}, {"vrbe", NULL}, {"vrbf", NULL}, {"vrbfs", NULL}, {"blndf", NULL}, {"cap", NULL},
-    {"scap", NULL}, {"mesh", GI_MeshCommand}, {"unmesh", GI_UnmeshCommand},
+    {"writehelp", GI_WriteHelpCommand}, {"vrbmode", GI_VrbModeCommand}, {"vrbdebug", GI_VrbDebugCommand}, {"fltf", GI_FltfCommand},
+    {"flte", GI_FlteCommand}, {"vrbe", GI_VrbeCommand}, {"vrbf", GI_VrbfCommand}, {"vrbfs", GI_VrbfsCommand}, {"blndf", GI_BlndfCommand}, {"cap", GI_CapCommand},
+    {"scap", GI_ScapCommand}, {"mesh", GI_MeshCommand}, {"unmesh", GI_UnmeshCommand},
     {"writestl", GI_WriteStlCommand}, {"split", GI_SplitCommand}, {"trim", GI_TrimCommand}, {"untrim", GI_UntrimCommand},
     {"fair", GI_FairCommand}, {"unkink", GI_UnkinkCommand}, {"elmo", GI_ElmoCommand}, {"helix", GI_HelixCommand}, {"torhelix", GI_TorhelixCommand},
     {"bcset", GI_BcsetCommand}, {"bcg2", GI_Bcg2Command}, {"blndcg2", GI_Blndcg2Command}, {"blndc", GI_BlndcCommand}, {"tan", GI_TanCommand},

@@ -251,7 +251,7 @@ const std::vector<BoolCase> &BoolCases() {
       {"tangent cylinder", tan_box, tan_cyl, Sh(48 + pi, 80 + 2 * pi), Sh(3 * pi, 8 * pi),
        Sh(48 - 3 * pi, 80 + 6 * pi, 0, 1, 1), 0, 0, nullptr},
       {"equal perpendicular cylinders", cyl_x, cyl_y, Sh(8 * pi - 16.0 / 3, 20 * pi - 16),
-       Sh(16.0 / 3, 16), Sh(4 * pi - 16.0 / 3, 10 * pi, 0, 2, 1), 0, 1, nullptr},
+       Sh(16.0 / 3, 16), Sh(4 * pi - 16.0 / 3, 10 * pi, 0, 2, 1), 1, 1, nullptr},
       {"spheres", sph0, sph1, Sh(9 * pi / 4, 6 * pi), Sh(5 * pi / 12, 2 * pi),
        Sh(11 * pi / 12, 4 * pi), 0, 1, nullptr},
       {"sphere at a corner", box10, sph4, Sh(1000 + 224 * pi / 3, 600 + 44 * pi),

@@ -59,14 +59,21 @@ int SbFlips(AG_SHELL *sh) {
  * the front half's face/face curves or in the measures. */
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
-      {"equal perpendicular cylinders/*", "face pairs give no curves (stage 3, 5893/1)"},
+      {"equal perpendicular cylinders/union",
+       "stage 7, 6125/2: a closed chain through both tangent points whose parameter curve "
+       "does not close on one face"},
+      {"equal perpendicular cylinders/difference",
+       "stage 7, 6125/2: a closed chain through both tangent points whose parameter curve "
+       "does not close on one face"},
       {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
                                "edge x = y = 0, a crossing naming a tedge, which the builder of "
                                "singular tedges does not serve"},
       {"cone apex on a face/intersect", "stage 7, 6125/9: the kept generator runs along the "
                                         "cone's seam and through its apex, a chain the split "
                                         "cannot close round the apex side"},
-      {"torus on a bitangent plane/*", "open chain ends on the torus (stage 6, 7732/4)"},
+      {"torus on a bitangent plane/*",
+       "closed, union and intersection of the right volumes, but Euler-Poincare 1 for 2 "
+       "at the two tangent points"},
   };
   return known;
 }
@@ -94,6 +101,11 @@ const char *SbKnownAtTol(const std::string &row, int op) {
  * "row/scale". */
 const char *SbKnownScaled(const std::string &row, double s) {
   static const std::map<std::string, std::string> known = {
+      {"equal perpendicular cylinders/1000",
+       "stage 3, 5893/1: the chains through the tangent points are left unfitted at this size"},
+      {"equal perpendicular cylinders/0.01",
+       "stage 6, 7732/4: open chain ends at the tangent points at this size (the engine's "
+       "absolute distances)"},
       {"spheres/0.01", "stage 7, 6125/2: B's chain along a latitude ends on the seam, but "
                        "no seam crossing is found at this scale and the chain is closed on "
                        "itself; its loop does not close in the parameter plane"},
@@ -108,6 +120,14 @@ const char *SbKnownScaled(const std::string &row, double s) {
  * cylinder's lateral face comes out 5 % low (214.92 for 72 pi). */
 bool SbAreaUnmeasured(const std::string &row) {
   return row == "through hole" || row == "tangent cylinder" || row == "cone in cylinder";
+}
+
+/* Rows whose results carry fitted curves through tangent points: the
+ * fan integrals of their faces converge slowly (tens of seconds to 1e-6),
+ * so volumes are measured coarsely and checked within the measure's
+ * bound, areas not compared. */
+bool SbCoarseMeasure(const std::string &row) {
+  return row == "equal perpendicular cylinders" || row == "torus on a bitangent plane";
 }
 
 class ShBoolTable : public ::testing::TestWithParam<int> {};
@@ -308,6 +328,20 @@ TEST_P(ShBoolTable, Row) {
                         fabs(x.volume - BoolMeasureShell(A, 1e-4, 1e-6).volume) < 1e-6 * x.volume;
       EXPECT_TRUE(x.kind == kBoolEmpty || x.kind == kBoolSameA || is_a || known);
       EXPECT_EQ(f->stage, 0);
+    } else if (known) {
+      // A result known to be wrong: what its checks say, for the record.
+      printf("%s %s: known, %s: %s\n", c.name.c_str(), kOps[op], known,
+             BoolCheckShell(sh, x.genus, x.pieces).c_str());
+      ag_ob_delete_as(&sh);
+    } else if (SbCoarseMeasure(c.name)) {
+      EXPECT_NE(x.kind, kBoolEmpty);
+      EXPECT_EQ(BoolCheckShell(sh, x.genus, x.pieces), "");
+      EXPECT_EQ(sh->outer, 1);
+      const BoolMeasure m = BoolMeasureShell(sh, 2e-3, 1e-1);
+      EXPECT_NEAR(m.volume, x.volume, fmax(1e-6 * x.volume, 2 * m.volume_err));
+      printf("%s %s: volume %.10g (%.10g), bound %.3g\n", c.name.c_str(), kOps[op], m.volume,
+             x.volume, m.volume_err);
+      ag_ob_delete_as(&sh);
     } else {
       EXPECT_NE(x.kind, kBoolEmpty);
       EXPECT_EQ(BoolCheckShell(sh, x.genus, x.pieces), "");
@@ -494,3 +528,4 @@ void SbTurnedRow(const char *name) {
 TEST(ShBool, SphereAtACornerWithItsPolesOffTheBoxEdges) { SbTurnedRow("sphere at a corner"); }
 
 TEST(ShBool, ConeInCylinderWithTheSeamsApart) { SbTurnedRow("cone in cylinder"); }
+

@@ -242,6 +242,10 @@ TEST_F(SsxHard, CurvesThroughTangentPointsComeBackWhole) {
   const SrfSpec cyl = CylinderSpec(1, 4);
   const SrfSpec cylx = Shifted(TiltedY(cyl, M_PI / 2), -2, 0, 0);
   const SrfSpec cyly = Shifted(TiltedX(cyl, -M_PI / 2), 0, -2, 0);
+  // Closed in u, with a tangent point on a seam: each pair round the point
+  // holds it in its own parameters.
+  SrfSpec cxc = SsxUntyped(cylx), cyc = SsxUntyped(cyly);
+  cxc.formu = cyc.formu = 1;
   const SrfSpec tor = SsxUntyped(TorusSpec(2, 0.5)), tor1 = SsxUntyped(TorusSpec(2, 1));
   const SrfSpec pln = TiltedY(SsxPlaneZ(0, -4, 4, -4, 4), asin(0.25));
   const SrfSpec pln1 = TiltedY(SsxPlaneZ(0, -4, 4, -4, 4), asin(0.5));
@@ -261,6 +265,7 @@ TEST_F(SsxHard, CurvesThroughTangentPointsComeBackWhole) {
   } rows[] = {
       {"equal cylinders, typed", cylx, cyly, 0, 0},
       {"equal cylinders, free-form", SsxUntyped(cylx), SsxUntyped(cyly), 0, 0},
+      {"equal cylinders, free-form, closed", cxc, cyc, 0, 0},
       {"torus r 1/2 on its bitangent plane", tor, pln, 1, 0.5},
       {"torus r 1 on its bitangent plane", tor1, pln1, 1, 1.0},
   };

@@ -72,6 +72,10 @@ struct Expect {
   const char *command;
   double volume;
   bool mayFail;  // the kernel may refuse (a contact along a line)
+  // Relative volume error allowed: curves of the kernel's general method
+  // are fitted at the command's distance tolerance (0.01), so their solids
+  // are exact only to about that tolerance times the new edges' length.
+  double rel = 1e-5;
 };
 
 struct Row {
@@ -106,7 +110,7 @@ const std::vector<Row> &Rows() {
        "Perspective",
        {2, 0.5, 0.5 * sqrt(3.0)},
        {0.5, 2, 0.5 * sqrt(3.0)},
-       {{"bu", 8 * kPi - 16.0 / 3, true}, {"bi", 16.0 / 3, true}, {"bd", 4 * kPi - 16.0 / 3, true}}},
+       {{"bu", 8 * kPi - 16.0 / 3, true}, {"bi", 16.0 / 3, true, 1e-4}, {"bd", 4 * kPi - 16.0 / 3, true}}},
   };
   return rows;
 }
@@ -222,10 +226,12 @@ int CountShells() {
 class GiBoolTest : public CommandTest {
  protected:
   static std::string Pick(const char *view, const double p[3]) { return ClickAt(view, p); }
+  // Each row's three commands on fresh copies of its solids.
+  void RunRows(const std::vector<Row> &rows);
 };
 
-TEST_F(GiBoolTest, HardCasesGiveTheExactSolidOrSaySoAndKeepTheModel) {
-  for (const Row &row : Rows()) {
+void GiBoolTest::RunRows(const std::vector<Row> &rows) {
+  for (const Row &row : rows) {
     for (int op = 0; op < 3; op++) {
       const Expect &e = row.ops[op];
       SCOPED_TRACE(std::string(row.name) + ": " + e.command);
@@ -252,11 +258,11 @@ TEST_F(GiBoolTest, HardCasesGiveTheExactSolidOrSaySoAndKeepTheModel) {
         ASSERT_EQ(ag_type(result), AG_ID_SHELL);
         EXPECT_NE(((AG_SHELL *)result)->outer, 0) << "an open shell was added";
         const double v = ExactFacesVolume(result);
-        EXPECT_NEAR(v, e.volume, 1e-5 * e.volume);
+        EXPECT_NEAR(v, e.volume, e.rel * e.volume);
 #if ZT_HAVE_OCCT
         const double peer = PeerVolume(row, op);
         EXPECT_NEAR(peer, e.volume, 1e-5 * e.volume) << "the peer";
-        EXPECT_NEAR(v, peer, 2e-5 * e.volume);
+        EXPECT_NEAR(v, peer, 2 * e.rel * e.volume);
 #endif
         const MeshCheck mesh = CheckMesh(result);
         EXPECT_EQ(mesh.badEdges, 0) << "the mesh is not watertight";
@@ -268,4 +274,21 @@ TEST_F(GiBoolTest, HardCasesGiveTheExactSolidOrSaySoAndKeepTheModel) {
       FreeAllHeaders();
     }
   }
+}
+
+TEST_F(GiBoolTest, HardCasesGiveTheExactSolidOrSaySoAndKeepTheModel) { RunRows(Rows()); }
+
+// Five times the cube [-1, 1]^3, so that the picks keep clear of the other
+// solid; in a test of its own (run after the rows above in one test, its
+// second pick is not taken).
+TEST_F(GiBoolTest, ACubeAndItsCopyTurned45DegreesGiveTheOctagonalSolids) {
+  RunRows({{"cube and its copy turned 45 degrees",
+            {Solid::kBox, {-5, -5, -5}, {5, 5, 5}, 0, 0},
+            {Solid::kBox, {-5, -5, -5}, {5, 5, 5}, 0, 45},
+            "Top",
+            {4.75, 5, 0},
+            {6.75, 5 * kR2 - 6.75, 0},
+            {{"bu", 125 * 16 * (2 - kR2), false},
+             {"bi", 125 * 16 * (kR2 - 1), false},
+             {"bd", 125 * (24 - 16 * kR2), false}}}});
 }

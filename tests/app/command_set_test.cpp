@@ -107,8 +107,6 @@ static const char *const k_Waiting[] = {
     "InterpCrvSrf",
     "QWMF", "WMF", "SetWMFRes", "SetWMFFont", "Print", "PrintSetup",
     // The geometry-interface set, under "am" (the bare names follow them).
-    "amvrbmode", "amvrbdebug", "amfltf",
-    "amflte", "amvrbe", "amvrbf", "amvrbfs", "amblndf", "amcap", "amscap",
     "amwriteOBJFile",
 };
 

@@ -144,6 +144,19 @@ int ag_offset_object(AG_OB *ob, double d, AG_FACE **result);
  * of dimension 3, or a failed step. */
 AG_SURFACE *ag_tube_srf(AG_SURFACE *base, AG_SPLINE *rail, int side, AG_SPLINE *rfunc,
                         double r, double a0, double a1);
+/* The half tube's carrier of a tube: cubic along the rail through n
+ * stations at equal steps of the tube's u (n held to at least 2), of
+ * degree 1 across through m + 1 points at equal steps of its angle (m at
+ * least 1), so that its u is the tube's u and its rows are chords of the
+ * tube's arcs.  Null with *status: AG_TUBE_RAILS_BAD_INPUT (1) no tube or
+ * a domain without length, AG_TUBE_RAILS_EVAL (2) a point of the tube
+ * cannot be evaluated, AG_TUBE_RAILS_FIT (3) a row cannot be interpolated
+ * (two stations meet) or the surface cannot be built; *status 0 with the
+ * surface.  status may be null. */
+#define AG_TUBE_RAILS_BAD_INPUT 1
+#define AG_TUBE_RAILS_EVAL 2
+#define AG_TUBE_RAILS_FIT 3
+AG_SURFACE *ag_srf_blend_rails(AG_SURFACE *tube, int n, int m, int *status);
 /* The tube's evaluator (the special-surface contract): partials up to
  * (nu, nv) into D in row order.  0 done; 1 refused: orders above 3, a
  * rail tangent or base normal that vanishes, no tube data. */

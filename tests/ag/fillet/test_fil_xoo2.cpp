@@ -77,16 +77,34 @@ TEST(FilXoo2, DegreeOneFilletExtendsByLengthOverSu) {
   }
 }
 
-TEST(FilXoo2, CubicFilletExtendsByAStrip) {
-  SrfSpec spec = CubicPatchSpec();
-  FacePtr f(ag_face_from_srf(ReadSurface(spec).release()));
-  ASSERT_TRUE(f);
-  ASSERT_EQ(ag_xoo_face_extend(1, f.get(), 0.5), 0);
-  double u[2], v[2];
-  ag_srf_get_domain(f->srf, u, v);
-  EXPECT_GT(u[1], 1);
-  EXPECT_EQ(FaceEdges(f.get()).size(), 6u);
-  CheckLoop(f.get(), 1e-10);
+TEST(FilXoo2, CubicFilletCarriesItsEndSpansOn) {
+  // The bicubic (u, v, u^2 v): carried on at either end it stays that
+  // polynomial, by L / |Su| at the end's (u, v_min) (|Su| = 1 there), and
+  // keeps its one span: no knot at the old end, where an end face's cut
+  // usually runs.
+  for (int end = 0; end < 2; end++) {
+    SCOPED_TRACE(end);
+    SrfSpec spec = CubicPatchSpec();
+    FacePtr f(ag_face_from_srf(ReadSurface(spec).release()));
+    ASSERT_TRUE(f);
+    ASSERT_EQ(ag_xoo_face_extend(end, f.get(), 0.5), 0);
+    double u[2], v[2];
+    ag_srf_get_domain(f->srf, u, v);
+    EXPECT_NEAR(end ? u[1] : u[0], end ? 1.5 : -0.5, 1e-12);
+    EXPECT_NEAR(end ? u[0] : u[1], end ? 0 : 1, 1e-12);
+    EXPECT_EQ(f->srf->nu, 1);
+    for (int i = 0; i <= 6; i++)
+      for (int j = 0; j <= 2; j++) {
+        const double a = u[0] + (u[1] - u[0]) * i / 6, b = v[0] + (v[1] - v[0]) * j / 2;
+        double P[3];
+        ag_eval2_0(a, b, f->srf, P);
+        EXPECT_NEAR(P[0], a, 1e-12);
+        EXPECT_NEAR(P[1], b, 1e-12);
+        EXPECT_NEAR(P[2], a * a * b, 1e-12);
+      }
+    EXPECT_EQ(FaceEdges(f.get()).size(), 6u);
+    CheckLoop(f.get(), 1e-10);
+  }
 }
 
 TEST(FilXoo2, FaceCrossingFoundPastThePlanesSquare) {

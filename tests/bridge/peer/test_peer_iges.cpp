@@ -211,39 +211,53 @@ BackRead ReadBack(AG_SHELL *sh, int solid, int surface) {
 namespace {
 
 #if ZT_HAVE_OCCT
-/* A closed shell written under every solid and surface setting and read
- * back by OCCT and by our import: the same faces, areas and (186) volumes
- * and solids OCCT's checker passes. */
-void ExpectRoundTrips(const std::string &name, AG_SHELL *sh) {
-  const int solids[] = {0, 184, 186, 402}, surfaces[] = {128, 143, 144};
+/* The (solid, surface) settings of the round trips. */
+struct Setting {
+  int solid, surface;
+};
+const std::vector<Setting> &EverySetting() {
+  static const std::vector<Setting> all = [] {
+    std::vector<Setting> v;
+    for (int solid : {0, 184, 186, 402})
+      for (int surface : {128, 143, 144}) v.push_back({solid, surface});
+    return v;
+  }();
+  return all;
+}
+
+/* A closed shell written under the settings and read back by OCCT and by
+ * our import: the same faces, areas and (186) volumes and solids OCCT's
+ * checker passes. */
+void ExpectRoundTrips(const std::string &name, AG_SHELL *sh,
+                      const std::vector<Setting> &settings = EverySetting()) {
   const Measure ours = MeasureShell(sh);
   // A file of its own per shape: the test shards run side by side.
   std::string file = "roundtrip_" + name + ".igs";
   for (char &ch : file)
     if (ch == ' ') ch = '_';
-  for (int solid : solids)
-    for (int surface : surfaces) {
-      SCOPED_TRACE(testing::Message() << name << " solid " << solid << " surface " << surface);
-      const OcctShape s = ReadWithOcct(WriteIgesFile(sh, solid, surface, file.c_str()));
-      EXPECT_EQ(ours.faces, s.faces);
-      if (solid == 186) {
-        EXPECT_EQ(1, s.solids);
-        EXPECT_TRUE(s.valid);
-        EXPECT_NEAR(ours.volume, s.volume, 1e-6 * fabs(ours.volume));
-      }
-      if (solid == 186 || surface != 128) {
-        EXPECT_NEAR(ours.area, s.area, 1e-6 * ours.area);
-      }
-      // The same file read back by our import: the same faces and area.
-      const BackRead back = ReadBack(sh, solid, surface);
-      EXPECT_EQ(ours.faces, back.faces + back.surfaces);
-      if (solid == 186 || surface != 128) {
-        EXPECT_NEAR(ours.area, back.area, 1e-6 * ours.area);
-      }
-      if (solid == 186) {
-        EXPECT_NEAR(ours.volume, back.volume, 1e-6 * fabs(ours.volume));
-      }
+  for (const Setting &set : settings) {
+    const int solid = set.solid, surface = set.surface;
+    SCOPED_TRACE(testing::Message() << name << " solid " << solid << " surface " << surface);
+    const OcctShape s = ReadWithOcct(WriteIgesFile(sh, solid, surface, file.c_str()));
+    EXPECT_EQ(ours.faces, s.faces);
+    if (solid == 186) {
+      EXPECT_EQ(1, s.solids);
+      EXPECT_TRUE(s.valid);
+      EXPECT_NEAR(ours.volume, s.volume, 1e-6 * fabs(ours.volume));
     }
+    if (solid == 186 || surface != 128) {
+      EXPECT_NEAR(ours.area, s.area, 1e-6 * ours.area);
+    }
+    // The same file read back by our import: the same faces and area.
+    const BackRead back = ReadBack(sh, solid, surface);
+    EXPECT_EQ(ours.faces, back.faces + back.surfaces);
+    if (solid == 186 || surface != 128) {
+      EXPECT_NEAR(ours.area, back.area, 1e-6 * ours.area);
+    }
+    if (solid == 186) {
+      EXPECT_NEAR(ours.volume, back.volume, 1e-6 * fabs(ours.volume));
+    }
+  }
 }
 #endif
 
@@ -261,6 +275,31 @@ TEST(IgesPeer, PrimitivesUnderEverySettingReadBackInOcct) {
 #endif
 }
 
+#if ZT_HAVE_OCCT
+namespace {
+
+/* A row of the boolean table (op 1 intersection, 2 difference) made and
+ * written under the settings. */
+void ExpectBooleanRoundTrips(const char *name, int op, double volume,
+                             const std::vector<Setting> &settings) {
+  const BoolCase *c = nullptr;
+  for (const BoolCase &b : BoolCases())
+    if (b.name == name) c = &b;
+  ASSERT_NE(nullptr, c) << name;
+  AG_SHELL *A = c->build_a(), *B = c->build_b();
+  int status = 0;
+  ShellPtr sh(op == 1 ? ag_sh_bool_flip2(A, B, 1e-6, &status) : ag_sh_bool_flip1(A, B, 1e-6, &status));
+  ag_ob_delete_as(&A);
+  ag_ob_delete_as(&B);
+  ASSERT_NE(nullptr, sh.get()) << name << ": status " << status;
+  // The shell itself has the exact volume before it is written.
+  EXPECT_NEAR(volume, MeasureShell(sh.get()).volume, 1e-6 * volume) << name;
+  ExpectRoundTrips(name, sh.get(), settings);
+}
+
+}  // namespace
+#endif
+
 /* Boolean results carry faces trimmed by intersection curves: a block
  * with a cylinder's bore, its faces' loops cut from the box's and the
  * cylinder's surfaces. */
@@ -269,26 +308,20 @@ TEST(IgesPeer, BooleanResultsUnderEverySettingReadBackInOcct) {
   GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the IGES round trip is "
                   "skipped";
 #else
-  struct Row {
-    const char *name;
-    int op; /* 1 intersection, 2 difference */
-    double volume;
-  } rows[] = {{"through hole", 2, 1000 - 90 * M_PI}};
-  for (const Row &row : rows) {
-    const BoolCase *c = nullptr;
-    for (const BoolCase &b : BoolCases())
-      if (b.name == row.name) c = &b;
-    ASSERT_NE(nullptr, c) << row.name;
-    AG_SHELL *A = c->build_a(), *B = c->build_b();
-    int status = 0;
-    ShellPtr sh(row.op == 1 ? ag_sh_bool_flip2(A, B, 1e-6, &status)
-                            : ag_sh_bool_flip1(A, B, 1e-6, &status));
-    ag_ob_delete_as(&A);
-    ag_ob_delete_as(&B);
-    ASSERT_NE(nullptr, sh.get()) << row.name << ": status " << status;
-    // The shell itself has the exact volume before it is written.
-    EXPECT_NEAR(row.volume, MeasureShell(sh.get()).volume, 1e-6 * row.volume) << row.name;
-    ExpectRoundTrips(row.name, sh.get());
-  }
+  ExpectBooleanRoundTrips("through hole", 2, 1000 - 90 * M_PI, EverySetting());
+#endif
+}
+
+/* The common part of two equal perpendicular cylinders, whose curves
+ * cross at the tangent points; its faces are slow to read back under the
+ * sanitizers, so one setting of each entity kind (B-rep, trimmed faces, a
+ * group of bounded surfaces). */
+TEST(IgesPeer, SteinmetzSolidReadsBackInOcct) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the IGES round trip is "
+                  "skipped";
+#else
+  ExpectBooleanRoundTrips("equal perpendicular cylinders", 1, 16.0 / 3,
+                          {{186, 143}, {0, 144}, {402, 143}});
 #endif
 }

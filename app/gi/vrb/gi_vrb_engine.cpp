@@ -1,0 +1,452 @@
+// gi_vrb_engine.cpp: the variable-radius blend engine.  Two half tubes of
+// the varying radius about the guide curve on surface A (each the chord
+// carrier of a tube of one arc span), their meeting curves with surfaces A
+// and B as the rails, cut to their common range, and the blend surface
+// between the rails, closed on itself around a closed edge and checked
+// before it is handed out; the frame and angles at the curve's ends that
+// choose the tubes' start angles.
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "af_ag/af_ag.h"
+#include "ag/ag_constr.h"
+#include "ag/ag_curve.h"
+#include "ag/ag_invert.h"
+#include "ag/ag_ops.h"
+#include "ag/ag_run.h"
+#include "ag/ag_srf.h"
+#include "ag/ag_xcs.h"
+#include "ag/ag_xres.h"
+#include "ag/ag_xss.h"
+#include "gi/gi_frame.h"
+#include "gi/gi_services.h"
+#include "gi/gi_vrb.h"
+#include "gi_vrb_internal.h"
+
+const char *const GI_VRB_STAGE_TUBE_A = "tube A";
+const char *const GI_VRB_STAGE_TUBE_B = "tube B";
+const char *const GI_VRB_STAGE_HALF_TUBES = "half tubes";
+const char *const GI_VRB_STAGE_RAIL_A = "rail A";
+const char *const GI_VRB_STAGE_RAIL_B = "rail B";
+const char *const GI_VRB_STAGE_SURFACE = "surface";
+const char *const GI_VRB_STAGE_EXTEND = "extend rails";
+const char *const GI_VRB_STAGE_TRIM = "trim rails";
+const char *const GI_VRB_STAGE_RAIL_ENDS = "rail ends";
+const char *const GI_VRB_STAGE_SWEEP = "sweep";
+const char *const GI_VRB_STAGE_CHECK = "check";
+
+// The angle range at which the kernel gives a tube two arc spans.
+static constexpr double GI_VRB_TUBE_TWO_SPANS = 3.142592653589793;
+// Samples per station interval along a rail-side boundary of a check.
+static const int32_t GI_VRB_CHECK_SAMPLES = 4;
+// The tolerance and fit depth of a rail carried into 3-D for the model.
+static const double GI_VRB_RAIL_FIT_TOL = 0.001;
+static const int GI_VRB_RAIL_FIT_DEPTH = 8;
+
+void GI_VrbPrintFailure(const char *stage) {
+  if (stage) GI_Printf("Variable radius blend failed in the %s stage.", stage);
+}
+
+void GI_VrbCommandTolerances(double *smallTol, double *tol, double *angleTol) {
+  double s = AG_TOL_SMALL, d = AG_TOL_DIST, a = AG_TOL_ANGLE_START;
+  ag_tol_small(&s);
+  ag_tol_dist(&d);
+  ag_tol_angle(&a);
+  if (smallTol) *smallTol = s;
+  if (tol) *tol = 0.5 * d;
+  if (angleTol) *angleTol = 0.5 * a * GI_VRB_DEG;
+}
+
+AG_SPLINE *GI_VrbOneSpline(AG_OB *curve) {
+  if (!curve) return NULL;
+  if (ag_type(curve) == AG_ID_SPLINE) return ag_bs_copy((AG_SPLINE *)curve, NULL, NULL);
+  if (ag_type(curve) != AG_ID_CURVE) return NULL;
+  AG_CURVE *c = (AG_CURVE *)curve;
+  if (!c->bs0) return NULL;
+  return c->nbs == 1 ? ag_bs_copy(c->bs0, NULL, NULL) : ag_crv_to_bs(c);
+}
+
+void GI_VrbDomain(const AG_SPLINE *bs, double *t0, double *t1) {
+  *t0 = bs && bs->node0 ? *bs->node0->t : 0.0;
+  *t1 = bs && bs->noden ? *bs->noden->t : 0.0;
+}
+
+// ---- Counts ----
+
+int32_t GI_VrbArcDivisions(double largestRadius, double tol) {
+  double q = -1.0;
+  if (!(largestRadius < 2.220446049250313e-16)) q = 1.0 - tol / largestRadius;
+  if (!(q >= -1.0)) q = -1.0;
+  if (q > 1.0) q = 1.0;
+  const double half = acos(q);
+  double m = half > 0 ? ceil(AG_PI / (2.0 * half)) : 10.0;
+  if (!(m >= 3)) m = 3;
+  if (m > 10) m = 10;
+  return (int32_t)m;
+}
+
+// The distinct knot values of the spline's domain.
+static int32_t DistinctKnots(const AG_SPLINE *bs) {
+  if (!bs || !bs->node0) return 0;
+  int32_t n = 0;
+  double last = 0;
+  for (AG_CNODE *c = bs->node0; c; c = c->next) {
+    if (n == 0 || *c->t != last) n++;
+    last = *c->t;
+    if (c == bs->noden) break;
+  }
+  return n;
+}
+
+int32_t GI_VrbStationCount(AG_SPLINE *curveA, AG_SPLINE *radius, AG_SURFACE *srfA, AG_SURFACE *srfB) {
+  int32_t n = 0;
+  if (curveA) n += curveA->m + DistinctKnots(curveA) + 1;
+  if (radius) n += radius->m + DistinctKnots(radius);
+  AG_SURFACE *srfs[2] = {srfA, srfB};
+  for (AG_SURFACE *s : srfs) {
+    if (!s) continue;
+    const int32_t u = s->mu + ag_srf_nkn_u(s), v = s->mv + ag_srf_nkn_v(s);
+    if (u > n) n = u;
+    if (v > n) n = v;
+  }
+  if (n < 5) n = 5;
+  if (n > 25) n = 25;
+  return n;
+}
+
+// ---- Rails ----
+
+// The first coordinate of the 2-D spline at t.
+static double FirstCoordAt(AG_SPLINE *bs, double t) {
+  double P[3] = {0, 0, 0};
+  if (ag_eval1_0(t, bs, P) < 0) return t;
+  return P[0];
+}
+
+int32_t GI_VrbTubeRail(AG_SURFACE *srf, AG_SURFACE *halfTube, double smallTol, double tol, AG_SPLINE **rail) {
+  if (!rail) return -1;
+  *rail = NULL;
+  if (!srf || !halfTube) return -1;
+  AG_XSS_HEADER *h = ag_bld_xssh(srf, halfTube, smallTol, tol, NULL, NULL, NULL);
+  if (!h) return -1;
+  int status = 0;
+  AG_CURVE *Ks = NULL, *Kt = NULL;
+  if (ag_xss_3cv(h, NULL, 1, &status) >= 0 && status == 0) {
+    double best = -1;
+    AG_XSS_CSEG *c0 = h->cseg0;
+    for (AG_XSS_CSEG *c = c0; c;) {
+      double d[2];
+      if (c->pcrvB && ag_domain(c->pcrvB, d) >= 0 && d[1] - d[0] > best) {
+        best = d[1] - d[0];
+        Ks = c->pcrvA;
+        Kt = c->pcrvB;
+      }
+      c = c->next == c0 ? NULL : c->next;
+    }
+    // Retained out of the header before it goes.
+    for (AG_XSS_CSEG *c = c0; c && Ks && Kt;) {
+      if (c->pcrvA == Ks) c->pcrvA = NULL;
+      if (c->pcrvB == Kt) c->pcrvB = NULL;
+      c = c->next == c0 ? NULL : c->next;
+    }
+  }
+  ag_db_xss_data(h);
+  AG_OB *hob = h;
+  ag_ob_delete(&hob);
+  int32_t result = -1;
+  AG_SPLINE *ks = NULL, *kt = NULL;
+  if (Ks && Kt) {
+    if (Ks->form < 0) ag_crv_set_form(Ks);
+    if (Kt->form < 0) ag_crv_set_form(Kt);
+    double d[2], S[3] = {0, 0, 0}, E[3] = {0, 0, 0};
+    if (Ks->form >= 0 && Kt->form >= 0 && ag_domain(Kt, d) >= 0 && ag_eval1_0(d[0], Kt, S) >= 0 &&
+        ag_eval1_0(d[1], Kt, E) >= 0) {
+      if (E[0] < S[0]) {
+        ag_crv_reverse(Ks);
+        ag_crv_reverse(Kt);
+      }
+      ks = GI_VrbOneSpline(Ks);
+      kt = GI_VrbOneSpline(Kt);
+    }
+  }
+  if (ks && kt) {
+    ag_bs_bez_knots(ks);
+    std::vector<double *> knots;
+    for (AG_CNODE *n = ag_bs_first_node(ks); n; n = n->next)
+      if (n->t && (knots.empty() || knots.back() != n->t)) knots.push_back(n->t);
+    std::vector<double> mapped;
+    for (double *k : knots) mapped.push_back(FirstCoordAt(kt, *k));
+    bool increasing = true;
+    for (size_t i = 1; i < mapped.size(); i++) increasing = increasing && mapped[i] > mapped[i - 1];
+    if (increasing) {
+      for (size_t i = 0; i < knots.size(); i++) *knots[i] = mapped[i];
+      ag_bs_changed(ks);
+      *rail = ks;
+      ks = NULL;
+      result = 0;
+    }
+  }
+  ag_db_bs(&ks);
+  ag_db_bs(&kt);
+  ag_db_crv(&Ks);
+  ag_db_crv(&Kt);
+  return result;
+}
+
+// ---- Frames ----
+
+int32_t GI_VrbEdgeFrame(AG_SPLINE *curveA, AG_SURFACE *srfA, double t, double P[3], double X[3], double N[3]) {
+  double uv[3] = {0, 0, 0}, duv[3] = {0, 0, 0};
+  if (!curveA || !srfA || ag_eval1_geom(t, curveA, 1, uv, duv, NULL) < 0) return -1;
+  double S[3], Su[3], Sv[3], n[3];
+  if (ag_eval2_nrm_side(uv[0], uv[1], srfA, 1, S, Su, Sv, n) < 0) return -2;
+  double T[3];
+  for (int k = 0; k < 3; k++) T[k] = duv[0] * Su[k] + duv[1] * Sv[k];
+  if (!GI_BlendUnit(T, T)) return -3;
+  double x[3];
+  GI_BlendCross(T, n, x);
+  if (!GI_BlendUnit(x, x)) return -4;
+  if (P) memcpy(P, S, sizeof S);
+  if (X) memcpy(X, x, sizeof x);
+  if (N) memcpy(N, n, sizeof n);
+  return 0;
+}
+
+int32_t GI_VrbNormalAngle(const double X[3], const double N[3], AG_SURFACE *srfB, const double uvB[2],
+                          double *angle) {
+  double NB[3];
+  if (!X || !N || !srfB || !uvB || !angle || ag_eval2_nrm(uvB[0], uvB[1], srfB, 1, NB) < 0) return -1;
+  const double a = atan2(-GI_BlendDot(NB, N), -GI_BlendDot(NB, X));
+  if (!isfinite(a)) return -1;
+  *angle = a;
+  return 0;
+}
+
+int32_t GI_VrbStartAngles(AG_SPLINE *curveA, AG_SURFACE *srfA, AG_SURFACE *srfB, const double uvB0[2],
+                          const double uvB1[2], int32_t sideA, int32_t sideB, double *angleA,
+                          double *angleB) {
+  if (!curveA || !angleA || !angleB) return -1;
+  double t[2], a[2];
+  GI_VrbDomain(curveA, &t[0], &t[1]);
+  const double *uv[2] = {uvB0, uvB1};
+  for (int e = 0; e < 2; e++) {
+    double X[3], N[3];
+    if (GI_VrbEdgeFrame(curveA, srfA, t[e], NULL, X, N) != 0) return -1;
+    if (GI_VrbNormalAngle(X, N, srfB, uv[e], &a[e]) != 0) return -1;
+  }
+  while (a[1] - a[0] > AG_PI) a[1] -= 2 * AG_PI;
+  while (a[0] - a[1] > AG_PI) a[1] += 2 * AG_PI;
+  *angleB = 0.5 * (a[0] + a[1]) + (sideB ? AG_PI : 0.0);
+  *angleA = 0.5 * AG_PI + (sideA ? AG_PI : 0.0);
+  return 0;
+}
+
+// ---- Checks ----
+
+static bool FiniteNet(AG_SURFACE *srf) {
+  AF_NURB_SRF n;
+  memset(&n, 0, sizeof n);
+  if (AF_ConvertAG_SURFACEToNurbSrf(srf, &n) != 0) return false;
+  const size_t count = (size_t)n.cv_count[0] * (size_t)n.cv_count[1] * (size_t)(n.dim + n.is_rat);
+  bool ok = true;
+  for (size_t i = 0; i < count && ok; i++) ok = isfinite(n.cv[i]);
+  free(n.cv);
+  free(n.knot[0]);
+  free(n.knot[1]);
+  return ok;
+}
+
+// Every sample of the boundary u = w (v = w when !isU) of the blend lies
+// on the surface.
+static bool SideOnSurface(AG_SURFACE *blend, bool isU, double w, double lo, double hi, AG_SURFACE *srf,
+                          int32_t samples, double tol) {
+  for (int32_t i = 0; i <= samples; i++) {
+    double P[3], uv[2], S[3];
+    const double p = lo + (hi - lo) * i / samples;
+    if (ag_eval_srf_pt(isU ? w : p, isU ? p : w, blend, P) < 0) return false;
+    if (ag_pt_srf_param(srf, P, 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], srf, S) < 0) return false;
+    const double d[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
+    if (!(sqrt(GI_BlendDot(d, d)) <= tol)) return false;
+  }
+  return true;
+}
+
+int32_t GI_VrbCheckSides(AG_SURFACE *blend, int32_t railsAlongV, AG_SURFACE *srfA, AG_SURFACE *srfB, double tol) {
+  if (!blend || !srfA || !srfB || ag_check(blend) != 0 || !FiniteNet(blend)) return -1;
+  double d[4];
+  if (ag_srf_domain(blend, d) != 0) return -1;
+  const bool isU = railsAlongV != 0;
+  const int32_t samples = GI_VRB_CHECK_SAMPLES * ((isU ? blend->nv : blend->nu) + 1);
+  const double lo = isU ? d[1] : d[0], hi = isU ? d[3] : d[2];
+  const double first = isU ? d[0] : d[1], last = isU ? d[2] : d[3];
+  if (!SideOnSurface(blend, isU, first, lo, hi, srfA, samples, tol) ||
+      !SideOnSurface(blend, isU, last, lo, hi, srfB, samples, tol))
+    return -1;
+  return 0;
+}
+
+int32_t GI_VrbCheckSurface(AG_SURFACE *blend, AG_SURFACE *srfA, AG_SURFACE *srfB, double tol) {
+  return GI_VrbCheckSides(blend, 1, srfA, srfB, tol);
+}
+
+// ---- The blend ----
+
+// Adds a copy of the surface to the model after its line.
+static void ShowSurface(const char *line, AG_SURFACE *srf) {
+  GI_Printf("%s", line);
+  AG_OB *copy = ag_ob_copy(srf);
+  if (copy) GI_AddObject(&copy, 0);
+}
+
+// Adds the rail as a 3-D curve on its surface after its line.
+static void ShowRail(const char *name, AG_SPLINE *rail, AG_SURFACE *srf) {
+  double t0, t1;
+  GI_VrbDomain(rail, &t0, &t1);
+  GI_Printf("%s domain = %g to %g", name, t0, t1);
+  AG_SPLINE *bs = NULL;
+  ag_crv_from_pcrv(rail, srf, t0, NULL, NULL, t1, NULL, NULL, GI_VRB_RAIL_FIT_TOL, GI_VRB_RAIL_FIT_DEPTH, &bs);
+  AG_OB *c = bs ? ag_crv_from_bs(bs) : NULL;
+  if (c) GI_AddObject(&c, 0);
+  else ag_db_bs(&bs);
+}
+
+// Cuts the rail to [s, e], keeping what lies inside.
+static void CutRail(AG_SPLINE **rail, double s, double e) {
+  double t0, t1;
+  GI_VrbDomain(*rail, &t0, &t1);
+  if (t0 < s) {
+    AG_SPLINE *before = ag_bs_split(*rail, s);
+    if (before && before != *rail) ag_db_bs(&before);
+  }
+  GI_VrbDomain(*rail, &t0, &t1);
+  if (t1 > e) {
+    AG_SPLINE *before = ag_bs_split(*rail, e);
+    if (before && before != *rail) {
+      AG_SPLINE *after = *rail;
+      *rail = before;
+      ag_db_bs(&after);
+    }
+  }
+}
+
+static double Dist3(const double *a, const double *b) {
+  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  return sqrt(GI_BlendDot(d, d));
+}
+
+// Closes the blend along v when its first and last sections meet.
+static void CloseAlongBlend(AG_SURFACE *srf, double tol) {
+  if (!srf || srf->mu != 3 || srf->nu != 1 || srf->formv != 0 || srf->ratu || srf->ratv) return;
+  AG_SNODE *first = srf->node0, *last = srf->node0;
+  while (last && last->vnext && last->vnext->Pw) last = last->vnext;
+  if (!first || !last || first == last) return;
+  AG_SNODE *a = first, *b = last;
+  for (int i = 0; i < 4; i++, a = a->unext, b = b->unext) {
+    if (!a || !b) return;
+    const double bound = (i == 0 || i == 3) ? 2 * tol : 25 * tol;
+    if (!(Dist3(a->Pw, b->Pw) <= bound)) return;
+  }
+  a = first;
+  b = last;
+  for (int i = 0; i < 4; i++, a = a->unext, b = b->unext)
+    for (int k = 0; k < 3; k++) a->Pw[k] = b->Pw[k] = 0.5 * (a->Pw[k] + b->Pw[k]);
+  srf->formv = 1;
+  ag_srf_box(srf);
+}
+
+int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t sideB, double angleA,
+                    double angleB, double smallTol, double tol, double angleTol, AG_SPLINE *curveA,
+                    AG_SPLINE *radius, AG_SPLINE **railA, AG_SPLINE **railB, AG_SURFACE **srf,
+                    const char **stage) {
+  if (railA) *railA = NULL;
+  if (railB) *railB = NULL;
+  if (srf) *srf = NULL;
+  const char *dummy = NULL;
+  if (!stage) stage = &dummy;
+  *stage = GI_VRB_STAGE_TUBE_A;
+  sideA = sideA ? 1 : 0;
+  sideB = sideB ? 1 : 0;
+  if (!srfA || !srfB || !curveA || !radius || !isfinite(angleA)) return -1;
+  double d0, d1;
+  GI_VrbDomain(curveA, &d0, &d1);
+  ag_bs_reparam(radius, d0, d1);
+  AG_SURFACE *tubeA = ag_tube_srf(srfA, curveA, 0, radius, 0.0, angleA, angleA + AG_PI);
+  if (!tubeA) return -1;
+  *stage = GI_VRB_STAGE_TUBE_B;
+  AG_SURFACE *tubeB = isfinite(angleB) ? ag_tube_srf(srfA, curveA, 0, radius, 0.0, angleB, angleB + AG_PI) : NULL;
+  if (!tubeB) {
+    ag_db_srf(&tubeA);
+    return -2;
+  }
+  static_assert(AG_PI < GI_VRB_TUBE_TWO_SPANS, "a half turn stays one arc span");
+  const int32_t n = GI_VrbStationCount(curveA, radius, srfA, srfB);
+  AG_MMBOX *box = ag_bs_box(radius);
+  const int32_t m = GI_VrbArcDivisions(box ? box->max[0] : 0.0, tol);
+  int st = 0;
+  AG_SURFACE *halfA = ag_srf_blend_rails(tubeA, n, m, &st);
+  AG_SURFACE *halfB = halfA ? ag_srf_blend_rails(tubeB, n, m, &st) : NULL;
+  AG_SPLINE *rA = NULL, *rB = NULL;
+  int32_t result = 0;
+  *stage = GI_VRB_STAGE_HALF_TUBES;
+  if (halfA && halfB) {
+    const uint32_t debug = GI_VrbDebugFlags();
+    if (debug & GI_VRB_SHOW_TUBE_A) ShowSurface("srfA half tube", halfA);
+    if (debug & GI_VRB_SHOW_TUBE_B) ShowSurface("srfB half tube", halfB);
+    *stage = GI_VRB_STAGE_RAIL_A;
+    if (GI_VrbTubeRail(srfA, halfA, smallTol, tol, &rA) != 0) {
+      result = -3;
+    } else {
+      *stage = GI_VRB_STAGE_RAIL_B;
+      if (GI_VrbTubeRail(srfB, halfB, smallTol, tol, &rB) != 0) result = -4;
+    }
+    if (result == 0) {
+      if (debug & GI_VRB_SHOW_RAIL_A) ShowRail("railA", rA, srfA);
+      if (debug & GI_VRB_SHOW_RAIL_B) ShowRail("railB", rB, srfB);
+      double a0, a1, b0, b1;
+      GI_VrbDomain(rA, &a0, &a1);
+      GI_VrbDomain(rB, &b0, &b1);
+      const double s = fmax(a0, b0), e = fmin(a1, b1);
+      if (s < e) {
+        CutRail(&rA, s, e);
+        CutRail(&rB, s, e);
+      }
+      if (srf) {
+        *stage = GI_VRB_STAGE_SURFACE;
+        AG_CURVE *cA = ag_crv_from_bs_copy(rA), *cB = ag_crv_from_bs_copy(rB);
+        AG_SURFACE *blend = cA && cB ? ag_bld_blend_srf(srfA, srfB, cA, cB, sideA, sideB, tol, angleTol) : NULL;
+        ag_db_crv(&cA);
+        ag_db_crv(&cB);
+        if (blend) {
+          CloseAlongBlend(blend, tol);
+          *stage = GI_VRB_STAGE_CHECK;
+          if (GI_VrbCheckSurface(blend, srfA, srfB, tol) == 0) {
+            *srf = blend;
+            *stage = NULL;
+          } else {
+            ag_db_srf(&blend);
+          }
+        }
+      } else {
+        if (railA) {
+          *railA = rA;
+          rA = NULL;
+        }
+        if (railB) {
+          *railB = rB;
+          rB = NULL;
+        }
+        *stage = NULL;
+      }
+    }
+  }
+  ag_db_bs(&rA);
+  ag_db_bs(&rB);
+  ag_db_srf(&halfA);
+  ag_db_srf(&halfB);
+  ag_db_srf(&tubeA);
+  ag_db_srf(&tubeB);
+  return result;
+}
