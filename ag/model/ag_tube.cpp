@@ -307,10 +307,17 @@ AG_SURFACE *ag_srf_blend_rails(AG_SURFACE *tube, int n, int m, int *status) {
         return nullptr;
       }
     }
+    // The ends take the tube's own tangents along u (a closed rail's
+    // estimated end tangents would bend the rows away from the tube).
+    double P0[3], P1[3], T0[3], T1[3], Sv[3];
+    const bool tangents = ag_eval_srf_d1(dom[0], v, tube, P0, T0, Sv) >= 0 &&
+                          ag_eval_srf_d1(dom[2], v, tube, P1, T1, Sv) >= 0 && ag_v_len(T0, 3) > 0 &&
+                          ag_v_len(T1, 3) > 0;
     AG_CP_LIST *cpl = nullptr;
     int st = 0;
     if (ag_con_cp_list(3, n, pts.data(), &cpl) == 0)
-      rows[(size_t)j] = ag_cub_interp(cpl, nullptr, 1, nullptr, 1, 1, &st);
+      rows[(size_t)j] = tangents ? ag_cub_interp(cpl, T0, 2, T1, 2, 1, &st)
+                                 : ag_cub_interp(cpl, nullptr, 1, nullptr, 1, 1, &st);
     ag_db_cpl(&cpl);
     if (!rows[(size_t)j] || rows[(size_t)j]->m != 3 || rows[(size_t)j]->n != rows[0]->n) {
       free_rows();

@@ -1157,6 +1157,77 @@ AG_OB *CappedCylinder() {
 }
 }  // namespace
 
+TEST_F(GiVrbTest, AroundAClosedRimTheBlendClosesOnItself) {
+  // The whole top rim of a cylinder of radius 3 (z from 0 to 4) as one
+  // curve on its wall, against the plane z = 4, at r = 0.5.
+  const double A[3] = {0, 0, 0}, B[3] = {0, 0, 4};
+  int st = 0;
+  AG_SURFACE *wall = ag_srf_cylinder(A, B, 3.0, &st);
+  const double p0[3] = {-5, -5, 4}, p1[3] = {5, -5, 4}, p2[3] = {-5, 5, 4};
+  AG_SURFACE *top = ag_srf_pln_3pt(p0, p1, p2);
+  ASSERT_TRUE(wall && top);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(wall, d), 0);
+  // The rim is the side of the wall's domain at z = 4.
+  double P[3];
+  ag_eval_srf_pt(d[0], d[3], wall, P);
+  const bool rimAtVmax = fabs(P[2] - 4) < 1e-9;
+  ag_eval_srf_pt(d[0], d[1], wall, P);
+  const bool rimAtVmin = fabs(P[2] - 4) < 1e-9;
+  const bool alongU = rimAtVmax || rimAtVmin;
+  if (!alongU) ag_eval_srf_pt(d[2], d[1], wall, P);
+  AG_SPLINE *rimCurve = alongU ? Line2(d[0], rimAtVmax ? d[3] : d[1], d[2], rimAtVmax ? d[3] : d[1])
+                               : Line2(fabs(P[2] - 4) < 1e-9 ? d[2] : d[0], d[1], fabs(P[2] - 4) < 1e-9 ? d[2] : d[0], d[3]);
+  double S[3], uvB[2];
+  ag_eval1_0(*rimCurve->node0->t, rimCurve, S);
+  ag_eval_srf_pt(S[0], S[1], wall, P);
+  ASSERT_NEAR(P[2], 4, 1e-9);
+  ASSERT_GE(ag_pt_srf_param(top, P, 0, uvB), 0);
+  const GI_VrbRadiusEntry e[2] = {{0, 0.5}, {1, 0.5}};
+  int found = 0;
+  for (int sideA = 0; sideA < 2; sideA++)
+    for (int sideB = 0; sideB < 2; sideB++) {
+      AG_SPLINE *radius = GI_VrbRadiusFunction(1, 2, e);
+      double angleA = 0, angleB = 0;
+      ASSERT_EQ(GI_VrbStartAngles(rimCurve, wall, top, uvB, uvB, sideA, sideB, &angleA, &angleB), 0);
+      AG_SURFACE *s = nullptr;
+      InCommand([&] {
+        GI_VrbBlend(wall, top, sideA, sideB, angleA, angleB, AG_TOL_SMALL, 0.005, 0.004, rimCurve, radius, nullptr,
+                    nullptr, &s, nullptr);
+      });
+      ag_db_bs(&radius);
+      if (!s) continue;
+      double sd[4];
+      ASSERT_EQ(ag_srf_domain(s, sd), 0);
+      // The quadrant inside the rim: the wall at z = 3.5, the top at 2.5.
+      bool inside = true;
+      for (int i = 0; i <= 24 && inside; i++) {
+        double a[3], b[3];
+        const double v = sd[1] + (sd[3] - sd[1]) * i / 24;
+        ag_eval_srf_pt(sd[0], v, s, a);
+        ag_eval_srf_pt(sd[2], v, s, b);
+        inside = fabs(a[2] - 3.5) < 5e-3 && fabs(hypot(a[0], a[1]) - 3) < 5e-3 && fabs(b[2] - 4) < 5e-3 &&
+                 fabs(hypot(b[0], b[1]) - 2.5) < 5e-3;
+      }
+      if (inside) {
+        found++;
+        EXPECT_EQ(ag_check(s), 0);
+        EXPECT_EQ(s->formv, 1) << "closed along the blend";
+        for (double u : {sd[0], sd[2]}) {
+          double a[3], b[3];
+          ag_eval_srf_pt(u, sd[1], s, a);
+          ag_eval_srf_pt(u, sd[3], s, b);
+          EXPECT_LT(Dist(a, b), 1e-12) << "the first and last sections are one";
+        }
+      }
+      ag_db_srf(&s);
+    }
+  EXPECT_EQ(found, 1) << "one choice of sides blends inside the rim";
+  ag_db_bs(&rimCurve);
+  ag_db_srf(&wall);
+  ag_db_srf(&top);
+}
+
 TEST_F(GiVrbTest, FlteFilletsACylindersRimAllRoundAsTheTorusSection) {
   AddKernelObject(CappedCylinder());
   const double rim[3] = {1.5, -2.598076211353316, 4};
@@ -1261,3 +1332,31 @@ TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinThreePercentOfItsArea) {
   }
 }
 #endif
+
+TEST_F(GiVrbTest, VrbfBetweenFacesAt135DegreesLaysTheRailsAtDistanceRFromTheirLine) {
+  // A: z = 0 over [0, 10]²; B through the line x = 5, z = 0 rising at 45
+  // degrees; the picks take the 135-degree wedge x < 5 on A, z > 0 on B.
+  const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+  const double h = 5 / sqrt(2.0);
+  const double b0[3] = {5 - h, 0, -h}, b1[3] = {5 - h, 10, -h}, b2[3] = {5 + h, 0, h};
+  AddKernelObject(Square(a0, a1, a2));
+  AddKernelObject(Square(b0, b1, b2));
+  // A is picked in Top where B does not lie under it.
+  const double pa[3] = {1, 5, 0}, pb[3] = {7, 5, 2};
+  CommandRun run = Run({"vrbf", ClickAt("Top", pa), ClickAt("Front", pb), "1", "enter", "enter"});
+  ASSERT_EQ(Surfaces(run).size(), 1u) << run.Text();
+  AG_SURFACE *s = Surfaces(run)[0];
+  EXPECT_EQ(ag_check(s), 0);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(s, d), 0);
+  for (int i = 0; i <= 10; i++) {
+    double A[3], B[3];
+    const double v = d[1] + (d[3] - d[1]) * i / 10;
+    ag_eval_srf_pt(d[0], v, s, A);
+    ag_eval_srf_pt(d[2], v, s, B);
+    const double *onA = fabs(A[2]) < 1e-6 ? A : B, *onB = onA == A ? B : A;
+    EXPECT_NEAR(onA[0], 4, 1e-6) << i;
+    EXPECT_NEAR(onB[0], 5 + 1 / sqrt(2.0), 1e-6) << i;
+    EXPECT_NEAR(onB[2], 1 / sqrt(2.0), 1e-6) << i;
+  }
+}

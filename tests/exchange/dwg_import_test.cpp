@@ -305,10 +305,7 @@ TEST_F(DwgImportTest, AmeBooleans) {
       {"perpendicular cylinders, intersection",
        {KeptSolid(0x11, dwgame::AmeCylinder(kApp, 1, 1, 4), zcyl, along_y),
         KeptSolid(0x12, dwgame::AmeCylinder(kApp, 1, 1, 4), xcyl, along_x), Boolean(0x13, 1, 0x11, 0x12)},
-       16.0 / 3, 0,
-       "the kernel's chain join (stage 6) refuses the bridge's frustum shells of two equal cylinders "
-       "crossing at right angles, whose intersection curves meet in two singular points",
-       {4 * pi, 4 * pi}},
+       16.0 / 3, 0},
       {"cubes sharing a face, union",
        {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), x1),
         Boolean(0x13, 2, 0x11, 0x12)},

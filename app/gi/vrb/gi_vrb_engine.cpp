@@ -42,6 +42,8 @@ const char *const GI_VRB_STAGE_CHECK = "check";
 static constexpr double GI_VRB_TUBE_TWO_SPANS = 3.142592653589793;
 // Samples per station interval along a rail-side boundary of a check.
 static const int32_t GI_VRB_CHECK_SAMPLES = 4;
+// The most stations a half tube's carrier is given while it strays.
+static const int32_t GI_VRB_MAX_STATIONS = 193;
 // The tolerance and fit depth of a rail carried into 3-D for the model.
 static const double GI_VRB_RAIL_FIT_TOL = 0.001;
 static const int GI_VRB_RAIL_FIT_DEPTH = 8;
@@ -357,6 +359,41 @@ static void CloseAlongBlend(AG_SURFACE *srf, double tol) {
   ag_srf_box(srf);
 }
 
+// The largest distance between the carrier and its tube halfway between
+// the stations, along the rows.
+static double RowError(AG_SURFACE *half, AG_SURFACE *tube, int32_t n, int32_t m) {
+  double d[4];
+  if (ag_srf_domain(half, d) != 0) return 1e99;
+  double worst = 0;
+  for (int32_t j = 0; j <= m; j++) {
+    const double v = d[1] + (d[3] - d[1]) * j / m;
+    for (int32_t i = 0; i + 1 < n; i++) {
+      const double u = d[0] + (d[2] - d[0]) * (i + 0.5) / (n - 1);
+      double H[3], T[3];
+      if (ag_eval_srf_pt(u, v, half, H) < 0 || ag_eval_srf_pt(u, v, tube, T) < 0) return 1e99;
+      worst = fmax(worst, Dist3(H, T));
+    }
+  }
+  return worst;
+}
+
+// The half tube's carrier with n stations, more (up to
+// GI_VRB_MAX_STATIONS) while its rows stray from the tube by more than
+// tol: a closed or strongly curved guide curve needs more stations than
+// its knots suggest.
+static AG_SURFACE *HalfTube(AG_SURFACE *tube, int32_t n, int32_t m, double tol) {
+  int st = 0;
+  AG_SURFACE *half = ag_srf_blend_rails(tube, n, m, &st);
+  while (half && n < GI_VRB_MAX_STATIONS && !(RowError(half, tube, n, m) <= tol)) {
+    n = 2 * n - 1 < GI_VRB_MAX_STATIONS ? 2 * n - 1 : GI_VRB_MAX_STATIONS;
+    AG_SURFACE *finer = ag_srf_blend_rails(tube, n, m, &st);
+    if (!finer) break;
+    ag_db_srf(&half);
+    half = finer;
+  }
+  return half;
+}
+
 int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t sideB, double angleA,
                     double angleB, double smallTol, double tol, double angleTol, AG_SPLINE *curveA,
                     AG_SPLINE *radius, AG_SPLINE **railA, AG_SPLINE **railB, AG_SURFACE **srf,
@@ -385,9 +422,8 @@ int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t s
   const int32_t n = GI_VrbStationCount(curveA, radius, srfA, srfB);
   AG_MMBOX *box = ag_bs_box(radius);
   const int32_t m = GI_VrbArcDivisions(box ? box->max[0] : 0.0, tol);
-  int st = 0;
-  AG_SURFACE *halfA = ag_srf_blend_rails(tubeA, n, m, &st);
-  AG_SURFACE *halfB = halfA ? ag_srf_blend_rails(tubeB, n, m, &st) : NULL;
+  AG_SURFACE *halfA = HalfTube(tubeA, n, m, tol);
+  AG_SURFACE *halfB = halfA ? HalfTube(tubeB, n, m, tol) : NULL;
   AG_SPLINE *rA = NULL, *rB = NULL;
   int32_t result = 0;
   *stage = GI_VRB_STAGE_HALF_TUBES;
