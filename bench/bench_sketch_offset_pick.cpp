@@ -6,7 +6,10 @@
 // printed: distances from the source are exact (the nearest of dense
 // samples refined by Newton steps), and so is the pick's; OCCT offsets the
 // open wire to one side, the pick's (only its points away from the end caps
-// count).
+// count).  The same for every contour of the text "Zento" at height 10,
+// away from the ink and into it (0.2): concave corners among them, where
+// the offset must come back cut to a closed curve without self-crossings
+// (their number over the samples is printed too).
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -41,6 +44,7 @@ struct PickCase {
   double pick[3] = {0, 0, 0};
   double d = 0;             // the pick's distance from the curve
   std::vector<double> src;  // dense samples of the source, 3 per point
+  std::vector<double> joints;  // the source's piece ends, 3 per point
   double sign = -1;         // OCCT's distance sign for the pick's side
   int open = 1;             // OCCT's open result and end caps
   bool reported = false;
@@ -71,6 +75,10 @@ double SourceDist(const PickCase &c, const double *P) {
   }
   double C[3];
   if (ag_eval1_0(t, c.crv, C) >= 0) best = fmin(best, hypot(P[0] - C[0], P[1] - C[1]));
+  // A corner of the source, nearest to the points of its offset's arc, is
+  // no root of the Newton step: its own distance counts.
+  for (size_t i = 0; i < c.joints.size(); i += 3)
+    best = fmin(best, hypot(P[0] - c.joints[i], P[1] - c.joints[i + 1]));
   return best;
 }
 
@@ -118,114 +126,138 @@ PickCase &CubicCase() {
 }
 
 // Dense samples of the source, for the distance's first guess.
-void SampleSource(PickCase &k) {
+void SampleSource(PickCase &k, int n = 200000) {
+  AG_SPLINE *bs = k.crv->bs0;
+  for (int i = 0; i < k.crv->nbs && bs; i++, bs = bs->next) {
+    double E[3] = {0, 0, 0};
+    ag_bs_end_pt(bs, 0, E);
+    k.joints.insert(k.joints.end(), E, E + 3);
+  }
   double dom[2];
   ag_domain(k.crv, dom);
-  for (int i = 0; i <= 200000; i++) {
+  for (int i = 0; i <= n; i++) {
     double P[3];
-    ag_eval1_0(dom[0] + (dom[1] - dom[0]) * i / 200000, k.crv, P);
+    ag_eval1_0(dom[0] + (dom[1] - dom[0]) * i / n, k.crv, P);
     k.src.insert(k.src.end(), P, P + 3);
   }
 }
 
-// The contours of the "o" of "Zento" at height 10, as the Text command
-// builds them from DejaVu Sans's glyph outline (exact line and quadratic
-// pieces): 0 the outer outline, 1 the counter.  Each is offset away from
-// the ink, through a pick 0.2 out from the middle of its first piece.
-PickCase &TextCase(int which) {
-  static PickCase cases[2];
-  static const bool built = [] {
-    PlatformStartHeadless();
-    HDC dc = GetDC(NULL);
-    LOGFONTA lf;
-    memset(&lf, 0, sizeof lf);
-    strcpy(lf.lfFaceName, "DejaVu Sans");
-    lf.lfHeight = -2048;
-    HFONT f = CreateFontIndirectA(&lf);
-    HGDIOBJ old = SelectObject(dc, f);
-    const MAT2 id = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
-    int pen = 0;
-    GLYPHMETRICS gm;
-    for (const char *ch = "Zent"; *ch; ch++) {
-      GetGlyphOutlineA(dc, (unsigned char)*ch, GGO_METRICS, &gm, 0, NULL, &id);
-      pen += gm.gmCellIncX;
+// The spline of a kernel curve as an OCCT wire (the record's knots lack
+// the two end ones).
+TopoDS_Wire OcctWire(AG_CURVE *crv) {
+  AF_NURB c;
+  if (!AgCurveToNurbs(&c, crv)) return TopoDS_Wire();
+  const int deg = c.order - 1, nk = c.order + c.cv_count - 2;
+  TColgp_Array1OfPnt poles(1, c.cv_count);
+  for (int j = 0; j < c.cv_count; j++)
+    poles.SetValue(j + 1, gp_Pnt(c.cv[c.dim * j], c.cv[c.dim * j + 1], 0));
+  std::vector<double> flat;
+  flat.push_back(c.knot[0]);
+  flat.insert(flat.end(), c.knot, c.knot + nk);
+  flat.push_back(c.knot[nk - 1]);
+  std::vector<double> kv;
+  std::vector<int> mv;
+  for (double t : flat) {
+    if (!kv.empty() && t == kv.back()) mv.back()++;
+    else kv.push_back(t), mv.push_back(1);
+  }
+  TColStd_Array1OfReal knots(1, (int)kv.size());
+  TColStd_Array1OfInteger mult(1, (int)kv.size());
+  for (size_t j = 0; j < kv.size(); j++) knots.SetValue((int)j + 1, kv[j]), mult.SetValue((int)j + 1, mv[j]);
+  Handle(Geom_BSplineCurve) bsc = new Geom_BSplineCurve(poles, knots, mult, deg);
+  FreeNurbsCurve(&c);
+  return BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(bsc));
+}
+
+// OCCT's side: the sign whose result passes nearer the pick.
+void OcctSide(PickCase &k) {
+  double best = 1e300;
+  for (double sg : {-1.0, 1.0}) {
+    BRepOffsetAPI_MakeOffset off(k.wire, GeomAbs_Arc, Standard_False);
+    off.Perform(sg * k.d);
+    if (!off.IsDone()) continue;
+    double near = 1e300;
+    for (TopExp_Explorer e(off.Shape(), TopAbs_EDGE); e.More(); e.Next()) {
+      BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+      for (int j = 0; j <= 400; j++) {
+        const gp_Pnt q = a.Value(a.FirstParameter() + (a.LastParameter() - a.FirstParameter()) * j / 400);
+        near = fmin(near, hypot(q.X() - k.pick[0], q.Y() - k.pick[1]));
+      }
     }
-    const DWORD n = GetGlyphOutlineA(dc, 'o', GGO_NATIVE, &gm, 0, NULL, &id);
+    if (near < best) best = near, k.sign = sg;
+  }
+}
+
+// The contours of the glyphs of text at height 10, as the Text command
+// builds them from DejaVu Sans's glyph outlines (exact line and quadratic
+// pieces), each placed at its advance.  Every contour is offset through a
+// pick 0.2 from the middle of its first piece: away from the ink (out = 1)
+// or into it (out = 0).  first and count pick glyphs of the text.
+std::vector<PickCase> GlyphCases(const char *text, int first, int count, int out, int samples) {
+  std::vector<PickCase> cases;
+  ag_init();
+  PlatformStartHeadless();
+  HDC dc = GetDC(NULL);
+  LOGFONTA lf;
+  memset(&lf, 0, sizeof lf);
+  strcpy(lf.lfFaceName, "DejaVu Sans");
+  lf.lfHeight = -2048;
+  HFONT f = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, f);
+  const MAT2 id = {{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  int pen = 0;
+  GLYPHMETRICS gm;
+  for (int at = 0; text[at] && at < first + count; at++) {
+    const unsigned char ch = (unsigned char)text[at];
+    GetGlyphOutlineA(dc, ch, GGO_METRICS, &gm, 0, NULL, &id);
+    const int advance = gm.gmCellIncX;
+    if (at < first) {
+      pen += advance;
+      continue;
+    }
+    const DWORD n = GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, 0, NULL, &id);
     std::vector<unsigned char> buf(n == GDI_ERROR ? 0 : n);
     TextGlyph g;
     memset(&g, 0, sizeof g);
-    if (!buf.empty() && GetGlyphOutlineA(dc, 'o', GGO_NATIVE, &gm, n, buf.data(), &id) == n &&
+    if (!buf.empty() && GetGlyphOutlineA(dc, ch, GGO_NATIVE, &gm, n, buf.data(), &id) == n &&
         ParseGlyphOutline(buf.data(), n, pen, 10.0 / 2048, &g) && SetContourOrientation(&g)) {
       BuildContourCurves(&g);
-      for (int i = 0; i < 2 && i < g.count; i++) {
-        PickCase &k = cases[i];
+      for (int i = 0; i < g.count; i++) {
+        PickCase k;
         k.crv = g.contours[i].curve;
         g.contours[i].curve = nullptr;
         if (!k.crv) continue;
-        SampleSource(k);
+        SampleSource(k, samples);
         // Away from the ink: left of a counter-clockwise counter's way,
         // right of a clockwise outline's.
         double dom[2], P[3], D[3];
         ag_domain(k.crv, dom);
         ag_eval1_1(dom[0] + 0.5 * (dom[1] - dom[0]) / k.crv->nbs, k.crv, P, D);
-        const double len = hypot(D[0], D[1]), side = g.contours[i].counterClockwise ? 1.0 : -1.0;
+        const double len = hypot(D[0], D[1]);
+        const double side = (g.contours[i].counterClockwise ? 1.0 : -1.0) * (out ? 1.0 : -1.0);
         k.pick[0] = P[0] - side * 0.2 * D[1] / len;
         k.pick[1] = P[1] + side * 0.2 * D[0] / len;
         k.d = SourceDist(k, k.pick);
-        AF_NURB c;
-        if (AgCurveToNurbs(&c, k.crv)) {
-          // The spline to OCCT: the record's knots lack the two end ones.
-          const int deg = c.order - 1, nk = c.order + c.cv_count - 2;
-          TColgp_Array1OfPnt poles(1, c.cv_count);
-          for (int j = 0; j < c.cv_count; j++)
-            poles.SetValue(j + 1, gp_Pnt(c.cv[c.dim * j], c.cv[c.dim * j + 1], 0));
-          std::vector<double> flat;
-          flat.push_back(c.knot[0]);
-          flat.insert(flat.end(), c.knot, c.knot + nk);
-          flat.push_back(c.knot[nk - 1]);
-          std::vector<double> kv;
-          std::vector<int> mv;
-          for (double t : flat) {
-            if (!kv.empty() && t == kv.back()) mv.back()++;
-            else kv.push_back(t), mv.push_back(1);
-          }
-          TColStd_Array1OfReal knots(1, (int)kv.size());
-          TColStd_Array1OfInteger mult(1, (int)kv.size());
-          for (size_t j = 0; j < kv.size(); j++) knots.SetValue((int)j + 1, kv[j]), mult.SetValue((int)j + 1, mv[j]);
-          Handle(Geom_BSplineCurve) bsc = new Geom_BSplineCurve(poles, knots, mult, deg);
-          k.wire = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(bsc));
-          FreeNurbsCurve(&c);
-        }
+        k.wire = OcctWire(k.crv);
         k.open = 0;
+        cases.push_back(k);
       }
     }
     FreeTextGlyph(&g);
-    SelectObject(dc, old);
-    DeleteObject(f);
-    ReleaseDC(NULL, dc);
-    // OCCT's side: the sign whose result passes nearer the pick.
-    for (PickCase &k : cases) {
-      if (!k.crv) continue;
-      double best = 1e300;
-      for (double sg : {-1.0, 1.0}) {
-        BRepOffsetAPI_MakeOffset off(k.wire, GeomAbs_Arc, Standard_False);
-        off.Perform(sg * k.d);
-        if (!off.IsDone()) continue;
-        double near = 1e300;
-        for (TopExp_Explorer e(off.Shape(), TopAbs_EDGE); e.More(); e.Next()) {
-          BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
-          for (int j = 0; j <= 400; j++) {
-            const gp_Pnt q = a.Value(a.FirstParameter() + (a.LastParameter() - a.FirstParameter()) * j / 400);
-            near = fmin(near, hypot(q.X() - k.pick[0], q.Y() - k.pick[1]));
-          }
-        }
-        if (near < best) best = near, k.sign = sg;
-      }
-    }
-    return true;
-  }();
-  (void)built;
-  return cases[which];
+    pen += advance;
+  }
+  SelectObject(dc, old);
+  DeleteObject(f);
+  ReleaseDC(NULL, dc);
+  for (PickCase &k : cases) OcctSide(k);
+  return cases;
+}
+
+// The "o" of "Zento": 0 its outer outline, 1 its counter, away from the ink.
+PickCase &TextCase(int which) {
+  static std::vector<PickCase> cases = GlyphCases("Zento", 4, 1, 1, 200000);
+  static PickCase none;
+  return which < (int)cases.size() ? cases[which] : none;
 }
 
 AG_OB *OurStep(PickCase &c) {
@@ -242,22 +274,48 @@ TopoDS_Shape OcctStep(const PickCase &c) {
   return off.IsDone() ? off.Shape() : TopoDS_Shape();
 }
 
-void Report(const char *name, PickCase &c) {
+// The number of pairs of non-neighbouring segments of the closed polyline
+// (x, y pairs) that properly cross.
+int Crossings(const std::vector<double> &p) {
+  const size_t n = p.size() / 2;
+  auto cross = [&](size_t o, size_t a, size_t b) {
+    return (p[2 * a] - p[2 * o]) * (p[2 * b + 1] - p[2 * o + 1]) -
+           (p[2 * a + 1] - p[2 * o + 1]) * (p[2 * b] - p[2 * o]);
+  };
+  int count = 0;
+  for (size_t i = 0; i < n; i++)
+    for (size_t j = i + 2; j < n; j++) {
+      if (i == 0 && j == n - 1) continue;
+      const size_t i1 = (i + 1) % n, j1 = (j + 1) % n;
+      const double d1 = cross(i, i1, j), d2 = cross(i, i1, j1), d3 = cross(j, j1, i), d4 = cross(j, j1, i1);
+      if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) count++;
+    }
+  return count;
+}
+
+struct Deviation {
   double ours = -1, theirs = -1;
+  int ours_x = 0, theirs_x = 0;  // self-crossings of the sampled results
+};
+
+void Measure(PickCase &c, Deviation &r) {
   if (AG_OB *off = OurStep(c)) {
-    ours = 0;
+    r.ours = fmax(r.ours, 0.0);
     double dom[2];
     ag_domain(off, dom);
+    std::vector<double> poly;
     for (int k = 0; k <= 2000; k++) {
       double P[3];
       ag_eval1_0(dom[0] + (dom[1] - dom[0]) * k / 2000, off, P);
-      ours = fmax(ours, fabs(SourceDist(c, P) - c.d));
+      r.ours = fmax(r.ours, fabs(SourceDist(c, P) - c.d));
+      if (k < 2000) poly.push_back(P[0]), poly.push_back(P[1]);
     }
+    if (!c.open) r.ours_x += Crossings(poly);
     ag_ob_delete(&off);
   }
   const TopoDS_Shape s = OcctStep(c);
   if (!s.IsNull()) {
-    theirs = 0;
+    r.theirs = fmax(r.theirs, 0.0);
     for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) {
       BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
       const double t0 = a.FirstParameter(), t1 = a.LastParameter();
@@ -266,12 +324,23 @@ void Report(const char *name, PickCase &c) {
         const double P[3] = {p.X(), p.Y(), p.Z()};
         // The pick's side, away from the caps at the ends.
         if (c.open && (P[0] < 0.5 || P[0] > 9.5 || P[1] < 0.3 * sin(P[0]))) continue;
-        theirs = fmax(theirs, fabs(SourceDist(c, P) - c.d));
+        r.theirs = fmax(r.theirs, fabs(SourceDist(c, P) - c.d));
       }
     }
   }
-  printf("%s through a pick %.4g away: largest deviation from the offset distance zento %.3g, occt %.3g%s\n",
-         name, c.d, ours, theirs, ours >= 0 && theirs >= 0 && ours > theirs ? "  (zento MISSES THE GOAL)" : "");
+}
+
+void Print(const char *name, double d, const Deviation &r) {
+  printf("%s through a pick %.4g away: largest deviation from the offset distance zento %.3g, occt %.3g;"
+         " self-crossings zento %d%s\n",
+         name, d, r.ours, r.theirs, r.ours_x,
+         r.ours >= 0 && r.theirs >= 0 && r.ours > r.theirs ? "  (zento MISSES THE GOAL)" : "");
+}
+
+void Report(const char *name, PickCase &c) {
+  Deviation r;
+  Measure(c, r);
+  Print(name, c.d, r);
 }
 
 void Ours(benchmark::State &state, const char *name, PickCase &(*get)()) {
@@ -298,6 +367,46 @@ void Occt(benchmark::State &state, PickCase &(*get)()) {
 PickCase &TextOuter() { return TextCase(0); }
 PickCase &TextCounter() { return TextCase(1); }
 
+// Every contour of "Zento" (Z, e, n, t, o: seven, with their concave
+// corners), away from the ink or into it.
+std::vector<PickCase> &ZentoOut() {
+  static std::vector<PickCase> c = GlyphCases("Zento", 0, 5, 1, 50000);
+  return c;
+}
+std::vector<PickCase> &ZentoIn() {
+  static std::vector<PickCase> c = GlyphCases("Zento", 0, 5, 0, 50000);
+  return c;
+}
+
+void OursAll(benchmark::State &state, const char *name, std::vector<PickCase> &(*get)()) {
+  std::vector<PickCase> &cs = get();
+  if (!cs.empty() && !cs[0].reported) {
+    Deviation r;
+    for (PickCase &c : cs) Measure(c, r);
+    char label[96];
+    snprintf(label, sizeof label, "%s (%zu contours)", name, cs.size());
+    Print(label, cs[0].d, r);
+    cs[0].reported = true;
+  }
+  for (auto _ : state)
+    for (PickCase &c : cs) {
+      AG_OB *off = OurStep(c);
+      benchmark::DoNotOptimize(off);
+      ag_ob_delete(&off);
+    }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void OcctAll(benchmark::State &state, std::vector<PickCase> &(*get)()) {
+  std::vector<PickCase> &cs = get();
+  for (auto _ : state)
+    for (PickCase &c : cs) {
+      TopoDS_Shape s = OcctStep(c);
+      benchmark::DoNotOptimize(s);
+    }
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(Ours, cubic, "Cubic50", CubicCase)->Name("OffsetPickCubic50/zento")->Unit(benchmark::kMillisecond);
@@ -306,5 +415,10 @@ BENCHMARK_CAPTURE(Ours, outer, "Zento o outline", TextOuter)->Name("OffsetPickTe
 BENCHMARK_CAPTURE(Occt, outer, TextOuter)->Name("OffsetPickTextO/occt")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Ours, counter, "Zento o counter", TextCounter)->Name("OffsetPickTextCounter/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Occt, counter, TextCounter)->Name("OffsetPickTextCounter/occt")->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(OursAll, out, "Zento outline, away from the ink", ZentoOut)->Name("OffsetPickZentoOut/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OcctAll, out, ZentoOut)->Name("OffsetPickZentoOut/occt")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OursAll, in, "Zento outline, into the ink", ZentoIn)->Name("OffsetPickZentoIn/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OcctAll, in, ZentoIn)->Name("OffsetPickZentoIn/occt")->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

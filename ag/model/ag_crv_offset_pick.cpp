@@ -6,7 +6,11 @@
  * ag_crv_off's. */
 #include <math.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ag/ag.h"
+#include "ag/ag_xcc.h"
 #include "ag/ag_constr.h"
 #include "ag/ag_face_edit.h"
 #include "ag/ag_pick.h"
@@ -77,6 +81,279 @@ static double offpick_size(AG_CURVE *crv, double dist) {
   return fmax(1.0, fmax(sqrt(diag2), fabs(dist)));
 }
 
+/* ------------------------------------------------------------------------
+ * Loops of the offset
+ * ------------------------------------------------------------------------ */
+/* The parameters where a spline starts and ends. */
+static void offloop_dom(const AG_SPLINE *bs, double *t0, double *t1) {
+  *t0 = *bs->node0->t;
+  *t1 = *bs->noden->t;
+}
+
+/* The box of the spline's control points: lo and hi, dim values each. */
+static void offloop_box(const AG_SPLINE *bs, double *lo, double *hi) {
+  const int dim = bs->dim;
+  for (int k = 0; k < dim; k++) {
+    lo[k] = 1e300;
+    hi[k] = -1e300;
+  }
+  const int ncp = bs->m + bs->n;
+  AG_CNODE *x = bs->node0;
+  for (int q = 0; q < ncp && x && x->Pw; q++, x = x->next) {
+    const double w = bs->rat ? x->Pw[dim] : 1.0;
+    for (int k = 0; k < dim; k++) {
+      const double v = bs->rat == -1 ? x->Pw[k] / w : x->Pw[k];
+      lo[k] = fmin(lo[k], v);
+      hi[k] = fmax(hi[k], v);
+    }
+  }
+}
+
+/* The first and last control legs of a one-span spline of degree 1 or 2
+ * (Euclidean): 1, or 0 for other degrees. */
+static int offloop_legs(const AG_SPLINE *bs, double *L0, double *L1) {
+  if (bs->m < 1 || bs->m > 2 || bs->n != 1) return 0;
+  const int dim = bs->dim;
+  double P[3][3];
+  AG_CNODE *x = bs->node0;
+  for (int q = 0; q <= bs->m; q++, x = x->next) {
+    if (!x || !x->Pw) return 0;
+    const double w = bs->rat ? x->Pw[dim] : 1.0;
+    for (int k = 0; k < dim; k++) P[q][k] = bs->rat == -1 ? x->Pw[k] / w : x->Pw[k];
+  }
+  ag_v_sub(P[1], P[0], L0, dim);
+  ag_v_sub(P[bs->m], P[bs->m - 1], L1, dim);
+  return 1;
+}
+
+/* The angle between two vectors, or 4 (more than any angle) when either
+ * is too short. */
+static double offloop_angle(const double *a, const double *b, int dim) {
+  const double la = ag_v_len(a, dim), lb = ag_v_len(b, dim);
+  if (!(la > 0.0) || !(lb > 0.0)) return 4.0;
+  return acos(fmax(-1.0, fmin(1.0, ag_v_dot(a, b, dim) / (la * lb))));
+}
+
+/* 1 when the spans a and b, a's end joined to b's start, cannot meet
+ * anywhere else: lines and conic arcs turn less than their legs' angle, and
+ * a path that turns less than a half turn in all never comes back to
+ * itself. */
+static int offloop_joint_only(const AG_SPLINE *a, const AG_SPLINE *b) {
+  double A0[3], A1[3], B0[3], B1[3];
+  if (!offloop_legs(a, A0, A1) || !offloop_legs(b, B0, B1)) return 0;
+  const int dim = a->dim;
+  const double turn = offloop_angle(A0, A1, dim) + offloop_angle(A1, B0, dim) +
+                      offloop_angle(B0, B1, dim);
+  return turn < 3.0;
+}
+
+/* A curve of one copied spline. */
+static AG_CURVE *offloop_one(const AG_SPLINE *bs) {
+  AG_CURVE *c = ag_bld_crv(bs->dim);
+  AG_SPLINE *cp = c ? ag_bs_copy(bs, nullptr, nullptr) : nullptr;
+  if (!cp) {
+    if (c) ag_db_crv(&c);
+    return nullptr;
+  }
+  ag_crv_add_bs(c, cp);
+  ag_crv_set_form(c);
+  return c;
+}
+
+struct OffLoopPiece {
+  AG_SPLINE *bs;
+  double P0[3], P1[3];
+  double len;
+  int used;
+};
+
+/* Cuts the offset where it crosses itself and keeps the pieces that lie at
+ * the full distance from the source: past a concave corner (and where the
+ * distance exceeds the radius of curvature) the offset runs back over
+ * itself, nearer the source than the distance, and those pieces go.  The
+ * kept pieces are joined end to end at the crossings; of several chains
+ * the longest stays.  0 with *off replaced (or untouched when it never
+ * crosses itself); -1 when nothing is left or the work fails. */
+static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double size) {
+  // Every span its own piece, so that a loop within one spline (where the
+  // distance exceeds the radius of curvature) is a crossing of two pieces.
+  AG_CURVE *c = ag_crv_copy(*off, nullptr);
+  if (!c) return -1;
+  ag_crv_split_at_knots(c, 1);
+  const int n = c->nbs, dim = c->dim;
+  if (n < 2) {
+    ag_db_crv(&c);
+    return 0;
+  }
+  std::vector<AG_SPLINE *> bs(n);
+  AG_SPLINE *b = c->bs0;
+  for (int i = 0; i < n; i++, b = b->next) bs[i] = b;
+  std::vector<std::vector<double>> cuts(n);
+  std::vector<AG_CURVE *> one(n, nullptr);
+  const double eps = 1e-9 * size;
+  // Candidate pairs by a sweep over the boxes in x.
+  std::vector<double> box(6 * static_cast<size_t>(n), 0.0);
+  std::vector<int> order(n);
+  for (int i = 0; i < n; i++) {
+    offloop_box(bs[i], &box[6 * i], &box[6 * i + 3]);
+    order[i] = i;
+  }
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return box[6 * a] < box[6 * b]; });
+  std::vector<std::pair<int, int>> pairs;
+  for (int u = 0; u < n; u++) {
+    const int a = order[u];
+    for (int v = u + 1; v < n && box[6 * order[v]] <= box[6 * a + 3] + eps; v++) {
+      const int b = order[v];
+      int meet = 1;
+      for (int k = 1; k < dim && meet; k++)
+        if (box[6 * a + k] > box[6 * b + 3 + k] + eps || box[6 * b + k] > box[6 * a + 3 + k] + eps)
+          meet = 0;
+      if (meet) pairs.push_back(std::make_pair(a < b ? a : b, a < b ? b : a));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  int crossed = 0, fail = 0;
+  for (size_t q = 0; q < pairs.size() && !fail; q++) {
+    const int i = pairs[q].first, j = pairs[q].second;
+    {
+      if (j == i + 1 && offloop_joint_only(bs[i], bs[j])) continue;
+      if (c->form >= 1 && i == 0 && j == n - 1 && offloop_joint_only(bs[j], bs[i])) continue;
+      if (!one[i]) one[i] = offloop_one(bs[i]);
+      if (!one[j]) one[j] = offloop_one(bs[j]);
+      if (!one[i] || !one[j]) {
+        fail = 1;
+        break;
+      }
+      AG_XCC_HEADER *x = ag_bld_xcch(one[i], one[j], eps, nullptr);
+      int status = 0;
+      if (x) ag_xcc_eps(x, &status);
+      if (!x || status) fail = 1;
+      double a0, a1, b0, b1;
+      offloop_dom(bs[i], &a0, &a1);
+      offloop_dom(bs[j], &b0, &b1);
+      const double ea = 1e-9 * (a1 - a0), eb = 1e-9 * (b1 - b0);
+      for (AG_CCXD *p = x ? x->ccxd0 : nullptr; p; p = p->next == x->ccxd0 ? nullptr : p->next) {
+        const int s_in = p->s > a0 + ea && p->s < a1 - ea;
+        const int t_in = p->t > b0 + eb && p->t < b1 - eb;
+        if (!s_in && !t_in) continue;  // two pieces meeting at their joint
+        crossed = 1;
+        if (s_in) cuts[i].push_back(p->s);
+        if (t_in) cuts[j].push_back(p->t);
+      }
+      if (x) ag_db_xcch(&x);
+    }
+  }
+  for (AG_CURVE *&o : one)
+    if (o) ag_db_crv(&o);
+  if (fail || !crossed) {
+    ag_db_crv(&c);
+    return fail ? -1 : 0;
+  }
+  // The pieces between the cuts, in order, with their verdicts.
+  std::vector<OffLoopPiece> keep;
+  const double near = fabs(dist) - 1e-8 * size;
+  for (int i = 0; i < n && !fail; i++) {
+    double t0, t1;
+    offloop_dom(bs[i], &t0, &t1);
+    std::vector<double> &ts = cuts[i];
+    ts.push_back(t0);
+    ts.push_back(t1);
+    std::sort(ts.begin(), ts.end());
+    for (size_t k = 0; k + 1 < ts.size(); k++) {
+      if (ts[k + 1] - ts[k] <= 1e-12 * (t1 - t0)) continue;
+      double M[3] = {0.0, 0.0, 0.0}, F[3] = {0.0, 0.0, 0.0}, tf = 0.0;
+      int status = 0;
+      if (ag_eval_bs_side(0.5 * (ts[k] + ts[k + 1]), bs[i], M) != 0 ||
+          !ag_crv_pt_proj(src, M, &tf, &status) ||
+          ag_eval1_geom(tf, src, 0, F, nullptr, nullptr) < 0) {
+        fail = 1;
+        break;
+      }
+      if (sqrt(ag_v_dist2(M, F, dim)) < near) continue;
+      OffLoopPiece q;
+      q.bs = ag_bs_sub(ts[k], ts[k + 1], bs[i]);
+      if (!q.bs) {
+        fail = 1;
+        break;
+      }
+      for (int e = 0; e < 3; e++) q.P0[e] = q.P1[e] = 0.0;
+      ag_bs_end_pt(q.bs, 0, q.P0);
+      ag_bs_end_pt(q.bs, 1, q.P1);
+      q.len = 0.0;
+      double prev[3] = {q.P0[0], q.P0[1], q.P0[2]};
+      for (int s = 1; s <= 8; s++) {
+        double P[3] = {0.0, 0.0, 0.0};
+        ag_eval_bs_side(ts[k] + (ts[k + 1] - ts[k]) * s / 8, bs[i], P);
+        q.len += sqrt(ag_v_dist2(prev, P, dim));
+        ag_v_copy(P, prev, dim);
+      }
+      q.used = 0;
+      keep.push_back(q);
+    }
+  }
+  // Chains: each piece goes on with the unused piece starting nearest its
+  // end (the next one in order first), within the crossing tolerance.
+  const double join = 1e-6 * size;
+  std::vector<std::vector<int>> chains;
+  for (size_t f = 0; f < keep.size() && !fail; f++) {
+    if (keep[f].used) continue;
+    std::vector<int> ch(1, static_cast<int>(f));
+    keep[f].used = 1;
+    for (;;) {
+      const OffLoopPiece &last = keep[ch.back()];
+      if (ch.size() > 1 && ag_v_dist2(last.P1, keep[ch[0]].P0, dim) <= join * join) break;
+      int best = -1;
+      double bd = join * join;
+      const size_t nx = static_cast<size_t>(ch.back()) + 1;
+      if (nx < keep.size() && !keep[nx].used && ag_v_dist2(last.P1, keep[nx].P0, dim) <= bd) {
+        best = static_cast<int>(nx);
+      } else {
+        for (size_t g = 0; g < keep.size(); g++) {
+          const double d2 = ag_v_dist2(last.P1, keep[g].P0, dim);
+          if (!keep[g].used && d2 <= bd) {
+            bd = d2;
+            best = static_cast<int>(g);
+          }
+        }
+      }
+      if (best < 0) break;
+      keep[best].used = 1;
+      ch.push_back(best);
+    }
+    chains.push_back(ch);
+  }
+  int pick = -1;
+  double most = 0.0;
+  for (size_t k = 0; k < chains.size(); k++) {
+    double l = 0.0;
+    for (int q : chains[k]) l += keep[q].len;
+    if (l > most) {
+      most = l;
+      pick = static_cast<int>(k);
+    }
+  }
+  AG_CURVE *out = !fail && pick >= 0 ? ag_bld_crv(dim) : nullptr;
+  if (out) {
+    const std::vector<int> &ch = chains[pick];
+    for (size_t k = 0; k < ch.size(); k++) {
+      if (k > 0) ag_bs_weld_ends(keep[ch[k - 1]].bs, keep[ch[k]].bs);
+      keep[ch[k]].used = 2;
+    }
+    const OffLoopPiece &first = keep[ch[0]], &last = keep[ch.back()];
+    if (ch.size() > 1 && ag_v_dist2(last.P1, first.P0, dim) <= join * join)
+      ag_bs_weld_ends(last.bs, first.bs);
+    for (int q : ch) ag_crv_add_bs(out, keep[q].bs);
+    ag_crv_set_form(out);
+  }
+  for (OffLoopPiece &q : keep)
+    if (q.used != 2 || !out) ag_db_bs(&q.bs);
+  ag_db_crv(&c);
+  if (!out) return -1;
+  ag_db_crv(off);
+  *off = out;
+  return 0;
+}
+
 int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *pick,
                        int project, int face, AG_OB **result) {
   if (!result) return AG_OFFPICK_NULL_OUT;
@@ -108,6 +385,7 @@ int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *p
     if (!orec && head) ag_db_offseg_ring(&head);
     int status = 0;
     off = orec ? ag_crv_off(crv, orec, &status) : nullptr;
+    if (off && offloop_untangle(crv, &off, dist, offpick_size(crv, dist)) != 0) ag_db_crv(&off);
     if (!off) code = AG_OFFPICK_OFFSET_FAILED;
   }
   if (!code) {

@@ -12,15 +12,15 @@ AG_CNODE *ag_bs_span_walk(AG_CNODE *X, double t) {
   return X;
 }
 
-/* A walk of at most AG_BS_SHORT_WALK steps; null when it would go on. */
-static AG_CNODE *short_walk(AG_CNODE *X, double t) {
+/* A walk of at most limit steps; null when it would go on. */
+static AG_CNODE *short_walk(AG_CNODE *X, double t, int limit) {
   int steps = 0;
   while (t < *X->t) {
-    if (++steps > AG_BS_SHORT_WALK) return nullptr;
+    if (++steps > limit) return nullptr;
     X = X->prev;
   }
   while (*X->next->t <= t) {
-    if (++steps > AG_BS_SHORT_WALK) return nullptr;
+    if (++steps > limit) return nullptr;
     X = X->next;
   }
   return X;
@@ -83,19 +83,43 @@ static int index_build(AG_SPLINE *bs) {
 }
 
 AG_CNODE *ag_bs_span_find(AG_SPLINE *bs, AG_CNODE *hint, double t) {
-  if (AG_CNODE *X = short_walk(hint, t)) return X;
   if (bs->n < AG_BS_INDEX_MIN_SPANS) return ag_bs_span_walk(hint, t);
-  if (!index_is_current(bs) && index_build(bs) != 0)
-    return ag_bs_span_walk(hint, t);
-  // The last entry whose knot is at most t: knots[lo] <= t < knots[hi].
+  // With an index at hand only a step or two is walked: past that the
+  // bisection is the quicker.
+  const int current = index_is_current(bs);
+  if (AG_CNODE *X = short_walk(hint, t, current ? AG_BS_INDEXED_WALK : AG_BS_SHORT_WALK))
+    return X;
+  if (!current && index_build(bs) != 0) return ag_bs_span_walk(hint, t);
+  // The last entry whose knot is at most t.  First where t would stand
+  // were the knots evenly spread, a few entries either way; else by
+  // halving without branches.
   const AG_BS_SPAN_INDEX *x = bs->span_index;
-  int lo = 0, hi = bs->n;
-  while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
-    if (x->knots[mid] <= t)
-      lo = mid;
-    else
-      hi = mid;
+  const double *knots = x->knots;
+  const int n = bs->n;
+  int lo = -1;
+  const double k0 = knots[0], kn = knots[n];
+  if (k0 < t && t < kn) {
+    int g = (int)((t - k0) / (kn - k0) * n);
+    g = g < 0 ? 0 : g >= n ? n - 1 : g;
+    for (int step = 0; step < AG_BS_GUESS_STEPS; step++) {
+      if (t < knots[g]) {
+        g--;
+      } else if (knots[g + 1] <= t) {
+        g++;
+      } else {
+        lo = g;
+        break;
+      }
+    }
+  }
+  if (lo < 0) {
+    lo = 0;
+    int len = n;
+    while (len > 1) {
+      const int half = len / 2;
+      lo = knots[lo + half] <= t ? lo + half : lo;
+      len -= half;
+    }
   }
   AG_CNODE *X = x->nodes[lo];
   // Knot values may have been edited in place since the index was made:

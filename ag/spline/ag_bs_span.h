@@ -44,8 +44,12 @@ int ag_bs_pt_proj_walk(AG_SPLINE *bs, const double *P, double *t);
 
 /* Splines of fewer spans always walk. */
 #define AG_BS_INDEX_MIN_SPANS 16
-/* Walks up to this many steps from the hint before the index is used. */
+/* Walks up to this many steps from the hint before the index is built and
+ * used, and up to AG_BS_INDEXED_WALK steps once it is current. */
 #define AG_BS_SHORT_WALK 8
+#define AG_BS_INDEXED_WALK 2
+/* Entries looked at about the index's first guess before it bisects. */
+#define AG_BS_GUESS_STEPS 4
 
 /* The node that starts the span holding t, for knot(node0.next) <= t <
  * knot(noden.prev) on a spline of two or more spans: the last node of the

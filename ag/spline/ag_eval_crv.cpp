@@ -4,6 +4,7 @@
  * the rational quotient rule, power-form spans, and the process-wide work
  * arrays that make evaluation allocation-free once they have grown. */
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <atomic>
@@ -169,67 +170,271 @@ int ag_eval_bs_rat(int nd, double **W, int dim) {
  * time: the same arithmetic as the general path on work vectors held in
  * registers and on the stack, then the quotient rule and the outputs.
  * nd is at most M. */
+/* ------------------------------------------------------------------------
+ * The short spans: Taylor expansions about the span's ends
+ * ------------------------------------------------------------------------ */
+
+// Spans of degree 1 to 3 with up to four values per point are evaluated
+// from the Taylor expansion of the span about the nearer of its ends: the
+// point and every derivative at that end come from the de Boor core above
+// (so at the ends they are exactly its values), and the expansion is a
+// function of the span's knots and stored points alone.  Each thread keeps
+// the expansions it made last, found again by the span's node and checked
+// against the knots and points as stored now, so evaluation in order along
+// a span runs a few multiplications per value.  The result never depends
+// on what was evaluated before.
+#define AG_EXP_MAX_M 3
+#define AG_EXP_MAX_W 4
+#define AG_EXP_SLOTS 4
+
+struct SpanExpansion {
+  const AG_CNODE *X;  // the span's node (null: empty slot)
+  int m, w, rat, mirrored;  // rat as stored: 1 multiplies the weight in
+  double knots[2 * AG_EXP_MAX_M];
+  double points[(AG_EXP_MAX_M + 1) * AG_EXP_MAX_W];
+  double end;  // the knot expanded about
+  // series[k][i]: (k+i)-th derivative at the end over i!, the i-th
+  // coefficient of the k-th derivative's expansion.
+  double series[AG_EXP_MAX_M + 1][AG_EXP_MAX_M + 1][AG_EXP_MAX_W];
+};
+
+static thread_local SpanExpansion s_expansion[AG_EXP_SLOTS];
+static thread_local int s_expansion_next;
+
+/* Gathers the 2M knots about the span at X (knots[M-1] its start) and the
+ * M+1 stored points of the span (W values each). */
 template <int M, int W>
-static int span_fixed(double t, const AG_CNODE *X, int e, int nd, int dim, int rat,
-                      double **D) {
-  double V[M + 1][W];
-  double window[2 * M];
-  span_values<W>(t, X, M, e, W, dim, rat, window + (M - 1), V);
-  int result = 0;
-  if (rat) {
-    double *rows[M + 1];
-    for (int i = 0; i <= M; i++) rows[i] = V[i];
-    result = ag_eval_bs_rat(nd, rows, dim);
+static inline void span_gather(const AG_CNODE *X, double *knots, double *points) {
+  double *K = knots + (M - 1);
+  const AG_CNODE *Y = X;
+#pragma GCC unroll 8
+  for (int k = 1; k < M; k++) {
+    Y = Y->prev;
+    K[-k] = *Y->t;
   }
+  Y = X;
+#pragma GCC unroll 8
+  for (int j = 0; j <= M; j++, Y = Y->next) {
+    K[j] = *Y->t;
+    memcpy(points + j * W, Y->Pw, W * sizeof(double));
+  }
+}
+
+/* The de Boor core on gathered knots and points: the point and the M
+ * derivatives at t, from the start of the span or (mirrored) from its end,
+ * the same arithmetic as span_values. */
+template <int M, int W>
+static inline void span_derivatives(double t, const double *knots, const double *points,
+                                    int mirrored, int dim, int rat, double (&V)[M + 1][W]) {
+  const double eps = ag_mach_eps;
+  const double *Kn = knots + (M - 1);
+  double window[2 * M];
+  double *K = window + (M - 1);
+#pragma GCC unroll 8
+  for (int i = -(M - 1); i <= M; i++) K[i] = mirrored ? Kn[1 - i] : Kn[i];
+#pragma GCC unroll 8
+  for (int i = 0; i <= M; i++)
+    load_point<W>(points + (mirrored ? M - i : i) * W, V[i], W, dim, rat);
+#pragma GCC unroll 8
+  for (int r = 1; r <= M; r++)
+#pragma GCC unroll 8
+    for (int i = 0; i <= M - r; i++) {
+      const double L = K[i - (M - r)], R = K[i + 1];
+      const double alpha = fabs(R - L) <= eps ? 1.0 : (t - L) / (R - L);
+      const double beta = 1.0 - alpha;
+#pragma GCC unroll 4
+      for (int c = 0; c < W; c++) V[i][c] = V[i + 1][c] * alpha + V[i][c] * beta;
+    }
+#pragma GCC unroll 8
+  for (int r = 1; r <= M; r++)
+#pragma GCC unroll 8
+    for (int j = M; j >= r; j--) {
+      const double delta = K[j - r + 1] - t;
+      const double f = fabs(delta) <= eps ? 0.0 : (M - r + 1) / delta;
+#pragma GCC unroll 4
+      for (int c = 0; c < W; c++) V[j][c] = (V[j][c] - V[j - 1][c]) * f;
+    }
+}
+
+/* The expansion of the gathered span about its start or end. */
+template <int M, int W>
+static void expansion_build(SpanExpansion *x, const AG_CNODE *X, const double *knots,
+                            const double *points, int mirrored, int dim, int rat) {
+  const double end = knots[M - 1 + (mirrored ? 1 : 0)];
+  double V[M + 1][W];
+  span_derivatives<M, W>(end, knots, points, mirrored, dim, rat, V);
+  // i! for i up to 3, known at compile time: only i = 3 divides.
+#pragma GCC unroll 4
+  for (int k = 0; k <= M; k++)
+#pragma GCC unroll 4
+    for (int i = 0; i <= M - k; i++) {
+      const double factorial = i == 3 ? 6.0 : i == 2 ? 2.0 : 1.0;
+#pragma GCC unroll 4
+      for (int c = 0; c < W; c++) x->series[k][i][c] = V[k + i][c] / factorial;
+    }
+  memcpy(x->knots, knots, 2 * M * sizeof(double));
+  memcpy(x->points, points, (M + 1) * W * sizeof(double));
+  x->end = end;
+  x->m = M;
+  x->w = W;
+  x->rat = rat;
+  x->mirrored = mirrored;
+  x->X = X;
+}
+
+/* The bits of a double. */
+static inline uint64_t bits_of(const double *x) {
+  uint64_t b;
+  memcpy(&b, x, sizeof b);
+  return b;
+}
+
+/* True when the span at X still has the knots and points x was made from,
+ * bit for bit. */
+template <int M, int W>
+static inline bool expansion_matches(const SpanExpansion *x, const AG_CNODE *X) {
+  const double *K = x->knots + (M - 1);
+  uint64_t diff = 0;
+  const AG_CNODE *Y = X;
+#pragma GCC unroll 8
+  for (int k = 1; k < M; k++) {
+    Y = Y->prev;
+    diff |= bits_of(Y->t) ^ bits_of(K - k);
+  }
+  Y = X;
+#pragma GCC unroll 8
+  for (int j = 0; j <= M; j++, Y = Y->next) {
+    diff |= bits_of(Y->t) ^ bits_of(K + j);
+#pragma GCC unroll 4
+    for (int c = 0; c < W; c++) diff |= bits_of(Y->Pw + c) ^ bits_of(x->points + j * W + c);
+  }
+  return diff == 0;
+}
+
+static thread_local int s_expansion_last;
+
+/* The expansion of the span at X about the end nearer t: a kept one when
+ * the span's knots and points are those it was made from, else a new one
+ * in the next slot. */
+template <int M, int W>
+static inline const SpanExpansion *expansion_of(double t, const AG_CNODE *X, int dim, int rat) {
+  const double a = *X->t, b = *X->next->t;
+  const int mirrored = b - t < t - a;
+  const int last = s_expansion_last;
+  for (int n = 0; n < AG_EXP_SLOTS; n++) {
+    const int i = (last + n) % AG_EXP_SLOTS;
+    const SpanExpansion *x = &s_expansion[i];
+    if (x->X == X && x->m == M && x->w == W && x->rat == rat && x->mirrored == mirrored &&
+        expansion_matches<M, W>(x, X)) {
+      s_expansion_last = i;
+      return x;
+    }
+  }
+  double knots[2 * M], points[(M + 1) * W];
+  span_gather<M, W>(X, knots, points);
+  const int i = s_expansion_next;
+  s_expansion_next = (i + 1) % AG_EXP_SLOTS;
+  s_expansion_last = i;
+  SpanExpansion *x = &s_expansion[i];
+  expansion_build<M, W>(x, X, knots, points, mirrored, dim, rat);
+  return x;
+}
+
+/* Derivatives of a rational expanded span are given up to this order
+ * (the homogeneous ones above the degree vanish). */
+#define AG_EXP_MAX_ND 8
+
+/* The point and nd derivatives of the span at X from its expansion: the
+ * first ND (the smaller of nd and M) from the series, the rest (only
+ * asked of a rational span) zero, then the quotient rule when rational. */
+template <int M, int W, int ND>
+static int span_expanded_nd(double t, const AG_CNODE *X, int nd, int dim, int rat, double **D) {
+  const SpanExpansion *x = expansion_of<M, W>(t, X, dim, rat);
+  const double u = t - x->end;
+  double V[AG_EXP_MAX_ND + 1][W];
+#pragma GCC unroll 4
+  for (int k = 0; k <= ND; k++) {
+    const double(*c)[AG_EXP_MAX_W] = x->series[k];
+    double acc[W];
+#pragma GCC unroll 4
+    for (int q = 0; q < W; q++) acc[q] = c[M - k][q];
+#pragma GCC unroll 4
+    for (int i = M - k - 1; i >= 0; i--)
+#pragma GCC unroll 4
+      for (int q = 0; q < W; q++) acc[q] = acc[q] * u + c[i][q];
+#pragma GCC unroll 4
+    for (int q = 0; q < W; q++) V[k][q] = acc[q];
+  }
+  if (!rat) {
+#pragma GCC unroll 4
+    for (int k = 0; k <= ND; k++)
+      if (double *d = D[k])
+#pragma GCC unroll 4
+        for (int c = 0; c < W; c++) d[c] = V[k][c];
+    return 0;
+  }
+  for (int k = ND + 1; k <= nd; k++)
+    for (int q = 0; q < W; q++) V[k][q] = 0.0;
+  double *rows[AG_EXP_MAX_ND + 1];
+  for (int i = 0; i <= nd; i++) rows[i] = V[i];
+  const int result = ag_eval_bs_rat(nd, rows, dim);
   for (int k = 0; k <= nd; k++)
     if (double *d = D[k])
       for (int c = 0; c < dim; c++) d[c] = V[k][c];
   return result;
 }
 
-int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
+/* The expanded evaluations by degree (1 to 3), value count (1 to 4) and
+ * derivative count (0 to the degree). */
+typedef int (*SpanExpandedFn)(double t, const AG_CNODE *X, int nd, int dim, int rat,
+                              double **D);
+#define AG_EXP_ROW(M, W)                                                               \
+  {span_expanded_nd<M, W, 0>, span_expanded_nd<M, W, (M >= 1 ? 1 : 0)>,                 \
+   span_expanded_nd<M, W, (M >= 2 ? 2 : M)>, span_expanded_nd<M, W, M>}
+static const SpanExpandedFn kSpanExpanded[AG_EXP_MAX_M][AG_EXP_MAX_W][AG_EXP_MAX_M + 1] = {
+    {AG_EXP_ROW(1, 1), AG_EXP_ROW(1, 2), AG_EXP_ROW(1, 3), AG_EXP_ROW(1, 4)},
+    {AG_EXP_ROW(2, 1), AG_EXP_ROW(2, 2), AG_EXP_ROW(2, 3), AG_EXP_ROW(2, 4)},
+    {AG_EXP_ROW(3, 1), AG_EXP_ROW(3, 2), AG_EXP_ROW(3, 3), AG_EXP_ROW(3, 4)}};
+#undef AG_EXP_ROW
+
+/* The expanded evaluation serving S for nd derivatives (more than the
+ * degree only when rational), or null.  A special evaluator is asked
+ * before. */
+static inline SpanExpandedFn expanded_for(const AG_SPLINE *S, int nd) {
+  const int m = S->m, w = S->rat ? S->dim + 1 : S->dim;
+  if (m < 1 || m > AG_EXP_MAX_M || w < 1 || w > AG_EXP_MAX_W || nd < 0 ||
+      nd > (S->rat ? AG_EXP_MAX_ND : m))
+    return nullptr;
+  return kSpanExpanded[m - 1][w - 1][nd < m ? nd : m];
+}
+
+static inline __attribute__((always_inline)) int bs_core(double t, int nd, AG_SPLINE *S,
+                                                        double **D) {
   if (!S) return -4;
   // A special evaluator answers before anything else.
   if (S->prop && ag_bs_has_eval(S)) return ag_bs_prop_eval(t, nd, S, D) == 0 ? 0 : -3;
   const int m = S->m, dim = S->dim, rat = S->rat;
   const int w = rat ? dim + 1 : dim;
   if (nd < 0) nd = 0;
+  const AG_CNODE *X = S->node;
+  if (*X->t == *X->next->t) return -1;
+
+  // Orders above the degree vanish for the polynomial curve (for the
+  // homogeneous one below, before the quotient rule).
+  if (nd > m && !rat) {
+    for (int k = m + 1; k <= nd; k++)
+      if (D[k]) ag_v_set_zero(D[k], dim);
+    nd = m;
+  }
+
+  // The usual degrees and dimensions run from the span's expansions.
+  if (SpanExpandedFn fn = expanded_for(S, nd)) return fn(t, X, nd, dim, rat, D);
   const int degree = m > nd ? m : nd;
   if (!cache_serves(degree, dim) && ag_eval_bs_cache(degree, dim) != 0) return -5;
   double **V = s_vec;
   double *K = s_window + (s_cap - 1);
-  const AG_CNODE *X = S->node;
-  if (*X->t == *X->next->t) return -1;
-
-  // Orders above the degree vanish for the homogeneous curve.
   const int e = nd < m ? nd : m;
-  if (nd > m) {
-    if (!rat) {
-      for (int k = m + 1; k <= nd; k++)
-        if (D[k]) ag_v_set_zero(D[k], dim);
-      nd = m;
-    } else {
-      for (int k = m + 1; k <= nd; k++) ag_v_set_zero(V[k], w);
-    }
-  }
-
-  // The usual degrees and dimensions run unrolled on the stack.
-  if (nd <= m && m <= 3 && w <= 4) {
-    switch (4 * (m - 1) + (w - 1)) {
-      case 0: return span_fixed<1, 1>(t, X, e, nd, dim, rat, D);
-      case 1: return span_fixed<1, 2>(t, X, e, nd, dim, rat, D);
-      case 2: return span_fixed<1, 3>(t, X, e, nd, dim, rat, D);
-      case 3: return span_fixed<1, 4>(t, X, e, nd, dim, rat, D);
-      case 4: return span_fixed<2, 1>(t, X, e, nd, dim, rat, D);
-      case 5: return span_fixed<2, 2>(t, X, e, nd, dim, rat, D);
-      case 6: return span_fixed<2, 3>(t, X, e, nd, dim, rat, D);
-      case 7: return span_fixed<2, 4>(t, X, e, nd, dim, rat, D);
-      case 8: return span_fixed<3, 1>(t, X, e, nd, dim, rat, D);
-      case 9: return span_fixed<3, 2>(t, X, e, nd, dim, rat, D);
-      case 10: return span_fixed<3, 3>(t, X, e, nd, dim, rat, D);
-      default: return span_fixed<3, 4>(t, X, e, nd, dim, rat, D);
-    }
-  }
+  for (int k = m + 1; k <= nd; k++) ag_v_set_zero(V[k], w);
   switch (w) {
     case 1: span_values<1>(t, X, m, e, w, dim, rat, K, V); break;
     case 2: span_values<2>(t, X, m, e, w, dim, rat, K, V); break;
@@ -246,6 +451,8 @@ int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
   return result;
 }
 
+int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) { return bs_core(t, nd, S, D); }
+
 int ag_eval_bs_side(double t, AG_SPLINE *S, double *P) {
   double *D[1] = {P};
   return ag_eval_bs_core(t, 0, S, D);
@@ -261,18 +468,30 @@ int ag_eval_bs_d2(double t, AG_SPLINE *S, double *P, double *D1, double *D2) {
   return ag_eval_bs_core(t, 2, S, D);
 }
 
-int ag_eval_bs(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
+/* Chains up to this many records are read into destinations on the
+ * stack. */
+#define AG_EVAL_STACK_ORDERS 8
+
+static inline __attribute__((always_inline)) int bs_chain(double t, int nd, AG_SPLINE *S,
+                                                         AG_CPOINT *D) {
   if (!S) return -4;
   const int orders = nd < 0 ? 0 : nd;
-  const int degree = S->m > orders ? S->m : orders;
-  if (!cache_serves(degree, S->dim) && ag_eval_bs_cache(degree, S->dim) != 0) return -5;
+  double *stack[AG_EVAL_STACK_ORDERS];
+  double **out = stack;
+  if (orders >= AG_EVAL_STACK_ORDERS) {
+    const int degree = S->m > orders ? S->m : orders;
+    if (!cache_serves(degree, S->dim) && ag_eval_bs_cache(degree, S->dim) != 0) return -5;
+    out = s_out;
+  }
   AG_CPOINT *record = D;
   for (int k = 0; k <= orders; k++) {
-    s_out[k] = record ? record->P : nullptr;
+    out[k] = record ? record->P : nullptr;
     if (record) record = record->next;
   }
-  return ag_eval_bs_core(t, nd, S, s_out);
+  return bs_core(t, nd, S, out);
 }
+
+int ag_eval_bs(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) { return bs_chain(t, nd, S, D); }
 
 int ag_eval_bs_homog(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
   if (!S) return -4;
@@ -386,6 +605,27 @@ int ag_eval_crv_nd(double t, int nd, AG_CURVE *crv, AG_CPOINT *D) {
 }
 
 int ag_eval_crv_w(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
+  // Fast path: t in the span at the cursor, inside the domain (what the
+  // wrapper's location would keep).  The box is settled as making the
+  // wrapper settles it.
+  if (S && S->node && S->node->next) {
+    if (ag_bs_box_pending(S)) ag_bs_box(S);
+    const AG_CNODE *X = S->node;
+    const double a = *X->t, b = *X->next->t;
+    if (a <= t && t <= b && a < b && *S->node0->t <= a && b <= *S->noden->t) {
+      SpanExpandedFn fn = S->prop && ag_bs_has_eval(S) ? nullptr : expanded_for(S, nd);
+      if (fn) {
+        double *out[AG_EXP_MAX_ND + 1];
+        const AG_CPOINT *record = D;
+        for (int k = 0; k <= nd; k++) {
+          out[k] = record ? record->P : nullptr;
+          if (record) record = record->next;
+        }
+        return fn(t, X, nd, S->dim, S->rat, out) != 0 ? -1 : 1;
+      }
+      return bs_chain(t, nd, S, D) != 0 ? -1 : 1;
+    }
+  }
   return ag_eval_crv_nd(t, nd, ag_crv_tmp_wrap(S), D);
 }
 

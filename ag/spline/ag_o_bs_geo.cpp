@@ -72,6 +72,17 @@ static AG_CNODE *next_span(AG_CNODE *X) {
 
 int ag_bs_eval_slot(double t, AG_OB *ob, int side, int n, double **P) {
   AG_SPLINE *bs = Bs(ob);
+  // Evaluation in order: t inside the span at the cursor, away from its
+  // knots (so on no knot of the domain either, and the side does not
+  // matter), on a spline whose domain is its knots'.
+  if (const AG_CNODE *X = bs->node) {
+    if (X->next && bs->node0 && bs->noden && bs->ctype != AG_POWER01 && bs->ctype != AG_BEZIER01) {
+      const double a = *X->t, b = *X->next->t, t0 = *bs->node0->t, t1 = *bs->noden->t;
+      const double e = (t1 - t0) * ag_mach_eps;
+      if (a + e < t && t < b - e && t0 <= a && b <= t1)
+        return ag_eval_bs_core(t, n, bs, P) < 0 ? -1 : 0;
+    }
+  }
   double dom[2];
   if (ag_bs_domain(ob, dom) < 0 || bs->n < 1) return -1;
   const double t0 = dom[0], t1 = dom[1];

@@ -5,6 +5,9 @@
 // planes of curves, and evaluation without allocation.
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <string.h>
+
+#include <algorithm>
 #include <math.h>
 
 #include <random>
@@ -253,6 +256,174 @@ TEST(Evaluation, RationalPowerFormDerivativeMatchesDeBoor) {
     EXPECT_NEAR(2.0, sqrt(P[0] * P[0] + P[1] * P[1]), 1e-12);
   }
   ag_ret_bez(&pow);
+}
+
+/* Point and derivatives 0..nd of a spline at t on the span [U[k], U[k+1]]
+ * by the Cox-de Boor basis (the textbook triangle with its derivative
+ * rows), then the quotient rule: the truth the evaluator is held to.
+ * U: all node knots; P: the m+n stored points from node0 (the spline's
+ * first m-1 knots precede node0). */
+std::vector<std::vector<double>> TextbookDerivatives(const std::vector<double> &U, int m, int dim,
+                                                    int rat, const std::vector<double> &P,
+                                                    int span, double t, int nd) {
+  // Basis functions N[j][r] of degree j, and their derivatives by the
+  // NURBS Book's A2.3.
+  const int p = m, s = span + m - 1;  // knot index of the span's start in U
+  std::vector<std::vector<double>> ndu(p + 1, std::vector<double>(p + 1)), a(2, std::vector<double>(p + 1));
+  std::vector<double> left(p + 1), right(p + 1);
+  ndu[0][0] = 1.0;
+  for (int j = 1; j <= p; j++) {
+    left[j] = t - U[s + 1 - j];
+    right[j] = U[s + j] - t;
+    double saved = 0.0;
+    for (int r = 0; r < j; r++) {
+      ndu[j][r] = right[r + 1] + left[j - r];
+      const double temp = ndu[r][j - 1] / ndu[j][r];
+      ndu[r][j] = saved + right[r + 1] * temp;
+      saved = left[j - r] * temp;
+    }
+    ndu[j][j] = saved;
+  }
+  std::vector<std::vector<double>> ders(nd + 1, std::vector<double>(p + 1, 0.0));
+  for (int j = 0; j <= p; j++) ders[0][j] = ndu[j][p];
+  for (int r = 0; r <= p; r++) {
+    int s1 = 0, s2 = 1;
+    a[0][0] = 1.0;
+    for (int k = 1; k <= nd && k <= p; k++) {
+      double d = 0.0;
+      const int rk = r - k, pk = p - k;
+      if (r >= k) {
+        a[s2][0] = a[s1][0] / ndu[pk + 1][rk];
+        d = a[s2][0] * ndu[rk][pk];
+      }
+      const int j1 = rk >= -1 ? 1 : -rk, j2 = r - 1 <= pk ? k - 1 : p - r;
+      for (int j = j1; j <= j2; j++) {
+        a[s2][j] = (a[s1][j] - a[s1][j - 1]) / ndu[pk + 1][rk + j];
+        d += a[s2][j] * ndu[rk + j][pk];
+      }
+      if (r <= pk) {
+        a[s2][k] = -a[s1][k - 1] / ndu[pk + 1][r];
+        d += a[s2][k] * ndu[r][pk];
+      }
+      ders[k][r] = d;
+      std::swap(s1, s2);
+    }
+  }
+  double f = p;
+  for (int k = 1; k <= nd && k <= p; k++) {
+    for (int j = 0; j <= p; j++) ders[k][j] *= f;
+    f *= p - k;
+  }
+  const int w = rat ? dim + 1 : dim;
+  std::vector<std::vector<double>> H(nd + 1, std::vector<double>(w, 0.0));
+  for (int k = 0; k <= nd; k++)
+    for (int j = 0; j <= p; j++) {
+      const double *q = &P[(size_t)(span + j) * w];
+      const double wt = rat == 1 ? q[dim] : 1.0;
+      for (int c = 0; c < w; c++) H[k][c] += ders[k][j] * (c < dim ? q[c] * wt : q[c]);
+    }
+  if (!rat) return H;
+  // Quotient rule on the homogeneous derivatives.
+  std::vector<std::vector<double>> D(nd + 1, std::vector<double>(dim));
+  for (int k = 0; k <= nd; k++) {
+    for (int c = 0; c < dim; c++) {
+      double v = H[k][c];
+      double binom = 1.0;
+      for (int i = 1; i <= k; i++) {
+        binom = binom * (k - i + 1) / i;
+        v -= binom * H[i][dim] * D[k - i][c];
+      }
+      D[k][c] = v / H[0][dim];
+    }
+  }
+  return D;
+}
+
+TEST(Evaluation, ShortSpansMatchTheTextbookBasisInAnyOrder) {
+  // Degrees 1 to 3, one to three coordinates, polynomial, homogeneous and
+  // non-homogeneous storage, uneven knots with a double knot: every
+  // derivative the evaluator gives agrees with the basis-function sum,
+  // in order along the curve and at random, and the same parameter gives
+  // the same bits whatever was evaluated before.
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> coord(-3.0, 3.0), weight(0.5, 2.0), unit(0.0, 1.0);
+  for (int m = 1; m <= 3; m++)
+    for (int dim = 1; dim <= 3; dim++)
+      for (int rat : {0, -1, 1}) {
+        SCOPED_TRACE(testing::Message() << "m " << m << " dim " << dim << " rat " << rat);
+        const int n = 6, w = rat ? dim + 1 : dim;
+        std::vector<double> U;
+        for (int i = 0; i < m - 1; i++) U.push_back(0.0);
+        double k = 0.0;
+        for (int i = 0; i <= n; i++) {
+          U.push_back(k);
+          k += i == 2 && m > 1 ? 0.0 : 0.3 + unit(rng);  // a double knot after the third
+        }
+        for (int i = 0; i < m - 1; i++) U.push_back(U.back());
+        std::vector<double> P;
+        for (int i = 0; i < m + n; i++) {
+          const double wt = weight(rng);
+          for (int c = 0; c < dim; c++) P.push_back(rat == -1 ? coord(rng) * wt : coord(rng));
+          if (rat) P.push_back(wt);
+        }
+        SplinePtr bs(MakeSpline(dim, m, U, P, rat));
+        ASSERT_TRUE(bs);
+        std::vector<double> ts;
+        for (int i = 0; i <= 400; i++) ts.push_back(U[m - 1] + (U[m - 1 + n] - U[m - 1]) * i / 400.0);
+        std::vector<double> shuffled = ts;
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        std::vector<std::vector<double>> first(ts.size());
+        for (int pass = 0; pass < 2; pass++) {
+          const std::vector<double> &order = pass ? shuffled : ts;
+          for (double t : order) {
+            const int nd = m < 3 ? m + (rat ? 1 : 0) : 3;
+            Chain c;
+            ASSERT_GE(ag_eval_crv_w(t, nd, bs.get(), c.c), 0) << t;
+            // The span the evaluator took (t at a knot: either side).
+            int span = 0;
+            for (AG_CNODE *x = bs->node0; x != bs->node; x = x->next) span++;
+            const auto truth = TextbookDerivatives(U, m, dim, rat, P, span, t, nd);
+            const double *got[4] = {c.P, c.D1, c.D2, c.D3};
+            for (int d = 0; d <= nd; d++)
+              for (int q = 0; q < dim; q++)
+                EXPECT_NEAR(got[d][q], truth[d][q], 1e-11 * (1.0 + fabs(truth[d][q])))
+                    << "t " << t << " order " << d;
+            const size_t at = std::find(ts.begin(), ts.end(), t) - ts.begin();
+            std::vector<double> bits(c.P, c.P + dim);
+            bits.insert(bits.end(), c.D1, c.D1 + (nd >= 1 ? dim : 0));
+            if (pass == 0)
+              first[at] = bits;
+            else
+              EXPECT_EQ(0, memcmp(first[at].data(), bits.data(), bits.size() * sizeof(double)))
+                  << "t " << t;
+          }
+        }
+        if (rat) {
+          // The stored values read as a polynomial of one more coordinate
+          // are another curve: each reading gives its own.
+          const double t = 0.3 * U[m - 1] + 0.7 * U[m];
+          for (int twice = 0; twice < 2; twice++) {
+            Chain h, r;
+            ASSERT_GE(ag_eval_crv_w(t, 0, bs.get(), r.c), 0);  // the cursor to the first span
+            ASSERT_EQ(0, ag_eval_bs_homog(t, 0, bs.get(), h.c));
+            const auto plain = TextbookDerivatives(U, m, w, 0, P, 0, t, 0);
+            const auto quotient = TextbookDerivatives(U, m, dim, rat, P, 0, t, 0);
+            for (int q = 0; q < w; q++) EXPECT_NEAR(h.P[q], plain[0][q], 1e-12 * (1 + fabs(plain[0][q])));
+            for (int q = 0; q < dim; q++)
+              EXPECT_NEAR(r.P[q], quotient[0][q], 1e-12 * (1 + fabs(quotient[0][q])));
+          }
+        }
+        // A point edited in place is seen at once.
+        const double t = 0.5 * (U[m - 1] + U[m]);
+        Chain before, after;
+        ASSERT_GE(ag_eval_crv_w(t, 0, bs.get(), before.c), 0);
+        bs->node0->next->Pw[0] += 1.0;
+        P[w] += 1.0;
+        ASSERT_GE(ag_eval_crv_w(t, 0, bs.get(), after.c), 0);
+        const auto truth = TextbookDerivatives(U, m, dim, rat, P, 0, t, 0);
+        EXPECT_NEAR(after.P[0], truth[0][0], 1e-12 * (1.0 + fabs(truth[0][0])));
+        EXPECT_NE(before.P[0], after.P[0]);
+      }
 }
 
 TEST(Evaluation, TaylorSum) {

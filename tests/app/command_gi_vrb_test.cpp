@@ -1332,3 +1332,31 @@ TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinThreePercentOfItsArea) {
   }
 }
 #endif
+
+TEST_F(GiVrbTest, VrbfBetweenFacesAt135DegreesLaysTheRailsAtDistanceRFromTheirLine) {
+  // A: z = 0 over [0, 10]²; B through the line x = 5, z = 0 rising at 45
+  // degrees; the picks take the 135-degree wedge x < 5 on A, z > 0 on B.
+  const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+  const double h = 5 / sqrt(2.0);
+  const double b0[3] = {5 - h, 0, -h}, b1[3] = {5 - h, 10, -h}, b2[3] = {5 + h, 0, h};
+  AddKernelObject(Square(a0, a1, a2));
+  AddKernelObject(Square(b0, b1, b2));
+  // A is picked in Top where B does not lie under it.
+  const double pa[3] = {1, 5, 0}, pb[3] = {7, 5, 2};
+  CommandRun run = Run({"vrbf", ClickAt("Top", pa), ClickAt("Front", pb), "1", "enter", "enter"});
+  ASSERT_EQ(Surfaces(run).size(), 1u) << run.Text();
+  AG_SURFACE *s = Surfaces(run)[0];
+  EXPECT_EQ(ag_check(s), 0);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(s, d), 0);
+  for (int i = 0; i <= 10; i++) {
+    double A[3], B[3];
+    const double v = d[1] + (d[3] - d[1]) * i / 10;
+    ag_eval_srf_pt(d[0], v, s, A);
+    ag_eval_srf_pt(d[2], v, s, B);
+    const double *onA = fabs(A[2]) < 1e-6 ? A : B, *onB = onA == A ? B : A;
+    EXPECT_NEAR(onA[0], 4, 1e-6) << i;
+    EXPECT_NEAR(onB[0], 5 + 1 / sqrt(2.0), 1e-6) << i;
+    EXPECT_NEAR(onB[2], 1 / sqrt(2.0), 1e-6) << i;
+  }
+}

@@ -62,7 +62,6 @@ constexpr std::array<LineRoutine, LINE_ROUTINE_COUNT> kRoutines =
 
 }  // namespace
 
-const LineRoutine *const g_BuiltInLineRoutines = kRoutines.data();
 
 int32_t InitLineRoutineTable(void) {
   FreeLineRoutineTables();  // built once per run; a second call must not leak

@@ -117,9 +117,10 @@ static void RasterLineStraight(uint8_t *p, intptr_t step, int32_t M, int32_t run
 // Lines whose longer extent is at most kShortExtent, drawn without the
 // call through the table: with random lines its target changes from line
 // to line, and the mispredicted call cost more than the line's stores.
-// Both follow the same pixel rule, so the pixels are the routine's; the
-// routine is skipped only while the table holds the built-in one.
-constexpr int32_t kShortExtent = 8;
+// Both follow the same pixel rule, so the pixels are the routine's (the
+// table holds the built-in routines from start-up to shutdown and never
+// changes in between).
+constexpr int32_t kShortExtent = RASTER_SHORT_EXTENT;
 constexpr int32_t kShortPixels = kShortExtent + 1;
 
 // x and y offsets (magnitudes) of pixel i of the short line of extents
@@ -154,15 +155,10 @@ constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
 // SetRasterTarget; RasterLine uses them only while the stride is that one
 // (kNoShortLineStride, which no raster has, before they are made).
 constexpr int32_t kNoShortLineStride = INT32_MIN;
-struct ShortLineOffsets {
-  int32_t stride;
-  int16_t at[2 * kShortExtent + 1][2 * kShortExtent + 1][kShortPixels];  // [dy+8][dx+8][i]
-};
-
-static ShortLineOffsets g_ShortLineOffsets = {kNoShortLineStride, {}};
+RasterShortLineOffsets g_ShortLineOffsets = {kNoShortLineStride, {}};
 
 static void MakeShortLineOffsets(int32_t stride) {
-  ShortLineOffsets &o = g_ShortLineOffsets;
+  RasterShortLineOffsets &o = g_ShortLineOffsets;
   if (o.stride == stride) return;
   o.stride = kNoShortLineStride;
   // Offsets up to 8 rows must fit in 16 bits (half the bytes to keep in
@@ -180,13 +176,6 @@ static void MakeShortLineOffsets(int32_t stride) {
             (int16_t)(kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys);
     }
   o.stride = stride;
-}
-
-// kShortPixels stores at the offsets, each address from its own offset.
-static inline void RasterShortLine(uint8_t *p, const int16_t *at) {
-  const uint8_t c = g_RasterColor;
-#pragma GCC unroll 9
-  for (int i = 0; i < kShortPixels; i++) p[at[i]] = c;
 }
 
 // Lines too long for the table: straight runs and the slanted loop, kept
@@ -209,7 +198,7 @@ __attribute__((noinline)) static void RasterLongLine(uint8_t *p, int32_t dx, int
 }
 
 // Every line but the short ones drawn from the offsets.
-__attribute__((noinline)) static void RasterTableOrLongLine(const ScreenSegment *s) {
+void RasterTableOrLongLine(const ScreenSegment *s) {
   const int32_t x0 = s->x0, y0 = s->y0;
   const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
   const int32_t sx = (dx > 0) - (dx < 0);
@@ -221,23 +210,4 @@ __attribute__((noinline)) static void RasterTableOrLongLine(const ScreenSegment 
     return;
   }
   RasterLongLine(p, dx, dy, sx, rs, adx, ady);
-}
-
-// The short lines come first and take only what they need: the signed
-// extents index the offsets, and everything else goes to a separate
-// function, so this path saves no registers.
-void RasterLine(const ScreenSegment *s) {
-  const int32_t x0 = s->x0, y0 = s->y0;
-  const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
-  if ((uint32_t)(dx + kShortExtent) <= 2u * kShortExtent &&
-      (uint32_t)(dy + kShortExtent) <= 2u * kShortExtent) {
-    const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    if (g_ShortLineOffsets.stride == g_RasterStride &&
-        LineRoutineTable[ady][adx] == g_BuiltInLineRoutines[ady * LINE_ROUTINE_LIMIT + adx]) {
-      RasterShortLine(g_RasterRows[y0] + x0,
-                      g_ShortLineOffsets.at[dy + kShortExtent][dx + kShortExtent]);
-      return;
-    }
-  }
-  RasterTableOrLongLine(s);
 }

@@ -63,9 +63,5 @@ static inline void PutPixel(int32_t x, int32_t y) { g_RasterRows[y][x] = g_Raste
 // the pixel rule's floor((2*i*m + M) / (2*M)).
 constexpr int MinorOffset(int i, int m, int M) { return M == 0 ? 0 : (2 * i * m + M) / (2 * M); }
 
-// The built-in routines, row-major like the flat block, whatever the table
-// holds now; RasterLine draws short lines itself only while the table
-// holds these.
-extern const LineRoutine *const g_BuiltInLineRoutines;
 
 #endif

@@ -314,14 +314,13 @@ TEST(IgesPeer, BooleanResultsUnderEverySettingReadBackInOcct) {
 
 /* The common part of two equal perpendicular cylinders, whose curves
  * cross at the tangent points; its faces are slow to read back under the
- * sanitizers, so one setting of each entity kind (B-rep, trimmed faces, a
- * group of bounded surfaces). */
+ * sanitizers, so each solid and each surface setting once. */
 TEST(IgesPeer, SteinmetzSolidReadsBackInOcct) {
 #if !ZT_HAVE_OCCT
   GTEST_SKIP() << "OCCT is not installed (libocct-data-exchange-dev): the IGES round trip is "
                   "skipped";
 #else
   ExpectBooleanRoundTrips("equal perpendicular cylinders", 1, 16.0 / 3,
-                          {{186, 143}, {0, 144}, {402, 143}});
+                          {{186, 143}, {0, 144}, {402, 143}, {184, 144}, {0, 128}});
 #endif
 }

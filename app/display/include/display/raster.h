@@ -56,8 +56,8 @@ void RasterPixel(const int16_t pt[2]);
 // in MARKER_FILL_INDEX.  Nothing unless the point is at least 3 pixels from
 // every edge of the target.
 void RasterPointMarker(const int16_t pt[2]);
-// The one-pixel line, both ends included.
-void RasterLine(const ScreenSegment *s);
+// The one-pixel line, both ends included (inline below).
+inline void RasterLine(const ScreenSegment *s);
 // Only the pixels whose step number along the major axis is a multiple of
 // n (step 0 is the start), the end included when its step is one; n = 1 is
 // a solid line; n < 1 writes the start pixel alone.
@@ -116,5 +116,60 @@ extern LineRoutine *LineRoutineEntries;
 int32_t InitLineRoutineTable(void);
 // Frees the row block, then the flat block, and nulls both.
 void FreeLineRoutineTables(void);
+
+// ---- RasterLine's short lines ----
+//
+// Lines whose longer extent is at most RASTER_SHORT_EXTENT are drawn in
+// the caller, from byte offsets made for the target's row stride by
+// SetRasterTarget (the same pixels as the line's table routine): a drawing
+// loop pays no call and no table look-up per short line.  Every other
+// line, and every line while the offsets are not for the current stride,
+// goes to RasterTableOrLongLine.
+#define RASTER_SHORT_EXTENT 8
+struct RasterShortLineOffsets {
+  int32_t stride;  // the row stride the offsets are for
+  // [dy + 8][dx + 8][i]: offset of pixel i from the start; pixels past the
+  // end repeat the end pixel.
+  int16_t at[2 * RASTER_SHORT_EXTENT + 1][2 * RASTER_SHORT_EXTENT + 1][RASTER_SHORT_EXTENT + 1];
+};
+extern RasterShortLineOffsets g_ShortLineOffsets;
+void RasterTableOrLongLine(const ScreenSegment *s);
+
+inline void RasterLine(const ScreenSegment *s) {
+  const int32_t x0 = s->x0, y0 = s->y0;
+  const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
+  const int32_t E = RASTER_SHORT_EXTENT;
+  if ((uint32_t)(dx + E) <= 2u * E && (uint32_t)(dy + E) <= 2u * E &&
+      g_ShortLineOffsets.stride == g_RasterStride) {
+    uint8_t *p = g_RasterRows[y0] + x0;
+    const int16_t *at = g_ShortLineOffsets.at[dy + E][dx + E];
+    const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const uint8_t c = g_RasterColor;
+    // The end pixels directly, the inner ones from the offsets (which
+    // repeat the end pixel past the end), in classes of two, four, six
+    // and nine stores: few stores per line keep lines into memory the
+    // cache does not hold from filling the store queue, few loads keep the
+    // offsets out of the way, and three tests mispredict less often with
+    // mixed lengths than a jump per length.
+    const int32_t M = adx > ady ? adx : ady;
+    *p = c;
+    p[dx + dy * g_RasterStride] = c;
+    if (M > 1) {
+      p[at[1]] = c;
+      p[at[2]] = c;
+      if (M > 3) {
+        p[at[3]] = c;
+        p[at[4]] = c;
+        if (M > 5) {
+          p[at[5]] = c;
+          p[at[6]] = c;
+          p[at[7]] = c;
+        }
+      }
+    }
+    return;
+  }
+  RasterTableOrLongLine(s);
+}
 
 #endif
