@@ -46,7 +46,7 @@ double GI_RbRadiusSetting(void) { return s_RbRadius; }
 
 // ---- Checks ----
 
-static bool FiniteNet(AG_SURFACE *srf) {
+bool GI_BlendNetIsFinite(AG_SURFACE *srf) {
   AF_NURB_SRF n;
   memset(&n, 0, sizeof n);
   if (AF_ConvertAG_SURFACEToNurbSrf(srf, &n) != 0) return false;
@@ -59,27 +59,28 @@ static bool FiniteNet(AG_SURFACE *srf) {
   return ok;
 }
 
-// Every sample of the boundary v = v of srf lies on the face's surface.
-static bool BoundaryOnSurface(AG_SURFACE *srf, double u0, double u1, double v, AG_SURFACE *face,
-                              int32_t samples, double tol) {
+bool GI_BlendIsoOnSurface(AG_SURFACE *blend, bool isU, double w, double lo, double hi,
+                          AG_SURFACE *srf, int32_t samples, double tol) {
   for (int32_t i = 0; i <= samples; i++) {
     double P[3], uv[2], S[3];
-    if (ag_eval_srf_pt(u0 + (u1 - u0) * i / samples, v, srf, P) < 0) return false;
-    if (ag_pt_srf_param(face, P, 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], face, S) < 0) return false;
-    const double d = sqrt((P[0] - S[0]) * (P[0] - S[0]) + (P[1] - S[1]) * (P[1] - S[1]) +
-                          (P[2] - S[2]) * (P[2] - S[2]));
-    if (!(d <= tol)) return false;
+    const double p = lo + (hi - lo) * i / samples;
+    if (ag_eval_srf_pt(isU ? w : p, isU ? p : w, blend, P) < 0) return false;
+    if (ag_pt_srf_param(srf, P, 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], srf, S) < 0) return false;
+    const double d[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
+    if (!(sqrt(GI_BlendDot(d, d)) <= tol)) return false;
   }
   return true;
 }
 
 int32_t GI_RbCheckSurface(const GI_RbBlend *blend, AG_SURFACE *srf) {
-  if (!blend || !srf || ag_check(srf) != 0 || !FiniteNet(srf)) return -1;
+  if (!blend || !srf || ag_check(srf) != 0 || !GI_BlendNetIsFinite(srf)) return -1;
   double d[4];
   if (ag_domain(srf, d) < 0) return -1;
   const int32_t samples = GI_RB_CHECK_SAMPLES * (GI_RbSectionCount(blend) + 1);
-  if (!BoundaryOnSurface(srf, d[0], d[2], d[1], blend->face[0]->srf, samples, blend->tolerance) ||
-      !BoundaryOnSurface(srf, d[0], d[2], d[3], blend->face[1]->srf, samples, blend->tolerance))
+  if (!GI_BlendIsoOnSurface(srf, false, d[1], d[0], d[2], blend->face[0]->srf, samples,
+                            blend->tolerance) ||
+      !GI_BlendIsoOnSurface(srf, false, d[3], d[0], d[2], blend->face[1]->srf, samples,
+                            blend->tolerance))
     return -1;
   return 0;
 }

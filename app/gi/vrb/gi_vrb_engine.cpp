@@ -21,6 +21,7 @@
 #include "ag/ag_xcs.h"
 #include "ag/ag_xres.h"
 #include "ag/ag_xss.h"
+#include "gi/gi_blend.h"
 #include "gi/gi_frame.h"
 #include "gi/gi_services.h"
 #include "gi/gi_vrb.h"
@@ -248,44 +249,16 @@ int32_t GI_VrbStartAngles(AG_SPLINE *curveA, AG_SURFACE *srfA, AG_SURFACE *srfB,
 
 // ---- Checks ----
 
-static bool FiniteNet(AG_SURFACE *srf) {
-  AF_NURB_SRF n;
-  memset(&n, 0, sizeof n);
-  if (AF_ConvertAG_SURFACEToNurbSrf(srf, &n) != 0) return false;
-  const size_t count = (size_t)n.cv_count[0] * (size_t)n.cv_count[1] * (size_t)(n.dim + n.is_rat);
-  bool ok = true;
-  for (size_t i = 0; i < count && ok; i++) ok = isfinite(n.cv[i]);
-  free(n.cv);
-  free(n.knot[0]);
-  free(n.knot[1]);
-  return ok;
-}
-
-// Every sample of the boundary u = w (v = w when !isU) of the blend lies
-// on the surface.
-static bool SideOnSurface(AG_SURFACE *blend, bool isU, double w, double lo, double hi, AG_SURFACE *srf,
-                          int32_t samples, double tol) {
-  for (int32_t i = 0; i <= samples; i++) {
-    double P[3], uv[2], S[3];
-    const double p = lo + (hi - lo) * i / samples;
-    if (ag_eval_srf_pt(isU ? w : p, isU ? p : w, blend, P) < 0) return false;
-    if (ag_pt_srf_param(srf, P, 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], srf, S) < 0) return false;
-    const double d[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
-    if (!(sqrt(GI_BlendDot(d, d)) <= tol)) return false;
-  }
-  return true;
-}
-
 int32_t GI_VrbCheckSides(AG_SURFACE *blend, int32_t railsAlongV, AG_SURFACE *srfA, AG_SURFACE *srfB, double tol) {
-  if (!blend || !srfA || !srfB || ag_check(blend) != 0 || !FiniteNet(blend)) return -1;
+  if (!blend || !srfA || !srfB || ag_check(blend) != 0 || !GI_BlendNetIsFinite(blend)) return -1;
   double d[4];
   if (ag_srf_domain(blend, d) != 0) return -1;
   const bool isU = railsAlongV != 0;
   const int32_t samples = GI_VRB_CHECK_SAMPLES * ((isU ? blend->nv : blend->nu) + 1);
   const double lo = isU ? d[1] : d[0], hi = isU ? d[3] : d[2];
   const double first = isU ? d[0] : d[1], last = isU ? d[2] : d[3];
-  if (!SideOnSurface(blend, isU, first, lo, hi, srfA, samples, tol) ||
-      !SideOnSurface(blend, isU, last, lo, hi, srfB, samples, tol))
+  if (!GI_BlendIsoOnSurface(blend, isU, first, lo, hi, srfA, samples, tol) ||
+      !GI_BlendIsoOnSurface(blend, isU, last, lo, hi, srfB, samples, tol))
     return -1;
   return 0;
 }

@@ -161,6 +161,13 @@ const char *GI_RbRunBlend(GI_RbBlend *blend, const char *refineText, int32_t *su
 // finite control points, and both rail-side boundaries on their faces'
 // surfaces within the tolerance.  Returns 0; -1 when a check fails.
 int32_t GI_RbCheckSurface(const GI_RbBlend *blend, AG_SURFACE *srf);
+/* The checks a blend surface passes before it is added, shared by the
+ * blend commands: every control point finite; every one of samples + 1
+ * points of the iso-line u = w (isU) or v = w over [lo, hi] within tol of
+ * srf. */
+bool GI_BlendNetIsFinite(AG_SURFACE *srf);
+bool GI_BlendIsoOnSurface(AG_SURFACE *blend, bool isU, double w, double lo, double hi,
+                          AG_SURFACE *srf, int32_t samples, double tol);
 
 // ---- Commands rb and ffblend ----
 
