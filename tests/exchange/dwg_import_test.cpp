@@ -277,10 +277,6 @@ TEST_F(DwgImportTest, AmeBooleans) {
     std::vector<EntityIn> entities;
     double volume;
     int faces;  // of the one result; 0 unchecked
-    // A boolean the kernel refuses: why; both operands are then exported
-    // as they are, each closed, of these volumes.
-    const char *known = nullptr;
-    double operands[2] = {0, 0};
   } cases[] = {
       {"disjoint boxes, union",
        {KeptSolid(0x11, dwgame::AmeBox(kApp, 1, 1, 1), o), KeptSolid(0x12, dwgame::AmeBox(kApp, 1, 1, 1), x3),
@@ -327,16 +323,6 @@ TEST_F(DwgImportTest, AmeBooleans) {
     // The expected volume is OCCT's too.
     EXPECT_NEAR(c.volume, PeerVolume(c.name), 1e-6 * c.volume);
 #endif
-    if (c.known) {
-      ASSERT_EQ(2u, kernel.size()) << c.known;
-      for (int k = 0; k < 2; k++) {
-        AG_OB *ob = GetHeaderAgObject(kernel[k]);
-        ASSERT_EQ(AG_ID_SHELL, ag_type(ob));
-        EXPECT_TRUE(Watertight((AG_SHELL *)ob));
-        EXPECT_NEAR(c.operands[k], ShellVolume(ob), 1e-4 * c.operands[k]);
-      }
-      continue;
-    }
     ASSERT_EQ(1u, kernel.size());
     AG_OB *ob = GetHeaderAgObject(kernel[0]);
     ASSERT_EQ(AG_ID_SHELL, ag_type(ob));
