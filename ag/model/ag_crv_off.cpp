@@ -373,9 +373,11 @@ static int ag_off_span_seg_more(AG_OFFSEG *ring, int type, AG_SPLINE *src, AG_SP
 
 /* The ring after a refined span was accepted on [ta, tb]
  * (`ag_off_refine_seg`): 0, -1 when a node cannot be allocated. */
+static int off_seg_note(const OffCtx &c, AG_SPLINE *src, AG_SPLINE *off, double ta, double tb,
+                        int rev_start, int agree_end);
+
 static int ag_off_refine_seg(AG_SPLINE *piece, const AG_OFF_IVAL &iv, const OffCtx &c,
                              AG_SPLINE *src, AG_SPLINE *off) {
-  AG_OFFSEG *ring = c.rec->segments, *L = ring->prev;
   const int dim = c.dim;
   double C0[3], C1[3], C2[3], a[3], b[3];
   off_cp(piece, piece->node0, C0);
@@ -387,6 +389,18 @@ static int ag_off_refine_seg(AG_SPLINE *piece, const AG_OFF_IVAL &iv, const OffC
   ag_v_sub(C2, C1, a, dim);
   ag_v_sub(iv.Pb, iv.Qr, b, dim);
   const int agree_end = ag_v_dot(a, b, dim) >= 0.0;
+  return off_seg_note(c, src, off, iv.ta, iv.tb, rev_start, agree_end);
+}
+
+/* The ring after a piece on [ta, tb] whose start runs against its source
+ * (rev_start) or whose end runs with it (agree_end) was accepted: 0, -1
+ * when a node cannot be allocated. */
+static int off_seg_note(const OffCtx &c, AG_SPLINE *src, AG_SPLINE *off, double ta, double tb,
+                        int rev_start, int agree_end) {
+  AG_OFFSEG *ring = c.rec->segments, *L = ring->prev;
+  AG_OFF_IVAL iv;
+  iv.ta = ta;
+  iv.tb = tb;
   int start_new = 0, type = AG_OFFSEG_RUN;
   if (L->type < 1) {
     start_new = !(rev_start && !agree_end);
@@ -724,6 +738,202 @@ static int ag_off_span_refine(OffRefine &r, AG_SPLINE *sp) {
 }
 
 /* ------------------------------------------------------------------------
+ * Fitted pieces of the true offset
+ *
+ * Where the record asks for it (fit_tol), a freeform span's offset is made
+ * of polynomial pieces of degree 7, each the Hermite interpolant of the
+ * true offset O(t) = C(t) + d N(t) on its interval: point and first three
+ * derivatives at both ends, from the Taylor coefficients of O (the
+ * source's derivatives through square root and division of series).  A
+ * piece off the true offset by more than fit_tol at its quarter points is
+ * halved; the error falls by 2^8 a halving.
+ * ------------------------------------------------------------------------ */
+
+namespace {
+/* The true offset at t: the Taylor coefficients O^(k)(t) / k! (k = 0..3)
+ * and the source's derivative there. */
+struct OffJet {
+  double t;
+  double o[4][3];
+  double D[3];
+};
+
+struct OffFit {
+  const OffCtx *c;
+  OffRefine *r;
+  AG_SPLINE *src; /* the source span as a one-span Bezier */
+  double tol;
+};
+}  // namespace
+
+/* The jet of the true offset at t on the span src: 0, or -1 when the span
+ * cannot be evaluated or has no direction there. */
+static int off_fit_jet(AG_SPLINE *src, const OffCtx &c, double t, OffJet *J) {
+  const int dim = c.dim;
+  double C[5][3] = {{0.0}}, *out[5] = {C[0], C[1], C[2], C[3], C[4]};
+  src->node = src->node0;
+  if (ag_eval_bs_core(t, 4, src, out) != 0) return -1;
+  // Taylor coefficients of C (c_k = C^(k) / k!), of C' (p_k = (k + 1)
+  // c_(k+1)) and of its offset direction u = perp(C').
+  const double fact[5] = {1.0, 1.0, 2.0, 6.0, 24.0};
+  double p[4][3] = {{0.0}}, u[4][3] = {{0.0}}, q[4], rr[4], n[4][3];
+  for (int k = 0; k < 4; k++) {
+    for (int i = 0; i < dim; i++) p[k][i] = (k + 1) * C[k + 1][i] / fact[k + 1];
+    ag_v_perp(c.normal, c.side, p[k], u[k], dim);
+  }
+  for (int k = 0; k < 4; k++) {
+    q[k] = 0.0;
+    for (int i = 0; i <= k; i++) q[k] += ag_v_dot(u[i], u[k - i], dim);
+  }
+  if (!(q[0] > 0.0)) return -1;
+  // r = sqrt(q) and n = u / r, as series.
+  rr[0] = sqrt(q[0]);
+  if (!(rr[0] >= ag_mach_eps_sqrt * (fabs(C[1][0]) + fabs(C[1][1]) + fabs(C[1][dim - 1]))))
+    return -1;
+  for (int k = 1; k < 4; k++) {
+    double s = q[k];
+    for (int i = 1; i < k; i++) s -= rr[i] * rr[k - i];
+    rr[k] = s / (2.0 * rr[0]);
+  }
+  for (int k = 0; k < 4; k++)
+    for (int i = 0; i < dim; i++) {
+      double s = u[k][i];
+      for (int j = 1; j <= k; j++) s -= rr[j] * n[k - j][i];
+      n[k][i] = s / rr[0];
+    }
+  J->t = t;
+  for (int k = 0; k < 4; k++)
+    for (int i = 0; i < dim; i++) J->o[k][i] = C[k][i] / fact[k] + c.d * n[k][i];
+  ag_v_copy(C[1], J->D, dim);
+  return 0;
+}
+
+/* The control points of the piece between the jets A and B, its first
+ * point P0 (the previous piece's end). */
+static void off_fit_cps(const OffJet &A, const OffJet &B, const double *P0, int dim,
+                        double P[AG_OFF_FIT_DEGREE + 1][3]) {
+  // P_i = sum over k <= i of C(i, k) / C(7, k) h^k o_k, from either end
+  // (h negative from the far end).
+  static const double w[4][4] = {{1.0, 0.0, 0.0, 0.0},
+                                 {1.0, 1.0 / 7.0, 0.0, 0.0},
+                                 {1.0, 2.0 / 7.0, 1.0 / 21.0, 0.0},
+                                 {1.0, 3.0 / 7.0, 1.0 / 7.0, 1.0 / 35.0}};
+  const double h = B.t - A.t;
+  for (int i = 0; i < 4; i++)
+    for (int e = 0; e < 2; e++) {
+      const OffJet &J = e ? B : A;
+      const double he = e ? -h : h;
+      double *X = P[e ? AG_OFF_FIT_DEGREE - i : i];
+      for (int m = 0; m < dim; m++) {
+        double hk = 1.0, s = 0.0;
+        for (int k = 0; k <= i; k++, hk *= he) s += w[i][k] * hk * J.o[k][m];
+        X[m] = s;
+      }
+    }
+  if (P0) ag_v_copy(P0, P[0], dim);
+}
+
+/* The piece's point at s in [0, 1] by de Casteljau's steps. */
+static void off_fit_eval(const double P[AG_OFF_FIT_DEGREE + 1][3], double s, int dim, double *X) {
+  double Q[AG_OFF_FIT_DEGREE + 1][3];
+  for (int i = 0; i <= AG_OFF_FIT_DEGREE; i++) ag_v_copy(P[i], Q[i], dim);
+  for (int r = 1; r <= AG_OFF_FIT_DEGREE; r++)
+    for (int i = 0; i <= AG_OFF_FIT_DEGREE - r; i++)
+      for (int m = 0; m < dim; m++) Q[i][m] += s * (Q[i + 1][m] - Q[i][m]);
+  ag_v_copy(Q[0], X, dim);
+}
+
+/* The piece between A and B starting at P0, halved until it keeps to the
+ * true offset: 0 with the pieces taken in order, -1 when the span cannot
+ * be evaluated or the halvings run out. */
+static int off_fit_rec(OffFit &f, const OffJet &A, const OffJet &B, const double *P0, int depth,
+                       double parent_err) {
+  const OffCtx &c = *f.c;
+  const int dim = c.dim;
+  double P[AG_OFF_FIT_DEGREE + 1][3];
+  off_fit_cps(A, B, P0, dim, P);
+  double err = 0.0;
+  static const double kQuarters[3] = {0.5, 0.25, 0.75};
+  for (double s : kQuarters) {
+    double S[3], D[3], X[3], H[3];
+    f.src->node = f.src->node0;
+    if (ag_eval_bs_d1(A.t + s * (B.t - A.t), f.src, S, D) != 0) return -1;
+    off_point(c, S, D, X);
+    off_fit_eval(P, s, dim, H);
+    err = fmax(err, ag_v_dist(X, H, dim));
+  }
+  // A halving that no longer cuts the error by far more than half has
+  // reached the rounding of the evaluations: the refinement's own
+  // tolerance then decides.
+  const int floor = depth > 0 && !(err < parent_err / 16.0);
+  if (!(err <= f.tol) && !(floor && err <= c.tol)) {
+    if (depth < AG_OFF_FIT_HALVINGS) {
+      OffJet M;
+      if (off_fit_jet(f.src, c, 0.5 * (A.t + B.t), &M) != 0) return -1;
+      if (off_fit_rec(f, A, M, P0, depth + 1, err) != 0) return -1;
+      double E[3];
+      AG_SPLINE *last = f.r->pieces->prev;
+      off_cp(last, off_last_node(last), E);
+      return off_fit_rec(f, M, B, E, depth + 1, err);
+    }
+    // At the last halving rounding may keep it above a tolerance near the
+    // machine's: the refinement's own tolerance still holds it.
+    if (!(err <= c.tol)) return -1;
+  }
+  AG_SPLINE *piece = ag_bld_bs_kn(dim, nullptr, nullptr, 0, AG_OFF_FIT_DEGREE, 1, 0, 0, 1);
+  if (!piece) return -1;
+  *piece->node0->t = A.t;
+  *piece->noden->t = B.t;
+  AG_CNODE *x = piece->node0;
+  for (int i = 0; i <= AG_OFF_FIT_DEGREE; i++, x = x->next) ag_v_copy(P[i], x->Pw, dim);
+  ag_bs_changed(piece);
+  // Runs where the offset turns against its source (the distance beyond
+  // the radius of curvature) are reversed in the ring.
+  const int rev_start = ag_v_dot(A.o[1], A.D, dim) < 0.0;
+  const int agree_end = ag_v_dot(B.o[1], B.D, dim) >= 0.0;
+  if (off_seg_note(c, f.r->src_bs, f.r->mark, A.t, B.t, rev_start, agree_end) != 0) {
+    ag_db_bs(&piece);
+    return -1;
+  }
+  off_take_piece(*f.r, piece);
+  return 0;
+}
+
+/* The fitted offset of the source span r.src, its first point P0 when
+ * given: 0 with the pieces in r.pieces; -1 (nothing kept) when it cannot
+ * be had, and the ring as it was. */
+static int off_fit_span(OffRefine &r, const double *P0) {
+  const OffCtx &c = *r.c;
+  AG_OFFSEG *ring = c.rec->segments;
+  AG_OFFSEG *tail = ring->prev;
+  const AG_OFFSEG keep = *tail;
+  OffFit f = {&c, &r, r.src, c.rec->fit_tol};
+  OffJet A, B;
+  int st = off_fit_jet(r.src, c, *r.src->node0->t, &A);
+  if (st == 0) st = off_fit_jet(r.src, c, *r.src->noden->t, &B);
+  if (st == 0) st = off_fit_rec(f, A, B, P0, 0, 0.0);
+  if (st == 0) return 0;
+  while (r.pieces) {
+    AG_SPLINE *p = r.pieces;
+    r.pieces = p->next == p ? nullptr : p->next;
+    p->prev->next = p->next;
+    p->next->prev = p->prev;
+    p->next = p->prev = p;
+    ag_db_bs(&p);
+  }
+  // The nodes this span added go, and the one it extended is restored.
+  while (ring->prev != tail) {
+    AG_OFFSEG *x = ring->prev;
+    ag_db_offseg(&x);
+  }
+  AG_OFFSEG *next = tail->next, *prev = tail->prev;
+  *tail = keep;
+  tail->next = next;
+  tail->prev = prev;
+  return -1;
+}
+
+/* ------------------------------------------------------------------------
  * One spline
  * ------------------------------------------------------------------------ */
 
@@ -778,6 +988,8 @@ static int off_span_part(OffSpline &s, AG_SPLINE *B) {
   OffRefine r = {&c, B, s.bs, mark, nullptr, 0.0};
   if (exact) {
     off_take_piece(r, sp);
+  } else if (c.rec->fit_tol > 0.0 && B->m >= 2 && off_fit_span(r, s.os ? Q0 : nullptr) == 0) {
+    // Fitted pieces of the true offset.
   } else {
     // The stand-in stays alive until the ring is patched, so that no new
     // spline can take its address meanwhile.
@@ -802,6 +1014,8 @@ static int off_span_part(OffSpline &s, AG_SPLINE *B) {
     p->prev->next = p->next;
     p->next->prev = p->prev;
     p->next = p->prev = p;
+    // Fitted pieces and exact conics or lines do not share a spline.
+    if (s.os && (s.os->m != p->m || (s.os->rat != 0) != (p->rat != 0))) off_close_os(s);
     if (!s.os)
       s.os = p;
     else

@@ -109,23 +109,6 @@ static void offloop_box(const AG_SPLINE *bs, double *lo, double *hi) {
   }
 }
 
-/* The first and last control legs of a one-span spline of degree 1 or 2
- * (Euclidean): 1, or 0 for other degrees. */
-static int offloop_legs(const AG_SPLINE *bs, double *L0, double *L1) {
-  if (bs->m < 1 || bs->m > 2 || bs->n != 1) return 0;
-  const int dim = bs->dim;
-  double P[3][3];
-  AG_CNODE *x = bs->node0;
-  for (int q = 0; q <= bs->m; q++, x = x->next) {
-    if (!x || !x->Pw) return 0;
-    const double w = bs->rat ? x->Pw[dim] : 1.0;
-    for (int k = 0; k < dim; k++) P[q][k] = bs->rat == -1 ? x->Pw[k] / w : x->Pw[k];
-  }
-  ag_v_sub(P[1], P[0], L0, dim);
-  ag_v_sub(P[bs->m], P[bs->m - 1], L1, dim);
-  return 1;
-}
-
 /* The angle between two vectors, or 4 (more than any angle) when either
  * is too short. */
 static double offloop_angle(const double *a, const double *b, int dim) {
@@ -134,17 +117,41 @@ static double offloop_angle(const double *a, const double *b, int dim) {
   return acos(fmax(-1.0, fmin(1.0, ag_v_dot(a, b, dim) / (la * lb))));
 }
 
+/* The first and last control legs of a one-span spline (Euclidean) and
+ * the turn of its control polygon, which bounds the curve's own turn: 1,
+ * or 0 for more spans, a degree above AG_OFF_FIT_DEGREE or a weight not
+ * above 0. */
+static int offloop_legs(const AG_SPLINE *bs, double *L0, double *L1, double *turn) {
+  if (bs->m < 1 || bs->m > AG_OFF_FIT_DEGREE || bs->n != 1) return 0;
+  const int dim = bs->dim;
+  double P[AG_OFF_FIT_DEGREE + 1][3];
+  AG_CNODE *x = bs->node0;
+  for (int q = 0; q <= bs->m; q++, x = x->next) {
+    if (!x || !x->Pw) return 0;
+    const double w = bs->rat ? x->Pw[dim] : 1.0;
+    if (!(w > 0.0)) return 0;
+    for (int k = 0; k < dim; k++) P[q][k] = bs->rat == -1 ? x->Pw[k] / w : x->Pw[k];
+  }
+  ag_v_sub(P[1], P[0], L0, dim);
+  ag_v_sub(P[bs->m], P[bs->m - 1], L1, dim);
+  *turn = 0.0;
+  for (int q = 1; q < bs->m; q++) {
+    double a[3], b[3];
+    ag_v_sub(P[q], P[q - 1], a, dim);
+    ag_v_sub(P[q + 1], P[q], b, dim);
+    *turn += offloop_angle(a, b, dim);
+  }
+  return 1;
+}
+
 /* 1 when the spans a and b, a's end joined to b's start, cannot meet
- * anywhere else: lines and conic arcs turn less than their legs' angle, and
- * a path that turns less than a half turn in all never comes back to
- * itself. */
+ * anywhere else: a path that turns less than a half turn in all never
+ * comes back to itself, and no span turns more than its control
+ * polygon. */
 static int offloop_joint_only(const AG_SPLINE *a, const AG_SPLINE *b) {
-  double A0[3], A1[3], B0[3], B1[3];
-  if (!offloop_legs(a, A0, A1) || !offloop_legs(b, B0, B1)) return 0;
-  const int dim = a->dim;
-  const double turn = offloop_angle(A0, A1, dim) + offloop_angle(A1, B0, dim) +
-                      offloop_angle(B0, B1, dim);
-  return turn < 3.0;
+  double A0[3], A1[3], B0[3], B1[3], ta = 0.0, tb = 0.0;
+  if (!offloop_legs(a, A0, A1, &ta) || !offloop_legs(b, B0, B1, &tb)) return 0;
+  return ta + offloop_angle(A1, B0, a->dim) + tb < 3.0;
 }
 
 /* A curve of one copied spline. */
@@ -376,13 +383,14 @@ int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *p
   } else {
     AG_OFFSEG *head = ag_bld_offseg(nullptr, AG_OFFSEG_HEAD, nullptr, nullptr, 0.0, 0.0, nullptr,
                                     nullptr, 0.0, 0.0);
-    // Lines and arcs offset exactly; freeform pieces are fitted to a
-    // relative 1e-12 of the curve's size, so that the preview and the
-    // result keep to the true offset distance far below any modelling
-    // tolerance.
+    // Lines and arcs offset exactly; freeform pieces are fitted to the
+    // true offset within a few rounding errors of the curve's size (conics
+    // within a relative 1e-12 where such a fit cannot be had), so that the
+    // preview and the result keep to the true offset distance.
     const double fit = AG_OFFPICK_FIT_TOL * offpick_size(crv, dist);
     orec = head ? ag_bld_offcrv_rec(rec, side, dist, fit, head) : nullptr;
     if (!orec && head) ag_db_offseg_ring(&head);
+    if (orec) orec->fit_tol = AG_OFFPICK_PIECE_TOL * offpick_size(crv, dist);
     int status = 0;
     off = orec ? ag_crv_off(crv, orec, &status) : nullptr;
     if (off && offloop_untangle(crv, &off, dist, offpick_size(crv, dist)) != 0) ag_db_crv(&off);

@@ -388,7 +388,17 @@ struct AG_OFFCRV_REC {
   double distance;     /* signed */
   double tolerance;    /* of the refinement */
   AG_OFFSEG *segments; /* the ring's head node, or null */
+  /* 0 (as built): freeform spans are refined as conics.  Above 0: they are
+   * fitted by polynomial pieces of degree AG_OFF_FIT_DEGREE that match
+   * the true offset's point and first three derivatives at both ends,
+   * halved until they lie within this distance of the true offset at the
+   * same parameter (conics where such a piece cannot be had). */
+  double fit_tol;
 };
+/* The degree of the pieces fitted when fit_tol is set, and the halvings
+ * of one span it allows. */
+#define AG_OFF_FIT_DEGREE 7
+#define AG_OFF_FIT_HALVINGS 12
 
 /* A new offset record (normal copied and normalised; zero when null or
  * of no length); null when it cannot be allocated. */

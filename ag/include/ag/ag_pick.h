@@ -21,6 +21,10 @@ struct AG_XCS_HEADER;
 /* The fit tolerance of ag_crv_offset_pick's freeform offsets, relative to
  * the curve's size (at least the distance and 1). */
 #define AG_OFFPICK_FIT_TOL 1e-12
+/* The distance, relative to the same size, within which its freeform
+ * offsets are fitted by pieces of the true offset (AG_OFFCRV_REC
+ * fit_tol): a few rounding errors. */
+#define AG_OFFPICK_PIECE_TOL 5e-16
 #define AG_FILLET_CENTRE_NONE (-1)
 #define AG_FILLET_CENTRE_APART (-2)
 

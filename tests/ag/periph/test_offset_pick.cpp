@@ -60,55 +60,75 @@ TEST(CrvOffsetPick, CircleGrowsOrShrinksTowardThePick) {
   }
 }
 
-// A freeform cubic's offset keeps to the true offset distance far below
-// any modelling tolerance: every sample's exact distance from the source
-// (its foot refined by Newton steps) is the pick's distance within 1e-10.
+// A freeform curve's offset keeps to the true offset distance within a
+// few rounding errors of the curve's size: every sample's exact distance
+// from the source (its foot refined by Newton steps) is the pick's
+// distance within 5e-14, and the pieces join end to end with one tangent
+// (the sources are C1).  A cubic and a quadratic wave, by a distance and
+// through a pick.
 TEST(CrvOffsetPick, FreeformOffsetKeepsToTheTrueDistance) {
-  const int spans = 20, np = spans + 3;
-  AG_SPLINE *bs = ag_bld_bs_kn(3, nullptr, nullptr, 0, 3, spans, 0, 0, 1);
-  AG_CNODE *n = bs->node0;
-  for (int i = 0; i < np; i++, n = n->next) {
-    const double x = 10.0 * i / (np - 1), P[3] = {x, 0.3 * sin(x), 0};
-    ag_v_copy(P, n->Pw, 3);
-  }
-  ag_bs_changed(bs);
-  CurvePtr src(ag_crv_from_bs(bs));
-  AG_CURVE *s = static_cast<AG_CURVE *>(src.get());
-  double dom[2];
-  ag_crv_domain(s, dom);
-  // The exact distance of P from the source.
-  auto dist = [&](const double *P) {
-    double t = 0;
-    int status = 0;
-    if (!ag_crv_pt_proj(s, P, &t, &status)) return -1.0;
-    for (int k = 0; k < 8; k++) {
-      double C[3], D1[3], D2[3];
-      ag_eval1_2(t, s, C, D1, D2);
-      const double V[2] = {C[0] - P[0], C[1] - P[1]};
-      const double df = D1[0] * D1[0] + D1[1] * D1[1] + V[0] * D2[0] + V[1] * D2[1];
-      if (!(df > 0)) break;
-      t = fmin(dom[1], fmax(dom[0], t - (V[0] * D1[0] + V[1] * D1[1]) / df));
+  for (int degree : {3, 2}) {
+    SCOPED_TRACE(degree);
+    const int spans = 20, np = spans + degree;
+    AG_SPLINE *bs = ag_bld_bs_kn(3, nullptr, nullptr, 0, degree, spans, 0, 0, 1);
+    AG_CNODE *n = bs->node0;
+    for (int i = 0; i < np; i++, n = n->next) {
+      const double x = 10.0 * i / (np - 1), P[3] = {x, 0.3 * sin(x), 0};
+      ag_v_copy(P, n->Pw, 3);
     }
-    double C[3];
-    ag_eval1_0(t, s, C);
-    return hypot(P[0] - C[0], P[1] - C[1]);
-  };
-  for (double d : {0.25, 0.0}) {
-    SCOPED_TRACE(d);
-    const double pick[3] = {5.0, 0.3 * sin(5.0) + 0.4, 0};
-    const double want = d != 0.0 ? d : dist(pick);
-    AG_OB *out = nullptr;
-    ASSERT_EQ(0, ag_crv_offset_pick(src.get(), nullptr, d, pick, 0, 0, &out));
-    OffPickPtr off(out);
-    AG_CURVE *crv = static_cast<AG_CURVE *>(out);
-    double od[2];
-    ag_crv_domain(crv, od);
-    double worst = 0;
-    for (int k = 0; k <= 1000; k++) {
-      std::vector<double> P = periph::CurvePoint(crv, od[0] + (od[1] - od[0]) * k / 1000);
-      worst = fmax(worst, fabs(dist(P.data()) - want));
+    ag_bs_changed(bs);
+    CurvePtr src(ag_crv_from_bs(bs));
+    AG_CURVE *s = static_cast<AG_CURVE *>(src.get());
+    double dom[2];
+    ag_crv_domain(s, dom);
+    // The exact distance of P from the source.
+    auto dist = [&](const double *P) {
+      double t = 0;
+      int status = 0;
+      if (!ag_crv_pt_proj(s, P, &t, &status)) return -1.0;
+      for (int k = 0; k < 8; k++) {
+        double C[3], D1[3], D2[3];
+        ag_eval1_2(t, s, C, D1, D2);
+        const double V[2] = {C[0] - P[0], C[1] - P[1]};
+        const double df = D1[0] * D1[0] + D1[1] * D1[1] + V[0] * D2[0] + V[1] * D2[1];
+        if (!(df > 0)) break;
+        t = fmin(dom[1], fmax(dom[0], t - (V[0] * D1[0] + V[1] * D1[1]) / df));
+      }
+      double C[3];
+      ag_eval1_0(t, s, C);
+      return hypot(P[0] - C[0], P[1] - C[1]);
+    };
+    for (double d : {0.25, 0.0}) {
+      SCOPED_TRACE(d);
+      const double pick[3] = {5.0, 0.3 * sin(5.0) + 0.4, 0};
+      const double want = d != 0.0 ? d : dist(pick);
+      AG_OB *out = nullptr;
+      ASSERT_EQ(0, ag_crv_offset_pick(src.get(), nullptr, d, pick, 0, 0, &out));
+      OffPickPtr off(out);
+      AG_CURVE *crv = static_cast<AG_CURVE *>(out);
+      double od[2];
+      ag_crv_domain(crv, od);
+      double worst = 0;
+      for (int k = 0; k <= 1000; k++) {
+        std::vector<double> P = periph::CurvePoint(crv, od[0] + (od[1] - od[0]) * k / 1000);
+        worst = fmax(worst, fabs(dist(P.data()) - want));
+      }
+      EXPECT_LT(worst, 5e-14);
+      AG_SPLINE *a = crv->bs0;
+      for (int i = 0; i + 1 < crv->nbs; i++, a = a->next) {
+        double E[3], S[3], Ta[3], Tb[3];
+        ag_bs_end_pt(a, 1, E);
+        ag_bs_end_pt(a->next, 0, S);
+        EXPECT_LT(periph::Dist(E, S, 2), 1e-15) << i;
+        double P[3];
+        ag_bs_find_node(*a->noden->t, a);
+        ag_eval_bs_d1(*a->noden->t, a, P, Ta);
+        ag_bs_find_node(*a->next->node0->t, a->next);
+        ag_eval_bs_d1(*a->next->node0->t, a->next, P, Tb);
+        const double cross = Ta[0] * Tb[1] - Ta[1] * Tb[0];
+        EXPECT_LT(fabs(cross) / (hypot(Ta[0], Ta[1]) * hypot(Tb[0], Tb[1])), 1e-10) << i;
+      }
     }
-    EXPECT_LT(worst, 1e-10);
   }
 }
 
