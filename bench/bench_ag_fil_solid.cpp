@@ -9,7 +9,8 @@
 // and the front top edge of a box with a bicubic bump for its top, by
 // ag_fil_solid_edges at the commands' tolerance (0.01, 3 degrees) and by
 // BRepFilletAPI_MakeFillet.  Each side's relative volume error against the
-// case's formula is printed as a counter (vol_err).
+// case's formula is printed as a counter (vol_err).  Then the area and
+// volume of the twelve-edge result and of the bump box beside BRepGProp.
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -523,6 +524,112 @@ void Occt(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+/* ------------------------------------------------------------------------
+ * The measurements of two of these shapes, the box with its twelve edges
+ * filleted and the bump box: ag_sh_area and ag_volume_centroid at relative
+ * 1e-8 beside BRepGProp's SurfaceProperties and VolumeProperties at Eps
+ * 1e-8 on OCCT's same shapes.  The fillet surfaces differ from OCCT's
+ * (fitted within 0.01), so each side's error is taken against its own
+ * measure at 1e-12 (counters err and, ours, bound).
+ * ------------------------------------------------------------------------ */
+
+struct MassShape {
+  AG_PART *part = nullptr;
+  TopoDS_Shape occt;
+  double size = 10;
+  double area12 = 0, volume12 = 0, occt_area12 = 0, occt_volume12 = 0;
+};
+
+MassShape &MassShapeOf(int which) {
+  static MassShape shapes[2];
+  MassShape &m = shapes[which];
+  if (m.part) return m;
+  const int c = which == 0 ? kTwelve : kBump;
+  KernelCase k(c);
+  AG_SHELL *sh = k.solid;
+  if (c == kTwelve) {
+    int status = 0;
+    AG_SHELL *result = nullptr;
+    ag_fil_solid_edges(k.solid, 0, (int)k.sel.size(), k.sel.data(), k.radii.data(), kTol, kSine,
+                       &result, &status);
+    AG_OB *s = k.solid;
+    ag_ob_delete(&s);
+    sh = result;
+    const TopoDS_Shape solid = OcctSolid(c);
+    BRepFilletAPI_MakeFillet mk(solid);
+    for (const TopoDS_Edge &E : OcctEdges(solid, c)) mk.Add(Radius(c), E);
+    mk.Build();
+    if (mk.IsDone()) m.occt = mk.Shape();
+  } else {
+    m.occt = OcctSolid(c);
+  }
+  if (!sh) return m;
+  ag_sh_box_faces(sh);
+  m.part = ag_bld_part(nullptr, nullptr, nullptr, sh);
+  double E, G[3], Ge, Ve;
+  ag_sh_area(m.part->oshell, 0.0, 1e-12, &m.area12, &E);
+  ag_volume_centroid(m.part, 1e-12 * m.size, G, &m.volume12, &Ge, &Ve);
+  if (!m.occt.IsNull()) {
+    GProp_GProps sp, vp;
+    BRepGProp::SurfaceProperties(m.occt, sp, 1e-12);
+    BRepGProp::VolumeProperties(m.occt, vp, 1e-12, Standard_True);
+    m.occt_area12 = sp.Mass();
+    m.occt_volume12 = vp.Mass();
+  }
+  return m;
+}
+
+void MassArea(benchmark::State &state) {
+  MassShape &m = MassShapeOf((int)state.range(0));
+  if (!m.part) {
+    state.SkipWithError("no shape");
+    return;
+  }
+  double A = 0, E = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ag_sh_area(m.part->oshell, 0.0, 1e-8, &A, &E));
+  state.counters["err"] = std::fabs(A - m.area12);
+  state.counters["bound"] = E;
+  state.SetItemsProcessed(state.iterations());
+}
+
+void MassAreaOcct(benchmark::State &state) {
+  MassShape &m = MassShapeOf((int)state.range(0));
+  double A = 0;
+  for (auto _ : state) {
+    GProp_GProps p;
+    benchmark::DoNotOptimize(BRepGProp::SurfaceProperties(m.occt, p, 1e-8));
+    A = p.Mass();
+  }
+  state.counters["err"] = std::fabs(A - m.occt_area12);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void MassVolume(benchmark::State &state) {
+  MassShape &m = MassShapeOf((int)state.range(0));
+  if (!m.part) {
+    state.SkipWithError("no shape");
+    return;
+  }
+  double G[3], V = 0, Ge = 0, Ve = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ag_volume_centroid(m.part, 1e-8 * m.size, G, &V, &Ge, &Ve));
+  state.counters["err"] = std::fabs(V - m.volume12);
+  state.counters["bound"] = Ve;
+  state.SetItemsProcessed(state.iterations());
+}
+
+void MassVolumeOcct(benchmark::State &state) {
+  MassShape &m = MassShapeOf((int)state.range(0));
+  double V = 0;
+  for (auto _ : state) {
+    GProp_GProps p;
+    benchmark::DoNotOptimize(BRepGProp::VolumeProperties(m.occt, p, 1e-8, Standard_True));
+    V = p.Mass();
+  }
+  state.counters["err"] = std::fabs(V - m.occt_volume12);
+  state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(Ours)->Name("FilOneBoxEdge/zento")->Arg(0)->Unit(benchmark::kMillisecond);
@@ -547,5 +654,13 @@ BENCHMARK(Ours)->Name("FilTangentLoop/zento")->Arg(9)->Unit(benchmark::kMillisec
 BENCHMARK(Occt)->Name("FilTangentLoop/occt")->Arg(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("FilBumpEdge/zento")->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("FilBumpEdge/occt")->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(MassArea)->Name("AreaTwelveFilleted/zento")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(MassAreaOcct)->Name("AreaTwelveFilleted/occt")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(MassVolume)->Name("VolumeTwelveFilleted/zento")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(MassVolumeOcct)->Name("VolumeTwelveFilleted/occt")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(MassArea)->Name("AreaBumpBox/zento")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MassAreaOcct)->Name("AreaBumpBox/occt")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MassVolume)->Name("VolumeBumpBox/zento")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MassVolumeOcct)->Name("VolumeBumpBox/occt")->Arg(1)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

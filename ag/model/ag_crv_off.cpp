@@ -899,6 +899,27 @@ static int off_fit_rec(OffFit &f, const OffJet &A, const OffJet &B, const double
   return 0;
 }
 
+/* 1 when the one-span Bezier B is a circular arc (flagged, or a rational
+ * quadratic with equal legs whose middle weight is the cosine of half
+ * their turn), whose offset the conic is exactly. */
+static int off_span_is_arc(AG_SPLINE *B) {
+  if (B->ctype == AG_CIRCLE) return 1;
+  if (B->m != 2 || !B->rat) return 0;
+  const int dim = B->dim;
+  double P[3][3], w[3];
+  AG_CNODE *x = B->node0;
+  for (int i = 0; i < 3; i++, x = x->next) w[i] = off_cp(B, x, P[i]);
+  if (!(w[0] > 0.0) || !(w[2] > 0.0)) return 0;
+  double a[3], b[3];
+  ag_v_sub(P[1], P[0], a, dim);
+  ag_v_sub(P[2], P[1], b, dim);
+  const double la = ag_v_len(a, dim), lb = ag_v_len(b, dim);
+  if (!(la > 0.0) || !(lb > 0.0) || fabs(la - lb) > 1e-12 * (la + lb)) return 0;
+  const double cos2 = ag_v_dot(a, b, dim) / (la * lb);
+  const double cos1 = sqrt(fmax(0.0, 0.5 * (1.0 + cos2)));
+  return fabs(w[1] / sqrt(w[0] * w[2]) - cos1) <= 1e-12;
+}
+
 /* The fitted offset of the source span r.src, its first point P0 when
  * given: 0 with the pieces in r.pieces; -1 (nothing kept) when it cannot
  * be had, and the ring as it was. */
@@ -988,8 +1009,9 @@ static int off_span_part(OffSpline &s, AG_SPLINE *B) {
   OffRefine r = {&c, B, s.bs, mark, nullptr, 0.0};
   if (exact) {
     off_take_piece(r, sp);
-  } else if (c.rec->fit_tol > 0.0 && B->m >= 2 && off_fit_span(r, s.os ? Q0 : nullptr) == 0) {
-    // Fitted pieces of the true offset.
+  } else if (c.rec->fit_tol > 0.0 && B->m >= 2 && !off_span_is_arc(B) &&
+             off_fit_span(r, s.os ? Q0 : nullptr) == 0) {
+    // Fitted pieces of the true offset (an arc's offset stays an arc).
   } else {
     // The stand-in stays alive until the ring is patched, so that no new
     // spline can take its address meanwhile.

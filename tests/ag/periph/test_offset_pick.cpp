@@ -51,8 +51,13 @@ TEST(CrvOffsetPick, CircleGrowsOrShrinksTowardThePick) {
     ASSERT_EQ(0, ag_crv_offset_pick(circle.get(), nullptr, k.d, k.pick, 0, 0, &out));
     OffPickPtr off(out);
     AG_CURVE *crv = static_cast<AG_CURVE *>(out);
-    // An arc's offset is an arc: exact.
+    // An arc's offset is an arc: exact, and kept as rational quadratics.
     EXPECT_LT(RadiusError(crv, c, k.radius), 1e-12);
+    AG_SPLINE *bs = crv->bs0;
+    for (int i = 0; i < crv->nbs; i++, bs = bs->next) {
+      EXPECT_EQ(2, bs->m) << i;
+      EXPECT_NE(0, bs->rat) << i;
+    }
     double d[2];
     ag_crv_domain(crv, d);
     EXPECT_EQ(0.0, d[0]);
