@@ -431,11 +431,12 @@ TEST_F(GiVrbTest, VrbeAtConstantRadiusLaysTheRailsAtDistanceROnABoxEdge) {
   ag_eval_srf_pt(d[2], 0.5 * (d[1] + d[3]), s, b);
   EXPECT_NEAR(a[2] == 10 ? a[0] : b[0], 9, 1e-6);
   EXPECT_NEAR(a[2] == 10 ? b[2] : a[2], 9, 1e-6);
-  // The cubic section with inner points a third of the chord along the
-  // faces: its length times the edge's, 2.1% short of the quarter circle.
+  // The rounded cubic section follows the quarter circle: its length
+  // times the edge's, 1.4e-4 over the true fillet's 5 pi (a third of the
+  // chord along the faces would give 2.1% under).
   const double area = SurfaceArea(s);
-  EXPECT_NEAR(area, 5 * M_PI, 0.03 * 5 * M_PI);
-  EXPECT_LT(area, 5 * M_PI);
+  EXPECT_GT(area, 5 * M_PI);
+  EXPECT_LT(area, (1 + 2e-4) * 5 * M_PI);
 }
 
 TEST_F(GiVrbTest, VrbeWithALinearRadiusLaysTheRailsAtDistanceRt) {
@@ -1281,7 +1282,7 @@ double OcctBoxEdgeFillet(double r0, double r1, std::vector<std::array<double, 3>
 }
 }  // namespace
 
-TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinThreePercentOfItsArea) {
+TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinOnePercentOfItsArea) {
   struct Row {
     const char *name;
     double r0, r1;
@@ -1328,7 +1329,7 @@ TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinThreePercentOfItsArea) {
       EXPECT_LT(best, 0.02) << q[0] << " " << q[1] << " " << q[2];
     }
     const double ours = SurfaceArea(s);
-    EXPECT_NEAR(ours, occt, 0.03 * occt) << ours << " against " << occt;
+    EXPECT_NEAR(ours, occt, 0.01 * occt) << ours << " against " << occt;
   }
 }
 #endif

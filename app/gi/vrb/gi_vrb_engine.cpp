@@ -425,7 +425,9 @@ int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t s
       if (srf) {
         *stage = GI_VRB_STAGE_SURFACE;
         AG_CURVE *cA = ag_crv_from_bs_copy(rA), *cB = ag_crv_from_bs_copy(rB);
-        AG_SURFACE *blend = cA && cB ? ag_bld_blend_srf(srfA, srfB, cA, cB, sideA, sideB, tol, angleTol) : NULL;
+        // The rounded sections: a ball's between the tube contacts.
+        AG_SURFACE *blend =
+            cA && cB ? ag_bld_round_blend_srf(srfA, srfB, cA, cB, sideA, sideB, tol, angleTol) : NULL;
         ag_db_crv(&cA);
         ag_db_crv(&cB);
         if (blend) {
