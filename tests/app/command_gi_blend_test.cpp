@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include <array>
-#include <iostream>
 #include <string>
 #include <vector>
 
