@@ -8,6 +8,7 @@
 
 #include "ag/ag.h"
 #include "ag/ag_fil_seg.h"
+#include "ag/ag_srf_type.h"
 #include "fil_fixtures.h"
 
 namespace {
@@ -180,7 +181,15 @@ TEST(FilSeg, PlanarPairGetsStraightCurvesAndAnExactQuarterCylinder) {
     EXPECT_DOUBLE_EQ(*bs->node0->t, 0.5);
     EXPECT_DOUBLE_EQ(*bs->noden->t, 3.5);
   }
-  EXPECT_EQ(s->srf->stype, 0);
+  // A circular cylinder, and known to the kernel as one: radius 1 about
+  // the line (x, 1, 1).
+  ASSERT_EQ(ag_srf_type(s->srf), AG_SRF_CYLINDER);
+  AG_CYL_DATA cd;
+  ASSERT_EQ(ag_srf_cyl_data(s->srf, &cd), 1);
+  EXPECT_NEAR(cd.radius, kR, 1e-12);
+  EXPECT_NEAR(fabs(cd.axis[0]), ag_v_len(cd.axis, 3), 1e-12);
+  EXPECT_NEAR(cd.C0[1], kR, 1e-12);
+  EXPECT_NEAR(cd.C0[2], kR, 1e-12);
   for (int i = 0; i <= 6; i++)
     for (int j = 0; j <= 6; j++)
       EXPECT_NEAR(SpineDist(s->srf, 0.5 + 3.0 * i / 6, j / 6.0), kR, 1e-12);
