@@ -23,7 +23,7 @@ void ag_fil_pln_uv(const AG_FIL_PLN *p, const double *X, double *uv);
 /* The section of S by the affine plane pln, when S is degree 1 in u over
  * one span whose two u-rows are translates of each other (parallel
  * rulings, the same weights), one span in v, and the plane cuts every
- * ruling inside S: the 3D curve (the first row moved along the rulings
+ * ruling inside S and inside its own rectangle: the 3D curve (the first row moved along the rulings
  * into the plane: same degree and weights), its parameter curve on the
  * plane (the affine image) and on S ((u(v), v), one degree up), all over
  * S's v-domain and running along nS x nP (the surfaces' own normals), as

@@ -117,6 +117,12 @@ int ag_fil_pln_section(AG_SURFACE *pln, AG_SURFACE *S, AG_CURVE **crv, AG_CURVE 
     s[j] = fmin(fmax(s[j], 0.0), 1.0);
     ag_v_add_s(P[j], s[j], D, X[j], 3);
     ag_fil_pln_uv(&pl, X[j], uvp[j]);
+    // Inside the plane's own rectangle too (its control points are, so the
+    // whole curve is).
+    const double mu = 1e-9 * (pl.u1 - pl.u0), mv = 1e-9 * (pl.v1 - pl.v0);
+    if (uvp[j][0] < pl.u0 - mu || uvp[j][0] > pl.u1 + mu || uvp[j][1] < pl.v0 - mv ||
+        uvp[j][1] > pl.v1 + mv)
+      return 0;
   }
   // On S: u = u0 + s (u1 - u0) weighed as the row; v one degree up, as
   // v W(v) with v linear over the domain.

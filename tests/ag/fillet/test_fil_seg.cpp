@@ -216,6 +216,7 @@ TEST(FilSeg, PlaneAcrossAFilletWithStraightRulingsCutsItExactly) {
       {{1.5, -1, -1}, {0.5, 4, 0}, {0, 0, 4}, true},   // slanted in y
       {{2, -1, -1}, {0.4, 2, 0}, {0.3, 0, 3}, true},   // slanted both ways
       {{0.2, -1, -1}, {0.5, 4, 0}, {0, 0, 4}, false},  // leaves through u = 0.5
+      {{2, 0.5, -1}, {0, 4, 0}, {0, 0, 4}, false},     // x = 2, but not all of it
   };
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "plane at " << r.o[0]);
