@@ -313,4 +313,148 @@ INSTANTIATE_TEST_SUITE_P(Parts, PeerTeapot,
                            return std::string(i.param.name);
                          });
 
+/* The kernel's silhouette curves of s seen along V, sampled twice. */
+bool OursHorizon(AG_SURFACE *s, const double *V, std::vector<Polyline> *out,
+                 std::vector<Polyline> *dense) {
+  AG_LIST *list = nullptr;
+  if (ag_ob_horizon(s, V, 0, kTol, &list) != 0) {
+    ag_ob_delete_as(&list);
+    return false;
+  }
+  const int count = list ? ag_ob_count(list) : 0;
+  for (int i = 0; i < count; i++) {
+    AG_OB *c = ag_ob_get(list, i);
+    double d[2];
+    ag_domain(c, d);
+    for (int pass = 0; pass < 2; pass++) {
+      const int n = pass ? kDense : kSamples;
+      Polyline q;
+      for (int k = 0; k <= n; k++) {
+        double X[3];
+        ag_eval1_0(d[0] + (d[1] - d[0]) * k / n, c, X);
+        q.insert(q.end(), X, X + 3);
+      }
+      (pass ? dense : out)->push_back(q);
+    }
+  }
+  ag_ob_delete_as(&list);
+  return true;
+}
+
+#if ZT_HAVE_SISL
+/* SISL's silhouette curves, sampled twice; on_edge tells for each whether
+ * it runs along an edge of the patch. */
+bool SislHorizon(SISLSurf *s, const double *V, std::vector<Polyline> *out,
+                 std::vector<Polyline> *dense, std::vector<bool> *on_edge) {
+  int jpt = 0, jcrv = 0, stat = 0;
+  double *gpar = nullptr;
+  SISLIntcurve **wcurve = nullptr;
+  double view[3] = {V[0], V[1], V[2]};
+  s1860(s, view, 3, 0.0, kTol, &jpt, &gpar, &jcrv, &wcurve, &stat);
+  bool ok = stat >= 0;
+  for (int i = 0; i < jcrv && ok; i++) {
+    int st = 0;
+    s1319(s, view, 3, 0.0, kTol, 0.0, wcurve[i], 2, 0, &st);
+    SISLCurve *c = wcurve[i]->pgeom, *pc = wcurve[i]->ppar1;
+    if (st < 0 || !c || !pc) {
+      ok = false;
+      break;
+    }
+    // Along an edge: every parameter point on one side of the unit square.
+    bool side[4] = {true, true, true, true};
+    for (int k = 0, left = 0; k <= kSamples; k++) {
+      const double t = pc->et[pc->ik - 1] + (pc->et[pc->in] - pc->et[pc->ik - 1]) * k / kSamples;
+      double uv[2];
+      s1227(pc, 0, t, &left, uv, &st);
+      side[0] = side[0] && fabs(uv[0]) < 1e-7;
+      side[1] = side[1] && fabs(uv[0] - 1) < 1e-7;
+      side[2] = side[2] && fabs(uv[1]) < 1e-7;
+      side[3] = side[3] && fabs(uv[1] - 1) < 1e-7;
+    }
+    on_edge->push_back(side[0] || side[1] || side[2] || side[3]);
+    const double t0 = c->et[c->ik - 1], t1 = c->et[c->in];
+    int left = 0;
+    for (int pass = 0; pass < 2; pass++) {
+      const int n = pass ? kDense : kSamples;
+      Polyline q;
+      for (int k = 0; k <= n; k++) {
+        double X[3];
+        s1227(c, 0, t0 + (t1 - t0) * k / n, &left, X, &st);
+        q.insert(q.end(), X, X + 3);
+      }
+      (pass ? dense : out)->push_back(q);
+    }
+  }
+  free(gpar);
+  if (wcurve) freeIntcrvlist(wcurve, jcrv);
+  return ok;
+}
+#endif
+
+/* Every patch's silhouette along a few view directions: every kernel
+ * point lies on SISL's curves, and SISL's curves inside the patch on the
+ * kernel's, as many of them.  Where the function vanishes along a whole
+ * edge of the patch (the handle's rim, vertical there, seen from above)
+ * SISL gives the edge while the kernel keeps only the parts where the
+ * function changes sign across it: SISL's curves along an edge are left
+ * out of the comparison. */
+TEST(PeerTeapotHorizon, SilhouettesMatchSislPatchByPatch) {
+#if !ZT_HAVE_SISL
+  GTEST_SKIP() << "needs SISL";
+#else
+  static const bool started = (ag_init(), true);
+  (void)started;
+  const std::vector<std::vector<double>> patches = ReadPatches("teapot.bpt");
+  ASSERT_EQ(patches.size(), 32u);
+  const double views[3][3] = {{1.0, 0.3, -0.5}, {0.2, 1.0, 0.1}, {0.0, 0.0, 1.0}};
+  int ours_total = 0, sisl_total = 0, met = 0, along_edges = 0, sisl_failed = 0;
+  double worst = 0;
+  for (size_t k = 0; k < patches.size(); k++) {
+    const std::vector<double> &cps = patches[k];
+    AG_SURFACE *ours = MakeBezPatch(3, 3, 3, 0, cps);
+    ASSERT_TRUE(ours);
+    double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+    std::vector<double> coef;
+    for (int j = 0; j < 4; j++)
+      for (int i = 0; i < 4; i++)
+        for (int d = 0; d < 3; d++) coef.push_back(cps[3 * (4 * i + j) + d]);
+    SISLSurf *sisl = newSurf(4, 4, 4, 4, knots, knots, coef.data(), 1, 3, 1);
+    ASSERT_TRUE(sisl);
+    for (const auto &V : views) {
+      SCOPED_TRACE("patch " + std::to_string(k) + ", view " + std::to_string(V[0]) + " " +
+                   std::to_string(V[1]) + " " + std::to_string(V[2]));
+      std::vector<Polyline> o, od, s, sd, inside;
+      std::vector<bool> on_edge;
+      ASSERT_TRUE(OursHorizon(ours, V, &o, &od));
+      // SISL gives up on some patches (an error status): those are left
+      // out and counted.
+      if (!SislHorizon(sisl, V, &s, &sd, &on_edge)) {
+        sisl_failed++;
+        continue;
+      }
+      for (size_t i = 0; i < s.size(); i++)
+        if (!on_edge[i]) inside.push_back(s[i]);
+      const int edges = (int)(s.size() - inside.size());
+      ours_total += (int)o.size();
+      sisl_total += (int)s.size();
+      along_edges += edges;
+      if (o.empty() && s.empty()) continue;
+      met++;
+      if (edges == 0) {
+        EXPECT_EQ(o.size(), s.size());
+      }
+      const double h = fmax(OneSided(o, sd), OneSided(inside, od));
+      worst = fmax(worst, h);
+      EXPECT_LT(h, 1e-4);
+    }
+    freeSurf(sisl);
+    ag_ob_delete_as(&ours);
+  }
+  printf("teapot silhouettes: %d met; curves zento %d, sisl %d (%d of them along edges; "
+         "sisl failed on %d); Hausdorff %.2e\n",
+         met, ours_total, sisl_total, along_edges, sisl_failed, worst);
+  EXPECT_GE(met, 60);
+#endif
+}
+
 }  // namespace
