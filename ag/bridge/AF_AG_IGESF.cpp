@@ -421,6 +421,314 @@ static bool igesf_build_loop(AG_FACE *face, AG_CURVE *loop, int loop_kind, doubl
   return true;
 }
 
+/* ------------------------------------------------------------------------
+ * Parameter curves on cylinders and cones
+ * ------------------------------------------------------------------------ */
+
+/* The angle about the axis of a cylinder or cone is what its parameter
+ * curves give, but the surface's circle parameter is a rational one: equal
+ * to the angle only at its knots.  The circle at one end is the gauge: its
+ * centre C, its plane's normal n (turning with u) and its point P0 at the
+ * domain start, from which angles are counted. */
+struct IgesfCircleGauge {
+  AG_SURFACE *srf;
+  double lo, width, v;
+  double C[3], n[3], R0[3];
+};
+
+/* Circumcentre of three points (false when they are collinear). */
+static bool igesf_circumcentre(const double *A, const double *B, const double *P, double *C) {
+  double a[3], b[3], axb[3];
+  for (int c = 0; c < 3; c++) a[c] = B[c] - A[c], b[c] = P[c] - A[c];
+  ag_v_cross(a, b, axb);
+  const double d = 2.0 * AF_DotProduct(3, axb, axb);
+  if (!(d > 0.0)) return false;
+  double t1[3], t2[3], w[3];
+  ag_v_cross(axb, a, t1);
+  ag_v_cross(b, axb, t2);
+  const double aa = AF_DotProduct(3, a, a), bb = AF_DotProduct(3, b, b);
+  for (int c = 0; c < 3; c++) w[c] = (bb * t1[c] + aa * t2[c]) / d;
+  for (int c = 0; c < 3; c++) C[c] = A[c] + w[c];
+  return true;
+}
+
+static bool igesf_circle_gauge(AG_SURFACE *srf, IgesfCircleGauge *g) {
+  double lo[2], hi[2];
+  igesf_srf_domain(srf, lo, hi);
+  g->srf = srf;
+  g->lo = lo[0];
+  g->width = hi[0] - lo[0];
+  if (!(g->width > 0.0)) return false;
+  // The end with the larger circle (a cone's other end may be its apex).
+  double best = -1.0;
+  const double ends[2] = {lo[1], hi[1]};
+  for (double v : ends) {
+    double A[3], B[3];
+    if (ag_eval_srf_pt(lo[0], v, srf, A) < 0 || ag_eval_srf_pt(lo[0] + 0.5 * g->width, v, srf, B) < 0)
+      return false;
+    const double d = AF_Distance(3, A, B);
+    if (d > best) best = d, g->v = v;
+  }
+  double P0[3], P1[3], P2[3];
+  if (ag_eval_srf_pt(lo[0], g->v, srf, P0) < 0 ||
+      ag_eval_srf_pt(lo[0] + g->width / 3.0, g->v, srf, P1) < 0 ||
+      ag_eval_srf_pt(lo[0] + 2.0 * g->width / 3.0, g->v, srf, P2) < 0 ||
+      !igesf_circumcentre(P0, P1, P2, g->C))
+    return false;
+  double a[3], b[3];
+  for (int c = 0; c < 3; c++) a[c] = P0[c] - g->C[c], b[c] = P1[c] - g->C[c];
+  ag_v_cross(a, b, g->n);
+  const double len = sqrt(AF_DotProduct(3, g->n, g->n));
+  if (!(len > 0.0)) return false;
+  for (int c = 0; c < 3; c++) g->n[c] /= len, g->R0[c] = a[c];
+  return true;
+}
+
+/* The surface's circle parameter at the angle of the linear reading u_lin
+ * (the angle 2 pi (u_lin - lo) / width), by Newton's method from u_lin;
+ * *dudl receives its derivative by u_lin.  False when it does not settle. */
+static bool igesf_circle_param(const IgesfCircleGauge *g, double u_lin, double *u, double *dudl) {
+  const double target = 2.0 * M_PI * (u_lin - g->lo) / g->width;
+  double x = u_lin;
+  for (int it = 0; it < 30; it++) {
+    double P[3], Pu[3], Pv[3], r[3], rxR[3], rxPu[3];
+    if (ag_eval2_1(x, g->v, g->srf, P, Pu, Pv) < 0) return false;
+    for (int c = 0; c < 3; c++) r[c] = P[c] - g->C[c];
+    ag_v_cross(g->R0, r, rxR);
+    double angle = atan2(AF_DotProduct(3, rxR, g->n), AF_DotProduct(3, g->R0, r));
+    ag_v_cross(r, Pu, rxPu);
+    const double rate = AF_DotProduct(3, rxPu, g->n) / AF_DotProduct(3, r, r);
+    if (!(rate > 0.0)) return false;
+    double diff = angle - target;
+    diff -= 2.0 * M_PI * floor((diff + M_PI) / (2.0 * M_PI));
+    const double step = diff / rate;
+    x -= step;
+    *dudl = 2.0 * M_PI / g->width / rate;
+    if (fabs(step) <= 1e-15 * g->width) break;
+  }
+  *u = fmin(fmax(x, g->lo), g->lo + g->width);
+  return true;
+}
+
+struct IgesfAngleFit {
+  const IgesfCircleGauge *g;
+  AG_SPLINE *bs;
+};
+
+static int igesf_angle_fit_eval(void *ctx, double t, double *P, double *D) {
+  const IgesfAngleFit *a = static_cast<const IgesfAngleFit *>(ctx);
+  double p[2], dp[2], u, dudl;
+  if (ag_eval1_1(t, a->bs, p, dp) < 0 || !igesf_circle_param(a->g, p[0], &u, &dudl)) return -1;
+  if (P) P[0] = u, P[1] = p[1];
+  if (D) D[0] = dp[0] * dudl, D[1] = dp[1];
+  return 0;
+}
+
+/* How closely the parameter curves are refitted onto the circle
+ * parameter, as a fraction of the domain's width (the faces' areas and
+ * volumes then hold to a few parts in 1e7), and the halving depth. */
+static const double kAngleFitTol = 1e-7;
+static const int kAngleFitDepth = 16;
+/* Room for the break parameters of one piece. */
+static const int kAngleBreaks = 64;
+
+/* The C1 cubic Hermite pieces of a refit: the control points after the
+ * first (two inner ones and the end per piece) and the pieces' end
+ * parameters, in arrays that grow. */
+struct IgesfHermite {
+  double *cv = nullptr;  // 3 points of 2 doubles per piece
+  double *t = nullptr;   // end parameter per piece
+  int pieces = 0, room = 0;
+  bool ok = true;
+  ~IgesfHermite() {
+    free(cv);
+    free(t);
+  }
+};
+
+static void igesf_hermite_push(IgesfHermite *h, double t1, const double *C1, const double *C2,
+                               const double *P3) {
+  if (h->pieces == h->room) {
+    const int room = h->room ? 2 * h->room : 32;
+    double *cv = static_cast<double *>(realloc(h->cv, sizeof(double) * 6 * (size_t)room));
+    if (cv) h->cv = cv;
+    double *t = cv ? static_cast<double *>(realloc(h->t, sizeof(double) * (size_t)room)) : nullptr;
+    if (t) h->t = t;
+    if (!cv || !t) {
+      h->ok = false;
+      return;
+    }
+    h->room = room;
+  }
+  double *q = h->cv + 6 * h->pieces;
+  q[0] = C1[0], q[1] = C1[1], q[2] = C2[0], q[3] = C2[1], q[4] = P3[0], q[5] = P3[1];
+  h->t[h->pieces++] = t1;
+}
+
+/* The Hermite cubic of the piece's reading on [a, b] from its ends' points
+ * and derivatives, halved until three inner samples lie within tol. */
+static void igesf_hermite_fit(IgesfAngleFit *ctx, double a, const double *Pa, const double *Da,
+                              double b, const double *Pb, const double *Db, int depth, double tol,
+                              IgesfHermite *out) {
+  if (!out->ok) return;
+  const double h = b - a;
+  double C1[2], C2[2];
+  for (int c = 0; c < 2; c++) C1[c] = Pa[c] + h / 3.0 * Da[c], C2[c] = Pb[c] - h / 3.0 * Db[c];
+  bool close = true;
+  for (int k = 1; k <= 3 && close; k++) {
+    const double s = 0.25 * k, r = 1.0 - s;
+    double F[2], B[2];
+    if (igesf_angle_fit_eval(ctx, a + s * h, F, nullptr) < 0) {
+      out->ok = false;
+      return;
+    }
+    for (int c = 0; c < 2; c++)
+      B[c] = r * r * r * Pa[c] + 3.0 * r * r * s * C1[c] + 3.0 * r * s * s * C2[c] + s * s * s * Pb[c];
+    close = AF_Distance(2, F, B) <= tol;
+  }
+  if (close || depth >= kAngleFitDepth) {
+    if (!close) out->ok = false;
+    else igesf_hermite_push(out, b, C1, C2, Pb);
+    return;
+  }
+  const double m = 0.5 * (a + b);
+  double Pm[2], Dm[2];
+  if (igesf_angle_fit_eval(ctx, m, Pm, Dm) < 0) {
+    out->ok = false;
+    return;
+  }
+  igesf_hermite_fit(ctx, a, Pa, Da, m, Pm, Dm, depth + 1, tol, out);
+  igesf_hermite_fit(ctx, m, Pm, Dm, b, Pb, Db, depth + 1, tol, out);
+}
+
+/* The C1 cubic through the piece's reading over the break parameters
+ * (exact in value and derivative at each), null when it cannot be had. */
+static AG_SPLINE *igesf_angle_refit(IgesfAngleFit *ctx, const double *breaks, int nb, double tol) {
+  IgesfHermite h;
+  double P0[2], D0[2];
+  if (igesf_angle_fit_eval(ctx, breaks[0], P0, D0) < 0) return nullptr;
+  double Pa[2] = {P0[0], P0[1]}, Da[2] = {D0[0], D0[1]};
+  for (int i = 0; i + 1 < nb && h.ok; i++) {
+    double Pb[2], Db[2];
+    if (igesf_angle_fit_eval(ctx, breaks[i + 1], Pb, Db) < 0) return nullptr;
+    igesf_hermite_fit(ctx, breaks[i], Pa, Da, breaks[i + 1], Pb, Db, 0, tol, &h);
+    Pa[0] = Pb[0], Pa[1] = Pb[1], Da[0] = Db[0], Da[1] = Db[1];
+  }
+  if (!h.ok || h.pieces < 1) return nullptr;
+  // Double interior knots: the pieces join with equal derivatives.
+  const int k = h.pieces, cv_count = 2 * k + 2;
+  AF_NURB n;
+  memset(&n, 0, sizeof n);
+  n.dim = 2;
+  n.order = 4;
+  n.cv_count = cv_count;
+  n.cv = static_cast<double *>(malloc(sizeof(double) * 2 * (size_t)cv_count));
+  n.knot = static_cast<double *>(malloc(sizeof(double) * (size_t)(cv_count + 2)));
+  AG_SPLINE *bs = nullptr;
+  if (n.cv && n.knot) {
+    n.cv[0] = P0[0], n.cv[1] = P0[1];
+    for (int i = 0; i < k; i++) {
+      const double *q = h.cv + 6 * i;
+      n.cv[2 + 4 * i] = q[0], n.cv[3 + 4 * i] = q[1];
+      n.cv[4 + 4 * i] = q[2], n.cv[5 + 4 * i] = q[3];
+    }
+    n.cv[2 * cv_count - 2] = h.cv[6 * k - 2], n.cv[2 * cv_count - 1] = h.cv[6 * k - 1];
+    int j = 0;
+    for (int r = 0; r < 3; r++) n.knot[j++] = breaks[0];
+    for (int i = 0; i + 1 < k; i++) n.knot[j++] = h.t[i], n.knot[j++] = h.t[i];
+    for (int r = 0; r < 3; r++) n.knot[j++] = h.t[k - 1];
+    if (AF_ConvertNurbToAG_SPLINE(&n, &bs) != 0) bs = nullptr;
+  }
+  free(n.cv);
+  free(n.knot);
+  return bs;
+}
+
+/* The parameters of the piece where it is less smooth or where the circle
+ * parameter is (its own knots, and where its angle crosses a knot of the
+ * surface's circle), with the domain's ends, in order: their count. */
+static int igesf_angle_breaks(AG_SPLINE *bs, const double *d, const double *uknots, int nu,
+                              double *out) {
+  int n = 0;
+  out[n++] = d[0];
+  for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden && n < kAngleBreaks - 1; nd = nd->next)
+    if (*nd->t > out[n - 1] && *nd->t < d[1]) out[n++] = *nd->t;
+  out[n++] = d[1];
+  // Crossings of the circle's knots, found between samples of each stretch.
+  double extra[kAngleBreaks];
+  int ne = 0;
+  const int samples = 16;
+  for (int i = 0; i + 1 < n; i++)
+    for (int k = 0; k < samples; k++) {
+      const double a = out[i] + (out[i + 1] - out[i]) * k / samples;
+      const double b = out[i] + (out[i + 1] - out[i]) * (k + 1) / samples;
+      double pa[2], pb[2];
+      if (ag_eval1_0(a, bs, pa) < 0 || ag_eval1_0(b, bs, pb) < 0) continue;
+      for (int j = 0; j < nu && ne < kAngleBreaks; j++) {
+        const double fa = pa[0] - uknots[j], fb = pb[0] - uknots[j];
+        if (!(fa * fb < 0.0)) continue;
+        double lo = a, hi = b, flo = fa;
+        for (int it = 0; it < 60; it++) {
+          const double m = 0.5 * (lo + hi);
+          double pm[2];
+          if (ag_eval1_0(m, bs, pm) < 0) break;
+          const double fm = pm[0] - uknots[j];
+          if ((fm < 0.0) == (flo < 0.0)) lo = m, flo = fm;
+          else hi = m;
+        }
+        extra[ne++] = 0.5 * (lo + hi);
+      }
+    }
+  // Merge (both lists are short).
+  for (int e = 0; e < ne && n < kAngleBreaks; e++) {
+    int at = 0;
+    while (at < n && out[at] < extra[e]) at++;
+    const double gap = 1e-9 * (d[1] - d[0]);
+    if ((at < n && out[at] - extra[e] <= gap) || (at > 0 && extra[e] - out[at - 1] <= gap))
+      continue;
+    for (int m = n; m > at; m--) out[m] = out[m - 1];
+    out[at] = extra[e];
+    n++;
+  }
+  return n;
+}
+
+/* Refits each piece of a parameter curve on a cylinder or cone from the
+ * linear reading of its angle onto the surface's circle parameter, stretch
+ * by stretch between its break parameters; a piece whose refit fails keeps
+ * its linear reading. */
+static void igesf_angle_to_circle_param(AG_SURFACE *srf, AG_CURVE *pcrv) {
+  IgesfCircleGauge g;
+  if (!pcrv || !pcrv->bs0 || pcrv->dim != 2 || !igesf_circle_gauge(srf, &g)) return;
+  double lo[2], hi[2];
+  igesf_srf_domain(srf, lo, hi);
+  const double tol = kAngleFitTol * fmax(hi[0] - lo[0], hi[1] - lo[1]);
+  double uknots[kAngleBreaks];
+  int nu = 0;
+  for (AG_SNODE *nd = srf->node0; nd && nu < kAngleBreaks; nd = nd->unext) {
+    if (*nd->u > lo[0] && *nd->u < hi[0] && (nu == 0 || uknots[nu - 1] < *nd->u))
+      uknots[nu++] = *nd->u;
+    if (nd->u == srf->noden->u) break;
+  }
+  AG_SPLINE *bs = pcrv->bs0;
+  bool changed = false;
+  do {
+    AG_SPLINE *next = bs->next;
+    double d[2], breaks[kAngleBreaks];
+    const int nb = ag_bs_domain(bs, d) == 0 && d[1] > d[0]
+                       ? igesf_angle_breaks(bs, d, uknots, nu, breaks)
+                       : 0;
+    IgesfAngleFit ctx = {&g, bs};
+    AG_SPLINE *refit = nb >= 2 ? igesf_angle_refit(&ctx, breaks, nb, tol) : nullptr;
+    if (refit) {
+      ag_bs_take(bs, &refit);
+      changed = true;
+    }
+    bs = next;
+  } while (bs && bs != pcrv->bs0);
+  if (changed) ag_crv_changed(pcrv);
+}
+
 /* Reverses a model curve keeping its domain. */
 static void igesf_reverse_keep(AG_CURVE *crv) {
   double t0, t1;
@@ -502,6 +810,7 @@ int AF_BuildAG_FACEFromTrimLoops(int srf_type, AG_OB **ppFace, int close, int lo
       ag_crv_split_at_knots(c);
       ag_crv_normalize(c, 1, 1, 0, tol);
     }
+  if (pcrv && (srf_type == 192 || srf_type == 194)) igesf_angle_to_circle_param(srf, pcrv);
   double m0 = 0, m1 = 0;
   if (model && pcrv && igesf_crv_domain(model, &m0, &m1)) ag_crv_reparam(pcrv, m0, m1);
   if (model && pcrv) {
@@ -1112,8 +1421,64 @@ static int igesf_axial_surface(AF_IGESR_FILE *f, int pointer, const int *boundar
   return 0;
 }
 
+/* The distances from the points of the surface at the two ends of a
+ * parameter curve, read with its first parameter times k and mapped by M,
+ * to the nearer end of the model curve, summed; HUGE_VAL when either curve
+ * is empty or an evaluation fails. */
+static double igesf_pcurve_end_gaps(AG_SURFACE *srf, const AF_XFORM M, AG_CURVE *pcrv,
+                                    AG_CURVE *model, double k) {
+  if (!pcrv->bs0 || !model->bs0) return HUGE_VAL;
+  double A[3] = {0, 0, 0}, B[3] = {0, 0, 0}, sum = 0.0;
+  ag_crv_end_pt(model, 0, A);
+  ag_crv_end_pt(model, 1, B);
+  for (int end = 0; end < 2; end++) {
+    double p[3] = {0, 0, 0}, P[3];
+    ag_crv_end_pt(pcrv, end, p);
+    const double u = M[0][0] * k * p[0] + M[0][1] * p[1] + M[0][3];
+    const double v = M[1][0] * k * p[0] + M[1][1] * p[1] + M[1][3];
+    if (ag_eval_srf_pt(u, v, srf, P) < 0) return HUGE_VAL;
+    sum += fmin(AF_Distance(3, P, A), AF_Distance(3, P, B));
+  }
+  return sum;
+}
+
+/* At most so many edges with both curves settle the angle unit. */
+static const int kAngleUnitEdges = 8;
+
+/* Writers give the angle of a cylindrical or conical surface's parameter
+ * curves in degrees, as the surface's own angles are; some in radians.
+ * The first edges that have both their model curve and their parameter
+ * curve tell which: when the degree reading puts the parameter curves'
+ * ends nearer the model curves' than the radian one, the angle column of
+ * M is scaled from degrees. */
+static void igesf_angle_units(AF_IGESR_FILE *f, AG_SURFACE *srf, AF_XFORM M,
+                              const int *boundaries, int nb) {
+  double as_radians = 0.0, as_degrees = 0.0;
+  int edges = 0;
+  for (int b = 0; b < nb && edges < kAngleUnitEdges; b++) {
+    int count = 0;
+    const AF_IGES_BOUNDARY_ITEM *items = nullptr;
+    if (!igesf_boundary_items(f, boundaries[b], &count, &items)) continue;
+    for (int i = 0; i < count && items && edges < kAngleUnitEdges; i++) {
+      if (items[i].vertex_flag || !items[i].curve || items[i].count < 1) continue;
+      AG_CURVE *model = nullptr, *pcrv = nullptr;
+      igesf_item_curves(f, &items[i], nullptr, &model, &pcrv);
+      if (model && pcrv) {
+        as_radians += igesf_pcurve_end_gaps(srf, M, pcrv, model, 1.0);
+        as_degrees += igesf_pcurve_end_gaps(srf, M, pcrv, model, M_PI / 180.0);
+        edges++;
+      }
+      igesf_db_crv(&model);
+      igesf_db_crv(&pcrv);
+    }
+  }
+  if (edges && as_degrees < as_radians)
+    for (int r = 0; r < 4; r++) M[r][0] *= M_PI / 180.0;
+}
+
 /* The surface entity of a face entity converted and made uniform; a
- * cylinder or cone is sized to the face's boundaries. */
+ * cylinder or cone is sized to the face's boundaries and its parameter
+ * curves' angle unit settled. */
 static int igesf_base_surface(AF_IGESR_FILE *f, int pointer, AF_IGES_DE **sde, AG_OB **ob,
                               AF_XFORM M, int owner_de, const int *boundaries, int nb) {
   int rc = igesf_axial_surface(f, pointer, boundaries, nb, sde, ob);
@@ -1124,8 +1489,11 @@ static int igesf_base_surface(AF_IGESR_FILE *f, int pointer, AF_IGES_DE **sde, A
     AF_AG_IgesJournal(f, "DE %d: surface DE %d has an empty domain (code %d)\n", owner_de,
                       pointer, rc);
     ag_ob_delete(ob);
+    return rc;
   }
-  return rc;
+  if (*sde && ((*sde)->type == 192 || (*sde)->type == 194))
+    igesf_angle_units(f, igesf_surface_of(*ob), M, boundaries, nb);
+  return 0;
 }
 
 /* The parsed record of a face entity: 0, AF_ILLEGAL_INPUT for a missing

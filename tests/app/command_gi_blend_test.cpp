@@ -7,13 +7,16 @@
 #include <stdlib.h>
 
 #include <array>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "af/af.h"
 #include "af_ag/af_ag.h"
+#include "ag/ag_bool.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
+#include "ag/ag_entry.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_mass.h"
 #include "ag/ag_planar.h"
@@ -29,9 +32,12 @@
 #ifdef ZT_HAVE_OCCT
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <gp_Ax2.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -1277,3 +1283,184 @@ TEST_F(GiBlendTest, FacesMeetingAt179DegreesGiveACheckedSurfaceOrAStage) {
   ag_ob_delete(&fa);
   ag_ob_delete(&fb);
 }
+
+// ---- Round a closed edge ----
+
+namespace {
+// A plate [-6, 6]^2 x [0, 1] with a boss of radius 3 standing on it up to
+// z = 4 (its foot sunk into the plate), as one solid: the boss's foot is
+// one closed edge through the cylinder's seam at (0, 3, 1).
+AG_SHELL *BossPlate() {
+  const double c[3] = {-6, -6, 0}, E[3] = {12, 12, 1};
+  AG_SHELL *plate = nullptr;
+  if (ag_con_box_xyz(c, E, &plate) != 0) return nullptr;
+  const double B[3] = {0, 0, 0.5}, T[3] = {0, 0, 4};
+  AG_OB *cyl = nullptr, *u = nullptr, *p = plate;
+  const int rc = ag_con_cylinder(B, T, 3.0, 1, &cyl) == 0 ? ag_bool_union(plate, cyl, &u) : -1;
+  ag_ob_delete(&p);
+  ag_ob_delete(&cyl);
+  if (rc == 0 && u && ag_type(u) == AG_ID_SHELL) return (AG_SHELL *)u;
+  ag_ob_delete(&u);
+  return nullptr;
+}
+
+// The face of the shell whose surface passes through P.
+AG_FACE *FaceThrough(AG_SHELL *sh, const double P[3]) {
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) {
+    double uv[2], S[3], Q[3] = {P[0], P[1], P[2]};
+    int on = 0;
+    if (ag_pt_srf_param(f->srf, Q, 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], f->srf, S) < 0) continue;
+    if (Dist(S, P) < 1e-9 && ag_pt_in_bnds(uv[0], uv[1], f->ob, &on) == 1) return f;
+  }
+  return nullptr;
+}
+
+// The foot of the boss: pi^2 r (R + r) - 2 pi r^2 for the true ball.
+const double kBossR = 3, kFootR = 0.5;
+const double kFootArea = M_PI * M_PI * kFootR * (kBossR + kFootR) - 2 * M_PI * kFootR * kFootR;
+const double kOnWall[3] = {0, -3, 2.5};
+const double kZero[3] = {0, 0, 0};
+}  // namespace
+
+TEST_F(GiBlendTest, AnEdgeIsConcaveWhereTheOtherFaceRisesOverTheFirst) {
+  AG_OB *box = Box(0, 0, 0, 1);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  AG_FACE *top = FaceFacing(box, up), *side = FaceFacing(box, east);
+  AG_SHELL *boss = BossPlate();
+  ASSERT_TRUE(top && side && boss);
+  const double onPlate[3] = {4, 4, 1};
+  AG_FACE *wall = FaceThrough(boss, kOnWall), *plate = FaceThrough(boss, onPlate);
+  ASSERT_TRUE(wall && plate);
+  AG_TEDGE *edge = SharedEdge(top, side), *foot = SharedEdge(wall, plate);
+  ASSERT_TRUE(edge && foot);
+  EXPECT_EQ(GI_RbEdgeIsConcave(top, side, ag_te_edge(edge), 0.01), 0) << "a box edge";
+  EXPECT_EQ(GI_RbEdgeIsConcave(side, top, ag_te_edge(edge), 0.01), 0) << "either way round";
+  EXPECT_EQ(GI_RbEdgeIsConcave(wall, plate, ag_te_edge(foot), 0.005), 1) << "the boss's foot";
+  EXPECT_EQ(GI_RbEdgeIsConcave(plate, wall, ag_te_edge(foot), 0.005), 1) << "either way round";
+  AG_OB *b = boss;
+  ag_ob_delete(&b);
+  ag_ob_delete(&box);
+}
+
+TEST_F(GiBlendTest, RbRoundsTheFootOfABossAllRoundThroughTheSeam) {
+  AG_SHELL *boss = BossPlate();
+  ASSERT_NE(boss, nullptr);
+  AddKernelObject(boss);
+  CommandRun run = Run({"rb", ClickAt("Perspective", kOnWall), "0.5"});
+  const std::string text = run.Text();
+  // The wall's first boundary: the foot, the seam twice (the wall against
+  // itself: tangent, no circle plane) and the top rim's four quarters.
+  EXPECT_EQ(Count(text, "blend "), 7u) << text;
+  EXPECT_FALSE(run.Printed("*Cancel*")) << text;
+  EXPECT_FALSE(run.Printed("Blend of edge 1 failed")) << text;
+  EXPECT_TRUE(run.Printed("Blend of edge 2 failed in the section stage.")) << text;
+  EXPECT_TRUE(run.Printed("Blend of edge 7 failed in the section stage.")) << text;
+  const std::vector<AG_SURFACE *> srfs = Surfaces(run);
+  EXPECT_EQ(srfs.size(), 7u - Count(text, " failed in the ")) << text;
+  AG_SURFACE *foot = nullptr;
+  for (AG_SURFACE *s : srfs) {
+    EXPECT_EQ(ag_check(s), 0);
+    double d[4], P[3];
+    ASSERT_EQ(ag_srf_domain(s, d), 0);
+    ag_eval_srf_pt(0.5 * (d[0] + d[2]), 0.5 * (d[1] + d[3]), s, P);
+    if (P[2] < 2) foot = s;
+  }
+  ASSERT_NE(foot, nullptr) << text;
+  // Closed along the rails, which lie at distance r from the foot: on the
+  // wall at height r, on the plate at radius R + r.
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(foot, d), 0);
+  EXPECT_EQ(foot->formu, 1) << "closed round the boss";
+  double tol = AG_TOL_DIST;
+  ag_tol_dist(&tol);
+  for (int i = 0; i <= 96; i++) {
+    const double u = d[0] + (d[2] - d[0]) * i / 96;
+    double W[3], F[3];
+    ag_eval_srf_pt(u, d[1], foot, W);
+    ag_eval_srf_pt(u, d[3], foot, F);
+    EXPECT_NEAR(hypot(W[0], W[1]), kBossR, tol) << i;
+    EXPECT_NEAR(W[2], 1 + kFootR, 1e-9) << i;
+    EXPECT_NEAR(hypot(F[0], F[1]), kBossR + kFootR, tol) << i;
+    EXPECT_NEAR(F[2], 1, 1e-9) << i;
+  }
+  // Continuous across the seam, with one tangent plane there.
+  for (double v : {d[1], 0.5 * (d[1] + d[3]), d[3]}) {
+    double P0[3], Pu0[3], Pv0[3], P1[3], Pu1[3], Pv1[3];
+    ag_eval2_1(d[0], v, foot, P0, Pu0, Pv0);
+    ag_eval2_1(d[2], v, foot, P1, Pu1, Pv1);
+    EXPECT_LT(Dist(P0, P1), 1e-12) << v;
+    EXPECT_LT(Dist(Pu0, Pu1), 1e-9 * (1 + Dist(Pu0, kZero))) << v;
+  }
+  // The quintic section is a little longer than the ball's quarter circle.
+  const double area = SurfaceArea(foot);
+  EXPECT_GT(area, kFootArea);
+  EXPECT_LT(area, 1.03 * kFootArea);
+}
+
+#ifdef ZT_HAVE_OCCT
+TEST_F(GiBlendTest, TheBossFootSitsOnOcctsFilletBoundariesWithALittleMoreArea) {
+  // The same plate and boss in OCCT, its foot filleted at r.
+  const TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(-6, -6, 0), gp_Pnt(6, 6, 1)).Shape();
+  const TopoDS_Shape cyl =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, 0.5), gp_Dir(0, 0, 1)), kBossR, 3.5).Shape();
+  BRepAlgoAPI_Fuse fuse(plate, cyl);
+  ASSERT_TRUE(fuse.IsDone());
+  const TopoDS_Shape solid = fuse.Shape();
+  BRepFilletAPI_MakeFillet mk(solid);
+  for (TopExp_Explorer e(solid, TopAbs_EDGE); e.More(); e.Next()) {
+    BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+    const gp_Pnt p = a.Value(0.5 * (a.FirstParameter() + a.LastParameter()));
+    if (fabs(p.Z() - 1) < 1e-9 && fabs(hypot(p.X(), p.Y()) - kBossR) < 1e-9) mk.Add(kFootR, TopoDS::Edge(e.Current()));
+  }
+  mk.Build();
+  ASSERT_TRUE(mk.IsDone());
+  double occtArea = 0;
+  std::vector<std::array<double, 3>> occtBoundary;
+  for (TopExp_Explorer f(mk.Shape(), TopAbs_FACE); f.More(); f.Next()) {
+    BRepAdaptor_Surface s(TopoDS::Face(f.Current()));
+    if (s.GetType() != GeomAbs_Torus) continue;
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(f.Current(), g);
+    occtArea += g.Mass();
+    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+      BRepAdaptor_Curve a(TopoDS::Edge(e.Current()));
+      for (int k = 0; k <= 24; k++) {
+        const gp_Pnt p = a.Value(a.FirstParameter() + (a.LastParameter() - a.FirstParameter()) * k / 24);
+        occtBoundary.push_back({p.X(), p.Y(), p.Z()});
+      }
+    }
+  }
+  EXPECT_NEAR(occtArea, kFootArea, 1e-6 * kFootArea);
+  AG_SHELL *boss = BossPlate();
+  ASSERT_NE(boss, nullptr);
+  const double onPlate[3] = {4, 4, 1};
+  AG_FACE *wall = FaceThrough(boss, kOnWall), *top = FaceThrough(boss, onPlate);
+  ASSERT_TRUE(wall && top);
+  EdgeBlend e(wall, top, kFootR);
+  ASSERT_NE(e.b.spine, nullptr);
+  e.b.side[0] = e.b.side[1] = 1;  // the corner outside the solid, as rb puts it
+  const char *stage = "not run";
+  InCommand([&] { stage = GI_RbRunBlend(&e.b, "refine ", nullptr); });
+  ASSERT_EQ(stage, nullptr) << stage;
+  const double area = SurfaceArea(e.b.result);
+  EXPECT_GE(area, occtArea);
+  EXPECT_LE(area, 1.03 * occtArea);
+  // Each of OCCT's boundary points on the wall or the plate lies on one of
+  // our rails.
+  int onRails = 0;
+  for (const std::array<double, 3> &q : occtBoundary) {
+    if (fabs(q[2] - 1) > 1e-9 && fabs(q[2] - 1 - kFootR) > 1e-9) continue;  // the seam
+    double best = 1e300;
+    for (int x = 0; x < 2; x++) {
+      double t = 0, P[3];
+      if (ag_pt_crv_param(e.b.rail[x], q.data(), 0, &t) == 0 && ag_eval1_0(t, e.b.rail[x], P) >= 0)
+        best = fmin(best, Dist(P, q.data()));
+    }
+    if (best < AG_TOL_DIST) onRails++;
+    else ADD_FAILURE() << q[0] << " " << q[1] << " " << q[2] << " is " << best << " off our rails";
+  }
+  EXPECT_GT(onRails, 24);
+  AG_OB *b = boss;
+  ag_ob_delete(&b);
+}
+#endif

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "af_ag/af_ag.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
@@ -38,6 +40,9 @@ static const uint32_t GI_RB_FACE_IN_SHELL = 0x200000;
 static const double GI_RB_CLOSED_RAIL2 = 1e-6;
 // Samples per section interval along each rail-side boundary of a check.
 static const int32_t GI_RB_CHECK_SAMPLES = 4;
+
+// The share of the radius by which the side test steps off an edge.
+static const double GI_RB_SIDE_REACH = 0.01;
 
 static double s_RbRadius = 1.0;
 
@@ -159,6 +164,39 @@ static void FreeRing(GI_RbBlend **head) {
   *head = NULL;
 }
 
+// The outward unit normal of the face at the point of its surface
+// nearest to P, with that (u, v).
+static bool FaceNormalAt(AG_FACE *face, const double P[3], double uv[2], double n[3]) {
+  double Q[3] = {P[0], P[1], P[2]};
+  if (ag_pt_srf_param(face->srf, Q, 0, uv) < 0 || ag_eval2_nrm(uv[0], uv[1], face->srf, 0, n) < 0)
+    return false;
+  if (face->flipnorm)
+    for (int k = 0; k < 3; k++) n[k] = -n[k];
+  return true;
+}
+
+int32_t GI_RbEdgeIsConcave(AG_FACE *faceA, AG_FACE *faceB, AG_CURVE *spine, double reach) {
+  double d[2], P[3], T[3];
+  if (!faceA || !faceB || !spine || ag_domain(spine, d) < 0) return -1;
+  const double t = 0.5 * (d[0] + d[1]);
+  if (ag_eval1_0(t, spine, P) < 0 || ag_eval1_tan(t, spine, T) < 0) return -1;
+  double uvA[2], uvB[2], nA[3], nB[3], w[3];
+  if (!FaceNormalAt(faceA, P, uvA, nA) || !FaceNormalAt(faceB, P, uvB, nB)) return -1;
+  GI_BlendCross(nB, T, w);
+  if (!GI_BlendUnit(w, w)) return -1;
+  // Face B leaves the edge along w or -w: the one whose point lies on it.
+  for (double sign : {1.0, -1.0}) {
+    double Q[3], uv[2];
+    for (int k = 0; k < 3; k++) Q[k] = P[k] + sign * reach * w[k];
+    int on = 0;
+    if (ag_pt_srf_param(faceB->srf, Q, 0, uv) < 0 || ag_pt_in_bnds(uv[0], uv[1], faceB->ob, &on) != 1)
+      continue;
+    // Concave when face B rises over face A's outer side.
+    return sign * GI_BlendDot(w, nA) > 0 ? 1 : 0;
+  }
+  return -1;
+}
+
 int32_t GI_RbPickFaceEdges(GI_RbBlend **head) {
   if (!head) return -1;
   *head = NULL;
@@ -196,6 +234,12 @@ int32_t GI_RbPickFaceEdges(GI_RbBlend **head) {
       b->face[1] = other;
       b->side[0] = face->flipnorm ? 1 : 0;
       b->side[1] = other->flipnorm ? 1 : 0;
+      // The ball rolls inside the solid along a convex edge and outside
+      // it in the corner of a concave one.
+      if (GI_RbEdgeIsConcave(face, other, spine, GI_RB_SIDE_REACH * radius) == 1) {
+        b->side[0] = 1 - b->side[0];
+        b->side[1] = 1 - b->side[1];
+      }
       b->spine = spine;
       b->radius = radius;
       b->tolerance = tol;

@@ -140,7 +140,7 @@ static GI_RbSection *EndSection(GI_RbBlend *b, AG_CURVE *runout[2], int end, dou
 
 int32_t GI_RbExtendToEdges(GI_RbBlend *blend, int32_t *changed) {
   if (changed) *changed = 0;
-  if (!blend || !blend->sections) return 0;
+  if (!blend || !blend->sections || GI_RbBlendIsClosed(blend)) return 0;
   GI_RbSection *F = blend->sections, *L = F;
   while (L->next) L = L->next;
   int32_t rc = 0;
@@ -265,6 +265,15 @@ static void ContactSegment(const GI_RbSection *s, int x, double a[2], double b[2
   }
 }
 
+// False when the boxes of the two segments lie apart: such segments
+// cannot meet, though on one line the side test counts them as crossing
+// (the sections on opposite sides of a round blend lie so).
+static bool BoxesMeet(const double a[2], const double b[2], const double c[2], const double d[2]) {
+  for (int k = 0; k < 2; k++)
+    if (fmax(a[k], b[k]) < fmin(c[k], d[k]) || fmax(c[k], d[k]) < fmin(a[k], b[k])) return false;
+  return true;
+}
+
 static bool ContactInside(const GI_RbSection *s, AG_FACE *face, int x) {
   int on = 0;
   return ag_pt_in_bnds(s->contactUV[x][0], s->contactUV[x][1], face->ob, &on) == 1;
@@ -281,19 +290,24 @@ int32_t GI_RbFindCrossings(GI_RbBlend *blend, int32_t *found) {
   int32_t i = 0;
   for (GI_RbSection *s = blend->sections; s; s = s->next, i++)
     for (int x = 0; x < 2; x++) inside[2 * i + x] = ContactInside(s, blend->face[x], x);
+  // Round a closed blend the last section is the first again.
+  const GI_RbSection *seam = NULL;
+  if (GI_RbBlendIsClosed(blend))
+    for (seam = blend->sections; seam->next;) seam = seam->next;
   for (int x = 0; x < 2; x++) {
     i = 0;
     for (GI_RbSection *s = blend->sections; s; s = s->next, i++) {
       if (!inside[2 * i + x]) continue;
       int32_t j = i + 1;
       for (GI_RbSection *u = s->next; u; u = u->next, j++) {
+        if (seam && s == blend->sections && u == seam) continue;
         // Rail-made sections are tested only against circle-made ones.
         if (!s->circle && !u->circle) continue;
         if (!inside[2 * j + x]) continue;
         double a[2], b[2], c[2], d[2];
         ContactSegment(s, x, a, b);
         ContactSegment(u, x, c, d);
-        if (!GI_SegmentsCross2d(a, b, c, d)) continue;
+        if (!BoxesMeet(a, b, c, d) || !GI_SegmentsCross2d(a, b, c, d)) continue;
         s->crossing = u->crossing = x + 1;
         if (found) *found = 1;
       }
@@ -409,6 +423,10 @@ int32_t GI_RbBuildSurface(GI_RbBlend *blend) {
   if (rc != 0) return -1;
   const int32_t n = GI_RbSectionCount(blend);
   const int32_t railKnots = rail.order + rail.cv_count - 2;
+  // Round a closed blend the loft is periodic through all sections but
+  // the last (the first again), clamped at the seam as the rails are.
+  const bool closed = GI_RbBlendIsClosed(blend) != 0;
+  const int32_t lofted = closed ? n - 1 : n;
   if (n + 2 != rail.cv_count || n < 2) {
     FreeNurbArrays(&rail);
     return -1;
@@ -419,23 +437,35 @@ int32_t GI_RbBuildSurface(GI_RbBlend *blend) {
     return -1;
   }
   int32_t made = 0, status = 0;
-  for (GI_RbSection *s = blend->sections; s && status == 0; s = s->next)
+  for (GI_RbSection *s = blend->sections; s && status == 0 && made < lofted; s = s->next)
     if ((status = blend->sectionCurve(blend, s, &curves[made])) == 0) made++;
   AF_NURB_SRF srf;
   memset(&srf, 0, sizeof srf);
   int32_t result = -1;
-  if (status == 0 && made == n) {
+  if (status == 0 && made == lofted) {
     srf.knot[0] = CopyDoubles(rail.knot, railKnots);
     srf.knot[1] = CopyDoubles(curves[0].knot, curves[0].order + curves[0].cv_count - 2);
     AF_LOFT_INPUT in;
     memset(&in, 0, sizeof in);
-    in.count = n;
+    in.count = lofted;
     in.N = curves;
     in.bKnotsAreSet = 1;
+    in.is_closed = closed ? 2 : 0;
     in.method[0] = in.method[1] = 2;
     AG_SURFACE *out = NULL;
-    if (srf.knot[0] && srf.knot[1] && AF_LoftNurbsCubic(&in, &srf) == 0 &&
-        AF_ConvertNurbSrfToAG_SURFACE(&srf, &out) == 0 && out) {
+    int32_t rc = srf.knot[0] && srf.knot[1] ? AF_LoftNurbsCubic(&in, &srf) : -1;
+    if (rc == 0 && closed) {
+      // The rows across the sections as one curve of their coordinates.
+      AF_NURB rows;
+      memset(&rows, 0, sizeof rows);
+      rows.dim = srf.cv_count[1] * (srf.dim + srf.is_rat);
+      rows.order = srf.order[0];
+      rows.cv_count = srf.cv_count[0];
+      rows.cv = srf.cv;
+      rows.knot = srf.knot[0];
+      GI_RbClampPeriodic(&rows);
+    }
+    if (rc == 0 && AF_ConvertNurbSrfToAG_SURFACE(&srf, &out) == 0 && out) {
       blend->result = out;
       result = 0;
     }

@@ -317,9 +317,29 @@ void GI_RbDeleteRails(GI_RbBlend *blend) {
   ag_db_crv(&blend->rail[1]);
 }
 
+int32_t GI_RbBlendIsClosed(const GI_RbBlend *blend) {
+  if (!blend || !blend->sections || !blend->spine || !ag_crv_is_closed(blend->spine)) return 0;
+  const GI_RbSection *first = blend->sections, *last = first;
+  int32_t n = 1;
+  for (; last->next; last = last->next) n++;
+  if (n < 4) return 0;
+  const double tol2 = blend->tolerance * blend->tolerance;
+  for (int x = 0; x < 2; x++)
+    if (!AF_PointsCoincide(3, first->contact[x], last->contact[x], tol2)) return 0;
+  return 1;
+}
+
+void GI_RbClampPeriodic(AF_NURB *nurb) {
+  AF_ClampNurbEnd(-1, nurb);
+  AF_ClampNurbEnd(1, nurb);
+}
+
 // One rail through the contacts X of the sections at their rail
-// parameters X.
+// parameters X.  Around a closed blend the last section is the first
+// again: the rail is the periodic interpolant of the others over the
+// whole period, clamped at the seam, so that it runs on smoothly there.
 static AG_CURVE *InterpolateRail(GI_RbBlend *b, int x, int32_t n) {
+  const bool closed = GI_RbBlendIsClosed(b) != 0;
   double *knot = (double *)calloc((size_t)n + 4, sizeof *knot);
   double *pts = (double *)malloc((size_t)n * 3 * sizeof *pts);
   if (!knot || !pts) {
@@ -336,15 +356,16 @@ static AG_CURVE *InterpolateRail(GI_RbBlend *b, int x, int32_t n) {
   memset(&in, 0, sizeof in);
   in.dim = 3;
   in.stride = 3;
-  in.count = n;
+  in.count = closed ? n - 1 : n;
   in.P = pts;
   in.bKnotsAreSet = 1;
-  in.is_closed = 0;
+  in.is_closed = closed ? 2 : 0;
   in.method[0] = in.method[1] = 2;
   AF_NURB nurb;
   memset(&nurb, 0, sizeof nurb);
   nurb.knot = knot;
   const int rc = AF_InterpolateNurb(&in, &nurb);
+  if (rc == 0 && closed) GI_RbClampPeriodic(&nurb);
   free(pts);
   AG_CURVE *crv = NULL;
   if (rc == 0) {

@@ -187,6 +187,7 @@ TEST(IgesImportPeer, SampleFilesImportWithOcctsFacesAndArea) {
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <gp_Ax2.hxx>
 #endif
@@ -271,6 +272,12 @@ TEST(IgesImportPeer, OcctBrepSolidsReadBackIntoTheirVolumes) {
     cases.push_back({"cone to its apex", BRepPrimAPI_MakeCone(2.0, 0.0, 3.0).Shape()});
     TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 2.0, 12.0).Shape();
     cases.push_back({"box with a round hole through it", BRepAlgoAPI_Cut(box, drill).Shape()});
+    // The equal perpendicular cylinders' common part: four faces, each
+    // bounded by two half ellipses meeting at the tangent points (0, 0, ±1)
+    // where the loops of all four faces touch.
+    TopoDS_Shape along_x = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-2, 0, 0), gp_Dir(1, 0, 0)), 1.0, 4.0).Shape();
+    TopoDS_Shape along_y = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, -2, 0), gp_Dir(0, 1, 0)), 1.0, 4.0).Shape();
+    cases.push_back({"equal perpendicular cylinders' common part", BRepAlgoAPI_Common(along_x, along_y).Shape()});
   }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -90,6 +90,13 @@ int32_t GI_RbFindSpine(AG_SURFACE *srfA, AG_SURFACE *srfB, double smallTol, doub
 // parameters (set to t first).  Returns 0; -1 for fewer than two sections,
 // a failed interpolation or conversion, or no memory.
 int32_t GI_RbBuildRails(GI_RbBlend *blend);
+// 1 when the blend runs round a closed spine and its last section is its
+// first again (both contacts within the tolerance), else 0.  Such a blend
+// has no ends: it is not extended, its first and last sections are not a
+// crossing, and its rails and surface are periodic, clamped at the seam.
+int32_t GI_RbBlendIsClosed(const GI_RbBlend *blend);
+// Clamps both ends of a periodic cubic without changing it.
+void GI_RbClampPeriodic(AF_NURB *nurb);
 // The same keeping each section's rail parameters.
 int32_t GI_RbRebuildRails(GI_RbBlend *blend);
 // Deletes both rails.
@@ -173,6 +180,11 @@ bool GI_BlendIsoOnSurface(AG_SURFACE *blend, bool isU, double w, double lo, doub
 
 // The radius rb offers (kept for the process).
 double GI_RbRadiusSetting(void);
+// 1 when the edge along spine between the faces is concave (face B
+// leaves it on the outer side of face A, the faces' normals taken with
+// their flipnorm flags), 0 when convex, -1 when it cannot be told.  Face
+// B's side is found by stepping reach off the edge.
+int32_t GI_RbEdgeIsConcave(AG_FACE *faceA, AG_FACE *faceB, AG_CURVE *spine, double reach);
 // Picks a face of a shell and the radius, then makes one blend per mated
 // edge of the face's first boundary, the last one the head.  Returns 0
 // with at least one blend; 1 when the face has no mated edge; -1 no
