@@ -1,5 +1,7 @@
 // Speed and accuracy of plane sections and silhouettes of a smooth
-// 20 x 20-span bicubic height field: the kernel's level-set tracer
+// 20 x 20-span bicubic height field, and of plane sections of Newell's
+// teapot (tests/data/teapot.bpt, 32 bicubic Bezier patches, each cut by 20
+// tilted planes): the kernel's level-set tracer
 // (ag_ob_plane_section, ag_ob_horizon) beside SISL (s1851 + s1314 for a
 // plane, s1860 + s1319 for a silhouette) and, for the planes, OCCT's
 // GeomAPI_IntSS of a Geom_Plane with the Geom_BSplineSurface, all with the
@@ -13,6 +15,8 @@
 // measured to the other side's polyline).
 #include <GeomAPI_IntSS.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Plane.hxx>
 #include <math.h>
@@ -28,6 +32,7 @@
 #include "ag/ag_level_crvs.h"
 #include "ag/ag_list.h"
 #include "bench_graph_srf.h"
+#include "bez_patch.h"
 #include "bench_util.h"
 
 namespace {
@@ -348,6 +353,190 @@ BENCHMARK(SectionsSisl)->Name("PlaneSections50/sisl")->Unit(benchmark::kMillisec
 BENCHMARK(SectionsOcct)->Name("PlaneSections50/occt")->Unit(benchmark::kMillisecond);
 BENCHMARK(SilhouetteOurs)->Name("Silhouette/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK(SilhouetteSisl)->Name("Silhouette/sisl")->Unit(benchmark::kMillisecond);
+
+/* ------------------------------------------------------------------------
+ * Newell's teapot: every patch against each of kTeapotPlanes planes
+ * ------------------------------------------------------------------------ */
+
+const int kTeapotPlanes = 20;
+const double kTeapotNormal[3] = {0.15, 0.1, 1.0};
+
+struct Teapot {
+  std::vector<AG_SURFACE *> ag;
+  std::vector<SISLSurf *> sisl;
+  std::vector<Handle(Geom_BezierSurface)> occt;
+  Teapot() {
+    FILE *f = fopen(ZT_BENCH_DATA_DIR "/teapot.bpt", "r");
+    int n = 0;
+    if (!f || fscanf(f, "%d", &n) != 1) {
+      fprintf(stderr, "teapot.bpt: cannot read\n");
+      exit(1);
+    }
+    for (int k = 0; k < n; k++) {
+      int mu = 0, mv = 0;
+      std::vector<double> cps(48);
+      bool ok = fscanf(f, "%d %d", &mu, &mv) == 2 && mu == 3 && mv == 3;
+      for (int i = 0; i < 48 && ok; i++) ok = fscanf(f, "%lf", &cps[i]) == 1;
+      if (!ok) {
+        fprintf(stderr, "teapot.bpt: patch %d unreadable\n", k);
+        exit(1);
+      }
+      ag.push_back(MakeBezPatch(3, 3, 3, 0, cps));
+      // SISL's first parameter runs fastest; OCCT's poles are (u, v) from 1.
+      double knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+      std::vector<double> coef;
+      for (int j = 0; j < 4; j++)
+        for (int i = 0; i < 4; i++)
+          for (int d = 0; d < 3; d++) coef.push_back(cps[3 * (4 * i + j) + d]);
+      sisl.push_back(newSurf(4, 4, 4, 4, knots, knots, coef.data(), 1, 3, 1));
+      TColgp_Array2OfPnt poles(1, 4, 1, 4);
+      for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++) {
+          const double *q = &cps[3 * (4 * i + j)];
+          poles.SetValue(i + 1, j + 1, gp_Pnt(q[0], q[1], q[2]));
+        }
+      occt.push_back(new Geom_BezierSurface(poles));
+    }
+    fclose(f);
+  }
+  /* The k-th plane meets the z axis from just under the bottom to just
+   * under the lid's top. */
+  static void PlanePoint(int k, double *P) {
+    P[0] = P[1] = 0.0;
+    P[2] = -0.2 + 3.3 * (k + 0.37) / kTeapotPlanes;
+  }
+};
+
+Teapot &TheTeapot() {
+  static Teapot t;
+  return t;
+}
+
+/* The curves of patch i by plane k, sampled with n points each when out is
+ * given; the count. */
+int TeapotOurs(int i, const double *P, int n, std::vector<Polyline> *out) {
+  AG_LIST *list = nullptr;
+  ag_ob_plane_section(TheTeapot().ag[i], P, kTeapotNormal, kTol, &list);
+  const int count = list ? ag_ob_count(list) : 0;
+  if (out)
+    for (int j = 0; j < count; j++)
+      out->push_back(SampleAg(static_cast<AG_CURVE *>(ag_ob_get(list, j)), n));
+  ag_ob_delete_as(&list);
+  return count;
+}
+
+int TeapotSisl(int i, const double *P, int n, std::vector<Polyline> *out) {
+  SISLSurf *s = TheTeapot().sisl[i];
+  int jpt = 0, jcrv = 0, stat = 0;
+  double *gpar = nullptr;
+  SISLIntcurve **wcurve = nullptr;
+  double point[3] = {P[0], P[1], P[2]};
+  double normal[3] = {kTeapotNormal[0], kTeapotNormal[1], kTeapotNormal[2]};
+  s1851(s, point, normal, 3, 0.0, kTol, &jpt, &gpar, &jcrv, &wcurve, &stat);
+  int made = 0;
+  for (int j = 0; j < jcrv && stat >= 0; j++) {
+    int st = 0;
+    s1314(s, point, normal, 3, 0.0, kTol, 0.0, wcurve[j], 1, 0, &st);
+    if (st >= 0 && wcurve[j]->pgeom) {
+      made++;
+      if (out) out->push_back(SampleSisl(wcurve[j]->pgeom, n));
+    }
+  }
+  free(gpar);
+  if (wcurve) freeIntcrvlist(wcurve, jcrv);
+  return made;
+}
+
+int TeapotOcct(int i, const double *P, int n, std::vector<Polyline> *out) {
+  Handle(Geom_Plane) plane = new Geom_Plane(
+      gp_Pnt(P[0], P[1], P[2]), gp_Dir(kTeapotNormal[0], kTeapotNormal[1], kTeapotNormal[2]));
+  GeomAPI_IntSS x(plane, TheTeapot().occt[i], kTol);
+  if (!x.IsDone()) return 0;
+  if (out)
+    for (int j = 1; j <= x.NbLines(); j++) out->push_back(SampleOcct(x.Line(j), n));
+  return x.NbLines();
+}
+
+typedef int (*PatchOnce)(int i, const double *P, int n, std::vector<Polyline> *out);
+
+/* Every patch against every plane; the number of curves. */
+int TeapotSections(PatchOnce once) {
+  int total = 0;
+  const int patches = (int)TheTeapot().ag.size();
+  for (int k = 0; k < kTeapotPlanes; k++) {
+    double P[3];
+    Teapot::PlanePoint(k, P);
+    for (int i = 0; i < patches; i++) total += once(i, P, 0, nullptr);
+  }
+  return total;
+}
+
+/* The largest distance of sampled points from the plane through P. */
+double TeapotPlaneDistance(const std::vector<Polyline> &curves, const double *P) {
+  const double *N = kTeapotNormal;
+  const double nl = sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+  double worst = 0;
+  for (const Polyline &q : curves)
+    for (size_t i = 0; i < q.size(); i += 3)
+      worst = fmax(worst, fabs((q[i] - P[0]) * N[0] + (q[i + 1] - P[1]) * N[1] +
+                               (q[i + 2] - P[2]) * N[2]) / nl);
+  return worst;
+}
+
+void TeapotReport() {
+  static bool done = false;
+  if (done || getenv("ZT_BENCH_NO_REPORT")) return;
+  done = true;
+  const PatchOnce libs[3] = {TeapotOurs, TeapotSisl, TeapotOcct};
+  const char *names[3] = {"zento", "sisl", "occt"};
+  int counts[3] = {0, 0, 0};
+  double dev[3] = {0, 0, 0}, to_ours[3] = {0, 0, 0}, from_ours[3] = {0, 0, 0};
+  const int patches = (int)TheTeapot().ag.size();
+  for (int k = 0; k < kTeapotPlanes; k++) {
+    double P[3];
+    Teapot::PlanePoint(k, P);
+    for (int i = 0; i < patches; i++) {
+      std::vector<Polyline> ours, ours_dense;
+      TeapotOurs(i, P, kSamples, &ours);
+      TeapotOurs(i, P, kPolyline, &ours_dense);
+      for (int l = 0; l < 3; l++) {
+        std::vector<Polyline> s, dense;
+        counts[l] += libs[l](i, P, kSamples, &s);
+        dev[l] = fmax(dev[l], TeapotPlaneDistance(s, P));
+        if (l == 0 || (s.empty() && ours.empty())) continue;
+        libs[l](i, P, kPolyline, &dense);
+        to_ours[l] = fmax(to_ours[l], OneSided(s, ours_dense));
+        from_ours[l] = fmax(from_ours[l], OneSided(ours, dense));
+      }
+    }
+  }
+  printf("teapot, %d patches x %d planes: curves", patches, kTeapotPlanes);
+  for (int l = 0; l < 3; l++) printf(" %s %d", names[l], counts[l]);
+  printf("; largest distance from the plane");
+  for (int l = 0; l < 3; l++) printf(" %s %.2e", names[l], dev[l]);
+  printf("; Hausdorff to zento: sisl %.2e (its curves to ours %.2e, ours to its %.2e), occt %.2e "
+         "(%.2e, %.2e)\n",
+         fmax(to_ours[1], from_ours[1]), to_ours[1], from_ours[1], fmax(to_ours[2], from_ours[2]),
+         to_ours[2], from_ours[2]);
+  fflush(stdout);
+}
+
+template <typename Q>
+void TeapotLoop(benchmark::State &state, Q q) {
+  TeapotReport();
+  long sum = 0;
+  for (auto _ : state) sum += q();
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void TeapotOursBench(benchmark::State &s) { TeapotLoop(s, [] { return TeapotSections(TeapotOurs); }); }
+void TeapotSislBench(benchmark::State &s) { TeapotLoop(s, [] { return TeapotSections(TeapotSisl); }); }
+void TeapotOcctBench(benchmark::State &s) { TeapotLoop(s, [] { return TeapotSections(TeapotOcct); }); }
+
+BENCHMARK(TeapotOursBench)->Name("TeapotSections20/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(TeapotSislBench)->Name("TeapotSections20/sisl")->Unit(benchmark::kMillisecond);
+BENCHMARK(TeapotOcctBench)->Name("TeapotSections20/occt")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

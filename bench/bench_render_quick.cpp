@@ -99,10 +99,21 @@ TriSet MakeSet(unsigned seed, int reach, int lo, int hi) {
       v.colour = (10 + (int)(rng() % 64)) * FIXED_ONE;
       v.depth = (int32_t)(rng() % 30000) * FIXED_ONE;
     }
-    std::fill(f.pixels.begin(), f.pixels.end(), 0);
-    std::fill(f.depth.begin(), f.depth.end(), 65535);
-    ScanFillTriangle(&t.v[0], &t.v[1], &t.v[2]);
-    const int n = (int)std::count_if(f.pixels.begin(), f.pixels.end(), [](uint8_t p) { return p != 0; });
+    // The triangle lies within reach of (cx, cy): only that square is
+    // cleared and counted.
+    int n = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int y = cy - reach; y <= cy + reach; ++y) {
+        uint8_t *row = f.rows[y] + cx - reach;
+        if (pass == 0) {
+          std::fill(row, row + 2 * reach + 1, 0);
+          std::fill_n(f.depth.data() + (size_t)y * kWidth + cx - reach, 2 * reach + 1, 65535);
+        } else {
+          n += (int)std::count_if(row, row + 2 * reach + 1, [](uint8_t p) { return p != 0; });
+        }
+      }
+      if (pass == 0) ScanFillTriangle(&t.v[0], &t.v[1], &t.v[2]);
+    }
     if (n < lo || n > hi) continue;
     s.tris.push_back(t);
     s.pixels += n;

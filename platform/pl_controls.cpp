@@ -11,6 +11,7 @@
 
 void pl_register_dialog_class(void);
 void pl_register_menu_class(void);
+void pl_register_updown_class(void);
 
 void pl_draw_3d_rect(HDC dc, const RECT *r, int sunken) {
   HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
@@ -54,10 +55,7 @@ struct CtlBase {
   HFONT font;
 };
 
-// The control record of a window, made zeroed at WM_NCCREATE; NULL before
-// then (the caller passes the message on) and when memory fails (the
-// caller's WM_NCCREATE then fails the creation).
-static void *ctl_record(HWND h, UINT msg, size_t size, void (*free_fn)(void *)) {
+void *pl_ctl_record(HWND h, UINT msg, size_t size, void (*free_fn)(void *)) {
   PlWindow *w = pl_win(h);
   if (!w) return NULL;
   if (!w->ctl && msg == WM_NCCREATE) {
@@ -172,7 +170,7 @@ static void bar_geom(PlWindow *w, int bar, BarGeom *g) {
   else { g->thumb.left = g->up.right + off; g->thumb.right = g->thumb.left + th; }
 }
 
-static void arrow(HDC dc, const RECT *r, int dir) {
+void pl_draw_arrow(HDC dc, const RECT *r, int dir) {
   int cx = (r->left + r->right) / 2, cy = (r->top + r->bottom) / 2;
   HGDIOBJ old = SelectObject(dc, GetStockObject(BLACK_PEN));
   for (int i = 0; i < 4; ++i) {
@@ -200,8 +198,8 @@ void pl_scroll_paint(PlWindow *w, HDC dc) {
       FillRect(dc, r, GetSysColorBrush(COLOR_BTNFACE));
       pl_draw_3d_rect(dc, r, 0);
     }
-    arrow(dc, &g.up, g.vert ? 0 : 2);
-    arrow(dc, &g.down, g.vert ? 1 : 3);
+    pl_draw_arrow(dc, &g.up, g.vert ? 0 : 2);
+    pl_draw_arrow(dc, &g.down, g.vert ? 1 : 3);
   }
 }
 
@@ -357,7 +355,7 @@ static void button_click(HWND h, Button *bt) {
 }
 
 static LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  Button *bt = (Button *)ctl_record(h, msg, sizeof(Button), free);
+  Button *bt = (Button *)pl_ctl_record(h, msg, sizeof(Button), free);
   PlWindow *w = pl_win(h);
   if (!bt) return msg == WM_NCCREATE && !w->ctl ? FALSE : DefWindowProcA(h, msg, wp, lp);
   int type = (int)(w->style & BS_TYPEMASK);
@@ -434,7 +432,7 @@ static LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 // ---------------------------------------------------------------------------
 // Static controls
 static LRESULT CALLBACK StaticProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  CtlBase *cb = (CtlBase *)ctl_record(h, msg, sizeof(CtlBase), free);
+  CtlBase *cb = (CtlBase *)pl_ctl_record(h, msg, sizeof(CtlBase), free);
   PlWindow *w = pl_win(h);
   if (!cb) return msg == WM_NCCREATE && !w->ctl ? FALSE : DefWindowProcA(h, msg, wp, lp);
   switch (msg) {
@@ -1256,6 +1254,7 @@ void pl_register_system_classes(void) {
   pl_register_system_class("EDIT", EditProc, CS_DBLCLKS, 0, NULL);
   pl_register_system_class("LISTBOX", ListBoxProc, CS_DBLCLKS, 0, NULL);
   pl_register_system_class("COMBOBOX", ComboBoxProc, CS_DBLCLKS, 0, NULL);
+  pl_register_updown_class();
   pl_register_dialog_class();
   pl_register_menu_class();
 }

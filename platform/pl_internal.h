@@ -341,6 +341,14 @@ void pl_resources_shutdown(void);
 void pl_register_system_classes(void);
 // Registers a class of the layer's own, kept until the layer stops.
 void pl_register_system_class(const char *name, WNDPROC proc, UINT style, int extra, HBRUSH background);
+// The control record of a window, made zeroed at WM_NCCREATE; NULL before
+// then (the caller passes the message on) and when memory fails (the
+// caller's WM_NCCREATE then fails the creation).
+void *pl_ctl_record(HWND h, UINT msg, size_t size, void (*free_fn)(void *));
+// The increment of an up-down control's acceleration table (n entries,
+// ascending nSec) after heldMs milliseconds of a press: the last entry
+// whose nSec has passed; 1 with no entry.
+int pl_updown_increment(const UDACCEL *accel, int n, DWORD heldMs);
 // The edit control's procedure, for controls built on it.
 WNDPROC pl_edit_proc(void);
 void pl_mark_system_class(const char *name);
@@ -351,6 +359,8 @@ void pl_menu_free(PlMenu **m);
 PlMenu *pl_menu(HMENU h);
 int pl_name_eq(LPCSTR a, LPCSTR b);  // resource names: numbers or case-blind text
 void pl_draw_3d_rect(HDC dc, const RECT *r, int sunken);
+// A small black arrow centred in r: dir 0 up, 1 down, 2 left, 3 right.
+void pl_draw_arrow(HDC dc, const RECT *r, int dir);
 void pl_scroll_paint(PlWindow *w, HDC wdc);
 void pl_scroll_click(PlWindow *w, int bar, POINT screen);
 void pl_clipboard_shutdown(void);

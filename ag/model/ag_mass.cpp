@@ -134,6 +134,112 @@ static int mass_romberg(AG_INTEG_VEC_FN f, void *data, const double *lo, const d
   }
 }
 
+/* Gauss-Legendre rules on [0, 1] of kMassGaussOrders points (weights
+ * summing to 1), made once by Newton steps on the Legendre recurrence. */
+static const int kMassGaussRules = 4;
+static const int kMassGaussOrders[kMassGaussRules] = {4, 8, 16, 32};
+static const int kMassGaussMax = 32;
+
+namespace {
+struct MASS_GAUSS_RULES {
+  double x[kMassGaussRules][kMassGaussMax], w[kMassGaussRules][kMassGaussMax];
+  MASS_GAUSS_RULES() {
+    for (int r = 0; r < kMassGaussRules; r++) {
+      const int n = kMassGaussOrders[r];
+      for (int i = 0; i < (n + 1) / 2; i++) {
+        double z = cos(M_PI * (i + 0.75) / (n + 0.5)), dp = 1.0;
+        for (int it = 0; it < 100; it++) {
+          double p0 = 1.0, p1 = 0.0;
+          for (int j = 1; j <= n; j++) {
+            const double p2 = p1;
+            p1 = p0;
+            p0 = ((2.0 * j - 1.0) * z * p1 - (j - 1.0) * p2) / j;
+          }
+          dp = n * (z * p0 - p1) / (z * z - 1.0);
+          const double dz = p0 / dp;
+          z -= dz;
+          if (fabs(dz) <= 1e-17) break;
+        }
+        const double wt = 1.0 / ((1.0 - z * z) * dp * dp);
+        x[r][i] = 0.5 * (1.0 - z);
+        x[r][n - 1 - i] = 0.5 * (1.0 + z);
+        w[r][i] = w[r][n - 1 - i] = wt;
+      }
+    }
+  }
+};
+}  // namespace
+
+static const MASS_GAUSS_RULES &mass_gauss_rules() {
+  static const MASS_GAUSS_RULES rules;
+  return rules;
+}
+
+/* The tensor Gauss rule of order index r over the box [lo, hi] of two
+ * parameters, the second outermost (so that a row of one v, or one curve
+ * parameter, is swept at a time): the sums in value and the sums of
+ * |weight x value| in mag. */
+static void mass_gauss_sum(AG_INTEG_VEC_FN f, void *data, const double *lo, const double *hi,
+                           int ncomp, int r, double *value, double *mag) {
+  const MASS_GAUSS_RULES &g = mass_gauss_rules();
+  const int n = kMassGaussOrders[r];
+  const double h0 = hi[0] - lo[0], h1 = hi[1] - lo[1], W = h0 * h1;
+  // Compensated sums (Neumaier), so that the rounding of a few thousand
+  // terms stays at that of the largest.
+  double sum[AG_MASS_VOL_COMP] = {0.0}, comp[AG_MASS_VOL_COMP] = {0.0};
+  ag_v_set_zero(mag, ncomp);
+  double x[2], val[AG_INTEG_MAX_COMP];
+  for (int j = 0; j < n; j++) {
+    x[1] = lo[1] + g.x[r][j] * h1;
+    for (int i = 0; i < n; i++) {
+      x[0] = lo[0] + g.x[r][i] * h0;
+      f(x, data, val);
+      const double w = g.w[r][i] * g.w[r][j] * W;
+      for (int k = 0; k < ncomp; k++) {
+        const double term = w * val[k], t = sum[k] + term;
+        comp[k] += fabs(sum[k]) >= fabs(term) ? (sum[k] - t) + term : (term - t) + sum[k];
+        sum[k] = t;
+        mag[k] += fabs(term);
+      }
+    }
+  }
+  for (int k = 0; k < ncomp; k++) value[k] = sum[k] + comp[k];
+}
+
+/* The integral of an ncomp-vector integrand over a box of two parameters
+ * on which it is smooth (a polynomial or rational piece, or a square root
+ * of one that does not vanish inside) by Gauss rules of 4, 8, 16 and then 32
+ * points per parameter (the 8-point rule only where it agrees with the
+ * 4-point one to rounding).  Each estimate's error is taken as its
+ * difference from the one before (which far exceeds the later rule's real error when
+ * the rules converge as they do on smooth integrands) plus a rounding
+ * allowance of the sums.  0 converged with the estimate, 1 not (the caller
+ * then takes another rule). */
+static int mass_gauss(AG_INTEG_VEC_FN f, void *data, const double *lo, const double *hi,
+                      int ncomp, const double *abs_tol, const double *rel_tol, double *value,
+                      double *error) {
+  double prev[AG_MASS_VOL_COMP], cur[AG_MASS_VOL_COMP], mag[AG_MASS_VOL_COMP];
+  mass_gauss_sum(f, data, lo, hi, ncomp, 0, prev, mag);
+  for (int r = 1; r < kMassGaussRules; r++) {
+    mass_gauss_sum(f, data, lo, hi, ncomp, r, cur, mag);
+    int converged = 1;
+    for (int k = 0; k < ncomp; k++) {
+      const double rel = rel_tol[k] < AG_MASS_REL_MIN ? AG_MASS_REL_MIN : rel_tol[k];
+      const double diff = fabs(cur[k] - prev[k]), e = diff + 64.0 * ag_mach_eps * mag[k];
+      value[k] = cur[k];
+      error[k] = e;
+      if (!(e <= abs_tol[k] || e <= fabs(cur[k]) * rel)) converged = 0;
+      // The 8-point rule is taken only where it agrees with the 4-point
+      // one to rounding (a polynomial of low degree); otherwise the
+      // 16-point rule must agree with it, however loose the request.
+      if (r == 1 && diff > 1024.0 * ag_mach_eps * mag[k]) converged = 0;
+      prev[k] = cur[k];
+    }
+    if (converged) return 0;
+  }
+  return 1;
+}
+
 namespace {
 /* A scalar integrand seen as a one-component vector integrand. */
 struct MASS_ROMB_DATA {
@@ -533,15 +639,26 @@ static int mass_integ(const MASS_JOB *job, MASS_FN *d, int fan, const double *lo
       min_level++;
     }
   }
-  int r;
-  if (job->ncomp == 1) {
-    MASS_ROMB_DATA rd = {fan ? mass_fan_area : mass_cell_area, d};
-    r = mass_romberg(mass_romb_vec, &rd, lo, hi, 2, 1, abs_tol, rel_tol, min_level, AG_MASS_MAX_LEVEL,
-                     v, e);
-  } else {
-    r = mass_romberg(fan ? mass_fan_vol : mass_cell_vol, d, lo, hi, 2, job->ncomp, abs_tol,
-                     rel_tol, min_level, AG_MASS_MAX_LEVEL, v, e);
+  // A knot cell's integrand is one smooth piece, and so is a fan's over a
+  // surface of one cell: Gauss rules settle those in a few hundred points.
+  // Where they do not (an integrand that vanishes or folds inside), and
+  // for fans across knot lines, the Romberg rule takes over.
+  MASS_ROMB_DATA rd = {fan ? mass_fan_area : mass_cell_area, d};
+  AG_INTEG_VEC_FN vf = job->ncomp == 1 ? mass_romb_vec : (fan ? mass_fan_vol : mass_cell_vol);
+  void *vd = job->ncomp == 1 ? (void *)&rd : (void *)d;
+  if (!fan || (ag_srf_nkn_u(d->srf) == 1 && ag_srf_nkn_v(d->srf) == 1)) {
+    if (mass_gauss(vf, vd, lo, hi, job->ncomp, abs_tol, rel_tol, v, e) == 0 && !d->failed) {
+      for (int k = 0; k < job->ncomp; k++) {
+        val[k] += v[k];
+        err[k] += fabs(e[k]);
+      }
+      return 0;
+    }
+    if (d->failed) return 2;
+    d->have_last = 0;
   }
+  const int r = mass_romberg(vf, vd, lo, hi, 2, job->ncomp, abs_tol, rel_tol, min_level,
+                             AG_MASS_MAX_LEVEL, v, e);
   if (d->failed) return 2;
   for (int k = 0; k < job->ncomp; k++) {
     val[k] += v[k];

@@ -158,10 +158,89 @@ static AG_LENG_REC *measure(AG_SPLINE *bs, double tol) {
   return rec;
 }
 
+/* The length of a degree-2 spline of circular arcs whose spans are all in
+ * Bezier form (each inner knot doubled), from its control points: a span
+ * of chord c whose legs turn by 2 theta is c theta / sin theta long, and a
+ * closed circle, its spans turning one way by less than two full turns
+ * in all, is 2 pi r long.  Nothing is evaluated and nothing kept
+ * (measuring costs about what a look-up would).  0 with *len, or 1 when
+ * the spline is not of that form. */
+static int leng_circle(const AG_SPLINE *bs, int full, double *len);
+
+static int leng_circle(const AG_SPLINE *bs, double *len) {
+  return leng_circle(bs, 0, len);
+}
+
+/* The work of leng_circle: with full 0 the closed circle's length or, for
+ * other arcs, the pass again with full 1, which sums the spans. */
+static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
+  *len = 0.0;
+  const int dim = bs->dim;
+  if (bs->m != 2 || !bs->rat || dim < 2 || dim > 3) return 1;
+  double first[3] = {0.0, 0.0, 0.0}, last[3] = {0.0, 0.0, 0.0}, N0[3] = {0.0, 0.0, 0.0};
+  double sum = 0.0, tan_sum = 0.0, r = 0.0, cmax = -1.0;
+  int one_way = 1, spans = 0;
+  const AG_CNODE *x = bs->node0;
+  for (int i = 0; i < bs->n && x && x->next; i++, x = x->next) {
+    if (x->t == x->next->t) continue;
+    const AG_CNODE *x1 = x->next, *x2 = x1->next;
+    if (!x2 || (x != bs->node0 && x->prev->t != x->t) || (x2->next && x2->t != x1->t))
+      return 1;
+    double P[3][3] = {{0.0}};
+    const AG_CNODE *q = x;
+    for (int k = 0; k < 3; k++, q = q->next) {
+      const double w = q->Pw[dim];
+      if (!(w > 0.0)) return 1;
+      for (int c = 0; c < dim; c++) P[k][c] = bs->rat == -1 ? q->Pw[c] / w : q->Pw[c];
+    }
+    double a[3] = {0.0, 0.0, 0.0}, b[3] = {0.0, 0.0, 0.0}, N[3];
+    ag_v_sub(P[1], P[0], a, dim);
+    ag_v_sub(P[2], P[1], b, dim);
+    ag_v_cross(a, b, N);
+    const double la = ag_v_len(a, 3), lb = ag_v_len(b, 3), c = ag_v_dist(P[0], P[2], dim);
+    if (!(la > 0.0) || !(lb > 0.0) || !(c > 0.0)) return 1;
+    const double cos2 = ag_clamp(ag_v_dot(a, b, 3) / (la * lb), -1.0, 1.0);
+    const double nl = ag_v_len(N, 3);
+    if (!(nl > 0.0)) return 1;
+    if (full) {
+      const double theta = 0.5 * atan2(nl, ag_v_dot(a, b, 3));
+      sum += c * theta / sin(theta);
+    }
+    if (spans == 0) {
+      ag_v_copy(P[0], first, dim);
+      ag_v_copy(N, N0, 3);
+    } else if (ag_v_dot(N, N0, 3) <= 0.0) {
+      one_way = 0;
+    }
+    ag_v_copy(P[2], last, dim);
+    // tan theta >= theta bounds the turn from above.
+    tan_sum += cos2 > -1.0 ? 2.0 * sqrt((1.0 - cos2) / (1.0 + cos2)) : 1e300;
+    if (c > cmax) {
+      cmax = c;
+      r = c / (2.0 * sqrt(0.5 * (1.0 - cos2)));
+    }
+    spans++;
+  }
+  if (!spans) return 1;
+  if (full) {
+    *len = sum;
+    return 0;
+  }
+  if (one_way && tan_sum < 4.0 * AG_PI && ag_v_dist(first, last, dim) <= ag_mach_eps10 * cmax) {
+    *len = 2.0 * AG_PI * r;
+    return 0;
+  }
+  return leng_circle(bs, 1, len);
+}
+
 double ag_leng_bs_tol(AG_SPLINE *bs, double tol, int *failures) {
   if (failures) *failures = 0;
   if (!bs || !bs->node0) return 0.0;
   if (tol <= 0.0) tol = AG_LENG_MIN_TOL;
+  if (bs->ctype == AG_CIRCLE && !ag_bs_has_eval(bs)) {
+    double len = 0.0;
+    if (leng_circle(bs, &len) == 0) return len;
+  }
   AG_LENG_REC *rec = (AG_LENG_REC *)ag_prop_get(&bs->prop, AG_PROP_LENGTH);
   if (rec) {
     if (rec->tol - AG_LENG_MIN_TOL < tol) {

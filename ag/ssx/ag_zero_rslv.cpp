@@ -687,7 +687,9 @@ int zr_fail(void) {
 
 /* The pairing of two entering (A) and two leaving (B) records by the chord
  * between the midpoints of the perimeter gaps that crosses no zero: 1
- * paired, 0 failed (the cell is split). */
+ * paired, 0 failed (the cell is split).  The records are taken in their
+ * order along the perimeter, where entering and leaving ones alternate;
+ * when they do not, the cell is split. */
 int ag_zero_cell_pair4(AG_ZERO_CELL *c, AG_ZERO_LINK **A, AG_ZERO_LINK **B) {
   AG_ZERO_LINK *ring[4] = {A[0], B[0], A[1], B[1]};
   const double W = c->u_hi - c->u_lo, H = c->v_hi - c->v_lo, L = 2 * (W + H);
@@ -699,6 +701,21 @@ int ag_zero_cell_pair4(AG_ZERO_CELL *c, AG_ZERO_LINK **A, AG_ZERO_LINK **B) {
       return 0;
     }
   }
+  // The perimeter order, from A[0]: the pairs are then (ring[0], ring[1])
+  // with (ring[2], ring[3]), or (ring[1], ring[2]) with (ring[3], ring[0]).
+  const double start = ring[0]->perim;
+  const auto ahead = [&](const AG_ZERO_LINK *l) {
+    const double d = l->perim - start;
+    return d < 0 ? d + L : d;
+  };
+  for (int a = 2; a < 4; a++)
+    for (int b = a; b > 1 && ahead(ring[b]) < ahead(ring[b - 1]); b--) {
+      AG_ZERO_LINK *t = ring[b];
+      ring[b] = ring[b - 1];
+      ring[b - 1] = t;
+    }
+  for (int k = 0; k < 4; k++)
+    if (ring[k]->root->kind == ring[(k + 1) % 4]->root->kind) return 0;
   double M[4][2];
   for (int k = 0; k < 4; k++) {
     const double a = ring[k]->perim, b = ring[(k + 1) % 4]->perim;
@@ -729,12 +746,19 @@ int ag_zero_cell_pair4(AG_ZERO_CELL *c, AG_ZERO_LINK **A, AG_ZERO_LINK **B) {
     pos = pos || f > tol;
     if (neg && pos) return 0;
   }
+  // The entering record of each pair first.
+  const auto connect = [&](AG_ZERO_LINK *x, AG_ZERO_LINK *y) {
+    if (x->root->kind == -1)
+      zr_connect(c, x->root, y->root);
+    else
+      zr_connect(c, y->root, x->root);
+  };
   if (use13) {
-    zr_connect(c, A[0]->root, B[0]->root);
-    zr_connect(c, A[1]->root, B[1]->root);
+    connect(ring[0], ring[1]);
+    connect(ring[2], ring[3]);
   } else {
-    zr_connect(c, A[0]->root, B[1]->root);
-    zr_connect(c, B[0]->root, A[1]->root);
+    connect(ring[1], ring[2]);
+    connect(ring[3], ring[0]);
   }
   return 1;
 }

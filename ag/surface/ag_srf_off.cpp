@@ -11,7 +11,7 @@
 
 /* Most deviation samples, and the refinement limits. */
 #define AG_OFF_MAX_SAMPLES 1000
-#define AG_OFF_MAX_REFINE 3
+#define AG_OFF_MAX_REFINE_MISS 16
 #define AG_OFF_FIRST_ERROR 999.9
 
 int ag_srf_off_point(double u, double v, AG_SRF_OFF *desc, double *out) {
@@ -289,13 +289,15 @@ AG_SURFACE *ag_srf_off_fit(AG_SRF_OFF *desc, double tol, double *maxerr, double 
   *status = 0;
   *maxerr = *meanerr = 0.0;
   *count = 0;
-  double prev = AG_OFF_FIRST_ERROR;
+  double prev = AG_OFF_FIRST_ERROR, prev_mean = 0.0;
+  int prev_count = 0;
   int su_more = 0, sv_more = 0;
-  AG_SURFACE *approx = nullptr;
+  AG_SURFACE *approx = nullptr, *before = nullptr;
   for (int iter = 0;; iter++) {
     approx = ag_srf_off_grid(desc->srf, su_more, sv_more);
     if (!approx) {
       *status = 1;
+      if (before) ag_db_srf(&before);
       return nullptr;
     }
     int st = 0;
@@ -304,12 +306,27 @@ AG_SURFACE *ag_srf_off_fit(AG_SRF_OFF *desc, double tol, double *maxerr, double 
       *status = 1;
       break;
     }
-    if (tol <= 0.0 || iter > AG_OFF_MAX_REFINE) break;
+    if (tol <= 0.0) break;
     double umax = 0.0, vmax = 0.0;
     ag_srf_off_deviation(desc, approx, maxerr, meanerr, &umax, &vmax, count);
-    if (*maxerr < tol || *meanerr < tol * 0.1) break;
-    if (iter > 0 && *maxerr > 0.9 * prev) break;
-    ag_db_srf(&approx);
+    // Only the largest error ends the refinement: a small mean error, or
+    // a fixed count of refinements, with a larger largest one would hand
+    // back a result outside the tolerance asked.  Refinement goes on while
+    // the error still falls by a tenth, up to the limit.
+    if (*maxerr < tol || iter >= AG_OFF_MAX_REFINE_MISS) break;
+    if (iter > 0 && *maxerr > 0.9 * prev) {
+      // A refinement that made it worse is undone.
+      if (before && *maxerr > prev) {
+        ag_db_srf(&approx);
+        approx = before;
+        before = nullptr;
+        *maxerr = prev, *meanerr = prev_mean, *count = prev_count;
+      }
+      break;
+    }
+    if (before) ag_db_srf(&before);
+    before = approx;
+    approx = nullptr;
     if (iter == 0) {
       // At least one extra knot: a quadratic base's mu - 2 is 0, which
       // the layout reads as "none", so its refinements would refit the
@@ -320,8 +337,9 @@ AG_SURFACE *ag_srf_off_fit(AG_SRF_OFF *desc, double tol, double *maxerr, double 
       su_more += 2;
       sv_more += 2;
     }
-    prev = *maxerr;
+    prev = *maxerr, prev_mean = *meanerr, prev_count = *count;
   }
+  if (before) ag_db_srf(&before);
   ag_srf_collapse_sides(approx, fmax(tol * 0.1, 1e-6));
   return approx;
 }

@@ -15,8 +15,9 @@
 #define AG_OFF_MIN_TUBE 1e-6
 /* Sides of a cone offset that collapse onto a point within this. */
 #define AG_OFF_CONE_SNAP 1e-6
-/* Refinements of the fitted approximation. */
-#define AG_OFF_PROC_REFINE 4
+/* Refinement passes of the fitted approximation: enough for a bicubic
+ * base to reach 1e-6 (four left it at 1.3e-6 there). */
+#define AG_OFF_PROC_REFINE 8
 
 int ag_srf_snap_poles(AG_SURFACE *srf, double tol) { return ag_srf_collapse_sides(srf, tol); }
 

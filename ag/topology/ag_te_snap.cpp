@@ -68,6 +68,34 @@ int ag_te_gap_at(AG_TEDGE *te, double t, double *gap) {
   return g > tol ? 1 : 0;
 }
 
+/* ag_te_gap_at where only a gap beyond the tolerance matters: the
+ * distance from the p-curve's surface point to any point of the 3D curve
+ * bounds the gap to the curve's nearest point from above, so when the
+ * curve point at the matching parameter (or a few Newton steps on from
+ * there) lies within the tolerance the gap does too, and the global foot
+ * is not searched.  Otherwise, and at the p-curve's ends, ag_te_gap_at
+ * answers, so a gap beyond the tolerance is the very same value. */
+static int gap_beyond(AG_TEDGE *te, double t, double *g) {
+  AG_FACE *f = te ? ag_te_face(te) : nullptr;
+  AG_CURVE *e = te ? ag_te_edge(te) : nullptr;
+  double dp[2], de[2];
+  if (f && f->srf && e && te->pedge && ag_crv_domain(te->pedge, dp) == 0 &&
+      ag_crv_domain(e, de) == 0 && t > dp[0] && t < dp[1]) {
+    double tol = te->e_tol + te->pe_tol;
+    if (tol == 0.0) tol = AG_TE_TOL_MIN;
+    double uv[2], S[3], E[3];
+    if (ag_eval1_0(t, te->pedge, uv) >= 0 && ag_eval2_0(uv[0], uv[1], f->srf, S) >= 0) {
+      double s = te->revedge == 1 ? -t : t;
+      s = s < de[0] ? de[0] : s > de[1] ? de[1] : s;
+      if (ag_eval1_0(s, e, E) >= 0 && ag_v_dist(S, E, 3) <= tol) return 0;
+      if (ag_pt_crv_local(e, S, 4, &s) >= 0 && s >= de[0] && s <= de[1] &&
+          ag_eval1_0(s, e, E) >= 0 && ag_v_dist(S, E, 3) <= tol)
+        return 0;
+    }
+  }
+  return ag_te_gap_at(te, t, g);
+}
+
 /* Raises the edge's e_tol and pe_tol to every gap beyond its tolerance
  * at the samples of its p-curve (each raised to the minimum): 0, -1 when
  * a gap cannot be measured. */
@@ -76,7 +104,7 @@ static int sample_one(AG_TEDGE *te) {
   if (!te->pedge || ag_crv_domain(te->pedge, d) != 0) return -1;
   for (int k = 0; k < AG_TOL_SAMPLES; k++) {
     double g;
-    const int r = ag_te_gap_at(te, d[0] + (d[1] - d[0]) * k / (AG_TOL_SAMPLES - 1.0), &g);
+    const int r = gap_beyond(te, d[0] + (d[1] - d[0]) * k / (AG_TOL_SAMPLES - 1.0), &g);
     if (r < 0) return -1;
     if (r == 1) {
       if (g < AG_TE_TOL_MIN) g = AG_TE_TOL_MIN;
@@ -104,7 +132,7 @@ void ag_te_tol_widen(AG_TEDGE *te) {
   if (ag_crv_domain(te->pedge, d) != 0) return;
   for (int k = 0; k < AG_TOL_SAMPLES; k++) {
     double g;
-    if (ag_te_gap_at(te, d[0] + (d[1] - d[0]) * k / (AG_TOL_SAMPLES - 1.0), &g) == 1) {
+    if (gap_beyond(te, d[0] + (d[1] - d[0]) * k / (AG_TOL_SAMPLES - 1.0), &g) == 1) {
       const double w = (1.0 + ag_mach_eps_sqrt) * g;
       te->e_tol = w > AG_TE_TOL_MIN ? w : AG_TE_TOL_MIN;
     }

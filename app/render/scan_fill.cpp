@@ -5,6 +5,9 @@
 
 #include <math.h>
 #include <stdlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "display/vec_math.h"
 #include "display/viewport.h"
@@ -79,28 +82,107 @@ static inline int32_t FastReciprocal(int32_t n) {
   return ReciprocalOf(n);
 }
 
-// The span loop: every pixel is tested and both buffers are written
-// without a branch (a failed test writes back what was there), so that a
-// depth test that passes at random costs no mispredictions.  Depths are
-// never negative, so their rounding needs no sign.
-static inline void DepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight, int32_t cLeft,
-                             int32_t cRight, int32_t zLeft, int32_t zRight) {
-  const int32_t xs = FixedRound(xLeft), xe = FixedRound(xRight);
-  const int32_t n = xe - xs;
-  if (n <= 0) return;
-  const int32_t r = FastReciprocal(n);
-  const int32_t dc = FixedStep(r, (int64_t)cRight - cLeft), dz = FixedStep(r, (int64_t)zRight - zLeft);
-  uint32_t c = (uint32_t)cLeft + FIXED_HALF, z = (uint32_t)zLeft + FIXED_HALF;
-  uint8_t *p = row + xs;
-  uint16_t *d = depthRow + xs;
-  for (int32_t i = 0; i < n; ++i) {
+// The span's pixel range and its steps: pixels xs .. xs + n - 1, colour
+// and depth stepped per pixel from their rounded starting values.
+struct SpanSetup {
+  int32_t xs, n;
+  uint32_t c, z, dc, dz;
+};
+
+static inline bool SetUpSpan(SpanSetup *s, int32_t xLeft, int32_t xRight, int32_t cLeft, int32_t cRight,
+                             int32_t zLeft, int32_t zRight) {
+  s->xs = FixedRound(xLeft);
+  s->n = FixedRound(xRight) - s->xs;
+  if (s->n <= 0) return false;
+  const int32_t r = FastReciprocal(s->n);
+  s->dc = (uint32_t)FixedStep(r, (int64_t)cRight - cLeft);
+  s->dz = (uint32_t)FixedStep(r, (int64_t)zRight - zLeft);
+  s->c = (uint32_t)cLeft + FIXED_HALF;
+  s->z = (uint32_t)zLeft + FIXED_HALF;
+  return true;
+}
+
+// Pixels from..n-1 of the span one at a time, both buffers written
+// without a branch (a failed test writes back what was there).  Depths
+// are never negative, so their rounding needs no sign.
+static inline void ScalarSpan(uint8_t *p, uint16_t *d, const SpanSetup &s, int32_t from) {
+  uint32_t c = s.c + (uint32_t)from * s.dc, z = s.z + (uint32_t)from * s.dz;
+  for (int32_t i = from; i < s.n; ++i) {
     const uint16_t z16 = (uint16_t)(z >> FIXED_SHIFT), old = d[i];
     const bool pass = z16 <= old;
     d[i] = pass ? z16 : old;
     p[i] = pass ? (uint8_t)(c >> FIXED_SHIFT) : p[i];
-    c += (uint32_t)dc;
-    z += (uint32_t)dz;
+    c += s.dc;
+    z += s.dz;
   }
+}
+
+#if defined(__SSE2__)
+// Eight pixels a step.  Depths are compared as signed 16-bit values
+// biased by 0x8000: the running depth carries the bias in its top bit
+// (2^31 added), so an arithmetic shift gives the biased 16-bit depth and
+// a signed pack keeps it exactly.  The colour's low 8 bits are kept as
+// the scalar loop's cast keeps them.  A step whose lanes pass the span's
+// end writes those lanes back unchanged, so it needs eight readable and
+// writable pixels in both rows; the last step of a span that reaches
+// within eight pixels of the row's end goes pixel by pixel instead.
+static inline void VectorSpan(uint8_t *p, uint16_t *d, const SpanSetup &s, int32_t room) {
+  const __m128i dz = _mm_set1_epi32((int32_t)s.dz), dc = _mm_set1_epi32((int32_t)s.dc);
+  const __m128i dz4 = _mm_slli_epi32(dz, 2), dc4 = _mm_slli_epi32(dc, 2);
+  const __m128i dz8 = _mm_slli_epi32(dz, 3), dc8 = _mm_slli_epi32(dc, 3);
+  // Lanes 0..3 start at i steps from the first pixel (wrapping as the
+  // scalar sums wrap), lanes 4..7 four steps on.
+  __m128i z0 = _mm_add_epi32(_mm_set1_epi32((int32_t)(s.z ^ 0x80000000u)),
+                     _mm_setr_epi32(0, (int32_t)s.dz, (int32_t)(2u * s.dz), (int32_t)(3u * s.dz)));
+  __m128i c0 = _mm_add_epi32(_mm_set1_epi32((int32_t)s.c),
+                             _mm_setr_epi32(0, (int32_t)s.dc, (int32_t)(2u * s.dc), (int32_t)(3u * s.dc)));
+  __m128i z1 = _mm_add_epi32(z0, dz4), c1 = _mm_add_epi32(c0, dc4);
+  const __m128i bias16 = _mm_set1_epi16((short)0x8000), low8 = _mm_set1_epi32(0xFF);
+  const __m128i ramp = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  int32_t i = 0;
+  for (; i < s.n; i += 8) {
+    const int32_t left = s.n - i;
+    if (left < 8 && room - i < 8) break;
+    const __m128i zb = _mm_packs_epi32(_mm_srai_epi32(z0, FIXED_SHIFT), _mm_srai_epi32(z1, FIXED_SHIFT));
+    const __m128i old = _mm_loadu_si128((const __m128i *)(d + i));
+    // Lanes kept as they were: a failed depth test, or past the end.
+    __m128i keep = _mm_cmpgt_epi16(zb, _mm_xor_si128(old, bias16));
+    if (left < 8) keep = _mm_or_si128(keep, _mm_cmpgt_epi16(ramp, _mm_set1_epi16((short)(left - 1))));
+    const __m128i z16 = _mm_xor_si128(zb, bias16);
+    _mm_storeu_si128((__m128i *)(d + i), _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, z16)));
+    const __m128i c16 = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c0, FIXED_SHIFT), low8),
+                                        _mm_and_si128(_mm_srli_epi32(c1, FIXED_SHIFT), low8));
+    const __m128i c8 = _mm_packus_epi16(c16, c16), keep8 = _mm_packs_epi16(keep, keep);
+    const __m128i oldc = _mm_loadl_epi64((const __m128i *)(p + i));
+    _mm_storel_epi64((__m128i *)(p + i), _mm_or_si128(_mm_and_si128(keep8, oldc), _mm_andnot_si128(keep8, c8)));
+    z0 = _mm_add_epi32(z0, dz8);
+    z1 = _mm_add_epi32(z1, dz8);
+    c0 = _mm_add_epi32(c0, dc8);
+    c1 = _mm_add_epi32(c1, dc8);
+  }
+  if (i < s.n) ScalarSpan(p, d, s, i);
+}
+#endif
+
+// One span of a row of the target: room is the number of pixels from xs
+// to the end of the shorter of the two rows.
+static inline void DepthSpanInRow(uint8_t *row, uint16_t *depthRow, int32_t rowWidth, int32_t xLeft,
+                                  int32_t xRight, int32_t cLeft, int32_t cRight, int32_t zLeft, int32_t zRight) {
+  SpanSetup s;
+  if (!SetUpSpan(&s, xLeft, xRight, cLeft, cRight, zLeft, zRight)) return;
+#if defined(__SSE2__)
+  VectorSpan(row + s.xs, depthRow + s.xs, s, rowWidth - s.xs);
+#else
+  (void)rowWidth;
+  ScalarSpan(row + s.xs, depthRow + s.xs, s, 0);
+#endif
+}
+
+// A span of rows whose length is not known: pixel by pixel.
+static inline void DepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight, int32_t cLeft,
+                             int32_t cRight, int32_t zLeft, int32_t zRight) {
+  SpanSetup s;
+  if (SetUpSpan(&s, xLeft, xRight, cLeft, cRight, zLeft, zRight)) ScalarSpan(row + s.xs, depthRow + s.xs, s, 0);
 }
 
 void DrawDepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight,
@@ -155,7 +237,7 @@ static inline void FillRowSpan(const FillBuffers &b, int32_t y, const FixedEdge 
   if ((uint32_t)y >= (uint32_t)b.height) return;
   const FixedEdge *l = a->x <= c->x ? a : c, *r = a->x <= c->x ? c : a;
   if (FixedRound(l->x) < 0 || FixedRound(r->x) > b.width) return;
-  DepthSpan(b.rows[y], b.depth + (size_t)y * b.depthWidth, l->x, r->x, l->c, r->c, l->z, r->z);
+  DepthSpanInRow(b.rows[y], b.depth + (size_t)y * b.depthWidth, b.width, l->x, r->x, l->c, r->c, l->z, r->z);
 }
 
 void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {

@@ -163,6 +163,38 @@ TEST(Length, CirclesAndLinesInClosedForm) {
   EXPECT_NEAR(ag_leng_arc3(E, F, G, 2), AG_PI, 1e-15);
 }
 
+TEST(Length, ArcsOfEveryTurnAreRadiusTimesAngle) {
+  // Arcs from S about c counter-clockwise to E's direction, in the plane
+  // and tilted in space, reversed too: r times the angle, to rounding.
+  const double c[3] = {1, 2, 3};
+  for (double deg : {1.0, 30.0, 90.0, 135.0, 200.0, 300.0, 359.0}) {
+    for (int tilted = 0; tilted < 2; tilted++) {
+      SCOPED_TRACE(deg + 1000 * tilted);
+      const double r = 2.5, a = deg * AG_PI / 180;
+      double N[3] = {0, 0, 1}, S[3], E[3];
+      const double u[3] = {1, 0, 0}, v[3] = {0, tilted ? sqrt(0.5) : 1.0, tilted ? -sqrt(0.5) : 0};
+      if (tilted) N[1] = N[2] = sqrt(0.5);
+      for (int k = 0; k < 3; k++) {
+        S[k] = c[k] + r * u[k];
+        E[k] = c[k] + r * (cos(a) * u[k] + sin(a) * v[k]);
+      }
+      int status = 0;
+      SplinePtr arc(ag_bs_arc_cse(c, S, E, N, 3, &status));
+      ASSERT_TRUE(arc);
+      EXPECT_NEAR(ag_leng_bs_tol(arc.get(), 1e-9, nullptr), r * a, 1e-14 * r * 2 * AG_PI);
+      ag_bs_reverse(arc.get());
+      ag_prop_free_all(&arc->prop);
+      EXPECT_NEAR(ag_leng_bs_tol(arc.get(), 1e-9, nullptr), r * a, 1e-14 * r * 2 * AG_PI);
+    }
+  }
+  // A full circle run clockwise.
+  const double N[3] = {0, 0, -1};
+  int status = 0;
+  CurvePtr crv(ag_crv_circle_crn(c, 3.0, N, 3, &status));
+  ASSERT_TRUE(crv);
+  EXPECT_NEAR(ag_leng_crv_tol(crv.get(), 1e-10, nullptr), 6 * AG_PI, 1e-15 * 6 * AG_PI);
+}
+
 TEST(Length, CacheKeepsTheToleranceAndTheFailures) {
   SplinePtr bs(MakeClamped(3, 3, {0, 0, 0, 1, 2, 0, 3, -1, 1, 4, 0, 0, 6, 1, 2}));
   int fails = -1;

@@ -113,6 +113,48 @@ TEST(Mass, ParabolicPatchOfEveryDegreeHasItsArea) {
   }
 }
 
+TEST(Mass, LooseRequestsOnSmoothShapesStillMeasureToRounding) {
+  // Every knot cell of these shapes is one smooth piece, and so are the
+  // fans over one-cell planes: a loose request comes back within a few
+  // rounding errors of the exact value, its bound above the real error.
+  for (const MassCase &c : MassCases()) {
+    SCOPED_TRACE(c.name);
+    AG_SHELL *sh = c.build();
+    ASSERT_NE(sh, nullptr);
+    MassPartPtr part(MassPart(sh));
+    ASSERT_NE(part, nullptr);
+    double A = 0, E = 0;
+    EXPECT_EQ(ag_sh_area(sh, 0.0, 1e-8, &A, &E), 0);
+    EXPECT_LE(fabs(A - c.area), 1e-13 * c.area);
+    EXPECT_GE(E, fabs(A - c.area));
+    double G[3], V = 0, gerr = 0, verr = 0;
+    EXPECT_NE(ag_volume_centroid(part.get(), 1e-8 * c.size, G, &V, &gerr, &verr), 2);
+    EXPECT_LE(fabs(V - c.volume), 1e-13 * c.volume);
+    EXPECT_GE(verr, fabs(V - c.volume));
+  }
+}
+
+TEST(Mass, AFoldInsideACellIsStillMeasuredWithinItsBound) {
+  // x = (2s - 1)^2, y = t over the unit square folds along s = 1/2, where
+  // |Su x Sv| = 4 |2s - 1| has a kink inside the cell: no smooth rule
+  // settles it, and the grid rule that takes over meets the kink on its
+  // lines.  The area counted with its fold is 2.
+  std::vector<double> cps;
+  const double x[3] = {1, -1, 1};
+  for (int i = 0; i <= 2; i++)
+    for (int j = 0; j <= 1; j++) cps.insert(cps.end(), {x[i], (double)j, 0.0});
+  AG_SURFACE *srf = MakeBezPatch(3, 2, 1, 0, cps);
+  ASSERT_NE(srf, nullptr);
+  FacePtr f(ag_face_from_srf(srf));
+  ASSERT_NE(f, nullptr);
+  for (double rel : {1e-6, 1e-10}) {
+    double A = 0, E = 0;
+    EXPECT_EQ(ag_face_area(f.get(), 0.0, rel, &A, &E), 0) << rel;
+    EXPECT_NEAR(A, 2.0, 2.0 * rel) << rel;
+    EXPECT_GE(E, fabs(A - 2.0)) << rel;
+  }
+}
+
 TEST(Mass, PlaneFaceIsSumOfItsCells) {
   FacePtr f(QuadFace({0, 0, 0}, {2, 0, 0}, {0, 3, 0}));
   double A = 0, E = 0;

@@ -384,6 +384,50 @@ TEST_F(KernelMeshTest, BreakAngleCubeKeepsEveryCornerAndCoplanarTrianglesWeld) {
   }
 }
 
+// Edges with more than two faces, and faces whose corners repeat a point:
+// the break welds only an edge whose second face names it, reports the
+// others with "Error.", and takes faces with a repeated corner as they
+// come (the point count is the slots left unwelded).
+TEST_F(KernelMeshTest, BreakAngleOnEdgesOfThreeFacesAndRepeatedCorners) {
+  // Points 0 and 1 on the x axis; 2 above, 3 and 4 below, 5..8 a square.
+  std::vector<double> pts = {0, 0, 0, 1, 0, 0, 0.5, 1, 0, 0.5, -1, 0, 0.5, -1, 0,
+                             5, 0, 0, 6, 0, 0, 6, 1, 0, 5, 1, 0};
+  const struct {
+    const char *name;
+    std::vector<int32_t> faces;
+    int32_t points;
+    bool error;
+  } rows[] = {
+      // Two faces run up 0 -> 1 (normals +z and -z), one down 1 -> 0 (+z):
+      // the down side pairs with both, names the second; the first pair
+      // turns by 0 but is not named, the second turns by 180 degrees.
+      {"three faces on an edge", {0, 1, 2, 2, 0, 1, 3, 3, 1, 0, 4, 4}, 9, true},
+      // The same fan with the first face alone on its side welds 0 -> 1.
+      {"two faces on an edge", {0, 1, 2, 2, 1, 0, 4, 4}, 4, false},
+      // A square split in two welds; a face repeating a corner beside it
+      // keeps its four slots.
+      {"repeated corner", {5, 6, 7, 7, 5, 7, 8, 8, 0, 1, 0, 2}, 8, false},
+  };
+  for (const auto &r : rows) {
+    const size_t before = Lines().size();
+    MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])const_cast<int32_t *>(r.faces.data()), 9,
+                     (int32_t)r.faces.size() / 4, 9, (int32_t)r.faces.size() / 4};
+    MeshBuffer out;
+    ASSERT_EQ(BreakMeshAtAngle(&in, 10.0 * M_PI / 180.0, &out), 1) << r.name;
+    EXPECT_EQ(out.pointCount, r.points) << r.name;
+    // Every face corner keeps its point.
+    for (int32_t f = 0; f < out.faceCount; f++)
+      for (int32_t c = 0; c < 4; c++)
+        for (int k = 0; k < 3; k++)
+          EXPECT_EQ(out.points[out.faces[f][c]][k], pts[3 * (size_t)r.faces[4 * (size_t)f + c] + k]) << r.name;
+    const std::vector<std::string> lines = Lines();
+    bool error = false;
+    for (size_t i = before ? before - 1 : 0; i < lines.size(); i++) error |= lines[i].find("Error.") != std::string::npos;
+    EXPECT_EQ(error, r.error) << r.name;
+    FreeMeshBuffer(&out);
+  }
+}
+
 TEST_F(KernelMeshTest, ExplodeFindsConnectedParts) {
   std::vector<double> pts;
   std::vector<int32_t> faces;

@@ -3,6 +3,7 @@
 // edges written once, the right end and the bottom row never), depth ties,
 // and random triangles against a brute-force coverage reference.
 #include <array>
+#include <memory>
 #include <random>
 
 #include "render/scan_fill.h"
@@ -149,6 +150,75 @@ TEST(RenderScanFill, RandomTrianglesMatchTheBruteForceCoverage) {
     agreed += cov.agreed;
   }
   EXPECT_GT(agreed, 0);
+}
+
+// Every row of the target in a heap block of exactly its width, so that a
+// span writing past the row's end is caught by the sanitizer.  Rectangles
+// whose colour and depth vary along x only make each row one span, which
+// must equal DrawDepthSpan's pixel-by-pixel result on a copy of the row,
+// over depths already there that pass and fail at random.
+TEST(RenderScanFill, RowSpansEqualTheSpanContractUpToTheRowsEnd) {
+  const int32_t W = 53, H = 40;
+  std::mt19937 rng(29);
+  std::vector<std::unique_ptr<uint8_t[]>> pix;
+  std::vector<std::unique_ptr<uint16_t[]>> dep;
+  std::vector<uint8_t *> rows;
+  for (int32_t y = 0; y < H; ++y) {
+    pix.emplace_back(new uint8_t[W]);
+    dep.emplace_back(new uint16_t[W]);
+    rows.push_back(pix.back().get());
+  }
+  // One block for the depth rows is what the viewport holds: the last row
+  // is still a block of its own end.
+  std::unique_ptr<uint16_t[]> depth(new uint16_t[(size_t)W * H]);
+  Viewport *vp = (Viewport *)calloc(1, sizeof *vp);
+  vp->hidden = 1;
+  vp->width = vp->zWidth = W;
+  vp->height = vp->zHeight = H;
+  vp->stride = W;
+  vp->rows = rows.data();
+  vp->zBuffer = depth.get();
+  SetScanFillTarget(vp);
+  int32_t passed = 0, failed = 0;
+  for (int i = 0; i < 400; ++i) {
+    for (int32_t k = 0; k < W * H; ++k) depth[(size_t)k] = (uint16_t)(rng() % 3000);
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) rows[(size_t)y][x] = (uint8_t)(rng() % 7);
+    const int32_t x1 = i % 3 == 0 ? W : 1 + (int32_t)(rng() % W);
+    const int32_t x0 = (int32_t)(rng() % x1), y0 = (int32_t)(rng() % (H - 1)), y1 = y0 + 1 + (int32_t)(rng() % 3);
+    const int32_t c0 = (int32_t)(rng() % (300 * FIXED_ONE)), c1 = (int32_t)(rng() % (300 * FIXED_ONE));
+    const int32_t z0 = (int32_t)(rng() % (3000 * FIXED_ONE)), z1 = (int32_t)(rng() % (3000 * FIXED_ONE));
+    std::vector<uint8_t> wantPix((size_t)W * H);
+    const std::vector<uint16_t> before(depth.get(), depth.get() + (size_t)W * H);
+    std::vector<uint16_t> wantDepth = before;
+    for (int32_t y = 0; y < H; ++y) {
+      std::copy(rows[(size_t)y], rows[(size_t)y] + W, wantPix.begin() + (size_t)y * W);
+      if (y >= y0 && y < std::min(y1, H))
+        DrawDepthSpan(wantPix.data() + (size_t)y * W, wantDepth.data() + (size_t)y * W, x0 * FIXED_ONE,
+                      x1 * FIXED_ONE, c0, c1, z0, z1);
+    }
+    const ScanVertex v[4] = {Corner(x0, y0, 0, 0), Corner(x1, y0, 0, 0), Corner(x1, y1, 0, 0), Corner(x0, y1, 0, 0)};
+    ScanVertex q[4];
+    for (int k = 0; k < 4; ++k) {
+      q[k] = v[k];
+      q[k].colour = k == 0 || k == 3 ? c0 : c1;
+      q[k].depth = k == 0 || k == 3 ? z0 : z1;
+    }
+    if (y1 > H) continue;
+    ScanFillPolygon(q, 4);
+    for (int32_t y = 0; y < H; ++y)
+      for (int32_t x = 0; x < W; ++x) {
+        ASSERT_EQ(rows[(size_t)y][x], wantPix[(size_t)y * W + x]) << i << " " << x << "," << y;
+        ASSERT_EQ(depth[(size_t)y * W + x], wantDepth[(size_t)y * W + x]) << i << " " << x << "," << y;
+        if (y >= y0 && y < y1 && x >= x0 && x < x1)
+          (wantDepth[(size_t)y * W + x] == before[(size_t)y * W + x] ? failed : passed)++;
+      }
+  }
+  SetScanFillTarget(nullptr);
+  free(vp);
+  // Both outcomes of the depth test were met many times.
+  EXPECT_GT(passed, 1000);
+  EXPECT_GT(failed, 1000);
 }
 
 TEST(RenderScreenClip, RandomClippedTrianglesCoverTheirPartInsideTheScreen) {

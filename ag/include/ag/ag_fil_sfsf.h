@@ -139,6 +139,17 @@ int ag_fil_ssx(AG_FIL_CTX *pair, AG_XOO_SEG **segs, AG_SSX_WORK *work, AG_XSS_HE
  * far are kept).  0; -1 when a status was set. */
 int ag_fil_entry(AG_FIL_CTX *pair, int refine, double angle_tol, int *status);
 
+/* The exact fillet of a plane and a cylinder whose axis lies along the
+ * plane's normal, in place of ag_fil_entry: every traced segment gets the
+ * circles of the cylinder's row at the rail's height (rail on the
+ * cylinder), on the plane and at the ball's centre, one parametrisation
+ * over [0, rho * sweep], a parameter line on the cylinder, the affine
+ * image of the plane's rail on the plane, and the torus surface between
+ * the rails (rail A at v = 0, quarter circles across, not yet finished).
+ * 1 built; 0 when the pair or a traced segment is not of that shape
+ * (nothing changed); -1 with *status out of memory. */
+int ag_fil_torus_segs(AG_FIL_CTX *pair, int *status);
+
 /* Finishes the surface of every segment that has points: with flip set
  * the cross-sections are reversed (rail B at v = 0); box, collapsed-side
  * flags and properties are renewed and v is mapped onto [0, L], L the

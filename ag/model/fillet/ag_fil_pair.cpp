@@ -1,6 +1,7 @@
 /* ag_fil_pair.cpp: the face-pair fillet: the offsets' intersection traced
  * and fitted into segments by the surface/surface fillet, their surfaces
- * finished, made exact for two planes, and trimmed to both faces.  Not
+ * finished, made exact for two planes (built exact for a plane and an
+ * upright cylinder), and trimmed to both faces.  Not
  * here: the tracer and fitter themselves, or the segments' trimming. */
 #include <math.h>
 
@@ -37,7 +38,7 @@ int ag_fil_face_pair_stage(AG_FACE *fa, AG_FACE *fb, AG_FIL_CTX *ctx, int flag, 
   }
   // The tracer's angle tolerance is an angle; callers here hold its sine.
   const double angle = asin(fmin(fmax(sine, 0.0), 1.0));
-  ag_fil_entry(ctx, 1, angle, status);
+  if (ag_fil_torus_segs(ctx, status) == 0) ag_fil_entry(ctx, 1, angle, status);
   if (!*status) ag_fil_bld_srfs(ctx, flag == 0 ? 1 : 0, status);
   if (*status) {
     if (stage) *stage = AG_FIL_STAGE_FIT;

@@ -321,6 +321,106 @@ static int32_t CompactSlots(const MeshBuffer *in, const int32_t *slotPoint, int3
   return 1;
 }
 
+// 1 when every face's corners are distinct points (a triangle's three, a
+// quadrilateral's four): then no two sides of one face lie on one edge.
+static int32_t FacesHaveDistinctCorners(const MeshBuffer *in) {
+  for (int32_t f = 0; f < in->faceCount; f++) {
+    const int32_t *q = in->faces[f];
+    if (q[0] == q[1] || q[0] == q[2] || q[1] == q[2]) return 0;
+    if (q[2] != q[3] && (q[3] == q[0] || q[3] == q[1])) return 0;
+  }
+  return 1;
+}
+
+// The slot corner c of face f stands for after the joins: its own (a
+// triangle's fourth corner is its third), or the one it was joined to.
+static inline int32_t JoinedSlot(const MeshBuffer *in, const int32_t *map, int32_t f, int32_t c) {
+  const int32_t own = 4 * f + (c == 3 && in->faces[f][2] == in->faces[f][3] ? 2 : c);
+  return map[own] >= 0 ? map[own] : own;
+}
+
+// The break of a mesh whose faces have distinct corners.  Each edge record
+// gives the sides of its two faces directly (the face table of the edge
+// list is needed only where a face has two sides on one edge), the slot
+// of a corner is its index in the face table (so its point is read from
+// there), and the joined slots are numbered straight from the map: the
+// same joins in the same order, hence the same result, as the general
+// form below, with a third of its memory.
+static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuffer *out) {
+  const int32_t nf = in->faceCount;
+  const int64_t slots = 4 * (int64_t)nf;
+  int32_t *map = (int32_t *)AllocItems(slots, sizeof(int32_t));
+  // How many slots were joined into each, saturating at 2.
+  uint8_t *into = (uint8_t *)calloc((size_t)slots, 1);
+  double(*normals)[3] = (double(*)[3])AllocItems(nf, sizeof *normals);
+  uint8_t *hasNormal = (uint8_t *)malloc((size_t)nf);
+  out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
+  int32_t edgeCount = 0, *start = NULL;
+  MeshEdgeRecord *records = NULL;
+  int32_t ok = map && into && normals && hasNormal && out->faces &&
+               BuildMeshEdgeRecords(in->pointCount, nf, &in->faces[0][0], &edgeCount, &records, &start);
+  free(start);
+  if (ok) {
+    memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
+    for (int32_t f = 0; f < nf; f++) hasNormal[f] = (uint8_t)MeshFaceUnitNormal(in->points, in->faces[f], normals[f]);
+    const double cosLimit = cos(angle);
+    for (int32_t e = 0; e < edgeCount; e++) {
+      const MeshEdgeRecord &r = records[e];
+      const int32_t f1 = r.face, f2 = r.face2;
+      if (f2 < 0 || !hasNormal[f1] || !hasNormal[f2]) continue;
+      if (VecCosAngle(normals[f1], normals[f2]) < cosLimit) continue;
+      // The second face names another edge for this side (three faces or
+      // more on one edge): the general form reports it so.
+      if (!r.named2) {
+        ConsolePrint("Error.\n");
+        continue;
+      }
+      int32_t a1, b1, a2, b2;
+      SideSlots(in->faces[f1], f1, r.side, &a1, &b1);
+      SideSlots(in->faces[f2], f2, r.side2, &a2, &b2);
+      MapSlot(map, a1, b2);
+      MapSlot(map, b1, a2);
+    }
+    free(records);
+    records = NULL;
+    free(normals);
+    normals = NULL;
+    for (int64_t i = 0; i < slots; i++)
+      if (map[i] >= 0 && into[map[i]] < 2) into[map[i]]++;
+    for (int64_t i = 0; i < slots; i++)
+      if (into[i] >= 2) map[i] = -1;
+    // Each corner's joined slot goes in its place in the result; then the
+    // map's room numbers the used slots in slot order.
+    for (int32_t f = 0; f < nf; f++)
+      for (int32_t c = 0; c < 4; c++) out->faces[f][c] = JoinedSlot(in, map, f, c);
+    int32_t *number = map;
+    memset(number, 0xFF, sizeof(int32_t) * (size_t)slots);
+    for (int32_t f = 0; f < nf; f++)
+      for (int32_t c = 0; c < 4; c++) number[out->faces[f][c]] = 0;
+    int32_t count = 0;
+    for (int64_t i = 0; i < slots; i++)
+      if (number[i] == 0) number[i] = count++;
+    out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
+    ok = count > 0 && out->points;
+    if (ok) {
+      const int32_t *slotPoint = &in->faces[0][0];
+      for (int64_t i = 0; i < slots; i++)
+        if (number[i] >= 0) memcpy(out->points[number[i]], in->points[slotPoint[i]], sizeof out->points[0]);
+      for (int32_t f = 0; f < nf; f++)
+        for (int32_t c = 0; c < 4; c++) out->faces[f][c] = number[out->faces[f][c]];
+      out->pointCount = out->pointCapacity = count;
+      out->faceCount = out->faceCapacity = nf;
+    }
+  }
+  if (!ok) FreeMeshBuffer(out);
+  free(records);
+  free(map);
+  free(into);
+  free(normals);
+  free(hasNormal);
+  return ok;
+}
+
 // Every face corner starts as a slot of its own (4 f + c); the slots of
 // an edge whose faces turn by at most the angle are joined, then the used
 // slots are numbered.
@@ -328,6 +428,7 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
   memset(out, 0, sizeof *out);
   const int64_t slots = 4 * (int64_t)in->faceCount;
   if (in->faceCount <= 0 || slots > INT_MAX) return 0;
+  if (FacesHaveDistinctCorners(in)) return BreakDistinctCorners(in, angle, out);
   int32_t(*faces)[4] = (int32_t(*)[4])AllocItems(in->faceCount, sizeof *faces);
   int32_t *slotPoint = (int32_t *)AllocItems(slots, sizeof(int32_t));
   int32_t *map = (int32_t *)AllocItems(slots, sizeof(int32_t));

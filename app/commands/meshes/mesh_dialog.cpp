@@ -229,7 +229,27 @@ static void MeshDialogCancel(void) {
   }
 }
 
-static INT_PTR CALLBACK MeshDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+// The arrows move their fields at once by their first step; the count
+// arrows speed up while held.
+static const UDACCEL k_FineArrowSteps[] = {{0, 1}};
+static const UDACCEL k_CountArrowSteps[] = {{0, 5}, {2, 20}, {4, 50}};
+
+static void SetUpMeshArrow(HWND dlg, int id, const UDACCEL *steps, int n) {
+  HWND arrow = GetDlgItem(dlg, id);
+  if (!arrow) return;
+  SendMessageA(arrow, UDM_SETRANGE32, (WPARAM)-MESH_ARROW_RANGE, MESH_ARROW_RANGE);
+  SendMessageA(arrow, UDM_SETPOS32, 0, 0);
+  SendMessageA(arrow, UDM_SETACCEL, (WPARAM)n, (LPARAM)steps);
+}
+
+static INT_PTR CALLBACK MeshDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NOTIFY) {
+    const NMHDR *h = (const NMHDR *)lp;
+    if (!h || h->code != UDN_DELTAPOS || h->idFrom < MESH_ITEM_ANGLE_ARROW || h->idFrom > MESH_ITEM_ASPECT_ARROW)
+      return FALSE;
+    ApplyMeshDialogArrow(dlg, (int32_t)h->idFrom, ((const NMUPDOWN *)lp)->iDelta);
+    return TRUE;
+  }
   if (msg == WM_INITDIALOG) {
     SetFieldDouble(dlg, MESH_ITEM_ANGLE, MeshSettings.maxAngle);
     SetFieldDouble(dlg, MESH_ITEM_ASPECT, MeshSettings.maxAspect);
@@ -237,6 +257,10 @@ static INT_PTR CALLBACK MeshDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
     SetFieldInt(dlg, MESH_ITEM_MAX_TRIANGLES, MeshSettings.maxTriangles);
     CheckDlgButton(dlg, MESH_ITEM_SAME_SIZE, MeshSettings.sameSize ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dlg, MESH_ITEM_UNIFORM, MeshSettings.uniform ? BST_CHECKED : BST_UNCHECKED);
+    SetUpMeshArrow(dlg, MESH_ITEM_ANGLE_ARROW, k_FineArrowSteps, 1);
+    SetUpMeshArrow(dlg, MESH_ITEM_MIN_ARROW, k_CountArrowSteps, 3);
+    SetUpMeshArrow(dlg, MESH_ITEM_MAX_ARROW, k_CountArrowSteps, 3);
+    SetUpMeshArrow(dlg, MESH_ITEM_ASPECT_ARROW, k_FineArrowSteps, 1);
     CenterWindow(dlg);
     return TRUE;
   }
@@ -261,6 +285,7 @@ static INT_PTR CALLBACK MeshDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 #define MESH_LABEL(text, y) {"STATIC", text, 0xFFFF, WS_CHILD | WS_VISIBLE | SS_LEFT, 7, y, 100, 10}
 #define MESH_EDIT(id, y) \
   {"EDIT", "", id, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 110, y - 1, 50, 12}
+#define MESH_ARROW(id, y) {UPDOWN_CLASSA, "", id, WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT, 160, y - 1, 9, 12}
 #define MESH_CHECK(id, text, y) \
   {"BUTTON", text, id, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 7, y, 150, 10}
 #define MESH_BUTTON(id, text, y, style) \
@@ -268,12 +293,16 @@ static INT_PTR CALLBACK MeshDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 static const PL_DIALOG_ITEM s_MeshItems[] = {
     MESH_LABEL("Maximum Angle", 8),
     MESH_EDIT(MESH_ITEM_ANGLE, 8),
+    MESH_ARROW(MESH_ITEM_ANGLE_ARROW, 8),
     MESH_LABEL("Maximum aspect ratio", 24),
     MESH_EDIT(MESH_ITEM_ASPECT, 24),
+    MESH_ARROW(MESH_ITEM_ASPECT_ARROW, 24),
     MESH_LABEL("Minimum number of triangles", 40),
     MESH_EDIT(MESH_ITEM_MIN_TRIANGLES, 40),
+    MESH_ARROW(MESH_ITEM_MIN_ARROW, 40),
     MESH_LABEL("Maximum number of triangles", 56),
     MESH_EDIT(MESH_ITEM_MAX_TRIANGLES, 56),
+    MESH_ARROW(MESH_ITEM_MAX_ARROW, 56),
     MESH_CHECK(MESH_ITEM_SAME_SIZE, "Same size for whole solid", 74),
     MESH_CHECK(MESH_ITEM_UNIFORM, "Uniform grid subdivision", 88),
     MESH_BUTTON(IDOK, "OK", 7, BS_DEFPUSHBUTTON),

@@ -196,15 +196,6 @@ int32_t BuildUniqueMeshEdges(MeshObject *m) {
 
 // ---- Edge list with face tables ----
 
-// One edge of BuildMeshEdgeList, kept in the run of its lower end: the
-// higher end and the faces on its two sides (the second -1 until a side
-// running the other way is met).
-struct MeshHalfEdge {
-  int32_t higher;
-  int32_t face, side;
-  int32_t face2, side2;
-};
-
 // The sides of a face as (from, to) with their side numbers; a triangle has
 // three.
 static inline int32_t FaceSides(const int32_t *q, int32_t sides[4][3]) {
@@ -220,59 +211,81 @@ static inline int32_t FaceSides(const int32_t *q, int32_t sides[4][3]) {
 // Edges are numbered by their lower end, and those of one lower end in the
 // order of the faces whose side runs up from it.  A side running down
 // pairs with every edge of its lower end naming its higher end that has no
-// second face yet.
-int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *faces,
-                          int32_t *edgeCount, int32_t **edges, int32_t **faceEdges,
-                          int32_t **edgeFaces) {
+// second face yet; the last of them is the one the side's face names.
+int32_t BuildMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, int32_t *edgeCount,
+                             MeshEdgeRecord **records, int32_t **lowerStart) {
+  *edgeCount = 0;
+  *records = NULL;
+  *lowerStart = NULL;
   // start[p] .. start[p + 1] - 1: the edges whose lower end is p.
   int32_t *start = (int32_t *)MeshCallocArray(pointCount > 0 ? (int64_t)pointCount + 1 : 0, sizeof(int32_t));
   int32_t *cursor = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
-  int32_t *fe = (int32_t *)MeshAllocArray(4 * (int64_t)faceCount, sizeof(int32_t));
-  int32_t ok = start && cursor && fe;
-  MeshHalfEdge *records = NULL;
-  int32_t *el = NULL, *ef = NULL;
-  int32_t count = 0;
-  int32_t sides[4][3];
-  if (ok) {
-    for (int32_t f = 0; f < faceCount; f++) {
-      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
-      for (int32_t s = 0; s < n; s++)
-        if (sides[s][0] < sides[s][1]) start[sides[s][0] + 1]++;
-    }
-    for (int32_t p = 0; p < pointCount; p++) {
-      cursor[p] = start[p];
-      start[p + 1] += start[p];
-    }
-    count = start[pointCount];
-    records = (MeshHalfEdge *)MeshAllocArray(count, sizeof(MeshHalfEdge));
-    el = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
-    ef = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
-    ok = count == 0 || (records && el && ef);
+  if (!start || !cursor) {
+    free(start);
+    free(cursor);
+    return 0;
   }
-  if (ok) {
-    for (int64_t i = 0; i < 4 * (int64_t)faceCount; i++) fe[i] = -1;
-    for (int32_t f = 0; f < faceCount; f++) {
-      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
-      for (int32_t s = 0; s < n; s++)
-        if (sides[s][0] < sides[s][1]) records[cursor[sides[s][0]]++] = {sides[s][1], f, sides[s][2], -1, -1};
-    }
-    for (int32_t f = 0; f < faceCount; f++) {
-      const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
-      for (int32_t s = 0; s < n; s++) {
-        if (sides[s][0] <= sides[s][1]) continue;
-        const int32_t lower = sides[s][1], higher = sides[s][0];
-        for (int32_t i = start[lower]; i < start[lower + 1]; i++) {
-          MeshHalfEdge *r = &records[i];
-          if (r->higher == higher && r->face2 < 0) {
-            r->face2 = f;
-            r->side2 = sides[s][2];
-          }
+  int32_t sides[4][3];
+  for (int32_t f = 0; f < faceCount; f++) {
+    const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
+    for (int32_t s = 0; s < n; s++)
+      if (sides[s][0] < sides[s][1]) start[sides[s][0] + 1]++;
+  }
+  for (int32_t p = 0; p < pointCount; p++) {
+    cursor[p] = start[p];
+    start[p + 1] += start[p];
+  }
+  const int32_t count = start[pointCount];
+  MeshEdgeRecord *r = (MeshEdgeRecord *)MeshAllocArray(count, sizeof(MeshEdgeRecord));
+  if (count > 0 && !r) {
+    free(start);
+    free(cursor);
+    return 0;
+  }
+  for (int32_t f = 0; f < faceCount; f++) {
+    const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
+    for (int32_t s = 0; s < n; s++)
+      if (sides[s][0] < sides[s][1]) r[cursor[sides[s][0]]++] = {sides[s][1], f, -1, (int8_t)sides[s][2], -1, 0};
+  }
+  for (int32_t f = 0; f < faceCount; f++) {
+    const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
+    for (int32_t s = 0; s < n; s++) {
+      if (sides[s][0] <= sides[s][1]) continue;
+      const int32_t lower = sides[s][1], higher = sides[s][0];
+      int32_t last = -1;
+      for (int32_t i = start[lower]; i < start[lower + 1]; i++) {
+        MeshEdgeRecord *e = &r[i];
+        if (e->higher == higher && e->face2 < 0) {
+          e->face2 = f;
+          e->side2 = (int8_t)sides[s][2];
+          last = i;
         }
       }
+      if (last >= 0) r[last].named2 = 1;
     }
+  }
+  free(cursor);
+  *edgeCount = count;
+  *records = r;
+  *lowerStart = start;
+  return 1;
+}
+
+int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *faces,
+                          int32_t *edgeCount, int32_t **edges, int32_t **faceEdges,
+                          int32_t **edgeFaces) {
+  int32_t count = 0, *start = NULL;
+  MeshEdgeRecord *records = NULL;
+  if (!BuildMeshEdgeRecords(pointCount, faceCount, faces, &count, &records, &start)) return 0;
+  int32_t *fe = (int32_t *)MeshAllocArray(4 * (int64_t)faceCount, sizeof(int32_t));
+  int32_t *el = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
+  int32_t *ef = (int32_t *)MeshAllocArray(2 * (int64_t)count, sizeof(int32_t));
+  const int32_t ok = fe && (count == 0 || (el && ef));
+  if (ok) {
+    for (int64_t i = 0; i < 4 * (int64_t)faceCount; i++) fe[i] = -1;
     for (int32_t p = 0; p < pointCount; p++)
       for (int32_t e = start[p]; e < start[p + 1]; e++) {
-        const MeshHalfEdge *r = &records[e];
+        const MeshEdgeRecord *r = &records[e];
         el[2 * e] = p;
         el[2 * e + 1] = r->higher;
         ef[2 * e] = r->face;
@@ -290,7 +303,6 @@ int32_t BuildMeshEdgeList(int32_t pointCount, int32_t faceCount, const int32_t *
     free(fe);
   }
   free(start);
-  free(cursor);
   free(records);
   return ok;
 }

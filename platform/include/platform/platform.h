@@ -214,6 +214,7 @@ typedef UINT_PTR(CALLBACK *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 #define WM_SYSCHAR 0x0106
 #define WM_KEYLAST 0x0108
 #define WM_INITDIALOG 0x0110
+#define WM_NOTIFY 0x004E
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_TIMER 0x0113
@@ -461,6 +462,57 @@ typedef UINT_PTR(CALLBACK *LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 #define CB_ERR (-1)
 #define CB_ERRSPACE (-2)
 #define CBN_SELCHANGE 1
+// Up-down controls ("msctls_updown32", UPDOWN_CLASSA): a pair of arrow
+// buttons holding a position in a range.  A press on an arrow moves at
+// once and, while held, again after UPDOWN_FIRST_REPEAT_MS and then every
+// UPDOWN_REPEAT_MS, by the increment of the acceleration table for the
+// time held.  Before each move the parent gets WM_NOTIFY with an NMUPDOWN
+// (code UDN_DELTAPOS, iPos the position, iDelta the change asked); a
+// nonzero answer keeps the position, else iDelta (the parent may change
+// it) is added, clamped to the range or wrapped under UDS_WRAP.  The up
+// (or, with UDS_HORZ, the right) arrow moves towards the range's second
+// end.  No buddy window is kept: the parent shows the value.
+#define UPDOWN_CLASSA "msctls_updown32"
+#define UDS_WRAP 0x0001L
+#define UDS_SETBUDDYINT 0x0002L
+#define UDS_ALIGNRIGHT 0x0004L
+#define UDS_ALIGNLEFT 0x0008L
+#define UDS_AUTOBUDDY 0x0010L
+#define UDS_ARROWKEYS 0x0020L
+#define UDS_HORZ 0x0040L
+#define UDS_NOTHOUSANDS 0x0080L
+#define UDM_SETRANGE (WM_USER + 101)
+#define UDM_GETRANGE (WM_USER + 102)
+#define UDM_SETPOS (WM_USER + 103)
+#define UDM_GETPOS (WM_USER + 104)
+#define UDM_SETACCEL (WM_USER + 107)
+#define UDM_GETACCEL (WM_USER + 108)
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)
+#define UDM_SETPOS32 (WM_USER + 113)
+#define UDM_GETPOS32 (WM_USER + 114)
+#define UDN_FIRST (0U - 721U)
+#define UDN_DELTAPOS (UDN_FIRST - 1)
+// The most acceleration entries a control keeps (UDM_SETACCEL takes the
+// first this many).
+#define UPDOWN_MAX_ACCEL 8
+#define UPDOWN_FIRST_REPEAT_MS 400
+#define UPDOWN_REPEAT_MS 100
+typedef struct _UDACCEL {
+  UINT nSec;  // seconds held before this increment applies (ascending)
+  UINT nInc;
+} UDACCEL, *LPUDACCEL;
+// WM_NOTIFY's header (lParam); wParam is the control's id.
+typedef struct tagNMHDR {
+  HWND hwndFrom;
+  UINT_PTR idFrom;
+  UINT code;
+} NMHDR, *LPNMHDR;
+typedef struct _NM_UPDOWN {
+  NMHDR hdr;
+  int iPos;
+  int iDelta;
+} NMUPDOWN, *LPNMUPDOWN;
 // Static styles
 #define SS_LEFT 0x00000000L
 #define SS_CENTER 0x00000001L

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include "ag/ag_entry.h"
 #include "ag/ag_fil_ff.h"
 #include "ag/ag_fil_solid.h"
 #include "ag/ag_off_srf.h"
@@ -86,6 +87,88 @@ TEST(FilPair, PerpendicularPlanesGiveAnExactQuarterCylinder) {
     EXPECT_DOUBLE_EQ(u0, *s->spine->node0->t);
     EXPECT_DOUBLE_EQ(u1, *s->spine->noden->t);
   }
+}
+
+/* The fillet of a capped cylinder's top rim (R = 2 about the z axis, top
+ * at z = 4, r = 0.5) between its cap and its side, given in either
+ * order: a torus, built exact, not fitted.  Every curve and the surface
+ * hold their circles to rounding, far inside the fit tolerance 0.01, and
+ * each parameter curve runs on its face under its rail at the same
+ * parameter. */
+TEST(FilPair, PlaneAndUprightCylinderGiveAnExactTorus) {
+  const double B[3] = {0, 0, 0}, T[3] = {0, 0, 4}, R = 2, r = 0.5;
+  AG_OB *ob = nullptr;
+  ASSERT_EQ(ag_con_cylinder(B, T, R, 1, &ob), 0);
+  AG_SHELL *sh = static_cast<AG_SHELL *>(ob);
+  AG_FACE *cap = nullptr, *side = nullptr;
+  for (AG_FACE *f = sh->f;; f = f->next) {
+    double P[3], N[3];
+    AG_SURFACE *S = f->srf;
+    ag_eval2_pt_nrm(0.5 * (*S->node0->u + *S->noden->u), 0.5 * (*S->node0->v + *S->noden->v), S,
+                    1, P, N);
+    if (fabs(P[2] - 4) < 1e-9) cap = f;
+    if (fabs(hypot(P[0], P[1]) - R) < 1e-9) side = f;
+    if (f->next == sh->f) break;
+  }
+  ASSERT_TRUE(cap && side);
+  // A convex edge: the ball sits inside, against both outward normals.
+  auto off = [&](AG_FACE *f) { return f->flipnorm ? r : -r; };
+  for (int order = 0; order < 2; order++)
+    for (int flag = 0; flag < 2; flag++) {
+      SCOPED_TRACE(testing::Message() << "order " << order << " flag " << flag);
+      AG_FACE *a = order ? side : cap, *b = order ? cap : side;
+      PairCtx ctx(a, b, off(a), off(b));
+      ASSERT_TRUE(ctx.c.off_a && ctx.c.off_b);
+      ASSERT_EQ(ag_fil_face_pair(a, b, &ctx.c, flag, kSine, &ctx.status), 0);
+      EXPECT_EQ(ctx.status, 0);
+      ASSERT_EQ(ag_xoo_seg_count(ctx.c.segs), 1);
+      AG_XOO_SEG *s = ctx.c.segs;
+      ASSERT_TRUE(s->srf && s->spine && s->rail_a && s->rail_b && s->pcrv_a && s->pcrv_b);
+      EXPECT_EQ(s->srf->mu, 2);  // the cylinder's own circle degree
+      // The centre circle (R - r at z = 4 - r), the rail on the cap
+      // (R - r at z = 4) and the rail on the side (R at z = 4 - r).
+      const double rho_cap[2] = {R - r, 4}, rho_side[2] = {R, 4 - r};
+      struct Want {
+        AG_SPLINE *bs;
+        double rho, z;
+      } want[3] = {{s->spine, R - r, 4 - r},
+                   {s->rail_a, order ? rho_side[0] : rho_cap[0], order ? rho_side[1] : rho_cap[1]},
+                   {s->rail_b, order ? rho_cap[0] : rho_side[0], order ? rho_cap[1] : rho_side[1]}};
+      const double t0 = *s->spine->node0->t, t1 = *s->spine->noden->t;
+      EXPECT_NEAR(t1 - t0, 2 * M_PI * (R - r), 1e-9);  // once round, by the centre's length
+      for (int k = 0; k <= 12; k++) {
+        const double t = t0 + (t1 - t0) * k / 12;
+        for (const Want &w : want) {
+          double P[3];
+          ASSERT_GE(ag_eval_pt_crv(t, w.bs, P), 0);
+          EXPECT_NEAR(hypot(P[0], P[1]), w.rho, 1e-12);
+          EXPECT_NEAR(P[2], w.z, 1e-12);
+        }
+        // Parameter curves under their rails, at the same parameter.
+        AG_SPLINE *pc[2] = {s->pcrv_a, s->pcrv_b}, *rail[2] = {s->rail_a, s->rail_b};
+        AG_FACE *face[2] = {a, b};
+        for (int i = 0; i < 2; i++) {
+          double uv[2], P[3], Q[3];
+          ASSERT_GE(ag_eval_pt_crv(t, pc[i], uv), 0);
+          ASSERT_GE(ag_eval2_0(uv[0], uv[1], face[i]->srf, P), 0);
+          ASSERT_GE(ag_eval_pt_crv(t, rail[i], Q), 0);
+          EXPECT_LT(ag_v_dist(P, Q, 3), 1e-12) << i;
+        }
+        // Every point of the surface r from the centre circle.
+        const double v0 = *s->srf->node0->v, v1 = *s->srf->noden->v;
+        for (int j = 0; j <= 4; j++) {
+          double P[3];
+          ag_eval_srf_pt(t, v0 + (v1 - v0) * j / 4, s->srf, P);
+          EXPECT_NEAR(hypot(hypot(P[0], P[1]) - (R - r), P[2] - (4 - r)), r, 1e-12);
+        }
+      }
+      // The cross-section starts at A's rail with flag 1, at B's with 0.
+      double P[3], Q[3];
+      ag_eval_srf_pt(t0, *s->srf->node0->v, s->srf, P);
+      ag_eval_pt_crv(t0, flag ? s->rail_a : s->rail_b, Q);
+      EXPECT_LT(ag_v_dist(P, Q, 3), 1e-12);
+    }
+  ag_ob_delete(&ob);
 }
 
 TEST(FilPair, OffsetsThatNeverMeetGiveNothing) {

@@ -2,7 +2,8 @@
  * sections of a sphere on their analytic circles with the (u, v) curve's
  * image on the 3-D curve, a straight section of a plane as straight
  * cubics with (u, v) quadratics, the caller's surface back in the header,
- * and faces through the level-curve walk. */
+ * a vanishing gradient reported, refinement off and too deep, and faces
+ * through the level-curve walk. */
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -30,6 +31,42 @@ std::vector<Pair> Pairs(AG_XSS_HEADER *h) {
 void Domain(AG_CURVE *c, double *t0, double *t1) {
   *t0 = *c->bs0->node0->t;
   *t1 = *c->bs0->prev->noden->t;
+}
+
+/* The level function x^2 y on a patch of the plane z = 0 of degree 2 in u
+ * (x linear in u) and 1 in v (y = v's coordinate): its control values
+ * are the blossom values x0^(2-i) x2^i of the patch's end values in u
+ * times the rows' y.  Its zero set crosses x = 0 on the x axis, where the
+ * gradient (2 x y, x^2) vanishes. */
+AG_SURFACE *kink_fn(AG_SURFACE *patch, void *) {
+  const double none[4] = {0, 0, 0, 0};
+  AG_SURFACE *F = ag_srf_plane_dist_srf(patch, none);
+  if (!F || patch->mu != 2 || patch->mv != 1) {
+    if (F) ag_db_srf(&F);
+    return nullptr;
+  }
+  const bool rat = patch->ratu || patch->ratv;
+  AG_SNODE *c0 = patch->node0, *c2 = c0->unext->unext;
+  AG_SNODE *pc = patch->node0, *fc = F->node0;
+  for (int i = 0; i <= 2; i++, pc = pc->unext, fc = fc->unext) {
+    AG_SNODE *p = pc, *f = fc, *a = c0, *b = c2;
+    for (int j = 0; j <= 1; j++, p = p->vnext, f = f->vnext, a = a->vnext, b = b->vnext) {
+      const double x0 = a->Pw[0] / (rat ? a->Pw[3] : 1.0), x2 = b->Pw[0] / (rat ? b->Pw[3] : 1.0);
+      const double y = p->Pw[1] / (rat ? p->Pw[3] : 1.0);
+      f->Pw[0] = pow(x0, 2 - i) * pow(x2, i) * y;
+    }
+  }
+  return F;
+}
+
+int SpanCount(AG_CURVE *c) {
+  int n = 0;
+  AG_SPLINE *b = c->bs0;
+  do {
+    n += b->n;
+    b = b->next;
+  } while (b != c->bs0);
+  return n;
 }
 
 TEST(BldOff, SphereSectionsLieOnTheirCircles) {
@@ -128,6 +165,95 @@ TEST(BldOff, SphereFaceSectionThroughTheWalk) {
       EXPECT_NEAR(X[2], 1.0, 1e-4);
     }
   }
+}
+
+TEST(BldOff, VanishingGradientOnTheTraceReportsItsRoutine) {
+  // The trace of x^2 y along the x axis from x = -1 to 1: the shoulder
+  // search starts at the middle (0, 0), where the gradient vanishes.
+  SrfPtr S = ReadSurface(GridSpec(3, 2, 1, {0, 1}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{-1.0 + i, j ? 1.0 : -1.0, 0.0};
+  }));
+  ASSERT_TRUE(S);
+  HookLog log;
+  AG_XSS_HEADER *h = ag_bld_xssh(nullptr, S.get(), 0.0, 1e-5, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  int status = 0;
+  ag_bld_off(h, kink_fn, nullptr, 1, &status);
+  EXPECT_EQ(status, AG_ERR_BLD_OFF);
+  ASSERT_EQ(log.calls.size(), 1u);
+  EXPECT_EQ(log.calls[0].routine, AG_ERR_BLD_OFF);
+  EXPECT_EQ(log.calls[0].error, 1);
+  EXPECT_EQ(log.calls[0].category, AG_ERR_CATEGORY);
+  EXPECT_EQ(log.calls[0].severity, 2);
+  EXPECT_TRUE(Pairs(h).empty());
+  EXPECT_EQ(h->srfB, S.get());
+  ag_ob_delete_as(&h);
+}
+
+/* The section by the plane x + y = 0.7 of a wavy bicubic, its 3-D curve's
+ * spans and its largest distance from the surface. */
+struct Section {
+  int status = -1;
+  size_t pairs = 0;
+  int spans = 0;
+  double off_surface = 0.0;
+  std::vector<double> samples;  // points of the 3-D curve
+};
+Section WavySection(AG_SURFACE *S, int refine, double ftol) {
+  Section out;
+  AG_XSS_HEADER *h = ag_bld_xssh(nullptr, S, 0.0, ftol, nullptr, nullptr, nullptr);
+  if (!h) return out;
+  const double plane[4] = {1, 1, 0, -0.7};
+  out.status = 0;
+  ag_bld_off(h, plane_fn, (void *)plane, refine, &out.status);
+  EXPECT_EQ(h->srfB, S);
+  const auto pairs = Pairs(h);
+  out.pairs = pairs.size();
+  for (const Pair &p : pairs) {
+    out.spans += SpanCount(p.crv);
+    double t0, t1;
+    Domain(p.crv, &t0, &t1);
+    for (int k = 0; k <= 100; k++) {
+      double X[3], uv[2], F[3];
+      ag_eval_crv_pt(t0 + (t1 - t0) * k / 100.0, p.crv, X);
+      out.samples.insert(out.samples.end(), X, X + 3);
+      EXPECT_NEAR(X[0] + X[1], 0.7, fmax(2 * ftol, 1e-9));
+      if (ag_pt_srf_param(S, X, 0, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], S, F) < 0) continue;
+      out.off_surface = fmax(out.off_surface, ag_v_dist(X, F, 3));
+    }
+  }
+  ag_ob_delete_as(&h);
+  return out;
+}
+
+TEST(BldOff, RefinementOffKeepsTheFirstFitsAndTooDeepRefinementFails) {
+  SrfPtr S = ReadSurface(GridSpec(3, 3, 3, {0, 0.5, 1}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{i / 4.0, j / 3.0, 0.3 * sin(i + 0.5 * j)};
+  }));
+  ASSERT_TRUE(S);
+  // Refined: on the surface within the tolerance.
+  const Section fine = WavySection(S.get(), 1, 1e-5);
+  EXPECT_EQ(fine.status, 0);
+  ASSERT_EQ(fine.pairs, 1u);
+  EXPECT_LE(fine.off_surface, 1e-5);
+  // Refinement off: each piece is its first fit, whatever the tolerance
+  // (the same curve at 1e-5 and 1e-15), fewer spans, off the surface by
+  // more than the tolerance.
+  const Section first = WavySection(S.get(), 0, 1e-5);
+  const Section first_tight = WavySection(S.get(), 0, 1e-15);
+  EXPECT_EQ(first.status, 0);
+  ASSERT_EQ(first.pairs, 1u);
+  EXPECT_LT(first.spans, fine.spans);
+  EXPECT_GT(first.off_surface, 1e-5);
+  EXPECT_EQ(first_tight.spans, first.spans);
+  ASSERT_EQ(first_tight.samples.size(), first.samples.size());
+  for (size_t k = 0; k < first.samples.size(); k++)
+    EXPECT_NEAR(first_tight.samples[k], first.samples[k], 1e-14);
+  // A tolerance no fit can meet: the refinement runs past its depth limit
+  // and the piece fails (no curve, no error).
+  const Section deep = WavySection(S.get(), 1, 1e-15);
+  EXPECT_EQ(deep.status, 0);
+  EXPECT_EQ(deep.pairs, 0u);
 }
 
 }  // namespace

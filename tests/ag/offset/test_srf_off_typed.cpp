@@ -133,15 +133,20 @@ TEST(SrfOffTyped, FittedApproximationOfABicubicStaysWithinTolerance) {
     return std::vector<double>{i / 4.0, j / 3.0, 0.3 * sin(i + 0.5 * j)};
   }));
   ASSERT_TRUE(S);
-  for (int flag : {0, 1}) {
-    int status = 0;
-    SurfPtr O(ag_srf_off_bld(S.get(), 0.2, 1e-4, flag, &status));
-    ASSERT_TRUE(O) << flag;
-    EXPECT_EQ(status, 0);
-    int bad = 0, missed = 0;
-    EXPECT_LE(OffsetDeviation(S.get(), O.get(), 0.2, 12, &bad, &missed), 1e-4) << flag;
-    EXPECT_EQ(bad, 0);
-  }
+  // Each result meets the tolerance asked, the tighter one too (the
+  // refinement does not stop on a small mean error while its largest
+  // error is above the tolerance).
+  for (double tol : {1e-4, 1e-6})
+    for (int flag : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "tol " << tol << " flag " << flag);
+      int status = 0;
+      SurfPtr O(ag_srf_off_bld(S.get(), 0.2, tol, flag, &status));
+      ASSERT_TRUE(O);
+      EXPECT_EQ(status, 0);
+      int bad = 0, missed = 0;
+      EXPECT_LE(OffsetDeviation(S.get(), O.get(), 0.2, 12, &bad, &missed), tol);
+      EXPECT_EQ(bad, 0);
+    }
 }
 
 TEST(SrfOffTyped, CollapsedSideIsOffsetFromItsCutBackAndSnapped) {

@@ -35,6 +35,9 @@ constexpr double MESH_ANGLE_LIMIT = 180.0;
 constexpr double MESH_ASPECT_MIN = 1.0;
 constexpr double MESH_ASPECT_STEP = 0.5;
 constexpr int32_t MESH_COUNT_STEP = 100;
+// The arrow controls' range, -MESH_ARROW_RANGE .. MESH_ARROW_RANGE, about
+// position 0: the fields move by the change each press asks.
+constexpr int32_t MESH_ARROW_RANGE = 100;
 // Growth of the dialog's and the command's lists.
 constexpr int32_t MESH_LIST_GROWTH = 50;
 

@@ -158,6 +158,24 @@ void MapMeshPointAndNormal(double *p, double *n, PointMapFunction map, void *con
 int32_t BuildUniqueMeshEdges(MeshObject *m);
 // The face count when every index lies in 0..pointCount-1, else 0.
 int32_t CheckFaceIndices(int32_t pointCount, int32_t faceCount, const int32_t *faces);
+// One edge of a mesh in BuildMeshEdgeList's numbering: its higher end, the
+// face and side running up from its lower end, and the face and side
+// running down that paired with it (-1, -1 when none did).  named2 is 1
+// when the second face's side names this edge in BuildMeshEdgeList's
+// face table (a side running down pairs with every free edge of its two
+// ends; the last of them is named).
+struct MeshEdgeRecord {
+  int32_t higher;
+  int32_t face, face2;
+  int8_t side, side2;
+  int8_t named2;
+};
+// The edges of the mesh as records in edge order, with lowerStart[p] ..
+// lowerStart[p + 1] - 1 the edges whose lower end is p (pointCount + 1
+// entries).  Returns 1 with two new arrays; 0 when memory runs out
+// (nothing allocated).
+int32_t BuildMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, int32_t *edgeCount,
+                             MeshEdgeRecord **records, int32_t **lowerStart);
 // The edge list of a mesh with both face tables (see the source for the
 // numbering).  Returns 1 with four new arrays; 0 when memory runs out
 // (nothing allocated).
