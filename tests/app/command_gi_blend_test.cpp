@@ -1502,3 +1502,23 @@ TEST_F(GiBlendTest, FfbBridgesTheTopEdgesOfTwoBoxesWithThePerpendicularRulesCurv
     EXPECT_NEAR(P[2], 6, 1e-9) << i;
   }
 }
+
+TEST_F(GiBlendTest, FfblendOfTwoEqualCrossingCylindersNamesTheSpineAndKeepsTheFaces) {
+  // Radius 2 about the x axis and about the y axis: their surfaces meet in
+  // two closed curves, so no single spine.
+  const double A[3] = {-5, 0, 0}, B[3] = {5, 0, 0}, C[3] = {0, -5, 0}, D[3] = {0, 5, 0};
+  int status = 0;
+  ObjectHeader *hx = AddKernelObject(ag_face_from_srf(ag_srf_cylinder(A, B, 2.0, &status)));
+  ObjectHeader *hy = AddKernelObject(ag_face_from_srf(ag_srf_cylinder(C, D, 2.0, &status)));
+  ASSERT_TRUE(hx && hy);
+  const size_t before = ModelHeaders().size();
+  const double onX[3] = {4, 0, 2}, onY[3] = {0, 4, 2};
+  CommandRun run = Run({"ffblend", ClickAt("Top", onX), ClickAt("Top", onY), "enter"});
+  const std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Select edge to blend.")) << text;
+  EXPECT_TRUE(run.Printed("Blend of the faces failed in the spine stage.")) << text;
+  EXPECT_FALSE(run.Printed("*Cancel*")) << text;
+  EXPECT_TRUE(run.created.empty()) << text;
+  EXPECT_TRUE(run.deleted.empty()) << "both faces stay as they were";
+  EXPECT_EQ(ModelHeaders().size(), before);
+}
