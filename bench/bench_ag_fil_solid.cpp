@@ -352,7 +352,7 @@ double KernelVolume(AG_SHELL *sh) {
   AG_OB *copy = ag_ob_copy(sh);
   AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, static_cast<AG_SHELL *>(copy));
   double c[3], v = 0, ce = 0, ve = 0;
-  ag_volume_centroid(part, 1e-4, c, &v, &ce, &ve);
+  ag_volume_centroid(part, 1e-9, c, &v, &ce, &ve);
   AG_OB *p = part;
   ag_ob_delete(&p);
   return v;

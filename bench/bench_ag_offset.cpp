@@ -291,6 +291,9 @@ std::vector<std::array<double, 3>> ExactImage(SmoothCase &c, AG_SPLINE *uv) {
 }
 
 void BM_ag_pcrv_fit(benchmark::State &state) {
+  // The tolerance in units of 1e-7: OCCT's 1e-5, and the tighter one at
+  // which our achieved error is no larger than OCCT's at 1e-5.
+  const double tol = 1e-7 * state.range(0);
   SmoothCase &c = Smooth20();
   const auto poles = UvPoles();
   AG_SPLINE *uv = ag_bld_bs_kn(2, nullptr, nullptr, 0, 3, 20, 0, 0, 1);
@@ -304,7 +307,7 @@ void BM_ag_pcrv_fit(benchmark::State &state) {
   for (auto _ : state) {
     AG_SPLINE *work = ag_bs_copy(uv, nullptr, nullptr);
     int ferr = 0;
-    AG_CURVE *crv = ag_pcrv_fit(work, c.srf, 1e-5, 0.0, &ferr);
+    AG_CURVE *crv = ag_pcrv_fit(work, c.srf, tol, 0.0, &ferr);
     state.PauseTiming();
     spans = 0;
     if (crv) {
@@ -333,7 +336,7 @@ void BM_ag_pcrv_fit(benchmark::State &state) {
   state.counters["max_err"] = err;
   ag_db_bs(&uv);
 }
-BENCHMARK(BM_ag_pcrv_fit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ag_pcrv_fit)->Arg(100)->Arg(70)->Arg(50)->Unit(benchmark::kMillisecond);
 
 void BM_occt_approx_cos(benchmark::State &state) {
   SmoothCase &c = Smooth20();

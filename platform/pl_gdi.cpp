@@ -1421,6 +1421,25 @@ static void stretch(PlTarget *t, int x, int y, int w, int h, const PlSurface *sr
       }
       continue;
     }
+    if (src && rop == SRCCOPY && w == sw && !flipx && src->bpp == 24 && t->s->bpp == 32) {
+      // A 24-bit picture shown unscaled on a 32-bit surface (the render's
+      // display window): the same pixels as the general loop below, with
+      // the columns clipped once.
+      int i0 = 0, i1 = w;
+      if (t->ox + x + i0 < t->clip.left) i0 = t->clip.left - (t->ox + x);
+      if (t->ox + x + i1 > t->clip.right) i1 = t->clip.right - (t->ox + x);
+      if (sx + i0 < 0) i0 = -sx;
+      if (sx + i1 > src->w) i1 = src->w - sx;
+      const uint8_t *sr = pl_row(src, srow);
+      uint32_t *dr = (uint32_t *)pl_row(t->s, dy);
+      for (int i = i0; i < i1; ++i) {
+        const int dx = t->ox + x + i;
+        if (m && m[dx] != t->slot) continue;
+        const uint8_t *q = sr + 3 * (size_t)(sx + i);
+        dr[dx] = (uint32_t)q[0] | ((uint32_t)q[1] << 8) | ((uint32_t)q[2] << 16);
+      }
+      continue;
+    }
     for (int i = 0; i < w; ++i) {
       int dx = t->ox + x + i;
       if (dx < t->clip.left || dx >= t->clip.right) continue;

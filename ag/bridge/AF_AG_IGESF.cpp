@@ -1445,14 +1445,22 @@ static double igesf_pcurve_end_gaps(AG_SURFACE *srf, const AF_XFORM M, AG_CURVE 
 /* At most so many edges with both curves settle the angle unit. */
 static const int kAngleUnitEdges = 8;
 
-/* Writers give the angle of a cylindrical or conical surface's parameter
- * curves in degrees, as the surface's own angles are; some in radians.
- * The first edges that have both their model curve and their parameter
- * curve tell which: when the degree reading puts the parameter curves'
- * ends nearer the model curves' than the radian one, the angle column of
- * M is scaled from degrees. */
+/* The first parameter of a cylindrical or conical surface's parameter
+ * curves is the angle about the axis from the reference direction, which
+ * the surface's domain spans once: M reads it so (a full turn onto the
+ * domain's width, whatever the converted surface's own parameter was).
+ * Writers give the angle in degrees, as the surface's own angles are;
+ * some in radians.  The first edges that have both their model curve and
+ * their parameter curve tell which: when the degree reading puts the
+ * parameter curves' ends nearer the model curves' than the radian one,
+ * the angle column of M is scaled from degrees. */
 static void igesf_angle_units(AF_IGESR_FILE *f, AG_SURFACE *srf, AF_XFORM M,
                               const int *boundaries, int nb) {
+  double lo[2], hi[2];
+  igesf_srf_domain(srf, lo, hi);
+  M[0][0] = (hi[0] - lo[0]) / (2.0 * M_PI);
+  M[0][1] = M[0][2] = 0.0;
+  M[0][3] = lo[0];
   double as_radians = 0.0, as_degrees = 0.0;
   int edges = 0;
   for (int b = 0; b < nb && edges < kAngleUnitEdges; b++) {

@@ -10,6 +10,7 @@
 #include "ag/ag_sh_segs.h"
 #include "ag/ag_topo_ops.h"
 #include "ag/ag_xff_segs.h"
+#include "ag_o_topo.h"
 
 namespace {
 
@@ -194,6 +195,41 @@ void seg_bnd_pair_edges(AG_TEDGE *o, double t, int flip, AG_TEDGE **a, AG_TEDGE 
     *a = *b;
     *b = x;
   }
+}
+
+/* The parameter point of a chain end (its tedge's parameter curve's
+ * start or end); 0 when there is none. */
+int seg_end_uv(const AG_TEDL_CHAIN *c, int end, double *uv) {
+  const AG_TEDL *e = seg_entry(c, end);
+  if (!e || !e->te || !e->te->pedge) return 0;
+  ag_crv_end_pt(e->te->pedge, end, uv);
+  return 1;
+}
+
+/* The boundary tedges arriving at and leaving the parameter point uv in
+ * face's loops, in ring order (the previous / next that carry an edge),
+ * when a loop has a vertex at uv; else both null.  This serves ends whose
+ * end tedge the segment nodes did not give: the tedges there were split
+ * at the ends' vertex, so a loop has a vertex at the ends' point. */
+void seg_bnd_pair_at_uv(AG_FACE *face, const double *uv, AG_TEDGE **a, AG_TEDGE **b) {
+  *a = *b = nullptr;
+  if (!face) return;
+  ag_ring_each(face->ob, [&](AG_BOUNDARY *bnd) {
+    const int n = ag_ring_count(bnd->te0);
+    return ag_ring_each(bnd->te0, [&](AG_TEDGE *te) {
+      double q[2];
+      if (!te->pedge) return 0;
+      ag_crv_end_pt(te->pedge, 1, q);
+      if (fabs(q[0] - uv[0]) > kSegParTol || fabs(q[1] - uv[1]) > kSegParTol) return 0;
+      AG_TEDGE *x = te, *y = te->next;
+      for (int k = 0; x && !ag_te_edge(x) && k < n; k++) x = x->prev;
+      for (int k = 0; y && !ag_te_edge(y) && k < n; k++) y = y->next;
+      if (!x || !y || !ag_te_edge(x) || !ag_te_edge(y)) return 0;
+      *a = x;
+      *b = y;
+      return 1;
+    });
+  });
 }
 
 /* The seam code of the parameter point uv on srf: 1 on a u seam, 2 on a
@@ -471,6 +507,17 @@ int ag_segs_census(SegCtx *cx, int id, AG_TEDL_CHAIN *K, SegCensus *c) {
     return 0;
   });
   seg_bnd_pair(o, t, cx->flip, &c->a, &c->b);
+  if (!o && c->n > 1) {
+    // No end came with its end tedge: a loop vertex at an end's point.
+    seg_each_chain(K, [&](AG_TEDL_CHAIN *ch) {
+      for (int end = 0; end < 2 && !c->a; end++) {
+        double uv[2];
+        if (seg_end_id(ch, end) == id && seg_end_uv(ch, end, uv))
+          seg_bnd_pair_at_uv(cx->F->face, uv, &c->a, &c->b);
+      }
+      return c->a ? 1 : 0;
+    });
+  }
   AG_TEDGE *s = c->a ? c->a : c->b;
   c->pole = seg_te_singular(s);
   if (c->a && c->a->pedge) {
@@ -557,6 +604,11 @@ int ag_segs_join_seam(SegCtx *cx, int w, int id, AG_TEDL_CHAIN *K) {
       }
       a = sa ? sa : ea;
       b = eb ? eb : sb;
+      if (!a && !b && ends) {
+        // No end of this side came with its end tedge.
+        double uv[2];
+        if (seg_end_uv(ends->chain, ends->end, uv)) seg_bnd_pair_at_uv(face, uv, &a, &b);
+      }
       int r = 0;
       if (n > 0 && ag_segs_order(n, &ends, a, cx->status) != 0) r = seg_fail(7735, 2, cx->status);
       else if (n > 0 && ag_segs_pair(cx, ends, a, b) != 0) r = seg_fail(7735, 3, cx->status);

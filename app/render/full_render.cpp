@@ -174,6 +174,21 @@ void RecodeRenderVertex(RenderVertex *v, int32_t w, int32_t h) {
                 (v->sy > h - 1 ? CLIP_ABOVE : 0);
 }
 
+// 1 when the face's rows all lie above or below the band and no corner is
+// behind the eye: its triangles, clipped or not, then cover only rows
+// between its corners' rounded rows (cut points lie on its edges), so it
+// draws nothing here.  Every band sets up only its own faces.
+bool FaceMissesBand(const FullRenderState &r, const RenderBuffers &b, const int32_t *idx, int32_t corners) {
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t k = 0; k < corners; ++k) {
+    if (b.clipCodes[idx[k]] & CLIP_BEHIND) return false;
+    const int32_t y = RoundToInt(b.screenDoubles[idx[k]][1]);
+    lo = y < lo ? y : lo;
+    hi = y > hi ? y : hi;
+  }
+  return hi < r.ystart || lo > r.yend;
+}
+
 // One object's faces into the band.
 void RenderObjectFaces(FullRenderState &r, const RenderObjectRecord &o) {
   const RenderMeshInfo &m = o.mesh;
@@ -192,6 +207,7 @@ void RenderObjectFaces(FullRenderState &r, const RenderObjectRecord &o) {
     if (flag == FACE_DEGENERATE || (flag == FACE_AWAY && SkipBackFaces)) continue;
     const int32_t *idx = m.faces + 4 * (size_t)f;
     const bool tri = idx[2] == idx[3];
+    if (FaceMissesBand(r, b, idx, tri ? 3 : 4)) continue;
     RenderVertex v[4];
     for (int32_t k = 0; k < (tri ? 3 : 4); ++k) {
       SetupRenderVertex(&v[k], idx[k], b.screenDoubles, b.viewDepths, b.clipCodes, m.points, m.vertexNormals,

@@ -164,6 +164,11 @@ static inline void VectorSpan(uint8_t *p, uint16_t *d, const SpanSetup &s, int32
 }
 #endif
 
+// Spans shorter than this go pixel by pixel: setting up the eight lanes
+// costs more than one or two pixels (measured on triangles of at most 8
+// pixels, whose rows are mostly this short).
+constexpr int32_t SCALAR_SPAN_LIMIT = 3;
+
 // One span of a row of the target: room is the number of pixels from xs
 // to the end of the shorter of the two rows.
 static inline void DepthSpanInRow(uint8_t *row, uint16_t *depthRow, int32_t rowWidth, int32_t xLeft,
@@ -171,7 +176,8 @@ static inline void DepthSpanInRow(uint8_t *row, uint16_t *depthRow, int32_t rowW
   SpanSetup s;
   if (!SetUpSpan(&s, xLeft, xRight, cLeft, cRight, zLeft, zRight)) return;
 #if defined(__SSE2__)
-  VectorSpan(row + s.xs, depthRow + s.xs, s, rowWidth - s.xs);
+  if (s.n < SCALAR_SPAN_LIMIT) ScalarSpan(row + s.xs, depthRow + s.xs, s, 0);
+  else VectorSpan(row + s.xs, depthRow + s.xs, s, rowWidth - s.xs);
 #else
   (void)rowWidth;
   ScalarSpan(row + s.xs, depthRow + s.xs, s, 0);

@@ -33,7 +33,10 @@ std::string BoolCheckShell(AG_SHELL *sh, int genus, int pieces) {
   sh->outer = outer;
   if (set != 1) return "ag_sh_set_outer gives " + std::to_string(set);
   int edges = 0;
-  const int V = VertexCount(sh, &edges);
+  VertexCount(sh, &edges);
+  // Vertices as rings of edge ends: a pinch counts once per side, so that
+  // shells meeting at points count as the pieces they are.
+  const int V = VertexRingCount(sh);
   const int lhs = V - edges + faces - (loops - faces), rhs = 2 * (pieces - pieces * genus);
   if (lhs != rhs)
     return "Euler-Poincare " + std::to_string(lhs) + " for " + std::to_string(rhs);

@@ -235,6 +235,9 @@ const std::vector<BoolCase> &BoolCases() {
   // and the common volume I = 1/8 - 63/1600.  Each slab's faces inside the
   // other: its bicubic face over the quarter (area Af / 4, the two
   // triangles of its bottom and top) and two side pieces of 1/4 - 1.35/12.
+  // A less B leaves the sliver of A under B's bottom where that lies
+  // higher; it meets the rest of A only at (0.5, 1, 1) and (1, 0.5, 1),
+  // so the difference is two pieces meeting at two points.
   const double Af = kBoolAf, S = kBoolLunes, I = 137.0 / 1600, Ain = Af / 4 + 0.275;
   static const std::vector<BoolCase> cases = {
       {"overlapping boxes", box02, box13, Sh(15, 42), Sh(1, 6), Sh(7, 24), 0, 0, nullptr},
@@ -272,7 +275,7 @@ const std::vector<BoolCase> &BoolCases() {
       {"freeform overlap", slab, slab_up25, Sh(0.75, 2 * Af + 3), Sh(0.25, 2 * Af + 1),
        Sh(0.25, 2 * Af + 1), 1, 0, nullptr},
       {"freeform crossing", slab, slab_moved, Sh(1 - I, 2 * (2 * Af + 2) - 2 * Ain), Sh(I, 2 * Ain),
-       Sh(0.5 - I, 2 * Af + 2), 1, 0, nullptr},
+       Sh(0.5 - I, 2 * Af + 2, 0, 2, 1), 1, 0, nullptr},
       {"freeform touching", slab, slab_up5, Sh(1, 2 * Af + 4), kEmpty, Sh(0.5, 2 * Af + 2), 1, 0, nullptr},
   };
   return cases;

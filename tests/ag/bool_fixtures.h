@@ -79,8 +79,9 @@ BoolMeasure BoolMeasureShell(AG_SHELL *sh, double accuracy = 1e-6, double area_r
 /* The checks every result must pass: ag_check 0, no naked tedge, every
  * tedge with one twin whose twin it is, in the same shell, running the
  * other way, ag_sh_set_outer giving 1 after a reset, and V - E + F - R =
- * 2 (S - G) with the given genus and pieces (R the inner loops).  Empty
- * when all hold, else what failed. */
+ * 2 (S - G) with the given genus and pieces (R the inner loops, V the
+ * rings of edge ends round each vertex, so that pieces meeting at a point
+ * count apart).  Empty when all hold, else what failed. */
 std::string BoolCheckShell(AG_SHELL *sh, int genus, int pieces);
 
 /* While alive, records every error-hook call and passes it on to the

@@ -59,21 +59,12 @@ int SbFlips(AG_SHELL *sh) {
  * the front half's face/face curves or in the measures. */
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
-      {"equal perpendicular cylinders/union",
-       "stage 7, 6125/2: a closed chain through both tangent points whose parameter curve "
-       "does not close on one face"},
-      {"equal perpendicular cylinders/difference",
-       "stage 7, 6125/2: a closed chain through both tangent points whose parameter curve "
-       "does not close on one face"},
       {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
                                "edge x = y = 0, a crossing naming a tedge, which the builder of "
                                "singular tedges does not serve"},
       {"cone apex on a face/intersect", "stage 7, 6125/9: the kept generator runs along the "
                                         "cone's seam and through its apex, a chain the split "
                                         "cannot close round the apex side"},
-      {"torus on a bitangent plane/*",
-       "closed, union and intersection of the right volumes, but Euler-Poincare 1 for 2 "
-       "at the two tangent points"},
   };
   return known;
 }
@@ -124,10 +115,13 @@ bool SbAreaUnmeasured(const std::string &row) {
 
 /* Rows whose results carry fitted curves through tangent points: the
  * fan integrals of their faces converge slowly (tens of seconds to 1e-6),
- * so volumes are measured coarsely and checked within the measure's
- * bound, areas not compared. */
-bool SbCoarseMeasure(const std::string &row) {
-  return row == "equal perpendicular cylinders" || row == "torus on a bitangent plane";
+ * so volumes are measured coarsely, at the centroid accuracy given here
+ * (0: the row is measured finely), and checked within the measure's
+ * bound, areas not compared.  The torus's pieces take seconds at 2e-3. */
+double SbCoarseMeasure(const std::string &row) {
+  if (row == "equal perpendicular cylinders") return 2e-3;
+  if (row == "torus on a bitangent plane") return 1e-2;
+  return 0;
 }
 
 class ShBoolTable : public ::testing::TestWithParam<int> {};
@@ -333,11 +327,11 @@ TEST_P(ShBoolTable, Row) {
       printf("%s %s: known, %s: %s\n", c.name.c_str(), kOps[op], known,
              BoolCheckShell(sh, x.genus, x.pieces).c_str());
       ag_ob_delete_as(&sh);
-    } else if (SbCoarseMeasure(c.name)) {
+    } else if (SbCoarseMeasure(c.name) > 0) {
       EXPECT_NE(x.kind, kBoolEmpty);
       EXPECT_EQ(BoolCheckShell(sh, x.genus, x.pieces), "");
       EXPECT_EQ(sh->outer, 1);
-      const BoolMeasure m = BoolMeasureShell(sh, 2e-3, 1e-1);
+      const BoolMeasure m = BoolMeasureShell(sh, SbCoarseMeasure(c.name), 1e-1);
       EXPECT_NEAR(m.volume, x.volume, fmax(1e-6 * x.volume, 2 * m.volume_err));
       printf("%s %s: volume %.10g (%.10g), bound %.3g\n", c.name.c_str(), kOps[op], m.volume,
              x.volume, m.volume_err);

@@ -219,3 +219,37 @@ int VertexCount(AG_SHELL *sh, int *edges) {
   }
   return (int)verts.size();
 }
+
+int VertexRingCount(AG_SHELL *sh) {
+  // Union-find over the tedges' starts in loop order (a tedge ends where
+  // the next of its loop starts).  Twins running opposite ways along their
+  // curve in their loops (revedge differs) meet start to end, else start
+  // to start and end to end; a singular tedge starts and ends at one
+  // point.
+  const std::vector<AG_TEDGE *> all = ShellEdges(sh);
+  std::map<const AG_TEDGE *, size_t> at;
+  for (size_t i = 0; i < all.size(); i++) at[all[i]] = i;
+  std::vector<size_t> up(all.size());
+  for (size_t i = 0; i < up.size(); i++) up[i] = i;
+  auto root = [&](size_t i) {
+    while (up[i] != i) i = up[i] = up[up[i]];
+    return i;
+  };
+  auto join = [&](const AG_TEDGE *a, const AG_TEDGE *b) {
+    auto ia = at.find(a), ib = at.find(b);
+    if (ia != at.end() && ib != at.end()) up[root(ia->second)] = root(ib->second);
+  };
+  for (AG_TEDGE *te : all) {
+    if (te->twin && te->revedge != te->twin->revedge) {
+      join(te, te->twin->next);
+    } else if (te->twin) {
+      join(te, te->twin);
+      join(te->next, te->twin->next);
+    } else if (!te->edge) {
+      join(te, te->next);
+    }
+  }
+  int n = 0;
+  for (size_t i = 0; i < up.size(); i++) n += root(i) == i;
+  return n;
+}

@@ -66,6 +66,10 @@ int FaceCount(AG_SHELL *sh);
 /* The shell's 3D edges (edges owning a curve) into *edges, and the number
  * of distinct edge ends (to 1e-6): the vertices of V - E + F. */
 int VertexCount(AG_SHELL *sh, int *edges);
+/* The vertices as rings of edge ends joined along loops and across twins:
+ * a pinch (faces meeting at one point from two sides) counts once per
+ * side. */
+int VertexRingCount(AG_SHELL *sh);
 
 /* Owners that delete with ag_ob_delete. */
 template <typename T>

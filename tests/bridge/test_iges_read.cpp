@@ -672,6 +672,86 @@ TEST(IgesReadFaces, CurveOnSurfaceWithoutModelCurve) {
   ag_ob_delete(&srf);
 }
 
+TEST(IgesReadFaces, CylinderFaceReadsItsAngleInEitherUnit) {
+  // A 144 on a cylinder of radius 2 about the z axis (192 form 1, angle 0
+  // along x): the band between the angles 0.5 and 2 and the heights 1 and
+  // 3, its parameter curve the rectangle of those angles and heights,
+  // written in radians by one file and in degrees by the other.  The
+  // surface's circle parameter is not the angle: the face must still be
+  // exactly the band, area R (a1 - a0) h = 6.
+  const double R = 2.0, a0 = 0.5, a1 = 2.0;
+  const struct {
+    const char *unit;
+    double per_radian;
+  } rows[] = {{"radians", 1.0}, {"degrees", 180.0 / M_PI}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.unit);
+    IgesBuilder b;
+    auto num = [](double v) {
+      char buf[64];
+      snprintf(buf, sizeof buf, "%.17g", v);
+      return std::string(buf);
+    };
+    auto at = [&](double a, double z) {
+      return num(R * cos(a)) + "," + num(R * sin(a)) + "," + num(z);
+    };
+    const int loc = b.Add(EntityOf(116, "0.,0.,0.;"));
+    const int axis = b.Add(EntityOf(123, "0.,0.,1.;"));
+    const int ref = b.Add(EntityOf(123, "1.,0.,0.;"));
+    const int cyl = b.Add(EntityOf(192, std::to_string(loc) + "," + std::to_string(axis) + ",2.," +
+                                            std::to_string(ref) + ";",
+                                   1));
+    // The model loop: the lower arc, up at a1, the upper arc (an arc runs
+    // counter-clockwise, so it is stored from a0 and comes in reversed),
+    // down at a0.
+    auto arc = [&](double z) {
+      return EntityOf(100, num(z) + ",0.,0.," + num(R * cos(a0)) + "," + num(R * sin(a0)) + "," +
+                               num(R * cos(a1)) + "," + num(R * sin(a1)) + ";");
+    };
+    const int m1 = b.Add(arc(1.0));
+    const int m2 = b.Add(EntityOf(110, at(a1, 1.0) + "," + at(a1, 3.0) + ";"));
+    const int m3 = b.Add(arc(3.0));
+    const int m4 = b.Add(EntityOf(110, at(a0, 3.0) + "," + at(a0, 1.0) + ";"));
+    const int model = b.Add(EntityOf(102, "4," + std::to_string(m1) + "," + std::to_string(m2) +
+                                              "," + std::to_string(m3) + "," + std::to_string(m4) +
+                                              ";"));
+    const double u0 = a0 * row.per_radian, u1 = a1 * row.per_radian;
+    const int p1 = b.Add(Line(u0, 1, 0, u1, 1, 0)), p2 = b.Add(Line(u1, 1, 0, u1, 3, 0));
+    const int p3 = b.Add(Line(u1, 3, 0, u0, 3, 0)), p4 = b.Add(Line(u0, 3, 0, u0, 1, 0));
+    const int pcrv = b.Add(EntityOf(102, "4," + std::to_string(p1) + "," + std::to_string(p2) +
+                                             "," + std::to_string(p3) + "," + std::to_string(p4) +
+                                             ";"));
+    const int cos142 = b.Add(EntityOf(142, "0," + std::to_string(cyl) + "," + std::to_string(pcrv) +
+                                               "," + std::to_string(model) + ",2;"));
+    const int face = b.Add(EntityOf(144, std::to_string(cyl) + ",1,0," + std::to_string(cos142) + ";"));
+    BuiltFile f(b);
+    ASSERT_EQ(0, f.reader.rc);
+    EXPECT_EQ(0, f.Read(face));
+    const std::vector<AG_FACE *> faces = f.got.Faces();
+    ASSERT_EQ(1u, faces.size());
+    EXPECT_NEAR(R * (a1 - a0) * 2.0, MeasureFace(faces[0]).area, 1e-6);
+    // Every edge lies on the band's border, within the kernel's distance
+    // tolerance at which the edges are made from the parameter curves.
+    double tol = 0.0;
+    ag_tol_dist(&tol);
+    AG_TEDGE *te = faces[0]->ob->te0;
+    do {
+      double d[2];
+      ASSERT_GE(ag_crv_domain(te->edge, d), 0);
+      for (int k = 0; k <= 8; k++) {
+        double X[3];
+        ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 8.0, te->edge, X);
+        const double angle = atan2(X[1], X[0]);
+        EXPECT_NEAR(R, hypot(X[0], X[1]), tol);
+        const double to_side = fmin(fmin(fabs(angle - a0), fabs(angle - a1)) * R,
+                                    fmin(fabs(X[2] - 1.0), fabs(X[2] - 3.0)));
+        EXPECT_LT(to_side, tol);
+      }
+      te = te->next;
+    } while (te != faces[0]->ob->te0);
+  }
+}
+
 TEST(IgesReadPrimitives, SolidsAgainstFormulas) {
   const double pi = 3.141592653589793;
   struct Case {

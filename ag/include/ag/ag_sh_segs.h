@@ -132,7 +132,11 @@ int ag_tedl_chain_insert(int start_ok, int end_ok, AG_TEDL *e, AG_FACE_TEDLS *no
  * chain end at a vertex gets the boundary tedge there as its end tedge:
  * the tedge arriving at the vertex for a chain start (ote0), the one
  * leaving it for a chain end (ote1), in the order of the loop's ring (the
- * order the faces are cut along).  Several ends at one vertex are ordered
+ * order the faces are cut along); ends that came without one (the
+ * segment nodes of a tangent point on a seam give none) take the loop
+ * tedges meeting at their parameter point, where a loop has a vertex
+ * there (the tedges were split at the ends' vertex).  Several ends at one
+ * vertex are ordered
  * around it in the face's parameter plane by their parameter curves'
  * directions and joined end to start (the chain being served survives
  * each join; a closed chain whose two ends share an id becomes a loop);

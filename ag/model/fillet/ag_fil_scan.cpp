@@ -6,6 +6,8 @@
  * themselves are in ag_fil_ring.cpp. */
 #include "ag/ag_fil_ring.h"
 
+#include <vector>
+
 /* Ends closer than this are one vertex. */
 static const double kFilVtxTol = 1e-6;
 /* Records at one vertex looked at by the chaining. */
@@ -87,17 +89,36 @@ int ag_fil_te_class(AG_TEDGE *te, int *status) {
  * Vertex ids
  * ------------------------------------------------------------------------ */
 
+/* The ends of the records met so far in ring order, so that each is
+ * evaluated once: a record's ends do not move while the walk adds
+ * records. */
+struct FilEnds {
+  AG_FIL_EDGE *rec;
+  int ok[2];
+  double P[2][3];
+};
+
 /* The id of the vertex at P: that of the first record whose start (else
  * whose end) lies within the vertex tolerance, or a new one. */
-static int fil_vertex_id(AG_FIL_EDGE *ring, const double *P, int *counter) {
+static int fil_vertex_id(AG_FIL_EDGE *ring, const double *P, int *counter,
+                         std::vector<FilEnds> *ends) {
   const double tol2 = kFilVtxTol * kFilVtxTol;
   if (ring) {
     AG_FIL_EDGE *e = ring;
+    size_t i = 0;
     do {
-      double Q[3];
-      if (ag_fil_edge_end(e, 0, Q, nullptr) >= 0 && ag_v_dist2(P, Q, 3) < tol2) return e->vid0;
-      if (ag_fil_edge_end(e, 1, Q, nullptr) >= 0 && ag_v_dist2(P, Q, 3) < tol2) return e->vid1;
+      if (i == ends->size() || (*ends)[i].rec != e) {
+        FilEnds x;
+        x.rec = e;
+        for (int k = 0; k < 2; k++) x.ok[k] = ag_fil_edge_end(e, k, x.P[k], nullptr) >= 0;
+        if (i == ends->size()) ends->push_back(x);
+        else (*ends)[i] = x;
+      }
+      const FilEnds &x = (*ends)[i];
+      if (x.ok[0] && ag_v_dist2(P, x.P[0], 3) < tol2) return e->vid0;
+      if (x.ok[1] && ag_v_dist2(P, x.P[1], 3) < tol2) return e->vid1;
       e = e->next;
+      i++;
     } while (e != ring);
   }
   return ++*counter;
@@ -334,7 +355,8 @@ static int fil_faces_of_runs(AG_FIL_EDGE *ring, int *status) {
 /* One record for te when it is recorded: 0 (also when passed over); 2 a
  * failed evaluation; -1 out of memory. */
 static int fil_record_te(AG_FIL_EDGE **ring, AG_TEDGE *te, int nsel, AG_TEDGE **sel,
-                         const double *radii, int *vcount, int *status) {
+                         const double *radii, int *vcount, int *status,
+                         std::vector<FilEnds> *ends) {
   if (fil_te_recorded(*ring, te)) return 0;
   const int cls = ag_fil_te_class(te, status);
   if (*status) return 2;
@@ -347,10 +369,10 @@ static int fil_record_te(AG_FIL_EDGE **ring, AG_TEDGE *te, int nsel, AG_TEDGE **
     *status = -1;
     return 2;
   }
-  const int vid0 = fil_vertex_id(*ring, P0, vcount);
+  const int vid0 = fil_vertex_id(*ring, P0, vcount, ends);
   const int vid1 = ag_v_dist2(P0, P1, 3) < kFilVtxTol * kFilVtxTol
                        ? vid0
-                       : fil_vertex_id(*ring, P1, vcount);
+                       : fil_vertex_id(*ring, P1, vcount, ends);
   int selected;
   double radius;
   fil_select(te, cls, nsel, sel, radii, &selected, &radius);
@@ -366,12 +388,13 @@ static int fil_walk(AG_SHELL *sh, int nsel, AG_TEDGE **sel, const double *radii,
                     AG_FIL_EDGE **ring, int *vcount, int *status) {
   AG_FACE *f = sh->f;
   if (!f) return 0;
+  std::vector<FilEnds> ends;
   do {
     AG_BOUNDARY *b = f->ob;
     if (b) do {
         AG_TEDGE *te = b->te0;
         if (te) do {
-            const int rc = fil_record_te(ring, te, nsel, sel, radii, vcount, status);
+            const int rc = fil_record_te(ring, te, nsel, sel, radii, vcount, status, &ends);
             if (rc != 0) return rc;
             te = te->next;
           } while (te != b->te0);

@@ -457,7 +457,7 @@ int ag_fil_planar_segs(AG_FACE *fa, AG_FACE *fb, AG_FIL_CTX *ctx) {
       ag_db_bs(&c0);
       ag_db_bs(&c1);
       if (rul) {
-        rul->stype = 0;
+        rul->stype = AG_SRF_CYLINDER;
         ag_db_srf(&s->srf);
         s->srf = rul;
       } else {

@@ -503,7 +503,8 @@ int ag_fil_solid_edges(AG_SHELL *solid, int mode, int count, AG_TEDGE **tedges,
     return fail(7, AG_FIL_STAGE_SPLIT);
   }
   // The result must be one closed, sound solid before it is called one.
-  give(copy);
+  // (The assembly has just found the copy's outer flag afresh.)
+  *result = copy;
   copy = nullptr;
   cleanup(false, false);
   AG_TEDGE *naked = first_naked(*result);

@@ -15,53 +15,9 @@
 #include "ag/ag_fil_sfsf.h"
 #include "ag/ag_srf_make.h"
 #include "ag/ag_srf_type.h"
+#include "ag_fil_pln.h"
 
 namespace {
-
-/* A plane of degree 1 by 1, one span each way, polynomial, whose corners
- * make a parallelogram: its parametrisation is affine. */
-struct FtPlane {
-  double u0, u1, v0, v1;
-  double O[3], Eu[3], Ev[3], N[3];
-  double uu, uv, vv, det;
-};
-
-bool ft_plane(AG_SURFACE *S, FtPlane *p) {
-  const int t = S ? ag_srf_type(S) : 0;
-  if (t != AG_SRF_PLANE && t != AG_SRF_PLNQUAD) return false;
-  if (S->mu != 1 || S->mv != 1 || S->nu != 1 || S->nv != 1 || S->ratu || S->ratv) return false;
-  double ur[2], vr[2];
-  if (ag_srf_get_domain(S, ur, vr) != 0) return false;
-  double P00[3], P10[3], P01[3], P11[3];
-  if (ag_eval2_0(ur[0], vr[0], S, P00) < 0 || ag_eval2_0(ur[1], vr[0], S, P10) < 0 ||
-      ag_eval2_0(ur[0], vr[1], S, P01) < 0 || ag_eval2_0(ur[1], vr[1], S, P11) < 0)
-    return false;
-  p->u0 = ur[0], p->u1 = ur[1], p->v0 = vr[0], p->v1 = vr[1];
-  ag_v_copy(P00, p->O, 3);
-  ag_v_sub(P10, P00, p->Eu, 3);
-  ag_v_sub(P01, P00, p->Ev, 3);
-  double D[3];
-  for (int i = 0; i < 3; i++) D[i] = P11[i] - P10[i] - P01[i] + P00[i];
-  const double size = ag_v_len(p->Eu, 3) + ag_v_len(p->Ev, 3);
-  if (!(size > 0) || ag_v_len(D, 3) > 1e-12 * size) return false;
-  ag_v_cross(p->Eu, p->Ev, p->N);
-  if (!ag_v_unit_tol(p->N, p->N, 3, ag_mach_eps10)) return false;
-  p->uu = ag_v_dot(p->Eu, p->Eu, 3);
-  p->uv = ag_v_dot(p->Eu, p->Ev, 3);
-  p->vv = ag_v_dot(p->Ev, p->Ev, 3);
-  p->det = p->uu * p->vv - p->uv * p->uv;
-  return p->det > 1e-24 * p->uu * p->vv;
-}
-
-/* The plane's (u, v) of a point in it. */
-void ft_plane_uv(const FtPlane &p, const double *X, double *uv) {
-  double d[3];
-  ag_v_sub(X, p.O, d, 3);
-  const double a = ag_v_dot(d, p.Eu, 3), b = ag_v_dot(d, p.Ev, 3);
-  const double s = (a * p.vv - b * p.uv) / p.det, t = (b * p.uu - a * p.uv) / p.det;
-  uv[0] = p.u0 + s * (p.u1 - p.u0);
-  uv[1] = p.v0 + t * (p.v1 - p.v0);
-}
 
 /* A cylinder whose rulings are straight single spans: the axis, the
  * radius, which parameter runs round (circle 0: u, 1: v), and the axial
@@ -166,7 +122,7 @@ double ft_sweep(const FtCyl &c, const AG_XOO_SEG *seg) {
 
 /* The exact curves and surface of one segment: 1 built, 0 not this
  * shape (nothing changed), -1 out of memory. */
-int ft_seg(const AG_FIL_CTX *pair, int plane_a, const FtPlane &pl, const FtCyl &cy,
+int ft_seg(const AG_FIL_CTX *pair, int plane_a, const AG_FIL_PLN &pl, const FtCyl &cy,
            AG_XOO_SEG *seg) {
   const AG_FIL_PT *p0 = seg->pt0, *p1 = seg->pt1;
   if (!p0 || !p1 || p0 == p1) return 0;
@@ -264,7 +220,7 @@ int ft_seg(const AG_FIL_CTX *pair, int plane_a, const FtPlane &pl, const FtCyl &
         x[3] = j == 1 ? w * M_SQRT1_2 : w;
       }
       ft_map(cy, Pc_, rhoK, zP, X);
-      ft_plane_uv(pl, X, uv);
+      ag_fil_pln_uv(&pl, X, uv);
       const double f = pcrv_p->rat < 0 ? w : 1;
       q->Pw[0] = f * uv[0];
       q->Pw[1] = f * uv[1];
@@ -306,12 +262,12 @@ int ft_seg(const AG_FIL_CTX *pair, int plane_a, const FtPlane &pl, const FtCyl &
 
 int ag_fil_torus_segs(AG_FIL_CTX *pair, int *status) {
   if (!pair || !pair->segs) return 0;
-  FtPlane pl;
+  AG_FIL_PLN pl;
   FtCyl cy;
   int plane_a = 1;
-  if (ft_plane(pair->srf_a, &pl) && ft_cyl(pair->srf_b, &cy)) {
+  if (ag_fil_pln_affine(pair->srf_a, &pl) && ft_cyl(pair->srf_b, &cy)) {
     plane_a = 1;
-  } else if (ft_plane(pair->srf_b, &pl) && ft_cyl(pair->srf_a, &cy)) {
+  } else if (ag_fil_pln_affine(pair->srf_b, &pl) && ft_cyl(pair->srf_a, &cy)) {
     plane_a = 0;
   } else {
     return 0;

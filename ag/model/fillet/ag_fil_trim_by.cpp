@@ -1,13 +1,15 @@
 /* ag_fil_trim_by.cpp: a fillet face cut by the surface of another face:
  * their one intersection curve becomes a new edge of the fillet face and a
  * new tedge for the cutting face (a side of the fillet face record), the
- * piece on the kept side replacing the fillet face.  The corner cases
- * that call it are not here. */
+ * piece on the kept side replacing the fillet face (a plane across a fillet
+ * with straight rulings cuts it exactly).  The corner cases that call it
+ * are not here. */
 #include "ag/ag_face_edit.h"
 #include "ag/ag_face_split.h"
 #include "ag/ag_fil_xoo.h"
 #include "ag/ag_tefx.h"
 #include "ag/ag_xss.h"
+#include "ag_fil_pln.h"
 
 static void trim_by_reverse(AG_CURVE *c3, AG_CURVE *c2) {
   ag_crv_reverse(c3);
@@ -18,25 +20,36 @@ int ag_xoo_face_trim_by(AG_SHELL *shell, AG_FIL_FACE *ffc, AG_FACE *C, int cls1,
                         int *status) {
   AG_FACE *fil = ffc ? ffc->face : nullptr;
   if (!fil || !fil->srf || !C || !C->srf) return -1;
-  AG_XSS_HEADER *xh = ag_bld_xssh(C->srf, fil->srf, AG_XOO_DIST_TOL, tol, nullptr, nullptr, nullptr);
-  if (!xh) return -1;
-  const int r = ag_xss_3cv(xh, nullptr, 1, status);
-  AG_XSS_CSEG *cs = xh->cseg0;
   int result = 1;
   AG_CURVE *c3a = nullptr, *c3b = nullptr, *pa = nullptr, *pb = nullptr;
-  if (r < 0 || *status) result = -1;
-  else if (!cs) result = 0;
-  else if (cs->next != cs || !cs->crv || !cs->pcrvA || !cs->pcrvB) result = -1;
-  if (result == 1) {
-    c3a = ag_crv_copy(cs->crv, nullptr);
-    c3b = ag_crv_copy(cs->crv, nullptr);
-    pa = ag_crv_copy(cs->pcrvA, nullptr);
-    pb = ag_crv_copy(cs->pcrvB, nullptr);
-    if (!c3a || !c3b || !pa || !pb) result = -1;
+  // A plane across a fillet with straight rulings cuts it in a curve of
+  // its own cross-section's kind, made exactly; otherwise the surfaces are
+  // intersected.
+  const int exact = ag_fil_pln_section(C->srf, fil->srf, &c3a, &pa, &pb);
+  if (exact < 0) return -1;
+  if (exact == 1) {
+    c3b = ag_crv_copy(c3a, nullptr);
+    if (!c3b) result = -1;
+  } else {
+    AG_XSS_HEADER *xh =
+        ag_bld_xssh(C->srf, fil->srf, AG_XOO_DIST_TOL, tol, nullptr, nullptr, nullptr);
+    if (!xh) return -1;
+    const int r = ag_xss_3cv(xh, nullptr, 1, status);
+    AG_XSS_CSEG *cs = xh->cseg0;
+    if (r < 0 || *status) result = -1;
+    else if (!cs) result = 0;
+    else if (cs->next != cs || !cs->crv || !cs->pcrvA || !cs->pcrvB) result = -1;
+    if (result == 1) {
+      c3a = ag_crv_copy(cs->crv, nullptr);
+      c3b = ag_crv_copy(cs->crv, nullptr);
+      pa = ag_crv_copy(cs->pcrvA, nullptr);
+      pb = ag_crv_copy(cs->pcrvB, nullptr);
+      if (!c3a || !c3b || !pa || !pb) result = -1;
+    }
+    ag_db_xss_data(xh);
+    AG_OB *xo = xh;
+    ag_ob_delete(&xo);
   }
-  ag_db_xss_data(xh);
-  AG_OB *xo = xh;
-  ag_ob_delete(&xo);
   auto cleanup = [&]() {
     ag_ob_delete_as(&c3a);
     ag_ob_delete_as(&c3b);

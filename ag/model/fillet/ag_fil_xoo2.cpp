@@ -14,6 +14,7 @@
 #include "ag/ag_planar.h"
 #include "ag/ag_srf_type.h"
 #include "ag/ag_xff.h"
+#include "ag_fil_pln.h"
 
 /* ------------------------------------------------------------------------
  * Tangent plane at a foot
@@ -237,20 +238,33 @@ static AG_TEDGE *xoo_take_only(AG_TEDL *ring) {
  * made unless there is exactly one curve with its three curves. */
 static void xoo_srf_x_srf(AG_SURFACE *sa, AG_SURFACE *sb, double tol, AG_TEDGE **ta,
                           AG_TEDGE **tb, int *status) {
-  AG_XSS_HEADER *xh = ag_bld_xssh(sa, sb, AG_XOO_DIST_TOL, tol, nullptr, nullptr, nullptr);
-  if (!xh) return;
-  const int r = ag_xss_3cv(xh, nullptr, 1, status);
-  AG_XSS_CSEG *cs = xh->cseg0;
   AG_CURVE *c3a = nullptr, *c3b = nullptr, *pa = nullptr, *pb = nullptr;
-  if (r >= 0 && !*status && cs && cs->next == cs && cs->crv && cs->pcrvA && cs->pcrvB) {
-    c3a = ag_crv_copy(cs->crv, nullptr);
-    c3b = ag_crv_copy(cs->crv, nullptr);
-    pa = ag_crv_copy(cs->pcrvA, nullptr);
-    pb = ag_crv_copy(cs->pcrvB, nullptr);
+  // A plane across a fillet with straight rulings: its exact section,
+  // running as the surface intersection would (along nB x nA).
+  int exact = ag_fil_pln_section(sa, sb, &c3a, &pa, &pb);
+  if (exact == 0 && (exact = ag_fil_pln_section(sb, sa, &c3a, &pb, &pa)) == 1) {
+    ag_crv_reverse(c3a);
+    ag_crv_reverse(pa);
+    ag_crv_reverse(pb);
   }
-  ag_db_xss_data(xh);
-  AG_OB *xo = xh;
-  ag_ob_delete(&xo);
+  if (exact < 0) return;
+  if (exact == 1) {
+    c3b = ag_crv_copy(c3a, nullptr);
+  } else {
+    AG_XSS_HEADER *xh = ag_bld_xssh(sa, sb, AG_XOO_DIST_TOL, tol, nullptr, nullptr, nullptr);
+    if (!xh) return;
+    const int r = ag_xss_3cv(xh, nullptr, 1, status);
+    AG_XSS_CSEG *cs = xh->cseg0;
+    if (r >= 0 && !*status && cs && cs->next == cs && cs->crv && cs->pcrvA && cs->pcrvB) {
+      c3a = ag_crv_copy(cs->crv, nullptr);
+      c3b = ag_crv_copy(cs->crv, nullptr);
+      pa = ag_crv_copy(cs->pcrvA, nullptr);
+      pb = ag_crv_copy(cs->pcrvB, nullptr);
+    }
+    ag_db_xss_data(xh);
+    AG_OB *xo = xh;
+    ag_ob_delete(&xo);
+  }
   AG_CURVE *all[4] = {c3a, c3b, pa, pb};
   for (AG_CURVE *c : all)
     if (c) c->owner = nullptr;

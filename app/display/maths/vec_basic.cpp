@@ -7,15 +7,6 @@
 #include "shell/console.h"
 #include "vec_internal.h"
 
-int32_t RoundToInt(double v) {
-  if (v != v) return 0;
-  const double r = v > 0.0 ? trunc(v + 0.5) : -trunc(0.5 - v);
-  // Saturate: converting a double outside the int32 range is undefined.
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return (int32_t)r;
-}
-
 double SnapToStep(double step, double value) {
   if (fabs(value) < SNAP_VALUE_MIN || fabs(step) < SNAP_STEP_MIN) return 0.0;
   const double lo = floor(value / step) * step;

@@ -8,6 +8,10 @@
 
 #include "ag/ag.h"
 #include "ag/ag_fil_seg.h"
+#include "ag/ag_srf_type.h"
+#include "ag/ag_xres.h"
+#include "ag/ag_xss.h"
+#include "../../../ag/model/fillet/ag_fil_pln.h"
 #include "fil_fixtures.h"
 
 namespace {
@@ -180,10 +184,86 @@ TEST(FilSeg, PlanarPairGetsStraightCurvesAndAnExactQuarterCylinder) {
     EXPECT_DOUBLE_EQ(*bs->node0->t, 0.5);
     EXPECT_DOUBLE_EQ(*bs->noden->t, 3.5);
   }
-  EXPECT_EQ(s->srf->stype, 0);
+  // A circular cylinder, and known to the kernel as one: radius 1 about
+  // the line (x, 1, 1).
+  ASSERT_EQ(ag_srf_type(s->srf), AG_SRF_CYLINDER);
+  AG_CYL_DATA cd;
+  ASSERT_EQ(ag_srf_cyl_data(s->srf, &cd), 1);
+  EXPECT_NEAR(cd.radius, kR, 1e-12);
+  EXPECT_NEAR(fabs(cd.axis[0]), ag_v_len(cd.axis, 3), 1e-12);
+  EXPECT_NEAR(cd.C0[1], kR, 1e-12);
+  EXPECT_NEAR(cd.C0[2], kR, 1e-12);
   for (int i = 0; i <= 6; i++)
     for (int j = 0; j <= 6; j++)
       EXPECT_NEAR(SpineDist(s->srf, 0.5 + 3.0 * i / 6, j / 6.0), kR, 1e-12);
+}
+
+/* The quarter cylinder of the corner fixture (axis (x, 1, 1), r = 1, x
+ * over [0.5, 3.5]) cut by planes across it, straight and slanted: the
+ * exact section lies on both surfaces to rounding, its parameter curves
+ * run under it at the same parameter, it agrees with the general surface
+ * intersection in place and direction, and a plane that misses some
+ * rulings is left to the general intersection. */
+TEST(FilSeg, PlaneAcrossAFilletWithStraightRulingsCutsItExactly) {
+  AG_XOO_SEG *seg = CornerSeg(0.5, 3.5);
+  AG_SURFACE *S = seg->srf;
+  struct Row {
+    Pt3 o, a, b;  // the plane: origin and two edge vectors
+    bool exact;
+  } rows[] = {
+      {{2, -1, -1}, {0, 4, 0}, {0, 0, 4}, true},       // x = 2
+      {{2, -1, -1}, {0, 0, 4}, {0, 4, 0}, true},       // the same, normal reversed
+      {{1.5, -1, -1}, {0.5, 4, 0}, {0, 0, 4}, true},   // slanted in y
+      {{2, -1, -1}, {0.4, 2, 0}, {0.3, 0, 3}, true},   // slanted both ways
+      {{0.2, -1, -1}, {0.5, 4, 0}, {0, 0, 4}, false},  // leaves through u = 0.5
+      {{2, 0.5, -1}, {0, 4, 0}, {0, 0, 4}, false},     // x = 2, but not all of it
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "plane at " << r.o[0]);
+    Pt3 p10 = {r.o[0] + r.a[0], r.o[1] + r.a[1], r.o[2] + r.a[2]};
+    Pt3 p01 = {r.o[0] + r.b[0], r.o[1] + r.b[1], r.o[2] + r.b[2]};
+    AG_SURFACE *pln = PlanePatch(r.o, p10, p01);
+    AG_CURVE *c = nullptr, *pa = nullptr, *pb = nullptr;
+    const int got = ag_fil_pln_section(pln, S, &c, &pa, &pb);
+    ASSERT_EQ(got, r.exact ? 1 : 0);
+    if (!r.exact) {
+      EXPECT_FALSE(c || pa || pb);
+      ag_db_srf(&pln);
+      continue;
+    }
+    AG_XSS_HEADER *xh = ag_bld_xssh(pln, S, 1e-8, 1e-6, nullptr, nullptr, nullptr);
+    int st = 0;
+    ASSERT_GE(ag_xss_3cv(xh, nullptr, 1, &st), 0);
+    ASSERT_TRUE(xh->cseg0 && xh->cseg0->crv);
+    double d[2], g[2];
+    ASSERT_EQ(ag_crv_domain(c, d), 0);
+    ASSERT_EQ(ag_crv_domain(xh->cseg0->crv, g), 0);
+    for (int k = 0; k <= 8; k++) {
+      const double t = d[0] + (d[1] - d[0]) * k / 8;
+      double X[3], uv[2], P[3], Q[3];
+      ASSERT_GE(ag_eval1_0(t, c, X), 0);
+      ASSERT_GE(ag_eval1_0(t, pa, uv), 0);
+      ag_eval2_0(uv[0], uv[1], pln, P);
+      EXPECT_LT(ag_v_dist(P, X, 3), 1e-12);
+      ASSERT_GE(ag_eval1_0(t, pb, uv), 0);
+      ag_eval2_0(uv[0], uv[1], S, Q);
+      EXPECT_LT(ag_v_dist(Q, X, 3), 1e-12);
+      EXPECT_NEAR(hypot(X[1] - kR, X[2] - kR), kR, 1e-12);  // on the cylinder
+    }
+    // The general intersection runs the same way between the same ends.
+    for (int e = 0; e < 2; e++) {
+      double X[3], Y[3];
+      ag_eval1_0(d[e], c, X);
+      ag_eval1_0(g[e], xh->cseg0->crv, Y);
+      EXPECT_LT(ag_v_dist(X, Y, 3), 1e-6) << e;
+    }
+    ag_db_xss_data(xh);
+    AG_OB *xo = xh;
+    ag_ob_delete(&xo);
+    for (AG_CURVE *x : {c, pa, pb}) ag_ob_delete_as(&x);
+    ag_db_srf(&pln);
+  }
+  ag_db_xoo_seg(&seg);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #ifndef ZT_DISPLAY_VEC_MATH_H
 #define ZT_DISPLAY_VEC_MATH_H
 
+#include <math.h>
 #include <stdint.h>
 
 #include "display/display_const.h"
@@ -65,8 +66,16 @@ struct FramePairXform {
 // ---- Scalars ----
 
 // Nearest int32, halves away from zero (2.5 -> 3, -2.5 -> -3).  Values
-// beyond the int32 range saturate; NaN gives 0.
-int32_t RoundToInt(double v);
+// beyond the int32 range saturate; NaN gives 0.  Inline: the renderers
+// round every projected corner and span end with it.
+inline int32_t RoundToInt(double v) {
+  if (v != v) return 0;
+  const double r = v > 0.0 ? trunc(v + 0.5) : -trunc(0.5 - v);
+  // Saturate: converting a double outside the int32 range is undefined.
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return (int32_t)r;
+}
 // The multiple of step nearest to value, ties to the larger multiple; 0 when
 // |value| < SNAP_VALUE_MIN or |step| < SNAP_STEP_MIN.
 double SnapToStep(double step, double value);

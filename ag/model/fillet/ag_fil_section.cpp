@@ -1,0 +1,186 @@
+/* ag_fil_section.cpp: planes with an affine parametrisation, and the
+ * exact section of a surface with parallel straight rulings (a fillet of
+ * two planes, carried on past its end) by such a plane: every point of the
+ * surface's first row slides along its ruling into the plane, which keeps
+ * the row's weights, so the section is the row's own kind of curve (an arc
+ * of the fillet's cross-section stays a conic).  The general surface
+ * intersection is not here. */
+#include <math.h>
+
+#include "ag_fil_pln.h"
+
+int ag_fil_pln_affine(AG_SURFACE *S, AG_FIL_PLN *p) {
+  const int t = S ? ag_srf_type(S) : 0;
+  if (t != AG_SRF_PLANE && t != AG_SRF_PLNQUAD) return 0;
+  if (S->mu != 1 || S->mv != 1 || S->nu != 1 || S->nv != 1 || S->ratu || S->ratv) return 0;
+  double ur[2], vr[2];
+  if (ag_srf_get_domain(S, ur, vr) != 0) return 0;
+  double P00[3], P10[3], P01[3], P11[3];
+  if (ag_eval2_0(ur[0], vr[0], S, P00) < 0 || ag_eval2_0(ur[1], vr[0], S, P10) < 0 ||
+      ag_eval2_0(ur[0], vr[1], S, P01) < 0 || ag_eval2_0(ur[1], vr[1], S, P11) < 0)
+    return 0;
+  p->u0 = ur[0], p->u1 = ur[1], p->v0 = vr[0], p->v1 = vr[1];
+  ag_v_copy(P00, p->O, 3);
+  ag_v_sub(P10, P00, p->Eu, 3);
+  ag_v_sub(P01, P00, p->Ev, 3);
+  double D[3];
+  for (int i = 0; i < 3; i++) D[i] = P11[i] - P10[i] - P01[i] + P00[i];
+  const double size = ag_v_len(p->Eu, 3) + ag_v_len(p->Ev, 3);
+  if (!(size > 0) || ag_v_len(D, 3) > 1e-12 * size) return 0;
+  ag_v_cross(p->Eu, p->Ev, p->N);
+  if (!ag_v_unit_tol(p->N, p->N, 3, ag_mach_eps10)) return 0;
+  p->uu = ag_v_dot(p->Eu, p->Eu, 3);
+  p->uv = ag_v_dot(p->Eu, p->Ev, 3);
+  p->vv = ag_v_dot(p->Ev, p->Ev, 3);
+  p->det = p->uu * p->vv - p->uv * p->uv;
+  return p->det > 1e-24 * p->uu * p->vv ? 1 : 0;
+}
+
+void ag_fil_pln_uv(const AG_FIL_PLN *p, const double *X, double *uv) {
+  double d[3];
+  ag_v_sub(X, p->O, d, 3);
+  const double a = ag_v_dot(d, p->Eu, 3), b = ag_v_dot(d, p->Ev, 3);
+  const double s = (a * p->vv - b * p->uv) / p->det, t = (b * p->uu - a * p->uv) / p->det;
+  uv[0] = p->u0 + s * (p->u1 - p->u0);
+  uv[1] = p->v0 + t * (p->v1 - p->v0);
+}
+
+namespace {
+
+/* Highest degree of the sections made here. */
+const int kMaxDeg = 8;
+
+/* The point and weight of a surface node (homogeneous storage divided
+ * out). */
+void node_pt(const AG_SURFACE *S, const AG_SNODE *n, double *P, double *w) {
+  const int rat = S->ratu ? S->ratu : S->ratv;
+  const double wt = rat ? n->Pw[3] : 1.0;
+  const double f = rat < 0 && wt != 0 ? 1 / wt : 1;
+  for (int i = 0; i < 3; i++) P[i] = f * n->Pw[i];
+  *w = wt;
+}
+
+/* A one-span spline of dimension dim and degree m over [t0, t1], rational
+ * (weights as given), from its points: null out of memory. */
+AG_SPLINE *bez(int dim, int m, double t0, double t1, const double *P, const double *w) {
+  AG_SPLINE *bs = ag_bld_bs_kn(dim, nullptr, nullptr, 0, m, 1, 1, 0, 1);
+  if (!bs) return nullptr;
+  *bs->node0->t = t0;
+  *bs->noden->t = t1;
+  AG_CNODE *x = bs->node0;
+  for (int k = 0; k <= m && x; k++, x = x->next) {
+    for (int c = 0; c < dim; c++) x->Pw[c] = P[k * dim + c];
+    x->Pw[dim] = w[k];
+  }
+  ag_bs_changed(bs);
+  return bs;
+}
+
+}  // namespace
+
+int ag_fil_pln_section(AG_SURFACE *pln, AG_SURFACE *S, AG_CURVE **crv, AG_CURVE **pcrv_pln,
+                       AG_CURVE **pcrv_s) {
+  AG_FIL_PLN pl;
+  if (!S || !crv || !pcrv_pln || !pcrv_s || !ag_fil_pln_affine(pln, &pl)) return 0;
+  if (S->dim != 3 || S->mu != 1 || S->nu != 1 || S->nv != 1 || S->mv < 1 || S->mv >= kMaxDeg ||
+      S->formu == 2 || S->formv == 2)
+    return 0;
+  const int m = S->mv;
+  double ur[2], vr[2];
+  if (ag_srf_get_domain(S, ur, vr) != 0) return 0;
+  // The two rows, and the common ruling D between them.
+  double P[kMaxDeg + 1][3], w[kMaxDeg + 1], D[3] = {0, 0, 0}, size = 0;
+  const AG_SNODE *a = S->node0;
+  for (int j = 0; j <= m; j++, a = a->vnext) {
+    if (!a || !a->unext || !a->Pw || !a->unext->Pw) return 0;
+    double Q[3], wq;
+    node_pt(S, a, P[j], &w[j]);
+    node_pt(S, a->unext, Q, &wq);
+    if (!(w[j] > 0) || fabs(wq - w[j]) > 1e-14 * w[j]) return 0;
+    double d[3];
+    ag_v_sub(Q, P[j], d, 3);
+    if (j == 0) ag_v_copy(d, D, 3);
+    if (ag_v_dist(d, D, 3) > 1e-12 * (1 + ag_v_len(D, 3))) return 0;
+    size = fmax(size, ag_v_len(P[j], 3));
+  }
+  const double nD = ag_v_dot(pl.N, D, 3);
+  if (!(fabs(nD) > 1e-9 * ag_v_len(D, 3))) return 0;
+  // Each row point slid along the ruling into the plane, at the fraction
+  // s of the ruling; all inside it, the plane cuts every ruling inside S.
+  const double margin = 1e-12 * (1 + size / ag_v_len(D, 3));
+  double X[kMaxDeg + 1][3], uvp[kMaxDeg + 1][2], s[kMaxDeg + 1];
+  for (int j = 0; j <= m; j++) {
+    double d[3];
+    ag_v_sub(P[j], pl.O, d, 3);
+    s[j] = -ag_v_dot(pl.N, d, 3) / nD;
+    if (s[j] < -margin || s[j] > 1 + margin) return 0;
+    s[j] = fmin(fmax(s[j], 0.0), 1.0);
+    ag_v_add_s(P[j], s[j], D, X[j], 3);
+    ag_fil_pln_uv(&pl, X[j], uvp[j]);
+    // Inside the plane's own rectangle too (its control points are, so the
+    // whole curve is).
+    const double mu = 1e-9 * (pl.u1 - pl.u0), mv = 1e-9 * (pl.v1 - pl.v0);
+    if (uvp[j][0] < pl.u0 - mu || uvp[j][0] > pl.u1 + mu || uvp[j][1] < pl.v0 - mv ||
+        uvp[j][1] > pl.v1 + mv)
+      return 0;
+  }
+  // On S: u = u0 + s (u1 - u0) weighed as the row; v one degree up, as
+  // v W(v) with v linear over the domain.
+  double Uh[kMaxDeg + 1], Ue[kMaxDeg + 2], Ve[kMaxDeg + 2], We[kMaxDeg + 2], Q2[2 * (kMaxDeg + 2)];
+  for (int j = 0; j <= m; j++) Uh[j] = w[j] * (ur[0] + s[j] * (ur[1] - ur[0]));
+  for (int k = 0; k <= m + 1; k++) {
+    const double f = (double)k / (m + 1);
+    Ue[k] = (k > 0 ? f * Uh[k - 1] : 0) + (k <= m ? (1 - f) * Uh[k] : 0);
+    We[k] = (k > 0 ? f * w[k - 1] : 0) + (k <= m ? (1 - f) * w[k] : 0);
+    Ve[k] = (k <= m ? (1 - f) * vr[0] * w[k] : 0) + (k > 0 ? f * vr[1] * w[k - 1] : 0);
+    Q2[2 * k] = Ue[k] / We[k];
+    Q2[2 * k + 1] = Ve[k] / We[k];
+  }
+  AG_SPLINE *b3 = bez(3, m, vr[0], vr[1], &X[0][0], w);
+  AG_SPLINE *bp = bez(2, m, vr[0], vr[1], &uvp[0][0], w);
+  AG_SPLINE *bs = bez(2, m + 1, vr[0], vr[1], Q2, We);
+  AG_CURVE *c3 = b3 ? ag_crv_from_bs(b3) : nullptr;
+  if (!c3) ag_db_bs(&b3);
+  AG_CURVE *cp = bp ? ag_crv_from_bs(bp) : nullptr;
+  if (!cp) ag_db_bs(&bp);
+  AG_CURVE *cs = bs ? ag_crv_from_bs(bs) : nullptr;
+  if (!cs) ag_db_bs(&bs);
+  auto drop = [&]() {
+    ag_ob_delete_as(&c3);
+    ag_ob_delete_as(&cp);
+    ag_ob_delete_as(&cs);
+  };
+  if (!c3 || !cp || !cs) {
+    drop();
+    return -1;
+  }
+  // Along nS x nP at the middle, as the surface intersection runs; a
+  // tangential section is left to it.
+  const double vm = 0.5 * (vr[0] + vr[1]);
+  double C[3], T[3], uv[2], Pp[3], Np[3], Ps[3], Ns[3], X3[3];
+  if (ag_eval1_1(vm, c3, C, T) < 0 || ag_eval1_0(vm, cs, uv) < 0 ||
+      ag_eval2_pt_nrm(uv[0], uv[1], S, 1, Ps, Ns) < 0) {
+    drop();
+    return 0;
+  }
+  ag_fil_pln_uv(&pl, C, uv);
+  if (ag_eval2_pt_nrm(uv[0], uv[1], pln, 1, Pp, Np) < 0) {
+    drop();
+    return 0;
+  }
+  ag_v_cross(Np, Ns, X3);
+  const double along = ag_v_dot(X3, T, 3), big = ag_v_len(X3, 3) * ag_v_len(T, 3);
+  if (!(fabs(along) > 1e-6 * big) || !(big > 0)) {
+    drop();
+    return 0;
+  }
+  if (along > 0) {
+    ag_crv_reverse(c3);
+    ag_crv_reverse(cp);
+    ag_crv_reverse(cs);
+  }
+  *crv = c3;
+  *pcrv_pln = cp;
+  *pcrv_s = cs;
+  return 1;
+}
