@@ -349,6 +349,20 @@ static int mid_common(int code, AG_MID_SECT *m, void **out_left, void **out_righ
   }
 }
 
+/* The share of the rail distance the inner control points stand along
+ * the cross tangents: a third, or round, 1 / (3 cos^2(theta / 4)) with
+ * theta the angle from A's leaving tangent sA XA to B's arriving tangent
+ * sB XB (the circular arc's handle between symmetric tangents). */
+static double handle_share(int round, double sA, const double *XA, double sB, const double *XB) {
+  if (!round) return 1.0 / 3.0;
+  const double la = ag_v_len(XA, 3), lb = ag_v_len(XB, 3);
+  double c = sA * sB * ag_v_dot(XA, XB, 3) / (la * lb);
+  c = c > 1 ? 1 : c < -1 ? -1 : c;
+  // cos^2(theta / 4) = (1 + cos(theta / 2)) / 2.
+  const double half = cos(0.5 * acos(c));
+  return 2.0 / (3.0 * (1.0 + half));
+}
+
 /* Rows of one accepted piece of the two-rail blend. */
 static int mid_emit(AG_MID_SECT *m, AG_SECT_LIST *list) {
   const AG_RAIL_SECT *A = static_cast<const AG_RAIL_SECT *>(list->sect[m->a]);
@@ -368,10 +382,11 @@ static int mid_emit(AG_MID_SECT *m, AG_SECT_LIST *list) {
   // rails for the inner rows.
   auto row = [&](const double *PA, const double *XA, double kA, const double *DA, double hA,
                  const double *PB, const double *XB, double kB, const double *DB, double hB) {
+    const double share = handle_share(m->round, sA, XA, sB, XB);
     for (int c = 0; c < 3; c++) {
       r[0][c] = PA[c] + hA * DA[c];
-      r[1][c] = PA[c] + (kA / 3.0) * XA[c] + hA * DA[c];
-      r[2][c] = PB[c] - (kB / 3.0) * XB[c] + hB * DB[c];
+      r[1][c] = PA[c] + (kA * share) * XA[c] + hA * DA[c];
+      r[2][c] = PB[c] - (kB * share) * XB[c] + hB * DB[c];
       r[3][c] = PB[c] + hB * DB[c];
     }
   };
@@ -453,6 +468,7 @@ static AG_MID_SECT *mid_new(AG_SECT_OP op, int width, AG_SECT_LIST *list, int a,
     return nullptr;
   }
   m->a = a, m->b = b, m->owner = 1, m->flag_a = flag_a, m->flag_b = flag_b, m->angle = angle;
+  m->round = 0;
   return m;
 }
 
@@ -485,19 +501,33 @@ static AG_SURFACE *blend_build(AG_SECT_LIST *list, int mu) {
   return srf;
 }
 
-AG_SURFACE *ag_bld_blend_srf(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *pcrvA,
-                             AG_CURVE *pcrvB, int flagA, int flagB, double tol, double angle) {
+static AG_SURFACE *rail_blend(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *pcrvA,
+                              AG_CURVE *pcrvB, int flagA, int flagB, double tol, double angle,
+                              int round) {
   double endsA[AG_RAIL_ENDS], endsB[AG_RAIL_ENDS];
   AG_SECT_LIST *list = ag_sect_list_new(3);
   if (!list) return nullptr;
   ag_sect_list_set(list, 0, ag_sect_rail_new(srfA, pcrvA, tol, endsA));
   ag_sect_list_set(list, 1, ag_sect_rail_new(srfB, pcrvB, tol, endsB));
-  ag_sect_list_set(list, 2, ag_sect_mid_new(list, 0, 1, flagA, flagB, angle));
+  AG_MID_SECT *mid = ag_sect_mid_new(list, 0, 1, flagA, flagB, angle);
+  if (mid) mid->round = round;
+  ag_sect_list_set(list, 2, mid);
   if (!list->sect[0] || !list->sect[1] || !list->sect[2]) {
     ag_sect_list_free(list);
     return nullptr;
   }
   return blend_build(list, 3);
+}
+
+AG_SURFACE *ag_bld_blend_srf(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *pcrvA,
+                             AG_CURVE *pcrvB, int flagA, int flagB, double tol, double angle) {
+  return rail_blend(srfA, srfB, pcrvA, pcrvB, flagA, flagB, tol, angle, 0);
+}
+
+AG_SURFACE *ag_bld_round_blend_srf(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *pcrvA,
+                                   AG_CURVE *pcrvB, int flagA, int flagB, double tol,
+                                   double angle) {
+  return rail_blend(srfA, srfB, pcrvA, pcrvB, flagA, flagB, tol, angle, 1);
 }
 
 AG_SURFACE *ag_bld_blend_srf1(AG_CURVE *crv, AG_SURFACE *srfB, AG_CURVE *pcrvB, int flagB,

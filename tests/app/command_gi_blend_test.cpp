@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include <array>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -1464,3 +1463,62 @@ TEST_F(GiBlendTest, TheBossFootSitsOnOcctsFilletBoundariesWithALittleMoreArea) {
   ag_ob_delete(&b);
 }
 #endif
+TEST_F(GiBlendTest, FfbBridgesTheTopEdgesOfTwoBoxesWithThePerpendicularRulesCurve) {
+  // The boxes of tests/data/gi_ffb.script: [0, 4] x [0, 10] x [0, 4] and
+  // [6, 10] x [0, 10] x [0, 6]; the chooser takes each edge's top face.
+  Run({"box", "0,0", "4,10", "4"});
+  Run({"box", "6,0", "10,10", "6"});
+  const double e1[3] = {4, 5, 4}, e2[3] = {6, 5, 6};
+  CommandRun run = Run({"ffb", ClickAt("Perspective", e1), "key Enter", "enter", ClickAt("Perspective", e2),
+                        "key Enter", "enter", "enter", "enter", "enter", "enter", "enter", "enter",
+                        "PErpendicular", "PErpendicular"});
+  const std::vector<AG_SURFACE *> srfs = Surfaces(run);
+  ASSERT_EQ(srfs.size(), 1u) << run.Text();
+  // Every section leaves the first top along +x and arrives on the second
+  // along +x, a quarter of the chord (2, 0, 2) long: the quintic through
+  // (4, 4), (4 + h, 4), (4 + 2h, 4), (6 - 2h, 6), (6 - h, 6), (6, 6) in x, z
+  // swept along the edges' length 10.
+  const double h = sqrt(8.0) / 4;
+  double cv[18] = {4, 0, 4, 4 + h, 0, 4, 4 + 2 * h, 0, 4, 6 - 2 * h, 0, 6, 6 - h, 0, 6, 6, 0, 6};
+  double knot[10] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+  AF_NURB q;
+  memset(&q, 0, sizeof q);
+  q.dim = 3;
+  q.order = 6;
+  q.cv_count = 6;
+  q.cv = cv;
+  q.knot = knot;
+  EXPECT_NEAR(SurfaceArea(srfs[0]), 10 * BezierLength(q), 1e-6);
+  double d[4], P[3];
+  ASSERT_GE(ag_domain(srfs[0], d), 0);
+  // The rails run along u on the two edges.
+  for (int i = 0; i <= 8; i++) {
+    const double u = d[0] + (d[2] - d[0]) * i / 8;
+    ag_eval_srf_pt(u, d[1], srfs[0], P);
+    EXPECT_NEAR(P[0], 4, 1e-9) << i;
+    EXPECT_NEAR(P[2], 4, 1e-9) << i;
+    ag_eval_srf_pt(u, d[3], srfs[0], P);
+    EXPECT_NEAR(P[0], 6, 1e-9) << i;
+    EXPECT_NEAR(P[2], 6, 1e-9) << i;
+  }
+}
+
+TEST_F(GiBlendTest, FfblendOfTwoEqualCrossingCylindersNamesTheSpineAndKeepsTheFaces) {
+  // Radius 2 about the x axis and about the y axis: their surfaces meet in
+  // two closed curves, so no single spine.
+  const double A[3] = {-5, 0, 0}, B[3] = {5, 0, 0}, C[3] = {0, -5, 0}, D[3] = {0, 5, 0};
+  int status = 0;
+  ObjectHeader *hx = AddKernelObject(ag_face_from_srf(ag_srf_cylinder(A, B, 2.0, &status)));
+  ObjectHeader *hy = AddKernelObject(ag_face_from_srf(ag_srf_cylinder(C, D, 2.0, &status)));
+  ASSERT_TRUE(hx && hy);
+  const size_t before = ModelHeaders().size();
+  const double onX[3] = {4, 0, 2}, onY[3] = {0, 4, 2};
+  CommandRun run = Run({"ffblend", ClickAt("Top", onX), ClickAt("Top", onY), "enter"});
+  const std::string text = run.Text();
+  EXPECT_TRUE(run.Printed("Select edge to blend.")) << text;
+  EXPECT_TRUE(run.Printed("Blend of the faces failed in the spine stage.")) << text;
+  EXPECT_FALSE(run.Printed("*Cancel*")) << text;
+  EXPECT_TRUE(run.created.empty()) << text;
+  EXPECT_TRUE(run.deleted.empty()) << "both faces stay as they were";
+  EXPECT_EQ(ModelHeaders().size(), before);
+}

@@ -431,11 +431,12 @@ TEST_F(GiVrbTest, VrbeAtConstantRadiusLaysTheRailsAtDistanceROnABoxEdge) {
   ag_eval_srf_pt(d[2], 0.5 * (d[1] + d[3]), s, b);
   EXPECT_NEAR(a[2] == 10 ? a[0] : b[0], 9, 1e-6);
   EXPECT_NEAR(a[2] == 10 ? b[2] : a[2], 9, 1e-6);
-  // The cubic section with inner points a third of the chord along the
-  // faces: its length times the edge's, 2.1% short of the quarter circle.
+  // The rounded cubic section follows the quarter circle: its length
+  // times the edge's, 1.4e-4 over the true fillet's 5 pi (a third of the
+  // chord along the faces would give 2.1% under).
   const double area = SurfaceArea(s);
-  EXPECT_NEAR(area, 5 * M_PI, 0.03 * 5 * M_PI);
-  EXPECT_LT(area, 5 * M_PI);
+  EXPECT_GT(area, 5 * M_PI);
+  EXPECT_LT(area, (1 + 2e-4) * 5 * M_PI);
 }
 
 TEST_F(GiVrbTest, VrbeWithALinearRadiusLaysTheRailsAtDistanceRt) {
@@ -1281,7 +1282,7 @@ double OcctBoxEdgeFillet(double r0, double r1, std::vector<std::array<double, 3>
 }
 }  // namespace
 
-TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinThreePercentOfItsArea) {
+TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinOnePercentOfItsArea) {
   struct Row {
     const char *name;
     double r0, r1;
@@ -1328,7 +1329,7 @@ TEST_F(GiVrbTest, VrbeSitsOnOcctsFilletBoundariesWithinThreePercentOfItsArea) {
       EXPECT_LT(best, 0.02) << q[0] << " " << q[1] << " " << q[2];
     }
     const double ours = SurfaceArea(s);
-    EXPECT_NEAR(ours, occt, 0.03 * occt) << ours << " against " << occt;
+    EXPECT_NEAR(ours, occt, 0.01 * occt) << ours << " against " << occt;
   }
 }
 #endif
@@ -1358,5 +1359,103 @@ TEST_F(GiVrbTest, VrbfBetweenFacesAt135DegreesLaysTheRailsAtDistanceRFromTheirLi
     EXPECT_NEAR(onA[0], 4, 1e-6) << i;
     EXPECT_NEAR(onB[0], 5 + 1 / sqrt(2.0), 1e-6) << i;
     EXPECT_NEAR(onB[2], 1 / sqrt(2.0), 1e-6) << i;
+  }
+}
+
+// ---- Hard cases ----
+
+TEST_F(GiVrbTest, OnlyCreasesBetweenDistinctFacesAreFilletEdges) {
+  // The wall of the capped cylinder meets itself along its seam (tangent,
+  // one surface) and the caps along its rims (creases): flte's pick
+  // condition offers the rims only.  The seam is drawn nowhere, so no
+  // click reaches it either.
+  AG_OB *cyl = CappedCylinder();
+  ASSERT_NE(cyl, nullptr);
+  int seams = 0, rims = 0;
+  AG_SHELL *sh = (AG_SHELL *)cyl;
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next)
+    for (AG_BOUNDARY *b = f->ob; b; b = b->next == f->ob ? nullptr : b->next)
+      for (AG_TEDGE *te = b->te0; te; te = te->next == b->te0 ? nullptr : te->next) {
+        if (!te->twin) continue;
+        const bool seam = te->twin->owner && te->twin->owner->owner == f;
+        (seam ? seams : rims)++;
+        EXPECT_EQ(GI_IsCreaseEdge(te), seam ? 0 : 1) << (seam ? "seam" : "rim");
+      }
+  EXPECT_EQ(seams, 2) << "the seam, once each way";
+  EXPECT_GT(rims, 0);
+  ag_ob_delete(&cyl);
+  // A box edge is a crease.
+  AG_OB *box = Box(0, 0, 0, 10);
+  AG_TEDGE *te = ((AG_SHELL *)box)->f->ob->te0;
+  EXPECT_EQ(GI_IsCreaseEdge(te), 1);
+  ag_ob_delete(&box);
+}
+
+TEST_F(GiVrbTest, VrbfRefusesCoincidentFacesAndTwoEqualCrossingCylinders) {
+  {
+    // Two overlapping squares on the plane z = 0: no intersection curve.
+    const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+    const double b0[3] = {5, 0, 0}, b1[3] = {15, 0, 0}, b2[3] = {5, 10, 0};
+    AddKernelObject(Square(a0, a1, a2));
+    AddKernelObject(Square(b0, b1, b2));
+    const double p[3] = {2, 5, 0}, q[3] = {13, 5, 0};
+    CommandRun run = Run({"vrbf", ClickAt("Top", p), ClickAt("Top", q), "1", "enter", "enter"});
+    EXPECT_TRUE(run.Printed("Select second face: ")) << run.Text();
+    EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+    EXPECT_TRUE(run.created.empty()) << run.Text();
+  }
+  Run({"New", "answer no"});
+  {
+    // Radius 2 about the x axis and about the y axis: two closed curves.
+    const double A[3] = {-5, 0, 0}, B[3] = {5, 0, 0}, C[3] = {0, -5, 0}, D[3] = {0, 5, 0};
+    int status = 0;
+    AddKernelObject(ag_face_from_srf(ag_srf_cylinder(A, B, 2.0, &status)));
+    AddKernelObject(ag_face_from_srf(ag_srf_cylinder(C, D, 2.0, &status)));
+    const double onX[3] = {4, 0, 2}, onY[3] = {0, 4, 2};
+    CommandRun run = Run({"vrbf", ClickAt("Top", onX), ClickAt("Top", onY)});
+    EXPECT_TRUE(run.Printed("Select edge to blend.")) << run.Text();
+    EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+    EXPECT_TRUE(run.created.empty()) << run.Text();
+  }
+}
+
+TEST_F(GiVrbTest, FacesMeetingAt179DegreesGiveACheckedBlend) {
+  // A: z = 0 over x in [0, 10]; B leaves the line x = 10 rising 1 degree.
+  const double t = M_PI / 180, L = 10, r = 1;
+  const double a0[3] = {0, 0, 0}, a1[3] = {10, 0, 0}, a2[3] = {0, 10, 0};
+  const double b0[3] = {10, 0, 0}, b1[3] = {10 + 10 * cos(t), 0, 10 * sin(t)}, b2[3] = {10, 10, 0};
+  const double pa[3] = {5, 5, 0}, pb[3] = {15, 5, 5 * sin(t)};
+  struct Row {
+    const char *name;
+    std::vector<std::string> in;
+    double area;  // the fillet's: r t L for the ball; the near-straight section for vrbf
+  } rows[] = {
+      // The kernel's ball touches both faces r tan(t / 2) from the line.
+      {"fltf", {"fltf", ClickAt("Top", pa), ClickAt("Top", pb), "enter", "1"}, r * t * L},
+      // The spine-centred tubes touch them r from the line: the section
+      // is nearly the chord of length 2 r cos(t / 2).
+      {"vrbf", {"vrbf", ClickAt("Top", pa), ClickAt("Top", pb), "1", "enter", "enter"}, 2 * r * cos(t / 2) * L},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    Run({"New", "answer no"});
+    AddKernelObject(Square(a0, a1, a2));
+    AddKernelObject(Square(b0, b1, b2));
+    CommandRun run = Run(row.in);
+    const std::string text = run.Text();
+    const std::vector<AG_SURFACE *> srfs = Surfaces(run);
+    ASSERT_EQ(srfs.size(), 1u) << text;
+    AG_SURFACE *s = srfs[0];
+    EXPECT_EQ(ag_check(s), 0) << text;
+    AF_NURB_SRF n;
+    memset(&n, 0, sizeof n);
+    ASSERT_EQ(AF_ConvertAG_SURFACEToNurbSrf(s, &n), 0);
+    bool finite = true;
+    for (int i = 0; i < n.cv_count[0] * n.cv_count[1] * (n.dim + n.is_rat); i++) finite = finite && isfinite(n.cv[i]);
+    EXPECT_TRUE(finite);
+    free(n.cv);
+    free(n.knot[0]);
+    free(n.knot[1]);
+    EXPECT_NEAR(ObjectArea(run.Object(0)), row.area, 1e-4 * row.area) << text;
   }
 }

@@ -505,7 +505,9 @@ struct AG_SECT_ROWS {
 };
 /* The middle section: the rows (owned by the section the builder made,
  * shared by its split copies), the slots of sections A and B, the side
- * flags and an angle the construction does not use. */
+ * flags, an angle the construction does not use, and the round switch
+ * (1: the inner control points at the circular arc's distance, see
+ * ag_bld_round_blend_srf; 0: a third of the rail distance). */
 struct AG_MID_SECT {
   AG_SECT_OP op;
   AG_SECT_ROWS *rows;
@@ -513,6 +515,7 @@ struct AG_MID_SECT {
   int owner;
   int flag_a, flag_b;
   double angle;
+  int round;
 };
 
 /* A list of n empty slots; null for n below 1 or without memory. */
@@ -555,6 +558,15 @@ int ag_sect_mid1_op(int code, AG_SECT_LIST *list, int index, void **out_left, vo
  * the surface cannot be built. */
 AG_SURFACE *ag_bld_blend_srf(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *pcrvA,
                              AG_CURVE *pcrvB, int flagA, int flagB, double tol, double angle);
+/* The same blend with each section's inner control points d / (3
+ * cos^2(theta / 4)) along the cross tangents instead of d / 3, where d is
+ * the rail distance and theta the angle the section turns through from
+ * A's cross tangent to B's: between symmetric tangents the cubic then
+ * follows the circular arc (within 2.7e-4 of its radius at 90 degrees),
+ * as a rolling ball's section does; at theta = 0 it is the third. */
+AG_SURFACE *ag_bld_round_blend_srf(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_CURVE *pcrvA,
+                                   AG_CURVE *pcrvB, int flagA, int flagB, double tol,
+                                   double angle);
 /* The blend from a space curve (u = 0, no tangency) to a rail on srfB,
  * quadratic across. */
 AG_SURFACE *ag_bld_blend_srf1(AG_CURVE *crv, AG_SURFACE *srfB, AG_CURVE *pcrvB, int flagB,

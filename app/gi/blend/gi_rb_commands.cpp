@@ -66,11 +66,14 @@ bool GI_BlendNetIsFinite(AG_SURFACE *srf) {
 
 bool GI_BlendIsoOnSurface(AG_SURFACE *blend, bool isU, double w, double lo, double hi,
                           AG_SURFACE *srf, int32_t samples, double tol) {
+  double uv[2] = {0, 0};
   for (int32_t i = 0; i <= samples; i++) {
-    double P[3], uv[2], S[3];
+    double P[3], S[3];
     const double p = lo + (hi - lo) * i / samples;
     if (ag_eval_srf_pt(isU ? w : p, isU ? p : w, blend, P) < 0) return false;
-    if (ag_pt_srf_param(srf, P, 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], srf, S) < 0) return false;
+    // Each sample's foot from the last one's (a local foot is never
+    // nearer than the nearest, so the test only gets stricter).
+    if (ag_pt_srf_param(srf, P, i > 0 ? 1 : 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], srf, S) < 0) return false;
     const double d[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
     if (!(sqrt(GI_BlendDot(d, d)) <= tol)) return false;
   }

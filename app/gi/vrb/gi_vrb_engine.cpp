@@ -122,6 +122,13 @@ int32_t GI_VrbStationCount(AG_SPLINE *curveA, AG_SPLINE *radius, AG_SURFACE *srf
 
 // ---- Rails ----
 
+static double Dist3(const double *a, const double *b);
+// Newton's steps a meeting point may take, and the gap that settles it.
+static const int GI_VRB_MEET_STEPS = 30;
+static const double GI_VRB_MEET_TOL = 1e-11;
+// The stations a followed rail starts with.
+static const int32_t GI_VRB_FOLLOW_STATIONS = 9;
+
 // The first coordinate of the 2-D spline at t.
 static double FirstCoordAt(AG_SPLINE *bs, double t) {
   double P[3] = {0, 0, 0};
@@ -129,10 +136,118 @@ static double FirstCoordAt(AG_SPLINE *bs, double t) {
   return P[0];
 }
 
+// Where the half tube's row at u meets the surface: x = (s, t) on the
+// surface and w across the tube, by Newton's steps from the given x.
+// False when a step fails, leaves the domains or does not settle.
+static bool MeetRow(AG_SURFACE *srf, const double sd[4], AG_SURFACE *half, const double hd[4], double u,
+                    double x[3]) {
+  const double slack[3] = {1e-9 * (sd[2] - sd[0]), 1e-9 * (sd[3] - sd[1]), 1e-9 * (hd[3] - hd[1])};
+  for (int it = 0; it < GI_VRB_MEET_STEPS; it++) {
+    double S[3], Ss[3], St[3], H[3], Hu[3], Hw[3];
+    if (ag_eval2_1(x[0], x[1], srf, S, Ss, St) < 0 || ag_eval2_1(u, x[2], half, H, Hu, Hw) < 0) return false;
+    const double F[3] = {H[0] - S[0], H[1] - S[1], H[2] - S[2]};
+    // Ss ds + St dt - Hw dw = F by Cramer's rule.
+    const double nHw[3] = {-Hw[0], -Hw[1], -Hw[2]};
+    double c[3];
+    GI_BlendCross(St, nHw, c);
+    const double det = GI_BlendDot(Ss, c);
+    if (!(fabs(det) > 0) || !isfinite(det)) return false;
+    double c0[3], c1[3], c2[3];
+    GI_BlendCross(St, nHw, c0);
+    GI_BlendCross(nHw, Ss, c1);
+    GI_BlendCross(Ss, St, c2);
+    const double dx[3] = {GI_BlendDot(F, c0) / det, GI_BlendDot(F, c1) / det, GI_BlendDot(F, c2) / det};
+    for (int k = 0; k < 3; k++) x[k] += dx[k];
+    if (x[0] < sd[0] - slack[0] || x[0] > sd[2] + slack[0] || x[1] < sd[1] - slack[1] || x[1] > sd[3] + slack[1] ||
+        x[2] < hd[1] - slack[2] || x[2] > hd[3] + slack[2])
+      return false;
+    if (sqrt(GI_BlendDot(F, F)) < GI_VRB_MEET_TOL) {
+      x[0] = fmin(fmax(x[0], sd[0]), sd[2]);
+      x[1] = fmin(fmax(x[1], sd[1]), sd[3]);
+      x[2] = fmin(fmax(x[2], hd[1]), hd[3]);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rail of the surface and the half tube followed row by row across the
+// tube's whole length: the meeting point of the rows at stations evenly
+// along u, interpolated by a cubic on the stations' u in the surface's
+// parameters, with more stations (doubled, up to GI_VRB_MAX_STATIONS)
+// while it strays from the meeting points halfway between them by more
+// than a quarter of tol.  Null where the rows do not all meet the
+// surface, so that the general intersection decides.
+static AG_SPLINE *FollowedRail(AG_SURFACE *srf, AG_SURFACE *half, double tol) {
+  double sd[4], hd[4];
+  if (ag_srf_domain(srf, sd) != 0 || ag_srf_domain(half, hd) != 0 || !(hd[2] > hd[0])) return NULL;
+  double start[3];
+  {
+    double P[3], uv[2];
+    start[2] = 0.5 * (hd[1] + hd[3]);
+    if (ag_eval_srf_pt(hd[0], start[2], half, P) < 0 || ag_pt_srf_param(srf, P, 0, uv) < 0) return NULL;
+    start[0] = uv[0];
+    start[1] = uv[1];
+    if (!MeetRow(srf, sd, half, hd, hd[0], start)) return NULL;
+  }
+  for (int32_t n = GI_VRB_FOLLOW_STATIONS; n <= GI_VRB_MAX_STATIONS; n = 2 * n - 1) {
+    std::vector<double> uv(2 * (size_t)n), knot((size_t)n + 4);
+    double x[3] = {start[0], start[1], start[2]};
+    bool met = true;
+    for (int32_t i = 0; i < n && met; i++) {
+      const double u = hd[0] + (hd[2] - hd[0]) * i / (n - 1);
+      if (i > 0) met = MeetRow(srf, sd, half, hd, u, x);
+      uv[2 * i] = x[0];
+      uv[2 * i + 1] = x[1];
+      knot[2 + i] = u;
+    }
+    if (!met) return NULL;
+    AF_INTERP_INPUT in;
+    memset(&in, 0, sizeof in);
+    in.dim = 2;
+    in.stride = 2;
+    in.count = n;
+    in.P = uv.data();
+    in.bKnotsAreSet = 1;
+    in.method[0] = in.method[1] = 2;
+    AF_NURB nurb;
+    memset(&nurb, 0, sizeof nurb);
+    nurb.knot = knot.data();
+    if (AF_InterpolateNurb(&in, &nurb) != 0) {
+      free(nurb.cv);
+      return NULL;
+    }
+    // Halfway between the stations.
+    bool close = true;
+    double y[3] = {start[0], start[1], start[2]};
+    for (int32_t i = 0; i + 1 < n && close; i++) {
+      const double u = hd[0] + (hd[2] - hd[0]) * (i + 0.5) / (n - 1);
+      y[0] = uv[2 * i];
+      y[1] = uv[2 * i + 1];
+      double Q[3], R[3], p[2];
+      if (!MeetRow(srf, sd, half, hd, u, y) || AF_EvNurbPoint(&nurb, 0, u, p) < 0 ||
+          ag_eval2_0(p[0], p[1], srf, Q) < 0 || ag_eval2_0(y[0], y[1], srf, R) < 0) {
+        free(nurb.cv);
+        return NULL;
+      }
+      close = Dist3(Q, R) <= 0.25 * tol;
+    }
+    if (close) {
+      AG_SPLINE *bs = NULL;
+      const int rc = AF_ConvertNurbToAG_SPLINE(&nurb, &bs);
+      free(nurb.cv);
+      return rc == 0 ? bs : NULL;
+    }
+    free(nurb.cv);
+  }
+  return NULL;
+}
+
 int32_t GI_VrbTubeRail(AG_SURFACE *srf, AG_SURFACE *halfTube, double smallTol, double tol, AG_SPLINE **rail) {
   if (!rail) return -1;
   *rail = NULL;
   if (!srf || !halfTube) return -1;
+  if ((*rail = FollowedRail(srf, halfTube, tol)) != NULL) return 0;
   AG_XSS_HEADER *h = ag_bld_xssh(srf, halfTube, smallTol, tol, NULL, NULL, NULL);
   if (!h) return -1;
   int status = 0;
@@ -425,7 +540,9 @@ int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t s
       if (srf) {
         *stage = GI_VRB_STAGE_SURFACE;
         AG_CURVE *cA = ag_crv_from_bs_copy(rA), *cB = ag_crv_from_bs_copy(rB);
-        AG_SURFACE *blend = cA && cB ? ag_bld_blend_srf(srfA, srfB, cA, cB, sideA, sideB, tol, angleTol) : NULL;
+        // The rounded sections: a ball's between the tube contacts.
+        AG_SURFACE *blend =
+            cA && cB ? ag_bld_round_blend_srf(srfA, srfB, cA, cB, sideA, sideB, tol, angleTol) : NULL;
         ag_db_crv(&cA);
         ag_db_crv(&cB);
         if (blend) {

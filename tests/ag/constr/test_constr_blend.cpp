@@ -358,3 +358,37 @@ TEST(ConstrFaceCrvs, TrimmedEdgeSideGivesACubicBlendMeetingItsFace) {
     }
   EXPECT_GT(on_edge, 50);
 }
+
+TEST(ConstrBlend, RoundSectionsFollowTheQuarterCircleWhereThirdsFallShort) {
+  // From x = 1 on the floor to z = 1 on the wall the ball's section is the
+  // quarter circle about (1, y, 1) of radius 1: length pi / 2 along a rail
+  // of length 1.  The thirds give the cubic 2.14% short of it; the round
+  // handle 1 / (3 cos^2(pi / 8)) of the chord stays within 2.8e-4 of the
+  // circle and 1.4e-4 over its length (the thirds dip to 0.957).
+  struct Row {
+    const char *name;
+    AG_SURFACE *(*build)(AG_SURFACE *, AG_SURFACE *, AG_CURVE *, AG_CURVE *, int, int, double, double);
+    double area, lo, hi;  // area and the range of the distance from the centre
+  } rows[] = {
+      {"thirds", ag_bld_blend_srf, 1.5372358, 0.9571, 1.0},
+      {"round", ag_bld_round_blend_srf, M_PI / 2 * (1 + 1.4e-4), 1.0, 1.00028},
+  };
+  for (const Row &r : rows) {
+    FloorWall fw;
+    SrfPtr b(r.build(fw.floor.get(), fw.wall.get(), fw.rail_a.c, fw.rail_b.c, 0, 0, 1e-9, 0.0));
+    ASSERT_TRUE(b) << r.name;
+    double lo = 1e9, hi = 0;
+    for (int i = 0; i <= 64; i++)
+      for (double v : {0.0, 0.3, 1.0}) {
+        double P[3];
+        Eval(b.get(), i / 64.0, v, P);
+        EXPECT_NEAR(P[1], v, 1e-12) << r.name;
+        const double d = hypot(P[0] - 1, P[2] - 1);
+        lo = fmin(lo, d);
+        hi = fmax(hi, d);
+      }
+    EXPECT_GE(lo, r.lo - 1e-9) << r.name;
+    EXPECT_LE(hi, r.hi + 1e-9) << r.name;
+    EXPECT_NEAR(SrfArea(b.get()), r.area, 2e-6) << r.name;
+  }
+}
