@@ -589,64 +589,7 @@ AG_SRF_AVX static int core_fixed_rat(double u, double v, AG_SURFACE *S, double *
   return 0;
 }
 
-/* The same for a polynomial scalar surface (the level functions of the
- * zero-set tracer: plane distances, silhouette and reflection functions)
- * of degrees up to AG_SRF_SCALAR_MAX: the general loops' blends and
- * differences on plain doubles, every bound known, in the same order. */
-#define AG_SRF_SCALAR_MAX 8
-template <int MU, int MV, int N>
-static int core_fixed_scalar(double u, double v, AG_SURFACE *S, double **D) {
-  AG_SRF_FIXED_SPAN<MU, MV> x;
-  if (x.take(u, v, S) != 0) return -1;
-  double net[MU + 1][MV + 1];
-  for (int i = 0; i <= MU; i++)
-    for (int j = 0; j <= MV; j++) net[i][j] = x.pts[i][j][0];
-  int n = 0;
-#pragma GCC unroll 8
-  for (int r = 1; r <= MU; r++)
-#pragma GCC unroll 8
-    for (int i = 0; i <= MU - r; i++, n++) {
-      const double a = x.au[n];
-#pragma GCC unroll 8
-      for (int j = 0; j <= MV; j++) net[i][j] = net[i][j] * (1.0 - a) + net[i + 1][j] * a;
-    }
-  const double *Kv = x.Kv();
-#pragma GCC unroll 8
-  for (int r = 1; r <= MV; r++)
-#pragma GCC unroll 8
-    for (int j = 0; j <= MV - r; j++) {
-      const double a = blend_at(v, Kv[j - (MV - r)], Kv[j + 1]);
-      for (int i = 0; i <= N; i++) net[i][j] = net[i][j] * (1.0 - a) + net[i][j + 1] * a;
-    }
-  if (N == 1) {
-    const double dv = Kv[1] - v;
-    const double fv = fabs(dv) >= ag_zero_20 ? MV / dv : 0.0;
-    net[1][0] = (net[1][0] - net[0][0]) * x.fu;
-    net[0][1] = (net[0][1] - net[0][0]) * fv;
-    if (D[1]) D[1][0] = net[1][0];
-    if (D[2]) D[2][0] = net[0][1];
-  }
-  if (D[0]) D[0][0] = net[0][0];
-  return 0;
-}
-
-#define AG_SRF_SCALAR_ROW(N, M)                                                               \
-  {core_fixed_scalar<M, 1, N>, core_fixed_scalar<M, 2, N>, core_fixed_scalar<M, 3, N>,         \
-   core_fixed_scalar<M, 4, N>, core_fixed_scalar<M, 5, N>, core_fixed_scalar<M, 6, N>,         \
-   core_fixed_scalar<M, 7, N>, core_fixed_scalar<M, 8, N>}
-#define AG_SRF_SCALAR_ORDER(N)                                                                \
-  {AG_SRF_SCALAR_ROW(N, 1), AG_SRF_SCALAR_ROW(N, 2), AG_SRF_SCALAR_ROW(N, 3),                \
-   AG_SRF_SCALAR_ROW(N, 4), AG_SRF_SCALAR_ROW(N, 5), AG_SRF_SCALAR_ROW(N, 6),                \
-   AG_SRF_SCALAR_ROW(N, 7), AG_SRF_SCALAR_ROW(N, 8)}
-static const AG_SRF_CORE_FN s_scalar_cores[2][AG_SRF_SCALAR_MAX][AG_SRF_SCALAR_MAX] = {
-    AG_SRF_SCALAR_ORDER(0), AG_SRF_SCALAR_ORDER(1)};
-#undef AG_SRF_SCALAR_ORDER
-#undef AG_SRF_SCALAR_ROW
-
 static AG_SRF_CORE_FN fixed_core(const AG_SURFACE *S, int nu, int nv) {
-  if (S->dim == 1 && !S->ratu && !S->ratv && nu == nv && nu <= 1 && S->mu >= 1 &&
-      S->mu <= AG_SRF_SCALAR_MAX && S->mv >= 1 && S->mv <= AG_SRF_SCALAR_MAX)
-    return s_scalar_cores[nu][S->mu - 1][S->mv - 1];
   static const bool avx = __builtin_cpu_supports("avx");
   if (!avx || S->dim != 3 || nu != nv || nu > 1) return nullptr;
   if (S->mu < 1 || S->mu > 3 || S->mv < 1 || S->mv > 3) return nullptr;

@@ -299,38 +299,6 @@ TEST(SurfaceEval, FixedBoundCoresMatchTheGeneralLoopsBitForBit) {
       }
 }
 
-TEST(SurfaceEval, ScalarFixedBoundCoresMatchTheGeneralLoopsBitForBit) {
-  // Polynomial scalar surfaces (the zero-set tracer's level functions) of
-  // every degree pair up to 8 over uneven spans: on a lattice that hits
-  // the knot lines, the domain sides and beyond, in both walk directions,
-  // the point and first partials through ag_eval_srf_d1 and the point
-  // through ag_eval_srf_pt are exactly the general loops' values.
-  const double us[] = {-0.2, 0.0, 0.3, 0.5, 0.99, 1.0, 1.0 + 1e-15, 1.7, 2.0, 2.3};
-  const double vs[] = {-0.1, 0.0, 0.2, 0.5, 0.5 - 1e-16, 1.0, 1.5, 1.6};
-  for (int p = 1; p <= 8; p++)
-    for (int q = 1; q <= 8; q++) {
-      SrfPtr s = ReadSurface(GridSpec(1, p, q, {0, 1, 2}, {0, 0.5, 1.5}, [](int i, int j) {
-        return std::vector<double>{sin(1.3 * i - 0.7 * j) + 0.1 * i * j};
-      }));
-      ASSERT_TRUE(s) << p << q;
-      for (int pass = 0; pass < 2; pass++)
-        for (int a = 0; a < 10; a++)
-          for (int b = 0; b < 8; b++) {
-            const double u = us[pass ? 9 - a : a], v = vs[pass ? 7 - b : b];
-            double P, Su, Sv, Q[3], R;
-            const int r = ag_eval_srf_d1(u, v, s.get(), &P, &Su, &Sv);
-            double *plain[3] = {&Q[0], &Q[1], &Q[2]};
-            ASSERT_EQ(ag_eval_srf_core_plain(u, v, 1, 1, s.get(), plain), 0);
-            EXPECT_EQ(ag_eval_srf_pt(u, v, s.get(), &R), r);
-            EXPECT_EQ(P, Q[0]) << p << q << " " << u << " " << v;
-            EXPECT_EQ(Su, Q[1]) << p << q << " " << u << " " << v;
-            EXPECT_EQ(Sv, Q[2]) << p << q << " " << u << " " << v;
-            EXPECT_EQ(R, Q[0]) << p << q << " " << u << " " << v;
-            if (HasFailure()) return;
-          }
-    }
-}
-
 /* Point and first partials over a lattice of the domain (and a little
  * beyond), v inner so that consecutive calls stay in one span, starting
  * at the domain's lower corner. */
