@@ -1422,46 +1422,56 @@ static int igesf_axial_surface(AF_IGESR_FILE *f, int pointer, const int *boundar
 }
 
 /* The distances from the points of the surface at the two ends of a
- * parameter curve, read with its first parameter times k and mapped by M,
- * to the nearer end of the model curve, summed; HUGE_VAL when either curve
- * is empty or an evaluation fails. */
+ * parameter curve, read with its parameters times ku and kv, mapped by M
+ * and the angle taken round into the domain, to the nearer end of the
+ * model curve, summed; HUGE_VAL when either curve is empty or an
+ * evaluation fails. */
 static double igesf_pcurve_end_gaps(AG_SURFACE *srf, const AF_XFORM M, AG_CURVE *pcrv,
-                                    AG_CURVE *model, double k) {
+                                    AG_CURVE *model, double ku, double kv) {
   if (!pcrv->bs0 || !model->bs0) return HUGE_VAL;
+  double lo[2], hi[2];
+  igesf_srf_domain(srf, lo, hi);
+  const double width = hi[0] - lo[0];
   double A[3] = {0, 0, 0}, B[3] = {0, 0, 0}, sum = 0.0;
   ag_crv_end_pt(model, 0, A);
   ag_crv_end_pt(model, 1, B);
   for (int end = 0; end < 2; end++) {
     double p[3] = {0, 0, 0}, P[3];
     ag_crv_end_pt(pcrv, end, p);
-    const double u = M[0][0] * k * p[0] + M[0][1] * p[1] + M[0][3];
-    const double v = M[1][0] * k * p[0] + M[1][1] * p[1] + M[1][3];
+    double u = M[0][0] * ku * p[0] + M[0][3];
+    const double v = M[1][1] * kv * p[1] + M[1][3];
+    if (width > 0.0) u -= width * floor((u - lo[0]) / width);
     if (ag_eval_srf_pt(u, v, srf, P) < 0) return HUGE_VAL;
     sum += fmin(AF_Distance(3, P, A), AF_Distance(3, P, B));
   }
   return sum;
 }
 
-/* At most so many edges with both curves settle the angle unit. */
+/* At most so many edges with both curves settle the reading. */
 static const int kAngleUnitEdges = 8;
 
-/* The first parameter of a cylindrical or conical surface's parameter
- * curves is the angle about the axis from the reference direction, which
- * the surface's domain spans once: M reads it so (a full turn onto the
- * domain's width, whatever the converted surface's own parameter was).
- * Writers give the angle in degrees, as the surface's own angles are;
- * some in radians.  The first edges that have both their model curve and
- * their parameter curve tell which: when the degree reading puts the
- * parameter curves' ends nearer the model curves' than the radian one,
- * the angle column of M is scaled from degrees. */
+/* The parameters of a cylindrical or conical surface's parameter curves:
+ * the first is the angle about the axis from the reference direction,
+ * which the surface's domain spans once, so M reads a full turn onto the
+ * domain's width (whatever the converted surface's own parameter was);
+ * the second the distance along the axis, or on a cone along its
+ * generator (the axial distance over cos_gen, the cosine of the
+ * semi-angle; 1 for a cylinder).  Writers give the angle in degrees, as
+ * the surface's own angles are, or in radians, and count it from any
+ * turn.  The first edges that have both their model curve and their
+ * parameter curve tell which reading puts the parameter curves' ends
+ * nearest the model curves' ends; M takes it, shifted by whole turns so
+ * that the loops land in the domain. */
 static void igesf_angle_units(AF_IGESR_FILE *f, AG_SURFACE *srf, AF_XFORM M,
-                              const int *boundaries, int nb) {
+                              const int *boundaries, int nb, double cos_gen) {
   double lo[2], hi[2];
   igesf_srf_domain(srf, lo, hi);
-  M[0][0] = (hi[0] - lo[0]) / (2.0 * M_PI);
+  const double width = hi[0] - lo[0];
+  M[0][0] = width / (2.0 * M_PI);
   M[0][1] = M[0][2] = 0.0;
   M[0][3] = lo[0];
-  double as_radians = 0.0, as_degrees = 0.0;
+  const double ku[2] = {1.0, M_PI / 180.0}, kv[2] = {1.0, cos_gen};
+  double gaps[2][2] = {{0, 0}, {0, 0}}, starts = 0.0;
   int edges = 0;
   for (int b = 0; b < nb && edges < kAngleUnitEdges; b++) {
     int count = 0;
@@ -1471,17 +1481,29 @@ static void igesf_angle_units(AF_IGESR_FILE *f, AG_SURFACE *srf, AF_XFORM M,
       if (items[i].vertex_flag || !items[i].curve || items[i].count < 1) continue;
       AG_CURVE *model = nullptr, *pcrv = nullptr;
       igesf_item_curves(f, &items[i], nullptr, &model, &pcrv);
-      if (model && pcrv) {
-        as_radians += igesf_pcurve_end_gaps(srf, M, pcrv, model, 1.0);
-        as_degrees += igesf_pcurve_end_gaps(srf, M, pcrv, model, M_PI / 180.0);
+      if (model && pcrv && pcrv->bs0) {
+        for (int a = 0; a < 2; a++)
+          for (int c = 0; c < 2; c++) gaps[a][c] += igesf_pcurve_end_gaps(srf, M, pcrv, model, ku[a], kv[c]);
+        double p[3] = {0, 0, 0};
+        ag_crv_end_pt(pcrv, 0, p);
+        starts += p[0];
         edges++;
       }
       igesf_db_crv(&model);
       igesf_db_crv(&pcrv);
     }
   }
-  if (edges && as_degrees < as_radians)
-    for (int r = 0; r < 4; r++) M[r][0] *= M_PI / 180.0;
+  if (!edges) return;
+  int ba = 0, bc = 0;
+  for (int a = 0; a < 2; a++)
+    for (int c = 0; c < 2; c++)
+      if (gaps[a][c] < gaps[ba][bc]) ba = a, bc = c;
+  for (int r = 0; r < 4; r++) M[r][0] *= ku[ba], M[r][1] *= kv[bc];
+  // Whole turns: the mean start of the edges read into the domain.
+  if (width > 0.0) {
+    const double mean = M[0][0] * starts / edges + M[0][3];
+    M[0][3] -= width * floor((mean - lo[0]) / width);
+  }
 }
 
 /* The surface entity of a face entity converted and made uniform; a
@@ -1499,8 +1521,17 @@ static int igesf_base_surface(AF_IGESR_FILE *f, int pointer, AF_IGES_DE **sde, A
     ag_ob_delete(ob);
     return rc;
   }
-  if (*sde && ((*sde)->type == 192 || (*sde)->type == 194))
-    igesf_angle_units(f, igesf_surface_of(*ob), M, boundaries, nb);
+  if (*sde && ((*sde)->type == 192 || (*sde)->type == 194)) {
+    // The cosine of a cone's semi-angle from its record (radius R at the
+    // location, height R / tan).
+    double cos_gen = 1.0;
+    void *ent = nullptr;
+    if ((*sde)->type == 194 && AF_IGESR_GetEntity(f, *sde, &ent) >= 0 && ent) {
+      const AF_FRUSTRUM &fr = static_cast<const AF_IGES_FRUSTRUM_ENTITY *>(ent)->frustrum;
+      if (fr.height > 0.0) cos_gen = fr.height / hypot(fr.rx[0], fr.height);
+    }
+    igesf_angle_units(f, igesf_surface_of(*ob), M, boundaries, nb, cos_gen);
+  }
   return 0;
 }
 

@@ -890,12 +890,13 @@ int ag_sh_vol_integ(AG_PART *part, const double *Q, const double *abs_tol,
 
 int ag_vol_centroid_fin(const double *integ, const double *Q, const double *error,
                         double *centroid, double *volume, double *bounds) {
-  const double V = fabs(integ[3]) / 3.0;
+  // The sign stays: a shell facing inward encloses a negative volume.
+  const double V = integ[3] / 3.0, M = fabs(V);
   if (V == 0.0) return 1;
   const double eV = error[3] / 3.0;
   for (int i = 0; i < 3; i++) {
     centroid[i] = Q[i] + 0.75 * integ[i] / integ[3];
-    bounds[i] = (0.75 / V) * (fabs(error[i]) + fabs(integ[i]) * eV / V);
+    bounds[i] = (0.75 / M) * (fabs(error[i]) + fabs(integ[i]) * eV / M);
   }
   bounds[3] = eV;
   *volume = V;
@@ -935,7 +936,7 @@ int ag_volume_centroid(AG_PART *part, double accuracy, double *centroid, double 
   double integ[AG_MASS_VOL_COMP], error[AG_MASS_VOL_COMP], bounds[AG_MASS_VOL_COMP];
   for (int pass = 1; pass <= 2; pass++) {
     if (pass == 2) {
-      V0 = *volume - *volume_error;
+      V0 = fabs(*volume) - *volume_error;
       if (V0 <= 0.0) return 2;
       M = (fabs(Q[0]) + fabs(Q[1]) + fabs(Q[2])) * V0 + fabs(integ[0]) + fabs(integ[1]) +
           fabs(integ[2]) + *centroid_error;

@@ -228,7 +228,13 @@ int ag_xss_psegs_to_csegs(AG_SSX_WORK *work, AG_XSS_HEADER *xh, int mode, int *s
       if (!covered) {
         AG_CURVE *c = nullptr, *ca = nullptr, *cb = nullptr;
         if (ag_xss_pseg_fit(work, xh->eps, xh->ftol, p, &c, &ca, &cb, status)) {
-          if (ag_xss_add_seg(xh, c, ca, cb, -1, -1, &counter, 0)) {
+          if (AG_XSS_CSEG *seg = ag_xss_add_seg(xh, c, ca, cb, -1, -1, &counter, 0)) {
+            // The segment keeps the engine chain's side codes: the codes
+            // the new vertices get (+-10 for a curve inside both surfaces)
+            // would mark an ordinary crossing as a piece of an overlap.
+            seg->lhsA = p->lhsA, seg->rhsA = p->rhsA, seg->lhsB = p->lhsB, seg->rhsB = p->rhsB;
+            AG_XSS_PSEG *last = xh->pseg0->prev;
+            last->lhsA = p->lhsA, last->rhsA = p->rhsA, last->lhsB = p->lhsB, last->rhsB = p->rhsB;
             made++;
           } else {
             ag_ob_delete_as(&c);

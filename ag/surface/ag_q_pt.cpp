@@ -3,6 +3,7 @@
  * dispatch by class to the point inversions and projections of the class
  * modules. */
 #include "ag/ag.h"
+#include "ag/ag_tefx.h"
 
 int ag_q_pt_face_uv(AG_OB *ob, const double *point, double *uv) {
   if (!uv) return AG_RES_NO_OUTPUT;
@@ -16,9 +17,11 @@ int ag_q_pt_face_uv(AG_OB *ob, const double *point, double *uv) {
       ag_pt_on_bs_srf(static_cast<AG_SURFACE *>(ob), point, uv, &status);
       return 0;
     }
-    // Faces (closest point within the small tolerance) answer here once
-    // the face's closest point is built; until then they fail like any
-    // other class.
+    case AG_ID_FACE:
+      // The face's closest point (on its surface inside the trim, else on
+      // its edges); its answer is not looked at either.
+      ag_face_closest_pt(static_cast<AG_FACE *>(ob), point, uv);
+      return 0;
     default:
       return AG_RES_FAILED;
   }

@@ -39,13 +39,15 @@ static AG_OB *TakeFirstListMember(AG_LIST *list) {
   return ob;
 }
 
-int32_t AddObjectToModel(AG_OB *ob) {
+// AddObjectToModel; with asGiven nothing is turned outward (the word
+// GI_ADD_AS_GIVEN of GI_AddObject).
+static int32_t AddObjectToModelAs(AG_OB *ob, int32_t asGiven) {
   if (!ob) return -1;
   switch (ag_type(ob)) {
     case AG_ID_LIST: {
       AG_LIST *list = (AG_LIST *)ob;
       while (AG_OB *member = TakeFirstListMember(list))
-        if (AddObjectToModel(member) != 0) return -1;
+        if (AddObjectToModelAs(member, asGiven) != 0) return -1;
       ag_ob_delete(&ob);
       return 0;
     }
@@ -55,7 +57,7 @@ int32_t AddObjectToModel(AG_OB *ob) {
       if (f && f->next == f) {
         ag_sh_remove_face(sh, f);
         ag_ob_delete(&ob);
-        return AddObjectToModel(f);
+        return AddObjectToModelAs(f, asGiven);
       }
       break;
     }
@@ -69,15 +71,16 @@ int32_t AddObjectToModel(AG_OB *ob) {
     default:
       break;
   }
-  return AddHeaderToModel(NewAgObject(ob));
+  return AddHeaderToModel(asGiven ? NewAgObjectAsGiven(ob) : NewAgObject(ob));
 }
 
+int32_t AddObjectToModel(AG_OB *ob) { return AddObjectToModelAs(ob, 0); }
+
 int32_t GI_AddObject(AG_OB **ob, int32_t word) {
-  (void)word;
   if (!ob) return -1;
   AG_OB *o = *ob;
   *ob = NULL;
-  const int32_t r = AddObjectToModel(o);
+  const int32_t r = AddObjectToModelAs(o, (word & GI_ADD_AS_GIVEN) != 0);
   FlushAllViewports();
   return r;
 }

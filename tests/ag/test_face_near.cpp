@@ -181,6 +181,11 @@ TEST(FaceClosestPt, FootInsideOrNearestEdgePoint) {
     ASSERT_EQ(ag_face_closest_pt(plate.get(), r.P, uv), 1);
     ag_eval_srf_pt(uv[0], uv[1], plate->srf, S);
     for (int i = 0; i < 3; i++) EXPECT_NEAR(S[i], r.want[i], 1e-9);
+    // The query entry point answers a face with the same parameters.
+    double q[2] = {-1, -1};
+    ASSERT_EQ(ag_q_pt_face_uv(plate.get(), r.P, q), 0);
+    EXPECT_EQ(q[0], uv[0]);
+    EXPECT_EQ(q[1], uv[1]);
   }
   double uv[2];
   const double P[3] = {0, 0, 0};

@@ -227,8 +227,9 @@ double SsxImageGap(AG_SURFACE *s, AG_CURVE *p, AG_CURVE *c) {
 
 TEST_F(SsxEntry, ThreeCurveDriverFitsTheEngineChains) {
   // The loop r = sqrt(0.5) of the cap over 4 x 4 patches against z = 0.5,
-  // both orders: segments with three curves that agree, side codes +-10
-  // by the normals, vertex numbers shared where segments meet.
+  // both orders: segments with three curves that agree, an ordinary
+  // crossing without the overlap mark (+-10) in its side codes, vertex
+  // numbers shared where segments meet.
   for (int order = 0; order < 2; order++) {
     SCOPED_TRACE(order ? "(B, A)" : "(A, B)");
     SrfPtr cap = ReadSurface(SsxCap(4)), pln = ReadSurface(SsxPlaneZ(0.5, -2, 2, -2, 2));
@@ -247,8 +248,7 @@ TEST_F(SsxEntry, ThreeCurveDriverFitsTheEngineChains) {
       EXPECT_LT(SsxImageGap(a, c->pcrvA, c->crv), 1e-6);
       EXPECT_LT(SsxImageGap(b, c->pcrvB, c->crv), 1e-6);
       EXPECT_LT(SsxCrvDistSrf(c->crv, a), 1e-6);
-      EXPECT_EQ(abs(c->lhsA), 10);
-      EXPECT_EQ(c->lhsA, c->rhsA);
+      for (int code : {c->lhsA, c->rhsA, c->lhsB, c->rhsB}) EXPECT_NE(abs(code), 10);
       len += SsxCrvLength(c->crv);
     }
     EXPECT_GE(n, 1);

@@ -179,6 +179,113 @@ TEST_F(GiBlendcTest, Blndcg2WithFreeEndsGivesSingleSpansOrALine) {
   }
 }
 
+namespace {
+
+// The cylinder face of radius R about the x axis from x = -3 to 3.
+AG_OB *CylinderFace(double R) {
+  const double A[3] = {-3, 0, 0}, B[3] = {3, 0, 0};
+  int status = 0;
+  return ag_face_from_srf(ag_srf_cylinder(A, B, R, &status));
+}
+
+// Where the view line of a click of the Top viewport meets the top of
+// that cylinder.
+V3 TopHitOnCylinder(Viewport *vp, const std::string &click, double R) {
+  int px = 0, py = 0;
+  sscanf(click.c_str(), "click Top %d %d", &px, &py);
+  LineRecord line;
+  const double s[2] = {(double)px, (double)py};
+  ScreenToWorldLine(s, vp, &line);
+  const double y = line.point[1];
+  return {line.point[0], y, sqrt(R * R - y * y)};
+}
+
+std::string Typed(const char *prefix, const V3 &v) {
+  char text[160];
+  snprintf(text, sizeof text, "%s%.17g,%.17g,%.17g", prefix, v[0], v[1], v[2]);
+  return text;
+}
+
+int Count(const CommandRun &run, const std::string &text) {
+  int n = 0;
+  for (const std::string &l : run.console)
+    if (l.find(text) != std::string::npos) n++;
+  return n;
+}
+
+}  // namespace
+
+// A start on a face (the onsurface snap, then a point on the cylinder
+// of radius 2): blndcg2 asks the direction there, and its blends leave the
+// face along it and against it with the face's normal curvature that way,
+// here around the cylinder: 1/R towards the axis.  The end is free, so
+// each blend is one cubic span.
+TEST_F(GiBlendcTest, Blndcg2FromAFaceTakesTheFacesNormalCurvature) {
+  const double R = 2.0;
+  ASSERT_NE(InModel(CylinderFace(R)), nullptr);
+  const std::string at = Top(0.5, 0.3);
+  const V3 P = TopHitOnCylinder(Named("Top"), at, R);
+  // Around the cylinder at P: normal (0, y, z) / R, the axis along x.
+  const V3 T = {0, -P[2] / R, P[1] / R};
+  CommandRun run = Run({"blndcg2", "onsurface", Top(3, 0), at, Typed("@", T), "5,5,0", "enter"});
+  EXPECT_TRUE(run.Printed("Click near the face:")) << run.Text();
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  EXPECT_EQ(Count(run, "Direction"), 2) << run.Text();
+  const V3 K = {0, -P[1] / (R * R), -P[2] / (R * R)};
+  int along = 0, against = 0;
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    const std::vector<V3> cv = ControlPoints(run.Object(i));
+    EXPECT_EQ(cv.size(), 4u);
+    const Frame s = EndFrame(run.Object(i), 0);
+    EXPECT_LT(Dist(s.P, P), 1e-6);
+    EXPECT_NEAR(sqrt(s.P[1] * s.P[1] + s.P[2] * s.P[2]), R, 1e-9) << "on the cylinder";
+    if (Dist(s.T, T) < 1e-9) along++;
+    if (Dist(s.T, {-T[0], -T[1], -T[2]}) < 1e-9) against++;
+    EXPECT_LT(Dist(s.K, K), 1e-6);
+    EXPECT_LT(Dist(EndFrame(run.Object(i), 1).P, {5, 5, 0}), 1e-12);
+  }
+  EXPECT_EQ(along, 1);
+  EXPECT_EQ(against, 1);
+}
+
+// blndc from a face point: Enter at the face's direction asks the plain
+// direction prompt again, and Enter there leaves the start free: with a
+// direction at the end, two quadratics from the point on the face.  A
+// direction at the face gives tangent blends along and against it.
+TEST_F(GiBlendcTest, BlndcFromAFaceAsksThePlainDirectionAfterEnter) {
+  const double R = 2.0;
+  ASSERT_NE(InModel(CylinderFace(R)), nullptr);
+  const std::string at = Top(-0.5, -0.4);
+  const V3 P = TopHitOnCylinder(Named("Top"), at, R);
+  CommandRun run = Run({"blndc", "onsurface", Top(3, 0), at, "enter", "enter", "5,5,0", "@1,0,0"});
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  EXPECT_EQ(Count(run, "Direction"), 3) << run.Text();
+  for (int i = 0; i < 2; i++) {
+    const std::vector<V3> cv = ControlPoints(run.Object(i));
+    ASSERT_EQ(cv.size(), 3u) << i;
+    EXPECT_LT(Dist(cv[0], P), 1e-6) << i;
+    EXPECT_NEAR(sqrt(cv[0][1] * cv[0][1] + cv[0][2] * cv[0][2]), R, 1e-9) << i;
+    EXPECT_LT(Dist(cv[2], {5, 5, 0}), 1e-12) << i;
+  }
+  // The direction given at the face: leaving along the axis both ways,
+  // entering (5, 5, 0) along y both ways.
+  run = Run({"blndc", "onsurface", Top(3, 0), at, "@1,0,0", "5,5,0", "@0,1,0"});
+  ASSERT_EQ(run.created.size(), 4u) << run.Text();
+  EXPECT_EQ(Count(run, "Direction"), 2) << run.Text();
+  int seen[2][2] = {{0, 0}, {0, 0}};
+  for (int i = 0; i < 4; i++) {
+    const Frame s = EndFrame(run.Object(i), 0), e = EndFrame(run.Object(i), 1);
+    EXPECT_LT(Dist(s.P, P), 1e-6) << i;
+    EXPECT_NEAR(fabs(s.T[0]), 1.0, 1e-9) << i;
+    EXPECT_NEAR(fabs(e.T[1]), 1.0, 1e-9) << i;
+    seen[s.T[0] > 0][e.T[1] > 0]++;
+  }
+  EXPECT_EQ(seen[0][0] + seen[0][1] + seen[1][0] + seen[1][1], 4);
+  for (int j = 0; j < 2; j++)
+    for (int k = 0; k < 2; k++) EXPECT_EQ(seen[j][k], 1) << j << k;
+}
+
 TEST_F(GiBlendcTest, BlndcIsTangentWithItsHandleRule) {
   // From (0, 0) along +x to (4, 0) along (1, 1): four blends, one per
   // pair of directions.

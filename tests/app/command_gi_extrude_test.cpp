@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "ag/ag_crv_build.h"
+#include "ag/ag_entry.h"
 #include "ag/ag_crvs_chain.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_ops.h"
 #include "ag/ag_srf_make.h"
+#include "af_malloc_fail.h"
 #include "command_fixture.h"
 #include "commands/shapes.h"
 #include "gi/gi_frame.h"
@@ -266,6 +268,45 @@ TEST_F(GiExtrudeTest, AClosedCircleExtrudesIntoAClosedSolid) {
   InCommand([&] { DeleteHeader(run.created[0]); });
   run = Run({"sxtrd", Top(1, 0), "key Escape"});
   EXPECT_TRUE(run.Printed("Thickness<3>")) << run.Text();
+}
+
+// Every closed planar curve the pick passes makes a planar face, so the
+// face is made to fail by running out of memory: the mallocs from the
+// thickness prompt on fail one by one.  Those that land in the planar face
+// print "Error making surface" and cancel; no run adds anything but the
+// whole solid, and the circle stays (nothing leaks).
+TEST_F(GiExtrudeTest, SxtrdOutOfMemoryForTheFaceSaysErrorMakingSurface) {
+  AG_OB *circle = InModel(CircleAt(1, 0));
+  int start = 0;
+  {
+    // The mallocs up to the thickness prompt.
+    MallocFailure count(1 << 30);
+    Run({"sxtrd", Top(1, 0), "key Escape"});
+    start = count.calls() + 1;
+  }
+  int errors = 0;
+  for (int n = start; n < start + 30; n++) {
+    SCOPED_TRACE(n);
+    MallocFailure fail(n);
+    CommandRun run = Run({"sxtrd", Top(1, 0), "3", "key Escape"});
+    ASSERT_TRUE(fail.fired());
+    EXPECT_TRUE(run.deleted.empty()) << run.Text();
+    if (!run.created.empty()) {
+      // The failure fell where the command can do without the memory.
+      ASSERT_EQ(run.created.size(), 1u) << run.Text();
+      EXPECT_EQ(OpenEdges(run.Object(0)), 0);
+      InCommand([&] { DeleteHeader(run.created[0]); });
+    } else {
+      EXPECT_TRUE(run.Printed("*Cancel*")) << run.Text();
+    }
+    if (run.Printed("Error making surface")) {
+      errors++;
+      EXPECT_TRUE(run.created.empty()) << run.Text();
+    }
+    ASSERT_EQ(ModelHeaders().size(), 1u);
+    EXPECT_EQ(GetHeaderAgObject(ModelHeaders()[0]), circle);
+  }
+  EXPECT_GT(errors, 0);
 }
 
 // ---- ffp ----

@@ -123,6 +123,8 @@ struct MassCase {
   // Set where the kernel's area is known to miss the exact value by more
   // than the bound it prints; the case then checks the volume only.
   const char *areaKnownOff;
+  // Turned inside out by flip before it is measured.
+  bool flipped;
 };
 
 AG_OB *MakeBox() { return Box(0, 0, 0, 2); }
@@ -149,29 +151,21 @@ AG_OB *MakeBoxWithHole() {
   if (box) ag_ob_delete(&box);
   return res;
 }
-// The box with every face's normal turned inward.  The model takes a
-// closed shell facing outward (it is turned when added), and the volume is
-// the magnitude of the divergence integral, so it reads as the plain box.
-AG_OB *MakeInsideOutBox() {
-  AG_SHELL *box = (AG_SHELL *)Box(0, 0, 0, 2);
-  for (AG_FACE *f = box ? box->f : nullptr; f; f = f->next == box->f ? nullptr : f->next) f->flipnorm = !f->flipnorm;
-  return box;
-}
 
 const MassCase kMassCases[] = {
-    {"box", MakeBox, "Top", 2, 1, 8.0, 1, 1, 1, 24.0, nullptr},
-    {"sphere", MakeSphere, "Top", 1, 0, 4.0 * M_PI / 3.0, 0, 0, 0, 4.0 * M_PI, nullptr},
-    {"torus", MakeTorus, "Top", 4, 0, 6.0 * M_PI * M_PI, 0, 0, 0, 12.0 * M_PI * M_PI, nullptr},
-    {"cylinder", MakeCylinder, "Top", 1, 0, 2.0 * M_PI, 0, 0, 1, 6.0 * M_PI,
-     nullptr},
+    {"box", MakeBox, "Top", 2, 1, 8.0, 1, 1, 1, 24.0, nullptr, false},
+    {"sphere", MakeSphere, "Top", 1, 0, 4.0 * M_PI / 3.0, 0, 0, 0, 4.0 * M_PI, nullptr, false},
+    {"torus", MakeTorus, "Top", 4, 0, 6.0 * M_PI * M_PI, 0, 0, 0, 12.0 * M_PI * M_PI, nullptr, false},
+    {"cylinder", MakeCylinder, "Top", 1, 0, 2.0 * M_PI, 0, 0, 1, 6.0 * M_PI, nullptr, false},
     {"box with a hole", MakeBoxWithHole, "Top", 2, 1, 8.0 - M_PI / 2, 1, 1, 1, 24.0 + 1.5 * M_PI,
-     nullptr},
-    {"box handed in inside out", MakeInsideOutBox, "Top", 2, 1, 8.0, 1, 1, 1, 24.0, nullptr},
+     nullptr, false},
+    {"box turned inside out", MakeBox, "Top", 2, 1, -8.0, 1, 1, 1, 24.0, nullptr, true},
 };
 
 #ifdef ZT_HAVE_OCCT
 TopoDS_Shape OcctShape(const std::string &name) {
-  if (name == "box" || name == "box handed in inside out") return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 2, 2, 2).Shape();
+  if (name == "box") return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 2, 2, 2).Shape();
+  if (name == "box turned inside out") return BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 2, 2, 2).Shape().Reversed();
   if (name == "box with a hole")
     return BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 2, 2, 2).Shape(),
                            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1, 1, -1), gp_Dir(0, 0, 1)), 0.5, 4).Shape())
@@ -189,6 +183,10 @@ TEST_F(GiMassTest, VolumeCentroidAndAreaLieWithinTheirPrintedBounds) {
     AG_OB *ob = c.make();
     ASSERT_NE(ob, nullptr);
     ASSERT_NE(AddKernelObject(ob), nullptr);
+    if (c.flipped) {
+      CommandRun flip = Run({"flip", Top(c.x, c.y)});
+      ASSERT_EQ(flip.created.size(), 1u) << flip.Text();
+    }
     CommandRun run = Run({"volume", Top(c.x, c.y)});
     const std::vector<double> v = Numbers(run, "Volume:", 2);
     const std::vector<double> g = Numbers(run, "Centroid:", 4);

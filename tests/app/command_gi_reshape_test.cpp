@@ -471,11 +471,11 @@ TEST_F(GiReshapeTest, FlipReplacesAnObjectByItsReversedCopy) {
   EXPECT_NEAR(ObjectArea(f), 16.0, 1e-9);
 }
 
-// A closed shell faces outward in the model: every shell of several faces
-// handed to it is turned outward, so flip of the closed box gives back the
-// same outward box (volume +8, not -8), while the faces of an open shell
-// all turn over.  The box [0, 2]^3; the open one lacks its top.
-TEST_F(GiReshapeTest, FlipTurnsAnOpenShellOverAndAClosedOneStaysOutward) {
+// flip adds the turned copy as it is: the faces of the closed box and of
+// the box without its top all face inward afterwards, the closed one keeps
+// an inward outer flag and encloses -8 (the area stays 24).  The box
+// [0, 2]^3; the open one lacks its top.
+TEST_F(GiReshapeTest, FlipTurnsEveryShellInsideOutAndTheClosedBoxEnclosesMinusEight) {
   struct Row {
     const char *name;
     bool closed;
@@ -514,12 +514,20 @@ TEST_F(GiReshapeTest, FlipTurnsAnOpenShellOverAndAClosedOneStaysOutward) {
       ASSERT_TRUE(FaceNormalAt(f, um, vm, N));
       ag_eval_srf_pt(um, vm, f->srf, P);
       const double out = N[0] * (P[0] - 1) + N[1] * (P[1] - 1) + N[2] * (P[2] - 1);
-      EXPECT_NEAR(out, row.closed ? 1.0 : -1.0, 1e-9) << "face " << faces;
+      EXPECT_NEAR(out, -1.0, 1e-9) << "face " << faces;
     }
     EXPECT_EQ(faces, row.closed ? 6 : 5);
     if (row.closed) {
-      EXPECT_EQ(sh->outer, 1);
+      EXPECT_EQ(sh->outer, -1);
       CommandRun vol = Run({"volume", "Nocentroid", Top(2, 1)});
+      EXPECT_TRUE(vol.Printed("Volume:   -8 (+/- ")) << vol.Text();
+      CommandRun area = Run({"area", Top(2, 1)});
+      EXPECT_TRUE(area.Printed("Area:  24 (+/- ")) << area.Text();
+      // Flipped again, it faces outward and encloses +8.
+      CommandRun back = Run({"flip", Top(2, 1)});
+      ASSERT_EQ(back.created.size(), 1u) << back.Text();
+      EXPECT_EQ(((AG_SHELL *)back.Object(0))->outer, 1);
+      vol = Run({"volume", "Nocentroid", Top(2, 1)});
       EXPECT_TRUE(vol.Printed("Volume:   8 (+/- ")) << vol.Text();
     }
     ClearModel();

@@ -2,7 +2,9 @@
 // edge, three at a corner, all twelve) and a cylinder's top rim, each
 // result closed and clean and OCCT's fillet of the same edges beside it; a
 // fillet the kernel cannot make (too large for a slab, an edge between
-// coplanar faces) leaves the solid as it was; edges of two solids refused;
+// coplanar faces) leaves the solid as it was, and so does the crossing
+// edge of two equal cylinders' union, beside OCCT's fillet of it; edges of
+// two solids refused;
 // the pick's limit of a hundred edges; the radius kept between runs.
 #include <math.h>
 
@@ -19,6 +21,7 @@
 #include "commands/solid_edges.h"
 
 #if ZT_HAVE_OCCT
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp.hxx>
@@ -208,6 +211,64 @@ TEST_F(SolidFilletTest, TheTopRimOfACylinder) {
   const double peer = OcctFilletVolume(BRepPrimAPI_MakeCylinder(R, 10).Shape(), {rim}, r);
   EXPECT_NEAR(peer, V, 1e-5 * V) << "OCCT";
 #endif
+}
+
+TEST_F(SolidFilletTest, TheCrossingEdgeOfTwoEqualCylinders) {
+  // Two cylinders of radius 1 and length 4 crossing at right angles:
+  // their union's edges are the halves of the two ellipses in x = y and
+  // x = -y, four of them meeting at each of (0, 0, 1) and (0, 0, -1).  One
+  // of them filleted (r = 0.1) has no corner to end in there: OCCT's
+  // volume, or a failure that leaves the union as it was.
+  const double X0[3] = {-2, 0, 0}, X1[3] = {2, 0, 0}, Y0[3] = {0, -2, 0}, Y1[3] = {0, 2, 0};
+  AG_OB *cx = nullptr, *cy = nullptr, *u = nullptr;
+  ASSERT_EQ(ag_con_cylinder(X0, X1, 1, 1, &cx), 0);
+  ASSERT_EQ(ag_con_cylinder(Y0, Y1, 1, 1, &cy), 0);
+  ASSERT_EQ(ag_bool_union(cx, cy, &u), 0);
+  ag_ob_delete(&cx);
+  ag_ob_delete(&cy);
+  ASSERT_TRUE(u);
+  ObjectHeader *h = AddKernelObject(u);
+  AG_OB *before = GetHeaderAgObject(h);
+  AG_OB *copy = ag_ob_copy(before);
+  // On the half ellipse through (t, t, sqrt(1 - t^2)), 0 < t < 1.
+  const double t = 0.5;
+  const std::vector<double> at = {t, t, sqrt(1 - t * t)};
+  CommandRun run = Fillet({at}, "0.1");
+  EXPECT_TRUE(run.Printed("Radius<1> ")) << "the edge was picked\n" << run.Text();
+  const AG_FIL_REPORT *rep = ag_fil_last_report();
+  double peer = -1;
+#if ZT_HAVE_OCCT
+  const TopoDS_Shape ox =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-2, 0, 0), gp_Dir(1, 0, 0)), 1, 4).Shape();
+  const TopoDS_Shape oy =
+      BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, -2, 0), gp_Dir(0, 1, 0)), 1, 4).Shape();
+  peer = OcctFilletVolume(BRepAlgoAPI_Fuse(ox, oy).Shape(), {at}, 0.1);
+  printf("OCCT, the crossing edge r = 0.1: %s %.6f\n", peer > 0 ? "V =" : "failed", peer);
+#endif
+  if (run.created.empty()) {
+    // A failure by name, the union untouched.
+    EXPECT_TRUE(run.deleted.empty());
+    EXPECT_EQ(GetHeaderAgObject(h), before);
+    EXPECT_EQ(ag_compare(before, copy), 0);
+    EXPECT_NE(rep->code, 0);
+    EXPECT_STRNE(ag_fil_stage_name(rep->stage), "");
+    // A corner the fillet cannot type names its vertex.
+    if (rep->stage == AG_FIL_STAGE_CORNER_TYPE) {
+      EXPECT_GT(rep->vertex, 0);
+    }
+    printf("ours: code %d at %s\n", rep->code, ag_fil_stage_name(rep->stage));
+  } else {
+    // A result: closed, clean, and of OCCT's volume where OCCT makes one.
+    ASSERT_EQ(run.created.size(), 1u);
+    AG_OB *s = run.Object(0);
+    EXPECT_EQ(WalkProblemEdges(s, EDGE_TEST_NAKED, EDGE_MARK_HIGHLIGHT), 0);
+    EXPECT_EQ(WalkProblemEdges(s, EDGE_TEST_BROKEN, EDGE_MARK_HIGHLIGHT), 0);
+    UnhighlightAllAgObjects();
+    if (peer > 0) {
+      EXPECT_NEAR(CoarseVolume(s), peer, 1e-4 * peer);
+    }
+  }
+  ag_ob_delete(&copy);
 }
 
 TEST_F(SolidFilletTest, AnEdgeBetweenCoplanarFacesLeavesTheSolidAsItWas) {

@@ -132,9 +132,10 @@ int ag_rect_rect_near(const double *c1, const double *e1a, const double *e1b,
  * Closest-point parameters
  * ------------------------------------------------------------------------ */
 /* Entry point: the (u, v) of the point of a surface or face closest to
- * point.  -1 for a null output (else it is first set to 0, 0); -2 for a
- * null object or point; -3 for every other class, and for surfaces and
- * faces until their point inversion is built. */
+ * point (a face's inside its trim or on its edges, ag_face_closest_pt).
+ * 0 for a surface or face (the inversion's own answer is not looked at);
+ * -1 for a null output (else it is first set to 0, 0); -2 for a null
+ * object or point; -3 for every other class. */
 int ag_q_pt_face_uv(AG_OB *ob, const double *point, double *uv);
 /* Entry point: the parameter t of the point of a curve closest to point.
  * 0 found; -1 for a null output (else t is first set to 0); -2 for a null

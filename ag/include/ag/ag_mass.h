@@ -79,8 +79,9 @@ int ag_sh_area(AG_SHELL *sh, double abs_tol, double rel_tol, double *area, doubl
 int ag_sh_vol_integ(AG_PART *part, const double *Q, const double *abs_tol,
                     const double *rel_tol, double *integ, double *error);
 /* From the integrals and errors of ag_sh_vol_integ about Q: *volume =
- * |I_T| / 3, centroid = Q + 0.75 (I_x, I_y, I_z) / I_T, and bounds[0..2]
- * the centroid errors per axis, bounds[3] the volume error.
+ * I_T / 3 (negative for shells facing inward), centroid = Q + 0.75
+ * (I_x, I_y, I_z) / I_T, and bounds[0..2] the centroid errors per axis,
+ * bounds[3] the volume error.
  * @return 0; 1 for a volume of 0 (outputs untouched) */
 int ag_vol_centroid_fin(const double *integ, const double *Q, const double *error,
                         double *centroid, double *volume, double *bounds);
@@ -91,8 +92,11 @@ int ag_vol_centroid_fin(const double *integ, const double *Q, const double *erro
  * *centroid_error is the sum of the three axis bounds.
  * @return 0 the centroid error is at most accuracy
  * @return 1 a usable result whose centroid error exceeds accuracy
+ * The volume keeps its sign: negative for a part whose shells face
+ * inward.
  * @return 2 no part or shell, a zero-volume box, a zero volume, a volume
- *         estimate that is not positive, or a failed evaluation */
+ *         estimate whose magnitude is not positive, or a failed
+ *         evaluation */
 int ag_volume_centroid(AG_PART *part, double accuracy, double *centroid, double *volume,
                        double *centroid_error, double *volume_error);
 

@@ -745,8 +745,22 @@ static int32_t PointTypedSnap(GETPOINT *gp, const char *token, int32_t code) {
     return -2;
   }
   if (code == OSNAP_ONSURFACE) {
-    // Only in mode 0; the face pick it runs waits for the kernel-object
-    // class, so the word is ignored.
+    // Only in mode 0: a face is asked for, and the pick goes on on its
+    // surface (mode 7 through a pick context of its own).
+    if (gp->mode != GP_MODE_CPLANE) return -2;
+    AG_OB *face = PickFaceNear();
+    if (ag_type(face) != AG_ID_FACE) return -2;
+    AG_PICK_CTX *ctx = NULL;
+    ag_pick_ctx_new(((AG_FACE *)face)->srf, &ctx);
+    if (!ctx) return -2;
+    if (gp->owns_pick_ctx && gp->pick_ctx) {
+      AG_PICK_CTX *old = (AG_PICK_CTX *)gp->pick_ctx;
+      ag_pick_ctx_free(&old);
+    }
+    gp->object = gp->osnap_face = face;
+    gp->mode = GP_MODE_OBJECT;
+    gp->pick_ctx = ctx;
+    gp->owns_pick_ctx = 1;
     return -2;
   }
   const int32_t mode = gp->mode;

@@ -121,15 +121,16 @@ static AG_OB *SurfaceToObject(AG_OB *ob) {
   return out;
 }
 
-// A shell of several faces faces outward; a shell of one face gives its
-// face; the shell goes otherwise.
-static AG_OB *NormaliseShell(AG_OB *ob) {
+// A shell of several faces gets its outer flag and, with orient, is turned
+// to face outward; a shell of one face gives its face; the shell goes
+// otherwise.
+static AG_OB *NormaliseShell(AG_OB *ob, int orient) {
   AG_SHELL *sh = (AG_SHELL *)ob;
   const int n = ag_ob_count(sh);
   if (n > 1) {
     sh->outer = 0;
     ag_sh_set_outer(sh);
-    if (sh->outer < 0) ag_sh_flip(sh);
+    if (orient && sh->outer < 0) ag_sh_flip(sh);
     return sh;
   }
   AG_FACE *face = n == 1 ? sh->f : NULL;
@@ -183,7 +184,9 @@ static void SetEdgeOwners(AG_OB *ob) {
 
 // Normalises ob into a curve, face or shell; null when it cannot (the
 // message printed; the input consumed for splines, surfaces and shells).
-static AG_OB *NormaliseAgObject(AG_OB *ob) {
+// With orient, a shell of several faces and a face that shares no edge
+// are turned to face outward; without it they keep the sides they have.
+static AG_OB *NormaliseAgObject(AG_OB *ob, int orient) {
   const int type = ag_type(ob);
   AG_OB *out = NULL;
   switch (type) {
@@ -198,7 +201,7 @@ static AG_OB *NormaliseAgObject(AG_OB *ob) {
       out = SurfaceToObject(ob);
       break;
     case AG_ID_SHELL:
-      out = NormaliseShell(ob);
+      out = NormaliseShell(ob, orient);
       break;
     default:
       break;
@@ -211,16 +214,16 @@ static AG_OB *NormaliseAgObject(AG_OB *ob) {
     AG_CURVE *crv = (AG_CURVE *)out;
     if (crv->dim == 2) ag_crv_add_dim(crv, 0.0);
     out = SplitCurveAtKnots(crv);
-  } else if (ag_type(out) == AG_ID_FACE) {
+  } else if (orient && ag_type(out) == AG_ID_FACE) {
     OrientSingleFace((AG_FACE *)out);
   }
   SetEdgeOwners(out);
   return out;
 }
 
-ObjectHeader *NewAgObject(AG_OB *ob) {
+static ObjectHeader *NewAgObjectOriented(AG_OB *ob, int orient) {
   if (!ob) return NULL;
-  ob = NormaliseAgObject(ob);
+  ob = NormaliseAgObject(ob, orient);
   if (!ob) return NULL;
   AgObjectHeader *a = (AgObjectHeader *)calloc(1, sizeof *a);
   if (!a) {
@@ -237,6 +240,10 @@ ObjectHeader *NewAgObject(AG_OB *ob) {
   }
   return &a->header;
 }
+
+ObjectHeader *NewAgObject(AG_OB *ob) { return NewAgObjectOriented(ob, 1); }
+
+ObjectHeader *NewAgObjectAsGiven(AG_OB *ob) { return NewAgObjectOriented(ob, 0); }
 
 int32_t AttachAgObject(ObjectHeader *h, AG_OB *ob) {
   if (!h || !ob) return 0;

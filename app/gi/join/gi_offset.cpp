@@ -236,7 +236,8 @@ int32_t GI_FlipCommand(void) {
   }
   GI_CopyAttributes(ob, NULL);
   GI_DeleteObject(&ob);
-  GI_AddObject(&copy, 0);
+  // The turned copy as it is: a closed shell comes back facing inward.
+  GI_AddObject(&copy, GI_ADD_AS_GIVEN);
   return GI_DoneAction();
 }
 

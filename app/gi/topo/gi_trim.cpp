@@ -41,6 +41,19 @@ static AG_LIST *BorrowingList(int32_t n, AG_OB **obs) {
 
 // ---- split ----
 
+// The pieces a split leaves in the object: a list's members' pieces, a
+// shell's faces, one for anything else.
+static int64_t PieceCount(AG_OB *ob) {
+  if (ag_type(ob) == AG_ID_LIST) {
+    int64_t n = 0;
+    AG_LIST *list = (AG_LIST *)ob;
+    for (AG_LINK *k = list->link0; k; k = k->next == list->link0 ? NULL : k->next) n += PieceCount(k->ob);
+    return n;
+  }
+  if (ag_type(ob) == AG_ID_SHELL) return ag_ob_count(ob);
+  return ob ? 1 : 0;
+}
+
 static int32_t Split(void) {
   AG_OB *cutters[GI_SPLIT_MAX_CUTTERS];
   GETOBJ go;
@@ -70,7 +83,13 @@ static int32_t Split(void) {
     copy = sh;
   }
   int32_t done = 0;
-  if (copy && ag_split_in_place(cutter, &copy) == 0 && copy) {
+  const int64_t before = PieceCount(copy);
+  // A split that cuts nothing (a cutter that misses, touches or lies on
+  // the object) is no split: the object stays as it is.
+  // Pieces that fail the kernel's check (open, overlapping, inside out)
+  // never replace the object either.
+  if (copy && ag_split_in_place(cutter, &copy) == 0 && copy && PieceCount(copy) > before &&
+      ag_check(copy) == 0) {
     GI_UnhighlightObject(ob);
     done = GI_ReplaceByCopy(ob, &copy) == 0;
   }

@@ -278,6 +278,15 @@ TEST(IgesImportPeer, OcctBrepSolidsReadBackIntoTheirVolumes) {
     TopoDS_Shape along_x = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(-2, 0, 0), gp_Dir(1, 0, 0)), 1.0, 4.0).Shape();
     TopoDS_Shape along_y = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, -2, 0), gp_Dir(0, 1, 0)), 1.0, 4.0).Shape();
     cases.push_back({"equal perpendicular cylinders' common part", BRepAlgoAPI_Common(along_x, along_y).Shape()});
+    // A notch through a cylinder's side across its seam, and a hole drilled
+    // across a cone frustum's side: their lateral faces' loops run inside
+    // the surfaces' domains (the parameter curves give the cylinder's
+    // angle in degrees, the cone's too, and its second parameter along the
+    // generator).
+    TopoDS_Shape notch = BRepPrimAPI_MakeBox(gp_Pnt(1.2, -0.5, 1.0), gp_Pnt(5, 0.5, 2.0)).Shape();
+    cases.push_back({"cylinder with a notch", BRepAlgoAPI_Cut(BRepPrimAPI_MakeCylinder(2.0, 4.0).Shape(), notch).Shape()});
+    TopoDS_Shape across = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, -5, 2), gp_Dir(0, 1, 0)), 0.4, 10.0).Shape();
+    cases.push_back({"cone frustum drilled across", BRepAlgoAPI_Cut(BRepPrimAPI_MakeCone(3.0, 1.0, 4.0).Shape(), across).Shape()});
   }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -171,6 +171,10 @@ int KernelPrintCallback(const char *text);
 // enough memory to create object\n", "Failed to create object...\n"; the
 // object is deleted).
 ObjectHeader *NewAgObject(AG_OB *ob);
+// NewAgObject without turning anything outward: a shell of several faces
+// gets its outer flag recomputed but keeps its faces' sides (an inward
+// closed shell stays inward), and a lone face keeps its normal.
+ObjectHeader *NewAgObjectAsGiven(AG_OB *ob);
 // Builds the tree of ob under the header and stores the current iso
 // density in it.  Returns 1; 0 for a null argument, a header that already
 // holds an object (message box "New header has object attached") or when

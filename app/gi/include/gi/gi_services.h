@@ -26,9 +26,12 @@ constexpr int32_t GI_BOUND_STRICT = 2;     // greater than / less than
 // point that is not three-dimensional (deleted) or when no header can be
 // made.
 int32_t AddObjectToModel(AG_OB *ob);
+// The word of GI_AddObject that adds the object with the sides it has:
+// a closed shell facing inward stays inward (NewAgObjectAsGiven).
+#define GI_ADD_AS_GIVEN 1
 // AddObjectToModel of *ob with *ob nulled first, then every viewport
-// brought up to date.  word is unused (0).  Returns AddObjectToModel's
-// result; -1 for a null address.
+// brought up to date.  word is 0, or GI_ADD_AS_GIVEN.  Returns
+// AddObjectToModel's result; -1 for a null address.
 int32_t GI_AddObject(AG_OB **ob, int32_t word);
 // Removes the top-level object (a face alone in its shell stands for the
 // shell) into the running undo record, nulls *ob and redraws.  Returns 0;
