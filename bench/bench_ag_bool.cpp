@@ -2,8 +2,8 @@
 // for the intersection, ag_sh_bool_flip1 for the difference) beside OCCT's
 // BRepAlgoAPI_Fuse, _Common and _Cut on the same shapes in the same run,
 // tolerance 1e-6.  Before timing, each row prints both volume errors
-// against the exact value (ours by ag_volume_centroid, OCCT's by
-// BRepGProp) and our share of the time per stage (tedge x face data,
+// against the exact value (ours by ag_volume_centroid at centroid accuracy
+// 1e-10 with its bound, OCCT's by BRepGProp) and our share of the time per stage (tedge x face data,
 // segment nodes, face pairs, tedge splits, re-pointing, joins, assembly);
 // a row that fails on our side prints the failure and times OCCT alone.
 // Our inputs are fresh copies for each call (the copy is not timed, the
@@ -67,12 +67,16 @@ double OcVolume(const TopoDS_Shape &s) {
   return g.Mass();
 }
 
-double AgVolume(AG_SHELL *sh) {
+/* The volume of our result at centroid accuracy 1e-10, so that what is
+ * printed is the result's own error, not the measure's; *bound gets the
+ * measure's error bound. */
+double AgVolume(AG_SHELL *sh, double *bound) {
   AG_SHELL *copy = static_cast<AG_SHELL *>(ag_ob_copy(sh));
   AG_PART *part = ag_bld_part(nullptr, nullptr, nullptr, copy);
   double c[3], ce = 0, v = -1, ve = 0;
-  if (ag_volume_centroid(part, 1e-6, c, &v, &ce, &ve) == 2) v = -1;
+  if (ag_volume_centroid(part, 1e-10, c, &v, &ce, &ve) == 2) v = -1;
   ag_ob_delete_as(&part);
+  *bound = ve;
   return v;
 }
 
@@ -113,10 +117,10 @@ struct Row {
     AG_SHELL *a = static_cast<AG_SHELL *>(ag_ob_copy(A)), *b = static_cast<AG_SHELL *>(ag_ob_copy(B));
     int status = 0;
     AG_SHELL *r = Run(op, a, b, &status);
-    double ours = -1;
+    double ours = -1, bound = 0;
     if (r) {
       ok = 1;
-      ours = AgVolume(r);
+      ours = AgVolume(r, &bound);
     }
     const TopoDS_Shape o = OcRun(op, oa, ob);
     const double theirs = OcVolume(o);
@@ -128,8 +132,8 @@ struct Row {
       const double *t = ag_sh_bool_stage_times();
       double sum = 0;
       for (int k = 1; k <= 7; k++) sum += t[k];
-      printf("%s (%s): volume error zento %.2e, occt %.2e (occt valid %d); stages", name.c_str(),
-             kOpNames[op], fabs(ours - exact), fabs(theirs - exact), valid);
+      printf("%s (%s): volume error zento %.2e (measure's bound %.1e), occt %.2e (occt valid %d); stages",
+             name.c_str(), kOpNames[op], fabs(ours - exact), bound, fabs(theirs - exact), valid);
       for (int k = 1; k <= 7; k++) printf(" %d:%.0f%%", k, sum > 0 ? 100 * t[k] / sum : 0.0);
       printf("\n");
       ag_ob_delete_as(&r2);
@@ -244,8 +248,10 @@ int DrillReport() {
   const double theirs = OcVolume(o);
   ok = sh != nullptr;
   if (sh) {
-    printf("100 holes (difference, one by one): volume error zento %.2e, occt %.2e (occt valid %d)\n",
-           fabs(AgVolume(sh) - exact), fabs(theirs - exact), BRepCheck_Analyzer(o).IsValid() ? 1 : 0);
+    double bound = 0;
+    const double ours = AgVolume(sh, &bound);
+    printf("100 holes (difference, one by one): volume error zento %.2e (measure's bound %.1e), occt %.2e (occt valid %d)\n",
+           fabs(ours - exact), bound, fabs(theirs - exact), BRepCheck_Analyzer(o).IsValid() ? 1 : 0);
     ag_ob_delete_as(&sh);
   } else {
     const AG_SH_BOOL_FAIL *f = ag_sh_bool_last_fail();

@@ -153,7 +153,9 @@ TEST(ShCsec, EveryFailureIsNumberedAndLeaksNothing) {
   ASSERT_GT(all_ticks, 1);
   for (int n = 1; n <= all_ticks; n++) run(n, 1 << 30);
   // The allocations of the chains' making (as many as the two-sided
-  // chains take); those of the face split are the split's own tests'.
+  // chains take) one in a few; after them, the split's and the result's
+  // each (a shell record refused after the split lost a run of A's
+  // tedges).
   int front = 0;
   {
     AG_SHELL *A = BoolBox(0, 0, 0, 2, 2, 2), *B = BoolBox(1, 1, 1, 3, 3, 3);
@@ -171,6 +173,7 @@ TEST(ShCsec, EveryFailureIsNumberedAndLeaksNothing) {
   }
   ASSERT_LT(front, all_mallocs);
   for (int n = 1; n <= front; n += 1 + front / 300) run(0, n);
+  for (int n = front + 1; n <= all_mallocs; n++) run(0, n);
   for (int e : errors)
     EXPECT_TRUE(e == 1 || (e >= 3 && e <= 8)) << e;
   EXPECT_TRUE(errors.count(AG_SH_CSEC_ERR_DATA));

@@ -38,7 +38,8 @@ enum {
 AG_SHELL *ag_sh_csec(AG_SHELL *A, AG_SHELL *B, double tol, int *status);
 /* The last step of a section: A's faces split along *XA
  * (ag_sh_split_faces) and handed to a new shell (ag_sh_from_faces), A
- * left without faces.  Null when *XA is empty, when the split sets
+ * left without faces.  After the split *XA is freed and null (its tedges
+ * belong to A's faces).  Null when *XA is empty, when the split sets
  * *status, when A has no face left, or when the shell cannot be
  * allocated (A keeps its faces then). */
 AG_SHELL *ag_sh_csec_finish(AG_SHELL *A, AG_FACE_TEDLS **XA, int *status);

@@ -111,7 +111,12 @@ void csec_note(AG_FACE *first, int error, int status) {
 AG_SHELL *ag_sh_csec_finish(AG_SHELL *A, AG_FACE_TEDLS **XA, int *status) {
   if (!A || !XA || !*XA) return nullptr;
   ag_sh_split_faces(XA, status);
-  if (*status || !A->f) return nullptr;
+  if (*status) return nullptr;
+  // The chains' tedges now belong to A's faces: the list goes without them
+  // (freed with them, they would be cut out of A's loops, whose rest would
+  // then be lost when A is deleted).
+  ag_db_ffseg_list(XA, 0);
+  if (!A->f) return nullptr;
   AG_SHELL *sh = ag_sh_from_faces(A->f);
   if (!sh) return nullptr;
   A->f = nullptr;
