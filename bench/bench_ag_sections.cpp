@@ -366,6 +366,7 @@ struct Teapot {
   std::vector<SISLSurf *> sisl;
   std::vector<Handle(Geom_BezierSurface)> occt;
   Teapot() {
+    ag_init();
     FILE *f = fopen(ZT_BENCH_DATA_DIR "/teapot.bpt", "r");
     int n = 0;
     if (!f || fscanf(f, "%d", &n) != 1) {
