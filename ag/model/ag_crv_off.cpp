@@ -920,6 +920,17 @@ static int off_span_is_arc(AG_SPLINE *B) {
   return fabs(w[1] / sqrt(w[0] * w[2]) - cos1) <= 1e-12;
 }
 
+/* The first piece of a ring of pieces, taken out of it as a ring of its
+ * own; *ring moves to the next piece, null when it was the last. */
+static AG_SPLINE *off_take_piece(AG_SPLINE **ring) {
+  AG_SPLINE *p = *ring;
+  *ring = p->next == p ? nullptr : p->next;
+  p->prev->next = p->next;
+  p->next->prev = p->prev;
+  p->next = p->prev = p;
+  return p;
+}
+
 /* The fitted offset of the source span r.src, its first point P0 when
  * given: 0 with the pieces in r.pieces; -1 (nothing kept) when it cannot
  * be had, and the ring as it was. */
@@ -935,11 +946,7 @@ static int off_fit_span(OffRefine &r, const double *P0) {
   if (st == 0) st = off_fit_rec(f, A, B, P0, 0, 0.0);
   if (st == 0) return 0;
   while (r.pieces) {
-    AG_SPLINE *p = r.pieces;
-    r.pieces = p->next == p ? nullptr : p->next;
-    p->prev->next = p->next;
-    p->next->prev = p->prev;
-    p->next = p->prev = p;
+    AG_SPLINE *p = off_take_piece(&r.pieces);
     ag_db_bs(&p);
   }
   // The nodes this span added go, and the one it extended is restored.
@@ -1031,11 +1038,7 @@ static int off_span_part(OffSpline &s, AG_SPLINE *B) {
     }
   }
   while (r.pieces) {
-    AG_SPLINE *p = r.pieces;
-    r.pieces = p->next == p ? nullptr : p->next;
-    p->prev->next = p->next;
-    p->next->prev = p->prev;
-    p->next = p->prev = p;
+    AG_SPLINE *p = off_take_piece(&r.pieces);
     // Fitted pieces and exact conics or lines do not share a spline.
     if (s.os && (s.os->m != p->m || (s.os->rat != 0) != (p->rat != 0))) off_close_os(s);
     if (!s.os)

@@ -24,6 +24,7 @@
 #include "commands/shapes.h"
 #include "gi_test_shapes.h"
 #include "kobject_fixtures.h"
+#include "occt_split.h"
 
 #ifdef ZT_HAVE_OCCT
 #include <BRepAlgoAPI_Splitter.hxx>
@@ -140,27 +141,6 @@ AG_OB *VerticalPlaneAlong(const double e[3]) {
 }
 
 #ifdef ZT_HAVE_OCCT
-// The volumes (solids) or areas (faces) of the pieces the splitter makes.
-std::vector<double> OcctSplit(const TopoDS_Shape &a, const TopoDS_Shape &tool, TopAbs_ShapeEnum kind) {
-  // The volumes (solids) or areas (faces) of the pieces.
-  BRepAlgoAPI_Splitter s;
-  TopTools_ListOfShape args, tools;
-  args.Append(a);
-  tools.Append(tool);
-  s.SetArguments(args);
-  s.SetTools(tools);
-  s.Build();
-  std::vector<double> v;
-  if (!s.IsDone()) return v;
-  for (TopExp_Explorer e(s.Shape(), kind); e.More(); e.Next()) {
-    GProp_GProps p;
-    if (kind == TopAbs_SOLID) BRepGProp::VolumeProperties(e.Current(), p);
-    else BRepGProp::SurfaceProperties(e.Current(), p);
-    v.push_back(p.Mass());
-  }
-  std::sort(v.begin(), v.end());
-  return v;
-}
 
 TopoDS_Shape OcctPlane(const gp_Pnt &P, const gp_Dir &N, double u0, double u1, double v0, double v1) {
   return BRepBuilderAPI_MakeFace(gp_Pln(P, N), u0, u1, v0, v1).Face();

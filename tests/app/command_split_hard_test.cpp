@@ -17,6 +17,7 @@
 #include "ag/ag_topo.h"
 #include "command_fixture.h"
 #include "commands/edit_commands.h"
+#include "occt_split.h"
 
 #ifdef ZT_HAVE_OCCT
 #include <BRepAlgoAPI_Splitter.hxx>
@@ -79,26 +80,6 @@ AG_OB *TurnedCube() {
 }
 
 #ifdef ZT_HAVE_OCCT
-// The volumes (solids) or areas (faces) of the pieces the splitter makes.
-std::vector<double> OcctSplit(const TopoDS_Shape &a, const TopoDS_Shape &tool, TopAbs_ShapeEnum kind) {
-  BRepAlgoAPI_Splitter s;
-  TopTools_ListOfShape args, tools;
-  args.Append(a);
-  tools.Append(tool);
-  s.SetArguments(args);
-  s.SetTools(tools);
-  s.Build();
-  std::vector<double> v;
-  if (!s.IsDone()) return v;
-  for (TopExp_Explorer e(s.Shape(), kind); e.More(); e.Next()) {
-    GProp_GProps p;
-    if (kind == TopAbs_SOLID) BRepGProp::VolumeProperties(e.Current(), p);
-    else BRepGProp::SurfaceProperties(e.Current(), p);
-    v.push_back(p.Mass());
-  }
-  std::sort(v.begin(), v.end());
-  return v;
-}
 #endif
 
 }  // namespace
