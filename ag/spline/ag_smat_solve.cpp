@@ -11,6 +11,23 @@
  * Rows
  * ------------------------------------------------------------------------ */
 
+/* s * q's value added at *slot, the first entry of the row at or past
+ * q's column: into it when its column is q's, as a new entry before it
+ * otherwise.  0, or -1 when the entry cannot be allocated. */
+static inline int add_at(AG_SMAT *target, AG_SMAT_ENTRY **slot, const AG_SMAT_ENTRY *q, double s) {
+  if (*slot && (*slot)->col == q->col) {
+    (*slot)->value += s * q->value;
+    return 0;
+  }
+  AG_SMAT_ENTRY *e = ag_smat_entry_new(target);
+  if (!e) return -1;
+  e->col = q->col;
+  e->value = s * q->value;
+  e->next = *slot;
+  *slot = e;
+  return 0;
+}
+
 /* Row *slot of target += s * the list from q (sorted merge); new entries
  * come from target.  0, or -1 when an entry cannot be allocated. */
 static int merge_row(AG_SMAT *target, AG_SMAT_ENTRY **slot, AG_SMAT_ENTRY *q,
@@ -18,16 +35,7 @@ static int merge_row(AG_SMAT *target, AG_SMAT_ENTRY **slot, AG_SMAT_ENTRY *q,
   if (fabs(s) < ag_mach_eps) return 0;
   for (; q; q = q->next) {
     while (*slot && (*slot)->col < q->col) slot = &(*slot)->next;
-    if (*slot && (*slot)->col == q->col) {
-      (*slot)->value += s * q->value;
-    } else {
-      AG_SMAT_ENTRY *e = ag_smat_entry_new(target);
-      if (!e) return -1;
-      e->col = q->col;
-      e->value = s * q->value;
-      e->next = *slot;
-      *slot = e;
-    }
+    if (add_at(target, slot, q, s) != 0) return -1;
     slot = &(*slot)->next;
   }
   return 0;
@@ -230,16 +238,7 @@ static int merge_row_largest(AG_SMAT *target, AG_SMAT_ENTRY **slot, AG_SMAT_ENTR
     for (; q; q = q->next) {
       for (; *slot && (*slot)->col < q->col; slot = &(*slot)->next)
         if (fabs((*slot)->value) > big) big = fabs((*slot)->value);
-      if (*slot && (*slot)->col == q->col) {
-        (*slot)->value += s * q->value;
-      } else {
-        AG_SMAT_ENTRY *e = ag_smat_entry_new(target);
-        if (!e) return -1;
-        e->col = q->col;
-        e->value = s * q->value;
-        e->next = *slot;
-        *slot = e;
-      }
+      if (add_at(target, slot, q, s) != 0) return -1;
       if (fabs((*slot)->value) > big) big = fabs((*slot)->value);
       slot = &(*slot)->next;
     }
