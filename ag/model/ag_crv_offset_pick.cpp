@@ -168,6 +168,79 @@ static AG_CURVE *offloop_one(const AG_SPLINE *bs) {
   return c;
 }
 
+/* The crossings of the one-span pieces a and b (a before b in the ring)
+ * that their polylines of kOffLoopSamples chords show, each polished by
+ * Newton steps on A(s) = B(t) until the points meet within eps: the
+ * parameters in *sa and *tb.  A shallow crossing of two short pieces of
+ * a tight swallowtail (an offset by a little more than the least radius
+ * of curvature) can slip through the general intersector; the chords
+ * still cross there.  The chords that meet at a shared joint (b right
+ * after a, or a ring's last and first piece) are not compared. */
+static const int kOffLoopSamples = 24;
+
+static void offloop_chord_cross(AG_SPLINE *a, AG_SPLINE *b, int joint_ab, int joint_ba,
+                                double eps, std::vector<double> *sa, std::vector<double> *tb) {
+  const int m = kOffLoopSamples;
+  double a0, a1, b0, b1;
+  offloop_dom(a, &a0, &a1);
+  offloop_dom(b, &b0, &b1);
+  std::vector<double> A(2 * (m + 1)), B(2 * (m + 1));
+  for (int k = 0; k <= m; k++) {
+    double P[3] = {0.0, 0.0, 0.0}, Q[3] = {0.0, 0.0, 0.0};
+    if (ag_eval_bs_side(a0 + (a1 - a0) * k / m, a, P) != 0 ||
+        ag_eval_bs_side(b0 + (b1 - b0) * k / m, b, Q) != 0)
+      return;
+    A[2 * k] = P[0];
+    A[2 * k + 1] = P[1];
+    B[2 * k] = Q[0];
+    B[2 * k + 1] = Q[1];
+  }
+  for (int i = 0; i < m; i++)
+    for (int j = 0; j < m; j++) {
+      if ((joint_ab && i == m - 1 && j == 0) || (joint_ba && i == 0 && j == m - 1)) continue;
+      const double *p = &A[2 * i], *q = &B[2 * j];
+      const double r[2] = {p[2] - p[0], p[3] - p[1]}, w[2] = {q[2] - q[0], q[3] - q[1]};
+      const double den = r[0] * w[1] - r[1] * w[0];
+      if (den == 0.0) continue;
+      const double e[2] = {q[0] - p[0], q[1] - p[1]};
+      const double u = (e[0] * w[1] - e[1] * w[0]) / den, v = (e[0] * r[1] - e[1] * r[0]) / den;
+      if (u < 0.0 || u >= 1.0 || v < 0.0 || v >= 1.0) continue;
+      double s = a0 + (a1 - a0) * (i + u) / m, t = b0 + (b1 - b0) * (j + v) / m;
+      int met = 0;
+      double last_gap = 1e300, best_s = s, best_t = t;
+      for (int it = 0; it < 30; it++) {
+        double P[3] = {0.0, 0.0, 0.0}, Pd[3] = {0.0, 0.0, 0.0}, Q[3] = {0.0, 0.0, 0.0},
+               Qd[3] = {0.0, 0.0, 0.0};
+        ag_bs_find_node(s, a);
+        ag_bs_find_node(t, b);
+        if (ag_eval_bs_d1(s, a, P, Pd) < 0 || ag_eval_bs_d1(t, b, Q, Qd) < 0) break;
+        const double F[2] = {Q[0] - P[0], Q[1] - P[1]};
+        const double gap = sqrt(F[0] * F[0] + F[1] * F[1]);
+        // Within eps the points meet; the steps go on while they still
+        // bring the points nearer, to the crossing's rounding.
+        if (gap <= eps) met = 1;
+        if (gap == 0.0 || (met && gap >= last_gap)) break;
+        last_gap = gap;
+        // [Pd, -Qd] (ds, dt) = F.
+        const double det = -Pd[0] * Qd[1] + Pd[1] * Qd[0];
+        if (det == 0.0) break;
+        const double ds = (-F[0] * Qd[1] + F[1] * Qd[0]) / det;
+        const double dt = (Pd[0] * F[1] - Pd[1] * F[0]) / det;
+        best_s = s;
+        best_t = t;
+        s = fmin(a1, fmax(a0, s + ds));
+        t = fmin(b1, fmax(b0, t + dt));
+      }
+      if (met) {
+        s = best_s;
+        t = best_t;
+      }
+      if (!met) continue;
+      sa->push_back(s);
+      tb->push_back(t);
+    }
+}
+
 struct OffLoopPiece {
   AG_SPLINE *bs;
   double P0[3], P1[3];
@@ -243,15 +316,28 @@ static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double s
       offloop_dom(bs[i], &a0, &a1);
       offloop_dom(bs[j], &b0, &b1);
       const double ea = 1e-9 * (a1 - a0), eb = 1e-9 * (b1 - b0);
+      std::vector<double> xs, xt;
       for (AG_CCXD *p = x ? x->ccxd0 : nullptr; p; p = p->next == x->ccxd0 ? nullptr : p->next) {
-        const int s_in = p->s > a0 + ea && p->s < a1 - ea;
-        const int t_in = p->t > b0 + eb && p->t < b1 - eb;
-        if (!s_in && !t_in) continue;  // two pieces meeting at their joint
-        crossed = 1;
-        if (s_in) cuts[i].push_back(p->s);
-        if (t_in) cuts[j].push_back(p->t);
+        xs.push_back(p->s);
+        xt.push_back(p->t);
       }
       if (x) ag_db_xcch(&x);
+      // Where the intersector saw none away from the joint, the chords
+      // have their say.
+      int seen = 0;
+      for (size_t q = 0; q < xs.size(); q++)
+        seen |= (xs[q] > a0 + ea && xs[q] < a1 - ea) || (xt[q] > b0 + eb && xt[q] < b1 - eb);
+      if (!seen && !fail)
+        offloop_chord_cross(bs[i], bs[j], j == i + 1, c->form >= 1 && i == 0 && j == n - 1, eps,
+                            &xs, &xt);
+      for (size_t q = 0; q < xs.size(); q++) {
+        const int s_in = xs[q] > a0 + ea && xs[q] < a1 - ea;
+        const int t_in = xt[q] > b0 + eb && xt[q] < b1 - eb;
+        if (!s_in && !t_in) continue;  // two pieces meeting at their joint
+        crossed = 1;
+        if (s_in) cuts[i].push_back(xs[q]);
+        if (t_in) cuts[j].push_back(xt[q]);
+      }
     }
   }
   for (AG_CURVE *&o : one)

@@ -137,6 +137,93 @@ TEST(CrvOffsetPick, FreeformOffsetKeepsToTheTrueDistance) {
   }
 }
 
+// A closed freeform outline, a peanut r = 2 + cos 2 theta through 23
+// control points (21 cubic spans), clamped and closed at its concave waist
+// (0, 1) with a tangent-continuous seam whose legs differ, so that its
+// curvature jumps there: just before the seam the least radius of
+// curvature is 0.26.  An outward offset a little wider than that makes a
+// tight swallowtail across the seam, whose shallow crossing the loop
+// removal must still find: the offset is one closed curve and every
+// sample is at the distance from the outline (its foot bracketed on 2000
+// samples of the outline, then Newton steps that run round the seam).  A
+// wider offset and an inset by 0.9 alongside.
+TEST(CrvOffsetPick, ClosedFreeformOutlineKeepsToTheDistanceAcrossItsSeam) {
+  const int spans = 21, np = spans + 3;
+  auto peanut = [](double th) {
+    const double r = 2 + cos(2 * th);
+    return std::vector<double>{r * cos(th), r * sin(th)};
+  };
+  const double seam = M_PI / 2;
+  std::vector<std::vector<double>> P(np);
+  for (int i = 0; i < np - 1; i++) P[i] = peanut(seam + 2 * M_PI * i / (np - 1));
+  P[np - 1] = P[0];
+  // The seam's tangent is (-1, 0); the legs along it a and a / 2, a the
+  // mean of the sampled ones.
+  const double a = 0.5 * (hypot(P[1][0] - P[0][0], P[1][1] - P[0][1]) +
+                          hypot(P[np - 2][0] - P[0][0], P[np - 2][1] - P[0][1]));
+  P[1] = {P[0][0] - a, P[0][1]};
+  P[np - 2] = {P[0][0] + 0.5 * a, P[0][1]};
+  AG_SPLINE *bs = ag_bld_bs_kn(2, nullptr, nullptr, 0, 3, spans, 0, 0, 1);
+  AG_CNODE *n = bs->node0;
+  for (int i = 0; i < np; i++, n = n->next) {
+    n->Pw[0] = P[i][0];
+    n->Pw[1] = P[i][1];
+  }
+  ag_bs_changed(bs);
+  CurvePtr src(ag_crv_from_bs(bs));
+  AG_CURVE *s = static_cast<AG_CURVE *>(src.get());
+  ag_crv_set_form(s);
+  ASSERT_EQ(1, s->form);
+  double dom[2];
+  ag_crv_domain(s, dom);
+  const double len = dom[1] - dom[0];
+  const int ns = 2000;
+  std::vector<std::vector<double>> S(ns);
+  for (int k = 0; k < ns; k++) S[k] = periph::CurvePoint(s, dom[0] + len * k / ns);
+  auto dist = [&](const double *Q) {
+    int best = 0;
+    double bd = 1e300;
+    for (int k = 0; k < ns; k++) {
+      const double e = hypot(S[k][0] - Q[0], S[k][1] - Q[1]);
+      if (e < bd) bd = e, best = k;
+    }
+    double t = dom[0] + len * best / ns;
+    for (int it = 0; it < 12; it++) {
+      double C[3], D1[3], D2[3];
+      ag_eval1_2(t, s, C, D1, D2);
+      const double V[2] = {C[0] - Q[0], C[1] - Q[1]};
+      const double df = D1[0] * D1[0] + D1[1] * D1[1] + V[0] * D2[0] + V[1] * D2[1];
+      if (!(df > 0)) break;
+      t -= (V[0] * D1[0] + V[1] * D1[1]) / df;
+      if (t < dom[0]) t += len;
+      if (t > dom[1]) t -= len;
+    }
+    double C[3];
+    ag_eval1_0(t, s, C);
+    return fmin(bd, hypot(Q[0] - C[0], Q[1] - C[1]));
+  };
+  struct Case {
+    double d, pick[3];
+  } cases[] = {{0.27, {4, 0, 0}}, {0.3, {4, 0, 0}}, {0.31, {4, 0, 0}}, {1.2, {4, 0, 0}},
+               {0.9, {0, 0, 0}}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.d);
+    AG_OB *out = nullptr;
+    ASSERT_EQ(0, ag_crv_offset_pick(src.get(), nullptr, k.d, k.pick, 0, 0, &out));
+    OffPickPtr off(out);
+    AG_CURVE *crv = static_cast<AG_CURVE *>(out);
+    EXPECT_EQ(1, crv->form);
+    double od[2];
+    ag_crv_domain(crv, od);
+    double worst = 0;
+    for (int q = 0; q <= 1000; q++) {
+      std::vector<double> Q = periph::CurvePoint(crv, od[0] + (od[1] - od[0]) * q / 1000);
+      worst = fmax(worst, fabs(dist(Q.data()) - k.d));
+    }
+    EXPECT_LT(worst, 1e-13);
+  }
+}
+
 // The side: a pick left of a line's direction (seen along the normal)
 // offsets to the left, right to the right; in 3D the given plane's
 // normal decides what left is.
