@@ -97,12 +97,26 @@ void DwgResetTransform(void) { DwgIdentity(s_dwg_transform); }
 
 // ------------------------------------------------------------ segments
 
+static void DwgFreeChunks(DwgSegmentChunk **list) {
+  while (*list) {
+    DwgSegmentChunk *chunk = *list;
+    *list = chunk->next;
+    free(chunk);
+  }
+}
+
 void DwgFreeSegments(DwgFile *file) {
   if (!file) return;
-  while (file->segment_chunks) {
-    DwgSegmentChunk *chunk = file->segment_chunks;
+  DwgFreeChunks(&file->segment_chunks);
+  DwgFreeChunks(&file->spare_chunks);
+}
+
+// Empties the file's segments; their chunks are kept for the next ones.
+static void DwgRecycleSegments(DwgFile *file) {
+  while (DwgSegmentChunk *chunk = file->segment_chunks) {
     file->segment_chunks = chunk->next;
-    free(chunk);
+    chunk->next = file->spare_chunks;
+    file->spare_chunks = chunk;
   }
 }
 
@@ -111,11 +125,27 @@ static bool DwgSamePoint(const double *a, const double *b) {
          fabs(a[2] - b[2]) <= kDwgSamePoint;
 }
 
+static inline void DwgTransformInto(const double m[4][4], const double *p, double *out) {
+  for (int i = 0; i < 3; i++) out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3];
+}
+
+static DwgSegmentChunk *DwgNewChunk(DwgFile *file) {
+  DwgSegmentChunk *chunk = file->spare_chunks;
+  if (chunk) file->spare_chunks = chunk->next;
+  else chunk = static_cast<DwgSegmentChunk *>(malloc(sizeof *chunk));
+  if (!chunk) return nullptr;
+  chunk->capacity = DWG_SEGMENT_CHUNK;
+  chunk->used = 0;
+  chunk->next = file->segment_chunks;
+  file->segment_chunks = chunk;
+  return chunk;
+}
+
 int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t color) {
   if (DwgSamePoint(p1, p2) || color < 1) return DWG_OK;
   double q1[3], q2[3];
-  DwgTransformPoint(s_dwg_transform, p1, q1);
-  DwgTransformPoint(s_dwg_transform, p2, q2);
+  DwgTransformInto(s_dwg_transform, p1, q1);
+  DwgTransformInto(s_dwg_transform, p2, q2);
   if (s_dwg_filter) {
     const int32_t answer = s_dwg_filter(file, q1, q2);
     if (answer == -1) return DWG_FAIL;
@@ -123,12 +153,8 @@ int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t
   }
   DwgSegmentChunk *chunk = file->segment_chunks;
   if (!chunk || chunk->used >= chunk->capacity) {
-    chunk = static_cast<DwgSegmentChunk *>(malloc(sizeof *chunk));
+    chunk = DwgNewChunk(file);
     if (!chunk) return DWG_ERR_MEMORY;
-    chunk->capacity = DWG_SEGMENT_CHUNK;
-    chunk->used = 0;
-    chunk->next = file->segment_chunks;
-    file->segment_chunks = chunk;
   }
   DwgSegment *s = &chunk->segments[chunk->used++];
   for (int i = 0; i < 3; i++) {
@@ -142,20 +168,21 @@ int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t
   return DWG_OK;
 }
 
-static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, double b,
-                           int32_t color, int depth) {
+// halves[d] is the bulge of every piece at split depth d; the pieces of
+// depth `last` are drawn as two chords each.
+static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, const double *halves,
+                           int depth, int last, int32_t color) {
+  const double b = halves[depth];
   const double dx = (p2[0] - p1[0]) / 2.0, dy = (p2[1] - p1[1]) / 2.0;
   const double m[3] = {p1[0] + dx + b * dy, p1[1] + dy - b * dx, p1[2]};
   const double end[3] = {p2[0], p2[1], p1[2]};
-  if (fabs(b) <= kDwgBulgeFlat || depth >= kDwgBulgeDepthMax) {
+  if (depth == last) {
     int32_t rc = DwgAddSegment(file, p1, m, color);
     if (rc == 0) rc = DwgAddSegment(file, m, end, color);
     return rc;
   }
-  // hypot keeps the half bulge finite for any finite b.
-  const double half = (hypot(b, 1.0) - 1.0) / b;
-  int32_t rc = DwgBulgeArc(file, p1, m, half, color, depth + 1);
-  if (rc == 0) rc = DwgBulgeArc(file, m, end, half, color, depth + 1);
+  int32_t rc = DwgBulgeArc(file, p1, m, halves, depth + 1, last, color);
+  if (rc == 0) rc = DwgBulgeArc(file, m, end, halves, depth + 1, last, color);
   return rc;
 }
 
@@ -164,7 +191,17 @@ int32_t DwgAddBulgeSegment(DwgFile *file, const double *p1, const double *p2, do
   (void)thickness;  // handed down by the callers; it draws nothing
   // A bulge that is not a number has no arc: the chord stands for it.
   if (!isfinite(bulge)) bulge = 0.0;
-  const int32_t rc = DwgBulgeArc(file, p1, p2, bulge, color, 0);
+  // Both halves of a piece get the same bulge, so the bulges of the split
+  // depths are worked out once.
+  double halves[kDwgBulgeDepthMax + 1];
+  halves[0] = bulge;
+  int last = 0;
+  while (fabs(halves[last]) > kDwgBulgeFlat && last < kDwgBulgeDepthMax) {
+    const double b = halves[last];
+    // hypot keeps the half bulge finite for any finite b.
+    halves[++last] = (hypot(b, 1.0) - 1.0) / b;
+  }
+  const int32_t rc = DwgBulgeArc(file, p1, p2, halves, 0, last, color);
   return rc == 0 ? 0 : DwgSegmentFailure(rc);
 }
 
@@ -543,18 +580,20 @@ static int32_t DwgFlattenLine(DwgFile *store, const DwgEntity *e, int32_t color)
 }
 
 static int32_t DwgFlattenCircle(DwgFile *store, const DwgEntity *e, int32_t color) {
-  if (DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
+  const bool ocs = !DwgOcsIsWorld(e->extrusion);
+  if (ocs && DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
   const double *c = e->u.circle.center;
   const double r = e->u.circle.radius;
   const double a[3] = {c[0] + r, c[1], c[2]}, b[3] = {c[0] - r, c[1], c[2]};
   int32_t rc = DwgAddBulgeSegment(store, a, b, 1.0, e->thickness, color);
   if (rc == 0) rc = DwgAddBulgeSegment(store, b, a, 1.0, e->thickness, color);
-  DwgLeaveOcs();
+  if (ocs) DwgLeaveOcs();
   return rc;
 }
 
 static int32_t DwgFlattenArc(DwgFile *store, const DwgEntity *e, int32_t color) {
-  if (DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
+  const bool ocs = !DwgOcsIsWorld(e->extrusion);
+  if (ocs && DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
   const DwgArcFields &k = e->u.arc;
   const double a[3] = {k.center[0] + k.radius * cos(k.start_angle),
                        k.center[1] + k.radius * sin(k.start_angle), k.center[2]};
@@ -563,7 +602,7 @@ static int32_t DwgFlattenArc(DwgFile *store, const DwgEntity *e, int32_t color) 
   double sweep = k.end_angle - k.start_angle;
   if (sweep < 0.0) sweep += kDwgFullTurn;
   const int32_t rc = DwgAddBulgeSegment(store, a, b, tan(sweep / 4.0), e->thickness, color);
-  DwgLeaveOcs();
+  if (ocs) DwgLeaveOcs();
   return rc;
 }
 
@@ -650,7 +689,7 @@ DwgEntityCallback DwgDefaultEntityCallback(void) { return DwgFlattenEntity; }
 int32_t DwgReadAll(DwgReader *reader, int16_t handle) {
   DwgFile *file = DwgFileFromHandle(reader, handle);
   if (!file) return DWG_FAIL;
-  DwgFreeSegments(file);
+  DwgRecycleSegments(file);
   DwgSetEntityCallback(reader, DwgFlattenEntity);
   DwgSetAuxCallback(reader, 0);
   DwgSetFileFinder(reader, DwgFindSupportFile);

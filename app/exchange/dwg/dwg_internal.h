@@ -9,20 +9,66 @@
 // Stores code in last_error; the error callback's answer, or -1.
 int32_t DwgError(DwgReader *reader, int32_t code);
 
+#include <string.h>
+
 // Little-endian decoding of raw bytes.
-int16_t DwgLe16(const uint8_t *p);
-int32_t DwgLe32(const uint8_t *p);
-double DwgLeDouble(const uint8_t *p);
+inline int16_t DwgLe16(const uint8_t *p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
+
+inline int32_t DwgLe32(const uint8_t *p) {
+  return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
+                   ((uint32_t)p[3] << 24));
+}
+
+inline double DwgLeDouble(const uint8_t *p) {
+  uint64_t bits;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  memcpy(&bits, p, sizeof bits);
+#else
+  bits = 0;
+  for (int i = 7; i >= 0; i--) bits = (bits << 8) | p[i];
+#endif
+  double value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // Bounded field readers over [file->cursor, file->cursor_end): a field that
 // would run past the end sets cursor_fault, yields zeros and leaves the
 // cursor where it was, so a decoder runs on and is refused once at the end.
-const uint8_t *DwgTake(DwgFile *file, int32_t n);
-uint8_t DwgTakeByte(DwgFile *file);
-int16_t DwgTakeShort(DwgFile *file);
-int32_t DwgTakeLong(DwgFile *file);
-double DwgTakeDouble(DwgFile *file);
-void DwgTakeDoubles(DwgFile *file, double *out, int32_t n);
+inline const uint8_t *DwgTake(DwgFile *file, int32_t n) {
+  if (n < 0 || file->cursor_fault || file->cursor_end - file->cursor < n) {
+    file->cursor_fault = 1;
+    return nullptr;
+  }
+  const uint8_t *p = file->cursor;
+  file->cursor += n;
+  return p;
+}
+
+inline uint8_t DwgTakeByte(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 1);
+  return p ? p[0] : 0;
+}
+
+inline int16_t DwgTakeShort(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 2);
+  return p ? DwgLe16(p) : 0;
+}
+
+inline int32_t DwgTakeLong(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 4);
+  return p ? DwgLe32(p) : 0;
+}
+
+inline double DwgTakeDouble(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 8);
+  return p ? DwgLeDouble(p) : 0.0;
+}
+
+inline void DwgTakeDoubles(DwgFile *file, double *out, int32_t n) {
+  for (int32_t i = 0; i < n; i++) out[i] = DwgTakeDouble(file);
+}
+
 // text[n] into dest (n+1 bytes), zero-ended.
 void DwgTakeText(DwgFile *file, char *dest, int32_t n);
 // A counted string: 0, -1 when memory is short (a bad length faults).

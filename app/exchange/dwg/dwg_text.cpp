@@ -30,6 +30,10 @@ static int64_t s_dwg_flatten_shape_budget;
 struct DwgFontMemo {
   bool active, valid;
   DwgFileFinder finder;
+  // The style the path was found for: its next text needs no search.
+  const DwgReader *reader;
+  int16_t handle;
+  int32_t style;
   char name[68];
   char drawing[DWG_PATH_MAX];
   char path[DWG_PATH_MAX];
@@ -160,6 +164,13 @@ void DwgFlushFontCache(void) {
 }
 
 int32_t DwgFontFilePath(DwgReader *reader, int16_t handle, int32_t style, char *path) {
+  DwgFontMemo &memo = s_dwg_font_memo;
+  // Tables do not change during a flattening, so a style's path holds.
+  if (path && memo.active && memo.valid && memo.reader == reader && memo.handle == handle &&
+      memo.style == style && memo.finder == reader->file_finder) {
+    strcpy(path, memo.path);
+    return 0;
+  }
   char name[64 + 4];
   if (!path || DwgGetStyleFontFile(reader, handle, style, name) != 0) return -1;
   char *dot = strrchr(name, '.');
@@ -168,10 +179,10 @@ int32_t DwgFontFilePath(DwgReader *reader, int16_t handle, int32_t style, char *
   else if (strcasecmp(dot + 1, "shx") != 0) return -1;
   if (!DwgIsBareName(name)) return -1;
   DwgFile *file = DwgFileFromHandle(reader, handle);
-  DwgFontMemo &memo = s_dwg_font_memo;
   if (memo.active && memo.valid && memo.finder == reader->file_finder && strcmp(memo.name, name) == 0 &&
       strcmp(memo.drawing, file->file_name) == 0) {
     strcpy(path, memo.path);
+    memo.reader = reader, memo.handle = handle, memo.style = style;
     return 0;
   }
   char found[DWG_PATH_MAX];
@@ -183,6 +194,7 @@ int32_t DwgFontFilePath(DwgReader *reader, int16_t handle, int32_t style, char *
     strcpy(memo.name, name);
     strcpy(memo.drawing, file->file_name);
     strcpy(memo.path, path);
+    memo.reader = reader, memo.handle = handle, memo.style = style;
   }
   return 0;
 }
@@ -492,10 +504,11 @@ static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
   memcpy(s.origin, v.insertion, sizeof s.origin);
   s.scale = v.height;
   s.unit = 1.0 / font->above;
-  s.sin_rotation = sin(v.rotation);
-  s.cos_rotation = cos(v.rotation);
+  // sin, cos and tan of a zero angle (its sign kept) without the calls.
+  s.sin_rotation = v.rotation == 0.0 ? v.rotation : sin(v.rotation);
+  s.cos_rotation = v.rotation == 0.0 ? 1.0 : cos(v.rotation);
   s.width_factor = v.width_factor;
-  s.oblique_tan = tan(v.oblique);
+  s.oblique_tan = v.oblique == 0.0 ? v.oblique : tan(v.oblique);
   s.generation = v.generation;
   s.pen_down = 1;
   s.color = color;
