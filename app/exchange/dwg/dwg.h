@@ -592,6 +592,11 @@ int32_t DwgReadAll(DwgReader *reader, int16_t handle);
 // -107 memory; a text failure.
 int32_t DwgFlattenEntity(DwgCallbackArgs *args);
 void DwgSetSegmentFilter(DwgSegmentFilter filter);
+// The records the flattenings may hand to the handlers through block
+// insertions, all nesting levels together (insertions that would go past
+// it draw nothing); 0 or less sets the default, 2^20.  The records of the
+// entity section itself do not count.
+void DwgSetExpandBudget(int64_t records);
 // Finds a bare name in the folders of the ACAD variable (";"-separated):
 // 0 and the full path in found (DWG_PATH_MAX bytes), 1 otherwise (also for
 // names that are not bare).

@@ -9,6 +9,7 @@
 // Stores code in last_error; the error callback's answer, or -1.
 int32_t DwgError(DwgReader *reader, int32_t code);
 
+#include <stddef.h>
 #include <string.h>
 
 // Little-endian decoding of raw bytes.
@@ -73,6 +74,48 @@ inline void DwgTakeDoubles(DwgFile *file, double *out, int32_t n) {
 void DwgTakeText(DwgFile *file, char *dest, int32_t n);
 // A counted string: 0, -1 when memory is short (a bad length faults).
 int32_t DwgTakeString(DwgFile *file, DwgString *string);
+
+// Gives a decoded entity (data freed) the type `type` with every other
+// field zero.  Only the type fields of the type it last held and of the new
+// one are cleared: decoding writes no others, so an entity zeroed once
+// keeps all other bytes zero.
+inline size_t DwgFieldsRoom(uint16_t type) {
+  const DwgEntity *e = nullptr;
+  switch (type) {
+    case DWG_LINE: return sizeof e->u.line;
+    case DWG_POINT: return sizeof e->u.point;
+    case DWG_CIRCLE: return sizeof e->u.circle;
+    case DWG_TEXT: return sizeof e->u.text;
+    case DWG_ARC: return sizeof e->u.arc;
+    case DWG_TRACE: case DWG_SOLID: return sizeof e->u.trace;
+    case DWG_BLOCK: return sizeof e->u.block;
+    case DWG_ENDBLK: return sizeof e->u.endblk;
+    case DWG_INSERT: return sizeof e->u.insert;
+    case DWG_ATTDEF: return sizeof e->u.attdef;
+    case DWG_ATTRIB: return sizeof e->u.attrib;
+    case DWG_SEQEND: return sizeof e->u.seqend;
+    case DWG_POLYLINE: return sizeof e->u.polyline;
+    case DWG_VERTEX: return sizeof e->u.vertex;
+    case DWG_3DFACE: return sizeof e->u.face3d;
+    case DWG_DIMENSION: return sizeof e->u.dimension;
+    case DWG_VIEWPORT: return sizeof e->u.viewport;
+    default: return 0;  // types without fields of their own, or without a reader
+  }
+}
+inline void DwgClearEntity(DwgEntity *e, uint16_t type) {
+  const size_t held = DwgFieldsRoom(e->type), wanted = DwgFieldsRoom(type);
+  memset(&e->u, 0, held > wanted ? held : wanted);
+  memset(e, 0, offsetof(DwgEntity, u));
+  e->type = type;
+}
+// True when the entity holds memory DwgFreeEntityData would free.
+inline bool DwgEntityHoldsData(const DwgEntity *e) {
+  if (e->xdata || e->xdata_length > 0) return true;
+  switch (e->type) {
+    case DWG_TEXT: case DWG_BLOCK: case DWG_ATTDEF: case DWG_ATTRIB: case DWG_DIMENSION: return true;
+    default: return false;
+  }
+}
 
 // The record buffer's bounds for a decoder.
 void DwgSetCursor(DwgFile *file, const uint8_t *start, int32_t length);

@@ -192,15 +192,20 @@ static int32_t DwgReadAt(DwgFile *file, FILE *stream, int64_t offset, uint8_t *d
 // The n bytes at offset: inside the window the last read used when they lie
 // there whole (no copy), else copied into scratch.  Null with *fault set
 // (DWG_ERR_SEEK or DWG_ERR_READ) when they cannot be had.
-static const uint8_t *DwgViewAt(DwgFile *file, FILE *stream, int64_t offset, uint8_t *scratch,
-                                size_t n, int32_t *fault) {
+static const uint8_t *DwgViewCopied(DwgFile *file, FILE *stream, int64_t offset, uint8_t *scratch,
+                                    size_t n, int32_t *fault) {
+  *fault = DwgReadAt(file, stream, offset, scratch, n);
+  return *fault == 0 ? scratch : nullptr;
+}
+
+static inline const uint8_t *DwgViewAt(DwgFile *file, FILE *stream, int64_t offset, uint8_t *scratch,
+                                       size_t n, int32_t *fault) {
   DwgWindow *last = file->last_window;
   if (last && last->stream == stream && offset >= last->base && (int64_t)n <= last->base + last->valid - offset) {
     last->last_use = ++file->window_clock;
     return file->window_bytes + (last - file->windows) * (int64_t)DWG_WINDOW_SIZE + (offset - last->base);
   }
-  *fault = DwgReadAt(file, stream, offset, scratch, n);
-  return *fault == 0 ? scratch : nullptr;
+  return DwgViewCopied(file, stream, offset, scratch, n, fault);
 }
 
 // ------------------------------------------------------------- reader
@@ -350,7 +355,7 @@ int32_t DwgPushContext(DwgFile *file) {
     file->spare_contexts = context->previous;
     entity = context->entity;
     memset(context, 0, sizeof *context);
-    memset(entity, 0, sizeof *entity);
+    DwgClearEntity(entity, 0);
   } else {
     context = static_cast<DwgReadContext *>(DwgCalloc(1, sizeof(DwgReadContext)));
     entity = static_cast<DwgEntity *>(DwgCalloc(1, sizeof(DwgEntity)));
@@ -451,21 +456,30 @@ int32_t DwgReadEntityRecord(DwgFile *file) {
   DwgReader *reader = file->reader;
   DwgReadContext *context = file->contexts;
   DwgEntity *e = context->entity;
-  DwgFreeEntityData(e);
-  memset(e, 0, sizeof *e);
-  if (context->block_depth == 0 && context->position >= file->entities_end) return DWG_END;
-  if (!context->stream) return DwgError(reader, DWG_ERR_STREAM);
-  e->file_offset = context->position;
+  if (DwgEntityHoldsData(e)) DwgFreeEntityData(e);
+  if (context->block_depth == 0 && context->position >= file->entities_end) {
+    DwgClearEntity(e, 0);
+    return DWG_END;
+  }
+  if (!context->stream) {
+    DwgClearEntity(e, 0);
+    return DwgError(reader, DWG_ERR_STREAM);
+  }
   int32_t fault = 0;
   const uint8_t *bytes = DwgViewAt(file, context->stream, context->position, reader->work_buffer,
                                    DWG_RECORD_HEAD_SIZE, &fault);
-  if (!bytes) return DwgError(reader, fault);
+  if (!bytes) {
+    DwgClearEntity(e, 0);
+    e->file_offset = context->position;
+    return DwgError(reader, fault);
+  }
+  DwgClearEntity(e, bytes[0] & 0x7F);
+  e->file_offset = context->position;
   DwgRecordHeader head = {};
   head.offset = context->position;
   head.length = DwgLe16(bytes + 2);
   head.flags = bytes[1];
   head.options = (uint16_t)DwgLe16(bytes + 6);
-  e->type = bytes[0] & 0x7F;
   e->erased = bytes[0] >> 7;
   e->layer = DwgLe16(bytes + 4);
   // The record must fit the buffer and end inside its section.
@@ -510,7 +524,7 @@ int32_t DwgReadEntities(DwgReader *reader, int16_t handle) {
       DwgCallbackArgs args = {file, context->entity, reader->last_error, reader->user_data};
       result = reader->entity_callback(&args);
     }
-    DwgFreeEntityData(context->entity);
+    if (DwgEntityHoldsData(context->entity)) DwgFreeEntityData(context->entity);
     reader->last_error = 0;
   }
   DwgPopContext(file);
@@ -557,7 +571,7 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
     }
     const uint16_t type = e->type;
     if (type == DWG_BLOCK && (e->u.block.block_flags & 0x04)) external = true;
-    DwgFreeEntityData(e);
+    if (DwgEntityHoldsData(e)) DwgFreeEntityData(e);
     if (type == DWG_ENDBLK) {
       context->block_depth--;
       break;
