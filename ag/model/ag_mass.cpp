@@ -178,26 +178,26 @@ static const MASS_GAUSS_RULES &mass_gauss_rules() {
   return rules;
 }
 
-/* The tensor Gauss rule of order index r over the box [lo, hi] of two
- * parameters, the second outermost (so that a row of one v, or one curve
+/* The tensor Gauss rule of order indices r0 and r1 (first and second
+ * parameter) over the box [lo, hi] of two parameters, the second outermost (so that a row of one v, or one curve
  * parameter, is swept at a time): the sums in value and the sums of
  * |weight x value| in mag. */
 static void mass_gauss_sum(AG_INTEG_VEC_FN f, void *data, const double *lo, const double *hi,
-                           int ncomp, int r, double *value, double *mag) {
+                           int ncomp, int r0, int r1, double *value, double *mag) {
   const MASS_GAUSS_RULES &g = mass_gauss_rules();
-  const int n = kMassGaussOrders[r];
+  const int n0 = kMassGaussOrders[r0], n1 = kMassGaussOrders[r1];
   const double h0 = hi[0] - lo[0], h1 = hi[1] - lo[1], W = h0 * h1;
   // Compensated sums (Neumaier), so that the rounding of a few thousand
   // terms stays at that of the largest.
   double sum[AG_MASS_VOL_COMP] = {0.0}, comp[AG_MASS_VOL_COMP] = {0.0};
   ag_v_set_zero(mag, ncomp);
   double x[2], val[AG_INTEG_MAX_COMP];
-  for (int j = 0; j < n; j++) {
-    x[1] = lo[1] + g.x[r][j] * h1;
-    for (int i = 0; i < n; i++) {
-      x[0] = lo[0] + g.x[r][i] * h0;
+  for (int j = 0; j < n1; j++) {
+    x[1] = lo[1] + g.x[r1][j] * h1;
+    for (int i = 0; i < n0; i++) {
+      x[0] = lo[0] + g.x[r0][i] * h0;
       f(x, data, val);
-      const double w = g.w[r][i] * g.w[r][j] * W;
+      const double w = g.w[r0][i] * g.w[r1][j] * W;
       for (int k = 0; k < ncomp; k++) {
         const double term = w * val[k], t = sum[k] + term;
         comp[k] += fabs(sum[k]) >= fabs(term) ? (sum[k] - t) + term : (term - t) + sum[k];
@@ -216,15 +216,24 @@ static void mass_gauss_sum(AG_INTEG_VEC_FN f, void *data, const double *lo, cons
  * 4-point one to rounding).  Each estimate's error is taken as its
  * difference from the one before (which far exceeds the later rule's real error when
  * the rules converge as they do on smooth integrands) plus a rounding
- * allowance of the sums.  0 converged with the estimate, 1 not (the caller
- * then takes another rule). */
+ * allowance of the sums.  exact[k], when 0 or more, is the index of a rule
+ * that integrates the integrand exactly in parameter k (a polynomial of
+ * low enough degree there): that parameter keeps it, and with both exact
+ * one rule gives the integral to its rounding.  0 converged with the
+ * estimate, 1 not (the caller then takes another rule). */
 static int mass_gauss(AG_INTEG_VEC_FN f, void *data, const double *lo, const double *hi,
                       int ncomp, const double *abs_tol, const double *rel_tol, double *value,
-                      double *error) {
+                      double *error, const int *exact = nullptr) {
+  const int e0 = exact ? exact[0] : -1, e1 = exact ? exact[1] : -1;
   double prev[AG_MASS_VOL_COMP], cur[AG_MASS_VOL_COMP], mag[AG_MASS_VOL_COMP];
-  mass_gauss_sum(f, data, lo, hi, ncomp, 0, prev, mag);
+  if (e0 >= 0 && e1 >= 0) {
+    mass_gauss_sum(f, data, lo, hi, ncomp, e0, e1, value, mag);
+    for (int k = 0; k < ncomp; k++) error[k] = 64.0 * ag_mach_eps * mag[k];
+    return 0;
+  }
+  mass_gauss_sum(f, data, lo, hi, ncomp, e0 >= 0 ? e0 : 0, e1 >= 0 ? e1 : 0, prev, mag);
   for (int r = 1; r < kMassGaussRules; r++) {
-    mass_gauss_sum(f, data, lo, hi, ncomp, r, cur, mag);
+    mass_gauss_sum(f, data, lo, hi, ncomp, e0 >= 0 ? e0 : r, e1 >= 0 ? e1 : r, cur, mag);
     int converged = 1;
     for (int k = 0; k < ncomp; k++) {
       const double rel = rel_tol[k] < AG_MASS_REL_MIN ? AG_MASS_REL_MIN : rel_tol[k];
@@ -241,6 +250,14 @@ static int mass_gauss(AG_INTEG_VEC_FN f, void *data, const double *lo, const dou
     if (converged) return 0;
   }
   return 1;
+}
+
+/* The index of the smallest rule exact for polynomials of degree deg (2n
+ * - 1 at least), or -1 when none is. */
+static int mass_gauss_exact_rule(long deg) {
+  for (int r = 0; r < kMassGaussRules; r++)
+    if (2L * kMassGaussOrders[r] - 1 >= deg) return r;
+  return -1;
 }
 
 namespace {
@@ -622,6 +639,26 @@ struct MASS_JOB {
 };
 }  // namespace
 
+/* The rules that integrate the volume integrand exactly, per parameter
+ * (-1: none), on a polynomial surface of degrees (p, q) without a special
+ * evaluator: over a cell (u, v) it is of degree 4p - 1 in u and 4q - 1 in
+ * v; over a fan (s, t) of degree 4(p + q) - 1 in s and, along a polynomial
+ * parameter curve of degree m, 4(p + q) m - 1 in t.  The area's square
+ * root is never exact. */
+static void mass_exact_rules(const MASS_JOB *job, const MASS_FN *d, int fan, int *exact) {
+  exact[0] = exact[1] = -1;
+  const AG_SURFACE *srf = d->srf;
+  if (job->ncomp == 1 || srf->ratu || srf->ratv || (srf->prop && ag_srf_has_prop(srf))) return;
+  const long p = srf->mu, q = srf->mv;
+  if (!fan) {
+    exact[0] = mass_gauss_exact_rule(4 * p - 1);
+    exact[1] = mass_gauss_exact_rule(4 * q - 1);
+    return;
+  }
+  exact[0] = mass_gauss_exact_rule(4 * (p + q) - 1);
+  if (d->bs && !d->bs->rat) exact[1] = mass_gauss_exact_rule(4 * (p + q) * d->bs->m - 1);
+}
+
 /* ------------------------------------------------------------------------
  * A fan segment across knot lines, in smooth pieces.  The surface's
  * integrand kinks on its knot lines, which cross the fan's rays at
@@ -822,6 +859,11 @@ static int mass_fan_split(const MASS_JOB *job, MASS_FN *d, const double *ku, int
   }
   double tol[AG_MASS_VOL_COMP], v[AG_MASS_VOL_COMP] = {0.0}, e[AG_MASS_VOL_COMP] = {0.0};
   for (int k = 0; k < job->ncomp; k++) tol[k] = abs_tol[k] > 0.0 ? abs_tol[k] / total : abs_tol[k];
+  // Across a strip the integrand is what it is along the ray (the strip
+  // maps linearly onto it); along the curve the cuts move rationally.
+  int exact[2];
+  mass_exact_rules(job, d, 1, exact);
+  exact[1] = -1;
   int status = 0;
   for (size_t p = 0; p + 1 < parts.size(); p++)
     for (size_t q = 0; q < strips[p]; q++) {
@@ -831,7 +873,7 @@ static int mass_fan_split(const MASS_JOB *job, MASS_FN *d, const double *ku, int
       d->have_last = 0;
       const double plo[2] = {0.0, parts[p]}, phi[2] = {1.0, parts[p + 1]};
       double pv[AG_MASS_VOL_COMP], pe[AG_MASS_VOL_COMP];
-      int r = mass_gauss(mass_split_vec, &sp, plo, phi, job->ncomp, tol, rel_tol, pv, pe);
+      int r = mass_gauss(mass_split_vec, &sp, plo, phi, job->ncomp, tol, rel_tol, pv, pe, exact);
       if (d->failed) return 2;
       if (sp.bad) return -1;
       if (r) {
@@ -893,7 +935,9 @@ static int mass_integ(const MASS_JOB *job, MASS_FN *d, int fan, const double *lo
     d->failed = 0;
     d->have_last = 0;
   } else if (!fan || (ag_srf_nkn_u(d->srf) == 1 && ag_srf_nkn_v(d->srf) == 1)) {
-    if (mass_gauss(vf, vd, lo, hi, job->ncomp, abs_tol, rel_tol, v, e) == 0 && !d->failed) {
+    int exact[2];
+    mass_exact_rules(job, d, fan, exact);
+    if (mass_gauss(vf, vd, lo, hi, job->ncomp, abs_tol, rel_tol, v, e, exact) == 0 && !d->failed) {
       for (int k = 0; k < job->ncomp; k++) {
         val[k] += v[k];
         err[k] += fabs(e[k]);

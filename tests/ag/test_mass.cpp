@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -423,6 +424,122 @@ TEST(Mass, FansAcrossKinkedKnotLinesMeetATightRequest) {
     EXPECT_EQ(ag_face_area(face.get(), 0.0, rel, &A, &E), 0) << rel;
     EXPECT_GE(E, fabs(A - exact)) << rel << ": " << A << " vs " << exact;
     EXPECT_LE(E, rel * exact) << rel;
+  }
+}
+
+/* Polynomials in (u, v) as coefficient grids c[i][j] of u^i v^j, in long
+ * double so that the truth's own rounding stays below the integrator's. */
+typedef long double Real;
+typedef std::vector<std::vector<Real>> Poly2;
+
+Poly2 PolyMul(const Poly2 &a, const Poly2 &b) {
+  Poly2 r(a.size() + b.size() - 1, std::vector<Real>(a[0].size() + b[0].size() - 1, 0.0L));
+  for (size_t i = 0; i < a.size(); i++)
+    for (size_t j = 0; j < a[0].size(); j++)
+      for (size_t k = 0; k < b.size(); k++)
+        for (size_t l = 0; l < b[0].size(); l++) r[i + k][j + l] += a[i][j] * b[k][l];
+  return r;
+}
+
+Poly2 PolyAdd(const Poly2 &a, const Poly2 &b, Real sb = 1.0L) {
+  Poly2 r(std::max(a.size(), b.size()), std::vector<Real>(std::max(a[0].size(), b[0].size()), 0.0L));
+  for (size_t i = 0; i < a.size(); i++)
+    for (size_t j = 0; j < a[0].size(); j++) r[i][j] += a[i][j];
+  for (size_t i = 0; i < b.size(); i++)
+    for (size_t j = 0; j < b[0].size(); j++) r[i][j] += sb * b[i][j];
+  return r;
+}
+
+Poly2 PolyD(const Poly2 &a, int dir) {
+  Poly2 r(a.size(), std::vector<Real>(a[0].size(), 0.0L));
+  for (size_t i = 0; i < a.size(); i++)
+    for (size_t j = 0; j < a[0].size(); j++) {
+      if (dir == 0 && i > 0) r[i - 1][j] += (Real)i * a[i][j];
+      if (dir == 1 && j > 0) r[i][j - 1] += (Real)j * a[i][j];
+    }
+  return r;
+}
+
+double PolyInt(const Poly2 &a, Real u0, Real u1, Real v0, Real v1) {
+  Real sum = 0;
+  for (size_t i = 0; i < a.size(); i++)
+    for (size_t j = 0; j < a[0].size(); j++)
+      sum += a[i][j] * (powl(u1, i + 1.0L) - powl(u0, i + 1.0L)) / (i + 1.0L) *
+             (powl(v1, j + 1.0L) - powl(v0, j + 1.0L)) / (j + 1.0L);
+  return (double)sum;
+}
+
+/* The Bernstein polynomial B_i^p as coefficients of its variable. */
+std::vector<Real> Bernstein(int p, int i) {
+  std::vector<Real> c(p + 1, 0.0L);
+  Real binom = 1;
+  for (int k = 0; k < i; k++) binom = binom * (p - k) / (k + 1);
+  // u^i (1 - u)^(p - i)
+  for (int k = 0; k <= p - i; k++) {
+    Real b = 1;
+    for (int m = 0; m < k; m++) b = b * (p - i - m) / (m + 1);
+    c[i + k] = binom * b * (k % 2 ? -1 : 1);
+  }
+  return c;
+}
+
+/* The volume integrals over faces of a polynomial patch of degrees (3, 2)
+ * with a crooked control net, against the same integrals in exact
+ * polynomial form (the patch, its partials, T = (Su x Sv) . S and its
+ * products multiplied out and integrated monomial by monomial): the whole
+ * patch (its knot cell) and a trimmed rectangle inside it (a fan), each
+ * to its rounding.  A rule too small for the integrand's degree (11 in u
+ * and 7 in v here, 19 along the fan's rays) would miss by far more than
+ * the rounding allowance it reports. */
+TEST(Mass, PolynomialPatchVolumeIntegralsAreExactToRounding) {
+  const int p = 3, q = 2;
+  std::vector<double> cps;
+  Poly2 S[3];
+  for (int k = 0; k < 3; k++) S[k] = Poly2(p + 1, std::vector<Real>(q + 1, 0.0L));
+  for (int i = 0; i <= p; i++)
+    for (int j = 0; j <= q; j++) {
+      const double P[3] = {i / 3.0 + 0.15 * sin(1.0 + i + 2 * j), j / 2.0 + 0.2 * cos(3.0 * i + j),
+                           0.4 * ((i * j) % 3) + 0.3 * i - 0.2 * j * j};
+      cps.insert(cps.end(), {P[0], P[1], P[2]});
+      const std::vector<Real> bu = Bernstein(p, i), bv = Bernstein(q, j);
+      for (int k = 0; k < 3; k++)
+        for (int a = 0; a <= p; a++)
+          for (int b = 0; b <= q; b++) S[k][a][b] += (Real)P[k] * bu[a] * bv[b];
+    }
+  Poly2 Su[3], Sv[3];
+  for (int k = 0; k < 3; k++) {
+    Su[k] = PolyD(S[k], 0);
+    Sv[k] = PolyD(S[k], 1);
+  }
+  Poly2 T = {{0.0L}};
+  for (int k = 0; k < 3; k++) {
+    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+    const Poly2 N = PolyAdd(PolyMul(Su[k1], Sv[k2]), PolyMul(Su[k2], Sv[k1]), -1.0);
+    T = PolyAdd(T, PolyMul(N, S[k]));
+  }
+  struct Case {
+    const char *name;
+    double u0, u1, v0, v1;
+  } cases[] = {{"the whole patch", 0, 1, 0, 1}, {"a trimmed rectangle", 0.2, 0.9, 0.1, 0.7}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    AG_SURFACE *srf = MakeBezPatch(3, p, q, 0, cps);
+    ASSERT_NE(srf, nullptr);
+    AG_FACE *f = k.u0 == 0 ? ag_face_from_srf(srf)
+                           : NearUvLoopFace(srf, {{k.u0, k.v0}, {k.u1, k.v0}, {k.u1, k.v1}, {k.u0, k.v1}}, {});
+    ASSERT_NE(f, nullptr);
+    MassPartPtr part(MassPart(ag_bld_sh(nullptr, nullptr, nullptr, 0, f)));
+    double exact[4];
+    for (int c = 0; c < 3; c++) exact[c] = PolyInt(PolyMul(T, S[c]), k.u0, k.u1, k.v0, k.v1);
+    exact[3] = PolyInt(T, k.u0, k.u1, k.v0, k.v1);
+    const double Q[3] = {0, 0, 0}, abs_tol[4] = {1e-12, 1e-12, 1e-12, 1e-12},
+                 rel_tol[4] = {1e-12, 1e-12, 1e-12, 1e-12};
+    double I[4], E[4];
+    EXPECT_EQ(ag_sh_vol_integ(part.get(), Q, abs_tol, rel_tol, I, E), 0);
+    for (int i = 0; i < 4; i++) {
+      EXPECT_GE(E[i], fabs(I[i] - exact[i])) << i << ": " << I[i] << " vs " << exact[i];
+      EXPECT_LE(E[i], 1e-13) << i;
+    }
   }
 }
 
