@@ -183,9 +183,10 @@ void Loop(benchmark::State &state, Q q) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The row is made (and its deviations measured) before the timing starts.
 #define ZT_SSX_ROW(fn, label)                                                   \
-  void fn##Ours(benchmark::State &s) { Loop(s, [] { return fn().Ours(); }); }   \
-  void fn##Occt(benchmark::State &s) { Loop(s, [] { return fn().Occt(); }); }   \
+  void fn##Ours(benchmark::State &s) { fn(); Loop(s, [] { return fn().Ours(); }); } \
+  void fn##Occt(benchmark::State &s) { fn(); Loop(s, [] { return fn().Occt(); }); } \
   BENCHMARK(fn##Ours)->Name(label "/zento")->Unit(benchmark::kMillisecond);     \
   BENCHMARK(fn##Occt)->Name(label "/occt")->Unit(benchmark::kMillisecond);
 
