@@ -236,7 +236,11 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
  * nodes there are the four rays +-(1, +-1, 0)/sqrt 2 of the two ellipses,
  * each entering both faces, each made exactly once. */
 TEST(ShBoolSegs, TangentPointOnASeamGivesEachEnteringRayOnce) {
-  AG_SHELL *A = cyl_x(), *B = cyl_y();
+  const BoolCase *row = nullptr;
+  for (const BoolCase &c : BoolCases())
+    if (c.name == "equal perpendicular cylinders") row = &c;
+  ASSERT_NE(row, nullptr);
+  AG_SHELL *A = row->build_a(), *B = row->build_b();
   ASSERT_TRUE(A && B);
   // The lateral faces: the ones whose surfaces are not planar.
   auto lateral = [](AG_SHELL *sh) {
