@@ -639,6 +639,25 @@ struct MASS_JOB {
 };
 }  // namespace
 
+namespace {
+/* A compensated (Neumaier) sum of the integrals of a walk, a face's loops
+ * or a shell's faces, so that adding a few dozen terms of mixed sign
+ * keeps the rounding of the largest. */
+struct MASS_ACC {
+  double s[AG_MASS_VOL_COMP] = {0.0}, c[AG_MASS_VOL_COMP] = {0.0};
+  void add(const double *v, int n, double sign = 1.0) {
+    for (int k = 0; k < n; k++) {
+      const double x = sign * v[k], t = s[k] + x;
+      c[k] += fabs(s[k]) >= fabs(x) ? (s[k] - t) + x : (x - t) + s[k];
+      s[k] = t;
+    }
+  }
+  void value(double *out, int n) const {
+    for (int k = 0; k < n; k++) out[k] = s[k] + c[k];
+  }
+};
+}  // namespace
+
 /* The rules that integrate the volume integrand exactly, per parameter
  * (-1: none), on a polynomial surface of degrees (p, q) without a special
  * evaluator: over a cell (u, v) it is of degree 4p - 1 in u and 4q - 1 in
@@ -971,15 +990,21 @@ static int mass_cells_walk(const MASS_JOB *job, AG_SURFACE *srf, MASS_FN &d, con
                            const double *rel_tol, double *val, double *err) {
   int status = 0;
   long k = 0;
+  MASS_ACC acc;
   const int r = mass_each_cell(srf, [&](int, int, const double *lo, const double *hi,
                                         AG_SNODE *corner) {
     srf->node = corner;
     d.cell_index = k++;
-    const int ri = mass_integ(job, &d, 0, lo, hi, tol, rel_tol, val, err);
+    double v[AG_MASS_VOL_COMP] = {0.0};
+    const int ri = mass_integ(job, &d, 0, lo, hi, tol, rel_tol, v, err);
+    acc.add(v, job->ncomp);
     if (ri == 2) return 2;
     if (ri) status = 1;
     return 0;
   });
+  double sum[AG_MASS_VOL_COMP];
+  acc.value(sum, job->ncomp);
+  for (int c = 0; c < job->ncomp; c++) val[c] += sum[c];
   return r ? r : status;
 }
 
@@ -1048,26 +1073,38 @@ static int mass_fan_walk(const MASS_JOB *job, AG_BOUNDARY *bnd, MASS_FN &d, cons
     }
   }
   int status = 0;
+  MASS_ACC acc;
   AG_TEDGE *te = te0;
   do {
     AG_CURVE *pc = te->pedge;
-    if (!pc) return 2;
-    AG_SPLINE *bs = pc->bs0;
-    for (int i = 0; i < pc->nbs && bs; i++, bs = bs->next) {
-      if (bs->dim != 2) return 2;
+    if (!pc) status = 2;
+    AG_SPLINE *bs = pc ? pc->bs0 : nullptr;
+    for (int i = 0; status != 2 && i < pc->nbs && bs; i++, bs = bs->next) {
+      if (bs->dim != 2) {
+        status = 2;
+        break;
+      }
       d.bs = bs;
       for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden && nd->next; nd = nd->next) {
         if (nd->t == nd->next->t) continue;
         bs->node = nd;
         if (mass_fan_flat(&d, *nd->t, *nd->next->t)) continue;
         const double lo[2] = {0.0, *nd->t}, hi[2] = {1.0, *nd->next->t};
-        const int r = mass_integ(job, &d, 1, lo, hi, tol, rel_tol, val, err);
-        if (r == 2) return 2;
+        double v[AG_MASS_VOL_COMP] = {0.0};
+        const int r = mass_integ(job, &d, 1, lo, hi, tol, rel_tol, v, err);
+        acc.add(v, job->ncomp);
+        if (r == 2) {
+          status = 2;
+          break;
+        }
         if (r) status = 1;
       }
     }
     te = te->next;
-  } while (te && te != te0);
+  } while (status != 2 && te && te != te0);
+  double sum[AG_MASS_VOL_COMP];
+  acc.value(sum, job->ncomp);
+  for (int c = 0; c < job->ncomp; c++) val[c] += sum[c];
   return status;
 }
 
@@ -1130,12 +1167,16 @@ static int mass_face(const MASS_JOB *job, AG_FACE *face, const double *abs_tol,
     } while (b && b != face->ob);
     mass_share(job, abs_tol, n, tol);
     b = face->ob;
+    MASS_ACC acc;
     do {
-      const int r = mass_bnd(job, b, tol, rel_tol, v, e);
+      double bv[AG_MASS_VOL_COMP] = {0.0};
+      const int r = mass_bnd(job, b, tol, rel_tol, bv, e);
+      acc.add(bv, job->ncomp);
       if (r == 2) status = 2;
       if (status == 2) break;
       b = b->next;
     } while (b && b != face->ob);
+    acc.value(v, job->ncomp);
   }
   for (int k = 0; k < job->ncomp; k++) {
     val[k] += sign * v[k];
@@ -1161,12 +1202,16 @@ static int mass_shell(const MASS_JOB *job, AG_SHELL *sh, const double *abs_tol,
     double tol[AG_MASS_VOL_COMP];
     mass_share(job, abs_tol, n, tol);
     f = sh->f;
+    MASS_ACC acc;
     do {
       const double sign = (job->ncomp > 1 && f->flipnorm) ? -1.0 : 1.0;
-      if (mass_face(job, f, tol, rel_tol, sign, v, e) == 2) status = 2;
+      double fv[AG_MASS_VOL_COMP] = {0.0};
+      if (mass_face(job, f, tol, rel_tol, sign, fv, e) == 2) status = 2;
+      acc.add(fv, job->ncomp);
       if (status == 2) break;
       f = f->next;
     } while (f && f != sh->f);
+    acc.value(v, job->ncomp);
   }
   for (int k = 0; k < job->ncomp; k++) {
     val[k] += v[k];
