@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "af_ag/af_ag.h"
+#include "af_malloc_fail.h"
 #include "command_fixture.h"
 #include "commands/mesh_commands.h"
 #include "display/kernel_mesh.h"
@@ -497,6 +498,75 @@ TEST_F(KernelMeshTest, ExplodeMatchesUnionFind) {
     FreeMeshArrays(p);
   }
   ListFree(&parts);
+  FreeMeshArrays(&m);
+}
+
+// Two parts whose faces and points interleave, a point no face uses, and
+// normals and uv: each part keeps its points in their old order with their
+// own normals and uv, its faces in order, renumbered.
+MeshArrays InterleavedParts() {
+  std::vector<double> pts;
+  for (int32_t p = 0; p < 8; p++) pts.insert(pts.end(), {(double)p, 0, 0});
+  MeshArrays m = Arrays(pts, {5, 6, 7, 7, 0, 2, 4, 4, 7, 1, 6, 6, 4, 2, 0, 0});
+  m.vertexNormals = (double *)malloc(3 * 8 * sizeof(double));
+  m.textureCoords = (double *)malloc(2 * 8 * sizeof(double));
+  for (int32_t p = 0; p < 8; p++) {
+    m.vertexNormals[3 * p] = 0, m.vertexNormals[3 * p + 1] = p, m.vertexNormals[3 * p + 2] = 1;
+    m.textureCoords[2 * p] = p / 10.0, m.textureCoords[2 * p + 1] = p / 100.0;
+  }
+  return m;
+}
+
+TEST_F(KernelMeshTest, ExplodeKeepsEachPartsPointsInOrderWithTheirNormalsAndUv) {
+  MeshArrays m = InterleavedParts();
+  List parts;
+  ASSERT_EQ(SplitMeshIntoParts(&m, &parts), 2);
+  const struct {
+    std::vector<int32_t> points, faces;
+  } expected[2] = {{{1, 5, 6, 7}, {1, 2, 3, 3, 3, 0, 2, 2}}, {{0, 2, 4}, {0, 1, 2, 2, 2, 1, 0, 0}}};
+  for (int32_t k = 0; k < 2; k++) {
+    const MeshArrays *p = (const MeshArrays *)ListItem(&parts, k);
+    ASSERT_EQ(p->pointCount, (int32_t)expected[k].points.size());
+    ASSERT_EQ(p->faceCount * 4, (int32_t)expected[k].faces.size());
+    for (int32_t i = 0; i < p->pointCount; i++) {
+      const int32_t old = expected[k].points[i];
+      EXPECT_EQ(p->points[3 * i], old) << k;
+      EXPECT_EQ(p->vertexNormals[3 * i + 1], old) << k;
+      EXPECT_EQ(p->textureCoords[2 * i], old / 10.0) << k;
+      EXPECT_EQ(p->textureCoords[2 * i + 1], old / 100.0) << k;
+    }
+    for (int32_t c = 0; c < 4 * p->faceCount; c++) EXPECT_EQ(p->faces[c], expected[k].faces[c]) << k << " " << c;
+    FreeMeshArrays((MeshArrays *)ListItem(&parts, k));
+  }
+  ListFree(&parts);
+  FreeMeshArrays(&m);
+}
+
+// Every refused allocation gives -1 and keeps no part (the sanitizer's
+// leak check sees the rest).
+TEST_F(KernelMeshTest, ExplodeReleasesEverythingWhenMemoryFails) {
+  MeshArrays m = InterleavedParts();
+  bool done = false;
+  for (int nth = 1; nth < 100 && !done; nth++) {
+    List parts;
+    int32_t n;
+    bool fired;
+    {
+      MallocFailure fail(nth);
+      n = SplitMeshIntoParts(&m, &parts);
+      fired = fail.fired();
+    }
+    if (fired) {
+      EXPECT_EQ(n, -1) << nth;
+      EXPECT_EQ(parts.count, 0) << nth;
+    } else {
+      EXPECT_EQ(n, 2);
+      done = true;
+    }
+    for (int32_t k = 0; k < parts.count; k++) FreeMeshArrays((MeshArrays *)ListItem(&parts, k));
+    ListFree(&parts);
+  }
+  EXPECT_TRUE(done);
   FreeMeshArrays(&m);
 }
 
