@@ -429,6 +429,58 @@ TEST_F(KernelMeshTest, BreakAngleOnEdgesOfThreeFacesAndRepeatedCorners) {
   }
 }
 
+// A face repeating a corner sends the whole mesh down the general path of
+// the break; one such face added after random meshes (quads and triangles
+// on a bumpy grid, some flipped, some doubled onto an edge of three
+// faces) must leave the rest of the result exactly as the mesh alone gives
+// it, with the added face's four corners numbered last.
+TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> bump(-0.4, 0.4), degrees(0, 120);
+  for (int trial = 0; trial < 60; trial++) {
+    const int32_t n = 2 + (int32_t)(rng() % 6);
+    std::vector<double> pts;
+    for (int32_t j = 0; j <= n; j++)
+      for (int32_t i = 0; i <= n; i++) pts.insert(pts.end(), {(double)i, (double)j, rng() % 3 ? 0.0 : bump(rng)});
+    std::vector<int32_t> faces;
+    for (int32_t j = 0; j < n; j++)
+      for (int32_t i = 0; i < n; i++) {
+        const int32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+        std::vector<std::array<int32_t, 4>> cell;
+        switch (rng() % 3) {
+          case 0: cell = {{a, b, c, d}}; break;
+          case 1: cell = {{a, b, c, c}, {a, c, d, d}}; break;
+          default: cell = {{a, b, d, d}, {b, c, d, d}}; break;
+        }
+        for (auto q : cell) {
+          if (rng() % 8 == 0) std::swap(q[0], q[1]);
+          faces.insert(faces.end(), q.begin(), q.end());
+          if (rng() % 20 == 0) faces.insert(faces.end(), q.begin(), q.end());
+        }
+      }
+    const int32_t np = (int32_t)pts.size() / 3, nf = (int32_t)faces.size() / 4;
+    const double angle = degrees(rng) * M_PI / 180.0;
+    MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), np, nf, np, nf};
+    MeshBuffer alone;
+    ASSERT_EQ(BreakMeshAtAngle(&in, angle, &alone), 1) << trial;
+    std::vector<double> pts2 = pts;
+    pts2.insert(pts2.end(), {50, 0, 0, 51, 0, 0, 51, 1, 0});
+    std::vector<int32_t> faces2 = faces;
+    faces2.insert(faces2.end(), {np, np, np + 1, np + 2});
+    MeshBuffer in2 = {(double(*)[3])pts2.data(), (int32_t(*)[4])faces2.data(), np + 3, nf + 1, np + 3, nf + 1};
+    MeshBuffer general;
+    ASSERT_EQ(BreakMeshAtAngle(&in2, angle, &general), 1) << trial;
+    ASSERT_EQ(general.pointCount, alone.pointCount + 4) << trial;
+    for (int32_t f = 0; f < nf; f++)
+      for (int32_t c = 0; c < 4; c++) ASSERT_EQ(general.faces[f][c], alone.faces[f][c]) << trial << " " << f;
+    for (int32_t c = 0; c < 4; c++) EXPECT_EQ(general.faces[nf][c], alone.pointCount + c) << trial;
+    for (int32_t p = 0; p < alone.pointCount; p++)
+      for (int k = 0; k < 3; k++) ASSERT_EQ(general.points[p][k], alone.points[p][k]) << trial;
+    FreeMeshBuffer(&alone);
+    FreeMeshBuffer(&general);
+  }
+}
+
 TEST_F(KernelMeshTest, ExplodeFindsConnectedParts) {
   std::vector<double> pts;
   std::vector<int32_t> faces;

@@ -41,7 +41,7 @@ static inline bool NearZero3(const double v[3]) {
   return fabs(v[0]) < VEC_ZERO_TOL && fabs(v[1]) < VEC_ZERO_TOL && fabs(v[2]) < VEC_ZERO_TOL;
 }
 
-int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
+static inline int32_t FaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
   const double *p0 = points[face[0]], *p1 = points[face[1]], *p2 = points[face[2]];
   const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
   const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
@@ -62,6 +62,10 @@ int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], dou
   n[1] *= inv;
   n[2] *= inv;
   return 1;
+}
+
+int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
+  return FaceUnitNormal(points, face, n);
 }
 
 // VecCosAngle's clamped dot product of two unit normals.
@@ -357,13 +361,6 @@ static int32_t FacesHaveDistinctCorners(const MeshBuffer *in) {
   return 1;
 }
 
-// The slot corner c of face f stands for after the joins: its own (a
-// triangle's fourth corner is its third), or the one it was joined to.
-static inline int32_t JoinedSlot(const MeshBuffer *in, const int32_t *map, int32_t f, int32_t c) {
-  const int32_t own = 4 * f + (c == 3 && in->faces[f][2] == in->faces[f][3] ? 2 : c);
-  return map[own] >= 0 ? map[own] : own;
-}
-
 // The break of a mesh whose faces have distinct corners.  Each edge record
 // gives the sides of its two faces directly (the face table of the edge
 // list is needed only where a face has two sides on one edge), the slot
@@ -387,7 +384,7 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   free(start);
   if (ok) {
     memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
-    for (int32_t f = 0; f < nf; f++) hasNormal[f] = (uint8_t)MeshFaceUnitNormal(in->points, in->faces[f], normals[f]);
+    for (int32_t f = 0; f < nf; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const MeshEdgeRecord &r = records[e];
@@ -412,25 +409,31 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     normals = NULL;
     for (int64_t i = 0; i < slots; i++)
       if (map[i] >= 0 && into[map[i]] < 2) into[map[i]]++;
-    for (int64_t i = 0; i < slots; i++)
-      if (into[i] >= 2) map[i] = -1;
-    // Each corner's joined slot goes in its place in the result; then the
-    // map's room numbers the used slots in slot order.
-    for (int32_t f = 0; f < nf; f++)
-      for (int32_t c = 0; c < 4; c++) out->faces[f][c] = JoinedSlot(in, map, f, c);
-    int32_t *number = map;
-    memset(number, 0xFF, sizeof(int32_t) * (size_t)slots);
-    for (int32_t f = 0; f < nf; f++)
-      for (int32_t c = 0; c < 4; c++) number[out->faces[f][c]] = 0;
+    // Each corner's joined slot goes in its place in the result (a slot
+    // joined into by two or more keeps its own), and the slots so used are
+    // marked (USED_SLOT, above the join count) and counted.
+    const uint8_t USED_SLOT = 4;
     int32_t count = 0;
-    for (int64_t i = 0; i < slots; i++)
-      if (number[i] == 0) number[i] = count++;
+    for (int32_t f = 0; f < nf; f++)
+      for (int32_t c = 0; c < 4; c++) {
+        const int32_t own = 4 * f + (c == 3 && in->faces[f][2] == in->faces[f][3] ? 2 : c);
+        const int32_t j = map[own] >= 0 && (into[own] & 3) < 2 ? map[own] : own;
+        out->faces[f][c] = j;
+        count += !(into[j] & USED_SLOT);
+        into[j] |= USED_SLOT;
+      }
+    // The used slots numbered in slot order, in the map's room, each with
+    // the point of its corner.
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
+      int32_t *number = map;
       const int32_t *slotPoint = &in->faces[0][0];
-      for (int64_t i = 0; i < slots; i++)
-        if (number[i] >= 0) memcpy(out->points[number[i]], in->points[slotPoint[i]], sizeof out->points[0]);
+      for (int64_t i = 0, k = 0; i < slots; i++)
+        if (into[i] & USED_SLOT) {
+          number[i] = (int32_t)k;
+          memcpy(out->points[k++], in->points[slotPoint[i]], sizeof out->points[0]);
+        }
       for (int32_t f = 0; f < nf; f++)
         for (int32_t c = 0; c < 4; c++) out->faces[f][c] = number[out->faces[f][c]];
       out->pointCount = out->pointCapacity = count;
@@ -475,7 +478,7 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
       if (FaceCorners(q) == 3) faces[f][3] = 4 * f + 2;
     }
     for (int64_t i = 0; i < slots; i++) map[i] = -1;
-    for (int32_t f = 0; f < in->faceCount; f++) hasNormal[f] = (uint8_t)MeshFaceUnitNormal(in->points, in->faces[f], normals[f]);
+    for (int32_t f = 0; f < in->faceCount; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const int32_t f1 = edgeFaces[2 * e], f2 = edgeFaces[2 * e + 1];
