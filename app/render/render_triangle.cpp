@@ -333,6 +333,10 @@ void StepScanState(ScanEdgeState *s) {
   for (int k = 0; k < 3; ++k) s->normal[k] += s->dnormal[k];
 }
 
+// The span steps only what its pixels read (x is not read, u and v only
+// with a map), each by the same sums as StepScanState.  Opaque objects lit
+// by the headlight alone without a highlight or map are shaded here
+// (ShadeRenderPixel gives the same bits for them).
 void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdgeState *left,
                     const ScanEdgeState *right) {
   const FullRenderState &r = g_FullRender;
@@ -341,22 +345,42 @@ void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdge
   const bool mapped = in.texture || in.bump;
   ScanEdgeState s;
   SetupScanSpan(&s, left, right);
-  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x);
-  for (int32_t x = xs; x < xe; ++x, StepScanState(&s)) {
-    if (x < 0 || x >= r.internalWidth) continue;
-    const double z = persp ? Reciprocal(s.z) : s.z;
-    const uint16_t b = (uint16_t)DepthStepsOf(z, r.vp->depthOffset, r.vp->depthScale);
-    if (!in.transparency && !(b < depths[x])) continue;
-    double n[3] = {s.normal[0], s.normal[1], s.normal[2]};
-    double u = 0, v = 0;
-    if (mapped) u = persp ? s.u * z : s.u, v = persp ? s.v * z : s.v;
-    UnitOrZero(n);
-    if (in.transparency) {
-      AddTransparentFragment(n, x, y, z, b, u, v);
-    } else {
-      depths[x] = b;
-      ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
+  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x), width = r.internalWidth;
+  const double depthNear = r.vp->depthOffset, depthScale = r.vp->depthScale;
+  const LightRecord *light = (const LightRecord *)r.lights.data;
+  const bool diffuseHeadlight = !in.transparency && !mapped && in.shine == 0 && r.lights.count == 1 &&
+                                light->kind == LIGHT_HEAD;
+  double K[3] = {0, 0, 0}, AK[3] = {0, 0, 0};
+  if (diffuseHeadlight) {
+    const double *A = RenderAmbientFractions();
+    for (int c = 0; c < 3; ++c) K[c] = in.colour[c], AK[c] = A[c] * K[c];
+  }
+  double w = s.z, su = s.u, sv = s.v, N[3] = {s.normal[0], s.normal[1], s.normal[2]};
+  for (int32_t x = xs; x < xe; ++x) {
+    if (x >= 0 && x < width) {
+      const double z = persp ? Reciprocal(w) : w;
+      const uint16_t b = (uint16_t)DepthStepsOf(z, depthNear, depthScale);
+      if (in.transparency || b < depths[x]) {
+        double n[3] = {N[0], N[1], N[2]};
+        UnitOrZero(n);
+        if (diffuseHeadlight) {
+          depths[x] = b;
+          ShadeHeadlightDiffuse(pixels + 3 * (size_t)x, n, light->headlightDirection, K, AK);
+        } else {
+          double u = 0, v = 0;
+          if (mapped) u = persp ? su * z : su, v = persp ? sv * z : sv;
+          if (in.transparency) {
+            AddTransparentFragment(n, x, y, z, b, u, v);
+          } else {
+            depths[x] = b;
+            ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
+          }
+        }
+      }
     }
+    w += s.dz;
+    if (mapped) su += s.du, sv += s.dv;
+    for (int k = 0; k < 3; ++k) N[k] += s.dnormal[k];
   }
 }
 

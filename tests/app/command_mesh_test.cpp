@@ -758,6 +758,27 @@ TEST_F(MeshCommandTest, AnyChangeMeshesAgainAndCancelLeavesTheModel) {
   }
 }
 
+// A quit message ends the dialog as Cancel does and is passed on, for the
+// application's own loop to end on.
+TEST_F(MeshCommandTest, AQuitMessageCancelsTheDialogAndIsPassedOn) {
+  ObjectHeader *h = AddSelected(kobject_fixtures::Patch(2, 2, 1.0));
+  ASSERT_NE(h, nullptr);
+  const std::vector<ObjectHeader *> before = ModelHeaders();
+  AG_OB *objects[1] = {GetHeaderAgObject(h)};
+  PostQuitMessage(7);
+  List out;
+  EXPECT_EQ(RunMeshDialog(objects, 1, &out), -1);
+  EXPECT_EQ(out.count, 0);
+  EXPECT_EQ(ModelHeaders(), before);
+  EXPECT_EQ(FindWindowA(nullptr, "Create mesh from NURBS object"), nullptr);
+  MSG m;
+  bool quit = false;
+  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE))
+    if (m.message == WM_QUIT) quit = m.wParam == 7;
+  EXPECT_TRUE(quit);
+  ListFree(&out);
+}
+
 TEST_F(MeshCommandTest, MeshWithOnlyCurvesDoesNothing) {
   const double a[3] = {0, 0, 0}, b[3] = {1, 1, 0};
   AddSelected(kobject_fixtures::LineCurve(a, b));
