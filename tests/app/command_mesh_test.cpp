@@ -771,10 +771,14 @@ TEST_F(MeshCommandTest, AQuitMessageCancelsTheDialogAndIsPassedOn) {
   EXPECT_EQ(out.count, 0);
   EXPECT_EQ(ModelHeaders(), before);
   EXPECT_EQ(FindWindowA(nullptr, "Create mesh from NURBS object"), nullptr);
+  // The quit comes after what is waiting (paints are dispatched, so that
+  // they stop coming).
   MSG m;
   bool quit = false;
-  while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE))
+  for (int k = 0; k < 1000 && !quit && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE); k++) {
     if (m.message == WM_QUIT) quit = m.wParam == 7;
+    else DispatchMessageA(&m);
+  }
   EXPECT_TRUE(quit);
   ListFree(&out);
 }
