@@ -180,9 +180,13 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   double w = l->z;
   const double dw = (r->z - l->z) * Reciprocal(r->x - l->x);
   const int32_t xs = (int32_t)trunc(l->x), xe = (int32_t)trunc(r->x);
-  for (int32_t x = xs; x < xe; ++x, w += dw) {
-    if (x < 0 || x >= v->zWidth) continue;
-    const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), v->depthOffset, v->depthScale);
+  const int32_t end = xe < v->zWidth ? xe : v->zWidth;
+  const double depthNear = v->depthOffset, depthScale = v->depthScale;
+  int32_t x = xs;
+  // Columns left of the map still step the depth, by the same sums.
+  for (; x < 0 && x < xe; ++x) w += dw;
+  for (; x < end; ++x, w += dw) {
+    const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), depthNear, depthScale);
     if (d < row[x]) row[x] = d;
   }
 }
