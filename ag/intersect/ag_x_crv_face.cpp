@@ -246,8 +246,35 @@ AG_TEDL *ag_x_crv_face_pieces(AG_FACE *face, AG_CURVE *pcrv, double eps, AG_CURV
   return result;
 }
 
+/* Samples of each spline of a 3D piece at which it is compared with the
+ * surface. */
+#define XCF_ON_SRF_SAMPLES 8
+
+/* 1 when the 3D piece lies on srf within eps: at samples of every spline
+ * its point is within eps of the surface point its p-curve gives, or else
+ * of the surface point nearest it (searched from there). */
+static int lies_on_srf(AG_SURFACE *srf, AG_CURVE *pc, AG_CURVE *c3, double eps) {
+  AG_SPLINE *y = c3->bs0;
+  for (int i = 0; i < c3->nbs && y; i++, y = y->next) {
+    double d[2];
+    if (ag_domain(y, d) < 0) return 0;
+    for (int k = 0; k <= XCF_ON_SRF_SAMPLES; k++) {
+      const double t = d[0] + (d[1] - d[0]) * k / XCF_ON_SRF_SAMPLES;
+      double P[3], uv[2] = {0, 0}, Q[3];
+      if (ag_eval_crv_pt(t, c3, P) < 0 || ag_eval_crv_pt(t, pc, uv) < 0) return 0;
+      if (ag_eval_srf_pt(uv[0], uv[1], srf, Q) >= 0 && ag_v_dist(P, Q, 3) <= eps) continue;
+      if (ag_pt_srf_param(srf, P, 1, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], srf, Q) < 0 ||
+          ag_v_dist(P, Q, 3) > eps)
+        return 0;
+    }
+  }
+  return 1;
+}
+
 /* A 3D-only curve: its stretches over the surface's domain, pulled into
- * the parameter plane one by one. */
+ * the parameter plane one by one.  A stretch kept as given must lie on the
+ * surface: one that leaves it by more than eps is rebuilt from its p-curve
+ * like any other (its edge would not lie on its face). */
 static AG_TEDL *pieces_of_3d(AG_FACE *face, AG_CURVE *crv, double eps, int keep, int *status) {
   AG_SURFACE *srf = face->srf;
   AG_TEDL *result = nullptr;
@@ -275,7 +302,7 @@ static AG_TEDL *pieces_of_3d(AG_FACE *face, AG_CURVE *crv, double eps, int keep,
       continue;
     }
     ag_crv_reparam(pc, ts, tend);
-    if (!keep) {
+    if (!keep || !lies_on_srf(srf, pc, c3, eps)) {
       AG_CURVE *re = crv_image(srf, pc, eps);
       ag_db_crv(&c3);
       c3 = re;

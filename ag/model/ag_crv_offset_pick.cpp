@@ -13,6 +13,7 @@
 #include "ag/ag_xcc.h"
 #include "ag/ag_constr.h"
 #include "ag/ag_face_edit.h"
+#include "ag/ag_list.h"
 #include "ag/ag_pick.h"
 
 /* The plane record (normal, point) of the curve: the given one, or the
@@ -178,10 +179,13 @@ struct OffLoopPiece {
  * the full distance from the source: past a concave corner (and where the
  * distance exceeds the radius of curvature) the offset runs back over
  * itself, nearer the source than the distance, and those pieces go.  The
- * kept pieces are joined end to end at the crossings; of several chains
- * the longest stays.  0 with *off replaced (or untouched when it never
- * crosses itself); -1 when nothing is left or the work fails. */
-static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double size) {
+ * kept pieces are joined end to end at the crossings, and every chain is
+ * a curve of the offset (an inset of a dumbbell falls into both bells).
+ * 0 with *off deleted and the curves in *out, the longest first, or with
+ * *off untouched and *out empty when it never crosses itself; -1 when
+ * nothing is left or the work fails (*out empty). */
+static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double size,
+                            std::vector<AG_CURVE *> *out) {
   // Every span its own piece, so that a loop within one spline (where the
   // distance exceeds the radius of curvature) is a crossing of two pieces.
   AG_CURVE *c = ag_crv_copy(*off, nullptr);
@@ -329,19 +333,22 @@ static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double s
     }
     chains.push_back(ch);
   }
-  int pick = -1;
-  double most = 0.0;
+  // Every chain is a curve of the offset, the longest first; a chain no
+  // longer than the joining tolerance is a sliver between two crossings.
+  std::vector<std::pair<double, size_t>> by_len;
   for (size_t k = 0; k < chains.size(); k++) {
     double l = 0.0;
     for (int q : chains[k]) l += keep[q].len;
-    if (l > most) {
-      most = l;
-      pick = static_cast<int>(k);
-    }
+    if (l > join) by_len.push_back(std::make_pair(-l, k));
   }
-  AG_CURVE *out = !fail && pick >= 0 ? ag_bld_crv(dim) : nullptr;
-  if (out) {
-    const std::vector<int> &ch = chains[pick];
+  std::stable_sort(by_len.begin(), by_len.end());
+  for (size_t r = 0; r < by_len.size() && !fail; r++) {
+    const std::vector<int> &ch = chains[by_len[r].second];
+    AG_CURVE *piece = ag_bld_crv(dim);
+    if (!piece) {
+      fail = 1;
+      break;
+    }
     for (size_t k = 0; k < ch.size(); k++) {
       if (k > 0) ag_bs_weld_ends(keep[ch[k - 1]].bs, keep[ch[k]].bs);
       keep[ch[k]].used = 2;
@@ -349,22 +356,29 @@ static int offloop_untangle(AG_CURVE *src, AG_CURVE **off, double dist, double s
     const OffLoopPiece &first = keep[ch[0]], &last = keep[ch.back()];
     if (ch.size() > 1 && ag_v_dist2(last.P1, first.P0, dim) <= join * join)
       ag_bs_weld_ends(last.bs, first.bs);
-    for (int q : ch) ag_crv_add_bs(out, keep[q].bs);
-    ag_crv_set_form(out);
+    for (int q : ch) ag_crv_add_bs(piece, keep[q].bs);
+    ag_crv_set_form(piece);
+    out->push_back(piece);
   }
   for (OffLoopPiece &q : keep)
-    if (q.used != 2 || !out) ag_db_bs(&q.bs);
+    if (q.used != 2) ag_db_bs(&q.bs);
   ag_db_crv(&c);
-  if (!out) return -1;
+  if (fail || out->empty()) {
+    for (AG_CURVE *&o : *out) ag_db_crv(&o);
+    out->clear();
+    return -1;
+  }
   ag_db_crv(off);
-  *off = out;
   return 0;
 }
 
-int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *pick,
-                       int project, int face, AG_OB **result) {
-  if (!result) return AG_OFFPICK_NULL_OUT;
-  *result = nullptr;
+/* The offset of ob toward the pick as its curves, the longest first, each
+ * starting at 0 with its form set (projected onto the plane with
+ * project), and the joined source curve in *src.  0, or a code of
+ * ag_crv_offset_pick with nothing left in *pieces or *src. */
+static int offpick_pieces(AG_OB *ob, const double *plane, double d, const double *pick,
+                          int project, std::vector<AG_CURVE *> *pieces, AG_CURVE **src) {
+  *src = nullptr;
   if (!ob || !pick) return AG_OFFPICK_NULL_OB;
   AG_CURVE *crv = nullptr;
   if (ag_ob_to_crv(ob, &crv) != 0 || !crv) return AG_OFFPICK_NOT_CURVE;
@@ -374,8 +388,6 @@ int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *p
   int side = 0, code = 0;
   AG_OFFCRV_REC *orec = nullptr;
   AG_CURVE *off = nullptr;
-  double tol = AG_TOL_DIST;
-  ag_tol_dist(&tol);
   if (offpick_plane(crv, plane, rec) != 0) {
     code = AG_OFFPICK_NOT_PLANAR;
   } else if (offpick_side(crv, rec, d, pick, &side, &dist) != 0) {
@@ -387,36 +399,88 @@ int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *p
     // true offset within a few rounding errors of the curve's size (conics
     // within a relative 1e-12 where such a fit cannot be had), so that the
     // preview and the result keep to the true offset distance.
-    const double fit = AG_OFFPICK_FIT_TOL * offpick_size(crv, dist);
-    orec = head ? ag_bld_offcrv_rec(rec, side, dist, fit, head) : nullptr;
+    const double size = offpick_size(crv, dist);
+    orec = head ? ag_bld_offcrv_rec(rec, side, dist, AG_OFFPICK_FIT_TOL * size, head) : nullptr;
     if (!orec && head) ag_db_offseg_ring(&head);
-    if (orec) orec->fit_tol = AG_OFFPICK_PIECE_TOL * offpick_size(crv, dist);
+    if (orec) orec->fit_tol = AG_OFFPICK_PIECE_TOL * size;
     int status = 0;
     off = orec ? ag_crv_off(crv, orec, &status) : nullptr;
-    if (off && offloop_untangle(crv, &off, dist, offpick_size(crv, dist)) != 0) ag_db_crv(&off);
-    if (!off) code = AG_OFFPICK_OFFSET_FAILED;
+    if (off && offloop_untangle(crv, &off, dist, size, pieces) != 0) ag_db_crv(&off);
+    if (off) pieces->push_back(off);
+    if (pieces->empty()) code = AG_OFFPICK_OFFSET_FAILED;
   }
-  if (!code) {
-    if (project) ag_crv_off_plane(off, orec);
-    ag_crv_set_start(0.0, off);
-    ag_crv_set_form(off);
-    if (face) {
-      int status = 0;
-      AG_FACE *f = ag_face_planar_2crv(crv, off, tol, tol, &status);
-      if (f && status != 0) ag_db_face(&f);
-      ag_db_crv(&off);
-      if (f) {
-        *result = f;
-      } else {
-        code = AG_OFFPICK_FACE_FAILED;
-      }
-    } else {
-      *result = off;
-    }
+  for (AG_CURVE *piece : *pieces) {
+    if (project) ag_crv_off_plane(piece, orec);
+    ag_crv_set_start(0.0, piece);
+    ag_crv_set_form(piece);
   }
   if (orec) ag_db_offcrv_rec(&orec);
+  if (code) {
+    ag_db_crv(&crv);
+  } else {
+    *src = crv;
+  }
+  return code;
+}
+
+int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *pick,
+                       int project, int face, AG_OB **result) {
+  if (!result) return AG_OFFPICK_NULL_OUT;
+  *result = nullptr;
+  std::vector<AG_CURVE *> pieces;
+  AG_CURVE *crv = nullptr;
+  int code = offpick_pieces(ob, plane, d, pick, project, &pieces, &crv);
+  if (code) return code;
+  if (face) {
+    // The face between the curve and an offset of one curve; a face
+    // between the curve and several is not made.
+    double tol = AG_TOL_DIST;
+    ag_tol_dist(&tol);
+    int status = 0;
+    AG_FACE *f = pieces.size() == 1 ? ag_face_planar_2crv(crv, pieces[0], tol, tol, &status)
+                                    : nullptr;
+    if (f && status != 0) ag_db_face(&f);
+    if (f) {
+      *result = f;
+    } else {
+      code = AG_OFFPICK_FACE_FAILED;
+    }
+  } else {
+    *result = pieces[0];
+    pieces[0] = nullptr;
+  }
+  for (AG_CURVE *&piece : pieces)
+    if (piece) ag_db_crv(&piece);
   ag_db_crv(&crv);
   return code;
+}
+
+int ag_crv_offset_pick_all(AG_OB *ob, const double *plane, double d, const double *pick,
+                           int project, AG_LIST **result) {
+  if (!result) return AG_OFFPICK_NULL_OUT;
+  *result = nullptr;
+  std::vector<AG_CURVE *> pieces;
+  AG_CURVE *crv = nullptr;
+  const int code = offpick_pieces(ob, plane, d, pick, project, &pieces, &crv);
+  if (code) return code;
+  ag_db_crv(&crv);
+  AG_LIST *list = static_cast<AG_LIST *>(ag_ob_new(AG_ID_LIST));
+  for (AG_CURVE *&piece : pieces) {
+    if (list && ag_list_add(list, piece, 1) != 0) {
+      AG_OB *l = list;
+      ag_ob_delete(&l);
+      list = nullptr;
+    }
+    if (!list) {
+      ag_db_crv(&piece);
+    } else {
+      piece = nullptr;
+    }
+  }
+  if (!list) return AG_OFFPICK_OFFSET_FAILED;
+  list->link = list->link0;
+  *result = list;
+  return 0;
 }
 
 /* ------------------------------------------------------------------------
@@ -434,12 +498,13 @@ int ag_crvs_fillet_centre(AG_OB *A, AG_OB *B, const double *plane, double r,
                           const double *pickA, const double *pickB, double *centre, double *sA,
                           double *sB) {
   if (!centre || !sA || !sB) return AG_OFFPICK_NULL_OUT;
-  AG_OB *offA = nullptr, *offB = nullptr;
-  int code = ag_crv_offset_pick(A, plane, r, pickB, 0, 0, &offA);
+  AG_LIST *offA = nullptr, *offB = nullptr;
+  int code = ag_crv_offset_pick_all(A, plane, r, pickB, 0, &offA);
   if (code) return code;
-  code = ag_crv_offset_pick(B, plane, r, pickA, 0, 0, &offB);
+  code = ag_crv_offset_pick_all(B, plane, r, pickA, 0, &offB);
   if (code) {
-    ag_ob_delete(&offA);
+    AG_OB *l = offA;
+    ag_ob_delete(&l);
     return code;
   }
   AG_CURVE *ca = nullptr, *cb = nullptr;
@@ -447,36 +512,42 @@ int ag_crvs_fillet_centre(AG_OB *A, AG_OB *B, const double *plane, double r,
   ag_ob_to_crv(B, &cb);
   double small = AG_TOL_SMALL;
   ag_tol_small(&small);
-  AG_XCC_HEADER *x = ag_bld_xcch(static_cast<AG_CURVE *>(offA), static_cast<AG_CURVE *>(offB),
-                                 small, nullptr);
-  int status = 0;
-  if (x) ag_xcc_eps(x, &status);
-  if (!x || status != 0 || !x->ccxd0 || !ca || !cb) {
-    code = AG_FILLET_CENTRE_APART;
-  } else {
-    // The crossing whose tangent points lie nearest the picks; the first of
-    // equal scores.
-    double best = 1e300;
-    code = AG_FILLET_CENTRE_NONE;
-    const int dim = ca->dim;
-    for (AG_CCXD *p = x->ccxd0; p; p = p->next == x->ccxd0 ? nullptr : p->next) {
-      double M[3] = {0.0, 0.0, 0.0}, PA[3], PB[3], ta = 0.0, tb = 0.0;
-      for (int k = 0; k < dim; k++) M[k] = 0.5 * (p->A[k] + p->B[k]);
-      if (offpick_foot(ca, M, &ta, PA) || offpick_foot(cb, M, &tb, PB)) continue;
-      const double score = ag_v_dist2(PA, pickA, dim) + ag_v_dist2(PB, pickB, dim);
-      if (score < best) {
-        best = score;
-        ag_v_copy(M, centre, dim);
-        *sA = ta;
-        *sB = tb;
-        code = 0;
+  // The crossing of any curve of one offset with any of the other whose
+  // tangent points lie nearest the picks; the first of equal scores.
+  double best = 1e300;
+  int met = 0, failed = !ca || !cb;
+  code = AG_FILLET_CENTRE_NONE;
+  for (AG_LINK *la = offA->link0; la && !failed; la = la->next == offA->link0 ? nullptr : la->next)
+    for (AG_LINK *lb = offB->link0; lb && !failed;
+         lb = lb->next == offB->link0 ? nullptr : lb->next) {
+      AG_XCC_HEADER *x = ag_bld_xcch(static_cast<AG_CURVE *>(la->ob),
+                                     static_cast<AG_CURVE *>(lb->ob), small, nullptr);
+      int status = 0;
+      if (x) ag_xcc_eps(x, &status);
+      if (!x || status != 0) failed = 1;
+      if (!failed && x->ccxd0) met = 1;
+      const int dim = ca ? ca->dim : 3;
+      for (AG_CCXD *p = failed ? nullptr : x->ccxd0; p;
+           p = p->next == x->ccxd0 ? nullptr : p->next) {
+        double M[3] = {0.0, 0.0, 0.0}, PA[3], PB[3], ta = 0.0, tb = 0.0;
+        for (int k = 0; k < dim; k++) M[k] = 0.5 * (p->A[k] + p->B[k]);
+        if (offpick_foot(ca, M, &ta, PA) || offpick_foot(cb, M, &tb, PB)) continue;
+        const double score = ag_v_dist2(PA, pickA, dim) + ag_v_dist2(PB, pickB, dim);
+        if (score < best) {
+          best = score;
+          ag_v_copy(M, centre, dim);
+          *sA = ta;
+          *sB = tb;
+          code = 0;
+        }
       }
+      if (x) ag_db_xcch(&x);
     }
-  }
-  if (x) ag_db_xcch(&x);
+  if (failed || !met) code = AG_FILLET_CENTRE_APART;
   ag_db_crv(&ca);
   ag_db_crv(&cb);
-  ag_ob_delete(&offA);
-  ag_ob_delete(&offB);
+  AG_OB *la = offA, *lb = offB;
+  ag_ob_delete(&la);
+  ag_ob_delete(&lb);
   return code;
 }

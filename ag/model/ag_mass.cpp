@@ -5,6 +5,9 @@
  * measures second moments. */
 #include <math.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ag/ag.h"
 
 /* ------------------------------------------------------------------------
@@ -506,6 +509,8 @@ struct MASS_FN {
   double P[2], D[2]; /* ... its point and derivative */
   int have_last;
   int failed;
+  const double *ku, *kv; /* fan: the surface's interior knots, ascending */
+  int nku, nkv;
 };
 }  // namespace
 
@@ -617,6 +622,239 @@ struct MASS_JOB {
 };
 }  // namespace
 
+/* ------------------------------------------------------------------------
+ * A fan segment across knot lines, in smooth pieces.  The surface's
+ * integrand kinks on its knot lines, which cross the fan's rays at
+ * s = (k - R) / (P(t) - R); between two crossings a ray stays in one knot
+ * cell.  The segment's curve parameter is cut where the curve itself
+ * crosses a knot line (a crossing enters or leaves at s = 1) and where a
+ * ray passes through a knot-grid vertex (two crossings swap), so that on
+ * each part the crossings keep their number and order; the strip between
+ * two neighbouring crossings (or 0 and 1) is then one smooth piece,
+ * mapped onto [0, 1] in s.
+ * ------------------------------------------------------------------------ */
+
+namespace {
+struct MASS_SPLIT {
+  MASS_FN *d;
+  int ncomp;
+  const double *ku, *kv; /* interior knots, ascending */
+  int nku, nkv;
+  double t;              /* the curve parameter of the cuts below */
+  int have;
+  std::vector<double> cuts; /* 0, the crossings in (0, 1) ascending, 1 */
+  size_t piece;          /* the strip integrated: cuts[piece] to cuts[piece + 1] */
+  size_t npieces;        /* the strips every ray of this part must have */
+  int bad;               /* a ray met another number of crossings */
+};
+}  // namespace
+
+/* The cuts of the ray at t into sp->cuts; -1 when the curve fails. */
+static int mass_split_at(MASS_SPLIT *sp, double t) {
+  if (sp->have && sp->t == t) return 0;
+  double uv[2], jac;
+  if (mass_fan_point(sp->d, t, 1.0, uv, &jac) < 0) return -1;
+  const double *R = sp->d->R, A[2] = {sp->d->P[0] - R[0], sp->d->P[1] - R[1]};
+  sp->cuts.clear();
+  sp->cuts.push_back(0.0);
+  for (int dir = 0; dir < 2; dir++) {
+    const double *k = dir ? sp->kv : sp->ku;
+    const int n = dir ? sp->nkv : sp->nku;
+    if (A[dir] == 0.0) continue;
+    for (int i = 0; i < n; i++) {
+      const double s = (k[i] - R[dir]) / A[dir];
+      if (s > 0.0 && s < 1.0) sp->cuts.push_back(s);
+    }
+  }
+  sp->cuts.push_back(1.0);
+  std::sort(sp->cuts.begin(), sp->cuts.end());
+  sp->t = t;
+  sp->have = 1;
+  return 0;
+}
+
+/* The integrand of the strip sp->piece at (sigma, t), sigma in [0, 1]
+ * across the strip. */
+static void mass_split_vec(const double *x, void *data, double *out) {
+  MASS_SPLIT *sp = (MASS_SPLIT *)data;
+  ag_v_set_zero(out, sp->ncomp);
+  if (mass_split_at(sp, x[1]) < 0) {
+    sp->d->failed = 1;
+    return;
+  }
+  if (sp->cuts.size() != sp->npieces + 1) {
+    sp->bad = 1;
+    return;
+  }
+  const double a = sp->cuts[sp->piece], w = sp->cuts[sp->piece + 1] - a;
+  const double y[2] = {a + x[0] * w, x[1]};
+  if (sp->ncomp == 1) {
+    out[0] = mass_fan_area(y, sp->d) * w;
+  } else {
+    mass_fan_vol(y, sp->d, out);
+    for (int k = 0; k < sp->ncomp; k++) out[k] *= w;
+  }
+}
+
+/* The parameters in (t0, t1) where g(P(t)) vanishes, added to out: the
+ * samples where it is 0 and its sign changes between samples, each closed
+ * in by bisection.  gfn gives g at a curve point P; ok tells whether a
+ * root at P counts.  0, or -1 when the curve fails. */
+template <typename G, typename OK>
+static int mass_split_roots(MASS_FN *d, const double *ts, const double (*Ps)[2], int m, G gfn,
+                            OK ok, std::vector<double> &out) {
+  for (int i = 0; i < m; i++) {
+    double ga = gfn(Ps[i]), gb = gfn(Ps[i + 1]);
+    if (i > 0 && ga == 0.0 && ok(Ps[i])) out.push_back(ts[i]);  // on a sample
+    if (!(ga < 0.0 && gb > 0.0) && !(ga > 0.0 && gb < 0.0)) continue;
+    double a = ts[i], b = ts[i + 1];
+    for (int it = 0; it < 60 && b - a > 4.0 * ag_mach_eps * fmax(fabs(a), fabs(b)); it++) {
+      const double c = 0.5 * (a + b);
+      double P[3], D[3];
+      if (ag_eval_bs_d1(c, d->bs, P, D) < 0) return -1;
+      const double gc = gfn(P);
+      if (gc == 0.0) {
+        a = b = c;
+        break;
+      }
+      if ((gc < 0.0) == (ga < 0.0)) {
+        a = c;
+        ga = gc;
+      } else {
+        b = c;
+      }
+    }
+    const double r = 0.5 * (a + b);
+    double P[3], D[3];
+    if (ag_eval_bs_d1(r, d->bs, P, D) < 0) return -1;
+    if (ok(P)) out.push_back(r);
+  }
+  return 0;
+}
+
+/* The fan segment over [lo, hi] (s, t) in smooth pieces, each by the
+ * Gauss rules and, where they do not settle, by the Romberg rule; the
+ * sums into val and err.  0 converged, 1 not, 2 an evaluation failed, -1
+ * the pieces could not be made (nothing added). */
+static int mass_fan_split(const MASS_JOB *job, MASS_FN *d, const double *ku, int nku,
+                          const double *kv, int nkv, const double *lo, const double *hi,
+                          const double *abs_tol, const double *rel_tol, double *val,
+                          double *err) {
+  const double t0 = lo[1], t1 = hi[1];
+  const double *R = d->R;
+  // Samples of the span's curve, and the box of the fan they span.
+  const int m = 16;
+  double ts[m + 1], Ps[m + 1][2];
+  double bl[2] = {R[0], R[1]}, bh[2] = {R[0], R[1]};
+  for (int i = 0; i <= m; i++) {
+    ts[i] = i == m ? t1 : t0 + (t1 - t0) * i / m;
+    double P[3], D[3];
+    if (ag_eval_bs_d1(ts[i], d->bs, P, D) < 0) return 2;
+    Ps[i][0] = P[0];
+    Ps[i][1] = P[1];
+    for (int k = 0; k < 2; k++) {
+      bl[k] = fmin(bl[k], P[k]);
+      bh[k] = fmax(bh[k], P[k]);
+    }
+  }
+  // The knots within reach (with a margin for the curve between samples).
+  double span[2];
+  for (int k = 0; k < 2; k++) {
+    span[k] = bh[k] - bl[k];
+    bl[k] -= 0.25 * span[k] + 1e-12;
+    bh[k] += 0.25 * span[k] + 1e-12;
+  }
+  const double *ku0 = std::lower_bound(ku, ku + nku, bl[0]);
+  const double *ku1 = std::upper_bound(ku, ku + nku, bh[0]);
+  const double *kv0 = std::lower_bound(kv, kv + nkv, bl[1]);
+  const double *kv1 = std::upper_bound(kv, kv + nkv, bh[1]);
+  std::vector<double> br;
+  br.push_back(t0);
+  for (int dir = 0; dir < 2; dir++)
+    for (const double *k = dir ? kv0 : ku0; k < (dir ? kv1 : ku1); k++) {
+      const double kk = *k;
+      if (mass_split_roots(
+              d, ts, Ps, m, [&](const double *P) { return P[dir] - kk; },
+              [](const double *) { return true; }, br) < 0)
+        return 2;
+    }
+  for (const double *a = ku0; a < ku1; a++)
+    for (const double *b = kv0; b < kv1; b++) {
+      const double G[2] = {*a - R[0], *b - R[1]};
+      if (G[0] == 0.0 && G[1] == 0.0) continue;
+      if (mass_split_roots(
+              d, ts, Ps, m,
+              [&](const double *P) { return (P[0] - R[0]) * G[1] - (P[1] - R[1]) * G[0]; },
+              [&](const double *P) {
+                const double A[2] = {P[0] - R[0], P[1] - R[1]};
+                const double dot = A[0] * G[0] + A[1] * G[1];
+                return dot > 0.0 && dot < A[0] * A[0] + A[1] * A[1];
+              },
+              br) < 0)
+        return 2;
+    }
+  br.push_back(t1);
+  std::sort(br.begin(), br.end());
+  const double merge = 1e-13 * (t1 - t0);
+  std::vector<double> parts;
+  for (double b : br)
+    if (parts.empty() || b - parts.back() > merge) parts.push_back(b);
+  if (parts.back() != t1) parts.back() = t1;
+  if (parts.size() < 2) return -1;
+  // The strips of each part, counted at its middle.
+  MASS_SPLIT sp;
+  sp.d = d;
+  sp.ncomp = job->ncomp;
+  sp.ku = ku;
+  sp.kv = kv;
+  sp.nku = nku;
+  sp.nkv = nkv;
+  sp.t = 0.0;
+  sp.have = 0;
+  sp.piece = sp.npieces = 0;
+  sp.bad = 0;
+  std::vector<size_t> strips(parts.size() - 1);
+  size_t total = 0;
+  for (size_t p = 0; p + 1 < parts.size(); p++) {
+    if (mass_split_at(&sp, 0.5 * (parts[p] + parts[p + 1])) < 0) return 2;
+    strips[p] = sp.cuts.size() - 1;
+    total += strips[p];
+  }
+  double tol[AG_MASS_VOL_COMP], v[AG_MASS_VOL_COMP] = {0.0}, e[AG_MASS_VOL_COMP] = {0.0};
+  for (int k = 0; k < job->ncomp; k++) tol[k] = abs_tol[k] > 0.0 ? abs_tol[k] / total : abs_tol[k];
+  int status = 0;
+  for (size_t p = 0; p + 1 < parts.size(); p++)
+    for (size_t q = 0; q < strips[p]; q++) {
+      sp.piece = q;
+      sp.npieces = strips[p];
+      sp.have = 0;
+      d->have_last = 0;
+      const double plo[2] = {0.0, parts[p]}, phi[2] = {1.0, parts[p + 1]};
+      double pv[AG_MASS_VOL_COMP], pe[AG_MASS_VOL_COMP];
+      int r = mass_gauss(mass_split_vec, &sp, plo, phi, job->ncomp, tol, rel_tol, pv, pe);
+      if (d->failed) return 2;
+      if (sp.bad) return -1;
+      if (r) {
+        sp.have = 0;
+        d->have_last = 0;
+        r = mass_romberg(mass_split_vec, &sp, plo, phi, 2, job->ncomp, tol, rel_tol, 2,
+                         AG_MASS_MAX_LEVEL, pv, pe);
+        if (d->failed) return 2;
+        if (sp.bad) return -1;
+        if (r) status = 1;
+      }
+      for (int k = 0; k < job->ncomp; k++) {
+        v[k] += pv[k];
+        e[k] += fabs(pe[k]);
+      }
+    }
+  for (int k = 0; k < job->ncomp; k++) {
+    val[k] += v[k];
+    err[k] += e[k];
+  }
+  return status;
+}
+
 /* One integral of the job's kind over [lo, hi] into val and err (added);
  * 0 converged, 1 not, 2 an evaluation failed. */
 static int mass_integ(const MASS_JOB *job, MASS_FN *d, int fan, const double *lo,
@@ -641,12 +879,20 @@ static int mass_integ(const MASS_JOB *job, MASS_FN *d, int fan, const double *lo
   }
   // A knot cell's integrand is one smooth piece, and so is a fan's over a
   // surface of one cell: Gauss rules settle those in a few hundred points.
-  // Where they do not (an integrand that vanishes or folds inside), and
-  // for fans across knot lines, the Romberg rule takes over.
+  // A fan across knot lines is taken in its smooth pieces.  Where the
+  // rules do not settle (an integrand that vanishes or folds inside), and
+  // where the pieces cannot be made, the Romberg rule takes over.
   MASS_ROMB_DATA rd = {fan ? mass_fan_area : mass_cell_area, d};
   AG_INTEG_VEC_FN vf = job->ncomp == 1 ? mass_romb_vec : (fan ? mass_fan_vol : mass_cell_vol);
   void *vd = job->ncomp == 1 ? (void *)&rd : (void *)d;
-  if (!fan || (ag_srf_nkn_u(d->srf) == 1 && ag_srf_nkn_v(d->srf) == 1)) {
+  if (fan && d->nku + d->nkv > 0) {
+    // Across knot lines: the segment in smooth pieces.
+    const int r = mass_fan_split(job, d, d->ku, d->nku, d->kv, d->nkv, lo, hi, abs_tol, rel_tol,
+                                 val, err);
+    if (r >= 0) return r;
+    d->failed = 0;
+    d->have_last = 0;
+  } else if (!fan || (ag_srf_nkn_u(d->srf) == 1 && ag_srf_nkn_v(d->srf) == 1)) {
     if (mass_gauss(vf, vd, lo, hi, job->ncomp, abs_tol, rel_tol, v, e) == 0 && !d->failed) {
       for (int k = 0; k < job->ncomp; k++) {
         val[k] += v[k];
@@ -708,6 +954,37 @@ static int mass_cells(const MASS_JOB *job, AG_SURFACE *srf, const double *abs_to
   return r;
 }
 
+/* 1 when the span [t0, t1] of the fan's curve runs on a line through the
+ * reference point to rounding, so that its fan has no area: (P - R) x L,
+ * a polynomial of the span's degree (times its weight) with L the
+ * farthest sample's direction, vanishes at nine Chebyshev points, and so
+ * (for degrees up to 8) everywhere within a few times its values there.
+ * Integrating such a fan only sums rounding noise, which no relative
+ * tolerance accepts. */
+static int mass_fan_flat(MASS_FN *d, double t0, double t1) {
+  if (d->bs->m > 8) return 0;
+  const int n = 9;
+  double A[n][2], far = 0.0, L[2] = {0.0, 0.0};
+  for (int i = 0; i < n; i++) {
+    const double t = 0.5 * (t0 + t1) - 0.5 * (t1 - t0) * cos(M_PI * (i + 0.5) / n);
+    double P[3], D[3];
+    if (ag_eval_bs_d1(t, d->bs, P, D) < 0) return 0;
+    A[i][0] = P[0] - d->R[0];
+    A[i][1] = P[1] - d->R[1];
+    const double l = hypot(A[i][0], A[i][1]);
+    if (l > far) {
+      far = l;
+      L[0] = A[i][0] / l;
+      L[1] = A[i][1] / l;
+    }
+  }
+  if (!(far > 0.0)) return 1;
+  const double tol = 16.0 * ag_mach_eps * (far + fabs(d->R[0]) + fabs(d->R[1]));
+  for (int i = 0; i < n; i++)
+    if (fabs(A[i][0] * L[1] - A[i][1] * L[0]) > tol) return 0;
+  return 1;
+}
+
 /* The loop as a fan from its reference point: one integral over each
  * non-empty span of each piece of each parameter curve. */
 static int mass_fan_walk(const MASS_JOB *job, AG_BOUNDARY *bnd, MASS_FN &d, const double *tol,
@@ -738,6 +1015,7 @@ static int mass_fan_walk(const MASS_JOB *job, AG_BOUNDARY *bnd, MASS_FN &d, cons
       for (AG_CNODE *nd = bs->node0; nd && nd != bs->noden && nd->next; nd = nd->next) {
         if (nd->t == nd->next->t) continue;
         bs->node = nd;
+        if (mass_fan_flat(&d, *nd->t, *nd->next->t)) continue;
         const double lo[2] = {0.0, *nd->t}, hi[2] = {1.0, *nd->next->t};
         const int r = mass_integ(job, &d, 1, lo, hi, tol, rel_tol, val, err);
         if (r == 2) return 2;
@@ -760,6 +1038,17 @@ static int mass_fan(const MASS_JOB *job, AG_BOUNDARY *bnd, const double *abs_tol
   if (job->Q) ag_v_copy(job->Q, d.Q, 3);
   MASS_CELLS cells;
   if (mass_cells_init(&cells, d.srf) == 0) d.cells = &cells;
+  // The interior knot lines, where the fan's integrand kinks.
+  std::vector<double> ku, kv;
+  mass_each_cell(d.srf, [&](int i, int j, const double *lo, const double *, AG_SNODE *) {
+    if (j == 0 && i > 0) ku.push_back(lo[0]);
+    if (i == 0 && j > 0) kv.push_back(lo[1]);
+    return 0;
+  });
+  d.ku = ku.data();
+  d.kv = kv.data();
+  d.nku = (int)ku.size();
+  d.nkv = (int)kv.size();
   const int r = mass_fan_walk(job, bnd, d, tol, rel_tol, val, err);
   if (d.cells) mass_cells_free(&cells);
   return r;

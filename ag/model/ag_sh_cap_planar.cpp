@@ -15,7 +15,7 @@
 static double box_diag(AG_CURVE *crv) {
   const AG_MMBOX *b = ag_box(crv);
   if (!b) return -1.0;
-  return ag_v_dist(b->min, b->max, 3);
+  return ag_v_dist(b->min, b->max, crv->dim);
 }
 
 /* A copy of the hole curve ready for trimming: a single closed piece is

@@ -301,8 +301,9 @@ double SheetZ(double u) {
   return z;
 }
 
-/* The area of the polygon's part with lo <= u <= hi (clipped twice). */
-double ClippedArea(std::vector<Uv> poly, double lo, double hi) {
+/* The polygon's part with lo <= u <= hi (clipped twice), and its area and
+ * first moment in u. */
+std::vector<Uv> Clipped(std::vector<Uv> poly, double lo, double hi) {
   for (int side = 0; side < 2; side++) {
     std::vector<Uv> out;
     const auto in = [&](const Uv &p) { return side == 0 ? p[0] >= lo : p[0] <= hi; };
@@ -317,6 +318,10 @@ double ClippedArea(std::vector<Uv> poly, double lo, double hi) {
     }
     poly = out;
   }
+  return poly;
+}
+
+double PolyArea(const std::vector<Uv> &poly) {
   double A = 0;
   for (size_t i = 0; i < poly.size(); i++) {
     const Uv &a = poly[i], &b = poly[(i + 1) % poly.size()];
@@ -325,26 +330,100 @@ double ClippedArea(std::vector<Uv> poly, double lo, double hi) {
   return A / 2;
 }
 
+double PolyMomentU(const std::vector<Uv> &poly) {
+  double M = 0;
+  for (size_t i = 0; i < poly.size(); i++) {
+    const Uv &a = poly[i], &b = poly[(i + 1) % poly.size()];
+    M += (a[0] + b[0]) * (a[0] * b[1] - a[1] * b[0]);
+  }
+  return M / 6;
+}
+
+/* Trimmed faces whose area density kinks.  On knot lines (the sheet of
+ * three flat degree-1 spans, its density jumping twice) the fans are
+ * taken in pieces between the lines, each smooth, and the request holds
+ * at relative 1e-12.  Inside a cell (the fold x = (2s - 1)^2, y = t,
+ * density 4 |2s - 1|) no smooth rule settles the piece across the fold,
+ * and the grid rule that takes over stops within its evaluation budget,
+ * unconverged at 1e-13, with a bound no smaller than its error. */
 TEST(Mass, KinkedFaceStopsWithinBudgetWithAnHonestBound) {
   const std::vector<double> ub(kSheetBreaks, kSheetBreaks + 4), vb = {0, 0.5, 1};
   SrfSpec spec = GridSpec(3, 1, 1, ub, vb, [&](int i, int j) {
     const double u = ub[(size_t)i];
     return std::vector<double>{u, vb[(size_t)j], SheetZ(u)};
   });
+  SrfPtr sheet = ReadSurface(spec);
+  ASSERT_NE(sheet, nullptr);
+  const std::vector<Uv> sheet_loop = {{0.3, 0.2}, {1.7, 0.35}, {1.5, 0.9}, {0.4, 0.7}};
+  FacePtr sheet_face(NearUvLoopFace(sheet.release(), {sheet_loop.begin(), sheet_loop.end()}, {}));
+  ASSERT_NE(sheet_face, nullptr);
+  double sheet_exact = 0;
+  for (int i = 0; i < 3; i++)
+    sheet_exact += sqrt(1 + kSheetSlope[i] * kSheetSlope[i]) *
+                   PolyArea(Clipped(sheet_loop, kSheetBreaks[i], kSheetBreaks[i + 1]));
+  std::vector<double> cps;
+  const double x[3] = {1, -1, 1};
+  for (int i = 0; i <= 2; i++)
+    for (int j = 0; j <= 1; j++) cps.insert(cps.end(), {x[i], (double)j, 0.0});
+  AG_SURFACE *fold = MakeBezPatch(3, 2, 1, 0, cps);
+  ASSERT_NE(fold, nullptr);
+  const std::vector<Uv> fold_loop = {{0.1, 0.2}, {0.9, 0.3}, {0.8, 0.9}, {0.2, 0.7}};
+  FacePtr fold_face(NearUvLoopFace(fold, {fold_loop.begin(), fold_loop.end()}, {}));
+  ASSERT_NE(fold_face, nullptr);
+  // 4 |2s - 1| over each side of s = 1/2.
+  const std::vector<Uv> left = Clipped(fold_loop, 0, 0.5), right = Clipped(fold_loop, 0.5, 1);
+  const double fold_exact = 4 * (PolyArea(left) - 2 * PolyMomentU(left)) +
+                            4 * (2 * PolyMomentU(right) - PolyArea(right));
+  struct Case {
+    const char *name;
+    AG_FACE *face;
+    double exact, rel;
+    int code;
+  } cases[] = {
+      {"kinks on knot lines", sheet_face.get(), sheet_exact, 1e-12, 0},
+      {"a fold inside a cell", fold_face.get(), fold_exact, 1e-13, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    double A = 0, E = 0;
+    EXPECT_EQ(ag_face_area(k.face, 0.0, k.rel, &A, &E), k.code);
+    EXPECT_GE(E, fabs(A - k.exact)) << A << " vs " << k.exact;
+    EXPECT_LT(fabs(A - k.exact), (k.code ? 1e-3 : k.rel) * k.exact);
+  }
+}
+
+/* A trimmed face on a surface of several knot cells whose area density
+ * kinks on every knot line: x = f(u) quadratic with single knots at 0.3
+ * and 0.7 (only C1), y = v with a knot at 0.5, z = 0.  |Su x Sv| = f'(u),
+ * linear between the knots through 2 (P1 - P0) / 0.3, 2 (P2 - P1) / 0.7,
+ * 2 (P3 - P2) / 0.7 and 2 (P4 - P3) / 0.3.  The loop's fan crosses the
+ * knot lines and passes grid vertices; its pieces between the lines are
+ * smooth, so a tight request is met with a bound near its error. */
+TEST(Mass, FansAcrossKinkedKnotLinesMeetATightRequest) {
+  const double P[5] = {0, 0.2, 1.0, 1.5, 2.0}, kn[4] = {0, 0.3, 0.7, 1};
+  const double Q[4] = {2 * (P[1] - P[0]) / 0.3, 2 * (P[2] - P[1]) / 0.7, 2 * (P[3] - P[2]) / 0.7,
+                       2 * (P[4] - P[3]) / 0.3};
+  SrfSpec spec = GridSpec(3, 2, 1, {0, 0.3, 0.7, 1}, {0, 0.5, 1}, [&](int i, int j) {
+    return std::vector<double>{P[i], 0.5 * j, 0.0};
+  });
   SrfPtr srf = ReadSurface(spec);
   ASSERT_NE(srf, nullptr);
-  const std::vector<Uv> loop = {{0.3, 0.2}, {1.7, 0.35}, {1.5, 0.9}, {0.4, 0.7}};
+  const std::vector<Uv> loop = {{0.05, 0.1}, {0.95, 0.2}, {0.85, 0.75}, {0.5, 0.95}, {0.1, 0.6}};
   FacePtr face(NearUvLoopFace(srf.release(), {loop.begin(), loop.end()}, {}));
   ASSERT_NE(face, nullptr);
+  // f' = a + b u on each knot span.
   double exact = 0;
-  for (int i = 0; i < 3; i++)
-    exact += sqrt(1 + kSheetSlope[i] * kSheetSlope[i]) *
-             ClippedArea(loop, kSheetBreaks[i], kSheetBreaks[i + 1]);
-  double A = 0, E = 0;
-  const int r = ag_face_area(face.get(), 0.0, 1e-12, &A, &E);
-  EXPECT_EQ(r, 1);
-  EXPECT_GE(E, fabs(A - exact)) << A << " vs " << exact;
-  EXPECT_LT(fabs(A - exact), 1e-3 * exact);
+  for (int i = 0; i < 3; i++) {
+    const double b = (Q[i + 1] - Q[i]) / (kn[i + 1] - kn[i]), a = Q[i] - b * kn[i];
+    const std::vector<Uv> piece = Clipped(loop, kn[i], kn[i + 1]);
+    exact += a * PolyArea(piece) + b * PolyMomentU(piece);
+  }
+  for (double rel : {1e-8, 1e-12}) {
+    double A = 0, E = 0;
+    EXPECT_EQ(ag_face_area(face.get(), 0.0, rel, &A, &E), 0) << rel;
+    EXPECT_GE(E, fabs(A - exact)) << rel << ": " << A << " vs " << exact;
+    EXPECT_LE(E, rel * exact) << rel;
+  }
 }
 
 TEST(Mass, CountEdgesCountsNonEmptySpans) {

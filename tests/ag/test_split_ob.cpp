@@ -247,6 +247,9 @@ TEST(SplitOb, FacesSplitByCurvesFacesAndSurfaces) {
   AG_FACE *square = QuadFace({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
   AG_CURVE *across = LineCurve({0.4, -0.5, 0}, {0.4, 1.5, 0}, 0, 1);
   AG_CURVE *outside = LineCurve({3, -0.5, 0}, {3, 1.5, 0}, 0, 1);
+  // Off the face by more than the tolerance: it cuts where it projects,
+  // and the new edges lie on the face (the check fails an edge left above).
+  AG_CURVE *above = LineCurve({0.7, -0.5, 0.3}, {0.7, 1.5, 0.3}, 0, 1);
   AG_SURFACE *far_plane = PlanePatch({-1, -1, 5}, {3, -1, 5}, {-1, 3, 5});
   AG_FACE *overlap = QuadFace({0.6, 0, 0}, {1.6, 0, 0}, {0.6, 1, 0});
   struct Row {
@@ -257,6 +260,7 @@ TEST(SplitOb, FacesSplitByCurvesFacesAndSurfaces) {
   } rows[] = {
       {"a line across", across, 0, 0.4},
       {"a line beside it", outside, -3, 0},
+      {"a line above it", above, 0, 0.7},
       {"a plane that misses it", far_plane, -3, 0},
       {"a coplanar overlapping face", overlap, 0, 0.6},
   };
@@ -297,6 +301,7 @@ TEST(SplitOb, FacesSplitByCurvesFacesAndSurfaces) {
   EXPECT_EQ(ag_face_split_by_ob(square, nullptr, &out), -1);
   ag_ob_delete_as(&overlap);
   ag_ob_delete_as(&far_plane);
+  ag_db_crv(&above);
   ag_db_crv(&outside);
   ag_db_crv(&across);
   ag_ob_delete_as(&square);

@@ -4,13 +4,16 @@
 // against the exact shapes they fill (planes, areas, the data they pass
 // through).
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
+#include "ag/ag_entry.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_planar.h"
 #include "ag/ag_split_ob.h"
@@ -114,6 +117,40 @@ AG_FACE *SaddleFace() {
   const double P0[3] = {-1, -1, 1}, P1[3] = {1, -1, -1}, P2[3] = {1, 1, 1}, P3[3] = {-1, 1, -1};
   AG_SURFACE *s = ag_srf_4pt(P0, P1, P2, P3);
   return s ? ag_face_from_srf(s) : nullptr;
+}
+
+// The quarter-cylinder fillet of radius r along one axis of the corner of
+// the box x, y, z <= 0, from -4 to 0 along it: the sum of the quarter arc
+// about centre C (normal N, from C + r X to C + r N x X) and the straight
+// path.
+AG_OB *CornerFillet(double r, const double C[3], const double N[3], const double X[3]) {
+  // The arc's start direction is given as a point.
+  const double S[3] = {C[0] + X[0], C[1] + X[1], C[2] + X[2]};
+  AG_OB *arc = ag_bs_arc(C, N, r, S, 0, M_PI / 2, 3);
+  const double P1[3] = {C[0] + 4 * N[0], C[1] + 4 * N[1], C[2] + 4 * N[2]};
+  AG_OB *path = ag_line_crv(C, P1, 3);
+  AG_OB *out = nullptr;
+  if (arc && path) ag_con_srf_sum(arc, path, &out);
+  if (arc) ag_ob_delete(&arc);
+  if (path) ag_ob_delete(&path);
+  return out;
+}
+
+// The points of the face's surface on an n + 1 by n + 1 grid over its
+// domain that lie inside its trims.
+std::vector<std::vector<double>> FaceSamples(AG_FACE *face, int n) {
+  std::vector<std::vector<double>> pts;
+  double d[4];
+  if (!face || ag_domain(face->srf, d) < 0) return pts;
+  for (int i = 0; i <= n; i++)
+    for (int j = 0; j <= n; j++) {
+      const double u = d[0] + (d[2] - d[0]) * i / n, v = d[1] + (d[3] - d[1]) * j / n;
+      int on = 0;
+      double p[3];
+      if (ag_pt_in_face(face, u, v, &on) == 1 && ag_eval_srf_pt(u, v, face->srf, p) >= 0)
+        pts.push_back({p[0], p[1], p[2]});
+    }
+  return pts;
 }
 
 }  // namespace
@@ -459,6 +496,74 @@ TEST_F(GiPatchTest, CornerRefusesAFaceTwiceAndFacesThatDoNotMeet) {
   EXPECT_TRUE(run.Printed("*Cancel*"));
   EXPECT_TRUE(run.created.empty());
   EXPECT_EQ(g_PatchParameters.totalPoints, 50);
+}
+
+// Three fillets of radius r along the edges of a box corner run past each
+// other: the tangent lines they leave on each box side cross at (-r, 0, -r),
+// (-r, -r, 0) and (0, -r, -r).  corner cuts each fillet across between its
+// two crossings (at r from the corner; each fillet is picked on its edge,
+// as a face is in wireframe) and keeps the part picked, then fills the
+// three-sided hole, whose edges are near quarter circles of the sphere of
+// radius r about (-r, -r, -r).  The patch spans those edges between the
+// plane through the three crossings and that sphere.  It fits at most 36
+// points at 4 x 4 spans and puts the settings back.
+TEST_F(GiPatchTest, CornerCutsThreeFilletsAndFillsTheCornerBetweenThem) {
+  for (const double r : {1.0, 0.05}) {
+    SCOPED_TRACE(r);
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, ez[3] = {0, 0, 1};
+    // Along x the arc runs from +y to +z of its centre, and so on round.
+    const double cx[3] = {-4, -r, -r}, cy[3] = {-r, -4, -r}, cz[3] = {-r, -r, -4};
+    AG_OB *fx = InModel(CornerFillet(r, cx, ex, ey));
+    AG_OB *fy = InModel(CornerFillet(r, cy, ey, ez));
+    AG_OB *fz = InModel(CornerFillet(r, cz, ez, ex));
+    ASSERT_TRUE(fx && fy && fz);
+    ASSERT_EQ(ag_type(fx), AG_ID_FACE);
+    g_PatchParameters.totalPoints = 50;
+    const double onX[3] = {-2.5, 0, -r}, onY[3] = {0, -2.5, -r}, onZ[3] = {0, -r, -2.5};
+    CommandRun run = Run({"corner", ClickAt("Top", onX), ClickAt("Top", onY), ClickAt("Front", onZ)});
+    ASSERT_EQ(run.deleted.size(), 3u) << run.Text();
+    ASSERT_EQ(run.created.size(), 4u) << run.Text();
+    int sampled = -1;
+    for (const std::string &l : run.console)
+      if (l.find("Sampled ") != std::string::npos) sscanf(l.c_str() + l.find("Sampled "), "Sampled %d", &sampled);
+    EXPECT_GT(sampled, 0) << run.Text();
+    EXPECT_LE(sampled, 36) << run.Text();
+    // The pieces kept: each fillet from 4 to r off the corner.
+    for (int i = 0; i < 3; i++) EXPECT_NEAR(ObjectArea(run.Object(i)), 0.5 * M_PI * r * (4 - r), 1e-3 * r) << i;
+    // Each cut edge lies on its fillet: a piece whose new edge left its
+    // surface would fail the check.
+    for (int i = 0; i < 3; i++) EXPECT_EQ(ag_check(run.Object(i)), 0) << i;
+    AG_OB *patch = run.Object(3);
+    ASSERT_EQ(ag_type(patch), AG_ID_FACE);
+    EXPECT_EQ(ag_check(patch), 0);
+    // Its edges on the sphere within the half tolerance the cuts are made
+    // to, its inside between the plane and the sphere (a fit to its edges
+    // alone, it may bulge past the sphere by a little).
+    const double C[3] = {-r, -r, -r}, tol = 0.5 * AG_TOL_DIST;
+    AG_TEDGE *t0 = ((AG_FACE *)patch)->ob->te0;
+    int edges = 0;
+    for (AG_TEDGE *t = t0; t; t = t->next == t0 ? nullptr : t->next, edges++)
+      for (const std::vector<double> &p : Along(t->edge, 8)) EXPECT_NEAR(Distance(p, C), r, tol);
+    EXPECT_GE(edges, 3);
+    const std::vector<std::vector<double>> inside = FaceSamples((AG_FACE *)patch, 16);
+    EXPECT_GT(inside.size(), 20u);
+    for (const std::vector<double> &p : inside) {
+      EXPECT_LT(-(p[0] + p[1] + p[2]), 2 * r + AG_TOL_DIST) << "beyond the plane through the crossings";
+      EXPECT_LT(Distance(p, C), 1.02 * r + tol) << p[0] << " " << p[1] << " " << p[2];
+    }
+    // Near the octant's area (measured to 1e-6: a 1e-10 bound on the fitted
+    // patch takes seconds).
+    double area = 0, error = 0;
+    EXPECT_EQ(ag_face_area((AG_FACE *)patch, 0.0, 1e-6, &area, &error), 0);
+    EXPECT_NEAR(area, 0.5 * M_PI * r * r, 0.1 * 0.5 * M_PI * r * r);
+    // The settings are the user's again.
+    EXPECT_EQ(g_PatchParameters.totalPoints, 50);
+    EXPECT_EQ(g_PatchParameters.spansU, GI_PATCH_DEFAULTS.spansU);
+    EXPECT_EQ(g_PatchParameters.spansV, GI_PATCH_DEFAULTS.spansV);
+    Run({"All"});
+    Run({"Delete"});
+    EXPECT_TRUE(ModelHeaders().empty());
+  }
 }
 
 // ---- ffc ----

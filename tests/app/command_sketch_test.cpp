@@ -144,6 +144,49 @@ TEST_F(SketchCommandTest, OffsetOfASquareRoundsItsCornersExactly) {
 #endif
 }
 
+// An inset wider than a dumbbell's neck falls into both bells: one run
+// adds a curve in each (the 3 x 3 inset square with a bulge toward the
+// neck between arcs of radius 1.5 about the neck's corners), and both
+// come back from the saved file.
+TEST_F(SketchCommandTest, OffsetOfADumbbellPastItsNeckAddsACurveInEachBell) {
+  Run({"Polyline", "-9,-3", "-3,-3", "-3,-1", "3,-1", "3,-3", "9,-3", "9,3", "3,3", "3,1", "-3,1",
+       "-3,3", "-9,3", "Close"});
+  ASSERT_EQ(ModelHeaders().size(), 1u);
+  CommandRun run = Run({"Offset", "1.5", At(6, -3), At(6, -2), "key Escape"});
+  ASSERT_EQ(run.created.size(), 2u) << run.Text();
+  const double arc = asin(2.0 / 3.0);
+  const double area = 12 - sqrt(1.25) - 2.25 * arc, length = 10 + 3 * arc;
+  int left = 0, right = 0;
+  for (size_t i = 0; i < 2; i++) {
+    AG_OB *off = run.Object(i);
+    EXPECT_TRUE(AgCurveIsClosed(off)) << i;
+    EXPECT_NEAR(EnclosedArea(off), area, 1e-9) << i;
+    EXPECT_NEAR(CurveLength(off), length, 1e-9) << i;
+    double xmin = 1e300, xmax = -1e300;
+    for (const std::vector<double> &p : CurveSamples(off, 64)) {
+      xmin = fmin(xmin, p[0]);
+      xmax = fmax(xmax, p[0]);
+      EXPECT_NEAR(p[2], 0, 1e-12);
+    }
+    left += xmax < 0;
+    right += xmin > 0;
+  }
+  EXPECT_EQ(left, 1);
+  EXPECT_EQ(right, 1);
+  const std::string file = folder_ + "/dumbbell.3dm";
+  run = Run({"SaveAs", "answer " + file});
+  ASSERT_EQ(access(file.c_str(), R_OK), 0) << run.Text();
+  Run({"New"});
+  ASSERT_EQ(ReadModelFile(file.c_str(), 0), 1);
+  std::vector<double> areas;
+  for (ObjectHeader *h : ModelHeaders()) areas.push_back(EnclosedArea(GetHeaderAgObject(h)));
+  std::sort(areas.begin(), areas.end());
+  ASSERT_EQ(areas.size(), 3u);
+  EXPECT_NEAR(areas[0], area, 1e-9);
+  EXPECT_NEAR(areas[1], area, 1e-9);
+  EXPECT_NEAR(areas[2], 84, 1e-9);
+}
+
 TEST_F(SketchCommandTest, OffsetOfZeroIsThroughAndOneRunOffsetsSeveralCurves) {
   Add(Circle(0, 0, 5));
   Add(Seg(-10, -8, 10, -8));

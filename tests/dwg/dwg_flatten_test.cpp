@@ -345,6 +345,29 @@ TEST(DwgFlatten, WideInsertionTreesAreBoundedInWork) {
   EXPECT_LT(f.segs.size(), 2000000u);
 }
 
+TEST(DwgFlatten, TheInsertionBudgetCountsOnlyRecordsReadThroughInsertions) {
+  // Each INSERT hands on five records (BLOCK, three lines, ENDBLK).  With a
+  // budget of ten, the first two expand and the rest draw nothing, however
+  // many records the entity section holds before them.
+  Drawing g;
+  const int b = g.block("B", {Line(0, 0, 1, 0), Line(0, 0, 0, 1), Line(0, 0, 1, 1)});
+  std::vector<EntityIn> top;
+  for (int i = 0; i < 30; i++) top.push_back(Line(i, 5, i + 1, 5));
+  for (int i = 0; i < 4; i++) top.push_back(Insert(b, 10.0 * i, 0));
+  g.entities(top);
+  DwgSetExpandBudget(10);
+  Flat f(g.build());
+  DwgSetExpandBudget(0);
+  ASSERT_EQ(f.rc, 0);
+  ASSERT_EQ(f.segs.size(), 30u + 2 * 3);
+  EXPECT_TRUE(Near(f.segs[30].p[0], 0, 0, 0));
+  EXPECT_TRUE(Near(f.segs[33].p[0], 10, 0, 0));
+  // The default budget expands all four after the thirty lines.
+  Flat all(g.build(), "flat_all.dwg");
+  ASSERT_EQ(all.rc, 0);
+  EXPECT_EQ(all.segs.size(), 30u + 4 * 3);
+}
+
 namespace {
 
 std::vector<std::string> s_finder_asked;

@@ -8,6 +8,7 @@
 struct AG_OB;
 struct AG_CURVE;
 struct AG_SURFACE;
+struct AG_LIST;
 struct AG_XCS_HEADER;
 
 /* Codes of ag_crv_offset_pick and ag_crvs_fillet_centre. */
@@ -36,7 +37,10 @@ struct AG_XCS_HEADER;
  * plane (a 2D curve lies in z = 0).  With project the offset is projected
  * onto the plane; the offset starts at parameter 0.  With face the result
  * is the planar face between the curve and its offset (the larger loop
- * outer), else the offset curve.
+ * outer), else the offset curve.  An offset that falls into several
+ * curves (an inset of a dumbbell, an outset of a C closing over its
+ * mouth) gives the longest of them here (ag_crv_offset_pick_all gives
+ * every one), and no face.
  * @return 0 with *result;
  *   AG_OFFPICK_NULL_OUT (-1) result is null;
  *   AG_OFFPICK_NULL_OB (-2) ob or the pick is null;
@@ -50,6 +54,12 @@ struct AG_XCS_HEADER;
  * On failure *result is null and nothing is left allocated. */
 int ag_crv_offset_pick(AG_OB *ob, const double *plane, double d, const double *pick,
                        int project, int face, AG_OB **result);
+/* Every curve of the offset of ag_crv_offset_pick (no face): a new
+ * AG_LIST owning them, the longest first, its cursor on the first.
+ * @return 0 with *result; a code of ag_crv_offset_pick with *result null
+ *   (AG_OFFPICK_OFFSET_FAILED also when the list cannot be made). */
+int ag_crv_offset_pick_all(AG_OB *ob, const double *plane, double d, const double *pick,
+                           int project, struct AG_LIST **result);
 /* The centre of the fillet arc of radius r between the planar curves A
  * and B chosen by a pick on each: the crossing of A offset by r toward
  * the pick on B with B offset toward the pick on A whose tangent points

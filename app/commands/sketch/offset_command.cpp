@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "ag/ag_ops.h"
+#include "ag/ag_list.h"
 #include "ag/ag_pick.h"
 #include "commands/sketch_commands.h"
 #include "display/ag_object.h"
@@ -42,17 +43,24 @@ static void PickPlane(const Viewport *vp, double plane[6]) {
 }
 
 int32_t OffsetCurveThroughPick(AG_OB *curve, const Viewport *vp, double d, const double pick[3],
-                               AG_OB **result) {
+                               AG_LIST **result) {
   double plane[6];
   PickPlane(vp, plane);
   *result = NULL;
-  return ag_crv_offset_pick(curve, plane, d, pick, 1, 0, result);
+  return ag_crv_offset_pick_all(curve, plane, d, pick, 1, result);
+}
+
+// Deletes the offset's curves still in the list, and the list.
+static void DeleteOffsetCurves(AG_LIST **list) {
+  AG_OB *l = *list;
+  if (l) ag_ob_delete(&l);
+  *list = NULL;
 }
 
 // One frame of the through preview: the trial offset with the black pen
 // and a grip at the cursor.
 struct ThroughPreview {
-  AG_OB *offset;
+  AG_LIST *offset;
   const GETPOINT *gp;
 };
 
@@ -60,7 +68,9 @@ static int32_t DrawThroughPreview(Viewport *vp, void *data) {
   const ThroughPreview *p = (const ThroughPreview *)data;
   HGDIOBJ oldPen = SelectObject(vp->windowDC, GetStockObject(BLACK_PEN));
   HGDIOBJ oldBrush = SelectObject(vp->windowDC, GetStockObject(WHITE_BRUSH));
-  const int32_t done = TraverseAgObjectForDisplay(vp, p->offset, DRAW_WINDOW, MouseInterrupt);
+  int32_t done = 1;
+  for (AG_LINK *l = p->offset->link0; l && done; l = l->next == p->offset->link0 ? NULL : l->next)
+    done = TraverseAgObjectForDisplay(vp, l->ob, DRAW_WINDOW, MouseInterrupt);
   SelectObject(vp->windowDC, oldBrush);
   SelectObject(vp->windowDC, oldPen);
   if (!done) return 0;
@@ -76,7 +86,7 @@ static int32_t OffsetThroughPreview(GETPOINT *gp) {
     return 1;
   }
   DrawInAllViewports(gp->viewport, DrawThroughPreview, &p);
-  ag_ob_delete(&p.offset);
+  DeleteOffsetCurves(&p.offset);
   return 1;
 }
 
@@ -123,10 +133,18 @@ int32_t OffsetCommand(void) {
       gp.user_data = curve;
     }
     if (GetPoint(&gp) != PICK_POINT) return EndOffset();
-    AG_OB *offset = NULL;
+    // Every curve the offset falls into is added, the longest first.
+    AG_LIST *offset = NULL;
     OffsetCurveThroughPick(curve, gp.viewport, d, gp.point, &offset);
     UnhighlightAllAgObjects();
-    if (offset) AddAgObject(offset);
+    while (offset && offset->link0) {
+      offset->link = offset->link0;
+      AG_OB *piece = offset->link0->ob;
+      offset->link0->flag = 0;
+      ag_list_remove(offset);
+      AddAgObject(piece);
+    }
+    DeleteOffsetCurves(&offset);
     FlushAllViewports();
   }
 }

@@ -370,6 +370,7 @@ struct DwgFile {
   void *records[DWG_TABLE_COUNT];
   double extents_min[3], extents_max[3];
   DwgSegmentChunk *segment_chunks;
+  DwgSegmentChunk *spare_chunks;  // emptied chunks of an earlier flattening, for the next
   char header_bytes[15];
   int64_t file_size;
   DwgWindow windows[DWG_WINDOW_COUNT];
@@ -591,6 +592,11 @@ int32_t DwgReadAll(DwgReader *reader, int16_t handle);
 // -107 memory; a text failure.
 int32_t DwgFlattenEntity(DwgCallbackArgs *args);
 void DwgSetSegmentFilter(DwgSegmentFilter filter);
+// The records the flattenings may hand to the handlers through block
+// insertions, all nesting levels together (insertions that would go past
+// it draw nothing); 0 or less sets the default, 2^20.  The records of the
+// entity section itself do not count.
+void DwgSetExpandBudget(int64_t records);
 // Finds a bare name in the folders of the ACAD variable (";"-separated):
 // 0 and the full path in found (DWG_PATH_MAX bytes), 1 otherwise (also for
 // names that are not bare).
@@ -610,6 +616,7 @@ void DwgPopTransform(double m[4][4]);
 void DwgResetTransform(void);
 // The library's current transform (read/write).
 double (*DwgCurrentTransform(void))[4];
+// Frees the file's segment chunks, the spare ones too.
 void DwgFreeSegments(DwgFile *file);
 
 void DwgIdentity(double m[4][4]);
@@ -620,6 +627,8 @@ void DwgCoordRotation(double angle, int32_t axis, double m[4][4]);
 void DwgAxisRotation(double *axis, double angle, double m[4][4]);
 void DwgArbitraryAxis(const double *normal, double *out);
 void DwgOcsMatrix(const double *normal, double m[4][4]);
+// 1 when the extrusion's OCS is the world's (DwgOcsMatrix gives the identity).
+int32_t DwgOcsIsWorld(const double *normal);
 void DwgApplyOcs(const double *normal, double m[4][4]);
 // m := translation(point) x rotation about z x scaling(scales).
 void DwgInsertMatrix(double m[4][4], const double *point, const double *scales, double rotation);

@@ -21,7 +21,8 @@ static const int kDwgBulgeDepthMax = 24;
 static const double kDwgFullTurn = 6.28318530718;
 // Records one flattening may hand to the handlers through block insertions:
 // insertions nest 64 deep and a block may insert another many times, so
-// the work is bounded by a budget as well as by the depth.
+// the work is bounded by a budget as well as by the depth.  The records of
+// the entity section itself do not count.
 static const int64_t kDwgExpandBudget = 1 << 20;
 
 // ------------------------------------------------------ library state
@@ -47,6 +48,9 @@ static DwgExpansion s_dwg_expanding[DWG_INSERT_DEPTH_MAX];
 static int32_t s_dwg_xref_depth;
 static char s_dwg_xref_names[DWG_XREF_DEPTH_MAX][DWG_PATH_MAX];
 static int64_t s_dwg_expanded_records;
+static int64_t s_dwg_expand_budget = kDwgExpandBudget;
+
+void DwgSetExpandBudget(int64_t records) { s_dwg_expand_budget = records > 0 ? records : kDwgExpandBudget; }
 
 double (*DwgCurrentTransform(void))[4] { return s_dwg_transform; }
 
@@ -97,12 +101,26 @@ void DwgResetTransform(void) { DwgIdentity(s_dwg_transform); }
 
 // ------------------------------------------------------------ segments
 
+static void DwgFreeChunks(DwgSegmentChunk **list) {
+  while (*list) {
+    DwgSegmentChunk *chunk = *list;
+    *list = chunk->next;
+    free(chunk);
+  }
+}
+
 void DwgFreeSegments(DwgFile *file) {
   if (!file) return;
-  while (file->segment_chunks) {
-    DwgSegmentChunk *chunk = file->segment_chunks;
+  DwgFreeChunks(&file->segment_chunks);
+  DwgFreeChunks(&file->spare_chunks);
+}
+
+// Empties the file's segments; their chunks are kept for the next ones.
+static void DwgRecycleSegments(DwgFile *file) {
+  while (DwgSegmentChunk *chunk = file->segment_chunks) {
     file->segment_chunks = chunk->next;
-    free(chunk);
+    chunk->next = file->spare_chunks;
+    file->spare_chunks = chunk;
   }
 }
 
@@ -111,11 +129,24 @@ static bool DwgSamePoint(const double *a, const double *b) {
          fabs(a[2] - b[2]) <= kDwgSamePoint;
 }
 
-int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t color) {
-  if (DwgSamePoint(p1, p2) || color < 1) return DWG_OK;
-  double q1[3], q2[3];
-  DwgTransformPoint(s_dwg_transform, p1, q1);
-  DwgTransformPoint(s_dwg_transform, p2, q2);
+static inline void DwgTransformInto(const double m[4][4], const double *p, double *out) {
+  for (int i = 0; i < 3; i++) out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3];
+}
+
+static DwgSegmentChunk *DwgNewChunk(DwgFile *file) {
+  DwgSegmentChunk *chunk = file->spare_chunks;
+  if (chunk) file->spare_chunks = chunk->next;
+  else chunk = static_cast<DwgSegmentChunk *>(malloc(sizeof *chunk));
+  if (!chunk) return nullptr;
+  chunk->capacity = DWG_SEGMENT_CHUNK;
+  chunk->used = 0;
+  chunk->next = file->segment_chunks;
+  file->segment_chunks = chunk;
+  return chunk;
+}
+
+// Stores the segment between two world points (through the filter).
+static inline int32_t DwgStoreSegment(DwgFile *file, const double *q1, const double *q2, int32_t color) {
   if (s_dwg_filter) {
     const int32_t answer = s_dwg_filter(file, q1, q2);
     if (answer == -1) return DWG_FAIL;
@@ -123,48 +154,84 @@ int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t
   }
   DwgSegmentChunk *chunk = file->segment_chunks;
   if (!chunk || chunk->used >= chunk->capacity) {
-    chunk = static_cast<DwgSegmentChunk *>(malloc(sizeof *chunk));
+    chunk = DwgNewChunk(file);
     if (!chunk) return DWG_ERR_MEMORY;
-    chunk->capacity = DWG_SEGMENT_CHUNK;
-    chunk->used = 0;
-    chunk->next = file->segment_chunks;
-    file->segment_chunks = chunk;
   }
   DwgSegment *s = &chunk->segments[chunk->used++];
+  double *low = file->extents_min, *high = file->extents_max;
   for (int i = 0; i < 3; i++) {
-    const double lo = q1[i] < q2[i] ? q1[i] : q2[i], hi = q1[i] < q2[i] ? q2[i] : q1[i];
-    if (lo < file->extents_min[i]) file->extents_min[i] = lo;
-    if (hi > file->extents_max[i]) file->extents_max[i] = hi;
-    s->p1[i] = (float)q1[i];
-    s->p2[i] = (float)q2[i];
+    const double a = q1[i], b = q2[i];
+    const double lo = a < b ? a : b, hi = a < b ? b : a;
+    low[i] = lo < low[i] ? lo : low[i];
+    high[i] = hi > high[i] ? hi : high[i];
+    s->p1[i] = (float)a;
+    s->p2[i] = (float)b;
   }
   s->color = (int16_t)color;
   return DWG_OK;
 }
 
-static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, double b,
-                           int32_t color, int depth) {
+int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t color) {
+  if (DwgSamePoint(p1, p2) || color < 1) return DWG_OK;
+  double q1[3], q2[3];
+  DwgTransformInto(s_dwg_transform, p1, q1);
+  DwgTransformInto(s_dwg_transform, p2, q2);
+  return DwgStoreSegment(file, q1, q2, color);
+}
+
+// halves[d] is the bulge of every piece at split depth d; the pieces of
+// depth `last` are drawn as two chords each.
+static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, const double *halves,
+                           int depth, int last, int32_t color) {
+  const double b = halves[depth];
   const double dx = (p2[0] - p1[0]) / 2.0, dy = (p2[1] - p1[1]) / 2.0;
   const double m[3] = {p1[0] + dx + b * dy, p1[1] + dy - b * dx, p1[2]};
   const double end[3] = {p2[0], p2[1], p1[2]};
-  if (fabs(b) <= kDwgBulgeFlat || depth >= kDwgBulgeDepthMax) {
-    int32_t rc = DwgAddSegment(file, p1, m, color);
-    if (rc == 0) rc = DwgAddSegment(file, m, end, color);
+  if (depth == last) {
+    // The two chords p1-m and m-end, the middle point transformed once.
+    double q1[3], qm[3], qe[3];
+    bool have_m = false;
+    int32_t rc = 0;
+    if (!DwgSamePoint(p1, m)) {
+      DwgTransformInto(s_dwg_transform, p1, q1);
+      DwgTransformInto(s_dwg_transform, m, qm);
+      have_m = true;
+      rc = DwgStoreSegment(file, q1, qm, color);
+    }
+    if (rc == 0 && !DwgSamePoint(m, end)) {
+      if (!have_m) DwgTransformInto(s_dwg_transform, m, qm);
+      DwgTransformInto(s_dwg_transform, end, qe);
+      rc = DwgStoreSegment(file, qm, qe, color);
+    }
     return rc;
   }
-  // hypot keeps the half bulge finite for any finite b.
-  const double half = (hypot(b, 1.0) - 1.0) / b;
-  int32_t rc = DwgBulgeArc(file, p1, m, half, color, depth + 1);
-  if (rc == 0) rc = DwgBulgeArc(file, m, end, half, color, depth + 1);
+  int32_t rc = DwgBulgeArc(file, p1, m, halves, depth + 1, last, color);
+  if (rc == 0) rc = DwgBulgeArc(file, m, end, halves, depth + 1, last, color);
   return rc;
 }
 
 int32_t DwgAddBulgeSegment(DwgFile *file, const double *p1, const double *p2, double bulge,
                            double thickness, int32_t color) {
   (void)thickness;  // handed down by the callers; it draws nothing
+  if (color < 1) return 0;  // nothing is stored
   // A bulge that is not a number has no arc: the chord stands for it.
   if (!isfinite(bulge)) bulge = 0.0;
-  const int32_t rc = DwgBulgeArc(file, p1, p2, bulge, color, 0);
+  // Both halves of a piece get the same bulge, so the bulges of the split
+  // depths are worked out once, and kept for the next arc of the same bulge
+  // (the two halves of every circle).
+  static double s_halves[kDwgBulgeDepthMax + 1];
+  static int s_last = -1;
+  if (s_last < 0 || memcmp(&s_halves[0], &bulge, sizeof bulge) != 0) {
+    s_halves[0] = bulge;
+    s_last = 0;
+    while (fabs(s_halves[s_last]) > kDwgBulgeFlat && s_last < kDwgBulgeDepthMax) {
+      const double b = s_halves[s_last];
+      // hypot keeps the half bulge finite for any finite b.
+      s_halves[s_last + 1] = (hypot(b, 1.0) - 1.0) / b;
+      s_last++;
+    }
+  }
+  const int32_t rc = DwgBulgeArc(file, p1, p2, s_halves, 0, s_last, color);
   return rc == 0 ? 0 : DwgSegmentFailure(rc);
 }
 
@@ -232,7 +299,7 @@ static bool DwgBeingExpanded(const DwgFile *file, int32_t block) {
 // Only failures of memory and of the segment store are passed on.
 static int32_t DwgExpandBlock(DwgFile *file, int32_t block, int16_t layer) {
   if (s_dwg_insert_depth >= DWG_INSERT_DEPTH_MAX || DwgBeingExpanded(file, block) ||
-      s_dwg_expanded_records >= kDwgExpandBudget)
+      s_dwg_expanded_records >= s_dwg_expand_budget)
     return 0;
   s_dwg_expanding[s_dwg_insert_depth++] = {file, block};
   const int32_t rc = DwgReadBlockEntities(file->reader, file->handle, block, layer);
@@ -504,7 +571,7 @@ static int32_t DwgCollectPolyline(DwgCallbackArgs *args) {
   DwgFile *store = DwgSegmentStore(file);
   DwgEntity *e = args->entity;
   DwgPolylineState &s = s_dwg_poly;
-  s_dwg_expanded_records++;
+  if (s_dwg_insert_depth > 0) s_dwg_expanded_records++;
   int32_t rc = 0;
   if (e->type == DWG_VERTEX) {
     if (s.flags & 0x10) rc = DwgMeshVertex(store, &e->u.vertex);
@@ -543,18 +610,20 @@ static int32_t DwgFlattenLine(DwgFile *store, const DwgEntity *e, int32_t color)
 }
 
 static int32_t DwgFlattenCircle(DwgFile *store, const DwgEntity *e, int32_t color) {
-  if (DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
+  const bool ocs = !DwgOcsIsWorld(e->extrusion);
+  if (ocs && DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
   const double *c = e->u.circle.center;
   const double r = e->u.circle.radius;
   const double a[3] = {c[0] + r, c[1], c[2]}, b[3] = {c[0] - r, c[1], c[2]};
   int32_t rc = DwgAddBulgeSegment(store, a, b, 1.0, e->thickness, color);
   if (rc == 0) rc = DwgAddBulgeSegment(store, b, a, 1.0, e->thickness, color);
-  DwgLeaveOcs();
+  if (ocs) DwgLeaveOcs();
   return rc;
 }
 
 static int32_t DwgFlattenArc(DwgFile *store, const DwgEntity *e, int32_t color) {
-  if (DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
+  const bool ocs = !DwgOcsIsWorld(e->extrusion);
+  if (ocs && DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
   const DwgArcFields &k = e->u.arc;
   const double a[3] = {k.center[0] + k.radius * cos(k.start_angle),
                        k.center[1] + k.radius * sin(k.start_angle), k.center[2]};
@@ -563,7 +632,7 @@ static int32_t DwgFlattenArc(DwgFile *store, const DwgEntity *e, int32_t color) 
   double sweep = k.end_angle - k.start_angle;
   if (sweep < 0.0) sweep += kDwgFullTurn;
   const int32_t rc = DwgAddBulgeSegment(store, a, b, tan(sweep / 4.0), e->thickness, color);
-  DwgLeaveOcs();
+  if (ocs) DwgLeaveOcs();
   return rc;
 }
 
@@ -590,10 +659,11 @@ static int32_t DwgFlattenInsert(DwgFile *file, const DwgEntity *e, int32_t block
 static int32_t DwgFlattenBlock(DwgFile *file, const DwgEntity *e) {
   if (!file->contexts || file->contexts->block_depth == 0) return 0;
   if (e->u.block.block_flags & 0x04) return DwgReadExternal(file, e);
-  double back[3], t[4][4];
+  // The transform times the translation by -base: only its last column moves.
+  double back[3];
   DwgScaleVector(e->u.block.base, -1.0, back);
-  DwgTranslation(back, t);
-  DwgMultiply(s_dwg_transform, t, s_dwg_transform);
+  double(*m)[4] = s_dwg_transform;
+  for (int i = 0; i < 4; i++) m[i][3] = m[i][0] * back[0] + m[i][1] * back[1] + m[i][2] * back[2] + m[i][3];
   return 0;
 }
 
@@ -602,11 +672,11 @@ int32_t DwgFlattenEntity(DwgCallbackArgs *args) {
   DwgFile *file = args->file;
   DwgEntity *e = args->entity;
   DwgFile *store = DwgSegmentStore(file);
-  s_dwg_expanded_records++;
+  if (s_dwg_insert_depth > 0) s_dwg_expanded_records++;
   if (e->space_flag != 0) return 0;
   const DwgLayerRecord *layer = DwgLayerOf(file, e->layer);
   if (layer && (layer->flags & 0x01)) return 0;
-  const int32_t color = DwgResolveColor(file, e);
+  const int32_t color = e->color == 256 ? (layer ? layer->color : 7) : DwgResolveColor(file, e);
   if (color < 0) return 0;
   int32_t rc = 0;
   switch (e->type) {
@@ -650,7 +720,7 @@ DwgEntityCallback DwgDefaultEntityCallback(void) { return DwgFlattenEntity; }
 int32_t DwgReadAll(DwgReader *reader, int16_t handle) {
   DwgFile *file = DwgFileFromHandle(reader, handle);
   if (!file) return DWG_FAIL;
-  DwgFreeSegments(file);
+  DwgRecycleSegments(file);
   DwgSetEntityCallback(reader, DwgFlattenEntity);
   DwgSetAuxCallback(reader, 0);
   DwgSetFileFinder(reader, DwgFindSupportFile);

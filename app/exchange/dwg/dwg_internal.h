@@ -9,24 +9,113 @@
 // Stores code in last_error; the error callback's answer, or -1.
 int32_t DwgError(DwgReader *reader, int32_t code);
 
+#include <stddef.h>
+#include <string.h>
+
 // Little-endian decoding of raw bytes.
-int16_t DwgLe16(const uint8_t *p);
-int32_t DwgLe32(const uint8_t *p);
-double DwgLeDouble(const uint8_t *p);
+inline int16_t DwgLe16(const uint8_t *p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
+
+inline int32_t DwgLe32(const uint8_t *p) {
+  return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
+                   ((uint32_t)p[3] << 24));
+}
+
+inline double DwgLeDouble(const uint8_t *p) {
+  uint64_t bits;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  memcpy(&bits, p, sizeof bits);
+#else
+  bits = 0;
+  for (int i = 7; i >= 0; i--) bits = (bits << 8) | p[i];
+#endif
+  double value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // Bounded field readers over [file->cursor, file->cursor_end): a field that
 // would run past the end sets cursor_fault, yields zeros and leaves the
 // cursor where it was, so a decoder runs on and is refused once at the end.
-const uint8_t *DwgTake(DwgFile *file, int32_t n);
-uint8_t DwgTakeByte(DwgFile *file);
-int16_t DwgTakeShort(DwgFile *file);
-int32_t DwgTakeLong(DwgFile *file);
-double DwgTakeDouble(DwgFile *file);
-void DwgTakeDoubles(DwgFile *file, double *out, int32_t n);
+inline const uint8_t *DwgTake(DwgFile *file, int32_t n) {
+  if (n < 0 || file->cursor_fault || file->cursor_end - file->cursor < n) {
+    file->cursor_fault = 1;
+    return nullptr;
+  }
+  const uint8_t *p = file->cursor;
+  file->cursor += n;
+  return p;
+}
+
+inline uint8_t DwgTakeByte(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 1);
+  return p ? p[0] : 0;
+}
+
+inline int16_t DwgTakeShort(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 2);
+  return p ? DwgLe16(p) : 0;
+}
+
+inline int32_t DwgTakeLong(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 4);
+  return p ? DwgLe32(p) : 0;
+}
+
+inline double DwgTakeDouble(DwgFile *file) {
+  const uint8_t *p = DwgTake(file, 8);
+  return p ? DwgLeDouble(p) : 0.0;
+}
+
+inline void DwgTakeDoubles(DwgFile *file, double *out, int32_t n) {
+  for (int32_t i = 0; i < n; i++) out[i] = DwgTakeDouble(file);
+}
+
 // text[n] into dest (n+1 bytes), zero-ended.
 void DwgTakeText(DwgFile *file, char *dest, int32_t n);
 // A counted string: 0, -1 when memory is short (a bad length faults).
 int32_t DwgTakeString(DwgFile *file, DwgString *string);
+
+// Gives a decoded entity (data freed) the type `type` with every other
+// field zero.  Only the type fields of the type it last held and of the new
+// one are cleared: decoding writes no others, so an entity zeroed once
+// keeps all other bytes zero.
+inline size_t DwgFieldsRoom(uint16_t type) {
+  const DwgEntity *e = nullptr;
+  switch (type) {
+    case DWG_LINE: return sizeof e->u.line;
+    case DWG_POINT: return sizeof e->u.point;
+    case DWG_CIRCLE: return sizeof e->u.circle;
+    case DWG_TEXT: return sizeof e->u.text;
+    case DWG_ARC: return sizeof e->u.arc;
+    case DWG_TRACE: case DWG_SOLID: return sizeof e->u.trace;
+    case DWG_BLOCK: return sizeof e->u.block;
+    case DWG_ENDBLK: return sizeof e->u.endblk;
+    case DWG_INSERT: return sizeof e->u.insert;
+    case DWG_ATTDEF: return sizeof e->u.attdef;
+    case DWG_ATTRIB: return sizeof e->u.attrib;
+    case DWG_SEQEND: return sizeof e->u.seqend;
+    case DWG_POLYLINE: return sizeof e->u.polyline;
+    case DWG_VERTEX: return sizeof e->u.vertex;
+    case DWG_3DFACE: return sizeof e->u.face3d;
+    case DWG_DIMENSION: return sizeof e->u.dimension;
+    case DWG_VIEWPORT: return sizeof e->u.viewport;
+    default: return 0;  // types without fields of their own, or without a reader
+  }
+}
+inline void DwgClearEntity(DwgEntity *e, uint16_t type) {
+  const size_t held = DwgFieldsRoom(e->type), wanted = DwgFieldsRoom(type);
+  memset(&e->u, 0, held > wanted ? held : wanted);
+  memset(e, 0, offsetof(DwgEntity, u));
+  e->type = type;
+}
+// True when the entity holds memory DwgFreeEntityData would free.
+inline bool DwgEntityHoldsData(const DwgEntity *e) {
+  if (e->xdata || e->xdata_length > 0) return true;
+  switch (e->type) {
+    case DWG_TEXT: case DWG_BLOCK: case DWG_ATTDEF: case DWG_ATTRIB: case DWG_DIMENSION: return true;
+    default: return false;
+  }
+}
 
 // The record buffer's bounds for a decoder.
 void DwgSetCursor(DwgFile *file, const uint8_t *start, int32_t length);

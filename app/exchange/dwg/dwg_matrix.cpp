@@ -78,10 +78,13 @@ void DwgArbitraryAxis(const double *normal, double *out) {
   if (DwgNormalize(x, out) != 0) out[0] = 1.0, out[1] = 0.0, out[2] = 0.0;
 }
 
+int32_t DwgOcsIsWorld(const double *normal) {
+  return fabs(normal[0]) < kDwgZeroLength && fabs(normal[1]) < kDwgZeroLength && normal[2] > 0.0;
+}
+
 void DwgOcsMatrix(const double *normal, double m[4][4]) {
   DwgIdentity(m);
-  if (fabs(normal[0]) < kDwgZeroLength && fabs(normal[1]) < kDwgZeroLength && normal[2] > 0.0)
-    return;
+  if (DwgOcsIsWorld(normal)) return;
   double x[3], y[3], ny[3];
   DwgArbitraryAxis(normal, x);
   DwgCross(normal, x, ny);
@@ -94,18 +97,24 @@ void DwgOcsMatrix(const double *normal, double m[4][4]) {
 }
 
 void DwgApplyOcs(const double *normal, double m[4][4]) {
+  if (DwgOcsIsWorld(normal)) return;  // the identity leaves m as it is
   double ocs[4][4];
   DwgOcsMatrix(normal, ocs);
   DwgMultiply(m, ocs, m);
 }
 
 void DwgInsertMatrix(double m[4][4], const double *point, const double *scales, double rotation) {
-  double t[4][4], r[4][4], s[4][4];
-  DwgTranslation(point, t);
-  DwgCoordRotation(rotation, 2, r);
-  DwgScaling(scales[0], scales[1], scales[2], s);
-  DwgMultiply(t, r, t);
-  DwgMultiply(t, s, m);
+  // The product written out: rows (c sx, -s sy, 0, x), (s sx, c sy, 0, y),
+  // (0, 0, sz, z), (0, 0, 0, 1).
+  const double c = rotation == 0.0 ? 1.0 : cos(rotation);
+  const double s = rotation == 0.0 ? rotation : sin(rotation);
+  DwgIdentity(m);
+  m[0][0] = c * scales[0];
+  m[0][1] = -s * scales[1];
+  m[1][0] = s * scales[0];
+  m[1][1] = c * scales[1];
+  m[2][2] = scales[2];
+  for (int i = 0; i < 3; i++) m[i][3] = point[i];
 }
 
 void DwgTransformPoint(const double m[4][4], const double *p, double *out) {

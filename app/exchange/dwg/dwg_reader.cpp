@@ -83,21 +83,6 @@ void DwgFreeString(DwgString *string) {
 
 // --------------------------------------------------------- little-endian
 
-int16_t DwgLe16(const uint8_t *p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
-
-int32_t DwgLe32(const uint8_t *p) {
-  return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
-                   ((uint32_t)p[3] << 24));
-}
-
-double DwgLeDouble(const uint8_t *p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; i--) bits = (bits << 8) | p[i];
-  double value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void DwgCopyShorts(int16_t *dest, int32_t n, const uint8_t **cursor) {
   for (int32_t i = 0; i < n; i++, *cursor += 2) dest[i] = DwgLe16(*cursor);
 }
@@ -116,40 +101,6 @@ void DwgSetCursor(DwgFile *file, const uint8_t *start, int32_t length) {
   file->cursor = start;
   file->cursor_end = start + length;
   file->cursor_fault = 0;
-}
-
-const uint8_t *DwgTake(DwgFile *file, int32_t n) {
-  if (n < 0 || file->cursor_fault || file->cursor_end - file->cursor < n) {
-    file->cursor_fault = 1;
-    return nullptr;
-  }
-  const uint8_t *p = file->cursor;
-  file->cursor += n;
-  return p;
-}
-
-uint8_t DwgTakeByte(DwgFile *file) {
-  const uint8_t *p = DwgTake(file, 1);
-  return p ? p[0] : 0;
-}
-
-int16_t DwgTakeShort(DwgFile *file) {
-  const uint8_t *p = DwgTake(file, 2);
-  return p ? DwgLe16(p) : 0;
-}
-
-int32_t DwgTakeLong(DwgFile *file) {
-  const uint8_t *p = DwgTake(file, 4);
-  return p ? DwgLe32(p) : 0;
-}
-
-double DwgTakeDouble(DwgFile *file) {
-  const uint8_t *p = DwgTake(file, 8);
-  return p ? DwgLeDouble(p) : 0.0;
-}
-
-void DwgTakeDoubles(DwgFile *file, double *out, int32_t n) {
-  for (int32_t i = 0; i < n; i++) out[i] = DwgTakeDouble(file);
 }
 
 void DwgTakeText(DwgFile *file, char *dest, int32_t n) {
@@ -236,6 +187,25 @@ static int32_t DwgReadAt(DwgFile *file, FILE *stream, int64_t offset, uint8_t *d
     n -= take;
   }
   return DWG_OK;
+}
+
+// The n bytes at offset: inside the window the last read used when they lie
+// there whole (no copy), else copied into scratch.  Null with *fault set
+// (DWG_ERR_SEEK or DWG_ERR_READ) when they cannot be had.
+static const uint8_t *DwgViewCopied(DwgFile *file, FILE *stream, int64_t offset, uint8_t *scratch,
+                                    size_t n, int32_t *fault) {
+  *fault = DwgReadAt(file, stream, offset, scratch, n);
+  return *fault == 0 ? scratch : nullptr;
+}
+
+static inline const uint8_t *DwgViewAt(DwgFile *file, FILE *stream, int64_t offset, uint8_t *scratch,
+                                       size_t n, int32_t *fault) {
+  DwgWindow *last = file->last_window;
+  if (last && last->stream == stream && offset >= last->base && (int64_t)n <= last->base + last->valid - offset) {
+    last->last_use = ++file->window_clock;
+    return file->window_bytes + (last - file->windows) * (int64_t)DWG_WINDOW_SIZE + (offset - last->base);
+  }
+  return DwgViewCopied(file, stream, offset, scratch, n, fault);
 }
 
 // ------------------------------------------------------------- reader
@@ -385,7 +355,7 @@ int32_t DwgPushContext(DwgFile *file) {
     file->spare_contexts = context->previous;
     entity = context->entity;
     memset(context, 0, sizeof *context);
-    memset(entity, 0, sizeof *entity);
+    DwgClearEntity(entity, 0);
   } else {
     context = static_cast<DwgReadContext *>(DwgCalloc(1, sizeof(DwgReadContext)));
     entity = static_cast<DwgEntity *>(DwgCalloc(1, sizeof(DwgEntity)));
@@ -486,33 +456,43 @@ int32_t DwgReadEntityRecord(DwgFile *file) {
   DwgReader *reader = file->reader;
   DwgReadContext *context = file->contexts;
   DwgEntity *e = context->entity;
-  DwgFreeEntityData(e);
-  memset(e, 0, sizeof *e);
-  if (context->block_depth == 0 && context->position >= file->entities_end) return DWG_END;
-  if (!context->stream) return DwgError(reader, DWG_ERR_STREAM);
+  if (DwgEntityHoldsData(e)) DwgFreeEntityData(e);
+  if (context->block_depth == 0 && context->position >= file->entities_end) {
+    DwgClearEntity(e, 0);
+    return DWG_END;
+  }
+  if (!context->stream) {
+    DwgClearEntity(e, 0);
+    return DwgError(reader, DWG_ERR_STREAM);
+  }
+  int32_t fault = 0;
+  const uint8_t *bytes = DwgViewAt(file, context->stream, context->position, reader->work_buffer,
+                                   DWG_RECORD_HEAD_SIZE, &fault);
+  if (!bytes) {
+    DwgClearEntity(e, 0);
+    e->file_offset = context->position;
+    return DwgError(reader, fault);
+  }
+  DwgClearEntity(e, bytes[0] & 0x7F);
   e->file_offset = context->position;
-  uint8_t *buffer = reader->work_buffer;
-  int32_t got = DwgReadAt(file, context->stream, context->position, buffer, DWG_RECORD_HEAD_SIZE);
-  if (got != 0) return DwgError(reader, got);
   DwgRecordHeader head = {};
   head.offset = context->position;
-  head.length = DwgLe16(buffer + 2);
-  head.flags = buffer[1];
-  head.options = (uint16_t)DwgLe16(buffer + 6);
-  e->type = buffer[0] & 0x7F;
-  e->erased = buffer[0] >> 7;
-  e->layer = DwgLe16(buffer + 4);
+  head.length = DwgLe16(bytes + 2);
+  head.flags = bytes[1];
+  head.options = (uint16_t)DwgLe16(bytes + 6);
+  e->erased = bytes[0] >> 7;
+  e->layer = DwgLe16(bytes + 4);
   // The record must fit the buffer and end inside its section.
   if (head.length < DWG_RECORD_HEAD_SIZE || head.length > DWG_WORK_BUFFER_SIZE ||
       (int64_t)context->position + head.length > context->section_end)
     return DwgError(reader, DWG_ERR_READ);
-  const size_t rest = (size_t)head.length - DWG_RECORD_HEAD_SIZE;
-  got = DwgReadAt(file, context->stream, (int64_t)context->position + DWG_RECORD_HEAD_SIZE,
-                  buffer + DWG_RECORD_HEAD_SIZE, rest);
-  if (got != 0) return DwgError(reader, got);
+  // The whole record, head included, read again from where the head was.
+  bytes = DwgViewAt(file, context->stream, context->position, reader->work_buffer, (size_t)head.length,
+                    &fault);
+  if (!bytes) return DwgError(reader, fault);
   head.bytes_read = head.length;
   context->position += head.length;
-  DwgSetCursor(file, buffer + DWG_RECORD_HEAD_SIZE, head.length - DWG_RECORD_HEAD_SIZE);
+  DwgSetCursor(file, bytes + DWG_RECORD_HEAD_SIZE, head.length - DWG_RECORD_HEAD_SIZE);
   const int32_t rc = DwgReadCommonFields(file, context, &head);
   if (rc != 0) return rc;
   return DwgParseEntityFields(context, &head);
@@ -544,7 +524,7 @@ int32_t DwgReadEntities(DwgReader *reader, int16_t handle) {
       DwgCallbackArgs args = {file, context->entity, reader->last_error, reader->user_data};
       result = reader->entity_callback(&args);
     }
-    DwgFreeEntityData(context->entity);
+    if (DwgEntityHoldsData(context->entity)) DwgFreeEntityData(context->entity);
     reader->last_error = 0;
   }
   DwgPopContext(file);
@@ -591,7 +571,7 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
     }
     const uint16_t type = e->type;
     if (type == DWG_BLOCK && (e->u.block.block_flags & 0x04)) external = true;
-    DwgFreeEntityData(e);
+    if (DwgEntityHoldsData(e)) DwgFreeEntityData(e);
     if (type == DWG_ENDBLK) {
       context->block_depth--;
       break;

@@ -22,6 +22,9 @@ static const double kDwgShapeBulgeSplit = 10.0;
 static const double kDwgTextBoxWidth = 0.85;
 
 static DwgShapeFont *s_dwg_fonts;
+// Counts the loads and frees of the cache, so a font remembered by pointer
+// is known to be still held.
+static uint64_t s_dwg_font_changes;
 static int64_t s_dwg_shape_budget;
 static int64_t s_dwg_flatten_shape_budget;
 
@@ -30,6 +33,13 @@ static int64_t s_dwg_flatten_shape_budget;
 struct DwgFontMemo {
   bool active, valid;
   DwgFileFinder finder;
+  // The style the path was found for: its next text needs no search.
+  const DwgReader *reader;
+  int16_t handle;
+  int32_t style;
+  // The cached font of that path while the cache has not changed.
+  const DwgShapeFont *font;
+  uint64_t font_changes;
   char name[68];
   char drawing[DWG_PATH_MAX];
   char path[DWG_PATH_MAX];
@@ -144,14 +154,17 @@ int32_t DwgGetShapeFont(const char *path, const DwgShapeFont **font) {
     DwgShapeFont **last = &s_dwg_fonts;
     while ((*last)->next) last = &(*last)->next;
     DwgFreeShapeFont(last);
+    s_dwg_font_changes++;
   }
   loaded->next = s_dwg_fonts;
   s_dwg_fonts = loaded;
+  s_dwg_font_changes++;
   *font = loaded;
   return 0;
 }
 
 void DwgFlushFontCache(void) {
+  s_dwg_font_changes++;
   while (s_dwg_fonts) {
     DwgShapeFont *f = s_dwg_fonts;
     s_dwg_fonts = f->next;
@@ -160,6 +173,13 @@ void DwgFlushFontCache(void) {
 }
 
 int32_t DwgFontFilePath(DwgReader *reader, int16_t handle, int32_t style, char *path) {
+  DwgFontMemo &memo = s_dwg_font_memo;
+  // Tables do not change during a flattening, so a style's path holds.
+  if (path && memo.active && memo.valid && memo.reader == reader && memo.handle == handle &&
+      memo.style == style && memo.finder == reader->file_finder) {
+    strcpy(path, memo.path);
+    return 0;
+  }
   char name[64 + 4];
   if (!path || DwgGetStyleFontFile(reader, handle, style, name) != 0) return -1;
   char *dot = strrchr(name, '.');
@@ -168,10 +188,10 @@ int32_t DwgFontFilePath(DwgReader *reader, int16_t handle, int32_t style, char *
   else if (strcasecmp(dot + 1, "shx") != 0) return -1;
   if (!DwgIsBareName(name)) return -1;
   DwgFile *file = DwgFileFromHandle(reader, handle);
-  DwgFontMemo &memo = s_dwg_font_memo;
   if (memo.active && memo.valid && memo.finder == reader->file_finder && strcmp(memo.name, name) == 0 &&
       strcmp(memo.drawing, file->file_name) == 0) {
     strcpy(path, memo.path);
+    memo.reader = reader, memo.handle = handle, memo.style = style;
     return 0;
   }
   char found[DWG_PATH_MAX];
@@ -183,6 +203,7 @@ int32_t DwgFontFilePath(DwgReader *reader, int16_t handle, int32_t style, char *
     strcpy(memo.name, name);
     strcpy(memo.drawing, file->file_name);
     strcpy(memo.path, path);
+    memo.reader = reader, memo.handle = handle, memo.style = style;
   }
   return 0;
 }
@@ -362,6 +383,7 @@ void DwgResetShapeBudget(void) { s_dwg_shape_budget = kDwgShapeBudget; }
 void DwgTextRun(bool active) {
   s_dwg_font_memo.active = active;
   s_dwg_font_memo.valid = false;
+  s_dwg_font_memo.font = nullptr;
   s_dwg_flatten_shape_budget = kDwgFlattenShapeBudget;
 }
 
@@ -448,11 +470,18 @@ static DwgTextView DwgViewOf(const DwgEntity *e) {
   }
 }
 
+// Enters the OCS of the extrusion (nothing to enter for the world's; the
+// caller leaves it with DwgPopOcs on the same extrusion).
 static int32_t DwgPushOcs(const double *extrusion) {
+  if (DwgOcsIsWorld(extrusion)) return 0;
   double(*m)[4] = DwgCurrentTransform();
   if (DwgPushTransform(m) != 0) return DWG_ERR_MEMORY;
   DwgApplyOcs(extrusion, m);
   return 0;
+}
+
+static void DwgPopOcs(const double *extrusion) {
+  if (!DwgOcsIsWorld(extrusion)) DwgPopTransform(DwgCurrentTransform());
 }
 
 int32_t DwgDrawTextBox(DwgFile *file, const DwgEntity *e, int32_t color) {
@@ -469,7 +498,7 @@ int32_t DwgDrawTextBox(DwgFile *file, const DwgEntity *e, int32_t color) {
   int32_t rc = 0;
   DwgFile *store = DwgSegmentStore(file);
   for (int i = 0; rc == 0 && i < 4; i++) rc = DwgAddSegment(store, ring[i], ring[i + 1], color);
-  DwgPopTransform(DwgCurrentTransform());
+  DwgPopOcs(e->extrusion);
   return rc == 0 ? 0 : DwgSegmentFailure(rc);
 }
 
@@ -478,10 +507,21 @@ static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
   DwgTextView v = DwgViewOf(e);
   char path[DWG_PATH_MAX];
   const DwgShapeFont *font = nullptr;
-  if (DwgFontFilePath(reader, file->handle, v.style, path) != 0 || DwgGetShapeFont(path, &font) != 0) {
-    const int32_t rc = DwgDrawTextBox(file, e, color);
-    if (rc != 0) return rc;
-    return DwgError(reader, DWG_ERR_FONT);
+  DwgFontMemo &memo = s_dwg_font_memo;
+  if (memo.active && memo.valid && memo.font && memo.font_changes == s_dwg_font_changes &&
+      memo.reader == reader && memo.handle == file->handle && memo.style == v.style &&
+      memo.finder == reader->file_finder) {
+    font = memo.font;
+  } else {
+    memo.font = nullptr;
+    if (DwgFontFilePath(reader, file->handle, v.style, path) != 0 || DwgGetShapeFont(path, &font) != 0) {
+      const int32_t rc = DwgDrawTextBox(file, e, color);
+      if (rc != 0) return rc;
+      return DwgError(reader, DWG_ERR_FONT);
+    }
+    // DwgFontFilePath left the memo on this style.
+    memo.font = memo.active && memo.valid ? font : nullptr;
+    memo.font_changes = s_dwg_font_changes;
   }
   const DwgStyleRecord *styles = static_cast<const DwgStyleRecord *>(file->records[DWG_TABLE_STYLE]);
   if (styles && v.style < file->tables[DWG_TABLE_STYLE].count && (styles[v.style].generation & 0x04))
@@ -492,10 +532,11 @@ static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
   memcpy(s.origin, v.insertion, sizeof s.origin);
   s.scale = v.height;
   s.unit = 1.0 / font->above;
-  s.sin_rotation = sin(v.rotation);
-  s.cos_rotation = cos(v.rotation);
+  // sin, cos and tan of a zero angle (its sign kept) without the calls.
+  s.sin_rotation = v.rotation == 0.0 ? v.rotation : sin(v.rotation);
+  s.cos_rotation = v.rotation == 0.0 ? 1.0 : cos(v.rotation);
   s.width_factor = v.width_factor;
-  s.oblique_tan = tan(v.oblique);
+  s.oblique_tan = v.oblique == 0.0 ? v.oblique : tan(v.oblique);
   s.generation = v.generation;
   s.pen_down = 1;
   s.color = color;
@@ -509,7 +550,7 @@ static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
   const int32_t rc = DwgDrawTextRun(&s, v.text);
   if (s_dwg_font_memo.active)
     s_dwg_flatten_shape_budget -= budget - (s_dwg_shape_budget > 0 ? s_dwg_shape_budget : 0);
-  DwgPopTransform(DwgCurrentTransform());
+  DwgPopOcs(e->extrusion);
   return rc == 0 || rc == -1 ? rc : DwgSegmentFailure(rc);
 }
 

@@ -8,6 +8,7 @@
 #include "ag/ag_curve.h"
 #include "ag/ag_constr.h"
 #include "ag/ag_face_edit.h"
+#include "ag/ag_list.h"
 #include "ag/ag_ops.h"
 #include "ag/ag_pick.h"
 #include "ag/ag_run.h"
@@ -182,8 +183,18 @@ static int32_t OffsetCurve(AG_CURVE *crv, int32_t distanceCode, double d, const 
   }
   double P[3];
   if (GI_GetPoint(d != 0.0 ? "Side" : "Through point", pick, 0, P, NULL, NULL) != 0) return -1;
-  AG_OB *res = NULL;
-  if (ag_crv_offset_pick(crv, plane, d, P, 0, 0, &res) == 0 && res) GI_AddObject(&res, 0);
+  // Every curve the offset falls into is added, the longest first.
+  AG_LIST *res = NULL;
+  if (ag_crv_offset_pick_all(crv, plane, d, P, 0, &res) != 0 || !res) return 0;
+  while (res->link0) {
+    res->link = res->link0;
+    AG_OB *piece = res->link0->ob;
+    res->link0->flag = 0;
+    ag_list_remove(res);
+    GI_AddObject(&piece, 0);
+  }
+  AG_OB *list = res;
+  ag_ob_delete(&list);
   return 0;
 }
 

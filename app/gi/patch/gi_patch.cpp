@@ -368,7 +368,9 @@ static int32_t PickCornerFaces(CornerFaceRecord rec[3]) {
 }
 
 // Cuts the record's face along its cross curve and puts the piece holding
-// the pick in its place.  Returns 1 when the face was cut.
+// the pick in its place.  A face is picked where one of its curves is
+// drawn, often on its own edge, so a pick on a piece's boundary counts as
+// held by it.  Returns 1 when the face was cut.
 static int32_t CutCornerFace(CornerFaceRecord *rec) {
   AG_CURVE *cross = GI_CornerCrossCurve(rec);
   if (!cross) return 0;
@@ -378,7 +380,7 @@ static int32_t CutCornerFace(CornerFaceRecord *rec) {
     for (AG_LINK *k = pieces->link0; k; k = k->next == pieces->link0 ? NULL : k->next) {
       int on = 0;
       if (!k->ob || ag_type(k->ob) != AG_ID_FACE ||
-          ag_pt_in_bnds(rec->uv[0], rec->uv[1], ((AG_FACE *)k->ob)->ob, &on) != 1)
+          ag_pt_in_bnds(rec->uv[0], rec->uv[1], ((AG_FACE *)k->ob)->ob, &on) == 0)
         continue;
       AG_FACE *piece = (AG_FACE *)TakeLink(pieces, k);
       AG_OB *old = rec->face;

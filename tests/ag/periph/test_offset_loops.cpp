@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "ag/ag_list.h"
 #include "ag/ag_pick.h"
 #include "ag_test_util.h"
 #include "periph_util.h"
@@ -155,6 +156,86 @@ TEST(CrvOffsetPick, ClosedOutlinesLoseTheirLoops) {
     double worst = 0.0;
     for (const std::vector<double> &P : s) worst = fmax(worst, fabs(PolyDist(*k.poly, P) - d));
     EXPECT_LT(worst, 1e-9);
+    // No sliver of the cut loops is left over as a curve of its own.
+    AG_LIST *all = nullptr;
+    ASSERT_EQ(0, ag_crv_offset_pick_all(base.get(), nullptr, k.d, k.pick, 1, &all));
+    LoopObPtr hold_all(all);
+    ASSERT_EQ(1, all->length);
+    EXPECT_NEAR(area, Area(static_cast<AG_CURVE *>(all->link0->ob)), 1e-10);
+  }
+}
+
+// Offsets that fall into several closed curves give every one of them:
+// the inset of a dumbbell wider than its neck is one curve in each bell
+// (its 3 x 3 inset square with a bulge toward the neck between arcs about
+// the neck's corners), and the outset of a box whose cavity opens through
+// a narrow mouth closes the mouth, leaving the rounded outline (notched
+// where the mouth's corners' arcs meet) and a hole in the cavity.  The single-result form gives the longest; no face is
+// made between the outline and several curves.
+TEST(CrvOffsetPick, OffsetsThatFallApartKeepEveryCurve) {
+  const Poly dumbbell = {{-9, -3}, {-3, -3}, {-3, -1}, {3, -1}, {3, -3}, {9, -3},
+                         {9, 3},   {3, 3},   {3, 1},   {-3, 1}, {-3, 3}, {-9, 3}};
+  const Poly cavity = {{0, 0},  {10, 0}, {10, 10}, {0, 10}, {0, 5.5}, {2, 5.5},
+                       {2, 8},  {8, 8},  {8, 2},   {2, 2},  {2, 4.5}, {0, 4.5}};
+  const double pi = acos(-1.0);
+  // A bulge of half-height h between two arcs of radius d whose centres
+  // lie on the line it bulges from: 2 * integral over [0, h] of
+  // d - sqrt(d^2 - v^2).
+  auto bulge = [](double d, double h) {
+    return 2 * (d * h - 0.5 * (h * sqrt(d * d - h * h) + d * d * asin(h / d)));
+  };
+  const double bell = 9 + bulge(1.5, 1.0);
+  struct Case {
+    const char *name;
+    const Poly *poly;
+    double d, pick[3];
+    std::vector<double> areas;  // longest first
+    bool bells;                 // one curve on either side of x = 0
+  } cases[] = {
+      {"dumbbell in", &dumbbell, 1.5, {6, -2.9, 0}, {bell, bell}, true},
+      {"dumbbell in, narrower than the neck", &dumbbell, 0.5, {6, -2.9, 0},
+       {84 - 56 * 0.5 + 8 * 0.25 - 4 * pi * 0.25 / 4}, false},
+      {"cavity out", &cavity, 1.0, {5, -0.5, 0}, {100 + 40 + pi - bulge(1.0, 0.5), 16 + bulge(1.0, 0.5)}, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    CurvePtr base(Polygon(*k.poly));
+    AG_LIST *all = nullptr;
+    ASSERT_EQ(0, ag_crv_offset_pick_all(base.get(), nullptr, k.d, k.pick, 1, &all));
+    LoopObPtr hold(all);
+    ASSERT_EQ(static_cast<int>(k.areas.size()), all->length);
+    int left = 0, right = 0;
+    AG_LINK *l = all->link0;
+    for (size_t i = 0; i < k.areas.size(); i++, l = l->next) {
+      AG_CURVE *off = static_cast<AG_CURVE *>(l->ob);
+      EXPECT_EQ(1, off->form) << i;
+      EXPECT_NEAR(k.areas[i], Area(off), 1e-10) << i;
+      const std::vector<std::vector<double>> s = Samples(off, 40);
+      EXPECT_EQ(0, Crossings(s)) << i;
+      double worst = 0.0, xmin = 1e300, xmax = -1e300;
+      for (const std::vector<double> &P : s) {
+        worst = fmax(worst, fabs(PolyDist(*k.poly, P) - k.d));
+        xmin = fmin(xmin, P[0]);
+        xmax = fmax(xmax, P[0]);
+      }
+      EXPECT_LT(worst, 1e-9) << i;
+      left += xmax < 0;
+      right += xmin > 0;
+    }
+    if (k.bells) {
+      EXPECT_EQ(1, left);
+      EXPECT_EQ(1, right);
+    }
+    AG_OB *one = nullptr;
+    ASSERT_EQ(0, ag_crv_offset_pick(base.get(), nullptr, k.d, k.pick, 1, 0, &one));
+    LoopObPtr hold_one(one);
+    EXPECT_NEAR(k.areas[0], Area(static_cast<AG_CURVE *>(one)), 1e-10);
+    if (k.areas.size() > 1) {
+      AG_OB *face = nullptr;
+      EXPECT_EQ(AG_OFFPICK_FACE_FAILED,
+                ag_crv_offset_pick(base.get(), nullptr, k.d, k.pick, 1, 1, &face));
+      EXPECT_EQ(nullptr, face);
+    }
   }
 }
 

@@ -19,11 +19,13 @@
 // on (0 at start: Through); kept between runs.
 extern double OffsetDistance;
 extern int32_t OffsetByDistance;
-// The curve offset in the construction plane of vp (the active viewport
-// when null) by d toward pick, or through pick when d is 0.  Returns 0
-// with *result; a negative code of ag_crv_offset_pick with *result null.
+// The curves of the offset of curve in the construction plane of vp (the
+// active viewport when null) by d toward pick, or through pick when d is
+// 0: one, or several where the offset falls apart, the longest first, in
+// a list that owns them.  Returns 0 with *result; a negative code of
+// ag_crv_offset_pick with *result null.
 int32_t OffsetCurveThroughPick(AG_OB *curve, const Viewport *vp, double d, const double pick[3],
-                               AG_OB **result);
+                               AG_LIST **result);
 // Offset: asks the distance or Through, then offsets picked curves until
 // the pick is ended.  Returns 0 always.
 int32_t OffsetCommand(void);
