@@ -170,6 +170,9 @@ TEST_F(GiVrbTest, VrbdebugSetsTheFlagsItsYesAnswersName) {
       {{"answer ", "answer ", "answer ", "answer "}, 15},
       {{"answer no", "answer yes", "answer no", "answer yes"}, GI_VRB_SHOW_TUBE_B | GI_VRB_SHOW_RAIL_B},
       {{"answer no", "answer no", "answer no", "answer no"}, 0},
+      // A Yes/No box has no Cancel: a cancel takes the default, Yes, and
+      // the questions go on.
+      {{"answer cancel", "answer cancel", "answer cancel", "answer cancel"}, 15},
   };
   for (const Row &r : rows) {
     GI_SetVrbDebugFlags(0xF0);
