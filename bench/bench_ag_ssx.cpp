@@ -5,7 +5,9 @@
 // crossed once by a plane, a parabolic trough crossed twice, a cap with a
 // loop inside one patch and over 4 x 4 patches, a saddle on its tangent
 // plane (the branch point) and a 20 x 20-span wavy sheet against a tilted
-// one.  Before timing, each row prints the curve counts, each library's
+// one; and rational nets: two equal cylinders on perpendicular axes
+// (Steinmetz), a torus and its bitangent plane through the centre
+// (Villarceau) and a sphere against the plane through both poles.  Before timing, each row prints the curve counts, each library's
 // largest deviation from both surfaces (200 samples per curve, projected
 // with GeomAPI_ProjectPointOnSurf) and the share of the engine's stages.
 #include <GeomAPI_IntSS.hxx>
@@ -17,12 +19,14 @@
 #include <TColgp_Array2OfPnt.hxx>
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <set>
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag/ag_entry.h"
 #include "bench_graph_srf.h"
 #include "bench_util.h"
 
@@ -120,6 +124,56 @@ Row &Big() {
                MakeGraph(kZ, kZ, 0, 2, 0, 2, 4, Tilt));
   return r;
 }
+/* A kernel surface with its stored type cleared, so that the general
+ * engine meets it. */
+Graph Untyped(AG_SURFACE *s) {
+  if (!s) abort();
+  s->stype = 0;
+  return FromKernel(s);
+}
+Row &Steinmetz() {
+  ag_init();
+  const double X0[3] = {-2, 0, 0}, X1[3] = {2, 0, 0}, Y0[3] = {0, -2, 0}, Y1[3] = {0, 2, 0};
+  int st = 0;
+  static Row r("Steinmetz", Untyped(ag_srf_cylinder(X0, X1, 1, &st)),
+               Untyped(ag_srf_cylinder(Y0, Y1, 1, &st)));
+  return r;
+}
+Row &Villarceau() {
+  ag_init();
+  // R 2, r 1 about z; the plane z = x tan 30 degrees touches the tube twice.
+  const double C[3] = {0, 0, 0}, Z[3] = {0, 0, 1}, t[4] = {0, tan(M_PI / 6), 0, 0};
+  AG_SURFACE *tor = nullptr;
+  if (ag_con_torus(C, Z, 1, 1, &tor) != 0) abort();
+  static Row r("Villarceau", Untyped(tor), MakeGraph(t, kZ, -4, 4, -4, 4, 1));
+  return r;
+}
+Row &SpherePoles() {
+  ag_init();
+  const double C[3] = {0, 0, 0};
+  int st = 0;
+  AG_SURFACE *sph = ag_srf_sphere(C, 1, &st);
+  if (!sph) abort();
+  // The poles: the surface's two collapsed sides, at the ends of its
+  // domain in one direction; the plane holds both and the point (1, 1, 1)
+  // turned off their axis.
+  double P[2][3], uv[2][2] = {{*sph->node0->u, *sph->node0->v}, {*sph->noden->u, *sph->noden->v}};
+  for (int k = 0; k < 2; k++) ag_eval_srf_pt(uv[k][0], uv[k][1], sph, P[k]);
+  double A[3], Q[3] = {1, 1, 1}, N[3], E[3];
+  ag_v_sub(P[1], P[0], A, 3);
+  ag_v_unit(A, 3);
+  ag_v_cross(A, Q, N);
+  ag_v_unit(N, 3);
+  ag_v_cross(N, A, E);
+  // A square of side 6 about the centre in the plane of A and E.
+  double c[4][3];
+  for (int k = 0; k < 4; k++)
+    for (int i = 0; i < 3; i++) c[k][i] = 3 * ((k & 1 ? 1 : -1) * A[i] + (k & 2 ? 1 : -1) * E[i]);
+  AG_SURFACE *pln = nullptr;
+  if (ag_con_plane(c[0], c[1], c[2], &pln) != 0 || !pln) abort();
+  static Row r("sphere and the plane through both poles", Untyped(sph), Untyped(pln));
+  return r;
+}
 
 template <typename Q>
 void Loop(benchmark::State &state, Q q) {
@@ -129,9 +183,10 @@ void Loop(benchmark::State &state, Q q) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The row is made (and its deviations measured) before the timing starts.
 #define ZT_SSX_ROW(fn, label)                                                   \
-  void fn##Ours(benchmark::State &s) { Loop(s, [] { return fn().Ours(); }); }   \
-  void fn##Occt(benchmark::State &s) { Loop(s, [] { return fn().Occt(); }); }   \
+  void fn##Ours(benchmark::State &s) { fn(); Loop(s, [] { return fn().Ours(); }); } \
+  void fn##Occt(benchmark::State &s) { fn(); Loop(s, [] { return fn().Occt(); }); } \
   BENCHMARK(fn##Ours)->Name(label "/zento")->Unit(benchmark::kMillisecond);     \
   BENCHMARK(fn##Occt)->Name(label "/occt")->Unit(benchmark::kMillisecond);
 
@@ -141,6 +196,9 @@ ZT_SSX_ROW(LoopIn, "SsxLoopInOnePatch")
 ZT_SSX_ROW(LoopAcross, "SsxLoopAcrossPatches")
 ZT_SSX_ROW(Saddle, "SsxSaddleBranch")
 ZT_SSX_ROW(Big, "SsxBicubic20x20")
+ZT_SSX_ROW(Steinmetz, "SsxSteinmetz")
+ZT_SSX_ROW(Villarceau, "SsxVillarceau")
+ZT_SSX_ROW(SpherePoles, "SsxSphereMeridianPlane")
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
+#include <TColStd_Array2OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
 
 #include <set>
@@ -98,6 +99,57 @@ Graph MakeGraph(const double *g, const double *h, double x0, double x1, double y
     mv.SetValue(k + 1, k == 0 || k == n ? 4 : 1);
   }
   G.occt = new Geom_BSplineSurface(poles, ku, kv, mu, mv, 3, 3);
+  return G;
+}
+
+/* Any kernel surface for OCCT: knots with multiplicities from node0's row
+ * and column (one more at each clamped end, as the grid leaves the outer
+ * knots out), poles and weights from node0 on.  The Graph takes the
+ * surface (n 0: no graph net). */
+Graph FromKernel(AG_SURFACE *s) {
+  auto knots = [](const AG_SNODE *x, bool u, std::vector<double> &k, std::vector<int> &mult) {
+    while (u ? x->uprev : x->vprev) x = u ? x->uprev : x->vprev;
+    const double *last = nullptr;
+    for (; x; x = u ? x->unext : x->vnext) {
+      const double *t = u ? x->u : x->v;
+      if (t == last) {
+        mult.back()++;
+      } else {
+        k.push_back(*t);
+        mult.push_back(1);
+      }
+      last = t;
+    }
+    mult.front()++;
+    mult.back()++;
+  };
+  std::vector<double> uk, vk;
+  std::vector<int> um, vm;
+  knots(s->node0, true, uk, um);
+  knots(s->node0, false, vk, vm);
+  const int cu = s->nu + s->mu, cv = s->nv + s->mv;
+  const bool rat = s->ratu || s->ratv, homog = s->ratu == -1 || s->ratv == -1;
+  TColgp_Array2OfPnt poles(1, cu, 1, cv);
+  TColStd_Array2OfReal weights(1, cu, 1, cv);
+  const AG_SNODE *row = s->node0;
+  for (int j = 0; j < cv; j++, row = row->vnext) {
+    const AG_SNODE *x = row;
+    for (int i = 0; i < cu; i++, x = x->unext) {
+      const double w = rat ? x->Pw[3] : 1.0, q = homog ? 1.0 / w : 1.0;
+      poles.SetValue(i + 1, j + 1, gp_Pnt(x->Pw[0] * q, x->Pw[1] * q, x->Pw[2] * q));
+      weights.SetValue(i + 1, j + 1, w);
+    }
+  }
+  TColStd_Array1OfReal UK(1, (int)uk.size()), VK(1, (int)vk.size());
+  TColStd_Array1OfInteger UM(1, (int)um.size()), VM(1, (int)vm.size());
+  for (size_t k = 0; k < uk.size(); k++) UK.SetValue((int)k + 1, uk[k]), UM.SetValue((int)k + 1, um[k]);
+  for (size_t k = 0; k < vk.size(); k++) VK.SetValue((int)k + 1, vk[k]), VM.SetValue((int)k + 1, vm[k]);
+  Graph G;
+  G.n = 0;
+  G.ag = s;
+  ag_srf_box(s);
+  if (rat) G.occt = new Geom_BSplineSurface(poles, weights, UK, VK, UM, VM, s->mu, s->mv);
+  else G.occt = new Geom_BSplineSurface(poles, UK, VK, UM, VM, s->mu, s->mv);
   return G;
 }
 

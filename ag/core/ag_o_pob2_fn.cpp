@@ -48,15 +48,30 @@ int ag_eval2_nrm_side(double u, double v, AG_OB *ob, int quadrant,
   if (r < 0) return r;
   if (Pu) ag_v_copy(Su, Pu, 3);
   if (Pv) ag_v_copy(Sv, Pv, 3);
-  if (ag_v_cross_par(Su, Sv, N) == 0) return ag_v_unit(N, 3) ? 0 : -1;
+  double dom[4];
+  bool dom_read = false;
+  if (ag_v_cross_par(Su, Sv, N) == 0) {
+    // On a side the surface's pole flags mark collapsed the partial along
+    // it is rounding noise (its control points coincide only up to the
+    // rounding of their homogeneous coordinates), not a direction.
+    const AG_SURFACE *srf = ob->rec == AG_ID_SURFACE ? static_cast<AG_SURFACE *>(ob) : nullptr;
+    bool on_pole = false;
+    if (srf && (srf->poleu || srf->polev) && ag_domain(ob, dom) >= 0) {
+      dom_read = true;
+      on_pole = ((srf->polev & 1) && fabs(v - dom[1]) <= AG_NRM_SIDE_TOL) ||
+                ((srf->polev & 2) && fabs(v - dom[3]) <= AG_NRM_SIDE_TOL) ||
+                ((srf->poleu & 1) && fabs(u - dom[0]) <= AG_NRM_SIDE_TOL) ||
+                ((srf->poleu & 2) && fabs(u - dom[2]) <= AG_NRM_SIDE_TOL);
+    }
+    if (!on_pole) return ag_v_unit(N, 3) ? 0 : -1;
+  }
   // A partial vanishes or the two are parallel (an apex or a collapsed
   // side): take the derivative of Su x Sv pointing into the quadrant.
   double S2[3], Suu[3], Suv[3], Svv[3];
   double *second[6] = {S2, Su, Sv, Suu, Suv, Svv};
   r = ag_eval2_side(u, v, ob, quadrant, 2, second);
   if (r < 0) return r;
-  double dom[4];
-  if (ag_domain(ob, dom) < 0) return -1;
+  if (!dom_read && ag_domain(ob, dom) < 0) return -1;
   double su = 1.0, sv = 1.0;
   if (fabs(u - dom[0]) <= AG_NRM_SIDE_TOL)
     su = 1.0;

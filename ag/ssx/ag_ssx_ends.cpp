@@ -63,10 +63,15 @@ int ag_ssx_seed_on_bnd(const AG_SSX_WORK *work, const AG_SSX_SEED *seed) {
 int ag_ssx_end_code(AG_SURFACE *A, AG_SURFACE *B, const AG_SNODE *patchA,
                     const AG_SNODE *patchB, int flag, int side, const AG_CSXD *x) {
   if (x->at_t_knot) return 3;
+  double uv[2];
+  ag_sbx_side_uv(flag ? patchA : patchB, side, x->t, uv);
+  return ag_ssx_end_code_uv(A, B, flag, side, uv, x);
+}
+
+int ag_ssx_end_code_uv(AG_SURFACE *A, AG_SURFACE *B, int flag, int side, const double *uv,
+                       const AG_CSXD *x) {
   AG_SURFACE *es = flag ? A : B, *os = flag ? B : A;
-  const AG_SNODE *en = flag ? patchA : patchB;
-  double uv[2], S[3], Su[3], Sv[3], w[3], N[3], P[3];
-  ag_sbx_side_uv(en, side, x->t, uv);
+  double S[3], Su[3], Sv[3], w[3], N[3], P[3];
   if (ag_eval_srf_d1(uv[0], uv[1], es, S, Su, Sv) < 0) return 3;
   const double *dir = (side == 0 || side == 2) ? Su : Sv;
   ag_v_scale(side < 2 ? 1.0 : -1.0, dir, w, 3);

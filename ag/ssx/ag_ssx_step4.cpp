@@ -224,6 +224,9 @@ void ag_ssx_split_line_ends(AG_SSX_WORK *work, AG_XSS_HEADER *xh, int which, int
             AG_SSX_END *e = ag_ssx_end_make(work->srfA, work->srfB, A->node, B->node, !which, side,
                                             x, uvA, uvB, pair, id, status);
             if (e) {
+              // The split line lies inside the span: the code is read there,
+              // not on the span's own side.
+              e->code = ag_ssx_end_code_uv(work->srfA, work->srfB, !which, side, uvS, x);
               *counter = id;
               ag_sbx_ring_add(h == 0 ? lo_ends : up_ends, e);
             }

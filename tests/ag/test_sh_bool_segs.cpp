@@ -15,6 +15,7 @@
 #include "ag/ag.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_sh_bool.h"
+#include "ag/ag_xff_segs.h"
 #include "bool_fixtures.h"
 
 namespace {
@@ -228,4 +229,60 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
     ag_ob_delete_as(&A);
     ag_ob_delete_as(&B);
   }
+}
+
+/* The equal perpendicular cylinders of the table: cyl_x's seam runs through
+ * the tangent point (0, 0, 1), where it touches cyl_y's face.  The segment
+ * nodes there are the four rays +-(1, +-1, 0)/sqrt 2 of the two ellipses,
+ * each entering both faces, each made exactly once. */
+TEST(ShBoolSegs, TangentPointOnASeamGivesEachEnteringRayOnce) {
+  const BoolCase *row = nullptr;
+  for (const BoolCase &c : BoolCases())
+    if (c.name == "equal perpendicular cylinders") row = &c;
+  ASSERT_NE(row, nullptr);
+  AG_SHELL *A = row->build_a(), *B = row->build_b();
+  ASSERT_TRUE(A && B);
+  // The lateral faces: the ones whose surfaces are not planar.
+  auto lateral = [](AG_SHELL *sh) {
+    AG_FACE *f = sh->f;
+    double P[3], N[3];
+    for (AG_FACE *g = sh->f; g; g = g->next == sh->f ? nullptr : g->next)
+      if (!ag_srf_is_planar(g->srf, 1e-6, P, N)) f = g;
+    return f;
+  };
+  AG_FACE *fa = lateral(A), *fb = lateral(B);
+  AG_TEFX *la = ag_bld_tefx(nullptr), *lb = ag_bld_tefx(nullptr);
+  AG_FFX_HOLDER *h = ag_bld_holder(nullptr);
+  int status = 0, counter = 0;
+  ag_tef_get_data((AG_OB *)fa, (AG_OB *)fb, 1e-6, 0, 1, la, &status);
+  ag_tef_get_data((AG_OB *)fb, (AG_OB *)fa, 1e-6, 0, 1, lb, &status);
+  ASSERT_EQ(status, 0);
+  ag_tef_link_ends(la, lb);
+  EXPECT_EQ(ag_xff_segs(la, lb, &counter, h, 0), 0);
+  const double Q[3] = {0, 0, 1}, r = M_SQRT1_2;
+  const double want[4][3] = {{r, r, 0}, {r, -r, 0}, {-r, r, 0}, {-r, -r, 0}};
+  int seen[4] = {0, 0, 0, 0}, other = 0;
+  if (h->head) {
+    AG_FFXD_NODE *p = h->head;
+    do {
+      for (AG_FFSEG *s = p->segs; s; s = s->next == p->segs ? nullptr : s->next) {
+        if (ag_v_dist(s->P, Q, 3) > 1e-6) continue;
+        // The ray: the way the curve leaves the point into the faces.
+        double R[3];
+        ag_v_scale(s->code < 0 ? 1.0 : -1.0, s->T, R, 3);
+        int k = 0;
+        while (k < 4 && ag_v_dist(R, want[k], 3) > 1e-6) k++;
+        if (k < 4) seen[k]++;
+        else other++;
+      }
+      p = p->next;
+    } while (p != h->head);
+  }
+  for (int k = 0; k < 4; k++) EXPECT_EQ(seen[k], 1) << k;
+  EXPECT_EQ(other, 0);
+  ag_db_tefx(&la);
+  ag_db_tefx(&lb);
+  ag_db_holder(&h);
+  ag_ob_delete_as(&A);
+  ag_ob_delete_as(&B);
 }

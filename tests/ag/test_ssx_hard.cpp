@@ -330,4 +330,38 @@ TEST_F(SsxHard, CurvesThroughTangentPointsComeBackWhole) {
     }
 }
 
+/* Two NURBS cones (apex at the origin, half-angle 45 degrees) whose axes
+ * are 60 degrees apart cross along two generators from the common apex:
+ * two segments, each from the apex to the rims along a generator. */
+TEST_F(SsxHard, ConesAtACommonApexGiveBothGenerators) {
+  const SrfSpec a = SsxUntyped(ConeSpec(0, 1, 1)), b = TiltedX(a, M_PI / 3);
+  for (int o = 0; o < 2; o++) {
+    SCOPED_TRACE(o ? "(B, A)" : "(A, B)");
+    Pair p(o ? b : a, o ? a : b);
+    int st = 0;
+    ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &st);
+    EXPECT_EQ(st, 0);
+    ASSERT_TRUE(p.xh->x_crvs);
+    ASSERT_EQ(p.xh->x_crvs->n, 2);
+    int sides = 0;
+    for (int i = 0; i < 2; i++) {
+      AG_CURVE *c = p.crv(i);
+      EXPECT_NEAR(SsxCrvLength(c), M_SQRT2, 1e-6);
+      EXPECT_LT(SsxCrvDistSrf(c, p.a.get()), 1e-6);
+      EXPECT_LT(SsxCrvDistSrf(c, p.b.get()), 1e-6);
+      // On the generator (+-sqrt(2/3), -tan 30, 1) t, apex at one end.
+      double S[3], E[3];
+      SsxCrvAt(c, 0.0, S);
+      SsxCrvAt(c, 1.0, E);
+      const double *Q = ag_v_len(S, 3) > ag_v_len(E, 3) ? S : E;
+      EXPECT_LT(fmin(ag_v_len(S, 3), ag_v_len(E, 3)), 1e-6);
+      EXPECT_NEAR(fabs(Q[0]), sqrt(2.0 / 3), 1e-6);
+      EXPECT_NEAR(Q[1], -tan(M_PI / 6), 1e-6);
+      EXPECT_NEAR(Q[2], 1.0, 1e-6);
+      sides += Q[0] > 0 ? 1 : -1;
+    }
+    EXPECT_EQ(sides, 0);
+  }
+}
+
 }  // namespace

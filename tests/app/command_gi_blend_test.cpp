@@ -1348,14 +1348,15 @@ TEST_F(GiBlendTest, RbRoundsTheFootOfABossAllRoundThroughTheSeam) {
   CommandRun run = Run({"rb", ClickAt("Perspective", kOnWall), "0.5"});
   const std::string text = run.Text();
   // The wall's first boundary: the foot, the seam twice (the wall against
-  // itself: tangent, no circle plane) and the top rim's four quarters.
-  EXPECT_EQ(Count(text, "blend "), 7u) << text;
+  // itself: tangent, no circle plane) and the top rim's four quarters,
+  // which run on into each other against the cap: one blend.
+  EXPECT_EQ(Count(text, "blend "), 4u) << text;
   EXPECT_FALSE(run.Printed("*Cancel*")) << text;
   EXPECT_FALSE(run.Printed("Blend of edge 1 failed")) << text;
   EXPECT_TRUE(run.Printed("Blend of edge 2 failed in the section stage.")) << text;
   EXPECT_TRUE(run.Printed("Blend of edge 7 failed in the section stage.")) << text;
   const std::vector<AG_SURFACE *> srfs = Surfaces(run);
-  EXPECT_EQ(srfs.size(), 7u - Count(text, " failed in the ")) << text;
+  EXPECT_EQ(srfs.size(), 2u) << text;
   AG_SURFACE *foot = nullptr;
   for (AG_SURFACE *s : srfs) {
     EXPECT_EQ(ag_check(s), 0);
@@ -1394,6 +1395,121 @@ TEST_F(GiBlendTest, RbRoundsTheFootOfABossAllRoundThroughTheSeam) {
   const double area = SurfaceArea(foot);
   EXPECT_GT(area, kFootArea);
   EXPECT_LT(area, 1.03 * kFootArea);
+}
+
+namespace {
+// The area swept by the quintic section of the boss's top rim turned
+// about the z axis (Pappus): the section runs in the (radius, height)
+// plane from the cap's contact (R - r, H) to the wall's (R, H - r), with
+// inner points 0.3 r and 0.6 r along each face towards the rim (both
+// faces are flat in the section's plane).
+double TopRimRevolvedArea(double R, double H, double r) {
+  double cv[18] = {R - r,           0, H, R - 0.7 * r, 0, H,           R - 0.4 * r, 0, H,
+                   R,               0, H - 0.4 * r,  R, 0, H - 0.7 * r, R, 0,        H - r};
+  double knot[10] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+  AF_NURB q;
+  memset(&q, 0, sizeof q);
+  q.dim = 3;
+  q.order = 6;
+  q.cv_count = 6;
+  q.cv = cv;
+  q.knot = knot;
+  double area = 0;
+  const int pieces = 400;
+  const double g = 0.5 / sqrt(3.0);
+  for (int i = 0; i < pieces; i++)
+    for (double o : {0.5 - g, 0.5 + g}) {
+      double P[3], D[3];
+      AF_EvNurb1Der(&q, 0, (i + o) / pieces, 1, P, D);
+      area += 2 * M_PI * P[0] * sqrt(D[0] * D[0] + D[2] * D[2]) * 0.5 / pieces;
+    }
+  return area;
+}
+}  // namespace
+
+TEST_F(GiBlendTest, EdgesJoinSmoothlyOnlyWhereOneRunsOnIntoTheOther) {
+  // The quarter of the unit circle from (1, 0) to (0, 1) against arcs
+  // that meet it at (0, 1) or lie apart.
+  const double h = sqrt(0.5);
+  struct Row {
+    const char *name;
+    double P0[3], P1[3], P2[3];
+    int32_t smooth;
+  } rows[] = {
+      {"the next quarter", {0, 1, 0}, {-h, h, 0}, {-1, 0, 0}, 1},
+      {"the next quarter reversed", {-1, 0, 0}, {-h, h, 0}, {0, 1, 0}, 1},
+      {"tangent but folding back", {0, 1, 0}, {h, 2 - h, 0}, {1, 2, 0}, 0},
+      {"turning a corner", {0, 1, 0}, {0.2, 2, 0}, {0, 3, 0}, 0},
+      {"apart", {5, 5, 0}, {6, 6, 0}, {7, 5, 0}, 0},
+  };
+  const double a0[3] = {1, 0, 0}, a1[3] = {h, h, 0}, a2[3] = {0, 1, 0};
+  int status = 0;
+  AG_CURVE *a = ag_bs_circle(a0, a1, a2, 3, &status);
+  ASSERT_NE(a, nullptr);
+  for (const Row &r : rows) {
+    AG_CURVE *b = ag_bs_circle(r.P0, r.P1, r.P2, 3, &status);
+    ASSERT_NE(b, nullptr) << r.name;
+    EXPECT_EQ(GI_RbEdgesJoinSmoothly(a, b, 0.01), r.smooth) << r.name;
+    EXPECT_EQ(GI_RbEdgesJoinSmoothly(b, a, 0.01), r.smooth) << r.name << ", either way round";
+    ag_db_crv(&b);
+  }
+  ag_db_crv(&a);
+}
+
+TEST_F(GiBlendTest, RbRoundsTheBossTopRimAlongItsFourQuartersAsOneClosedBlend) {
+  AG_SHELL *boss = BossPlate();
+  ASSERT_NE(boss, nullptr);
+  // The cap is picked on its middle line.
+  const double onCap[3] = {1, 1, 4}, onCapLine[3] = {0, 1.5, 4};
+  AG_FACE *cap = FaceThrough(boss, onCap);
+  ASSERT_NE(cap, nullptr);
+  // The union leaves the rim in four quarters, each against the wall.
+  int quarters = 0;
+  for (AG_TEDGE *te = cap->ob->te0; te; te = te->next == cap->ob->te0 ? nullptr : te->next) quarters++;
+  ASSERT_EQ(quarters, 4);
+  AddKernelObject(boss);
+  CommandRun run = Run({"rb", ClickAt("Perspective", onCapLine), "0.5"});
+  const std::string text = run.Text();
+  EXPECT_EQ(Count(text, "blend "), 1u) << "one blend along the joined quarters: " << text;
+  EXPECT_FALSE(run.Printed("failed")) << text;
+  const std::vector<AG_SURFACE *> srfs = Surfaces(run);
+  ASSERT_EQ(srfs.size(), 1u) << text;
+  AG_SURFACE *rim = srfs[0];
+  EXPECT_EQ(ag_check(rim), 0);
+  EXPECT_TRUE(GI_BlendNetIsFinite(rim));
+  EXPECT_EQ(rim->formu, 1) << "closed round the boss";
+  // The rails at distance r from the rim: on the cap at radius R - r, on
+  // the wall at height 4 - r.
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(rim, d), 0);
+  double tol = AG_TOL_DIST;
+  ag_tol_dist(&tol);
+  for (int i = 0; i <= 96; i++) {
+    const double u = d[0] + (d[2] - d[0]) * i / 96;
+    double C[3], W[3];
+    ag_eval_srf_pt(u, d[1], rim, C);
+    ag_eval_srf_pt(u, d[3], rim, W);
+    EXPECT_NEAR(hypot(C[0], C[1]), kBossR - kFootR, tol) << i;
+    EXPECT_NEAR(C[2], 4, 1e-9) << i;
+    EXPECT_NEAR(hypot(W[0], W[1]), kBossR, tol) << i;
+    EXPECT_NEAR(W[2], 4 - kFootR, 1e-9) << i;
+  }
+  // One point and one tangent plane across the seam.
+  for (double v : {d[1], 0.5 * (d[1] + d[3]), d[3]}) {
+    double P0[3], Pu0[3], Pv0[3], P1[3], Pu1[3], Pv1[3];
+    ag_eval2_1(d[0], v, rim, P0, Pu0, Pv0);
+    ag_eval2_1(d[2], v, rim, P1, Pu1, Pv1);
+    EXPECT_LT(Dist(P0, P1), 1e-12) << v;
+    EXPECT_LT(Dist(Pu0, Pu1), 1e-9 * (1 + Dist(Pu0, kZero))) << v;
+  }
+  // The area: the quintic section turned about the axis, and a little
+  // more than the true ball's quarter torus 1.25 pi^2 + 0.5 pi.
+  const double area = SurfaceArea(rim);
+  EXPECT_NEAR(area, TopRimRevolvedArea(kBossR, 4, kFootR), 1e-4 * area);
+  const double ball = M_PI * M_PI * kFootR * (kBossR - kFootR) + 2 * M_PI * kFootR * kFootR;
+  EXPECT_NEAR(ball, 1.25 * M_PI * M_PI + 0.5 * M_PI, 1e-12);
+  EXPECT_GT(area, ball);
+  EXPECT_LT(area, 1.03 * ball);
 }
 
 #ifdef ZT_HAVE_OCCT

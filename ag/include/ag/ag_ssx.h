@@ -497,6 +497,10 @@ AG_SSX_END *ag_ssx_end_make(AG_SURFACE *A, AG_SURFACE *B, AG_SNODE *patchA, AG_S
  * -1 entering, 4 undetermined. */
 int ag_ssx_end_code(AG_SURFACE *A, AG_SURFACE *B, const AG_SNODE *patchA,
                     const AG_SNODE *patchB, int flag, int side, const AG_CSXD *x);
+/* The same at the edge point uv itself (a split line inside a span, where
+ * the span's side lies elsewhere): 3 on a degenerate side, 1, -1 or 4. */
+int ag_ssx_end_code_uv(AG_SURFACE *A, AG_SURFACE *B, int flag, int side, const double *uv,
+                       const AG_CSXD *x);
 /* code raised to +-2 from +-1 when the seed's side lies on its surface's
  * boundary; other codes unchanged. */
 int ag_ssx_end_code_bnd(const AG_SSX_WORK *work, const AG_SSX_SEED *seed, int code);

@@ -412,6 +412,65 @@ static AG_FACE *xoo_sph_tri(const double *K, double r, const double *A, const do
   return tri;
 }
 
+/* How far, relative to r, a corner may lie off the great circle whose pole
+ * is the triangle's apex (the ball's feet on planes meet it to rounding). */
+static const double kSphPoleTol = 1e-10;
+
+/* The triangle whose corner D is the pole of the great circle through the
+ * other two (right angles at A and B, as at a box's corner), about the
+ * origin: the sphere patch from the arc A-B on that circle up to D, whose
+ * sides are the three arcs themselves, so nothing is trimmed or fitted.
+ * Null when D is no such pole. */
+static AG_FACE *xoo_sph_apex_tri(double r, const double *A, const double *B, const double *D,
+                                 int cls1) {
+  const double K[3] = {0, 0, 0};
+  double a[3], au[3], bu[3], n[3];
+  if (!ag_v_unit_tol(D, a, 3, AG_XOO_DIST_TOL) || !ag_v_unit_tol(A, au, 3, AG_XOO_DIST_TOL) ||
+      !ag_v_unit_tol(B, bu, 3, AG_XOO_DIST_TOL))
+    return nullptr;
+  if (fabs(ag_v_dot(a, au, 3)) > kSphPoleTol || fabs(ag_v_dot(a, bu, 3)) > kSphPoleTol)
+    return nullptr;
+  // The turn from A to B about the apex's axis, less than a half turn.
+  // The revolution turns its meridian clockwise about the axis from the
+  // reference point, which ends up at the rectangle's far u side.
+  ag_v_cross(a, au, n);
+  const double theta = atan2(ag_v_dot(n, bu, 3), ag_v_dot(au, bu, 3));
+  if (fabs(theta) < 1e-6 || fabs(theta) > kPi - 1e-6) return nullptr;
+  const double *from = theta > 0 ? B : A, *to = theta > 0 ? A : B;
+  int st = 0;
+  AG_SURFACE *patch = ag_srf_sph_patch(K, r, a, from, 0, kPi / 2, fabs(theta), 0, &st);
+  if (!patch || st) {
+    ag_ob_delete_as(&patch);
+    return nullptr;
+  }
+  // Its corners must be the triangle's: the apex along v's start, the
+  // arc's ends at its end (checked, not assumed).
+  double ur[2], vr[2], C[3], P[3], N[3];
+  bool ok = ag_srf_get_domain(patch, ur, vr) == 0;
+  const double corner_tol = AG_XOO_DIST_TOL * (1 + r);
+  const struct { int i, j; const double *at; } want[4] = {
+      {0, 0, D}, {1, 0, D}, {0, 1, to}, {1, 1, from}};
+  for (int k = 0; ok && k < 4; k++)
+    ok = ag_eval2_0(ur[want[k].i], vr[want[k].j], patch, C) >= 0 &&
+         ag_v_dist(C, want[k].at, 3) < corner_tol;
+  // The apex's side is marked collapsed, so that normals there are the
+  // limit ones wherever the patch is moved.
+  if (ok) ag_srf_set_sing(patch);
+  AG_FACE *face = ok ? ag_face_from_srf(patch) : nullptr;
+  if (!face) {
+    ag_ob_delete_as(&patch);
+    return nullptr;
+  }
+  if (ag_eval2_pt_nrm(0.5 * (ur[0] + ur[1]), 0.5 * (vr[0] + vr[1]), patch, 1, P, N) < 0) {
+    ag_ob_delete_as(&face);
+    return nullptr;
+  }
+  // The normal points into the ball at P when P . N < 0.
+  const int away = ag_v_dot(P, N, 3) > 0 ? 1 : 0;
+  face->flipnorm = away == cls1 ? 1 : 0;
+  return face;
+}
+
 AG_FACE *ag_xoo_sph_corner(const double *Kw, double r, const double *P0w, const double *P1w,
                            const double *P2w, int cls1, double tol, int *status) {
   // Built about the origin and moved to K afterwards: the face split
@@ -422,11 +481,25 @@ AG_FACE *ag_xoo_sph_corner(const double *Kw, double r, const double *P0w, const 
   ag_v_sub(P0w, Kw, P0, 3);
   ag_v_sub(P1w, Kw, P1, 3);
   ag_v_sub(P2w, Kw, P2, 3);
+  // A corner that is the pole of the other two's great circle makes the
+  // triangle one untrimmed patch.
+  const double *apex_orders[3][3] = {{P1, P2, P0}, {P2, P0, P1}, {P0, P1, P2}};
+  for (const auto &o : apex_orders) {
+    AG_FACE *tri = xoo_sph_apex_tri(r, o[0], o[1], o[2], cls1);
+    if (!tri) continue;
+    if (ag_translate(tri, Kw) != 0) {
+      ag_ob_delete_as(&tri);
+      break;
+    }
+    if (status) *status = 0;
+    return tri;
+  }
+  // Otherwise the triangle is cut from a half sphere: the farthest pair
+  // first, then the same pair the other way round and the two other
+  // pairings, while the split of the patch does not give a triangle
+  // through all three corners (a corner on or past the patch's rim, as
+  // the far corner of an equal-sided triangle is, up to rounding).
   const double d01 = ag_v_dist(P0, P1, 3), d02 = ag_v_dist(P0, P2, 3), d12 = ag_v_dist(P1, P2, 3);
-  // The farthest pair first, then the same pair the other way round and
-  // the two other pairings, while the split of the patch does not give a
-  // triangle through all three corners (a corner on or past the patch's
-  // rim, as the far corner of an equal-sided triangle is, up to rounding).
   int first = 2;
   if (d01 > d02 && d01 > d12) first = 0;
   else if (d02 > d01 && d02 > d12) first = 1;

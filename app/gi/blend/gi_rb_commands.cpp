@@ -200,6 +200,115 @@ int32_t GI_RbEdgeIsConcave(AG_FACE *faceA, AG_FACE *faceB, AG_CURVE *spine, doub
   return -1;
 }
 
+// The end of crv (0 start, 1 end) and the unit direction leaving it
+// into the curve.
+static bool CurveEnd(AG_CURVE *crv, int end, double P[3], double out[3]) {
+  double d[2];
+  if (!crv || ag_domain(crv, d) < 0) return false;
+  const double t = end ? d[1] : d[0];
+  if (ag_eval1_0(t, crv, P) < 0 || (end ? ag_eval1_tan_left(t, crv, out) : ag_eval1_tan(t, crv, out)) < 0)
+    return false;
+  if (end)
+    for (int k = 0; k < 3; k++) out[k] = -out[k];
+  return GI_BlendUnit(out, out);
+}
+
+int32_t GI_RbEdgesJoinSmoothly(AG_CURVE *a, AG_CURVE *b, double tol) {
+  double angle = AG_TOL_ANGLE_START;
+  ag_tol_angle(&angle);
+  const double cosTol = cos(angle * AG_PI / 180);
+  double best = tol * tol;
+  int32_t smooth = 0;
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < 2; j++) {
+      double P[3], Q[3], oa[3], ob[3];
+      if (!CurveEnd(a, i, P, oa) || !CurveEnd(b, j, Q, ob)) return 0;
+      const double d[3] = {P[0] - Q[0], P[1] - Q[1], P[2] - Q[2]};
+      const double d2 = GI_BlendDot(d, d);
+      if (d2 > best) continue;
+      // The nearest pair of ends: smooth when the curves leave it in
+      // opposite directions.
+      best = d2;
+      smooth = GI_BlendDot(oa, ob) < -cosTol ? 1 : 0;
+    }
+  return smooth;
+}
+
+static double Dist2(const double a[3], const double b[3]) {
+  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  return GI_BlendDot(d, d);
+}
+
+// Appends a copy of piece to the chain, turned so that it starts where
+// the chain ends.  The first piece is turned so that its end meets next.
+static AG_CURVE *ChainAppend(AG_CURVE *chain, AG_CURVE *piece, AG_CURVE *next) {
+  AG_CURVE *c = piece ? ag_crv_copy(piece, NULL) : NULL;
+  if (!c) {
+    ag_db_crv(&chain);
+    return NULL;
+  }
+  double c0[3], c1[3];
+  ag_crv_end_pt(c, 0, c0);
+  ag_crv_end_pt(c, 1, c1);
+  if (!chain) {
+    if (next) {
+      double b0[3], b1[3];
+      ag_crv_end_pt(next, 0, b0);
+      ag_crv_end_pt(next, 1, b1);
+      if (fmin(Dist2(c0, b0), Dist2(c0, b1)) < fmin(Dist2(c1, b0), Dist2(c1, b1))) ag_crv_flip(c);
+    }
+    return c;
+  }
+  double P[3];
+  ag_crv_end_pt(chain, 1, P);
+  if (Dist2(P, c1) < Dist2(P, c0)) ag_crv_flip(c);
+  ag_crv_concat(chain, c);
+  ag_db_crv(&c);
+  return chain;
+}
+
+// One blend of face across the chain of count edges starting at first
+// (the loop's edges in ring order), all against face other.
+static GI_RbBlend *ChainBlend(AG_FACE *face, AG_FACE *other, AG_TEDGE *first, int32_t count, int32_t number,
+                              double radius, double tol) {
+  GI_RbBlend *b = (GI_RbBlend *)calloc(1, sizeof *b);
+  if (!b) return NULL;
+  AG_CURVE *spine = NULL;
+  AG_TEDGE *te = first;
+  for (int32_t i = 0; i < count; i++, te = te->next) {
+    spine = ChainAppend(spine, ag_te_edge(te), count > 1 ? ag_te_edge(te->next) : NULL);
+    if (!spine) {
+      free(b);
+      return NULL;
+    }
+  }
+  ag_crv_normalize(spine, 1, 1, 1, tol);
+  b->face[0] = face;
+  b->face[1] = other;
+  b->side[0] = face->flipnorm ? 1 : 0;
+  b->side[1] = other->flipnorm ? 1 : 0;
+  // The ball rolls inside the solid along a convex edge and outside it in
+  // the corner of a concave one.
+  if (GI_RbEdgeIsConcave(face, other, spine, GI_RB_SIDE_REACH * radius) == 1) {
+    b->side[0] = 1 - b->side[0];
+    b->side[1] = 1 - b->side[1];
+  }
+  b->spine = spine;
+  b->radius = radius;
+  b->tolerance = tol;
+  b->edgeNumber = number;
+  return b;
+}
+
+// True when the loop's edge te and its successor both meet face other and
+// run on into each other smoothly.
+static bool ChainsOn(AG_TEDGE *te, AG_FACE *other, double tol) {
+  AG_TEDGE *n = te->next;
+  if (!other || n == te || !n->twin || EdgeFace(n->twin) != other) return false;
+  AG_CURVE *a = ag_te_edge(te), *c = ag_te_edge(n);
+  return a && c && GI_RbEdgesJoinSmoothly(a, c, tol) == 1;
+}
+
 int32_t GI_RbPickFaceEdges(GI_RbBlend **head) {
   if (!head) return -1;
   *head = NULL;
@@ -219,34 +328,38 @@ int32_t GI_RbPickFaceEdges(GI_RbBlend **head) {
   s_RbRadius = radius;
   const double tol = GI_BlendDistanceTol();
   AG_TEDGE *te0 = face->ob ? face->ob->te0 : NULL;
-  int32_t number = 0;
-  for (AG_TEDGE *te = te0; te;) {
-    number++;
+  if (!te0) return 1;
+  // A run of mated edges against one face that run on smoothly into each
+  // other is one spine: the ball rolls along the whole run, not past the
+  // end of each piece.  A run closing round the loop starts at the loop's
+  // first edge; a run through the loop's start begins before it.
+  int32_t count = 0;
+  for (AG_TEDGE *te = te0; te; te = te->next == te0 ? NULL : te->next) count++;
+  AG_TEDGE *start = te0;
+  int32_t startNumber = 1;
+  bool closedRun = true;
+  for (AG_TEDGE *te = te0; te && closedRun; te = te->next == te0 ? NULL : te->next)
+    closedRun = ChainsOn(te, te->twin ? EdgeFace(te->twin) : NULL, tol);
+  while (!closedRun && ChainsOn(start->prev, start->prev->twin ? EdgeFace(start->prev->twin) : NULL, tol)) {
+    start = start->prev;
+    startNumber = startNumber == 1 ? count : startNumber - 1;
+  }
+  int32_t done = 0;
+  for (AG_TEDGE *te = start; done < count;) {
+    const int32_t number = (startNumber - 1 + done) % count + 1;
     AG_FACE *other = te->twin ? EdgeFace(te->twin) : NULL;
-    AG_CURVE *edge = ag_te_edge(te);
-    if (other && edge) {
-      GI_RbBlend *b = (GI_RbBlend *)calloc(1, sizeof *b);
-      AG_CURVE *spine = b ? (AG_CURVE *)ag_ob_copy(edge) : NULL;
-      if (!spine) {
-        free(b);
+    int32_t run = 1;
+    if (other && ag_te_edge(te)) {
+      AG_TEDGE *e = te;
+      while (done + run < count && ChainsOn(e, other, tol)) {
+        e = e->next;
+        run++;
+      }
+      GI_RbBlend *b = ChainBlend(face, other, te, run, number, radius, tol);
+      if (!b) {
         FreeRing(head);
         return -1;
       }
-      ag_crv_normalize(spine, 1, 1, 1, tol);
-      b->face[0] = face;
-      b->face[1] = other;
-      b->side[0] = face->flipnorm ? 1 : 0;
-      b->side[1] = other->flipnorm ? 1 : 0;
-      // The ball rolls inside the solid along a convex edge and outside
-      // it in the corner of a concave one.
-      if (GI_RbEdgeIsConcave(face, other, spine, GI_RB_SIDE_REACH * radius) == 1) {
-        b->side[0] = 1 - b->side[0];
-        b->side[1] = 1 - b->side[1];
-      }
-      b->spine = spine;
-      b->radius = radius;
-      b->tolerance = tol;
-      b->edgeNumber = number;
       if (*head) {
         GI_RbBlend *last = (*head)->prev;
         b->next = *head;
@@ -258,7 +371,8 @@ int32_t GI_RbPickFaceEdges(GI_RbBlend **head) {
       }
       *head = b;
     }
-    te = te->next == te0 ? NULL : te->next;
+    for (int32_t k = 0; k < run; k++) te = te->next;
+    done += run;
   }
   return *head ? 0 : 1;
 }

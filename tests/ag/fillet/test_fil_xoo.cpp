@@ -1,10 +1,11 @@
 /* test_fil_xoo.cpp: the corner steps of the shell fillet: the ball
  * touching three planes, arcs as rational quadratics, the spherical
- * triangle of an octant (area, radius, orientation by class), and the
+ * triangle (area by its spherical excess, radius, orientation by class), and the
  * refit of a fillet face's boundary tedges after its surface is cut. */
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include "ag/ag_fil_solid.h"
 #include "ag/ag_fil_xoo.h"
 #include "ag/ag_mass.h"
 #include "ag_test_util.h"
@@ -46,44 +47,67 @@ TEST(FilXoo, ArcApexAndWeight) {
   EXPECT_EQ(ag_xoo_arc_apex(K, K, K, apex, &w), 1);  // no radius
 }
 
-TEST(FilXoo, SphericalTriangleOfAnOctant) {
-  // Octants about several centres, corners given in each order, for a
-  // convex and a concave corner.
+TEST(FilXoo, SphericalTriangleByItsSphericalExcess) {
+  // Triangles by their corners' directions from the ball's centre, with
+  // the area r^2 E (E the spherical excess, from the corners alone).  The
+  // octant and the triangle with right angles at two corners are one
+  // untrimmed patch (exact area); the other is cut from a half sphere,
+  // its parameter curves fitted.
+  struct Tri {
+    const char *name;
+    double dir[3][3];
+    double area_tol;
+  };
+  const double c60 = 0.5, s60 = 0.8660254037844386, t = 0.5773502691896258;
+  const Tri tris[] = {
+      {"octant", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, 1e-10},
+      {"60 degrees at the apex", {{1, 0, 0}, {c60, s60, 0}, {0, 0, 1}}, 1e-10},
+      {"no right angle", {{1, 0, 0}, {0, 1, 0}, {t, t, t}}, 1e-4},
+  };
   const double centres[4][4] = {{0, 0, 0, 2}, {1, -1, 0.5, 2}, {0.1, 0, 0, 2}, {8.5, 8.5, 8.5, 1.5}};
-  for (const double *K : centres)
-    for (int perm = 0; perm < 3; perm++)
-      for (int cls1 = 0; cls1 < 2; cls1++) {
-        const double r = K[3];
-        SCOPED_TRACE(testing::Message() << "K " << K[0] << " " << K[1] << " " << K[2] << " order "
-                                        << perm << (cls1 ? " concave" : " convex"));
-        double P[3][3];
-        for (int i = 0; i < 3; i++)
-          for (int c = 0; c < 3; c++) P[i][c] = K[c] + (c == (i + perm) % 3 ? r : 0);
-        int status = 0;
-        FacePtr tri(ag_xoo_sph_corner(K, r, P[0], P[1], P[2], cls1, 1e-6, &status));
-        ASSERT_TRUE(tri);
-        EXPECT_EQ(status, 0);
-        if (!cls1) {  // the class only sets flipnorm
-          double area = 0, err = 0;
-          ASSERT_LE(ag_face_area(tri.get(), 1e-4, 1e-6, &area, &err), 1);
-          EXPECT_NEAR(area, kPi * r * r / 2, 1e-4);
-        }
-        // Every boundary point on the sphere, the normal out of the ball
-        // for a convex corner and into it for a concave one.
-        for (AG_TEDGE *te : FaceEdges(tri.get())) {
-          double d[2];
-          ASSERT_EQ(ag_domain(te->pedge, d), 0);
-          for (int k = 0; k <= 4; k++) {
-            double uv[2], Q[3], N[3], X[3];
-            ag_eval1_0(d[0] + (d[1] - d[0]) * k / 4, te->pedge, uv);
-            ASSERT_GE(ag_eval2_pt_nrm(uv[0], uv[1], tri->srf, 1, Q, N), 0);
-            EXPECT_NEAR(ag_v_dist(Q, K, 3), r, 1e-9);
-            if (tri->flipnorm) ag_v_neg(N, N, 3);
-            ag_v_sub(Q, K, X, 3);
-            EXPECT_GT(cls1 ? -ag_v_dot(X, N, 3) : ag_v_dot(X, N, 3), 0.99 * r);
+  for (const Tri &tr : tris)
+    for (const double *K : centres)
+      for (int perm = 0; perm < 3; perm++)
+        for (int cls1 = 0; cls1 < 2; cls1++) {
+          const double r = K[3];
+          SCOPED_TRACE(testing::Message() << tr.name << ", K " << K[0] << " " << K[1] << " " << K[2]
+                                          << " order " << perm << (cls1 ? " concave" : " convex"));
+          double P[3][3];
+          for (int i = 0; i < 3; i++)
+            for (int c = 0; c < 3; c++) P[i][c] = K[c] + r * tr.dir[(i + perm) % 3][c];
+          const double *a = tr.dir[0], *b = tr.dir[1], *d = tr.dir[2];
+          double bxd[3];
+          ag_v_cross(b, d, bxd);
+          const double excess = 2 * atan2(fabs(ag_v_dot(a, bxd, 3)),
+                                          1 + ag_v_dot(a, b, 3) + ag_v_dot(b, d, 3) + ag_v_dot(d, a, 3));
+          int status = 0;
+          FacePtr tri(ag_xoo_sph_corner(K, r, P[0], P[1], P[2], cls1, 1e-6, &status));
+          ASSERT_TRUE(tri);
+          EXPECT_EQ(status, 0);
+          if (!cls1) {  // the class only sets flipnorm
+            double area = 0, err = 0;
+            ASSERT_LE(ag_face_area(tri.get(), 0.01 * tr.area_tol, 0.01 * tr.area_tol, &area, &err), 1);
+            EXPECT_NEAR(area, r * r * excess, tr.area_tol * r * r);
           }
+          // Every boundary point on the sphere, the normal out of the ball
+          // for a convex corner and into it for a concave one; the three
+          // corners on the boundary.
+          for (AG_TEDGE *te : FaceEdges(tri.get())) {
+            double dom[2];
+            ASSERT_EQ(ag_domain(te->pedge, dom), 0);
+            for (int k = 0; k <= 4; k++) {
+              double uv[2], Q[3], N[3], X[3];
+              ag_eval1_0(dom[0] + (dom[1] - dom[0]) * k / 4, te->pedge, uv);
+              ASSERT_GE(ag_eval2_pt_nrm(uv[0], uv[1], tri->srf, 1, Q, N), 0);
+              EXPECT_NEAR(ag_v_dist(Q, K, 3), r, 1e-9);
+              if (tri->flipnorm) ag_v_neg(N, N, 3);
+              ag_v_sub(Q, K, X, 3);
+              EXPECT_GT(cls1 ? -ag_v_dot(X, N, 3) : ag_v_dot(X, N, 3), 0.99 * r);
+            }
+          }
+          for (int i = 0; i < 3; i++)
+            EXPECT_EQ(ag_face_pt_on_te(P[i], tri.get(), 1e-6, nullptr, nullptr, nullptr), 1) << i;
         }
-      }
   const double K[3] = {0, 0, 0}, A[3] = {2, 0, 0};
   int status = 0;
   EXPECT_FALSE(ag_xoo_sph_corner(K, 2, A, A, A, 0, 1e-6, &status));

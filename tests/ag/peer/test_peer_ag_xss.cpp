@@ -3,7 +3,9 @@
 // and parallel-cylinder pairs must agree on the kind of answer and on its
 // geometry to 1e-9 (the kernel's records read directly; cylinders long
 // enough that their ends play no part).  The special-case dispatch against
-// GeomAPI_IntSS on bounded patches of every handled pair of kinds.
+// GeomAPI_IntSS on bounded patches of every handled pair of kinds, and the
+// general engine on the hard pairs (stored types cleared) against
+// GeomAPI_IntSS on the same B-spline surfaces.
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -17,6 +19,8 @@
 
 #include "ag/ag.h"
 #include "analytic_fixtures.h"
+#include "occt_srf.h"
+#include "ssx_entry_fixtures.h"
 #include "xss_fixtures.h"
 
 #if ZT_HAVE_OCCT
@@ -542,6 +546,164 @@ TEST(PeerXss, DispatchAgreesWithGeomApiIntSS) {
         EXPECT_LT(Farthest(theirs, ours), tol) << "OCCT's own worst residual " << theirOff;
       }
       ag_db_xss3dh(&xh);
+    }
+  }
+#endif
+}
+
+/* ------------------------------------------------------------------------
+ * The general engine on hard pairs against GeomAPI_IntSS
+ * ------------------------------------------------------------------------
+ * Stored types cleared so that the engine runs; OCCT meets the same poles,
+ * knots and weights as Geom_BSplineSurfaces.  Where OCCT answers, both
+ * give the same number of curves after joining (pieces continuing each
+ * other smoothly: at a branch point four pieces meet and none is joined),
+ * and every sample of either lies within ftol plus OCCT's tolerance of the
+ * other's curves.  Where OCCT's answer falls short, the row names it. */
+
+namespace {
+
+/* Curves after joining: each end of a piece is joined to the one end
+ * (within 1e-6) that continues it best, when their outward tangents are
+ * within about 8 degrees of opposite; at a branch point the pieces along
+ * one branch are joined, not those turning onto the other. */
+int SmoothCurves(const std::vector<Path> &set) {
+  std::vector<size_t> up(set.size());
+  std::iota(up.begin(), up.end(), 0);
+  std::function<size_t(size_t)> root = [&](size_t i) {
+    return up[i] == i ? i : up[i] = root(up[i]);
+  };
+  // End e = 2 i + k (k 0 start, 1 end) of piece i: point and outward
+  // direction.
+  const size_t m = 2 * set.size();
+  std::vector<std::array<double, 6>> ends(m);
+  for (size_t e = 0; e < m; e++) {
+    const auto &p = set[e / 2].pts;
+    const auto &a = e % 2 ? p.back() : p.front(), &b = e % 2 ? p[p.size() - 2] : p[1];
+    double T[3];
+    ag_v_sub(a.data(), b.data(), T, 3);
+    ag_v_unit(T, 3);
+    ends[e] = {a[0], a[1], a[2], T[0], T[1], T[2]};
+  }
+  std::vector<std::pair<double, std::pair<size_t, size_t>>> cand;
+  for (size_t e = 0; e < m; e++)
+    for (size_t f = e + 1; f < m; f++) {
+      if (ag_v_dist(ends[e].data(), ends[f].data(), 3) >= 1e-6) continue;
+      const double d = ag_v_dot(ends[e].data() + 3, ends[f].data() + 3, 3);
+      if (d < -0.99) cand.push_back({d, {e, f}});
+    }
+  std::sort(cand.begin(), cand.end());
+  std::vector<bool> used(m, false);
+  for (const auto &c : cand) {
+    const size_t e = c.second.first, f = c.second.second;
+    if (used[e] || used[f]) continue;
+    used[e] = used[f] = true;
+    up[root(e / 2)] = root(f / 2);
+  }
+  int n = 0;
+  for (size_t i = 0; i < set.size(); i++) n += root(i) == i;
+  return n;
+}
+
+/* Pieces that turn a corner inside (from one branch onto another): two
+ * neighbouring chords of their samples more than about 25 degrees apart. */
+int Corners(const std::vector<Path> &set) {
+  int n = 0;
+  for (const Path &p : set) {
+    int turns = 0;
+    for (size_t k = 2; k < p.pts.size() && !turns; k++) {
+      double a[3], b[3];
+      ag_v_sub(p.pts[k - 1].data(), p.pts[k - 2].data(), a, 3);
+      ag_v_sub(p.pts[k].data(), p.pts[k - 1].data(), b, 3);
+      if (ag_v_len(a, 3) < 1e-9 || ag_v_len(b, 3) < 1e-9) continue;
+      ag_v_unit(a, 3);
+      ag_v_unit(b, 3);
+      turns = ag_v_dot(a, b, 3) < 0.9;
+    }
+    n += turns;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(PeerXss, EngineHardPairsAgreeWithGeomApiIntSS) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT (Debian libocct-*-dev) is not installed; comparison skipped";
+#else
+  const double ftol = 1e-6, otol = 1e-7;
+  const double cap_x[4] = {1, 0, -1, 0}, cap_y[4] = {0, 0, -1, 0};
+  const double par_x[4] = {0, 0, 1, 0}, par_y[4] = {0, 0, 0.5, 0}, zero[4] = {0, 0, 0, 0};
+  const double my2[4] = {0, 0, -1, 0};
+  const SrfSpec cap1 = SsxGraphSpec(cap_x, cap_y, -1, 1, -1, 1, 1, 1);
+  const SrfSpec cap4 = SsxGraphSpec(cap_x, cap_y, -1, 1, -1, 1, 4, 4);
+  const SrfSpec cyl = CylinderSpec(1, 4);
+  const SrfSpec cylx = SsxUntyped(Shifted(TiltedY(cyl, M_PI / 2), -2, 0, 0));
+  const SrfSpec cyly = SsxUntyped(Shifted(TiltedX(cyl, -M_PI / 2), 0, -2, 0));
+  const SrfSpec cone = SsxUntyped(ConeSpec(0, 1, 1));
+  SrfSpec cylc = SsxUntyped(Shifted(CylinderSpec(1, 4), 0, 0, -2));
+  cylc.formu = 1;
+  struct Row {
+    const char *name;
+    SrfSpec a, b;
+    const char *occt_short = nullptr;  // where OCCT's curves do not cover ours
+    const char *occt_count = nullptr;  // where OCCT's pieces do not join as curves
+  } rows[] = {
+      {"paraboloid and x = 0.1", SsxGraphSpec(par_x, par_y, -1, 1, -1, 1, 4, 4),
+       SsxPlaneX(0.1, -2, 2, -1, 3)},
+      {"z = x^2 and z = 0.25", SsxGraphSpec(par_x, zero, -1, 1, -1, 1, 4, 4),
+       SsxPlaneZ(0.25, -2, 2, -2, 2)},
+      {"cap and z = 0.75", cap1, SsxPlaneZ(0.75, -2, 2, -2, 2)},
+      {"cap over 4 x 4 patches and z = 0.5", cap4, SsxPlaneZ(0.5, -2, 2, -2, 2)},
+      {"cap and z = 1 - 1e-2", cap1, SsxPlaneZ(1 - 1e-2, -2, 2, -2, 2)},
+      {"saddle and its tangent plane", SsxGraphSpec(par_x, my2, -1, 1, -1, 1, 2, 2),
+       SsxPlaneZ(0, -2, 2, -2, 2), "OCCT's diagonals stop short: parts of them are missing"},
+      {"equal perpendicular cylinders", cylx, cyly},
+      {"torus and its bitangent plane", SsxUntyped(TorusSpec(2, 0.5)),
+       TiltedY(SsxPlaneZ(0, -4, 4, -4, 4), asin(0.25)), nullptr,
+       "OCCT's pieces overlap: two half circles between the tangent points and two arcs from "
+       "a tangent point to (0, +-2.5, 0) repeating parts of them, one connected set"},
+      {"sphere and the plane through both poles", SsxUntyped(SphereSpec(1)),
+       SsxPlaneX(0, -2, 2, -2, 2)},
+      {"cones at a common apex", cone, TiltedX(cone, M_PI / 3)},
+      {"closed cylinder across its axis", cylc, SsxPlaneZ(0.5, -2, 2, -2, 2)},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    GeomAPI_IntSS x(OcctSurface(row.a), OcctSurface(row.b), otol);
+    std::vector<Path> theirs;
+    const bool answered = x.IsDone() && TheirPaths(x, &theirs) && !theirs.empty();
+    for (int order = 0; order < 2; order++) {
+      SCOPED_TRACE(order ? "b, a" : "a, b");
+      Pair p(order ? row.b : row.a, order ? row.a : row.b);
+      ASSERT_NE(p.xh, nullptr);
+      int st = 0;
+      ag_x_surf_surf(p.xh, ftol, nullptr, 1, &st);
+      EXPECT_EQ(st, 0);
+      ASSERT_TRUE(p.xh->x_crvs);
+      for (int i = 0; i < p.xh->x_crvs->n; i++) {
+        EXPECT_LT(SsxCrvDistSrf(p.crv(i), p.a.get()), ftol);
+        EXPECT_LT(SsxCrvDistSrf(p.crv(i), p.b.get()), ftol);
+      }
+      const std::vector<Path> ours = OurPaths(p.xh->x_crvs);
+      ASSERT_TRUE(answered) << "OCCT gives no curve";
+      const double there = Farthest(ours, theirs), back = Farthest(theirs, ours);
+      printf("%s (%s): curves ours %d, OCCT %d; ours from OCCT's %.2e, OCCT's from ours %.2e%s%s\n",
+             row.name, order ? "b, a" : "a, b", SmoothCurves(ours), SmoothCurves(theirs), there,
+             back, row.occt_short ? ": " : "", row.occt_short ? row.occt_short : "");
+      // OCCT's points lie on our curves always, and none of ours turns a
+      // corner.
+      EXPECT_LT(back, ftol + otol);
+      EXPECT_EQ(Corners(ours), 0);
+      if (row.occt_short) {
+        EXPECT_GT(there, ftol + otol);
+        continue;
+      }
+      if (row.occt_count)
+        printf("%s: %s\n", row.name, row.occt_count);
+      else
+        EXPECT_EQ(SmoothCurves(ours), SmoothCurves(theirs));
+      EXPECT_LT(there, ftol + otol);
     }
   }
 #endif

@@ -185,8 +185,14 @@ double GI_RbRadiusSetting(void);
 // their flipnorm flags), 0 when convex, -1 when it cannot be told.  Face
 // B's side is found by stepping reach off the edge.
 int32_t GI_RbEdgeIsConcave(AG_FACE *faceA, AG_FACE *faceB, AG_CURVE *spine, double reach);
+// 1 when an end of curve a meets an end of curve b within tol and the two
+// leave that point in opposite directions within the angle tolerance (one
+// runs on smoothly into the other), else 0.
+int32_t GI_RbEdgesJoinSmoothly(AG_CURVE *a, AG_CURVE *b, double tol);
 // Picks a face of a shell and the radius, then makes one blend per mated
-// edge of the face's first boundary, the last one the head.  Returns 0
+// edge of the face's first boundary, the last one the head; consecutive
+// mated edges against one face that run on smoothly into each other make
+// one blend along their joined curves, named by the run's first edge.  Returns 0
 // with at least one blend; 1 when the face has no mated edge; -1 no
 // memory; else the pick's or the prompt's non-zero result.
 int32_t GI_RbPickFaceEdges(GI_RbBlend **head);
