@@ -106,7 +106,7 @@ Graph MakeGraph(const double *g, const double *h, double x0, double x1, double y
  * and column (one more at each clamped end, as the grid leaves the outer
  * knots out), poles and weights from node0 on.  The Graph takes the
  * surface (n 0: no graph net). */
-Graph FromKernel(AG_SURFACE *s) {
+inline Graph FromKernel(AG_SURFACE *s) {
   auto knots = [](const AG_SNODE *x, bool u, std::vector<double> &k, std::vector<int> &mult) {
     while (u ? x->uprev : x->vprev) x = u ? x->uprev : x->vprev;
     const double *last = nullptr;

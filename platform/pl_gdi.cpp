@@ -1432,7 +1432,33 @@ static void stretch(PlTarget *t, int x, int y, int w, int h, const PlSurface *sr
       if (sx + i1 > src->w) i1 = src->w - sx;
       const uint8_t *sr = pl_row(src, srow);
       uint32_t *dr = (uint32_t *)pl_row(t->s, dy);
-      for (int i = i0; i < i1; ++i) {
+      int i = i0;
+      // Four pixels a step from three 32-bit words where the map gives all
+      // four to this window, one by one where it does not.
+      const uint64_t slot4 = 0x0001000100010001ull * t->slot;
+      for (; i + 4 <= i1; i += 4) {
+        const int dx = t->ox + x + i;
+        uint64_t m4 = slot4;
+        if (m) memcpy(&m4, m + dx, sizeof m4);
+        if (m4 != slot4) {
+          for (int k = 0; k < 4; ++k) {
+            if (m[dx + k] != t->slot) continue;
+            const uint8_t *q = sr + 3 * (size_t)(sx + i + k);
+            dr[dx + k] = (uint32_t)q[0] | ((uint32_t)q[1] << 8) | ((uint32_t)q[2] << 16);
+          }
+          continue;
+        }
+        const uint8_t *q = sr + 3 * (size_t)(sx + i);
+        uint32_t w0, w1, w2;
+        memcpy(&w0, q, 4);
+        memcpy(&w1, q + 4, 4);
+        memcpy(&w2, q + 8, 4);
+        dr[dx] = w0 & 0xFFFFFF;
+        dr[dx + 1] = (w0 >> 24) | ((w1 & 0xFFFF) << 8);
+        dr[dx + 2] = (w1 >> 16) | ((w2 & 0xFF) << 16);
+        dr[dx + 3] = w2 >> 8;
+      }
+      for (; i < i1; ++i) {
         const int dx = t->ox + x + i;
         if (m && m[dx] != t->slot) continue;
         const uint8_t *q = sr + 3 * (size_t)(sx + i);

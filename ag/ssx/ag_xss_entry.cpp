@@ -240,6 +240,7 @@ int ag_xss_plane_pair(AG_XSS_3D_HEADER *xh, double tol, int *status) {
   return 1;
 }
 
+
 void ag_xss_driver(AG_XSS_3D_HEADER *xh, double tol, AG_MMBOX *region, int check, int *status) {
   int counter = 1;
   AG_SSX_WORK work;
@@ -258,6 +259,7 @@ void ag_xss_driver(AG_XSS_3D_HEADER *xh, double tol, AG_MMBOX *region, int check
       ag_ssx_step4(&work, &xsh, tol, &counter, status);
       clock.mark(2);
       if (!*status) ag_ssx_build_crvs(&work, &xsh, &counter, check, status);
+      if (!*status) ag_ssx_contact_lines(&work, &xsh, tol, &counter, status);
       clock.mark(3);
       if (!*status && ag_xss_out_pts(&xsh, &work) < 0) *status = AG_SSX_NO_MEMORY;
       if (!*status && ag_xss_out_crvs(xh, &xsh, 1) < 0) *status = AG_SSX_NO_MEMORY;

@@ -179,11 +179,17 @@ static int check_ends(AG_TEDGE *te, AG_CURVE *edge, const double *pd, const doub
   return 0;
 }
 
+/* Local steps of the interior test's foot from the matching parameter. */
+#define AG_TE_CHECK_LOCAL_STEPS 4
+
 /* The interior test: surface points of the p-curve at a quarter, half and
  * three quarters of its domain lie on the 3D curve (41; 43 without a
  * tolerance) at parameters that run strictly from the curve end at the
  * p-curve's start to the other end (42, which wins); 44 when an
- * evaluation or the projection fails. */
+ * evaluation or the projection fails.  Each point is first taken at the
+ * parameter the p-curve shares with the 3D curve, then a few Newton steps
+ * on; the global search runs when both lie beyond the tolerance (the gap
+ * to any curve point bounds the gap to the nearest one from above). */
 static int check_interior(AG_TEDGE *te, AG_CURVE *edge, const double *pd, const double *ed) {
   const double T = te->e_tol + te->pe_tol;
   const bool zero = !(T > 0.0);
@@ -195,10 +201,22 @@ static int check_interior(AG_TEDGE *te, AG_CURVE *edge, const double *pd, const 
   int r = 0;
   for (int k = 1; k <= 3; k++) {
     double q[2], S[3], E[3], d;
-    if (ag_eval1_0(pd[0] + (pd[1] - pd[0]) * k / 4.0, te->pedge, q) < 0) return 44;
+    const double tp = pd[0] + (pd[1] - pd[0]) * k / 4.0;
+    if (ag_eval1_0(tp, te->pedge, q) < 0) return 44;
     if (ag_eval2_0(q[0], q[1], srf, S) < 0) return 44;
-    if (ag_pt_crv_param(edge, S, 0, &d) != 0) return 44;
-    if (ag_eval1_0(d, edge, E) < 0) return 44;
+    const auto near = [&](double t) {
+      return t > ed[0] && t < ed[1] && ag_eval1_0(t, edge, E) >= 0 &&
+             (zero ? ag_v_dist(E, S, 3) <= ag_zero_6 || ag_v_eq_rel(E, S, 3)
+                   : ag_v_dist(E, S, 3) <= T);
+    };
+    d = rev ? -tp : tp;
+    bool local = near(d);
+    if (!local) {
+      d = rev ? -tp : tp;
+      local = ag_pt_crv_local(edge, S, AG_TE_CHECK_LOCAL_STEPS, &d) >= 0 && near(d);
+    }
+    if (!local && ag_pt_crv_param(edge, S, 0, &d) != 0) return 44;
+    if (!local && ag_eval1_0(d, edge, E) < 0) return 44;
     par[k] = d;
     const double gap = ag_v_dist(E, S, 3);
     if (!zero && gap > T) r = 41;

@@ -94,6 +94,8 @@ void ReleaseRender(FullRenderState &r, RenderExtras &e, bool keepImages) {
   free(r.bandImage);
   free(r.depthBand);
   free(r.objects);
+  free(r.projections);
+  free(r.projectionBlock);
   if (!keepImages) {
     free(r.renderImage);
     free(r.renderImage8);
@@ -174,43 +176,91 @@ void RecodeRenderVertex(RenderVertex *v, int32_t w, int32_t h) {
                 (v->sy > h - 1 ? CLIP_ABOVE : 0);
 }
 
+// Room for every object's projection in one block.  Returns 1; 0 when
+// the sizes pass the heap or memory runs out (each band then projects
+// its objects again into the work arrays, as a render always may).
+int32_t AllocRenderProjections(FullRenderState &r) {
+  int64_t points = 0, faces = 0;
+  for (int32_t i = 0; i < r.objectCount; ++i) points += r.objects[i].mesh.pointCount, faces += r.objects[i].mesh.faceCount;
+  const size_t perPoint = sizeof(double[2]) + sizeof(double) + 1;
+  const size_t pointBytes = CheckedBytes(points, (int64_t)perPoint), faceBytes = CheckedBytes(faces, 1);
+  const size_t list = CheckedBytes(r.objectCount, sizeof(RenderProjection));
+  if (!pointBytes || !faceBytes || !list || pointBytes > SIZE_MAX / 2 - faceBytes) return 0;
+  r.projections = (RenderProjection *)calloc(1, list);
+  r.projectionBlock = malloc(pointBytes + faceBytes);
+  if (!r.projections || !r.projectionBlock) {
+    free(r.projections);
+    free(r.projectionBlock);
+    r.projections = NULL, r.projectionBlock = NULL;
+    return 0;
+  }
+  // Doubles first, so that every array is aligned.
+  double *d = (double *)r.projectionBlock;
+  for (int32_t i = 0; i < r.objectCount; ++i) {
+    r.projections[i].screenDoubles = (double(*)[2])d;
+    d += 2 * (size_t)r.objects[i].mesh.pointCount;
+  }
+  for (int32_t i = 0; i < r.objectCount; ++i) {
+    r.projections[i].viewDepths = d;
+    d += r.objects[i].mesh.pointCount;
+  }
+  uint8_t *c = (uint8_t *)d;
+  for (int32_t i = 0; i < r.objectCount; ++i) {
+    r.projections[i].clipCodes = c;
+    c += r.objects[i].mesh.pointCount;
+    r.projections[i].faceFlags = c;
+    c += r.objects[i].mesh.faceCount;
+  }
+  return 1;
+}
+
 // 1 when the face's rows all lie above or below the band and no corner is
 // behind the eye: its triangles, clipped or not, then cover only rows
 // between its corners' rounded rows (cut points lie on its edges), so it
 // draws nothing here.  Every band sets up only its own faces.
-bool FaceMissesBand(const FullRenderState &r, const RenderBuffers &b, const int32_t *idx, int32_t corners) {
+bool FaceMissesBand(const FullRenderState &r, const uint8_t *clipCodes, const double (*screenDoubles)[2],
+                    const int32_t *idx, int32_t corners) {
   int32_t lo = INT32_MAX, hi = INT32_MIN;
   for (int32_t k = 0; k < corners; ++k) {
-    if (b.clipCodes[idx[k]] & CLIP_BEHIND) return false;
-    const int32_t y = RoundToInt(b.screenDoubles[idx[k]][1]);
+    if (clipCodes[idx[k]] & CLIP_BEHIND) return false;
+    const int32_t y = RoundToInt(screenDoubles[idx[k]][1]);
     lo = y < lo ? y : lo;
     hi = y > hi ? y : hi;
   }
   return hi < r.ystart || lo > r.yend;
 }
 
-// One object's faces into the band.
-void RenderObjectFaces(FullRenderState &r, const RenderObjectRecord &o) {
+// One object's faces into the band: its projection made here, or kept
+// from an earlier band.
+void RenderObjectFaces(FullRenderState &r, int32_t index) {
+  const RenderObjectRecord &o = r.objects[index];
   const RenderMeshInfo &m = o.mesh;
   if (!FitRenderBuffers(m.pointCount, m.faceCount)) return;
   const RenderBuffers &b = g_RenderBuffers;
+  RenderProjection *p = r.projections ? &r.projections[index] : NULL;
+  uint8_t *faceFlags = p ? p->faceFlags : b.faceFlags, *clipCodes = p ? p->clipCodes : b.clipCodes;
+  double(*screenDoubles)[2] = p ? p->screenDoubles : b.screenDoubles;
+  double *viewDepths = p ? p->viewDepths : b.viewDepths;
   Viewport *vp = r.vp;
-  CullBackFaces(vp, m.points, m.faces, m.faceNormals, m.faceCount, m.pointCount, b.faceFlags, b.vertexMarks);
-  if (SkipBackFaces)
-    ProjectMarkedMeshVertices(vp, m.pointCount, m.points, b.screenPoints, b.screenDoubles, NULL, b.viewDepths,
-                              b.clipCodes, vp->depthOffset, vp->depthScale, b.vertexMarks);
-  else
-    ProjectMeshVertices(vp, m.pointCount, m.points, b.screenPoints, b.screenDoubles, NULL, b.viewDepths,
-                        b.clipCodes, vp->depthOffset, vp->depthScale);
+  if (!p || !p->made) {
+    CullBackFaces(vp, m.points, m.faces, m.faceNormals, m.faceCount, m.pointCount, faceFlags, b.vertexMarks);
+    if (SkipBackFaces)
+      ProjectMarkedMeshVertices(vp, m.pointCount, m.points, b.screenPoints, screenDoubles, NULL, viewDepths,
+                                clipCodes, vp->depthOffset, vp->depthScale, b.vertexMarks);
+    else
+      ProjectMeshVertices(vp, m.pointCount, m.points, b.screenPoints, screenDoubles, NULL, viewDepths, clipCodes,
+                          vp->depthOffset, vp->depthScale);
+    if (p) p->made = 1;
+  }
   for (int32_t f = 0; f < m.faceCount && !r.stopped; ++f) {
-    const int32_t flag = b.faceFlags[f];
+    const int32_t flag = faceFlags[f];
     if (flag == FACE_DEGENERATE || (flag == FACE_AWAY && SkipBackFaces)) continue;
     const int32_t *idx = m.faces + 4 * (size_t)f;
     const bool tri = idx[2] == idx[3];
-    if (FaceMissesBand(r, b, idx, tri ? 3 : 4)) continue;
+    if (FaceMissesBand(r, clipCodes, screenDoubles, idx, tri ? 3 : 4)) continue;
     RenderVertex v[4];
     for (int32_t k = 0; k < (tri ? 3 : 4); ++k) {
-      SetupRenderVertex(&v[k], idx[k], b.screenDoubles, b.viewDepths, b.clipCodes, m.points, m.vertexNormals,
+      SetupRenderVertex(&v[k], idx[k], screenDoubles, viewDepths, clipCodes, m.points, m.vertexNormals,
                         m.textureCoords);
       RecodeRenderVertex(&v[k], r.internalWidth, r.internalHeight);
       if (flag == FACE_AWAY) {
@@ -245,7 +295,7 @@ void RenderBand(FullRenderState &r, const RenderBandRange &band) {
     if (kernel ? RenderAGEdgesOn : RenderEdgesOn)
       RenderMeshEdges(vp, r.bandImage, vp->depthOffset, vp->depthScale, r.ystart, r.yend, &o);
     SetShadingInputs(r, o);
-    RenderObjectFaces(r, o);
+    RenderObjectFaces(r, i);
   }
   if (!r.stopped && !RenderTransparencyPass()) r.stopped = 1;
   if (r.antiAlias == 0)
@@ -300,6 +350,8 @@ int32_t RenderViewport(Viewport *live) {
     ReleaseRender(r, e, false);
     return 0;
   }
+  // Without room for the projections each band makes them again.
+  AllocRenderProjections(r);
   // The largest picture has fewer bands than its rows.
   const int32_t maxBands = r.internalHeight + 1;
   RenderBandRange *plan = (RenderBandRange *)malloc(sizeof *plan * (size_t)maxBands);

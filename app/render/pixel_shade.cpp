@@ -29,11 +29,9 @@ static double TexelHeight(const DIBHeader *d, int32_t x, int32_t y) {
   return (r + g + b) / 765.0;
 }
 
-static inline int32_t ClampByte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-
 // The ambient colour's channels divided by 255, remade when the setting
 // changes (so that the shade needs no division per pixel).
-static const double *AmbientFractions(void) {
+const double *RenderAmbientFractions(void) {
   static uint8_t seen[3];
   static double fraction[3];
   if (memcmp(seen, AmbientColor, sizeof seen) != 0) {
@@ -94,22 +92,25 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
   int32_t out[3];
   if (headlight) {
     const double *D = first->headlightDirection;
+    const double *A = RenderAmbientFractions();
+    if (s == 0) {
+      const double AK[3] = {A[0] * K[0], A[1] * K[1], A[2] * K[2]};
+      ShadeHeadlightDiffuse(pixel, N, D, K, AK);
+      return;
+    }
     double I = CosOf(N, D);
     I = I < 0 ? 0 : I;
     double q[3];
-    const double *A = AmbientFractions();
     for (int c = 0; c < 3; ++c) q[c] = A[c] * K[c] + K[c] * I;
-    if (s != 0) {
-      double R[3];
-      for (int k = 0; k < 3; ++k) R[k] = 2 * I * N[k] - D[k];
-      UnitOrZero(R);
-      const double e = CosOf(R, V);
-      if (e >= 0)
-        for (double &c : q) c += pow(e, s) * 255.0;
-    }
+    double R[3];
+    for (int k = 0; k < 3; ++k) R[k] = 2 * I * N[k] - D[k];
+    UnitOrZero(R);
+    const double e = CosOf(R, V);
+    if (e >= 0)
+      for (double &c : q) c += pow(e, s) * 255.0;
     for (int c = 0; c < 3; ++c) out[c] = RoundByte(q[c] > 255 ? 255 : q[c]);
   } else {
-    const double *A = AmbientFractions();
+    const double *A = RenderAmbientFractions();
     for (int c = 0; c < 3; ++c) out[c] = RoundByte(A[c] * K[c]);
     for (int32_t i = 0; i < r.lights.count; ++i) {
       const LightRecord *L = lights + i;

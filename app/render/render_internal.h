@@ -59,4 +59,27 @@ static inline double CosOf(const double a[3], const double b[3]) {
 // RoundToInt of a value known to lie in 0 .. 255.
 static inline int32_t RoundByte(double v) { return (int32_t)(v + 0.5); }
 
+static inline int32_t ClampByte(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// The ambient colour's channels divided by 255 (remade when the setting
+// changes).
+const double *RenderAmbientFractions(void);
+
+// The headlight's shade without a highlight: ambient plus Lambert, the
+// ambient part A x K given made (it is the same for every pixel of an
+// object), written blue, green, red.
+static inline void ShadeHeadlightDiffuse(uint8_t *pixel, const double N[3], const double D[3], const double K[3],
+                                         const double AK[3]) {
+  double I = CosOf(N, D);
+  I = I < 0 ? 0 : I;
+  int32_t out[3];
+  for (int c = 0; c < 3; ++c) {
+    const double q = AK[c] + K[c] * I;
+    out[c] = RoundByte(q > 255 ? 255 : q);
+  }
+  pixel[0] = (uint8_t)ClampByte(out[2]);
+  pixel[1] = (uint8_t)ClampByte(out[1]);
+  pixel[2] = (uint8_t)ClampByte(out[0]);
+}
+
 #endif

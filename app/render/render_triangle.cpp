@@ -98,8 +98,8 @@ int32_t ScreenCut(const TriangleTarget &t, const RenderVertex *p, const RenderVe
     out->v = p->v + s * (q->v - p->v);
     for (int k = 0; k < 3; ++k) out->normal[k] = p->normal[k] + s * (q->normal[k] - p->normal[k]);
   } else {
-    const double wp = SafeReciprocal(p->depth), wq = SafeReciprocal(q->depth);
-    out->depth = SafeReciprocal(wp + s * (wq - wp));
+    const double wp = Reciprocal(p->depth), wq = Reciprocal(q->depth);
+    out->depth = Reciprocal(wp + s * (wq - wp));
     const auto lerp = [&](double a, double b) { return ((b * wq - a * wp) * s + a * wp) * out->depth; };
     out->u = lerp(p->u, q->u);
     out->v = lerp(p->v, q->v);
@@ -150,7 +150,7 @@ int32_t ClipToScreen(const TriangleTarget &t, const RenderVertex *in, int32_t n,
 }
 
 void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
-  const double r = SafeReciprocal(to->y - from->y);
+  const double r = Reciprocal(to->y - from->y);
   s->x = from->x;
   s->dx = (to->x - from->x) * r;
   if (!Perspective(t)) {
@@ -160,11 +160,11 @@ void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *fr
     s->du = (to->u - from->u) * r;
     s->dv = (to->v - from->v) * r;
   } else {
-    s->z = SafeReciprocal(from->depth);
-    s->dz = (SafeReciprocal(to->depth) - s->z) * r;
+    s->z = Reciprocal(from->depth);
+    s->dz = (Reciprocal(to->depth) - s->z) * r;
     s->u = from->u * s->z, s->v = from->v * s->z;
-    s->du = (to->u * SafeReciprocal(to->depth) - s->u) * r;
-    s->dv = (to->v * SafeReciprocal(to->depth) - s->v) * r;
+    s->du = (to->u * Reciprocal(to->depth) - s->u) * r;
+    s->dv = (to->v * Reciprocal(to->depth) - s->v) * r;
   }
   for (int k = 0; k < 3; ++k) {
     s->normal[k] = from->normal[k];
@@ -178,11 +178,15 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   if (y < 0 || y >= v->zHeight) return;
   uint16_t *row = v->zBuffer + (size_t)y * (size_t)v->zWidth;
   double w = l->z;
-  const double dw = (r->z - l->z) * SafeReciprocal(r->x - l->x);
+  const double dw = (r->z - l->z) * Reciprocal(r->x - l->x);
   const int32_t xs = (int32_t)trunc(l->x), xe = (int32_t)trunc(r->x);
-  for (int32_t x = xs; x < xe; ++x, w += dw) {
-    if (x < 0 || x >= v->zWidth) continue;
-    const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), v->depthOffset, v->depthScale);
+  const int32_t end = xe < v->zWidth ? xe : v->zWidth;
+  const double depthNear = v->depthOffset, depthScale = v->depthScale;
+  int32_t x = xs;
+  // Columns left of the map still step the depth, by the same sums.
+  for (; x < 0 && x < xe; ++x) w += dw;
+  for (; x < end; ++x, w += dw) {
+    const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), depthNear, depthScale);
     if (d < row[x]) row[x] = d;
   }
 }
@@ -273,7 +277,8 @@ void Triangle(const TriangleTarget &t, const RenderVertex *a, const RenderVertex
 void SetupRenderVertex(RenderVertex *out, int32_t index, const double (*screenDoubles)[2],
                        const double *viewDepths, const uint8_t *clipCodes, const double *points,
                        const double *vertexNormals, const double *textureCoords) {
-  memset(out, 0, sizeof *out);
+  // Every field set (no clearing pass first: this runs for every corner
+  // of every face in every band).
   out->sx = screenDoubles[index][0];
   out->sy = screenDoubles[index][1];
   out->x = RoundToInt(out->sx);
@@ -282,7 +287,9 @@ void SetupRenderVertex(RenderVertex *out, int32_t index, const double (*screenDo
   out->clipCode = clipCodes[index];
   memcpy(out->world, points + 3 * (size_t)index, sizeof out->world);
   if (vertexNormals) memcpy(out->normal, vertexNormals + 3 * (size_t)index, sizeof out->normal);
+  else out->normal[0] = out->normal[1] = out->normal[2] = 0.0;
   if (textureCoords) out->u = textureCoords[2 * (size_t)index], out->v = textureCoords[2 * (size_t)index + 1];
+  else out->u = out->v = 0.0;
 }
 
 void RenderTriangle(const RenderVertex *a, const RenderVertex *b, const RenderVertex *c) {
@@ -313,7 +320,7 @@ void SetupScanEdge(ScanEdgeState *s, const RenderVertex *from, const RenderVerte
 }
 
 void SetupScanSpan(ScanEdgeState *s, const ScanEdgeState *left, const ScanEdgeState *right) {
-  const double r = SafeReciprocal(right->x - left->x);
+  const double r = Reciprocal(right->x - left->x);
   s->x = left->x;
   s->dx = 1.0;
   s->z = left->z, s->dz = (right->z - left->z) * r;
@@ -333,6 +340,10 @@ void StepScanState(ScanEdgeState *s) {
   for (int k = 0; k < 3; ++k) s->normal[k] += s->dnormal[k];
 }
 
+// The span steps only what its pixels read (x is not read, u and v only
+// with a map), each by the same sums as StepScanState.  Opaque objects lit
+// by the headlight alone without a highlight or map are shaded here
+// (ShadeRenderPixel gives the same bits for them).
 void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdgeState *left,
                     const ScanEdgeState *right) {
   const FullRenderState &r = g_FullRender;
@@ -341,22 +352,42 @@ void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdge
   const bool mapped = in.texture || in.bump;
   ScanEdgeState s;
   SetupScanSpan(&s, left, right);
-  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x);
-  for (int32_t x = xs; x < xe; ++x, StepScanState(&s)) {
-    if (x < 0 || x >= r.internalWidth) continue;
-    const double z = persp ? Reciprocal(s.z) : s.z;
-    const uint16_t b = (uint16_t)DepthStepsOf(z, r.vp->depthOffset, r.vp->depthScale);
-    if (!in.transparency && !(b < depths[x])) continue;
-    double n[3] = {s.normal[0], s.normal[1], s.normal[2]};
-    double u = 0, v = 0;
-    if (mapped) u = persp ? s.u * z : s.u, v = persp ? s.v * z : s.v;
-    UnitOrZero(n);
-    if (in.transparency) {
-      AddTransparentFragment(n, x, y, z, b, u, v);
-    } else {
-      depths[x] = b;
-      ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
+  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x), width = r.internalWidth;
+  const double depthNear = r.vp->depthOffset, depthScale = r.vp->depthScale;
+  const LightRecord *light = (const LightRecord *)r.lights.data;
+  const bool diffuseHeadlight = !in.transparency && !mapped && in.shine == 0 && r.lights.count == 1 &&
+                                light->kind == LIGHT_HEAD;
+  double K[3] = {0, 0, 0}, AK[3] = {0, 0, 0};
+  if (diffuseHeadlight) {
+    const double *A = RenderAmbientFractions();
+    for (int c = 0; c < 3; ++c) K[c] = in.colour[c], AK[c] = A[c] * K[c];
+  }
+  double w = s.z, su = s.u, sv = s.v, N[3] = {s.normal[0], s.normal[1], s.normal[2]};
+  for (int32_t x = xs; x < xe; ++x) {
+    if (x >= 0 && x < width) {
+      const double z = persp ? Reciprocal(w) : w;
+      const uint16_t b = (uint16_t)DepthStepsOf(z, depthNear, depthScale);
+      if (in.transparency || b < depths[x]) {
+        double n[3] = {N[0], N[1], N[2]};
+        UnitOrZero(n);
+        if (diffuseHeadlight) {
+          depths[x] = b;
+          ShadeHeadlightDiffuse(pixels + 3 * (size_t)x, n, light->headlightDirection, K, AK);
+        } else {
+          double u = 0, v = 0;
+          if (mapped) u = persp ? su * z : su, v = persp ? sv * z : sv;
+          if (in.transparency) {
+            AddTransparentFragment(n, x, y, z, b, u, v);
+          } else {
+            depths[x] = b;
+            ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
+          }
+        }
+      }
     }
+    w += s.dz;
+    if (mapped) su += s.du, sv += s.dv;
+    for (int k = 0; k < 3; ++k) N[k] += s.dnormal[k];
   }
 }
 

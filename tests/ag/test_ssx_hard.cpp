@@ -330,6 +330,28 @@ TEST_F(SsxHard, CurvesThroughTangentPointsComeBackWhole) {
     }
 }
 
+/* Surfaces touching along a line: the trough z = 1 - x^2 (extruded in y)
+ * on its tangent plane z = 1, with x = 0 on a knot (2 spans) or inside a
+ * span (3): one open curve along the whole line of contact (length 2, on
+ * both surfaces), in both orders. */
+TEST_F(SsxHard, TangencyAlongALineGivesOneCurve) {
+  const double tr[4] = {1, 0, -1, 0}, zero[4] = {0, 0, 0, 0};
+  const SrfSpec pln = SsxPlaneZ(1, -2, 2, -2, 2);
+  for (int n = 2; n <= 3; n++)
+    for (int o = 0; o < 2; o++) {
+      SCOPED_TRACE(std::to_string(n) + " spans" + (o ? " (B, A)" : " (A, B)"));
+      const SrfSpec trough = SsxGraphSpec(tr, zero, -1, 1, -1, 1, n, n);
+      const SsxHardRun x = o ? SsxHardDo(pln, trough) : SsxHardDo(trough, pln);
+      EXPECT_EQ(x.st, 0);
+      ASSERT_EQ(x.n, 1);
+      EXPECT_EQ(x.nclosed, 0);
+      EXPECT_NEAR(x.len, 2.0, 1e-6);
+      EXPECT_LT(x.dev, 1e-6);
+      // The contact points along it are the curve's, not touching points.
+      EXPECT_TRUE(x.pts.empty());
+    }
+}
+
 /* Two NURBS cones (apex at the origin, half-angle 45 degrees) whose axes
  * are 60 degrees apart cross along two generators from the common apex:
  * two segments, each from the apex to the rims along a generator. */

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "af_ag/af_ag.h"
+#include "af_malloc_fail.h"
 #include "command_fixture.h"
 #include "commands/mesh_commands.h"
 #include "display/kernel_mesh.h"
@@ -428,6 +429,58 @@ TEST_F(KernelMeshTest, BreakAngleOnEdgesOfThreeFacesAndRepeatedCorners) {
   }
 }
 
+// A face repeating a corner sends the whole mesh down the general path of
+// the break; one such face added after random meshes (quads and triangles
+// on a bumpy grid, some flipped, some doubled onto an edge of three
+// faces) must leave the rest of the result exactly as the mesh alone gives
+// it, with the added face's four corners numbered last.
+TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> bump(-0.4, 0.4), degrees(0, 120);
+  for (int trial = 0; trial < 60; trial++) {
+    const int32_t n = 2 + (int32_t)(rng() % 6);
+    std::vector<double> pts;
+    for (int32_t j = 0; j <= n; j++)
+      for (int32_t i = 0; i <= n; i++) pts.insert(pts.end(), {(double)i, (double)j, rng() % 3 ? 0.0 : bump(rng)});
+    std::vector<int32_t> faces;
+    for (int32_t j = 0; j < n; j++)
+      for (int32_t i = 0; i < n; i++) {
+        const int32_t a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+        std::vector<std::array<int32_t, 4>> cell;
+        switch (rng() % 3) {
+          case 0: cell = {{a, b, c, d}}; break;
+          case 1: cell = {{a, b, c, c}, {a, c, d, d}}; break;
+          default: cell = {{a, b, d, d}, {b, c, d, d}}; break;
+        }
+        for (auto q : cell) {
+          if (rng() % 8 == 0) std::swap(q[0], q[1]);
+          faces.insert(faces.end(), q.begin(), q.end());
+          if (rng() % 20 == 0) faces.insert(faces.end(), q.begin(), q.end());
+        }
+      }
+    const int32_t np = (int32_t)pts.size() / 3, nf = (int32_t)faces.size() / 4;
+    const double angle = degrees(rng) * M_PI / 180.0;
+    MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), np, nf, np, nf};
+    MeshBuffer alone;
+    ASSERT_EQ(BreakMeshAtAngle(&in, angle, &alone), 1) << trial;
+    std::vector<double> pts2 = pts;
+    pts2.insert(pts2.end(), {50, 0, 0, 51, 0, 0, 51, 1, 0});
+    std::vector<int32_t> faces2 = faces;
+    faces2.insert(faces2.end(), {np, np, np + 1, np + 2});
+    MeshBuffer in2 = {(double(*)[3])pts2.data(), (int32_t(*)[4])faces2.data(), np + 3, nf + 1, np + 3, nf + 1};
+    MeshBuffer general;
+    ASSERT_EQ(BreakMeshAtAngle(&in2, angle, &general), 1) << trial;
+    ASSERT_EQ(general.pointCount, alone.pointCount + 4) << trial;
+    for (int32_t f = 0; f < nf; f++)
+      for (int32_t c = 0; c < 4; c++) ASSERT_EQ(general.faces[f][c], alone.faces[f][c]) << trial << " " << f;
+    for (int32_t c = 0; c < 4; c++) EXPECT_EQ(general.faces[nf][c], alone.pointCount + c) << trial;
+    for (int32_t p = 0; p < alone.pointCount; p++)
+      for (int k = 0; k < 3; k++) ASSERT_EQ(general.points[p][k], alone.points[p][k]) << trial;
+    FreeMeshBuffer(&alone);
+    FreeMeshBuffer(&general);
+  }
+}
+
 TEST_F(KernelMeshTest, ExplodeFindsConnectedParts) {
   std::vector<double> pts;
   std::vector<int32_t> faces;
@@ -497,6 +550,75 @@ TEST_F(KernelMeshTest, ExplodeMatchesUnionFind) {
     FreeMeshArrays(p);
   }
   ListFree(&parts);
+  FreeMeshArrays(&m);
+}
+
+// Two parts whose faces and points interleave, a point no face uses, and
+// normals and uv: each part keeps its points in their old order with their
+// own normals and uv, its faces in order, renumbered.
+MeshArrays InterleavedParts() {
+  std::vector<double> pts;
+  for (int32_t p = 0; p < 8; p++) pts.insert(pts.end(), {(double)p, 0, 0});
+  MeshArrays m = Arrays(pts, {5, 6, 7, 7, 0, 2, 4, 4, 7, 1, 6, 6, 4, 2, 0, 0});
+  m.vertexNormals = (double *)malloc(3 * 8 * sizeof(double));
+  m.textureCoords = (double *)malloc(2 * 8 * sizeof(double));
+  for (int32_t p = 0; p < 8; p++) {
+    m.vertexNormals[3 * p] = 0, m.vertexNormals[3 * p + 1] = p, m.vertexNormals[3 * p + 2] = 1;
+    m.textureCoords[2 * p] = p / 10.0, m.textureCoords[2 * p + 1] = p / 100.0;
+  }
+  return m;
+}
+
+TEST_F(KernelMeshTest, ExplodeKeepsEachPartsPointsInOrderWithTheirNormalsAndUv) {
+  MeshArrays m = InterleavedParts();
+  List parts;
+  ASSERT_EQ(SplitMeshIntoParts(&m, &parts), 2);
+  const struct {
+    std::vector<int32_t> points, faces;
+  } expected[2] = {{{1, 5, 6, 7}, {1, 2, 3, 3, 3, 0, 2, 2}}, {{0, 2, 4}, {0, 1, 2, 2, 2, 1, 0, 0}}};
+  for (int32_t k = 0; k < 2; k++) {
+    const MeshArrays *p = (const MeshArrays *)ListItem(&parts, k);
+    ASSERT_EQ(p->pointCount, (int32_t)expected[k].points.size());
+    ASSERT_EQ(p->faceCount * 4, (int32_t)expected[k].faces.size());
+    for (int32_t i = 0; i < p->pointCount; i++) {
+      const int32_t old = expected[k].points[i];
+      EXPECT_EQ(p->points[3 * i], old) << k;
+      EXPECT_EQ(p->vertexNormals[3 * i + 1], old) << k;
+      EXPECT_EQ(p->textureCoords[2 * i], old / 10.0) << k;
+      EXPECT_EQ(p->textureCoords[2 * i + 1], old / 100.0) << k;
+    }
+    for (int32_t c = 0; c < 4 * p->faceCount; c++) EXPECT_EQ(p->faces[c], expected[k].faces[c]) << k << " " << c;
+    FreeMeshArrays((MeshArrays *)ListItem(&parts, k));
+  }
+  ListFree(&parts);
+  FreeMeshArrays(&m);
+}
+
+// Every refused allocation gives -1 and keeps no part (the sanitizer's
+// leak check sees the rest).
+TEST_F(KernelMeshTest, ExplodeReleasesEverythingWhenMemoryFails) {
+  MeshArrays m = InterleavedParts();
+  bool done = false;
+  for (int nth = 1; nth < 100 && !done; nth++) {
+    List parts;
+    int32_t n;
+    bool fired;
+    {
+      MallocFailure fail(nth);
+      n = SplitMeshIntoParts(&m, &parts);
+      fired = fail.fired();
+    }
+    if (fired) {
+      EXPECT_EQ(n, -1) << nth;
+      EXPECT_EQ(parts.count, 0) << nth;
+    } else {
+      EXPECT_EQ(n, 2);
+      done = true;
+    }
+    for (int32_t k = 0; k < parts.count; k++) FreeMeshArrays((MeshArrays *)ListItem(&parts, k));
+    ListFree(&parts);
+  }
+  EXPECT_TRUE(done);
   FreeMeshArrays(&m);
 }
 
@@ -634,6 +756,31 @@ TEST_F(MeshCommandTest, AnyChangeMeshesAgainAndCancelLeavesTheModel) {
     EXPECT_TRUE(c.created.empty()) << way;
     EXPECT_EQ(ModelHeaders(), before) << way;
   }
+}
+
+// A quit message ends the dialog as Cancel does and is passed on, for the
+// application's own loop to end on.
+TEST_F(MeshCommandTest, AQuitMessageCancelsTheDialogAndIsPassedOn) {
+  ObjectHeader *h = AddSelected(kobject_fixtures::Patch(2, 2, 1.0));
+  ASSERT_NE(h, nullptr);
+  const std::vector<ObjectHeader *> before = ModelHeaders();
+  AG_OB *objects[1] = {GetHeaderAgObject(h)};
+  PostQuitMessage(7);
+  List out;
+  EXPECT_EQ(RunMeshDialog(objects, 1, &out), -1);
+  EXPECT_EQ(out.count, 0);
+  EXPECT_EQ(ModelHeaders(), before);
+  EXPECT_EQ(FindWindowA(nullptr, "Create mesh from NURBS object"), nullptr);
+  // The quit comes after what is waiting (paints are dispatched, so that
+  // they stop coming).
+  MSG m;
+  bool quit = false;
+  for (int k = 0; k < 1000 && !quit && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE); k++) {
+    if (m.message == WM_QUIT) quit = m.wParam == 7;
+    else DispatchMessageA(&m);
+  }
+  EXPECT_TRUE(quit);
+  ListFree(&out);
 }
 
 TEST_F(MeshCommandTest, MeshWithOnlyCurvesDoesNothing) {

@@ -266,4 +266,22 @@ TEST_F(KnotCommandsTest, SrfCVSelectsLinesAndHidesTheOthers) {
   for (int32_t i = 0; i < 5; i++) EXPECT_EQ(rec->pointSelected[5 * 2 + i], 1) << i;
 }
 
+// With Shift held each chosen line is added and the command asks again;
+// the first choice after Shift is let go is the last.
+TEST_F(KnotCommandsTest, SrfCVAddsLinesWhileShiftIsHeld) {
+  ObjectHeader *h = AddKernelObject(ag_face_from_srf(kobject_fixtures::Patch(2, 2, 0.0)));
+  ASSERT_NE(h, nullptr);
+  const double pick[3] = {0.1, 1.5, 0}, first[3] = {0.1, 1.5, 0}, last[3] = {2.9, 1.5, 0}, middle[3] = {1.5, 1.5, 0};
+  CommandRun r = Run({"SrfCV", ClickAt("Top", pick), "v", "keydown shift", ClickAt("Top", first),
+                      ClickAt("Top", last), "keyup shift", ClickAt("Top", middle)});
+  EXPECT_TRUE(r.Printed("Choose line of points")) << r.Text();
+  HangerRecord *rec = AgTopRecord(h);
+  ASSERT_EQ(rec->pointCount, 25);
+  for (int32_t j = 0; j < 5; j++)
+    for (int32_t i = 0; i < 5; i++) {
+      EXPECT_EQ(rec->pointSelected[5 * j + i], i % 2 == 0 ? 1 : 0) << i << " " << j;
+      EXPECT_EQ(rec->pointHidden[5 * j + i], 0);
+    }
+}
+
 }  // namespace

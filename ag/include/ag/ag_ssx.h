@@ -501,6 +501,15 @@ int ag_ssx_end_code(AG_SURFACE *A, AG_SURFACE *B, const AG_SNODE *patchA,
  * the span's side lies elsewhere): 3 on a degenerate side, 1, -1 or 4. */
 int ag_ssx_end_code_uv(AG_SURFACE *A, AG_SURFACE *B, int flag, int side, const double *uv,
                        const AG_CSXD *x);
+/* Curves along which the surfaces touch (parallel normals all along, the
+ * gap within tol): each followed from a boundary or contact point of the
+ * work record where the gap's second derivative vanishes in one direction,
+ * added to the header as a segment (3D curve only, ids from *counter);
+ * segments and reference points of the header lying on such a curve are
+ * removed.  The number of curves added; *status AG_SSX_NO_MEMORY when one
+ * cannot be recorded. */
+int ag_ssx_contact_lines(AG_SSX_WORK *work, AG_XSS_HEADER *xh, double tol, int *counter,
+                         int *status);
 /* code raised to +-2 from +-1 when the seed's side lies on its surface's
  * boundary; other codes unchanged. */
 int ag_ssx_end_code_bnd(const AG_SSX_WORK *work, const AG_SSX_SEED *seed, int code);

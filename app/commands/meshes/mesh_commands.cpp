@@ -34,16 +34,44 @@ static int32_t FaceCorners(const int32_t *q) { return q[2] == q[3] ? 3 : 4; }
 
 // ---- Normals ----
 
-int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
+// The display layer's zero test, cross product and unitizing written out
+// here with the same arithmetic (the mesh commands call this once a face,
+// millions of times): the same bits, without three calls a face.
+static inline bool NearZero3(const double v[3]) {
+  return fabs(v[0]) < VEC_ZERO_TOL && fabs(v[1]) < VEC_ZERO_TOL && fabs(v[2]) < VEC_ZERO_TOL;
+}
+
+static inline int32_t FaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
   const double *p0 = points[face[0]], *p1 = points[face[1]], *p2 = points[face[2]];
   const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
   const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
   n[0] = n[1] = n[2] = 0.0;
-  if (VecIsZero(a) || VecIsZero(b)) return 0;
-  VecCross(a, b, n);
-  if (VecIsZero(n)) return 0;
-  VecUnitize(n);
+  if (NearZero3(a) || NearZero3(b)) return 0;
+  n[0] = a[1] * b[2] - a[2] * b[1];
+  n[1] = a[2] * b[0] - a[0] * b[2];
+  n[2] = a[0] * b[1] - a[1] * b[0];
+  if (NearZero3(n)) return 0;
+  const double sq = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+  // Too short to unitize: VecUnitize tells the console and leaves n.
+  if (sq < VEC_UNITIZE_MIN_SQ) {
+    VecUnitize(n);
+    return 1;
+  }
+  const double inv = 1.0 / sqrt(sq);
+  n[0] *= inv;
+  n[1] *= inv;
+  n[2] *= inv;
   return 1;
+}
+
+int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
+  return FaceUnitNormal(points, face, n);
+}
+
+// VecCosAngle's clamped dot product of two unit normals.
+static inline double CosOfNormals(const double a[3], const double b[3]) {
+  const double c = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  return c < -1.0 ? -1.0 : (c > 1.0 ? 1.0 : c);
 }
 
 // ---- Parts ----
@@ -135,101 +163,102 @@ static void FreeParts(List *parts) {
   ListFree(parts);
 }
 
-// Every point's faces in one block: the faces of point p are
-// faces[start[p] .. start[p + 1]).  Returns 1; 0 when memory fails.
-struct PointFaces {
-  int32_t *start;
-  int32_t *faces;
-};
-
-static int32_t BuildPointFaces(const MeshArrays *mesh, PointFaces *pf) {
-  const int32_t np = mesh->pointCount, nf = mesh->faceCount;
-  pf->start = (int32_t *)calloc((size_t)np + 1, sizeof(int32_t));
-  pf->faces = (int32_t *)AllocItems(4 * (int64_t)nf, sizeof(int32_t));
-  if (!pf->start || !pf->faces) return 0;
-  for (int32_t f = 0; f < nf; f++) {
-    const int32_t *q = mesh->faces + 4 * (size_t)f;
-    for (int32_t c = 0; c < FaceCorners(q); c++) pf->start[q[c] + 1]++;
+// The root of x's set, halving the path on the way (every point on it
+// then points two steps nearer the root).
+static inline int32_t FindRoot(int32_t *parent, int32_t x) {
+  // Mostly x is a root or one step below one: no writes, a branch that
+  // rarely turns.
+  const int32_t up = parent[x];
+  if (parent[up] == up) return up;
+  while (parent[x] != x) {
+    parent[x] = parent[parent[x]];
+    x = parent[x];
   }
-  for (int32_t p = 0; p < np; p++) pf->start[p + 1] += pf->start[p];
-  int32_t *fill = (int32_t *)AllocItems((int64_t)np + 1, sizeof(int32_t));
-  if (!fill) return 0;
-  memcpy(fill, pf->start, ((size_t)np + 1) * sizeof(int32_t));
-  for (int32_t f = 0; f < nf; f++) {
-    const int32_t *q = mesh->faces + 4 * (size_t)f;
-    for (int32_t c = 0; c < FaceCorners(q); c++) pf->faces[fill[q[c]]++] = f;
-  }
-  free(fill);
-  return 1;
+  return x;
 }
 
-// The part's faces (marked 1) in their old order: sorted when few, a pass
-// over all faces when the part holds a good share of them.
-static void OrderPartFaces(const uint8_t *marks, int32_t nf, int32_t *faces, int32_t n) {
-  if ((int64_t)n * 16 < nf) {
-    qsort(faces, (size_t)n, sizeof(int32_t), CompareInts);
-    return;
-  }
-  for (int32_t f = 0, k = 0; f < nf && k < n; f++)
-    if (marks[f] == 1) faces[k++] = f;
-}
-
+// Parts are the sets of points joined by the faces' corners (union-find,
+// two numbers a point and no adjacency lists), numbered in the order of
+// their lowest face; each part's points and faces are then written in
+// their old order in one pass over each, all parts at once.
 int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
   InitList(parts, (int32_t)sizeof(MeshArrays), MESH_LIST_GROWTH);
-  const int32_t nf = mesh->faceCount;
-  if (nf <= 0 || mesh->pointCount <= 0) return 0;
-  // One block of point-to-face links rather than a list per point: the
-  // same adjacency BuildVertexFaceLists gives, without a million small
-  // allocations on big meshes.
-  PointFaces pf = {NULL, NULL};
-  uint8_t *marks = (uint8_t *)calloc((size_t)nf, 1);
-  int32_t *queue = (int32_t *)AllocItems(nf, sizeof(int32_t));
-  int32_t *map = NewPointMap(mesh->pointCount);
-  uint8_t *pointDone = (uint8_t *)calloc((size_t)mesh->pointCount, 1);
-  int32_t ok = BuildPointFaces(mesh, &pf) && marks && queue && map && pointDone;
-  int32_t remaining = nf, next = 0;
-  while (ok && remaining > 0) {
-    while (next < nf && marks[next] != 0) next++;
-    if (next >= nf) {
-      ConsolePrint("Error - couldn't find face index.\n");
-      break;
-    }
-    // Breadth first from the lowest free face over shared corner points.
-    int32_t head = 0, tail = 0;
-    marks[next] = 1;
-    queue[tail++] = next;
-    // A point's faces are all queued the first time it is reached, so it
-    // is walked once.
-    while (head < tail) {
-      const int32_t *q = mesh->faces + 4 * (size_t)queue[head++];
-      for (int32_t c = 0; c < 4; c++) {
-        if (pointDone[q[c]]) continue;
-        pointDone[q[c]] = 1;
-        for (int32_t k = pf.start[q[c]]; k < pf.start[q[c] + 1]; k++) {
-          const int32_t g = pf.faces[k];
-          if (marks[g] == 0) {
-            marks[g] = 1;
-            queue[tail++] = g;
-          }
-        }
+  const int32_t nf = mesh->faceCount, np = mesh->pointCount;
+  if (nf <= 0 || np <= 0) return 0;
+  const int32_t *faces = mesh->faces;
+  // parent: the sets, then each point's part (-1 for a point no face
+  // uses).  number: each root's part, then each point's number in its part.
+  int32_t *parent = (int32_t *)AllocItems(np, sizeof(int32_t));
+  int32_t *number = (int32_t *)AllocItems(np, sizeof(int32_t));
+  int32_t *pointTotal = NULL, *faceTotal = NULL;
+  int32_t ok = parent && number, count = 0;
+  if (ok) {
+    for (int32_t p = 0; p < np; p++) parent[p] = p, number[p] = -1;
+    for (int32_t f = 0; f < nf; f++) {
+      const int32_t *q = faces + 4 * (size_t)f;
+      int32_t a = FindRoot(parent, q[0]);
+      for (int32_t c = 1; c < 4; c++) {
+        if (q[c] == q[c - 1]) continue;
+        const int32_t b = FindRoot(parent, q[c]);
+        // The lower root stays, so that a strip's chains stay short.
+        if (b < a) parent[a] = b, a = b;
+        else if (b > a) parent[b] = a;
       }
     }
-    OrderPartFaces(marks, nf, queue, tail);
-    MeshArrays part;
-    ok = ExtractFaces(mesh, queue, tail, map, &part);
-    if (ok && !ListAppend(parts, &part)) {
-      FreeMeshArrays(&part);
-      ok = 0;
+    for (int32_t f = 0; f < nf; f++) {
+      const int32_t r = FindRoot(parent, faces[4 * (size_t)f]);
+      if (number[r] < 0) number[r] = count++;
     }
-    for (int32_t k = 0; k < tail; k++) marks[queue[k]] = 2;
-    remaining -= tail;
+    // Every point straight onto its root (increasing order: a point's
+    // parent is never above it, so it is final when the point is reached),
+    // then onto its part.
+    for (int32_t p = 0; p < np; p++) parent[p] = parent[parent[p]];
+    for (int32_t p = 0; p < np; p++) parent[p] = number[parent[p]];
+    pointTotal = (int32_t *)calloc((size_t)count, sizeof(int32_t));
+    faceTotal = (int32_t *)calloc((size_t)count, sizeof(int32_t));
+    ok = pointTotal && faceTotal && ListGrow(parts, count);
   }
-  free(pf.start);
-  free(pf.faces);
-  free(marks);
-  free(queue);
-  free(map);
-  free(pointDone);
+  if (ok) {
+    for (int32_t p = 0; p < np; p++)
+      if (parent[p] >= 0) number[p] = pointTotal[parent[p]]++;
+    for (int32_t f = 0; f < nf; f++) faceTotal[parent[faces[4 * (size_t)f]]]++;
+    for (int32_t k = 0; k < count && ok; k++) {
+      MeshArrays part;
+      memset(&part, 0, sizeof part);
+      part.pointCount = pointTotal[k];
+      part.faceCount = faceTotal[k];
+      part.points = (double *)AllocItems(part.pointCount, 3 * sizeof(double));
+      part.faces = (int32_t *)AllocItems(part.faceCount, 4 * sizeof(int32_t));
+      if (mesh->vertexNormals) part.vertexNormals = (double *)AllocItems(part.pointCount, 3 * sizeof(double));
+      if (mesh->textureCoords) part.textureCoords = (double *)AllocItems(part.pointCount, 2 * sizeof(double));
+      ok = part.points && part.faces && (!mesh->vertexNormals || part.vertexNormals) &&
+           (!mesh->textureCoords || part.textureCoords) && ListAppend(parts, &part);
+      if (!ok) FreeMeshArrays(&part);
+    }
+  }
+  if (ok) {
+    MeshArrays *out = (MeshArrays *)parts->data;
+    for (int32_t p = 0; p < np; p++) {
+      if (parent[p] < 0) continue;
+      MeshArrays *o = &out[parent[p]];
+      const size_t i = (size_t)number[p];
+      memcpy(o->points + 3 * i, mesh->points + 3 * (size_t)p, 3 * sizeof(double));
+      if (o->vertexNormals) memcpy(o->vertexNormals + 3 * i, mesh->vertexNormals + 3 * (size_t)p, 3 * sizeof(double));
+      if (o->textureCoords) memcpy(o->textureCoords + 2 * i, mesh->textureCoords + 2 * (size_t)p, 2 * sizeof(double));
+    }
+    // faceTotal becomes each part's count of faces written.
+    memset(faceTotal, 0, sizeof(int32_t) * (size_t)count);
+    for (int32_t f = 0; f < nf; f++) {
+      const int32_t *q = faces + 4 * (size_t)f;
+      const int32_t k = parent[q[0]];
+      int32_t *t = out[k].faces + 4 * (size_t)faceTotal[k]++;
+      for (int32_t c = 0; c < 4; c++) t[c] = number[q[c]];
+    }
+  }
+  free(parent);
+  free(number);
+  free(pointTotal);
+  free(faceTotal);
   if (!ok) {
     FreeParts(parts);
     return -1;
@@ -332,13 +361,6 @@ static int32_t FacesHaveDistinctCorners(const MeshBuffer *in) {
   return 1;
 }
 
-// The slot corner c of face f stands for after the joins: its own (a
-// triangle's fourth corner is its third), or the one it was joined to.
-static inline int32_t JoinedSlot(const MeshBuffer *in, const int32_t *map, int32_t f, int32_t c) {
-  const int32_t own = 4 * f + (c == 3 && in->faces[f][2] == in->faces[f][3] ? 2 : c);
-  return map[own] >= 0 ? map[own] : own;
-}
-
 // The break of a mesh whose faces have distinct corners.  Each edge record
 // gives the sides of its two faces directly (the face table of the edge
 // list is needed only where a face has two sides on one edge), the slot
@@ -362,13 +384,13 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   free(start);
   if (ok) {
     memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
-    for (int32_t f = 0; f < nf; f++) hasNormal[f] = (uint8_t)MeshFaceUnitNormal(in->points, in->faces[f], normals[f]);
+    for (int32_t f = 0; f < nf; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const MeshEdgeRecord &r = records[e];
       const int32_t f1 = r.face, f2 = r.face2;
       if (f2 < 0 || !hasNormal[f1] || !hasNormal[f2]) continue;
-      if (VecCosAngle(normals[f1], normals[f2]) < cosLimit) continue;
+      if (CosOfNormals(normals[f1], normals[f2]) < cosLimit) continue;
       // The second face names another edge for this side (three faces or
       // more on one edge): the general form reports it so.
       if (!r.named2) {
@@ -387,25 +409,31 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     normals = NULL;
     for (int64_t i = 0; i < slots; i++)
       if (map[i] >= 0 && into[map[i]] < 2) into[map[i]]++;
-    for (int64_t i = 0; i < slots; i++)
-      if (into[i] >= 2) map[i] = -1;
-    // Each corner's joined slot goes in its place in the result; then the
-    // map's room numbers the used slots in slot order.
-    for (int32_t f = 0; f < nf; f++)
-      for (int32_t c = 0; c < 4; c++) out->faces[f][c] = JoinedSlot(in, map, f, c);
-    int32_t *number = map;
-    memset(number, 0xFF, sizeof(int32_t) * (size_t)slots);
-    for (int32_t f = 0; f < nf; f++)
-      for (int32_t c = 0; c < 4; c++) number[out->faces[f][c]] = 0;
+    // Each corner's joined slot goes in its place in the result (a slot
+    // joined into by two or more keeps its own), and the slots so used are
+    // marked (USED_SLOT, above the join count) and counted.
+    const uint8_t USED_SLOT = 4;
     int32_t count = 0;
-    for (int64_t i = 0; i < slots; i++)
-      if (number[i] == 0) number[i] = count++;
+    for (int32_t f = 0; f < nf; f++)
+      for (int32_t c = 0; c < 4; c++) {
+        const int32_t own = 4 * f + (c == 3 && in->faces[f][2] == in->faces[f][3] ? 2 : c);
+        const int32_t j = map[own] >= 0 && (into[own] & 3) < 2 ? map[own] : own;
+        out->faces[f][c] = j;
+        count += !(into[j] & USED_SLOT);
+        into[j] |= USED_SLOT;
+      }
+    // The used slots numbered in slot order, in the map's room, each with
+    // the point of its corner.
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
+      int32_t *number = map;
       const int32_t *slotPoint = &in->faces[0][0];
-      for (int64_t i = 0; i < slots; i++)
-        if (number[i] >= 0) memcpy(out->points[number[i]], in->points[slotPoint[i]], sizeof out->points[0]);
+      for (int64_t i = 0, k = 0; i < slots; i++)
+        if (into[i] & USED_SLOT) {
+          number[i] = (int32_t)k;
+          memcpy(out->points[k++], in->points[slotPoint[i]], sizeof out->points[0]);
+        }
       for (int32_t f = 0; f < nf; f++)
         for (int32_t c = 0; c < 4; c++) out->faces[f][c] = number[out->faces[f][c]];
       out->pointCount = out->pointCapacity = count;
@@ -450,7 +478,7 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
       if (FaceCorners(q) == 3) faces[f][3] = 4 * f + 2;
     }
     for (int64_t i = 0; i < slots; i++) map[i] = -1;
-    for (int32_t f = 0; f < in->faceCount; f++) hasNormal[f] = (uint8_t)MeshFaceUnitNormal(in->points, in->faces[f], normals[f]);
+    for (int32_t f = 0; f < in->faceCount; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const int32_t f1 = edgeFaces[2 * e], f2 = edgeFaces[2 * e + 1];
@@ -458,7 +486,7 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
       // A face without a normal gives no angle to compare: the edge stays
       // open.
       if (!hasNormal[f1] || !hasNormal[f2]) continue;
-      if (VecCosAngle(normals[f1], normals[f2]) < cosLimit) continue;
+      if (CosOfNormals(normals[f1], normals[f2]) < cosLimit) continue;
       const int32_t s1 = SideOfEdge(faceEdges, f1, e), s2 = SideOfEdge(faceEdges, f2, e);
       if (s1 < 0 || s2 < 0) {
         ConsolePrint("Error.\n");

@@ -38,6 +38,17 @@ struct RenderShadingInputs {
   const DIBHeader *bump;        // null: no bump map
 };
 
+// One object's back-face flags and projection, made in the first band
+// that draws it and kept for the others (the view does not change
+// between bands).
+struct RenderProjection {
+  uint8_t *faceFlags;           // FACE_* per face
+  uint8_t *clipCodes;           // CLIP_* per point
+  double (*screenDoubles)[2];   // unrounded raster position
+  double *viewDepths;           // distance along the view direction
+  int32_t made;                 // nonzero once filled
+};
+
 struct FullRenderState {
   Viewport *vp;                       // the private copy being rendered
   int32_t width, height;              // output W x H
@@ -58,6 +69,8 @@ struct FullRenderState {
   List textures;                      // RenderTextureEntry
   RenderShadingInputs shading;
   int32_t stopped;                    // nonzero: a fragment block failed
+  RenderProjection *projections;      // per object; null: each band projects
+  void *projectionBlock;              // the arrays they point into
 };
 extern FullRenderState g_FullRender;
 
