@@ -108,20 +108,25 @@ std::vector<FilterCase> &Cases() {
   return *cases;
 }
 
-void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces) {
+// The first `count` cases (all of them for 0): a few hundred stay in the
+// cache, which separates the filter's own work from the memory it reads.
+size_t CaseCount(size_t count) { return count && count < Cases().size() ? count : Cases().size(); }
+
+void BM_Filter(benchmark::State &state, uint32_t mask, bool pieces, size_t count = 0) {
   std::vector<FilterCase> &cases = Cases();
+  const size_t n = CaseCount(count);
   long passed = 0;
   g_FilterAllocations = 0;
   g_FilterCounting = true;
   for (auto _ : state) {
-    for (const FilterCase &c : cases) passed += FilterAGObject(mask, pieces ? c.pieces : c.curve);
+    for (size_t i = 0; i < n; i++) passed += FilterAGObject(mask, pieces ? cases[i].pieces : cases[i].curve);
   }
   g_FilterCounting = false;
   benchmark::DoNotOptimize(passed);
-  state.SetItemsProcessed(state.iterations() * (int64_t)cases.size());
+  state.SetItemsProcessed(state.iterations() * (int64_t)n);
   state.counters["passed"] = (double)passed / (double)state.iterations();
   state.counters["allocs_per_curve"] =
-      (double)g_FilterAllocations / ((double)state.iterations() * (double)cases.size());
+      (double)g_FilterAllocations / ((double)state.iterations() * (double)n);
 }
 
 void BM_Straight(benchmark::State &state) {
@@ -141,24 +146,26 @@ void BM_Straight(benchmark::State &state) {
 
 // The peer: planarity of the control points, and with closed the curve's
 // closedness first.
-void BM_Occt(benchmark::State &state, bool closed) {
+void BM_Occt(benchmark::State &state, bool closed, size_t count = 0) {
   std::vector<FilterCase> &cases = Cases();
+  const size_t n = CaseCount(count);
   std::vector<TColgp_Array1OfPnt> arrays;
-  arrays.reserve(cases.size());
-  for (const FilterCase &c : cases) {
+  arrays.reserve(n);
+  for (size_t i = 0; i < n; i++) {
+    const FilterCase &c = cases[i];
     arrays.emplace_back(1, (int)c.points.size());
     for (size_t k = 0; k < c.points.size(); k++) arrays.back().SetValue((int)k + 1, c.points[k]);
   }
   long passed = 0;
   for (auto _ : state) {
-    for (size_t i = 0; i < cases.size(); i++) {
+    for (size_t i = 0; i < n; i++) {
       if (closed && !ShapeAnalysis_Curve::IsClosed(cases[i].peer, 1e-6)) continue;
       gp_XYZ normal;
       passed += ShapeAnalysis_Curve::IsPlanar(arrays[i], normal, 1e-6) ? 1 : 0;
     }
   }
   benchmark::DoNotOptimize(passed);
-  state.SetItemsProcessed(state.iterations() * (int64_t)cases.size());
+  state.SetItemsProcessed(state.iterations() * (int64_t)n);
   state.counters["passed"] = (double)passed / (double)state.iterations();
 }
 
@@ -171,6 +178,17 @@ BENCHMARK_CAPTURE(BM_Filter, closed_planar, 0x5u, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Occt, closed_planar, true)
     ->Name("filter_closed_planar_1e4/occt")
+    ->Unit(benchmark::kMicrosecond);
+// The same rows over the first 300 curves, which stay in the cache.
+BENCHMARK_CAPTURE(BM_Filter, planar_hot, 0x4u, false, 300)->Name("filter_planar_300_in_cache/zento")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, planar_hot, false, 300)->Name("filter_planar_300_in_cache/occt")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Filter, straight_hot, 0x8u, false, 300)->Name("filter_straight_300_in_cache/zento")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, straight_hot, false, 300)->Name("filter_straight_300_in_cache/occt")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Filter, closed_planar_hot, 0x5u, false, 300)
+    ->Name("filter_closed_planar_300_in_cache/zento")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, closed_planar_hot, true, 300)
+    ->Name("filter_closed_planar_300_in_cache/occt")
     ->Unit(benchmark::kMicrosecond);
 // The same masks over the model's one-span pieces (about three times the
 // points for the cubics); no peer keeps curves this way.

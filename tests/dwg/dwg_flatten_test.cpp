@@ -681,4 +681,23 @@ TEST(DwgFlatten, LongSectionsAndFarBlocksReadEveryRecordExactly) {
     ASSERT_TRUE(Near(s.p[0], w.p[0][0], w.p[0][1], w.p[0][2], 0) && Near(s.p[1], w.p[1][0], w.p[1][1], w.p[1][2], 0))
         << "segment " << n;
   }
+  // A second flattening of the open file reuses the emptied chunks: the
+  // same segments in as many chunks, and the same extents.
+  auto chunk_count = [](const DwgFile *file) {
+    int n = 0;
+    for (const DwgSegmentChunk *c = file->segment_chunks; c; c = c->next) n++;
+    return n;
+  };
+  const int chunks = chunk_count(f.o.file());
+  double lo[3], hi[3];
+  memcpy(lo, f.o.file()->extents_min, sizeof lo);
+  memcpy(hi, f.o.file()->extents_max, sizeof hi);
+  ASSERT_EQ(DwgReadAll(f.o.reader, f.o.handle), 0);
+  EXPECT_EQ(chunk_count(f.o.file()), chunks);
+  EXPECT_EQ(memcmp(lo, f.o.file()->extents_min, sizeof lo), 0);
+  EXPECT_EQ(memcmp(hi, f.o.file()->extents_max, sizeof hi), 0);
+  const std::vector<Seg> again = Segments(f.o.file());
+  ASSERT_EQ(again.size(), f.segs.size());
+  for (size_t n = 0; n < again.size(); n++)
+    ASSERT_EQ(memcmp(again[n].p, f.segs[n].p, sizeof again[n].p), 0) << "segment " << n;
 }

@@ -19,7 +19,39 @@ struct StraightWalk {
   double e2;
   double p0[3], p1[3];
   double t;
+  double d[3], dd;  // p1 - p0 and its squared length
 };
+
+// Sets the walk's direction once its ends are known.
+static void StartWalk(StraightWalk *w) {
+  w->dd = 0.0;
+  for (int j = 0; j < 3; j++) {
+    w->d[j] = w->p1[j] - w->p0[j];
+    w->dd += w->d[j] * w->d[j];
+  }
+}
+
+// Whether q lies on the walk's segment, as AF_PointOnSegment finds it, with
+// the segment's direction and squared length worked out once: 1 on it and
+// *t the parameter of its foot clamped into [0, 1], 0 off.
+static int32_t OnSegment(const StraightWalk *w, const double q[3], double *t) {
+  double num = 0.0;
+  for (int j = 0; j < 3; j++) num += w->d[j] * (q[j] - w->p0[j]);
+  // The degenerate line: the library reports it as it always has.
+  if (w->dd < 1.0 && fabs(num) >= w->dd * DBL_MAX) return AF_PointOnSegment(3, w->p0, w->p1, q, w->e2, t) != 0;
+  double s = num / w->dd;
+  if (s < 0.0) s = 0.0;
+  if (s > 1.0) s = 1.0;
+  *t = s;
+  if (s <= 0.0) return AF_PointsCoincide(3, q, w->p0, w->e2);
+  if (s >= 1.0) return AF_PointsCoincide(3, q, w->p1, w->e2);
+  double d2 = 0.0;
+  for (int j = 0; j < 3; j++) {
+    const double x = (1.0 - s) * w->p0[j] + s * w->p1[j] - q[j];
+    d2 += x * x;
+  }
+  return d2 <= w->e2 ? 1 : 0;
+}
 
 // The stored control point i of a spline in plain coordinates.
 static int32_t SplinePoint(const AG_SPLINE *bs, const AG_CNODE *n, double p[3]) {
@@ -43,7 +75,7 @@ static int32_t SplineOnSegment(const AG_SPLINE *bs, StraightWalk *w) {
   for (int32_t i = 0; n && i < bs->m + bs->n; i++, n = n->next) {
     double p[3], t = 0.0;
     if (!SplinePoint(bs, n, p)) return 0;
-    if (AF_PointOnSegment(3, w->p0, w->p1, p, w->e2, &t) == 0) return 0;
+    if (!OnSegment(w, p, &t)) return 0;
     if (t < w->t - DBL_EPSILON) return 0;
     w->t = t;
   }
@@ -52,7 +84,7 @@ static int32_t SplineOnSegment(const AG_SPLINE *bs, StraightWalk *w) {
 
 int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (tol < AG_DISTANCE_TOL) tol = AG_DISTANCE_TOL;
-  StraightWalk w = {tol * tol, {0, 0, 0}, {0, 0, 0}, 0.0};
+  StraightWalk w = {tol * tol, {0, 0, 0}, {0, 0, 0}, 0.0, {0, 0, 0}, 0.0};
   if (ag_type(ob) == AG_ID_TEDGE) ob = ag_te_edge((AG_TEDGE *)ob);
   if (ag_type(ob) == AG_ID_SPLINE) {
     AG_SPLINE *bs = (AG_SPLINE *)ob;
@@ -62,6 +94,7 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
     // A lone line of one span is straight; the pieces of a curve are
     // checked point by point, so that one doubling back fails.
     if (bs->m == 1 && bs->n == 1) return 1;
+    StartWalk(&w);
     return SplineOnSegment(bs, &w);
   }
   if (ag_type(ob) != AG_ID_CURVE) return 0;
@@ -70,6 +103,7 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   double unused[3];
   if (!SplineEnds(c->bs0, w.p0, unused) || !SplineEnds(c->bs0->prev, unused, w.p1)) return 0;
   if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
+  StartWalk(&w);
   AG_SPLINE *bs = c->bs0;
   for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next)
     if (!SplineOnSegment(bs, &w)) return 0;
@@ -126,6 +160,16 @@ struct FilterPlanePoints {
   }
 };
 
+// Nodes of one spline are made one after another, so they usually lie at a
+// steady distance in memory: the node and point that many steps ahead are
+// asked for early (a guess; a wrong one costs only the fetch).
+static const intptr_t FILTER_READ_AHEAD = 6;
+
+static inline void ReadAhead(const void *at, intptr_t stride) {
+  __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(at) +
+                                                    (uintptr_t)(stride * FILTER_READ_AHEAD)));
+}
+
 // The curve's control points in order into out, as EachControlPoint
 // visits them.  Returns their count; -1 when there are more than cap; 0
 // when a node has no point (or there are none).
@@ -140,6 +184,11 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
       if (i > 0 && k == 0) continue;
       if (count == cap) return -1;
       if (!n->Pw) return 0;
+      if (n->next) {
+        const intptr_t stride = reinterpret_cast<const char *>(n->next) - reinterpret_cast<const char *>(n);
+        ReadAhead(n, stride);
+        ReadAhead(n->Pw, stride);
+      }
       double *p = out[count++];
       if (plain) {
         p[0] = n->Pw[0], p[1] = n->Pw[1], p[2] = n->Pw[2];

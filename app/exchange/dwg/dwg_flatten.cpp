@@ -4,6 +4,9 @@
 // polyline, polygon-mesh and polyface collector.  Text is dwg_text.cpp's.
 #include "dwg/dwg_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -159,7 +162,19 @@ static inline int32_t DwgStoreSegment(DwgFile *file, const double *q1, const dou
   }
   DwgSegment *s = &chunk->segments[chunk->used++];
   double *low = file->extents_min, *high = file->extents_max;
-  for (int i = 0; i < 3; i++) {
+#if defined(__SSE2__)
+  // x and y two at a time: minpd and maxpd choose as the comparisons below
+  // do, NaN included (the second operand when unordered).
+  const __m128d a = _mm_loadu_pd(q1), b = _mm_loadu_pd(q2);
+  _mm_storeu_pd(low, _mm_min_pd(_mm_min_pd(a, b), _mm_loadu_pd(low)));
+  _mm_storeu_pd(high, _mm_max_pd(_mm_max_pd(b, a), _mm_loadu_pd(high)));
+  _mm_storel_pi(reinterpret_cast<__m64 *>(s->p1), _mm_cvtpd_ps(a));
+  _mm_storel_pi(reinterpret_cast<__m64 *>(s->p2), _mm_cvtpd_ps(b));
+  const int first = 2;
+#else
+  const int first = 0;
+#endif
+  for (int i = first; i < 3; i++) {
     const double a = q1[i], b = q2[i];
     const double lo = a < b ? a : b, hi = a < b ? b : a;
     low[i] = lo < low[i] ? lo : low[i];
@@ -217,21 +232,26 @@ int32_t DwgAddBulgeSegment(DwgFile *file, const double *p1, const double *p2, do
   // A bulge that is not a number has no arc: the chord stands for it.
   if (!isfinite(bulge)) bulge = 0.0;
   // Both halves of a piece get the same bulge, so the bulges of the split
-  // depths are worked out once, and kept for the next arc of the same bulge
-  // (the two halves of every circle).
-  static double s_halves[kDwgBulgeDepthMax + 1];
-  static int s_last = -1;
-  if (s_last < 0 || memcmp(&s_halves[0], &bulge, sizeof bulge) != 0) {
-    s_halves[0] = bulge;
-    s_last = 0;
-    while (fabs(s_halves[s_last]) > kDwgBulgeFlat && s_last < kDwgBulgeDepthMax) {
-      const double b = s_halves[s_last];
+  // depths are worked out once per arc.  Those of every circle's halves
+  // (bulge 1) are kept, and those of the last other arc, for the next one
+  // of the same bulge.
+  struct Halves {
+    double b[kDwgBulgeDepthMax + 1];
+    int last = -1;
+  };
+  static Halves s_circle, s_other;
+  Halves &h = bulge == 1.0 ? s_circle : s_other;
+  if (h.last < 0 || memcmp(&h.b[0], &bulge, sizeof bulge) != 0) {
+    h.b[0] = bulge;
+    h.last = 0;
+    while (fabs(h.b[h.last]) > kDwgBulgeFlat && h.last < kDwgBulgeDepthMax) {
+      const double b = h.b[h.last];
       // hypot keeps the half bulge finite for any finite b.
-      s_halves[s_last + 1] = (hypot(b, 1.0) - 1.0) / b;
-      s_last++;
+      h.b[h.last + 1] = (hypot(b, 1.0) - 1.0) / b;
+      h.last++;
     }
   }
-  const int32_t rc = DwgBulgeArc(file, p1, p2, s_halves, 0, s_last, color);
+  const int32_t rc = DwgBulgeArc(file, p1, p2, h.b, 0, h.last, color);
   return rc == 0 ? 0 : DwgSegmentFailure(rc);
 }
 
@@ -395,9 +415,9 @@ static DwgPolylineState s_dwg_poly;
 
 static void DwgFreePolylineData(void) {
   DwgPolylineState &s = s_dwg_poly;
-  free(s.rows[0]);
-  free(s.rows[1]);
-  free(s.first_row);
+  // Most polylines are plain: nothing of a mesh to free.
+  for (double *row : {s.rows[0], s.rows[1], s.first_row})
+    if (row) free(row);
   // Blocks are taken in order, so only the first ones can be held.
   for (int32_t b = 0; b * DWG_POLYFACE_BLOCK_POINTS < s.allocated; b++) {
     free(s.blocks[b]);

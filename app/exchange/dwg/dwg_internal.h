@@ -11,6 +11,9 @@ int32_t DwgError(DwgReader *reader, int32_t code);
 
 #include <stddef.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // Little-endian decoding of raw bytes.
 inline int16_t DwgLe16(const uint8_t *p) { return (int16_t)(uint16_t)(p[0] | (p[1] << 8)); }
@@ -102,10 +105,29 @@ inline size_t DwgFieldsRoom(uint16_t type) {
     default: return 0;  // types without fields of their own, or without a reader
   }
 }
+// Zeroes n bytes rounded up to a multiple of 8 (the caller's room must
+// hold them) with plain vector stores: the string instruction a memset of
+// a few dozen bytes may become starts slowly, and every record is cleared.
+inline void DwgZero(void *at, size_t n) {
+#if defined(__SSE2__)
+  char *p = static_cast<char *>(at);
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), zero);
+    __asm__("" : : : "memory");  // kept as stores, not turned back into a memset
+  }
+  if (i < n) _mm_storel_epi64(reinterpret_cast<__m128i *>(p + i), zero);
+#else
+  memset(at, 0, n);
+#endif
+}
+
 inline void DwgClearEntity(DwgEntity *e, uint16_t type) {
+  static_assert(offsetof(DwgEntity, u) % 8 == 0 && sizeof(DwgEntity::u) % 8 == 0, "cleared in 8-byte steps");
   const size_t held = DwgFieldsRoom(e->type), wanted = DwgFieldsRoom(type);
-  memset(&e->u, 0, held > wanted ? held : wanted);
-  memset(e, 0, offsetof(DwgEntity, u));
+  DwgZero(&e->u, held > wanted ? held : wanted);
+  DwgZero(e, offsetof(DwgEntity, u));
   e->type = type;
 }
 // True when the entity holds memory DwgFreeEntityData would free.

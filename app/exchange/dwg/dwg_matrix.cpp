@@ -1,7 +1,7 @@
 // dwg_matrix.cpp: the vector and 4 by 4 matrix helpers of the flattener
 // (row-major, applied to column vectors), the object coordinate system of
 // an extrusion direction and the block insertion matrix.
-#include "dwg/dwg.h"
+#include "dwg/dwg_internal.h"
 
 #include <math.h>
 #include <string.h>
@@ -13,7 +13,7 @@ static const double kDwgZeroLength = 1e-10;
 static const double kDwgArbitraryAxisBound = 1.0 / 64.0;
 
 void DwgIdentity(double m[4][4]) {
-  memset(m, 0, sizeof(double[4][4]));
+  DwgZero(m, sizeof(double[4][4]));
   for (int i = 0; i < 4; i++) m[i][i] = 1.0;
 }
 

@@ -354,7 +354,7 @@ int32_t DwgPushContext(DwgFile *file) {
   if (context) {
     file->spare_contexts = context->previous;
     entity = context->entity;
-    memset(context, 0, sizeof *context);
+    DwgZero(context, sizeof *context);
     DwgClearEntity(entity, 0);
   } else {
     context = static_cast<DwgReadContext *>(DwgCalloc(1, sizeof(DwgReadContext)));

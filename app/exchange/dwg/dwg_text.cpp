@@ -528,7 +528,8 @@ static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
     v.generation |= 0x10;
   if (!v.text->text || v.text->length <= 0) return 0;
   if (DwgPushOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
-  DwgTextStroke s = {};
+  DwgTextStroke s;
+  DwgZero(&s, sizeof s);
   memcpy(s.origin, v.insertion, sizeof s.origin);
   s.scale = v.height;
   s.unit = 1.0 / font->above;

@@ -648,6 +648,7 @@ TEST(PeerXss, EngineHardPairsAgreeWithGeomApiIntSS) {
     SrfSpec a, b;
     const char *occt_short = nullptr;  // where OCCT's curves do not cover ours
     const char *occt_count = nullptr;  // where OCCT's pieces do not join as curves
+    const char *occt_none = nullptr;   // where OCCT gives no curve
   } rows[] = {
       {"paraboloid and x = 0.1", SsxGraphSpec(par_x, par_y, -1, 1, -1, 1, 4, 4),
        SsxPlaneX(0.1, -2, 2, -1, 3)},
@@ -667,6 +668,9 @@ TEST(PeerXss, EngineHardPairsAgreeWithGeomApiIntSS) {
        SsxPlaneX(0, -2, 2, -2, 2)},
       {"cones at a common apex", cone, TiltedX(cone, M_PI / 3)},
       {"closed cylinder across its axis", cylc, SsxPlaneZ(0.5, -2, 2, -2, 2)},
+      {"trough on its tangent plane", SsxGraphSpec(cap_x, zero, -1, 1, -1, 1, 3, 3),
+       SsxPlaneZ(1, -2, 2, -2, 2), nullptr, nullptr,
+       "OCCT gives no curve where the surfaces touch along the line x = 0"},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -686,6 +690,12 @@ TEST(PeerXss, EngineHardPairsAgreeWithGeomApiIntSS) {
         EXPECT_LT(SsxCrvDistSrf(p.crv(i), p.b.get()), ftol);
       }
       const std::vector<Path> ours = OurPaths(p.xh->x_crvs);
+      if (row.occt_none) {
+        EXPECT_FALSE(answered);
+        printf("%s (%s): curves ours %d; %s\n", row.name, order ? "b, a" : "a, b",
+               SmoothCurves(ours), row.occt_none);
+        continue;
+      }
       ASSERT_TRUE(answered) << "OCCT gives no curve";
       const double there = Farthest(ours, theirs), back = Farthest(theirs, ours);
       printf("%s (%s): curves ours %d, OCCT %d; ours from OCCT's %.2e, OCCT's from ours %.2e%s%s\n",
