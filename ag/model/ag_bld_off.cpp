@@ -381,7 +381,7 @@ static int ag_bld_off_stretch(Ctx *c, AG_XSS_PSEG *pseg, int refine, AG_CURVE **
   return 1;
 }
 
-static int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status) {
+int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status) {
   if (!h->pseg0) return 0;
   Ctx c = {nullptr, h->srfB, h->ftol, status};
   int made = 0;

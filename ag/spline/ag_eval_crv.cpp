@@ -190,6 +190,7 @@ int ag_eval_bs_rat(int nd, double **W, int dim) {
 struct SpanExpansion {
   const AG_CNODE *X;  // the span's node (null: empty slot)
   int m, w, rat, mirrored;  // rat as stored: 1 multiplies the weight in
+  int kind;                 // expansion_kind of the four above
   double knots[2 * AG_EXP_MAX_M];
   double points[(AG_EXP_MAX_M + 1) * AG_EXP_MAX_W];
   double end;  // the knot expanded about
@@ -256,6 +257,12 @@ static inline void span_derivatives(double t, const double *knots, const double 
     }
 }
 
+/* Degree, value count, storage and end of an expansion in one word, so
+ * that a slot is recognised by one comparison besides its node. */
+static inline int expansion_kind(int m, int w, int rat, int mirrored) {
+  return ((((m << 4) | w) << 2 | (rat + 1)) << 1) | mirrored;
+}
+
 /* The expansion of the gathered span about its start or end. */
 template <int M, int W>
 static void expansion_build(SpanExpansion *x, const AG_CNODE *X, const double *knots,
@@ -279,6 +286,7 @@ static void expansion_build(SpanExpansion *x, const AG_CNODE *X, const double *k
   x->w = W;
   x->rat = rat;
   x->mirrored = mirrored;
+  x->kind = expansion_kind(M, W, rat, mirrored);
   x->X = X;
 }
 
@@ -302,30 +310,37 @@ static inline bool expansion_matches(const SpanExpansion *x, const AG_CNODE *X) 
     diff |= bits_of(Y->t) ^ bits_of(K - k);
   }
   Y = X;
+  // The points two values at a time.
+  typedef uint64_t Pair __attribute__((vector_size(16)));
+  Pair pairs = {0, 0};
 #pragma GCC unroll 8
   for (int j = 0; j <= M; j++, Y = Y->next) {
     diff |= bits_of(Y->t) ^ bits_of(K + j);
-#pragma GCC unroll 4
-    for (int c = 0; c < W; c++) diff |= bits_of(Y->Pw + c) ^ bits_of(x->points + j * W + c);
+    const double *p = Y->Pw, *q = x->points + j * W;
+#pragma GCC unroll 2
+    for (int c = 0; c + 1 < W; c += 2) {
+      Pair a, b;
+      memcpy(&a, p + c, sizeof a);
+      memcpy(&b, q + c, sizeof b);
+      pairs |= a ^ b;
+    }
+    if (W % 2) diff |= bits_of(p + W - 1) ^ bits_of(q + W - 1);
   }
-  return diff == 0;
+  return (diff | pairs[0] | pairs[1]) == 0;
 }
 
 static thread_local int s_expansion_last;
 
-/* The expansion of the span at X about the end nearer t: a kept one when
- * the span's knots and points are those it was made from, else a new one
- * in the next slot. */
+/* The expansion of the span at X as expansion_of below, looked for in
+ * every slot and made in the next one when none serves; kept out of line
+ * so that the usual case, the slot used last, stays short. */
 template <int M, int W>
-static inline const SpanExpansion *expansion_of(double t, const AG_CNODE *X, int dim, int rat) {
-  const double a = *X->t, b = *X->next->t;
-  const int mirrored = b - t < t - a;
-  const int last = s_expansion_last;
-  for (int n = 0; n < AG_EXP_SLOTS; n++) {
-    const int i = (last + n) % AG_EXP_SLOTS;
+__attribute__((noinline)) static const SpanExpansion *expansion_find(const AG_CNODE *X, int dim,
+                                                                     int rat, int mirrored) {
+  const int kind = expansion_kind(M, W, rat, mirrored);
+  for (int i = 0; i < AG_EXP_SLOTS; i++) {
     const SpanExpansion *x = &s_expansion[i];
-    if (x->X == X && x->m == M && x->w == W && x->rat == rat && x->mirrored == mirrored &&
-        expansion_matches<M, W>(x, X)) {
+    if (x->X == X && x->kind == kind && expansion_matches<M, W>(x, X)) {
       s_expansion_last = i;
       return x;
     }
@@ -338,6 +353,20 @@ static inline const SpanExpansion *expansion_of(double t, const AG_CNODE *X, int
   SpanExpansion *x = &s_expansion[i];
   expansion_build<M, W>(x, X, knots, points, mirrored, dim, rat);
   return x;
+}
+
+/* The expansion of the span at X about the end nearer t: a kept one when
+ * the span's knots and points are those it was made from, else a new one
+ * in the next slot. */
+template <int M, int W>
+static inline const SpanExpansion *expansion_of(double t, const AG_CNODE *X, int dim, int rat) {
+  const double a = *X->t, b = *X->next->t;
+  const int mirrored = b - t < t - a;
+  const SpanExpansion *x = &s_expansion[s_expansion_last];
+  if (__builtin_expect(x->X == X && x->kind == expansion_kind(M, W, rat, mirrored), 1) &&
+      __builtin_expect(expansion_matches<M, W>(x, X), 1))
+    return x;
+  return expansion_find<M, W>(X, dim, rat, mirrored);
 }
 
 /* Derivatives of a rational expanded span are given up to this order
@@ -362,17 +391,17 @@ static int span_expanded_nd(double t, const AG_CNODE *X, int nd, int dim, int ra
     for (int i = M - k - 1; i >= 0; i--)
 #pragma GCC unroll 4
       for (int q = 0; q < W; q++) acc[q] = acc[q] * u + c[i][q];
+    if (!rat) {
+      // Straight into the destination.
+      if (double *d = D[k])
+#pragma GCC unroll 4
+        for (int q = 0; q < W; q++) d[q] = acc[q];
+      continue;
+    }
 #pragma GCC unroll 4
     for (int q = 0; q < W; q++) V[k][q] = acc[q];
   }
-  if (!rat) {
-#pragma GCC unroll 4
-    for (int k = 0; k <= ND; k++)
-      if (double *d = D[k])
-#pragma GCC unroll 4
-        for (int c = 0; c < W; c++) d[c] = V[k][c];
-    return 0;
-  }
+  if (!rat) return 0;
   for (int k = ND + 1; k <= nd; k++)
     for (int q = 0; q < W; q++) V[k][q] = 0.0;
   double *rows[AG_EXP_MAX_ND + 1];
@@ -451,7 +480,22 @@ static inline __attribute__((always_inline)) int bs_core(double t, int nd, AG_SP
   return result;
 }
 
-int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) { return bs_core(t, nd, S, D); }
+/* bs_core out of line, for ag_eval_bs_core's other cases. */
+__attribute__((noinline)) static int bs_core_general(double t, int nd, AG_SPLINE *S, double **D) {
+  return bs_core(t, nd, S, D);
+}
+
+int ag_eval_bs_core(double t, int nd, AG_SPLINE *S, double **D) {
+  // The usual case straight to the span's expansion: an ordinary spline
+  // asked for no more derivatives than its degree (what bs_core does
+  // then, without its other cases' work).
+  if (S && !S->prop && nd >= 0 && nd <= S->m) {
+    const AG_CNODE *X = S->node;
+    if (SpanExpandedFn fn = expanded_for(S, nd))
+      if (*X->t != *X->next->t) return fn(t, X, nd, S->dim, S->rat, D);
+  }
+  return bs_core_general(t, nd, S, D);
+}
 
 int ag_eval_bs_side(double t, AG_SPLINE *S, double *P) {
   double *D[1] = {P};
@@ -604,29 +648,46 @@ int ag_eval_crv_nd(double t, int nd, AG_CURVE *crv, AG_CPOINT *D) {
   return ag_eval_bs(u, nd, crv->bs, D) != 0 ? -1 : located;
 }
 
-int ag_eval_crv_w(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
-  // Fast path: t in the span at the cursor, inside the domain (what the
-  // wrapper's location would keep).  The box is settled as making the
-  // wrapper settles it.
+/* The span of S's cursor evaluated from its expansion when t lies in it,
+ * inside the domain (what the wrapper's location would keep): 1 or -1;
+ * 2 when the cursor's span cannot serve. */
+static inline __attribute__((always_inline)) int eval_at_cursor(double t, int nd, AG_SPLINE *S,
+                                                               AG_CPOINT *D) {
+  const AG_CNODE *X = S->node;
+  const double a = *X->t, b = *X->next->t;
+  if (!(a <= t && t <= b && a < b && *S->node0->t <= a && b <= *S->noden->t)) return 2;
+  SpanExpandedFn fn = S->prop && ag_bs_has_eval(S) ? nullptr : expanded_for(S, nd);
+  if (fn) {
+    double *out[AG_EXP_MAX_ND + 1];
+    const AG_CPOINT *record = D;
+    for (int k = 0; k <= nd; k++) {
+      out[k] = record ? record->P : nullptr;
+      if (record) record = record->next;
+    }
+    return fn(t, X, nd, S->dim, S->rat, out) != 0 ? -1 : 1;
+  }
+  return bs_chain(t, nd, S, D) != 0 ? -1 : 1;
+}
+
+/* ag_eval_crv_w past its first test: the box settled as making the
+ * wrapper settles it, then the cursor's span or the wrapper. */
+__attribute__((noinline)) static int eval_crv_w_settled(double t, int nd, AG_SPLINE *S,
+                                                       AG_CPOINT *D) {
   if (S && S->node && S->node->next) {
     if (ag_bs_box_pending(S)) ag_bs_box(S);
-    const AG_CNODE *X = S->node;
-    const double a = *X->t, b = *X->next->t;
-    if (a <= t && t <= b && a < b && *S->node0->t <= a && b <= *S->noden->t) {
-      SpanExpandedFn fn = S->prop && ag_bs_has_eval(S) ? nullptr : expanded_for(S, nd);
-      if (fn) {
-        double *out[AG_EXP_MAX_ND + 1];
-        const AG_CPOINT *record = D;
-        for (int k = 0; k <= nd; k++) {
-          out[k] = record ? record->P : nullptr;
-          if (record) record = record->next;
-        }
-        return fn(t, X, nd, S->dim, S->rat, out) != 0 ? -1 : 1;
-      }
-      return bs_chain(t, nd, S, D) != 0 ? -1 : 1;
-    }
+    const int r = eval_at_cursor(t, nd, S, D);
+    if (r != 2) return r;
   }
   return ag_eval_crv_nd(t, nd, ag_crv_tmp_wrap(S), D);
+}
+
+int ag_eval_crv_w(double t, int nd, AG_SPLINE *S, AG_CPOINT *D) {
+  // Fast path: a settled box and t in the span at the cursor.
+  if (S && S->node && S->node->next && !ag_box_is_pending(S->box)) {
+    const int r = eval_at_cursor(t, nd, S, D);
+    if (r != 2) return r;
+  }
+  return eval_crv_w_settled(t, nd, S, D);
 }
 
 /* ------------------------------------------------------------------------

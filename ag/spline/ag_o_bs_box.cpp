@@ -21,9 +21,7 @@ static bool computed(const AG_MMBOX *box) { return box && box->max[0] >= box->mi
 /* A pending box has first corners +inf and -inf: empty, and apart from
  * every box a computation writes (those run from a point's coordinate or
  * are emptied with finite corners). */
-static bool pending(const AG_MMBOX *box) {
-  return box && box->min && box->max && box->min[0] == HUGE_VAL && box->max[0] == -HUGE_VAL;
-}
+static bool pending(const AG_MMBOX *box) { return ag_box_is_pending(box); }
 
 /* ------------------------------------------------------------------------
  * Rational Bezier box

@@ -70,6 +70,8 @@ static AG_CNODE *next_span(AG_CNODE *X) {
   return X;
 }
 
+static int eval_located(double t, AG_OB *ob, int side, int n, double **P);
+
 int ag_bs_eval_slot(double t, AG_OB *ob, int side, int n, double **P) {
   AG_SPLINE *bs = Bs(ob);
   // Evaluation in order: t inside the span at the cursor, away from its
@@ -83,6 +85,15 @@ int ag_bs_eval_slot(double t, AG_OB *ob, int side, int n, double **P) {
         return ag_eval_bs_core(t, n, bs, P) < 0 ? -1 : 0;
     }
   }
+  return eval_located(t, ob, side, n, P);
+}
+
+/* ag_bs_eval_slot for every other parameter: the span located, the side
+ * taken at a knot.  Out of line, so that the usual case above saves no
+ * registers. */
+__attribute__((noinline)) static int eval_located(double t, AG_OB *ob, int side, int n,
+                                                  double **P) {
+  AG_SPLINE *bs = Bs(ob);
   double dom[2];
   if (ag_bs_domain(ob, dom) < 0 || bs->n < 1) return -1;
   const double t0 = dom[0], t1 = dom[1];

@@ -413,16 +413,37 @@ TEST(Evaluation, ShortSpansMatchTheTextbookBasisInAnyOrder) {
               EXPECT_NEAR(r.P[q], quotient[0][q], 1e-12 * (1 + fabs(quotient[0][q])));
           }
         }
-        // A point edited in place is seen at once.
+        // Every stored value of the span's points, and its end knot, edited
+        // in place is seen at once (and undone, at once too).
         const double t = 0.5 * (U[m - 1] + U[m]);
-        Chain before, after;
-        ASSERT_GE(ag_eval_crv_w(t, 0, bs.get(), before.c), 0);
-        bs->node0->next->Pw[0] += 1.0;
-        P[w] += 1.0;
-        ASSERT_GE(ag_eval_crv_w(t, 0, bs.get(), after.c), 0);
-        const auto truth = TextbookDerivatives(U, m, dim, rat, P, 0, t, 0);
-        EXPECT_NEAR(after.P[0], truth[0][0], 1e-12 * (1.0 + fabs(truth[0][0])));
-        EXPECT_NE(before.P[0], after.P[0]);
+        AG_CNODE *x = bs->node0;
+        for (int j = 0; j <= m; j++, x = x->next)
+          for (int q = 0; q <= w; q++) {
+            SCOPED_TRACE(testing::Message() << "point " << j << " value " << q);
+            const bool knot = q == w;
+            if (knot && j != 1) continue;
+            double &stored = knot ? *x->t : x->Pw[q];
+            double &model = knot ? U[m] : P[(size_t)j * w + q];
+            const double delta = knot ? 0.125 : 1.0;
+            Chain before, after, back;
+            ASSERT_GE(ag_eval_crv_w(t, 1, bs.get(), before.c), 0);
+            const double kept = stored, kept_model = model;
+            stored += delta;
+            model += delta;
+            ASSERT_GE(ag_eval_crv_w(t, 1, bs.get(), after.c), 0);
+            const auto truth = TextbookDerivatives(U, m, dim, rat, P, 0, t, 1);
+            bool moved = false;
+            for (int c = 0; c < dim; c++) {
+              EXPECT_NEAR(after.P[c], truth[0][c], 1e-12 * (1.0 + fabs(truth[0][c])));
+              EXPECT_NEAR(after.D1[c], truth[1][c], 1e-11 * (1.0 + fabs(truth[1][c])));
+              moved = moved || before.P[c] != after.P[c] || before.D1[c] != after.D1[c];
+            }
+            EXPECT_TRUE(moved);
+            stored = kept;
+            model = kept_model;
+            ASSERT_GE(ag_eval_crv_w(t, 1, bs.get(), back.c), 0);
+            EXPECT_EQ(0, memcmp(before.P, back.P, (size_t)dim * sizeof(double)));
+          }
       }
 }
 

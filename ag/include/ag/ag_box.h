@@ -13,6 +13,13 @@ struct AG_MMBOX {
   double *max;
 };
 
+/* True when the box is a spline's pending box (ag_bs_box_defer): first
+ * corners +inf and -inf, which no computed or emptied box holds. */
+static inline bool ag_box_is_pending(const AG_MMBOX *box) {
+  return box && box->min && box->max && box->min[0] == __builtin_huge_val() &&
+         box->max[0] == -__builtin_huge_val();
+}
+
 /* ------------------------------------------------------------------------
  * Construction and life
  * ------------------------------------------------------------------------ */

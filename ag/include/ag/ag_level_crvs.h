@@ -43,6 +43,11 @@ struct AG_FACE;
  * tangent that cannot be normalised) ends the run, the csegs made so far
  * kept.  Nothing for a null header, surface or function. */
 void ag_bld_off(AG_XSS_HEADER *h, AG_ZERO_FN fn, void *data, int refine, int *status);
+/* The fitter ag_bld_off hands the zero-set run (an AG_ZERO_FITTER): one
+ * cseg per traced stretch of h's psegs, each piece running from a root of
+ * negative mark to the next root when that one's mark is 1 or more (any
+ * other pair starts no piece).  The number of csegs made. */
+int ag_bld_off_csegs(AG_XSS_HEADER *h, int refine, int *status);
 /* The level curves of fn on the face, traced on its surface within tol / 4
  * (ag_bld_off) and clipped to the face (ag_x_crv_face), reversed on a
  * flipped face, appended to *out as a ring of trimmed-edge records.  0;

@@ -2,12 +2,14 @@
  * sections of a sphere on their analytic circles with the (u, v) curve's
  * image on the 3-D curve, a straight section of a plane as straight
  * cubics with (u, v) quadratics, the caller's surface back in the header,
- * a vanishing gradient reported, refinement off and too deep, and faces
+ * a vanishing gradient reported, refinement off and too deep, pieces
+ * left out where a negative root mark is followed by mark 0, and faces
  * through the level-curve walk. */
 #include <gtest/gtest.h>
 #include <math.h>
 
 #include "ag/ag_level_crvs.h"
+#include "ag/ag_zero.h"
 #include "offset_util.h"
 
 namespace {
@@ -254,6 +256,98 @@ TEST(BldOff, RefinementOffKeepsTheFirstFitsAndTooDeepRefinementFails) {
   const Section deep = WavySection(S.get(), 1, 1e-15);
   EXPECT_EQ(deep.status, 0);
   EXPECT_EQ(deep.pairs, 0u);
+}
+
+/* The fitter's roots edited before it runs: of the first `edits` pieces
+ * (a negative mark followed by a positive one, in ring order) the end
+ * root's mark set to 0; the chords between the edited pieces' roots
+ * summed. */
+struct MarkEdits {
+  int edits = 0;
+  int made = 0;
+  double chords = 0;
+  size_t pairs = 0;  // the csegs made
+};
+MarkEdits g_marks;
+
+int EditedMarksFitter(AG_XSS_HEADER *h, int refine, int *status) {
+  for (AG_XSS_PSEG *p = h->pseg0; p;) {
+    AG_ZERO_ROOT *first = p->root0, *r = first;
+    if (r) do {
+        AG_ZERO_ROOT *s = r->next;
+        if (g_marks.made < g_marks.edits && r->kind < 0 && s && s != first && s->kind >= 1) {
+          g_marks.made++;
+          g_marks.chords += ag_v_dist(r->P, s->P, 3);
+          s->kind = 0;
+        }
+        r = s;
+      } while (r && r != first);
+    p = p->next == h->pseg0 ? nullptr : p->next;
+  }
+  return ag_bld_off_csegs(h, refine, status);
+}
+
+/* The section z = s of the sphere through the zero-set run as ag_bld_off
+ * drives it, with `edits` marks edited: the summed length of the 3-D
+ * curves (every sample checked on the circle). */
+double EditedSectionLength(AG_SURFACE *S, double R, double s, int edits, MarkEdits *out) {
+  const double ftol = 1e-5, plane[4] = {0, 0, 1, -s};
+  AG_XSS_HEADER *h = ag_bld_xssh(nullptr, S, 0.0, ftol, nullptr, nullptr, nullptr);
+  if (!h) return -1;
+  int status = 0;
+  AG_SURFACE *copy = ag_srf_zero_homog_copy(S, &status);
+  EXPECT_TRUE(copy);
+  AG_ZERO_FN_REC rec = {plane_fn, (void *)plane};
+  h->srfB = copy;
+  h->zero_fn = &rec;
+  g_marks = MarkEdits();
+  g_marks.edits = edits;
+  ag_srf_zero_run(h, EditedMarksFitter, 1, &status);
+  *out = g_marks;
+  h->zero_fn = nullptr;
+  h->srfB = S;
+  ag_db_srf(&copy);
+  EXPECT_EQ(status, 0);
+  double len = 0;
+  const double rho = sqrt(R * R - s * s);
+  out->pairs = Pairs(h).size();
+  for (const Pair &p : Pairs(h)) {
+    double t0, t1, X0[3];
+    Domain(p.crv, &t0, &t1);
+    ag_eval_crv_pt(t0, p.crv, X0);
+    for (int k = 1; k <= 400; k++) {
+      double X[3];
+      ag_eval_crv_pt(t0 + (t1 - t0) * k / 400.0, p.crv, X);
+      EXPECT_NEAR(hypot(X[0], X[1]), rho, ftol);
+      EXPECT_NEAR(X[2], s, ftol);
+      len += ag_v_dist(X0, X, 3);
+      ag_v_copy(X, X0, 3);
+    }
+  }
+  ag_ob_delete_as(&h);
+  return len;
+}
+
+TEST(BldOff, ANegativeMarkFollowedByMarkZeroStartsNoPiece) {
+  const double C[3] = {0, 0, 0}, R = 2.0, s = 0.5;
+  SurfPtr S(MakeSphere(C, R));
+  ASSERT_TRUE(S);
+  MarkEdits none, one, all;
+  const double full = EditedSectionLength(S.get(), R, s, 0, &none);
+  EXPECT_EQ(none.made, 0);
+  EXPECT_NEAR(full, 2 * M_PI * sqrt(R * R - s * s), 1e-3);
+  // One piece left out: the rest stays on the circle, shorter by at least
+  // the chord between the dropped piece's roots.
+  const double less = EditedSectionLength(S.get(), R, s, 1, &one);
+  ASSERT_EQ(one.made, 1);
+  EXPECT_GT(one.chords, 0.01);
+  EXPECT_LE(less, full - one.chords + 1e-6);
+  EXPECT_GT(less, 0.0);
+  // Every piece left out: no curve at all.
+  const double nothing = EditedSectionLength(S.get(), R, s, 1000, &all);
+  EXPECT_GT(all.made, 1);
+  EXPECT_EQ(all.pairs, 0u);
+  EXPECT_EQ(nothing, 0.0);
 }
 
 }  // namespace
