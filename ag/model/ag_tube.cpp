@@ -291,22 +291,38 @@ AG_SURFACE *ag_srf_blend_rails(AG_SURFACE *tube, int n, int m, int *status) {
   if (!(dom[2] > dom[0]) || !(dom[3] > dom[1])) return nullptr;
   if (n < 2) n = 2;
   if (m < 1) m = 1;
-  // Rows of points at the stations, one row per angle.
-  std::vector<double> pts((size_t)n * 3);
+  std::vector<double> pts((size_t)(m + 1) * (size_t)n * 3);
+  for (int j = 0; j <= m; j++)
+    for (int i = 0; i < n; i++)
+      if (ag_eval_srf_pt(ag_tube_rails_u(dom, n, i), ag_tube_rails_v(dom, m, j), tube,
+                         &pts[((size_t)j * n + i) * 3]) < 0) {
+        *status = AG_TUBE_RAILS_EVAL;
+        return nullptr;
+      }
+  return ag_srf_blend_rails_pts(tube, n, m, pts.data(), status);
+}
+
+double ag_tube_rails_u(const double dom[4], int n, int i) {
+  return i == n - 1 ? dom[2] : dom[0] + (dom[2] - dom[0]) * i / (n - 1);
+}
+
+double ag_tube_rails_v(const double dom[4], int m, int j) {
+  return j == m ? dom[3] : dom[1] + (dom[3] - dom[1]) * j / m;
+}
+
+AG_SURFACE *ag_srf_blend_rails_pts(AG_SURFACE *tube, int n, int m, const double *pts, int *status) {
+  int s0 = 0;
+  if (!status) status = &s0;
+  *status = AG_TUBE_RAILS_BAD_INPUT;
+  double dom[4];
+  if (!tube || !pts || tube->dim != 3 || n < 2 || m < 1 || ag_srf_domain(tube, dom) != 0) return nullptr;
+  if (!(dom[2] > dom[0]) || !(dom[3] > dom[1])) return nullptr;
   std::vector<AG_SPLINE *> rows((size_t)m + 1, nullptr);
   auto free_rows = [&rows]() {
     for (AG_SPLINE *&r : rows) ag_db_bs(&r);
   };
   for (int j = 0; j <= m; j++) {
-    const double v = j == m ? dom[3] : dom[1] + (dom[3] - dom[1]) * j / m;
-    for (int i = 0; i < n; i++) {
-      const double u = i == n - 1 ? dom[2] : dom[0] + (dom[2] - dom[0]) * i / (n - 1);
-      if (ag_eval_srf_pt(u, v, tube, &pts[(size_t)i * 3]) < 0) {
-        free_rows();
-        *status = AG_TUBE_RAILS_EVAL;
-        return nullptr;
-      }
-    }
+    const double v = ag_tube_rails_v(dom, m, j);
     // The ends take the tube's own tangents along u (a closed rail's
     // estimated end tangents would bend the rows away from the tube).
     double P0[3], P1[3], T0[3], T1[3], Sv[3];
@@ -315,7 +331,7 @@ AG_SURFACE *ag_srf_blend_rails(AG_SURFACE *tube, int n, int m, int *status) {
                           ag_v_len(T1, 3) > 0;
     AG_CP_LIST *cpl = nullptr;
     int st = 0;
-    if (ag_con_cp_list(3, n, pts.data(), &cpl) == 0)
+    if (ag_con_cp_list(3, n, pts + (size_t)j * n * 3, &cpl) == 0)
       rows[(size_t)j] = tangents ? ag_cub_interp(cpl, T0, 2, T1, 2, 1, &st)
                                  : ag_cub_interp(cpl, nullptr, 1, nullptr, 1, 1, &st);
     ag_db_cpl(&cpl);
@@ -328,7 +344,7 @@ AG_SURFACE *ag_srf_blend_rails(AG_SURFACE *tube, int n, int m, int *status) {
   }
   // Uniform interpolation gives every row the same knots.
   std::vector<double> vk((size_t)m + 1);
-  for (int j = 0; j <= m; j++) vk[(size_t)j] = j == m ? dom[3] : dom[1] + (dom[3] - dom[1]) * j / m;
+  for (int j = 0; j <= m; j++) vk[(size_t)j] = ag_tube_rails_v(dom, m, j);
   AG_SPLINE *vline = knot_line(vk.data(), m);
   AG_SURFACE *srf = vline ? ag_bld_srf_kn2bs(3, rows[0], vline) : nullptr;
   ag_db_bs(&vline);

@@ -3,6 +3,7 @@
  * inversion when that fails, the seam choice that gives a point on the
  * seam of a closed direction the domain end nearer the start value, and
  * the report of a pole the answer lies on. */
+#include <float.h>
 #include <math.h>
 
 #include "ag/ag.h"
@@ -11,6 +12,68 @@ namespace {
 
 const double kPoleTol = 1e-10;
 
+// A one-span bilinear polynomial patch whose corners form a parallelogram
+// is an affine image of its domain, so the foot of P on it has a closed
+// form: the projection onto its plane where that lies inside, else the
+// nearest point of its four sides.  True with uv set (snapped onto the
+// domain's ends within 10 eps, as the general inversion does); false for
+// any other surface, and for one marked closed or collapsed (those go
+// through the seam and pole rules).
+bool affine_patch_foot(const AG_SURFACE *srf, const double *P, double *uv) {
+  if (srf->dim != 3 || srf->mu != 1 || srf->mv != 1 || srf->nu != 1 || srf->nv != 1 || srf->ratu || srf->ratv ||
+      srf->formu || srf->formv || srf->poleu || srf->polev)
+    return false;
+  const AG_SNODE *n00 = srf->node0, *n10 = n00 ? n00->unext : nullptr, *n01 = n00 ? n00->vnext : nullptr;
+  const AG_SNODE *n11 = n10 ? n10->vnext : nullptr;
+  if (!n11 || n11 != srf->noden || !n00->Pw || !n10->Pw || !n01->Pw || !n11->Pw) return false;
+  const double *A = n00->Pw, *B = n10->Pw, *C = n01->Pw, *D = n11->Pw;
+  double U[3], V[3], W[3], d[3];
+  for (int k = 0; k < 3; k++) {
+    U[k] = B[k] - A[k];
+    V[k] = C[k] - A[k];
+    W[k] = D[k] - B[k] - C[k] + A[k];
+    d[k] = P[k] - A[k];
+  }
+  const double uu = ag_v_dot(U, U, 3), vv = ag_v_dot(V, V, 3), uvd = ag_v_dot(U, V, 3);
+  // The twist must be rounding: then the patch is flat and affine.
+  const double size = ag_v_len(A, 3) + sqrt(uu) + sqrt(vv);
+  if (!(ag_v_len(W, 3) <= 64.0 * DBL_EPSILON * size)) return false;
+  const double det = uu * vv - uvd * uvd;
+  if (!(det > 1e-12 * uu * vv)) return false;
+  const double a = ag_v_dot(d, U, 3), b = ag_v_dot(d, V, 3);
+  double s = (vv * a - uvd * b) / det, t = (uu * b - uvd * a) / det;
+  // A point on the boundary may come out a rounding past it.
+  const double slack = 1e-12;
+  if (!(s >= -slack && s <= 1.0 + slack && t >= -slack && t <= 1.0 + slack)) {
+    if (!isfinite(s) || !isfinite(t)) return false;
+    // Outside: the nearest point of the sides s = 0, s = 1 (along V) and
+    // t = 0, t = 1 (along U).
+    double best = HUGE_VAL;
+    for (int side = 0; side < 4; side++) {
+      const bool alongV = side < 2;
+      const double *dir = alongV ? V : U, len2 = alongV ? vv : uu;
+      double e[3];
+      for (int k = 0; k < 3; k++) e[k] = d[k] - ((side & 1) ? (alongV ? U[k] : V[k]) : 0.0);
+      const double p = fmin(1.0, fmax(0.0, ag_v_dot(e, dir, 3) / len2));
+      double q2 = 0;
+      for (int k = 0; k < 3; k++) q2 += (e[k] - p * dir[k]) * (e[k] - p * dir[k]);
+      if (q2 < best) {
+        best = q2;
+        s = alongV ? (side & 1) : p;
+        t = alongV ? p : (side & 1);
+      }
+    }
+  }
+  if (s < ag_mach_eps10) s = 0.0;
+  else if (s > 1.0 - ag_mach_eps10) s = 1.0;
+  if (t < ag_mach_eps10) t = 0.0;
+  else if (t > 1.0 - ag_mach_eps10) t = 1.0;
+  const double u0 = *n00->u, u1 = *n10->u, v0 = *n00->v, v1 = *n01->v;
+  uv[0] = s == 1.0 ? u1 : u0 + s * (u1 - u0);
+  uv[1] = t == 1.0 ? v1 : v0 + t * (v1 - v0);
+  return true;
+}
+
 }  // namespace
 
 int ag_pt_srf_param(AG_SURFACE *srf, const double *P, int n, double *uv) {
@@ -18,6 +81,7 @@ int ag_pt_srf_param(AG_SURFACE *srf, const double *P, int n, double *uv) {
   if (!srf || !P || !uv || ag_domain(srf, dom) != 0) return -1;
   const double umin = dom[0], vmin = dom[1], umax = dom[2], vmax = dom[3];
   if (n < 0) n = 0;
+  if (affine_patch_foot(srf, P, uv)) return 0;
   const double u0 = uv[0], v0 = uv[1];
   int found = 0;
   if (n > 0) {

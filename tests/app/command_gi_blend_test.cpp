@@ -14,6 +14,8 @@
 #include "af_ag/af_ag.h"
 #include "ag/ag_bool.h"
 #include "ag/ag_crv_build.h"
+#include "ag/ag_xcs.h"
+#include "ag/ag_xres.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_entry.h"
 #include "ag/ag_invert.h"
@@ -308,6 +310,69 @@ int32_t CountCandidates(int32_t count, int32_t, int32_t, int32_t *index, AG_OB *
   return -1;
 }
 }  // namespace
+
+TEST_F(GiBlendTest, PlanarContactsAreTheGeneralIntersectionsPoints) {
+  // The unit box's top against its east side at radii that fit, and at
+  // one whose circle meets each face's plane on the ball's side only
+  // outside the face.
+  AG_OB *box = Box(0, 0, 0, 1);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  AG_FACE *top = FaceFacing(box, up), *side = FaceFacing(box, east);
+  ASSERT_TRUE(top && side);
+  for (double r : {0.2, 0.45, 1.5}) {
+    EdgeBlend e(top, side, r);
+    ASSERT_NE(e.b.spine, nullptr);
+    for (double t : {0.0, 0.37, 1.0}) {
+      double d[2];
+      ag_domain(e.b.spine, d);
+      const double tt = d[0] + t * (d[1] - d[0]);
+      GI_RbSection *sec = nullptr;
+      int32_t rc = -1;
+      InCommand([&] { rc = GI_RbSectionAt(&e.b, tt, &sec); });
+      // The kernel's points of the same circle on each face's surface, the
+      // first on the ball's side of the other face.
+      double P[3];
+      ag_eval1_0(tt, e.b.spine, P);
+      double nrm[2][3], uv[2];
+      for (int x = 0; x < 2; x++) {
+        ag_pt_srf_param(e.b.face[x]->srf, P, 0, uv);
+        ag_eval2_nrm(uv[0], uv[1], e.b.face[x]->srf, 0, nrm[x]);
+      }
+      double axis[3] = {nrm[0][1] * nrm[1][2] - nrm[0][2] * nrm[1][1], nrm[0][2] * nrm[1][0] - nrm[0][0] * nrm[1][2],
+                        nrm[0][0] * nrm[1][1] - nrm[0][1] * nrm[1][0]};
+      const double al = sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+      for (double &a : axis) a /= al;
+      int status = 0;
+      AG_CURVE *circle = ag_crv_circle_crn(P, r, axis, 3, &status);
+      ASSERT_NE(circle, nullptr);
+      bool bothMet = true;
+      for (int x = 0; x < 2; x++) {
+        AG_XCS_HEADER *h = ag_bld_xcsh(circle, e.b.face[x]->srf, e.b.tolerance, nullptr);
+        ASSERT_NE(h, nullptr);
+        int st = 0;
+        const int found = ag_x_cs_eps(h, &st);
+        const double *hit = nullptr;
+        for (AG_CSXD *p = found ? h->csxd0 : nullptr; p && !hit; p = p->next == h->csxd0 ? nullptr : p->next) {
+          double q = 0;
+          for (int k = 0; k < 3; k++) q += (p->S[k] - P[k]) * nrm[1 - x][k];
+          if ((e.b.side[1 - x] == 0 && q < 0) || (e.b.side[1 - x] == 1 && q > 0)) hit = p->S;
+        }
+        if (!found) bothMet = false;
+        if (hit && rc == 0) {
+          EXPECT_LT(Dist(hit, sec->contact[x]), 1e-9) << r << " " << t << " face " << x;
+        }
+        ag_db_xcsh(&h);
+      }
+      EXPECT_EQ(rc == 0, bothMet) << r << " " << t << ": the section stands where the kernel meets both faces";
+      ag_db_crv(&circle);
+      if (sec) {
+        ag_db_crv(&sec->circle);
+        free(sec);
+      }
+    }
+  }
+  ag_ob_delete(&box);
+}
 
 TEST_F(GiBlendTest, TheBlendStageLaysThreeSectionsPerSpanAndOneAtTheEnd) {
   AG_OB *box = Box(0, 0, 0, 1);

@@ -16,6 +16,8 @@
 #include "af_ag/af_ag.h"
 #include "ag/ag_constr.h"
 #include "ag/ag_crvs_chain.h"
+#include "ag/ag_entry.h"
+#include "ag/ag_face_edit.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_mass.h"
@@ -168,6 +170,9 @@ TEST_F(GiVrbTest, VrbdebugSetsTheFlagsItsYesAnswersName) {
       {{"answer ", "answer ", "answer ", "answer "}, 15},
       {{"answer no", "answer yes", "answer no", "answer yes"}, GI_VRB_SHOW_TUBE_B | GI_VRB_SHOW_RAIL_B},
       {{"answer no", "answer no", "answer no", "answer no"}, 0},
+      // A Yes/No box has no Cancel: a cancel takes the default, Yes, and
+      // the questions go on.
+      {{"answer cancel", "answer cancel", "answer cancel", "answer cancel"}, 15},
   };
   for (const Row &r : rows) {
     GI_SetVrbDebugFlags(0xF0);
@@ -634,6 +639,82 @@ TEST_F(GiVrbTest, FlteOnABoxShellFilletsAllTwelveEdges) {
   EXPECT_EQ(Count(run.Text(), "  unable to create fillet."), 12u) << run.Text();
   EXPECT_TRUE(run.Printed("  The fillet failed in the ")) << run.Text();
   EXPECT_TRUE(run.created.empty());
+}
+
+namespace {
+// A prism of height 2 over a polygon running round the given corners,
+// each side cut into the given number of straight pieces.  Its top and
+// bottom edges are creases; of its upright edges only those at the
+// corners are (the others join coplanar pieces of one side).
+AG_SHELL *OutlinePrism(const std::vector<std::array<double, 2>> &corners, const std::vector<int> &pieces) {
+  std::vector<double> P;
+  for (size_t i = 0; i < corners.size(); i++) {
+    const std::array<double, 2> &a = corners[i], &b = corners[(i + 1) % corners.size()];
+    for (int k = 0; k < pieces[i]; k++) {
+      const double s = (double)k / pieces[i];
+      P.insert(P.end(), {a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), 0});
+    }
+  }
+  P.insert(P.end(), {corners[0][0], corners[0][1], 0});
+  AG_CURVE *c = nullptr;
+  if (ag_con_polyline((int)P.size() / 3, P.data(), &c) != 0) return nullptr;
+  int status = 0;
+  AG_FACE *f = ag_face_planar_crv(c, 0.01, 0.001, &status);
+  ag_db_crv(&c);
+  const double up[3] = {0, 0, 2};
+  AG_SHELL *sh = f ? ag_face_extrude_sh(&f, up) : nullptr;
+  AG_OB *left = f;
+  ag_ob_delete(&left);
+  return sh;
+}
+
+// Calls f on every edge of the shell that owns its 3-D curve.
+template <typename F>
+void ForOwnEdges(AG_SHELL *sh, F f) {
+  for (AG_FACE *face = sh->f; face; face = face->next == sh->f ? nullptr : face->next)
+    for (AG_BOUNDARY *b = face->ob; b; b = b->next == face->ob ? nullptr : b->next)
+      for (AG_TEDGE *te = b->te0; te; te = te->next == b->te0 ? nullptr : te->next)
+        if (te->edge) f(te);
+}
+}  // namespace
+
+TEST_F(GiVrbTest, FlteOnAShellFilletsAtMostSixtyFourEdges) {
+  struct Row {
+    const char *name;
+    std::vector<std::array<double, 2>> corners;
+    std::vector<int> pieces;
+    int creases;
+  } rows[] = {
+      {"at the limit", {{0, 0}, {10, 0}, {10, 6}, {0, 6}}, {8, 7, 8, 7}, 64},
+      {"one past it", {{0, -12}, {10, -12}, {5, -4}}, {11, 10, 10}, 65},
+  };
+  for (const Row &r : rows) {
+    AG_SHELL *sh = OutlinePrism(r.corners, r.pieces);
+    ASSERT_NE(sh, nullptr) << r.name;
+    int creases = 0;
+    ForOwnEdges(sh, [&](AG_TEDGE *te) { creases += GI_IsCreaseEdge(te); });
+    ASSERT_EQ(creases, r.creases) << r.name;
+    // The continuity is computed again as flte walks this shell.
+    ForOwnEdges(sh, [](AG_TEDGE *te) {
+      te->gcon = -1;
+      if (te->twin) te->twin->gcon = -1;
+    });
+    AddKernelObject(sh);
+    // A click on the first side's bottom edge takes the shell; too large a
+    // radius fails each fillet quickly.
+    const double onEdge[3] = {0.5 * (r.corners[0][0] + r.corners[1][0]) + 0.01,
+                              0.5 * (r.corners[0][1] + r.corners[1][1]), 0};
+    CommandRun run = Run({"amflte", ClickAt("Perspective", onEdge), "50"});
+    const std::string text = run.Text();
+    EXPECT_EQ(Count(text, "Filleting edge "), 64u) << r.name << ": " << text;
+    EXPECT_TRUE(run.Printed("Filleting edge 64 ...")) << r.name;
+    EXPECT_FALSE(run.Printed("Filleting edge 65 ...")) << r.name;
+    EXPECT_EQ(Count(text, "  done.") + Count(text, "  unable to create fillet."), 64u) << r.name;
+    EXPECT_FALSE(run.Printed("*Cancel*")) << r.name;
+    int walked = 0;
+    ForOwnEdges(sh, [&](AG_TEDGE *te) { walked += te->gcon != -1; });
+    EXPECT_GE(walked, 64) << r.name << ": flte walked this shell";
+  }
 }
 
 TEST_F(GiVrbTest, FlteOnAShellWithoutCreasesExplainsAndCancels) {

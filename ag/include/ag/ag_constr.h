@@ -157,6 +157,14 @@ AG_SURFACE *ag_tube_srf(AG_SURFACE *base, AG_SPLINE *rail, int side, AG_SPLINE *
 #define AG_TUBE_RAILS_EVAL 2
 #define AG_TUBE_RAILS_FIT 3
 AG_SURFACE *ag_srf_blend_rails(AG_SURFACE *tube, int n, int m, int *status);
+/* The same carrier from the tube's points already evaluated: pts holds the
+ * m + 1 rows (row j at the angle ag_tube_rails_v(dom, m, j)) of n points
+ * each (point i at ag_tube_rails_u(dom, n, i)), dom the tube's domain;
+ * n at least 2 and m at least 1, else AG_TUBE_RAILS_BAD_INPUT. */
+AG_SURFACE *ag_srf_blend_rails_pts(AG_SURFACE *tube, int n, int m, const double *pts, int *status);
+/* The carrier's station i of n along u and its row j of m across. */
+double ag_tube_rails_u(const double dom[4], int n, int i);
+double ag_tube_rails_v(const double dom[4], int m, int j);
 /* The tube's evaluator (the special-surface contract): partials up to
  * (nu, nv) into D in row order.  0 done; 1 refused: orders above 3, a
  * rail tangent or base normal that vanishes, no tube data. */

@@ -7,12 +7,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "af_ag/af_ag.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_ops.h"
 #include "ag/ag_run.h"
+#include "ag/ag_srf.h"
+#include "ag/ag_srf_type.h"
 #include "ag/ag_topo.h"
 #include "ag/ag_topo_ops.h"
 #include "ag/ag_xcs.h"
@@ -81,33 +85,85 @@ static int32_t SectionFromRails(GI_RbBlend *b, double t, GI_RbSection *s) {
   return 0;
 }
 
+// The points where the section's circle meets a planar surface, in
+// closed form: the circle's plane cuts the surface's plane in a line, met
+// by the circle where it comes within r of the centre.  A point counts
+// where the surface holds it within tol (inside its domain or within tol
+// of it), as in the general intersection.  Returns the number of points
+// (0 to 2), or -1 when the closed form does not apply (the planes
+// parallel, or no plane record).
+static int32_t PlaneCirclePoints(AG_SURFACE *srf, const GI_RbSection *s, double r, double tol, double Q[2][3],
+                                 double uv[2][2]) {
+  const AG_PLN_DATA *pd = (const AG_PLN_DATA *)ag_srf_type_data(srf, NULL);
+  double N[3], g[3], w[3];
+  if (!pd || !GI_BlendUnit(pd->normal, N)) return -1;
+  // The normal's part in the circle's plane, and the direction of the
+  // planes' common line.
+  const double na = GI_BlendDot(N, s->axis);
+  for (int k = 0; k < 3; k++) g[k] = N[k] - na * s->axis[k];
+  const double gl = sqrt(GI_BlendDot(g, g));
+  GI_BlendCross(N, s->axis, w);
+  if (!(gl > 1e-9) || !GI_BlendUnit(w, w)) return -1;
+  double d[3];
+  for (int k = 0; k < 3; k++) d[k] = s->spinePoint[k] - pd->origin[k];
+  const double a = -GI_BlendDot(d, N) / gl;
+  if (fabs(a) > r + tol) return 0;
+  const double b = sqrt(fmax(0.0, r * r - a * a));
+  int32_t n = 0;
+  for (double sign : {1.0, -1.0}) {
+    double P[3], S[3];
+    for (int k = 0; k < 3; k++) P[k] = s->spinePoint[k] + a * g[k] / gl + sign * b * w[k];
+    if (ag_pt_srf_param(srf, P, 0, uv[n]) < 0 || ag_eval2_0(uv[n][0], uv[n][1], srf, S) < 0) return -1;
+    const double e[3] = {S[0] - P[0], S[1] - P[1], S[2] - P[2]};
+    if (!(GI_BlendDot(e, e) <= tol * tol)) continue;
+    memcpy(Q[n], S, sizeof S);
+    n++;
+    if (b == 0) break;
+  }
+  return n;
+}
+
 // Contact X on the circle: the first intersection point on the ball's
 // side of the other face, else the point at distance r from P across X.
 static int32_t CircleContact(GI_RbBlend *b, GI_RbSection *s, int x) {
   const int y = 1 - x;
   AG_SURFACE *srf = b->face[x]->srf;
-  AG_XCS_HEADER *h = ag_bld_xcsh(s->circle, srf, b->tolerance, NULL);
-  if (!h) return -1;
-  int status = 0;
-  const int found = ag_x_cs_eps(h, &status);
-  if (status != 0 || !found || !h->csxd0) {
-    ag_db_xcsh(&h);
-    return -1;
-  }
-  bool accepted = false;
-  AG_CSXD *p = h->csxd0;
-  do {
+  // An intersection point is taken when it lies on the ball's side of
+  // the other face.
+  auto accept = [&](const double Q[3], const double uv[2]) {
     double d[3];
-    for (int k = 0; k < 3; k++) d[k] = p->S[k] - s->spinePoint[k];
+    for (int k = 0; k < 3; k++) d[k] = Q[k] - s->spinePoint[k];
     const double side = GI_BlendDot(d, s->normal[y]);
-    if ((b->side[y] == 0 && side < 0) || (b->side[y] == 1 && side > 0)) {
-      memcpy(s->contact[x], p->S, sizeof p->S);
-      memcpy(s->contactUV[x], p->uv, sizeof p->uv);
-      accepted = true;
+    if (!((b->side[y] == 0 && side < 0) || (b->side[y] == 1 && side > 0))) return false;
+    memcpy(s->contact[x], Q, 3 * sizeof(double));
+    memcpy(s->contactUV[x], uv, 2 * sizeof(double));
+    return true;
+  };
+  bool accepted = false;
+  int32_t n = -1;
+  const int type = ag_srf_type(srf);
+  if (type == AG_SRF_PLANE || type == AG_SRF_PLNQUAD) {
+    double Q[2][3], uv[2][2];
+    n = PlaneCirclePoints(srf, s, b->radius, b->tolerance, Q, uv);
+    if (n == 0) return -1;
+    for (int32_t i = 0; i < n && !accepted; i++) accepted = accept(Q[i], uv[i]);
+  }
+  if (n < 0) {
+    AG_XCS_HEADER *h = ag_bld_xcsh(s->circle, srf, b->tolerance, NULL);
+    if (!h) return -1;
+    int status = 0;
+    const int found = ag_x_cs_eps(h, &status);
+    if (status != 0 || !found || !h->csxd0) {
+      ag_db_xcsh(&h);
+      return -1;
     }
-    p = p->next;
-  } while (!accepted && p && p != h->csxd0);
-  ag_db_xcsh(&h);
+    AG_CSXD *p = h->csxd0;
+    do {
+      accepted = accept(p->S, p->uv);
+      p = p->next;
+    } while (!accepted && p && p != h->csxd0);
+    ag_db_xcsh(&h);
+  }
   if (accepted) return 0;
   double w[3];
   GI_BlendCross(s->normal[x], s->axis, w);

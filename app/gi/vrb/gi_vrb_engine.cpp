@@ -447,38 +447,70 @@ static void CloseAlongBlend(AG_SURFACE *srf, double tol) {
   ag_srf_box(srf);
 }
 
-// The largest distance between the carrier and its tube halfway between
-// the stations, along the rows.
-static double RowError(AG_SURFACE *half, AG_SURFACE *tube, int32_t n, int32_t m) {
-  double d[4];
-  if (ag_srf_domain(half, d) != 0) return 1e99;
-  double worst = 0;
-  for (int32_t j = 0; j <= m; j++) {
-    const double v = d[1] + (d[3] - d[1]) * j / m;
-    for (int32_t i = 0; i + 1 < n; i++) {
-      const double u = d[0] + (d[2] - d[0]) * (i + 0.5) / (n - 1);
-      double H[3], T[3];
-      if (ag_eval_srf_pt(u, v, half, H) < 0 || ag_eval_srf_pt(u, v, tube, T) < 0) return 1e99;
-      worst = fmax(worst, Dist3(H, T));
-    }
-  }
-  return worst;
+// The tube's points at the carrier's n stations on its m + 1 rows, row by
+// row, into pts.
+static bool TubeGrid(AG_SURFACE *tube, const double dom[4], int32_t n, int32_t m, double *pts) {
+  for (int32_t j = 0; j <= m; j++)
+    for (int32_t i = 0; i < n; i++)
+      if (ag_eval_srf_pt(ag_tube_rails_u(dom, n, i), ag_tube_rails_v(dom, m, j), tube, pts + ((size_t)j * n + i) * 3) <
+          0)
+        return false;
+  return true;
 }
 
 // The half tube's carrier with n stations, more (up to
 // GI_VRB_MAX_STATIONS) while its rows stray from the tube by more than
-// tol: a closed or strongly curved guide curve needs more stations than
-// its knots suggest.
+// tol halfway between the stations: a closed or strongly curved guide
+// curve needs more stations than its knots suggest.  The tube's points
+// halfway are the next carrier's new stations, so each point of the tube
+// is evaluated once.
 static AG_SURFACE *HalfTube(AG_SURFACE *tube, int32_t n, int32_t m, double tol) {
+  double dom[4];
+  if (!tube || ag_srf_domain(tube, dom) != 0) return NULL;
+  n = n < 2 ? 2 : n;
+  m = m < 1 ? 1 : m;
+  const size_t rows = (size_t)m + 1;
+  double *pts = (double *)malloc(rows * (size_t)n * 3 * sizeof(double));
   int st = 0;
-  AG_SURFACE *half = ag_srf_blend_rails(tube, n, m, &st);
-  while (half && n < GI_VRB_MAX_STATIONS && !(RowError(half, tube, n, m) <= tol)) {
-    n = 2 * n - 1 < GI_VRB_MAX_STATIONS ? 2 * n - 1 : GI_VRB_MAX_STATIONS;
-    AG_SURFACE *finer = ag_srf_blend_rails(tube, n, m, &st);
+  AG_SURFACE *half = pts && TubeGrid(tube, dom, n, m, pts) ? ag_srf_blend_rails_pts(tube, n, m, pts, &st) : NULL;
+  while (half && n < GI_VRB_MAX_STATIONS) {
+    const int32_t next = 2 * n - 1;
+    double *finer = (double *)malloc(rows * (size_t)next * 3 * sizeof(double));
     if (!finer) break;
+    double worst = 0;
+    bool ok = true;
+    for (int32_t j = 0; j <= m && ok; j++) {
+      const double v = ag_tube_rails_v(dom, m, j);
+      for (int32_t i = 0; i < n && ok; i++) {
+        memcpy(finer + ((size_t)j * next + 2 * i) * 3, pts + ((size_t)j * n + i) * 3, 3 * sizeof(double));
+        if (i + 1 == n) break;
+        double *T = finer + ((size_t)j * next + 2 * i + 1) * 3, H[3];
+        const double u = ag_tube_rails_u(dom, next, 2 * i + 1);
+        ok = ag_eval_srf_pt(u, v, tube, T) >= 0 && ag_eval_srf_pt(u, v, half, H) >= 0;
+        if (ok) worst = fmax(worst, Dist3(H, T));
+      }
+    }
+    if (ok && worst <= tol) {
+      free(finer);
+      break;
+    }
+    int32_t count = next;
+    if (next > GI_VRB_MAX_STATIONS) {
+      // The last carrier's stations are not the halves of the last ones.
+      count = GI_VRB_MAX_STATIONS;
+      double *last = (double *)realloc(finer, rows * (size_t)count * 3 * sizeof(double));
+      if (last) finer = last;
+      ok = last && TubeGrid(tube, dom, count, m, finer);
+    }
+    AG_SURFACE *more = ok ? ag_srf_blend_rails_pts(tube, count, m, finer, &st) : NULL;
+    free(pts);
+    pts = finer;
+    if (!more) break;
     ag_db_srf(&half);
-    half = finer;
+    half = more;
+    n = count;
   }
+  free(pts);
   return half;
 }
 
