@@ -18,6 +18,7 @@
 #include "command_fixture.h"
 #include "gi/gi_topo.h"
 #include "kobject_fixtures.h"
+#include "platform/platform.h"
 
 using namespace command_fixture;
 
@@ -173,6 +174,9 @@ TEST_F(GiEdgeToolsTest, EjoinAsksToWidenTheToleranceForEdgesApart) {
   CommandRun r = Run({"ejoin", e1, e2, "answer no"});
   EXPECT_TRUE(r.Printed("The current join tolerance is 0.02.")) << r.Text();
   EXPECT_TRUE(r.Printed("The distance between these edges is at least 0.5.")) << r.Text();
+  char asked[128] = "";
+  PlatformLastMessageBox(asked, sizeof asked, nullptr, 0);
+  EXPECT_STREQ(asked, "Do you want to increase the tolerance and try again?");
   EXPECT_TRUE(r.Printed("*Cancel*"));
   EXPECT_TRUE(r.created.empty());
   EXPECT_TRUE(r.deleted.empty());
@@ -259,8 +263,16 @@ TEST_F(GiEdgeToolsTest, EsplitOfABoxEdgeSplitsItsMateToo) {
 TEST_F(GiEdgeToolsTest, EmergeMergesCollinearNeighboursAndRefusesCorners) {
   AG_OB *sq = InModel(SquareFace(0, 0, 3, 3));
   const std::string edge = Click("Top", 1.5, 0, 0);
-  // Every neighbour meets at a corner.
-  CommandRun r = Run({"emerge", edge, "key Escape"});
+  // A mated edge of a box is not even taken by the pick (only naked edges
+  // are offered), so the command ends with nothing picked.
+  const double corner[3] = {10, 0, 0}, extent[3] = {1, 1, 1};
+  InModel(ag_sh_box_pts(corner, extent));
+  CommandRun r = Run({"emerge", Click("Perspective", 10.5, 0, 1), "key Enter", "key Escape"});
+  EXPECT_TRUE(r.Printed("*Cancel*")) << r.Text();
+  EXPECT_FALSE(r.Printed("Choose the neighboring edge to merge.")) << r.Text();
+  EXPECT_TRUE(r.created.empty());
+  // Every neighbour of the square's edge meets it at a corner.
+  r = Run({"emerge", edge, "key Escape"});
   EXPECT_TRUE(r.Printed("This edge cannot be joined with its neighbors.")) << r.Text();
   EXPECT_TRUE(r.Printed("*Cancel*"));
   EXPECT_TRUE(r.created.empty());

@@ -16,6 +16,7 @@
 #include "gi/gi_topo.h"
 #include "gi_test_shapes.h"
 #include "kobject_fixtures.h"
+#include "platform/platform.h"
 
 #if ZT_HAVE_OCCT
 #include <BRepAdaptor_Curve.hxx>
@@ -125,12 +126,21 @@ TEST_F(GiSectionsTest, ContourAsksBeforeManyPlanesAndRefusesAHopelessInterval) {
   const std::string pick = Click("Top", 10, 0, 0);
   CommandRun r = Run({"contour", pick, "enter", "0,0,0", "0,0,1", "0.2", "answer no"});
   EXPECT_TRUE(r.Printed("Roughly 102 plane-object intersections will be needed to compute contours.")) << r.Text();
+  char asked[128] = "";
+  PlatformLastMessageBox(asked, sizeof asked, nullptr, 0);
+  EXPECT_STREQ(asked, "Do you want to continue");
   EXPECT_TRUE(r.Printed("*Cancel*"));
   EXPECT_TRUE(r.created.empty());
-  // Levels far past what a 64-bit count holds: no loop, no question.
-  const double huge[3] = {0, 0, 1e300};
-  InModel(gi_test_shapes::Segment(0, 0, 0, 1, 0, 0));
-  (void)huge;
+  // The range comes from the base point typed: far enough away, the levels
+  // do not fit a 64-bit count (1e20 / 0.5), or lie past 1e300 times the
+  // interval; either way no loop and no question.
+  for (const char *base : {"0,0,-1e20", "0,0,-1e300"}) {
+    r = Run({"contour", pick, "enter", base, "0,0,1", "0.5"});
+    EXPECT_TRUE(r.Printed("The contour interval is too small for this object.")) << base << "\n" << r.Text();
+    EXPECT_FALSE(r.Printed("Roughly")) << base;
+    EXPECT_TRUE(r.Printed("*Cancel*")) << base;
+    EXPECT_TRUE(r.created.empty()) << base;
+  }
   int64_t first = 0, last = 0;
   EXPECT_EQ(GI_ContourLevels(-1e299, 1e299, 0.5, &first, &last), -1);
   EXPECT_EQ(GI_ContourLevels(-10, 10, 5, &first, &last), 0);

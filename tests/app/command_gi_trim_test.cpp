@@ -185,3 +185,72 @@ TEST_F(GiTrimTest, XtraRefusesFacesOfAnotherShell) {
   EXPECT_TRUE(r.Printed("*Cancel*"));
   EXPECT_TRUE(r.created.empty());
 }
+
+// ---- Pick limits ----
+
+// A multiple pick, its prompt and its limit; the objects it picks.
+struct PickLimitRow {
+  const char *command, *first, *prompt;
+  int limit;
+  enum { kSegments, kFaces, kShell } objects;
+};
+
+class GiPickLimitTest : public GiTrimTest, public ::testing::WithParamInterface<PickLimitRow> {};
+
+// Each multiple pick takes its limit and no more: one object past it is
+// clicked, and the command's prompt comes exactly limit times (the last
+// click goes to whatever the command asks next).  The objects lie on a
+// grid that Top shows whole: segments, or unit squares picked on an edge
+// (free faces, or the faces of one shell).
+TEST_P(GiPickLimitTest, MultiplePicksStopAtTheirLimit) {
+  const PickLimitRow &row = GetParam();
+  // One past the limit, and for amtrim the curve to trim before them.
+  const bool target = row.first && std::string(row.first) == "segment";
+  const int n = row.limit + 1 + (target ? 1 : 0);
+  auto at = [](int i, double *x, double *y) {
+    *x = -13.5 + (i % 10) * 3;
+    *y = -12 + (i / 10) * 3.5;
+  };
+  std::vector<std::string> in = {row.command};
+  if (row.first && std::string(row.first) == "face") {
+    // The face to project onto in the grid's next cell.
+    double x, y;
+    at(n, &x, &y);
+    InModel(Square(x, y, 1));
+    in.push_back(Click("Top", x + 0.5, y, 0));
+  }
+  // The shell has one face more than the objects clicked, so that the
+  // limit and not the rule of leaving one face stops the pick.
+  AG_FACE *ring = nullptr;
+  for (int i = 0; i < (row.objects == PickLimitRow::kShell ? n + 1 : n); i++) {
+    double x, y;
+    at(i, &x, &y);
+    if (row.objects == PickLimitRow::kSegments) InModel(gi_test_shapes::Segment(x, y, 0, x, y + 1, 0));
+    if (row.objects == PickLimitRow::kFaces) InModel(Square(x, y, 1));
+    if (row.objects == PickLimitRow::kShell) {
+      AG_FACE *f = Square(x, y, 1);
+      ag_ring_splice(&ring, &f);
+    }
+  }
+  if (ring) InModel(ag_sh_from_faces(ring));
+  for (int i = 0; i < n; i++) {
+    double x, y;
+    at(i, &x, &y);
+    in.push_back(row.objects == PickLimitRow::kSegments ? Click("Top", x, y + 0.5, 0) : Click("Top", x + 0.5, y, 0));
+  }
+  in.push_back("key Escape");
+  const CommandRun r = Run(in);
+  size_t prompts = 0;
+  for (const std::string &l : r.console)
+    if (l.find(row.prompt) != std::string::npos) prompts++;
+  EXPECT_EQ(prompts, (size_t)row.limit) << r.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, GiPickLimitTest,
+    ::testing::Values(PickLimitRow{"amsplit", nullptr, "Select cutting objects", GI_SPLIT_MAX_CUTTERS, PickLimitRow::kSegments},
+                      PickLimitRow{"amtrim", "segment", "Trimming object", GI_TRIM_MAX_OBJECTS, PickLimitRow::kSegments},
+                      PickLimitRow{"proj", "face", "Choose curve to project", GI_PROJ_MAX_CURVES, PickLimitRow::kSegments},
+                      PickLimitRow{"contour", nullptr, "Choose an object", GI_SECTION_MAX_OBJECTS, PickLimitRow::kFaces},
+                      PickLimitRow{"xtra", nullptr, "Choose an object (Undo", GI_XTRA_MAX_FACES, PickLimitRow::kShell}),
+    [](const ::testing::TestParamInfo<PickLimitRow> &info) { return std::string(info.param.command); });

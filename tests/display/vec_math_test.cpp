@@ -75,6 +75,18 @@ TEST(Vectors, Unitize) {
   double u[3] = {2e-10, 0, 0};
   EXPECT_EQ(VecUnitizeOrZero(u), 1);
   ExpectNear3(u, 1, 0, 0);
+  // Lengths whose squares overflow still give unit vectors; what is not
+  // finite gives none.
+  double far[3] = {0, 0, 1e300}, diag[3] = {-1e300, 1e300, 0};
+  EXPECT_EQ(VecUnitizeOrZero(far), 1);
+  ExpectNear3(far, 0, 0, 1);
+  EXPECT_EQ(VecUnitize(diag), 1);
+  ExpectNear3(diag, -sqrt(0.5), sqrt(0.5), 0);
+  double nan3[3] = {NAN, 0, 0}, inf3[3] = {INFINITY, 1, 0};
+  EXPECT_EQ(VecUnitizeOrZero(nan3), 0);
+  ExpectNear3(nan3, 0, 0, 0, 0.0);
+  EXPECT_EQ(VecUnitizeOrZero(inf3), 0);
+  ExpectNear3(inf3, 0, 0, 0, 0.0);
   double t[2] = {1e-12, 0};
   Vec2Unitize(t);
   EXPECT_EQ(t[0], 1e-12);

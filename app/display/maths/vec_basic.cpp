@@ -78,8 +78,17 @@ double VecLength(const double v[3]) {
 }
 
 int VecUnitize(double v[3]) {
-  const double sq = Dot3(v, v);
-  if (sq < VEC_UNITIZE_MIN_SQ) {
+  double sq = Dot3(v, v);
+  // A finite vector whose squared length overflows (a component past about
+  // 1e154) is brought down by its largest component first.
+  if (isinf(sq)) {
+    const double m = fmax(fabs(v[0]), fmax(fabs(v[1]), fabs(v[2])));
+    if (isfinite(m)) {
+      VecScale(v, 1.0 / m);
+      sq = Dot3(v, v);
+    }
+  }
+  if (!(sq >= VEC_UNITIZE_MIN_SQ) || !isfinite(sq)) {
     ConsolePrint("normalize failure 1 - dist = %g x %g y %g z %g", sq, v[0], v[1], v[2]);
     return 0;
   }
@@ -88,11 +97,10 @@ int VecUnitize(double v[3]) {
 }
 
 int VecUnitizeOrZero(double v[3]) {
-  if (VecIsZero(v)) {
+  if (VecIsZero(v) || !VecUnitize(v)) {
     v[0] = v[1] = v[2] = 0.0;
     return 0;
   }
-  VecUnitize(v);
   return 1;
 }
 

@@ -105,12 +105,14 @@ void VecNegate(double v[3]);
 void VecCross(const double a[3], const double b[3], double out[3]);
 // Length of v; 0 when its squared length is below VEC_LENGTH_MIN_SQ.
 double VecLength(const double v[3]);
-// In place v = v / |v|.  Returns 1, or 0 with v unchanged when the squared
-// length is below VEC_UNITIZE_MIN_SQ; the console is then told "normalize
-// failure 1 - dist = ..." with the squared length and the components.
+// In place v = v / |v| (a vector too long to square is scaled down first).
+// Returns 1, or 0 with v unchanged when the squared length is below
+// VEC_UNITIZE_MIN_SQ or v is not finite; the console is then told
+// "normalize failure 1 - dist = ..." with the squared length and the
+// components.
 int VecUnitize(double v[3]);
-// Returns 0 and sets v to (0, 0, 0) when VecIsZero(v); otherwise unitizes v
-// and returns 1.
+// Returns 0 and sets v to (0, 0, 0) when VecIsZero(v) or v cannot be
+// unitized; otherwise unitizes v and returns 1.
 int VecUnitizeOrZero(double v[3]);
 // Dot product of two unit vectors clamped to [-1, 1], ready for acos.
 double VecCosAngle(const double a[3], const double b[3]);
