@@ -27,6 +27,16 @@ struct ClPt {
   double P[3], uvA[2], uvB[2];
 };
 
+/* Appends a seed at P with its parameters on both surfaces. */
+void ClAddSeed(std::vector<ClPt> &seeds, const double *P,
+               const double *uvA, const double *uvB) {
+  ClPt s;
+  ag_v_copy(P, s.P, 3);
+  ag_v_copy(uvA, s.uvA, 2);
+  ag_v_copy(uvB, s.uvB, 2);
+  seeds.push_back(s);
+}
+
 /* The point of srf nearest X from the start uv (updated); 0 when the
  * inversion fails. */
 int ClProject(AG_SURFACE *srf, const double *X, double *uv, double *S) {
@@ -280,24 +290,13 @@ int ag_ssx_contact_lines(AG_SSX_WORK *work, AG_XSS_HEADER *xh, double tol, int *
       if (q) do {
           AG_SSX_PNODE *b = q->bpts;
           if (b) do {
-              if (b->dist <= c.tol) {
-                ClPt s;
-                ag_v_copy(b->PA, s.P, 3);
-                ag_v_copy(b->uvA, s.uvA, 2);
-                ag_v_copy(b->uvB, s.uvB, 2);
-                seeds.push_back(s);
-              }
+              if (b->dist <= c.tol) ClAddSeed(seeds, b->PA, b->uvA, b->uvB);
               b = b->next;
             } while (b && b != q->bpts);
           AG_SSX_PT *t = q->contacts;
           if (t) do {
-              if (ag_v_dist(t->P, t->Q, 3) <= c.tol) {
-                ClPt s;
-                ag_v_copy(t->P, s.P, 3);
-                ag_v_copy(t->uvA, s.uvA, 2);
-                ag_v_copy(t->uvB, s.uvB, 2);
-                seeds.push_back(s);
-              }
+              if (ag_v_dist(t->P, t->Q, 3) <= c.tol)
+                ClAddSeed(seeds, t->P, t->uvA, t->uvB);
               t = t->next;
             } while (t && t != q->contacts);
           q = q->next;
