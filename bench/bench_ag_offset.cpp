@@ -336,7 +336,7 @@ void BM_ag_pcrv_fit(benchmark::State &state) {
   state.counters["max_err"] = err;
   ag_db_bs(&uv);
 }
-BENCHMARK(BM_ag_pcrv_fit)->Arg(100)->Arg(70)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ag_pcrv_fit)->Arg(100)->Arg(70)->Arg(50)->Arg(45)->Arg(40)->Unit(benchmark::kMillisecond);
 
 void BM_occt_approx_cos(benchmark::State &state) {
   SmoothCase &c = Smooth20();

@@ -122,12 +122,13 @@ int ag_pcrv_off_eval_cb(double t, void *data, double *P, double *T) {
     AG_SRF_OFF_REC rec = {cb->d, cb->srf};
     return ag_srf_off_pt(uv[0], uv[1], &rec, P);
   }
+  // The offset's first partials, from the base's up to the second.
   AG_FRAME_O3 S;
   AG_FRAME_O2 O;
   AG_DRV_NODE *s = ag_frame_init_o3(&S), *o = ag_frame_init_o2(&O);
-  if (ag_eval_srf(uv[0], uv[1], 3, 3, cb->srf, s) < 0) return 1;
+  if (ag_eval_srf(uv[0], uv[1], 2, 2, cb->srf, s) < 0) return 1;
   int status = 0;
-  if (ag_fil_fit_entry(s, cb->d, 0, o, 2, 2, &status) != 0 || status) return 1;
+  if (ag_fil_fit_entry(s, cb->d, 0, o, 1, 1, &status) != 0 || status) return 1;
   ag_v_copy(o->P, P, 3);
   ag_v_comb(duv[0], o->unext->P, duv[1], o->vnext->P, T, 3);
   unit_unless_short(T);

@@ -10,6 +10,10 @@
 
 namespace {
 
+/* The middle's crossing of its plane is taken to this share of the
+ * fitting tolerance. */
+const double kMidTol = 1e-3;
+
 /* A view of seg as a cubic segment record, for the shared state tests. */
 AG_CUBSEG view(AG_PCRV_SEG *seg) {
   AG_CUBSEG c = {};
@@ -27,11 +31,11 @@ int conic_middle(double ta, double tb, AG_PCRV_EVAL_FN eval, void *data, double 
   seg->mode = ag_conic_apex(seg->P0, seg->T0, seg->P1, seg->T1, seg->A, seg->S);
   double M[3], N[3];
   if (!ag_conic_frame(seg->P0, seg->A, seg->S, seg->P1, seg->mode, M, N)) return -1;
-  if (!ag_pcrv_fit_mid(ta, tb, eval, data, M, N, tm, seg)) {
+  if (!ag_pcrv_fit_mid_seg(ta, tb, eval, data, M, N, kMidTol * tol, tm, seg)) {
     ag_v_sub(seg->P1, seg->P0, N, 3);
     if (ag_v_unit(N, 3) != 1) return 1;
     seg->mode = 0;
-    if (!ag_pcrv_fit_mid(ta, tb, eval, data, M, N, tm, seg)) return 2;
+    if (!ag_pcrv_fit_mid_seg(ta, tb, eval, data, M, N, kMidTol * tol, tm, seg)) return 2;
   }
   seg->a = seg->s = 0.5;
   const int found = ag_conic_param(seg->A, seg->S, seg->mode, M, seg->Pm, tol, &seg->a, &seg->s);

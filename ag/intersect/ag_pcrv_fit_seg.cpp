@@ -28,28 +28,31 @@ void ag_pcrv_fit_halves(const AG_PCRV_SEG *seg, AG_PCRV_SEG *first, AG_PCRV_SEG 
 }
 
 namespace {
-/* g(t) = (X(t) - Q).N along the callback curve. */
+/* g(t) = (X(t) - Q).N along the callback curve, taken as 0 within gtol
+ * of the plane. */
 struct PlaneFn {
   AG_PCRV_EVAL_FN eval;
   void *data;
   const double *Q, *N;
   int dim;
+  double gtol;
 };
 
 double plane_fn(double t, void *p) {
   const PlaneFn *f = static_cast<const PlaneFn *>(p);
   double X[3] = {0, 0, 0};
   f->eval(t, f->data, X, nullptr);
-  return ag_v_dot_diff(X, f->Q, f->N, f->dim);
+  const double g = ag_v_dot_diff(X, f->Q, f->N, f->dim);
+  return fabs(g) <= f->gtol ? 0.0 : g;
 }
 }  // namespace
 
-int ag_pcrv_fit_plane_root(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data,
-                           const double *Q, const double *N, int dim, double *t, double *P,
-                           double *T) {
-  if (!eval || !Q || !N || dim < 1 || dim > 3) return 0;
-  PlaneFn f = {eval, data, Q, N, dim};
-  const double g0 = plane_fn(t0, &f), g1 = plane_fn(t1, &f);
+namespace {
+
+/* The crossing of ag_pcrv_fit_plane_root from the plane's values g0 and
+ * g1 at the ends, Brent stopping within xtol of the root's parameter. */
+int plane_root(double t0, double t1, double g0, double g1, double xtol, const PlaneFn &f,
+               double *t, double *P, double *T) {
   double root;
   if (fabs(g0) < ag_mach_eps)
     root = t0;
@@ -58,11 +61,30 @@ int ag_pcrv_fit_plane_root(double t0, double t1, AG_PCRV_EVAL_FN eval, void *dat
   else if ((g0 > 0.0) == (g1 > 0.0))
     return 0;
   else
-    root = ag_zeroin_brent(t0, t1, g0, g1, 0.0, plane_fn, &f);
+    root = ag_zeroin_brent(t0, t1, g0, g1, xtol, plane_fn, const_cast<PlaneFn *>(&f));
   *t = root;
-  eval(root, data, P, T);
-  if (T && s_reversed) ag_v_neg(T, T, dim);
+  f.eval(root, f.data, P, T);
+  if (T && s_reversed) ag_v_neg(T, T, f.dim);
   return 1;
+}
+
+/* ag_pcrv_fit_mid from the crossing at *t. */
+int mid_at(double t0, double t1, double t, double *tm, AG_PCRV_SEG *seg) {
+  const double lo = t0 < t1 ? t0 : t1, hi = t0 < t1 ? t1 : t0;
+  if (!(t - lo >= ag_mach_eps && hi - t >= ag_mach_eps)) return 0;
+  if (ag_v_unit(seg->Tm, 3) != 1) return 0;
+  *tm = t;
+  return 1;
+}
+
+}  // namespace
+
+int ag_pcrv_fit_plane_root(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data,
+                           const double *Q, const double *N, int dim, double *t, double *P,
+                           double *T) {
+  if (!eval || !Q || !N || dim < 1 || dim > 3) return 0;
+  PlaneFn f = {eval, data, Q, N, dim, 0.0};
+  return plane_root(t0, t1, plane_fn(t0, &f), plane_fn(t1, &f), 0.0, f, t, P, T);
 }
 
 int ag_pcrv_fit_mid(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, const double *Q,
@@ -70,11 +92,18 @@ int ag_pcrv_fit_mid(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, cons
   double t = 0.0;
   if (!seg || !ag_pcrv_fit_plane_root(t0, t1, eval, data, Q, N, 3, &t, seg->Pm, seg->Tm))
     return 0;
-  const double lo = t0 < t1 ? t0 : t1, hi = t0 < t1 ? t1 : t0;
-  if (!(t - lo >= ag_mach_eps && hi - t >= ag_mach_eps)) return 0;
-  if (ag_v_unit(seg->Tm, 3) != 1) return 0;
-  *tm = t;
-  return 1;
+  return mid_at(t0, t1, t, tm, seg);
+}
+
+int ag_pcrv_fit_mid_seg(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, const double *Q,
+                        const double *N, double xtol, double *tm, AG_PCRV_SEG *seg) {
+  if (!eval || !Q || !N || !seg) return 0;
+  // A point within xtol of the plane ends the search.
+  PlaneFn f = {eval, data, Q, N, 3, fmax(xtol, 0.0)};
+  double t = 0.0;
+  const double g0 = ag_v_dot_diff(seg->P0, Q, N, 3), g1 = ag_v_dot_diff(seg->P1, Q, N, 3);
+  if (!plane_root(t0, t1, g0, g1, 0.0, f, &t, seg->Pm, seg->Tm)) return 0;
+  return mid_at(t0, t1, t, tm, seg);
 }
 
 AG_SPLINE *ag_bld_conic_bs(const double *P0, const double *Q, const double *P2, double w,

@@ -183,6 +183,52 @@ int UnitCircle(double t, void *, double *P, double *T) {
 }
 }  // namespace
 
+/* The unit circle, counting its evaluations and where they fall. */
+struct CountedCircle {
+  int calls = 0;
+  double lo = 1e300, hi = -1e300;
+};
+int CountingCircle(double t, void *data, double *P, double *T) {
+  CountedCircle *c = static_cast<CountedCircle *>(data);
+  c->calls++;
+  c->lo = fmin(c->lo, t);
+  c->hi = fmax(c->hi, t);
+  return UnitCircle(t, nullptr, P, T);
+}
+
+/* The middle of a segment from its own ends: the callback is never asked
+ * at the ends, the crossing lies within the given distance of the plane
+ * (exact with none), and it agrees with the middle found by evaluating
+ * the ends. */
+TEST(PcrvFitSeg, MiddleOfASegmentUsesItsOwnEnds) {
+  const double Q[3] = {0.5, 0, 0}, N[3] = {1, 0, 0};
+  std::vector<int> calls;
+  for (double xtol : {0.0, 1e-9, 1e-6}) {
+    SCOPED_TRACE(xtol);
+    AG_PCRV_SEG seg = {};
+    UnitCircle(0.0, nullptr, seg.P0, nullptr);
+    UnitCircle(2.0, nullptr, seg.P1, nullptr);
+    CountedCircle c;
+    double tm = 0;
+    ASSERT_EQ(ag_pcrv_fit_mid_seg(0.0, 2.0, CountingCircle, &c, Q, N, xtol, &tm, &seg), 1);
+    EXPECT_GT(c.lo, 0.0);
+    EXPECT_LT(c.hi, 2.0);
+    EXPECT_LE(fabs(seg.Pm[0] - 0.5), fmax(xtol, 1e-15));
+    EXPECT_NEAR(tm, M_PI / 3, 2 * xtol + 1e-14);
+    EXPECT_NEAR(seg.Tm[0], -sin(tm), 1e-15);
+    EXPECT_NEAR(seg.Pm[1], sin(tm), 1e-15);
+    calls.push_back(c.calls);
+  }
+  // The looser the distance, the fewer evaluations.
+  EXPECT_LT(calls[2], calls[0]);
+  // Ends on one side of the plane: no middle.
+  AG_PCRV_SEG seg = {};
+  UnitCircle(2.0, nullptr, seg.P0, nullptr);
+  UnitCircle(3.0, nullptr, seg.P1, nullptr);
+  double tm = 0;
+  EXPECT_EQ(ag_pcrv_fit_mid_seg(2.0, 3.0, UnitCircle, nullptr, Q, N, 1e-9, &tm, &seg), 0);
+}
+
 TEST(PcrvFitSeg, PlaneCrossingAndMiddle) {
   const double Q[3] = {0.5, 0, 0}, N[3] = {1, 0, 0};
   double t = 0, P[3], T[3];

@@ -299,6 +299,12 @@ int ag_pcrv_fit_plane_root(double t0, double t1, AG_PCRV_EVAL_FN eval, void *dat
  * inside (t0, t1) and its tangent can be normalised, else 0. */
 int ag_pcrv_fit_mid(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, const double *Q,
                     const double *N, double *tm, AG_PCRV_SEG *seg);
+/* ag_pcrv_fit_mid of the segment's own span: its ends seg->P0 at t0 and
+ * seg->P1 at t1 stand for the callback's points there (not evaluated
+ * again), and the crossing is taken within about xtol of the plane (0:
+ * to rounding). */
+int ag_pcrv_fit_mid_seg(double t0, double t1, AG_PCRV_EVAL_FN eval, void *data, const double *Q,
+                        const double *N, double xtol, double *tm, AG_PCRV_SEG *seg);
 
 /* The conic span P0, Q, P2 with weights 1, w, 1 (rational degree 2, form
  * 0, cursor at node0) over [t0 or 0, t1 or t0 + its shoulder length]; a
