@@ -216,6 +216,15 @@ void DetachShadowMap(LightRecord *L) {
   L->mapSlot = 0;
 }
 
+void TrimShadowMapCache(int32_t keep) {
+  for (int32_t i = keep < 0 ? 0 : keep; i < s_MapCount; ++i) {
+    CachedShadowMap &c = s_Maps[i];
+    if (c.busy) continue;
+    free(c.map);
+    memset(&c, 0, sizeof c);
+  }
+}
+
 void FreeShadowMapCache(void) {
   for (int32_t i = 0; i < s_MapCount; ++i) free(s_Maps[i].map);
   free(s_Maps);
