@@ -256,7 +256,10 @@ double ShadowTestFiltered(const double P[3], const Viewport *view, double depthN
   int32_t lit = 0;
   for (int32_t y = iy - 1; y <= iy + 1; ++y)
     for (int32_t x = ix - 1; x <= ix + 1; ++x) lit += view->zBuffer[(size_t)y * n + x] >= t;
-  return lit / 9.0;
+  // lit / 9.0, looked up.
+  static const double kNinths[10] = {0 / 9.0, 1 / 9.0, 2 / 9.0, 3 / 9.0, 4 / 9.0,
+                                     5 / 9.0, 6 / 9.0, 7 / 9.0, 8 / 9.0, 9 / 9.0};
+  return kNinths[lit];
 }
 
 double ShadowTestArea(const double P[3], const double N[3], const Viewport *vp, const Viewport *view,
