@@ -3,6 +3,7 @@
 // the scan conversion into the band with perspective-correct depth and
 // texture coordinates, the depth test and the shader (or the transparency
 // store).  Shadow depth maps are filled by the same walk.
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -185,6 +186,23 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   int32_t x = xs;
   // Columns left of the map still step the depth, by the same sums.
   for (; x < 0 && x < xe; ++x) w += dw;
+  // Two columns a step: their depths by the same sums, the reciprocals
+  // and buffer steps of both at once (one correctly rounded divide for
+  // two), held to 0 .. RENDER_DEPTH_STEPS_MAX before truncation, which
+  // gives DepthStepsOf's numbers (a NaN becomes 0 in the first bound).
+  const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
+                scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
+  for (; x + 1 < end; x += 2) {
+    const double w0 = w, w1 = w0 + dw;
+    w = w1 + dw;
+    const __m128d ww = _mm_set_pd(w1, w0);
+    const __m128d r = _mm_andnot_pd(_mm_cmpeq_pd(ww, zero), _mm_div_pd(one, ww));
+    const __m128d steps = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(r, nearest), scale), zero), top);
+    const __m128i d = _mm_cvttpd_epi32(steps);
+    const uint16_t d0 = (uint16_t)_mm_cvtsi128_si32(d), d1 = (uint16_t)_mm_cvtsi128_si32(_mm_srli_si128(d, 4));
+    if (d0 < row[x]) row[x] = d0;
+    if (d1 < row[x + 1]) row[x + 1] = d1;
+  }
   for (; x < end; ++x, w += dw) {
     const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), depthNear, depthScale);
     if (d < row[x]) row[x] = d;
