@@ -99,6 +99,9 @@ int32_t BuildLightList(const Viewport *vp, int32_t shadowMode, RenderObjectRecor
     }
     free(L);
   }
+  // Maps of spotlights no longer there (or of every one, without shadows)
+  // are not kept.
+  TrimShadowMapCache(spot);
   if (out->count == 0) {
     LightRecord L;
     memset(&L, 0, sizeof L);

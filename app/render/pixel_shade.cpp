@@ -126,9 +126,12 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
         const double t = (c - L->coneCos) * L->falloff;
         f = (3 - 2 * t) * t * t;
       }
-      if (ShadowMode == 1 && L->lightView.zBuffer)
+      // Turned from the light (d 0), the point takes no light whatever the
+      // shadow test says: the test is skipped.
+      const bool test = d != 0 && L->lightView.zBuffer;
+      if (test && ShadowMode == 1)
         f *= ShadowTestFiltered(P, &L->lightView, L->depthNear, L->depthScale);
-      else if (ShadowMode == 2 && L->lightView.zBuffer)
+      else if (test && ShadowMode == 2)
         f *= ShadowTestArea(P, N, vp, &L->lightView, r.shadowSampleOffset, L->depthNear, L->depthScale);
       const double dd = d * f;
       double h = -1.0;

@@ -216,6 +216,15 @@ void DetachShadowMap(LightRecord *L) {
   L->mapSlot = 0;
 }
 
+void TrimShadowMapCache(int32_t keep) {
+  for (int32_t i = keep < 0 ? 0 : keep; i < s_MapCount; ++i) {
+    CachedShadowMap &c = s_Maps[i];
+    if (c.busy) continue;
+    free(c.map);
+    memset(&c, 0, sizeof c);
+  }
+}
+
 void FreeShadowMapCache(void) {
   for (int32_t i = 0; i < s_MapCount; ++i) free(s_Maps[i].map);
   free(s_Maps);
@@ -247,7 +256,10 @@ double ShadowTestFiltered(const double P[3], const Viewport *view, double depthN
   int32_t lit = 0;
   for (int32_t y = iy - 1; y <= iy + 1; ++y)
     for (int32_t x = ix - 1; x <= ix + 1; ++x) lit += view->zBuffer[(size_t)y * n + x] >= t;
-  return lit / 9.0;
+  // lit / 9.0, looked up.
+  static const double kNinths[10] = {0 / 9.0, 1 / 9.0, 2 / 9.0, 3 / 9.0, 4 / 9.0,
+                                     5 / 9.0, 6 / 9.0, 7 / 9.0, 8 / 9.0, 9 / 9.0};
+  return kNinths[lit];
 }
 
 double ShadowTestArea(const double P[3], const double N[3], const Viewport *vp, const Viewport *view,

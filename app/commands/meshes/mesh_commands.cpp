@@ -3,6 +3,7 @@
 // them: connected parts, unwelding at sharp edges and compaction.  Sizes
 // are counted in 64 bits; the work lists are heap arrays, never the
 // call stack, so meshes of millions of faces are fine.
+#include <emmintrin.h>
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -66,6 +67,51 @@ static inline int32_t FaceUnitNormal(const double (*points)[3], const int32_t fa
 
 int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
   return FaceUnitNormal(points, face, n);
+}
+
+// MeshFaceUnitNormal of every face, two faces a step: both cross products,
+// then both lengths' roots and reciprocals at once (the same correctly
+// rounded operations), each face then unitized as FaceUnitNormal does.
+void MeshFaceUnitNormals(const MeshBuffer *in, double (*normals)[3], uint8_t *hasNormal) {
+  const int32_t nf = in->faceCount;
+  int32_t f = 0;
+  for (; f + 1 < nf; f += 2) {
+    double sq[2] = {1.0, 1.0};
+    bool scale[2] = {false, false};
+    for (int32_t i = 0; i < 2; i++) {
+      const int32_t *face = in->faces[f + i];
+      double *n = normals[f + i];
+      const double *p0 = in->points[face[0]], *p1 = in->points[face[1]], *p2 = in->points[face[2]];
+      const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+      const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+      n[0] = n[1] = n[2] = 0.0;
+      hasNormal[f + i] = 0;
+      if (NearZero3(a) || NearZero3(b)) continue;
+      n[0] = a[1] * b[2] - a[2] * b[1];
+      n[1] = a[2] * b[0] - a[0] * b[2];
+      n[2] = a[0] * b[1] - a[1] * b[0];
+      if (NearZero3(n)) continue;
+      hasNormal[f + i] = 1;
+      const double q = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+      if (q < VEC_UNITIZE_MIN_SQ) {
+        VecUnitize(n);
+        continue;
+      }
+      sq[i] = q;
+      scale[i] = true;
+    }
+    if (!scale[0] && !scale[1]) continue;
+    double inv[2];
+    _mm_storeu_pd(inv, _mm_div_pd(_mm_set1_pd(1.0), _mm_sqrt_pd(_mm_loadu_pd(sq))));
+    for (int32_t i = 0; i < 2; i++)
+      if (scale[i]) {
+        double *n = normals[f + i];
+        n[0] *= inv[i];
+        n[1] *= inv[i];
+        n[2] *= inv[i];
+      }
+  }
+  for (; f < nf; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
 }
 
 // VecCosAngle's clamped dot product of two unit normals.
@@ -393,7 +439,7 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     FillMeshEdgeRecords(np, nf, &in->faces[0][0], start, start + np + 1, records);
     memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
     memset(into, 0, (size_t)slots);
-    for (int32_t f = 0; f < nf; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
+    MeshFaceUnitNormals(in, normals, hasNormal);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const MeshEdgeRecord &r = records[e];
@@ -480,7 +526,7 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
       if (FaceCorners(q) == 3) faces[f][3] = 4 * f + 2;
     }
     for (int64_t i = 0; i < slots; i++) map[i] = -1;
-    for (int32_t f = 0; f < in->faceCount; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
+    MeshFaceUnitNormals(in, normals, hasNormal);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const int32_t f1 = edgeFaces[2 * e], f2 = edgeFaces[2 * e + 1];

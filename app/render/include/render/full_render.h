@@ -120,7 +120,9 @@ int32_t RenderShadowDepthMap(Viewport *view, RenderObjectRecord *objects, int32_
 int32_t AttachShadowMap(LightRecord *L, int32_t slot, RenderObjectRecord *objects, int32_t count);
 // Lets go of the light's map (a kept map stays for the next render).
 void DetachShadowMap(LightRecord *L);
-// Frees every kept map (at shutdown).
+// Frees the kept maps of slots keep and up that no light list holds.
+void TrimShadowMapCache(int32_t keep);
+// Frees every kept map (at shutdown, when no light list holds one).
 void FreeShadowMapCache(void);
 // The fraction of the light that reaches P, 3 x 3 filtered ("Normal").
 double ShadowTestFiltered(const double P[3], const Viewport *view, double depthNear, double depthScale);
