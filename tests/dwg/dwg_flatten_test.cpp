@@ -576,8 +576,10 @@ TEST(DwgFlatten, ArcsStoredAsChainsMatchTheSegmentsFilteredOneByOne) {
   for (const Seg &s : chained.segs) tiny += Near(s.p[0], 1, -0.5, 0, 1e-6) && Near(s.p[1], 1, -0.5, 0, 1e-6);
   EXPECT_GT(tiny, 0);
   EXPECT_LT(tiny, 16);
-  EXPECT_EQ(memcmp(chained.o.file()->extents_min, filtered.o.file()->extents_min, 3 * sizeof(double)), 0);
-  EXPECT_EQ(memcmp(chained.o.file()->extents_max, filtered.o.file()->extents_max, 3 * sizeof(double)), 0);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(chained.o.file()->extents_min[k], filtered.o.file()->extents_min[k]);
+    EXPECT_EQ(chained.o.file()->extents_max[k], filtered.o.file()->extents_max[k]);
+  }
 }
 
 TEST(DwgFlatten, FilterAbortEndsTheRead) {
