@@ -92,6 +92,26 @@ std::vector<double> domain_knots(const AG_SPLINE *bs) {
   return k;
 }
 
+/* The span of bs from ta to tb as a one-span Bezier (a cached record,
+ * *cached set) when [ta, tb] is one span of it, else the part of bs
+ * between them; null when neither can be had. */
+AG_SPLINE *span_of(AG_SPLINE *bs, double ta, double tb, bool *cached) {
+  *cached = false;
+  for (AG_CNODE *n = bs->node0; n && n != bs->noden; n = n->next)
+    if (*n->t == ta && n->next && *n->next->t == tb) {
+      AG_CNODE *keep = bs->node;
+      bs->node = n;
+      AG_SPLINE *b = ag_bs_bez_span(bs, nullptr);
+      bs->node = keep;
+      if (b) {
+        *cached = true;
+        return b;
+      }
+      break;
+    }
+  return ag_bs_sub(ta, tb, bs);
+}
+
 }  // namespace
 
 int ag_pcrv_srf_eval_cb(double t, void *data, double *P, double *T) {
@@ -155,7 +175,8 @@ AG_CURVE *ag_pcrv_fit(AG_SPLINE *bs, AG_SURFACE *srf, double tol, double d, int 
     while (b + 1 < K.size() && K[b] - ta < AG_PCRV_KNOT_TOL) b++;
     const double tb = K[b];
     if (tb - ta < AG_PCRV_KNOT_TOL) continue;
-    AG_SPLINE *span = ag_bs_sub(ta, tb, bs);
+    bool cached = false;
+    AG_SPLINE *span = span_of(bs, ta, tb, &cached);
     if (!span) {
       *err = 2;
       continue;
@@ -172,7 +193,8 @@ AG_CURVE *ag_pcrv_fit(AG_SPLINE *bs, AG_SURFACE *srf, double tol, double d, int 
       piece = ag_cnc_fit_fn(ta, tb, own_eval_cb, span, span->dim == 3 ? Z : nullptr, tol, &e);
     }
     if (e) *err = 2;
-    ag_db_bs(&span);
+    if (cached) ag_ret_bez(&span);
+    else ag_db_bs(&span);
     if (!piece) continue;
     ag_bs_reparam(piece, ta, tb);
     ag_crv_add_bs(out, piece);
