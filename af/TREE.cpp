@@ -429,6 +429,23 @@ int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
   return 0;
 }
 
+/* Makes every interior box of a span tree the union of its children's
+ * again, so that the leaf boxes searches have tightened tighten the boxes
+ * above them too.  Each interior node of the block comes after its
+ * children (a node is made from nodes already made), so one pass in block
+ * order suffices, the head last. */
+static void RefitTreeBoxes(AF_NURB_TREE *tree) {
+  const AF_NURB *pNurb = tree->pNurb;
+  const int interior = tree->span_count > 2 ? tree->span_count - 2 : 0;
+  const size_t slot = (size_t)pNurb->order * (pNurb->dim + pNurb->is_rat);
+  AF_TREE_NODE *nodes = reinterpret_cast<AF_TREE_NODE *>(
+      reinterpret_cast<char *>(tree) + sizeof(AF_NURB_TREE) +
+      (size_t)tree->span_count * slot * sizeof(double));
+  for (int i = 0; i < interior; i++) AF_SetTreeNodeBox(pNurb->dim, &nodes[i]);
+  AF_SetTreeNodeBox(pNurb->dim, &tree->node);
+  tree->refined = 0;
+}
+
 /* Frees a span tree with the subtrees its searches built and nulls the
  * pointer; a null address or tree does nothing. */
 void AF_FreeNurbTree(AF_NURB_TREE **ppNurbTree) {
@@ -577,6 +594,7 @@ static int RefineSpanLeaf(AF_CLOSEST_SEARCH *S, AF_SPAN_LEAF *leaf, int *rc) {
         LeafBox(S->dim, S->is_rat, S->order, leaf->cv, &box) != 0)
       return 0;
     CopyBox(&box, &leaf->base);
+    S->refined++;
     return 1;
   }
   *rc = AF_CreateBezierTree(S->dim, S->is_rat, S->order, leaf->cv, 0, &leaf->subtree);
@@ -585,6 +603,7 @@ static int RefineSpanLeaf(AF_CLOSEST_SEARCH *S, AF_SPAN_LEAF *leaf, int *rc) {
     return -1;
   }
   CopyBox(&leaf->subtree->base, &leaf->base);
+  S->refined++;
   return 1;
 }
 
@@ -782,10 +801,15 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
       if (rc) return rc;
       tree = own;
     }
+    /* Once an eighth of the leaves have tighter boxes (and at least 8),
+     * the boxes above them are refitted: a pass over the interior nodes
+     * every span_count / 8 tightenings. */
+    if (tree->refined >= 8 && tree->refined >= tree->span_count / 8) RefitTreeBoxes(tree);
     AF_CLOSEST_SEARCH search;
     AF_StartClosestSearch(&search, t0, t1, pNurb->dim, pNurb->is_rat, order, nullptr, pNurb,
                           pPoint, HUGE_VAL, 0);
     const int rc = AF_TreeClosestPoint(&search, &tree->node.base);
+    tree->refined += search.refined;
     *t = search.best_t;
     AF_FreeNurbTree(&own);
     if (search.out_of_memory) return AF_OUT_OF_MEMORY;

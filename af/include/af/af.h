@@ -1877,6 +1877,8 @@ typedef struct AF_NURB_TREE {
   AF_SPAN_LEAF *leaves;
   int closed; /* AF_IsNurbClosed when the tree was built */
   const AF_NURB *pNurb;
+  int refined; /* leaf boxes searches have tightened since the interior
+                * boxes were last made the unions of their children's */
 } AF_NURB_TREE;
 
 /* Closest point on a curve in [t0, t1] (cut to the domain): method 0 walks
