@@ -52,7 +52,7 @@ static void CopyBox(const AF_TREE_BASE *from, AF_TREE_BASE *to) {
 /* An interior node's box: the union of its children's boxes, or the box of
  * its only child.  Every box keeps its unused coordinates at zero, so the
  * union is taken over all three. */
-static void AF_SetTreeNodeBox(int dim, AF_TREE_NODE *node) {
+static inline __attribute__((always_inline)) void AF_SetTreeNodeBox(int dim, AF_TREE_NODE *node) {
   (void)dim;
   const AF_TREE_BASE *l = node->left, *r = node->right;
   if (l && r) {
@@ -187,8 +187,9 @@ static void AF_BuildTreeNodes(NodePool *pool, AF_TREE_NODE *node, int n, AF_TREE
 
 /* Box of order points of dim coordinates (no weights), the unused
  * coordinates zero: the same box as AF_GetPointsBox gives. */
-static void PolyPointsBox(int dim, int order, const double *cv, AF_TREE_BASE *leaf) {
-  double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+static inline __attribute__((always_inline)) void PolyPointsBox(int dim, int order,
+                                                                const double *cv,
+                                                                AF_TREE_BASE *leaf) {
   if (dim == 3) {
     double x0 = cv[0], y0 = cv[1], z0 = cv[2], x1 = x0, y1 = y0, z1 = z0;
     for (int j = 1; j < order; j++) {
@@ -201,16 +202,18 @@ static void PolyPointsBox(int dim, int order, const double *cv, AF_TREE_BASE *le
       z0 = z < z0 ? z : z0;
       z1 = z > z1 ? z : z1;
     }
-    lo[0] = x0, lo[1] = y0, lo[2] = z0, hi[0] = x1, hi[1] = y1, hi[2] = z1;
-  } else {
-    for (int k = 0; k < dim; k++) lo[k] = hi[k] = cv[k];
-    for (int j = 1; j < order; j++) {
-      const double *c = cv + (size_t)j * dim;
-      for (int k = 0; k < dim; k++) {
-        const double v = c[k];
-        lo[k] = v < lo[k] ? v : lo[k];
-        hi[k] = v > hi[k] ? v : hi[k];
-      }
+    leaf->box_min[0] = x0, leaf->box_min[1] = y0, leaf->box_min[2] = z0;
+    leaf->box_max[0] = x1, leaf->box_max[1] = y1, leaf->box_max[2] = z1;
+    return;
+  }
+  double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+  for (int k = 0; k < dim; k++) lo[k] = hi[k] = cv[k];
+  for (int j = 1; j < order; j++) {
+    const double *c = cv + (size_t)j * dim;
+    for (int k = 0; k < dim; k++) {
+      const double v = c[k];
+      lo[k] = v < lo[k] ? v : lo[k];
+      hi[k] = v > hi[k] ? v : hi[k];
     }
   }
   memcpy(leaf->box_min, lo, sizeof lo);
@@ -451,7 +454,8 @@ static void RefitTreeBoxes(AF_NURB_TREE *tree) {
 void AF_FreeNurbTree(AF_NURB_TREE **ppNurbTree) {
   if (!ppNurbTree || !*ppNurbTree) return;
   AF_NURB_TREE *tree = *ppNurbTree;
-  for (int i = 0; i < tree->span_count; i++) AF_FreeVector(&tree->leaves[i].subtree);
+  for (int i = 0; i < tree->span_count; i++)
+    if (tree->leaves[i].subtree) AF_FreeVector(&tree->leaves[i].subtree);
   free(tree);
   *ppNurbTree = nullptr;
 }
