@@ -664,9 +664,20 @@ TEST(ClosestPoint, AFreshTreeTurnsOnlyTheSpansASearchReachesIntoBezierForm) {
   }
   AF_NURB_TREE *warm = nullptr;
   ASSERT_EQ(0, AF_CreateNurbTree(&c.n, &warm));
+  const AF_TREE_BASE built = warm->node.base;
   for (const auto &P : points) {
     double t;
     ASSERT_EQ(0, AF_EvNurbClosestPoint(2, warm, 0, 200, P.data(), &t));
+  }
+  // The searches tightened leaf boxes and the boxes above them were
+  // refitted: every box still holds its children's, and the root's box
+  // shrank to the curve's control-point box or less.
+  Walk walk;
+  WalkTree(&warm->node.base, 0, 3, &walk);
+  EXPECT_EQ(200u, walk.leaves.size());
+  for (int k = 0; k < 3; k++) {
+    EXPECT_GE(warm->node.base.box_min[k], built.box_min[k]);
+    EXPECT_LE(warm->node.base.box_max[k], built.box_max[k]);
   }
   for (size_t i = 0; i < points.size(); i++) {
     SCOPED_TRACE(i);
