@@ -1,10 +1,11 @@
 // Full-render speed: RenderViewport of one mesh scene (a UV sphere of
 // 4608 faces over a floor) at 320 x 240, 640 x 480 and 1280 x 960, without
 // and with Medium anti-aliasing, lit by the headlight and by one spotlight
-// with Normal shadows, in output pixels per second; beside it a plain
-// per-pixel renderer written here (bounding-box edge functions,
-// perspective-correct depth and normal, headlight Lambert shading, no
-// bands or clipping) at the same internal resolution.
+// with Normal shadows (its map kept from the render before, and, at AA 0,
+// drawn anew each time as after an edit), in output pixels per second;
+// beside it a plain per-pixel renderer written here (bounding-box edge
+// functions, perspective-correct depth and normal, headlight Lambert
+// shading, no bands or clipping) at the same internal resolution.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -124,7 +125,9 @@ void Report(benchmark::State &state, int32_t W, int32_t H) {
       benchmark::Counter((double)state.iterations() * W * H, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void RenderZento(benchmark::State &state, int32_t W, int32_t H, int32_t aa, bool spot) {
+// freshMap: the spotlight moves by a hair before each render, so that its
+// shadow map is drawn again every time (as after an edit) rather than kept.
+void RenderZento(benchmark::State &state, int32_t W, int32_t H, int32_t aa, bool spot, bool freshMap) {
   Bench &b = GetBench();
   if (!b.ok) {
     state.SkipWithError("the application did not start");
@@ -135,7 +138,9 @@ void RenderZento(benchmark::State &state, int32_t W, int32_t H, int32_t aa, bool
   CustomRenderWidth = W, CustomRenderHeight = H;
   AntiAliasLevel = aa;
   ShadowMode = 1;
+  int64_t k = 0;
   for (auto _ : state) {
+    if (freshMap && b.spot) SpotlightOf(b.spot)->cone.frame.origin[0] = (++k & 1) ? 1e-9 : 0.0;
     if (RenderViewport(b.vp) != 1) {
       state.SkipWithError("the render failed");
       break;
@@ -232,11 +237,19 @@ int RegisterAll() {
       for (bool spot : {false, true}) {
         const std::string name = std::to_string(s[0]) + "x" + std::to_string(s[1]) + "_aa" + std::to_string(aa) +
                                  (spot ? "_spot_shadows" : "_headlight");
-        benchmark::RegisterBenchmark((name + "/zento").c_str(), RenderZento, s[0], s[1], aa, spot)
+        benchmark::RegisterBenchmark((name + "/zento").c_str(), RenderZento, s[0], s[1], aa, spot, false)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark((name + "/plain").c_str(), RenderPeer, s[0], s[1], aa)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
       }
+  // After an edit: the map drawn anew by every render.
+  for (const auto &s : sizes) {
+    const std::string name = std::to_string(s[0]) + "x" + std::to_string(s[1]) + "_aa0_spot_shadows_new_map";
+    benchmark::RegisterBenchmark((name + "/zento").c_str(), RenderZento, s[0], s[1], 0, true, true)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/plain").c_str(), RenderPeer, s[0], s[1], 0)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
   return 0;
 }
 

@@ -22,12 +22,12 @@ struct SegsRun {
   AG_TEFX *la = nullptr, *lb = nullptr;
   AG_FFX_HOLDER *h = nullptr;
   int counter = 0, rc = -1, status = 0;
-  SegsRun(AG_OB *A, AG_OB *B, int both = 0, bool run = true) {
+  SegsRun(AG_OB *A, AG_OB *B, int both = 0, bool run = true, int twin = 1) {
     la = ag_bld_tefx(nullptr);
     lb = ag_bld_tefx(nullptr);
     h = ag_bld_holder(nullptr);
-    ag_tef_get_data(A, B, 0, 0, 1, la, &status);
-    ag_tef_get_data(B, A, 0, 0, 1, lb, &status);
+    ag_tef_get_data(A, B, 0, 0, twin, la, &status);
+    ag_tef_get_data(B, A, 0, 0, twin, lb, &status);
     ag_tef_link_ends(la, lb);
     if (run) rc = ag_xff_segs(la, lb, &counter, h, both);
   }
@@ -391,3 +391,56 @@ TEST(XffSegs, NodesOfOneCrossingAreFiledTogether) {
 }
 
 }  // namespace
+
+/* The cube against a triangle of the plane x = 0.5 whose side z = -y
+ * runs through the cube's edge y = z = 0 at (0.5, 0, 0) and which holds
+ * the rest of the cube's section x = 0.5 inside.  Each section corner
+ * lies on an edge shared by two faces.  At (0.5, 0, 0) the edge crosses
+ * the triangle's side inside both: with the both-sides flag off only the
+ * face holding the edge's curve gets its node; with it on the twin's face
+ * gets one too.  At the other three corners the edge crosses the
+ * triangle's interior: both faces get a node whatever the flag.  Each
+ * node's ray runs into the section square along its face. */
+TEST(XffSegs, TwinOnAnotherFaceGetsNodesOnlyWithBothSides) {
+  for (int both = 0; both < 2; both++) {
+    SCOPED_TRACE(both);
+    ShellPtr cube(CubeShell());
+    FacePtr B(PolyFace({0.5, -2, -2}, {0.5, 2, -2}, {0.5, -2, 2}, {{1, 0}, {1, 1}, {0, 1}}));
+    SegsRun run(cube.get(), B.get(), both, true, 0);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.rc, 0);
+    const auto nodes = run.nodes();
+    const double corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    size_t matched = 0;
+    for (int c = 0; c < 4; c++) {
+      SCOPED_TRACE(c);
+      const double P[3] = {0.5, corner[c][0], corner[c][1]};
+      std::vector<AG_FACE *> faces;
+      for (const auto &it : nodes) {
+        if (SegsDist(it.s->P, P) > 1e-9) continue;
+        EXPECT_EQ(it.fB, B.get());
+        faces.push_back(it.fA);
+        // The ray runs into the square x = 0.5, [0, 1]^2, along a side.
+        double r[3], lo[3], hi[3];
+        SegsRayDir(it.s, r);
+        EXPECT_NEAR(r[0], 0, 1e-9);
+        EXPECT_NEAR(fabs(r[1]) + fabs(r[2]), 1, 1e-9);
+        EXPECT_GE(P[1] + 0.5 * r[1], 0);
+        EXPECT_LE(P[1] + 0.5 * r[1], 1);
+        EXPECT_GE(P[2] + 0.5 * r[2], 0);
+        EXPECT_LE(P[2] + 0.5 * r[2], 1);
+        // Along the node's own face.
+        ASSERT_EQ(ag_box_get(it.fA, lo, hi), 0);
+        const int k = fabs(r[1]) > 0.5 ? 2 : 1;
+        EXPECT_NEAR(lo[k], hi[k], 1e-9);
+      }
+      const size_t want = c == 0 && !both ? 1 : 2;
+      EXPECT_EQ(faces.size(), want);
+      if (faces.size() == 2) {
+        EXPECT_NE(faces[0], faces[1]);
+      }
+      matched += faces.size();
+    }
+    EXPECT_EQ(nodes.size(), matched);
+  }
+}
