@@ -119,6 +119,15 @@ void SetSpotlight(Bench &b, bool on) {
   }
 }
 
+// Closes every Display window and lets the windows they uncover repaint
+// (outside the timing: that is the application redrawing itself, not the
+// next render).
+void CloseDisplayWindows() {
+  for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
+  MSG m;
+  for (int32_t k = 0; k < 1000 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE); ++k) DispatchMessageA(&m);
+}
+
 void Report(benchmark::State &state, int32_t W, int32_t H) {
   state.SetItemsProcessed(state.iterations() * (int64_t)W * H);
   state.counters["ns_per_pixel"] =
@@ -146,7 +155,7 @@ void RenderZento(benchmark::State &state, int32_t W, int32_t H, int32_t aa, bool
       break;
     }
     state.PauseTiming();
-    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
+    CloseDisplayWindows();
     state.ResumeTiming();
   }
   SetSpotlight(b, false);
