@@ -196,7 +196,7 @@ static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
   if (bs->m != 2 || !bs->rat || dim < 2 || dim > 3) return 1;
   double first[3] = {0.0, 0.0, 0.0}, last[3] = {0.0, 0.0, 0.0}, N0[3] = {0.0, 0.0, 0.0};
   double sum = 0.0, c2max = -1.0;
-  double best_ab = 0.0, best_la2 = 0.0, best_lb2 = 0.0;
+  double best_a[3] = {0.0, 0.0, 0.0}, best_b[3] = {0.0, 0.0, 0.0};
   int one_way = 1, spans = 0;
   const AG_CNODE *x = bs->node0, *shared = nullptr;
   for (int i = 0; i < bs->n && x && x->next; i++, x = x->next) {
@@ -219,14 +219,12 @@ static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
     const double e[3] = {P[2][0] - P[0][0], P[2][1] - P[0][1], P[2][2] - P[0][2]};
     const double N[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
                          a[0] * b[1] - a[1] * b[0]};
-    const double la2 = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
-    const double lb2 = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
     const double c2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
-    const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
-    if (!(la2 > 0.0) || !(lb2 > 0.0) || !(c2 > 0.0) || !(nn > 0.0)) return 1;
+    // Legs that do not cross to nothing are not empty.
+    if (!(c2 > 0.0) || !(nn > 0.0)) return 1;
     if (full) {
-      const double theta = 0.5 * atan2(sqrt(nn), ab);
+      const double theta = 0.5 * atan2(sqrt(nn), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
       sum += sqrt(c2) * theta / sin(theta);
     }
     if (spans == 0) {
@@ -237,9 +235,7 @@ static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
     for (int k = 0; k < 3; k++) last[k] = P[2][k];
     if (c2 > c2max) {
       c2max = c2;
-      best_ab = ab;
-      best_la2 = la2;
-      best_lb2 = lb2;
+      for (int k = 0; k < 3; k++) best_a[k] = a[k], best_b[k] = b[k];
     }
     spans++;
   }
@@ -251,8 +247,17 @@ static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
   const double tol = ag_mach_eps10 * ag_mach_eps10 * c2max;
   const double gap[3] = {last[0] - first[0], last[1] - first[1], last[2] - first[2]};
   if (one_way && spans <= 4 && gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2] <= tol) {
-    const double cos2 = fmax(-1.0, fmin(1.0, best_ab / (sqrt(best_la2) * sqrt(best_lb2))));
-    *len = 2.0 * AG_PI * sqrt(c2max) / (2.0 * sqrt(0.5 * (1.0 - cos2)));
+    const double *a = best_a, *b = best_b;
+    const double la2 = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+    const double lb2 = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    // r = c / (2 sin theta), 2 sin^2 theta = 1 - cos 2 theta; the longest
+    // chord's span turns by at least a quarter turn, so 1 - cos is not
+    // small.  (Plain comparisons: fmin and fmax are calls.)
+    double cos2 = ab / sqrt(la2 * lb2);
+    if (cos2 > 1.0) cos2 = 1.0;
+    if (cos2 < -1.0) cos2 = -1.0;
+    *len = 2.0 * AG_PI * sqrt(c2max / (2.0 * (1.0 - cos2)));
     return 0;
   }
   return leng_circle(bs, 1, len);
