@@ -13,6 +13,8 @@
 // the largest not above OCCT's achieved one, so both are compared at equal
 // deviation; their counters also give OCCT's triangles and deviation.
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -467,9 +469,44 @@ void FillFront(benchmark::State &state) {
   state.counters["open"] = failed;
 }
 
+/* OCCT's mesh of the same planar polygon face (its triangles are those of
+ * the polygon: a plane needs no inner points at any deflection).  Not run
+ * on 10^4 vertices: 10^3 already take OCCT over a second. */
+void FillFrontOcct(benchmark::State &state) {
+  const int n = (int)state.range(0);
+  BRepBuilderAPI_MakePolygon poly;
+  for (int k = 0; k < n; k++) {
+    const double a = 2.0 * M_PI * k / n;
+    poly.Add(gp_Pnt(0.5 + 0.4 * cos(a), 0.5 + 0.4 * sin(a), 0.0));
+  }
+  poly.Close();
+  TopoDS_Shape face = BRepBuilderAPI_MakeFace(poly.Wire(), Standard_True).Shape();
+  long triangles = 0;
+  int count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BRepTools::Clean(face);
+    state.ResumeTiming();
+    BRepMesh_IncrementalMesh mesher(face, kDeflection, Standard_False, 0.5, Standard_False);
+    count = 0;
+    for (TopExp_Explorer ex(face, TopAbs_FACE); ex.More(); ex.Next()) {
+      TopLoc_Location loc;
+      Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
+      if (!tri.IsNull()) count += tri->NbTriangles();
+    }
+    triangles += count;
+  }
+  state.SetItemsProcessed(triangles);
+  state.counters["triangles"] = count;
+}
+
 }  // namespace
 
-BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FillFront)->Name("fill_front_100/zento")->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(FillFrontOcct)->Name("fill_front_100/occt")->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillFront)->Name("fill_front_1000/zento")->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(FillFrontOcct)->Name("fill_front_1000/occt")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillFront)->Name("fill_front_10000/zento")->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(Ours)->Name("tess_sphere/zento")->Args({0, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours)->Name("tess_sphere_eqdev/zento")->Args({0, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_sphere/occt")->Arg(0)->Unit(benchmark::kMillisecond);
