@@ -578,11 +578,34 @@ int segs_sing_end(AG_TEDGE *te, const double *uv, const double *d, int flipped) 
   return 0;
 }
 
+/* 1 when the other face's tedge o holds a record at P whose crossings
+ * all lie inside the own face (no boundary tedge named): the pole of a
+ * collapsed side lying on o is then served from o's record, which meets
+ * the own face at an interior point of o. */
+int segs_sing_served(AG_TEDGE *o, const double *P, AG_TEFX *other) {
+  AG_TEDGE *key = o->edge || !o->twin ? o : o->twin;
+  AG_TEFX_NODE *n = other ? ag_tef_ring_find(key, other) : nullptr;
+  if (!n || n->te != key || !n->xd) return 0;
+  AG_TEFXD *r0 = n->xd, *r = r0;
+  do {
+    if (ag_v_dist(r->P, P, 3) < AG_XSS_TOL && ag_te_t_inside(r->t, key) == 0) {
+      AG_TEFXD_PT *x0 = r->pts, *x = x0;
+      if (!x) return 0;
+      do {
+        if (x->bte) return 0;
+        x = x->next;
+      } while (x && x != x0);
+      return 1;
+    }
+    r = r->next;
+  } while (r && r != r0);
+  return 0;
+}
+
 }  // namespace
 
 int ag_tef_seg_sing(int s, AG_TEFX_NODE *node, int *counter, AG_TEFX *own, AG_TEFX *other,
                     AG_FFX_HOLDER *holder) {
-  (void)other;
   if (s != 1 && s != -1) return 1;
   if (!node || !node->te || !node->xd) return 0;
   AG_TEDGE *te = node->te;
@@ -600,10 +623,18 @@ int ag_tef_seg_sing(int s, AG_TEFX_NODE *node, int *counter, AG_TEFX *own, AG_TE
     if (q->kind != 1) return 3;
     AG_TEFXD_PT *x0 = r->pts, *x = x0;
     if (!x) return 2;
+    int served = 0;
     do {
-      if (x->bte) return 4;
+      if (x->bte) {
+        if (!segs_sing_served(x->bte, r->P, other)) return 4;
+        served = 1;
+      }
       x = x->next;
     } while (x && x != x0);
+    if (served) {
+      r = r->next;
+      continue;
+    }
     x = r->cur ? r->cur : r->pts;
     if (x->tanA != 0) return 5;
     if (last && ag_v_eq_rel(last->uvA, q->uvA, 2) && ag_v_eq_rel(last->uvB, q->uvB, 2) &&

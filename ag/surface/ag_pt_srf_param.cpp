@@ -2,7 +2,8 @@
  * start value refined locally with the seams held shut, the global
  * inversion when that fails, the seam choice that gives a point on the
  * seam of a closed direction the domain end nearer the start value, and
- * the report of a pole the answer lies on. */
+ * the report of a pole the answer lies on.  Flat parallelogram patches
+ * and cylinders have their feet in closed form. */
 #include <float.h>
 #include <math.h>
 
@@ -74,6 +75,51 @@ bool affine_patch_foot(const AG_SURFACE *srf, const double *P, double *uv) {
   return true;
 }
 
+// The foot of P on a surface recognised as a cylinder: the nearest point
+// of the bounded cylinder lies at P's height clamped to the rulings'
+// range, straight out from the axis toward P, so it has a closed form
+// wherever that point lies on the surface (a cylinder cut short round
+// its circles may not hold it; nor has a point on the axis one foot).
+// The answer is checked by evaluating the surface there.  True with uv
+// set; false sends P to the general inversion, as does a point on a
+// closed cylinder's seam, where either end is the foot and the general
+// inversion's choice stands.
+bool cylinder_foot(AG_SURFACE *srf, const double *P, double *uv) {
+  if (srf->stype != AG_SRF_CYLINDER || srf->dim != 3 || ag_srf_type(srf) != AG_SRF_CYLINDER) return false;
+  const AG_CYL_DATA *d = (const AG_CYL_DATA *)ag_srf_type_data(srf, nullptr);
+  if (!d || !(d->height > 0.0) || !(d->radius > 0.0)) return false;
+  double w[3], radial[3];
+  ag_v_sub(P, d->C0, w, 3);
+  const double h = ag_v_dot(w, d->axis, 3);
+  ag_v_sub_s(w, h, d->axis, radial, 3);
+  const double rho = ag_v_len(radial, 3);
+  if (!(rho > 1e-9 * d->radius) || !isfinite(rho)) return false;
+  // The foot's place on the circle through C0, and its height.
+  double X[3];
+  for (int k = 0; k < 3; k++) X[k] = d->C0[k] + d->radius * radial[k] / rho;
+  const double f = fmin(1.0, fmax(0.0, h / d->height));
+  double dom[4];
+  if (ag_domain(srf, dom) != 0) return false;
+  const int k = d->ruling == 1 ? 0 : 1;  // the ruling parameter
+  const double lo = dom[k], hi = dom[k + 2];
+  double a = 0;
+  if (!ag_pt_on_conic_spans(d->conics, d->nspans, X, &a, 1e-9)) return false;
+  const double alo = dom[1 - k], ahi = dom[3 - k];
+  if ((k == 0 ? srf->formv : srf->formu) && (a - alo <= 1e-9 * (ahi - alo) || ahi - a <= 1e-9 * (ahi - alo)))
+    return false;
+  const double x = f == 1.0 ? hi : lo + f * (hi - lo);
+  double uv2[2];
+  uv2[k] = x;
+  uv2[1 - k] = a;
+  double S[3], F[3];
+  if (ag_eval2_0(uv2[0], uv2[1], srf, S) < 0) return false;
+  for (int j = 0; j < 3; j++) F[j] = X[j] + f * d->height * d->axis[j];
+  if (!(ag_v_dist(S, F, 3) <= 1e-9 * (d->radius + d->height))) return false;
+  uv[0] = uv2[0];
+  uv[1] = uv2[1];
+  return true;
+}
+
 }  // namespace
 
 int ag_pt_srf_param(AG_SURFACE *srf, const double *P, int n, double *uv) {
@@ -82,6 +128,7 @@ int ag_pt_srf_param(AG_SURFACE *srf, const double *P, int n, double *uv) {
   const double umin = dom[0], vmin = dom[1], umax = dom[2], vmax = dom[3];
   if (n < 0) n = 0;
   if (affine_patch_foot(srf, P, uv)) return 0;
+  if (n == 0 && !srf->poleu && !srf->polev && cylinder_foot(srf, P, uv)) return 0;
   const double u0 = uv[0], v0 = uv[1];
   int found = 0;
   if (n > 0) {

@@ -59,9 +59,11 @@ int SbFlips(AG_SHELL *sh) {
  * the front half's face/face curves or in the measures. */
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
-      {"sphere at a corner/*", "stage 2, case 7, status 4: the sphere's pole lies on the box's "
-                               "edge x = y = 0, a crossing naming a tedge, which the builder of "
-                               "singular tedges does not serve"},
+      {"sphere at a corner/intersect",
+       "the whole sphere face is kept beside the octant piece: the box face z = 0 holds the "
+       "sphere's seam meridian, the general method's chain on the sphere runs along the seam "
+       "tedge and starts and ends at (0, 4, 0) on it, so the split finds no old run to drop"},
+      {"sphere at a corner/difference", "the same: the whole sphere face beside the right pieces"},
       {"cone apex on a face/intersect", "stage 7, 6125/9: the kept generator runs along the "
                                         "cone's seam and through its apex, a chain the split "
                                         "cannot close round the apex side"},
@@ -485,21 +487,21 @@ TEST(ShBool, AtTheEntriesToleranceRowsStayClosedAndValid) {
 namespace {
 
 /* Rows whose failures come from coincidences of no geometric meaning:
- * the sphere's pole on the box's edge (sphere at a corner), the
- * cylinder's seam through the cone's seam (cone in cylinder).  Turned
- * about their own centre or axis the shapes are the same, so are the
- * answers: every boolean must be right. */
-void SbTurnedRow(const char *name) {
+ * the sphere's seam meridian in the box's face z = 0 (sphere at a
+ * corner), the cylinder's seam through the cone's seam (cone in
+ * cylinder).  Turned about their own centre or axis (by 30 degrees about
+ * z, then by 30 degrees about x when turn_x) the shapes are the same, so
+ * are the answers: every boolean must be right. */
+void SbTurnedRow(const char *name, bool turn_z, bool turn_x) {
   const double o[3] = {0, 0, 0}, z[3] = {0, 0, 1}, x[3] = {1, 0, 0};
   for (const BoolCase &c : BoolCases()) {
     if (c.name != name) continue;
-    const bool corner = c.name == "sphere at a corner";
     for (int op = 0; op < 3; op++) {
       SCOPED_TRACE(c.name + " " + kOps[op]);
       const BoolExpect &want = op == 0 ? c.uni : op == 1 ? c.inter : c.diff;
       AG_SHELL *A = c.build_a(), *B = c.build_b();
-      ag_rotate(B, o, z, 30.0);
-      if (corner) ag_rotate(B, o, x, 30.0);
+      if (turn_z) ag_rotate(B, o, z, 30.0);
+      if (turn_x) ag_rotate(B, o, x, 30.0);
       int status = 0;
       AG_SHELL *sh = SbRun(op, A, B, &status);
       EXPECT_EQ(status, 0);
@@ -519,7 +521,14 @@ void SbTurnedRow(const char *name) {
 
 }  // namespace
 
-TEST(ShBool, SphereAtACornerWithItsPolesOffTheBoxEdges) { SbTurnedRow("sphere at a corner"); }
+TEST(ShBool, SphereAtACornerWithItsPolesOffTheBoxEdges) {
+  SbTurnedRow("sphere at a corner", true, true);
+}
 
-TEST(ShBool, ConeInCylinderWithTheSeamsApart) { SbTurnedRow("cone in cylinder"); }
+/* Turned about its polar axis x only, the sphere keeps its pole (4, 0, 0)
+ * on the box's edge y = z = 0 (the collapsed side's crossing lies on a
+ * tedge of the box and is served from the box's side), its seam out of
+ * the box's faces. */
+TEST(ShBool, SphereAtACornerWithItsPoleOnABoxEdge) { SbTurnedRow("sphere at a corner", false, true); }
 
+TEST(ShBool, ConeInCylinderWithTheSeamsApart) { SbTurnedRow("cone in cylinder", true, false); }

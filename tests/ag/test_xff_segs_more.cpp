@@ -230,4 +230,42 @@ TEST(TefSegSing, NodeCodesByTheBranchAndEveryFailure) {
   }
 }
 
+/* The pole lying on a tedge o of the other face (a sphere's pole on a
+ * box's edge): the crossing is o's, whose record at the point meets the
+ * own face inside and is served from list B as an edge crossing the face;
+ * the collapsed side makes no node of its own and reports nothing.  When
+ * o has no record there, or its record meets the own face on a boundary
+ * tedge as well, the crossing is served by no one: result 4. */
+TEST(TefSegSing, APoleOnTheOtherFacesTedgeIsServedFromThatTedge) {
+  const double mid[2] = {0.5, 1}, down[2] = {0, -1}, P[3] = {0.5, 1, 0}, uvF[2] = {0.5, 1},
+               uvG[2] = {0.5, 2.0 / 3};
+  struct Row {
+    const char *what;
+    bool record, record_names_tedge, record_elsewhere;
+    int want;
+  } rows[] = {
+      {"served from o's record", true, false, false, 0},
+      {"o without record", false, false, false, 4},
+      {"o's record at another point", true, false, true, 4},
+      {"o's record on a boundary of the own face too", true, true, false, 4},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    MoreSing sc;
+    std::vector<AG_TEDGE *> ge = FaceEdges(sc.G.get());
+    AG_TEDGE *o = ge[0];
+    AG_TEFX_NODE *n = sc.Node(mid, down, 1, 1, 0, false);
+    n->xd->cur->bte = o;
+    if (row.record) {
+      const double Q[3] = {row.record_elsewhere ? 0.25 : P[0], P[1], P[2]};
+      AG_TEFXD *ro = MoreRec(0.5, Q, uvG, sc.F.get(), uvF, 0, 1, -1);
+      if (row.record_names_tedge) ro->cur->bte = sc.te;
+      ag_tef_node(o, sc.other)->xd = ro;
+    }
+    EXPECT_EQ(ag_tef_seg_sing(1, n, &sc.counter, sc.own, sc.other, sc.h), row.want);
+    EXPECT_EQ(MoreCount(sc.h), 0);
+    EXPECT_EQ(sc.counter, 0);
+  }
+}
+
 }  // namespace

@@ -311,6 +311,58 @@ int32_t CountCandidates(int32_t count, int32_t, int32_t, int32_t *index, AG_OB *
 }
 }  // namespace
 
+namespace {
+// The section at spine parameter tt against the kernel's own meeting of
+// the same circle with each face's surface: where the kernel meets both,
+// the section stands, with each contact the kernel's first point on the
+// ball's side of the other face.  inCommand runs its argument as a
+// command.
+template <typename InCommandFn>
+void ExpectTheKernelsContacts(InCommandFn inCommand, GI_RbBlend *b, double tt, const std::string &what) {
+  GI_RbSection *sec = nullptr;
+  int32_t rc = -1;
+  inCommand([&] { rc = GI_RbSectionAt(b, tt, &sec); });
+  double P[3];
+  ag_eval1_0(tt, b->spine, P);
+  double nrm[2][3], uv[2];
+  for (int x = 0; x < 2; x++) {
+    ag_pt_srf_param(b->face[x]->srf, P, 0, uv);
+    ag_eval2_nrm(uv[0], uv[1], b->face[x]->srf, 0, nrm[x]);
+  }
+  double axis[3] = {nrm[0][1] * nrm[1][2] - nrm[0][2] * nrm[1][1], nrm[0][2] * nrm[1][0] - nrm[0][0] * nrm[1][2],
+                    nrm[0][0] * nrm[1][1] - nrm[0][1] * nrm[1][0]};
+  const double al = sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+  for (double &a : axis) a /= al;
+  int status = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(P, b->radius, axis, 3, &status);
+  ASSERT_NE(circle, nullptr) << what;
+  bool bothMet = true;
+  for (int x = 0; x < 2; x++) {
+    AG_XCS_HEADER *h = ag_bld_xcsh(circle, b->face[x]->srf, b->tolerance, nullptr);
+    ASSERT_NE(h, nullptr) << what;
+    int st = 0;
+    const int found = ag_x_cs_eps(h, &st);
+    const double *hit = nullptr;
+    for (AG_CSXD *p = found ? h->csxd0 : nullptr; p && !hit; p = p->next == h->csxd0 ? nullptr : p->next) {
+      double q = 0;
+      for (int k = 0; k < 3; k++) q += (p->S[k] - P[k]) * nrm[1 - x][k];
+      if ((b->side[1 - x] == 0 && q < 0) || (b->side[1 - x] == 1 && q > 0)) hit = p->S;
+    }
+    if (!found) bothMet = false;
+    if (hit && rc == 0) {
+      EXPECT_LT(Dist(hit, sec->contact[x]), 1e-9) << what << " face " << x;
+    }
+    ag_db_xcsh(&h);
+  }
+  EXPECT_EQ(rc == 0, bothMet) << what << ": the section stands where the kernel meets both faces";
+  ag_db_crv(&circle);
+  if (sec) {
+    ag_db_crv(&sec->circle);
+    free(sec);
+  }
+}
+}  // namespace
+
 TEST_F(GiBlendTest, PlanarContactsAreTheGeneralIntersectionsPoints) {
   // The unit box's top against its east side at radii that fit, and at
   // one whose circle meets each face's plane on the ball's side only
@@ -325,50 +377,7 @@ TEST_F(GiBlendTest, PlanarContactsAreTheGeneralIntersectionsPoints) {
     for (double t : {0.0, 0.37, 1.0}) {
       double d[2];
       ag_domain(e.b.spine, d);
-      const double tt = d[0] + t * (d[1] - d[0]);
-      GI_RbSection *sec = nullptr;
-      int32_t rc = -1;
-      InCommand([&] { rc = GI_RbSectionAt(&e.b, tt, &sec); });
-      // The kernel's points of the same circle on each face's surface, the
-      // first on the ball's side of the other face.
-      double P[3];
-      ag_eval1_0(tt, e.b.spine, P);
-      double nrm[2][3], uv[2];
-      for (int x = 0; x < 2; x++) {
-        ag_pt_srf_param(e.b.face[x]->srf, P, 0, uv);
-        ag_eval2_nrm(uv[0], uv[1], e.b.face[x]->srf, 0, nrm[x]);
-      }
-      double axis[3] = {nrm[0][1] * nrm[1][2] - nrm[0][2] * nrm[1][1], nrm[0][2] * nrm[1][0] - nrm[0][0] * nrm[1][2],
-                        nrm[0][0] * nrm[1][1] - nrm[0][1] * nrm[1][0]};
-      const double al = sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-      for (double &a : axis) a /= al;
-      int status = 0;
-      AG_CURVE *circle = ag_crv_circle_crn(P, r, axis, 3, &status);
-      ASSERT_NE(circle, nullptr);
-      bool bothMet = true;
-      for (int x = 0; x < 2; x++) {
-        AG_XCS_HEADER *h = ag_bld_xcsh(circle, e.b.face[x]->srf, e.b.tolerance, nullptr);
-        ASSERT_NE(h, nullptr);
-        int st = 0;
-        const int found = ag_x_cs_eps(h, &st);
-        const double *hit = nullptr;
-        for (AG_CSXD *p = found ? h->csxd0 : nullptr; p && !hit; p = p->next == h->csxd0 ? nullptr : p->next) {
-          double q = 0;
-          for (int k = 0; k < 3; k++) q += (p->S[k] - P[k]) * nrm[1 - x][k];
-          if ((e.b.side[1 - x] == 0 && q < 0) || (e.b.side[1 - x] == 1 && q > 0)) hit = p->S;
-        }
-        if (!found) bothMet = false;
-        if (hit && rc == 0) {
-          EXPECT_LT(Dist(hit, sec->contact[x]), 1e-9) << r << " " << t << " face " << x;
-        }
-        ag_db_xcsh(&h);
-      }
-      EXPECT_EQ(rc == 0, bothMet) << r << " " << t << ": the section stands where the kernel meets both faces";
-      ag_db_crv(&circle);
-      if (sec) {
-        ag_db_crv(&sec->circle);
-        free(sec);
-      }
+      ExpectTheKernelsContacts([](auto f) { InCommand(f); }, &e.b, d[0] + t * (d[1] - d[0]), std::to_string(r) + " " + std::to_string(t));
     }
   }
   ag_ob_delete(&box);
@@ -1460,6 +1469,53 @@ TEST_F(GiBlendTest, RbRoundsTheFootOfABossAllRoundThroughTheSeam) {
   const double area = SurfaceArea(foot);
   EXPECT_GT(area, kFootArea);
   EXPECT_LT(area, 1.03 * kFootArea);
+}
+
+TEST_F(GiBlendTest, CylinderContactsAreTheGeneralIntersectionsPoints) {
+  // Round the boss's foot the circle stands in a plane through the wall's
+  // axis; along a ruling of a cylinder lying on a plane it stands across
+  // the axis.  Radii that fit, that reach past the wall's top or beyond
+  // the cylinder's far side, on either side of each face.
+  AG_SHELL *boss = BossPlate();
+  ASSERT_NE(boss, nullptr);
+  const double onPlate[3] = {4, 4, 1};
+  AG_FACE *wall = FaceThrough(boss, kOnWall), *plate = FaceThrough(boss, onPlate);
+  ASSERT_TRUE(wall && plate);
+  const double R = 3, A0[3] = {0, 0, 0}, A1[3] = {10, 0, 0};
+  int status = 0;
+  AG_FACE *cyl = ag_face_from_srf(ag_srf_cylinder(A0, A1, R, &status));
+  const double po[3] = {0, R, 0}, pu[3] = {10, 0, 0}, pv[3] = {0, 5, 0};
+  AG_FACE *ground = SquareBy(po, pu, pv);
+  ASSERT_TRUE(cyl && ground);
+  AG_SPLINE *line = nullptr;
+  const double cv[6] = {0, R, 0, 10, R, 0};
+  ASSERT_EQ(AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &line), 0);
+  AG_CURVE *ruling = ag_crv_from_bs(line);
+  const int sides[3][2] = {{1, 1}, {0, 0}, {1, 0}};
+  for (double r : {0.5, 2.5, 4.0, 7.0})
+    for (const auto &sd : sides) {
+      const std::string what = std::to_string(r) + " sides " + std::to_string(sd[0]) + std::to_string(sd[1]);
+      EdgeBlend foot(wall, plate, r);
+      ASSERT_NE(foot.b.spine, nullptr);
+      foot.b.side[0] = sd[0];
+      foot.b.side[1] = sd[1];
+      EdgeBlend along(ground, cyl, r);
+      along.b.spine = (AG_CURVE *)ag_ob_copy(ruling);
+      along.b.side[0] = sd[0];
+      along.b.side[1] = sd[1];
+      for (GI_RbBlend *b : {&foot.b, &along.b})
+        for (double t : {0.0, 0.37, 0.81}) {
+          double d[2];
+          ag_domain(b->spine, d);
+          ExpectTheKernelsContacts([](auto f) { InCommand(f); }, b, d[0] + t * (d[1] - d[0]),
+                                   (b == &foot.b ? "foot " : "ruling ") + what + " at " + std::to_string(t));
+        }
+    }
+  ag_db_crv(&ruling);
+  AG_OB *o = boss, *fc = cyl, *fg = ground;
+  ag_ob_delete(&o);
+  ag_ob_delete(&fc);
+  ag_ob_delete(&fg);
 }
 
 namespace {

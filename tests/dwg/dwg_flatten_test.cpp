@@ -15,6 +15,7 @@
 #include "dwg_test_util.h"
 
 using dwgtest::Opened;
+using dwgtest::Seen;
 using dwgtw::Bytes;
 using dwgtw::DrawingIn;
 using dwgtw::EntityIn;
@@ -522,6 +523,141 @@ TEST(DwgFlatten, BulgeArcsLieOnTheirCircleAtTheirSweep) {
   DwgFreeSegments(&store);
 }
 
+namespace {
+
+int32_t CaptureAndKeep(DwgFile *, const double *q1, const double *q2) {
+  s_captured.push_back({q1[0], q1[1], q1[2], q2[0], q2[1], q2[2]});
+  return 1;
+}
+
+}  // namespace
+
+// Arcs are stored a whole chain at a time; with a filter set every segment
+// goes through it one by one.  Both must give the same segments, bit for
+// bit, across chunk edges, under the world and an insertion's transform,
+// with the pieces too short to draw left out, and the same extents.
+TEST(DwgFlatten, ArcsStoredAsChainsMatchTheSegmentsFilteredOneByOne) {
+  std::vector<EntityIn> arcs;
+  for (int i = 0; i < 160; i++) {
+    EntityIn circle = dwgtw::Entity(DWG_CIRCLE);
+    circle.e.u.circle.center[0] = i, circle.e.u.circle.center[1] = -0.5 * i;
+    // Radii of 0 and 3e-10 draw no piece or only some of them.
+    circle.e.u.circle.radius = i % 16 == 0 ? 0.0 : i % 16 == 1 ? 3e-10 : 0.1 + 0.01 * i;
+    arcs.push_back(circle);
+    EntityIn arc = dwgtw::Entity(DWG_ARC);
+    arc.e.u.arc.center[0] = -i, arc.e.u.arc.radius = 2.0 + i;
+    arc.e.u.arc.start_angle = 0.01 * i, arc.e.u.arc.end_angle = 0.01 * i - 2.5;  // sweeps past 0
+    arcs.push_back(arc);
+  }
+  Drawing g;
+  const int b = g.block("ARCS", arcs);
+  std::vector<EntityIn> top = arcs;
+  top.push_back(Insert(b, 5, -7, 0.3, 1.5));
+  g.entities(top);
+  const Bytes file = g.build();
+  Flat chained(file, "chained.dwg");
+  ASSERT_EQ(chained.rc, 0);
+  s_captured.clear();
+  DwgSetSegmentFilter(CaptureAndKeep);
+  Flat filtered(file, "filtered.dwg");
+  DwgSetSegmentFilter(nullptr);
+  ASSERT_EQ(filtered.rc, 0);
+  ASSERT_GT(chained.segs.size(), (size_t)2 * DWG_SEGMENT_CHUNK);
+  ASSERT_EQ(chained.segs.size(), filtered.segs.size());
+  ASSERT_EQ(s_captured.size(), filtered.segs.size());
+  for (size_t n = 0; n < chained.segs.size(); n++) {
+    const Seg &a = chained.segs[n], &f = filtered.segs[n];
+    ASSERT_EQ(memcmp(a.p, f.p, sizeof a.p), 0) << "segment " << n;
+    ASSERT_EQ(a.color, f.color);
+    for (int k = 0; k < 6; k++) ASSERT_EQ((float)s_captured[n][k], (float)a.p[k / 3][k % 3]) << n;
+  }
+  // The tiny circle at (1, -0.5) keeps only the pieces longer than the
+  // point tolerance along x or y: some of its 16, not all.
+  int tiny = 0;
+  for (const Seg &s : chained.segs) tiny += Near(s.p[0], 1, -0.5, 0, 1e-6) && Near(s.p[1], 1, -0.5, 0, 1e-6);
+  EXPECT_GT(tiny, 0);
+  EXPECT_LT(tiny, 16);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(chained.o.file()->extents_min[k], filtered.o.file()->extents_min[k]);
+    EXPECT_EQ(chained.o.file()->extents_max[k], filtered.o.file()->extents_max[k]);
+  }
+}
+
+// A block read again in the same reading hands on the very records it
+// gave the first time, whether they were kept from the first reading (a
+// mesh, an arc, lines), or could not be (a text with its string; more
+// records than are kept) and are read from the file again.
+TEST(DwgFlatten, ABlockReadAgainHandsOnTheRecordsItFirstGave) {
+  Drawing g;
+  EntityIn mesh = dwgtw::Entity(DWG_POLYLINE, 0, 0x1 | 0x10 | 0x20);
+  mesh.e.u.polyline.polyline_flags = 0x10 | 0x01;
+  mesh.e.u.polyline.m_count = 3;
+  mesh.e.u.polyline.n_count = 2;
+  std::vector<EntityIn> kept = {Line(0, 0, 1, 0), mesh};
+  for (int m = 0; m < 3; m++)
+    for (int n = 0; n < 2; n++) kept.push_back(Vertex(n, m, 0x40));
+  kept.push_back(dwgtw::Entity(DWG_SEQEND));
+  EntityIn arc = dwgtw::Entity(DWG_ARC);
+  arc.e.u.arc.radius = 2, arc.e.u.arc.end_angle = 1;
+  kept.push_back(arc);
+  EntityIn text = dwgtw::Entity(DWG_TEXT);
+  text.e.u.text.height = 1;
+  DwgSetString(&text.e.u.text.text, "AB");
+  std::vector<EntityIn> many;
+  for (int i = 0; i < 70; i++) many.push_back(Line(i, 0, i, 1));
+  const int blocks[3] = {g.block("KEPT", kept), g.block("TEXT", {Line(0, 0, 0, 1), text}), g.block("MANY", many)};
+  DwgFreeEntityData(&text.e);
+  Opened o;
+  ASSERT_TRUE(o.Open("replay.dwg", g.build()));
+  ASSERT_EQ(DwgReadHeaderAndTables(o.reader, o.handle), 0);
+  for (int b : blocks) {
+    SCOPED_TRACE(b);
+    std::vector<Seen> first;
+    for (int reading = 0; reading < 3; reading++) {
+      o.log.seen.clear();
+      ASSERT_EQ(DwgReadBlockEntities(o.reader, o.handle, b, 0), 0);
+      // Strings are compared as texts, not by where they are held.
+      for (Seen &seen : o.log.seen)
+        if (seen.e.type == DWG_TEXT) seen.e.u.text.text.text = nullptr;
+      if (reading == 0) {
+        first = o.log.seen;
+        ASSERT_GE(first.size(), 4u);
+        EXPECT_EQ(first.back().e.type, DWG_ENDBLK);
+        continue;
+      }
+      ASSERT_EQ(o.log.seen.size(), first.size());
+      for (size_t k = 0; k < first.size(); k++) {
+        EXPECT_EQ(memcmp(&o.log.seen[k].e, &first[k].e, sizeof(DwgEntity)), 0) << "record " << k;
+        EXPECT_EQ(o.log.seen[k].s[0], first[k].s[0]);
+        EXPECT_EQ(o.log.seen[k].block_depth, 1);
+      }
+    }
+  }
+}
+
+// Each reading of a drawing decodes its blocks afresh: a block changed on
+// disk between two readings is drawn as it now is.
+TEST(DwgFlatten, EachReadingDecodesItsBlocksAfresh) {
+  auto drawing = [](double end) {
+    Drawing g;
+    const int b = g.block("B", {Line(0, 0, end, 0)});
+    g.entities({Insert(b, 10, 0), Insert(b, 20, 0)});
+    return g.build();
+  };
+  const Bytes before = drawing(1), after = drawing(3);
+  ASSERT_EQ(before.size(), after.size());
+  Flat f(before, "afresh.dwg");
+  ASSERT_EQ(f.rc, 0);
+  ASSERT_EQ(f.segs.size(), 2u);
+  EXPECT_TRUE(Near(f.segs[1].p[1], 21, 0, 0));
+  ASSERT_TRUE(dwgtw::WriteFile(dwgtest::TmpPath("afresh.dwg"), after));
+  ASSERT_EQ(DwgReadAll(f.o.reader, f.o.handle), 0);
+  const std::vector<Seg> again = Segments(f.o.file());
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_TRUE(Near(again[0].p[1], 13, 0, 0));
+  EXPECT_TRUE(Near(again[1].p[1], 23, 0, 0));
+}
+
 TEST(DwgFlatten, FilterAbortEndsTheRead) {
   Drawing g;
   g.entities({Line(0, 0, 1, 0), Line(0, 0, 2, 0)});
@@ -534,6 +670,8 @@ TEST(DwgFlatten, FilterAbortEndsTheRead) {
 
 // A failed copy of the transform or a failed segment chunk ends the read
 // with -107 and leaves nothing allocated behind (the leak check sees it).
+// A block the reading could not keep for its next insertion is read again
+// from the file: that failure changes nothing of the result.
 TEST(DwgFlatten, FailedAllocationsEndTheFlatteningWithOutOfMemory) {
   Drawing g;
   const int b = g.block("B", {Line(0, 0, 1, 0)});
@@ -542,7 +680,10 @@ TEST(DwgFlatten, FailedAllocationsEndTheFlatteningWithOutOfMemory) {
   g.entities({Line(0, 0, 2, 0), Insert(b, 10, 0), circle, Polyline(0x01), Vertex(0, 0), Vertex(1, 1),
               dwgtw::Entity(DWG_SEQEND)});
   const Bytes file = g.build();
+  const std::vector<Seg> whole = Flat(file, "nomem.dwg").segs;
+  ASSERT_FALSE(whole.empty());
   bool reached_success = false;
+  int out_of_memory = 0;
   for (int nth = 1; nth < 64 && !reached_success; nth++) {
     SCOPED_TRACE(nth);
     Opened o;
@@ -559,11 +700,17 @@ TEST(DwgFlatten, FailedAllocationsEndTheFlatteningWithOutOfMemory) {
     if (!fired) {
       EXPECT_EQ(rc, 0);
       reached_success = true;
+    } else if (rc == 0) {
+      const std::vector<Seg> segs = Segments(o.file());
+      ASSERT_EQ(segs.size(), whole.size());
+      for (size_t n = 0; n < segs.size(); n++) EXPECT_EQ(memcmp(segs[n].p, whole[n].p, sizeof segs[n].p), 0);
     } else {
       EXPECT_EQ(rc, DWG_ERR_MEMORY);
+      out_of_memory++;
     }
   }
   EXPECT_TRUE(reached_success);
+  EXPECT_GE(out_of_memory, 2);  // the transform and the chunk
 }
 
 TEST(DwgFlatten, MatrixHelpersAgainstClosedForms) {

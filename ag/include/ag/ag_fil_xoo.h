@@ -117,6 +117,14 @@ int ag_xoo_face_extend(int end, AG_FACE *face, double L);
  * the intersection sets *status. */
 int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **teA,
                        AG_TEDGE **teB, int *status);
+/* ag_xoo_face_x_face for the two fillets of a mitre, carried on past a
+ * corner about the ball K with FA a foot on A's far side and FB one on
+ * B's: where both have straight rulings and are mirror images in the
+ * plane through K that bisects them and parts FA from FB, the curve is
+ * that plane's exact section of each; otherwise as ag_xoo_face_x_face. */
+int ag_xoo_mitre_x_face(AG_FACE *A, AG_FACE *B, const double *K, const double *FA,
+                        const double *FB, double tol, int cls1, AG_TEDGE **teA, AG_TEDGE **teB,
+                        int *status);
 
 /* Cuts the new tedge *T lying on the existing face F to the part that
  * borders the new face G: its curve's first run inside G, between the

@@ -103,7 +103,10 @@ void ag_tef_seg_pair(AG_TEDGE *te, AG_TEFXD *r, AG_TEFX *listA, AG_TEFX *listB, 
  * the surface/surface point records its crossings carry; s = +1 for a
  * tedge of list A (own = A), -1 for list B.
  * @return 0 done; 1 s is not +-1; 2 a record without point record; 3 a
- *         point record whose flag is not 1; 4 a crossing naming a tedge;
+ *         point record whose flag is not 1; 4 a crossing naming a tedge
+ *         of the other face whose record there does not meet the own face
+ *         inside (a crossing that is so met is served from that record
+ *         and skipped here);
  *         5 a nonzero side-0 tangency code; 6 a neighbour tedge without
  *         node; 7 a neighbour without records or whose end record does not
  *         lie at the point; 9 a direction code 0; 8 a node that cannot be

@@ -137,7 +137,8 @@ int ag_xoo_mitre_corner(AG_FIL_VTX *vtx, const double *K, double r, AG_FACE *X, 
   const int rb = pb ? ag_xoo_plane_fillet(pb, Y, r, cls1, tol, sine, FY, &B, &tBY, &revB, status) : 1;
   delete_face(&pb);
   if (rb != 0 || (status && *status)) return fail("case 7: second continuation");
-  if (!ag_xoo_face_x_face(A, B, tol, cls1, &abA, &abB, status) || (status && *status))
+  if (!ag_xoo_mitre_x_face(A, B, K, FX, FY, tol, cls1, &abA, &abB, status) ||
+      (status && *status))
     return fail("case 7: mitre curve");
   if (!ag_xoo_face_x_face(A, Y, tol, cls1, &ayA, &ayY, status) || (status && *status))
     return fail("case 7: first continuation on the far face");

@@ -33,4 +33,18 @@ void ag_fil_pln_uv(const AG_FIL_PLN *p, const double *X, double *uv);
 int ag_fil_pln_section(AG_SURFACE *pln, AG_SURFACE *S, AG_CURVE **crv, AG_CURVE **pcrv_pln,
                        AG_CURVE **pcrv_s);
 
+/* The mitre of two surfaces with straight rulings that ag_fil_pln_section
+ * takes, rolled off one plane with their axes crossing at K (two equal
+ * fillets carried on past a corner): the plane through K whose normal
+ * bisects the rulings and parts Pa from Pb (the other bisecting plane
+ * holds both, or neither parts them) cuts both in one curve when they are
+ * mirror images in it.  Then its section of each, as ag_fil_pln_section
+ * gives it: the 3D curve and the parameter curve on sa, and on sb, each
+ * pair running together.  1 made (the four curves are the caller's); 0
+ * when the shapes do not hold or the sections are not one curve (nothing
+ * made); -1 out of memory. */
+int ag_fil_mitre_section(AG_SURFACE *sa, AG_SURFACE *sb, const double *K, const double *Pa,
+                         const double *Pb, AG_CURVE **crv_a, AG_CURVE **pcrv_a, AG_CURVE **crv_b,
+                         AG_CURVE **pcrv_b);
+
 #endif

@@ -3,10 +3,12 @@
  * two planes, carried on past its end) by such a plane: every point of the
  * surface's first row slides along its ruling into the plane, which keeps
  * the row's weights, so the section is the row's own kind of curve (an arc
- * of the fillet's cross-section stays a conic).  The general surface
- * intersection is not here. */
+ * of the fillet's cross-section stays a conic); and the mitre of two such
+ * surfaces that are mirror images in a plane, that plane's section of
+ * both.  The general surface intersection is not here. */
 #include <math.h>
 
+#include "ag/ag_planar.h"
 #include "ag_fil_pln.h"
 
 int ag_fil_pln_affine(AG_SURFACE *S, AG_FIL_PLN *p) {
@@ -182,5 +184,125 @@ int ag_fil_pln_section(AG_SURFACE *pln, AG_SURFACE *S, AG_CURVE **crv, AG_CURVE 
   *crv = c3;
   *pcrv_pln = cp;
   *pcrv_s = cs;
+  return 1;
+}
+
+namespace {
+
+/* The ruling of a surface with straight rulings in u (degree 1, one
+ * span): its first row's step to the second. */
+bool ruling(const AG_SURFACE *S, double *D) {
+  if (!S || S->dim != 3 || S->mu != 1 || S->nu != 1 || !S->node0 || !S->node0->unext ||
+      !S->node0->Pw || !S->node0->unext->Pw)
+    return false;
+  double P[3], Q[3], w, wq;
+  node_pt(S, S->node0, P, &w);
+  node_pt(S, S->node0->unext, Q, &wq);
+  ag_v_sub(Q, P, D, 3);
+  return ag_v_unit_tol(D, D, 3, ag_mach_eps10) != 0;
+}
+
+/* The farthest control point of S from K. */
+double reach(const AG_SURFACE *S, const double *K) {
+  double far = 0;
+  for (const AG_SNODE *row = S->node0; row; row = row->vnext)
+    for (const AG_SNODE *n = row; n; n = n->unext) {
+      if (!n->Pw) continue;
+      double P[3], w;
+      node_pt(S, n, P, &w);
+      far = fmax(far, ag_v_dist(P, K, 3));
+    }
+  return far;
+}
+
+/* The point j of a one-span spline section and its weight. */
+void sect_pt(const AG_SPLINE *bs, int j, double *P, double *w) {
+  const AG_CNODE *x = bs->node0;
+  for (int k = 0; k < j && x; k++) x = x->next;
+  const double wt = bs->rat ? x->Pw[3] : 1.0;
+  const double f = bs->rat < 0 && wt != 0 ? 1 / wt : 1;
+  for (int i = 0; i < 3; i++) P[i] = f * x->Pw[i];
+  *w = wt;
+}
+
+/* True when the one-span sections a and b are one curve: the same points
+ * and proportional weights, in the same or the opposite order. */
+bool same_section(const AG_CURVE *a, const AG_CURVE *b, double tol) {
+  const AG_SPLINE *p = a->bs0, *q = b->bs0;
+  if (a->nbs != 1 || b->nbs != 1 || !p || !q || p->m != q->m || p->n != 1 || q->n != 1)
+    return false;
+  const int m = p->m;
+  for (int order = 0; order < 2; order++) {
+    bool same = true;
+    double P0[3], Q0[3], wp0, wq0;
+    sect_pt(p, 0, P0, &wp0);
+    sect_pt(q, order ? m : 0, Q0, &wq0);
+    for (int j = 0; j <= m && same; j++) {
+      double P[3], Q[3], wp, wq;
+      sect_pt(p, j, P, &wp);
+      sect_pt(q, order ? m - j : j, Q, &wq);
+      same = ag_v_dist(P, Q, 3) <= tol && fabs(wp * wq0 - wq * wp0) <= 1e-12 * fabs(wp * wq0);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int ag_fil_mitre_section(AG_SURFACE *sa, AG_SURFACE *sb, const double *K, const double *Pa,
+                         const double *Pb, AG_CURVE **crv_a, AG_CURVE **pcrv_a, AG_CURVE **crv_b,
+                         AG_CURVE **pcrv_b) {
+  double Da[3], Db[3];
+  if (!K || !Pa || !Pb || !ruling(sa, Da) || !ruling(sb, Db)) return 0;
+  // The two bisecting directions; the mitre's normal is the one that
+  // parts Pa from Pb, the other lies along it.
+  double N[2][3], E[2][3];
+  for (int i = 0; i < 3; i++) N[0][i] = Da[i] - Db[i], N[1][i] = Da[i] + Db[i];
+  if (!ag_v_unit_tol(N[0], N[0], 3, 1e-6) || !ag_v_unit_tol(N[1], N[1], 3, 1e-6)) return 0;
+  double da[3], db[3];
+  ag_v_sub(Pa, K, da, 3);
+  ag_v_sub(Pb, K, db, 3);
+  const double h = fmax(reach(sa, K), reach(sb, K));
+  if (!(h > 0)) return 0;
+  int pick = -1;
+  for (int k = 0; k < 2; k++) {
+    const double a = ag_v_dot(N[k], da, 3), b = ag_v_dot(N[k], db, 3);
+    if (a * b < 0 && fmin(fabs(a), fabs(b)) > 1e-9 * h) {
+      if (pick >= 0) return 0;
+      pick = k;
+    }
+  }
+  if (pick < 0) return 0;
+  ag_v_copy(N[1 - pick], E[0], 3);
+  ag_v_cross(N[pick], E[0], E[1]);
+  // A square about K in that plane wider than both surfaces.
+  const double H = 2 * h;
+  double P0[3], P1[3], P2[3];
+  for (int i = 0; i < 3; i++) {
+    P0[i] = K[i] - H * E[0][i] - H * E[1][i];
+    P1[i] = P0[i] + 2 * H * E[0][i];
+    P2[i] = P0[i] + 2 * H * E[1][i];
+  }
+  AG_SURFACE *pln = ag_srf_pln_3pt(P0, P1, P2);
+  if (!pln) return -1;
+  AG_CURVE *ca = nullptr, *qa = nullptr, *pa = nullptr, *cb = nullptr, *qb = nullptr, *pb = nullptr;
+  int r = ag_fil_pln_section(pln, sa, &ca, &qa, &pa);
+  if (r == 1) r = ag_fil_pln_section(pln, sb, &cb, &qb, &pb);
+  ag_ob_delete_as(&pln);
+  ag_ob_delete_as(&qa);
+  ag_ob_delete_as(&qb);
+  if (r == 1 && !same_section(ca, cb, 1e-12 * (1 + H + ag_v_len(K, 3)))) r = 0;
+  if (r != 1) {
+    ag_ob_delete_as(&ca);
+    ag_ob_delete_as(&pa);
+    ag_ob_delete_as(&cb);
+    ag_ob_delete_as(&pb);
+    return r < 0 ? -1 : 0;
+  }
+  *crv_a = ca;
+  *pcrv_a = pa;
+  *crv_b = cb;
+  *pcrv_b = pb;
   return 1;
 }

@@ -236,12 +236,17 @@ static AG_TEDGE *xoo_take_only(AG_TEDL *ring) {
  * a common corner, as two equal fillets rolled off one tangent plane do at
  * their mitre; the surfaces' own intersection still holds it.  Nothing is
  * made unless there is exactly one curve with its three curves. */
-static void xoo_srf_x_srf(AG_SURFACE *sa, AG_SURFACE *sb, double tol, AG_TEDGE **ta,
-                          AG_TEDGE **tb, int *status) {
+static void xoo_srf_x_srf(AG_SURFACE *sa, AG_SURFACE *sb, double tol, const double *const *mitre,
+                          AG_TEDGE **ta, AG_TEDGE **tb, int *status) {
   AG_CURVE *c3a = nullptr, *c3b = nullptr, *pa = nullptr, *pb = nullptr;
+  // Two fillets rolled off one plane about a ball (mitre: its centre and
+  // a foot on each side): their mirror plane's exact section of each.
+  int exact = mitre ? ag_fil_mitre_section(sa, sb, mitre[0], mitre[1], mitre[2], &c3a, &pa, &c3b, &pb)
+                    : 0;
+  if (exact < 0) return;
   // A plane across a fillet with straight rulings: its exact section,
   // running as the surface intersection would (along nB x nA).
-  int exact = ag_fil_pln_section(sa, sb, &c3a, &pa, &pb);
+  if (exact == 0) exact = ag_fil_pln_section(sa, sb, &c3a, &pa, &pb);
   if (exact == 0 && (exact = ag_fil_pln_section(sb, sa, &c3a, &pb, &pa)) == 1) {
     ag_crv_reverse(c3a);
     ag_crv_reverse(pa);
@@ -249,7 +254,7 @@ static void xoo_srf_x_srf(AG_SURFACE *sa, AG_SURFACE *sb, double tol, AG_TEDGE *
   }
   if (exact < 0) return;
   if (exact == 1) {
-    c3b = ag_crv_copy(c3a, nullptr);
+    if (!c3b) c3b = ag_crv_copy(c3a, nullptr);
   } else {
     AG_XSS_HEADER *xh = ag_bld_xssh(sa, sb, AG_XOO_DIST_TOL, tol, nullptr, nullptr, nullptr);
     if (!xh) return;
@@ -281,8 +286,11 @@ static void xoo_srf_x_srf(AG_SURFACE *sa, AG_SURFACE *sb, double tol, AG_TEDGE *
   ag_ob_delete_as(&pb);
 }
 
-int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **teA,
-                       AG_TEDGE **teB, int *status) {
+/* ag_xoo_face_x_face, with the mitre's ball centre and feet when the two
+ * are fillets carried on past a corner (else null). */
+static int xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1,
+                           const double *const *mitre, AG_TEDGE **teA, AG_TEDGE **teB,
+                           int *status) {
   *teA = *teB = nullptr;
   if (!A || !B || !A->srf || !B->srf) return 0;
   AG_SURFACE *sa = ag_srf_copy(A->srf, nullptr), *sb = ag_srf_copy(B->srf, nullptr);
@@ -301,7 +309,7 @@ int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **
   // the two touch tangentially, as a mitre's continuations do), and the
   // face intersection when the surfaces give no single curve.
   AG_TEDGE *ta = nullptr, *tb = nullptr;
-  if (fa && fb) xoo_srf_x_srf(sa, sb, tol, &ta, &tb, status);
+  if (fa && fb) xoo_srf_x_srf(sa, sb, tol, mitre, &ta, &tb, status);
   if ((!ta || !tb) && fa && fb) {
     ag_ob_delete_as(&ta);
     ag_ob_delete_as(&tb);
@@ -364,6 +372,18 @@ int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **
   *teA = ta;
   *teB = tb;
   return w ? -1 : 1;
+}
+
+int ag_xoo_face_x_face(AG_FACE *A, AG_FACE *B, double tol, int cls1, AG_TEDGE **teA,
+                       AG_TEDGE **teB, int *status) {
+  return xoo_face_x_face(A, B, tol, cls1, nullptr, teA, teB, status);
+}
+
+int ag_xoo_mitre_x_face(AG_FACE *A, AG_FACE *B, const double *K, const double *FA,
+                        const double *FB, double tol, int cls1, AG_TEDGE **teA, AG_TEDGE **teB,
+                        int *status) {
+  const double *mitre[3] = {K, FA, FB};
+  return xoo_face_x_face(A, B, tol, cls1, mitre, teA, teB, status);
 }
 
 /* ------------------------------------------------------------------------

@@ -123,6 +123,99 @@ static int32_t PlaneCirclePoints(AG_SURFACE *srf, const GI_RbSection *s, double 
   return n;
 }
 
+// Keeps the candidate P when the surface holds it within tol; its (u, v)
+// and the surface's point go to Q[n] and uv[n].  False when the
+// projection fails.
+static bool HeldBySurface(AG_SURFACE *srf, const double P[3], double tol, double Q[3], double uv[2], bool *held) {
+  double S[3];
+  if (ag_pt_srf_param(srf, P, 0, uv) < 0 || ag_eval2_0(uv[0], uv[1], srf, S) < 0) return false;
+  const double e[3] = {S[0] - P[0], S[1] - P[1], S[2] - P[2]};
+  *held = GI_BlendDot(e, e) <= tol * tol;
+  if (*held) memcpy(Q, S, sizeof S);
+  return true;
+}
+
+// The points where the section's circle meets a cylinder, in closed form
+// for the two planes of circle that give one: a plane along the axis cuts
+// the cylinder in up to two rulings, each met by the circle in up to two
+// points; a plane across the axis cuts it in a circle, met by the
+// section's circle in up to two points.  Points count as in
+// PlaneCirclePoints.  Returns their number (0 to 4), or -1 when the
+// closed form does not apply (a slanted plane, or a meeting within tol of
+// tangency, which the general intersection decides).
+static int32_t CylinderCirclePoints(AG_SURFACE *srf, const GI_RbSection *s, double r, double tol, double Q[4][3],
+                                    double uv[4][2]) {
+  const AG_CYL_DATA *cd = (const AG_CYL_DATA *)ag_srf_type_data(srf, NULL);
+  double d[3];
+  if (!cd || !GI_BlendUnit(cd->axis, d) || !(cd->radius > 0)) return -1;
+  const double R = cd->radius, *C = s->spinePoint, *a = s->axis;
+  const double ad = GI_BlendDot(a, d);
+  double P[4][3];
+  int32_t n = 0;
+  if (fabs(ad) <= 1e-12) {
+    // The rulings in the circle's plane, through C0 - h a +- g e.
+    double e[3], c0[3];
+    GI_BlendCross(a, d, e);
+    if (!GI_BlendUnit(e, e)) return -1;
+    for (int k = 0; k < 3; k++) c0[k] = cd->C0[k] - C[k];
+    const double h = GI_BlendDot(c0, a);
+    if (fabs(fabs(h) - R) <= tol) return -1;
+    if (fabs(h) > R) return 0;
+    const double g = sqrt(R * R - h * h);
+    for (double side : {1.0, -1.0}) {
+      // The ruling B + t d against |X - C| = r.
+      double q[3];
+      for (int k = 0; k < 3; k++) q[k] = c0[k] - h * a[k] + side * g * e[k];
+      const double qd = GI_BlendDot(q, d), off2 = GI_BlendDot(q, q) - qd * qd;
+      const double off = sqrt(fmax(0.0, off2));
+      if (fabs(off - r) <= tol) return -1;
+      if (off > r) continue;
+      const double w = sqrt(fmax(0.0, r * r - off2));
+      for (double t : {-qd + w, -qd - w}) {
+        for (int k = 0; k < 3; k++) P[n][k] = C[k] + q[k] + t * d[k];
+        n++;
+      }
+    }
+  } else if (fabs(ad) >= 1 - 1e-12) {
+    // The cylinder's circle in the section's plane, about O.
+    double c0[3], O[3], u[3], v[3];
+    for (int k = 0; k < 3; k++) c0[k] = C[k] - cd->C0[k];
+    const double z = GI_BlendDot(c0, d);
+    for (int k = 0; k < 3; k++) {
+      O[k] = cd->C0[k] + z * d[k];
+      u[k] = O[k] - C[k];
+    }
+    const double D = sqrt(GI_BlendDot(u, u));
+    if (!(D > tol) || fabs(D - (r + R)) <= tol || fabs(D - fabs(r - R)) <= tol) return -1;
+    if (D > r + R || D < fabs(r - R)) return 0;
+    for (int k = 0; k < 3; k++) u[k] /= D;
+    GI_BlendCross(a, u, v);
+    const double x = (D * D + r * r - R * R) / (2 * D), y = sqrt(fmax(0.0, r * r - x * x));
+    for (double side : {1.0, -1.0}) {
+      for (int k = 0; k < 3; k++) P[n][k] = C[k] + x * u[k] + side * y * v[k];
+      n++;
+    }
+  } else {
+    return -1;
+  }
+  int32_t held = 0;
+  for (int32_t i = 0; i < n; i++) {
+    bool on = false;
+    if (!HeldBySurface(srf, P[i], tol, Q[held], uv[held], &on)) return -1;
+    if (on) held++;
+  }
+  return held;
+}
+
+// True when Q lies on the ball's side of the face other than X.
+static bool OnBallSide(const GI_RbBlend *b, const GI_RbSection *s, int x, const double Q[3]) {
+  const int y = 1 - x;
+  double d[3];
+  for (int k = 0; k < 3; k++) d[k] = Q[k] - s->spinePoint[k];
+  const double side = GI_BlendDot(d, s->normal[y]);
+  return (b->side[y] == 0 && side < 0) || (b->side[y] == 1 && side > 0);
+}
+
 // Contact X on the circle: the first intersection point on the ball's
 // side of the other face, else the point at distance r from P across X.
 static int32_t CircleContact(GI_RbBlend *b, GI_RbSection *s, int x) {
@@ -131,10 +224,7 @@ static int32_t CircleContact(GI_RbBlend *b, GI_RbSection *s, int x) {
   // An intersection point is taken when it lies on the ball's side of
   // the other face.
   auto accept = [&](const double Q[3], const double uv[2]) {
-    double d[3];
-    for (int k = 0; k < 3; k++) d[k] = Q[k] - s->spinePoint[k];
-    const double side = GI_BlendDot(d, s->normal[y]);
-    if (!((b->side[y] == 0 && side < 0) || (b->side[y] == 1 && side > 0))) return false;
+    if (!OnBallSide(b, s, x, Q)) return false;
     memcpy(s->contact[x], Q, 3 * sizeof(double));
     memcpy(s->contactUV[x], uv, 2 * sizeof(double));
     return true;
@@ -147,6 +237,17 @@ static int32_t CircleContact(GI_RbBlend *b, GI_RbSection *s, int x) {
     n = PlaneCirclePoints(srf, s, b->radius, b->tolerance, Q, uv);
     if (n == 0) return -1;
     for (int32_t i = 0; i < n && !accepted; i++) accepted = accept(Q[i], uv[i]);
+  } else if (type == AG_SRF_CYLINDER) {
+    double Q[4][3], uv[4][2];
+    n = CylinderCirclePoints(srf, s, b->radius, b->tolerance, Q, uv);
+    if (n == 0) return -1;
+    // Several points on the ball's side go to the general intersection,
+    // which gives them in their order along the circle.
+    int32_t sided = 0, first = -1;
+    for (int32_t i = 0; i < n; i++)
+      if (OnBallSide(b, s, x, Q[i]) && sided++ == 0) first = i;
+    if (sided > 1) n = -1;
+    else if (sided == 1) accepted = accept(Q[first], uv[first]);
   }
   if (n < 0) {
     AG_XCS_HEADER *h = ag_bld_xcsh(s->circle, srf, b->tolerance, NULL);

@@ -266,4 +266,94 @@ TEST(FilSeg, PlaneAcrossAFilletWithStraightRulingsCutsItExactly) {
   ag_db_xoo_seg(&seg);
 }
 
+/* A quarter of a cylinder of radius 1 ruled from its arc row (from a over
+ * the corner c to b, middle weight 1/sqrt 2) along D, one span each way. */
+AG_SURFACE *RuledArc(const Pt3 &a, const Pt3 &c, const Pt3 &b, const Pt3 &D) {
+  const double w = sqrt(0.5);
+  SrfSpec spec = GridSpec(3, 1, 2, {0, 1}, {0, 1}, [&](int i, int j) {
+    const Pt3 &P = j == 0 ? a : j == 1 ? c : b;
+    const double wt = j == 1 ? w : 1.0;
+    return std::vector<double>{wt * (P[0] + i * D[0]), wt * (P[1] + i * D[1]),
+                               wt * (P[2] + i * D[2]), wt};
+  }, -1);
+  return ReadSurface(spec).release();
+}
+
+/* Two equal fillets rolled off the plane z = 0 about the ball at K = (1,
+ * 1, 1), one along x (axis (x, 1, 1)) and one along y (axis (1, y, 1)),
+ * both over [-3, 3]: the plane x = y parts the feet (1, 0, 1) and (0, 1,
+ * 1) and cuts both in one exact quarter ellipse from (1, 1, 0) to (0, 0,
+ * 1).  Feet parted by x + y = 2 get that plane's curve where the second
+ * is the other quarter of its cylinder, and none where the two arcs of
+ * that plane lie apart; feet on one side, a surface that is not the
+ * other's mirror image in x = y (that other quarter) and a plane that
+ * misses some rulings give none. */
+TEST(FilSeg, TwoFilletsOffOnePlaneMeetInTheirMirrorPlaneExactly) {
+  const Pt3 K = {1, 1, 1};
+  auto along_x = [] { return RuledArc({-3, 1, 0}, {-3, 0, 0}, {-3, 0, 1}, {6, 0, 0}); };
+  struct Row {
+    const char *name;
+    AG_SURFACE *b;
+    Pt3 fa, fb;
+    int made;
+    double sx, sy, c;  // the plane sx x + sy y = c, where made
+    Pt3 e0, e1;        // the curve's ends, either order
+  } rows[] = {
+      {"mitre", RuledArc({1, -3, 0}, {0, -3, 0}, {0, -3, 1}, {0, 6, 0}), {1, 0, 1}, {0, 1, 1}, 1,
+       1, -1, 0, {1, 1, 0}, {0, 0, 1}},
+      {"the other quarter, feet parted by x + y = 2",
+       RuledArc({1, -3, 0}, {2, -3, 0}, {2, -3, 1}, {0, 6, 0}), {0, 0, 1}, {2, 2, 1}, 1, 1, 1, 2,
+       {1, 1, 0}, {2, 0, 1}},
+      {"feet parted by x + y = 2, arcs apart", RuledArc({1, -3, 0}, {0, -3, 0}, {0, -3, 1}, {0, 6, 0}),
+       {0, 0, 1}, {2, 2, 1}, 0, 0, 0, 0, {}, {}},
+      {"feet on one side", RuledArc({1, -3, 0}, {0, -3, 0}, {0, -3, 1}, {0, 6, 0}), {1, 0, 1},
+       {1, 0, 1}, 0, 0, 0, 0, {}, {}},
+      {"the other quarter", RuledArc({1, -3, 0}, {2, -3, 0}, {2, -3, 1}, {0, 6, 0}), {1, 0, 1},
+       {0, 1, 1}, 0, 0, 0, 0, {}, {}},
+      {"rulings too short", RuledArc({1, 0.5, 0}, {0, 0.5, 0}, {0, 0.5, 1}, {0, 2.5, 0}),
+       {1, 0, 1}, {0, 1, 1}, 0, 0, 0, 0, {}, {}},
+  };
+  for (Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    AG_SURFACE *a = along_x();
+    AG_CURVE *ca = nullptr, *pa = nullptr, *cb = nullptr, *pb = nullptr;
+    const int got =
+        ag_fil_mitre_section(a, r.b, K.data(), r.fa.data(), r.fb.data(), &ca, &pa, &cb, &pb);
+    EXPECT_EQ(got, r.made);
+    if (got == 1) {
+      // Each curve on its own surface through its parameter curve, on the
+      // other cylinder and in the plane, to rounding.
+      const double n = hypot(r.sx, r.sy);
+      for (int k = 0; k < 2; k++) {
+        AG_CURVE *c = k ? cb : ca, *p = k ? pb : pa;
+        AG_SURFACE *S = k ? r.b : a;
+        double d[2];
+        ASSERT_EQ(ag_crv_domain(c, d), 0);
+        for (int i = 0; i <= 8; i++) {
+          const double t = d[0] + (d[1] - d[0]) * i / 8;
+          double X[3], uv[2], Q[3];
+          ASSERT_GE(ag_eval1_0(t, c, X), 0);
+          ASSERT_GE(ag_eval1_0(t, p, uv), 0);
+          ag_eval2_0(uv[0], uv[1], S, Q);
+          EXPECT_LT(ag_v_dist(Q, X, 3), 1e-13);
+          EXPECT_NEAR(hypot(X[1] - 1, X[2] - 1), 1.0, 1e-13);
+          EXPECT_NEAR(hypot(X[0] - 1, X[2] - 1), 1.0, 1e-13);
+          EXPECT_NEAR((r.sx * X[0] + r.sy * X[1] - r.c) / n, 0.0, 1e-13);
+        }
+        double X0[3], X1[3];
+        ag_eval1_0(d[0], c, X0);
+        ag_eval1_0(d[1], c, X1);
+        const double fwd = fmax(ag_v_dist(X0, r.e0.data(), 3), ag_v_dist(X1, r.e1.data(), 3));
+        const double back = fmax(ag_v_dist(X0, r.e1.data(), 3), ag_v_dist(X1, r.e0.data(), 3));
+        EXPECT_LT(fmin(fwd, back), 1e-13);
+      }
+    } else {
+      EXPECT_FALSE(ca || pa || cb || pb);
+    }
+    for (AG_CURVE *x : {ca, pa, cb, pb}) ag_ob_delete_as(&x);
+    ag_db_srf(&a);
+    ag_db_srf(&r.b);
+  }
+}
+
 }  // namespace

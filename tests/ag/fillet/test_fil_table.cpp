@@ -766,6 +766,41 @@ TEST(FilTable, ShellFilletRows) {
   }
 }
 
+/* The largest distance of a tedge's image on its face (its p-curve on the
+ * face's surface, at nine points) from the surface of its twin's face:
+ * how far the two faces along an edge part. */
+double TwinGap(AG_SHELL *sh) {
+  double gap = 0;
+  AG_FACE *f = sh->f;
+  do {
+    AG_BOUNDARY *b = f->ob;
+    do {
+      AG_TEDGE *te = b->te0;
+      do {
+        AG_FACE *g = te->twin && te->twin->owner ? te->twin->owner->owner : nullptr;
+        double d[2];
+        if (g && te->pedge && ag_crv_domain(te->pedge, d) == 0)
+          for (int k = 0; k <= 8; k++) {
+            double uv[2], Q[3], st[2] = {0, 0}, R[3];
+            int status = 0;
+            ag_eval1_0(d[0] + (d[1] - d[0]) * k / 8, te->pedge, uv);
+            ag_eval2_0(uv[0], uv[1], f->srf, Q);
+            if (ag_pt_on_bs_srf(g->srf, Q, st, &status) == 1 && !status) {
+              ag_eval2_0(st[0], st[1], g->srf, R);
+              gap = fmax(gap, ag_v_dist(Q, R, 3));
+            } else {
+              gap = 1e300;
+            }
+          }
+        te = te->next;
+      } while (te != b->te0);
+      b = b->next;
+    } while (b != f->ob);
+    f = f->next;
+  } while (f != sh->f);
+  return gap;
+}
+
 TEST(FilTable, TwoEdgesAtOneCorner) {
   // Two convex edges at a corner whose third edge stays sharp (type 7):
   // both fillets cut back to the corner ball, each carried on past it by a
@@ -787,7 +822,13 @@ TEST(FilTable, TwoEdgesAtOneCorner) {
     EXPECT_EQ(run.code, 0) << name << ": " << ag_fil_stage_name(ag_fil_last_report()->stage) << " "
                            << (ag_fil_last_report()->step ? ag_fil_last_report()->step : "");
     run.ExpectInputKept();
-    if (run.code == 0) ExpectSolid(run.result, V, A, 10, name);
+    if (run.code == 0) {
+      ExpectSolid(run.result, V, A, 10, name);
+      // The faces are planes and cylinders, the mitre a plane's section of
+      // both fillets: every edge lies on both its faces to rounding, at
+      // any fitting tolerance.
+      EXPECT_LT(TwinGap(run.result), 1e-12) << name;
+    }
   }
 #if ZT_HAVE_OCCT
   const OcctResult peer = OcctBoxFillet(edges, r);
