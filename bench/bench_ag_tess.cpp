@@ -331,11 +331,12 @@ int OcctMesh(TopoDS_Shape &shape, int which, double *deviation, int *open) {
   return count;
 }
 
-/* The largest deflection (within a factor 1.02) whose mesh deviates no
- * more than the target, or kDeflection when none is found. */
+/* The largest deflection (within a factor 1.02, at most 64 kDeflection)
+ * whose mesh deviates no more than the target, or kDeflection when none is
+ * found. */
 double DeflectionForDeviation(AG_SHELL *sh, int which, double target) {
   double lo = 0.0, hi = 0.0, d = kDeflection;
-  for (int step = 0; step < 40; step++) {
+  for (int step = 0; step < 40 && d <= 64.0 * kDeflection; step++) {
     AG_MESH *m = MeshOurs(sh, d);
     const double dev = m ? OurDeviation(m, which) : HUGE_VAL;
     ag_ob_delete_as(&m);
