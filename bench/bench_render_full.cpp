@@ -1,10 +1,11 @@
 // Full-render speed: RenderViewport of one mesh scene (a UV sphere of
 // 4608 faces over a floor) at 320 x 240, 640 x 480 and 1280 x 960, without
 // and with Medium anti-aliasing, lit by the headlight and by one spotlight
-// with Normal shadows, in output pixels per second; beside it a plain
-// per-pixel renderer written here (bounding-box edge functions,
-// perspective-correct depth and normal, headlight Lambert shading, no
-// bands or clipping) at the same internal resolution.
+// with Normal shadows (its map kept from the render before, and, at AA 0,
+// drawn anew each time as after an edit), in output pixels per second;
+// beside it a plain per-pixel renderer written here (bounding-box edge
+// functions, perspective-correct depth and normal, headlight Lambert
+// shading, no bands or clipping) at the same internal resolution.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -118,13 +119,24 @@ void SetSpotlight(Bench &b, bool on) {
   }
 }
 
+// Closes every Display window and lets the windows they uncover repaint
+// (outside the timing: that is the application redrawing itself, not the
+// next render).
+void CloseDisplayWindows() {
+  for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
+  MSG m;
+  for (int32_t k = 0; k < 1000 && PeekMessageA(&m, NULL, 0, 0, PM_REMOVE); ++k) DispatchMessageA(&m);
+}
+
 void Report(benchmark::State &state, int32_t W, int32_t H) {
   state.SetItemsProcessed(state.iterations() * (int64_t)W * H);
   state.counters["ns_per_pixel"] =
       benchmark::Counter((double)state.iterations() * W * H, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void RenderZento(benchmark::State &state, int32_t W, int32_t H, int32_t aa, bool spot) {
+// freshMap: the spotlight moves by a hair before each render, so that its
+// shadow map is drawn again every time (as after an edit) rather than kept.
+void RenderZento(benchmark::State &state, int32_t W, int32_t H, int32_t aa, bool spot, bool freshMap) {
   Bench &b = GetBench();
   if (!b.ok) {
     state.SkipWithError("the application did not start");
@@ -135,13 +147,15 @@ void RenderZento(benchmark::State &state, int32_t W, int32_t H, int32_t aa, bool
   CustomRenderWidth = W, CustomRenderHeight = H;
   AntiAliasLevel = aa;
   ShadowMode = 1;
+  int64_t k = 0;
   for (auto _ : state) {
+    if (freshMap && b.spot) SpotlightOf(b.spot)->cone.frame.origin[0] = (++k & 1) ? 1e-9 : 0.0;
     if (RenderViewport(b.vp) != 1) {
       state.SkipWithError("the render failed");
       break;
     }
     state.PauseTiming();
-    for (HWND w; (w = FindWindowA(g_RenderDisplayClassName, "Display Window"));) DestroyWindow(w);
+    CloseDisplayWindows();
     state.ResumeTiming();
   }
   SetSpotlight(b, false);
@@ -232,11 +246,19 @@ int RegisterAll() {
       for (bool spot : {false, true}) {
         const std::string name = std::to_string(s[0]) + "x" + std::to_string(s[1]) + "_aa" + std::to_string(aa) +
                                  (spot ? "_spot_shadows" : "_headlight");
-        benchmark::RegisterBenchmark((name + "/zento").c_str(), RenderZento, s[0], s[1], aa, spot)
+        benchmark::RegisterBenchmark((name + "/zento").c_str(), RenderZento, s[0], s[1], aa, spot, false)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark((name + "/plain").c_str(), RenderPeer, s[0], s[1], aa)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
       }
+  // After an edit: the map drawn anew by every render.
+  for (const auto &s : sizes) {
+    const std::string name = std::to_string(s[0]) + "x" + std::to_string(s[1]) + "_aa0_spot_shadows_new_map";
+    benchmark::RegisterBenchmark((name + "/zento").c_str(), RenderZento, s[0], s[1], 0, true, true)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/plain").c_str(), RenderPeer, s[0], s[1], 0)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
   return 0;
 }
 

@@ -301,14 +301,22 @@ int ag_ssx_resolve_side(AG_SSX_WORK *work, AG_SSX_PATCH *A, AG_SSX_PATCH *B, AG_
   AG_SSX_PNODE *rA[4][2], *rB[4][2];
   ag_ssx_pnodes_by_side(pair->bpts, cA, cB, rA, rB);
   int TA = cA[0] + cA[1] + cA[2] + cA[3], TB = cB[0] + cB[1] + cB[2] + cB[3];
-  int side = 0, onB = 0;
+  // A's side holding all of A's points; else B's holding all of B's (also
+  // when A's points lie on several sides: a curve along a side of B, from
+  // a pole of B on one side of A to a point on another side of A).
+  int side = 0, onB = 0, found = 0;
   if (TA > 1) {
     for (int k = 0; k < 4; k++)
-      if (cA[k] == TA) side = k;
-  } else if (TB > 0) {
-    onB = 1;
+      if (cA[k] == TA) side = k, found = 1;
+  }
+  if (!found && TB > 0) {
+    int sB = -1;
     for (int k = 0; k < 4; k++)
-      if (cB[k] == TB) side = k;
+      if (cB[k] == TB) sB = k;
+    if (sB >= 0 || TA <= 1) {
+      onB = 1;
+      side = sB >= 0 ? sB : 0;
+    }
   }
   AG_SSX_PNODE *first = onB ? rB[side][0] : rA[side][0], *last = onB ? rB[side][1] : rA[side][1];
   if (!first || !last) return 0;

@@ -16,6 +16,8 @@
 /* The edge tangent this close to the other surface's tangent plane makes a
  * tangential crossing. */
 #define AG_SSX_TANGENTIAL 1e-4
+/* The highest boundary-point kind: a lookup up to it sees every kind. */
+#define AG_SSX_KIND_ANY 5
 
 /* The edge's surface and the other of a seed. */
 static AG_SURFACE *ag_ssx_seed_srf(const AG_SSX_WORK *w, const AG_SSX_SEED *s) {
@@ -167,8 +169,12 @@ void ag_ssx_bnd_pts(AG_SSX_WORK *work, int *counter, int flag, int side, int kin
   if (x) do {
       AG_SSX_SEED seed = {flag, leaf, link, side, x, kind};
       double d = 0;
+      // Any point already there, of whatever kind, is this one: a pole of
+      // B on a side of A is met first from A's side (a knot-line kind) and
+      // again from B's collapsed side (a lower kind); two ids for one
+      // point leave the curve through it with no side to run along.
       if (x->dist < AG_XSS_TOL && ag_ssx_xing_kind(work, &seed) == kind &&
-          !(ag_ssx_pnode_near(pair->bpts, kind, x, &d) && d < AG_XSS_TOL) &&
+          !(ag_ssx_pnode_near(pair->bpts, AG_SSX_KIND_ANY, x, &d) && d < AG_XSS_TOL) &&
           !(ag_ssx_contact_near(pair->contacts, x, &d) && d < AG_SSX_CONTACT_NEAR)) {
         if (ag_ssx_bld_bnd_pt(work, &seed, ++*counter) < 0) {
           *status = AG_SSX_NO_MEMORY;

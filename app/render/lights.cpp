@@ -18,8 +18,8 @@ int32_t CountSpotlights(void) {
 }
 
 // The view from the apex along the cone's axis: an N x N map whose edges
-// the base circle touches.  Returns 0 when the map cannot be allocated.
-static int32_t SetupLightView(LightRecord *L, int32_t n) {
+// the base circle touches (the map itself comes from AttachShadowMap).
+static void SetupLightView(LightRecord *L, int32_t n) {
   Viewport *v = &L->lightView;
   const ConeRecord &c = L->cone;
   v->width = v->height = n;
@@ -43,26 +43,19 @@ static int32_t SetupLightView(LightRecord *L, int32_t n) {
   PlaneFromPointNormal(L->apex, v->viewX, &v->xRow);
   PlaneFromPointNormal(L->apex, v->viewDir, &v->depthRow);
   PlaneFromPointNormal(L->apex, v->viewY, &v->yRow);
-  const size_t bytes = CheckedBytes((int64_t)n * n, sizeof(uint16_t));
-  v->zBuffer = bytes ? (uint16_t *)malloc(bytes) : NULL;
-  if (!v->zBuffer) return 0;
+  v->zBuffer = NULL;
   v->zWidth = v->zHeight = n;
-  v->zRowBytes = 2 * n;
-  return 1;
 }
 
 void FreeLightList(List *lights) {
-  for (int32_t i = 0; i < lights->count; ++i) {
-    LightRecord *L = (LightRecord *)ListItem(lights, i);
-    free(L->lightView.zBuffer);
-    L->lightView.zBuffer = NULL;
-  }
+  for (int32_t i = 0; i < lights->count; ++i) DetachShadowMap((LightRecord *)ListItem(lights, i));
   ListFree(lights);
 }
 
 int32_t BuildLightList(const Viewport *vp, int32_t shadowMode, RenderObjectRecord *objects,
                        int32_t count, List *out) {
   InitList(out, (int32_t)sizeof(LightRecord), 10);
+  int32_t spot = 0;
   for (ObjectHeader *h = FirstHeader; h; h = h->next) {
     SpotlightObject *s = SpotlightOf(h);
     if (!s) continue;
@@ -74,6 +67,7 @@ int32_t BuildLightList(const Viewport *vp, int32_t shadowMode, RenderObjectRecor
     L->kind = LIGHT_SPOT;
     L->cone = s->cone;
     memcpy(L->colour, h->color, sizeof L->colour);
+    for (int c = 0; c < 3; ++c) L->colourFraction[c] = L->colour[c] / 255.0;
     L->hotspot = s->hotspot < 0 ? 0 : s->hotspot > 1 ? 1 : s->hotspot;
     FrameNormal(&s->cone.frame, L->axis);
     ConeApex(&s->cone, L->apex);
@@ -89,22 +83,25 @@ int32_t BuildLightList(const Viewport *vp, int32_t shadowMode, RenderObjectRecor
     L->falloff = SafeReciprocal(L->hotspotCos - L->coneCos);
     bool ok = true;
     if (shadowMode != 0) {
-      ok = ShadowMapSize >= 1 && SetupLightView(L, ShadowMapSize);
+      ok = ShadowMapSize >= 1;
       if (ok) {
-        RenderShadowDepthMap(&L->lightView, objects, count);
-        ComputeViewDepthRange(&L->lightView, FULL_DEPTH_MAX);
+        SetupLightView(L, ShadowMapSize);
+        ok = AttachShadowMap(L, spot++, objects, count) != 0;
         L->depthNear = L->lightView.depthOffset;
         L->depthScale = L->lightView.depthScale;
       }
     }
     if (!ok || !ListAppend(out, L)) {
-      free(L->lightView.zBuffer);
+      DetachShadowMap(L);
       free(L);
       FreeLightList(out);
       return 0;
     }
     free(L);
   }
+  // Maps of spotlights no longer there (or of every one, without shadows)
+  // are not kept.
+  TrimShadowMapCache(spot);
   if (out->count == 0) {
     LightRecord L;
     memset(&L, 0, sizeof L);

@@ -74,18 +74,18 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
   const double s = in.shine;
   const LightRecord *lights = (const LightRecord *)r.lights.data, *first = r.lights.count ? lights : NULL;
   const bool headlight = r.lights.count == 1 && first->kind == LIGHT_HEAD;
-  // The world point and the view vector, when a spotlight or a highlight
-  // needs them.
+  // The world point when a spotlight needs it, the view vector when a
+  // highlight does.
   const bool persp = vp->projection == PROJECTION_PERSPECTIVE;
   double P[3] = {0, 0, 0}, V[3] = {0, 0, 0};
   if (!headlight || s != 0) {
     double xv = (x - vp->centreX) * vp->unitsPerPixel, yv = (y - vp->centreY) * vp->unitsPerPixel;
     if (persp) xv *= z, yv *= z;
-    PointAddScaled3(vp->camera, vp->viewX, xv, vp->viewY, yv, vp->viewDir, z, P);
-    if (persp) {
-      VecFromTo(P, vp->camera, V);
+    for (int k = 0; k < 3; ++k) P[k] = vp->camera[k] + xv * vp->viewX[k] + yv * vp->viewY[k] + z * vp->viewDir[k];
+    if (s != 0 && persp) {
+      for (int k = 0; k < 3; ++k) V[k] = vp->camera[k] - P[k];
       UnitOrZero(V);
-    } else {
+    } else if (s != 0) {
       for (int k = 0; k < 3; ++k) V[k] = -vp->viewDir[k];
     }
   }
@@ -115,8 +115,7 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
     for (int32_t i = 0; i < r.lights.count; ++i) {
       const LightRecord *L = lights + i;
       if (L->kind != LIGHT_SPOT) continue;
-      double Ld[3];
-      VecFromTo(P, L->apex, Ld);
+      double Ld[3] = {L->apex[0] - P[0], L->apex[1] - P[1], L->apex[2] - P[2]};
       UnitOrZero(Ld);
       const double c = CosOf(Ld, L->axis);
       if (!(c > L->coneCos)) continue;
@@ -127,9 +126,12 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
         const double t = (c - L->coneCos) * L->falloff;
         f = (3 - 2 * t) * t * t;
       }
-      if (ShadowMode == 1 && L->lightView.zBuffer)
+      // Turned from the light (d 0), the point takes no light whatever the
+      // shadow test says: the test is skipped.
+      const bool test = d != 0 && L->lightView.zBuffer;
+      if (test && ShadowMode == 1)
         f *= ShadowTestFiltered(P, &L->lightView, L->depthNear, L->depthScale);
-      else if (ShadowMode == 2 && L->lightView.zBuffer)
+      else if (test && ShadowMode == 2)
         f *= ShadowTestArea(P, N, vp, &L->lightView, r.shadowSampleOffset, L->depthNear, L->depthScale);
       const double dd = d * f;
       double h = -1.0;
@@ -141,7 +143,7 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
         if (e >= 0) h = pow(e, s) * 255.0;
       }
       for (int k = 0; k < 3; ++k) {
-        const double lc = L->colour[k] / 255.0;
+        const double lc = L->colourFraction[k];
         out[k] += RoundByte(lc * K[k] * dd + (h >= 0 ? h * lc : 0.0));
         out[k] = ClampByte(out[k]);
       }

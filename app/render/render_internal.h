@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "display/display_const.h"
+#include "display/geom_util.h"
 #include "render/scan_fill.h"
 
 // Buffer depths run from 0 to this (65535 means nothing drawn).
@@ -54,6 +55,11 @@ static inline double Reciprocal(double x) { return x == 0.0 ? 0.0 : 1.0 / x; }
 static inline double CosOf(const double a[3], const double b[3]) {
   const double d = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
   return d < -1.0 ? -1.0 : d > 1.0 ? 1.0 : d;
+}
+
+// PointPlaneDistance on the per-pixel path, inline.
+static inline double PlaneDistanceOf(const double p[3], const PlaneEquation &pl) {
+  return pl.a * p[0] + pl.b * p[1] + pl.c * p[2] + pl.d;
 }
 
 // RoundToInt of a value known to lie in 0 .. 255.

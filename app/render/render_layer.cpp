@@ -78,6 +78,7 @@ static void RenderStop(void) {
   g_BlitTraceHook = NULL;
   FreeReciprocalTable();
   FreeRenderBuffers();
+  FreeShadowMapCache();
 }
 
 // Named members only: the slots this layer leaves empty stay null as the

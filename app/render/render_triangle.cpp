@@ -3,6 +3,7 @@
 // the scan conversion into the band with perspective-correct depth and
 // texture coordinates, the depth test and the shader (or the transparency
 // store).  Shadow depth maps are filled by the same walk.
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -185,6 +186,23 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   int32_t x = xs;
   // Columns left of the map still step the depth, by the same sums.
   for (; x < 0 && x < xe; ++x) w += dw;
+  // Two columns a step: their depths by the same sums, the reciprocals
+  // and buffer steps of both at once (one correctly rounded divide for
+  // two), held to 0 .. RENDER_DEPTH_STEPS_MAX before truncation, which
+  // gives DepthStepsOf's numbers (a NaN becomes 0 in the first bound).
+  const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
+                scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
+  for (; x + 1 < end; x += 2) {
+    const double w0 = w, w1 = w0 + dw;
+    w = w1 + dw;
+    const __m128d ww = _mm_set_pd(w1, w0);
+    const __m128d r = _mm_andnot_pd(_mm_cmpeq_pd(ww, zero), _mm_div_pd(one, ww));
+    const __m128d steps = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(r, nearest), scale), zero), top);
+    const __m128i d = _mm_cvttpd_epi32(steps);
+    const uint16_t d0 = (uint16_t)_mm_cvtsi128_si32(d), d1 = (uint16_t)_mm_cvtsi128_si32(_mm_srli_si128(d, 4));
+    if (d0 < row[x]) row[x] = d0;
+    if (d1 < row[x + 1]) row[x + 1] = d1;
+  }
   for (; x < end; ++x, w += dw) {
     const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), depthNear, depthScale);
     if (d < row[x]) row[x] = d;
@@ -362,32 +380,78 @@ void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdge
     const double *A = RenderAmbientFractions();
     for (int c = 0; c < 3; ++c) K[c] = in.colour[c], AK[c] = A[c] * K[c];
   }
-  double w = s.z, su = s.u, sv = s.v, N[3] = {s.normal[0], s.normal[1], s.normal[2]};
-  for (int32_t x = xs; x < xe; ++x) {
-    if (x >= 0 && x < width) {
-      const double z = persp ? Reciprocal(w) : w;
-      const uint16_t b = (uint16_t)DepthStepsOf(z, depthNear, depthScale);
-      if (in.transparency || b < depths[x]) {
-        double n[3] = {N[0], N[1], N[2]};
-        UnitOrZero(n);
-        if (diffuseHeadlight) {
-          depths[x] = b;
-          ShadeHeadlightDiffuse(pixels + 3 * (size_t)x, n, light->headlightDirection, K, AK);
-        } else {
-          double u = 0, v = 0;
-          if (mapped) u = persp ? su * z : su, v = persp ? sv * z : sv;
-          if (in.transparency) {
-            AddTransparentFragment(n, x, y, z, b, u, v);
-          } else {
-            depths[x] = b;
-            ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
-          }
-        }
-      }
+  // One pixel whose view depth z, buffer depth b and normal n are known;
+  // k is 1 / |n| (used as UnitOrZero would).
+  const auto pixel = [&](int32_t x, double z, uint16_t b, const double N[3], double l2, double k, double su,
+                         double sv) {
+    if (!in.transparency && !(b < depths[x])) return;
+    double n[3] = {N[0], N[1], N[2]};
+    if (fabs(n[0]) < VEC_ZERO_TOL && fabs(n[1]) < VEC_ZERO_TOL && fabs(n[2]) < VEC_ZERO_TOL) {
+      n[0] = n[1] = n[2] = 0.0;
+    } else if (l2 >= VEC_UNITIZE_MIN_SQ) {
+      n[0] *= k, n[1] *= k, n[2] *= k;
     }
+    if (diffuseHeadlight) {
+      depths[x] = b;
+      ShadeHeadlightDiffuse(pixels + 3 * (size_t)x, n, light->headlightDirection, K, AK);
+      return;
+    }
+    double u = 0, v = 0;
+    if (mapped) u = persp ? su * z : su, v = persp ? sv * z : sv;
+    if (in.transparency) {
+      AddTransparentFragment(n, x, y, z, b, u, v);
+    } else {
+      depths[x] = b;
+      ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
+    }
+  };
+  double w = s.z, su = s.u, sv = s.v, N[3] = {s.normal[0], s.normal[1], s.normal[2]};
+  const auto step = [&] {
     w += s.dz;
     if (mapped) su += s.du, sv += s.dv;
     for (int k = 0; k < 3; ++k) N[k] += s.dnormal[k];
+  };
+  const auto one = [&](int32_t x) {
+    const double z = persp ? Reciprocal(w) : w;
+    const uint16_t b = (uint16_t)DepthStepsOf(z, depthNear, depthScale);
+    if (in.transparency || b < depths[x]) {
+      const double l2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+      pixel(x, z, b, N, l2, 1.0 / sqrt(l2), su, sv);
+    }
+  };
+  int32_t x = xs;
+  for (; x < xe && x < 0; ++x) step();
+  // Two pixels a step inside the picture: their depths, reciprocals,
+  // buffer steps and normal lengths both at once (the same correctly
+  // rounded divides and roots), each then tested and shaded alone.  The
+  // buffer steps are held to 0 .. RENDER_DEPTH_STEPS_MAX before they are
+  // truncated, which gives DepthStepsOf's numbers.
+  const int32_t end = xe < width ? xe : width;
+  const __m128d unit = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
+                scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
+  for (; x + 1 < end; x += 2) {
+    const double w0 = w, su0 = su, sv0 = sv, N0[3] = {N[0], N[1], N[2]};
+    step();
+    const double w1 = w, su1 = su, sv1 = sv, N1[3] = {N[0], N[1], N[2]};
+    step();
+    const __m128d ww = _mm_set_pd(w1, w0);
+    const __m128d z = persp ? _mm_andnot_pd(_mm_cmpeq_pd(ww, zero), _mm_div_pd(unit, ww)) : ww;
+    const __m128d steps = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(z, nearest), scale), zero), top);
+    const __m128i bb = _mm_cvttpd_epi32(steps);
+    const uint16_t b0 = (uint16_t)_mm_cvtsi128_si32(bb), b1 = (uint16_t)_mm_cvtsi128_si32(_mm_srli_si128(bb, 4));
+    if (!in.transparency && !(b0 < depths[x]) && !(b1 < depths[x + 1])) continue;
+    const __m128d l2 = _mm_set_pd(N1[0] * N1[0] + N1[1] * N1[1] + N1[2] * N1[2], N0[0] * N0[0] + N0[1] * N0[1] + N0[2] * N0[2]);
+    const __m128d k = _mm_div_pd(unit, _mm_sqrt_pd(l2));
+    double zs[2], l2s[2], ks[2];
+    _mm_storeu_pd(zs, z);
+    _mm_storeu_pd(l2s, l2);
+    _mm_storeu_pd(ks, k);
+    pixel(x, zs[0], b0, N0, l2s[0], ks[0], su0, sv0);
+    pixel(x + 1, zs[1], b1, N1, l2s[1], ks[1], su1, sv1);
+  }
+  for (; x < xe; ++x) {
+    if (x < width) one(x);
+    step();
   }
 }
 

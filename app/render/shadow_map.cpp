@@ -2,6 +2,7 @@
 // and the tests that look a world point up in it: 3 x 3 filtered
 // ("Normal") and over the pixel's footprint on its tangent plane ("Best").
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "display/geom_util.h"
@@ -11,9 +12,10 @@
 #include "render_internal.h"
 
 // Draws one mesh into the map: culled and projected from the apex, each
-// face as one or two triangles unless its clip codes reject it.
-static void ShadowMesh(Viewport *view, const RenderMeshInfo &mesh) {
-  if (!FitRenderBuffers(mesh.pointCount, mesh.faceCount)) return;
+// face as one or two triangles unless its clip codes reject it.  Returns
+// 0 when the work arrays cannot hold the mesh (it is then left out).
+static int32_t ShadowMesh(Viewport *view, const RenderMeshInfo &mesh) {
+  if (!FitRenderBuffers(mesh.pointCount, mesh.faceCount)) return 0;
   const RenderBuffers &b = g_RenderBuffers;
   CullBackFaces(view, mesh.points, mesh.faces, mesh.faceNormals, mesh.faceCount, mesh.pointCount,
                 b.faceFlags, b.vertexMarks);
@@ -45,16 +47,189 @@ static void ShadowMesh(Viewport *view, const RenderMeshInfo &mesh) {
     if (!abc) ShadowTriangle(&v[0], &v[1], &v[2]);
     if (!(v[0].clipCode & v[2].clipCode & v[3].clipCode)) ShadowTriangle(&v[0], &v[2], &v[3]);
   }
+  return 1;
+}
+
+// Draws every mesh; 0 when one was left out.
+static int32_t DrawShadowMeshes(Viewport *view, RenderObjectRecord *objects, int32_t count) {
+  SetShadowTarget(view);
+  memset(view->zBuffer, 0xFF, sizeof *view->zBuffer * (size_t)view->zWidth * (size_t)view->zHeight);
+  int32_t whole = 1;
+  for (int32_t i = 0; i < count; ++i) whole &= ShadowMesh(view, objects[i].mesh);
+  SetShadowTarget(NULL);
+  return whole;
 }
 
 int32_t RenderShadowDepthMap(Viewport *view, RenderObjectRecord *objects, int32_t count) {
   if (!view->zBuffer) return 0;
-  SetShadowTarget(view);
-  memset(view->zBuffer, 0xFF, sizeof *view->zBuffer * (size_t)view->zWidth * (size_t)view->zHeight);
-  if (!ComputeViewDepthRange(view, FULL_DEPTH_MAX)) return 0;
-  for (int32_t i = 0; i < count; ++i) ShadowMesh(view, objects[i].mesh);
-  SetShadowTarget(NULL);
+  if (!ComputeViewDepthRange(view, FULL_DEPTH_MAX)) {
+    memset(view->zBuffer, 0xFF, sizeof *view->zBuffer * (size_t)view->zWidth * (size_t)view->zHeight);
+    return 0;
+  }
+  DrawShadowMeshes(view, objects, count);
   return 1;
+}
+
+// ---- Maps kept between renders ----
+//
+// A map depends on the light's view, its depth range, the back-face
+// setting and every mesh's points, faces and face normals.  Their
+// fingerprint is kept with each spotlight's map (by model order), and a
+// render whose fingerprint matches uses the map as it is.  Meshes are
+// fingerprinted by content, so that points moved in place are seen.
+
+namespace {
+
+// 128 bits over a byte run: four 64-bit lanes of multiply and rotate over
+// 8-byte words, folded at the end.
+struct Fingerprint {
+  uint64_t lane[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                      0x082EFA98EC4E6C89ull};
+  uint64_t bytes = 0;
+};
+
+inline uint64_t Mix(uint64_t h, uint64_t w) {
+  h ^= w * 0x9E3779B97F4A7C15ull;
+  h = (h << 31) | (h >> 33);
+  return h * 0xC2B2AE3D27D4EB4Full;
+}
+
+void AddBytes(Fingerprint &f, const void *data, size_t n) {
+  const uint8_t *p = (const uint8_t *)data;
+  f.bytes += n;
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t w[4];
+    memcpy(w, p + i, sizeof w);
+    for (int k = 0; k < 4; ++k) f.lane[k] = Mix(f.lane[k], w[k]);
+  }
+  for (int k = 0; i < n; i += 8, k = (k + 1) & 3) {
+    uint64_t w = 0;
+    memcpy(&w, p + i, n - i < 8 ? n - i : 8);
+    f.lane[k] = Mix(f.lane[k], w ^ 0xFF51AFD7ED558CCDull);
+  }
+}
+
+template <typename T>
+void AddValue(Fingerprint &f, const T &v) {
+  AddBytes(f, &v, sizeof v);
+}
+
+void Finish(Fingerprint &f, uint64_t out[2]) {
+  out[0] = Mix(Mix(f.lane[0], f.lane[2]), f.bytes);
+  out[1] = Mix(Mix(f.lane[1], f.lane[3]), f.bytes ^ 0x94D049BB133111EBull);
+}
+
+struct CachedShadowMap {
+  uint16_t *map;    // n x n
+  int32_t n;
+  int32_t valid;    // nonzero: the map matches key
+  int32_t busy;     // nonzero: a light list holds it
+  uint64_t key[2];
+};
+
+CachedShadowMap *s_Maps;
+int32_t s_MapCount;
+
+void ShadowMapKey(const LightRecord *L, RenderObjectRecord *objects, int32_t count, uint64_t key[2]) {
+  Fingerprint f;
+  const Viewport &v = L->lightView;
+  AddValue(f, v.zWidth);
+  AddValue(f, v.zHeight);
+  AddBytes(f, &L->cone, sizeof L->cone);
+  AddBytes(f, L->apex, sizeof L->apex);
+  AddValue(f, v.depthOffset);
+  AddValue(f, v.depthScale);
+  AddValue(f, g_ScreenYSign);
+  AddValue(f, SkipBackFaces);
+  AddValue(f, count);
+  for (int32_t i = 0; i < count; ++i) {
+    const RenderMeshInfo &m = objects[i].mesh;
+    AddValue(f, m.pointCount);
+    AddValue(f, m.faceCount);
+    if (m.pointCount > 0 && m.points) AddBytes(f, m.points, sizeof(double) * 3 * (size_t)m.pointCount);
+    if (m.faceCount > 0 && m.faces) AddBytes(f, m.faces, sizeof(int32_t) * 4 * (size_t)m.faceCount);
+    if (m.faceCount > 0 && m.faceNormals)
+      AddBytes(f, m.faceNormals, sizeof(double) * 3 * (size_t)m.faceCount);
+  }
+  Finish(f, key);
+}
+
+}  // namespace
+
+int32_t AttachShadowMap(LightRecord *L, int32_t slot, RenderObjectRecord *objects, int32_t count) {
+  Viewport *view = &L->lightView;
+  const int32_t n = view->zWidth;
+  L->mapSlot = 0;
+  view->zBuffer = NULL;
+  const size_t bytes = CheckedBytes((int64_t)n * n, sizeof(uint16_t));
+  if (n < 1 || n > INT32_MAX / 2 || view->zHeight != n || !bytes || slot < 0) return 0;
+  view->zRowBytes = 2 * n;
+  if (slot >= s_MapCount) {
+    CachedShadowMap *grown = (CachedShadowMap *)realloc(s_Maps, sizeof *grown * (size_t)(slot + 1));
+    if (!grown) return 0;
+    memset(grown + s_MapCount, 0, sizeof *grown * (size_t)(slot + 1 - s_MapCount));
+    s_Maps = grown;
+    s_MapCount = slot + 1;
+  }
+  CachedShadowMap &c = s_Maps[slot];
+  if (c.busy) {
+    // Another light list holds this one: a map of its own.
+    view->zBuffer = (uint16_t *)malloc(bytes);
+    if (!view->zBuffer) return 0;
+    RenderShadowDepthMap(view, objects, count);
+    return 1;
+  }
+  if (c.n != n) {
+    free(c.map);
+    c.map = NULL, c.n = 0, c.valid = 0;
+    c.map = (uint16_t *)malloc(bytes);
+    if (!c.map) return 0;
+    c.n = n;
+  }
+  view->zBuffer = c.map;
+  c.busy = 1;
+  L->mapSlot = slot + 1;
+  if (!ComputeViewDepthRange(view, FULL_DEPTH_MAX)) {
+    // No depth range: the map stays empty.
+    memset(view->zBuffer, 0xFF, bytes);
+    c.valid = 0;
+    return 1;
+  }
+  uint64_t key[2];
+  ShadowMapKey(L, objects, count, key);
+  if (c.valid && key[0] == c.key[0] && key[1] == c.key[1]) return 1;
+  c.valid = 0;
+  // A mesh left out (its work arrays could not be had) makes a map that
+  // is not kept.
+  if (DrawShadowMeshes(view, objects, count)) {
+    c.valid = 1;
+    c.key[0] = key[0], c.key[1] = key[1];
+  }
+  return 1;
+}
+
+void DetachShadowMap(LightRecord *L) {
+  if (L->mapSlot > 0 && L->mapSlot <= s_MapCount) s_Maps[L->mapSlot - 1].busy = 0;
+  else free(L->lightView.zBuffer);
+  L->lightView.zBuffer = NULL;
+  L->mapSlot = 0;
+}
+
+void TrimShadowMapCache(int32_t keep) {
+  for (int32_t i = keep < 0 ? 0 : keep; i < s_MapCount; ++i) {
+    CachedShadowMap &c = s_Maps[i];
+    if (c.busy) continue;
+    free(c.map);
+    memset(&c, 0, sizeof c);
+  }
+}
+
+void FreeShadowMapCache(void) {
+  for (int32_t i = 0; i < s_MapCount; ++i) free(s_Maps[i].map);
+  free(s_Maps);
+  s_Maps = NULL;
+  s_MapCount = 0;
 }
 
 // The test depth of a point at light depth w: ShadowOffset nearer, less
@@ -71,17 +246,20 @@ int32_t ShadowMapOccludes(int32_t x, int32_t y, int32_t testDepth, const Viewpor
 }
 
 double ShadowTestFiltered(const double P[3], const Viewport *view, double depthNear, double depthScale) {
-  const double w = PointPlaneDistance(P, &view->depthRow);
+  const double w = PlaneDistanceOf(P, view->depthRow);
   if (!(w > 0.0)) return 0.0;
-  const double sx = view->scale * PointPlaneDistance(P, &view->xRow) / w + view->centreX;
-  const double sy = view->scale * PointPlaneDistance(P, &view->yRow) / w + view->centreY;
+  const double sx = view->scale * PlaneDistanceOf(P, view->xRow) / w + view->centreX;
+  const double sy = view->scale * PlaneDistanceOf(P, view->yRow) / w + view->centreY;
   const int32_t ix = RoundToInt(sx), iy = RoundToInt(sy), n = view->zWidth;
   if (ix - 1 < 0 || ix + 1 >= n || iy - 1 < 0 || iy + 1 >= view->zHeight || !view->zBuffer) return 0.0;
   const int32_t t = ShadowTestDepth(w, depthNear, depthScale);
   int32_t lit = 0;
   for (int32_t y = iy - 1; y <= iy + 1; ++y)
     for (int32_t x = ix - 1; x <= ix + 1; ++x) lit += view->zBuffer[(size_t)y * n + x] >= t;
-  return lit / 9.0;
+  // lit / 9.0, looked up.
+  static const double kNinths[10] = {0 / 9.0, 1 / 9.0, 2 / 9.0, 3 / 9.0, 4 / 9.0,
+                                     5 / 9.0, 6 / 9.0, 7 / 9.0, 8 / 9.0, 9 / 9.0};
+  return kNinths[lit];
 }
 
 double ShadowTestArea(const double P[3], const double N[3], const Viewport *vp, const Viewport *view,

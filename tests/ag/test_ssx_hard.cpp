@@ -117,6 +117,36 @@ TEST_F(SsxHard, LoopsAndGreatCirclesCloseWithoutGaps) {
     }
 }
 
+/* A quarter of a plane through the sphere's axis whose side passes
+ * through a pole: one quarter circle from the pole to the plane's far
+ * side, in both orders (the pole on B is met from the plane's side and
+ * from the sphere's collapsed side, one point).  The quarters y = 0 hold
+ * the seam x > 0; the quarter x = 0 lies on the knot line of the sphere's
+ * u = pi/2. */
+TEST_F(SsxHard, QuarterPlaneFromAPoleGivesTheQuarterCircle) {
+  struct Row {
+    const char *name;
+    SrfSpec plane;
+    double end[3];
+  } rows[] = {
+      {"y = 0 up, along the seam", TiltedX(SsxPlaneZ(0, 0, 2, 0, 2), M_PI / 2), {1, 0, 0}},
+      {"y = 0 down, along the seam", TiltedX(SsxPlaneZ(0, 0, 2, -2, 0), M_PI / 2), {1, 0, 0}},
+      {"x = 0 up, along a knot line", SsxPlaneX(0, 0, 2, 0, 2), {0, 1, 0}},
+  };
+  for (const Row &r : rows)
+    for (int o = 0; o < 2; o++) {
+      SCOPED_TRACE(std::string(r.name) + (o ? " (plane, sphere)" : " (sphere, plane)"));
+      const SrfSpec sph = SsxUntyped(SphereSpec(1));
+      const SsxHardRun x = o ? SsxHardDo(r.plane, sph) : SsxHardDo(sph, r.plane);
+      EXPECT_EQ(x.st, 0);
+      ASSERT_EQ(x.n, 1);
+      EXPECT_EQ(x.nclosed, 0);
+      EXPECT_NEAR(x.len, M_PI / 2, 1e-6);
+      EXPECT_LT(x.dev, 1e-6);
+      EXPECT_TRUE(x.pts.empty());
+    }
+}
+
 /* A saddle on its tangent plane, the branch point at a corner of 2 x 2
  * patches or inside the middle one of 3 x 3: the two diagonals, each one
  * curve through the branch point, which is reported once. */

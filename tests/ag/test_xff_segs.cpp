@@ -1,18 +1,25 @@
 /* test_xff_segs.cpp: the segment nodes of two faces' crossings.  Random
- * pairs of convex plane polygons against the clipped line of their planes
- * (both flips, both orders); two tedges crossing inside both; vertices of
- * one face inside the other; a crossing 1e-10 and 2e-10 after a tedge's
- * start; a stop at the progress tick; the nodes of one crossing filed
- * together or not at all. */
+ * pairs of convex plane polygons against the clipped line of their planes,
+ * and of cylinder and bicubic faces with slanted trims against plane
+ * polygons, against the places where their intersection, classified point
+ * by point in both faces, enters or leaves both (both flips, both orders);
+ * two tedges crossing inside both; vertices of one face inside the other;
+ * the both-sides flag with a twin on another face; a crossing 1e-10 and
+ * 2e-10 after a tedge's start; a stop at the progress tick; the nodes of
+ * one crossing filed together or not at all. */
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "ag/ag.h"
 #include "ag/ag_xff_segs.h"
 #include "ag_xff_segs_int.h"
+#include "analytic_fixtures.h"
+#include "spline_fixtures.h"
+#include "srf_fixtures.h"
 #include "topo_fixtures.h"
 
 namespace {
@@ -22,12 +29,12 @@ struct SegsRun {
   AG_TEFX *la = nullptr, *lb = nullptr;
   AG_FFX_HOLDER *h = nullptr;
   int counter = 0, rc = -1, status = 0;
-  SegsRun(AG_OB *A, AG_OB *B, int both = 0, bool run = true) {
+  SegsRun(AG_OB *A, AG_OB *B, int both = 0, bool run = true, int twin = 1) {
     la = ag_bld_tefx(nullptr);
     lb = ag_bld_tefx(nullptr);
     h = ag_bld_holder(nullptr);
-    ag_tef_get_data(A, B, 0, 0, 1, la, &status);
-    ag_tef_get_data(B, A, 0, 0, 1, lb, &status);
+    ag_tef_get_data(A, B, 0, 0, twin, la, &status);
+    ag_tef_get_data(B, A, 0, 0, twin, lb, &status);
     ag_tef_link_ends(la, lb);
     if (run) rc = ag_xff_segs(la, lb, &counter, h, both);
   }
@@ -391,3 +398,312 @@ TEST(XffSegs, NodesOfOneCrossingAreFiledTogether) {
 }
 
 }  // namespace
+
+/* The cube against a triangle of the plane x = 0.5 whose side z = -y
+ * runs through the cube's edge y = z = 0 at (0.5, 0, 0) and which holds
+ * the rest of the cube's section x = 0.5 inside.  Each section corner
+ * lies on an edge shared by two faces.  At (0.5, 0, 0) the edge crosses
+ * the triangle's side inside both: with the both-sides flag off only the
+ * face holding the edge's curve gets its node; with it on the twin's face
+ * gets one too.  At the other three corners the edge crosses the
+ * triangle's interior: both faces get a node whatever the flag.  Each
+ * node's ray runs into the section square along its face. */
+TEST(XffSegs, TwinOnAnotherFaceGetsNodesOnlyWithBothSides) {
+  for (int both = 0; both < 2; both++) {
+    SCOPED_TRACE(both);
+    ShellPtr cube(CubeShell());
+    FacePtr B(PolyFace({0.5, -2, -2}, {0.5, 2, -2}, {0.5, -2, 2}, {{1, 0}, {1, 1}, {0, 1}}));
+    SegsRun run(cube.get(), B.get(), both, true, 0);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.rc, 0);
+    const auto nodes = run.nodes();
+    const double corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    size_t matched = 0;
+    for (int c = 0; c < 4; c++) {
+      SCOPED_TRACE(c);
+      const double P[3] = {0.5, corner[c][0], corner[c][1]};
+      std::vector<AG_FACE *> faces;
+      for (const auto &it : nodes) {
+        if (SegsDist(it.s->P, P) > 1e-9) continue;
+        EXPECT_EQ(it.fB, B.get());
+        faces.push_back(it.fA);
+        // The ray runs into the square x = 0.5, [0, 1]^2, along a side.
+        double r[3], lo[3], hi[3];
+        SegsRayDir(it.s, r);
+        EXPECT_NEAR(r[0], 0, 1e-9);
+        EXPECT_NEAR(fabs(r[1]) + fabs(r[2]), 1, 1e-9);
+        EXPECT_GE(P[1] + 0.5 * r[1], 0);
+        EXPECT_LE(P[1] + 0.5 * r[1], 1);
+        EXPECT_GE(P[2] + 0.5 * r[2], 0);
+        EXPECT_LE(P[2] + 0.5 * r[2], 1);
+        // Along the node's own face.
+        ASSERT_EQ(ag_box_get(it.fA, lo, hi), 0);
+        const int k = fabs(r[1]) > 0.5 ? 2 : 1;
+        EXPECT_NEAR(lo[k], hi[k], 1e-9);
+      }
+      const size_t want = c == 0 && !both ? 1 : 2;
+      EXPECT_EQ(faces.size(), want);
+      if (faces.size() == 2) {
+        EXPECT_NE(faces[0], faces[1]);
+      }
+      matched += faces.size();
+    }
+    EXPECT_EQ(nodes.size(), matched);
+  }
+}
+
+namespace {
+
+/* A face on srf (taken over) whose outer loop runs straight in (u, v)
+ * through the points of loop; each side's 3D edge is the image of its
+ * parameter line within 1e-10.  Null when an edge cannot be made. */
+AG_FACE *SegsSrfPolyFace(AG_SURFACE *srf, const std::vector<Uv> &loop, int flip) {
+  AG_TEDGE *first = nullptr;
+  const size_t n = loop.size();
+  for (size_t k = 0; k < n; k++) {
+    const Uv &a = loop[k], &b = loop[(k + 1) % n];
+    AG_CURVE *pedge = LineCurve({a[0], a[1]}, {b[0], b[1]}, 0, 1);
+    AG_SPLINE *bs = nullptr;
+    if (ag_crv_from_pcrv(pedge, srf, 0, nullptr, nullptr, 1, nullptr, nullptr, 1e-10, 12, &bs) <
+            0 ||
+        !bs) {
+      ag_ob_delete_as(&pedge);
+      return nullptr;
+    }
+    AG_CURVE *edge = MakeCurve(3, {bs});
+    AG_TEDGE *te = ag_bld_te(first, nullptr, nullptr, edge, 0, 0, -1, 1, pedge, 0, nullptr);
+    if (!first) first = te;
+  }
+  AG_BOUNDARY *bnd = ag_bld_bnd(nullptr, nullptr, nullptr, 0, first);
+  return ag_bld_face(nullptr, nullptr, nullptr, srf, flip, 0, bnd);
+}
+
+/* Whether the space point X (on the face's surface) lies inside the face,
+ * by its nearest surface point's class (within 1e-9 of the boundary by
+ * the side it lies on); 0 out, 1 in, -1 undecided. */
+int SegsInside(AG_FACE *f, const double *X) {
+  double uv[2] = {0.5, 0.5};
+  int st = 0;
+  if (ag_pt_on_bs_srf(f->srf, X, uv, &st) != 1 || st) return -1;
+  int cls = 0, flag = 0;
+  double dist = 0;
+  ag_face_pt_class(f, uv, 1e-9, &cls, nullptr, nullptr, nullptr, nullptr, &dist, &flag);
+  if (cls >= 1 && cls <= 3) return 1;
+  if (cls <= -1 && cls >= -3) return 0;
+  return -1;
+}
+
+/* The places where the curve X(s), s in [0, 1], of the two surfaces'
+ * intersection enters or leaves the part inside both faces, with the ray
+ * into that part: n samples, each change bisected 40 times.  False when a
+ * sample or a change is undecided (a point on a boundary). */
+struct SegsCrossing {
+  double P[3], R[3];
+};
+bool SegsOracle(const std::function<void(double, double *)> &X, AG_FACE *A, AG_FACE *B, int n,
+                std::vector<SegsCrossing> &out) {
+  auto in = [&](double s, int *v) {
+    double P[3];
+    X(s, P);
+    const int a = SegsInside(A, P), b = SegsInside(B, P);
+    if (a < 0 || b < 0) return false;
+    *v = a && b;
+    return true;
+  };
+  int prev = 0;
+  if (!in(0, &prev)) return false;
+  for (int i = 1; i <= n; i++) {
+    const double s1 = (double)i / n;
+    int cur = 0;
+    if (!in(s1, &cur)) return false;
+    if (cur != prev) {
+      double lo = (double)(i - 1) / n, hi = s1;
+      for (int k = 0; k < 40; k++) {
+        const double m = 0.5 * (lo + hi);
+        int v = 0;
+        if (!in(m, &v)) return false;
+        (v == prev ? lo : hi) = m;
+      }
+      SegsCrossing c;
+      double P0[3], P1[3];
+      X(lo, P0);
+      X(hi, P1);
+      for (int k = 0; k < 3; k++) c.P[k] = 0.5 * (P0[k] + P1[k]);
+      double Q0[3], Q1[3];
+      const double h = 1e-6;
+      X(0.5 * (lo + hi) - h, Q0);
+      X(0.5 * (lo + hi) + h, Q1);
+      ag_v_sub(Q1, Q0, c.R, 3);
+      ag_v_unit(c.R, 3);
+      // Into the part inside both: along s when it begins here.
+      if (!cur) ag_v_neg(c.R, c.R, 3);
+      out.push_back(c);
+    }
+    prev = cur;
+  }
+  return true;
+}
+
+/* The nodes of A against B in either order and with either face flipped
+ * against the oracle's crossings: each crossing once, at its point, with
+ * its ray, and nothing else. */
+void SegsMatchOracle(AG_FACE *A, AG_FACE *B, const std::vector<SegsCrossing> &want) {
+  for (int order = 0; order < 2; order++)
+    for (int flips = 0; flips < 4; flips++) {
+      SCOPED_TRACE(testing::Message() << "order " << order << " flips " << flips);
+      A->flipnorm = flips & 1;
+      B->flipnorm = (flips >> 1) & 1;
+      AG_FACE *first = order ? B : A, *second = order ? A : B;
+      SegsRun run(first, second);
+      ASSERT_EQ(run.status, 0);
+      EXPECT_EQ(run.rc, 0);
+      const auto nodes = run.nodes();
+      std::vector<int> seen(want.size(), 0);
+      for (const auto &it : nodes) {
+        EXPECT_EQ(it.fA, first);
+        double r[3];
+        SegsRayDir(it.s, r);
+        size_t k = 0;
+        while (k < want.size() && SegsDist(it.s->P, want[k].P) > 1e-6) k++;
+        ASSERT_LT(k, want.size()) << "a node at (" << it.s->P[0] << ", " << it.s->P[1] << ", "
+                                  << it.s->P[2] << ")";
+        EXPECT_GT(ag_v_dot(r, want[k].R, 3), 1 - 1e-6);
+        seen[k]++;
+      }
+      for (size_t k = 0; k < want.size(); k++) EXPECT_EQ(seen[k], 1) << k;
+    }
+  A->flipnorm = B->flipnorm = 0;
+}
+
+/* A random convex polygon of k corners round (cu, cv), radii ru, rv. */
+std::vector<Uv> SegsRandomLoop(std::mt19937 &rng, double cu, double cv, double ru, double rv) {
+  std::uniform_real_distribution<double> ang(0, 1);
+  const int k = 3 + int(ang(rng) * 4);
+  std::vector<Uv> loop;
+  for (int j = 0; j < k; j++) {
+    const double a = 2 * M_PI * (j + 0.8 * ang(rng)) / k;
+    const double r = 0.6 + 0.4 * ang(rng);
+    loop.push_back({cu + r * ru * cos(a), cv + r * rv * sin(a)});
+  }
+  return loop;
+}
+
+/* No corner of either face within 1e-3 of a crossing. */
+bool SegsCornersApart(AG_FACE *A, AG_FACE *B, const std::vector<SegsCrossing> &c) {
+  for (AG_FACE *f : {A, B})
+    for (AG_TEDGE *te : FaceEdges(f)) {
+      AG_CURVE *e = ag_te_edge(te);
+      double d[2], P[3];
+      if (!e || ag_crv_domain(e, d) != 0) return false;
+      for (double t : {d[0], d[1]}) {
+        ag_eval_crv_pt(t, e, P);
+        for (const SegsCrossing &x : c)
+          if (SegsDist(P, x.P) < 1e-3) return false;
+      }
+    }
+  return true;
+}
+
+}  // namespace
+
+/* Random pairs of a cylinder face x^2 + y^2 = 1, z in [0, 2], trimmed by a
+ * slanted polygon in its parameters, and a plane polygon cutting it in an
+ * ellipse (z a function of the angle): the nodes are the places where the
+ * ellipse enters or leaves the part inside both faces, found by stepping
+ * along it and classifying each point in both faces, each with the ray
+ * into that part. */
+TEST(XffSegs, CylinderAndPlanePolygonsAgreeWithTheClassifiedEllipse) {
+  std::mt19937 rng(20261220);
+  std::uniform_real_distribution<double> u(-1, 1);
+  int checked = 0, tried = 0;
+  while (checked < 12 && tried < 200) {
+    tried++;
+    // The cylinder's parameters: u in [0, 4] round it (a quarter a span),
+    // v in [0, 1] up it; the polygon within u in (0.3, 3.7).
+    AG_SURFACE *cs = ReadSurface(CylinderSpec(1, 2)).release();
+    ASSERT_NE(cs, nullptr);
+    const double cu = 1.2 + 1.6 * (0.5 + 0.5 * u(rng));
+    FacePtr A(SegsSrfPolyFace(cs, SegsRandomLoop(rng, cu, 0.5, 0.8, 0.45), 0));
+    ASSERT_NE(A, nullptr);
+    // The plane through a point of the cylinder, its normal within 60
+    // degrees of the axis; the polygon round that point.
+    const double th = 0.5 * M_PI * cu + 0.3 * u(rng), z0 = 1 + 0.4 * u(rng);
+    double N[3] = {0.6 * u(rng), 0.6 * u(rng), 1};
+    ag_v_unit(N, 3);
+    const double Q[3] = {cos(th), sin(th), z0};
+    double e1[3] = {1, 0, 0}, e2[3];
+    if (fabs(N[0]) > 0.9) e1[0] = 0, e1[1] = 1;
+    ag_v_cross(N, e1, e2);
+    ag_v_unit(e2, 3);
+    ag_v_cross(e2, N, e1);
+    Pt3 p00, p10, p01;
+    for (int i = 0; i < 3; i++) {
+      p00[i] = Q[i] - 2 * e1[i] - 2 * e2[i];
+      p10[i] = p00[i] + 4 * e1[i];
+      p01[i] = p00[i] + 4 * e2[i];
+    }
+    FacePtr B(PolyFace(p00, p10, p01, SegsRandomLoop(rng, 0.5, 0.5, 0.35, 0.35)));
+    const double c = ag_v_dot(N, Q, 3);
+    auto X = [&](double s, double *P) {
+      const double a = 2 * M_PI * s;
+      P[0] = cos(a);
+      P[1] = sin(a);
+      P[2] = (c - N[0] * P[0] - N[1] * P[1]) / N[2];
+    };
+    std::vector<SegsCrossing> want;
+    if (!SegsOracle(X, A.get(), B.get(), 400, want) || want.empty()) continue;
+    if (!SegsCornersApart(A.get(), B.get(), want)) continue;
+    checked++;
+    SCOPED_TRACE(testing::Message() << "trial " << tried << ", " << want.size() << " crossings");
+    SegsMatchOracle(A.get(), B.get(), want);
+  }
+  EXPECT_GE(checked, 12);
+}
+
+/* Random pairs of a bicubic graph face z = f(x, y) over [0, 1]^2 (x = u,
+ * y = v), trimmed by a slanted polygon, and a polygon of a vertical plane
+ * x = c: the intersection is y -> (c, y, f(c, y)), each point the
+ * surface's own, classified in both faces along it. */
+TEST(XffSegs, BicubicAndPlanePolygonsAgreeWithTheClassifiedSection) {
+  std::mt19937 rng(20261221);
+  std::uniform_real_distribution<double> u(-1, 1);
+  int checked = 0, tried = 0;
+  while (checked < 12 && tried < 200) {
+    tried++;
+    double h[4][4];
+    for (int i = 0; i < 4; i++)
+      for (int j = 0; j < 4; j++) h[i][j] = 0.3 * u(rng);
+    AG_SURFACE *bs = ReadSurface(GridSpec(3, 3, 3, {0, 1}, {0, 1}, [&](int i, int j) {
+                       return std::vector<double>{i / 3.0, j / 3.0, h[i][j]};
+                     })).release();
+    ASSERT_NE(bs, nullptr);
+    FacePtr A(SegsSrfPolyFace(bs, SegsRandomLoop(rng, 0.5, 0.5, 0.4, 0.4), 0));
+    ASSERT_NE(A, nullptr);
+    const double cx = 0.5 + 0.3 * u(rng), tilt = 0.3 * u(rng);
+    // The plane x = cx + tilt (z - f(cx, 0.5)), slanted; the section stays a
+    // graph over y, its x found by fixed-point steps.
+    double M[3];
+    ag_eval_srf_pt(cx, 0.5, A->srf, M);
+    const double x0 = cx - tilt * (M[2] + 1);
+    const Pt3 p00 = {x0, -0.5, -1}, p10 = {x0, 1.5, -1}, p01 = {x0 + 3 * tilt, -0.5, 2};
+    FacePtr B(PolyFace(p00, p10, p01, SegsRandomLoop(rng, 0.5, 0.5, 0.35, 0.35)));
+    AG_SURFACE *S = A->srf;
+    auto X = [&](double s, double *P) {
+      // y = s; x solves x = x0 + tilt (f(x, s) + 1), x0 the plane's x at z = -1.
+      double x = cx;
+      for (int k = 0; k < 60; k++) {
+        double Z[3];
+        ag_eval_srf_pt(x, s, S, Z);
+        x = x0 + tilt * (Z[2] + 1);
+      }
+      ag_eval_srf_pt(x, s, S, P);
+    };
+    std::vector<SegsCrossing> want;
+    if (!SegsOracle(X, A.get(), B.get(), 400, want) || want.empty()) continue;
+    if (!SegsCornersApart(A.get(), B.get(), want)) continue;
+    checked++;
+    SCOPED_TRACE(testing::Message() << "trial " << tried << ", " << want.size() << " crossings");
+    SegsMatchOracle(A.get(), B.get(), want);
+  }
+  EXPECT_GE(checked, 12);
+}

@@ -481,6 +481,45 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
   }
 }
 
+// The normals of a whole buffer, made two faces at a time, against the
+// one-face routine, bit for bit: faces in every state (a zero side, a
+// zero cross product, a tiny product, ordinary) in each lane, odd and
+// even counts.
+TEST_F(KernelMeshTest, EveryFacesNormalMatchesTheOneFaceRoutine) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> coord(-2, 2);
+  // Points 0 .. 2: a tiny triangle (its product just above the zero
+  // test); 3 .. 5: collinear; the rest random.
+  std::vector<double> pts = {0, 0, 0, 2e-5, 0, 0, 0, 2e-5, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2};
+  for (int i = 0; i < 60; i++) pts.push_back(coord(rng));
+  const int32_t np = (int32_t)pts.size() / 3;
+  std::uniform_int_distribution<int32_t> pick(0, np - 1);
+  for (int32_t nf : {1, 2, 7, 40}) {
+    std::vector<int32_t> faces;
+    for (int32_t f = 0; f < nf; f++) {
+      switch (rng() % 5) {
+        case 0: faces.insert(faces.end(), {0, 1, 2, 2}); break;
+        case 1: faces.insert(faces.end(), {3, 4, 5, 5}); break;
+        case 2: faces.insert(faces.end(), {6, 6, 7, 8}); break;  // a zero side
+        default: {
+          const int32_t a = pick(rng), b = pick(rng), c = pick(rng), d = rng() % 2 ? c : pick(rng);
+          faces.insert(faces.end(), {a, b, c, d});
+        }
+      }
+    }
+    MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), np, nf, np, nf};
+    std::vector<double> normals(3 * (size_t)nf, -7.0);
+    std::vector<uint8_t> has(nf, 9);
+    MeshFaceUnitNormals(&in, (double(*)[3])normals.data(), has.data());
+    for (int32_t f = 0; f < nf; f++) {
+      double n[3];
+      const int32_t ok = MeshFaceUnitNormal(in.points, in.faces[f], n);
+      EXPECT_EQ(has[f], ok) << nf << " " << f;
+      for (int k = 0; k < 3; k++) EXPECT_EQ(memcmp(&normals[3 * f + k], &n[k], sizeof n[k]), 0) << nf << " " << f;
+    }
+  }
+}
+
 TEST_F(KernelMeshTest, ExplodeFindsConnectedParts) {
   std::vector<double> pts;
   std::vector<int32_t> faces;

@@ -6,7 +6,9 @@
 #include <stdio.h>
 
 #include <array>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "render_command_fixture.h"
 #include "display/bitmap_files.h"
@@ -89,6 +91,72 @@ TEST_F(FullRenderLightTest, TheLightListFollowsTheSpotlightsAndTheShadowMode) {
   EXPECT_EQ(BuildLightList(top_, 1, objs, n, &lights), 0);
   EXPECT_EQ(lights.count, 0);
   free(objs);
+}
+
+// The spotlight's depth map through a light list as a render makes it.
+// fresh: every kept map is dropped first, so the map is drawn anew.
+static std::vector<uint16_t> SpotMap(Viewport *vp, bool fresh) {
+  if (fresh) FreeShadowMapCache();
+  RenderObjectRecord *objs = nullptr;
+  int32_t n = 0;
+  std::vector<uint16_t> map;
+  if (!CollectRenderObjects(&objs, &n)) return map;
+  RedrawViewport(vp);
+  List lights;
+  if (BuildLightList(vp, 1, objs, n, &lights)) {
+    const LightRecord *L = (const LightRecord *)ListItem(&lights, 0);
+    if (L->lightView.zBuffer)
+      map.assign(L->lightView.zBuffer, L->lightView.zBuffer + (size_t)L->lightView.zWidth * L->lightView.zHeight);
+    FreeLightList(&lights);
+  }
+  free(objs);
+  return map;
+}
+
+TEST_F(FullRenderLightTest, AKeptShadowMapIsDrawnAgainWhenAnythingItShowsChanges) {
+  Add(Plane(-10, -10, 10, 10, 0));
+  ObjectHeader *square = Add(Plane(-1, -1, 1, 1, 4));
+  // Facing the floor: drawn into the map only while back faces are.
+  Add(render_fixtures::QuadsMesh({{{{2, 2, 3}, {2, 3, 3}, {3, 3, 3}, {3, 2, 3}}}}));
+  ObjectHeader *spot = Spot(9, 14);
+  ShadowMapSize = 200;
+  RenderMeshInfo mesh;
+  ASSERT_EQ(HeaderClass(square)->GetRenderMesh(square, &mesh), 1);
+  struct Change {
+    const char *name;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"a point moved in place", [&] { mesh.points[2] = 6; }},
+      {"the spotlight moved", [&] { SpotlightOf(spot)->cone.frame.origin[0] += 0.5; }},
+      {"back faces skipped", [] { SkipBackFaces = 1; }},
+      {"an object added", [&] { Add(Plane(4, -6, 6, -4, 2)); }},
+      {"another map size", [] { ShadowMapSize = 150; }},
+  };
+  for (const Change &c : changes) {
+    const std::vector<uint16_t> before = SpotMap(top_, false);
+    ASSERT_EQ(SpotMap(top_, false), before) << c.name;
+    c.apply();
+    const std::vector<uint16_t> kept = SpotMap(top_, false), fresh = SpotMap(top_, true);
+    ASSERT_FALSE(fresh.empty()) << c.name;
+    EXPECT_NE(fresh, before) << c.name;
+    EXPECT_EQ(kept, fresh) << c.name;
+  }
+  // Two light lists at once: the second draws a map of its own.
+  RenderObjectRecord *objs = nullptr;
+  int32_t n = 0;
+  ASSERT_EQ(CollectRenderObjects(&objs, &n), 1);
+  List a, b;
+  ASSERT_EQ(BuildLightList(top_, 1, objs, n, &a), 1);
+  ASSERT_EQ(BuildLightList(top_, 1, objs, n, &b), 1);
+  const Viewport &va = ((const LightRecord *)ListItem(&a, 0))->lightView;
+  const Viewport &vb = ((const LightRecord *)ListItem(&b, 0))->lightView;
+  EXPECT_NE(va.zBuffer, vb.zBuffer);
+  EXPECT_EQ(memcmp(va.zBuffer, vb.zBuffer, sizeof(uint16_t) * 150 * 150), 0);
+  FreeLightList(&a);
+  FreeLightList(&b);
+  free(objs);
+  SkipBackFaces = 0;
 }
 
 TEST_F(FullRenderLightTest, TheSquaresShadowIsItsProjectionFromTheApex) {

@@ -522,6 +522,64 @@ TEST(DwgFlatten, BulgeArcsLieOnTheirCircleAtTheirSweep) {
   DwgFreeSegments(&store);
 }
 
+namespace {
+
+int32_t CaptureAndKeep(DwgFile *, const double *q1, const double *q2) {
+  s_captured.push_back({q1[0], q1[1], q1[2], q2[0], q2[1], q2[2]});
+  return 1;
+}
+
+}  // namespace
+
+// Arcs are stored a whole chain at a time; with a filter set every segment
+// goes through it one by one.  Both must give the same segments, bit for
+// bit, across chunk edges, under the world and an insertion's transform,
+// with the pieces too short to draw left out, and the same extents.
+TEST(DwgFlatten, ArcsStoredAsChainsMatchTheSegmentsFilteredOneByOne) {
+  std::vector<EntityIn> arcs;
+  for (int i = 0; i < 160; i++) {
+    EntityIn circle = dwgtw::Entity(DWG_CIRCLE);
+    circle.e.u.circle.center[0] = i, circle.e.u.circle.center[1] = -0.5 * i;
+    // Radii of 0 and 3e-10 draw no piece or only some of them.
+    circle.e.u.circle.radius = i % 16 == 0 ? 0.0 : i % 16 == 1 ? 3e-10 : 0.1 + 0.01 * i;
+    arcs.push_back(circle);
+    EntityIn arc = dwgtw::Entity(DWG_ARC);
+    arc.e.u.arc.center[0] = -i, arc.e.u.arc.radius = 2.0 + i;
+    arc.e.u.arc.start_angle = 0.01 * i, arc.e.u.arc.end_angle = 0.01 * i - 2.5;  // sweeps past 0
+    arcs.push_back(arc);
+  }
+  Drawing g;
+  const int b = g.block("ARCS", arcs);
+  std::vector<EntityIn> top = arcs;
+  top.push_back(Insert(b, 5, -7, 0.3, 1.5));
+  g.entities(top);
+  const Bytes file = g.build();
+  Flat chained(file, "chained.dwg");
+  ASSERT_EQ(chained.rc, 0);
+  s_captured.clear();
+  DwgSetSegmentFilter(CaptureAndKeep);
+  Flat filtered(file, "filtered.dwg");
+  DwgSetSegmentFilter(nullptr);
+  ASSERT_EQ(filtered.rc, 0);
+  ASSERT_GT(chained.segs.size(), (size_t)2 * DWG_SEGMENT_CHUNK);
+  ASSERT_EQ(chained.segs.size(), filtered.segs.size());
+  ASSERT_EQ(s_captured.size(), filtered.segs.size());
+  for (size_t n = 0; n < chained.segs.size(); n++) {
+    const Seg &a = chained.segs[n], &f = filtered.segs[n];
+    ASSERT_EQ(memcmp(a.p, f.p, sizeof a.p), 0) << "segment " << n;
+    ASSERT_EQ(a.color, f.color);
+    for (int k = 0; k < 6; k++) ASSERT_EQ((float)s_captured[n][k], (float)a.p[k / 3][k % 3]) << n;
+  }
+  // The tiny circle at (1, -0.5) keeps only the pieces longer than the
+  // point tolerance along x or y: some of its 16, not all.
+  int tiny = 0;
+  for (const Seg &s : chained.segs) tiny += Near(s.p[0], 1, -0.5, 0, 1e-6) && Near(s.p[1], 1, -0.5, 0, 1e-6);
+  EXPECT_GT(tiny, 0);
+  EXPECT_LT(tiny, 16);
+  EXPECT_EQ(memcmp(chained.o.file()->extents_min, filtered.o.file()->extents_min, 3 * sizeof(double)), 0);
+  EXPECT_EQ(memcmp(chained.o.file()->extents_max, filtered.o.file()->extents_max, 3 * sizeof(double)), 0);
+}
+
 TEST(DwgFlatten, FilterAbortEndsTheRead) {
   Drawing g;
   g.entities({Line(0, 0, 1, 0), Line(0, 0, 2, 0)});

@@ -3,6 +3,7 @@
 // them: connected parts, unwelding at sharp edges and compaction.  Sizes
 // are counted in 64 bits; the work lists are heap arrays, never the
 // call stack, so meshes of millions of faces are fine.
+#include <emmintrin.h>
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -66,6 +67,51 @@ static inline int32_t FaceUnitNormal(const double (*points)[3], const int32_t fa
 
 int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]) {
   return FaceUnitNormal(points, face, n);
+}
+
+// MeshFaceUnitNormal of every face, two faces a step: both cross products,
+// then both lengths' roots and reciprocals at once (the same correctly
+// rounded operations), each face then unitized as FaceUnitNormal does.
+void MeshFaceUnitNormals(const MeshBuffer *in, double (*normals)[3], uint8_t *hasNormal) {
+  const int32_t nf = in->faceCount;
+  int32_t f = 0;
+  for (; f + 1 < nf; f += 2) {
+    double sq[2] = {1.0, 1.0};
+    bool scale[2] = {false, false};
+    for (int32_t i = 0; i < 2; i++) {
+      const int32_t *face = in->faces[f + i];
+      double *n = normals[f + i];
+      const double *p0 = in->points[face[0]], *p1 = in->points[face[1]], *p2 = in->points[face[2]];
+      const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+      const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+      n[0] = n[1] = n[2] = 0.0;
+      hasNormal[f + i] = 0;
+      if (NearZero3(a) || NearZero3(b)) continue;
+      n[0] = a[1] * b[2] - a[2] * b[1];
+      n[1] = a[2] * b[0] - a[0] * b[2];
+      n[2] = a[0] * b[1] - a[1] * b[0];
+      if (NearZero3(n)) continue;
+      hasNormal[f + i] = 1;
+      const double q = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+      if (q < VEC_UNITIZE_MIN_SQ) {
+        VecUnitize(n);
+        continue;
+      }
+      sq[i] = q;
+      scale[i] = true;
+    }
+    if (!scale[0] && !scale[1]) continue;
+    double inv[2];
+    _mm_storeu_pd(inv, _mm_div_pd(_mm_set1_pd(1.0), _mm_sqrt_pd(_mm_loadu_pd(sq))));
+    for (int32_t i = 0; i < 2; i++)
+      if (scale[i]) {
+        double *n = normals[f + i];
+        n[0] *= inv[i];
+        n[1] *= inv[i];
+        n[2] *= inv[i];
+      }
+  }
+  for (; f < nf; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
 }
 
 // VecCosAngle's clamped dot product of two unit normals.
@@ -188,10 +234,11 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
   const int32_t *faces = mesh->faces;
   // parent: the sets, then each point's part (-1 for a point no face
   // uses).  number: each root's part, then each point's number in its part.
-  int32_t *parent = (int32_t *)AllocItems(np, sizeof(int32_t));
-  int32_t *number = (int32_t *)AllocItems(np, sizeof(int32_t));
+  // One block for both.
+  int32_t *parent = (int32_t *)AllocItems(2 * (int64_t)np, sizeof(int32_t));
+  int32_t *number = parent ? parent + np : NULL;
   int32_t *pointTotal = NULL, *faceTotal = NULL;
-  int32_t ok = parent && number, count = 0;
+  int32_t ok = parent != NULL, count = 0;
   if (ok) {
     for (int32_t p = 0; p < np; p++) parent[p] = p, number[p] = -1;
     for (int32_t f = 0; f < nf; f++) {
@@ -214,9 +261,9 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
     // then onto its part.
     for (int32_t p = 0; p < np; p++) parent[p] = parent[parent[p]];
     for (int32_t p = 0; p < np; p++) parent[p] = number[parent[p]];
-    pointTotal = (int32_t *)calloc((size_t)count, sizeof(int32_t));
-    faceTotal = (int32_t *)calloc((size_t)count, sizeof(int32_t));
-    ok = pointTotal && faceTotal && ListGrow(parts, count);
+    pointTotal = (int32_t *)calloc(2 * (size_t)count, sizeof(int32_t));
+    faceTotal = pointTotal ? pointTotal + count : NULL;
+    ok = pointTotal && ListGrow(parts, count);
   }
   if (ok) {
     for (int32_t p = 0; p < np; p++)
@@ -256,9 +303,7 @@ int32_t SplitMeshIntoParts(const MeshArrays *mesh, List *parts) {
     }
   }
   free(parent);
-  free(number);
   free(pointTotal);
-  free(faceTotal);
   if (!ok) {
     FreeParts(parts);
     return -1;
@@ -369,22 +414,32 @@ static int32_t FacesHaveDistinctCorners(const MeshBuffer *in) {
 // same joins in the same order, hence the same result, as the general
 // form below, with a third of its memory.
 static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuffer *out) {
-  const int32_t nf = in->faceCount;
+  const int32_t nf = in->faceCount, np = in->pointCount;
   const int64_t slots = 4 * (int64_t)nf;
-  int32_t *map = (int32_t *)AllocItems(slots, sizeof(int32_t));
+  // The edges' lower-end table first (its count sizes the rest), then one
+  // block for everything else: per face its normal, the edge records, per
+  // slot its map entry and join count, per face whether it has a normal.
+  // One block, freed whole, also stays in the heap for the next call.
+  int32_t *start = (int32_t *)AllocItems(2 * (int64_t)np + 1, sizeof(int32_t));
+  if (!start) return 0;
+  memset(start, 0, sizeof(int32_t) * ((size_t)np + 1));
+  const int32_t edgeCount = CountMeshEdgeRecords(np, nf, &in->faces[0][0], start);
+  const int64_t normalBytes = nf * (int64_t)sizeof(double[3]), recordBytes = edgeCount * (int64_t)sizeof(MeshEdgeRecord),
+                mapBytes = slots * (int64_t)sizeof(int32_t);
+  uint8_t *block = (uint8_t *)AllocItems(normalBytes + recordBytes + mapBytes + slots + nf, 1);
+  double(*normals)[3] = block ? (double(*)[3])block : NULL;
+  MeshEdgeRecord *records = block ? (MeshEdgeRecord *)(block + normalBytes) : NULL;
+  int32_t *map = block ? (int32_t *)(block + normalBytes + recordBytes) : NULL;
   // How many slots were joined into each, saturating at 2.
-  uint8_t *into = (uint8_t *)calloc((size_t)slots, 1);
-  double(*normals)[3] = (double(*)[3])AllocItems(nf, sizeof *normals);
-  uint8_t *hasNormal = (uint8_t *)malloc((size_t)nf);
+  uint8_t *into = block ? block + normalBytes + recordBytes + mapBytes : NULL;
+  uint8_t *hasNormal = block ? into + slots : NULL;
   out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
-  int32_t edgeCount = 0, *start = NULL;
-  MeshEdgeRecord *records = NULL;
-  int32_t ok = map && into && normals && hasNormal && out->faces &&
-               BuildMeshEdgeRecords(in->pointCount, nf, &in->faces[0][0], &edgeCount, &records, &start);
-  free(start);
+  int32_t ok = block && out->faces;
   if (ok) {
+    FillMeshEdgeRecords(np, nf, &in->faces[0][0], start, start + np + 1, records);
     memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
-    for (int32_t f = 0; f < nf; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
+    memset(into, 0, (size_t)slots);
+    MeshFaceUnitNormals(in, normals, hasNormal);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const MeshEdgeRecord &r = records[e];
@@ -403,10 +458,6 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
       MapSlot(map, a1, b2);
       MapSlot(map, b1, a2);
     }
-    free(records);
-    records = NULL;
-    free(normals);
-    normals = NULL;
     for (int64_t i = 0; i < slots; i++)
       if (map[i] >= 0 && into[map[i]] < 2) into[map[i]]++;
     // Each corner's joined slot goes in its place in the result (a slot
@@ -441,11 +492,8 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     }
   }
   if (!ok) FreeMeshBuffer(out);
-  free(records);
-  free(map);
-  free(into);
-  free(normals);
-  free(hasNormal);
+  free(start);
+  free(block);
   return ok;
 }
 
@@ -463,7 +511,7 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
   int32_t *into = (int32_t *)calloc((size_t)slots, sizeof(int32_t));
   // Each face's unit normal once (hasNormal 0 where it is refused).
   double(*normals)[3] = (double(*)[3])AllocItems(in->faceCount, sizeof *normals);
-  uint8_t *hasNormal = (uint8_t *)malloc((size_t)in->faceCount);
+  uint8_t *hasNormal = (uint8_t *)AllocItems(in->faceCount, 1);
   int32_t edgeCount = 0, *edges = NULL, *faceEdges = NULL, *edgeFaces = NULL;
   int32_t ok = faces && slotPoint && map && into && normals && hasNormal &&
                BuildMeshEdgeList(in->pointCount, in->faceCount, &in->faces[0][0], &edgeCount, &edges,
@@ -478,7 +526,7 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
       if (FaceCorners(q) == 3) faces[f][3] = 4 * f + 2;
     }
     for (int64_t i = 0; i < slots; i++) map[i] = -1;
-    for (int32_t f = 0; f < in->faceCount; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
+    MeshFaceUnitNormals(in, normals, hasNormal);
     const double cosLimit = cos(angle);
     for (int32_t e = 0; e < edgeCount; e++) {
       const int32_t f1 = edgeFaces[2 * e], f2 = edgeFaces[2 * e + 1];

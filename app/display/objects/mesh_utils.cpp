@@ -212,36 +212,23 @@ static inline int32_t FaceSides(const int32_t *q, int32_t sides[4][3]) {
 // order of the faces whose side runs up from it.  A side running down
 // pairs with every edge of its lower end naming its higher end that has no
 // second face yet; the last of them is the one the side's face names.
-int32_t BuildMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, int32_t *edgeCount,
-                             MeshEdgeRecord **records, int32_t **lowerStart) {
-  *edgeCount = 0;
-  *records = NULL;
-  *lowerStart = NULL;
-  // start[p] .. start[p + 1] - 1: the edges whose lower end is p.
-  int32_t *start = (int32_t *)MeshCallocArray(pointCount > 0 ? (int64_t)pointCount + 1 : 0, sizeof(int32_t));
-  int32_t *cursor = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
-  if (!start || !cursor) {
-    free(start);
-    free(cursor);
-    return 0;
-  }
+int32_t CountMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, int32_t *lowerStart) {
+  int32_t *start = lowerStart;
   int32_t sides[4][3];
   for (int32_t f = 0; f < faceCount; f++) {
     const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
     for (int32_t s = 0; s < n; s++)
       if (sides[s][0] < sides[s][1]) start[sides[s][0] + 1]++;
   }
-  for (int32_t p = 0; p < pointCount; p++) {
-    cursor[p] = start[p];
-    start[p + 1] += start[p];
-  }
-  const int32_t count = start[pointCount];
-  MeshEdgeRecord *r = (MeshEdgeRecord *)MeshAllocArray(count, sizeof(MeshEdgeRecord));
-  if (count > 0 && !r) {
-    free(start);
-    free(cursor);
-    return 0;
-  }
+  for (int32_t p = 0; p < pointCount; p++) start[p + 1] += start[p];
+  return start[pointCount];
+}
+
+void FillMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, const int32_t *lowerStart,
+                         int32_t *cursor, MeshEdgeRecord *r) {
+  const int32_t *start = lowerStart;
+  memcpy(cursor, start, sizeof(int32_t) * (size_t)pointCount);
+  int32_t sides[4][3];
   for (int32_t f = 0; f < faceCount; f++) {
     const int32_t n = FaceSides(faces + 4 * (int64_t)f, sides);
     for (int32_t s = 0; s < n; s++)
@@ -264,6 +251,29 @@ int32_t BuildMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_
       if (last >= 0) r[last].named2 = 1;
     }
   }
+}
+
+int32_t BuildMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, int32_t *edgeCount,
+                             MeshEdgeRecord **records, int32_t **lowerStart) {
+  *edgeCount = 0;
+  *records = NULL;
+  *lowerStart = NULL;
+  // start[p] .. start[p + 1] - 1: the edges whose lower end is p.
+  int32_t *start = (int32_t *)MeshCallocArray(pointCount > 0 ? (int64_t)pointCount + 1 : 0, sizeof(int32_t));
+  int32_t *cursor = (int32_t *)MeshAllocArray(pointCount, sizeof(int32_t));
+  if (!start || !cursor) {
+    free(start);
+    free(cursor);
+    return 0;
+  }
+  const int32_t count = CountMeshEdgeRecords(pointCount, faceCount, faces, start);
+  MeshEdgeRecord *r = (MeshEdgeRecord *)MeshAllocArray(count, sizeof(MeshEdgeRecord));
+  if (count > 0 && !r) {
+    free(start);
+    free(cursor);
+    return 0;
+  }
+  FillMeshEdgeRecords(pointCount, faceCount, faces, start, cursor, r);
   free(cursor);
   *edgeCount = count;
   *records = r;

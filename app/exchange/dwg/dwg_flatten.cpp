@@ -18,9 +18,11 @@
 static const double kDwgSamePoint = 1e-10;
 // Bulge arcs are split until each piece's bulge is at most this.
 static const double kDwgBulgeFlat = 0.2;
-// Splits of one arc never go deeper than this (a bulge of any finite size
-// is below 1 after one split and below the bound after three more).
-static const int kDwgBulgeDepthMax = 24;
+// Splits of one arc never go deeper than this: a bulge of any finite size
+// is at most 1 after one split, and 1 halves to 0.414 and then to 0.199.
+static const int kDwgBulgeDepthMax = 6;
+// Points of an arc split to the deepest depth.
+static const int kDwgBulgePointsMax = (2 << kDwgBulgeDepthMax) + 1;
 static const double kDwgFullTurn = 6.28318530718;
 // Records one flattening may hand to the handlers through block insertions:
 // insertions nest 64 deep and a block may insert another many times, so
@@ -136,6 +138,27 @@ static inline void DwgTransformInto(const double m[4][4], const double *p, doubl
   for (int i = 0; i < 3; i++) out[i] = m[i][0] * p[0] + m[i][1] * p[1] + m[i][2] * p[2] + m[i][3];
 }
 
+// True when the first three rows are those of the identity: points then
+// keep their coordinates (the product would give the same finite values,
+// bar the sign of a zero).
+static inline bool DwgIsIdentity(const double m[4][4]) {
+#if defined(__SSE2__)
+  const __m128d one_zero = _mm_set_pd(0.0, 1.0), zero_one = _mm_set_pd(1.0, 0.0), zero = _mm_setzero_pd();
+  __m128d same = _mm_cmpeq_pd(_mm_loadu_pd(&m[0][0]), one_zero);
+  same = _mm_and_pd(same, _mm_cmpeq_pd(_mm_loadu_pd(&m[0][2]), zero));
+  same = _mm_and_pd(same, _mm_cmpeq_pd(_mm_loadu_pd(&m[1][0]), zero_one));
+  same = _mm_and_pd(same, _mm_cmpeq_pd(_mm_loadu_pd(&m[1][2]), zero));
+  same = _mm_and_pd(same, _mm_cmpeq_pd(_mm_loadu_pd(&m[2][0]), zero));
+  same = _mm_and_pd(same, _mm_cmpeq_pd(_mm_loadu_pd(&m[2][2]), one_zero));
+  return _mm_movemask_pd(same) == 3;
+#else
+  for (int i = 0; i < 3; i++)
+    for (int j = 0; j < 4; j++)
+      if (m[i][j] != (i == j ? 1.0 : 0.0)) return false;
+  return true;
+#endif
+}
+
 static DwgSegmentChunk *DwgNewChunk(DwgFile *file) {
   DwgSegmentChunk *chunk = file->spare_chunks;
   if (chunk) file->spare_chunks = chunk->next;
@@ -188,41 +211,120 @@ static inline int32_t DwgStoreSegment(DwgFile *file, const double *q1, const dou
 
 int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t color) {
   if (DwgSamePoint(p1, p2) || color < 1) return DWG_OK;
+  if (DwgIsIdentity(s_dwg_transform)) return DwgStoreSegment(file, p1, p2, color);
   double q1[3], q2[3];
   DwgTransformInto(s_dwg_transform, p1, q1);
   DwgTransformInto(s_dwg_transform, p2, q2);
   return DwgStoreSegment(file, q1, q2, color);
 }
 
-// halves[d] is the bulge of every piece at split depth d; the pieces of
-// depth `last` are drawn as two chords each.
-static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, const double *halves,
-                           int depth, int last, int32_t color) {
-  const double b = halves[depth];
-  const double dx = (p2[0] - p1[0]) / 2.0, dy = (p2[1] - p1[1]) / 2.0;
-  const double m[3] = {p1[0] + dx + b * dy, p1[1] + dy - b * dx, p1[2]};
-  const double end[3] = {p2[0], p2[1], p1[2]};
-  if (depth == last) {
-    // The two chords p1-m and m-end, the middle point transformed once.
-    double q1[3], qm[3], qe[3];
-    bool have_m = false;
-    int32_t rc = 0;
-    if (!DwgSamePoint(p1, m)) {
-      DwgTransformInto(s_dwg_transform, p1, q1);
-      DwgTransformInto(s_dwg_transform, m, qm);
-      have_m = true;
-      rc = DwgStoreSegment(file, q1, qm, color);
+// Stores the segments q[i] -> q[i + 1] of a chain of n + 1 world points
+// that `drawn` marks, in order, as DwgStoreSegment would one by one.
+static int32_t DwgStoreChain(DwgFile *file, const double (*q)[3], const bool *drawn, int n, int32_t color) {
+  if (s_dwg_filter) {
+    for (int i = 0; i < n; i++) {
+      if (!drawn[i]) continue;
+      const int32_t rc = DwgStoreSegment(file, q[i], q[i + 1], color);
+      if (rc != 0) return rc;
     }
-    if (rc == 0 && !DwgSamePoint(m, end)) {
-      if (!have_m) DwgTransformInto(s_dwg_transform, m, qm);
-      DwgTransformInto(s_dwg_transform, end, qe);
-      rc = DwgStoreSegment(file, qm, qe, color);
-    }
-    return rc;
+    return DWG_OK;
   }
-  int32_t rc = DwgBulgeArc(file, p1, m, halves, depth + 1, last, color);
-  if (rc == 0) rc = DwgBulgeArc(file, m, end, halves, depth + 1, last, color);
+  // Every point is made a float once; the extents stay in registers and
+  // the chunk's count in a local while its room lasts.
+  float f[kDwgBulgePointsMax][3];
+  for (int i = 0; i <= n; i++)
+    for (int k = 0; k < 3; k++) f[i][k] = (float)q[i][k];
+  double *low = file->extents_min, *high = file->extents_max;
+#if defined(__SSE2__)
+  __m128d low_xy = _mm_loadu_pd(low), high_xy = _mm_loadu_pd(high);
+#else
+  double low_x = low[0], low_y = low[1], high_x = high[0], high_y = high[1];
+#endif
+  double low_z = low[2], high_z = high[2];
+  const int16_t c16 = (int16_t)color;
+  int32_t rc = DWG_OK;
+  int i = 0;
+  while (i < n) {
+    DwgSegmentChunk *chunk = file->segment_chunks;
+    if (!chunk || chunk->used >= chunk->capacity) {
+      chunk = DwgNewChunk(file);
+      if (!chunk) {
+        rc = DWG_ERR_MEMORY;
+        break;
+      }
+    }
+    DwgSegment *s = chunk->segments + chunk->used;
+    DwgSegment *const end = chunk->segments + chunk->capacity;
+    for (; i < n && s < end; i++) {
+      if (!drawn[i]) continue;
+      const double *a = q[i], *b = q[i + 1];
+#if defined(__SSE2__)
+      const __m128d ta = _mm_loadu_pd(a), tb = _mm_loadu_pd(b);
+      low_xy = _mm_min_pd(_mm_min_pd(ta, tb), low_xy);
+      high_xy = _mm_max_pd(_mm_max_pd(tb, ta), high_xy);
+#else
+      const double lx = a[0] < b[0] ? a[0] : b[0], hx = a[0] < b[0] ? b[0] : a[0];
+      const double ly = a[1] < b[1] ? a[1] : b[1], hy = a[1] < b[1] ? b[1] : a[1];
+      low_x = lx < low_x ? lx : low_x, high_x = hx > high_x ? hx : high_x;
+      low_y = ly < low_y ? ly : low_y, high_y = hy > high_y ? hy : high_y;
+#endif
+      const double lz = a[2] < b[2] ? a[2] : b[2], hz = a[2] < b[2] ? b[2] : a[2];
+      low_z = lz < low_z ? lz : low_z;
+      high_z = hz > high_z ? hz : high_z;
+      memcpy(s->p1, f[i], sizeof s->p1);
+      memcpy(s->p2, f[i + 1], sizeof s->p2);
+      s->color = c16;
+      s++;
+    }
+    chunk->used = (int32_t)(s - chunk->segments);
+  }
+#if defined(__SSE2__)
+  _mm_storeu_pd(low, low_xy);
+  _mm_storeu_pd(high, high_xy);
+#else
+  low[0] = low_x, low[1] = low_y, high[0] = high_x, high[1] = high_y;
+#endif
+  low[2] = low_z;
+  high[2] = high_z;
   return rc;
+}
+
+// The arc from p1 to p2 at p1's z, split to depth `last`: halves[d] is the
+// bulge of every piece at depth d, and each piece of the last depth is
+// drawn as the two chords to its middle.  The points are made level by
+// level, each from the two ends of its piece, and stored as one chain.
+static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, const double *halves,
+                           int last, int32_t color) {
+  const int n = 2 << last;
+  double p[kDwgBulgePointsMax][3];
+  const double z = p1[2];
+  p[0][0] = p1[0], p[0][1] = p1[1];
+  p[n][0] = p2[0], p[n][1] = p2[1];
+  for (int depth = 0, step = n; depth <= last; depth++, step /= 2) {
+    const double b = halves[depth];
+    for (int i = 0; i < n; i += step) {
+      const double *a = p[i], *e = p[i + step];
+      const double dx = (e[0] - a[0]) / 2.0, dy = (e[1] - a[1]) / 2.0;
+      p[i + step / 2][0] = a[0] + dx + b * dy;
+      p[i + step / 2][1] = a[1] + dy - b * dx;
+    }
+  }
+  // Pieces whose ends agree are not drawn; the ends share their z.
+  const bool same_z = fabs(z - z) <= kDwgSamePoint;
+  bool drawn[kDwgBulgePointsMax];
+  for (int i = 0; i < n; i++)
+    drawn[i] = !(same_z && fabs(p[i][0] - p[i + 1][0]) <= kDwgSamePoint &&
+                 fabs(p[i][1] - p[i + 1][1]) <= kDwgSamePoint);
+  if (DwgIsIdentity(s_dwg_transform)) {
+    for (int i = 0; i <= n; i++) p[i][2] = z;
+    return DwgStoreChain(file, p, drawn, n, color);
+  }
+  double q[kDwgBulgePointsMax][3];
+  for (int i = 0; i <= n; i++) {
+    p[i][2] = z;
+    DwgTransformInto(s_dwg_transform, p[i], q[i]);
+  }
+  return DwgStoreChain(file, q, drawn, n, color);
 }
 
 int32_t DwgAddBulgeSegment(DwgFile *file, const double *p1, const double *p2, double bulge,
@@ -251,7 +353,7 @@ int32_t DwgAddBulgeSegment(DwgFile *file, const double *p1, const double *p2, do
       h.last++;
     }
   }
-  const int32_t rc = DwgBulgeArc(file, p1, p2, h.b, 0, h.last, color);
+  const int32_t rc = DwgBulgeArc(file, p1, p2, h.b, h.last, color);
   return rc == 0 ? 0 : DwgSegmentFailure(rc);
 }
 
@@ -665,7 +767,9 @@ static int32_t DwgFlattenInsert(DwgFile *file, const DwgEntity *e, int32_t block
     const double scales[3] = {n.x_scale, n.y_scale, n.z_scale};
     double placed[4][4];
     DwgInsertMatrix(placed, n.insertion, scales, n.rotation);
-    DwgMultiply(s_dwg_transform, placed, s_dwg_transform);
+    // An insertion into the world (the usual one) is placed as it is.
+    if (DwgIsIdentity(s_dwg_transform)) memcpy(s_dwg_transform, placed, sizeof placed);
+    else DwgMultiply(s_dwg_transform, placed, s_dwg_transform);
   } else {
     double t[4][4];
     DwgTranslation(at, t);

@@ -131,10 +131,17 @@ inline void DwgClearEntity(DwgEntity *e, uint16_t type) {
   e->type = type;
 }
 // True when the entity holds memory DwgFreeEntityData would free.
+inline bool DwgStringHeld(const DwgString &s) { return s.text || s.length != 0; }
 inline bool DwgEntityHoldsData(const DwgEntity *e) {
   if (e->xdata || e->xdata_length > 0) return true;
   switch (e->type) {
-    case DWG_TEXT: case DWG_BLOCK: case DWG_ATTDEF: case DWG_ATTRIB: case DWG_DIMENSION: return true;
+    case DWG_TEXT: return DwgStringHeld(e->u.text.text);
+    case DWG_BLOCK: return DwgStringHeld(e->u.block.block_text1) || DwgStringHeld(e->u.block.block_text2);
+    case DWG_ATTDEF:
+      return DwgStringHeld(e->u.attdef.default_value) || DwgStringHeld(e->u.attdef.prompt) ||
+             DwgStringHeld(e->u.attdef.tag);
+    case DWG_ATTRIB: return DwgStringHeld(e->u.attrib.value) || DwgStringHeld(e->u.attrib.tag);
+    case DWG_DIMENSION: return DwgStringHeld(e->u.dimension.dim_text);
     default: return false;
   }
 }

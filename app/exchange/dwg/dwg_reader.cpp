@@ -198,13 +198,20 @@ static const uint8_t *DwgViewCopied(DwgFile *file, FILE *stream, int64_t offset,
   return *fault == 0 ? scratch : nullptr;
 }
 
+// *in_window is the count of bytes from offset the view holds in its window
+// (0 for a copy).
 static inline const uint8_t *DwgViewAt(DwgFile *file, FILE *stream, int64_t offset, uint8_t *scratch,
-                                       size_t n, int32_t *fault) {
+                                       size_t n, int32_t *fault, int64_t *in_window) {
   DwgWindow *last = file->last_window;
-  if (last && last->stream == stream && offset >= last->base && (int64_t)n <= last->base + last->valid - offset) {
-    last->last_use = ++file->window_clock;
-    return file->window_bytes + (last - file->windows) * (int64_t)DWG_WINDOW_SIZE + (offset - last->base);
+  if (last && last->stream == stream && offset >= last->base) {
+    const int64_t held = last->base + last->valid - offset;
+    if ((int64_t)n <= held) {
+      last->last_use = ++file->window_clock;
+      *in_window = held;
+      return file->window_bytes + (last - file->windows) * (int64_t)DWG_WINDOW_SIZE + (offset - last->base);
+    }
   }
+  *in_window = 0;
   return DwgViewCopied(file, stream, offset, scratch, n, fault);
 }
 
@@ -466,8 +473,9 @@ int32_t DwgReadEntityRecord(DwgFile *file) {
     return DwgError(reader, DWG_ERR_STREAM);
   }
   int32_t fault = 0;
+  int64_t in_window = 0;
   const uint8_t *bytes = DwgViewAt(file, context->stream, context->position, reader->work_buffer,
-                                   DWG_RECORD_HEAD_SIZE, &fault);
+                                   DWG_RECORD_HEAD_SIZE, &fault, &in_window);
   if (!bytes) {
     DwgClearEntity(e, 0);
     e->file_offset = context->position;
@@ -486,10 +494,13 @@ int32_t DwgReadEntityRecord(DwgFile *file) {
   if (head.length < DWG_RECORD_HEAD_SIZE || head.length > DWG_WORK_BUFFER_SIZE ||
       (int64_t)context->position + head.length > context->section_end)
     return DwgError(reader, DWG_ERR_READ);
-  // The whole record, head included, read again from where the head was.
-  bytes = DwgViewAt(file, context->stream, context->position, reader->work_buffer, (size_t)head.length,
-                    &fault);
-  if (!bytes) return DwgError(reader, fault);
+  // The whole record, head included: where the head was when the window
+  // holds it all, else read again from there.
+  if (head.length > in_window) {
+    bytes = DwgViewAt(file, context->stream, context->position, reader->work_buffer, (size_t)head.length,
+                      &fault, &in_window);
+    if (!bytes) return DwgError(reader, fault);
+  }
   head.bytes_read = head.length;
   context->position += head.length;
   DwgSetCursor(file, bytes + DWG_RECORD_HEAD_SIZE, head.length - DWG_RECORD_HEAD_SIZE);

@@ -307,7 +307,8 @@ static int32_t DwgRunShape(DwgTextStroke *s, const DwgShapeDef *def) {
   while (at < def->length) {
     if (--s_dwg_shape_budget < 0) return 0;
     const int32_t left = def->length - at;
-    const int32_t n = DwgShapeCommandLength(p + at, left);
+    // Vector bytes (length and direction, 0x10 and up) are the common case.
+    const int32_t n = p[at] >= 0x10 ? 1 : DwgShapeCommandLength(p + at, left);
     if (n < 0) return -1;  // a command running past its definition
     if (n == 0) return 0;  // the end byte
     const uint8_t *c = p + at;
@@ -529,7 +530,10 @@ static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
   if (!v.text->text || v.text->length <= 0) return 0;
   if (DwgPushOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
   DwgTextStroke s;
-  DwgZero(&s, sizeof s);
+  // The saved pens are read only below saved_depth, which starts at 0.
+  static_assert(offsetof(DwgTextStroke, saved) % 8 == 0, "cleared in 8-byte steps");
+  DwgZero(&s, offsetof(DwgTextStroke, saved));
+  s.saved_depth = s.subshape_depth = 0;
   memcpy(s.origin, v.insertion, sizeof s.origin);
   s.scale = v.height;
   s.unit = 1.0 / font->above;

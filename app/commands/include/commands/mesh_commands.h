@@ -76,6 +76,9 @@ int32_t ClearMeshCommand(void);
 // product of corner 1 - corner 0 and corner 2 - corner 0.  Returns 1; 0
 // when either difference or the product is a zero vector (n zeroed).
 int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], double n[3]);
+// MeshFaceUnitNormal of every face of the buffer into normals, with
+// hasNormal[f] its result (the same bits, two faces at a time).
+void MeshFaceUnitNormals(const MeshBuffer *in, double (*normals)[3], uint8_t *hasNormal);
 // The points that marked faces (marks[f] == value) use, numbered from 0
 // in their old order, with their normals and texture coordinates when the
 // mesh has them, and the marked faces in order with renumbered corners.

@@ -176,6 +176,12 @@ struct MeshEdgeRecord {
 // (nothing allocated).
 int32_t BuildMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, int32_t *edgeCount,
                              MeshEdgeRecord **records, int32_t **lowerStart);
+// The same in two steps into the caller's memory: the edge count, with
+// lowerStart (pointCount + 1 entries, zero on entry) summed; then the
+// records (that many), cursor being room for pointCount numbers.
+int32_t CountMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, int32_t *lowerStart);
+void FillMeshEdgeRecords(int32_t pointCount, int32_t faceCount, const int32_t *faces, const int32_t *lowerStart,
+                         int32_t *cursor, MeshEdgeRecord *records);
 // The edge list of a mesh with both face tables (see the source for the
 // numbering).  Returns 1 with four new arrays; 0 when memory runs out
 // (nothing allocated).

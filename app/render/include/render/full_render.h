@@ -94,6 +94,8 @@ struct LightRecord {
   double coneCos, hotspotCos;
   double falloff;                // SafeReciprocal(hotspotCos - coneCos)
   uint8_t colour[3];             // red, green, blue
+  double colourFraction[3];      // colour / 255
+  int32_t mapSlot;               // 1 + the kept map's slot; 0: the map, if any, is its own
 };
 
 // The spotlight objects of the model, on any layer.
@@ -109,6 +111,19 @@ void FreeLightList(List *lights);
 // The light view's depth map of the objects.  Returns 1; 0 when the view
 // has no map or its depth range cannot be set up (the map stays empty).
 int32_t RenderShadowDepthMap(Viewport *view, RenderObjectRecord *objects, int32_t count);
+// Gives the light (its view set up, zWidth x zHeight) the depth map of the
+// objects: the map kept in slot (the spotlight's place in the model) from
+// an earlier render when nothing it depends on has changed, else that
+// slot's map drawn anew, or a map of its own while another light list
+// holds the slot.  Sets the view's depth range.  Returns 1; 0 when memory
+// runs out (no map).
+int32_t AttachShadowMap(LightRecord *L, int32_t slot, RenderObjectRecord *objects, int32_t count);
+// Lets go of the light's map (a kept map stays for the next render).
+void DetachShadowMap(LightRecord *L);
+// Frees the kept maps of slots keep and up that no light list holds.
+void TrimShadowMapCache(int32_t keep);
+// Frees every kept map (at shutdown, when no light list holds one).
+void FreeShadowMapCache(void);
 // The fraction of the light that reaches P, 3 x 3 filtered ("Normal").
 double ShadowTestFiltered(const double P[3], const Viewport *view, double depthNear, double depthScale);
 // The same over the pixel's footprint on the tangent plane ("Best").
