@@ -185,10 +185,14 @@ std::vector<BenchLengCase> &LengCases() {
   return cases;
 }
 
-/* Drops the cached lengths so that every run measures. */
+/* Drops the kept lengths so that every run measures (only them: renewing
+ * the whole spline, its box included, would time the box too). */
 void BenchForget(AG_CURVE *crv) {
   AG_SPLINE *bs = crv->bs0;
-  for (int p = 0; p < crv->nbs; p++, bs = bs->next) ag_bs_changed(bs);
+  for (int p = 0; p < crv->nbs; p++, bs = bs->next) {
+    void *rec = ag_prop_take(&bs->prop, AG_PROP_LENGTH);
+    if (rec) ag_prop_free(&rec, AG_PROP_LENGTH, (int)sizeof(AG_LENG_REC));
+  }
 }
 
 void BM_Length(benchmark::State &state) {

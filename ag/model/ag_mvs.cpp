@@ -267,6 +267,7 @@ static void mvs_free_system(AG_MVS_SYSTEM **sys) {
   ag_mem_free(&(*sys)->cols);
   ag_mem_free(&(*sys)->coef);
   ag_mem_free(&(*sys)->row_rhs);
+  ag_mem_free(&(*sys)->first);
   ag_mem_free(sys);
 }
 
@@ -312,14 +313,19 @@ void ag_mvs_setup(AG_MVS_PROBLEM *p, int *err) {
     sys->cols = (int *)ag_mem_alloc(n * sizeof(int));
     sys->coef = (double *)ag_mem_alloc(n * sizeof(double));
     sys->row_rhs = (double *)ag_mem_zalloc(w * sizeof(double));
+    sys->first = (int *)ag_mem_alloc(n * sizeof(int));
   }
-  if (!sys || !sys->mat || !sys->rhs || !sys->pos || !sys->cols || !sys->coef || !sys->row_rhs) {
+  if (!sys || !sys->mat || !sys->rhs || !sys->pos || !sys->cols || !sys->coef || !sys->row_rhs ||
+      !sys->first) {
     mvs_free_system(&sys);
     ag_mem_free(&num);
     mvs_set_err(err, 1);
     return;
   }
-  for (size_t i = 0; i < n; i++) sys->pos[i] = -1;
+  for (size_t i = 0; i < n; i++) {
+    sys->pos[i] = -1;
+    sys->first[i] = (int)i;
+  }
   sys->next_hard = ncols;
   memcpy(p->status, num, (size_t)p->nvar * sizeof(int));
   ag_mem_free(&num);
@@ -572,17 +578,17 @@ void ag_mvs_finish_w(AG_MVS_PROBLEM *p, double w, int *err) {
     int *keys = s_mvs_scratch, *index = s_mvs_scratch + n;
     for (int i = 0; i < n; i++) keys[i] = sys->cols[i];
     ag_heap_sort_ix(keys, index, n);
+    const int least = n > 0 ? sys->cols[index[0]] : 0;
     for (int ii = 0; ii < n && !e; ii++) {
       const int i = index[ii], a = sys->cols[i];
+      if (least < sys->first[a]) sys->first[a] = least;
       const double ci = 2.0 * w * sys->coef[i];
+      // Normal rows are the matrix's dense lower rows: row a holds
+      // columns 0..a, and every column of this row is at most a.
+      double *row = sys->mat->rows[a].d;
       for (int jj = 0; jj <= ii; jj++) {
         const int j = index[jj];
-        double *x = ag_smat_set(sys->mat, a, sys->cols[j]);
-        if (!x) {
-          e = 1;
-          break;
-        }
-        *x += sys->coef[j] * ci;
+        row[sys->cols[j]] += sys->coef[j] * ci;
       }
       ag_v_inc_s(ci, sys->row_rhs, sys->rhs + (size_t)a * p->width, p->width);
     }
@@ -670,13 +676,23 @@ void ag_mvs_apply(AG_MVS_PROBLEM *p, int *err) {
   // beyond them would make the system singular.
   const int m = sys->next_hard;
   sys->mat->nused = m;
-  AG_WORK<double *, 64> B((size_t)(m > 0 ? m : 1));
-  int st = 0;
-  if (!B.ok() || ag_smat_solve(sys->mat, AG_SMAT_LIST) != 0 || ag_smat_symmetrize(sys->mat) != 0) {
-    st = -1;
-  } else if (m > 0) {
-    for (int i = 0; i < m; i++) B.p[i] = sys->rhs + (size_t)i * p->width;
-    ag_smat_backsolve(sys->mat, B.p, p->width, &st);
+  // A fit numbers its unknowns along the control net, so its normal
+  // equations are banded: the envelope Cholesky solves them in a fraction
+  // of the pivoted elimination's time, which remains for what it cannot
+  // take (a singular N held by hard rows, dependent hard rows).
+  int st = m > 0 ? ag_smat_kkt_solve(sys->mat, p->ncols, m - p->ncols, sys->first, sys->rhs,
+                                     p->width)
+                 : 0;
+  if (st == 1 || st == -1) {
+    AG_WORK<double *, 64> B((size_t)m);
+    st = 0;
+    if (!B.ok() || ag_smat_solve(sys->mat, AG_SMAT_LIST) != 0 ||
+        ag_smat_symmetrize(sys->mat) != 0) {
+      st = -1;
+    } else {
+      for (int i = 0; i < m; i++) B.p[i] = sys->rhs + (size_t)i * p->width;
+      ag_smat_backsolve(sys->mat, B.p, p->width, &st);
+    }
   }
   if (st == 0) {
     for (int k = 0; k < p->nobj; k++) {

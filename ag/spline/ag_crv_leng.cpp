@@ -171,53 +171,71 @@ static int leng_circle(const AG_SPLINE *bs, double *len) {
   return leng_circle(bs, 0, len);
 }
 
+/* A control point in three coordinates (z 0 in 2-D): 0, or 1 for a
+ * weight that is not positive. */
+static inline int circle_point(const AG_SPLINE *bs, const AG_CNODE *x, double *P) {
+  const int dim = bs->dim;
+  const double w = x->Pw[dim];
+  if (!(w > 0.0)) return 1;
+  const double s = bs->rat == -1 ? 1.0 / w : 1.0;
+  P[0] = x->Pw[0] * s;
+  P[1] = x->Pw[1] * s;
+  P[2] = dim == 3 ? x->Pw[2] * s : 0.0;
+  return 0;
+}
+
 /* The work of leng_circle: with full 0 the closed circle's length or, for
- * other arcs, the pass again with full 1, which sums the spans. */
+ * other arcs, the pass again with full 1, which sums the spans.  The
+ * closed circle is told by squares alone: every span's legs turn by less
+ * than a half turn (their cross product does not vanish), so up to four
+ * spans turning one way and meeting their start turn once; only the
+ * longest chord's span gives the radius. */
 static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
   *len = 0.0;
   const int dim = bs->dim;
   if (bs->m != 2 || !bs->rat || dim < 2 || dim > 3) return 1;
   double first[3] = {0.0, 0.0, 0.0}, last[3] = {0.0, 0.0, 0.0}, N0[3] = {0.0, 0.0, 0.0};
-  double sum = 0.0, tan_sum = 0.0, r = 0.0, cmax = -1.0;
+  double sum = 0.0, c2max = -1.0;
+  double best_a[3] = {0.0, 0.0, 0.0}, best_b[3] = {0.0, 0.0, 0.0};
   int one_way = 1, spans = 0;
-  const AG_CNODE *x = bs->node0;
+  const AG_CNODE *x = bs->node0, *shared = nullptr;
   for (int i = 0; i < bs->n && x && x->next; i++, x = x->next) {
     if (x->t == x->next->t) continue;
     const AG_CNODE *x1 = x->next, *x2 = x1->next;
     if (!x2 || (x != bs->node0 && x->prev->t != x->t) || (x2->next && x2->t != x1->t))
       return 1;
-    double P[3][3] = {{0.0}};
-    const AG_CNODE *q = x;
-    for (int k = 0; k < 3; k++, q = q->next) {
-      const double w = q->Pw[dim];
-      if (!(w > 0.0)) return 1;
-      for (int c = 0; c < dim; c++) P[k][c] = bs->rat == -1 ? q->Pw[c] / w : q->Pw[c];
+    // The span's first point is the last one's end.
+    double P[3][3];
+    if (x == shared) {
+      for (int k = 0; k < 3; k++) P[0][k] = last[k];
+    } else if (circle_point(bs, x, P[0])) {
+      return 1;
     }
-    double a[3] = {0.0, 0.0, 0.0}, b[3] = {0.0, 0.0, 0.0}, N[3];
-    ag_v_sub(P[1], P[0], a, dim);
-    ag_v_sub(P[2], P[1], b, dim);
-    ag_v_cross(a, b, N);
-    const double la = ag_v_len(a, 3), lb = ag_v_len(b, 3), c = ag_v_dist(P[0], P[2], dim);
-    if (!(la > 0.0) || !(lb > 0.0) || !(c > 0.0)) return 1;
-    const double cos2 = ag_clamp(ag_v_dot(a, b, 3) / (la * lb), -1.0, 1.0);
-    const double nl = ag_v_len(N, 3);
-    if (!(nl > 0.0)) return 1;
+    if (circle_point(bs, x1, P[1]) || circle_point(bs, x2, P[2])) return 1;
+    shared = x2;
+    // Plain three-component arithmetic: this runs per span per request.
+    const double a[3] = {P[1][0] - P[0][0], P[1][1] - P[0][1], P[1][2] - P[0][2]};
+    const double b[3] = {P[2][0] - P[1][0], P[2][1] - P[1][1], P[2][2] - P[1][2]};
+    const double e[3] = {P[2][0] - P[0][0], P[2][1] - P[0][1], P[2][2] - P[0][2]};
+    const double N[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                         a[0] * b[1] - a[1] * b[0]};
+    const double c2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+    // Legs that do not cross to nothing are not empty.
+    if (!(c2 > 0.0) || !(nn > 0.0)) return 1;
     if (full) {
-      const double theta = 0.5 * atan2(nl, ag_v_dot(a, b, 3));
-      sum += c * theta / sin(theta);
+      const double theta = 0.5 * atan2(sqrt(nn), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+      sum += sqrt(c2) * theta / sin(theta);
     }
     if (spans == 0) {
-      ag_v_copy(P[0], first, dim);
-      ag_v_copy(N, N0, 3);
-    } else if (ag_v_dot(N, N0, 3) <= 0.0) {
+      for (int k = 0; k < 3; k++) first[k] = P[0][k], N0[k] = N[k];
+    } else if (N[0] * N0[0] + N[1] * N0[1] + N[2] * N0[2] <= 0.0) {
       one_way = 0;
     }
-    ag_v_copy(P[2], last, dim);
-    // tan theta >= theta bounds the turn from above.
-    tan_sum += cos2 > -1.0 ? 2.0 * sqrt((1.0 - cos2) / (1.0 + cos2)) : 1e300;
-    if (c > cmax) {
-      cmax = c;
-      r = c / (2.0 * sqrt(0.5 * (1.0 - cos2)));
+    for (int k = 0; k < 3; k++) last[k] = P[2][k];
+    if (c2 > c2max) {
+      c2max = c2;
+      for (int k = 0; k < 3; k++) best_a[k] = a[k], best_b[k] = b[k];
     }
     spans++;
   }
@@ -226,8 +244,20 @@ static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
     *len = sum;
     return 0;
   }
-  if (one_way && tan_sum < 4.0 * AG_PI && ag_v_dist(first, last, dim) <= ag_mach_eps10 * cmax) {
-    *len = 2.0 * AG_PI * r;
+  const double tol = ag_mach_eps10 * ag_mach_eps10 * c2max;
+  const double gap[3] = {last[0] - first[0], last[1] - first[1], last[2] - first[2]};
+  if (one_way && spans <= 4 && gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2] <= tol) {
+    const double *a = best_a, *b = best_b;
+    const double la2 = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
+    const double lb2 = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+    const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    // r = c / (2 sin theta), 2 sin^2 theta = 1 - cos 2 theta; the longest
+    // chord's span turns by at least a quarter turn, so 1 - cos is not
+    // small.  (Plain comparisons: fmin and fmax are calls.)
+    double cos2 = ab / sqrt(la2 * lb2);
+    if (cos2 > 1.0) cos2 = 1.0;
+    if (cos2 < -1.0) cos2 = -1.0;
+    *len = 2.0 * AG_PI * sqrt(c2max / (2.0 * (1.0 - cos2)));
     return 0;
   }
   return leng_circle(bs, 1, len);

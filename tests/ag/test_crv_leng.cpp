@@ -195,6 +195,56 @@ TEST(Length, ArcsOfEveryTurnAreRadiusTimesAngle) {
   EXPECT_NEAR(ag_leng_crv_tol(crv.get(), 1e-10, nullptr), 6 * AG_PI, 1e-15 * 6 * AG_PI);
 }
 
+/* A spline of circular pieces about the origin of radius r in z = 0,
+ * each piece from angle a[i] to a[i + 1] (degrees, less than a half turn
+ * apart), in Bezier form as the circle builders make them. */
+AG_SPLINE *ArcPieces(double r, const std::vector<double> &a) {
+  const int k = (int)a.size() - 1;
+  AG_SPLINE *bs = ag_bld_bs(3, nullptr, nullptr, AG_CIRCLE, 2, 2 * k - 1, 1, 0);
+  if (!bs) return nullptr;
+  auto at = [&](double deg, double scale, double *P) {
+    const double t = deg * AG_PI / 180;
+    P[0] = scale * r * cos(t), P[1] = scale * r * sin(t), P[2] = 0;
+  };
+  double E[3], D[3], t = 0;
+  at(a[0], 1, E);
+  int fail = ag_set_node0(bs, t, E, 1.0);
+  for (int i = 0; i < k && !fail; i++) {
+    const double half = 0.5 * (a[(size_t)i + 1] - a[(size_t)i]) * AG_PI / 180;
+    at(0.5 * (a[(size_t)i] + a[(size_t)i + 1]), 1 / cos(half), D);
+    t += 1;
+    fail = ag_set_node_next(bs, &t, D, cos(half));
+    at(a[(size_t)i + 1], 1, E);
+    if (!fail) fail = ag_set_node_next(bs, nullptr, E, 1.0);
+  }
+  if (fail) ag_db_bs(&bs);
+  if (bs) ag_bs_changed(bs);
+  return bs;
+}
+
+TEST(Length, ClosedCircularSplinesAreOneTurnOnlyWhenTheyTurnOnceOneWay) {
+  // Every row closes on its start; only the first three turn once one way
+  // (2 pi r); the others are the sum of their pieces.
+  struct Row {
+    const char *what;
+    std::vector<double> angles;
+    double turns;  // length / (2 pi r)
+  };
+  const Row rows[] = {{"three pieces", {0, 120, 240, 360}, 1},
+                      {"four quarters", {0, 90, 180, 270, 360}, 1},
+                      {"four unequal pieces", {10, 100, 170, 290, 370}, 1},
+                      {"two turns in eight quarters", {0, 90, 180, 270, 360, 450, 540, 630, 720}, 2},
+                      {"out along a third and back", {0, 60, 120, 60, 0}, 2.0 / 3},
+                      {"a quarter there and back", {0, 90, 0}, 0.5}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    const double r = 1.75;
+    SplinePtr bs(ArcPieces(r, row.angles));
+    ASSERT_TRUE(bs);
+    EXPECT_NEAR(ag_leng_bs_tol(bs.get(), 1e-10, nullptr), row.turns * 2 * AG_PI * r, 1e-14 * 2 * AG_PI * r);
+  }
+}
+
 TEST(Length, CacheKeepsTheToleranceAndTheFailures) {
   SplinePtr bs(MakeClamped(3, 3, {0, 0, 0, 1, 2, 0, 3, -1, 1, 4, 0, 0, 6, 1, 2}));
   int fails = -1;

@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -397,6 +398,130 @@ TEST(Smat, RandomSystemsSolveInEveryAssemblyKind) {
       ASSERT_EQ(status, 0) << kind << " " << n;
       EXPECT_LT(Residual(A, b, x, d), 1e-11) << "kind " << kind << " n " << n;
     }
+}
+
+/* A constrained least-squares system in a kind-7 matrix of order 2n: N
+ * (symmetric, lower rows 0..n-1) and hard rows from n on, with each normal
+ * row's first column and the right-hand sides. */
+struct KktSystem {
+  int n, m, d = 2;
+  SmatPtr mat;
+  std::vector<int> first;
+  std::vector<double> rhs;
+  KktSystem(int order, int hard) : n(order), m(hard), mat(ag_smat_new(2 * order, AG_SMAT_HYBRID)) {
+    for (int i = 0; i < n; i++) first.push_back(i);
+    rhs.assign((size_t)(n + m) * d, 0.0);
+  }
+  void AddN(int i, int j, double v) {  // j <= i
+    *ag_smat_set(mat.get(), i, j) += v;
+    if (j < first[(size_t)i]) first[(size_t)i] = j;
+  }
+  void SetHard(int r, int j, double v) { *ag_smat_set(mat.get(), n + r, j) = v; }
+  /* The pivoted elimination of the same system: its status and answer. */
+  int Reference(std::vector<double> &x) {
+    SmatPtr list(ag_smat_new(2 * n, AG_SMAT_LIST));
+    mat->nused = n + m;
+    EXPECT_EQ(ag_smat_copy(mat.get(), list.get()), 0);
+    EXPECT_EQ(ag_smat_symmetrize(list.get()), 0);
+    x = rhs;
+    std::vector<double *> B;
+    for (int i = 0; i < n + m; i++) B.push_back(x.data() + (size_t)i * d);
+    int status = -9;
+    ag_smat_backsolve(list.get(), B.data(), d, &status);
+    return status;
+  }
+};
+
+/* N = B^T B + 0.01 I of a random B with `band` entries per row, so that
+ * N is banded and positive definite; random right-hand sides. */
+void FillBanded(KktSystem &k, int band, std::mt19937_64 &rng) {
+  std::uniform_real_distribution<double> value(-1, 1);
+  for (int r = 0; r + band <= k.n; r++) {
+    std::vector<double> b;
+    for (int c = 0; c < band; c++) b.push_back(value(rng));
+    for (int a = 0; a < band; a++)
+      for (int c = 0; c <= a; c++) k.AddN(r + a, r + c, b[(size_t)a] * b[(size_t)c]);
+  }
+  for (int i = 0; i < k.n; i++) k.AddN(i, i, 0.01);
+  for (double &v : k.rhs) v = value(rng);
+}
+
+TEST(Smat, KktSolveAgreesWithThePivotedEliminationOrLeavesItTheSystem) {
+  struct Case {
+    const char *name;
+    int n, m;
+    int expect;  // 0 solved here, 1 left to the pivoted elimination
+  };
+  const Case cases[] = {{"banded, soft rows only", 90, 0, 0},
+                        {"banded, three hard rows", 90, 3, 0},
+                        {"a column only a hard row holds", 40, 2, 1},
+                        {"the same hard row twice", 40, 2, 1}};
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> value(-1, 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    KktSystem k(c.n, c.m);
+    FillBanded(k, 6, rng);
+    const std::string name = c.name;
+    if (name == "a column only a hard row holds") {
+      // Column 17 leaves N (row and column zero); the first hard row fixes
+      // it, so the whole system is regular while N is singular.
+      for (int i = 0; i < c.n; i++) {
+        const int lo = i < 17 ? i : 17, hi = i < 17 ? 17 : i;
+        if (double *v = ag_smat_get(k.mat.get(), hi, lo)) *v = 0.0;
+      }
+      k.SetHard(0, 17, 1.0);
+      k.SetHard(1, 3, 2.0);
+      k.SetHard(1, 30, -1.0);
+    } else if (name == "the same hard row twice") {
+      for (int j : {5, 6, 30}) {
+        const double v = value(rng);
+        k.SetHard(0, j, v);
+        k.SetHard(1, j, v);
+      }
+    } else {
+      for (int r = 0; r < c.m; r++)
+        for (int j : {5 + 20 * r, 6 + 20 * r, 40 + 9 * r}) k.SetHard(r, j, value(rng));
+    }
+    std::vector<double> ref;
+    const int ref_status = k.Reference(ref);
+    const std::vector<double> given = k.rhs;
+    const int st = ag_smat_kkt_solve(k.mat.get(), k.n, k.m, k.first.data(), k.rhs.data(), k.d);
+    ASSERT_EQ(st, c.expect);
+    if (st != 0) {
+      EXPECT_EQ(k.rhs, given) << "the right-hand sides are as given";
+      EXPECT_EQ(ref_status, name == "the same hard row twice" ? 1 : 0);
+      continue;
+    }
+    ASSERT_EQ(ref_status, 0);
+    double worst = 0, scale = 0;
+    for (size_t i = 0; i < (size_t)k.n * k.d; i++) {
+      worst = fmax(worst, fabs(k.rhs[i] - ref[i]));
+      scale = fmax(scale, fabs(ref[i]));
+    }
+    EXPECT_LT(worst, 1e-12 * scale) << "the same answer to rounding";
+    for (int r = 0; r < c.m; r++)
+      for (int q = 0; q < k.d; q++) {
+        double s = 0;
+        for (int j = 0; j < k.n; j++)
+          if (double *v = ag_smat_get(k.mat.get(), k.n + r, j)) s += *v * k.rhs[(size_t)j * k.d + q];
+        EXPECT_NEAR(s, given[(size_t)(k.n + r) * k.d + q], 1e-13) << "hard row " << r;
+      }
+  }
+}
+
+int StopAtOnce(int, int) { return 1; }
+
+TEST(Smat, KktSolveStopsWhenAskedAndKeepsTheRightHandSides) {
+  std::mt19937_64 rng(5);
+  KktSystem k(30, 0);
+  FillBanded(k, 4, rng);
+  const std::vector<double> given = k.rhs;
+  ag_tick_callback = StopAtOnce;
+  const int st = ag_smat_kkt_solve(k.mat.get(), k.n, 0, k.first.data(), k.rhs.data(), k.d);
+  ag_tick_callback = nullptr;
+  EXPECT_EQ(st, 2);
+  EXPECT_EQ(k.rhs, given);
 }
 
 TEST(Smat, FailedAllocationsLeaveNothingBehind) {

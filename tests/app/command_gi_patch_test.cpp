@@ -722,6 +722,46 @@ TEST_F(GiPatchTest, ACloudOnAParaboloidIsFittedWithinAHundredth) {
   ag_ob_delete(&f);
 }
 
+// The same cloud through the command: 400 point objects on z = x^2 + y^2
+// over [-1, 1]^2 clicked one by one in Top (zoomed to the model first, so
+// that neighbours lie some 16 pixels apart), Enter, then the flat starting
+// face; 4 x 4 spans.  The fit keeps within a hundredth of the cloud's
+// extent (2 in x, y and z) of every point.
+TEST_F(GiPatchTest, SrfcloudFitsFourHundredPickedPointsWithinAHundredthOfTheirExtent) {
+  std::vector<std::vector<double>> pts;
+  for (int i = 0; i < 20; i++)
+    for (int j = 0; j < 20; j++) {
+      const double x = -1 + 2.0 * i / 19, y = -1 + 2.0 * j / 19;
+      pts.push_back({x, y, x * x + y * y});
+    }
+  for (const std::vector<double> &p : pts)
+    InCommand([&] { AddObjectToDocument(NewPointHeader(p.data())); });
+  // The face's middle iso-curves (x = 0, y = 0) run half-way between rows
+  // of points; it is picked on its right side, clear of them.
+  InModel(PlanarPolygonFace({{-1.5, -1.5, 0}, {1.5, -1.5, 0}, {1.5, 1.5, 0}, {-1.5, 1.5, 0}}));
+  Run({"zea"});
+  g_PatchParameters.spansU = g_PatchParameters.spansV = 4;
+  std::vector<std::string> in = {"srfcloud"};
+  for (const std::vector<double> &p : pts) in.push_back(Top(p[0], p[1], p[2]));
+  in.push_back("enter");
+  in.push_back(Top(1.5, -1.25));
+  CommandRun run = Run(in);
+  EXPECT_EQ(Count(run, "Duplicate object selected."), 0u) << run.Text();
+  EXPECT_TRUE(run.Printed("mbk_srf_fit_points_and_normals returned 0  ")) << run.Text();
+  ASSERT_EQ(run.created.size(), 1u) << run.Text();
+  // The face comes back in a shell of its own.
+  AG_OB *ob = run.Object(0);
+  AG_FACE *face = ag_type(ob) == AG_ID_FACE    ? (AG_FACE *)ob
+                  : ag_type(ob) == AG_ID_SHELL ? ((AG_SHELL *)ob)->f
+                                               : nullptr;
+  ASSERT_NE(face, nullptr) << ag_type(ob);
+  EXPECT_EQ(face->next, face) << "one face";
+  AG_SURFACE *srf = face->srf;
+  double worst = 0;
+  for (const std::vector<double> &p : pts) worst = fmax(worst, DistanceToSurface(srf, p.data()));
+  EXPECT_LT(worst, 0.01 * 2);
+}
+
 // The pick of patch ends by itself at its sixtieth object: the sixty-first
 // click comes to the starting-surface prompt, where it finds no face.
 TEST_F(GiPatchTest, PatchTakesSixtyObjectsAndNoMore) {

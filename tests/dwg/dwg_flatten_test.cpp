@@ -15,6 +15,7 @@
 #include "dwg_test_util.h"
 
 using dwgtest::Opened;
+using dwgtest::Seen;
 using dwgtw::Bytes;
 using dwgtw::DrawingIn;
 using dwgtw::EntityIn;
@@ -576,8 +577,85 @@ TEST(DwgFlatten, ArcsStoredAsChainsMatchTheSegmentsFilteredOneByOne) {
   for (const Seg &s : chained.segs) tiny += Near(s.p[0], 1, -0.5, 0, 1e-6) && Near(s.p[1], 1, -0.5, 0, 1e-6);
   EXPECT_GT(tiny, 0);
   EXPECT_LT(tiny, 16);
-  EXPECT_EQ(memcmp(chained.o.file()->extents_min, filtered.o.file()->extents_min, 3 * sizeof(double)), 0);
-  EXPECT_EQ(memcmp(chained.o.file()->extents_max, filtered.o.file()->extents_max, 3 * sizeof(double)), 0);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(chained.o.file()->extents_min[k], filtered.o.file()->extents_min[k]);
+    EXPECT_EQ(chained.o.file()->extents_max[k], filtered.o.file()->extents_max[k]);
+  }
+}
+
+// A block read again in the same reading hands on the very records it
+// gave the first time, whether they were kept from the first reading (a
+// mesh, an arc, lines), or could not be (a text with its string; more
+// records than are kept) and are read from the file again.
+TEST(DwgFlatten, ABlockReadAgainHandsOnTheRecordsItFirstGave) {
+  Drawing g;
+  EntityIn mesh = dwgtw::Entity(DWG_POLYLINE, 0, 0x1 | 0x10 | 0x20);
+  mesh.e.u.polyline.polyline_flags = 0x10 | 0x01;
+  mesh.e.u.polyline.m_count = 3;
+  mesh.e.u.polyline.n_count = 2;
+  std::vector<EntityIn> kept = {Line(0, 0, 1, 0), mesh};
+  for (int m = 0; m < 3; m++)
+    for (int n = 0; n < 2; n++) kept.push_back(Vertex(n, m, 0x40));
+  kept.push_back(dwgtw::Entity(DWG_SEQEND));
+  EntityIn arc = dwgtw::Entity(DWG_ARC);
+  arc.e.u.arc.radius = 2, arc.e.u.arc.end_angle = 1;
+  kept.push_back(arc);
+  EntityIn text = dwgtw::Entity(DWG_TEXT);
+  text.e.u.text.height = 1;
+  DwgSetString(&text.e.u.text.text, "AB");
+  std::vector<EntityIn> many;
+  for (int i = 0; i < 70; i++) many.push_back(Line(i, 0, i, 1));
+  const int blocks[3] = {g.block("KEPT", kept), g.block("TEXT", {Line(0, 0, 0, 1), text}), g.block("MANY", many)};
+  DwgFreeEntityData(&text.e);
+  Opened o;
+  ASSERT_TRUE(o.Open("replay.dwg", g.build()));
+  ASSERT_EQ(DwgReadHeaderAndTables(o.reader, o.handle), 0);
+  for (int b : blocks) {
+    SCOPED_TRACE(b);
+    std::vector<Seen> first;
+    for (int reading = 0; reading < 3; reading++) {
+      o.log.seen.clear();
+      ASSERT_EQ(DwgReadBlockEntities(o.reader, o.handle, b, 0), 0);
+      // Strings are compared as texts, not by where they are held.
+      for (Seen &seen : o.log.seen)
+        if (seen.e.type == DWG_TEXT) seen.e.u.text.text.text = nullptr;
+      if (reading == 0) {
+        first = o.log.seen;
+        ASSERT_GE(first.size(), 4u);
+        EXPECT_EQ(first.back().e.type, DWG_ENDBLK);
+        continue;
+      }
+      ASSERT_EQ(o.log.seen.size(), first.size());
+      for (size_t k = 0; k < first.size(); k++) {
+        EXPECT_EQ(memcmp(&o.log.seen[k].e, &first[k].e, sizeof(DwgEntity)), 0) << "record " << k;
+        EXPECT_EQ(o.log.seen[k].s[0], first[k].s[0]);
+        EXPECT_EQ(o.log.seen[k].block_depth, 1);
+      }
+    }
+  }
+}
+
+// Each reading of a drawing decodes its blocks afresh: a block changed on
+// disk between two readings is drawn as it now is.
+TEST(DwgFlatten, EachReadingDecodesItsBlocksAfresh) {
+  auto drawing = [](double end) {
+    Drawing g;
+    const int b = g.block("B", {Line(0, 0, end, 0)});
+    g.entities({Insert(b, 10, 0), Insert(b, 20, 0)});
+    return g.build();
+  };
+  const Bytes before = drawing(1), after = drawing(3);
+  ASSERT_EQ(before.size(), after.size());
+  Flat f(before, "afresh.dwg");
+  ASSERT_EQ(f.rc, 0);
+  ASSERT_EQ(f.segs.size(), 2u);
+  EXPECT_TRUE(Near(f.segs[1].p[1], 21, 0, 0));
+  ASSERT_TRUE(dwgtw::WriteFile(dwgtest::TmpPath("afresh.dwg"), after));
+  ASSERT_EQ(DwgReadAll(f.o.reader, f.o.handle), 0);
+  const std::vector<Seg> again = Segments(f.o.file());
+  ASSERT_EQ(again.size(), 2u);
+  EXPECT_TRUE(Near(again[0].p[1], 13, 0, 0));
+  EXPECT_TRUE(Near(again[1].p[1], 23, 0, 0));
 }
 
 TEST(DwgFlatten, FilterAbortEndsTheRead) {
@@ -592,6 +670,8 @@ TEST(DwgFlatten, FilterAbortEndsTheRead) {
 
 // A failed copy of the transform or a failed segment chunk ends the read
 // with -107 and leaves nothing allocated behind (the leak check sees it).
+// A block the reading could not keep for its next insertion is read again
+// from the file: that failure changes nothing of the result.
 TEST(DwgFlatten, FailedAllocationsEndTheFlatteningWithOutOfMemory) {
   Drawing g;
   const int b = g.block("B", {Line(0, 0, 1, 0)});
@@ -600,7 +680,10 @@ TEST(DwgFlatten, FailedAllocationsEndTheFlatteningWithOutOfMemory) {
   g.entities({Line(0, 0, 2, 0), Insert(b, 10, 0), circle, Polyline(0x01), Vertex(0, 0), Vertex(1, 1),
               dwgtw::Entity(DWG_SEQEND)});
   const Bytes file = g.build();
+  const std::vector<Seg> whole = Flat(file, "nomem.dwg").segs;
+  ASSERT_FALSE(whole.empty());
   bool reached_success = false;
+  int out_of_memory = 0;
   for (int nth = 1; nth < 64 && !reached_success; nth++) {
     SCOPED_TRACE(nth);
     Opened o;
@@ -617,11 +700,17 @@ TEST(DwgFlatten, FailedAllocationsEndTheFlatteningWithOutOfMemory) {
     if (!fired) {
       EXPECT_EQ(rc, 0);
       reached_success = true;
+    } else if (rc == 0) {
+      const std::vector<Seg> segs = Segments(o.file());
+      ASSERT_EQ(segs.size(), whole.size());
+      for (size_t n = 0; n < segs.size(); n++) EXPECT_EQ(memcmp(segs[n].p, whole[n].p, sizeof segs[n].p), 0);
     } else {
       EXPECT_EQ(rc, DWG_ERR_MEMORY);
+      out_of_memory++;
     }
   }
   EXPECT_TRUE(reached_success);
+  EXPECT_GE(out_of_memory, 2);  // the transform and the chunk
 }
 
 TEST(DwgFlatten, MatrixHelpersAgainstClosedForms) {

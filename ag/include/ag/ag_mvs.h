@@ -60,6 +60,7 @@ struct AG_MVS_SYSTEM {
   int count;           /* entries of the open row */
   double *row_rhs;     /* the open row's right-hand side (width doubles) */
   int next_hard;       /* next hard row, from ncols */
+  int *first;          /* per normal row: its least stored column */
 };
 
 struct AG_MVS_PROBLEM {

@@ -133,6 +133,19 @@ int ag_smat_solve(AG_SMAT *mat, int kind);
  * 2 the progress callback asked to stop; -1 a failed allocation.  On 1, 2
  * and -1 the matrix and B are left partly eliminated. */
 void ag_smat_backsolve(AG_SMAT *mat, double **B, int d, int *status);
+/* Solves the constrained least-squares system [N A^T; A 0] X = B held in
+ * a kind-7 matrix of order 2n: N symmetric in the dense lower rows 0..n-1,
+ * row i stored from column first[i] on (nothing left of it), and m hard
+ * rows A in the entry rows n..n+m-1.  N is factored by Cholesky within
+ * its envelope and the hard rows through their Schur complement, with one
+ * step of iterative refinement; progress as ag_smat_backsolve.  rhs holds
+ * n + m rows of d values and receives X when the answer is kept.  The
+ * matrix is only read.  Returns 0 solved; 1 not solved here (N or the
+ * Schur complement not positive definite to rounding, an unusable
+ * envelope, more hard rows than it holds, or a residual above rounding
+ * level: the pivoted elimination is the way); 2 the progress callback
+ * asked to stop; -1 a failed allocation.  rhs is changed only on 0. */
+int ag_smat_kkt_solve(const AG_SMAT *mat, int n, int m, const int *first, double *rhs, int d);
 /* Turns a list matrix holding its lower triangle into the full symmetric
  * matrix (every entry below the diagonal mirrored): 0; -1 when an entry
  * cannot be allocated or the matrix is not of list kind. */

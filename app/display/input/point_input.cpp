@@ -461,8 +461,12 @@ static void FramePoint(const double o[3], const PlaneFrame *f, double x, double 
 static int32_t ParseTypedLinePoint(GETPOINT *gp, const char *text) {
   PlaneFrame f;
   if (gp->mode == GP_MODE_LINE) {
-    if (!gp->viewport) return 0;
-    f = gp->viewport->cplane;
+    // A pick with nothing but typed input has no viewport of its own yet:
+    // the triple is then read in the active one's construction plane, as
+    // every other typed point is.
+    const Viewport *view = gp->viewport ? gp->viewport : g_ActiveViewport;
+    if (!view) return 0;
+    f = view->cplane;
     gp->plane = f;
   } else {
     f = gp->plane;
@@ -783,7 +787,9 @@ static int32_t PointToken(GETPOINT *gp, char *token) {
     return PICK_UNDO;
   if (ParseTypedPoint(gp, token)) return PICK_POINT;
   double v;
-  if (ParseDouble(token, &v)) {
+  // A list of coordinates that was not taken as a point is no number: its
+  // first coordinate alone would be read as a distance.
+  if (!strchr(token, ',') && ParseDouble(token, &v)) {
     if (gp->flags & GP_NUMBER) {
       gp->number = v;
       return PICK_NUMBER;

@@ -371,6 +371,7 @@ struct DwgFile {
   double extents_min[3], extents_max[3];
   DwgSegmentChunk *segment_chunks;
   DwgSegmentChunk *spare_chunks;  // emptied chunks of an earlier flattening, for the next
+  struct DwgBlockReplays *block_replays;  // blocks decoded once in this reading, for the next insertions
   char header_bytes[15];
   int64_t file_size;
   DwgWindow windows[DWG_WINDOW_COUNT];

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 #include <math.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -218,81 +219,13 @@ int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t
   return DwgStoreSegment(file, q1, q2, color);
 }
 
-// Stores the segments q[i] -> q[i + 1] of a chain of n + 1 world points
-// that `drawn` marks, in order, as DwgStoreSegment would one by one.
-static int32_t DwgStoreChain(DwgFile *file, const double (*q)[3], const bool *drawn, int n, int32_t color) {
-  if (s_dwg_filter) {
-    for (int i = 0; i < n; i++) {
-      if (!drawn[i]) continue;
-      const int32_t rc = DwgStoreSegment(file, q[i], q[i + 1], color);
-      if (rc != 0) return rc;
-    }
-    return DWG_OK;
-  }
-  // Every point is made a float once; the extents stay in registers and
-  // the chunk's count in a local while its room lasts.
-  float f[kDwgBulgePointsMax][3];
-  for (int i = 0; i <= n; i++)
-    for (int k = 0; k < 3; k++) f[i][k] = (float)q[i][k];
-  double *low = file->extents_min, *high = file->extents_max;
-#if defined(__SSE2__)
-  __m128d low_xy = _mm_loadu_pd(low), high_xy = _mm_loadu_pd(high);
-#else
-  double low_x = low[0], low_y = low[1], high_x = high[0], high_y = high[1];
-#endif
-  double low_z = low[2], high_z = high[2];
-  const int16_t c16 = (int16_t)color;
-  int32_t rc = DWG_OK;
-  int i = 0;
-  while (i < n) {
-    DwgSegmentChunk *chunk = file->segment_chunks;
-    if (!chunk || chunk->used >= chunk->capacity) {
-      chunk = DwgNewChunk(file);
-      if (!chunk) {
-        rc = DWG_ERR_MEMORY;
-        break;
-      }
-    }
-    DwgSegment *s = chunk->segments + chunk->used;
-    DwgSegment *const end = chunk->segments + chunk->capacity;
-    for (; i < n && s < end; i++) {
-      if (!drawn[i]) continue;
-      const double *a = q[i], *b = q[i + 1];
-#if defined(__SSE2__)
-      const __m128d ta = _mm_loadu_pd(a), tb = _mm_loadu_pd(b);
-      low_xy = _mm_min_pd(_mm_min_pd(ta, tb), low_xy);
-      high_xy = _mm_max_pd(_mm_max_pd(tb, ta), high_xy);
-#else
-      const double lx = a[0] < b[0] ? a[0] : b[0], hx = a[0] < b[0] ? b[0] : a[0];
-      const double ly = a[1] < b[1] ? a[1] : b[1], hy = a[1] < b[1] ? b[1] : a[1];
-      low_x = lx < low_x ? lx : low_x, high_x = hx > high_x ? hx : high_x;
-      low_y = ly < low_y ? ly : low_y, high_y = hy > high_y ? hy : high_y;
-#endif
-      const double lz = a[2] < b[2] ? a[2] : b[2], hz = a[2] < b[2] ? b[2] : a[2];
-      low_z = lz < low_z ? lz : low_z;
-      high_z = hz > high_z ? hz : high_z;
-      memcpy(s->p1, f[i], sizeof s->p1);
-      memcpy(s->p2, f[i + 1], sizeof s->p2);
-      s->color = c16;
-      s++;
-    }
-    chunk->used = (int32_t)(s - chunk->segments);
-  }
-#if defined(__SSE2__)
-  _mm_storeu_pd(low, low_xy);
-  _mm_storeu_pd(high, high_xy);
-#else
-  low[0] = low_x, low[1] = low_y, high[0] = high_x, high[1] = high_y;
-#endif
-  low[2] = low_z;
-  high[2] = high_z;
-  return rc;
-}
-
 // The arc from p1 to p2 at p1's z, split to depth `last`: halves[d] is the
 // bulge of every piece at depth d, and each piece of the last depth is
 // drawn as the two chords to its middle.  The points are made level by
-// level, each from the two ends of its piece, and stored as one chain.
+// level, each from the two ends of its piece (the order of the splits does
+// not change them), transformed and made floats once each, and the chords
+// stored in order: a chord's two float ends lie side by side, so it is one
+// copy.  With a segment filter every chord goes through DwgStoreSegment.
 static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, const double *halves,
                            int last, int32_t color) {
   const int n = 2 << last;
@@ -309,22 +242,97 @@ static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, co
       p[i + step / 2][1] = a[1] + dy - b * dx;
     }
   }
-  // Pieces whose ends agree are not drawn; the ends share their z.
+  // Chords whose ends agree are not drawn; the ends share their z.
   const bool same_z = fabs(z - z) <= kDwgSamePoint;
   bool drawn[kDwgBulgePointsMax];
-  for (int i = 0; i < n; i++)
+  int drawn_count = 0;
+  for (int i = 0; i < n; i++) {
+    p[i][2] = z;
     drawn[i] = !(same_z && fabs(p[i][0] - p[i + 1][0]) <= kDwgSamePoint &&
                  fabs(p[i][1] - p[i + 1][1]) <= kDwgSamePoint);
-  if (DwgIsIdentity(s_dwg_transform)) {
-    for (int i = 0; i <= n; i++) p[i][2] = z;
-    return DwgStoreChain(file, p, drawn, n, color);
+    drawn_count += drawn[i];
   }
-  double q[kDwgBulgePointsMax][3];
-  for (int i = 0; i <= n; i++) {
-    p[i][2] = z;
-    DwgTransformInto(s_dwg_transform, p[i], q[i]);
+  p[n][2] = z;
+  if (drawn_count == 0) return DWG_OK;
+  double moved[kDwgBulgePointsMax][3];
+  const double(*q)[3] = p;
+  if (!DwgIsIdentity(s_dwg_transform)) {
+    for (int i = 0; i <= n; i++) DwgTransformInto(s_dwg_transform, p[i], moved[i]);
+    q = moved;
   }
-  return DwgStoreChain(file, q, drawn, n, color);
+  if (s_dwg_filter) {
+    for (int i = 0; i < n; i++) {
+      if (!drawn[i]) continue;
+      const int32_t rc = DwgStoreSegment(file, q[i], q[i + 1], color);
+      if (rc != 0) return rc;
+    }
+    return DWG_OK;
+  }
+  float f[kDwgBulgePointsMax][3];
+  for (int i = 0; i <= n; i++)
+    for (int k = 0; k < 3; k++) f[i][k] = (float)q[i][k];
+  // The chords, in the newest chunk while its room lasts.
+  int32_t rc = DWG_OK;
+  DwgSegmentChunk *chunk = file->segment_chunks;
+  int i = 0;
+  while (i < n) {
+    if (!chunk || chunk->used >= chunk->capacity) {
+      chunk = DwgNewChunk(file);
+      if (!chunk) {
+        rc = DWG_ERR_MEMORY;
+        break;
+      }
+    }
+    DwgSegment *s = chunk->segments + chunk->used;
+    DwgSegment *const end = chunk->segments + chunk->capacity;
+    for (; i < n && s < end; i++) {
+      if (!drawn[i]) continue;
+      static_assert(offsetof(DwgSegment, p1) == 0 && offsetof(DwgSegment, p2) == sizeof s->p1,
+                    "the two ends side by side");
+      memcpy(static_cast<void *>(s), f[i], 2 * sizeof s->p1);
+      s->color = (int16_t)color;
+      s++;
+    }
+    chunk->used = (int32_t)(s - chunk->segments);
+    // Only undrawn chords left: no chunk is added for them.
+    while (i < n && !drawn[i]) i++;
+  }
+  // The extents take the ends of the chords stored: every point when all
+  // were drawn.
+  double *low = file->extents_min, *high = file->extents_max;
+#if defined(__SSE2__)
+  // minpd and maxpd give their first operand only when it is the lesser
+  // (greater): a point that is not a number leaves the extents as they are.
+  __m128d lo_xy = _mm_loadu_pd(low), hi_xy = _mm_loadu_pd(high);
+  __m128d lo_z = _mm_load_sd(low + 2), hi_z = _mm_load_sd(high + 2);
+  auto widen = [&](const double *a) {
+    const __m128d xy = _mm_loadu_pd(a), pz = _mm_load_sd(a + 2);
+    lo_xy = _mm_min_pd(xy, lo_xy), hi_xy = _mm_max_pd(xy, hi_xy);
+    lo_z = _mm_min_sd(pz, lo_z), hi_z = _mm_max_sd(pz, hi_z);
+  };
+#else
+  double lo[3] = {low[0], low[1], low[2]}, hi[3] = {high[0], high[1], high[2]};
+  auto widen = [&](const double *a) {
+    for (int k = 0; k < 3; k++) {
+      lo[k] = a[k] < lo[k] ? a[k] : lo[k];
+      hi[k] = a[k] > hi[k] ? a[k] : hi[k];
+    }
+  };
+#endif
+  if (drawn_count == n && i == n) {
+    for (int j = 0; j <= n; j++) widen(q[j]);
+  } else {
+    for (int j = 0; j < i; j++)
+      if (drawn[j]) widen(q[j]), widen(q[j + 1]);
+  }
+#if defined(__SSE2__)
+  _mm_storeu_pd(low, lo_xy), _mm_storeu_pd(high, hi_xy);
+  _mm_store_sd(low + 2, lo_z), _mm_store_sd(high + 2, hi_z);
+#else
+  memcpy(low, lo, sizeof lo);
+  memcpy(high, hi, sizeof hi);
+#endif
+  return rc;
 }
 
 int32_t DwgAddBulgeSegment(DwgFile *file, const double *p1, const double *p2, double bulge,

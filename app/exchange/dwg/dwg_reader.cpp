@@ -316,6 +316,94 @@ DwgFile *DwgUnlinkFile(DwgReader *reader, int16_t handle) {
   return nullptr;
 }
 
+// ------------------------------------------------------ block replays
+
+// A block is inserted many times: its records, once decoded, are kept for
+// the next insertions of the same reading, each with the position after it,
+// and handed on again without reading the file.  Only blocks of at most
+// kDwgReplayRecords records that read through to their ENDBLK without
+// fault, and hold no strings or extended data, are kept; a block that
+// cannot be is remembered as such (count -1) so it is not tried again.
+static const int32_t kDwgReplayRecords = 64;
+static const int32_t kDwgReplayBuckets = 64;
+// Bounds on what one reading keeps.
+static const int32_t kDwgReplayBlocksMax = 4096;
+static const int64_t kDwgReplayRecordsMax = 1 << 14;
+
+struct DwgBlockReplay {
+  DwgBlockReplay *next;
+  // What the decoded records depend on besides the file's bytes.
+  int64_t start;
+  uint16_t flags;
+  int16_t index;
+  int32_t count;  // -1: not kept
+  int32_t positions[kDwgReplayRecords];
+  DwgEntity records[1];  // count of them (the allocation is sized to fit)
+};
+
+struct DwgBlockReplays {
+  DwgBlockReplay *buckets[kDwgReplayBuckets];
+  int32_t blocks;
+  int64_t records;
+};
+
+static size_t DwgReplaySize(int32_t count) {
+  return offsetof(DwgBlockReplay, records) + (size_t)(count > 1 ? count : 1) * sizeof(DwgEntity);
+}
+
+static void DwgDropBlockReplays(DwgFile *file) {
+  DwgBlockReplays *all = file ? file->block_replays : nullptr;
+  if (!all) return;
+  for (DwgBlockReplay *&bucket : all->buckets)
+    while (DwgBlockReplay *r = bucket) {
+      bucket = r->next;
+      free(r);
+    }
+  free(all);
+  file->block_replays = nullptr;
+}
+
+static DwgBlockReplay *DwgFindReplay(const DwgFile *file, int32_t block, int64_t start, const DwgBlockRecord *record) {
+  const DwgBlockReplays *all = file->block_replays;
+  if (!all) return nullptr;
+  for (DwgBlockReplay *r = all->buckets[block % kDwgReplayBuckets]; r; r = r->next)
+    if (r->start == start && r->flags == record->flags && r->index == record->index) return r;
+  return nullptr;
+}
+
+// A replay to fill while the block is read (count 0), or null when the
+// reading keeps no more.
+static DwgBlockReplay *DwgStartReplay(DwgFile *file, int64_t start, const DwgBlockRecord *record) {
+  if (!file->block_replays) {
+    file->block_replays = static_cast<DwgBlockReplays *>(calloc(1, sizeof(DwgBlockReplays)));
+    if (!file->block_replays) return nullptr;
+  }
+  const DwgBlockReplays *all = file->block_replays;
+  if (all->blocks >= kDwgReplayBlocksMax || all->records + kDwgReplayRecords > kDwgReplayRecordsMax) return nullptr;
+  DwgBlockReplay *r = static_cast<DwgBlockReplay *>(malloc(DwgReplaySize(kDwgReplayRecords)));
+  if (!r) return nullptr;
+  r->next = nullptr;
+  r->start = start;
+  r->flags = record->flags;
+  r->index = record->index;
+  r->count = 0;
+  return r;
+}
+
+// Files the replay under its block: trimmed to its records when `kept`,
+// else as a block not to try again.
+static void DwgKeepReplay(DwgFile *file, int32_t block, DwgBlockReplay *r, bool kept) {
+  if (!kept) r->count = -1;
+  DwgBlockReplay *trimmed = static_cast<DwgBlockReplay *>(realloc(r, DwgReplaySize(r->count)));
+  if (trimmed) r = trimmed;
+  DwgBlockReplays *all = file->block_replays;
+  DwgBlockReplay *&bucket = all->buckets[block % kDwgReplayBuckets];
+  r->next = bucket;
+  bucket = r;
+  all->blocks++;
+  all->records += r->count > 0 ? r->count : 0;
+}
+
 void DwgFreeSegments(DwgFile *file);
 
 void DwgFreeFile(DwgFile *file) {
@@ -329,6 +417,7 @@ void DwgFreeFile(DwgFile *file) {
   }
   DwgFreeTables(file);
   DwgFreeSegments(file);
+  DwgDropBlockReplays(file);
   free(file->window_bytes);
   free(file);
 }
@@ -348,6 +437,7 @@ void DwgCloseStream(DwgReader *reader, int16_t handle) {
   if (!file || !file->header_stream) return;
   fclose(file->header_stream);
   DwgDropWindows(file);
+  DwgDropBlockReplays(file);
   file->header_stream = file->table_stream = file->block_stream = file->entity_stream = nullptr;
 }
 
@@ -514,8 +604,10 @@ int32_t DwgReadEntities(DwgReader *reader, int16_t handle) {
   DwgFile *file = DwgFileFromHandle(reader, handle);
   if (!file) return DwgError(reader, DWG_ERR_HANDLE);
   if (!(file->loaded & DWG_HEADER_LOADED_BIT)) return DwgError(reader, DWG_ERR_NOT_READ);
-  // The windows are loaded afresh for every reading of the drawing.
+  // The windows are loaded afresh for every reading of the drawing, and its
+  // blocks decoded afresh.
   DwgDropWindows(file);
+  DwgDropBlockReplays(file);
   if (!file->entity_stream || DwgSeek(file->entity_stream, file->entities_start) != 0)
     return DwgError(reader, DWG_ERR_STREAM);
   if (DwgPushContext(file) != 0)
@@ -568,10 +660,39 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
   context->block_record = record;
   context->inherit_layer = (uint16_t)inherit_layer;
   int32_t result = 0;
+  DwgBlockReplay *replay = DwgFindReplay(file, block_index, start, record);
+  if (replay && replay->count > 0) {
+    // The records as they were decoded, and where the reading stood after each.
+    for (int32_t k = 0; k < replay->count && result == 0; k++) {
+      DwgEntity *e = context->entity;
+      memcpy(static_cast<void *>(e), &replay->records[k], sizeof *e);
+      context->position = replay->positions[k];
+      if (reader->entity_callback) {
+        DwgCallbackArgs args = {file, e, 0, reader->user_data};
+        result = reader->entity_callback(&args);
+      }
+      if (DwgEntityHoldsData(e)) DwgFreeEntityData(e);
+      if (e->type == DWG_ENDBLK) {
+        context->block_depth--;
+        break;
+      }
+    }
+    DwgPopContext(file);
+    return result;
+  }
+  DwgBlockReplay *filling = replay ? nullptr : DwgStartReplay(file, start, record);
   bool external = false;
   while (result == 0) {
     result = DwgReadEntityRecord(file);
     DwgEntity *e = context->entity;
+    if (filling && filling->count >= 0) {
+      if (result == 0 && filling->count < kDwgReplayRecords && !DwgEntityHoldsData(e)) {
+        memcpy(static_cast<void *>(&filling->records[filling->count]), e, sizeof *e);
+        filling->positions[filling->count++] = context->position;
+      } else {
+        filling->count = -1;
+      }
+    }
     if (result == 0 && external && e->type == DWG_TEXT) {
       DwgFreeEntityData(e);
       continue;
@@ -587,6 +708,12 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
       context->block_depth--;
       break;
     }
+  }
+  // Kept when every record up to the ENDBLK was read and kept; external
+  // blocks read another drawing and are never kept.
+  if (filling) {
+    const bool whole = filling->count > 0 && filling->records[filling->count - 1].type == DWG_ENDBLK;
+    DwgKeepReplay(file, block_index, filling, whole && !external);
   }
   DwgPopContext(file);
   return result;

@@ -1,0 +1,325 @@
+/* ag_smat_kkt.cpp: the fast solve of a constrained least-squares system
+ * held in a kind-7 matrix: the normal equations N (the dense lower rows
+ * 0..n-1) factored by Cholesky within their envelope, the hard rows A
+ * (the entry rows n..n+m-1) eliminated through their Schur complement
+ * A N^-1 A^T.  Fit problems number their unknowns along the control
+ * net, so N is banded and the work is n times the band squared, where
+ * the general pivoted elimination on linked rows fills the whole band
+ * entry by entry.  One step of iterative refinement follows, and the
+ * answer is kept only when its residual is at rounding level; anything
+ * else (N not positive definite, dependent hard rows, too little memory)
+ * is left to the general elimination, with the matrix untouched. */
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "ag/ag.h"
+#include "ag/ag_smat.h"
+
+namespace {
+
+/* A pivot must keep this share of its diagonal: below it the matrix is
+ * taken as singular here and left to the pivoted elimination. */
+constexpr double kPivotShare = 1e-13;
+/* The refined answer's residual, row by row, against the magnitudes that
+ * make it up. */
+constexpr double kResidualShare = 1e-9;
+/* Rows factored together. */
+constexpr int kFactorBlock = 32;
+/* Most doubles held for the hard rows' columns L^-1 A^T. */
+constexpr size_t kMaxHardValues = (size_t)1 << 24;
+
+/* One hard row: its entries in column order. */
+struct HARD {
+  int count;
+  int *col;
+  double *val;
+};
+
+struct KKT {
+  const AG_SMAT *mat;
+  int n, m, d;
+  const int *first;  /* per row of N: its first stored column */
+  size_t *off;       /* per row: where its envelope starts in env */
+  double *env;       /* L, row i over columns first[i]..i */
+  double *inv;       /* 1 / L_ii */
+  HARD *hard;
+  int *hcols;
+  double *hvals;
+  double *Y;         /* m columns of n: L^-1 A^T */
+  int *ystart;       /* first non-zero row of each column of Y */
+  double *S;         /* m x m: Y^T Y, then its Cholesky factor */
+  double *sinv;
+};
+
+/* Row i of L addressed by column: valid over first[i]..i. */
+inline double *env_row(const KKT &k, int i) { return k.env + k.off[i] - k.first[i]; }
+
+/* Eight running sums, so that the adds do not wait on each other. */
+double dot(const double *a, const double *b, int len) {
+  double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  int i = 0;
+  for (; i + 8 <= len; i += 8)
+    for (int k = 0; k < 8; k++) s[k] += a[i + k] * b[i + k];
+  for (; i < len; i++) s[0] += a[i] * b[i];
+  return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+}
+
+/* Entries of a tree row in column order into col/val from *count on. */
+void tree_walk(const AG_SMAT_ENTRY *e, int *col, double *val, int *count) {
+  while (e) {
+    tree_walk(e->left, col, val, count);
+    col[*count] = e->col;
+    val[*count] = e->value;
+    (*count)++;
+    e = e->next;
+  }
+}
+
+int tree_count(const AG_SMAT_ENTRY *e) {
+  int c = 0;
+  for (; e; e = e->next) c += 1 + tree_count(e->left);
+  return c;
+}
+
+void kkt_free(KKT &k) {
+  ag_mem_free(&k.off);
+  ag_mem_free(&k.env);
+  ag_mem_free(&k.inv);
+  ag_mem_free(&k.hard);
+  ag_mem_free(&k.hcols);
+  ag_mem_free(&k.hvals);
+  ag_mem_free(&k.Y);
+  ag_mem_free(&k.ystart);
+  ag_mem_free(&k.S);
+  ag_mem_free(&k.sinv);
+}
+
+/* L_ij from the rows above it (row i done up to column j). */
+inline void factor_entry(KKT &k, int i, int j, double *Li) {
+  const int fi = k.first[i], fj = k.first[j];
+  const int k0 = fi > fj ? fi : fj;
+  Li[j] = (k.mat->rows[i].d[j] - dot(Li + k0, env_row(k, j) + k0, j - k0)) * k.inv[j];
+}
+
+/* The envelope Cholesky factor of N: 0; 1 a pivot not positive enough;
+ * 2 stopped by the progress callback.  Rows go in blocks: each finished
+ * row above a block is read once for the whole block while the block's
+ * rows stay in cache (the sums are those of the row-by-row order). */
+int factor(KKT &k) {
+  for (int i0 = 0; i0 < k.n; i0 += kFactorBlock) {
+    const int i1 = i0 + kFactorBlock < k.n ? i0 + kFactorBlock : k.n;
+    int low = i0;
+    for (int i = i0; i < i1; i++)
+      if (k.first[i] < low) low = k.first[i];
+    for (int j = low; j < i0; j++)
+      for (int i = i0; i < i1; i++)
+        if (k.first[i] <= j) factor_entry(k, i, j, env_row(k, i));
+    for (int i = i0; i < i1; i++) {
+      if (!ag_tick(AG_SMAT_SOLVE_OWNER)) return 2;
+      const int fi = k.first[i];
+      double *Li = env_row(k, i);
+      for (int j = fi > i0 ? fi : i0; j < i; j++) factor_entry(k, i, j, Li);
+      const double diag = k.mat->rows[i].d[i];
+      const double s = diag - dot(Li + fi, Li + fi, i - fi);
+      if (!(diag > 0.0) || !(s > kPivotShare * diag)) return 1;
+      Li[i] = sqrt(s);
+      k.inv[i] = 1.0 / Li[i];
+    }
+  }
+  return 0;
+}
+
+/* y = L^-1 y in place, y zero before row s. */
+void forward(const KKT &k, double *y, int s) {
+  for (int i = s; i < k.n; i++) {
+    const int f = k.first[i] > s ? k.first[i] : s;
+    y[i] = (y[i] - dot(env_row(k, i) + f, y + f, i - f)) * k.inv[i];
+  }
+}
+
+/* y = L^-T y in place. */
+void backward(const KKT &k, double *y) {
+  for (int i = k.n - 1; i >= 0; i--) {
+    const double x = y[i] * k.inv[i];
+    y[i] = x;
+    const int f = k.first[i];
+    const double *Li = env_row(k, i);
+    for (int j = f; j < i; j++) y[j] -= Li[j] * x;
+  }
+}
+
+/* Reads the hard rows and makes Y = L^-1 A^T, S = Y^T Y and S's factor:
+ * 0; 1 dependent rows (S not positive definite) or too many rows; -1 no
+ * memory. */
+int hard_setup(KKT &k) {
+  if (k.m == 0) return 0;
+  const size_t n = (size_t)k.n, m = (size_t)k.m;
+  if (m > n || n * m > kMaxHardValues) return 1;
+  long total = 0;
+  for (int r = 0; r < k.m; r++) total += tree_count(k.mat->rows[k.n + r].e);
+  k.hard = (HARD *)ag_mem_alloc(m * sizeof(HARD));
+  k.hcols = (int *)ag_mem_alloc((size_t)(total > 0 ? total : 1) * sizeof(int));
+  k.hvals = (double *)ag_mem_alloc((size_t)(total > 0 ? total : 1) * sizeof(double));
+  k.Y = (double *)ag_mem_zalloc(n * m * sizeof(double));
+  k.ystart = (int *)ag_mem_alloc(m * sizeof(int));
+  k.S = (double *)ag_mem_zalloc(m * m * sizeof(double));
+  k.sinv = (double *)ag_mem_alloc(m * sizeof(double));
+  if (!k.hard || !k.hcols || !k.hvals || !k.Y || !k.ystart || !k.S || !k.sinv) return -1;
+  int used = 0;
+  for (int r = 0; r < k.m; r++) {
+    HARD &h = k.hard[r];
+    h.col = k.hcols + used;
+    h.val = k.hvals + used;
+    h.count = 0;
+    tree_walk(k.mat->rows[k.n + r].e, h.col, h.val, &h.count);
+    used += h.count;
+    if (h.count == 0 || h.col[h.count - 1] >= k.n) return 1;
+    double *y = k.Y + (size_t)r * n;
+    for (int e = 0; e < h.count; e++) y[h.col[e]] = h.val[e];
+    k.ystart[r] = h.col[0];
+    forward(k, y, h.col[0]);
+  }
+  for (int a = 0; a < k.m; a++) {
+    const double *ya = k.Y + (size_t)a * n;
+    for (int b = 0; b <= a; b++) {
+      const int s = k.ystart[a] > k.ystart[b] ? k.ystart[a] : k.ystart[b];
+      k.S[(size_t)a * m + b] = dot(ya + s, k.Y + (size_t)b * n + s, k.n - s);
+    }
+  }
+  for (int a = 0; a < k.m; a++) {
+    double *Sa = k.S + (size_t)a * m;
+    for (int b = 0; b < a; b++) Sa[b] = (Sa[b] - dot(Sa, k.S + (size_t)b * m, b)) * k.sinv[b];
+    const double diag = Sa[a];
+    const double s = diag - dot(Sa, Sa, a);
+    if (!(diag > 0.0) || !(s > kPivotShare * diag)) return 1;
+    Sa[a] = sqrt(s);
+    k.sinv[a] = 1.0 / Sa[a];
+  }
+  return 0;
+}
+
+/* Solves [N A^T; A 0] [x; l] = [b; c] for one right-hand side: b (n) is
+ * overwritten by x, c (m) by l. */
+void kkt_apply(const KKT &k, double *b, double *c) {
+  forward(k, b, 0);
+  if (k.m > 0) {
+    const size_t n = (size_t)k.n, m = (size_t)k.m;
+    // S l = Y^T z - c, by S's factor.
+    for (int a = 0; a < k.m; a++) {
+      const int s = k.ystart[a];
+      c[a] = dot(k.Y + (size_t)a * n + s, b + s, k.n - s) - c[a];
+    }
+    for (int a = 0; a < k.m; a++) c[a] = (c[a] - dot(k.S + (size_t)a * m, c, a)) * k.sinv[a];
+    for (int a = k.m - 1; a >= 0; a--) {
+      const double l = c[a] * k.sinv[a];
+      c[a] = l;
+      for (int e = 0; e < a; e++) c[e] -= k.S[(size_t)a * m + e] * l;
+    }
+    for (int a = 0; a < k.m; a++) {
+      const double *ya = k.Y + (size_t)a * n;
+      for (int i = k.ystart[a]; i < k.n; i++) b[i] -= ya[i] * c[a];
+    }
+  }
+  backward(k, b);
+}
+
+/* The residual of (x, l) for the right-hand side (b, c) into (rb, rc),
+ * with the magnitudes of its terms into (sb, sc). */
+void residual(const KKT &k, const double *x, const double *l, const double *b, const double *c,
+              double *rb, double *rc, double *sb, double *sc) {
+  for (int i = 0; i < k.n; i++) {
+    rb[i] = b[i];
+    sb[i] = fabs(b[i]);
+  }
+  for (int i = 0; i < k.n; i++) {
+    const double *src = k.mat->rows[i].d;
+    double acc = src[i] * x[i], mag = fabs(src[i] * x[i]);
+    for (int j = k.first[i]; j < i; j++) {
+      const double v = src[j];
+      acc += v * x[j];
+      mag += fabs(v * x[j]);
+      rb[j] -= v * x[i];
+      sb[j] += fabs(v * x[i]);
+    }
+    rb[i] -= acc;
+    sb[i] += mag;
+  }
+  for (int r = 0; r < k.m; r++) {
+    const HARD &h = k.hard[r];
+    double acc = c[r], mag = fabs(c[r]);
+    for (int e = 0; e < h.count; e++) {
+      const int j = h.col[e];
+      acc -= h.val[e] * x[j];
+      mag += fabs(h.val[e] * x[j]);
+      rb[j] -= h.val[e] * l[r];
+      sb[j] += fabs(h.val[e] * l[r]);
+    }
+    rc[r] = acc;
+    sc[r] = mag;
+  }
+}
+
+bool residual_small(const double *r, const double *s, int len) {
+  for (int i = 0; i < len; i++)
+    if (!(fabs(r[i]) <= kResidualShare * s[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+int ag_smat_kkt_solve(const AG_SMAT *mat, int n, int m, const int *first, double *rhs, int d) {
+  if (!mat || mat->kind != AG_SMAT_HYBRID || !first || !rhs || d < 1 || n < 1 || m < 0 ||
+      mat->order / 2 != n || n + m > mat->order)
+    return 1;
+  for (int i = 0; i < n; i++)
+    if (first[i] < 0 || first[i] > i) return 1;
+  KKT k;
+  memset(&k, 0, sizeof k);
+  k.mat = mat;
+  k.n = n;
+  k.m = m;
+  k.d = d;
+  k.first = first;
+  size_t total = 0;
+  k.off = (size_t *)ag_mem_alloc((size_t)n * sizeof(size_t));
+  if (k.off)
+    for (int i = 0; i < n; i++) {
+      k.off[i] = total;
+      total += (size_t)(i - first[i] + 1);
+    }
+  k.env = k.off ? (double *)ag_mem_alloc(total * sizeof(double)) : nullptr;
+  k.inv = (double *)ag_mem_alloc((size_t)n * sizeof(double));
+  const size_t len = (size_t)n + (size_t)m;
+  double *work = (double *)ag_mem_alloc(len * (5 + (size_t)d) * sizeof(double));
+  if (!k.off || !k.env || !k.inv || !work) {
+    ag_mem_free(&work);
+    kkt_free(k);
+    return -1;
+  }
+  ag_tick_begin(AG_SMAT_SOLVE_OWNER, 1);
+  int st = factor(k);
+  if (st == 0) st = hard_setup(k);
+  // Per right-hand-side column: (x, l), the right side (b, c), the
+  // residual and the magnitudes, the correction; the answers are kept
+  // apart until every column has passed.
+  double *x = work, *b = work + len, *r = work + 2 * len, *s = work + 3 * len;
+  double *dx = work + 4 * len, *out = work + 5 * len;
+  for (int q = 0; q < d && st == 0; q++) {
+    for (size_t i = 0; i < len; i++) b[i] = rhs[i * (size_t)d + (size_t)q];
+    memcpy(x, b, len * sizeof(double));
+    kkt_apply(k, x, x + n);
+    residual(k, x, x + n, b, b + n, r, r + n, s, s + n);
+    memcpy(dx, r, len * sizeof(double));
+    kkt_apply(k, dx, dx + n);
+    for (size_t i = 0; i < len; i++) x[i] += dx[i];
+    residual(k, x, x + n, b, b + n, r, r + n, s, s + n);
+    if (!residual_small(r, s, (int)len)) st = 1;
+    for (size_t i = 0; i < len; i++) out[i * (size_t)d + (size_t)q] = x[i];
+  }
+  if (st == 0) memcpy(rhs, out, len * (size_t)d * sizeof(double));
+  ag_tick_end(AG_SMAT_SOLVE_OWNER);
+  ag_mem_free(&work);
+  kkt_free(k);
+  return st;
+}
