@@ -56,10 +56,45 @@ int AF_TrimBezier(double t, int side, int cvdim, int order, double *pBezCV) {
   return 0;
 }
 
+/* The split below for an order known when compiling and up to 4 values a
+ * cv: the same triangle of combinations in the same order (so the same
+ * bits), on a local copy, which also makes any overlap of the outputs
+ * with the input harmless. */
+template <int ORDER, int D>
+static void SplitBezierFixed(int dims, const double *cv, double t, double *left,
+                             double *right) {
+  const int cvdim = D > 0 ? D : dims;
+  constexpr int kSlots = 2 * ORDER - 1, kDegree = ORDER - 1;
+  double S[kSlots][4];
+  for (int j = 0; j < ORDER; j++)
+    for (int d = 0; d < cvdim; d++) S[2 * j][d] = cv[(size_t)j * cvdim + d];
+  const double t1 = 1.0 - t;
+  const bool half = t == 0.5;
+  for (int k = 1; k <= kDegree; k++)
+    for (int i = k; i <= 2 * kDegree - k; i += 2)
+      for (int d = 0; d < cvdim; d++)
+        S[i][d] = half ? 0.5 * (S[i - 1][d] + S[i + 1][d]) : t1 * S[i - 1][d] + t * S[i + 1][d];
+  for (int i = 0; i < ORDER; i++)
+    for (int d = 0; d < cvdim; d++) left[(size_t)i * cvdim + d] = S[i][d];
+  for (int i = 0; i < ORDER; i++)
+    for (int d = 0; d < cvdim; d++) right[(size_t)i * cvdim + d] = S[kDegree + i][d];
+}
+
 /* left gets the cvs of [0,t], right those of [t,1].  left may be cv; right
  * may start at left's last cv.  Returns 0 or AF_OUT_OF_MEMORY. */
 int AF_SplitBezierCvs(int cvdim, int order, const double *cv, double t,
                       double *left, double *right) {
+  if (cvdim >= 1 && cvdim <= 4 && (order == 3 || order == 4)) {
+    if (order == 4 && cvdim == 3)
+      SplitBezierFixed<4, 3>(cvdim, cv, t, left, right);
+    else if (order == 4)
+      SplitBezierFixed<4, 0>(cvdim, cv, t, left, right);
+    else if (cvdim == 3)
+      SplitBezierFixed<3, 3>(cvdim, cv, t, left, right);
+    else
+      SplitBezierFixed<3, 0>(cvdim, cv, t, left, right);
+    return 0;
+  }
   const int degree = order - 1;
   const int slots = 2 * order - 1;
   AF_ScratchArray<double *, 19> table((size_t)slots);

@@ -468,6 +468,45 @@ int AF_EvNurbEnd(const AF_NURB *nurb, double *P) {
   return rc < 0 ? rc : 0;
 }
 
+/* The de Boor step of AF_EvdeBoor for a degree P known when compiling
+ * (and, when D > 0, D values a vertex): the same operations in the same
+ * order, so the same bits, without the loop overheads and the work array.
+ * The caller has checked the span. */
+template <int P, int D>
+static void EvdeBoorFixed(int cv_dim, double *cv, const double *knot, int side, double k_lo,
+                          double k_hi, double t) {
+  const int n = D > 0 ? D : cv_dim;
+  if (side >= 0) {
+    if (t == knot[P - 1] && t == knot[0]) return;
+    const bool short_form = (side == 2) || knot[P] == knot[2 * P - 1];
+    double right[P];
+    if (!short_form)
+      for (int j = 0; j < P; j++) right[j] = knot[P + j] - t;
+    for (int L = 1; L <= P; L++) {
+      for (int j = 0; j <= P - L; j++) {
+        const double kl = knot[j + L - 1];
+        const double a = short_form ? (k_hi - t) / (k_hi - kl) : right[j] / (knot[P + j] - kl);
+        double *c0 = cv + (size_t)j * n, *c1 = c0 + n;
+        for (int d = 0; d < n; d++) c0[d] = a * c0[d] + (1.0 - a) * c1[d];
+      }
+    }
+  } else {
+    if (t == knot[P] && t == knot[2 * P - 1]) return;
+    const bool short_form = (side == -2) || knot[0] == knot[P - 1];
+    double left[P];
+    if (!short_form)
+      for (int j = 0; j < P; j++) left[j] = t - knot[j];
+    for (int L = 1; L <= P; L++) {
+      for (int i = P; i >= L; i--) {
+        const double kr = knot[i + P - L];
+        const double a = short_form ? (t - k_lo) / (kr - k_lo) : left[i - 1] / (kr - knot[i - 1]);
+        double *c1 = cv + (size_t)i * n, *c0 = c1 - n;
+        for (int d = 0; d < n; d++) c1[d] = a * c1[d] + (1.0 - a) * c0[d];
+      }
+    }
+  }
+}
+
 /* In-place de Boor step on one span window.  side >= 0 clamps the left end
  * at t (cv[0] becomes the point at t), side < 0 the right end (cv[order-1]).
  * side 2 / -2 state that all right / left knots equal end_knot.  Returns 0,
@@ -482,6 +521,20 @@ int AF_EvdeBoor(int cv_dim, int order, double *cv, const double *knot,
     return -1;
   }
   if (p < 1) return 0;
+  /* The usual degrees run unrolled. */
+  if (p <= 3) {
+    if (p == 3 && cv_dim == 3)
+      EvdeBoorFixed<3, 3>(cv_dim, cv, knot, side, k_lo, k_hi, t);
+    else if (p == 3 && cv_dim == 4)
+      EvdeBoorFixed<3, 4>(cv_dim, cv, knot, side, k_lo, k_hi, t);
+    else if (p == 3)
+      EvdeBoorFixed<3, 0>(cv_dim, cv, knot, side, k_lo, k_hi, t);
+    else if (p == 2)
+      EvdeBoorFixed<2, 0>(cv_dim, cv, knot, side, k_lo, k_hi, t);
+    else
+      EvdeBoorFixed<1, 0>(cv_dim, cv, knot, side, k_lo, k_hi, t);
+    return 0;
+  }
   if (side >= 0) {
     if (t == knot[order - 2] && t == knot[0]) return 0;
     const int short_form = (side == 2) || knot[order - 1] == knot[2 * order - 3];

@@ -50,16 +50,18 @@ static void CopyBox(const AF_TREE_BASE *from, AF_TREE_BASE *to) {
 }
 
 /* An interior node's box: the union of its children's boxes, or the box of
- * its only child. */
-static void AF_SetTreeNodeBox(int dim, AF_TREE_NODE *node) {
+ * its only child.  Every box keeps its unused coordinates at zero, so the
+ * union is taken over all three. */
+static inline __attribute__((always_inline)) void AF_SetTreeNodeBox(int dim, AF_TREE_NODE *node) {
+  (void)dim;
   const AF_TREE_BASE *l = node->left, *r = node->right;
   if (l && r) {
     for (int i = 0; i < 3; i++) {
-      node->base.box_min[i] = 0.0;
-      node->base.box_max[i] = 0.0;
+      const double lo0 = l->box_min[i], lo1 = r->box_min[i];
+      const double hi0 = l->box_max[i], hi1 = r->box_max[i];
+      node->base.box_min[i] = lo0 < lo1 ? lo0 : lo1;
+      node->base.box_max[i] = hi0 > hi1 ? hi0 : hi1;
     }
-    AF_UnionBox(dim, l->box_min, l->box_max, r->box_min, r->box_max, node->base.box_min,
-                node->base.box_max);
   } else if (l || r) {
     CopyBox(l ? l : r, &node->base);
   }
@@ -67,7 +69,6 @@ static void AF_SetTreeNodeBox(int dim, AF_TREE_NODE *node) {
 
 static AF_TREE_BASE *NewNode(NodePool *pool, AF_TREE_BASE *left, AF_TREE_BASE *right) {
   AF_TREE_NODE *node = pool->next++;
-  memset(node, 0, sizeof *node);
   node->base.kind = AF_TREE_INTERIOR;
   node->left = left;
   node->right = right;
@@ -184,10 +185,49 @@ static void AF_BuildTreeNodes(NodePool *pool, AF_TREE_NODE *node, int n, AF_TREE
   SetChildren(pool, node, left, right);
 }
 
+/* Box of order points of dim coordinates (no weights), the unused
+ * coordinates zero: the same box as AF_GetPointsBox gives. */
+static inline __attribute__((always_inline)) void PolyPointsBox(int dim, int order,
+                                                                const double *cv,
+                                                                AF_TREE_BASE *leaf) {
+  if (dim == 3) {
+    double x0 = cv[0], y0 = cv[1], z0 = cv[2], x1 = x0, y1 = y0, z1 = z0;
+    for (int j = 1; j < order; j++) {
+      const double *c = cv + 3 * (size_t)j;
+      const double x = c[0], y = c[1], z = c[2];
+      x0 = x < x0 ? x : x0;
+      x1 = x > x1 ? x : x1;
+      y0 = y < y0 ? y : y0;
+      y1 = y > y1 ? y : y1;
+      z0 = z < z0 ? z : z0;
+      z1 = z > z1 ? z : z1;
+    }
+    leaf->box_min[0] = x0, leaf->box_min[1] = y0, leaf->box_min[2] = z0;
+    leaf->box_max[0] = x1, leaf->box_max[1] = y1, leaf->box_max[2] = z1;
+    return;
+  }
+  double lo[3] = {0.0, 0.0, 0.0}, hi[3] = {0.0, 0.0, 0.0};
+  for (int k = 0; k < dim; k++) lo[k] = hi[k] = cv[k];
+  for (int j = 1; j < order; j++) {
+    const double *c = cv + (size_t)j * dim;
+    for (int k = 0; k < dim; k++) {
+      const double v = c[k];
+      lo[k] = v < lo[k] ? v : lo[k];
+      hi[k] = v > hi[k] ? v : hi[k];
+    }
+  }
+  memcpy(leaf->box_min, lo, sizeof lo);
+  memcpy(leaf->box_max, hi, sizeof hi);
+}
+
 /* Box of a leaf's Bezier cvs; a piece that cannot be boxed (it runs
  * through infinity) gets an unbounded box so that no search prunes it.
  * Returns 0 or AF_OUT_OF_MEMORY. */
 static int LeafBox(int dim, int is_rat, int order, double *cv, AF_TREE_BASE *leaf) {
+  if (!is_rat) {
+    PolyPointsBox(dim, order, cv, leaf);
+    return 0;
+  }
   for (int i = 0; i < 3; i++) leaf->box_min[i] = leaf->box_max[i] = 0.0;
   AF_BEZIER bez = {dim, is_rat, order, cv};
   const int rc = AF_GetBezierBox(&bez, 0, leaf->box_min, leaf->box_max);
@@ -277,9 +317,44 @@ int AF_CreateBezierTree(int dim, int is_rat, int order, const double *pBezCV,
  * Span trees
  * ------------------------------------------------------------------------ */
 
-/* Span tree of a curve of dim 1..3: one leaf per non-empty knot span in
- * Bezier form, consecutive spans sharing their junction cv, under a
- * balanced tree whose root is the head.  The tree points into the curve.
+/* Highest order whose spans are turned into Bezier form lazily: above it
+ * the conversion needs heap work space, which a search should not. */
+static const int kLazyMaxOrder = 16;
+
+/* The span's Bezier cvs in its slot, made once.  Returns 0 or the
+ * conversion's failure. */
+static int SpanToBezier(const AF_NURB *pNurb, AF_SPAN_LEAF *leaf) {
+  if (leaf->bezier) return 0;
+  const int order = pNurb->order, cvdim = pNurb->dim + pNurb->is_rat;
+  memcpy(leaf->cv, pNurb->cv + (size_t)leaf->span * cvdim, (size_t)order * cvdim * sizeof(double));
+  const int rc =
+      AF_ConvertSpanToBezier(cvdim, order, leaf->cv, pNurb->knot + leaf->span, leaf->t0, leaf->t1);
+  if (rc == 0) leaf->bezier = 1;
+  return rc;
+}
+
+/* Box of the span's B-spline control points, which hold the span when its
+ * weights are positive.  Returns 1 when the box was made, 0 when the span
+ * must be boxed in Bezier form (a weight not positive, or an order whose
+ * conversion needs heap space). */
+static int SpanHullBox(const AF_NURB *pNurb, int span, AF_TREE_BASE *leaf) {
+  const int dim = pNurb->dim, order = pNurb->order;
+  if (order > kLazyMaxOrder) return 0;
+  if (pNurb->is_rat) {
+    for (int i = 0; i < 3; i++) leaf->box_min[i] = leaf->box_max[i] = 0.0;
+    const double *cv = pNurb->cv + (size_t)span * (dim + 1);
+    return AF_GetPointsBox(dim, 1, order, dim + 1, cv, 0, leaf->box_min, leaf->box_max) == 0;
+  }
+  PolyPointsBox(dim, order, pNurb->cv + (size_t)span * dim, leaf);
+  return 1;
+}
+
+/* Span tree of a curve of dim 1..3: one leaf per non-empty knot span,
+ * each with a slot for its Bezier cvs, under a balanced tree whose root is
+ * the head.  The tree points into the curve.  A first query needs only
+ * the spans it reaches in Bezier form, so the build boxes the spans by
+ * their control points and leaves the conversion to the search (except
+ * where those boxes would not hold the span, or the order is too high).
  * Returns 0; AF_ILLEGAL_INPUT (null pointers, an invalid record, dim above
  * 3, no span, or "bad knot vector" when the spans do not match the knot
  * count); AF_OUT_OF_MEMORY.  *ppNurbTree is null on failure. */
@@ -294,7 +369,8 @@ int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
   const int span_count = AF_GetKnotSpanCount(order, cv_count, knot);
   if (span_count <= 0) return AF_ILLEGAL_INPUT;
   const int interior = span_count > 2 ? span_count - 2 : 0;
-  const size_t cv_bytes = ((size_t)(order - 1) * span_count + 1) * cvdim * sizeof(double);
+  const size_t slot = (size_t)order * cvdim;
+  const size_t cv_bytes = (size_t)span_count * slot * sizeof(double);
   const size_t node_bytes = (size_t)interior * sizeof(AF_TREE_NODE);
   char *block = static_cast<char *>(malloc(sizeof(AF_NURB_TREE) + cv_bytes + node_bytes +
                                            (size_t)span_count * sizeof(AF_SPAN_LEAF)));
@@ -315,7 +391,6 @@ int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
   tree->pNurb = pNurb;
 
   int found = 0, last = -1, rc = 0;
-  double *pos = cvs;
   for (int i = 0; i <= cv_count - order && rc == 0; i++) {
     const double *k = knot + i;
     const double a = k[order - 2], b = k[order - 1];
@@ -324,18 +399,20 @@ int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
       found++; /* more spans than the knots promised */
       break;
     }
-    memcpy(pos, pNurb->cv + (size_t)i * cvdim, (size_t)order * cvdim * sizeof(double));
-    rc = AF_ConvertSpanToBezier(cvdim, order, pos, k, a, b);
-    if (rc) break;
     AF_SPAN_LEAF *leaf = &leaves[found];
-    memset(leaf, 0, sizeof *leaf);
     leaf->base.kind = AF_TREE_SPAN_LEAF;
     leaf->t0 = a;
     leaf->t1 = b;
-    leaf->cv = pos;
+    leaf->cv = cvs + (size_t)found * slot;
     leaf->span = i;
-    rc = LeafBox(dim, is_rat, order, pos, &leaf->base);
-    pos += (size_t)(order - 1) * cvdim;
+    leaf->bezier = 0;
+    leaf->subtree = nullptr;
+    /* Order 2 spans are their own Bezier form. */
+    if (order == 2 || !SpanHullBox(pNurb, i, &leaf->base)) {
+      rc = SpanToBezier(pNurb, leaf);
+      if (rc) break;
+      rc = LeafBox(dim, is_rat, order, leaf->cv, &leaf->base);
+    }
     found++;
     last = i;
   }
@@ -355,12 +432,30 @@ int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
   return 0;
 }
 
+/* Makes every interior box of a span tree the union of its children's
+ * again, so that the leaf boxes searches have tightened tighten the boxes
+ * above them too.  Each interior node of the block comes after its
+ * children (a node is made from nodes already made), so one pass in block
+ * order suffices, the head last. */
+static void RefitTreeBoxes(AF_NURB_TREE *tree) {
+  const AF_NURB *pNurb = tree->pNurb;
+  const int interior = tree->span_count > 2 ? tree->span_count - 2 : 0;
+  const size_t slot = (size_t)pNurb->order * (pNurb->dim + pNurb->is_rat);
+  AF_TREE_NODE *nodes = reinterpret_cast<AF_TREE_NODE *>(
+      reinterpret_cast<char *>(tree) + sizeof(AF_NURB_TREE) +
+      (size_t)tree->span_count * slot * sizeof(double));
+  for (int i = 0; i < interior; i++) AF_SetTreeNodeBox(pNurb->dim, &nodes[i]);
+  AF_SetTreeNodeBox(pNurb->dim, &tree->node);
+  tree->refined = 0;
+}
+
 /* Frees a span tree with the subtrees its searches built and nulls the
  * pointer; a null address or tree does nothing. */
 void AF_FreeNurbTree(AF_NURB_TREE **ppNurbTree) {
   if (!ppNurbTree || !*ppNurbTree) return;
   AF_NURB_TREE *tree = *ppNurbTree;
-  for (int i = 0; i < tree->span_count; i++) AF_FreeVector(&tree->leaves[i].subtree);
+  for (int i = 0; i < tree->span_count; i++)
+    if (tree->leaves[i].subtree) AF_FreeVector(&tree->leaves[i].subtree);
   free(tree);
   *ppNurbTree = nullptr;
 }
@@ -428,6 +523,13 @@ static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
   double s0, s1, s = 0.0;
   const int range = AF_ClampToInterval(a, b, S->t0, S->t1, &s0, &s1, &s);
   if (range < 0) return 0;
+  if (span_leaf && !span_leaf->bezier) {
+    const int rc = SpanToBezier(S->pNurb, span_leaf);
+    if (rc) {
+      if (rc == AF_OUT_OF_MEMORY) S->out_of_memory = 1;
+      return rc;
+    }
+  }
   int result = 0, found = 1;
   if (range == 0) {
     if (!span_leaf || S->order == 2) {
@@ -477,6 +579,36 @@ static int LeafClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *node) {
     }
   }
   return result;
+}
+
+/* One step of a span leaf's boxes, for a search that is about to solve
+ * it: the box of its control points becomes that of its Bezier cvs, and
+ * that one its subtree's.  Returns 1 when the box changed; 0 when the leaf
+ * has its final box, or needs none (a line, or a span the search only
+ * touches), or its conversion failed (solving it reports that); -1 when
+ * its subtree could not be made (*rc the failure, the search's
+ * out-of-memory mark set for a refused allocation). */
+static int RefineSpanLeaf(AF_CLOSEST_SEARCH *S, AF_SPAN_LEAF *leaf, int *rc) {
+  if (S->order == 2 || leaf->subtree) return 0;
+  double s0, s1, s;
+  if (AF_ClampToInterval(leaf->t0, leaf->t1, S->t0, S->t1, &s0, &s1, &s) != 0) return 0;
+  if (!leaf->bezier) {
+    AF_TREE_BASE box;
+    if (SpanToBezier(S->pNurb, leaf) != 0 ||
+        LeafBox(S->dim, S->is_rat, S->order, leaf->cv, &box) != 0)
+      return 0;
+    CopyBox(&box, &leaf->base);
+    S->refined++;
+    return 1;
+  }
+  *rc = AF_CreateBezierTree(S->dim, S->is_rat, S->order, leaf->cv, 0, &leaf->subtree);
+  if (*rc) {
+    if (*rc == AF_OUT_OF_MEMORY) S->out_of_memory = 1;
+    return -1;
+  }
+  CopyBox(&leaf->subtree->base, &leaf->base);
+  S->refined++;
+  return 1;
 }
 
 /* Squared distance below which a box is worth searching: below the best
@@ -575,6 +707,31 @@ int AF_TreeClosestPoint(AF_CLOSEST_SEARCH *S, AF_TREE_BASE *root) {
     AF_TREE_BASE *node = nodes[m];
     FrontierRemove(key, nodes, &count, m, kEmpty);
     if (!(node->kind & AF_TREE_INTERIOR)) {
+      /* A span reached for the first time gets its tighter boxes one step
+       * at a time; while it is no longer the nearest it goes back to the
+       * frontier, and once out of reach it is dropped unsolved. */
+      bool later = false, out = false;
+      int step = 0, failure = 0;
+      while (!later && !out && node->kind == AF_TREE_SPAN_LEAF &&
+             (step = RefineSpanLeaf(S, reinterpret_cast<AF_SPAN_LEAF *>(node), &failure)) != 0) {
+        if (step < 0) {
+          result = failure;
+          out = true;
+          break;
+        }
+        const double d2 = BoxDistance2(S, node);
+        if (!(d2 < limit2)) {
+          out = true;
+          break;
+        }
+        const uint64_t k2 = DistanceKey(d2);
+        for (int i = 0; i < count; i++) later |= key[i] < k2;
+        if (later) {
+          key[count] = k2;
+          nodes[count++] = node;
+        }
+      }
+      if (later || out) continue;
       result = LeafClosestPoint(S, node);
       /* Boxes pushed while the best was looser can go now. */
       const uint64_t cut = DistanceKey(SearchLimit2(S));
@@ -648,10 +805,15 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
       if (rc) return rc;
       tree = own;
     }
+    /* Once an eighth of the leaves have tighter boxes (and at least 8),
+     * the boxes above them are refitted: a pass over the interior nodes
+     * every span_count / 8 tightenings. */
+    if (tree->refined >= 8 && tree->refined >= tree->span_count / 8) RefitTreeBoxes(tree);
     AF_CLOSEST_SEARCH search;
     AF_StartClosestSearch(&search, t0, t1, pNurb->dim, pNurb->is_rat, order, nullptr, pNurb,
                           pPoint, HUGE_VAL, 0);
     const int rc = AF_TreeClosestPoint(&search, &tree->node.base);
+    tree->refined += search.refined;
     *t = search.best_t;
     AF_FreeNurbTree(&own);
     if (search.out_of_memory) return AF_OUT_OF_MEMORY;

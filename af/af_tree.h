@@ -24,6 +24,7 @@ struct AF_CLOSEST_SEARCH {
                          * best of an enclosing search, or HUGE_VAL */
   int nesting;          /* depth of searches started by failed refinements */
   int out_of_memory;    /* a span subtree could not be built */
+  int refined;          /* span leaf boxes this search tightened */
 };
 
 /* A search over [t0, t1] of the piece cv or the curve pNurb (one of them,

@@ -197,6 +197,33 @@ TEST(SpanTree, EveryLeafCountGivesAnOrderedBalancedTreeInOneBlock) {
   }
 }
 
+// Every box of the leaf holds the span's points, and, once the leaf is in
+// Bezier form, its cvs give the same points.
+void ExpectLeafHoldsItsSpan(const AF_NURB &n, const AF_SPAN_LEAF &leaf) {
+  EXPECT_EQ(AF_TREE_SPAN_LEAF, leaf.base.kind);
+  EXPECT_EQ(n.knot[leaf.span + n.order - 2], leaf.t0);
+  EXPECT_EQ(n.knot[leaf.span + n.order - 1], leaf.t1);
+  for (int j = 0; j <= 20; j++) {
+    const double s = j / 20.0, t = leaf.t0 + s * (leaf.t1 - leaf.t0);
+    double C[3], B[3];
+    ASSERT_GE(AF_EvNurbPoint(&n, leaf.span, t, C), 0);
+    double *out[1] = {B};
+    if (leaf.bezier) {
+      ASSERT_EQ(0, AF_EvBezierDer(n.dim, n.is_rat, n.order, leaf.cv, 0, 1, s, 0, out));
+    }
+    for (int k = 0; k < n.dim; k++) {
+      if (leaf.bezier) {
+        EXPECT_NEAR(C[k], B[k], 1e-12 * (1 + fabs(C[k])));
+      }
+      EXPECT_GE(C[k], leaf.base.box_min[k] - 1e-12);
+      EXPECT_LE(C[k], leaf.base.box_max[k] + 1e-12);
+    }
+  }
+}
+
+// A built tree boxes every span; a span whose control points hold it is
+// turned into Bezier form only when a search reaches it (a search of its
+// own interval here), and its tighter boxes still hold it.
 TEST(SpanTree, LeavesHoldTheSpansAndBoxTheCurve) {
   for (NamedCurve &nc : Curves()) {
     SCOPED_TRACE(nc.name);
@@ -206,24 +233,24 @@ TEST(SpanTree, LeavesHoldTheSpansAndBoxTheCurve) {
     EXPECT_EQ(AF_GetKnotSpanCount(n.order, n.cv_count, n.knot), tree->span_count);
     EXPECT_EQ(AF_IsNurbClosed(&n), tree->closed);
     EXPECT_EQ(&n, tree->pNurb);
+    int positive = 1;
+    for (int i = 0; n.is_rat && i < n.cv_count; i++) positive &= n.cv[i * (n.dim + 1) + n.dim] > 0;
+    const int lazy = n.order > 2 && positive;
     for (int i = 0; i < tree->span_count; i++) {
       const AF_SPAN_LEAF &leaf = tree->leaves[i];
-      EXPECT_EQ(AF_TREE_SPAN_LEAF, leaf.base.kind);
-      EXPECT_EQ(n.knot[leaf.span + n.order - 2], leaf.t0);
-      EXPECT_EQ(n.knot[leaf.span + n.order - 1], leaf.t1);
       EXPECT_EQ(nullptr, leaf.subtree);
-      for (int j = 0; j <= 20; j++) {
-        const double s = j / 20.0, t = leaf.t0 + s * (leaf.t1 - leaf.t0);
-        double C[3], B[3];
-        ASSERT_GE(AF_EvNurbPoint(&n, leaf.span, t, C), 0);
-        double *out[1] = {B};
-        ASSERT_EQ(0, AF_EvBezierDer(n.dim, n.is_rat, n.order, leaf.cv, 0, 1, s, 0, out));
-        for (int k = 0; k < n.dim; k++) {
-          EXPECT_NEAR(C[k], B[k], 1e-12 * (1 + fabs(C[k])));
-          EXPECT_GE(C[k], leaf.base.box_min[k] - 1e-12);
-          EXPECT_LE(C[k], leaf.base.box_max[k] + 1e-12);
-        }
-      }
+      EXPECT_EQ(!lazy, leaf.bezier);
+      ExpectLeafHoldsItsSpan(n, leaf);
+    }
+    for (int i = 0; i < tree->span_count; i++) {
+      const AF_SPAN_LEAF &leaf = tree->leaves[i];
+      double P[3] = {0, 0, 0}, t;
+      ASSERT_GE(AF_EvNurbPoint(&n, leaf.span, 0.5 * (leaf.t0 + leaf.t1), P), 0);
+      P[0] += 0.25;
+      ASSERT_EQ(0, AF_EvNurbClosestPoint(2, tree, leaf.t0, leaf.t1, P, &t));
+      EXPECT_EQ(1, leaf.bezier);
+      EXPECT_EQ(n.order > 2, leaf.subtree != nullptr);
+      ExpectLeafHoldsItsSpan(n, leaf);
     }
     AF_FreeNurbTree(&tree);
   }
@@ -600,6 +627,78 @@ TEST(ClosestPoint, IntervalsAreCutToTheDomain) {
   AF_FreeNurbTree(&tree);
 }
 
+// A smooth curve of 200 spans that wanders about and doubles back, as a
+// drawn curve does: consecutive control points a small random step apart.
+OwnedNurb WanderingCurve(int spans) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> step(-1.0, 1.0);
+  OwnedNurb c;
+  const int order = 4;
+  for (int i = 0; i < order - 2; i++) c.knot.push_back(0);
+  for (int i = 0; i <= spans; i++) c.knot.push_back(i);
+  for (int i = 0; i < order - 2; i++) c.knot.push_back(spans);
+  double p[3] = {0, 0, 0};
+  for (int i = 0; i < spans + order - 1; i++)
+    for (int k = 0; k < 3; k++) {
+      p[k] = 0.9 * p[k] + step(rng);
+      c.cv.push_back(p[k]);
+    }
+  c.Bind(3, 0, order);
+  return c;
+}
+
+// A fresh tree answers its first queries from the few spans they reach:
+// the others stay in B-spline form, boxed by their control points, and
+// the answers are the nearest points all the same, on a fresh tree as on
+// a tree that earlier queries have refined.
+TEST(ClosestPoint, AFreshTreeTurnsOnlyTheSpansASearchReachesIntoBezierForm) {
+  OwnedNurb c = WanderingCurve(200);
+  double lo[3], hi[3];
+  ASSERT_EQ(0, AF_GetNurbBox(&c.n, 0, lo, hi));
+  std::mt19937_64 rng(6);
+  std::vector<std::vector<double>> points;
+  for (int i = 0; i < 20; i++) {
+    std::vector<double> P(3);
+    for (int k = 0; k < 3; k++) P[k] = std::uniform_real_distribution<double>(lo[k], hi[k])(rng);
+    points.push_back(P);
+  }
+  AF_NURB_TREE *warm = nullptr;
+  ASSERT_EQ(0, AF_CreateNurbTree(&c.n, &warm));
+  const AF_TREE_BASE built = warm->node.base;
+  for (const auto &P : points) {
+    double t;
+    ASSERT_EQ(0, AF_EvNurbClosestPoint(2, warm, 0, 200, P.data(), &t));
+  }
+  // The searches tightened leaf boxes and the boxes above them were
+  // refitted: every box still holds its children's, and the root's box
+  // shrank to the curve's control-point box or less.
+  Walk walk;
+  WalkTree(&warm->node.base, 0, 3, &walk);
+  EXPECT_EQ(200u, walk.leaves.size());
+  for (int k = 0; k < 3; k++) {
+    EXPECT_GE(warm->node.base.box_min[k], built.box_min[k]);
+    EXPECT_LE(warm->node.base.box_max[k], built.box_max[k]);
+  }
+  for (size_t i = 0; i < points.size(); i++) {
+    SCOPED_TRACE(i);
+    const double *P = points[i].data();
+    AF_NURB_TREE *fresh = nullptr;
+    ASSERT_EQ(0, AF_CreateNurbTree(&c.n, &fresh));
+    double t_fresh, t_warm;
+    ASSERT_EQ(0, AF_EvNurbClosestPoint(2, fresh, 0, 200, P, &t_fresh));
+    ASSERT_EQ(0, AF_EvNurbClosestPoint(2, warm, 0, 200, P, &t_warm));
+    int converted = 0;
+    for (int s = 0; s < fresh->span_count; s++) converted += fresh->leaves[s].bezier;
+    EXPECT_GT(converted, 0);
+    EXPECT_LT(converted, fresh->span_count / 5);
+    const Truth truth = BruteClosest(c.n, P, 0, 200);
+    EXPECT_NEAR(truth.dist, CurveDistance(c.n, t_fresh, P), 1e-12);
+    EXPECT_NEAR(CurveDistance(c.n, t_warm, P), CurveDistance(c.n, t_fresh, P), 1e-14);
+    AF_FreeNurbTree(&fresh);
+  }
+  AF_FreeNurbTree(&warm);
+}
+
 TEST(ClosestPoint, ATreeBuildsSpanSubtreesOnceAndThenAllocatesNothing) {
   std::mt19937_64 rng(4);
   std::vector<double> interior;
@@ -626,6 +725,9 @@ TEST(ClosestPoint, ATreeBuildsSpanSubtreesOnceAndThenAllocatesNothing) {
   }
   EXPECT_GT(built, 0);
   EXPECT_LT(built, tree->span_count / 2);  // pruning leaves most spans alone
+  int converted = 0;
+  for (int i = 0; i < tree->span_count; i++) converted += tree->leaves[i].bezier;
+  EXPECT_GE(converted, built);
   {
     MallocFailure count(1 << 30);
     EXPECT_EQ(0, AF_EvNurbClosestPoint(2, tree, 0, 1, P, &t));

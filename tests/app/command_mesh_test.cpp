@@ -481,6 +481,55 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
   }
 }
 
+// A mesh big enough that the break's work arrays are allocated one by one
+// (a flat grid of 600 x 500 quads as triangles) with a small bumpy one
+// far off after it: the small one's faces and points must come out as
+// they do when it is broken alone (in one block), after the grid's.
+TEST_F(KernelMeshTest, BreakAngleOfALargeMeshMatchesItsSmallPartAlone) {
+  std::vector<double> pts;
+  std::vector<int32_t> faces;
+  const int32_t nx = 600, ny = 500;
+  for (int32_t j = 0; j <= ny; j++)
+    for (int32_t i = 0; i <= nx; i++) pts.insert(pts.end(), {(double)i, (double)j, 0.0});
+  for (int32_t j = 0; j < ny; j++)
+    for (int32_t i = 0; i < nx; i++) {
+      const int32_t a = j * (nx + 1) + i, b = a + 1, c = a + nx + 2, d = a + nx + 1;
+      faces.insert(faces.end(), {a, b, c, c, a, c, d, d});
+    }
+  const int32_t bigPoints = (int32_t)pts.size() / 3, bigFaces = (int32_t)faces.size() / 4;
+  // The small one: a 4 x 4 grid with a ridge and a spike, away in x.
+  std::vector<double> small;
+  std::vector<int32_t> smallFaces;
+  for (int32_t j = 0; j <= 4; j++)
+    for (int32_t i = 0; i <= 4; i++)
+      small.insert(small.end(), {5000.0 + i, (double)j, (i == 2 ? 0.8 : 0.0) + (i == 1 && j == 3 ? 1.5 : 0.0)});
+  for (int32_t j = 0; j < 4; j++)
+    for (int32_t i = 0; i < 4; i++) {
+      const int32_t a = j * 5 + i, b = a + 1, c = a + 6, d = a + 5;
+      if ((i + j) % 2) smallFaces.insert(smallFaces.end(), {a, b, c, d});
+      else smallFaces.insert(smallFaces.end(), {a, b, c, c, a, c, d, d});
+    }
+  const int32_t sp = (int32_t)small.size() / 3, sf = (int32_t)smallFaces.size() / 4;
+  MeshBuffer alone = {(double(*)[3])small.data(), (int32_t(*)[4])smallFaces.data(), sp, sf, sp, sf};
+  MeshBuffer aloneOut;
+  ASSERT_EQ(BreakMeshAtAngle(&alone, 30 * M_PI / 180, &aloneOut), 1);
+  pts.insert(pts.end(), small.begin(), small.end());
+  for (int32_t v : smallFaces) faces.push_back(v + bigPoints);
+  const int32_t np = (int32_t)pts.size() / 3, nf = (int32_t)faces.size() / 4;
+  MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), np, nf, np, nf};
+  MeshBuffer out;
+  ASSERT_EQ(BreakMeshAtAngle(&in, 30 * M_PI / 180, &out), 1);
+  const int32_t offset = out.pointCount - aloneOut.pointCount;
+  EXPECT_GE(offset, bigPoints);
+  EXPECT_GT(aloneOut.pointCount, sp);
+  for (int32_t f = 0; f < sf; f++)
+    for (int32_t c = 0; c < 4; c++) ASSERT_EQ(out.faces[bigFaces + f][c] - offset, aloneOut.faces[f][c]) << f;
+  for (int32_t p = 0; p < aloneOut.pointCount; p++)
+    for (int k = 0; k < 3; k++) ASSERT_EQ(out.points[offset + p][k], aloneOut.points[p][k]) << p;
+  FreeMeshBuffer(&aloneOut);
+  FreeMeshBuffer(&out);
+}
+
 // The normals of a whole buffer, made two faces at a time, against the
 // one-face routine, bit for bit: faces in every state (a zero side, a
 // zero cross product, a tiny product, ordinary) in each lane, odd and

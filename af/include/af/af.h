@@ -1852,14 +1852,19 @@ typedef struct AF_BEZIER_TREE_LEAF {
   double *cv;
 } AF_BEZIER_TREE_LEAF;
 
-/* Leaf of a span tree: one non-empty knot span [t0, t1] in Bezier form;
- * span is its index (the evaluation hint); subtree is a Bezier tree of the
- * span, made when a search first needs it. */
+/* Leaf of a span tree: one non-empty knot span [t0, t1]; span is its index
+ * (the evaluation hint).  cv is the span's slot for its Bezier cvs, which
+ * hold them once bezier is 1: a span whose control points are boxed
+ * safely (positive weights, order up to 16) is turned into Bezier form
+ * only when a search first reaches it, and until then its box is that of
+ * its B-spline control points.  subtree is a Bezier tree of the span, made
+ * when a search first needs it. */
 typedef struct AF_SPAN_LEAF {
   AF_TREE_BASE base;
   double t0, t1;
   double *cv;
   int span;
+  int bezier;
   AF_TREE_NODE *subtree;
 } AF_SPAN_LEAF;
 
@@ -1872,6 +1877,8 @@ typedef struct AF_NURB_TREE {
   AF_SPAN_LEAF *leaves;
   int closed; /* AF_IsNurbClosed when the tree was built */
   const AF_NURB *pNurb;
+  int refined; /* leaf boxes searches have tightened since the interior
+                * boxes were last made the unions of their children's */
 } AF_NURB_TREE;
 
 /* Closest point on a curve in [t0, t1] (cut to the domain): method 0 walks

@@ -33,6 +33,65 @@ static void *AllocItems(int64_t n, size_t size) {
 
 static int32_t FaceCorners(const int32_t *q) { return q[2] == q[3] ? 3 : 4; }
 
+// ---- Work arrays ----
+//
+// The work arrays of one call, carved from one block while their sum stays
+// at most WORK_BLOCK_LIMIT, each its own allocation past it.  Freed
+// together, one block stays in the heap for the next call, where several
+// arrays of the same total would have the heap top trimmed and faulted in
+// again each time.  The limit is the C library's mapping limit on 64-bit
+// Linux (32 MiB): a block past it is mapped afresh on every call, while
+// arrays below it are reused from the heap.
+constexpr int64_t WORK_BLOCK_LIMIT = (int64_t)32 << 20;
+constexpr int32_t WORK_ARRAYS_MAX = 8;
+
+struct WorkArrays {
+  void *block;                   // the one block, or null
+  void *own[WORK_ARRAYS_MAX];    // the arrays' own allocations without one
+};
+
+// n arrays of bytes[i] bytes each (positive) into out[i].  Returns 1; 0
+// when memory runs out (nothing kept).
+static int32_t AllocWorkArrays(WorkArrays *w, const int64_t *bytes, int32_t n, void **out) {
+  memset(w, 0, sizeof *w);
+  if (n < 1 || n > WORK_ARRAYS_MAX) return 0;
+  int64_t total = 0;
+  for (int32_t i = 0; i < n; i++) {
+    if (bytes[i] <= 0 || bytes[i] > INT64_MAX / 4 - total) return 0;
+    total += (bytes[i] + 7) & ~(int64_t)7;
+  }
+  if (total <= WORK_BLOCK_LIMIT) {
+    uint8_t *b = (uint8_t *)AllocItems(total, 1);
+    if (!b) return 0;
+    w->block = b;
+    for (int32_t i = 0, at = 0; i < n; at += (int32_t)((bytes[i] + 7) & ~(int64_t)7), i++) out[i] = b + at;
+    return 1;
+  }
+  for (int32_t i = 0; i < n; i++) {
+    w->own[i] = out[i] = AllocItems(bytes[i], 1);
+    if (!out[i]) {
+      for (int32_t k = 0; k < i; k++) free(w->own[k]);
+      memset(w, 0, sizeof *w);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+// Array i is done with: its own allocation is freed now, so that what is
+// allocated next can reuse it (a block is kept whole to the end).
+static void ReleaseWorkArray(WorkArrays *w, int32_t i) {
+  if (w->block || i < 0 || i >= WORK_ARRAYS_MAX) return;
+  free(w->own[i]);
+  w->own[i] = NULL;
+}
+
+static void FreeWorkArrays(WorkArrays *w) {
+  free(w->block);
+  for (void *p : w->own) free(p);
+  memset(w, 0, sizeof *w);
+}
+
 // ---- Normals ----
 
 // The display layer's zero test, cross product and unitizing written out
@@ -416,25 +475,26 @@ static int32_t FacesHaveDistinctCorners(const MeshBuffer *in) {
 static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuffer *out) {
   const int32_t nf = in->faceCount, np = in->pointCount;
   const int64_t slots = 4 * (int64_t)nf;
-  // The edges' lower-end table first (its count sizes the rest), then one
-  // block for everything else: per face its normal, the edge records, per
-  // slot its map entry and join count, per face whether it has a normal.
-  // One block, freed whole, also stays in the heap for the next call.
+  // The edges' lower-end table first (its count sizes the rest), then the
+  // work arrays: per face its normal, the edge records, per slot its map
+  // entry and join count, per face whether it has a normal.
   int32_t *start = (int32_t *)AllocItems(2 * (int64_t)np + 1, sizeof(int32_t));
   if (!start) return 0;
   memset(start, 0, sizeof(int32_t) * ((size_t)np + 1));
   const int32_t edgeCount = CountMeshEdgeRecords(np, nf, &in->faces[0][0], start);
-  const int64_t normalBytes = nf * (int64_t)sizeof(double[3]), recordBytes = edgeCount * (int64_t)sizeof(MeshEdgeRecord),
-                mapBytes = slots * (int64_t)sizeof(int32_t);
-  uint8_t *block = (uint8_t *)AllocItems(normalBytes + recordBytes + mapBytes + slots + nf, 1);
-  double(*normals)[3] = block ? (double(*)[3])block : NULL;
-  MeshEdgeRecord *records = block ? (MeshEdgeRecord *)(block + normalBytes) : NULL;
-  int32_t *map = block ? (int32_t *)(block + normalBytes + recordBytes) : NULL;
+  const int64_t bytes[5] = {nf * (int64_t)sizeof(double[3]), (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(MeshEdgeRecord),
+                            slots * (int64_t)sizeof(int32_t), slots, nf};
+  void *arrays[5] = {NULL, NULL, NULL, NULL, NULL};
+  WorkArrays work;
+  const int32_t haveWork = AllocWorkArrays(&work, bytes, 5, arrays);
+  double(*normals)[3] = (double(*)[3])arrays[0];
+  MeshEdgeRecord *records = (MeshEdgeRecord *)arrays[1];
+  int32_t *map = (int32_t *)arrays[2];
   // How many slots were joined into each, saturating at 2.
-  uint8_t *into = block ? block + normalBytes + recordBytes + mapBytes : NULL;
-  uint8_t *hasNormal = block ? into + slots : NULL;
+  uint8_t *into = (uint8_t *)arrays[3];
+  uint8_t *hasNormal = (uint8_t *)arrays[4];
   out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
-  int32_t ok = block && out->faces;
+  int32_t ok = haveWork && out->faces;
   if (ok) {
     FillMeshEdgeRecords(np, nf, &in->faces[0][0], start, start + np + 1, records);
     memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
@@ -458,6 +518,9 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
       MapSlot(map, a1, b2);
       MapSlot(map, b1, a2);
     }
+    // The normals and edge records are done with.
+    ReleaseWorkArray(&work, 0);
+    ReleaseWorkArray(&work, 1);
     for (int64_t i = 0; i < slots; i++)
       if (map[i] >= 0 && into[map[i]] < 2) into[map[i]]++;
     // Each corner's joined slot goes in its place in the result (a slot
@@ -493,7 +556,7 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   }
   if (!ok) FreeMeshBuffer(out);
   free(start);
-  free(block);
+  FreeWorkArrays(&work);
   return ok;
 }
 
