@@ -7,8 +7,14 @@
 // Counters: triangles, the achieved deviation over the asked one measured
 // by points spread inside every triangle against the exact shape, and for
 // both the edges not shared by exactly two triangles once coincident
-// vertices are matched (0: watertight).
+// vertices are matched (0: watertight).  Items are shells, so the ratio
+// table compares the time per shell.  The rows "zento_eqdev" mesh ours at
+// the deflection (found beforehand, untimed) whose achieved deviation is
+// the largest not above OCCT's achieved one, so both are compared at equal
+// deviation; their counters also give OCCT's triangles and deviation.
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -220,11 +226,11 @@ TopoDS_Shape OcctShape(int which) {
 double (*const kDist[5])(const double *) = {SphereDist, TorusDist, BoxDist, HoledBoxDist,
                                              BicubicDist};
 
-AG_MESH *MeshOurs(AG_SHELL *sh) {
+AG_MESH *MeshOurs(AG_SHELL *sh, double deflection = kDeflection) {
   AG_MESH *m = nullptr;
   ag_tess_crude(sh, &m);
   if (!m) return nullptr;
-  ag_refine_mesh(m, kDeflection, 0, 0, 64, 0);
+  ag_refine_mesh(m, deflection, 0, 0, 64, 0);
   for (AG_MESHFACE *f = m->face0; f; f = f->next) {
     const int c = ag_mface_uv_reversed(f);
     if (c == 1 || c == 3) ag_mface_flip(f);
@@ -283,84 +289,126 @@ int OpenEdgesOfTriangles(const std::vector<std::array<double, 9>> &tris) {
   return open;
 }
 
+/* The worst deviation of our mesh's triangles from the exact shape. */
+double OurDeviation(const AG_MESH *m, int which) {
+  double deviation = 0.0;
+  for (AG_MESHFACE *f = m->face0; f; f = f->next) {
+    double A[3], B[3], C[3];
+    if (ag_mface_pts(f, A, B, C) == 0)
+      deviation = std::max(deviation, TriangleDeviation(A, B, C, kDist[which]));
+    if (f->next == m->face0) break;
+  }
+  return deviation;
+}
+
+/* OCCT's mesh of the shape at the deflection: its triangle count, and,
+ * when asked, its worst deviation and open edges. */
+int OcctMesh(TopoDS_Shape &shape, int which, double *deviation, int *open) {
+  BRepTools::Clean(shape);
+  BRepMesh_IncrementalMesh mesher(shape, kDeflection, Standard_False, 0.5, Standard_False);
+  int count = 0;
+  std::vector<std::array<double, 9>> tris;
+  if (deviation) *deviation = 0.0;
+  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+    TopLoc_Location loc;
+    Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
+    if (tri.IsNull()) continue;
+    count += tri->NbTriangles();
+    if (!deviation) continue;
+    for (int t = 1; t <= tri->NbTriangles(); t++) {
+      int n[3];
+      tri->Triangle(t).Get(n[0], n[1], n[2]);
+      double P[3][3];
+      for (int k = 0; k < 3; k++) {
+        const gp_Pnt x = tri->Node(n[k]).Transformed(loc.Transformation());
+        P[k][0] = x.X(), P[k][1] = x.Y(), P[k][2] = x.Z();
+      }
+      *deviation = std::max(*deviation, TriangleDeviation(P[0], P[1], P[2], kDist[which]));
+      tris.push_back({P[0][0], P[0][1], P[0][2], P[1][0], P[1][1], P[1][2], P[2][0], P[2][1], P[2][2]});
+    }
+  }
+  if (open) *open = which == 4 ? 0 : OpenEdgesOfTriangles(tris);
+  return count;
+}
+
+/* The largest deflection (within a factor 1.02, at most 64 kDeflection)
+ * whose mesh deviates no more than the target, or kDeflection when none is
+ * found. */
+double DeflectionForDeviation(AG_SHELL *sh, int which, double target) {
+  double lo = 0.0, hi = 0.0, d = kDeflection;
+  for (int step = 0; step < 40 && d <= 64.0 * kDeflection; step++) {
+    AG_MESH *m = MeshOurs(sh, d);
+    const double dev = m ? OurDeviation(m, which) : HUGE_VAL;
+    ag_ob_delete_as(&m);
+    if (dev <= target)
+      lo = d;
+    else
+      hi = d;
+    if (lo > 0.0 && hi > 0.0 && hi < 1.02 * lo) break;
+    d = hi == 0.0 ? 2.0 * d : lo == 0.0 ? 0.5 * d : 0.5 * (lo + hi);
+  }
+  return lo > 0.0 ? lo : kDeflection;
+}
+
 void Ours(benchmark::State &state) {
   const int which = (int)state.range(0);
+  const bool eqdev = state.range(1) != 0;
   AG_SHELL *sh = OurShell(which);
   if (!sh) {
     state.SkipWithError("no shell");
     return;
   }
-  long triangles = 0;
+  double deflection = kDeflection, occt_dev = 0.0;
+  int occt_count = 0;
+  if (eqdev) {
+    TopoDS_Shape shape = OcctShape(which);
+    occt_count = OcctMesh(shape, which, &occt_dev, nullptr);
+    deflection = DeflectionForDeviation(sh, which, occt_dev);
+  }
   double deviation = 0.0;
   int open = -1, count = 0;
   for (auto _ : state) {
-    AG_MESH *m = MeshOurs(sh);
+    AG_MESH *m = MeshOurs(sh, deflection);
     if (!m) {
       state.SkipWithError("no mesh");
       break;
     }
     count = ag_mesh_ring_count(m, 2);
-    triangles += count;
     state.PauseTiming();
     if (open < 0) {
       open = which == 4 ? 0 : OpenEdges(m);  // the trimmed face is no closed shell
-      for (AG_MESHFACE *f = m->face0; f; f = f->next) {
-        double A[3], B[3], C[3];
-        if (ag_mface_pts(f, A, B, C) == 0)
-          deviation = std::max(deviation, TriangleDeviation(A, B, C, kDist[which]));
-        if (f->next == m->face0) break;
-      }
+      deviation = OurDeviation(m, which);
     }
     ag_ob_delete_as(&m);
     state.ResumeTiming();
   }
   ag_ob_delete_as(&sh);
-  state.SetItemsProcessed(triangles);
+  state.SetItemsProcessed(state.iterations());
   state.counters["triangles"] = count;
   state.counters["deviation"] = deviation / kDeflection;
   state.counters["open_edges"] = open;
+  if (eqdev) {
+    state.counters["deflection"] = deflection / kDeflection;
+    state.counters["occt_triangles"] = occt_count;
+    state.counters["occt_deviation"] = occt_dev / kDeflection;
+  }
 }
 
 void Occt(benchmark::State &state) {
   const int which = (int)state.range(0);
   TopoDS_Shape shape = OcctShape(which);
-  long triangles = 0;
   double deviation = -1.0;
   int count = 0, open = -1;
   for (auto _ : state) {
-    BRepTools::Clean(shape);
-    BRepMesh_IncrementalMesh mesher(shape, kDeflection, Standard_False, 0.5, Standard_False);
-    count = 0;
-    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
-      TopLoc_Location loc;
-      Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
-      if (!tri.IsNull()) count += tri->NbTriangles();
+    if (deviation < 0.0) {
+      // The first run also measures (untimed); it is timed again.
+      state.PauseTiming();
+      OcctMesh(shape, which, &deviation, &open);
+      state.ResumeTiming();
     }
-    triangles += count;
-    if (deviation >= 0.0) continue;
-    state.PauseTiming();
-    deviation = 0.0;
-    std::vector<std::array<double, 9>> tris;
-    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
-      TopLoc_Location loc;
-      Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
-      if (tri.IsNull()) continue;
-      for (int t = 1; t <= tri->NbTriangles(); t++) {
-        int n[3];
-        tri->Triangle(t).Get(n[0], n[1], n[2]);
-        double P[3][3];
-        for (int k = 0; k < 3; k++) {
-          const gp_Pnt x = tri->Node(n[k]).Transformed(loc.Transformation());
-          P[k][0] = x.X(), P[k][1] = x.Y(), P[k][2] = x.Z();
-        }
-        deviation = std::max(deviation, TriangleDeviation(P[0], P[1], P[2], kDist[which]));
-        tris.push_back({P[0][0], P[0][1], P[0][2], P[1][0], P[1][1], P[1][2], P[2][0], P[2][1], P[2][2]});
-      }
-    }
-    open = which == 4 ? 0 : OpenEdgesOfTriangles(tris);
-    state.ResumeTiming();
+    count = OcctMesh(shape, which, nullptr, nullptr);
   }
-  state.SetItemsProcessed(triangles);
+  state.SetItemsProcessed(state.iterations());
   state.counters["triangles"] = count;
   state.counters["deviation"] = deviation / kDeflection;
   state.counters["open_edges"] = open;
@@ -385,9 +433,9 @@ AG_CURVE *CirclePolygon(int n, int dim, bool swap, int turn) {
 /* The fill of one planar face whose front is a polygon of n vertices
  * ("open": front edges the fill could not close, 0 expected).  A circle
  * is the apex search's hardest front: every vertex on it sees a front
- * edge at the same angle, so no candidate can be ruled out by distance
- * and the search stays about quadratic there (the scan is worse: it also
- * walks the whole front for every candidate that ties the best). */
+ * edge at the same angle, so no candidate can be ruled out by its angle
+ * and only the search's reach (a few times the edge's length) keeps the
+ * work per edge bounded. */
 void FillFront(benchmark::State &state) {
   static const bool started = (ag_init(), true);
   (void)started;
@@ -422,18 +470,63 @@ void FillFront(benchmark::State &state) {
   state.counters["open"] = failed;
 }
 
+/* OCCT's mesh of the same planar polygon face (its triangles are those of
+ * the polygon: a plane needs no inner points at any deflection).  Not run
+ * on 10^4 vertices: 10^3 already take OCCT over a second. */
+void FillFrontOcct(benchmark::State &state) {
+  const int n = (int)state.range(0);
+  BRepBuilderAPI_MakePolygon poly;
+  for (int k = 0; k < n; k++) {
+    const double a = 2.0 * M_PI * k / n;
+    poly.Add(gp_Pnt(0.5 + 0.4 * cos(a), 0.5 + 0.4 * sin(a), 0.0));
+  }
+  poly.Close();
+  TopoDS_Shape face = BRepBuilderAPI_MakeFace(poly.Wire(), Standard_True).Shape();
+  long triangles = 0;
+  int count = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    BRepTools::Clean(face);
+    state.ResumeTiming();
+    BRepMesh_IncrementalMesh mesher(face, kDeflection, Standard_False, 0.5, Standard_False);
+    count = 0;
+    for (TopExp_Explorer ex(face, TopAbs_FACE); ex.More(); ex.Next()) {
+      TopLoc_Location loc;
+      Handle(Poly_Triangulation) tri = BRep_Tool::Triangulation(TopoDS::Face(ex.Current()), loc);
+      if (!tri.IsNull()) count += tri->NbTriangles();
+    }
+    triangles += count;
+  }
+  state.SetItemsProcessed(triangles);
+  state.counters["triangles"] = count;
+}
+
 }  // namespace
 
-BENCHMARK(FillFront)->Name("fill_front")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Ours)->Name("tess_sphere/zento")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillFront)->Name("fill_front_100/zento")->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(FillFrontOcct)->Name("fill_front_100/occt")->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillFront)->Name("fill_front_1000/zento")->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(FillFrontOcct)->Name("fill_front_1000/occt")->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillFront)->Name("fill_front_10000/zento")->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(Ours)->Name("tess_sphere/zento")->Args({0, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_sphere_eqdev/zento")->Args({0, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_sphere/occt")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours)->Name("tess_torus/zento")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_sphere_eqdev/occt")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_torus/zento")->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_torus_eqdev/zento")->Args({1, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_torus/occt")->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours)->Name("tess_box/zento")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_torus_eqdev/occt")->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_box/zento")->Args({2, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_box_eqdev/zento")->Args({2, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_box/occt")->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours)->Name("tess_holed_box/zento")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_box_eqdev/occt")->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_holed_box/zento")->Args({3, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_holed_box_eqdev/zento")->Args({3, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_holed_box/occt")->Arg(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ours)->Name("tess_trimmed_bicubic/zento")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_holed_box_eqdev/occt")->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_trimmed_bicubic/zento")->Args({4, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Name("tess_trimmed_bicubic_eqdev/zento")->Args({4, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(Occt)->Name("tess_trimmed_bicubic/occt")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Occt)->Name("tess_trimmed_bicubic_eqdev/occt")->Arg(4)->Unit(benchmark::kMillisecond);
 
 ZT_BENCHMARK_MAIN();

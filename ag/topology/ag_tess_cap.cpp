@@ -150,29 +150,63 @@ bool cap_setup(CapEdge &c, AG_MESHVERTEX *A, AG_MESHVERTEX *B, double tol) {
   return false;
 }
 
-/* Whether v lies left of E and of the neighbours' edges by enough. */
-inline bool cap_sides_ok(const CapEdge &c, const AG_MESHVERTEX *v) {
-  const double *r = v->coordinates;
+/* Whether v, at r, lies left of E and of the neighbours' edges by
+ * enough. */
+inline bool cap_sides_ok(const CapEdge &c, const AG_MESHVERTEX *v, const double *r) {
   return side_of(r, c.M, c.N) >= c.h && (!c.P || v == c.P || side_of(r, c.Mp, c.Np) >= c.hp) &&
          (!c.Q || v == c.Q || side_of(r, c.Mq, c.Nq) >= c.hq);
 }
 
+/* The squared distance of r from E's midpoint. */
+inline double cap_dist2(const CapEdge &c, const double *r) {
+  const double x = r[0] - c.M[0], y = r[1] - c.M[1];
+  return x * x + y * y;
+}
+
+/* The squared reach of the apex search when the nearest vertex that can
+ * close E lies at the squared distance d2 from its midpoint. */
+inline double cap_reach2(const CapEdge &c, double d2) {
+  return AG_CAP_REACH * AG_CAP_REACH * fmax(c.L * c.L, d2);
+}
+
 }  // namespace
 
+/* The apex is the vertex of the widest angle (the latest in the run among
+ * equal ones) among those within reach of E's midpoint that pass every
+ * test.  Without the reach, a front whose vertices all see E at about the
+ * same angle (a circle, where they all see it at exactly the same one)
+ * leaves every vertex in contention for every edge, and no index could
+ * answer faster than this scan; within reach, the widest angle is still
+ * the one the whole front would give wherever a vertex near E sees it at
+ * a fair angle. */
 AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX *B,
                                 AG_MESHVERTEX *K, double tol) {
   if (!E || !A || !B) return nullptr;
   CapEdge c;
   if (cap_setup(c, A, B, tol)) return c.P;
   if (!K || !K->flag) return nullptr;
+  // The nearest vertex that passes every test sets the reach.
+  double near2 = HUGE_VAL;
+  AG_MESHVERTEX *v = K;
+  do {
+    if (v != A && v != B && cap_sides_ok(c, v, v->coordinates)) {
+      const double d2 = cap_dist2(c, v->coordinates);
+      if (d2 < near2 && ag_tri_front_clear(v, v->coordinates, E, A, c.a, B, c.b, AG_CAP_CROSS_REL))
+        near2 = d2;
+    }
+    v = v->next;
+  } while (v && v != K && v->flag);
+  if (near2 == HUGE_VAL) return nullptr;
+  const double reach2 = cap_reach2(c, near2);
   AG_MESHVERTEX *best = nullptr;
   double best_score = -1.0;
-  AG_MESHVERTEX *v = K;
+  v = K;
   do {
     if (v != A && v != B) {
       const double *r = v->coordinates;
       double score;
-      if (cap_sides_ok(c, v) && ag_tri_angle_score(best_score, c.a, c.b, r, &score) &&
+      if (cap_sides_ok(c, v, r) && cap_dist2(c, r) <= reach2 &&
+          ag_tri_angle_score(best_score, c.a, c.b, r, &score) &&
           ag_tri_front_clear(v, r, E, A, c.a, B, c.b, AG_CAP_CROSS_REL)) {
         best = v;
         best_score = score;
@@ -188,11 +222,14 @@ AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX 
  * for every front edge and walks the whole front for every candidate that
  * improves on the best, so a front of n vertices costs about n^2 visits.
  * The index buckets the candidates and the front edges in a uniform grid
- * of the plane and gives exactly the scan's answer: the answer is the
- * candidate of the largest score among those that pass every test (the
- * latest in the run among equal scores), so candidates are gathered ring
- * by ring of cells about the edge's midpoint M and tested in the order of
- * (score, run position), best first; the gathering stops once no vertex
+ * of the plane and gives exactly the scan's answer.  Candidates are
+ * gathered ring by ring of cells about the edge's midpoint M.  Until the
+ * reach is known they are tested nearest first: the first to pass every
+ * test, once every vertex nearer has been gathered, sets it.  Then the
+ * answer is the candidate within reach of the largest score among those
+ * that pass every test (the latest in the run among equal scores), so the
+ * gathered ones are tested in the order of (score, run position), best
+ * first; the gathering stops at the reach, or sooner once no vertex
  * farther out can score as high.  A vertex at distance d >= L/2 from M
  * (L = |b - a|) sees a and b at an angle of at most 2 atan(L / 2d), so its
  * score 1 - cos is at most 2 L^2 / (L^2 + 4 d^2).
@@ -200,23 +237,30 @@ AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A, AG_MESHVERTEX 
 
 namespace {
 
-/* A candidate in a cell: the vertex and its place in the run. */
+/* A candidate in a cell: the vertex, its place in the run and a copy of
+ * its point (read without touching the vertex). */
 struct CapCand {
   AG_MESHVERTEX *v;
   long rank;
+  double p[2];
 };
 
-/* A front edge in a cell's list. */
+/* A front edge in a cell's list, with copies of its ends and its box. */
 struct CapEdgeRef {
   AG_MESHEDGE *e;
   long next; /* next entry of the cell's list, -1 at the end */
+  const AG_MESHVERTEX *f0, *f1;
+  double box[4];
 };
 
-/* A gathered candidate that passed the side tests. */
+/* A gathered candidate that passed the side tests: its score, squared
+ * distance from M, place in the run, and whether it is known to pass the
+ * crossing test too. */
 struct CapPending {
-  double score;
+  double score, d2;
   long rank;
   AG_MESHVERTEX *v;
+  bool clear;
 };
 
 /* Orders pending candidates best first: higher score, then later in the
@@ -245,6 +289,16 @@ int grow(T **a, long *cap, long n, long need) {
   return 0;
 }
 
+/* Pushes p onto the heap h of n entries (capacity *cap) kept by less:
+ * 0, or -1 (the heap unchanged). */
+int heap_push(CapPending **h, long *n, long *cap, const CapPending &p,
+              bool (*less)(const CapPending &, const CapPending &)) {
+  if (grow(h, cap, *n, *n + 1) != 0) return -1;
+  (*h)[(*n)++] = p;
+  std::push_heap(*h, *h + *n, less);
+  return 0;
+}
+
 }  // namespace
 
 /* The grid: cells of side cs from (x0, y0), nx by ny; the candidates in
@@ -261,8 +315,10 @@ struct AG_CAP_INDEX {
   long *ehead;
   CapEdgeRef *eref;
   long nref, capref;
-  CapPending *pend;
+  CapPending *pend; /* best first by (score, run position) */
   long npend, cappend;
+  CapPending *near; /* gathered while the reach is unknown */
+  long nnear, capnear;
   bool broken; /* an allocation failed: the scan answers from then on */
 };
 
@@ -274,6 +330,7 @@ void ag_cap_index_free(AG_CAP_INDEX **x) {
   ag_mem_free(&(*x)->ehead);
   ag_mem_free(&(*x)->eref);
   ag_mem_free(&(*x)->pend);
+  ag_mem_free(&(*x)->near);
   ag_mem_free(x);
 }
 
@@ -285,23 +342,51 @@ static long cell_of(double p, double p0, double cs, long n) {
 static long cell_x(const AG_CAP_INDEX *x, double px) { return cell_of(px, x->x0, x->cs, x->nx); }
 static long cell_y(const AG_CAP_INDEX *x, double py) { return cell_of(py, x->y0, x->cs, x->ny); }
 
+/* Calls f(cell) for every cell the segment p-q passes through: each
+ * column of cells it spans, over its height range there, widened by a
+ * margin far above rounding.  Two segments that cross meet in a cell
+ * both visit. */
+template <typename F>
+bool segment_cells(const AG_CAP_INDEX *x, const double *p, const double *q, F f) {
+  const double margin = 1e-6 * x->cs;
+  double box[4];
+  ag_box2_of_pts(p, q, box);
+  const long i0 = cell_x(x, box[0] - margin), i1 = cell_x(x, box[2] + margin);
+  const double dx = q[0] - p[0], dy = q[1] - p[1];
+  for (long i = i0; i <= i1; i++) {
+    // The segment's y range over this column's x range.
+    double ylo = box[1], yhi = box[3];
+    if (dx != 0.0) {
+      const double xa = fmax(box[0], x->x0 + (double)i * x->cs);
+      const double xb = fmin(box[2], x->x0 + (double)(i + 1) * x->cs);
+      const double ya = p[1] + dy * ((xa - p[0]) / dx), yb = p[1] + dy * ((xb - p[0]) / dx);
+      ylo = fmax(box[1], fmin(ya, yb));
+      yhi = fmin(box[3], fmax(ya, yb));
+      if (ylo > yhi) ylo = yhi = 0.5 * (ylo + yhi);
+    }
+    const long j0 = cell_y(x, ylo - margin), j1 = cell_y(x, yhi + margin);
+    for (long j = j0; j <= j1; j++)
+      if (!f(j * x->nx + i)) return false;
+  }
+  return true;
+}
+
 int ag_cap_index_add_edge(AG_CAP_INDEX *x, AG_MESHEDGE *e) {
   if (!x || x->broken) return -1;
   if (!e || !e->vertex[0] || !e->vertex[1]) return 0;
+  const double *p = e->vertex[0]->coordinates, *q = e->vertex[1]->coordinates;
   double b[4];
-  ag_box2_of_pts(e->vertex[0]->coordinates, e->vertex[1]->coordinates, b);
-  const long i0 = cell_x(x, b[0]), i1 = cell_x(x, b[2]);
-  const long j0 = cell_y(x, b[1]), j1 = cell_y(x, b[3]);
-  if (grow(&x->eref, &x->capref, x->nref, x->nref + (i1 - i0 + 1) * (j1 - j0 + 1)) != 0) {
+  ag_box2_of_pts(p, q, b);
+  const bool added = segment_cells(x, p, q, [&](long c) {
+    if (grow(&x->eref, &x->capref, x->nref, x->nref + 1) != 0) return false;
+    x->eref[x->nref] = {e, x->ehead[c], e->vertex[0], e->vertex[1], {b[0], b[1], b[2], b[3]}};
+    x->ehead[c] = x->nref++;
+    return true;
+  });
+  if (!added) {
     x->broken = true;
     return -1;
   }
-  for (long j = j0; j <= j1; j++)
-    for (long i = i0; i <= i1; i++) {
-      const long c = j * x->nx + i;
-      x->eref[x->nref] = {e, x->ehead[c]};
-      x->ehead[c] = x->nref++;
-    }
   return 0;
 }
 
@@ -357,11 +442,16 @@ AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K) {
   v = K;
   for (long r = 0; r < nc; r++, v = v->next) {
     const long c = cell_y(x, v->coordinates[1]) * nx + cell_x(x, v->coordinates[0]);
-    x->cand[x->ehead[c]++] = {v, r};
+    x->cand[x->ehead[c]++] = {v, r, {v->coordinates[0], v->coordinates[1]}};
   }
   for (long c = 0; c < cells; c++) {
     x->ehead[c] = -1;
     x->cend[c] = x->cstart[c + 1];
+  }
+  // Room for the front edges of a fill of about this many vertices.
+  if (grow(&x->eref, &x->capref, 0, 4 * nc + 64) != 0) {
+    ag_cap_index_free(&x);
+    return nullptr;
   }
   AG_MESHEDGE *e = m->edge0;
   if (e) do {
@@ -378,47 +468,38 @@ AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K) {
  * sides pass through: an edge that crosses a side meets it in one of
  * them.  Each column of cells the side spans is read over the side's
  * height range there, widened by a margin far above rounding. */
+/* ag_tri_front_clear over the front edges listed in the cells the new
+ * sides pass through: an edge that crosses a side meets it in one of
+ * them. */
 static int index_front_clear(AG_CAP_INDEX *x, const AG_MESHVERTEX *v, const double *vpt,
                              const AG_MESHEDGE *E, const AG_MESHVERTEX *A, const double *a,
                              const AG_MESHVERTEX *B, const double *b) {
   const double *ends[2] = {a, b};
   const AG_MESHVERTEX *endv[2] = {A, B};
-  const double margin = 1e-6 * x->cs;
   for (int s = 0; s < 2; s++) {
     const double *p = ends[s], *q = vpt;
+    const AG_MESHVERTEX *w = endv[s];
     double box[4];
     ag_box2_of_pts(p, q, box);
-    const long i0 = cell_x(x, box[0] - margin), i1 = cell_x(x, box[2] + margin);
-    const double dx = q[0] - p[0], dy = q[1] - p[1];
-    for (long i = i0; i <= i1; i++) {
-      // The side's y range over this column's x range.
-      double ylo = box[1], yhi = box[3];
-      if (dx != 0.0) {
-        const double xa = fmax(box[0], x->x0 + (double)i * x->cs);
-        const double xb = fmin(box[2], x->x0 + (double)(i + 1) * x->cs);
-        const double ya = p[1] + dy * ((xa - p[0]) / dx), yb = p[1] + dy * ((xb - p[0]) / dx);
-        ylo = fmax(box[1], fmin(ya, yb));
-        yhi = fmin(box[3], fmax(ya, yb));
-        if (ylo > yhi) ylo = yhi = 0.5 * (ylo + yhi);
-      }
-      const long j0 = cell_y(x, ylo - margin), j1 = cell_y(x, yhi + margin);
-      for (long j = j0; j <= j1; j++)
-        for (long *link = &x->ehead[j * x->nx + i]; *link >= 0;) {
-          const AG_MESHEDGE *f = x->eref[*link].e;
-          if (!f->flag) {  // off the front for good: drop the entry
-            *link = x->eref[*link].next;
-            continue;
+    if (!segment_cells(x, p, q, [&](long cell) {
+          for (long *link = &x->ehead[cell]; *link >= 0;) {
+            const CapEdgeRef &ref = x->eref[*link];
+            const AG_MESHVERTEX *f0 = ref.f0, *f1 = ref.f1;
+            if (ref.e == E || f0 == v || f1 == v || f0 == w || f1 == w ||
+                !ag_box2_overlap(box, ref.box)) {
+              link = &x->eref[*link].next;
+              continue;
+            }
+            if (!ref.e->flag) {  // off the front for good: drop the entry
+              *link = ref.next;
+              continue;
+            }
+            link = &x->eref[*link].next;
+            if (crosses(p, q, f0->coordinates, f1->coordinates, AG_CAP_CROSS_REL)) return false;
           }
-          link = &x->eref[*link].next;
-          if (f == E) continue;
-          const AG_MESHVERTEX *f0 = f->vertex[0], *f1 = f->vertex[1];
-          if (f0 == v || f1 == v || f0 == endv[s] || f1 == endv[s]) continue;
-          double fb[4];
-          ag_box2_of_pts(f0->coordinates, f1->coordinates, fb);
-          if (!ag_box2_overlap(box, fb)) continue;
-          if (crosses(p, q, f0->coordinates, f1->coordinates, AG_CAP_CROSS_REL)) return 0;
-        }
-    }
+          return true;
+        }))
+      return 0;
   }
   return 1;
 }
@@ -440,9 +521,13 @@ AG_MESHVERTEX *ag_cap_index_find(AG_CAP_INDEX *x, AG_MESHEDGE *E, AG_MESHVERTEX 
   const long rmax = std::max(std::max(ci, x->nx - 1 - ci), std::max(cj, x->ny - 1 - cj));
   const double L2 = c.L * c.L;
   x->npend = 0;
-  // The best candidate found to pass every test so far: a candidate that
-  // orders below it can no longer be the answer.
-  CapPending champ = {-HUGE_VAL, -1, nullptr};
+  x->nnear = 0;
+  // The squared reach, negative until the nearest candidate that passes
+  // every test is known.
+  double reach2 = -1.0;
+  // The best candidate within reach found to pass every test so far: a
+  // candidate that orders below it can no longer be the answer.
+  CapPending champ = {-HUGE_VAL, 0.0, -1, nullptr, true};
   for (long r = 0; r <= rmax; r++) {
     const long j0 = std::max(cj - r, 0L), j1 = std::min(cj + r, x->ny - 1);
     const long i0 = std::max(ci - r, 0L), i1 = std::min(ci + r, x->nx - 1);
@@ -455,24 +540,61 @@ AG_MESHVERTEX *ag_cap_index_find(AG_CAP_INDEX *x, AG_MESHEDGE *E, AG_MESHVERTEX 
         const long cell = j * x->nx + i;
         for (long k = x->cstart[cell]; k < x->cend[cell]; k++) {
           AG_MESHVERTEX *v = x->cand[k].v;
+          const double *p = x->cand[k].p;
+          if (v == A || v == B || !cap_sides_ok(c, v, p)) continue;
+          const double d2 = cap_dist2(c, p);
+          if (reach2 >= 0.0 && !(d2 <= reach2)) continue;
           if (!v->flag) {  // retired for good: the cell's last entry moves here
             x->cand[k--] = x->cand[--x->cend[cell]];
             continue;
           }
-          if (v == A || v == B || !cap_sides_ok(c, v)) continue;
           double score;
-          ag_tri_angle_score(-1.0, c.a, c.b, v->coordinates, &score);
+          ag_tri_angle_score(-1.0, c.a, c.b, p, &score);
           if (!(score >= -1.0)) continue;
-          const CapPending cand = {score, x->cand[k].rank, v};
-          if (champ.v && !pending_before(cand, champ)) continue;
-          if (grow(&x->pend, &x->cappend, x->npend, x->npend + 1) != 0) {
+          const CapPending cand = {score, d2, x->cand[k].rank, v, false};
+          int got;
+          if (reach2 < 0.0) {
+            got = grow(&x->near, &x->capnear, x->nnear, x->nnear + 1);
+            if (got == 0) x->near[x->nnear++] = cand;
+          } else {
+            if (champ.v && !pending_before(cand, champ)) continue;
+            got = heap_push(&x->pend, &x->npend, &x->cappend, cand, pending_heap_less);
+          }
+          if (got != 0) {
             x->broken = true;
             return ag_cap_mesh_loop(E, A, B, K, tol);
           }
-          x->pend[x->npend++] = cand;
-          std::push_heap(x->pend, x->pend + x->npend, pending_heap_less);
         }
       }
+    }
+    // Every candidate nearer to M than this has been gathered (a margin
+    // for rounding); all of them after the last ring.
+    const double seen = r < rmax ? (double)r * x->cs * (1.0 - 1e-9) : HUGE_VAL;
+    if (reach2 < 0.0) {
+      // Nearest first: the first to pass the crossing test sets the reach;
+      // those within it wait for the score order.  (Few are gathered
+      // before the reach is known: a plain search for the nearest.)
+      while (reach2 < 0.0) {
+        long k = -1;
+        for (long i = 0; i < x->nnear; i++)
+          if (x->near[i].d2 <= seen * seen && (k < 0 || x->near[i].d2 < x->near[k].d2)) k = i;
+        if (k < 0) break;
+        CapPending &top = x->near[k];
+        if (index_front_clear(x, top.v, top.v->coordinates, E, A, c.a, B, c.b)) {
+          reach2 = cap_reach2(c, top.d2);
+          top.clear = true;
+        } else {
+          top = x->near[--x->nnear];  // fails whatever is gathered next
+        }
+      }
+      if (reach2 < 0.0) continue;
+      for (long k = 0; k < x->nnear; k++)
+        if (x->near[k].d2 <= reach2 &&
+            heap_push(&x->pend, &x->npend, &x->cappend, x->near[k], pending_heap_less) != 0) {
+          x->broken = true;
+          return ag_cap_mesh_loop(E, A, B, K, tol);
+        }
+      x->nnear = 0;
     }
     // The highest score a candidate outside the rings so far can have,
     // with a margin for rounding; none is left after the last ring.
@@ -483,19 +605,16 @@ AG_MESHVERTEX *ag_cap_index_find(AG_CAP_INDEX *x, AG_MESHEDGE *E, AG_MESHVERTEX 
     }
     // Best first: the first to pass is the champion, the rest order
     // below it; those that fail fail whatever is gathered next.
-    if (x->npend > 0) {
-      while (x->npend > 0) {
-        AG_MESHVERTEX *v = x->pend[0].v;
-        const CapPending top = x->pend[0];
-        std::pop_heap(x->pend, x->pend + x->npend, pending_heap_less);
-        x->npend--;
-        if (index_front_clear(x, v, v->coordinates, E, A, c.a, B, c.b)) {
-          champ = top;
-          x->npend = 0;
-        }
+    while (x->npend > 0) {
+      const CapPending top = x->pend[0];
+      std::pop_heap(x->pend, x->pend + x->npend, pending_heap_less);
+      x->npend--;
+      if (top.clear || index_front_clear(x, top.v, top.v->coordinates, E, A, c.a, B, c.b)) {
+        champ = top;
+        x->npend = 0;
       }
     }
-    if (champ.v && champ.score > bound) return champ.v;
+    if (champ.v && (champ.score > bound || seen * seen > reach2)) return champ.v;
   }
   return champ.v;
 }

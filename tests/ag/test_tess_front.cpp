@@ -95,7 +95,7 @@ TEST_P(TessFront, FineFrontFillsClosedWithoutOverlap) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_EQ(mismatches, 0);
   if (c.n > 1000) {
-    EXPECT_LT(secs, 60.0);  // sanitizer builds run about 10x slower
+    EXPECT_LT(secs, 20.0);  // sanitizer builds run about 10x slower
   }
   EXPECT_EQ(ag_mesh_ring_count(m, 2), front - 2);
   int bnd = 0, bad = 0;
@@ -131,6 +131,7 @@ TEST_P(TessFront, FineFrontFillsClosedWithoutOverlap) {
 INSTANTIATE_TEST_SUITE_P(Polygons, TessFront,
                          ::testing::Values(FrontCase{"Circle100", 100, 0.4, 0.4},
                                            FrontCase{"Circle1000", 1000, 0.4, 0.4},
+                                           FrontCase{"Circle10000", 10000, 0.4, 0.4},
                                            FrontCase{"Star100", 100, 0.4, 0.25},
                                            FrontCase{"Star1000", 1000, 0.4, 0.3},
                                            FrontCase{"Star10000", 10000, 0.4, 0.38}),

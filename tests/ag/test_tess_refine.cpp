@@ -401,6 +401,25 @@ TEST(TessCap, CandidateBehindAFrontEdgeIsPassedOver) {
   ag_ob_delete_as(&f.m);
 }
 
+TEST(TessCap, AWiderApexBeyondReachLosesToTheNearestOne) {
+  // Edge (0,0)-(1,0); the nearest candidate (1.5, 0.1) sees it at about
+  // 7.5 degrees, a farther one (0.5, 4.1) at about 13.9 degrees, but lies
+  // beyond 4 times the nearest one's distance from the edge's midpoint.
+  Front f = MakeFront({{0, 0}, {1, 0}, {10, 0.5}, {10, 20}, {-10, 20}, {-10, 0.5}},
+                      {{0.5, 4.1}, {1.5, 0.1}});
+  for (size_t i = 1; i < 6; i++) f.v[i]->flag = 0;
+  double s_near, s_far;
+  ag_tri_angle_score(-1, f.v[0]->coordinates, f.v[1]->coordinates, f.v[7]->coordinates, &s_near);
+  ag_tri_angle_score(-1, f.v[0]->coordinates, f.v[1]->coordinates, f.v[6]->coordinates, &s_far);
+  ASSERT_GT(s_far, s_near);
+  EXPECT_EQ(ag_cap_mesh_loop(f.e[0], f.v[0], f.v[1], f.v[6], 1e-4), f.v[7]);
+  // Within reach the wider one wins again.
+  const double P[3] = {0.5, 3.9, 0};
+  ag_mvert_set_pt(P, f.v[6]);
+  EXPECT_EQ(ag_cap_mesh_loop(f.e[0], f.v[0], f.v[1], f.v[6], 1e-4), f.v[6]);
+  ag_ob_delete_as(&f.m);
+}
+
 // ---------------------------------------------------------------------------
 // The whole sequence on closed shells
 // ---------------------------------------------------------------------------

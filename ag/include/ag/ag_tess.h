@@ -46,6 +46,10 @@ struct AG_LIST;
 /* The apex of a front edge must lie left of it by at least this share of
  * the edge's length (or the caller's tolerance when that is smaller). */
 #define AG_CAP_HEIGHT_REL 1e-6
+/* The apex of a front edge is sought within this many times the larger
+ * of the edge's length and the distance of the nearest vertex that could
+ * close it, from the edge's midpoint. */
+#define AG_CAP_REACH 4.0
 /* The share of a segment's length within which an end of another segment
  * counts as on its line in the crossing test of the apex choice. */
 #define AG_CAP_CROSS_REL 1e-12
@@ -204,9 +208,11 @@ int ag_mvert_off_front(const AG_MESHVERTEX *v);
  * A to B: the vertex shared by both front neighbours when they meet,
  * else the live candidate from K on (the run along next links while the
  * flag is set) that lies left of A->B and of the neighbours' edges by
- * more than tol, sees A and B at the widest angle (a later candidate
- * with an equal score wins) and whose new sides cross no front edge.
- * Null when none qualifies or K is no live candidate. */
+ * more than tol and whose new sides cross no front edge: among those
+ * within AG_CAP_REACH times the larger of |AB| and the nearest one's
+ * distance from the midpoint of AB, the one that sees A and B at the
+ * widest angle (a later candidate with an equal score wins).  Null when
+ * none qualifies or K is no live candidate. */
 AG_MESHVERTEX *ag_cap_mesh_loop(AG_MESHEDGE *E, AG_MESHVERTEX *A,
                                 AG_MESHVERTEX *B, AG_MESHVERTEX *K,
                                 double tol);

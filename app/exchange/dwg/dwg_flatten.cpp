@@ -219,6 +219,67 @@ int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t
   return DwgStoreSegment(file, q1, q2, color);
 }
 
+#if defined(__SSE2__)
+// The chords of an arc's points p[0..n] (x and y; every point at z) in the
+// world, no filter set: one pass, each point made a float once, x and y
+// compared, bounded and converted two at a time, a chord's two float ends
+// side by side so it is one copy.  The chunk and extents rules are those of
+// DwgStoreSegment, chord by chord.
+static int32_t DwgStoreWorldArc(DwgFile *file, const double (*p)[3], int n, double z, int32_t color) {
+  const bool same_z = fabs(z - z) <= kDwgSamePoint;
+  const __m128d tol = _mm_set1_pd(kDwgSamePoint);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const float fz = (float)z;
+  double *low = file->extents_min, *high = file->extents_max;
+  __m128d lo = _mm_loadu_pd(low), hi = _mm_loadu_pd(high);
+  float f[kDwgBulgePointsMax][3];
+  __m128d prev = _mm_loadu_pd(p[0]);
+  _mm_storel_pi(reinterpret_cast<__m64 *>(f[0]), _mm_cvtpd_ps(prev));
+  f[0][2] = fz;
+  DwgSegmentChunk *chunk = file->segment_chunks;
+  DwgSegment *s = nullptr, *end = nullptr;
+  if (chunk && chunk->used < chunk->capacity) s = chunk->segments + chunk->used, end = chunk->segments + chunk->capacity;
+  int32_t rc = DWG_OK;
+  bool any = false;
+  for (int i = 0; i < n; i++) {
+    const __m128d next = _mm_loadu_pd(p[i + 1]);
+    _mm_storel_pi(reinterpret_cast<__m64 *>(f[i + 1]), _mm_cvtpd_ps(next));
+    f[i + 1][2] = fz;
+    const __m128d gap = _mm_andnot_pd(sign, _mm_sub_pd(prev, next));
+    const bool same = same_z && _mm_movemask_pd(_mm_cmple_pd(gap, tol)) == 3;
+    if (!same) {
+      if (s == end) {
+        if (s) chunk->used = (int32_t)(s - chunk->segments);
+        s = nullptr;
+        chunk = DwgNewChunk(file);
+        if (!chunk) {
+          rc = DWG_ERR_MEMORY;
+          break;
+        }
+        s = chunk->segments, end = chunk->segments + chunk->capacity;
+      }
+      lo = _mm_min_pd(_mm_min_pd(prev, next), lo);
+      hi = _mm_max_pd(_mm_max_pd(next, prev), hi);
+      static_assert(offsetof(DwgSegment, p1) == 0 && offsetof(DwgSegment, p2) == 3 * sizeof(float),
+                    "the two ends side by side");
+      memcpy(static_cast<void *>(s), f[i], 6 * sizeof(float));
+      s->color = (int16_t)color;
+      s++;
+      any = true;
+    }
+    prev = next;
+  }
+  if (s) chunk->used = (int32_t)(s - chunk->segments);
+  _mm_storeu_pd(low, lo);
+  _mm_storeu_pd(high, hi);
+  if (any) {
+    low[2] = z < low[2] ? z : low[2];
+    high[2] = z > high[2] ? z : high[2];
+  }
+  return rc;
+}
+#endif
+
 // The arc from p1 to p2 at p1's z, split to depth `last`: halves[d] is the
 // bulge of every piece at depth d, and each piece of the last depth is
 // drawn as the two chords to its middle.  The points are made level by
@@ -242,6 +303,9 @@ static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, co
       p[i + step / 2][1] = a[1] + dy - b * dx;
     }
   }
+#if defined(__SSE2__)
+  if (!s_dwg_filter && DwgIsIdentity(s_dwg_transform)) return DwgStoreWorldArc(file, p, n, z, color);
+#endif
   // Chords whose ends agree are not drawn; the ends share their z.
   const bool same_z = fabs(z - z) <= kDwgSamePoint;
   bool drawn[kDwgBulgePointsMax];
