@@ -133,17 +133,21 @@ int ag_tube_free(void **word) {
 
 static void tube_free_cb(void **word) { ag_tube_free(word); }
 
-int ag_tube_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D) {
+namespace {
+
+/* The tube's frame at u to order p in u: the rail's point R (orders
+ * 0..p), the radius times the base normal, rN, and rB = T x rN, so that
+ * the tube is R + cos v rB + sin v rN.  0 done; 1 as ag_tube_eval. */
+int tube_frame(AG_SURFACE *srf, double u, int p, double (*Rv)[3], double (*Nv)[3], double (*Bv)[3]) {
   AG_TUBE_DATA *d = tube_data(srf);
-  if (!d || !D || nu < 0 || nv < 0 || nu > AG_TUBE_MAX_ORDER || nv > AG_TUBE_MAX_ORDER) return 1;
+  if (!d || p < 0 || p > AG_TUBE_MAX_ORDER) return 1;
   double dom[4];
   if (ag_srf_domain(srf, dom) != 0) return 1;
   u = fmin(fmax(u, dom[0]), dom[2]);
-  v = fmin(fmax(v, dom[1]), dom[3]);
-  const int p = nu, q1 = p + 1;
+  const int q1 = p + 1;
   // The rail on the base, the base's frame there and the rail's chain.
   AG_CPOINT uvn[AG_TUBE_MAX_ORDER + 2], Rn[AG_TUBE_MAX_ORDER + 2];
-  double uvv[AG_TUBE_MAX_ORDER + 2][3] = {}, Rv[AG_TUBE_MAX_ORDER + 2][3] = {};
+  double uvv[AG_TUBE_MAX_ORDER + 2][3] = {};
   AG_DRV_CNODE *uv = ag_frame_chain_init(uvn, &uvv[0][0], q1, 3);
   AG_DRV_CNODE *R = ag_frame_chain_init(Rn, &Rv[0][0], q1, 3);
   if (!rail_chain(d, u, q1, uv)) return 1;
@@ -154,8 +158,7 @@ int ag_tube_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D
   // T, the unit tangent, from R' (orders 0..p).
   AG_CPOINT Tn[AG_TUBE_MAX_ORDER + 1], Un[AG_TUBE_MAX_ORDER + 1], Vn[AG_TUBE_MAX_ORDER + 1],
       Nn[AG_TUBE_MAX_ORDER + 1], Bn[AG_TUBE_MAX_ORDER + 1];
-  double Tv[AG_TUBE_MAX_ORDER + 1][3], Uv[AG_TUBE_MAX_ORDER + 1][3], Vv[AG_TUBE_MAX_ORDER + 1][3],
-      Nv[AG_TUBE_MAX_ORDER + 1][3], Bv[AG_TUBE_MAX_ORDER + 1][3];
+  double Tv[AG_TUBE_MAX_ORDER + 1][3], Uv[AG_TUBE_MAX_ORDER + 1][3], Vv[AG_TUBE_MAX_ORDER + 1][3];
   AG_DRV_CNODE *T = ag_frame_chain_init(Tn, &Tv[0][0], p, 3);
   AG_DRV_CNODE *Su = ag_frame_chain_init(Un, &Uv[0][0], p, 3);
   AG_DRV_CNODE *Sv = ag_frame_chain_init(Vn, &Vv[0][0], p, 3);
@@ -171,6 +174,18 @@ int ag_tube_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D
   if (!radius_chain(d, u, p, r)) return 1;
   if (ag_drv_chain_scale(r, N, N, p, 3) != 0) return 1;  // r N
   if (ag_drv_chain_cross(T, N, B, p) != 0) return 1;     // r B = T x r N
+  return 0;
+}
+
+}  // namespace
+
+int ag_tube_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D) {
+  if (!D || nu < 0 || nv < 0 || nu > AG_TUBE_MAX_ORDER || nv > AG_TUBE_MAX_ORDER) return 1;
+  double dom[4];
+  if (!tube_data(srf) || ag_srf_domain(srf, dom) != 0) return 1;
+  v = fmin(fmax(v, dom[1]), dom[3]);
+  double Rv[AG_TUBE_MAX_ORDER + 2][3] = {}, Nv[AG_TUBE_MAX_ORDER + 1][3], Bv[AG_TUBE_MAX_ORDER + 1][3];
+  if (tube_frame(srf, u, nu, Rv, Nv, Bv) != 0) return 1;
   const int m = nu > nv ? nu : nv;
   int k = 0;
   for (int j = 0; j <= nv; j++)
@@ -181,6 +196,21 @@ int ag_tube_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D
       for (int x = 0; x < 3; x++) D[k][x] = c * Bv[i][x] + s * Nv[i][x] + (j == 0 ? Rv[i][x] : 0.0);
     }
   return 0;
+}
+
+int ag_tube_frame(AG_SURFACE *srf, double u, double C[3], double B[3], double N[3]) {
+  double Rv[2][3] = {}, Nv[1][3], Bv[1][3];
+  if (!C || !B || !N || tube_frame(srf, u, 0, Rv, Nv, Bv) != 0) return 1;
+  ag_v_copy(Rv[0], C, 3);
+  ag_v_copy(Bv[0], B, 3);
+  ag_v_copy(Nv[0], N, 3);
+  return 0;
+}
+
+void ag_tube_frame_pt(const double C[3], const double B[3], const double N[3], double v, double P[3]) {
+  double c, s;
+  trig_drv(v, 0, &c, &s);
+  for (int x = 0; x < 3; x++) P[x] = c * B[x] + s * N[x] + C[x];
 }
 
 int ag_tube_box(AG_SURFACE *srf, int mode, AG_MMBOX *box) {
@@ -321,14 +351,29 @@ AG_SURFACE *ag_srf_blend_rails_pts(AG_SURFACE *tube, int n, int m, const double 
   auto free_rows = [&rows]() {
     for (AG_SPLINE *&r : rows) ag_db_bs(&r);
   };
+  // A tube's frames at the ends, with their derivatives along u, give
+  // every row's end tangents.
+  double Rv[2][AG_TUBE_MAX_ORDER + 2][3] = {}, Nv[2][AG_TUBE_MAX_ORDER + 1][3], Bv[2][AG_TUBE_MAX_ORDER + 1][3];
+  const bool framed = tube_data(tube) && tube_frame(tube, dom[0], 1, Rv[0], Nv[0], Bv[0]) == 0 &&
+                      tube_frame(tube, dom[2], 1, Rv[1], Nv[1], Bv[1]) == 0;
   for (int j = 0; j <= m; j++) {
     const double v = ag_tube_rails_v(dom, m, j);
     // The ends take the tube's own tangents along u (a closed rail's
     // estimated end tangents would bend the rows away from the tube).
     double P0[3], P1[3], T0[3], T1[3], Sv[3];
-    const bool tangents = ag_eval_srf_d1(dom[0], v, tube, P0, T0, Sv) >= 0 &&
-                          ag_eval_srf_d1(dom[2], v, tube, P1, T1, Sv) >= 0 && ag_v_len(T0, 3) > 0 &&
-                          ag_v_len(T1, 3) > 0;
+    bool tangents = false;
+    if (framed) {
+      double c, s;
+      trig_drv(v, 0, &c, &s);
+      for (int x = 0; x < 3; x++) {
+        T0[x] = c * Bv[0][1][x] + s * Nv[0][1][x] + Rv[0][1][x];
+        T1[x] = c * Bv[1][1][x] + s * Nv[1][1][x] + Rv[1][1][x];
+      }
+      tangents = ag_v_len(T0, 3) > 0 && ag_v_len(T1, 3) > 0;
+    } else {
+      tangents = ag_eval_srf_d1(dom[0], v, tube, P0, T0, Sv) >= 0 && ag_eval_srf_d1(dom[2], v, tube, P1, T1, Sv) >= 0 &&
+                 ag_v_len(T0, 3) > 0 && ag_v_len(T1, 3) > 0;
+    }
     AG_CP_LIST *cpl = nullptr;
     int st = 0;
     if (ag_con_cp_list(3, n, pts + (size_t)j * n * 3, &cpl) == 0)

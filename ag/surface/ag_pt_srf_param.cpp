@@ -3,7 +3,8 @@
  * inversion when that fails, the seam choice that gives a point on the
  * seam of a closed direction the domain end nearer the start value, and
  * the report of a pole the answer lies on.  Flat parallelogram patches
- * and cylinders have their feet in closed form. */
+ * and cylinders have their nearest points in closed form, with or without
+ * a start value. */
 #include <float.h>
 #include <math.h>
 
@@ -128,10 +129,11 @@ int ag_pt_srf_param(AG_SURFACE *srf, const double *P, int n, double *uv) {
   const double umin = dom[0], vmin = dom[1], umax = dom[2], vmax = dom[3];
   if (n < 0) n = 0;
   if (affine_patch_foot(srf, P, uv)) return 0;
-  if (n == 0 && !srf->poleu && !srf->polev && cylinder_foot(srf, P, uv)) return 0;
   const double u0 = uv[0], v0 = uv[1];
-  int found = 0;
-  if (n > 0) {
+  // A cylinder's nearest point serves with a start value too: a local
+  // step could only find it or a farther point.
+  int found = !srf->poleu && !srf->polev && cylinder_foot(srf, P, uv);
+  if (!found && n > 0) {
     // The local step never wraps across a seam.
     const int formu = srf->formu, formv = srf->formv;
     srf->formu = srf->formv = 0;

@@ -182,6 +182,15 @@ TEST(SurfaceProjection, ACylindersFootIsTheGeneralInversionsAnswer) {
                                std::to_string(r.f) + " " + std::to_string(r.off);
       EXPECT_LE(dF, dG + 1e-12) << what;
       EXPECT_LT(sqrt(ag_v_dist2(F, G, 3)), 1e-9) << what;
+      // A start value on the far side changes nothing where the nearest
+      // point has its closed form.
+      if (srf == whole) {
+        double local[2] = {dom[0] + 0.5 * (dom[2] - dom[0]), dom[1] + 0.5 * (dom[3] - dom[1])}, L3[3];
+        local[along] = dom[along] + fmod(r.a + 0.5 + 10.0, 1.0) * (dom[along + 2] - dom[along]);
+        ASSERT_EQ(ag_pt_srf_param(srf, P, 1, local), 0) << what;
+        ag_eval_srf_pt(local[0], local[1], srf, L3);
+        EXPECT_LT(sqrt(ag_v_dist2(L3, F, 3)), 1e-9) << what;
+      }
       // Within the angle range the distance is that from the bounded
       // cylinder: off the surface, and past the rulings' ends.
       if (srf == whole || (r.a >= 0 && r.a <= 1)) {

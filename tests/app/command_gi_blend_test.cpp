@@ -547,6 +547,79 @@ TEST_F(GiBlendTest, SegmentsCrossUnlessBothEndsLieStrictlyOnOneSide) {
   }
 }
 
+TEST_F(GiBlendTest, TheCrossingSearchMarksTheSectionsOfEveryCrossingPair) {
+  // Sections laid by hand on the square z = 0 from 0 to 4: segments from
+  // the spine point toward the contact (reaching 1.1 times as far),
+  // fanned so that some cross, with rail-made ones among them and some
+  // contacts off the face.  The marks are those of every pair, tested
+  // one by one.
+  const double P0[3] = {0, 0, 0}, P1[3] = {4, 0, 0}, P2[3] = {0, 4, 0};
+  AG_FACE *sq = Square(P0, P1, P2);
+  ASSERT_NE(sq, nullptr);
+  GI_RbBlend b;
+  memset(&b, 0, sizeof b);
+  b.face[0] = b.face[1] = sq;
+  const struct {
+    double spine[2], contact[2];
+    bool circle;
+  } rows[] = {
+      {{0.2, 1.0}, {0.3, 3.0}, true},  {{0.6, 1.0}, {0.5, 3.0}, true},  {{1.0, 1.0}, {0.2, 2.5}, true},
+      {{1.4, 1.0}, {1.5, 3.0}, false}, {{1.8, 1.0}, {1.2, 3.5}, false}, {{2.2, 1.0}, {2.3, 3.0}, true},
+      {{2.6, 1.0}, {3.4, 2.0}, true},  {{3.0, 1.0}, {2.6, 2.4}, true},  {{3.4, 1.0}, {3.5, 3.0}, true},
+      {{3.8, 1.0}, {4.5, 2.0}, true},  {{3.9, 0.5}, {3.0, 1.6}, true},  {{0.1, 3.8}, {3.9, 3.9}, true},
+  };
+  std::vector<GI_RbSection *> secs;
+  for (const auto &r : rows) {
+    GI_RbSection *s = (GI_RbSection *)calloc(1, sizeof *s);
+    for (int x = 0; x < 2; x++)
+      for (int k = 0; k < 2; k++) {
+        s->spineUV[x][k] = r.spine[k];
+        s->contactUV[x][k] = r.contact[k];
+      }
+    const double C[3] = {r.spine[0], r.spine[1], 0}, N[3] = {0, 0, 1};
+    int st = 0;
+    if (r.circle) s->circle = ag_crv_circle_crn(C, 0.1, N, 3, &st);
+    s->prev = secs.empty() ? nullptr : secs.back();
+    if (!secs.empty()) secs.back()->next = s;
+    secs.push_back(s);
+  }
+  b.sections = secs[0];
+  int32_t found = 0;
+  EXPECT_EQ(GI_RbFindCrossings(&b, &found), 0);
+  std::vector<int32_t> want(secs.size(), 0);
+  for (int x = 0; x < 2; x++)
+    for (size_t i = 0; i < secs.size(); i++)
+      for (size_t j = i + 1; j < secs.size(); j++) {
+        if (!rows[i].circle && !rows[j].circle) continue;
+        int on = 0;
+        if (ag_pt_in_bnds(rows[i].contact[0], rows[i].contact[1], sq->ob, &on) != 1 ||
+            ag_pt_in_bnds(rows[j].contact[0], rows[j].contact[1], sq->ob, &on) != 1)
+          continue;
+        double a[2][2], c[2][2];
+        for (int k = 0; k < 2; k++) {
+          a[0][k] = rows[i].spine[k];
+          a[1][k] = rows[i].spine[k] + 1.1 * (rows[i].contact[k] - rows[i].spine[k]);
+          c[0][k] = rows[j].spine[k];
+          c[1][k] = rows[j].spine[k] + 1.1 * (rows[j].contact[k] - rows[j].spine[k]);
+        }
+        bool apart = false;
+        for (int k = 0; k < 2; k++)
+          apart = apart || fmax(a[0][k], a[1][k]) < fmin(c[0][k], c[1][k]) ||
+                  fmax(c[0][k], c[1][k]) < fmin(a[0][k], a[1][k]);
+        if (!apart && GI_SegmentsCross2d(a[0], a[1], c[0], c[1])) want[i] = want[j] = x + 1;
+      }
+  int32_t marked = 0;
+  for (size_t i = 0; i < secs.size(); i++) {
+    EXPECT_EQ(secs[i]->crossing, want[i]) << i;
+    marked += want[i] != 0;
+  }
+  EXPECT_EQ(found, marked > 0);
+  EXPECT_GE(marked, 6) << "the fixture crosses";
+  GI_RbFreeBlend(&b);
+  AG_OB *o = sq;
+  ag_ob_delete(&o);
+}
+
 TEST_F(GiBlendTest, ARunOfMarkedSectionsReachingTheEndIsNotBridged) {
   AG_OB *box = Box(0, 0, 0, 1);
   const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};

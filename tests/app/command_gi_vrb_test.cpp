@@ -1295,6 +1295,18 @@ TEST_F(GiVrbTest, AroundAClosedRimTheBlendClosesOnItself) {
         found++;
         EXPECT_EQ(ag_check(s), 0);
         EXPECT_EQ(s->formv, 1) << "closed along the blend";
+        // The rails follow the tube itself, not only its carrier: the
+        // boundaries lie on the true contact circles to a hundredth of the
+        // tolerance (the carrier alone strays by a tenth of it).
+        double worst = 0;
+        for (int i = 0; i <= 192; i++) {
+          double a[3], b[3];
+          const double v = sd[1] + (sd[3] - sd[1]) * i / 192;
+          ag_eval_srf_pt(sd[0], v, s, a);
+          ag_eval_srf_pt(sd[2], v, s, b);
+          worst = fmax(worst, fmax(hypot(a[2] - 3.5, hypot(a[0], a[1]) - 3), hypot(b[2] - 4, hypot(b[0], b[1]) - 2.5)));
+        }
+        EXPECT_LT(worst, 5e-5);
         for (double u : {sd[0], sd[2]}) {
           double a[3], b[3];
           ag_eval_srf_pt(u, sd[1], s, a);

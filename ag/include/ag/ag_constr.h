@@ -169,6 +169,14 @@ double ag_tube_rails_v(const double dom[4], int m, int j);
  * (nu, nv) into D in row order.  0 done; 1 refused: orders above 3, a
  * rail tangent or base normal that vanishes, no tube data. */
 int ag_tube_eval(double u, double v, int nu, int nv, AG_SURFACE *srf, double **D);
+/* The tube's frame at u (held to the domain): its centre C on the rail
+ * and the vectors B and N of the radius's length, across the rail and
+ * along the base's normal, so that the tube's point at v is
+ * C + cos v B + sin v N, exactly as ag_tube_eval gives it.  0 done; 1 as
+ * ag_tube_eval, or a null argument. */
+int ag_tube_frame(AG_SURFACE *srf, double u, double C[3], double B[3], double N[3]);
+/* The point at v (not held to the domain) of the frame ag_tube_frame gave. */
+void ag_tube_frame_pt(const double C[3], const double B[3], const double N[3], double v, double P[3]);
 /* The tube's box (mode 0 whole, 1 the span at the node cursor): the iso
  * curves at the arc's ends grown by the arc's sagitta.  0; 1 no tube
  * data or no iso curve. */

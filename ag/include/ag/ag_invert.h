@@ -206,9 +206,11 @@ int ag_pt_bez_patch_near(AG_SURFACE *pow, const double *P, double tol, int passe
 /* The (u, v) of the surface point nearest P.  With n above 0, uv holds a
  * start value for a local Newton step (seams held shut), the global
  * inversion taking over when it fails; a closed direction then keeps the
- * seam end nearer the start value.  -1 no domain or nothing found; else 0,
- * or the pole the answer lies on: 1 umin, 2 vmax, 3 umax, 4 vmin (with
- * poleu / polev marking it). */
+ * seam end nearer the start value.  A flat parallelogram patch, and a
+ * cylinder off its axis and seam, give their nearest point in closed form
+ * whatever n.  -1 no domain or nothing found; else 0, or the pole the
+ * answer lies on: 1 umin, 2 vmax, 3 umax, 4 vmin (with poleu / polev
+ * marking it). */
 int ag_pt_srf_param(AG_SURFACE *srf, const double *P, int n, double *uv);
 
 /* ------------------------------------------------------------------------

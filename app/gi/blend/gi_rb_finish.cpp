@@ -279,41 +279,73 @@ static bool ContactInside(const GI_RbSection *s, AG_FACE *face, int x) {
   return ag_pt_in_bnds(s->contactUV[x][0], s->contactUV[x][1], face->ob, &on) == 1;
 }
 
+// One section's contact segment on face X for the crossing search.
+struct CrossSegment {
+  GI_RbSection *s;
+  int32_t index;   // along the blend
+  double a[2], b[2];
+  double lo, hi;   // its box's first coordinate, unbounded when not finite
+};
+
+static int CompareSegmentStarts(void *context, int i, int j) {
+  const CrossSegment *g = (const CrossSegment *)context;
+  return g[i].lo < g[j].lo ? -1 : g[i].lo > g[j].lo ? 1 : 0;
+}
+
 int32_t GI_RbFindCrossings(GI_RbBlend *blend, int32_t *found) {
   if (found) *found = 0;
   if (!blend) return 0;
-  // Which contacts lie inside their faces, found once per section: the
-  // pair test below is quadratic in the sections.
   const int32_t n = GI_RbSectionCount(blend);
-  uint8_t *inside = n > 0 ? (uint8_t *)malloc((size_t)n * 2) : NULL;
-  if (!inside) return 0;
-  int32_t i = 0;
-  for (GI_RbSection *s = blend->sections; s; s = s->next, i++)
-    for (int x = 0; x < 2; x++) inside[2 * i + x] = ContactInside(s, blend->face[x], x);
+  if (n < 2) return 0;
+  CrossSegment *seg = (CrossSegment *)malloc((size_t)n * sizeof *seg);
+  int *order = (int *)malloc((size_t)n * sizeof *order);
+  if (!seg || !order) {
+    free(seg);
+    free(order);
+    return 0;
+  }
   // Round a closed blend the last section is the first again.
-  const GI_RbSection *seam = NULL;
-  if (GI_RbBlendIsClosed(blend))
-    for (seam = blend->sections; seam->next;) seam = seam->next;
+  const bool closed = GI_RbBlendIsClosed(blend) != 0;
   for (int x = 0; x < 2; x++) {
-    i = 0;
+    // The contacts inside their face, sorted by where their segments'
+    // boxes start along the first coordinate: a pair whose boxes lie apart
+    // there cannot cross, and the sweep stops at the first such partner.
+    int32_t m = 0, i = 0;
     for (GI_RbSection *s = blend->sections; s; s = s->next, i++) {
-      if (!inside[2 * i + x]) continue;
-      int32_t j = i + 1;
-      for (GI_RbSection *u = s->next; u; u = u->next, j++) {
-        if (seam && s == blend->sections && u == seam) continue;
+      if (!ContactInside(s, blend->face[x], x)) continue;
+      CrossSegment *g = &seg[m];
+      g->s = s;
+      g->index = i;
+      ContactSegment(s, x, g->a, g->b);
+      g->lo = fmin(g->a[0], g->b[0]);
+      g->hi = fmax(g->a[0], g->b[0]);
+      if (!isfinite(g->a[0]) || !isfinite(g->b[0]) || !isfinite(g->a[1]) || !isfinite(g->b[1])) {
+        g->lo = -HUGE_VAL;
+        g->hi = HUGE_VAL;
+      }
+      order[m] = m;
+      m++;
+    }
+    if (m < 2) continue;
+    AF_HeapSortIndex(0, seg, order, m, CompareSegmentStarts);
+    for (int32_t p = 0; p < m; p++) {
+      const CrossSegment *g = &seg[order[p]];
+      for (int32_t q = p + 1; q < m && seg[order[q]].lo <= g->hi; q++) {
+        const CrossSegment *h = &seg[order[q]];
+        const CrossSegment *first = g->index < h->index ? g : h, *second = first == g ? h : g;
+        if (closed && first->index == 0 && second->index == n - 1) continue;
         // Rail-made sections are tested only against circle-made ones.
-        if (!s->circle && !u->circle) continue;
-        if (!inside[2 * j + x]) continue;
-        double a[2], b[2], c[2], d[2];
-        ContactSegment(s, x, a, b);
-        ContactSegment(u, x, c, d);
-        if (!BoxesMeet(a, b, c, d) || !GI_SegmentsCross2d(a, b, c, d)) continue;
-        s->crossing = u->crossing = x + 1;
+        if (!first->s->circle && !second->s->circle) continue;
+        if (!BoxesMeet(first->a, first->b, second->a, second->b) ||
+            !GI_SegmentsCross2d(first->a, first->b, second->a, second->b))
+          continue;
+        first->s->crossing = second->s->crossing = x + 1;
         if (found) *found = 1;
       }
     }
   }
-  free(inside);
+  free(seg);
+  free(order);
   return 0;
 }
 

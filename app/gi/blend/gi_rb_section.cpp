@@ -380,19 +380,21 @@ int32_t GI_RbSectionCurve(GI_RbBlend *blend, GI_RbSection *section, AF_NURB *cur
   return 0;
 }
 
-// Appends a section at the end of the list.
-static void AppendSection(GI_RbBlend *b, GI_RbSection *s) {
-  GI_RbSection *last = b->sections;
-  while (last && last->next) last = last->next;
-  s->prev = last;
+// Appends a section at the end of the list, whose last section *last
+// holds (found on the first call); *last becomes the new one.
+static void AppendSection(GI_RbBlend *b, GI_RbSection *s, GI_RbSection **last) {
+  if (!*last)
+    for (*last = b->sections; *last && (*last)->next;) *last = (*last)->next;
+  s->prev = *last;
   s->next = NULL;
-  if (last) last->next = s;
+  if (*last) (*last)->next = s;
   else b->sections = s;
+  *last = s;
 }
 
-static void TrySection(GI_RbBlend *b, double t) {
+static void TrySection(GI_RbBlend *b, double t, GI_RbSection **last) {
   GI_RbSection *s = NULL;
-  if (b->sectionAt && b->sectionAt(b, t, &s) == 0 && s) AppendSection(b, s);
+  if (b->sectionAt && b->sectionAt(b, t, &s) == 0 && s) AppendSection(b, s, last);
 }
 
 int32_t GI_RbBlendStage(GI_RbBlend *blend) {
@@ -411,17 +413,18 @@ int32_t GI_RbBlendStage(GI_RbBlend *blend) {
   }
   AG_SPLINE *bs0 = blend->spine->bs0, *bs = bs0;
   if (!bs) return 0;
+  GI_RbSection *last = NULL;
   double end = 0;
   do {
     for (AG_CNODE *n = bs->node0; n && n != bs->noden && n->next; n = n->next) {
       const double a = *n->t, b = *n->next->t;
       if (!(b > a)) continue;
-      for (int k = 0; k < 3; k++) TrySection(blend, a + k * (b - a) / 3);
+      for (int k = 0; k < 3; k++) TrySection(blend, a + k * (b - a) / 3, &last);
     }
     if (bs->noden) end = *bs->noden->t;
     bs = bs->next;
   } while (bs && bs != bs0);
-  TrySection(blend, end);
+  TrySection(blend, end, &last);
   return 0;
 }
 

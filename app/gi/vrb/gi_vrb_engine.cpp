@@ -128,6 +128,11 @@ static const int GI_VRB_MEET_STEPS = 30;
 static const double GI_VRB_MEET_TOL = 1e-11;
 // The stations a followed rail starts with.
 static const int32_t GI_VRB_FOLLOW_STATIONS = 9;
+// The share of tol by which a followed rail may stray from the meeting
+// points halfway between its stations: on the tube itself, and on the
+// half tube (its carrier, itself within tol of the tube).
+static const double GI_VRB_TUBE_RAIL_FIT = 1e-3;
+static const double GI_VRB_HALF_TUBE_RAIL_FIT = 0.25;
 
 // The first coordinate of the 2-D spline at t.
 static double FirstCoordAt(AG_SPLINE *bs, double t) {
@@ -136,15 +141,40 @@ static double FirstCoordAt(AG_SPLINE *bs, double t) {
   return P[0];
 }
 
-// Where the half tube's row at u meets the surface: x = (s, t) on the
-// surface and w across the tube, by Newton's steps from the given x.
+// One row across a tube at u: the half tube's carrier, or the tube itself
+// by its frame there (exact, and one frame serves every point of the row).
+struct TubeRow {
+  AG_SURFACE *half;  // the carrier, when not null
+  double u;
+  double C[3], B[3], N[3];
+};
+
+static bool RowAt(AG_SURFACE *half, AG_SURFACE *tube, double u, TubeRow *row) {
+  row->half = tube ? NULL : half;
+  row->u = u;
+  return !tube || ag_tube_frame(tube, u, row->C, row->B, row->N) == 0;
+}
+
+// The row's point at w and its derivative across the tube.
+static bool RowPoint(const TubeRow &row, double w, double H[3], double Hw[3]) {
+  if (row.half) {
+    double Hu[3];
+    return ag_eval2_1(row.u, w, row.half, H, Hu, Hw) >= 0;
+  }
+  ag_tube_frame_pt(row.C, row.B, row.N, w, H);
+  const double c = cos(w), s = sin(w);
+  for (int k = 0; k < 3; k++) Hw[k] = c * row.N[k] - s * row.B[k];
+  return true;
+}
+
+// Where the row meets the surface: x = (s, t) on the surface and w across
+// the tube (hd the tube's domain), by Newton's steps from the given x.
 // False when a step fails, leaves the domains or does not settle.
-static bool MeetRow(AG_SURFACE *srf, const double sd[4], AG_SURFACE *half, const double hd[4], double u,
-                    double x[3]) {
+static bool MeetRow(AG_SURFACE *srf, const double sd[4], const TubeRow &row, const double hd[4], double x[3]) {
   const double slack[3] = {1e-9 * (sd[2] - sd[0]), 1e-9 * (sd[3] - sd[1]), 1e-9 * (hd[3] - hd[1])};
   for (int it = 0; it < GI_VRB_MEET_STEPS; it++) {
-    double S[3], Ss[3], St[3], H[3], Hu[3], Hw[3];
-    if (ag_eval2_1(x[0], x[1], srf, S, Ss, St) < 0 || ag_eval2_1(u, x[2], half, H, Hu, Hw) < 0) return false;
+    double S[3], Ss[3], St[3], H[3], Hw[3];
+    if (ag_eval2_1(x[0], x[1], srf, S, Ss, St) < 0 || !RowPoint(row, x[2], H, Hw)) return false;
     const double F[3] = {H[0] - S[0], H[1] - S[1], H[2] - S[2]};
     // Ss ds + St dt - Hw dw = F by Cramer's rule.
     const double nHw[3] = {-Hw[0], -Hw[1], -Hw[2]};
@@ -171,37 +201,52 @@ static bool MeetRow(AG_SURFACE *srf, const double sd[4], AG_SURFACE *half, const
   return false;
 }
 
-// The rail of the surface and the half tube followed row by row across the
+// The rail of the surface and the tube followed row by row across the
 // tube's whole length: the meeting point of the rows at stations evenly
 // along u, interpolated by a cubic on the stations' u in the surface's
 // parameters, with more stations (doubled, up to GI_VRB_MAX_STATIONS)
 // while it strays from the meeting points halfway between them by more
-// than a quarter of tol.  Null where the rows do not all meet the
-// surface, so that the general intersection decides.
-static AG_SPLINE *FollowedRail(AG_SURFACE *srf, AG_SURFACE *half, double tol) {
+// than fit times tol (the last one it may have is kept while it strays by
+// no more than the half tube's share of tol); the meeting points halfway
+// are the next stations.
+// The rows are the tube's own when it is given (the half tube, its
+// carrier, then gives the start), else the half tube's.  Null where the
+// rows do not all meet the surface, so that the general intersection
+// decides.
+static AG_SPLINE *FollowedRail(AG_SURFACE *srf, AG_SURFACE *half, AG_SURFACE *tube, double tol, double fit) {
   double sd[4], hd[4];
   if (ag_srf_domain(srf, sd) != 0 || ag_srf_domain(half, hd) != 0 || !(hd[2] > hd[0])) return NULL;
-  double start[3];
+  if (tube) {
+    double td[4];
+    if (ag_srf_domain(tube, td) != 0 || td[0] != hd[0] || td[2] != hd[2]) return NULL;
+  }
+  // x = (s, t, w) at each station.
+  std::vector<double> x(3 * (size_t)GI_VRB_FOLLOW_STATIONS);
   {
     double P[3], uv[2];
-    start[2] = 0.5 * (hd[1] + hd[3]);
-    if (ag_eval_srf_pt(hd[0], start[2], half, P) < 0 || ag_pt_srf_param(srf, P, 0, uv) < 0) return NULL;
-    start[0] = uv[0];
-    start[1] = uv[1];
-    if (!MeetRow(srf, sd, half, hd, hd[0], start)) return NULL;
+    x[2] = 0.5 * (hd[1] + hd[3]);
+    if (ag_eval_srf_pt(hd[0], x[2], half, P) < 0 || ag_pt_srf_param(srf, P, 0, uv) < 0) return NULL;
+    x[0] = uv[0];
+    x[1] = uv[1];
+    TubeRow row;
+    if (!RowAt(half, NULL, hd[0], &row) || !MeetRow(srf, sd, row, hd, &x[0])) return NULL;
+    if (tube && (!RowAt(half, tube, hd[0], &row) || !MeetRow(srf, sd, row, hd, &x[0]))) return NULL;
   }
-  for (int32_t n = GI_VRB_FOLLOW_STATIONS; n <= GI_VRB_MAX_STATIONS; n = 2 * n - 1) {
+  int32_t n = GI_VRB_FOLLOW_STATIONS;
+  for (int32_t i = 1; i < n; i++) {
+    TubeRow row;
+    double *xi = &x[3 * (size_t)i];
+    memcpy(xi, xi - 3, 3 * sizeof(double));
+    if (!RowAt(half, tube, hd[0] + (hd[2] - hd[0]) * i / (n - 1), &row) || !MeetRow(srf, sd, row, hd, xi))
+      return NULL;
+  }
+  for (;;) {
     std::vector<double> uv(2 * (size_t)n), knot((size_t)n + 4);
-    double x[3] = {start[0], start[1], start[2]};
-    bool met = true;
-    for (int32_t i = 0; i < n && met; i++) {
-      const double u = hd[0] + (hd[2] - hd[0]) * i / (n - 1);
-      if (i > 0) met = MeetRow(srf, sd, half, hd, u, x);
-      uv[2 * i] = x[0];
-      uv[2 * i + 1] = x[1];
-      knot[2 + i] = u;
+    for (int32_t i = 0; i < n; i++) {
+      uv[2 * i] = x[3 * (size_t)i];
+      uv[2 * i + 1] = x[3 * (size_t)i + 1];
+      knot[2 + i] = hd[0] + (hd[2] - hd[0]) * i / (n - 1);
     }
-    if (!met) return NULL;
     AF_INTERP_INPUT in;
     memset(&in, 0, sizeof in);
     in.dim = 2;
@@ -217,37 +262,52 @@ static AG_SPLINE *FollowedRail(AG_SURFACE *srf, AG_SURFACE *half, double tol) {
       free(nurb.cv);
       return NULL;
     }
-    // Halfway between the stations.
-    bool close = true;
-    double y[3] = {start[0], start[1], start[2]};
-    for (int32_t i = 0; i + 1 < n && close; i++) {
+    // Halfway between the stations, each meeting point from the station
+    // before it; they interleave with the stations as the next ones.
+    const int32_t next = 2 * n - 1;
+    std::vector<double> y(3 * (size_t)next);
+    double worst = 0;
+    for (int32_t i = 0; i < n; i++) {
+      memcpy(&y[6 * (size_t)i], &x[3 * (size_t)i], 3 * sizeof(double));
+      if (i + 1 == n) break;
+      double *yi = &y[6 * (size_t)i + 3];
+      memcpy(yi, &x[3 * (size_t)i], 3 * sizeof(double));
       const double u = hd[0] + (hd[2] - hd[0]) * (i + 0.5) / (n - 1);
-      y[0] = uv[2 * i];
-      y[1] = uv[2 * i + 1];
+      TubeRow row;
       double Q[3], R[3], p[2];
-      if (!MeetRow(srf, sd, half, hd, u, y) || AF_EvNurbPoint(&nurb, 0, u, p) < 0 ||
-          ag_eval2_0(p[0], p[1], srf, Q) < 0 || ag_eval2_0(y[0], y[1], srf, R) < 0) {
+      if (!RowAt(half, tube, u, &row) || !MeetRow(srf, sd, row, hd, yi) || AF_EvNurbPoint(&nurb, 0, u, p) < 0 ||
+          ag_eval2_0(p[0], p[1], srf, Q) < 0 || ag_eval2_0(yi[0], yi[1], srf, R) < 0) {
         free(nurb.cv);
         return NULL;
       }
-      close = Dist3(Q, R) <= 0.25 * tol;
+      worst = fmax(worst, Dist3(Q, R));
     }
-    if (close) {
+    // The last carrier it may have is taken while it keeps to the half
+    // tube's share of tol.
+    const bool last = next > GI_VRB_MAX_STATIONS;
+    if (worst <= fit * tol || (last && worst <= GI_VRB_HALF_TUBE_RAIL_FIT * tol)) {
       AG_SPLINE *bs = NULL;
       const int rc = AF_ConvertNurbToAG_SPLINE(&nurb, &bs);
       free(nurb.cv);
       return rc == 0 ? bs : NULL;
     }
     free(nurb.cv);
+    if (last) return NULL;
+    x.swap(y);
+    n = next;
   }
-  return NULL;
 }
 
-int32_t GI_VrbTubeRail(AG_SURFACE *srf, AG_SURFACE *halfTube, double smallTol, double tol, AG_SPLINE **rail) {
+// GI_VrbTubeRail, with the tube of which the half tube is the carrier
+// when it is known: the rail then follows the tube itself, to within a
+// small share of tol.
+static int32_t TubeRail(AG_SURFACE *srf, AG_SURFACE *halfTube, AG_SURFACE *tube, double smallTol, double tol,
+                        AG_SPLINE **rail) {
   if (!rail) return -1;
   *rail = NULL;
   if (!srf || !halfTube) return -1;
-  if ((*rail = FollowedRail(srf, halfTube, tol)) != NULL) return 0;
+  if (tube && (*rail = FollowedRail(srf, halfTube, tube, tol, GI_VRB_TUBE_RAIL_FIT)) != NULL) return 0;
+  if ((*rail = FollowedRail(srf, halfTube, NULL, tol, GI_VRB_HALF_TUBE_RAIL_FIT)) != NULL) return 0;
   AG_XSS_HEADER *h = ag_bld_xssh(srf, halfTube, smallTol, tol, NULL, NULL, NULL);
   if (!h) return -1;
   int status = 0;
@@ -312,6 +372,10 @@ int32_t GI_VrbTubeRail(AG_SURFACE *srf, AG_SURFACE *halfTube, double smallTol, d
   ag_db_crv(&Ks);
   ag_db_crv(&Kt);
   return result;
+}
+
+int32_t GI_VrbTubeRail(AG_SURFACE *srf, AG_SURFACE *halfTube, double smallTol, double tol, AG_SPLINE **rail) {
+  return TubeRail(srf, halfTube, NULL, smallTol, tol, rail);
 }
 
 // ---- Frames ----
@@ -447,14 +511,24 @@ static void CloseAlongBlend(AG_SURFACE *srf, double tol) {
   ag_srf_box(srf);
 }
 
+// The tube's points at u on the carrier's m + 1 rows into pts (row j at
+// pts + j * stride * 3): one frame serves them all.
+static bool TubeColumn(AG_SURFACE *tube, const double dom[4], double u, int32_t m, size_t stride, double *pts) {
+  double C[3], B[3], N[3];
+  if (ag_tube_frame(tube, u, C, B, N) == 0) {
+    for (int32_t j = 0; j <= m; j++) ag_tube_frame_pt(C, B, N, ag_tube_rails_v(dom, m, j), pts + (size_t)j * stride * 3);
+    return true;
+  }
+  for (int32_t j = 0; j <= m; j++)
+    if (ag_eval_srf_pt(u, ag_tube_rails_v(dom, m, j), tube, pts + (size_t)j * stride * 3) < 0) return false;
+  return true;
+}
+
 // The tube's points at the carrier's n stations on its m + 1 rows, row by
 // row, into pts.
 static bool TubeGrid(AG_SURFACE *tube, const double dom[4], int32_t n, int32_t m, double *pts) {
-  for (int32_t j = 0; j <= m; j++)
-    for (int32_t i = 0; i < n; i++)
-      if (ag_eval_srf_pt(ag_tube_rails_u(dom, n, i), ag_tube_rails_v(dom, m, j), tube, pts + ((size_t)j * n + i) * 3) <
-          0)
-        return false;
+  for (int32_t i = 0; i < n; i++)
+    if (!TubeColumn(tube, dom, ag_tube_rails_u(dom, n, i), m, (size_t)n, pts + (size_t)i * 3)) return false;
   return true;
 }
 
@@ -479,15 +553,16 @@ static AG_SURFACE *HalfTube(AG_SURFACE *tube, int32_t n, int32_t m, double tol) 
     if (!finer) break;
     double worst = 0;
     bool ok = true;
-    for (int32_t j = 0; j <= m && ok; j++) {
-      const double v = ag_tube_rails_v(dom, m, j);
-      for (int32_t i = 0; i < n && ok; i++) {
+    for (int32_t i = 0; i < n && ok; i++) {
+      for (int32_t j = 0; j <= m; j++)
         memcpy(finer + ((size_t)j * next + 2 * i) * 3, pts + ((size_t)j * n + i) * 3, 3 * sizeof(double));
-        if (i + 1 == n) break;
-        double *T = finer + ((size_t)j * next + 2 * i + 1) * 3, H[3];
-        const double u = ag_tube_rails_u(dom, next, 2 * i + 1);
-        ok = ag_eval_srf_pt(u, v, tube, T) >= 0 && ag_eval_srf_pt(u, v, half, H) >= 0;
-        if (ok) worst = fmax(worst, Dist3(H, T));
+      if (i + 1 == n) break;
+      const double u = ag_tube_rails_u(dom, next, 2 * i + 1);
+      ok = TubeColumn(tube, dom, u, m, (size_t)next, finer + (size_t)(2 * i + 1) * 3);
+      for (int32_t j = 0; j <= m && ok; j++) {
+        double H[3];
+        ok = ag_eval_srf_pt(u, ag_tube_rails_v(dom, m, j), half, H) >= 0;
+        if (ok) worst = fmax(worst, Dist3(H, finer + ((size_t)j * next + 2 * i + 1) * 3));
       }
     }
     if (ok && worst <= tol) {
@@ -552,11 +627,11 @@ int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t s
     if (debug & GI_VRB_SHOW_TUBE_A) ShowSurface("srfA half tube", halfA);
     if (debug & GI_VRB_SHOW_TUBE_B) ShowSurface("srfB half tube", halfB);
     *stage = GI_VRB_STAGE_RAIL_A;
-    if (GI_VrbTubeRail(srfA, halfA, smallTol, tol, &rA) != 0) {
+    if (TubeRail(srfA, halfA, tubeA, smallTol, tol, &rA) != 0) {
       result = -3;
     } else {
       *stage = GI_VRB_STAGE_RAIL_B;
-      if (GI_VrbTubeRail(srfB, halfB, smallTol, tol, &rB) != 0) result = -4;
+      if (TubeRail(srfB, halfB, tubeB, smallTol, tol, &rB) != 0) result = -4;
     }
     if (result == 0) {
       if (debug & GI_VRB_SHOW_RAIL_A) ShowRail("railA", rA, srfA);

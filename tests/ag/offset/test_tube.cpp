@@ -130,6 +130,42 @@ TEST(Tube, CurvedRailKeepsItsDistanceAndNormalPlane) {
   ag_db_bs(&rail);
 }
 
+TEST(Tube, TheFrameGivesTheEvaluatorsPointsBitForBit) {
+  // A curved rail over the bicubic with a varying radius, and a tube
+  // along a side at a constant one: at each u (the ends, inside, and past
+  // them, held to the domain) the frame's points are the evaluator's.
+  SrfPtr S = Bicubic();
+  AG_SPLINE *rail = Rail({{0.1, 0.2}, {0.3, 0.7}, {0.6, 0.1}, {0.9, 0.8}});
+  AG_SPLINE *rfunc = Rail({{0.1, 0}, {0.2, 0}, {0.15, 0}, {0.3, 0}});
+  SurfPtr curved(ag_tube_srf(S.get(), rail, 0, rfunc, 0.0, 0.4, 0.4 + AG_PI));
+  SurfPtr side(ag_tube_srf(S.get(), nullptr, 1, nullptr, 0.2, 0.0, AG_PI));
+  ag_db_bs(&rail);
+  ag_db_bs(&rfunc);
+  ASSERT_TRUE(curved && side);
+  for (AG_SURFACE *t : {curved.get(), side.get()}) {
+    double dom[4];
+    ag_srf_domain(t, dom);
+    for (double a : {-0.1, 0.0, 0.37, 0.5, 1.0, 1.2}) {
+      const double u = dom[0] + a * (dom[2] - dom[0]);
+      double C[3], B[3], N[3];
+      ASSERT_EQ(ag_tube_frame(t, u, C, B, N), 0) << a;
+      for (int b = 0; b <= 6; b++) {
+        const double v = dom[1] + (dom[3] - dom[1]) * b / 6.0;
+        double P[3], Q[3];
+        ag_tube_frame_pt(C, B, N, v, P);
+        ASSERT_GE(ag_eval_srf_pt(u, v, t, Q), 0);
+        for (int c = 0; c < 3; c++) EXPECT_EQ(P[c], Q[c]) << a << " " << b;
+      }
+      // B and N: the radius long, across each other and the rail.
+      EXPECT_NEAR(ag_v_len(B, 3), ag_v_len(N, 3), 1e-12);
+      EXPECT_NEAR(ag_v_dot(B, N, 3), 0.0, 1e-12);
+    }
+  }
+  // A surface without tube data has no frame.
+  double C[3], B[3], N[3];
+  EXPECT_NE(ag_tube_frame(S.get(), 0.5, C, B, N), 0);
+}
+
 TEST(Tube, CircleRailOnAPlaneIsATorus) {
   const double P0[3] = {-3, -3, 0}, P1[3] = {3, -3, 0}, P2[3] = {-3, 3, 0};
   SurfPtr S(ag_srf_pln_3pt(P0, P1, P2));
