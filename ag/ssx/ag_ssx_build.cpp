@@ -9,6 +9,9 @@
 #include "ag/ag.h"
 #include "ag_bsrep.h"
 
+/* A stretch is fitted first within this fraction of the fit tolerance. */
+#define AG_SSX_FIT_FINE 0.01
+
 static_assert(offsetof(AG_SSX_END, next) == offsetof(AG_XSS_VTX, next) &&
                   offsetof(AG_SSX_END, prev) == offsetof(AG_XSS_VTX, prev),
               "a chain of ends is released as a vertex ring");
@@ -125,9 +128,17 @@ AG_CURVE *ag_ssx_chain_crv(AG_SSX_WORK *work, double ftol, AG_XSS_PSEG *chain, i
     if (r1 == e) break;  // a run of one record ends the curve
     AG_SBX_NODE *la = ag_sbx_find_leaf(work->treeA, e->A.node, nullptr);
     AG_SBX_NODE *lb = ag_sbx_find_leaf(work->treeB, e->B.node, nullptr);
-    AG_SPLINE *bs = ag_ssx_fit_piece(work->srfA, work->srfB, la, lb, e, r1, ftol, check, 0, status);
-    if (!bs && !*status)
-      bs = ag_ssx_fit_piece(work->srfA, work->srfB, la, lb, e, r1, ftol, check, 1, status);
+    // Fitted well inside the tolerance first (the traced points lie on
+    // both surfaces far closer than ftol); where that cannot be reached,
+    // within ftol itself.
+    AG_SPLINE *bs = nullptr;
+    const double tols[2] = {AG_SSX_FIT_FINE * ftol, ftol};
+    for (double f : tols) {
+      bs = ag_ssx_fit_piece(work->srfA, work->srfB, la, lb, e, r1, f, check, 0, status);
+      if (!bs && !*status)
+        bs = ag_ssx_fit_piece(work->srfA, work->srfB, la, lb, e, r1, f, check, 1, status);
+      if (bs || *status) break;
+    }
     if (*status) {
       ag_db_bs(&bs);
       break;
