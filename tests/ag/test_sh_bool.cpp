@@ -59,11 +59,6 @@ int SbFlips(AG_SHELL *sh) {
  * the front half's face/face curves or in the measures. */
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
-      {"sphere at a corner/intersect",
-       "the whole sphere face is kept beside the octant piece: the box face z = 0 holds the "
-       "sphere's seam meridian, the general method's chain on the sphere runs along the seam "
-       "tedge and starts and ends at (0, 4, 0) on it, so the split finds no old run to drop"},
-      {"sphere at a corner/difference", "the same: the whole sphere face beside the right pieces"},
       {"cone apex on a face/intersect", "stage 7, 6125/9: the kept generator runs along the "
                                         "cone's seam and through its apex, a chain the split "
                                         "cannot close round the apex side"},
