@@ -59,9 +59,6 @@ int SbFlips(AG_SHELL *sh) {
  * the front half's face/face curves or in the measures. */
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
-      {"cone apex on a face/intersect", "stage 7, 6125/9: the kept generator runs along the "
-                                        "cone's seam and through its apex, a chain the split "
-                                        "cannot close round the apex side"},
   };
   return known;
 }
@@ -89,11 +86,6 @@ const char *SbKnownAtTol(const std::string &row, int op) {
  * "row/scale". */
 const char *SbKnownScaled(const std::string &row, double s) {
   static const std::map<std::string, std::string> known = {
-      {"equal perpendicular cylinders/1000",
-       "stage 3, 5893/1: the chains through the tangent points are left unfitted at this size"},
-      {"equal perpendicular cylinders/0.01",
-       "stage 6, 7732/4: open chain ends at the tangent points at this size (the engine's "
-       "absolute distances)"},
       {"spheres/0.01", "stage 7, 6125/2: B's chain along a latitude ends on the seam, but "
                        "no seam crossing is found at this scale and the chain is closed on "
                        "itself; its loop does not close in the parameter plane"},
@@ -116,7 +108,6 @@ bool SbAreaUnmeasured(const std::string &row) {
  * (0: the row is measured finely), and checked within the measure's
  * bound, areas not compared.  The torus's pieces take seconds at 2e-3. */
 double SbCoarseMeasure(const std::string &row) {
-  if (row == "equal perpendicular cylinders") return 2e-3;
   if (row == "torus on a bitangent plane") return 1e-2;
   return 0;
 }
