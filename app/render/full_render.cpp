@@ -96,6 +96,7 @@ void ReleaseRender(FullRenderState &r, RenderExtras &e, bool keepImages) {
   free(r.objects);
   free(r.projections);
   free(r.projectionBlock);
+  free(r.cornerBlock);
   if (!keepImages) {
     free(r.renderImage);
     free(r.renderImage8);
@@ -211,6 +212,20 @@ int32_t AllocRenderProjections(FullRenderState &r) {
     r.projections[i].faceFlags = c;
     c += r.objects[i].mesh.faceCount;
   }
+  // The shared corners, while they stay within RENDER_CORNER_BYTES_MAX;
+  // past it (or without the memory) every face sets up its own corners.
+  const size_t cornerBytes = CheckedBytes(points, (int64_t)(sizeof(RenderVertex) + 1));
+  if (cornerBytes && cornerBytes <= RENDER_CORNER_BYTES_MAX) r.cornerBlock = calloc(1, cornerBytes);
+  if (r.cornerBlock) {
+    RenderVertex *v = (RenderVertex *)r.cornerBlock;
+    uint8_t *made = (uint8_t *)(v + points);
+    for (int32_t i = 0; i < r.objectCount; ++i) {
+      r.projections[i].corners = v;
+      r.projections[i].cornerMade = made;
+      v += r.objects[i].mesh.pointCount;
+      made += r.objects[i].mesh.pointCount;
+    }
+  }
   return 1;
 }
 
@@ -252,6 +267,8 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
                           vp->depthOffset, vp->depthScale);
     if (p) p->made = 1;
   }
+  RenderVertex *corners = p ? p->corners : NULL;
+  uint8_t *cornerMade = p ? p->cornerMade : NULL;
   for (int32_t f = 0; f < m.faceCount && !r.stopped; ++f) {
     const int32_t flag = faceFlags[f];
     if (flag == FACE_DEGENERATE || (flag == FACE_AWAY && SkipBackFaces)) continue;
@@ -259,23 +276,32 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
     const bool tri = idx[2] == idx[3];
     if (FaceMissesBand(r, clipCodes, screenDoubles, idx, tri ? 3 : 4)) continue;
     RenderVertex v[4];
+    const RenderVertex *c[4];
     for (int32_t k = 0; k < (tri ? 3 : 4); ++k) {
-      SetupRenderVertex(&v[k], idx[k], screenDoubles, viewDepths, clipCodes, m.points, m.vertexNormals,
-                        m.textureCoords);
-      RecodeRenderVertex(&v[k], r.internalWidth, r.internalHeight);
+      RenderVertex *shared = corners ? &corners[idx[k]] : &v[k];
+      if (!corners || !cornerMade[idx[k]]) {
+        SetupRenderVertex(shared, idx[k], screenDoubles, viewDepths, clipCodes, m.points, m.vertexNormals,
+                          m.textureCoords);
+        RecodeRenderVertex(shared, r.internalWidth, r.internalHeight);
+        if (corners) cornerMade[idx[k]] = 1;
+      }
+      c[k] = shared;
       if (flag == FACE_AWAY) {
+        // A back face's corner is its own: nearer by the bias, normal turned.
+        if (shared != &v[k]) v[k] = *shared;
         v[k].depth += BACK_FACE_VIEW_DEPTH_BIAS;
-        for (double &c : v[k].normal) c = -c;
+        for (double &n : v[k].normal) n = -n;
+        c[k] = &v[k];
       }
     }
-    const int32_t abc = v[0].clipCode & v[1].clipCode & v[2].clipCode;
+    const int32_t abc = c[0]->clipCode & c[1]->clipCode & c[2]->clipCode;
     if (tri) {
-      if (!abc) RenderTriangle(&v[0], &v[1], &v[2]);
+      if (!abc) RenderTriangle(c[0], c[1], c[2]);
       continue;
     }
-    if (abc & v[3].clipCode) continue;
-    if (!abc) RenderTriangle(&v[0], &v[1], &v[2]);
-    if (!(v[0].clipCode & v[2].clipCode & v[3].clipCode)) RenderTriangle(&v[0], &v[2], &v[3]);
+    if (abc & c[3]->clipCode) continue;
+    if (!abc) RenderTriangle(c[0], c[1], c[2]);
+    if (!(c[0]->clipCode & c[2]->clipCode & c[3]->clipCode)) RenderTriangle(c[0], c[2], c[3]);
   }
 }
 

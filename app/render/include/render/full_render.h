@@ -11,6 +11,7 @@
 #ifndef ZT_RENDER_FULL_RENDER_H
 #define ZT_RENDER_FULL_RENDER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "display/dib.h"
@@ -28,6 +29,9 @@ constexpr double SAMPLE_OFFSET_NONE = 3.0, SAMPLE_OFFSET_MEDIUM = 6.0, SAMPLE_OF
 // A back face drawn because back faces are rendered loses depth ties by
 // this much view depth.
 constexpr double BACK_FACE_VIEW_DEPTH_BIAS = 0.0001;
+// The most memory a render gives its points' shared corners (about 290 000
+// points); larger scenes set up each face's corners where they are drawn.
+constexpr size_t RENDER_CORNER_BYTES_MAX = (size_t)32 << 20;
 
 // The shading inputs of the object whose faces are being drawn.
 struct RenderShadingInputs {
@@ -47,6 +51,11 @@ struct RenderProjection {
   double (*screenDoubles)[2];   // unrounded raster position
   double *viewDepths;           // distance along the view direction
   int32_t made;                 // nonzero once filled
+  // Each point's corner, set up (and clip-coded for the internal picture)
+  // the first time a band draws a face of it, then shared by the point's
+  // faces in every band; null when the render has no room for them.
+  struct RenderVertex *corners;
+  uint8_t *cornerMade;          // nonzero once the point's corner is set up
 };
 
 struct FullRenderState {
@@ -71,6 +80,7 @@ struct FullRenderState {
   int32_t stopped;                    // nonzero: a fragment block failed
   RenderProjection *projections;      // per object; null: each band projects
   void *projectionBlock;              // the arrays they point into
+  void *cornerBlock;                  // the corners' arrays, or null
 };
 extern FullRenderState g_FullRender;
 
