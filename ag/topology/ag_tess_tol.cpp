@@ -393,35 +393,82 @@ struct Layout {
   long points = 0;  /* the interior points it makes */
 };
 
+/* The densities of pieces along u and v at grid point (i, j): from the
+ * bending of the surface across its tangent plane along u (A), along v
+ * (B) and its twist (T).  A cell of sides hu, hv bows out by about
+ * (A hu^2 + 2 T hu hv + B hv^2) / 8 along its diagonal; with c the ratio
+ * the two directions' own spacings would have, 2 hu hv <= c hu^2 + hv^2 /
+ * c, so the twist is carried by A + T c and B + T / c. */
+void point_density(const Grid &g, int i, int j, const Aim &a, double *rho) {
+  const int i0 = std::max(0, std::min(g.nu - 2, i - 1)), j0 = std::max(0, std::min(g.nv - 2, j - 1));
+  rho[0] = rho[1] = 0.0;
+  if (g.nu < 2 || g.nv < 2) return;
+  const int ic = i0 + 1, jc = j0 + 1;
+  const double *t[2] = {g.tu.v, g.tv.v};
+  const double h0[2] = {t[0][ic] - t[0][ic - 1], t[1][jc] - t[1][jc - 1]};
+  const double h1[2] = {t[0][ic + 1] - t[0][ic], t[1][jc + 1] - t[1][jc]};
+  if (!(h0[0] > 0.0) || !(h1[0] > 0.0) || !(h0[1] > 0.0) || !(h1[1] > 0.0)) return;
+  const double *C = g.at(ic, jc);
+  double D[2][3], S[2][3], M[3], N[3];
+  for (int d = 0; d < 2; d++) {
+    const double *P0 = d ? g.at(ic, jc - 1) : g.at(ic - 1, jc);
+    const double *P2 = d ? g.at(ic, jc + 1) : g.at(ic + 1, jc);
+    for (int k = 0; k < 3; k++) {
+      D[d][k] = 2.0 * ((P2[k] - C[k]) / h1[d] - (C[k] - P0[k]) / h0[d]) / (h0[d] + h1[d]);
+      S[d][k] = (P2[k] - P0[k]) / (h0[d] + h1[d]);
+    }
+  }
+  const double *pp = g.at(ic + 1, jc + 1), *pm = g.at(ic + 1, jc - 1);
+  const double *mp = g.at(ic - 1, jc + 1), *mm = g.at(ic - 1, jc - 1);
+  const double w = (h0[0] + h1[0]) * (h0[1] + h1[1]);
+  for (int k = 0; k < 3; k++) M[k] = (pp[k] - pm[k] - mp[k] + mm[k]) / w;
+  ag_tess_cross3(S[0], S[1], N);
+  const double nn = sqrt(ag_tess_dot3(N, N));
+  // Each direction's bending off its chord (the refinement measures a
+  // chord's middle against the surface point at the middle parameters),
+  // the twist across the tangent plane.
+  double K[2], T = 0.0;
+  for (int d = 0; d < 2; d++) {
+    const double ss = ag_tess_dot3(S[d], S[d]);
+    double X[3];
+    const double q = ss > 0.0 ? ag_tess_dot3(D[d], S[d]) / ss : 0.0;
+    for (int k = 0; k < 3; k++) X[k] = D[d][k] - q * S[d][k];
+    K[d] = sqrt(ag_tess_dot3(X, X));
+  }
+  if (nn > 0.0 && isfinite(nn)) {
+    for (int k = 0; k < 3; k++) N[k] /= nn;
+    T = fabs(ag_tess_dot3(M, N));
+  }
+  if (T > 0.0) {
+    const double c = sqrt((K[0] + T) / (K[1] + T));
+    K[0] += T * c;
+    K[1] += T / c;
+  }
+  for (int d = 0; d < 2; d++) {
+    double r = 0.0;
+    if (a.d > 0.0) r = sqrt(K[d] / (8.0 * a.d));
+    const double speed = sqrt(ag_tess_dot3(S[d], S[d]));
+    if (a.r > 0.0 && speed > 0.0) r = std::max(r, K[d] / (8.0 * a.r * speed));
+    rho[d] = isfinite(r) ? r : 0.0;
+  }
+}
+
 /* The density across (at every grid step of that direction, the largest
  * over the other) and along (every grid line of the other direction) for
  * the orientation; dir_along 0: along u. */
 bool grid_densities(const Grid &g, int dir_along, const Aim &a, Doubles &across,
                     Doubles &along_lines) {
   const int na = dir_along ? g.nv : g.nu, nx = dir_along ? g.nu : g.nv;
-  const double *ta = dir_along ? g.tv.v : g.tu.v, *tx = dir_along ? g.tu.v : g.tv.v;
   if (!across.reserve(nx + 1) || !along_lines.reserve((long)(nx + 1) * (na + 1))) return false;
   for (int x = 0; x <= nx; x++) across.v[x] = 0.0;
-  Doubles line, rho;
-  if (!line.reserve(3 * (std::max(na, nx) + 1)) || !rho.reserve(std::max(na, nx) + 1))
-    return false;
-  // Along each line of the other direction.
-  for (int x = 0; x <= nx; x++) {
+  for (int x = 0; x <= nx; x++)
     for (int s = 0; s <= na; s++) {
-      const double *X = dir_along ? g.at(x, s) : g.at(s, x);
-      for (int k = 0; k < 3; k++) line.v[3 * s + k] = X[k];
+      const int i = dir_along ? x : s, j = dir_along ? s : x;
+      double rho[2];
+      point_density(g, i, j, a, rho);
+      along_lines.v[(long)x * (na + 1) + s] = rho[dir_along];
+      across.v[x] = std::max(across.v[x], rho[1 - dir_along]);
     }
-    densities(line.v, ta, na, a, along_lines.v + (long)x * (na + 1));
-  }
-  // Across: along each line of this direction, the largest.
-  for (int s = 0; s <= na; s++) {
-    for (int x = 0; x <= nx; x++) {
-      const double *X = dir_along ? g.at(x, s) : g.at(s, x);
-      for (int k = 0; k < 3; k++) line.v[3 * x + k] = X[k];
-    }
-    densities(line.v, tx, nx, a, rho.v);
-    for (int x = 0; x <= nx; x++) across.v[x] = std::max(across.v[x], rho.v[x]);
-  }
   across.n = nx + 1;
   along_lines.n = (long)(nx + 1) * (na + 1);
   return true;
