@@ -172,6 +172,76 @@ bool kink_at(AG_OB *c, double t) {
   return ag_tess_dot3(L, R) < kKinkDot * sqrt(ll * rr);
 }
 
+/* Rounds of evening out a trimmed edge's cuts by their measured bows. */
+const int kEvenRounds = 4;
+
+/* Moves the inner cuts x[1 .. n-1] of the pieces x[0 .. n] of the curve
+ * so that every piece's measured bow (the distance of the curve's point at
+ * its middle parameter from its chord's line, as the refinement measures
+ * a short bow)
+ * asks for an equal share: each round takes the density a piece's bow
+ * implies as constant over it and spreads the pieces again.  A circle's
+ * chords come out equal to rounding.  false on a failed evaluation or
+ * allocation (x is then left as it was). */
+bool even_out(AG_OB *c, double *x, int n, const Aim &a) {
+  if (n < 2) return true;
+  Doubles P, F, y;
+  if (!P.reserve(3L * (n + 1)) || !F.reserve(n + 1) || !y.reserve(n + 1)) return false;
+  for (int k = 0; k <= n; k++) y.v[k] = x[k];
+  for (int round = 0; round < kEvenRounds; round++) {
+    for (int k = 0; k <= n; k++) {
+      double *X = P.v + 3 * k;
+      X[0] = X[1] = X[2] = 0.0;
+      if (ag_eval1_0(y.v[k], c, X) < 0) return false;
+    }
+    F.v[0] = 0.0;
+    for (int k = 0; k < n; k++) {
+      const double *P0 = P.v + 3 * k, *P1 = P.v + 3 * (k + 1);
+      double d[3];
+      sub3(P1, P0, d);
+      const double len = sqrt(ag_tess_dot3(d, d));
+      // The curve's distance from the chord's line at a quarter, half and
+      // three quarters of the piece, and the peak of the parabola through
+      // them (where the parameter runs unevenly along the curve, the bow
+      // peaks off the middle parameter).
+      double dist[3];
+      for (int q = 0; q < 3; q++) {
+        double M[3] = {0, 0, 0}, h[3], x3[3];
+        if (ag_eval1_0(y.v[k] + 0.25 * (q + 1) * (y.v[k + 1] - y.v[k]), c, M) < 0) return false;
+        sub3(M, P0, h);
+        ag_tess_cross3(d, h, x3);
+        dist[q] = len > 0.0 ? sqrt(ag_tess_dot3(x3, x3)) / len : 0.0;
+      }
+      double bow = std::max(dist[1], std::max(dist[0], dist[2]));
+      const double curv = dist[0] - 2.0 * dist[1] + dist[2];
+      if (curv < 0.0) {
+        const double off = 0.5 * (dist[0] - dist[2]) / curv;  // in quarters from the middle
+        if (fabs(off) <= 1.0) bow = std::max(bow, dist[1] - 0.25 * (dist[2] - dist[0]) * off);
+      }
+      // The pieces this one's bow asks for over its own length.
+      double want = 0.0;
+      if (a.d > 0.0) want = sqrt(bow / a.d);
+      if (a.r > 0.0 && len > 0.0) want = std::max(want, bow / (a.r * len));
+      if (!isfinite(want)) return false;
+      F.v[k + 1] = F.v[k] + want;
+    }
+    if (!(F.v[n] > 0.0)) return true;  // straight: any cuts do
+    // Spread again, the density constant over each piece.
+    int k = 1;
+    double z[2] = {y.v[0], y.v[n]};
+    for (int j = 1; j < n; j++) {
+      const double target = F.v[n] * j / n;
+      while (k < n && F.v[k] < target) k++;
+      const double f0 = F.v[k - 1], f1 = F.v[k];
+      const double s = f1 > f0 ? (target - f0) / (f1 - f0) : 0.5;
+      x[j] = y.v[k - 1] + s * (y.v[k] - y.v[k - 1]);
+    }
+    x[0] = z[0], x[n] = z[1];
+    for (int j = 0; j <= n; j++) y.v[j] = x[j];
+  }
+  return true;
+}
+
 /* Whether the surface of the tedge's face is curved in both directions
  * (of degree above 1 in each). */
 bool bent_both_ways(const AG_TEDGE *te) {
@@ -217,8 +287,12 @@ int ag_te_samples_tol(AG_TEDGE *te, const AG_TESS_TOL *tol, int min_pieces, doub
     const int lo = run0 == 0 && i == n ? std::max(1, min_pieces) : 1;
     const int pieces = pieces_of(F.v[m], lo);
     if (!cut.reserve(pieces)) return -1;
-    spread(t.v, F.v, m, pieces, cut.v);
-    for (int j = 0; j < pieces - 1; j++)
+    if (!cut.reserve(pieces + 1)) return -1;
+    cut.v[0] = knots.v[run0];
+    spread(t.v, F.v, m, pieces, cut.v + 1);
+    cut.v[pieces] = knots.v[i];
+    if (!even_out(te, cut.v, pieces, a)) return -1;
+    for (int j = 1; j < pieces; j++)
       if (!res.push(cut.v[j])) return -1;
     if (i < n && !res.push(knots.v[i])) return -1;
     run0 = i;
