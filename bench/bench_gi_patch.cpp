@@ -228,6 +228,7 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   F();
+  // ZT_NO_ERRORS=1 leaves the error table out (for profiling the timed loops).
   if (!getenv("ZT_NO_ERRORS")) PrintErrors();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
