@@ -95,6 +95,10 @@ struct SRFFIT_DATA {
  * passes are bounded, and a miss at rounding level ends them too. */
 constexpr int kMaxCorrections = 40;
 constexpr double kCorrectionGain = 0.5;
+/* A refining solve must cut the miss by this share at least: where the
+ * data can be met each cuts it by far more; where they cannot, a smaller
+ * gain is bought by fitting between the samples less well. */
+constexpr double kStageGain = 0.05;
 constexpr double kMissFloor = 1e-15;
 /* The smoothing weights of the refining solve, as a share of the
  * caller's. */
@@ -249,7 +253,7 @@ int srffit_stage(AG_SURFACE *srf, const int *fixed, const SRFFIT_DATA &d, int mo
     for (int kind = 0; kind < 3; kind++) srffit_terms(p, srf, w[kind] * scale, kind, srf);
     const int kept = ag_mvs_apply_keep(p, &err);
     const double now = err ? *miss : srffit_miss(srf, d, extent);
-    if (!err && now <= kCorrectionGain * *miss) {
+    if (!err && now <= kStageGain * *miss) {
       rc = 0;
       *miss = now;
       if (kept) srffit_correct(p, srf, d, extent, saved, miss);
