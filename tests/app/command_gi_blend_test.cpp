@@ -1683,17 +1683,15 @@ TEST_F(GiBlendTest, RbRoundsTheBossTopRimAlongItsFourQuartersAsOneClosedBlend) {
   // the wall at height 4 - r.
   double d[4];
   ASSERT_EQ(ag_srf_domain(rim, d), 0);
-  double tol = AG_TOL_DIST;
-  ag_tol_dist(&tol);
   for (int i = 0; i <= 96; i++) {
     const double u = d[0] + (d[2] - d[0]) * i / 96;
     double C[3], W[3];
     ag_eval_srf_pt(u, d[1], rim, C);
     ag_eval_srf_pt(u, d[3], rim, W);
-    EXPECT_NEAR(hypot(C[0], C[1]), kBossR - kFootR, tol) << i;
-    EXPECT_NEAR(C[2], 4, 1e-9) << i;
-    EXPECT_NEAR(hypot(W[0], W[1]), kBossR, tol) << i;
-    EXPECT_NEAR(W[2], 4 - kFootR, 1e-9) << i;
+    EXPECT_NEAR(hypot(C[0], C[1]), kBossR - kFootR, 1e-13) << i;
+    EXPECT_NEAR(C[2], 4, 1e-13) << i;
+    EXPECT_NEAR(hypot(W[0], W[1]), kBossR, 1e-13) << i;
+    EXPECT_NEAR(W[2], 4 - kFootR, 1e-13) << i;
   }
   // One point and one tangent plane across the seam.
   for (double v : {d[1], 0.5 * (d[1] + d[3]), d[3]}) {
