@@ -2027,6 +2027,24 @@ TEST_F(GiBlendTest, AlongAStraightEdgeEverySectionIsTheFirstSlidAlong) {
       }
       free(q.cv);
       free(q.knot);
+      // Each section's circle is the ball's circle about its spine point
+      // in its plane, point for point.
+      int st = 0;
+      AG_CURVE *ball = ag_crv_circle_crn(sec->spinePoint, r, sec->axis, 3, &st);
+      ASSERT_NE(ball, nullptr);
+      ASSERT_NE(sec->circle, nullptr);
+      double cd[2], bd[2];
+      ag_domain(sec->circle, cd);
+      ag_domain(ball, bd);
+      EXPECT_NEAR(cd[0], bd[0], 1e-12);
+      EXPECT_NEAR(cd[1], bd[1], 1e-12);
+      for (int j = 0; j <= 16; j++) {
+        double P[3], Q[3];
+        ag_eval1_0(cd[0] + (cd[1] - cd[0]) * j / 16, sec->circle, P);
+        ag_eval1_0(bd[0] + (bd[1] - bd[0]) * j / 16, ball, Q);
+        worst = fmax(worst, Dist(P, Q));
+      }
+      ag_db_crv(&ball);
     }
     EXPECT_LT(worst, 1e-13) << uneven;
     EXPECT_GT(sections, uneven ? 30 : 3);
