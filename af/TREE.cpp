@@ -10,6 +10,10 @@
 #include "af_check.h"
 #include "af_tree.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /* Deepest Bezier tree that may be asked for (2^20 leaves). */
 static const int kMaxBezierTreeDepth = 20;
 
@@ -348,6 +352,35 @@ static bool SearchedWithoutLeaves(const AF_NURB *pNurb) {
 /* Box of n points of dim coordinates into lo, hi (3 each). */
 template <int DIM>
 static inline void PointsBoxOf(int n, const double *cv, double *out_lo, double *out_hi) {
+#if defined(__SSE2__)
+  if (DIM == 3) {
+    /* x and y side by side, z alone; even and odd points apart. */
+    __m128d lxy[2], hxy[2], lz[2], hz[2];
+    lxy[0] = lxy[1] = hxy[0] = hxy[1] = _mm_loadu_pd(cv);
+    lz[0] = lz[1] = hz[0] = hz[1] = _mm_load_sd(cv + 2);
+    int i = 1;
+    for (; i + 1 < n; i += 2)
+      for (int h = 0; h < 2; h++) {
+        const __m128d xy = _mm_loadu_pd(cv + 3 * (i + h)), z = _mm_load_sd(cv + 3 * (i + h) + 2);
+        lxy[h] = _mm_min_pd(xy, lxy[h]);
+        hxy[h] = _mm_max_pd(xy, hxy[h]);
+        lz[h] = _mm_min_sd(z, lz[h]);
+        hz[h] = _mm_max_sd(z, hz[h]);
+      }
+    if (i < n) {
+      const __m128d xy = _mm_loadu_pd(cv + 3 * i), z = _mm_load_sd(cv + 3 * i + 2);
+      lxy[0] = _mm_min_pd(xy, lxy[0]);
+      hxy[0] = _mm_max_pd(xy, hxy[0]);
+      lz[0] = _mm_min_sd(z, lz[0]);
+      hz[0] = _mm_max_sd(z, hz[0]);
+    }
+    _mm_storeu_pd(out_lo, _mm_min_pd(lxy[1], lxy[0]));
+    _mm_storeu_pd(out_hi, _mm_max_pd(hxy[1], hxy[0]));
+    _mm_store_sd(out_lo + 2, _mm_min_sd(lz[1], lz[0]));
+    _mm_store_sd(out_hi + 2, _mm_max_sd(hz[1], hz[0]));
+    return;
+  }
+#endif
   /* Two running boxes (even and odd points), so that the comparisons do
    * not wait on one another. */
   double lo[2][3] = {}, hi[2][3] = {};
@@ -486,15 +519,38 @@ int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
   const int dim = pNurb->dim, is_rat = pNurb->is_rat, order = pNurb->order;
   const int cv_count = pNurb->cv_count, cvdim = dim + is_rat;
   const double *knot = pNurb->knot;
-  const int span_count = AF_GetKnotSpanCount(order, cv_count, knot);
+  const bool lazy = SearchedWithoutLeaves(pNurb);
+  const int windows = cv_count - order + 1;
+  int span_count = 0, decreasing = 0;
+  if (lazy) {
+    /* The spans counted and the knots checked as the leaves would: a knot
+     * below the one before it is refused, and so is an empty last span. */
+    const double *k = knot + order - 2;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= windows; i += 2) {
+      const __m128d a = _mm_loadu_pd(k + i), b = _mm_loadu_pd(k + i + 1);
+      span_count += __builtin_popcount((unsigned)_mm_movemask_pd(_mm_cmplt_pd(a, b)));
+      decreasing |= _mm_movemask_pd(_mm_cmple_pd(a, b)) ^ 3;
+    }
+#endif
+    for (; i < windows; i++) {
+      span_count += k[i] < k[i + 1];
+      decreasing |= !(k[i] <= k[i + 1]);
+    }
+  } else {
+    span_count = AF_GetKnotSpanCount(order, cv_count, knot);
+  }
   if (span_count <= 0) return AF_ILLEGAL_INPUT;
+  if (lazy && (decreasing || !(knot[cv_count - 2] < knot[cv_count - 1]))) {
+    AF_Error(__FILE__, __LINE__, "bad knot vector");
+    return AF_ILLEGAL_INPUT;
+  }
   const int interior = span_count > 2 ? span_count - 2 : 0;
   const size_t slot = (size_t)order * cvdim;
   const size_t cv_bytes = (size_t)span_count * slot * sizeof(double);
   const size_t node_bytes = (size_t)interior * sizeof(AF_TREE_NODE);
   const size_t leaf_bytes = (size_t)span_count * sizeof(AF_SPAN_LEAF);
-  const bool lazy = SearchedWithoutLeaves(pNurb);
-  const int windows = cv_count - order + 1;
   const int blocks = (windows + kDirectBlock - 1) / kDirectBlock;
   const size_t cache_bytes =
       lazy ? sizeof(AF_SPAN_CACHE) +
@@ -523,15 +579,6 @@ int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
     }
     *ppNurbTree = tree;
     return 0;
-  }
-  /* The knots as the leaves would check them: as many spans as counted,
-   * the last one not empty. */
-  int found = 0;
-  for (int i = 0; i < windows; i++) found += knot[i + order - 2] != knot[i + order - 1];
-  if (found != span_count || !(knot[cv_count - 2] != knot[cv_count - 1])) {
-    AF_Error(__FILE__, __LINE__, "bad knot vector");
-    free(block);
-    return AF_ILLEGAL_INPUT;
   }
   char *c = block + sizeof(AF_NURB_TREE) + cv_bytes + node_bytes + leaf_bytes;
   AF_SPAN_CACHE *cache = reinterpret_cast<AF_SPAN_CACHE *>(c);
@@ -953,6 +1000,7 @@ struct DirectSearch {
   int best_span = 0;
   int have_best = 0;
   int result = 0;
+  int refined = 0; /* the best point came from the general refinement */
 
   /* Squared distance from P to the box of n points of DIM coordinates. */
   static inline double BoxGap2(const double *cv, const double *P, int n) {
@@ -1113,13 +1161,14 @@ struct DirectSearch {
     return 0;
   }
 
-  void Offer(double d2, double t, int span, int rc) {
+  void Offer(double d2, double t, int span, int rc, int general) {
     if (!have_best || d2 < best2) {
       have_best = 1;
       best2 = d2;
       best_t = t;
       best_span = span;
       result = rc;
+      refined = general;
     }
   }
 
@@ -1152,7 +1201,8 @@ struct DirectSearch {
       }
       return;
     }
-    if (rc != 0) {
+    const int general = rc != 0;
+    if (general) {
       /* Halved as far as it goes: the general refinement. */
       s = 0.5 * (s0 + s1);
       rc = AF_BezierClosestPointCore(0, DIM, 0, ORD, cv, s0, s1, P, &s, 0, HUGE_VAL, nullptr);
@@ -1162,7 +1212,7 @@ struct DirectSearch {
       }
     }
     const double u = u0 + s * (u1 - u0);
-    Offer(PointGap2(cv, s, P), b * u + (1.0 - u) * a, span, rc);
+    Offer(PointGap2(cv, s, P), b * u + (1.0 - u) * a, span, rc, general);
   }
 
   /* The Bezier cvs of span i on [a, b] = [d2, d3] of its knots d: the
@@ -1209,7 +1259,7 @@ struct DirectSearch {
     if (range < 0) return;
     if (range > 0) {
       /* Only a point of the span is in the interval. */
-      Offer(PointGap2(cv, s, P), b * s + (1.0 - s) * a, i, 0);
+      Offer(PointGap2(cv, s, P), b * s + (1.0 - s) * a, i, 0, 0);
       return;
     }
     SolvePiece(cv, i, a, b, 0.0, 1.0, s0, s1, 0);
@@ -1307,7 +1357,7 @@ struct DirectSearch {
 
 template <int ORD, int DIM>
 int DirectClosestPointOf(const AF_NURB *pNurb, AF_SPAN_CACHE *cache, double t0, double t1,
-                         const double *P, double *t, int *span, int *rc) {
+                         const double *P, double *t, int *span, int *rc, int *polish) {
   DirectSearch<ORD, DIM> S;
   S.pNurb = pNurb;
   S.cache = cache;
@@ -1316,6 +1366,7 @@ int DirectClosestPointOf(const AF_NURB *pNurb, AF_SPAN_CACHE *cache, double t0, 
   *t = S.best_t < t0 ? t0 : (S.best_t > t1 ? t1 : S.best_t);
   *span = S.best_span;
   *rc = S.result;
+  *polish = S.refined;
   return 0;
 }
 
@@ -1323,16 +1374,18 @@ int DirectClosestPointOf(const AF_NURB *pNurb, AF_SPAN_CACHE *cache, double t0, 
 
 /* The closest point of a non-rational curve of order 3..8 and dim 1..3
  * with at most kDirectMaxSpans spans, without a tree.  Returns 1 when the
- * curve is not one of those (nothing done); else 0 with *t (before the
- * polish), the best point's span in *span and the search's result in *rc. */
+ * curve is not one of those (nothing done); else 0 with *t, the best
+ * point's span in *span, the search's result in *rc, and in *polish 1
+ * when the point came from the general refinement (whose parameter
+ * tolerance leaves it for the polish), 0 when Newton steps settled it. */
 static int DirectClosestPoint(const AF_NURB *pNurb, AF_SPAN_CACHE *cache, double t0, double t1,
-                              const double *P, double *t, int *span, int *rc) {
+                              const double *P, double *t, int *span, int *rc, int *polish) {
   if (!SearchedWithoutLeaves(pNurb)) return 1;
 #define AF_DIRECT_CASE(O)                                                                 \
   case O:                                                                                 \
-    return pNurb->dim == 1   ? DirectClosestPointOf<O, 1>(pNurb, cache, t0, t1, P, t, span, rc)  \
-           : pNurb->dim == 2 ? DirectClosestPointOf<O, 2>(pNurb, cache, t0, t1, P, t, span, rc)  \
-                             : DirectClosestPointOf<O, 3>(pNurb, cache, t0, t1, P, t, span, rc);
+    return pNurb->dim == 1   ? DirectClosestPointOf<O, 1>(pNurb, cache, t0, t1, P, t, span, rc, polish)  \
+           : pNurb->dim == 2 ? DirectClosestPointOf<O, 2>(pNurb, cache, t0, t1, P, t, span, rc, polish)  \
+                             : DirectClosestPointOf<O, 3>(pNurb, cache, t0, t1, P, t, span, rc, polish);
   switch (pNurb->order) {
     AF_DIRECT_CASE(3)
     AF_DIRECT_CASE(4)
@@ -1365,10 +1418,10 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     if (t0 == t1) return 0;
     AF_NURB_TREE *own = nullptr;
     if (method == 1 || !tree->built) {
-      int span = 0, direct_rc = 0;
+      int span = 0, direct_rc = 0, polish = 0;
       if (DirectClosestPoint(pNurb, tree ? tree->cache : nullptr, t0, t1, pPoint, t, &span,
-                             &direct_rc) == 0) {
-        PolishOnCurve(pNurb, pPoint, t0, t1, t, span);
+                             &direct_rc, &polish) == 0) {
+        if (polish) PolishOnCurve(pNurb, pPoint, t0, t1, t, span);
         return direct_rc;
       }
       if (tree) {
