@@ -9,6 +9,8 @@
 
 #include <math.h>
 
+#include <vector>
+
 /* The line walk of a ruling: the planar pair's segment builder. */
 static int ruling_walk(const AG_FFXD_NODE *node, const double *P, const double *d, int tangential,
                        int lhsA, int rhsA, int lhsB, int rhsB, AG_TEDL **ringA, AG_TEDL **ringB,
@@ -30,10 +32,11 @@ static void two_rulings(const AG_FFXD_NODE *node, const double *s1, const double
   if (!*status) ruling_walk(node, s2, e2, 0, 1, -1, -1, 1, ringA, ringB, status);
 }
 
+static int ag_f_cyl_cyl_eq(int *idc, const AG_FFXD_NODE *node, double tol, const AG_CYL_DATA *a,
+                           const AG_CYL_DATA *b, AG_TEDL **ringA, AG_TEDL **ringB, int *status);
+
 int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status) {
-  (void)idc;
-  (void)tol;
   *ringA = *ringB = nullptr;
   if (*status || !node || !node->fA || !node->fB) return 1;
   AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
@@ -44,7 +47,7 @@ int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
   double s1[3], e1[3], d1[3], s2[3], e2[3], d2[3], pt[3], dist = 0.0;
   int code = ag_cyl_cyl_rel(sA, sB, a, b, AG_XSS_TOL, s1, e1, d1, s2, e2, d2, pt, &dist);
   int fA = node->fA->flipnorm != 0, fB = node->fB->flipnorm != 0;
-  if (code == 1) return 0;
+  if (code == 1) return ag_f_cyl_cyl_eq(idc, node, tol, a, b, ringA, ringB, status);
   if (code == 5) {
     two_rulings(node, s1, d1, s2, d2, fA != fB, ringA, ringB, status);
   } else if ((code == 3 || code == 4) && node->segs && ag_v_dist(s1, e1, 3) >= AG_XSS_TOL) {
@@ -102,6 +105,7 @@ struct CYL_PLN {
   /* Where the ruling through a point of the base circle meets the plane:
    * 1, or 0 when it runs parallel to the plane. */
   int (*image)(const CYL_PLN *c, const double *P, double *out);
+  double fit_tol;          /* the parameter curves' fit tolerance (0: tol) */
 };
 
 /* A point of the cylinder moved along the axis onto the plane. */
@@ -191,11 +195,12 @@ static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE
   *c3 = c->section(c, s, e);
   if (!*c3) return 0;
   AG_SURFACE *sA = c->node->fA->srf, *sB = c->node->fB->srf;
+  const double ftol = c->fit_tol > 0.0 ? c->fit_tol : c->tol;
   *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, *c3)
-                  : ag_f_pln_post(c->tol, sA, nullptr, *c3, c->status);
+                  : ag_f_pln_post(ftol, sA, nullptr, *c3, c->status);
   if (*pA && !*c->status)
     *pB = ag_srf_type(sB) == AG_SRF_PLANE ? ag_ffx_plane_pcrv(sB, *c3, c->status)
-                                          : ag_f_pln_post(c->tol, sB, nullptr, *c3, c->status);
+                                          : ag_f_pln_post(ftol, sB, nullptr, *c3, c->status);
   if (*pA && *pB && !*c->status) return 1;
   sec_drop(c3, pA, pB);
   return 0;
@@ -265,11 +270,7 @@ static int seam_recs(CYL_PLN *c, int dir, AG_FFSEG *m0, AG_FFSEG *m1) {
  * its end parameter behind its start.  Such a piece is cut at the seam
  * into two that share a new vertex there, so that each parameter curve
  * on A stays inside the domain; both halves are made or neither. */
-static void sec_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const double *Z,
-                      double ang) {
-  (void)Z;
-  (void)ang;
-  CYL_PLN *c = (CYL_PLN *)ctx;
+static void sec_piece_one(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e) {
   const int k = c->ucirc ? 0 : 1, dir = sweep_dir(c, s, e);
   if (!dir) return;
   AG_FFSEG a = *s, b = *e;
@@ -303,11 +304,20 @@ static void sec_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const dou
     sec_drop(&c3[1], &pA[1], &pB[1]);
 }
 
-/* The conic walk of a plane section about its centre K; c.base and the
- * section builder are set by the caller, the base circle is freed here. */
-static void sec_walk(CYL_PLN *c, int *idc, const AG_FFXD_NODE *node, double tol,
+/* The walk's piece maker of the plane sections. */
+static void sec_piece(void *ctx, const AG_FFSEG *s, const AG_FFSEG *e, const double *Z,
+                      double ang) {
+  (void)Z;
+  (void)ang;
+  sec_piece_one((CYL_PLN *)ctx, s, e);
+}
+
+/* The section's state for the pieces of the plane pl: everything but
+ * the base circle, which the caller sets first.  0 without a base circle
+ * (*status set). */
+static int sec_setup(CYL_PLN *c, int *idc, const AG_FFXD_NODE *node, double tol,
                      AG_TEDL **ringA, AG_TEDL **ringB, const AG_PLN_DATA *pl, const double *axis,
-                     int circle, const double *K, double atol, int *status) {
+                     int circle, int *status) {
   c->idc = idc;
   c->node = node;
   c->tol = tol;
@@ -321,13 +331,22 @@ static void sec_walk(CYL_PLN *c, int *idc, const AG_FFXD_NODE *node, double tol,
   ag_v_copy(axis, c->axis, 3);
   if (!c->base) {
     *status = 1;
-    return;
+    return 0;
   }
   double S[3], E[3];
   c->lo = *c->base->bs0->node0->t;
   c->hi = *c->base->bs0->prev->noden->t;
   c->closed = ag_eval_crv_pt(c->lo, c->base, S) >= 0 && ag_eval_crv_pt(c->hi, c->base, E) >= 0 &&
               ag_v_dist(S, E, 3) < AG_XSS_TOL;
+  return 1;
+}
+
+/* The conic walk of a plane section about its centre K; c.base and the
+ * section builder are set by the caller, the base circle is freed here. */
+static void sec_walk(CYL_PLN *c, int *idc, const AG_FFXD_NODE *node, double tol,
+                     AG_TEDL **ringA, AG_TEDL **ringB, const AG_PLN_DATA *pl, const double *axis,
+                     int circle, const double *K, double atol, int *status) {
+  if (!sec_setup(c, idc, node, tol, ringA, ringB, pl, axis, circle, status)) return;
   double Z[3];
   ag_ffx_orient_z(node->segs, K, pl->normal, Z);
   ag_ffx_arc_walk(node, K, Z, atol, sec_piece, c, status);
@@ -363,6 +382,197 @@ int ag_f_cyl_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     c.base = sA->mu == 2 ? ag_srf_iso_crv_v(d[1], sA, nullptr) : ag_srf_iso_crv_u(d[0], sA, nullptr);
     sec_walk(&c, idc, node, tol, ringA, ringB, pl, cy->axis, code == 2, K, AG_SIN_HALF_DEG,
              status);
+  }
+  return 1;
+}
+
+/* ------------------------------------------------------------------------
+ * Cylinders of one radius whose axes cross
+ * ------------------------------------------------------------------------ */
+/* The outward normal of the cylinder c at P (unnormalised: the part of
+ * P - C0 across the axis). */
+static void cyl_radial(const AG_CYL_DATA *c, const double *ax, const double *P, double *n) {
+  double w[3];
+  ag_v_sub(P, c->C0, w, 3);
+  ag_v_add_s(w, -ag_v_dot(w, ax, 3), ax, n, 3);
+}
+
+/* One event of an ellipse: a crossing of the pair or a touching point. */
+struct EQ_EVENT {
+  const AG_FFSEG *seg;  /* the record */
+  double ang;           /* angle about the plane's normal from the first touching point */
+};
+
+/* The section of two cylinders of one radius whose axes cross: two
+ * ellipses, in the planes through the crossing point normal to the sum
+ * and to the difference of the axes, meeting where the surfaces touch
+ * (on the axes' common normal, a radius from the crossing).  Each ellipse
+ * is A's section by its plane, exact.  On each half of an ellipse between
+ * the touching points the curve keeps one sense (A's normal crossed with
+ * B's turns over at the touching points); a half runs inside both faces
+ * from the touching point it starts at, or from a beginning crossing, to
+ * the next ending crossing or touching point.  The touching points are
+ * vertices shared by the four halves.  0 (the general method runs) when
+ * the radii or the axes do not meet within the distance tolerance, a
+ * touching point lies outside a face or no crossing tells the sense. */
+static int ag_f_cyl_cyl_eq(int *idc, const AG_FFXD_NODE *node, double tol, const AG_CYL_DATA *a,
+                           const AG_CYL_DATA *b, AG_TEDL **ringA, AG_TEDL **ringB, int *status) {
+  if (!node->segs || fabs(a->radius - b->radius) > AG_XSS_TOL) return 0;
+  double ua[3], ub[3], m[3], w[3];
+  ag_v_copy(a->axis, ua, 3);
+  ag_v_copy(b->axis, ub, 3);
+  if (!ag_v_unit(ua, 3) || !ag_v_unit(ub, 3)) return 0;
+  ag_v_cross(ua, ub, m);
+  if (!ag_v_unit_tol(m, m, 3, AG_SIN_HALF_DEG)) return 0;
+  ag_v_sub(b->C0, a->C0, w, 3);
+  if (fabs(ag_v_dot(w, m, 3)) > AG_XSS_TOL) return 0;
+  const double cab = ag_v_dot(ua, ub, 3);
+  const double ta = (ag_v_dot(w, ua, 3) - cab * ag_v_dot(w, ub, 3)) / (1.0 - cab * cab);
+  double O[3];
+  ag_v_add_s(a->C0, ta, ua, O, 3);
+  AG_SURFACE *sA = node->fA->srf;
+  double d[4];
+  if (ag_srf_domain(sA, d) != 0) return 0;
+  // The sense: a crossing's direction against A's normal crossed with B's.
+  double sense = 0.0;
+  for (const AG_FFSEG *r = node->segs; r && sense == 0.0; r = r->next == node->segs ? nullptr : r->next) {
+    double na[3], nb[3], x[3];
+    cyl_radial(a, ua, r->P, na);
+    cyl_radial(b, ub, r->P, nb);
+    ag_v_cross(na, nb, x);
+    if (ag_v_len(x, 3) < 0.1 * a->radius * a->radius) continue;
+    sense = ag_v_dot(x, r->T, 3) > 0.0 ? 1.0 : -1.0;
+  }
+  if (sense == 0.0) return 0;
+  // The touching points, inside both faces, with the vertex id of a
+  // crossing there or a new one.
+  AG_FFSEG touch[2];
+  for (int i = 0; i < 2; i++) {
+    AG_FFSEG &t = touch[i];
+    t = AG_FFSEG{};
+    ag_v_add_s(O, i ? -a->radius : a->radius, m, t.P, 3);
+    int id = 0;
+    for (AG_FFSEG *r = node->segs; r && !id; r = r->next == node->segs ? nullptr : r->next)
+      if (ag_v_dist(r->P, t.P, 3) < AG_XSS_TOL) id = r->id0;
+    // A crossing there puts it on a boundary the curves pass through.
+    if (!id && (!ag_ffx_pt_in_face(node->fA, t.P, AG_XSS_TOL, status) || *status ||
+                !ag_ffx_pt_in_face(node->fB, t.P, AG_XSS_TOL, status) || *status))
+      return *status ? 1 : 0;
+    t.id0 = t.id1 = id;
+    t.tan = 1;
+    AG_FACE *f[2] = {node->fA, node->fB};
+    for (int k = 0; k < 2; k++) {
+      double dd[4], Q[3] = {t.P[0], t.P[1], t.P[2]};
+      double *uv = k ? t.uvB : t.uvA;
+      if (ag_srf_domain(f[k]->srf, dd) != 0) return 0;
+      uv[0] = 0.5 * (dd[0] + dd[2]);
+      uv[1] = 0.5 * (dd[1] + dd[3]);
+      if (ag_pt_on_srf_uv2(f[k]->srf, Q, &uv[0], &uv[1], AG_XSS_TOL, status) != 1 || *status)
+        return *status ? 1 : 0;
+    }
+  }
+  for (int i = 0; i < 2; i++)
+    if (!touch[i].id0) touch[i].id0 = touch[i].id1 = ++*idc;
+  for (int p = 0; p < 2 && !*status; p++) {
+    AG_PLN_DATA pl = {};
+    ag_v_copy(O, pl.origin, 3);
+    ag_v_add_s(ua, p ? 1.0 : -1.0, ub, pl.normal, 3);
+    if (!ag_v_unit(pl.normal, 3)) continue;
+    const double *Z = pl.normal;
+    double X[3], Y[3];
+    ag_v_sub(touch[0].P, O, X, 3);
+    ag_v_unit(X, 3);
+    ag_v_cross(Z, X, Y);
+    auto angle = [&](const double *P) {
+      double v[3];
+      ag_v_sub(P, O, v, 3);
+      double t = atan2(ag_v_dot(v, Y, 3), ag_v_dot(v, X, 3));
+      return t < 0.0 ? t + 2.0 * AG_PI : t;
+    };
+    // The crossings on this ellipse, away from the touching points.
+    std::vector<EQ_EVENT> ev;
+    for (const AG_FFSEG *r = node->segs; r; r = r->next == node->segs ? nullptr : r->next) {
+      double v[3];
+      ag_v_sub(r->P, O, v, 3);
+      if (r->code == 0 || fabs(ag_v_dot(v, Z, 3)) > AG_XSS_TOL ||
+          fabs(ag_v_dot(r->T, Z, 3)) > AG_SIN_HALF_DEG || ag_v_dist(r->P, touch[0].P, 3) < AG_XSS_TOL ||
+          ag_v_dist(r->P, touch[1].P, 3) < AG_XSS_TOL)
+        continue;
+      ev.push_back({r, angle(r->P)});
+    }
+    CYL_PLN c = {};
+    c.section = ag_f_cyl_sec_arc;
+    c.image = cyl_image;
+    c.base = sA->mu == 2 ? ag_srf_iso_crv_v(d[1], sA, nullptr) : ag_srf_iso_crv_u(d[0], sA, nullptr);
+    if (!sec_setup(&c, idc, node, tol, ringA, ringB, &pl, a->axis, 0, status)) return 1;
+    // No tangent point to fit through: the parameter curves are fitted
+    // well inside the tolerance (the trims' error is the volume's).
+    c.fit_tol = 1e-3 * tol;
+    for (int h = 0; h < 2 && !*status; h++) {
+      // The half's sense about Z: a crossing's, else A's normal crossed
+      // with B's at its middle.
+      const double lo = h ? AG_PI : 0.0, hi = h ? 2.0 * AG_PI : AG_PI;
+      std::vector<EQ_EVENT> on;
+      for (const EQ_EVENT &e : ev)
+        if (e.ang > lo && e.ang < hi) on.push_back(e);
+      int dir = 0;
+      for (const EQ_EVENT &e : on) {
+        double v[3], t[3];
+        ag_v_sub(e.seg->P, O, v, 3);
+        ag_v_cross(Z, v, t);
+        dir = ag_v_dot(t, e.seg->T, 3) > 0.0 ? 1 : -1;
+        break;
+      }
+      if (!dir) {
+        const double am = 0.5 * (lo + hi);
+        double u[3], q[3], M[3], na[3], nb[3], x[3], t[3];
+        for (int k = 0; k < 3; k++) u[k] = cos(am) * X[k] + sin(am) * Y[k];
+        ag_v_add_s(u, -ag_v_dot(u, ua, 3), ua, q, 3);
+        const double len = ag_v_len(q, 3);
+        if (len < AG_SIN_HALF_DEG) continue;
+        ag_v_add_s(O, a->radius / len, u, M, 3);
+        cyl_radial(a, ua, M, na);
+        cyl_radial(b, ub, M, nb);
+        ag_v_cross(na, nb, x);
+        ag_v_cross(Z, u, t);
+        dir = sense * ag_v_dot(x, t, 3) > 0.0 ? 1 : -1;
+      }
+      // Along the half in its sense: ending crossings before beginning
+      // ones at one place.
+      for (size_t i = 0; i < on.size(); i++)
+        for (size_t j = i + 1; j < on.size(); j++) {
+          const double di = on[i].ang * dir, dj = on[j].ang * dir;
+          const bool swap = dj < di - 1e-12 || (fabs(dj - di) <= 1e-12 && on[j].seg->code > 0 &&
+                                                on[i].seg->code < 0);
+          if (swap) {
+            EQ_EVENT x = on[i];
+            on[i] = on[j];
+            on[j] = x;
+          }
+        }
+      // The touching points at the half's ends, with the half's direction.
+      const int t0 = (dir > 0) == (h == 0) ? 0 : 1;
+      AG_FFSEG ends[2] = {touch[t0], touch[1 - t0]};
+      for (AG_FFSEG &e : ends) {
+        double v[3];
+        ag_v_sub(e.P, O, v, 3);
+        ag_v_cross(Z, v, e.T);
+        ag_v_scale(dir, e.T, e.T, 3);
+        ag_v_unit(e.T, 3);
+      }
+      const AG_FFSEG *from = &ends[0];
+      for (const EQ_EVENT &e : on) {
+        if (*status) break;
+        if (e.seg->code > 0) {
+          if (from) sec_piece_one(&c, from, e.seg);
+          from = nullptr;
+        } else {
+          from = e.seg;
+        }
+      }
+      if (from && !*status) sec_piece_one(&c, from, &ends[1]);
+    }
+    ag_ob_delete_as(&c.base);
   }
   return 1;
 }

@@ -126,6 +126,45 @@ static int ag_xff_closed_form(int kA, int kB, int *idc, AG_FFXD_NODE *pair, doub
   }
 }
 
+/* A new tedge lying on a line of a closed surface's seam is put on the
+ * side of the seam where the face lies on its left (the kept side of a
+ * new tedge): on the domain's first u (v) line when it runs with the face
+ * on that side, else a period on.  The tracer may give either. */
+static void ag_xff_seam_side(AG_FACE *f, AG_TEDL *list) {
+  AG_SURFACE *S = f ? f->srf : nullptr;
+  double d[4];
+  if (!S || !list || (S->formu < 1 && S->formv < 1) || ag_srf_domain(S, d) != 0) return;
+  AG_TEDL *e = list;
+  do {
+    AG_CURVE *pc = e->te ? e->te->pedge : nullptr;
+    double dom[2];
+    if (pc && ag_crv_domain(pc, dom) == 0) {
+      double uv[5][3];
+      int ok = 1;
+      for (int i = 0; i < 5 && ok; i++)
+        ok = ag_eval_crv_pt(dom[0] + (dom[1] - dom[0]) * i / 4.0, pc, uv[i]) >= 0;
+      for (int k = 0; k < 2 && ok; k++) {
+        if ((k == 0 ? S->formu : S->formv) < 1) continue;
+        const double lo = d[k], hi = d[k + 2], per = hi - lo, tol = 1e-9 * fmax(1.0, per);
+        int on_lo = 1, on_hi = 1;
+        for (int i = 0; i < 5; i++) {
+          on_lo = on_lo && fabs(uv[i][k] - lo) <= tol;
+          on_hi = on_hi && fabs(uv[i][k] - hi) <= tol;
+        }
+        // The run along the line: the left of (0, dv) is -dv in u, the
+        // left of (du, 0) is +du in v.
+        const double run = uv[4][1 - k] - uv[0][1 - k];
+        const double left = k == 0 ? -run : run;
+        double shift[2] = {0, 0};
+        if (on_lo && left < 0) shift[k] = per;
+        if (on_hi && left > 0) shift[k] = -per;
+        if (shift[k] != 0.0) ag_translate(pc, shift);
+      }
+    }
+    e = e->next;
+  } while (e && e != list);
+}
+
 void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
                  int *status) {
   if (!pair || !pair->fA || !pair->fB || !listA || !listB) return;
@@ -161,6 +200,8 @@ void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_T
     ag_xff_flip_segs(*listA, *listB);
   ag_xff_tedl_ends(pair, listA, listB);
   ag_xff_tedl_orient(pair, listA, listB);
+  ag_xff_seam_side(pair->fA, *listA);
+  ag_xff_seam_side(pair->fB, *listB);
   ag_xff_overlap_add(pair, tol, listA, listB, status);
 }
 

@@ -10,11 +10,13 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "af_malloc_fail.h"
 #include "ag/ag.h"
 #include "ag/ag_numeric.h"
 #include "ag/ag_sh_bool.h"
+#include "ag/ag_xff.h"
 #include "bool_fixtures.h"
 
 namespace {
@@ -59,14 +61,6 @@ int SbFlips(AG_SHELL *sh) {
  * the front half's face/face curves or in the measures. */
 const std::map<std::string, std::string> &SbKnown() {
   static const std::map<std::string, std::string> known = {
-      {"sphere at a corner/intersect",
-       "the whole sphere face is kept beside the octant piece: the box face z = 0 holds the "
-       "sphere's seam meridian, the general method's chain on the sphere runs along the seam "
-       "tedge and starts and ends at (0, 4, 0) on it, so the split finds no old run to drop"},
-      {"sphere at a corner/difference", "the same: the whole sphere face beside the right pieces"},
-      {"cone apex on a face/intersect", "stage 7, 6125/9: the kept generator runs along the "
-                                        "cone's seam and through its apex, a chain the split "
-                                        "cannot close round the apex side"},
   };
   return known;
 }
@@ -94,11 +88,6 @@ const char *SbKnownAtTol(const std::string &row, int op) {
  * "row/scale". */
 const char *SbKnownScaled(const std::string &row, double s) {
   static const std::map<std::string, std::string> known = {
-      {"equal perpendicular cylinders/1000",
-       "stage 3, 5893/1: the chains through the tangent points are left unfitted at this size"},
-      {"equal perpendicular cylinders/0.01",
-       "stage 6, 7732/4: open chain ends at the tangent points at this size (the engine's "
-       "absolute distances)"},
       {"spheres/0.01", "stage 7, 6125/2: B's chain along a latitude ends on the seam, but "
                        "no seam crossing is found at this scale and the chain is closed on "
                        "itself; its loop does not close in the parameter plane"},
@@ -121,7 +110,6 @@ bool SbAreaUnmeasured(const std::string &row) {
  * (0: the row is measured finely), and checked within the measure's
  * bound, areas not compared.  The torus's pieces take seconds at 2e-3. */
 double SbCoarseMeasure(const std::string &row) {
-  if (row == "equal perpendicular cylinders") return 2e-3;
   if (row == "torus on a bitangent plane") return 1e-2;
   return 0;
 }
@@ -532,3 +520,87 @@ TEST(ShBool, SphereAtACornerWithItsPolesOffTheBoxEdges) {
 TEST(ShBool, SphereAtACornerWithItsPoleOnABoxEdge) { SbTurnedRow("sphere at a corner", false, true); }
 
 TEST(ShBool, ConeInCylinderWithTheSeamsApart) { SbTurnedRow("cone in cylinder", true, false); }
+
+namespace {
+
+/* The lateral (cylinder) face of a cylinder shell. */
+AG_FACE *SbLateral(AG_SHELL *sh) {
+  AG_FACE *found = nullptr;
+  for (AG_FACE *f = sh->f; f && !found; f = f->next == sh->f ? nullptr : f->next)
+    if (ag_srf_type(f->srf) == AG_SRF_CYLINDER) found = f;
+  return found;
+}
+
+}  // namespace
+
+TEST(ShBool, EqualCylindersGiveBothEllipsesExactly) {
+  // The lateral faces of the equal perpendicular cylinders (axes x and y,
+  // radius 1), in both orders and with every pair of flips: the closed
+  // form gives pieces lying exactly on both cylinders and on the planes
+  // x = y and x = -y, covering both ellipses, and the pieces meeting at
+  // the touching points (0, 0, +-1) name one vertex there.
+  const BoolCase *row = nullptr;
+  for (const BoolCase &c : BoolCases())
+    if (c.name == "equal perpendicular cylinders") row = &c;
+  ASSERT_NE(row, nullptr);
+  AG_SHELL *X = row->build_a(), *Y = row->build_b();
+  AG_FACE *fx = SbLateral(X), *fy = SbLateral(Y);
+  ASSERT_TRUE(fx && fy);
+  for (int order = 0; order < 2; order++)
+    for (int flips = 0; flips < 4; flips++) {
+      SCOPED_TRACE(order * 4 + flips);
+      fx->flipnorm = flips & 1;
+      fy->flipnorm = flips >> 1;
+      AG_FACE *A = order ? fy : fx, *B = order ? fx : fy;
+      AG_XFF_HEADER *h = ag_bld_xffh(A, B, nullptr, nullptr, 1e-6);
+      int status = 0;
+      ag_x_face_face(h, &status);
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(ag_xff_last_method, 2);
+      std::vector<std::vector<double>> pts;
+      int top_id = 0, bottom_id = 0, bad_ids = 0;
+      for (AG_TEDL *a = h->nteAdp; a; a = a->next == h->nteAdp ? nullptr : a->next) {
+        AG_CURVE *c = a->te->edge;
+        ASSERT_NE(c, nullptr);
+        double d[2];
+        ASSERT_EQ(ag_crv_domain(c, d), 0);
+        for (int k = 0; k <= 64; k++) {
+          double P[3];
+          ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 64, c, P);
+          EXPECT_NEAR(P[1] * P[1] + P[2] * P[2], 1.0, 1e-12);
+          EXPECT_NEAR(P[0] * P[0] + P[2] * P[2], 1.0, 1e-12);
+          EXPECT_NEAR(fmin(fabs(P[0] - P[1]), fabs(P[0] + P[1])), 0.0, 1e-12);
+          pts.push_back({P[0], P[1], P[2]});
+        }
+        for (int end = 0; end < 2; end++) {
+          double P[3];
+          ag_crv_end_pt(c, (end == 1) != (a->te->revedge == 1) ? 1 : 0, P);
+          const int id = end ? a->V_id1 : a->V_id0;
+          if (fabs(P[0]) + fabs(P[1]) > 1e-9) continue;
+          int &want = P[2] > 0 ? top_id : bottom_id;
+          if (!want) want = id;
+          if (id != want) bad_ids++;
+        }
+      }
+      EXPECT_NE(top_id, 0);
+      EXPECT_NE(bottom_id, 0);
+      EXPECT_NE(top_id, bottom_id);
+      EXPECT_EQ(bad_ids, 0);
+      // Every point of both ellipses (x = +-y, y^2 + z^2 = 1) lies on a
+      // piece (within the sampling's chord).
+      for (int s = 0; s < 2; s++)
+        for (int k = 0; k < 48; k++) {
+          const double th = 2 * M_PI * (k + 0.25) / 48;
+          const double P[3] = {(s ? -1 : 1) * cos(th), cos(th), sin(th)};
+          double best = 1e300;
+          for (const std::vector<double> &Q : pts)
+            best = fmin(best, sqrt((P[0] - Q[0]) * (P[0] - Q[0]) + (P[1] - Q[1]) * (P[1] - Q[1]) +
+                                   (P[2] - Q[2]) * (P[2] - Q[2])));
+          EXPECT_LT(best, 0.05) << s << " " << k;
+        }
+      ag_db_xffh(&h);
+    }
+  fx->flipnorm = fy->flipnorm = 0;
+  ag_ob_delete_as(&X);
+  ag_ob_delete_as(&Y);
+}

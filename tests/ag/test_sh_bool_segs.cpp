@@ -184,11 +184,10 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
   // curves are not right yet are recorded by name (what they give is
   // printed) and must still fail by name or stay off the list.
   const std::set<std::string> known = {
-      "sphere at a corner",  // a segment-node builder fails (stage 2)
       // Fitted curves: each new tedge's 3D curve and p-curve pass through
       // the same points (the tedge check's closest-point test holds) but
-      // reach them at parameters up to 0.07 apart.
-      "sphere on its seam", "cone in cylinder", "torus on its equator", "freeform cut",
+      // reach them at parameters up to 0.11 apart.
+      "sphere at a corner", "sphere on its seam", "cone in cylinder", "torus on its equator", "freeform cut",
       "freeform crossing", "equal perpendicular cylinders", "torus on a bitangent plane",
   };
   for (const BoolCase &c : BoolCases()) {

@@ -798,6 +798,80 @@ int face_limit(AG_FACE *F, AG_FACE_TEDLS *entry) {
   return n + 8;
 }
 
+/* Whether te's parameter curve ends where next's starts (within 1e-9). */
+int te_pcurves_meet(AG_TEDGE *te, AG_TEDGE *next) {
+  if (!te->pedge || !next->pedge) return 0;
+  double a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+  ag_crv_end_pt(te->pedge, 1, a);
+  ag_crv_end_pt(next->pedge, 0, b);
+  return fabs(a[0] - b[0]) <= 1e-9 && fabs(a[1] - b[1]) <= 1e-9;
+}
+
+/* The chain s..e closed into a loop of its own and placed in the tree:
+ * 0 done, an error number, or -1 when outer_only is set and the loop is
+ * no outer loop (nothing changed). */
+int split_closed_chain(FaceSplit *fs, AG_TEDGE *s, AG_TEDGE *e, AG_SURFACE *S, int outer_only,
+                       int *status) {
+  AG_TEDGE *s_prev = s->prev, *e_next = e->next;
+  e->next = s;
+  s->prev = e;
+  auto undo = [&]() {
+    e->next = e_next;
+    s->prev = s_prev;
+  };
+  // A closed chain must close in the parameter plane too: one that
+  // runs across a closed surface's seam without meeting it is no loop.
+  if (ag_te_run_gap(s, s, S, 1) == 10) {
+    if (outer_only) {
+      undo();
+      return -1;
+    }
+    return AG_SH_SPLIT_CHAIN;
+  }
+  ag_sh_edge_pass(s, e, S, status);
+  if (*status) return AG_SH_SPLIT_MONO;
+  AG_BOUNDARY *b = ag_bld_bnd(nullptr, nullptr, nullptr, 0, s);
+  if (!b) return AG_SH_SPLIT_MEMORY;
+  b->owner = fs->F;
+  ag_bnd_set_box(b);
+  int st = 0;
+  const int cls = ag_bnd_orient_lines(b, &st);
+  if (outer_only && (st || cls != 0)) {
+    b->te0 = nullptr;
+    b->owner = nullptr;
+    ag_db_bnd(&b);
+    for (AG_TEDGE *te = s; te; te = te == e ? nullptr : te->next) te->owner = nullptr;
+    undo();
+    return -1;
+  }
+  AG_BNDN *node = nullptr;
+  if (!st && cls >= 0) {
+    b->btype = cls;
+    node = ag_bndn_bld(nullptr, nullptr, cls == 0 ? 1 : 0, b, nullptr);
+  }
+  if (!node) {
+    // The ring goes back to being the chain's, so the clean-up finds it.
+    b->te0 = nullptr;
+    b->owner = nullptr;
+    ag_db_bnd(&b);
+    if (st || cls < 0) {
+      if (st && !*status) *status = st;
+      return AG_SH_SPLIT_CLASS;
+    }
+    return AG_SH_SPLIT_MEMORY;
+  }
+  ag_bndn_insert(node, fs->root, &st);
+  if (st) {
+    ag_mem_free(&node);
+    b->te0 = nullptr;
+    b->owner = nullptr;
+    ag_db_bnd(&b);
+    *status = st;
+    return AG_SH_SPLIT_PLACE;
+  }
+  return 0;
+}
+
 /* Steps 2 to 10 on one face: the error number, 0 done. */
 int split_face(FaceSplit *fs, AG_BOUNDARY **spare, AG_TEL **fdel, int *status) {
   AG_FACE *F = fs->F;
@@ -809,45 +883,19 @@ int split_face(FaceSplit *fs, AG_BOUNDARY **spare, AG_TEL **fdel, int *status) {
     AG_TEDGE *O0 = P->ote0;
     if (!O0) {
       if (Q->ote1 || Q->V_id1 != P->V_id0) return AG_SH_SPLIT_CHAIN;
-      e->next = s;
-      s->prev = e;
-      // A closed chain must close in the parameter plane too: one that
-      // runs across a closed surface's seam without meeting it is no loop.
-      if (ag_te_run_gap(s, s, S, 1) == 10) return AG_SH_SPLIT_CHAIN;
-      ag_sh_edge_pass(s, e, S, status);
-      if (*status) return AG_SH_SPLIT_MONO;
-      AG_BOUNDARY *b = ag_bld_bnd(nullptr, nullptr, nullptr, 0, s);
-      if (!b) return AG_SH_SPLIT_MEMORY;
-      b->owner = F;
-      ag_bnd_set_box(b);
-      int st = 0;
-      const int cls = ag_bnd_orient_lines(b, &st);
-      AG_BNDN *node = nullptr;
-      if (!st && cls >= 0) {
-        b->btype = cls;
-        node = ag_bndn_bld(nullptr, nullptr, cls == 0 ? 1 : 0, b, nullptr);
-      }
-      if (!node) {
-        // The ring goes back to being the chain's, so the clean-up finds it.
-        b->te0 = nullptr;
-        b->owner = nullptr;
-        ag_db_bnd(&b);
-        if (st || cls < 0) {
-          if (st && !*status) *status = st;
-          return AG_SH_SPLIT_CLASS;
-        }
-        return AG_SH_SPLIT_MEMORY;
-      }
-      ag_bndn_insert(node, fs->root, &st);
-      if (st) {
-        ag_mem_free(&node);
-        b->te0 = nullptr;
-        b->owner = nullptr;
-        ag_db_bnd(&b);
-        *status = st;
-        return AG_SH_SPLIT_PLACE;
-      }
+      const int r = split_closed_chain(fs, s, e, S, 0, status);
+      if (r) return r;
       continue;
+    }
+    // A chain leaving the old loop and coming back to it at the same
+    // vertex, closed in the parameter plane, that runs as an outer loop
+    // bounds the face's piece on its own (a sphere's octant whose seam
+    // meridian lies on the chain): the old loop goes.  As a hole it
+    // splices into the old loop (nothing is cut off).
+    if (Q->ote1 == O0->next && Q->V_id1 == P->V_id0 && te_pcurves_meet(e, s)) {
+      const int r = split_closed_chain(fs, s, e, S, 1, status);
+      if (r > 0) return r;
+      if (r == 0) continue;
     }
     AG_TEDGE *O1 = Q->ote1;
     if (!O1) return AG_SH_SPLIT_CHAIN;
