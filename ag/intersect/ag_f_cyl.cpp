@@ -506,8 +506,9 @@ static int ag_f_cyl_cyl_eq(int *idc, const AG_FFXD_NODE *node, double tol, const
     c.base = sA->mu == 2 ? ag_srf_iso_crv_v(d[1], sA, nullptr) : ag_srf_iso_crv_u(d[0], sA, nullptr);
     if (!sec_setup(&c, idc, node, tol, ringA, ringB, &pl, a->axis, 0, status)) return 1;
     // No tangent point to fit through: the parameter curves are fitted
-    // well inside the tolerance (the trims' error is the volume's).
-    c.fit_tol = 1e-3 * tol;
+    // well inside the tolerance, whatever it is (the trims' error is the
+    // volume's; the 3D curve is exact).
+    c.fit_tol = 1e-3 * fmin(tol, AG_XSS_TOL);
     for (int h = 0; h < 2 && !*status; h++) {
       // The half's sense about Z: a crossing's, else A's normal crossed
       // with B's at its middle.
