@@ -1592,21 +1592,17 @@ TEST_F(GiBlendTest, CylinderContactsAreTheGeneralIntersectionsPoints) {
 }
 
 namespace {
-// The area swept by the quintic section of the boss's top rim turned
-// about the z axis (Pappus): the section runs in the (radius, height)
-// plane from the cap's contact (R - r, H) to the wall's (R, H - r), with
-// inner points 0.3 r and 0.6 r along each face towards the rim (both
-// faces are flat in the section's plane).
-double TopRimRevolvedArea(double R, double H, double r) {
-  double cv[18] = {R - r,           0, H, R - 0.7 * r, 0, H,           R - 0.4 * r, 0, H,
-                   R,               0, H - 0.4 * r,  R, 0, H - 0.7 * r, R, 0,        H - r};
-  double knot[10] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+// The area of the quintic with control points cv (radius, 0, height)
+// turned about the z axis (Pappus).
+double RevolvedQuinticArea(const double cv[18]) {
+  double pts[18], knot[10] = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+  memcpy(pts, cv, sizeof pts);
   AF_NURB q;
   memset(&q, 0, sizeof q);
   q.dim = 3;
   q.order = 6;
   q.cv_count = 6;
-  q.cv = cv;
+  q.cv = pts;
   q.knot = knot;
   double area = 0;
   const int pieces = 400;
@@ -1618,6 +1614,17 @@ double TopRimRevolvedArea(double R, double H, double r) {
       area += 2 * M_PI * P[0] * sqrt(D[0] * D[0] + D[2] * D[2]) * 0.5 / pieces;
     }
   return area;
+}
+
+// The area swept by the quintic section of the boss's top rim turned
+// about the z axis: the section runs in the (radius, height) plane from
+// the cap's contact (R - r, H) to the wall's (R, H - r), with inner points
+// 0.3 r and 0.6 r along each face towards the rim (both faces are flat in
+// the section's plane).
+double TopRimRevolvedArea(double R, double H, double r) {
+  const double cv[18] = {R - r,           0, H, R - 0.7 * r, 0, H,           R - 0.4 * r, 0, H,
+                         R,               0, H - 0.4 * r,  R, 0, H - 0.7 * r, R, 0,        H - r};
+  return RevolvedQuinticArea(cv);
 }
 }  // namespace
 
@@ -1831,4 +1838,107 @@ TEST_F(GiBlendTest, FfblendOfTwoEqualCrossingCylindersNamesTheSpineAndKeepsTheFa
   EXPECT_TRUE(run.created.empty()) << text;
   EXPECT_TRUE(run.deleted.empty()) << "both faces stay as they were";
   EXPECT_EQ(ModelHeaders().size(), before);
+}
+
+
+TEST_F(GiBlendTest, RoundTheBossFootEverySectionIsTheFirstTurnedAboutTheAxis) {
+  // Plate and wall both turn about the boss's axis and the foot is a
+  // circle about it: the rails are the contact circles themselves and the
+  // surface is the section turned round, exact to rounding.
+  AG_SHELL *boss = BossPlate();
+  ASSERT_NE(boss, nullptr);
+  const double onPlate[3] = {4, 4, 1};
+  AG_FACE *wall = FaceThrough(boss, kOnWall), *plate = FaceThrough(boss, onPlate);
+  ASSERT_TRUE(wall && plate);
+  EdgeBlend e(wall, plate, kFootR);
+  ASSERT_NE(e.b.spine, nullptr);
+  e.b.side[0] = e.b.side[1] = 1;
+  const char *stage = "none";
+  InCommand([&] { stage = GI_RbRunBlend(&e.b, "refine ", nullptr); });
+  ASSERT_EQ(stage, nullptr);
+  AG_SURFACE *foot = e.b.result;
+  ASSERT_NE(foot, nullptr);
+  EXPECT_EQ(foot->formu, 1) << "closed round the boss";
+  // The contact circles: the wall's at height 1 + r, the plate's at
+  // radius R + r.
+  auto offWall = [](const double P[3]) { return hypot(hypot(P[0], P[1]) - kBossR, P[2] - 1 - kFootR); };
+  auto offPlate = [](const double P[3]) { return hypot(hypot(P[0], P[1]) - kBossR - kFootR, P[2] - 1); };
+  double rd[2][2], sd[4];
+  ASSERT_GE(ag_domain(e.b.rail[0], rd[0]), 0);
+  ASSERT_GE(ag_domain(e.b.rail[1], rd[1]), 0);
+  ASSERT_EQ(ag_srf_domain(foot, sd), 0);
+  double railErr = 0, edgeErr = 0;
+  for (int i = 0; i <= 400; i++) {
+    double A[3], B[3], W[3], F[3];
+    ag_eval1_0(rd[0][0] + (rd[0][1] - rd[0][0]) * i / 400, e.b.rail[0], A);
+    ag_eval1_0(rd[1][0] + (rd[1][1] - rd[1][0]) * i / 400, e.b.rail[1], B);
+    const double u = sd[0] + (sd[2] - sd[0]) * i / 400;
+    ag_eval_srf_pt(u, sd[1], foot, W);
+    ag_eval_srf_pt(u, sd[3], foot, F);
+    railErr = fmax(railErr, fmax(offWall(A), offPlate(B)));
+    edgeErr = fmax(edgeErr, fmax(offWall(W), offPlate(F)));
+  }
+  EXPECT_LT(railErr, 1e-13);
+  EXPECT_LT(edgeErr, 1e-13);
+  // At every section's parameter the rails pass through its contacts and
+  // the surface is its quintic.
+  int sections = 0;
+  for (GI_RbSection *s = e.b.sections; s; s = s->next, sections++) {
+    AF_NURB q;
+    ASSERT_EQ(GI_RbSectionCurve(&e.b, s, &q), 0);
+    double worst = 0;
+    for (int x = 0; x < 2; x++) {
+      double P[3];
+      ag_eval1_0(s->t, e.b.rail[x], P);
+      worst = fmax(worst, Dist(P, s->contact[x]));
+    }
+    for (int j = 0; j <= 8; j++) {
+      double Q[3], S[3];
+      AF_EvNurbPoint(&q, 0, j / 8.0, Q);
+      ag_eval_srf_pt(s->t, sd[1] + (sd[3] - sd[1]) * j / 8, foot, S);
+      worst = fmax(worst, Dist(Q, S));
+    }
+    EXPECT_LT(worst, 1e-12) << "section at " << s->t;
+    free(q.cv);
+    free(q.knot);
+  }
+  EXPECT_GT(sections, 8);
+  // The area of that section turned round: from the wall's contact down
+  // 0.3 r and 0.6 r (the wall is straight in the section's plane), then
+  // in along the plate to its contact.
+  const double R = kBossR, r = kFootR;
+  const double cv[18] = {R, 0, 1 + r, R, 0, 1 + 0.7 * r, R, 0, 1 + 0.4 * r,
+                         R + 0.4 * r, 0, 1, R + 0.7 * r, 0, 1, R + r, 0, 1};
+  EXPECT_NEAR(SurfaceArea(foot), RevolvedQuinticArea(cv), 1e-6 * RevolvedQuinticArea(cv));
+  AG_OB *b = boss;
+  ag_ob_delete(&b);
+}
+
+TEST_F(GiBlendTest, SurfacesTurnAboutAnAxisOnlyWhereTheirTypeRecordSaysSo) {
+  const GI_BlendAxis z = {{1, 2, 0}, {0, 0, 1}};
+  const double A[3] = {1, 2, -1}, B[3] = {1, 2, 3}, C[3] = {1, 2, 1};
+  const double shifted[3] = {1.01, 2, -1}, tilted[3] = {1.2, 2, 3}, up[3] = {0, 0, 1}, side[3] = {1, 0, 0};
+  const double p0[3] = {0, 0, 5}, px[3] = {1, 0, 5}, py[3] = {0, 1, 5}, pz[3] = {0, 0, 6};
+  int st = 0;
+  struct Row {
+    const char *name;
+    AG_SURFACE *srf;
+    bool turns;
+  } rows[] = {
+      {"plane across the axis", ag_srf_pln_3pt(p0, px, py), true},
+      {"plane along the axis", ag_srf_pln_3pt(p0, px, pz), false},
+      {"cylinder about the axis", ag_srf_cylinder(A, B, 2, &st), true},
+      {"cylinder beside the axis", ag_srf_cylinder(shifted, B, 2, &st), false},
+      {"cylinder tilted", ag_srf_cylinder(A, tilted, 2, &st), false},
+      {"cone about the axis", ag_srf_cone(A, B, 1, 2, &st), true},
+      {"sphere on the axis", ag_srf_sphere(C, 2, &st), true},
+      {"sphere beside it", ag_srf_sphere(shifted, 2, &st), false},
+      {"torus about the axis", ag_srf_torus(C, up, 3, 1, &st), true},
+      {"torus turned aside", ag_srf_torus(C, side, 3, 1, &st), false},
+  };
+  for (Row &r : rows) {
+    ASSERT_NE(r.srf, nullptr) << r.name;
+    EXPECT_EQ(GI_BlendSrfTurnsAbout(r.srf, &z, 1e-9), r.turns) << r.name;
+    ag_db_srf(&r.srf);
+  }
 }

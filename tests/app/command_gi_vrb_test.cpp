@@ -1552,3 +1552,117 @@ TEST_F(GiVrbTest, FacesMeetingAt179DegreesGiveACheckedBlend) {
     EXPECT_NEAR(ObjectArea(run.Object(0)), row.area, 1e-4 * row.area) << text;
   }
 }
+
+TEST_F(GiVrbTest, AlongARimAtAConstantRadiusTheBlendIsOneSectionTurnedExactly) {
+  // The top rim of a cylinder of radius 3 (z from 0 to 4) against the
+  // plane z = 4 at r = 0.5, all round and half round, either way along:
+  // the contacts are the circles (3, 3.5) and (2.5, 4) in (radius,
+  // height), and every section is the round blend's cubic between them,
+  // leaving each face square to the rim with inner points d / (3
+  // cos^2(22.5 deg)) along the faces (d the contacts' distance).
+  const double A[3] = {0, 0, 0}, B[3] = {0, 0, 4};
+  int st = 0;
+  AG_SURFACE *wall = ag_srf_cylinder(A, B, 3.0, &st);
+  const double p0[3] = {-5, -5, 4}, p1[3] = {5, -5, 4}, p2[3] = {-5, 5, 4};
+  AG_SURFACE *top = ag_srf_pln_3pt(p0, p1, p2);
+  ASSERT_TRUE(wall && top);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(wall, d), 0);
+  double P[3];
+  ag_eval_srf_pt(d[0], d[3], wall, P);
+  ASSERT_NEAR(P[2], 4, 1e-9) << "the rim is the wall's side v = vmax";
+  const double h = 2.0 / (3.0 * (1.0 + cos(M_PI / 4))) * 0.5 * sqrt(2.0);
+  const double profile[4][2] = {{3, 3.5}, {3, 3.5 + h}, {2.5 + h, 4}, {2.5, 4}};
+  const double mid = 0.5 * (d[0] + d[2]);
+  struct Row {
+    const char *name;
+    double u0, u1;
+    bool closed;
+  } rows[] = {
+      {"all round", d[0], d[2], true},
+      {"all round backwards", d[2], d[0], true},
+      {"half round", d[0], mid, false},
+      {"half round backwards", mid, d[0], false},
+  };
+  for (const Row &r : rows) {
+    AG_SPLINE *rim = Line2(r.u0, d[3], r.u1, d[3]);
+    double t[2], G[2][3], uvB[2];
+    t[0] = *rim->node0->t;
+    t[1] = *rim->noden->t;
+    for (int i = 0; i < 2; i++) {
+      double q[3];
+      ag_eval1_0(t[i], rim, q);
+      ag_eval_srf_pt(q[0], q[1], wall, G[i]);
+    }
+    ASSERT_GE(ag_pt_srf_param(top, G[0], 0, uvB), 0);
+    const GI_VrbRadiusEntry e[2] = {{0, 0.5}, {1, 0.5}};
+    AG_SURFACE *blend = nullptr;
+    for (int sideA = 0; sideA < 2; sideA++)
+      for (int sideB = 0; sideB < 2; sideB++) {
+        AG_SPLINE *radius = GI_VrbRadiusFunction(r.closed ? 1 : 0, 2, e);
+        double angleA = 0, angleB = 0;
+        ASSERT_EQ(GI_VrbStartAngles(rim, wall, top, uvB, uvB, sideA, sideB, &angleA, &angleB), 0);
+        AG_SURFACE *s = nullptr;
+        InCommand([&] {
+          GI_VrbBlend(wall, top, sideA, sideB, angleA, angleB, AG_TOL_SMALL, 0.005, 0.004, rim, radius, nullptr,
+                      nullptr, &s, nullptr);
+        });
+        ag_db_bs(&radius);
+        // The choice of sides that blends inside the rim.
+        double sd[4], a[3], b[3];
+        if (s && ag_srf_domain(s, sd) == 0 && ag_eval_srf_pt(sd[0], 0.5 * (sd[1] + sd[3]), s, a) >= 0 &&
+            ag_eval_srf_pt(sd[2], 0.5 * (sd[1] + sd[3]), s, b) >= 0 && fabs(a[2] - 3.5) < 5e-3 &&
+            fabs(hypot(a[0], a[1]) - 3) < 5e-3 && fabs(b[2] - 4) < 5e-3 && fabs(hypot(b[0], b[1]) - 2.5) < 5e-3) {
+          EXPECT_EQ(blend, nullptr) << r.name << ": one choice of sides only";
+          ag_db_srf(&blend);
+          blend = s;
+        } else {
+          ag_db_srf(&s);
+        }
+      }
+    ASSERT_NE(blend, nullptr) << r.name;
+    EXPECT_EQ(ag_check(blend), 0) << r.name;
+    EXPECT_EQ(blend->formv, r.closed ? 1 : 0) << r.name;
+    double sd[4];
+    ASSERT_EQ(ag_srf_domain(blend, sd), 0);
+    // Every section, at 48 places along, is the cubic turned to its place.
+    double worst = 0;
+    for (int i = 0; i <= 48; i++) {
+      const double v = sd[1] + (sd[3] - sd[1]) * i / 48;
+      double Q0[3];
+      ag_eval_srf_pt(sd[0], v, blend, Q0);
+      const double c = Q0[0] / hypot(Q0[0], Q0[1]), s = Q0[1] / hypot(Q0[0], Q0[1]);
+      for (int j = 0; j <= 8; j++) {
+        const double w = j / 8.0, b[4] = {(1 - w) * (1 - w) * (1 - w), 3 * w * (1 - w) * (1 - w), 3 * w * w * (1 - w),
+                                          w * w * w};
+        double rho = 0, z = 0, S[3];
+        for (int k = 0; k < 4; k++) {
+          rho += b[k] * profile[k][0];
+          z += b[k] * profile[k][1];
+        }
+        ag_eval_srf_pt(sd[0] + (sd[2] - sd[0]) * w, v, blend, S);
+        const double expect[3] = {rho * c, rho * s, z};
+        worst = fmax(worst, Dist(S, expect));
+      }
+    }
+    EXPECT_LT(worst, 1e-12) << r.name;
+    // The blend runs with the rim: from its start to its end.
+    double S0[3], S1[3];
+    ag_eval_srf_pt(sd[0], sd[1], blend, S0);
+    ag_eval_srf_pt(sd[0], sd[3], blend, S1);
+    const double g0[3] = {G[0][0], G[0][1], 3.5}, g1[3] = {G[1][0], G[1][1], 3.5};
+    EXPECT_LT(Dist(S0, g0), 1e-12) << r.name;
+    EXPECT_LT(Dist(S1, g1), 1e-12) << r.name;
+    double Sv[3], Su[3], S2[3];
+    ag_eval2_1(sd[0], sd[1], blend, S2, Su, Sv);
+    double T[3], q[3], dq[3], Wu[3], Wv[3], W[3];
+    ag_eval1_1(t[0], rim, q, dq);
+    ag_eval2_1(q[0], q[1], wall, W, Wu, Wv);
+    for (int k = 0; k < 3; k++) T[k] = dq[0] * Wu[k] + dq[1] * Wv[k];
+    EXPECT_GT(Sv[0] * T[0] + Sv[1] * T[1] + Sv[2] * T[2], 0) << r.name;
+    ag_db_srf(&blend);
+    ag_db_bs(&rim);
+  }
+  ag_db_srf(&wall);
+  ag_db_srf(&top);
+}

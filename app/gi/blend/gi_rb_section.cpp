@@ -545,8 +545,13 @@ int32_t GI_RbRebuildRails(GI_RbBlend *blend) {
   if (!blend) return -1;
   const int32_t n = GI_RbSectionCount(blend);
   if (n < 2) return -1;
-  AG_CURVE *a = InterpolateRail(blend, 0, n);
-  AG_CURVE *b = a ? InterpolateRail(blend, 1, n) : NULL;
+  // Turned about an axis the contacts lie on two circles: the rails are
+  // those circles, else the cubics through the contacts.
+  GI_BlendAxis axis;
+  double R = 0;
+  const bool turned = GI_RbTurnedAxis(blend, &axis, &R);
+  AG_CURVE *a = turned ? GI_RbTurnedRail(blend, &axis, R, 0) : InterpolateRail(blend, 0, n);
+  AG_CURVE *b = a ? (turned ? GI_RbTurnedRail(blend, &axis, R, 1) : InterpolateRail(blend, 1, n)) : NULL;
   if (!a || !b) {
     ag_db_crv(&a);
     return -1;

@@ -13,6 +13,7 @@
 
 #include "af_ag/af_ag.h"
 #include "ag/ag_constr.h"
+#include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
 #include "ag/ag_ops.h"
@@ -589,6 +590,145 @@ static AG_SURFACE *HalfTube(AG_SURFACE *tube, int32_t n, int32_t m, double tol) 
   return half;
 }
 
+// ---- The blend turned about an axis ----
+
+// The share of the scale within which places about an axis count as one.
+static const double GI_VRB_TURN_SAME = 1e-9;
+// Samples of the guide curve checked on its circle.
+static const int32_t GI_VRB_TURN_SAMPLES = 48;
+
+// The guide curve's point on surface A at t.
+static bool GuidePoint(AG_SPLINE *curveA, AG_SURFACE *srfA, double t, double P[3], double T[3]) {
+  double uv[3] = {0, 0, 0}, duv[3] = {0, 0, 0}, Su[3], Sv[3];
+  if (ag_eval1_1(t, curveA, uv, duv) < 0 || ag_eval2_1(uv[0], uv[1], srfA, P, Su, Sv) < 0) return false;
+  if (T)
+    for (int k = 0; k < 3; k++) T[k] = duv[0] * Su[k] + duv[1] * Sv[k];
+  return true;
+}
+
+// The rail's meeting with the tube itself at u, from the rail's point
+// there: x = (s, t) on the surface and w across the tube.
+static bool ExactContact(AG_SURFACE *srf, AG_SURFACE *tube, AG_SPLINE *rail, double u, double x[3]) {
+  double sd[4], hd[4], q[3] = {0, 0, 0}, P[3];
+  TubeRow row;
+  if (ag_srf_domain(srf, sd) != 0 || ag_srf_domain(tube, hd) != 0 || ag_eval1_0(u, rail, q) < 0 ||
+      ag_eval2_0(q[0], q[1], srf, P) < 0 || !RowAt(NULL, tube, u, &row))
+    return false;
+  // The angle across the row of the rail's point, into the tube's range.
+  double d[3];
+  for (int k = 0; k < 3; k++) d[k] = P[k] - row.C[k];
+  double w = atan2(GI_BlendDot(d, row.N) / GI_BlendDot(row.N, row.N), GI_BlendDot(d, row.B) / GI_BlendDot(row.B, row.B));
+  while (w < hd[1] - 1e-9) w += 2 * AG_PI;
+  while (w > hd[3] + 1e-9) w -= 2 * AG_PI;
+  x[0] = q[0];
+  x[1] = q[1];
+  x[2] = fmin(fmax(w, hd[1]), hd[3]);
+  return MeetRow(srf, sd, row, hd, x);
+}
+
+// The rail's cross tangent as the round blend takes it (the p-curve's
+// normal direction in the surface's parameters) at the contact x, made
+// square to the circle's tangent D there.
+static bool CrossTangent(AG_SURFACE *srf, AG_SPLINE *rail, double u, const double x[2], const double D[3],
+                         double P[3], double X[3]) {
+  double q[3] = {0, 0, 0}, dq[3] = {0, 0, 0}, Su[3], Sv[3];
+  if (ag_eval1_1(u, rail, q, dq) < 0 || ag_eval2_1(x[0], x[1], srf, P, Su, Sv) < 0) return false;
+  for (int k = 0; k < 3; k++) X[k] = dq[1] * Su[k] - dq[0] * Sv[k];
+  const double along = GI_BlendDot(X, D);
+  for (int k = 0; k < 3; k++) X[k] -= along * D[k];
+  return GI_BlendUnit(X, X);
+}
+
+// The blend of a constant radius along a guide circle between two
+// surfaces turned about its axis: every section is the one at the rails'
+// start turned about the axis, so the surface is that section (the round
+// blend's cubic between the exact contacts with the tube) turned along
+// the circle from the rails' start to their end, exact to rounding.  Null
+// where the case is not so, or a step fails: the general blend then
+// decides.
+static AG_SURFACE *TurnedBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_SURFACE *tubeA, AG_SURFACE *tubeB,
+                               AG_SPLINE *curveA, AG_SPLINE *radius, AG_SPLINE *rA, AG_SPLINE *rB, int32_t sideA,
+                               int32_t sideB) {
+  AG_MMBOX *rbox = ag_bs_box(radius);
+  if (!rbox || !rbox->min || !rbox->max || !(rbox->max[0] - rbox->min[0] <= 1e-12 * (1 + fabs(rbox->max[0]))))
+    return NULL;
+  double d0, d1, s, e, b0, b1;
+  GI_VrbDomain(curveA, &d0, &d1);
+  GI_VrbDomain(rA, &s, &e);
+  GI_VrbDomain(rB, &b0, &b1);
+  const double span = fmax(fabs(e - s), fabs(b1 - b0));
+  if (!(d1 > d0) || !(span > 0) || !(fabs(b0 - s) <= 1e-12 * span) || !(fabs(b1 - e) <= 1e-12 * span))
+    return NULL;
+  s = fmax(s, b0);
+  e = fmin(e, b1);
+  // The guide on one circle about the axis of three of its points.
+  double G[3][3];
+  for (int i = 0; i < 3; i++)
+    if (!GuidePoint(curveA, srfA, d0 + (d1 - d0) * i / 3, G[i], NULL)) return NULL;
+  GI_BlendAxis axis;
+  double R = 0;
+  if (!GI_BlendCircleAxis(G[0], G[1], G[2], &axis, &R)) return NULL;
+  const double eps = GI_VRB_TURN_SAME * (1 + R);
+  for (int32_t i = 0; i <= GI_VRB_TURN_SAMPLES; i++) {
+    double P[3], rho, z, dir[3];
+    if (!GuidePoint(curveA, srfA, d0 + (d1 - d0) * i / GI_VRB_TURN_SAMPLES, P, NULL) ||
+        !GI_BlendAboutAxis(&axis, P, &rho, &z, dir) || !(fabs(rho - R) <= eps) || !(fabs(z) <= eps))
+      return NULL;
+  }
+  if (!GI_BlendSrfTurnsAbout(srfA, &axis, eps) || !GI_BlendSrfTurnsAbout(srfB, &axis, eps)) return NULL;
+  // The section at the rails' start, between the exact contacts.
+  double GS[3], GT[3], GE[3], rho, z, es[3], ee[3];
+  if (!GuidePoint(curveA, srfA, s, GS, GT) || !GuidePoint(curveA, srfA, e, GE, NULL) ||
+      !GI_BlendAboutAxis(&axis, GS, &rho, &z, es) || !GI_BlendAboutAxis(&axis, GE, &rho, &z, ee))
+    return NULL;
+  double D[3];
+  GI_BlendCross(axis.Z, es, D);
+  double xA[3], xB[3], PA[3], PB[3], XA[3], XB[3];
+  if (!ExactContact(srfA, tubeA, rA, s, xA) || !ExactContact(srfB, tubeB, rB, s, xB) ||
+      !CrossTangent(srfA, rA, s, xA, D, PA, XA) || !CrossTangent(srfB, rB, s, xB, D, PB, XB))
+    return NULL;
+  // The round blend's cubic: inner points d / (3 cos^2(theta / 4)) along
+  // the leaving and arriving cross tangents, theta the turn between them.
+  const double sA = sideA ? -1.0 : 1.0, sB = sideB ? -1.0 : 1.0;
+  double c = sA * sB * GI_BlendDot(XA, XB);
+  c = c > 1 ? 1 : c < -1 ? -1 : c;
+  const double dist = Dist3(PA, PB), share = 2.0 / (3.0 * (1.0 + cos(0.5 * acos(c))));
+  double row[4][3], az[4][2];
+  for (int k = 0; k < 3; k++) {
+    row[0][k] = PA[k];
+    row[1][k] = PA[k] + share * dist * sA * XA[k];
+    row[2][k] = PB[k] - share * dist * sB * XB[k];
+    row[3][k] = PB[k];
+  }
+  for (int j = 0; j < 4; j++) {
+    double p[3];
+    for (int k = 0; k < 3; k++) p[k] = row[j][k] - axis.O[k];
+    az[j][0] = GI_BlendDot(p, es);
+    az[j][1] = GI_BlendDot(p, axis.Z);
+    if (!(fabs(GI_BlendDot(p, D)) <= eps)) return NULL;
+  }
+  // The circle from the rails' start in the guide's direction, round to
+  // their end (the whole turn when they close), on the rails' parameters.
+  const bool forward = GI_BlendDot(D, GT) > 0;
+  double N[3], X[3];
+  for (int k = 0; k < 3; k++) N[k] = forward ? axis.Z[k] : -axis.Z[k];
+  const bool closed = Dist3(GS, GE) <= eps;
+  GI_BlendCross(es, ee, X);
+  double sweep = atan2(GI_BlendDot(X, N), GI_BlendDot(es, ee));
+  if (closed) sweep = 2 * AG_PI;
+  else if (sweep <= 0) sweep += 2 * AG_PI;
+  AG_SPLINE *path = ag_bs_arc(axis.O, N, R, es, 0.0, sweep, 3);
+  if (!path) return NULL;
+  ag_bs_reparam(path, s, e);
+  // The arc's start and direction are the guide's.
+  double P0[3], T0[3];
+  AG_SURFACE *srf = NULL;
+  if (ag_eval1_1(s, path, P0, T0) >= 0 && Dist3(P0, GS) <= eps && GI_BlendDot(T0, GT) > 0)
+    srf = GI_BlendTurnedSurface(path, &axis, az, 4, 4, NULL, true, closed);
+  ag_db_bs(&path);
+  return srf;
+}
+
 int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t sideB, double angleA,
                     double angleB, double smallTol, double tol, double angleTol, AG_SPLINE *curveA,
                     AG_SPLINE *radius, AG_SPLINE **railA, AG_SPLINE **railB, AG_SURFACE **srf,
@@ -648,8 +788,8 @@ int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t s
         *stage = GI_VRB_STAGE_SURFACE;
         AG_CURVE *cA = ag_crv_from_bs_copy(rA), *cB = ag_crv_from_bs_copy(rB);
         // The rounded sections: a ball's between the tube contacts.
-        AG_SURFACE *blend =
-            cA && cB ? ag_bld_round_blend_srf(srfA, srfB, cA, cB, sideA, sideB, tol, angleTol) : NULL;
+        AG_SURFACE *blend = TurnedBlend(srfA, srfB, tubeA, tubeB, curveA, radius, rA, rB, sideA, sideB);
+        if (!blend && cA && cB) blend = ag_bld_round_blend_srf(srfA, srfB, cA, cB, sideA, sideB, tol, angleTol);
         ag_db_crv(&cA);
         ag_db_crv(&cB);
         if (blend) {

@@ -176,6 +176,50 @@ bool GI_BlendNetIsFinite(AG_SURFACE *srf);
 bool GI_BlendIsoOnSurface(AG_SURFACE *blend, bool isU, double w, double lo, double hi,
                           AG_SURFACE *srf, int32_t samples, double tol);
 
+// ---- Blends turned about an axis ----
+
+// An axis: a point on it and its unit direction.
+struct GI_BlendAxis {
+  double O[3];
+  double Z[3];
+};
+// True when the surface's kernel type record makes it a surface turned
+// about the axis: a plane across it, or a cylinder, cone, sphere or torus
+// about it (its axis along Z within 1e-12 rad, its centres within tol of
+// the axis line).
+bool GI_BlendSrfTurnsAbout(AG_SURFACE *srf, const GI_BlendAxis *axis, double tol);
+// The centre, unit normal (O, Z) and radius of the circle through three
+// points; false when they lie on one line.
+bool GI_BlendCircleAxis(const double P0[3], const double P1[3], const double P2[3], GI_BlendAxis *axis,
+                        double *radius);
+// P's distance rho from the axis, its height z along Z from O and the unit
+// radial direction e; false on the axis.
+bool GI_BlendAboutAxis(const GI_BlendAxis *axis, const double P[3], double *rho, double *z, double e[3]);
+// The profile of count points az[j] = (radius, height from O), of the
+// given order over knots (the kernel's count + order - 2; null for one
+// Bezier span on [0, 1]), turned along the path, a rational circle (or
+// arc) about the axis: every point of the path takes the profile turned
+// to its own direction from the axis, with the path's parameter and
+// weights.  The profile runs in u (profileAlongU) or v; the path's
+// direction is closed (form 1) when told so.  Null when the path is not
+// a 3-D spline or the surface cannot be made.
+AG_SURFACE *GI_BlendTurnedSurface(AG_SPLINE *path, const GI_BlendAxis *axis, const double (*az)[2], int32_t order,
+                                  int32_t count, const double *knots, bool profileAlongU, bool closed);
+
+// The axis (and the spine's radius) about which the rolling-ball blend is
+// turned: both faces' surfaces turned about the axis of the spine's
+// circle, every section made by the ball on the spine at its own rail
+// parameters, the contacts of each where the first section's lie, turned
+// to its spine point (all within 1e-9 of the scale).  False otherwise.
+bool GI_RbTurnedAxis(const GI_RbBlend *blend, GI_BlendAxis *axis, double *radius);
+// Rail x of a turned blend: the spine scaled about the axis to the
+// contacts' radius and moved along it to their height, so that it passes
+// through every contact at its section's parameter.  Null on failure.
+AG_CURVE *GI_RbTurnedRail(const GI_RbBlend *blend, const GI_BlendAxis *axis, double radius, int32_t x);
+// The surface of a turned blend: the first section's curve turned along
+// the spine (u along it, v across as the loft's); null on failure.
+AG_SURFACE *GI_RbTurnedSurface(GI_RbBlend *blend, const GI_BlendAxis *axis, double radius);
+
 // ---- Commands rb and ffblend ----
 
 // The radius rb offers (kept for the process).
