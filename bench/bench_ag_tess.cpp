@@ -1,6 +1,7 @@
 // Kernel tessellation speed and quality: closed shells (a sphere, a torus,
 // a box, a box with a cylindrical hole) and a 20 x 20-span trimmed bicubic
-// face through the application's mesh sequence (crude mesh, refinement
+// face through the application's mesh sequence (crude mesh sampled to the
+// deflection, refinement
 // to a distance tolerance equal to the deflection with a level limit that
 // never stops it, clockwise faces turned, vertices settled), beside OCCT's
 // BRepMesh_IncrementalMesh on the same shapes at the same deflection.
@@ -228,7 +229,8 @@ double (*const kDist[5])(const double *) = {SphereDist, TorusDist, BoxDist, Hole
 
 AG_MESH *MeshOurs(AG_SHELL *sh, double deflection = kDeflection) {
   AG_MESH *m = nullptr;
-  ag_tess_crude(sh, &m);
+  const AG_TESS_TOL tol = {deflection, 0.0};
+  ag_tess_crude_tol(sh, &tol, &m);
   if (!m) return nullptr;
   ag_refine_mesh(m, deflection, 0, 0, 64, 0);
   for (AG_MESHFACE *f = m->face0; f; f = f->next) {
@@ -340,7 +342,8 @@ double DeflectionForDeviation(AG_SHELL *sh, int which, double target) {
     AG_MESH *m = MeshOurs(sh, d);
     const double dev = m ? OurDeviation(m, which) : HUGE_VAL;
     ag_ob_delete_as(&m);
-    if (dev <= target)
+    // Equal deviations (to rounding) count as equal.
+    if (dev <= target * (1.0 + 1e-9))
       lo = d;
     else
       hi = d;

@@ -530,6 +530,52 @@ done:
   return ok;
 }
 
+/* The side of the surface the tedge's piece lies on at parameter ts:
+ * -1 / +1 by the face's oriented normal, 0 within the distance tolerance
+ * or when it cannot be told. */
+static int tef_piece_side(AG_CURVE *edge, double ts, AG_FACE *face, const double *uv0) {
+  double Y[3];
+  if (ag_eval_crv_pt(ts, edge, Y) < 0) return 0;
+  double u = uv0[0], v = uv0[1];
+  int err = 0;
+  double d = ag_pt_srf_sdist(face->srf, Y, nullptr, &u, &v, AG_TEF_DIST, &err);
+  if (err == 1 || err == 2 || fabs(d) <= AG_TEF_DIST) return 0;
+  if (face->flipnorm) d = -d;
+  return d > 0 ? 1 : -1;
+}
+
+/* Where the surfaces touch at a crossing, the pieces of the tedge on
+ * either side keep to one side of the other surface (the gap grows with
+ * the square of the distance, or crosses with its cube along a branch).
+ * A side left open or read as lying on the surface there (the curve /
+ * surface codes cannot tell at a patch's edge, where one side runs off
+ * the patch) is taken from a point of the piece itself: a tenth of the
+ * way to the neighbouring crossing or the tedge's end, else half way. */
+static void tef_touch_sides(AG_TEDGE *te, AG_TEF_WORK *work) {
+  AG_CURVE *edge = ag_te_edge(te);
+  double t0, t1;
+  if (!edge || !work->ring || ag_tef_edge_domain(te, &t0, &t1) != 0) return;
+  AG_TEFXD *x = work->ring;
+  do {
+    AG_TEFXD_PT *p0 = x->pts, *p = p0;
+    if (p) do {
+        const int touch = p->tanA == 1 || p->tanA == -1 || p->tanB == 1 || p->tanB == -1;
+        for (int k = 0; touch && k < 2; k++) {
+          int *s = k == 0 ? &p->side0 : &p->side1;
+          if (*s != 0 && *s != 3 && *s != AG_TEFX_SIDE_OPEN) continue;
+          const bool last = k == 0 ? x == work->ring : x->next == work->ring;
+          const double far = last ? (k == 0 ? t0 : t1) : (k == 0 ? x->prev->t : x->next->t);
+          if (fabs(far - x->t) < AG_TEF_PAR) continue;
+          int side = tef_piece_side(edge, x->t + 0.1 * (far - x->t), p->face, p->uv);
+          if (!side) side = tef_piece_side(edge, x->t + 0.5 * (far - x->t), p->face, p->uv);
+          if (side) *s = side;
+        }
+        p = p->next;
+      } while (p != p0);
+    x = x->next;
+  } while (x != work->ring);
+}
+
 /* ------------------------------------------------------------------------
  * The driver
  * ------------------------------------------------------------------------ */
@@ -605,6 +651,7 @@ void ag_x_te_fac(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *
         } while (p != p0);
     }
   }
+  tef_touch_sides(te, &work);
   if (work.ring) {
     AG_TEFXD *x = work.ring;
     do {

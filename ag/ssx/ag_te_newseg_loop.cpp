@@ -5,6 +5,7 @@
 #include "ag/ag.h"
 #include "ag/ag_sh_segs.h"
 #include "ag/ag_xff.h"
+#include "ag/ag_xff_split.h"
 
 namespace {
 
@@ -21,6 +22,36 @@ int nsl_file(AG_FACE *face, AG_TEDL **ring, AG_FACE_TEDLS **list) {
     return -1;
   }
   return 0;
+}
+
+/* A pair of new tedges (A's entry a, B's twin entry b) that bounds
+ * nothing: each face lies on one side of the other surface on both sides
+ * of it, as along a line where the surfaces touch, so no piece of either
+ * face is kept or dropped up to it. */
+bool nsl_bounds_nothing(const AG_TEDL *a, const AG_TEDL *b) {
+  return a->lhs == a->rhs && b->lhs == b->rhs;
+}
+
+/* Drops from a pair's two rings (paired by position) the pairs that
+ * bound nothing. */
+void nsl_drop_idle(AG_TEDL **ra, AG_TEDL **rb) {
+  if (!*ra || !*rb) return;
+  int n = 0;
+  for (AG_TEDL *a = *ra; a; a = a->next == *ra ? nullptr : a->next) n++;
+  AG_TEDL *a = *ra, *b = *rb;
+  for (int i = 0; i < n && a && b; i++) {
+    AG_TEDL *na = a->next == a ? nullptr : a->next, *nb = b->next == b ? nullptr : b->next;
+    if (nsl_bounds_nothing(a, b)) {
+      if (*ra == a) *ra = na;
+      if (*rb == b) *rb = nb;
+      if (a->te) a->te->twin = nullptr;
+      if (b->te) b->te->twin = nullptr;
+      ag_db_tedl(&b);
+      ag_db_tedl(&a);
+    }
+    a = na;
+    b = nb;
+  }
 }
 
 }  // namespace
@@ -56,6 +87,7 @@ void ag_te_newseg(AG_SHELL *A, AG_SHELL *B, AG_FFX_HOLDER *holder, int *counter,
         *status = 1;
         return;
       }
+      nsl_drop_idle(&ra, &rb);
       // A pair's entries are paired by position: once filed per face the
       // pairing is no longer needed, the twins link the two sides.
       if (nsl_file(fa, &ra, listA) != 0 || nsl_file(fb, &rb, listB) != 0) {

@@ -22,6 +22,51 @@ struct SegTanFrame {
 
 bool segtan_march_ok(int m1, int m2) { return abs(m1) == 2 && abs(m2) == 2; }
 
+/* The surfaces agree to second order along the branch on both sides of
+ * the point: the branch is a line of contact, along which they stay
+ * tangent. */
+bool segtan_contact(int m1, int m2) { return abs(m1) == 3 && abs(m2) == 3; }
+
+/* The unit direction of te's edge at t in its face's sense: 1; 0 when it
+ * cannot be had. */
+int segtan_face_tan(AG_TEDGE *te, double t, double *T) {
+  AG_FACE *f = ag_te_face(te);
+  AG_CURVE *e = ag_te_edge(te);
+  if (!f || !e || ag_crv_d1_neg_if(te->revedge != f->flipnorm, t, e, T) < 0) return 0;
+  return ag_v_unit_tol(T, T, 3, ag_mach_eps);
+}
+
+/* 1 when the ray R leaves a boundary point of a face into the face: the
+ * boundary arrives along T1 and leaves along T2 (unit, in the face's
+ * sense) and the face lies to the left of it about the face normal N, so
+ * the inside is the angle turning positively from T2 to -T1 (more than a
+ * half turn at a reflex corner).  A ray within the angle tolerance of
+ * either side is not inside. */
+int segtan_ray_in(const double *N, const double *T1, const double *T2, const double *R) {
+  auto angle = [&](const double *v) {
+    double X[3];
+    ag_v_cross(T2, v, X);
+    const double a = atan2(ag_v_dot(N, X, 3), ag_v_dot(T2, v, 3));
+    return a < 0 ? a + 2 * M_PI : a;
+  };
+  double B[3];
+  ag_v_neg(T1, B, 3);
+  const double tol = ag_sin_ang_tol, end = angle(B), a = angle(R);
+  return a > tol && a < end - tol;
+}
+
+/* The direction a line of contact is given in its nodes, the same at
+ * every point of one straight line whichever face or boundary serves the
+ * point: the branch direction d turned to run along the first of three
+ * fixed orthonormal axes it does not nearly cross at right angles. */
+void segtan_contact_dir(const double *d, double *D) {
+  static const double k3 = 1 / sqrt(14.0), k6 = 1 / sqrt(6.0), k21 = 1 / sqrt(21.0);
+  const double R[3][3] = {{3 * k3, 2 * k3, k3}, {k6, -2 * k6, k6}, {2 * k21, -k21, -4 * k21}};
+  int i = 0;
+  while (i < 2 && fabs(ag_v_dot(d, R[i], 3)) < 0.3) i++;
+  ag_v_scale(ag_v_dot(d, R[i], 3) < 0 ? -1.0 : 1.0, d, D, 3);
+}
+
 void segtan_ray(AG_XFFS_RAY &y, int code, const double *D, double sign, AG_TEDGE *teA,
                 double tA, AG_TEDGE *teB, double tB, int onA, int onB, int revA, int revB) {
   y.code = code;
@@ -37,16 +82,23 @@ void segtan_ray(AG_XFFS_RAY &y, int code, const double *D, double sign, AG_TEDGE
 }
 
 /* The branches through a touching point, in the order of the faces'
- * orientation: the number (0 none, 1, 2; 1 also for two whose triple
- * product with N lies below the sine of the angle tolerance); -1 the
- * status was set. */
+ * orientation: dir1 the branch along which the intersection curve, run
+ * along N2 x N1 (the face normals of f2 and f1), comes into the point
+ * from both sides, dir2 the one it leaves along.  Near the point the
+ * curve's direction is -N x grad(h1 - h2), h the heights over the common
+ * tangent plane, and ag_ssx_sing_dirs gives first the branch across
+ * which h1 - h2 grows turning positively about the first surface's
+ * normal: the one the curve leaves along while the faces keep their
+ * surfaces' normals; a face turned over reverses the curve.  The number
+ * of branches (0 none, 1, 2; 1 also for two whose triple product with N
+ * lies below the sine of the angle tolerance); -1 the status was set. */
 int segtan_branches(const SegTanFrame &f1, const SegTanFrame &f2, const double *N,
                     int same_flip, double *dir1, double *dir2, int *status) {
   double g1[3], g2[3];
   int n = ag_ssx_sing_dirs(f1.s, f2.s, g1, g2, status);
   if (*status) return -1;
-  ag_v_copy(same_flip ? g1 : g2, dir1, 3);
-  ag_v_copy(same_flip ? g2 : g1, dir2, 3);
+  ag_v_copy(same_flip ? g2 : g1, dir1, 3);
+  ag_v_copy(same_flip ? g1 : g2, dir2, 3);
   if (n == 2) {
     double X[3];
     ag_v_cross(g1, g2, X);
@@ -97,15 +149,41 @@ void segtan_turn(int which, AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD
     int m1 = 0, m2 = 0;
     ag_ss_march_step(dir1, c, own->flipnorm, uvOwn, own->srf, other->flipnorm, x->uv,
                      other->srf, &m1, &m2, status);
-    if (*status || !segtan_march_ok(m1, m2)) return;
-    int F1[3], F2[3];
-    if (ag_tef_vtx_edge(which, te1, r1, te2, r2, dir1, m1, m2, No, Nx, fo.s, fx.s, F1, F2,
-                        status))
-      return;
-    if (!F1[AG_RAY_PRESENT] && !F2[AG_RAY_PRESENT]) return;
-    const double sign = F1[AG_RAY_PRESENT] < 0 || F2[AG_RAY_PRESENT] < 0 ? -1.0 : 1.0;
-    if (F1[AG_RAY_PRESENT]) add(F1, 1, dir1, sign);
-    if (F2[AG_RAY_PRESENT]) add(F2, 0, dir1, sign);
+    if (*status) return;
+    if (segtan_contact(m1, m2)) {
+      /* A line of contact through the other face's inside: a node for
+       * each way along it into this face, none when it runs along the
+       * boundary. */
+      double T1[3], T2[3], D[3];
+      if (!segtan_face_tan(te1, r1->t, T1) || !segtan_face_tan(te2, r2->t, T2)) return;
+      segtan_contact_dir(dir1, D);
+      for (int k = 0; k < 2; k++) {
+        double R[3];
+        ag_v_scale(k ? -1.0 : 1.0, D, R, 3);
+        if (!segtan_ray_in(No, T1, T2, R)) continue;
+        /* The line starts here (-2) when it leaves along D. */
+        const int code = k ? 2 : -2;
+        const int first = (code == 2) == (which == 0);
+        AG_TEDGE *t = first ? te1 : te2;
+        const double tt = first ? r1->t : r2->t;
+        if (which == 0)
+          segtan_ray(rays[nr++], code, D, 1.0, t, tt, nullptr, 0.0, 0, 0, ag_xffs_revA(fA, 0),
+                     ag_xffs_revB(fB, 0));
+        else
+          segtan_ray(rays[nr++], code, D, 1.0, nullptr, 0.0, t, tt, 0, 0, ag_xffs_revA(fA, 0),
+                     ag_xffs_revB(fB, 0));
+      }
+    } else {
+      if (!segtan_march_ok(m1, m2)) return;
+      int F1[3], F2[3];
+      if (ag_tef_vtx_edge(which, te1, r1, te2, r2, dir1, m1, m2, No, Nx, fo.s, fx.s, F1, F2,
+                          status))
+        return;
+      if (!F1[AG_RAY_PRESENT] && !F2[AG_RAY_PRESENT]) return;
+      const double sign = F1[AG_RAY_PRESENT] < 0 || F2[AG_RAY_PRESENT] < 0 ? -1.0 : 1.0;
+      if (F1[AG_RAY_PRESENT]) add(F1, 1, dir1, sign);
+      if (F2[AG_RAY_PRESENT]) add(F2, 0, dir1, sign);
+    }
   } else if (n == 2) {
     int out1[2][3], out2[2][3];
     if (ag_tef_vtx_face(which, te1, r1, te2, r2, dir1, dir2, No, Nx, fo.s, fx.s, out1, out2,
@@ -161,29 +239,46 @@ void ag_tef_seg_turn_ab(AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEFXD *r2
     int m1 = 0, m2 = 0, n1 = 0, n2 = 0;
     ag_ss_march_step(dir1, c, fA->flipnorm, uvA, fA->srf, fB->flipnorm, uvB, fB->srf, &m1, &m2,
                      status);
-    if (*status || !segtan_march_ok(m1, m2)) return;
+    if (*status) return;
     ag_ss_march_step(dir2, c, fB->flipnorm, uvB, fB->srf, fA->flipnorm, uvA, fA->srf, &n1, &n2,
                      status);
-    if (*status || !segtan_march_ok(n1, n2)) return;
-    int a1[3], a2[3], b1[3], b2[3];
-    if (ag_tef_vtx_edge(0, te1, r1, te2, r2, dir1, m1, m2, NA, NB, fa.s, fb.s, a1, a2, status))
-      return;
-    if (ag_tef_vtx_edge(1, o_in, r_in, o_out, r_out, dir2, n1, n2, NB, NA, fb.s, fa.s, b1, b2,
-                        status))
-      return;
-    /* A ray exists when one face has it and the other has it too or the
-     * first runs along a tedge on the other surface. */
-    auto sign_of = [](const int *a, const int *b) {
-      if (a[AG_RAY_PRESENT] && (b[AG_RAY_PRESENT] || a[AG_RAY_SIDE] != 0))
-        return a[AG_RAY_PRESENT];
-      if (b[AG_RAY_PRESENT] && b[AG_RAY_SIDE] != 0) return -b[AG_RAY_PRESENT];
-      return 0;
-    };
-    const int s1 = sign_of(a1, b2), s2 = sign_of(a2, b1);
-    if (!s1 && !s2) return;
-    const double sg = s2 ? s2 : s1;
-    if (s1) ray(2, dir1, sg, 1, a1[AG_RAY_SIDE], b2[AG_RAY_SIDE]);
-    if (s2) ray(-2, dir1, sg, 0, a2[AG_RAY_SIDE], b1[AG_RAY_SIDE]);
+    if (*status) return;
+    if (segtan_contact(m1, m2) && segtan_contact(n1, n2)) {
+      /* A line of contact where both boundaries pass: a node for each way
+       * along it into both faces. */
+      double TA1[3], TA2[3], TB1[3], TB2[3], D[3];
+      if (!segtan_face_tan(te1, r1->t, TA1) || !segtan_face_tan(te2, r2->t, TA2) ||
+          !segtan_face_tan(o_in, r_in->t, TB1) || !segtan_face_tan(o_out, r_out->t, TB2))
+        return;
+      segtan_contact_dir(dir1, D);
+      for (int k = 0; k < 2; k++) {
+        double R[3];
+        ag_v_scale(k ? -1.0 : 1.0, D, R, 3);
+        if (!segtan_ray_in(NA, TA1, TA2, R) || !segtan_ray_in(NB, TB1, TB2, R)) continue;
+        ray(k ? 2 : -2, D, 1.0, k, 0, 0);
+      }
+    } else {
+      if (!segtan_march_ok(m1, m2) || !segtan_march_ok(n1, n2)) return;
+      int a1[3], a2[3], b1[3], b2[3];
+      if (ag_tef_vtx_edge(0, te1, r1, te2, r2, dir1, m1, m2, NA, NB, fa.s, fb.s, a1, a2, status))
+        return;
+      if (ag_tef_vtx_edge(1, o_in, r_in, o_out, r_out, dir2, n1, n2, NB, NA, fb.s, fa.s, b1, b2,
+                          status))
+        return;
+      /* A ray exists when one face has it and the other has it too or the
+       * first runs along a tedge on the other surface. */
+      auto sign_of = [](const int *a, const int *b) {
+        if (a[AG_RAY_PRESENT] && (b[AG_RAY_PRESENT] || a[AG_RAY_SIDE] != 0))
+          return a[AG_RAY_PRESENT];
+        if (b[AG_RAY_PRESENT] && b[AG_RAY_SIDE] != 0) return -b[AG_RAY_PRESENT];
+        return 0;
+      };
+      const int s1 = sign_of(a1, b2), s2 = sign_of(a2, b1);
+      if (!s1 && !s2) return;
+      const double sg = s2 ? s2 : s1;
+      if (s1) ray(2, dir1, sg, 1, a1[AG_RAY_SIDE], b2[AG_RAY_SIDE]);
+      if (s2) ray(-2, dir1, sg, 0, a2[AG_RAY_SIDE], b1[AG_RAY_SIDE]);
+    }
   } else if (n == 2) {
     int A1[2][3], A2[2][3], B1[2][3], B2[2][3];
     if (ag_tef_vtx_face(0, te1, r1, te2, r2, dir1, dir2, NA, NB, fa.s, fb.s, A1, A2, status))

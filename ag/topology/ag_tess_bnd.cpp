@@ -234,14 +234,29 @@ void front_edge(Front &fr, AG_MESHVERTEX *a, AG_MESHVERTEX *b, int crease, int e
   ag_mesh_add_edge(e, ++fr.elabel, fr.m);
 }
 
-/* One loop of the face into the front. */
-void loop_front(Front &fr, AG_BOUNDARY *bnd, int mode) {
+/* One loop of the face into the front, its tedges cut to tol when it is
+ * on. */
+void loop_front(Front &fr, AG_BOUNDARY *bnd, int mode, const AG_TESS_TOL *tol) {
   AG_TEDGE *start = bnd->te0;
   for (int guard = 0; start && ag_te_is_singular(start); guard++) {
     start = start->next;
     if (start == bnd->te0 || guard > AG_MESH_COUNT_MAX) return;  // all singular
   }
   if (!start) return;
+  // Cut to a tolerance, a loop of one or two tedges still needs three
+  // vertices: each of its tedges gets at least two pieces.
+  const bool to_tol = ag_tess_tol_on(tol);
+  int min_pieces = 1;
+  if (to_tol) {
+    int real = 0;
+    AG_TEDGE *x = start;
+    for (int guard = 0; guard <= AG_MESH_COUNT_MAX && real < 3; guard++) {
+      real += !ag_te_is_singular(x);
+      x = x->next;
+      if (!x || x == start) break;
+    }
+    if (real < 3) min_pieces = real == 1 ? 3 : 2;
+  }
   double box[4] = {0, 0, 0, 0};
   ag_tess_bnd_box(bnd, box);
   AG_MESHVERTEX *first = nullptr, *prev = nullptr;
@@ -259,7 +274,8 @@ void loop_front(Front &fr, AG_BOUNDARY *bnd, int mode) {
     const int crease = ag_te_is_crease(te);
     double local[AG_TESS_KNOT_LOCAL];
     double *t = nullptr;
-    const int k = ag_te_samples(te, local, AG_TESS_KNOT_LOCAL, &t);
+    const int k = to_tol ? ag_te_samples_tol(te, tol, min_pieces, &t)
+                         : ag_te_samples(te, local, AG_TESS_KNOT_LOCAL, &t);
     if (k < 1) fr.failed = true;
     for (int s = 0; s < k; s++) {
       AG_MESHVERTEX *x;
@@ -295,13 +311,15 @@ void loop_front(Front &fr, AG_BOUNDARY *bnd, int mode) {
 
 }  // namespace
 
-AG_MESH *ag_face_bnd_mesh(AG_FACE *face, int mode) {
+AG_MESH *ag_face_bnd_mesh(AG_FACE *face, int mode) { return ag_face_bnd_mesh_tol(face, mode, nullptr); }
+
+AG_MESH *ag_face_bnd_mesh_tol(AG_FACE *face, int mode, const AG_TESS_TOL *tol) {
   if (!face || !face->ob) return nullptr;
   Front fr{};
   if (!(fr.m = ag_tess_new_mesh())) return nullptr;
   AG_BOUNDARY *b = face->ob;
   do {
-    loop_front(fr, b, mode);
+    loop_front(fr, b, mode, tol);
     b = b->next;
   } while (b && b != face->ob);
   if (fr.failed || !fr.m->vertex0) ag_ob_delete_as(&fr.m);

@@ -86,14 +86,16 @@ int ag_crv_tess_crude(AG_OB *ob, AG_MESH **mesh) {
   return r;
 }
 
-int ag_list_tess_crude(AG_LIST *list, AG_MESH **mesh) {
+static int tess_crude(AG_OB *ob, const AG_TESS_TOL *tol, AG_MESH **mesh);
+
+static int list_tess_crude(AG_LIST *list, const AG_TESS_TOL *tol, AG_MESH **mesh) {
   *mesh = nullptr;
   if (!list || !list->link0) return -1;
   AG_LINK *l = list->link0;
-  if (ag_tess_crude(l->ob, mesh) != 0) return *mesh ? 0 : -1;
+  if (tess_crude(l->ob, tol, mesh) != 0) return *mesh ? 0 : -1;
   for (l = l->next; l && l != list->link0; l = l->next) {
     AG_MESH *part = nullptr;
-    if (ag_tess_crude(l->ob, &part) == 0 && part)
+    if (tess_crude(l->ob, tol, &part) == 0 && part)
       ag_mesh_merge(*mesh, &part);
     else
       ag_ob_delete_as(&part);
@@ -101,10 +103,11 @@ int ag_list_tess_crude(AG_LIST *list, AG_MESH **mesh) {
   return *mesh ? 0 : -1;
 }
 
-/* The shell-mode mesh of one face, or null. */
-static AG_MESH *face_sh_mesh(AG_FACE *f) {
-  AG_MESH *m = ag_face_bnd_mesh(f, 1);
-  if (m) ag_face_tess_fill(m, f);
+/* The mesh of one face in the mode of ag_face_bnd_mesh, cut to tol when
+ * it is on; or null. */
+static AG_MESH *face_mesh(AG_FACE *f, int mode, const AG_TESS_TOL *tol) {
+  AG_MESH *m = ag_face_bnd_mesh_tol(f, mode, tol);
+  if (m) ag_face_tess_fill_with(m, f, 0, nullptr, tol);
   return m;
 }
 
@@ -119,27 +122,29 @@ static int ring_len(T *head) {
   return n;
 }
 
-AG_MESH *ag_sh_tri(AG_SHELL *sh) {
+static AG_MESH *sh_tri(AG_SHELL *sh, const AG_TESS_TOL *tol) {
   if (!sh || !sh->f) return nullptr;
   ag_tick_begin(AG_TESS_SH_OWNER, ring_len(sh->f));
-  AG_MESH *mesh = face_sh_mesh(sh->f);
+  AG_MESH *mesh = face_mesh(sh->f, 1, tol);
   for (AG_FACE *f = sh->f->next; mesh && f && f != sh->f; f = f->next) {
     if (!ag_tick(AG_TESS_SH_OWNER)) {
       ag_ob_delete_as(&mesh);
       break;
     }
-    AG_MESH *m = face_sh_mesh(f);
+    AG_MESH *m = face_mesh(f, 1, tol);
     if (m) ag_mesh_merge(mesh, &m);
   }
   ag_tick_end(AG_TESS_SH_OWNER);
   return mesh;
 }
 
-AG_MESH *ag_part_tri(AG_PART *part) {
+AG_MESH *ag_sh_tri(AG_SHELL *sh) { return sh_tri(sh, nullptr); }
+
+static AG_MESH *part_tri(AG_PART *part, const AG_TESS_TOL *tol) {
   if (!part || !part->oshell) return nullptr;
-  AG_MESH *mesh = ag_sh_tri(part->oshell);
+  AG_MESH *mesh = sh_tri(part->oshell, tol);
   for (AG_SHELL *s = part->oshell->next; mesh && s && s != part->oshell; s = s->next) {
-    AG_MESH *m = ag_sh_tri(s);
+    AG_MESH *m = sh_tri(s, tol);
     if (!m) {
       ag_ob_delete_as(&mesh);
       break;
@@ -149,17 +154,29 @@ AG_MESH *ag_part_tri(AG_PART *part) {
   return mesh;
 }
 
-AG_MESH *ag_asy_tri(AG_ASSEMBLY *asy) {
+AG_MESH *ag_part_tri(AG_PART *part) { return part_tri(part, nullptr); }
+
+static AG_MESH *asy_tri(AG_ASSEMBLY *asy, const AG_TESS_TOL *tol) {
   if (!asy || !asy->part0) return nullptr;
-  AG_MESH *mesh = ag_part_tri(asy->part0);
+  AG_MESH *mesh = part_tri(asy->part0, tol);
   for (AG_PART *p = asy->part0->next; mesh && p && p != asy->part0; p = p->next) {
-    AG_MESH *m = ag_part_tri(p);
+    AG_MESH *m = part_tri(p, tol);
     if (m) ag_mesh_merge(mesh, &m);
   }
   return mesh;
 }
 
-int ag_tess_crude(AG_OB *ob, AG_MESH **mesh) {
+int ag_list_tess_crude(AG_LIST *list, AG_MESH **mesh) { return list_tess_crude(list, nullptr, mesh); }
+
+AG_MESH *ag_asy_tri(AG_ASSEMBLY *asy) { return asy_tri(asy, nullptr); }
+
+int ag_tess_crude(AG_OB *ob, AG_MESH **mesh) { return tess_crude(ob, nullptr, mesh); }
+
+int ag_tess_crude_tol(AG_OB *ob, const AG_TESS_TOL *tol, AG_MESH **mesh) {
+  return tess_crude(ob, ag_tess_tol_on(tol) ? tol : nullptr, mesh);
+}
+
+static int tess_crude(AG_OB *ob, const AG_TESS_TOL *tol, AG_MESH **mesh) {
   if (!mesh) return -3;
   *mesh = nullptr;
   if (!ob) return -4;
@@ -167,21 +184,21 @@ int ag_tess_crude(AG_OB *ob, AG_MESH **mesh) {
   if (ag_is_a(id, AG_ID_POB1)) return ag_crv_tess_crude(ob, mesh);
   switch (id) {
     case AG_ID_LIST:
-      return ag_list_tess_crude(static_cast<AG_LIST *>(ob), mesh);
+      return list_tess_crude(static_cast<AG_LIST *>(ob), tol, mesh);
     case AG_ID_SURFACE:
       *mesh = ag_sftri(static_cast<AG_SURFACE *>(ob));
       break;
     case AG_ID_FACE:
-      *mesh = ag_face_tess(static_cast<AG_FACE *>(ob));
+      *mesh = face_mesh(static_cast<AG_FACE *>(ob), 0, tol);
       break;
     case AG_ID_SHELL:
-      *mesh = ag_sh_tri(static_cast<AG_SHELL *>(ob));
+      *mesh = sh_tri(static_cast<AG_SHELL *>(ob), tol);
       break;
     case AG_ID_PART:
-      *mesh = ag_part_tri(static_cast<AG_PART *>(ob));
+      *mesh = part_tri(static_cast<AG_PART *>(ob), tol);
       break;
     case AG_ID_ASSEMBLY:
-      *mesh = ag_asy_tri(static_cast<AG_ASSEMBLY *>(ob));
+      *mesh = asy_tri(static_cast<AG_ASSEMBLY *>(ob), tol);
       break;
     default:
       return -2;

@@ -288,10 +288,14 @@ int ag_face_tess_fill(AG_MESH *mesh, AG_FACE *face) {
   return ag_face_tess_fill_with(mesh, face, 0, nullptr);
 }
 
-int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatches) {
+int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatches,
+                           const AG_TESS_TOL *to) {
   if (mismatches) *mismatches = 0;
   if (!mesh || !face) return -1;
-  ag_face_grid_pts(mesh, face, 0);
+  if (ag_tess_tol_on(to))
+    ag_face_tol_pts(mesh, face, to);
+  else
+    ag_face_grid_pts(mesh, face, 0);
   ag_mesh_to_uv(mesh);
   ag_mesh_uv_scale(mesh, face->srf);
   double tol = 0.0, ob[4];

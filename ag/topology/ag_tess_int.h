@@ -113,6 +113,31 @@ void ag_cap_index_free(AG_CAP_INDEX **x);
 /* ag_face_tess_fill with the apex search chosen: how 0 the index, 1 the
  * plain scan, 2 the index with the scan asked too, *mismatches (when not
  * null) counting the front edges where the two answers differ. */
-int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatches);
+int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatches,
+                           const AG_TESS_TOL *tol = nullptr);
+
+/* Whether a tolerance record asks for sampling to it. */
+inline bool ag_tess_tol_on(const AG_TESS_TOL *tol) {
+  return tol && (tol->dist > 0.0 || tol->rel > 0.0);
+}
+
+/* The boundary front of ag_face_bnd_mesh with every tedge cut to the
+ * tolerances (ag_te_samples_tol); a null or switched-off tol is
+ * ag_face_bnd_mesh. */
+AG_MESH *ag_face_bnd_mesh_tol(AG_FACE *face, int mode, const AG_TESS_TOL *tol);
+
+/* The sample parameters of a non-singular tedge cut to the tolerances,
+ * its start first and its end left out: each distinct knot span cut into
+ * the pieces its bending asks for (at least min_pieces over the whole
+ * tedge), placed where they spread the bending evenly.  *out is a new
+ * array (the caller frees it); the count, or -1 (*out null). */
+int ag_te_samples_tol(AG_TEDGE *te, const AG_TESS_TOL *tol, int min_pieces, double **out);
+
+/* The interior points of a face's fill sampled to the tolerances, added
+ * as vertices on the face: rows across the direction that needs fewer
+ * points, each row's points spread by the bending along it, none within
+ * half a spacing of the front (the boundary edges of the mesh) or outside
+ * it.  0; -1 for a null mesh, face or surface, or a failed allocation. */
+int ag_face_tol_pts(AG_MESH *mesh, AG_FACE *face, const AG_TESS_TOL *tol);
 
 #endif

@@ -123,6 +123,40 @@ static AG_SHELL *OneFaceShell(AG_SURFACE *srf) {
   return ag_bld_sh(nullptr, nullptr, nullptr, 1, f);
 }
 
+AG_SHELL *HoledBoxShell(double r) {
+  // The square as four line pieces, counter-clockwise about +z.
+  const double sq[5][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 0}};
+  AG_CURVE *outer = ag_line_crv(sq[0], sq[1], 3);
+  for (int k = 1; outer && k < 4; k++) ag_crv_add_bs(outer, ag_bld_line_bs(sq[k], sq[k + 1], 3));
+  const double O[3] = {0, 0, 0}, X[3] = {1, 0, 0}, Y[3] = {0, 1, 0}, N[3] = {0, 0, 1};
+  AG_FACE *f = outer ? ag_face_planar(&outer, O, N, X, Y) : nullptr;
+  if (!f) return nullptr;
+  // The hole: the circle clockwise about +z, one tedge, its (x, y) image
+  // as pedge.
+  const double c[3] = {1, 1, 0};
+  int status = 0;
+  AG_CURVE *circle = ag_crv_circle_crn(c, r, N, 3, &status);
+  AG_CURVE *uv = circle ? ag_crv_to_plane_uv(circle, O, X, Y, N) : nullptr;
+  AG_TEDGE *te = nullptr;
+  if (uv && circle->nbs == 1 && uv->nbs == 1) {
+    AG_CURVE *e = ag_crv_from_bs(ag_bs_copy(circle->bs0, nullptr, nullptr));
+    AG_CURVE *p = ag_crv_from_bs(ag_bs_copy(uv->bs0, nullptr, nullptr));
+    te = ag_bld_te(nullptr, nullptr, nullptr, e, 0, 0, -1, 0, p, 0, nullptr);
+  }
+  ag_db_crv(&uv);
+  ag_db_crv(&circle);
+  AG_BOUNDARY *hole = te ? ag_bld_bnd(nullptr, f->ob, f, 0, te) : nullptr;
+  if (!hole) {
+    ag_ob_delete_as(&f);
+    return nullptr;
+  }
+  ag_bnd_set_box(hole);
+  const double D[3] = {0, 0, 1};
+  AG_SHELL *sh = ag_face_extrude_sh(&f, D);
+  if (f) ag_ob_delete_as(&f);
+  return sh;
+}
+
 AG_SHELL *SphereShell(double r) {
   const double C[3] = {0, 0, 0};
   int status = 0;

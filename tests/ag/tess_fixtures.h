@@ -38,5 +38,9 @@ double VertexDrift(const AG_MESH *m);
 AG_SHELL *ExtrudedBox(double height);
 AG_SHELL *SphereShell(double r);
 AG_SHELL *TorusShell(double R, double r);
+/* The box [0, 2] x [0, 2] x [0, 1] bored through by the vertical hole of
+ * radius r about (1, 1): the holed square extruded up by 1 (a cylinder
+ * face on the hole's one circular tedge). */
+AG_SHELL *HoledBoxShell(double r);
 
 #endif

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -440,19 +441,32 @@ AG_SHELL *Cube() { return CubeShell(); }
 AG_SHELL *Box() { return ExtrudedBox(0.5); }
 AG_SHELL *Sphere() { return SphereShell(1.0); }
 AG_SHELL *Torus() { return TorusShell(2.0, 0.5); }
+AG_SHELL *HoledBox() { return HoledBoxShell(0.5); }
+double HoledBoxDist(const double *P) {
+  double d = fabs(hypot(P[0] - 1.0, P[1] - 1.0) - 0.5);
+  for (int k = 0; k < 3; k++) d = fmin(d, fmin(fabs(P[k]), fabs((k < 2 ? 2.0 : 1.0) - P[k])));
+  return d;
+}
 
+// Both crude meshes, the plain one and the one sampled to the tolerance,
+// refined: closed, within the tolerance, oriented.
 TEST(TessSequence, RefinedShellsAreClosedAndMeetTheTolerance) {
   const ShellCase shells[] = {
       {"cube", Cube, 2, nullptr},
       {"extruded box", Box, 2, nullptr},
       {"sphere", Sphere, 2, SphereDist},
-      {"torus", Torus, 0, TorusDist}};
+      {"torus", Torus, 0, TorusDist},
+      {"holed box", HoledBox, 0, HoledBoxDist}};
   const double tol = 0.01;
+  for (int to_tol = 0; to_tol < 2; to_tol++)
   for (const ShellCase &c : shells) {
+    SCOPED_TRACE(to_tol ? "sampled to the tolerance" : "plain crude mesh");
     ShellPtr sh(c.make());
     ASSERT_TRUE(sh) << c.name;
     AG_MESH *raw = nullptr;
-    ASSERT_EQ(ag_tess_crude(sh.get(), &raw), 0) << c.name;
+    const AG_TESS_TOL to = {tol, 0.0};
+    ASSERT_EQ(to_tol ? ag_tess_crude_tol(sh.get(), &to, &raw) : ag_tess_crude(sh.get(), &raw), 0)
+        << c.name;
     MeshPtr m(raw);
     // Refinement never moves an existing vertex.
     std::map<AG_MESHVERTEX *, std::vector<double>> before;
@@ -498,6 +512,99 @@ TEST(TessSequence, RefinedShellsAreClosedAndMeetTheTolerance) {
   }
 }
 
+/* The volume a closed, outward mesh encloses (divergence theorem). */
+double MeshVolume(const AG_MESH *m) {
+  double v = 0.0;
+  for (AG_MESHFACE *f : MeshFaces(m)) {
+    double A[3], B[3], C[3];
+    if (ag_mface_pts(f, A, B, C) != 0) continue;
+    v += (A[0] * (B[1] * C[2] - B[2] * C[1]) - A[1] * (B[0] * C[2] - B[2] * C[0]) +
+          A[2] * (B[0] * C[1] - B[1] * C[0])) / 6.0;
+  }
+  return v;
+}
+
+/* The application's sequence on the mesh sampled to the distance tol. */
+MeshPtr TolMesh(AG_SHELL *sh, double tol) {
+  AG_MESH *raw = nullptr;
+  const AG_TESS_TOL t = {tol, 0.0};
+  if (ag_tess_crude_tol(sh, &t, &raw) != 0) {
+    ag_ob_delete_as(&raw);
+    return MeshPtr();
+  }
+  RefineAndSettle(raw, tol, 0, 0, 20);
+  return MeshPtr(raw);
+}
+
+// A planar face needs no point inside it: the cube is twelve triangles,
+// and the bored box is its two circles' polygons joined by a strip of
+// two triangles per chord, with the loops' polygons filled without inner
+// points; the enclosed volume is the box's less the hole polygon's prism.
+TEST(TessTol, PlanarFacesAreFilledFromTheirLoopsAlone) {
+  ShellPtr cube(CubeShell());
+  MeshPtr m = TolMesh(cube.get(), 0.01);
+  ASSERT_TRUE(m);
+  MeshTopo t = MatchedTopo(m.get(), 1e-9);
+  EXPECT_EQ(t.V, 8);
+  EXPECT_EQ(t.F, 12);
+  EXPECT_EQ(t.open_edges, 0);
+  const double r = 0.5;
+  for (double tol : {0.01, 1e-3, 2e-4}) {
+    ShellPtr sh(HoledBoxShell(r));
+    ASSERT_TRUE(sh);
+    m = TolMesh(sh.get(), tol);
+    ASSERT_TRUE(m);
+    t = MatchedTopo(m.get(), 1e-9);
+    EXPECT_EQ(t.open_edges, 0) << tol;
+    // The bottom circle's points in angle order; every point is a box
+    // corner or on a circle.
+    std::vector<double> angles;
+    std::map<std::pair<long long, long long>, int> seen;
+    for (AG_MESHVERTEX *v : MeshVerts(m.get())) {
+      const double *P = v->coordinates;
+      const double rho = hypot(P[0] - 1.0, P[1] - 1.0);
+      const bool corner = (fabs(P[0]) < 1e-12 || fabs(P[0] - 2) < 1e-12) &&
+                          (fabs(P[1]) < 1e-12 || fabs(P[1] - 2) < 1e-12);
+      EXPECT_TRUE(corner || fabs(rho - r) < 1e-9) << tol;
+      if (!corner && fabs(P[2]) < 1e-12 &&
+          seen.emplace(std::make_pair(llround(P[0] * 1e9), llround(P[1] * 1e9)), 1).second)
+        angles.push_back(atan2(P[1] - 1.0, P[0] - 1.0));
+    }
+    std::sort(angles.begin(), angles.end());
+    const int n = (int)angles.size();
+    ASSERT_GE(n, 3) << tol;
+    EXPECT_EQ(t.V, 2 * n + 8) << tol;
+    EXPECT_EQ(t.F, 4 * n + 16) << tol;
+    // Chords within the tolerance, and no more of them than the least
+    // count that keeps equal ones within it, plus one.
+    double area = 0.0, widest = 0.0;
+    for (int k = 0; k < n; k++) {
+      const double a = (k + 1 < n ? angles[k + 1] : angles[0] + 2 * M_PI) - angles[k];
+      area += 0.5 * r * r * sin(a);
+      widest = fmax(widest, a);
+    }
+    EXPECT_LE(r * (1 - cos(0.5 * widest)), tol * (1 + 1e-9)) << tol;
+    EXPECT_LE(n, (int)ceil(M_PI / acos(1 - 0.9 * tol / r)) + 1) << tol;
+    EXPECT_NEAR(fabs(MeshVolume(m.get())), 4.0 - area, 1e-12) << tol;  // the shell faces inwards
+  }
+}
+
+// Curved shells sampled to the tolerance take fewer triangles than the
+// plain crude mesh refined to the same tolerance.
+TEST(TessTol, CurvedShellsTakeFewerTrianglesThanThePlainSequence) {
+  const ShellCase shells[] = {{"sphere", Sphere, 2, SphereDist}, {"torus", Torus, 0, TorusDist}};
+  for (const ShellCase &c : shells) {
+    ShellPtr sh(c.make());
+    MeshPtr tol_mesh = TolMesh(sh.get(), 1e-3);
+    AG_MESH *raw = nullptr;
+    ASSERT_EQ(ag_tess_crude(sh.get(), &raw), 0);
+    MeshPtr plain(raw);
+    RefineAndSettle(plain.get(), 1e-3, 0, 0, 20);
+    ASSERT_TRUE(tol_mesh);
+    EXPECT_LT(Count(tol_mesh.get(), 2), Count(plain.get(), 2)) << c.name;
+  }
+}
+
 }  // namespace
 
 #include "af_malloc_fail.h"
@@ -514,7 +621,11 @@ TEST(TessSequence, FailedAllocationsLeaveDeletableMeshes) {
     AG_MESH *m = nullptr;
     {
       MallocFailure fail(n);
-      ag_tess_crude(sh.get(), &m);
+      const AG_TESS_TOL t = {0.05, 0.0};
+      if (n % 2)
+        ag_tess_crude_tol(sh.get(), &t, &m);
+      else
+        ag_tess_crude(sh.get(), &m);
       if (m) {
         ag_refine_mesh(m, 0.05, 0, 0, 10, 0);
         if (m->face0) ag_mesh_fix_singular_vtx(m);

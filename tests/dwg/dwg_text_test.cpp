@@ -342,3 +342,159 @@ TEST(DwgText, VerticalStyleTurnsCodeFourteenOff) {
   EXPECT_EQ(vertical.segments, 3);
   unsetenv("ACAD");
 }
+
+namespace {
+
+struct TextIn {
+  std::string text;
+  double x, y, height, width, oblique, rotation;
+  uint8_t generation, color;
+};
+
+Bytes TextsDrawing(const char *font_file, const std::vector<TextIn> &texts) {
+  dwgtw::DrawingIn d;
+  DwgLayerRecord l = dwgtw::LayerRecord("0", 7);
+  d.tables[DWG_TABLE_LAYER].push_back(dwgtw::EncodeTableRecord(DWG_TABLE_LAYER, &l, 3));
+  DwgStyleRecord st = dwgtw::StyleRecord("S", font_file);
+  d.tables[DWG_TABLE_STYLE].push_back(dwgtw::EncodeTableRecord(DWG_TABLE_STYLE, &st, 3));
+  for (const TextIn &in : texts) {
+    dwgtw::EntityIn t = dwgtw::Entity(DWG_TEXT, 0x01, 0x1 | 0x2 | 0x4 | 0x10);
+    t.e.color = in.color;
+    DwgTextFields &f = t.e.u.text;
+    f.insertion[0] = in.x, f.insertion[1] = in.y;
+    f.height = in.height, f.width_factor = in.width, f.oblique = in.oblique, f.rotation = in.rotation;
+    f.generation = in.generation;
+    DwgSetString(&f.text, in.text.c_str());
+    const Bytes r = dwgtw::EncodeEntity(t, 3, false);
+    d.entities.insert(d.entities.end(), r.begin(), r.end());
+    DwgFreeEntityData(&t.e);
+  }
+  return dwgtw::BuildDrawing(d);
+}
+
+// The segments of a flattening as (p1, p2, colour) values.
+struct FlatTexts {
+  Opened o;
+  int32_t rc = -999;
+  std::vector<std::array<float, 7>> segs;
+  explicit FlatTexts(const Bytes &drawing) {
+    if (!o.Open("texts.dwg", drawing) || DwgReadHeaderAndTables(o.reader, o.handle) != 0) return;
+    rc = DwgReadAll(o.reader, o.handle);
+    std::vector<const DwgSegmentChunk *> chunks;
+    for (const DwgSegmentChunk *c = o.file()->segment_chunks; c; c = c->next) chunks.insert(chunks.begin(), c);
+    for (const DwgSegmentChunk *c : chunks)
+      for (int i = 0; i < c->used; i++) {
+        const DwgSegment &s = c->segments[i];
+        segs.push_back({s.p1[0], s.p1[1], s.p1[2], s.p2[0], s.p2[1], s.p2[2], (float)s.color});
+      }
+  }
+};
+
+}  // namespace
+
+TEST(DwgText, TextsOfOneLookAreStrokedAlikeWhereverTheyStand) {
+  // The texts of one flattening, some of the same characters, height,
+  // width, obliquing and flags at other places, angles and colours, others
+  // differing from them in one of those only: each draws exactly what it
+  // draws alone in a drawing.
+  const std::string dir = dwgtest::TmpPath("fonts");
+  ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+  // A: two moves and a pen-up one; B: a bulge, A as a subshape, a move;
+  // C: the pen saved, halved scale, restored, doubled scale.
+  ASSERT_TRUE(dwgtw::WriteFile(dir + "/dwg_lfont.shx",
+                               dwgtw::BuildShapeFont(" 1.0", 0, 'C',
+                                                     {InfoShape(),
+                                                      {'A', {1, 0x4A, 0x46, 2, 0x20, 0}},
+                                                      {'B', {1, 12, 5, 0, 64, 7, 'A', 0x23, 0}},
+                                                      {'C', {5, 3, 2, 0x41, 6, 4, 2, 0x4C, 0}}})));
+  setenv("ACAD", dir.c_str(), 1);
+  DwgFlushFontCache();
+  std::string long_text, many_moves;
+  for (int i = 0; i < 30; i++) long_text += "AB";  // longer than a text the flattening keeps
+  for (int i = 0; i < 40; i++) many_moves += "B";  // 200 moves
+  // Each text that differs from the first in one value comes after one
+  // that is the same as the first.
+  const TextIn base = {"ABC", 0, 0, 2, 1, 0, 0, 0, 1};
+  auto at_place = [&](double x, double y, double rotation, uint8_t color) {
+    TextIn t = base;
+    t.x = x, t.y = y, t.rotation = rotation, t.color = color;
+    return t;
+  };
+  auto differing = [&](void (*change)(TextIn &)) {
+    TextIn t = base;
+    t.x = 1, t.y = 1;
+    change(t);
+    return t;
+  };
+  std::vector<TextIn> texts = {
+      base,
+      at_place(5, 7, 0.5, 3),
+      differing([](TextIn &t) { t.width = 0.75; }),
+      at_place(-3, 2, 0, 1),
+      differing([](TextIn &t) { t.oblique = 0.2; }),
+      at_place(9, -4, -1.25, 5),
+      differing([](TextIn &t) { t.generation = 2; }),
+      at_place(0, 1, 0, 1),
+      differing([](TextIn &t) { t.generation = 4; }),
+      at_place(0, 2, 0, 1),
+      differing([](TextIn &t) { t.text = "CBA"; }),
+      at_place(0, 3, 0, 1),
+      differing([](TextIn &t) { t.height = 2.5; }),
+      at_place(0, 4, 0, 1),
+      differing([](TextIn &t) { t.text = "AB"; }),
+      {long_text, 0, 3, 1, 1, 0, 0, 0, 2},
+      {long_text, 2, 3, 1, 1, 0, 0.1, 0, 2},
+      {many_moves, 0, 5, 1, 1, 0, 0, 0, 2},
+      {many_moves, 1, 6, 1, 1, 0, 2.0, 0, 4},
+      {"ABC", 0.5, 0.5, 2, 1, 0.2, 3.0, 6, 6},
+      at_place(6, 6, 0.25, 2)};
+  // Every four-letter text of A, B and C, at two heights: more texts than
+  // the flattening keeps, so some are kept where another was.
+  for (int h = 0; h < 2; h++)
+    for (int n = 0; n < 81; n++) {
+      TextIn t = at_place(n, 10 + h, 0, 1);
+      t.text.clear();
+      for (int k = 0, v = n; k < 4; k++, v /= 3) t.text += (char)('A' + v % 3);
+      t.height = h ? 3 : 2;
+      texts.push_back(t);
+    }
+  FlatTexts all(TextsDrawing("dwg_lfont", texts));
+  ASSERT_EQ(all.rc, 0);
+  size_t at = 0;
+  for (size_t i = 0; i < texts.size(); i++) {
+    SCOPED_TRACE("text " + std::to_string(i));
+    FlatTexts alone(TextsDrawing("dwg_lfont", {texts[i]}));
+    ASSERT_EQ(alone.rc, 0);
+    ASSERT_FALSE(alone.segs.empty());
+    ASSERT_LE(at + alone.segs.size(), all.segs.size());
+    for (size_t k = 0; k < alone.segs.size(); k++)
+      ASSERT_EQ(memcmp(alone.segs[k].data(), all.segs[at + k].data(), sizeof alone.segs[k]), 0) << "segment " << k;
+    at += alone.segs.size();
+  }
+  EXPECT_EQ(at, all.segs.size());
+  unsetenv("ACAD");
+}
+
+TEST(DwgText, TextsDrawnAgainStillSpendTheFlatteningsCommandBudget) {
+  // 'p' calls 'q' (250 pen-up commands) a hundred times, then moves: 25,202
+  // commands for one move.  A text of five of them takes 126,010, so the
+  // 4,194,304 commands of one flattening cover 33 such texts and the first
+  // 'p' of the 34th; the rest draw nothing, however often the same text
+  // was drawn before.
+  const std::string dir = dwgtest::TmpPath("fonts");
+  ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+  Bytes p, q(250, 2);
+  q.push_back(0);
+  for (int i = 0; i < 100; i++) p.push_back(7), p.push_back('q');
+  p.insert(p.end(), {8, 1, 0, 0});
+  ASSERT_TRUE(dwgtw::WriteFile(dir + "/dwg_bfont.shx",
+                               dwgtw::BuildShapeFont(" 1.0", 0, 'q', {InfoShape(), {'p', p}, {'q', q}})));
+  setenv("ACAD", dir.c_str(), 1);
+  DwgFlushFontCache();
+  std::vector<TextIn> texts;
+  for (int i = 0; i < 40; i++) texts.push_back({"ppppp", 0, (double)i, 10, 1, 0, 0, 0, 1});
+  FlatTexts flat(TextsDrawing("dwg_bfont", texts));
+  EXPECT_EQ(flat.rc, 0);
+  EXPECT_EQ(flat.segs.size(), 33u * 5 + 1);
+  unsetenv("ACAD");
+}

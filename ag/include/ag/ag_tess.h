@@ -79,6 +79,27 @@ struct AG_LIST;
  *     records ...), no mesh;
  * -3  null mesh address;  -4  null object. */
 int ag_tess_crude(AG_OB *ob, AG_MESH **mesh);
+
+/* The tolerances a crude mesh of faces can be sampled to: the distance of
+ * a chord from its geometry, and that distance over the chord's length
+ * (each off at or below 0), as the refinement that follows will ask. */
+struct AG_TESS_TOL {
+  double dist;
+  double rel;
+};
+
+/* ag_tess_crude with the faces of faces, shells, parts, assemblies and
+ * lists sampled to the tolerances (a null tol, or both off, is
+ * ag_tess_crude): every trimmed edge is cut where its chords would bow
+ * out of the tolerance, into as many pieces as its bending asks (none
+ * where it is straight, so a straight edge is one chord), and interior
+ * points are laid in rows spaced by the surface's bending across them,
+ * each row spaced by the bending along it, away from the loops by half a
+ * spacing (none in a direction in which the surface is straight, so a
+ * planar face is filled from its loops alone).  Twins are cut alike, so
+ * shells stay watertight.  Curves and untrimmed surfaces get their crude
+ * meshes as in ag_tess_crude.  Results as ag_tess_crude. */
+int ag_tess_crude_tol(AG_OB *ob, const AG_TESS_TOL *tol, AG_MESH **mesh);
 /* The polyline of a one-parameter object: a vertex at each distinct knot
  * (the last dropped when it meets the first: the chain closes), edges
  * between them, at_end0 1 on the first edge and at_end1 2 on the last.

@@ -160,8 +160,11 @@ void MeshFaceUnitNormals(const MeshBuffer *in, double (*normals)[3], uint8_t *ha
       scale[i] = true;
     }
     if (!scale[0] && !scale[1]) continue;
-    double inv[2];
-    _mm_storeu_pd(inv, _mm_div_pd(_mm_set1_pd(1.0), _mm_sqrt_pd(_mm_loadu_pd(sq))));
+    // The pair goes into the register from registers: a 16-byte load over
+    // the two 8-byte stores of an array cannot be forwarded from them and
+    // waits until both have reached the cache.
+    const __m128d r = _mm_div_pd(_mm_set1_pd(1.0), _mm_sqrt_pd(_mm_set_pd(sq[1], sq[0])));
+    const double inv[2] = {_mm_cvtsd_f64(r), _mm_cvtsd_f64(_mm_unpackhi_pd(r, r))};
     for (int32_t i = 0; i < 2; i++)
       if (scale[i]) {
         double *n = normals[f + i];

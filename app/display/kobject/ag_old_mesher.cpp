@@ -20,7 +20,10 @@
 static AG_MESH *OldMeshOf(AG_OB *ob) {
   ConsolePrint("before crude tesselation\n");
   AG_MESH *mesh = NULL;
-  const int crude = ag_tess_crude(ob, &mesh);
+  // Sampled to the tolerances the refinement asks for, so that it has
+  // little left to split.
+  const AG_TESS_TOL tol = {g_OldMeshSecond, g_OldMeshChordRatio};
+  const int crude = ag_tess_crude_tol(ob, &tol, &mesh);
   ConsolePrint("after crude tesselation\n");
   if (crude != 0 || !mesh) {
     if (mesh) {

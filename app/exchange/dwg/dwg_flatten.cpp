@@ -172,6 +172,28 @@ static DwgSegmentChunk *DwgNewChunk(DwgFile *file) {
   return chunk;
 }
 
+// Writes the segment between two points as floats, made in registers: no
+// part of it is read back before it is stored whole.
+static inline void DwgPutSegment(DwgSegment *s, const double *a, const double *b, int32_t color) {
+#if defined(__SSE2__)
+  static_assert(offsetof(DwgSegment, p1) == 0 && offsetof(DwgSegment, p2) == 3 * sizeof(float),
+                "the two ends side by side");
+  const __m128 axy = _mm_cvtpd_ps(_mm_loadu_pd(a)), bxy = _mm_cvtpd_ps(_mm_loadu_pd(b));
+  const __m128 zz = _mm_cvtpd_ps(_mm_loadh_pd(_mm_load_sd(a + 2), b + 2));     // a.z b.z
+  const __m128 head = _mm_shuffle_ps(axy, _mm_shuffle_ps(zz, bxy, _MM_SHUFFLE(0, 0, 0, 0)),
+                                     _MM_SHUFFLE(2, 0, 1, 0));                   // a.x a.y a.z b.x
+  const __m128 mixed = _mm_unpacklo_ps(bxy, zz);                                 // b.x a.z b.y b.z
+  _mm_storeu_ps(s->p1, head);
+  _mm_storel_pi(reinterpret_cast<__m64 *>(&s->p2[1]), _mm_movehl_ps(mixed, mixed));
+#else
+  for (int k = 0; k < 3; k++) {
+    s->p1[k] = (float)a[k];
+    s->p2[k] = (float)b[k];
+  }
+#endif
+  s->color = (int16_t)color;
+}
+
 // Stores the segment between two world points (through the filter).
 static inline int32_t DwgStoreSegment(DwgFile *file, const double *q1, const double *q2, int32_t color) {
   if (s_dwg_filter) {
@@ -220,22 +242,34 @@ int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t
 }
 
 #if defined(__SSE2__)
+// The chord from (a, z) to (b, z), a and b the float x and y of its ends in
+// the low halves, made in registers and stored as two writes: the first 16
+// bytes (a, z, b.x) and the last 8 (b.y, z).  Nothing is read back from
+// memory, so no load waits on the narrower stores before it.
+static inline void DwgPutChord(DwgSegment *s, __m128 a, __m128 b, __m128 z, int32_t color) {
+  static_assert(offsetof(DwgSegment, p1) == 0 && offsetof(DwgSegment, p2) == 3 * sizeof(float),
+                "the two ends side by side");
+  const __m128 bz = _mm_shuffle_ps(b, z, _MM_SHUFFLE(0, 0, 0, 0));  // b.x b.x z z
+  const __m128 head = _mm_shuffle_ps(a, bz, _MM_SHUFFLE(0, 2, 1, 0));  // a.x a.y z b.x
+  const __m128 tail = _mm_unpacklo_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 1, 1, 1)), z);  // b.y z
+  _mm_storeu_ps(s->p1, head);
+  _mm_storel_pi(reinterpret_cast<__m64 *>(&s->p2[1]), tail);
+  s->color = (int16_t)color;
+}
+
 // The chords of an arc's points p[0..n] (x and y; every point at z) in the
 // world, no filter set: one pass, each point made a float once, x and y
-// compared, bounded and converted two at a time, a chord's two float ends
-// side by side so it is one copy.  The chunk and extents rules are those of
-// DwgStoreSegment, chord by chord.
+// compared, bounded and converted two at a time.  The chunk and extents
+// rules are those of DwgStoreSegment, chord by chord.
 static int32_t DwgStoreWorldArc(DwgFile *file, const double (*p)[3], int n, double z, int32_t color) {
   const bool same_z = fabs(z - z) <= kDwgSamePoint;
   const __m128d tol = _mm_set1_pd(kDwgSamePoint);
   const __m128d sign = _mm_set1_pd(-0.0);
-  const float fz = (float)z;
+  const __m128 fz = _mm_set1_ps((float)z);
   double *low = file->extents_min, *high = file->extents_max;
   __m128d lo = _mm_loadu_pd(low), hi = _mm_loadu_pd(high);
-  float f[kDwgBulgePointsMax][3];
   __m128d prev = _mm_loadu_pd(p[0]);
-  _mm_storel_pi(reinterpret_cast<__m64 *>(f[0]), _mm_cvtpd_ps(prev));
-  f[0][2] = fz;
+  __m128 fprev = _mm_cvtpd_ps(prev);
   DwgSegmentChunk *chunk = file->segment_chunks;
   DwgSegment *s = nullptr, *end = nullptr;
   if (chunk && chunk->used < chunk->capacity) s = chunk->segments + chunk->used, end = chunk->segments + chunk->capacity;
@@ -243,8 +277,7 @@ static int32_t DwgStoreWorldArc(DwgFile *file, const double (*p)[3], int n, doub
   bool any = false;
   for (int i = 0; i < n; i++) {
     const __m128d next = _mm_loadu_pd(p[i + 1]);
-    _mm_storel_pi(reinterpret_cast<__m64 *>(f[i + 1]), _mm_cvtpd_ps(next));
-    f[i + 1][2] = fz;
+    const __m128 fnext = _mm_cvtpd_ps(next);
     const __m128d gap = _mm_andnot_pd(sign, _mm_sub_pd(prev, next));
     const bool same = same_z && _mm_movemask_pd(_mm_cmple_pd(gap, tol)) == 3;
     if (!same) {
@@ -260,14 +293,12 @@ static int32_t DwgStoreWorldArc(DwgFile *file, const double (*p)[3], int n, doub
       }
       lo = _mm_min_pd(_mm_min_pd(prev, next), lo);
       hi = _mm_max_pd(_mm_max_pd(next, prev), hi);
-      static_assert(offsetof(DwgSegment, p1) == 0 && offsetof(DwgSegment, p2) == 3 * sizeof(float),
-                    "the two ends side by side");
-      memcpy(static_cast<void *>(s), f[i], 6 * sizeof(float));
-      s->color = (int16_t)color;
+      DwgPutChord(s, fprev, fnext, fz, color);
       s++;
       any = true;
     }
     prev = next;
+    fprev = fnext;
   }
   if (s) chunk->used = (int32_t)(s - chunk->segments);
   _mm_storeu_pd(low, lo);
@@ -332,9 +363,6 @@ static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, co
     }
     return DWG_OK;
   }
-  float f[kDwgBulgePointsMax][3];
-  for (int i = 0; i <= n; i++)
-    for (int k = 0; k < 3; k++) f[i][k] = (float)q[i][k];
   // The chords, in the newest chunk while its room lasts.
   int32_t rc = DWG_OK;
   DwgSegmentChunk *chunk = file->segment_chunks;
@@ -351,10 +379,7 @@ static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, co
     DwgSegment *const end = chunk->segments + chunk->capacity;
     for (; i < n && s < end; i++) {
       if (!drawn[i]) continue;
-      static_assert(offsetof(DwgSegment, p1) == 0 && offsetof(DwgSegment, p2) == sizeof s->p1,
-                    "the two ends side by side");
-      memcpy(static_cast<void *>(s), f[i], 2 * sizeof s->p1);
-      s->color = (int16_t)color;
+      DwgPutSegment(s, q[i], q[i + 1], color);
       s++;
     }
     chunk->used = (int32_t)(s - chunk->segments);
@@ -819,8 +844,10 @@ static int32_t DwgFlattenArc(DwgFile *store, const DwgEntity *e, int32_t color) 
   const bool ocs = !DwgOcsIsWorld(e->extrusion);
   if (ocs && DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
   const DwgArcFields &k = e->u.arc;
-  const double a[3] = {k.center[0] + k.radius * cos(k.start_angle),
-                       k.center[1] + k.radius * sin(k.start_angle), k.center[2]};
+  // cos and sin of a zero start (the usual one; its sign kept) without the calls.
+  const double c0 = k.start_angle == 0.0 ? 1.0 : cos(k.start_angle);
+  const double s0 = k.start_angle == 0.0 ? k.start_angle : sin(k.start_angle);
+  const double a[3] = {k.center[0] + k.radius * c0, k.center[1] + k.radius * s0, k.center[2]};
   const double b[3] = {k.center[0] + k.radius * cos(k.end_angle),
                        k.center[1] + k.radius * sin(k.end_angle), k.center[2]};
   double sweep = k.end_angle - k.start_angle;

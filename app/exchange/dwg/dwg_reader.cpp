@@ -665,7 +665,11 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
     // The records as they were decoded, and where the reading stood after each.
     for (int32_t k = 0; k < replay->count && result == 0; k++) {
       DwgEntity *e = context->entity;
-      memcpy(static_cast<void *>(e), &replay->records[k], sizeof *e);
+      // Past the room of its type a record is all zero, so only the head and
+      // the larger of the two types' rooms need copying.
+      const DwgEntity &kept = replay->records[k];
+      const size_t held = DwgFieldsRoom(e->type), wanted = DwgFieldsRoom(kept.type);
+      memcpy(static_cast<void *>(e), &kept, offsetof(DwgEntity, u) + (held > wanted ? held : wanted));
       context->position = replay->positions[k];
       if (reader->entity_callback) {
         DwgCallbackArgs args = {file, e, 0, reader->user_data};

@@ -46,6 +46,39 @@ struct DwgFontMemo {
 };
 static DwgFontMemo s_dwg_font_memo;
 
+// The pen moves of texts stroked in one flattening.  Where a text is
+// stroked depends only on its characters, the font, the height, width
+// factor, obliquing and generation flags: its pen starts at the origin of
+// the text's own frame and every move is worked out from those alone.  The
+// rotation, insertion point and colour only place the moves.  So the moves
+// of a text, once interpreted, are kept under those values and placed
+// again for the next text that has the same, with the same arithmetic.
+static const int32_t kDwgTextMemoChars = 48;
+static const int32_t kDwgTextMemoMoves = 96;
+static const int32_t kDwgTextMemoSlots = 32;
+
+struct DwgTextMemoEntry {
+  bool kept;
+  const DwgShapeFont *font;
+  uint64_t font_changes;
+  uint16_t generation;
+  int32_t length;
+  double height, width_factor, oblique_tan;
+  int64_t commands;  // shape commands the interpretation ran
+  int32_t rc;        // its result: 0, or -1 for a malformed definition
+  int32_t count;
+  double moves[kDwgTextMemoMoves][4];  // pen before and after each drawn move
+  char text[kDwgTextMemoChars];
+};
+
+struct DwgTextMemo {
+  DwgTextMemoEntry slots[kDwgTextMemoSlots];
+};
+
+static DwgTextMemo *s_dwg_text_memo;        // during a flattening, once a text needs it
+static DwgTextMemoEntry *s_dwg_text_record;  // the entry being filled, or null
+static bool s_dwg_text_record_full;
+
 // ------------------------------------------------------------- loading
 
 void DwgFreeShapeFont(DwgShapeFont **font) {
@@ -240,17 +273,11 @@ int32_t DwgShapeCommandLength(const uint8_t *bytes, int32_t available) {
   return n <= available ? n : -1;
 }
 
-int32_t DwgStrokeVector(DwgTextStroke *s) {
-  double a = s->width_factor * s->step[0] + s->oblique_tan * s->step[1];
-  double b = s->step[1];
-  if (s->generation & 0x02) a = -a;
-  if (s->generation & 0x04) b = -b;
-  const double old_pen[2] = {s->pen[0], s->pen[1]};
-  s->pen[0] += s->unit * s->scale * a;
-  s->pen[1] += s->unit * s->scale * b;
-  if (!s->pen_down) return 0;
+// Draws the pen's move from `from` to `to` (text frame) where the text
+// stands: rotated, moved to its origin, stored.
+static int32_t DwgPlaceMove(const DwgTextStroke *s, const double *from, const double *to) {
   double p[3], q[3];
-  const double *ends[2] = {old_pen, s->pen};
+  const double *ends[2] = {from, to};
   double *out[2] = {p, q};
   const bool rotated = s->sin_rotation != 0.0 || s->cos_rotation != 1.0;
   for (int i = 0; i < 2; i++) {
@@ -266,6 +293,26 @@ int32_t DwgStrokeVector(DwgTextStroke *s) {
   }
   const int32_t rc = DwgAddSegment(s->file, p, q, s->color);
   return rc == 0 ? 0 : DwgSegmentFailure(rc);
+}
+
+int32_t DwgStrokeVector(DwgTextStroke *s) {
+  double a = s->width_factor * s->step[0] + s->oblique_tan * s->step[1];
+  double b = s->step[1];
+  if (s->generation & 0x02) a = -a;
+  if (s->generation & 0x04) b = -b;
+  const double old_pen[2] = {s->pen[0], s->pen[1]};
+  s->pen[0] += s->unit * s->scale * a;
+  s->pen[1] += s->unit * s->scale * b;
+  if (!s->pen_down) return 0;
+  if (DwgTextMemoEntry *r = s_dwg_text_record) {
+    if (r->count < kDwgTextMemoMoves) {
+      double *m = r->moves[r->count++];
+      m[0] = old_pen[0], m[1] = old_pen[1], m[2] = s->pen[0], m[3] = s->pen[1];
+    } else {
+      s_dwg_text_record_full = true;
+    }
+  }
+  return DwgPlaceMove(s, old_pen, s->pen);
 }
 
 static int32_t DwgStrokeMove(DwgTextStroke *s, double dx, double dy) {
@@ -382,6 +429,9 @@ static int32_t DwgDrawShapeRun(DwgTextStroke *s) {
 void DwgResetShapeBudget(void) { s_dwg_shape_budget = kDwgShapeBudget; }
 
 void DwgTextRun(bool active) {
+  free(s_dwg_text_memo);
+  s_dwg_text_memo = nullptr;
+  s_dwg_text_record = nullptr;
   s_dwg_font_memo.active = active;
   s_dwg_font_memo.valid = false;
   s_dwg_font_memo.font = nullptr;
@@ -503,6 +553,73 @@ int32_t DwgDrawTextBox(DwgFile *file, const DwgEntity *e, int32_t color) {
   return rc == 0 ? 0 : DwgSegmentFailure(rc);
 }
 
+static bool DwgSameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+// The slot of a text's memo (a hash of its characters and height).
+static DwgTextMemoEntry *DwgTextMemoSlot(const DwgString *text, double height) {
+  uint64_t h = 1469598103934665603ull, bits;
+  memcpy(&bits, &height, sizeof bits);
+  h = (h ^ bits) * 1099511628211ull;
+  for (int32_t i = 0; i < text->length; i++) h = (h ^ (uint8_t)text->text[i]) * 1099511628211ull;
+  // The products carry differences only upwards: the high bits are mixed down.
+  h ^= h >> 31;
+  h *= 0x94d049bb133111ebull;
+  h ^= h >> 29;
+  return &s_dwg_text_memo->slots[h % kDwgTextMemoSlots];
+}
+
+static bool DwgTextMemoHolds(const DwgTextMemoEntry *m, const DwgTextStroke *s, const DwgString *text,
+                             double height) {
+  return m->kept && m->font == s->font && m->font_changes == s_dwg_font_changes &&
+         m->generation == s->generation && m->length == text->length && DwgSameBits(m->height, height) &&
+         DwgSameBits(m->width_factor, s->width_factor) && DwgSameBits(m->oblique_tan, s->oblique_tan) &&
+         memcmp(m->text, text->text, (size_t)text->length) == 0;
+}
+
+// DwgDrawTextRun for a text of the flattening, its pen at the origin and
+// its scale the height: the moves of an earlier text of the same values
+// placed again when the budget left covers the commands they took, else
+// interpreted (and kept when they fit a memo and ran to their end within
+// the budget).
+static int32_t DwgMemoTextRun(DwgTextStroke *s, const DwgString *text, double height) {
+  if (!s_dwg_font_memo.active || text->length > kDwgTextMemoChars) return DwgDrawTextRun(s, text);
+  if (!s_dwg_text_memo) {
+    s_dwg_text_memo = static_cast<DwgTextMemo *>(calloc(1, sizeof(DwgTextMemo)));
+    if (!s_dwg_text_memo) return DwgDrawTextRun(s, text);
+  }
+  DwgTextMemoEntry *m = DwgTextMemoSlot(text, height);
+  if (DwgTextMemoHolds(m, s, text, height) && s_dwg_shape_budget - m->commands >= 0) {
+    for (int32_t i = 0; i < m->count; i++) {
+      const double *move = m->moves[i];
+      const int32_t rc = DwgPlaceMove(s, move, move + 2);
+      if (rc != 0) return rc;
+    }
+    s_dwg_shape_budget -= m->commands;
+    return m->rc;
+  }
+  m->kept = false;
+  m->count = 0;
+  s_dwg_text_record = m;
+  s_dwg_text_record_full = false;
+  const int64_t budget = s_dwg_shape_budget;
+  const int32_t rc = DwgDrawTextRun(s, text);
+  s_dwg_text_record = nullptr;
+  if ((rc == 0 || rc == -1) && !s_dwg_text_record_full && s_dwg_shape_budget >= 0) {
+    m->kept = true;
+    m->font = s->font;
+    m->font_changes = s_dwg_font_changes;
+    m->generation = s->generation;
+    m->length = text->length;
+    m->height = height;
+    m->width_factor = s->width_factor;
+    m->oblique_tan = s->oblique_tan;
+    m->commands = budget - s_dwg_shape_budget;
+    m->rc = rc;
+    memcpy(m->text, text->text, (size_t)text->length);
+  }
+  return rc;
+}
+
 static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
   DwgReader *reader = file->reader;
   DwgTextView v = DwgViewOf(e);
@@ -552,7 +669,7 @@ static int32_t DwgStrokeEntityText(DwgFile *file, DwgEntity *e, int32_t color) {
   if (s_dwg_font_memo.active && s_dwg_shape_budget > s_dwg_flatten_shape_budget)
     s_dwg_shape_budget = s_dwg_flatten_shape_budget;
   const int64_t budget = s_dwg_shape_budget;
-  const int32_t rc = DwgDrawTextRun(&s, v.text);
+  const int32_t rc = DwgMemoTextRun(&s, v.text, v.height);
   if (s_dwg_font_memo.active)
     s_dwg_flatten_shape_budget -= budget - (s_dwg_shape_budget > 0 ? s_dwg_shape_budget : 0);
   DwgPopOcs(e->extrusion);
