@@ -145,23 +145,31 @@ void BM_Straight(benchmark::State &state) {
 }
 
 // The peer: planarity of the control points, and with closed the curve's
-// closedness first.
-void BM_Occt(benchmark::State &state, bool closed, size_t count = 0) {
+// closedness first.  The points are copies packed one curve after another
+// just before the run, or (own_poles) the pole arrays the peer's curves
+// keep, made among the rest of the set as the kernel's curves are.
+void BM_Occt(benchmark::State &state, bool closed, size_t count = 0, bool own_poles = false) {
   std::vector<FilterCase> &cases = Cases();
   const size_t n = CaseCount(count);
   std::vector<TColgp_Array1OfPnt> arrays;
+  std::vector<const TColgp_Array1OfPnt *> points;
   arrays.reserve(n);
   for (size_t i = 0; i < n; i++) {
     const FilterCase &c = cases[i];
+    if (own_poles) {
+      points.push_back(&c.peer->Poles());
+      continue;
+    }
     arrays.emplace_back(1, (int)c.points.size());
     for (size_t k = 0; k < c.points.size(); k++) arrays.back().SetValue((int)k + 1, c.points[k]);
+    points.push_back(&arrays.back());
   }
   long passed = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < n; i++) {
       if (closed && !ShapeAnalysis_Curve::IsClosed(cases[i].peer, 1e-6)) continue;
       gp_XYZ normal;
-      passed += ShapeAnalysis_Curve::IsPlanar(arrays[i], normal, 1e-6) ? 1 : 0;
+      passed += ShapeAnalysis_Curve::IsPlanar(*points[i], normal, 1e-6) ? 1 : 0;
     }
   }
   benchmark::DoNotOptimize(passed);
@@ -171,13 +179,22 @@ void BM_Occt(benchmark::State &state, bool closed, size_t count = 0) {
 
 BENCHMARK_CAPTURE(BM_Filter, planar, 0x4u, false)->Name("filter_planar_1e4/zento")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Occt, planar, false)->Name("filter_planar_1e4/occt")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, planar_own_poles, false, 0, true)
+    ->Name("filter_planar_1e4/occt_own_poles")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Filter, straight, 0x8u, false)->Name("filter_straight_1e4/zento")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Occt, straight, false)->Name("filter_straight_1e4/occt")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, straight_own_poles, false, 0, true)
+    ->Name("filter_straight_1e4/occt_own_poles")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Filter, closed_planar, 0x5u, false)
     ->Name("filter_closed_planar_1e4/zento")
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Occt, closed_planar, true)
     ->Name("filter_closed_planar_1e4/occt")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Occt, closed_planar_own_poles, true, 0, true)
+    ->Name("filter_closed_planar_1e4/occt_own_poles")
     ->Unit(benchmark::kMicrosecond);
 // The same rows over the first 300 curves, which stay in the cache.
 BENCHMARK_CAPTURE(BM_Filter, planar_hot, 0x4u, false, 300)->Name("filter_planar_300_in_cache/zento")->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
  * into one curve, each curve a segment of the intersection header.  The
  * segment fitters are ag_cubseg_fit.cpp. */
 #include <stddef.h>
+#include <stdlib.h>
 
 #include "ag/ag.h"
 #include "ag_bsrep.h"
@@ -111,6 +112,43 @@ AG_SPLINE *ag_ssx_fit_piece(AG_SURFACE *A, AG_SURFACE *B, AG_SBX_NODE *leafA, AG
   return nullptr;
 }
 
+/* Pulls a traced end onto both surfaces to rounding level: the tracer
+ * leaves its points within the square of its own tolerance, and a conic
+ * segment through exact ends and tangents is exact where the curve is a
+ * conic (a plane across a quadric), so those points bound the curve's
+ * accuracy.  Newton steps in the plane through the end across the curve,
+ * from its own parameter points; then the point is the midpoint of the
+ * two surface points and the tangent and parameter directions are renewed
+ * there.  Ends on a surface's boundary or a collapsed side, at a
+ * touching point, a run that does not converge, a move beyond the
+ * tolerance or a turned tangent leave the end as it is. */
+static void ag_ssx_end_polish(AG_SSX_EVAL *ea, AG_SSX_EVAL *eb, AG_SSX_END *e, double tol) {
+  if (e->branch || e->A.bnd || e->B.bnd || abs(e->code) >= 2) return;
+  AG_SRFD *A = &ea->rec, *B = &eb->rec;
+  ag_v_copy(e->A.uv, A->uv, 2);
+  ag_v_copy(e->B.uv, B->uv, 2);
+  double X[3], T[3], P[3], dA[2], dB[2];
+  if (ag_srfsrf_newton(A, B, e->P, e->T, X, 1e-10) <= 0) return;
+  if (ag_eval_srf_d1(A->uv[0], A->uv[1], A->srf, A->S, A->Su, A->Sv) < 0 ||
+      ag_eval_srf_d1(B->uv[0], B->uv[1], B->srf, B->S, B->Su, B->Sv) < 0 ||
+      ag_srf_nrm_degen(A->uv[0], A->uv[1], A->srf, A->Su, A->Sv, nullptr, A->N) < 0 ||
+      ag_srf_nrm_degen(B->uv[0], B->uv[1], B->srf, B->Su, B->Sv, nullptr, B->N) < 0)
+    return;
+  ag_v_mid(A->S, B->S, P, 3);
+  ag_v_cross(B->N, A->N, T);
+  if (ag_v_unit(T, 3) != 1 || ag_v_dot(T, e->T, 3) < 0.99 || ag_v_dist(P, e->P, 3) > tol) return;
+  int st = 0;
+  ag_ssx_set_dir(T, A->Su, A->Sv, dA, &st);
+  if (!st) ag_ssx_set_dir(T, B->Su, B->Sv, dB, &st);
+  if (st) return;
+  ag_v_copy(P, e->P, 3);
+  ag_v_copy(T, e->T, 3);
+  ag_v_copy(A->uv, e->A.uv, 2);
+  ag_v_copy(B->uv, e->B.uv, 2);
+  ag_v_copy(dA, e->A.duv, 2);
+  ag_v_copy(dB, e->B.duv, 2);
+}
+
 /* 1 when the two ends lie in the same patch pair. */
 static int ag_ssx_same_pair(const AG_SSX_END *a, const AG_SSX_END *b) {
   if (a->pair && b->pair) return a->pair == b->pair;
@@ -121,6 +159,16 @@ AG_CURVE *ag_ssx_chain_crv(AG_SSX_WORK *work, double ftol, AG_XSS_PSEG *chain, i
                            int *status) {
   AG_SSX_END *first = ag_ssx_pseg_first(chain);
   if (!first || first->next == first) return nullptr;
+  {
+    AG_SSX_EVAL ea, eb;
+    ag_ssx_eval_init(work->srfA, &ea);
+    ag_ssx_eval_init(work->srfB, &eb);
+    AG_SSX_END *e = first;
+    do {
+      ag_ssx_end_polish(&ea, &eb, e, ftol);
+      e = e->next;
+    } while (e != first);
+  }
   AG_SPLINE *pieces = nullptr;
   for (AG_SSX_END *e = first;;) {
     AG_SSX_END *r1 = e;

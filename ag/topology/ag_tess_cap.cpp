@@ -245,12 +245,14 @@ struct CapCand {
   double p[2];
 };
 
-/* A front edge in a cell's list, with copies of its ends and its box. */
+/* A front edge in a cell's list, with its end vertices, copies of their
+ * points and its box (so that the crossing test reads no vertex). */
 struct CapEdgeRef {
   AG_MESHEDGE *e;
   long next; /* next entry of the cell's list, -1 at the end */
   const AG_MESHVERTEX *f0, *f1;
   double box[4];
+  double p0[2], p1[2];
 };
 
 /* A gathered candidate that passed the side tests: its score, squared
@@ -379,7 +381,8 @@ int ag_cap_index_add_edge(AG_CAP_INDEX *x, AG_MESHEDGE *e) {
   ag_box2_of_pts(p, q, b);
   const bool added = segment_cells(x, p, q, [&](long c) {
     if (grow(&x->eref, &x->capref, x->nref, x->nref + 1) != 0) return false;
-    x->eref[x->nref] = {e, x->ehead[c], e->vertex[0], e->vertex[1], {b[0], b[1], b[2], b[3]}};
+    x->eref[x->nref] = {e, x->ehead[c], e->vertex[0], e->vertex[1], {b[0], b[1], b[2], b[3]},
+                        {p[0], p[1]}, {q[0], q[1]}};
     x->ehead[c] = x->nref++;
     return true;
   });
@@ -495,7 +498,7 @@ static int index_front_clear(AG_CAP_INDEX *x, const AG_MESHVERTEX *v, const doub
               continue;
             }
             link = &x->eref[*link].next;
-            if (crosses(p, q, f0->coordinates, f1->coordinates, AG_CAP_CROSS_REL)) return false;
+            if (crosses(p, q, ref.p0, ref.p1, AG_CAP_CROSS_REL)) return false;
           }
           return true;
         }))

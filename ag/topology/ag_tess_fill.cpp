@@ -306,9 +306,10 @@ int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatche
   if (mesh->edge0 && mesh->edge0->vertex[1]) f.K = mesh->edge0->vertex[1]->next;
   // Small fronts are scanned: the index costs more to make than it saves
   // (both give the same apex).
-  if (how == 2 || (how == 0 && ag_mesh_ring_count(mesh, 0) >= AG_FILL_INDEX_MIN))
-    f.ix = ag_cap_index_new(mesh, f.K);
-  long guard = 4L * (ag_mesh_ring_count(mesh, 0) + ag_mesh_ring_count(mesh, 1)) + 64;
+  // The fill adds edges and faces, no vertex.
+  const int nverts = ag_mesh_ring_count(mesh, 0);
+  if (how == 2 || (how == 0 && nverts >= AG_FILL_INDEX_MIN)) f.ix = ag_cap_index_new(mesh, f.K);
+  long guard = 4L * (nverts + ag_mesh_ring_count(mesh, 1)) + 64;
   for (AG_MESHEDGE *e = mesh->edge0; e && e->flag && guard-- > 0; e = e->next) {
     AG_MESHVERTEX *A = e->vertex[0], *B = e->vertex[1];
     AG_MESHVERTEX *P = f.ix ? ag_cap_index_find(f.ix, e, A, B, f.K, tol)
@@ -334,7 +335,7 @@ int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatche
   // Interior points no triangle used go; every vertex gets its point on
   // the geometry back.
   AG_MESHVERTEX *v = mesh->vertex0;
-  for (int n = ag_mesh_ring_count(mesh, 0); v && n > 0; n--) {
+  for (int n = nverts; v && n > 0; n--) {
     AG_MESHVERTEX *next = v->next;
     if (v->edgecnt == 0) {
       ag_tess_vert_delete(mesh, v);

@@ -172,6 +172,76 @@ bool kink_at(AG_OB *c, double t) {
   return ag_tess_dot3(L, R) < kKinkDot * sqrt(ll * rr);
 }
 
+/* Rounds of evening out a trimmed edge's cuts by their measured bows. */
+const int kEvenRounds = 4;
+
+/* Moves the inner cuts x[1 .. n-1] of the pieces x[0 .. n] of the curve
+ * so that every piece's measured bow (the distance of the curve's point at
+ * its middle parameter from its chord's line, as the refinement measures
+ * a short bow)
+ * asks for an equal share: each round takes the density a piece's bow
+ * implies as constant over it and spreads the pieces again.  A circle's
+ * chords come out equal to rounding.  false on a failed evaluation or
+ * allocation (x is then left as it was). */
+bool even_out(AG_OB *c, double *x, int n, const Aim &a) {
+  if (n < 2) return true;
+  Doubles P, F, y;
+  if (!P.reserve(3L * (n + 1)) || !F.reserve(n + 1) || !y.reserve(n + 1)) return false;
+  for (int k = 0; k <= n; k++) y.v[k] = x[k];
+  for (int round = 0; round < kEvenRounds; round++) {
+    for (int k = 0; k <= n; k++) {
+      double *X = P.v + 3 * k;
+      X[0] = X[1] = X[2] = 0.0;
+      if (ag_eval1_0(y.v[k], c, X) < 0) return false;
+    }
+    F.v[0] = 0.0;
+    for (int k = 0; k < n; k++) {
+      const double *P0 = P.v + 3 * k, *P1 = P.v + 3 * (k + 1);
+      double d[3];
+      sub3(P1, P0, d);
+      const double len = sqrt(ag_tess_dot3(d, d));
+      // The curve's distance from the chord's line at a quarter, half and
+      // three quarters of the piece, and the peak of the parabola through
+      // them (where the parameter runs unevenly along the curve, the bow
+      // peaks off the middle parameter).
+      double dist[3];
+      for (int q = 0; q < 3; q++) {
+        double M[3] = {0, 0, 0}, h[3], x3[3];
+        if (ag_eval1_0(y.v[k] + 0.25 * (q + 1) * (y.v[k + 1] - y.v[k]), c, M) < 0) return false;
+        sub3(M, P0, h);
+        ag_tess_cross3(d, h, x3);
+        dist[q] = len > 0.0 ? sqrt(ag_tess_dot3(x3, x3)) / len : 0.0;
+      }
+      double bow = std::max(dist[1], std::max(dist[0], dist[2]));
+      const double curv = dist[0] - 2.0 * dist[1] + dist[2];
+      if (curv < 0.0) {
+        const double off = 0.5 * (dist[0] - dist[2]) / curv;  // in quarters from the middle
+        if (fabs(off) <= 1.0) bow = std::max(bow, dist[1] - 0.25 * (dist[2] - dist[0]) * off);
+      }
+      // The pieces this one's bow asks for over its own length.
+      double want = 0.0;
+      if (a.d > 0.0) want = sqrt(bow / a.d);
+      if (a.r > 0.0 && len > 0.0) want = std::max(want, bow / (a.r * len));
+      if (!isfinite(want)) return false;
+      F.v[k + 1] = F.v[k] + want;
+    }
+    if (!(F.v[n] > 0.0)) return true;  // straight: any cuts do
+    // Spread again, the density constant over each piece.
+    int k = 1;
+    double z[2] = {y.v[0], y.v[n]};
+    for (int j = 1; j < n; j++) {
+      const double target = F.v[n] * j / n;
+      while (k < n && F.v[k] < target) k++;
+      const double f0 = F.v[k - 1], f1 = F.v[k];
+      const double s = f1 > f0 ? (target - f0) / (f1 - f0) : 0.5;
+      x[j] = y.v[k - 1] + s * (y.v[k] - y.v[k - 1]);
+    }
+    x[0] = z[0], x[n] = z[1];
+    for (int j = 0; j <= n; j++) y.v[j] = x[j];
+  }
+  return true;
+}
+
 /* Whether the surface of the tedge's face is curved in both directions
  * (of degree above 1 in each). */
 bool bent_both_ways(const AG_TEDGE *te) {
@@ -217,8 +287,12 @@ int ag_te_samples_tol(AG_TEDGE *te, const AG_TESS_TOL *tol, int min_pieces, doub
     const int lo = run0 == 0 && i == n ? std::max(1, min_pieces) : 1;
     const int pieces = pieces_of(F.v[m], lo);
     if (!cut.reserve(pieces)) return -1;
-    spread(t.v, F.v, m, pieces, cut.v);
-    for (int j = 0; j < pieces - 1; j++)
+    if (!cut.reserve(pieces + 1)) return -1;
+    cut.v[0] = knots.v[run0];
+    spread(t.v, F.v, m, pieces, cut.v + 1);
+    cut.v[pieces] = knots.v[i];
+    if (!even_out(te, cut.v, pieces, a)) return -1;
+    for (int j = 1; j < pieces; j++)
       if (!res.push(cut.v[j])) return -1;
     if (i < n && !res.push(knots.v[i])) return -1;
     run0 = i;
@@ -393,35 +467,82 @@ struct Layout {
   long points = 0;  /* the interior points it makes */
 };
 
+/* The densities of pieces along u and v at grid point (i, j): from the
+ * bending of the surface across its tangent plane along u (A), along v
+ * (B) and its twist (T).  A cell of sides hu, hv bows out by about
+ * (A hu^2 + 2 T hu hv + B hv^2) / 8 along its diagonal; with c the ratio
+ * the two directions' own spacings would have, 2 hu hv <= c hu^2 + hv^2 /
+ * c, so the twist is carried by A + T c and B + T / c. */
+void point_density(const Grid &g, int i, int j, const Aim &a, double *rho) {
+  const int i0 = std::max(0, std::min(g.nu - 2, i - 1)), j0 = std::max(0, std::min(g.nv - 2, j - 1));
+  rho[0] = rho[1] = 0.0;
+  if (g.nu < 2 || g.nv < 2) return;
+  const int ic = i0 + 1, jc = j0 + 1;
+  const double *t[2] = {g.tu.v, g.tv.v};
+  const double h0[2] = {t[0][ic] - t[0][ic - 1], t[1][jc] - t[1][jc - 1]};
+  const double h1[2] = {t[0][ic + 1] - t[0][ic], t[1][jc + 1] - t[1][jc]};
+  if (!(h0[0] > 0.0) || !(h1[0] > 0.0) || !(h0[1] > 0.0) || !(h1[1] > 0.0)) return;
+  const double *C = g.at(ic, jc);
+  double D[2][3], S[2][3], M[3], N[3];
+  for (int d = 0; d < 2; d++) {
+    const double *P0 = d ? g.at(ic, jc - 1) : g.at(ic - 1, jc);
+    const double *P2 = d ? g.at(ic, jc + 1) : g.at(ic + 1, jc);
+    for (int k = 0; k < 3; k++) {
+      D[d][k] = 2.0 * ((P2[k] - C[k]) / h1[d] - (C[k] - P0[k]) / h0[d]) / (h0[d] + h1[d]);
+      S[d][k] = (P2[k] - P0[k]) / (h0[d] + h1[d]);
+    }
+  }
+  const double *pp = g.at(ic + 1, jc + 1), *pm = g.at(ic + 1, jc - 1);
+  const double *mp = g.at(ic - 1, jc + 1), *mm = g.at(ic - 1, jc - 1);
+  const double w = (h0[0] + h1[0]) * (h0[1] + h1[1]);
+  for (int k = 0; k < 3; k++) M[k] = (pp[k] - pm[k] - mp[k] + mm[k]) / w;
+  ag_tess_cross3(S[0], S[1], N);
+  const double nn = sqrt(ag_tess_dot3(N, N));
+  // Each direction's bending off its chord (the refinement measures a
+  // chord's middle against the surface point at the middle parameters),
+  // the twist across the tangent plane.
+  double K[2], T = 0.0;
+  for (int d = 0; d < 2; d++) {
+    const double ss = ag_tess_dot3(S[d], S[d]);
+    double X[3];
+    const double q = ss > 0.0 ? ag_tess_dot3(D[d], S[d]) / ss : 0.0;
+    for (int k = 0; k < 3; k++) X[k] = D[d][k] - q * S[d][k];
+    K[d] = sqrt(ag_tess_dot3(X, X));
+  }
+  if (nn > 0.0 && isfinite(nn)) {
+    for (int k = 0; k < 3; k++) N[k] /= nn;
+    T = fabs(ag_tess_dot3(M, N));
+  }
+  if (T > 0.0) {
+    const double c = sqrt((K[0] + T) / (K[1] + T));
+    K[0] += T * c;
+    K[1] += T / c;
+  }
+  for (int d = 0; d < 2; d++) {
+    double r = 0.0;
+    if (a.d > 0.0) r = sqrt(K[d] / (8.0 * a.d));
+    const double speed = sqrt(ag_tess_dot3(S[d], S[d]));
+    if (a.r > 0.0 && speed > 0.0) r = std::max(r, K[d] / (8.0 * a.r * speed));
+    rho[d] = isfinite(r) ? r : 0.0;
+  }
+}
+
 /* The density across (at every grid step of that direction, the largest
  * over the other) and along (every grid line of the other direction) for
  * the orientation; dir_along 0: along u. */
 bool grid_densities(const Grid &g, int dir_along, const Aim &a, Doubles &across,
                     Doubles &along_lines) {
   const int na = dir_along ? g.nv : g.nu, nx = dir_along ? g.nu : g.nv;
-  const double *ta = dir_along ? g.tv.v : g.tu.v, *tx = dir_along ? g.tu.v : g.tv.v;
   if (!across.reserve(nx + 1) || !along_lines.reserve((long)(nx + 1) * (na + 1))) return false;
   for (int x = 0; x <= nx; x++) across.v[x] = 0.0;
-  Doubles line, rho;
-  if (!line.reserve(3 * (std::max(na, nx) + 1)) || !rho.reserve(std::max(na, nx) + 1))
-    return false;
-  // Along each line of the other direction.
-  for (int x = 0; x <= nx; x++) {
+  for (int x = 0; x <= nx; x++)
     for (int s = 0; s <= na; s++) {
-      const double *X = dir_along ? g.at(x, s) : g.at(s, x);
-      for (int k = 0; k < 3; k++) line.v[3 * s + k] = X[k];
+      const int i = dir_along ? x : s, j = dir_along ? s : x;
+      double rho[2];
+      point_density(g, i, j, a, rho);
+      along_lines.v[(long)x * (na + 1) + s] = rho[dir_along];
+      across.v[x] = std::max(across.v[x], rho[1 - dir_along]);
     }
-    densities(line.v, ta, na, a, along_lines.v + (long)x * (na + 1));
-  }
-  // Across: along each line of this direction, the largest.
-  for (int s = 0; s <= na; s++) {
-    for (int x = 0; x <= nx; x++) {
-      const double *X = dir_along ? g.at(x, s) : g.at(s, x);
-      for (int k = 0; k < 3; k++) line.v[3 * x + k] = X[k];
-    }
-    densities(line.v, tx, nx, a, rho.v);
-    for (int x = 0; x <= nx; x++) across.v[x] = std::max(across.v[x], rho.v[x]);
-  }
   across.n = nx + 1;
   along_lines.n = (long)(nx + 1) * (na + 1);
   return true;

@@ -86,6 +86,41 @@ TEST_F(SsxEntry, FreeFormPairsGiveTheirExactCurves) {
   for (const SsxEntryCase &r : rows) SsxCheckRow(r);
 }
 
+/* A plane z = c across the cap z = 1 - x^2 - y^2 meets it in the circle
+ * of radius sqrt(1 - c) at height c, a conic the curve segments can hold
+ * exactly: every curve lies on that circle to rounding level (its traced
+ * points too, which the tracer leaves within its tolerance squared), in
+ * one patch and across 4 x 4 patches, both orders. */
+TEST_F(SsxEntry, PlaneSectionsOfTheCapLieOnTheExactCircle) {
+  const double capx[4] = {1, 0, -1, 0}, capy[4] = {0, 0, -1, 0};
+  struct Row {
+    int spans;
+    double c;
+  } rows[] = {{1, 0.75}, {4, 0.5}};
+  for (const Row &r : rows)
+    for (int order = 0; order < 2; order++) {
+      SCOPED_TRACE(testing::Message() << r.spans << " spans, z = " << r.c << ", order " << order);
+      const SrfSpec cap = SsxGraphSpec(capx, capy, -1, 1, -1, 1, r.spans, r.spans);
+      const SrfSpec pln = SsxPlaneZ(r.c, -2, 2, -2, 2);
+      Pair p(order ? pln : cap, order ? cap : pln);
+      ASSERT_TRUE(p.xh);
+      int st = 0;
+      ag_x_surf_surf(p.xh, 1e-6, nullptr, 1, &st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(p.xh->x_crvs ? p.xh->x_crvs->n : 0, 1);
+      AG_CURVE *c = p.crv(0);
+      double d[2], worst = 0;
+      ASSERT_EQ(ag_crv_domain(c, d), 0);
+      for (int k = 0; k <= 400; k++) {
+        double P[3];
+        ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 400.0, c, P);
+        worst = fmax(worst, fabs(P[2] - r.c));
+        worst = fmax(worst, fabs(hypot(P[0], P[1]) - sqrt(1 - r.c)));
+      }
+      EXPECT_LT(worst, 1e-13);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -211,6 +211,42 @@ AG_FACE *TanPolygon() {
 
 }  // namespace
 
+/* The polygon's side through the origin against the saddle: it touches
+ * the saddle there, on the saddle's edge, and before the point it runs
+ * over the saddle's inside, above it (below once the saddle is turned
+ * over): that piece's side code is +2 (-2), read from the piece itself
+ * (the curve/surface codes cannot tell at the patch's edge).  After the
+ * point it runs off the saddle. */
+TEST(XffSegsTan, ATedgeTouchingAtThePatchEdgeTakesItsSideFromItsPiece) {
+  FacePtr S(TanSaddle()), P(TanPolygon());
+  ASSERT_TRUE(S && P);
+  for (int flip = 0; flip < 2; flip++) {
+    SCOPED_TRACE(flip);
+    S->flipnorm = flip;
+    AG_TEFX *l = ag_bld_tefx(nullptr);
+    int status = 0;
+    ag_tef_get_data(P.get(), S.get(), 1e-6, 0, 1, l, &status);
+    ASSERT_EQ(status, 0);
+    int found = 0;
+    AG_TEFX_NODE *n = l->first;
+    if (n) do {
+        AG_TEFXD *r = n->xd;
+        if (r) do {
+            if (ag_v_len(r->P, 3) < 1e-9 && r->pts) {
+              found++;
+              EXPECT_EQ(abs(r->pts->tanA), 1);
+              EXPECT_EQ(r->pts->side0, flip ? -2 : 2);
+            }
+            r = r->next;
+          } while (r != n->xd);
+        n = n->next;
+      } while (n != l->first);
+    EXPECT_EQ(found, 1);
+    ag_db_tefx(&l);
+  }
+  S->flipnorm = 0;
+}
+
 /* The saddle touches the plane z = 0 at the origin, where its edge x = 0
  * touches the plane from below and the polygon's side passes: the two
  * branches y = x and y = -x both enter both faces along x > 0.  The

@@ -1942,3 +1942,126 @@ TEST_F(GiBlendTest, SurfacesTurnAboutAnAxisOnlyWhereTheirTypeRecordSaysSo) {
     ag_db_srf(&r.srf);
   }
 }
+
+TEST_F(GiBlendTest, AlongAStraightEdgeEverySectionIsTheFirstSlidAlong) {
+  // The box edge x = 1, z = 1 as itself and as a cubic of 12 uneven spans
+  // (its speed varying along it): the rails are the contact lines and the
+  // surface is the section carried along the spine, at every section's
+  // parameter that section's quintic.
+  AG_OB *box = Box(0, 0, 0, 1);
+  const double up[3] = {0, 0, 1}, east[3] = {1, 0, 0};
+  AG_FACE *top = FaceFacing(box, up), *side = FaceFacing(box, east);
+  ASSERT_TRUE(top && side);
+  const double r = 0.25;
+  for (int uneven = 0; uneven < 2; uneven++) {
+    EdgeBlend e(top, side, r);
+    ASSERT_NE(e.b.spine, nullptr);
+    if (uneven) {
+      double a[3], b[3], d[2];
+      ag_domain(e.b.spine, d);
+      ag_eval1_0(d[0], e.b.spine, a);
+      ag_eval1_0(d[1], e.b.spine, b);
+      std::vector<double> knot = {0, 0}, cv;
+      for (int i = 0; i <= 12; i++) knot.push_back(i * i / 144.0);
+      knot.push_back(1);
+      knot.push_back(1);
+      for (int i = 0; i < 15; i++) {
+        const double g = (knot[i] + knot[i + 1] + knot[i + 2]) / 3;
+        for (int k = 0; k < 3; k++) cv.push_back(a[k] + g * (b[k] - a[k]));
+      }
+      AF_NURB n = {3, 0, 4, 15, cv.data(), knot.data()};
+      AG_SPLINE *bs = nullptr;
+      ASSERT_EQ(AF_ConvertNurbToAG_SPLINE(&n, &bs), 0);
+      ag_db_crv(&e.b.spine);
+      e.b.spine = ag_crv_from_bs(bs);
+    }
+    const char *stage = "none";
+    InCommand([&] { stage = GI_RbRunBlend(&e.b, "refine ", nullptr); });
+    ASSERT_EQ(stage, nullptr) << uneven;
+    AG_SURFACE *s = e.b.result;
+    ASSERT_NE(s, nullptr);
+    double sd[4];
+    ASSERT_EQ(ag_srf_domain(s, sd), 0);
+    double worst = 0;
+    for (int x = 0; x < 2; x++) {
+      double d[2];
+      ASSERT_GE(ag_domain(e.b.rail[x], d), 0);
+      for (int i = 0; i <= 100; i++) {
+        double P[3], S[3];
+        ag_eval1_0(d[0] + (d[1] - d[0]) * i / 100, e.b.rail[x], P);
+        ag_eval_srf_pt(sd[0] + (sd[2] - sd[0]) * i / 100, x == 0 ? sd[1] : sd[3], s, S);
+        for (const double *Q : {P, S}) {
+          const double want[3] = {x == 0 ? 1 - r : 1.0, Q[1], x == 0 ? 1.0 : 1 - r};
+          worst = fmax(worst, Dist(Q, want));
+        }
+      }
+    }
+    EXPECT_LT(worst, 1e-14) << "rails and the surface's sides on the contact lines, " << uneven;
+    // The surface carries the spine's parameter: at every u its side on
+    // the top is the spine's point moved by the first contact's offset.
+    worst = 0;
+    for (int i = 0; i <= 100; i++) {
+      const double u = sd[0] + (sd[2] - sd[0]) * i / 100;
+      double S[3], P[3];
+      ag_eval_srf_pt(u, sd[1], s, S);
+      ag_eval1_0(u, e.b.spine, P);
+      for (int k = 0; k < 3; k++) P[k] += e.b.sections->contact[0][k] - e.b.sections->spinePoint[k];
+      worst = fmax(worst, Dist(S, P));
+    }
+    EXPECT_LT(worst, 1e-14) << uneven;
+    int sections = 0;
+    double quintic = 0;
+    worst = 0;
+    for (GI_RbSection *sec = e.b.sections; sec; sec = sec->next, sections++) {
+      AF_NURB q;
+      ASSERT_EQ(GI_RbSectionCurve(&e.b, sec, &q), 0);
+      if (sections == 0) quintic = BezierLength(q);
+      for (int j = 0; j <= 8; j++) {
+        double Q[3], S[3];
+        AF_EvNurbPoint(&q, 0, j / 8.0, Q);
+        ag_eval_srf_pt(sec->t, sd[1] + (sd[3] - sd[1]) * j / 8, s, S);
+        worst = fmax(worst, Dist(Q, S));
+      }
+      for (int x = 0; x < 2; x++) {
+        double P[3];
+        ag_eval1_0(sec->t, e.b.rail[x], P);
+        worst = fmax(worst, Dist(P, sec->contact[x]));
+      }
+      free(q.cv);
+      free(q.knot);
+    }
+    EXPECT_LT(worst, 1e-13) << uneven;
+    EXPECT_GT(sections, uneven ? 30 : 3);
+    AG_FACE *face = ag_face_from_srf((AG_SURFACE *)ag_ob_copy(s));
+    double area = 0, err = 0;
+    ASSERT_EQ(ag_face_area(face, 1e-10, 1e-12, &area, &err), 0);
+    EXPECT_NEAR(quintic, 1.61054 * r, 1e-5);
+    EXPECT_NEAR(area, quintic * 1.0, 1e-9) << "the quintic's length times the edge's";
+    AG_OB *f = face;
+    ag_ob_delete(&f);
+  }
+  ag_ob_delete(&box);
+}
+
+TEST_F(GiBlendTest, SurfacesSlideAlongADirectionOnlyWhereTheirTypeRecordSaysSo) {
+  const double D[3] = {0, 2, 0};
+  const double A[3] = {1, 0, 0}, B[3] = {1, 5, 0}, tilted[3] = {1.2, 5, 0}, C[3] = {0, 0, 0};
+  const double p0[3] = {0, 0, 5}, px[3] = {1, 0, 5}, py[3] = {0, 1, 5}, pz[3] = {0, 0, 6};
+  int st = 0;
+  struct Row {
+    const char *name;
+    AG_SURFACE *srf;
+    bool slides;
+  } rows[] = {
+      {"plane holding the direction", ag_srf_pln_3pt(p0, px, py), true},
+      {"plane across it", ag_srf_pln_3pt(p0, px, pz), false},
+      {"cylinder along it", ag_srf_cylinder(A, B, 2, &st), true},
+      {"cylinder tilted", ag_srf_cylinder(A, tilted, 2, &st), false},
+      {"sphere", ag_srf_sphere(C, 2, &st), false},
+  };
+  for (Row &r : rows) {
+    ASSERT_NE(r.srf, nullptr) << r.name;
+    EXPECT_EQ(GI_BlendSrfSlidesAlong(r.srf, D), r.slides) << r.name;
+    ag_db_srf(&r.srf);
+  }
+}

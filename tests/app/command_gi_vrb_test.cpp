@@ -444,6 +444,45 @@ TEST_F(GiVrbTest, VrbeAtConstantRadiusLaysTheRailsAtDistanceROnABoxEdge) {
   EXPECT_LT(area, (1 + 2e-4) * 5 * M_PI);
 }
 
+TEST_F(GiVrbTest, VrbeAtConstantRadiusAlongABoxEdgeIsOneSectionSlidAlongIt) {
+  // Every section of the blend along the edge x = z = 10 is the round
+  // blend's cubic between the contact lines x = 9 on the top and z = 9 on
+  // the east face, leaving each face square to the edge with inner points
+  // d / (3 cos^2(22.5 deg)) along the faces (d the contacts' distance).
+  AddKernelObject(Box(0, 0, 0, 10));
+  CommandRun run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "1", "enter", "enter"});
+  ASSERT_EQ(Surfaces(run).size(), 1u) << run.Text();
+  AG_SURFACE *s = Surfaces(run)[0];
+  double d[4], a[3];
+  ASSERT_EQ(ag_srf_domain(s, d), 0);
+  ag_eval_srf_pt(d[0], d[1], s, a);
+  const bool topFirst = fabs(a[2] - 10) < 1e-9;
+  const double h = 2.0 / (3.0 * (1.0 + cos(M_PI / 4))) * sqrt(2.0);
+  const double top[4][2] = {{9, 10}, {9 + h, 10}, {10, 9 + h}, {10, 9}};
+  double worst = 0, lo = 1e300, hi = -1e300;
+  for (int i = 0; i <= 40; i++) {
+    const double v = d[1] + (d[3] - d[1]) * i / 40;
+    for (int j = 0; j <= 8; j++) {
+      const double w = j / 8.0, b[4] = {(1 - w) * (1 - w) * (1 - w), 3 * w * (1 - w) * (1 - w), 3 * w * w * (1 - w),
+                                        w * w * w};
+      double x = 0, z = 0, S[3];
+      for (int k = 0; k < 4; k++) {
+        x += b[k] * top[topFirst ? k : 3 - k][0];
+        z += b[k] * top[topFirst ? k : 3 - k][1];
+      }
+      ag_eval_srf_pt(d[0] + (d[2] - d[0]) * w, v, s, S);
+      worst = fmax(worst, hypot(S[0] - x, S[2] - z));
+      if (j == 0) {
+        lo = fmin(lo, S[1]);
+        hi = fmax(hi, S[1]);
+      }
+    }
+  }
+  EXPECT_LT(worst, 1e-13);
+  EXPECT_NEAR(lo, 0, 1e-12) << "the whole edge";
+  EXPECT_NEAR(hi, 10, 1e-12) << "the whole edge";
+}
+
 TEST_F(GiVrbTest, VrbeWithALinearRadiusLaysTheRailsAtDistanceRt) {
   AddKernelObject(Box(0, 0, 0, 10));
   CommandRun run = Run({"vrbe", ClickAt("Perspective", kTopEast), "key Enter", "0.5", "1", "enter"});

@@ -171,10 +171,14 @@ static inline void ReadAhead(const void *at, intptr_t stride) {
 }
 
 // The curve's control points in order into out, as EachControlPoint
-// visits them.  Returns their count; -1 when there are more than cap; 0
-// when a node has no point (or there are none).
-static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t cap) {
+// visits them, and on the way the point farthest from the first: its index
+// and squared distance (-1 with none).  Returns their count; -1 when there
+// are more than cap; 0 when a node has no point (or there are none).
+static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t cap, int32_t *farthest,
+                                   double *far) {
   int32_t count = 0;
+  *farthest = 0;
+  *far = -1.0;
   const AG_SPLINE *bs = c->bs0;
   for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next) {
     const AG_CNODE *n = bs->node0;
@@ -195,6 +199,10 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
       } else {
         SplinePoint(bs, n, p);
       }
+      const double *p0 = out[0];
+      const double d0 = p[0] - p0[0], d1 = p[1] - p0[1], d2 = p[2] - p0[2];
+      const double e = d0 * d0 + d1 * d1 + d2 * d2;
+      if (e > *far) *far = e, *farthest = count - 1;
     }
   }
   return count;
@@ -207,21 +215,16 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
 // for every candidate under the cursor.
 static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
   double kept[FILTER_PLANE_POINTS][3];
-  FilterPlanePoints pts = {c, kept, GatherControlPoints(c, kept, FILTER_PLANE_POINTS)};
+  int32_t farthest = 0;
+  double far = -1.0;
+  FilterPlanePoints pts = {c, kept, GatherControlPoints(c, kept, FILTER_PLANE_POINTS, &farthest, &far)};
   if (pts.count == 0) return 0;
   double p0[3] = {0, 0, 0}, a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
-  double far = -1.0;
   if (pts.count > 0) {
     memcpy(p0, kept[0], sizeof p0);
-    int32_t farthest = 0;
-    for (int32_t i = 0; i < pts.count; i++) {
-      const double *p = kept[i];
-      const double d0 = p[0] - p0[0], d1 = p[1] - p0[1], d2 = p[2] - p0[2];
-      const double e = d0 * d0 + d1 * d1 + d2 * d2;
-      if (e > far) far = e, farthest = i;
-    }
     memcpy(a, kept[farthest], sizeof a);
   } else {
+    far = -1.0;
     bool first = true;
     if (!EachControlPoint(c, [&](const double p[3]) {
           if (first) memcpy(p0, p, sizeof p0), first = false;

@@ -211,7 +211,9 @@ static inline int32_t DwgStoreSegment(DwgFile *file, const double *q1, const dou
 #if defined(__SSE2__)
   // x and y two at a time: minpd and maxpd choose as the comparisons below
   // do, NaN included (the second operand when unordered).
-  const __m128d a = _mm_loadu_pd(q1), b = _mm_loadu_pd(q2);
+  // The callers write their points one coordinate at a time: each is read
+  // so too (a 16-byte load of two fresh 8-byte stores would wait for them).
+  const __m128d a = _mm_loadh_pd(_mm_load_sd(q1), q1 + 1), b = _mm_loadh_pd(_mm_load_sd(q2), q2 + 1);
   _mm_storeu_pd(low, _mm_min_pd(_mm_min_pd(a, b), _mm_loadu_pd(low)));
   _mm_storeu_pd(high, _mm_max_pd(_mm_max_pd(b, a), _mm_loadu_pd(high)));
   _mm_storel_pi(reinterpret_cast<__m64 *>(s->p1), _mm_cvtpd_ps(a));
@@ -232,13 +234,20 @@ static inline int32_t DwgStoreSegment(DwgFile *file, const double *q1, const dou
   return DWG_OK;
 }
 
-int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t color) {
-  if (DwgSamePoint(p1, p2) || color < 1) return DWG_OK;
-  if (DwgIsIdentity(s_dwg_transform)) return DwgStoreSegment(file, p1, p2, color);
+// The segment under a transform that is not the identity: apart, so that
+// the usual path (in the world) stays small.
+static __attribute__((noinline)) int32_t DwgAddMovedSegment(DwgFile *file, const double *p1, const double *p2,
+                                                            int32_t color) {
   double q1[3], q2[3];
   DwgTransformInto(s_dwg_transform, p1, q1);
   DwgTransformInto(s_dwg_transform, p2, q2);
   return DwgStoreSegment(file, q1, q2, color);
+}
+
+int32_t DwgAddSegment(DwgFile *file, const double *p1, const double *p2, int32_t color) {
+  if (color < 1 || DwgSamePoint(p1, p2)) return DWG_OK;
+  if (DwgIsIdentity(s_dwg_transform)) return DwgStoreSegment(file, p1, p2, color);
+  return DwgAddMovedSegment(file, p1, p2, color);
 }
 
 #if defined(__SSE2__)
@@ -323,8 +332,24 @@ static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, co
   const int n = 2 << last;
   double p[kDwgBulgePointsMax][3];
   const double z = p1[2];
-  p[0][0] = p1[0], p[0][1] = p1[1];
-  p[n][0] = p2[0], p[n][1] = p2[1];
+  memcpy(p[0], p1, 2 * sizeof(double));
+  memcpy(p[n], p2, 2 * sizeof(double));
+#if defined(__SSE2__)
+  // x and y side by side, each written and read 16 bytes at a time (a load
+  // of two narrower stores would wait for them): the same operations in the
+  // same order as the scalar form below, y's b dx subtracted as its
+  // negation added.
+  const __m128d half = _mm_set1_pd(0.5), flip_y = _mm_set_pd(-0.0, 0.0);
+  for (int depth = 0, step = n; depth <= last; depth++, step /= 2) {
+    const __m128d b = _mm_set1_pd(halves[depth]);
+    for (int i = 0; i < n; i += step) {
+      const __m128d a = _mm_loadu_pd(p[i]);
+      const __m128d d = _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(p[i + step]), a), half);  // dx dy
+      const __m128d turned = _mm_xor_pd(_mm_mul_pd(b, _mm_shuffle_pd(d, d, 1)), flip_y);  // b dy, -b dx
+      _mm_storeu_pd(p[i + step / 2], _mm_add_pd(_mm_add_pd(a, d), turned));
+    }
+  }
+#else
   for (int depth = 0, step = n; depth <= last; depth++, step /= 2) {
     const double b = halves[depth];
     for (int i = 0; i < n; i += step) {
@@ -334,6 +359,7 @@ static int32_t DwgBulgeArc(DwgFile *file, const double *p1, const double *p2, co
       p[i + step / 2][1] = a[1] + dy - b * dx;
     }
   }
+#endif
 #if defined(__SSE2__)
   if (!s_dwg_filter && DwgIsIdentity(s_dwg_transform)) return DwgStoreWorldArc(file, p, n, z, color);
 #endif
@@ -829,7 +855,7 @@ static int32_t DwgFlattenLine(DwgFile *store, const DwgEntity *e, int32_t color)
 }
 
 static int32_t DwgFlattenCircle(DwgFile *store, const DwgEntity *e, int32_t color) {
-  const bool ocs = !DwgOcsIsWorld(e->extrusion);
+  const bool ocs = !DwgWorldNormal(e->extrusion);
   if (ocs && DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
   const double *c = e->u.circle.center;
   const double r = e->u.circle.radius;
@@ -840,19 +866,48 @@ static int32_t DwgFlattenCircle(DwgFile *store, const DwgEntity *e, int32_t colo
   return rc;
 }
 
+// A function of one angle with its last answer kept: the arcs of a drawing
+// often share their angles.  The angle is compared bit for bit.
+struct DwgAngleMemo {
+  uint64_t key;
+  double value[2];
+  bool held;
+};
+
+static inline bool DwgAngleKept(DwgAngleMemo &m, double angle) {
+  uint64_t key;
+  memcpy(&key, &angle, sizeof key);
+  if (m.held && m.key == key) return true;
+  m.key = key;
+  m.held = true;
+  return false;
+}
+
+// cos and sin of an angle; of a zero (the usual start, its sign kept)
+// without the calls.
+static inline void DwgCosSin(DwgAngleMemo &m, double angle, double *c, double *s) {
+  if (angle == 0.0) {
+    *c = 1.0, *s = angle;
+    return;
+  }
+  if (!DwgAngleKept(m, angle)) m.value[0] = cos(angle), m.value[1] = sin(angle);
+  *c = m.value[0], *s = m.value[1];
+}
+
 static int32_t DwgFlattenArc(DwgFile *store, const DwgEntity *e, int32_t color) {
-  const bool ocs = !DwgOcsIsWorld(e->extrusion);
+  static DwgAngleMemo s_start, s_end, s_sweep;
+  const bool ocs = !DwgWorldNormal(e->extrusion);
   if (ocs && DwgEnterOcs(e->extrusion) != 0) return DWG_ERR_MEMORY;
   const DwgArcFields &k = e->u.arc;
-  // cos and sin of a zero start (the usual one; its sign kept) without the calls.
-  const double c0 = k.start_angle == 0.0 ? 1.0 : cos(k.start_angle);
-  const double s0 = k.start_angle == 0.0 ? k.start_angle : sin(k.start_angle);
+  double c0, s0, c1, s1;
+  DwgCosSin(s_start, k.start_angle, &c0, &s0);
+  DwgCosSin(s_end, k.end_angle, &c1, &s1);
   const double a[3] = {k.center[0] + k.radius * c0, k.center[1] + k.radius * s0, k.center[2]};
-  const double b[3] = {k.center[0] + k.radius * cos(k.end_angle),
-                       k.center[1] + k.radius * sin(k.end_angle), k.center[2]};
+  const double b[3] = {k.center[0] + k.radius * c1, k.center[1] + k.radius * s1, k.center[2]};
   double sweep = k.end_angle - k.start_angle;
   if (sweep < 0.0) sweep += kDwgFullTurn;
-  const int32_t rc = DwgAddBulgeSegment(store, a, b, tan(sweep / 4.0), e->thickness, color);
+  if (!DwgAngleKept(s_sweep, sweep)) s_sweep.value[0] = tan(sweep / 4.0);
+  const int32_t rc = DwgAddBulgeSegment(store, a, b, s_sweep.value[0], e->thickness, color);
   if (ocs) DwgLeaveOcs();
   return rc;
 }

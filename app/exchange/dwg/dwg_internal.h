@@ -9,6 +9,7 @@
 // Stores code in last_error; the error callback's answer, or -1.
 int32_t DwgError(DwgReader *reader, int32_t code);
 
+#include <math.h>
 #include <stddef.h>
 #include <string.h>
 #if defined(__SSE2__)
@@ -82,29 +83,39 @@ int32_t DwgTakeString(DwgFile *file, DwgString *string);
 // field zero.  Only the type fields of the type it last held and of the new
 // one are cleared: decoding writes no others, so an entity zeroed once
 // keeps all other bytes zero.
-inline size_t DwgFieldsRoom(uint16_t type) {
-  const DwgEntity *e = nullptr;
+constexpr size_t DwgFieldsRoomOf(uint16_t type) {
   switch (type) {
-    case DWG_LINE: return sizeof e->u.line;
-    case DWG_POINT: return sizeof e->u.point;
-    case DWG_CIRCLE: return sizeof e->u.circle;
-    case DWG_TEXT: return sizeof e->u.text;
-    case DWG_ARC: return sizeof e->u.arc;
-    case DWG_TRACE: case DWG_SOLID: return sizeof e->u.trace;
-    case DWG_BLOCK: return sizeof e->u.block;
-    case DWG_ENDBLK: return sizeof e->u.endblk;
-    case DWG_INSERT: return sizeof e->u.insert;
-    case DWG_ATTDEF: return sizeof e->u.attdef;
-    case DWG_ATTRIB: return sizeof e->u.attrib;
-    case DWG_SEQEND: return sizeof e->u.seqend;
-    case DWG_POLYLINE: return sizeof e->u.polyline;
-    case DWG_VERTEX: return sizeof e->u.vertex;
-    case DWG_3DFACE: return sizeof e->u.face3d;
-    case DWG_DIMENSION: return sizeof e->u.dimension;
-    case DWG_VIEWPORT: return sizeof e->u.viewport;
+    case DWG_LINE: return sizeof(DwgLineFields);
+    case DWG_POINT: return sizeof(DwgPointFields);
+    case DWG_CIRCLE: return sizeof(DwgCircleFields);
+    case DWG_TEXT: return sizeof(DwgTextFields);
+    case DWG_ARC: return sizeof(DwgArcFields);
+    case DWG_TRACE: case DWG_SOLID: return sizeof(DwgCornerFields);
+    case DWG_BLOCK: return sizeof(DwgBlockFields);
+    case DWG_ENDBLK: return sizeof(DwgEndblkFields);
+    case DWG_INSERT: return sizeof(DwgInsertFields);
+    case DWG_ATTDEF: return sizeof(DwgAttdefFields);
+    case DWG_ATTRIB: return sizeof(DwgAttribFields);
+    case DWG_SEQEND: return sizeof(DwgSeqendFields);
+    case DWG_POLYLINE: return sizeof(DwgPolylineFields);
+    case DWG_VERTEX: return sizeof(DwgVertexFields);
+    case DWG_3DFACE: return sizeof(Dwg3dFaceFields);
+    case DWG_DIMENSION: return sizeof(DwgDimensionFields);
+    case DWG_VIEWPORT: return sizeof(DwgViewportFields);
     default: return 0;  // types without fields of their own, or without a reader
   }
 }
+// The rooms by type code (a record's code is 7 bits), looked up rather than
+// switched on: every record asks twice.
+struct DwgFieldsRooms {
+  uint16_t room[128];
+  constexpr DwgFieldsRooms() : room() {
+    for (uint16_t t = 0; t < 128; t++) room[t] = (uint16_t)DwgFieldsRoomOf(t);
+  }
+};
+inline constexpr DwgFieldsRooms kDwgFieldsRooms{};
+inline size_t DwgFieldsRoom(uint16_t type) { return type < 128 ? kDwgFieldsRooms.room[type] : 0; }
+
 // Zeroes n bytes rounded up to a multiple of 8 (the caller's room must
 // hold them) with plain vector stores: the string instruction a memset of
 // a few dozen bytes may become starts slowly, and every record is cleared.
@@ -124,16 +135,44 @@ inline void DwgZero(void *at, size_t n) {
 }
 
 inline void DwgClearEntity(DwgEntity *e, uint16_t type) {
-  static_assert(offsetof(DwgEntity, u) % 8 == 0 && sizeof(DwgEntity::u) % 8 == 0, "cleared in 8-byte steps");
+  static_assert(offsetof(DwgEntity, u) % 16 == 0 && sizeof(DwgEntity::u) % 8 == 0, "cleared in 8-byte steps");
   const size_t held = DwgFieldsRoom(e->type), wanted = DwgFieldsRoom(type);
-  DwgZero(&e->u, held > wanted ? held : wanted);
+  const size_t n = held > wanted ? held : wanted;
+#if defined(__SSE2__)
+  // The head and the first 128 bytes of the fields (the room of the
+  // common types) in straight stores, a loop only for larger rooms: a
+  // count of stores that changes with every record would be guessed wrong.
+  static_assert(sizeof(DwgEntity::u) >= 128, "the fields hold 128 bytes");
+  char *p = reinterpret_cast<char *>(e);
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t i = 0; i < offsetof(DwgEntity, u) + 128; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), zero);
+    __asm__("" : : : "memory");
+  }
+  if (n > 128) DwgZero(reinterpret_cast<char *>(&e->u) + 128, n - 128);
+#else
+  DwgZero(&e->u, n);
   DwgZero(e, offsetof(DwgEntity, u));
+#endif
   e->type = type;
 }
 // True when the entity holds memory DwgFreeEntityData would free.
 inline bool DwgStringHeld(const DwgString &s) { return s.text || s.length != 0; }
+constexpr bool DwgTypeHoldsStrings(uint16_t type) {
+  return type == DWG_TEXT || type == DWG_BLOCK || type == DWG_ATTDEF || type == DWG_ATTRIB ||
+         type == DWG_DIMENSION;
+}
+struct DwgStringTypes {
+  bool holds[128];
+  constexpr DwgStringTypes() : holds() {
+    for (uint16_t t = 0; t < 128; t++) holds[t] = DwgTypeHoldsStrings(t);
+  }
+};
+inline constexpr DwgStringTypes kDwgStringTypes{};
 inline bool DwgEntityHoldsData(const DwgEntity *e) {
   if (e->xdata || e->xdata_length > 0) return true;
+  // Most types hold no strings: a look-up, not a switch, tells them.
+  if (e->type >= 128 || !kDwgStringTypes.holds[e->type]) return false;
   switch (e->type) {
     case DWG_TEXT: return DwgStringHeld(e->u.text.text);
     case DWG_BLOCK: return DwgStringHeld(e->u.block.block_text1) || DwgStringHeld(e->u.block.block_text2);
@@ -154,6 +193,12 @@ int64_t DwgTell(FILE *stream);
 int32_t DwgSeek(FILE *stream, int64_t offset);
 
 // ------------------------------------------------------------ flattener
+
+// True when the extrusion is world z (within 1e-10 in x and y): the
+// object's coordinate system is the world's.
+inline bool DwgWorldNormal(const double *normal) {
+  return fabs(normal[0]) < 1e-10 && fabs(normal[1]) < 1e-10 && normal[2] > 0.0;
+}
 
 // Where segments go: the file of the running DwgReadAll, else `file`.
 DwgFile *DwgSegmentStore(DwgFile *file);

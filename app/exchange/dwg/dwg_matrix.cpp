@@ -78,9 +78,7 @@ void DwgArbitraryAxis(const double *normal, double *out) {
   if (DwgNormalize(x, out) != 0) out[0] = 1.0, out[1] = 0.0, out[2] = 0.0;
 }
 
-int32_t DwgOcsIsWorld(const double *normal) {
-  return fabs(normal[0]) < kDwgZeroLength && fabs(normal[1]) < kDwgZeroLength && normal[2] > 0.0;
-}
+int32_t DwgOcsIsWorld(const double *normal) { return DwgWorldNormal(normal); }
 
 void DwgOcsMatrix(const double *normal, double m[4][4]) {
   DwgIdentity(m);

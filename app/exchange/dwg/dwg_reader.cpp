@@ -47,7 +47,9 @@ int16_t DwgVersionCode(const char *text) {
 static int32_t DwgStoreText(DwgString *string, const char *text, int32_t length) {
   if (length < 0) return DWG_FAIL;
   if (!string->text || length > string->length) {
-    char *grown = static_cast<char *>(DwgRealloc(string->text, (size_t)length + 1));
+    // Every byte is written below: a new string needs no clearing.
+    char *grown = static_cast<char *>(string->text ? realloc(string->text, (size_t)length + 1)
+                                                   : malloc((size_t)length + 1));
     if (!grown) return DWG_FAIL;
     string->text = grown;
   }

@@ -524,7 +524,7 @@ static DwgTextView DwgViewOf(const DwgEntity *e) {
 // Enters the OCS of the extrusion (nothing to enter for the world's; the
 // caller leaves it with DwgPopOcs on the same extrusion).
 static int32_t DwgPushOcs(const double *extrusion) {
-  if (DwgOcsIsWorld(extrusion)) return 0;
+  if (DwgWorldNormal(extrusion)) return 0;
   double(*m)[4] = DwgCurrentTransform();
   if (DwgPushTransform(m) != 0) return DWG_ERR_MEMORY;
   DwgApplyOcs(extrusion, m);
@@ -532,7 +532,7 @@ static int32_t DwgPushOcs(const double *extrusion) {
 }
 
 static void DwgPopOcs(const double *extrusion) {
-  if (!DwgOcsIsWorld(extrusion)) DwgPopTransform(DwgCurrentTransform());
+  if (!DwgWorldNormal(extrusion)) DwgPopTransform(DwgCurrentTransform());
 }
 
 int32_t DwgDrawTextBox(DwgFile *file, const DwgEntity *e, int32_t color) {

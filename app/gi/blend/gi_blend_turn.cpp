@@ -123,44 +123,66 @@ static std::vector<double> Knots(const AG_SPLINE *bs) {
   return knots;
 }
 
-AG_SURFACE *GI_BlendTurnedSurface(AG_SPLINE *path, const GI_BlendAxis *axis, const double (*az)[2], int32_t order,
-                                  int32_t count, const double *knots, bool profileAlongU, bool closed) {
-  if (!path || !axis || !az || order < 2 || count < order || path->dim != 3 || path->m < 1) return NULL;
+// The surface of a profile of count points carried along the path: the
+// point (i along the path, j along the profile) is at(C_i, j), C_i the
+// path's control point i, with C_i's weight; the profile runs in u
+// (profileAlongU) or v, of the given order over knots (null: one Bezier
+// span on [0, 1]).  Rational where the path is.
+template <typename At>
+static AG_SURFACE *AlongPath(AG_SPLINE *path, int32_t order, int32_t count, const double *knots, bool profileAlongU,
+                             bool closed, At at) {
+  if (!path || order < 2 || count < order || path->dim != 3 || path->m < 1) return NULL;
   const std::vector<double> cv = ControlPoints(path);
   const std::vector<double> pk = Knots(path);
   const int32_t along = path->m + path->n;
   if ((int32_t)cv.size() != 4 * along || (int32_t)pk.size() != 2 * path->m + path->n - 1) return NULL;
-  // The path's radius, from its first control point (on the circle).
-  double rho = 0, z0 = 0, e[3];
-  if (!GI_BlendAboutAxis(axis, cv.data(), &rho, &z0, e) || !(rho > 0)) return NULL;
-  // Point (i along the path, j along the profile): the profile's radius
-  // times the path point's radial vector, and its height, at the path
-  // point's weight.
   std::vector<double> pts(4 * (size_t)along * (size_t)count);
   for (int32_t i = 0; i < along; i++) {
     const double *C = &cv[4 * (size_t)i];
-    double d[3];
-    for (int k = 0; k < 3; k++) d[k] = C[k] - axis->O[k];
-    const double h = GI_BlendDot(d, axis->Z);
-    for (int k = 0; k < 3; k++) d[k] = (d[k] - h * axis->Z[k]) / rho;
     for (int32_t j = 0; j < count; j++) {
-      const size_t at = profileAlongU ? 4 * ((size_t)i * count + j) : 4 * ((size_t)j * along + i);
-      for (int k = 0; k < 3; k++) pts[at + k] = axis->O[k] + az[j][0] * d[k] + (az[j][1] + h - z0) * axis->Z[k];
-      pts[at + 3] = C[3];
+      const size_t k = profileAlongU ? 4 * ((size_t)i * count + j) : 4 * ((size_t)j * along + i);
+      at(C, j, &pts[k]);
+      pts[k + 3] = C[3];
     }
   }
-  const int pp = order - 1, ps = count - pp;
+  const int pp = order - 1, ps = count - pp, rat = path->rat ? 1 : 0;
   int status = 0;
   AG_SURFACE *srf =
       profileAlongU
-          ? ag_bld_srf_kn(pp, ps, knots, path->m, path->n, pk.data(), 4, 4 * count, pts.data(), 3, 1, &status)
-          : ag_bld_srf_kn(path->m, path->n, pk.data(), pp, ps, knots, 4, 4 * along, pts.data(), 3, 1, &status);
+          ? ag_bld_srf_kn(pp, ps, knots, path->m, path->n, pk.data(), 4, 4 * count, pts.data(), 3, rat, &status)
+          : ag_bld_srf_kn(path->m, path->n, pk.data(), pp, ps, knots, 4, 4 * along, pts.data(), 3, rat, &status);
   if (!srf) return NULL;
   if (closed) {
     if (profileAlongU) srf->formv = 1;
     else srf->formu = 1;
   }
   return srf;
+}
+
+AG_SURFACE *GI_BlendTurnedSurface(AG_SPLINE *path, const GI_BlendAxis *axis, const double (*az)[2], int32_t order,
+                                  int32_t count, const double *knots, bool profileAlongU, bool closed) {
+  if (!path || !axis || !az || !path->node0 || !path->node0->Pw || path->dim != 3) return NULL;
+  // The path's radius, from its first control point (on the circle).
+  double P0[3], rho = 0, z0 = 0, e[3];
+  const double w0 = path->rat == -1 ? path->node0->Pw[3] : 1.0;
+  for (int k = 0; k < 3; k++) P0[k] = path->node0->Pw[k] / w0;
+  if (!GI_BlendAboutAxis(axis, P0, &rho, &z0, e) || !(rho > 0)) return NULL;
+  // The profile's radius times the path point's radial vector, and its
+  // height.
+  return AlongPath(path, order, count, knots, profileAlongU, closed, [&](const double *C, int32_t j, double *P) {
+    double d[3];
+    for (int k = 0; k < 3; k++) d[k] = C[k] - axis->O[k];
+    const double h = GI_BlendDot(d, axis->Z);
+    for (int k = 0; k < 3; k++) P[k] = axis->O[k] + az[j][0] * (d[k] - h * axis->Z[k]) / rho + (az[j][1] + h - z0) * axis->Z[k];
+  });
+}
+
+AG_SURFACE *GI_BlendSlidSurface(AG_SPLINE *path, const double (*offset)[3], int32_t order, int32_t count,
+                                const double *knots, bool profileAlongU) {
+  if (!offset) return NULL;
+  return AlongPath(path, order, count, knots, profileAlongU, false, [&](const double *C, int32_t j, double *P) {
+    for (int k = 0; k < 3; k++) P[k] = C[k] + offset[j][k];
+  });
 }
 
 // ---- The rolling-ball blend turned about an axis ----
@@ -269,6 +291,104 @@ AG_SURFACE *GI_RbTurnedSurface(GI_RbBlend *blend, const GI_BlendAxis *axis, doub
     if (path && path->next == path)
       srf = GI_BlendTurnedSurface(path, axis, (const double(*)[2])az.data(), q.order, q.cv_count, q.knot, false,
                                   GI_RbBlendIsClosed(blend) != 0);
+    if (path != blend->spine->bs0) ag_db_bs(&path);
+  }
+  free(q.cv);
+  free(q.knot);
+  return srf;
+}
+
+// ---- The rolling-ball blend slid along a line ----
+
+bool GI_BlendSrfSlidesAlong(AG_SURFACE *srf, const double D[3]) {
+  double Z[3];
+  if (!srf || !D || !GI_BlendUnit(D, Z)) return false;
+  const int type = ag_srf_type(srf);
+  const void *data = ag_srf_type_data(srf, NULL);
+  if (!data) return false;
+  const GI_BlendAxis along = {{0, 0, 0}, {Z[0], Z[1], Z[2]}};
+  switch (type) {
+    case AG_SRF_PLANE:
+    case AG_SRF_PLNQUAD: {
+      double N[3];
+      return GI_BlendUnit(((const AG_PLN_DATA *)data)->normal, N) && fabs(GI_BlendDot(N, Z)) <= GI_TURN_ANGLE;
+    }
+    case AG_SRF_CYLINDER:
+      return AlongAxis(&along, ((const AG_CYL_DATA *)data)->axis);
+    default:
+      return false;
+  }
+}
+
+bool GI_RbSlidLine(const GI_RbBlend *blend, GI_BlendAxis *line) {
+  if (!blend || !line || !blend->spine || !blend->face[0] || !blend->face[1] || !blend->sections) return false;
+  double d[2], E[3];
+  if (ag_domain(blend->spine, d) < 0 || !(d[1] > d[0]) || ag_eval1_0(d[0], blend->spine, line->O) < 0 ||
+      ag_eval1_0(d[1], blend->spine, E) < 0)
+    return false;
+  double D[3];
+  for (int k = 0; k < 3; k++) D[k] = E[k] - line->O[k];
+  const double L = sqrt(GI_BlendDot(D, D));
+  if (!GI_BlendUnit(D, line->Z)) return false;
+  const double eps = GI_TURN_SAME * (1 + L + blend->radius);
+  for (int x = 0; x < 2; x++)
+    if (!GI_BlendSrfSlidesAlong(blend->face[x]->srf, line->Z)) return false;
+  // Every section made by the ball on the spine at its own rail
+  // parameters, the spine on the line there and halfway to the next, the
+  // contacts where the first section's lie, moved with its spine point.
+  const GI_RbSection *first = blend->sections;
+  int32_t count = 0;
+  for (const GI_RbSection *s = first; s; s = s->next, count++) {
+    if (!s->circle || s->t < d[0] || s->t > d[1] || s->railParam[0] != s->t || s->railParam[1] != s->t) return false;
+    if (!(OffAxis(line, s->spinePoint) <= eps)) return false;
+    for (int x = 0; x < 2; x++)
+      for (int k = 0; k < 3; k++)
+        if (!(fabs((s->contact[x][k] - s->spinePoint[k]) - (first->contact[x][k] - first->spinePoint[k])) <= eps))
+          return false;
+    if (s->next) {
+      double M[3];
+      if (ag_eval1_0(0.5 * (s->t + s->next->t), blend->spine, M) < 0 || !(OffAxis(line, M) <= eps)) return false;
+    }
+  }
+  return count >= 2;
+}
+
+AG_CURVE *GI_RbSlidRail(const GI_RbBlend *blend, int32_t x) {
+  if (!blend || !blend->sections || !blend->spine || x < 0 || x > 1) return NULL;
+  const GI_RbSection *first = blend->sections;
+  double off[3];
+  for (int k = 0; k < 3; k++) off[k] = first->contact[x][k] - first->spinePoint[k];
+  AG_CURVE *rail = ag_crv_copy(blend->spine, NULL);
+  if (!rail) return NULL;
+  // The spine moved by the contact's offset: each control point so.
+  AG_SPLINE *bs0 = rail->bs0, *bs = bs0;
+  do {
+    AG_CNODE *n = bs->node0;
+    for (int i = 0; i < bs->m + bs->n && n; i++, n = n->next) {
+      const double w = bs->rat == -1 ? n->Pw[3] : 1.0;
+      for (int k = 0; k < 3; k++) n->Pw[k] += w * off[k];
+    }
+    ag_bs_changed(bs);
+    bs = bs->next;
+  } while (bs && bs != bs0);
+  ag_crv_changed(rail);
+  return rail;
+}
+
+AG_SURFACE *GI_RbSlidSurface(GI_RbBlend *blend) {
+  if (!blend || !blend->sections || !blend->sectionCurve || !blend->spine) return NULL;
+  GI_RbSection *first = blend->sections;
+  AF_NURB q;
+  memset(&q, 0, sizeof q);
+  if (blend->sectionCurve(blend, first, &q) != 0) return NULL;
+  AG_SURFACE *srf = NULL;
+  if (!q.is_rat && q.dim == 3 && q.cv_count >= q.order) {
+    std::vector<double> off(3 * (size_t)q.cv_count);
+    for (int32_t j = 0; j < q.cv_count; j++)
+      for (int k = 0; k < 3; k++) off[3 * j + k] = q.cv[3 * j + k] - first->spinePoint[k];
+    AG_SPLINE *path = blend->spine->nbs == 1 ? blend->spine->bs0 : ag_crv_to_bs(blend->spine);
+    if (path && path->next == path)
+      srf = GI_BlendSlidSurface(path, (const double(*)[3])off.data(), q.order, q.cv_count, q.knot, false);
     if (path != blend->spine->bs0) ag_db_bs(&path);
   }
   free(q.cv);

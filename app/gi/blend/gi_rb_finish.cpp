@@ -447,10 +447,14 @@ static double *CopyDoubles(const double *from, int32_t n) {
 
 int32_t GI_RbBuildSurface(GI_RbBlend *blend) {
   if (!blend || !blend->rail[0] || !blend->rail[1] || !blend->sectionCurve || !blend->sections) return -1;
-  // Turned about an axis every section is the first one turned: the
-  // surface is that section turned along the spine, exact.
+  // Turned about an axis or slid along a line, every section is the first
+  // one moved: the surface is that section carried along the spine, exact.
   GI_BlendAxis axis;
   double R = 0;
+  if (GI_RbSlidLine(blend, &axis)) {
+    blend->result = GI_RbSlidSurface(blend);
+    return blend->result ? 0 : -1;
+  }
   if (GI_RbTurnedAxis(blend, &axis, &R)) {
     blend->result = GI_RbTurnedSurface(blend, &axis, R);
     return blend->result ? 0 : -1;

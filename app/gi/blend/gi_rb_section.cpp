@@ -545,13 +545,17 @@ int32_t GI_RbRebuildRails(GI_RbBlend *blend) {
   if (!blend) return -1;
   const int32_t n = GI_RbSectionCount(blend);
   if (n < 2) return -1;
-  // Turned about an axis the contacts lie on two circles: the rails are
-  // those circles, else the cubics through the contacts.
+  // Turned about an axis the contacts lie on two circles, slid along a
+  // line on two lines: the rails are those, else the cubics through the
+  // contacts.
   GI_BlendAxis axis;
   double R = 0;
-  const bool turned = GI_RbTurnedAxis(blend, &axis, &R);
-  AG_CURVE *a = turned ? GI_RbTurnedRail(blend, &axis, R, 0) : InterpolateRail(blend, 0, n);
-  AG_CURVE *b = a ? (turned ? GI_RbTurnedRail(blend, &axis, R, 1) : InterpolateRail(blend, 1, n)) : NULL;
+  const int how = GI_RbSlidLine(blend, &axis) ? 2 : GI_RbTurnedAxis(blend, &axis, &R) ? 1 : 0;
+  auto rail = [&](int x) {
+    return how == 2 ? GI_RbSlidRail(blend, x) : how == 1 ? GI_RbTurnedRail(blend, &axis, R, x) : InterpolateRail(blend, x, n);
+  };
+  AG_CURVE *a = rail(0);
+  AG_CURVE *b = a ? rail(1) : NULL;
   if (!a || !b) {
     ag_db_crv(&a);
     return -1;

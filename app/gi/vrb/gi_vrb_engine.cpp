@@ -590,7 +590,7 @@ static AG_SURFACE *HalfTube(AG_SURFACE *tube, int32_t n, int32_t m, double tol) 
   return half;
 }
 
-// ---- The blend turned about an axis ----
+// ---- The blend slid along a line or turned about an axis ----
 
 // The share of the scale within which places about an axis count as one.
 static const double GI_VRB_TURN_SAME = 1e-9;
@@ -639,16 +639,52 @@ static bool CrossTangent(AG_SURFACE *srf, AG_SPLINE *rail, double u, const doubl
   return GI_BlendUnit(X, X);
 }
 
-// The blend of a constant radius along a guide circle between two
-// surfaces turned about its axis: every section is the one at the rails'
-// start turned about the axis, so the surface is that section (the round
-// blend's cubic between the exact contacts with the tube) turned along
-// the circle from the rails' start to their end, exact to rounding.  Null
-// where the case is not so, or a step fails: the general blend then
-// decides.
-static AG_SURFACE *TurnedBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_SURFACE *tubeA, AG_SURFACE *tubeB,
-                               AG_SPLINE *curveA, AG_SPLINE *radius, AG_SPLINE *rA, AG_SPLINE *rB, int32_t sideA,
-                               int32_t sideB) {
+// True when the guide runs on the line through its ends (O, Z, within
+// eps of the scale at GI_VRB_TURN_SAMPLES places).
+static bool GuideOnLine(AG_SPLINE *curveA, AG_SURFACE *srfA, double d0, double d1, GI_BlendAxis *line) {
+  double E[3], D[3];
+  if (!GuidePoint(curveA, srfA, d0, line->O, NULL) || !GuidePoint(curveA, srfA, d1, E, NULL)) return false;
+  for (int k = 0; k < 3; k++) D[k] = E[k] - line->O[k];
+  const double eps = GI_VRB_TURN_SAME * (1 + Dist3(E, line->O));
+  if (!GI_BlendUnit(D, line->Z)) return false;
+  for (int32_t i = 1; i < GI_VRB_TURN_SAMPLES; i++) {
+    double P[3], q[3], c[3];
+    if (!GuidePoint(curveA, srfA, d0 + (d1 - d0) * i / GI_VRB_TURN_SAMPLES, P, NULL)) return false;
+    for (int k = 0; k < 3; k++) q[k] = P[k] - line->O[k];
+    GI_BlendCross(q, line->Z, c);
+    if (!(sqrt(GI_BlendDot(c, c)) <= eps)) return false;
+  }
+  return true;
+}
+
+// True when the guide runs on one circle about the axis of three of its
+// points (within eps of the scale at GI_VRB_TURN_SAMPLES places).
+static bool GuideOnCircle(AG_SPLINE *curveA, AG_SURFACE *srfA, double d0, double d1, GI_BlendAxis *axis,
+                          double *R) {
+  double G[3][3];
+  for (int i = 0; i < 3; i++)
+    if (!GuidePoint(curveA, srfA, d0 + (d1 - d0) * i / 3, G[i], NULL)) return false;
+  if (!GI_BlendCircleAxis(G[0], G[1], G[2], axis, R)) return false;
+  const double eps = GI_VRB_TURN_SAME * (1 + *R);
+  for (int32_t i = 0; i <= GI_VRB_TURN_SAMPLES; i++) {
+    double P[3], rho, z, dir[3];
+    if (!GuidePoint(curveA, srfA, d0 + (d1 - d0) * i / GI_VRB_TURN_SAMPLES, P, NULL) ||
+        !GI_BlendAboutAxis(axis, P, &rho, &z, dir) || !(fabs(rho - *R) <= eps) || !(fabs(z) <= eps))
+      return false;
+  }
+  return true;
+}
+
+// The blend of a constant radius along a guide line or circle between two
+// surfaces that slide along the line or turn about the circle's axis:
+// every section is the one at the rails' start slid or turned, so the
+// surface is that section (the round blend's cubic between the exact
+// contacts with the tube) carried from the rails' start to their end,
+// exact to rounding.  Null where the case is not so, or a step fails: the
+// general blend then decides.
+static AG_SURFACE *MovedBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_SURFACE *tubeA, AG_SURFACE *tubeB,
+                              AG_SPLINE *curveA, AG_SPLINE *radius, AG_SPLINE *rA, AG_SPLINE *rB, int32_t sideA,
+                              int32_t sideB) {
   AG_MMBOX *rbox = ag_bs_box(radius);
   if (!rbox || !rbox->min || !rbox->max || !(rbox->max[0] - rbox->min[0] <= 1e-12 * (1 + fabs(rbox->max[0]))))
     return NULL;
@@ -661,28 +697,25 @@ static AG_SURFACE *TurnedBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_SURFACE *t
     return NULL;
   s = fmax(s, b0);
   e = fmin(e, b1);
-  // The guide on one circle about the axis of three of its points.
-  double G[3][3];
-  for (int i = 0; i < 3; i++)
-    if (!GuidePoint(curveA, srfA, d0 + (d1 - d0) * i / 3, G[i], NULL)) return NULL;
   GI_BlendAxis axis;
   double R = 0;
-  if (!GI_BlendCircleAxis(G[0], G[1], G[2], &axis, &R)) return NULL;
-  const double eps = GI_VRB_TURN_SAME * (1 + R);
-  for (int32_t i = 0; i <= GI_VRB_TURN_SAMPLES; i++) {
-    double P[3], rho, z, dir[3];
-    if (!GuidePoint(curveA, srfA, d0 + (d1 - d0) * i / GI_VRB_TURN_SAMPLES, P, NULL) ||
-        !GI_BlendAboutAxis(&axis, P, &rho, &z, dir) || !(fabs(rho - R) <= eps) || !(fabs(z) <= eps))
-      return NULL;
-  }
-  if (!GI_BlendSrfTurnsAbout(srfA, &axis, eps) || !GI_BlendSrfTurnsAbout(srfB, &axis, eps)) return NULL;
-  // The section at the rails' start, between the exact contacts.
-  double GS[3], GT[3], GE[3], rho, z, es[3], ee[3];
-  if (!GuidePoint(curveA, srfA, s, GS, GT) || !GuidePoint(curveA, srfA, e, GE, NULL) ||
-      !GI_BlendAboutAxis(&axis, GS, &rho, &z, es) || !GI_BlendAboutAxis(&axis, GE, &rho, &z, ee))
+  const bool slid = GuideOnLine(curveA, srfA, d0, d1, &axis);
+  if (!slid && !GuideOnCircle(curveA, srfA, d0, d1, &axis, &R)) return NULL;
+  double GS[3], GT[3], GE[3];
+  if (!GuidePoint(curveA, srfA, s, GS, GT) || !GuidePoint(curveA, srfA, e, GE, NULL)) return NULL;
+  const double eps = GI_VRB_TURN_SAME * (1 + R + Dist3(GS, GE) + rbox->max[0]);
+  if (slid ? !GI_BlendSrfSlidesAlong(srfA, axis.Z) || !GI_BlendSrfSlidesAlong(srfB, axis.Z)
+           : !GI_BlendSrfTurnsAbout(srfA, &axis, eps) || !GI_BlendSrfTurnsAbout(srfB, &axis, eps))
     return NULL;
-  double D[3];
-  GI_BlendCross(axis.Z, es, D);
+  // The section at the rails' start, between the exact contacts, square
+  // to the guide's tangent D there.
+  double rho = 0, z = 0, es[3] = {0, 0, 0}, ee[3] = {0, 0, 0}, D[3];
+  if (slid) {
+    memcpy(D, axis.Z, sizeof D);
+  } else {
+    if (!GI_BlendAboutAxis(&axis, GS, &rho, &z, es) || !GI_BlendAboutAxis(&axis, GE, &rho, &z, ee)) return NULL;
+    GI_BlendCross(axis.Z, es, D);
+  }
   double xA[3], xB[3], PA[3], PB[3], XA[3], XB[3];
   if (!ExactContact(srfA, tubeA, rA, s, xA) || !ExactContact(srfB, tubeB, rB, s, xB) ||
       !CrossTangent(srfA, rA, s, xA, D, PA, XA) || !CrossTangent(srfB, rB, s, xB, D, PB, XB))
@@ -693,19 +726,41 @@ static AG_SURFACE *TurnedBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_SURFACE *t
   double c = sA * sB * GI_BlendDot(XA, XB);
   c = c > 1 ? 1 : c < -1 ? -1 : c;
   const double dist = Dist3(PA, PB), share = 2.0 / (3.0 * (1.0 + cos(0.5 * acos(c))));
-  double row[4][3], az[4][2];
+  double row[4][3];
   for (int k = 0; k < 3; k++) {
     row[0][k] = PA[k];
     row[1][k] = PA[k] + share * dist * sA * XA[k];
     row[2][k] = PB[k] - share * dist * sB * XB[k];
     row[3][k] = PB[k];
   }
+  // Each point in the plane square to the guide at its start.
+  for (int j = 0; j < 4; j++) {
+    double p[3];
+    for (int k = 0; k < 3; k++) p[k] = row[j][k] - GS[k];
+    if (!(fabs(GI_BlendDot(p, D)) <= eps)) return NULL;
+  }
+  AG_SURFACE *srf = NULL;
+  if (slid) {
+    // The straight path from the guide's point at the rails' start to its
+    // point at their end, on the rails' parameters.
+    const double cv[6] = {GS[0], GS[1], GS[2], GE[0], GE[1], GE[2]};
+    double off[4][3];
+    for (int j = 0; j < 4; j++)
+      for (int k = 0; k < 3; k++) off[j][k] = row[j][k] - GS[k];
+    AG_SPLINE *path = NULL;
+    if (GI_BlendDot(GT, axis.Z) > 0 && AF_ConvertBezierToAG_SPLINE(3, 0, 2, cv, &path) == 0 && path) {
+      ag_bs_reparam(path, s, e);
+      srf = GI_BlendSlidSurface(path, off, 4, 4, NULL, true);
+    }
+    ag_db_bs(&path);
+    return srf;
+  }
+  double az[4][2];
   for (int j = 0; j < 4; j++) {
     double p[3];
     for (int k = 0; k < 3; k++) p[k] = row[j][k] - axis.O[k];
     az[j][0] = GI_BlendDot(p, es);
     az[j][1] = GI_BlendDot(p, axis.Z);
-    if (!(fabs(GI_BlendDot(p, D)) <= eps)) return NULL;
   }
   // The circle from the rails' start in the guide's direction, round to
   // their end (the whole turn when they close), on the rails' parameters.
@@ -722,7 +777,6 @@ static AG_SURFACE *TurnedBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, AG_SURFACE *t
   ag_bs_reparam(path, s, e);
   // The arc's start and direction are the guide's.
   double P0[3], T0[3];
-  AG_SURFACE *srf = NULL;
   if (ag_eval1_1(s, path, P0, T0) >= 0 && Dist3(P0, GS) <= eps && GI_BlendDot(T0, GT) > 0)
     srf = GI_BlendTurnedSurface(path, &axis, az, 4, 4, NULL, true, closed);
   ag_db_bs(&path);
@@ -788,7 +842,7 @@ int32_t GI_VrbBlend(AG_SURFACE *srfA, AG_SURFACE *srfB, int32_t sideA, int32_t s
         *stage = GI_VRB_STAGE_SURFACE;
         AG_CURVE *cA = ag_crv_from_bs_copy(rA), *cB = ag_crv_from_bs_copy(rB);
         // The rounded sections: a ball's between the tube contacts.
-        AG_SURFACE *blend = TurnedBlend(srfA, srfB, tubeA, tubeB, curveA, radius, rA, rB, sideA, sideB);
+        AG_SURFACE *blend = MovedBlend(srfA, srfB, tubeA, tubeB, curveA, radius, rA, rB, sideA, sideB);
         if (!blend && cA && cB) blend = ag_bld_round_blend_srf(srfA, srfB, cA, cB, sideA, sideB, tol, angleTol);
         ag_db_crv(&cA);
         ag_db_crv(&cB);

@@ -220,6 +220,28 @@ AG_CURVE *GI_RbTurnedRail(const GI_RbBlend *blend, const GI_BlendAxis *axis, dou
 // the spine (u along it, v across as the loft's); null on failure.
 AG_SURFACE *GI_RbTurnedSurface(GI_RbBlend *blend, const GI_BlendAxis *axis, double radius);
 
+// The same carried along the path without turning: the point of path
+// control point C and profile point j at C + offset[j] (the path any
+// spline, the surface rational where it is, never closed).
+AG_SURFACE *GI_BlendSlidSurface(AG_SPLINE *path, const double (*offset)[3], int32_t order, int32_t count,
+                                const double *knots, bool profileAlongU);
+// True when the surface's kernel type record makes it unchanged by a
+// slide along D: a plane holding D (its normal square to D within 1e-12),
+// or a cylinder whose axis runs along D.
+bool GI_BlendSrfSlidesAlong(AG_SURFACE *srf, const double D[3]);
+// The line (its first point and unit direction) along which the rolling-
+// ball blend is slid: a straight spine (within 1e-9 of the scale) between
+// faces whose surfaces slide along it, every section made by the ball on
+// the spine at its own rail parameters, its contacts moved with its spine
+// point from the first section's.  False otherwise.
+bool GI_RbSlidLine(const GI_RbBlend *blend, GI_BlendAxis *line);
+// Rail x of a slid blend: the spine moved by the first contact's offset,
+// through every contact at its section's parameter.  Null on failure.
+AG_CURVE *GI_RbSlidRail(const GI_RbBlend *blend, int32_t x);
+// The surface of a slid blend: the first section's curve carried along
+// the spine (u along it, v across as the loft's); null on failure.
+AG_SURFACE *GI_RbSlidSurface(GI_RbBlend *blend);
+
 // ---- Commands rb and ffblend ----
 
 // The radius rb offers (kept for the process).
