@@ -10,6 +10,10 @@
 #include "af_check.h"
 #include "af_tree.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 /* Deepest Bezier tree that may be asked for (2^20 leaves). */
 static const int kMaxBezierTreeDepth = 20;
 
@@ -317,6 +321,99 @@ int AF_CreateBezierTree(int dim, int is_rat, int order, const double *pBezCV,
  * Span trees
  * ------------------------------------------------------------------------ */
 
+/* Curves searched without leaves and interior nodes: non-rational, of
+ * order 3..kDirectMaxOrder and dim 1..3, with at most kDirectMaxSpans
+ * spans (the candidates are kept on the stack).  Their spans are taken in
+ * blocks of kDirectBlock. */
+static const int kDirectMaxSpans = 1024;
+static const int kDirectMaxOrder = 8;
+static const int kDirectBlock = 8;
+
+/* The boxes such searches keep: each block's (its spans' control points),
+ * made with the tree; each span's, made when a search first opens its
+ * block (its control points), tightened to its Bezier cvs' when a search
+ * first solves it; and the Bezier cvs, made then.  Boxes hold 3
+ * coordinates, the unused ones zero.  Spans are counted by their first
+ * control point (empty ones included). */
+struct AF_SPAN_CACHE {
+  int windows, blocks;
+  double *block_box;         /* blocks x (lo[3], hi[3]) */
+  double *span_box;          /* windows x (lo[3], hi[3]) */
+  double *span_cv;           /* windows x order x dim */
+  unsigned char *block_open; /* the block's span boxes are made */
+  unsigned char *span_ready; /* the span's Bezier cvs are made */
+};
+
+static bool SearchedWithoutLeaves(const AF_NURB *pNurb) {
+  return !pNurb->is_rat && pNurb->order >= 3 && pNurb->order <= kDirectMaxOrder &&
+         pNurb->dim >= 1 && pNurb->dim <= 3 && pNurb->cv_count - pNurb->order + 1 <= kDirectMaxSpans;
+}
+
+/* Box of n points of dim coordinates into lo, hi (3 each). */
+template <int DIM>
+static inline void PointsBoxOf(int n, const double *cv, double *out_lo, double *out_hi) {
+#if defined(__SSE2__)
+  if (DIM == 3) {
+    /* x and y side by side, z alone; even and odd points apart. */
+    __m128d lxy[2], hxy[2], lz[2], hz[2];
+    lxy[0] = lxy[1] = hxy[0] = hxy[1] = _mm_loadu_pd(cv);
+    lz[0] = lz[1] = hz[0] = hz[1] = _mm_load_sd(cv + 2);
+    int i = 1;
+    for (; i + 1 < n; i += 2)
+      for (int h = 0; h < 2; h++) {
+        const __m128d xy = _mm_loadu_pd(cv + 3 * (i + h)), z = _mm_load_sd(cv + 3 * (i + h) + 2);
+        lxy[h] = _mm_min_pd(xy, lxy[h]);
+        hxy[h] = _mm_max_pd(xy, hxy[h]);
+        lz[h] = _mm_min_sd(z, lz[h]);
+        hz[h] = _mm_max_sd(z, hz[h]);
+      }
+    if (i < n) {
+      const __m128d xy = _mm_loadu_pd(cv + 3 * i), z = _mm_load_sd(cv + 3 * i + 2);
+      lxy[0] = _mm_min_pd(xy, lxy[0]);
+      hxy[0] = _mm_max_pd(xy, hxy[0]);
+      lz[0] = _mm_min_sd(z, lz[0]);
+      hz[0] = _mm_max_sd(z, hz[0]);
+    }
+    _mm_storeu_pd(out_lo, _mm_min_pd(lxy[1], lxy[0]));
+    _mm_storeu_pd(out_hi, _mm_max_pd(hxy[1], hxy[0]));
+    _mm_store_sd(out_lo + 2, _mm_min_sd(lz[1], lz[0]));
+    _mm_store_sd(out_hi + 2, _mm_max_sd(hz[1], hz[0]));
+    return;
+  }
+#endif
+  /* Two running boxes (even and odd points), so that the comparisons do
+   * not wait on one another. */
+  double lo[2][3] = {}, hi[2][3] = {};
+  for (int k = 0; k < DIM; k++) lo[0][k] = hi[0][k] = lo[1][k] = hi[1][k] = cv[k];
+  int i = 1;
+  for (; i + 1 < n; i += 2)
+    for (int h = 0; h < 2; h++)
+      for (int k = 0; k < DIM; k++) {
+        const double x = cv[(size_t)(i + h) * DIM + k];
+        lo[h][k] = x < lo[h][k] ? x : lo[h][k];
+        hi[h][k] = x > hi[h][k] ? x : hi[h][k];
+      }
+  for (; i < n; i++)
+    for (int k = 0; k < DIM; k++) {
+      const double x = cv[(size_t)i * DIM + k];
+      lo[0][k] = x < lo[0][k] ? x : lo[0][k];
+      hi[0][k] = x > hi[0][k] ? x : hi[0][k];
+    }
+  for (int k = 0; k < 3; k++) {
+    out_lo[k] = lo[1][k] < lo[0][k] ? lo[1][k] : lo[0][k];
+    out_hi[k] = hi[1][k] > hi[0][k] ? hi[1][k] : hi[0][k];
+  }
+}
+
+static inline void PointsBox3(int dim, int n, const double *cv, double *lo, double *hi) {
+  if (dim == 3)
+    PointsBoxOf<3>(n, cv, lo, hi);
+  else if (dim == 2)
+    PointsBoxOf<2>(n, cv, lo, hi);
+  else
+    PointsBoxOf<1>(n, cv, lo, hi);
+}
+
 /* Highest order whose spans are turned into Bezier form lazily: above it
  * the conversion needs heap work space, which a search should not. */
 static const int kLazyMaxOrder = 16;
@@ -349,47 +446,21 @@ static int SpanHullBox(const AF_NURB *pNurb, int span, AF_TREE_BASE *leaf) {
   return 1;
 }
 
-/* Span tree of a curve of dim 1..3: one leaf per non-empty knot span,
- * each with a slot for its Bezier cvs, under a balanced tree whose root is
- * the head.  The tree points into the curve.  A first query needs only
- * the spans it reaches in Bezier form, so the build boxes the spans by
- * their control points and leaves the conversion to the search (except
- * where those boxes would not hold the span, or the order is too high).
- * Returns 0; AF_ILLEGAL_INPUT (null pointers, an invalid record, dim above
- * 3, no span, or "bad knot vector" when the spans do not match the knot
- * count); AF_OUT_OF_MEMORY.  *ppNurbTree is null on failure. */
-int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
-  if (ppNurbTree) *ppNurbTree = nullptr;
-  AF_CHECK(!(!ppNurbTree || !pNurb));
-  AF_CHECK_NURB(pNurb);
-  AF_CHECK(!(pNurb->dim > 3));
+/* Writes the leaves and the interior nodes of a tree whose block is
+ * allocated.  Returns 0; AF_ILLEGAL_INPUT (also after "bad knot vector"
+ * when the spans do not match the knots); a conversion's
+ * AF_OUT_OF_MEMORY. */
+static int BuildSpanLeaves(AF_NURB_TREE *tree) {
+  const AF_NURB *pNurb = tree->pNurb;
   const int dim = pNurb->dim, is_rat = pNurb->is_rat, order = pNurb->order;
-  const int cv_count = pNurb->cv_count, cvdim = dim + is_rat;
+  const int cv_count = pNurb->cv_count, cvdim = dim + is_rat, span_count = tree->span_count;
   const double *knot = pNurb->knot;
-  const int span_count = AF_GetKnotSpanCount(order, cv_count, knot);
-  if (span_count <= 0) return AF_ILLEGAL_INPUT;
-  const int interior = span_count > 2 ? span_count - 2 : 0;
   const size_t slot = (size_t)order * cvdim;
-  const size_t cv_bytes = (size_t)span_count * slot * sizeof(double);
-  const size_t node_bytes = (size_t)interior * sizeof(AF_TREE_NODE);
-  char *block = static_cast<char *>(malloc(sizeof(AF_NURB_TREE) + cv_bytes + node_bytes +
-                                           (size_t)span_count * sizeof(AF_SPAN_LEAF)));
-  if (!block) {
-    AF_REPORT_NO_MEMORY(block);
-    return AF_OUT_OF_MEMORY;
-  }
-  AF_NURB_TREE *tree = reinterpret_cast<AF_NURB_TREE *>(block);
+  char *block = reinterpret_cast<char *>(tree);
   double *cvs = reinterpret_cast<double *>(block + sizeof(AF_NURB_TREE));
-  AF_TREE_NODE *nodes = reinterpret_cast<AF_TREE_NODE *>(block + sizeof(AF_NURB_TREE) + cv_bytes);
-  AF_SPAN_LEAF *leaves =
-      reinterpret_cast<AF_SPAN_LEAF *>(block + sizeof(AF_NURB_TREE) + cv_bytes + node_bytes);
-  memset(tree, 0, sizeof *tree);
-  tree->node.base.kind = AF_TREE_NURB_HEAD;
-  tree->span_count = span_count;
-  tree->leaves = leaves;
-  tree->closed = AF_IsNurbClosed(pNurb);
-  tree->pNurb = pNurb;
-
+  AF_TREE_NODE *nodes = reinterpret_cast<AF_TREE_NODE *>(
+      block + sizeof(AF_NURB_TREE) + (size_t)span_count * slot * sizeof(double));
+  AF_SPAN_LEAF *leaves = tree->leaves;
   int found = 0, last = -1, rc = 0;
   for (int i = 0; i <= cv_count - order && rc == 0; i++) {
     const double *k = knot + i;
@@ -416,20 +487,136 @@ int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
     found++;
     last = i;
   }
-  if (rc) {
-    free(block);
-    return rc == AF_OUT_OF_MEMORY ? rc : AF_ILLEGAL_INPUT;
-  }
+  if (rc) return rc == AF_OUT_OF_MEMORY ? rc : AF_ILLEGAL_INPUT;
   if (found != span_count || last != cv_count - order) {
     AF_Error(__FILE__, __LINE__, "bad knot vector");
-    free(block);
     return AF_ILLEGAL_INPUT;
   }
   NodePool pool = {nodes, dim};
   AF_BuildTreeNodes(&pool, &tree->node, span_count, nullptr,
                     {reinterpret_cast<char *>(leaves), sizeof *leaves}, nullptr);
+  tree->built = 1;
+  return 0;
+}
+
+/* Span tree of a curve of dim 1..3: one leaf per non-empty knot span,
+ * each with a slot for its Bezier cvs, under a balanced tree whose root is
+ * the head.  The tree points into the curve.  A first query needs only
+ * the spans it reaches in Bezier form, so the build boxes the spans by
+ * their control points and leaves the conversion to the search (except
+ * where those boxes would not hold the span, or the order is too high).
+ * Of the curves SearchedWithoutLeaves takes, only the blocks' boxes are
+ * made (the knots checked as for the leaves); AF_CompleteNurbTree makes
+ * the rest.  Returns 0; AF_ILLEGAL_INPUT (null pointers, an invalid
+ * record, dim above 3, no span, or "bad knot vector" when the spans do
+ * not match the knot count); AF_OUT_OF_MEMORY.  *ppNurbTree is null on
+ * failure. */
+int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree) {
+  if (ppNurbTree) *ppNurbTree = nullptr;
+  AF_CHECK(!(!ppNurbTree || !pNurb));
+  AF_CHECK_NURB(pNurb);
+  AF_CHECK(!(pNurb->dim > 3));
+  const int dim = pNurb->dim, is_rat = pNurb->is_rat, order = pNurb->order;
+  const int cv_count = pNurb->cv_count, cvdim = dim + is_rat;
+  const double *knot = pNurb->knot;
+  const bool lazy = SearchedWithoutLeaves(pNurb);
+  const int windows = cv_count - order + 1;
+  int span_count = 0, decreasing = 0;
+  if (lazy) {
+    /* The spans counted and the knots checked as the leaves would: a knot
+     * below the one before it is refused, and so is an empty last span. */
+    const double *k = knot + order - 2;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= windows; i += 2) {
+      const __m128d a = _mm_loadu_pd(k + i), b = _mm_loadu_pd(k + i + 1);
+      span_count += __builtin_popcount((unsigned)_mm_movemask_pd(_mm_cmplt_pd(a, b)));
+      decreasing |= _mm_movemask_pd(_mm_cmple_pd(a, b)) ^ 3;
+    }
+#endif
+    for (; i < windows; i++) {
+      span_count += k[i] < k[i + 1];
+      decreasing |= !(k[i] <= k[i + 1]);
+    }
+  } else {
+    span_count = AF_GetKnotSpanCount(order, cv_count, knot);
+  }
+  if (span_count <= 0) return AF_ILLEGAL_INPUT;
+  if (lazy && (decreasing || !(knot[cv_count - 2] < knot[cv_count - 1]))) {
+    AF_Error(__FILE__, __LINE__, "bad knot vector");
+    return AF_ILLEGAL_INPUT;
+  }
+  const int interior = span_count > 2 ? span_count - 2 : 0;
+  const size_t slot = (size_t)order * cvdim;
+  const size_t cv_bytes = (size_t)span_count * slot * sizeof(double);
+  const size_t node_bytes = (size_t)interior * sizeof(AF_TREE_NODE);
+  const size_t leaf_bytes = (size_t)span_count * sizeof(AF_SPAN_LEAF);
+  const int blocks = (windows + kDirectBlock - 1) / kDirectBlock;
+  const size_t cache_bytes =
+      lazy ? sizeof(AF_SPAN_CACHE) +
+                 ((size_t)blocks * 6 + (size_t)windows * 6 + (size_t)windows * order * dim) *
+                     sizeof(double) +
+                 (size_t)blocks + (size_t)windows
+           : 0;
+  char *block = static_cast<char *>(
+      malloc(sizeof(AF_NURB_TREE) + cv_bytes + node_bytes + leaf_bytes + cache_bytes));
+  if (!block) {
+    AF_REPORT_NO_MEMORY(block);
+    return AF_OUT_OF_MEMORY;
+  }
+  AF_NURB_TREE *tree = reinterpret_cast<AF_NURB_TREE *>(block);
+  memset(tree, 0, sizeof *tree);
+  tree->node.base.kind = AF_TREE_NURB_HEAD;
+  tree->span_count = span_count;
+  tree->leaves = reinterpret_cast<AF_SPAN_LEAF *>(block + sizeof(AF_NURB_TREE) + cv_bytes + node_bytes);
+  tree->closed = AF_IsNurbClosed(pNurb);
+  tree->pNurb = pNurb;
+  if (!lazy) {
+    const int rc = BuildSpanLeaves(tree);
+    if (rc) {
+      free(block);
+      return rc;
+    }
+    *ppNurbTree = tree;
+    return 0;
+  }
+  char *c = block + sizeof(AF_NURB_TREE) + cv_bytes + node_bytes + leaf_bytes;
+  AF_SPAN_CACHE *cache = reinterpret_cast<AF_SPAN_CACHE *>(c);
+  c += sizeof(AF_SPAN_CACHE);
+  cache->windows = windows;
+  cache->blocks = blocks;
+  cache->block_box = reinterpret_cast<double *>(c);
+  cache->span_box = cache->block_box + (size_t)blocks * 6;
+  cache->span_cv = cache->span_box + (size_t)windows * 6;
+  cache->block_open = reinterpret_cast<unsigned char *>(cache->span_cv + (size_t)windows * order * dim);
+  cache->span_ready = cache->block_open + blocks;
+  memset(cache->block_open, 0, (size_t)blocks + (size_t)windows);
+  for (int b = 0; b < blocks; b++) {
+    const int first = b * kDirectBlock;
+    const int end = first + kDirectBlock < windows ? first + kDirectBlock : windows;
+    double *box = cache->block_box + (size_t)b * 6;
+    PointsBox3(dim, end - first + order - 1, pNurb->cv + (size_t)first * dim, box, box + 3);
+  }
+  /* The head's box is the curve's, as a built tree's is. */
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  for (int b = 0; b < blocks; b++) {
+    const double *box = cache->block_box + (size_t)b * 6;
+    for (int k = 0; k < 3; k++) {
+      lo[k] = b == 0 || box[k] < lo[k] ? box[k] : lo[k];
+      hi[k] = b == 0 || box[3 + k] > hi[k] ? box[3 + k] : hi[k];
+    }
+  }
+  memcpy(tree->node.base.box_min, lo, sizeof lo);
+  memcpy(tree->node.base.box_max, hi, sizeof hi);
+  tree->cache = cache;
   *ppNurbTree = tree;
   return 0;
+}
+
+int AF_CompleteNurbTree(AF_NURB_TREE *tree) {
+  AF_CHECK(!(!tree));
+  if (tree->built) return 0;
+  return BuildSpanLeaves(tree);
 }
 
 /* Makes every interior box of a span tree the union of its children's
@@ -454,7 +641,7 @@ static void RefitTreeBoxes(AF_NURB_TREE *tree) {
 void AF_FreeNurbTree(AF_NURB_TREE **ppNurbTree) {
   if (!ppNurbTree || !*ppNurbTree) return;
   AF_NURB_TREE *tree = *ppNurbTree;
-  for (int i = 0; i < tree->span_count; i++)
+  for (int i = 0; tree->built && i < tree->span_count; i++)
     if (tree->leaves[i].subtree) AF_FreeVector(&tree->leaves[i].subtree);
   free(tree);
   *ppNurbTree = nullptr;
@@ -782,6 +969,436 @@ static void PolishOnCurve(const AF_NURB *pNurb, const double *P, double t0, doub
                             });
 }
 
+/* ------------------------------------------------------------------------
+ * Closest point without a tree
+ * ------------------------------------------------------------------------ */
+
+/* A few queries on a curve are answered without a span tree.  The spans
+ * are taken in blocks of kDirectBlock, each boxed by the control points of
+ * its spans; the nearest box of blocks and spans is opened next (a block
+ * into its spans, each boxed by its control points, which hold it), until
+ * no box left is nearer than the best point.  A span is solved on its
+ * Bezier form: where the derivative of the squared distance has at most
+ * one sign change among its Bernstein coefficients the distance has one
+ * minimum on the piece, which Newton steps kept inside a bracket find;
+ * elsewhere the piece is halved (a few times at most), each half boxed and
+ * solved the same way.  Nothing is allocated unless a refinement fails and
+ * falls back to a tree search. */
+
+/* Deepest halving of a span whose distance may have several minima. */
+static const int kDirectMaxHalvings = 4;
+
+namespace {
+
+template <int ORD, int DIM>
+struct DirectSearch {
+  const AF_NURB *pNurb;
+  AF_SPAN_CACHE *cache; /* kept boxes and Bezier forms, or null */
+  const double *P;
+  double best2 = HUGE_VAL; /* squared distance of the best point */
+  double best_t = 0.0;
+  int best_span = 0;
+  int have_best = 0;
+  int result = 0;
+  int refined = 0; /* the best point came from the general refinement */
+
+  /* Squared distance from P to the box of n points of DIM coordinates. */
+  static inline double BoxGap2(const double *cv, const double *P, int n) {
+    double lo[DIM], hi[DIM];
+    for (int k = 0; k < DIM; k++) lo[k] = hi[k] = cv[k];
+    for (int i = 1; i < n; i++)
+      for (int k = 0; k < DIM; k++) {
+        const double x = cv[i * DIM + k];
+        lo[k] = x < lo[k] ? x : lo[k];
+        hi[k] = x > hi[k] ? x : hi[k];
+      }
+    double s = 0.0;
+    for (int k = 0; k < DIM; k++) {
+      const double below = lo[k] - P[k], above = P[k] - hi[k];
+      const double e = 0.5 * (below + fabs(below)) + 0.5 * (above + fabs(above));
+      s += e * e;
+    }
+    return s;
+  }
+
+  /* Squared distance from P to a kept box (lo[3], hi[3]). */
+  static inline double KeptGap2(const double *box, const double *P) {
+    double s = 0.0;
+    for (int k = 0; k < DIM; k++) {
+      const double below = box[k] - P[k], above = P[k] - box[3 + k];
+      const double e = 0.5 * (below + fabs(below)) + 0.5 * (above + fabs(above));
+      s += e * e;
+    }
+    return s;
+  }
+
+  /* Point B, first and second derivatives D1, D2 of the piece at s. */
+  static inline void Eval2(const double *cv, double s, double *B, double *D1, double *D2) {
+    double q[ORD * DIM];
+    for (int i = 0; i < ORD * DIM; i++) q[i] = cv[i];
+    const double r = 1.0 - s;
+    for (int m = ORD - 1; m >= 3; m--)
+      for (int i = 0; i < m * DIM; i++) q[i] = r * q[i] + s * q[i + DIM];
+    /* Three points left: the second derivative's chord, then two. */
+    for (int k = 0; k < DIM; k++)
+      D2[k] = (ORD - 1) * (ORD - 2) * (q[2 * DIM + k] - 2.0 * q[DIM + k] + q[k]);
+    for (int i = 0; i < 2 * DIM; i++) q[i] = r * q[i] + s * q[i + DIM];
+    for (int k = 0; k < DIM; k++) {
+      D1[k] = (ORD - 1) * (q[DIM + k] - q[k]);
+      B[k] = r * q[k] + s * q[DIM + k];
+    }
+  }
+
+  /* Squared distance from P to the piece's point at s (the end points
+   * exactly). */
+  static inline double PointGap2(const double *cv, double s, const double *P) {
+    double q[ORD * DIM];
+    for (int i = 0; i < ORD * DIM; i++) q[i] = cv[i];
+    if (s == 1.0) {
+      for (int k = 0; k < DIM; k++) q[k] = cv[(ORD - 1) * DIM + k];
+    } else if (s != 0.0) {
+      const double r = 1.0 - s;
+      for (int m = ORD - 1; m >= 1; m--)
+        for (int i = 0; i < m * DIM; i++) q[i] = r * q[i] + s * q[i + DIM];
+    }
+    double d2 = 0.0;
+    for (int k = 0; k < DIM; k++) d2 += (q[k] - P[k]) * (q[k] - P[k]);
+    return d2;
+  }
+
+  /* Sign changes among the Bernstein coefficients of (B - P).B', the
+   * derivative of the squared distance over two: its roots on the piece
+   * are at most that many.  The coefficients' positive weights are left
+   * out; only their signs count. */
+  static inline int SignChanges(const double *cv, const double *P) {
+    const int n = ORD - 1;
+    double q[ORD][DIM], d[ORD - 1][DIM];
+    for (int i = 0; i < ORD; i++)
+      for (int k = 0; k < DIM; k++) q[i][k] = cv[i * DIM + k] - P[k];
+    for (int j = 0; j < n; j++)
+      for (int k = 0; k < DIM; k++) d[j][k] = q[j + 1][k] - q[j][k];
+    static const double binom[9][9] = {
+        {1}, {1, 1}, {1, 2, 1}, {1, 3, 3, 1}, {1, 4, 6, 4, 1}, {1, 5, 10, 10, 5, 1},
+        {1, 6, 15, 20, 15, 6, 1}, {1, 7, 21, 35, 35, 21, 7, 1}, {1, 8, 28, 56, 70, 56, 28, 8, 1}};
+    int changes = 0;
+    double last = 0.0;
+    for (int m = 0; m <= 2 * n - 1; m++) {
+      double h = 0.0;
+      const int i0 = m - (n - 1) > 0 ? m - (n - 1) : 0, i1 = m < n ? m : n;
+      for (int i = i0; i <= i1; i++) {
+        double dot = 0.0;
+        for (int k = 0; k < DIM; k++) dot += q[i][k] * d[m - i][k];
+        h += binom[n][i] * binom[n - 1][m - i] * dot;
+      }
+      if (h != 0.0) {
+        if (last != 0.0 && (h < 0.0) != (last < 0.0)) changes++;
+        last = h;
+      }
+    }
+    return changes;
+  }
+
+  /* The minimum over [s0, s1] of the squared distance to a piece on which
+   * it has one minimum: an end where the slope there points outward, else
+   * the root of the slope g = (B - P).B' by Newton steps kept inside the
+   * bracket where g changes sign (a halving when a step leaves it).
+   * Returns 0; 1 when a slope at an end is exactly zero (nothing found:
+   * the piece is for the general refinement). */
+  static int UnimodalMinimum(const double *cv, const double *P, double s0, double s1, double *s) {
+    double B[DIM], D1[DIM], D2[DIM];
+    const auto slope = [&](double u, double *dg) {
+      Eval2(cv, u, B, D1, D2);
+      double g = 0.0, h = 0.0;
+      for (int k = 0; k < DIM; k++) {
+        const double e = B[k] - P[k];
+        g += e * D1[k];
+        h += D1[k] * D1[k] + e * D2[k];
+      }
+      *dg = h;
+      return g;
+    };
+    double h0, h1;
+    const double g0 = slope(s0, &h0);
+    const double g1 = slope(s1, &h1);
+    /* A slope of exactly zero at an end tells nothing of the inside (the
+     * one root may be that end, or inside with the end a second one). */
+    if (g0 == 0.0 || g1 == 0.0) return 1;
+    if (g0 > 0.0 || g1 < 0.0) {
+      /* No minimum inside: the distance rises from s0, falls to s1, or
+       * rises and then falls; the nearer end. */
+      if (g0 > 0.0 && g1 > 0.0) {
+        *s = s0;
+      } else if (g0 < 0.0 && g1 < 0.0) {
+        *s = s1;
+      } else {
+        *s = PointGap2(cv, s1, P) < PointGap2(cv, s0, P) ? s1 : s0;
+      }
+      return 0;
+    }
+    double lo = s0, hi = s1, glo = g0, ghi = g1;
+    double u = lo + (hi - lo) * (-glo / (ghi - glo));
+    if (!(u > lo && u < hi)) u = 0.5 * (lo + hi);
+    for (int it = 0; it < 60; it++) {
+      double h;
+      const double g = slope(u, &h);
+      if (g == 0.0) break;
+      if (g < 0.0) {
+        lo = u, glo = g;
+      } else {
+        hi = u, ghi = g;
+      }
+      double next = h > 0.0 ? u - g / h : 0.5 * (lo + hi);
+      if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+      if (next == u || hi - lo <= 4.0 * AF_EPSILON * (fabs(lo) + fabs(hi))) {
+        *s = next;
+        return 0;
+      }
+      const double step = fabs(next - u);
+      u = next;
+      if (step <= 2.0 * AF_EPSILON * fabs(u)) break;
+    }
+    *s = u;
+    return 0;
+  }
+
+  void Offer(double d2, double t, int span, int rc, int general) {
+    if (!have_best || d2 < best2) {
+      have_best = 1;
+      best2 = d2;
+      best_t = t;
+      best_span = span;
+      result = rc;
+      refined = general;
+    }
+  }
+
+  /* Solves the piece cv (the part [u0, u1] of span [a, b]) within its
+   * local range [s0, s1]. */
+  void SolvePiece(const double *cv, int span, double a, double b, double u0, double u1,
+                  double s0, double s1, int depth) {
+    if (!(BoxGap2(cv, P, ORD) < best2)) return;
+    double s = 0.5 * (s0 + s1);
+    /* One minimum found directly, or the piece halved. */
+    int rc = SignChanges(cv, P) <= 1 ? UnimodalMinimum(cv, P, s0, s1, &s) : 1;
+    if (rc != 0 && depth < kDirectMaxHalvings) {
+      double left[ORD * DIM], right[ORD * DIM];
+      if (AF_SplitBezierCvs(DIM, ORD, cv, 0.5, left, right) != 0) return;
+      const double um = 0.5 * (u0 + u1);
+      const double gl = BoxGap2(left, P, ORD), gr = BoxGap2(right, P, ORD);
+      /* The halves' local ranges: [s0, s1] of the piece, cut at 0.5. */
+      const auto half = [&](const double *h, int second) {
+        const double lo = second ? 2.0 * s0 - 1.0 : 2.0 * s0, hi = second ? 2.0 * s1 - 1.0 : 2.0 * s1;
+        const double c0 = lo < 0.0 ? 0.0 : lo, c1 = hi > 1.0 ? 1.0 : hi;
+        if (c0 >= 1.0 || c1 <= 0.0 || !(c0 < c1)) return;
+        SolvePiece(h, span, a, b, second ? um : u0, second ? u1 : um, c0, c1, depth + 1);
+      };
+      if (gr < gl) {
+        half(right, 1);
+        half(left, 0);
+      } else {
+        half(left, 0);
+        half(right, 1);
+      }
+      return;
+    }
+    const int general = rc != 0;
+    if (general) {
+      /* Halved as far as it goes: the general refinement. */
+      s = 0.5 * (s0 + s1);
+      rc = AF_BezierClosestPointCore(0, DIM, 0, ORD, cv, s0, s1, P, &s, 0, HUGE_VAL, nullptr);
+      if (rc < 0 && rc != -1) {
+        if (result == 0) result = rc;
+        return;
+      }
+    }
+    const double u = u0 + s * (u1 - u0);
+    Offer(PointGap2(cv, s, P), b * u + (1.0 - u) * a, span, rc, general);
+  }
+
+  /* The Bezier cvs of span i on [a, b] = [d2, d3] of its knots d: the
+   * blossom's values F(a,a,a) … F(b,b,b) from the control points, which are
+   * F(d[j], d[j+1], d[j+2]) (cubic), or the general conversion. */
+  static inline int SpanBezier(const double *c, const double *d, double *cv) {
+    if (ORD != 4) {
+      memcpy(cv, c, ORD * DIM * sizeof(double));
+      return AF_ConvertSpanToBezier(DIM, ORD, cv, d, d[ORD - 2], d[ORD - 1]);
+    }
+    const double w41 = 1.0 / (d[4] - d[1]), w30 = 1.0 / (d[3] - d[0]), w31 = 1.0 / (d[3] - d[1]);
+    const double w52 = 1.0 / (d[5] - d[2]), w42 = 1.0 / (d[4] - d[2]);
+    const double *c0 = c, *c1 = c + DIM, *c2 = c + 2 * DIM, *c3 = c + 3 * DIM;
+    double *b0 = cv, *b1 = cv + DIM, *b2 = cv + 2 * DIM, *b3 = cv + 3 * DIM;
+    for (int k = 0; k < DIM; k++) {
+      b1[k] = ((d[4] - d[2]) * c1[k] + (d[2] - d[1]) * c2[k]) * w41;
+      b2[k] = ((d[4] - d[3]) * c1[k] + (d[3] - d[1]) * c2[k]) * w41;
+      const double f122 = ((d[3] - d[2]) * c0[k] + (d[2] - d[0]) * c1[k]) * w30;
+      const double f334 = ((d[5] - d[3]) * c2[k] + (d[3] - d[2]) * c3[k]) * w52;
+      b0[k] = ((d[3] - d[2]) * f122 + (d[2] - d[1]) * b1[k]) * w31;
+      b3[k] = ((d[4] - d[3]) * b2[k] + (d[3] - d[2]) * f334) * w42;
+    }
+    return 0;
+  }
+
+  /* Solves span i (knots i + order - 2 and i + order - 1) within [t0, t1]. */
+  void SolveSpan(int i, double t0, double t1) {
+    const double *knot = pNurb->knot;
+    const double a = knot[i + ORD - 2], b = knot[i + ORD - 1];
+    double own[ORD * DIM], *cv = own;
+    if (cache) {
+      cv = cache->span_cv + (size_t)i * ORD * DIM;
+      if (!cache->span_ready[i]) {
+        if (SpanBezier(pNurb->cv + (size_t)i * DIM, knot + i, cv) != 0) return;
+        cache->span_ready[i] = 1;
+        double *box = cache->span_box + (size_t)i * 6;
+        PointsBox3(DIM, ORD, cv, box, box + 3);
+      }
+    } else if (SpanBezier(pNurb->cv + (size_t)i * DIM, knot + i, cv) != 0) {
+      return;
+    }
+    double s0, s1, s;
+    const int range = AF_ClampToInterval(a, b, t0, t1, &s0, &s1, &s);
+    if (range < 0) return;
+    if (range > 0) {
+      /* Only a point of the span is in the interval. */
+      Offer(PointGap2(cv, s, P), b * s + (1.0 - s) * a, i, 0, 0);
+      return;
+    }
+    SolvePiece(cv, i, a, b, 0.0, 1.0, s0, s1, 0);
+  }
+
+  /* The search over [t0, t1].  Returns 1 when the curve has too many spans
+   * for it (nothing done), else 0 with the best point's parameter and span
+   * kept. */
+  int Run(double t0, double t1) {
+    const int last = pNurb->cv_count - ORD; /* the last span's index */
+    if (last + 1 > kDirectMaxSpans) return 1;
+    const double *knot = pNurb->knot, *cvs = pNurb->cv;
+    /* Candidates: a span i as i, a block b as -1 - b. */
+    double gap[kDirectMaxSpans / kDirectBlock + kDirectMaxSpans];
+    int what[kDirectMaxSpans / kDirectBlock + kDirectMaxSpans];
+    int count = 0;
+    for (int first = 0; first <= last; first += kDirectBlock) {
+      const int end = first + kDirectBlock <= last + 1 ? first + kDirectBlock : last + 1;
+      if (knot[end + ORD - 2] < t0 || t1 < knot[first + ORD - 2]) continue;
+      const int b = first / kDirectBlock;
+      gap[count] = cache ? KeptGap2(cache->block_box + (size_t)b * 6, P)
+                         : BoxGap2(cvs + (size_t)first * DIM, P, end - first + ORD - 1);
+      what[count++] = -1 - b;
+    }
+    for (;;) {
+      /* The nearest entry: four running minima, so that the comparisons
+       * do not wait on one another. */
+      const double limit = have_best ? best2 : HUGE_VAL;
+      double near[4] = {limit, limit, limit, limit};
+      int at[4] = {-1, -1, -1, -1};
+      int j = 0;
+      for (; j + 4 <= count; j += 4)
+        for (int l = 0; l < 4; l++) {
+          const bool nearer = gap[j + l] < near[l];
+          near[l] = nearer ? gap[j + l] : near[l];
+          at[l] = nearer ? j + l : at[l];
+        }
+      for (; j < count; j++) {
+        const bool nearer = gap[j] < near[0];
+        near[0] = nearer ? gap[j] : near[0];
+        at[0] = nearer ? j : at[0];
+      }
+      int m = at[0];
+      double mg = near[0];
+      for (int l = 1; l < 4; l++)
+        if (near[l] < mg || (near[l] == mg && at[l] >= 0 && (m < 0 || at[l] < m))) {
+          mg = near[l];
+          m = at[l];
+        }
+      if (m < 0) {
+        /* Nothing nearer than the best; before any best, boxes at an
+         * infinite distance are still tried. */
+        if (have_best || count == 0) break;
+        m = 0;
+      }
+      const int w = what[m];
+      gap[m] = gap[count - 1];
+      what[m] = what[count - 1];
+      count--;
+      if (w >= 0) {
+        const double before = best2;
+        SolveSpan(w, t0, t1);
+        if (best2 < before) {
+          /* Entries the nearer best puts out of reach go. */
+          int kept = 0;
+          for (int k = 0; k < count; k++) {
+            if (!(gap[k] < best2)) continue;
+            gap[kept] = gap[k];
+            what[kept++] = what[k];
+          }
+          count = kept;
+        }
+        continue;
+      }
+      const int first = (-1 - w) * kDirectBlock;
+      const int end = first + kDirectBlock <= last + 1 ? first + kDirectBlock : last + 1;
+      if (cache && !cache->block_open[-1 - w]) {
+        for (int i = first; i < end; i++) {
+          double *box = cache->span_box + (size_t)i * 6;
+          PointsBox3(DIM, ORD, cvs + (size_t)i * DIM, box, box + 3);
+        }
+        cache->block_open[-1 - w] = 1;
+      }
+      for (int i = first; i < end; i++) {
+        const double a = knot[i + ORD - 2], b = knot[i + ORD - 1];
+        if (!(a < b) || b < t0 || t1 < a) continue;
+        gap[count] = cache ? KeptGap2(cache->span_box + (size_t)i * 6, P)
+                           : BoxGap2(cvs + (size_t)i * DIM, P, ORD);
+        what[count++] = i;
+      }
+    }
+    return 0;
+  }
+};
+
+template <int ORD, int DIM>
+int DirectClosestPointOf(const AF_NURB *pNurb, AF_SPAN_CACHE *cache, double t0, double t1,
+                         const double *P, double *t, int *span, int *rc, int *polish) {
+  DirectSearch<ORD, DIM> S;
+  S.pNurb = pNurb;
+  S.cache = cache;
+  S.P = P;
+  if (S.Run(t0, t1) != 0 || !S.have_best) return 1;
+  *t = S.best_t < t0 ? t0 : (S.best_t > t1 ? t1 : S.best_t);
+  *span = S.best_span;
+  *rc = S.result;
+  *polish = S.refined;
+  return 0;
+}
+
+}  // namespace
+
+/* The closest point of a non-rational curve of order 3..8 and dim 1..3
+ * with at most kDirectMaxSpans spans, without a tree.  Returns 1 when the
+ * curve is not one of those (nothing done); else 0 with *t, the best
+ * point's span in *span, the search's result in *rc, and in *polish 1
+ * when the point came from the general refinement (whose parameter
+ * tolerance leaves it for the polish), 0 when Newton steps settled it. */
+static int DirectClosestPoint(const AF_NURB *pNurb, AF_SPAN_CACHE *cache, double t0, double t1,
+                              const double *P, double *t, int *span, int *rc, int *polish) {
+  if (!SearchedWithoutLeaves(pNurb)) return 1;
+#define AF_DIRECT_CASE(O)                                                                 \
+  case O:                                                                                 \
+    return pNurb->dim == 1   ? DirectClosestPointOf<O, 1>(pNurb, cache, t0, t1, P, t, span, rc, polish)  \
+           : pNurb->dim == 2 ? DirectClosestPointOf<O, 2>(pNurb, cache, t0, t1, P, t, span, rc, polish)  \
+                             : DirectClosestPointOf<O, 3>(pNurb, cache, t0, t1, P, t, span, rc, polish);
+  switch (pNurb->order) {
+    AF_DIRECT_CASE(3)
+    AF_DIRECT_CASE(4)
+    AF_DIRECT_CASE(5)
+    AF_DIRECT_CASE(6)
+    AF_DIRECT_CASE(7)
+    AF_DIRECT_CASE(8)
+    default:
+      return 1;
+  }
+#undef AF_DIRECT_CASE
+}
+
 /* Worker of AF_EvNurbClosestPoint. */
 static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double t1,
                                const double *pPoint, double *t) {
@@ -800,9 +1417,26 @@ static int AF_NurbClosestPoint(int method, const void *pCurve, double t0, double
     *t = 0.5 * (t0 + t1);
     if (t0 == t1) return 0;
     AF_NURB_TREE *own = nullptr;
+    if (method == 1 || !tree->built) {
+      int span = 0, direct_rc = 0, polish = 0;
+      if (DirectClosestPoint(pNurb, tree ? tree->cache : nullptr, t0, t1, pPoint, t, &span,
+                             &direct_rc, &polish) == 0) {
+        if (polish) PolishOnCurve(pNurb, pPoint, t0, t1, t, span);
+        return direct_rc;
+      }
+      if (tree) {
+        /* Not a curve of that kind: no answer without the leaves. */
+        const int rc = AF_CompleteNurbTree(tree);
+        if (rc) return rc;
+      }
+    }
     if (method == 1) {
-      const int rc = AF_CreateNurbTree(pNurb, &own);
-      if (rc) return rc;
+      int rc = AF_CreateNurbTree(pNurb, &own);
+      if (rc == 0) rc = AF_CompleteNurbTree(own);
+      if (rc) {
+        AF_FreeNurbTree(&own);
+        return rc;
+      }
       tree = own;
     }
     /* Once an eighth of the leaves have tighter boxes (and at least 8),

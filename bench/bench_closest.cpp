@@ -3,8 +3,9 @@
 // beside SISL's closest-point routine s1957 on the same curve.  SISL needs
 // no precomputation, so besides the warm tree ("WarmTree") the tree's build
 // is timed as its own row and the first 1, 10 and 1000 queries are timed
-// with a fresh tree each time, its build (and the span subtrees the
-// queries make) shared out over them.
+// with a fresh tree each time, its build (and the boxes and Bezier forms
+// the queries keep) shared out over them.  "NoTree" times the same first
+// queries through method 1, which keeps nothing between calls.
 #include <sisl.h>
 
 #include <memory>
@@ -91,6 +92,22 @@ void OursFresh(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * (int64_t)(queries > 0 ? queries : 1));
 }
 
+// The first range(0) queries through method 1 (nothing kept).
+void OursNoTree(benchmark::State &state) {
+  Fixture &f = F();
+  const int queries = (int)state.range(0);
+  double sum = 0.0;
+  for (auto _ : state) {
+    for (int i = 0; i < queries; i++) {
+      double t = 0.0;
+      AF_EvNurbClosestPoint(1, &f.curve.nurb, 0, kSpans, &f.points[3 * i], &t);
+      sum += t;
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * (int64_t)queries);
+}
+
 void Sisl(benchmark::State &state) {
   Fixture &f = F();
   const int queries = (int)state.range(0);
@@ -117,6 +134,7 @@ BENCHMARK(Sisl)->Name("ClosestPoint200Spans_1Query/sisl")->Arg(1)->Unit(benchmar
 BENCHMARK(OursFresh)->Name("ClosestPoint200Spans_10Queries/zento")->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Sisl)->Name("ClosestPoint200Spans_10Queries/sisl")->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursFresh)->Name("ClosestPoint200Spans_1000Queries/zento")->Arg(kPoints)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursNoTree)->Name("ClosestPoint200Spans_NoTree/zento")->Arg(1)->Arg(10)->Arg(kPoints)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Sisl)->Name("ClosestPoint200Spans_1000Queries/sisl")->Arg(kPoints)->Unit(benchmark::kMicrosecond);
 
 ZT_BENCHMARK_MAIN();

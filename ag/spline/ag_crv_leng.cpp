@@ -6,6 +6,9 @@
  * tolerance as a property, so that a request with the same or a looser
  * tolerance costs nothing and still reports the misses. */
 #include <math.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ag/ag.h"
 
@@ -199,8 +202,11 @@ static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
   double best_a[3] = {0.0, 0.0, 0.0}, best_b[3] = {0.0, 0.0, 0.0};
   int one_way = 1, spans = 0;
   const AG_CNODE *x = bs->node0, *shared = nullptr;
-  for (int i = 0; i < bs->n && x && x->next; i++, x = x->next) {
-    if (x->t == x->next->t) continue;
+  for (int i = 0; i < bs->n && x && x->next; i++) {
+    if (x->t == x->next->t) {
+      x = x->next;
+      continue;
+    }
     const AG_CNODE *x1 = x->next, *x2 = x1->next;
     if (!x2 || (x != bs->node0 && x->prev->t != x->t) || (x2->next && x2->t != x1->t))
       return 1;
@@ -238,6 +244,9 @@ static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
       for (int k = 0; k < 3; k++) best_a[k] = a[k], best_b[k] = b[k];
     }
     spans++;
+    // The next span starts at this one's end, past the doubled knot.
+    x = x2;
+    i++;
   }
   if (!spans) return 1;
   if (full) {
@@ -248,19 +257,76 @@ static int leng_circle(const AG_SPLINE *bs, int full, double *len) {
   const double gap[3] = {last[0] - first[0], last[1] - first[1], last[2] - first[2]};
   if (one_way && spans <= 4 && gap[0] * gap[0] + gap[1] * gap[1] + gap[2] * gap[2] <= tol) {
     const double *a = best_a, *b = best_b;
+    // The legs of an arc turning by 2 theta are L = r tan theta long and
+    // its chord c = 2 r sin theta, so c / L = 2 cos theta and
+    // r^2 = c^2 L^2 / (4 L^2 - c^2): one division and one root.  The
+    // longest chord's span turns by at least a quarter turn, so c^2 is at
+    // most 2 L^2 and the difference is not small.  L^2 is the mean of the
+    // two legs' squares (equal on an arc).
     const double la2 = a[0] * a[0] + a[1] * a[1] + a[2] * a[2];
     const double lb2 = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
-    const double ab = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-    // r = c / (2 sin theta), 2 sin^2 theta = 1 - cos 2 theta; the longest
-    // chord's span turns by at least a quarter turn, so 1 - cos is not
-    // small.  (Plain comparisons: fmin and fmax are calls.)
-    double cos2 = ab / sqrt(la2 * lb2);
-    if (cos2 > 1.0) cos2 = 1.0;
-    if (cos2 < -1.0) cos2 = -1.0;
-    *len = 2.0 * AG_PI * sqrt(c2max / (2.0 * (1.0 - cos2)));
+    const double L2 = 0.5 * (la2 + lb2);
+    *len = 2.0 * AG_PI * sqrt(c2max * L2 / (4.0 * L2 - c2max));
     return 0;
   }
   return leng_circle(bs, 1, len);
+}
+
+/* The closed circle of up to four spans, the builders' form, told in one
+ * pass: its points gathered first (at most nine), then the tests and the
+ * radius on them as leng_circle makes them.  0 with *len; 1 when the
+ * spline is anything else (leng_circle then decides). */
+static int leng_closed_circle(const AG_SPLINE *bs, double *len) {
+  const int dim = bs->dim;
+  if (bs->m != 2 || !bs->rat || dim < 2 || dim > 3) return 1;
+  double P[9][3];
+  const AG_CNODE *x = bs->node0;
+  if (!x || circle_point(bs, x, P[0])) return 1;
+  int spans = 0;
+  for (const AG_CNODE *x1 = x->next; x1; x1 = x->next) {
+    const AG_CNODE *x2 = x1->next;
+    if (spans == 4 || !x2 || x1->t == x->t || (x2->next && x2->t != x1->t)) return 1;
+    if (circle_point(bs, x1, P[2 * spans + 1]) || circle_point(bs, x2, P[2 * spans + 2])) return 1;
+    spans++;
+    x = x2;
+    if (x->next && x->next->t == x->t) return 1; /* a knot of three */
+  }
+  if (spans == 0 || spans != (bs->n + 1) / 2) return 1;
+  double N0[3] = {0.0, 0.0, 0.0}, c2max = -1.0, L2 = 0.0;
+  int one_way = 1;
+  for (int s = 0; s < spans; s++) {
+    const double *p0 = P[2 * s], *p1 = p0 + 3, *p2 = p0 + 6;
+    const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const double b[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    const double e[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    const double N[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                         a[0] * b[1] - a[1] * b[0]};
+    const double c2 = e[0] * e[0] + e[1] * e[1] + e[2] * e[2];
+    const double nn = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+    if (!(c2 > 0.0) || !(nn > 0.0)) return 1;
+    if (s == 0) {
+      N0[0] = N[0], N0[1] = N[1], N0[2] = N[2];
+    } else {
+      one_way &= N[0] * N0[0] + N[1] * N0[1] + N[2] * N0[2] > 0.0;
+    }
+    if (c2 > c2max) {
+      c2max = c2;
+      L2 = 0.5 * ((a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) + (b[0] * b[0] + b[1] * b[1] + b[2] * b[2]));
+    }
+  }
+  const double *first = P[0], *last = P[2 * spans];
+  const double g[3] = {last[0] - first[0], last[1] - first[1], last[2] - first[2]};
+  if (!one_way || !(g[0] * g[0] + g[1] * g[1] + g[2] * g[2] <= ag_mach_eps10 * ag_mach_eps10 * c2max))
+    return 1;
+  // As in leng_circle: r^2 = c^2 L^2 / (4 L^2 - c^2) on the longest chord
+  // (positive: c^2 is at most 2 L^2; the root inline, not a call).
+  const double r2 = c2max * L2 / (4.0 * L2 - c2max);
+#if defined(__SSE2__)
+  *len = 2.0 * AG_PI * _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(r2)));
+#else
+  *len = 2.0 * AG_PI * sqrt(r2);
+#endif
+  return 0;
 }
 
 double ag_leng_bs_tol(AG_SPLINE *bs, double tol, int *failures) {
@@ -269,7 +335,7 @@ double ag_leng_bs_tol(AG_SPLINE *bs, double tol, int *failures) {
   if (tol <= 0.0) tol = AG_LENG_MIN_TOL;
   if (bs->ctype == AG_CIRCLE && !ag_bs_has_eval(bs)) {
     double len = 0.0;
-    if (leng_circle(bs, &len) == 0) return len;
+    if (leng_closed_circle(bs, &len) == 0 || leng_circle(bs, &len) == 0) return len;
   }
   AG_LENG_REC *rec = (AG_LENG_REC *)ag_prop_get(&bs->prop, AG_PROP_LENGTH);
   if (rec) {

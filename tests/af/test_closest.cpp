@@ -230,6 +230,8 @@ TEST(SpanTree, LeavesHoldTheSpansAndBoxTheCurve) {
     const AF_NURB &n = nc.c.n;
     AF_NURB_TREE *tree = nullptr;
     ASSERT_EQ(0, AF_CreateNurbTree(&n, &tree));
+    ASSERT_EQ(0, AF_CompleteNurbTree(tree));
+    ASSERT_EQ(1, tree->built);
     EXPECT_EQ(AF_GetKnotSpanCount(n.order, n.cv_count, n.knot), tree->span_count);
     EXPECT_EQ(AF_IsNurbClosed(&n), tree->closed);
     EXPECT_EQ(&n, tree->pNurb);
@@ -487,8 +489,10 @@ TEST(ClosestPoint, GlobalMethodsAgreeWithBruteForce) {
     double t0, t1, lo[3], hi[3];
     AF_GetNurbDomain(&n, &t0, &t1);
     AF_GetNurbBox(&n, 0, lo, hi);
-    AF_NURB_TREE *tree = nullptr;
+    AF_NURB_TREE *tree = nullptr, *full = nullptr;
     ASSERT_EQ(0, AF_CreateNurbTree(&n, &tree));
+    ASSERT_EQ(0, AF_CreateNurbTree(&n, &full));
+    ASSERT_EQ(0, AF_CompleteNurbTree(full));
     std::mt19937_64 rng(2);
     for (int i = 0; i < 60; i++) {
       double P[3];
@@ -500,10 +504,11 @@ TEST(ClosestPoint, GlobalMethodsAgreeWithBruteForce) {
       for (int part = 0; part <= 1; part++) {
         const double a = part ? t0 + 0.3 * (t1 - t0) : t0, b = part ? t0 + 0.65 * (t1 - t0) : t1;
         const Truth truth = BruteClosest(n, P, a, b);
-        for (int method = 1; method <= 2; method++) {
+        // Method 3 here: method 2 on the completed tree.
+        for (int method = 1; method <= 3; method++) {
           double t = -1;
-          const int rc =
-              AF_EvNurbClosestPoint(method, method == 2 ? (const void *)tree : &n, a, b, P, &t);
+          const void *curve = method == 1 ? (const void *)&n : (method == 2 ? tree : full);
+          const int rc = AF_EvNurbClosestPoint(method == 1 ? 1 : 2, curve, a, b, P, &t);
           EXPECT_EQ(0, rc);
           EXPECT_GE(t, a);
           EXPECT_LE(t, b);
@@ -517,6 +522,7 @@ TEST(ClosestPoint, GlobalMethodsAgreeWithBruteForce) {
       }
     }
     AF_FreeNurbTree(&tree);
+    AF_FreeNurbTree(&full);
   }
 }
 
@@ -584,18 +590,27 @@ TEST(ClosestPoint, ManyEquallyNearBoxesOverflowTheFrontierSafely) {
   for (int i = 0; i < n; i++) pts.insert(pts.end(), {cos(2 * M_PI * i / n), sin(2 * M_PI * i / n)});
   AF_NURB c;
   ASSERT_EQ(0, AF_InterpolatePoints(2, n, pts.data(), 2, nullptr, nullptr, 1, &c));
-  AF_NURB_TREE *tree = nullptr;
-  ASSERT_EQ(0, AF_CreateNurbTree(&c, &tree));
-  double t0, t1;
-  AF_GetNurbDomain(&c, &t0, &t1);
-  const double queries[][2] = {{0, 0}, {0.001, -0.002}, {0.3, 0.2}, {5, 5}};
-  for (const auto &P : queries) {
-    double t = 0;
-    EXPECT_EQ(0, AF_EvNurbClosestPoint(2, tree, t0, t1, P, &t));
-    const Truth truth = BruteClosest(c, P, t0, t1);
-    EXPECT_NEAR(truth.dist, CurveDistance(c, t, P), 1e-10) << P[0] << " " << P[1];
+  // The search without leaves takes the same points (its candidates are
+  // every span then, within its stack's room).
+  for (int complete = 1; complete >= 0; complete--) {
+    SCOPED_TRACE(complete ? "completed tree" : "no leaves");
+    AF_NURB_TREE *tree = nullptr;
+    ASSERT_EQ(0, AF_CreateNurbTree(&c, &tree));
+    if (complete) {
+      ASSERT_EQ(0, AF_CompleteNurbTree(tree));
+    }
+    double t0, t1;
+    AF_GetNurbDomain(&c, &t0, &t1);
+    const double queries[][2] = {{0, 0}, {0.001, -0.002}, {0.3, 0.2}, {5, 5}};
+    for (const auto &P : queries) {
+      double t = 0;
+      EXPECT_EQ(0, AF_EvNurbClosestPoint(2, tree, t0, t1, P, &t));
+      const Truth truth = BruteClosest(c, P, t0, t1);
+      EXPECT_NEAR(truth.dist, CurveDistance(c, t, P), 1e-10) << P[0] << " " << P[1];
+    }
+    EXPECT_EQ(complete, tree->built);
+    AF_FreeNurbTree(&tree);
   }
-  AF_FreeNurbTree(&tree);
   free(c.cv), free(c.knot);
 }
 
@@ -664,6 +679,7 @@ TEST(ClosestPoint, AFreshTreeTurnsOnlyTheSpansASearchReachesIntoBezierForm) {
   }
   AF_NURB_TREE *warm = nullptr;
   ASSERT_EQ(0, AF_CreateNurbTree(&c.n, &warm));
+  ASSERT_EQ(0, AF_CompleteNurbTree(warm));
   const AF_TREE_BASE built = warm->node.base;
   for (const auto &P : points) {
     double t;
@@ -684,6 +700,7 @@ TEST(ClosestPoint, AFreshTreeTurnsOnlyTheSpansASearchReachesIntoBezierForm) {
     const double *P = points[i].data();
     AF_NURB_TREE *fresh = nullptr;
     ASSERT_EQ(0, AF_CreateNurbTree(&c.n, &fresh));
+    ASSERT_EQ(0, AF_CompleteNurbTree(fresh));
     double t_fresh, t_warm;
     ASSERT_EQ(0, AF_EvNurbClosestPoint(2, fresh, 0, 200, P, &t_fresh));
     ASSERT_EQ(0, AF_EvNurbClosestPoint(2, warm, 0, 200, P, &t_warm));
@@ -706,6 +723,7 @@ TEST(ClosestPoint, ATreeBuildsSpanSubtreesOnceAndThenAllocatesNothing) {
   OwnedNurb c = RandomCurve(rng, 3, 0, 4, interior);
   AF_NURB_TREE *tree = nullptr;
   ASSERT_EQ(0, AF_CreateNurbTree(&c.n, &tree));
+  ASSERT_EQ(0, AF_CompleteNurbTree(tree));
   const double P[] = {0.3, -0.2, 0.1};
   double t;
   // The first search needs subtrees: refuse the first one.
@@ -733,11 +751,111 @@ TEST(ClosestPoint, ATreeBuildsSpanSubtreesOnceAndThenAllocatesNothing) {
     EXPECT_EQ(0, AF_EvNurbClosestPoint(2, tree, 0, 1, P, &t));
     EXPECT_EQ(0, count.calls());
   }
+  // Method 1 on such a curve needs no tree, and allocates nothing.
   {
     MallocFailure fail(1);
-    EXPECT_EQ(AF_OUT_OF_MEMORY, AF_EvNurbClosestPoint(1, &c.n, 0, 1, P, &t));
+    double t1 = -1;
+    EXPECT_EQ(0, AF_EvNurbClosestPoint(1, &c.n, 0, 1, P, &t1));
+    EXPECT_NEAR(truth.dist, CurveDistance(c.n, t1, P), 1e-10);
   }
   AF_FreeNurbTree(&tree);
+}
+
+// A tree of a non-rational curve of order 3..8 answers from the boxes of
+// its blocks and spans, without leaves: the nearest points of the
+// completed tree and of the brute-force oracle, over the whole domain and
+// parts of it, with nothing allocated after the build and no leaf made.
+TEST(ClosestPoint, ATreeWithoutLeavesFindsTheNearestPointsAndAllocatesNothing) {
+  std::mt19937_64 rng(21);
+  std::vector<double> many;
+  for (int i = 1; i < 40; i++) many.push_back(i / 40.0);
+  struct Case {
+    const char *name;
+    OwnedNurb c;
+  } cases[] = {
+      {"wandering cubic, 200 spans", WanderingCurve(200)},
+      {"cubic, double and triple knots", RandomCurve(rng, 3, 0, 4, {0.1, 0.3, 0.3, 0.5, 0.5, 0.5, 0.8})},
+      {"planar quintic, 40 spans", RandomCurve(rng, 2, 0, 6, many)},
+      {"quadratic 1D", RandomCurve(rng, 1, 0, 3, {0.25, 0.5, 0.75})},
+      {"order 8", RandomCurve(rng, 3, 0, 8, {0.5})},
+  };
+  for (Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    const AF_NURB &n = k.c.n;
+    double t0, t1, lo[3], hi[3];
+    AF_GetNurbDomain(&n, &t0, &t1);
+    ASSERT_EQ(0, AF_GetNurbBox(&n, 0, lo, hi));
+    AF_NURB_TREE *lazy = nullptr, *full = nullptr;
+    ASSERT_EQ(0, AF_CreateNurbTree(&n, &lazy));
+    ASSERT_EQ(0, AF_CreateNurbTree(&n, &full));
+    ASSERT_EQ(0, AF_CompleteNurbTree(full));
+    EXPECT_EQ(0, lazy->built);
+    EXPECT_EQ(AF_GetKnotSpanCount(n.order, n.cv_count, n.knot), lazy->span_count);
+    for (int i = 0; i < 40; i++) {
+      double P[3];
+      for (int d = 0; d < n.dim; d++)
+        P[d] = std::uniform_real_distribution<double>(lo[d] - 0.5, hi[d] + 0.5)(rng);
+      const double a = i % 3 ? t0 : t0 + 0.21 * (t1 - t0), b = i % 3 == 2 ? t0 + 0.77 * (t1 - t0) : t1;
+      double t_lazy = -1, t_full = -1;
+      {
+        MallocFailure count(1 << 30);
+        ASSERT_EQ(0, AF_EvNurbClosestPoint(2, lazy, a, b, P, &t_lazy));
+        EXPECT_EQ(0, count.calls());
+      }
+      ASSERT_EQ(0, AF_EvNurbClosestPoint(2, full, a, b, P, &t_full));
+      EXPECT_GE(t_lazy, a);
+      EXPECT_LE(t_lazy, b);
+      const Truth truth = BruteClosest(n, P, a, b);
+      EXPECT_NEAR(truth.dist, CurveDistance(n, t_lazy, P), 1e-10 * (1 + truth.dist)) << i;
+      EXPECT_NEAR(CurveDistance(n, t_full, P), CurveDistance(n, t_lazy, P), 1e-12) << i;
+    }
+    EXPECT_EQ(0, lazy->built);
+    // Completed after searches, the tree is the same as one completed at
+    // once.
+    ASSERT_EQ(0, AF_CompleteNurbTree(lazy));
+    EXPECT_EQ(1, lazy->built);
+    AF_NURB_TREE *at_once = nullptr;
+    ASSERT_EQ(0, AF_CreateNurbTree(&n, &at_once));
+    ASSERT_EQ(0, AF_CompleteNurbTree(at_once));
+    for (int s = 0; s < lazy->span_count; s++) {
+      EXPECT_EQ(at_once->leaves[s].span, lazy->leaves[s].span);
+      for (int d = 0; d < 3; d++) {
+        EXPECT_EQ(at_once->leaves[s].base.box_min[d], lazy->leaves[s].base.box_min[d]);
+        EXPECT_EQ(at_once->leaves[s].base.box_max[d], lazy->leaves[s].base.box_max[d]);
+      }
+    }
+    AF_FreeNurbTree(&at_once);
+    double P[3] = {lo[0], hi[n.dim > 1 ? 1 : 0], 0}, t = -1;
+    ASSERT_EQ(0, AF_EvNurbClosestPoint(2, lazy, t0, t1, P, &t));
+    EXPECT_NEAR(BruteClosest(n, P, t0, t1).dist, CurveDistance(n, t, P), 1e-10);
+    AF_FreeNurbTree(&lazy);
+    AF_FreeNurbTree(&full);
+  }
+}
+
+// A U-shaped span with a point above its middle: the distance has a
+// minimum on each arm and a maximum between them, so one refinement from
+// the bracket would take whichever arm it meets first.  Halved, each half
+// has one minimum, and the nearer arm wins on either side.
+TEST(ClosestPoint, ASpanWithTwoMinimaIsHalvedUntilEachPartHasOne) {
+  OwnedNurb c;
+  c.cv = {-1, 1, -1, -1, 1, -1, 1, 1};
+  c.knot = {0, 0, 0, 1, 1, 1};
+  c.Bind(2, 0, 4);
+  const double points[][2] = {{0.01, 0.9}, {-0.01, 0.9}, {0.2, 0.5}, {-0.3, 0.2}, {0, -2}};
+  for (const auto &P : points) {
+    SCOPED_TRACE(testing::Message() << P[0] << ", " << P[1]);
+    const Truth truth = BruteClosest(c.n, P, 0, 1);
+    AF_NURB_TREE *tree = nullptr;
+    ASSERT_EQ(0, AF_CreateNurbTree(&c.n, &tree));
+    double t2 = -1, t1 = -1;
+    ASSERT_EQ(0, AF_EvNurbClosestPoint(2, tree, 0, 1, P, &t2));
+    ASSERT_EQ(0, AF_EvNurbClosestPoint(1, &c.n, 0, 1, P, &t1));
+    EXPECT_NEAR(truth.t, t2, 1e-7);
+    EXPECT_NEAR(truth.dist, CurveDistance(c.n, t2, P), 1e-12);
+    EXPECT_NEAR(truth.dist, CurveDistance(c.n, t1, P), 1e-12);
+    AF_FreeNurbTree(&tree);
+  }
 }
 
 // ---------------------------------------------------------------------------

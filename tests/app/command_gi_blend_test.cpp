@@ -1683,17 +1683,15 @@ TEST_F(GiBlendTest, RbRoundsTheBossTopRimAlongItsFourQuartersAsOneClosedBlend) {
   // the wall at height 4 - r.
   double d[4];
   ASSERT_EQ(ag_srf_domain(rim, d), 0);
-  double tol = AG_TOL_DIST;
-  ag_tol_dist(&tol);
   for (int i = 0; i <= 96; i++) {
     const double u = d[0] + (d[2] - d[0]) * i / 96;
     double C[3], W[3];
     ag_eval_srf_pt(u, d[1], rim, C);
     ag_eval_srf_pt(u, d[3], rim, W);
-    EXPECT_NEAR(hypot(C[0], C[1]), kBossR - kFootR, tol) << i;
-    EXPECT_NEAR(C[2], 4, 1e-9) << i;
-    EXPECT_NEAR(hypot(W[0], W[1]), kBossR, tol) << i;
-    EXPECT_NEAR(W[2], 4 - kFootR, 1e-9) << i;
+    EXPECT_NEAR(hypot(C[0], C[1]), kBossR - kFootR, 1e-13) << i;
+    EXPECT_NEAR(C[2], 4, 1e-13) << i;
+    EXPECT_NEAR(hypot(W[0], W[1]), kBossR, 1e-13) << i;
+    EXPECT_NEAR(W[2], 4 - kFootR, 1e-13) << i;
   }
   // One point and one tangent plane across the seam.
   for (double v : {d[1], 0.5 * (d[1] + d[3]), d[3]}) {
@@ -2029,6 +2027,24 @@ TEST_F(GiBlendTest, AlongAStraightEdgeEverySectionIsTheFirstSlidAlong) {
       }
       free(q.cv);
       free(q.knot);
+      // Each section's circle is the ball's circle about its spine point
+      // in its plane, point for point.
+      int st = 0;
+      AG_CURVE *ball = ag_crv_circle_crn(sec->spinePoint, r, sec->axis, 3, &st);
+      ASSERT_NE(ball, nullptr);
+      ASSERT_NE(sec->circle, nullptr);
+      double cd[2], bd[2];
+      ag_domain(sec->circle, cd);
+      ag_domain(ball, bd);
+      EXPECT_NEAR(cd[0], bd[0], 1e-12);
+      EXPECT_NEAR(cd[1], bd[1], 1e-12);
+      for (int j = 0; j <= 16; j++) {
+        double P[3], Q[3];
+        ag_eval1_0(cd[0] + (cd[1] - cd[0]) * j / 16, sec->circle, P);
+        ag_eval1_0(bd[0] + (bd[1] - bd[0]) * j / 16, ball, Q);
+        worst = fmax(worst, Dist(P, Q));
+      }
+      ag_db_crv(&ball);
     }
     EXPECT_LT(worst, 1e-13) << uneven;
     EXPECT_GT(sections, uneven ? 30 : 3);

@@ -1868,9 +1868,17 @@ typedef struct AF_SPAN_LEAF {
   AF_TREE_NODE *subtree;
 } AF_SPAN_LEAF;
 
+/* Boxes and Bezier forms of the spans of a curve that is searched without
+ * its leaves and interior nodes (TREE.cpp). */
+struct AF_SPAN_CACHE;
+
 /* Head of a span tree (its root).  The tree points into pNurb, which must
  * stay unchanged and alive while the tree is used.  A search may build
- * span subtrees, so one tree serves one search at a time. */
+ * span subtrees, so one tree serves one search at a time.
+ * Of a non-rational curve of order 3..8 with at most 1024 spans the
+ * leaves and the interior nodes are made only by AF_CompleteNurbTree
+ * (built 0 until then): its searches box blocks of spans and the spans
+ * themselves once, as they first reach them, in cache. */
 typedef struct AF_NURB_TREE {
   AF_TREE_NODE node;
   int span_count;
@@ -1879,6 +1887,8 @@ typedef struct AF_NURB_TREE {
   const AF_NURB *pNurb;
   int refined; /* leaf boxes searches have tightened since the interior
                 * boxes were last made the unions of their children's */
+  int built;   /* 1 once the leaves and interior nodes are made */
+  struct AF_SPAN_CACHE *cache; /* the searches' boxes while built is 0 */
 } AF_NURB_TREE;
 
 /* Closest point on a curve in [t0, t1] (cut to the domain): method 0 walks
@@ -1895,6 +1905,10 @@ int AF_EvNurbClosestPoint(int method, const void *pNurb, double t0, double t1,
  * AF_ILLEGAL_INPUT (also after "bad knot vector" when the spans do not
  * match the knots); AF_OUT_OF_MEMORY.  *ppNurbTree is null on failure. */
 int AF_CreateNurbTree(const AF_NURB *pNurb, AF_NURB_TREE **ppNurbTree);
+/* Makes the leaves and interior nodes of a tree whose searches have gone
+ * without them (nothing when built is 1).  Returns 0; AF_ILLEGAL_INPUT
+ * for a null tree. */
+int AF_CompleteNurbTree(AF_NURB_TREE *pNurbTree);
 /* Frees the tree and its span subtrees and nulls *ppNurbTree; a null
  * address or tree does nothing. */
 void AF_FreeNurbTree(AF_NURB_TREE **ppNurbTree);

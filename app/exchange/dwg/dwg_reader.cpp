@@ -484,6 +484,12 @@ int32_t DwgPopContext(DwgFile *file) {
 
 // -------------------------------------------------------------- reading
 
+// The library's own flattener called directly when it is the callback (the
+// usual one): a direct call is never mispredicted as to where it goes.
+static inline int32_t DwgCallEntityCallback(DwgEntityCallback callback, DwgCallbackArgs *args) {
+  return callback == DwgFlattenEntity ? DwgFlattenEntity(args) : callback(args);
+}
+
 int32_t DwgHeaderLoaded(DwgReader *reader, int16_t handle) {
   if (!reader) return DWG_FAIL;
   if (reader->last_error != 0) return DwgError(reader, reader->last_error);
@@ -627,7 +633,7 @@ int32_t DwgReadEntities(DwgReader *reader, int16_t handle) {
     }
     if (reader->entity_callback && result == 0) {
       DwgCallbackArgs args = {file, context->entity, reader->last_error, reader->user_data};
-      result = reader->entity_callback(&args);
+      result = DwgCallEntityCallback(reader->entity_callback, &args);
     }
     if (DwgEntityHoldsData(context->entity)) DwgFreeEntityData(context->entity);
     reader->last_error = 0;
@@ -675,7 +681,7 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
       context->position = replay->positions[k];
       if (reader->entity_callback) {
         DwgCallbackArgs args = {file, e, 0, reader->user_data};
-        result = reader->entity_callback(&args);
+        result = DwgCallEntityCallback(reader->entity_callback, &args);
       }
       if (DwgEntityHoldsData(e)) DwgFreeEntityData(e);
       if (e->type == DWG_ENDBLK) {
@@ -705,7 +711,7 @@ int32_t DwgReadBlockEntities(DwgReader *reader, int16_t handle, int32_t block_in
     }
     if (reader->entity_callback && result == 0) {
       DwgCallbackArgs args = {file, e, 0, reader->user_data};
-      result = reader->entity_callback(&args);
+      result = DwgCallEntityCallback(reader->entity_callback, &args);
     }
     const uint16_t type = e->type;
     if (type == DWG_BLOCK && (e->u.block.block_flags & 0x04)) external = true;

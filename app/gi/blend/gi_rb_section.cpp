@@ -13,6 +13,7 @@
 #include "ag/ag_crv_build.h"
 #include "ag/ag_curve.h"
 #include "ag/ag_invert.h"
+#include "ag/ag_knot.h"
 #include "ag/ag_ops.h"
 #include "ag/ag_run.h"
 #include "ag/ag_srf.h"
@@ -275,6 +276,31 @@ static int32_t CircleContact(GI_RbBlend *b, GI_RbSection *s, int x) {
   return ag_pt_srf_param(srf, s->contact[x], 0, s->contactUV[x]) < 0 ? -1 : 0;
 }
 
+// The ball's circle of section s as the blend's first section's moved to
+// s's spine point, where that one is circle-made in the same plane (the
+// same axis exactly): the circle built about s's spine point, up to
+// rounding, made by a copy instead of from three points.  Null otherwise.
+static AG_CURVE *MovedCircle(const GI_RbBlend *b, const GI_RbSection *s) {
+  const GI_RbSection *f = b->sections;
+  if (!f || f == s || !f->circle || memcmp(f->axis, s->axis, sizeof s->axis) != 0) return NULL;
+  AG_CURVE *c = ag_crv_copy(f->circle, NULL);
+  if (!c) return NULL;
+  double d[3];
+  for (int k = 0; k < 3; k++) d[k] = s->spinePoint[k] - f->spinePoint[k];
+  AG_SPLINE *bs0 = c->bs0, *bs = bs0;
+  do {
+    AG_CNODE *n = bs->node0;
+    for (int i = 0; i < bs->m + bs->n && n; i++, n = n->next) {
+      const double w = bs->rat == -1 ? n->Pw[3] : 1.0;
+      for (int k = 0; k < 3; k++) n->Pw[k] += w * d[k];
+    }
+    ag_bs_changed(bs);
+    bs = bs->next;
+  } while (bs && bs != bs0);
+  ag_crv_changed(c);
+  return c;
+}
+
 static int32_t SectionFromCircle(GI_RbBlend *b, double t, GI_RbSection *s) {
   s->t = t;
   if (ag_eval1_0(t, b->spine, s->spinePoint) < 0) return -1;
@@ -288,7 +314,8 @@ static int32_t SectionFromCircle(GI_RbBlend *b, double t, GI_RbSection *s) {
   GI_BlendCross(s->normal[0], s->normal[1], axis);
   if (!GI_BlendUnit(axis, s->axis)) return -1;
   int status = 0;
-  s->circle = ag_crv_circle_crn(s->spinePoint, b->radius, s->axis, 3, &status);
+  s->circle = MovedCircle(b, s);
+  if (!s->circle) s->circle = ag_crv_circle_crn(s->spinePoint, b->radius, s->axis, 3, &status);
   if (!s->circle) return -1;
   for (int x = 0; x < 2; x++)
     if (CircleContact(b, s, x) != 0) return -1;
