@@ -7,6 +7,7 @@
 // saddle's normals, measured on 10^4 samples along the edges.
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <gp_Vec.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -142,6 +144,11 @@ void EdgeSamples(std::vector<gp_Pnt> &pts, std::vector<gp_Dir> &normals) {
   }
 }
 
+// The angle in degrees between two unit normals taken as lines, from the
+// sine and cosine together: acos alone cannot tell angles below about
+// 1e-8 rad from rounding.
+double LineAngle(double cosine, double sine) { return atan2(sine, fabs(cosine)) * 180.0 / M_PI; }
+
 // The largest distance and angle (degrees) of a peer surface to the samples.
 void PeerErrors(const Handle(Geom_Surface) & s, const std::vector<gp_Pnt> &pts,
                 const std::vector<gp_Dir> &normals, double *dist, double *angle) {
@@ -155,8 +162,22 @@ void PeerErrors(const Handle(Geom_Surface) & s, const std::vector<gp_Pnt> &pts,
     proj.LowerDistanceParameters(u, v);
     GeomLProp_SLProps props(s, u, v, 1, 1e-9);
     if (!props.IsNormalDefined()) continue;
-    const double c = fabs(props.Normal().Dot(normals[i]));
-    *angle = fmax(*angle, acos(fmin(1.0, c)) * 180.0 / M_PI);
+    *angle = fmax(*angle, LineAngle(props.Normal().Dot(normals[i]), gp_Vec(props.Normal()).Crossed(gp_Vec(normals[i])).Magnitude()));
+  }
+}
+
+// Gauss-Newton steps on the foot of P, so that the distance measured is
+// not the inversion's own tolerance.
+void PolishFoot(AG_SURFACE *s, const double P[3], double uv[2]) {
+  for (int it = 0; it < 4; it++) {
+    double S[3], Su[3], Sv[3];
+    ag_eval_srf_d1(uv[0], uv[1], s, S, Su, Sv);
+    const double r[3] = {P[0] - S[0], P[1] - S[1], P[2] - S[2]};
+    const double a = ag_v_dot(Su, Su, 3), b = ag_v_dot(Su, Sv, 3), c = ag_v_dot(Sv, Sv, 3);
+    const double e = ag_v_dot(Su, r, 3), f = ag_v_dot(Sv, r, 3), det = a * c - b * b;
+    if (!(fabs(det) > 0.0)) return;
+    uv[0] += (c * e - b * f) / det;
+    uv[1] += (a * f - b * e) / det;
   }
 }
 
@@ -166,10 +187,12 @@ void OurErrors(AG_SURFACE *s, const std::vector<gp_Pnt> &pts, const std::vector<
   for (size_t i = 0; i < pts.size(); i++) {
     const double P[3] = {pts[i].X(), pts[i].Y(), pts[i].Z()};
     double uv[2] = {0, 0}, Q[3], N[3];
-    if (ag_pt_srf_param(s, P, 0, uv) < 0 || ag_eval2_pt_nrm(uv[0], uv[1], s, 1, Q, N) < 0) continue;
+    if (ag_pt_srf_param(s, P, 0, uv) < 0) continue;
+    PolishFoot(s, P, uv);
+    if (ag_eval2_pt_nrm(uv[0], uv[1], s, 1, Q, N) < 0) continue;
     *dist = fmax(*dist, ag_v_dist(P, Q, 3));
-    const double c = fabs(N[0] * normals[i].X() + N[1] * normals[i].Y() + N[2] * normals[i].Z());
-    *angle = fmax(*angle, acos(fmin(1.0, c)) * 180.0 / M_PI);
+    const gp_Dir n(N[0], N[1], N[2]);
+    *angle = fmax(*angle, LineAngle(n.Dot(normals[i]), gp_Vec(n).Crossed(gp_Vec(normals[i])).Magnitude()));
   }
 }
 
@@ -205,7 +228,8 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   F();
-  PrintErrors();
+  // ZT_NO_ERRORS=1 leaves the error table out (for profiling the timed loops).
+  if (!getenv("ZT_NO_ERRORS")) PrintErrors();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

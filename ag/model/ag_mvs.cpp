@@ -261,6 +261,7 @@ int ag_mvs_fix_var(AG_MVS_PROBLEM *p, int k, const int *idx, int q, int *err) {
 
 static void mvs_free_system(AG_MVS_SYSTEM **sys) {
   if (!*sys) return;
+  ag_smat_kkt_free(&(*sys)->kkt);
   ag_smat_free(&(*sys)->mat);
   ag_mem_free(&(*sys)->rhs);
   ag_mem_free(&(*sys)->pos);
@@ -386,6 +387,8 @@ void ag_mvs_coef_add(AG_MVS_PROBLEM *p, int v, double c, int *err) {
   AG_MVS_SYSTEM *sys = p->sys;
   const int s = p->status[v];
   if (s == AG_MVS_FIXED) {
+    // A correction's rows hold residuals: a fixed variable does not move.
+    if (sys->correcting) return;
     double val[AG_BS_MAX_DIM];
     mvs_var_value(p, v, val);
     for (int q = 0; q < p->width; q++) sys->row_rhs[q] -= c * val[q];
@@ -549,8 +552,11 @@ void ag_mvs_finish(AG_MVS_PROBLEM *p, int *err) {
   if (!sys) return;
   int e = 0;
   const int kept = mvs_row_keep(p, &e);
-  if (kept && sys->next_hard >= 2 * p->ncols) e = 3;
-  if (!e) {
+  if (kept && sys->next_hard >= (sys->correcting ? p->ncols + sys->hard_used : 2 * p->ncols)) e = 3;
+  if (!e && sys->correcting) {
+    ag_v_copy(sys->row_rhs, sys->rhs + (size_t)sys->next_hard * p->width, p->width);
+    sys->next_hard++;
+  } else if (!e) {
     const int r = sys->next_hard;
     for (int i = 0; i < kept && !e; i++) {
       double *x = ag_smat_set(sys->mat, r, sys->cols[i]);
@@ -573,8 +579,13 @@ void ag_mvs_finish_w(AG_MVS_PROBLEM *p, double w, int *err) {
   if (!sys) return;
   int e = 0;
   const int n = mvs_row_keep(p, &e);
-  if (!e && mvs_scratch_grow(n) != 0) e = 1;
-  if (!e) {
+  if (!e && sys->correcting) {
+    for (int i = 0; i < n; i++)
+      ag_v_inc_s(2.0 * w * sys->coef[i], sys->row_rhs, sys->rhs + (size_t)sys->cols[i] * p->width,
+                 p->width);
+  } else if (!e && mvs_scratch_grow(n) != 0) {
+    e = 1;
+  } else if (!e) {
     int *keys = s_mvs_scratch, *index = s_mvs_scratch + n;
     for (int i = 0; i < n; i++) keys[i] = sys->cols[i];
     ag_heap_sort_ix(keys, index, n);
@@ -665,11 +676,39 @@ void ag_mvs_t_cnstrs(AG_MVS_PROBLEM *p, double f, const double *n, int k, const 
  * Solving and freeing
  * ------------------------------------------------------------------------ */
 
-void ag_mvs_apply(AG_MVS_PROBLEM *p, int *err) {
+/* Writes the solution (add 0) or a change to it (add 1) held in the
+ * system's right-hand sides into the control points. */
+static void mvs_write(AG_MVS_PROBLEM *p, int add) {
+  const AG_MVS_SYSTEM *sys = p->sys;
+  for (int k = 0; k < p->nobj; k++) {
+    AG_MVS_OBJECT *o = &p->obj[k];
+    const int per = p->mode == 0 ? o->dim : 1;
+    int changed = 0;
+    for (int r = 0; r < p->nvars[k]; r++) {
+      const int col = p->status[p->offset[k] + r];
+      if (col < 0) continue;
+      const double *x = sys->rhs + (size_t)col * p->width;
+      double *P = o->cp[r / per];
+      const double w = o->homog ? P[o->dim] : 1.0;
+      if (p->mode == 0)
+        P[r % per] = (add ? P[r % per] : 0.0) + x[0] * w;
+      else
+        for (int q = 0; q < o->dim; q++) P[q] = (add ? P[q] : 0.0) + x[q] * w;
+      changed = 1;
+    }
+    if (!changed) continue;
+    if (o->npar == 1)
+      ag_bs_changed((AG_SPLINE *)o->ob);
+    else
+      ag_srf_box((AG_SURFACE *)o->ob);
+  }
+}
+
+static int mvs_apply(AG_MVS_PROBLEM *p, int keep, int *err) {
   mvs_set_err(err, 0);
-  if (!p || !p->sys) {
+  if (!p || !p->sys || p->sys->correcting || p->sys->kkt) {
     mvs_set_err(err, 1);
-    return;
+    return 0;
   }
   AG_MVS_SYSTEM *sys = p->sys;
   // Only the normal rows and the stored hard rows: the empty hard rows
@@ -680,10 +719,13 @@ void ag_mvs_apply(AG_MVS_PROBLEM *p, int *err) {
   // equations are banded: the envelope Cholesky solves them in a fraction
   // of the pivoted elimination's time, which remains for what it cannot
   // take (a singular N held by hard rows, dependent hard rows).
-  int st = m > 0 ? ag_smat_kkt_solve(sys->mat, p->ncols, m - p->ncols, sys->first, sys->rhs,
-                                     p->width)
-                 : 0;
-  if (st == 1 || st == -1) {
+  int st = 0;
+  if (m > 0) {
+    st = ag_smat_kkt_factor(sys->mat, p->ncols, m - p->ncols, sys->first, &sys->kkt);
+    if (st == 0) st = ag_smat_kkt_apply(sys->kkt, sys->rhs, p->width);
+    if (st != 0) ag_smat_kkt_free(&sys->kkt);
+  }
+  if ((st == 1 || st == -1) && !keep) {
     AG_WORK<double *, 64> B((size_t)m);
     st = 0;
     if (!B.ok() || ag_smat_solve(sys->mat, AG_SMAT_LIST) != 0 ||
@@ -694,33 +736,56 @@ void ag_mvs_apply(AG_MVS_PROBLEM *p, int *err) {
       ag_smat_backsolve(sys->mat, B.p, p->width, &st);
     }
   }
-  if (st == 0) {
-    for (int k = 0; k < p->nobj; k++) {
-      AG_MVS_OBJECT *o = &p->obj[k];
-      const int per = p->mode == 0 ? o->dim : 1;
-      int changed = 0;
-      for (int r = 0; r < p->nvars[k]; r++) {
-        const int col = p->status[p->offset[k] + r];
-        if (col < 0) continue;
-        const double *x = sys->rhs + (size_t)col * p->width;
-        double *P = o->cp[r / per];
-        const double w = o->homog ? P[o->dim] : 1.0;
-        if (p->mode == 0)
-          P[r % per] = x[0] * w;
-        else
-          for (int q = 0; q < o->dim; q++) P[q] = x[q] * w;
-        changed = 1;
-      }
-      if (!changed) continue;
-      if (o->npar == 1)
-        ag_bs_changed((AG_SPLINE *)o->ob);
-      else
-        ag_srf_box((AG_SURFACE *)o->ob);
-    }
+  if (st == 0) mvs_write(p, 0);
+  const int kept = keep && st == 0 && sys->kkt;
+  if (kept) {
+    sys->hard_used = m - p->ncols;
+  } else {
+    // The elimination consumed the matrix: the problem takes no more rows.
+    mvs_free_system(&p->sys);
   }
-  // The elimination consumed the matrix: the problem takes no more rows.
-  mvs_free_system(&p->sys);
   mvs_set_err(err, st == 0 ? 0 : st == 1 ? 2 : 1);
+  return kept;
+}
+
+void ag_mvs_apply(AG_MVS_PROBLEM *p, int *err) { mvs_apply(p, 0, err); }
+
+int ag_mvs_apply_keep(AG_MVS_PROBLEM *p, int *err) { return mvs_apply(p, 1, err); }
+
+void ag_mvs_correct_begin(AG_MVS_PROBLEM *p, int *err) {
+  mvs_set_err(err, 0);
+  if (!p || !p->sys || !p->sys->kkt) {
+    mvs_set_err(err, 1);
+    return;
+  }
+  AG_MVS_SYSTEM *sys = p->sys;
+  mvs_row_clear(sys, p->width);
+  ag_v_set_zero(sys->rhs, 2 * p->ncols * p->width);
+  sys->next_hard = p->ncols;
+  sys->correcting = 1;
+}
+
+void ag_mvs_correct_apply(AG_MVS_PROBLEM *p, int *err) {
+  mvs_set_err(err, 0);
+  if (!p || !p->sys || !p->sys->kkt || !p->sys->correcting) {
+    mvs_set_err(err, 1);
+    return;
+  }
+  AG_MVS_SYSTEM *sys = p->sys;
+  if (sys->next_hard - p->ncols != sys->hard_used || ag_smat_kkt_apply(sys->kkt, sys->rhs, p->width) != 0) {
+    mvs_set_err(err, 2);
+    return;
+  }
+  mvs_write(p, 1);
+}
+
+void ag_mvs_row_rhs(AG_MVS_PROBLEM *p, const double *value, int *err) {
+  mvs_set_err(err, 0);
+  if (!p || !p->sys || !value) {
+    mvs_set_err(err, 1);
+    return;
+  }
+  ag_v_copy(value, p->sys->row_rhs, p->width);
 }
 
 void ag_mvs_db(AG_MVS_PROBLEM **pp, int *err) {

@@ -9,18 +9,33 @@
 #include "ag/ag_mvs.h"
 #include "ag/ag_srf_make.h"
 
-/* One smoothing row of target zero: 0, or the solver's error. */
-static int srffit_row(AG_MVS_PROBLEM *p, const double *uv, int i, int j, double w) {
-  static const double zero[3] = {0.0, 0.0, 0.0};
+/* One smoothing row: the derivative of order (i, j) at uv, weighted w,
+ * meets the same derivative of ref (zero without ref): 0, or the solver's
+ * error. */
+static int srffit_row(AG_MVS_PROBLEM *p, const double *uv, int i, int j, double w, AG_SURFACE *ref) {
+  double target[3] = {0.0, 0.0, 0.0};
+  if (ref) {
+    // The partials of total order up to i + j in row order (v outer);
+    // only (i, j) is wanted.
+    const int n = i + j;
+    if (n > 3) return 1;
+    double *D[16] = {nullptr};
+    int count = 0;
+    for (int b = 0; b <= n; b++)
+      for (int a = 0; a + b <= n; a++, count++)
+        if (a == i && b == j) D[count] = target;
+    double u = uv[0], v = uv[1];
+    if (ag_srf_uv_periodic(ref, &u, &v) < 0 || ag_eval_srf_core(u, v, n, n, ref, D) != 0) return 1;
+  }
   const int order[2] = {i, j};
   int err = 0;
-  ag_mvs_pt_cnstr(p, 1.0, zero, 0, uv, order, w, &err);
+  ag_mvs_pt_cnstr(p, 1.0, target, 0, uv, order, w, &err);
   return err;
 }
 
 /* The rows of one kind at every sample of the default grid: kind 0
- * bending, 1 third derivatives, 2 twist. */
-static void srffit_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w, int kind) {
+ * bending, 1 third derivatives, 2 twist; targets from ref (or zero). */
+static void srffit_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w, int kind, AG_SURFACE *ref) {
   if (!p || !srf || !(w > 0.0)) return;
   const int du = srf->mu, dv = srf->mv;
   AG_SRF_GRID_ITER it;
@@ -30,30 +45,33 @@ static void srffit_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w, int kind)
     if (kind == 0) {
       // The sample's first row decides whether it counts.
       const bool first_uu = du > 1;
-      if (first_uu && srffit_row(p, uv, 2, 0, w / (du * (du - 1)))) continue;
-      if (srffit_row(p, uv, 1, 1, w / (du * dv)) && !first_uu) continue;
-      if (dv > 1) srffit_row(p, uv, 0, 2, w / (dv * (dv - 1)));
+      if (first_uu && srffit_row(p, uv, 2, 0, w / (du * (du - 1)), ref)) continue;
+      if (srffit_row(p, uv, 1, 1, w / (du * dv), ref) && !first_uu) continue;
+      if (dv > 1) srffit_row(p, uv, 0, 2, w / (dv * (dv - 1)), ref);
     } else if (kind == 1) {
-      if (du > 2 && srffit_row(p, uv, 3, 0, w)) continue;
-      if (dv > 2) srffit_row(p, uv, 0, 3, w);
+      if (du > 2 && srffit_row(p, uv, 3, 0, w, ref)) continue;
+      if (dv > 2) srffit_row(p, uv, 0, 3, w, ref);
     } else {
-      srffit_row(p, uv, 1, 1, w / (du * dv));
+      srffit_row(p, uv, 1, 1, w / (du * dv), ref);
     }
   }
 }
 
-void ag_fit_bend_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w) { srffit_terms(p, srf, w, 0); }
-void ag_fit_d3_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w) { srffit_terms(p, srf, w, 1); }
-void ag_fit_twist_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w) { srffit_terms(p, srf, w, 2); }
+void ag_fit_bend_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w) { srffit_terms(p, srf, w, 0, nullptr); }
+void ag_fit_d3_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w) { srffit_terms(p, srf, w, 1, nullptr); }
+void ag_fit_twist_terms(AG_MVS_PROBLEM *p, AG_SURFACE *srf, double w) { srffit_terms(p, srf, w, 2, nullptr); }
 
 /* The two tangency rows Su . n = 0 and Sv . n = 0 of one normal, each
- * closed soft (weights w1, w2) or exact; an error skips the rest. */
+ * closed soft (weights w1, w2) or exact; an error skips the rest.  With
+ * res, the rows' values are the residuals -Su . n and -Sv . n (a
+ * correction). */
 static void srffit_normal(AG_MVS_PROBLEM *p, const double *uv, const double *n, int exact,
-                          double w1, double w2) {
+                          double w1, double w2, const double *res) {
   static const int orders[2][2] = {{1, 0}, {0, 1}};
   for (int r = 0; r < 2; r++) {
     int err = 0;
     ag_mvs_t_cnstrs(p, 1.0, n, 0, uv, orders[r], &err);
+    if (!err && res) ag_mvs_row_rhs(p, res + r, &err);
     if (err) return;
     if (exact) {
       ag_mvs_finish(p, &err);
@@ -63,6 +81,223 @@ static void srffit_normal(AG_MVS_PROBLEM *p, const double *uv, const double *n, 
     if (err) return;
   }
 }
+
+namespace {
+
+/* The wishes of one fit. */
+struct SRFFIT_DATA {
+  int np, nq, nn, nm;
+  const double *uvP, *P, *uvQ, *Q, *uvN, *N, *uvM, *M;
+  double wpt, wnrm;
+};
+
+/* A correction ends when it no longer halves the largest miss; the
+ * passes are bounded, and a miss at rounding level ends them too. */
+constexpr int kMaxCorrections = 40;
+constexpr double kCorrectionGain = 0.5;
+/* A refining solve must cut the miss by this share at least: where the
+ * data can be met each cuts it by far more; where they cannot, a smaller
+ * gain is bought by fitting between the samples less well. */
+constexpr double kStageGain = 0.05;
+constexpr double kMissFloor = 1e-15;
+/* The smoothing weights of the refining solve, as a share of the
+ * caller's. */
+constexpr double kRefineScale = 1e-4;
+constexpr int kRefineStages = 3;
+
+/* The sine of the angle between a tangent and the plane of normal n. */
+double srffit_tangent_miss(const double *T, const double *n) {
+  const double tt = ag_v_dot(T, T, 3), nn = ag_v_dot(n, n, 3);
+  if (!(tt > 0.0) || !(nn > 0.0)) return 0.0;
+  return fabs(ag_v_dot(T, n, 3)) / sqrt(tt * nn);
+}
+
+/* The largest miss of the surface at the wishes: point distances over
+ * the data's extent, and the sines of the tangents' angles to the
+ * normals' planes (the rows of weight above 0). */
+double srffit_miss(AG_SURFACE *srf, const SRFFIT_DATA &d, double extent) {
+  double miss = 0.0;
+  for (int set = 0; set < 2; set++) {
+    const int n = set ? d.nq : (d.wpt > 0.0 ? d.np : 0);
+    const double *uv = set ? d.uvQ : d.uvP, *X = set ? d.Q : d.P;
+    for (int k = 0; uv && X && k < n; k++) {
+      double S[3];
+      ag_eval_srf_pt(uv[2 * k], uv[2 * k + 1], srf, S);
+      miss = fmax(miss, ag_v_dist(S, X + 3 * k, 3) / extent);
+    }
+  }
+  for (int set = 0; set < 2; set++) {
+    const int n = set ? d.nm : d.nn;
+    const double *uv = set ? d.uvM : d.uvN, *X = set ? d.M : d.N;
+    const bool second = set || d.wnrm > 0.0;
+    for (int k = 0; uv && X && k < n; k++) {
+      double S[3], Su[3], Sv[3];
+      ag_eval_srf_d1(uv[2 * k], uv[2 * k + 1], srf, S, Su, Sv);
+      miss = fmax(miss, srffit_tangent_miss(Su, X + 3 * k));
+      if (second) miss = fmax(miss, srffit_tangent_miss(Sv, X + 3 * k));
+    }
+  }
+  return miss;
+}
+
+/* The diagonal of the box of the points (1 when they have no extent). */
+double srffit_extent(const SRFFIT_DATA &d) {
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (int set = 0; set < 2; set++) {
+    const int n = set ? d.nq : d.np;
+    const double *X = set ? d.Q : d.P;
+    for (int k = 0; X && k < n; k++)
+      for (int c = 0; c < 3; c++) {
+        lo[c] = fmin(lo[c], X[3 * k + c]);
+        hi[c] = fmax(hi[c], X[3 * k + c]);
+      }
+  }
+  double e = 0.0;
+  for (int c = 0; c < 3; c++)
+    if (hi[c] > lo[c]) e += (hi[c] - lo[c]) * (hi[c] - lo[c]);
+  return e > 0.0 ? sqrt(e) : 1.0;
+}
+
+/* The wishes as rows: values as given, or (res) the residuals of the
+ * current surface, for a correction. */
+void srffit_wish_rows(AG_MVS_PROBLEM *p, AG_SURFACE *srf, const SRFFIT_DATA &d, int res) {
+  int err = 0;
+  for (int k = 0; d.uvP && d.P && k < d.np; k++) {
+    double v[3] = {d.P[3 * k], d.P[3 * k + 1], d.P[3 * k + 2]}, S[3];
+    if (res) {
+      ag_eval_srf_pt(d.uvP[2 * k], d.uvP[2 * k + 1], srf, S);
+      for (int c = 0; c < 3; c++) v[c] -= S[c];
+    }
+    ag_mvs_pt_cnstr_w(p, v, 0, d.uvP + 2 * k, d.wpt, &err);
+  }
+  static const int zero[2] = {0, 0};
+  for (int k = 0; d.uvQ && d.Q && k < d.nq; k++) {
+    double v[3] = {d.Q[3 * k], d.Q[3 * k + 1], d.Q[3 * k + 2]}, S[3];
+    if (res) {
+      ag_eval_srf_pt(d.uvQ[2 * k], d.uvQ[2 * k + 1], srf, S);
+      for (int c = 0; c < 3; c++) v[c] -= S[c];
+    }
+    ag_mvs_uv_cnstr(p, 1.0, v, 0, d.uvQ + 2 * k, zero, &err);
+  }
+  for (int set = 0; set < 2; set++) {
+    const int n = set ? d.nm : d.nn;
+    const double *uv = set ? d.uvM : d.uvN, *X = set ? d.M : d.N;
+    for (int k = 0; uv && X && k < n; k++) {
+      double r[2], S[3], Su[3], Sv[3];
+      if (res) {
+        ag_eval_srf_d1(uv[2 * k], uv[2 * k + 1], srf, S, Su, Sv);
+        r[0] = -ag_v_dot(Su, X + 3 * k, 3);
+        r[1] = -ag_v_dot(Sv, X + 3 * k, 3);
+      }
+      srffit_normal(p, uv + 2 * k, X + 3 * k, set, 1.0, set ? 1.0 : d.wnrm, res ? r : nullptr);
+    }
+  }
+}
+
+/* The problem's control points into (save 1) or back from (save 0) buf. */
+void srffit_keep_cps(const AG_MVS_PROBLEM *p, double *buf, int save) {
+  const AG_MVS_OBJECT *o = &p->obj[0];
+  const int w = o->dim + (o->rat ? 1 : 0);
+  for (int c = 0; c < o->ncps; c++) {
+    if (save)
+      ag_v_copy(o->cp[c], buf + (size_t)c * w, w);
+    else
+      ag_v_copy(buf + (size_t)c * w, o->cp[c], w);
+  }
+}
+
+/* Corrections with the kept factors of problem p: each pass solves for
+ * the change that best fits the residuals (the problem's smoothing rows
+ * weighing the change); a pass that does not halve the largest miss is
+ * undone and ends them.  *miss: the miss on entry, then on exit. */
+void srffit_correct(AG_MVS_PROBLEM *p, AG_SURFACE *srf, const SRFFIT_DATA &d, double extent,
+                    double *saved, double *miss) {
+  for (int pass = 0; pass < kMaxCorrections && *miss > kMissFloor; pass++) {
+    srffit_keep_cps(p, saved, 1);
+    int err = 0;
+    ag_mvs_correct_begin(p, &err);
+    if (err) break;
+    srffit_wish_rows(p, srf, d, 1);
+    ag_mvs_correct_apply(p, &err);
+    if (err) break;
+    const double now = srffit_miss(srf, d, extent);
+    if (!(now <= kCorrectionGain * *miss)) {
+      srffit_keep_cps(p, saved, 0);
+      break;
+    }
+    *miss = now;
+  }
+}
+
+/* After the smoothed solve: the same wishes again with the smoothing
+ * weights scaled down and weighing the change from the smoothed surface,
+ * then corrections with its factors, so that data the surface can meet
+ * is met to rounding while the fairing still fills in what the data
+ * leaves open.  When the first of these does not halve the largest miss
+ * (data with scatter), the smoothed surface stays. */
+/* One refining solve: the wishes again with the smoothing weights times
+ * scale, weighing the change from the current surface, then corrections
+ * with its factors.  0 when it halved *miss (the surface kept, *miss
+ * updated); 1 when it did not (the surface as it was) or failed. */
+int srffit_stage(AG_SURFACE *srf, const int *fixed, const SRFFIT_DATA &d, int mode, const double *w,
+                 double scale, double extent, double *saved, double *miss) {
+  int err = 0;
+  AG_MVS_PROBLEM *p = ag_mvs_bld(srf, mode, &err);
+  if (p && !err && fixed && (fixed[0] >= 1 || fixed[1] >= 1 || fixed[2] >= 1 || fixed[3] >= 1))
+    ag_mvs_fix_ends(p, 0, fixed[0], fixed[1], fixed[2], fixed[3], &err);
+  if (p && !err) ag_mvs_setup(p, &err);
+  int rc = 1;
+  if (p && !err) {
+    srffit_keep_cps(p, saved, 1);
+    srffit_wish_rows(p, srf, d, 0);
+    for (int kind = 0; kind < 3; kind++) srffit_terms(p, srf, w[kind] * scale, kind, srf);
+    const int kept = ag_mvs_apply_keep(p, &err);
+    const double now = err ? *miss : srffit_miss(srf, d, extent);
+    if (!err && now <= kStageGain * *miss) {
+      rc = 0;
+      *miss = now;
+      if (kept) srffit_correct(p, srf, d, extent, saved, miss);
+    } else if (!err) {
+      srffit_keep_cps(p, saved, 0);
+    }
+  }
+  ag_mvs_db(&p, &err);
+  return rc;
+}
+
+/* After the smoothed solve: refining solves with the smoothing weights
+ * scaled down step by step, each weighing the change from the surface
+ * before it, so that data the surface can meet is met to rounding while
+ * the fairing still fills in what the data leaves open.  A solve that
+ * does not halve the largest miss (data with scatter) is undone and ends
+ * them: the smoothed surface stays where its data cannot be met. */
+void srffit_refine(AG_SURFACE *srf, const int *fixed, const SRFFIT_DATA &d, int mode,
+                   double wbend, double wd3, double wtwist) {
+  if (!(wbend > 0.0) && !(wd3 > 0.0) && !(wtwist > 0.0)) return;
+  const double extent = srffit_extent(d);
+  double miss = srffit_miss(srf, d, extent);
+  double *saved = nullptr;
+  const double w[3] = {wbend, wd3, wtwist};
+  double scale = 1.0;
+  for (int stage = 0; stage < kRefineStages && miss > kMissFloor; stage++) {
+    if (!saved) {
+      int err = 0;
+      AG_MVS_PROBLEM *p = ag_mvs_bld(srf, mode, &err);
+      if (p && !err) {
+        const AG_MVS_OBJECT *o = &p->obj[0];
+        saved = (double *)ag_mem_alloc((size_t)o->ncps * (size_t)(o->dim + (o->rat ? 1 : 0)) *
+                                       sizeof(double));
+      }
+      ag_mvs_db(&p, &err);
+      if (!saved) return;
+    }
+    scale *= kRefineScale;
+    if (srffit_stage(srf, fixed, d, mode, w, scale, extent, saved, &miss) != 0) break;
+  }
+  ag_mem_free(&saved);
+}
+
+}  // namespace
 
 int mbk_srf_fit_points_and_normals(AG_SURFACE *srf, const int *fixed, int np, const double *uvP,
                                    const double *P, int nq, const double *uvQ, const double *Q,
@@ -89,11 +324,9 @@ int mbk_srf_fit_points_and_normals(AG_SURFACE *srf, const int *fixed, int np, co
     if (err) code = AG_SRF_FIT_SETUP;
   }
   if (!code) {
-    for (int k = 0; uvP && P && k < np; k++) ag_mvs_pt_cnstr_w(p, P + 3 * k, 0, uvP + 2 * k, wpt, &err);
-    static const int zero[2] = {0, 0};
-    for (int k = 0; uvQ && Q && k < nq; k++) ag_mvs_uv_cnstr(p, 1.0, Q + 3 * k, 0, uvQ + 2 * k, zero, &err);
-    for (int k = 0; uvN && N && k < nn; k++) srffit_normal(p, uvN + 2 * k, N + 3 * k, 0, 1.0, wnrm);
-    for (int k = 0; uvM && M && k < nm; k++) srffit_normal(p, uvM + 2 * k, M + 3 * k, 1, 1.0, 1.0);
+    const SRFFIT_DATA d = {np > 0 ? np : 0, nq > 0 ? nq : 0, nn > 0 ? nn : 0, nm > 0 ? nm : 0,
+                           uvP, P, uvQ, Q, uvN, N, uvM, M, wpt, wnrm};
+    srffit_wish_rows(p, srf, d, 0);
     ag_fit_bend_terms(p, srf, wbend);
     ag_fit_d3_terms(p, srf, wd3);
     ag_fit_twist_terms(p, srf, wtwist);
@@ -102,6 +335,11 @@ int mbk_srf_fit_points_and_normals(AG_SURFACE *srf, const int *fixed, int np, co
   }
   ag_mvs_db(&p, &err);
   if (err && !code) code = AG_SRF_FIT_FREE;
+  if (!code) {
+    const SRFFIT_DATA d = {np > 0 ? np : 0, nq > 0 ? nq : 0, nn > 0 ? nn : 0, nm > 0 ? nm : 0,
+                           uvP, P, uvQ, Q, uvN, N, uvM, M, wpt, wnrm};
+    srffit_refine(srf, fixed, d, coupled ? 0 : 1, wbend, wd3, wtwist);
+  }
   if (code == 0 || code == AG_SRF_FIT_FREE) {
     ag_srf_set_sing(srf);
     ag_srf_set_props(srf);

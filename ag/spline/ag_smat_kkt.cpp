@@ -38,7 +38,7 @@ struct HARD {
 
 struct KKT {
   const AG_SMAT *mat;
-  int n, m, d;
+  int n, m;
   const int *first;  /* per row of N: its first stored column */
   size_t *off;       /* per row: where its envelope starts in env */
   double *env;       /* L, row i over columns first[i]..i */
@@ -268,18 +268,24 @@ bool residual_small(const double *r, const double *s, int len) {
 
 }  // namespace
 
-int ag_smat_kkt_solve(const AG_SMAT *mat, int n, int m, const int *first, double *rhs, int d) {
-  if (!mat || mat->kind != AG_SMAT_HYBRID || !first || !rhs || d < 1 || n < 1 || m < 0 ||
-      mat->order / 2 != n || n + m > mat->order)
+struct AG_SMAT_KKT {
+  KKT k;
+};
+
+int ag_smat_kkt_factor(const AG_SMAT *mat, int n, int m, const int *first, AG_SMAT_KKT **out) {
+  if (!out) return 1;
+  *out = nullptr;
+  if (!mat || mat->kind != AG_SMAT_HYBRID || !first || n < 1 || m < 0 || mat->order / 2 != n ||
+      n + m > mat->order)
     return 1;
   for (int i = 0; i < n; i++)
     if (first[i] < 0 || first[i] > i) return 1;
-  KKT k;
-  memset(&k, 0, sizeof k);
+  AG_SMAT_KKT *f = (AG_SMAT_KKT *)ag_mem_zalloc(sizeof(AG_SMAT_KKT));
+  if (!f) return -1;
+  KKT &k = f->k;
   k.mat = mat;
   k.n = n;
   k.m = m;
-  k.d = d;
   k.first = first;
   size_t total = 0;
   k.off = (size_t *)ag_mem_alloc((size_t)n * sizeof(size_t));
@@ -290,36 +296,62 @@ int ag_smat_kkt_solve(const AG_SMAT *mat, int n, int m, const int *first, double
     }
   k.env = k.off ? (double *)ag_mem_alloc(total * sizeof(double)) : nullptr;
   k.inv = (double *)ag_mem_alloc((size_t)n * sizeof(double));
-  const size_t len = (size_t)n + (size_t)m;
-  double *work = (double *)ag_mem_alloc(len * (5 + (size_t)d) * sizeof(double));
-  if (!k.off || !k.env || !k.inv || !work) {
-    ag_mem_free(&work);
-    kkt_free(k);
+  if (!k.off || !k.env || !k.inv) {
+    ag_smat_kkt_free(&f);
     return -1;
   }
   ag_tick_begin(AG_SMAT_SOLVE_OWNER, 1);
   int st = factor(k);
   if (st == 0) st = hard_setup(k);
+  ag_tick_end(AG_SMAT_SOLVE_OWNER);
+  if (st != 0) {
+    ag_smat_kkt_free(&f);
+    return st;
+  }
+  *out = f;
+  return 0;
+}
+
+int ag_smat_kkt_apply(const AG_SMAT_KKT *f, double *rhs, int d) {
+  if (!f || !rhs || d < 1) return 1;
+  const KKT &k = f->k;
+  const size_t len = (size_t)k.n + (size_t)k.m;
+  double *work = (double *)ag_mem_alloc(len * (5 + (size_t)d) * sizeof(double));
+  if (!work) return -1;
   // Per right-hand-side column: (x, l), the right side (b, c), the
   // residual and the magnitudes, the correction; the answers are kept
   // apart until every column has passed.
   double *x = work, *b = work + len, *r = work + 2 * len, *s = work + 3 * len;
   double *dx = work + 4 * len, *out = work + 5 * len;
+  int st = 0;
   for (int q = 0; q < d && st == 0; q++) {
     for (size_t i = 0; i < len; i++) b[i] = rhs[i * (size_t)d + (size_t)q];
     memcpy(x, b, len * sizeof(double));
-    kkt_apply(k, x, x + n);
-    residual(k, x, x + n, b, b + n, r, r + n, s, s + n);
+    kkt_apply(k, x, x + k.n);
+    residual(k, x, x + k.n, b, b + k.n, r, r + k.n, s, s + k.n);
     memcpy(dx, r, len * sizeof(double));
-    kkt_apply(k, dx, dx + n);
+    kkt_apply(k, dx, dx + k.n);
     for (size_t i = 0; i < len; i++) x[i] += dx[i];
-    residual(k, x, x + n, b, b + n, r, r + n, s, s + n);
+    residual(k, x, x + k.n, b, b + k.n, r, r + k.n, s, s + k.n);
     if (!residual_small(r, s, (int)len)) st = 1;
     for (size_t i = 0; i < len; i++) out[i * (size_t)d + (size_t)q] = x[i];
   }
   if (st == 0) memcpy(rhs, out, len * (size_t)d * sizeof(double));
-  ag_tick_end(AG_SMAT_SOLVE_OWNER);
   ag_mem_free(&work);
-  kkt_free(k);
+  return st;
+}
+
+void ag_smat_kkt_free(AG_SMAT_KKT **f) {
+  if (!f || !*f) return;
+  kkt_free((*f)->k);
+  ag_mem_free(f);
+}
+
+int ag_smat_kkt_solve(const AG_SMAT *mat, int n, int m, const int *first, double *rhs, int d) {
+  if (!rhs || d < 1) return 1;
+  AG_SMAT_KKT *f = nullptr;
+  int st = ag_smat_kkt_factor(mat, n, m, first, &f);
+  if (st == 0) st = ag_smat_kkt_apply(f, rhs, d);
+  ag_smat_kkt_free(&f);
   return st;
 }

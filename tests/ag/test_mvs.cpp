@@ -391,3 +391,79 @@ TEST(Mvs, BuildErrors) {
 }
 
 }  // namespace
+
+// A kept solve and its corrections: on a line fitted softly through three
+// values with a hard end, the residual rows of the solution give no
+// change, the residuals of a moved target give exactly the move's fit,
+// and the calls out of order or with the hard rows miscounted are refused
+// with nothing written.  A system the banded factors cannot take (a column
+// only a hard row holds) is not solved by the keeping form.
+TEST(Mvs, KeptSolveTakesCorrections) {
+  const int zero[1] = {0};
+  const double ts[] = {0.0, 0.5, 1.0, 1.5, 2.0};
+  // Soft rows x(t) = f(t) weight 1, the hard row x(0) = f(0).
+  const auto rows = [&](AG_MVS_PROBLEM *p, const double *f) {
+    int e = 0;
+    for (int i = 0; i < 5; i++) ag_mvs_pt_cnstr_w(p, &f[i], 0, &ts[i], 1.0, &e);
+    ag_mvs_uv_cnstr(p, 1.0, &f[0], 0, &ts[0], zero, &e);
+  };
+  const double f[] = {0.0, 0.4, 1.1, 2.2, 2.9};
+  MvsLine L;
+  AG_MVS_PROBLEM *p = L.h.p;
+  int e = -1;
+  ag_mvs_correct_begin(p, &e);
+  EXPECT_EQ(e, 1);  // nothing kept before a solve
+  rows(p, f);
+  ASSERT_EQ(1, ag_mvs_apply_keep(p, &e));
+  ASSERT_EQ(e, 0);
+  double x[3];
+  for (int k = 0; k < 3; k++) x[k] = ControlPoint(L.bs.get(), k)[0];
+  EXPECT_NEAR(x[0], 0.0, 1e-14);
+  // The residuals of the solution itself: no change.
+  const auto residuals = [&](const double *target, double *r) {
+    for (int i = 0; i < 5; i++) {
+      double P[1];
+      ag_eval1_0(ts[i], L.bs.get(), P);
+      r[i] = target[i] - P[0];
+    }
+  };
+  double r[5];
+  residuals(f, r);
+  ag_mvs_correct_begin(p, &e);
+  rows(p, r);
+  ag_mvs_correct_apply(p, &e);
+  ASSERT_EQ(e, 0);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(ControlPoint(L.bs.get(), k)[0], x[k], 1e-14);
+  // A target moved by g (g(0) = 0, so the hard row holds): the change is
+  // the fit of g, the same matrix being the same least squares.
+  const double g[] = {0.0, 0.1, -0.2, 0.3, 0.05}, fg[] = {f[0] + g[0], f[1] + g[1], f[2] + g[2],
+                                                         f[3] + g[3], f[4] + g[4]};
+  residuals(fg, r);
+  ag_mvs_correct_begin(p, &e);
+  rows(p, r);
+  ag_mvs_correct_apply(p, &e);
+  ASSERT_EQ(e, 0);
+  MvsLine M;
+  rows(M.h.p, fg);
+  ag_mvs_apply(M.h.p, &e);
+  for (int k = 0; k < 3; k++)
+    EXPECT_NEAR(ControlPoint(L.bs.get(), k)[0], ControlPoint(M.bs.get(), k)[0], 1e-13) << k;
+  // The hard row left out: refused, nothing written.
+  for (int k = 0; k < 3; k++) x[k] = ControlPoint(L.bs.get(), k)[0];
+  ag_mvs_correct_begin(p, &e);
+  for (int i = 0; i < 5; i++) ag_mvs_pt_cnstr_w(p, &g[i], 0, &ts[i], 1.0, &e);
+  ag_mvs_correct_apply(p, &e);
+  EXPECT_EQ(e, 2);
+  for (int k = 0; k < 3; k++) EXPECT_EQ(ControlPoint(L.bs.get(), k)[0], x[k]);
+
+  // Column 2 only in a hard row: N is singular there, the keeping form
+  // declines and leaves the spline.
+  MvsLine S;
+  for (int i = 0; i < 2; i++) ag_mvs_pt_cnstr_w(S.h.p, &f[i], 0, &ts[i], 1.0, &e);
+  const double t2 = 2.0, v2 = 5.0;
+  ag_mvs_uv_cnstr(S.h.p, 1.0, &v2, 0, &t2, zero, &e);
+  const double before = ControlPoint(S.bs.get(), 2)[0];
+  EXPECT_EQ(0, ag_mvs_apply_keep(S.h.p, &e));
+  EXPECT_EQ(e, 2);
+  EXPECT_EQ(ControlPoint(S.bs.get(), 2)[0], before);
+}

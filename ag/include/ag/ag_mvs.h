@@ -14,6 +14,7 @@
 
 struct AG_OB;
 struct AG_SMAT;
+struct AG_SMAT_KKT;
 struct AG_SURFACE;
 struct AG_SNODE;
 
@@ -61,6 +62,9 @@ struct AG_MVS_SYSTEM {
   double *row_rhs;     /* the open row's right-hand side (width doubles) */
   int next_hard;       /* next hard row, from ncols */
   int *first;          /* per normal row: its least stored column */
+  AG_SMAT_KKT *kkt;    /* factors kept by ag_mvs_apply_keep, else null */
+  int hard_used;       /* hard rows of the kept solve (from ncols) */
+  int correcting;      /* 1: rows feed only the right-hand sides */
 };
 
 struct AG_MVS_PROBLEM {
@@ -150,6 +154,28 @@ void ag_mvs_finish_w(AG_MVS_PROBLEM *p, double w, int *err);
  * surfaces have their boxes renewed.  *err: 0; 1 no set-up or no memory;
  * 2 a singular system (nothing written). */
 void ag_mvs_apply(AG_MVS_PROBLEM *p, int *err);
+/* As ag_mvs_apply through the banded factors only, which are kept (with
+ * the matrix) for corrections; rows then go only to the right-hand sides
+ * (see ag_mvs_correct_begin).  A system the factors cannot take (see
+ * ag_smat_kkt_solve) is not solved: nothing written, *err 2, nothing
+ * kept.
+ * @return 1 when solved and the factors kept; 0 otherwise */
+int ag_mvs_apply_keep(AG_MVS_PROBLEM *p, int *err);
+/* Starts a correction of the solution written by ag_mvs_apply_keep: the
+ * right-hand sides are cleared, and the rows added next (with the
+ * current residuals as their values) make the right-hand side of the
+ * change.  The rows must be the soft and hard rows of the solve, hard
+ * rows in their order; fixed variables add nothing.  *err: 0; 1 no kept
+ * factors. */
+void ag_mvs_correct_begin(AG_MVS_PROBLEM *p, int *err);
+/* Solves for the change with the kept factors and adds it to the control
+ * points.  *err: 0; 1 no correction begun; 2 the hard rows given differ in
+ * number from the solve's, or the change cannot be had to rounding
+ * (nothing written). */
+void ag_mvs_correct_apply(AG_MVS_PROBLEM *p, int *err);
+/* Sets the open row's right-hand side (width doubles).  *err 1 without
+ * set-up or value. */
+void ag_mvs_row_rhs(AG_MVS_PROBLEM *p, const double *value, int *err);
 /* Frees the problem and the shared row-ordering scratch; *p null.  *err 0;
  * 1 when freeing reported a problem.  Nothing for a null *p. */
 void ag_mvs_db(AG_MVS_PROBLEM **p, int *err);

@@ -146,6 +146,18 @@ void ag_smat_backsolve(AG_SMAT *mat, double **B, int d, int *status);
  * level: the pivoted elimination is the way); 2 the progress callback
  * asked to stop; -1 a failed allocation.  rhs is changed only on 0. */
 int ag_smat_kkt_solve(const AG_SMAT *mat, int n, int m, const int *first, double *rhs, int d);
+/* The same solve in two steps, for a system solved again with other
+ * right-hand sides: the factors of N and of the Schur complement, kept
+ * while the matrix and first stay as they are.  0 with *out set; 1, 2, -1
+ * as ag_smat_kkt_solve, *out null. */
+struct AG_SMAT_KKT;
+int ag_smat_kkt_factor(const AG_SMAT *mat, int n, int m, const int *first, AG_SMAT_KKT **out);
+/* Solves with kept factors (one refinement step, the residual check):
+ * 0 solved, rhs replaced; 1 a residual above rounding level or no
+ * factors; -1 a failed allocation; rhs changed only on 0. */
+int ag_smat_kkt_apply(const AG_SMAT_KKT *f, double *rhs, int d);
+/* Frees kept factors; *f null.  Nothing for a null *f. */
+void ag_smat_kkt_free(AG_SMAT_KKT **f);
 /* Turns a list matrix holding its lower triangle into the full symmetric
  * matrix (every entry below the diagonal mirrored): 0; -1 when an entry
  * cannot be allocated or the matrix is not of list kind. */

@@ -201,3 +201,120 @@ TEST(SrfFitPointsNormals, CodesLeaveTheSurfaceAlone) {
     EXPECT_EQ(0, ag_compare(s.get(), copy.get()));
   }
 }
+
+namespace {
+
+// The sum of the squared second partials over a 21 x 21 grid of the unit
+// square.
+double BendingSum(AG_SURFACE *s) {
+  double sum = 0.0;
+  for (int i = 0; i <= 20; i++)
+    for (int j = 0; j <= 20; j++) {
+      double P[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3];
+      ag_eval_srf_d2(i / 20.0, j / 20.0, s, P, Su, Sv, Suu, Suv, Svv);
+      sum += ag_v_dot(Suu, Suu, 3) + 2 * ag_v_dot(Suv, Suv, 3) + ag_v_dot(Svv, Svv, 3);
+    }
+  return sum;
+}
+
+}  // namespace
+
+// Data the surface can meet is met to rounding with the smoothing on: the
+// smoothing shapes what the data leave open instead of pulling the
+// surface off the data (a single smoothed solve misses by about 1e-4 to
+// 1e-3 here).  The patch engine's case: the saddle z = x y through
+// points and normals on the four sides of [-1, 1]^2, corners exact, at
+// the patch weights; the point cloud's: 400 points of z = x^2 + y^2 at
+// its weights, 4 x 4 spans.
+TEST(SrfFitPointsNormals, DataTheSurfaceCanMeetIsMetWithTheSmoothingOn) {
+  const int none[4] = {0, 0, 0, 0};
+  {
+    SCOPED_TRACE("saddle from its sides");
+    FitSrfPtr s(ag_fit_patch_init_srf(6, 6, -1.2, 1.2, -1.2, 1.2));
+    ASSERT_TRUE(s);
+    std::vector<double> uv, P, N, uvQ, Q, M;
+    const auto at = [](double x, double y, std::vector<double> &uvs, std::vector<double> &pts,
+                       std::vector<double> *nrm) {
+      uvs.insert(uvs.end(), {x, y});
+      pts.insert(pts.end(), {x, y, x * y});
+      if (nrm) nrm->insert(nrm->end(), {-y, -x, 1.0});
+    };
+    const double corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int side = 0; side < 4; side++) {
+      const double *a = corner[side], *b = corner[(side + 1) % 4];
+      for (int k = 1; k < 20; k++) {
+        const double t = k / 20.0;
+        at(a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), uv, P, &N);
+      }
+      at(a[0], a[1], uvQ, Q, &M);
+    }
+    const int n = (int)uv.size() / 2;
+    ASSERT_EQ(0, mbk_srf_fit_points_and_normals(s.get(), none, n, uv.data(), P.data(), 4, uvQ.data(),
+                                                Q.data(), n, uv.data(), N.data(), 4, uvQ.data(),
+                                                M.data(), 0.001, 0.0, 0.0001, 1.0, 1.0));
+    double dist = 0.0, sine = 0.0;
+    for (int side = 0; side < 4; side++)
+      for (int k = 0; k <= 200; k++) {
+        const double *a = corner[side], *b = corner[(side + 1) % 4], t = k / 200.0;
+        const double x = a[0] + t * (b[0] - a[0]), y = a[1] + t * (b[1] - a[1]);
+        const double want[3] = {x, y, x * y}, nrm[3] = {-y, -x, 1.0};
+        double S[3], Su[3], Sv[3], cr[3];
+        ag_eval_srf_d1(x, y, s.get(), S, Su, Sv);
+        dist = fmax(dist, periph::Dist(S, want, 3));
+        ag_v_cross(Su, Sv, cr);
+        double c2[3];
+        ag_v_cross(cr, nrm, c2);
+        sine = fmax(sine, ag_v_len(c2, 3) / (ag_v_len(cr, 3) * ag_v_len(nrm, 3)));
+      }
+    EXPECT_LT(dist, 1e-13);
+    EXPECT_LT(sine, 1e-12);
+  }
+  {
+    SCOPED_TRACE("paraboloid cloud");
+    FitSrfPtr s(ag_fit_patch_init_srf(4, 4, -1.2, 1.2, -1.2, 1.2));
+    ASSERT_TRUE(s);
+    std::vector<double> uv, P;
+    for (int i = 0; i < 20; i++)
+      for (int j = 0; j < 20; j++) {
+        const double x = -1 + 2 * i / 19.0, y = -1 + 2 * j / 19.0;
+        uv.insert(uv.end(), {x, y});
+        P.insert(P.end(), {x, y, x * x + y * y});
+      }
+    ASSERT_EQ(0, mbk_srf_fit_points_and_normals(s.get(), none, 400, uv.data(), P.data(), 0, nullptr,
+                                                nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                                                0.01, 0.0, 0.0001, 1.0, 0.0));
+    double worst = 0.0;
+    for (int k = 0; k < 400; k++) {
+      std::vector<double> S = periph::SurfacePoint(s.get(), uv[2 * k], uv[2 * k + 1]);
+      worst = fmax(worst, periph::Dist(S.data(), &P[3 * k], 3));
+    }
+    EXPECT_LT(worst, 1e-12);
+  }
+}
+
+// Scattered data keep their smoothing: 400 points of the plane z = 0
+// lifted by noise of 0.02, at the point cloud's weights, bend the surface
+// far less than the same fit without smoothing, which follows the noise.
+TEST(SrfFitPointsNormals, ScatteredDataKeepTheirSmoothing) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> noise(-0.02, 0.02);
+  std::vector<double> uv, P;
+  for (int i = 0; i < 20; i++)
+    for (int j = 0; j < 20; j++) {
+      const double u = i / 19.0, v = j / 19.0;
+      uv.insert(uv.end(), {u, v});
+      P.insert(P.end(), {u, v, noise(rng)});
+    }
+  const int none[4] = {0, 0, 0, 0};
+  double bend[2];
+  for (int smooth = 0; smooth < 2; smooth++) {
+    FitSrfPtr s(ag_fit_patch_init_srf(8, 8, 0, 1, 0, 1));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(0, mbk_srf_fit_points_and_normals(s.get(), none, 400, uv.data(), P.data(), 0, nullptr,
+                                                nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,
+                                                smooth ? 0.01 : 0.0, 0.0, smooth ? 0.0001 : 0.0,
+                                                1.0, 0.0));
+    bend[smooth] = BendingSum(s.get());
+  }
+  EXPECT_LT(bend[1], 0.2 * bend[0]) << bend[1] << " " << bend[0];
+}
