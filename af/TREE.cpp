@@ -1070,7 +1070,7 @@ struct DirectSearch {
    * derivative of the squared distance over two: its roots on the piece
    * are at most that many.  The coefficients' positive weights are left
    * out; only their signs count. */
-  static inline int SignChanges(const double *cv, const double *P) {
+  static inline int SignChanges(const double *cv, const double *P, double *first, double *end) {
     const int n = ORD - 1;
     double q[ORD][DIM], d[ORD - 1][DIM];
     for (int i = 0; i < ORD; i++)
@@ -1090,6 +1090,8 @@ struct DirectSearch {
         for (int k = 0; k < DIM; k++) dot += q[i][k] * d[m - i][k];
         h += binom[n][i] * binom[n - 1][m - i] * dot;
       }
+      if (m == 0) *first = h;
+      if (m == 2 * n - 1) *end = h;
       if (h != 0.0) {
         if (last != 0.0 && (h < 0.0) != (last < 0.0)) changes++;
         last = h;
@@ -1104,7 +1106,8 @@ struct DirectSearch {
    * bracket where g changes sign (a halving when a step leaves it).
    * Returns 0; 1 when a slope at an end is exactly zero (nothing found:
    * the piece is for the general refinement). */
-  static int UnimodalMinimum(const double *cv, const double *P, double s0, double s1, double *s) {
+  static int UnimodalMinimum(const double *cv, const double *P, double s0, double s1, double e0,
+                             double e1, double *s) {
     double B[DIM], D1[DIM], D2[DIM];
     const auto slope = [&](double u, double *dg) {
       Eval2(cv, u, B, D1, D2);
@@ -1117,9 +1120,11 @@ struct DirectSearch {
       *dg = h;
       return g;
     };
+    /* At the piece's own ends the slopes' signs and ratio are those of the
+     * first and last Bernstein coefficients (e0, e1): no evaluation. */
     double h0, h1;
-    const double g0 = slope(s0, &h0);
-    const double g1 = slope(s1, &h1);
+    const double g0 = s0 == 0.0 ? e0 : slope(s0, &h0);
+    const double g1 = s1 == 1.0 ? e1 : slope(s1, &h1);
     /* A slope of exactly zero at an end tells nothing of the inside (the
      * one root may be that end, or inside with the end a second one). */
     if (g0 == 0.0 || g1 == 0.0) return 1;
@@ -1179,7 +1184,10 @@ struct DirectSearch {
     if (!(BoxGap2(cv, P, ORD) < best2)) return;
     double s = 0.5 * (s0 + s1);
     /* One minimum found directly, or the piece halved. */
-    int rc = SignChanges(cv, P) <= 1 ? UnimodalMinimum(cv, P, s0, s1, &s) : 1;
+    double e0 = 0.0, e1 = 0.0;
+    const int changes = SignChanges(cv, P, &e0, &e1);
+    /* The end coefficients are the slopes at 0 and 1 over ORD - 1. */
+    int rc = changes <= 1 ? UnimodalMinimum(cv, P, s0, s1, (ORD - 1) * e0, (ORD - 1) * e1, &s) : 1;
     if (rc != 0 && depth < kDirectMaxHalvings) {
       double left[ORD * DIM], right[ORD * DIM];
       if (AF_SplitBezierCvs(DIM, ORD, cv, 0.5, left, right) != 0) return;

@@ -7,7 +7,8 @@
  * cylinder and a cone in the special position share a ruling.  In
  * every other position the general method runs.  All work lives in a
  * per-call context, so calls may nest or run at once.  A sphere centred
- * on a cone's axis meets it in circles about the axis, cut the same way. */
+ * on a cone's axis meets it in circles about the axis, cut the same way,
+ * and so does a plane across a torus's axis. */
 #include "ag/ag.h"
 #include "ag_ffx_int.h"
 
@@ -21,6 +22,9 @@
  * inscribed. */
 #define SPH_CNE_AXIS_TOL 1e-6
 #define SPH_CNE_TANGENT_TOL 1e-8
+/* A plane counts as across a torus's axis when the sine between its
+ * normal and the axis is below this. */
+#define TOR_PLN_ALIGN 1e-12
 /* Depth of the fitted parameter curves of the arcs. */
 #define CNE_FIT_DEPTH 8
 
@@ -38,6 +42,7 @@ struct CNE_PAIR {
   double kO[3], kAxisO[3], kAxis[3];
   double xA[3], yA[3];
   AG_XFF_SEG *segs;
+  int pcB_plane;            /* B is a plane: its parameter curves map exactly */
 };
 
 /* The apex, the axis toward it and the sine of the half angle (negative
@@ -352,8 +357,15 @@ static void circle_pieces(CNE_PAIR *p, const double *K, const double *axis, doub
       if (!f) f = ++*p->idc;
       x = f;
     }
-    add_seg(p, arc, bsA, ag_bld_line_bs_t(a0, a1, uvB0, uvB1, 2), vid[0], vid[1], t0, t1, lhs,
-            rhs);
+    AG_SPLINE *bsB = nullptr;
+    AG_PLN_PT rec;
+    if (!p->pcB_plane)
+      bsB = ag_bld_line_bs_t(a0, a1, uvB0, uvB1, 2);
+    else if (ag_pln_pt_set(sB, &rec))
+      bsB = ag_pcrv_on_pln(arc, &rec, p->status);
+    else
+      bsB = arc_fit_pcrv(p, sB, arc, uvB0, uvB1);
+    add_seg(p, arc, bsA, bsB, vid[0], vid[1], t0, t1, lhs, rhs);
   }
   free(ang);
   free(ids);
@@ -517,6 +529,89 @@ int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
       if (fabs(h) < dt && fabs(ag_v_len(d, 3) - r) < dt) mine[m++] = v[i];
     }
     circle_pieces(&p, K, ax, r, mine, m, isoA);
+  }
+  free(mine);
+  free(v);
+  if (*status) {
+    ag_xff_segs_free(&p.segs);
+    return 1;
+  }
+  if (!ag_xff_segs_to_tedls(ag_xff_segs_join(p.segs), ringA, ringB)) *status = 1;
+  return 1;
+}
+
+int ag_f_tor_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status) {
+  *ringA = *ringB = nullptr;
+  if (*status || !node || !node->fA || !node->fB) return 1;
+  AG_SURFACE *sA = node->fA->srf, *sB = node->fB->srf;
+  const int tB = ag_srf_type(sB);
+  if (ag_srf_type(sA) != AG_SRF_TORUS || (tB != AG_SRF_PLANE && tB != AG_SRF_PLNQUAD)) return 0;
+  const AG_TOR_DATA *tor = (const AG_TOR_DATA *)ag_srf_type_data(sA, status);
+  const AG_PLN_DATA *pl = tor ? (const AG_PLN_DATA *)ag_srf_type_data(sB, status) : nullptr;
+  if (!tor || !pl) return 1;
+  double ax[3], nz[3], x[3], w[3];
+  ag_v_copy(tor->axis, ax, 3);
+  ag_v_copy(pl->normal, nz, 3);
+  if (!ag_v_unit(ax, 3) || !ag_v_unit(nz, 3)) return 0;
+  ag_v_cross(ax, nz, x);
+  if (ag_v_len(x, 3) > TOR_PLN_ALIGN) return 0;
+  // The plane at height h on the axis cuts the tube in two circles about
+  // the axis, of radii R +- sqrt(r^2 - h^2); touching it (|h| = r) or
+  // nearly is left to the general method.
+  ag_v_sub(pl->origin, tor->centre, w, 3);
+  const double h = ag_v_dot(w, ax, 3), q2 = tor->r * tor->r - h * h;
+  if (q2 <= 2.0 * tor->r * AG_XSS_TOL) return 0;
+  const double q = sqrt(q2);
+  CNE_PAIR p = {};
+  p.node = node;
+  p.tol = tol;
+  p.status = status;
+  p.idc = idc;
+  p.pcB_plane = 1;
+  double K[3];
+  ag_v_add_s(tor->centre, h, ax, K, 3);
+  set_keys(&p, K, K, ax);
+  int n;
+  AG_FFSEG **v = sorted_crossings(&p, &n);
+  if (*status) return 1;
+  AG_FFSEG **mine = n > 0 ? (AG_FFSEG **)malloc(sizeof(AG_FFSEG *) * (size_t)n) : nullptr;
+  if (n > 0 && !mine) {
+    free(v);
+    *status = 1;
+    return 1;
+  }
+  for (int k = 0; k < 2 && !*status; k++) {
+    const double rho = tor->R + (k ? -q : q);
+    if (rho < AG_XSS_TOL) continue;
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+      double d[3];
+      ag_v_sub(v[i]->P, K, d, 3);
+      const double hh = ag_v_dot(d, ax, 3);
+      ag_v_add_s(d, -hh, ax, d, 3);
+      const double dt = ag_f_seg_tol(v[i]);
+      if (fabs(hh) < dt && fabs(ag_v_len(d, 3) - rho) < dt) mine[m++] = v[i];
+    }
+    // The circle runs the way its crossings go (the two circles of one
+    // plane go opposite ways about the axis); the crossings then come in
+    // the opposite angle order.
+    double about[3] = {ax[0], ax[1], ax[2]};
+    if (m > 0) {
+      double d[3], t[3];
+      ag_v_sub(mine[0]->P, K, d, 3);
+      ag_v_cross(ax, d, t);
+      if (ag_v_dot(t, mine[0]->T, 3) < 0.0) {
+        ag_v_neg(ax, about, 3);
+        for (int i = 1, j = m - 1; i < j; i++, j--) {
+          AG_FFSEG *x = mine[i];
+          mine[i] = mine[j];
+          mine[j] = x;
+        }
+      }
+    }
+    // Circles about the axis are iso-lines of the torus.
+    circle_pieces(&p, K, about, rho, mine, m, 1);
   }
   free(mine);
   free(v);

@@ -186,6 +186,20 @@ void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_T
         handled = closed = 0;
       }
     }
+    if (!kA || !kB) {
+      // A torus and a plane across its axis meet in circles.
+      const int tA = ag_srf_type(pair->fA->srf), tB = ag_srf_type(pair->fB->srf);
+      const int plA = tA == AG_SRF_PLANE || tA == AG_SRF_PLNQUAD;
+      const int plB = tB == AG_SRF_PLANE || tB == AG_SRF_PLNQUAD;
+      if (tA == AG_SRF_TORUS && plB)
+        handled = closed = ag_f_tor_pln(idc, pair, tol, listA, listB, status);
+      else if (plA && tB == AG_SRF_TORUS)
+        handled = closed = ag_xff_swapped(ag_f_tor_pln, 0, idc, pair, tol, listA, listB, status);
+      if (handled && pair->segs && (*status || !*listA) && *status != -1) {
+        *status = 0;
+        handled = closed = 0;
+      }
+    }
     if (*status) return;
     if (closed) ag_xff_last_method = 2;
   }

@@ -26,6 +26,9 @@ const double kMaxPieces = 1e5;
  * kSpanTotal over the whole range. */
 const int kSpanSteps = 4;
 const int kSpanTotal = 32;
+/* A face's sampling grid takes at most this many steps a direction (or
+ * one a knot span where there are more spans). */
+const int kGridSteps = 512;
 /* Interior points are kept this share of their spacing clear of the
  * front. */
 const double kMargin = 0.45;
@@ -453,7 +456,9 @@ int grid_params(AG_SURFACE *srf, int dir, double lo, double hi, Doubles &out) {
   if (!u.reserve(ku + 3) || !v.reserve(kv + 3) || ag_knots2(srf, u.v, v.v) < 0) return -1;
   Doubles &k = dir ? v : u;
   const int n = ag_knots_clip(k.v, (dir ? kv : ku) + 1, lo, hi) - 1;
-  const int steps = span_steps(n);
+  // Surfaces of very many spans are sampled once per span beyond
+  // kGridSteps steps a direction, so the grid stays small.
+  const int steps = n * span_steps(n) <= kGridSteps ? span_steps(n) : std::max(1, kGridSteps / n);
   if (!out.reserve((long)n * steps + 1)) return -1;
   return subdivide(k.v, n, steps, out.v) - 1;
 }

@@ -415,15 +415,20 @@ double BeTrimArea(const std::string &row) {
 /* Rows whose shell operations do not give the right answer yet (the
  * reasons are the driver's and the face/face curves', recorded with its
  * own table); the entries must still answer by name for them.  The seam
- * sphere, the crossing slabs and the equal cylinders are right at the
- * driver's 1e-6; at the entries' tolerance their fitted curves put the
- * volume 2e-3 and 4e-7 off (the cylinders' trim area 1.3e-5), within the
- * tolerance times the new edges' length. */
+ * sphere and the crossing slabs are right at the driver's 1e-6; at the
+ * entries' tolerance their fitted curves put the volume 2e-3 and 4e-7
+ * off, within the tolerance times the new edges' length. */
 bool BeKnown(const std::string &row) {
   static const std::set<std::string> known = {
-      "equal perpendicular cylinders", "sphere at a corner", "cone apex on a face",
       "sphere on its seam", "freeform crossing"};
   return known.count(row) != 0;
+}
+
+/* Rows right through the union, intersection and difference entries
+ * whose trim is not right yet: naked tedges off B (4 on the equal
+ * cylinders, 1 on the corner sphere). */
+bool BeTrimKnown(const std::string &row) {
+  return BeKnown(row) || row == "equal perpendicular cylinders" || row == "sphere at a corner";
 }
 
 class BoolEntryTable : public ::testing::TestWithParam<int> {};
@@ -478,7 +483,7 @@ TEST_P(BoolEntryTable, Row) {
   // The trim: A's surface outside B, open along curves on B; and the
   // trim of B by A turned inside out sews onto it into A minus B.
   const double area = BeTrimArea(c.name);
-  if (area < 0 || known) return;
+  if (area < 0 || BeTrimKnown(c.name)) return;
   AG_SHELL *A = c.build_a(), *B = c.build_b();
   AG_OB *tA = nullptr, *tB = nullptr;
   ASSERT_EQ(ag_bool_trim(A, B, &tA), 0);

@@ -560,7 +560,7 @@ TEST(ShBool, EqualCylindersGiveBothEllipsesExactly) {
       std::vector<std::vector<double>> pts;
       int top_id = 0, bottom_id = 0, bad_ids = 0;
       for (AG_TEDL *a = h->nteAdp; a; a = a->next == h->nteAdp ? nullptr : a->next) {
-        AG_CURVE *c = a->te->edge;
+        AG_CURVE *c = ag_te_edge(a->te);
         ASSERT_NE(c, nullptr);
         double d[2];
         ASSERT_EQ(ag_crv_domain(c, d), 0);
@@ -603,4 +603,72 @@ TEST(ShBool, EqualCylindersGiveBothEllipsesExactly) {
   fx->flipnorm = fy->flipnorm = 0;
   ag_ob_delete_as(&X);
   ag_ob_delete_as(&Y);
+}
+
+TEST(ShBool, TorusAndPlaneAcrossItsAxisGiveTheCirclesExactly) {
+  // The torus of the table (R 2, r 0.5, axis z) and the face z = h of a
+  // box, both orders, every pair of flips: the closed form gives pieces on
+  // the circles of radii 2 +- sqrt(0.25 - h^2) in z = h, exactly, covering
+  // both; a plane tilted off the axis goes to the general method.
+  for (double h : {0.0, 0.3}) {
+    AG_SHELL *T = BoolTorus(2.0, 0.5), *Bx = BoolBox(-3, -3, h, 3, 3, h + 1);
+    ASSERT_TRUE(T && Bx);
+    AG_FACE *ft = T->f, *fp = nullptr;
+    for (AG_FACE *f = Bx->f; f && !fp; f = f->next == Bx->f ? nullptr : f->next) {
+      double lo[3], hi[3];
+      if (ag_box_get(f, lo, hi) == 0 && hi[2] - lo[2] < 1e-9 && fabs(lo[2] - h) < 1e-9) fp = f;
+    }
+    ASSERT_NE(fp, nullptr);
+    const double q = sqrt(0.25 - h * h), rad[2] = {2 + q, 2 - q};
+    for (int order = 0; order < 2; order++)
+      for (int flips = 0; flips < 4; flips++) {
+        SCOPED_TRACE(h * 100 + order * 4 + flips);
+        ft->flipnorm = flips & 1;
+        fp->flipnorm = flips >> 1;
+        AG_FACE *A = order ? fp : ft, *B = order ? ft : fp;
+        AG_XFF_HEADER *xh = ag_bld_xffh(A, B, nullptr, nullptr, 1e-6);
+        int status = 0;
+        ag_x_face_face(xh, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(ag_xff_last_method, 2);
+        double covered[2] = {0, 0};
+        for (AG_TEDL *a = xh->nteAdp; a; a = a->next == xh->nteAdp ? nullptr : a->next) {
+          AG_CURVE *c = ag_te_edge(a->te);
+          ASSERT_NE(c, nullptr);
+          double d[2], P[3], Q[3];
+          ASSERT_EQ(ag_crv_domain(c, d), 0);
+          int which = -1;
+          for (int k = 0; k <= 32; k++) {
+            ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 32, c, P);
+            EXPECT_NEAR(P[2], h, 1e-12);
+            const double rr = hypot(P[0], P[1]);
+            which = fabs(rr - rad[0]) < fabs(rr - rad[1]) ? 0 : 1;
+            EXPECT_NEAR(rr, rad[which], 1e-12);
+          }
+          // The arc's angle, from its chord and middle.
+          ag_eval_crv_pt(d[0], c, P);
+          ag_eval_crv_pt(d[1], c, Q);
+          double M[3];
+          ag_eval_crv_pt(0.5 * (d[0] + d[1]), c, M);
+          const double a0 = atan2(P[1], P[0]), am = atan2(M[1], M[0]), a1 = atan2(Q[1], Q[0]);
+          double half = fabs(remainder(am - a0, 2 * M_PI)) + fabs(remainder(a1 - am, 2 * M_PI));
+          covered[which] += half;
+        }
+        EXPECT_NEAR(covered[0], 2 * M_PI, 1e-9);
+        EXPECT_NEAR(covered[1], 2 * M_PI, 1e-9);
+        ag_db_xffh(&xh);
+      }
+    ft->flipnorm = fp->flipnorm = 0;
+    // Tilted by a degree about y: the general method.
+    const double o[3] = {0, 0, 0}, y[3] = {0, 1, 0};
+    ag_rotate(Bx, o, y, 1.0);
+    AG_XFF_HEADER *xh = ag_bld_xffh(ft, fp, nullptr, nullptr, 1e-6);
+    int status = 0;
+    ag_x_face_face(xh, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ag_xff_last_method, 3);
+    ag_db_xffh(&xh);
+    ag_ob_delete_as(&T);
+    ag_ob_delete_as(&Bx);
+  }
 }

@@ -330,3 +330,56 @@ TEST(XffSegsTan, BranchNodesAtATouchingPointRunWithTheirCurves) {
     EXPECT_EQ(arrive, 2);
   }
 }
+
+namespace {
+
+/* z = f(x) + g(y) over x, y in [-0.01, 0.01] x [-1, 1], quadratic both
+ * ways with one knot at x = 0 and one at y = 0, C1 across both: f = 5e3
+ * x^2 left of x = 0, 1e4 x^2 right of it; g = y^2 below y = 0, -0.1 y^2
+ * above.  It touches z = 0 at the origin and above y = 0 cuts it in the
+ * lines x = y sqrt(1e-5) and x = -y sqrt(2e-5): seen from the quadrant
+ * x, y > 0 the two branches x = +-y sqrt(1e-5) lie within the angle
+ * tolerance, one branch, and a march along it leaves the plane's
+ * positive side below y = 0 and its negative side across the knot. */
+AG_FACE *TanKnotValley() {
+  const double xs[4] = {0.5, 0, 0, 1}, ys[4] = {1, 0, 0, -0.1}, g[4] = {-1, -0.5, 0.5, 1};
+  AG_SURFACE *srf =
+      ReadSurface(GridSpec(3, 2, 2, {0, 0.5, 1}, {0, 0.5, 1}, [&](int i, int j) {
+        return std::vector<double>{0.01 * g[i], g[j], xs[i] + ys[j]};
+      })).release();
+  return srf ? ag_face_from_srf(srf) : nullptr;
+}
+
+}  // namespace
+
+/* The valley against the plane strip x in [-0.005, 0], y in [-0.5, 0.5],
+ * whose side x = 0 runs along +y through the touching point: one branch,
+ * and the face's table keeps only one of its two rays.  The node at the
+ * origin is the present ray's alone, one unit direction along the
+ * branch (sqrt(1e-5), -1, 0), never a zero one; with both faces turned
+ * over the same. */
+TEST(XffSegsTan, OneBranchWithOneRayGivesItsOwnDirection) {
+  FacePtr S(TanKnotValley());
+  const double x0 = (-0.005 + 2) / 4, y0 = (-0.5 + 2) / 4, y1 = (0.5 + 2) / 4;
+  FacePtr P(PolyFace({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}, {{x0, y0}, {0.5, y0}, {0.5, y1}, {x0, y1}}));
+  ASSERT_TRUE(S && P);
+  double D[3] = {sqrt(1e-5), -1, 0};
+  ag_v_unit(D, 3);
+  for (int flip = 0; flip < 2; flip++) {
+    SCOPED_TRACE(flip);
+    S->flipnorm = P->flipnorm = flip;
+    TanSegs run(S.get(), P.get(), 1);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.rc, 0);
+    std::vector<AG_FFSEG *> at;
+    for (AG_FFSEG *n : run.Nodes())
+      if (ag_v_len(n->P, 3) < 1e-9) at.push_back(n);
+    ASSERT_EQ(at.size(), 1u);
+    double X[3];
+    ag_v_cross(at[0]->T, D, X);
+    EXPECT_NEAR(ag_v_len(at[0]->T, 3), 1, 1e-12);
+    EXPECT_LT(ag_v_len(X, 3), 1e-9);
+    EXPECT_EQ(abs(at[0]->tan), 1);
+  }
+  S->flipnorm = P->flipnorm = 0;
+}

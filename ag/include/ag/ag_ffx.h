@@ -385,6 +385,17 @@ int ag_f_cyl_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
  *         roles that do not hold (the general method must run). */
 int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
+/* A torus (face A) and a plane across its axis (face B, the normal along
+ * the axis within a sine of 1e-12): the plane at height h cuts the tube in
+ * the circles about the axis of radii R +- sqrt(r^2 - h^2), iso-lines of
+ * the torus, cut at the crossings and at the torus's seam like the sphere
+ * and cone circles; the parameter curves are straight on the torus and
+ * exact on a plane of type 1 (fitted on a quadrilateral).
+ * @return 1 handled; 0 another pair, the plane tilted, or touching the
+ *         tube (|h| within the distance tolerance of r): the general
+ *         method runs. */
+int ag_f_tor_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
+                 AG_TEDL **ringB, int *status);
 /* Two cones (face A the first) in special position: common apex or each
  * apex on the other cone (straight pieces along the common rulings
  * between crossings), or coaxial (circular pieces, the last closing the
