@@ -126,6 +126,23 @@ static AG_FFSEG **sorted_crossings(CNE_PAIR *p, int *n) {
   return v;
 }
 
+/* Gathers into mine the crossings of v[0..n) that lie on the circle of
+ * centre K, unit axis ax and radius r (each within its own tolerance),
+ * keeping their order; returns how many. */
+static int crossings_on_circle(AG_FFSEG **v, int n, const double *K, const double *ax, double r,
+                               AG_FFSEG **mine) {
+  int m = 0;
+  for (int i = 0; i < n; i++) {
+    double d[3];
+    ag_v_sub(v[i]->P, K, d, 3);
+    const double h = ag_v_dot(d, ax, 3);
+    ag_v_add_s(d, -h, ax, d, 3);
+    const double dt = ag_f_seg_tol(v[i]);
+    if (fabs(h) < dt && fabs(ag_v_len(d, 3) - r) < dt) mine[m++] = v[i];
+  }
+  return m;
+}
+
 /* 1 when P lies in both faces. */
 static int in_both(CNE_PAIR *p, const double *P) {
   return ag_ffx_pt_in_face(p->node->fA, P, CNE_TOL, p->status) && !*p->status &&
@@ -519,15 +536,7 @@ int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     ag_v_add_s(apex, s[k], ax, K, 3);
     const double r = s[k] * tn;
     /* The crossings on this circle, in their angle order. */
-    int m = 0;
-    for (int i = 0; i < n; i++) {
-      double d[3];
-      ag_v_sub(v[i]->P, K, d, 3);
-      const double h = ag_v_dot(d, ax, 3);
-      ag_v_add_s(d, -h, ax, d, 3);
-      const double dt = ag_f_seg_tol(v[i]);
-      if (fabs(h) < dt && fabs(ag_v_len(d, 3) - r) < dt) mine[m++] = v[i];
-    }
+    const int m = crossings_on_circle(v, n, K, ax, r, mine);
     circle_pieces(&p, K, ax, r, mine, m, isoA);
   }
   free(mine);
@@ -584,15 +593,7 @@ int ag_f_tor_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
   for (int k = 0; k < 2 && !*status; k++) {
     const double rho = tor->R + (k ? -q : q);
     if (rho < AG_XSS_TOL) continue;
-    int m = 0;
-    for (int i = 0; i < n; i++) {
-      double d[3];
-      ag_v_sub(v[i]->P, K, d, 3);
-      const double hh = ag_v_dot(d, ax, 3);
-      ag_v_add_s(d, -hh, ax, d, 3);
-      const double dt = ag_f_seg_tol(v[i]);
-      if (fabs(hh) < dt && fabs(ag_v_len(d, 3) - rho) < dt) mine[m++] = v[i];
-    }
+    const int m = crossings_on_circle(v, n, K, ax, rho, mine);
     // The circle runs the way its crossings go (the two circles of one
     // plane go opposite ways about the axis); the crossings then come in
     // the opposite angle order.
