@@ -381,12 +381,20 @@ void BM_occt_approx_cos(benchmark::State &state) {
 }
 BENCHMARK(BM_occt_approx_cos)->Unit(benchmark::kMillisecond);
 
-/* The bored top of the gentle slab (rise 0.15) offset by 0.5: ours through
- * ag_offset_object (the kernel's distance tolerance) beside
- * BRepOffsetAPI_MakeOffsetShape::PerformBySimple on OCCT's own bored slab
- * top; each side's largest distance from exact offset points of the base
- * is printed as its error. */
+/* The bored top of the gentle slab (rise 0.15) offset by 0.5.  Ours
+ * through ag_offset_object at the kernel's distance tolerance (0.01) and
+ * through the same entry at the tight tolerances 1e-4 and 1e-5; OCCT's
+ * BRepOffsetAPI_MakeOffsetShape::PerformBySimple on its own bored slab
+ * top, once as it stands (an exact offset surface evaluated on demand) and
+ * once with its offset surface converted to a spline at the same tight
+ * tolerance
+ * (GeomConvert_ApproxSurface, timed in), the like-for-like peer of a
+ * fitted offset.  Each side's error is its largest distance from exact
+ * offset points of the base (the kernel's offset algebra). */
 const double kBumpD = 0.5;
+/* The tight tolerances of the like-for-like rows: 1e-4 (range 1) and
+ * 1e-5 (range 2). */
+double BumpTol(int64_t r) { return r == 1 ? 1e-4 : 1e-5; }
 
 AG_FACE *BumpTop() {
   static AG_FACE *f = ag_init() == 0 ? BoolBoredSlabTop(0.15) : nullptr;
@@ -420,59 +428,93 @@ TopoDS_Face OcctBumpTop() {
   return top;
 }
 
-/* Exact offset points S + d n of the base bump top at (u, v) clear of the
- * bore. */
-std::vector<std::array<double, 3>> BumpExact() {
-  std::vector<std::array<double, 3>> pts;
-  AG_FACE *base = BumpTop();
-  for (int i = 0; base && i <= 24; i++)
-    for (int j = 0; j <= 24; j++) {
-      const double u = 0.01 + 0.98 * i / 24, v = 0.01 + 0.98 * j / 24;
-      double S[3], Su[3], Sv[3], N[3];
-      if (hypot(u - 0.5, v - 0.5) < 0.22 || ag_eval_srf_d1(u, v, base->srf, S, Su, Sv) < 0) continue;
-      ag_v_cross(Su, Sv, N);
-      if (base->flipnorm) ag_v_neg(N, N, 3);
-      ag_v_unit(N, 3);
-      pts.push_back({S[0] + kBumpD * N[0], S[1] + kBumpD * N[1], S[2] + kBumpD * N[2]});
-    }
+/* Exact offset points of the base bump top (ag_srf_off_pt: the point plus
+ * d times the unit normal toward the face's side) on a 25 x 25 grid clear
+ * of the bore. */
+const std::vector<std::array<double, 3>> &BumpExact() {
+  static const std::vector<std::array<double, 3>> pts = [] {
+    std::vector<std::array<double, 3>> p;
+    AG_FACE *base = BumpTop();
+    if (!base) return p;
+    AG_SRF_OFF_REC rec = {base->flipnorm ? -kBumpD : kBumpD, base->srf};
+    for (int i = 0; i <= 24; i++)
+      for (int j = 0; j <= 24; j++) {
+        const double u = 0.01 + 0.98 * i / 24, v = 0.01 + 0.98 * j / 24;
+        double X[3];
+        if (hypot(u - 0.5, v - 0.5) < 0.22 || ag_srf_off_pt(u, v, &rec, X) != 0) continue;
+        p.push_back({X[0], X[1], X[2]});
+      }
+    return p;
+  }();
   return pts;
 }
 
+/* Range 0: the kernel's tolerance; 1, 2: BumpTol. */
 void BM_ag_offset_bump(benchmark::State &state) {
   AG_FACE *base = BumpTop();
   if (!base) {
     state.SkipWithError("the bored slab could not be made");
     return;
   }
+  double tol = 0.01;
+  ag_tol_dist(&tol);
+  if (state.range(0)) tol = BumpTol(state.range(0));
+  // The error is measured on the first result only (every run makes the
+  // same face).
   double err = 0;
+  bool measured = false;
   for (auto _ : state) {
     AG_FACE *out = nullptr;
-    if (ag_offset_object(base, kBumpD, &out) != 0) {
+    if (ag_offset_object_tol(base, kBumpD, tol, &out) != 0) {
       state.SkipWithError("the offset failed");
       break;
     }
     state.PauseTiming();
-    err = 0;
-    for (const auto &X : BumpExact()) {
+    for (size_t k = 0; !measured && k < BumpExact().size(); k++) {
+      const auto &X = BumpExact()[k];
       double uv[2] = {0.5, 0.5}, Q[3];
       if (ag_pt_srf_param(out->srf, X.data(), 0, uv) >= 0 && ag_eval_srf_pt(uv[0], uv[1], out->srf, Q) >= 0)
         err = std::max(err, ag_v_dist(X.data(), Q, 3));
     }
+    measured = true;
     AG_OB *o = out;
     ag_ob_delete(&o);
     state.ResumeTiming();
   }
+  state.counters["tol"] = tol;
   state.counters["max_err"] = err;
 }
-BENCHMARK(BM_ag_offset_bump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ag_offset_bump)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+void BM_tmp_bump_fit(benchmark::State &state) {
+  AG_FACE *base = BumpTop();
+  const double tol = 1e-6 * state.range(0);
+  double err = 0;
+  int nu = 0, nv = 0;
+  for (auto _ : state) {
+    double me = 0, mn = 0; int c = 0, st = 0;
+    AG_SURFACE *o = ag_srf_off_approx(base->srf, base->flipnorm ? -kBumpD : kBumpD, tol, &me, &mn, &c, &st);
+    err = me; nu = o->nu; nv = o->nv;
+    ag_db_srf(&o);
+  }
+  state.counters["err"] = err;
+  state.counters["nu"] = nu;
+  state.counters["nv"] = nv;
+}
+BENCHMARK(BM_tmp_bump_fit)->Arg(100)->Arg(20)->Arg(10)->Arg(7)->Arg(5)->Unit(benchmark::kMillisecond);
+
+/* Range 0: PerformBySimple alone (an exact offset surface); 1: its offset
+ * surface converted to a spline at BumpTol as well. */
 void BM_occt_offset_bump(benchmark::State &state) {
   static const TopoDS_Face top = OcctBumpTop();
   if (top.IsNull()) {
     state.SkipWithError("OCCT's bored slab has no top face");
     return;
   }
+  const bool convert = state.range(0) != 0;
+  const double tol = convert ? BumpTol(state.range(0)) : 0.0;
   double err = 0;
+  bool measured = false;
   for (auto _ : state) {
     BRepOffsetAPI_MakeOffsetShape maker;
     maker.PerformBySimple(top, kBumpD);
@@ -480,19 +522,29 @@ void BM_occt_offset_bump(benchmark::State &state) {
       state.SkipWithError("OCCT's offset failed");
       break;
     }
-    state.PauseTiming();
     TopExp_Explorer e(maker.Shape(), TopAbs_FACE);
     Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(e.Current()));
-    err = 0;
-    for (const auto &X : BumpExact()) {
+    if (convert) {
+      GeomConvert_ApproxSurface approx(s, tol, GeomAbs_C1, GeomAbs_C1, 8, 8, 400, 1);
+      if (!approx.HasResult()) {
+        state.SkipWithError("OCCT's conversion failed");
+        break;
+      }
+      s = approx.Surface();
+    }
+    state.PauseTiming();
+    for (size_t k = 0; !measured && k < BumpExact().size(); k++) {
+      const auto &X = BumpExact()[k];
       GeomAPI_ProjectPointOnSurf proj(gp_Pnt(X[0], X[1], X[2]), s);
       if (proj.NbPoints() > 0) err = std::max(err, proj.LowerDistance());
     }
+    measured = true;
     state.ResumeTiming();
   }
+  if (convert) state.counters["tol"] = tol;
   state.counters["max_err"] = err;
 }
-BENCHMARK(BM_occt_offset_bump)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_occt_offset_bump)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -217,6 +217,150 @@ bool offset_loop(AG_BOUNDARY *bnd, AG_SURFACE *S, AG_SURFACE *O, double d, doubl
   return true;
 }
 
+/* The parameter-space spline chain of a p-curve fitted onto the offset:
+ * one 3-D curve over the p-curve's whole domain, pieces on its pieces'
+ * intervals; null when a fit fails or reports an error. */
+AG_CURVE *fit_pcrv_image(AG_CURVE *pc, AG_SURFACE *S, double d, double ftol) {
+  AG_CURVE *out = ag_bld_crv(3);
+  if (!out) return nullptr;
+  AG_SPLINE *p0 = pc->bs0, *p = p0;
+  do {
+    AG_SPLINE *work = ag_bs_copy(p, nullptr, nullptr);
+    int e = 0;
+    AG_CURVE *c = work ? ag_pcrv_fit(work, S, ftol, d, &e) : nullptr;
+    ag_db_bs(&work);
+    if (!c || e) {
+      AG_OB *ob = c;
+      ag_ob_delete(&ob);
+      ob = out;
+      ag_ob_delete(&ob);
+      return nullptr;
+    }
+    while (c->bs0) {
+      AG_SPLINE *bs = c->bs0;
+      if (bs->next == bs) {
+        c->bs0 = nullptr;
+      } else {
+        c->bs0 = bs->next;
+        bs->prev->next = bs->next;
+        bs->next->prev = bs->prev;
+        bs->next = bs->prev = bs;
+      }
+      c->nbs--;
+      ag_crv_add_bs(out, bs);
+    }
+    c->bs = nullptr;
+    AG_OB *ob = c;
+    ag_ob_delete(&ob);
+    p = p->next;
+  } while (p != p0);
+  ag_crv_set_form(out);
+  return out;
+}
+
+/* The largest distance of the offset surface's points O(pc(t)) from the
+ * edge curve E near the same parameter, at the ends and three inner
+ * parameters of every piece of pc; a negative value when a point cannot
+ * be had or placed on E. */
+double image_gap(AG_CURVE *pc, AG_CURVE *E, AG_SURFACE *O) {
+  double worst = 0.0;
+  AG_SPLINE *p0 = pc->bs0, *p = p0;
+  do {
+    double dom[2];
+    if (ag_bs_domain(p, dom) != 0) return -1.0;
+    for (int k = 0; k <= 4; k++) {
+      double t = dom[0] + 0.25 * k * (dom[1] - dom[0]), uv[3], X[3], Q[3];
+      if (ag_eval_crv_pt(t, p, uv) < 0 || ag_eval_srf_pt(uv[0], uv[1], O, X) < 0) return -1.0;
+      if (ag_pt_crv_local(E, X, 16, &t) < 0 || ag_eval_crv_pt(t, E, Q) < 0) return -1.0;
+      const double g = ag_v_dist(X, Q, 3);
+      if (g > worst) worst = g;
+    }
+    p = p->next;
+  } while (p != p0);
+  return worst;
+}
+
+/* The offset face as the base face's own loops on the offset surface O:
+ * each p-curve kept, each edge given O's side along a side of the domain
+ * or the p-curve's fitted image on the offset elsewhere.  This holds only
+ * where O runs on the base's parameters; the image of every p-curve on O
+ * must lie within otol + ftol of its edge, else null (the caller then
+ * cuts the untrimmed offset instead).  Null also for loops this does not
+ * carry: edges without their own 3-D curve (collapsed sides, seams, which
+ * share the twin's) or with twins.  O stays with the caller on null. */
+AG_FACE *offset_from_loops(AG_FACE *face, AG_SURFACE *S, AG_SURFACE *O, double d, double otol,
+                           double ftol) {
+  double ds[4], dO[4];
+  if (!face->ob || ag_srf_domain(S, ds) != 0 || ag_srf_domain(O, dO) != 0) return nullptr;
+  const double span = fmax(ds[2] - ds[0], ds[3] - ds[1]);
+  for (int k = 0; k < 4; k++)
+    if (fabs(ds[k] - dO[k]) > AG_OFF_PARAM_TOL * fmax(1.0, span)) return nullptr;
+  // Only loops whose every edge owns its curve and has no twin.
+  AG_BOUNDARY *b = face->ob;
+  do {
+    AG_TEDGE *te = b->te0;
+    if (!te) return nullptr;
+    do {
+      if (!te->edge || te->twin || !te->pedge || !te->pedge->bs0) return nullptr;
+      te = te->next;
+    } while (te && te != b->te0);
+    b = b->next;
+  } while (b && b != face->ob);
+  AG_FACE *G = ag_face_copy(face, 0);
+  if (!G) return nullptr;
+  bool ok = true;
+  b = G->ob;
+  do {
+    AG_TEDGE *te = b->te0;
+    do {
+      AG_CURVE *pc = te->pedge;
+      AG_SPLINE *p0 = pc->bs0;
+      const int side = (pc->nbs == 1 && p0->n == 1) ? ag_pline_is_domain_side(p0, S) : -1;
+      AG_CURVE *E = nullptr;
+      double gap = 0.0;
+      if (side >= 0) {
+        // The side runs as the p-line does; only its parameter is mapped.
+        double dom[2];
+        AG_SPLINE *bs = ag_bs_domain(p0, dom) == 0 ? ag_srf_side_bs(O, side) : nullptr;
+        if (bs) {
+          ag_bs_reparam(bs, dom[0], dom[1]);
+          E = ag_bld_crv(3);
+          if (E) ag_crv_add_bs(E, bs);
+          else ag_db_bs(&bs);
+        }
+        if (E) ag_crv_set_form(E);
+      } else {
+        E = fit_pcrv_image(pc, S, d, ftol);
+        gap = E ? image_gap(pc, E, O) : -1.0;
+      }
+      if (!E || gap < 0.0 || gap > otol + ftol) {
+        AG_OB *ob = E;
+        ag_ob_delete(&ob);
+        ok = false;
+        break;
+      }
+      AG_OB *old = te->edge;
+      ag_ob_delete(&old);
+      te->edge = E;
+      te->revedge = 0;
+      te->e_tol = gap;
+      te->pe_tol = gap;
+      te = te->next;
+    } while (te && te != b->te0);
+    b = b->next;
+  } while (ok && b && b != G->ob);
+  if (!ok) {
+    AG_OB *ob = G;
+    ag_ob_delete(&ob);
+    return nullptr;
+  }
+  ag_db_srf(&G->srf);
+  G->srf = O;
+  ag_face_box_from_srf(G);
+  G->flipnorm = face->flipnorm;
+  return G;
+}
+
 }  // namespace
 
 AG_FACE *ag_face_offset_ex(AG_FACE *face, double d, double otol, double ftol, double ptol,
@@ -237,6 +381,10 @@ AG_FACE *ag_face_offset_ex(AG_FACE *face, double d, double otol, double ftol, do
     if (!*err) *err = 1;
     return nullptr;
   }
+  // The offset is fitted over the base's parameters: the base's loops
+  // carry over as they are where the images of their p-curves agree.
+  if (face->ob && !ag_face_has_natural_bnd(face))
+    if (AG_FACE *G = offset_from_loops(face, S, O, d, otol, ftol)) return G;
   AG_FACE *G = ag_face_from_srf(O);
   if (!G) {
     ag_db_srf(&O);
@@ -335,16 +483,21 @@ static double srf_area_estimate(AG_SURFACE *s) {
 }
 
 int ag_offset_object(AG_OB *ob, double d, AG_FACE **result) {
+  double tol = 0.01;
+  ag_tol_dist(&tol);
+  return ag_offset_object_tol(ob, d, tol, result);
+}
+
+int ag_offset_object_tol(AG_OB *ob, double d, double tol, AG_FACE **result) {
   if (!result) return -1;
   *result = nullptr;
   if (!ob) return -2;
   if (d == 0.0) return -3;
+  if (!(tol > 0.0)) return -6;
   if (!ag_is_smooth(ob)) return -4;
   AG_FACE *face = nullptr;
   if (ag_ob_to_face(ob, &face) != 0 || !face) return -5;
   if (face->flipnorm) d = -d;
-  double tol = 0.01;
-  ag_tol_dist(&tol);
   int status = 0, err = 0;
   AG_FACE *off = ag_face_offset(face, d, tol, tol, AG_OFF_PARAM_TOL, &status, &err);
   int code = 0;

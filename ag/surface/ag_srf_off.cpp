@@ -251,6 +251,42 @@ static int steps(double t0, double t1, int n, double *out, int cap) {
   return k;
 }
 
+/* The foot F of P on the approximation from (u, v) by Gauss-Newton steps
+ * on first partials: the approximation runs on the offset's parameters
+ * and lies within a small distance of P, so the steps converge at once
+ * and the second partials Newton's method needs would buy nothing.  0 the
+ * foot lies along the normal, 1 it is held at an edge of the domain (as
+ * ag_pt_to_srf_newton answers); -1 when a step cannot be had (a vanishing
+ * partial, a failed evaluation), which the Newton projection then takes. */
+static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double *F) {
+  const double ulo = *s->node0->u, vlo = *s->node0->v, uhi = *s->noden->u, vhi = *s->noden->v;
+  const double small = 1e-15 * (1.0 + fmax(uhi - ulo, vhi - vlo));
+  double S[3], Su[3], Sv[3], D[3];
+  for (int it = 0; it < 12; it++) {
+    if (ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) return -1;
+    ag_v_sub(P, S, D, 3);
+    const double a11 = ag_v_dot(Su, Su, 3), a12 = ag_v_dot(Su, Sv, 3), a22 = ag_v_dot(Sv, Sv, 3);
+    const double g1 = ag_v_dot(Su, D, 3), g2 = ag_v_dot(Sv, D, 3);
+    const double det = a11 * a22 - a12 * a12;
+    if (!(det > 1e-24 * a11 * a22)) return -1;
+    const double nu = ag_clamp(*u + (g1 * a22 - g2 * a12) / det, ulo, uhi);
+    const double nv = ag_clamp(*v + (g2 * a11 - g1 * a12) / det, vlo, vhi);
+    const double step = fabs(nu - *u) + fabs(nv - *v);
+    *u = nu;
+    *v = nv;
+    if (step <= small) break;
+  }
+  if (ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) return -1;
+  ag_v_copy(S, F, 3);
+  ag_v_sub(P, S, D, 3);
+  if (ag_v_len_l1(D, 3) < AG_SRF_TYPE_TOL) return 0;
+  double N[3], X[3];
+  ag_v_cross(Su, Sv, N);
+  if (!ag_v_unit(N, 3)) return -1;
+  ag_v_cross(D, N, X);
+  return ag_v_len_l1(X, 3) >= AG_SRF_TYPE_TOL;
+}
+
 void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, double *meanerr,
                           double *umax, double *vmax, int *count) {
   *maxerr = *meanerr = 0.0;
@@ -271,7 +307,12 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
       // ag_pt_to_srf_newton answers 0 when the foot lies along the normal
       // (the projection succeeded) and 1 at an edge of the domain: only
       // the former measures the deviation.
-      if (ag_pt_to_srf_newton(approx, P, &u, &v, F) != 0) continue;
+      int foot = off_foot(approx, P, &u, &v, F);
+      if (foot < 0) {
+        u = U[i], v = V[j];
+        foot = ag_pt_to_srf_newton(approx, P, &u, &v, F);
+      }
+      if (foot != 0) continue;
       const double e = ag_v_dist(P, F, 3);
       if (e > *maxerr || *count == 0) {
         *maxerr = e;

@@ -130,6 +130,9 @@ AG_FACE *ag_face_offset_ex(AG_FACE *face, double d, double otol, double ftol, do
  *         smooth; -99 it fails its check.  *result is null on every
  *         failure. */
 int ag_offset_object(AG_OB *ob, double d, AG_FACE **result);
+/* The same at the distance tolerance tol in place of the kernel's (-6
+ * also for a tolerance not above 0). */
+int ag_offset_object_tol(AG_OB *ob, double d, double tol, AG_FACE **result);
 
 /* ------------------------------------------------------------------------
  * Tubes about rails on surfaces

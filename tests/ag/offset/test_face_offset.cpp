@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "bool_fixtures.h"
 #include "face_near_fixtures.h"
 #include "offset_util.h"
 
@@ -160,6 +161,70 @@ TEST(FaceOffset, UntrimmedFaceNeedsNoSplit) {
     te = te->next;
   } while (te != out->ob->te0);
   EXPECT_EQ(edges, 4);
+}
+
+/* The loops of a trimmed freeform face carry over onto its offset: the
+ * bored top of a bicubic slab (its hole from a boolean with a cylinder)
+ * keeps its p-curves as they are, and every edge lies within its
+ * tolerance of the offset surface along its p-curve and near the exact
+ * offset of the base's edge, S + d n at the same (u, v). */
+TEST(FaceOffset, TrimmedFreeformFaceKeepsItsLoops) {
+  AG_FACE *base = BoolBoredSlabTop(0.15);
+  ASSERT_TRUE(base);
+  OwnedOb keep(base);
+  const double d = 0.5;
+  for (double tol : {1e-2, 1e-4}) {
+    SCOPED_TRACE(tol);
+    AG_FACE *out = nullptr;
+    ASSERT_EQ(ag_offset_object_tol(base, d, tol, &out), 0);
+    OwnedOb keep_out(out);
+    EXPECT_EQ(out->next, out);
+    EXPECT_EQ(out->flipnorm, base->flipnorm);
+    AG_SRF_OFF_REC exact = {base->flipnorm ? -d : d, base->srf};
+    AG_BOUNDARY *b0 = base->ob, *b1 = out->ob;
+    int loops = 0;
+    do {
+      ASSERT_TRUE(b1);
+      EXPECT_EQ(b1->btype, b0->btype);
+      AG_TEDGE *t0 = b0->te0, *t1 = b1->te0;
+      do {
+        ASSERT_TRUE(t1 && t1->edge);
+        EXPECT_LE(t1->e_tol, 2 * tol);
+        // The same p-curve, control point by control point.
+        AG_SPLINE *p0 = t0->pedge->bs0, *p1 = t1->pedge->bs0;
+        ASSERT_EQ(t0->pedge->nbs, t1->pedge->nbs);
+        for (AG_CNODE *n0 = p0->node0, *n1 = p1->node0; n0; n0 = n0->next, n1 = n1->next) {
+          ASSERT_TRUE(n1);
+          EXPECT_EQ(n0->Pw[0], n1->Pw[0]);
+          EXPECT_EQ(n0->Pw[1], n1->Pw[1]);
+        }
+        double dom[2];
+        ASSERT_EQ(ag_crv_domain(t1->pedge, dom), 0);
+        for (int k = 0; k <= 20; k++) {
+          double t = dom[0] + (dom[1] - dom[0]) * k / 20.0, uv[3], X[3], Q[3], Y[3];
+          ASSERT_GE(ag_eval_crv_pt(t, t1->pedge, uv), 0);
+          ASSERT_GE(ag_eval_srf_pt(uv[0], uv[1], out->srf, X), 0);
+          ASSERT_EQ(ag_srf_off_pt(uv[0], uv[1], &exact, Y), 0);
+          ASSERT_GE(ag_pt_crv_local(t1->edge, X, 32, &t), 0);
+          ASSERT_GE(ag_eval_crv_pt(t, t1->edge, Q), 0);
+          EXPECT_LE(ag_v_dist(X, Q, 3), t1->e_tol + 1e-12);
+          // The offset runs on the base's parameters (a fit within tol
+          // by distance, a little more at the same (u, v)).
+          EXPECT_LE(ag_v_dist(X, Y, 3), 2 * tol);
+          EXPECT_LE(ag_v_dist(Q, Y, 3), 2 * tol);
+        }
+        t0 = t0->next;
+        t1 = t1->next;
+      } while (t0 != b0->te0);
+      EXPECT_EQ(t1, b1->te0);
+      loops++;
+      b0 = b0->next;
+      b1 = b1->next;
+    } while (b0 != base->ob);
+    EXPECT_EQ(b1, out->ob);
+    EXPECT_EQ(loops, 2);
+    EXPECT_EQ(ag_check(out), 0);
+  }
 }
 
 }  // namespace
