@@ -7,8 +7,10 @@
 // each side's error measured against exact offset points; and a 20-span
 // (u, v) spline mapped onto a bicubic at 1e-5 (ag_pcrv_fit) beside
 // Approx_CurveOnSurface; and the bored top of a bicubic slab offset by 0.5
-// through ag_offset_object beside BRepOffsetAPI_MakeOffsetShape
-// (PerformBySimple).  Ratios and errors are printed as counters.
+// through ag_offset_object (at the kernel's tolerance and at 1e-4 and 1e-5)
+// beside BRepOffsetAPI_MakeOffsetShape (PerformBySimple), as it stands and
+// with its offset surface converted to a spline at the same tolerance.
+// Ratios and errors are printed as counters.
 #include <Approx_CurveOnSurface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
@@ -485,23 +487,6 @@ void BM_ag_offset_bump(benchmark::State &state) {
   state.counters["max_err"] = err;
 }
 BENCHMARK(BM_ag_offset_bump)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-void BM_tmp_bump_fit(benchmark::State &state) {
-  AG_FACE *base = BumpTop();
-  const double tol = 1e-6 * state.range(0);
-  double err = 0;
-  int nu = 0, nv = 0;
-  for (auto _ : state) {
-    double me = 0, mn = 0; int c = 0, st = 0;
-    AG_SURFACE *o = ag_srf_off_approx(base->srf, base->flipnorm ? -kBumpD : kBumpD, tol, &me, &mn, &c, &st);
-    err = me; nu = o->nu; nv = o->nv;
-    ag_db_srf(&o);
-  }
-  state.counters["err"] = err;
-  state.counters["nu"] = nu;
-  state.counters["nv"] = nv;
-}
-BENCHMARK(BM_tmp_bump_fit)->Arg(100)->Arg(20)->Arg(10)->Arg(7)->Arg(5)->Unit(benchmark::kMillisecond);
 
 /* Range 0: PerformBySimple alone (an exact offset surface); 1: its offset
  * surface converted to a spline at BumpTol as well. */

@@ -12,7 +12,9 @@
  * its neighbouring knot: the offset is built short of the side and then
  * carried back to it. */
 #define AG_OFF_SIDE_SHARE 0.1
-/* The third tolerance of the face offset in the object entry. */
+/* The share of the distance tolerance the object entry gives the offset
+ * surface's fit, and the third tolerance of its face offset. */
+#define AG_OFF_SRF_SHARE 0.1
 #define AG_OFF_PARAM_TOL 1e-10
 /* The squared gap of the inner-point search of a piece. */
 #define AG_OFF_INNER_GAP2 1e-18
@@ -499,7 +501,9 @@ int ag_offset_object_tol(AG_OB *ob, double d, double tol, AG_FACE **result) {
   if (ag_ob_to_face(ob, &face) != 0 || !face) return -5;
   if (face->flipnorm) d = -d;
   int status = 0, err = 0;
-  AG_FACE *off = ag_face_offset(face, d, tol, tol, AG_OFF_PARAM_TOL, &status, &err);
+  // The edges are fitted within tol of the exact offset; the surface well
+  // inside it, so that an edge lies within about tol of its surface too.
+  AG_FACE *off = ag_face_offset(face, d, AG_OFF_SRF_SHARE * tol, tol, AG_OFF_PARAM_TOL, &status, &err);
   int code = 0;
   // An offset through the centre or the axis leaves a face of no area
   // (collapsed onto a point or a curve): a failure, not a result.

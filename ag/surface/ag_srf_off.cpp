@@ -260,10 +260,12 @@ static int steps(double t0, double t1, int n, double *out, int cap) {
  * partial, a failed evaluation), which the Newton projection then takes. */
 static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double *F) {
   const double ulo = *s->node0->u, vlo = *s->node0->v, uhi = *s->noden->u, vhi = *s->noden->v;
-  const double small = 1e-15 * (1.0 + fmax(uhi - ulo, vhi - vlo));
+  // A step this small moves the foot by its square times the curvature:
+  // the foot is then the linear one, with no evaluation more.
+  const double small = 1e-9 * (1.0 + fmax(uhi - ulo, vhi - vlo));
   double S[3], Su[3], Sv[3], D[3];
-  for (int it = 0; it < 12; it++) {
-    if (ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) return -1;
+  for (int it = 0;; it++) {
+    if (it == 12 || ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) return -1;
     ag_v_sub(P, S, D, 3);
     const double a11 = ag_v_dot(Su, Su, 3), a12 = ag_v_dot(Su, Sv, 3), a22 = ag_v_dot(Sv, Sv, 3);
     const double g1 = ag_v_dot(Su, D, 3), g2 = ag_v_dot(Sv, D, 3);
@@ -271,14 +273,15 @@ static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double
     if (!(det > 1e-24 * a11 * a22)) return -1;
     const double nu = ag_clamp(*u + (g1 * a22 - g2 * a12) / det, ulo, uhi);
     const double nv = ag_clamp(*v + (g2 * a11 - g1 * a12) / det, vlo, vhi);
-    const double step = fabs(nu - *u) + fabs(nv - *v);
+    const double du = nu - *u, dv = nv - *v;
     *u = nu;
     *v = nv;
-    if (step <= small) break;
+    if (fabs(du) + fabs(dv) <= small) {
+      for (int k = 0; k < 3; k++) F[k] = S[k] + du * Su[k] + dv * Sv[k];
+      break;
+    }
   }
-  if (ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) return -1;
-  ag_v_copy(S, F, 3);
-  ag_v_sub(P, S, D, 3);
+  ag_v_sub(P, F, D, 3);
   if (ag_v_len_l1(D, 3) < AG_SRF_TYPE_TOL) return 0;
   double N[3], X[3];
   ag_v_cross(Su, Sv, N);
@@ -323,6 +326,13 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
       ++*count;
     }
   if (*count) *meanerr = sum / *count;
+}
+
+/* The extra knots per span for spans grow times as many as more + 1,
+ * between more + 2 and 4 (more + 1) - 1. */
+static int off_more(int more, double grow) {
+  const double want = ceil((more + 1) * fmin(grow, 4.0)) - 1.0;
+  return want > more + 2 ? (int)want : more + 2;
 }
 
 AG_SURFACE *ag_srf_off_fit(AG_SRF_OFF *desc, double tol, double *maxerr, double *meanerr,
@@ -375,8 +385,13 @@ AG_SURFACE *ag_srf_off_fit(AG_SRF_OFF *desc, double tol, double *maxerr, double 
       su_more = desc->srf->mu - 2 > 1 ? desc->srf->mu - 2 : 1;
       sv_more = desc->srf->mv - 2 > 1 ? desc->srf->mv - 2 : 1;
     } else {
-      su_more += 2;
-      sv_more += 2;
+      // A bicubic fit's error falls as the fourth power of the span
+      // length: ask for the spans that bring it to the tolerance, with a
+      // tenth to spare, but at least two more knots per span and at most
+      // four times the spans (the error may not yet fall at that rate).
+      const double grow = 1.1 * pow(*maxerr / tol, 0.25);
+      su_more = off_more(su_more, grow);
+      sv_more = off_more(sv_more, grow);
     }
     prev = *maxerr, prev_mean = *meanerr, prev_count = *count;
   }

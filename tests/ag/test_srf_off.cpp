@@ -110,4 +110,39 @@ TEST(SrfOffApprox, SphereOffsetAndItsPoles) {
   EXPECT_LT(maxerr, 1e-3);
 }
 
+/* The offset of a bicubic bump (a Bezier patch with its inner control
+ * points raised) at tolerances a thousandfold apart: the measured error
+ * below each, and exact offset points on a grid other than the measuring
+ * one (the base point moved along its unit normal) within twice it of
+ * their feet on the approximation. */
+TEST(SrfOffApprox, BumpOffsetMeetsEachTolerance) {
+  SrfPtr base = ReadSurface(GridSpec(3, 3, 3, {0, 1}, {0, 1}, [](int i, int j) {
+    const bool inner = i > 0 && i < 3 && j > 0 && j < 3;
+    return std::vector<double>{i / 3.0, j / 3.0, inner ? 0.15 : 0.0};
+  }));
+  ASSERT_TRUE(base);
+  const double d = 0.5;
+  AG_SRF_OFF_REC exact = {d, base.get()};
+  for (double tol : {1e-3, 1e-4, 1e-5, 1e-6}) {
+    SCOPED_TRACE(tol);
+    double maxerr = -1, meanerr = -1;
+    int count = 0, status = -1;
+    SrfPtr a(ag_srf_off_approx(base.get(), d, tol, &maxerr, &meanerr, &count, &status));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(count, 0);
+    EXPECT_LT(maxerr, tol);
+    EXPECT_GRID_OK(a.get());
+    double worst = 0;
+    for (int i = 0; i <= 37; i++)
+      for (int j = 0; j <= 41; j++) {
+        double u = i / 37.0, v = j / 41.0, X[3], F[3] = {1e300, 1e300, 1e300};
+        ASSERT_EQ(ag_srf_off_pt(u, v, &exact, X), 0);
+        if (ag_pt_to_srf_newton(a.get(), X, &u, &v, F) != 0) continue;
+        worst = fmax(worst, ag_v_dist(X, F, 3));
+      }
+    EXPECT_LT(worst, 2 * tol);
+  }
+}
+
 }  // namespace
