@@ -446,7 +446,11 @@ int32_t RenderViewport(Viewport *live) {
     ReleaseRender(r, e, false);
     return 0;
   }
-  // The window owns both pictures from here on.
+  // The window owns both pictures from here on.  Its first paint would
+  // show the blank picture over its blank background: it is dropped, as
+  // each band paints its own rows when done and the whole is painted
+  // again at the end.
+  ValidateRect(e.window, NULL);
   for (int32_t i = 0; i < bands && !r.stopped; ++i) {
     if (EscapePressed()) break;
     RenderBand(r, plan[i]);

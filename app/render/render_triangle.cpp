@@ -213,20 +213,21 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
 // What every span of one object's polygon reads, fixed while the object's
 // faces are drawn.
 struct SpanSetup {
-  bool persp, mapped, transparent;
+  int32_t persp, mapped, transparent;
   // Opaque, lit by the headlight alone, without a highlight or map: the
   // span shades its pixels itself (ShadeRenderPixel gives the same bits).
-  bool diffuseHeadlight;
+  int32_t diffuseHeadlight;
   int32_t width;
   double depthNear, depthScale;
   const double *headlight;
   double K[3], AK[3];
 };
 
-SpanSetup MakeSpanSetup() {
+// Filled in place (a copy of the record, its flags just written byte by
+// byte, would wait on the stores).
+void FillSpanSetup(SpanSetup &q) {
   const FullRenderState &r = g_FullRender;
   const RenderShadingInputs &in = r.shading;
-  SpanSetup q;
   q.persp = r.vp->projection == PROJECTION_PERSPECTIVE;
   q.mapped = in.texture || in.bump;
   q.transparent = in.transparency != 0;
@@ -241,7 +242,6 @@ SpanSetup MakeSpanSetup() {
     const double *A = RenderAmbientFractions();
     for (int c = 0; c < 3; ++c) q.K[c] = in.colour[c], q.AK[c] = A[c] * q.K[c];
   }
-  return q;
 }
 
 // The span steps only what its pixels read (x is not read, u and v only
@@ -351,7 +351,7 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   int32_t y = (int32_t)v[start]->y;
   const FullRenderState &r = g_FullRender;
   SpanSetup q;
-  if (!t.shadow) q = MakeSpanSetup();
+  if (!t.shadow) FillSpanSetup(q);
   for (int32_t guard = 0; guard < 2 * n + 2; ++guard) {
     const int32_t stop = (int32_t)(v[n1]->y < v[n2]->y ? v[n1]->y : v[n2]->y);
     if (stop < y) {
@@ -500,7 +500,9 @@ void StepScanState(ScanEdgeState *s) {
 
 void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdgeState *left,
                     const ScanEdgeState *right) {
-  RenderSpan(MakeSpanSetup(), y, pixels, depths, left, right);
+  SpanSetup q;
+  FillSpanSetup(q);
+  RenderSpan(q, y, pixels, depths, left, right);
 }
 
 static const Viewport *s_ShadowTarget;
