@@ -70,12 +70,14 @@ void TanRay(const AG_FFSEG *s, double *R) {
 }
 
 /* The direction N_B x N_A of the two faces' intersection 1e-3 along the
- * node's ray (the point pulled onto both surfaces), against the node's
- * own direction: their dot product. */
-double TanAlongTheCurve(AG_FACE *fA, AG_FACE *fB, const AG_FFSEG *s) {
+ * node's ray, or at the point Q when given (the point pulled onto both
+ * surfaces), against the node's own direction: their dot product. */
+double TanAlongTheCurve(AG_FACE *fA, AG_FACE *fB, const AG_FFSEG *s,
+                        const double *Q = nullptr) {
   double R[3], X[3];
   TanRay(s, R);
   ag_v_add_s(s->P, 1e-3, R, X, 3);
+  if (Q) ag_v_copy(Q, X, 3);
   double uvA[2] = {s->uvA[0], s->uvA[1]}, uvB[2] = {s->uvB[0], s->uvB[1]};
   int st = 0;
   if (ag_pt_on_bs_srf(fA->srf, X, uvA, &st) != 1 || ag_pt_on_bs_srf(fB->srf, X, uvB, &st) != 1)
@@ -353,21 +355,23 @@ AG_FACE *TanKnotValley() {
 }  // namespace
 
 /* The valley against the plane strip x in [-0.005, 0], y in [-0.5, 0.5],
- * whose side x = 0 runs along +y through the touching point: one branch,
- * and the face's table keeps only one of its two rays.  The node at the
+ * whose side x = 0 runs along +y through the touching point: one branch
+ * (the two within the angle tolerance, along their mean line x = 0), and
+ * the face's table keeps only one of its two rays.  The node at the
  * origin is the present ray's alone, one unit direction along the
- * branch (sqrt(1e-5), -1, 0), never a zero one; with both faces turned
- * over the same. */
+ * branch, never a zero one.  Its ray runs into y > 0, where the surfaces
+ * meet (below y = 0 the valley lies above the plane by y^2), and the node
+ * runs with the curve beside it, in all four flip states. */
 TEST(XffSegsTan, OneBranchWithOneRayGivesItsOwnDirection) {
   FacePtr S(TanKnotValley());
   const double x0 = (-0.005 + 2) / 4, y0 = (-0.5 + 2) / 4, y1 = (0.5 + 2) / 4;
   FacePtr P(PolyFace({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}, {{x0, y0}, {0.5, y0}, {0.5, y1}, {x0, y1}}));
   ASSERT_TRUE(S && P);
-  double D[3] = {sqrt(1e-5), -1, 0};
-  ag_v_unit(D, 3);
-  for (int flip = 0; flip < 2; flip++) {
-    SCOPED_TRACE(flip);
-    S->flipnorm = P->flipnorm = flip;
+  const double D[3] = {0, 1, 0};
+  for (int flips = 0; flips < 4; flips++) {
+    SCOPED_TRACE(testing::Message() << "flips " << flips);
+    S->flipnorm = flips & 1;
+    P->flipnorm = flips >> 1;
     TanSegs run(S.get(), P.get(), 1);
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.rc, 0);
@@ -375,10 +379,15 @@ TEST(XffSegsTan, OneBranchWithOneRayGivesItsOwnDirection) {
     for (AG_FFSEG *n : run.Nodes())
       if (ag_v_len(n->P, 3) < 1e-9) at.push_back(n);
     ASSERT_EQ(at.size(), 1u);
-    double X[3];
+    double X[3], R[3];
     ag_v_cross(at[0]->T, D, X);
     EXPECT_NEAR(ag_v_len(at[0]->T, 3), 1, 1e-12);
     EXPECT_LT(ag_v_len(X, 3), 1e-9);
+    TanRay(at[0], R);
+    EXPECT_GT(R[1], 0.999) << "the ray runs along (" << R[0] << ", " << R[1] << ", " << R[2] << ")";
+    // The branch inside the strip: x = -y sqrt(2e-5).
+    const double Q[3] = {-1e-3 * sqrt(2e-5), 1e-3, 0};
+    EXPECT_GT(TanAlongTheCurve(S.get(), P.get(), at[0], Q), 0.999);
     EXPECT_EQ(abs(at[0]->tan), 1);
   }
   S->flipnorm = P->flipnorm = 0;
