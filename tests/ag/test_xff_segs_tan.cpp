@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ag/ag.h"
@@ -391,4 +393,93 @@ TEST(XffSegsTan, OneBranchWithOneRayGivesItsOwnDirection) {
     EXPECT_EQ(abs(at[0]->tan), 1);
   }
   S->flipnorm = P->flipnorm = 0;
+}
+
+/* An L-shaped floor of z = 0, [-3, 0] x [-2, 2] and [-3, 3] x [0, 2],
+ * whose reflex corner at the origin turns through three quarters, and a
+ * cylinder of radius 1 lying on it along y = x (axis from (-2.5, -2.5, 1)
+ * to (2.5, 2.5, 1)).  The line of contact enters the floor over its
+ * bottom side at (-2, -2, 0), passes the reflex corner, where both ways
+ * along it lie inside the floor (two nodes at one point), and leaves over
+ * its top side at (2, 2, 0).  Exactly those four nodes, each ray once,
+ * all along one direction; the closed form builds the two pieces of the
+ * line between them, each face on one side of the other across both. */
+TEST(XffSegsTan, ALineOfContactThroughAReflexCornerGetsTwoNodesThere) {
+  const double r = M_SQRT1_2;
+  struct Want {
+    double P[3], R[3];
+  } want[4] = {{{-2, -2, 0}, {r, r, 0}},
+               {{0, 0, 0}, {r, r, 0}},
+               {{0, 0, 0}, {-r, -r, 0}},
+               {{2, 2, 0}, {-r, -r, 0}}};
+  auto uv = [](double x, double y) { return Uv{(x + 4) / 8, (y + 4) / 8}; };
+  for (int order = 0; order < 2; order++)
+    for (int flips = 0; flips < 4; flips++) {
+      SCOPED_TRACE(testing::Message() << "order " << order << " flips " << flips);
+      FacePtr floor(PolyFace({-4, -4, 0}, {4, -4, 0}, {-4, 4, 0},
+                             {uv(-3, -2), uv(0, -2), uv(0, 0), uv(3, 0), uv(3, 2), uv(-3, 2)},
+                             flips & 1));
+      const double B[3] = {-2.5, -2.5, 1}, T[3] = {2.5, 2.5, 1};
+      AG_OB *ob = nullptr;
+      ASSERT_EQ(ag_con_cylinder(B, T, 1.0, 1, &ob), 0);
+      ShellPtr cyl(static_cast<AG_SHELL *>(ob));
+      AG_FACE *lateral = TanFace(cyl.get(), 1);
+      ASSERT_TRUE(floor && lateral);
+      lateral->flipnorm = flips >> 1;
+      AG_OB *A = order ? (AG_OB *)cyl.get() : (AG_OB *)floor.get();
+      AG_OB *Bo = order ? (AG_OB *)floor.get() : (AG_OB *)cyl.get();
+      AG_FACE *fA = order ? lateral : floor.get(), *fB = order ? floor.get() : lateral;
+      TanSegs run(A, Bo, 0);
+      ASSERT_EQ(run.status, 0);
+      EXPECT_EQ(run.rc, 0);
+      AG_FFXD_NODE *pair = run.Pair(fA, fB);
+      ASSERT_NE(pair, nullptr);
+      std::vector<AG_FFSEG *> nodes;
+      for (AG_FFSEG *s = pair->segs; s; s = s->next == pair->segs ? nullptr : s->next)
+        nodes.push_back(s);
+      int seen[4] = {0, 0, 0, 0};
+      for (AG_FFSEG *s : nodes) {
+        double R[3];
+        TanRay(s, R);
+        int k = 0;
+        while (k < 4 && (ag_v_dist(s->P, want[k].P, 3) > 1e-9 || ag_v_dist(R, want[k].R, 3) > 1e-9))
+          k++;
+        ASSERT_LT(k, 4) << "a node at (" << s->P[0] << ", " << s->P[1] << ", " << s->P[2]
+                        << ") with the ray (" << R[0] << ", " << R[1] << ", " << R[2] << ")";
+        seen[k]++;
+        EXPECT_EQ(abs(s->tan), 1);
+        EXPECT_LT(ag_v_dist(s->T, nodes[0]->T, 3), 1e-12);
+      }
+      for (int k = 0; k < 4; k++) EXPECT_EQ(seen[k], 1) << k;
+      // The closed form walks the two pieces of the line.
+      AG_TEDL *ra = nullptr, *rb = nullptr;
+      int status = 0;
+      ag_xff_main(&run.counter, pair, 1e-6, &ra, &rb, &status);
+      EXPECT_EQ(status, 0);
+      ASSERT_TRUE(ra && rb);
+      std::vector<std::pair<double, double>> pieces;
+      AG_TEDL *e = ra;
+      do {
+        AG_CURVE *c = ag_te_edge(e->te);
+        ASSERT_NE(c, nullptr);
+        double d[2], P0[3], P1[3];
+        ASSERT_EQ(ag_crv_domain(c, d), 0);
+        ag_eval_crv_pt(d[0], c, P0);
+        ag_eval_crv_pt(d[1], c, P1);
+        EXPECT_NEAR(P0[0] - P0[1], 0, 1e-9);
+        EXPECT_NEAR(P1[0] - P1[1], 0, 1e-9);
+        EXPECT_NEAR(fabs(P0[2]) + fabs(P1[2]), 0, 1e-9);
+        pieces.push_back({fmin(P0[0], P1[0]), fmax(P0[0], P1[0])});
+        EXPECT_EQ(e->lhs, e->rhs);
+        e = e->next;
+      } while (e != ra);
+      std::sort(pieces.begin(), pieces.end());
+      ASSERT_EQ(pieces.size(), 2u);
+      EXPECT_NEAR(pieces[0].first, -2, 1e-9);
+      EXPECT_NEAR(pieces[0].second, 0, 1e-9);
+      EXPECT_NEAR(pieces[1].first, 0, 1e-9);
+      EXPECT_NEAR(pieces[1].second, 2, 1e-9);
+      ag_db_tedl_ring(&ra);
+      ag_db_tedl_ring(&rb);
+    }
 }
