@@ -30,8 +30,9 @@ constexpr double SAMPLE_OFFSET_NONE = 3.0, SAMPLE_OFFSET_MEDIUM = 6.0, SAMPLE_OF
 // this much view depth.
 constexpr double BACK_FACE_VIEW_DEPTH_BIAS = 0.0001;
 // The most memory a render gives its points' shared corners (about 290 000
-// points); larger scenes set up each face's corners where they are drawn.
-constexpr size_t RENDER_CORNER_BYTES_MAX = (size_t)32 << 20;
+// points, each with a front and a back corner); larger scenes set up each
+// face's corners where they are drawn.
+constexpr size_t RENDER_CORNER_BYTES_MAX = (size_t)64 << 20;
 
 // The shading inputs of the object whose faces are being drawn.
 struct RenderShadingInputs {
@@ -50,12 +51,21 @@ struct RenderProjection {
   uint8_t *clipCodes;           // CLIP_* per point
   double (*screenDoubles)[2];   // unrounded raster position
   double *viewDepths;           // distance along the view direction
+  // Each face's lowest and highest corner row (rounded), or INT32_MIN and
+  // INT32_MAX when a corner is behind the eye: a band outside them draws
+  // nothing of the face.
+  int32_t (*faceRows)[2];
   int32_t made;                 // nonzero once filled
   // Each point's corner, set up (and clip-coded for the internal picture)
   // the first time a band draws a face of it, then shared by the point's
   // faces in every band; null when the render has no room for them.
   struct RenderVertex *corners;
   uint8_t *cornerMade;          // nonzero once the point's corner is set up
+  // The same for back faces drawn as such: nearer by
+  // BACK_FACE_VIEW_DEPTH_BIAS, normal turned; null when back faces are
+  // skipped or there is no room.
+  struct RenderVertex *backCorners;
+  uint8_t *backCornerMade;
 };
 
 struct FullRenderState {
@@ -136,6 +146,10 @@ void TrimShadowMapCache(int32_t keep);
 void FreeShadowMapCache(void);
 // The fraction of the light that reaches P, 3 x 3 filtered ("Normal").
 double ShadowTestFiltered(const double P[3], const Viewport *view, double depthNear, double depthScale);
+// The same for a point already in the light's view: light depth w > 0 and
+// map position (sx, sy).
+double ShadowTestFilteredAt(double w, double sx, double sy, const Viewport *view, double depthNear,
+                            double depthScale);
 // The same over the pixel's footprint on the tangent plane ("Best").
 double ShadowTestArea(const double P[3], const double N[3], const Viewport *vp, const Viewport *view,
                       double sampleOffset, double depthNear, double depthScale);
@@ -167,6 +181,17 @@ void FreeRenderTextures(List *table);
 // N is the unit normal (changed by the bump map).  A texel outside its
 // bitmap leaves the pixel unwritten.
 void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z, double u, double v);
+// 1 when the current object's pixels may be shaded two at a time by
+// ShadeSpotPixelPair: one spotlight, no map, no highlight, no "Best"
+// shadows.
+int32_t SpotPixelPairsApply(void);
+// The shades of pixels x and x + 1 of row y (unit normals N0, N1, view
+// depths z0, z1), written at pixel and pixel + 3: the same bits as
+// ShadeRenderPixel of each, their divides and roots made side by side so
+// that the two long chains from the depth to the light direction and the
+// shadow map overlap.
+void ShadeSpotPixelPair(uint8_t *pixel, const double N0[3], const double N1[3], int32_t x, int32_t y, double z0,
+                        double z1);
 // Command "SetBumpFactor".  Returns 1; 0 on cancel.
 int32_t SetBumpFactorCommand(void);
 
