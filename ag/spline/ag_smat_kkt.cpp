@@ -12,6 +12,9 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ag/ag.h"
 #include "ag/ag_smat.h"
@@ -103,19 +106,97 @@ inline void factor_entry(KKT &k, int i, int j, double *Li) {
   Li[j] = (k.rows[i][j] - dot(Li + k0, env_row(k, j) + k0, j - k0)) * k.inv[j];
 }
 
+/* The four sums a_r . b_c over len values (running sums in pairs of
+ * lanes, two pairs each). */
+inline void dot22(const double *a0, const double *a1, const double *b0, const double *b1, int len,
+                  double out[4]) {
+  int i = 0;
+#if defined(__SSE2__)
+  __m128d s00 = _mm_setzero_pd(), s01 = s00, s10 = s00, s11 = s00;
+  __m128d t00 = s00, t01 = s00, t10 = s00, t11 = s00;
+  for (; i + 4 <= len; i += 4) {
+    const __m128d x0 = _mm_loadu_pd(a0 + i), x1 = _mm_loadu_pd(a1 + i);
+    const __m128d y0 = _mm_loadu_pd(b0 + i), y1 = _mm_loadu_pd(b1 + i);
+    s00 = _mm_add_pd(s00, _mm_mul_pd(x0, y0));
+    s01 = _mm_add_pd(s01, _mm_mul_pd(x0, y1));
+    s10 = _mm_add_pd(s10, _mm_mul_pd(x1, y0));
+    s11 = _mm_add_pd(s11, _mm_mul_pd(x1, y1));
+    const __m128d u0 = _mm_loadu_pd(a0 + i + 2), u1 = _mm_loadu_pd(a1 + i + 2);
+    const __m128d v0 = _mm_loadu_pd(b0 + i + 2), v1 = _mm_loadu_pd(b1 + i + 2);
+    t00 = _mm_add_pd(t00, _mm_mul_pd(u0, v0));
+    t01 = _mm_add_pd(t01, _mm_mul_pd(u0, v1));
+    t10 = _mm_add_pd(t10, _mm_mul_pd(u1, v0));
+    t11 = _mm_add_pd(t11, _mm_mul_pd(u1, v1));
+  }
+  double l[8];
+  _mm_storeu_pd(l, _mm_add_pd(s00, t00));
+  _mm_storeu_pd(l + 2, _mm_add_pd(s01, t01));
+  _mm_storeu_pd(l + 4, _mm_add_pd(s10, t10));
+  _mm_storeu_pd(l + 6, _mm_add_pd(s11, t11));
+  for (int c = 0; c < 4; c++) out[c] = l[2 * c] + l[2 * c + 1];
+#else
+  for (int c = 0; c < 4; c++) out[c] = 0.0;
+#endif
+  for (; i < len; i++) {
+    out[0] += a0[i] * b0[i];
+    out[1] += a0[i] * b1[i];
+    out[2] += a1[i] * b0[i];
+    out[3] += a1[i] * b1[i];
+  }
+}
+
+/* The sum a . b over [from, to) when from < to, else 0. */
+inline double dot_range(const double *a, const double *b, int from, int to) {
+  return from < to ? dot(a + from, b + from, to - from) : 0.0;
+}
+
+/* L_ij, L_i,j+1, L_i+1,j and L_i+1,j+1 together (columns j and j + 1
+ * finished, rows i and i + 1 done up to column j): each value of the
+ * four rows read once serves two sums. */
+inline void factor_block22(KKT &k, int i, int j) {
+  const int fi = k.first[i], fi1 = k.first[i + 1], fj = k.first[j], fj1 = k.first[j + 1];
+  double *Li = env_row(k, i), *Li1 = env_row(k, i + 1);
+  const double *Lj = env_row(k, j), *Lj1 = env_row(k, j + 1);
+  int K = fi > fi1 ? fi : fi1;
+  if (fj > K) K = fj;
+  if (fj1 > K) K = fj1;
+  const auto mx = [](int a, int b) { return a > b ? a : b; };
+  double s[4];
+  dot22(Li + K, Li1 + K, Lj + K, Lj1 + K, j - K, s);
+  s[0] += dot_range(Li, Lj, mx(fi, fj), K);
+  s[1] += dot_range(Li, Lj1, mx(fi, fj1), K);
+  s[2] += dot_range(Li1, Lj, mx(fi1, fj), K);
+  s[3] += dot_range(Li1, Lj1, mx(fi1, fj1), K);
+  Li[j] = (k.rows[i][j] - s[0]) * k.inv[j];
+  Li1[j] = (k.rows[i + 1][j] - s[2]) * k.inv[j];
+  Li[j + 1] = (k.rows[i][j + 1] - s[1] - Li[j] * Lj1[j]) * k.inv[j + 1];
+  Li1[j + 1] = (k.rows[i + 1][j + 1] - s[3] - Li1[j] * Lj1[j]) * k.inv[j + 1];
+}
+
 /* The envelope Cholesky factor of N: 0; 1 a pivot not positive enough;
  * 2 stopped by the progress callback.  Rows go in blocks: each finished
  * row above a block is read once for the whole block while the block's
- * rows stay in cache (the sums are those of the row-by-row order). */
+ * rows stay in cache, two rows by two columns at a time. */
 int factor(KKT &k) {
   for (int i0 = 0; i0 < k.n; i0 += kFactorBlock) {
     const int i1 = i0 + kFactorBlock < k.n ? i0 + kFactorBlock : k.n;
     int low = i0;
     for (int i = i0; i < i1; i++)
       if (k.first[i] < low) low = k.first[i];
-    for (int j = low; j < i0; j++)
-      for (int i = i0; i < i1; i++)
-        if (k.first[i] <= j) factor_entry(k, i, j, env_row(k, i));
+    for (int j = low; j < i0; j += 2) {
+      // A pair of finished columns whose second row reaches the first.
+      const bool pair = j + 1 < i0 && k.first[j + 1] <= j;
+      for (int i = i0; i < i1; i += 2) {
+        if (pair && i + 1 < i1 && k.first[i] <= j && k.first[i + 1] <= j) {
+          factor_block22(k, i, j);
+          continue;
+        }
+        for (int r = i; r < i + 2 && r < i1; r++) {
+          if (k.first[r] <= j) factor_entry(k, r, j, env_row(k, r));
+          if (j + 1 < i0 && k.first[r] <= j + 1) factor_entry(k, r, j + 1, env_row(k, r));
+        }
+      }
+    }
     for (int i = i0; i < i1; i++) {
       if (!ag_tick(AG_SMAT_SOLVE_OWNER)) return 2;
       const int fi = k.first[i];
