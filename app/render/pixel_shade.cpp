@@ -2,6 +2,7 @@
 // the object's colour or its texel, the normal bent by the bump map, then
 // the headlight or every spotlight whose cone holds the point, with its
 // falloff, shadow fraction and highlight, and the ambient colour.
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -152,4 +153,110 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
   pixel[0] = (uint8_t)ClampByte(out[2]);
   pixel[1] = (uint8_t)ClampByte(out[1]);
   pixel[2] = (uint8_t)ClampByte(out[0]);
+}
+
+int32_t SpotPixelPairsApply(void) {
+  const FullRenderState &r = g_FullRender;
+  const RenderShadingInputs &in = r.shading;
+  const LightRecord *L = (const LightRecord *)r.lights.data;
+  return !in.texture && !in.bump && !in.transparency && in.shine == 0 && r.lights.count == 1 &&
+         L->kind == LIGHT_SPOT && ShadowMode != 2;
+}
+
+namespace {
+
+// a . b of three lane pairs, summed as CosOf and PlaneDistanceOf do.
+inline __m128d Dot3(const __m128d a[3], __m128d b0, __m128d b1, __m128d b2) {
+  return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a[0], b0), _mm_mul_pd(a[1], b1)), _mm_mul_pd(a[2], b2));
+}
+
+inline double Lane(__m128d v, int i) {
+  double d[2];
+  _mm_storeu_pd(d, v);
+  return d[i];
+}
+
+inline double Clamp1(double d) { return d < -1.0 ? -1.0 : d > 1.0 ? 1.0 : d; }
+
+}  // namespace
+
+void ShadeSpotPixelPair(uint8_t *pixel, const double N0[3], const double N1[3], int32_t x, int32_t y, double z0,
+                        double z1) {
+  const FullRenderState &r = g_FullRender;
+  const RenderShadingInputs &in = r.shading;
+  const Viewport *vp = r.vp;
+  const LightRecord *L = (const LightRecord *)r.lights.data;
+  const double K[3] = {in.colour[0], in.colour[1], in.colour[2]};
+  const __m128d z = _mm_set_pd(z1, z0);
+  // The world points, as ShadeRenderPixel makes each.
+  __m128d xv = _mm_mul_pd(_mm_sub_pd(_mm_set_pd((double)(x + 1), (double)x), _mm_set1_pd(vp->centreX)),
+                          _mm_set1_pd(vp->unitsPerPixel));
+  __m128d yv = _mm_set1_pd(((double)y - vp->centreY) * vp->unitsPerPixel);
+  if (vp->projection == PROJECTION_PERSPECTIVE) xv = _mm_mul_pd(xv, z), yv = _mm_mul_pd(yv, z);
+  __m128d P[3], Ld[3];
+  for (int k = 0; k < 3; ++k) {
+    P[k] = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_set1_pd(vp->camera[k]), _mm_mul_pd(xv, _mm_set1_pd(vp->viewX[k]))),
+                                 _mm_mul_pd(yv, _mm_set1_pd(vp->viewY[k]))),
+                      _mm_mul_pd(z, _mm_set1_pd(vp->viewDir[k])));
+    Ld[k] = _mm_sub_pd(_mm_set1_pd(L->apex[k]), P[k]);
+  }
+  // UnitOrZero of both light directions: zero where every component is
+  // below VEC_ZERO_TOL, scaled where the squared length allows.
+  const __m128d sign = _mm_set1_pd(-0.0), tol = _mm_set1_pd(VEC_ZERO_TOL);
+  const __m128d tiny = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, Ld[0]), tol),
+                                             _mm_cmplt_pd(_mm_andnot_pd(sign, Ld[1]), tol)),
+                                  _mm_cmplt_pd(_mm_andnot_pd(sign, Ld[2]), tol));
+  const __m128d l2 = Dot3(Ld, Ld[0], Ld[1], Ld[2]);
+  const __m128d scaled = _mm_cmpge_pd(l2, _mm_set1_pd(VEC_UNITIZE_MIN_SQ));
+  const __m128d k = _mm_div_pd(_mm_set1_pd(1.0), _mm_sqrt_pd(l2));
+  for (__m128d &c : Ld) {
+    const __m128d v = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(c, k)), _mm_andnot_pd(scaled, c));
+    c = _mm_andnot_pd(tiny, v);
+  }
+  const __m128d cone = Dot3(Ld, _mm_set1_pd(L->axis[0]), _mm_set1_pd(L->axis[1]), _mm_set1_pd(L->axis[2]));
+  const __m128d facing = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set_pd(N1[0], N0[0]), Ld[0]),
+                                               _mm_mul_pd(_mm_set_pd(N1[1], N0[1]), Ld[1])),
+                                    _mm_mul_pd(_mm_set_pd(N1[2], N0[2]), Ld[2]));
+  // The points in the light's view, both divides at once.
+  const Viewport *view = &L->lightView;
+  const bool maps = ShadowMode == 1 && view->zBuffer;
+  __m128d w = _mm_setzero_pd(), sx = w, sy = w;
+  if (maps) {
+    const auto dist = [&](const PlaneEquation &pl) {
+      return _mm_add_pd(Dot3(P, _mm_set1_pd(pl.a), _mm_set1_pd(pl.b), _mm_set1_pd(pl.c)), _mm_set1_pd(pl.d));
+    };
+    w = dist(view->depthRow);
+    const __m128d scale = _mm_set1_pd(view->scale);
+    sx = _mm_add_pd(_mm_div_pd(_mm_mul_pd(scale, dist(view->xRow)), w), _mm_set1_pd(view->centreX));
+    sy = _mm_add_pd(_mm_div_pd(_mm_mul_pd(scale, dist(view->yRow)), w), _mm_set1_pd(view->centreY));
+  }
+  const double *A = RenderAmbientFractions();
+  int32_t base[3];
+  for (int c = 0; c < 3; ++c) base[c] = RoundByte(A[c] * K[c]);
+  for (int i = 0; i < 2; ++i) {
+    int32_t out[3] = {base[0], base[1], base[2]};
+    const double c = Clamp1(Lane(cone, i));
+    if (c > L->coneCos) {
+      double d = Clamp1(Lane(facing, i));
+      d = d < 0 ? 0 : d;
+      double f = 1.0;
+      if (c < L->hotspotCos) {
+        const double t = (c - L->coneCos) * L->falloff;
+        f = (3 - 2 * t) * t * t;
+      }
+      if (d != 0 && maps) {
+        const double wi = Lane(w, i);
+        f *= wi > 0.0 ? ShadowTestFilteredAt(wi, Lane(sx, i), Lane(sy, i), view, L->depthNear, L->depthScale) : 0.0;
+      }
+      const double dd = d * f;
+      for (int k3 = 0; k3 < 3; ++k3) {
+        out[k3] += RoundByte(L->colourFraction[k3] * K[k3] * dd + 0.0);
+        out[k3] = ClampByte(out[k3]);
+      }
+    }
+    uint8_t *o = pixel + 3 * i;
+    o[0] = (uint8_t)ClampByte(out[2]);
+    o[1] = (uint8_t)ClampByte(out[1]);
+    o[2] = (uint8_t)ClampByte(out[0]);
+  }
 }
