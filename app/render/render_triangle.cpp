@@ -220,6 +220,7 @@ struct SpanSetup {
   // Lit by one spotlight without a map, highlight or "Best" shadows: two
   // pixels at a time (ShadeSpotPixelPair).
   int32_t spotPairs;
+  SpotPairInputs spot;  // set when spotPairs
   int32_t width;
   double depthNear, depthScale;
   const double *headlight;
@@ -241,6 +242,7 @@ void FillSpanSetup(SpanSetup &q) {
       !q.transparent && !q.mapped && in.shine == 0 && r.lights.count == 1 && light->kind == LIGHT_HEAD;
   q.headlight = q.diffuseHeadlight ? light->headlightDirection : NULL;
   q.spotPairs = SpotPixelPairsApply();
+  if (q.spotPairs) MakeSpotPairInputs(&q.spot);
   for (int c = 0; c < 3; ++c) q.K[c] = q.AK[c] = 0.0;
   if (q.diffuseHeadlight) {
     const double *A = RenderAmbientFractions();
@@ -335,7 +337,7 @@ inline void RenderSpan(const SpanSetup &q, int32_t y, uint8_t *pixels, uint16_t 
       unit(N0, l2s[0], ks[0], n0);
       unit(N1, l2s[1], ks[1], n1);
       depths[x] = b0, depths[x + 1] = b1;
-      ShadeSpotPixelPair(pixels + 3 * (size_t)x, n0, n1, x, y, zs[0], zs[1]);
+      ShadeSpotPixelPairWith(q.spot, pixels + 3 * (size_t)x, n0, n1, x, y, zs[0], zs[1]);
       continue;
     }
     pixel(x, zs[0], b0, N0, l2s[0], ks[0], su0, sv0);
