@@ -107,10 +107,16 @@ struct AG_FACE;
  * ag_srf_off_typed's (1 also for a null surface); null on failure. */
 AG_SURFACE *ag_srf_off_bld(AG_SURFACE *srf, double d, double tol, int flag, int *status);
 /* The offset of the trimmed face by d: the offset surface (ag_srf_off_bld
- * with otol, flag 0) with the face's loops rebuilt on it (domain sides as
- * the offset's sides, other p-curves through ag_pcrv_fit with ftol), cut
- * along them (ag_face_split with 2 ftol) and the pieces outside the face
- * dropped.  The face keeps the given face's flipnorm.  ptol is unused.
+ * with otol, flag 0) with the face's loops rebuilt on it.  The offset runs
+ * on the base's parameters, so the loops keep their p-curves, each edge
+ * becoming the offset's side along a side of the domain and the p-curve's
+ * image on the exact offset (ag_pcrv_fit with ftol) elsewhere, with its
+ * largest distance from the surface along the p-curve as its tolerances.
+ * Where that distance passes otol + ftol, or a loop has edges without
+ * their own 3-D curve or with twins, the images are cut from the untrimmed
+ * offset instead (ag_face_split with 2 ftol) and the pieces outside the
+ * face dropped.  The face keeps the given face's flipnorm.  ptol is
+ * unused.
  * @return the offset face (a face of a ring of pieces), *out_status 0;
  *         the untrimmed offset face with *out_status 3 when a trimmed face
  *         could not be cut;
@@ -122,7 +128,9 @@ AG_FACE *ag_face_offset_ex(AG_FACE *face, double d, double otol, double ftol, do
                            int *out_status, int *err);
 /* The offset face of a smooth face-like object (a surface, a face, or a
  * list or shell of one face) by d toward the face's normal, within the
- * kernel distance tolerance, into *result.
+ * kernel distance tolerance, into *result: the edges fitted within it,
+ * the offset surface within a tenth of it (an edge then lies within about
+ * the tolerance of its surface).
  * @return 0 with the face; -1 null result address; -2 null object; -3 a
  *         zero distance (either sign); -4 the object is not smooth; -5 it
  *         is not a face; -6 the face offset failed, left its face
