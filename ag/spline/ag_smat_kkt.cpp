@@ -12,7 +12,9 @@
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -106,10 +108,41 @@ inline void factor_entry(KKT &k, int i, int j, double *Li) {
   Li[j] = (k.rows[i][j] - dot(Li + k0, env_row(k, j) + k0, j - k0)) * k.inv[j];
 }
 
-/* The four sums a_r . b_c over len values (running sums in pairs of
- * lanes, two pairs each). */
-inline void dot22(const double *a0, const double *a1, const double *b0, const double *b1, int len,
-                  double out[4]) {
+/* The four sums a_r . b_c over len values.  Each sum runs in four lanes
+ * (the values at i mod 4), folded as (lane 0 + lane 2) + (lane 1 +
+ * lane 3), the rest added after: the two-lane and four-lane forms below
+ * give the same values bit for bit (no fused multiply-add). */
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void dot22_avx(const double *a0, const double *a1,
+                                               const double *b0, const double *b1, int len,
+                                               double out[4]) {
+  __m256d s00 = _mm256_setzero_pd(), s01 = s00, s10 = s00, s11 = s00;
+  int i = 0;
+  for (; i + 4 <= len; i += 4) {
+    const __m256d x0 = _mm256_loadu_pd(a0 + i), x1 = _mm256_loadu_pd(a1 + i);
+    const __m256d y0 = _mm256_loadu_pd(b0 + i), y1 = _mm256_loadu_pd(b1 + i);
+    s00 = _mm256_add_pd(s00, _mm256_mul_pd(x0, y0));
+    s01 = _mm256_add_pd(s01, _mm256_mul_pd(x0, y1));
+    s10 = _mm256_add_pd(s10, _mm256_mul_pd(x1, y0));
+    s11 = _mm256_add_pd(s11, _mm256_mul_pd(x1, y1));
+  }
+  const __m256d acc[4] = {s00, s01, s10, s11};
+  for (int c = 0; c < 4; c++) {
+    double l[2];
+    _mm_storeu_pd(l, _mm_add_pd(_mm256_castpd256_pd128(acc[c]), _mm256_extractf128_pd(acc[c], 1)));
+    out[c] = l[0] + l[1];
+  }
+  for (; i < len; i++) {
+    out[0] += a0[i] * b0[i];
+    out[1] += a0[i] * b1[i];
+    out[2] += a1[i] * b0[i];
+    out[3] += a1[i] * b1[i];
+  }
+}
+#endif
+
+void dot22_sse(const double *a0, const double *a1, const double *b0, const double *b1, int len,
+               double out[4]) {
   int i = 0;
 #if defined(__SSE2__)
   __m128d s00 = _mm_setzero_pd(), s01 = s00, s10 = s00, s11 = s00;
@@ -135,7 +168,15 @@ inline void dot22(const double *a0, const double *a1, const double *b0, const do
   _mm_storeu_pd(l + 6, _mm_add_pd(s11, t11));
   for (int c = 0; c < 4; c++) out[c] = l[2 * c] + l[2 * c + 1];
 #else
-  for (int c = 0; c < 4; c++) out[c] = 0.0;
+  double s[4][4] = {{0.0}};
+  for (; i + 4 <= len; i += 4)
+    for (int h = 0; h < 4; h++) {
+      s[0][h] += a0[i + h] * b0[i + h];
+      s[1][h] += a0[i + h] * b1[i + h];
+      s[2][h] += a1[i + h] * b0[i + h];
+      s[3][h] += a1[i + h] * b1[i + h];
+    }
+  for (int c = 0; c < 4; c++) out[c] = (s[c][0] + s[c][2]) + (s[c][1] + s[c][3]);
 #endif
   for (; i < len; i++) {
     out[0] += a0[i] * b0[i];
@@ -143,6 +184,23 @@ inline void dot22(const double *a0, const double *a1, const double *b0, const do
     out[2] += a1[i] * b0[i];
     out[3] += a1[i] * b1[i];
   }
+}
+
+typedef void (*DOT22_FN)(const double *, const double *, const double *, const double *, int,
+                         double *);
+
+/* The four-lane form on processors with AVX (checked once). */
+DOT22_FN dot22_pick() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx")) return dot22_avx;
+#endif
+  return dot22_sse;
+}
+
+inline void dot22(const double *a0, const double *a1, const double *b0, const double *b1, int len,
+                  double out[4]) {
+  static const DOT22_FN fn = dot22_pick();
+  fn(a0, a1, b0, b1, len, out);
 }
 
 /* The sum a . b over [from, to) when from < to, else 0. */
