@@ -61,4 +61,9 @@ AG_CNODE *ag_bs_span_find(AG_SPLINE *bs, AG_CNODE *hint, double t);
  * index against it). */
 AG_CNODE *ag_bs_span_walk(AG_CNODE *hint, double t);
 
+/* ag_pt_crv_local reading the object's whole knot array (once per call)
+ * rather than its node lists about the walk: the same answers, at a cost
+ * in the number of knots (tests compare the two). */
+int ag_pt_crv_local_array(AG_OB *ob, const double *P, int m, double *t);
+
 #endif

@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "ag/ag.h"
+#include "ag_bs_span.h"
 
 namespace {
 
@@ -126,16 +127,166 @@ static int knot_span(const double *b, int k, double t) {
   return lo;
 }
 
-int ag_pt_crv_local(AG_OB *ob, const double *P, int m, double *t) {
-  const int dim = ag_dim(ob);
-  if (dim < kLocalMinDim || dim > kLocalMaxDim || !P || !t) return -1;
-  const int k = ag_nknots(ob);
-  if (k < 1) return -1;
-  double *b = knot_work_get(k + 1);
-  if (!b || ag_knots(ob, b) != k + 1) return -1;
-  double x = ag_clamp(*t, b[0], b[k]);
-  int i = knot_span(b, k, x);
-  double h = (b[i + 1] - b[i]) * ag_mach_eps_sqrt, mid = 0.5 * (b[i] + b[i + 1]);
+namespace {
+
+/* The local step's view of the knots: the domain's ends and the span
+ * [lo, hi) the walk stands in, moved one span at a time (a move past an
+ * end of the domain stays put).  A move answers false when the knots are
+ * not what the view can follow; the step then starts again on the whole
+ * knot array. */
+
+/* The whole knot array b[0..k]. */
+struct ArrayKnots {
+  const double *b;
+  int k, i;
+  double first() const { return b[0]; }
+  double last() const { return b[k]; }
+  double lo() const { return b[i]; }
+  double hi() const { return b[i + 1]; }
+  bool at_first() const { return i == 0; }
+  bool at_last() const { return i + 1 == k; }
+  bool locate(double x) {
+    i = knot_span(b, k, x);
+    return true;
+  }
+  bool prev() {
+    i--;
+    return true;
+  }
+  bool next() {
+    i++;
+    return true;
+  }
+};
+
+/* The knots read from the node lists of a curve's pieces (or of a lone
+ * spline) about the walk, the same values in the same order as the knot
+ * array (nodes sharing a knot give it once; each piece starts on the
+ * previous one's last value), reversed and negated for a reversed trimmed
+ * edge.  The span is found as evaluation finds it, so each step costs the
+ * knots it passes, not all of them. */
+class NodeKnots {
+ public:
+  /* False when the pieces are not all of the kind the array would give
+   * exactly: one or more spans, no zero-length span at either end. */
+  bool open(AG_SPLINE *first_piece, int pieces, AG_SPLINE *cursor, bool reversed) {
+    first_ = first_piece;
+    last_ = pieces == 1 ? first_piece : first_piece->prev;
+    single_ = pieces == 1;
+    rev_ = reversed;
+    AG_SPLINE *p = first_piece;
+    for (int j = 0; j < pieces; j++, p = p->next)
+      if (!p || !regular(p)) return false;
+    p_ = cursor && !single_ ? cursor : first_;
+    c_first_ = *first_->node0->t;
+    c_last_ = *last_->noden->t;
+    return true;
+  }
+  double first() const { return rev_ ? -c_last_ : c_first_; }
+  double last() const { return rev_ ? -c_first_ : c_last_; }
+  double lo() const { return rev_ ? -c_hi_ : *X_->t; }
+  double hi() const { return rev_ ? -*X_->t : c_hi_; }
+  bool at_first() const { return rev_ ? c_at_last() : c_at_first(); }
+  bool at_last() const { return rev_ ? c_at_first() : c_at_last(); }
+  bool prev() { return rev_ ? c_next() : c_prev(); }
+  bool next() { return rev_ ? c_prev() : c_next(); }
+  /* The span the array's bisection would give for x in [first, last]. */
+  bool locate(double x) {
+    if (!rev_) return c_locate(x) && lo() <= x && (x < hi() || at_last());
+    // Reversed, the edge's span [lo, hi) is the curve's (lo, hi]: a knot
+    // of the curve starts the curve span before it.
+    const double y = -x;
+    if (!c_locate(y)) return false;
+    if (y == *X_->t && !c_at_first() && !c_prev()) return false;
+    return lo() <= x && (x < hi() || at_last());
+  }
+
+ private:
+  static bool regular(const AG_SPLINE *p) {
+    const AG_CNODE *a = p->node0, *b = p->noden;
+    if (!a || !b || p->n < 3 || !a->t || !b->t || !a->next || !b->prev) return false;
+    return a->next->t != a->t && b->prev->t != b->t;
+  }
+  bool c_at_first() const { return X_ == p_->node0 && p_ == first_; }
+  bool c_at_last() const { return X_->next == p_->noden && p_ == last_; }
+  /* The span's end: the next knot of the piece, or at the piece's end the
+   * next piece's start. */
+  void set_hi() {
+    const bool piece_end = X_->next == p_->noden;
+    c_hi_ = piece_end && p_ != last_ ? *p_->next->node0->t : *X_->next->t;
+  }
+  bool c_next() {
+    if (c_at_last()) return true;
+    if (X_->next == p_->noden) {
+      p_ = p_->next;
+      X_ = p_->node0;
+    } else {
+      // The last node of the next knot's run starts the next span.
+      AG_CNODE *Y = X_->next;
+      while (Y->next != p_->noden && Y->next->t == Y->t) Y = Y->next;
+      X_ = Y;
+    }
+    if (!X_->t || !X_->next || !X_->next->t) return false;
+    set_hi();
+    return true;
+  }
+  bool c_prev() {
+    if (c_at_first()) return true;
+    if (X_ == p_->node0) {
+      p_ = p_->prev;
+      X_ = p_->noden->prev;
+    } else {
+      // Back past the first node of this knot's run.
+      AG_CNODE *F = X_;
+      while (F->prev != p_->node0 && F->prev->t == F->t) F = F->prev;
+      X_ = F->prev;
+    }
+    if (!X_ || !X_->t || !X_->next || !X_->next->t) return false;
+    set_hi();
+    return true;
+  }
+  /* The piece and span holding y: the last knot at most y starts it,
+   * the last span when y is the curve's end. */
+  bool c_locate(double y) {
+    if (!single_) {
+      AG_SPLINE *p = p_;
+      while (p != last_ && *p->next->node0->t <= y) p = p->next;
+      while (p != first_ && y < *p->node0->t) p = p->prev;
+      p_ = p;
+    }
+    AG_SPLINE *bs = p_;
+    AG_CNODE *const first = bs->node0, *const last = bs->noden->prev;
+    const double y1 = *first->next->t, yl = *last->t;
+    if (y >= yl) {
+      X_ = last;
+    } else if (y < y1) {
+      X_ = first;
+    } else {
+      AG_CNODE *hint = bs->node ? bs->node : first;
+      if (!hint->t || *hint->t < y1) hint = first;
+      if (*hint->t >= yl) hint = last;
+      X_ = ag_bs_span_find(bs, hint, y);
+    }
+    set_hi();
+    return *X_->t <= y;
+  }
+
+  AG_SPLINE *first_ = nullptr, *last_ = nullptr, *p_ = nullptr;
+  AG_CNODE *X_ = nullptr;
+  bool single_ = true, rev_ = false;
+  double c_first_ = 0.0, c_last_ = 0.0, c_hi_ = 0.0;
+};
+
+/* Answers of the local step beside its own: the knots could not be
+ * followed. */
+const int kKnotsLost = -100;
+
+template <class Knots>
+int local_step(Knots &kn, AG_OB *ob, const double *P, int dim, int m, double *t) {
+  const double b0 = kn.first(), bk = kn.last();
+  double x = ag_clamp(*t, b0, bk);
+  if (!kn.locate(x)) return kKnotsLost;
+  double h = (kn.hi() - kn.lo()) * ag_mach_eps_sqrt, mid = 0.5 * (kn.lo() + kn.hi());
   double ta = 0.0, fa = 0.0, tb = 0.0, fb = 0.0;
   int dir = 0, stopped = 0;
   for (int it = 0; it < m && !stopped; it++) {
@@ -145,7 +296,7 @@ int ag_pt_crv_local(AG_OB *ob, const double *P, int m, double *t) {
     if (L2 == 0.0) return -2;
     ag_v_sub(P, X, R, dim);
     const double delta = ag_v_dot(R, D1, dim) / L2;
-    if (fabs(delta) <= h || (x == b[0] && delta < 0.0) || (x == b[k] && delta > 0.0)) {
+    if (fabs(delta) <= h || (x == b0 && delta < 0.0) || (x == bk && delta > 0.0)) {
       *t = x;
       return 0;
     }
@@ -168,15 +319,15 @@ int ag_pt_crv_local(AG_OB *ob, const double *P, int m, double *t) {
     // One step, clamped to the span; at an inner break point the walk
     // moves on to the neighbouring span.
     x += delta;
-    if (x < b[i]) {
-      x = b[i];
-      if (i > 0) i--;
-    } else if (x > b[i + 1]) {
-      x = b[i + 1];
-      if (i + 1 < k) i++;
+    if (x < kn.lo()) {
+      x = kn.lo();
+      if (!kn.at_first() && !kn.prev()) return kKnotsLost;
+    } else if (x > kn.hi()) {
+      x = kn.hi();
+      if (!kn.at_last() && !kn.next()) return kKnotsLost;
     }
-    h = (b[i + 1] - b[i]) * ag_mach_eps_sqrt;
-    mid = 0.5 * (b[i] + b[i + 1]);
+    h = (kn.hi() - kn.lo()) * ag_mach_eps_sqrt;
+    mid = 0.5 * (kn.lo() + kn.hi());
   }
   if (!stopped) {
     *t = x;
@@ -202,6 +353,52 @@ int ag_pt_crv_local(AG_OB *ob, const double *P, int m, double *t) {
   }
   if (fx < 0.0) return -3;
   return brent_min(ob, P, dim, ta, tb, x, fx, m, t);
+}
+
+/* The node-list view of the object's knots, when it has one: a spline, a
+ * curve, or a trimmed edge on its 3D curve. */
+bool node_knots(AG_OB *ob, NodeKnots *kn) {
+  if (ob->rec == AG_ID_SPLINE) return kn->open(static_cast<AG_SPLINE *>(ob), 1, nullptr, false);
+  const AG_CURVE *crv = nullptr;
+  bool reversed = false;
+  if (ob->rec == AG_ID_CURVE) {
+    crv = static_cast<const AG_CURVE *>(ob);
+  } else if (ob->rec == AG_ID_TEDGE) {
+    const AG_TEDGE *te = static_cast<const AG_TEDGE *>(ob);
+    crv = ag_te_edge(te);
+    reversed = te->revedge == 1;
+    if (crv && crv->rec != AG_ID_CURVE) return false;
+  }
+  if (!crv || crv->nbs < 1 || !crv->bs0) return false;
+  return kn->open(crv->bs0, crv->nbs, crv->bs, reversed);
+}
+
+}  // namespace
+
+int ag_pt_crv_local(AG_OB *ob, const double *P, int m, double *t) {
+  const int dim = ag_dim(ob);
+  if (dim < kLocalMinDim || dim > kLocalMaxDim || !P || !t) return -1;
+  NodeKnots nodes;
+  if (node_knots(ob, &nodes)) {
+    double x = *t;
+    const int r = local_step(nodes, ob, P, dim, m, &x);
+    if (r != kKnotsLost) {
+      *t = x;
+      return r;
+    }
+  }
+  return ag_pt_crv_local_array(ob, P, m, t);
+}
+
+int ag_pt_crv_local_array(AG_OB *ob, const double *P, int m, double *t) {
+  const int dim = ag_dim(ob);
+  if (dim < kLocalMinDim || dim > kLocalMaxDim || !P || !t) return -1;
+  const int k = ag_nknots(ob);
+  if (k < 1) return -1;
+  double *b = knot_work_get(k + 1);
+  if (!b || ag_knots(ob, b) != k + 1) return -1;
+  ArrayKnots array{b, k, 0};
+  return local_step(array, ob, P, dim, m, t);
 }
 
 /* An answer far from the start value that lies on the seam is taken at

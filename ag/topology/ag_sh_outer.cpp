@@ -184,7 +184,11 @@ void ag_sh_set_outer(AG_SHELL *sh) {
 
 int ag_pt_in_sh(const double *P, AG_SHELL *sh, double tol) {
   if (!P || !sh || !sh->f) return 0;
-  if (!sh->box || !sh->box->min || !ag_box_pt_in(P, sh->box, 3)) return 0;
+  if (!sh->box || !sh->box->min) return 0;
+  // A point on the shell may lie up to tol outside its box (a point of
+  // a sphere's or a cylinder's extreme line, say).
+  for (int i = 0; i < 3; i++)
+    if (P[i] < sh->box->min[i] - tol || P[i] > sh->box->max[i] + tol) return 0;
   if (ag_sh_naked_te(sh, 1)) return 0;
   AG_FACE *start = nearest_face(sh, P);
   int n = face_count(sh);

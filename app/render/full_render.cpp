@@ -183,8 +183,8 @@ void RecodeRenderVertex(RenderVertex *v, int32_t w, int32_t h) {
 int32_t AllocRenderProjections(FullRenderState &r) {
   int64_t points = 0, faces = 0;
   for (int32_t i = 0; i < r.objectCount; ++i) points += r.objects[i].mesh.pointCount, faces += r.objects[i].mesh.faceCount;
-  const size_t perPoint = sizeof(double[2]) + sizeof(double) + 1;
-  const size_t pointBytes = CheckedBytes(points, (int64_t)perPoint), faceBytes = CheckedBytes(faces, 1);
+  const size_t perPoint = sizeof(double[2]) + sizeof(double) + 1, perFace = sizeof(int32_t[2]) + 1;
+  const size_t pointBytes = CheckedBytes(points, (int64_t)perPoint), faceBytes = CheckedBytes(faces, (int64_t)perFace);
   const size_t list = CheckedBytes(r.objectCount, sizeof(RenderProjection));
   if (!pointBytes || !faceBytes || !list || pointBytes > SIZE_MAX / 2 - faceBytes) return 0;
   r.projections = (RenderProjection *)calloc(1, list);
@@ -195,7 +195,7 @@ int32_t AllocRenderProjections(FullRenderState &r) {
     r.projections = NULL, r.projectionBlock = NULL;
     return 0;
   }
-  // Doubles first, so that every array is aligned.
+  // Doubles first, then the row pairs, so that every array is aligned.
   double *d = (double *)r.projectionBlock;
   for (int32_t i = 0; i < r.objectCount; ++i) {
     r.projections[i].screenDoubles = (double(*)[2])d;
@@ -205,45 +205,70 @@ int32_t AllocRenderProjections(FullRenderState &r) {
     r.projections[i].viewDepths = d;
     d += r.objects[i].mesh.pointCount;
   }
-  uint8_t *c = (uint8_t *)d;
+  int32_t(*rows)[2] = (int32_t(*)[2])d;
+  for (int32_t i = 0; i < r.objectCount; ++i) {
+    r.projections[i].faceRows = rows;
+    rows += r.objects[i].mesh.faceCount;
+  }
+  uint8_t *c = (uint8_t *)rows;
   for (int32_t i = 0; i < r.objectCount; ++i) {
     r.projections[i].clipCodes = c;
     c += r.objects[i].mesh.pointCount;
     r.projections[i].faceFlags = c;
     c += r.objects[i].mesh.faceCount;
   }
-  // The shared corners, while they stay within RENDER_CORNER_BYTES_MAX;
-  // past it (or without the memory) every face sets up its own corners.
-  const size_t cornerBytes = CheckedBytes(points, (int64_t)(sizeof(RenderVertex) + 1));
-  if (cornerBytes && cornerBytes <= RENDER_CORNER_BYTES_MAX) r.cornerBlock = calloc(1, cornerBytes);
+  // The shared corners (front, and back when back faces are drawn), while
+  // they stay within RENDER_CORNER_BYTES_MAX; past it (or without the
+  // memory) every face sets up its own corners.
+  const int32_t kinds = SkipBackFaces ? 1 : 2;
+  const size_t cornerBytes = CheckedBytes(points, (int64_t)(sizeof(RenderVertex) + 1) * kinds);
+  if (cornerBytes && cornerBytes <= RENDER_CORNER_BYTES_MAX) r.cornerBlock = malloc(cornerBytes);
   if (r.cornerBlock) {
+    // Only the flags need clearing: a corner is read once made.
     RenderVertex *v = (RenderVertex *)r.cornerBlock;
-    uint8_t *made = (uint8_t *)(v + points);
+    uint8_t *made = (uint8_t *)(v + points * kinds);
+    memset(made, 0, (size_t)(points * kinds));
     for (int32_t i = 0; i < r.objectCount; ++i) {
+      const int32_t n = r.objects[i].mesh.pointCount;
       r.projections[i].corners = v;
       r.projections[i].cornerMade = made;
-      v += r.objects[i].mesh.pointCount;
-      made += r.objects[i].mesh.pointCount;
+      v += n, made += n;
+      if (kinds == 2) {
+        r.projections[i].backCorners = v;
+        r.projections[i].backCornerMade = made;
+        v += n, made += n;
+      }
     }
   }
   return 1;
 }
 
-// 1 when the face's rows all lie above or below the band and no corner is
-// behind the eye: its triangles, clipped or not, then cover only rows
-// between its corners' rounded rows (cut points lie on its edges), so it
-// draws nothing here.  Every band sets up only its own faces.
-bool FaceMissesBand(const FullRenderState &r, const uint8_t *clipCodes, const double (*screenDoubles)[2],
-                    const int32_t *idx, int32_t corners) {
+// The lowest and highest rounded row of a face's corners into rows, or
+// INT32_MIN and INT32_MAX when a corner is behind the eye: when its rows
+// all lie above or below a band and no corner is behind, its triangles,
+// clipped or not, cover only rows between its corners' rounded rows (cut
+// points lie on its edges), so it draws nothing there.
+void FaceRowRange(const uint8_t *clipCodes, const double (*screenDoubles)[2], const int32_t *idx, int32_t corners,
+                  int32_t rows[2]) {
   int32_t lo = INT32_MAX, hi = INT32_MIN;
   for (int32_t k = 0; k < corners; ++k) {
-    if (clipCodes[idx[k]] & CLIP_BEHIND) return false;
+    if (clipCodes[idx[k]] & CLIP_BEHIND) {
+      rows[0] = INT32_MIN, rows[1] = INT32_MAX;
+      return;
+    }
     const int32_t y = RoundToInt(screenDoubles[idx[k]][1]);
     lo = y < lo ? y : lo;
     hi = y > hi ? y : hi;
   }
-  return hi < r.ystart || lo > r.yend;
+  rows[0] = lo, rows[1] = hi;
 }
+
+// 1 when a face's rows all lie outside the band.
+bool FaceMissesBand(const FullRenderState &r, const int32_t rows[2]) { return rows[1] < r.ystart || rows[0] > r.yend; }
+
+// A face is drawn: not degenerate, and facing the viewer unless back
+// faces are drawn.
+bool FaceDrawn(int32_t flag) { return flag != FACE_DEGENERATE && !(flag == FACE_AWAY && SkipBackFaces); }
 
 // One object's faces into the band: its projection made here, or kept
 // from an earlier band.
@@ -265,16 +290,29 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
     else
       ProjectMeshVertices(vp, m.pointCount, m.points, b.screenPoints, screenDoubles, NULL, viewDepths, clipCodes,
                           vp->depthOffset, vp->depthScale);
-    if (p) p->made = 1;
+    if (p) {
+      // Only drawn faces' corners are projected.
+      for (int32_t f = 0; f < m.faceCount; ++f) {
+        const int32_t *idx = m.faces + 4 * (size_t)f;
+        if (FaceDrawn(faceFlags[f])) FaceRowRange(clipCodes, screenDoubles, idx, idx[2] == idx[3] ? 3 : 4, p->faceRows[f]);
+      }
+      p->made = 1;
+    }
   }
-  RenderVertex *corners = p ? p->corners : NULL;
-  uint8_t *cornerMade = p ? p->cornerMade : NULL;
+  RenderVertex *corners = p ? p->corners : NULL, *backCorners = p ? p->backCorners : NULL;
+  uint8_t *cornerMade = p ? p->cornerMade : NULL, *backCornerMade = p ? p->backCornerMade : NULL;
   for (int32_t f = 0; f < m.faceCount && !r.stopped; ++f) {
     const int32_t flag = faceFlags[f];
-    if (flag == FACE_DEGENERATE || (flag == FACE_AWAY && SkipBackFaces)) continue;
+    if (!FaceDrawn(flag)) continue;
     const int32_t *idx = m.faces + 4 * (size_t)f;
     const bool tri = idx[2] == idx[3];
-    if (FaceMissesBand(r, clipCodes, screenDoubles, idx, tri ? 3 : 4)) continue;
+    if (p) {
+      if (FaceMissesBand(r, p->faceRows[f])) continue;
+    } else {
+      int32_t rows[2];
+      FaceRowRange(clipCodes, screenDoubles, idx, tri ? 3 : 4, rows);
+      if (FaceMissesBand(r, rows)) continue;
+    }
     RenderVertex v[4];
     const RenderVertex *c[4];
     for (int32_t k = 0; k < (tri ? 3 : 4); ++k) {
@@ -287,11 +325,17 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
       }
       c[k] = shared;
       if (flag == FACE_AWAY) {
-        // A back face's corner is its own: nearer by the bias, normal turned.
-        if (shared != &v[k]) v[k] = *shared;
-        v[k].depth += BACK_FACE_VIEW_DEPTH_BIAS;
-        for (double &n : v[k].normal) n = -n;
-        c[k] = &v[k];
+        // A back face's corner is its own: nearer by the bias, normal
+        // turned (kept for the point's other back faces when there is
+        // room).
+        RenderVertex *back = backCorners ? &backCorners[idx[k]] : &v[k];
+        if (!backCorners || !backCornerMade[idx[k]]) {
+          if (back != shared) *back = *shared;
+          back->depth += BACK_FACE_VIEW_DEPTH_BIAS;
+          for (double &n : back->normal) n = -n;
+          if (backCorners) backCornerMade[idx[k]] = 1;
+        }
+        c[k] = back;
       }
     }
     const int32_t abc = c[0]->clipCode & c[1]->clipCode & c[2]->clipCode;
@@ -402,7 +446,11 @@ int32_t RenderViewport(Viewport *live) {
     ReleaseRender(r, e, false);
     return 0;
   }
-  // The window owns both pictures from here on.
+  // The window owns both pictures from here on.  Its first paint would
+  // show the blank picture over its blank background: it is dropped, as
+  // each band paints its own rows when done and the whole is painted
+  // again at the end.
+  ValidateRect(e.window, NULL);
   for (int32_t i = 0; i < bands && !r.stopped; ++i) {
     if (EscapePressed()) break;
     RenderBand(r, plan[i]);

@@ -5,6 +5,7 @@
 // store).  Shadow depth maps are filled by the same walk.
 #include <emmintrin.h>
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "display/geom_util.h"
@@ -209,23 +210,150 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   }
 }
 
-void ScanPolygon(const TriangleTarget &t, const RenderVertex *v, int32_t n) {
+// What every span of one object's polygon reads, fixed while the object's
+// faces are drawn.
+struct SpanSetup {
+  int32_t persp, mapped, transparent;
+  // Opaque, lit by the headlight alone, without a highlight or map: the
+  // span shades its pixels itself (ShadeRenderPixel gives the same bits).
+  int32_t diffuseHeadlight;
+  int32_t width;
+  double depthNear, depthScale;
+  const double *headlight;
+  double K[3], AK[3];
+};
+
+// Filled in place (a copy of the record, its flags just written byte by
+// byte, would wait on the stores).
+void FillSpanSetup(SpanSetup &q) {
+  const FullRenderState &r = g_FullRender;
+  const RenderShadingInputs &in = r.shading;
+  q.persp = r.vp->projection == PROJECTION_PERSPECTIVE;
+  q.mapped = in.texture || in.bump;
+  q.transparent = in.transparency != 0;
+  q.width = r.internalWidth;
+  q.depthNear = r.vp->depthOffset, q.depthScale = r.vp->depthScale;
+  const LightRecord *light = (const LightRecord *)r.lights.data;
+  q.diffuseHeadlight =
+      !q.transparent && !q.mapped && in.shine == 0 && r.lights.count == 1 && light->kind == LIGHT_HEAD;
+  q.headlight = q.diffuseHeadlight ? light->headlightDirection : NULL;
+  for (int c = 0; c < 3; ++c) q.K[c] = q.AK[c] = 0.0;
+  if (q.diffuseHeadlight) {
+    const double *A = RenderAmbientFractions();
+    for (int c = 0; c < 3; ++c) q.K[c] = in.colour[c], q.AK[c] = A[c] * q.K[c];
+  }
+}
+
+// The span steps only what its pixels read (x is not read, u and v only
+// with a map), each by the same sums as StepScanState.
+inline void RenderSpan(const SpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
+                       const ScanEdgeState *left, const ScanEdgeState *right) {
+  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x), width = q.width;
+  // Pixels xs .. xe - 1 that lie in the picture; none is common in small
+  // triangles.
+  if (xe <= xs || xe <= 0 || xs >= width) return;
+  const bool persp = q.persp, mapped = q.mapped, transparent = q.transparent;
+  ScanEdgeState s;
+  SetupScanSpan(&s, left, right);
+  const double depthNear = q.depthNear, depthScale = q.depthScale;
+  // One pixel whose view depth z, buffer depth b and normal n are known;
+  // k is 1 / |n| (used as UnitOrZero would).
+  const auto pixel = [&](int32_t x, double z, uint16_t b, const double N[3], double l2, double k, double su,
+                         double sv) {
+    if (!transparent && !(b < depths[x])) return;
+    double n[3] = {N[0], N[1], N[2]};
+    if (fabs(n[0]) < VEC_ZERO_TOL && fabs(n[1]) < VEC_ZERO_TOL && fabs(n[2]) < VEC_ZERO_TOL) {
+      n[0] = n[1] = n[2] = 0.0;
+    } else if (l2 >= VEC_UNITIZE_MIN_SQ) {
+      n[0] *= k, n[1] *= k, n[2] *= k;
+    }
+    if (q.diffuseHeadlight) {
+      depths[x] = b;
+      ShadeHeadlightDiffuse(pixels + 3 * (size_t)x, n, q.headlight, q.K, q.AK);
+      return;
+    }
+    double u = 0, v = 0;
+    if (mapped) u = persp ? su * z : su, v = persp ? sv * z : sv;
+    if (transparent) {
+      AddTransparentFragment(n, x, y, z, b, u, v);
+    } else {
+      depths[x] = b;
+      ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
+    }
+  };
+  double w = s.z, su = s.u, sv = s.v, N[3] = {s.normal[0], s.normal[1], s.normal[2]};
+  const auto step = [&] {
+    w += s.dz;
+    if (mapped) su += s.du, sv += s.dv;
+    for (int k = 0; k < 3; ++k) N[k] += s.dnormal[k];
+  };
+  const auto one = [&](int32_t x) {
+    const double z = persp ? Reciprocal(w) : w;
+    const uint16_t b = (uint16_t)DepthStepsOf(z, depthNear, depthScale);
+    if (transparent || b < depths[x]) {
+      const double l2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
+      pixel(x, z, b, N, l2, 1.0 / sqrt(l2), su, sv);
+    }
+  };
+  int32_t x = xs;
+  for (; x < xe && x < 0; ++x) step();
+  // Two pixels a step inside the picture: their depths, reciprocals,
+  // buffer steps and normal lengths both at once (the same correctly
+  // rounded divides and roots), each then tested and shaded alone.  The
+  // buffer steps are held to 0 .. RENDER_DEPTH_STEPS_MAX before they are
+  // truncated, which gives DepthStepsOf's numbers.
+  const int32_t end = xe < width ? xe : width;
+  const __m128d unit = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
+                scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
+  for (; x + 1 < end; x += 2) {
+    const double w0 = w, su0 = su, sv0 = sv, N0[3] = {N[0], N[1], N[2]};
+    step();
+    const double w1 = w, su1 = su, sv1 = sv, N1[3] = {N[0], N[1], N[2]};
+    step();
+    const __m128d ww = _mm_set_pd(w1, w0);
+    const __m128d z = persp ? _mm_andnot_pd(_mm_cmpeq_pd(ww, zero), _mm_div_pd(unit, ww)) : ww;
+    const __m128d steps = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(z, nearest), scale), zero), top);
+    const __m128i bb = _mm_cvttpd_epi32(steps);
+    const uint16_t b0 = (uint16_t)_mm_cvtsi128_si32(bb), b1 = (uint16_t)_mm_cvtsi128_si32(_mm_srli_si128(bb, 4));
+    if (!transparent && !(b0 < depths[x]) && !(b1 < depths[x + 1])) continue;
+    const __m128d l2 = _mm_set_pd(N1[0] * N1[0] + N1[1] * N1[1] + N1[2] * N1[2], N0[0] * N0[0] + N0[1] * N0[1] + N0[2] * N0[2]);
+    const __m128d k = _mm_div_pd(unit, _mm_sqrt_pd(l2));
+    double zs[2], l2s[2], ks[2];
+    _mm_storeu_pd(zs, z);
+    _mm_storeu_pd(l2s, l2);
+    _mm_storeu_pd(ks, k);
+    pixel(x, zs[0], b0, N0, l2s[0], ks[0], su0, sv0);
+    pixel(x + 1, zs[1], b1, N1, l2s[1], ks[1], su1, sv1);
+  }
+  for (; x < xe; ++x) {
+    if (x < width) one(x);
+    step();
+  }
+}
+
+// A convex polygon's rows from its lowest corner up, two edges at a time.
+void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t n) {
   if (n < 3) return;
   int32_t start = 0;
-  double endRow = v[0].y;
+  double endRow = v[0]->y;
   for (int32_t i = 1; i < n; ++i) {
-    if (v[i].y < v[start].y) start = i;
-    if (v[i].y > endRow) endRow = v[i].y;
+    if (v[i]->y < v[start]->y) start = i;
+    if (v[i]->y > endRow) endRow = v[i]->y;
   }
-  if (endRow < t.ystart || v[start].y > t.yend) return;
-  int32_t c1 = start, n1 = (start + n - 1) % n, c2 = start, n2 = (start + 1) % n;
+  if (endRow < t.ystart || v[start]->y > t.yend) return;
+  // The corners before and after a corner, round the polygon.
+  const auto before = [n](int32_t i) { return i == 0 ? n - 1 : i - 1; };
+  const auto after = [n](int32_t i) { return i + 1 == n ? 0 : i + 1; };
+  int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
   ScanEdgeState e1, e2;
-  SetupEdge(t, &e1, &v[c1], &v[n1]);
-  SetupEdge(t, &e2, &v[c2], &v[n2]);
-  int32_t y = (int32_t)v[start].y;
+  SetupEdge(t, &e1, v[c1], v[n1]);
+  SetupEdge(t, &e2, v[c2], v[n2]);
+  int32_t y = (int32_t)v[start]->y;
   const FullRenderState &r = g_FullRender;
+  SpanSetup q;
+  if (!t.shadow) FillSpanSetup(q);
   for (int32_t guard = 0; guard < 2 * n + 2; ++guard) {
-    const int32_t stop = (int32_t)(v[n1].y < v[n2].y ? v[n1].y : v[n2].y);
+    const int32_t stop = (int32_t)(v[n1]->y < v[n2]->y ? v[n1]->y : v[n2]->y);
     if (stop < y) {
       ConsolePrint("Error - y > ystop y = %d ystop = %d\n", y, stop);
       return;
@@ -234,33 +362,45 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *v, int32_t n) {
       if (y >= t.ystart && y <= t.yend) {
         const ScanEdgeState *l = e1.x <= e2.x ? &e1 : &e2, *rr = e1.x <= e2.x ? &e2 : &e1;
         if (t.shadow) ShadowSpan(t, y, l, rr);
-        else ScanRenderSpan(y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
+        else RenderSpan(q, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
       }
       StepScanState(&e1);
       StepScanState(&e2);
     }
     if (stop >= endRow) return;
-    const double y1 = v[n1].y, y2 = v[n2].y;
+    const double y1 = v[n1]->y, y2 = v[n2]->y;
     if (y1 <= y2) {
       c1 = n1;
-      n1 = (n1 + n - 1) % n;
-      SetupEdge(t, &e1, &v[c1], &v[n1]);
+      n1 = before(n1);
+      SetupEdge(t, &e1, v[c1], v[n1]);
     }
     if (y2 <= y1) {
       c2 = n2;
-      n2 = (n2 + 1) % n;
-      SetupEdge(t, &e2, &v[c2], &v[n2]);
+      n2 = after(n2);
+      SetupEdge(t, &e2, v[c2], v[n2]);
     }
   }
 }
 
+// The same over an array of corners.
+void ScanPolygonArray(const TriangleTarget &t, const RenderVertex *v, int32_t n) {
+  if (n < 3) return;
+  const RenderVertex *local[RENDER_CLIP_MAX_VERTICES] = {};
+  const RenderVertex **p = local;
+  if (n > RENDER_CLIP_MAX_VERTICES && !(p = (const RenderVertex **)malloc(sizeof *p * (size_t)n))) return;
+  for (int32_t i = 0; i < n; ++i) p[i] = &v[i];
+  ScanPolygon(t, p, n);
+  if (p != local) free(p);
+}
+
 void Triangle(const TriangleTarget &t, const RenderVertex *a, const RenderVertex *b, const RenderVertex *c) {
-  const RenderVertex v[3] = {*a, *b, *c};
-  const int32_t orCodes = v[0].clipCode | v[1].clipCode | v[2].clipCode;
+  const int32_t orCodes = a->clipCode | b->clipCode | c->clipCode;
   if (orCodes == 0) {
-    ScanPolygon(t, v, 3);
+    const RenderVertex *p[3] = {a, b, c};
+    ScanPolygon(t, p, 3);
     return;
   }
+  const RenderVertex v[3] = {*a, *b, *c};
   RenderVertex poly[4];
   int32_t n = 3;
   if (orCodes & CLIP_BEHIND) {
@@ -287,7 +427,7 @@ void Triangle(const TriangleTarget &t, const RenderVertex *a, const RenderVertex
   RenderVertex out[RENDER_CLIP_MAX_VERTICES];
   int32_t m = 0;
   if (!ClipToScreen(t, poly, n, out, &m) || m < 3) return;
-  ScanPolygon(t, out, m);
+  ScanPolygonArray(t, out, m);
 }
 
 }  // namespace
@@ -330,7 +470,7 @@ int32_t ScreenClipRenderEdge(const RenderVertex *p, const RenderVertex *q, int32
 }
 
 void RenderScanPolygon(const RenderVertex *v, int32_t n) {
-  if (g_FullRender.vp) ScanPolygon(RenderTarget(), v, n);
+  if (g_FullRender.vp) ScanPolygonArray(RenderTarget(), v, n);
 }
 
 void SetupScanEdge(ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
@@ -358,101 +498,11 @@ void StepScanState(ScanEdgeState *s) {
   for (int k = 0; k < 3; ++k) s->normal[k] += s->dnormal[k];
 }
 
-// The span steps only what its pixels read (x is not read, u and v only
-// with a map), each by the same sums as StepScanState.  Opaque objects lit
-// by the headlight alone without a highlight or map are shaded here
-// (ShadeRenderPixel gives the same bits for them).
 void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdgeState *left,
                     const ScanEdgeState *right) {
-  const FullRenderState &r = g_FullRender;
-  const bool persp = r.vp->projection == PROJECTION_PERSPECTIVE;
-  const RenderShadingInputs &in = r.shading;
-  const bool mapped = in.texture || in.bump;
-  ScanEdgeState s;
-  SetupScanSpan(&s, left, right);
-  const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x), width = r.internalWidth;
-  const double depthNear = r.vp->depthOffset, depthScale = r.vp->depthScale;
-  const LightRecord *light = (const LightRecord *)r.lights.data;
-  const bool diffuseHeadlight = !in.transparency && !mapped && in.shine == 0 && r.lights.count == 1 &&
-                                light->kind == LIGHT_HEAD;
-  double K[3] = {0, 0, 0}, AK[3] = {0, 0, 0};
-  if (diffuseHeadlight) {
-    const double *A = RenderAmbientFractions();
-    for (int c = 0; c < 3; ++c) K[c] = in.colour[c], AK[c] = A[c] * K[c];
-  }
-  // One pixel whose view depth z, buffer depth b and normal n are known;
-  // k is 1 / |n| (used as UnitOrZero would).
-  const auto pixel = [&](int32_t x, double z, uint16_t b, const double N[3], double l2, double k, double su,
-                         double sv) {
-    if (!in.transparency && !(b < depths[x])) return;
-    double n[3] = {N[0], N[1], N[2]};
-    if (fabs(n[0]) < VEC_ZERO_TOL && fabs(n[1]) < VEC_ZERO_TOL && fabs(n[2]) < VEC_ZERO_TOL) {
-      n[0] = n[1] = n[2] = 0.0;
-    } else if (l2 >= VEC_UNITIZE_MIN_SQ) {
-      n[0] *= k, n[1] *= k, n[2] *= k;
-    }
-    if (diffuseHeadlight) {
-      depths[x] = b;
-      ShadeHeadlightDiffuse(pixels + 3 * (size_t)x, n, light->headlightDirection, K, AK);
-      return;
-    }
-    double u = 0, v = 0;
-    if (mapped) u = persp ? su * z : su, v = persp ? sv * z : sv;
-    if (in.transparency) {
-      AddTransparentFragment(n, x, y, z, b, u, v);
-    } else {
-      depths[x] = b;
-      ShadeRenderPixel(pixels + 3 * (size_t)x, n, x, y, z, u, v);
-    }
-  };
-  double w = s.z, su = s.u, sv = s.v, N[3] = {s.normal[0], s.normal[1], s.normal[2]};
-  const auto step = [&] {
-    w += s.dz;
-    if (mapped) su += s.du, sv += s.dv;
-    for (int k = 0; k < 3; ++k) N[k] += s.dnormal[k];
-  };
-  const auto one = [&](int32_t x) {
-    const double z = persp ? Reciprocal(w) : w;
-    const uint16_t b = (uint16_t)DepthStepsOf(z, depthNear, depthScale);
-    if (in.transparency || b < depths[x]) {
-      const double l2 = N[0] * N[0] + N[1] * N[1] + N[2] * N[2];
-      pixel(x, z, b, N, l2, 1.0 / sqrt(l2), su, sv);
-    }
-  };
-  int32_t x = xs;
-  for (; x < xe && x < 0; ++x) step();
-  // Two pixels a step inside the picture: their depths, reciprocals,
-  // buffer steps and normal lengths both at once (the same correctly
-  // rounded divides and roots), each then tested and shaded alone.  The
-  // buffer steps are held to 0 .. RENDER_DEPTH_STEPS_MAX before they are
-  // truncated, which gives DepthStepsOf's numbers.
-  const int32_t end = xe < width ? xe : width;
-  const __m128d unit = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
-                scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
-  for (; x + 1 < end; x += 2) {
-    const double w0 = w, su0 = su, sv0 = sv, N0[3] = {N[0], N[1], N[2]};
-    step();
-    const double w1 = w, su1 = su, sv1 = sv, N1[3] = {N[0], N[1], N[2]};
-    step();
-    const __m128d ww = _mm_set_pd(w1, w0);
-    const __m128d z = persp ? _mm_andnot_pd(_mm_cmpeq_pd(ww, zero), _mm_div_pd(unit, ww)) : ww;
-    const __m128d steps = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(z, nearest), scale), zero), top);
-    const __m128i bb = _mm_cvttpd_epi32(steps);
-    const uint16_t b0 = (uint16_t)_mm_cvtsi128_si32(bb), b1 = (uint16_t)_mm_cvtsi128_si32(_mm_srli_si128(bb, 4));
-    if (!in.transparency && !(b0 < depths[x]) && !(b1 < depths[x + 1])) continue;
-    const __m128d l2 = _mm_set_pd(N1[0] * N1[0] + N1[1] * N1[1] + N1[2] * N1[2], N0[0] * N0[0] + N0[1] * N0[1] + N0[2] * N0[2]);
-    const __m128d k = _mm_div_pd(unit, _mm_sqrt_pd(l2));
-    double zs[2], l2s[2], ks[2];
-    _mm_storeu_pd(zs, z);
-    _mm_storeu_pd(l2s, l2);
-    _mm_storeu_pd(ks, k);
-    pixel(x, zs[0], b0, N0, l2s[0], ks[0], su0, sv0);
-    pixel(x + 1, zs[1], b1, N1, l2s[1], ks[1], su1, sv1);
-  }
-  for (; x < xe; ++x) {
-    if (x < width) one(x);
-    step();
-  }
+  SpanSetup q;
+  FillSpanSetup(q);
+  RenderSpan(q, y, pixels, depths, left, right);
 }
 
 static const Viewport *s_ShadowTarget;

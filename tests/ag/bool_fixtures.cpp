@@ -195,6 +195,16 @@ AG_SHELL *sph1() {
 AG_SHELL *sph4() { return BoolSphere(kOrigin, 4.0); }
 AG_SHELL *sph_seam() { return ag_sh_conic(nullptr, 0.0); }
 AG_SHELL *seam_box() { return BoolBox(-2, 1, -2, 2, 2, 2); }
+/* The unit sphere's poles (+-1, 0, 0) and its seam meridian (through
+ * (0, 0, 1)) lie in the box's face y = 0. */
+AG_SHELL *pole_box() { return BoolBox(-2, 0, -2, 2, 2, 2); }
+AG_SHELL *cube_c() { return BoolBox(-1, -1, -1, 1, 1, 1); }
+AG_SHELL *cube_c_turned() {
+  AG_SHELL *sh = cube_c();
+  const double z[3] = {0, 0, 1};
+  if (sh) ag_rotate(sh, kOrigin, z, 45.0);
+  return sh;
+}
 AG_SHELL *cone() {
   const double B[3] = {0, 0, 0}, T[3] = {0, 0, 2};
   return BoolCone(B, T, 1.0);
@@ -277,6 +287,11 @@ const std::vector<BoolCase> &BoolCases() {
       {"freeform crossing", slab, slab_moved, Sh(1 - I, 2 * (2 * Af + 2) - 2 * Ain), Sh(I, 2 * Ain),
        Sh(0.5 - I, 2 * Af + 2, 0, 2, 1), 1, 0, nullptr},
       {"freeform touching", slab, slab_up5, Sh(1, 2 * Af + 4), kEmpty, Sh(0.5, 2 * Af + 2), 1, 0, nullptr},
+      // The boolean entries' own rows.
+      {"sphere on its seam with poles", sph0, pole_box, Sh(32 + 2 * pi / 3, 64 + pi),
+       Sh(2 * pi / 3, 3 * pi), Sh(2 * pi / 3, 3 * pi), 0, 0, nullptr},
+      {"cube turned about its centre", cube_c, cube_c_turned, Sh(32 - 16 * r2, 96 - 48 * r2),
+       Sh(16 * (r2 - 1), 48 * (r2 - 1)), Sh(24 - 16 * r2, 40 - 16 * r2, 0, 4), 0, 0, nullptr},
   };
   return cases;
 }

@@ -409,6 +409,8 @@ double BeTrimArea(const std::string &row) {
   if (row == "spheres") return 3 * pi;
   if (row == "sphere at a corner") return 600 - 12 * pi;
   if (row == "sphere on its seam") return pi * (4 + 2 * sqrt(2.0));
+  if (row == "cone apex on a face") return pi * (1 + sqrt(5.0)) / 2;
+  if (row == "sphere on its seam with poles") return 2 * pi;
   return -1;
 }
 
@@ -422,13 +424,6 @@ bool BeKnown(const std::string &row) {
   static const std::set<std::string> known = {
       "sphere on its seam", "freeform crossing"};
   return known.count(row) != 0;
-}
-
-/* Rows right through the union, intersection and difference entries
- * whose trim is not right yet: naked tedges off B (4 on the equal
- * cylinders, 1 on the corner sphere). */
-bool BeTrimKnown(const std::string &row) {
-  return BeKnown(row) || row == "equal perpendicular cylinders" || row == "sphere at a corner";
 }
 
 class BoolEntryTable : public ::testing::TestWithParam<int> {};
@@ -483,7 +478,7 @@ TEST_P(BoolEntryTable, Row) {
   // The trim: A's surface outside B, open along curves on B; and the
   // trim of B by A turned inside out sews onto it into A minus B.
   const double area = BeTrimArea(c.name);
-  if (area < 0 || BeTrimKnown(c.name)) return;
+  if (area < 0 || BeKnown(c.name)) return;
   AG_SHELL *A = c.build_a(), *B = c.build_b();
   AG_OB *tA = nullptr, *tB = nullptr;
   ASSERT_EQ(ag_bool_trim(A, B, &tA), 0);

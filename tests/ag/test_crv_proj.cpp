@@ -570,3 +570,73 @@ TEST(Projection, KeptSpanBoxesFollowEveryEdit) {
 }
 
 }  // namespace
+
+TEST(Projection, LocalStepOnTheNodeListsGivesTheKnotArraysAnswer) {
+  // Splines, curves of pieces, and trimmed edges on them either way round,
+  // with repeated knots; pieces of one span (read from the knot array
+  // instead) and a zero-length end span (refused by both) among them.
+  // Starts everywhere, on knots and beyond the ends; points on, near and
+  // far from the curve: the answer and its code are the array's, bit for
+  // bit.
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> coord(-6, 6), near(-0.4, 0.4), unit(0, 1);
+  auto pieces = [&](int dim, int m, std::vector<int> spans) {
+    std::vector<AG_SPLINE *> parts;
+    double t0 = -3.0;
+    for (int s : spans) {
+      AG_SPLINE *bs = RandomSpline(rng, dim, m, s, 0, t0);
+      t0 = *bs->noden->t;
+      if (!parts.empty()) ag_v_copy(ag_bs_last_cp(parts.back()), bs->node0->Pw, dim);
+      ag_bs_changed(bs);
+      parts.push_back(bs);
+    }
+    return MakeCurve(dim, parts);
+  };
+  int compared = 0, moved = 0;
+  for (int dim : {2, 3})
+    for (int m : {1, 2, 3, 5}) {
+      std::vector<AG_OB *> obs;
+      obs.push_back(RandomSpline(rng, dim, m, 30, 0, 1.5));
+      obs.push_back(pieces(dim, m, {4, 9, 14}));
+      obs.push_back(pieces(dim, m, {5, 1, 7}));
+      // A first span of length zero: node0 shares its knot with the next.
+      std::vector<double> knots(m, 0.0), pts;
+      for (double k : {0.0, 1.0, 2.0, 3.0}) knots.push_back(k);
+      for (int j = 1; j < m; j++) knots.push_back(3.0);
+      for (size_t j = 0; j < (size_t)dim * (knots.size() - m + 1); j++) pts.push_back(coord(rng));
+      obs.push_back(MakeSpline(dim, m, knots, pts));
+      if (dim == 3)
+        for (int rev : {0, 1}) {
+          AG_CURVE *pline = MakeCurve(2, {MakeLine(2, {0, 0}, {1, 0}, 0, 2)});
+          obs.push_back(ag_bld_te(nullptr, nullptr, nullptr, pieces(3, m, {6, 3, 11}), 0.0, rev,
+                                  -1, 1, pline, 0.0, nullptr));
+        }
+      for (AG_OB *ob : obs) {
+        ASSERT_TRUE(ob);
+        double dom[2];
+        ASSERT_EQ(ag_domain(ob, dom), 0);
+        std::vector<double> kn((size_t)ag_nknots(ob) + 1);
+        ag_knots(ob, kn.data());
+        for (int q = 0; q < 80; q++) {
+          std::vector<double> P(dim);
+          const double at = dom[0] + (dom[1] - dom[0]) * unit(rng);
+          double X[3] = {0, 0, 0};
+          ag_eval1_0(q % 4 == 3 ? kn[(size_t)q % kn.size()] : at, ob, X);
+          for (int c = 0; c < dim; c++) P[c] = q % 4 == 0 ? coord(rng) : X[c] + (q % 4 == 1 ? near(rng) : 0.0);
+          double start = dom[0] - 1.0 + (dom[1] - dom[0] + 2.0) * unit(rng);
+          if (q % 5 == 2) start = kn[(size_t)(q * 7) % kn.size()];
+          for (int steps : {1, 2, 3, 5, 40}) {
+            double t = start, u = start;
+            const int r = ag_pt_crv_local(ob, P.data(), steps, &t);
+            const int s = ag_pt_crv_local_array(ob, P.data(), steps, &u);
+            EXPECT_EQ(r, s) << ag_type(ob) << " dim " << dim << " m " << m << " q " << q;
+            EXPECT_EQ(t, u) << ag_type(ob) << " dim " << dim << " m " << m << " q " << q;
+            compared++;
+            if (r >= 0 && fabs(t - start) > 1.0) moved++;
+          }
+        }
+        ag_ob_delete(&ob);
+      }
+    }
+  EXPECT_GT(moved, compared / 10);  // many walks crossed several spans
+}

@@ -188,7 +188,7 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
       // the same points (the tedge check's closest-point test holds) but
       // reach them at parameters up to 0.11 apart.
       "sphere at a corner", "sphere on its seam", "cone in cylinder", "freeform cut",
-      "freeform crossing", "torus on a bitangent plane",
+      "freeform crossing", "torus on a bitangent plane", "sphere on its seam with poles",
   };
   for (const BoolCase &c : BoolCases()) {
     const bool is_known = known.count(c.name) != 0;

@@ -286,6 +286,12 @@ TEST(ShOuter, PointInBoxShell) {
   } cases[] = {{{1, 1, 1}, 1},  {{0.3, 1.7, 0.2}, 1}, {{3, 1, 1}, 0},
                {{1, 1, 2}, -1}, {{0, 1, 1}, -1},      {{-1e-3, 1, 1}, 0}};
   for (const Case &c : cases) EXPECT_EQ(ag_pt_in_sh(c.P.data(), sh.get(), 1e-6), c.want);
+  // A point on the shell just outside its box (rounding, or a curve
+  // within tolerance of a face at the shell's extreme) is on it; one
+  // farther than the tolerance is outside.
+  const double above[3] = {1, 1, 2 + 1e-9}, beyond[3] = {1, 1, 2 + 1e-5};
+  EXPECT_EQ(ag_pt_in_sh(above, sh.get(), 1e-6), -1);
+  EXPECT_EQ(ag_pt_in_sh(beyond, sh.get(), 1e-6), 0);
   // Turned over, the shell bounds a void; the point is still inside the
   // same region.
   ag_sh_flip(sh.get());

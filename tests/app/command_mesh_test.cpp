@@ -481,6 +481,40 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
   }
 }
 
+// Every refused allocation gives 0 with the result empty, on both paths
+// of the break (the sanitizer's leak check sees the rest).
+TEST_F(KernelMeshTest, BreakAngleReleasesEverythingWhenMemoryFails) {
+  std::vector<double> pts = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1};
+  const std::vector<int32_t> distinct = {0, 1, 2, 2, 0, 2, 3, 3, 0, 3, 4, 4};
+  std::vector<int32_t> repeated = distinct;
+  repeated.insert(repeated.end(), {1, 1, 2, 4});
+  for (std::vector<int32_t> *faces : {const_cast<std::vector<int32_t> *>(&distinct), &repeated}) {
+    const int32_t nf = (int32_t)faces->size() / 4;
+    MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces->data(), 5, nf, 5, nf};
+    bool done = false;
+    for (int nth = 1; nth < 100 && !done; nth++) {
+      MeshBuffer out;
+      int32_t ok;
+      bool fired;
+      {
+        MallocFailure fail(nth);
+        ok = BreakMeshAtAngle(&in, 10 * M_PI / 180, &out);
+        fired = fail.fired();
+      }
+      if (fired) {
+        EXPECT_EQ(ok, 0) << nf << " " << nth;
+        EXPECT_TRUE(!out.points && !out.faces && out.pointCount == 0 && out.faceCount == 0) << nf << " " << nth;
+      } else {
+        EXPECT_EQ(ok, 1);
+        EXPECT_EQ(out.faceCount, nf);
+        done = true;
+      }
+      FreeMeshBuffer(&out);
+    }
+    EXPECT_TRUE(done) << nf;
+  }
+}
+
 // A mesh big enough that the break's work arrays are allocated one by one
 // (a flat grid of 600 x 500 quads as triangles) with a small bumpy one
 // far off after it: the small one's faces and points must come out as

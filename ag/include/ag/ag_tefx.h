@@ -298,8 +298,9 @@ void ag_x_te_bnd(AG_TEDGE *te, AG_FACE *face, double tol, AG_TEFXD **ring, int *
  * times or not at all, -1 an even nonzero number; 0 open or no faces; 2
  * after 21 ambiguous segments.  A nonzero value is kept while closed. */
 void ag_sh_set_outer(AG_SHELL *sh);
-/* 1 P inside the closed shell, -1 on it, 0 outside (also outside its box,
- * open, no interior point found, or 21 ambiguous segments). */
+/* 1 P inside the closed shell, -1 on it, 0 outside (also farther than tol
+ * outside its box, open, no interior point found, or 21 ambiguous
+ * segments). */
 int ag_pt_in_sh(const double *P, AG_SHELL *sh, double tol);
 /* 2 A inside B, 1 B inside A, 0 otherwise. */
 int ag_sh_nested(AG_SHELL *A, AG_SHELL *B, double tol);

@@ -12,6 +12,7 @@
 #include "ag/ag_sh_csec.h"
 #include "ag/ag_sh_split.h"
 #include "ag/ag_topo_ops.h"
+#include "ag/ag_xff.h"
 #include "ag/ag_xff_segs.h"
 
 namespace {
@@ -147,6 +148,9 @@ AG_SHELL *ag_sh_csec(AG_SHELL *A, AG_SHELL *B, double tol, int *status) {
     holder = ag_bld_holder(nullptr);
     if (!holder) break;
     ag_xff_segs(TA, TB, &counter, holder, 1);
+    // Nodes of the face pairs at one point are one vertex, as in the
+    // booleans (a pole or an edge end met from several faces).
+    ag_xff_unify_ids(holder, TA, TB);
     ag_te_newseg(A, B, holder, &counter, tol, &XA, &XB, status);
     if (*status) break;
     // B keeps nothing: its side of the chains goes, and A's new tedges

@@ -8,6 +8,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include "ag/ag_brep_pieces.h"
 #include "commands/mesh_commands.h"
@@ -35,61 +36,35 @@ static int32_t FaceCorners(const int32_t *q) { return q[2] == q[3] ? 3 : 4; }
 
 // ---- Work arrays ----
 //
-// The work arrays of one call, carved from one block while their sum stays
-// at most WORK_BLOCK_LIMIT, each its own allocation past it.  Freed
-// together, one block stays in the heap for the next call, where several
-// arrays of the same total would have the heap top trimmed and faulted in
-// again each time.  The limit is the C library's mapping limit on 64-bit
-// Linux (32 MiB): a block past it is mapped afresh on every call, while
-// arrays below it are reused from the heap.
-constexpr int64_t WORK_BLOCK_LIMIT = (int64_t)32 << 20;
+// The work arrays of one call, carved from one block.  A large block is
+// aligned to the kernel's large pages and advised to use them: the C
+// library maps such a block afresh on each call (or trims it off the heap
+// top after it), and 2 MiB pages fault it in 512 times less often and keep
+// the scattered reads of the slot tables from missing the address cache.
+constexpr int64_t WORK_LARGE_PAGE = (int64_t)2 << 20;
 constexpr int32_t WORK_ARRAYS_MAX = 8;
 
-struct WorkArrays {
-  void *block;                   // the one block, or null
-  void *own[WORK_ARRAYS_MAX];    // the arrays' own allocations without one
-};
-
-// n arrays of bytes[i] bytes each (positive) into out[i].  Returns 1; 0
-// when memory runs out (nothing kept).
-static int32_t AllocWorkArrays(WorkArrays *w, const int64_t *bytes, int32_t n, void **out) {
-  memset(w, 0, sizeof *w);
-  if (n < 1 || n > WORK_ARRAYS_MAX) return 0;
+// n arrays of bytes[i] bytes each (positive) into out[i] from one new
+// block.  Returns the block (free it); null when memory runs out.
+static void *AllocWorkArrays(const int64_t *bytes, int32_t n, void **out) {
+  if (n < 1 || n > WORK_ARRAYS_MAX) return NULL;
   int64_t total = 0;
   for (int32_t i = 0; i < n; i++) {
-    if (bytes[i] <= 0 || bytes[i] > INT64_MAX / 4 - total) return 0;
-    total += (bytes[i] + 7) & ~(int64_t)7;
+    if (bytes[i] <= 0 || bytes[i] > INT64_MAX / 4 - total) return NULL;
+    total += (bytes[i] + 63) & ~(int64_t)63;
   }
-  if (total <= WORK_BLOCK_LIMIT) {
-    uint8_t *b = (uint8_t *)AllocItems(total, 1);
-    if (!b) return 0;
-    w->block = b;
-    for (int32_t i = 0, at = 0; i < n; at += (int32_t)((bytes[i] + 7) & ~(int64_t)7), i++) out[i] = b + at;
-    return 1;
+  uint8_t *b;
+  if (total < WORK_LARGE_PAGE) {
+    b = (uint8_t *)AllocItems(total, 1);
+  } else {
+    total = (total + WORK_LARGE_PAGE - 1) & ~(WORK_LARGE_PAGE - 1);
+    if ((uint64_t)total > SIZE_MAX) return NULL;
+    b = (uint8_t *)aligned_alloc((size_t)WORK_LARGE_PAGE, (size_t)total);
+    if (b) madvise(b, (size_t)total, MADV_HUGEPAGE);
   }
-  for (int32_t i = 0; i < n; i++) {
-    w->own[i] = out[i] = AllocItems(bytes[i], 1);
-    if (!out[i]) {
-      for (int32_t k = 0; k < i; k++) free(w->own[k]);
-      memset(w, 0, sizeof *w);
-      return 0;
-    }
-  }
-  return 1;
-}
-
-// Array i is done with: its own allocation is freed now, so that what is
-// allocated next can reuse it (a block is kept whole to the end).
-static void ReleaseWorkArray(WorkArrays *w, int32_t i) {
-  if (w->block || i < 0 || i >= WORK_ARRAYS_MAX) return;
-  free(w->own[i]);
-  w->own[i] = NULL;
-}
-
-static void FreeWorkArrays(WorkArrays *w) {
-  free(w->block);
-  for (void *p : w->own) free(p);
-  memset(w, 0, sizeof *w);
+  if (!b) return NULL;
+  for (int64_t i = 0, at = 0; i < n; at += (bytes[i] + 63) & ~(int64_t)63, i++) out[i] = b + at;
+  return b;
 }
 
 // ---- Normals ----
@@ -457,109 +432,222 @@ static int32_t CompactSlots(const MeshBuffer *in, const int32_t *slotPoint, int3
   return 1;
 }
 
-// 1 when every face's corners are distinct points (a triangle's three, a
-// quadrilateral's four): then no two sides of one face lie on one edge.
-static int32_t FacesHaveDistinctCorners(const MeshBuffer *in) {
-  for (int32_t f = 0; f < in->faceCount; f++) {
-    const int32_t *q = in->faces[f];
-    if (q[0] == q[1] || q[0] == q[2] || q[1] == q[2]) return 0;
-    if (q[2] != q[3] && (q[3] == q[0] || q[3] == q[1])) return 0;
-  }
-  return 1;
+// ---- The break of a mesh whose faces have distinct corners ----
+//
+// Then no side is a single point and no two sides of one face lie on one
+// edge, so each edge is the side of one face running up from its lower
+// end, paired with the sides running down onto it.  The work:
+//   1. count the sides running up from each point (and check the corners);
+//   2. the normals, and per lower end its up sides in face order, each an
+//      8-byte record (`SideRecord`);
+//   3. each side running down pairs with every free record of its two ends
+//      (the last one is named), and the turn of the pair is decided there;
+//   4. the joins in record order, into the result's face table, which
+//      serves as the slot map;
+//   5. the join counts, each corner's slot in place, the used slots marked
+//      in a bit set and numbered in slot order.
+// The same joins in the same order, hence the same result, as the general
+// form below, in a fifth of its memory.
+
+// A record's first word: the higher end while free; once paired,
+// SIDE_PAIRED with, when the pair welds, SIDE_WELDS and the down side's
+// slot (SIDE_WRAPS when that side ends at its face's corner 0).  The
+// second word: the up side's slot, with SIDE_WRAPS likewise and
+// SIDE_NAMED when the down side's face names this edge.
+struct SideRecord {
+  uint32_t key;
+  uint32_t up;
+};
+constexpr uint32_t SIDE_PAIRED = 0x80000000u, SIDE_WELDS = 0x40000000u, SIDE_NAMED = 0x80000000u,
+                   SIDE_WRAPS = 0x20000000u, SIDE_SLOT = 0x1FFFFFFFu;
+// Slots the records can hold.
+constexpr int64_t SIDE_SLOTS_MAX = (int64_t)SIDE_SLOT + 1;
+// Faces whose normals are made and whose up sides are filed in one step,
+// so that the faces are read from the first level cache the second time.
+constexpr int32_t SIDE_FACE_BLOCK = 512;
+
+// The slot after slot s of its side: the next corner, or corner 0 when the
+// wrap bit is set.
+static inline int32_t SideEnd(uint32_t s) {
+  const uint32_t slot = s & SIDE_SLOT;
+  return (int32_t)(s & SIDE_WRAPS ? slot & ~3u : slot + 1);
 }
 
-// The break of a mesh whose faces have distinct corners.  Each edge record
-// gives the sides of its two faces directly (the face table of the edge
-// list is needed only where a face has two sides on one edge), the slot
-// of a corner is its index in the face table (so its point is read from
-// there), and the joined slots are numbered straight from the map: the
-// same joins in the same order, hence the same result, as the general
-// form below, with a third of its memory.
+// The sides of face f (n corners) running up, filed under their lower
+// ends.
+template <int32_t n>
+static inline void FileUpSides(const int32_t *q, int32_t f, int32_t *cursor, SideRecord *records) {
+  for (int32_t s = 0; s < n; s++) {
+    const int32_t a = q[s], b = q[s + 1 == n ? 0 : s + 1];
+    if (a < b) records[cursor[a]++] = {(uint32_t)b, (uint32_t)(4 * f + s) | (s + 1 == n ? SIDE_WRAPS : 0u)};
+  }
+}
+
+struct DownSides {
+  const int32_t *start;
+  SideRecord *records;
+  const double (*normals)[3];
+  const uint8_t *hasNormal;
+  double cosLimit;
+};
+
+// The sides of face f (n corners) running down, each paired with every
+// free record of its ends (the last one named) and the pair's turn
+// decided.
+template <int32_t n>
+static inline void PairDownSides(const DownSides &d, const int32_t *q, int32_t f) {
+  const bool has = d.hasNormal[f];
+  for (int32_t s = 0; s < n; s++) {
+    const int32_t higher = q[s], lower = q[s + 1 == n ? 0 : s + 1];
+    if (higher < lower) continue;
+    const uint32_t down = (uint32_t)(4 * f + s) | (s + 1 == n ? SIDE_WRAPS : 0u);
+    SideRecord *last = NULL;
+    for (SideRecord *r = d.records + d.start[lower], *end = d.records + d.start[lower + 1]; r < end; r++) {
+      if (r->key != (uint32_t)higher) continue;
+      const int32_t g = (int32_t)((r->up & SIDE_SLOT) >> 2);
+      const bool welds = has && d.hasNormal[g] && CosOfNormals(d.normals[g], d.normals[f]) >= d.cosLimit;
+      r->key = SIDE_PAIRED | (welds ? SIDE_WELDS | down : 0u);
+      last = r;
+    }
+    if (last) last->up |= SIDE_NAMED;
+  }
+}
+
+static inline bool DistinctCorners(const int32_t *q, bool triangle) {
+  const bool three = q[0] != q[1] && q[0] != q[2] && q[1] != q[2];
+  return three && (triangle || (q[3] != q[0] && q[3] != q[1]));
+}
+
+// -1 when some face repeats a corner (nothing made), else as
+// BreakMeshAtAngle.
 static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuffer *out) {
   const int32_t nf = in->faceCount, np = in->pointCount;
+  const int32_t(*faces)[4] = in->faces;
   const int64_t slots = 4 * (int64_t)nf;
-  // The edges' lower-end table first (its count sizes the rest), then the
-  // work arrays: per face its normal, the edge records, per slot its map
-  // entry and join count, per face whether it has a normal.
-  int32_t *start = (int32_t *)AllocItems(2 * (int64_t)np + 1, sizeof(int32_t));
+  if (slots > SIDE_SLOTS_MAX) return -1;
+  // start[p + 2] counts the up sides of lower end p (the sides running
+  // down are counted at np + 2 and dropped); summed, start[p + 1] is where
+  // p's records begin, the cursor while they are filed, and then where
+  // they end, start[p] where they begin.
+  int32_t *start = (int32_t *)AllocItems((int64_t)np + 3, sizeof(int32_t));
   if (!start) return 0;
-  memset(start, 0, sizeof(int32_t) * ((size_t)np + 1));
-  const int32_t edgeCount = CountMeshEdgeRecords(np, nf, &in->faces[0][0], start);
-  const int64_t bytes[5] = {nf * (int64_t)sizeof(double[3]), (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(MeshEdgeRecord),
-                            slots * (int64_t)sizeof(int32_t), slots, nf};
+  memset(start, 0, sizeof(int32_t) * ((size_t)np + 3));
+  for (int32_t f = 0; f < nf; f++) {
+    const int32_t *q = faces[f];
+    const bool tri = q[2] == q[3];
+    if (!DistinctCorners(q, tri)) {
+      free(start);
+      return -1;
+    }
+    start[(q[0] < q[1] ? q[0] : np) + 2]++;
+    start[(q[1] < q[2] ? q[1] : np) + 2]++;
+    if (tri) {
+      start[(q[2] < q[0] ? q[2] : np) + 2]++;
+    } else {
+      start[(q[2] < q[3] ? q[2] : np) + 2]++;
+      start[(q[3] < q[0] ? q[3] : np) + 2]++;
+    }
+  }
+  for (int32_t p = 0; p < np; p++) start[p + 2] += start[p + 1];
+  const int64_t edgeCount = start[np + 1];
+  // The work: per face its normal and whether it has one (the normals'
+  // room numbers the used slots later), the records, per slot its join
+  // count, and the used slots' bits.
+  const int64_t words = (slots + 63) / 64;
+  const int64_t bytes[5] = {nf * (int64_t)sizeof(double[3]), nf, (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord),
+                            slots, words * (int64_t)sizeof(uint64_t)};
   void *arrays[5] = {NULL, NULL, NULL, NULL, NULL};
-  WorkArrays work;
-  const int32_t haveWork = AllocWorkArrays(&work, bytes, 5, arrays);
+  void *work = AllocWorkArrays(bytes, 5, arrays);
   double(*normals)[3] = (double(*)[3])arrays[0];
-  MeshEdgeRecord *records = (MeshEdgeRecord *)arrays[1];
-  int32_t *map = (int32_t *)arrays[2];
-  // How many slots were joined into each, saturating at 2.
+  uint8_t *hasNormal = (uint8_t *)arrays[1];
+  SideRecord *records = (SideRecord *)arrays[2];
   uint8_t *into = (uint8_t *)arrays[3];
-  uint8_t *hasNormal = (uint8_t *)arrays[4];
+  uint64_t *used = (uint64_t *)arrays[4];
   out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
-  int32_t ok = haveWork && out->faces;
+  int32_t ok = work && out->faces;
   if (ok) {
-    FillMeshEdgeRecords(np, nf, &in->faces[0][0], start, start + np + 1, records);
-    memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
-    memset(into, 0, (size_t)slots);
-    MeshFaceUnitNormals(in, normals, hasNormal);
+    // 2. Normals and up sides, a block of faces at a time.
+    int32_t *cursor = start + 1;
+    for (int32_t f0 = 0; f0 < nf; f0 += SIDE_FACE_BLOCK) {
+      const int32_t f1 = nf - f0 < SIDE_FACE_BLOCK ? nf : f0 + SIDE_FACE_BLOCK;
+      const MeshBuffer block = {in->points, in->faces + f0, in->pointCount, f1 - f0, in->pointCount, f1 - f0};
+      MeshFaceUnitNormals(&block, normals + f0, hasNormal + f0);
+      for (int32_t f = f0; f < f1; f++) {
+        if (faces[f][2] == faces[f][3]) FileUpSides<3>(faces[f], f, cursor, records);
+        else FileUpSides<4>(faces[f], f, cursor, records);
+      }
+    }
+    // 3. The sides running down, paired and decided.
     const double cosLimit = cos(angle);
-    for (int32_t e = 0; e < edgeCount; e++) {
-      const MeshEdgeRecord &r = records[e];
-      const int32_t f1 = r.face, f2 = r.face2;
-      if (f2 < 0 || !hasNormal[f1] || !hasNormal[f2]) continue;
-      if (CosOfNormals(normals[f1], normals[f2]) < cosLimit) continue;
+    for (int32_t f = 0; f < nf; f++) {
+      const DownSides d = {start, records, normals, hasNormal, cosLimit};
+      if (faces[f][2] == faces[f][3]) PairDownSides<3>(d, faces[f], f);
+      else PairDownSides<4>(d, faces[f], f);
+    }
+    // 4. The joins: an up side's start to the down side's end, and its end
+    // to the down side's start.
+    int32_t *map = &out->faces[0][0];
+    memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
+    for (int64_t e = 0; e < edgeCount; e++) {
+      const SideRecord r = records[e];
+      if (!(r.key & SIDE_WELDS)) continue;
       // The second face names another edge for this side (three faces or
       // more on one edge): the general form reports it so.
-      if (!r.named2) {
+      if (!(r.up & SIDE_NAMED)) {
         ConsolePrint("Error.\n");
         continue;
       }
-      int32_t a1, b1, a2, b2;
-      SideSlots(in->faces[f1], f1, r.side, &a1, &b1);
-      SideSlots(in->faces[f2], f2, r.side2, &a2, &b2);
-      MapSlot(map, a1, b2);
-      MapSlot(map, b1, a2);
+      MapSlot(map, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
+      MapSlot(map, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
     }
-    // The normals and edge records are done with.
-    ReleaseWorkArray(&work, 0);
-    ReleaseWorkArray(&work, 1);
-    for (int64_t i = 0; i < slots; i++)
-      if (map[i] >= 0 && into[map[i]] < 2) into[map[i]]++;
-    // Each corner's joined slot goes in its place in the result (a slot
-    // joined into by two or more keeps its own), and the slots so used are
-    // marked (USED_SLOT, above the join count) and counted.
-    const uint8_t USED_SLOT = 4;
-    int32_t count = 0;
-    for (int32_t f = 0; f < nf; f++)
+    // 5. How many slots were joined into each (saturating at 2); each
+    // corner's slot in place (a slot joined into by two or more keeps its
+    // own); the used slots' bits.
+    memset(into, 0, (size_t)slots);
+    for (int64_t i = 0; i < slots; i++) {
+      const int32_t m = map[i];
+      if (m >= 0 && into[m] < 2) into[m]++;
+    }
+    memset(used, 0, sizeof(uint64_t) * (size_t)words);
+    for (int32_t f = 0; f < nf; f++) {
+      int32_t *o = map + 4 * (int64_t)f;
+      const bool tri = faces[f][2] == faces[f][3];
       for (int32_t c = 0; c < 4; c++) {
-        const int32_t own = 4 * f + (c == 3 && in->faces[f][2] == in->faces[f][3] ? 2 : c);
-        const int32_t j = map[own] >= 0 && (into[own] & 3) < 2 ? map[own] : own;
-        out->faces[f][c] = j;
-        count += !(into[j] & USED_SLOT);
-        into[j] |= USED_SLOT;
+        const int32_t own = 4 * f + c;
+        int32_t j;
+        if (c == 3 && tri) {
+          j = o[2];
+        } else {
+          j = o[c] >= 0 && into[own] < 2 ? o[c] : own;
+        }
+        o[c] = j;
+        used[j >> 6] |= (uint64_t)1 << (j & 63);
       }
-    // The used slots numbered in slot order, in the map's room, each with
-    // the point of its corner.
+    }
+    int64_t count = 0;
+    for (int64_t w = 0; w < words; w++) count += __builtin_popcountll(used[w]);
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
-      int32_t *number = map;
-      const int32_t *slotPoint = &in->faces[0][0];
-      for (int64_t i = 0, k = 0; i < slots; i++)
-        if (into[i] & USED_SLOT) {
-          number[i] = (int32_t)k;
-          memcpy(out->points[k++], in->points[slotPoint[i]], sizeof out->points[0]);
+      // The used slots numbered in slot order, in the normals' room, each
+      // with the point of its corner.
+      int32_t *number = (int32_t *)normals;
+      const int32_t *slotPoint = &faces[0][0];
+      int32_t k = 0;
+      for (int64_t w = 0; w < words; w++)
+        for (uint64_t bits = used[w]; bits; bits &= bits - 1) {
+          const int64_t s = 64 * w + __builtin_ctzll(bits);
+          number[s] = k;
+          memcpy(out->points[k++], in->points[slotPoint[s]], sizeof out->points[0]);
         }
-      for (int32_t f = 0; f < nf; f++)
-        for (int32_t c = 0; c < 4; c++) out->faces[f][c] = number[out->faces[f][c]];
-      out->pointCount = out->pointCapacity = count;
+      for (int64_t i = 0; i < slots; i++) map[i] = number[map[i]];
+      out->pointCount = out->pointCapacity = (int32_t)count;
       out->faceCount = out->faceCapacity = nf;
     }
   }
   if (!ok) FreeMeshBuffer(out);
   free(start);
-  FreeWorkArrays(&work);
+  free(work);
   return ok;
 }
 
@@ -570,11 +658,13 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
   memset(out, 0, sizeof *out);
   const int64_t slots = 4 * (int64_t)in->faceCount;
   if (in->faceCount <= 0 || slots > INT_MAX) return 0;
-  if (FacesHaveDistinctCorners(in)) return BreakDistinctCorners(in, angle, out);
+  const int32_t distinct = BreakDistinctCorners(in, angle, out);
+  if (distinct >= 0) return distinct;
   int32_t(*faces)[4] = (int32_t(*)[4])AllocItems(in->faceCount, sizeof *faces);
   int32_t *slotPoint = (int32_t *)AllocItems(slots, sizeof(int32_t));
   int32_t *map = (int32_t *)AllocItems(slots, sizeof(int32_t));
-  int32_t *into = (int32_t *)calloc((size_t)slots, sizeof(int32_t));
+  int32_t *into = (int32_t *)AllocItems(slots, sizeof(int32_t));
+  if (into) memset(into, 0, sizeof(int32_t) * (size_t)slots);
   // Each face's unit normal once (hasNormal 0 where it is refused).
   double(*normals)[3] = (double(*)[3])AllocItems(in->faceCount, sizeof *normals);
   uint8_t *hasNormal = (uint8_t *)AllocItems(in->faceCount, 1);

@@ -30,8 +30,9 @@ constexpr double SAMPLE_OFFSET_NONE = 3.0, SAMPLE_OFFSET_MEDIUM = 6.0, SAMPLE_OF
 // this much view depth.
 constexpr double BACK_FACE_VIEW_DEPTH_BIAS = 0.0001;
 // The most memory a render gives its points' shared corners (about 290 000
-// points); larger scenes set up each face's corners where they are drawn.
-constexpr size_t RENDER_CORNER_BYTES_MAX = (size_t)32 << 20;
+// points, each with a front and a back corner); larger scenes set up each
+// face's corners where they are drawn.
+constexpr size_t RENDER_CORNER_BYTES_MAX = (size_t)64 << 20;
 
 // The shading inputs of the object whose faces are being drawn.
 struct RenderShadingInputs {
@@ -50,12 +51,21 @@ struct RenderProjection {
   uint8_t *clipCodes;           // CLIP_* per point
   double (*screenDoubles)[2];   // unrounded raster position
   double *viewDepths;           // distance along the view direction
+  // Each face's lowest and highest corner row (rounded), or INT32_MIN and
+  // INT32_MAX when a corner is behind the eye: a band outside them draws
+  // nothing of the face.
+  int32_t (*faceRows)[2];
   int32_t made;                 // nonzero once filled
   // Each point's corner, set up (and clip-coded for the internal picture)
   // the first time a band draws a face of it, then shared by the point's
   // faces in every band; null when the render has no room for them.
   struct RenderVertex *corners;
   uint8_t *cornerMade;          // nonzero once the point's corner is set up
+  // The same for back faces drawn as such: nearer by
+  // BACK_FACE_VIEW_DEPTH_BIAS, normal turned; null when back faces are
+  // skipped or there is no room.
+  struct RenderVertex *backCorners;
+  uint8_t *backCornerMade;
 };
 
 struct FullRenderState {
