@@ -142,7 +142,8 @@ AG_MESH *ag_face_bnd_mesh_tol(AG_FACE *face, int mode, const AG_TESS_TOL *tol);
 /* The sample parameters of a non-singular tedge cut to the tolerances,
  * its start first and its end left out: each distinct knot span cut into
  * the pieces its bending asks for (at least min_pieces over the whole
- * tedge), placed where they spread the bending evenly.  *out is a new
+ * tedge), placed where they spread the bending evenly (on an arc of a
+ * circle, at equal angles).  *out is a new
  * array (the caller frees it); the count, or -1 (*out null). */
 int ag_te_samples_tol(AG_TEDGE *te, const AG_TESS_TOL *tol, int min_pieces, double **out);
 
