@@ -18,7 +18,10 @@ const int kMaxM = AG_XCC_MAX_DEGREE;
 /* One polynomial of the highest product degree (8m - 1) and spare. */
 const int kPoly = 8 * kMaxM + 2;
 /* Coefficient sums at most this are negligible: the condition holds
- * along the whole span. */
+ * along the whole span.  The conditions against a line or a circle are
+ * squared lengths (against a circle, a fourth power), so there the bound
+ * is taken relative to the line's length or the circle's radius (to
+ * that power): one answer at every scale. */
 const double kNegligible = 1e-6;
 
 /* A span in power form on [0, 1]: homogeneous numerators x[k] and the
@@ -65,9 +68,10 @@ double abs_sum(const double *c, int n) {
 }
 
 /* Roots in [0, 1] of p mapped onto the span into out; -1 when p is
- * negligible. */
-int unit_roots(const AG_SPLINE *span, const double *p, int n, double *out) {
-  if (n < 0 || abs_sum(p, n) <= kNegligible) return -1;
+ * negligible (its coefficients' absolute sum at most neg). */
+int unit_roots(const AG_SPLINE *span, const double *p, int n, double *out,
+               double neg = kNegligible) {
+  if (n < 0 || abs_sum(p, n) <= neg) return -1;
   int count = ag_poly_roots(p, n, 0.0, 1, 1.0, 1, out);
   if (count < 0) return -1;
   ag_span_roots_map(span, p, n, 0.0, 1.0, out, &count);
@@ -87,14 +91,14 @@ void quot_numer(const double *num, int nn, const double *den, int nd, double *ou
 
 /* Roots of the second condition (the first's derivative over den). */
 int deriv_roots(const AG_SPLINE *span, const double *F, int nF, const double *den, int nd,
-                double *out) {
+                double *out, double neg) {
   double G[kPoly];
   int nG = -1;
   if (nd > 0)
     quot_numer(F, nF, den, nd, G, &nG);
   else
     ag_pow_deriv1(F, nF, G, &nG);
-  return unit_roots(span, G, nG, out);
+  return unit_roots(span, G, nG, out, neg);
 }
 
 }  // namespace
@@ -201,14 +205,17 @@ int ag_xcc_span_line_cands(AG_SPLINE *span, const double *L0, const double *dL,
     ag_pow_add(S, nS, sq, nsq, t, &nt);
     ag_pow_copy(t, nt, S, &nS);
   }
-  if (nS < 0 || abs_sum(S, nS) <= kNegligible) return -1;
-  int n = unit_roots(span, S, nS, params);
+  double len2 = 0.0;
+  for (int k = 0; k < ps.dim; k++) len2 += dL[k] * dL[k];
+  const double neg = kNegligible * (len2 > 0.0 ? len2 : 1.0);
+  if (nS < 0 || abs_sum(S, nS) <= neg) return -1;
+  int n = unit_roots(span, S, nS, params, neg);
   if (n < 0) n = 0;
   double W2[kPoly];
   int nW2 = 0;
   W2[0] = 1.0;
   if (ps.rat) ag_pow_mul(ps.w, ps.wn, ps.w, ps.wn, W2, &nW2);
-  const int k = deriv_roots(span, S, nS, W2, ps.rat ? nW2 : 0, params + n);
+  const int k = deriv_roots(span, S, nS, W2, ps.rat ? nW2 : 0, params + n, neg);
   return n + (k > 0 ? k : 0);
 }
 
@@ -243,14 +250,16 @@ int ag_xcc_span_arc_cands(AG_SPLINE *span, const double *centre, const double *n
   if (ag_pow_mul(h2, nh2, rW2, nrW2, B, &nB) != 0) nB = -1;
   ag_pow_scale(4.0, B, nB, B, &nB);
   ag_pow_add(A2, nA2, B, nB, F, &nF);
-  if (nF < 0 || abs_sum(F, nF) <= kNegligible) return -1;
-  int n = unit_roots(span, F, nF, params);
+  const double r2 = radius * radius;
+  const double neg = kNegligible * (r2 > 0.0 ? r2 * r2 : 1.0);
+  if (nF < 0 || abs_sum(F, nF) <= neg) return -1;
+  int n = unit_roots(span, F, nF, params, neg);
   if (n < 0) n = 0;
   double W4[kPoly];
   int nW4 = 0;
   W4[0] = 1.0;
   if (ps.rat) ag_pow_mul(W2, nW2, W2, nW2, W4, &nW4);
-  const int k = deriv_roots(span, F, nF, W4, ps.rat ? nW4 : 0, params + n);
+  const int k = deriv_roots(span, F, nF, W4, ps.rat ? nW4 : 0, params + n, neg);
   return n + (k > 0 ? k : 0);
 }
 

@@ -91,7 +91,8 @@ void segtan_ray(AG_XFFS_RAY &y, int code, const double *D, double sign, AG_TEDGE
  * normal: the one the curve leaves along while the faces keep their
  * surfaces' normals; a face turned over reverses the curve.  The number
  * of branches (0 none, 1, 2; 1 also for two whose triple product with N
- * lies below the sine of the angle tolerance); -1 the status was set. */
+ * lies below the sine of the angle tolerance, then along their mean
+ * line); -1 the status was set. */
 int segtan_branches(const SegTanFrame &f1, const SegTanFrame &f2, const double *N,
                     int same_flip, double *dir1, double *dir2, int *status) {
   double g1[3], g2[3];
@@ -102,7 +103,14 @@ int segtan_branches(const SegTanFrame &f1, const SegTanFrame &f2, const double *
   if (n == 2) {
     double X[3];
     ag_v_cross(g1, g2, X);
-    if (fabs(ag_v_dot(N, X, 3)) < ag_sin_ang_tol) n = 1;
+    if (fabs(ag_v_dot(N, X, 3)) < ag_sin_ang_tol) {
+      /* Two branches within the angle tolerance are one, along their mean
+       * line: the same line whichever face is turned over, and off both
+       * roots, so that the march sees how the surfaces part along it. */
+      ag_v_add_s(g1, ag_v_dot(g1, g2, 3) < 0 ? -1.0 : 1.0, g2, dir1, 3);
+      if (!ag_v_unit(dir1, 3)) ag_v_copy(g1, dir1, 3);
+      n = 1;
+    }
   }
   if (n == 1) ag_v_copy(dir1, dir2, 3);
   return n;

@@ -185,7 +185,15 @@ int ag_tef_vtx_edge(int side, AG_TEDGE *te1, AG_TEFXD *r1, AG_TEDGE *te2, AG_TEF
   if (tan_setup(c, AG_ERR_TEF_VTX_EDGE, side, te1, r1, te2, r2, N_own, N_other, fown, fother,
                 status))
     return 1;
-  const int sg = m1 < 0 && m2 > 0 ? 1 : (m1 > 0 && m2 < 0 ? -1 : 0);
+  int sg = m1 < 0 && m2 > 0 ? 1 : (m1 > 0 && m2 < 0 ? -1 : 0);
+  /* The kind classes are taken against the other face's normal and swap
+   * when that face is turned over; the march answers, gaps along the own
+   * face's normal, do not.  Read as they come, the table would turn the
+   * branch's ray with the other face (and with both faces).  So the
+   * answers are read as for an other face keeping its surface's normal:
+   * turning either face over, or both, then reverses the node's direction
+   * with the curve and keeps its ray. */
+  if (sg != 0 && c.G->flipnorm) sg = -sg;
   if (sg != 0) {
     tan_edge_table(c, D, sg, first, second);
     return tan_done(c);

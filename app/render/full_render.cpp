@@ -349,13 +349,25 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
   }
 }
 
+// The first rows of the band picture in one colour: the first row pixel by
+// pixel, the others copied from it.
+void FillBandRows(const FullRenderState &r, int32_t rows, const uint8_t rgb[3]) {
+  if (rows < 1) return;
+  uint8_t *first = r.bandRows[0];
+  for (int32_t x = 0; x < r.internalWidth; ++x) SetRowPixelRGB(x, first, rgb[0], rgb[1], rgb[2]);
+  for (int32_t y = 1; y < rows; ++y) memcpy(r.bandRows[y], first, 3 * (size_t)r.internalWidth);
+}
+
 // One band: background, curves, every object's edges and faces, the
 // transparent fragments, then the band into the output picture.
 void RenderBand(FullRenderState &r, const RenderBandRange &band) {
   Viewport *vp = r.vp;
-  memset(r.depthBand, 0xFF, sizeof *r.depthBand * (size_t)r.internalWidth * r.bandHeight);
+  // Only the band's rows are drawn and read (the last band may be shorter
+  // than the others): only they are cleared.
+  const int32_t rows = band.yend - band.ystart + 1;
+  memset(r.depthBand, 0xFF, sizeof *r.depthBand * (size_t)r.internalWidth * (size_t)rows);
   ClearTransparencyBuckets();
-  FillDIB(r.bandImage, RenderBackgroundColor[0], RenderBackgroundColor[1], RenderBackgroundColor[2]);
+  FillBandRows(r, rows, RenderBackgroundColor);
   r.ystart = band.ystart;
   r.yend = band.yend;
   if (RenderCurvesOn) RenderModelCurves(vp, r.bandImage, vp->depthOffset, vp->depthScale, r.ystart, r.yend);

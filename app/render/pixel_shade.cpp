@@ -2,6 +2,7 @@
 // the object's colour or its texel, the normal bent by the bump map, then
 // the headlight or every spotlight whose cone holds the point, with its
 // falloff, shadow fraction and highlight, and the ambient colour.
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -152,4 +153,134 @@ void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z,
   pixel[0] = (uint8_t)ClampByte(out[2]);
   pixel[1] = (uint8_t)ClampByte(out[1]);
   pixel[2] = (uint8_t)ClampByte(out[0]);
+}
+
+int32_t SpotPixelPairsApply(void) {
+  const FullRenderState &r = g_FullRender;
+  const RenderShadingInputs &in = r.shading;
+  const LightRecord *L = (const LightRecord *)r.lights.data;
+  return !in.texture && !in.bump && !in.transparency && in.shine == 0 && r.lights.count == 1 &&
+         L->kind == LIGHT_SPOT && ShadowMode != 2;
+}
+
+namespace {
+
+// a . b of three lane pairs, summed as CosOf and PlaneDistanceOf do.
+inline __m128d Dot3(const __m128d a[3], __m128d b0, __m128d b1, __m128d b2) {
+  return _mm_add_pd(_mm_add_pd(_mm_mul_pd(a[0], b0), _mm_mul_pd(a[1], b1)), _mm_mul_pd(a[2], b2));
+}
+
+inline double Clamp1(double d) { return d < -1.0 ? -1.0 : d > 1.0 ? 1.0 : d; }
+
+}  // namespace
+
+void MakeSpotPairInputs(SpotPairInputs *s) {
+  const FullRenderState &r = g_FullRender;
+  const RenderShadingInputs &in = r.shading;
+  const Viewport *vp = r.vp;
+  const LightRecord *L = (const LightRecord *)r.lights.data;
+  s->centreX = _mm_set1_pd(vp->centreX), s->unitsPerPixel = _mm_set1_pd(vp->unitsPerPixel);
+  s->centreY = _mm_set1_pd(vp->centreY);
+  s->perspective = vp->projection == PROJECTION_PERSPECTIVE;
+  for (int k = 0; k < 3; ++k) {
+    s->camera[k] = _mm_set1_pd(vp->camera[k]), s->viewX[k] = _mm_set1_pd(vp->viewX[k]);
+    s->viewY[k] = _mm_set1_pd(vp->viewY[k]), s->viewDir[k] = _mm_set1_pd(vp->viewDir[k]);
+    s->apex[k] = _mm_set1_pd(L->apex[k]), s->axis[k] = _mm_set1_pd(L->axis[k]);
+  }
+  const Viewport *view = &L->lightView;
+  s->maps = ShadowMode == 1 && view->zBuffer;
+  const PlaneEquation *rows[3] = {&view->depthRow, &view->xRow, &view->yRow};
+  __m128d *out[3] = {s->depthRow, s->xRow, s->yRow};
+  for (int j = 0; j < 3; ++j) {
+    out[j][0] = _mm_set1_pd(rows[j]->a), out[j][1] = _mm_set1_pd(rows[j]->b);
+    out[j][2] = _mm_set1_pd(rows[j]->c), out[j][3] = _mm_set1_pd(rows[j]->d);
+  }
+  s->scale = _mm_set1_pd(view->scale);
+  s->mapCentreX = _mm_set1_pd(view->centreX), s->mapCentreY = _mm_set1_pd(view->centreY);
+  const double *A = RenderAmbientFractions();
+  for (int c = 0; c < 3; ++c) {
+    s->K[c] = in.colour[c];
+    s->base[c] = RoundByte(A[c] * s->K[c]);
+  }
+}
+
+void ShadeSpotPixelPair(uint8_t *pixel, const double N0[3], const double N1[3], int32_t x, int32_t y, double z0,
+                        double z1) {
+  SpotPairInputs s;
+  MakeSpotPairInputs(&s);
+  ShadeSpotPixelPairWith(s, pixel, N0, N1, x, y, z0, z1);
+}
+
+void ShadeSpotPixelPairWith(const SpotPairInputs &s, uint8_t *pixel, const double N0[3], const double N1[3],
+                            int32_t x, int32_t y, double z0, double z1) {
+  const FullRenderState &r = g_FullRender;
+  const LightRecord *L = (const LightRecord *)r.lights.data;
+  const double *K = s.K;
+  const __m128d z = _mm_set_pd(z1, z0);
+  // The world points, as ShadeRenderPixel makes each.
+  __m128d xv = _mm_mul_pd(_mm_sub_pd(_mm_set_pd((double)(x + 1), (double)x), s.centreX), s.unitsPerPixel);
+  __m128d yv = _mm_mul_pd(_mm_sub_pd(_mm_set1_pd((double)y), s.centreY), s.unitsPerPixel);
+  if (s.perspective) xv = _mm_mul_pd(xv, z), yv = _mm_mul_pd(yv, z);
+  __m128d P[3], Ld[3];
+  for (int k = 0; k < 3; ++k) {
+    P[k] = _mm_add_pd(_mm_add_pd(_mm_add_pd(s.camera[k], _mm_mul_pd(xv, s.viewX[k])), _mm_mul_pd(yv, s.viewY[k])),
+                      _mm_mul_pd(z, s.viewDir[k]));
+    Ld[k] = _mm_sub_pd(s.apex[k], P[k]);
+  }
+  // UnitOrZero of both light directions: zero where every component is
+  // below VEC_ZERO_TOL, scaled where the squared length allows.
+  const __m128d sign = _mm_set1_pd(-0.0), tol = _mm_set1_pd(VEC_ZERO_TOL);
+  const __m128d tiny = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_andnot_pd(sign, Ld[0]), tol),
+                                             _mm_cmplt_pd(_mm_andnot_pd(sign, Ld[1]), tol)),
+                                  _mm_cmplt_pd(_mm_andnot_pd(sign, Ld[2]), tol));
+  const __m128d l2 = Dot3(Ld, Ld[0], Ld[1], Ld[2]);
+  const __m128d scaled = _mm_cmpge_pd(l2, _mm_set1_pd(VEC_UNITIZE_MIN_SQ));
+  const __m128d k = _mm_div_pd(_mm_set1_pd(1.0), _mm_sqrt_pd(l2));
+  for (__m128d &c : Ld) {
+    const __m128d v = _mm_or_pd(_mm_and_pd(scaled, _mm_mul_pd(c, k)), _mm_andnot_pd(scaled, c));
+    c = _mm_andnot_pd(tiny, v);
+  }
+  const __m128d cone = Dot3(Ld, s.axis[0], s.axis[1], s.axis[2]);
+  const __m128d facing = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set_pd(N1[0], N0[0]), Ld[0]),
+                                               _mm_mul_pd(_mm_set_pd(N1[1], N0[1]), Ld[1])),
+                                    _mm_mul_pd(_mm_set_pd(N1[2], N0[2]), Ld[2]));
+  // The points in the light's view, both divides at once.
+  const Viewport *view = &L->lightView;
+  __m128d w = _mm_setzero_pd(), sx = w, sy = w;
+  if (s.maps) {
+    const auto dist = [&](const __m128d *pl) { return _mm_add_pd(Dot3(P, pl[0], pl[1], pl[2]), pl[3]); };
+    w = dist(s.depthRow);
+    sx = _mm_add_pd(_mm_div_pd(_mm_mul_pd(s.scale, dist(s.xRow)), w), s.mapCentreX);
+    sy = _mm_add_pd(_mm_div_pd(_mm_mul_pd(s.scale, dist(s.yRow)), w), s.mapCentreY);
+  }
+  double cones[2], facings[2], ws[2], sxs[2], sys[2];
+  _mm_storeu_pd(cones, cone);
+  _mm_storeu_pd(facings, facing);
+  _mm_storeu_pd(ws, w);
+  _mm_storeu_pd(sxs, sx);
+  _mm_storeu_pd(sys, sy);
+  for (int i = 0; i < 2; ++i) {
+    int32_t out[3] = {s.base[0], s.base[1], s.base[2]};
+    const double c = Clamp1(cones[i]);
+    if (c > L->coneCos) {
+      double d = Clamp1(facings[i]);
+      d = d < 0 ? 0 : d;
+      double f = 1.0;
+      if (c < L->hotspotCos) {
+        const double t = (c - L->coneCos) * L->falloff;
+        f = (3 - 2 * t) * t * t;
+      }
+      if (d != 0 && s.maps)
+        f *= ws[i] > 0.0 ? ShadowTestFilteredAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale) : 0.0;
+      const double dd = d * f;
+      for (int k3 = 0; k3 < 3; ++k3) {
+        out[k3] += RoundByte(L->colourFraction[k3] * K[k3] * dd + 0.0);
+        out[k3] = ClampByte(out[k3]);
+      }
+    }
+    uint8_t *o = pixel + 3 * i;
+    o[0] = (uint8_t)ClampByte(out[2]);
+    o[1] = (uint8_t)ClampByte(out[1]);
+    o[2] = (uint8_t)ClampByte(out[0]);
+  }
 }

@@ -3,6 +3,7 @@
 #ifndef ZT_RENDER_INTERNAL_H
 #define ZT_RENDER_INTERNAL_H
 
+#include <emmintrin.h>
 #include <math.h>
 #include <stdint.h>
 
@@ -87,5 +88,22 @@ static inline void ShadeHeadlightDiffuse(uint8_t *pixel, const double N[3], cons
   pixel[1] = (uint8_t)ClampByte(out[1]);
   pixel[2] = (uint8_t)ClampByte(out[0]);
 }
+
+// What ShadeSpotPixelPair reads that stays fixed while one object's faces
+// are drawn, each number in both lanes.
+struct SpotPairInputs {
+  __m128d centreX, unitsPerPixel, centreY;
+  int32_t perspective, maps;
+  __m128d camera[3], viewX[3], viewY[3], viewDir[3], apex[3], axis[3];
+  __m128d depthRow[4], xRow[4], yRow[4];  // the light view's a, b, c, d
+  __m128d scale, mapCentreX, mapCentreY;
+  double K[3];
+  int32_t base[3];  // the rounded ambient colour
+};
+// The inputs of the current object under the render's one spotlight
+// (SpotPixelPairsApply).
+void MakeSpotPairInputs(SpotPairInputs *s);
+void ShadeSpotPixelPairWith(const SpotPairInputs &s, uint8_t *pixel, const double N0[3], const double N1[3],
+                            int32_t x, int32_t y, double z0, double z1);
 
 #endif

@@ -217,6 +217,10 @@ struct SpanSetup {
   // Opaque, lit by the headlight alone, without a highlight or map: the
   // span shades its pixels itself (ShadeRenderPixel gives the same bits).
   int32_t diffuseHeadlight;
+  // Lit by one spotlight without a map, highlight or "Best" shadows: two
+  // pixels at a time (ShadeSpotPixelPair).
+  int32_t spotPairs;
+  SpotPairInputs spot;  // set when spotPairs
   int32_t width;
   double depthNear, depthScale;
   const double *headlight;
@@ -237,6 +241,8 @@ void FillSpanSetup(SpanSetup &q) {
   q.diffuseHeadlight =
       !q.transparent && !q.mapped && in.shine == 0 && r.lights.count == 1 && light->kind == LIGHT_HEAD;
   q.headlight = q.diffuseHeadlight ? light->headlightDirection : NULL;
+  q.spotPairs = SpotPixelPairsApply();
+  if (q.spotPairs) MakeSpotPairInputs(&q.spot);
   for (int c = 0; c < 3; ++c) q.K[c] = q.AK[c] = 0.0;
   if (q.diffuseHeadlight) {
     const double *A = RenderAmbientFractions();
@@ -258,15 +264,19 @@ inline void RenderSpan(const SpanSetup &q, int32_t y, uint8_t *pixels, uint16_t 
   const double depthNear = q.depthNear, depthScale = q.depthScale;
   // One pixel whose view depth z, buffer depth b and normal n are known;
   // k is 1 / |n| (used as UnitOrZero would).
-  const auto pixel = [&](int32_t x, double z, uint16_t b, const double N[3], double l2, double k, double su,
-                         double sv) {
-    if (!transparent && !(b < depths[x])) return;
-    double n[3] = {N[0], N[1], N[2]};
+  const auto unit = [](const double N[3], double l2, double k, double n[3]) {
+    n[0] = N[0], n[1] = N[1], n[2] = N[2];
     if (fabs(n[0]) < VEC_ZERO_TOL && fabs(n[1]) < VEC_ZERO_TOL && fabs(n[2]) < VEC_ZERO_TOL) {
       n[0] = n[1] = n[2] = 0.0;
     } else if (l2 >= VEC_UNITIZE_MIN_SQ) {
       n[0] *= k, n[1] *= k, n[2] *= k;
     }
+  };
+  const auto pixel = [&](int32_t x, double z, uint16_t b, const double N[3], double l2, double k, double su,
+                         double sv) {
+    if (!transparent && !(b < depths[x])) return;
+    double n[3];
+    unit(N, l2, k, n);
     if (q.diffuseHeadlight) {
       depths[x] = b;
       ShadeHeadlightDiffuse(pixels + 3 * (size_t)x, n, q.headlight, q.K, q.AK);
@@ -303,7 +313,7 @@ inline void RenderSpan(const SpanSetup &q, int32_t y, uint8_t *pixels, uint16_t 
   // buffer steps are held to 0 .. RENDER_DEPTH_STEPS_MAX before they are
   // truncated, which gives DepthStepsOf's numbers.
   const int32_t end = xe < width ? xe : width;
-  const __m128d unit = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
+  const __m128d one1 = _mm_set1_pd(1.0), zero = _mm_setzero_pd(), nearest = _mm_set1_pd(depthNear),
                 scale = _mm_set1_pd(depthScale), top = _mm_set1_pd(RENDER_DEPTH_STEPS_MAX);
   for (; x + 1 < end; x += 2) {
     const double w0 = w, su0 = su, sv0 = sv, N0[3] = {N[0], N[1], N[2]};
@@ -311,17 +321,25 @@ inline void RenderSpan(const SpanSetup &q, int32_t y, uint8_t *pixels, uint16_t 
     const double w1 = w, su1 = su, sv1 = sv, N1[3] = {N[0], N[1], N[2]};
     step();
     const __m128d ww = _mm_set_pd(w1, w0);
-    const __m128d z = persp ? _mm_andnot_pd(_mm_cmpeq_pd(ww, zero), _mm_div_pd(unit, ww)) : ww;
+    const __m128d z = persp ? _mm_andnot_pd(_mm_cmpeq_pd(ww, zero), _mm_div_pd(one1, ww)) : ww;
     const __m128d steps = _mm_min_pd(_mm_max_pd(_mm_mul_pd(_mm_sub_pd(z, nearest), scale), zero), top);
     const __m128i bb = _mm_cvttpd_epi32(steps);
     const uint16_t b0 = (uint16_t)_mm_cvtsi128_si32(bb), b1 = (uint16_t)_mm_cvtsi128_si32(_mm_srli_si128(bb, 4));
     if (!transparent && !(b0 < depths[x]) && !(b1 < depths[x + 1])) continue;
     const __m128d l2 = _mm_set_pd(N1[0] * N1[0] + N1[1] * N1[1] + N1[2] * N1[2], N0[0] * N0[0] + N0[1] * N0[1] + N0[2] * N0[2]);
-    const __m128d k = _mm_div_pd(unit, _mm_sqrt_pd(l2));
+    const __m128d k = _mm_div_pd(one1, _mm_sqrt_pd(l2));
     double zs[2], l2s[2], ks[2];
     _mm_storeu_pd(zs, z);
     _mm_storeu_pd(l2s, l2);
     _mm_storeu_pd(ks, k);
+    if (q.spotPairs && b0 < depths[x] && b1 < depths[x + 1]) {
+      double n0[3], n1[3];
+      unit(N0, l2s[0], ks[0], n0);
+      unit(N1, l2s[1], ks[1], n1);
+      depths[x] = b0, depths[x + 1] = b1;
+      ShadeSpotPixelPairWith(q.spot, pixels + 3 * (size_t)x, n0, n1, x, y, zs[0], zs[1]);
+      continue;
+    }
     pixel(x, zs[0], b0, N0, l2s[0], ks[0], su0, sv0);
     pixel(x + 1, zs[1], b1, N1, l2s[1], ks[1], su1, sv1);
   }

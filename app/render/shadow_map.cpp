@@ -250,6 +250,11 @@ double ShadowTestFiltered(const double P[3], const Viewport *view, double depthN
   if (!(w > 0.0)) return 0.0;
   const double sx = view->scale * PlaneDistanceOf(P, view->xRow) / w + view->centreX;
   const double sy = view->scale * PlaneDistanceOf(P, view->yRow) / w + view->centreY;
+  return ShadowTestFilteredAt(w, sx, sy, view, depthNear, depthScale);
+}
+
+double ShadowTestFilteredAt(double w, double sx, double sy, const Viewport *view, double depthNear,
+                            double depthScale) {
   const int32_t ix = RoundToInt(sx), iy = RoundToInt(sy), n = view->zWidth;
   if (ix - 1 < 0 || ix + 1 >= n || iy - 1 < 0 || iy + 1 >= view->zHeight || !view->zBuffer) return 0.0;
   const int32_t t = ShadowTestDepth(w, depthNear, depthScale);

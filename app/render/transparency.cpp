@@ -14,11 +14,10 @@ struct TransparencyStore {
   List blocks;                    // TransparentFragment * each
   int32_t block, next;            // current block and its next free fragment
   TransparentFragment **buckets;  // bandHeight x FRAGMENT_BUCKET_COLUMNS
+  uint8_t *rowUsed;               // per band row: nonzero once a fragment went in
   int32_t bandHeight;
 };
 TransparencyStore s_Store;
-
-size_t BucketCount() { return (size_t)s_Store.bandHeight * FRAGMENT_BUCKET_COLUMNS; }
 
 }  // namespace
 
@@ -27,7 +26,11 @@ int32_t InitTransparencyStore(int32_t bandHeight) {
   InitList(&s_Store.blocks, (int32_t)sizeof(TransparentFragment *), 30);
   const size_t bytes = CheckedBytes((int64_t)bandHeight * FRAGMENT_BUCKET_COLUMNS, sizeof(TransparentFragment *));
   s_Store.buckets = bytes ? (TransparentFragment **)calloc(1, bytes) : NULL;
-  if (!s_Store.buckets) return 0;
+  s_Store.rowUsed = bandHeight > 0 ? (uint8_t *)calloc(1, (size_t)bandHeight) : NULL;
+  if (!s_Store.buckets || !s_Store.rowUsed) {
+    FreeTransparencyStore();
+    return 0;
+  }
   s_Store.bandHeight = bandHeight;
   TransparentFragment *first = (TransparentFragment *)malloc(sizeof *first * FRAGMENTS_PER_BLOCK);
   if (!first || !ListAppend(&s_Store.blocks, &first)) {
@@ -38,8 +41,14 @@ int32_t InitTransparencyStore(int32_t bandHeight) {
   return 1;
 }
 
+// Only the rows that took fragments (most bands of most scenes take none).
 void ClearTransparencyBuckets(void) {
-  if (s_Store.buckets) memset(s_Store.buckets, 0, sizeof *s_Store.buckets * BucketCount());
+  if (!s_Store.buckets) return;
+  for (int32_t row = 0; row < s_Store.bandHeight; ++row)
+    if (s_Store.rowUsed[row]) {
+      memset(&s_Store.buckets[(size_t)row * FRAGMENT_BUCKET_COLUMNS], 0, sizeof *s_Store.buckets * FRAGMENT_BUCKET_COLUMNS);
+      s_Store.rowUsed[row] = 0;
+    }
 }
 
 TransparentFragment *AllocTransparentFragment(void) {
@@ -77,6 +86,7 @@ void AddTransparentFragment(double N[3], int32_t x, int32_t y, double z, uint16_
   TransparentFragment **head = &s_Store.buckets[(size_t)row * FRAGMENT_BUCKET_COLUMNS + x % FRAGMENT_BUCKET_COLUMNS];
   f->next = *head;
   *head = f;
+  s_Store.rowUsed[row] = 1;
 }
 
 int CompareFragmentDepth(const void *a, const void *b) {
@@ -92,10 +102,8 @@ int32_t RenderTransparencyPass(void) {
   if (!work) return 0;
   const int32_t rows = r.yend - r.ystart + 1;
   for (int32_t row = 0; row < rows && row < s_Store.bandHeight; ++row) {
+    if (!s_Store.rowUsed[row]) continue;
     TransparentFragment **buckets = &s_Store.buckets[(size_t)row * FRAGMENT_BUCKET_COLUMNS];
-    bool any = false;
-    for (int32_t b = 0; b < FRAGMENT_BUCKET_COLUMNS && !any; ++b) any = buckets[b] != NULL;
-    if (!any) continue;
     uint8_t *pixels = r.bandRows[row];
     const uint16_t *depths = r.depthBand + (size_t)row * r.internalWidth;
     for (int32_t x = 0, column = 0; x < r.internalWidth; ++x, column = column + 1 == FRAGMENT_BUCKET_COLUMNS ? 0 : column + 1) {
@@ -145,6 +153,7 @@ void FreeTransparencyStore(void) {
   for (int32_t i = 0; i < s_Store.blocks.count; ++i) free(*(TransparentFragment **)ListItem(&s_Store.blocks, i));
   ListFree(&s_Store.blocks);
   free(s_Store.buckets);
+  free(s_Store.rowUsed);
   memset(&s_Store, 0, sizeof s_Store);
 }
 

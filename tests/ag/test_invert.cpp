@@ -433,6 +433,41 @@ TEST(XccSpan, LinesCirclesAndEnds) {
   EXPECT_FALSE(hit.foot_found);
 }
 
+/* The candidate services answer alike at every size: a line span
+ * touching a circle of radius s at its middle, one crossing a line, and
+ * the refusal (-1) of a span that lies on the line or on the circle. */
+TEST(XccSpan, CandidatesAtEveryScale) {
+  const double O[3] = {0, 0, 0}, Z[3] = {0, 0, 1};
+  for (double s : {1e3, 1.0, 1e-2, 1e-4}) {
+    SCOPED_TRACE(s);
+    double params[64];
+    auto has = [&](int n, double t) {
+      bool found = false;
+      for (int i = 0; i < n; i++) found |= fabs(params[i] - t) < 1e-6;
+      return found;
+    };
+    BsPtr touch(Polyline({{-s, s, 0}, {s, s, 0}}));
+    EXPECT_TRUE(has(ag_xcc_span_arc_cands(touch.get(), O, Z, s, params), 0.5));
+    BsPtr cross(Polyline({{0, -s, 0}, {s, s, 0}}));
+    const double L0[3] = {-3 * s, 0, 0}, dL[3] = {s, 0, 0};
+    EXPECT_TRUE(has(ag_xcc_span_line_cands(cross.get(), L0, dL, params), 0.5));
+    BsPtr along(Polyline({{0, 0, 0}, {2 * s, 0, 0}}));
+    EXPECT_EQ(ag_xcc_span_line_cands(along.get(), L0, dL, params), -1);
+    SrfPtr cyl = ReadSurface(CylinderSpec(s, s));
+    ASSERT_TRUE(cyl);
+    BsPtr circle(ag_srf_iso_bs_v(0.0, cyl.get(), nullptr));
+    ASSERT_TRUE(circle);
+    circle->node = circle->node0;
+    AG_SPLINE *bez = ag_bs_bez_span(circle.get(), nullptr);
+    ASSERT_TRUE(bez);
+    double C[3];
+    ag_eval_crv_pt(*bez->node0->t, bez, C);
+    const double centre[3] = {0, 0, C[2]};
+    EXPECT_EQ(ag_xcc_span_arc_cands(bez, centre, Z, s, params), -1);
+    ag_ret_bez(&bez);
+  }
+}
+
 TEST(XccSpan, BezRootsOfACircleSpan) {
   SrfPtr cyl = ReadSurface(CylinderSpec(1.0, 1.0));
   ASSERT_TRUE(cyl);

@@ -88,9 +88,6 @@ const char *SbKnownAtTol(const std::string &row, int op) {
  * "row/scale". */
 const char *SbKnownScaled(const std::string &row, double s) {
   static const std::map<std::string, std::string> known = {
-      {"spheres/0.01", "stage 7, 6125/2: B's chain along a latitude ends on the seam, but "
-                       "no seam crossing is found at this scale and the chain is closed on "
-                       "itself; its loop does not close in the parameter plane"},
   };
   char key[64];
   snprintf(key, sizeof key, "/%g", s);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ag/ag.h"
@@ -70,12 +72,14 @@ void TanRay(const AG_FFSEG *s, double *R) {
 }
 
 /* The direction N_B x N_A of the two faces' intersection 1e-3 along the
- * node's ray (the point pulled onto both surfaces), against the node's
- * own direction: their dot product. */
-double TanAlongTheCurve(AG_FACE *fA, AG_FACE *fB, const AG_FFSEG *s) {
+ * node's ray, or at the point Q when given (the point pulled onto both
+ * surfaces), against the node's own direction: their dot product. */
+double TanAlongTheCurve(AG_FACE *fA, AG_FACE *fB, const AG_FFSEG *s,
+                        const double *Q = nullptr) {
   double R[3], X[3];
   TanRay(s, R);
   ag_v_add_s(s->P, 1e-3, R, X, 3);
+  if (Q) ag_v_copy(Q, X, 3);
   double uvA[2] = {s->uvA[0], s->uvA[1]}, uvB[2] = {s->uvB[0], s->uvB[1]};
   int st = 0;
   if (ag_pt_on_bs_srf(fA->srf, X, uvA, &st) != 1 || ag_pt_on_bs_srf(fB->srf, X, uvB, &st) != 1)
@@ -353,21 +357,23 @@ AG_FACE *TanKnotValley() {
 }  // namespace
 
 /* The valley against the plane strip x in [-0.005, 0], y in [-0.5, 0.5],
- * whose side x = 0 runs along +y through the touching point: one branch,
- * and the face's table keeps only one of its two rays.  The node at the
+ * whose side x = 0 runs along +y through the touching point: one branch
+ * (the two within the angle tolerance, along their mean line x = 0), and
+ * the face's table keeps only one of its two rays.  The node at the
  * origin is the present ray's alone, one unit direction along the
- * branch (sqrt(1e-5), -1, 0), never a zero one; with both faces turned
- * over the same. */
+ * branch, never a zero one.  Its ray runs into y > 0, where the surfaces
+ * meet (below y = 0 the valley lies above the plane by y^2), and the node
+ * runs with the curve beside it, in all four flip states. */
 TEST(XffSegsTan, OneBranchWithOneRayGivesItsOwnDirection) {
   FacePtr S(TanKnotValley());
   const double x0 = (-0.005 + 2) / 4, y0 = (-0.5 + 2) / 4, y1 = (0.5 + 2) / 4;
   FacePtr P(PolyFace({-2, -2, 0}, {2, -2, 0}, {-2, 2, 0}, {{x0, y0}, {0.5, y0}, {0.5, y1}, {x0, y1}}));
   ASSERT_TRUE(S && P);
-  double D[3] = {sqrt(1e-5), -1, 0};
-  ag_v_unit(D, 3);
-  for (int flip = 0; flip < 2; flip++) {
-    SCOPED_TRACE(flip);
-    S->flipnorm = P->flipnorm = flip;
+  const double D[3] = {0, 1, 0};
+  for (int flips = 0; flips < 4; flips++) {
+    SCOPED_TRACE(testing::Message() << "flips " << flips);
+    S->flipnorm = flips & 1;
+    P->flipnorm = flips >> 1;
     TanSegs run(S.get(), P.get(), 1);
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(run.rc, 0);
@@ -375,11 +381,105 @@ TEST(XffSegsTan, OneBranchWithOneRayGivesItsOwnDirection) {
     for (AG_FFSEG *n : run.Nodes())
       if (ag_v_len(n->P, 3) < 1e-9) at.push_back(n);
     ASSERT_EQ(at.size(), 1u);
-    double X[3];
+    double X[3], R[3];
     ag_v_cross(at[0]->T, D, X);
     EXPECT_NEAR(ag_v_len(at[0]->T, 3), 1, 1e-12);
     EXPECT_LT(ag_v_len(X, 3), 1e-9);
+    TanRay(at[0], R);
+    EXPECT_GT(R[1], 0.999) << "the ray runs along (" << R[0] << ", " << R[1] << ", " << R[2] << ")";
+    // The branch inside the strip: x = -y sqrt(2e-5).
+    const double Q[3] = {-1e-3 * sqrt(2e-5), 1e-3, 0};
+    EXPECT_GT(TanAlongTheCurve(S.get(), P.get(), at[0], Q), 0.999);
     EXPECT_EQ(abs(at[0]->tan), 1);
   }
   S->flipnorm = P->flipnorm = 0;
+}
+
+/* An L-shaped floor of z = 0, [-3, 0] x [-2, 2] and [-3, 3] x [0, 2],
+ * whose reflex corner at the origin turns through three quarters, and a
+ * cylinder of radius 1 lying on it along y = x (axis from (-2.5, -2.5, 1)
+ * to (2.5, 2.5, 1)).  The line of contact enters the floor over its
+ * bottom side at (-2, -2, 0), passes the reflex corner, where both ways
+ * along it lie inside the floor (two nodes at one point), and leaves over
+ * its top side at (2, 2, 0).  Exactly those four nodes, each ray once,
+ * all along one direction; the closed form builds the two pieces of the
+ * line between them, each face on one side of the other across both. */
+TEST(XffSegsTan, ALineOfContactThroughAReflexCornerGetsTwoNodesThere) {
+  const double r = M_SQRT1_2;
+  struct Want {
+    double P[3], R[3];
+  } want[4] = {{{-2, -2, 0}, {r, r, 0}},
+               {{0, 0, 0}, {r, r, 0}},
+               {{0, 0, 0}, {-r, -r, 0}},
+               {{2, 2, 0}, {-r, -r, 0}}};
+  auto uv = [](double x, double y) { return Uv{(x + 4) / 8, (y + 4) / 8}; };
+  for (int order = 0; order < 2; order++)
+    for (int flips = 0; flips < 4; flips++) {
+      SCOPED_TRACE(testing::Message() << "order " << order << " flips " << flips);
+      FacePtr floor(PolyFace({-4, -4, 0}, {4, -4, 0}, {-4, 4, 0},
+                             {uv(-3, -2), uv(0, -2), uv(0, 0), uv(3, 0), uv(3, 2), uv(-3, 2)},
+                             flips & 1));
+      const double B[3] = {-2.5, -2.5, 1}, T[3] = {2.5, 2.5, 1};
+      AG_OB *ob = nullptr;
+      ASSERT_EQ(ag_con_cylinder(B, T, 1.0, 1, &ob), 0);
+      ShellPtr cyl(static_cast<AG_SHELL *>(ob));
+      AG_FACE *lateral = TanFace(cyl.get(), 1);
+      ASSERT_TRUE(floor && lateral);
+      lateral->flipnorm = flips >> 1;
+      AG_OB *A = order ? (AG_OB *)cyl.get() : (AG_OB *)floor.get();
+      AG_OB *Bo = order ? (AG_OB *)floor.get() : (AG_OB *)cyl.get();
+      AG_FACE *fA = order ? lateral : floor.get(), *fB = order ? floor.get() : lateral;
+      TanSegs run(A, Bo, 0);
+      ASSERT_EQ(run.status, 0);
+      EXPECT_EQ(run.rc, 0);
+      AG_FFXD_NODE *pair = run.Pair(fA, fB);
+      ASSERT_NE(pair, nullptr);
+      std::vector<AG_FFSEG *> nodes;
+      for (AG_FFSEG *s = pair->segs; s; s = s->next == pair->segs ? nullptr : s->next)
+        nodes.push_back(s);
+      int seen[4] = {0, 0, 0, 0};
+      for (AG_FFSEG *s : nodes) {
+        double R[3];
+        TanRay(s, R);
+        int k = 0;
+        while (k < 4 && (ag_v_dist(s->P, want[k].P, 3) > 1e-9 || ag_v_dist(R, want[k].R, 3) > 1e-9))
+          k++;
+        ASSERT_LT(k, 4) << "a node at (" << s->P[0] << ", " << s->P[1] << ", " << s->P[2]
+                        << ") with the ray (" << R[0] << ", " << R[1] << ", " << R[2] << ")";
+        seen[k]++;
+        EXPECT_EQ(abs(s->tan), 1);
+        EXPECT_LT(ag_v_dist(s->T, nodes[0]->T, 3), 1e-12);
+      }
+      for (int k = 0; k < 4; k++) EXPECT_EQ(seen[k], 1) << k;
+      // The closed form walks the two pieces of the line.
+      AG_TEDL *ra = nullptr, *rb = nullptr;
+      int status = 0;
+      ag_xff_main(&run.counter, pair, 1e-6, &ra, &rb, &status);
+      EXPECT_EQ(status, 0);
+      ASSERT_TRUE(ra && rb);
+      std::vector<std::pair<double, double>> pieces;
+      AG_TEDL *e = ra;
+      do {
+        AG_CURVE *c = ag_te_edge(e->te);
+        ASSERT_NE(c, nullptr);
+        double d[2], P0[3], P1[3];
+        ASSERT_EQ(ag_crv_domain(c, d), 0);
+        ag_eval_crv_pt(d[0], c, P0);
+        ag_eval_crv_pt(d[1], c, P1);
+        EXPECT_NEAR(P0[0] - P0[1], 0, 1e-9);
+        EXPECT_NEAR(P1[0] - P1[1], 0, 1e-9);
+        EXPECT_NEAR(fabs(P0[2]) + fabs(P1[2]), 0, 1e-9);
+        pieces.push_back({fmin(P0[0], P1[0]), fmax(P0[0], P1[0])});
+        EXPECT_EQ(e->lhs, e->rhs);
+        e = e->next;
+      } while (e != ra);
+      std::sort(pieces.begin(), pieces.end());
+      ASSERT_EQ(pieces.size(), 2u);
+      EXPECT_NEAR(pieces[0].first, -2, 1e-9);
+      EXPECT_NEAR(pieces[0].second, 0, 1e-9);
+      EXPECT_NEAR(pieces[1].first, 0, 1e-9);
+      EXPECT_NEAR(pieces[1].second, 2, 1e-9);
+      ag_db_tedl_ring(&ra);
+      ag_db_tedl_ring(&rb);
+    }
 }

@@ -4,6 +4,7 @@
 // fixtures' scene on 32-bit and 8-bit screens.
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <array>
 #include <functional>
@@ -188,6 +189,72 @@ TEST_F(FullRenderLightTest, TheSquaresShadowIsItsProjectionFromTheApex) {
     EXPECT_GT(shadowed, 50) << mode;
     EXPECT_GT(lit, 50) << mode;
   }
+}
+
+namespace {
+
+// Pixel pairs shaded side by side against ShadeRenderPixel of each, in the
+// state of a render's band: random normals (some zero), rows, columns and
+// depths across the view, so that pixels fall inside and outside the
+// cone, in its falloff, in and out of the square's shadow and behind the
+// light's view.
+struct PairCheck {
+  int32_t checked = 0, mismatched = 0, dark = 0, lit = 0;
+};
+PairCheck g_Pairs;
+
+void CheckPairs(const RenderBandRange *band) {
+  const FullRenderState &r = g_FullRender;
+  if (!r.vp || !SpotPixelPairsApply()) return;
+  std::mt19937 rng(17 + g_Pairs.checked);
+  std::uniform_int_distribution<int32_t> X(0, r.internalWidth - 2), Y(band->ystart, band->yend);
+  // Depths from just below the floor to above the square.
+  const double origin[3] = {0, 0, 0}, floor = PointPlaneDistance(origin, &r.vp->depthRow);
+  std::uniform_real_distribution<double> U(-1, 1), Z(floor - 7, floor + 1);
+  for (int32_t i = 0; i < 4000; ++i) {
+    double n[2][3];
+    for (auto &v : n) {
+      v[0] = U(rng) * 0.5, v[1] = U(rng) * 0.5, v[2] = U(rng) > -0.8 ? 1 : -1;
+      if (i % 23 == 0) v[0] = v[1] = v[2] = 0;
+      const double l = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      if (l > 0) v[0] /= l, v[1] /= l, v[2] /= l;
+    }
+    const int32_t x = X(rng), y = Y(rng);
+    const double z0 = Z(rng), z1 = i % 3 ? z0 + 1e-3 * U(rng) : Z(rng);
+    uint8_t one[6] = {}, two[6] = {};
+    double a[3] = {n[0][0], n[0][1], n[0][2]}, b[3] = {n[1][0], n[1][1], n[1][2]};
+    ShadeRenderPixel(one, a, x, y, z0, 0, 0);
+    ShadeRenderPixel(one + 3, b, x + 1, y, z1, 0, 0);
+    ShadeSpotPixelPair(two, n[0], n[1], x, y, z0, z1);
+    ++g_Pairs.checked;
+    g_Pairs.mismatched += memcmp(one, two, sizeof one) != 0;
+    for (int k = 0; k < 2; ++k) {
+      const uint8_t *px = one + 3 * k;
+      g_Pairs.dark += px[0] == 0 && px[1] == 0 && px[2] == 0;
+      g_Pairs.lit += px[0] > 0;
+    }
+  }
+}
+
+}  // namespace
+
+TEST_F(FullRenderLightTest, SpotlitPixelPairsShadeAsEachPixelAlone) {
+  Add(Plane(-20, -20, 20, 20, 0));
+  Add(Plane(-2, -2, 2, 2, 5));
+  Spot(9, 14, 0.5);
+  for (Viewport *vp : {top_, persp_})
+    for (int32_t mode : {0, 1}) {
+      ShadowMode = mode;
+      g_Pairs = PairCheck();
+      g_RenderBandHook = CheckPairs;
+      const Picture p = Render(vp);
+      g_RenderBandHook = nullptr;
+      ASSERT_GT(p.w, 0);
+      EXPECT_GT(g_Pairs.checked, 1000) << mode;
+      EXPECT_EQ(g_Pairs.mismatched, 0) << mode;
+      EXPECT_GT(g_Pairs.dark, 100) << mode;
+      EXPECT_GT(g_Pairs.lit, 100) << mode;
+    }
 }
 
 TEST_F(FullRenderLightTest, TheSpotFallsOffSmoothlyAndTheAmbientStaysOutside) {

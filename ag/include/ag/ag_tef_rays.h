@@ -96,7 +96,10 @@ int ag_dir_between(const double *X, const double *A, const double *B, const doub
 /* One branch along D.  m1, m2 are the march-step answers of the two
  * surfaces (ag_ss_march_step: each +2 or -2).  first gets the ray that
  * arrives along te1's side (a node of code +2 on face A), second the one
- * along te2's side (code -2).
+ * along te2's side (code -2).  Where the march answers differ in sign,
+ * they are read as for an other face keeping its surface's normal (sg
+ * negated when that face is turned over), so that turning either face
+ * over keeps the rays where the intersection runs.
  * @return 0; 1 after an error passed to the hook under
  *         AG_ERR_TEF_VTX_EDGE (AG_TANR_ERR_*; a missing record, crossing
  *         point or face counts as AG_TANR_ERR_TURN).  Triples written

@@ -146,6 +146,10 @@ void TrimShadowMapCache(int32_t keep);
 void FreeShadowMapCache(void);
 // The fraction of the light that reaches P, 3 x 3 filtered ("Normal").
 double ShadowTestFiltered(const double P[3], const Viewport *view, double depthNear, double depthScale);
+// The same for a point already in the light's view: light depth w > 0 and
+// map position (sx, sy).
+double ShadowTestFilteredAt(double w, double sx, double sy, const Viewport *view, double depthNear,
+                            double depthScale);
 // The same over the pixel's footprint on the tangent plane ("Best").
 double ShadowTestArea(const double P[3], const double N[3], const Viewport *vp, const Viewport *view,
                       double sampleOffset, double depthNear, double depthScale);
@@ -177,6 +181,17 @@ void FreeRenderTextures(List *table);
 // N is the unit normal (changed by the bump map).  A texel outside its
 // bitmap leaves the pixel unwritten.
 void ShadeRenderPixel(uint8_t *pixel, double N[3], double x, double y, double z, double u, double v);
+// 1 when the current object's pixels may be shaded two at a time by
+// ShadeSpotPixelPair: one spotlight, no map, no highlight, no "Best"
+// shadows.
+int32_t SpotPixelPairsApply(void);
+// The shades of pixels x and x + 1 of row y (unit normals N0, N1, view
+// depths z0, z1), written at pixel and pixel + 3: the same bits as
+// ShadeRenderPixel of each, their divides and roots made side by side so
+// that the two long chains from the depth to the light direction and the
+// shadow map overlap.
+void ShadeSpotPixelPair(uint8_t *pixel, const double N0[3], const double N1[3], int32_t x, int32_t y, double z0,
+                        double z1);
 // Command "SetBumpFactor".  Returns 1; 0 on cancel.
 int32_t SetBumpFactorCommand(void);
 
