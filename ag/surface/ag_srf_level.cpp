@@ -82,20 +82,6 @@ void cross_acc(AG_SURFACE *A, int a0, AG_SURFACE *B, int b0, double s, AG_SURFAC
   }
 }
 
-/* F += s sum_k e[k] A[a] B[k] over k = 0..2 (B a 3D patch). */
-void dot_acc(AG_SURFACE *A, int a, const double *e, double s, AG_SURFACE *B, AG_SURFACE *F) {
-  for (int k = 0; k < 3; k++)
-    if (e[k] != 0.0) ag_srf_bez_prod_acc(A, a, B, k, s * e[k], F, 0);
-}
-
-/* Whether some control point of a hodograph has a nonzero weight
- * component (component 3). */
-bool weight_varies(AG_SURFACE *D) {
-  for (double *p : patch_cps(D))
-    if (p[3] != 0.0) return true;
-  return false;
-}
-
 /* Frees the patches given (null ones are passed over). */
 void drop(AG_SURFACE **a, AG_SURFACE **b = nullptr, AG_SURFACE **c = nullptr) {
   AG_SURFACE **all[] = {a, b, c};

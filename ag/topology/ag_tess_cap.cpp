@@ -245,14 +245,13 @@ struct CapCand {
   double p[2];
 };
 
-/* A front edge in a cell's list, with its end vertices, copies of their
- * points and its box (so that the crossing test reads no vertex). */
+/* A front edge in a cell's list, with its end vertices and copies of
+ * their points (so that the crossing test reads no vertex). */
 struct CapEdgeRef {
   AG_MESHEDGE *e;
-  long next; /* next entry of the cell's list, -1 at the end */
   const AG_MESHVERTEX *f0, *f1;
-  double box[4];
   double p0[2], p1[2];
+  int32_t next; /* next entry of the cell's list, -1 at the end */
 };
 
 /* A gathered candidate that passed the side tests: its score, squared
@@ -311,10 +310,10 @@ int heap_push(CapPending **h, long *n, long *cap, const CapPending &p,
 struct AG_CAP_INDEX {
   double x0, y0, cs;
   long nx, ny;
-  long *cstart;
-  long *cend; /* end of the cell's entries not yet found retired */
+  int32_t *cstart;
+  int32_t *cend; /* end of the cell's entries not yet found retired */
   CapCand *cand;
-  long *ehead;
+  int32_t *ehead;
   CapEdgeRef *eref;
   long nref, capref;
   CapPending *pend; /* best first by (score, run position) */
@@ -378,13 +377,12 @@ bool segment_cells(const AG_CAP_INDEX *x, const double *p, const double *q, F f)
  * passes through: true, or false when an allocation fails. */
 static bool add_ref(AG_CAP_INDEX *x, AG_MESHEDGE *e, const AG_MESHVERTEX *f0,
                     const AG_MESHVERTEX *f1, const double *p, const double *q) {
-  double b[4];
-  ag_box2_of_pts(p, q, b);
   return segment_cells(x, p, q, [&](long c) {
-    if (grow(&x->eref, &x->capref, x->nref, x->nref + 1) != 0) return false;
-    x->eref[x->nref] = {e, x->ehead[c], f0, f1, {b[0], b[1], b[2], b[3]}, {p[0], p[1]},
-                        {q[0], q[1]}};
-    x->ehead[c] = x->nref++;
+    // Entries are numbered in 32 bits, like the cells.
+    if (x->nref >= INT32_MAX || grow(&x->eref, &x->capref, x->nref, x->nref + 1) != 0)
+      return false;
+    x->eref[x->nref] = {e, f0, f1, {p[0], p[1]}, {q[0], q[1]}, x->ehead[c]};
+    x->ehead[c] = (int32_t)x->nref++;
     return true;
   });
 }
@@ -454,6 +452,8 @@ static AG_CAP_INDEX *index_make(CapCopies &cp) {
   while ((floor(w / cs) + 1.0) * (floor(h / cs) + 1.0) > AG_CAP_CELLS_PER * (double)nc + 64.0)
     cs *= 1.25;
   const long nx = (long)(w / cs) + 1, ny = (long)(h / cs) + 1;
+  // Cells and entries are numbered in 32 bits.
+  if ((double)nx * (double)ny >= (double)INT32_MAX || nc >= INT32_MAX) return nullptr;
   AG_CAP_INDEX *x = static_cast<AG_CAP_INDEX *>(ag_mem_zalloc(sizeof(AG_CAP_INDEX)));
   if (!x) return nullptr;
   x->x0 = lo[0];
@@ -463,10 +463,10 @@ static AG_CAP_INDEX *index_make(CapCopies &cp) {
   x->ny = ny;
   x->built = nc;
   const long cells = nx * ny;
-  x->cstart = static_cast<long *>(ag_mem_zalloc((size_t)(cells + 1) * sizeof(long)));
+  x->cstart = static_cast<int32_t *>(ag_mem_zalloc((size_t)(cells + 1) * sizeof(int32_t)));
   x->cand = static_cast<CapCand *>(ag_mem_alloc((size_t)nc * sizeof(CapCand)));
-  x->ehead = static_cast<long *>(ag_mem_alloc((size_t)cells * sizeof(long)));
-  x->cend = static_cast<long *>(ag_mem_alloc((size_t)cells * sizeof(long)));
+  x->ehead = static_cast<int32_t *>(ag_mem_alloc((size_t)cells * sizeof(int32_t)));
+  x->cend = static_cast<int32_t *>(ag_mem_alloc((size_t)cells * sizeof(int32_t)));
   if (!x->cstart || !x->cand || !x->ehead || !x->cend) {
     ag_cap_index_free(&x);
     return nullptr;
@@ -487,7 +487,7 @@ static AG_CAP_INDEX *index_make(CapCopies &cp) {
     x->cend[c] = x->cstart[c + 1];
   }
   // Room for the front edges of a fill of about this many vertices.
-  if (grow(&x->eref, &x->capref, 0, 4 * nc + 64) != 0) {
+  if (grow(&x->eref, &x->capref, 0, 2 * nc + 64) != 0) {
     ag_cap_index_free(&x);
     return nullptr;
   }
@@ -576,7 +576,7 @@ static int index_front_clear(AG_CAP_INDEX *x, const AG_MESHVERTEX *v, const doub
     double box[4];
     ag_box2_of_pts(p, q, box);
     if (!segment_cells(x, p, q, [&](long cell) {
-          for (long *link = &x->ehead[cell]; *link >= 0;) {
+          for (int32_t *link = &x->ehead[cell]; *link >= 0;) {
             const CapEdgeRef &ref = x->eref[*link];
             if (!ref.e->flag) {  // off the front for good: drop the entry
               *link = ref.next;
@@ -584,9 +584,10 @@ static int index_front_clear(AG_CAP_INDEX *x, const AG_MESHVERTEX *v, const doub
             }
             link = &x->eref[*link].next;
             const AG_MESHVERTEX *f0 = ref.f0, *f1 = ref.f1;
-            if (ref.e == E || f0 == v || f1 == v || f0 == w || f1 == w ||
-                !ag_box2_overlap(box, ref.box))
-              continue;
+            if (ref.e == E || f0 == v || f1 == v || f0 == w || f1 == w) continue;
+            double fb[4];
+            ag_box2_of_pts(ref.p0, ref.p1, fb);
+            if (!ag_box2_overlap(box, fb)) continue;
             if (crosses(p, q, ref.p0, ref.p1, AG_CAP_CROSS_REL)) return false;
           }
           return true;
