@@ -9,7 +9,8 @@
 // Our inputs are fresh copies for each call (the copy is not timed, the
 // shells being consumed); OCCT's are built once.  Three rows run again
 // through the boolean entries (ag_bool_union, _intersect, _difference and
-// _trim), whose own copies are timed.
+// _trim), whose own copies are timed, and the sphere on its seam with its
+// poles runs through the entries only, each beside OCCT's operation.
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -200,6 +201,28 @@ Row &TorusCommonEquatorBox() {
                   OcBox(-3, -3, 0, 3, 3, 1), r);
 }
 
+/* The unit sphere with its poles on the x axis and its seam meridian
+ * through (0, 0, 1), both in the box's face y = 0, as ours. */
+TopoDS_Shape OcPoleSphere() {
+  return BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0), gp_Dir(0, 0, 1)), 1).Shape();
+}
+
+Row &PoleSphereRow(int op, Row &r) {
+  return TableRow("sphere on its seam with poles", op, OcPoleSphere(), OcBox(-2, 0, -2, 2, 2, 2), r);
+}
+Row &PoleSphereUnion() {
+  static Row r;
+  return PoleSphereRow(0, r);
+}
+Row &PoleSphereCommon() {
+  static Row r;
+  return PoleSphereRow(1, r);
+}
+Row &PoleSphereCut() {
+  static Row r;
+  return PoleSphereRow(2, r);
+}
+
 Row &FreeformCrossingUnion() {
   static Row r;
   return TableRow("freeform crossing", 0, OcSlab(0, 0, 0), OcSlab(0.5, 0.5, 0), r);
@@ -312,6 +335,16 @@ void OursEntry(benchmark::State &state, F row, int trim) {
   const BoolEntryFn e = trim ? ag_bool_trim : kEntries[r.op];
   AG_OB *res = nullptr;
   const int rc = e(r.A, r.B, &res);
+  static std::vector<const Row *> reported;
+  bool seen = false;
+  for (const Row *q : reported) seen = seen || q == &r;
+  if (!trim && !seen && rc >= 0 && res && ag_type(res) == AG_ID_SHELL) {
+    reported.push_back(&r);
+    double bound = 0;
+    const double v = AgVolume(static_cast<AG_SHELL *>(res), &bound);
+    printf("%s (%s entry): volume error zento %.2e (measure's bound %.1e)\n", r.name.c_str(),
+           kOpNames[r.op], fabs(v - r.exact), bound);
+  }
   ag_ob_delete(&res);
   if (rc < 0) {
     state.SkipWithError("the entry fails on our side");
@@ -336,6 +369,20 @@ void OursEntry(benchmark::State &state, F row, int trim) {
 ZT_BOOL_ENTRY_ROW(BoxMinusCylinder, "box minus through cylinder")
 ZT_BOOL_ENTRY_ROW(EqualCylindersCommon, "equal cylinders intersection")
 ZT_BOOL_ENTRY_ROW(BoxUnionTurnedCopy, "box union turned copy")
+
+/* The sphere on its seam with its poles, through the entries only, each
+ * beside OCCT's operation; the trim beside the Cut. */
+#define ZT_BOOL_ENTRY_OCC_ROW(fn, label)                                                    \
+  void fn##Entry(benchmark::State &state) { OursEntry(state, fn, 0); }                      \
+  void fn##Occ(benchmark::State &state) { Occt(state, fn); }                                \
+  BENCHMARK(fn##Entry)->Name(label " entry/zento")->Unit(benchmark::kMillisecond);          \
+  BENCHMARK(fn##Occ)->Name(label " entry/occt")->Unit(benchmark::kMillisecond);
+
+ZT_BOOL_ENTRY_OCC_ROW(PoleSphereUnion, "sphere on its seam with poles union")
+ZT_BOOL_ENTRY_OCC_ROW(PoleSphereCommon, "sphere on its seam with poles intersection")
+ZT_BOOL_ENTRY_OCC_ROW(PoleSphereCut, "sphere on its seam with poles difference")
+void PoleSphereCutTrim(benchmark::State &state) { OursEntry(state, PoleSphereCut, 1); }
+BENCHMARK(PoleSphereCutTrim)->Name("sphere on its seam with poles trim/zento")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

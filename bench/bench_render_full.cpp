@@ -5,7 +5,10 @@
 // drawn anew each time as after an edit), in output pixels per second;
 // beside it a plain per-pixel renderer written here (bounding-box edge
 // functions, perspective-correct depth and normal, headlight Lambert
-// shading, no bands or clipping) at the same internal resolution.
+// shading, no bands or clipping) at the same internal resolution.  A row
+// per size times what a render shows besides its picture (the Display
+// window opened and painted band by band, the console's messages), so
+// that the render's own time per pixel can be read apart from it.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "display/bitmap_files.h"
 #include "display/display.h"
 #include "display/objects.h"
 #include "display/view.h"
@@ -25,7 +29,9 @@
 #include "render/render_layer.h"
 #include "render/render_options.h"
 #include "shell/app.h"
+#include "shell/console.h"
 #include "shell/mainwnd.h"
+#include "shell/prompt.h"
 
 extern const char *g_ProgramPathOverride;
 
@@ -162,6 +168,45 @@ void RenderZento(benchmark::State &state, int32_t W, int32_t H, int32_t aa, bool
   Report(state, W, H);
 }
 
+// The Display window of a W x H picture, painted band by band as the
+// render paints it, and the messages of a render without spotlights or
+// textures.
+void WindowAndMessages(benchmark::State &state, int32_t W, int32_t H, int32_t aa) {
+  Bench &b = GetBench();
+  if (!b.ok) {
+    state.SkipWithError("the application did not start");
+    return;
+  }
+  int32_t Wi = 0, Hi = 0, B = 0;
+  RenderInternalSize(W, H, aa, &Wi, &Hi, &B);
+  std::vector<RenderBandRange> plan((size_t)Hi + 1);
+  const int32_t bands = RenderBandPlan(Hi, B, aa, plan.data(), Hi + 1);
+  for (auto _ : state) {
+    DIBHeader *picture = CreateDIB(W, H, 24);
+    ConsolePrint("Rendering...\n");
+    HWND w = picture ? ShowDIBInDisplayWindow(picture, 0) : NULL;
+    if (!w) {
+      free(picture);
+      state.SkipWithError("no window");
+      break;
+    }
+    ValidateRect(w, NULL);
+    for (int32_t i = 0; i < bands; ++i) {
+      EscapePressed();
+      RECT rows = {0, H - (plan[i].outFirst + plan[i].outCount), W, H - plan[i].outFirst};
+      InvalidateRect(w, &rows, FALSE);
+      UpdateWindow(w);
+    }
+    ConsolePrint("Transparency used %.2f megabytes.\n", 0.06);
+    InvalidateRect(w, NULL, FALSE);
+    ConsolePrint("%g seconds elapsed", 0.01);
+    state.PauseTiming();
+    CloseDisplayWindows();
+    state.ResumeTiming();
+  }
+  Report(state, W, H);
+}
+
 // ---- The peer: a plain per-pixel renderer ----
 
 struct PlainTarget {
@@ -251,6 +296,13 @@ int RegisterAll() {
         benchmark::RegisterBenchmark((name + "/plain").c_str(), RenderPeer, s[0], s[1], aa)
             ->Unit(benchmark::kMillisecond)->UseRealTime();
       }
+  for (const auto &s : sizes)
+    for (int32_t aa : {0, 1}) {
+      const std::string name = std::to_string(s[0]) + "x" + std::to_string(s[1]) + "_aa" + std::to_string(aa) +
+                               "_window_and_messages";
+      benchmark::RegisterBenchmark((name + "/zento").c_str(), WindowAndMessages, s[0], s[1], aa)
+          ->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
   // After an edit: the map drawn anew by every render.
   for (const auto &s : sizes) {
     const std::string name = std::to_string(s[0]) + "x" + std::to_string(s[1]) + "_aa0_spot_shadows_new_map";

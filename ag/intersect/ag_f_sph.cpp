@@ -5,6 +5,7 @@
  * beginning crossing to the nearest ending one counter-clockwise becomes
  * a pair of twin edges.  Also the pruning of the set-up's crossings. */
 #include "ag/ag.h"
+#include "ag/ag_xff.h"
 #include "ag_ffx_int.h"
 
 #include <math.h>
@@ -308,7 +309,53 @@ struct SPH_PAIR {
   int isoA, isoB;     /* the circle is an iso-line of A / of B */
   int pcB_kind;       /* 0 fitted, 1 exact plane mapping, 2 iso-line of B */
   int lhsA, rhsA;
+  int poles;          /* a crossing lies on a pole of A (a meridian) */
+  int undecided;      /* a piece the closed form cannot make */
 };
+
+/* On a meridian of sphere face A, an end at a pole has no longitude of
+ * its own (the crossing's parameters there name any point of the pole
+ * line): it takes the piece's, that of its other end, or with both ends
+ * at poles the longitude of the piece's middle (the crossings' own where
+ * they agree with it, so that a piece on the seam keeps its side).  s2
+ * and e2 get the ends, their parameter directions along the meridian.
+ * 0 when the middle cannot be located. */
+static int pole_ends(SPH_PAIR *p, AG_CURVE *c3, const AG_FFSEG *s, const AG_FFSEG *e,
+                     AG_FFSEG *s2, AG_FFSEG *e2) {
+  AG_SURFACE *S = p->node->fA->srf;
+  *s2 = *s;
+  *e2 = *e;
+  int fl[4];
+  const int ps = ag_srf_pole_sides(S, s->uvA, fl), pe = ag_srf_pole_sides(S, e->uvA, fl);
+  if (!ps && !pe) return 1;
+  // The latitude runs across the collapsed sides.
+  const int k = S->polev ? 1 : 0, m = 1 - k;
+  double L;
+  if (!ps) {
+    L = s->uvA[m];
+  } else if (!pe) {
+    L = e->uvA[m];
+  } else {
+    double a, b, P[3], d[4], g[2] = {s->uvA[0], s->uvA[1]};
+    crv_domain(c3, &a, &b);
+    if (ag_eval_crv_pt(0.5 * (a + b), c3, P) < 0 || ag_srf_domain(S, d) != 0) return 0;
+    g[k] = 0.5 * (d[k] + d[k + 2]);
+    if (ag_pt_on_srf_uv2(S, P, &g[0], &g[1], AG_XSS_TOL, p->status) != 1 || *p->status) return 0;
+    L = g[m];
+    const double per = d[m + 2] - d[m];
+    const int closed = (m == 0 ? S->formu : S->formv) > 0;
+    if (closed && fabs(remainder(s->uvA[m] - L, per)) <= AG_FFX_SEAM_FRAC * per) L = s->uvA[m];
+  }
+  AG_FFSEG *const ends[2] = {s2, e2};
+  const int at[2] = {ps, pe};
+  for (int i = 0; i < 2; i++)
+    if (at[i]) {
+      ends[i]->uvA[m] = L;
+      ends[i]->duvA[m] = 0.0;
+      ends[i]->duvA[k] = 1.0;
+    }
+  return 1;
+}
 
 /* One piece from start over total radians about Z; s and e the crossings
  * (both null for a full circle without crossings). */
@@ -316,6 +363,16 @@ static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double 
                       const AG_FFSEG *s, const AG_FFSEG *e) {
   AG_CURVE *c3 = ag_sph_circ_arcs(p->K, Z, p->r, start, total, p->list);
   if (!c3) return;
+  AG_FFSEG s2, e2;
+  if (p->poles && s && e) {
+    if (!pole_ends(p, c3, s, e, &s2, &e2)) {
+      p->undecided = 1;
+      ag_ob_delete_as(&c3);
+      return;
+    }
+    s = &s2;
+    e = &e2;
+  }
   AG_SURFACE *sA = p->node->fA->srf, *sB = p->node->fB->srf;
   AG_CURVE *pA = ag_f_arc_pcrv_sph(s, e, 0, p->tol, sA, c3, p->isoA, p->status);
   AG_CURVE *pB = nullptr;
@@ -428,6 +485,27 @@ static void walk_or_circle(SPH_PAIR *p, const double *Z0) {
   }
 }
 
+/* Whether every crossing on the circle about axis through K runs the
+ * way the first one does.  The crossings of the tedges through a pole
+ * may disagree (a direction taken from the degenerate normal there):
+ * then the walk has no sense to follow. */
+static int crossings_agree(const AG_FFXD_NODE *node, const double *K, const double *axis) {
+  AG_FFSEG *head = node->segs;
+  if (!head) return 1;
+  double Z[3], X[3], Y[3];
+  ag_ffx_orient_z(head, K, axis, Z);
+  for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next) {
+    double a, v[3], c[3];
+    ag_v_sub(r->P, K, v, 3);
+    if (!ag_v_unit_tol(v, X, 3, AG_XSS_TOL)) continue;
+    ag_v_cross(Z, X, Y);
+    if (!ag_f_pt_on_arcseg(r, K, X, Y, Z, ag_f_seg_tol(r), AG_SIN_HALF_DEG, &a)) continue;
+    ag_v_cross(v, r->T, c);
+    if (ag_v_dot(c, Z, 3) < 0.0) return 0;
+  }
+  return 1;
+}
+
 /* Starts a pair: both rings emptied, the iso-line list made. */
 static int pair_start(SPH_PAIR *p, int *idc, const AG_FFXD_NODE *node, double tol,
                       AG_TEDL **ringA, AG_TEDL **ringB, int *status) {
@@ -489,13 +567,21 @@ int ag_f_sph_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
                               ? (const AG_PLN_DATA *)ag_srf_type_data(sB, status)
                               : nullptr;
   int code = pl ? ag_sph_pln_rel(sB, sA, pl, s, AG_XSS_TOL, p.K, &p.r) : 0;
+  // Through a pole only a meridian is made here: its parameter line meets
+  // the pole line at its own longitude.
+  p.poles = ag_xff_pole_ends(node);
+  if (p.poles && code != 3) {
+    ag_db_cpl(&p.list);
+    return 0;
+  }
   if (code >= 1 && code <= 3) {
     p.isoA = code == 2 || code == 3;
     p.isoB = tB == AG_SRF_PLANE;
     p.pcB_kind = tB == AG_SRF_PLANE ? 1 : 0;
     ag_v_copy(pl->normal, p.axis, 3);
-    ag_sph_bnd_pts(sA, p.K, p.axis, p.r, ag_mach_eps_sqrt, p.list, status);
-    if (!*status) {
+    if (p.poles && !crossings_agree(node, p.K, p.axis)) p.undecided = 1;
+    if (!p.undecided) ag_sph_bnd_pts(sA, p.K, p.axis, p.r, ag_mach_eps_sqrt, p.list, status);
+    if (!*status && !p.undecided) {
       double Z0[3];
       int same = node->fA->flipnorm == node->fB->flipnorm;
       ag_v_scale(same == (s->sense == 1) ? 1.0 : -1.0, p.axis, Z0, 3);
@@ -503,6 +589,11 @@ int ag_f_sph_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     }
   }
   ag_db_cpl(&p.list);
+  if (p.undecided && !*status) {
+    ag_db_tedl_ring(ringA);
+    ag_db_tedl_ring(ringB);
+    return 0;
+  }
   return 1;
 }
 

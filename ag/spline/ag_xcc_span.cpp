@@ -18,9 +18,9 @@ const int kMaxM = AG_XCC_MAX_DEGREE;
 /* One polynomial of the highest product degree (8m - 1) and spare. */
 const int kPoly = 8 * kMaxM + 2;
 /* Coefficient sums at most this are negligible: the condition holds
- * along the whole span.  The conditions against a line or a circle are
- * squared lengths (against a circle, a fourth power), so there the bound
- * is taken relative to the line's length or the circle's radius (to
+ * along the whole span.  The conditions are squared lengths (against a
+ * circle, a fourth power), so the bound is taken relative to the line's
+ * length, the circle's radius or the span's size seen from the point (to
  * that power): one answer at every scale. */
 const double kNegligible = 1e-6;
 
@@ -140,10 +140,12 @@ int ag_xcc_bez_roots(AG_SPLINE *span, const double *P, double r, double *first, 
   // where sum y_k (y_k' W - y_k W') vanishes (sum y_k y_k' when W = 1).
   double F[kPoly] = {0}, G[kPoly] = {0};
   int nF = -1, nG = -1;
+  double size = r;  // the span's size seen from P, for the negligible bound
   for (int k = 0; k < ps.dim; k++) {
     double y[kMaxM + 1], sq[kPoly], g[kPoly], yd[kMaxM + 1], t[kPoly];
     int ny = m, nsq, ng, nyd, nt;
     for (int i = 0; i <= m; i++) y[i] = ps.x[k][i] - P[k] * (i <= ps.wn ? ps.w[i] : 0.0);
+    size = fmax(size, abs_sum(y, m));
     if (ag_pow_mul(y, ny, y, ny, sq, &nsq) == 0) {
       ag_pow_add(F, nF, sq, nsq, t, &nt);
       ag_pow_copy(t, nt, F, &nF);
@@ -165,8 +167,9 @@ int ag_xcc_bez_roots(AG_SPLINE *span, const double *P, double r, double *first, 
     ag_pow_sub(F, nF, w2, nw2, t, &nt);
     ag_pow_copy(t, nt, F, &nF);
   }
-  *n1 = unit_roots(span, F, nF, first);
-  *n2 = unit_roots(span, G, nG, second);
+  const double neg = kNegligible * (size > 0.0 ? size * size : 1.0);
+  *n1 = unit_roots(span, F, nF, first, neg);
+  *n2 = unit_roots(span, G, nG, second, neg);
   return 0;
 }
 

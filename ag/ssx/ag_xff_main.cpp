@@ -69,7 +69,7 @@ int ag_f_pln_cne(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_T
 }
 int ag_f_pln_sph(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
                  int *status) {
-  return ag_xff_swapped(ag_f_sph_pln, 1, idc, pair, tol, listA, listB, status);
+  return ag_xff_swapped(ag_f_sph_pln, 0, idc, pair, tol, listA, listB, status);
 }
 int ag_f_cyl_sph(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
                  int *status) {
@@ -88,14 +88,11 @@ int ag_f_cne_sph(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_T
  * Method choice
  * ------------------------------------------------------------------------ */
 /* The dispatch kind of a face's surface: 1 plane, 2 cylinder, 3 cone, 4
- * sphere, 0 no closed form (also a cone or sphere when a node of the pair
- * lies on a pole of either surface). */
-static int ag_xff_kind(AG_FACE *f, const AG_FFXD_NODE *pair) {
+ * sphere, 0 no closed form. */
+static int ag_xff_kind(AG_FACE *f) {
   int k = ag_srf_type(f->srf);
   if (k == 21) k = 1;
-  if (k < 1 || k > 4) return 0;
-  if ((k == 3 || k == 4) && ag_xff_pole_ends(pair)) return 0;
-  return k;
+  return k >= 1 && k <= 4 ? k : 0;
 }
 
 /* The closed form of the kinds (kA, kB): 1 handled, 0 not (the general
@@ -118,7 +115,7 @@ static int ag_xff_closed_form(int kA, int kB, int *idc, AG_FFXD_NODE *pair, doub
     case 32: return ag_f_cne_cyl(idc, pair, tol, listA, listB, status);
     case 33: return ag_f_cne_cne(idc, pair, tol, listA, listB, status);
     case 34: return ag_f_cne_sph(idc, pair, tol, listA, listB, status);
-    case 41: ag_f_sph_pln(idc, pair, tol, listA, listB, status); return 1;
+    case 41: return ag_f_sph_pln(idc, pair, tol, listA, listB, status);
     case 42: return ag_f_sph_cyl(idc, pair, tol, listA, listB, status);
     case 43: return ag_f_sph_cne(idc, pair, tol, listA, listB, status);
     case 44: ag_f_sph_sph(idc, pair, tol, listA, listB, status); return 1;
@@ -174,8 +171,12 @@ void ag_xff_main(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_T
   if (coincident) {
     ag_xff_last_method = 1;
   } else {
-    const int kA = ag_xff_kind(pair->fA, pair);
-    const int kB = kA ? ag_xff_kind(pair->fB, pair) : 0;
+    int kA = ag_xff_kind(pair->fA), kB = kA ? ag_xff_kind(pair->fB) : 0;
+    // A node on a pole of a cone or sphere sends the pair to the general
+    // method, but for a sphere and a plane: their closed form makes the
+    // meridians through a pole and declines the rest.
+    const int sph_pln = (kA == 4 && kB == 1) || (kA == 1 && kB == 4);
+    if (!sph_pln && (kA >= 3 || kB >= 3) && ag_xff_pole_ends(pair)) kA = kB = 0;
     if (kA && kB) {
       handled = closed = ag_xff_closed_form(kA, kB, idc, pair, tol, listA, listB, status);
       // The crossings say that the faces meet: a closed form that fails

@@ -434,8 +434,10 @@ TEST(XccSpan, LinesCirclesAndEnds) {
 }
 
 /* The candidate services answer alike at every size: a line span
- * touching a circle of radius s at its middle, one crossing a line, and
- * the refusal (-1) of a span that lies on the line or on the circle. */
+ * touching a circle of radius s at its middle, one crossing a line, the
+ * refusal (-1) of a span that lies on the line or on the circle, and the
+ * distance roots of a circle span from its centre and from a point
+ * outside. */
 TEST(XccSpan, CandidatesAtEveryScale) {
   const double O[3] = {0, 0, 0}, Z[3] = {0, 0, 1};
   for (double s : {1e3, 1.0, 1e-2, 1e-4}) {
@@ -464,6 +466,19 @@ TEST(XccSpan, CandidatesAtEveryScale) {
     ag_eval_crv_pt(*bez->node0->t, bez, C);
     const double centre[3] = {0, 0, C[2]};
     EXPECT_EQ(ag_xcc_span_arc_cands(bez, centre, Z, s, params), -1);
+    // From the circle's centre the distance is constant along the span;
+    // from (2s, 2s) it is least at the arc's middle.
+    double a[16], b[16];
+    int n1 = 0, n2 = 0;
+    ASSERT_EQ(ag_xcc_bez_roots(bez, centre, s, a, &n1, b, &n2), 0);
+    EXPECT_EQ(n1, -1);
+    EXPECT_EQ(n2, -1);
+    const double Q[3] = {2 * s, 2 * s, 0};
+    ASSERT_EQ(ag_xcc_bez_roots(bez, Q, 0.0, a, &n1, b, &n2), 0);
+    EXPECT_EQ(n1, 0);
+    bool mid = false;
+    for (int i = 0; i < n2; i++) mid |= fabs(b[i] - 0.5) < 1e-9;
+    EXPECT_TRUE(mid);
     ag_ret_bez(&bez);
   }
 }

@@ -669,3 +669,115 @@ TEST(ShBool, TorusAndPlaneAcrossItsAxisGiveTheCirclesExactly) {
     ag_ob_delete_as(&Bx);
   }
 }
+
+namespace {
+
+/* The face of the box shell sh lying in the plane x_k = c. */
+AG_FACE *SbBoxFace(AG_SHELL *sh, int k, double c) {
+  for (AG_FACE *f = sh->f; f; f = f->next == sh->f ? nullptr : f->next) {
+    double lo[3], hi[3];
+    if (ag_box_get(f, lo, hi) == 0 && hi[k] - lo[k] < 1e-9 && fabs(lo[k] - c) < 1e-9) return f;
+  }
+  return nullptr;
+}
+
+/* The angle at the origin from P to Q. */
+double SbAngle(const double *P, const double *Q) {
+  double c[3];
+  ag_v_cross(P, Q, c);
+  return atan2(ag_v_len(c, 3), ag_v_dot(P, Q, 3));
+}
+
+AG_SHELL *SbCornerBox() { return BoolBox(0, 0, 0, 10, 10, 10); }
+AG_SHELL *SbPoleBox() { return BoolBox(-2, 0, -2, 2, 2, 2); }
+
+}  // namespace
+
+TEST(ShBool, SphereAndPlaneThroughItsPolesGiveTheMeridiansExactly) {
+  // The sphere of radius 4 at the origin (poles (+-4, 0, 0), its seam
+  // meridian in y = 0) at the corner of [0, 10]^3, whose faces y = 0 and
+  // z = 0 hold the polar axis: each cuts a quarter meridian from the pole
+  // (4, 0, 0), on the box's edge, to the equator.  The face y = 0 of
+  // [-2, 2] x [0, 2] x [-2, 2] holds the unit sphere's whole meridian
+  // through both poles, its seam half among them.  Through the booleans'
+  // front half, in both orders and with the first shell turned inside
+  // out (as the intersection and difference run): every sample of every
+  // new tedge, and every point of its face's surface at the samples of
+  // its parameter curve, lies on the sphere and on one of the box's
+  // planes x, y or z = 0 within 1e-12, as the exact circles do (the
+  // general method's curves miss by some 1e-7); the arcs on the sphere
+  // cover the three quarter circles or the whole meridian.
+  struct Case {
+    double r;
+    AG_SHELL *(*box)();
+    double turn;
+  } cases[] = {{4, SbCornerBox, 3 * M_PI / 2}, {1, SbPoleBox, 2 * M_PI}};
+  const double o[3] = {0, 0, 0};
+  for (const Case &c : cases)
+    for (int order = 0; order < 2; order++)
+      for (int flip = 0; flip < 2; flip++) {
+        SCOPED_TRACE(c.r * 100 + order * 2 + flip);
+        AG_SHELL *S = BoolSphere(o, c.r), *Bx = c.box();
+        ASSERT_TRUE(S && Bx);
+        AG_SHELL *A = order ? Bx : S, *B = order ? S : Bx;
+        if (flip) ag_sh_flip(A);
+        AG_FACE_TEDLS *XA = nullptr, *XB = nullptr;
+        int status = 0;
+        ASSERT_EQ(ag_sh_bool_segs(A, B, 1e-6, &XA, &XB, &status), 0);
+        auto on_both = [&](const double *P) {
+          EXPECT_NEAR(ag_v_len(P, 3), c.r, 1e-12);
+          EXPECT_LT(fmin(fabs(P[0]), fmin(fabs(P[1]), fabs(P[2]))), 1e-12);
+        };
+        double covered = 0;
+        int tedges = 0;
+        for (AG_FACE_TEDLS *X : {XA, XB})
+          for (AG_FACE_TEDLS *n = X; n; n = n->next == X ? nullptr : n->next)
+            for (AG_TEDL_CHAIN *ch = n->chains; ch; ch = ch->next)
+              for (AG_TEDL *a = ch->first; a; a = a == ch->last ? nullptr : a->next) {
+                AG_CURVE *e = ag_te_edge(a->te), *pc = a->te->pedge;
+                ASSERT_TRUE(e && pc);
+                tedges++;
+                double d[2], pd[2];
+                ASSERT_EQ(ag_crv_domain(e, d), 0);
+                ASSERT_EQ(ag_crv_domain(pc, pd), 0);
+                for (int i = 0; i <= 64; i++) {
+                  double P[3], uv[3], Q[3];
+                  ag_eval_crv_pt(d[0] + (d[1] - d[0]) * i / 64, e, P);
+                  on_both(P);
+                  ag_eval_crv_pt(pd[0] + (pd[1] - pd[0]) * i / 64, pc, uv);
+                  ag_eval_srf_pt(uv[0], uv[1], n->face->srf, Q);
+                  on_both(Q);
+                }
+                if (ag_srf_type(n->face->srf) == AG_SRF_SPHERE) {
+                  double P[3], M[3], Q[3];
+                  ag_eval_crv_pt(d[0], e, P);
+                  ag_eval_crv_pt(0.5 * (d[0] + d[1]), e, M);
+                  ag_eval_crv_pt(d[1], e, Q);
+                  covered += SbAngle(P, M) + SbAngle(M, Q);
+                }
+              }
+        EXPECT_GT(tedges, 0);
+        EXPECT_NEAR(covered, c.turn, 1e-9);
+        ag_db_ffseg_list(&XA, 1);
+        ag_db_ffseg_list(&XB, 1);
+        ag_ob_delete_as(&S);
+        ag_ob_delete_as(&Bx);
+      }
+  // A plane through the pole (1, 0, 0) that does not hold the polar axis
+  // (the face y = 0 turned by 30 degrees about the z line through the
+  // pole) goes to the general method.
+  AG_SHELL *S = BoolSphere(o, 1), *Bx = SbPoleBox();
+  AG_FACE *fp = SbBoxFace(Bx, 1, 0);
+  ASSERT_NE(fp, nullptr);
+  const double pole[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+  ag_rotate(Bx, pole, z, 30.0);
+  AG_XFF_HEADER *h = ag_bld_xffh(S->f, fp, nullptr, nullptr, 1e-6);
+  int status = 0;
+  ag_x_face_face(h, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ag_xff_last_method, 3);
+  EXPECT_NE(h->nteAdp, nullptr);
+  ag_db_xffh(&h);
+  ag_ob_delete_as(&S);
+  ag_ob_delete_as(&Bx);
+}

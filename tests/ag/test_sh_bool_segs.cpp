@@ -187,8 +187,8 @@ TEST(ShBoolSegs, EveryHardCaseGivesChainsOnBothSurfaces) {
       // Fitted curves: each new tedge's 3D curve and p-curve pass through
       // the same points (the tedge check's closest-point test holds) but
       // reach them at parameters up to 0.11 apart.
-      "sphere at a corner", "sphere on its seam", "cone in cylinder", "freeform cut",
-      "freeform crossing", "torus on a bitangent plane", "sphere on its seam with poles",
+      "sphere on its seam", "cone in cylinder", "freeform cut", "freeform crossing",
+      "torus on a bitangent plane",
   };
   for (const BoolCase &c : BoolCases()) {
     const bool is_known = known.count(c.name) != 0;

@@ -347,7 +347,10 @@ AG_FFSEG *ag_f_find_arcseg(const AG_FFSEG *start, const double *K, const double 
 void ag_xff_prune_segs(AG_FFXD_NODE **ring);
 /* Sphere (face A) against sphere, plane or cylinder (face B).
  * @return 1 handled; ag_f_sph_cyl 0 when the general method must run
- *         (a general quartic, or face roles that do not hold). */
+ *         (a general quartic, or face roles that do not hold);
+ *         ag_f_sph_pln 0 when a crossing lies on a pole of the sphere and
+ *         the circle is no meridian, or a piece ending at a pole cannot be
+ *         placed (both rings then empty). */
 int ag_f_sph_sph(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
                  AG_TEDL **ringB, int *status);
 int ag_f_sph_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,

@@ -242,8 +242,8 @@ int ag_xff_pole_ends(const AG_FFXD_NODE *pair);
 void ag_xff_swap_faces(AG_FFXD_NODE *pair);
 /* The closed forms for the kind orders without a routine of their own:
  * the pair swapped, the opposite routine run into (listB, listA), every
- * curve pair reversed, the pair swapped back.  The first three always
- * handle the pair (1); the last three return the called routine's
+ * curve pair reversed, the pair swapped back.  The first two always
+ * handle the pair (1); the last four return the called routine's
  * handled value (0 when the status is set). */
 int ag_f_pln_cyl(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA, AG_TEDL **listB,
                  int *status);

@@ -70,6 +70,39 @@ static int32_t SplineEnds(const AG_SPLINE *bs, double first[3], double last[3]) 
   return n && SplinePoint(bs, n, last);
 }
 
+// The tests below read a spline's end points first: noden is asked for at
+// once, so that its walk to the last node overlaps the read of node0.  A
+// spline whose nodes were made from fresh memory has them one after
+// another, each just after its point, at the stride that node0 and noden
+// (n strides apart) give: then the lines from node0's point to the last
+// node, at most FILTER_PREFETCH_LINES of them, are asked for too.  Nodes
+// made from recycled blocks lie scattered and give no such stride; a
+// wrong guess costs only the fetches.
+static const uintptr_t FILTER_PREFETCH_LINES = 64;
+static const uintptr_t FILTER_NODE_STRIDE_MAX = 512;
+
+// Asks for the cache line at p.  Written out: the compiler drops a
+// built-in prefetch whose result it finds unused.
+static inline void FetchLine(const void *p) {
+#if defined(__x86_64__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
+static inline void PrefetchSplinePoints(const AG_SPLINE *bs) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(bs->node0), b = reinterpret_cast<uintptr_t>(bs->noden);
+  if (b) FetchLine(bs->noden);
+  if (!a || b <= a || bs->n <= 0 || bs->m < 1) return;
+  const uintptr_t stride = (b - a) / (uintptr_t)bs->n;
+  if (stride > FILTER_NODE_STRIDE_MAX || a < stride) return;
+  const uintptr_t from = (a - stride) & ~(uintptr_t)63;
+  uintptr_t to = b + (uintptr_t)(bs->m - 1) * stride + sizeof(AG_CNODE);
+  if (to - from > 64 * FILTER_PREFETCH_LINES) to = from + 64 * FILTER_PREFETCH_LINES;
+  for (uintptr_t line = from; line < to; line += 64) FetchLine(reinterpret_cast<const void *>(line));
+}
+
 static int32_t SplineOnSegment(const AG_SPLINE *bs, StraightWalk *w) {
   const AG_CNODE *n = bs->node0;
   for (int32_t i = 0; n && i < bs->m + bs->n; i++, n = n->next) {
@@ -88,6 +121,7 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (ag_type(ob) == AG_ID_TEDGE) ob = ag_te_edge((AG_TEDGE *)ob);
   if (ag_type(ob) == AG_ID_SPLINE) {
     AG_SPLINE *bs = (AG_SPLINE *)ob;
+    PrefetchSplinePoints(bs);
     if (!SplineEnds(bs, w.p0, w.p1)) return 0;
     // Ends that meet make no line.
     if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
@@ -100,13 +134,17 @@ int32_t IsAGObjectStraight(AG_OB *ob, double tol) {
   if (ag_type(ob) != AG_ID_CURVE) return 0;
   AG_CURVE *c = (AG_CURVE *)ob;
   if (!c->bs0) return 0;
+  PrefetchSplinePoints(c->bs0);
+  if (c->bs0->prev != c->bs0) PrefetchSplinePoints(c->bs0->prev);
   double unused[3];
   if (!SplineEnds(c->bs0, w.p0, unused) || !SplineEnds(c->bs0->prev, unused, w.p1)) return 0;
   if (AF_PointsCoincide(3, w.p0, w.p1, w.e2)) return 0;
   StartWalk(&w);
   AG_SPLINE *bs = c->bs0;
-  for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next)
+  for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next) {
+    if (i + 1 < c->nbs && bs->next) PrefetchSplinePoints(bs->next);
     if (!SplineOnSegment(bs, &w)) return 0;
+  }
   return 1;
 }
 
@@ -181,6 +219,7 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
   *far = -1.0;
   const AG_SPLINE *bs = c->bs0;
   for (int32_t i = 0; bs && i < c->nbs; i++, bs = bs->next) {
+    if (i + 1 < c->nbs && bs->next) PrefetchSplinePoints(bs->next);
     const AG_CNODE *n = bs->node0;
     const int32_t nodes = bs->m + bs->n;
     const bool plain = bs->dim == 3 && bs->rat != -1;
@@ -267,6 +306,10 @@ static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
 
 static int32_t CurvePasses(uint32_t mask, AG_CURVE *c) {
   if (!c) return 0;
+  if (c->bs0) {
+    PrefetchSplinePoints(c->bs0);
+    if (c->bs0->prev != c->bs0) PrefetchSplinePoints(c->bs0->prev);
+  }
   if (mask & (FILTER_CURVE_CLOSED | FILTER_CURVE_OPEN)) {
     const int32_t closed = ag_crv_is_closed(c) ? 1 : 0;
     if ((mask & FILTER_CURVE_CLOSED) && !closed) return 0;

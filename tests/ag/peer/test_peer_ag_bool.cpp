@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ag/ag.h"
+#include "ag/ag_bool.h"
 #include "ag/ag_crv_build.h"
 #include "ag/ag_sh_bool.h"
 #include "bool_fixtures.h"
@@ -28,6 +29,9 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_ListIteratorOfListOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Ax1.hxx>
 #include <gp_Ax2.hxx>
@@ -177,5 +181,78 @@ TEST(PeerShBool, VolumesAndAreasAgreeWithOcctFuseCommonCut) {
       ag_ob_delete_as(&B);
     }
   }
+#endif
+}
+
+TEST(PeerShBool, TrimsAndCavitiesAgreeWithOcct) {
+#if !ZT_HAVE_OCCT
+  GTEST_SKIP() << "OCCT is not installed";
+#else
+  // The trim (A's surface outside B) against the faces of OCCT's Cut that
+  // its history traces to A (A's faces not deleted, as modified or as
+  // they are), by area; and a box minus a ball inside it, our part with a
+  // cavity against OCCT's solid with a void, by volume.
+  auto area = [](const TopoDS_Shape &s) {
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(s, g);
+    return g.Mass();
+  };
+  const PbRow rows[] = {
+      {"overlapping boxes", PbBox(0, 0, 0, 2, 2, 2), PbBox(1, 1, 1, 3, 3, 3)},
+      {"through hole", PbBox(0, 0, 0, 10, 10, 10),
+       BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3.0, 12.0).Shape()},
+      {"sphere at a corner", PbBox(0, 0, 0, 10, 10, 10), BRepPrimAPI_MakeSphere(4.0).Shape()},
+      // The unit sphere with its poles on the x axis and its seam meridian
+      // through (0, 0, 1), as ours.
+      {"sphere on its seam with poles",
+       BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0), gp_Dir(0, 0, 1)), 1.0).Shape(),
+       PbBox(-2, 0, -2, 2, 2, 2)},
+  };
+  for (const PbRow &row : rows) {
+    SCOPED_TRACE(row.name);
+    const BoolCase *c = nullptr;
+    for (const BoolCase &k : BoolCases())
+      if (k.name == row.name) c = &k;
+    ASSERT_NE(c, nullptr);
+    BRepAlgoAPI_Cut cut(row.a, row.b);
+    ASSERT_TRUE(cut.IsDone());
+    double theirs = 0;
+    for (TopExp_Explorer x(row.a, TopAbs_FACE); x.More(); x.Next()) {
+      if (cut.IsDeleted(x.Current())) continue;
+      const TopTools_ListOfShape &mod = cut.Modified(x.Current());
+      if (mod.IsEmpty()) theirs += area(x.Current());
+      for (TopTools_ListIteratorOfListOfShape it(mod); it.More(); it.Next()) theirs += area(it.Value());
+    }
+    AG_SHELL *A = c->build_a(), *B = c->build_b();
+    AG_OB *trim = nullptr;
+    ASSERT_EQ(ag_bool_trim(A, B, &trim), 0);
+    const BoolMeasure m = BoolMeasureShell(static_cast<AG_SHELL *>(trim), 1e-4, 1e-6);
+    EXPECT_NEAR(m.area, theirs, fmax(1e-6 * theirs, 2 * m.area_err));
+    ag_ob_delete(&trim);
+    ag_ob_delete_as(&A);
+    ag_ob_delete_as(&B);
+  }
+  const TopoDS_Shape void_solid =
+      BRepAlgoAPI_Cut(PbBox(-2, -2, -2, 2, 2, 2), BRepPrimAPI_MakeSphere(1.0).Shape()).Shape();
+  ASSERT_TRUE(BRepCheck_Analyzer(void_solid).IsValid());
+  GProp_GProps gv;
+  BRepGProp::VolumeProperties(void_solid, gv);
+  const double o[3] = {0, 0, 0};
+  AG_SHELL *box = BoolBox(-2, -2, -2, 2, 2, 2), *ball = BoolSphere(o, 1);
+  AG_OB *part = nullptr;
+  ASSERT_EQ(ag_bool_difference(box, ball, &part), 1);
+  ASSERT_NE(part, nullptr);
+  ASSERT_EQ(ag_type(part), AG_ID_PART);
+  double ours = 0;
+  int shells = 0;
+  for (AG_SHELL *sh = static_cast<AG_SHELL *>(ag_ob_get(part, 0)), *s0 = sh; sh;
+       sh = sh->next == s0 ? nullptr : sh->next, shells++)
+    ours += BoolMeasureShell(sh, 1e-6, 1e-6).volume;
+  EXPECT_EQ(shells, 2);
+  EXPECT_NEAR(ours, gv.Mass(), 1e-6 * gv.Mass());
+  EXPECT_NEAR(ours, 64 - 4 * M_PI / 3, 1e-6 * 64);
+  ag_ob_delete(&part);
+  ag_ob_delete_as(&box);
+  ag_ob_delete_as(&ball);
 #endif
 }
