@@ -93,6 +93,10 @@ TEST(PeerShBool, ChainsOfAMatchTheSectionOfOcct) {
        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3.0, 12.0).Shape()},
       {"spheres", BRepPrimAPI_MakeSphere(1.0).Shape(),
        BRepPrimAPI_MakeSphere(gp_Pnt(1, 0, 0), 1.0).Shape()},
+      {"sphere at a corner", PbBox(0, 0, 0, 10, 10, 10), BRepPrimAPI_MakeSphere(4.0).Shape()},
+      {"sphere on its seam with poles",
+       BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0), gp_Dir(0, 0, 1)), 1.0).Shape(),
+       PbBox(-2, 0, -2, 2, 2, 2)},
   };
   for (const PbRow &row : rows) {
     SCOPED_TRACE(row.name);
@@ -146,6 +150,11 @@ TEST(PeerShBool, VolumesAndAreasAgreeWithOcctFuseCommonCut) {
        true},
       {{"spheres", BRepPrimAPI_MakeSphere(1.0).Shape(),
         BRepPrimAPI_MakeSphere(gp_Pnt(1, 0, 0), 1.0).Shape()},
+       false},
+      {{"sphere at a corner", PbBox(0, 0, 0, 10, 10, 10), BRepPrimAPI_MakeSphere(4.0).Shape()}, false},
+      {{"sphere on its seam with poles",
+        BRepPrimAPI_MakeSphere(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(1, 0, 0), gp_Dir(0, 0, 1)), 1.0).Shape(),
+        PbBox(-2, 0, -2, 2, 2, 2)},
        false},
   };
   for (const Row &row : rows) {
