@@ -8,6 +8,7 @@
 #include "ag/ag.h"
 #include "ag/ag_mvs.h"
 #include "ag/ag_srf_make.h"
+#include "fit/ag_srf_fit_sys.h"
 
 /* One smoothing row: the derivative of order (i, j) at uv, weighted w,
  * meets the same derivative of ref (zero without ref): 0, or the solver's
@@ -158,26 +159,52 @@ double srffit_extent(const SRFFIT_DATA &d) {
   return e > 0.0 ? sqrt(e) : 1.0;
 }
 
+/* The wishes' rows into the general shape-modification problem. */
+struct MVS_SINK {
+  AG_MVS_PROBLEM *p;
+  void point(const double *v, const double *uv, int soft, double w) {
+    static const int zero[2] = {0, 0};
+    int err = 0;
+    if (soft)
+      ag_mvs_pt_cnstr_w(p, v, 0, uv, w, &err);
+    else
+      ag_mvs_uv_cnstr(p, 1.0, v, 0, uv, zero, &err);
+  }
+  void normal(const double *uv, const double *n, int exact, double w1, double w2, const double *res) {
+    srffit_normal(p, uv, n, exact, w1, w2, res);
+  }
+};
+
+/* The wishes' rows into the fitter's system by parts. */
+struct SYS_SINK {
+  AG_FIT_SYS *fs;
+  void point(const double *v, const double *uv, int soft, double w) {
+    static const int zero[2] = {0, 0};
+    ag_fitsys_point(fs, v, uv, zero, soft, w);
+  }
+  void normal(const double *uv, const double *n, int exact, double w1, double w2, const double *res) {
+    static const int orders[2][2] = {{1, 0}, {0, 1}};
+    for (int r = 0; r < 2; r++)
+      if (ag_fitsys_tangent(fs, n, uv, orders[r], res ? res + r : nullptr, !exact, r == 0 ? w1 : w2) != 0)
+        return;
+  }
+};
+
 /* The wishes as rows: values as given, or (res) the residuals of the
  * current surface, for a correction. */
-void srffit_wish_rows(AG_MVS_PROBLEM *p, AG_SURFACE *srf, const SRFFIT_DATA &d, int res) {
-  int err = 0;
-  for (int k = 0; d.uvP && d.P && k < d.np; k++) {
-    double v[3] = {d.P[3 * k], d.P[3 * k + 1], d.P[3 * k + 2]}, S[3];
-    if (res) {
-      ag_eval_srf_pt(d.uvP[2 * k], d.uvP[2 * k + 1], srf, S);
-      for (int c = 0; c < 3; c++) v[c] -= S[c];
+template <class SINK>
+void srffit_wish_rows(SINK &sink, AG_SURFACE *srf, const SRFFIT_DATA &d, int res) {
+  for (int set = 0; set < 2; set++) {
+    const int n = set ? d.nq : d.np;
+    const double *uv = set ? d.uvQ : d.uvP, *X = set ? d.Q : d.P;
+    for (int k = 0; uv && X && k < n; k++) {
+      double v[3] = {X[3 * k], X[3 * k + 1], X[3 * k + 2]}, S[3];
+      if (res) {
+        ag_eval_srf_pt(uv[2 * k], uv[2 * k + 1], srf, S);
+        for (int c = 0; c < 3; c++) v[c] -= S[c];
+      }
+      sink.point(v, uv + 2 * k, !set, d.wpt);
     }
-    ag_mvs_pt_cnstr_w(p, v, 0, d.uvP + 2 * k, d.wpt, &err);
-  }
-  static const int zero[2] = {0, 0};
-  for (int k = 0; d.uvQ && d.Q && k < d.nq; k++) {
-    double v[3] = {d.Q[3 * k], d.Q[3 * k + 1], d.Q[3 * k + 2]}, S[3];
-    if (res) {
-      ag_eval_srf_pt(d.uvQ[2 * k], d.uvQ[2 * k + 1], srf, S);
-      for (int c = 0; c < 3; c++) v[c] -= S[c];
-    }
-    ag_mvs_uv_cnstr(p, 1.0, v, 0, d.uvQ + 2 * k, zero, &err);
   }
   for (int set = 0; set < 2; set++) {
     const int n = set ? d.nm : d.nn;
@@ -189,14 +216,13 @@ void srffit_wish_rows(AG_MVS_PROBLEM *p, AG_SURFACE *srf, const SRFFIT_DATA &d, 
         r[0] = -ag_v_dot(Su, X + 3 * k, 3);
         r[1] = -ag_v_dot(Sv, X + 3 * k, 3);
       }
-      srffit_normal(p, uv + 2 * k, X + 3 * k, set, 1.0, set ? 1.0 : d.wnrm, res ? r : nullptr);
+      sink.normal(uv + 2 * k, X + 3 * k, set, 1.0, set ? 1.0 : d.wnrm, res ? r : nullptr);
     }
   }
 }
 
-/* The problem's control points into (save 1) or back from (save 0) buf. */
-void srffit_keep_cps(const AG_MVS_PROBLEM *p, double *buf, int save) {
-  const AG_MVS_OBJECT *o = &p->obj[0];
+/* The control points of o into (save 1) or back from (save 0) buf. */
+void srffit_keep_cps(const AG_MVS_OBJECT *o, double *buf, int save) {
   const int w = o->dim + (o->rat ? 1 : 0);
   for (int c = 0; c < o->ncps; c++) {
     if (save)
@@ -206,95 +232,141 @@ void srffit_keep_cps(const AG_MVS_PROBLEM *p, double *buf, int save) {
   }
 }
 
-/* Corrections with the kept factors of problem p: each pass solves for
- * the change that best fits the residuals (the problem's smoothing rows
- * weighing the change); a pass that does not halve the largest miss is
- * undone and ends them.  *miss: the miss on entry, then on exit. */
-void srffit_correct(AG_MVS_PROBLEM *p, AG_SURFACE *srf, const SRFFIT_DATA &d, double extent,
-                    double *saved, double *miss) {
-  for (int pass = 0; pass < kMaxCorrections && *miss > kMissFloor; pass++) {
-    srffit_keep_cps(p, saved, 1);
+/* The refining solves through the general shape-modification problem:
+ * each stage a problem of its own, its factors kept for corrections. */
+struct MVS_ENGINE {
+  AG_SURFACE *srf;
+  const int *fixed;
+  const SRFFIT_DATA *d;
+  int mode;
+  const double *w;
+  AG_MVS_PROBLEM *p;
+  /* 0 solved with the smoothing times scale, the factors kept; 1 not. */
+  int stage(double scale) {
     int err = 0;
-    ag_mvs_correct_begin(p, &err);
-    if (err) break;
-    srffit_wish_rows(p, srf, d, 1);
-    ag_mvs_correct_apply(p, &err);
-    if (err) break;
-    const double now = srffit_miss(srf, d, extent);
-    if (!(now <= kCorrectionGain * *miss)) {
-      srffit_keep_cps(p, saved, 0);
-      break;
-    }
-    *miss = now;
-  }
-}
-
-/* After the smoothed solve: the same wishes again with the smoothing
- * weights scaled down and weighing the change from the smoothed surface,
- * then corrections with its factors, so that data the surface can meet
- * is met to rounding while the fairing still fills in what the data
- * leaves open.  When the first of these does not halve the largest miss
- * (data with scatter), the smoothed surface stays. */
-/* One refining solve: the wishes again with the smoothing weights times
- * scale, weighing the change from the current surface, then corrections
- * with its factors.  0 when it halved *miss (the surface kept, *miss
- * updated); 1 when it did not (the surface as it was) or failed. */
-int srffit_stage(AG_SURFACE *srf, const int *fixed, const SRFFIT_DATA &d, int mode, const double *w,
-                 double scale, double extent, double *saved, double *miss) {
-  int err = 0;
-  AG_MVS_PROBLEM *p = ag_mvs_bld(srf, mode, &err);
-  if (p && !err && fixed && (fixed[0] >= 1 || fixed[1] >= 1 || fixed[2] >= 1 || fixed[3] >= 1))
-    ag_mvs_fix_ends(p, 0, fixed[0], fixed[1], fixed[2], fixed[3], &err);
-  if (p && !err) ag_mvs_setup(p, &err);
-  int rc = 1;
-  if (p && !err) {
-    srffit_keep_cps(p, saved, 1);
-    srffit_wish_rows(p, srf, d, 0);
+    p = ag_mvs_bld(srf, mode, &err);
+    if (p && !err && fixed && (fixed[0] >= 1 || fixed[1] >= 1 || fixed[2] >= 1 || fixed[3] >= 1))
+      ag_mvs_fix_ends(p, 0, fixed[0], fixed[1], fixed[2], fixed[3], &err);
+    if (p && !err) ag_mvs_setup(p, &err);
+    if (!p || err) return 1;
+    MVS_SINK sink = {p};
+    srffit_wish_rows(sink, srf, *d, 0);
     for (int kind = 0; kind < 3; kind++) srffit_terms(p, srf, w[kind] * scale, kind, srf);
     const int kept = ag_mvs_apply_keep(p, &err);
-    const double now = err ? *miss : srffit_miss(srf, d, extent);
-    if (!err && now <= kStageGain * *miss) {
-      rc = 0;
-      *miss = now;
-      if (kept) srffit_correct(p, srf, d, extent, saved, miss);
-    } else if (!err) {
-      srffit_keep_cps(p, saved, 0);
-    }
+    return !err && kept ? 0 : 1;
   }
-  ag_mvs_db(&p, &err);
-  return rc;
-}
+  /* 0 a correction applied; 1 none. */
+  int correct() {
+    int err = 0;
+    ag_mvs_correct_begin(p, &err);
+    if (err) return 1;
+    MVS_SINK sink = {p};
+    srffit_wish_rows(sink, srf, *d, 1);
+    ag_mvs_correct_apply(p, &err);
+    return err ? 1 : 0;
+  }
+  void end_stage() {
+    int err = 0;
+    ag_mvs_db(&p, &err);
+  }
+};
+
+/* The refining solves through the fitter's system by parts: one
+ * assembly, D + s K factored per stage. */
+struct SYS_ENGINE {
+  AG_SURFACE *srf;
+  const SRFFIT_DATA *d;
+  AG_FIT_SYS *fs;
+  int stage(double scale) { return ag_fitsys_solve(fs, scale, 1) == 0 ? 0 : 1; }
+  int correct() {
+    if (ag_fitsys_correct_begin(fs) != 0) return 1;
+    SYS_SINK sink = {fs};
+    srffit_wish_rows(sink, srf, *d, 1);
+    return ag_fitsys_correct_apply(fs);
+  }
+  void end_stage() {}
+};
 
 /* After the smoothed solve: refining solves with the smoothing weights
  * scaled down step by step, each weighing the change from the surface
- * before it, so that data the surface can meet is met to rounding while
- * the fairing still fills in what the data leaves open.  A solve that
- * does not halve the largest miss (data with scatter) is undone and ends
- * them: the smoothed surface stays where its data cannot be met. */
-void srffit_refine(AG_SURFACE *srf, const int *fixed, const SRFFIT_DATA &d, int mode,
-                   double wbend, double wd3, double wtwist) {
+ * before it (its targets are that surface's own derivatives at the grid
+ * samples), so that data the surface can meet is met to rounding while
+ * the fairing still fills in what the data leaves open.  Each stage is
+ * followed by corrections with its factors: each pass solves for the
+ * change that best fits the residuals.  A stage that does not cut the
+ * largest miss by the stage gain, or a pass that does not halve it, is
+ * undone and ends them: the smoothed surface stays where its data cannot
+ * be met (data with scatter, or a shape the surface cannot follow). */
+template <class ENGINE>
+void srffit_refine(ENGINE &eng, AG_SURFACE *srf, const SRFFIT_DATA &d, double wbend, double wd3,
+                   double wtwist) {
   if (!(wbend > 0.0) && !(wd3 > 0.0) && !(wtwist > 0.0)) return;
   const double extent = srffit_extent(d);
   double miss = srffit_miss(srf, d, extent);
+  if (!(miss > kMissFloor)) return;
+  // A record of the control points, for undoing a stage or pass.
+  int err = 0;
+  AG_MVS_PROBLEM *cps = ag_mvs_bld(srf, 1, &err);
   double *saved = nullptr;
-  const double w[3] = {wbend, wd3, wtwist};
+  if (cps && !err) {
+    const AG_MVS_OBJECT *o = &cps->obj[0];
+    saved = (double *)ag_mem_alloc((size_t)o->ncps * (size_t)(o->dim + (o->rat ? 1 : 0)) *
+                                   sizeof(double));
+  }
   double scale = 1.0;
-  for (int stage = 0; stage < kRefineStages && miss > kMissFloor; stage++) {
-    if (!saved) {
-      int err = 0;
-      AG_MVS_PROBLEM *p = ag_mvs_bld(srf, mode, &err);
-      if (p && !err) {
-        const AG_MVS_OBJECT *o = &p->obj[0];
-        saved = (double *)ag_mem_alloc((size_t)o->ncps * (size_t)(o->dim + (o->rat ? 1 : 0)) *
-                                       sizeof(double));
-      }
-      ag_mvs_db(&p, &err);
-      if (!saved) return;
-    }
+  for (int stage = 0; saved && stage < kRefineStages && miss > kMissFloor; stage++) {
+    const AG_MVS_OBJECT *o = &cps->obj[0];
     scale *= kRefineScale;
-    if (srffit_stage(srf, fixed, d, mode, w, scale, extent, saved, &miss) != 0) break;
+    srffit_keep_cps(o, saved, 1);
+    const int st = eng.stage(scale);
+    const double now = st ? miss : srffit_miss(srf, d, extent);
+    if (st || !(now <= kStageGain * miss)) {
+      if (!st) srffit_keep_cps(o, saved, 0);
+      eng.end_stage();
+      break;
+    }
+    miss = now;
+    for (int pass = 0; pass < kMaxCorrections && miss > kMissFloor; pass++) {
+      srffit_keep_cps(o, saved, 1);
+      if (eng.correct() != 0) break;
+      const double after = srffit_miss(srf, d, extent);
+      if (!(after <= kCorrectionGain * miss)) {
+        srffit_keep_cps(o, saved, 0);
+        break;
+      }
+      miss = after;
+    }
+    eng.end_stage();
   }
   ag_mem_free(&saved);
+  ag_mvs_db(&cps, &err);
+}
+
+/* The whole fit through the system by parts: 0 done (the smoothed solve
+ * and its refinement written); 1 a surface or system it does not take
+ * (the general solve's turn); else the fit's code for a failure (no
+ * memory).  Nothing is written unless done. */
+int srffit_by_parts(AG_SURFACE *srf, const int *fixed, const SRFFIT_DATA &d, int mode,
+                    double wbend, double wd3, double wtwist) {
+  AG_FIT_SYS fs;
+  const int built = ag_fitsys_build(&fs, srf, fixed, mode);
+  if (built != 0) return built == -2 ? AG_SRF_FIT_BUILD : built == -1 ? AG_SRF_FIT_SETUP : 1;
+  SYS_SINK sink = {&fs};
+  srffit_wish_rows(sink, srf, d, 0);
+  ag_fitsys_smoothing(&fs, wbend, wd3, wtwist);
+  if (fs.nomem) {
+    ag_fitsys_free(&fs);
+    return AG_SRF_FIT_SETUP;
+  }
+  const int solved = ag_fitsys_solve(&fs, 1.0, 0);
+  if (solved != 0) {
+    ag_fitsys_free(&fs);
+    return solved == -1 ? AG_SRF_FIT_SOLVE : 1;
+  }
+  SYS_ENGINE eng = {srf, &d, &fs};
+  srffit_refine(eng, srf, d, wbend, wd3, wtwist);
+  ag_fitsys_free(&fs);
+  return 0;
 }
 
 }  // namespace
@@ -308,37 +380,42 @@ int mbk_srf_fit_points_and_normals(AG_SURFACE *srf, const int *fixed, int np, co
   // Normals tie the coordinates together; without them one matrix serves
   // x, y and z.
   const int coupled = (nn > 0 && uvN && N) || (nm > 0 && uvM && M);
-  int err = 0;
-  AG_MVS_PROBLEM *p = ag_mvs_bld(srf, coupled ? 0 : 1, &err);
-  if (!p || err) {
-    if (p) ag_mvs_db(&p, &err);
-    return AG_SRF_FIT_BUILD;
-  }
-  int code = 0;
-  if (fixed && (fixed[0] >= 1 || fixed[1] >= 1 || fixed[2] >= 1 || fixed[3] >= 1)) {
-    ag_mvs_fix_ends(p, 0, fixed[0], fixed[1], fixed[2], fixed[3], &err);
-    if (err) code = AG_SRF_FIT_FIX;
-  }
-  if (!code) {
-    ag_mvs_setup(p, &err);
-    if (err) code = AG_SRF_FIT_SETUP;
-  }
-  if (!code) {
-    const SRFFIT_DATA d = {np > 0 ? np : 0, nq > 0 ? nq : 0, nn > 0 ? nn : 0, nm > 0 ? nm : 0,
-                           uvP, P, uvQ, Q, uvN, N, uvM, M, wpt, wnrm};
-    srffit_wish_rows(p, srf, d, 0);
-    ag_fit_bend_terms(p, srf, wbend);
-    ag_fit_d3_terms(p, srf, wd3);
-    ag_fit_twist_terms(p, srf, wtwist);
-    ag_mvs_apply(p, &err);
-    if (err) code = AG_SRF_FIT_SOLVE;
-  }
-  ag_mvs_db(&p, &err);
-  if (err && !code) code = AG_SRF_FIT_FREE;
-  if (!code) {
-    const SRFFIT_DATA d = {np > 0 ? np : 0, nq > 0 ? nq : 0, nn > 0 ? nn : 0, nm > 0 ? nm : 0,
-                           uvP, P, uvQ, Q, uvN, N, uvM, M, wpt, wnrm};
-    srffit_refine(srf, fixed, d, coupled ? 0 : 1, wbend, wd3, wtwist);
+  const int mode = coupled ? 0 : 1;
+  const SRFFIT_DATA d = {np > 0 ? np : 0, nq > 0 ? nq : 0, nn > 0 ? nn : 0, nm > 0 ? nm : 0,
+                         uvP, P, uvQ, Q, uvN, N, uvM, M, wpt, wnrm};
+  int code = srffit_by_parts(srf, fixed, d, mode, wbend, wd3, wtwist);
+  if (code == 1) {
+    code = 0;
+    int err = 0;
+    AG_MVS_PROBLEM *p = ag_mvs_bld(srf, mode, &err);
+    if (!p || err) {
+      if (p) ag_mvs_db(&p, &err);
+      return AG_SRF_FIT_BUILD;
+    }
+    if (fixed && (fixed[0] >= 1 || fixed[1] >= 1 || fixed[2] >= 1 || fixed[3] >= 1)) {
+      ag_mvs_fix_ends(p, 0, fixed[0], fixed[1], fixed[2], fixed[3], &err);
+      if (err) code = AG_SRF_FIT_FIX;
+    }
+    if (!code) {
+      ag_mvs_setup(p, &err);
+      if (err) code = AG_SRF_FIT_SETUP;
+    }
+    if (!code) {
+      MVS_SINK sink = {p};
+      srffit_wish_rows(sink, srf, d, 0);
+      ag_fit_bend_terms(p, srf, wbend);
+      ag_fit_d3_terms(p, srf, wd3);
+      ag_fit_twist_terms(p, srf, wtwist);
+      ag_mvs_apply(p, &err);
+      if (err) code = AG_SRF_FIT_SOLVE;
+    }
+    ag_mvs_db(&p, &err);
+    if (err && !code) code = AG_SRF_FIT_FREE;
+    if (!code) {
+      const double w[3] = {wbend, wd3, wtwist};
+      MVS_ENGINE eng = {srf, fixed, &d, mode, w, nullptr};
+      srffit_refine(eng, srf, d, wbend, wd3, wtwist);
+    }
   }
   if (code == 0 || code == AG_SRF_FIT_FREE) {
     ag_srf_set_sing(srf);

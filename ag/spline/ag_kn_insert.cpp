@@ -75,10 +75,12 @@ static int locate(double *t, AG_SPLINE *S, double tol) {
 
 /* Combines Q with A at ratio a (Q = A a + Q (1 - a)), with the weights of
  * non-homogeneous storage blended first; D fixes the dimension (0: dim). */
-template <int D>
+template <int D, int Rat = 2>
 static inline void combine(double *Q, const double *A, double a, int dim, int rat) {
   const int d = D ? D : dim;
-  if (rat == 1) {
+  if (Rat == 0) {
+    for (int c = 0; c < d; c++) Q[c] = A[c] * a + Q[c] * (1.0 - a);
+  } else if (rat == 1) {
     const double wq = Q[d] * (1.0 - a) + A[d] * a;
     const double b = (A[d] * a) / wq;
     Q[d] = wq;
@@ -92,7 +94,7 @@ static inline void combine(double *Q, const double *A, double a, int dim, int ra
 /* The open insertion; notify = false leaves n and the box to the caller
  * (the periodic insertion works on a temporary list).  D fixes the
  * dimension of the loops (0: the spline's). */
-template <int D>
+template <int D, int Rat = 2>
 static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) {
   if (!S || !S->node0 || !S->noden) return 0;
   if (t - *S->node0->t < tol || *S->noden->t - t < tol) return 0;
@@ -116,17 +118,17 @@ static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) 
       ag_mem_free(&Pw);
       break;
     }
-    for (int c = 0; c < (D ? (rat ? D + 1 : D) : w); c++) Pw[c] = N->Pw[c];
+    for (int c = 0; c < (D ? (Rat == 0 ? D : rat ? D + 1 : D) : w); c++) Pw[c] = N->Pw[c];
     // The first combination makes the new point E, the others replace
     // the points after it.
     const int count = m - j - s;
     AG_CNODE *A = R, *B = L;
-    combine<D>(E->Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), dim, rat);
+    combine<D, Rat>(Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), dim, rat);
     for (int i = 1; i < count; i++) {
       AG_CNODE *Q = A;
       B = B->next;
       A = A->next;
-      combine<D>(Q->Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), dim, rat);
+      combine<D, Rat>(Q->Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), dim, rat);
     }
     L = L->next;
     done++;
@@ -144,8 +146,14 @@ static int add_open_dim(double t, int k, AG_SPLINE *S, double tol, bool notify) 
 
 /* The open insertion with the loops fixed for the usual dimensions. */
 static int add_open(double t, int k, AG_SPLINE *S, double tol, bool notify) {
-  if (S && S->dim == 3) return add_open_dim<3>(t, k, S, tol, notify);
-  if (S && S->dim == 2) return add_open_dim<2>(t, k, S, tol, notify);
+  if (S && S->dim == 3) {
+    return S->rat == 0 ? add_open_dim<3, 0>(t, k, S, tol, notify)
+                       : add_open_dim<3>(t, k, S, tol, notify);
+  }
+  if (S && S->dim == 2) {
+    return S->rat == 0 ? add_open_dim<2, 0>(t, k, S, tol, notify)
+                       : add_open_dim<2>(t, k, S, tol, notify);
+  }
   return add_open_dim<0>(t, k, S, tol, notify);
 }
 
@@ -258,11 +266,24 @@ int ag_bs_add_knot_per(double t, int k, AG_SPLINE *S, double tol) {
  * Choosing the routine
  * ------------------------------------------------------------------------ */
 
+/* ag_bs_ends_clamped for a spline with both end nodes, in line: a run of
+ * insertions asks it at every knot. */
+static inline bool ends_clamped(const AG_SPLINE *S) {
+  const AG_CNODE *a = S->node0, *b = S->noden;
+  for (int i = 1; i < S->m; i++) {
+    const AG_CNODE *before = a->prev, *after = b->next;
+    if (!before || !after || before->t != a->t || after->t != b->t) return false;
+    a = before;
+    b = after;
+  }
+  return true;
+}
+
 /* 1 when S is to be treated as periodic.  A spline clamped at both ends is
  * not (its knot spacings after the end are 0), so the end evaluations of
  * the form test are spared. */
 static int is_periodic(AG_SPLINE *S) {
-  if (ag_bs_ends_clamped(S)) return 0;
+  if (ends_clamped(S)) return 0;
   return ag_crv_form(S, ag_zero_10, ag_zero_6) == 2;
 }
 
@@ -270,8 +291,63 @@ static int insert(double t, int k, AG_SPLINE *S, double tol) {
   return is_periodic(S) ? ag_bs_add_knot_per(t, k, S, tol) : ag_bs_add_knot_open(t, k, S, tol);
 }
 
+/* One new knot t strictly inside the span at the cursor (farther than
+ * tol > 0 from its ends and from the domain's) of a clamped polynomial
+ * spline: the open insertion's answer without its search, and the cursor
+ * left where ag_kn_insert leaves it, on the new node.  -1, with nothing
+ * changed, for every other case. */
+template <int D>
+static int insert_in_span(double t, AG_SPLINE *S, double tol) {
+  if (S->form == 2 || t - *S->node0->t < tol || *S->noden->t - t < tol) return -1;
+  AG_CNODE *X = S->node;
+  if (!X || X == S->noden || !X->prev || !X->next || X->next->t == X->t || !(*X->t <= t) ||
+      !(t <= *X->next->t)) {
+    // The span search of the insertion.  t lies inside the domain, so
+    // should the general insertion take over, it ends with the cursor
+    // where it would have from the first.
+    if (!ag_bs_find_node(t, S)) return -1;
+    X = S->node;
+  }
+  const double a = *X->t, b = *X->next->t;
+  if (!(t - a >= tol && b - t >= tol)) return -1;
+  const int m = S->m;
+  AG_CNODE *L = X, *R = X->next;
+  for (int i = 0; i < m - 1; i++) L = L->prev;
+  double *K = new_knot(t);
+  if (!K) return 0;
+  double *Pw = (double *)ag_mem_alloc(D * sizeof(double));
+  AG_CNODE *E = Pw ? ag_bld_node(R, X, Pw, K) : nullptr;
+  if (!E) {
+    ag_mem_free(&Pw);
+    ag_mem_free(&K);
+    return 0;
+  }
+  for (int c = 0; c < D; c++) Pw[c] = X->Pw[c];
+  AG_CNODE *A = R, *B = L;
+  combine<D, 0>(Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), D, 0);
+  for (int i = 1; i < m; i++) {
+    AG_CNODE *Q = A;
+    B = B->next;
+    A = A->next;
+    combine<D, 0>(Q->Pw, A->Pw, (t - *B->t) / (*A->t - *B->t), D, 0);
+  }
+  S->n++;
+  finish(S);
+  S->node = E;
+  return 1;
+}
+
 int ag_kn_insert(double t, int k, AG_SPLINE *S, double tol) {
   if (!S || !S->node0 || !S->noden) return 0;
+  if (k == 1 && S->rat == 0 && S->m >= 1 && tol > 0.0 && (S->dim == 3 || S->dim == 2) &&
+      ends_clamped(S)) {
+    // The usual case of a run of insertions in rising order.
+    const int r = S->dim == 3 ? insert_in_span<3>(t, S, tol) : insert_in_span<2>(t, S, tol);
+    if (r >= 0) {
+      if (r > 0 && (S->ctype == AG_BEZIER || S->ctype == AG_BEZIER01)) S->ctype = 0;
+      return r;
+    }
+  }
   const int r = insert(t, k, S, tol);
   if (*S->node0->t <= t && t <= *S->noden->t) {
     // The last node whose knot does not exceed t, found from the cursor

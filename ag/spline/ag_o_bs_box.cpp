@@ -197,8 +197,37 @@ static AG_MMBOX *split_box(AG_SPLINE *bs, AG_CNODE *X) {
  * by their weights; the corners of the first point start it.  Written as
  * plain comparisons: edits of long splines recompute it often. */
 template <bool Homogeneous>
+static void point_box(const AG_SPLINE *bs, AG_MMBOX *box);
+
+/* The plain box of D coordinates, the running corners kept in registers
+ * (stores to the box could otherwise alias the points and the nodes, so
+ * each point would wait for the corners' stores before loading). */
+template <int D>
+static void point_box_dim(const AG_SPLINE *bs, AG_MMBOX *box) {
+  const int count = bs->m + bs->n;
+  const AG_CNODE *x = bs->node0;
+  double lo[D], hi[D];
+  for (int c = 0; c < D; c++) lo[c] = hi[c] = x->Pw[c];
+  x = x->next;
+  for (int i = 1; i < count && x; i++, x = x->next) {
+    const double *P = x->Pw;
+    for (int c = 0; c < D; c++) {
+      const double v = P[c];
+      lo[c] = v < lo[c] ? v : lo[c];
+      hi[c] = v > hi[c] ? v : hi[c];
+    }
+  }
+  for (int c = 0; c < D; c++) {
+    box->min[c] = lo[c];
+    box->max[c] = hi[c];
+  }
+}
+
+template <bool Homogeneous>
 static void point_box(const AG_SPLINE *bs, AG_MMBOX *box) {
   const int d = bs->dim, count = bs->m + bs->n;
+  if (!Homogeneous && d == 3) return point_box_dim<3>(bs, box);
+  if (!Homogeneous && d == 2) return point_box_dim<2>(bs, box);
   double *lo = box->min, *hi = box->max;
   const AG_CNODE *x = bs->node0;
   for (int c = 0; c < d; c++) lo[c] = hi[c] = Homogeneous ? x->Pw[c] / x->Pw[d] : x->Pw[c];

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -317,6 +318,67 @@ TEST(KnotInsert, FixedDimensionLoopsMatchTheGeneralLoopBitForBit) {
             ASSERT_EQ(a->Pw[dim], b->Pw[dim + 1]) << rat << dim << m << i;
           }
         }
+      }
+}
+
+TEST(KnotInsert, RunsOfSingleKnotsMatchTheGeneralLoopWithTheirCursors) {
+  // Single knots into planar and spatial polynomial splines take a short
+  // path from the cursor; the same spline with a zero coordinate appended
+  // takes the general one.  Runs in rising order (most in the cursor's
+  // span, some spans ahead), in falling order, at random, on and within
+  // the tolerance of knots and ends, and with no tolerance: the same
+  // answers, points, knots and cursors, the box a recomputation, and the
+  // curve where it was.  (No tolerance is asked only inside the domain.)
+  std::mt19937_64 rng(8);
+  for (int dim = 2; dim <= 3; dim++)
+    for (int m = 1; m <= 5; m++)
+      for (int order = 0; order < 3; order++) {
+        SplinePtr fixed(RandomSpline(rng, dim, m, 0));
+        ASSERT_NE(fixed, nullptr);
+        std::vector<double> knots, pts;
+        for (const AG_CNODE *x = ag_bs_first_node(fixed.get()); x; x = x->next) knots.push_back(*x->t);
+        const AG_CNODE *x = fixed->node0;
+        for (int i = 0; i < fixed->m + fixed->n; i++, x = x->next) {
+          pts.insert(pts.end(), x->Pw, x->Pw + dim);
+          pts.push_back(0.0);
+        }
+        SplinePtr general(MakeSpline(dim + 1, m, knots, pts));
+        ASSERT_NE(general, nullptr);
+        ag_box(fixed.get());
+        ag_box(general.get());
+        const auto before = Samples(fixed.get());
+        const double t0 = *fixed->node0->t, t1 = *fixed->noden->t;
+        std::uniform_real_distribution<double> where(t0, t1);
+        std::vector<double> ts;
+        for (int i = 0; i < 60; i++) ts.push_back(where(rng));
+        if (order == 0) std::sort(ts.begin(), ts.end());
+        if (order == 1) std::sort(ts.rbegin(), ts.rend());
+        // Knots, near-knots, the ends and just inside them.
+        for (size_t i = 0; i < knots.size(); i += 2) {
+          ts.push_back(knots[i]);
+          ts.push_back(knots[i] + 3e-11);
+          ts.push_back(knots[i] - 2e-10);
+        }
+        for (double t : {t0, t1, t0 + 5e-11, t1 - 5e-11}) ts.push_back(t);
+        for (size_t i = 0; i < ts.size(); i++) {
+          const double tol = i < 60 && i % 17 == 5 ? 0.0 : 1e-10;
+          ASSERT_EQ(ag_kn_insert(ts[i], 1, fixed.get(), tol), ag_kn_insert(ts[i], 1, general.get(), tol))
+              << dim << m << order << " " << i;
+          ASSERT_EQ(fixed->n, general->n);
+          int a = 0, b = 0;
+          for (const AG_CNODE *y = fixed->node0; y != fixed->node; y = y->next) a++;
+          for (const AG_CNODE *y = general->node0; y != general->node; y = y->next) b++;
+          ASSERT_EQ(a, b) << dim << m << order << " " << i;
+        }
+        ExpectBoxIsRecomputation(fixed.get());
+        const AG_CNODE *a = ag_bs_first_node(fixed.get()), *b = ag_bs_first_node(general.get());
+        for (; a && b; a = a->next, b = b->next) {
+          ASSERT_EQ(*a->t, *b->t);
+          ASSERT_EQ(!a->next || a->t == a->next->t, !b->next || b->t == b->next->t) << "shared knots";
+          if (!a->Pw) continue;
+          for (int c = 0; c < dim; c++) ASSERT_EQ(a->Pw[c], b->Pw[c]) << dim << m << order;
+        }
+        ExpectSameCurve(fixed.get(), before, 1e-12, "runs of single knots");
       }
 }
 

@@ -486,8 +486,43 @@ TEST(Smat, KktSolveAgreesWithThePivotedEliminationOrLeavesItTheSystem) {
     std::vector<double> ref;
     const int ref_status = k.Reference(ref);
     const std::vector<double> given = k.rhs;
+    // The same system as row pointers and compressed hard rows: the same
+    // status and answer.
+    std::vector<const double *> rows;
+    for (int i = 0; i < k.n; i++) rows.push_back(k.mat->rows[i].d);
+    std::vector<int> hstart{0}, hcol;
+    std::vector<double> hval;
+    for (int r = 0; r < k.m; r++) {
+      for (int j = 0; j < k.n; j++)
+        if (double *v = ag_smat_get(k.mat.get(), k.n + r, j)) {
+          hcol.push_back(j);
+          hval.push_back(*v);
+        }
+      hstart.push_back((int)hcol.size());
+    }
+    std::vector<double> by_rows = given;
+    AG_SMAT_KKT *f = nullptr;
+    int st_rows = ag_smat_kkt_factor_rows(rows.data(), k.n, k.first.data(), k.m, hstart.data(),
+                                          hcol.data(), hval.data(), &f);
+    if (st_rows == 0) st_rows = ag_smat_kkt_apply(f, by_rows.data(), k.d);
+    ag_smat_kkt_free(&f);
+    EXPECT_EQ(st_rows, c.expect);
+    int two = -1;  // a hard row of two entries or more
+    for (int r = k.m - 1; r >= 0; r--)
+      if (hstart[(size_t)r + 1] - hstart[(size_t)r] >= 2) two = r;
+    if (c.expect == 0 && two >= 0) {
+      // Hard-row columns out of order are refused.
+      std::swap(hcol[(size_t)hstart[(size_t)two]], hcol[(size_t)hstart[(size_t)two] + 1]);
+      EXPECT_EQ(1, ag_smat_kkt_factor_rows(rows.data(), k.n, k.first.data(), k.m, hstart.data(),
+                                           hcol.data(), hval.data(), &f));
+      EXPECT_EQ(nullptr, f);
+      ag_smat_kkt_free(&f);
+    }
     const int st = ag_smat_kkt_solve(k.mat.get(), k.n, k.m, k.first.data(), k.rhs.data(), k.d);
     ASSERT_EQ(st, c.expect);
+    if (st == 0) {
+      EXPECT_EQ(by_rows, k.rhs) << "the same factors and solves";
+    }
     if (st != 0) {
       EXPECT_EQ(k.rhs, given) << "the right-hand sides are as given";
       EXPECT_EQ(ref_status, name == "the same hard row twice" ? 1 : 0);

@@ -152,6 +152,14 @@ int ag_smat_kkt_solve(const AG_SMAT *mat, int n, int m, const int *first, double
  * as ag_smat_kkt_solve, *out null. */
 struct AG_SMAT_KKT;
 int ag_smat_kkt_factor(const AG_SMAT *mat, int n, int m, const int *first, AG_SMAT_KKT **out);
+/* The same factors for N held as row pointers: row i addressed by column
+ * over first[i]..i, and m hard rows given as entries hstart[r] ..
+ * hstart[r + 1] - 1 of hcol (increasing) and hval.  The rows must stay
+ * as they are while the factors are kept; the hard rows are copied.
+ * Returns as ag_smat_kkt_factor. */
+int ag_smat_kkt_factor_rows(const double *const *rows, int n, const int *first, int m,
+                            const int *hstart, const int *hcol, const double *hval,
+                            AG_SMAT_KKT **out);
 /* Solves with kept factors (one refinement step, the residual check):
  * 0 solved, rhs replaced; 1 a residual above rounding level or no
  * factors; -1 a failed allocation; rhs changed only on 0. */

@@ -17,6 +17,7 @@ int32_t g_RasterStride = 0;
 int32_t g_RasterWidth = 0;
 int32_t g_RasterHeight = 0;
 uint8_t g_RasterColor = 0;
+uint32_t g_ShortLineLimit = 0;
 
 static void MakeShortLineOffsets(int32_t stride);
 
@@ -161,6 +162,7 @@ static void MakeShortLineOffsets(int32_t stride) {
   RasterShortLineOffsets &o = g_ShortLineOffsets;
   if (o.stride == stride) return;
   o.stride = kNoShortLineStride;
+  g_ShortLineLimit = 0;
   // Offsets up to 8 rows must fit in 16 bits (half the bytes to keep in
   // the cache beside the frame); otherwise the table routines draw every
   // short line.
@@ -176,6 +178,7 @@ static void MakeShortLineOffsets(int32_t stride) {
             (int16_t)(kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys);
     }
   o.stride = stride;
+  g_ShortLineLimit = 2 * kShortExtent + 1;
 }
 
 // Lines too long for the table: straight runs and the slanted loop, kept

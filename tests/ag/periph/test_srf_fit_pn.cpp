@@ -318,3 +318,120 @@ TEST(SrfFitPointsNormals, ScatteredDataKeepTheirSmoothing) {
   }
   EXPECT_LT(bend[1], 0.2 * bend[0]) << bend[1] << " " << bend[0];
 }
+
+namespace {
+
+// A bicubic of 5 x 4 spans over [0, 1]^2 with its control points moved
+// at random (seeded), as a polynomial surface or, with weights 1, as a
+// rational one: the same surface, solved by the fitter's two solves
+// (the rational one by the general shape-modification rows).
+AG_SURFACE *RandomBicubic(int rat) {
+  const int nu = 5, nv = 4, cu = nu + 3, cv = nv + 3, w = rat ? 4 : 3;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> U(-0.2, 0.2);
+  std::vector<double> cp((size_t)cu * cv * w);
+  for (int j = 0; j < cv; j++)
+    for (int i = 0; i < cu; i++) {
+      double *q = &cp[((size_t)j * cu + i) * w];
+      q[0] = i / (cu - 1.0) + U(rng);
+      q[1] = j / (cv - 1.0) + U(rng);
+      q[2] = U(rng);
+      if (rat) q[3] = 1.0;
+    }
+  return ag_bld_srf_kn(3, nu, nullptr, 3, nv, nullptr, 0, 0, cp.data(), 3, rat, nullptr);
+}
+
+}  // namespace
+
+// Points and normals of one bicubic fitted on another with the smoothing
+// on, some sides fixed, exact points and an exact normal among the
+// wishes: the polynomial surface (its system assembled once, the
+// smoothing from the sample grid's tensor form) and its rational twin
+// (every row on its own) end in the same surface; where the data can be
+// met they are met.
+TEST(SrfFitPointsNormals, BothSolvesGiveOneFit) {
+  FitSrfPtr target(RandomBicubic(0));
+  ASSERT_TRUE(target);
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> T(0.02, 0.98);
+  std::vector<double> uv, P, uvN, N;
+  for (int k = 0; k < 300; k++) {
+    const double u = T(rng), v = T(rng);
+    std::vector<double> X = periph::SurfacePoint(target.get(), u, v);
+    uv.insert(uv.end(), {u, v});
+    P.insert(P.end(), X.begin(), X.begin() + 3);
+    if (k % 3 == 0) {
+      double Su[3], Sv[3], n[3];
+      Partials(target.get(), u, v, Su, Sv);
+      ag_v_unit_cross(Su, Sv, n);
+      uvN.insert(uvN.end(), {u, v});
+      N.insert(N.end(), n, n + 3);
+    }
+  }
+  // Exact wishes away from the fixed sides.
+  const double uvQ[4] = {0.4, 0.5, 0.7, 0.3}, uvM[2] = {0.55, 0.45};
+  std::vector<double> Q = periph::SurfacePoint(target.get(), uvQ[0], uvQ[1]);
+  std::vector<double> Q2 = periph::SurfacePoint(target.get(), uvQ[2], uvQ[3]);
+  Q.resize(3);
+  Q.insert(Q.end(), Q2.begin(), Q2.begin() + 3);
+  double Su[3], Sv[3], M[3];
+  Partials(target.get(), uvM[0], uvM[1], Su, Sv);
+  ag_v_unit_cross(Su, Sv, M);
+  // Scatter on the points keeps the smoothed fit, which the smoothing's
+  // weights shape; data that can be met refine to the surface nearest the
+  // smoothed one among those meeting it.
+  std::vector<double> noisy = P;
+  std::uniform_real_distribution<double> E(-0.01, 0.01);
+  for (double &x : noisy) x += E(rng);
+  struct Case {
+    const char *name;
+    int fixed[4];
+    int normals;
+    bool scatter;
+  } cases[] = {{"free, normals", {0, 0, 0, 0}, 1, false},
+               {"low v and high u fixed, normals", {1, 1, 0, 0}, 1, false},
+               {"all four sides fixed, points only", {1, 1, 1, 1}, 0, false},
+               {"scatter, normals", {0, 0, 0, 0}, 1, true},
+               {"scatter, low u fixed, points only", {0, 0, 0, 1}, 0, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double *pts = c.scatter ? noisy.data() : P.data();
+    FitSrfPtr fit[2] = {FitSrfPtr(RandomBicubic(0)), FitSrfPtr(RandomBicubic(1))};
+    // Start both away from the target but on the target's fixed sides.
+    for (FitSrfPtr &f : fit) {
+      ASSERT_TRUE(f);
+      AG_SNODE *t = target->node0;
+      for (AG_SNODE *row = f->node0; row; row = row->vnext, t = t->vnext) {
+        AG_SNODE *y = t;
+        for (AG_SNODE *x = row; x; x = x->unext, y = y->unext)
+          for (int q = 0; q < 3; q++) x->Pw[q] = y->Pw[q];
+      }
+      for (AG_SNODE *x = f->node0->vnext->unext; x && x->unext && x->unext->unext; x = x->unext)
+        x->Pw[2] += 0.3;
+      ag_srf_box(f.get());
+      const int nn = c.normals ? (int)uvN.size() / 2 : 0;
+      ASSERT_EQ(0, mbk_srf_fit_points_and_normals(
+                       f.get(), c.fixed, (int)uv.size() / 2, uv.data(), pts, 2, uvQ, Q.data(),
+                       nn, uvN.data(), N.data(), c.normals, uvM, M, 0.01, 0.001, 0.0001, 1.0, 1.0));
+    }
+    double apart = 0.0, miss = 0.0;
+    for (int i = 0; i <= 10; i++)
+      for (int j = 0; j <= 10; j++) {
+        std::vector<double> A = periph::SurfacePoint(fit[0].get(), i / 10.0, j / 10.0);
+        std::vector<double> B = periph::SurfacePoint(fit[1].get(), i / 10.0, j / 10.0);
+        std::vector<double> X = periph::SurfacePoint(target.get(), i / 10.0, j / 10.0);
+        for (int q = 0; q < 3; q++) {
+          apart = fmax(apart, fabs(A[q] - B[q]));
+          miss = fmax(miss, fabs(A[q] - X[q]));
+        }
+      }
+    EXPECT_LT(apart, 1e-10);
+    if (!c.scatter) {
+      EXPECT_LT(miss, 1e-10);
+    }
+    for (int k = 0; k < 2; k++) {
+      std::vector<double> A = periph::SurfacePoint(fit[0].get(), uvQ[2 * k], uvQ[2 * k + 1]);
+      for (int q = 0; q < 3; q++) EXPECT_NEAR(Q[3 * k + q], A[q], 1e-12);
+    }
+  }
+}

@@ -133,39 +133,52 @@ struct RasterShortLineOffsets {
   int16_t at[2 * RASTER_SHORT_EXTENT + 1][2 * RASTER_SHORT_EXTENT + 1][RASTER_SHORT_EXTENT + 1];
 };
 extern RasterShortLineOffsets g_ShortLineOffsets;
+// 2 * RASTER_SHORT_EXTENT + 1 while the offsets are for the target's
+// stride, else 0 (SetRasterTarget, the only writer of the stride, sets it).
+extern uint32_t g_ShortLineLimit;
 void RasterTableOrLongLine(const ScreenSegment *s);
 
 inline void RasterLine(const ScreenSegment *s) {
   const int32_t x0 = s->x0, y0 = s->y0;
   const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
   const int32_t E = RASTER_SHORT_EXTENT;
-  if ((uint32_t)(dx + E) <= 2u * E && (uint32_t)(dy + E) <= 2u * E &&
-      g_ShortLineOffsets.stride == g_RasterStride) {
-    uint8_t *p = g_RasterRows[y0] + x0;
-    const int16_t *at = g_ShortLineOffsets.at[dy + E][dx + E];
-    const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const uint32_t ux = (uint32_t)(dx + E), uy = (uint32_t)(dy + E);
+  // Both extents within E, and offsets for this target: one test.
+  if ((ux > uy ? ux : uy) < g_ShortLineLimit) {
+    // The target is read before the first pixel is written: a pixel store
+    // may alias any object, so a read after it would be made again.
+    uint8_t *const p = g_RasterRows[y0] + x0;
+    uint8_t *const last = p + (dx + dy * g_RasterStride);
     const uint8_t c = g_RasterColor;
-    // The end pixels directly, the inner ones from the offsets (which
-    // repeat the end pixel past the end), in classes of two, four, six
-    // and nine stores: few stores per line keep lines into memory the
-    // cache does not hold from filling the store queue, few loads keep the
-    // offsets out of the way, and three tests mispredict less often with
-    // mixed lengths than a jump per length.
+    const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const int32_t M = adx > ady ? adx : ady;
+    // The end pixels directly, the inner ones from the offsets (which
+    // repeat the end pixel past the end), in classes of two, three, four,
+    // six and nine stores: few stores per line keep lines into memory the
+    // cache does not hold from filling the store queue, the offsets are
+    // read only for lines with inner pixels, and four tests mispredict
+    // less often with mixed lengths than a jump per length.
     *p = c;
-    p[dx + dy * g_RasterStride] = c;
+    *last = c;
     if (M > 1) {
-      p[at[1]] = c;
-      p[at[2]] = c;
-      if (M > 3) {
-        p[at[3]] = c;
-        p[at[4]] = c;
-        if (M > 5) {
-          p[at[5]] = c;
-          p[at[6]] = c;
-          p[at[7]] = c;
+      const int16_t *at = g_ShortLineOffsets.at[uy][ux];
+      const int32_t a1 = at[1];
+      if (M > 2) {
+        const int32_t a2 = at[2];
+        if (M > 3) {
+          const int32_t a3 = at[3], a4 = at[4];
+          if (M > 5) {
+            const int32_t a5 = at[5], a6 = at[6], a7 = at[7];
+            p[a5] = c;
+            p[a6] = c;
+            p[a7] = c;
+          }
+          p[a3] = c;
+          p[a4] = c;
         }
+        p[a2] = c;
       }
+      p[a1] = c;
     }
     return;
   }
