@@ -3,7 +3,8 @@
 // with a hole (fan integration), beside OCCT's BRepGProp SurfaceProperties,
 // VolumeProperties and VolumePropertiesGK on the same shapes; ag_leng_crv_tol
 // at 1e-10 on a circle, an ellipse and a 50-span cubic beside
-// GCPnts_AbscissaPoint::Length.  Before the runs each case prints both
+// GCPnts_AbscissaPoint::Length (the circle twice: against OCCT's analytic
+// circle and against the same rational spline as OCCT's B-spline).  Before the runs each case prints both
 // actual errors against the exact value and our bound; after them the time
 // ratios (ours over OCCT's).
 #include <BRepAlgoAPI_Cut.hxx>
@@ -154,6 +155,47 @@ AG_CURVE *BenchEllipse() {
   return e;
 }
 
+/* The same spline as OCCT's own B-spline (poles, weights, knots with their
+ * multiplicities), so that both sides measure one representation.  Curves
+ * of one 3-D spline only; null otherwise. */
+Handle(Geom_Curve) BenchOcctSpline(const AG_CURVE *crv) {
+  if (!crv || crv->nbs != 1 || crv->dim != 3) return Handle(Geom_Curve)();
+  const AG_SPLINE *bs = crv->bs0;
+  const int m = bs->m, np = bs->m + bs->n;
+  TColgp_Array1OfPnt poles(1, np);
+  TColStd_Array1OfReal weights(1, np);
+  int i = 1;
+  for (const AG_CNODE *x = bs->node0; x && i <= np; x = x->next, i++) {
+    const double w = bs->rat ? x->Pw[3] : 1.0;
+    const double k = bs->rat < 0 ? 1.0 / w : 1.0;
+    poles.SetValue(i, gp_Pnt(x->Pw[0] * k, x->Pw[1] * k, x->Pw[2] * k));
+    weights.SetValue(i, w);
+  }
+  if (i != np + 1) return Handle(Geom_Curve)();
+  /* The node list holds 2m + n - 1 knots; the flat vector adds one more at
+   * each end. */
+  const AG_CNODE *first = bs->node0;
+  for (int k = 1; k < m && first->prev; k++) first = first->prev;
+  std::vector<double> flat{*first->t};
+  for (const AG_CNODE *x = first; x; x = x->next) flat.push_back(*x->t);
+  flat.push_back(flat.back());
+  if ((int)flat.size() != np + m + 1) return Handle(Geom_Curve)();
+  std::vector<double> kv;
+  std::vector<int> mv;
+  for (double t : flat) {
+    if (!kv.empty() && t == kv.back())
+      mv.back()++;
+    else
+      kv.push_back(t), mv.push_back(1);
+  }
+  TColStd_Array1OfReal knots(1, (int)kv.size());
+  TColStd_Array1OfInteger mults(1, (int)kv.size());
+  for (size_t j = 0; j < kv.size(); j++)
+    knots.SetValue((int)j + 1, kv[j]), mults.SetValue((int)j + 1, mv[j]);
+  if (bs->rat) return new Geom_BSplineCurve(poles, weights, knots, mults, m);
+  return new Geom_BSplineCurve(poles, knots, mults, m);
+}
+
 std::vector<BenchLengCase> &LengCases() {
   static std::vector<BenchLengCase> cases;
   if (!cases.empty()) return cases;
@@ -182,6 +224,10 @@ std::vector<BenchLengCase> &LengCases() {
   }
   cases.push_back({"cubic_50_spans", ag_crv_from_bs(bs),
                    new Geom_BSplineCurve(poles, knots, mults, 3), 0.0});
+  // The same circle with the peer on the same rational spline.
+  AG_CURVE *circ = ag_crv_circle_crn(C, 2.0, N, 3, &st);
+  Handle(Geom_Curve) circ_occt = BenchOcctSpline(circ);
+  if (!circ_occt.IsNull()) cases.push_back({"circle_r2_spline", circ, circ_occt, 4 * M_PI});
   return cases;
 }
 
@@ -216,8 +262,8 @@ BENCHMARK(BM_OcctArea)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Volume)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OcctVolume)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OcctVolumeGK)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Length)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OcctLength)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Length)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OcctLength)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 /* Both actual errors and our bound, once per case. */
 void BenchAccuracy() {

@@ -82,20 +82,6 @@ void cross_acc(AG_SURFACE *A, int a0, AG_SURFACE *B, int b0, double s, AG_SURFAC
   }
 }
 
-/* F += s sum_k e[k] A[a] B[k] over k = 0..2 (B a 3D patch). */
-void dot_acc(AG_SURFACE *A, int a, const double *e, double s, AG_SURFACE *B, AG_SURFACE *F) {
-  for (int k = 0; k < 3; k++)
-    if (e[k] != 0.0) ag_srf_bez_prod_acc(A, a, B, k, s * e[k], F, 0);
-}
-
-/* Whether some control point of a hodograph has a nonzero weight
- * component (component 3). */
-bool weight_varies(AG_SURFACE *D) {
-  for (double *p : patch_cps(D))
-    if (p[3] != 0.0) return true;
-  return false;
-}
-
 /* Frees the patches given (null ones are passed over). */
 void drop(AG_SURFACE **a, AG_SURFACE **b = nullptr, AG_SURFACE **c = nullptr) {
   AG_SURFACE **all[] = {a, b, c};
@@ -197,56 +183,152 @@ AG_SURFACE *ag_srf_plane_dist_srf(AG_SURFACE *S, const double *plane) {
   return F;
 }
 
+namespace {
+
+/* The highest degree a level function's products reach (the horizon
+ * function of a rational patch of degree m has degree 3 m - 1). */
+const int kLevelDegMax = 3 * AG_SRF_MAX_DEGREE;
+
+/* A one-span patch held flat while a level function is formed: degrees,
+ * stored width, and the coefficients of P(i, j) at (i (mv + 1) + j) w.
+ * Forming the function in these and building only the result saves the
+ * node-by-node making and freeing of every intermediate patch. */
+struct Flat {
+  int mu = 0, mv = 0, w = 0;
+  std::vector<double> c;
+  Flat() = default;
+  Flat(int mu_, int mv_, int w_)
+      : mu(mu_), mv(mv_), w(w_), c((size_t)(mu_ + 1) * (size_t)(mv_ + 1) * (size_t)w_, 0.0) {}
+  double *at(int i, int j) { return c.data() + ((size_t)i * (size_t)(mv + 1) + (size_t)j) * w; }
+  const double *at(int i, int j) const {
+    return c.data() + ((size_t)i * (size_t)(mv + 1) + (size_t)j) * w;
+  }
+};
+
+/* The first patch of S flat (empty when its grid is short). */
+Flat flat_of(AG_SURFACE *S) {
+  const std::vector<double *> P = patch_cps(S);
+  if (P.empty()) return Flat();
+  Flat F(S->mu, S->mv, ag_srf_width(S));
+  for (size_t k = 0; k < P.size(); k++)
+    for (int q = 0; q < F.w; q++) F.c[k * (size_t)F.w + (size_t)q] = P[k][q];
+  return F;
+}
+
+/* hodograph() on a flat patch. */
+Flat flat_hodograph(const Flat &S, int along_u) {
+  const int m = along_u ? S.mu : S.mv;
+  const int du = along_u ? (S.mu > 1 ? S.mu - 1 : 1) : S.mu;
+  const int dv = along_u ? S.mv : (S.mv > 1 ? S.mv - 1 : 1);
+  Flat D(du, dv, S.w);
+  for (int i = 0; i <= D.mu; i++)
+    for (int j = 0; j <= D.mv; j++) {
+      const int a = along_u ? (i < m ? i : m - 1) : i, b = along_u ? j : (j < m ? j : m - 1);
+      const double *p0 = S.at(a, b), *p1 = along_u ? S.at(a + 1, b) : S.at(a, b + 1);
+      double *q = D.at(i, j);
+      for (int k = 0; k < S.w; k++) q[k] = p1[k] - p0[k];
+    }
+  return D;
+}
+
+/* ag_srf_bez_prod_acc on flat patches, term by term in the same order (a
+ * component at or beyond a patch's width is the constant 1). */
+void flat_prod_acc(const Flat &A, int ia, const Flat &B, int ib, double s, Flat &Q, int iq) {
+  const int pa = A.mu, qa = A.mv, pb = B.mu, qb = B.mv;
+  if (Q.mu != pa + pb || Q.mv != qa + qb || iq >= Q.w) return;
+  const bool use_a = ia < A.w, use_b = ib < B.w;
+  double table[6][kLevelDegMax + 1];
+  const int degs[6] = {pa, qa, pb, qb, pa + pb, qa + qb};
+  for (int d = 0; d < 6; d++) {
+    if (degs[d] > kLevelDegMax) return;
+    for (int r = 0; r <= degs[d]; r++) table[d][r] = ag_binom(degs[d], r);
+  }
+  const double *Ba = table[0], *Bqa = table[1], *Bb = table[2], *Bqb = table[3], *Bs = table[4],
+               *Bqs = table[5];
+  for (int i = 0; i <= pa; i++)
+    for (int j = 0; j <= qa; j++)
+      for (int k = 0; k <= pb; k++)
+        for (int l = 0; l <= qb; l++) {
+          double w = Bqa[j] * Bb[k];
+          w = w * Ba[i];
+          w = Bqb[l] * w * s;
+          w = w / (Bs[i + k] * Bqs[j + l]);
+          if (use_a) w = w * A.at(i, j)[ia];
+          if (use_b) w = w * B.at(k, l)[ib];
+          Q.at(i + k, j + l)[iq] += w;
+        }
+}
+
+void flat_cross_acc(const Flat &A, int a0, const Flat &B, int b0, double s, Flat &Q) {
+  for (int k = 0; k < 3; k++) {
+    const int k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+    flat_prod_acc(A, a0 + k1, B, b0 + k2, s, Q, k);
+    flat_prod_acc(A, a0 + k2, B, b0 + k1, -s, Q, k);
+  }
+}
+
+void flat_dot_acc(const Flat &A, int a, const double *e, double s, const Flat &B, Flat &F) {
+  for (int k = 0; k < 3; k++)
+    if (e[k] != 0.0) flat_prod_acc(A, a, B, k, s * e[k], F, 0);
+}
+
+bool flat_weight_varies(const Flat &D) {
+  if (D.w <= 3) return false;
+  for (size_t k = 3; k < D.c.size(); k += (size_t)D.w)
+    if (D.c[k] != 0.0) return true;
+  return false;
+}
+
+/* The one-dimensional patch of a flat F, or null. */
+AG_SURFACE *patch_of(const Flat &F) {
+  AG_SURFACE *N = new_patch(1, F.mu, F.mv, 0, 0);
+  if (!N) return nullptr;
+  const std::vector<double *> Q = patch_cps(N);
+  if (Q.size() * (size_t)F.w != F.c.size()) {
+    ag_db_srf(&N);
+    return nullptr;
+  }
+  for (size_t k = 0; k < Q.size(); k++) Q[k][0] = F.c[k * (size_t)F.w];
+  return N;
+}
+
+}  // namespace
+
 /* F = e.(W (Xu x Xv) + Wv (X x Xu) + Wu (Xv x X)) - e3 X.(Xu x Xv), the
  * derivatives taken as hodographs (so F carries the factor 1/(mu mv)).  W
  * is the constant 1 for a polynomial patch; with e3 = 0 there the result
  * is the lower-degree (Du x Dv).e. */
 AG_SURFACE *ag_srf_horizon_fn_srf(AG_SURFACE *S, const double *e) {
   if (!S || S->dim != 3 || !e) return nullptr;
+  if (3 * S->mu > kLevelDegMax || 3 * S->mv > kLevelDegMax) return nullptr;
   const bool rat = S->ratu || S->ratv;
-  AG_SURFACE *Du = ag_srf_du(S), *Dv = ag_srf_dv(S);
-  AG_SURFACE *T = Du && Dv ? zeroed_patch(3, Du->mu + Dv->mu, Du->mv + Dv->mv) : nullptr;
-  if (!T) {
-    drop(&Du, &Dv);
-    return nullptr;
-  }
-  cross_acc(Du, 0, Dv, 0, 1.0, T);  // Xu x Xv
-  AG_SURFACE *F = nullptr;
+  const Flat X = flat_of(S);
+  if (X.c.empty()) return nullptr;
+  const Flat Du = flat_hodograph(X, 1), Dv = flat_hodograph(X, 0);
+  Flat T(Du.mu + Dv.mu, Du.mv + Dv.mv, 3);
+  flat_cross_acc(Du, 0, Dv, 0, 1.0, T);  // Xu x Xv
   if (!rat && e[3] == 0.0) {
-    F = zeroed_patch(1, T->mu, T->mv);
-    if (F) {
-      const std::vector<double *> PT = patch_cps(T), PF = patch_cps(F);
-      for (size_t k = 0; k < PT.size(); k++) PF[k][0] = ag_v_dot(e, PT[k], 3);
-    }
-    drop(&T, &Du, &Dv);
-    return F;
+    Flat F(T.mu, T.mv, 1);
+    for (int i = 0; i <= T.mu; i++)
+      for (int j = 0; j <= T.mv; j++) F.at(i, j)[0] = ag_v_dot(e, T.at(i, j), 3);
+    return patch_of(F);
   }
-  F = zeroed_patch(1, T->mu + S->mu, T->mv + S->mv);
-  AG_SURFACE *U = nullptr, *V = nullptr;
+  Flat F(T.mu + X.mu, T.mv + X.mv, 1);
+  // Component 3 of S is its weight, or the constant 1 beyond its
+  // coordinates when it has none.
+  flat_dot_acc(X, 3, e, 1.0, T, F);
   // A constant weight (a polynomial patch in rational form) has zero
   // weight hodographs: the two weight-derivative terms vanish.
-  const bool wvary = rat && (weight_varies(Du) || weight_varies(Dv));
-  if (F && wvary) {
-    U = zeroed_patch(3, S->mu + Du->mu, S->mv + Du->mv);
-    V = zeroed_patch(3, Dv->mu + S->mu, Dv->mv + S->mv);
-    if (!U || !V) ag_db_srf(&F);
+  if (rat && (flat_weight_varies(Du) || flat_weight_varies(Dv))) {
+    Flat U(X.mu + Du.mu, X.mv + Du.mv, 3), V(Dv.mu + X.mu, Dv.mv + X.mv, 3);
+    flat_cross_acc(X, 0, Du, 0, 1.0, U);  // X x Xu
+    flat_cross_acc(Dv, 0, X, 0, 1.0, V);  // Xv x X
+    flat_dot_acc(Dv, 3, e, 1.0, U, F);
+    flat_dot_acc(Du, 3, e, 1.0, V, F);
   }
-  if (F) {
-    // Component 3 of S is its weight, or the constant 1 beyond its
-    // coordinates when it has none.
-    dot_acc(S, 3, e, 1.0, T, F);
-    if (wvary) {
-      cross_acc(S, 0, Du, 0, 1.0, U);  // X x Xu
-      cross_acc(Dv, 0, S, 0, 1.0, V);  // Xv x X
-      dot_acc(Dv, 3, e, 1.0, U, F);
-      dot_acc(Du, 3, e, 1.0, V, F);
-    }
-    if (e[3] != 0.0)
-      for (int k = 0; k < 3; k++) ag_srf_bez_prod_acc(S, k, T, k, -e[3], F, 0);
-  }
-  drop(&U, &V, &T);
-  drop(&Du, &Dv);
-  return F;
+  if (e[3] != 0.0)
+    for (int k = 0; k < 3; k++) flat_prod_acc(X, k, T, k, -e[3], F, 0);
+  return patch_of(F);
 }
 
 AG_SURFACE *ag_srf_reflect_fn_srf(AG_SURFACE *S, const AG_SRF_REFLECT *rec) {

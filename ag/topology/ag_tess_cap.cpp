@@ -245,14 +245,13 @@ struct CapCand {
   double p[2];
 };
 
-/* A front edge in a cell's list, with its end vertices, copies of their
- * points and its box (so that the crossing test reads no vertex). */
+/* A front edge in a cell's list, with its end vertices and copies of
+ * their points (so that the crossing test reads no vertex). */
 struct CapEdgeRef {
   AG_MESHEDGE *e;
-  long next; /* next entry of the cell's list, -1 at the end */
   const AG_MESHVERTEX *f0, *f1;
-  double box[4];
   double p0[2], p1[2];
+  int32_t next; /* next entry of the cell's list, -1 at the end */
 };
 
 /* A gathered candidate that passed the side tests: its score, squared
@@ -311,16 +310,17 @@ int heap_push(CapPending **h, long *n, long *cap, const CapPending &p,
 struct AG_CAP_INDEX {
   double x0, y0, cs;
   long nx, ny;
-  long *cstart;
-  long *cend; /* end of the cell's entries not yet found retired */
+  int32_t *cstart;
+  int32_t *cend; /* end of the cell's entries not yet found retired */
   CapCand *cand;
-  long *ehead;
+  int32_t *ehead;
   CapEdgeRef *eref;
   long nref, capref;
   CapPending *pend; /* best first by (score, run position) */
   long npend, cappend;
   CapPending *near; /* gathered while the reach is unknown */
   long nnear, capnear;
+  long built;  /* the candidates it was made with */
   bool broken; /* an allocation failed: the scan answers from then on */
 };
 
@@ -338,7 +338,7 @@ void ag_cap_index_free(AG_CAP_INDEX **x) {
 
 /* The cell column (row) of a coordinate, clamped to the grid (NaN to 0). */
 static long cell_of(double p, double p0, double cs, long n) {
-  const double f = floor((p - p0) / cs);
+  const double f = (p - p0) / cs;  // truncation is the floor from 0 up
   return !(f >= 0.0) ? 0 : f >= (double)n ? n - 1 : (long)f;
 }
 static long cell_x(const AG_CAP_INDEX *x, double px) { return cell_of(px, x->x0, x->cs, x->nx); }
@@ -373,53 +373,87 @@ bool segment_cells(const AG_CAP_INDEX *x, const double *p, const double *q, F f)
   return true;
 }
 
+/* Lists the front edge e, from f0 at p to f1 at q, in every cell it
+ * passes through: true, or false when an allocation fails. */
+static bool add_ref(AG_CAP_INDEX *x, AG_MESHEDGE *e, const AG_MESHVERTEX *f0,
+                    const AG_MESHVERTEX *f1, const double *p, const double *q) {
+  return segment_cells(x, p, q, [&](long c) {
+    // Entries are numbered in 32 bits, like the cells.
+    if (x->nref >= INT32_MAX || grow(&x->eref, &x->capref, x->nref, x->nref + 1) != 0)
+      return false;
+    x->eref[x->nref] = {e, f0, f1, {p[0], p[1]}, {q[0], q[1]}, x->ehead[c]};
+    x->ehead[c] = (int32_t)x->nref++;
+    return true;
+  });
+}
+
 int ag_cap_index_add_edge(AG_CAP_INDEX *x, AG_MESHEDGE *e) {
   if (!x || x->broken) return -1;
   if (!e || !e->vertex[0] || !e->vertex[1]) return 0;
-  const double *p = e->vertex[0]->coordinates, *q = e->vertex[1]->coordinates;
-  double b[4];
-  ag_box2_of_pts(p, q, b);
-  const bool added = segment_cells(x, p, q, [&](long c) {
-    if (grow(&x->eref, &x->capref, x->nref, x->nref + 1) != 0) return false;
-    x->eref[x->nref] = {e, x->ehead[c], e->vertex[0], e->vertex[1], {b[0], b[1], b[2], b[3]},
-                        {p[0], p[1]}, {q[0], q[1]}};
-    x->ehead[c] = x->nref++;
-    return true;
-  });
-  if (!added) {
+  if (!add_ref(x, e, e->vertex[0], e->vertex[1], e->vertex[0]->coordinates,
+               e->vertex[1]->coordinates)) {
     x->broken = true;
     return -1;
   }
   return 0;
 }
 
-AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K) {
-  if (!m || !m->vertex0 || !K || !K->flag) return nullptr;
-  // The box of every vertex (the midpoints of front edges lie in it).
+namespace {
+
+/* A front edge copied for the index's making. */
+struct CapFront {
+  AG_MESHEDGE *e;
+  const AG_MESHVERTEX *f0, *f1;
+  double p0[2], p1[2];
+};
+
+/* The copies the index is made from: the candidates in run order, the
+ * front edges in ring order. */
+struct CapCopies {
+  CapCand *cand = nullptr;
+  long nc = 0, capc = 0;
+  CapFront *front = nullptr;
+  long ne = 0, cape = 0;
+  ~CapCopies() {
+    ag_mem_free(&cand);
+    ag_mem_free(&front);
+  }
+};
+
+}  // namespace
+
+/* The index of the copied candidates (in run order) and front edges: the
+ * grid over the candidates' box (the ends of front edges are candidates,
+ * so the edges' midpoints lie in it), with cells sized by the candidates'
+ * spread and the front edges' mean length. */
+static AG_CAP_INDEX *index_make(CapCopies &cp) {
   double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-  long nv = 0, nc = 0;
-  AG_MESHVERTEX *v = m->vertex0;
-  do {
+  for (long r = 0; r < cp.nc; r++)
     for (int k = 0; k < 2; k++) {
-      lo[k] = fmin(lo[k], v->coordinates[k]);
-      hi[k] = fmax(hi[k], v->coordinates[k]);
+      lo[k] = fmin(lo[k], cp.cand[r].p[k]);
+      hi[k] = fmax(hi[k], cp.cand[r].p[k]);
     }
-    nv++;
-    v = v->next;
-  } while (v && v != m->vertex0);
-  v = K;
-  do {
-    nc++;
-    v = v->next;
-  } while (v && v != K && v->flag);
+  double len = 0.0;
+  for (long i = 0; i < cp.ne; i++) {
+    const double *p = cp.front[i].p0, *q = cp.front[i].p1;
+    len += sqrt((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]));
+  }
+  const long nc = cp.nc;
   const double w = hi[0] - lo[0], h = hi[1] - lo[1];
   if (!(w >= 0.0 && h >= 0.0) || !isfinite(w) || !isfinite(h) || nc < 1) return nullptr;
   double cs = w > 0.0 && h > 0.0 ? sqrt(w * h / (double)nc) : fmax(w, h) / (double)nc;
+  // Candidates strung along a front (no points inside it) lie far closer
+  // than their share of the box: cells of a few front edges keep the
+  // search near the edge, within the cap on cells below.
+  if (cp.ne > 0 && len > 0.0) cs = fmin(cs, AG_CAP_CELL_EDGES * len / (double)cp.ne);
   if (!(cs > 0.0)) return nullptr;
-  // Long thin boxes: no more than about 4 cells per candidate.
-  // (Counted in doubles: a box far thinner than long could overflow.)
-  while ((floor(w / cs) + 1.0) * (floor(h / cs) + 1.0) > 4.0 * (double)nc + 64.0) cs *= 1.5;
+  // No more than about AG_CAP_CELLS_PER cells per candidate.  (Counted in
+  // doubles: a box far thinner than long could overflow.)
+  while ((floor(w / cs) + 1.0) * (floor(h / cs) + 1.0) > AG_CAP_CELLS_PER * (double)nc + 64.0)
+    cs *= 1.25;
   const long nx = (long)(w / cs) + 1, ny = (long)(h / cs) + 1;
+  // Cells and entries are numbered in 32 bits.
+  if ((double)nx * (double)ny >= (double)INT32_MAX || nc >= INT32_MAX) return nullptr;
   AG_CAP_INDEX *x = static_cast<AG_CAP_INDEX *>(ag_mem_zalloc(sizeof(AG_CAP_INDEX)));
   if (!x) return nullptr;
   x->x0 = lo[0];
@@ -427,50 +461,107 @@ AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K) {
   x->cs = cs;
   x->nx = nx;
   x->ny = ny;
+  x->built = nc;
   const long cells = nx * ny;
-  x->cstart = static_cast<long *>(ag_mem_zalloc((size_t)(cells + 1) * sizeof(long)));
+  x->cstart = static_cast<int32_t *>(ag_mem_zalloc((size_t)(cells + 1) * sizeof(int32_t)));
   x->cand = static_cast<CapCand *>(ag_mem_alloc((size_t)nc * sizeof(CapCand)));
-  x->ehead = static_cast<long *>(ag_mem_alloc((size_t)cells * sizeof(long)));
-  x->cend = static_cast<long *>(ag_mem_alloc((size_t)cells * sizeof(long)));
+  x->ehead = static_cast<int32_t *>(ag_mem_alloc((size_t)cells * sizeof(int32_t)));
+  x->cend = static_cast<int32_t *>(ag_mem_alloc((size_t)cells * sizeof(int32_t)));
   if (!x->cstart || !x->cand || !x->ehead || !x->cend) {
     ag_cap_index_free(&x);
     return nullptr;
   }
   // Candidates by cell, in run order within each cell.
-  v = K;
-  for (long r = 0; r < nc; r++, v = v->next)
-    x->cstart[cell_y(x, v->coordinates[1]) * nx + cell_x(x, v->coordinates[0]) + 1]++;
+  for (long r = 0; r < nc; r++) {
+    const double *p = cp.cand[r].p;
+    x->cstart[cell_y(x, p[1]) * nx + cell_x(x, p[0]) + 1]++;
+  }
   for (long c = 0; c < cells; c++) x->cstart[c + 1] += x->cstart[c];
   for (long c = 0; c < cells; c++) x->ehead[c] = x->cstart[c];  // fill cursors
-  v = K;
-  for (long r = 0; r < nc; r++, v = v->next) {
-    const long c = cell_y(x, v->coordinates[1]) * nx + cell_x(x, v->coordinates[0]);
-    x->cand[x->ehead[c]++] = {v, r, {v->coordinates[0], v->coordinates[1]}};
+  for (long r = 0; r < nc; r++) {
+    const double *p = cp.cand[r].p;
+    x->cand[x->ehead[cell_y(x, p[1]) * nx + cell_x(x, p[0])]++] = cp.cand[r];
   }
   for (long c = 0; c < cells; c++) {
     x->ehead[c] = -1;
     x->cend[c] = x->cstart[c + 1];
   }
   // Room for the front edges of a fill of about this many vertices.
-  if (grow(&x->eref, &x->capref, 0, 4 * nc + 64) != 0) {
+  if (grow(&x->eref, &x->capref, 0, 2 * nc + 64) != 0) {
     ag_cap_index_free(&x);
     return nullptr;
   }
-  AG_MESHEDGE *e = m->edge0;
-  if (e) do {
-      if (e->flag && ag_cap_index_add_edge(x, e) != 0) {
-        ag_cap_index_free(&x);
-        return nullptr;
-      }
-      e = e->next;
-    } while (e && e != m->edge0);
+  for (long i = 0; i < cp.ne; i++) {
+    const CapFront &f = cp.front[i];
+    if (!add_ref(x, f.e, f.f0, f.f1, f.p0, f.p1)) {
+      ag_cap_index_free(&x);
+      return nullptr;
+    }
+  }
   return x;
 }
 
-/* ag_tri_front_clear over the front edges listed in the cells the new
- * sides pass through: an edge that crosses a side meets it in one of
- * them.  Each column of cells the side spans is read over the side's
- * height range there, widened by a margin far above rounding. */
+AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K, AG_MESHEDGE *E) {
+  if (!m || !K || !K->flag) return nullptr;
+  // One walk of each run (their records lie anywhere in memory): the
+  // candidates' points, the front edges' ends.
+  CapCopies cp;
+  AG_MESHVERTEX *v = K;
+  do {
+    if (grow(&cp.cand, &cp.capc, cp.nc, cp.nc + 1) != 0) return nullptr;
+    const double *r = v->coordinates;
+    cp.cand[cp.nc] = {v, cp.nc, {r[0], r[1]}};
+    cp.nc++;
+    v = v->next;
+  } while (v && v != K && v->flag);
+  for (AG_MESHEDGE *e = E; e && e->flag; e = e->next) {
+    const AG_MESHVERTEX *f0 = e->vertex[0], *f1 = e->vertex[1];
+    if (f0 && f1) {
+      if (grow(&cp.front, &cp.cape, cp.ne, cp.ne + 1) != 0) return nullptr;
+      const double *p = f0->coordinates, *q = f1->coordinates;
+      cp.front[cp.ne++] = {e, f0, f1, {p[0], p[1]}, {q[0], q[1]}};
+    }
+    if (e->next == E) break;
+  }
+  return index_make(cp);
+}
+
+/* The index of what is still live in x: its candidates that have not
+ * left the run (in the order of their run positions, which stay) and its
+ * front edges still flagged, each once.  Read from x's own copies, with
+ * no walk of the rings. */
+AG_CAP_INDEX *ag_cap_index_renew(AG_CAP_INDEX *x) {
+  if (!x || x->broken) return nullptr;
+  CapCopies cp;
+  // Every candidate has one entry (those found retired lie past their
+  // cell's live end); set in run order by their run positions, then
+  // numbered anew.
+  if (grow(&cp.cand, &cp.capc, 0, x->built) != 0) return nullptr;
+  for (long k = 0; k < x->built; k++) cp.cand[k].v = nullptr;
+  for (long k = 0; k < x->built; k++)
+    if (x->cand[k].v->flag) cp.cand[x->cand[k].rank] = x->cand[k];
+  for (long k = 0; k < x->built; k++)
+    if (cp.cand[k].v) {
+      cp.cand[cp.nc] = cp.cand[k];
+      cp.cand[cp.nc].rank = cp.nc;
+      cp.nc++;
+    }
+  if (cp.nc < 1) return nullptr;
+  // An edge's entries lie together, in the order it was listed.
+  const AG_MESHEDGE *last = nullptr;
+  for (long i = 0; i < x->nref; i++) {
+    const CapEdgeRef &r = x->eref[i];
+    if (r.e == last) continue;
+    last = r.e;
+    if (!r.e->flag) continue;
+    if (grow(&cp.front, &cp.cape, cp.ne, cp.ne + 1) != 0) return nullptr;
+    cp.front[cp.ne++] = {r.e, r.f0, r.f1, {r.p0[0], r.p0[1]}, {r.p1[0], r.p1[1]}};
+  }
+  return index_make(cp);
+}
+
+long ag_cap_index_built(const AG_CAP_INDEX *x) { return x ? x->built : 0; }
+
 /* ag_tri_front_clear over the front edges listed in the cells the new
  * sides pass through: an edge that crosses a side meets it in one of
  * them. */
@@ -485,19 +576,18 @@ static int index_front_clear(AG_CAP_INDEX *x, const AG_MESHVERTEX *v, const doub
     double box[4];
     ag_box2_of_pts(p, q, box);
     if (!segment_cells(x, p, q, [&](long cell) {
-          for (long *link = &x->ehead[cell]; *link >= 0;) {
+          for (int32_t *link = &x->ehead[cell]; *link >= 0;) {
             const CapEdgeRef &ref = x->eref[*link];
-            const AG_MESHVERTEX *f0 = ref.f0, *f1 = ref.f1;
-            if (ref.e == E || f0 == v || f1 == v || f0 == w || f1 == w ||
-                !ag_box2_overlap(box, ref.box)) {
-              link = &x->eref[*link].next;
-              continue;
-            }
             if (!ref.e->flag) {  // off the front for good: drop the entry
               *link = ref.next;
               continue;
             }
             link = &x->eref[*link].next;
+            const AG_MESHVERTEX *f0 = ref.f0, *f1 = ref.f1;
+            if (ref.e == E || f0 == v || f1 == v || f0 == w || f1 == w) continue;
+            double fb[4];
+            ag_box2_of_pts(ref.p0, ref.p1, fb);
+            if (!ag_box2_overlap(box, fb)) continue;
             if (crosses(p, q, ref.p0, ref.p1, AG_CAP_CROSS_REL)) return false;
           }
           return true;
@@ -547,8 +637,8 @@ AG_MESHVERTEX *ag_cap_index_find(AG_CAP_INDEX *x, AG_MESHEDGE *E, AG_MESHVERTEX 
           if (v == A || v == B || !cap_sides_ok(c, v, p)) continue;
           const double d2 = cap_dist2(c, p);
           if (reach2 >= 0.0 && !(d2 <= reach2)) continue;
-          if (!v->flag) {  // retired for good: the cell's last entry moves here
-            x->cand[k--] = x->cand[--x->cend[cell]];
+          if (!v->flag) {  // retired for good: swapped past the cell's live end
+            std::swap(x->cand[k--], x->cand[--x->cend[cell]]);
             continue;
           }
           double score;

@@ -248,12 +248,14 @@ struct Fill {
   AG_MESH *m;
   AG_MESHVERTEX *K;  /* start of the candidate run */
   AG_CAP_INDEX *ix; /* the apex search's index, or null */
+  long live;        /* candidates in the run from K */
 };
 
 /* Takes a vertex that has left the front out of the candidate run. */
 void retire(Fill &f, AG_MESHVERTEX *v) {
   if (!ag_mvert_off_front(v)) return;
   v->flag = 0;
+  f.live--;
   if (v == f.K || !f.K) {
     if (f.K) f.K = f.K->next;
     return;
@@ -302,15 +304,29 @@ int ag_face_tess_fill_with(AG_MESH *mesh, AG_FACE *face, int how, int *mismatche
   if (ag_tess_bnd_box(face->ob, ob) == 0)
     tol = AG_FILL_HEIGHT_SHARE * fmin(ob[2] - ob[0], ob[3] - ob[1]);
   int failed = 0;
-  Fill f{mesh, nullptr, nullptr};
+  Fill f{mesh, nullptr, nullptr, 0};
   if (mesh->edge0 && mesh->edge0->vertex[1]) f.K = mesh->edge0->vertex[1]->next;
   // Small fronts are scanned: the index costs more to make than it saves
   // (both give the same apex).
   // The fill adds edges and faces, no vertex.
   const int nverts = ag_mesh_ring_count(mesh, 0);
-  if (how == 2 || (how == 0 && nverts >= AG_FILL_INDEX_MIN)) f.ix = ag_cap_index_new(mesh, f.K);
+  const bool indexed = how == 2 || (how == 0 && nverts >= AG_FILL_INDEX_MIN);
+  if (indexed) {
+    f.ix = ag_cap_index_new(mesh, f.K, mesh->edge0);
+    f.live = ag_cap_index_built(f.ix);
+  }
   long guard = 4L * (nverts + ag_mesh_ring_count(mesh, 1)) + 64;
   for (AG_MESHEDGE *e = mesh->edge0; e && e->flag && guard-- > 0; e = e->next) {
+    // As the front closes in, what is left is indexed anew with cells
+    // sized to it: cells sized to the first front would be many and empty
+    // about the later, longer front edges.
+    if (f.ix && f.live >= AG_FILL_INDEX_MIN &&
+        (double)f.live < AG_CAP_REBUILD_SHARE * (double)ag_cap_index_built(f.ix)) {
+      AG_CAP_INDEX *renewed = ag_cap_index_renew(f.ix);
+      ag_cap_index_free(&f.ix);
+      f.ix = renewed;
+      f.live = ag_cap_index_built(f.ix);
+    }
     AG_MESHVERTEX *A = e->vertex[0], *B = e->vertex[1];
     AG_MESHVERTEX *P = f.ix ? ag_cap_index_find(f.ix, e, A, B, f.K, tol)
                             : ag_cap_mesh_loop(e, A, B, f.K, tol);

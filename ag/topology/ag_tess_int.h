@@ -96,15 +96,28 @@ inline int ag_tess_bnd_box(AG_BOUNDARY *b, double *box) {
 /* The grid index of the fill's live candidates and front edges, for an
  * apex search that gives exactly ag_cap_mesh_loop's answer without
  * visiting every candidate and front edge.  Made from the candidate run
- * from K and the front edges of the mesh's edge ring; null when K is no
- * live candidate, the points give no grid or an allocation fails.  The
+ * from K and the front, the run of flagged edges along the edge ring from
+ * E; null when K is no live candidate, the points give no grid or an
+ * allocation fails.  ag_cap_index_built gives the number of candidates
+ * it was made with; ag_cap_index_renew makes the index of what is still
+ * live in x (cells sized to what is left; the fill makes one once far
+ * fewer are live), null as ag_cap_index_new.  The
  * fill may only take candidates out of the run and edges off the front
  * (clearing their flags); new front edges are added with
  * ag_cap_index_add_edge (-1 when it fails: from then on the find falls
  * back to the scan).  ag_cap_index_find takes ag_cap_mesh_loop's
  * arguments and gives its answer. */
+/* The apex index's cells: about this many front edges long at most, and
+ * no more than about this many per candidate. */
+#define AG_CAP_CELL_EDGES 2.0
+#define AG_CAP_CELLS_PER 16.0
+/* The fill makes a new index once fewer than this share of the
+ * candidates it was made with are live. */
+#define AG_CAP_REBUILD_SHARE 0.5
 struct AG_CAP_INDEX;
-AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K);
+AG_CAP_INDEX *ag_cap_index_new(AG_MESH *m, AG_MESHVERTEX *K, AG_MESHEDGE *E);
+long ag_cap_index_built(const AG_CAP_INDEX *x);
+AG_CAP_INDEX *ag_cap_index_renew(AG_CAP_INDEX *x);
 int ag_cap_index_add_edge(AG_CAP_INDEX *x, AG_MESHEDGE *e);
 AG_MESHVERTEX *ag_cap_index_find(AG_CAP_INDEX *x, AG_MESHEDGE *E, AG_MESHVERTEX *A,
                                  AG_MESHVERTEX *B, AG_MESHVERTEX *K, double tol);
@@ -129,7 +142,8 @@ AG_MESH *ag_face_bnd_mesh_tol(AG_FACE *face, int mode, const AG_TESS_TOL *tol);
 /* The sample parameters of a non-singular tedge cut to the tolerances,
  * its start first and its end left out: each distinct knot span cut into
  * the pieces its bending asks for (at least min_pieces over the whole
- * tedge), placed where they spread the bending evenly.  *out is a new
+ * tedge), placed where they spread the bending evenly (on an arc of a
+ * circle, at equal angles).  *out is a new
  * array (the caller frees it); the count, or -1 (*out null). */
 int ag_te_samples_tol(AG_TEDGE *te, const AG_TESS_TOL *tol, int min_pieces, double **out);
 

@@ -245,6 +245,130 @@ bool even_out(AG_OB *c, double *x, int n, const Aim &a) {
   return true;
 }
 
+/* Points within this share of the radius of a circle lie on it. */
+const double kOnCircle = 1e-9;
+/* Rounds of the safeguarded secant that finds a cut's parameter. */
+const int kArcRounds = 60;
+
+/* The circle of an arc: centre, unit axes U (to the run's start) and V
+ * in its plane, radius, and the angle the run turns through. */
+struct Arc {
+  double C[3], U[3], V[3], R, turn;
+};
+
+/* The angle of P about the arc's centre from U, in (-pi, pi]. */
+double arc_angle(const Arc &c, const double *P) {
+  double d[3];
+  sub3(P, c.C, d);
+  return atan2(ag_tess_dot3(d, c.V), ag_tess_dot3(d, c.U));
+}
+
+/* Whether the m + 1 points P (in order along a run, at least 4 steps)
+ * lie on one circle, turning one way about it, by less than a full turn
+ * between neighbours; its arc when so.  (A conic span through five points
+ * of a circle is that circle, so five or more a span settle it for the
+ * rational quadratic arcs circles are made of.) */
+bool arc_of(const double *P, int m, Arc *c) {
+  if (m < 4) return false;
+  const double *A = P, *B = P + 3 * (m / 3), *D = P + 3 * (2 * m / 3);
+  // The circle through A, B and D: centre A + s e1 + t e2 in their plane.
+  double e1[3], e2[3], N[3];
+  sub3(B, A, e1);
+  sub3(D, A, e2);
+  ag_tess_cross3(e1, e2, N);
+  const double nn = ag_tess_dot3(N, N), a11 = ag_tess_dot3(e1, e1), a22 = ag_tess_dot3(e2, e2),
+               a12 = ag_tess_dot3(e1, e2);
+  if (!(nn > 1e-24 * a11 * a22) || !isfinite(nn)) return false;
+  // (C - A) . e1 = |e1|^2 / 2, (C - A) . e2 = |e2|^2 / 2.
+  const double det = a11 * a22 - a12 * a12;
+  const double s = 0.5 * a22 * (a11 - a12) / det, t = 0.5 * a11 * (a22 - a12) / det;
+  for (int k = 0; k < 3; k++) c->C[k] = A[k] + s * e1[k] + t * e2[k];
+  double d[3];
+  sub3(A, c->C, d);
+  c->R = sqrt(ag_tess_dot3(d, d));
+  if (!(c->R > 0.0) || !isfinite(c->R)) return false;
+  const double nl = sqrt(nn);
+  for (int k = 0; k < 3; k++) {
+    c->U[k] = d[k] / c->R;
+    N[k] /= nl;  // the run turns counter-clockwise about N from A to B to D
+  }
+  ag_tess_cross3(N, c->U, c->V);
+  const double tol = kOnCircle * c->R;
+  double prev = 0.0, turn = 0.0;
+  for (int k = 1; k <= m; k++) {
+    const double *X = P + 3 * k;
+    double x[3];
+    sub3(X, c->C, x);
+    if (fabs(sqrt(ag_tess_dot3(x, x)) - c->R) > tol || fabs(ag_tess_dot3(x, N)) > tol) return false;
+    const double a = arc_angle(*c, X);
+    double step = a - prev;
+    if (step <= -M_PI) step += 2.0 * M_PI;
+    if (!(step > 0.0 && step < M_PI)) return false;
+    turn += step;
+    prev = a;
+  }
+  // (A closed run ends where it began, a full turn.)
+  c->turn = turn;
+  return turn <= 2.0 * M_PI + 1e-9;
+}
+
+/* The cuts x[1 .. n-1] of the run x[0] .. x[n] of the curve at equal
+ * angles of its arc, each found between the grid parameters t[0 .. m]
+ * (points P, angles turning from 0 at t[0]) by a safeguarded secant on
+ * the angle.  false on a failed evaluation (x then as it was). */
+bool cut_arc(AG_OB *crv, const Arc &c, const double *t, const double *P, int m, double *x,
+             int n) {
+  Doubles th, y;
+  if (!th.reserve(m + 1) || !y.reserve(n + 1)) return false;
+  th.v[0] = 0.0;
+  for (int k = 1; k <= m; k++) {
+    double step = arc_angle(c, P + 3 * k) - arc_angle(c, P + 3 * (k - 1));
+    if (step < 0.0) step += 2.0 * M_PI;
+    th.v[k] = th.v[k - 1] + step;
+  }
+  th.v[m] = c.turn;
+  y.v[0] = x[0];
+  y.v[n] = x[n];
+  int k = 0;
+  for (int j = 1; j < n; j++) {
+    const double target = c.turn * j / n;
+    while (k < m - 1 && th.v[k + 1] < target) k++;
+    // The angle less the target is below 0 at a, above at b.
+    double a = t[k], b = t[k + 1], fa = th.v[k] - target, fb = th.v[k + 1] - target;
+    const double mid = th.v[k] + 0.5 * (th.v[k + 1] - th.v[k]);
+    double best = fabs(fa) < fabs(fb) ? a : b;
+    int kept = 0;  // the end kept last: -1 a, +1 b (Illinois: its value halves)
+    for (int r = 0; r < kArcRounds && fb - fa > 1e-15 * c.turn; r++) {
+      double s = a - fa * (b - a) / (fb - fa);
+      if (!(s > a && s < b)) s = 0.5 * (a + b);
+      double X[3] = {0, 0, 0};
+      if (ag_eval1_0(s, crv, X) < 0) return false;
+      double ang = arc_angle(c, X);
+      // Unwound near the bracket's angles.
+      ang += 2.0 * M_PI * floor((mid - ang) / (2.0 * M_PI) + 0.5);
+      const double f = ang - target;
+      best = s;
+      if (f == 0.0) break;
+      if (f < 0.0) {
+        a = s;
+        fa = f;
+        if (kept == 1) fb *= 0.5;
+        kept = 1;
+      } else {
+        b = s;
+        fb = f;
+        if (kept == -1) fa *= 0.5;
+        kept = -1;
+      }
+    }
+    y.v[j] = best;
+  }
+  for (int j = 1; j < n; j++)
+    if (!(y.v[j] > y.v[j - 1])) return true;  // out of order: keep the cuts as they were
+  for (int j = 1; j < n; j++) x[j] = y.v[j];
+  return true;
+}
+
 /* Whether the surface of the tedge's face is curved in both directions
  * (of degree above 1 in each). */
 bool bent_both_ways(const AG_TEDGE *te) {
@@ -294,7 +418,14 @@ int ag_te_samples_tol(AG_TEDGE *te, const AG_TESS_TOL *tol, int min_pieces, doub
     cut.v[0] = knots.v[run0];
     spread(t.v, F.v, m, pieces, cut.v + 1);
     cut.v[pieces] = knots.v[i];
-    if (!even_out(te, cut.v, pieces, a)) return -1;
+    // On an arc of a circle the cuts go at equal angles, so the chords are
+    // equal to rounding; elsewhere they are evened out by their bows.
+    Arc arc;
+    if (arc_of(P.v, m, &arc)) {
+      if (!cut_arc(te, arc, t.v, P.v, m, cut.v, pieces)) return -1;
+    } else if (!even_out(te, cut.v, pieces, a)) {
+      return -1;
+    }
     for (int j = 1; j < pieces; j++)
       if (!res.push(cut.v[j])) return -1;
     if (i < n && !res.push(knots.v[i])) return -1;

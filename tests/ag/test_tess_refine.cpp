@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "ag/ag_constr.h"
+#include "ag_tess_int.h"
 #include "mesh_fixtures.h"
 #include "spline_fixtures.h"
 #include "srf_fixtures.h"
@@ -577,15 +579,101 @@ TEST(TessTol, PlanarFacesAreFilledFromTheirLoopsAlone) {
     EXPECT_EQ(t.F, 4 * n + 16) << tol;
     // Chords within the tolerance, and no more of them than the least
     // count that keeps equal ones within it, plus one.
-    double area = 0.0, widest = 0.0;
+    // The chords are equal (the circle's rational parameter runs unevenly
+    // in angle, the cuts do not).
+    double area = 0.0, widest = 0.0, narrowest = 2 * M_PI;
     for (int k = 0; k < n; k++) {
       const double a = (k + 1 < n ? angles[k + 1] : angles[0] + 2 * M_PI) - angles[k];
       area += 0.5 * r * r * sin(a);
       widest = fmax(widest, a);
+      narrowest = fmin(narrowest, a);
     }
+    EXPECT_NEAR(widest, 2 * M_PI / n, 1e-12) << tol;
+    EXPECT_NEAR(narrowest, 2 * M_PI / n, 1e-12) << tol;
     EXPECT_LE(r * (1 - cos(0.5 * widest)), tol * (1 + 1e-9)) << tol;
     EXPECT_LE(n, (int)ceil(M_PI / acos(1 - 0.9 * tol / r)) + 1) << tol;
     EXPECT_NEAR(fabs(MeshVolume(m.get())), 4.0 - area, 1e-12) << tol;  // the shell faces inwards
+  }
+}
+
+// A trimmed edge along an arc of a circle is cut at equal angles, whatever
+// its rational parameter does between the arc's knots; an arc of an
+// ellipse near the circle is no circle, and its cuts are evened out by
+// their bows.  Every piece keeps within the tolerance of its chord.
+TEST(TessTol, ArcsAreCutAtEqualAngles) {
+  struct ArcCase {
+    const char *name;
+    double a, b; /* the semi-axes along x and y */
+    double th0, th1, tol;
+  };
+  const ArcCase cases[] = {
+      {"quarter circle", 2.0, 2.0, 0.0, 0.5 * M_PI, 1e-3},
+      {"three quarters of a circle", 0.5, 0.5, 0.3, 0.3 + 1.5 * M_PI, 1e-4},
+      {"full circle", 1.0, 1.0, 0.0, 2 * M_PI, 1e-3},
+      {"half ellipse", 1.0, 1.02, 0.0, M_PI, 1e-4},
+  };
+  const double O[3] = {1.0, -2.0, 0.5};
+  for (const ArcCase &k : cases) {
+    const double A[3] = {k.a, 0, 0}, B[3] = {0, k.b, 0};
+    int status = -1;
+    AG_SPLINE *bs = ag_ellipse_arc_split(O, A, B, k.th0, k.th1, 3, &status);
+    ASSERT_TRUE(bs) << k.name;
+    EXPECT_EQ(status, 0) << k.name;
+    AG_TEDGE *te =
+        ag_bld_te(nullptr, nullptr, nullptr, ag_crv_from_bs(bs), 0, 0, -1, 0, nullptr, 0, nullptr);
+    ASSERT_TRUE(te) << k.name;
+    double dom[2];
+    ASSERT_EQ(ag_crv_domain(te->edge, dom), 0) << k.name;
+    const AG_TESS_TOL tol = {k.tol, 0.0};
+    double *t = nullptr;
+    const int n = ag_te_samples_tol(te, &tol, 1, &t);
+    ASSERT_GE(n, 2) << k.name;
+    std::vector<double> cut(t, t + n);
+    cut.push_back(dom[1]);
+    ag_mem_free(&t);
+    std::vector<double> angle;
+    double worst = 0.0;
+    for (int i = 0; i <= n; i++) {
+      double P[3] = {0, 0, 0};
+      ASSERT_GE(ag_eval1_0(cut[i], te, P), 0);
+      // The ellipse's own angle: x = a cos, y = b sin.
+      double th = atan2((P[1] - O[1]) / k.b, (P[0] - O[0]) / k.a);
+      while (!angle.empty() && th < angle.back() - 1e-9) th += 2 * M_PI;
+      angle.push_back(th);
+      if (i == n) break;
+      // The piece's farthest point from its chord.
+      double Q[3] = {0, 0, 0};
+      ASSERT_GE(ag_eval1_0(cut[i + 1], te, Q), 0);
+      for (int j = 1; j < 32; j++) {
+        double M[3] = {0, 0, 0};
+        ASSERT_GE(ag_eval1_0(cut[i] + (cut[i + 1] - cut[i]) * j / 32.0, te, M), 0);
+        double d[3], h[3], x[3];
+        for (int c = 0; c < 3; c++) d[c] = Q[c] - P[c], h[c] = M[c] - P[c];
+        x[0] = d[1] * h[2] - d[2] * h[1];
+        x[1] = d[2] * h[0] - d[0] * h[2];
+        x[2] = d[0] * h[1] - d[1] * h[0];
+        worst = fmax(worst, sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]) /
+                                sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]));
+      }
+    }
+    EXPECT_LE(worst, k.tol) << k.name;
+    double widest = 0.0, narrowest = HUGE_VAL;
+    for (int i = 0; i < n; i++) {
+      widest = fmax(widest, angle[i + 1] - angle[i]);
+      narrowest = fmin(narrowest, angle[i + 1] - angle[i]);
+    }
+    EXPECT_NEAR(angle[n] - angle[0], k.th1 - k.th0, 1e-12) << k.name;
+    if (k.a == k.b) {
+      const double step = (k.th1 - k.th0) / n;
+      EXPECT_NEAR(widest, step, 1e-12) << k.name;
+      EXPECT_NEAR(narrowest, step, 1e-12) << k.name;
+      // As few pieces as equal ones need, or one more.
+      EXPECT_LE(n, (int)ceil((k.th1 - k.th0) / (2 * acos(1 - 0.9 * k.tol / k.a))) + 1) << k.name;
+    } else {
+      // Not cut as a circle: equal angles of the ellipse would be uneven.
+      EXPECT_GT(widest - narrowest, 1e-6) << k.name;
+    }
+    ag_ob_delete_as(&te);
   }
 }
 
