@@ -126,9 +126,14 @@ int ag_rotate(AG_OB *ob, const double *point, const double *axis,
   if (!g || !g->matrix || !point || !axis || (d != 2 && d != 3)) return -1;
   double radians = angle * AG_DEG_TO_RAD;
   if (d == 3) {
+    // The axis is a direction of any length; a rotation needs it unit
+    // (a longer one would scale the object as well).
+    const double len = sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    if (!(len > 0.0) || !isfinite(len)) return -1;
+    const double unit[3] = {axis[0] / len, axis[1] / len, axis[2] / len};
     double **M = ag_m_scratch(4);
     if (!M) return -1;
-    ag_m_rot_about(point, axis, radians, M);
+    ag_m_rot_about(point, unit, radians, M);
     return g->matrix(ob, M);
   }
   // Two dimensions: turn the plane about the point, counter-clockwise

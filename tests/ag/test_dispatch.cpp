@@ -322,6 +322,13 @@ TEST(Dispatch, RotateTranslateAndProject) {
   EXPECT_NEAR(p3->x[1], 1, 1e-15);
   EXPECT_NEAR(p3->x[2], 0, 1e-15);
   EXPECT_EQ(ag_rotate(p3, nullptr, z, 90), -1);
+  // The axis's length does not matter: a rotation never scales.
+  const double z4[3] = {0, 0, 4}, zero[3] = {0, 0, 0};
+  ASSERT_EQ(ag_rotate(p3, about, z4, -90), 0);
+  EXPECT_NEAR(p3->x[0], 2, 1e-15);
+  EXPECT_NEAR(p3->x[1], 0, 1e-15);
+  EXPECT_NEAR(p3->x[2], 0, 1e-15);
+  EXPECT_EQ(ag_rotate(p3, about, zero, 90), -1);
   // In the plane the rotation turns about the given point when the axis
   // is along z (either sense); other axes are refused.
   TestPoint *p2 = NewTestPoint(2, 2, 0);

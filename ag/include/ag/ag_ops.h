@@ -89,9 +89,10 @@ int ag_transform(AG_OB *ob, double **rows);
  * with its fourth entry): ag_transform's result; -1 for other dimensions
  * or a null matrix. */
 int ag_xform(AG_OB *ob, const double *m16);
-/* Rotates by angle degrees about the axis through point: 0 doing nothing
- * for an angle of +0 or -0; -1 without both vectors or for a dimension
- * other than 2 or 3; in 2-D the axis must lie along z (-1 otherwise) and
+/* Rotates by angle degrees about the axis through point (a direction of
+ * any nonzero length): 0 doing nothing for an angle of +0 or -0; -1
+ * without both vectors, for a zero axis in 3-D or for a dimension other
+ * than 2 or 3; in 2-D the axis must lie along z (-1 otherwise) and
  * the rotation turns the plane about (point[0], point[1]); else the matrix
  * slot's result. */
 int ag_rotate(AG_OB *ob, const double *point, const double *axis,
