@@ -157,6 +157,29 @@ AG_SURFACE *ag_srf_off_bld(AG_SURFACE *srf, double d, double tol, int flag, int 
  * ------------------------------------------------------------------------ */
 namespace {
 
+/* Takes the first piece out of c's ring; null when none is left. */
+AG_SPLINE *take_first_piece(AG_CURVE *c) {
+  AG_SPLINE *bs = c->bs0;
+  if (!bs) return nullptr;
+  if (bs->next == bs) {
+    c->bs0 = nullptr;
+  } else {
+    c->bs0 = bs->next;
+    bs->prev->next = bs->next;
+    bs->next->prev = bs->prev;
+    bs->next = bs->prev = bs;
+  }
+  c->nbs--;
+  return bs;
+}
+
+/* Deletes a curve whose pieces have all been taken out. */
+void delete_emptied(AG_CURVE *c) {
+  c->bs = nullptr;
+  AG_OB *ob = c;
+  ag_ob_delete(&ob);
+}
+
 /* Appends a piece to K, turned to run on from K's end. */
 void append_piece(AG_CURVE *K, AG_SPLINE *bs) {
   if (K->nbs > 0) {
@@ -193,23 +216,8 @@ bool offset_loop(AG_BOUNDARY *bnd, AG_SURFACE *S, AG_SURFACE *O, double d, doubl
           AG_CURVE *c = ag_pcrv_fit(work, S, ftol, d, &e);
           ag_db_bs(&work);
           if (!c) return false;
-          while (c->bs0) {
-            AG_SPLINE *bs = c->bs0;
-            // Take the first piece out of c's ring.
-            if (bs->next == bs) {
-              c->bs0 = nullptr;
-            } else {
-              c->bs0 = bs->next;
-              bs->prev->next = bs->next;
-              bs->next->prev = bs->prev;
-              bs->next = bs->prev = bs;
-            }
-            c->nbs--;
-            append_piece(K, bs);
-          }
-          c->bs = nullptr;
-          AG_OB *ob = c;
-          ag_ob_delete(&ob);
+          while (AG_SPLINE *bs = take_first_piece(c)) append_piece(K, bs);
+          delete_emptied(c);
           p = p->next;
         } while (p != p0);
       }
@@ -238,22 +246,8 @@ AG_CURVE *fit_pcrv_image(AG_CURVE *pc, AG_SURFACE *S, double d, double ftol) {
       ag_ob_delete(&ob);
       return nullptr;
     }
-    while (c->bs0) {
-      AG_SPLINE *bs = c->bs0;
-      if (bs->next == bs) {
-        c->bs0 = nullptr;
-      } else {
-        c->bs0 = bs->next;
-        bs->prev->next = bs->next;
-        bs->next->prev = bs->prev;
-        bs->next = bs->prev = bs;
-      }
-      c->nbs--;
-      ag_crv_add_bs(out, bs);
-    }
-    c->bs = nullptr;
-    AG_OB *ob = c;
-    ag_ob_delete(&ob);
+    while (AG_SPLINE *bs = take_first_piece(c)) ag_crv_add_bs(out, bs);
+    delete_emptied(c);
     p = p->next;
   } while (p != p0);
   ag_crv_set_form(out);
