@@ -126,6 +126,32 @@ static AG_FFSEG **sorted_crossings(CNE_PAIR *p, int *n) {
   return v;
 }
 
+/* Room for the crossings of one circle out of v[0..n) (null for none);
+ * without memory, v is freed and *status set. */
+static AG_FFSEG **circle_scratch(AG_FFSEG **v, int n, int *status) {
+  if (n <= 0) return nullptr;
+  AG_FFSEG **mine = (AG_FFSEG **)malloc(sizeof(AG_FFSEG *) * (size_t)n);
+  if (!mine) {
+    free(v);
+    *status = 1;
+  }
+  return mine;
+}
+
+/* Frees the crossing lists and hands the pair's pieces to the rings, or
+ * drops them when the pair has failed; always 1 (the pair was taken). */
+static int finish_circles(CNE_PAIR *p, AG_FFSEG **v, AG_FFSEG **mine, AG_TEDL **ringA,
+                          AG_TEDL **ringB) {
+  free(mine);
+  free(v);
+  if (*p->status) {
+    ag_xff_segs_free(&p->segs);
+    return 1;
+  }
+  if (!ag_xff_segs_to_tedls(ag_xff_segs_join(p->segs), ringA, ringB)) *p->status = 1;
+  return 1;
+}
+
 /* Gathers into mine the crossings of v[0..n) that lie on the circle of
  * centre K, unit axis ax and radius r (each within its own tolerance),
  * keeping their order; returns how many. */
@@ -524,12 +550,8 @@ int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
   int n;
   AG_FFSEG **v = sorted_crossings(&p, &n);
   if (*status) return 1;
-  AG_FFSEG **mine = n > 0 ? (AG_FFSEG **)malloc(sizeof(AG_FFSEG *) * (size_t)n) : nullptr;
-  if (n > 0 && !mine) {
-    free(v);
-    *status = 1;
-    return 1;
-  }
+  AG_FFSEG **mine = circle_scratch(v, n, status);
+  if (*status) return 1;
   const double tn = sn / sqrt(1.0 - sn * sn);
   for (int k = 0; k < nc && !*status; k++) {
     double K[3];
@@ -539,14 +561,7 @@ int ag_f_sph_cne(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     const int m = crossings_on_circle(v, n, K, ax, r, mine);
     circle_pieces(&p, K, ax, r, mine, m, isoA);
   }
-  free(mine);
-  free(v);
-  if (*status) {
-    ag_xff_segs_free(&p.segs);
-    return 1;
-  }
-  if (!ag_xff_segs_to_tedls(ag_xff_segs_join(p.segs), ringA, ringB)) *status = 1;
-  return 1;
+  return finish_circles(&p, v, mine, ringA, ringB);
 }
 
 int ag_f_tor_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA,
@@ -584,12 +599,8 @@ int ag_f_tor_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
   int n;
   AG_FFSEG **v = sorted_crossings(&p, &n);
   if (*status) return 1;
-  AG_FFSEG **mine = n > 0 ? (AG_FFSEG **)malloc(sizeof(AG_FFSEG *) * (size_t)n) : nullptr;
-  if (n > 0 && !mine) {
-    free(v);
-    *status = 1;
-    return 1;
-  }
+  AG_FFSEG **mine = circle_scratch(v, n, status);
+  if (*status) return 1;
   for (int k = 0; k < 2 && !*status; k++) {
     const double rho = tor->R + (k ? -q : q);
     if (rho < AG_XSS_TOL) continue;
@@ -614,12 +625,5 @@ int ag_f_tor_pln(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     // Circles about the axis are iso-lines of the torus.
     circle_pieces(&p, K, about, rho, mine, m, 1);
   }
-  free(mine);
-  free(v);
-  if (*status) {
-    ag_xff_segs_free(&p.segs);
-    return 1;
-  }
-  if (!ag_xff_segs_to_tedls(ag_xff_segs_join(p.segs), ringA, ringB)) *status = 1;
-  return 1;
+  return finish_circles(&p, v, mine, ringA, ringB);
 }
