@@ -2,7 +2,11 @@
 // random long lines (both extents 45 or more, in pixels per second) and
 // random short lines through the fixed-slope table (longest extent 8 or
 // less, and each table length 1 .. 44, in lines per second), beside a plain
-// Bresenham loop written here that must light the same pixels.
+// Bresenham loop written here that must light the same pixels.  Each of
+// those sets holds 4,096 lines drawn again and again, few enough for the
+// branch predictor to learn the plain loop's turns; two more sets of 65,536
+// random lines (longest extent up to 8, and up to 20) show both drawers on
+// lines it cannot learn.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,7 +21,7 @@
 
 namespace {
 
-const int kWidth = 1024, kHeight = 768, kLines = 4096;
+const int kWidth = 1024, kHeight = 768, kLines = 4096, kManyLines = 65536;
 
 struct Frame {
   std::vector<uint8_t> pixels;
@@ -57,10 +61,10 @@ void PlainBresenham(uint8_t **rows, int stride, uint8_t c, const ScreenSegment &
 
 // Random segments inside the frame whose extents satisfy `fits`.
 template <class Fits>
-std::vector<ScreenSegment> RandomLines(unsigned seed, Fits fits, int reach) {
+std::vector<ScreenSegment> RandomLines(unsigned seed, Fits fits, int reach, int count = kLines) {
   std::mt19937 rng(seed);
   std::vector<ScreenSegment> out;
-  while ((int)out.size() < kLines) {
+  while ((int)out.size() < count) {
     const int x0 = (int)(rng() % kWidth), y0 = (int)(rng() % kHeight);
     const int x1 = reach ? x0 + (int)(rng() % (2 * reach + 1)) - reach : (int)(rng() % kWidth);
     const int y1 = reach ? y0 + (int)(rng() % (2 * reach + 1)) - reach : (int)(rng() % kHeight);
@@ -79,36 +83,49 @@ int64_t PixelCount(const std::vector<ScreenSegment> &lines) {
 
 // Both drawers light the same pixels for every line of the set, or the
 // benchmark stops: a faster loop that draws something else counts for
-// nothing.
+// nothing.  After each line the two frames are compared and cleared over
+// the line's bounding box; a pixel lit outside it stays behind, so it
+// differs in the box of a later line or in the whole frames compared at the
+// end.
 void CheckSamePixels(const std::vector<ScreenSegment> &lines) {
   Frame a, b;
   SetRasterTarget(&a.vp);
+  const auto differ = [](const ScreenSegment &s) {
+    fprintf(stderr, "RasterLine and the plain loop differ on %d,%d - %d,%d\n", s.x0, s.y0, s.x1,
+            s.y1);
+    exit(1);
+  };
   for (const ScreenSegment &s : lines) {
     SetRasterColor(1);
     RasterLine(&s);
     PlainBresenham(b.rows.data(), kWidth, 1, s);
-    if (a.pixels != b.pixels) {
-      fprintf(stderr, "RasterLine and the plain loop differ on %d,%d - %d,%d\n", s.x0, s.y0,
-              s.x1, s.y1);
-      exit(1);
+    const int xl = std::min(s.x0, s.x1), xh = std::max(s.x0, s.x1);
+    for (int y = std::min(s.y0, s.y1); y <= std::max(s.y0, s.y1); y++) {
+      if (memcmp(a.rows[y] + xl, b.rows[y] + xl, (size_t)(xh - xl + 1)) != 0) differ(s);
+      memset(a.rows[y] + xl, 0, (size_t)(xh - xl + 1));
+      memset(b.rows[y] + xl, 0, (size_t)(xh - xl + 1));
     }
-    memset(a.pixels.data(), 0, a.pixels.size());
-    memset(b.pixels.data(), 0, b.pixels.size());
   }
+  if (!lines.empty() && a.pixels != b.pixels) differ(lines.back());
 }
 
 struct Sets {
-  std::vector<ScreenSegment> longLines, shortLines;
+  std::vector<ScreenSegment> longLines, shortLines, manyUpTo8, manyUpTo20;
   std::vector<std::vector<ScreenSegment>> byLength;  // longest extent exactly L
   Sets() {
     if (!InitLineRoutineTable()) exit(1);
     longLines = RandomLines(1, [](int ax, int ay) { return ax >= 45 && ay >= 45; }, 0);
     shortLines = RandomLines(2, [](int ax, int ay) { return std::max(ax, ay) <= 8; }, 8);
+    manyUpTo8 = RandomLines(3, [](int ax, int ay) { return std::max(ax, ay) <= 8; }, 8, kManyLines);
+    manyUpTo20 = RandomLines(
+        4, [](int ax, int ay) { return std::max(ax, ay) <= 20; }, 20, kManyLines);
     byLength.resize(LINE_ROUTINE_LIMIT);
     for (int L = 1; L < LINE_ROUTINE_LIMIT; L++)
       byLength[L] = RandomLines(100 + L, [L](int ax, int ay) { return std::max(ax, ay) == L; }, L);
     CheckSamePixels(longLines);
     CheckSamePixels(shortLines);
+    CheckSamePixels(manyUpTo8);
+    CheckSamePixels(manyUpTo20);
     for (int L = 1; L < LINE_ROUTINE_LIMIT; L++) CheckSamePixels(byLength[L]);
   }
 };
@@ -158,7 +175,9 @@ int RegisterAll() {
     bool perPixel;
   };
   std::vector<Case> cases = {{"long_lines_pixels", &sets.longLines, true},
-                             {"short_lines_upto8", &sets.shortLines, false}};
+                             {"short_lines_upto8", &sets.shortLines, false},
+                             {"many_lines_upto8", &sets.manyUpTo8, false},
+                             {"many_lines_upto20", &sets.manyUpTo20, false}};
   for (int L = 1; L < LINE_ROUTINE_LIMIT; L++)
     cases.push_back({"table_length_" + std::to_string(L), &sets.byLength[L], false});
   for (const Case &c : cases) {
