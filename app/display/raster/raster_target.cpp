@@ -17,7 +17,6 @@ int32_t g_RasterStride = 0;
 int32_t g_RasterWidth = 0;
 int32_t g_RasterHeight = 0;
 uint8_t g_RasterColor = 0;
-uint32_t g_ShortLineLimit = 0;
 
 static void MakeShortLineOffsets(int32_t stride);
 
@@ -151,18 +150,28 @@ constexpr ShortLineSteps MakeShortLineSteps() {
 constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
 
 // The byte offsets of those pixels for every (dx, dy) with both extents at
-// most kShortExtent, indexed by dy + kShortExtent and dx + kShortExtent so
-// that the signed extents select the line directly, made for one row stride by
-// SetRasterTarget; RasterLine uses them only while the stride is that one
-// (kNoShortLineStride, which no raster has, before they are made).
+// most kShortExtent, keyed by dy + kShortExtent and dx + kShortExtent so
+// that the signed extents select the line directly, made for one row stride
+// by SetRasterTarget.  Every other record, and every record while the
+// offsets are for no stride (kNoShortLineStride, which no raster has, before
+// they are first made), sends its lines to RasterTableOrLongLine.
 constexpr int32_t kNoShortLineStride = INT32_MIN;
-RasterShortLineOffsets g_ShortLineOffsets = {{}, kNoShortLineStride};
+
+static constexpr RasterShortLineOffsets NoShortLines() {
+  RasterShortLineOffsets o{};
+  for (auto &row : o.line)
+    for (RasterShortLine &l : row) l.major = RASTER_NOT_SHORT;
+  o.stride = kNoShortLineStride;
+  return o;
+}
+
+RasterShortLineOffsets g_ShortLineOffsets = NoShortLines();
 
 static void MakeShortLineOffsets(int32_t stride) {
   RasterShortLineOffsets &o = g_ShortLineOffsets;
   if (o.stride == stride) return;
-  o.stride = kNoShortLineStride;
-  g_ShortLineLimit = 0;
+  static constexpr RasterShortLineOffsets kNone = NoShortLines();
+  o = kNone;
   // Offsets up to 8 rows must fit in 16 bits (half the bytes to keep in
   // the cache beside the frame); otherwise the table routines draw every
   // short line.
@@ -179,7 +188,6 @@ static void MakeShortLineOffsets(int32_t stride) {
         l.at[i - 1] = (int16_t)(kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys);
     }
   o.stride = stride;
-  g_ShortLineLimit = 2 * kShortExtent + 1;
 }
 
 // Lines too long for the table: straight runs and the slanted loop, kept

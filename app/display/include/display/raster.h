@@ -131,66 +131,82 @@ void FreeLineRoutineTables(void);
 // pixels past the end repeating the end pixel, so that at[7] is always the
 // end pixel.  32 bytes, so that a line reads one cache line of the table.
 struct alignas(32) RasterShortLine {
-  int16_t major;
+  int16_t major;  // RASTER_NOT_SHORT: the line goes to RasterTableOrLongLine
   int16_t at[RASTER_SHORT_EXTENT];
 };
-// Rows of 32 records (17 used), so that a record's address is two shifts
-// and an addition of the biased extents.
-#define RASTER_SHORT_ROW 32
+#define RASTER_NOT_SHORT INT16_MAX
+// Records are keyed by both extents plus 8, each taken from 0 to 31: the
+// key test is then one mask, and lines of extents 9 to 23 that pass it
+// find records marked RASTER_NOT_SHORT.
+#define RASTER_SHORT_KEYS 32
 struct RasterShortLineOffsets {
-  // [dy + 8][dx + 8]
-  RasterShortLine line[2 * RASTER_SHORT_EXTENT + 1][RASTER_SHORT_ROW];
+  // [dy + 8][dx + 8]; every record is marked RASTER_NOT_SHORT while the
+  // offsets are not for the target's stride.
+  RasterShortLine line[RASTER_SHORT_KEYS][RASTER_SHORT_KEYS];
   int32_t stride;  // the row stride the offsets are for
 };
 extern RasterShortLineOffsets g_ShortLineOffsets;
-// 2 * RASTER_SHORT_EXTENT + 1 while the offsets are for the target's
-// stride, else 0 (SetRasterTarget, the only writer of the stride, sets it).
-extern uint32_t g_ShortLineLimit;
 void RasterTableOrLongLine(const ScreenSegment *s);
 
+// Both extents plus 8 of the segment in the two halves of one word, dx + 8
+// in the low half, from one subtraction of the end points read as words:
+// (x0, y0) and (x1, y1) each read as one 32-bit value.  For end points inside a
+// target (coordinates 0 .. 32767) the low half cannot wrap, and it borrows
+// from the high half only when dx + 8 < 0, which leaves the low half above
+// 31; so "both halves at most 31" holds exactly when -8 <= dx, dy <= 23.
+inline uint32_t RasterShortLineKey(const ScreenSegment *s) {
+  const uint32_t p0 = (uint32_t)(uint16_t)s->x0 | (uint32_t)(uint16_t)s->y0 << 16;
+  const uint32_t p1 = (uint32_t)(uint16_t)s->x1 | (uint32_t)(uint16_t)s->y1 << 16;
+  return p1 - p0 + ((uint32_t)RASTER_SHORT_EXTENT << 16 | RASTER_SHORT_EXTENT);
+}
+
 inline void RasterLine(const ScreenSegment *s) {
-  const int32_t x0 = s->x0, y0 = s->y0;
-  const int32_t dx = (int32_t)s->x1 - x0, dy = (int32_t)s->y1 - y0;
   const int32_t E = RASTER_SHORT_EXTENT;
-  const uint32_t ux = (uint32_t)(dx + E), uy = (uint32_t)(dy + E);
-  // Both extents within E, and offsets for this target: one test.
-  if ((ux > uy ? ux : uy) < g_ShortLineLimit) {
-    // Everything the first pixels need is read before the first pixel is
-    // written: a pixel store may alias any object, so a read after it
-    // would be made again.  The line's length comes from its record, not
-    // from the extents, and its end pixel from the record's last offset.
+  const uint32_t key = RasterShortLineKey(s);
+  if ((key & ~((uint32_t)(RASTER_SHORT_KEYS - 1) << 16 | (RASTER_SHORT_KEYS - 1))) == 0) {
+    // Row (key >> 16) * 32 records of 32 bytes is key >> 6, the low half
+    // being below 32; column (key & 31) * 32 bytes.
+    static_assert(sizeof(RasterShortLine) == 32 && RASTER_SHORT_KEYS == 32, "record keys");
     const RasterShortLine *const l =
-        &g_ShortLineOffsets.line[0][0] + ((uintptr_t)uy * RASTER_SHORT_ROW + (uintptr_t)ux);
-    uint8_t *const p = g_RasterRows[y0] + x0;
-    const uint8_t c = g_RasterColor;
-    const int32_t M = l->major, last = l->at[E - 1];
-    // The end pixels, then each inner pixel after one test of the length:
-    // no pixel is stored twice (a repeated store costs as much as another
-    // pixel while the frame's line is on its way into the cache), and the
-    // inner offsets are read only by lines that have them.  With every line
-    // of one length the tests are always guessed right.
-    *p = c;
-    p[last] = c;
-    if (M > 1) {
-      p[l->at[0]] = c;
-      if (M > 2) {
-        p[l->at[1]] = c;
-        if (M > 3) {
-          p[l->at[2]] = c;
-          if (M > 4) {
-            p[l->at[3]] = c;
-            if (M > 5) {
-              p[l->at[4]] = c;
-              if (M > 6) {
-                p[l->at[5]] = c;
-                if (M > 7) p[l->at[6]] = c;
+        (const RasterShortLine *)((const char *)g_ShortLineOffsets.line + (key >> 6) +
+                                  ((key & (RASTER_SHORT_KEYS - 1)) << 5));
+    const int32_t M = l->major;
+    if (M <= E) {
+      // Everything the first pixels need is read before the first pixel is
+      // written: a pixel store may alias any object, so a read after it
+      // would be made again.  The end pixel comes from the record's last
+      // offset.
+      uint8_t *const p = g_RasterRows[s->y0] + s->x0;
+      const uint8_t c = g_RasterColor;
+      const int32_t last = l->at[E - 1];
+      // The end pixels, then each inner pixel after one test of the length:
+      // no pixel is stored twice (a repeated store costs as much as another
+      // pixel while the frame's line is on its way into the cache), and the
+      // inner offsets are read only by lines that have them.  With every line
+      // of one length the tests are always guessed right.
+      *p = c;
+      p[last] = c;
+      if (M > 1) {
+        p[l->at[0]] = c;
+        if (M > 2) {
+          p[l->at[1]] = c;
+          if (M > 3) {
+            p[l->at[2]] = c;
+            if (M > 4) {
+              p[l->at[3]] = c;
+              if (M > 5) {
+                p[l->at[4]] = c;
+                if (M > 6) {
+                  p[l->at[5]] = c;
+                  if (M > 7) p[l->at[6]] = c;
+                }
               }
             }
           }
         }
       }
+      return;
     }
-    return;
   }
   RasterTableOrLongLine(s);
 }
