@@ -481,6 +481,52 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
   }
 }
 
+// A pair folded flat onto itself turns by half a turn: at 180 degrees
+// (the cosine limit -1) its edge welds, whatever rounding does to the dot
+// product of its normals (some rotations bring it below -1), and just
+// under 180 degrees it stays open.  Both paths of the break agree.
+TEST_F(KernelMeshTest, BreakAngleAtHalfATurnWeldsAFoldedPair) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> turn(0, 2 * M_PI);
+  int belowMinusOne = 0;
+  for (int trial = 0; trial < 40; trial++) {
+    // Rotations about z, then x: the folded square (0, 1, 2) over (0, 2, 3).
+    const double a = turn(rng), b = turn(rng);
+    auto rotate = [&](double x, double y) {
+      const double rx = x * cos(a) - y * sin(a), ry = x * sin(a) + y * cos(a);
+      return std::array<double, 3>{rx, ry * cos(b), ry * sin(b)};
+    };
+    std::vector<double> pts;
+    for (auto q : {rotate(0, 0), rotate(1, 0), rotate(0, 1), rotate(1, 1)}) pts.insert(pts.end(), q.begin(), q.end());
+    std::vector<int32_t> faces = {0, 1, 2, 2, 0, 2, 3, 3};
+    MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), 4, 2, 4, 2};
+    double n0[3], n1[3];
+    ASSERT_TRUE(MeshFaceUnitNormal(in.points, in.faces[0], n0) && MeshFaceUnitNormal(in.points, in.faces[1], n1));
+    belowMinusOne += n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < -1.0;
+    // The same pair with a face repeating a corner added (the general path).
+    std::vector<double> pts2 = pts;
+    pts2.insert(pts2.end(), {50, 0, 0, 51, 0, 0, 51, 1, 0});
+    std::vector<int32_t> faces2 = faces;
+    faces2.insert(faces2.end(), {4, 4, 5, 6});
+    MeshBuffer in2 = {(double(*)[3])pts2.data(), (int32_t(*)[4])faces2.data(), 7, 3, 7, 3};
+    const struct {
+      double degrees;
+      int32_t points;
+    } cases[] = {{180.0, 4}, {179.9, 6}};
+    for (const auto &c : cases) {
+      MeshBuffer out, general;
+      ASSERT_EQ(BreakMeshAtAngle(&in, c.degrees * M_PI / 180.0, &out), 1);
+      ASSERT_EQ(BreakMeshAtAngle(&in2, c.degrees * M_PI / 180.0, &general), 1);
+      EXPECT_EQ(out.pointCount, c.points) << trial << " " << c.degrees;
+      EXPECT_EQ(general.pointCount, c.points + 4) << trial << " " << c.degrees;
+      FreeMeshBuffer(&out);
+      FreeMeshBuffer(&general);
+    }
+  }
+  // The fixture holds the case that a plain comparison would lose.
+  EXPECT_GT(belowMinusOne, 0);
+}
+
 // Every refused allocation gives 0 with the result empty, on both paths
 // of the break (the sanitizer's leak check sees the rest).
 TEST_F(KernelMeshTest, BreakAngleReleasesEverythingWhenMemoryFails) {

@@ -103,50 +103,66 @@ int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], dou
   return FaceUnitNormal(points, face, n);
 }
 
-// MeshFaceUnitNormal of every face, two faces a step: both cross products,
-// then both lengths' roots and reciprocals at once (the same correctly
-// rounded operations), each face then unitized as FaceUnitNormal does.
+// The x, y and z of point p of two faces as lane pairs (lane 0 the first
+// face's).
+struct LanePoint {
+  __m128d x, y, z;
+};
+
+static inline LanePoint LoadLanePoint(const double *p, const double *q) {
+  const __m128d a = _mm_loadu_pd(p), b = _mm_loadu_pd(q);
+  return {_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b), _mm_loadh_pd(_mm_load_sd(p + 2), q + 2)};
+}
+
+// Lanes whose three values are all below VEC_ZERO_TOL in absolute value
+// (NearZero3 of each lane).
+static inline __m128d LanesNearZero(__m128d x, __m128d y, __m128d z) {
+  const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)), tol = _mm_set1_pd(VEC_ZERO_TOL);
+  return _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_and_pd(x, abs), tol), _mm_cmplt_pd(_mm_and_pd(y, abs), tol)),
+                    _mm_cmplt_pd(_mm_and_pd(z, abs), tol));
+}
+
+// MeshFaceUnitNormal of every face, two faces a step, one in each lane of
+// the SSE2 registers: the same correctly rounded operations in the same
+// order as the scalar routine, so the same bits.  A lane whose normal is
+// too short to unitize is handed to VecUnitize afterwards, the first face
+// first.
 void MeshFaceUnitNormals(const MeshBuffer *in, double (*normals)[3], uint8_t *hasNormal) {
   const int32_t nf = in->faceCount;
+  const double(*pts)[3] = in->points;
   int32_t f = 0;
   for (; f + 1 < nf; f += 2) {
-    double sq[2] = {1.0, 1.0};
-    bool scale[2] = {false, false};
-    for (int32_t i = 0; i < 2; i++) {
-      const int32_t *face = in->faces[f + i];
-      double *n = normals[f + i];
-      const double *p0 = in->points[face[0]], *p1 = in->points[face[1]], *p2 = in->points[face[2]];
-      const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-      const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-      n[0] = n[1] = n[2] = 0.0;
-      hasNormal[f + i] = 0;
-      if (NearZero3(a) || NearZero3(b)) continue;
-      n[0] = a[1] * b[2] - a[2] * b[1];
-      n[1] = a[2] * b[0] - a[0] * b[2];
-      n[2] = a[0] * b[1] - a[1] * b[0];
-      if (NearZero3(n)) continue;
-      hasNormal[f + i] = 1;
-      const double q = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-      if (q < VEC_UNITIZE_MIN_SQ) {
-        VecUnitize(n);
-        continue;
-      }
-      sq[i] = q;
-      scale[i] = true;
-    }
-    if (!scale[0] && !scale[1]) continue;
-    // The pair goes into the register from registers: a 16-byte load over
-    // the two 8-byte stores of an array cannot be forwarded from them and
-    // waits until both have reached the cache.
-    const __m128d r = _mm_div_pd(_mm_set1_pd(1.0), _mm_sqrt_pd(_mm_set_pd(sq[1], sq[0])));
-    const double inv[2] = {_mm_cvtsd_f64(r), _mm_cvtsd_f64(_mm_unpackhi_pd(r, r))};
-    for (int32_t i = 0; i < 2; i++)
-      if (scale[i]) {
-        double *n = normals[f + i];
-        n[0] *= inv[i];
-        n[1] *= inv[i];
-        n[2] *= inv[i];
-      }
+    const int32_t *q0 = in->faces[f], *q1 = in->faces[f + 1];
+    const LanePoint p0 = LoadLanePoint(pts[q0[0]], pts[q1[0]]);
+    const LanePoint p1 = LoadLanePoint(pts[q0[1]], pts[q1[1]]);
+    const LanePoint p2 = LoadLanePoint(pts[q0[2]], pts[q1[2]]);
+    const __m128d ax = _mm_sub_pd(p1.x, p0.x), ay = _mm_sub_pd(p1.y, p0.y), az = _mm_sub_pd(p1.z, p0.z);
+    const __m128d bx = _mm_sub_pd(p2.x, p0.x), by = _mm_sub_pd(p2.y, p0.y), bz = _mm_sub_pd(p2.z, p0.z);
+    // A side of no length: the normal stays 0.
+    const __m128d flat = _mm_or_pd(LanesNearZero(ax, ay, az), LanesNearZero(bx, by, bz));
+    const __m128d nx = _mm_andnot_pd(flat, _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by)));
+    const __m128d ny = _mm_andnot_pd(flat, _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz)));
+    const __m128d nz = _mm_andnot_pd(flat, _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx)));
+    // No normal when a side or the cross product is near zero (the cross
+    // product is kept then, as the scalar routine leaves it).
+    const __m128d none = _mm_or_pd(flat, LanesNearZero(nx, ny, nz));
+    const __m128d sq = _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz));
+    const __m128d small = _mm_andnot_pd(none, _mm_cmplt_pd(sq, _mm_set1_pd(VEC_UNITIZE_MIN_SQ)));
+    const __m128d keep = _mm_or_pd(none, small);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d inv = _mm_div_pd(one, _mm_sqrt_pd(_mm_or_pd(_mm_and_pd(keep, one), _mm_andnot_pd(keep, sq))));
+    const __m128d scale = _mm_or_pd(_mm_and_pd(keep, one), _mm_andnot_pd(keep, inv));
+    const __m128d ux = _mm_mul_pd(nx, scale), uy = _mm_mul_pd(ny, scale), uz = _mm_mul_pd(nz, scale);
+    const __m128d xy0 = _mm_unpacklo_pd(ux, uy), xy1 = _mm_unpackhi_pd(ux, uy);
+    _mm_storeu_pd(normals[f], xy0);
+    _mm_store_sd(normals[f] + 2, uz);
+    _mm_storeu_pd(normals[f + 1], xy1);
+    _mm_storeh_pd(normals[f + 1] + 2, uz);
+    const int noneBits = _mm_movemask_pd(none), smallBits = _mm_movemask_pd(small);
+    hasNormal[f] = (uint8_t)!(noneBits & 1);
+    hasNormal[f + 1] = (uint8_t)!(noneBits & 2);
+    if (smallBits & 1) VecUnitize(normals[f]);
+    if (smallBits & 2) VecUnitize(normals[f + 1]);
   }
   for (; f < nf; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
 }
@@ -156,6 +172,12 @@ static inline double CosOfNormals(const double a[3], const double b[3]) {
   const double c = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
   return c < -1.0 ? -1.0 : (c > 1.0 ? 1.0 : c);
 }
+
+// The limit that the unclamped dot product meets exactly when
+// CosOfNormals meets cosLimit: above -1 the clamp changes no answer (a dot
+// product past 1 passes either way, one below -1 fails either way); at -1
+// every pair passes.  A NaN limit stays NaN and passes none.
+static inline double DotLimit(double cosLimit) { return cosLimit <= -1.0 ? -INFINITY : cosLimit; }
 
 // ---- Parts ----
 
@@ -488,7 +510,7 @@ struct DownSides {
   SideRecord *records;
   const double (*normals)[3];
   const uint8_t *hasNormal;
-  double cosLimit;
+  double dotLimit;  // DotLimit of the cosine of the break angle
 };
 
 // The sides of face f (n corners) running down, each paired with every
@@ -505,7 +527,8 @@ static inline void PairDownSides(const DownSides &d, const int32_t *q, int32_t f
     for (SideRecord *r = d.records + d.start[lower], *end = d.records + d.start[lower + 1]; r < end; r++) {
       if (r->key != (uint32_t)higher) continue;
       const int32_t g = (int32_t)((r->up & SIDE_SLOT) >> 2);
-      const bool welds = has && d.hasNormal[g] && CosOfNormals(d.normals[g], d.normals[f]) >= d.cosLimit;
+      const double *ng = d.normals[g], *nf = d.normals[f];
+      const bool welds = has & (d.hasNormal[g] != 0) & (ng[0] * nf[0] + ng[1] * nf[1] + ng[2] * nf[2] >= d.dotLimit);
       r->key = SIDE_PAIRED | (welds ? SIDE_WELDS | down : 0u);
       last = r;
     }
@@ -580,7 +603,7 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     // 3. The sides running down, paired and decided.
     const double cosLimit = cos(angle);
     for (int32_t f = 0; f < nf; f++) {
-      const DownSides d = {start, records, normals, hasNormal, cosLimit};
+      const DownSides d = {start, records, normals, hasNormal, DotLimit(cosLimit)};
       if (faces[f][2] == faces[f][3]) PairDownSides<3>(d, faces[f], f);
       else PairDownSides<4>(d, faces[f], f);
     }
