@@ -487,6 +487,8 @@ constexpr int64_t SIDE_SLOTS_MAX = (int64_t)SIDE_SLOT + 1;
 // Faces whose normals are made and whose up sides are filed in one step,
 // so that the faces are read from the first level cache the second time.
 constexpr int32_t SIDE_FACE_BLOCK = 512;
+// A face's flags in the break: it has a normal; it is a triangle.
+constexpr uint8_t FACE_HAS_NORMAL = 1, FACE_TRIANGLE = 2;
 
 // The slot after slot s of its side: the next corner, or corner 0 when the
 // wrap bit is set.
@@ -495,45 +497,15 @@ static inline int32_t SideEnd(uint32_t s) {
   return (int32_t)(s & SIDE_WRAPS ? slot & ~3u : slot + 1);
 }
 
-// The sides of face f (n corners) running up, filed under their lower
-// ends.
-template <int32_t n>
-static inline void FileUpSides(const int32_t *q, int32_t f, int32_t *cursor, SideRecord *records) {
-  for (int32_t s = 0; s < n; s++) {
-    const int32_t a = q[s], b = q[s + 1 == n ? 0 : s + 1];
-    if (a < b) records[cursor[a]++] = {(uint32_t)b, (uint32_t)(4 * f + s) | (s + 1 == n ? SIDE_WRAPS : 0u)};
-  }
-}
+// Each step of the break is a function of its own, kept out of line: in
+// one body the compiler ran short of registers and kept the hot loops'
+// counters and pointers on the stack.
+#define ZT_BREAK_STEP __attribute__((noinline)) static
 
-struct DownSides {
-  const int32_t *start;
-  SideRecord *records;
-  const double (*normals)[3];
-  const uint8_t *hasNormal;
-  double dotLimit;  // DotLimit of the cosine of the break angle
-};
-
-// The sides of face f (n corners) running down, each paired with every
-// free record of its ends (the last one named) and the pair's turn
-// decided.
-template <int32_t n>
-static inline void PairDownSides(const DownSides &d, const int32_t *q, int32_t f) {
-  const bool has = d.hasNormal[f];
-  for (int32_t s = 0; s < n; s++) {
-    const int32_t higher = q[s], lower = q[s + 1 == n ? 0 : s + 1];
-    if (higher < lower) continue;
-    const uint32_t down = (uint32_t)(4 * f + s) | (s + 1 == n ? SIDE_WRAPS : 0u);
-    SideRecord *last = NULL;
-    for (SideRecord *r = d.records + d.start[lower], *end = d.records + d.start[lower + 1]; r < end; r++) {
-      if (r->key != (uint32_t)higher) continue;
-      const int32_t g = (int32_t)((r->up & SIDE_SLOT) >> 2);
-      const double *ng = d.normals[g], *nf = d.normals[f];
-      const bool welds = has & (d.hasNormal[g] != 0) & (ng[0] * nf[0] + ng[1] * nf[1] + ng[2] * nf[2] >= d.dotLimit);
-      r->key = SIDE_PAIRED | (welds ? SIDE_WELDS | down : 0u);
-      last = r;
-    }
-    if (last) last->up |= SIDE_NAMED;
-  }
+// The side from point a to point b starting at slot, filed under a when it
+// runs up.
+static inline void FileUpSide(int32_t a, int32_t b, uint32_t slot, int32_t *cursor, SideRecord *records) {
+  if (a < b) records[cursor[a]++] = {(uint32_t)b, slot};
 }
 
 static inline bool DistinctCorners(const int32_t *q, bool triangle) {
@@ -541,27 +513,14 @@ static inline bool DistinctCorners(const int32_t *q, bool triangle) {
   return three && (triangle || (q[3] != q[0] && q[3] != q[1]));
 }
 
-// -1 when some face repeats a corner (nothing made), else as
-// BreakMeshAtAngle.
-static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuffer *out) {
-  const int32_t nf = in->faceCount, np = in->pointCount;
-  const int32_t(*faces)[4] = in->faces;
-  const int64_t slots = 4 * (int64_t)nf;
-  if (slots > SIDE_SLOTS_MAX) return -1;
-  // start[p + 2] counts the up sides of lower end p (the sides running
-  // down are counted at np + 2 and dropped); summed, start[p + 1] is where
-  // p's records begin, the cursor while they are filed, and then where
-  // they end, start[p] where they begin.
-  int32_t *start = (int32_t *)AllocItems((int64_t)np + 3, sizeof(int32_t));
-  if (!start) return 0;
-  memset(start, 0, sizeof(int32_t) * ((size_t)np + 3));
+// 1. start[p + 2] counts the up sides of lower end p (the sides running
+// down are counted at np + 2 and dropped).  0 when some face repeats a
+// corner.
+ZT_BREAK_STEP bool CountUpSides(const int32_t (*faces)[4], int32_t nf, int32_t np, int32_t *start) {
   for (int32_t f = 0; f < nf; f++) {
     const int32_t *q = faces[f];
     const bool tri = q[2] == q[3];
-    if (!DistinctCorners(q, tri)) {
-      free(start);
-      return -1;
-    }
+    if (!DistinctCorners(q, tri)) return false;
     start[(q[0] < q[1] ? q[0] : np) + 2]++;
     start[(q[1] < q[2] ? q[1] : np) + 2]++;
     if (tri) {
@@ -571,11 +530,158 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
       start[(q[3] < q[0] ? q[3] : np) + 2]++;
     }
   }
+  return true;
+}
+
+// 2. The normals (hasNormal gains FACE_TRIANGLE for a triangle) and the up
+// sides, filed under their lower ends from cursor on, a block of faces at
+// a time.
+ZT_BREAK_STEP void FileNormalsAndUpSides(const MeshBuffer *in, int32_t *cursor, double (*normals)[3],
+                                         uint8_t *hasNormal, SideRecord *records) {
+  const int32_t nf = in->faceCount;
+  for (int32_t f0 = 0; f0 < nf; f0 += SIDE_FACE_BLOCK) {
+    const int32_t f1 = nf - f0 < SIDE_FACE_BLOCK ? nf : f0 + SIDE_FACE_BLOCK;
+    const MeshBuffer block = {in->points, in->faces + f0, in->pointCount, f1 - f0, in->pointCount, f1 - f0};
+    MeshFaceUnitNormals(&block, normals + f0, hasNormal + f0);
+    for (int32_t f = f0; f < f1; f++) {
+      const int32_t *q = in->faces[f];
+      const uint32_t s = 4 * (uint32_t)f;
+      FileUpSide(q[0], q[1], s, cursor, records);
+      FileUpSide(q[1], q[2], s + 1, cursor, records);
+      if (q[2] == q[3]) {
+        hasNormal[f] |= FACE_TRIANGLE;
+        FileUpSide(q[2], q[0], (s + 2) | SIDE_WRAPS, cursor, records);
+      } else {
+        FileUpSide(q[2], q[3], s + 2, cursor, records);
+        FileUpSide(q[3], q[0], (s + 3) | SIDE_WRAPS, cursor, records);
+      }
+    }
+  }
+}
+
+struct DownSides {
+  const int32_t *start;
+  SideRecord *records;
+  const double (*normals)[3];
+  const uint8_t *hasNormal;  // FACE_HAS_NORMAL, FACE_TRIANGLE
+  double dotLimit;  // DotLimit of the cosine of the break angle
+};
+
+// The side of face f from higher to lower (starting at slot down) paired
+// with every free record of its ends (the last one named), and each
+// pair's turn decided.
+static inline void PairDownSide(const DownSides &d, int32_t f, int32_t higher, int32_t lower, uint32_t down) {
+  if (higher < lower) return;
+  SideRecord *last = NULL;
+  const double *nf = d.normals[f];
+  const bool has = d.hasNormal[f] & FACE_HAS_NORMAL;
+  for (SideRecord *r = d.records + d.start[lower], *end = d.records + d.start[lower + 1]; r < end; r++) {
+    if (r->key != (uint32_t)higher) continue;
+    const int32_t g = (int32_t)((r->up & SIDE_SLOT) >> 2);
+    const double *ng = d.normals[g];
+    const bool welds = has & (d.hasNormal[g] & FACE_HAS_NORMAL) & (ng[0] * nf[0] + ng[1] * nf[1] + ng[2] * nf[2] >= d.dotLimit);
+    r->key = SIDE_PAIRED | (welds ? SIDE_WELDS | down : 0u);
+    last = r;
+  }
+  if (last) last->up |= SIDE_NAMED;
+}
+
+// 3. The sides running down, paired and decided.
+ZT_BREAK_STEP void PairDownSides(const DownSides &d, const int32_t (*faces)[4], int32_t nf) {
+  for (int32_t f = 0; f < nf; f++) {
+    const int32_t *q = faces[f];
+    const uint32_t s = 4 * (uint32_t)f;
+    PairDownSide(d, f, q[0], q[1], s);
+    PairDownSide(d, f, q[1], q[2], s + 1);
+    if (d.hasNormal[f] & FACE_TRIANGLE) {
+      PairDownSide(d, f, q[2], q[0], (s + 2) | SIDE_WRAPS);
+    } else {
+      PairDownSide(d, f, q[2], q[3], s + 2);
+      PairDownSide(d, f, q[3], q[0], (s + 3) | SIDE_WRAPS);
+    }
+  }
+}
+
+// 4. The joins in record order: an up side's start to the down side's end,
+// and its end to the down side's start.
+ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32_t *map) {
+  for (int64_t e = 0; e < edgeCount; e++) {
+    const SideRecord r = records[e];
+    if (!(r.key & SIDE_WELDS)) continue;
+    // The second face names another edge for this side (three faces or
+    // more on one edge): the general form reports it so.
+    if (!(r.up & SIDE_NAMED)) {
+      ConsolePrint("Error.\n");
+      continue;
+    }
+    MapSlot(map, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
+    MapSlot(map, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
+  }
+}
+
+// 5. How many slots were joined into each (saturating at 2).
+ZT_BREAK_STEP void CountJoins(const int32_t *map, int64_t slots, uint8_t *into) {
+  for (int64_t i = 0; i < slots; i++) {
+    const int32_t m = map[i];
+    if (m >= 0 && into[m] < 2) into[m]++;
+  }
+}
+
+// 6. Each corner's slot in place (a slot joined into by two or more keeps
+// its own; a triangle's fourth corner is its third), and the used slots'
+// bits.
+ZT_BREAK_STEP void PlaceCorners(const uint8_t *hasNormal, int32_t nf, const uint8_t *into, int32_t *map,
+                                uint64_t *used) {
+  for (int32_t f = 0; f < nf; f++) {
+    int32_t *o = map + 4 * (int64_t)f;
+    const int32_t own = 4 * f;
+    const int32_t last = hasNormal[f] & FACE_TRIANGLE ? 3 : 4;
+    for (int32_t c = 0; c < last; c++) {
+      const int32_t j = o[c] >= 0 && into[own + c] < 2 ? o[c] : own + c;
+      o[c] = j;
+      used[j >> 6] |= (uint64_t)1 << (j & 63);
+    }
+    if (last == 3) o[3] = o[2];
+  }
+}
+
+// 7. The used slots numbered in slot order, each with the point of its
+// corner copied into points; then the map renumbered.
+ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint64_t *used, int64_t words, int32_t *number,
+                               int32_t *map, double (*points)[3]) {
+  const int32_t *slotPoint = &in->faces[0][0];
+  int32_t k = 0;
+  for (int64_t w = 0; w < words; w++)
+    for (uint64_t bits = used[w]; bits; bits &= bits - 1) {
+      const int64_t s = 64 * w + __builtin_ctzll(bits);
+      number[s] = k;
+      memcpy(points[k++], in->points[slotPoint[s]], sizeof points[0]);
+    }
+  const int64_t slots = 4 * (int64_t)in->faceCount;
+  for (int64_t i = 0; i < slots; i++) map[i] = number[map[i]];
+}
+
+// -1 when some face repeats a corner (nothing made), else as
+// BreakMeshAtAngle.
+static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuffer *out) {
+  const int32_t nf = in->faceCount, np = in->pointCount;
+  const int64_t slots = 4 * (int64_t)nf;
+  if (slots > SIDE_SLOTS_MAX) return -1;
+  // start[p + 2] counts the up sides of lower end p; summed, start[p + 1]
+  // is where p's records begin, the cursor while they are filed, and then
+  // where they end, start[p] where they begin.
+  int32_t *start = (int32_t *)AllocItems((int64_t)np + 3, sizeof(int32_t));
+  if (!start) return 0;
+  memset(start, 0, sizeof(int32_t) * ((size_t)np + 3));
+  if (!CountUpSides(in->faces, nf, np, start)) {
+    free(start);
+    return -1;
+  }
   for (int32_t p = 0; p < np; p++) start[p + 2] += start[p + 1];
   const int64_t edgeCount = start[np + 1];
-  // The work: per face its normal and whether it has one (the normals'
-  // room numbers the used slots later), the records, per slot its join
-  // count, and the used slots' bits.
+  // The work: per face its normal and its flags (the normals' room numbers
+  // the used slots later), the records, per slot its join count, and the
+  // used slots' bits.
   const int64_t words = (slots + 63) / 64;
   const int64_t bytes[5] = {nf * (int64_t)sizeof(double[3]), nf, (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord),
                             slots, words * (int64_t)sizeof(uint64_t)};
@@ -589,81 +695,23 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
   int32_t ok = work && out->faces;
   if (ok) {
-    // 2. Normals and up sides, a block of faces at a time.
-    int32_t *cursor = start + 1;
-    for (int32_t f0 = 0; f0 < nf; f0 += SIDE_FACE_BLOCK) {
-      const int32_t f1 = nf - f0 < SIDE_FACE_BLOCK ? nf : f0 + SIDE_FACE_BLOCK;
-      const MeshBuffer block = {in->points, in->faces + f0, in->pointCount, f1 - f0, in->pointCount, f1 - f0};
-      MeshFaceUnitNormals(&block, normals + f0, hasNormal + f0);
-      for (int32_t f = f0; f < f1; f++) {
-        if (faces[f][2] == faces[f][3]) FileUpSides<3>(faces[f], f, cursor, records);
-        else FileUpSides<4>(faces[f], f, cursor, records);
-      }
-    }
-    // 3. The sides running down, paired and decided.
-    const double cosLimit = cos(angle);
-    for (int32_t f = 0; f < nf; f++) {
-      const DownSides d = {start, records, normals, hasNormal, DotLimit(cosLimit)};
-      if (faces[f][2] == faces[f][3]) PairDownSides<3>(d, faces[f], f);
-      else PairDownSides<4>(d, faces[f], f);
-    }
-    // 4. The joins: an up side's start to the down side's end, and its end
-    // to the down side's start.
+    FileNormalsAndUpSides(in, start + 1, normals, hasNormal, records);
+    const DownSides d = {start, records, normals, hasNormal, DotLimit(cos(angle))};
+    PairDownSides(d, in->faces, nf);
+    // The result's face table serves as the slot map.
     int32_t *map = &out->faces[0][0];
     memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
-    for (int64_t e = 0; e < edgeCount; e++) {
-      const SideRecord r = records[e];
-      if (!(r.key & SIDE_WELDS)) continue;
-      // The second face names another edge for this side (three faces or
-      // more on one edge): the general form reports it so.
-      if (!(r.up & SIDE_NAMED)) {
-        ConsolePrint("Error.\n");
-        continue;
-      }
-      MapSlot(map, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
-      MapSlot(map, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
-    }
-    // 5. How many slots were joined into each (saturating at 2); each
-    // corner's slot in place (a slot joined into by two or more keeps its
-    // own); the used slots' bits.
+    JoinSlots(records, edgeCount, map);
     memset(into, 0, (size_t)slots);
-    for (int64_t i = 0; i < slots; i++) {
-      const int32_t m = map[i];
-      if (m >= 0 && into[m] < 2) into[m]++;
-    }
+    CountJoins(map, slots, into);
     memset(used, 0, sizeof(uint64_t) * (size_t)words);
-    for (int32_t f = 0; f < nf; f++) {
-      int32_t *o = map + 4 * (int64_t)f;
-      const bool tri = faces[f][2] == faces[f][3];
-      for (int32_t c = 0; c < 4; c++) {
-        const int32_t own = 4 * f + c;
-        int32_t j;
-        if (c == 3 && tri) {
-          j = o[2];
-        } else {
-          j = o[c] >= 0 && into[own] < 2 ? o[c] : own;
-        }
-        o[c] = j;
-        used[j >> 6] |= (uint64_t)1 << (j & 63);
-      }
-    }
+    PlaceCorners(hasNormal, nf, into, map, used);
     int64_t count = 0;
     for (int64_t w = 0; w < words; w++) count += __builtin_popcountll(used[w]);
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
-      // The used slots numbered in slot order, in the normals' room, each
-      // with the point of its corner.
-      int32_t *number = (int32_t *)normals;
-      const int32_t *slotPoint = &faces[0][0];
-      int32_t k = 0;
-      for (int64_t w = 0; w < words; w++)
-        for (uint64_t bits = used[w]; bits; bits &= bits - 1) {
-          const int64_t s = 64 * w + __builtin_ctzll(bits);
-          number[s] = k;
-          memcpy(out->points[k++], in->points[slotPoint[s]], sizeof out->points[0]);
-        }
-      for (int64_t i = 0; i < slots; i++) map[i] = number[map[i]];
+      NumberSlots(in, used, words, (int32_t *)normals, map, out->points);
       out->pointCount = out->pointCapacity = (int32_t)count;
       out->faceCount = out->faceCapacity = nf;
     }
@@ -673,6 +721,8 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   free(work);
   return ok;
 }
+
+#undef ZT_BREAK_STEP
 
 // Every face corner starts as a slot of its own (4 f + c); the slots of
 // an edge whose faces turn by at most the angle are joined, then the used
