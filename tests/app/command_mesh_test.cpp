@@ -432,8 +432,10 @@ TEST_F(KernelMeshTest, BreakAngleOnEdgesOfThreeFacesAndRepeatedCorners) {
 // A face repeating a corner sends the whole mesh down the general path of
 // the break; one such face added after random meshes (quads and triangles
 // on a bumpy grid, some flipped, some doubled onto an edge of three
-// faces) must leave the rest of the result exactly as the mesh alone gives
-// it, with the added face's four corners numbered last.
+// faces, some points lying on their neighbours so that faces lose their
+// normals, now and then a coordinate that is not a number) must leave the
+// rest of the result exactly as the mesh alone gives it, with the added
+// face's four corners numbered last.
 TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> bump(-0.4, 0.4), degrees(0, 120);
@@ -442,6 +444,10 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
     std::vector<double> pts;
     for (int32_t j = 0; j <= n; j++)
       for (int32_t i = 0; i <= n; i++) pts.insert(pts.end(), {(double)i, (double)j, rng() % 3 ? 0.0 : bump(rng)});
+    for (size_t p = 3; p < pts.size(); p += 3) {
+      if (rng() % 10 == 0) std::copy(&pts[p - 3], &pts[p], &pts[p]);
+      if (rng() % 150 == 0) pts[p + 2] = NAN;
+    }
     std::vector<int32_t> faces;
     for (int32_t j = 0; j < n; j++)
       for (int32_t i = 0; i < n; i++) {
@@ -475,7 +481,7 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
       for (int32_t c = 0; c < 4; c++) ASSERT_EQ(general.faces[f][c], alone.faces[f][c]) << trial << " " << f;
     for (int32_t c = 0; c < 4; c++) EXPECT_EQ(general.faces[nf][c], alone.pointCount + c) << trial;
     for (int32_t p = 0; p < alone.pointCount; p++)
-      for (int k = 0; k < 3; k++) ASSERT_EQ(general.points[p][k], alone.points[p][k]) << trial;
+      ASSERT_EQ(memcmp(general.points[p], alone.points[p], sizeof alone.points[p]), 0) << trial;
     FreeMeshBuffer(&alone);
     FreeMeshBuffer(&general);
   }

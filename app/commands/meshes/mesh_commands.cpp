@@ -176,7 +176,8 @@ static inline double CosOfNormals(const double a[3], const double b[3]) {
 // The limit that the unclamped dot product meets exactly when
 // CosOfNormals meets cosLimit: above -1 the clamp changes no answer (a dot
 // product past 1 passes either way, one below -1 fails either way); at -1
-// every pair passes.  A NaN limit stays NaN and passes none.
+// every dot product but a NaN passes.  A NaN limit stays NaN and passes
+// none.
 static inline double DotLimit(double cosLimit) { return cosLimit <= -1.0 ? -INFINITY : cosLimit; }
 
 // ---- Parts ----
@@ -465,9 +466,9 @@ static int32_t CompactSlots(const MeshBuffer *in, const int32_t *slotPoint, int3
 //   3. each side running down pairs with every free record of its two ends
 //      (the last one is named), and the turn of the pair is decided there;
 //   4. the joins in record order, into the result's face table, which
-//      serves as the slot map;
-//   5. the join counts, each corner's slot in place, the used slots marked
-//      in a bit set and numbered in slot order.
+//      serves as the slot map, counting the slots mapped into each;
+//   5. each corner's slot in place, the used slots marked (a byte each)
+//      and numbered in slot order.
 // The same joins in the same order, hence the same result, as the general
 // form below, in a fifth of its memory.
 
@@ -533,7 +534,8 @@ ZT_BREAK_STEP bool CountUpSides(const int32_t (*faces)[4], int32_t nf, int32_t n
   return true;
 }
 
-// 2. The normals (hasNormal gains FACE_TRIANGLE for a triangle) and the up
+// 2. The normals (hasNormal gains FACE_TRIANGLE for a triangle; a face
+// without a normal gets NaNs, which turn by no angle at all) and the up
 // sides, filed under their lower ends from cursor on, a block of faces at
 // a time.
 ZT_BREAK_STEP void FileNormalsAndUpSides(const MeshBuffer *in, int32_t *cursor, double (*normals)[3],
@@ -546,6 +548,7 @@ ZT_BREAK_STEP void FileNormalsAndUpSides(const MeshBuffer *in, int32_t *cursor, 
     for (int32_t f = f0; f < f1; f++) {
       const int32_t *q = in->faces[f];
       const uint32_t s = 4 * (uint32_t)f;
+      if (!hasNormal[f]) normals[f][0] = normals[f][1] = normals[f][2] = NAN;
       FileUpSide(q[0], q[1], s, cursor, records);
       FileUpSide(q[1], q[2], s + 1, cursor, records);
       if (q[2] == q[3]) {
@@ -562,9 +565,9 @@ ZT_BREAK_STEP void FileNormalsAndUpSides(const MeshBuffer *in, int32_t *cursor, 
 struct DownSides {
   const int32_t *start;
   SideRecord *records;
-  const double (*normals)[3];
-  const uint8_t *hasNormal;  // FACE_HAS_NORMAL, FACE_TRIANGLE
-  double dotLimit;  // DotLimit of the cosine of the break angle
+  const double (*normals)[3];  // NaN for a face without a normal
+  const uint8_t *hasNormal;    // FACE_HAS_NORMAL, FACE_TRIANGLE
+  double dotLimit;             // DotLimit of the cosine of the break angle
 };
 
 // The side of face f from higher to lower (starting at slot down) paired
@@ -574,12 +577,11 @@ static inline void PairDownSide(const DownSides &d, int32_t f, int32_t higher, i
   if (higher < lower) return;
   SideRecord *last = NULL;
   const double *nf = d.normals[f];
-  const bool has = d.hasNormal[f] & FACE_HAS_NORMAL;
   for (SideRecord *r = d.records + d.start[lower], *end = d.records + d.start[lower + 1]; r < end; r++) {
     if (r->key != (uint32_t)higher) continue;
-    const int32_t g = (int32_t)((r->up & SIDE_SLOT) >> 2);
-    const double *ng = d.normals[g];
-    const bool welds = has & (d.hasNormal[g] & FACE_HAS_NORMAL) & (ng[0] * nf[0] + ng[1] * nf[1] + ng[2] * nf[2] >= d.dotLimit);
+    const double *ng = d.normals[(r->up & SIDE_SLOT) >> 2];
+    // A NaN (no normal, or a point not finite) meets no limit.
+    const bool welds = ng[0] * nf[0] + ng[1] * nf[1] + ng[2] * nf[2] >= d.dotLimit;
     r->key = SIDE_PAIRED | (welds ? SIDE_WELDS | down : 0u);
     last = r;
   }
@@ -587,7 +589,8 @@ static inline void PairDownSide(const DownSides &d, int32_t f, int32_t higher, i
 }
 
 // 3. The sides running down, paired and decided.
-ZT_BREAK_STEP void PairDownSides(const DownSides &d, const int32_t (*faces)[4], int32_t nf) {
+ZT_BREAK_STEP void PairDownSides(const DownSides &sides, const int32_t (*faces)[4], int32_t nf) {
+  const DownSides d = sides;
   for (int32_t f = 0; f < nf; f++) {
     const int32_t *q = faces[f];
     const uint32_t s = 4 * (uint32_t)f;
@@ -602,9 +605,28 @@ ZT_BREAK_STEP void PairDownSides(const DownSides &d, const int32_t (*faces)[4], 
   }
 }
 
+// MapSlot, keeping into[s] the number of slots that map to s.  Each join
+// maps into a slot of a down side, and each down side takes part in one
+// join at most, so a slot gains at most two mappings from each of its two
+// sides' joins: the counts stay at 4 or below.
+static inline void MapSlotCounted(int32_t *map, uint8_t *into, int32_t x, int32_t y) {
+  const int32_t old = map[x];
+  if (old == y) return;
+  if (old >= 0) {
+    const int32_t was = map[old];
+    if (was >= 0) into[was]--;
+    map[old] = y;
+    into[y]++;
+    into[old]--;
+  }
+  map[x] = y;
+  into[y]++;
+}
+
 // 4. The joins in record order: an up side's start to the down side's end,
-// and its end to the down side's start.
-ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32_t *map) {
+// and its end to the down side's start; into counts the slots mapped into
+// each.
+ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32_t *map, uint8_t *into) {
   for (int64_t e = 0; e < edgeCount; e++) {
     const SideRecord r = records[e];
     if (!(r.key & SIDE_WELDS)) continue;
@@ -614,24 +636,16 @@ ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32
       ConsolePrint("Error.\n");
       continue;
     }
-    MapSlot(map, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
-    MapSlot(map, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
+    MapSlotCounted(map, into, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
+    MapSlotCounted(map, into, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
   }
 }
 
-// 5. How many slots were joined into each (saturating at 2).
-ZT_BREAK_STEP void CountJoins(const int32_t *map, int64_t slots, uint8_t *into) {
-  for (int64_t i = 0; i < slots; i++) {
-    const int32_t m = map[i];
-    if (m >= 0 && into[m] < 2) into[m]++;
-  }
-}
-
-// 6. Each corner's slot in place (a slot joined into by two or more keeps
-// its own; a triangle's fourth corner is its third), and the used slots'
-// bits.
+// 5. Each corner's slot in place (a slot joined into by two or more keeps
+// its own; a triangle's fourth corner is its third), and the used slots
+// marked.
 ZT_BREAK_STEP void PlaceCorners(const uint8_t *hasNormal, int32_t nf, const uint8_t *into, int32_t *map,
-                                uint64_t *used) {
+                                uint8_t *used) {
   for (int32_t f = 0; f < nf; f++) {
     int32_t *o = map + 4 * (int64_t)f;
     const int32_t own = 4 * f;
@@ -639,24 +653,39 @@ ZT_BREAK_STEP void PlaceCorners(const uint8_t *hasNormal, int32_t nf, const uint
     for (int32_t c = 0; c < last; c++) {
       const int32_t j = o[c] >= 0 && into[own + c] < 2 ? o[c] : own + c;
       o[c] = j;
-      used[j >> 6] |= (uint64_t)1 << (j & 63);
+      used[j] = 1;
     }
     if (last == 3) o[3] = o[2];
   }
 }
 
-// 7. The used slots numbered in slot order, each with the point of its
+// The used marks are read 16 at a time.
+constexpr int64_t USED_CHUNK = 16;
+
+// How many slots are marked used (chunks of USED_CHUNK marks, each 0 or 1).
+ZT_BREAK_STEP int64_t CountUsedSlots(const uint8_t *used, int64_t chunks) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  for (int64_t c = 0; c < chunks; c++)
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128((const __m128i *)(used + USED_CHUNK * c)), zero));
+  return _mm_cvtsi128_si64(sum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
+}
+
+// 6. The used slots numbered in slot order, each with the point of its
 // corner copied into points; then the map renumbered.
-ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint64_t *used, int64_t words, int32_t *number,
+ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_t chunks, int32_t *number,
                                int32_t *map, double (*points)[3]) {
   const int32_t *slotPoint = &in->faces[0][0];
+  const __m128i zero = _mm_setzero_si128();
   int32_t k = 0;
-  for (int64_t w = 0; w < words; w++)
-    for (uint64_t bits = used[w]; bits; bits &= bits - 1) {
-      const int64_t s = 64 * w + __builtin_ctzll(bits);
+  for (int64_t c = 0; c < chunks; c++) {
+    const __m128i marks = _mm_loadu_si128((const __m128i *)(used + USED_CHUNK * c));
+    for (uint32_t bits = (uint32_t)_mm_movemask_epi8(_mm_cmpgt_epi8(marks, zero)); bits; bits &= bits - 1) {
+      const int64_t s = USED_CHUNK * c + __builtin_ctz(bits);
       number[s] = k;
       memcpy(points[k++], in->points[slotPoint[s]], sizeof points[0]);
     }
+  }
   const int64_t slots = 4 * (int64_t)in->faceCount;
   for (int64_t i = 0; i < slots; i++) map[i] = number[map[i]];
 }
@@ -680,18 +709,18 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   for (int32_t p = 0; p < np; p++) start[p + 2] += start[p + 1];
   const int64_t edgeCount = start[np + 1];
   // The work: per face its normal and its flags (the normals' room numbers
-  // the used slots later), the records, per slot its join count, and the
-  // used slots' bits.
-  const int64_t words = (slots + 63) / 64;
+  // the used slots later), the records, per slot its join count, and per
+  // slot its used mark (to whole chunks).
+  const int64_t chunks = (slots + USED_CHUNK - 1) / USED_CHUNK;
   const int64_t bytes[5] = {nf * (int64_t)sizeof(double[3]), nf, (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord),
-                            slots, words * (int64_t)sizeof(uint64_t)};
+                            slots, chunks * USED_CHUNK};
   void *arrays[5] = {NULL, NULL, NULL, NULL, NULL};
   void *work = AllocWorkArrays(bytes, 5, arrays);
   double(*normals)[3] = (double(*)[3])arrays[0];
   uint8_t *hasNormal = (uint8_t *)arrays[1];
   SideRecord *records = (SideRecord *)arrays[2];
   uint8_t *into = (uint8_t *)arrays[3];
-  uint64_t *used = (uint64_t *)arrays[4];
+  uint8_t *used = (uint8_t *)arrays[4];
   out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
   int32_t ok = work && out->faces;
   if (ok) {
@@ -701,17 +730,15 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     // The result's face table serves as the slot map.
     int32_t *map = &out->faces[0][0];
     memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
-    JoinSlots(records, edgeCount, map);
     memset(into, 0, (size_t)slots);
-    CountJoins(map, slots, into);
-    memset(used, 0, sizeof(uint64_t) * (size_t)words);
+    JoinSlots(records, edgeCount, map, into);
+    memset(used, 0, (size_t)(chunks * USED_CHUNK));
     PlaceCorners(hasNormal, nf, into, map, used);
-    int64_t count = 0;
-    for (int64_t w = 0; w < words; w++) count += __builtin_popcountll(used[w]);
+    const int64_t count = CountUsedSlots(used, chunks);
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
-      NumberSlots(in, used, words, (int32_t *)normals, map, out->points);
+      NumberSlots(in, used, chunks, (int32_t *)normals, map, out->points);
       out->pointCount = out->pointCapacity = (int32_t)count;
       out->faceCount = out->faceCapacity = nf;
     }
@@ -761,9 +788,10 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
       const int32_t f1 = edgeFaces[2 * e], f2 = edgeFaces[2 * e + 1];
       if (f1 < 0 || f2 < 0) continue;
       // A face without a normal gives no angle to compare: the edge stays
-      // open.
+      // open; so does one whose normal is not a number (a point that is
+      // not finite).
       if (!hasNormal[f1] || !hasNormal[f2]) continue;
-      if (CosOfNormals(normals[f1], normals[f2]) < cosLimit) continue;
+      if (!(CosOfNormals(normals[f1], normals[f2]) >= cosLimit)) continue;
       const int32_t s1 = SideOfEdge(faceEdges, f1, e), s2 = SideOfEdge(faceEdges, f2, e);
       if (s1 < 0 || s2 < 0) {
         ConsolePrint("Error.\n");
