@@ -162,23 +162,25 @@ TEST_F(RasterTest, SteepLongLinesMatchTheRuleOnPowerOfTwoStrides) {
 }
 
 // Short lines store at byte offsets made for the row stride while those
-// fit in 16 bits; on wider rows the table routines draw them.  On strides
-// either side of that limit, rows listed top-down and bottom-up (negative
-// stride), every extent up to 8 each way from the middle, the corners and
-// the edges (so that lines reach the first and last rows and columns) lights
-// exactly the rule's pixels.  Each line's pixels are checked and cleared and
-// the square it can reach scanned at once; a pixel lit anywhere else stays
-// behind for the scan of the whole picture after each start point, and the
-// guard around the picture must stay untouched.  The targets alternate
-// between strides, so the offsets are made again each time.
+// fit in 16 bits; on wider rows the table routines draw the lines whose
+// offsets do not.  On strides either side of the limits (every short line
+// up to a stride of 2,183; up to 8 rows at 4,092, 7 at 4,096, 3 at 8,192),
+// rows listed top-down and bottom-up (negative stride), every short extent
+// each way from the middle, the corners and the edges (so that lines reach
+// the first and last rows and columns) lights exactly the rule's pixels.
+// Each line's pixels are checked and cleared and the square it can reach
+// scanned at once; a pixel lit anywhere else stays behind for the scan of
+// the whole picture after each start point, and the guard around the
+// picture must stay untouched.  The targets alternate between strides, so
+// the offsets are made again each time.
 TEST_F(RasterTest, ShortLinesMatchTheRuleOnNarrowAndWideStrides) {
   struct Target {
     int width, height;
     bool bottomUp;
   };
   const Target targets[] = {{4092, 20, false}, {4096, 20, false}, {8192, 20, false},
-                            {17, 17, false},   {4092, 20, true},  {30, 17, true},
-                            {4092, 20, false}};
+                            {17, 17, false},   {2180, 20, false}, {2184, 20, true},
+                            {4092, 20, true},  {30, 17, true},    {4092, 20, false}};
   const int E = RASTER_SHORT_EXTENT;
   for (const Target &t : targets) {
     FrameBuffer fb(t.width, t.height, 16, t.bottomUp);

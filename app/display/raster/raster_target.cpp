@@ -172,20 +172,23 @@ static void MakeShortLineOffsets(int32_t stride) {
   if (o.stride == stride) return;
   static constexpr RasterShortLineOffsets kNone = NoShortLines();
   o = kNone;
-  // Offsets up to 8 rows must fit in 16 bits (half the bytes to keep in
-  // the cache beside the frame); otherwise the table routines draw every
-  // short line.
-  if (stride > (INT16_MAX - kShortExtent) / kShortExtent ||
-      stride < -((INT16_MAX - kShortExtent) / kShortExtent))
-    return;
+  // A line's offsets must fit in 16 bits (half the bytes to keep in the
+  // cache beside the frame); on wide rows the table routines draw the lines
+  // whose offsets do not (the longer and steeper ones).
   for (int dy = -kShortExtent; dy <= kShortExtent; dy++)
     for (int dx = -kShortExtent; dx <= kShortExtent; dx++) {
-      const int32_t xs = dx < 0 ? -1 : 1, ys = dy < 0 ? -stride : stride;
+      const int64_t xs = dx < 0 ? -1 : 1, ys = dy < 0 ? -(int64_t)stride : stride;
       const int r = dy < 0 ? -dy : dy, c = dx < 0 ? -dx : dx;
+      int64_t at[kShortExtent];
+      bool fits = true;
+      for (int i = 1; i < kShortPixels; i++) {
+        at[i - 1] = kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys;
+        fits = fits && at[i - 1] >= INT16_MIN && at[i - 1] <= INT16_MAX;
+      }
+      if (!fits) continue;
       RasterShortLine &l = o.line[dy + kShortExtent][dx + kShortExtent];
       l.major = (int16_t)(r > c ? r : c);
-      for (int i = 1; i < kShortPixels; i++)
-        l.at[i - 1] = (int16_t)(kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys);
+      for (int i = 0; i < kShortExtent; i++) l.at[i] = (int16_t)at[i];
     }
   o.stride = stride;
 }

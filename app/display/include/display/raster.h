@@ -123,24 +123,25 @@ void FreeLineRoutineTables(void);
 // the caller, from byte offsets made for the target's row stride by
 // SetRasterTarget (the same pixels as the line's table routine): a drawing
 // loop pays no call and no table look-up per short line.  Every other
-// line, and every line while the offsets are not for the current stride,
-// goes to RasterTableOrLongLine.
-#define RASTER_SHORT_EXTENT 8
+// line, and every line whose offsets do not fit in 16 bits at the target's
+// stride, goes to RasterTableOrLongLine.
+#define RASTER_SHORT_EXTENT 15
 // One short line of given signed extents: its major extent (the number of
-// pixels less one) and the byte offsets of pixels 1 .. 8 from the start,
-// pixels past the end repeating the end pixel, so that at[7] is always the
+// pixels less one) and the byte offsets of pixels 1 .. 15 from the start,
+// pixels past the end repeating the end pixel, so that at[14] is always the
 // end pixel.  32 bytes, so that a line reads one cache line of the table.
 struct alignas(32) RasterShortLine {
   int16_t major;  // RASTER_NOT_SHORT: the line goes to RasterTableOrLongLine
   int16_t at[RASTER_SHORT_EXTENT];
 };
 #define RASTER_NOT_SHORT INT16_MAX
-// Records are keyed by both extents plus 8, each taken from 0 to 31: the
-// key test is then one mask, and lines of extents 9 to 23 that pass it
-// find records marked RASTER_NOT_SHORT.
+// Records are keyed by both extents plus 15, each taken from 0 to 31: the
+// key test is then one mask, and lines of extent 16 that pass it find
+// records marked RASTER_NOT_SHORT, as do lines whose offsets for the
+// target's stride do not fit in 16 bits.
 #define RASTER_SHORT_KEYS 32
 struct RasterShortLineOffsets {
-  // [dy + 8][dx + 8]; every record is marked RASTER_NOT_SHORT while the
+  // [dy + 15][dx + 15]; every record is marked RASTER_NOT_SHORT while the
   // offsets are not for the target's stride.
   RasterShortLine line[RASTER_SHORT_KEYS][RASTER_SHORT_KEYS];
   int32_t stride;  // the row stride the offsets are for
@@ -148,12 +149,13 @@ struct RasterShortLineOffsets {
 extern RasterShortLineOffsets g_ShortLineOffsets;
 void RasterTableOrLongLine(const ScreenSegment *s);
 
-// Both extents plus 8 of the segment in the two halves of one word, dx + 8
-// in the low half, from one subtraction of the end points read as words:
-// (x0, y0) and (x1, y1) each read as one 32-bit value.  For end points inside a
-// target (coordinates 0 .. 32767) the low half cannot wrap, and it borrows
-// from the high half only when dx + 8 < 0, which leaves the low half above
-// 31; so "both halves at most 31" holds exactly when -8 <= dx, dy <= 23.
+// The segment's extents plus 15, dx + 15 in the low half of the word and
+// dy + 15 in the high half, from one subtraction of the end points each
+// packed into a word (the compiler reads each as one 32-bit value).  For end
+// points inside a target (coordinates 0 .. 32767) the low half cannot wrap,
+// and it borrows from the high half only when dx + 15 < 0, which leaves the
+// low half above 31; so "both halves at most 31" holds exactly when
+// -15 <= dx, dy <= 16.
 inline uint32_t RasterShortLineKey(const ScreenSegment *s) {
   const uint32_t p0 = (uint32_t)(uint16_t)s->x0 | (uint32_t)(uint16_t)s->y0 << 16;
   const uint32_t p1 = (uint32_t)(uint16_t)s->x1 | (uint32_t)(uint16_t)s->y1 << 16;
@@ -198,7 +200,28 @@ inline void RasterLine(const ScreenSegment *s) {
                 p[l->at[4]] = c;
                 if (M > 6) {
                   p[l->at[5]] = c;
-                  if (M > 7) p[l->at[6]] = c;
+                  if (M > 7) {
+                    p[l->at[6]] = c;
+                    if (M > 8) {
+                      p[l->at[7]] = c;
+                      if (M > 9) {
+                        p[l->at[8]] = c;
+                        if (M > 10) {
+                          p[l->at[9]] = c;
+                          if (M > 11) {
+                            p[l->at[10]] = c;
+                            if (M > 12) {
+                              p[l->at[11]] = c;
+                              if (M > 13) {
+                                p[l->at[12]] = c;
+                                if (M > 14) p[l->at[13]] = c;
+                              }
+                            }
+                          }
+                        }
+                      }
+                    }
+                  }
                 }
               }
             }
