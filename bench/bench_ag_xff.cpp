@@ -118,16 +118,16 @@ struct Row {
   AG_FACE *A = nullptr, *B = nullptr;
   TopoDS_Face oA, oB;
   Handle(Geom_Surface) sA, sB;
-  double dev_ours = 0, dev_occt = 0;
+  double dev_ours = 0, dev_occt = 0, tol_ours = 0;
   void Report() {
     sA = BRep_Tool::Surface(oA);
     sB = BRep_Tool::Surface(oB);
     int status = 0;
     const int ours = Ours(&status);
     const int occt = Occt(true);
-    printf("%s: status %d, method %d; curves zento %d, occt %d; largest deviation zento %.2e, "
-           "occt %.2e\n",
-           name, status, ag_xff_last_method, ours, occt, dev_ours, dev_occt);
+    printf("%s: status %d, method %d; curves zento %d, occt %d; largest deviation zento %.2e "
+           "(tolerance reported %.2e), occt %.2e\n",
+           name, status, ag_xff_last_method, ours, occt, dev_ours, tol_ours, dev_occt);
     fflush(stdout);
   }
   void Sample(AG_CURVE *c) {
@@ -148,7 +148,10 @@ struct Row {
     for (AG_TEDL *a = h->nteAdp, *b = h->nteBdp; a; a = a->next == h->nteAdp ? nullptr : a->next,
                 b = b->next) {
       n++;
-      if (status) Sample(a->te->edge ? a->te->edge : b->te->edge);
+      if (!status) continue;
+      AG_TEDGE *te = a->te->edge ? a->te : b->te;
+      tol_ours = fmax(tol_ours, te->e_tol);
+      Sample(te->edge);
     }
     if (status) *status = st;
     ag_db_xffh(&h);
