@@ -1,12 +1,14 @@
 // Speed of the face/face intersection (ag_x_face_face) beside OCCT's
 // BRepAlgoAPI_Section on the same faces, tolerance 1e-6: a plane across a
-// cylinder (closed form), two perpendicular cylinders of equal radius
-// (general method through the two branch points), a torus cut by a plane
-// through its tube (general method, two circles) and a pair of crossing
-// bicubic Bezier patches (general method).  Before timing, each row prints
-// the curve counts and each library's largest deviation of its curves
-// from both surfaces (200 samples per curve, projected with
-// GeomAPI_ProjectPointOnSurf onto the peer's copy of the same surfaces).
+// cylinder, two perpendicular cylinders of equal radius with their seams
+// turned away from the branch points, a torus cut by a plane through its
+// tube (these three by closed forms) and a pair of crossing bicubic
+// Bezier patches (the general method).  Before timing, each row prints
+// the curve counts, each library's largest deviation of its curves from
+// both surfaces (200 samples per curve, projected with
+// GeomAPI_ProjectPointOnSurf onto the peer's copy of the same surfaces,
+// the same measure on both sides) and the largest tolerance our tedges
+// report for their 3D curves.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
