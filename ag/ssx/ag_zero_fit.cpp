@@ -9,6 +9,7 @@
 #include "ag/ag_xfit.h"
 #include "ag/ag_zero.h"
 #include "ag_cubseg_int.h"
+#include "ag_zero_int.h"
 
 namespace {
 
@@ -47,17 +48,41 @@ void zf_seg_mid(AG_CUBSEG *rec, ZfMid *m) {
 }
 
 /* Evaluation records of one piece: F on the span's scalar patch, S on the
- * surface. */
+ * surface; the scalar patch also held flat when it can be (flat set). */
 struct ZfEval {
   AG_SRFD F;
   AG_SRFD S;
   double fuv[2], f[1], fu[1], fv[1];
   double suv[2], s[3], su[3], sv[3];
+  int flat;
+  AG_ZERO_BEZ fb;
 };
 
 void zf_eval_init(ZfEval *e, AG_SURFACE *F, AG_SURFACE *S) {
   ag_srfd_set(F, e->fuv, e->f, e->fu, e->fv, nullptr, nullptr, nullptr, &e->F);
   ag_srfd_set(S, e->suv, e->s, e->su, e->sv, nullptr, nullptr, nullptr, &e->S);
+  e->flat = F && F->dim == 1 && !F->ratu && !F->ratv && ag_zero_bez_load(F, &e->fb);
+}
+
+/* ag_zero_fit_step on the piece's scalar patch, flat when it is held so:
+ * the same steps, F and its partials left in e->f, e->fu, e->fv at
+ * e->F.uv. */
+int zf_step(ZfEval *e, const double *uv, const double *d, double tol) {
+  if (!e->flat) return ag_zero_fit_step(&e->F, uv, d, tol);
+  double *at = e->F.uv;
+  at[0] = uv[0];
+  at[1] = uv[1];
+  const double dlen = hypot(d[0], d[1]);
+  for (int n = 1; n <= kZfStepEvals; n++) {
+    ag_zero_bez_d1(&e->fb, at[0], at[1], e->f, e->fu, e->fv);
+    const double F = e->f[0];
+    if (fabs(F) < tol) return n;
+    const double g = e->fu[0] * d[0] + e->fv[0] * d[1];
+    const double h = fabs(g) < ag_mach_eps_sqrt ? kZfFlatStep * dlen : F / g;
+    at[0] -= h * d[0];
+    at[1] -= h * d[1];
+  }
+  return 0;
 }
 
 /* The middle of rec on the zero set: 1 found (middle slots and *rec->tm
@@ -83,13 +108,13 @@ int zf_middle(ZfEval *e, AG_CUBSEG *rec, int *status) {
       ag_v_unit_safe(n, d, 2, &err);
       if (err) return zf_report(status);
     }
-    const int n = ag_zero_fit_step(&e->F, q, d, tol);
+    const int n = zf_step(e, q, d, tol);
     if (n > 0 && ag_v_dist(e->F.uv, q, 2) < kZfMaxMove * chord) {
       double *uvm = rec->uvAm;
       ag_v_copy(e->F.uv, uvm, 2);
-      double f, fu, fv;
-      if (ag_eval_srf_d1(uvm[0], uvm[1], e->F.srf, &f, &fu, &fv) < 0 ||
-          ag_eval_srf_d1(uvm[0], uvm[1], e->S.srf, e->s, e->su, e->sv) < 0)
+      // The step's last evaluation was at uvm: F's partials are there.
+      const double fu = e->fu[0], fv = e->fv[0];
+      if (ag_eval_srf_d1(uvm[0], uvm[1], e->S.srf, e->s, e->su, e->sv) < 0)
         return zf_report(status);
       double duv[2] = {fv, -fu};
       if (ag_v_unit(duv, 2) != 1) return zf_report(status);
