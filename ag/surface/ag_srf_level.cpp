@@ -272,6 +272,16 @@ void flat_dot_acc(const Flat &A, int a, const double *e, double s, const Flat &B
     if (e[k] != 0.0) flat_prod_acc(A, a, B, k, s * e[k], F, 0);
 }
 
+/* The weight shared by every control point of a rational flat patch, or
+ * 0 when they differ (or the patch is not rational). */
+double flat_same_weight(const Flat &X) {
+  if (X.w <= 3 || X.c.empty()) return 0.0;
+  const double w0 = X.c[3];
+  for (size_t k = 3; k < X.c.size(); k += (size_t)X.w)
+    if (X.c[k] != w0) return 0.0;
+  return w0;
+}
+
 bool flat_weight_varies(const Flat &D) {
   if (D.w <= 3) return false;
   for (size_t k = 3; k < D.c.size(); k += (size_t)D.w)
@@ -307,10 +317,14 @@ AG_SURFACE *ag_srf_horizon_fn_srf(AG_SURFACE *S, const double *e) {
   const Flat Du = flat_hodograph(X, 1), Dv = flat_hodograph(X, 0);
   Flat T(Du.mu + Dv.mu, Du.mv + Dv.mv, 3);
   flat_cross_acc(Du, 0, Dv, 0, 1.0, T);  // Xu x Xv
-  if (!rat && e[3] == 0.0) {
+  // A rational patch whose weights are all W (a polynomial patch in
+  // rational form among them) has F = W (Xu x Xv).e: the weight terms
+  // vanish, and the factor W is a constant that needs no degree.
+  const double W = rat ? flat_same_weight(X) : 1.0;
+  if (e[3] == 0.0 && W != 0.0) {
     Flat F(T.mu, T.mv, 1);
     for (int i = 0; i <= T.mu; i++)
-      for (int j = 0; j <= T.mv; j++) F.at(i, j)[0] = ag_v_dot(e, T.at(i, j), 3);
+      for (int j = 0; j <= T.mv; j++) F.at(i, j)[0] = W * ag_v_dot(e, T.at(i, j), 3);
     return patch_of(F);
   }
   Flat F(T.mu + X.mu, T.mv + X.mv, 1);
