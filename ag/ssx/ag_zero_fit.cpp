@@ -25,6 +25,11 @@ const double kZfMaxMove = 0.2;
 const int kZfStepEvals = 17;
 const double kZfFlatStep = 0.1;
 const int kZfMaxDepth = 160;
+/* Newton steps taken on to the zero set once |F| is below the search's
+ * tolerance, and the step (relative to the parameters' size) below which
+ * the point stands. */
+const int kZfPolish = 4;
+const double kZfPolishRel = 1e-13;
 
 int zf_report(int *status) {
   ag_error_hook(AG_ERR_ZERO_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
@@ -64,25 +69,64 @@ void zf_eval_init(ZfEval *e, AG_SURFACE *F, AG_SURFACE *S) {
   e->flat = F && F->dim == 1 && !F->ratu && !F->ratv && ag_zero_bez_load(F, &e->fb);
 }
 
-/* ag_zero_fit_step on the piece's scalar patch, flat when it is held so:
- * the same steps, F and its partials left in e->f, e->fu, e->fv at
- * e->F.uv. */
-int zf_step(ZfEval *e, const double *uv, const double *d, double tol) {
-  if (!e->flat) return ag_zero_fit_step(&e->F, uv, d, tol);
-  double *at = e->F.uv;
-  at[0] = uv[0];
-  at[1] = uv[1];
-  const double dlen = hypot(d[0], d[1]);
-  for (int n = 1; n <= kZfStepEvals; n++) {
+/* F and its partials at e->F.uv into e->f, e->fu, e->fv: 0, or -1 when
+ * the evaluation fails. */
+int zf_eval_f(ZfEval *e) {
+  const double *at = e->F.uv;
+  if (e->flat) {
     ag_zero_bez_d1(&e->fb, at[0], at[1], e->f, e->fu, e->fv);
-    const double F = e->f[0];
-    if (fabs(F) < tol) return n;
+    return 0;
+  }
+  return ag_eval_srf_d1(at[0], at[1], e->F.srf, e->f, e->fu, e->fv) < 0 ? -1 : 0;
+}
+
+/* ag_zero_fit_step on the piece's scalar patch (flat when it is held so),
+ * then Newton steps along d on to the zero set: |F| < tol in F's own
+ * units leaves the point up to tol / |grad F| away from it, which for a
+ * function of small slope (a silhouette's) is many times the fit's
+ * tolerance.  The steps go on while they move the point by more than
+ * rounding, at most kZfPolish of them.  F and its partials are left in
+ * e->f, e->fu, e->fv at e->F.uv; the number of evaluations of the first
+ * part, 0 when it found no point. */
+int zf_step(ZfEval *e, const double *uv, const double *d, double tol) {
+  int found = 0;
+  double *at = e->F.uv;
+  const double dlen = hypot(d[0], d[1]);
+  if (!e->flat) {
+    found = ag_zero_fit_step(&e->F, uv, d, tol);
+  } else {
+    at[0] = uv[0];
+    at[1] = uv[1];
+    for (int n = 1; n <= kZfStepEvals && !found; n++) {
+      ag_zero_bez_d1(&e->fb, at[0], at[1], e->f, e->fu, e->fv);
+      const double F = e->f[0];
+      if (fabs(F) < tol) {
+        found = n;
+        break;
+      }
+      const double g = e->fu[0] * d[0] + e->fv[0] * d[1];
+      const double h = fabs(g) < ag_mach_eps_sqrt ? kZfFlatStep * dlen : F / g;
+      at[0] -= h * d[0];
+      at[1] -= h * d[1];
+    }
+  }
+  if (!found) return 0;
+  for (int k = 0; k < kZfPolish; k++) {
     const double g = e->fu[0] * d[0] + e->fv[0] * d[1];
-    const double h = fabs(g) < ag_mach_eps_sqrt ? kZfFlatStep * dlen : F / g;
+    if (fabs(g) < ag_mach_eps_sqrt) break;
+    const double h = e->f[0] / g;
+    if (fabs(h) * dlen <= kZfPolishRel * (1.0 + fabs(at[0]) + fabs(at[1]))) break;
+    const double was[2] = {at[0], at[1]}, fwas[3] = {e->f[0], e->fu[0], e->fv[0]};
     at[0] -= h * d[0];
     at[1] -= h * d[1];
+    if (zf_eval_f(e) != 0 || !(fabs(e->f[0]) <= fabs(fwas[0]))) {
+      // No better: the point before the step stands.
+      at[0] = was[0], at[1] = was[1];
+      e->f[0] = fwas[0], e->fu[0] = fwas[1], e->fv[0] = fwas[2];
+      break;
+    }
   }
-  return 0;
+  return found;
 }
 
 /* The middle of rec on the zero set: 1 found (middle slots and *rec->tm
