@@ -803,14 +803,20 @@ int ag_zero_rslv_entry(AG_XSS_HEADER *work, double tol) {
       zr.cells[(size_t)i * nv + j] = zr_cell_new(uk[i], vk[j], uk[i + 1], vk[j + 1], nullptr,
                                                  (int)((size_t)i * nv + j));
   AG_SNODE *cursor = srf->node;
+  AG_SURFACE *spare = nullptr;
   for (int j = 0; j < nv && !zr.failed; j++) {
     for (int i = 0; i < nu && !zr.failed; i++) {
       const size_t k = (size_t)i * nv + j;
       AG_ZERO_CELL *c = zr.cells[k];
       if (!c) break;
       ag_find_srf_span(0.5 * (c->u_lo + c->u_hi), 0.5 * (c->v_lo + c->v_hi), srf);
+      // The span patch is made in the spare one a dropped span left.
       int st = 0;
-      AG_SURFACE *S = ag_srf_span_bibez(srf, nullptr, &st);
+      AG_SURFACE *S = spare ? ag_srf_span_bibez(srf, spare, &st) : nullptr;
+      if (S)
+        spare = nullptr;
+      else
+        S = ag_srf_span_bibez(srf, nullptr, &(st = 0));
       AG_SURFACE *F = S ? work->zero_fn->fn(S, work->zero_fn->data) : nullptr;
       if (!S || !F) {
         ag_db_srf(&S);
@@ -819,12 +825,16 @@ int ag_zero_rslv_entry(AG_XSS_HEADER *work, double tol) {
       }
       // A span where F keeps one sign by more than the tolerance at every
       // control value has no root on its corners, edges or inside: its
-      // patches go at once, and the cell stays without one.
+      // patches go at once (the span patch is kept as the spare), and the
+      // cell stays without one.
       double flo, fhi;
       zr_range(F, &flo, &fhi);
       if (flo > zr_tol() || fhi < -zr_tol()) {
         ag_db_srf(&F);
-        ag_db_srf(&S);
+        if (!spare)
+          spare = S;
+        else
+          ag_db_srf(&S);
         continue;
       }
       zr.spatch[k] = S;
@@ -849,6 +859,7 @@ int ag_zero_rslv_entry(AG_XSS_HEADER *work, double tol) {
     }
   }
   srf->node = cursor;
+  ag_db_srf(&spare);
   ag_mem_free(&uk);
   ag_mem_free(&vk);
   if (zr.failed) return zr_fail();
