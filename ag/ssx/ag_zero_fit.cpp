@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include "ag/ag.h"
+#include "ag/ag_root.h"
 #include "ag/ag_xfit.h"
 #include "ag/ag_zero.h"
 #include "ag_cubseg_int.h"
@@ -206,6 +207,72 @@ void zf_inner(const AG_CUBSEG *rec, const ZfConic &c, double *Q1, double *Q2, do
   ag_conic_cubic_tan(c.a, c.s, rec->P0, Q1, Q2, rec->P1, w1, w2);
 }
 
+/* The rational cubic span of bs from node K held flat: homogeneous
+ * control points and the span's parameter interval. */
+struct ZfSpan {
+  double H[4][4];
+  double t0, t1;
+};
+
+/* 1 loaded; 0 when bs is not a three-dimensional cubic or the span is
+ * short or empty. */
+int zf_span_load(const AG_SPLINE *bs, const AG_CNODE *K, ZfSpan *sp) {
+  if (!bs || bs->m != 3 || bs->dim != 3 || !K || !K->next || !K->t || !K->next->t) return 0;
+  sp->t0 = *K->t;
+  sp->t1 = *K->next->t;
+  if (!(sp->t1 > sp->t0)) return 0;
+  const AG_CNODE *x = K;
+  for (int q = 0; q < 4; q++, x = x->next) {
+    if (!x || !x->Pw) return 0;
+    const double w = bs->rat ? x->Pw[3] : 1.0, f = bs->rat > 0 ? w : 1.0;
+    for (int k = 0; k < 3; k++) sp->H[q][k] = f * x->Pw[k];
+    sp->H[q][3] = w;
+  }
+  return 1;
+}
+
+/* The span's point X and derivative D at t: 0, or -1 at a zero weight. */
+int zf_span_eval(const ZfSpan *sp, double t, double *X, double *D) {
+  const double h = 1.0 / (sp->t1 - sp->t0), s = (t - sp->t0) * h, r = 1.0 - s;
+  const double B[4] = {r * r * r, 3 * s * r * r, 3 * s * s * r, s * s * s};
+  const double dB[4] = {-3 * r * r, 3 * r * (r - 2 * s), 3 * s * (2 * r - s), 3 * s * s};
+  double A[4] = {0, 0, 0, 0}, dA[4] = {0, 0, 0, 0};
+  for (int q = 0; q < 4; q++)
+    for (int k = 0; k < 4; k++) {
+      A[k] += B[q] * sp->H[q][k];
+      dA[k] += dB[q] * sp->H[q][k];
+    }
+  if (A[3] == 0.0) return -1;
+  const double iw = 1.0 / A[3];
+  for (int k = 0; k < 3; k++) {
+    X[k] = A[k] * iw;
+    if (D) D[k] = (dA[k] * h - dA[3] * h * X[k]) * iw;
+  }
+  return 0;
+}
+
+/* Where the span crosses the plane through P normal to N, by Newton from
+ * *t, one step past the last test (as ag_bs_x_pln_t steps): 1 with *t and
+ * X there; 0 when the search leaves the span, stalls or does not
+ * converge (the caller then takes the spline's own search). */
+int zf_span_x_pln(const ZfSpan *sp, double *t, const double *P, const double *N, double *X,
+                  double tol) {
+  double u = *t, D[3];
+  for (int pass = 0; pass < AG_X_PLN_PASSES; pass++) {
+    if (zf_span_eval(sp, u, X, D) != 0) return 0;
+    const double g = ag_v_dot_diff(P, X, N, 3), q = ag_v_dot(D, N, 3);
+    if (fabs(q) < ag_mach_eps_sqrt) return 0;
+    u += g / q;
+    if (u < sp->t0 || u > sp->t1) return 0;
+    if (fabs(g) < tol) {
+      if (zf_span_eval(sp, u, X, nullptr) != 0) return 0;
+      *t = u;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 /* Refines the span of bs starting at node K, rec its segment record: 1
  * accepted or split into accepted halves; 0 on failure. */
 int zf_refine(int depth, AG_SPLINE *bs, AG_CNODE *K, ZfEval *e, AG_CUBSEG *rec, double ftol,
@@ -237,9 +304,14 @@ int zf_refine(int depth, AG_SPLINE *bs, AG_CNODE *K, ZfEval *e, AG_CUBSEG *rec, 
   const double tc[3] = {*h[0].tm, *h[0].t1, *h[1].tm};
   bool ok = true;
   AG_CNODE *const cursor = bs->node;
+  ZfSpan sp;
+  const int flat = zf_span_load(bs, K, &sp);
   for (int k = 0; k < 3 && ok; k++) {
     double t = tc[k], X[3];
-    if (ag_bs_x_pln_t(bs, &t, Pc[k], Tc[k], X, AG_CUBSEG_NEWTON_TOL) <= 0 &&
+    // The three points lie on this span: its crossing is found on it
+    // alone, the spline's search taken when that fails.
+    if (!(flat && zf_span_x_pln(&sp, &t, Pc[k], Tc[k], X, AG_CUBSEG_NEWTON_TOL)) &&
+        ag_bs_x_pln_t(bs, &(t = tc[k]), Pc[k], Tc[k], X, AG_CUBSEG_NEWTON_TOL) <= 0 &&
         ag_eval1_0(tc[k], bs, X) < 0)
       return 0;
     ok = ag_v_dist(X, Pc[k], 3) < ftol;
