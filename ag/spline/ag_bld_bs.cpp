@@ -59,17 +59,15 @@ void ag_db_nodes(AG_CNODE **node, int d) {
   // double, after the rest of the run has been passed.
   for (AG_CNODE *x = last; x; x = x->prev)
     if (!x->prev || x->prev->t != x->t) ag_mem_free(&x->t);
-  // The nodes without a point, unlinked as they go: from the first on, as
-  // the builders prepend them one by one before node0.
-  for (AG_CNODE *x = first; x;) {
-    AG_CNODE *next = x->next;
-    if (!x->Pw) {
-      if (x->prev) x->prev->next = next;
-      if (next) next->prev = x->prev;
-      if (x == last) last = x->prev;
-      ag_mem_free(&x);
-    }
-    x = next;
+  // The nodes without a point before the first one with a point, from the
+  // first on, as the builders prepend them one by one before node0 (any
+  // other node without a point goes with the rest).
+  while (first && !first->Pw) {
+    AG_CNODE *next = first->next;
+    if (next) next->prev = nullptr;
+    if (first == last) last = nullptr;
+    ag_mem_free(&first);
+    first = next;
   }
   // The rest from the last one back, each node before its point (the
   // point was taken first; a rational one is of the node's size).
