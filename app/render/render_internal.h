@@ -150,11 +150,13 @@ static inline double FilteredShadowAt(double w, double sx, double sy, const View
   static const double kNinths[10] = {0 / 9.0, 1 / 9.0, 2 / 9.0, 3 / 9.0, 4 / 9.0,
                                      5 / 9.0, 6 / 9.0, 7 / 9.0, 8 / 9.0, 9 / 9.0};
   const int32_t n = view->zWidth;
-  // RoundToInt(sx) - 1 >= 0 and RoundToInt(sx) + 1 < n hold exactly for
-  // sx in [0.5, n - 1.5) (a NaN fails), where the rounding is the
-  // truncation of sx + 0.5; the same for sy.
-  if (!(sx >= 0.5 && sx < n - 1.5 && sy >= 0.5 && sy < view->zHeight - 1.5) || !view->zBuffer) return 0.0;
-  const int32_t ix = (int32_t)(sx + 0.5), iy = (int32_t)(sy + 0.5);
+  // RoundToInt(sx) is trunc(sx + 0.5) where that is positive (the sum
+  // rounded as it rounds there: 0.5 less an ulp gives 1), and never more
+  // than 0 elsewhere, so 1 <= RoundToInt(sx) <= n - 2 holds exactly for
+  // sx + 0.5 in [1, n - 1) (a NaN fails); the same for sy.
+  const double ax = sx + 0.5, ay = sy + 0.5;
+  if (!(ax >= 1.0 && ax < n - 1.0 && ay >= 1.0 && ay < view->zHeight - 1.0) || !view->zBuffer) return 0.0;
+  const int32_t ix = (int32_t)ax, iy = (int32_t)ay;
   const int32_t t = ShadowTestDepth(w, depthNear, depthScale);
   // Depths are never negative: a test depth of 0 or less lights all nine.
   if (t <= 0) return 1.0;

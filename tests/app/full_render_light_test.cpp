@@ -589,8 +589,12 @@ TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
 
 TEST(RenderDownsample, TheBoxFilterMatchesNumpy) {
   if (system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy is not installed";
-  for (int32_t level : {1, 2}) {
-    const int32_t f = 2 * level, W = 7, rows = 5, bw = f * W + 1, bh = f * rows + 1;
+  // Seven output columns, and 300: past the 256 columns whose sums are
+  // made in one pass, so the pass boundary is crossed.
+  const int32_t cases[][2] = {{1, 7}, {2, 7}, {1, 300}, {2, 300}};
+  for (const auto &kase : cases) {
+    const int32_t level = kase[0], W = kase[1];
+    const int32_t f = 2 * level, rows = 5, bw = f * W + 1, bh = f * rows + 1;
     DIBHeader *band = CreateDIB(bw, bh, 24), *out = CreateDIB(W, rows + 3, 24);
     std::mt19937 rng(level);
     const std::string raw = std::string(ZT_TEST_TMP_DIR) + "/render_band.raw";
@@ -618,7 +622,7 @@ TEST(RenderDownsample, TheBoxFilterMatchesNumpy) {
         uint8_t r, g, b;
         GetDIBPixelRGBAt(out, i, j + 2, &r, &g, &b);
         const uint8_t *e = (const uint8_t *)expect.data() + 3 * (j * W + i);
-        EXPECT_EQ(r, e[0]) << level << " " << i << " " << j;
+        EXPECT_EQ(r, e[0]) << level << " " << W << " " << i << " " << j;
         EXPECT_EQ(g, e[1]);
         EXPECT_EQ(b, e[2]);
       }
