@@ -3,11 +3,13 @@
 // the dashed, thick and clipped variants, the marker and the screen
 // rectangles.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <algorithm>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "display/raster.h"
 #include "display/viewport.h"
@@ -164,7 +166,7 @@ TEST_F(RasterTest, SteepLongLinesMatchTheRuleOnPowerOfTwoStrides) {
 // Short lines store at byte offsets made for the row stride while those
 // fit in 16 bits; on wider rows the table routines draw the lines whose
 // offsets do not.  On strides either side of the limits (every short line
-// up to a stride of 2,183; up to 8 rows at 4,092, 7 at 4,096, 3 at 8,192),
+// up to a stride of 1,637; up to 8 rows at 4,092, 7 at 4,096, 3 at 8,192),
 // rows listed top-down and bottom-up (negative stride), every short extent
 // each way from the middle, the corners and the edges (so that lines reach
 // the first and last rows and columns) lights exactly the rule's pixels.
@@ -178,10 +180,13 @@ TEST_F(RasterTest, ShortLinesMatchTheRuleOnNarrowAndWideStrides) {
     int width, height;
     bool bottomUp;
   };
-  const Target targets[] = {{4092, 20, false}, {4096, 20, false}, {8192, 20, false},
-                            {17, 17, false},   {2180, 20, false}, {2184, 20, true},
-                            {4092, 20, true},  {30, 17, true},    {4092, 20, false}};
   const int E = RASTER_SHORT_EXTENT;
+  const Target targets[] = {{4092, 2 * E + 3, false}, {4096, 2 * E + 3, false},
+                            {8192, 2 * E + 1, false}, {2 * E + 1, 2 * E + 1, false},
+                            {1636, 2 * E + 3, false}, {1640, 2 * E + 3, true},
+                            {4092, 2 * E + 3, true},  {30, 2 * E + 1, true},
+                            {4092, 2 * E + 3, false}};
+  const std::vector<uint8_t> zeros(2 * E + 1, 0);
   for (const Target &t : targets) {
     FrameBuffer fb(t.width, t.height, 16, t.bottomUp);
     const std::string where = std::to_string(t.width) + (t.bottomUp ? " bottom-up" : "");
@@ -189,6 +194,7 @@ TEST_F(RasterTest, ShortLinesMatchTheRuleOnNarrowAndWideStrides) {
     const std::set<int> xs = {0, E - 1, W / 2, W - E, W - 1}, ys = {0, E - 1, H / 2, H - E, H - 1};
     for (const int x : xs)
       for (const int y : ys) {
+        const int u0 = std::max(0, x - E), u1 = std::min(W - 1, x + E);
         for (int dy = -E; dy <= E; dy++)
           for (int dx = -E; dx <= E; dx++) {
             if (x + dx < 0 || x + dx >= W || y + dy < 0 || y + dy >= H) continue;
@@ -200,9 +206,9 @@ TEST_F(RasterTest, ShortLinesMatchTheRuleOnNarrowAndWideStrides) {
               fb.At(p.first, p.second) = 0;
             }
             for (int v = std::max(0, y - E); v <= std::min(H - 1, y + E); v++)
-              for (int u = std::max(0, x - E); u <= std::min(W - 1, x + E); u++)
-                ASSERT_EQ(fb.At(u, v), 0) << where << " from " << x << "," << y << " by " << dx
-                                          << "," << dy << ": " << u << "," << v;
+              ASSERT_EQ(memcmp(&fb.At(u0, v), zeros.data(), (size_t)(u1 - u0 + 1)), 0)
+                  << where << " from " << x << "," << y << " by " << dx << "," << dy << ": row "
+                  << v;
           }
         ASSERT_TRUE(fb.Lit().empty()) << where << " from " << x << "," << y;
       }

@@ -152,26 +152,18 @@ constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
 // The byte offsets of those pixels for every (dx, dy) with both extents at
 // most kShortExtent, keyed by dy + kShortExtent and dx + kShortExtent so
 // that the signed extents select the line directly, made for one row stride
-// by SetRasterTarget.  Every other record, and every record while the
-// offsets are for no stride (kNoShortLineStride, which no raster has, before
-// they are first made), sends its lines to RasterTableOrLongLine.
+// by SetRasterTarget.  Every other record, and every record before the
+// offsets are first made (the records start zero, the stride they are for
+// as kNoShortLineStride, which no raster has), has no pixels and sends its
+// lines to RasterTableOrLongLine.
 constexpr int32_t kNoShortLineStride = INT32_MIN;
-
-static constexpr RasterShortLineOffsets NoShortLines() {
-  RasterShortLineOffsets o{};
-  for (auto &row : o.line)
-    for (RasterShortLine &l : row) l.major = RASTER_NOT_SHORT;
-  o.stride = kNoShortLineStride;
-  return o;
-}
-
-RasterShortLineOffsets g_ShortLineOffsets = NoShortLines();
+RasterShortLineOffsets g_ShortLineOffsets;
+static int32_t s_ShortLineStride = kNoShortLineStride;
 
 static void MakeShortLineOffsets(int32_t stride) {
   RasterShortLineOffsets &o = g_ShortLineOffsets;
-  if (o.stride == stride) return;
-  static constexpr RasterShortLineOffsets kNone = NoShortLines();
-  o = kNone;
+  if (s_ShortLineStride == stride) return;
+  memset(o.line, 0, sizeof o.line);
   // A line's offsets must fit in 16 bits (half the bytes to keep in the
   // cache beside the frame); on wide rows the table routines draw the lines
   // whose offsets do not (the longer and steeper ones).
@@ -187,10 +179,10 @@ static void MakeShortLineOffsets(int32_t stride) {
       }
       if (!fits) continue;
       RasterShortLine &l = o.line[dy + kShortExtent][dx + kShortExtent];
-      l.major = (int16_t)(r > c ? r : c);
+      l.pixels = (int16_t)((r > c ? r : c) + 1);
       for (int i = 0; i < kShortExtent; i++) l.at[i] = (int16_t)at[i];
     }
-  o.stride = stride;
+  s_ShortLineStride = stride;
 }
 
 // Lines too long for the table: straight runs and the slanted loop, kept

@@ -125,55 +125,68 @@ void FreeLineRoutineTables(void);
 // loop pays no call and no table look-up per short line.  Every other
 // line, and every line whose offsets do not fit in 16 bits at the target's
 // stride, goes to RasterTableOrLongLine.
-#define RASTER_SHORT_EXTENT 15
-// One short line of given signed extents: its major extent (the number of
-// pixels less one) and the byte offsets of pixels 1 .. 15 from the start,
-// pixels past the end repeating the end pixel, so that at[14] is always the
-// end pixel.  32 bytes, so that a line reads one cache line of the table.
-struct alignas(32) RasterShortLine {
-  int16_t major;  // RASTER_NOT_SHORT: the line goes to RasterTableOrLongLine
+#define RASTER_SHORT_EXTENT 20
+// One short line of given signed extents: its pixel count (major extent
+// plus one; 0 sends the line to RasterTableOrLongLine, so that a record
+// left zero is never drawn from) and the byte offsets of pixels 1 .. 20
+// from the start, pixels past the end repeating the end pixel, so that
+// at[19] is always the end pixel.  One cache line per record.
+struct alignas(64) RasterShortLine {
+  int16_t pixels;
   int16_t at[RASTER_SHORT_EXTENT];
 };
-#define RASTER_NOT_SHORT INT16_MAX
-// Records are keyed by both extents plus 15, each taken from 0 to 31: the
-// key test is then one mask, and lines of extent 16 that pass it find
-// records marked RASTER_NOT_SHORT, as do lines whose offsets for the
-// target's stride do not fit in 16 bits.
-#define RASTER_SHORT_KEYS 32
+// Records are keyed by both extents plus 20, each taken from 0 to 63: the
+// key test is then one mask, and lines of extents 21 to 43 that pass it
+// find records of no pixels, as do lines whose offsets for the target's
+// stride do not fit in 16 bits.
+#define RASTER_SHORT_KEYS 64
 struct RasterShortLineOffsets {
-  // [dy + 15][dx + 15]; every record is marked RASTER_NOT_SHORT while the
-  // offsets are not for the target's stride.
-  RasterShortLine line[RASTER_SHORT_KEYS][RASTER_SHORT_KEYS];
-  int32_t stride;  // the row stride the offsets are for
+  // [dy + 20][dx + 20]; made for the target's stride, or all without
+  // pixels before the first target.  One spare record per row, so that the
+  // records of one column do not all fall into one set of the data cache.
+  RasterShortLine line[RASTER_SHORT_KEYS][RASTER_SHORT_KEYS + 1];
 };
 extern RasterShortLineOffsets g_ShortLineOffsets;
 void RasterTableOrLongLine(const ScreenSegment *s);
 
-// The segment's extents plus 15, dx + 15 in the low half of the word and
-// dy + 15 in the high half, from one subtraction of the end points each
+// The segment's extents plus 20, dx + 20 in the low half of the word and
+// dy + 20 in the high half, from one subtraction of the end points each
 // packed into a word (the compiler reads each as one 32-bit value).  For end
 // points inside a target (coordinates 0 .. 32767) the low half cannot wrap,
-// and it borrows from the high half only when dx + 15 < 0, which leaves the
-// low half above 31; so "both halves at most 31" holds exactly when
-// -15 <= dx, dy <= 16.
+// and it borrows from the high half only when dx + 20 < 0, which leaves the
+// low half above 63; so "both halves at most 63" holds exactly when
+// -20 <= dx, dy <= 43.
 inline uint32_t RasterShortLineKey(const ScreenSegment *s) {
   const uint32_t p0 = (uint32_t)(uint16_t)s->x0 | (uint32_t)(uint16_t)s->y0 << 16;
   const uint32_t p1 = (uint32_t)(uint16_t)s->x1 | (uint32_t)(uint16_t)s->y1 << 16;
   return p1 - p0 + ((uint32_t)RASTER_SHORT_EXTENT << 16 | RASTER_SHORT_EXTENT);
 }
 
+// Inner pixels K .. RASTER_SHORT_EXTENT - 1 of a line of n pixels, each
+// after one test of the count: no pixel is stored twice (a repeated store
+// costs as much as another pixel while the frame's line is on its way into
+// the cache), and the inner offsets are read only by lines that have them.
+// With every line of one length the tests are always guessed right.
+template <int K>
+__attribute__((always_inline)) inline void RasterShortLineInner(uint8_t *p, uint8_t c,
+                                                                const RasterShortLine *l,
+                                                                int32_t n) {
+  if constexpr (K < RASTER_SHORT_EXTENT) {
+    if (n > K + 1) {
+      p[l->at[K - 1]] = c;
+      RasterShortLineInner<K + 1>(p, c, l, n);
+    }
+  }
+}
+
 inline void RasterLine(const ScreenSegment *s) {
   const int32_t E = RASTER_SHORT_EXTENT;
   const uint32_t key = RasterShortLineKey(s);
   if ((key & ~((uint32_t)(RASTER_SHORT_KEYS - 1) << 16 | (RASTER_SHORT_KEYS - 1))) == 0) {
-    // Row (key >> 16) * 32 records of 32 bytes is key >> 6, the low half
-    // being below 32; column (key & 31) * 32 bytes.
-    static_assert(sizeof(RasterShortLine) == 32 && RASTER_SHORT_KEYS == 32, "record keys");
     const RasterShortLine *const l =
-        (const RasterShortLine *)((const char *)g_ShortLineOffsets.line + (key >> 6) +
-                                  ((key & (RASTER_SHORT_KEYS - 1)) << 5));
-    const int32_t M = l->major;
-    if (M <= E) {
+        &g_ShortLineOffsets.line[key >> 16][key & (RASTER_SHORT_KEYS - 1)];
+    const int32_t n = l->pixels;
+    if (n > 0) {
       // Everything the first pixels need is read before the first pixel is
       // written: a pixel store may alias any object, so a read after it
       // would be made again.  The end pixel comes from the record's last
@@ -181,53 +194,9 @@ inline void RasterLine(const ScreenSegment *s) {
       uint8_t *const p = g_RasterRows[s->y0] + s->x0;
       const uint8_t c = g_RasterColor;
       const int32_t last = l->at[E - 1];
-      // The end pixels, then each inner pixel after one test of the length:
-      // no pixel is stored twice (a repeated store costs as much as another
-      // pixel while the frame's line is on its way into the cache), and the
-      // inner offsets are read only by lines that have them.  With every line
-      // of one length the tests are always guessed right.
       *p = c;
       p[last] = c;
-      if (M > 1) {
-        p[l->at[0]] = c;
-        if (M > 2) {
-          p[l->at[1]] = c;
-          if (M > 3) {
-            p[l->at[2]] = c;
-            if (M > 4) {
-              p[l->at[3]] = c;
-              if (M > 5) {
-                p[l->at[4]] = c;
-                if (M > 6) {
-                  p[l->at[5]] = c;
-                  if (M > 7) {
-                    p[l->at[6]] = c;
-                    if (M > 8) {
-                      p[l->at[7]] = c;
-                      if (M > 9) {
-                        p[l->at[8]] = c;
-                        if (M > 10) {
-                          p[l->at[9]] = c;
-                          if (M > 11) {
-                            p[l->at[10]] = c;
-                            if (M > 12) {
-                              p[l->at[11]] = c;
-                              if (M > 13) {
-                                p[l->at[12]] = c;
-                                if (M > 14) p[l->at[13]] = c;
-                              }
-                            }
-                          }
-                        }
-                      }
-                    }
-                  }
-                }
-              }
-            }
-          }
-        }
-      }
+      RasterShortLineInner<1>(p, c, l, n);
       return;
     }
   }
