@@ -126,6 +126,29 @@ static int samples(AG_SURFACE *s, int along, double *out, int cap) {
   return n;
 }
 
+/* The least-squares fit of every line of a family at once: the lines
+ * share the parameters t (n of them) and the fixed ends, so the lines'
+ * points stand side by side as the coordinates of one wide spline with
+ * model's knots; P[k] holds the k-th point of every line (width doubles).
+ * The K control points go to out (width doubles each, point major):
+ * the status of ag_bs_fit_at_t, which each line alone would have had (the
+ * system is the same for all). */
+static int fit_lines(AG_SPLINE *model, int K, int n, const double *t, double *const *P,
+                     int width, int fix0, int fix1, double *out) {
+  AG_SPLINE *wide = ag_bld_bs_like(model, width, nullptr, nullptr, model->ctype, 0, model->form, 0.0);
+  if (!wide) return 3;
+  if (fix0) ag_v_copy(P[0], wide->node0->Pw, width);
+  if (fix1) ag_v_copy(P[n - 1], ag_bs_last_cp(wide), width);
+  int st = 1;
+  if (n > 0) ag_bs_fit_at_t(wide, n, t, P, fix0, fix1, &st);
+  if (st == 0) {
+    AG_CNODE *x = wide->node0;
+    for (int k = 0; k < K && x; k++, x = x->next) ag_v_copy(x->Pw, out + (size_t)k * width, width);
+  }
+  ag_db_bs(&wide);
+  return st;
+}
+
 void ag_srf_fit_points(AG_SRF_PT_FN fn, void *desc, AG_SURFACE *approx, int *status) {
   int dummy = 0;
   if (!status) status = &dummy;
@@ -142,66 +165,90 @@ void ag_srf_fit_points(AG_SRF_PT_FN fn, void *desc, AG_SURFACE *approx, int *sta
     return;
   }
   const int nus = samples(approx, 1, us.p, cap_u), nvs = samples(approx, 0, vs.p, cap_v);
-  // Row curves' control points (ncu each), which v samples survived, and
-  // per-sample work.
-  AG_WORK<double, 512> rows((size_t)nvs * ncu * 3), pts((size_t)(nus > nvs ? nus : nvs) * 3);
-  AG_WORK<double, 128> tt((size_t)(nus > nvs ? nus : nvs));
-  AG_WORK<double *, 128> pp((size_t)(nus > nvs ? nus : nvs));
+  const int most = nus > nvs ? nus : nvs;
+  // The exact points, u sample major (point (i, j) at (i nvs + j) 3, so
+  // that one u sample's points of every row stand together) with their
+  // success flags; the rows' control points (ncu each); which rows
+  // survived; and the control points of a family of lines fitted
+  // together.
+  AG_WORK<double, 512> grid((size_t)nus * nvs * 3), rows((size_t)nvs * ncu * 3),
+      lines((size_t)ncu * (nvs > ncv ? nvs : ncv) * 3);
+  AG_WORK<int, 512> ok((size_t)nus * nvs);
+  AG_WORK<double, 128> tt((size_t)most);
+  AG_WORK<double *, 128> pp((size_t)most);
   AG_WORK<int, 128> alive((size_t)nvs);
   AG_SPLINE *ucrv = ag_srf_iso_bs_v(*approx->node0->v, approx, nullptr);
   AG_SPLINE *vcrv = ag_srf_iso_bs_u(*approx->node0->u, approx, nullptr);
-  if (!nus || !nvs || !rows.ok() || !pts.ok() || !tt.ok() || !pp.ok() || !alive.ok() || !ucrv ||
-      !vcrv) {
+  if (!nus || !nvs || !grid.ok() || !rows.ok() || !lines.ok() || !ok.ok() ||
+      !tt.ok() || !pp.ok() || !alive.ok() || !ucrv || !vcrv) {
     ag_db_bs(&ucrv);
     ag_db_bs(&vcrv);
     *status = 1;
     return;
   }
   const int clamped_u = ag_srf_clamped_u(approx), clamped_v = ag_srf_clamped_v(approx);
-  // Stage 1: rows along u at each v sample.
-  for (int j = 0; j < nvs; j++) {
-    int n = 0, fix0 = 0, fix1 = 0;
-    for (int i = 0; i < nus; i++) {
-      double *P = pts.p + (size_t)n * 3;
-      if (fn(us[i], vs[j], desc, P)) continue;  // a failed sample is skipped
-      if (clamped_u && i == 0) fix0 = 1;
-      if (clamped_u && i == nus - 1) fix1 = 1;
-      tt[n] = us[i];
-      pp[n] = P;
-      n++;
-    }
-    if (fix0) ag_v_copy(pp[0], ucrv->node0->Pw, 3);
-    if (fix1) ag_v_copy(pp[n - 1], ag_bs_last_cp(ucrv), 3);
-    int st = 1;
-    if (n > 0) ag_bs_fit_at_t(ucrv, n, tt.p, pp.p, fix0, fix1, &st);
-    alive[j] = st == 0;
-    if (!alive[j]) continue;
-    AG_CNODE *x = ucrv->node0;
-    for (int i = 0; i < ncu && x; i++, x = x->next) ag_v_copy(x->Pw, rows.p + ((size_t)j * ncu + i) * 3, 3);
-  }
-  // Stage 2: each control column along v through the surviving rows.
-  AG_SNODE *col = approx->node0;
-  for (int i = 0; i < ncu && col; i++, col = col->unext) {
-    int n = 0, fix0 = 0, fix1 = 0;
+  bool all = true;
+  for (int i = 0; i < nus; i++)
     for (int j = 0; j < nvs; j++) {
+      const size_t k = (size_t)i * nvs + j;
+      ok[k] = fn(us[i], vs[j], desc, grid.p + k * 3) == 0;
+      if (!ok[k]) all = false;
+    }
+  // Stage 1: rows along u at each v sample.  With every sample made they
+  // share their parameters and are fitted together; else each row
+  // without its failed samples.
+  if (all) {
+    for (int i = 0; i < nus; i++) pp[i] = grid.p + (size_t)i * nvs * 3;
+    const int st = fit_lines(ucrv, ncu, nus, us.p, pp.p, 3 * nvs, clamped_u, clamped_u, lines.p);
+    for (int j = 0; j < nvs; j++) {
+      alive[j] = st == 0;
       if (!alive[j]) continue;
-      if (clamped_v && j == 0) fix0 = 1;
-      if (clamped_v && j == nvs - 1) fix1 = 1;
-      tt[n] = vs[j];
-      pp[n] = rows.p + ((size_t)j * ncu + i) * 3;
-      n++;
+      for (int i = 0; i < ncu; i++)
+        ag_v_copy(lines.p + ((size_t)i * nvs + j) * 3, rows.p + ((size_t)j * ncu + i) * 3, 3);
     }
-    if (fix0) ag_v_copy(pp[0], vcrv->node0->Pw, 3);
-    if (fix1) ag_v_copy(pp[n - 1], ag_bs_last_cp(vcrv), 3);
-    int st = 1;
-    if (n > 0) ag_bs_fit_at_t(vcrv, n, tt.p, pp.p, fix0, fix1, &st);
-    if (st) {
-      *status = 1;
-      continue;
+  } else {
+    for (int j = 0; j < nvs; j++) {
+      int n = 0, fix0 = 0, fix1 = 0;
+      for (int i = 0; i < nus; i++) {
+        const size_t k = (size_t)i * nvs + j;
+        if (!ok[k]) continue;  // a failed sample is skipped
+        if (clamped_u && i == 0) fix0 = 1;
+        if (clamped_u && i == nus - 1) fix1 = 1;
+        tt[n] = us[i];
+        pp[n] = grid.p + k * 3;
+        n++;
+      }
+      if (fix0) ag_v_copy(pp[0], ucrv->node0->Pw, 3);
+      if (fix1) ag_v_copy(pp[n - 1], ag_bs_last_cp(ucrv), 3);
+      int st = 1;
+      if (n > 0) ag_bs_fit_at_t(ucrv, n, tt.p, pp.p, fix0, fix1, &st);
+      alive[j] = st == 0;
+      if (!alive[j]) continue;
+      AG_CNODE *x = ucrv->node0;
+      for (int i = 0; i < ncu && x; i++, x = x->next)
+        ag_v_copy(x->Pw, rows.p + ((size_t)j * ncu + i) * 3, 3);
     }
-    AG_SNODE *y = col;
-    AG_CNODE *x = vcrv->node0;
-    for (int j = 0; j < ncv && x && y; j++, x = x->next, y = y->vnext) ag_v_copy(x->Pw, y->Pw, 3);
+  }
+  // Stage 2: the control columns along v through the surviving rows,
+  // which every column shares: fitted together.
+  int n = 0, fix0 = 0, fix1 = 0;
+  for (int j = 0; j < nvs; j++) {
+    if (!alive[j]) continue;
+    if (clamped_v && j == 0) fix0 = 1;
+    if (clamped_v && j == nvs - 1) fix1 = 1;
+    tt[n] = vs[j];
+    pp[n] = rows.p + (size_t)j * ncu * 3;
+    n++;
+  }
+  if (fit_lines(vcrv, ncv, n, tt.p, pp.p, 3 * ncu, fix0, fix1, lines.p) != 0) {
+    *status = 1;
+  } else {
+    AG_SNODE *col = approx->node0;
+    for (int i = 0; i < ncu && col; i++, col = col->unext) {
+      AG_SNODE *y = col;
+      for (int j = 0; j < ncv && y; j++, y = y->vnext)
+        ag_v_copy(lines.p + ((size_t)j * ncu + i) * 3, y->Pw, 3);
+    }
   }
   ag_db_bs(&ucrv);
   ag_db_bs(&vcrv);
