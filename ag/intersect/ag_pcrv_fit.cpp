@@ -142,7 +142,32 @@ int ag_pcrv_off_eval_cb(double t, void *data, double *P, double *T) {
     AG_SRF_OFF_REC rec = {cb->d, cb->srf};
     return ag_srf_off_pt(uv[0], uv[1], &rec, P);
   }
-  // The offset's first partials, from the base's up to the second.
+  // The offset's first partials from the base's up to the second: O_a =
+  // S_a + d (|N|^2 N_a - (N . N_a) N) / |N|^3 with N = Su x Sv, where the
+  // normal is well defined; elsewhere through the derivative algebra,
+  // which takes the limit or reports the pole.
+  double B[6][3], N[3];
+  if (ag_eval_srf_d2(uv[0], uv[1], cb->srf, B[0], B[1], B[2], B[3], B[4], B[5]) < 0) return 1;
+  if (ag_v_cross_par(B[1], B[2], N) == 0) {
+    const double g = ag_v_dot(N, N, 3), len = sqrt(g);
+    double Na[2][3], X[3], Y[3];
+    ag_v_cross(B[3], B[2], X);  // (Su x Sv)_u = Suu x Sv + Su x Suv
+    ag_v_cross(B[1], B[4], Y);
+    ag_v_add(X, Y, Na[0], 3);
+    ag_v_cross(B[4], B[2], X);  // (Su x Sv)_v = Suv x Sv + Su x Svv
+    ag_v_cross(B[1], B[5], Y);
+    ag_v_add(X, Y, Na[1], 3);
+    const double k = cb->d / (g * len);
+    for (int c = 0; c < 3; c++) P[c] = B[0][c] + cb->d / len * N[c];
+    for (int c = 0; c < 3; c++) T[c] = 0.0;
+    for (int a = 0; a < 2; a++) {
+      const double nn = ag_v_dot(N, Na[a], 3);
+      for (int c = 0; c < 3; c++)
+        T[c] += duv[a] * (B[1 + a][c] + k * (g * Na[a][c] - nn * N[c]));
+    }
+    unit_unless_short(T);
+    return 0;
+  }
   AG_FRAME_O3 S;
   AG_FRAME_O2 O;
   AG_DRV_NODE *s = ag_frame_init_o3(&S), *o = ag_frame_init_o2(&O);

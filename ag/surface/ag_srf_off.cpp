@@ -16,7 +16,11 @@
 
 int ag_srf_off_point(double u, double v, AG_SRF_OFF *desc, double *out) {
   if (desc->mode == 1) return ag_eval2_0(u, v, desc->srf, out) < 0 ? 1 : 0;
-  double P[3], N[3];
+  double P[3], N[3], Su[3], Sv[3];
+  if (ag_eval_srf_d1(u, v, desc->srf, P, Su, Sv) >= 0 && ag_v_cross_par(Su, Sv, N) == 0 && ag_v_unit(N, 3)) {
+    ag_v_add_s(P, desc->d, N, out, 3);
+    return 0;
+  }
   const int r = ag_eval2_pt_nrm(u, v, desc->srf, 1, P, N);
   if (r < 0) return 1;
   // A result of 1 is the limit normal where a partial vanishes (a pole):
