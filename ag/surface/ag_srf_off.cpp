@@ -14,10 +14,28 @@
 #define AG_OFF_MAX_REFINE_MISS 16
 #define AG_OFF_FIRST_ERROR 999.9
 
+/* The point and first partials of a plain open surface at (u, v) inside
+ * a span or on a side of the domain, straight from the evaluator: false
+ * elsewhere (on an interior knot, where the side the partials are taken
+ * from matters, a periodic form, a special evaluator, a failed
+ * evaluation), where the generic evaluation from the first quadrant
+ * answers. */
+static bool plain_span_eval(double u, double v, AG_SURFACE *s, double *P, double *Su,
+                            double *Sv) {
+  if (s->formu > 0 || s->formv > 0 || (s->prop && ag_srf_has_prop(s))) return false;
+  if (ag_eval_srf_d1(u, v, s, P, Su, Sv) < 0 || !s->node || !s->node->unext || !s->node->vnext)
+    return false;
+  const AG_SNODE *X = s->node, *n0 = s->node0, *nn = s->noden;
+  const bool on_u = (u == *X->u && X->u != n0->u) || (u == *X->unext->u && X->unext->u != nn->u);
+  const bool on_v = (v == *X->v && X->v != n0->v) || (v == *X->vnext->v && X->vnext->v != nn->v);
+  return !on_u && !on_v;
+}
+
 int ag_srf_off_point(double u, double v, AG_SRF_OFF *desc, double *out) {
   if (desc->mode == 1) return ag_eval2_0(u, v, desc->srf, out) < 0 ? 1 : 0;
   double P[3], N[3], Su[3], Sv[3];
-  if (ag_eval_srf_d1(u, v, desc->srf, P, Su, Sv) >= 0 && ag_v_cross_par(Su, Sv, N) == 0 && ag_v_unit(N, 3)) {
+  if (plain_span_eval(u, v, desc->srf, P, Su, Sv) && ag_v_cross_par(Su, Sv, N) == 0 &&
+      ag_v_unit(N, 3)) {
     ag_v_add_s(P, desc->d, N, out, 3);
     return 0;
   }
