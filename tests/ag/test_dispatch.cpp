@@ -9,6 +9,7 @@
 #include "ag/ag.h"
 #include "ag_test_classes.h"
 #include "ag_test_util.h"
+#include "srf_fixtures.h"
 
 namespace {
 
@@ -270,6 +271,38 @@ TEST(Dispatch, TangentContinuity) {
   ObPtr point((AG_OB *)NewTestPoint(3, 0, 0, 0));
   EXPECT_EQ(ag_ob_is_g1(point.get()), 0);
   EXPECT_EQ(ag_ob_is_g1(nullptr), 0);
+}
+
+/* Bicubics over two spans each way whose interior u knot repeats mult
+ * times: below the degree the surface is C1 across it, whatever the net;
+ * at the degree only a net without a bend there is smooth. */
+TEST(Dispatch, SplineSurfaceTangentContinuityAcrossItsKnots) {
+  enum Net { WAVY, RIDGE, FLAT };
+  struct Case {
+    const char *name;
+    int mult;
+    Net net;
+    int g1;
+  } cases[] = {
+      {"simple knots", 1, WAVY, 1},
+      {"double knot, ridged net", 2, RIDGE, 1},
+      {"triple knot, flat net", 3, FLAT, 1},
+      {"triple knot, wavy net", 3, WAVY, 0},
+      {"triple knot, ridged net", 3, RIDGE, 0},
+  };
+  for (const Case &c : cases) {
+    const int ncu = 4 + c.mult;
+    SrfPtr s = ReadSurface(GridSpec(3, 3, 3, {0.0, 1.0, 2.0}, {0.0, 1.0, 2.0}, [&](int i, int j) {
+      // The triple knot's net interpolates point 3 at u = 1.
+      const double x = 2.0 * i / (ncu - 1), y = 2.0 * j / 4;
+      const double z = c.net == RIDGE ? 0.5 * fabs(x - 1.0)
+                       : c.net == FLAT ? 0.2 * x + 0.1 * y
+                                       : 0.3 * sin(x) * cos(y);
+      return std::vector<double>{x, y, z};
+    }, 0, c.mult, 1));
+    ASSERT_TRUE(s) << c.name;
+    EXPECT_EQ(ag_ob_is_g1((AG_OB *)s.get()), c.g1) << c.name;
+  }
 }
 
 int g_iso_visits;
