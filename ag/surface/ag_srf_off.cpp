@@ -48,6 +48,104 @@ int ag_srf_off_point(double u, double v, AG_SRF_OFF *desc, double *out) {
   return r > 1 ? r : 0;
 }
 
+/* One direction of a tensor grid on a plain surface: for each parameter
+ * the first control point of its span (the span whose left knot is at
+ * most t, the last one at the domain's end, as from the first quadrant)
+ * and its m + 1 basis values and first derivatives. */
+struct GridDir {
+  const int m;
+  AG_WORK<int, 64> first;
+  AG_WORK<double, 256> N, dN;
+  GridDir(AG_SURFACE *s, int along, int n)
+      : m(ag_srf_deg(s, along)), first((size_t)n), N((size_t)n * (m + 1)), dN((size_t)n * (m + 1)) {}
+  bool make(AG_SURFACE *s, int along, int n, const double *t) {
+    const int cols = ag_srf_line_len(s, along), c0 = m - 1, nsp = ag_srf_spans(s, along);
+    AG_WORK<double, 128> K((size_t)cols);
+    if (!K.ok() || !first.ok() || !N.ok() || !dN.ok() || !ag_srf_line_knots(s, along, K.p))
+      return false;
+    for (int k = 0; k < n; k++) {
+      int c = -1;
+      for (int x = c0; x < c0 + nsp; x++)
+        if (K[x + 1] > K[x] && (c < 0 || t[k] >= K[x])) c = x;
+      if (c < 0) return false;
+      first[k] = c - c0;
+      ag_bs_basis_d(&K[c], m, t[k], N.p + (size_t)k * (m + 1), 0);
+      ag_bs_basis_d(&K[c], m, t[k], dN.p + (size_t)k * (m + 1), 1);
+    }
+    return true;
+  }
+};
+
+/* The offset points (or, in mode 1, the surface's own points) of a plain
+ * base, open and polynomial with no special evaluator, on the grid us x
+ * vs: the basis of each parameter once, then each point and its first
+ * partials from its span's control points; where the partials do not
+ * span a normal, ag_srf_off_point answers (the limit normal at a pole).
+ * Point (i, j) into out + (i nvs + j) 3 and its success into ok[i nvs +
+ * j]; false (nothing made) when the base is not plain or memory fails. */
+static bool offset_on_grid(AG_SRF_OFF *desc, int nus, const double *us, int nvs,
+                           const double *vs, double *out, int *ok) {
+  AG_SURFACE *s = desc->srf;
+  if (!s || s->dim != 3 || s->ratu || s->ratv || s->formu > 0 || s->formv > 0 ||
+      (s->prop && ag_srf_has_prop(s)) || !s->node0)
+    return false;
+  const int ncu = s->nu + s->mu, ncv = s->nv + s->mv;
+  GridDir gu(s, 1, nus), gv(s, 0, nvs);
+  AG_WORK<const double *, 256> C((size_t)ncu * ncv);
+  if (!C.ok() || !gu.make(s, 1, nus, us) || !gv.make(s, 0, nvs, vs)) return false;
+  AG_SNODE *row = s->node0;
+  for (int j = 0; j < ncv; j++, row = row->vnext) {
+    AG_SNODE *x = row;
+    for (int i = 0; i < ncu; i++, x = x ? x->unext : nullptr) {
+      if (!x || !x->Pw) return false;
+      C[(size_t)i * ncv + j] = x->Pw;
+    }
+    if (!row) return false;
+  }
+  // Per u sample the u blend of every control row and its u derivative,
+  // then per v sample the v blend of those.
+  const int mu = gu.m, mv = gv.m;
+  AG_WORK<double, 192> R((size_t)ncv * 3), Ru((size_t)ncv * 3);
+  if (!R.ok() || !Ru.ok()) return false;
+  for (int i = 0; i < nus; i++) {
+    const double *Nu = gu.N.p + (size_t)i * (mu + 1), *dNu = gu.dN.p + (size_t)i * (mu + 1);
+    for (int r = 0; r < ncv; r++) {
+      double *A = R.p + (size_t)r * 3, *Au = Ru.p + (size_t)r * 3;
+      A[0] = A[1] = A[2] = Au[0] = Au[1] = Au[2] = 0.0;
+      for (int a = 0; a <= mu; a++) {
+        const double *Q = C[(size_t)(gu.first[i] + a) * ncv + r];
+        for (int c = 0; c < 3; c++) {
+          A[c] += Nu[a] * Q[c];
+          Au[c] += dNu[a] * Q[c];
+        }
+      }
+    }
+    for (int j = 0; j < nvs; j++) {
+      const double *Nv = gv.N.p + (size_t)j * (mv + 1), *dNv = gv.dN.p + (size_t)j * (mv + 1);
+      const double *A = R.p + (size_t)gv.first[j] * 3, *Au = Ru.p + (size_t)gv.first[j] * 3;
+      double P[3] = {0, 0, 0}, Su[3] = {0, 0, 0}, Sv[3] = {0, 0, 0}, N[3];
+      for (int b = 0; b <= mv; b++)
+        for (int c = 0; c < 3; c++) {
+          P[c] += Nv[b] * A[b * 3 + c];
+          Su[c] += Nv[b] * Au[b * 3 + c];
+          Sv[c] += dNv[b] * A[b * 3 + c];
+        }
+      const size_t k = (size_t)i * nvs + j;
+      double *X = out + k * 3;
+      if (desc->mode == 1) {
+        ag_v_copy(P, X, 3);
+        ok[k] = 1;
+      } else if (ag_v_cross_par(Su, Sv, N) == 0 && ag_v_unit(N, 3)) {
+        ag_v_add_s(P, desc->d, N, X, 3);
+        ok[k] = 1;
+      } else {
+        ok[k] = ag_srf_off_point(us[i], vs[j], desc, X) == 0;
+      }
+    }
+  }
+  return true;
+}
+
 static int point_cb(double u, double v, void *desc, double *out) {
   return ag_srf_off_point(u, v, (AG_SRF_OFF *)desc, out);
 }
@@ -209,13 +307,16 @@ void ag_srf_fit_points(AG_SRF_PT_FN fn, void *desc, AG_SURFACE *approx, int *sta
     return;
   }
   const int clamped_u = ag_srf_clamped_u(approx), clamped_v = ag_srf_clamped_v(approx);
+  // The offset's own points come from the base's grid where it has one.
+  if (fn != point_cb || !offset_on_grid((AG_SRF_OFF *)desc, nus, us.p, nvs, vs.p, grid.p, ok.p))
+    for (int i = 0; i < nus; i++)
+      for (int j = 0; j < nvs; j++) {
+        const size_t k = (size_t)i * nvs + j;
+        ok[k] = fn(us[i], vs[j], desc, grid.p + k * 3) == 0;
+      }
   bool all = true;
-  for (int i = 0; i < nus; i++)
-    for (int j = 0; j < nvs; j++) {
-      const size_t k = (size_t)i * nvs + j;
-      ok[k] = fn(us[i], vs[j], desc, grid.p + k * 3) == 0;
-      if (!ok[k]) all = false;
-    }
+  for (size_t k = 0; k < (size_t)nus * nvs; k++)
+    if (!ok[k]) all = false;
   // Stage 1: rows along u at each v sample.  With every sample made they
   // share their parameters and are fitted together; else each row
   // without its failed samples.
@@ -370,11 +471,21 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
   if (!U.ok() || !V.ok()) return;
   const int ku = steps(*approx->node0->u, *approx->noden->u, nU, U.p, nU + 2);
   const int kv = steps(*approx->node0->v, *approx->noden->v, nV, V.p, nV + 2);
+  // The exact points from the base's grid where it has one.
+  AG_WORK<double, 384> X((size_t)ku * kv * 3);
+  AG_WORK<int, 128> made((size_t)ku * kv);
+  const bool grid = X.ok() && made.ok() && offset_on_grid(desc, ku, U.p, kv, V.p, X.p, made.p);
   double sum = 0.0;
   for (int j = 0; j < kv; j++)
     for (int i = 0; i < ku; i++) {
       double P[3], F[3];
-      if (ag_srf_off_point(U[i], V[j], desc, P)) continue;
+      const size_t k = (size_t)i * kv + j;
+      if (grid) {
+        if (!made[k]) continue;
+        ag_v_copy(X.p + k * 3, P, 3);
+      } else if (ag_srf_off_point(U[i], V[j], desc, P)) {
+        continue;
+      }
       double u = U[i], v = V[j];
       // ag_pt_to_srf_newton answers 0 when the foot lies along the normal
       // (the projection succeeded) and 1 at an edge of the domain: only
