@@ -76,37 +76,37 @@ struct GridDir {
   }
 };
 
-/* The offset points (or, in mode 1, the surface's own points) of a plain
- * base, open and polynomial with no special evaluator, on the grid us x
- * vs: the basis of each parameter once, then each point and its first
- * partials from its span's control points; where the partials do not
- * span a normal, ag_srf_off_point answers (the limit normal at a pole).
- * Point (i, j) into out + (i nvs + j) 3 and its success into ok[i nvs +
- * j]; false (nothing made) when the base is not plain or memory fails. */
-static bool offset_on_grid(AG_SRF_OFF *desc, int nus, const double *us, int nvs,
-                           const double *vs, double *out, int *ok) {
-  AG_SURFACE *s = desc->srf;
-  if (!s || s->dim != 3 || s->ratu || s->ratv || s->formu > 0 || s->formv > 0 ||
-      (s->prop && ag_srf_has_prop(s)) || !s->node0)
-    return false;
+/* A plain surface: open, polynomial, three-dimensional, with no special
+ * evaluator (its net is the surface). */
+static bool plain_srf(const AG_SURFACE *s) {
+  return s && s->node0 && s->dim == 3 && !s->ratu && !s->ratv && s->formu <= 0 &&
+         s->formv <= 0 && !(s->prop && ag_srf_has_prop(s));
+}
+
+/* The point and first partials of a plain surface on the grid us x vs
+ * (as from the first quadrant): the basis of each parameter once, then
+ * per u sample the u blend of every control row and its u derivative,
+ * per v sample the v blend of those.  Point (i, j) into D + (i nvs + j) 9
+ * as S, Su, Sv; false (nothing made) for a surface not plain or a failed
+ * allocation. */
+static bool srf_d1_on_grid(AG_SURFACE *s, int nus, const double *us, int nvs, const double *vs,
+                           double *D) {
+  if (!plain_srf(s)) return false;
   const int ncu = s->nu + s->mu, ncv = s->nv + s->mv;
   GridDir gu(s, 1, nus), gv(s, 0, nvs);
   AG_WORK<const double *, 256> C((size_t)ncu * ncv);
-  if (!C.ok() || !gu.make(s, 1, nus, us) || !gv.make(s, 0, nvs, vs)) return false;
+  AG_WORK<double, 192> R((size_t)ncv * 3), Ru((size_t)ncv * 3);
+  if (!C.ok() || !R.ok() || !Ru.ok() || !gu.make(s, 1, nus, us) || !gv.make(s, 0, nvs, vs))
+    return false;
   AG_SNODE *row = s->node0;
   for (int j = 0; j < ncv; j++, row = row->vnext) {
     AG_SNODE *x = row;
-    for (int i = 0; i < ncu; i++, x = x ? x->unext : nullptr) {
+    for (int i = 0; i < ncu; i++, x = x->unext) {
       if (!x || !x->Pw) return false;
       C[(size_t)i * ncv + j] = x->Pw;
     }
-    if (!row) return false;
   }
-  // Per u sample the u blend of every control row and its u derivative,
-  // then per v sample the v blend of those.
   const int mu = gu.m, mv = gv.m;
-  AG_WORK<double, 192> R((size_t)ncv * 3), Ru((size_t)ncv * 3);
-  if (!R.ok() || !Ru.ok()) return false;
   for (int i = 0; i < nus; i++) {
     const double *Nu = gu.N.p + (size_t)i * (mu + 1), *dNu = gu.dN.p + (size_t)i * (mu + 1);
     for (int r = 0; r < ncv; r++) {
@@ -123,15 +123,34 @@ static bool offset_on_grid(AG_SRF_OFF *desc, int nus, const double *us, int nvs,
     for (int j = 0; j < nvs; j++) {
       const double *Nv = gv.N.p + (size_t)j * (mv + 1), *dNv = gv.dN.p + (size_t)j * (mv + 1);
       const double *A = R.p + (size_t)gv.first[j] * 3, *Au = Ru.p + (size_t)gv.first[j] * 3;
-      double P[3] = {0, 0, 0}, Su[3] = {0, 0, 0}, Sv[3] = {0, 0, 0}, N[3];
+      double *P = D + ((size_t)i * nvs + j) * 9, *Su = P + 3, *Sv = P + 6;
+      for (int c = 0; c < 9; c++) P[c] = 0.0;
       for (int b = 0; b <= mv; b++)
         for (int c = 0; c < 3; c++) {
           P[c] += Nv[b] * A[b * 3 + c];
           Su[c] += Nv[b] * Au[b * 3 + c];
           Sv[c] += dNv[b] * A[b * 3 + c];
         }
+    }
+  }
+  return true;
+}
+
+/* The offset points (or, in mode 1, the surface's own points) of a plain
+ * base on the grid us x vs, from srf_d1_on_grid; where the partials do
+ * not span a normal, ag_srf_off_point answers (the limit normal at a
+ * pole).  Point (i, j) into out + (i nvs + j) 3 and its success into
+ * ok[i nvs + j]; false (nothing made) when the base is not plain or
+ * memory fails. */
+static bool offset_on_grid(AG_SRF_OFF *desc, int nus, const double *us, int nvs,
+                           const double *vs, double *out, int *ok) {
+  AG_WORK<double, 9 * 64> D((size_t)nus * nvs * 9);
+  if (!D.ok() || !srf_d1_on_grid(desc->srf, nus, us, nvs, vs, D.p)) return false;
+  for (int i = 0; i < nus; i++)
+    for (int j = 0; j < nvs; j++) {
       const size_t k = (size_t)i * nvs + j;
-      double *X = out + k * 3;
+      const double *P = D.p + k * 9, *Su = P + 3, *Sv = P + 6;
+      double N[3], *X = out + k * 3;
       if (desc->mode == 1) {
         ag_v_copy(P, X, 3);
         ok[k] = 1;
@@ -142,7 +161,6 @@ static bool offset_on_grid(AG_SRF_OFF *desc, int nus, const double *us, int nvs,
         ok[k] = ag_srf_off_point(us[i], vs[j], desc, X) == 0;
       }
     }
-  }
   return true;
 }
 
@@ -428,14 +446,21 @@ static int steps(double t0, double t1, int n, double *out, int cap) {
  * foot lies along the normal, 1 it is held at an edge of the domain (as
  * ag_pt_to_srf_newton answers); -1 when a step cannot be had (a vanishing
  * partial, a failed evaluation), which the Newton projection then takes. */
-static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double *F) {
+static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double *F,
+                    const double *first) {
   const double ulo = *s->node0->u, vlo = *s->node0->v, uhi = *s->noden->u, vhi = *s->noden->v;
   // A step this small moves the foot by its square times the curvature:
   // the foot is then the linear one, with no evaluation more.
   const double small = 1e-9 * (1.0 + fmax(uhi - ulo, vhi - vlo));
   double S[3], Su[3], Sv[3], D[3];
   for (int it = 0;; it++) {
-    if (it == 12 || ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) return -1;
+    if (it == 0 && first) {
+      ag_v_copy(first, S, 3);
+      ag_v_copy(first + 3, Su, 3);
+      ag_v_copy(first + 6, Sv, 3);
+    } else if (it == 12 || ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) {
+      return -1;
+    }
     ag_v_sub(P, S, D, 3);
     const double a11 = ag_v_dot(Su, Su, 3), a12 = ag_v_dot(Su, Sv, 3), a22 = ag_v_dot(Sv, Sv, 3);
     const double g1 = ag_v_dot(Su, D, 3), g2 = ag_v_dot(Sv, D, 3);
@@ -471,10 +496,14 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
   if (!U.ok() || !V.ok()) return;
   const int ku = steps(*approx->node0->u, *approx->noden->u, nU, U.p, nU + 2);
   const int kv = steps(*approx->node0->v, *approx->noden->v, nV, V.p, nV + 2);
-  // The exact points from the base's grid where it has one.
+  // The exact points from the base's grid where it has one, and the
+  // approximation's own points and partials on the same grid, where each
+  // foot's search starts.
   AG_WORK<double, 384> X((size_t)ku * kv * 3);
+  AG_WORK<double, 9 * 64> A((size_t)ku * kv * 9);
   AG_WORK<int, 128> made((size_t)ku * kv);
   const bool grid = X.ok() && made.ok() && offset_on_grid(desc, ku, U.p, kv, V.p, X.p, made.p);
+  const bool starts = A.ok() && srf_d1_on_grid(approx, ku, U.p, kv, V.p, A.p);
   double sum = 0.0;
   for (int j = 0; j < kv; j++)
     for (int i = 0; i < ku; i++) {
@@ -490,7 +519,7 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
       // ag_pt_to_srf_newton answers 0 when the foot lies along the normal
       // (the projection succeeded) and 1 at an edge of the domain: only
       // the former measures the deviation.
-      int foot = off_foot(approx, P, &u, &v, F);
+      int foot = off_foot(approx, P, &u, &v, F, starts ? A.p + k * 9 : nullptr);
       if (foot < 0) {
         u = U[i], v = V[j];
         foot = ag_pt_to_srf_newton(approx, P, &u, &v, F);
