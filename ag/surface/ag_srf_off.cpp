@@ -76,6 +76,26 @@ struct GridDir {
   }
 };
 
+/* The v blends of one u sample's row blends R (and their u derivatives
+ * Ru) at every v sample: S, Su and Sv into out, 9 doubles per sample.  MV
+ * the v degree when fixed (the loops unroll), 0 to read it from g. */
+template <int MV>
+static void v_blends(const GridDir &g, int nvs, const double *R, const double *Ru, double *out) {
+  const int mv = MV ? MV : g.m;
+  for (int j = 0; j < nvs; j++) {
+    const double *Nv = g.N.p + (size_t)j * (mv + 1), *dNv = g.dN.p + (size_t)j * (mv + 1);
+    const double *A = R + (size_t)g.first.p[j] * 3, *Au = Ru + (size_t)g.first.p[j] * 3;
+    double S[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int b = 0; b <= mv; b++)
+      for (int c = 0; c < 3; c++) {
+        S[c] += Nv[b] * A[b * 3 + c];
+        S[3 + c] += Nv[b] * Au[b * 3 + c];
+        S[6 + c] += dNv[b] * A[b * 3 + c];
+      }
+    for (int c = 0; c < 9; c++) out[(size_t)j * 9 + c] = S[c];
+  }
+}
+
 /* A plain surface: open, polynomial, three-dimensional, with no special
  * evaluator (its net is the surface). */
 static bool plain_srf(const AG_SURFACE *s) {
@@ -120,18 +140,9 @@ static bool srf_d1_on_grid(AG_SURFACE *s, int nus, const double *us, int nvs, co
         }
       }
     }
-    for (int j = 0; j < nvs; j++) {
-      const double *Nv = gv.N.p + (size_t)j * (mv + 1), *dNv = gv.dN.p + (size_t)j * (mv + 1);
-      const double *A = R.p + (size_t)gv.first[j] * 3, *Au = Ru.p + (size_t)gv.first[j] * 3;
-      double *P = D + ((size_t)i * nvs + j) * 9, *Su = P + 3, *Sv = P + 6;
-      for (int c = 0; c < 9; c++) P[c] = 0.0;
-      for (int b = 0; b <= mv; b++)
-        for (int c = 0; c < 3; c++) {
-          P[c] += Nv[b] * A[b * 3 + c];
-          Su[c] += Nv[b] * Au[b * 3 + c];
-          Sv[c] += dNv[b] * A[b * 3 + c];
-        }
-    }
+    double *row_out = D + (size_t)i * nvs * 9;
+    if (mv == 3) v_blends<3>(gv, nvs, R.p, Ru.p, row_out);
+    else v_blends<0>(gv, nvs, R.p, Ru.p, row_out);
   }
   return true;
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <array>
+#include <vector>
+
 #include "ag/ag.h"
 #include "ag_test_classes.h"
 #include "ag_test_util.h"
@@ -302,6 +305,47 @@ TEST(Dispatch, SplineSurfaceTangentContinuityAcrossItsKnots) {
     }, 0, c.mult, 1));
     ASSERT_TRUE(s) << c.name;
     EXPECT_EQ(ag_ob_is_g1((AG_OB *)s.get()), c.g1) << c.name;
+  }
+}
+
+/* Plane cubics over [0, 2] whose knot at 1 repeats mult times, with the
+ * given control points: C1 below the degree unless the speed vanishes
+ * there (a cusp between the sides' tangents), at the degree smooth only
+ * where the control legs about the knot are collinear. */
+TEST(Dispatch, SplineCurveTangentContinuityAtItsKnots) {
+  struct Case {
+    const char *name;
+    int mult;
+    std::vector<std::array<double, 2>> cp;
+    int g1;
+  } cases[] = {
+      {"simple knot, bent net", 1, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}, 1},
+      {"double knot, bent net", 2, {{0, 0}, {1, 0}, {2, 0.2}, {2.2, 1}, {2.2, 2}, {2.2, 3}}, 1},
+      {"double knot, no speed", 2, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 2}}, 0},
+      {"triple knot, corner", 3, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}}, 0},
+      {"triple knot, straight legs", 3, {{0, 0}, {1, 0.5}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 1}}, 1},
+  };
+  for (const Case &c : cases) {
+    AG_SPLINE *bs = ag_bld_bs_kn(2, nullptr, nullptr, 0, 3, 2, 0, 0, 1);
+    ASSERT_TRUE(bs) << c.name;
+    for (int k = 1; k < c.mult; k++) ag_kn_insert(1.0, 1, bs, 1e-10);
+    AG_CNODE *x = bs->node0;
+    for (const auto &P : c.cp) {
+      ASSERT_TRUE(x) << c.name;
+      x->Pw[0] = P[0];
+      x->Pw[1] = P[1];
+      x = x->next;
+    }
+    ASSERT_EQ(x, bs->noden->next) << c.name;  // every control point set
+    ag_bs_changed(bs);
+    EXPECT_EQ(ag_ob_is_g1(bs), c.g1) << c.name;
+    // The same as one piece of a composite curve.
+    AG_CURVE *crv = ag_bld_crv(2);
+    ASSERT_TRUE(crv);
+    ag_crv_add_bs(crv, bs);
+    EXPECT_EQ(ag_ob_is_g1(crv), c.g1) << c.name << " (curve)";
+    AG_OB *ob = crv;
+    ag_ob_delete(&ob);
   }
 }
 
