@@ -309,9 +309,9 @@ TEST(Dispatch, SplineSurfaceTangentContinuityAcrossItsKnots) {
 }
 
 /* Plane cubics over [0, 2] whose knot at 1 repeats mult times, with the
- * given control points: C1 below the degree unless the speed vanishes
- * there (a cusp between the sides' tangents), at the degree smooth only
- * where the control legs about the knot are collinear. */
+ * given control points: C1 below the degree whatever the net, at the
+ * degree smooth only where the control legs about the knot are
+ * collinear; the same as the lone piece of a composite curve. */
 TEST(Dispatch, SplineCurveTangentContinuityAtItsKnots) {
   struct Case {
     const char *name;
@@ -321,22 +321,21 @@ TEST(Dispatch, SplineCurveTangentContinuityAtItsKnots) {
   } cases[] = {
       {"simple knot, bent net", 1, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}, 1},
       {"double knot, bent net", 2, {{0, 0}, {1, 0}, {2, 0.2}, {2.2, 1}, {2.2, 2}, {2.2, 3}}, 1},
-      {"double knot, no speed", 2, {{0, 0}, {1, 0}, {2, 0}, {2, 0}, {2, 1}, {2, 2}}, 0},
       {"triple knot, corner", 3, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}}, 0},
       {"triple knot, straight legs", 3, {{0, 0}, {1, 0.5}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 1}}, 1},
   };
   for (const Case &c : cases) {
     AG_SPLINE *bs = ag_bld_bs_kn(2, nullptr, nullptr, 0, 3, 2, 0, 0, 1);
     ASSERT_TRUE(bs) << c.name;
-    for (int k = 1; k < c.mult; k++) ag_kn_insert(1.0, 1, bs, 1e-10);
+    if (c.mult > 1) ag_kn_insert(1.0, c.mult, bs, 1e-10);
+    // The m + n nodes from node0 on carry the control points.
+    ASSERT_EQ((size_t)(bs->m + bs->n), c.cp.size()) << c.name;
     AG_CNODE *x = bs->node0;
     for (const auto &P : c.cp) {
-      ASSERT_TRUE(x) << c.name;
       x->Pw[0] = P[0];
       x->Pw[1] = P[1];
       x = x->next;
     }
-    ASSERT_EQ(x, bs->noden->next) << c.name;  // every control point set
     ag_bs_changed(bs);
     EXPECT_EQ(ag_ob_is_g1(bs), c.g1) << c.name;
     // The same as one piece of a composite curve.

@@ -172,19 +172,19 @@ TEST(PcrvFit, CurveOnAnOffsetSphereStaysAtTheOffsetRadius) {
   ag_db_bs(&uv);
 }
 
-/* The image callback on the offset of a polynomial base of degrees 2 and
- * 3 over several spans: the point is the exact offset point of the curve's
- * (u, v), and the unit tangent is the direction of its central
- * difference along the curve, at parameters on and between the base's
- * knots. */
+/* The image callback on the offset of a polynomial base of degrees 3 and
+ * 4 over several spans (C2 at its knots, so that the offset is C1 there):
+ * the point is the exact offset point of the curve's (u, v), and the unit
+ * tangent is the direction of its central difference along the curve, at
+ * parameters on and between the base's knots. */
 TEST(PcrvFit, OffsetImageCallbackOnASplineBase) {
-  SurfPtr S(ReadSurface(GridSpec(3, 2, 3, {0, 0.5, 1, 2}, {0, 1, 2}, [](int i, int j) {
+  SurfPtr S(ReadSurface(GridSpec(3, 3, 4, {0, 0.5, 1, 2}, {0, 1, 2}, [](int i, int j) {
     const double x = 0.4 * i, y = 0.4 * j;
     return std::vector<double>{x, y, 0.3 * sin(1.7 * x) * cos(1.1 * y) + 0.1 * x * y};
   })).release());
   ASSERT_TRUE(S);
-  // A straight (u, v) line from (0, 0.5) to (2, 1.5): u runs through the
-  // knots 0.5 and 1 at t = 0.25 and 0.5.
+  // A straight (u, v) line from (0, 0.5) to (2, 1.5): it crosses the u
+  // knots 0.5 and 1 at t = 0.25 and 0.5, the v knot 1 at 0.5 too.
   const double a[3] = {0.0, 0.5, 0}, b[3] = {2.0, 1.5, 0};
   AG_SPLINE *uv = ag_bld_line_bs(a, b, 2);
   ASSERT_TRUE(uv);
@@ -208,7 +208,8 @@ TEST(PcrvFit, OffsetImageCallbackOnASplineBase) {
       double D[3];
       ag_v_sub(Xb, Xa, D, 3);
       ASSERT_TRUE(ag_v_unit(D, 3));
-      EXPECT_LT(ag_v_dist(T, D, 3), 1e-7);
+      // (the difference straddles a jump of the third partials at a knot)
+      EXPECT_LT(ag_v_dist(T, D, 3), 1e-6);
     }
   }
   ag_db_bs(&uv);
