@@ -301,10 +301,11 @@ int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status);
 AG_SPLINE *ag_pln_post_pcrv(AG_OB *srf, AG_SPLINE *bez, double tol, int *flag);
 /* The parameter curve on srf of the whole 3D curve lying on it, one
  * spline when its pieces join: every span of the curve is placed on one
- * patch (ag_bez_span_patch) and pulled on that patch.  Also in *out when
- * given.  Null when a span lies on no single patch or cannot be pulled
- * (*status 0), or on a kernel error or a failed allocation (*status
- * set). */
+ * patch (ag_bez_span_patch) and pulled on that patch; a span crossing
+ * patch boundaries is cut where it crosses each (up to 8 cuts a span) and
+ * its parts pulled on their patches.  Also in *out when given.  Null
+ * when a part lies on no single patch or cannot be pulled (*status 0),
+ * or on a kernel error or a failed allocation (*status set). */
 AG_CURVE *ag_f_pln_post(double tol, AG_SURFACE *srf, AG_CURVE **out, AG_CURVE *crv,
                         int *status);
 
