@@ -56,23 +56,50 @@ static int in_span(AG_SURFACE *srf, const double *uv, double tol) {
          in_run(uv[1], *n->v, *n->vnext->v, pv, tol);
 }
 
+/* 1 when uv lies on a side of srf's domain that collapses to a point (a
+ * pole, where the inversion's other parameter means nothing). */
+static int on_pole(AG_SURFACE *srf, const double *uv) {
+  double d[4];
+  if (ag_srf_domain(srf, d) != 0) return 0;
+  AG_SNODE *keep = srf->node;
+  int pole = 0;
+  for (int k = 0; k < 2 && !pole; k++)
+    for (int side = 0; side < 2 && !pole; side++) {
+      const double x = d[k + 2 * side];
+      if (fabs(uv[k] - x) > AG_PLN_POST_PARAM_TOL * fmax(1.0, fabs(x))) continue;
+      double q0[2], q1[2], P0[3], P1[3];
+      q0[k] = q1[k] = x;
+      q0[1 - k] = d[1 - k];
+      q1[1 - k] = 0.5 * (d[1 - k] + d[3 - k]);
+      pole = ag_eval_srf_pt(q0[0], q0[1], srf, P0) >= 0 &&
+             ag_eval_srf_pt(q1[0], q1[1], srf, P1) >= 0 && ag_v_dist(P0, P1, 3) <= AG_XSS_TOL;
+    }
+  srf->node = keep;
+  return pole;
+}
+
 int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status) {
   *status = 0;
   double d[2];
   if (!srf || !bez || ag_bs_domain(bez, d) != 0) return 0;
-  const double at[3] = {0.25, 0.75, 1.0};
-  double uv[3][2];
-  for (int k = 0; k < 3; k++) {
+  // The start and the end are tested too: a span crossing into the next
+  // patch near either end is not on one patch.  A start on a pole is not
+  // (any u names it).
+  const double at[5] = {0.25, 0.5, 0.75, 1.0, 0.0};
+  double uv[5][2];
+  int n = 5;
+  for (int k = 0; k < 5; k++) {
     double P[3];
     if (ag_eval_crv_pt(d[0] + at[k] * (d[1] - d[0]), bez, P) < 0) return 0;
     if (!locate(srf, P, tol, uv[k], status)) return 0;
   }
-  // One patch must hold all three points; a point on a patch boundary may
+  if (on_pole(srf, uv[4])) n = 4;
+  // One patch must hold all the points; a point on a patch boundary may
   // have been given the neighbouring span, so each point's span is tried.
-  for (int k = 0; k < 3; k++) {
+  for (int k = 0; k < n; k++) {
     ag_find_srf_span(uv[k][0], uv[k][1], srf);
     int all = 1;
-    for (int j = 0; j < 3 && all; j++) all = in_span(srf, uv[j], AG_PLN_POST_PARAM_TOL);
+    for (int j = 0; j < n && all; j++) all = in_span(srf, uv[j], AG_PLN_POST_PARAM_TOL);
     if (all) return 1;
   }
   return 0;

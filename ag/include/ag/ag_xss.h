@@ -290,10 +290,11 @@ int ag_x_pln_pln(AG_XSS_3D_HEADER *xh, int *status);
  * Parameter curves of curves lying on a surface, span by span
  * ------------------------------------------------------------------------ */
 /* 1 when the one-span curve bez lies on one patch of srf: its points at
- * a quarter, three quarters and the end of its range are located on srf
- * (the closed-form inversion within tol, else the patch search) and one
- * of their spans, widened by 1e-10, holds all three; srf's cursor is left
- * at that span.  0 otherwise (*status set by the inversions). */
+ * the start (unless it lies on a pole), a quarter, a half, three quarters
+ * and the end of its range are located on srf (the closed-form inversion
+ * within tol, else the patch search) and one of their spans, widened by
+ * 1e-10, holds them all; srf's cursor is left at that span.  0 otherwise
+ * (*status set by the inversions). */
 int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status);
 /* The parameter spline of the one-span 3D spline on the surface or face
  * within tol, *flag 1; null and *flag -1 when the pull gives none or its
