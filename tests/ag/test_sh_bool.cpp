@@ -532,13 +532,18 @@ AG_FACE *SbLateral(AG_SHELL *sh) {
 
 TEST(ShBool, EqualCylindersGiveBothEllipsesExactly) {
   // The lateral faces of the equal perpendicular cylinders (axes x and y,
-  // radius 1), in both orders and with every pair of flips: the closed
+  // radius 1), with the seams through a touching point and turned away
+  // from them, in both orders and with every pair of flips: the closed
   // form gives pieces lying exactly on both cylinders and on the planes
-  // x = y and x = -y, covering both ellipses, and the pieces meeting at
-  // the touching points (0, 0, +-1) name one vertex there.
+  // x = y and x = -y, covering both ellipses, each parameter curve on
+  // both cylinders, and the pieces meeting at the touching points
+  // (0, 0, +-1) name one vertex there.
+  for (const char *name : {"equal perpendicular cylinders", "equal cylinders turned 30 degrees",
+                           "equal cylinders turned 90 degrees", "equal cylinders turned 180 degrees"}) {
+  SCOPED_TRACE(name);
   const BoolCase *row = nullptr;
   for (const BoolCase &c : BoolCases())
-    if (c.name == "equal perpendicular cylinders") row = &c;
+    if (c.name == name) row = &c;
   ASSERT_NE(row, nullptr);
   AG_SHELL *X = row->build_a(), *Y = row->build_b();
   AG_FACE *fx = SbLateral(X), *fy = SbLateral(Y);
@@ -583,6 +588,27 @@ TEST(ShBool, EqualCylindersGiveBothEllipsesExactly) {
       EXPECT_NE(bottom_id, 0);
       EXPECT_NE(top_id, bottom_id);
       EXPECT_EQ(bad_ids, 0);
+      // Each parameter curve, on its face's surface, lies on both
+      // cylinders (A's exact, B's fitted: within 1e-7, well inside the
+      // tolerance).
+      int pieces[2] = {0, 0};
+      for (int side = 0; side < 2; side++) {
+        AG_TEDL *L = side ? h->nteBdp : h->nteAdp;
+        AG_FACE *f = side ? B : A;
+        for (AG_TEDL *a = L; a; a = a->next == L ? nullptr : a->next) {
+          pieces[side]++;
+          double d[2];
+          ASSERT_EQ(ag_crv_domain(a->te->pedge, d), 0);
+          for (int k = 0; k <= 64; k++) {
+            double uv[3], S[3];
+            ASSERT_GE(ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 64, a->te->pedge, uv), 0);
+            ag_eval_srf_pt(uv[0], uv[1], f->srf, S);
+            EXPECT_NEAR(S[1] * S[1] + S[2] * S[2], 1.0, 2e-7);
+            EXPECT_NEAR(S[0] * S[0] + S[2] * S[2], 1.0, 2e-7);
+          }
+        }
+      }
+      EXPECT_EQ(pieces[0], pieces[1]);
       // Every point of both ellipses (x = +-y, y^2 + z^2 = 1) lies on a
       // piece (within the sampling's chord).
       for (int s = 0; s < 2; s++)
@@ -600,6 +626,7 @@ TEST(ShBool, EqualCylindersGiveBothEllipsesExactly) {
   fx->flipnorm = fy->flipnorm = 0;
   ag_ob_delete_as(&X);
   ag_ob_delete_as(&Y);
+  }
 }
 
 TEST(ShBool, TorusAndPlaneAcrossItsAxisGiveTheCirclesExactly) {
