@@ -284,7 +284,63 @@ void RenderPeer(benchmark::State &state, int32_t W, int32_t H, int32_t aa) {
   Report(state, W, H);
 }
 
+// ---- Pictures unchanged by a speed change ----
+
+// With ZT_RENDER_FINGERPRINTS set, one row renders the scene under each
+// setting (sizes, anti-aliasing, light, shadow mode, back faces, a
+// parallel and the perspective view) and prints a 64-bit FNV-1a hash of
+// each output picture, to be compared before and after a change.
+uint64_t PictureHash() {
+  HWND w = FindWindowA(g_RenderDisplayClassName, "Display Window");
+  const DisplayWindowData *d = w ? (const DisplayWindowData *)GetWindowLongPtrA(w, GWLP_USERDATA) : nullptr;
+  if (!d || !d->dib24) return 0;
+  const uint8_t *bits = DIBBits(d->dib24);
+  const size_t n = (size_t)DIBRowBytes(d->dib24) * (size_t)DIBHeight(d->dib24);
+  uint64_t h = 1469598103934665603ull;
+  for (size_t i = 0; i < n; ++i) h = (h ^ bits[i]) * 1099511628211ull;
+  return h;
+}
+
+void Fingerprints(benchmark::State &state) {
+  Bench &b = GetBench();
+  if (!b.ok) {
+    state.SkipWithError("the application did not start");
+    return;
+  }
+  Viewport *views[2] = {b.vp, nullptr};
+  for (Viewport *v = FirstViewport; v; v = v->next)
+    if (v != b.vp && v->projection != PROJECTION_PERSPECTIVE) views[1] = v;
+  const int32_t skipWas = SkipBackFaces, modeWas = ShadowMode;
+  for (auto _ : state) {
+    UseViewportResolution = 0;
+    for (Viewport *v : views) {
+      if (!v) continue;
+      for (int32_t size : {0, 1})
+        for (int32_t aa : {0, 1, 2})
+          for (int32_t spot : {0, 1})
+            for (int32_t mode : {0, 1, 2})
+              for (int32_t skip : {0, 1}) {
+                if (!spot && mode) continue;
+                SetSpotlight(b, spot != 0);
+                CustomRenderWidth = size ? 640 : 320, CustomRenderHeight = size ? 480 : 240;
+                AntiAliasLevel = aa, ShadowMode = mode, SkipBackFaces = skip;
+                const int32_t ok = RenderViewport(v);
+                printf("%s %dx%d aa%d spot%d shadows%d skip%d: %d %016llx\n",
+                       v->projection == PROJECTION_PERSPECTIVE ? "perspective" : "parallel", CustomRenderWidth,
+                       CustomRenderHeight, aa, spot, mode, skip, ok, (unsigned long long)PictureHash());
+                CloseDisplayWindows();
+              }
+    }
+  }
+  SetSpotlight(b, false);
+  SkipBackFaces = skipWas, ShadowMode = modeWas;
+}
+
 int RegisterAll() {
+  if (getenv("ZT_RENDER_FINGERPRINTS")) {
+    benchmark::RegisterBenchmark("pictures/fingerprints", Fingerprints)->Iterations(1);
+    return 0;
+  }
   const int32_t sizes[3][2] = {{320, 240}, {640, 480}, {1280, 960}};
   for (const auto &s : sizes)
     for (int32_t aa : {0, 1})

@@ -299,6 +299,9 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
       p->made = 1;
     }
   }
+  // What the object's spans read, made once for all its faces.
+  PixelSpanSetup setup;
+  FillPixelSpanSetup(&setup);
   RenderVertex *corners = p ? p->corners : NULL, *backCorners = p ? p->backCorners : NULL;
   uint8_t *cornerMade = p ? p->cornerMade : NULL, *backCornerMade = p ? p->backCornerMade : NULL;
   for (int32_t f = 0; f < m.faceCount && !r.stopped; ++f) {
@@ -340,12 +343,12 @@ void RenderObjectFaces(FullRenderState &r, int32_t index) {
     }
     const int32_t abc = c[0]->clipCode & c[1]->clipCode & c[2]->clipCode;
     if (tri) {
-      if (!abc) RenderTriangle(c[0], c[1], c[2]);
+      if (!abc) RenderTriangleWith(setup, c[0], c[1], c[2]);
       continue;
     }
     if (abc & c[3]->clipCode) continue;
-    if (!abc) RenderTriangle(c[0], c[1], c[2]);
-    if (!(c[0]->clipCode & c[2]->clipCode & c[3]->clipCode)) RenderTriangle(c[0], c[2], c[3]);
+    if (!abc) RenderTriangleWith(setup, c[0], c[1], c[2]);
+    if (!(c[0]->clipCode & c[2]->clipCode & c[3]->clipCode)) RenderTriangleWith(setup, c[0], c[2], c[3]);
   }
 }
 

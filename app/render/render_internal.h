@@ -106,4 +106,28 @@ void MakeSpotPairInputs(SpotPairInputs *s);
 void ShadeSpotPixelPairWith(const SpotPairInputs &s, uint8_t *pixel, const double N0[3], const double N1[3],
                             int32_t x, int32_t y, double z0, double z1);
 
+// What every span of one object's polygon reads, fixed while the object's
+// faces are drawn: made once per object (FillPixelSpanSetup), not per
+// triangle.
+struct PixelSpanSetup {
+  int32_t persp, mapped, transparent;
+  // Opaque, lit by the headlight alone, without a highlight or map: the
+  // span shades its pixels itself (ShadeRenderPixel gives the same bits).
+  int32_t diffuseHeadlight;
+  // Lit by one spotlight without a map, highlight or "Best" shadows: two
+  // pixels at a time (ShadeSpotPixelPair).
+  int32_t spotPairs;
+  SpotPairInputs spot;  // set when spotPairs
+  int32_t width;
+  double depthNear, depthScale;
+  const double *headlight;
+  double K[3], AK[3];
+};
+// The setup of the current object (g_FullRender's shading inputs, lights
+// and view copy), filled in place.
+void FillPixelSpanSetup(PixelSpanSetup *q);
+// RenderTriangle with the current object's setup made already.
+void RenderTriangleWith(const PixelSpanSetup &q, const struct RenderVertex *a, const struct RenderVertex *b,
+                        const struct RenderVertex *c);
+
 #endif

@@ -24,11 +24,14 @@ struct TriangleTarget {
   int32_t width, height;
   int32_t ystart, yend;
   bool shadow;
+  // The current object's span setup when made already; null: each
+  // polygon makes its own.
+  const PixelSpanSetup *setup;
 };
 
-TriangleTarget RenderTarget() {
+TriangleTarget RenderTarget(const PixelSpanSetup *setup = NULL) {
   const FullRenderState &r = g_FullRender;
-  return {r.vp, r.internalWidth, r.internalHeight, r.ystart, r.yend, false};
+  return {r.vp, r.internalWidth, r.internalHeight, r.ystart, r.yend, false, setup};
 }
 
 bool Perspective(const TriangleTarget &t) { return t.vp->projection == PROJECTION_PERSPECTIVE; }
@@ -174,6 +177,25 @@ void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *fr
   }
 }
 
+// SetupEdge in perspective with both corners' reciprocal depths given
+// (the same values: Reciprocal of each depth).
+void SetupEdgeReciprocals(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from,
+                          const RenderVertex *to, double wFrom, double wTo) {
+  (void)t;
+  const double r = Reciprocal(to->y - from->y);
+  s->x = from->x;
+  s->dx = (to->x - from->x) * r;
+  s->z = wFrom;
+  s->dz = (wTo - s->z) * r;
+  s->u = from->u * s->z, s->v = from->v * s->z;
+  s->du = (to->u * wTo - s->u) * r;
+  s->dv = (to->v * wTo - s->v) * r;
+  for (int k = 0; k < 3; ++k) {
+    s->normal[k] = from->normal[k];
+    s->dnormal[k] = (to->normal[k] - from->normal[k]) * r;
+  }
+}
+
 // One row of a shadow map: the nearest depth per column.
 void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, const ScanEdgeState *r) {
   const Viewport *v = t.vp;
@@ -210,49 +232,9 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   }
 }
 
-// What every span of one object's polygon reads, fixed while the object's
-// faces are drawn.
-struct SpanSetup {
-  int32_t persp, mapped, transparent;
-  // Opaque, lit by the headlight alone, without a highlight or map: the
-  // span shades its pixels itself (ShadeRenderPixel gives the same bits).
-  int32_t diffuseHeadlight;
-  // Lit by one spotlight without a map, highlight or "Best" shadows: two
-  // pixels at a time (ShadeSpotPixelPair).
-  int32_t spotPairs;
-  SpotPairInputs spot;  // set when spotPairs
-  int32_t width;
-  double depthNear, depthScale;
-  const double *headlight;
-  double K[3], AK[3];
-};
-
-// Filled in place (a copy of the record, its flags just written byte by
-// byte, would wait on the stores).
-void FillSpanSetup(SpanSetup &q) {
-  const FullRenderState &r = g_FullRender;
-  const RenderShadingInputs &in = r.shading;
-  q.persp = r.vp->projection == PROJECTION_PERSPECTIVE;
-  q.mapped = in.texture || in.bump;
-  q.transparent = in.transparency != 0;
-  q.width = r.internalWidth;
-  q.depthNear = r.vp->depthOffset, q.depthScale = r.vp->depthScale;
-  const LightRecord *light = (const LightRecord *)r.lights.data;
-  q.diffuseHeadlight =
-      !q.transparent && !q.mapped && in.shine == 0 && r.lights.count == 1 && light->kind == LIGHT_HEAD;
-  q.headlight = q.diffuseHeadlight ? light->headlightDirection : NULL;
-  q.spotPairs = SpotPixelPairsApply();
-  if (q.spotPairs) MakeSpotPairInputs(&q.spot);
-  for (int c = 0; c < 3; ++c) q.K[c] = q.AK[c] = 0.0;
-  if (q.diffuseHeadlight) {
-    const double *A = RenderAmbientFractions();
-    for (int c = 0; c < 3; ++c) q.K[c] = in.colour[c], q.AK[c] = A[c] * q.K[c];
-  }
-}
-
 // The span steps only what its pixels read (x is not read, u and v only
 // with a map), each by the same sums as StepScanState.
-inline void RenderSpan(const SpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
+inline void RenderSpan(const PixelSpanSetup &q, int32_t y, uint8_t *pixels, uint16_t *depths,
                        const ScanEdgeState *left, const ScanEdgeState *right) {
   const int32_t xs = RoundToInt(left->x), xe = RoundToInt(right->x), width = q.width;
   // Pixels xs .. xe - 1 that lie in the picture; none is common in small
@@ -362,14 +344,27 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   // The corners before and after a corner, round the polygon.
   const auto before = [n](int32_t i) { return i == 0 ? n - 1 : i - 1; };
   const auto after = [n](int32_t i) { return i + 1 == n ? 0 : i + 1; };
+  // Each corner's reciprocal depth once (in perspective every edge from or
+  // to it steps it).
+  double wLocal[RENDER_CLIP_MAX_VERTICES];
+  const bool kept = n <= RENDER_CLIP_MAX_VERTICES && Perspective(t);
+  if (kept)
+    for (int32_t i = 0; i < n; ++i) wLocal[i] = Reciprocal(v[i]->depth);
+  const auto edge = [&](ScanEdgeState *e, int32_t from, int32_t to) {
+    // An edge within one row steps no row: it is never read.
+    if (v[to]->y == v[from]->y) return;
+    if (kept) SetupEdgeReciprocals(t, e, v[from], v[to], wLocal[from], wLocal[to]);
+    else SetupEdge(t, e, v[from], v[to]);
+  };
   int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);
   ScanEdgeState e1, e2;
-  SetupEdge(t, &e1, v[c1], v[n1]);
-  SetupEdge(t, &e2, v[c2], v[n2]);
+  edge(&e1, c1, n1);
+  edge(&e2, c2, n2);
   int32_t y = (int32_t)v[start]->y;
   const FullRenderState &r = g_FullRender;
-  SpanSetup q;
-  if (!t.shadow) FillSpanSetup(q);
+  PixelSpanSetup own;
+  const PixelSpanSetup *setup = t.setup;
+  if (!t.shadow && !setup) FillPixelSpanSetup(&own), setup = &own;
   for (int32_t guard = 0; guard < 2 * n + 2; ++guard) {
     const int32_t stop = (int32_t)(v[n1]->y < v[n2]->y ? v[n1]->y : v[n2]->y);
     if (stop < y) {
@@ -380,7 +375,7 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
       if (y >= t.ystart && y <= t.yend) {
         const ScanEdgeState *l = e1.x <= e2.x ? &e1 : &e2, *rr = e1.x <= e2.x ? &e2 : &e1;
         if (t.shadow) ShadowSpan(t, y, l, rr);
-        else RenderSpan(q, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
+        else RenderSpan(*setup, y, r.bandRows[y - t.ystart], r.depthBand + (size_t)(y - t.ystart) * r.internalWidth, l, rr);
       }
       StepScanState(&e1);
       StepScanState(&e2);
@@ -390,12 +385,12 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
     if (y1 <= y2) {
       c1 = n1;
       n1 = before(n1);
-      SetupEdge(t, &e1, v[c1], v[n1]);
+      edge(&e1, c1, n1);
     }
     if (y2 <= y1) {
       c2 = n2;
       n2 = after(n2);
-      SetupEdge(t, &e2, v[c2], v[n2]);
+      edge(&e2, c2, n2);
     }
   }
 }
@@ -450,6 +445,30 @@ void Triangle(const TriangleTarget &t, const RenderVertex *a, const RenderVertex
 
 }  // namespace
 
+// Filled in place (a copy of the record, its flags just written byte by
+// byte, would wait on the stores).
+void FillPixelSpanSetup(PixelSpanSetup *qp) {
+  PixelSpanSetup &q = *qp;
+  const FullRenderState &r = g_FullRender;
+  const RenderShadingInputs &in = r.shading;
+  q.persp = r.vp->projection == PROJECTION_PERSPECTIVE;
+  q.mapped = in.texture || in.bump;
+  q.transparent = in.transparency != 0;
+  q.width = r.internalWidth;
+  q.depthNear = r.vp->depthOffset, q.depthScale = r.vp->depthScale;
+  const LightRecord *light = (const LightRecord *)r.lights.data;
+  q.diffuseHeadlight =
+      !q.transparent && !q.mapped && in.shine == 0 && r.lights.count == 1 && light->kind == LIGHT_HEAD;
+  q.headlight = q.diffuseHeadlight ? light->headlightDirection : NULL;
+  q.spotPairs = SpotPixelPairsApply();
+  if (q.spotPairs) MakeSpotPairInputs(&q.spot);
+  for (int c = 0; c < 3; ++c) q.K[c] = q.AK[c] = 0.0;
+  if (q.diffuseHeadlight) {
+    const double *A = RenderAmbientFractions();
+    for (int c = 0; c < 3; ++c) q.K[c] = in.colour[c], q.AK[c] = A[c] * q.K[c];
+  }
+}
+
 void SetupRenderVertex(RenderVertex *out, int32_t index, const double (*screenDoubles)[2],
                        const double *viewDepths, const uint8_t *clipCodes, const double *points,
                        const double *vertexNormals, const double *textureCoords) {
@@ -471,6 +490,12 @@ void SetupRenderVertex(RenderVertex *out, int32_t index, const double (*screenDo
 void RenderTriangle(const RenderVertex *a, const RenderVertex *b, const RenderVertex *c) {
   if (!g_FullRender.vp) return;
   Triangle(RenderTarget(), a, b, c);
+}
+
+void RenderTriangleWith(const PixelSpanSetup &q, const RenderVertex *a, const RenderVertex *b,
+                        const RenderVertex *c) {
+  if (!g_FullRender.vp) return;
+  Triangle(RenderTarget(&q), a, b, c);
 }
 
 int32_t NearClipRenderEdge(const RenderVertex *a, const RenderVertex *b, RenderVertex *out) {
@@ -518,8 +543,8 @@ void StepScanState(ScanEdgeState *s) {
 
 void ScanRenderSpan(int32_t y, uint8_t *pixels, uint16_t *depths, const ScanEdgeState *left,
                     const ScanEdgeState *right) {
-  SpanSetup q;
-  FillSpanSetup(q);
+  PixelSpanSetup q;
+  FillPixelSpanSetup(&q);
   RenderSpan(q, y, pixels, depths, left, right);
 }
 
@@ -530,6 +555,6 @@ void SetShadowTarget(const Viewport *view) { s_ShadowTarget = view; }
 void ShadowTriangle(const ShadowVertex *a, const ShadowVertex *b, const ShadowVertex *c) {
   const Viewport *view = s_ShadowTarget;
   if (!view || !view->zBuffer) return;
-  const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true};
+  const TriangleTarget t = {view, view->zWidth, view->zHeight, 0, view->zHeight - 1, true, NULL};
   Triangle(t, a, b, c);
 }

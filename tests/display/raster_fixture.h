@@ -19,9 +19,11 @@ constexpr uint8_t kInk = 7;
 
 // width x height pixels selected as the raster target, rows `stride` bytes
 // apart, inside a block that has `guard` spare bytes and rows around it.
+// Bottom-up, row 0 is the last row in memory and the target's stride is
+// negative (the same block, rows listed the other way round).
 class FrameBuffer {
  public:
-  FrameBuffer(int32_t width, int32_t height, int32_t guard = 16)
+  FrameBuffer(int32_t width, int32_t height, int32_t guard = 16, bool bottomUp = false)
       : width_(width), height_(height), guard_(guard) {
     stride_ = (width + 3) / 4 * 4;
     // Guard rows above and below, guard bytes before the first pixel and
@@ -29,12 +31,12 @@ class FrameBuffer {
     block_.assign((size_t)(height + 2 * guard) * stride_ + 2 * guard, kGuardByte);
     rows_.resize(height);
     for (int32_t y = 0; y < height; y++) {
-      rows_[y] = Origin() + (size_t)y * stride_;
+      rows_[y] = Origin() + (size_t)(bottomUp ? height - 1 - y : y) * stride_;
       for (int32_t x = 0; x < stride_; x++) rows_[y][x] = 0;
     }
     vp_.width = width;
     vp_.height = height;
-    vp_.stride = stride_;
+    vp_.stride = bottomUp ? -stride_ : stride_;
     vp_.rows = rows_.data();
     vp_.projection = 1;
     vp_.clipRect[0] = vp_.clipRect[1] = 0;

@@ -4,7 +4,10 @@
 // rectangles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
+#include <string>
 
 #include "display/raster.h"
 #include "display/viewport.h"
@@ -160,22 +163,48 @@ TEST_F(RasterTest, SteepLongLinesMatchTheRuleOnPowerOfTwoStrides) {
 
 // Short lines store at byte offsets made for the row stride while those
 // fit in 16 bits; on wider rows the table routines draw them.  On strides
-// either side of that limit every short line lights exactly the rule's
-// pixels (each checked and cleared; anything else stays lit).
+// either side of that limit, rows listed top-down and bottom-up (negative
+// stride), every extent up to 8 each way from the middle, the corners and
+// the edges (so that lines reach the first and last rows and columns) lights
+// exactly the rule's pixels.  Each line's pixels are checked and cleared and
+// the square it can reach scanned at once; a pixel lit anywhere else stays
+// behind for the scan of the whole picture after each start point, and the
+// guard around the picture must stay untouched.  The targets alternate
+// between strides, so the offsets are made again each time.
 TEST_F(RasterTest, ShortLinesMatchTheRuleOnNarrowAndWideStrides) {
-  for (const int width : {4092, 4096, 8192}) {
-    FrameBuffer fb(width, 20, 0);
-    ASSERT_EQ(fb.stride(), width);
-    for (int dy = -8; dy <= 8; dy++)
-      for (int dx = -8; dx <= 8; dx++) {
-        const ScreenSegment s = Seg(100, 10, 100 + dx, 10 + dy);
-        RasterLine(&s);
-        for (const auto &p : RulePixels(s.x0, s.y0, s.x1, s.y1)) {
-          ASSERT_EQ(fb.At(p.first, p.second), kInk) << width << " " << dx << " " << dy;
-          fb.At(p.first, p.second) = 0;
-        }
-        ASSERT_TRUE(fb.Lit().empty()) << width << " " << dx << " " << dy;
+  struct Target {
+    int width, height;
+    bool bottomUp;
+  };
+  const Target targets[] = {{4092, 20, false}, {4096, 20, false}, {8192, 20, false},
+                            {17, 17, false},   {4092, 20, true},  {30, 17, true},
+                            {4092, 20, false}};
+  const int E = RASTER_SHORT_EXTENT;
+  for (const Target &t : targets) {
+    FrameBuffer fb(t.width, t.height, 16, t.bottomUp);
+    const std::string where = std::to_string(t.width) + (t.bottomUp ? " bottom-up" : "");
+    const int W = t.width, H = t.height;
+    const std::set<int> xs = {0, E - 1, W / 2, W - E, W - 1}, ys = {0, E - 1, H / 2, H - E, H - 1};
+    for (const int x : xs)
+      for (const int y : ys) {
+        for (int dy = -E; dy <= E; dy++)
+          for (int dx = -E; dx <= E; dx++) {
+            if (x + dx < 0 || x + dx >= W || y + dy < 0 || y + dy >= H) continue;
+            const ScreenSegment s = Seg(x, y, x + dx, y + dy);
+            RasterLine(&s);
+            for (const auto &p : RulePixels(s.x0, s.y0, s.x1, s.y1)) {
+              ASSERT_EQ(fb.At(p.first, p.second), kInk)
+                  << where << " from " << x << "," << y << " by " << dx << "," << dy;
+              fb.At(p.first, p.second) = 0;
+            }
+            for (int v = std::max(0, y - E); v <= std::min(H - 1, y + E); v++)
+              for (int u = std::max(0, x - E); u <= std::min(W - 1, x + E); u++)
+                ASSERT_EQ(fb.At(u, v), 0) << where << " from " << x << "," << y << " by " << dx
+                                          << "," << dy << ": " << u << "," << v;
+          }
+        ASSERT_TRUE(fb.Lit().empty()) << where << " from " << x << "," << y;
       }
+    EXPECT_TRUE(fb.GuardIntact()) << where;
   }
 }
 

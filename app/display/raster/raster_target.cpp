@@ -156,7 +156,7 @@ constexpr ShortLineSteps kShortLineSteps = MakeShortLineSteps();
 // SetRasterTarget; RasterLine uses them only while the stride is that one
 // (kNoShortLineStride, which no raster has, before they are made).
 constexpr int32_t kNoShortLineStride = INT32_MIN;
-RasterShortLineOffsets g_ShortLineOffsets = {kNoShortLineStride, {}};
+RasterShortLineOffsets g_ShortLineOffsets = {{}, kNoShortLineStride};
 
 static void MakeShortLineOffsets(int32_t stride) {
   RasterShortLineOffsets &o = g_ShortLineOffsets;
@@ -173,9 +173,10 @@ static void MakeShortLineOffsets(int32_t stride) {
     for (int dx = -kShortExtent; dx <= kShortExtent; dx++) {
       const int32_t xs = dx < 0 ? -1 : 1, ys = dy < 0 ? -stride : stride;
       const int r = dy < 0 ? -dy : dy, c = dx < 0 ? -dx : dx;
-      for (int i = 0; i < kShortPixels; i++)
-        o.at[dy + kShortExtent][dx + kShortExtent][i] =
-            (int16_t)(kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys);
+      RasterShortLine &l = o.line[dy + kShortExtent][dx + kShortExtent];
+      l.major = (int16_t)(r > c ? r : c);
+      for (int i = 1; i < kShortPixels; i++)
+        l.at[i - 1] = (int16_t)(kShortLineSteps.x[r][c][i] * xs + kShortLineSteps.y[r][c][i] * ys);
     }
   o.stride = stride;
   g_ShortLineLimit = 2 * kShortExtent + 1;

@@ -126,11 +126,21 @@ void FreeLineRoutineTables(void);
 // line, and every line while the offsets are not for the current stride,
 // goes to RasterTableOrLongLine.
 #define RASTER_SHORT_EXTENT 8
+// One short line of given signed extents: its major extent (the number of
+// pixels less one) and the byte offsets of pixels 1 .. 8 from the start,
+// pixels past the end repeating the end pixel, so that at[7] is always the
+// end pixel.  32 bytes, so that a line reads one cache line of the table.
+struct alignas(32) RasterShortLine {
+  int16_t major;
+  int16_t at[RASTER_SHORT_EXTENT];
+};
+// Rows of 32 records (17 used), so that a record's address is two shifts
+// and an addition of the biased extents.
+#define RASTER_SHORT_ROW 32
 struct RasterShortLineOffsets {
+  // [dy + 8][dx + 8]
+  RasterShortLine line[2 * RASTER_SHORT_EXTENT + 1][RASTER_SHORT_ROW];
   int32_t stride;  // the row stride the offsets are for
-  // [dy + 8][dx + 8][i]: offset of pixel i from the start; pixels past the
-  // end repeat the end pixel.
-  int16_t at[2 * RASTER_SHORT_EXTENT + 1][2 * RASTER_SHORT_EXTENT + 1][RASTER_SHORT_EXTENT + 1];
 };
 extern RasterShortLineOffsets g_ShortLineOffsets;
 // 2 * RASTER_SHORT_EXTENT + 1 while the offsets are for the target's
@@ -145,40 +155,40 @@ inline void RasterLine(const ScreenSegment *s) {
   const uint32_t ux = (uint32_t)(dx + E), uy = (uint32_t)(dy + E);
   // Both extents within E, and offsets for this target: one test.
   if ((ux > uy ? ux : uy) < g_ShortLineLimit) {
-    // The target is read before the first pixel is written: a pixel store
-    // may alias any object, so a read after it would be made again.
+    // Everything the first pixels need is read before the first pixel is
+    // written: a pixel store may alias any object, so a read after it
+    // would be made again.  The line's length comes from its record, not
+    // from the extents, and its end pixel from the record's last offset.
+    const RasterShortLine *const l =
+        &g_ShortLineOffsets.line[0][0] + ((uintptr_t)uy * RASTER_SHORT_ROW + (uintptr_t)ux);
     uint8_t *const p = g_RasterRows[y0] + x0;
-    uint8_t *const last = p + (dx + dy * g_RasterStride);
     const uint8_t c = g_RasterColor;
-    const int32_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    const int32_t M = adx > ady ? adx : ady;
-    // The end pixels directly, the inner ones from the offsets (which
-    // repeat the end pixel past the end), in classes of two, three, four,
-    // six and nine stores: few stores per line keep lines into memory the
-    // cache does not hold from filling the store queue, the offsets are
-    // read only for lines with inner pixels, and four tests mispredict
-    // less often with mixed lengths than a jump per length.
+    const int32_t M = l->major, last = l->at[E - 1];
+    // The end pixels, then each inner pixel after one test of the length:
+    // no pixel is stored twice (a repeated store costs as much as another
+    // pixel while the frame's line is on its way into the cache), and the
+    // inner offsets are read only by lines that have them.  With every line
+    // of one length the tests are always guessed right.
     *p = c;
-    *last = c;
+    p[last] = c;
     if (M > 1) {
-      const int16_t *at = g_ShortLineOffsets.at[uy][ux];
-      const int32_t a1 = at[1];
+      p[l->at[0]] = c;
       if (M > 2) {
-        const int32_t a2 = at[2];
+        p[l->at[1]] = c;
         if (M > 3) {
-          const int32_t a3 = at[3], a4 = at[4];
-          if (M > 5) {
-            const int32_t a5 = at[5], a6 = at[6], a7 = at[7];
-            p[a5] = c;
-            p[a6] = c;
-            p[a7] = c;
+          p[l->at[2]] = c;
+          if (M > 4) {
+            p[l->at[3]] = c;
+            if (M > 5) {
+              p[l->at[4]] = c;
+              if (M > 6) {
+                p[l->at[5]] = c;
+                if (M > 7) p[l->at[6]] = c;
+              }
+            }
           }
-          p[a3] = c;
-          p[a4] = c;
         }
-        p[a2] = c;
       }
-      p[a1] = c;
     }
     return;
   }
