@@ -99,13 +99,14 @@ double fin_uv_gap(const double *p, const double *q) {
 }
 
 /* The node whose end data serve face A's (side 0) or B's entry e at the
- * end of the pair's curve: n, unless its parameters on that face lie
- * apart from e's p-curve end there.  Nodes of one vertex differ in their
- * parameters across a closed surface's seam, one on each side, and a
- * node found by direction may be the other side's where the curve's
- * sense is not defined (a tangent point of the two surfaces on the seam):
- * then the node of the same vertex nearest e's end in that face's
- * parameters serves that face. */
+ * end of the pair's curve: n, unless its parameters on that face lie on
+ * the other side of a closed direction's seam from e's p-curve end there
+ * (the other parameter agreeing, the point on no pole).  Nodes of one
+ * vertex on a seam come one on each side, and the node found by
+ * direction may be the other side's where the curve's sense is not
+ * defined (a tangent point of the two surfaces on the seam): then the
+ * node of the same vertex at e's end in that face's parameters serves
+ * that face. */
 AG_FFSEG *fin_side_node(const AG_FFXD_NODE *pair, AG_FFSEG *n, int side, const AG_TEDL *e,
                         int end) {
   AG_FACE *f = side ? pair->fB : pair->fA;
@@ -113,19 +114,25 @@ AG_FFSEG *fin_side_node(const AG_FFXD_NODE *pair, AG_FFSEG *n, int side, const A
   if (!n || !f || !fin_curve_end(e && e->te ? ag_te_edge(e->te) : nullptr, end, P, T, nullptr) ||
       !fin_pcurve_end_at(e, f->srf, end, P, uv) || ag_srf_domain(f->srf, d) != 0)
     return n;
+  int flags[4];
+  if (ag_srf_pole_sides(f->srf, uv, flags)) return n;
   const double tol = 1e-6 * fmax(1.0, fmax(d[2] - d[0], d[3] - d[1]));
-  auto gap = [&](const AG_FFSEG *r) { return fin_uv_gap(side ? r->uvB : r->uvA, uv); };
-  double best_gap = gap(n);
-  if (best_gap <= tol) return n;
-  AG_FFSEG *best = n, *r = pair->segs;
+  const double *nuv = side ? n->uvB : n->uvA;
+  const int closed[2] = {f->srf->formu > 0, f->srf->formv > 0};
+  int across = 0;
+  for (int k = 0; k < 2; k++)
+    if (closed[k] && fabs(nuv[k] - uv[k]) > 0.5 * (d[k + 2] - d[k]) &&
+        fabs(nuv[1 - k] - uv[1 - k]) <= tol)
+      across = 1;
+  if (!across) return n;
+  AG_FFSEG *r = pair->segs;
   do {
-    if (r->id0 == n->id0 && r->code != 0 && (side ? r->teB : r->teA) && gap(r) < best_gap) {
-      best = r;
-      best_gap = gap(r);
-    }
+    if (r->id0 == n->id0 && r->code != 0 && (side ? r->teB : r->teA) &&
+        fin_uv_gap(side ? r->uvB : r->uvA, uv) <= tol)
+      return r;
     r = r->next;
   } while (r != pair->segs);
-  return best;
+  return n;
 }
 
 }  // namespace

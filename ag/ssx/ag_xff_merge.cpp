@@ -212,7 +212,7 @@ int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double
   }
   // The piece of a chain whose Bezier passes nearest through e's plane.
   AG_SSX_END *best = nullptr;
-  double bd = 0.0;
+  double bd = 0.0, bT[3] = {0, 0, 0};
   ag_xff_chains_find(xh, [&](AG_XSS_PSEG *p, AG_SSX_END *q1) {
     AG_SSX_END *q2 = q1->next;
     if (!q2 || q1 == ag_ssx_pseg_last(p) || q2 == q1) return 0;
@@ -230,13 +230,28 @@ int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double
       if (!best || d < bd) {
         best = q1;
         bd = d;
+        // The chain's direction there, between its two ends' by distance.
+        const double d1 = ag_v_dist(X + 3 * j, q1->P, 3), d2 = ag_v_dist(X + 3 * j, q2->P, 3);
+        const double w = d1 + d2 > 0.0 ? d1 / (d1 + d2) : 0.5;
+        for (int k = 0; k < 3; k++) bT[k] = (1.0 - w) * q1->T[k] + w * q2->T[k];
       }
     }
     return 0;
   });
   if (best) {
+    // The node read along the chain: one whose direction runs against the
+    // chain's at its place is the same crossing taken the other way (a
+    // start along T is an end along -T).  A tangent point's direction
+    // tells nothing of the sense.
+    int sign = se;
+    if (!e->branch && ag_v_dot(e->T, bT, 3) < 0.0) {
+      sign = -se;
+      ag_v_neg(e->T, e->T, 3);
+      ag_v_neg(e->A.duv, e->A.duv, 2);
+      ag_v_neg(e->B.duv, e->B.duv, 2);
+    }
     ag_xff_link_end(ag_xff_chain_of(xh, best), best, e, 1);
-    e->code = se == -1 ? -3 : 3;
+    e->code = sign == -1 ? -3 : 3;
     AG_SBX_PAIR *pair = e->next->pair;
     AG_SURFACE *PA, *PB;
     ag_xff_pair_patches(work, pair, &PA, &PB);
