@@ -13,6 +13,12 @@
 //   bicubic moved onto the surface at its texture parameters (point and
 //   normal by AF_EvNurbSrfNormal, then the face normals) beside OCCT's
 //   Geom_BSplineSurface::D1 at the same parameters.
+//
+// The program runs with its memory policy (freed heap kept for reuse,
+// blocks up to 32 MB from the heap); the benchmarks run under the same, so
+// that neither side's timing carries page faults that the C library's
+// default thresholds hand to one allocation pattern and not another.  Each
+// side frees what it made inside the timing.
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepTools.hxx>
@@ -28,6 +34,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 
+#include <malloc.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,6 +53,13 @@
 #include "display/objects.h"
 
 namespace {
+
+// The program's memory policy (platform start-up), set before any case.
+const int k_MemoryPolicy = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  return 0;
+}();
 
 const double kPi = 3.14159265358979323846;
 // The sphere's settings: degrees between normals, and no triangle limit
@@ -264,10 +278,8 @@ void SplitZento(benchmark::State &state) {
       state.SkipWithError("not one part");
       break;
     }
-    state.PauseTiming();
     for (int32_t k = 0; k < parts.count; k++) FreeMeshArrays((MeshArrays *)ListItem(&parts, k));
     ListFree(&parts);
-    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * g.faceCount);
 }
@@ -284,9 +296,7 @@ void BreakZento(benchmark::State &state) {
       break;
     }
     points = out.pointCount;
-    state.PauseTiming();
     FreeMeshBuffer(&out);
-    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * g.faceCount);
   state.counters["points"] = points;

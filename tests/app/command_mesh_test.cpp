@@ -432,8 +432,10 @@ TEST_F(KernelMeshTest, BreakAngleOnEdgesOfThreeFacesAndRepeatedCorners) {
 // A face repeating a corner sends the whole mesh down the general path of
 // the break; one such face added after random meshes (quads and triangles
 // on a bumpy grid, some flipped, some doubled onto an edge of three
-// faces) must leave the rest of the result exactly as the mesh alone gives
-// it, with the added face's four corners numbered last.
+// faces, some points lying on their neighbours so that faces lose their
+// normals, now and then a coordinate that is not a number) must leave the
+// rest of the result exactly as the mesh alone gives it, with the added
+// face's four corners numbered last.
 TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> bump(-0.4, 0.4), degrees(0, 120);
@@ -442,6 +444,10 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
     std::vector<double> pts;
     for (int32_t j = 0; j <= n; j++)
       for (int32_t i = 0; i <= n; i++) pts.insert(pts.end(), {(double)i, (double)j, rng() % 3 ? 0.0 : bump(rng)});
+    for (size_t p = 3; p < pts.size(); p += 3) {
+      if (rng() % 10 == 0) std::copy(&pts[p - 3], &pts[p], &pts[p]);
+      if (rng() % 150 == 0) pts[p + 2] = NAN;
+    }
     std::vector<int32_t> faces;
     for (int32_t j = 0; j < n; j++)
       for (int32_t i = 0; i < n; i++) {
@@ -475,10 +481,56 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultOnBothPaths) {
       for (int32_t c = 0; c < 4; c++) ASSERT_EQ(general.faces[f][c], alone.faces[f][c]) << trial << " " << f;
     for (int32_t c = 0; c < 4; c++) EXPECT_EQ(general.faces[nf][c], alone.pointCount + c) << trial;
     for (int32_t p = 0; p < alone.pointCount; p++)
-      for (int k = 0; k < 3; k++) ASSERT_EQ(general.points[p][k], alone.points[p][k]) << trial;
+      ASSERT_EQ(memcmp(general.points[p], alone.points[p], sizeof alone.points[p]), 0) << trial;
     FreeMeshBuffer(&alone);
     FreeMeshBuffer(&general);
   }
+}
+
+// A pair folded flat onto itself turns by half a turn: at 180 degrees
+// (the cosine limit -1) its edge welds, whatever rounding does to the dot
+// product of its normals (some rotations bring it below -1), and just
+// under 180 degrees it stays open.  Both paths of the break agree.
+TEST_F(KernelMeshTest, BreakAngleAtHalfATurnWeldsAFoldedPair) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> turn(0, 2 * M_PI);
+  int belowMinusOne = 0;
+  for (int trial = 0; trial < 40; trial++) {
+    // Rotations about z, then x: the folded square (0, 1, 2) over (0, 2, 3).
+    const double a = turn(rng), b = turn(rng);
+    auto rotate = [&](double x, double y) {
+      const double rx = x * cos(a) - y * sin(a), ry = x * sin(a) + y * cos(a);
+      return std::array<double, 3>{rx, ry * cos(b), ry * sin(b)};
+    };
+    std::vector<double> pts;
+    for (auto q : {rotate(0, 0), rotate(1, 0), rotate(0, 1), rotate(1, 1)}) pts.insert(pts.end(), q.begin(), q.end());
+    std::vector<int32_t> faces = {0, 1, 2, 2, 0, 2, 3, 3};
+    MeshBuffer in = {(double(*)[3])pts.data(), (int32_t(*)[4])faces.data(), 4, 2, 4, 2};
+    double n0[3], n1[3];
+    ASSERT_TRUE(MeshFaceUnitNormal(in.points, in.faces[0], n0) && MeshFaceUnitNormal(in.points, in.faces[1], n1));
+    belowMinusOne += n0[0] * n1[0] + n0[1] * n1[1] + n0[2] * n1[2] < -1.0;
+    // The same pair with a face repeating a corner added (the general path).
+    std::vector<double> pts2 = pts;
+    pts2.insert(pts2.end(), {50, 0, 0, 51, 0, 0, 51, 1, 0});
+    std::vector<int32_t> faces2 = faces;
+    faces2.insert(faces2.end(), {4, 4, 5, 6});
+    MeshBuffer in2 = {(double(*)[3])pts2.data(), (int32_t(*)[4])faces2.data(), 7, 3, 7, 3};
+    const struct {
+      double degrees;
+      int32_t points;
+    } cases[] = {{180.0, 4}, {179.9, 6}};
+    for (const auto &c : cases) {
+      MeshBuffer out, general;
+      ASSERT_EQ(BreakMeshAtAngle(&in, c.degrees * M_PI / 180.0, &out), 1);
+      ASSERT_EQ(BreakMeshAtAngle(&in2, c.degrees * M_PI / 180.0, &general), 1);
+      EXPECT_EQ(out.pointCount, c.points) << trial << " " << c.degrees;
+      EXPECT_EQ(general.pointCount, c.points + 4) << trial << " " << c.degrees;
+      FreeMeshBuffer(&out);
+      FreeMeshBuffer(&general);
+    }
+  }
+  // The fixture holds the case that a plain comparison would lose.
+  EXPECT_GT(belowMinusOne, 0);
 }
 
 // Every refused allocation gives 0 with the result empty, on both paths

@@ -103,50 +103,66 @@ int32_t MeshFaceUnitNormal(const double (*points)[3], const int32_t face[4], dou
   return FaceUnitNormal(points, face, n);
 }
 
-// MeshFaceUnitNormal of every face, two faces a step: both cross products,
-// then both lengths' roots and reciprocals at once (the same correctly
-// rounded operations), each face then unitized as FaceUnitNormal does.
+// The x, y and z of point p of two faces as lane pairs (lane 0 the first
+// face's).
+struct LanePoint {
+  __m128d x, y, z;
+};
+
+static inline LanePoint LoadLanePoint(const double *p, const double *q) {
+  const __m128d a = _mm_loadu_pd(p), b = _mm_loadu_pd(q);
+  return {_mm_unpacklo_pd(a, b), _mm_unpackhi_pd(a, b), _mm_loadh_pd(_mm_load_sd(p + 2), q + 2)};
+}
+
+// Lanes whose three values are all below VEC_ZERO_TOL in absolute value
+// (NearZero3 of each lane).
+static inline __m128d LanesNearZero(__m128d x, __m128d y, __m128d z) {
+  const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)), tol = _mm_set1_pd(VEC_ZERO_TOL);
+  return _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_and_pd(x, abs), tol), _mm_cmplt_pd(_mm_and_pd(y, abs), tol)),
+                    _mm_cmplt_pd(_mm_and_pd(z, abs), tol));
+}
+
+// MeshFaceUnitNormal of every face, two faces a step, one in each lane of
+// the SSE2 registers: the same correctly rounded operations in the same
+// order as the scalar routine, so the same bits.  A lane whose normal is
+// too short to unitize is handed to VecUnitize afterwards, the first face
+// first.
 void MeshFaceUnitNormals(const MeshBuffer *in, double (*normals)[3], uint8_t *hasNormal) {
   const int32_t nf = in->faceCount;
+  const double(*pts)[3] = in->points;
   int32_t f = 0;
   for (; f + 1 < nf; f += 2) {
-    double sq[2] = {1.0, 1.0};
-    bool scale[2] = {false, false};
-    for (int32_t i = 0; i < 2; i++) {
-      const int32_t *face = in->faces[f + i];
-      double *n = normals[f + i];
-      const double *p0 = in->points[face[0]], *p1 = in->points[face[1]], *p2 = in->points[face[2]];
-      const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-      const double b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-      n[0] = n[1] = n[2] = 0.0;
-      hasNormal[f + i] = 0;
-      if (NearZero3(a) || NearZero3(b)) continue;
-      n[0] = a[1] * b[2] - a[2] * b[1];
-      n[1] = a[2] * b[0] - a[0] * b[2];
-      n[2] = a[0] * b[1] - a[1] * b[0];
-      if (NearZero3(n)) continue;
-      hasNormal[f + i] = 1;
-      const double q = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-      if (q < VEC_UNITIZE_MIN_SQ) {
-        VecUnitize(n);
-        continue;
-      }
-      sq[i] = q;
-      scale[i] = true;
-    }
-    if (!scale[0] && !scale[1]) continue;
-    // The pair goes into the register from registers: a 16-byte load over
-    // the two 8-byte stores of an array cannot be forwarded from them and
-    // waits until both have reached the cache.
-    const __m128d r = _mm_div_pd(_mm_set1_pd(1.0), _mm_sqrt_pd(_mm_set_pd(sq[1], sq[0])));
-    const double inv[2] = {_mm_cvtsd_f64(r), _mm_cvtsd_f64(_mm_unpackhi_pd(r, r))};
-    for (int32_t i = 0; i < 2; i++)
-      if (scale[i]) {
-        double *n = normals[f + i];
-        n[0] *= inv[i];
-        n[1] *= inv[i];
-        n[2] *= inv[i];
-      }
+    const int32_t *q0 = in->faces[f], *q1 = in->faces[f + 1];
+    const LanePoint p0 = LoadLanePoint(pts[q0[0]], pts[q1[0]]);
+    const LanePoint p1 = LoadLanePoint(pts[q0[1]], pts[q1[1]]);
+    const LanePoint p2 = LoadLanePoint(pts[q0[2]], pts[q1[2]]);
+    const __m128d ax = _mm_sub_pd(p1.x, p0.x), ay = _mm_sub_pd(p1.y, p0.y), az = _mm_sub_pd(p1.z, p0.z);
+    const __m128d bx = _mm_sub_pd(p2.x, p0.x), by = _mm_sub_pd(p2.y, p0.y), bz = _mm_sub_pd(p2.z, p0.z);
+    // A side of no length: the normal stays 0.
+    const __m128d flat = _mm_or_pd(LanesNearZero(ax, ay, az), LanesNearZero(bx, by, bz));
+    const __m128d nx = _mm_andnot_pd(flat, _mm_sub_pd(_mm_mul_pd(ay, bz), _mm_mul_pd(az, by)));
+    const __m128d ny = _mm_andnot_pd(flat, _mm_sub_pd(_mm_mul_pd(az, bx), _mm_mul_pd(ax, bz)));
+    const __m128d nz = _mm_andnot_pd(flat, _mm_sub_pd(_mm_mul_pd(ax, by), _mm_mul_pd(ay, bx)));
+    // No normal when a side or the cross product is near zero (the cross
+    // product is kept then, as the scalar routine leaves it).
+    const __m128d none = _mm_or_pd(flat, LanesNearZero(nx, ny, nz));
+    const __m128d sq = _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, nx), _mm_mul_pd(ny, ny)), _mm_mul_pd(nz, nz));
+    const __m128d small = _mm_andnot_pd(none, _mm_cmplt_pd(sq, _mm_set1_pd(VEC_UNITIZE_MIN_SQ)));
+    const __m128d keep = _mm_or_pd(none, small);
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d inv = _mm_div_pd(one, _mm_sqrt_pd(_mm_or_pd(_mm_and_pd(keep, one), _mm_andnot_pd(keep, sq))));
+    const __m128d scale = _mm_or_pd(_mm_and_pd(keep, one), _mm_andnot_pd(keep, inv));
+    const __m128d ux = _mm_mul_pd(nx, scale), uy = _mm_mul_pd(ny, scale), uz = _mm_mul_pd(nz, scale);
+    const __m128d xy0 = _mm_unpacklo_pd(ux, uy), xy1 = _mm_unpackhi_pd(ux, uy);
+    _mm_storeu_pd(normals[f], xy0);
+    _mm_store_sd(normals[f] + 2, uz);
+    _mm_storeu_pd(normals[f + 1], xy1);
+    _mm_storeh_pd(normals[f + 1] + 2, uz);
+    const int noneBits = _mm_movemask_pd(none), smallBits = _mm_movemask_pd(small);
+    hasNormal[f] = (uint8_t)!(noneBits & 1);
+    hasNormal[f + 1] = (uint8_t)!(noneBits & 2);
+    if (smallBits & 1) VecUnitize(normals[f]);
+    if (smallBits & 2) VecUnitize(normals[f + 1]);
   }
   for (; f < nf; f++) hasNormal[f] = (uint8_t)FaceUnitNormal(in->points, in->faces[f], normals[f]);
 }
@@ -156,6 +172,13 @@ static inline double CosOfNormals(const double a[3], const double b[3]) {
   const double c = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
   return c < -1.0 ? -1.0 : (c > 1.0 ? 1.0 : c);
 }
+
+// The limit that the unclamped dot product meets exactly when
+// CosOfNormals meets cosLimit: above -1 the clamp changes no answer (a dot
+// product past 1 passes either way, one below -1 fails either way); at -1
+// every dot product but a NaN passes.  A NaN limit stays NaN and passes
+// none.
+static inline double DotLimit(double cosLimit) { return cosLimit <= -1.0 ? -INFINITY : cosLimit; }
 
 // ---- Parts ----
 
@@ -443,9 +466,9 @@ static int32_t CompactSlots(const MeshBuffer *in, const int32_t *slotPoint, int3
 //   3. each side running down pairs with every free record of its two ends
 //      (the last one is named), and the turn of the pair is decided there;
 //   4. the joins in record order, into the result's face table, which
-//      serves as the slot map;
-//   5. the join counts, each corner's slot in place, the used slots marked
-//      in a bit set and numbered in slot order.
+//      serves as the slot map, counting the slots mapped into each;
+//   5. each corner's slot in place, the used slots marked (a byte each)
+//      and numbered in slot order.
 // The same joins in the same order, hence the same result, as the general
 // form below, in a fifth of its memory.
 
@@ -465,6 +488,8 @@ constexpr int64_t SIDE_SLOTS_MAX = (int64_t)SIDE_SLOT + 1;
 // Faces whose normals are made and whose up sides are filed in one step,
 // so that the faces are read from the first level cache the second time.
 constexpr int32_t SIDE_FACE_BLOCK = 512;
+// A face's flags in the break: it has a normal; it is a triangle.
+constexpr uint8_t FACE_HAS_NORMAL = 1, FACE_TRIANGLE = 2;
 
 // The slot after slot s of its side: the next corner, or corner 0 when the
 // wrap bit is set.
@@ -473,44 +498,15 @@ static inline int32_t SideEnd(uint32_t s) {
   return (int32_t)(s & SIDE_WRAPS ? slot & ~3u : slot + 1);
 }
 
-// The sides of face f (n corners) running up, filed under their lower
-// ends.
-template <int32_t n>
-static inline void FileUpSides(const int32_t *q, int32_t f, int32_t *cursor, SideRecord *records) {
-  for (int32_t s = 0; s < n; s++) {
-    const int32_t a = q[s], b = q[s + 1 == n ? 0 : s + 1];
-    if (a < b) records[cursor[a]++] = {(uint32_t)b, (uint32_t)(4 * f + s) | (s + 1 == n ? SIDE_WRAPS : 0u)};
-  }
-}
+// Each step of the break is a function of its own, kept out of line: in
+// one body the compiler ran short of registers and kept the hot loops'
+// counters and pointers on the stack.
+#define ZT_BREAK_STEP __attribute__((noinline)) static
 
-struct DownSides {
-  const int32_t *start;
-  SideRecord *records;
-  const double (*normals)[3];
-  const uint8_t *hasNormal;
-  double cosLimit;
-};
-
-// The sides of face f (n corners) running down, each paired with every
-// free record of its ends (the last one named) and the pair's turn
-// decided.
-template <int32_t n>
-static inline void PairDownSides(const DownSides &d, const int32_t *q, int32_t f) {
-  const bool has = d.hasNormal[f];
-  for (int32_t s = 0; s < n; s++) {
-    const int32_t higher = q[s], lower = q[s + 1 == n ? 0 : s + 1];
-    if (higher < lower) continue;
-    const uint32_t down = (uint32_t)(4 * f + s) | (s + 1 == n ? SIDE_WRAPS : 0u);
-    SideRecord *last = NULL;
-    for (SideRecord *r = d.records + d.start[lower], *end = d.records + d.start[lower + 1]; r < end; r++) {
-      if (r->key != (uint32_t)higher) continue;
-      const int32_t g = (int32_t)((r->up & SIDE_SLOT) >> 2);
-      const bool welds = has && d.hasNormal[g] && CosOfNormals(d.normals[g], d.normals[f]) >= d.cosLimit;
-      r->key = SIDE_PAIRED | (welds ? SIDE_WELDS | down : 0u);
-      last = r;
-    }
-    if (last) last->up |= SIDE_NAMED;
-  }
+// The side from point a to point b starting at slot, filed under a when it
+// runs up.
+static inline void FileUpSide(int32_t a, int32_t b, uint32_t slot, int32_t *cursor, SideRecord *records) {
+  if (a < b) records[cursor[a]++] = {(uint32_t)b, slot};
 }
 
 static inline bool DistinctCorners(const int32_t *q, bool triangle) {
@@ -518,27 +514,14 @@ static inline bool DistinctCorners(const int32_t *q, bool triangle) {
   return three && (triangle || (q[3] != q[0] && q[3] != q[1]));
 }
 
-// -1 when some face repeats a corner (nothing made), else as
-// BreakMeshAtAngle.
-static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuffer *out) {
-  const int32_t nf = in->faceCount, np = in->pointCount;
-  const int32_t(*faces)[4] = in->faces;
-  const int64_t slots = 4 * (int64_t)nf;
-  if (slots > SIDE_SLOTS_MAX) return -1;
-  // start[p + 2] counts the up sides of lower end p (the sides running
-  // down are counted at np + 2 and dropped); summed, start[p + 1] is where
-  // p's records begin, the cursor while they are filed, and then where
-  // they end, start[p] where they begin.
-  int32_t *start = (int32_t *)AllocItems((int64_t)np + 3, sizeof(int32_t));
-  if (!start) return 0;
-  memset(start, 0, sizeof(int32_t) * ((size_t)np + 3));
+// 1. start[p + 2] counts the up sides of lower end p (the sides running
+// down are counted at np + 2 and dropped).  0 when some face repeats a
+// corner.
+ZT_BREAK_STEP bool CountUpSides(const int32_t (*faces)[4], int32_t nf, int32_t np, int32_t *start) {
   for (int32_t f = 0; f < nf; f++) {
     const int32_t *q = faces[f];
     const bool tri = q[2] == q[3];
-    if (!DistinctCorners(q, tri)) {
-      free(start);
-      return -1;
-    }
+    if (!DistinctCorners(q, tri)) return false;
     start[(q[0] < q[1] ? q[0] : np) + 2]++;
     start[(q[1] < q[2] ? q[1] : np) + 2]++;
     if (tri) {
@@ -548,99 +531,214 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
       start[(q[3] < q[0] ? q[3] : np) + 2]++;
     }
   }
+  return true;
+}
+
+// 2. The normals (hasNormal gains FACE_TRIANGLE for a triangle; a face
+// without a normal gets NaNs, which turn by no angle at all) and the up
+// sides, filed under their lower ends from cursor on, a block of faces at
+// a time.
+ZT_BREAK_STEP void FileNormalsAndUpSides(const MeshBuffer *in, int32_t *cursor, double (*normals)[3],
+                                         uint8_t *hasNormal, SideRecord *records) {
+  const int32_t nf = in->faceCount;
+  for (int32_t f0 = 0; f0 < nf; f0 += SIDE_FACE_BLOCK) {
+    const int32_t f1 = nf - f0 < SIDE_FACE_BLOCK ? nf : f0 + SIDE_FACE_BLOCK;
+    const MeshBuffer block = {in->points, in->faces + f0, in->pointCount, f1 - f0, in->pointCount, f1 - f0};
+    MeshFaceUnitNormals(&block, normals + f0, hasNormal + f0);
+    for (int32_t f = f0; f < f1; f++) {
+      const int32_t *q = in->faces[f];
+      const uint32_t s = 4 * (uint32_t)f;
+      if (!hasNormal[f]) normals[f][0] = normals[f][1] = normals[f][2] = NAN;
+      FileUpSide(q[0], q[1], s, cursor, records);
+      FileUpSide(q[1], q[2], s + 1, cursor, records);
+      if (q[2] == q[3]) {
+        hasNormal[f] |= FACE_TRIANGLE;
+        FileUpSide(q[2], q[0], (s + 2) | SIDE_WRAPS, cursor, records);
+      } else {
+        FileUpSide(q[2], q[3], s + 2, cursor, records);
+        FileUpSide(q[3], q[0], (s + 3) | SIDE_WRAPS, cursor, records);
+      }
+    }
+  }
+}
+
+struct DownSides {
+  const int32_t *start;
+  SideRecord *records;
+  const double (*normals)[3];  // NaN for a face without a normal
+  const uint8_t *hasNormal;    // FACE_HAS_NORMAL, FACE_TRIANGLE
+  double dotLimit;             // DotLimit of the cosine of the break angle
+};
+
+// The side of face f from higher to lower (starting at slot down) paired
+// with every free record of its ends (the last one named), and each
+// pair's turn decided.
+static inline void PairDownSide(const DownSides &d, int32_t f, int32_t higher, int32_t lower, uint32_t down) {
+  if (higher < lower) return;
+  SideRecord *last = NULL;
+  const double *nf = d.normals[f];
+  for (SideRecord *r = d.records + d.start[lower], *end = d.records + d.start[lower + 1]; r < end; r++) {
+    if (r->key != (uint32_t)higher) continue;
+    const double *ng = d.normals[(r->up & SIDE_SLOT) >> 2];
+    // A NaN (no normal, or a point not finite) meets no limit.
+    const bool welds = ng[0] * nf[0] + ng[1] * nf[1] + ng[2] * nf[2] >= d.dotLimit;
+    r->key = SIDE_PAIRED | (welds ? SIDE_WELDS | down : 0u);
+    last = r;
+  }
+  if (last) last->up |= SIDE_NAMED;
+}
+
+// 3. The sides running down, paired and decided.
+ZT_BREAK_STEP void PairDownSides(const DownSides &sides, const int32_t (*faces)[4], int32_t nf) {
+  const DownSides d = sides;
+  for (int32_t f = 0; f < nf; f++) {
+    const int32_t *q = faces[f];
+    const uint32_t s = 4 * (uint32_t)f;
+    PairDownSide(d, f, q[0], q[1], s);
+    PairDownSide(d, f, q[1], q[2], s + 1);
+    if (d.hasNormal[f] & FACE_TRIANGLE) {
+      PairDownSide(d, f, q[2], q[0], (s + 2) | SIDE_WRAPS);
+    } else {
+      PairDownSide(d, f, q[2], q[3], s + 2);
+      PairDownSide(d, f, q[3], q[0], (s + 3) | SIDE_WRAPS);
+    }
+  }
+}
+
+// MapSlot, keeping into[s] the number of slots that map to s.  Each join
+// maps into a slot of a down side, and each down side takes part in one
+// join at most, so a slot gains at most two mappings from each of its two
+// sides' joins: the counts stay at 4 or below.
+static inline void MapSlotCounted(int32_t *map, uint8_t *into, int32_t x, int32_t y) {
+  const int32_t old = map[x];
+  if (old == y) return;
+  if (old >= 0) {
+    const int32_t was = map[old];
+    if (was >= 0) into[was]--;
+    map[old] = y;
+    into[y]++;
+    into[old]--;
+  }
+  map[x] = y;
+  into[y]++;
+}
+
+// 4. The joins in record order: an up side's start to the down side's end,
+// and its end to the down side's start; into counts the slots mapped into
+// each.
+ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32_t *map, uint8_t *into) {
+  for (int64_t e = 0; e < edgeCount; e++) {
+    const SideRecord r = records[e];
+    if (!(r.key & SIDE_WELDS)) continue;
+    // The second face names another edge for this side (three faces or
+    // more on one edge): the general form reports it so.
+    if (!(r.up & SIDE_NAMED)) {
+      ConsolePrint("Error.\n");
+      continue;
+    }
+    MapSlotCounted(map, into, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
+    MapSlotCounted(map, into, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
+  }
+}
+
+// 5. Each corner's slot in place (a slot joined into by two or more keeps
+// its own; a triangle's fourth corner is its third), and the used slots
+// marked.
+ZT_BREAK_STEP void PlaceCorners(const uint8_t *hasNormal, int32_t nf, const uint8_t *into, int32_t *map,
+                                uint8_t *used) {
+  for (int32_t f = 0; f < nf; f++) {
+    int32_t *o = map + 4 * (int64_t)f;
+    const int32_t own = 4 * f;
+    const int32_t last = hasNormal[f] & FACE_TRIANGLE ? 3 : 4;
+    for (int32_t c = 0; c < last; c++) {
+      const int32_t j = o[c] >= 0 && into[own + c] < 2 ? o[c] : own + c;
+      o[c] = j;
+      used[j] = 1;
+    }
+    if (last == 3) o[3] = o[2];
+  }
+}
+
+// The used marks are read 16 at a time.
+constexpr int64_t USED_CHUNK = 16;
+
+// How many slots are marked used (chunks of USED_CHUNK marks, each 0 or 1).
+ZT_BREAK_STEP int64_t CountUsedSlots(const uint8_t *used, int64_t chunks) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  for (int64_t c = 0; c < chunks; c++)
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_loadu_si128((const __m128i *)(used + USED_CHUNK * c)), zero));
+  return _mm_cvtsi128_si64(sum) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum));
+}
+
+// 6. The used slots numbered in slot order, each with the point of its
+// corner copied into points; then the map renumbered.
+ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_t chunks, int32_t *number,
+                               int32_t *map, double (*points)[3]) {
+  const int32_t *slotPoint = &in->faces[0][0];
+  const __m128i zero = _mm_setzero_si128();
+  int32_t k = 0;
+  for (int64_t c = 0; c < chunks; c++) {
+    const __m128i marks = _mm_loadu_si128((const __m128i *)(used + USED_CHUNK * c));
+    for (uint32_t bits = (uint32_t)_mm_movemask_epi8(_mm_cmpgt_epi8(marks, zero)); bits; bits &= bits - 1) {
+      const int64_t s = USED_CHUNK * c + __builtin_ctz(bits);
+      number[s] = k;
+      memcpy(points[k++], in->points[slotPoint[s]], sizeof points[0]);
+    }
+  }
+  const int64_t slots = 4 * (int64_t)in->faceCount;
+  for (int64_t i = 0; i < slots; i++) map[i] = number[map[i]];
+}
+
+// -1 when some face repeats a corner (nothing made), else as
+// BreakMeshAtAngle.
+static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuffer *out) {
+  const int32_t nf = in->faceCount, np = in->pointCount;
+  const int64_t slots = 4 * (int64_t)nf;
+  if (slots > SIDE_SLOTS_MAX) return -1;
+  // start[p + 2] counts the up sides of lower end p; summed, start[p + 1]
+  // is where p's records begin, the cursor while they are filed, and then
+  // where they end, start[p] where they begin.
+  int32_t *start = (int32_t *)AllocItems((int64_t)np + 3, sizeof(int32_t));
+  if (!start) return 0;
+  memset(start, 0, sizeof(int32_t) * ((size_t)np + 3));
+  if (!CountUpSides(in->faces, nf, np, start)) {
+    free(start);
+    return -1;
+  }
   for (int32_t p = 0; p < np; p++) start[p + 2] += start[p + 1];
   const int64_t edgeCount = start[np + 1];
-  // The work: per face its normal and whether it has one (the normals'
-  // room numbers the used slots later), the records, per slot its join
-  // count, and the used slots' bits.
-  const int64_t words = (slots + 63) / 64;
+  // The work: per face its normal and its flags (the normals' room numbers
+  // the used slots later), the records, per slot its join count, and per
+  // slot its used mark (to whole chunks).
+  const int64_t chunks = (slots + USED_CHUNK - 1) / USED_CHUNK;
   const int64_t bytes[5] = {nf * (int64_t)sizeof(double[3]), nf, (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord),
-                            slots, words * (int64_t)sizeof(uint64_t)};
+                            slots, chunks * USED_CHUNK};
   void *arrays[5] = {NULL, NULL, NULL, NULL, NULL};
   void *work = AllocWorkArrays(bytes, 5, arrays);
   double(*normals)[3] = (double(*)[3])arrays[0];
   uint8_t *hasNormal = (uint8_t *)arrays[1];
   SideRecord *records = (SideRecord *)arrays[2];
   uint8_t *into = (uint8_t *)arrays[3];
-  uint64_t *used = (uint64_t *)arrays[4];
+  uint8_t *used = (uint8_t *)arrays[4];
   out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
   int32_t ok = work && out->faces;
   if (ok) {
-    // 2. Normals and up sides, a block of faces at a time.
-    int32_t *cursor = start + 1;
-    for (int32_t f0 = 0; f0 < nf; f0 += SIDE_FACE_BLOCK) {
-      const int32_t f1 = nf - f0 < SIDE_FACE_BLOCK ? nf : f0 + SIDE_FACE_BLOCK;
-      const MeshBuffer block = {in->points, in->faces + f0, in->pointCount, f1 - f0, in->pointCount, f1 - f0};
-      MeshFaceUnitNormals(&block, normals + f0, hasNormal + f0);
-      for (int32_t f = f0; f < f1; f++) {
-        if (faces[f][2] == faces[f][3]) FileUpSides<3>(faces[f], f, cursor, records);
-        else FileUpSides<4>(faces[f], f, cursor, records);
-      }
-    }
-    // 3. The sides running down, paired and decided.
-    const double cosLimit = cos(angle);
-    for (int32_t f = 0; f < nf; f++) {
-      const DownSides d = {start, records, normals, hasNormal, cosLimit};
-      if (faces[f][2] == faces[f][3]) PairDownSides<3>(d, faces[f], f);
-      else PairDownSides<4>(d, faces[f], f);
-    }
-    // 4. The joins: an up side's start to the down side's end, and its end
-    // to the down side's start.
+    FileNormalsAndUpSides(in, start + 1, normals, hasNormal, records);
+    const DownSides d = {start, records, normals, hasNormal, DotLimit(cos(angle))};
+    PairDownSides(d, in->faces, nf);
+    // The result's face table serves as the slot map.
     int32_t *map = &out->faces[0][0];
     memset(map, 0xFF, sizeof(int32_t) * (size_t)slots);
-    for (int64_t e = 0; e < edgeCount; e++) {
-      const SideRecord r = records[e];
-      if (!(r.key & SIDE_WELDS)) continue;
-      // The second face names another edge for this side (three faces or
-      // more on one edge): the general form reports it so.
-      if (!(r.up & SIDE_NAMED)) {
-        ConsolePrint("Error.\n");
-        continue;
-      }
-      MapSlot(map, (int32_t)(r.up & SIDE_SLOT), SideEnd(r.key));
-      MapSlot(map, SideEnd(r.up), (int32_t)(r.key & SIDE_SLOT));
-    }
-    // 5. How many slots were joined into each (saturating at 2); each
-    // corner's slot in place (a slot joined into by two or more keeps its
-    // own); the used slots' bits.
     memset(into, 0, (size_t)slots);
-    for (int64_t i = 0; i < slots; i++) {
-      const int32_t m = map[i];
-      if (m >= 0 && into[m] < 2) into[m]++;
-    }
-    memset(used, 0, sizeof(uint64_t) * (size_t)words);
-    for (int32_t f = 0; f < nf; f++) {
-      int32_t *o = map + 4 * (int64_t)f;
-      const bool tri = faces[f][2] == faces[f][3];
-      for (int32_t c = 0; c < 4; c++) {
-        const int32_t own = 4 * f + c;
-        int32_t j;
-        if (c == 3 && tri) {
-          j = o[2];
-        } else {
-          j = o[c] >= 0 && into[own] < 2 ? o[c] : own;
-        }
-        o[c] = j;
-        used[j >> 6] |= (uint64_t)1 << (j & 63);
-      }
-    }
-    int64_t count = 0;
-    for (int64_t w = 0; w < words; w++) count += __builtin_popcountll(used[w]);
+    JoinSlots(records, edgeCount, map, into);
+    memset(used, 0, (size_t)(chunks * USED_CHUNK));
+    PlaceCorners(hasNormal, nf, into, map, used);
+    const int64_t count = CountUsedSlots(used, chunks);
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
-      // The used slots numbered in slot order, in the normals' room, each
-      // with the point of its corner.
-      int32_t *number = (int32_t *)normals;
-      const int32_t *slotPoint = &faces[0][0];
-      int32_t k = 0;
-      for (int64_t w = 0; w < words; w++)
-        for (uint64_t bits = used[w]; bits; bits &= bits - 1) {
-          const int64_t s = 64 * w + __builtin_ctzll(bits);
-          number[s] = k;
-          memcpy(out->points[k++], in->points[slotPoint[s]], sizeof out->points[0]);
-        }
-      for (int64_t i = 0; i < slots; i++) map[i] = number[map[i]];
+      NumberSlots(in, used, chunks, (int32_t *)normals, map, out->points);
       out->pointCount = out->pointCapacity = (int32_t)count;
       out->faceCount = out->faceCapacity = nf;
     }
@@ -650,6 +748,8 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   free(work);
   return ok;
 }
+
+#undef ZT_BREAK_STEP
 
 // Every face corner starts as a slot of its own (4 f + c); the slots of
 // an edge whose faces turn by at most the angle are joined, then the used
@@ -688,9 +788,10 @@ int32_t BreakMeshAtAngle(const MeshBuffer *in, double angle, MeshBuffer *out) {
       const int32_t f1 = edgeFaces[2 * e], f2 = edgeFaces[2 * e + 1];
       if (f1 < 0 || f2 < 0) continue;
       // A face without a normal gives no angle to compare: the edge stays
-      // open.
+      // open; so does one whose normal is not a number (a point that is
+      // not finite).
       if (!hasNormal[f1] || !hasNormal[f2]) continue;
-      if (CosOfNormals(normals[f1], normals[f2]) < cosLimit) continue;
+      if (!(CosOfNormals(normals[f1], normals[f2]) >= cosLimit)) continue;
       const int32_t s1 = SideOfEdge(faceEdges, f1, e), s2 = SideOfEdge(faceEdges, f2, e);
       if (s1 < 0 || s2 < 0) {
         ConsolePrint("Error.\n");
