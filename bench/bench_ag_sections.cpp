@@ -7,13 +7,24 @@
 // GeomAPI_IntSS of a Geom_Plane with the Geom_BSplineSurface, all with the
 // same planes, view direction and tolerance.
 //
+// Silhouettes are also taken of every teapot patch along the same view.
+//
 // Before timing, each case prints the curve counts and, for every library,
 // the largest deviation of its curves from the exact set (distance to the
 // surface and to the plane; for a silhouette the sine of the angle between
-// the surface normal and the view plane), and the Hausdorff distance
-// between its curves and the kernel's (both sampled densely, each point
-// measured to the other side's polyline).
+// the surface normal and the view plane, and the distance to the true
+// silhouette: the nearest point where (Su x Sv).V = 0, found by Newton on
+// OCCT's evaluation of the surface), and the Hausdorff distance between
+// its curves and the kernel's (both sampled densely, each point measured
+// to the other side's polyline).
+//
+// At the shared tolerance the kernel's silhouettes lie closer to the true
+// silhouette than SISL's.  The rows marked EqualError time the kernel at the
+// loosest tolerance of a ladder (the shared one times 2^k) whose distance to
+// the true silhouette is still within SISL's at the shared tolerance; both
+// distances and the tolerance are printed before the first of them runs.
 #include <GeomAPI_IntSS.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <TColgp_Array2OfPnt.hxx>
@@ -216,15 +227,89 @@ double SilhouetteDeviation(const std::vector<Polyline> &curves) {
   return worst;
 }
 
+/* The silhouette function g = (Su x Sv).V of s at (u, v) and its
+ * gradient; S, Su, Sv the point and partials there. */
+void HorizonFn(const Handle(Geom_Surface) &s, double u, double v, const double *V, double *g,
+               double *gu, double *gv, gp_Pnt *S, gp_Vec *Su, gp_Vec *Sv) {
+  gp_Vec Suu, Svv, Suv;
+  s->D2(u, v, *S, *Su, *Sv, Suu, Svv, Suv);
+  const gp_Vec W(V[0], V[1], V[2]);
+  *g = Su->Crossed(*Sv).Dot(W);
+  *gu = (Suu.Crossed(*Sv) + Su->Crossed(Suv)).Dot(W);
+  *gv = (Suv.Crossed(*Sv) + Su->Crossed(Svv)).Dot(W);
+}
+
+/* The distance of Q to the true silhouette of s along V near (u, v),
+ * which it updates: alternate Newton steps onto g = 0 along its gradient
+ * and slides along the zero curve to the foot of Q, kept in the domain.
+ * Negative when it does not settle (a vanishing gradient). */
+double HorizonDistanceFrom(const Handle(Geom_Surface) &s, const double *V, const gp_Pnt &Q,
+                           double *u, double *v) {
+  double u0, u1, v0, v1;
+  s->Bounds(u0, u1, v0, v1);
+  gp_Pnt S;
+  gp_Vec Su, Sv;
+  for (int it = 0; it < 60; it++) {
+    double g, gu, gv;
+    HorizonFn(s, *u, *v, V, &g, &gu, &gv, &S, &Su, &Sv);
+    const double gg = gu * gu + gv * gv;
+    if (!(gg > 0)) return -1;
+    const double du = -g * gu / gg, dv = -g * gv / gg;
+    // Along the zero curve: the parameter direction (gv, -gu).
+    const gp_Vec T = Su * gv - Sv * gu;
+    const double TT = T.SquareMagnitude();
+    const double t = TT > 0 ? gp_Vec(S, Q).Dot(T) / TT : 0.0;
+    const double nu = std::min(u1, std::max(u0, *u + du + t * gv));
+    const double nv = std::min(v1, std::max(v0, *v + dv - t * gu));
+    const double step = fabs(nu - *u) + fabs(nv - *v);
+    *u = nu, *v = nv;
+    if (step < 1e-15 * (1 + fabs(*u) + fabs(*v))) break;
+  }
+  double g, gu, gv;
+  HorizonFn(s, *u, *v, V, &g, &gu, &gv, &S, &Su, &Sv);
+  // The point must be on the zero set (within rounding of the unit normal).
+  if (fabs(g) > 1e-10 * Su.Crossed(Sv).Magnitude() * sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]))
+    return -1;
+  return S.Distance(Q);
+}
+
+/* The largest distance of sampled curve points to the true silhouette of
+ * s along V: each point starts from the previous one's foot, the first of
+ * a curve (and any that does not settle) from its projection. */
+double HorizonDistance(const Handle(Geom_Surface) &s, const double *V,
+                       const std::vector<Polyline> &curves) {
+  double worst = 0;
+  for (const Polyline &q : curves) {
+    double u = 0, v = 0;
+    bool have = false;
+    for (size_t i = 0; i < q.size(); i += 3) {
+      const gp_Pnt Q(q[i], q[i + 1], q[i + 2]);
+      double d = -1;
+      if (have) d = HorizonDistanceFrom(s, V, Q, &u, &v);
+      if (d < 0) {
+        GeomAPI_ProjectPointOnSurf pr(Q, s);
+        if (pr.NbPoints() == 0) return 1e300;
+        pr.LowerDistanceParameters(u, v);
+        d = HorizonDistanceFrom(s, V, Q, &u, &v);
+      }
+      if (d < 0) return 1e300;
+      have = true;
+      worst = fmax(worst, d);
+    }
+  }
+  return worst;
+}
+
 /* The kernel's curves of one section (or the silhouette when P is null),
- * sampled with n points each when out is given; the number of curves. */
-int OursOnce(const double *P, int n, std::vector<Polyline> *out) {
+ * at tolerance tol, sampled with n points each when out is given; the
+ * number of curves. */
+int OursAt(const double *P, double tol, int n, std::vector<Polyline> *out) {
   const Case &c = TheCase();
   AG_LIST *list = nullptr;
   if (P)
-    ag_ob_plane_section(c.g.ag, P, kNormal, kTol, &list);
+    ag_ob_plane_section(c.g.ag, P, kNormal, tol, &list);
   else
-    ag_ob_horizon(c.g.ag, kView, 0, kTol, &list);
+    ag_ob_horizon(c.g.ag, kView, 0, tol, &list);
   const int count = list ? ag_ob_count(list) : 0;
   if (out)
     for (int i = 0; i < count; i++)
@@ -232,6 +317,8 @@ int OursOnce(const double *P, int n, std::vector<Polyline> *out) {
   ag_ob_delete_as(&list);
   return count;
 }
+
+int OursOnce(const double *P, int n, std::vector<Polyline> *out) { return OursAt(P, kTol, n, out); }
 
 int SislOnce(const double *P, int n, std::vector<Polyline> *out) {
   const Case &c = TheCase();
@@ -327,10 +414,46 @@ void Report() {
   OursOnce(nullptr, kPolyline, &ours_dense);
   SislOnce(nullptr, kPolyline, &sisl_dense);
   printf("silhouette: curves zento %d, sisl %d; largest deviation zento %.2e, sisl %.2e; "
-         "Hausdorff %.2e\n",
+         "distance to the true silhouette zento %.2e, sisl %.2e; Hausdorff %.2e\n",
          co, cs, SilhouetteDeviation(ours), SilhouetteDeviation(sisl),
+         HorizonDistance(TheCase().g.occt, kView, ours), HorizonDistance(TheCase().g.occt, kView, sisl),
          fmax(OneSided(ours, sisl_dense), OneSided(sisl, ours_dense)));
   fflush(stdout);
+}
+
+/* The loosest tolerance kTol 2^k (k < 20) at which ours(tol) gives curves
+ * no farther from the true silhouette than SISL's at kTol (err the
+ * distance function of a sampled set), printed with both distances. */
+template <typename Ours, typename Err>
+double EqualErrorTol(const char *what, Ours ours, const std::vector<Polyline> &sisl, Err err) {
+  const double target = err(sisl);
+  double best = kTol, best_err = -1, shared = -1;
+  for (int k = 0; k < 20; k++) {
+    const double tol = kTol * ldexp(1.0, k);
+    std::vector<Polyline> o;
+    ours(tol, &o);
+    const double e = err(o);
+    if (k == 0) shared = e;
+    if (e > target) break;
+    best = tol, best_err = e;
+  }
+  printf("%s from the true silhouette at the shared tolerance %.0e: zento %.2e, sisl %.2e; at "
+         "equal error: zento at tolerance %.3g (%.0fx the shared) is %.2e\n",
+         what, kTol, shared, target, best, best / kTol, best_err < 0 ? shared : best_err);
+  fflush(stdout);
+  return best;
+}
+
+/* The kernel's silhouette tolerance of the equal-error row (found once). */
+double SilhouetteEqualTol() {
+  static double tol = 0;
+  if (tol > 0) return tol;
+  std::vector<Polyline> sisl;
+  SislOnce(nullptr, kSamples, &sisl);
+  tol = EqualErrorTol(
+      "silhouette", [](double t, std::vector<Polyline> *o) { OursAt(nullptr, t, kSamples, o); },
+      sisl, [](const std::vector<Polyline> &c) { return HorizonDistance(TheCase().g.occt, kView, c); });
+  return tol;
 }
 
 template <typename Q>
@@ -347,12 +470,22 @@ void SectionsSisl(benchmark::State &s) { Loop(s, [] { return Sections(SislOnce);
 void SectionsOcct(benchmark::State &s) { Loop(s, [] { return Sections(OcctOnce); }); }
 void SilhouetteOurs(benchmark::State &s) { Loop(s, [] { return OursOnce(nullptr, 0, nullptr); }); }
 void SilhouetteSisl(benchmark::State &s) { Loop(s, [] { return SislOnce(nullptr, 0, nullptr); }); }
+void SilhouetteEqualOurs(benchmark::State &s) {
+  const double tol = SilhouetteEqualTol();
+  Loop(s, [tol] { return OursAt(nullptr, tol, 0, nullptr); });
+}
+void SilhouetteEqualSisl(benchmark::State &s) {
+  SilhouetteEqualTol();
+  Loop(s, [] { return SislOnce(nullptr, 0, nullptr); });
+}
 
 BENCHMARK(SectionsOurs)->Name("PlaneSections50/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK(SectionsSisl)->Name("PlaneSections50/sisl")->Unit(benchmark::kMillisecond);
 BENCHMARK(SectionsOcct)->Name("PlaneSections50/occt")->Unit(benchmark::kMillisecond);
 BENCHMARK(SilhouetteOurs)->Name("Silhouette/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK(SilhouetteSisl)->Name("Silhouette/sisl")->Unit(benchmark::kMillisecond);
+BENCHMARK(SilhouetteEqualOurs)->Name("SilhouetteEqualError/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(SilhouetteEqualSisl)->Name("SilhouetteEqualError/sisl")->Unit(benchmark::kMillisecond);
 
 /* ------------------------------------------------------------------------
  * Newell's teapot: every patch against each of kTeapotPlanes planes
@@ -538,6 +671,144 @@ void TeapotOcctBench(benchmark::State &s) { TeapotLoop(s, [] { return TeapotSect
 BENCHMARK(TeapotOursBench)->Name("TeapotSections20/zento")->Unit(benchmark::kMillisecond);
 BENCHMARK(TeapotSislBench)->Name("TeapotSections20/sisl")->Unit(benchmark::kMillisecond);
 BENCHMARK(TeapotOcctBench)->Name("TeapotSections20/occt")->Unit(benchmark::kMillisecond);
+
+/* ------------------------------------------------------------------------
+ * Silhouettes of every teapot patch along kView
+ * ------------------------------------------------------------------------ */
+
+/* The curves of patch i's silhouette at tolerance tol, sampled with n
+ * points each when out is given; the count. */
+int TeapotHorizonOurs(int i, double tol, int n, std::vector<Polyline> *out) {
+  AG_LIST *list = nullptr;
+  ag_ob_horizon(TheTeapot().ag[i], kView, 0, tol, &list);
+  const int count = list ? ag_ob_count(list) : 0;
+  if (out)
+    for (int j = 0; j < count; j++)
+      out->push_back(SampleAg(static_cast<AG_CURVE *>(ag_ob_get(list, j)), n));
+  ag_ob_delete_as(&list);
+  return count;
+}
+
+/* SISL's; a patch it gives up on (an error status) counts -1. */
+int TeapotHorizonSisl(int i, int n, std::vector<Polyline> *out) {
+  SISLSurf *s = TheTeapot().sisl[i];
+  int jpt = 0, jcrv = 0, stat = 0;
+  double *gpar = nullptr;
+  SISLIntcurve **wcurve = nullptr;
+  double view[3] = {kView[0], kView[1], kView[2]};
+  s1860(s, view, 3, 0.0, kTol, &jpt, &gpar, &jcrv, &wcurve, &stat);
+  int made = stat < 0 ? -1 : 0;
+  for (int j = 0; j < jcrv && stat >= 0; j++) {
+    int st = 0;
+    s1319(s, view, 3, 0.0, kTol, 0.0, wcurve[j], 1, 0, &st);
+    if (st < 0) {
+      made = -1;
+      break;
+    }
+    if (wcurve[j]->pgeom) {
+      made++;
+      if (out) out->push_back(SampleSisl(wcurve[j]->pgeom, n));
+    }
+  }
+  free(gpar);
+  if (wcurve) freeIntcrvlist(wcurve, jcrv);
+  return made;
+}
+
+/* The largest distance to the true silhouette over the patches' curves
+ * (per[i] patch i's curves); patches SISL gave up on (skip[i]) left out. */
+double TeapotHorizonDistance(const std::vector<std::vector<Polyline>> &per,
+                             const std::vector<bool> &skip) {
+  double worst = 0;
+  for (size_t i = 0; i < per.size(); i++)
+    if (!skip[i]) worst = fmax(worst, HorizonDistance(TheTeapot().occt[i], kView, per[i]));
+  return worst;
+}
+
+/* The loosest kernel tolerance of the teapot's equal-error row (found
+ * once, after the counts and distances at the shared tolerance). */
+double TeapotHorizonEqualTol() {
+  static double tol = 0;
+  if (tol > 0) return tol;
+  const int patches = (int)TheTeapot().ag.size();
+  std::vector<std::vector<Polyline>> ours(patches), ours_dense(patches), sisl(patches),
+      sisl_dense(patches);
+  std::vector<bool> skip(patches, false);
+  int co = 0, cs = 0, failed = 0;
+  double h = 0;
+  for (int i = 0; i < patches; i++) {
+    co += TeapotHorizonOurs(i, kTol, kSamples, &ours[i]);
+    TeapotHorizonOurs(i, kTol, kPolyline, &ours_dense[i]);
+    const int m = TeapotHorizonSisl(i, kSamples, &sisl[i]);
+    if (m < 0) {
+      skip[i] = true;
+      failed++;
+      continue;
+    }
+    cs += m;
+    TeapotHorizonSisl(i, kPolyline, &sisl_dense[i]);
+    if (!ours[i].empty() || !sisl[i].empty())
+      h = fmax(h, fmax(OneSided(ours[i], sisl_dense[i]), OneSided(sisl[i], ours_dense[i])));
+  }
+  printf("teapot silhouettes, %d patches: curves zento %d, sisl %d (sisl gave up on %d patches, "
+         "left out of the distances); distance to the true silhouette zento %.2e, sisl %.2e; "
+         "Hausdorff %.2e\n",
+         patches, co, cs, failed, TeapotHorizonDistance(ours, skip),
+         TeapotHorizonDistance(sisl, skip), h);
+  const double target = TeapotHorizonDistance(sisl, skip);
+  double best = kTol, best_err = -1;
+  for (int k = 0; k < 20; k++) {
+    const double t = kTol * ldexp(1.0, k);
+    std::vector<std::vector<Polyline>> o(patches);
+    for (int i = 0; i < patches; i++) TeapotHorizonOurs(i, t, kSamples, &o[i]);
+    const double e = TeapotHorizonDistance(o, skip);
+    if (e > target) break;
+    best = t, best_err = e;
+  }
+  if (best_err < 0) best_err = TeapotHorizonDistance(ours, skip);
+  printf("teapot silhouettes at equal error: zento at tolerance %.3g (%.0fx the shared %.0e) is "
+         "%.2e from the true silhouette, sisl at the shared one %.2e\n",
+         best, best / kTol, kTol, best_err, target);
+  fflush(stdout);
+  return tol = best;
+}
+
+int TeapotHorizons(double tol) {
+  int total = 0;
+  for (int i = 0; i < (int)TheTeapot().ag.size(); i++) total += TeapotHorizonOurs(i, tol, 0, nullptr);
+  return total;
+}
+
+int TeapotHorizonsSisl() {
+  int total = 0;
+  for (int i = 0; i < (int)TheTeapot().ag.size(); i++) total += TeapotHorizonSisl(i, 0, nullptr);
+  return total;
+}
+
+/* The equal-error tolerance is found (and its lines printed) before the
+ * first teapot silhouette row, with ZT_BENCH_NO_REPORT set too: the row
+ * needs it. */
+void TeapotHorizonOursBench(benchmark::State &s) {
+  TeapotHorizonEqualTol();
+  TeapotLoop(s, [] { return TeapotHorizons(kTol); });
+}
+void TeapotHorizonSislBench(benchmark::State &s) {
+  TeapotHorizonEqualTol();
+  TeapotLoop(s, [] { return TeapotHorizonsSisl(); });
+}
+void TeapotHorizonEqualOursBench(benchmark::State &s) {
+  const double tol = TeapotHorizonEqualTol();
+  TeapotLoop(s, [tol] { return TeapotHorizons(tol); });
+}
+
+BENCHMARK(TeapotHorizonOursBench)->Name("TeapotSilhouette/zento")->Unit(benchmark::kMillisecond);
+BENCHMARK(TeapotHorizonSislBench)->Name("TeapotSilhouette/sisl")->Unit(benchmark::kMillisecond);
+BENCHMARK(TeapotHorizonEqualOursBench)
+    ->Name("TeapotSilhouetteEqualError/zento")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(TeapotHorizonSislBench)
+    ->Name("TeapotSilhouetteEqualError/sisl")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

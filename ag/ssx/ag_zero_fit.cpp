@@ -6,9 +6,11 @@
 #include <math.h>
 
 #include "ag/ag.h"
+#include "ag/ag_root.h"
 #include "ag/ag_xfit.h"
 #include "ag/ag_zero.h"
 #include "ag_cubseg_int.h"
+#include "ag_zero_int.h"
 
 namespace {
 
@@ -24,6 +26,11 @@ const double kZfMaxMove = 0.2;
 const int kZfStepEvals = 17;
 const double kZfFlatStep = 0.1;
 const int kZfMaxDepth = 160;
+/* Newton steps taken on to the zero set once |F| is below the search's
+ * tolerance, and the step (relative to the parameters' size) below which
+ * the point stands. */
+const int kZfPolish = 4;
+const double kZfPolishRel = 1e-13;
 
 int zf_report(int *status) {
   ag_error_hook(AG_ERR_ZERO_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
@@ -47,17 +54,80 @@ void zf_seg_mid(AG_CUBSEG *rec, ZfMid *m) {
 }
 
 /* Evaluation records of one piece: F on the span's scalar patch, S on the
- * surface. */
+ * surface; the scalar patch also held flat when it can be (flat set). */
 struct ZfEval {
   AG_SRFD F;
   AG_SRFD S;
   double fuv[2], f[1], fu[1], fv[1];
   double suv[2], s[3], su[3], sv[3];
+  int flat;
+  AG_ZERO_BEZ fb;
 };
 
 void zf_eval_init(ZfEval *e, AG_SURFACE *F, AG_SURFACE *S) {
   ag_srfd_set(F, e->fuv, e->f, e->fu, e->fv, nullptr, nullptr, nullptr, &e->F);
   ag_srfd_set(S, e->suv, e->s, e->su, e->sv, nullptr, nullptr, nullptr, &e->S);
+  e->flat = F && F->dim == 1 && !F->ratu && !F->ratv && ag_zero_bez_load(F, &e->fb);
+}
+
+/* F and its partials at e->F.uv into e->f, e->fu, e->fv: 0, or -1 when
+ * the evaluation fails. */
+int zf_eval_f(ZfEval *e) {
+  const double *at = e->F.uv;
+  if (e->flat) {
+    ag_zero_bez_d1(&e->fb, at[0], at[1], e->f, e->fu, e->fv);
+    return 0;
+  }
+  return ag_eval_srf_d1(at[0], at[1], e->F.srf, e->f, e->fu, e->fv) < 0 ? -1 : 0;
+}
+
+/* ag_zero_fit_step on the piece's scalar patch (flat when it is held so),
+ * then Newton steps along d on to the zero set: |F| < tol in F's own
+ * units leaves the point up to tol / |grad F| away from it, which for a
+ * function of small slope (a silhouette's) is many times the fit's
+ * tolerance.  The steps go on while they move the point by more than
+ * rounding, at most kZfPolish of them.  F and its partials are left in
+ * e->f, e->fu, e->fv at e->F.uv; the number of evaluations of the first
+ * part, 0 when it found no point. */
+int zf_step(ZfEval *e, const double *uv, const double *d, double tol) {
+  int found = 0;
+  double *at = e->F.uv;
+  const double dlen = hypot(d[0], d[1]);
+  if (!e->flat) {
+    found = ag_zero_fit_step(&e->F, uv, d, tol);
+  } else {
+    at[0] = uv[0];
+    at[1] = uv[1];
+    for (int n = 1; n <= kZfStepEvals && !found; n++) {
+      ag_zero_bez_d1(&e->fb, at[0], at[1], e->f, e->fu, e->fv);
+      const double F = e->f[0];
+      if (fabs(F) < tol) {
+        found = n;
+        break;
+      }
+      const double g = e->fu[0] * d[0] + e->fv[0] * d[1];
+      const double h = fabs(g) < ag_mach_eps_sqrt ? kZfFlatStep * dlen : F / g;
+      at[0] -= h * d[0];
+      at[1] -= h * d[1];
+    }
+  }
+  if (!found) return 0;
+  for (int k = 0; k < kZfPolish; k++) {
+    const double g = e->fu[0] * d[0] + e->fv[0] * d[1];
+    if (fabs(g) < ag_mach_eps_sqrt) break;
+    const double h = e->f[0] / g;
+    if (fabs(h) * dlen <= kZfPolishRel * (1.0 + fabs(at[0]) + fabs(at[1]))) break;
+    const double was[2] = {at[0], at[1]}, fwas[3] = {e->f[0], e->fu[0], e->fv[0]};
+    at[0] -= h * d[0];
+    at[1] -= h * d[1];
+    if (zf_eval_f(e) != 0 || !(fabs(e->f[0]) <= fabs(fwas[0]))) {
+      // No better: the point before the step stands.
+      at[0] = was[0], at[1] = was[1];
+      e->f[0] = fwas[0], e->fu[0] = fwas[1], e->fv[0] = fwas[2];
+      break;
+    }
+  }
+  return found;
 }
 
 /* The middle of rec on the zero set: 1 found (middle slots and *rec->tm
@@ -83,13 +153,13 @@ int zf_middle(ZfEval *e, AG_CUBSEG *rec, int *status) {
       ag_v_unit_safe(n, d, 2, &err);
       if (err) return zf_report(status);
     }
-    const int n = ag_zero_fit_step(&e->F, q, d, tol);
+    const int n = zf_step(e, q, d, tol);
     if (n > 0 && ag_v_dist(e->F.uv, q, 2) < kZfMaxMove * chord) {
       double *uvm = rec->uvAm;
       ag_v_copy(e->F.uv, uvm, 2);
-      double f, fu, fv;
-      if (ag_eval_srf_d1(uvm[0], uvm[1], e->F.srf, &f, &fu, &fv) < 0 ||
-          ag_eval_srf_d1(uvm[0], uvm[1], e->S.srf, e->s, e->su, e->sv) < 0)
+      // The step's last evaluation was at uvm: F's partials are there.
+      const double fu = e->fu[0], fv = e->fv[0];
+      if (ag_eval_srf_d1(uvm[0], uvm[1], e->S.srf, e->s, e->su, e->sv) < 0)
         return zf_report(status);
       double duv[2] = {fv, -fu};
       if (ag_v_unit(duv, 2) != 1) return zf_report(status);
@@ -137,6 +207,72 @@ void zf_inner(const AG_CUBSEG *rec, const ZfConic &c, double *Q1, double *Q2, do
   ag_conic_cubic_tan(c.a, c.s, rec->P0, Q1, Q2, rec->P1, w1, w2);
 }
 
+/* The rational cubic span of bs from node K held flat: homogeneous
+ * control points and the span's parameter interval. */
+struct ZfSpan {
+  double H[4][4];
+  double t0, t1;
+};
+
+/* 1 loaded; 0 when bs is not a three-dimensional cubic or the span is
+ * short or empty. */
+int zf_span_load(const AG_SPLINE *bs, const AG_CNODE *K, ZfSpan *sp) {
+  if (!bs || bs->m != 3 || bs->dim != 3 || !K || !K->next || !K->t || !K->next->t) return 0;
+  sp->t0 = *K->t;
+  sp->t1 = *K->next->t;
+  if (!(sp->t1 > sp->t0)) return 0;
+  const AG_CNODE *x = K;
+  for (int q = 0; q < 4; q++, x = x->next) {
+    if (!x || !x->Pw) return 0;
+    const double w = bs->rat ? x->Pw[3] : 1.0, f = bs->rat > 0 ? w : 1.0;
+    for (int k = 0; k < 3; k++) sp->H[q][k] = f * x->Pw[k];
+    sp->H[q][3] = w;
+  }
+  return 1;
+}
+
+/* The span's point X and derivative D at t: 0, or -1 at a zero weight. */
+int zf_span_eval(const ZfSpan *sp, double t, double *X, double *D) {
+  const double h = 1.0 / (sp->t1 - sp->t0), s = (t - sp->t0) * h, r = 1.0 - s;
+  const double B[4] = {r * r * r, 3 * s * r * r, 3 * s * s * r, s * s * s};
+  const double dB[4] = {-3 * r * r, 3 * r * (r - 2 * s), 3 * s * (2 * r - s), 3 * s * s};
+  double A[4] = {0, 0, 0, 0}, dA[4] = {0, 0, 0, 0};
+  for (int q = 0; q < 4; q++)
+    for (int k = 0; k < 4; k++) {
+      A[k] += B[q] * sp->H[q][k];
+      dA[k] += dB[q] * sp->H[q][k];
+    }
+  if (A[3] == 0.0) return -1;
+  const double iw = 1.0 / A[3];
+  for (int k = 0; k < 3; k++) {
+    X[k] = A[k] * iw;
+    if (D) D[k] = (dA[k] * h - dA[3] * h * X[k]) * iw;
+  }
+  return 0;
+}
+
+/* Where the span crosses the plane through P normal to N, by Newton from
+ * *t, one step past the last test (as ag_bs_x_pln_t steps): 1 with *t and
+ * X there; 0 when the search leaves the span, stalls or does not
+ * converge (the caller then takes the spline's own search). */
+int zf_span_x_pln(const ZfSpan *sp, double *t, const double *P, const double *N, double *X,
+                  double tol) {
+  double u = *t, D[3];
+  for (int pass = 0; pass < AG_X_PLN_PASSES; pass++) {
+    if (zf_span_eval(sp, u, X, D) != 0) return 0;
+    const double g = ag_v_dot_diff(P, X, N, 3), q = ag_v_dot(D, N, 3);
+    if (fabs(q) < ag_mach_eps_sqrt) return 0;
+    u += g / q;
+    if (u < sp->t0 || u > sp->t1) return 0;
+    if (fabs(g) < tol) {
+      if (zf_span_eval(sp, u, X, nullptr) != 0) return 0;
+      *t = u;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 /* Refines the span of bs starting at node K, rec its segment record: 1
  * accepted or split into accepted halves; 0 on failure. */
 int zf_refine(int depth, AG_SPLINE *bs, AG_CNODE *K, ZfEval *e, AG_CUBSEG *rec, double ftol,
@@ -168,9 +304,14 @@ int zf_refine(int depth, AG_SPLINE *bs, AG_CNODE *K, ZfEval *e, AG_CUBSEG *rec, 
   const double tc[3] = {*h[0].tm, *h[0].t1, *h[1].tm};
   bool ok = true;
   AG_CNODE *const cursor = bs->node;
+  ZfSpan sp;
+  const int flat = zf_span_load(bs, K, &sp);
   for (int k = 0; k < 3 && ok; k++) {
     double t = tc[k], X[3];
-    if (ag_bs_x_pln_t(bs, &t, Pc[k], Tc[k], X, AG_CUBSEG_NEWTON_TOL) <= 0 &&
+    // The three points lie on this span: its crossing is found on it
+    // alone, the spline's search taken when that fails.
+    if (!(flat && zf_span_x_pln(&sp, &t, Pc[k], Tc[k], X, AG_CUBSEG_NEWTON_TOL)) &&
+        ag_bs_x_pln_t(bs, &(t = tc[k]), Pc[k], Tc[k], X, AG_CUBSEG_NEWTON_TOL) <= 0 &&
         ag_eval1_0(tc[k], bs, X) < 0)
       return 0;
     ok = ag_v_dist(X, Pc[k], 3) < ftol;

@@ -74,9 +74,8 @@ AG_SNODE *zr_node(const AG_SURFACE *F, int i, int j) {
   return n;
 }
 
-/* Value (i, j) of the control net (the weight divided out when rational). */
-double zr_cv(const AG_SURFACE *F, int i, int j) {
-  const AG_SNODE *n = zr_node(F, i, j);
+/* The control value at node n (the weight divided out when rational). */
+double zr_node_cv(const AG_SURFACE *F, const AG_SNODE *n) {
   if (!n || !n->Pw) return 0.0;
   if (F->ratu || F->ratv) {
     const double w = n->Pw[F->dim];
@@ -85,13 +84,18 @@ double zr_cv(const AG_SURFACE *F, int i, int j) {
   return n->Pw[0];
 }
 
-/* The smallest and largest control value. */
+/* Value (i, j) of the control net. */
+double zr_cv(const AG_SURFACE *F, int i, int j) { return zr_node_cv(F, zr_node(F, i, j)); }
+
+/* The smallest and largest control value (a missing node counts 0). */
 void zr_range(const AG_SURFACE *F, double *lo, double *hi) {
   *lo = HUGE_VAL;
   *hi = -HUGE_VAL;
-  for (int j = 0; j <= F->mv; j++) {
-    for (int i = 0; i <= F->mu; i++) {
-      const double c = zr_cv(F, i, j);
+  const AG_SNODE *row = F->node0;
+  for (int j = 0; j <= F->mv; j++, row = row ? row->vnext : nullptr) {
+    const AG_SNODE *n = row;
+    for (int i = 0; i <= F->mu; i++, n = n ? n->unext : nullptr) {
+      const double c = zr_node_cv(F, n);
       if (c < *lo) *lo = c;
       if (c > *hi) *hi = c;
     }
@@ -655,7 +659,7 @@ void zr_split_resolve(AG_ZERO_CELL *c, int dir, double x, int level, bool both, 
 }
 
 void zr_resolve(AG_ZERO_CELL *c, int level) {
-  if (zr.failed) return;
+  if (zr.failed || !c->F) return;
   double lo, hi;
   zr_range(c->F, &lo, &hi);
   const double tol = zr_tol();
@@ -799,19 +803,39 @@ int ag_zero_rslv_entry(AG_XSS_HEADER *work, double tol) {
       zr.cells[(size_t)i * nv + j] = zr_cell_new(uk[i], vk[j], uk[i + 1], vk[j + 1], nullptr,
                                                  (int)((size_t)i * nv + j));
   AG_SNODE *cursor = srf->node;
+  AG_SURFACE *spare = nullptr;
   for (int j = 0; j < nv && !zr.failed; j++) {
     for (int i = 0; i < nu && !zr.failed; i++) {
       const size_t k = (size_t)i * nv + j;
       AG_ZERO_CELL *c = zr.cells[k];
       if (!c) break;
       ag_find_srf_span(0.5 * (c->u_lo + c->u_hi), 0.5 * (c->v_lo + c->v_hi), srf);
+      // The span patch is made in the spare one a dropped span left.
       int st = 0;
-      AG_SURFACE *S = ag_srf_span_bibez(srf, nullptr, &st);
+      AG_SURFACE *S = spare ? ag_srf_span_bibez(srf, spare, &st) : nullptr;
+      if (S)
+        spare = nullptr;
+      else
+        S = ag_srf_span_bibez(srf, nullptr, &(st = 0));
       AG_SURFACE *F = S ? work->zero_fn->fn(S, work->zero_fn->data) : nullptr;
       if (!S || !F) {
         ag_db_srf(&S);
         zr.failed = 1;
         break;
+      }
+      // A span where F keeps one sign by more than the tolerance at every
+      // control value has no root on its corners, edges or inside: its
+      // patches go at once (the span patch is kept as the spare), and the
+      // cell stays without one.
+      double flo, fhi;
+      zr_range(F, &flo, &fhi);
+      if (flo > zr_tol() || fhi < -zr_tol()) {
+        ag_db_srf(&F);
+        if (!spare)
+          spare = S;
+        else
+          ag_db_srf(&S);
+        continue;
       }
       zr.spatch[k] = S;
       zr.fpatch[k] = F;
@@ -835,6 +859,7 @@ int ag_zero_rslv_entry(AG_XSS_HEADER *work, double tol) {
     }
   }
   srf->node = cursor;
+  ag_db_srf(&spare);
   ag_mem_free(&uk);
   ag_mem_free(&vk);
   if (zr.failed) return zr_fail();

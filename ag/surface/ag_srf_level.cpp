@@ -272,11 +272,58 @@ void flat_dot_acc(const Flat &A, int a, const double *e, double s, const Flat &B
     if (e[k] != 0.0) flat_prod_acc(A, a, B, k, s * e[k], F, 0);
 }
 
+/* The weight shared by every control point of a rational flat patch, or
+ * 0 when they differ (or the patch is not rational). */
+double flat_same_weight(const Flat &X) {
+  if (X.w <= 3 || X.c.empty()) return 0.0;
+  const double w0 = X.c[3];
+  for (size_t k = 3; k < X.c.size(); k += (size_t)X.w)
+    if (X.c[k] != w0) return 0.0;
+  return w0;
+}
+
 bool flat_weight_varies(const Flat &D) {
   if (D.w <= 3) return false;
   for (size_t k = 3; k < D.c.size(); k += (size_t)D.w)
     if (D.c[k] != 0.0) return true;
   return false;
+}
+
+/* F = e.(A x B) as a Bernstein product of two flat 3D patches (their
+ * components 0..2), in one pass over the pairs of control points: each
+ * pair's triple product times the product's binomial factor, which splits
+ * into a u part and a v part.  Null-sized (mu < 0) when a degree is out of
+ * the tables' range. */
+Flat flat_triple(const Flat &A, const Flat &B, const double *e) {
+  const int pa = A.mu, qa = A.mv, pb = B.mu, qb = B.mv;
+  if (pa + pb > kLevelDegMax || qa + qb > kLevelDegMax) return Flat();
+  Flat F(pa + pb, qa + qb, 1);
+  // cu[i][k] = C(pa, i) C(pb, k) / C(pa + pb, i + k), cv likewise.
+  std::vector<double> cu((size_t)(pa + 1) * (size_t)(pb + 1)), cv((size_t)(qa + 1) * (size_t)(qb + 1));
+  for (int i = 0; i <= pa; i++)
+    for (int k = 0; k <= pb; k++)
+      cu[(size_t)i * (size_t)(pb + 1) + (size_t)k] =
+          ag_binom(pa, i) * ag_binom(pb, k) / ag_binom(pa + pb, i + k);
+  for (int j = 0; j <= qa; j++)
+    for (int l = 0; l <= qb; l++)
+      cv[(size_t)j * (size_t)(qb + 1) + (size_t)l] =
+          ag_binom(qa, j) * ag_binom(qb, l) / ag_binom(qa + qb, j + l);
+  for (int i = 0; i <= pa; i++)
+    for (int j = 0; j <= qa; j++) {
+      const double *a = A.at(i, j);
+      // e x a once per point of A: e.(a x b) = b.(e x a).
+      const double ea[3] = {e[1] * a[2] - e[2] * a[1], e[2] * a[0] - e[0] * a[2],
+                            e[0] * a[1] - e[1] * a[0]};
+      for (int k = 0; k <= pb; k++) {
+        const double c = cu[(size_t)i * (size_t)(pb + 1) + (size_t)k];
+        for (int l = 0; l <= qb; l++) {
+          const double *b = B.at(k, l);
+          const double t = ea[0] * b[0] + ea[1] * b[1] + ea[2] * b[2];
+          F.at(i + k, j + l)[0] += c * cv[(size_t)j * (size_t)(qb + 1) + (size_t)l] * t;
+        }
+      }
+    }
+  return F;
 }
 
 /* The one-dimensional patch of a flat F, or null. */
@@ -305,14 +352,17 @@ AG_SURFACE *ag_srf_horizon_fn_srf(AG_SURFACE *S, const double *e) {
   const Flat X = flat_of(S);
   if (X.c.empty()) return nullptr;
   const Flat Du = flat_hodograph(X, 1), Dv = flat_hodograph(X, 0);
+  // A rational patch whose weights are all W (a polynomial patch in
+  // rational form among them) has F = W (Xu x Xv).e: the weight terms
+  // vanish, and the factor W is a constant that needs no degree.
+  const double W = rat ? flat_same_weight(X) : 1.0;
+  if (e[3] == 0.0 && W != 0.0) {
+    const double We[3] = {W * e[0], W * e[1], W * e[2]};
+    const Flat F = flat_triple(Du, Dv, We);
+    return F.c.empty() ? nullptr : patch_of(F);
+  }
   Flat T(Du.mu + Dv.mu, Du.mv + Dv.mv, 3);
   flat_cross_acc(Du, 0, Dv, 0, 1.0, T);  // Xu x Xv
-  if (!rat && e[3] == 0.0) {
-    Flat F(T.mu, T.mv, 1);
-    for (int i = 0; i <= T.mu; i++)
-      for (int j = 0; j <= T.mv; j++) F.at(i, j)[0] = ag_v_dot(e, T.at(i, j), 3);
-    return patch_of(F);
-  }
   Flat F(T.mu + X.mu, T.mv + X.mv, 1);
   // Component 3 of S is its weight, or the constant 1 beyond its
   // coordinates when it has none.

@@ -119,6 +119,40 @@ TEST(SrfLevel, SilhouetteDegrees) {
   EXPECT_EQ(G->mv, 8);
 }
 
+TEST(SrfLevel, SilhouetteOfOneWeightThroughoutKeepsThePolynomialDegree) {
+  // The same bicubic as a polynomial and in homogeneous form with every
+  // weight W: (W x, W y, W z, W) has W^2 (Xu x Xv) and the factor W, so
+  // the function is W^3 times the polynomial's, at its degrees.  Weights
+  // that differ keep the rational degrees 3 m - 1.
+  std::vector<double> cps, hom, varied;
+  for (int i = 0; i < 16; i++)
+    for (int k = 0; k < 3; k++) cps.push_back(k == 2 ? sin(1.7 * i) : (k ? i % 4 : i / 4));
+  const double W = 2.0;
+  for (int i = 0; i < 16; i++) {
+    const double w = 1.0 + 0.1 * i;
+    for (int k = 0; k < 3; k++) {
+      hom.push_back(W * cps[3 * i + k]);
+      varied.push_back(w * cps[3 * i + k]);
+    }
+    hom.push_back(W);
+    varied.push_back(w);
+  }
+  Patch P(MakeBezPatch(3, 3, 3, 0, cps)), H(MakeBezPatch(3, 3, 3, -1, hom)),
+      V(MakeBezPatch(3, 3, 3, -1, varied));
+  const double dir[4] = {0.3, -0.4, 1.0, 0};
+  Patch FP(ag_srf_horizon_fn_srf(P.get(), dir)), FH(ag_srf_horizon_fn_srf(H.get(), dir)),
+      FV(ag_srf_horizon_fn_srf(V.get(), dir));
+  ASSERT_TRUE(FP && FH && FV);
+  EXPECT_EQ(FH->mu, FP->mu);
+  EXPECT_EQ(FH->mv, FP->mv);
+  EXPECT_EQ(FP->mu, 5);
+  for (double u : {0.0, 0.3, 0.85})
+    for (double v : {0.1, 0.5, 1.0})
+      EXPECT_NEAR(BezRaw(FH.get(), u, v)[0], W * W * W * BezRaw(FP.get(), u, v)[0], 1e-12);
+  EXPECT_EQ(FV->mu, 8);
+  EXPECT_EQ(FV->mv, 8);
+}
+
 TEST(SrfLevel, ZeroLightDirectionAllocatesNothing) {
   Patch S = Bilinear({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0});
   const double view[3] = {0, 0, 1}, light[3] = {0, 0, 0}, c = 0.5;

@@ -431,6 +431,28 @@ TEST(ZeroSetFit, TwoRootsGiveOneCubicSpanThroughTheZeroSet) {
   }
 }
 
+TEST(ZeroSetFit, TheFunctionsScaleLeavesItsCurvesOnTheZeroSet) {
+  // eps (u - 0.3 + 0.2 v^2) has one zero set whatever eps: a parabola
+  // across the sheet.  The fitted curve must follow it within the fit's
+  // tolerance; a middle point taken where only |F| < 1e-6 holds lies up
+  // to 1e-6 / |grad F| off it, 1e-3 across at eps = 1e-3.
+  const double ftol = 1e-6;
+  for (double eps : {1.0, 1e-3}) {
+    ZsPoly f = {{{-0.3 * eps, 0, 0.2 * eps}, {eps, 0, 0}, {0, 0, 0}}};
+    ZsRun run(ZsSheet({0, 1}, {0, 1}), ZsPolyFn, &f, ftol);
+    ZsResolve(run);
+    int status = 0;
+    ASSERT_EQ(ag_zero_fit_entry(run.work(), 1, &status), 1) << eps;
+    double worst = 0;
+    for (const auto &P : ZsSamples(run.Curves()[0], 256)) {
+      // The distance across the parabola u = 0.3 - 0.2 v^2, to first order.
+      const double d = fabs(P[0] - 0.3 + 0.2 * P[1] * P[1]) / hypot(1.0, 0.4 * P[1]);
+      worst = fmax(worst, d);
+    }
+    EXPECT_LT(worst, 2 * ftol) << eps;
+  }
+}
+
 TEST(ZeroSetFit, ProjectionStepsAndTheBias) {
   // F = u - 0.5 on [0, 1]^2.
   ZsPoly f = {{{-0.5, 0, 0}, {1, 0, 0}, {0, 0, 0}}};
