@@ -1,12 +1,14 @@
 // Speed of the face/face intersection (ag_x_face_face) beside OCCT's
 // BRepAlgoAPI_Section on the same faces, tolerance 1e-6: a plane across a
-// cylinder (closed form), two perpendicular cylinders of equal radius
-// (general method through the two branch points), a torus cut by a plane
-// through its tube (general method, two circles) and a pair of crossing
-// bicubic Bezier patches (general method).  Before timing, each row prints
-// the curve counts and each library's largest deviation of its curves
-// from both surfaces (200 samples per curve, projected with
-// GeomAPI_ProjectPointOnSurf onto the peer's copy of the same surfaces).
+// cylinder, two perpendicular cylinders of equal radius with their seams
+// turned away from the branch points, a torus cut by a plane through its
+// tube (these three by closed forms) and a pair of crossing bicubic
+// Bezier patches (the general method).  Before timing, each row prints
+// the curve counts, each library's largest deviation of its curves from
+// both surfaces (200 samples per curve, projected with
+// GeomAPI_ProjectPointOnSurf onto the peer's copy of the same surfaces,
+// the same measure on both sides) and the largest tolerance our tedges
+// report for their 3D curves.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -118,16 +120,16 @@ struct Row {
   AG_FACE *A = nullptr, *B = nullptr;
   TopoDS_Face oA, oB;
   Handle(Geom_Surface) sA, sB;
-  double dev_ours = 0, dev_occt = 0;
+  double dev_ours = 0, dev_occt = 0, tol_ours = 0;
   void Report() {
     sA = BRep_Tool::Surface(oA);
     sB = BRep_Tool::Surface(oB);
     int status = 0;
     const int ours = Ours(&status);
     const int occt = Occt(true);
-    printf("%s: status %d, method %d; curves zento %d, occt %d; largest deviation zento %.2e, "
-           "occt %.2e\n",
-           name, status, ag_xff_last_method, ours, occt, dev_ours, dev_occt);
+    printf("%s: status %d, method %d; curves zento %d, occt %d; largest deviation zento %.2e "
+           "(tolerance reported %.2e), occt %.2e\n",
+           name, status, ag_xff_last_method, ours, occt, dev_ours, tol_ours, dev_occt);
     fflush(stdout);
   }
   void Sample(AG_CURVE *c) {
@@ -148,7 +150,10 @@ struct Row {
     for (AG_TEDL *a = h->nteAdp, *b = h->nteBdp; a; a = a->next == h->nteAdp ? nullptr : a->next,
                 b = b->next) {
       n++;
-      if (status) Sample(a->te->edge ? a->te->edge : b->te->edge);
+      if (!status) continue;
+      AG_TEDGE *te = a->te->edge ? a->te : b->te;
+      tol_ours = fmax(tol_ours, te->e_tol);
+      Sample(te->edge);
     }
     if (status) *status = st;
     ag_db_xffh(&h);

@@ -117,6 +117,7 @@ struct ExtRun {
   int pieces, forced;
   AG_SPLINE **out;
   int oom;
+  int led; /* curves after the first take their legs from the first's */
 };
 
 /* The grid indices of the checks: the middle, then the quarters, then
@@ -145,16 +146,47 @@ bool ext_node(ExtRun &R, ExtPiece &p, int k, int depth) {
   return p.known[k];
 }
 
+/* The leg of a led curve at one end: the first curve's leg length times
+ * the curve's tangent part D (its derivative along the first curve's arc
+ * length) into I as the inner control point next to P.  false when that
+ * leg is not finite or longer than the curve's chord L (a derivative
+ * that cannot be trusted: near a surface's pole it grows without bound). */
+bool ext_led_leg(int d, const double *P, const double *D, double sign, double leg0, double L,
+                 double *I) {
+  double len2 = 0.0;
+  for (int i = 0; i < d; i++) len2 += D[i] * D[i];
+  const double len = leg0 * sqrt(len2);
+  if (!(len > 0.0) || !(len <= L)) return false;
+  for (int i = 0; i < d; i++) I[i] = P[i] + sign * leg0 * D[i];
+  return true;
+}
+
 /* The cubic control points of every curve of the piece, curve by curve
- * (four points of its dimension each), into ctrl. */
+ * (four points of its dimension each), into ctrl.  In a led run the legs
+ * of the curves after the first are the first curve's leg lengths times
+ * their tangent parts, so that all curves run at one parameterisation;
+ * an end whose led leg cannot be trusted takes the curve's own leg. */
 void ext_controls(const ExtRun &R, const ExtPiece &p, double *ctrl) {
   const int g = R.grid;
+  double leg0[2] = {0.0, 0.0};
   for (int c = 0; c < R.ncrv; c++) {
     const int d = R.dims[c], o = R.off[c];
     double *C = ctrl + 4 * o;
     memcpy(C, p.N[0] + o, sizeof(double) * (size_t)d);
     memcpy(C + 3 * d, p.N[g] + o, sizeof(double) * (size_t)d);
     ag_bld_line_nd(d, p.N[0] + o, p.T[0] + o, p.N[g] + o, p.T[g] + o, C + d, C + 2 * d);
+    if (!R.led) continue;
+    if (c == 0) {
+      leg0[0] = ag_v_dist(C, C + d, d);
+      leg0[1] = ag_v_dist(C + 3 * d, C + 2 * d, d);
+      continue;
+    }
+    const double L = ag_v_dist(C, C + 3 * d, d);
+    double I[AG_EXT_MAX_NODE];
+    if (ext_led_leg(d, C, p.T[0] + o, 1.0, leg0[0], L, I))
+      memcpy(C + d, I, sizeof(double) * (size_t)d);
+    if (ext_led_leg(d, C + 3 * d, p.T[g] + o, -1.0, leg0[1], L, I))
+      memcpy(C + 2 * d, I, sizeof(double) * (size_t)d);
   }
 }
 
@@ -250,11 +282,13 @@ void ext_piece(ExtRun &R, ExtPiece &p, int depth) {
 
 }  // namespace
 
-int ag_extend_srf(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncrv,
-                  const int *dims, int *npieces, int *nforced, const double *t0,
-                  const double *N0, const double *T0, const double *tm, const double *Nm,
-                  const double *Tm, const double *t1, const double *N1, const double *T1,
-                  int max_depth, int checks, AG_SPLINE **out) {
+namespace {
+
+int ext_fit(int led, AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncrv,
+            const int *dims, int *npieces, int *nforced, const double *t0, const double *N0,
+            const double *T0, const double *tm, const double *Nm, const double *Tm,
+            const double *t1, const double *N1, const double *T1, int max_depth, int checks,
+            AG_SPLINE **out) {
   if (npieces) *npieces = 0;
   if (nforced) *nforced = 0;
   if (!out) return -1;
@@ -282,6 +316,7 @@ int ag_extend_srf(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncr
   R.max_depth = max_depth;
   R.grid = nc + 1;
   R.out = out;
+  R.led = led;
   ext_order(R);
   ExtPiece root;
   for (int j = 0; j <= R.grid; j++) root.known[j] = root.tried[j] = false;
@@ -305,4 +340,24 @@ int ag_extend_srf(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncr
     return -2;
   }
   return checks < 0 && R.forced > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int ag_extend_srf(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncrv,
+                  const int *dims, int *npieces, int *nforced, const double *t0,
+                  const double *N0, const double *T0, const double *tm, const double *Nm,
+                  const double *Tm, const double *t1, const double *N1, const double *T1,
+                  int max_depth, int checks, AG_SPLINE **out) {
+  return ext_fit(0, accept, mid, rec, ncrv, dims, npieces, nforced, t0, N0, T0, tm, Nm, Tm, t1,
+                 N1, T1, max_depth, checks, out);
+}
+
+int ag_extend_srf_led(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncrv,
+                      const int *dims, int *npieces, int *nforced, const double *t0,
+                      const double *N0, const double *T0, const double *tm, const double *Nm,
+                      const double *Tm, const double *t1, const double *N1, const double *T1,
+                      int max_depth, int checks, AG_SPLINE **out) {
+  return ext_fit(1, accept, mid, rec, ncrv, dims, npieces, nforced, t0, N0, T0, tm, Nm, Tm, t1,
+                 N1, T1, max_depth, checks, out);
 }

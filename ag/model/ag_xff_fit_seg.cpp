@@ -17,6 +17,9 @@ namespace {
 #define XFF_NODE 7
 /* Corrections of one Newton search. */
 #define XFF_NEWTON_STEPS 16
+/* The largest factor a parameter direction is scaled by to become a
+ * derivative along the 3D arc length. */
+#define XFF_LED_MAX 1e12
 
 const int xff_dims[3] = {3, 2, 2};
 
@@ -48,6 +51,41 @@ double xff_achieved(double d2, double tol, bool failed) {
   if (v <= ag_mach_eps) return 0.0;
   if (v < ag_zero_6) return 1.01 * ag_zero_6;
   return v;
+}
+
+/* d, a unit parameter direction at uv on srf, turned into the derivative
+ * of (u, v) along the arc length of the surface's image: d / |Su du + Sv
+ * dv|, into out.  A vanishing image (a pole) or a failed evaluation gives
+ * a derivative long enough that the led fit takes the curve's own leg. */
+void xff_led_dir(AG_SURFACE *srf, const double *uv, const double *d, double *out) {
+  double S[3], Su[3], Sv[3], J[3];
+  double scale = XFF_LED_MAX;
+  if (ag_eval_srf_d1(uv[0], uv[1], srf, S, Su, Sv) >= 0) {
+    ag_v_comb(d[0], Su, d[1], Sv, J, 3);
+    const double len = ag_v_len(J, 3);
+    if (len * XFF_LED_MAX > 1.0) scale = 1.0 / len;
+  }
+  out[0] = d[0] * scale;
+  out[1] = d[1] * scale;
+}
+
+/* The parameter parts of a tangent node (unit directions) as derivatives
+ * along the 3D arc length, at the node's (u, v) on each surface. */
+void xff_led_node(const AG_XFF_FIT_DATA *f, const double *N, double *T) {
+  xff_led_dir(f->srfA, N + XFF_N_A, T + XFF_N_A, T + XFF_N_A);
+  xff_led_dir(f->srfB, N + XFF_N_B, T + XFF_N_B, T + XFF_N_B);
+}
+
+/* The midpoint callback of the led fit: ag_xff_fit_mid, its parameter
+ * directions turned into derivatives along the 3D arc length. */
+int xff_fit_mid_led(int depth, int max_depth, void *rec, int ncrv, const int *dims,
+                    const double *t0, const double *N0, const double *T0, const double *t1,
+                    const double *N1, const double *T1, const double *tm, double *Nm,
+                    double *Tm) {
+  const int rc = ag_xff_fit_mid(depth, max_depth, rec, ncrv, dims, t0, N0, T0, t1, N1, T1, tm,
+                                Nm, Tm);
+  if (rc >= 0) xff_led_node(static_cast<const AG_XFF_FIT_DATA *>(rec), Nm, Tm);
+  return rc;
 }
 
 /* bs replaced by the straight spline between its end control points over
@@ -205,7 +243,8 @@ int ag_xff_fit_seg(const double *P0, const double *T0, const double *P1, const d
   AG_XFF_FIT_DATA f;
   memcpy(f.domA, domA, sizeof f.domA);
   memcpy(f.domB, domB, sizeof f.domB);
-  f.tol2 = tol * tol;
+  const double check = AG_XFF_FIT_CHECK_FRAC * tol;
+  f.tol2 = check * check;
   f.ntol2 = f.tol2 * 1e-6;
   f.d2[0] = f.d2[1] = f.d2[2] = -1.0;
   f.srfA = srfA;
@@ -232,10 +271,17 @@ int ag_xff_fit_seg(const double *P0, const double *T0, const double *P1, const d
     bs[2] = ag_bld_line_param(uvB0, uvB1, 2);
     f.d2[0] = f.d2[1] = f.d2[2] = AG_XFF_FIT_NO_MID_D2;
     result = 2;
-  } else if (ag_extend_srf(ag_xff_fit_accept, ag_xff_fit_mid, &f, 3, xff_dims, nullptr,
-                           nullptr, ta, N0, D0, tm, Nm, Dm, tb, N1, D1, AG_XFF_FIT_DEPTH,
-                           AG_XFF_FIT_CHECKS, bs) != 0) {
-    result = 1;
+  } else {
+    /* The parameter curves follow the 3D curve's parameterisation, so
+     * that the checks at one parameter compare one point of the
+     * intersection on all three curves. */
+    xff_led_node(&f, N0, D0);
+    xff_led_node(&f, N1, D1);
+    xff_led_node(&f, Nm, Dm);
+    if (ag_extend_srf_led(ag_xff_fit_accept, xff_fit_mid_led, &f, 3, xff_dims, nullptr, nullptr,
+                          ta, N0, D0, tm, Nm, Dm, tb, N1, D1, AG_XFF_FIT_DEPTH,
+                          AG_XFF_FIT_CHECKS, bs) != 0)
+      result = 1;
   }
   /* A failed fit never reads as within tolerance. */
   const bool failed = result != 0;

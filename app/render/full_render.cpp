@@ -53,24 +53,61 @@ int32_t RenderBandPlan(int32_t internalHeight, int32_t bandHeight, int32_t a, Re
   return n;
 }
 
+// The rounded mean of a (2 level + 1)^2 box for every channel sum the box
+// can have: RoundByte(sum / (k x k)), made once per level.
+static const uint8_t *BoxMeanTable(int32_t level) {
+  static uint8_t medium[9 * 255 + 1], high[25 * 255 + 1];
+  static bool made[2];
+  uint8_t *t = level == 1 ? medium : high;
+  if (!made[level - 1]) {
+    const int32_t k = 2 * level + 1, n = k * k * 255;
+    for (int32_t sum = 0; sum <= n; ++sum) t[sum] = (uint8_t)RoundByte(sum / (double)(k * k));
+    made[level - 1] = true;
+  }
+  return t;
+}
+
+// Output columns done per pass over the rows: their column sums fit on
+// the stack.
+constexpr int32_t DOWNSAMPLE_CHUNK = 256;
+
 void DownsampleAntialiasBand(DIBHeader *out, int32_t firstRow, int32_t rowCount, const DIBHeader *band,
                              int32_t level) {
   if (level != 1 && level != 2) return;
-  const int32_t f = 2 * level, k = f + 1, w = DIBWidth(out);
+  const int32_t f = 2 * level, k = f + 1, w = DIBWidth(out), bw = DIBWidth(band);
+  // Output column x reads band columns x f .. x f + f, which must lie in
+  // the band.
+  int32_t columns = bw > f ? (bw - f - 1) / f + 1 : 0;
+  if (columns > w) columns = w;
+  if (columns <= 0) return;
   const int64_t outRow = DIBRowBytes(out), bandRow = DIBRowBytes(band);
   const uint8_t *bandBits = DIBBits(band);
   uint8_t *outBits = DIBBits(out);
+  const uint8_t *mean = BoxMeanTable(level);
+  // Each band column's k rows summed once per channel (neighbouring
+  // output pixels share a column), then k of those sums per pixel: the
+  // same integer sums as the box read pixel by pixel.
+  uint16_t sums[3 * (DOWNSAMPLE_CHUNK * 4 + 1)];
   for (int32_t r = firstRow; r < firstRow + rowCount; ++r) {
     const int32_t j = (r - firstRow) * f;
     if (r < 0 || r >= DIBHeight(out) || j + f >= DIBHeight(band)) continue;
     uint8_t *o = outBits + r * outRow;
-    for (int32_t x = 0; x < w && x * f + f < DIBWidth(band); ++x) {
-      int32_t sum[3] = {0, 0, 0};
-      for (int32_t dy = 0; dy < k; ++dy) {
-        const uint8_t *p = bandBits + (j + dy) * bandRow + 3 * (size_t)(x * f);
-        for (int32_t dx = 0; dx < k; ++dx, p += 3) sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+    for (int32_t x0 = 0; x0 < columns; x0 += DOWNSAMPLE_CHUNK) {
+      const int32_t n = columns - x0 < DOWNSAMPLE_CHUNK ? columns - x0 : DOWNSAMPLE_CHUNK;
+      const int32_t bytes = 3 * (n * f + 1);
+      const uint8_t *p = bandBits + j * bandRow + 3 * (size_t)(x0 * f);
+      for (int32_t i = 0; i < bytes; ++i) sums[i] = p[i];
+      for (int32_t dy = 1; dy < k; ++dy) {
+        p += bandRow;
+        for (int32_t i = 0; i < bytes; ++i) sums[i] = (uint16_t)(sums[i] + p[i]);
       }
-      for (int c = 0; c < 3; ++c) o[3 * x + c] = (uint8_t)RoundByte(sum[c] / (double)(k * k));
+      for (int32_t x = 0; x < n; ++x) {
+        const uint16_t *c = sums + 3 * (size_t)(x * f);
+        int32_t sum[3] = {0, 0, 0};
+        for (int32_t dx = 0; dx < k; ++dx, c += 3) sum[0] += c[0], sum[1] += c[1], sum[2] += c[2];
+        uint8_t *q = o + 3 * (size_t)(x0 + x);
+        q[0] = mean[sum[0]], q[1] = mean[sum[1]], q[2] = mean[sum[2]];
+      }
     }
   }
 }

@@ -271,7 +271,7 @@ void ShadeSpotPixelPairWith(const SpotPairInputs &s, uint8_t *pixel, const doubl
         f = (3 - 2 * t) * t * t;
       }
       if (d != 0 && s.maps)
-        f *= ws[i] > 0.0 ? ShadowTestFilteredAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale) : 0.0;
+        f *= ws[i] > 0.0 ? FilteredShadowAt(ws[i], sxs[i], sys[i], view, L->depthNear, L->depthScale) : 0.0;
       const double dd = d * f;
       for (int k3 = 0; k3 < 3; ++k3) {
         out[k3] += RoundByte(L->colourFraction[k3] * K[k3] * dd + 0.0);

@@ -9,6 +9,9 @@
 
 #include "display/display_const.h"
 #include "display/geom_util.h"
+#include "display/viewport.h"
+#include "render/full_render.h"
+#include "render/render_options.h"
 #include "render/scan_fill.h"
 
 // Buffer depths run from 0 to this (65535 means nothing drawn).
@@ -129,5 +132,54 @@ void FillPixelSpanSetup(PixelSpanSetup *q);
 // RenderTriangle with the current object's setup made already.
 void RenderTriangleWith(const PixelSpanSetup &q, const struct RenderVertex *a, const struct RenderVertex *b,
                         const struct RenderVertex *c);
+
+// The test depth of a point at light depth w: ShadowOffset nearer, less
+// SHADOW_TEST_STEPS, as a signed 16-bit number.
+static inline int32_t ShadowTestDepth(double w, double depthNear, double depthScale) {
+  const double t = trunc((w - ShadowOffset - depthNear) * depthScale) - SHADOW_TEST_STEPS;
+  if (t < INT16_MIN) return INT16_MIN;
+  return (int16_t)(t > INT16_MAX ? INT16_MAX : (int32_t)t);
+}
+
+// ShadowTestFilteredAt on the per-pixel path, inline: the lit fraction of
+// the 3 x 3 map texels about the rounded (sx, sy), 0 where they pass the
+// map's edge.
+static inline double FilteredShadowAt(double w, double sx, double sy, const Viewport *view, double depthNear,
+                                      double depthScale) {
+  // lit / 9.0, looked up.
+  static const double kNinths[10] = {0 / 9.0, 1 / 9.0, 2 / 9.0, 3 / 9.0, 4 / 9.0,
+                                     5 / 9.0, 6 / 9.0, 7 / 9.0, 8 / 9.0, 9 / 9.0};
+  const int32_t n = view->zWidth;
+  // RoundToInt(sx) is trunc(sx + 0.5) where that is positive (the sum
+  // rounded as it rounds there: 0.5 less an ulp gives 1), and never more
+  // than 0 elsewhere, so 1 <= RoundToInt(sx) <= n - 2 holds exactly for
+  // sx + 0.5 in [1, n - 1) (a NaN fails); the same for sy.
+  const double ax = sx + 0.5, ay = sy + 0.5;
+  if (!(ax >= 1.0 && ax < n - 1.0 && ay >= 1.0 && ay < view->zHeight - 1.0) || !view->zBuffer) return 0.0;
+  const int32_t ix = (int32_t)ax, iy = (int32_t)ay;
+  const int32_t t = ShadowTestDepth(w, depthNear, depthScale);
+  // Depths are never negative: a test depth of 0 or less lights all nine.
+  if (t <= 0) return 1.0;
+  const uint16_t *row = view->zBuffer + (size_t)(iy - 1) * (size_t)n;
+  if (ix < 2) {
+    int32_t lit = 0;
+    for (int32_t y = 0; y < 3; ++y, row += n)
+      for (int32_t x = ix - 1; x <= ix + 1; ++x) lit += row[x] >= t;
+    return kNinths[lit];
+  }
+  // The three rows four texels at a time from column ix - 2 (which the
+  // mask drops): a texel is lit when t - depth saturates to 0 (t is 1 ..
+  // 32767, so the unsigned difference is exact), one per lit lane summed.
+  const __m128i T = _mm_set1_epi16((short)t), zero = _mm_setzero_si128();
+  const __m128i keep = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  const __m128i r0 = _mm_loadl_epi64((const __m128i *)(row + ix - 2));
+  const __m128i r1 = _mm_loadl_epi64((const __m128i *)(row + n + ix - 2));
+  const __m128i r2 = _mm_loadl_epi64((const __m128i *)(row + 2 * (size_t)n + ix - 2));
+  const auto lit = [&](__m128i d) { return _mm_srli_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(T, d), zero), 15); };
+  // r2's upper lanes are 0, below every t: never lit.
+  const __m128i ones = _mm_and_si128(_mm_add_epi16(lit(_mm_unpacklo_epi64(r0, r1)), lit(r2)), keep);
+  const __m128i sums = _mm_sad_epu8(ones, zero);
+  return kNinths[_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4)];
+}
 
 #endif

@@ -232,14 +232,6 @@ void FreeShadowMapCache(void) {
   s_MapCount = 0;
 }
 
-// The test depth of a point at light depth w: ShadowOffset nearer, less
-// SHADOW_TEST_STEPS, as a signed 16-bit number.
-static int32_t ShadowTestDepth(double w, double depthNear, double depthScale) {
-  const double t = trunc((w - ShadowOffset - depthNear) * depthScale) - SHADOW_TEST_STEPS;
-  if (t < INT16_MIN) return INT16_MIN;
-  return (int16_t)(t > INT16_MAX ? INT16_MAX : (int32_t)t);
-}
-
 int32_t ShadowMapOccludes(int32_t x, int32_t y, int32_t testDepth, const Viewport *view) {
   if (x < 0 || y < 0 || x >= view->zWidth || y >= view->zHeight || !view->zBuffer) return 0;
   return view->zBuffer[(size_t)y * (size_t)view->zWidth + (size_t)x] < testDepth;
@@ -255,16 +247,7 @@ double ShadowTestFiltered(const double P[3], const Viewport *view, double depthN
 
 double ShadowTestFilteredAt(double w, double sx, double sy, const Viewport *view, double depthNear,
                             double depthScale) {
-  const int32_t ix = RoundToInt(sx), iy = RoundToInt(sy), n = view->zWidth;
-  if (ix - 1 < 0 || ix + 1 >= n || iy - 1 < 0 || iy + 1 >= view->zHeight || !view->zBuffer) return 0.0;
-  const int32_t t = ShadowTestDepth(w, depthNear, depthScale);
-  int32_t lit = 0;
-  for (int32_t y = iy - 1; y <= iy + 1; ++y)
-    for (int32_t x = ix - 1; x <= ix + 1; ++x) lit += view->zBuffer[(size_t)y * n + x] >= t;
-  // lit / 9.0, looked up.
-  static const double kNinths[10] = {0 / 9.0, 1 / 9.0, 2 / 9.0, 3 / 9.0, 4 / 9.0,
-                                     5 / 9.0, 6 / 9.0, 7 / 9.0, 8 / 9.0, 9 / 9.0};
-  return kNinths[lit];
+  return FilteredShadowAt(w, sx, sy, view, depthNear, depthScale);
 }
 
 double ShadowTestArea(const double P[3], const double N[3], const Viewport *vp, const Viewport *view,

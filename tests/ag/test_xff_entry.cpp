@@ -1,10 +1,12 @@
 /* test_xff_entry.cpp: the face/face entry end to end: trivial pairs left
  * alone, overlap pieces of faces on one surface, the closed forms in
  * either order against the general method on free-form copies of the same
- * surfaces, and the orientation of the general method's curves. */
+ * surfaces, and the orientation and tolerances of the general method's
+ * curves. */
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <functional>
 #include <vector>
 
 #include "ag/ag.h"
@@ -377,6 +379,106 @@ TEST(XffEntry, SwapFacesTwiceGivesThePairBack) {
   EXPECT_EQ(s->T[1], 1.0);
   EXPECT_EQ(s->uvA[1], before.uvA[1]);
   EXPECT_EQ(s->duvA[0], before.duvA[0]);
+}
+
+}  // namespace
+
+namespace {
+
+/* The bicubic Bezier graph over [0, 1]^2 with heights h (i along x), x = u
+ * and y = v; and its height at (x, y) by the Bernstein sums. */
+SrfSpec XffGraphSpec(const double h[4][4]) {
+  return GridSpec(3, 3, 3, {0, 1}, {0, 1}, [h](int i, int j) {
+    return std::vector<double>{i / 3.0, j / 3.0, h[i][j]};
+  });
+}
+double XffGraphHeight(const double h[4][4], double x, double y) {
+  auto bern = [](double t, double *b) {
+    const double s = 1 - t;
+    b[0] = s * s * s, b[1] = 3 * t * s * s, b[2] = 3 * t * t * s, b[3] = t * t * t;
+  };
+  double bx[4], by[4], z = 0;
+  bern(x, bx);
+  bern(y, by);
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++) z += bx[i] * by[j] * h[i][j];
+  return z;
+}
+
+/* The general method's curves on free-form pairs meet the intersection
+ * tolerance they are asked for: each 3D curve reports a tolerance within
+ * it and lies within what it reports of both surfaces (distances in
+ * closed form), and each parameter curve's image lies on the 3D curve
+ * within the two reported tolerances. */
+TEST(XffEntry, GeneralMethodCurvesMeetTheAskedTolerance) {
+  const double tol = 1e-6;
+  static const double ha[4][4] = {{1, 1, 1, 1}, {1, 1.6, 1.6, 1}, {1, 1.6, 1.6, 1}, {1, 1, 1, 1}};
+  static double hb[4][4];
+  for (int i = 0; i < 4; i++)
+    for (int j = 0; j < 4; j++)
+      hb[i][j] = 0.9 + 0.45 * i / 3.0 + 0.15 * j / 3.0 + ((i == 1 || i == 2) && j == 2 ? 0.2 : 0);
+  /* The plane z = 1 + x / 4 and the plane z = 0.3 + 0.2 x, as bilinear
+   * patches over [-2, 2]^2. */
+  const double P00[3] = {-2, -2, 0.5}, P10[3] = {2, -2, 1.5}, P01[3] = {-2, 2, 0.5},
+               P11[3] = {2, 2, 1.5};
+  const double Q00[3] = {-2, -2, -0.1}, Q10[3] = {2, -2, 0.7}, Q01[3] = {-2, 2, -0.1},
+               Q11[3] = {2, 2, 0.7};
+  auto plane_gap = [](double a, double b, const double *P) {
+    return fabs(P[2] - a - b * P[0]) / sqrt(1 + b * b);
+  };
+  struct Row {
+    const char *name;
+    SrfSpec A, B;
+    std::function<double(const double *)> gapA, gapB;
+  } rows[] = {
+      {"crossing bicubic graphs", XffGraphSpec(ha), XffGraphSpec(hb),
+       /* The vertical gap bounds the distance from a graph. */
+       [](const double *P) { return fabs(P[2] - XffGraphHeight(ha, P[0], P[1])); },
+       [](const double *P) { return fabs(P[2] - XffGraphHeight(hb, P[0], P[1])); }},
+      {"plane across a free-form cylinder", QuadSpec(P00, P10, P01, P11, 0),
+       CylinderSpec(1.0, 2.0), [&](const double *P) { return plane_gap(1.0, 0.25, P); },
+       [](const double *P) { return fabs(hypot(P[0], P[1]) - 1.0); }},
+      {"free-form sphere cut by a tilted plane", SphereSpec(1.0),
+       QuadSpec(Q00, Q10, Q01, Q11, 0),
+       [](const double *P) { return fabs(ag_v_len(P, 3) - 1.0); },
+       [&](const double *P) { return plane_gap(0.3, 0.2, P); }},
+  };
+  for (Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    row.A.stype = row.B.stype = 0;
+    FaceHold A(FaceOn(row.A)), B(FaceOn(row.B));
+    ASSERT_TRUE(A.f && B.f);
+    XffRun run(A.f, B.f, tol);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(ag_xff_last_method, 3);
+    ASSERT_GE(run.Count(), 1);
+    AG_TEDL *a = run.h->nteAdp, *b = run.h->nteBdp;
+    do {
+      ASSERT_TRUE(a->te && b->te);
+      AG_TEDGE *te = a->te->edge ? a->te : b->te;
+      EXPECT_LE(te->e_tol, 1.01 * tol);
+      double worst = 0.0;
+      for (const std::vector<double> &P : XffSamples(a, b, 400))
+        worst = fmax(worst, fmax(row.gapA(P.data()), row.gapB(P.data())));
+      EXPECT_LE(worst, te->e_tol);
+      for (int f = 0; f < 2; f++) {
+        const AG_TEDL *t = f ? b : a;
+        AG_FACE *F = f ? B.f : A.f;
+        EXPECT_LE(t->te->pe_tol, 1.01 * tol) << "face " << f;
+        double pd[2], image = 0.0;
+        ASSERT_EQ(ag_crv_domain(t->te->pedge, pd), 0);
+        for (int k = 0; k <= 64; k++) {
+          double uv[3], Q[3], T[3];
+          ag_eval_crv_pt(pd[0] + (pd[1] - pd[0]) * k / 64.0, t->te->pedge, uv);
+          ag_eval_srf_pt(uv[0], uv[1], F->srf, Q);
+          image = fmax(image, XffTangentNear(a, b, Q, T));
+        }
+        EXPECT_LE(image, te->e_tol + t->te->pe_tol) << "face " << f;
+      }
+      a = a->next;
+      b = b->next;
+    } while (a != run.h->nteAdp);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 /* test_xff_fit_seg.cpp: the cubic Bezier services and the multi-curve
- * subdivision driver on curves known in closed form; the intersection
- * segment fit: two planes (straight, exact), a tolerance below the floor,
+ * subdivision driver on curves known in closed form, also led (curves
+ * after the first at its parameterisation); the intersection segment
+ * fit: two planes (straight, exact), a tolerance below the floor,
  * surfaces touching along a ruling (straight stand-ins that never read as
  * fitted), a search across the chord, the acceptance test's two passes,
  * and four surface pairs whose fitted curves are measured against both
@@ -250,6 +251,103 @@ TEST(ExtendSrf, BadInputBuildsNothing) {
             -1);
 }
 
+/* A led pair over one parameter th: the unit circle c(th) = (cos th,
+ * sin th), whose arc length th is, and the follower g(th) = (th^2, e^th),
+ * whose own speed grows sevenfold over [0, 2].  The tangent nodes hold
+ * c's unit tangent and g's derivative along c's arc length; the checks
+ * compare both curves with the true nodes at one parameter. */
+struct LedTruth {
+  double tol = 1e-6;
+  double worst = 0.0;
+};
+const int kLedDims[2] = {2, 2};
+
+void LedNode(double th, double *N, double *T) {
+  N[0] = cos(th), N[1] = sin(th), N[2] = th * th, N[3] = exp(th);
+  T[0] = -sin(th), T[1] = cos(th), T[2] = 2 * th, T[3] = exp(th);
+}
+
+int LedMid(int, int, void *, int, const int *, const double *, const double *, const double *,
+           const double *, const double *, const double *, const double *tm, double *Nm,
+           double *Tm) {
+  LedNode(tm[0], Nm, Tm);
+  return 0;
+}
+
+int LedAccept(int pass, int, void *rec, int, const int *, const double *, const double *P,
+              const double *Q) {
+  LedTruth *t = static_cast<LedTruth *>(rec);
+  const double d = fmax(ag_v_dist(P, Q, 2), ag_v_dist(P + 2, Q + 2, 2));
+  if (pass == 2) t->worst = fmax(t->worst, d);
+  return d > t->tol ? 1 : 0;
+}
+
+TEST(ExtendSrf, LedCurvesRunAtTheFirstCurvesParameterisation) {
+  const double t0[2] = {0, 0}, t1[2] = {2, 2}, tm[2] = {1, 1};
+  double N0[4], T0[4], N1[4], T1[4], Nm[4], Tm[4];
+  LedNode(t0[0], N0, T0);
+  LedNode(t1[0], N1, T1);
+  LedNode(tm[0], Nm, Tm);
+  LedTruth led, own;
+  DriverRun a, b;
+  a.rc = ag_extend_srf_led(LedAccept, LedMid, &led, 2, kLedDims, &a.pieces, &a.forced, t0, N0,
+                           T0, tm, Nm, Tm, t1, N1, T1, 7, -3, a.out);
+  b.rc = ag_extend_srf(LedAccept, LedMid, &own, 2, kLedDims, &b.pieces, &b.forced, t0, N0, T0,
+                       tm, Nm, Tm, t1, N1, T1, 7, -3, b.out);
+  ASSERT_EQ(a.rc, 0);
+  EXPECT_EQ(a.forced, 0);
+  EXPECT_LE(led.worst, led.tol);
+  /* Each curve on its own legs runs at its own speed: the follower's
+   * points slide along it away from the true nodes, and no depth
+   * allowed brings them within the checks. */
+  EXPECT_EQ(b.rc, 1);
+  EXPECT_GT(b.forced, 0);
+  EXPECT_GT(own.worst, 10 * own.tol);
+  EXPECT_LT(a.pieces, b.pieces);
+  /* Between the checks, both curves at one parameter stay on one true
+   * node. */
+  double worst = 0.0;
+  for (int i = 0; i <= 400; i++) {
+    const double th = 2.0 * i / 400.0;
+    double X[2], Y[2], N[4], T[4];
+    ag_eval1_0(th, a.out[0], X);
+    ag_eval1_0(th, a.out[1], Y);
+    LedNode(th, N, T);
+    worst = fmax(worst, fmax(ag_v_dist(X, N, 2), ag_v_dist(Y, N + 2, 2)));
+  }
+  EXPECT_LT(worst, 4 * led.tol);
+}
+
+TEST(ExtendSrf, LedLegsThatCannotBeTrustedAreTheCurvesOwn) {
+  /* One piece, kept as it stands: the follower's start derivative is far
+   * too long for its chord (as at a surface's pole), its end derivative
+   * zero; both ends take the follower's own legs, the first curve's are
+   * unchanged. */
+  const double t0[2] = {0, 0}, t1[2] = {1, 1}, tm[2] = {0.5, 0.5};
+  double N0[4], T0[4], N1[4], T1[4], Nm[4], Tm[4];
+  LedNode(t0[0], N0, T0);
+  LedNode(t1[0], N1, T1);
+  LedNode(tm[0], Nm, Tm);
+  T0[2] *= 1e13, T0[3] *= 1e13;
+  T1[2] = T1[3] = 0.0;
+  LedTruth truth;
+  DriverRun r;
+  r.rc = ag_extend_srf_led(LedAccept, LedMid, &truth, 2, kLedDims, &r.pieces, &r.forced, t0, N0,
+                           T0, tm, Nm, Tm, t1, N1, T1, 0, 3, r.out);
+  ASSERT_EQ(r.rc, 0);
+  ASSERT_EQ(r.pieces, 1);
+  double I1[2], I2[2], J1[2], J2[2];
+  ag_bld_line_nd(2, N0, T0, N1, T1, I1, I2);
+  ag_bld_line_nd(2, N0 + 2, T0 + 2, N1 + 2, T1 + 2, J1, J2);
+  const AG_CNODE *c = r.out[0]->node0->next, *g = r.out[1]->node0->next;
+  for (int k = 0; k < 2; k++) {
+    EXPECT_EQ(c->Pw[k], I1[k]);
+    EXPECT_EQ(c->next->Pw[k], I2[k]);
+    EXPECT_EQ(g->Pw[k], J1[k]);
+    EXPECT_EQ(g->next->Pw[k], J2[k]);
+  }
+}
+
 /* ------------------------------------------------------------------------
  * The segment fit
  * ------------------------------------------------------------------------ */
@@ -344,23 +442,23 @@ std::vector<double> Points(AG_CURVE *crv) {
   return out;
 }
 
-TEST(XffFitSeg, ToleranceRaisedToOneHundredDistanceTolerances) {
+TEST(XffFitSeg, ToleranceRaisedToTheDistanceTolerance) {
   std::vector<BranchPair> pairs = BranchPairs();
   const BranchPair &bp = pairs[0];  // cylinder/plane
   SegFit low, floor, coarse;
-  FitSegment(bp, bp.s0, bp.s1, 1e-7, &low);
-  FitSegment(bp, bp.s0, bp.s1, 1e-4, &floor);
-  FitSegment(bp, bp.s0, bp.s1, 1e-3, &coarse);
+  FitSegment(bp, bp.s0, bp.s1, 1e-8, &low);
+  FitSegment(bp, bp.s0, bp.s1, 1e-6, &floor);
+  FitSegment(bp, bp.s0, bp.s1, 1e-4, &coarse);
   ASSERT_EQ(low.result, 0);
   ASSERT_EQ(floor.result, 0);
   ASSERT_EQ(coarse.result, 0);
-  /* 1e-7 is fitted exactly as 1e-4: bit for bit the same curves. */
+  /* 1e-8 is fitted exactly as 1e-6: bit for bit the same curves. */
   EXPECT_EQ(Points(low.crv), Points(floor.crv));
   EXPECT_EQ(Points(low.a), Points(floor.a));
   EXPECT_EQ(Points(low.b), Points(floor.b));
   for (int k = 0; k < 3; k++) {
     EXPECT_DOUBLE_EQ(low.err[k], floor.err[k]);
-    EXPECT_LE(low.err[k], 1.0000001e-4);
+    EXPECT_LE(low.err[k], 1.01e-6);
   }
   /* A coarser tolerance is a coarser fit. */
   EXPECT_LT(coarse.crv->bs0->n, floor.crv->bs0->n);
@@ -505,7 +603,7 @@ TEST(XffFitSeg, FailedFitReportsInflatedTolerances) {
 TEST(XffFitSeg, FittedCurvesLieOnBothSurfacesWithinTheirTolerances) {
   std::vector<BranchPair> pairs = BranchPairs();
   for (const BranchPair &bp : pairs)
-    for (const double tol : {1e-4, 1e-3}) {
+    for (const double tol : {1e-6, 1e-4, 1e-3}) {
       SCOPED_TRACE(::testing::Message() << bp.name << " tol " << tol);
       SegFit fit;
       FitSegment(bp, bp.s0, bp.s1, tol, &fit);
@@ -513,9 +611,11 @@ TEST(XffFitSeg, FittedCurvesLieOnBothSurfacesWithinTheirTolerances) {
       ASSERT_TRUE(fit.crv && fit.a && fit.b);
       double dev[3];
       SegDeviations(bp, fit.crv, fit.a, fit.b, 200, dev);
+      /* Within what the fit reports, and that within what was asked (a
+       * report below the distance tolerance reads 1.01 of it). */
       for (int k = 0; k < 3; k++) {
         EXPECT_LE(dev[k], fit.err[k]) << k;
-        EXPECT_LE(fit.err[k], tol) << k;
+        EXPECT_LE(fit.err[k], fmax(tol, 1.01e-6)) << k;
       }
       /* And back: every point of the true branch lies within the 3D
        * curve's tolerance of it. */

@@ -526,10 +526,75 @@ TEST_F(FullRenderLightTest, PerspectiveTexturesFollowTheRayAtAGrazingAngle) {
   EXPECT_EQ(bad, 0);
 }
 
+// The filtered test counts the nine map texels about the rounded point
+// that lie at or beyond the test depth: maps of 3 to 40 columns, points
+// on and a hair either side of each edge where the neighbourhood leaves
+// the map, NaN, and test depths at, below and above the texels (with no
+// offset, a zero near depth and unit scale the test depth is trunc(w) -
+// SHADOW_TEST_STEPS).
+TEST(RenderShadowTest, TheFilteredTestCountsTheNineTexelsAboutTheRoundedPoint) {
+  const double offsetWas = ShadowOffset;
+  ShadowOffset = 0.0;
+  std::mt19937 rng(7);
+  const int32_t sizes[][2] = {{3, 3}, {4, 5}, {7, 5}, {40, 31}};
+  int64_t lit = 0, shaded = 0, outside = 0;
+  for (const auto &size : sizes) {
+    const int32_t n = size[0], h = size[1];
+    std::vector<uint16_t> map((size_t)n * h);
+    Viewport view;
+    memset(&view, 0, sizeof view);
+    view.zWidth = n, view.zHeight = h, view.zBuffer = map.data();
+    std::vector<double> xs = {NAN, -0.5, 0.0, 0.5, n - 2.5, n - 1.5, n - 1.0, (double)n};
+    std::vector<double> ys = {NAN, -0.5, 0.5, h - 1.5, (double)h};
+    for (size_t i = 0, m = xs.size(); i < m; ++i)
+      if (!isnan(xs[i])) xs.push_back(nextafter(xs[i], -1e9)), xs.push_back(nextafter(xs[i], 1e9));
+    for (size_t i = 0, m = ys.size(); i < m; ++i)
+      if (!isnan(ys[i])) ys.push_back(nextafter(ys[i], -1e9)), ys.push_back(nextafter(ys[i], 1e9));
+    for (int32_t k = 0; k < 200; ++k) {
+      xs.push_back(std::uniform_real_distribution<double>(-1, n + 1)(rng));
+      ys.push_back(std::uniform_real_distribution<double>(-1, h + 1)(rng));
+    }
+    for (int32_t trial = 0; trial < 3; ++trial) {
+      const int32_t t = trial == 0 ? -5 : trial == 1 ? 0 : 1 + (int32_t)(rng() % 32767);
+      // Texels at the test depth, a step either side, the ends of the range.
+      for (uint16_t &d : map) {
+        const int32_t pick[] = {t - 1, t, t + 1, 0, 65535, (int32_t)(rng() % 65536)};
+        const int32_t v = pick[rng() % 6];
+        d = (uint16_t)(v < 0 ? 0 : v > 65535 ? 65535 : v);
+      }
+      const double w = t + SHADOW_TEST_STEPS + 0.25;
+      for (double sx : xs)
+        for (double sy : ys) {
+          const int32_t ix = RoundToInt(sx), iy = RoundToInt(sy);
+          double expect = 0.0;
+          if (!isnan(sx) && !isnan(sy) && ix >= 1 && ix + 1 < n && iy >= 1 && iy + 1 < h) {
+            int32_t count = 0;
+            for (int32_t y = iy - 1; y <= iy + 1; ++y)
+              for (int32_t x = ix - 1; x <= ix + 1; ++x) count += map[(size_t)y * n + x] >= t;
+            expect = count / 9.0;
+            (count == 9 ? lit : shaded) += 1;
+          } else {
+            ++outside;
+          }
+          ASSERT_EQ(ShadowTestFilteredAt(w, sx, sy, &view, 0.0, 1.0), expect)
+              << n << " x " << h << " at " << sx << ", " << sy << " test depth " << t;
+        }
+    }
+  }
+  ShadowOffset = offsetWas;
+  EXPECT_GT(lit, 1000);
+  EXPECT_GT(shaded, 1000);
+  EXPECT_GT(outside, 1000);
+}
+
 TEST(RenderDownsample, TheBoxFilterMatchesNumpy) {
   if (system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "numpy is not installed";
-  for (int32_t level : {1, 2}) {
-    const int32_t f = 2 * level, W = 7, rows = 5, bw = f * W + 1, bh = f * rows + 1;
+  // Seven output columns, and 300: past the 256 columns whose sums are
+  // made in one pass, so the pass boundary is crossed.
+  const int32_t cases[][2] = {{1, 7}, {2, 7}, {1, 300}, {2, 300}};
+  for (const auto &kase : cases) {
+    const int32_t level = kase[0], W = kase[1];
+    const int32_t f = 2 * level, rows = 5, bw = f * W + 1, bh = f * rows + 1;
     DIBHeader *band = CreateDIB(bw, bh, 24), *out = CreateDIB(W, rows + 3, 24);
     std::mt19937 rng(level);
     const std::string raw = std::string(ZT_TEST_TMP_DIR) + "/render_band.raw";
@@ -557,7 +622,7 @@ TEST(RenderDownsample, TheBoxFilterMatchesNumpy) {
         uint8_t r, g, b;
         GetDIBPixelRGBAt(out, i, j + 2, &r, &g, &b);
         const uint8_t *e = (const uint8_t *)expect.data() + 3 * (j * W + i);
-        EXPECT_EQ(r, e[0]) << level << " " << i << " " << j;
+        EXPECT_EQ(r, e[0]) << level << " " << W << " " << i << " " << j;
         EXPECT_EQ(g, e[1]);
         EXPECT_EQ(b, e[2]);
       }

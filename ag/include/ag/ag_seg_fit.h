@@ -91,6 +91,19 @@ int ag_extend_srf(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncr
                   const double *N0, const double *T0, const double *tm, const double *Nm,
                   const double *Tm, const double *t1, const double *N1, const double *T1,
                   int max_depth, int checks, AG_SPLINE **out);
+/* ag_extend_srf with the curves after the first led by the first: their
+ * tangent parts are derivatives along the first curve's arc length (not
+ * unit directions), and each of their legs is the first curve's leg
+ * length at that end times that derivative, so that every curve of a
+ * piece runs at the first curve's parameterisation and the checks compare
+ * points of one curve point, not points shifted along it.  An end whose
+ * led leg is not finite, zero or longer than that curve's chord takes the
+ * curve's own leg (ag_bld_line_nd). */
+int ag_extend_srf_led(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncrv,
+                      const int *dims, int *npieces, int *nforced, const double *t0,
+                      const double *N0, const double *T0, const double *tm, const double *Nm,
+                      const double *Tm, const double *t1, const double *N1, const double *T1,
+                      int max_depth, int checks, AG_SPLINE **out);
 
 /* ------------------------------------------------------------------------
  * One segment of a surface/surface intersection
@@ -101,7 +114,7 @@ int ag_extend_srf(AG_EXT_ACCEPT_FN accept, AG_EXT_MID_FN mid, void *rec, int ncr
 struct AG_XFF_FIT_DATA {
   double domA[4];     /* umin, vmin, umax, vmax of surface A */
   double domB[4];     /* of surface B */
-  double tol2;        /* the squared fitting tolerance */
+  double tol2;        /* the squared tolerance of the checks */
   double ntol2;       /* the squared Newton tolerance: tol2 * 1e-6 */
   double d2[3];       /* largest squared deviation recorded for the 3D
                          curve, the curve on A and on B; -1 none yet */
@@ -114,7 +127,12 @@ struct AG_XFF_FIT_DATA {
 #define AG_XFF_FIT_DEPTH 7
 #define AG_XFF_FIT_CHECKS (-3)
 /* The working tolerance is at least this many distance tolerances. */
-#define AG_XFF_FIT_MIN_TOL_FACTOR 100.0
+#define AG_XFF_FIT_MIN_TOL_FACTOR 1.0
+/* The checks of the segment fit pass at this fraction of the working
+ * tolerance: a check bounds the curves only at its own parameter, and
+ * between the checks a piece strays by about as much again, so that the
+ * curves meet the working tolerance everywhere with a margin. */
+#define AG_XFF_FIT_CHECK_FRAC 0.1
 /* Deviations of a straight stand-in (no middle point found): squared. */
 #define AG_XFF_FIT_NO_MID_D2 1e200
 
@@ -170,7 +188,11 @@ AG_SPLINE *ag_bld_line_param(const double *P0, const double *P1, int n);
  * with unit tangents T0, T1 along the segment; the (u, v) and unit
  * parameter directions on A (uvA0, dA0, uvA1, dA1) and on B.  domA, domB
  * bound the searches.  The working tolerance is tol, at least
- * AG_XFF_FIT_MIN_TOL_FACTOR distance tolerances.  An achieved tolerance
+ * AG_XFF_FIT_MIN_TOL_FACTOR distance tolerances; the checks pass at
+ * AG_XFF_FIT_CHECK_FRAC of it.  The pieces are fitted led by the 3D curve
+ * (ag_extend_srf_led): the parameter curves run at its parameterisation,
+ * their legs from the parameter derivatives along its arc length.  An
+ * achieved tolerance
  * is twice the largest deviation recorded at the checks (at most the
  * working tolerance), 0 at or below machine epsilon and 1.01 distance
  * tolerances below one distance tolerance; after a failure (result 1 or
