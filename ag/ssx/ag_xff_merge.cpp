@@ -186,6 +186,18 @@ static void ag_xff_pair_patches(AG_SSX_WORK *work, AG_SBX_PAIR *pair, AG_SURFACE
   if (lb && lb->patch) *PB = ag_bsrep_first(lb->patch);
 }
 
+/* 1 when uv lies on the seam of a closed direction of srf. */
+static int ag_xff_on_seam(AG_SURFACE *srf, const double *uv) {
+  double d[4];
+  if (!srf || ag_srf_domain(srf, d) != 0) return 0;
+  const int closed[2] = {srf->formu >= 1, srf->formv >= 1};
+  for (int k = 0; k < 2; k++) {
+    const double tol = AG_SSX_PAR_TOL * fmax(1.0, d[k + 2] - d[k]);
+    if (closed[k] && (fabs(uv[k] - d[k]) <= tol || fabs(uv[k] - d[k + 2]) <= tol)) return 1;
+  }
+  return 0;
+}
+
 int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double tol,
                      int *status) {
   const int se = ag_sbx_code_sign(e);
@@ -239,12 +251,15 @@ int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double
     return 0;
   });
   if (best) {
-    // The node read along the chain: one whose direction runs against the
-    // chain's at its place is the same crossing taken the other way (a
-    // start along T is an end along -T).  A tangent point's direction
-    // tells nothing of the sense.
+    // On a piece running along a closed surface's seam the node's sense
+    // may be the other side's: read along the chain, a node whose
+    // direction runs against the chain's there is the same crossing taken
+    // the other way (a start along T is an end along -T).  A tangent
+    // point's direction tells nothing of the sense.
     int sign = se;
-    if (!e->branch && ag_v_dot(e->T, bT, 3) < 0.0) {
+    const int on_seam = ag_xff_on_seam(work->srfA, best->A.uv) && ag_xff_on_seam(work->srfA, best->next->A.uv);
+    const int on_seam_b = ag_xff_on_seam(work->srfB, best->B.uv) && ag_xff_on_seam(work->srfB, best->next->B.uv);
+    if (!e->branch && (on_seam || on_seam_b) && ag_v_dot(e->T, bT, 3) < 0.0) {
       sign = -se;
       ag_v_neg(e->T, e->T, 3);
       ag_v_neg(e->A.duv, e->A.duv, 2);
