@@ -30,8 +30,10 @@ AG_MMBOX *ag_bld_mmbox(int n) {
 void ag_db_mmbox(AG_MMBOX **box, int n) {
   (void)n;
   if (!box || !*box) return;
-  ag_mem_free(&(*box)->min);
+  // In the reverse of ag_bld_mmbox's order: the allocator's cache hands
+  // the last released block out first, so the next box gets them alike.
   ag_mem_free(&(*box)->max);
+  ag_mem_free(&(*box)->min);
   ag_mem_free(box);
 }
 

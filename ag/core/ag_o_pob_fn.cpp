@@ -55,6 +55,20 @@ static int g1_values(const double *knots, int n, double *out) {
   return n > 1 ? n - 1 : 0;
 }
 
+/* Whether the surface is C1 across the value t of a direction (along 1:
+ * u): its knots there repeat fewer times than the degree (no knot there
+ * at all counts as once).  A special evaluator's surface never is: its
+ * net is only a carrier. */
+static bool srf_c1_across(const AG_SURFACE *s, int along, double t) {
+  if (!s || (s->prop && ag_srf_has_prop(s))) return false;
+  int m = 0;
+  for (const AG_SNODE *x = s->node0; x; x = along ? x->unext : x->vnext) {
+    const double *k = along ? x->u : x->v;
+    if (k && *k == t) m++;
+  }
+  return m < (along ? s->mu : s->mv);
+}
+
 static int surface_is_g1(AG_OB *ob) {
   if (ag_dim(ob) != 3) return 0;
   int nu = 0, nv = 0;
@@ -66,11 +80,21 @@ static int surface_is_g1(AG_OB *ob) {
   // the knot being read.
   const int cu = g1_values(ku.p, nu, ku.p);
   const int cv = g1_values(kv.p, nv, kv.p);
+  // Where a spline surface is C1 across both values, the four quadrants
+  // give one normal wherever the partials span it: the first quadrant's
+  // regular normal answers alone.
+  const AG_SURFACE *srf = ob->rec == AG_ID_SURFACE ? static_cast<AG_SURFACE *>(ob) : nullptr;
+  AG_WORK<char, AG_G1_STACK_KNOTS> c1v((size_t)cv + 1);
+  if (!c1v.ok()) return 0;
+  for (int j = 0; j < cv; j++) c1v[j] = srf_c1_across(srf, 0, kv.p[j]);
   for (int i = 0; i < cu; i++) {
+    const bool c1u = srf_c1_across(srf, 1, ku.p[i]);
     for (int j = 0; j < cv; j++) {
       const double u = ku.p[i], v = kv.p[j];
       double n1[3], nq[3];
-      if (ag_eval2_nrm(u, v, ob, 1, n1) < 0) return 0;
+      const int r = ag_eval2_nrm(u, v, ob, 1, n1);
+      if (r < 0) return 0;
+      if (r == 0 && c1u && c1v[j]) continue;
       for (int q = 2; q <= 4; q++) {
         if (ag_eval2_nrm(u, v, ob, q, nq) < 0) return 0;
         if (ag_v_dot(n1, nq, 3) < ag_cos_ang_tol) return 0;

@@ -33,6 +33,66 @@ void unit_unless_short(double *T) {
   if (ag_v_len(T, 3) > AG_PCRV_TAN_MIN) ag_v_unit(T, 3);
 }
 
+/* Highest degree the plain second-order evaluation takes. */
+#define AG_PCRV_PLAIN_DEG 7
+
+/* S, Su, Sv, Suu, Suv, Svv of an open polynomial surface with no special
+ * evaluator at (u, v) into B, from the basis and its derivatives on the
+ * span the evaluator's search finds: false for any other surface or a
+ * broken net (the general evaluator then answers). */
+bool plain_srf_d2(AG_SURFACE *s, double u, double v, double (*B)[3]) {
+  if (!s || !s->node0 || s->dim != 3 || s->ratu || s->ratv || s->formu > 0 || s->formv > 0 ||
+      (s->prop && ag_srf_has_prop(s)) || s->mu > AG_PCRV_PLAIN_DEG || s->mv > AG_PCRV_PLAIN_DEG)
+    return false;
+  ag_find_srf_span(u, v, s);
+  const AG_SNODE *X = s->node;
+  const int mu = s->mu, mv = s->mv;
+  // The knots about the span, U[0] and U[1] its ends (as the core reads
+  // them: to the left along X's row, to the right with the points).
+  double Ku[2 * AG_PCRV_PLAIN_DEG], Kv[2 * AG_PCRV_PLAIN_DEG];
+  double *U = Ku + mu - 1, *V = Kv + mv - 1;
+  const AG_SNODE *x = X;
+  for (int k = 0; k > -mu; k--, x = x->uprev) {
+    if (!x || !x->u) return false;
+    U[k] = *x->u;
+  }
+  x = X;
+  for (int k = 0; k > -mv; k--, x = x->vprev) {
+    if (!x || !x->v) return false;
+    V[k] = *x->v;
+  }
+  const double *C[AG_PCRV_PLAIN_DEG + 1][AG_PCRV_PLAIN_DEG + 1];
+  const AG_SNODE *row = X;
+  for (int b = 0; b <= mv; b++, row = row->vnext) {
+    if (!row || !row->v) return false;
+    if (b > 0 && b <= mv) V[b] = *row->v;
+    x = row;
+    for (int a = 0; a <= mu; a++, x = x->unext) {
+      if (!x || !x->Pw || !x->u) return false;
+      if (b == 0 && a > 0) U[a] = *x->u;
+      C[a][b] = x->Pw;
+    }
+  }
+  if (!(U[1] > U[0]) || !(V[1] > V[0])) return false;
+  double Nu[3][AG_PCRV_PLAIN_DEG + 1], Nv[3][AG_PCRV_PLAIN_DEG + 1];
+  for (int d = 0; d < 3; d++) {
+    ag_bs_basis_d(U, mu, u, Nu[d], d);
+    ag_bs_basis_d(V, mv, v, Nv[d], d);
+  }
+  // (derivative order in u, in v) of each output.
+  static const int ord[6][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2}};
+  for (int k = 0; k < 6; k++) B[k][0] = B[k][1] = B[k][2] = 0.0;
+  for (int b = 0; b <= mv; b++) {
+    double R[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};  // u orders 0..2
+    for (int a = 0; a <= mu; a++)
+      for (int d = 0; d < 3; d++)
+        for (int c = 0; c < 3; c++) R[d][c] += Nu[d][a] * C[a][b][c];
+    for (int k = 0; k < 6; k++)
+      for (int c = 0; c < 3; c++) B[k][c] += Nv[ord[k][1]][b] * R[ord[k][0]][c];
+  }
+  return true;
+}
+
 /* The spline's own point and unit tangent at t (the conic refit). */
 int own_eval_cb(double t, void *data, double *P, double *T) {
   AG_SPLINE *bs = static_cast<AG_SPLINE *>(data);
@@ -142,7 +202,34 @@ int ag_pcrv_off_eval_cb(double t, void *data, double *P, double *T) {
     AG_SRF_OFF_REC rec = {cb->d, cb->srf};
     return ag_srf_off_pt(uv[0], uv[1], &rec, P);
   }
-  // The offset's first partials, from the base's up to the second.
+  // The offset's first partials from the base's up to the second: O_a =
+  // S_a + d (|N|^2 N_a - (N . N_a) N) / |N|^3 with N = Su x Sv, where the
+  // normal is well defined; elsewhere through the derivative algebra,
+  // which takes the limit or reports the pole.
+  double B[6][3], N[3];
+  if (!plain_srf_d2(cb->srf, uv[0], uv[1], B) &&
+      ag_eval_srf_d2(uv[0], uv[1], cb->srf, B[0], B[1], B[2], B[3], B[4], B[5]) < 0)
+    return 1;
+  if (ag_v_cross_par(B[1], B[2], N) == 0) {
+    const double g = ag_v_dot(N, N, 3), len = sqrt(g);
+    double Na[2][3], X[3], Y[3];
+    ag_v_cross(B[3], B[2], X);  // (Su x Sv)_u = Suu x Sv + Su x Suv
+    ag_v_cross(B[1], B[4], Y);
+    ag_v_add(X, Y, Na[0], 3);
+    ag_v_cross(B[4], B[2], X);  // (Su x Sv)_v = Suv x Sv + Su x Svv
+    ag_v_cross(B[1], B[5], Y);
+    ag_v_add(X, Y, Na[1], 3);
+    const double k = cb->d / (g * len);
+    for (int c = 0; c < 3; c++) P[c] = B[0][c] + cb->d / len * N[c];
+    for (int c = 0; c < 3; c++) T[c] = 0.0;
+    for (int a = 0; a < 2; a++) {
+      const double nn = ag_v_dot(N, Na[a], 3);
+      for (int c = 0; c < 3; c++)
+        T[c] += duv[a] * (B[1 + a][c] + k * (g * Na[a][c] - nn * N[c]));
+    }
+    unit_unless_short(T);
+    return 0;
+  }
   AG_FRAME_O3 S;
   AG_FRAME_O2 O;
   AG_DRV_NODE *s = ag_frame_init_o3(&S), *o = ag_frame_init_o2(&O);

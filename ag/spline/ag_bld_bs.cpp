@@ -35,6 +35,12 @@ void ag_db_node(AG_CNODE **node, int d) {
   ag_mem_free(node);
 }
 
+/* The blocks of a node list go back in the reverse of the order the
+ * builders take them (the control-point nodes with their points from
+ * node0 on, then the nodes without a point, prepended one by one, then the
+ * knot doubles): the allocator's cache hands out the last block released
+ * first, so the next spline built from them gets them in the order this
+ * one had, each node after the one before it, instead of backwards. */
 void ag_db_nodes(AG_CNODE **node, int d) {
   (void)d;
   if (!node || !*node) return;
@@ -47,14 +53,30 @@ void ag_db_nodes(AG_CNODE **node, int d) {
     first->prev->next = nullptr;
     first->prev = nullptr;
   }
-  // Runs of one knot are consecutive: the last node of a run frees its
-  // double.
-  for (AG_CNODE *x = first; x;) {
-    AG_CNODE *next = x->next;
-    if (!next || next->t != x->t) ag_mem_free(&x->t);
-    ag_mem_free(&x->Pw);
+  AG_CNODE *last = first;
+  while (last->next) last = last->next;
+  // Runs of one knot are consecutive: the first node of a run frees its
+  // double, after the rest of the run has been passed.
+  for (AG_CNODE *x = last; x; x = x->prev)
+    if (!x->prev || x->prev->t != x->t) ag_mem_free(&x->t);
+  // The nodes without a point before the first one with a point, from the
+  // first on, as the builders prepend them one by one before node0 (any
+  // other node without a point goes with the rest).
+  while (first && !first->Pw) {
+    AG_CNODE *next = first->next;
+    if (next) next->prev = nullptr;
+    if (first == last) last = nullptr;
+    ag_mem_free(&first);
+    first = next;
+  }
+  // The rest from the last one back, each node before its point (the
+  // point was taken first; a rational one is of the node's size).
+  for (AG_CNODE *x = last; x;) {
+    AG_CNODE *prev = x->prev;
+    double *Pw = x->Pw;
     ag_mem_free(&x);
-    x = next;
+    ag_mem_free(&Pw);
+    x = prev;
   }
   *node = nullptr;
 }
@@ -146,18 +168,17 @@ static double *new_knot(double value) {
 }
 
 /* Uniform knots 0..n from node0 to noden, clamped (or, for form 2,
- * continued by steps of 1) on both sides. */
+ * continued by steps of 1) on both sides; the doubles are made in list
+ * order, as the other builders make theirs. */
 static int uniform_knots(AG_SPLINE *bs) {
   const int m = bs->m, n = bs->n;
-  AG_CNODE *x = bs->node0;
-  for (int i = 0; i <= n; i++, x = x->next)
-    if (!(x->t = new_knot(i))) return -1;
-  x = bs->node0->prev;
-  for (int i = 1; i < m; i++, x = x->prev)
-    if (!(x->t = bs->form == 2 ? new_knot(-i) : bs->node0->t)) return -1;
-  x = bs->noden->next;
-  for (int i = 1; i < m; i++, x = x->next)
-    if (!(x->t = bs->form == 2 ? new_knot(n + i) : bs->noden->t)) return -1;
+  double *run = nullptr;
+  int i = 1 - m;
+  for (AG_CNODE *x = ag_bs_first_node(bs); x; x = x->next, i++) {
+    const double value = bs->form == 2 ? i : i < 0 ? 0 : i > n ? n : i;
+    if ((!run || *run != value) && !(run = new_knot(value))) return -1;
+    x->t = run;
+  }
   return 0;
 }
 

@@ -247,14 +247,17 @@ static AG_OB *bs_new(void) {
   return bs;
 }
 
+/* The parts go back in the reverse of the order the builders make them
+ * (box, nodes, then what later calls add), so that the allocator's cache
+ * hands them to the next spline in the order this one had them. */
 int ag_bs_delete(AG_OB **ob) {
   AG_SPLINE *bs = Bs(*ob);
-  ag_db_mmbox(&bs->box, bs->dim);
   ag_prop_free_all(&bs->prop);
   if (bs->next && bs->next != bs) bs->next->prev = bs->prev;
   if (bs->prev && bs->prev != bs) bs->prev->next = bs->next;
-  ag_db_nodes(&bs->node0, bs->dim);
   ag_bs_span_index_drop(bs);
+  ag_db_nodes(&bs->node0, bs->dim);
+  ag_db_mmbox(&bs->box, bs->dim);
   ag_mem_free(&bs);
   *ob = nullptr;
   return 0;

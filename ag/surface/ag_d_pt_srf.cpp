@@ -200,7 +200,12 @@ int ag_pt_to_srf_newton(AG_SURFACE *srf, const double *P, double *u, double *v, 
   double S[3], Su[3], Sv[3], Suu[3], Suv[3], Svv[3], D[3], last_S[3];
   double step = 0.0, prev_step = 0.0;
   for (int it = 0;; it++) {
-    if (it == 10) return 0;
+    if (it == 10) {
+      // The iterations ran out: 0, with the foot the surface point where
+      // they left (u, v) (the callers read it either way).
+      if (F && ag_eval_srf_pt(*u, *v, srf, F) < 0) ag_v_copy(S, F, 3);
+      return 0;
+    }
     ag_eval_srf_d2(*u, *v, srf, S, Su, Sv, Suu, Suv, Svv);
     ag_v_sub(S, P, D, 3);
     if (it > 0 && ag_v_dist2(S, last_S, 3) < ag_zero_12 && 4.0 * step >= prev_step) break;

@@ -14,9 +14,31 @@
 #define AG_OFF_MAX_REFINE_MISS 16
 #define AG_OFF_FIRST_ERROR 999.9
 
+/* The point and first partials of a plain open surface at (u, v) inside
+ * a span or on a side of the domain, straight from the evaluator: false
+ * elsewhere (on an interior knot, where the side the partials are taken
+ * from matters, a periodic form, a special evaluator, a failed
+ * evaluation), where the generic evaluation from the first quadrant
+ * answers. */
+static bool plain_span_eval(double u, double v, AG_SURFACE *s, double *P, double *Su,
+                            double *Sv) {
+  if (s->formu > 0 || s->formv > 0 || (s->prop && ag_srf_has_prop(s))) return false;
+  if (ag_eval_srf_d1(u, v, s, P, Su, Sv) < 0 || !s->node || !s->node->unext || !s->node->vnext)
+    return false;
+  const AG_SNODE *X = s->node, *n0 = s->node0, *nn = s->noden;
+  const bool on_u = (u == *X->u && X->u != n0->u) || (u == *X->unext->u && X->unext->u != nn->u);
+  const bool on_v = (v == *X->v && X->v != n0->v) || (v == *X->vnext->v && X->vnext->v != nn->v);
+  return !on_u && !on_v;
+}
+
 int ag_srf_off_point(double u, double v, AG_SRF_OFF *desc, double *out) {
   if (desc->mode == 1) return ag_eval2_0(u, v, desc->srf, out) < 0 ? 1 : 0;
-  double P[3], N[3];
+  double P[3], N[3], Su[3], Sv[3];
+  if (plain_span_eval(u, v, desc->srf, P, Su, Sv) && ag_v_cross_par(Su, Sv, N) == 0 &&
+      ag_v_unit(N, 3)) {
+    ag_v_add_s(P, desc->d, N, out, 3);
+    return 0;
+  }
   const int r = ag_eval2_pt_nrm(u, v, desc->srf, 1, P, N);
   if (r < 0) return 1;
   // A result of 1 is the limit normal where a partial vanishes (a pole):
@@ -24,6 +46,133 @@ int ag_srf_off_point(double u, double v, AG_SRF_OFF *desc, double *out) {
   // the pole side of the fit free, neither collapsed nor close.
   ag_v_add_s(P, desc->d, N, out, 3);
   return r > 1 ? r : 0;
+}
+
+/* One direction of a tensor grid on a plain surface: for each parameter
+ * the first control point of its span (the span whose left knot is at
+ * most t, the last one at the domain's end, as from the first quadrant)
+ * and its m + 1 basis values and first derivatives. */
+struct GridDir {
+  const int m;
+  AG_WORK<int, 64> first;
+  AG_WORK<double, 256> N, dN;
+  GridDir(AG_SURFACE *s, int along, int n)
+      : m(ag_srf_deg(s, along)), first((size_t)n), N((size_t)n * (m + 1)), dN((size_t)n * (m + 1)) {}
+  bool make(AG_SURFACE *s, int along, int n, const double *t) {
+    const int cols = ag_srf_line_len(s, along), c0 = m - 1, nsp = ag_srf_spans(s, along);
+    AG_WORK<double, 128> K((size_t)cols);
+    if (!K.ok() || !first.ok() || !N.ok() || !dN.ok() || !ag_srf_line_knots(s, along, K.p))
+      return false;
+    for (int k = 0; k < n; k++) {
+      int c = -1;
+      for (int x = c0; x < c0 + nsp; x++)
+        if (K[x + 1] > K[x] && (c < 0 || t[k] >= K[x])) c = x;
+      if (c < 0) return false;
+      first[k] = c - c0;
+      ag_bs_basis_d(&K[c], m, t[k], N.p + (size_t)k * (m + 1), 0);
+      ag_bs_basis_d(&K[c], m, t[k], dN.p + (size_t)k * (m + 1), 1);
+    }
+    return true;
+  }
+};
+
+/* The v blends of one u sample's row blends R (and their u derivatives
+ * Ru) at every v sample: S, Su and Sv into out, 9 doubles per sample.  MV
+ * the v degree when fixed (the loops unroll), 0 to read it from g. */
+template <int MV>
+static void v_blends(const GridDir &g, int nvs, const double *R, const double *Ru, double *out) {
+  const int mv = MV ? MV : g.m;
+  for (int j = 0; j < nvs; j++) {
+    const double *Nv = g.N.p + (size_t)j * (mv + 1), *dNv = g.dN.p + (size_t)j * (mv + 1);
+    const double *A = R + (size_t)g.first.p[j] * 3, *Au = Ru + (size_t)g.first.p[j] * 3;
+    double S[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int b = 0; b <= mv; b++)
+      for (int c = 0; c < 3; c++) {
+        S[c] += Nv[b] * A[b * 3 + c];
+        S[3 + c] += Nv[b] * Au[b * 3 + c];
+        S[6 + c] += dNv[b] * A[b * 3 + c];
+      }
+    for (int c = 0; c < 9; c++) out[(size_t)j * 9 + c] = S[c];
+  }
+}
+
+/* A plain surface: open, polynomial, three-dimensional, with no special
+ * evaluator (its net is the surface). */
+static bool plain_srf(const AG_SURFACE *s) {
+  return s && s->node0 && s->dim == 3 && !s->ratu && !s->ratv && s->formu <= 0 &&
+         s->formv <= 0 && !(s->prop && ag_srf_has_prop(s));
+}
+
+/* The point and first partials of a plain surface on the grid us x vs
+ * (as from the first quadrant): the basis of each parameter once, then
+ * per u sample the u blend of every control row and its u derivative,
+ * per v sample the v blend of those.  Point (i, j) into D + (i nvs + j) 9
+ * as S, Su, Sv; false (nothing made) for a surface not plain or a failed
+ * allocation. */
+static bool srf_d1_on_grid(AG_SURFACE *s, int nus, const double *us, int nvs, const double *vs,
+                           double *D) {
+  if (!plain_srf(s)) return false;
+  const int ncu = s->nu + s->mu, ncv = s->nv + s->mv;
+  GridDir gu(s, 1, nus), gv(s, 0, nvs);
+  AG_WORK<const double *, 256> C((size_t)ncu * ncv);
+  AG_WORK<double, 192> R((size_t)ncv * 3), Ru((size_t)ncv * 3);
+  if (!C.ok() || !R.ok() || !Ru.ok() || !gu.make(s, 1, nus, us) || !gv.make(s, 0, nvs, vs))
+    return false;
+  AG_SNODE *row = s->node0;
+  for (int j = 0; j < ncv; j++, row = row->vnext) {
+    AG_SNODE *x = row;
+    for (int i = 0; i < ncu; i++, x = x->unext) {
+      if (!x || !x->Pw) return false;
+      C[(size_t)i * ncv + j] = x->Pw;
+    }
+  }
+  const int mu = gu.m, mv = gv.m;
+  for (int i = 0; i < nus; i++) {
+    const double *Nu = gu.N.p + (size_t)i * (mu + 1), *dNu = gu.dN.p + (size_t)i * (mu + 1);
+    for (int r = 0; r < ncv; r++) {
+      double *A = R.p + (size_t)r * 3, *Au = Ru.p + (size_t)r * 3;
+      A[0] = A[1] = A[2] = Au[0] = Au[1] = Au[2] = 0.0;
+      for (int a = 0; a <= mu; a++) {
+        const double *Q = C[(size_t)(gu.first[i] + a) * ncv + r];
+        for (int c = 0; c < 3; c++) {
+          A[c] += Nu[a] * Q[c];
+          Au[c] += dNu[a] * Q[c];
+        }
+      }
+    }
+    double *row_out = D + (size_t)i * nvs * 9;
+    if (mv == 3) v_blends<3>(gv, nvs, R.p, Ru.p, row_out);
+    else v_blends<0>(gv, nvs, R.p, Ru.p, row_out);
+  }
+  return true;
+}
+
+/* The offset points (or, in mode 1, the surface's own points) of a plain
+ * base on the grid us x vs, from srf_d1_on_grid; where the partials do
+ * not span a normal, ag_srf_off_point answers (the limit normal at a
+ * pole).  Point (i, j) into out + (i nvs + j) 3 and its success into
+ * ok[i nvs + j]; false (nothing made) when the base is not plain or
+ * memory fails. */
+static bool offset_on_grid(AG_SRF_OFF *desc, int nus, const double *us, int nvs,
+                           const double *vs, double *out, int *ok) {
+  AG_WORK<double, 9 * 64> D((size_t)nus * nvs * 9);
+  if (!D.ok() || !srf_d1_on_grid(desc->srf, nus, us, nvs, vs, D.p)) return false;
+  for (int i = 0; i < nus; i++)
+    for (int j = 0; j < nvs; j++) {
+      const size_t k = (size_t)i * nvs + j;
+      const double *P = D.p + k * 9, *Su = P + 3, *Sv = P + 6;
+      double N[3], *X = out + k * 3;
+      if (desc->mode == 1) {
+        ag_v_copy(P, X, 3);
+        ok[k] = 1;
+      } else if (ag_v_cross_par(Su, Sv, N) == 0 && ag_v_unit(N, 3)) {
+        ag_v_add_s(P, desc->d, N, X, 3);
+        ok[k] = 1;
+      } else {
+        ok[k] = ag_srf_off_point(us[i], vs[j], desc, X) == 0;
+      }
+    }
+  return true;
 }
 
 static int point_cb(double u, double v, void *desc, double *out) {
@@ -126,6 +275,29 @@ static int samples(AG_SURFACE *s, int along, double *out, int cap) {
   return n;
 }
 
+/* The least-squares fit of every line of a family at once: the lines
+ * share the parameters t (n of them) and the fixed ends, so the lines'
+ * points stand side by side as the coordinates of one wide spline with
+ * model's knots; P[k] holds the k-th point of every line (width doubles).
+ * The K control points go to out (width doubles each, point major):
+ * the status of ag_bs_fit_at_t, which each line alone would have had (the
+ * system is the same for all). */
+static int fit_lines(AG_SPLINE *model, int K, int n, const double *t, double *const *P,
+                     int width, int fix0, int fix1, double *out) {
+  AG_SPLINE *wide = ag_bld_bs_like(model, width, nullptr, nullptr, model->ctype, 0, model->form, 0.0);
+  if (!wide) return 3;
+  if (fix0) ag_v_copy(P[0], wide->node0->Pw, width);
+  if (fix1) ag_v_copy(P[n - 1], ag_bs_last_cp(wide), width);
+  int st = 1;
+  if (n > 0) ag_bs_fit_at_t(wide, n, t, P, fix0, fix1, &st);
+  if (st == 0) {
+    AG_CNODE *x = wide->node0;
+    for (int k = 0; k < K && x; k++, x = x->next) ag_v_copy(x->Pw, out + (size_t)k * width, width);
+  }
+  ag_db_bs(&wide);
+  return st;
+}
+
 void ag_srf_fit_points(AG_SRF_PT_FN fn, void *desc, AG_SURFACE *approx, int *status) {
   int dummy = 0;
   if (!status) status = &dummy;
@@ -142,66 +314,93 @@ void ag_srf_fit_points(AG_SRF_PT_FN fn, void *desc, AG_SURFACE *approx, int *sta
     return;
   }
   const int nus = samples(approx, 1, us.p, cap_u), nvs = samples(approx, 0, vs.p, cap_v);
-  // Row curves' control points (ncu each), which v samples survived, and
-  // per-sample work.
-  AG_WORK<double, 512> rows((size_t)nvs * ncu * 3), pts((size_t)(nus > nvs ? nus : nvs) * 3);
-  AG_WORK<double, 128> tt((size_t)(nus > nvs ? nus : nvs));
-  AG_WORK<double *, 128> pp((size_t)(nus > nvs ? nus : nvs));
+  const int most = nus > nvs ? nus : nvs;
+  // The exact points, u sample major (point (i, j) at (i nvs + j) 3, so
+  // that one u sample's points of every row stand together) with their
+  // success flags; the rows' control points (ncu each); which rows
+  // survived; and the control points of a family of lines fitted
+  // together.
+  AG_WORK<double, 512> grid((size_t)nus * nvs * 3), rows((size_t)nvs * ncu * 3),
+      lines((size_t)ncu * (nvs > ncv ? nvs : ncv) * 3);
+  AG_WORK<int, 512> ok((size_t)nus * nvs);
+  AG_WORK<double, 128> tt((size_t)most);
+  AG_WORK<double *, 128> pp((size_t)most);
   AG_WORK<int, 128> alive((size_t)nvs);
   AG_SPLINE *ucrv = ag_srf_iso_bs_v(*approx->node0->v, approx, nullptr);
   AG_SPLINE *vcrv = ag_srf_iso_bs_u(*approx->node0->u, approx, nullptr);
-  if (!nus || !nvs || !rows.ok() || !pts.ok() || !tt.ok() || !pp.ok() || !alive.ok() || !ucrv ||
-      !vcrv) {
+  if (!nus || !nvs || !grid.ok() || !rows.ok() || !lines.ok() || !ok.ok() ||
+      !tt.ok() || !pp.ok() || !alive.ok() || !ucrv || !vcrv) {
     ag_db_bs(&ucrv);
     ag_db_bs(&vcrv);
     *status = 1;
     return;
   }
   const int clamped_u = ag_srf_clamped_u(approx), clamped_v = ag_srf_clamped_v(approx);
-  // Stage 1: rows along u at each v sample.
-  for (int j = 0; j < nvs; j++) {
-    int n = 0, fix0 = 0, fix1 = 0;
-    for (int i = 0; i < nus; i++) {
-      double *P = pts.p + (size_t)n * 3;
-      if (fn(us[i], vs[j], desc, P)) continue;  // a failed sample is skipped
-      if (clamped_u && i == 0) fix0 = 1;
-      if (clamped_u && i == nus - 1) fix1 = 1;
-      tt[n] = us[i];
-      pp[n] = P;
-      n++;
-    }
-    if (fix0) ag_v_copy(pp[0], ucrv->node0->Pw, 3);
-    if (fix1) ag_v_copy(pp[n - 1], ag_bs_last_cp(ucrv), 3);
-    int st = 1;
-    if (n > 0) ag_bs_fit_at_t(ucrv, n, tt.p, pp.p, fix0, fix1, &st);
-    alive[j] = st == 0;
-    if (!alive[j]) continue;
-    AG_CNODE *x = ucrv->node0;
-    for (int i = 0; i < ncu && x; i++, x = x->next) ag_v_copy(x->Pw, rows.p + ((size_t)j * ncu + i) * 3, 3);
-  }
-  // Stage 2: each control column along v through the surviving rows.
-  AG_SNODE *col = approx->node0;
-  for (int i = 0; i < ncu && col; i++, col = col->unext) {
-    int n = 0, fix0 = 0, fix1 = 0;
+  // The offset's own points come from the base's grid where it has one.
+  if (fn != point_cb || !offset_on_grid((AG_SRF_OFF *)desc, nus, us.p, nvs, vs.p, grid.p, ok.p))
+    for (int i = 0; i < nus; i++)
+      for (int j = 0; j < nvs; j++) {
+        const size_t k = (size_t)i * nvs + j;
+        ok[k] = fn(us[i], vs[j], desc, grid.p + k * 3) == 0;
+      }
+  bool all = true;
+  for (size_t k = 0; k < (size_t)nus * nvs; k++)
+    if (!ok[k]) all = false;
+  // Stage 1: rows along u at each v sample.  With every sample made they
+  // share their parameters and are fitted together; else each row
+  // without its failed samples.
+  if (all) {
+    for (int i = 0; i < nus; i++) pp[i] = grid.p + (size_t)i * nvs * 3;
+    const int st = fit_lines(ucrv, ncu, nus, us.p, pp.p, 3 * nvs, clamped_u, clamped_u, lines.p);
     for (int j = 0; j < nvs; j++) {
+      alive[j] = st == 0;
       if (!alive[j]) continue;
-      if (clamped_v && j == 0) fix0 = 1;
-      if (clamped_v && j == nvs - 1) fix1 = 1;
-      tt[n] = vs[j];
-      pp[n] = rows.p + ((size_t)j * ncu + i) * 3;
-      n++;
+      for (int i = 0; i < ncu; i++)
+        ag_v_copy(lines.p + ((size_t)i * nvs + j) * 3, rows.p + ((size_t)j * ncu + i) * 3, 3);
     }
-    if (fix0) ag_v_copy(pp[0], vcrv->node0->Pw, 3);
-    if (fix1) ag_v_copy(pp[n - 1], ag_bs_last_cp(vcrv), 3);
-    int st = 1;
-    if (n > 0) ag_bs_fit_at_t(vcrv, n, tt.p, pp.p, fix0, fix1, &st);
-    if (st) {
-      *status = 1;
-      continue;
+  } else {
+    for (int j = 0; j < nvs; j++) {
+      int n = 0, fix0 = 0, fix1 = 0;
+      for (int i = 0; i < nus; i++) {
+        const size_t k = (size_t)i * nvs + j;
+        if (!ok[k]) continue;  // a failed sample is skipped
+        if (clamped_u && i == 0) fix0 = 1;
+        if (clamped_u && i == nus - 1) fix1 = 1;
+        tt[n] = us[i];
+        pp[n] = grid.p + k * 3;
+        n++;
+      }
+      if (fix0) ag_v_copy(pp[0], ucrv->node0->Pw, 3);
+      if (fix1) ag_v_copy(pp[n - 1], ag_bs_last_cp(ucrv), 3);
+      int st = 1;
+      if (n > 0) ag_bs_fit_at_t(ucrv, n, tt.p, pp.p, fix0, fix1, &st);
+      alive[j] = st == 0;
+      if (!alive[j]) continue;
+      AG_CNODE *x = ucrv->node0;
+      for (int i = 0; i < ncu && x; i++, x = x->next)
+        ag_v_copy(x->Pw, rows.p + ((size_t)j * ncu + i) * 3, 3);
     }
-    AG_SNODE *y = col;
-    AG_CNODE *x = vcrv->node0;
-    for (int j = 0; j < ncv && x && y; j++, x = x->next, y = y->vnext) ag_v_copy(x->Pw, y->Pw, 3);
+  }
+  // Stage 2: the control columns along v through the surviving rows,
+  // which every column shares: fitted together.
+  int n = 0, fix0 = 0, fix1 = 0;
+  for (int j = 0; j < nvs; j++) {
+    if (!alive[j]) continue;
+    if (clamped_v && j == 0) fix0 = 1;
+    if (clamped_v && j == nvs - 1) fix1 = 1;
+    tt[n] = vs[j];
+    pp[n] = rows.p + (size_t)j * ncu * 3;
+    n++;
+  }
+  if (fit_lines(vcrv, ncv, n, tt.p, pp.p, 3 * ncu, fix0, fix1, lines.p) != 0) {
+    *status = 1;
+  } else {
+    AG_SNODE *col = approx->node0;
+    for (int i = 0; i < ncu && col; i++, col = col->unext) {
+      AG_SNODE *y = col;
+      for (int j = 0; j < ncv && y; j++, y = y->vnext)
+        ag_v_copy(lines.p + ((size_t)j * ncu + i) * 3, y->Pw, 3);
+    }
   }
   ag_db_bs(&ucrv);
   ag_db_bs(&vcrv);
@@ -258,14 +457,21 @@ static int steps(double t0, double t1, int n, double *out, int cap) {
  * foot lies along the normal, 1 it is held at an edge of the domain (as
  * ag_pt_to_srf_newton answers); -1 when a step cannot be had (a vanishing
  * partial, a failed evaluation), which the Newton projection then takes. */
-static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double *F) {
+static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double *F,
+                    const double *first) {
   const double ulo = *s->node0->u, vlo = *s->node0->v, uhi = *s->noden->u, vhi = *s->noden->v;
   // A step this small moves the foot by its square times the curvature:
   // the foot is then the linear one, with no evaluation more.
   const double small = 1e-9 * (1.0 + fmax(uhi - ulo, vhi - vlo));
   double S[3], Su[3], Sv[3], D[3];
   for (int it = 0;; it++) {
-    if (it == 12 || ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) return -1;
+    if (it == 0 && first) {
+      ag_v_copy(first, S, 3);
+      ag_v_copy(first + 3, Su, 3);
+      ag_v_copy(first + 6, Sv, 3);
+    } else if (it == 12 || ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) {
+      return -1;
+    }
     ag_v_sub(P, S, D, 3);
     const double a11 = ag_v_dot(Su, Su, 3), a12 = ag_v_dot(Su, Sv, 3), a22 = ag_v_dot(Sv, Sv, 3);
     const double g1 = ag_v_dot(Su, D, 3), g2 = ag_v_dot(Sv, D, 3);
@@ -301,16 +507,30 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
   if (!U.ok() || !V.ok()) return;
   const int ku = steps(*approx->node0->u, *approx->noden->u, nU, U.p, nU + 2);
   const int kv = steps(*approx->node0->v, *approx->noden->v, nV, V.p, nV + 2);
+  // The exact points from the base's grid where it has one, and the
+  // approximation's own points and partials on the same grid, where each
+  // foot's search starts.
+  AG_WORK<double, 384> X((size_t)ku * kv * 3);
+  AG_WORK<double, 9 * 64> A((size_t)ku * kv * 9);
+  AG_WORK<int, 128> made((size_t)ku * kv);
+  const bool grid = X.ok() && made.ok() && offset_on_grid(desc, ku, U.p, kv, V.p, X.p, made.p);
+  const bool starts = A.ok() && srf_d1_on_grid(approx, ku, U.p, kv, V.p, A.p);
   double sum = 0.0;
   for (int j = 0; j < kv; j++)
     for (int i = 0; i < ku; i++) {
       double P[3], F[3];
-      if (ag_srf_off_point(U[i], V[j], desc, P)) continue;
+      const size_t k = (size_t)i * kv + j;
+      if (grid) {
+        if (!made[k]) continue;
+        ag_v_copy(X.p + k * 3, P, 3);
+      } else if (ag_srf_off_point(U[i], V[j], desc, P)) {
+        continue;
+      }
       double u = U[i], v = V[j];
       // ag_pt_to_srf_newton answers 0 when the foot lies along the normal
       // (the projection succeeded) and 1 at an edge of the domain: only
       // the former measures the deviation.
-      int foot = off_foot(approx, P, &u, &v, F);
+      int foot = off_foot(approx, P, &u, &v, F, starts ? A.p + k * 9 : nullptr);
       if (foot < 0) {
         u = U[i], v = V[j];
         foot = ag_pt_to_srf_newton(approx, P, &u, &v, F);

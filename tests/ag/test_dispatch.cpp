@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <array>
+#include <vector>
+
 #include "ag/ag.h"
 #include "ag_test_classes.h"
 #include "ag_test_util.h"
+#include "srf_fixtures.h"
 
 namespace {
 
@@ -270,6 +274,78 @@ TEST(Dispatch, TangentContinuity) {
   ObPtr point((AG_OB *)NewTestPoint(3, 0, 0, 0));
   EXPECT_EQ(ag_ob_is_g1(point.get()), 0);
   EXPECT_EQ(ag_ob_is_g1(nullptr), 0);
+}
+
+/* Bicubics over two spans each way whose interior u knot repeats mult
+ * times: below the degree the surface is C1 across it, whatever the net;
+ * at the degree only a net without a bend there is smooth. */
+TEST(Dispatch, SplineSurfaceTangentContinuityAcrossItsKnots) {
+  enum Net { WAVY, RIDGE, FLAT };
+  struct Case {
+    const char *name;
+    int mult;
+    Net net;
+    int g1;
+  } cases[] = {
+      {"simple knots", 1, WAVY, 1},
+      {"double knot, ridged net", 2, RIDGE, 1},
+      {"triple knot, flat net", 3, FLAT, 1},
+      {"triple knot, wavy net", 3, WAVY, 0},
+      {"triple knot, ridged net", 3, RIDGE, 0},
+  };
+  for (const Case &c : cases) {
+    const int ncu = 4 + c.mult;
+    SrfPtr s = ReadSurface(GridSpec(3, 3, 3, {0.0, 1.0, 2.0}, {0.0, 1.0, 2.0}, [&](int i, int j) {
+      // The triple knot's net interpolates point 3 at u = 1.
+      const double x = 2.0 * i / (ncu - 1), y = 2.0 * j / 4;
+      const double z = c.net == RIDGE ? 0.5 * fabs(x - 1.0)
+                       : c.net == FLAT ? 0.2 * x + 0.1 * y
+                                       : 0.3 * sin(x) * cos(y);
+      return std::vector<double>{x, y, z};
+    }, 0, c.mult, 1));
+    ASSERT_TRUE(s) << c.name;
+    EXPECT_EQ(ag_ob_is_g1((AG_OB *)s.get()), c.g1) << c.name;
+  }
+}
+
+/* Plane cubics over [0, 2] whose knot at 1 repeats mult times, with the
+ * given control points: C1 below the degree whatever the net, at the
+ * degree smooth only where the control legs about the knot are
+ * collinear; the same as the lone piece of a composite curve. */
+TEST(Dispatch, SplineCurveTangentContinuityAtItsKnots) {
+  struct Case {
+    const char *name;
+    int mult;
+    std::vector<std::array<double, 2>> cp;
+    int g1;
+  } cases[] = {
+      {"simple knot, bent net", 1, {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}, 1},
+      {"double knot, bent net", 2, {{0, 0}, {1, 0}, {2, 0.2}, {2.2, 1}, {2.2, 2}, {2.2, 3}}, 1},
+      {"triple knot, corner", 3, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {3, 2}, {3, 3}}, 0},
+      {"triple knot, straight legs", 3, {{0, 0}, {1, 0.5}, {2, 0}, {3, 0}, {4, 0}, {5, 1}, {6, 1}}, 1},
+  };
+  for (const Case &c : cases) {
+    AG_SPLINE *bs = ag_bld_bs_kn(2, nullptr, nullptr, 0, 3, 2, 0, 0, 1);
+    ASSERT_TRUE(bs) << c.name;
+    if (c.mult > 1) ag_kn_insert(1.0, c.mult, bs, 1e-10);
+    // The m + n nodes from node0 on carry the control points.
+    ASSERT_EQ((size_t)(bs->m + bs->n), c.cp.size()) << c.name;
+    AG_CNODE *x = bs->node0;
+    for (const auto &P : c.cp) {
+      x->Pw[0] = P[0];
+      x->Pw[1] = P[1];
+      x = x->next;
+    }
+    ag_bs_changed(bs);
+    EXPECT_EQ(ag_ob_is_g1(bs), c.g1) << c.name;
+    // The same as one piece of a composite curve.
+    AG_CURVE *crv = ag_bld_crv(2);
+    ASSERT_TRUE(crv);
+    ag_crv_add_bs(crv, bs);
+    EXPECT_EQ(ag_ob_is_g1(crv), c.g1) << c.name << " (curve)";
+    AG_OB *ob = crv;
+    ag_ob_delete(&ob);
+  }
 }
 
 int g_iso_visits;

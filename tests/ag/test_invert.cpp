@@ -282,6 +282,34 @@ TEST(SrfNewton, StepReturnsOneAtTheFootAndZeroOnTheSurface) {
   EXPECT_NEAR(v, 0.5, 1e-12);
 }
 
+/* The parabolic cylinder z = u^2 seen from its vertex's centre of
+ * curvature (0, y, 1/2): the distance has a flat minimum there, so the
+ * second-order step only takes u to 2u/3 each time and ten iterations run
+ * out far from the foot.  The answer is then 0, with (u, v) where the
+ * iterations left them and the foot the surface point there. */
+TEST(SrfNewton, SecondOrderProjectionWritesItsFootWhenTheIterationsRunOut) {
+  SrfPtr s = ReadSurface(GridSpec(3, 2, 1, {-1.0, 1.0}, {0.0, 1.0}, [](int i, int j) {
+    return std::vector<double>{i - 1.0, (double)j, i == 1 ? -1.0 : 1.0};
+  }));
+  ASSERT_TRUE(s);
+  const double P[3] = {0.0, 0.5, 0.5};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  double u = 0.5, v = 0.5, F[3] = {nan, nan, nan}, S[3];
+  EXPECT_EQ(ag_pt_to_srf_newton(s.get(), P, &u, &v, F), 0);
+  // Ten steps of u -> 2u/3 from 1/2.
+  EXPECT_NEAR(u, 0.5 * pow(2.0 / 3.0, 10), 1e-9);
+  EXPECT_NEAR(v, 0.5, 1e-12);
+  ASSERT_GE(ag_eval_srf_pt(u, v, s.get(), S), 0);
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(F[k], S[k], 1e-15) << k;
+  // From near the foot it converges there (the same routine, the same
+  // surface).
+  u = 1e-7;
+  v = 0.3;
+  EXPECT_EQ(ag_pt_to_srf_newton(s.get(), P, &u, &v, F), 0);
+  EXPECT_NEAR(F[0], 0.0, 1e-6);
+  EXPECT_NEAR(F[1], 0.5, 1e-12);
+}
+
 TEST(SrfNewton, IterationDriverProjection) {
   SrfPtr s = ReadSurface(SheetSpec(1));
   ASSERT_TRUE(s);

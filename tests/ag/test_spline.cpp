@@ -6,6 +6,7 @@
 #include <math.h>
 
 #include <string>
+#include <vector>
 
 #include "af_malloc_fail.h"
 #include "ag/ag.h"
@@ -33,6 +34,48 @@ TEST(SplineBuild, UniformKnotsShareTheClampedEnds) {
   EXPECT_NE(line->noden->Pw, nullptr);
   EXPECT_EQ(line->node0->t, nullptr);
   EXPECT_EQ(ag_bld_bs(0, nullptr, nullptr, 0, 1, 1, 0, 0), nullptr);
+}
+
+// Every small block of a spline: its box's, then each node's (node, point,
+// knot double) by list order, first node to last; a shared knot double once.
+std::vector<uintptr_t> SplineBlocks(const AG_SPLINE *bs) {
+  std::vector<uintptr_t> blocks;
+  if (bs->box) blocks.insert(blocks.end(), {(uintptr_t)bs->box, (uintptr_t)bs->box->min, (uintptr_t)bs->box->max});
+  const double *knot = nullptr;
+  for (const AG_CNODE *x = ag_bs_first_node(bs); x; x = x->next) {
+    blocks.push_back((uintptr_t)x);
+    blocks.push_back((uintptr_t)x->Pw);
+    if (x->t != knot) blocks.push_back((uintptr_t)(knot = x->t));
+  }
+  return blocks;
+}
+
+TEST(SplineBuild, ASplineMadeFromTheBlocksOfADeletedOneKeepsTheirOrder) {
+  // The kernel's small-block cache hands out the last block released
+  // first; a deleted spline gives its blocks back so that the next spline
+  // of its shape gets each one where the deleted spline had it, instead of
+  // the list backwards (which every node walk then reads against the
+  // memory's order).
+  const int was = ag_mem_cache_set(1);
+  struct Case {
+    const char *name;
+    int dim, m, n, rat, form;
+  } cases[] = {{"cubic of 40 spans", 3, 3, 40, 0, 0}, {"quadratic loop", 3, 2, 8, 0, 1},
+               {"rational cubic (points of a node's size)", 3, 3, 12, -1, 0},
+               {"periodic cubic (no shared knots)", 3, 3, 10, 0, 2}, {"line", 3, 1, 1, 0, 0}};
+  for (const Case &c : cases) {
+    ag_mem_cache_drain();
+    AG_SPLINE *first = ag_bld_bs_kn(c.dim, nullptr, nullptr, 0, c.m, c.n, c.rat, c.form, 1);
+    ASSERT_NE(first, nullptr) << c.name;
+    const std::vector<uintptr_t> had = SplineBlocks(first);
+    ag_db_bs(&first);
+    AG_SPLINE *again = ag_bld_bs_kn(c.dim, nullptr, nullptr, 0, c.m, c.n, c.rat, c.form, 1);
+    ASSERT_NE(again, nullptr) << c.name;
+    EXPECT_EQ(SplineBlocks(again), had) << c.name;
+    ag_db_bs(&again);
+  }
+  ag_mem_cache_drain();
+  ag_mem_cache_set(was);
 }
 
 TEST(SplineBuild, RingPlacement) {

@@ -145,4 +145,58 @@ TEST(SrfOffApprox, BumpOffsetMeetsEachTolerance) {
   }
 }
 
+/* The offset of a polynomial base is fitted and measured from points its
+ * basis gives on the sample grids; its weight-1 rational twin (the same
+ * surface) is evaluated point by point.  Both must agree: the fitted
+ * control points and the measured deviation to rounding.  A quadratic u
+ * with a double knot (a crease at u = 1) puts samples where the side a
+ * point is taken from decides its normal. */
+TEST(SrfOffApprox, GridAndPointwiseOffsetsAgree) {
+  for (int mult : {1, 2}) {
+    SCOPED_TRACE(mult);
+    auto net = [](int i, int j) {
+      const double x = 0.4 * i, y = 0.5 * j;
+      return std::vector<double>{x, y, 0.2 * sin(1.3 * x) * cos(0.9 * y) + 0.05 * x * y, 1.0};
+    };
+    SrfPtr base = ReadSurface(GridSpec(3, 2, 3, {0, 0.3, 1, 2}, {0, 1.5, 2}, [&](int i, int j) {
+      std::vector<double> p = net(i, j);
+      p.pop_back();
+      return p;
+    }, 0, mult, 1));
+    SrfPtr twin = ReadSurface(GridSpec(3, 2, 3, {0, 0.3, 1, 2}, {0, 1.5, 2}, net, 1, mult, 1));
+    ASSERT_TRUE(base && twin);
+    ASSERT_TRUE(twin->ratu != 0 || twin->ratv != 0);
+    AG_SURFACE *bases[2] = {base.get(), twin.get()};
+    SrfPtr fits[2];
+    double e[2], mean[2], um[2], vm[2];
+    int count[2];
+    for (int k = 0; k < 2; k++) {
+      int status = -1;
+      // One fit on the first layout, then its deviation from the exact
+      // offset on the measuring grid.
+      fits[k].reset(ag_srf_off_approx(bases[k], 0.3, 0.0, nullptr, nullptr, nullptr, &status));
+      ASSERT_TRUE(fits[k]);
+      EXPECT_EQ(status, 0);
+      AG_SRF_OFF desc = {2, bases[k], 0.3};
+      ag_srf_off_deviation(&desc, fits[k].get(), &e[k], &mean[k], &um[k], &vm[k], &count[k]);
+    }
+    EXPECT_GT(count[0], 50);
+    EXPECT_EQ(count[0], count[1]);
+    EXPECT_GT(e[0], 1e-6);  // a real deviation, not a reproduction
+    EXPECT_NEAR(e[0], e[1], 1e-12);
+    EXPECT_NEAR(mean[0], mean[1], 1e-12);
+    EXPECT_EQ(um[0], um[1]);
+    EXPECT_EQ(vm[0], vm[1]);
+    ASSERT_EQ(fits[0]->nu, fits[1]->nu);
+    ASSERT_EQ(fits[0]->nv, fits[1]->nv);
+    double worst = 0;
+    int points = 0;
+    for (AG_SNODE *ra = fits[0]->node0, *rb = fits[1]->node0; ra && rb; ra = ra->vnext, rb = rb->vnext)
+      for (AG_SNODE *x = ra, *y = rb; x && y && x->Pw && y->Pw; x = x->unext, y = y->unext, points++)
+        worst = fmax(worst, ag_v_dist(x->Pw, y->Pw, 3));
+    EXPECT_EQ(points, (fits[0]->nu + 3) * (fits[0]->nv + 3));
+    EXPECT_LT(worst, 1e-12);
+  }
+}
+
 }  // namespace

@@ -413,6 +413,56 @@ TEST_F(AgDisplayTest, FilterConditionsByClass) {
   ag_ob_delete_as(&point);
 }
 
+// A cubic through a zigzag of n control points (in-plane coordinates
+// (0.1 k, k mod 2)) in a tilted plane through (1, 2, 3), the point `moved`
+// lifted by lift along the plane's unit normal; one spline, or (pieces)
+// cut at every knot as the model keeps curves.
+AG_CURVE *TiltedZigzag(int n, int moved, double lift, bool pieces) {
+  static const double origin[3] = {1, 2, 3}, e1[3] = {0.6, 0.8, 0}, e2[3] = {-0.48, 0.36, 0.8},
+                      normal[3] = {0.64, -0.48, 0.6};
+  AF_NURB nurb = {3, 0, 4, n, nullptr, nullptr};
+  AllocNurbsCurve(&nurb);
+  for (int k = 0; k < n; k++) {
+    const double u = 0.1 * k, v = k % 2, w = k == moved ? lift : 0.0;
+    double p[3];
+    for (int j = 0; j < 3; j++) p[j] = origin[j] + u * e1[j] + v * e2[j] + w * normal[j];
+    SetNurbsControlPoint(&nurb, k, p);
+  }
+  MakeClampedUniformKnots(nurb.knot, nurb.order, n);
+  AG_CURVE *c = pieces ? NurbsToAgCurveAtKnots(&nurb) : ag_crv_from_bs(NurbsToAgCurve(&nurb));
+  FreeNurbsCurve(&nurb);
+  return c;
+}
+
+TEST_F(AgDisplayTest, PlanarFilterJudgesEveryControlPointAgainstTheDistanceTolerance) {
+  // The plane is the zigzag's (its first point, its far end and its first
+  // peak span it); a point of the middle, on the line of the first and
+  // last, is lifted off it.  The kernel's distance tolerance is 0.01.  Cut
+  // into one-span pieces, the curve's control points are its Bezier
+  // points, which a lifted point moves by at most 2/3 of the lift.
+  // Curves of up to 128 points are read once into a table, longer ones
+  // (here the pieces, and the 301-point spline) are walked again for each
+  // pass: both ways give the same answers.
+  struct Row {
+    int points;
+    double lift;
+    int32_t planar, piecesPlanar;
+  } rows[] = {{51, 0.0, 1, 1},    {51, 0.005, 1, 1},   {51, -0.009, 1, 1}, {51, -0.011, 0, 1},
+              {51, 0.014, 0, 1},  {51, 0.016, 0, 0},   {51, 0.02, 0, 0},   {301, 0.0, 1, 1},
+              {301, 0.005, 1, 1}, {301, -0.011, 0, 1}, {301, 0.02, 0, 0}};
+  for (const Row &r : rows) {
+    const int moved = (r.points / 2) & ~1;  // even: on the line of the ends
+    for (bool pieces : {false, true}) {
+      AG_CURVE *c = TiltedZigzag(r.points, moved, r.lift, pieces);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(FilterAGObject(0x4, c), pieces ? r.piecesPlanar : r.planar)
+          << r.points << " points, lift " << r.lift << (pieces ? ", pieces" : "");
+      EXPECT_EQ(FilterAGObject(0x8, c), 0) << r.points;
+      ag_ob_delete_as(&c);
+    }
+  }
+}
+
 // ---- Services of the geometry-interface set ----
 
 TEST_F(AgDisplayTest, CrossingLinesMeetOnceAndParallelLinesNever) {

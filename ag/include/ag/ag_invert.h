@@ -159,7 +159,9 @@ int ag_pt_srf_newton_step(const double *P, AG_SRFD *rec, double *F, double tol);
 int ag_pt_2srf_newton(const double *P, AG_SRFD *a, AG_SRFD *b, double *Q, double tol);
 /* Second-order projection with (u, v) held in the domain: 0 when P ends
  * on the surface (or the iteration runs out), 1 when the remaining offset
- * is not along the normal (an edge of the domain).  F (optional) the foot. */
+ * is not along the normal (an edge of the domain).  F (optional) the foot,
+ * written on every answer (where the iterations left (u, v) when they ran
+ * out). */
 int ag_pt_to_srf_newton(AG_SURFACE *srf, const double *P, double *u, double *v, double *F);
 /* Second-order projection through the iteration driver (at most 20
  * steps; word is kept in the problem record): the driver's 0 converged,

@@ -214,7 +214,8 @@ static inline void ReadAhead(const void *at, intptr_t stride) {
 // are more than cap; 0 when a node has no point (or there are none).
 static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t cap, int32_t *farthest,
                                    double *far) {
-  int32_t count = 0;
+  int32_t count = 0, bestAt = 0;
+  double best = -1.0;
   *farthest = 0;
   *far = -1.0;
   const AG_SPLINE *bs = c->bs0;
@@ -241,10 +242,50 @@ static int32_t GatherControlPoints(const AG_CURVE *c, double (*out)[3], int32_t 
       const double *p0 = out[0];
       const double d0 = p[0] - p0[0], d1 = p[1] - p0[1], d2 = p[2] - p0[2];
       const double e = d0 * d0 + d1 * d1 + d2 * d2;
-      if (e > *far) *far = e, *farthest = count - 1;
+      // Kept without a branch: the distances of a curve's points rise and
+      // fall with its shape, which no branch predictor follows.
+      const bool further = e > best;
+      best = further ? e : best;
+      bestAt = further ? count - 1 : bestAt;
     }
   }
+  *far = best;
+  *farthest = bestAt;
   return count;
+}
+
+// The kept point farthest from the line through p0 along axis: its index,
+// and in *off its squared distance times the axis's squared length.
+static int32_t FarthestFromLine(const double (*kept)[3], int32_t count, const double p0[3],
+                                const double axis[3], double *off) {
+  double best = -1.0;
+  int32_t bestAt = 0;
+  for (int32_t i = 0; i < count; i++) {
+    double d[3], x[3];
+    FilterSub(kept[i], p0, d);
+    FilterCross(d, axis, x);
+    const double e = FilterDot(x, x);
+    const bool further = e > best;
+    best = further ? e : best;
+    bestAt = further ? i : bestAt;
+  }
+  *off = best;
+  return bestAt;
+}
+
+// 1 when every kept point lies within limit of the plane through p0 with
+// the given normal (limit = tol times the normal's length).  All points
+// are read, without a branch per point: nearly every candidate that gets
+// this far lies in its plane.
+static int32_t KeptWithinPlane(const double (*kept)[3], int32_t count, const double p0[3],
+                               const double normal[3], double limit) {
+  int32_t outside = 0;
+  for (int32_t i = 0; i < count; i++) {
+    double e[3];
+    FilterSub(kept[i], p0, e);
+    outside |= !(fabs(FilterDot(e, normal)) <= limit);
+  }
+  return outside ? 0 : 1;
 }
 
 // 1 when the control points span a plane (they are not all within tol of
@@ -279,14 +320,18 @@ static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
   double axis[3];
   FilterSub(a, p0, axis);
   double off = -1.0;
-  pts.Each([&](const double p[3]) {
-    double d[3], x[3];
-    FilterSub(p, p0, d);
-    FilterCross(d, axis, x);
-    const double e = FilterDot(x, x);
-    if (e > off) off = e, memcpy(b, p, sizeof b);
-    return 1;
-  });
+  if (pts.count > 0) {
+    memcpy(b, kept[FarthestFromLine(kept, pts.count, p0, axis, &off)], sizeof b);
+  } else {
+    pts.Each([&](const double p[3]) {
+      double d[3], x[3];
+      FilterSub(p, p0, d);
+      FilterCross(d, axis, x);
+      const double e = FilterDot(x, x);
+      if (e > off) off = e, memcpy(b, p, sizeof b);
+      return 1;
+    });
+  }
   // The distance from the line is |d x axis| / |axis|.
   if (off <= tol * tol * far) return 0;
   double d[3], normal[3];
@@ -295,6 +340,7 @@ static int32_t CurveSpansOnePlane(const AG_CURVE *c, double tol) {
   const double len = sqrt(FilterDot(normal, normal));
   if (len <= 0.0) return 0;
   const double limit = tol * len;
+  if (pts.count > 0) return KeptWithinPlane(kept, pts.count, p0, normal, limit);
   return pts.Each([&](const double p[3]) {
     double e[3];
     FilterSub(p, p0, e);

@@ -172,4 +172,47 @@ TEST(PcrvFit, CurveOnAnOffsetSphereStaysAtTheOffsetRadius) {
   ag_db_bs(&uv);
 }
 
+/* The image callback on the offset of a polynomial base of degrees 3 and
+ * 4 over several spans (C2 at its knots, so that the offset is C1 there):
+ * the point is the exact offset point of the curve's (u, v), and the unit
+ * tangent is the direction of its central difference along the curve, at
+ * parameters on and between the base's knots. */
+TEST(PcrvFit, OffsetImageCallbackOnASplineBase) {
+  SurfPtr S(ReadSurface(GridSpec(3, 3, 4, {0, 0.5, 1, 2}, {0, 1, 2}, [](int i, int j) {
+    const double x = 0.4 * i, y = 0.4 * j;
+    return std::vector<double>{x, y, 0.3 * sin(1.7 * x) * cos(1.1 * y) + 0.1 * x * y};
+  })).release());
+  ASSERT_TRUE(S);
+  // A straight (u, v) line from (0, 0.5) to (2, 1.5): it crosses the u
+  // knots 0.5 and 1 at t = 0.25 and 0.5, the v knot 1 at 0.5 too.
+  const double a[3] = {0.0, 0.5, 0}, b[3] = {2.0, 1.5, 0};
+  AG_SPLINE *uv = ag_bld_line_bs(a, b, 2);
+  ASSERT_TRUE(uv);
+  double dom[2];
+  ASSERT_EQ(ag_bs_domain(uv, dom), 0);
+  for (double d : {0.25, -0.4}) {
+    AG_PCRV_FIT_CB cb = {uv, S.get(), d};
+    AG_SRF_OFF_REC rec = {d, S.get()};
+    for (double s : {0.1, 0.25, 0.37, 0.5, 0.83}) {
+      SCOPED_TRACE(s);
+      const double t = dom[0] + s * (dom[1] - dom[0]), h = 1e-6 * (dom[1] - dom[0]);
+      double P[3], T[3], X[3], Xa[3], Xb[3], uvt[3];
+      ASSERT_EQ(ag_pcrv_off_eval_cb(t, &cb, P, T), 0);
+      ASSERT_GE(ag_eval_crv_pt(t, uv, uvt), 0);
+      ASSERT_EQ(ag_srf_off_pt(uvt[0], uvt[1], &rec, X), 0);
+      EXPECT_LT(ag_v_dist(P, X, 3), 1e-13);
+      ASSERT_GE(ag_eval_crv_pt(t - h, uv, uvt), 0);
+      ASSERT_EQ(ag_srf_off_pt(uvt[0], uvt[1], &rec, Xa), 0);
+      ASSERT_GE(ag_eval_crv_pt(t + h, uv, uvt), 0);
+      ASSERT_EQ(ag_srf_off_pt(uvt[0], uvt[1], &rec, Xb), 0);
+      double D[3];
+      ag_v_sub(Xb, Xa, D, 3);
+      ASSERT_TRUE(ag_v_unit(D, 3));
+      // (the difference straddles a jump of the third partials at a knot)
+      EXPECT_LT(ag_v_dist(T, D, 3), 1e-6);
+    }
+  }
+  ag_db_bs(&uv);
+}
+
 }  // namespace
