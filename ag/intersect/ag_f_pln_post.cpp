@@ -1,7 +1,8 @@
 /* ag_f_pln_post.cpp: the parameter curve on a surface of a 3D curve lying
  * on it, made span by span: each span of the curve is placed on one patch
- * of the surface and pulled into that patch's (u, v) plane, and the pieces
- * are joined into one parameter spline. */
+ * of the surface (cut where it crosses from one patch to the next) and
+ * pulled into that patch's (u, v) plane, and the pieces are joined into
+ * one parameter spline. */
 #include <math.h>
 
 #include "ag/ag.h"
@@ -12,6 +13,11 @@
 /* Parameter tolerance of the patch test and depth of the pull's fitter. */
 #define AG_PLN_POST_PARAM_TOL 1e-10
 #define AG_PLN_POST_DEPTH 8
+/* Cuts of one span at patch boundaries, bisection steps finding a cut,
+ * and the least part before a cut (of the span's parameter length). */
+#define AG_PLN_POST_CUTS 8
+#define AG_PLN_POST_CUT_STEPS 48
+#define AG_PLN_POST_CUT_MIN 1e-9
 
 /* (u, v) of P on srf: 1, or 0 when neither inversion locates it. */
 static int locate(AG_SURFACE *srf, const double *P, double tol, double *uv, int *status) {
@@ -50,23 +56,50 @@ static int in_span(AG_SURFACE *srf, const double *uv, double tol) {
          in_run(uv[1], *n->v, *n->vnext->v, pv, tol);
 }
 
+/* 1 when uv lies on a side of srf's domain that collapses to a point (a
+ * pole, where the inversion's other parameter means nothing). */
+static int on_pole(AG_SURFACE *srf, const double *uv) {
+  double d[4];
+  if (ag_srf_domain(srf, d) != 0) return 0;
+  AG_SNODE *keep = srf->node;
+  int pole = 0;
+  for (int k = 0; k < 2 && !pole; k++)
+    for (int side = 0; side < 2 && !pole; side++) {
+      const double x = d[k + 2 * side];
+      if (fabs(uv[k] - x) > AG_PLN_POST_PARAM_TOL * fmax(1.0, fabs(x))) continue;
+      double q0[2], q1[2], P0[3], P1[3];
+      q0[k] = q1[k] = x;
+      q0[1 - k] = d[1 - k];
+      q1[1 - k] = 0.5 * (d[1 - k] + d[3 - k]);
+      pole = ag_eval_srf_pt(q0[0], q0[1], srf, P0) >= 0 &&
+             ag_eval_srf_pt(q1[0], q1[1], srf, P1) >= 0 && ag_v_dist(P0, P1, 3) <= AG_XSS_TOL;
+    }
+  srf->node = keep;
+  return pole;
+}
+
 int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status) {
   *status = 0;
   double d[2];
   if (!srf || !bez || ag_bs_domain(bez, d) != 0) return 0;
-  const double at[3] = {0.25, 0.75, 1.0};
-  double uv[3][2];
-  for (int k = 0; k < 3; k++) {
+  // The start and the end are tested too: a span crossing into the next
+  // patch near either end is not on one patch.  A start on a pole is not
+  // (any u names it).
+  const double at[5] = {0.25, 0.5, 0.75, 1.0, 0.0};
+  double uv[5][2];
+  int n = 5;
+  for (int k = 0; k < 5; k++) {
     double P[3];
     if (ag_eval_crv_pt(d[0] + at[k] * (d[1] - d[0]), bez, P) < 0) return 0;
     if (!locate(srf, P, tol, uv[k], status)) return 0;
   }
-  // One patch must hold all three points; a point on a patch boundary may
+  if (on_pole(srf, uv[4])) n = 4;
+  // One patch must hold all the points; a point on a patch boundary may
   // have been given the neighbouring span, so each point's span is tried.
-  for (int k = 0; k < 3; k++) {
+  for (int k = 0; k < n; k++) {
     ag_find_srf_span(uv[k][0], uv[k][1], srf);
     int all = 1;
-    for (int j = 0; j < 3 && all; j++) all = in_span(srf, uv[j], AG_PLN_POST_PARAM_TOL);
+    for (int j = 0; j < n && all; j++) all = in_span(srf, uv[j], AG_PLN_POST_PARAM_TOL);
     if (all) return 1;
   }
   return 0;
@@ -101,6 +134,55 @@ static AG_SPLINE *span_pcrv(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *st
   return p;
 }
 
+/* The end of the longest part [a, t] of the span bez that lies on one
+ * patch, by bisection in t (the span crosses a patch boundary there):
+ * 1 with *cut, 0 when no part of a useful length does. */
+static int span_cut(AG_SURFACE *srf, const AG_SPLINE *bez, double a, double b, double tol,
+                    double *cut, int *status) {
+  double lo = a, hi = b;
+  for (int i = 0; i < AG_PLN_POST_CUT_STEPS && !*status; i++) {
+    const double m = 0.5 * (lo + hi);
+    AG_SPLINE *part = ag_bs_sub(a, m, bez);
+    if (!part) return 0;
+    const int one = ag_bez_span_patch(srf, part, tol, status);
+    ag_db_bs(&part);
+    if (one) lo = m;
+    else hi = m;
+  }
+  if (*status || !(lo - a > AG_PLN_POST_CUT_MIN * (b - a))) return 0;
+  *cut = lo;
+  return 1;
+}
+
+/* The parameter splines of one span, linked onto *ring: the whole span
+ * on the patch holding it, or, where it crosses patch boundaries (a
+ * curve not made on the surface's own knot lines), its parts cut at each
+ * boundary.  0 when a part lies on no patch or cannot be pulled. */
+static int span_pcrvs(AG_SURFACE *srf, AG_SPLINE *bez, double tol, AG_SPLINE **ring,
+                      int *status) {
+  double d[2];
+  if (ag_bs_domain(bez, d) != 0) return 0;
+  double a = d[0];
+  for (int k = 0; k <= AG_PLN_POST_CUTS && !*status; k++) {
+    AG_SPLINE *rest = k == 0 ? bez : ag_bs_sub(a, d[1], bez);
+    AG_SPLINE *p = rest ? span_pcrv(srf, rest, tol, status) : nullptr;
+    double cut = d[1];
+    AG_SPLINE *part = nullptr;
+    if (!p && rest && !*status && k < AG_PLN_POST_CUTS && span_cut(srf, rest, a, d[1], tol, &cut, status)) {
+      part = ag_bs_sub(a, cut, rest);
+      p = part ? span_pcrv(srf, part, tol, status) : nullptr;
+    }
+    if (part) ag_db_bs(&part);
+    if (rest != bez) ag_db_bs(&rest);
+    if (!p) return 0;
+    if (*ring) ag_ring_link(p, *ring, (AG_SPLINE *)nullptr);
+    else *ring = p;
+    if (cut >= d[1]) return 1;
+    a = cut;
+  }
+  return 0;
+}
+
 AG_CURVE *ag_f_pln_post(double tol, AG_SURFACE *srf, AG_CURVE **out, AG_CURVE *crv,
                         int *status) {
   *status = 0;
@@ -115,14 +197,9 @@ AG_CURVE *ag_f_pln_post(double tol, AG_SURFACE *srf, AG_CURVE **out, AG_CURVE *c
       if (!(*X->next->t > *X->t)) continue;
       bs->node = X;
       AG_SPLINE *bez = ag_bs_bez_span(bs, nullptr);
-      AG_SPLINE *p = bez ? span_pcrv(srf, bez, tol, status) : nullptr;
+      ok = bez && span_pcrvs(srf, bez, tol, &ring, status);
       ag_ret_bez(&bez);
-      if (!p) {
-        ok = 0;
-        break;
-      }
-      if (ring) ag_ring_link(p, ring, (AG_SPLINE *)nullptr);
-      if (!ring) ring = p;
+      if (!ok) break;
     }
     bs->node = keep;
     bs = bs->next;

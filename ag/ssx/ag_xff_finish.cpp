@@ -73,6 +73,68 @@ AG_FFSEG *fin_end_node(const AG_FFXD_NODE *pair, AG_TEDL *a, AG_TEDL *b, int end
                        ag_sin_ang_tol);
 }
 
+/* The parameter point of e's p-curve at the end of the pair's curve
+ * lying at P: the p-curve end whose surface point lies nearer P (the one
+ * the edge's sense names when both lie there alike, a closed piece).  0
+ * when it cannot be evaluated. */
+int fin_pcurve_end_at(const AG_TEDL *e, AG_SURFACE *srf, int end, const double *P, double *uv) {
+  AG_CURVE *pc = e && e->te ? e->te->pedge : nullptr;
+  double d[2], q[2][3], S[2][3], dist[2];
+  if (!pc || !srf || ag_crv_domain(pc, d) != 0) return 0;
+  for (int k = 0; k < 2; k++) {
+    if (ag_eval_crv_pt(d[k], pc, q[k]) < 0 || ag_eval_srf_pt(q[k][0], q[k][1], srf, S[k]) < 0)
+      return 0;
+    dist[k] = ag_v_dist(S[k], P, 3);
+  }
+  int k = (end == 1) != (e->te->revedge == 1) ? 1 : 0;
+  if (fabs(dist[0] - dist[1]) > kFinDistTol) k = dist[1] < dist[0] ? 1 : 0;
+  uv[0] = q[k][0];
+  uv[1] = q[k][1];
+  return 1;
+}
+
+/* The larger parameter difference of two points. */
+double fin_uv_gap(const double *p, const double *q) {
+  return fmax(fabs(p[0] - q[0]), fabs(p[1] - q[1]));
+}
+
+/* The node whose end data serve face A's (side 0) or B's entry e at the
+ * end of the pair's curve: n, unless its parameters on that face lie on
+ * the other side of a closed direction's seam from e's p-curve end there
+ * (the other parameter agreeing, the point on no pole).  Nodes of one
+ * vertex on a seam come one on each side, and the node found by
+ * direction may be the other side's where the curve's sense is not
+ * defined (a tangent point of the two surfaces on the seam): then the
+ * node of the same vertex at e's end in that face's parameters serves
+ * that face. */
+AG_FFSEG *fin_side_node(const AG_FFXD_NODE *pair, AG_FFSEG *n, int side, const AG_TEDL *e,
+                        int end) {
+  AG_FACE *f = side ? pair->fB : pair->fA;
+  double P[3], T[3], uv[2], d[4];
+  if (!n || !f || !fin_curve_end(e && e->te ? ag_te_edge(e->te) : nullptr, end, P, T, nullptr) ||
+      !fin_pcurve_end_at(e, f->srf, end, P, uv) || ag_srf_domain(f->srf, d) != 0)
+    return n;
+  int flags[4];
+  if (ag_srf_pole_sides(f->srf, uv, flags)) return n;
+  const double tol = 1e-6 * fmax(1.0, fmax(d[2] - d[0], d[3] - d[1]));
+  const double *nuv = side ? n->uvB : n->uvA;
+  const int closed[2] = {f->srf->formu > 0, f->srf->formv > 0};
+  int across = 0;
+  for (int k = 0; k < 2; k++)
+    if (closed[k] && fabs(nuv[k] - uv[k]) > 0.5 * (d[k + 2] - d[k]) &&
+        fabs(nuv[1 - k] - uv[1 - k]) <= tol)
+      across = 1;
+  if (!across) return n;
+  AG_FFSEG *r = pair->segs;
+  do {
+    if (r->id0 == n->id0 && r->code != 0 && (side ? r->teB : r->teA) &&
+        fin_uv_gap(side ? r->uvB : r->uvA, uv) <= tol)
+      return r;
+    r = r->next;
+  } while (r != pair->segs);
+  return n;
+}
+
 }  // namespace
 
 AG_FFSEG *ag_ffseg_find(int vid, int sign, const double *T, AG_FFSEG *ring, double s) {
@@ -93,20 +155,22 @@ AG_FFSEG *ag_ffseg_find(int vid, int sign, const double *T, AG_FFSEG *ring, doub
 void ag_xff_tedl_ends(const AG_FFXD_NODE *pair, AG_TEDL **listA, AG_TEDL **listB) {
   fin_each_pair(listA, listB, [&](AG_TEDL *a, AG_TEDL *b) {
     if (AG_FFSEG *n = fin_end_node(pair, a, b, 0)) {
-      a->ote0 = n->teA;
-      a->t0 = n->tA;
-      a->eonf0 = n->onA;
-      b->ote0 = n->teB;
-      b->t0 = n->tB;
-      b->eonf0 = n->onB;
+      const AG_FFSEG *na = fin_side_node(pair, n, 0, a, 0), *nb = fin_side_node(pair, n, 1, b, 0);
+      a->ote0 = na->teA;
+      a->t0 = na->tA;
+      a->eonf0 = na->onA;
+      b->ote0 = nb->teB;
+      b->t0 = nb->tB;
+      b->eonf0 = nb->onB;
     }
     if (AG_FFSEG *n = fin_end_node(pair, a, b, 1)) {
-      a->ote1 = n->teA;
-      a->t1 = n->tA;
-      a->eonf1 = n->onA;
-      b->ote1 = n->teB;
-      b->t1 = n->tB;
-      b->eonf1 = n->onB;
+      const AG_FFSEG *na = fin_side_node(pair, n, 0, a, 1), *nb = fin_side_node(pair, n, 1, b, 1);
+      a->ote1 = na->teA;
+      a->t1 = na->tA;
+      a->eonf1 = na->onA;
+      b->ote1 = nb->teB;
+      b->t1 = nb->tB;
+      b->eonf1 = nb->onB;
     }
   });
 }

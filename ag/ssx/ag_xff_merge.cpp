@@ -186,6 +186,18 @@ static void ag_xff_pair_patches(AG_SSX_WORK *work, AG_SBX_PAIR *pair, AG_SURFACE
   if (lb && lb->patch) *PB = ag_bsrep_first(lb->patch);
 }
 
+/* 1 when uv lies on the seam of a closed direction of srf. */
+static int ag_xff_on_seam(AG_SURFACE *srf, const double *uv) {
+  double d[4];
+  if (!srf || ag_srf_domain(srf, d) != 0) return 0;
+  const int closed[2] = {srf->formu >= 1, srf->formv >= 1};
+  for (int k = 0; k < 2; k++) {
+    const double tol = AG_SSX_PAR_TOL * fmax(1.0, d[k + 2] - d[k]);
+    if (closed[k] && (fabs(uv[k] - d[k]) <= tol || fabs(uv[k] - d[k + 2]) <= tol)) return 1;
+  }
+  return 0;
+}
+
 int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double tol,
                      int *status) {
   const int se = ag_sbx_code_sign(e);
@@ -212,7 +224,7 @@ int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double
   }
   // The piece of a chain whose Bezier passes nearest through e's plane.
   AG_SSX_END *best = nullptr;
-  double bd = 0.0;
+  double bd = 0.0, bT[3] = {0, 0, 0};
   ag_xff_chains_find(xh, [&](AG_XSS_PSEG *p, AG_SSX_END *q1) {
     AG_SSX_END *q2 = q1->next;
     if (!q2 || q1 == ag_ssx_pseg_last(p) || q2 == q1) return 0;
@@ -230,13 +242,31 @@ int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double
       if (!best || d < bd) {
         best = q1;
         bd = d;
+        // The chain's direction there, between its two ends' by distance.
+        const double d1 = ag_v_dist(X + 3 * j, q1->P, 3), d2 = ag_v_dist(X + 3 * j, q2->P, 3);
+        const double w = d1 + d2 > 0.0 ? d1 / (d1 + d2) : 0.5;
+        for (int k = 0; k < 3; k++) bT[k] = (1.0 - w) * q1->T[k] + w * q2->T[k];
       }
     }
     return 0;
   });
   if (best) {
+    // On a piece running along a closed surface's seam the node's sense
+    // may be the other side's: read along the chain, a node whose
+    // direction runs against the chain's there is the same crossing taken
+    // the other way (a start along T is an end along -T).  A tangent
+    // point's direction tells nothing of the sense.
+    int sign = se;
+    const int on_seam = ag_xff_on_seam(work->srfA, best->A.uv) && ag_xff_on_seam(work->srfA, best->next->A.uv);
+    const int on_seam_b = ag_xff_on_seam(work->srfB, best->B.uv) && ag_xff_on_seam(work->srfB, best->next->B.uv);
+    if (!e->branch && (on_seam || on_seam_b) && ag_v_dot(e->T, bT, 3) < 0.0) {
+      sign = -se;
+      ag_v_neg(e->T, e->T, 3);
+      ag_v_neg(e->A.duv, e->A.duv, 2);
+      ag_v_neg(e->B.duv, e->B.duv, 2);
+    }
     ag_xff_link_end(ag_xff_chain_of(xh, best), best, e, 1);
-    e->code = se == -1 ? -3 : 3;
+    e->code = sign == -1 ? -3 : 3;
     AG_SBX_PAIR *pair = e->next->pair;
     AG_SURFACE *PA, *PB;
     ag_xff_pair_patches(work, pair, &PA, &PB);

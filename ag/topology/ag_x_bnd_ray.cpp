@@ -27,21 +27,45 @@
  * Piece geometry
  * ------------------------------------------------------------------------ */
 
+namespace {
+
+/* A point of a piece in the plane: (u, v) and its weight (1 when the
+ * piece is polynomial).  A homogeneous piece (rat -1) stores its control
+ * points times their weights: they are divided out here, so that every
+ * test below compares parameter values. */
+struct XPt {
+  double p[2];
+  double w;
+};
+
+XPt pt_of(const AG_SPLINE *bs, const AG_CNODE *nd) {
+  XPt q;
+  q.w = bs->rat ? nd->Pw[2] : 1.0;
+  const double s = bs->rat == -1 && q.w != 0.0 ? 1.0 / q.w : 1.0;
+  q.p[0] = nd->Pw[0] * s;
+  q.p[1] = nd->Pw[1] * s;
+  return q;
+}
+
 /* The last control point of a piece: m - 1 nodes after noden. */
-static const double *last_pt(const AG_SPLINE *bs) {
+XPt last_pt(const AG_SPLINE *bs) {
   const AG_CNODE *nd = bs->noden;
   for (int i = 1; i < bs->m && nd->next; i++) nd = nd->next;
-  return nd->Pw;
+  return pt_of(bs, nd);
 }
+
+/* The first control point of a piece. */
+XPt first_pt(const AG_SPLINE *bs) { return pt_of(bs, bs->node0); }
+
+}  // namespace
 
 void ag_bs_end_box(const AG_SPLINE *bs, double *min, double *max) {
   if (!bs || !bs->node0) return;
-  const double *P0 = bs->node0->Pw;
-  const double *P1 = last_pt(bs);
+  const XPt P0 = first_pt(bs), P1 = last_pt(bs);
   for (int c = 0; c < 2; c++) {
-    min[c] = max[c] = P1[c];
-    if (P0[c] >= min[c]) max[c] = P0[c];
-    else min[c] = P0[c];
+    min[c] = max[c] = P1.p[c];
+    if (P0.p[c] >= min[c]) max[c] = P0.p[c];
+    else min[c] = P0.p[c];
   }
 }
 
@@ -61,21 +85,6 @@ int ag_x_bnd_span_pos(double x, double a, double b, double tol) {
 }
 
 namespace {
-
-/* A point of a piece in the plane: (u, v) and its weight (1 when the
- * piece is polynomial). */
-struct XPt {
-  double p[2];
-  double w;
-};
-
-XPt pt_of(const AG_SPLINE *bs, const AG_CNODE *nd) {
-  XPt q;
-  q.p[0] = nd->Pw[0];
-  q.p[1] = nd->Pw[1];
-  q.w = bs->rat ? nd->Pw[2] : 1.0;
-  return q;
-}
 
 /* The Bezier junction of a quadratic between the control points of the
  * nodes before and at nd: at the knot of nd's predecessor.  False when a
@@ -188,7 +197,10 @@ int span_root(AG_SPLINE *bs, AG_CNODE *nd, int c, double x, double *s) {
   if (!B) return AG_XERR_ROOTS;
   const int m = B->m;
   AG_CNODE *q = B->node0;
-  for (int i = 0; i <= m && q; i++, q = q->next) q->Pw[c] -= x;
+  // u(s) = x as the polynomial w(s) (u(s) - x): a homogeneous point
+  // takes x times its weight off.
+  const int dim = B->dim;
+  for (int i = 0; i <= m && q; i++, q = q->next) q->Pw[c] -= B->rat == -1 ? x * q->Pw[dim] : x;
   *B->node0->t = 0.0;
   *B->noden->t = 1.0;
   B->ctype = AG_BEZIER01;
@@ -213,7 +225,7 @@ AG_CNODE *first_beyond(const AG_SPLINE *bs, int c, double x, bool increasing, in
   const int count = bs->m + bs->n;
   AG_CNODE *nd = bs->node0->next;
   for (int j = 1; j < count && nd; j++, nd = nd->next) {
-    const double pc = nd->Pw[c];
+    const double pc = pt_of(bs, nd).p[c];
     if (increasing ? pc >= x : pc <= x) {
       *k = j;
       return nd;
@@ -223,7 +235,7 @@ AG_CNODE *first_beyond(const AG_SPLINE *bs, int c, double x, bool increasing, in
 }
 
 bool piece_increasing(const AG_SPLINE *bs, int c) {
-  return last_pt(bs)[c] > bs->node0->Pw[c];
+  return last_pt(bs).p[c] > first_pt(bs).p[c];
 }
 
 /* Where the piece meets the line x_c = x: the other coordinate *a and the
@@ -338,7 +350,7 @@ bool walk_off_line(AG_TEDGE *te, AG_SPLINE *bs, int c, double x, double tol,
   AG_SPLINE *s = bs;
   for (;;) {
     if (!next_piece(&t, &s) || s == bs) return false;
-    if (std::fabs(x - last_pt(s)[c]) >= tol) break;
+    if (std::fabs(x - last_pt(s).p[c]) >= tol) break;
   }
   *nte = t;
   *nbs = s;
@@ -432,13 +444,15 @@ int ag_x_bnd_ray_bs(double u, double v, AG_SPLINE *bs, int *err) {
 }
 
 int ag_x_bnd_ray_end(double u, double v, AG_SPLINE *bs, AG_TEDGE *te, double eps) {
-  const double *P0 = bs->node0->Pw, *P1 = last_pt(bs);
+  const XPt P0p = first_pt(bs), P1p = last_pt(bs);
+  const double *P0 = P0p.p, *P1 = P1p.p;
   if (std::fabs(u - P1[0]) >= eps) return 0;
   if (std::fabs(u - P0[0]) < eps) return between(v, P0[1], P1[1]) ? -1 : 0;
   AG_TEDGE *nte = nullptr;
   AG_SPLINE *nbs = nullptr;
   if (!walk_off_line(te, bs, 0, u, eps, &nte, &nbs)) return 0;
-  const double *Q0 = nbs->node0->Pw, *Q1 = last_pt(nbs);
+  const XPt Q0p = first_pt(nbs), Q1p = last_pt(nbs);
+  const double *Q0 = Q0p.p, *Q1 = Q1p.p;
   const bool in_inc = P1[0] > P0[0], out_inc = Q1[0] > P1[0];
   if (between(v, P1[1], Q0[1])) return -1;
   if (P1[1] <= v) return 0;
@@ -571,7 +585,8 @@ void add_both(AG_CP_LIST **list, double p, double q) {
  * lies on the line (e the box bound near t). */
 void line_end(const XLine &L, double e, AG_SPLINE *bs, AG_TEDGE *te) {
   const int c = L.c, a = 1 - c;
-  const double *P0 = bs->node0->Pw, *P1 = last_pt(bs);
+  const XPt P0p = first_pt(bs), P1p = last_pt(bs);
+  const double *P0 = P0p.p, *P1 = P1p.p;
   if (std::fabs(e - P1[c]) >= AG_XRAY_TOL) return;
   if (std::fabs(e - P0[c]) < AG_XRAY_TOL) {
     add_both(L.touch, P0[a], P1[a]);
@@ -580,7 +595,8 @@ void line_end(const XLine &L, double e, AG_SPLINE *bs, AG_TEDGE *te) {
   AG_TEDGE *nte = nullptr;
   AG_SPLINE *nbs = nullptr;
   if (!walk_off_line(te, bs, c, P1[c], AG_XRAY_TOL, &nte, &nbs)) return;
-  const double *Q0 = nbs->node0->Pw, *Q1 = last_pt(nbs);
+  const XPt Q0p = first_pt(nbs), Q1p = last_pt(nbs);
+  const double *Q0 = Q0p.p, *Q1 = Q1p.p;
   const bool in_inc = P1[c] > P0[c], out_inc = Q1[c] > P1[c];
   // The v line is the mirror image of the u line: its along axis u runs
   // to the right where the u line's v runs up, seen across the line.
@@ -690,7 +706,8 @@ int bs_line_near(int c, double t, AG_SPLINE *bs, XNear *w, int *undecided) {
 
 int bs_line_near_end(int c, double e, AG_SPLINE *bs, XNear *w) {
   const int a = 1 - c;
-  const double *P0 = bs->node0->Pw, *P1 = last_pt(bs);
+  const XPt P0p = first_pt(bs), P1p = last_pt(bs);
+  const double *P0 = P0p.p, *P1 = P1p.p;
   if (std::fabs(e - P1[c]) >= AG_XRAY_TOL) return 0;
   if (std::fabs(e - P0[c]) < AG_XRAY_TOL) {
     const bool first = P0[a] <= P1[a];

@@ -187,6 +187,21 @@ AG_SHELL *cyl_y() {
   const double B[3] = {0, -2, 0}, T[3] = {0, 2, 0};
   return BoolCylinder(B, T, 1.0);
 }
+/* The equal cylinders each turned by deg about its own axis: their seams
+ * move off the touching points (0, 0, +-1) (30 degrees), cyl_y's onto
+ * (0, 0, -1) (90 degrees), cyl_x's onto it (180 degrees). */
+AG_SHELL *cyl_turned(AG_SHELL *sh, int axis, double deg) {
+  double a[3] = {0, 0, 0};
+  a[axis] = 1;
+  if (sh) ag_rotate(sh, kOrigin, a, deg);
+  return sh;
+}
+AG_SHELL *cyl_x30() { return cyl_turned(cyl_x(), 0, 30.0); }
+AG_SHELL *cyl_y30() { return cyl_turned(cyl_y(), 1, 30.0); }
+AG_SHELL *cyl_x90() { return cyl_turned(cyl_x(), 0, 90.0); }
+AG_SHELL *cyl_y90() { return cyl_turned(cyl_y(), 1, 90.0); }
+AG_SHELL *cyl_x180() { return cyl_turned(cyl_x(), 0, 180.0); }
+AG_SHELL *cyl_y180() { return cyl_turned(cyl_y(), 1, 180.0); }
 AG_SHELL *sph0() { return BoolSphere(kOrigin, 1.0); }
 AG_SHELL *sph1() {
   const double c[3] = {1, 0, 0};
@@ -292,6 +307,13 @@ const std::vector<BoolCase> &BoolCases() {
        Sh(2 * pi / 3, 3 * pi), Sh(2 * pi / 3, 3 * pi), 0, 0, nullptr},
       {"cube turned about its centre", cube_c, cube_c_turned, Sh(32 - 16 * r2, 96 - 48 * r2),
        Sh(16 * (r2 - 1), 48 * (r2 - 1)), Sh(24 - 16 * r2, 40 - 16 * r2, 0, 4), 0, 0, nullptr},
+      // The equal cylinders with their seams elsewhere.
+      {"equal cylinders turned 30 degrees", cyl_x30, cyl_y30, Sh(8 * pi - 16.0 / 3, 20 * pi - 16),
+       Sh(16.0 / 3, 16), Sh(4 * pi - 16.0 / 3, 10 * pi, 0, 2, 1), 0, 1, nullptr},
+      {"equal cylinders turned 90 degrees", cyl_x90, cyl_y90, Sh(8 * pi - 16.0 / 3, 20 * pi - 16),
+       Sh(16.0 / 3, 16), Sh(4 * pi - 16.0 / 3, 10 * pi, 0, 2, 1), 0, 0, nullptr},
+      {"equal cylinders turned 180 degrees", cyl_x180, cyl_y180, Sh(8 * pi - 16.0 / 3, 20 * pi - 16),
+       Sh(16.0 / 3, 16), Sh(4 * pi - 16.0 / 3, 10 * pi, 0, 2, 1), 0, 0, nullptr},
   };
   return cases;
 }

@@ -234,6 +234,67 @@ TEST(BndRay, HighDegreesAgreeWithTheCurve) {
   }
 }
 
+/* The point of a rational Bezier at s: de Casteljau on the weighted
+ * points (x w, y w, w), given as (x, y, w) triples. */
+void RationalCasteljau(const std::vector<double> &pts, double s, double *P) {
+  std::vector<double> w;
+  for (size_t i = 0; i < pts.size(); i += 3)
+    w.insert(w.end(), {pts[i] * pts[i + 2], pts[i + 1] * pts[i + 2], pts[i + 2]});
+  const int n = (int)w.size() / 3;
+  for (int r = 1; r < n; r++)
+    for (int i = 0; i < n - r; i++)
+      for (int c = 0; c < 3; c++) w[3 * i + c] = (1 - s) * w[3 * i + c] + s * w[3 * (i + 1) + c];
+  P[0] = w[0] / w[2];
+  P[1] = w[1] / w[2];
+}
+
+TEST(BndRay, RationalPiecesAreReadByTheirWeights) {
+  // A quarter circle (weights 1, sqrt(1/2), 1) and a rational cubic with
+  // uneven weights, each stored with its weights apart (rat 1) and
+  // multiplied in (rat -1): the ray and line tests find the curve's own
+  // points, and the end box is the box of the end points.
+  const double h = sqrt(0.5);
+  const std::vector<std::vector<double>> curves = {
+      {1, 0, 1, 1, 1, h, 0, 1, 1},
+      {0, 0, 1, 0.3, 0.5, 3, 0.8, 0.9, 0.5, 1.2, 1.0, 1},
+  };
+  for (const std::vector<double> &xyw : curves)
+    for (int rat : {1, -1}) {
+      const int m = (int)xyw.size() / 3 - 1;
+      SCOPED_TRACE(m * 10 + rat);
+      std::vector<double> pts = xyw;
+      if (rat == -1)
+        for (size_t i = 0; i < pts.size(); i += 3) pts[i] *= pts[i + 2], pts[i + 1] *= pts[i + 2];
+      std::vector<double> knots(2 * m, 0.0);
+      for (int i = m; i < 2 * m; i++) knots[i] = 1;
+      SplinePtr bs(MakeSpline(2, m, knots, pts, rat));
+      ASSERT_TRUE(bs);
+      double mn[2] = {HUGE_VAL, HUGE_VAL}, mx[2] = {-HUGE_VAL, -HUGE_VAL};
+      ag_bs_end_box(bs.get(), mn, mx);
+      const double *E = &xyw[3 * m];
+      EXPECT_DOUBLE_EQ(mn[0], fmin(xyw[0], E[0]));
+      EXPECT_DOUBLE_EQ(mx[0], fmax(xyw[0], E[0]));
+      EXPECT_DOUBLE_EQ(mn[1], fmin(xyw[1], E[1]));
+      EXPECT_DOUBLE_EQ(mx[1], fmax(xyw[1], E[1]));
+      for (double f : {0.1, 0.35, 0.6, 0.9}) {
+        // The curve's point at u = the f point of its u range.
+        const double u = mn[0] + f * (mx[0] - mn[0]);
+        const bool inc = E[0] > xyw[0];
+        double lo = 0, hi = 1, P[2];
+        for (int i = 0; i < 200; i++) {
+          RationalCasteljau(xyw, (lo + hi) / 2, P);
+          ((P[0] < u) == inc ? lo : hi) = (lo + hi) / 2;
+        }
+        RationalCasteljau(xyw, lo, P);
+        int err = 0;
+        EXPECT_EQ(ag_x_bnd_ray_bs(u, P[1] - 1e-7, bs.get(), &err), 1) << f;
+        EXPECT_EQ(ag_x_bnd_ray_bs(u, P[1] + 1e-7, bs.get(), &err), 0) << f;
+        EXPECT_EQ(ag_x_bnd_ray_bs(u, P[1], bs.get(), &err), -1) << f;
+        EXPECT_EQ(err, 0);
+      }
+    }
+}
+
 /* Even-odd point-in-polygon by the half-open crossing rule. */
 bool BruteInside(const Poly &p, double u, double v) {
   bool in = false;

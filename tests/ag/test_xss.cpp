@@ -1033,13 +1033,75 @@ TEST(XssPost, CurvesOnPatchesPullSpanBySpan) {
   EXPECT_EQ(ag_crv_count_bs(p), 1);
   EXPECT_LT(ImageGap(s.get(), p, c), 1e-6);
   ag_db_crv(&p);
-  // One span over both patches cannot be placed: nothing, no status.
+  // One span over both patches is cut where it crosses from one to the
+  // other: still one parameter spline on the curve's image.
   AG_CURVE *across = LineCurve({0.2, 0.5, 0}, {1.8, 0.5, 0}, 0, 1);
-  EXPECT_EQ(ag_f_pln_post(1e-6, s.get(), &out, across, &st), nullptr);
+  p = ag_f_pln_post(1e-6, s.get(), &out, across, &st);
   EXPECT_EQ(st, 0);
-  EXPECT_EQ(out, nullptr);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(out, p);
+  EXPECT_EQ(ag_crv_count_bs(p), 1);
+  EXPECT_LT(ImageGap(s.get(), p, across), 1e-6);
+  ag_db_crv(&p);
   ag_db_crv(&across);
   ag_db_crv(&c);
+}
+
+TEST(XssPost, CircleOfATurnedCylinderCrossesEveryPatchBoundary) {
+  // The cylinder's circle turned about the axis: its quarter spans start
+  // a turn angle past the patch boundaries of the cylinder they lie on,
+  // so each crosses one boundary; at 85 degrees a span crosses it in its
+  // first twentieth, at 5 degrees in its last.  The arc from the turned
+  // circle's start to just before the seam of the cylinder it lies on
+  // gives one parameter spline whose image is the arc, without jumps.
+  SrfPtr s(ReadSurface(CylinderSpec(1, 2)));
+  ASSERT_TRUE(s);
+  double d[4];
+  ASSERT_EQ(ag_srf_domain(s.get(), d), 0);
+  const double o[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+  for (double turn : {5.0, 40.0, 85.0, 135.0}) {
+    SCOPED_TRACE(turn);
+    AG_SURFACE *t = static_cast<AG_SURFACE *>(ag_ob_copy(s.get()));
+    ASSERT_TRUE(t);
+    ag_rotate(t, o, z, turn);
+    AG_CURVE *full = ag_srf_iso_crv_v(0.5 * (d[1] + d[3]), t, nullptr);
+    ag_ob_delete_as(&t);
+    ASSERT_TRUE(full);
+    double cd[2];
+    ASSERT_EQ(ag_crv_domain(full, cd), 0);
+    const double seam = cd[0] + (cd[1] - cd[0]) * (360.0 - turn) / 360.0;
+    AG_CURVE *c = ag_crv_sub(full, cd[0], seam - 0.01 * (cd[1] - cd[0]));
+    ag_db_crv(&full);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(ag_crv_domain(c, cd), 0);
+    int st = -1;
+    AG_CURVE *p = ag_f_pln_post(1e-6, s.get(), nullptr, c, &st);
+    EXPECT_EQ(st, 0);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(ag_crv_count_bs(p), 1);
+    // The image: on the circle, from the arc's start to its end, with no
+    // jump (the parameter curve need not reach its points at the arc's
+    // parameters).
+    double pd[2], prev = 0, A[3];
+    ASSERT_EQ(ag_crv_domain(p, pd), 0);
+    for (int k = 0; k <= 400; k++) {
+      double uv[3], S[3];
+      ag_eval_crv_pt(pd[0] + (pd[1] - pd[0]) * k / 400.0, p, uv);
+      ag_eval_srf_pt(uv[0], uv[1], s.get(), S);
+      EXPECT_NEAR(hypot(S[0], S[1]), 1.0, 1e-6) << k;
+      EXPECT_NEAR(S[2], 1.0, 1e-6) << k;
+      if (k) {
+        EXPECT_LT(fabs(uv[0] - prev), 0.01 * (d[2] - d[0])) << k;
+      }
+      prev = uv[0];
+      if (k == 0 || k == 400) {
+        ag_eval_crv_pt(k ? cd[1] : cd[0], c, A);
+        EXPECT_LT(ag_v_dist(S, A, 3), 1e-6) << k;
+      }
+    }
+    ag_db_crv(&p);
+    ag_db_crv(&c);
+  }
 }
 
 /* ------------------------------------------------------------------------

@@ -136,7 +136,10 @@ int ag_bez_plane_pts(const double P[4][3], const double *c, const double *n, dou
  * takes e's id and becomes a boundary end (e freed); beside a boundary
  * end e is linked in; else e goes between the two consecutive ends whose
  * Bezier passes nearest through e's plane (re-expressed in that pair's
- * patches); else the nearest ordinary end takes e's data (e freed).
+ * patches; on a piece along a closed surface's seam read along the
+ * chain, its code and directions turned, when its direction runs against
+ * the chain's there and it is no tangent point); else
+ * the nearest ordinary end takes e's data (e freed).
  * @return 1 placed (e belongs to the chains or is freed); 0 no place (e
  *         is still the caller's), also after a status. */
 int ag_xff_place_end(AG_XSS_HEADER *xh, AG_SSX_WORK *work, AG_SSX_END *e, double tol,

@@ -24,7 +24,10 @@ AG_FFSEG *ag_ffseg_find(int vid, int sign, const double *T, AG_FFSEG *ring, doub
  * existing tedge, its parameter and the on-tedge value of each end, from
  * the segment node of the pair matching that end (start: sign -1 and the
  * curve's start tangent; end: +1 and its end tangent; angle test with
- * s the sine of the angle tolerance).  Ends without a node keep theirs. */
+ * s the sine of the angle tolerance).  Each face takes its data from the
+ * node of that vertex lying at its entry's p-curve end in its parameters
+ * (the found one unless it lies on the other side of a closed surface's
+ * seam).  Ends without a node keep theirs. */
 void ag_xff_tedl_ends(const AG_FFXD_NODE *pair, AG_TEDL **listA, AG_TEDL **listB);
 /* For every entry pair: reverses each entry as its matching node (start
  * first, else end) asks; without a node face A's entry when face A is

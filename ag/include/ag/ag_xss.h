@@ -290,10 +290,11 @@ int ag_x_pln_pln(AG_XSS_3D_HEADER *xh, int *status);
  * Parameter curves of curves lying on a surface, span by span
  * ------------------------------------------------------------------------ */
 /* 1 when the one-span curve bez lies on one patch of srf: its points at
- * a quarter, three quarters and the end of its range are located on srf
- * (the closed-form inversion within tol, else the patch search) and one
- * of their spans, widened by 1e-10, holds all three; srf's cursor is left
- * at that span.  0 otherwise (*status set by the inversions). */
+ * the start (unless it lies on a pole), a quarter, a half, three quarters
+ * and the end of its range are located on srf (the closed-form inversion
+ * within tol, else the patch search) and one of their spans, widened by
+ * 1e-10, holds them all; srf's cursor is left at that span.  0 otherwise
+ * (*status set by the inversions). */
 int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status);
 /* The parameter spline of the one-span 3D spline on the surface or face
  * within tol, *flag 1; null and *flag -1 when the pull gives none or its
@@ -301,10 +302,11 @@ int ag_bez_span_patch(AG_SURFACE *srf, AG_SPLINE *bez, double tol, int *status);
 AG_SPLINE *ag_pln_post_pcrv(AG_OB *srf, AG_SPLINE *bez, double tol, int *flag);
 /* The parameter curve on srf of the whole 3D curve lying on it, one
  * spline when its pieces join: every span of the curve is placed on one
- * patch (ag_bez_span_patch) and pulled on that patch.  Also in *out when
- * given.  Null when a span lies on no single patch or cannot be pulled
- * (*status 0), or on a kernel error or a failed allocation (*status
- * set). */
+ * patch (ag_bez_span_patch) and pulled on that patch; a span crossing
+ * patch boundaries is cut where it crosses each (up to 8 cuts a span) and
+ * its parts pulled on their patches.  Also in *out when given.  Null
+ * when a part lies on no single patch or cannot be pulled (*status 0),
+ * or on a kernel error or a failed allocation (*status set). */
 AG_CURVE *ag_f_pln_post(double tol, AG_SURFACE *srf, AG_CURVE **out, AG_CURVE *crv,
                         int *status);
 
