@@ -70,25 +70,53 @@ void zf_eval_init(ZfEval *e, AG_SURFACE *F, AG_SURFACE *S) {
   e->flat = F && F->dim == 1 && !F->ratu && !F->ratv && ag_zero_bez_load(F, &e->fb);
 }
 
-/* F and its partials at e->F.uv into e->f, e->fu, e->fv: 0, or -1 when
- * the evaluation fails. */
-int zf_eval_f(ZfEval *e) {
-  const double *at = e->F.uv;
-  if (e->flat) {
-    ag_zero_bez_d1(&e->fb, at[0], at[1], e->f, e->fu, e->fv);
-    return 0;
-  }
-  return ag_eval_srf_d1(at[0], at[1], e->F.srf, e->f, e->fu, e->fv) < 0 ? -1 : 0;
+/* F and its partials at uv into f, fu, fv: 0, or -1 when the evaluation
+ * fails. */
+typedef int (*ZfEvalFn)(void *ctx, const double *uv, double *f, double *fu, double *fv);
+
+int zf_eval_flat(void *ctx, const double *uv, double *f, double *fu, double *fv) {
+  ag_zero_bez_d1(&static_cast<ZfEval *>(ctx)->fb, uv[0], uv[1], f, fu, fv);
+  return 0;
 }
 
-/* ag_zero_fit_step on the piece's scalar patch (flat when it is held so),
- * then Newton steps along d on to the zero set: |F| < tol in F's own
- * units leaves the point up to tol / |grad F| away from it, which for a
- * function of small slope (a silhouette's) is many times the fit's
- * tolerance.  The steps go on while they move the point by more than
- * rounding, at most kZfPolish of them.  F and its partials are left in
- * e->f, e->fu, e->fv at e->F.uv; the number of evaluations of the first
- * part, 0 when it found no point. */
+int zf_eval_srfd(void *ctx, const double *uv, double *f, double *fu, double *fv) {
+  return ag_eval_srf_d1(uv[0], uv[1], static_cast<AG_SURFACE *>(ctx), f, fu, fv) < 0 ? -1 : 0;
+}
+
+/* Newton steps along d from a point where |F| is below the search's
+ * tolerance on to the zero set itself: that tolerance is in F's own
+ * units and leaves the point up to tol / |grad F| away from the zero
+ * set, which for a function of small slope (a silhouette's, a plane's
+ * equation scaled down) is many times the fitting tolerance.  The steps
+ * go on while they move the point by more than rounding, at most
+ * kZfPolish of them; a step that does not lower |F| is undone.  f, fu,
+ * fv hold F and its partials at uv on entry and are kept in step with
+ * it. */
+void zf_polish(ZfEvalFn eval, void *ctx, double *uv, double *f, double *fu, double *fv,
+               const double *d) {
+  const double dlen = hypot(d[0], d[1]);
+  for (int k = 0; k < kZfPolish; k++) {
+    const double g = fu[0] * d[0] + fv[0] * d[1];
+    if (fabs(g) < ag_mach_eps_sqrt) break;
+    const double h = f[0] / g;
+    if (fabs(h) * dlen <= kZfPolishRel * (1.0 + fabs(uv[0]) + fabs(uv[1]))) break;
+    const double was[2] = {uv[0], uv[1]}, fwas[3] = {f[0], fu[0], fv[0]};
+    uv[0] -= h * d[0];
+    uv[1] -= h * d[1];
+    if (eval(ctx, uv, f, fu, fv) != 0 || !(fabs(f[0]) <= fabs(fwas[0]))) {
+      // No better: the point before the step stands.
+      uv[0] = was[0], uv[1] = was[1];
+      f[0] = fwas[0], fu[0] = fwas[1], fv[0] = fwas[2];
+      break;
+    }
+  }
+}
+
+/* ag_zero_fit_step on the piece's scalar patch, held flat when it can be
+ * (the same search and the same steps on to the zero set, on the flat
+ * coefficients).  F and its partials are left in e->f, e->fu, e->fv at
+ * e->F.uv; the number of evaluations of the search, 0 when it found no
+ * point. */
 int zf_step(ZfEval *e, const double *uv, const double *d, double tol) {
   int found = 0;
   double *at = e->F.uv;
@@ -111,22 +139,7 @@ int zf_step(ZfEval *e, const double *uv, const double *d, double tol) {
       at[1] -= h * d[1];
     }
   }
-  if (!found) return 0;
-  for (int k = 0; k < kZfPolish; k++) {
-    const double g = e->fu[0] * d[0] + e->fv[0] * d[1];
-    if (fabs(g) < ag_mach_eps_sqrt) break;
-    const double h = e->f[0] / g;
-    if (fabs(h) * dlen <= kZfPolishRel * (1.0 + fabs(at[0]) + fabs(at[1]))) break;
-    const double was[2] = {at[0], at[1]}, fwas[3] = {e->f[0], e->fu[0], e->fv[0]};
-    at[0] -= h * d[0];
-    at[1] -= h * d[1];
-    if (zf_eval_f(e) != 0 || !(fabs(e->f[0]) <= fabs(fwas[0]))) {
-      // No better: the point before the step stands.
-      at[0] = was[0], at[1] = was[1];
-      e->f[0] = fwas[0], e->fu[0] = fwas[1], e->fv[0] = fwas[2];
-      break;
-    }
-  }
+  if (found && e->flat) zf_polish(zf_eval_flat, e, at, e->f, e->fu, e->fv, d);
   return found;
 }
 
@@ -409,7 +422,10 @@ int ag_zero_fit_step(AG_SRFD *rec, const double *uv, const double *d, double tol
   for (int n = 1; n <= kZfStepEvals; n++) {
     if (ag_eval_srf_d1(rec->uv[0], rec->uv[1], rec->srf, rec->S, rec->Su, rec->Sv) < 0) return 0;
     const double F = rec->S[0];
-    if (fabs(F) < tol) return n;
+    if (fabs(F) < tol) {
+      zf_polish(zf_eval_srfd, rec->srf, rec->uv, rec->S, rec->Su, rec->Sv, d);
+      return n;
+    }
     const double g = rec->Su[0] * d[0] + rec->Sv[0] * d[1];
     const double h = fabs(g) < ag_mach_eps_sqrt ? kZfFlatStep * dlen : F / g;
     rec->uv[0] -= h * d[0];

@@ -154,7 +154,11 @@ int32_t ClipToScreen(const TriangleTarget &t, const RenderVertex *in, int32_t n,
   return 1;
 }
 
-void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
+// One edge's start and steps per row.  In perspective z, u and v step
+// divided by the depth: wFrom and wTo are the corners' reciprocal depths
+// (not read in a parallel view).
+void SetupEdgeWith(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to,
+                   double wFrom, double wTo) {
   const double r = Reciprocal(to->y - from->y);
   s->x = from->x;
   s->dx = (to->x - from->x) * r;
@@ -165,11 +169,11 @@ void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *fr
     s->du = (to->u - from->u) * r;
     s->dv = (to->v - from->v) * r;
   } else {
-    s->z = Reciprocal(from->depth);
-    s->dz = (Reciprocal(to->depth) - s->z) * r;
+    s->z = wFrom;
+    s->dz = (wTo - s->z) * r;
     s->u = from->u * s->z, s->v = from->v * s->z;
-    s->du = (to->u * Reciprocal(to->depth) - s->u) * r;
-    s->dv = (to->v * Reciprocal(to->depth) - s->v) * r;
+    s->du = (to->u * wTo - s->u) * r;
+    s->dv = (to->v * wTo - s->v) * r;
   }
   for (int k = 0; k < 3; ++k) {
     s->normal[k] = from->normal[k];
@@ -177,23 +181,9 @@ void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *fr
   }
 }
 
-// SetupEdge in perspective with both corners' reciprocal depths given
-// (the same values: Reciprocal of each depth).
-void SetupEdgeReciprocals(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from,
-                          const RenderVertex *to, double wFrom, double wTo) {
-  (void)t;
-  const double r = Reciprocal(to->y - from->y);
-  s->x = from->x;
-  s->dx = (to->x - from->x) * r;
-  s->z = wFrom;
-  s->dz = (wTo - s->z) * r;
-  s->u = from->u * s->z, s->v = from->v * s->z;
-  s->du = (to->u * wTo - s->u) * r;
-  s->dv = (to->v * wTo - s->v) * r;
-  for (int k = 0; k < 3; ++k) {
-    s->normal[k] = from->normal[k];
-    s->dnormal[k] = (to->normal[k] - from->normal[k]) * r;
-  }
+void SetupEdge(const TriangleTarget &t, ScanEdgeState *s, const RenderVertex *from, const RenderVertex *to) {
+  const bool persp = Perspective(t);
+  SetupEdgeWith(t, s, from, to, persp ? Reciprocal(from->depth) : 0.0, persp ? Reciprocal(to->depth) : 0.0);
 }
 
 // One row of a shadow map: the nearest depth per column.
@@ -353,7 +343,7 @@ void ScanPolygon(const TriangleTarget &t, const RenderVertex *const *v, int32_t 
   const auto edge = [&](ScanEdgeState *e, int32_t from, int32_t to) {
     // An edge within one row steps no row: it is never read.
     if (v[to]->y == v[from]->y) return;
-    if (kept) SetupEdgeReciprocals(t, e, v[from], v[to], wLocal[from], wLocal[to]);
+    if (kept) SetupEdgeWith(t, e, v[from], v[to], wLocal[from], wLocal[to]);
     else SetupEdge(t, e, v[from], v[to]);
   };
   int32_t c1 = start, n1 = before(start), c2 = start, n2 = after(start);

@@ -453,6 +453,28 @@ TEST(ZeroSetFit, TheFunctionsScaleLeavesItsCurvesOnTheZeroSet) {
   }
 }
 
+TEST(ZeroSetFit, TheProjectionStepEndsOnTheZeroSetWhateverTheFunctionsScale) {
+  // eps (u^2 - 0.25): the zero set u = 0.5 whatever eps, |F| < 1e-6 alone
+  // holds up to 1e-6 / eps from it.  The step ends on it, and the record
+  // holds F and its partials at the point it ends at.
+  ZsRun run(ZsSheet({0, 1}, {0, 1}), ZsPolyFn, nullptr, 1e-6);
+  for (double eps : {1.0, 1e-3, 1e-5}) {
+    ZsPoly f = {{{-0.25 * eps, 0, 0}, {0, 0, 0}, {eps, 0, 0}}};
+    AG_SURFACE *F = ZsPolyFn(run.srf(), &f);
+    ASSERT_TRUE(F);
+    double uv[2], S[1], Su[1], Sv[1];
+    AG_SRFD rec;
+    ag_srfd_set(F, uv, S, Su, Sv, nullptr, nullptr, nullptr, &rec);
+    const double start[2] = {0.9, 0.2}, across[2] = {1, 0};
+    EXPECT_GT(ag_zero_fit_step(&rec, start, across, 1e-6), 0) << eps;
+    EXPECT_NEAR(uv[0], 0.5, 1e-12) << eps;
+    EXPECT_EQ(uv[1], 0.2) << eps;
+    EXPECT_NEAR(S[0], eps * (uv[0] * uv[0] - 0.25), 1e-15) << eps;
+    EXPECT_NEAR(Su[0], 2 * eps * uv[0], 1e-12 * eps) << eps;
+    ag_db_srf(&F);
+  }
+}
+
 TEST(ZeroSetFit, ProjectionStepsAndTheBias) {
   // F = u - 0.5 on [0, 1]^2.
   ZsPoly f = {{{-0.5, 0, 0}, {1, 0, 0}, {0, 0, 0}}};

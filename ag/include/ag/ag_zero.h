@@ -105,9 +105,12 @@ AG_ZERO_ROOT *ag_zero_pseg_last(const AG_XSS_PSEG *p);
  * AG_ERR_ZERO_FIT) the count made so far at once, those curves kept. */
 int ag_zero_fit_entry(AG_XSS_HEADER *work, int refine, int *status);
 /* Moves rec's uv from uv onto F = 0 along d (rec->srf the scalar patch,
- * rec->S, Su, Sv receiving F and its partials): the number of evaluations
- * when the last met |F| < tol (1 to 17), else 0 (no convergence or a
- * failed evaluation). */
+ * rec->S, Su, Sv receiving F and its partials at the final uv): the number
+ * of evaluations when the last met |F| < tol (1 to 17), else 0 (no
+ * convergence or a failed evaluation).  Once |F| < tol, Newton steps
+ * along d go on to the zero set itself (at most 4, while they move the
+ * point by more than rounding and lower |F|): tol is in F's units, and
+ * on a function of small slope it alone leaves the point far off. */
 int ag_zero_fit_step(AG_SRFD *rec, const double *uv, const double *d, double tol);
 /* The bias end of the middle-point search (0 at load; each search flips
  * it first).  For tests. */

@@ -351,3 +351,132 @@ TEST(BldOff, ANegativeMarkFollowedByMarkZeroStartsNoPiece) {
 }
 
 }  // namespace
+
+namespace {
+
+/* The exact locus a level curve traces, as a condition G(u, v) = 0 on the
+ * surface computed from the surface alone (not from the level function's
+ * patches): a plane's signed distance, or the unit normal's component
+ * along a view direction. */
+struct Locus {
+  AG_SURFACE *S;
+  const double *n;  // unit plane normal, or unit view direction
+  double c;         // plane offset (n.X = c); unused for a horizon
+  bool horizon;
+};
+bool LocusG(const Locus &L, double u, double v, double *g) {
+  double X[3], Su[3], Sv[3], N[3];
+  if (ag_eval_srf_d1(u, v, L.S, X, Su, Sv) < 0) return false;
+  if (!L.horizon) {
+    *g = ag_v_dot(L.n, X, 3) - L.c;
+    return true;
+  }
+  ag_v_cross(Su, Sv, N);
+  if (ag_v_unit(N, 3) != 1) return false;
+  *g = ag_v_dot(N, L.n, 3);
+  return true;
+}
+
+/* The 3-D distance of X from the locus: X inverted onto the surface, then
+ * Newton along G's gradient (central differences) until G is at
+ * rounding; -1 when either step fails. */
+double LocusDistance(const Locus &L, const double *X) {
+  double uv[2];
+  if (ag_pt_srf_param(L.S, X, 0, uv) < 0) return -1;
+  const double h = 1e-6;
+  for (int it = 0; it < 40; it++) {
+    double g, gu0, gu1, gv0, gv1;
+    if (!LocusG(L, uv[0], uv[1], &g)) return -1;
+    if (fabs(g) < 1e-15) break;
+    if (!LocusG(L, uv[0] - h, uv[1], &gu0) || !LocusG(L, uv[0] + h, uv[1], &gu1) ||
+        !LocusG(L, uv[0], uv[1] - h, &gv0) || !LocusG(L, uv[0], uv[1] + h, &gv1))
+      return -1;
+    const double gu = (gu1 - gu0) / (2 * h), gv = (gv1 - gv0) / (2 * h);
+    const double q = gu * gu + gv * gv;
+    if (q == 0) return -1;
+    uv[0] -= g * gu / q;
+    uv[1] -= g * gv / q;
+  }
+  double Y[3];
+  if (ag_eval_srf_pt(uv[0], uv[1], L.S, Y) < 0) return -1;
+  return ag_v_dist(X, Y, 3);
+}
+
+AG_SURFACE *horizon_fn(AG_SURFACE *patch, void *data) {
+  return ag_srf_horizon_fn_srf(patch, static_cast<const double *>(data));
+}
+
+TEST(BldOff, LevelCurvesLieOnTheirExactLociWhateverTheFunctionsScale) {
+  // Each level curve pair against the locus it traces: a level function
+  // of small slope (a plane's equation scaled down, a silhouette's) must
+  // not leave the fitted points off the locus by |F| / |grad F|.
+  const double C[3] = {0, 0, 0}, Z[3] = {0, 0, 1};
+  SurfPtr sphere(MakeSphere(C, 2.0));
+  SurfPtr torus(MakeTorus(C, Z, 5.0, 1.0));
+  SrfPtr wavy = ReadSurface(GridSpec(3, 3, 3, {0, 0.5, 1}, {0, 1}, [](int i, int j) {
+    return std::vector<double>{i / 4.0, j / 3.0, 0.3 * sin(i + 0.5 * j)};
+  }));
+  ASSERT_TRUE(sphere && torus && wavy);
+  const double z[3] = {0, 0, 1}, r2 = sqrt(0.5);
+  const double xy[3] = {r2, r2, 0};
+  const double t = 1.0 / sqrt(1.09);
+  const double view[3] = {0.3 * t, 0, t};
+  struct Row {
+    const char *name;
+    AG_SURFACE *S;
+    const double *n;
+    double c;
+    bool horizon;
+    double scale;
+  } rows[] = {
+      {"sphere z = 0.5", sphere.get(), z, 0.5, false, 1.0},
+      {"sphere z = 0.5, equation x 1e-3", sphere.get(), z, 0.5, false, 1e-3},
+      {"wavy x + y = 0.7", wavy.get(), xy, 0.7 * r2, false, 1.0},
+      {"wavy x + y = 0.7, equation x 1e-3", wavy.get(), xy, 0.7 * r2, false, 1e-3},
+      {"torus silhouette", torus.get(), view, 0, true, 1.0},
+  };
+  const double ftol = 1e-5;
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    AG_XSS_HEADER *h = ag_bld_xssh(nullptr, r.S, 0.0, ftol, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    double e[4] = {r.scale * r.n[0], r.scale * r.n[1], r.scale * r.n[2], -r.scale * r.c};
+    if (r.horizon) e[3] = 0;
+    int status = 0;
+    ag_bld_off(h, r.horizon ? horizon_fn : plane_fn, e, 1, &status);
+    EXPECT_EQ(status, 0);
+    const Locus L = {r.S, r.n, r.c, r.horizon};
+    double worst3 = 0, worstuv = 0;
+    int missed = 0;
+    const auto pairs = Pairs(h);
+    EXPECT_GE(pairs.size(), 1u);
+    for (const Pair &p : pairs) {
+      double t0, t1;
+      Domain(p.crv, &t0, &t1);
+      for (int i = 0; i <= 400; i++) {
+        const double t = t0 + (t1 - t0) * i / 400.0;
+        double X[3], uv[3] = {0, 0, 0}, Y[3];
+        ag_eval_crv_pt(t, p.crv, X);
+        ag_eval_crv_pt(t, p.pcrv, uv);
+        ag_eval_srf_pt(uv[0], uv[1], r.S, Y);
+        const double a = LocusDistance(L, X), b = LocusDistance(L, Y);
+        if (a < 0 || b < 0) {
+          missed++;
+          continue;
+        }
+        worst3 = fmax(worst3, a);
+        worstuv = fmax(worstuv, b);
+      }
+    }
+    printf("%-36s pairs %zu  3-D %.3g  (u, v) %.3g  missed %d\n", r.name, pairs.size(), worst3,
+           worstuv, missed);
+    // The fit is checked at its halves' shoulders: samples between them
+    // may stray a little past the tolerance, not by the function's scale.
+    EXPECT_EQ(missed, 0);
+    EXPECT_LE(worst3, 1.5 * ftol);
+    EXPECT_LE(worstuv, 1.5 * ftol);
+    ag_ob_delete_as(&h);
+  }
+}
+
+}  // namespace
