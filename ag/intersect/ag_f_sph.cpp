@@ -10,6 +10,8 @@
 
 #include <math.h>
 
+#include <vector>
+
 double ag_f_seg_tol(const AG_FFSEG *r) {
   double t = AG_XSS_TOL;
   AG_TEDGE *const te[2] = {r->teA, r->teB};
@@ -215,6 +217,18 @@ static AG_CURVE *iso_pcrv(const AG_FFSEG *s, const AG_FFSEG *e, int side, AG_SUR
     if (fabs(uv1[k] - run.lo) <= ptol || fabs(uv1[k] - run.hi) <= ptol) uv1[k] = out;
     if ((uv1[k] - uv0[k]) * run.dir <= ptol) uv1[k] += run.dir * per;
   }
+  {
+    /* The line's fixed coordinate is one: on a seam of the surface the
+     * ends' crossings may name its two sides (the side is settled once
+     * the pair is finished). */
+    const int m = 1 - k;
+    double d[4];
+    if ((m == 0 ? srf->formu : srf->formv) > 0 && ag_srf_domain(srf, d) == 0) {
+      const double pm = d[m + 2] - d[m];
+      if (pm > 0 && fabs(remainder(uv1[m] - uv0[m], pm)) <= AG_FFX_SEAM_FRAC * pm)
+        uv1[m] = uv0[m];
+    }
+  }
   double a, b;
   crv_domain(c3, &a, &b);
   int cap = 2;
@@ -357,6 +371,33 @@ static int pole_ends(SPH_PAIR *p, AG_CURVE *c3, const AG_FFSEG *s, const AG_FFSE
   return 1;
 }
 
+/* A fitted parameter curve whose image strays from the circle by more
+ * than this many times max(tol, distance tolerance) is a misfit (the
+ * fitter accepts a span beside a pole at its depth limit). */
+#define AG_F_SPH_MISFIT 100.0
+
+/* 1 when the image of the parameter curve pc on srf lies on the pair's
+ * circle at 33 points (those that can be evaluated): within the distance
+ * tolerance for an exact curve (tol 0), within AG_F_SPH_MISFIT times
+ * max(tol, distance tolerance) for a fitted one. */
+static int pcrv_on_circle(const SPH_PAIR *p, AG_CURVE *pc, AG_SURFACE *srf, double tol) {
+  const double lim = tol > 0.0 ? AG_F_SPH_MISFIT * fmax(tol, AG_XSS_TOL) : AG_XSS_TOL;
+  double a, b;
+  crv_domain(pc, &a, &b);
+  for (int i = 0; i <= 32; i++) {
+    double uv[3], P[3], v[3];
+    // A point that cannot be evaluated tells nothing.
+    if (ag_eval_crv_pt(a + (b - a) * i / 32.0, pc, uv) < 0 ||
+        ag_eval_srf_pt(uv[0], uv[1], srf, P) < 0)
+      continue;
+    ag_v_sub(P, p->K, v, 3);
+    const double h = ag_v_dot(v, p->axis, 3);
+    const double w = sqrt(fmax(0.0, ag_v_dot(v, v, 3) - h * h));
+    if (hypot(h, w - p->r) > lim) return 0;
+  }
+  return 1;
+}
+
 /* One piece from start over total radians about Z; s and e the crossings
  * (both null for a full circle without crossings). */
 static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double total,
@@ -384,17 +425,23 @@ static void sph_piece(SPH_PAIR *p, const double *Z, const double *start, double 
     else
       pB = ag_f_arc_pcrv_sph(s, e, 1, p->tol, sB, c3, p->isoB, p->status);
   }
-  if (!pA || !pB || *p->status) {
-    ag_ob_delete_as(&c3);
-    ag_ob_delete_as(&pA);
-    ag_ob_delete_as(&pB);
-    return;
-  }
   /* A p-curve is exact only where it was built as an iso-line (both end
    * crossings known) or as the plane mapping; a fitted one keeps tol. */
   const bool ends = s && e;
   double tolA = p->isoA && ends ? 0.0 : p->tol;
   double tolB = p->pcB_kind == 1 || (p->isoB && ends) ? 0.0 : p->tol;
+  // A parameter curve that cannot be made, or a misfit, leaves the piece
+  // undecided: the pair goes to the general method (or fails), never to a
+  // shorter or a wrong answer.
+  const bool misfit = pA && pB && !*p->status &&
+                      (!pcrv_on_circle(p, pA, sA, tolA) || !pcrv_on_circle(p, pB, sB, tolB));
+  if (!pA || !pB || *p->status || misfit) {
+    if (!*p->status) p->undecided = 1;
+    ag_ob_delete_as(&c3);
+    ag_ob_delete_as(&pA);
+    ag_ob_delete_as(&pB);
+    return;
+  }
   int v0, v1, t0 = 0, t1 = 0, lhsB = -1, rhsB = 1;
   if (s && e) {
     v0 = s->id0;
@@ -433,8 +480,8 @@ int ag_ffx_arc_walk_one(const AG_FFXD_NODE *node, const AG_FFSEG *r, const doubl
 
 /* 1 when a start before r in the ring is r's crossing: the same point
  * left the same way.  Two builders may record one crossing (a boundary of
- * the other face through a pole, and the end of a boundary piece lying
- * in the other face there); it starts one piece. */
+ * the other face through a pole or a seam, and the end of a boundary
+ * piece lying in the other face there); it starts one piece. */
 static int arc_start_seen(const AG_FFSEG *head, const AG_FFSEG *r) {
   for (const AG_FFSEG *q = head; q != r; q = q->next)
     if (q->code < 0 && ag_v_dist(q->P, r->P, 3) < AG_XSS_TOL &&
@@ -445,11 +492,39 @@ static int arc_start_seen(const AG_FFSEG *head, const AG_FFSEG *r) {
 
 void ag_ffx_arc_walk(const AG_FFXD_NODE *node, const double *K, const double *Z, double atol,
                      AG_FFX_ARC_FN fn, void *ctx, int *status) {
-  AG_FFSEG *head = node->segs;
-  for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next)
-    if (r->code < 0 && !arc_start_seen(head, r) &&
-        !ag_ffx_arc_walk_one(node, r, K, Z, atol, fn, ctx, status))
+  // The crossings read counter-clockwise about Z.  Those of a boundary
+  // piece lying in the other face run the piece's way, the others the
+  // curve's: a crossing whose direction runs against Z is the same one
+  // taken the other way (a start along T is an end along -T).  At a
+  // tangent point the direction says nothing of the sense; it is kept.
+  std::vector<AG_FFSEG> ring;
+  for (AG_FFSEG *r = node->segs; r; r = r->next == node->segs ? nullptr : r->next) {
+    AG_FFSEG c = *r;
+    double v[3], w[3];
+    ag_v_sub(c.P, K, v, 3);
+    ag_v_cross(v, c.T, w);
+    if (c.tan == 0 && ag_v_dot(w, Z, 3) < 0.0) {
+      c.code = -c.code;
+      ag_v_neg(c.T, c.T, 3);
+      ag_v_neg(c.duvA, c.duvA, 2);
+      ag_v_neg(c.duvB, c.duvB, 2);
+    }
+    ring.push_back(c);
+  }
+  if (ring.empty()) return;
+  const size_t n = ring.size();
+  for (size_t i = 0; i < n; i++) {
+    ring[i].next = &ring[(i + 1) % n];
+    ring[i].prev = &ring[(i + n - 1) % n];
+  }
+  AG_FFXD_NODE read = *node;
+  read.segs = &ring[0];
+  for (size_t i = 0; i < n; i++) {
+    const AG_FFSEG *r = &ring[i];
+    if (r->code < 0 && !arc_start_seen(read.segs, r) &&
+        !ag_ffx_arc_walk_one(&read, r, K, Z, atol, fn, ctx, status))
       return;
+  }
 }
 
 /* The walk's piece maker of the sphere pairs. */
@@ -565,6 +640,12 @@ int ag_f_sph_sph(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     }
   }
   ag_db_cpl(&p.list);
+  // A piece that could not be made is a failure, not a shorter answer.
+  if (p.undecided && !*status) {
+    ag_db_tedl_ring(ringA);
+    ag_db_tedl_ring(ringB);
+    ag_error_hook(AG_XFF_ERR_FIT, 2, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+  }
   return 1;
 }
 
@@ -678,5 +759,10 @@ int ag_f_sph_cyl(int *idc, const AG_FFXD_NODE *node, double tol, AG_TEDL **ringA
     }
   }
   ag_db_cpl(&p.list);
+  if (p.undecided && !*status) {
+    ag_db_tedl_ring(ringA);
+    ag_db_tedl_ring(ringB);
+    return 0;
+  }
   return 1;
 }

@@ -27,7 +27,10 @@ void ag_ffx_orient_z(const AG_FFSEG *r, const double *K, const double *n, double
  * @return 1 to go on; 0 to stop (r at the centre, or *status set). */
 int ag_ffx_arc_walk_one(const AG_FFXD_NODE *node, const AG_FFSEG *r, const double *K,
                         const double *Z, double atol, AG_FFX_ARC_FN fn, void *ctx, int *status);
-/* The walk over every beginning crossing of the node in ring order. */
+/* The walk over every beginning crossing of the node in ring order, each
+ * crossing read counter-clockwise about Z (one running against Z is the
+ * same crossing taken the other way, but at a tangent point); crossings
+ * recorded twice start one piece. */
 void ag_ffx_arc_walk(const AG_FFXD_NODE *node, const double *K, const double *Z, double atol,
                      AG_FFX_ARC_FN fn, void *ctx, int *status);
 /* The exact planar mapping of every piece of c3 onto a plane of type 1:

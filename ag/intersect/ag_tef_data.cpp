@@ -403,7 +403,9 @@ void ag_tef_cross_segs(AG_TEFX *X, AG_TEFX *Y, int *counter, AG_FFX_HOLDER *hold
             AG_TEDGE *xb = tefd_bte(x);
             const int take = k == 3 || (k == 4 && side == 0 && xb && ag_te_edge(xb));
             AG_TEFXD_PT *xn = take ? tefd_closing(rn, x->face, k) : nullptr;
-            if (xn && ag_srf_pole_code(F->srf, r->uvA[0], r->uvA[1]) == 0) {
+            // A piece starting at a pole (a sphere's seam lying in a plane
+            // from the pole on) is a piece like one ending there.
+            if (xn) {
               if (tefd_piece_end(X, Y, counter, holder, side, te, F, r, x, x->tanA, k, 0,
                                  status) ||
                   tefd_piece_end(X, Y, counter, holder, side, te, F, rn, xn, x->tanA, k, 1,

@@ -199,9 +199,12 @@ int ag_cyl_cyl_rel(AG_SURFACE *, AG_SURFACE *, const AG_CYL_DATA *a, const AG_CY
 }
 
 int ag_sph_circ_kind(AG_SURFACE *, const AG_SPH_DATA *s, const double *centre,
-                     const double *axis, double, double tol, double s_ang) {
+                     const double *axis, double radius, double tol, double s_ang) {
   const double k = fabs(ag_v_dot(s->axis, axis, 3));
-  if (k > 1.0 - 0.5 * s_ang * s_ang) return 2;
+  // A parallel within the angular tolerance, and within tol of the
+  // circle: a circle tilted from it rises and falls by its radius times
+  // the sine of the tilt, which its parameter line would not follow.
+  if (k > 1.0 - 0.5 * s_ang * s_ang && radius * sqrt(fmax(0.0, 1.0 - k * k)) < tol) return 2;
   if (k >= s_ang) return 1;
   // The circle's plane holds the sphere's axis: a meridian when it holds
   // both poles.

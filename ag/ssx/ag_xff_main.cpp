@@ -262,6 +262,19 @@ static void ag_xff_unify_end_ids(AG_TEDL *listA, AG_TEDL *listB) {
     }
 }
 
+/* 1 when a segment node of the pair is a crossing of one face's boundary
+ * with the other face's inside (on neither face's tedge): a curve of the
+ * pair starts or ends there.  Nodes on tedges may stand for a boundary
+ * lying in the other surface, which gives no curve of its own. */
+static int ag_xff_ray_nodes(const AG_FFXD_NODE *pair) {
+  const AG_FFSEG *s = pair ? pair->segs : nullptr;
+  if (s) do {
+      if (!s->onA && !s->onB && (s->code == 2 || s->code == -2)) return 1;
+      s = s->next;
+    } while (s && s != pair->segs);
+  return 0;
+}
+
 void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
                     AG_TEDL **listB, int *status) {
   ag_db_tedl_ring(listA);
@@ -292,11 +305,16 @@ void ag_xff_general(int *idc, AG_FFXD_NODE *pair, double tol, AG_TEDL **listA,
     if (!*status) {
       const int n = ag_xff_merge_pieces(pair, &xsh, &work, wtol, status);
       // Chains left inside both faces that give no tedge pair were not
-      // fitted: a failure, never an empty success.
+      // fitted: a failure, never an empty success.  So is a crossing of a
+      // boundary with the other face's inside without any chain: a curve
+      // runs inside both faces from it, and none was traced.
       if (n <= 0 && !*status &&
-          !ag_xff_tedls(pair->fA, pair->fB, &work, &xsh, listA, listB, status) && !*status &&
-          xsh.pseg0)
-        ag_error_hook(AG_XFF_ERR_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+          !ag_xff_tedls(pair->fA, pair->fB, &work, &xsh, listA, listB, status) && !*status) {
+        if (xsh.pseg0)
+          ag_error_hook(AG_XFF_ERR_FIT, 1, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+        else if (ag_xff_ray_nodes(pair))
+          ag_error_hook(AG_XFF_ERR_MERGE, 4, AG_ERR_CATEGORY, AG_ERR_SEVERE, status);
+      }
       if (!*status) ag_xff_unify_end_ids(*listA, *listB);
     }
   }

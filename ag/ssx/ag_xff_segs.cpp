@@ -749,8 +749,9 @@ void segs_record(SegsRun &run, int side, AG_TEDGE *te, AG_TEFXD *r) {
     } else if (AG_TEFXD *r2 = ag_tef_edge_rec(te, r, run.other)) {
       if (side == 0) {
         kase = AG_XFF_CASE_EDGE_EDGE;
-        AG_TEDGE *o2 = o->edge || !o->twin ? o : o->twin;
-        ag_tef_seg_edge_edge(te, r, run.own, o2, r2, run.counter, run.holder, run.both,
+        // The other face's own tedge at the point, not the twin holding
+        // the edge: that twin may lie on a face outside the pair.
+        ag_tef_seg_edge_edge(te, r, run.own, o, r2, run.counter, run.holder, run.both,
                              &status);
       }
     } else if (x->dist > -AG_XFF_SEGS_CLOSE * ag_mach_eps) {

@@ -790,8 +790,10 @@ void SbCheckQuarter(const AG_XFF_HEADER *h, AG_FACE *A, AG_FACE *B, int k) {
 
 /* Every order and flip state (order * 4 + sphere flip + 2 * plane flip)
  * of the sphere's face against the box face x_k = 0, checked by
- * SbCheckQuarter; the faces' flags are restored. */
-void SbQuarterStates(AG_FACE *fs, AG_FACE *fp, int k) {
+ * SbCheckQuarter; the faces' flags are restored.  With known set (why a
+ * state may fail) a state may end in a failure instead, which is
+ * printed; never in a wrong success. */
+void SbQuarterStates(AG_FACE *fs, AG_FACE *fp, int k, const char *known = nullptr) {
   const int keep_s = fs->flipnorm, keep_p = fp->flipnorm;
   for (int order = 0; order < 2; order++)
     for (int flips = 0; flips < 4; flips++) {
@@ -803,8 +805,13 @@ void SbQuarterStates(AG_FACE *fs, AG_FACE *fp, int k) {
       ASSERT_NE(h, nullptr);
       int status = 0;
       ag_x_face_face(h, &status);
-      EXPECT_EQ(status, 0);
-      if (status == 0) SbCheckQuarter(h, A, B, k);
+      if (status == 0) {
+        SbCheckQuarter(h, A, B, k);
+      } else {
+        EXPECT_NE(known, nullptr) << "status " << status;
+        printf("state %d: status %d (known: %s)\n", order * 4 + flips, status,
+               known ? known : "no");
+      }
       ag_db_xffh(&h);
     }
   fs->flipnorm = keep_s;
@@ -831,6 +838,133 @@ TEST(ShBool, SphereAndTheBoxFaceHoldingItsSeamMeetInOneQuarterCircle) {
   SbQuarterStates(S->f, fp, 1);
   ag_ob_delete_as(&S);
   ag_ob_delete_as(&Bx);
+}
+
+namespace {
+
+/* Turns of the sphere about the origin (axis index, degrees): about its
+ * polar axis x (its seam in the plane y = 0 at 0 and 180, within the
+ * tolerance of it at 1e-5, near it at 0.01, away otherwise, its pole
+ * staying on the box's edge y = z = 0), about y (the seam staying in
+ * y = 0, the pole moving off the box's edges) and about z (both moving). */
+struct SbTurn {
+  int axis;
+  double deg;
+};
+const SbTurn kSbTurns[] = {{0, 0},    {0, 1e-5}, {0, 0.01}, {0, 30},  {0, 90},  {0, 180},
+                           {0, 270},  {1, 0.01}, {1, 30},   {1, 90},  {1, 135}, {1, 250},
+                           {2, 0.01}, {2, 45},   {2, 90},   {2, 180}};
+
+AG_SHELL *SbTurnedSphere(const SbTurn &t) {
+  const double o[3] = {0, 0, 0};
+  double ax[3] = {0, 0, 0};
+  ax[t.axis] = 1;
+  AG_SHELL *S = BoolSphere(o, 4.0);
+  if (S && t.deg != 0) ag_rotate(S, o, ax, t.deg);
+  return S;
+}
+
+std::string SbTurnName(const SbTurn &t) {
+  char b[64];
+  snprintf(b, sizeof b, "turned %g about %c", t.deg, "xyz"[t.axis]);
+  return b;
+}
+
+/* Where a turned sphere's face/face pair or boolean may end in a named
+ * failure at present, by "turn/face" or "turn/operation" (every other
+ * state must be right, and none of these may succeed wrongly). */
+const char *SbTurnKnown(const std::string &key, bool any_op) {
+  static const std::map<std::string, std::string> known = {
+      {"turned 1e-05 about x/y",
+       "the seam within the distance tolerance of the plane: the general method's fit "
+       "fails (5893) in two states"},
+      {"turned 0.01 about y/x",
+       "pole 7e-4 off the box's edge, box face first: nodes without a curve (5891/4)"},
+      {"turned 0.01 about y/z",
+       "pole 7e-4 off the box's edge: the closed form's p-curve misfits, the general "
+       "method fails (5893 or its steps' 4)"},
+      {"turned 0.01 about z/y",
+       "pole 7e-4 off the box's edge: the closed form's p-curve misfits, the general "
+       "method fails (5893 or its steps' 4)"},
+      {"turned 0.01 about z/z",
+       "pole 7e-4 off the box's edge: the closed form's p-curve misfits, the general "
+       "method fails (5893 or its steps' 4)"},
+      {"turned 1e-05 about x/*", "as its face y = 0"},
+      {"turned 0.01 about y/*", "as its faces"},
+      {"turned 0.01 about z/*", "as its faces"},
+      {"turned 135 about y/intersect", "the other pole inside the quarter circle"},
+      {"turned 135 about y/difference", "the other pole inside the quarter circle"},
+  };
+  auto it = known.find(key);
+  if (it == known.end() && any_op) it = known.find(key.substr(0, key.find('/')) + "/*");
+  return it == known.end() ? nullptr : it->second.c_str();
+}
+
+}  // namespace
+
+TEST(ShBool, TurnedSphereMeetsEachBoxFaceAtTheCornerInOneQuarterCircle) {
+  // The sphere of radius 4 at the corner of [0, 10]^3 turned about the
+  // origin is the same sphere: each of the box's faces x, y, z = 0 meets
+  // it in one quarter circle, in both orders and with every pair of
+  // flips, wherever its seam and poles lie (a named failure only where
+  // recorded).
+  for (const SbTurn &t : kSbTurns) {
+    AG_SHELL *S = SbTurnedSphere(t), *Bx = SbCornerBox();
+    ASSERT_TRUE(S && Bx);
+    for (int k = 0; k < 3; k++) {
+      SCOPED_TRACE(SbTurnName(t) + ", face " + "xyz"[k] + " = 0");
+      AG_FACE *fp = SbBoxFace(Bx, k, 0);
+      ASSERT_NE(fp, nullptr);
+      SbQuarterStates(S->f, fp, k, SbTurnKnown(SbTurnName(t) + "/" + "xyz"[k], false));
+    }
+    ag_ob_delete_as(&S);
+    ag_ob_delete_as(&Bx);
+  }
+}
+
+TEST(ShBool, TurnedSphereAtTheCornerGivesTheSameBooleans) {
+  // The same turns through the booleans, in both orders (the sphere's or
+  // the box's shell turned over by the difference, both by the
+  // intersection): box and sphere 1000 + 224 pi / 3, 32 pi / 3, box minus
+  // sphere 1000 - 32 pi / 3, sphere minus box 224 pi / 3; each result
+  // closed and valid with one piece of genus 0, or, where recorded, a
+  // failure naming its stage, routine and entity.  Volumes measured
+  // coarsely (the area measure of trimmed sphere pieces is slow).
+  const double pi = M_PI;
+  for (const SbTurn &t : kSbTurns)
+    for (int order = 0; order < 2; order++)
+      for (int op = 0; op < 3; op++) {
+        const std::string name = SbTurnName(t);
+        SCOPED_TRACE(name + (order ? ", box first, " : ", sphere first, ") + kOps[op]);
+        const double want = op == 0   ? 1000 + 224 * pi / 3
+                            : op == 1 ? 32 * pi / 3
+                            : order   ? 1000 - 32 * pi / 3
+                                      : 224 * pi / 3;
+        AG_SHELL *S = SbTurnedSphere(t), *Bx = SbCornerBox();
+        ASSERT_TRUE(S && Bx);
+        int status = 0;
+        AG_SHELL *sh = order ? SbRun(op, Bx, S, &status) : SbRun(op, S, Bx, &status);
+        if (status) {
+          const AG_SH_BOOL_FAIL *f = ag_sh_bool_last_fail();
+          const char *known = SbTurnKnown(name + "/" + kOps[op], true);
+          EXPECT_EQ(sh, nullptr);
+          EXPECT_GE(f->stage, 1);
+          EXPECT_NE(f->routine, 0);
+          EXPECT_NE(f->at, AG_SH_BOOL_AT_NONE);
+          EXPECT_NE(known, nullptr);
+          printf("%s %s %s: stage %d, routine %d error %d (known: %s)\n", name.c_str(),
+                 order ? "box first" : "sphere first", kOps[op], f->stage, f->routine, f->error,
+                 known ? known : "no");
+        } else {
+          ASSERT_NE(sh, nullptr);
+          EXPECT_EQ(BoolCheckShell(sh, 0, 1), "");
+          const BoolMeasure m = BoolMeasureShell(sh, 2e-3, 1e-1);
+          EXPECT_NEAR(m.volume, want, fmax(1e-6 * want, 2 * m.volume_err));
+          ag_ob_delete_as(&sh);
+        }
+        ag_ob_delete_as(&S);
+        ag_ob_delete_as(&Bx);
+      }
 }
 
 TEST(ShBool, SphereAndPlaneThroughItsPolesGiveTheMeridiansExactly) {

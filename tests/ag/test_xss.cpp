@@ -269,6 +269,22 @@ TEST(XssRel, SpherePlaneTouchAndMiss) {
   const AG_PLN_DATA px = Pln(O, nx), pt = Pln(O, nt);
   EXPECT_EQ(ag_sph_pln_rel(nullptr, nullptr, &px, &s, 1e-6, c, &rad), 3);
   EXPECT_EQ(ag_sph_pln_rel(nullptr, nullptr, &pt, &s, 1e-6, c, &rad), 1);
+  // A plane through the centre tilted from the equator by a radians: its
+  // circle leaves the equator by r sin a, so it is a parallel (its
+  // parameter line) only while that stays within the tolerance, however
+  // far inside the half-degree angular tolerance the tilt is.
+  struct Tilt {
+    double r, a;
+    int code;
+  } tilts[] = {{1, 0, 2}, {1, 9e-7, 2}, {1, 1.1e-6, 1}, {1, 1e-4, 1},
+               {4, 2e-7, 2}, {4, 3e-7, 1}, {4, 1.745e-4, 1}};
+  for (const Tilt &t : tilts) {
+    const AG_SPH_DATA st = Sph(0, 0, 0, t.r);
+    const double nn[3] = {sin(t.a), 0, cos(t.a)};
+    const AG_PLN_DATA pl = Pln(O, nn);
+    EXPECT_EQ(ag_sph_pln_rel(nullptr, nullptr, &pl, &st, 1e-6, c, &rad), t.code)
+        << t.r << " " << t.a;
+  }
 }
 
 /* The cylinder's outward (sense +1) or inward normal at X. */

@@ -97,12 +97,16 @@ int ag_xff_fitll_bs(AG_SPLINE *bs, const double *D, double *P, double *t);
  * Merge of the boundary crossings into the traced chains
  * ------------------------------------------------------------------------ */
 /* Error-hook routines of the general method: the merge found no place for
- * a segment node (error 2) or could not trim the chains (error 3); the
+ * a segment node (error 2), could not trim the chains (error 3), or no
+ * curve came of the pair though a boundary crosses the other face's
+ * inside (a segment node on neither face's tedge; error 4); the
  * subdivision left a surface without tree (error 1). */
 #define AG_XFF_ERR_MERGE 5891
 #define AG_XFF_ERR_TREE 5892
 /* Chains were left inside both faces but none gave a tedge pair (a run
- * that cannot be fitted within ag_xff_chord_limit): error 1. */
+ * that cannot be fitted within ag_xff_chord_limit): error 1; a sphere
+ * pair's circle piece whose parameter curve cannot be made on the circle:
+ * error 2. */
 #define AG_XFF_ERR_FIT 5893
 /* Two ends are one: tangents' dot product above AG_XFF_MERGE_COS, points
  * within the distance tolerance.  A node with no piece near takes the

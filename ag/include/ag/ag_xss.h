@@ -178,8 +178,9 @@ int ag_sph_sph_rel(AG_SURFACE *srfA, AG_SURFACE *srfB, const AG_SPH_DATA *a,
  * touching point; centre always gets the foot of the sphere's centre. */
 int ag_sph_pln_rel(AG_SURFACE *pln, AG_SURFACE *sph, const AG_PLN_DATA *p,
                    const AG_SPH_DATA *s, double tol, double *centre, double *radius);
-/* The kind of a circle on a sphere: 1 general, 2 a parallel, 3 a
- * meridian; s the sine of the angular tolerance. */
+/* The kind of a circle on a sphere: 1 general, 2 a parallel (within the
+ * angular tolerance, whose sine is s_ang, and within tol of the circle of
+ * that radius), 3 a meridian (both poles within tol of its plane). */
 int ag_sph_circ_kind(AG_SURFACE *sph, const AG_SPH_DATA *s, const double *centre,
                      const double *axis, double radius, double tol, double s_ang);
 /* Sphere and cylinder: 0 none, 1 general, 2 touching point (pt), 3 or 4
