@@ -470,6 +470,19 @@ double DomainStart(AG_CURVE *c) {
   return dom[0];
 }
 
+// A curve of one clamped spline of the given order with uniform knots
+// through the control points (x y z each), made as the commands make them.
+AG_CURVE *ClampedCurve(int order, const std::vector<double> &points) {
+  const int n = (int)points.size() / 3;
+  AF_NURB nurb = {3, 0, order, n, nullptr, nullptr};
+  AllocNurbsCurve(&nurb);
+  for (int k = 0; k < n; k++) SetNurbsControlPoint(&nurb, k, &points[3 * (size_t)k]);
+  MakeClampedUniformKnots(nurb.knot, nurb.order, n);
+  AG_CURVE *c = ag_crv_from_bs(NurbsToAgCurve(&nurb));
+  FreeNurbsCurve(&nurb);
+  return c;
+}
+
 // Drops the packed points of every piece, so that the filter walks the
 // nodes.
 void WalkNodesOnly(AG_CURVE *c) {
@@ -512,45 +525,22 @@ TEST_F(AgDisplayTest, FilterReadsPackedPointsAsTheNodeWalkDoes) {
       // Only the last point, read last, tells these from planar and straight.
       {"cubic planar but for its last point", [] { return TiltedZigzag(51, 50, 0.05, false); }},
       {"cubic straight but for its last point", [] {
-         AF_NURB nurb = {3, 0, 4, 6, nullptr, nullptr};
-         AllocNurbsCurve(&nurb);
-         for (int k = 0; k < 6; k++) {
-           const double p[3] = {1.0 * k, 2.0 * k, k == 5 ? 0.1 : 0.0};
-           SetNurbsControlPoint(&nurb, k, p);
-         }
-         MakeClampedUniformKnots(nurb.knot, nurb.order, 6);
-         AG_CURVE *c = ag_crv_from_bs(NurbsToAgCurve(&nurb));
-         FreeNurbsCurve(&nurb);
-         return c;
+         std::vector<double> p;
+         for (int k = 0; k < 6; k++) p.insert(p.end(), {1.0 * k, 2.0 * k, k == 5 ? 0.1 : 0.0});
+         return ClampedCurve(4, p);
        }},
       {"line", [] {
          const double a[3] = {0, 0, 0}, b[3] = {3, 1, 2};
          return LineCurve(a, b);
        }},
       {"straight cubic", [] {
-         AF_NURB nurb = {3, 0, 4, 6, nullptr, nullptr};
-         AllocNurbsCurve(&nurb);
-         for (int k = 0; k < 6; k++) {
-           const double p[3] = {1.0 * k, 2.0 * k, -0.5 * k};
-           SetNurbsControlPoint(&nurb, k, p);
-         }
-         MakeClampedUniformKnots(nurb.knot, nurb.order, 6);
-         AG_CURVE *c = ag_crv_from_bs(NurbsToAgCurve(&nurb));
-         FreeNurbsCurve(&nurb);
-         return c;
+         std::vector<double> p;
+         for (int k = 0; k < 6; k++) p.insert(p.end(), {1.0 * k, 2.0 * k, -0.5 * k});
+         return ClampedCurve(4, p);
        }},
       {"closed square loop", [] {
-         AF_NURB nurb = {3, 0, 3, 9, nullptr, nullptr};
-         AllocNurbsCurve(&nurb);
-         const double xy[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};
-         for (int k = 0; k < 9; k++) {
-           const double p[3] = {xy[k][0], xy[k][1], 0.5};
-           SetNurbsControlPoint(&nurb, k, p);
-         }
-         MakeClampedUniformKnots(nurb.knot, nurb.order, 9);
-         AG_CURVE *c = ag_crv_from_bs(NurbsToAgCurve(&nurb));
-         FreeNurbsCurve(&nurb);
-         return c;
+         return ClampedCurve(3, {1, 0, 0.5, 1, 1, 0.5, 0, 1, 0.5, -1, 1, 0.5, -1, 0, 0.5, -1, -1, 0.5, 0, -1, 0.5,
+                                 1, -1, 0.5, 1, 0, 0.5});
        }},
   };
   const uint32_t masks[] = {0x1, 0x2, 0x4, 0x8, 0x1 | 0x4, 0x2 | 0x8};

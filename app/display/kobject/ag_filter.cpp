@@ -112,11 +112,18 @@ static inline void FetchLine(const void *p) {
 #endif
 }
 
+static inline void FetchLines(uintptr_t from, uintptr_t to) {
+  from &= ~(uintptr_t)63;
+  if (to - from > 64 * FILTER_PREFETCH_LINES) to = from + 64 * FILTER_PREFETCH_LINES;
+  for (uintptr_t line = from; line < to; line += 64) FetchLine(reinterpret_cast<const void *>(line));
+}
+
 static inline void PrefetchSplinePoints(const AG_SPLINE *bs) {
   int32_t width = 0;
   if (const double *pts = PackedPoints(bs, &width)) {
-    // The block is read from its start on; its last point is wanted early.
-    FetchLine(pts + (long)(bs->m + bs->n - 1) * width);
+    // Every line of the block at once, so that they come in together.
+    const uintptr_t a = reinterpret_cast<uintptr_t>(pts);
+    FetchLines(a, a + (uintptr_t)(bs->m + bs->n) * (uintptr_t)width * sizeof(double));
     return;
   }
   const uintptr_t a = reinterpret_cast<uintptr_t>(bs->node0), b = reinterpret_cast<uintptr_t>(bs->noden);
@@ -124,10 +131,7 @@ static inline void PrefetchSplinePoints(const AG_SPLINE *bs) {
   if (!a || b <= a || bs->n <= 0 || bs->m < 1) return;
   const uintptr_t stride = (b - a) / (uintptr_t)bs->n;
   if (stride > FILTER_NODE_STRIDE_MAX || a < stride) return;
-  const uintptr_t from = (a - stride) & ~(uintptr_t)63;
-  uintptr_t to = b + (uintptr_t)(bs->m - 1) * stride + sizeof(AG_CNODE);
-  if (to - from > 64 * FILTER_PREFETCH_LINES) to = from + 64 * FILTER_PREFETCH_LINES;
-  for (uintptr_t line = from; line < to; line += 64) FetchLine(reinterpret_cast<const void *>(line));
+  FetchLines(a - stride, b + (uintptr_t)(bs->m - 1) * stride + sizeof(AG_CNODE));
 }
 
 static int32_t SplineOnSegment(const AG_SPLINE *bs, StraightWalk *w) {
