@@ -1,7 +1,8 @@
 // The geometry-interface commands that cut faces and shells into curves,
 // run as zt_main runs them: contour of a sphere against the exact circles
-// (and OCCT's sections by the same planes), the plane-count question and
-// the interval that is too small, sect across a box, horizon of a sphere,
+// (and OCCT's sections by the same planes), contour of a sphere with poles
+// through its poles, the plane-count question and the interval that is
+// too small, sect across a box, horizon of a sphere,
 // cob of a ring and a closed box, refl's groups, and proj of a circle onto
 // flat and tilted faces.
 #include <math.h>
@@ -176,6 +177,27 @@ TEST_F(GiSectionsTest, HorizonOfASphereFromTopIsItsEquator) {
   EXPECT_NEAR(total, 6 * M_PI, 1e-2) << r.Text();
   for (size_t i = 0; i < r.created.size(); i++)
     for (const std::vector<double> &p : CurveSamples(r.Object(i), 8)) EXPECT_NEAR(p[2], 0, 2 * AG_TOL_DIST);
+}
+
+// The planes x = -3, -1.5, 0, 1.5 and 3 across a PolarSphere of radius 3:
+// the middle one holds both poles and cuts the whole great circle, the two
+// beside it circles of radius sqrt(6.75), the outer two touch it.
+TEST_F(GiSectionsTest, ContourOfAPolarSphereThroughItsPoles) {
+  const double R = 3;
+  double tol = AG_TOL_DIST;
+  ag_tol_dist(&tol);
+  ASSERT_EQ(Run({"PolarSphere", "0,0,0", "3"}).created.size(), 1u);
+  const CommandRun r = Run({"contour", Click("Top", R, 0, 0), "enter", "0,0,0", "1,0,0", "1.5"});
+  EXPECT_TRUE(r.Printed("Computing contour at 0   ")) << r.Text();
+  double total = 0;
+  for (size_t i = 0; i < r.created.size(); i++) {
+    total += CurveLength(r.Object(i));
+    for (const std::vector<double> &p : CurveSamples(r.Object(i), 64)) {
+      EXPECT_NEAR(sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), R, tol);
+      EXPECT_NEAR(fmod(fabs(p[0]) + 1e-6, 1.5), 1e-6, tol);
+    }
+  }
+  EXPECT_NEAR(total, 2 * M_PI * (R + 2 * sqrt(R * R - 1.5 * 1.5)), 2 * tol) << r.Text();
 }
 
 TEST_F(GiSectionsTest, CobGivesTheBordersOfARingAndNothingOfABox) {
