@@ -197,6 +197,13 @@ void ShadowSpan(const TriangleTarget &t, int32_t y, const ScanEdgeState *l, cons
   const int32_t end = xe < v->zWidth ? xe : v->zWidth;
   const double depthNear = v->depthOffset, depthScale = v->depthScale;
   int32_t x = xs;
+  if (dw == 0.0) {
+    // One depth along the whole span (a face square to the light's axis):
+    // each column's sum is w itself.
+    const uint16_t d = (uint16_t)DepthStepsOf(Reciprocal(w), depthNear, depthScale);
+    for (x = xs < 0 ? 0 : xs; x < end; ++x) row[x] = d < row[x] ? d : row[x];
+    return;
+  }
   // Columns left of the map still step the depth, by the same sums.
   for (; x < 0 && x < xe; ++x) w += dw;
   // Two columns a step: their depths by the same sums, the reciprocals
