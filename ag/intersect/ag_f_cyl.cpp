@@ -291,7 +291,9 @@ static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE
   const double ftol = c->fit_tol > 0.0 ? c->fit_tol : c->tol;
   if (c->exact_pcrv) {
     *pA = sec_exact_pcrv(c, 0, s, e, *c3);
+    if (!*pA) *pA = ag_ffx_cyl_pcrv(sA, *c3);
     *pB = sec_exact_pcrv(c, 1, s, e, *c3);
+    if (!*pB) *pB = ag_ffx_cyl_pcrv(sB, *c3);
   }
   if (!*pA)
     *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, *c3)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ag/ag.h"
+#include "ag_ffx_int.h"
 #include "analytic_fixtures.h"
 #include "test_f_fixtures.h"
 #include "topo_fixtures.h"
@@ -682,6 +683,101 @@ TEST(FacePairCylinder, ObliquePlaneGivesExactConicPieces) {
   Rings r2;
   EXPECT_EQ(ag_f_cyl_pln(&idc, none.node, 1e-6, &r2.a, &r2.b, &st), 1);
   EXPECT_EQ(r2.a, nullptr);
+}
+
+/* The exact parameter curve of a conic lying on a cylinder, in the
+ * conic's own parameter, on the unit-radius cylinder of axis z (z in
+ * [0, 3]) turned by a quarter of a radian so that its seam and knots lie
+ * at no angle the arcs are made from.  Each arc is the ellipse
+ * (cos th, sin th, 1.5 + m cos th) over [a, b] (angles from the seam) in
+ * the arc builder's own quarter-turn spans, or reversed.  Its image on
+ * the cylinder at every parameter is the conic's point there within
+ * 1e-12; u stays in the domain and an end on the seam is the domain's end
+ * exactly.  An arc over the seam, a curve that is no conic and a surface
+ * that is no cylinder give nothing. */
+TEST(FacePairCylinder, ConicOnACylinderGetsItsExactParameterCurve) {
+  const double A[3] = {0, 0, 0}, B[3] = {0, 0, 3}, Z[3] = {0, 0, 1};
+  int st = 0;
+  AG_SURFACE *S = ag_srf_cylinder(A, B, 1.0, &st);
+  ASSERT_TRUE(S && !st);
+  ag_rotate(S, A, Z, 0.25 * 180.0 / AG_PI);
+  double d[4], Q[3];
+  ASSERT_EQ(ag_srf_domain(S, d), 0);
+  const int k = S->mu == 2 ? 0 : 1;
+  double q[2] = {d[0], d[1]};
+  ag_eval_srf_pt(q[0], q[1], S, Q);
+  const double seam = atan2(Q[1], Q[0]);
+  struct Case {
+    const char *name;
+    double a, b, m;    /* arc from the seam's angle plus a to plus b, tilt m */
+    bool reversed;
+    int end_on_seam;   /* -1 none, 0 the start, 1 the end */
+    bool made;
+  } cases[] = {
+      {"inside one span", 0.3, 1.2, 0.5, false, -1, true},
+      {"over five knots, steep", 0.5, 5.9, 3.0, false, -1, true},
+      {"reversed", 0.5, 5.9, 0.7, true, -1, true},
+      {"ending on the seam", 4.0, 2 * AG_PI, 0.5, false, 1, true},
+      {"starting on the seam", 0.0, 2.0, 0.5, false, 0, true},
+      {"reversed onto the seam", 0.0, 2.0, 0.5, true, 1, true},
+      {"a circle", 1.0, 4.0, 0.0, false, -1, true},
+      {"over the seam", -0.5, 0.5, 0.5, false, -1, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const double O[3] = {0, 0, 1.5}, Ax[3] = {1, 0, c.m}, Bx[3] = {0, 1, 0};
+    AG_SPLINE *arc = ag_ellipse_arc_split(O, Ax, Bx, seam + c.a, seam + c.b, 3, &st);
+    ASSERT_NE(arc, nullptr);
+    AG_CURVE *c3 = ag_crv_from_bs(arc);
+    ASSERT_NE(c3, nullptr);
+    if (c.reversed) ag_crv_reverse(c3);
+    AG_CURVE *pc = ag_ffx_cyl_pcrv(S, c3);
+    if (!c.made) {
+      EXPECT_EQ(pc, nullptr);
+      ag_ob_delete_as(&c3);
+      continue;
+    }
+    ASSERT_NE(pc, nullptr);
+    double dom[2], pdom[2];
+    ASSERT_EQ(ag_crv_domain(c3, dom), 0);
+    ASSERT_EQ(ag_crv_domain(pc, pdom), 0);
+    EXPECT_EQ(pdom[0], dom[0]);
+    EXPECT_NEAR(pdom[1], dom[1], 1e-14);
+    EXPECT_LT(PcrvGap(S, pc, c3, 256), 1e-12);
+    for (int i = 0; i <= 256; i++) {
+      double uv[2], P[3];
+      ag_eval_crv_pt(dom[0] + (dom[1] - dom[0]) * i / 256, pc, uv);
+      EXPECT_GE(uv[k], d[k]);
+      EXPECT_LE(uv[k], d[k + 2]);
+      ag_eval_srf_pt(uv[0], uv[1], S, P);
+      EXPECT_NEAR(hypot(P[0], P[1]), 1.0, 1e-12);
+      EXPECT_NEAR(P[2], 1.5 + c.m * P[0], 1e-12);
+    }
+    if (c.end_on_seam >= 0) {
+      // The end on the seam is the domain's end the curve arrives from.
+      double uv[2], mid[2];
+      ag_eval_crv_pt(c.end_on_seam ? dom[1] : dom[0], pc, uv);
+      ag_eval_crv_pt(0.5 * (dom[0] + dom[1]), pc, mid);
+      EXPECT_EQ(uv[k], mid[k] > 0.5 * (d[k] + d[k + 2]) ? d[k + 2] : d[k]);
+    }
+    ag_ob_delete_as(&pc);
+    ag_ob_delete_as(&c3);
+  }
+  // No conic: a straight line; no cylinder: a sphere.
+  const double P0[3] = {1, 0, 0}, P1[3] = {0, 1, 2};
+  AG_CURVE *line = ag_line_crv_t(0.0, 1.0, P0, P1, 3);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(ag_ffx_cyl_pcrv(S, line), nullptr);
+  ag_ob_delete_as(&line);
+  const double O[3] = {0, 0, 1.5}, Ax[3] = {1, 0, 0}, Bx[3] = {0, 1, 0};
+  AG_CURVE *circle = ag_crv_from_bs(ag_ellipse_arc_split(O, Ax, Bx, 0.1, 2.0, 3, &st));
+  ASSERT_NE(circle, nullptr);
+  AG_SURFACE *sph = ag_srf_sphere(O, 1.0, &st);
+  ASSERT_NE(sph, nullptr);
+  EXPECT_EQ(ag_ffx_cyl_pcrv(sph, circle), nullptr);
+  ag_ob_delete_as(&sph);
+  ag_ob_delete_as(&circle);
+  ag_ob_delete_as(&S);
 }
 
 /* A section piece that goes over the seam of a whole cylinder or cone
