@@ -70,7 +70,9 @@ void unit_unless_short(double *T) {
 
 /* One step of the Cox-de Boor recurrence in place, degree k-1 values to
  * degree k, and the same step differentiating: the steps of
- * ag_bs_basis_d, operation for operation. */
+ * ag_bs_basis_d, operation for operation, here so that the loops of a
+ * fixed degree unroll (ag_bs_basis_all takes the same steps out of line,
+ * at about 2.7 times the cost on a cubic). */
 inline void raise_degree(const double *U, int k, double t, double *N) {
   for (int i = k; i >= 0; i--) {
     double v = 0.0;
