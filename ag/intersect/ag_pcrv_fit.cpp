@@ -5,6 +5,9 @@
  * and ag_cnc_fit.cpp. */
 #include <math.h>
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <vector>
 
@@ -139,6 +142,45 @@ void tensor_d2(int mu_rt, int mv_rt, const double *const (*C)[AG_PCRV_PLAIN_DEG 
   }
 }
 
+#ifdef __SSE2__
+/* tensor_d2 of a bicubic with each point's (x, y) in one register and z
+ * in another: every lane takes the products and sums of the plain loops
+ * in their order, so the values are theirs. */
+void tensor_d2_bicubic(const double *const (*C)[AG_PCRV_PLAIN_DEG + 1],
+                       const double (*Nu)[AG_PCRV_PLAIN_DEG + 1],
+                       const double (*Nv)[AG_PCRV_PLAIN_DEG + 1], double (*B)[3]) {
+  // (u order, v order) of each output, as in tensor_d2.
+  static const int uo[6] = {0, 1, 0, 2, 1, 0}, vo[6] = {0, 0, 1, 0, 1, 2};
+  __m128d bxy[6], bz[6];
+  for (int k = 0; k < 6; k++) bxy[k] = bz[k] = _mm_setzero_pd();
+#pragma GCC unroll 4
+  for (int b = 0; b <= 3; b++) {
+    __m128d rxy[3], rz[3];
+    for (int d = 0; d < 3; d++) rxy[d] = rz[d] = _mm_setzero_pd();
+#pragma GCC unroll 4
+    for (int a = 0; a <= 3; a++) {
+      const __m128d pxy = _mm_loadu_pd(C[a][b]), pz = _mm_load_sd(C[a][b] + 2);
+#pragma GCC unroll 3
+      for (int d = 0; d < 3; d++) {
+        const __m128d n = _mm_set1_pd(Nu[d][a]);
+        rxy[d] = _mm_add_pd(rxy[d], _mm_mul_pd(n, pxy));
+        rz[d] = _mm_add_pd(rz[d], _mm_mul_pd(n, pz));
+      }
+    }
+#pragma GCC unroll 6
+    for (int k = 0; k < 6; k++) {
+      const __m128d n = _mm_set1_pd(Nv[vo[k]][b]);
+      bxy[k] = _mm_add_pd(bxy[k], _mm_mul_pd(n, rxy[uo[k]]));
+      bz[k] = _mm_add_pd(bz[k], _mm_mul_pd(n, rz[uo[k]]));
+    }
+  }
+  for (int k = 0; k < 6; k++) {
+    _mm_storeu_pd(B[k], bxy[k]);
+    _mm_store_sd(B[k] + 2, bz[k]);
+  }
+}
+#endif
+
 /* S, Su, Sv, Suu, Suv, Svv of an open polynomial surface with no special
  * evaluator at (u, v) into B, from the basis and its derivatives on the
  * span the evaluator's search finds: false for any other surface or a
@@ -182,7 +224,11 @@ bool plain_srf_d2(AG_SURFACE *s, double u, double v, double (*B)[3]) {
   if (mu == 3 && mv == 3) {  // the bicubic, unrolled
     basis_012<3>(U, 3, u, Nu);
     basis_012<3>(V, 3, v, Nv);
+#ifdef __SSE2__
+    tensor_d2_bicubic(C, Nu, Nv, B);
+#else
     tensor_d2<3, 3>(3, 3, C, Nu, Nv, B);
+#endif
   } else {
     basis_012<0>(U, mu, u, Nu);
     basis_012<0>(V, mv, v, Nv);
