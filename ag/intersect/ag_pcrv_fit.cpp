@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ag_cubseg_int.h"
+#include "ag_srf_off_int.h"
 
 /* Knots and span ends closer than this are one. */
 #define AG_PCRV_KNOT_TOL 1e-10
@@ -36,39 +37,8 @@ bool span_uv(AG_PCRV_FIT_CB *cb, double t, double *uv, double *duv) {
 /* Highest degree the plain second-order evaluation takes. */
 #define AG_PCRV_PLAIN_DEG 7
 
-/* The three-vector steps of the callbacks, inline: each takes the
- * operations of its ag_v_ namesake in the same order, so that the results
- * are those of the library's to the last bit. */
-inline double dot3(const double *a, const double *b) {
-  double s = 0.0;
-  for (int i = 0; i < 3; i++) s += a[i] * b[i];
-  return s;
-}
-inline void cross3(const double *a, const double *b, double *c) {
-  const double x = a[1] * b[2] - a[2] * b[1];
-  const double y = a[2] * b[0] - a[0] * b[2];
-  const double z = a[0] * b[1] - a[1] * b[0];
-  c[0] = x;
-  c[1] = y;
-  c[2] = z;
-}
-/* ag_v_cross_par. */
-inline int cross3_par(const double *a, const double *b, double *c) {
-  cross3(a, b, c);
-  const double la = sqrt(dot3(a, a)), lb = sqrt(dot3(b, b));
-  int cls = 0;
-  if (la <= ag_mach_eps10 * lb) cls += 1;
-  if (lb <= ag_mach_eps10 * la) cls += 2;
-  if (cls) return cls;
-  return sqrt(dot3(c, c)) <= ag_mach_eps_sqrt * la * lb ? 4 : 0;
-}
-
 void unit_unless_short(double *T) {
-  const double s = dot3(T, T);
-  if (!(sqrt(s) > AG_PCRV_TAN_MIN)) return;
-  // ag_v_unit (s is at least 1e-12 here).
-  const double q = 1.0 / sqrt(s);
-  for (int i = 0; i < 3; i++) T[i] = q * T[i];
+  if (sqrt(ag_off_dot3(T, T)) > AG_PCRV_TAN_MIN) ag_off_unit3(T);
 }
 
 /* One step of the Cox-de Boor recurrence in place, degree k-1 values to
@@ -354,19 +324,19 @@ int off_partials(const AG_PCRV_FIT_CB *cb, const double *uv, PcrvPartials *q) {
   if (!plain_srf_d2(cb->srf, uv[0], uv[1], B) &&
       ag_eval_srf_d2(uv[0], uv[1], cb->srf, B[0], B[1], B[2], B[3], B[4], B[5]) < 0)
     return 1;
-  if (cross3_par(B[1], B[2], N) == 0) {
-    const double g = dot3(N, N), len = sqrt(g);
+  if (ag_off_cross3_par(B[1], B[2], N) == 0) {
+    const double g = ag_off_dot3(N, N), len = sqrt(g);
     double Na[2][3], X[3], Y[3];
-    cross3(B[3], B[2], X);  // (Su x Sv)_u = Suu x Sv + Su x Suv
-    cross3(B[1], B[4], Y);
+    ag_off_cross3(B[3], B[2], X);  // (Su x Sv)_u = Suu x Sv + Su x Suv
+    ag_off_cross3(B[1], B[4], Y);
     for (int c = 0; c < 3; c++) Na[0][c] = X[c] + Y[c];
-    cross3(B[4], B[2], X);  // (Su x Sv)_v = Suv x Sv + Su x Svv
-    cross3(B[1], B[5], Y);
+    ag_off_cross3(B[4], B[2], X);  // (Su x Sv)_v = Suv x Sv + Su x Svv
+    ag_off_cross3(B[1], B[5], Y);
     for (int c = 0; c < 3; c++) Na[1][c] = X[c] + Y[c];
     const double k = cb->d / (g * len);
     for (int c = 0; c < 3; c++) q->P[c] = B[0][c] + cb->d / len * N[c];
     for (int a = 0; a < 2; a++) {
-      const double nn = dot3(N, Na[a]);
+      const double nn = ag_off_dot3(N, Na[a]);
       for (int c = 0; c < 3; c++) q->O[a][c] = B[1 + a][c] + k * (g * Na[a][c] - nn * N[c]);
     }
     q->sum = true;
@@ -389,8 +359,8 @@ int off_partials(const AG_PCRV_FIT_CB *cb, const double *uv, PcrvPartials *q) {
 int off_pt_at(const AG_PCRV_FIT_CB *cb, const double *uv, double *P) {
   double S[3], Su[3], Sv[3], N[3];
   if (ag_eval_srf_d1(uv[0], uv[1], cb->srf, S, Su, Sv) < 0) return 1;
-  cross3(Su, Sv, N);
-  const double len = sqrt(dot3(N, N));
+  ag_off_cross3(Su, Sv, N);
+  const double len = sqrt(ag_off_dot3(N, N));
   const double f = len >= AG_DRV_EPS ? cb->d / len : cb->d;
   for (int c = 0; c < 3; c++) P[c] = S[c] + f * N[c];
   return 0;

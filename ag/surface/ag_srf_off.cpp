@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "ag_srf_edit_int.h"
+#include "ag_srf_off_int.h"
 #include "ag_work.h"
 
 /* Most deviation samples, and the refinement limits. */
@@ -163,10 +164,10 @@ static bool offset_on_grid(AG_SRF_OFF *desc, int nus, const double *us, int nvs,
       const double *P = D.p + k * 9, *Su = P + 3, *Sv = P + 6;
       double N[3], *X = out + k * 3;
       if (desc->mode == 1) {
-        ag_v_copy(P, X, 3);
+        for (int c = 0; c < 3; c++) X[c] = P[c];
         ok[k] = 1;
-      } else if (ag_v_cross_par(Su, Sv, N) == 0 && ag_v_unit(N, 3)) {
-        ag_v_add_s(P, desc->d, N, X, 3);
+      } else if (ag_off_cross3_par(Su, Sv, N) == 0 && ag_off_unit3(N)) {
+        for (int c = 0; c < 3; c++) X[c] = P[c] + desc->d * N[c];
         ok[k] = 1;
       } else {
         ok[k] = ag_srf_off_point(us[i], vs[j], desc, X) == 0;
@@ -463,22 +464,22 @@ static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double
   // A step this small moves the foot by its square times the curvature:
   // the foot is then the linear one, with no evaluation more.
   const double small = 1e-9 * (1.0 + fmax(uhi - ulo, vhi - vlo));
+  // ag_clamp.
+  auto clamp = [](double x, double lo, double hi) { return x < lo ? lo : (x <= hi ? x : hi); };
   double S[3], Su[3], Sv[3], D[3];
   for (int it = 0;; it++) {
     if (it == 0 && first) {
-      ag_v_copy(first, S, 3);
-      ag_v_copy(first + 3, Su, 3);
-      ag_v_copy(first + 6, Sv, 3);
+      for (int k = 0; k < 3; k++) S[k] = first[k], Su[k] = first[3 + k], Sv[k] = first[6 + k];
     } else if (it == 12 || ag_eval_srf_d1(*u, *v, s, S, Su, Sv) < 0) {
       return -1;
     }
-    ag_v_sub(P, S, D, 3);
-    const double a11 = ag_v_dot(Su, Su, 3), a12 = ag_v_dot(Su, Sv, 3), a22 = ag_v_dot(Sv, Sv, 3);
-    const double g1 = ag_v_dot(Su, D, 3), g2 = ag_v_dot(Sv, D, 3);
+    for (int k = 0; k < 3; k++) D[k] = P[k] - S[k];
+    const double a11 = ag_off_dot3(Su, Su), a12 = ag_off_dot3(Su, Sv), a22 = ag_off_dot3(Sv, Sv);
+    const double g1 = ag_off_dot3(Su, D), g2 = ag_off_dot3(Sv, D);
     const double det = a11 * a22 - a12 * a12;
     if (!(det > 1e-24 * a11 * a22)) return -1;
-    const double nu = ag_clamp(*u + (g1 * a22 - g2 * a12) / det, ulo, uhi);
-    const double nv = ag_clamp(*v + (g2 * a11 - g1 * a12) / det, vlo, vhi);
+    const double nu = clamp(*u + (g1 * a22 - g2 * a12) / det, ulo, uhi);
+    const double nv = clamp(*v + (g2 * a11 - g1 * a12) / det, vlo, vhi);
     const double du = nu - *u, dv = nv - *v;
     *u = nu;
     *v = nv;
@@ -487,13 +488,13 @@ static int off_foot(AG_SURFACE *s, const double *P, double *u, double *v, double
       break;
     }
   }
-  ag_v_sub(P, F, D, 3);
-  if (ag_v_len_l1(D, 3) < AG_SRF_TYPE_TOL) return 0;
+  for (int k = 0; k < 3; k++) D[k] = P[k] - F[k];
+  if (ag_off_len_l1_3(D) < AG_SRF_TYPE_TOL) return 0;
   double N[3], X[3];
-  ag_v_cross(Su, Sv, N);
-  if (!ag_v_unit(N, 3)) return -1;
-  ag_v_cross(D, N, X);
-  return ag_v_len_l1(X, 3) >= AG_SRF_TYPE_TOL;
+  ag_off_cross3(Su, Sv, N);
+  if (!ag_off_unit3(N)) return -1;
+  ag_off_cross3(D, N, X);
+  return ag_off_len_l1_3(X) >= AG_SRF_TYPE_TOL;
 }
 
 void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, double *meanerr,
@@ -522,7 +523,7 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
       const size_t k = (size_t)i * kv + j;
       if (grid) {
         if (!made[k]) continue;
-        ag_v_copy(X.p + k * 3, P, 3);
+        for (int c = 0; c < 3; c++) P[c] = X.p[k * 3 + c];
       } else if (ag_srf_off_point(U[i], V[j], desc, P)) {
         continue;
       }
@@ -536,7 +537,9 @@ void ag_srf_off_deviation(AG_SRF_OFF *desc, AG_SURFACE *approx, double *maxerr, 
         foot = ag_pt_to_srf_newton(approx, P, &u, &v, F);
       }
       if (foot != 0) continue;
-      const double e = ag_v_dist(P, F, 3);
+      double e2 = 0.0;  // ag_v_dist
+      for (int c = 0; c < 3; c++) e2 += (P[c] - F[c]) * (P[c] - F[c]);
+      const double e = sqrt(e2);
       if (e > *maxerr || *count == 0) {
         *maxerr = e;
         if (umax) *umax = U[i];
