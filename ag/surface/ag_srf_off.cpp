@@ -5,6 +5,9 @@
  * while the error drops.  The typed offsets of planes, cylinders, cones,
  * spheres and tori are exact elsewhere. */
 #include <math.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "ag_srf_edit_int.h"
 #include "ag_srf_off_int.h"
@@ -96,6 +99,39 @@ static void v_blends(const GridDir &g, int nvs, const double *R, const double *R
     for (int c = 0; c < 9; c++) out[(size_t)j * 9 + c] = S[c];
   }
 }
+
+#ifdef __SSE2__
+/* v_blends of a cubic v with each point's (x, y) in one register and z
+ * in another: every lane takes the plain loops' products and sums in
+ * their order, so the values are theirs. */
+template <>
+void v_blends<3>(const GridDir &g, int nvs, const double *R, const double *Ru, double *out) {
+  for (int j = 0; j < nvs; j++) {
+    const double *Nv = g.N.p + (size_t)j * 4, *dNv = g.dN.p + (size_t)j * 4;
+    const double *A = R + (size_t)g.first.p[j] * 3, *Au = Ru + (size_t)g.first.p[j] * 3;
+    __m128d sxy = _mm_setzero_pd(), sz = sxy, uxy = sxy, uz = sxy, vxy = sxy, vz = sxy;
+#pragma GCC unroll 4
+    for (int b = 0; b <= 3; b++) {
+      const __m128d n = _mm_set1_pd(Nv[b]), dn = _mm_set1_pd(dNv[b]);
+      const __m128d axy = _mm_loadu_pd(A + b * 3), az = _mm_load_sd(A + b * 3 + 2);
+      const __m128d bxy = _mm_loadu_pd(Au + b * 3), bz = _mm_load_sd(Au + b * 3 + 2);
+      sxy = _mm_add_pd(sxy, _mm_mul_pd(n, axy));
+      sz = _mm_add_pd(sz, _mm_mul_pd(n, az));
+      uxy = _mm_add_pd(uxy, _mm_mul_pd(n, bxy));
+      uz = _mm_add_pd(uz, _mm_mul_pd(n, bz));
+      vxy = _mm_add_pd(vxy, _mm_mul_pd(dn, axy));
+      vz = _mm_add_pd(vz, _mm_mul_pd(dn, az));
+    }
+    double *o = out + (size_t)j * 9;
+    _mm_storeu_pd(o, sxy);
+    _mm_store_sd(o + 2, sz);
+    _mm_storeu_pd(o + 3, uxy);
+    _mm_store_sd(o + 5, uz);
+    _mm_storeu_pd(o + 6, vxy);
+    _mm_store_sd(o + 8, vz);
+  }
+}
+#endif
 
 /* A plain surface: open, polynomial, three-dimensional, with no special
  * evaluator (its net is the surface). */
