@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <string.h>
+
+#include <array>
+#include <random>
+#include <vector>
+
 #include "analytic_fixtures.h"
+#include "ag_srf_off_int.h"
 #include "srf_edit_util.h"
 #include "srf_grid_rules.h"
 
@@ -196,6 +203,46 @@ TEST(SrfOffApprox, GridAndPointwiseOffsetsAgree) {
         worst = fmax(worst, ag_v_dist(x->Pw, y->Pw, 3));
     EXPECT_EQ(points, (fits[0]->nu + 3) * (fits[0]->nv + 3));
     EXPECT_LT(worst, 1e-12);
+  }
+}
+
+/* The offset fits' inline vector steps give the library's results bit
+ * for bit (the fits promise the same surfaces and curves as the library's
+ * steps would make): random vectors over many scales, signed zeros, a
+ * vanishing vector on either side (cross classes 1, 2, 3), parallel ones
+ * (class 4) and vectors too short to normalise. */
+TEST(SrfOffInline, VectorStepsGiveTheLibrarysBits) {
+  std::vector<std::array<double, 6>> pairs = {
+      {0, -0.0, 0, -0.0, 0, 0},          {1e-300, 0, 0, 1, 2, 3},
+      {1, 2, 3, 1e-310, -0.0, 0},         {1, 2, 3, 2, 4, 6.000000001},
+      {1, 2, 3, -3e-9, -6e-9, -9e-9},     {1e-160, 0, 0, 0, 1e-160, 0},
+      {-0.0, 1, 0, 0, -0.0, 1},           {3, -4, 12, -7.5, 0.25, 1e8}};
+  std::mt19937_64 rng(69);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), expo(-30.0, 30.0);
+  for (int k = 0; k < 500; k++) {
+    std::array<double, 6> p;
+    const double sa = pow(10.0, expo(rng)), sb = pow(10.0, expo(rng));
+    for (int c = 0; c < 6; c++) p[c] = unit(rng) * (c < 3 ? sa : sb);
+    pairs.push_back(p);
+  }
+  auto same = [](const double *x, const double *y, int n) { return memcmp(x, y, n * sizeof(double)) == 0; };
+  for (const auto &p : pairs) {
+    const double *a = p.data(), *b = p.data() + 3;
+    SCOPED_TRACE(testing::Message() << a[0] << " " << a[1] << " " << a[2] << " / " << b[0] << " "
+                                    << b[1] << " " << b[2]);
+    const double d0 = ag_v_dot(a, b, 3), d1 = ag_off_dot3(a, b);
+    EXPECT_TRUE(same(&d0, &d1, 1));
+    double c0[3], c1[3];
+    ag_v_cross(a, b, c0);
+    ag_off_cross3(a, b, c1);
+    EXPECT_TRUE(same(c0, c1, 3));
+    EXPECT_EQ(ag_v_cross_par(a, b, c0), ag_off_cross3_par(a, b, c1));
+    EXPECT_TRUE(same(c0, c1, 3));
+    double u0[3] = {a[0], a[1], a[2]}, u1[3] = {a[0], a[1], a[2]};
+    EXPECT_EQ(ag_v_unit(u0, 3), ag_off_unit3(u1));
+    EXPECT_TRUE(same(u0, u1, 3));
+    const double l0 = ag_v_len_l1(b, 3), l1 = ag_off_len_l1_3(b);
+    EXPECT_TRUE(same(&l0, &l1, 1));
   }
 }
 
