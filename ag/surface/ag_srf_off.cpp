@@ -233,24 +233,124 @@ static int interior_knots(AG_SURFACE *s, int along, double *t, int *m) {
   return k;
 }
 
-/* n single knots evenly inside every non-empty span of the direction. */
-static void split_spans(AG_SURFACE *s, int along, int n) {
-  const int cols = ag_srf_line_len(s, along);
-  AG_WORK<double, 128> K((size_t)cols);
-  if (n <= 0 || !K.ok() || !ag_srf_line_knots(s, along, K.p)) return;
-  const int c0 = ag_srf_deg(s, along) - 1, nsp = ag_srf_spans(s, along);
-  for (int c = c0; c < c0 + nsp; c++) {
-    const double a = K[c], b = K[c + 1];
-    if (!(b > a)) continue;
-    for (int k = 1; k <= n; k++)
-      ag_srf_ins_knot(a + k * (b - a) / (n + 1), 1, s, along ? 0 : 1, AG_SRF_KNOT_TOL);
+/* The degree of the approximation in both directions. */
+#define AG_OFF_DEG 3
+
+/* One direction's knots of the approximation's layout as values alone,
+ * in the kernel's form (the s + 2p - 1 knots of a clamped line of degree
+ * p = AG_OFF_DEG): knots go in by the rules of ag_srf_ins_knot, and the
+ * grid is built once at the end.  (Inserting into the grid itself refits
+ * every control line at each knot: four tenths of the time of a 10 x
+ * 10-span base's offset went there.) */
+struct OffLayout {
+  AG_WORK<double, 128> K;
+  int n, cap;
+  OffLayout(double t0, double t1, int cap_) : K((size_t)cap_), n(2 * AG_OFF_DEG), cap(cap_) {
+    if (!ok()) return;
+    for (int i = 0; i < AG_OFF_DEG; i++) K[i] = t0, K[AG_OFF_DEG + i] = t1;
   }
+  bool ok() const { return K.ok() && cap >= 2 * AG_OFF_DEG; }
+  int spans() const { return n - 2 * AG_OFF_DEG + 1; }
+  /* u with multiplicity mult as ag_srf_ins_knot takes it with the
+   * tolerance AG_SRF_KNOT_TOL: nothing within it of the domain's ends; a
+   * value within it of a knot is that knot, whose multiplicity rises to
+   * at most min(mult, p).  False when the layout is full. */
+  bool insert(double u, int mult) {
+    const int p = AG_OFF_DEG, c0 = p - 1, nsp = spans();
+    const double tol = AG_SRF_KNOT_TOL, t0 = K[c0], t1 = K[c0 + nsp];
+    if (!(u - t0 >= tol && t1 - u >= tol)) return true;
+    int c = c0;
+    while (c < c0 + nsp - 1 && K[c + 1] <= u) c++;
+    const double a = K[c], b = K[c + 1];
+    int mult_s = 0, kc = c;
+    if (u - a >= tol && b - u < tol) {
+      u = b;
+      while (kc + 1 < n && K[kc + 1] == b) kc++, mult_s++;
+    } else if (u - a < tol) {
+      u = a;
+      for (int i = c; i >= 0 && K[i] == a; i--) mult_s++;
+    }
+    const int r = (mult < p ? mult : p) - mult_s;
+    if (r < 1) return true;
+    if (n + r > cap) return false;
+    for (int i = n - 1; i > kc; i--) K[i + r] = K[i];
+    for (int i = 1; i <= r; i++) K[kc + i] = u;
+    n += r;
+    return true;
+  }
+  /* k single knots evenly inside every non-empty span (as it was before
+   * the first of them). */
+  bool split(int k) {
+    const int c0 = AG_OFF_DEG - 1, nsp = spans();
+    AG_WORK<double, 128> S((size_t)n);
+    if (!S.ok()) return false;
+    for (int i = 0; i < n; i++) S[i] = K[i];
+    for (int c = c0; c < c0 + nsp; c++) {
+      const double a = S[c], b = S[c + 1];
+      if (!(b > a)) continue;
+      for (int i = 1; i <= k; i++)
+        if (!insert(a + i * (b - a) / (k + 1), 1)) return false;
+    }
+    return true;
+  }
+};
+
+/* The most knots of a layout: each of the base's along the direction in
+ * AG_OFF_DEG times, then extra more in each span. */
+static int layout_cap(AG_SURFACE *base, int along, int extra) {
+  const int k = ag_srf_line_len(base, along);
+  return 2 * AG_OFF_DEG + AG_OFF_DEG * k + (extra > 0 ? extra : 0) * (k + 1);
+}
+
+/* The layout of one direction: the base's interior knots (a knot of
+ * multiplicity m of a base of degree p with max(m + 2 - p, 1)), then extra
+ * knots in each span; false when memory fails. */
+static bool make_layout(AG_SURFACE *base, int along, int extra, OffLayout &L) {
+  const int cols = ag_srf_line_len(base, along), p = ag_srf_deg(base, along);
+  AG_WORK<double, 128> t((size_t)cols);
+  AG_WORK<int, 128> m((size_t)cols);
+  if (!L.ok() || !t.ok() || !m.ok()) return false;
+  const int k = interior_knots(base, along, t.p, m.p);
+  for (int i = 0; i < k; i++) {
+    const int mult = m[i] + 2 - p > 1 ? m[i] + 2 - p : 1;
+    if (!L.insert(t[i], mult)) return false;
+  }
+  return extra <= 0 || L.split(extra);
+}
+
+/* Gives the lines of srf along one direction the layout's knots, equal
+ * values sharing one double: false when memory fails or the grid does not
+ * match. */
+static bool set_layout_knots(AG_SURFACE *srf, int along, const OffLayout &L) {
+  AG_SNODE *x = ag_srf_corner(srf);
+  double *cell = nullptr;
+  for (int k = 0; k < L.n; k++, x = ag_sn_next(x, along)) {
+    if (!x) return false;
+    if (!cell || L.K.p[k] != *cell) {
+      cell = (double *)ag_mem_alloc(sizeof(double));
+      if (!cell) return false;
+      *cell = L.K.p[k];
+    }
+    ag_sn_set_line_knot(x, along, cell);
+  }
+  return x == nullptr;
 }
 
 AG_SURFACE *ag_srf_off_grid(AG_SURFACE *base, int su_more, int sv_more) {
   if (!base || !base->node0 || !base->noden) return nullptr;
-  AG_SURFACE *a = ag_get_bibez(3, 3, 0, 0, 3);
+  // The new knots go in after the old layout's spans are split, so the
+  // extra knots fall into the approximation's spans as they were.
+  const int eu = su_more >= 1 ? su_more : ag_srf_deg(base, 1) - 3;
+  const int ev = sv_more >= 1 ? sv_more : ag_srf_deg(base, 0) - 3;
+  OffLayout U(*base->node0->u, *base->noden->u, layout_cap(base, 1, eu));
+  OffLayout V(*base->node0->v, *base->noden->v, layout_cap(base, 0, ev));
+  if (!make_layout(base, 1, eu, U) || !make_layout(base, 0, ev, V)) return nullptr;
+  AG_SURFACE *a = ag_bld_srf(3, 0, AG_OFF_DEG, AG_OFF_DEG, U.spans(), V.spans(), 0, 0, 0, 0);
   if (!a) return nullptr;
+  if (!set_layout_knots(a, 1, U) || !set_layout_knots(a, 0, V)) {
+    ag_db_srf(&a);
+    return nullptr;
+  }
   // A periodic base gives a clamped closed layout (the bicubic's ends are
   // clamped, which a periodic form would contradict).
   a->formu = base->formu == 2 ? 1 : base->formu;
@@ -259,29 +359,8 @@ AG_SURFACE *ag_srf_off_grid(AG_SURFACE *base, int su_more, int sv_more) {
   a->polev = base->polev;
   for (AG_SNODE *row = a->node0; row; row = row->vnext)
     for (AG_SNODE *x = row; x; x = x->unext) ag_v_set_zero(x->Pw, 3);
-  *a->node0->u = *base->node0->u;
-  *a->noden->u = *base->noden->u;
-  *a->node0->v = *base->node0->v;
-  *a->noden->v = *base->noden->v;
-  const int more[2] = {su_more, sv_more};
-  for (int d = 0; d < 2; d++) {
-    const int along = d == 0;
-    const int cols = ag_srf_line_len(base, along), p = ag_srf_deg(base, along);
-    AG_WORK<double, 128> t((size_t)cols);
-    AG_WORK<int, 128> m((size_t)cols);
-    if (!t.ok() || !m.ok()) {
-      ag_db_srf(&a);
-      return nullptr;
-    }
-    // The new knots go in after the old layout's spans are split, so the
-    // extra knots fall into the approximation's spans as they were.
-    const int k = interior_knots(base, along, t.p, m.p);
-    for (int i = 0; i < k; i++) {
-      const int mult = m[i] + 2 - p > 1 ? m[i] + 2 - p : 1;
-      ag_srf_ins_knot(t[i], mult, a, along ? 0 : 1, AG_SRF_KNOT_TOL);
-    }
-    split_spans(a, along, more[d] >= 1 ? more[d] : p - 3);
-  }
+  a->node = a->node0;
+  ag_srf_box(a);
   return a;
 }
 
