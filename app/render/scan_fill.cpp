@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "display/vec_math.h"
 #include "display/viewport.h"
@@ -169,21 +172,6 @@ static inline void VectorSpan(uint8_t *p, uint16_t *d, const SpanSetup &s, int32
 // pixels, whose rows are mostly this short).
 constexpr int32_t SCALAR_SPAN_LIMIT = 3;
 
-// One span of a row of the target: room is the number of pixels from xs
-// to the end of the shorter of the two rows.
-static inline void DepthSpanInRow(uint8_t *row, uint16_t *depthRow, int32_t rowWidth, int32_t xLeft,
-                                  int32_t xRight, int32_t cLeft, int32_t cRight, int32_t zLeft, int32_t zRight) {
-  SpanSetup s;
-  if (!SetUpSpan(&s, xLeft, xRight, cLeft, cRight, zLeft, zRight)) return;
-#if defined(__SSE2__)
-  if (s.n < SCALAR_SPAN_LIMIT) ScalarSpan(row + s.xs, depthRow + s.xs, s, 0);
-  else VectorSpan(row + s.xs, depthRow + s.xs, s, rowWidth - s.xs);
-#else
-  (void)rowWidth;
-  ScalarSpan(row + s.xs, depthRow + s.xs, s, 0);
-#endif
-}
-
 // A span of rows whose length is not known: pixel by pixel.
 static inline void DepthSpan(uint8_t *row, uint16_t *depthRow, int32_t xLeft, int32_t xRight, int32_t cLeft,
                              int32_t cRight, int32_t zLeft, int32_t zRight) {
@@ -211,10 +199,13 @@ static inline void SetupFixedEdge(FixedEdge *e, const ScanVertex *from, const Sc
   e->dz = FixedStep(r, (int64_t)to->depth - from->depth);
 }
 
+// One row on, each sum wrapping in 32 bits as the span's sums do.
+static inline int32_t WrapAdd(int32_t a, int32_t b) { return (int32_t)((uint32_t)a + (uint32_t)b); }
+
 static inline void StepFixedEdge(FixedEdge *e) {
-  e->x += e->dx;
-  e->c += e->dc;
-  e->z += e->dz;
+  e->x = WrapAdd(e->x, e->dx);
+  e->c = WrapAdd(e->c, e->dc);
+  e->z = WrapAdd(e->z, e->dz);
 }
 
 // The target's buffers, read once per polygon.
@@ -236,19 +227,14 @@ static inline bool TakeFillBuffers(FillBuffers *b) {
   return true;
 }
 
-// The span of row y between two edges, the one of smaller x on the left.
-// Rows and columns outside the target are never written (the clipping
-// keeps every filled corner inside; this guards the frame buffer anyway).
-static inline void FillRowSpan(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
-  if ((uint32_t)y >= (uint32_t)b.height) return;
-  const FixedEdge *l = a->x <= c->x ? a : c, *r = a->x <= c->x ? c : a;
-  if (FixedRound(l->x) < 0 || FixedRound(r->x) > b.width) return;
-  DepthSpanInRow(b.rows[y], b.depth + (size_t)y * b.depthWidth, b.width, l->x, r->x, l->c, r->c, l->z, r->z);
-}
-
-void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
-  FillBuffers buf;
-  if (!TakeFillBuffers(&buf)) return;
+// Row walkers shared by every instruction set: Rows::Span(b, y, e0, e1)
+// fills the span of row y between two edges, the one of smaller x on the
+// left.  Rows and columns outside the target are never written (the
+// clipping keeps every filled corner inside; this guards the frame buffer
+// anyway).
+template <class Rows>
+static inline void TriangleRows(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b,
+                                const ScanVertex *c) {
   const ScanVertex *top, *mid, *bot;
   if (a->y <= b->y && a->y <= c->y) {
     top = a;
@@ -269,20 +255,19 @@ void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex
   SetupFixedEdge(&lower, mid, bot);
   int32_t y = top->y;
   for (; y < mid->y; ++y) {
-    FillRowSpan(buf, y, &lng, &upper);
+    Rows::Span(buf, y, &lng, &upper);
     StepFixedEdge(&lng);
     StepFixedEdge(&upper);
   }
   for (; y < bot->y; ++y) {
-    FillRowSpan(buf, y, &lng, &lower);
+    Rows::Span(buf, y, &lng, &lower);
     StepFixedEdge(&lng);
     StepFixedEdge(&lower);
   }
 }
 
-void ScanFillPolygon(const ScanVertex *v, int32_t count) {
-  FillBuffers buf;
-  if (count < 3 || !TakeFillBuffers(&buf)) return;
+template <class Rows>
+static inline void PolygonRows(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
   int32_t top = 0, maxY = v[0].y;
   for (int32_t i = 1; i < count; ++i) {
     if (v[i].y < v[top].y) top = i;
@@ -300,7 +285,7 @@ void ScanFillPolygon(const ScanVertex *v, int32_t count) {
   for (int32_t guard = 0; guard < 2 * count + 2; ++guard) {
     const int32_t stop = v[na].y < v[nb].y ? v[na].y : v[nb].y;
     for (; y < stop; ++y) {
-      FillRowSpan(buf, y, &ea, &eb);
+      Rows::Span(buf, y, &ea, &eb);
       StepFixedEdge(&ea);
       StepFixedEdge(&eb);
     }
@@ -316,4 +301,260 @@ void ScanFillPolygon(const ScanVertex *v, int32_t count) {
       SetupFixedEdge(&eb, &v[ib], &v[nb]);
     }
   }
+}
+
+// The span between two edges in row y: its steps set up, or false when
+// the row lies outside the target or the span is empty.
+static inline bool RowSpanSetup(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c,
+                                SpanSetup *s) {
+  if ((uint32_t)y >= (uint32_t)b.height) return false;
+  const bool aLeft = a->x <= c->x;
+  const FixedEdge *l = aLeft ? a : c, *r = aLeft ? c : a;
+  if (FixedRound(l->x) < 0 || FixedRound(r->x) > b.width) return false;
+  return SetUpSpan(s, l->x, r->x, l->c, r->c, l->z, r->z);
+}
+
+// Pixel by pixel: the plain form, for processors without vector units and
+// for the tests that hold the vector forms to it.
+struct ScalarRows {
+  static inline void Span(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
+    SpanSetup s;
+    if (RowSpanSetup(b, y, a, c, &s))
+      ScalarSpan(b.rows[y] + s.xs, b.depth + (size_t)y * b.depthWidth + s.xs, s, 0);
+  }
+};
+
+#if defined(__SSE2__)
+struct Sse2Rows {
+  static inline void Span(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
+    SpanSetup s;
+    if (!RowSpanSetup(b, y, a, c, &s)) return;
+    uint8_t *p = b.rows[y] + s.xs;
+    uint16_t *d = b.depth + (size_t)y * b.depthWidth + s.xs;
+    if (s.n < SCALAR_SPAN_LIMIT) ScalarSpan(p, d, s, 0);
+    else VectorSpan(p, d, s, b.width - s.xs);
+  }
+};
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZT_FILL_AVX2 __attribute__((target("avx2")))
+
+// Sixteen pixels a step in one 256-bit register of depths.  Every step
+// loads and stores sixteen whole pixels of both rows, the window moved
+// left where it would pass the row's end (rows of at least
+// AVX2_SPAN_LANES pixels), and its lanes outside the span written back
+// as they were: a short span costs one step with no head or tail loop.
+// Lane k of a step holds pixel base + k, whose colour and depth are the
+// span's start plus (base + k - xs) steps, wrapping as repeated 32-bit
+// adds wrap.  The 32-bit lanes hold pixels 0-3 and 8-11 in one register
+// and 4-7 and 12-15 in the other, the order in which an unsigned pack
+// of the two gives pixels 0-15.
+constexpr int32_t AVX2_SPAN_LANES = 16;
+
+ZT_FILL_AVX2 static inline void Avx2Span(uint8_t *row, uint16_t *depthRow, int32_t width, const SpanSetup &s) {
+  const __m256i dcv = _mm256_set1_epi32((int32_t)s.dc), dzv = _mm256_set1_epi32((int32_t)s.dz);
+  const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+  const __m256i dcLo = _mm256_mullo_epi32(dcv, order), dzLo = _mm256_mullo_epi32(dzv, order);
+  const __m256i dcHi = _mm256_add_epi32(dcLo, _mm256_slli_epi32(dcv, 2));
+  const __m256i dzHi = _mm256_add_epi32(dzLo, _mm256_slli_epi32(dzv, 2));
+  const __m256i ramp = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i low8 = _mm256_set1_epi16(0xFF);
+  int32_t done = 0;
+  do {
+    const int32_t first = s.xs + done;
+    const int32_t base = first < width - AVX2_SPAN_LANES ? first : width - AVX2_SPAN_LANES;
+    const int32_t left = s.n - done < AVX2_SPAN_LANES ? s.n - done : AVX2_SPAN_LANES;
+    // Lane k is pixel first + k + shift of this step (shift <= 0).
+    const __m256i j = _mm256_add_epi16(ramp, _mm256_set1_epi16((short)(base - first)));
+    const __m256i in = _mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_setzero_si256(), j),
+                                           _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), j));
+    const uint32_t steps = (uint32_t)(base - s.xs);
+    const __m256i c0 = _mm256_set1_epi32((int32_t)(s.c + steps * s.dc));
+    const __m256i z0 = _mm256_set1_epi32((int32_t)(s.z + steps * s.dz));
+    const __m256i z16 = _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(z0, dzLo), FIXED_SHIFT),
+                                            _mm256_srli_epi32(_mm256_add_epi32(z0, dzHi), FIXED_SHIFT));
+    const __m256i c16 = _mm256_and_si256(
+        _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(c0, dcLo), FIXED_SHIFT),
+                            _mm256_srli_epi32(_mm256_add_epi32(c0, dcHi), FIXED_SHIFT)),
+        low8);
+    uint16_t *d = depthRow + base;
+    uint8_t *p = row + base;
+    const __m256i old = _mm256_loadu_si256((const __m256i *)d);
+    // Written: inside the span and not farther than what is there.
+    const __m256i write = _mm256_and_si256(in, _mm256_cmpeq_epi16(_mm256_min_epu16(z16, old), z16));
+    _mm256_storeu_si256((__m256i *)d, _mm256_blendv_epi8(old, z16, write));
+    const __m256i oldp = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)p));
+    const __m256i px = _mm256_blendv_epi8(oldp, c16, write);
+    const __m256i px8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(px, px), 0x08);
+    _mm_storeu_si128((__m128i *)p, _mm256_castsi256_si128(px8));
+    done += AVX2_SPAN_LANES;
+  } while (done < s.n);
+}
+
+struct Avx2Rows {
+  ZT_FILL_AVX2 static inline void Span(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
+    SpanSetup s;
+    if (RowSpanSetup(b, y, a, c, &s)) Avx2Span(b.rows[y], b.depth + (size_t)y * b.depthWidth, b.width, s);
+  }
+};
+
+// Sixteen pixels a step under a lane mask: masked lanes are neither read
+// nor written, so a step may reach past the row's end and needs no
+// window or tail.  Lane k holds the span's start plus k steps.
+#define ZT_FILL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
+// GCC 12's 512-bit intrinsics pass an undefined vector as the unused
+// merge source, which its uninitialised-value warning reports under the
+// sanitizers; the value is never read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+constexpr int32_t AVX512_SPAN_LANES = 16;
+
+ZT_FILL_AVX512 static inline void Avx512Span(uint8_t *p, uint16_t *d, const SpanSetup &s) {
+  const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i dcv = _mm512_set1_epi32((int32_t)s.dc), dzv = _mm512_set1_epi32((int32_t)s.dz);
+  __m512i c = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.c), _mm512_mullo_epi32(dcv, order));
+  __m512i z = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.z), _mm512_mullo_epi32(dzv, order));
+  int32_t left = s.n;
+  for (;;) {
+    const __mmask16 in = (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)left);
+    const __m256i z16 = _mm512_cvtepi32_epi16(_mm512_srli_epi32(z, FIXED_SHIFT));
+    const __m256i old = _mm256_maskz_loadu_epi16(in, d);
+    const __mmask16 write = _mm256_mask_cmple_epu16_mask(in, z16, old);
+    _mm256_mask_storeu_epi16(d, write, z16);
+    _mm_mask_storeu_epi8(p, write, _mm512_cvtepi32_epi8(_mm512_srli_epi32(c, FIXED_SHIFT)));
+    left -= AVX512_SPAN_LANES;
+    if (left <= 0) break;
+    c = _mm512_add_epi32(c, _mm512_slli_epi32(dcv, 4));
+    z = _mm512_add_epi32(z, _mm512_slli_epi32(dzv, 4));
+    p += AVX512_SPAN_LANES;
+    d += AVX512_SPAN_LANES;
+  }
+}
+
+struct Avx512Rows {
+  ZT_FILL_AVX512 static inline void Span(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
+    SpanSetup s;
+    if (RowSpanSetup(b, y, a, c, &s)) Avx512Span(b.rows[y] + s.xs, b.depth + (size_t)y * b.depthWidth + s.xs, s);
+  }
+};
+
+ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Triangle(const FillBuffers &buf, const ScanVertex *a,
+                                                                   const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<Avx512Rows>(buf, a, b, c);
+}
+
+ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Polygon(const FillBuffers &buf, const ScanVertex *v,
+                                                                  int32_t count) {
+  PolygonRows<Avx512Rows>(buf, v, count);
+}
+#pragma GCC diagnostic pop
+
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *a,
+                                                               const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<Avx2Rows>(buf, a, b, c);
+}
+
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers &buf, const ScanVertex *v,
+                                                              int32_t count) {
+  PolygonRows<Avx2Rows>(buf, v, count);
+}
+#endif
+
+static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<ScalarRows>(buf, a, b, c);
+}
+
+static void ScalarPolygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
+  PolygonRows<ScalarRows>(buf, v, count);
+}
+
+#if defined(__SSE2__)
+static void Sse2Triangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<Sse2Rows>(buf, a, b, c);
+}
+
+static void Sse2Polygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
+  PolygonRows<Sse2Rows>(buf, v, count);
+}
+#endif
+
+// The fill functions of one instruction set.
+struct FillPath {
+  void (*triangle)(const FillBuffers &, const ScanVertex *, const ScanVertex *, const ScanVertex *);
+  void (*polygon)(const FillBuffers &, const ScanVertex *, int32_t);
+  int32_t minWidth;  // narrower targets take the plain path
+};
+
+static const FillPath s_FillPaths[SCAN_FILL_PATHS] = {
+    {ScalarTriangle, ScalarPolygon, 0},
+#if defined(__SSE2__)
+    {Sse2Triangle, Sse2Polygon, 0},
+#else
+    {ScalarTriangle, ScalarPolygon, 0},
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    {Avx2Triangle, Avx2Polygon, AVX2_SPAN_LANES},
+    {Avx512Triangle, Avx512Polygon, 0},
+#else
+    {ScalarTriangle, ScalarPolygon, 0},
+    {ScalarTriangle, ScalarPolygon, 0},
+#endif
+};
+
+static int32_t ScanFillPathSupported(int32_t path) {
+  switch (path) {
+    case SCAN_FILL_SCALAR: return 1;
+#if defined(__SSE2__)
+    case SCAN_FILL_SSE2: return 1;
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+    case SCAN_FILL_AVX2: return __builtin_cpu_supports("avx2") ? 1 : 0;
+    case SCAN_FILL_AVX512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                     __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")
+                 ? 1
+                 : 0;
+#endif
+    default: return 0;
+  }
+}
+
+static int32_t BestScanFillPath(void) {
+  for (int32_t p = SCAN_FILL_PATHS - 1; p > 0; --p)
+    if (ScanFillPathSupported(p)) return p;
+  return SCAN_FILL_SCALAR;
+}
+
+static const FillPath *s_FillPath;
+
+static inline const FillPath *CurrentFillPath(void) {
+  if (!s_FillPath) s_FillPath = &s_FillPaths[BestScanFillPath()];
+  return s_FillPath;
+}
+
+int32_t SetScanFillPath(int32_t path) {
+  if (path == SCAN_FILL_BEST) path = BestScanFillPath();
+  if (path < 0 || path >= SCAN_FILL_PATHS || !ScanFillPathSupported(path)) return 0;
+  s_FillPath = &s_FillPaths[path];
+  return 1;
+}
+
+int32_t ScanFillPath(void) { return (int32_t)(CurrentFillPath() - s_FillPaths); }
+
+void ScanFillTriangle(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  FillBuffers buf;
+  if (!TakeFillBuffers(&buf)) return;
+  const FillPath *f = CurrentFillPath();
+  if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
+  f->triangle(buf, a, b, c);
+}
+
+void ScanFillPolygon(const ScanVertex *v, int32_t count) {
+  FillBuffers buf;
+  if (count < 3 || !TakeFillBuffers(&buf)) return;
+  const FillPath *f = CurrentFillPath();
+  if (buf.width < f->minWidth) f = &s_FillPaths[SCAN_FILL_SCALAR];
+  f->polygon(buf, v, count);
 }
