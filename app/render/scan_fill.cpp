@@ -227,46 +227,221 @@ static inline bool TakeFillBuffers(FillBuffers *b) {
   return true;
 }
 
-// Row walkers shared by every instruction set: Rows::Span(b, y, e0, e1)
-// fills the span of row y between two edges, the one of smaller x on the
-// left.  Rows and columns outside the target are never written (the
-// clipping keeps every filled corner inside; this guards the frame buffer
-// anyway).
-template <class Rows>
+// ---- Kernels: one span of one row, p and d at its first pixel, room
+// pixels from there to the end of both rows (room >= s.n), s.n >= 0. ----
+
+// Pixel by pixel: the plain form, for processors without vector units and
+// for the tests that hold the vector forms to it.
+struct ScalarKernel {
+  static inline void Run(uint8_t *p, uint16_t *d, int32_t, const SpanSetup &s) { ScalarSpan(p, d, s, 0); }
+};
+
+#if defined(__SSE2__)
+struct Sse2Kernel {
+  static inline void Run(uint8_t *p, uint16_t *d, int32_t room, const SpanSetup &s) {
+    if (s.n < SCALAR_SPAN_LIMIT) ScalarSpan(p, d, s, 0);
+    else VectorSpan(p, d, s, room);
+  }
+};
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZT_FILL_AVX2 __attribute__((target("avx2")))
+
+// Sixteen pixels a step in one 256-bit register of depths.  Every step
+// loads and stores sixteen whole pixels of both rows, the window moved
+// left where it would pass the row's end (rows of at least
+// AVX2_SPAN_LANES pixels), and its lanes outside the span written back
+// as they were: a short span costs one step with no head or tail loop.
+// Lane k of a step holds the span's start plus (its pixel - the first)
+// steps, wrapping as repeated 32-bit adds wrap.  The 32-bit lanes hold
+// pixels 0-3 and 8-11 in one register and 4-7 and 12-15 in the other,
+// the order in which an unsigned pack of the two gives pixels 0-15.
+constexpr int32_t AVX2_SPAN_LANES = 16;
+
+struct Avx2Kernel {
+  ZT_FILL_AVX2 static inline void Run(uint8_t *p, uint16_t *d, int32_t room, const SpanSetup &s) {
+    const __m256i dcv = _mm256_set1_epi32((int32_t)s.dc), dzv = _mm256_set1_epi32((int32_t)s.dz);
+    const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
+    const __m256i dcLo = _mm256_mullo_epi32(dcv, order), dzLo = _mm256_mullo_epi32(dzv, order);
+    const __m256i dcHi = _mm256_add_epi32(dcLo, _mm256_slli_epi32(dcv, 2));
+    const __m256i dzHi = _mm256_add_epi32(dzLo, _mm256_slli_epi32(dzv, 2));
+    const __m256i ramp = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i low8 = _mm256_set1_epi16(0xFF);
+    int32_t done = 0;
+    do {
+      const int32_t base = done < room - AVX2_SPAN_LANES ? done : room - AVX2_SPAN_LANES;
+      const int32_t left = s.n - done < AVX2_SPAN_LANES ? s.n - done : AVX2_SPAN_LANES;
+      // Lane k is pixel done + k + (base - done) of the span.
+      const __m256i j = _mm256_add_epi16(ramp, _mm256_set1_epi16((short)(base - done)));
+      const __m256i in = _mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_setzero_si256(), j),
+                                             _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), j));
+      const __m256i c0 = _mm256_set1_epi32((int32_t)(s.c + (uint32_t)base * s.dc));
+      const __m256i z0 = _mm256_set1_epi32((int32_t)(s.z + (uint32_t)base * s.dz));
+      const __m256i z16 = _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(z0, dzLo), FIXED_SHIFT),
+                                              _mm256_srli_epi32(_mm256_add_epi32(z0, dzHi), FIXED_SHIFT));
+      const __m256i c16 = _mm256_and_si256(
+          _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(c0, dcLo), FIXED_SHIFT),
+                              _mm256_srli_epi32(_mm256_add_epi32(c0, dcHi), FIXED_SHIFT)),
+          low8);
+      const __m256i old = _mm256_loadu_si256((const __m256i *)(d + base));
+      // Written: inside the span and not farther than what is there.
+      const __m256i write = _mm256_and_si256(in, _mm256_cmpeq_epi16(_mm256_min_epu16(z16, old), z16));
+      _mm256_storeu_si256((__m256i *)(d + base), _mm256_blendv_epi8(old, z16, write));
+      const __m256i oldp = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(p + base)));
+      const __m256i px = _mm256_blendv_epi8(oldp, c16, write);
+      const __m256i px8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(px, px), 0x08);
+      _mm_storeu_si128((__m128i *)(p + base), _mm256_castsi256_si128(px8));
+      done += AVX2_SPAN_LANES;
+    } while (done < s.n);
+  }
+};
+
+// Sixteen pixels a step under a lane mask: masked lanes are neither read
+// nor written, so a step may reach past the row's end and needs no
+// window or tail, and an empty span costs one step that writes nothing.
+// Lane k holds the span's start plus k steps; the rounded depth and
+// colour are bytes 2-3 and byte 2 of each 32-bit lane, gathered by one
+// permutation each.
+#define ZT_FILL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+constexpr int32_t AVX512_SPAN_LANES = 16;
+
+struct Avx512Kernel {
+  ZT_FILL_AVX512 static inline void Run(uint8_t *p, uint16_t *d, int32_t, const SpanSetup &s) {
+    const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i highWords = _mm512_setr_epi32(0x00030001, 0x00070005, 0x000B0009, 0x000F000D, 0x00130011,
+                                                0x00170015, 0x001B0019, 0x001F001D, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i thirdBytes = _mm512_setr_epi32(0x0E0A0602, 0x1E1A1612, 0x2E2A2622, 0x3E3A3632, 0, 0, 0, 0, 0, 0,
+                                                 0, 0, 0, 0, 0, 0);
+    const __m512i dcv = _mm512_set1_epi32((int32_t)s.dc), dzv = _mm512_set1_epi32((int32_t)s.dz);
+    __m512i c = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.c), _mm512_mullo_epi32(dcv, order));
+    __m512i z = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.z), _mm512_mullo_epi32(dzv, order));
+    int32_t left = s.n;
+    for (;;) {
+      const __mmask16 in = (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)left);
+      const __m256i z16 = _mm512_castsi512_si256(_mm512_permutexvar_epi16(highWords, z));
+      const __m256i old = _mm256_maskz_loadu_epi16(in, d);
+      const __mmask16 write = _mm256_mask_cmple_epu16_mask(in, z16, old);
+      _mm256_mask_storeu_epi16(d, write, z16);
+      _mm_mask_storeu_epi8(p, write, _mm512_castsi512_si128(_mm512_permutexvar_epi8(thirdBytes, c)));
+      left -= AVX512_SPAN_LANES;
+      if (left <= 0) break;
+      c = _mm512_add_epi32(c, _mm512_slli_epi32(dcv, 4));
+      z = _mm512_add_epi32(z, _mm512_slli_epi32(dzv, 4));
+      p += AVX512_SPAN_LANES;
+      d += AVX512_SPAN_LANES;
+    }
+  }
+};
+#endif
+
+// ---- Row walkers, shared by every kernel. ----
+
+// The span between the edges a and c in row y of the buffers at rows and
+// depthRow, the edge of smaller x on the left.  Unchecked: the caller
+// knows that the row and both ends lie in the target and that the
+// reciprocal table holds the span's length.
+template <class Kernel>
+static inline void RowSpan(uint8_t *row, uint16_t *depthRow, int32_t width, const FixedEdge &a, const FixedEdge &c) {
+  const bool aLeft = a.x <= c.x;
+  const int32_t xl = aLeft ? a.x : c.x, xr = aLeft ? c.x : a.x;
+  const int32_t cl = aLeft ? a.c : c.c, cr = aLeft ? c.c : a.c;
+  const int32_t zl = aLeft ? a.z : c.z, zr = aLeft ? c.z : a.z;
+  SpanSetup s;
+  s.xs = FixedRound(xl);
+  s.n = FixedRound(xr) - s.xs;
+  const int32_t r = g_ReciprocalTable[s.n];
+  s.dc = (uint32_t)FixedStep(r, (int64_t)cr - cl);
+  s.dz = (uint32_t)FixedStep(r, (int64_t)zr - zl);
+  s.c = (uint32_t)cl + FIXED_HALF;
+  s.z = (uint32_t)zl + FIXED_HALF;
+  Kernel::Run(row + s.xs, depthRow + s.xs, width - s.xs, s);
+}
+
+// The same with every check: rows and columns outside the target are
+// never written, and spans past the table compute their reciprocal.
+template <class Kernel>
+static inline void CheckedRowSpan(const FillBuffers &b, int32_t y, const FixedEdge &a, const FixedEdge &c) {
+  if ((uint32_t)y >= (uint32_t)b.height) return;
+  const bool aLeft = a.x <= c.x;
+  const FixedEdge &l = aLeft ? a : c, &r = aLeft ? c : a;
+  if (FixedRound(l.x) < 0 || FixedRound(r.x) > b.width) return;
+  SpanSetup s;
+  if (!SetUpSpan(&s, l.x, r.x, l.c, r.c, l.z, r.z)) return;
+  Kernel::Run(b.rows[y] + s.xs, b.depth + (size_t)y * b.depthWidth + s.xs, b.width - s.xs, s);
+}
+
+// Rows y .. y + count - 1 between the edges a and c, both stepped on.
+// With fast set, every corner lies in the target, which is narrower than
+// the reciprocal table and at most SCAN_FAST_ROWS_MAX high: an edge then
+// never strays half a pixel past its corners (its step is the exact one
+// cut toward zero, plus at most half a unit of rounding per row), so no
+// span leaves the target and no row needs a check.
+constexpr int32_t SCAN_FAST_ROWS_MAX = 32767;
+
+template <class Kernel>
+static inline void FillRows(const FillBuffers &b, bool fast, int32_t y, int32_t count, FixedEdge &a, FixedEdge &c) {
+  if (count <= 0) return;
+  if (!fast) {
+    for (int32_t i = 0; i < count; ++i, ++y) {
+      CheckedRowSpan<Kernel>(b, y, a, c);
+      StepFixedEdge(&a);
+      StepFixedEdge(&c);
+    }
+    return;
+  }
+  FixedEdge ea = a, ec = c;
+  uint8_t *const *row = b.rows + y;
+  uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+  for (int32_t i = 0; i < count; ++i) {
+    RowSpan<Kernel>(row[i], depthRow, b.width, ea, ec);
+    depthRow += b.depthWidth;
+    StepFixedEdge(&ea);
+    StepFixedEdge(&ec);
+  }
+  a = ea;
+  c = ec;
+}
+
+static inline bool FastTarget(const FillBuffers &b) {
+  return b.width < g_ReciprocalTableSize && b.width <= SCAN_FAST_ROWS_MAX && b.height <= SCAN_FAST_ROWS_MAX;
+}
+
+static inline bool Inside(const FillBuffers &b, const ScanVertex *v) {
+  return ((uint32_t)v->x < (uint32_t)b.width) & ((uint32_t)v->y < (uint32_t)b.height);
+}
+
+// The corners by row, ties broken as ScanFillTriangle's contract says
+// (the first of a, b, c that lies on the top row is the top; of the other
+// two the later in that order is the middle only when strictly above),
+// chosen by selects rather than branches: the order of random triangles
+// is unpredictable.
+static inline void OrderCorners(const ScanVertex *a, const ScanVertex *b, const ScanVertex *c,
+                                const ScanVertex **top, const ScanVertex **mid, const ScanVertex **bot) {
+  const bool aTop = (a->y <= b->y) & (a->y <= c->y);
+  const bool bTop = !aTop & (b->y <= c->y);
+  const ScanVertex *p = aTop ? b : a, *q = aTop | bTop ? c : b;
+  const bool qFirst = q->y < p->y;
+  *top = aTop ? a : bTop ? b : c;
+  *mid = qFirst ? q : p;
+  *bot = qFirst ? p : q;
+}
+
+template <class Kernel>
 static inline void TriangleRows(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b,
                                 const ScanVertex *c) {
   const ScanVertex *top, *mid, *bot;
-  if (a->y <= b->y && a->y <= c->y) {
-    top = a;
-    mid = c->y < b->y ? c : b;
-    bot = c->y < b->y ? b : c;
-  } else if (b->y <= c->y) {
-    top = b;
-    mid = c->y < a->y ? c : a;
-    bot = c->y < a->y ? a : c;
-  } else {
-    top = c;
-    mid = b->y < a->y ? b : a;
-    bot = b->y < a->y ? a : b;
-  }
+  OrderCorners(a, b, c, &top, &mid, &bot);
+  const bool fast = FastTarget(buf) && (Inside(buf, a) & Inside(buf, b) & Inside(buf, c));
   FixedEdge lng, upper, lower;
   SetupFixedEdge(&lng, top, bot);
   SetupFixedEdge(&upper, top, mid);
   SetupFixedEdge(&lower, mid, bot);
-  int32_t y = top->y;
-  for (; y < mid->y; ++y) {
-    Rows::Span(buf, y, &lng, &upper);
-    StepFixedEdge(&lng);
-    StepFixedEdge(&upper);
-  }
-  for (; y < bot->y; ++y) {
-    Rows::Span(buf, y, &lng, &lower);
-    StepFixedEdge(&lng);
-    StepFixedEdge(&lower);
-  }
+  FillRows<Kernel>(buf, fast, top->y, mid->y - top->y, lng, upper);
+  FillRows<Kernel>(buf, fast, mid->y, bot->y - mid->y, lng, lower);
 }
 
-template <class Rows>
+template <class Kernel>
 static inline void PolygonRows(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
   int32_t top = 0, maxY = v[0].y;
   for (int32_t i = 1; i < count; ++i) {
@@ -274,6 +449,8 @@ static inline void PolygonRows(const FillBuffers &buf, const ScanVertex *v, int3
     if (v[i].y > maxY) maxY = v[i].y;
   }
   if (maxY == v[top].y) return;
+  bool fast = FastTarget(buf);
+  for (int32_t i = 0; i < count; ++i) fast = fast && Inside(buf, &v[i]);
   // Chain a walks to decreasing indices, chain b to increasing ones.
   int32_t ia = top, na = (top + count - 1) % count, ib = top, nb = (top + 1) % count;
   FixedEdge ea, eb;
@@ -284,11 +461,8 @@ static inline void PolygonRows(const FillBuffers &buf, const ScanVertex *v, int3
   // at most count passes per chain.
   for (int32_t guard = 0; guard < 2 * count + 2; ++guard) {
     const int32_t stop = v[na].y < v[nb].y ? v[na].y : v[nb].y;
-    for (; y < stop; ++y) {
-      Rows::Span(buf, y, &ea, &eb);
-      StepFixedEdge(&ea);
-      StepFixedEdge(&eb);
-    }
+    FillRows<Kernel>(buf, fast, y, stop - y, ea, eb);
+    if (stop > y) y = stop;
     if (stop >= maxY) return;
     if (v[na].y == stop) {
       ia = na;
@@ -303,181 +477,54 @@ static inline void PolygonRows(const FillBuffers &buf, const ScanVertex *v, int3
   }
 }
 
-// The span between two edges in row y: its steps set up, or false when
-// the row lies outside the target or the span is empty.
-static inline bool RowSpanSetup(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c,
-                                SpanSetup *s) {
-  if ((uint32_t)y >= (uint32_t)b.height) return false;
-  const bool aLeft = a->x <= c->x;
-  const FixedEdge *l = aLeft ? a : c, *r = aLeft ? c : a;
-  if (FixedRound(l->x) < 0 || FixedRound(r->x) > b.width) return false;
-  return SetUpSpan(s, l->x, r->x, l->c, r->c, l->z, r->z);
+// ---- One triangle and one polygon function per kernel. ----
+
+static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<ScalarKernel>(buf, a, b, c);
 }
 
-// Pixel by pixel: the plain form, for processors without vector units and
-// for the tests that hold the vector forms to it.
-struct ScalarRows {
-  static inline void Span(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
-    SpanSetup s;
-    if (RowSpanSetup(b, y, a, c, &s))
-      ScalarSpan(b.rows[y] + s.xs, b.depth + (size_t)y * b.depthWidth + s.xs, s, 0);
-  }
-};
+static void ScalarPolygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
+  PolygonRows<ScalarKernel>(buf, v, count);
+}
 
 #if defined(__SSE2__)
-struct Sse2Rows {
-  static inline void Span(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
-    SpanSetup s;
-    if (!RowSpanSetup(b, y, a, c, &s)) return;
-    uint8_t *p = b.rows[y] + s.xs;
-    uint16_t *d = b.depth + (size_t)y * b.depthWidth + s.xs;
-    if (s.n < SCALAR_SPAN_LIMIT) ScalarSpan(p, d, s, 0);
-    else VectorSpan(p, d, s, b.width - s.xs);
-  }
-};
+static void Sse2Triangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<Sse2Kernel>(buf, a, b, c);
+}
+
+static void Sse2Polygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
+  PolygonRows<Sse2Kernel>(buf, v, count);
+}
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define ZT_FILL_AVX2 __attribute__((target("avx2")))
-
-// Sixteen pixels a step in one 256-bit register of depths.  Every step
-// loads and stores sixteen whole pixels of both rows, the window moved
-// left where it would pass the row's end (rows of at least
-// AVX2_SPAN_LANES pixels), and its lanes outside the span written back
-// as they were: a short span costs one step with no head or tail loop.
-// Lane k of a step holds pixel base + k, whose colour and depth are the
-// span's start plus (base + k - xs) steps, wrapping as repeated 32-bit
-// adds wrap.  The 32-bit lanes hold pixels 0-3 and 8-11 in one register
-// and 4-7 and 12-15 in the other, the order in which an unsigned pack
-// of the two gives pixels 0-15.
-constexpr int32_t AVX2_SPAN_LANES = 16;
-
-ZT_FILL_AVX2 static inline void Avx2Span(uint8_t *row, uint16_t *depthRow, int32_t width, const SpanSetup &s) {
-  const __m256i dcv = _mm256_set1_epi32((int32_t)s.dc), dzv = _mm256_set1_epi32((int32_t)s.dz);
-  const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11);
-  const __m256i dcLo = _mm256_mullo_epi32(dcv, order), dzLo = _mm256_mullo_epi32(dzv, order);
-  const __m256i dcHi = _mm256_add_epi32(dcLo, _mm256_slli_epi32(dcv, 2));
-  const __m256i dzHi = _mm256_add_epi32(dzLo, _mm256_slli_epi32(dzv, 2));
-  const __m256i ramp = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i low8 = _mm256_set1_epi16(0xFF);
-  int32_t done = 0;
-  do {
-    const int32_t first = s.xs + done;
-    const int32_t base = first < width - AVX2_SPAN_LANES ? first : width - AVX2_SPAN_LANES;
-    const int32_t left = s.n - done < AVX2_SPAN_LANES ? s.n - done : AVX2_SPAN_LANES;
-    // Lane k is pixel first + k + shift of this step (shift <= 0).
-    const __m256i j = _mm256_add_epi16(ramp, _mm256_set1_epi16((short)(base - first)));
-    const __m256i in = _mm256_andnot_si256(_mm256_cmpgt_epi16(_mm256_setzero_si256(), j),
-                                           _mm256_cmpgt_epi16(_mm256_set1_epi16((short)left), j));
-    const uint32_t steps = (uint32_t)(base - s.xs);
-    const __m256i c0 = _mm256_set1_epi32((int32_t)(s.c + steps * s.dc));
-    const __m256i z0 = _mm256_set1_epi32((int32_t)(s.z + steps * s.dz));
-    const __m256i z16 = _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(z0, dzLo), FIXED_SHIFT),
-                                            _mm256_srli_epi32(_mm256_add_epi32(z0, dzHi), FIXED_SHIFT));
-    const __m256i c16 = _mm256_and_si256(
-        _mm256_packus_epi32(_mm256_srli_epi32(_mm256_add_epi32(c0, dcLo), FIXED_SHIFT),
-                            _mm256_srli_epi32(_mm256_add_epi32(c0, dcHi), FIXED_SHIFT)),
-        low8);
-    uint16_t *d = depthRow + base;
-    uint8_t *p = row + base;
-    const __m256i old = _mm256_loadu_si256((const __m256i *)d);
-    // Written: inside the span and not farther than what is there.
-    const __m256i write = _mm256_and_si256(in, _mm256_cmpeq_epi16(_mm256_min_epu16(z16, old), z16));
-    _mm256_storeu_si256((__m256i *)d, _mm256_blendv_epi8(old, z16, write));
-    const __m256i oldp = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)p));
-    const __m256i px = _mm256_blendv_epi8(oldp, c16, write);
-    const __m256i px8 = _mm256_permute4x64_epi64(_mm256_packus_epi16(px, px), 0x08);
-    _mm_storeu_si128((__m128i *)p, _mm256_castsi256_si128(px8));
-    done += AVX2_SPAN_LANES;
-  } while (done < s.n);
+// The kernels inline into these, which carry their instruction sets.
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *a,
+                                                               const ScanVertex *b, const ScanVertex *c) {
+  TriangleRows<Avx2Kernel>(buf, a, b, c);
 }
 
-struct Avx2Rows {
-  ZT_FILL_AVX2 static inline void Span(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
-    SpanSetup s;
-    if (RowSpanSetup(b, y, a, c, &s)) Avx2Span(b.rows[y], b.depth + (size_t)y * b.depthWidth, b.width, s);
-  }
-};
+ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers &buf, const ScanVertex *v,
+                                                              int32_t count) {
+  PolygonRows<Avx2Kernel>(buf, v, count);
+}
 
-// Sixteen pixels a step under a lane mask: masked lanes are neither read
-// nor written, so a step may reach past the row's end and needs no
-// window or tail.  Lane k holds the span's start plus k steps.
-#define ZT_FILL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,bmi2")))
 // GCC 12's 512-bit intrinsics pass an undefined vector as the unused
 // merge source, which its uninitialised-value warning reports under the
 // sanitizers; the value is never read.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-constexpr int32_t AVX512_SPAN_LANES = 16;
-
-ZT_FILL_AVX512 static inline void Avx512Span(uint8_t *p, uint16_t *d, const SpanSetup &s) {
-  const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i dcv = _mm512_set1_epi32((int32_t)s.dc), dzv = _mm512_set1_epi32((int32_t)s.dz);
-  __m512i c = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.c), _mm512_mullo_epi32(dcv, order));
-  __m512i z = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.z), _mm512_mullo_epi32(dzv, order));
-  int32_t left = s.n;
-  for (;;) {
-    const __mmask16 in = (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)left);
-    const __m256i z16 = _mm512_cvtepi32_epi16(_mm512_srli_epi32(z, FIXED_SHIFT));
-    const __m256i old = _mm256_maskz_loadu_epi16(in, d);
-    const __mmask16 write = _mm256_mask_cmple_epu16_mask(in, z16, old);
-    _mm256_mask_storeu_epi16(d, write, z16);
-    _mm_mask_storeu_epi8(p, write, _mm512_cvtepi32_epi8(_mm512_srli_epi32(c, FIXED_SHIFT)));
-    left -= AVX512_SPAN_LANES;
-    if (left <= 0) break;
-    c = _mm512_add_epi32(c, _mm512_slli_epi32(dcv, 4));
-    z = _mm512_add_epi32(z, _mm512_slli_epi32(dzv, 4));
-    p += AVX512_SPAN_LANES;
-    d += AVX512_SPAN_LANES;
-  }
-}
-
-struct Avx512Rows {
-  ZT_FILL_AVX512 static inline void Span(const FillBuffers &b, int32_t y, const FixedEdge *a, const FixedEdge *c) {
-    SpanSetup s;
-    if (RowSpanSetup(b, y, a, c, &s)) Avx512Span(b.rows[y] + s.xs, b.depth + (size_t)y * b.depthWidth + s.xs, s);
-  }
-};
-
 ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Triangle(const FillBuffers &buf, const ScanVertex *a,
                                                                    const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Avx512Rows>(buf, a, b, c);
+  TriangleRows<Avx512Kernel>(buf, a, b, c);
 }
 
 ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Polygon(const FillBuffers &buf, const ScanVertex *v,
                                                                   int32_t count) {
-  PolygonRows<Avx512Rows>(buf, v, count);
+  PolygonRows<Avx512Kernel>(buf, v, count);
 }
 #pragma GCC diagnostic pop
-
-ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Triangle(const FillBuffers &buf, const ScanVertex *a,
-                                                               const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Avx2Rows>(buf, a, b, c);
-}
-
-ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers &buf, const ScanVertex *v,
-                                                              int32_t count) {
-  PolygonRows<Avx2Rows>(buf, v, count);
-}
-#endif
-
-static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<ScalarRows>(buf, a, b, c);
-}
-
-static void ScalarPolygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
-  PolygonRows<ScalarRows>(buf, v, count);
-}
-
-#if defined(__SSE2__)
-static void Sse2Triangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
-  TriangleRows<Sse2Rows>(buf, a, b, c);
-}
-
-static void Sse2Polygon(const FillBuffers &buf, const ScanVertex *v, int32_t count) {
-  PolygonRows<Sse2Rows>(buf, v, count);
-}
 #endif
 
 // The fill functions of one instruction set.
@@ -513,7 +560,8 @@ static int32_t ScanFillPathSupported(int32_t path) {
     case SCAN_FILL_AVX2: return __builtin_cpu_supports("avx2") ? 1 : 0;
     case SCAN_FILL_AVX512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                     __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")
+                     __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                     __builtin_cpu_supports("bmi2")
                  ? 1
                  : 0;
 #endif
