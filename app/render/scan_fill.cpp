@@ -189,14 +189,18 @@ struct FixedEdge {
   int32_t x, dx, c, dc, z, dz;
 };
 
-static inline void SetupFixedEdge(FixedEdge *e, const ScanVertex *from, const ScanVertex *to) {
-  const int32_t r = FastReciprocal(to->y - from->y);
+// r is the reciprocal of the edge's row count.
+static inline void SetupFixedEdgeWith(FixedEdge *e, const ScanVertex *from, const ScanVertex *to, int32_t r) {
   e->x = (int32_t)((int64_t)from->x * FIXED_ONE);
   e->dx = FixedStep(r, (int64_t)(to->x - from->x) * FIXED_ONE);
   e->c = from->colour;
   e->dc = FixedStep(r, (int64_t)to->colour - from->colour);
   e->z = from->depth;
   e->dz = FixedStep(r, (int64_t)to->depth - from->depth);
+}
+
+static inline void SetupFixedEdge(FixedEdge *e, const ScanVertex *from, const ScanVertex *to) {
+  SetupFixedEdgeWith(e, from, to, FastReciprocal(to->y - from->y));
 }
 
 // One row on, each sum wrapping in 32 bits as the span's sums do.
@@ -226,6 +230,13 @@ static inline bool TakeFillBuffers(FillBuffers *b) {
   b->height = vp->height < vp->zHeight ? vp->height : vp->zHeight;
   return true;
 }
+
+// GCC 12's 512-bit intrinsics pass an undefined vector as the unused
+// merge source, which its uninitialised-value warnings report wherever
+// the kernels are inlined (the templates below are instantiated at the
+// end of the file); the value is never read.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 // ---- Kernels: one span of one row, p and d at its first pixel, room
 // pixels from there to the end of both rows (room >= s.n), s.n >= 0. ----
@@ -303,7 +314,7 @@ struct Avx2Kernel {
 // Lane k holds the span's start plus k steps; the rounded depth and
 // colour are bytes 2-3 and byte 2 of each 32-bit lane, gathered by one
 // permutation each.
-#define ZT_FILL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+#define ZT_FILL_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,bmi2")))
 constexpr int32_t AVX512_SPAN_LANES = 16;
 
 struct Avx512Kernel {
@@ -318,7 +329,9 @@ struct Avx512Kernel {
     __m512i z = _mm512_add_epi32(_mm512_set1_epi32((int32_t)s.z), _mm512_mullo_epi32(dzv, order));
     int32_t left = s.n;
     for (;;) {
-      const __mmask16 in = (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)left);
+      // bzhi reads only the low byte of its count: held to 16.
+      const __mmask16 in =
+          (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)(left < AVX512_SPAN_LANES ? left : AVX512_SPAN_LANES));
       const __m256i z16 = _mm512_castsi512_si256(_mm512_permutexvar_epi16(highWords, z));
       const __m256i old = _mm256_maskz_loadu_epi16(in, d);
       const __mmask16 write = _mm256_mask_cmple_epu16_mask(in, z16, old);
@@ -350,6 +363,7 @@ static inline void RowSpan(uint8_t *row, uint16_t *depthRow, int32_t width, cons
   SpanSetup s;
   s.xs = FixedRound(xl);
   s.n = FixedRound(xr) - s.xs;
+  if (s.n <= 0) return;
   const int32_t r = g_ReciprocalTable[s.n];
   s.dc = (uint32_t)FixedStep(r, (int64_t)cr - cl);
   s.dz = (uint32_t)FixedStep(r, (int64_t)zr - zl);
@@ -379,32 +393,53 @@ static inline void CheckedRowSpan(const FillBuffers &b, int32_t y, const FixedEd
 // span leaves the target and no row needs a check.
 constexpr int32_t SCAN_FAST_ROWS_MAX = 32767;
 
+// Rows of the fast case one by one.
+template <class Kernel>
+struct RowByRow {
+  static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a, FixedEdge &c) {
+    FixedEdge ea = a, ec = c;
+    uint8_t *const *row = b.rows + y;
+    uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+    for (int32_t i = 0; i < count; ++i) {
+      RowSpan<Kernel>(row[i], depthRow, b.width, ea, ec);
+      depthRow += b.depthWidth;
+      StepFixedEdge(&ea);
+      StepFixedEdge(&ec);
+    }
+    a = ea;
+    c = ec;
+  }
+  // A triangle's rows: m rows between the long and the upper edge, then
+  // count - m between the long and the lower edge.
+  static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count, FixedEdge &lng,
+                              FixedEdge &upper, FixedEdge &lower) {
+    if (m > 0) Segment(b, y, m, lng, upper);
+    if (count > m) Segment(b, y + m, count - m, lng, lower);
+  }
+};
+
+// How a kernel fills the rows of the fast case: row by row unless it
+// says otherwise.
+template <class Kernel>
+struct FastRows : RowByRow<Kernel> {};
+
 template <class Kernel>
 static inline void FillRows(const FillBuffers &b, bool fast, int32_t y, int32_t count, FixedEdge &a, FixedEdge &c) {
   if (count <= 0) return;
-  if (!fast) {
-    for (int32_t i = 0; i < count; ++i, ++y) {
-      CheckedRowSpan<Kernel>(b, y, a, c);
-      StepFixedEdge(&a);
-      StepFixedEdge(&c);
-    }
+  if (fast) {
+    FastRows<Kernel>::Segment(b, y, count, a, c);
     return;
   }
-  FixedEdge ea = a, ec = c;
-  uint8_t *const *row = b.rows + y;
-  uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
-  for (int32_t i = 0; i < count; ++i) {
-    RowSpan<Kernel>(row[i], depthRow, b.width, ea, ec);
-    depthRow += b.depthWidth;
-    StepFixedEdge(&ea);
-    StepFixedEdge(&ec);
+  for (int32_t i = 0; i < count; ++i, ++y) {
+    CheckedRowSpan<Kernel>(b, y, a, c);
+    StepFixedEdge(&a);
+    StepFixedEdge(&c);
   }
-  a = ea;
-  c = ec;
 }
 
 static inline bool FastTarget(const FillBuffers &b) {
-  return b.width < g_ReciprocalTableSize && b.width <= SCAN_FAST_ROWS_MAX && b.height <= SCAN_FAST_ROWS_MAX;
+  return b.width < g_ReciprocalTableSize && b.height < g_ReciprocalTableSize && b.width <= SCAN_FAST_ROWS_MAX &&
+         b.height <= SCAN_FAST_ROWS_MAX;
 }
 
 static inline bool Inside(const FillBuffers &b, const ScanVertex *v) {
@@ -427,18 +462,37 @@ static inline void OrderCorners(const ScanVertex *a, const ScanVertex *b, const 
   *bot = qFirst ? p : q;
 }
 
+// Triangles with a corner outside the target, or targets too large for
+// the fast case: every row checked.  Kept out of line so that the fast
+// case compiles as a small function of its own.
+template <class Kernel>
+__attribute__((noinline)) static void CheckedTriangleRows(const FillBuffers &buf, const ScanVertex *top,
+                                                          const ScanVertex *mid, const ScanVertex *bot) {
+  FixedEdge lng, upper, lower;
+  SetupFixedEdge(&lng, top, bot);
+  SetupFixedEdge(&upper, top, mid);
+  SetupFixedEdge(&lower, mid, bot);
+  FillRows<Kernel>(buf, false, top->y, mid->y - top->y, lng, upper);
+  FillRows<Kernel>(buf, false, mid->y, bot->y - mid->y, lng, lower);
+}
+
 template <class Kernel>
 static inline void TriangleRows(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b,
                                 const ScanVertex *c) {
   const ScanVertex *top, *mid, *bot;
   OrderCorners(a, b, c, &top, &mid, &bot);
-  const bool fast = FastTarget(buf) && (Inside(buf, a) & Inside(buf, b) & Inside(buf, c));
+  if (!(FastTarget(buf) && (Inside(buf, a) & Inside(buf, b) & Inside(buf, c)))) {
+    CheckedTriangleRows<Kernel>(buf, top, mid, bot);
+    return;
+  }
+  // Each edge runs down no more rows than the target has, and the table
+  // is longer than that.
+  const int32_t *recip = g_ReciprocalTable;
   FixedEdge lng, upper, lower;
-  SetupFixedEdge(&lng, top, bot);
-  SetupFixedEdge(&upper, top, mid);
-  SetupFixedEdge(&lower, mid, bot);
-  FillRows<Kernel>(buf, fast, top->y, mid->y - top->y, lng, upper);
-  FillRows<Kernel>(buf, fast, mid->y, bot->y - mid->y, lng, lower);
+  SetupFixedEdgeWith(&lng, top, bot, recip[bot->y - top->y]);
+  SetupFixedEdgeWith(&upper, top, mid, recip[mid->y - top->y]);
+  SetupFixedEdgeWith(&lower, mid, bot, recip[bot->y - mid->y]);
+  FastRows<Kernel>::Triangle(buf, top->y, mid->y - top->y, bot->y - top->y, lng, upper, lower);
 }
 
 template <class Kernel>
@@ -477,6 +531,112 @@ static inline void PolygonRows(const FillBuffers &buf, const ScanVertex *v, int3
   }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Lane i of each: edge e after i rows (its start plus i steps, wrapping
+// as the repeated adds wrap).
+struct Avx512EdgeLanes {
+  __m512i x, c, z;
+};
+
+ZT_FILL_AVX512 static inline __m512i Avx512Lanes(__m512i rows, int32_t start, int32_t step) {
+  return _mm512_add_epi32(_mm512_set1_epi32(start), _mm512_mullo_epi32(rows, _mm512_set1_epi32(step)));
+}
+
+// 16.16 steps of sixteen spans: (recip x (right - left) + FIXED_HALF) >> 16
+// with a 64-bit product of the 64-bit difference, as FixedStep.
+ZT_FILL_AVX512 static inline __m512i Avx512Steps(__m512i recip, __m512i left, __m512i right) {
+  const __m512i half = _mm512_set1_epi64(FIXED_HALF);
+  __m256i out[2];
+  for (int k = 0; k < 2; ++k) {
+    const __m512i r = _mm512_cvtepi32_epi64(k ? _mm512_extracti64x4_epi64(recip, 1) : _mm512_castsi512_si256(recip));
+    const __m512i l = _mm512_cvtepi32_epi64(k ? _mm512_extracti64x4_epi64(left, 1) : _mm512_castsi512_si256(left));
+    const __m512i h = _mm512_cvtepi32_epi64(k ? _mm512_extracti64x4_epi64(right, 1) : _mm512_castsi512_si256(right));
+    const __m512i prod = _mm512_mullo_epi64(r, _mm512_sub_epi64(h, l));
+    out[k] = _mm512_cvtepi64_epi32(_mm512_srai_epi64(_mm512_add_epi64(prod, half), FIXED_SHIFT));
+  }
+  return _mm512_inserti64x4(_mm512_castsi256_si512(out[0]), out[1], 1);
+}
+
+constexpr int32_t AVX512_FEW_ROWS = 4;
+
+// Rows y .. y + count - 1 of the fast case, sixteen at a time: the span
+// set-ups of sixteen rows are made in the lanes of a few registers (row i
+// between edge a and edge b1 when i < m, else b2 pulled back m rows, so
+// that lane i holds b2 after i - m rows), then the spans are filled one
+// by one.  Every value equals the one the row-by-row walk reaches.
+ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
+                                             const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
+  alignas(64) int32_t xs[16], n[16];
+  alignas(64) uint32_t c0[16], z0[16], dc[16], dz[16];
+  const __m512i order = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i half = _mm512_set1_epi32(FIXED_HALF);
+  const uint32_t back = (uint32_t)m;
+  const int32_t *const recip = g_ReciprocalTable;
+  uint8_t *const *rows = b.rows + y;
+  uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+  for (int32_t first = 0; first < count; first += 16) {
+    const __m512i i = _mm512_add_epi32(order, _mm512_set1_epi32(first));
+    const __mmask16 upper = _mm512_cmplt_epi32_mask(i, _mm512_set1_epi32(m));
+    const __m512i ax = Avx512Lanes(i, a.x, a.dx), ac = Avx512Lanes(i, a.c, a.dc), az = Avx512Lanes(i, a.z, a.dz);
+    const __m512i bx = _mm512_mask_blend_epi32(upper, Avx512Lanes(i, (int32_t)((uint32_t)b2.x - back * (uint32_t)b2.dx), b2.dx),
+                                               Avx512Lanes(i, b1.x, b1.dx));
+    const __m512i bc = _mm512_mask_blend_epi32(upper, Avx512Lanes(i, (int32_t)((uint32_t)b2.c - back * (uint32_t)b2.dc), b2.dc),
+                                               Avx512Lanes(i, b1.c, b1.dc));
+    const __m512i bz = _mm512_mask_blend_epi32(upper, Avx512Lanes(i, (int32_t)((uint32_t)b2.z - back * (uint32_t)b2.dz), b2.dz),
+                                               Avx512Lanes(i, b1.z, b1.dz));
+    // The left end is a where a.x <= b.x.
+    const __mmask16 aLeft = _mm512_cmple_epi32_mask(ax, bx);
+    const __m512i xl = _mm512_mask_blend_epi32(aLeft, bx, ax), xr = _mm512_mask_blend_epi32(aLeft, ax, bx);
+    const __m512i cl = _mm512_mask_blend_epi32(aLeft, bc, ac), cr = _mm512_mask_blend_epi32(aLeft, ac, bc);
+    const __m512i zl = _mm512_mask_blend_epi32(aLeft, bz, az), zr = _mm512_mask_blend_epi32(aLeft, az, bz);
+    const __m512i s = _mm512_srai_epi32(_mm512_add_epi32(xl, half), FIXED_SHIFT);
+    const __m512i len = _mm512_sub_epi32(_mm512_srai_epi32(_mm512_add_epi32(xr, half), FIXED_SHIFT), s);
+    const int32_t here = count - first < 16 ? count - first : 16;
+    const __mmask16 live = (__mmask16)_bzhi_u32(0xFFFFu, (uint32_t)here);
+    const __m512i r = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), live, len, recip, 4);
+    _mm512_store_si512((__m512i *)xs, s);
+    _mm512_store_si512((__m512i *)n, len);
+    _mm512_store_si512((__m512i *)c0, _mm512_add_epi32(cl, half));
+    _mm512_store_si512((__m512i *)z0, _mm512_add_epi32(zl, half));
+    _mm512_store_si512((__m512i *)dc, Avx512Steps(r, cl, cr));
+    _mm512_store_si512((__m512i *)dz, Avx512Steps(r, zl, zr));
+    for (int32_t k = 0; k < here; ++k) {
+      const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
+      Avx512Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, 0, span);
+      depthRow += b.depthWidth;
+    }
+  }
+}
+
+// Edge e stepped count rows on at once.
+static inline void SkipRows(FixedEdge *e, int32_t count) {
+  const uint32_t k = (uint32_t)count;
+  e->x = (int32_t)((uint32_t)e->x + k * (uint32_t)e->dx);
+  e->c = (int32_t)((uint32_t)e->c + k * (uint32_t)e->dc);
+  e->z = (int32_t)((uint32_t)e->z + k * (uint32_t)e->dz);
+}
+
+template <>
+struct FastRows<Avx512Kernel> {
+  ZT_FILL_AVX512 static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a,
+                                            FixedEdge &c) {
+    Avx512Rows(b, y, count, count, a, c, c);
+    SkipRows(&a, count);
+    SkipRows(&c, count);
+  }
+  // Triangles of a few rows set their spans up row by row: the lanes'
+  // set-up costs more than it saves there.
+  ZT_FILL_AVX512 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
+                                             FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
+    if (count > AVX512_FEW_ROWS) {
+      Avx512Rows(b, y, count, m, lng, upper, lower);
+      return;
+    }
+    RowByRow<Avx512Kernel>::Triangle(b, y, m, count, lng, upper, lower);
+  }
+};
+#endif
+
 // ---- One triangle and one polygon function per kernel. ----
 
 static void ScalarTriangle(const FillBuffers &buf, const ScanVertex *a, const ScanVertex *b, const ScanVertex *c) {
@@ -509,12 +669,6 @@ ZT_FILL_AVX2 __attribute__((flatten)) static void Avx2Polygon(const FillBuffers 
   PolygonRows<Avx2Kernel>(buf, v, count);
 }
 
-// GCC 12's 512-bit intrinsics pass an undefined vector as the unused
-// merge source, which its uninitialised-value warning reports under the
-// sanitizers; the value is never read.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
 ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Triangle(const FillBuffers &buf, const ScanVertex *a,
                                                                    const ScanVertex *b, const ScanVertex *c) {
   TriangleRows<Avx512Kernel>(buf, a, b, c);
@@ -524,7 +678,6 @@ ZT_FILL_AVX512 __attribute__((flatten)) static void Avx512Polygon(const FillBuff
                                                                   int32_t count) {
   PolygonRows<Avx512Kernel>(buf, v, count);
 }
-#pragma GCC diagnostic pop
 #endif
 
 // The fill functions of one instruction set.
@@ -560,7 +713,7 @@ static int32_t ScanFillPathSupported(int32_t path) {
     case SCAN_FILL_AVX2: return __builtin_cpu_supports("avx2") ? 1 : 0;
     case SCAN_FILL_AVX512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                     __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
                      __builtin_cpu_supports("bmi2")
                  ? 1
                  : 0;

@@ -280,8 +280,12 @@ TEST(RenderScanFillPaths, EveryPathMatchesThePlainTranscription) {
   // Widths below, at and past one 16-pixel vector step, and a depth
   // buffer wider than the frame.
   const struct {
-    int32_t w, h, gap;
-  } sizes[] = {{7, 9, 0}, {15, 20, 0}, {16, 12, 3}, {53, 40, 0}, {100, 70, 5}};
+    int32_t w, h, gap, cases;
+  } sizes[] = {{7, 9, 0, 600}, {15, 20, 0, 600}, {16, 12, 3, 600}, {53, 40, 0, 600}, {100, 70, 5, 600},
+               {2600, 6, 0, 120}};
+  // The widest target (spans of hundreds of vector steps) needs a longer
+  // table than the start-up one.
+  ASSERT_EQ(ReserveReciprocalTable(2601), 1);
   int32_t tried = 0;
   g_Tally = Tally();
   for (int32_t path = 0; path < SCAN_FILL_PATHS; ++path) {
@@ -295,7 +299,7 @@ TEST(RenderScanFillPaths, EveryPathMatchesThePlainTranscription) {
       RowTarget before(sz.w, sz.h, sz.gap), got(sz.w, sz.h, sz.gap), want(sz.w, sz.h, sz.gap);
       for (uint16_t &d : before.depth) d = 0x5A5A;  // the gaps between depth rows
       SetScanFillTarget(got.vp);
-      for (int32_t i = 0; i < 600; ++i) {
+      for (int32_t i = 0; i < sz.cases; ++i) {
         make.Scribble(before);
         got.CopyFrom(before);
         want.CopyFrom(before);
