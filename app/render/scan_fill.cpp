@@ -531,6 +531,117 @@ static inline void PolygonRows(const FillBuffers &buf, const ScanVertex *v, int3
   }
 }
 
+// Edge e stepped count rows on at once.
+static inline void SkipRows(FixedEdge *e, int32_t count) {
+  const uint32_t k = (uint32_t)count;
+  e->x = (int32_t)((uint32_t)e->x + k * (uint32_t)e->dx);
+  e->c = (int32_t)((uint32_t)e->c + k * (uint32_t)e->dc);
+  e->z = (int32_t)((uint32_t)e->z + k * (uint32_t)e->dz);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// ---- The span set-ups of eight rows at a time in AVX2 lanes. ----
+
+// The colours and depths an edge takes on its rows lie within half a
+// unit per row of its two ends; ends within 0 .. AVX2_ROW_VALUE_MAX keep
+// every span's right - left difference inside 32 bits, which the 32 x 32
+// bit products of AVX2 need.
+constexpr int32_t AVX2_ROW_VALUE_MAX = 0x7FFF0000;
+constexpr int32_t AVX2_FEW_ROWS = 4;
+
+static inline bool EdgeValuesInRange(const FixedEdge &e, int32_t count) {
+  FixedEdge end = e;
+  SkipRows(&end, count);
+  const uint32_t top = (uint32_t)AVX2_ROW_VALUE_MAX;
+  return ((uint32_t)e.c <= top) & ((uint32_t)e.z <= top) & ((uint32_t)end.c <= top) & ((uint32_t)end.z <= top);
+}
+
+ZT_FILL_AVX2 static inline __m256i Avx2Lanes(__m256i rows, int32_t start, int32_t step) {
+  return _mm256_add_epi32(_mm256_set1_epi32(start), _mm256_mullo_epi32(rows, _mm256_set1_epi32(step)));
+}
+
+// (recip x (right - left) + FIXED_HALF) >> 16, low 32 bits, for eight
+// spans whose difference fits in 32 bits: the even and the odd lanes'
+// 64-bit products, shifted (the low 32 bits of a logical and of an
+// arithmetic shift by 16 agree).
+ZT_FILL_AVX2 static inline __m256i Avx2Steps(__m256i recip, __m256i left, __m256i right) {
+  const __m256i half = _mm256_set1_epi64x(FIXED_HALF);
+  const __m256i d = _mm256_sub_epi32(right, left);
+  const __m256i even = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(recip, d), half), FIXED_SHIFT);
+  const __m256i odd = _mm256_srli_epi64(
+      _mm256_add_epi64(_mm256_mul_epi32(_mm256_srli_epi64(recip, 32), _mm256_srli_epi64(d, 32)), half), FIXED_SHIFT);
+  return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+}
+
+// As Avx512Rows, eight rows a step.
+ZT_FILL_AVX2 static inline void Avx2Rows(const FillBuffers &b, int32_t y, int32_t count, int32_t m,
+                                         const FixedEdge &a, const FixedEdge &b1, const FixedEdge &b2) {
+  alignas(32) int32_t xs[8], n[8];
+  alignas(32) uint32_t c0[8], z0[8], dc[8], dz[8];
+  const __m256i order = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i half = _mm256_set1_epi32(FIXED_HALF);
+  const uint32_t back = (uint32_t)m;
+  const int32_t *const recip = g_ReciprocalTable;
+  uint8_t *const *rows = b.rows + y;
+  uint16_t *depthRow = b.depth + (size_t)y * b.depthWidth;
+  for (int32_t first = 0; first < count; first += 8) {
+    const __m256i i = _mm256_add_epi32(order, _mm256_set1_epi32(first));
+    const __m256i upper = _mm256_cmpgt_epi32(_mm256_set1_epi32(m), i);
+    const __m256i ax = Avx2Lanes(i, a.x, a.dx), ac = Avx2Lanes(i, a.c, a.dc), az = Avx2Lanes(i, a.z, a.dz);
+    const __m256i bx = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.x - back * (uint32_t)b2.dx), b2.dx),
+                                          Avx2Lanes(i, b1.x, b1.dx), upper);
+    const __m256i bc = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.c - back * (uint32_t)b2.dc), b2.dc),
+                                          Avx2Lanes(i, b1.c, b1.dc), upper);
+    const __m256i bz = _mm256_blendv_epi8(Avx2Lanes(i, (int32_t)((uint32_t)b2.z - back * (uint32_t)b2.dz), b2.dz),
+                                          Avx2Lanes(i, b1.z, b1.dz), upper);
+    // The left end is b where a.x > b.x.
+    const __m256i bLeft = _mm256_cmpgt_epi32(ax, bx);
+    const __m256i xl = _mm256_blendv_epi8(ax, bx, bLeft), xr = _mm256_blendv_epi8(bx, ax, bLeft);
+    const __m256i cl = _mm256_blendv_epi8(ac, bc, bLeft), cr = _mm256_blendv_epi8(bc, ac, bLeft);
+    const __m256i zl = _mm256_blendv_epi8(az, bz, bLeft), zr = _mm256_blendv_epi8(bz, az, bLeft);
+    const __m256i s = _mm256_srai_epi32(_mm256_add_epi32(xl, half), FIXED_SHIFT);
+    const __m256i len = _mm256_sub_epi32(_mm256_srai_epi32(_mm256_add_epi32(xr, half), FIXED_SHIFT), s);
+    const int32_t here = count - first < 8 ? count - first : 8;
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(here), order);
+    const __m256i r = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), recip, len, live, 4);
+    _mm256_store_si256((__m256i *)xs, s);
+    _mm256_store_si256((__m256i *)n, len);
+    _mm256_store_si256((__m256i *)c0, _mm256_add_epi32(cl, half));
+    _mm256_store_si256((__m256i *)z0, _mm256_add_epi32(zl, half));
+    _mm256_store_si256((__m256i *)dc, Avx2Steps(r, cl, cr));
+    _mm256_store_si256((__m256i *)dz, Avx2Steps(r, zl, zr));
+    for (int32_t k = 0; k < here; ++k) {
+      const SpanSetup span = {xs[k], n[k], c0[k], z0[k], dc[k], dz[k]};
+      Avx2Kernel::Run(rows[first + k] + span.xs, depthRow + span.xs, b.width - span.xs, span);
+      depthRow += b.depthWidth;
+    }
+  }
+}
+
+template <>
+struct FastRows<Avx2Kernel> {
+  ZT_FILL_AVX2 static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a,
+                                          FixedEdge &c) {
+    if (count <= AVX2_FEW_ROWS || !(EdgeValuesInRange(a, count) & EdgeValuesInRange(c, count))) {
+      RowByRow<Avx2Kernel>::Segment(b, y, count, a, c);
+      return;
+    }
+    Avx2Rows(b, y, count, count, a, c, c);
+    SkipRows(&a, count);
+    SkipRows(&c, count);
+  }
+  ZT_FILL_AVX2 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
+                                           FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
+    if (count <= AVX2_FEW_ROWS ||
+        !(EdgeValuesInRange(lng, count) & EdgeValuesInRange(upper, m) & EdgeValuesInRange(lower, count - m))) {
+      RowByRow<Avx2Kernel>::Triangle(b, y, m, count, lng, upper, lower);
+      return;
+    }
+    Avx2Rows(b, y, count, m, lng, upper, lower);
+  }
+};
+#endif
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // Lane i of each: edge e after i rows (its start plus i steps, wrapping
 // as the repeated adds wrap).
@@ -608,24 +719,20 @@ ZT_FILL_AVX512 static inline void Avx512Rows(const FillBuffers &b, int32_t y, in
   }
 }
 
-// Edge e stepped count rows on at once.
-static inline void SkipRows(FixedEdge *e, int32_t count) {
-  const uint32_t k = (uint32_t)count;
-  e->x = (int32_t)((uint32_t)e->x + k * (uint32_t)e->dx);
-  e->c = (int32_t)((uint32_t)e->c + k * (uint32_t)e->dc);
-  e->z = (int32_t)((uint32_t)e->z + k * (uint32_t)e->dz);
-}
-
 template <>
 struct FastRows<Avx512Kernel> {
+  // A few rows are set up row by row: the lanes' set-up costs more than
+  // it saves there.
   ZT_FILL_AVX512 static inline void Segment(const FillBuffers &b, int32_t y, int32_t count, FixedEdge &a,
                                             FixedEdge &c) {
+    if (count <= AVX512_FEW_ROWS) {
+      RowByRow<Avx512Kernel>::Segment(b, y, count, a, c);
+      return;
+    }
     Avx512Rows(b, y, count, count, a, c, c);
     SkipRows(&a, count);
     SkipRows(&c, count);
   }
-  // Triangles of a few rows set their spans up row by row: the lanes'
-  // set-up costs more than it saves there.
   ZT_FILL_AVX512 static inline void Triangle(const FillBuffers &b, int32_t y, int32_t m, int32_t count,
                                              FixedEdge &lng, FixedEdge &upper, FixedEdge &lower) {
     if (count > AVX512_FEW_ROWS) {
