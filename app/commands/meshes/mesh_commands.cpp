@@ -36,35 +36,62 @@ static int32_t FaceCorners(const int32_t *q) { return q[2] == q[3] ? 3 : 4; }
 
 // ---- Work arrays ----
 //
-// The work arrays of one call, carved from one block.  A large block is
-// aligned to the kernel's large pages and advised to use them: the C
-// library maps such a block afresh on each call (or trims it off the heap
-// top after it), and 2 MiB pages fault it in 512 times less often and keep
-// the scattered reads of the slot tables from missing the address cache.
+// The work arrays of the break, carved from one block that is kept
+// between calls (the work arena) and handed out again while it is large
+// enough and the next need is not much smaller: a block of tens of
+// megabytes would otherwise come from a fresh mapping on each call, every
+// page of it faulted in and cleared again.  A large block is aligned to
+// the kernel's large pages and advised to use them: they fault it in 512
+// times less often the first time, and keep the scattered reads of the
+// slot tables from missing the address cache.  The arena belongs to the
+// command thread; FreeMeshWorkArena gives it back at shutdown.
 constexpr int64_t WORK_LARGE_PAGE = (int64_t)2 << 20;
 constexpr int32_t WORK_ARRAYS_MAX = 8;
+// A need below a quarter of the kept block frees it for one of its own
+// size: a small mesh after a large one does not hold the large one's room.
+constexpr int64_t WORK_ARENA_SHRINK = 4;
 
-// n arrays of bytes[i] bytes each (positive) into out[i] from one new
-// block.  Returns the block (free it); null when memory runs out.
-static void *AllocWorkArrays(const int64_t *bytes, int32_t n, void **out) {
-  if (n < 1 || n > WORK_ARRAYS_MAX) return NULL;
+struct WorkArena {
+  uint8_t *block;
+  int64_t bytes;
+};
+static WorkArena g_WorkArena;
+
+void FreeMeshWorkArena(void) {
+  free(g_WorkArena.block);
+  g_WorkArena.block = NULL;
+  g_WorkArena.bytes = 0;
+}
+
+// n arrays of bytes[i] bytes each (positive) into out[i], each on a cache
+// line of its own, from the work arena.  Their contents are what an
+// earlier call left.  Returns 1; 0 when a size is out of range or memory
+// runs out (the arena is then empty).
+static int32_t WorkArrays(const int64_t *bytes, int32_t n, void **out) {
+  if (n < 1 || n > WORK_ARRAYS_MAX) return 0;
   int64_t total = 0;
   for (int32_t i = 0; i < n; i++) {
-    if (bytes[i] <= 0 || bytes[i] > INT64_MAX / 4 - total) return NULL;
+    if (bytes[i] <= 0 || bytes[i] > INT64_MAX / 4 - total) return 0;
     total += (bytes[i] + 63) & ~(int64_t)63;
   }
-  uint8_t *b;
-  if (total < WORK_LARGE_PAGE) {
-    b = (uint8_t *)AllocItems(total, 1);
-  } else {
-    total = (total + WORK_LARGE_PAGE - 1) & ~(WORK_LARGE_PAGE - 1);
-    if ((uint64_t)total > SIZE_MAX) return NULL;
-    b = (uint8_t *)aligned_alloc((size_t)WORK_LARGE_PAGE, (size_t)total);
-    if (b) madvise(b, (size_t)total, MADV_HUGEPAGE);
+  if (total >= WORK_LARGE_PAGE) total = (total + WORK_LARGE_PAGE - 1) & ~(WORK_LARGE_PAGE - 1);
+  if ((uint64_t)total > SIZE_MAX) return 0;
+  WorkArena &a = g_WorkArena;
+  if (!a.block || a.bytes < total || total < a.bytes / WORK_ARENA_SHRINK) {
+    FreeMeshWorkArena();
+    uint8_t *b;
+    if (total < WORK_LARGE_PAGE) {
+      b = (uint8_t *)AllocItems(total, 1);
+    } else {
+      b = (uint8_t *)aligned_alloc((size_t)WORK_LARGE_PAGE, (size_t)total);
+      if (b) madvise(b, (size_t)total, MADV_HUGEPAGE);
+    }
+    if (!b) return 0;
+    a.block = b;
+    a.bytes = total;
   }
-  if (!b) return NULL;
-  for (int64_t i = 0, at = 0; i < n; at += (bytes[i] + 63) & ~(int64_t)63, i++) out[i] = b + at;
-  return b;
+  for (int64_t i = 0, at = 0; i < n; at += (bytes[i] + 63) & ~(int64_t)63, i++) out[i] = a.block + at;
+  return 1;
 }
 
 // ---- Normals ----
@@ -643,19 +670,28 @@ ZT_BREAK_STEP void JoinSlots(const SideRecord *records, int64_t edgeCount, int32
 
 // 5. Each corner's slot in place (a slot joined into by two or more keeps
 // its own; a triangle's fourth corner is its third), and the used slots
-// marked.
+// marked.  A face's four corners are worked in the lanes of one register.
 ZT_BREAK_STEP void PlaceCorners(const uint8_t *hasNormal, int32_t nf, const uint8_t *into, int32_t *map,
                                 uint8_t *used) {
-  for (int32_t f = 0; f < nf; f++) {
-    int32_t *o = map + 4 * (int64_t)f;
-    const int32_t own = 4 * f;
-    const int32_t last = hasNormal[f] & FACE_TRIANGLE ? 3 : 4;
-    for (int32_t c = 0; c < last; c++) {
-      const int32_t j = o[c] >= 0 && into[own + c] < 2 ? o[c] : own + c;
-      o[c] = j;
-      used[j] = 1;
-    }
-    if (last == 3) o[3] = o[2];
+  const __m128i none = _mm_set1_epi32(-1), two = _mm_set1_epi32(2), zero = _mm_setzero_si128();
+  const __m128i step = _mm_set1_epi32(4);
+  __m128i own = _mm_setr_epi32(0, 1, 2, 3);
+  for (int32_t f = 0; f < nf; f++, own = _mm_add_epi32(own, step)) {
+    __m128i *o = (__m128i *)(map + 4 * (int64_t)f);
+    const __m128i to = _mm_loadu_si128(o);
+    int32_t counts;
+    memcpy(&counts, into + 4 * (int64_t)f, sizeof counts);
+    const __m128i n = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(counts), zero), zero);
+    const __m128i keep = _mm_and_si128(_mm_cmpgt_epi32(to, none), _mm_cmplt_epi32(n, two));
+    __m128i j = _mm_or_si128(_mm_and_si128(keep, to), _mm_andnot_si128(keep, own));
+    // A triangle's fourth slot is never used: its corner takes the third's.
+    if (hasNormal[f] & FACE_TRIANGLE) j = _mm_shuffle_epi32(j, _MM_SHUFFLE(2, 2, 1, 0));
+    _mm_storeu_si128(o, j);
+    const uint64_t lo = (uint64_t)_mm_cvtsi128_si64(j), hi = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(j, j));
+    used[(uint32_t)lo] = 1;
+    used[lo >> 32] = 1;
+    used[(uint32_t)hi] = 1;
+    used[hi >> 32] = 1;
   }
 }
 
@@ -676,6 +712,8 @@ ZT_BREAK_STEP int64_t CountUsedSlots(const uint8_t *used, int64_t chunks) {
 ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_t chunks, int32_t *number,
                                int32_t *map, double (*points)[3]) {
   const int32_t *slotPoint = &in->faces[0][0];
+  // Held here: the copies below may write anything as far as the compiler knows.
+  const double(*from)[3] = in->points;
   const __m128i zero = _mm_setzero_si128();
   int32_t k = 0;
   for (int64_t c = 0; c < chunks; c++) {
@@ -683,7 +721,7 @@ ZT_BREAK_STEP void NumberSlots(const MeshBuffer *in, const uint8_t *used, int64_
     for (uint32_t bits = (uint32_t)_mm_movemask_epi8(_mm_cmpgt_epi8(marks, zero)); bits; bits &= bits - 1) {
       const int64_t s = USED_CHUNK * c + __builtin_ctz(bits);
       number[s] = k;
-      memcpy(points[k++], in->points[slotPoint[s]], sizeof points[0]);
+      memcpy(points[k++], from[slotPoint[s]], sizeof points[0]);
     }
   }
   const int64_t slots = 4 * (int64_t)in->faceCount;
@@ -708,21 +746,26 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
   }
   for (int32_t p = 0; p < np; p++) start[p + 2] += start[p + 1];
   const int64_t edgeCount = start[np + 1];
-  // The work: per face its normal and its flags (the normals' room numbers
-  // the used slots later), the records, per slot its join count, and per
-  // slot its used mark (to whole chunks).
+  // The work: per face its normal and its flags, and the records.  The
+  // normals are done with once the pairs are decided: their room then
+  // holds per slot its join count and its used mark (to whole chunks), and
+  // the slots' numbers.
   const int64_t chunks = (slots + USED_CHUNK - 1) / USED_CHUNK;
-  const int64_t bytes[5] = {nf * (int64_t)sizeof(double[3]), nf, (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord),
-                            slots, chunks * USED_CHUNK};
-  void *arrays[5] = {NULL, NULL, NULL, NULL, NULL};
-  void *work = AllocWorkArrays(bytes, 5, arrays);
+  const int64_t intoBytes = (slots + 63) & ~(int64_t)63, usedBytes = (chunks * USED_CHUNK + 63) & ~(int64_t)63;
+  const int64_t normalBytes = nf * (int64_t)sizeof(double[3]);
+  const int64_t slotBytes = intoBytes + usedBytes + slots * (int64_t)sizeof(int32_t);
+  const int64_t bytes[3] = {normalBytes > slotBytes ? normalBytes : slotBytes, nf,
+                            (edgeCount > 0 ? edgeCount : 1) * (int64_t)sizeof(SideRecord)};
+  void *arrays[3] = {NULL, NULL, NULL};
+  int32_t ok = WorkArrays(bytes, 3, arrays);
   double(*normals)[3] = (double(*)[3])arrays[0];
+  uint8_t *into = (uint8_t *)arrays[0];
+  uint8_t *used = into + intoBytes;
+  int32_t *number = (int32_t *)(used + usedBytes);
   uint8_t *hasNormal = (uint8_t *)arrays[1];
   SideRecord *records = (SideRecord *)arrays[2];
-  uint8_t *into = (uint8_t *)arrays[3];
-  uint8_t *used = (uint8_t *)arrays[4];
-  out->faces = (int32_t(*)[4])AllocItems(nf, sizeof *out->faces);
-  int32_t ok = work && out->faces;
+  out->faces = ok ? (int32_t(*)[4])AllocItems(nf, sizeof *out->faces) : NULL;
+  ok = ok && out->faces;
   if (ok) {
     FileNormalsAndUpSides(in, start + 1, normals, hasNormal, records);
     const DownSides d = {start, records, normals, hasNormal, DotLimit(cos(angle))};
@@ -738,14 +781,13 @@ static int32_t BreakDistinctCorners(const MeshBuffer *in, double angle, MeshBuff
     out->points = (double(*)[3])AllocItems(count, sizeof *out->points);
     ok = count > 0 && out->points;
     if (ok) {
-      NumberSlots(in, used, chunks, (int32_t *)normals, map, out->points);
+      NumberSlots(in, used, chunks, number, map, out->points);
       out->pointCount = out->pointCapacity = (int32_t)count;
       out->faceCount = out->faceCapacity = nf;
     }
   }
   if (!ok) FreeMeshBuffer(out);
   free(start);
-  free(work);
   return ok;
 }
 
