@@ -670,10 +670,12 @@ TEST_F(KernelMeshTest, BreakAngleGivesTheSameResultWhateverItsWorkRoomHeld) {
   EXPECT_EQ(memcmp(p2.data(), p3.data(), p3.size() * sizeof(double)), 0);
 }
 
-// The normals of a whole buffer, made two faces at a time, against the
-// one-face routine, bit for bit: faces in every state (a zero side, a
-// zero cross product, a tiny product, ordinary) in each lane, odd and
-// even counts.
+// The normals of a whole buffer, made four faces at a time (where the
+// processor has AVX) and two at a time, against the one-face routine, bit
+// for bit: faces in every state (a zero side, a zero cross product, a
+// tiny product, ordinary) in each lane, with counts that leave every
+// remainder; each pair of neighbours also alone, which takes the two-lane
+// form.
 TEST_F(KernelMeshTest, EveryFacesNormalMatchesTheOneFaceRoutine) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<double> coord(-2, 2);
@@ -683,7 +685,7 @@ TEST_F(KernelMeshTest, EveryFacesNormalMatchesTheOneFaceRoutine) {
   for (int i = 0; i < 60; i++) pts.push_back(coord(rng));
   const int32_t np = (int32_t)pts.size() / 3;
   std::uniform_int_distribution<int32_t> pick(0, np - 1);
-  for (int32_t nf : {1, 2, 7, 40}) {
+  for (int32_t nf : {1, 2, 5, 7, 40}) {
     std::vector<int32_t> faces;
     for (int32_t f = 0; f < nf; f++) {
       switch (rng() % 5) {
@@ -705,6 +707,15 @@ TEST_F(KernelMeshTest, EveryFacesNormalMatchesTheOneFaceRoutine) {
       const int32_t ok = MeshFaceUnitNormal(in.points, in.faces[f], n);
       EXPECT_EQ(has[f], ok) << nf << " " << f;
       for (int k = 0; k < 3; k++) EXPECT_EQ(memcmp(&normals[3 * f + k], &n[k], sizeof n[k]), 0) << nf << " " << f;
+    }
+    for (int32_t f = 0; f + 1 < nf; f++) {
+      MeshBuffer two = {in.points, in.faces + f, np, 2, np, 2};
+      double pair[2][3];
+      uint8_t pairHas[2] = {9, 9};
+      MeshFaceUnitNormals(&two, pair, pairHas);
+      EXPECT_EQ(pairHas[0], has[f]) << nf << " " << f;
+      EXPECT_EQ(pairHas[1], has[f + 1]) << nf << " " << f;
+      EXPECT_EQ(memcmp(pair, &normals[3 * f], sizeof pair), 0) << nf << " " << f;
     }
   }
 }
