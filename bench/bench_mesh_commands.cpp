@@ -19,7 +19,9 @@
 // that neither side's timing carries page faults that the C library's
 // default thresholds hand to one allocation pattern and not another.  Each
 // side frees what it made inside the timing, and each row counts its page
-// faults per call ("faults").  Under that policy Poly_Connect at 10^6
+// faults per call ("faults").  Each side makes one untimed call first, so
+// that no row's first call pays for the heap that the row before it gave
+// back (nor for our break's first making of its kept work room).  Under that policy Poly_Connect at 10^6
 // triangles grows the heap top by more than the trim threshold and gives
 // it back on every call, faulting it in again on the next; the rows
 // "occt_kept" run it with the heap kept whatever its size, as our break
@@ -271,8 +273,18 @@ const GridMesh &Grid(int64_t triangles) {
   return cache.back().second;
 }
 
+int32_t EdgeListOnce(const GridMesh &g) {
+  int32_t ne = 0, *edges = nullptr, *fe = nullptr, *ef = nullptr;
+  const int32_t ok = BuildMeshEdgeList(g.pointCount, g.faceCount, g.faces.data(), &ne, &edges, &fe, &ef);
+  free(edges);
+  free(fe);
+  free(ef);
+  return ok;
+}
+
 void EdgeListZento(benchmark::State &state) {
   const GridMesh &g = Grid(state.range(0));
+  EdgeListOnce(g);
   FaultCounter faults(state);
   for (auto _ : state) {
     int32_t ne = 0, *edges = nullptr, *fe = nullptr, *ef = nullptr;
@@ -296,6 +308,12 @@ void SplitZento(benchmark::State &state) {
   m.faces = const_cast<int32_t *>(g.faces.data());
   m.pointCount = g.pointCount;
   m.faceCount = g.faceCount;
+  {
+    List parts;
+    SplitMeshIntoParts(&m, &parts);
+    for (int32_t k = 0; k < parts.count; k++) FreeMeshArrays((MeshArrays *)ListItem(&parts, k));
+    ListFree(&parts);
+  }
   FaultCounter faults(state);
   for (auto _ : state) {
     List parts;
@@ -311,9 +329,13 @@ void SplitZento(benchmark::State &state) {
 
 void BreakZento(benchmark::State &state) {
   const GridMesh &g = Grid(state.range(0));
-  FaultCounter faults(state);
   MeshBuffer in = {(double(*)[3])g.points.data(), (int32_t(*)[4])g.faces.data(), g.pointCount,
                    g.faceCount, g.pointCount, g.faceCount};
+  {
+    MeshBuffer out;
+    if (BreakMeshAtAngle(&in, 30.0 * kPi / 180.0, &out)) FreeMeshBuffer(&out);
+  }
+  FaultCounter faults(state);
   int32_t points = 0;
   for (auto _ : state) {
     MeshBuffer out;
@@ -340,6 +362,7 @@ Handle(Poly_Triangulation) OcctTriangles(const GridMesh &g) {
 void ConnectOcct(benchmark::State &state) {
   const GridMesh &g = Grid(state.range(0));
   Handle(Poly_Triangulation) t = OcctTriangles(g);
+  { Poly_Connect once(t); }
   {
     FaultCounter faults(state);
     for (auto _ : state) {
