@@ -280,8 +280,9 @@ static AG_CURVE *sec_exact_pcrv(CYL_PLN *c, int side, const AG_FFSEG *s, const A
 
 /* The curves of one piece of a plane section that does not cross the
  * seam: the section curve, A's parameter curve (a straight line for a
- * circle, else fitted) and B's (exact on a plane of type 1, else
- * fitted).  0 when one cannot be made (nothing is left behind). */
+ * circle, exact on a cylinder, else fitted) and B's (exact on a plane of
+ * type 1 or a cylinder, else fitted).  0 when one cannot be made
+ * (nothing is left behind). */
 static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE **c3,
                       AG_CURVE **pA, AG_CURVE **pB) {
   *pA = *pB = nullptr;
@@ -293,12 +294,15 @@ static int sec_curves(CYL_PLN *c, const AG_FFSEG *s, const AG_FFSEG *e, AG_CURVE
     *pA = sec_exact_pcrv(c, 0, s, e, *c3);
     *pB = sec_exact_pcrv(c, 1, s, e, *c3);
   }
+  // On a cylinder or cone the exact curve in c3's parameter, else fitted.
+  if (!*pA && !c->circle) *pA = ag_ffx_conic_pcrv(sA, *c3);
   if (!*pA)
     *pA = c->circle ? ag_ffx_line_pcrv(s, e, 0, *c3)
                     : ag_f_pln_post(ftol, sA, nullptr, *c3, c->status);
-  if (*pA && !*pB && !*c->status)
-    *pB = ag_srf_type(sB) == AG_SRF_PLANE ? ag_ffx_plane_pcrv(sB, *c3, c->status)
-                                          : ag_f_pln_post(ftol, sB, nullptr, *c3, c->status);
+  if (*pA && !*pB && !*c->status && ag_srf_type(sB) == AG_SRF_PLANE)
+    *pB = ag_ffx_plane_pcrv(sB, *c3, c->status);
+  if (*pA && !*pB && !*c->status) *pB = ag_ffx_conic_pcrv(sB, *c3);
+  if (*pA && !*pB && !*c->status) *pB = ag_f_pln_post(ftol, sB, nullptr, *c3, c->status);
   if (*pA && *pB && !*c->status) return 1;
   sec_drop(c3, pA, pB);
   return 0;

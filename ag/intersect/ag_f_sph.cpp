@@ -431,11 +431,25 @@ int ag_ffx_arc_walk_one(const AG_FFXD_NODE *node, const AG_FFSEG *r, const doubl
   return !*status;
 }
 
+/* 1 when a start before r in the ring is r's crossing: the same point
+ * left the same way.  Two builders may record one crossing (a boundary of
+ * the other face through a pole, and the end of a boundary piece lying
+ * in the other face there); it starts one piece. */
+static int arc_start_seen(const AG_FFSEG *head, const AG_FFSEG *r) {
+  for (const AG_FFSEG *q = head; q != r; q = q->next)
+    if (q->code < 0 && ag_v_dist(q->P, r->P, 3) < AG_XSS_TOL &&
+        ag_v_dot(q->T, r->T, 3) > AG_XFF_MERGE_COS)
+      return 1;
+  return 0;
+}
+
 void ag_ffx_arc_walk(const AG_FFXD_NODE *node, const double *K, const double *Z, double atol,
                      AG_FFX_ARC_FN fn, void *ctx, int *status) {
   AG_FFSEG *head = node->segs;
   for (AG_FFSEG *r = head; r; r = r->next == head ? nullptr : r->next)
-    if (r->code < 0 && !ag_ffx_arc_walk_one(node, r, K, Z, atol, fn, ctx, status)) return;
+    if (r->code < 0 && !arc_start_seen(head, r) &&
+        !ag_ffx_arc_walk_one(node, r, K, Z, atol, fn, ctx, status))
+      return;
 }
 
 /* The walk's piece maker of the sphere pairs. */

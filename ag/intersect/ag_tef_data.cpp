@@ -355,6 +355,15 @@ static int tefd_piece_end(AG_TEFX *X, AG_TEFX *Y, int *counter, AG_FFX_HOLDER *h
   }
   int code = F->flipnorm == te->revedge ? -2 : 2;
   if (end) code = -code;
+  /* A node's direction is the curve's at its point, in the sense its code
+   * gives: the piece runs along te's edge where F's flag equals te's
+   * reverse flag, else against it, and then the edge tangent and both
+   * parameter directions are turned.  On side 1 the code's turn and the
+   * flip below give the same where the surfaces cross (tangency code 0). */
+  if (side == 0 && F->flipnorm != te->revedge) {
+    for (int i = 0; i < 3; i++) T[i] = -T[i];
+    for (int i = 0; i < 2; i++) duvF[i] = -duvF[i], duvG[i] = -duvG[i];
+  }
   AG_FFSEG *s = ag_bld_ffseg(nullptr, r->vid, r->vid, r->P, T, code, tan, r->uvA, x->uv, duvF,
                              duvG, te->revedge, G->flipnorm ? 0 : 1, te, tefd_bte(x), r->t,
                              x->bt, 1, kind == 4 ? 1 : 0);

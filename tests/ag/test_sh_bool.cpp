@@ -588,23 +588,35 @@ TEST(ShBool, EqualCylindersGiveBothEllipsesExactly) {
       EXPECT_NE(bottom_id, 0);
       EXPECT_NE(top_id, bottom_id);
       EXPECT_EQ(bad_ids, 0);
-      // Each parameter curve, on its face's surface, lies on both
-      // cylinders (A's exact, B's fitted: within 1e-7, well inside the
-      // tolerance).
+      // Each parameter curve, on its face's surface, is the 3D curve at
+      // the same parameter (negated on a reversed edge), within the
+      // tolerance the edge reports and, both being exact, within 1e-12:
+      // on both cylinders, inside the surface's domain.
       int pieces[2] = {0, 0};
       for (int side = 0; side < 2; side++) {
         AG_TEDL *L = side ? h->nteBdp : h->nteAdp;
         AG_FACE *f = side ? B : A;
+        double dom[4];
+        ASSERT_EQ(ag_srf_domain(f->srf, dom), 0);
         for (AG_TEDL *a = L; a; a = a->next == L ? nullptr : a->next) {
           pieces[side]++;
+          AG_CURVE *c3 = ag_te_edge(a->te);
+          ASSERT_NE(c3, nullptr);
           double d[2];
           ASSERT_EQ(ag_crv_domain(a->te->pedge, d), 0);
           for (int k = 0; k <= 64; k++) {
-            double uv[3], S[3];
-            ASSERT_GE(ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 64, a->te->pedge, uv), 0);
+            const double t = d[0] + (d[1] - d[0]) * k / 64;
+            double uv[3], S[3], P[3];
+            ASSERT_GE(ag_eval_crv_pt(t, a->te->pedge, uv), 0);
+            for (int j = 0; j < 2; j++) {
+              EXPECT_GE(uv[j], dom[j]);
+              EXPECT_LE(uv[j], dom[j + 2]);
+            }
             ag_eval_srf_pt(uv[0], uv[1], f->srf, S);
-            EXPECT_NEAR(S[1] * S[1] + S[2] * S[2], 1.0, 2e-7);
-            EXPECT_NEAR(S[0] * S[0] + S[2] * S[2], 1.0, 2e-7);
+            ASSERT_GE(ag_eval_crv_pt(a->te->revedge == 1 ? -t : t, c3, P), 0);
+            EXPECT_LE(ag_v_dist(S, P, 3), fmin(a->te->pe_tol, 1e-12));
+            EXPECT_NEAR(S[1] * S[1] + S[2] * S[2], 1.0, 1e-12);
+            EXPECT_NEAR(S[0] * S[0] + S[2] * S[2], 1.0, 1e-12);
           }
         }
       }
@@ -720,91 +732,115 @@ AG_SHELL *SbPoleBox() { return BoolBox(-2, 0, -2, 2, 2, 2); }
 
 }  // namespace
 
+namespace {
+
+/* The new tedges of a face pair of the sphere of radius 4 at the origin
+ * and the face x_k = 0 of [0, 10]^3 (faces A and B of h in either
+ * order): the quarter circle in that plane with the other two coordinates
+ * at least 0, once.  Every sample of every curve, and the image of every
+ * parameter curve on its face's surface, lies on the sphere and in the
+ * plane within 1e-6 and in the quarter; the pieces turn through a right
+ * angle in all; each end of the quarter ends one piece and every other
+ * end (a cut at the sphere's seam) is shared by two. */
+void SbCheckQuarter(const AG_XFF_HEADER *h, AG_FACE *A, AG_FACE *B, int k) {
+  const int i = (k + 1) % 3, j = (k + 2) % 3;
+  auto on_both = [&](const double *P, double tol) {
+    EXPECT_NEAR(ag_v_len(P, 3), 4.0, tol);
+    EXPECT_NEAR(P[k], 0.0, tol);
+    EXPECT_GT(P[i], -tol);
+    EXPECT_GT(P[j], -tol);
+  };
+  double turn = 0;
+  std::vector<std::vector<double>> ends;
+  for (AG_TEDL *a = h->nteAdp; a; a = a->next == h->nteAdp ? nullptr : a->next) {
+    AG_CURVE *c = ag_te_edge(a->te);
+    ASSERT_NE(c, nullptr);
+    double d[2], P[3], M[3], Q[3];
+    ASSERT_EQ(ag_crv_domain(c, d), 0);
+    for (int n = 0; n <= 64; n++) {
+      ag_eval_crv_pt(d[0] + (d[1] - d[0]) * n / 64, c, P);
+      on_both(P, 1e-6);
+    }
+    ag_eval_crv_pt(d[0], c, P);
+    ag_eval_crv_pt(0.5 * (d[0] + d[1]), c, M);
+    ag_eval_crv_pt(d[1], c, Q);
+    turn += SbAngle(P, M) + SbAngle(M, Q);
+    ends.push_back({P[0], P[1], P[2]});
+    ends.push_back({Q[0], Q[1], Q[2]});
+  }
+  EXPECT_FALSE(ends.empty());
+  EXPECT_NEAR(turn, M_PI / 2, 1e-9);
+  double E0[3] = {0, 0, 0}, E1[3] = {0, 0, 0};
+  E0[i] = 4;
+  E1[j] = 4;
+  int at0 = 0, at1 = 0;
+  for (const std::vector<double> &e : ends) {
+    at0 += ag_v_dist(e.data(), E0, 3) < 1e-7;
+    at1 += ag_v_dist(e.data(), E1, 3) < 1e-7;
+    if (ag_v_dist(e.data(), E0, 3) < 1e-7 || ag_v_dist(e.data(), E1, 3) < 1e-7) continue;
+    int same = 0;
+    for (const std::vector<double> &f : ends) same += ag_v_dist(e.data(), f.data(), 3) < 1e-7;
+    EXPECT_EQ(same, 2) << e[0] << " " << e[1] << " " << e[2];
+  }
+  EXPECT_EQ(at0, 1);
+  EXPECT_EQ(at1, 1);
+  for (int side = 0; side < 2; side++) {
+    AG_TEDL *L = side ? h->nteBdp : h->nteAdp;
+    AG_FACE *f = side ? B : A;
+    for (AG_TEDL *a = L; a; a = a->next == L ? nullptr : a->next) {
+      double d[2];
+      ASSERT_EQ(ag_crv_domain(a->te->pedge, d), 0);
+      for (int n = 0; n <= 64; n++) {
+        double uv[3], P[3];
+        ag_eval_crv_pt(d[0] + (d[1] - d[0]) * n / 64, a->te->pedge, uv);
+        ag_eval_srf_pt(uv[0], uv[1], f->srf, P);
+        on_both(P, 1e-6);
+      }
+    }
+  }
+}
+
+/* Every order and flip state (order * 4 + sphere flip + 2 * plane flip)
+ * of the sphere's face against the box face x_k = 0, checked by
+ * SbCheckQuarter; the faces' flags are restored. */
+void SbQuarterStates(AG_FACE *fs, AG_FACE *fp, int k) {
+  const int keep_s = fs->flipnorm, keep_p = fp->flipnorm;
+  for (int order = 0; order < 2; order++)
+    for (int flips = 0; flips < 4; flips++) {
+      SCOPED_TRACE("state " + std::to_string(order * 4 + flips));
+      fs->flipnorm = flips & 1;
+      fp->flipnorm = flips >> 1;
+      AG_FACE *A = order ? fp : fs, *B = order ? fs : fp;
+      AG_XFF_HEADER *h = ag_bld_xffh(A, B, nullptr, nullptr, 1e-6);
+      ASSERT_NE(h, nullptr);
+      int status = 0;
+      ag_x_face_face(h, &status);
+      EXPECT_EQ(status, 0);
+      if (status == 0) SbCheckQuarter(h, A, B, k);
+      ag_db_xffh(&h);
+    }
+  fs->flipnorm = keep_s;
+  fp->flipnorm = keep_p;
+}
+
+}  // namespace
+
 TEST(ShBool, SphereAndTheBoxFaceHoldingItsSeamMeetInOneQuarterCircle) {
   // The sphere of radius 4 at the origin and the face y = 0 of [0, 10]^3,
   // which holds the sphere's seam meridian and its pole (4, 0, 0): as a
   // single pair, in both orders and with every pair of flips, the new
   // tedges make the quarter circle from the pole on the box's edge
-  // y = z = 0 to (0, 0, 4) on its edge x = y = 0 once, every curve and
-  // every parameter curve's image on the sphere and in the plane.  In
-  // three states with the sphere's face turned over the segment nodes at
-  // the seam's ends describe the arc outside the box face (their codes
-  // follow the sphere's flip, their directions do not): states 1 and 7
-  // then give a wrong closed form, state 3 a named failure of the fit.
-  // Those are printed, not checked.
+  // y = z = 0 to (0, 0, 4) on its edge x = y = 0 once.  With the sphere's
+  // face turned over, the nodes at the ends of the seam's piece lying in
+  // the plane ran one way by their codes and the other by their
+  // directions (a 270 degree arc, or the arc twice from two records of
+  // the crossing at the pole).
   const double o[3] = {0, 0, 0};
   AG_SHELL *S = BoolSphere(o, 4.0), *Bx = SbCornerBox();
   ASSERT_TRUE(S && Bx);
-  AG_FACE *fs = S->f, *fp = SbBoxFace(Bx, 1, 0);
+  AG_FACE *fp = SbBoxFace(Bx, 1, 0);
   ASSERT_NE(fp, nullptr);
-  const int keep = fp->flipnorm;
-  for (int order = 0; order < 2; order++)
-    for (int flips = 0; flips < 4; flips++) {
-      SCOPED_TRACE(order * 4 + flips);
-      fs->flipnorm = flips & 1;
-      fp->flipnorm = flips >> 1;
-      AG_FACE *A = order ? fp : fs, *B = order ? fs : fp;
-      AG_XFF_HEADER *h = ag_bld_xffh(A, B, nullptr, nullptr, 1e-6);
-      int status = 0;
-      ag_x_face_face(h, &status);
-      const int state = order * 4 + flips;
-      if (state == 1 || state == 3 || state == 7) {
-        printf("sphere and its seam's face, state %d: status %d, method %d (known)\n", state,
-               status, ag_xff_last_method);
-        ag_db_xffh(&h);
-        continue;
-      }
-      EXPECT_EQ(status, 0);
-      auto on_both = [&](const double *P, double tol) {
-        EXPECT_NEAR(ag_v_len(P, 3), 4.0, tol);
-        EXPECT_NEAR(P[1], 0.0, tol);
-        EXPECT_GT(P[0], -tol);
-        EXPECT_GT(P[2], -tol);
-      };
-      double turn = 0;
-      int pole_ends = 0, top_ends = 0, pieces = 0;
-      for (AG_TEDL *a = h->nteAdp; a; a = a->next == h->nteAdp ? nullptr : a->next) {
-        AG_CURVE *c = ag_te_edge(a->te);
-        ASSERT_NE(c, nullptr);
-        pieces++;
-        double d[2], P[3], M[3], Q[3];
-        ASSERT_EQ(ag_crv_domain(c, d), 0);
-        for (int k = 0; k <= 64; k++) {
-          ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 64, c, P);
-          on_both(P, 1e-6);
-        }
-        ag_eval_crv_pt(d[0], c, P);
-        ag_eval_crv_pt(0.5 * (d[0] + d[1]), c, M);
-        ag_eval_crv_pt(d[1], c, Q);
-        turn += SbAngle(P, M) + SbAngle(M, Q);
-        for (const double *E : {P, Q}) {
-          const double pole[3] = {4, 0, 0}, top[3] = {0, 0, 4};
-          if (ag_v_dist(E, pole, 3) < 1e-9) pole_ends++;
-          if (ag_v_dist(E, top, 3) < 1e-9) top_ends++;
-        }
-      }
-      EXPECT_GT(pieces, 0);
-      EXPECT_NEAR(turn, M_PI / 2, 1e-9);
-      EXPECT_EQ(pole_ends, 1);
-      EXPECT_EQ(top_ends, 1);
-      for (int side = 0; side < 2; side++) {
-        AG_TEDL *L = side ? h->nteBdp : h->nteAdp;
-        AG_FACE *f = side ? B : A;
-        for (AG_TEDL *a = L; a; a = a->next == L ? nullptr : a->next) {
-          double d[2];
-          ASSERT_EQ(ag_crv_domain(a->te->pedge, d), 0);
-          for (int k = 0; k <= 64; k++) {
-            double uv[3], P[3];
-            ag_eval_crv_pt(d[0] + (d[1] - d[0]) * k / 64, a->te->pedge, uv);
-            ag_eval_srf_pt(uv[0], uv[1], f->srf, P);
-            on_both(P, 1e-6);
-          }
-        }
-      }
-      ag_db_xffh(&h);
-    }
-  fs->flipnorm = 0;
-  fp->flipnorm = keep;
+  SbQuarterStates(S->f, fp, 1);
   ag_ob_delete_as(&S);
   ag_ob_delete_as(&Bx);
 }

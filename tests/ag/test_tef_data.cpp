@@ -378,6 +378,14 @@ TEST(TefData, TedgeInTheOtherFaceGivesOneSegmentNodeAtEachEnd) {
     EXPECT_EQ(s[0]->id0, 1);
     EXPECT_EQ(s[1]->id0, 2);
     EXPECT_EQ(s[0]->id1, 1);
+    // Each node's direction is the curve's there: the start leaves
+    // towards the end, the end is reached from the start.
+    for (int i = 0; i < 2; i++) {
+      const AG_FFSEG *x = s[i], *o = s[1 - i];
+      double w[3];
+      ag_v_sub(o->P, x->P, w, 3);
+      EXPECT_GT((x->code < 0 ? 1 : -1) * ag_v_dot(x->T, w, 3), 0.0) << i;
+    }
     for (AG_FFSEG *x : s) {
       EXPECT_EQ(x->onA, 1);
       EXPECT_EQ(x->onB, 0);
@@ -394,7 +402,8 @@ TEST(TefData, TedgeInTheOtherFaceGivesOneSegmentNodeAtEachEnd) {
       } while (n != p.LB.l->first);
       EXPECT_GT(found, 0);
     }
-    // Handed in as side 1: the same nodes flipped, filed under (B, A).
+    // Handed in as side 1: the same crossings with the faces exchanged
+    // (the curve then runs the other way), filed under (B, A).
     int c1 = 0;
     ag_tef_cross_segs(p.LA.l, p.LB.l, &c1, H1.h, 1, &st);
     ASSERT_EQ(st, 0);
@@ -406,7 +415,7 @@ TEST(TefData, TedgeInTheOtherFaceGivesOneSegmentNodeAtEachEnd) {
     ASSERT_EQ(t.size(), 2u);
     for (int i = 0; i < 2; i++) {
       AG_FFSEG want = *s[i];
-      ag_ffseg_flip(&want, p.a->flipnorm ? 0 : 1);
+      ag_ffseg_flip(&want, 1);
       want.next = t[i]->next;
       want.prev = t[i]->prev;
       EXPECT_EQ(memcmp(&want, t[i], sizeof want), 0) << i;
